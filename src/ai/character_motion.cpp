@@ -51,7 +51,11 @@ void PhysicsProxy_Drive(Instance* instance, const qel::Vector3& velocity, float 
     const uint32_t rayFlags = flags != 0 ? flags : kDriveRayFlags;
     if (CollisionRayCast(rayFlags, above, feet, hit, instance) && hit.position.z > feet.z)
         to.z = hit.position.z + offset.z;
-    body->SetPosition(to);
+    // The proxy's own drive moves the body: its motors when it has them,
+    // else it puts the body at the target.
+    proxy->bodyTarget = to;
+    proxy->DriveBody(dt);
+    if (proxy->joint != nullptr) return;
     const qel::Vector3 achieved((to.x - from.x) / dt, (to.y - from.y) / dt, (to.z - from.z) / dt);
     const qel::Vector3 old = body->GetLinearVelocity();
     const float k = std::fmax(0.0f, std::fmin(blend, 1.0f));

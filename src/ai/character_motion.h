@@ -17,6 +17,7 @@ void INSTANCE_ClampDeceleration(Instance* instance, float x, float y, float z);
 // unit) over the frame time: the body moves by it, its character's feet (the
 // pose offset below it) kept on the level's faces under their path by a ray
 // from a step above, and its linear velocity blends toward what it achieved
-// by `blend`. Least form of the character drive: the body is positioned
-// directly, not simulated. Nothing without a proxy body.
+// by `blend`. The move itself is the proxy's drive toward that point
+// (PhysicsProxy::DriveBody); a proxy with motors keeps its simulated velocity.
+// Nothing without a proxy body.
 void PhysicsProxy_Drive(Instance* instance, const qel::Vector3& velocity, float blend, uint32_t flags);

@@ -8,10 +8,12 @@
 #include "data/objects/object_tracker.h"
 #include "instance/instance.h"
 #include "instance/instance_message.h"
+#include "instance/family_data.h"
 #include "instance/game_notifier.h"
 #include "instance/instance_attach.h"
 #include "instance/instance_pool.h"
 #include "instance/joint_feedback.h"
+#include "instance/sway_volume.h"
 #include "physics/collision_mesh.h"
 #include "physics/multibody_system.h"
 #include "physics/physics_proxy.h"
@@ -173,6 +175,46 @@ int32_t FilterEnemyVsPlatform(void*, void* a, void* b) {
     const auto* enemy = static_cast<Instance*>(o.g->body->GetUserData());
     const Instance* platform = p.g != nullptr && p.g->body != nullptr ? static_cast<Instance*>(p.g->body->GetUserData()) : nullptr;
     return !(enemy != nullptr && platform != nullptr && enemy->attachment.parentInstance == platform);
+}
+
+Instance* BodyOwner(const Geometry* g) {
+    return g != nullptr && g->body != nullptr ? static_cast<Instance*>(g->body->GetUserData()) : nullptr;
+}
+
+InteractionObjectLookup s_interactionObject = nullptr;
+
+int32_t FilterPlayerVsPlatform(void*, void* a, void* b) {
+    Side p = SideOf(a), o = SideOf(b);
+    OrderByClass(p, o, kCollisionClassPlatform);
+    const Instance* platform = BodyOwner(p.g);
+    if (o.owner != nullptr && (o.owner->flags & kInstanceFlagPlayer) && s_interactionObject != nullptr &&
+        platform != nullptr && s_interactionObject(o.owner) == platform)
+        return 0;
+    if (o.g != nullptr && o.g->collisionClass == kCollisionClassEnemy) {
+        const Instance* rider = BodyOwner(o.g);
+        if (rider != nullptr && platform != nullptr && rider->attachment.parentInstance == platform) return 0;
+    }
+    return !GeometryHasMaterial9(p.g);
+}
+
+// Sway volumes never collide; they hear of what moves through them.
+constexpr float kSwayEnergyScale = 0.75f;
+constexpr float kSwayEnergyBase = 150.0f;
+int32_t FilterSwayVolume(void*, void* a, void* b) {
+    Side v = SideOf(a), o = SideOf(b);
+    OrderByClass(v, o, kCollisionClassSwayVolume);
+    if (v.g == nullptr || o.g == nullptr || v.g->collisionClass != kCollisionClassSwayVolume ||
+        o.g->collisionClass == kCollisionClassSwayVolume)
+        return 0;
+    SwayVolume* handler = SWAYVOLUME_Of(v.owner);
+    if (handler == nullptr || o.owner == nullptr) return 0;
+    float v2 = 0.0f;
+    if (o.g->body != nullptr)
+        v2 = qel::Vector3LengthSquared(o.g->body->GetLinearVelocity());
+    else
+        v2 = qel::Vector3LengthSquared(o.owner->position - o.owner->previousPosition);
+    SwayVolume::OnContact(handler, o.owner, v2 * kSwayEnergyScale + kSwayEnergyBase);
+    return 0;
 }
 
 int32_t FilterPrimVsPrim(void*, void* a, void* b) {
@@ -447,6 +489,30 @@ int32_t RespondEnemyVsPlayer(ContactPoint* points, int32_t count) {
     return playerOwner != nullptr && INSTANCE_Query(playerOwner, kQueryPlayerTakesEnemyContacts) != 0;
 }
 
+int32_t RespondEnemyVsEnemy(ContactPoint* points, int32_t count) {
+    if (count <= 0) return 1;
+    const Side x = SideOf(points[0].firstGeometry), y = SideOf(points[0].secondGeometry);
+    PhysicsProxy* px = ProxyOf(x);
+    PhysicsProxy* py = ProxyOf(y);
+    if (px != nullptr && py != nullptr) {
+        px->CollectContacts(points, count);
+        py->CollectContacts(points, count);
+    }
+    if (!x.prim.present || !y.prim.present || x.owner == nullptr || y.owner == nullptr) return 1;
+    const Side* attacker = nullptr;
+    const Side* victim = nullptr;
+    if (x.prim.material == 9 && y.prim.material == 8) {
+        attacker = &x;
+        victim = &y;
+    } else if (y.prim.material == 9 && x.prim.material == 8) {
+        attacker = &y;
+        victim = &x;
+    }
+    if (attacker != nullptr && ContactExclusionFilter(attacker->owner, victim->owner))
+        COLLISION_PostMessage(attacker->owner, kMessageHit, HitRecord(*attacker, victim->owner, nullptr, points, count));
+    return 1;
+}
+
 struct FilterEntry {
     int32_t a, b;
     MultibodySystemImpl::PairCallback f;
@@ -463,7 +529,10 @@ const FilterEntry kFilters[] = {
     {3, 0, FilterMeshInstancePrim}, {7, 0, FilterMeshPlayer},        {4, 0, FilterMeshPlayer},
     {9, 0, FilterMeshEnemy},        {3, 1, FilterPrimVsObject},      {3, 11, FilterPrimVsObject},
     {7, 1, FilterPlayerVsObject},   {7, 6, FilterPlayerVsObject},    {9, 1, FilterEnemyVsObject},
-    {9, 11, FilterEnemyVsPlatform}, {1, 11, FilterObjectVsPlatform}, {12, 9, FilterLaunchedVsEnemy},
+    {7, 11, FilterPlayerVsPlatform},
+    {9, 11, FilterEnemyVsPlatform}, {1, 11, FilterObjectVsPlatform},
+    {10, 11, FilterSwayVolume},     {10, 9, FilterSwayVolume},       {10, 7, FilterSwayVolume},
+    {10, 3, FilterSwayVolume},      {10, 1, FilterSwayVolume},       {12, 9, FilterLaunchedVsEnemy},
     {3, 3, FilterPrimVsPrim},       {5, 3, FilterClass5VsObject},    {5, 1, FilterClass5VsObject},
     {5, 5, Always},                 {3, 4, FilterPrimVsPlayer},      {3, 7, FilterPrimVsPlayer},
     {3, 9, FilterPrimVsEnemy},      {9, 9, FilterEnemyVsEnemy},      {9, 7, FilterEnemyVsPlayer},
@@ -477,7 +546,7 @@ const ResponseEntry kResponses[] = {
     {5, 0, RecordContactEvents},     {5, 1, RecordContactEvents},       {7, 0, RespondPlayerVsMesh},
     {9, 0, RespondEnemyVsMesh},      {7, 11, RespondPlayerVsObject},    {7, 1, RespondPlayerVsObject},
     {7, 6, RespondPlayerVsObject},   {9, 1, RespondEnemyVsObject},      {9, 6, RespondEnemyVsObject},
-    {9, 11, RespondEnemyVsPlatform}, {9, 7, RespondEnemyVsPlayer},
+    {9, 11, RespondEnemyVsPlatform}, {9, 7, RespondEnemyVsPlayer},   {9, 9, RespondEnemyVsEnemy},
 };
 
 }  // namespace
@@ -491,12 +560,38 @@ CollisionPrimView COLLISION_PrimOf(const Geometry* g) {
     v.flags[0] = r->primitiveFlags[0];
     v.flags[1] = r->primitiveFlags[1];
     switch (g->type) {
-    case Geometry::kTypeSphere: v.kind = kCollisionPrimSphere; v.material = r->primitiveRecord[2]; break;
-    case Geometry::kTypeBox: v.kind = kCollisionPrimBox; v.material = r->primitiveRecord[50]; break;
-    case Geometry::kTypeCapsule: v.kind = kCollisionPrimCapsule; v.material = r->primitiveRecord[34]; break;
+    case Geometry::kTypeSphere: v.kind = kCollisionPrimSphere; break;
+    case Geometry::kTypeBox: v.kind = kCollisionPrimBox; break;
+    case Geometry::kTypeCapsule: v.kind = kCollisionPrimCapsule; break;
+    case Geometry::kTypeShape: v.kind = kCollisionPrimShape; break;
     default: break;
     }
+    v.material = CollisionPrimGetMaterial(v.kind, r->primitiveRecord);
     return v;
+}
+
+uint8_t CollisionPrimGetMaterial(int32_t kind, const uint8_t* record) {
+    if (record == nullptr) return 0;
+    switch (kind) {
+    case kCollisionPrimSphere: return record[2];
+    case kCollisionPrimBox: return record[50];
+    case kCollisionPrimCapsule: return record[34];
+    default: return 0;
+    }
+}
+
+bool ContactExclusionFilter(const Instance* a, const Instance* b) {
+    if (a == nullptr || b == nullptr || a->object == nullptr) return true;
+    if (!(ObjectWord(a) & kObjectWordRagdollSide) || !(ObjectWord(b) & kObjectWordRagdollSide)) return true;
+    if (b->familyData == nullptr) return true;
+    const auto* family = static_cast<const FamilyData*>(b->familyData);
+    for (const FamilyChainNode* node = &family->chain; node != nullptr; node = node->next) {
+        if (node->exclusions == nullptr) continue;
+        for (int32_t i = 0; i < node->exclusionCount; ++i)
+            if (node->exclusions[i].objectId == a->object->objectId) return false;
+        return true;   // only the first list counts
+    }
+    return true;
 }
 
 Instance* InstanceFromOwner(const void* pointer) {
@@ -589,18 +684,23 @@ uintptr_t COLLISION_PostMessage(Instance* instance, int32_t message, uintptr_t d
     return INSTANCE_PostMessage(instance, message, data);
 }
 
+void COLLISION_SetInteractionObjectLookup(InteractionObjectLookup lookup) { s_interactionObject = lookup; }
+
 void COLLISION_InstallPairCallbacks(MultibodySystemImpl& world) {
     for (const ClassPair& p : kNeverTested) world.SetPairFilter(p.a, p.b, &Never);
     for (const FilterEntry& e : kFilters) world.SetPairFilter(e.a, e.b, e.f);
     for (const ResponseEntry& e : kResponses) world.SetPairResponse(e.a, e.b, e.f);
 }
 
-uint32_t COLLISION_OnJointEvent(Joint* joint, float, uint32_t, uint32_t) {
+uint32_t COLLISION_OnJointEvent(Joint* joint, float value, uint32_t, uint32_t) {
     if (joint == nullptr) return 0;
     JointFeedback& feedback = GetJointFeedback();
     const JointFeedback::Registration* r = feedback.FindJoint(joint);
     if (r == nullptr || r->handler == nullptr) return 0;
-    return feedback.current.Add(joint->GetFirstBody(), joint->GetSecondBody(), r->handler) != nullptr ? 1u : 0u;
+    JointFeedbackRecord* sample = feedback.current.Add(joint->GetFirstBody(), joint->GetSecondBody(), r->handler);
+    if (sample == nullptr) return 0;
+    EffectSample::FillFromJointEvent(*sample, joint, value, r->pointMode);
+    return 1;
 }
 
 void COLLISION_OnJointDestroyed(Joint* joint) { GetJointFeedback().UnregisterJoint(joint); }

@@ -51,7 +51,15 @@ struct CollisionPrimView {
     uint8_t material = 0;
     uint8_t flags[2] = {0, 0};   // the entry's two flag bytes
 };
+inline constexpr int32_t kCollisionPrimShape = 13;
 CollisionPrimView COLLISION_PrimOf(const Geometry* geometry);
+// The material byte of a primitive of the kind (its record's byte 2 for a
+// sphere, 50 for a box, 34 for a capsule); 0 for any other kind or no record.
+uint8_t CollisionPrimGetMaterial(int32_t kind, const uint8_t* record);
+// False when both instances' objects are characters (object word bit 2) and
+// a's object is on the exclusion list of the first node of b's family-data
+// chain that has one; true otherwise.
+bool ContactExclusionFilter(const Instance* a, const Instance* b);
 // The pointer as an instance when it is a record of the instance pool, else null.
 Instance* InstanceFromOwner(const void* pointer);
 // The geometry's collision primitive has material 9.
@@ -74,13 +82,20 @@ void ReportPrimitiveContact(const ContactPoint* contact, int32_t unused, bool se
 // "physics": "post <message> <name>").
 uintptr_t COLLISION_PostMessage(Instance* instance, int32_t message, uintptr_t data);
 
+// The instance a character's player record names as its current interaction
+// object (null when none), installed by the player code; the player-platform
+// filter lets a character pass through the platform it interacts with.
+using InteractionObjectLookup = const Instance* (*)(const Instance* character);
+void COLLISION_SetInteractionObjectLookup(InteractionObjectLookup lookup);
+
 // Fills the world's pair table with the game's filters and responses: a pair
 // is tested unless its filter refuses, and its points reach the solver unless
 // its response refuses; pairs without an entry are always tested.
 void COLLISION_InstallPairCallbacks(MultibodySystemImpl& world);
 
 // The world's joint hooks: a joint that reaches a limit with limit events on
-// adds a feedback record for its bodies (1 when one was made); a destroyed
+// adds a feedback record for its bodies, filled from the event's rate at the
+// registration's point (1 when one was made); a destroyed
 // joint leaves the feedback registry, so nothing keeps it.
 uint32_t COLLISION_OnJointEvent(class Joint* joint, float value, uint32_t word1, uint32_t word2);
 void COLLISION_OnJointDestroyed(class Joint* joint);

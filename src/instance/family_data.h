@@ -10,10 +10,21 @@
 
 struct Instance;
 
+// One entry of a chain node's exclusion list: an object identifier and two
+// words its maker keeps with it.
+struct FamilyExclusionEntry {
+    int32_t objectId = 0;
+    uint32_t words[2] = {0, 0};
+};
+
 // One node of a family-data chain; payload is the node's record (0: none).
+// A node may carry an exclusion list: the objects whose contacts the owner
+// does not take (ContactExclusionFilter).
 struct FamilyChainNode {
     FamilyChainNode* next = nullptr;
     void* payload = nullptr;
+    const FamilyExclusionEntry* exclusions = nullptr;
+    int32_t exclusionCount = 0;
 };
 
 // The record a chain payload starts with: the attack range a combat payload

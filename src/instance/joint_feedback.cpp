@@ -268,7 +268,9 @@ void JointFeedback::RegisterJoint(Joint* joint, const JointFeedbackHandler* hand
         joints = bigger;
         jointCapacity = grown;
     }
-    joints[n] = Registration{joint, handler};
+    joints[n] = Registration{};
+    joints[n].joint = joint;
+    joints[n].handler = handler;
     jointCount = (jointCount & ~kJointCountMask) | (n + 1);
 }
 

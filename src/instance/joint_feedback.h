@@ -11,6 +11,7 @@
 #include "core/memory/fixed_allocator.h"
 #include "instance/instance_handle.h"
 #include "instance/keyed_refs.h"
+#include "physics/effect_sample.h"
 #include "physics/joint.h"
 
 struct Instance;
@@ -26,9 +27,9 @@ struct JointFeedbackHandler {
 
 // One record per pair of bodies per frame (an effect sample): made only by
 // BodyPairList::Add with its pair key and handler, every other field clear.
-// Contacts fill the impact and slide values, moving joints the motion.
-struct JointFeedbackRecord {
-    uint32_t key = 0;                     // MakePairKey / MakeJointKey
+// Contacts fill the impact and slide values, joint events and registered
+// joints the slide and turn values, moving joints the motion.
+struct JointFeedbackRecord : EffectSampleValues {
     const JointFeedbackHandler* handler = nullptr;
     const void* effectSource = nullptr;   // sort and match key
     float rotationSpeed = 0.0f;
@@ -47,17 +48,6 @@ struct JointFeedbackRecord {
     uint8_t hasRotation = 0;
     uint8_t hasLinear = 0;
     uint8_t wasMoving = 0;
-    // Contacts (ClassifyContactImpactOrScrape).
-    float impactSpeed = 0.0f;
-    float impactWeight = 0.0f;
-    qel::Vector3 impactPoint;
-    uint8_t hasImpact = 0;
-    float slideSpeed = 0.0f;
-    float slideWeight = 0.0f;
-    float turnSpeed = 0.0f;
-    float turnWeight = 0.0f;
-    qel::Vector3 slidePoint;
-    uint8_t hasSlide = 0;
     qel::InstanceHandle otherInstance;    // owner of the contact's second geometry
 };
 
@@ -129,8 +119,7 @@ public:
     JointFeedback(const JointFeedback&) = delete;
     JointFeedback& operator=(const JointFeedback&) = delete;
 
-    struct Registration {
-        Joint* joint = nullptr;
+    struct Registration : JointEffectRegistration {
         const JointFeedbackHandler* handler = nullptr;
     };
     void RegisterJoint(Joint* joint, const JointFeedbackHandler* handler);

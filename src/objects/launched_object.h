@@ -28,11 +28,27 @@ struct LaunchedObject : ObjState {
     qel::Vector3 targetPoint;
     qel::Vector3 relativePoint;   // targetPoint from the target's position
     qel::Vector3 bodyPosition;    // where the body started
+    // A projectile's hit bookkeeping.
+    qel::InstanceHandle shooter;
+    qel::Vector3 currentPoint;    // where it is now: the travel is currentPoint - bodyPosition
+    float damageScale = 1.0f;
+    uint8_t damageFlags = 0;      // kLaunchNoDamage
 };
+inline constexpr uint8_t kLaunchNoDamage = 0x2;
 
-// The physics tuning of a launch (object data, query 59).
+// The launched object's component (query 59): how a projectile hurts what
+// it hits, and the physics tuning of its launch.
 struct LaunchTuning {
-    uint8_t bytes0[60];
+    float damage;                   // 0
+    float minimumDamage;            // 4
+    uint8_t falloff;                // 8: damage falls over the shooter's weapon range
+    uint8_t mayDeflect;             // 9
+    uint8_t deflectionSetsFlag2000; // 10: else 0x8000
+    uint8_t pad11;
+    int32_t damageType;             // 12
+    int32_t alternateDamageType;    // 16
+    int32_t onHitBehaviour;         // 20: 2 stuck, 3 stuck and attached, 4 grapple, 5 object action
+    uint8_t bytes24[36];
     float gravity;          // 60: per frame squared, negative downwards
     float verticalOffset;   // 64: the launch starts this much higher
     uint8_t pathCheck;      // 68: check the path from the thrower
@@ -40,6 +56,8 @@ struct LaunchTuning {
     uint8_t pad70[2];
 };
 static_assert(sizeof(LaunchTuning) == 72);
+static_assert(offsetof(LaunchTuning, falloff) == 8 && offsetof(LaunchTuning, damageType) == 12 &&
+              offsetof(LaunchTuning, onHitBehaviour) == 20);
 static_assert(offsetof(LaunchTuning, gravity) == 60 && offsetof(LaunchTuning, verticalOffset) == 64 &&
               offsetof(LaunchTuning, pathCheck) == 68);
 

@@ -74,6 +74,8 @@ struct JointMotor {
     float maxForce = 0.0f;
 };
 
+struct EffectSampleValues;
+struct JointEffectRegistration;
 class Joint;
 class MultibodySystemImpl;
 
@@ -232,6 +234,16 @@ public:
     // Mode 0 the body-1 anchor in world space, 1 the body-2 anchor, 2 their
     // midpoint (any other mode: the midpoint).
     static void GetAnchorPoint(const Joint* joint, int32_t mode, qel::Vector3& out);
+    // For a pulley (its ref1A and ref2A hold world points): the velocity of
+    // body 1 (or 2) at its anchor along the unit direction from the world
+    // point to the anchor; 0 when the two coincide (every lane within 2^-14)
+    // or the body is missing.
+    static float GetWorldPointRadialSpeed1(const Joint* joint);
+    static float GetWorldPointRadialSpeed2(const Joint* joint);
+    // The sample of a joint registered for effects: its joint key, the anchor
+    // point of the registration's mode and the values of its type (slide A and
+    // turn T, turns in degrees, each with weight 1; hasSlide when written).
+    static void FillEffectSample(EffectSampleValues& sample, const JointEffectRegistration& registration);
     void GetLocalAnchor1(qel::Vector3& out) const { out = anchor1; }
     void GetLocalAnchor2(qel::Vector3& out) const { out = anchor2; }
     void GetBody1Axes(qel::Vector3& a, qel::Vector3& b, qel::Vector3& axis) const;

@@ -1,6 +1,8 @@
-// The proxy that ties an object to its body and collision geometry. Least
-// form: the body offset, the settings a character proxy is configured with
-// and the list of geometries attached to it.
+// The physical body of a character: one body with a capsule geometry, driven
+// toward a target point the character code moves every frame. Size,
+// orientation and offset follow their targets at limited rates, so they never
+// jump; the capsule collects its contacts (at most 20 a step) for the
+// character code; extra collision primitives ride on the same body.
 #pragma once
 #include <cstdint>
 
@@ -43,25 +45,94 @@ struct ProxyContact {
     int32_t group = -1;
 };
 
+// One extra collision primitive on a proxy's body, smoothed like the proxy and
+// placed every frame from its segment (or the instance) by the animation side.
+struct CollisionPrim {
+    qel::Vector3 computedPosition;
+    float currentRadius = 0.0f;
+    float currentLength = 0.0f;
+    qel::Vector3 currentOffset;
+    qel::Quat currentOrientation;
+    qel::Quat baseOrientationUsed;
+    float targetRadius = 0.0f;
+    float targetLength = 0.0f;
+    qel::Vector3 targetOffset;
+    qel::Vector3 position;
+    qel::Quat targetOrientation;
+    qel::Quat baseOrientation;
+    GeometryOwner owner;
+    Body* body = nullptr;   // the proxy's body
+    Geometry* geometry = nullptr;
+    uint8_t disabled = 0;
+    uint8_t baseIsQuaternion = 0;
+    uint8_t positionFromSegment = 0;
+    uint8_t orientationFromSegment = 0;
+    int32_t segment = -1;   // the skeleton segment it follows, -1 none
+    CollisionPrim* next = nullptr;
+    int32_t id = 0;
+
+    // Moves size, orientation and offset toward their targets at the limited
+    // rates of the frame time factor D (radius 20 D, length 40 D, offset 20 D,
+    // turn 0.2 D radians), then computedPosition and the geometry's local
+    // orientation from the base orientation.
+    void Smooth();
+    // Smooth, then the geometry sits at computedPosition on the body.
+    void Update();
+    void SetPosition(const qel::Vector3& p) { position = p; }
+    // Kept whole with baseIsQuaternion; otherwise only its turn about z.
+    void SetBaseOrientation(const qel::Quat& q);
+    // Collidable again with the full flags; Disable takes every flag away.
+    void Enable();
+    void Disable();
+};
+
 class PhysicsProxy {
 public:
     static constexpr int32_t kMaxContacts = 20;
     static constexpr float kMaxDriveStep = 2.0f;
 
     PhysicsProxy() = default;
-    // Frees the attachment nodes; their geometries go back to the world.
+    // Frees the collision prims; their geometries go back to the world.
     ~PhysicsProxy();
     PhysicsProxy(const PhysicsProxy&) = delete;
     PhysicsProxy& operator=(const PhysicsProxy&) = delete;
 
     void Configure(const PhysicsProxyConfig& settings) { config = settings; }
     void Activate() { active = true; }
-    // Attaches a geometry (null is refused with -1); returns its id.
+    // Puts a geometry on the proxy as a new collision prim (null is refused
+    // with -1); returns its id.
     int32_t AddAttachment(Geometry* geometry);
-    // Unlinks the first attachment with the id, returns its geometry to the
-    // physics world and frees the node; nothing when no attachment has it.
+    // Unlinks the first prim with the id, returns its geometry to the physics
+    // world and frees the record; nothing when no prim has it.
     void RemoveAttachment(int32_t id);
-    int32_t AttachmentCount() const { return attachmentCount; }
+    int32_t AttachmentCount() const { return primCount; }
+    // The first prim with the id, or null.
+    CollisionPrim* FindCollisionPrim(int32_t id) const;
+
+    void SetPosition(const qel::Vector3& p) { position = p; }
+    void SetTargetOffset(const qel::Vector3& v) { targetOffset = v; }
+    void SetTargetOrientation(const qel::Quat& q) { targetOrientation = q; }
+    void SetTargetShapeSize(float radius, float length) {
+        targetRadius = radius;
+        targetLength = length;
+    }
+    // The same limited-rate steps as CollisionPrim::Smooth on the proxy's own
+    // fields; the computed point is bodyTarget.
+    void Smooth();
+    // Every value jumps to its target (a teleport), then bodyTarget and the
+    // geometry's orientation as Smooth makes them.
+    void Snap();
+    // One frame: Smooth, then DriveBody over the frame time.
+    void Update();
+    // After a teleport: Snap, and the body is put at bodyTarget.
+    void SyncBody();
+    // The capsule collides again (flags 47) or not at all (flags 0); nothing
+    // without a geometry.
+    void EnableCollision();
+    void DisableGeometry();
+    // The body leaves the world (when the world holds it), then every prim's
+    // geometry goes back to the world and its record is freed.
+    void ReleaseBodies();
 
     // The body's position minus the reference offset turned by the base
     // orientation; zero without a body.
@@ -75,8 +146,10 @@ public:
     // Drives the body toward bodyTarget over min(frameFactor, 2.0) frames
     // (driveScale = that step / frameFactor) with the free force limit when the
     // last step brought no contact, else the touching one; clears the count.
+    // A proxy without its motor joint has a body the world does not simulate:
+    // the drive puts it at bodyTarget.
     void DriveBody(float frameFactor);
-    // Whether the geometry is the capsule or one of the attached ones.
+    // Whether the geometry is the capsule or one of the prims'.
     bool OwnsGeometry(const Geometry* g) const;
 
     ProxyContact contacts[kMaxContacts];
@@ -90,18 +163,24 @@ public:
     Joint* joint = nullptr;   // the motor joint whose three motors drive the body
     bool (*contactFilter)(const Geometry* own, const Geometry* other) = nullptr;
 
-    Body* body = nullptr;
-    Geometry* geometry = nullptr;   // collision shape, or null
+    float currentRadius = 0.0f;
+    float currentLength = 0.0f;
     qel::Vector3 currentOffset;
+    qel::Quat currentOrientation;
     qel::Quat baseOrientationUsed;
+    float targetRadius = 0.0f;
+    float targetLength = 0.0f;
+    qel::Vector3 targetOffset;
+    qel::Vector3 position;            // the reference point, set by the character code
+    qel::Quat targetOrientation;
+    qel::Quat baseOrientation;        // the character's facing
+
+    Body* body = nullptr;
+    Geometry* geometry = nullptr;   // the capsule, or null
+    uint8_t collisionDisabled = 0;
     PhysicsProxyConfig config;
     bool active = false;
-    struct AttachmentNode {
-        int32_t id;
-        Geometry* geometry;
-        AttachmentNode* next;
-    };
-    AttachmentNode* attachments = nullptr;
-    int32_t attachmentCount = 0;
-    int32_t nextAttachmentId = 0;
+    CollisionPrim* prims = nullptr;
+    int32_t primCount = 0;
+    int32_t nextPrimId = 0;
 };

@@ -5,17 +5,21 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <deque>
 #include <string>
 #include <vector>
 
 #include "core/containers/scratch.h"
 #include "core/math/vector.h"
+#include "core/tracker/game_tracker.h"
 #include "data/objects/object_tracker.h"
 #include "instance/game_notifier.h"
 #include "instance/instance.h"
 #include "instance/instance_pool.h"
+#include "instance/family_data.h"
 #include "instance/joint_feedback.h"
+#include "instance/sway_volume.h"
 #include "physics/collision_mesh.h"
 #include "physics/contact.h"
 #include "physics/multibody_system.h"
@@ -116,13 +120,13 @@ TEST_F(CollisionClasses, EveryListedPairHasItsCallbacksBothWaysAndUnlistedPairsN
                                    {7, 4},  {1, 0},  {6, 0},   {5, 0},  {8, 0},   {12, 0}, {11, 0}, {3, 0},  {7, 0},
                                    {4, 0},  {9, 0},  {3, 1},   {3, 11}, {7, 1},   {7, 6},  {9, 1},  {9, 11}, {1, 11},
                                    {12, 9}, {3, 3},  {5, 3},   {5, 1},  {5, 5},   {3, 4},  {3, 7},  {3, 9},  {9, 9},
-                                   {9, 7}};
+                                   {9, 7},  {7, 11}, {10, 11}, {10, 9}, {10, 7}, {10, 3}, {10, 1}};
     for (const auto& p : filtered) {
         EXPECT_NE(world->GetPairFilter(p[0], p[1]), nullptr) << p[0] << "-" << p[1];
         EXPECT_EQ(world->GetPairFilter(p[0], p[1]), world->GetPairFilter(p[1], p[0])) << p[0] << "-" << p[1];
     }
     const int32_t responded[][2] = {{1, 0}, {11, 0}, {1, 1}, {11, 1}, {11, 11}, {7, 7}, {8, 11},
-                                    {8, 5}, {8, 6},  {8, 8}, {8, 0},  {8, 1},   {5, 0}, {5, 1}};
+                                    {8, 5}, {8, 6},  {8, 8}, {8, 0},  {8, 1},   {5, 0}, {5, 1}, {9, 9}};
     for (const auto& p : responded) {
         EXPECT_NE(world->GetPairResponse(p[0], p[1]), nullptr) << p[0] << "-" << p[1];
         EXPECT_EQ(world->GetPairResponse(p[0], p[1]), world->GetPairResponse(p[1], p[0])) << p[0] << "-" << p[1];
@@ -551,4 +555,169 @@ TEST_F(CollisionClasses, AnEnemysAttackOnThePlayerHitsAndTheirProxiesHearOfEachO
     EXPECT_EQ(InstanceFromOwner(reinterpret_cast<const uint8_t*>(enemy) + 1), nullptr);
     Instance outside;
     EXPECT_EQ(InstanceFromOwner(&outside), nullptr);
+}
+
+namespace {
+SwayVolume* g_sway = nullptr;
+const Instance* g_swayOwner = nullptr;
+SwayVolume* SwayOf(const Instance* owner) { return owner == g_swayOwner ? g_sway : nullptr; }
+const Instance* g_interacting = nullptr;
+const Instance* InteractionOf(const Instance*) { return g_interacting; }
+}  // namespace
+
+TEST_F(CollisionClasses, ASwayVolumeNeverCollidesButPushesItsItemsByTheEnergyOfWhatMoves) {
+    Instance* owner = Owner(1);
+    Instance* walker = Owner(2);
+    walker->position = Vector3(50.0f, 0.0f, 0.0f);
+    walker->previousPosition = walker->position;
+    SwayVolumeItemParams items[2];
+    items[0].strength = 1.0f;
+    items[0].radius = 100.0f;
+    items[1] = items[0];
+    const int32_t sounds[] = {71};
+    SwayVolumeDescription desc{2, items, 500.0f, 1.0f, 1, sounds};
+    SwayVolumeItemState states[2];
+    states[1].centre = Vector3(0.0f, 0.0f, 0.0f);
+    states[1].accumulatedOffset = Vector3(0.5f, 0.0f, 0.0f);   // already at 1 - f for this contact
+    SwayVolume volume;
+    volume.description = &desc;
+    volume.states = states;
+    g_sway = &volume;
+    g_swayOwner = owner;
+    SWAYVOLUME_SetLookup(&SwayOf);
+    Geometry* gv = Sphere(10, owner, false);
+    Geometry* gw = Sphere(1, walker);
+    gw->body->SetLinearVelocity(Vector3(0.0f, 2.0f, 0.0f));
+    // Either order: the volume side is found by its class.
+    EXPECT_EQ(world->GetPairFilter(10, 1)(nullptr, gw, gv), 0) << "no contact is made";
+    // At distance 50 of a reach of 100: f = 0.5, so the push is 0.5 x 153 toward the centre.
+    EXPECT_FLOAT_EQ(states[0].accumulatedSway.x, -0.5f * 153.0f);
+    EXPECT_FLOAT_EQ(states[0].accumulatedSway.y, 0.0f);
+    EXPECT_EQ(states[1].accumulatedSway.x, 0.0f) << "an item swayed as far as the push reaches takes no more";
+    EXPECT_FALSE(volume.active) << "only a player makes the volume active";
+    EXPECT_TRUE(g_posted.empty());
+
+    // A turned item turns the push; an owner without a body reports the
+    // motion since its previous position.
+    states[0] = SwayVolumeItemState{};
+    states[0].rotation = static_cast<float>(M_PI) / 2.0f;
+    Geometry* bodiless = Sphere(9, walker, false);
+    walker->previousPosition = Vector3(50.0f, 0.0f, 0.0f) - Vector3(0.0f, 0.0f, 4.0f);
+    EXPECT_EQ(world->GetPairFilter(10, 9)(nullptr, gv, bodiless), 0);
+    EXPECT_NEAR(states[0].accumulatedSway.y, -0.5f * (16.0f * 0.75f + 150.0f), 1e-3f);
+    EXPECT_NEAR(states[0].accumulatedSway.x, 0.0f, 1e-3f);
+
+    // A player moving through a volume with sounds on rustles, at most once
+    // every ten frames.
+    walker->flags |= kInstanceFlagPlayer;
+    volume.soundsOn = true;
+    const uint32_t frame = gGT.renderedFrameCounter;
+    world->GetPairFilter(10, 1)(nullptr, gv, gw);
+    EXPECT_TRUE(volume.active);
+    EXPECT_EQ(g_posted, (std::vector<std::string>{"2:145"}));
+    gGT.renderedFrameCounter = frame + 9;
+    world->GetPairFilter(10, 1)(nullptr, gv, gw);
+    EXPECT_EQ(g_posted.size(), 1u);
+    gGT.renderedFrameCounter = frame + 10;
+    world->GetPairFilter(10, 1)(nullptr, gv, gw);
+    EXPECT_EQ(g_posted.size(), 2u);
+    gGT.renderedFrameCounter = frame;
+
+    // Two volumes, or a volume whose owner has no handler: nothing.
+    g_posted.clear();
+    states[0] = SwayVolumeItemState{};
+    EXPECT_EQ(world->GetPairFilter(10, 10)(nullptr, gv, Sphere(10, owner, false)), 0);
+    EXPECT_EQ(world->GetPairFilter(10, 1)(nullptr, Sphere(10, walker, false), gw), 0);
+    EXPECT_EQ(states[0].accumulatedSway.x, 0.0f);
+    SWAYVOLUME_SetLookup(nullptr);
+}
+
+TEST_F(CollisionClasses, APlatformLetsThroughWhoInteractsWithItOrRidesItAndNothingAgainstAnAttackMaterial) {
+    Instance* platform = Owner(1);
+    Instance* player = Owner(2);
+    Instance* enemy = Owner(3);
+    player->flags |= kInstanceFlagPlayer;
+    Geometry* gp = Sphere(11, platform);
+    Geometry* gplayer = Sphere(7, player);
+    Geometry* genemy = Sphere(9, enemy);
+    const auto filter = world->GetPairFilter(7, 11);
+    EXPECT_EQ(filter(nullptr, gplayer, gp), 1);
+    COLLISION_SetInteractionObjectLookup(&InteractionOf);
+    g_interacting = platform;
+    EXPECT_EQ(filter(nullptr, gp, gplayer), 0) << "the player interacts with the platform";
+    g_interacting = nullptr;
+    EXPECT_EQ(filter(nullptr, gplayer, gp), 1);
+    COLLISION_SetInteractionObjectLookup(nullptr);
+
+    // The enemy row of the filter: an enemy hanging on the platform passes through.
+    EXPECT_EQ(filter(nullptr, genemy, gp), 1);
+    enemy->attachment.parentInstance = platform;
+    EXPECT_EQ(filter(nullptr, genemy, gp), 0);
+
+    uint8_t record[16] = {};
+    record[2] = 9;
+    owners[0].primitiveRecord = record;   // the platform's sphere
+    EXPECT_EQ(filter(nullptr, gplayer, gp), 0) << "material 9 on the platform";
+}
+
+TEST_F(CollisionClasses, AnEnemysAttackOnAnotherHitsUnlessTheVictimExcludesItsObject) {
+    Instance* attacker = Owner(1);
+    Instance* victim = Owner(2);
+    ObjectTrackerEntry attackerObject{}, victimObject{};
+    attackerObject.objectId = 42;
+    victimObject.objectId = 7;
+    uint32_t characterWord = 0x4;
+    attacker->object = &attackerObject;
+    victim->object = &victimObject;
+    attacker->objectData = victim->objectData = &characterWord;
+    uint8_t attack[16] = {}, receive[16] = {};
+    attack[2] = 9;
+    receive[2] = 8;
+    Geometry* ga = Sphere(9, attacker);
+    owners.back().primitiveRecord = attack;
+    PhysicsProxy proxyA;
+    proxyA.body = ga->body;
+    proxyA.geometry = ga;
+    owners.back().proxy = &proxyA;
+    Geometry* gv = Sphere(9, victim);
+    owners.back().primitiveRecord = receive;
+    ContactPoint c[] = {Point(gv, ga, Vector3(0.0f, 0.0f, 1.0f))};
+    EXPECT_EQ(Respond(9, 9, c, 1), 1);
+    EXPECT_EQ(g_posted, (std::vector<std::string>{"1:38"}));
+    EXPECT_EQ(proxyA.contactCount, 0) << "only when both have proxies do they collect";
+
+    // The victim's family chain: the first node with a list decides.
+    const FamilyExclusionEntry later[] = {{42, {0, 0}}};
+    const FamilyExclusionEntry first[] = {{5, {0, 0}}, {42, {0, 0}}};
+    FamilyData family;
+    FamilyChainNode second;
+    family.chain.next = &second;
+    second.exclusions = later;
+    second.exclusionCount = 1;
+    victim->familyData = &family;
+    g_posted.clear();
+    EXPECT_EQ(Respond(9, 9, c, 1), 1);
+    EXPECT_TRUE(g_posted.empty()) << "the attacker's object is on the victim's list";
+    EXPECT_TRUE(ContactExclusionFilter(victim, attacker)) << "the attacker has no list";
+    family.chain.exclusions = first;
+    family.chain.exclusionCount = 1;   // only {5}: the later list does not count
+    EXPECT_TRUE(ContactExclusionFilter(attacker, victim));
+    family.chain.exclusionCount = 2;
+    EXPECT_FALSE(ContactExclusionFilter(attacker, victim));
+    uint32_t plainWord = 0;
+    attacker->objectData = &plainWord;
+    EXPECT_TRUE(ContactExclusionFilter(attacker, victim)) << "only between characters";
+    victim->familyData = nullptr;
+}
+
+TEST_F(CollisionClasses, APrimitivesMaterialIsReadByItsKind) {
+    uint8_t record[64] = {};
+    record[2] = 1;
+    record[34] = 3;
+    record[50] = 2;
+    EXPECT_EQ(CollisionPrimGetMaterial(kCollisionPrimSphere, record), 1);
+    EXPECT_EQ(CollisionPrimGetMaterial(kCollisionPrimBox, record), 2);
+    EXPECT_EQ(CollisionPrimGetMaterial(kCollisionPrimCapsule, record), 3);
+    EXPECT_EQ(CollisionPrimGetMaterial(kCollisionPrimShape, record), 0);
+    EXPECT_EQ(CollisionPrimGetMaterial(kCollisionPrimSphere, nullptr), 0);
 }

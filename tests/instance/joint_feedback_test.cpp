@@ -11,6 +11,7 @@
 #include "instance/collision_classes.h"
 #include "instance/instance_physics_hooks.h"
 #include "instance/instance_pool.h"
+#include "physics/pair_keys.h"
 #include "physics/physics_world.h"
 #include "render/layer/loop_effect.h"
 
@@ -230,8 +231,13 @@ TEST_F(Joints, TheGameWorldTakesTheJointHooksAndADestroyedJointLeavesTheRegistry
     JointFeedback& feedback = GetJointFeedback();
     feedback.RegisterJoint(joint, &handlerA);
     const int32_t before = feedback.current.count;
-    EXPECT_EQ(world.GetJointEventCallback()(joint, 0.0f, 0, 0), 1u) << "a registered joint's event makes a record";
+    EXPECT_EQ(world.GetJointEventCallback()(joint, 0.75f, 0, 0), 1u) << "a registered joint's event makes a record";
     EXPECT_EQ(feedback.current.count, before + 1);
+    const JointFeedbackRecord* sample = feedback.current.records[before];
+    EXPECT_EQ(sample->key, MakeJointKey(joint)) << "the joint's key, not the pair's";
+    EXPECT_EQ(sample->slideSpeed, 0.75f) << "the event's rate";
+    EXPECT_EQ(sample->slideWeight, 1.0f);
+    EXPECT_EQ(sample->hasSlide, 1);
     world.DestroyJoint(joint);
     EXPECT_EQ(feedback.FindJoint(joint), nullptr);
     EXPECT_EQ(world.GetJointEventCallback()(joint, 0.0f, 0, 0), 0u);

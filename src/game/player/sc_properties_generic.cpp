@@ -4,6 +4,8 @@
 
 #include "anim/anim_component.h"
 #include "game/player/state_control.h"
+#include "instance/instance.h"
+#include "physics/physics_proxy.h"
 
 namespace {
 
@@ -76,4 +78,15 @@ void SCPropertyFunction_BlendParameter(Agent* agent, const SCProperty* item) {
     if (processor == nullptr) return;
     const int32_t slot = item->id - 58;
     if (slot >= 0 && slot < 3) processor->blendParams[slot] = SCPROPERTY_GetFloat(item);
+}
+
+void SCPropertyFunction_ProxyCollision(Agent* agent, const SCProperty* item) {
+    if (agent == nullptr || item == nullptr || agent->owner == nullptr) return;
+    PhysicsProxy* proxy = agent->owner->physicsProxy;
+    if (proxy == nullptr) return;
+    const bool off = item->type == 2 && (item->value & 0xFF) != 0;
+    if (off)
+        proxy->DisableGeometry();
+    else
+        proxy->EnableCollision();
 }

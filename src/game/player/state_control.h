@@ -133,6 +133,9 @@ float SCPROPERTY_GetRate(const SCProperty* item);
 void SCPropertyFunction_PlaybackRate(Agent* agent, const SCProperty* item);
 void SCPropertyFunction_PlaybackRate43(Agent* agent, const SCProperty* item);
 void SCPropertyFunction_BlendParameter(Agent* agent, const SCProperty* item);
+// The registry default of id 308: a set flag (a bool item) takes the owner's
+// proxy capsule out of collision; anything else puts it back.
+void SCPropertyFunction_ProxyCollision(Agent* agent, const SCProperty* item);
 
 // The condition protocol's helpers.
 inline int32_t SCCond_GetComparison(const SCCondition* item) {

@@ -36,6 +36,7 @@ SCPropertyFunction DefaultProperty(int32_t id) {
     if (id == 26) return &SCPropertyFunction_PlaybackRate;
     if (id == 43) return &SCPropertyFunction_PlaybackRate43;
     if (id >= 58 && id <= 60) return &SCPropertyFunction_BlendParameter;
+    if (id == 308) return &SCPropertyFunction_ProxyCollision;
     return &SCPropFunction_Default;
 }
 

@@ -27,6 +27,8 @@
 #include "instance/instance.h"
 #include "instance/markup_item.h"
 #include "instance/markup_manager.h"
+#include "physics/geometry.h"
+#include "physics/physics_proxy.h"
 #include "support/test_players.h"
 
 namespace {
@@ -715,3 +717,29 @@ TEST_F(SCProperties, AFalseBoolReturnsTheFirstProcessorToItsBaseAnimation) {
 }
 
 }  // namespace
+
+TEST_F(SCProperties, Property308TakesTheOwnersProxyCapsuleOutOfCollisionAndPutsItBack) {
+    EXPECT_EQ(agent->links[308].property, &SCPropertyFunction_ProxyCollision);
+    EXPECT_EQ(upper->links[308].property, &SCPropertyFunction_ProxyCollision) << "a registry default: both agents";
+    Geometry capsule;
+    PhysicsProxy proxy;
+    proxy.geometry = &capsule;
+    m_owner.physicsProxy = &proxy;
+    const struct {
+        SCProperty item;
+        uint8_t disabled, flags;
+    } cases[] = {
+        {Item(308, 2, 1), 1, 0},
+        {Item(308, 2, 0), 0, kGeomFlagsFull},
+        {Item(308, 2, 0x100), 0, kGeomFlagsFull},   // only the bool's low byte
+        {Item(308, 2, 1), 1, 0},
+        {Item(308, 17, 1), 0, kGeomFlagsFull},      // not a bool: the flag reads as clear
+    };
+    for (const auto& c : cases) {
+        Apply(c.item);
+        EXPECT_EQ(proxy.collisionDisabled, c.disabled) << c.item.type << "/" << c.item.value;
+        EXPECT_EQ(capsule.GetFlags(), c.flags) << c.item.type << "/" << c.item.value;
+    }
+    m_owner.physicsProxy = nullptr;
+    Apply(Item(308, 2, 1));   // no proxy: nothing to switch
+}

@@ -1,0 +1,229 @@
+// The character proxy: its shape, orientation and offset follow their targets
+// at limited rates, the drive's step, the collision switch of the capsule and
+// of the prims, and the release of its bodies.
+#include "physics/physics_proxy.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "core/math/quat.h"
+#include "core/tracker/game_tracker.h"
+#include "physics/body.h"
+#include "physics/multibody_system.h"
+#include "physics/physics_world.h"
+
+namespace {
+
+using qel::Quat;
+using qel::Vector3;
+
+Quat AboutZ(float angle) {
+    Quat q;
+    qel::QuatFromAxisAngle(q, Vector3(0.0f, 0.0f, 1.0f, 0.0f), angle);
+    return q;
+}
+
+float AngleBetween(const Quat& a, const Quat& b) {
+    const float d = std::fabs(a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w);
+    return 2.0f * std::acos(std::fmin(d, 1.0f));
+}
+
+class Proxy : public ::testing::Test {
+protected:
+    void SetUp() override {
+        saved = gMultibodySystem;
+        gMultibodySystem = world;
+        savedFrame = gGT.frameTime;
+        gGT.frameTime = 1.0f;
+        body = world->CreateBody();
+        capsule = world->CreateGeometry();
+        capsule->InitCapsule(10.0f, 40.0f, Vector3(0.0f, 0.0f, 0.0f), qel::kQuatIdentity);
+        body->AddGeometry(capsule);
+        proxy.body = body;
+        proxy.geometry = capsule;
+        proxy.currentRadius = proxy.targetRadius = 10.0f;
+        proxy.currentLength = proxy.targetLength = 40.0f;
+    }
+    void TearDown() override {
+        proxy.ReleaseBodies();
+        gGT.frameTime = savedFrame;
+        gMultibodySystem = saved;
+        MultibodySystem::Destroy(world);
+    }
+    MultibodySystemImpl* world = MultibodySystem::Create(nullptr);
+    MultibodySystemImpl* saved = nullptr;
+    float savedFrame = 0.0f;
+    Body* body = nullptr;
+    Geometry* capsule = nullptr;
+    PhysicsProxy proxy;
+};
+
+}  // namespace
+
+TEST_F(Proxy, SizeAndOffsetFollowTheirTargetsAtLimitedRates) {
+    proxy.SetTargetShapeSize(60.0f, 100.0f);
+    proxy.SetTargetOffset(Vector3(0.0f, 0.0f, 50.0f));
+    const float radii[] = {30.0f, 50.0f, 60.0f, 60.0f};
+    const float lengths[] = {80.0f, 100.0f, 100.0f, 100.0f};
+    const float offsets[] = {20.0f, 40.0f, 50.0f, 50.0f};
+    for (int step = 0; step < 4; ++step) {
+        proxy.Smooth();
+        EXPECT_FLOAT_EQ(proxy.currentRadius, radii[step]) << "update " << step + 1;
+        EXPECT_FLOAT_EQ(capsule->GetRadius(), radii[step]);
+        EXPECT_FLOAT_EQ(proxy.currentLength, lengths[step]);
+        EXPECT_FLOAT_EQ(capsule->GetLength(), lengths[step]);
+        EXPECT_FLOAT_EQ(proxy.currentOffset.z, offsets[step]);
+    }
+    // Shrinking is limited the same way, and a long frame allows more.
+    gGT.frameTime = 2.0f;
+    proxy.SetTargetShapeSize(0.0f, 100.0f);
+    proxy.Smooth();
+    EXPECT_FLOAT_EQ(proxy.currentRadius, 20.0f);
+
+    // The body's target is the reference point plus the offset turned by the
+    // facing; a sphere's size is never smoothed.
+    proxy.SetPosition(Vector3(100.0f, 0.0f, 0.0f));
+    proxy.SetTargetOffset(Vector3(10.0f, 0.0f, 50.0f));
+    proxy.baseOrientation = AboutZ(static_cast<float>(M_PI) / 2.0f);
+    proxy.Smooth();
+    EXPECT_NEAR(proxy.bodyTarget.x, 100.0f, 1e-4f);
+    EXPECT_NEAR(proxy.bodyTarget.y, 10.0f, 1e-4f);
+    EXPECT_NEAR(proxy.bodyTarget.z, 50.0f, 1e-4f);
+    Geometry* ball = world->CreateGeometry();
+    ball->InitSphere(5.0f, Vector3(0.0f, 0.0f, 0.0f));
+    PhysicsProxy round;
+    round.geometry = ball;
+    round.currentRadius = 5.0f;
+    round.targetRadius = 30.0f;
+    round.Smooth();
+    EXPECT_FLOAT_EQ(round.currentRadius, 5.0f);
+    EXPECT_FLOAT_EQ(ball->GetRadius(), 5.0f);
+}
+
+TEST_F(Proxy, AQuarterTurnTakesEightUpdatesAndTheGeometryTakesTheFacingFirst) {
+    const Quat target = AboutZ(static_cast<float>(M_PI) / 2.0f);
+    proxy.SetTargetOrientation(target);
+    for (int step = 1; step <= 7; ++step) {
+        proxy.Smooth();
+        EXPECT_NEAR(AngleBetween(proxy.currentOrientation, qel::kQuatIdentity), 0.2f * static_cast<float>(step), 1e-4f)
+            << "update " << step;
+    }
+    proxy.Smooth();
+    EXPECT_EQ(proxy.currentOrientation.z, target.z) << "the last step lands on the target";
+    EXPECT_EQ(proxy.currentOrientation.w, target.w);
+
+    // Local orientation = facing x own turn.
+    proxy.baseOrientation = target;
+    proxy.Smooth();
+    EXPECT_NEAR(AngleBetween(capsule->localOrientation, AboutZ(static_cast<float>(M_PI))), 0.0f, 1e-3f);
+
+    // A snap jumps every value and places the body.
+    proxy.SetTargetOrientation(qel::kQuatIdentity);
+    proxy.SetTargetShapeSize(90.0f, 10.0f);
+    proxy.SetTargetOffset(Vector3(0.0f, 0.0f, 300.0f));
+    proxy.SetPosition(Vector3(5.0f, 5.0f, 0.0f));
+    proxy.SyncBody();
+    EXPECT_EQ(proxy.currentOrientation.w, 1.0f);
+    EXPECT_FLOAT_EQ(capsule->GetRadius(), 90.0f);
+    EXPECT_FLOAT_EQ(proxy.currentOffset.z, 300.0f);
+    EXPECT_NEAR(body->position.z, 300.0f, 1e-3f);
+    EXPECT_NEAR(body->position.x, 5.0f, 1e-3f);
+}
+
+TEST_F(Proxy, ALongFrameDrivesOverTwoFramesAndAMotorlessBodyIsPlaced) {
+    proxy.SetPosition(Vector3(6.0f, 0.0f, 0.0f));
+    gGT.frameTime = 3.0f;
+    proxy.contactCount = 4;
+    proxy.Update();
+    EXPECT_FLOAT_EQ(proxy.driveScale, 2.0f / 3.0f);
+    EXPECT_FLOAT_EQ(proxy.bodyPosition.x, 0.0f) << "read before the move";
+    EXPECT_FLOAT_EQ(body->position.x, 6.0f) << "no motor joint: the body is put at the target";
+    EXPECT_EQ(proxy.contactCount, 0);
+    // A frame of no time drives nothing.
+    proxy.SetPosition(Vector3(9.0f, 0.0f, 0.0f));
+    gGT.frameTime = 0.0f;
+    proxy.Update();
+    EXPECT_FLOAT_EQ(body->position.x, 6.0f);
+}
+
+TEST_F(Proxy, PrimsSmoothTheirOwnFieldsAndKeepOnlyTheirTurnAboutZ) {
+    Geometry* g = world->CreateGeometry();
+    g->InitCapsule(2.0f, 4.0f, Vector3(0.0f, 0.0f, 0.0f), qel::kQuatIdentity);
+    body->AddGeometry(g);
+    const int32_t first = proxy.AddAttachment(g);
+    Geometry* h = world->CreateGeometry();
+    h->InitSphere(1.0f, Vector3(0.0f, 0.0f, 0.0f));
+    body->AddGeometry(h);
+    const int32_t second = proxy.AddAttachment(h);
+    EXPECT_EQ(proxy.AttachmentCount(), 2);
+    EXPECT_NE(first, second);
+    CollisionPrim* prim = proxy.FindCollisionPrim(first);
+    ASSERT_NE(prim, nullptr);
+    EXPECT_EQ(prim->geometry, g);
+    EXPECT_EQ(proxy.FindCollisionPrim(second)->geometry, h);
+    EXPECT_EQ(proxy.FindCollisionPrim(77), nullptr);
+    EXPECT_TRUE(proxy.OwnsGeometry(h));
+
+    // A full rotation without the quaternion flag: only its z turn stays.
+    Quat tilt, full;
+    qel::QuatFromAxisAngle(tilt, Vector3(1.0f, 0.0f, 0.0f, 0.0f), 0.7f);
+    full = qel::QuatProduct(AboutZ(0.5f), tilt);
+    prim->SetBaseOrientation(full);
+    EXPECT_NEAR(prim->baseOrientation.x, 0.0f, 1e-6f);
+    EXPECT_NEAR(prim->baseOrientation.y, 0.0f, 1e-6f);
+    Vector3 turn;
+    qel::QuatToRotationVector(turn, full);
+    EXPECT_NEAR(AngleBetween(prim->baseOrientation, AboutZ(turn.z)), 0.0f, 1e-4f);
+    prim->baseIsQuaternion = 1;
+    prim->SetBaseOrientation(full);
+    EXPECT_EQ(prim->baseOrientation.x, full.x);
+
+    // Its size follows at the proxy's rates; its geometry sits at the computed
+    // point on the body.
+    prim->targetRadius = 30.0f;
+    prim->SetPosition(Vector3(3.0f, 0.0f, 0.0f));
+    prim->targetOffset = Vector3(0.0f, 0.0f, 4.0f);
+    prim->baseOrientation = qel::kQuatIdentity;
+    prim->Update();
+    EXPECT_FLOAT_EQ(prim->currentRadius, 22.0f);
+    EXPECT_FLOAT_EQ(g->GetRadius(), 22.0f);
+    EXPECT_FLOAT_EQ(g->localPosition.x, 3.0f);
+    EXPECT_FLOAT_EQ(g->localPosition.z, 4.0f);
+
+    prim->Disable();
+    EXPECT_EQ(prim->disabled, 1);
+    EXPECT_EQ(g->GetFlags(), 0);
+    prim->Enable();
+    EXPECT_EQ(g->GetFlags(), kGeomFlagsFull);
+
+    proxy.RemoveAttachment(first);
+    EXPECT_EQ(proxy.FindCollisionPrim(first), nullptr);
+    EXPECT_FALSE(world->OwnsGeometry(g));
+    EXPECT_EQ(proxy.AttachmentCount(), 1);
+}
+
+TEST_F(Proxy, TheCollisionSwitchAndTheReleaseOfItsBodies) {
+    proxy.DisableGeometry();
+    EXPECT_EQ(proxy.collisionDisabled, 1);
+    EXPECT_EQ(capsule->GetFlags(), 0);
+    proxy.EnableCollision();
+    EXPECT_EQ(proxy.collisionDisabled, 0);
+    EXPECT_EQ(capsule->GetFlags(), kGeomFlagsFull);
+    PhysicsProxy bare;
+    bare.DisableGeometry();
+    EXPECT_EQ(bare.collisionDisabled, 0) << "nothing without a geometry";
+
+    Geometry* loose = world->CreateGeometry();
+    loose->InitSphere(1.0f, Vector3(0.0f, 0.0f, 0.0f));
+    proxy.AddAttachment(loose);
+    const int32_t geometries = world->GetGeometryCount();
+    proxy.ReleaseBodies();
+    EXPECT_EQ(proxy.body, nullptr);
+    EXPECT_EQ(proxy.geometry, nullptr);
+    EXPECT_FALSE(world->IsLiveBody(body));
+    EXPECT_FALSE(world->OwnsGeometry(loose));
+    EXPECT_EQ(world->GetGeometryCount(), geometries - 2);
+    EXPECT_EQ(proxy.AttachmentCount(), 0);
+    proxy.ReleaseBodies();   // twice: nothing left to release
+}
