@@ -162,11 +162,13 @@ void DeathReset(Player* player) {
 }
 
 // Message 35: the health the progress record kept (never below the object's
-// floor) and the inventory's display.
+// floor) and the inventory's display. A record no checkpoint has written
+// keeps no health: the player keeps what its set-up gave it rather than
+// starting a level dead.
 void ApplyStoredProgress(Player* player) {
     Instance* instance = player->m_instance;
     const PlayerProgressData* progress = PlayerProgressData::GetForSlot(PLAYER_GetResolvedIndex(player));
-    if (instance->health != nullptr && progress != nullptr) {
+    if (instance->health != nullptr && progress != nullptr && progress->writes > 0) {
         const PlayerObjectData* data = PLAYER_GetObjectData(instance);
         const float floor = data != nullptr ? static_cast<float>(data->damage.minimumHealthPercent) / 100.0f : 0.0f;
         instance->health->SetHealthPercentage(std::fmax(progress->GetPlayerStat1(), floor));

@@ -75,7 +75,6 @@ void StoreProgress(Player* player) {
     player->levelResult.StoreToProgress(*progress);
     if (const qel::HealthComponent* health = player->m_instance->health)
         PlayerProgressData::SetPlayerStat1(resolved, health->GetHealthFraction());
-    ++progress->writes;
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "game/combat/health_component.h"
 #include "game/player/inventory.h"
 #include "game/player/player_message.h"
+#include "game/player/player_progress.h"
 #include "game/player/player_query.h"
 #include "game/player/player_setup.h"
 #include "instance/instance_query.h"
@@ -303,4 +304,25 @@ TEST_F(PlayerHandlersTest, ReleasesGoToTheListsCurrentItem) {
     EXPECT_FLOAT_EQ(yaw, 1.25f);
     // An id without a reaction comes back.
     EXPECT_EQ(Event(12345), &event);
+}
+
+TEST_F(PlayerHandlersTest, StoredProgressRestoresHealthOnlyOnceACheckpointWroteIt) {
+    PlayerProgressData* progress = PlayerProgressData::GetForSlot(PLAYER_GetResolvedIndex(player));
+    ASSERT_NE(progress, nullptr);
+    const int32_t savedWrites = progress->writes;
+    const float savedStat = progress->GetPlayerStat1();
+    progress->writes = 0;
+    progress->SetPlayerStat1(0.0f);
+    Message(35);
+    EXPECT_EQ(health->m_health, 100) << "nothing stored yet: the player does not start dead";
+
+    health->m_health = 40;
+    EXPECT_EQ(Query(23), 0u);
+    EXPECT_GT(progress->writes, 0);
+    EXPECT_FLOAT_EQ(progress->GetPlayerStat1(), 0.4f);
+    health->m_health = 100;
+    Message(35);
+    EXPECT_EQ(health->m_health, 40);
+    progress->writes = savedWrites;
+    progress->SetPlayerStat1(savedStat);
 }
