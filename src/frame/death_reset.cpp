@@ -49,6 +49,7 @@ namespace {
 bool s_running = false;
 bool s_waitingForGameplayTimer = false;
 constexpr int32_t kMessagePlayerLevelReady = 35;
+constexpr int32_t kMessagePlayerDeathEnded = 162;   // without data: the death reset of the player
 constexpr uint32_t kLevelFlagRestoredFromSaveBit = kLevelFlagRestoredFromSave;
 
 bool HostWithPartner(const NetworkManagerPC* network) {
@@ -235,7 +236,11 @@ void PlayerDeathReset(GameTracker* tracker) {
     // The unit's own environment at full weight at once.
     if (unit != nullptr) STREAM_ActivateLevelAreaBlend(unit->level, unit->unitId, -1.0f);
     for (int32_t i = 0; i < PlayerManager::kMaxPlayers; ++i) {
-        if (Instance* player = GAMELOOP_GetPlayerInstance(i)) INSTANCE_PostMessage(player, kMessagePlayerLevelReady, 0);
+        if (Instance* player = GAMELOOP_GetPlayerInstance(i)) {
+            // A dead player's death ends before it takes the level back.
+            INSTANCE_PostMessage(player, kMessagePlayerDeathEnded, 0);
+            INSTANCE_PostMessage(player, kMessagePlayerLevelReady, 0);
+        }
     }
     LoadScreenNotify();
     if (!session) {

@@ -210,3 +210,24 @@ SetCurWeaponFromSlotPacket::SetCurWeaponFromSlotPacket(uint16_t networkId, int32
 }
 uint16_t SetCurWeaponFromSlotPacket::NetworkId() const { return LoadBE16(m_bytes); }
 int32_t SetCurWeaponFromSlotPacket::Entry() const { return static_cast<int32_t>(LoadBE32(m_bytes + 2)); }
+
+LimboPacket::LimboPacket(uint16_t networkId, uint8_t type) {
+    StoreBE16(m_bytes, networkId);
+    m_bytes[2] = type;
+}
+uint16_t LimboPacket::NetworkId() const { return LoadBE16(m_bytes); }
+
+PlayerFXPacket::PlayerFXPacket(uint16_t networkId, uint16_t effectId, uint8_t event) {
+    StoreBE16(m_bytes, networkId);
+    StoreBE16(m_bytes + 2, effectId);
+    m_bytes[4] = event;
+}
+uint16_t PlayerFXPacket::NetworkId() const { return LoadBE16(m_bytes); }
+uint16_t PlayerFXPacket::EffectId() const { return LoadBE16(m_bytes + 2); }
+
+EventPacket::EventPacket(uint16_t networkId, int32_t eventId) {
+    StoreBE16(m_bytes, networkId);
+    StoreBE32(m_bytes + 2, static_cast<uint32_t>(eventId));
+}
+uint16_t EventPacket::NetworkId() const { return LoadBE16(m_bytes); }
+int32_t EventPacket::EventId() const { return static_cast<int32_t>(LoadBE32(m_bytes + 2)); }

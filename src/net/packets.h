@@ -364,6 +364,55 @@ private:
     uint8_t m_bytes[kSize];
 };
 
+// {16-bit network id, limbo type byte}: a player sent to limbo (type 8: a
+// fatal fall) by the machine that controls it.
+class LimboPacket : public Packet {
+public:
+    static constexpr uint8_t kWireId = 66;
+    static constexpr int32_t kSize = 3;
+    LimboPacket(uint16_t networkId, uint8_t type);
+    uint16_t NetworkId() const;
+    uint8_t Type() const { return m_bytes[2]; }
+    void Receive() override {}
+    std::unique_ptr<Packet> Clone() const override { return std::make_unique<LimboPacket>(*this); }
+
+private:
+    uint8_t m_bytes[kSize];
+};
+
+// {16-bit network id, 16-bit effect id, event byte}: a player effect the
+// partner shows too (a blocked hit).
+class PlayerFXPacket : public Packet {
+public:
+    static constexpr uint8_t kWireId = 111;
+    static constexpr int32_t kSize = 5;
+    PlayerFXPacket(uint16_t networkId, uint16_t effectId, uint8_t event);
+    uint16_t NetworkId() const;
+    uint16_t EffectId() const;
+    uint8_t Event() const { return m_bytes[4]; }
+    void Receive() override {}
+    std::unique_ptr<Packet> Clone() const override { return std::make_unique<PlayerFXPacket>(*this); }
+
+private:
+    uint8_t m_bytes[kSize];
+};
+
+// {16-bit network id, 32-bit event id} in network byte order: an event of
+// a player that the partner's copy of it replays.
+class EventPacket : public Packet {
+public:
+    static constexpr uint8_t kWireId = 30;
+    static constexpr int32_t kSize = 6;
+    EventPacket(uint16_t networkId, int32_t eventId);
+    uint16_t NetworkId() const;
+    int32_t EventId() const;
+    void Receive() override {}
+    std::unique_ptr<Packet> Clone() const override { return std::make_unique<EventPacket>(*this); }
+
+private:
+    uint8_t m_bytes[kSize];
+};
+
 // A saved instance brought back from a checkpoint or a save: {network id,
 // intro unique id, a second 16-bit id of the saved record} in network byte
 // order. The host builds it with both ids -1 as its new local controller's

@@ -119,7 +119,27 @@ uint32_t LayoutPlayerObjectData(SectionLayout& layout, const PlayerDataSpec& spe
     record.movement = spec.movement;
     record.movement.poolUnits = decltype(record.movement.poolUnits)();
     record.movement.poolUnitCount = static_cast<uint32_t>(spec.poolUnits.size());
+    record.damage = spec.damage;
+    record.damage.reactions = decltype(record.damage.reactions)();
+    record.damage.attachKinds = decltype(record.damage.attachKinds)();
+    record.damage.reactionCount = static_cast<uint32_t>(spec.reactions.size());
+    record.damage.attachKindCount = static_cast<uint32_t>(spec.attachKinds.size());
+    record.fallThresholds = spec.fallThresholds;
     const uint32_t at = layout.AddRecord(record);
+    const uint32_t damage = at + offsetof(PlayerObjectData, damage);
+    if (!spec.reactions.empty())
+        layout.Ref(damage + offsetof(PlayerDamageData, reactions), layout.AddArray(spec.reactions));
+    if (!spec.attachKinds.empty()) {
+        std::vector<PlayerAttachKindEntry> kinds(spec.attachKinds.size(), PlayerAttachKindEntry{});
+        for (size_t i = 0; i < kinds.size(); ++i) kinds[i].kind = spec.attachKinds[i].kind;
+        const uint32_t kindsAt = layout.AddArray(kinds);
+        layout.Ref(damage + offsetof(PlayerDamageData, attachKinds), kindsAt);
+        for (size_t i = 0; i < kinds.size(); ++i)
+            if (!spec.attachKinds[i].thresholds.empty())
+                layout.Ref(kindsAt + static_cast<uint32_t>(i * sizeof(PlayerAttachKindEntry)) +
+                               offsetof(PlayerAttachKindEntry, thresholds),
+                           layout.AddRecord(spec.attachKinds[i].thresholds[0]));
+    }
     if (!spec.variantSets.empty()) {
         const PlayerVariantTable table{static_cast<uint32_t>(spec.variantSets.size()), {}};
         const uint32_t tableAt = layout.AddRecord(table);
@@ -327,6 +347,24 @@ PlayerDataSpec DemoPlayerData() {
     spec.movement.visibilityTime = 2.0f;
     spec.movement.edgeProbeLength = 40;
     spec.movement.defaultTuningFloat = 1.0f;
+    // Damage of types 1-4 answered by reaction kinds 1-4: kind 1 fires anim
+    // event 20, kinds 2 and 3 play hit animations by request id, kind 4
+    // queues agent 0's state 0 (the idle) with the side flag.
+    for (int32_t kind = 1; kind <= 4; ++kind) {
+        PlayerReactionEntry entry{};
+        entry.damageType = kind;
+        for (PlayerReactionSlot& slot : entry.slots) slot = PlayerReactionSlot{2, kPlayerReactionSlotUnused};
+        if (kind == 2 || kind == 3) entry.slots[0] = PlayerReactionSlot{2, static_cast<uint16_t>(kind)};
+        if (kind == 4) entry.slots[0] = PlayerReactionSlot{0, 0};
+        entry.kind = kind;
+        entry.flags = kind == 4 ? kPlayerReactionUseSide : 0;
+        entry.eventCount = kind == 1 ? 1 : 0;
+        for (uint8_t& e : entry.events) e = 255;
+        if (kind == 1) entry.events[0] = 20;
+        entry.deathEffect = -1;
+        spec.reactions.push_back(entry);
+    }
+    spec.fallThresholds = PlayerFallThresholds{{300.0f, 600.0f, 900.0f}};
     return spec;
 }
 

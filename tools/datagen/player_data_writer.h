@@ -84,6 +84,16 @@ struct PlayerDataSpec {
     // The movement block's plain values (the pool unit table from the list).
     PlayerMovementData movement{};
     std::vector<PlayerPoolUnitRow> poolUnits;
+    // The damage block: its plain values, the reaction table and the fall
+    // heights of the attach kinds that have their own.
+    PlayerDamageData damage{};
+    std::vector<PlayerReactionEntry> reactions;
+    struct AttachKindSpec {
+        int32_t kind = 0;
+        std::vector<PlayerFallThresholds> thresholds;   // at most one; none: the object's own
+    };
+    std::vector<AttachKindSpec> attachKinds;
+    PlayerFallThresholds fallThresholds{};
 };
 
 // Lays the record and everything it references out in `layout`; returns the
@@ -99,7 +109,9 @@ uint32_t LayoutPlayerObjectData(SectionLayout& layout, const PlayerDataSpec& spe
 // 100/100, no stick dead zone, a 45-degree slope limit, one move-input
 // tuning record and no hit volumes. Its movement block: the model height
 // spring (damping 1.0, 2 cycles a second, no asymmetry, limits +20/-20), a
-// riding height of 10 and a position ring 15 samples deep.
+// riding height of 10 and a position ring 15 samples deep. Its damage
+// block: one reaction per kind 1-4 (damage types 1-4) and fall heights of
+// 300, 600 and 900.
 PlayerDataSpec DemoPlayerData();
 
 }  // namespace datagen

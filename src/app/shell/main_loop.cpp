@@ -31,6 +31,7 @@
 #include "instance/handle_record_table.h"
 #include "instance/render_items.h"
 #include "camera/camera_manager.h"
+#include "game/combat/health_component.h"
 #include "game/player/player_setup.h"
 #include "input/input_devices.h"
 #include "physics/multibody_system.h"
@@ -605,11 +606,17 @@ int MainLoop() {
         char playerStates[160];
         int32_t stateChanges = 0;
         PLAYER_DescribeStateControl(playerStates, sizeof playerStates, &stateChanges);
+        // Player 0's health component: "<health>/<maximum>", "-" without one.
+        char playerHealth[32] = "-";
+        const Player* firstPlayer = PlayerManager::GetPlayer(0);
+        if (firstPlayer != nullptr && firstPlayer->m_instance != nullptr && firstPlayer->m_instance->health != nullptr)
+            std::snprintf(playerHealth, sizeof playerHealth, "%d/%d", firstPlayer->m_instance->health->m_health,
+                          firstPlayer->m_instance->health->m_maximum);
         std::snprintf(line, sizeof line,
                       "vemra: passes %u, gameplay frames %d, flow state %d, main unit %s, markup items %d, "
                       "wind regions %d updated %d, threat code %d, terrain groups %u, scene groups %d, "
                       "bodies %d, world steps %u, families %d, player state %s, state changes %d, "
-                      "scene renders %llu, entities drawn %llu, players %d, scene lights %d, lit cells %d",
+                      "scene renders %llu, entities drawn %llu, players %d, scene lights %d, lit cells %d, player health %s",
                       passes, gGT.gameplayFrameCounter, GameFlow::GetCurrentStateId(),
                       mainUnit != nullptr ? mainUnit->name : "none", markup != nullptr ? markup->UsedCount() : 0,
                       windRegions, windUpdated, GetGlobalByteVar(52), terrainGroups, sceneGroups,
@@ -618,7 +625,7 @@ int MainLoop() {
                       static_cast<unsigned long long>(scene != nullptr ? scene->RenderCount() : 0),
                       static_cast<unsigned long long>(scene != nullptr ? scene->EntitiesDrawn() : 0),
                       PLAYER_CountHeldPlayers(), scene != nullptr ? scene->GetLightCount() : 0,
-                      scene != nullptr ? scene->LitCellCount() : 0);
+                      scene != nullptr ? scene->LitCellCount() : 0, playerHealth);
         g_exitSummary = line;
     }
     ShutdownGame();

@@ -172,6 +172,9 @@ public:
     // Makes entry `entry` of list `list` the selected one; an entry outside
     // the list or a list outside 0-17 changes nothing.
     void SelectItem(int32_t list, int32_t entry, bool equip);
+    // The list's selected entry one back, from the first (or none) to the
+    // last; an empty list (or one outside 0-17) keeps its index.
+    void StepBack(int32_t list);
     // Chooses the weapon of list 1's entry `entry` for the player (the
     // current weapon hears message 345 while list 1's mode word is 1) and,
     // when the player's instance has a local controller, tells the partner.

@@ -27,6 +27,13 @@ public:
         return entry != nullptr ? entry->words[1] : 0;
     }
 
+    // The upgrade values by upgrade kind (kind 11: the damage resistance, a
+    // fraction); 0 for a kind outside the table.
+    static constexpr int32_t kUpgradeKinds = 16;
+    static constexpr int32_t kUpgradeResistance = 11;
+    float GetUpgradeValue(int32_t kind) const { return kind >= 0 && kind < kUpgradeKinds ? upgrades[kind] : 0.0f; }
+    float upgrades[kUpgradeKinds] = {};
+
     int32_t total[kTypes] = {};
     int32_t loaded[kTypes] = {};
     PlayerAmmoEntry entries[kTypes];

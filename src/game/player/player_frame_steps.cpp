@@ -46,8 +46,6 @@ void PLAYER_UpdateOccludedMarker(Player*) {}
 void PLAYER_UpdateGlobalBlock(float, Instance*) {}
 void PLAYER_PickInteractionMarkup(Player*) {}
 const PlayerEvent* PLAYER_PreHandleEvent(Player*, const PlayerEvent* event) { return event; }
-const PlayerEvent* PLAYER_HandleStateControlEvent(Player*, const PlayerEvent* event) { return event; }
-void PLAYER_HandleEventAlways(Player*, const PlayerEvent*) {}
 
 uint32_t PLAYER_ProbeEdges(Instance*, const EdgeProbeParams&, int32_t) { return 0; }
 void PLAYER_UpdateGroundProbe(Player*) {}

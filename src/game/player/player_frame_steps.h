@@ -1,7 +1,8 @@
 // The steps of a player's frame that belong to the movement, aiming,
 // engagement, camera and reaction code, called by the process handler in
 // their order. Least bodies until that code fills each one in: they do
-// nothing, and the event reactions let every event through.
+// nothing. The event chain's last two steps are the player's own reactions
+// (player_event_reactions.cpp).
 #pragma once
 #include <cstdint>
 

@@ -35,7 +35,12 @@ class TargetSlotManager;
 struct MoveStickFilter;
 struct PlayerIdleEntry;
 struct PlayerObjectData;
+struct PlayerReactionEntry;
+struct PlayerReactionSlot;
 struct SCProperty;
+namespace qel {
+struct DamageCallbackData;
+}
 
 // How a player is attached to a markup item. A player carries three: the
 // jump target, the second jump target and the copy taken at attach time.
@@ -96,6 +101,9 @@ struct PlayerDeathEffect {
     int32_t value = 3;
     uint8_t byte = 1;
     int32_t words[3] = {-1, -1, -1};
+    // The death effect in force and the one a hit reaction asked for next.
+    int32_t currentId = -1;
+    int32_t pendingId = -1;
 };
 
 class Player {
@@ -191,18 +199,82 @@ public:
     void ResetMotionRecords() {
         for (MotionRecord& r : motionRecords) r = MotionRecord{};
     }
-    // Raises an animation event on the player's state control; kept in order
-    // until the animation code takes them.
+    // Raises an animation event: the object's event instructions of the key
+    // (255: none) whose section bits match `flags` run on the first
+    // animation processor with `group` as their parameter. Every raised event
+    // is also kept in order in `animEvents` (the record the callers' code and
+    // its tests read).
     struct AnimEvent {
         int32_t event, a, b;
     };
-    void TriggerAnimEvent(int32_t event, int32_t a, int32_t b) { animEvents.Append(AnimEvent{event, a, b}); }
-    void StartRagdoll() { ragdoll = true; }
-    void EndRagdoll() { ragdoll = false; }
+    void TriggerAnimEvent(int32_t event, int32_t a, int32_t b);
+    // The ragdoll of the instance: made on its physics proxy when the object
+    // allows one; ended in a mode with the proxy's collision off and the
+    // first processor's sections released.
+    void StartRagdoll();
+    void EndRagdoll(int32_t mode = 0);
     void ApplyPhysicsProxyPreset(int32_t preset) { physicsPreset = preset; }
     // The first processor of the instance back to its base animation,
     // blending at 1 / `frames` per frame (nothing without a processor).
     void BlendToBaseAnimation(float frames);
+
+    // ---- Events, queries and messages (player_event_reactions.cpp,
+    // player_query.cpp, player_message.cpp) ----
+    // The player's own reactions to an event that passed the state
+    // control: null when a case used it, else the event.
+    const PlayerEvent* HandleStateControlEvent(const PlayerEvent* event);
+    // What every dispatched event does, whatever the chain made of it.
+    void HandleEventAlways(const PlayerEvent* event);
+    // Lets go of the markup item the player hangs from (an enabled item not
+    // of type 2 or 24): the support is released, its position kept as the
+    // last one, and the item's owner hears of the detach.
+    void ReleaseMarkup();
+    uint8_t contactEnable = 1;    // events 66 / 67: the player's contacts count
+    qel::Vector3 savedPosition;   // event 110: the saved transform
+    float savedYaw = 0.0f;
+
+    // ---- Damage, hit reactions, falls and death (player_damage.cpp) ----
+    // The reaction entry of the object data for the damage's type (an entry
+    // of type -1 answers any type); null without one.
+    const PlayerReactionEntry* FindDamageReaction(const qel::DamageCallbackData* damage) const;
+    // The damage's direction: its own when given, else from its source's
+    // position to the player's. False without either.
+    bool GetDamageDirection(const qel::DamageCallbackData* damage, qel::Vector3* out) const;
+    // In the block stance (targeting bit 0x2) a hit from the front half is
+    // blocked.
+    bool TestBlock(const qel::Vector3& direction, int32_t damageType) const;
+    bool CanBlockHit(const qel::DamageCallbackData* damage) const;
+    void HitReaction(const qel::DamageCallbackData* damage);
+    void DeathReaction(const qel::DamageCallbackData* damage);
+    void Kill(int32_t damageType);
+    const PlayerReactionSlot* ChooseReactionSlot(const PlayerReactionSlot* slots,
+                                                 const qel::DamageCallbackData* damage) const;
+    float GetHitAngle(const qel::DamageCallbackData* damage) const;
+    bool SetHitAngleParam(const qel::DamageCallbackData* damage);
+    void QueueReactionState(const PlayerReactionSlot* slot);
+    void PlayHitReaction(const PlayerReactionSlot* slot, bool mirrored);
+    void PlayHitReactionMode2(const PlayerReactionSlot* slot, bool mirrored);
+    void GetFallDamageThresholds(float ignored, float* t1, float* t2, float* t3) const;
+    float ComputeFallDamage(float height, float offset, float factor) const;
+    bool ApplyFallingDamage(float height, float offset, float factor);
+    bool IsFallFatal(int32_t mode);
+    void CheckFatalFall();
+    // Agent 0's queued reaction transition: {flag byte, target id, object
+    // word, state id}; the state control takes it on its next update.
+    struct QueuedReaction {
+        uint8_t pending = 0;
+        uint8_t flag = 0;
+        int32_t target = -1;
+        uintptr_t objectWord = 0;
+        int32_t stateId = -1;
+    } queuedReaction;
+    // The hit angle of the last reaction that used the side (the value the
+    // hit animations of processors 0 and 4 read), and the last hit request.
+    float hitAngleParam = 0.0f;
+    int32_t hitReactionId = -1;
+    uint8_t hitReactionMode = 0;
+    uint8_t deathSoundMuted = 0;       // the death sound muting runs
+    int32_t fatalFallEffects = 0;      // fatal-fall effects (id 113) started
     // 0 for a kind outside the table.
     int32_t GetPoolUnits(int32_t kind) const { return kind >= 0 && kind < kPoolKinds ? poolUnits[kind] : 0; }
 

@@ -264,6 +264,22 @@ bool CheckMoveRows(Span& span, const PlayerObjectData* data, std::string* why) {
     return true;
 }
 
+// The damage block: the reaction and attach-kind tables inside the object,
+// each reaction's event list within its bytes.
+bool CheckDamage(Span& span, const PlayerDamageData& damage, std::string* why) {
+    if (!span.Take(damage.reactions, damage.reactionCount)) return Fail(why, "reaction table outside the object");
+    for (uint32_t i = 0; i < damage.reactionCount; ++i)
+        if (damage.reactions.Get()[i].eventCount > kPlayerReactionEvents)
+            return Fail(why, "reaction " + std::to_string(i) + " names more anim events than it holds");
+    if (!span.Take(damage.attachKinds, damage.attachKindCount)) return Fail(why, "attach-kind table outside the object");
+    for (uint32_t i = 0; i < damage.attachKindCount; ++i) {
+        const PlayerAttachKindEntry& entry = damage.attachKinds.Get()[i];
+        if (!entry.thresholds.IsNull() && !span.Take(entry.thresholds, 1))
+            return Fail(why, "attach kind " + std::to_string(i) + " fall heights outside the object");
+    }
+    return true;
+}
+
 bool CheckMovement(Span& span, const PlayerMovementData& movement, std::string* why) {
     if (!span.Take(movement.poolUnits, movement.poolUnitCount)) return Fail(why, "pool unit table outside the object");
     return true;
@@ -282,6 +298,7 @@ bool CheckData(Span& span, const PlayerObjectData* data, std::string* why) {
         if (!CheckAgent(span, data->agents.Get()[i], static_cast<int32_t>(i), *data, why)) return false;
     if (!CheckBody(span, data->body, why)) return false;
     if (!CheckMoveRows(span, data, why)) return false;
+    if (!CheckDamage(span, data->damage, why)) return false;
     if (!CheckMovement(span, data->movement, why)) return false;
     if (!span.MarkersApart()) return Fail(why, "a state record shares bytes with another record");
     if (!span.ClearOfForbidden()) return Fail(why, "player data shares bytes with the definition's own records");

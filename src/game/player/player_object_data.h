@@ -285,6 +285,60 @@ struct PlayerMovementData {
 static_assert(sizeof(PlayerMovementData) == 64);
 // ---- end of the player movement block ----
 
+// ---- The player damage block (hit reactions, blocks and falls) ----
+// A reaction slot: {state or animation id, second value}. Played on
+// processor 4, `first` is the kind (1 by animation id, 2 by request id) and
+// `second` the id; queued as a state, `first` is the state id. A second
+// value of 0xFFFF marks the slot unused.
+struct PlayerReactionSlot {
+    uint16_t first;
+    uint16_t second;
+};
+static_assert(sizeof(PlayerReactionSlot) == 4);
+inline constexpr uint16_t kPlayerReactionSlotUnused = 0xFFFF;
+inline constexpr int32_t kPlayerReactionEvents = 7;
+// How the player answers a damage of one type (-1: any type not named by
+// an earlier entry).
+struct PlayerReactionEntry {
+    int32_t damageType;                         // 0
+    PlayerReactionSlot slots[4];                // 4
+    int32_t kind;                               // 20: 1-6
+    uint32_t flags;                             // 24: 0x2 fire the events too, 0x4 use the side flag
+    uint8_t eventCount;                         // 28: at most kPlayerReactionEvents
+    uint8_t events[kPlayerReactionEvents];      // 29: 255 none
+    int32_t deathEffect;                        // 36: -1 none
+};
+static_assert(sizeof(PlayerReactionEntry) == 40);
+inline constexpr int32_t kPlayerReactionAnyType = -1;
+inline constexpr uint32_t kPlayerReactionFireEvents = 0x2;
+inline constexpr uint32_t kPlayerReactionUseSide = 0x4;
+// The fall heights t1 < t2 < t3.
+struct PlayerFallThresholds {
+    float heights[3];
+};
+static_assert(sizeof(PlayerFallThresholds) == 12);
+// The fall heights of one attach kind (null: the object's own apply).
+struct PlayerAttachKindEntry {
+    int32_t kind;
+    qel::Ref32<PlayerFallThresholds> thresholds;   // 4
+};
+static_assert(sizeof(PlayerAttachKindEntry) == 8);
+inline constexpr uint32_t kPlayerDamageBlockOffset = 2504;
+struct PlayerDamageData {
+    uint32_t reactionCount;                          // 2504
+    qel::Ref32<PlayerReactionEntry> reactions;       // 2508
+    uint32_t attachKindCount;                        // 2512
+    qel::Ref32<PlayerAttachKindEntry> attachKinds;   // 2516
+    int16_t blockEffectId;                           // 2520: the effect a blocked hit shows
+    uint8_t blockEvent;                              // 2522: the anim event a blocked hit fires
+    uint8_t pad2523;
+    int16_t minimumHealthPercent;                    // 2524: the floor of the restored health
+    uint16_t pad2526;
+};
+static_assert(sizeof(PlayerDamageData) == 24);
+inline constexpr uint32_t kPlayerFallThresholdsOffset = 2748;
+// ---- end of the player damage block ----
+
 struct PlayerObjectData {
     ObjectFamilyHeader header;
     uint32_t agentCount;                        // 8
@@ -325,7 +379,10 @@ struct PlayerObjectData {
     AnimRequestRecord fidgetAnimation;          // 2308
     uint8_t reserved2312[kPlayerBodyBlockOffset - 2312];
     PlayerBodyData body;                        // 2400: the player body block
-    uint8_t reserved2504[3708 - 2504];
+    PlayerDamageData damage;                    // 2504: the player damage block
+    uint8_t reserved2528[kPlayerFallThresholdsOffset - 2528];
+    PlayerFallThresholds fallThresholds;        // 2748: the fall heights t1, t2, t3
+    uint8_t reserved2760[3708 - 2760];
     // The forward ledge probe: the step onto the ledge (its length is how far
     // past the wall the ground is looked for), the reach of the low ray, the
     // heights of the low and high rays, the steepest ground (degrees) and
@@ -347,6 +404,8 @@ static_assert(offsetof(PlayerObjectData, body) == kPlayerBodyBlockOffset);
 static_assert(offsetof(PlayerObjectData, idleCount) == 2284);
 static_assert(offsetof(PlayerObjectData, movement) == kPlayerMovementBlockOffset);
 static_assert(offsetof(PlayerObjectData, stateRateDefault) == 644);
+static_assert(offsetof(PlayerObjectData, damage) == kPlayerDamageBlockOffset);
+static_assert(offsetof(PlayerObjectData, fallThresholds) == kPlayerFallThresholdsOffset);
 static_assert(offsetof(PlayerObjectData, buttonHoldThreshold) == 1882);
 static_assert(offsetof(PlayerObjectData, waterDepthLimits) == 1884);
 static_assert(offsetof(PlayerObjectData, rungSpacing) == 2028);

@@ -21,6 +21,9 @@ struct PlayerScore {
     uint8_t awardFlag = 0;     // the award started once
     void AddEnemyKill() { ++enemyKills; }
     void AddReward() { ++rewardCount; }
+    // The damage the player took (what the level results count).
+    int32_t damageTaken = 0;
+    void CountDamage(int32_t amount) { damageTaken += amount > 0 ? amount : 0; }
 };
 
 // The multiplier table of the player tuning: the highest multiplier and how

@@ -15,7 +15,9 @@
 #include "game/player/player_anim_steps.h"
 #include "game/player/player_components.h"
 #include "game/player/player_manager.h"
+#include "game/player/player_message.h"
 #include "game/player/player_object_check.h"
+#include "game/player/player_query.h"
 #include "game/player/state_control.h"
 #include "input/input_controller.h"
 #include "input/player_devices.h"
@@ -191,8 +193,6 @@ void PLAYER_AnimEventLayer(AnimProcessor*, int32_t, const void*, int32_t, int32_
 void PLAYER_AnimEventLayer3(AnimProcessor*, int32_t, const void*, int32_t, int32_t, intptr_t, intptr_t, uintptr_t) {}
 bool PLAYER_BlendCallback(const AnimBlendCallbackRecord&, uintptr_t) { return false; }
 void PLAYER_EmptyAnimUpdate(void*) {}
-bool PLAYER_DamageFilter(Instance*, qel::DamageCallbackData*) { return true; }
-void PLAYER_DamageTaken(Instance*, qel::DamageCallbackData*) {}
 
 const PlayerInputCurveSet& PLAYER_GetInputCurves() { return s_inputCurves; }
 
@@ -397,6 +397,8 @@ void PLAYER_InstallClassHandlers() {
         c->setup = &PLAYER_SetUp;
         c->process = &PLAYER_Process;
         c->extra = &PLAYER_PostPhysics;
+        c->query = &PLAYER_Query;
+        c->message = &PLAYER_HandleMessage;
     }
     PLAYER_InstallObjectDataCheck();
     SC_SetStateHook(&TraceStateChange);

@@ -59,15 +59,21 @@ struct PlayerInputCurveSet {
 void PLAYER_ResetInputCurves();
 const PlayerInputCurveSet& PLAYER_GetInputCurves();
 
-// The set-up's animation and damage callbacks. Least bodies until the
-// animation callbacks and the damage code are built: the events are ignored,
-// the blend weights are the table's, every damage is let through.
+// The set-up's animation callbacks. Least bodies until the animation
+// callbacks are built: the events are ignored, the blend weights are the
+// table's.
 void PLAYER_AnimEvent0(AnimProcessor*, int32_t, const void*, int32_t, int32_t, intptr_t, intptr_t, uintptr_t);
 void PLAYER_AnimEvent1(AnimProcessor*, int32_t, const void*, int32_t, int32_t, intptr_t, intptr_t, uintptr_t);
 void PLAYER_AnimEventLayer(AnimProcessor*, int32_t, const void*, int32_t, int32_t, intptr_t, intptr_t, uintptr_t);
 void PLAYER_AnimEventLayer3(AnimProcessor*, int32_t, const void*, int32_t, int32_t, intptr_t, intptr_t, uintptr_t);
 bool PLAYER_BlendCallback(const AnimBlendCallbackRecord& record, uintptr_t data);
 void PLAYER_EmptyAnimUpdate(void* data);
+// The health component's callbacks (player_damage.cpp). Before the damage:
+// a dead player takes none, a blocked hit none (the block effect shows and
+// goes to the partner), else the resistance upgrade takes its share, never
+// below 0. After it: the death reaction and the death notice when no health
+// is left, else the hit reaction; the attacker is noted and the score counts
+// the damage.
 bool PLAYER_DamageFilter(Instance* owner, qel::DamageCallbackData* data);
 void PLAYER_DamageTaken(Instance* owner, qel::DamageCallbackData* data);
 

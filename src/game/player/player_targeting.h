@@ -71,4 +71,11 @@ public:
     static constexpr int32_t kMaxContacts = 4;
     int32_t contactCount = 0;
     qel::InstanceHandle contacts[kMaxContacts];
+    // The targets the player's events impose: the override target (preferred
+    // while alive) and the forced one.
+    qel::InstanceHandle overrideTarget;
+    qel::InstanceHandle forcedTarget;
+    // Who hurt the player last and when (the game tracker's time count).
+    qel::InstanceHandle attacker;
+    uint32_t attackerTime = 0;
 };

@@ -882,6 +882,8 @@ TEST_F(GameRunTest, TheDemoLevelLoadsWithItsNeighbourAndPlays) {
     ASSERT_EQ(std::sscanf(errors.c_str() + lightsAt, ", scene lights %d, lit cells %d", &lights, &lit), 2);
     EXPECT_GE(lights, 1);
     EXPECT_GE(lit, 2);
+    // Player 0 ends the run unhurt, at its health block's maximum.
+    EXPECT_NE(errors.find(", lit cells " + std::to_string(lit) + ", player health 100/100"), std::string::npos) << errors;
 }
 
 // The demo's drop box is born with a rigid body 600 units up and falls under

@@ -333,4 +333,36 @@ TEST(PlayerBodyCheck, CountsIndicesAndReferencesPastTheObjectAreRefused) {
     }
 }
 
+TEST(PlayerDamageCheck, ReactionAndAttachKindTablesMustLieInsideTheObject) {
+    PlayerDataSpec spec = datagen::DemoPlayerData();
+    spec.attachKinds = {{2, {PlayerFallThresholds{{10.0f, 20.0f, 30.0f}}}}};
+    {
+        SCTestData data(spec);
+        std::string why;
+        EXPECT_TRUE(PLAYER_CheckObjectData(data.Data(), data.Block(), data.Size(), &why)) << why;
+    }
+    struct Case {
+        const char* name;
+        void (*spoil)(PlayerDamageData&);
+        const char* reason;
+    } cases[] = {
+        {"reaction count", [](PlayerDamageData& d) { d.reactionCount = 100000; }, "reaction table outside the object"},
+        {"event count", [](PlayerDamageData& d) { d.reactions.Get()[1].eventCount = 8; }, "reaction 1 names more anim events"},
+        {"attach kinds", [](PlayerDamageData& d) { d.attachKindCount = 50000; }, "attach-kind table outside the object"},
+        {"heights",
+         [](PlayerDamageData& d) {
+             PlayerAttachKindEntry& e = d.attachKinds.Get()[0];
+             e.thresholds = qel::Ref32<PlayerFallThresholds>::FromOffset(e.thresholds.Offset() + (1u << 20));
+         },
+         "attach kind 0 fall heights outside the object"},
+    };
+    for (const Case& c : cases) {
+        SCTestData data(spec);
+        c.spoil(data.Data()->damage);
+        std::string why;
+        EXPECT_FALSE(PLAYER_CheckObjectData(data.Data(), data.Block(), data.Size(), &why)) << c.name;
+        EXPECT_NE(why.find(c.reason), std::string::npos) << c.name << ": " << why;
+    }
+}
+
 }  // namespace

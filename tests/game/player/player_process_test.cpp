@@ -362,11 +362,16 @@ TEST_F(PlayerFrame, TheStickAndInputFlagsOfTheFrame) {
 }
 
 TEST_F(PlayerFrame, EventFourFiftySixReachesTheChainOnlyWithItsFlag) {
+    // The player's own reaction to 456 resets its motion records: that shows
+    // whether the event reached the chain (it is used up there either way).
     const PlayerEvent e{456, 0};
+    player->motionRecords[0].values[0].x = 5.0f;
     player->m_flags3 &= ~Player::kFlags3Event456;
     EXPECT_EQ(player->DispatchEvent(e), nullptr);
+    EXPECT_EQ(player->motionRecords[0].values[0].x, 5.0f);
     player->m_flags3 |= Player::kFlags3Event456;
-    EXPECT_NE(player->DispatchEvent(e), nullptr);
+    EXPECT_EQ(player->DispatchEvent(e), nullptr);
+    EXPECT_EQ(player->motionRecords[0].values[0].x, 0.0f);
     EXPECT_NE(player->DispatchEvent(PlayerEvent{300, 0}), nullptr);
 }
 

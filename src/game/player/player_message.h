@@ -1,0 +1,30 @@
+// The "player" class's message handler and the water refresh it runs.
+// Messages take one of four roads: handled here (suspend and restore, moves,
+// death and its reset, look-at, progress, pushes ...), straight to the
+// player's event chain (Player::DispatchEvent), ignored, or queued on the
+// message event queue for the frame's dispatch (every id not named). A
+// message whose data is a record changes nothing without one. Main thread
+// only.
+#pragma once
+#include <cstdint>
+
+struct Instance;
+
+// Message 162: with data the player dies, without it the death ends.
+inline constexpr int32_t kPlayerMessageDeath = 162;
+// The surface height of a player out of the water.
+inline constexpr float kPlayerNoWaterSurface = -16384000.0f;
+// Only this near the surface does the player disturb the water.
+inline constexpr float kPlayerWaterDisturbanceRange = 400.0f;
+
+// The result: the chain's answer for forwarded messages, the queued event
+// for queued ones, else 0.
+uintptr_t PLAYER_HandleMessage(Instance* instance, int32_t id, uintptr_t data);
+// The player's surface height from its stored water volume (forgotten when
+// it is no longer one), then the disturbance below.
+void PLAYER_UpdateWater(Instance* instance, int32_t mode);
+// Within 400 of the surface: a disturbance 4 frames of horizontal motion
+// ahead (at the surface minus 10 when more than 150 away), 2.5 x the rise
+// when it rises faster than 1, else -0.25 x the horizontal speed when that
+// exceeds 1. True when one was added.
+bool PLAYER_AddWaterDisturbance(Instance* instance, float surface);

@@ -1,0 +1,328 @@
+// The "player" class's query and message handlers and the player's own
+// event reactions.
+#include <gtest/gtest.h>
+
+#include "core/math/vector.h"
+#include "game/combat/health_component.h"
+#include "game/player/inventory.h"
+#include "game/player/player_message.h"
+#include "game/player/player_progress.h"
+#include "game/player/player_query.h"
+#include "game/player/player_setup.h"
+#include "instance/instance_query.h"
+#include "player_motion_fixture.h"
+
+
+class PlayerHandlersTest : public PlayerMotionTest {
+protected:
+    void SetUp() override {
+        PlayerMotionTest::SetUp();
+        UseData(datagen::DemoPlayerData());
+        healthData.initial = healthData.maximum = 100;
+        component.Init(instance, &healthData);
+        health = instance->health = &component;
+        instance->queryHandler = &PLAYER_Query;
+        for (uint32_t i = 0; i < 4; ++i) {
+            items[i].serial = 100 + i;
+            items[i].messageHandler = &RecordItem;
+        }
+        s_itemMessages.clear();
+    }
+    void TearDown() override {
+        instance->queryHandler = nullptr;
+        instance->health = nullptr;
+        PlayerMotionTest::TearDown();
+    }
+    uintptr_t Query(int32_t id, uintptr_t data = 0) { return INSTANCE_QueryWithData(instance, id, data); }
+    uintptr_t Message(int32_t id, uintptr_t data = 0) { return PLAYER_HandleMessage(instance, id, data); }
+    const PlayerEvent* Event(int32_t id, intptr_t data = 0) {
+        event = PlayerEvent{id, data};
+        return player->HandleStateControlEvent(&event);
+    }
+    // List `list` holds `n` entries of the test items, the selected one given.
+    void Fill(int32_t list, int32_t n, int32_t selected) {
+        InventoryList& l = player->m_inventory->lists[list];
+        l.entries.Clear();
+        for (int32_t i = 0; i < n; ++i) {
+            InventoryEntry entry;
+            entry.first.Set(&items[i]);
+            l.entries.Append(entry);
+        }
+        l.selected = selected;
+    }
+    static uintptr_t RecordItem(Instance*, int32_t message, uintptr_t) {
+        s_itemMessages.push_back(message);
+        return 0;
+    }
+
+    static inline std::vector<int32_t> s_itemMessages;
+    qel::HealthData healthData;
+    qel::HealthComponent component;
+    qel::HealthComponent* health = nullptr;
+    Instance items[4];
+    PlayerEvent event;
+};
+
+TEST_F(PlayerHandlersTest, QueryTableRows) {
+    EXPECT_EQ(Query(0), 0u) << "alive";
+    EXPECT_EQ(Query(30), 100u);
+    EXPECT_EQ(Query(31), 100u);
+    EXPECT_EQ(Query(42), 1u);
+    EXPECT_EQ(Query(69), 20u) << "no weapon in hand";
+    EXPECT_EQ(Query(214), 632u);
+    EXPECT_EQ(Query(63), reinterpret_cast<uintptr_t>(&player->m_ammo));
+    EXPECT_EQ(Query(6), reinterpret_cast<uintptr_t>(&instance->position));
+    EXPECT_EQ(Query(315), 18u) << "no live entry in the current list";
+    player->m_flags = Player::kFlagHidden;
+    EXPECT_EQ(Query(30), 0u) << "hidden: not a target even with health left";
+    EXPECT_EQ(Query(380), static_cast<uintptr_t>(Player::kFlagHidden));
+    player->m_flags = 0;
+    health->m_health = 0;
+    EXPECT_EQ(Query(0), 0x10000000u) << "dead";
+    EXPECT_EQ(Query(42), 0u);
+
+    // 222 without data: the latest recorded position minus the position.
+    player->latestPosition = qel::Vector4(5.0f, 6.0f, 7.0f, 0.0f);
+    instance->position = qel::Vector3(1.0f, 1.0f, 1.0f);
+    const auto* d = reinterpret_cast<const float*>(Query(222));
+    ASSERT_NE(d, nullptr);
+    EXPECT_FLOAT_EQ(d[0], 4.0f);
+    EXPECT_FLOAT_EQ(d[1], 5.0f);
+    EXPECT_FLOAT_EQ(d[2], 6.0f);
+}
+
+TEST_F(PlayerHandlersTest, QueriesThatWriteThroughTheDataNeedIt) {
+    float record[4] = {-1.0f, -1.0f, -1.0f, -1.0f};
+    for (int32_t id : {224, 347, 333}) EXPECT_EQ(Query(id, 0), 0u) << id;
+    EXPECT_EQ(Query(333, reinterpret_cast<uintptr_t>(record)), 1u);
+    EXPECT_FLOAT_EQ(record[0], 632.1f);
+    EXPECT_FLOAT_EQ(record[2], 800.0f);
+
+    // 226 with no time passed answers 0 instead of dividing by it.
+    instance->boneMatrices = &buffers[0][1];
+    instance->prevBoneMatrices = &buffers[1][1];
+    qel::Matrix4SetTranslation(buffers[0][1], qel::Vector3(10.0f, 0.0f, 0.0f));
+    gGT.frameTime = 0.0f;
+    EXPECT_EQ(Query(226), 0u);
+    gGT.frameTime = 2.0f;
+    EXPECT_EQ(Query(226), 5u);
+}
+
+TEST_F(PlayerHandlersTest, HeldObjectAsksAHeldPlayerOnlyOnce) {
+    test_players::SetPlayers(2);
+    Player* other = PlayerManager::GetPlayer(1);
+    other->m_instance->queryHandler = &PLAYER_Query;
+    instance->serial = instance->serial == 0 ? 1 : instance->serial;
+    other->m_instance->serial = other->m_instance->serial == 0 ? 2 : other->m_instance->serial;
+    player->heldPlayer.Set(other->m_instance);
+    other->heldPlayer.Set(instance);   // they hold each other
+    EXPECT_EQ(Query(382), 0u);
+    other->m_inventory->lists[2].entries.Clear();
+    InventoryEntry entry;
+    entry.first.Set(&items[0]);
+    other->m_inventory->lists[2].entries.Append(entry);
+    other->m_inventory->lists[2].selected = 0;
+    EXPECT_EQ(Query(382), reinterpret_cast<uintptr_t>(&items[0])) << "the held player's own object";
+    other->m_instance->queryHandler = nullptr;
+}
+
+TEST_F(PlayerHandlersTest, MessageRoads) {
+    // Unnamed ids and 13 are queued; ignored ids are not.
+    EXPECT_NE(Message(13, 4), 0u);
+    EXPECT_NE(Message(999, 5), 0u);
+    EXPECT_EQ(Message(32), 0u);
+    EXPECT_EQ(player->m_messageEvents.Count(), 2);
+    // 89 is dropped while the player is hidden.
+    player->m_flags = Player::kFlagHidden;
+    EXPECT_EQ(Message(89), 0u);
+    EXPECT_EQ(player->m_messageEvents.Count(), 2);
+    player->m_flags = 0;
+    EXPECT_NE(Message(89), 0u);
+    EXPECT_EQ(player->m_messageEvents.Count(), 3);
+
+    // 461 reaches the chain only with flags3 0x8 (its reaction: fall mode).
+    player->moveMode = 0;
+    player->m_flags3 &= ~Player::kFlags3Event456;
+    EXPECT_EQ(Message(461), 0u);
+    EXPECT_EQ(player->moveMode, 0);
+    EXPECT_EQ(player->m_messageEvents.Count(), 3) << "dropped, not queued";
+    player->m_flags3 |= Player::kFlags3Event456;
+    Message(461);
+    EXPECT_EQ(player->moveMode, 8);
+
+    // 456 is forwarded, but reaches the reactions only with the same bit.
+    player->motionRecords[0].values[0].x = 5.0f;
+    player->m_flags3 &= ~Player::kFlags3Event456;
+    Message(456);
+    EXPECT_EQ(player->motionRecords[0].values[0].x, 5.0f);
+    player->m_flags3 |= Player::kFlags3Event456;
+    Message(456);
+    EXPECT_EQ(player->motionRecords[0].values[0].x, 0.0f);
+}
+
+TEST_F(PlayerHandlersTest, SuspendRestoreAndInvulnerability) {
+    player->m_messageEvents.Push(7, 0);
+    Message(12, 1);
+    EXPECT_NE(player->m_flags & Player::kFlagControlSuspended, 0u);
+    EXPECT_TRUE(player->m_messageEvents.Empty());
+    player->lookAt.flags = 0x11;
+    Message(12, 0);
+    EXPECT_EQ(player->m_flags & Player::kFlagControlSuspended, 0u);
+    EXPECT_FLOAT_EQ(player->m_invulnerableTime, 30.0f);
+    EXPECT_EQ(player->lookAt.flags, 0x10u);
+    Message(105);
+    EXPECT_FLOAT_EQ(player->m_invulnerableTime, 0.0f);
+    EXPECT_EQ(player->m_invulnerableLatch, 1);
+}
+
+TEST_F(PlayerHandlersTest, RecordMessagesWithoutDataChangeNothing) {
+    player->attachPoint = qel::Vector4(1.0f, 2.0f, 3.0f, 0.0f);
+    player->secondSupportPoints[0] = qel::Vector4(4.0f, 4.0f, 4.0f, 0.0f);
+    instance->position = qel::Vector3(7.0f, 8.0f, 9.0f);
+    for (int32_t id : {33, 37, 116, 149, 401, 521}) {
+        EXPECT_EQ(Message(id, 0), 0u) << id;
+        EXPECT_FLOAT_EQ(player->attachPoint.x, 1.0f) << id;
+        EXPECT_FLOAT_EQ(player->secondSupportPoints[0].x, 4.0f) << id;
+        EXPECT_EQ(player->lookAt.flags & 1u, 0u) << id;
+        EXPECT_FLOAT_EQ(instance->position.x, 7.0f) << id;
+    }
+    EXPECT_TRUE(player->m_messageEvents.Empty());
+    // A negative list index names no list.
+    Fill(1, 2, 0);
+    EXPECT_EQ(Message(81, static_cast<uintptr_t>(-1)), 0u);
+    EXPECT_TRUE(s_itemMessages.empty());
+
+    // With data: 33 moves the stored positions and heights.
+    const float delta[4] = {10.0f, 0.0f, -2.0f, 0.0f};
+    player->storedHeights[0] = 5.0f;
+    player->m_fallStartZ = 1.0f;
+    Message(33, reinterpret_cast<uintptr_t>(delta));
+    EXPECT_FLOAT_EQ(player->attachPoint.x, 11.0f);
+    EXPECT_FLOAT_EQ(player->attachPoint.z, 1.0f);
+    EXPECT_FLOAT_EQ(player->storedHeights[0], 3.0f);
+    EXPECT_FLOAT_EQ(player->m_fallStartZ, -1.0f);
+    // 116 sets the look-at point and its two parameters.
+    const float look[4] = {1.0f, 2.0f, 3.0f, static_cast<float>((7 << 16) | 9)};
+    Message(116, reinterpret_cast<uintptr_t>(look));
+    EXPECT_EQ(player->lookAt.flags & 1u, 1u);
+    EXPECT_FLOAT_EQ(player->lookAt.parameters[0], 9.0f);
+    EXPECT_FLOAT_EQ(player->lookAt.parameters[1], 7.0f);
+    Message(106);
+    EXPECT_EQ(player->lookAt.flags & 1u, 0u);
+}
+
+TEST_F(PlayerHandlersTest, PushIsCappedAtTwoFrames) {
+    const float push[4] = {30.0f, 0.0f, 0.0f, 0.0f};
+    struct Case {
+        float frameTime, moved;
+    } cases[] = {{1.0f, 1.0f}, {2.0f, 2.0f}, {10.0f, 2.0f}};
+    for (const Case& c : cases) {
+        instance->position = qel::Vector3(0.0f, 0.0f, 0.0f);
+        gGT.frameTime = c.frameTime;
+        Message(401, reinterpret_cast<uintptr_t>(push));
+        EXPECT_FLOAT_EQ(instance->position.x, c.moved) << c.frameTime;
+    }
+}
+
+TEST_F(PlayerHandlersTest, DeathTwiceAndItsReset) {
+    test_players::SetPlayers(2);
+    Player* other = PlayerManager::GetPlayer(1);
+    instance->position = qel::Vector3(0.0f, 0.0f, 0.0f);
+    player->camera.mode = 11;
+    for (int32_t round = 0; round < 2; ++round) {
+        other->m_instance->position = qel::Vector3(5000.0f, 0.0f, 0.0f);
+        instance->motion[kInstanceMotionGravity + 2] = 0.0f;
+        Message(162, 1);
+        EXPECT_EQ(player->m_flags, Player::kFlagDeadWaiting) << round;
+        EXPECT_NE(player->m_flags3 & Player::kFlags3Dead, 0u) << round;
+        // Only the first death resets the motion (the state change goes once).
+        EXPECT_EQ(instance->motion[kInstanceMotionGravity + 2], round == 0 ? -5.72443f : 0.0f) << round;
+        EXPECT_FLOAT_EQ(other->m_instance->position.x, 0.0f) << "the partner joins player 0, round " << round;
+        EXPECT_EQ(Count(262), round + 1);
+    }
+    EXPECT_EQ(player->camera.mode, 10);
+    // The death ends without data; a later hit lands again.
+    Message(162, 0);
+    EXPECT_EQ(player->m_flags & Player::kFlagDeadWaiting, 0u);
+    EXPECT_EQ(player->m_flags3 & Player::kFlags3Dead, 0u);
+    EXPECT_EQ(player->camera.mode, 11);
+}
+
+TEST_F(PlayerHandlersTest, HealEvents) {
+    struct Case {
+        int32_t id;
+        intptr_t data;
+        int32_t health;
+    } cases[] = {{6, 50, 70}, {5, 0, 20}, {5, 15, 35}, {78, 0, 100}, {6, 500, 100}};
+    for (const Case& c : cases) {
+        health->m_health = 20;
+        EXPECT_EQ(Event(c.id, c.data), nullptr);
+        EXPECT_EQ(health->m_health, c.health) << c.id << " " << c.data;
+    }
+}
+
+TEST_F(PlayerHandlersTest, InventoryCyclingPresses) {
+    Inventory& inv = *player->m_inventory;
+    inv.currentList = 1;
+    struct Case {
+        int32_t id, count, from, to;
+    } cases[] = {{0x2000041, 1, 0, 0}, {0x2000041, 3, 2, 0}, {0x2000041, 3, 0, 1}, {0x2000042, 3, 0, 2},
+                 {0x2000042, 3, 2, 1}, {0x2000042, 3, -1, 2}, {0x2000041, 0, -1, -1}, {0x2000042, 0, -1, -1}};
+    for (const Case& c : cases) {
+        Fill(1, c.count, c.from);
+        EXPECT_EQ(Event(c.id), nullptr);
+        EXPECT_EQ(inv.lists[1].selected, c.to) << std::hex << c.id << std::dec << " count " << c.count << " from " << c.from;
+    }
+    // Lists 3 and 7 do not cycle.
+    inv.currentList = 3;
+    Fill(3, 3, 0);
+    Event(0x2000041);
+    EXPECT_EQ(inv.lists[3].selected, 0);
+    // A slot press picks list 1's entry when it exists.
+    inv.currentList = 1;
+    Fill(1, 2, 0);
+    Event(0x2000044);
+    EXPECT_EQ(inv.lists[1].selected, 1);
+    Event(0x2000046);
+    EXPECT_EQ(inv.lists[1].selected, 1) << "no fourth entry";
+}
+
+TEST_F(PlayerHandlersTest, ReleasesGoToTheListsCurrentItem) {
+    Fill(3, 2, -1);
+    EXPECT_EQ(Event(0x8000047), nullptr);
+    EXPECT_TRUE(s_itemMessages.empty()) << "index -1: nobody to tell";
+    player->m_inventory->lists[3].selected = 1;
+    Event(0x8000047, 3);
+    ASSERT_EQ(s_itemMessages.size(), 1u);
+    EXPECT_EQ(s_itemMessages[0], 0x8000047);
+
+    // 114 writes the yaw only through a record.
+    instance->rotation.z = 1.25f;
+    EXPECT_EQ(Event(114, 0), nullptr);
+    float yaw = 0.0f;
+    Event(114, reinterpret_cast<intptr_t>(&yaw));
+    EXPECT_FLOAT_EQ(yaw, 1.25f);
+    // An id without a reaction comes back.
+    EXPECT_EQ(Event(12345), &event);
+}
+
+TEST_F(PlayerHandlersTest, StoredProgressRestoresHealthOnlyOnceACheckpointWroteIt) {
+    PlayerProgressData* progress = PlayerProgressData::GetForSlot(PLAYER_GetResolvedIndex(player));
+    ASSERT_NE(progress, nullptr);
+    const int32_t savedWrites = progress->writes;
+    const float savedStat = progress->GetPlayerStat1();
+    progress->writes = 0;
+    progress->SetPlayerStat1(0.0f);
+    Message(35);
+    EXPECT_EQ(health->m_health, 100) << "nothing stored yet: the player does not start dead";
+
+    health->m_health = 40;
+    EXPECT_EQ(Query(23), 0u);
+    EXPECT_GT(progress->writes, 0);
+    EXPECT_FLOAT_EQ(progress->GetPlayerStat1(), 0.4f);
+    health->m_health = 100;
+    Message(35);
+    EXPECT_EQ(health->m_health, 40);
+    progress->writes = savedWrites;
+    progress->SetPlayerStat1(savedStat);
+}
