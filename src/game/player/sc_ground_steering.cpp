@@ -16,6 +16,7 @@
 #include "game/player/move_stick_filter.h"
 #include "game/player/player_manager.h"
 #include "game/player/player_object_check.h"
+#include "game/player/sc_activity_reads.h"
 #include "game/player/state_control.h"
 #include "instance/instance.h"
 #include "instance/markup_item.h"
@@ -47,23 +48,6 @@ constexpr uint32_t kSupportNormalTimeout = 3299;
 constexpr uint32_t kMarkupSegmentSupport = 0x800000;
 
 float InstanceHeading(const Agent* agent) { return agent->owner != nullptr ? agent->owner->rotation.z : 0.0f; }
-
-float FloatProperty(const Agent* agent, int32_t id, float fallback) {
-    float value = fallback;
-    agent->ReadFloatProperty(id, &value);
-    return value;
-}
-
-bool BoolProperty(const Agent* agent, int32_t id, bool fallback) {
-    uint8_t value = fallback ? 1 : 0;
-    if (id >= 0 && id < kLinkCount) agent->links[id].ReadBool(&value);
-    return value != 0;
-}
-
-AnimProcessor* FirstProcessor(const Agent* agent) {
-    Instance* owner = agent->owner;
-    return owner != nullptr && owner->anim != nullptr ? owner->anim->GetProcessor(0) : nullptr;
-}
 
 // The player's move-input heading: where the stick asks the player to face.
 float InputHeading(const Agent* agent) {
@@ -116,7 +100,7 @@ void StartMove(Agent* agent, int32_t mode, float speed, bool keep) {
 
 // In transition without property 194: what the Start activities keep.
 bool KeepWhileInTransition(Agent* agent) {
-    return PSCAF_InTransition(agent) && !BoolProperty(agent, kPropertyTransitionSteers, true);
+    return PSCAF_InTransition(agent) && !SCActivity_Bool(agent, kPropertyTransitionSteers, true);
 }
 
 }  // namespace
@@ -158,14 +142,14 @@ void SetPlayerMoveMode(Player* player, int32_t mode) {
 
 float PSCAF_GetMaxSpeed(Agent* agent, bool capOnly) {
     const PlayerObjectData* data = agent->objectData;
-    const float speed = FloatProperty(agent, kPropertyMaxSpeed, data != nullptr ? data->maxMoveSpeed : 0.0f);
-    const float cap = FloatProperty(agent, kPropertySpeedCap, 0.0f);
+    const float speed = SCActivity_Float(agent, kPropertyMaxSpeed, data != nullptr ? data->maxMoveSpeed : 0.0f);
+    const float cap = SCActivity_Float(agent, kPropertySpeedCap, 0.0f);
     if (capOnly) return cap;
     // A cap of NaN fails both tests and leaves the speed.
     return cap > 0.0f && cap < speed ? cap : speed;
 }
 
-bool PSCAF_InTransition(Agent* agent) { return AnimProcessor_IsRootMotionActive(FirstProcessor(agent)); }
+bool PSCAF_InTransition(Agent* agent) { return AnimProcessor_IsRootMotionActive(SCActivity_OwnerProcessor(agent, 0)); }
 
 bool PSCAF_ResolveKeepAnimation(Agent* agent) { return KeepWhileInTransition(agent); }
 
@@ -173,15 +157,15 @@ void PSCAF_SteerToward(Agent* agent, float heading) {
     Player* player = agent->player;
     if (player == nullptr || agent->owner == nullptr) return;
     if (!PSCAF_InTransition(agent)) {
-        const bool p = BoolProperty(agent, kPropertyTransitionSteers, true);
-        const bool q = BoolProperty(agent, kPropertySettledSteers, true);
+        const bool p = SCActivity_Bool(agent, kPropertyTransitionSteers, true);
+        const bool q = SCActivity_Bool(agent, kPropertySettledSteers, true);
         if (player->keepAnimation != 0 && !p && q)
             player->keepAnimation = 0;
         else if (player->keepAnimation == 0 && p && !q)
             player->keepAnimation = 1;
     }
     const float delta = qel::AngleWrapPi(heading - InstanceHeading(agent));
-    const float f = FloatProperty(agent, kPropertySpeedBlend, 0.0f);
+    const float f = SCActivity_Float(agent, kPropertySpeedBlend, 0.0f);
     if (f > 0.0f) {
         // A reversing turn drops to a crawl for the frame.
         if (delta * agent->motion.lastHeadingDelta < 0.0f)
@@ -206,7 +190,7 @@ void PSCAF_BeginTurn(Agent* agent, float targetHeading, bool addBlendTime, bool 
     const float cap = PSCAF_GetMaxSpeed(agent, true);
     // What the current animation turns by itself, and how long it has left.
     float rootTurn = 0.0f, duration = 0.0f, elapsed = 0.0f, frameLength = 0.0f;
-    if (AnimProcessor* processor = FirstProcessor(agent)) {
+    if (AnimProcessor* processor = SCActivity_OwnerProcessor(agent, 0)) {
         if (const AnimationData* anim = processor->GetCurrentAnimData()) {
             rootTurn = anim->rootRotation[2];
             if ((processor->flags & kAnimProcessorUseMarkerB) != 0) rootTurn = -rootTurn;
@@ -297,16 +281,16 @@ void PSCAF_StartMove4(Agent* agent) {
 void PSCAF_TurnToEdge(Agent* agent) {
     Player* player = agent->player;
     if (player == nullptr) return;
-    const bool p = BoolProperty(agent, kPropertyTransitionSteers, true);
-    const bool q = BoolProperty(agent, kPropertySettledSteers, true);
-    const bool r = BoolProperty(agent, kPropertyTurnByStickPoint, false);
+    const bool p = SCActivity_Bool(agent, kPropertyTransitionSteers, true);
+    const bool q = SCActivity_Bool(agent, kPropertySettledSteers, true);
+    const bool r = SCActivity_Bool(agent, kPropertyTurnByStickPoint, false);
     if (!p && PSCAF_InTransition(agent)) {
         player->turnTargetAngle = kPi;
         SetPlayerMoveMode(player, kMoveModeStand);
         return;
     }
     const float target =
-        qel::AngleWrapPi(player->markupFrameHeading + FloatProperty(agent, kPropertyExtraTurn, 0.0f) * kDegreesToRadians);
+        qel::AngleWrapPi(player->markupFrameHeading + SCActivity_Float(agent, kPropertyExtraTurn, 0.0f) * kDegreesToRadians);
     PSCAF_BeginTurn(agent, target, p, q, r);
 }
 
@@ -318,9 +302,9 @@ void PSCAF_StartMove8(Agent* agent) {
 namespace {
 void TurnToInputPlus(Agent* agent, float extra) {
     const float target =
-        qel::AngleWrapPi(InputHeading(agent) + FloatProperty(agent, kPropertyExtraTurn, 0.0f) * kDegreesToRadians) +
+        qel::AngleWrapPi(InputHeading(agent) + SCActivity_Float(agent, kPropertyExtraTurn, 0.0f) * kDegreesToRadians) +
         extra;
-    PSCAF_BeginTurn(agent, target, true, false, BoolProperty(agent, kPropertyTurnByStickPoint, true));
+    PSCAF_BeginTurn(agent, target, true, false, SCActivity_Bool(agent, kPropertyTurnByStickPoint, true));
 }
 }  // namespace
 
@@ -330,7 +314,7 @@ void PSCAF_TurnAround(Agent* agent) { TurnToInputPlus(agent, kPi); }
 void PSCAF_SteerToInput(Agent* agent) {
     Player* player = agent->player;
     if (player == nullptr) return;
-    if (!PSCAF_InTransition(agent) && BoolProperty(agent, kPropertySettledSteers, true) &&
+    if (!PSCAF_InTransition(agent) && SCActivity_Bool(agent, kPropertySettledSteers, true) &&
         player->moveMode != kMoveModeSteer) {
         player->desiredHeading = InstanceHeading(agent);
         SetPlayerMoveMode(player, kMoveModeSteer);
@@ -343,8 +327,8 @@ void PSCAF_TrackStickPoint(Agent* agent) {
     Player* player = agent->player;
     if (player == nullptr || agent->owner == nullptr) return;
     const bool inTransition = PSCAF_InTransition(agent);
-    const bool acts = inTransition ? BoolProperty(agent, kPropertyTransitionSteers, true)
-                                   : BoolProperty(agent, kPropertySettledSteers, true);
+    const bool acts = inTransition ? SCActivity_Bool(agent, kPropertyTransitionSteers, true)
+                                   : SCActivity_Bool(agent, kPropertySettledSteers, true);
     if (!acts) return;
     const float x = qel::Vector3YawFromTo(agent->owner->position, StickPoint(player));
     if (qel::AngleWrapPi(x - agent->motion.targetHeading) == 0.0f) return;

@@ -10,6 +10,7 @@
 #include "core/tracker/game_tracker.h"
 #include "game/player/move_stick_filter.h"
 #include "game/player/player_manager.h"
+#include "game/player/sc_activity_reads.h"
 #include "game/player/state_control.h"
 #include "instance/instance.h"
 
@@ -33,18 +34,7 @@ constexpr float kTwistMin = -1.221049f;
 constexpr float kTwistMax = 1.227185f;
 constexpr int32_t kPropertyUprightOnExit = 62;
 
-float FloatProperty(const Agent* agent, int32_t id, float fallback) {
-    float value = fallback;
-    agent->ReadFloatProperty(id, &value);
-    return value;
-}
-
 float Clamp01(float v) { return std::fmin(std::fmax(v, 0.0f), 1.0f); }
-
-AnimProcessor* OwnerProcessor(const Agent* agent, int32_t index) {
-    Instance* owner = agent->owner;
-    return owner != nullptr && owner->anim != nullptr ? owner->anim->GetProcessor(index) : nullptr;
-}
 
 void ClearBlends(AnimProcessor* processor) {
     if (processor == nullptr) return;
@@ -78,7 +68,7 @@ void Vector4Sub(const qel::Vector4& obj, const qel::Vector4& src, qel::Vector4& 
 }
 
 void ClearBlendParameter0(Agent* agent) {
-    if (AnimProcessor* processor = OwnerProcessor(agent, 0)) processor->blendParams[0] = 0.0f;
+    if (AnimProcessor* processor = SCActivity_OwnerProcessor(agent, 0)) processor->blendParams[0] = 0.0f;
 }
 
 const void* ArrayItemOrNull(const void* array, int32_t count, int32_t size, int32_t i) {
@@ -96,38 +86,38 @@ float PLAYER_GetTuningOrProperty45(const Player* player) {
 
 void PSCAF_StoreStartPosition(Agent* agent) {
     if (agent->owner != nullptr) agent->motion.startPosition = agent->motion.lastPosition = agent->owner->position;
-    ClearBlends(OwnerProcessor(agent, 0));
+    ClearBlends(SCActivity_OwnerProcessor(agent, 0));
 }
 
-void PSCAF_ClearBodyBlends(Agent* agent) { ClearBlends(OwnerProcessor(agent, 0)); }
+void PSCAF_ClearBodyBlends(Agent* agent) { ClearBlends(SCActivity_OwnerProcessor(agent, 0)); }
 
 void PSCAF_FallBlend(Agent* agent) {
-    AnimProcessor* processor = OwnerProcessor(agent, 0);
+    AnimProcessor* processor = SCActivity_OwnerProcessor(agent, 0);
     if (processor == nullptr || agent->player == nullptr) return;
     processor->blendParams[0] = Clamp01((agent->player->m_fallStartZ - agent->owner->position.z) / kFallBlendHeight);
 }
 
 void PSCAF_RateFromBlend(Agent* agent) {
-    AnimProcessor* processor = OwnerProcessor(agent, 0);
+    AnimProcessor* processor = SCActivity_OwnerProcessor(agent, 0);
     // Without the property the base is 1 and the rate is not touched.
     float p = 1.0f;
     if (processor == nullptr || !agent->ReadFloatProperty(kPropertyRateBase, &p) || !(p >= 1.0f)) return;
     processor->SetPlaybackRate((1.0f - processor->blendParams[0]) * (p - 1.0f) + 1.0f);
 }
 
-void PSCAF_ClearUpperBlends(Agent* agent) { ClearBlends(OwnerProcessor(agent, 1)); }
+void PSCAF_ClearUpperBlends(Agent* agent) { ClearBlends(SCActivity_OwnerProcessor(agent, 1)); }
 
 void PSCAF_TurnBlend(Agent* agent) {
-    const float maxDegrees = FloatProperty(agent, kPropertyTurnMax, 0.0f);
-    const float gain = FloatProperty(agent, kPropertyTurnGain, 0.0f);
-    const float k = Clamp01(gGT.frameTime * FloatProperty(agent, kPropertyTurnSmoothing, 0.0f));
+    const float maxDegrees = SCActivity_Float(agent, kPropertyTurnMax, 0.0f);
+    const float gain = SCActivity_Float(agent, kPropertyTurnGain, 0.0f);
+    const float k = Clamp01(gGT.frameTime * SCActivity_Float(agent, kPropertyTurnSmoothing, 0.0f));
     const float max = maxDegrees * kDegreesToRadians;
     float wanted = 0.0f;
     if (maxDegrees > 0.0f && gain > 0.0f)
         wanted = std::fmin(std::fmax(qel::AngleWrapPi(StickTurnAngle(agent)) * gain, -max), max);
     float& smoothed = agent->motion.smoothedTurn;
     smoothed += (wanted - smoothed) * k;
-    AnimProcessor* processor = OwnerProcessor(agent, 0);
+    AnimProcessor* processor = SCActivity_OwnerProcessor(agent, 0);
     if (processor == nullptr) return;
     // Without a maximum the blend has no scale: it rests at the middle.
     float blend = max > 0.0f ? smoothed / max : 0.0f;
@@ -143,9 +133,9 @@ void PSCAF_TurnBlendExit(Agent* agent) {
 void PSCAF_TorsoTwist(Agent* agent) {
     Player* player = agent->player;
     if (player == nullptr || agent->owner == nullptr) return;
-    const float limit = FloatProperty(agent, kPropertyTwistLimit, 0.0f) * kDegreesToRadians;
-    const float gain = FloatProperty(agent, kPropertyTwistGain, 0.0f);
-    const float k = Clamp01(gGT.frameTime * FloatProperty(agent, kPropertyTwistSmoothing, 0.0f));
+    const float limit = SCActivity_Float(agent, kPropertyTwistLimit, 0.0f) * kDegreesToRadians;
+    const float gain = SCActivity_Float(agent, kPropertyTwistGain, 0.0f);
+    const float k = Clamp01(gGT.frameTime * SCActivity_Float(agent, kPropertyTwistSmoothing, 0.0f));
     const SCProperty* sourceItem = agent->GetPropertyValue(kPropertyTwistSource);
     const int32_t source = sourceItem != nullptr ? SCPROPERTY_GetInt(sourceItem) : kTwistSourceStick;
     float angle = StickTurnAngle(agent);

@@ -16,6 +16,7 @@
 #include "game/player/player_accessors.h"
 #include "game/player/player_manager.h"
 #include "game/player/player_movement.h"
+#include "game/player/sc_activity_reads.h"
 #include "game/player/state_control.h"
 #include "instance/instance.h"
 #include "objects/water_volume.h"
@@ -39,18 +40,6 @@ constexpr float kMaximumRate = 2.0f;
 // The wave lift fades out over this depth below the surface.
 constexpr float kWaveLiftDepth = 4000.0f;
 constexpr int32_t kFootSpeedRequest = 2;
-
-float FloatProperty(const Agent* agent, int32_t id) {
-    float value = 0.0f;
-    agent->ReadFloatProperty(id, &value);
-    return value;
-}
-
-bool BoolProperty(const Agent* agent, int32_t id) {
-    uint8_t value = 0;
-    agent->links[id].ReadBool(&value);
-    return value != 0;
-}
 
 // A float property of either of the player's agents, this agent's first.
 bool EitherAgentFloat(const Agent* agent, int32_t id, float* out) {
@@ -149,11 +138,11 @@ void PSCAF_P_Move_Speed(Agent* agent) {
     if (player == nullptr || instance == nullptr) return;
     const float dt = gGT.frameTime;
     float p[159] = {};
-    for (int32_t id = 142; id <= 158; ++id) p[id] = FloatProperty(agent, id);
+    for (int32_t id = 142; id <= 158; ++id) p[id] = SCActivity_Float(agent, id, 0.0f);
     if (p[kPropertyDeceleration] > 0.0f) p[kPropertyDeceleration] = -p[kPropertyDeceleration];
     const MoveStickFilter* stick = player->MoveInput();
     const float s = stick != nullptr ? stick->magnitude : 0.0f;
-    const bool fixed = BoolProperty(agent, kPropertyFixedSpeed);
+    const bool fixed = SCActivity_Bool(agent, kPropertyFixedSpeed, false);
     // 1-2: the target speed by the speed mode.
     float d = 0.0f;
     switch (SCPROPERTY_GetInt(agent->GetPropertyValue(kPropertySpeedMode))) {
@@ -179,13 +168,13 @@ void PSCAF_P_Move_Speed(Agent* agent) {
     if (IsAnimRateProperty(rateItem)) r = AnimRateFromProperty(agent, rateItem);
     if (processor != nullptr) processor->SetPlaybackRate(r);
     // 5: the extra speed toward its target.
-    const float own = BoolProperty(agent, kPropertyIgnoreAnimSpeed) ? 0.0f : r * natural;
+    const float own = SCActivity_Bool(agent, kPropertyIgnoreAnimSpeed, false) ? 0.0f : r * natural;
     player->targetExtraSpeed = d - own;
     player->extraSpeed = StepToward(player->extraSpeed, player->targetExtraSpeed, dt * p[kPropertyAcceleration],
                                     dt * p[kPropertyDeceleration]);
     // 6: the move vector.
     qel::Vector3 move(0.0f, 0.0f, 0.0f);
-    if (BoolProperty(agent, kPropertyAlongAim)) {
+    if (SCActivity_Bool(agent, kPropertyAlongAim, false)) {
         if (s != 0.0f) {
             qel::Vector3 dir;
             qel::Vector3FromHeading(dir, qel::AngleWrapTwoPi(stick->wantedHeading));

@@ -1714,7 +1714,8 @@ TEST_F(GameRunTest, ThePlayersStickAndButtonEventsOfTheFrame) {
             continue;
         ++traced;
         EXPECT_FLOAT_EQ(mag, 1.0f) << line;
-        const float want = std::fmod(ref + 1.5707964f, 6.2831855f);
+        // A stick pushed right asks for a quarter turn to the right.
+        const float want = std::fmod(ref + 4.712389f, 6.2831855f);
         EXPECT_NEAR(heading, want, 1e-4f) << line;
     }
     EXPECT_GT(traced, 100) << errors;

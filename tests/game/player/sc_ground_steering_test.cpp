@@ -13,22 +13,16 @@
 #include "core/math/scalar.h"
 #include "instance/instance.h"
 #include "instance/markup_item.h"
-#include "player_conditions_fixture.h"
+#include "player_activity_fixture.h"
 
 namespace {
 
 constexpr float kPi = 3.14159265f;
 
-class GroundSteering : public PlayerConditions {
+class GroundSteering : public PlayerActivities {
 protected:
     void SetUp() override {
-        PlayerConditions::SetUp();
-        m_savedGT = gGT;
-        gGT.frameTime = 1.0f;
-        instance = player->m_instance;
-        instance->position = qel::Vector3(0.0f, 0.0f, 0.0f);
-        instance->rotation = qel::Vector3(0.0f, 0.0f, 0.0f);
-        agent->owner = instance;
+        PlayerActivities::SetUp();
         player->moveMode = 0;
     }
     void TearDown() override {
@@ -36,15 +30,7 @@ protected:
             AnimComponent::Destroy(instance->anim);
             instance->anim = nullptr;
         }
-        agent->owner = nullptr;
-        gGT = m_savedGT;
-        PlayerConditions::TearDown();
-    }
-    void Float(int16_t id, float value) { SetFloat(m_values[m_used++], id, value); }
-    void Bool(int16_t id, bool value) {
-        SCProperty& p = m_values[m_used++];
-        p = SCProperty{id, 2, value ? 1u : 0u};
-        agent->links[id].propertyValue = &p;
+        PlayerActivities::TearDown();
     }
     // The first processor playing an animation that turns its root by `turn`
     // over `keys` frames of 100.
@@ -60,11 +46,7 @@ protected:
         return processor;
     }
 
-    Instance* instance = nullptr;
-    SCProperty m_values[16];
-    int32_t m_used = 0;
     AnimationData m_anim{};
-    GameTracker m_savedGT{};
 };
 
 TEST_F(GroundSteering, SettingTheCurrentModeOnlyClearsTheKeepAnimationByte) {

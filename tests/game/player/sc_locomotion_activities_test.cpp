@@ -6,40 +6,26 @@
 
 #include "anim/anim_component.h"
 #include "instance/instance.h"
-#include "player_conditions_fixture.h"
+#include "player_activity_fixture.h"
 
 namespace {
 
 constexpr float kPi = 3.14159265f;
 
-class Locomotion : public PlayerConditions {
+class Locomotion : public PlayerActivities {
 protected:
     void SetUp() override {
-        PlayerConditions::SetUp();
-        m_savedGT = gGT;
-        gGT.frameTime = 1.0f;
-        instance = player->m_instance;
-        instance->position = qel::Vector3(0.0f, 0.0f, 0.0f);
-        instance->rotation = qel::Vector3(0.0f, 0.0f, 0.0f);
+        PlayerActivities::SetUp();
         instance->anim = AnimComponent::Create(2, instance);
         body = instance->anim->GetProcessor(0);
-        agent->owner = instance;
     }
     void TearDown() override {
-        for (int32_t id = 0; id < kLinkCount; ++id) agent->links[id].propertyValue = nullptr;
         AnimComponent::Destroy(instance->anim);
         instance->anim = nullptr;
-        agent->owner = nullptr;
-        gGT = m_savedGT;
-        PlayerConditions::TearDown();
+        PlayerActivities::TearDown();
     }
-    void Float(int16_t id, float value) { SetFloat(m_values[m_used++], id, value); }
 
-    Instance* instance = nullptr;
     AnimProcessor* body = nullptr;
-    SCProperty m_values[16];
-    int32_t m_used = 0;
-    GameTracker m_savedGT{};
 };
 
 TEST_F(Locomotion, TheRowsAreOnAgentZero) {

@@ -9,34 +9,15 @@
 #include "game/player/player_movement.h"
 #include "instance/instance.h"
 #include "objects/water_volume.h"
-#include "player_conditions_fixture.h"
+#include "player_activity_fixture.h"
 
 namespace {
 
-class MoveSpeed : public PlayerConditions {
+class MoveSpeed : public PlayerActivities {
 protected:
     void SetUp() override {
-        PlayerConditions::SetUp();
-        m_savedGT = gGT;
-        gGT.frameTime = 1.0f;
-        instance = player->m_instance;
-        instance->position = qel::Vector3(0.0f, 0.0f, 0.0f);
-        instance->rotation = qel::Vector3(0.0f, 0.0f, 0.0f);
-        for (float& m : instance->motion) m = 0.0f;
-        agent->owner = instance;
+        PlayerActivities::SetUp();
         player->extraSpeed = 0.0f;
-    }
-    void TearDown() override {
-        for (int32_t id = 0; id < kLinkCount; ++id) agent->links[id].propertyValue = nullptr;
-        agent->owner = nullptr;
-        gGT = m_savedGT;
-        PlayerConditions::TearDown();
-    }
-    void Float(int16_t id, float value) { SetFloat(m_values[m_used++], id, value); }
-    void Value(int16_t id, int16_t type, uint32_t value) {
-        SCProperty& p = m_values[m_used++];
-        p = SCProperty{id, type, value};
-        agent->links[id].propertyValue = &p;
     }
     // A state whose speed mode 22 gives the fixed output `speed`.
     void TargetSpeed(float speed) {
@@ -44,11 +25,6 @@ protected:
         Value(169, 2, 1);
         Float(144, speed);
     }
-
-    Instance* instance = nullptr;
-    SCProperty m_values[24];
-    int32_t m_used = 0;
-    GameTracker m_savedGT{};
 };
 
 TEST(SpeedFromStick, TheBandBetweenTheBreakPointsAndBeyond) {
