@@ -261,7 +261,14 @@ void AddDemoWalk(AgentSpec& body) {
     idle.properties = WalkProperties();
     SCStateSpec state;
     state.name = "demo_walk";
+    // It turns toward the stick on entry and then steers at property 197's
+    // speed (the foot-matching speed activity stays out, so the speed seen is
+    // the property's).
+    constexpr int16_t kActivityTurnAndSteerToInput = 100;
+    constexpr int16_t kPropertyMaxSpeed = 197;
+    state.activities = {kActivityTurnAndSteerToInput};
     state.properties = WalkProperties();
+    state.properties.push_back(FloatProperty(kPropertyMaxSpeed, 300.0f));
     state.transitions = {static_cast<int16_t>(toWalk + 1)};
     body.states.push_back(state);
 }

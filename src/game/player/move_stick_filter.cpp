@@ -24,6 +24,12 @@ qel::Vector3 Turn(const qel::Vector3& v, const qel::Vector3 rows[3]) {
                         v.x * rows[0].z + v.y * rows[1].z + v.z * rows[2].z);
 }
 
+// The stick's angle from straight up, in [0, 2pi), growing to the left as a
+// yaw does. A stick pushed up reads y = -1 (the input layer's convention), so
+// up is 0 and the wanted heading of a stick pushed up is the reference
+// itself; the angle agrees with the world heading the camera axes give.
+float StickAngle(float x, float y) { return qel::AngleWrapTwoPi(-kHalfPi - std::atan2(y, x)); }
+
 bool IsZero(const qel::Vector3& v) { return v.x == 0.0f && v.y == 0.0f && v.z == 0.0f; }
 
 float Facing(const MoveStickFilter* filter) { return filter->owner != nullptr ? filter->owner->rotation.z : 0.0f; }
@@ -213,7 +219,7 @@ void MoveStickFilter::ComputeAimFrame() {
 void MoveStickFilter::UpdateHeading() {
     if (magnitude == 0.0f) return;
     const int32_t c = Slot(cameraIndex);
-    const float a = qel::AngleWrapTwoPi(kHalfPi - std::atan2(y, x));
+    const float a = StickAngle(x, y);
     const float reference = headingSlots[c][0];
     const float follow = qel::AngleWrapTwoPi(reference + a);
     if ((modeWord & kMoveStickHeadingLocked) != 0) {
@@ -236,7 +242,7 @@ void MoveStickFilter::UpdateHeading() {
     instanceFrameHeading = qel::AngleDifference(reference, wantedHeading);
 }
 
-float MoveStickFilter::AngleA() const { return qel::AngleWrapPi(kHalfPi - std::atan2(y, x)); }
+float MoveStickFilter::AngleA() const { return qel::AngleWrapPi(StickAngle(x, y)); }
 float MoveStickFilter::AngleB() const { return qel::AngleWrapPi(stickWorldHeading - Facing(this)); }
 float MoveStickFilter::AngleC() const { return qel::AngleWrapPi(stickWorldHeading); }
 

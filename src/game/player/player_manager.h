@@ -375,6 +375,40 @@ public:
     } timedForces[8];
     int32_t moveMode = 0;
     float heldHeading = 0.0f;
+    // What the ground steering leaves for the movement step: the desired
+    // heading and its snapshot, the target speed (a speed; in mode 10 the
+    // turn speed, 4096 a full turn per frame), the turn target angle, the
+    // keep-animation byte, the byte modes 2, 6 and 8 set, the world point the
+    // stick aims at and its copy, the velocity record and the two side
+    // velocities. The ground normal is the one the player last stood on.
+    float desiredHeading = 0.0f;
+    float headingSnapshot = 0.0f;
+    float targetSpeed = 0.0f;
+    float turnTargetAngle = 0.0f;
+    uint8_t keepAnimation = 0;
+    uint8_t moveModeByte = 0;
+    qel::Vector4 stickPoint, stickPointCopy;
+    qel::Vector4 velocityRecord;
+    float sideVelocity[2] = {};
+    qel::Vector4 groundNormal{0.0f, 0.0f, 1.0f, 0.0f};
+    float markupFrameHeading = 0.0f;   // the heading of the current markup frame
+    // The speed on foot above the animation's own: its target and where it
+    // is now (carried over between frames and states); the heading the feet
+    // move along when not aiming; the aim stick's vertical axis (-1..1).
+    float targetExtraSpeed = 0.0f;
+    float extraSpeed = 0.0f;
+    float moveHeading = 0.0f;
+    float aimAxisY = 0.0f;
+    float GetAimAxisY() const { return aimAxisY; }
+    // The torso twist the locomotion hands over (its first angle, the twist,
+    // the twist limits and the pitch limits) and the flag set while it is
+    // more than a touch.
+    struct TorsoTwist {
+        float values[6] = {};
+    } torsoTwist;
+    uint8_t twistFlag = 0;
+    float alignmentYaw = 0.0f;   // the yaw of the alignment target's orientation
+    float effectLevel = 0.0f;   // the level of the attached effect object
     struct LookAt {
         uint32_t flags = 0;   // 0x1 active, 0x10 reported by query 151
         float values[2] = {};

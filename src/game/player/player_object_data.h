@@ -345,9 +345,20 @@ struct PlayerObjectData {
     qel::Ref32<AgentDescriptor> agents;         // 12
     uint32_t tuningCount;                       // 16
     qel::Ref32<TuningData> tuning;              // 20
-    uint8_t reserved24[644 - 24];
+    uint8_t reserved24[356 - 24];
+    int32_t steeringBone;                       // 356: the bone of the steering's kind-14 controller
+    uint8_t reserved360[644 - 360];
     float stateRateDefault;                     // 644: the player rate a bool of property 334 takes
-    uint8_t reserved648[1882 - 648];
+    uint8_t reserved648[656 - 648];
+    int16_t maxMoveSpeed;                       // 656: the ground speed without property 197
+    uint8_t pad658[2];
+    float slowMoveFactor;                       // 660: the speed on foot in the slow-move condition
+    float steeringWeight;                       // 664: the weight of the foot speed's movement request
+    uint8_t reserved668[1400 - 668];
+    float tuningFallback45;                     // 1400: property 45's value without the property
+    uint8_t reserved1404[4];
+    float tuningFallback47;                     // 1408: property 47's
+    uint8_t reserved1412[1882 - 1412];
     int16_t buttonHoldThreshold;                // 1882
     int16_t waterDepthLimits[4];                // 1884: the four depth bands' lower limits, increasing
     uint8_t reserved1892[2028 - 1892];
@@ -407,6 +418,10 @@ static_assert(offsetof(PlayerObjectData, stateRateDefault) == 644);
 static_assert(offsetof(PlayerObjectData, damage) == kPlayerDamageBlockOffset);
 static_assert(offsetof(PlayerObjectData, fallThresholds) == kPlayerFallThresholdsOffset);
 static_assert(offsetof(PlayerObjectData, buttonHoldThreshold) == 1882);
+static_assert(offsetof(PlayerObjectData, steeringBone) == 356);
+static_assert(offsetof(PlayerObjectData, maxMoveSpeed) == 656);
+static_assert(offsetof(PlayerObjectData, steeringWeight) == 664);
+static_assert(offsetof(PlayerObjectData, tuningFallback47) == 1408);
 static_assert(offsetof(PlayerObjectData, waterDepthLimits) == 1884);
 static_assert(offsetof(PlayerObjectData, rungSpacing) == 2028);
 static_assert(offsetof(PlayerObjectData, rungBaseHeight) == 2048);

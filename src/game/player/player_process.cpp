@@ -148,6 +148,13 @@ void TracePlayerFrame(const Player* player) {
                     f != nullptr ? f->wantedHeading : 0.0f);
 }
 
+// What the state control left for the movement step, after every update.
+void TraceMove(const Player* player) {
+    if (!qel::TraceEnabled("move")) return;
+    qel::TracePrint("move", "pass %u player %d mode %d speed %.3f heading %.3f", gMainLoopPass,
+                    PlayerManager::IndexOf(player), player->moveMode, player->targetSpeed, player->desiredHeading);
+}
+
 }  // namespace
 
 // The stick direction against the facing, wrapped into [-pi, pi].
@@ -355,7 +362,10 @@ void PLAYER_Process(Instance* instance) {
     // 8-10
     PLAYER_UpdateAmmoRegeneration(player, gGT.frameTime);
     PLAYER_DrainAmmunition(player);
-    if (player->m_stateControl != nullptr) player->m_stateControl->Update(player);
+    if (player->m_stateControl != nullptr) {
+        player->m_stateControl->Update(player);
+        TraceMove(player);
+    }
     // 11: facing and the stick event.
     if (takesInput && !noInputEvents) {
         const int32_t code = PLAYER_UpdateFacing(player);

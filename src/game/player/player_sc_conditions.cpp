@@ -441,6 +441,32 @@ constexpr SCActivityRow kDefaultEndRow = {0, &SCActFunction_Default, &SCActFunct
 const SCActivityRow kAgent0Activities[] = {
     {4, nullptr, nullptr, nullptr, &PSCAF_IdleVariations, nullptr, nullptr},
     kObjectAnimationRow,
+    // The locomotion blends and rates.
+    {5, &PSCAF_StoreStartPosition, nullptr, &PSCAF_ClearBodyBlends, nullptr, nullptr, nullptr},
+    {8, &PSCAF_FallBlend, nullptr, &PSCAF_ClearBodyBlends, &PSCAF_FallBlend, nullptr, nullptr},
+    {9, nullptr, nullptr, &PSCAF_ClearBodyBlends, nullptr, nullptr, nullptr},
+    {14, &PSCAF_RateFromBlend, nullptr, nullptr, &PSCAF_RateFromBlend, nullptr, nullptr},
+    {18, &PSCAF_ClearUpperBlends, nullptr, &PSCAF_ClearUpperBlends, nullptr, nullptr, nullptr},
+    {21, nullptr, nullptr, &PSCAF_TurnBlendExit, &PSCAF_TurnBlend, nullptr, nullptr},
+    {22, nullptr, nullptr, nullptr, &PSCAF_TorsoTwist, nullptr, nullptr},
+    {27, nullptr, nullptr, nullptr, nullptr, &PSCAF_KeepAnimation, nullptr},
+    {34, nullptr, nullptr, &PSCAF_UprightOnExit, nullptr, nullptr, nullptr},
+    {66, nullptr, nullptr, nullptr, &PSCAF_P_Move_Speed, nullptr, nullptr},
+    // The ground steering.
+    {92, &PSCAF_StartMove1, nullptr, nullptr, &PSCAF_SteerToMovementInput, nullptr, nullptr},
+    {93, &PSCAF_StartMove13, nullptr, nullptr, &PSCAF_SteerToMovementInput, nullptr, nullptr},
+    {95, nullptr, nullptr, nullptr, &PSCAF_SteerToStickPoint, nullptr, nullptr},
+    {96, &PSCAF_StartMove4, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {97, &PSCAF_TurnToEdge, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {98, &PSCAF_StartMove8, &PSCAF_StartMove8, nullptr, &PSCAF_SteerToMovementInput, nullptr, nullptr},
+    {99, &PSCAF_StartMove2, nullptr, nullptr, &PSCAF_SteerToMovementInput, nullptr, nullptr},
+    {100, &PSCAF_TurnToInput, nullptr, nullptr, &PSCAF_SteerToInput, nullptr, nullptr},
+    {101, &PSCAF_TurnAround, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {106, nullptr, nullptr, nullptr, &PSCAF_TrackStickPoint, nullptr, nullptr},
+    {108, nullptr, nullptr, nullptr, &PSCAF_SteerToMovementInput, nullptr, nullptr},
+    {109, nullptr, nullptr, nullptr, &PSCAF_SteerToMovementInput, nullptr, nullptr},
+    {110, nullptr, nullptr, nullptr, nullptr, &PSCAF_ClearVelocityX, nullptr},
+    {111, nullptr, nullptr, &PSCAF_SetVelocityX, nullptr, nullptr, nullptr},
     kDefaultEndRow,
 };
 const SCActivityRow kAgent1Activities[] = {kObjectAnimationRow, kDefaultEndRow};

@@ -365,6 +365,23 @@ struct AgentMotion {
     uint8_t pendingMirror = 0;
     uint8_t pendingMirrorValue = 0;
     int32_t lastScriptUnitEvent = -1;   // the value property 234 last raised
+    // The ground steering: the stored target heading, the last heading delta
+    // (wrapped into -pi..pi), the smoothed steering direction and the copy of
+    // the player's stick point. The support timer runs while the player is off
+    // the ground; groundContactTick is the game time (ms) of its last contact.
+    float targetHeading = 0.0f;
+    float lastHeadingDelta = 0.0f;
+    qel::Vector4 steering;
+    qel::Vector4 stickPoint;
+    uint8_t supportTimerRunning = 0;
+    uint32_t groundContactTick = 0;
+    qel::Vector4 pushVector;   // the extra push the foot speed adds along (property 175)
+    // The locomotion activities: where the state started and was last, the
+    // smoothed turn blend and the torso twist.
+    qel::Vector3 startPosition;
+    qel::Vector3 lastPosition;
+    float smoothedTurn = 0.0f;
+    float twist = 0.0f;
 };
 
 struct PendingAnimation {
@@ -581,6 +598,100 @@ void Inventory_RemoveObject(Inventory* inventory, int32_t slot, const Instance* 
 // Whether a controller kind (1-4) matches a direction class (1-4): classes 1,
 // 2, 3 match kinds 2, 1, 4; class 4 matches kind 3.
 bool Side_DirectionMatches(int32_t kind, int32_t directionClass);
+
+// ---- Ground steering (agent 0's activities 92-111) ----
+// The steering direction the animation graph reads, in the player's frame,
+// and the turn timer a turn in place sets to kSCTurnTimerStarted.
+extern qel::Vector3 g_scSteeringVector;
+extern float g_scTurnTimer;
+inline constexpr float kSCTurnTimerStarted = 1.0e13f;
+// Movement modes the steering picks (the movement step gives them meaning).
+inline constexpr int32_t kMoveModeStand = 0;
+inline constexpr int32_t kMoveModeSteer = 1;
+inline constexpr int32_t kMoveModeTurnToPoint = 9;
+inline constexpr int32_t kMoveModeTurnInPlace = 10;
+// The movement mode with its side effects: the keep-animation byte cleared
+// (all a call with the current mode does), the steering bone's controller
+// released or faded when leaving, the velocity words the new mode starts from.
+void SetPlayerMoveMode(Player* player, int32_t mode);
+// Property 197 (else the object data's ground speed), limited by a cap 193
+// between 0 and it; capOnly: property 193 alone (0 when absent).
+float PSCAF_GetMaxSpeed(Agent* agent, bool capOnly);
+// Whether the state animation is kept: in transition without property 194.
+bool PSCAF_ResolveKeepAnimation(Agent* agent);
+// Whether the player's first processor is blending into its animation.
+bool PSCAF_InTransition(Agent* agent);
+// The per-frame steering toward `heading`: the keep-animation rule, the speed
+// blend of property 206, the smoothed direction published in the player's
+// frame.
+void PSCAF_SteerToward(Agent* agent, float heading);
+// A turn in place toward `targetHeading` by what the current animation does
+// not turn itself: mode 10 with the turn speed as the target speed.
+void PSCAF_BeginTurn(Agent* agent, float targetHeading, bool addBlendTime, bool addRemainingTime, bool useStickPoint);
+// The surface normal the player stands on (the fourth lane 0).
+qel::Vector4& Player_GetSupportNormal(qel::Vector4& out, Agent* agent);
+// The activity functions of the ground rows.
+void PSCAF_SteerToMovementInput(Agent* agent);
+void PSCAF_StartMove1(Agent* agent);
+void PSCAF_StartMove2(Agent* agent);
+void PSCAF_StartMove13(Agent* agent);
+void PSCAF_SteerToStickPoint(Agent* agent);
+void PSCAF_StartMove4(Agent* agent);
+void PSCAF_TurnToEdge(Agent* agent);
+void PSCAF_StartMove8(Agent* agent);
+void PSCAF_TurnToInput(Agent* agent);
+void PSCAF_SteerToInput(Agent* agent);
+void PSCAF_TurnAround(Agent* agent);
+void PSCAF_TrackStickPoint(Agent* agent);
+void PSCAF_ClearVelocityX(Agent* agent);
+void PSCAF_SetVelocityX(Agent* agent);
+
+// ---- Locomotion activities of agent 0 ----
+// 0 when b <= a; else where the height from `from` to `to` lies between a and
+// b, limited to 0..1.
+float HeightFraction(float a, float b, const qel::Vector3& from, const qel::Vector3& to);
+// dst = src - obj (four lanes).
+void Vector4Sub(const qel::Vector4& obj, const qel::Vector4& src, qel::Vector4& dst);
+// Blend parameter 0 of the owner's processor 0 back to 0.
+void ClearBlendParameter0(Agent* agent);
+// Entry i of an array of `count` entries of `size` bytes, null outside it.
+const void* ArrayItemOrNull(const void* array, int32_t count, int32_t size, int32_t i);
+// The player's float property 47 (45) on a running agent 0 when not 0, else
+// the object data's fallback.
+float PLAYER_GetTuningOrProperty47(const Player* player);
+float PLAYER_GetTuningOrProperty45(const Player* player);
+void PSCAF_StoreStartPosition(Agent* agent);     // 5 Start
+void PSCAF_ClearBodyBlends(Agent* agent);        // 5, 8, 9 Exit
+void PSCAF_FallBlend(Agent* agent);              // 8 Start, Process
+void PSCAF_RateFromBlend(Agent* agent);          // 14 Start, Process
+void PSCAF_ClearUpperBlends(Agent* agent);       // 18 Start, Exit
+void PSCAF_TurnBlend(Agent* agent);              // 21 Process
+void PSCAF_TurnBlendExit(Agent* agent);          // 21 Exit
+void PSCAF_TorsoTwist(Agent* agent);             // 22 Process
+void PSCAF_KeepAnimation(Agent* agent);          // 27 Entry
+void PSCAF_UprightOnExit(Agent* agent);          // 34 Exit
+
+// ---- The speed on foot (agent 0's activity 66) ----
+// The output speed f..g at the stick's place past the low break point a:
+// t = max(c - a, 0) / (b - a) (not limited above), or d when useFixed; a band
+// of no width gives t = 1 past a, else 0.
+float SpeedFromStick(float a, float b, float c, float d, bool useFixed, float f, float g);
+// Types 12, 13 and 42 (a float or a tuning value); the rate form adds 17.
+bool SCPROPERTY_IsFloatLike(const SCProperty* item);
+bool IsAnimRateProperty(const SCProperty* item);
+// The current animation's duration x 0.01 over the item's value (at least
+// 0.001): the rate that plays it in that many frames.
+float AnimRateFromProperty(Agent* agent, const SCProperty* item);
+// Property 180 (either agent) ramps the agent's move speed and brings the
+// instance's speed along its facing up to it; nothing in a paused frame.
+void Move_RampAdjust(Instance* instance, Agent* agent);
+struct WaterVolumeData;
+// The lift of the volume's waves at a point: 0 on still water.
+float WaterWaveLift(const WaterVolumeData* data, const qel::Vector3& point);
+// The rotation of a matrix whose axes may be a left-handed set (its first
+// row then counts negated).
+void OrientMatrixUpright(qel::Quat& out, const qel::Matrix4& matrix);
+void PSCAF_P_Move_Speed(Agent* agent);
 
 // The player's agent tables (conditions, properties, activities) of slot 0 and
 // slot 1.

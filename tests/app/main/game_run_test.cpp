@@ -1596,6 +1596,50 @@ TEST_F(GameRunTest, AForwardStickWalksAndItsReleaseIdles) {
     EXPECT_NE(errors.find(", player state demo_idle/demo_upper, state changes 0"), std::string::npos) << errors;
 }
 
+TEST_F(GameRunTest, TheWalkTurnsToTheStickThenMovesAtItsMaximumSpeed) {
+    const fs::path script = dir.Path() / "walk.txt";
+    std::ofstream(script) << "20 axis1 -1\n";
+    std::string errors;
+    ASSERT_EQ(RunToEnd({}, {{"VEMRA_FRAMES", "40"}, {"VEMRA_TRACE", "sc,move"}, {"VEMRA_INPUT", script.string()}},
+                       &errors),
+              0)
+        << errors;
+    const std::vector<StateTraceLine> states = StateTrace(errors);
+    ASSERT_EQ(states.size(), 3u) << errors;
+    ASSERT_EQ(states[2].state, "demo_walk");
+    const unsigned entered = states[2].pass;
+    struct MoveLine {
+        unsigned pass;
+        int player, mode;
+        float speed, heading;
+    };
+    std::vector<MoveLine> moves;
+    std::istringstream lines(errors);
+    std::string line;
+    while (std::getline(lines, line)) {
+        MoveLine m{};
+        if (std::sscanf(line.c_str(), "trace move pass %u player %d mode %d speed %f heading %f", &m.pass, &m.player,
+                        &m.mode, &m.speed, &m.heading) == 5)
+            moves.push_back(m);
+    }
+    ASSERT_FALSE(moves.empty()) << errors;
+    unsigned steering = 0;
+    for (const MoveLine& m : moves) {
+        EXPECT_EQ(m.player, 0);
+        if (m.pass < 20) EXPECT_EQ(m.mode, 0) << "pass " << m.pass;
+        // The stick points the way the player faces: the turn on entry has
+        // nothing to turn.
+        if (m.mode == 10) EXPECT_FLOAT_EQ(m.speed, 0.0f) << "pass " << m.pass;
+        if (m.mode == 1 && steering == 0) {
+            steering = m.pass;
+            EXPECT_FLOAT_EQ(m.speed, 300.0f);
+        }
+    }
+    EXPECT_TRUE(steering >= entered && steering <= entered + 3) << steering << " entered " << entered;
+    EXPECT_EQ(moves.back().mode, 1);
+    EXPECT_NE(errors.find(", player state demo_walk/demo_upper, state changes 1"), std::string::npos) << errors;
+}
+
 TEST_F(GameRunTest, WithoutScriptedInputThePlayerStaysIdleAndAHeldPressShowsOnTheExitLine) {
     std::string errors;
     ASSERT_EQ(RunToEnd({}, {{"VEMRA_FRAMES", "60"}}, &errors), 0) << errors;
@@ -1672,7 +1716,8 @@ TEST_F(GameRunTest, ThePlayersStickAndButtonEventsOfTheFrame) {
             continue;
         ++traced;
         EXPECT_FLOAT_EQ(mag, 1.0f) << line;
-        const float want = std::fmod(ref + 1.5707964f, 6.2831855f);
+        // A stick pushed right asks for a quarter turn to the right.
+        const float want = std::fmod(ref + 4.712389f, 6.2831855f);
         EXPECT_NEAR(heading, want, 1e-4f) << line;
     }
     EXPECT_GT(traced, 100) << errors;

@@ -35,7 +35,8 @@ TEST(MoveStickFilter, PlainModeDirectionCodes) {
     // The world heading: the stick's world direction x * right + y * forward.
     filter.SetStick(0.0f, -1.0f);
     EXPECT_NEAR(filter.stickWorldHeading, kPi, 1e-5f);
-    EXPECT_NEAR(filter.wantedHeading, kPi, 1e-5f);
+    // The wanted heading is the reference's: a stick pushed up asks for it.
+    EXPECT_NEAR(filter.wantedHeading, 0.0f, 1e-5f);
 }
 
 TEST(MoveStickFilter, ResponseCurvesShapeTheStick) {

@@ -179,12 +179,12 @@ TEST_F(PlayerManagerTest, ThePlayersFiltersAreChainedWhileTheyLive) {
     ASSERT_NE(first->MoveInput(), nullptr);
     ASSERT_NE(second->MoveInput(), nullptr);
     EXPECT_EQ(first->MoveInput()->modeWord, 0u);
-    second->MoveInput()->SetStick(0.0f, 1.0f);
+    second->MoveInput()->SetStick(0.0f, -1.0f);
     second->MoveInput()->headingSlots[0][0] = 1.0f;
     first->MoveInput()->SetStick(1.0f, 0.0f);
     EXPECT_NEAR(second->MoveInput()->wantedHeading, 1.0f, 1e-5f);
     manager->RemovePlayer(&bodies[1]);
-    first->MoveInput()->SetStick(0.0f, 1.0f);   // walks a chain without the removed filter
+    first->MoveInput()->SetStick(0.0f, -1.0f);   // walks a chain without the removed filter
     EXPECT_NEAR(first->MoveInput()->wantedHeading, 0.0f, 1e-5f);
 }
 

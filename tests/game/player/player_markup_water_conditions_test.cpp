@@ -103,7 +103,7 @@ TEST_F(DirectionConditions, ASectorFoundIsStoredEvenWhenTheConditionFails) {
 }
 
 TEST_F(DirectionConditions, StickAgainstTheMovementVectorTheAttachPointAndTheSway) {
-    stick().SetStick(0.0f, 1.0f);   // along the facing: the reference heading plus the stick's angle
+    stick().SetStick(0.0f, -1.0f);   // pushed up, along the facing: the reference heading plus the stick's angle
     player->moveVector = qel::Vector4(0.0f, -1.0f, 0.0f, 0.0f);
     EXPECT_TRUE(From(1, 61, 26));
     player->moveVector = qel::Vector4(0.0f, 1.0f, 0.0f, 0.0f);
@@ -138,16 +138,16 @@ TEST_F(DirectionConditions, HeadingsAlongTheAttachItemFoldTheEndsExceptForSevent
     struct Case {
         int16_t id;
         float facingDeg;
-        float x, y;          // the stick (angle A = 90 - atan2(y, x))
+        float x, y;          // the stick (angle A = -90 - atan2(y, x): 0 pushed up, 90 to the left)
         int16_t comparison;  // the sector expected
     } cases[] = {
         {77, 90.0f, 0, 0, 26},     // facing along the item
         {77, -90.0f, 0, 0, 26},    // against it: the ends count alike
         {77, 10.0f, 0, 0, 29},     // across it, 80 degrees to the right
-        {69, 0.0f, 1, 0, 26},      // the stick along the item
-        {69, 0.0f, -1, 0, 26},     // against it, folded
-        {70, 0.0f, -1, 0, 27},     // against it, not folded
-        {73, 0.0f, -1, 0, 27},     // 73: no folding either
+        {69, 0.0f, -1, 0, 26},     // the stick along the item
+        {69, 0.0f, 1, 0, 26},      // against it, folded
+        {70, 0.0f, 1, 0, 27},      // against it, not folded
+        {73, 0.0f, 1, 0, 27},      // 73: no folding either
         {81, 120.0f, 0, 0, 26},    // 30 degrees off the line: forward
         {81, -60.0f, 0, 0, 26},    // 30 degrees off the other way, folded to the nearer end
         {81, 30.0f, 0, 0, 28},     // 60 degrees off: a side
@@ -159,10 +159,10 @@ TEST_F(DirectionConditions, HeadingsAlongTheAttachItemFoldTheEndsExceptForSevent
             EXPECT_EQ(From(1, c.id, k), k == c.comparison) << c.id << " facing " << c.facingDeg << " as " << k;
     }
     owner.rotation.z = 0.0f;
-    stick().SetStick(-1.0f, 0.0f);
+    stick().SetStick(1.0f, 0.0f);
     EXPECT_TRUE(From(1, 74, 28)) << "74 answers left or right: against the item is left";
     player->m_support = nullptr;
-    stick().SetStick(1.0f, 0.0f);   // angle A 90 degrees itself
+    stick().SetStick(-1.0f, 0.0f);   // angle A 90 degrees itself
     EXPECT_TRUE(From(1, 73, 28)) << "without an attach item the stick's angle A alone";
 }
 

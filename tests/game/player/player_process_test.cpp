@@ -124,19 +124,20 @@ TEST(MoveStickFilter, TheHeadingIsTheReferencePlusTheStickAngleWrapped) {
     MoveStickFilter f;
     f.SetHeadingReference(-0.5f, false);
     EXPECT_NEAR(f.headingSlots[0][0], 2.0f * kPi - 0.5f, 1e-5f);
+    // A stick pushed right asks for a quarter turn to the right.
     f.SetStick(1.0f, 0.0f);
-    EXPECT_NEAR(f.wantedHeading, std::fmod(2.0f * kPi - 0.5f + kPi / 2.0f, 2.0f * kPi), 1e-5f);
-    EXPECT_NEAR(f.cameraRelativeHeading, kPi / 2.0f, 1e-5f);
-    EXPECT_NEAR(f.instanceFrameHeading, kPi / 2.0f, 1e-5f);
+    EXPECT_NEAR(f.wantedHeading, std::fmod(2.0f * kPi - 0.5f + 1.5f * kPi, 2.0f * kPi), 1e-5f);
+    EXPECT_NEAR(f.cameraRelativeHeading, 1.5f * kPi, 1e-5f);
+    EXPECT_NEAR(f.instanceFrameHeading, -kPi / 2.0f, 1e-5f);
     // Locked: held until the stick turns past the release angle.
     f.tuning.values[kMoveStickTuningReleaseAngle] = 0.5f;
     f.tuning.values[kMoveStickTuningReleaseMagnitude] = 2.0f;
     f.modeWord |= kMoveStickHeadingLocked;
     f.lockedHeading = 1.0f;
-    f.lockedStickAngle = kPi / 2.0f;
+    f.lockedStickAngle = 1.5f * kPi;
     f.SetStick(1.0f, 0.1f);
     EXPECT_FLOAT_EQ(f.wantedHeading, 1.0f);
-    f.SetStick(0.0f, 1.0f);
+    f.SetStick(0.0f, -1.0f);
     EXPECT_TRUE(f.released);
     EXPECT_EQ(f.modeWord & kMoveStickHeadingLocked, 0u);
     EXPECT_NEAR(f.wantedHeading, 2.0f * kPi - 0.5f, 1e-5f);
@@ -150,8 +151,8 @@ TEST(MoveStickFilter, FiltersOnOneCameraIndexRecomputeEachOther) {
     a->Link();
     b->Link();
     other.Link();
-    b->SetStick(0.0f, 1.0f);
-    other.SetStick(0.0f, 1.0f);
+    b->SetStick(0.0f, -1.0f);
+    other.SetStick(0.0f, -1.0f);
     EXPECT_NEAR(b->wantedHeading, 0.0f, 1e-5f);
     b->headingSlots[0][0] = 1.0f;   // b's reference moved without an update
     a->SetStick(1.0f, 0.0f);
@@ -336,7 +337,7 @@ TEST_F(PlayerFrame, TheStickAndInputFlagsOfTheFrame) {
     const MoveStickFilter* f = player->MoveInput();
     ASSERT_NE(f, nullptr);
     EXPECT_FLOAT_EQ(f->magnitude, 1.0f);
-    EXPECT_NEAR(f->wantedHeading, 0.25f + kPi / 2.0f, 1e-5f);
+    EXPECT_NEAR(f->wantedHeading, 0.25f + 1.5f * kPi, 1e-5f);
     // An instance that takes no input neither reads the stick nor queues.
     instance->flags |= 0x10;
     controller->axes[0].value = 0.0f;

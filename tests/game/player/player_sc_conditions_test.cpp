@@ -290,7 +290,7 @@ TEST_F(PlayerConditions, AimPointAgainstTheStickAndTheFacing) {
     Instance owner;   // at the origin, facing 0 (along -y)
     agent->owner = &owner;
     player->m_stateControl->moveStick.owner = &owner;
-    player->m_stateControl->moveStick.SetStick(0.0f, 1.0f);    // straight up: the wanted heading is the facing
+    player->m_stateControl->moveStick.SetStick(0.0f, -1.0f);   // straight up: the wanted heading is the facing
     player->aimPoint = qel::Vector3(0.0f, -10.0f, 0.0f);        // ahead
     agent->motion.sectorFlags = 1;
     EXPECT_TRUE(TestOn(agent, 59, 26));

@@ -1,0 +1,170 @@
+// Agent 0's locomotion activities that drive the body's blends and rates:
+// the fall blend, the rate that follows a blend, the turn blend and the torso
+// twist, and the small helpers the activity functions share.
+#include <cmath>
+#include <cstring>
+
+#include "anim/anim_component.h"
+#include "core/math/scalar.h"
+#include "core/math/vector.h"
+#include "core/tracker/game_tracker.h"
+#include "game/player/move_stick_filter.h"
+#include "game/player/player_manager.h"
+#include "game/player/sc_activity_reads.h"
+#include "game/player/state_control.h"
+#include "instance/instance.h"
+
+namespace {
+
+constexpr float kPi = static_cast<float>(qel::kPi);
+constexpr float kDegreesToRadians = kPi / 180.0f;
+constexpr float kFallBlendHeight = 1000.0f;
+constexpr int32_t kPropertyRateBase = 39;
+constexpr int32_t kPropertyTurnMax = 18;       // degrees
+constexpr int32_t kPropertyTurnGain = 19;
+constexpr int32_t kPropertyTurnSmoothing = 20;
+constexpr int32_t kPropertyTwistLimit = 21;    // degrees
+constexpr int32_t kPropertyTwistGain = 22;
+constexpr int32_t kPropertyTwistSmoothing = 23;
+constexpr int32_t kPropertyTwistSource = 24;
+constexpr int32_t kTwistSourceStick = 6;
+constexpr int32_t kTwistSourceAlignment = 7;
+constexpr float kTwistTouch = 0.01f;
+constexpr float kTwistMin = -1.221049f;
+constexpr float kTwistMax = 1.227185f;
+constexpr int32_t kPropertyUprightOnExit = 62;
+
+float Clamp01(float v) { return std::fmin(std::fmax(v, 0.0f), 1.0f); }
+
+void ClearBlends(AnimProcessor* processor) {
+    if (processor == nullptr) return;
+    processor->blendParams[0] = 0.0f;
+    processor->blendParams[1] = 0.0f;
+}
+
+// The stick's angle against the facing (0 without a stick).
+float StickTurnAngle(const Agent* agent) {
+    const MoveStickFilter* stick = agent->player != nullptr ? agent->player->MoveInput() : nullptr;
+    return stick != nullptr ? stick->AngleB() : 0.0f;
+}
+
+float TuningOrProperty(const Player* player, int32_t id, float PlayerObjectData::*fallback) {
+    const Agent* body = player != nullptr && player->m_stateControl != nullptr ? player->m_stateControl->GetAgent(0)
+                                                                               : nullptr;
+    float value = 0.0f;
+    if (body != nullptr && body->IsActive() && body->ReadFloatProperty(id, &value) && value != 0.0f) return value;
+    return body != nullptr && body->objectData != nullptr ? body->objectData->*fallback : 0.0f;
+}
+
+}  // namespace
+
+float HeightFraction(float a, float b, const qel::Vector3& from, const qel::Vector3& to) {
+    if (b <= a) return 0.0f;
+    return Clamp01(((to.z - from.z) - a) / (b - a));
+}
+
+void Vector4Sub(const qel::Vector4& obj, const qel::Vector4& src, qel::Vector4& dst) {
+    dst = qel::Vector4(src.x - obj.x, src.y - obj.y, src.z - obj.z, src.w - obj.w);
+}
+
+void ClearBlendParameter0(Agent* agent) {
+    if (AnimProcessor* processor = SCActivity_OwnerProcessor(agent, 0)) processor->blendParams[0] = 0.0f;
+}
+
+const void* ArrayItemOrNull(const void* array, int32_t count, int32_t size, int32_t i) {
+    if (array == nullptr || i < 0 || i >= count) return nullptr;
+    return static_cast<const uint8_t*>(array) + static_cast<size_t>(i) * static_cast<size_t>(size);
+}
+
+float PLAYER_GetTuningOrProperty47(const Player* player) {
+    return TuningOrProperty(player, 47, &PlayerObjectData::tuningFallback47);
+}
+
+float PLAYER_GetTuningOrProperty45(const Player* player) {
+    return TuningOrProperty(player, 45, &PlayerObjectData::tuningFallback45);
+}
+
+void PSCAF_StoreStartPosition(Agent* agent) {
+    if (agent->owner != nullptr) agent->motion.startPosition = agent->motion.lastPosition = agent->owner->position;
+    ClearBlends(SCActivity_OwnerProcessor(agent, 0));
+}
+
+void PSCAF_ClearBodyBlends(Agent* agent) { ClearBlends(SCActivity_OwnerProcessor(agent, 0)); }
+
+void PSCAF_FallBlend(Agent* agent) {
+    AnimProcessor* processor = SCActivity_OwnerProcessor(agent, 0);
+    if (processor == nullptr || agent->player == nullptr) return;
+    processor->blendParams[0] = Clamp01((agent->player->m_fallStartZ - agent->owner->position.z) / kFallBlendHeight);
+}
+
+void PSCAF_RateFromBlend(Agent* agent) {
+    AnimProcessor* processor = SCActivity_OwnerProcessor(agent, 0);
+    // Without the property the base is 1 and the rate is not touched.
+    float p = 1.0f;
+    if (processor == nullptr || !agent->ReadFloatProperty(kPropertyRateBase, &p) || !(p >= 1.0f)) return;
+    processor->SetPlaybackRate((1.0f - processor->blendParams[0]) * (p - 1.0f) + 1.0f);
+}
+
+void PSCAF_ClearUpperBlends(Agent* agent) { ClearBlends(SCActivity_OwnerProcessor(agent, 1)); }
+
+void PSCAF_TurnBlend(Agent* agent) {
+    const float maxDegrees = SCActivity_Float(agent, kPropertyTurnMax, 0.0f);
+    const float gain = SCActivity_Float(agent, kPropertyTurnGain, 0.0f);
+    const float k = Clamp01(gGT.frameTime * SCActivity_Float(agent, kPropertyTurnSmoothing, 0.0f));
+    const float max = maxDegrees * kDegreesToRadians;
+    float wanted = 0.0f;
+    if (maxDegrees > 0.0f && gain > 0.0f)
+        wanted = std::fmin(std::fmax(qel::AngleWrapPi(StickTurnAngle(agent)) * gain, -max), max);
+    float& smoothed = agent->motion.smoothedTurn;
+    smoothed += (wanted - smoothed) * k;
+    AnimProcessor* processor = SCActivity_OwnerProcessor(agent, 0);
+    if (processor == nullptr) return;
+    // Without a maximum the blend has no scale: it rests at the middle.
+    float blend = max > 0.0f ? smoothed / max : 0.0f;
+    if (processor->IsMirrored()) blend = -blend;
+    processor->blendParams[1] = std::fmin(std::fmax(blend, -1.0f), 1.0f);
+}
+
+void PSCAF_TurnBlendExit(Agent* agent) {
+    agent->motion.smoothedTurn = 0.0f;
+    if (agent->player != nullptr) agent->player->effectLevel = 0.0f;
+}
+
+void PSCAF_TorsoTwist(Agent* agent) {
+    Player* player = agent->player;
+    if (player == nullptr || agent->owner == nullptr) return;
+    const float limit = SCActivity_Float(agent, kPropertyTwistLimit, 0.0f) * kDegreesToRadians;
+    const float gain = SCActivity_Float(agent, kPropertyTwistGain, 0.0f);
+    const float k = Clamp01(gGT.frameTime * SCActivity_Float(agent, kPropertyTwistSmoothing, 0.0f));
+    const SCProperty* sourceItem = agent->GetPropertyValue(kPropertyTwistSource);
+    const int32_t source = sourceItem != nullptr ? SCPROPERTY_GetInt(sourceItem) : kTwistSourceStick;
+    float angle = StickTurnAngle(agent);
+    if (source == kTwistSourceAlignment) angle = player->alignmentYaw - agent->owner->rotation.z;
+    float wanted = 0.0f;
+    if (limit > 0.0f && gain > 0.0f) wanted = std::fmin(std::fmax(angle * gain, -limit), limit);
+    const float previous = agent->motion.twist;
+    float twist = qel::AngleWrapPi(previous + qel::AngleWrapPi(wanted - previous) * k);
+    if (std::fabs(twist) > kTwistTouch) {
+        player->twistFlag = 1;
+    } else {
+        player->twistFlag = 0;
+        twist = 0.0f;
+    }
+    agent->motion.twist = twist;
+    const float record[6] = {0.0f, twist, kTwistMin, kTwistMax, -kPi / 2.0f, kPi / 2.0f};
+    std::memcpy(player->torsoTwist.values, record, sizeof record);
+}
+
+void PSCAF_KeepAnimation(Agent* agent) {
+    if (agent->player != nullptr) agent->player->keepAnimation = 1;
+}
+
+void PSCAF_UprightOnExit(Agent* agent) {
+    const Player* player = agent->player;
+    Instance* instance = agent->owner;
+    if (player == nullptr || instance == nullptr) return;
+    bool found = false;
+    int32_t value = player->GetSCPropertyInt(kPropertyUprightOnExit, 0, &found);
+    if (!found) value = player->GetSCPropertyInt(kPropertyUprightOnExit, 1, &found);
+    if (value > 0) instance->rotation = qel::Vector3(0.0f, 0.0f, instance->rotation.z);
+}

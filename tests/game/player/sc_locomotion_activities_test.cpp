@@ -1,0 +1,132 @@
+// Agent 0's locomotion blends and rates: the fall blend, the rate from a
+// blend, the turn blend and the torso twist, and the shared helpers.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "anim/anim_component.h"
+#include "instance/instance.h"
+#include "player_activity_fixture.h"
+
+namespace {
+
+constexpr float kPi = 3.14159265f;
+
+class Locomotion : public PlayerActivities {
+protected:
+    void SetUp() override {
+        PlayerActivities::SetUp();
+        instance->anim = AnimComponent::Create(2, instance);
+        body = instance->anim->GetProcessor(0);
+    }
+    void TearDown() override {
+        AnimComponent::Destroy(instance->anim);
+        instance->anim = nullptr;
+        PlayerActivities::TearDown();
+    }
+
+    AnimProcessor* body = nullptr;
+};
+
+TEST_F(Locomotion, TheRowsAreOnAgentZero) {
+    EXPECT_EQ(agent->links[8].activities[kSCPerFrame], &PSCAF_FallBlend);
+    EXPECT_EQ(agent->links[9].activities[kSCExit], &PSCAF_ClearBodyBlends);
+    EXPECT_EQ(agent->links[21].activities[kSCExit], &PSCAF_TurnBlendExit);
+    EXPECT_EQ(agent->links[27].activities[kSCEnter], &PSCAF_KeepAnimation);
+    EXPECT_EQ(agent->links[66].activities[kSCPerFrame], &PSCAF_P_Move_Speed);
+    EXPECT_EQ(agent->links[100].activities[kSCAfterEnter], &PSCAF_TurnToInput);
+    EXPECT_EQ(agent->links[111].activities[kSCExit], &PSCAF_SetVelocityX);
+}
+
+TEST_F(Locomotion, TheFallBlendGrowsOverAThousandUnitsOfFall) {
+    struct Case {
+        float startZ, z, expected;
+    } cases[] = {
+        {0.0f, 100.0f, 0.0f},     // higher ground than the fall's start
+        {0.0f, -500.0f, 0.5f},
+        {0.0f, -1000.0f, 1.0f},
+        {200.0f, -2000.0f, 1.0f},
+    };
+    for (const Case& c : cases) {
+        player->m_fallStartZ = c.startZ;
+        instance->position.z = c.z;
+        PSCAF_FallBlend(agent);
+        EXPECT_FLOAT_EQ(body->blendParams[0], c.expected) << c.z;
+    }
+    PSCAF_ClearBodyBlends(agent);
+    EXPECT_FLOAT_EQ(body->blendParams[0], 0.0f);
+}
+
+TEST_F(Locomotion, TheRateFollowsTheBlendOnlyWithItsProperty) {
+    body->SetPlaybackRate(0.7f);
+    body->blendParams[0] = 0.25f;
+    PSCAF_RateFromBlend(agent);
+    EXPECT_FLOAT_EQ(body->GetPlaybackRate(), 0.7f) << "property 39 absent: the rate is left alone";
+    Float(39, 3.0f);
+    PSCAF_RateFromBlend(agent);
+    EXPECT_FLOAT_EQ(body->GetPlaybackRate(), 0.75f * 2.0f + 1.0f);
+    m_used = 0;
+    Float(39, 0.5f);
+    body->SetPlaybackRate(0.7f);
+    PSCAF_RateFromBlend(agent);
+    EXPECT_FLOAT_EQ(body->GetPlaybackRate(), 0.7f) << "below 1 nothing";
+}
+
+TEST_F(Locomotion, TheTurnBlendFollowsTheStickAndDecaysWithoutItsLimits) {
+    // The stick a quarter turn to the left.
+    player->MoveInput()->owner = instance;
+    player->MoveInput()->SetStick(-1.0f, 0.0f);
+    player->MoveInput()->stickWorldHeading = kPi / 2.0f;
+    Float(18, 45.0f);
+    Float(19, 1.0f);
+    Float(20, 0.5f);
+    PSCAF_TurnBlend(agent);
+    EXPECT_NEAR(agent->motion.smoothedTurn, 0.5f * kPi / 4.0f, 1e-5f);
+    EXPECT_NEAR(body->blendParams[1], 0.5f, 1e-5f);
+    // A gain that is not positive drives it back to 0 at the smoothing rate.
+    m_used = 1;
+    Float(19, 0.0f);
+    PSCAF_TurnBlend(agent);
+    EXPECT_NEAR(agent->motion.smoothedTurn, 0.25f * kPi / 4.0f, 1e-5f);
+    for (int32_t i = 0; i < 40; ++i) PSCAF_TurnBlend(agent);
+    EXPECT_NEAR(agent->motion.smoothedTurn, 0.0f, 1e-5f);
+    PSCAF_TurnBlendExit(agent);
+    EXPECT_FLOAT_EQ(agent->motion.smoothedTurn, 0.0f);
+    player->MoveInput()->owner = nullptr;
+}
+
+TEST_F(Locomotion, TheTorsoTwistFlagStaysClearWithinATouch) {
+    player->MoveInput()->owner = instance;
+    player->MoveInput()->stickWorldHeading = 0.005f;
+    Float(21, 60.0f);
+    Float(22, 1.0f);
+    Float(23, 1.0f);
+    PSCAF_TorsoTwist(agent);
+    EXPECT_EQ(player->twistFlag, 0);
+    EXPECT_FLOAT_EQ(agent->motion.twist, 0.0f);
+    player->MoveInput()->stickWorldHeading = 0.5f;
+    PSCAF_TorsoTwist(agent);
+    EXPECT_EQ(player->twistFlag, 1);
+    EXPECT_NEAR(agent->motion.twist, 0.5f, 1e-5f);
+    EXPECT_NEAR(player->torsoTwist.values[1], 0.5f, 1e-5f);
+    EXPECT_FLOAT_EQ(player->torsoTwist.values[2], -1.221049f);
+    EXPECT_FLOAT_EQ(player->torsoTwist.values[3], 1.227185f);
+    player->MoveInput()->owner = nullptr;
+}
+
+TEST(LocomotionHelpers, HeightFractionArrayItemsAndTheSubtraction) {
+    const qel::Vector3 from(0.0f, 0.0f, 0.0f);
+    EXPECT_FLOAT_EQ(HeightFraction(10.0f, 10.0f, from, qel::Vector3(0.0f, 0.0f, 50.0f)), 0.0f) << "b <= a";
+    EXPECT_FLOAT_EQ(HeightFraction(0.0f, 100.0f, from, qel::Vector3(0.0f, 0.0f, 50.0f)), 0.5f);
+    EXPECT_FLOAT_EQ(HeightFraction(0.0f, 100.0f, from, qel::Vector3(0.0f, 0.0f, 500.0f)), 1.0f);
+    const uint8_t items[64] = {};
+    EXPECT_EQ(ArrayItemOrNull(items, 2, 32, 1), &items[32]) << "32-byte entries";
+    EXPECT_EQ(ArrayItemOrNull(items, 2, 32, 2), nullptr);
+    EXPECT_EQ(ArrayItemOrNull(items, 2, 32, -1), nullptr);
+    qel::Vector4 out;
+    Vector4Sub(qel::Vector4(1.0f, 2.0f, 3.0f, 4.0f), qel::Vector4(5.0f, 5.0f, 5.0f, 5.0f), out);
+    EXPECT_FLOAT_EQ(out.x, 4.0f);
+    EXPECT_FLOAT_EQ(out.w, 1.0f);
+}
+
+}  // namespace
