@@ -46,6 +46,9 @@ public:
 
     // The current camera (the exploration camera until another is made current).
     Camera* GetCurrentCamera() { return m_current; }
+    // Whether the current camera is under water. The camera behaviours that
+    // sample the water are not built: none is.
+    bool IsCameraUnderWater() const { return false; }
     // Makes the camera of `mode` current; false when the manager has none.
     bool SetCurrentCamera(int32_t mode);
     // The camera bound to a mode, or null.

@@ -15,6 +15,8 @@ qel::Matrix4 CAMERA_GetInstanceCurrentViewMatrix(const Instance*) {
 qel::Matrix4 CAMERA_GetInstanceCameraTransform(const Instance*) { return s_cameraToWorld; }
 qel::Matrix4 CAMERA_GetPlayerCameraTransform(const Player*) { return s_cameraToWorld; }
 
+float CAMERA_GetPlayerFov(const Player*, float) { return 1.0471976f; }
+
 void SetDefaultCameraTransform(const qel::Matrix4& cameraToWorld) { s_cameraToWorld = cameraToWorld; }
 
 ViewerData GetViewerPosition(const Instance*) {

@@ -17,6 +17,9 @@ qel::Matrix4 CAMERA_GetInstanceCameraTransform(const Instance* instance);
 // every player until camera modes exist.
 class Player;
 qel::Matrix4 CAMERA_GetPlayerCameraTransform(const Player* player);
+// Vertical field of view (radians) of the player's camera for a view of
+// `aspect`: 60 degrees until camera modes set their own.
+float CAMERA_GetPlayerFov(const Player* player, float aspect);
 // Places the default camera (start-up, cinematics stand-ins and tests).
 void SetDefaultCameraTransform(const qel::Matrix4& cameraToWorld);
 

@@ -184,7 +184,11 @@ void Pause_ResetPadScan() {
 }
 bool IsPauseDisabledByUI() { return s_pauseDisabled; }
 void SetPauseDisabledByUI(bool on) { s_pauseDisabled = on; }
-int32_t SetRenderPaused(int32_t value) { return s_renderPaused = value; }
+int32_t SetRenderPaused(int32_t value) {
+    // While set the render layer gives its frames no time.
+    RENDER_SetRenderTimeFrozen(value != 0);
+    return s_renderPaused = value;
+}
 int32_t GetRenderPaused() { return s_renderPaused; }
 void Pause_SetAllowedValue(int32_t value) { s_allowedValue = value; }
 int32_t Pause_GetAllowedValue() { return s_allowedValue; }

@@ -83,6 +83,9 @@ constexpr uint32_t kInstanceFlag2Intro114Bit0 = 0x8000000;
 constexpr uint32_t kInstanceFlag2Intro113Bit6 = 0x10000000;
 // Third flag word (Instance::flags3).
 constexpr uint32_t kInstanceFlag3Intro112Bit1 = 0x40;
+// Set by its drawable when it is drawn in a view; the render layer clears it
+// before each view.
+constexpr uint32_t kInstanceFlag3DrawnThisView = 0x80;
 // Instance::matrixFlags.
 constexpr uint8_t kMatrixFlagDoubleBuffered = 0x2;
 constexpr uint8_t kMatrixFlagFlippedWhileDoubleBuffered = 0x4;

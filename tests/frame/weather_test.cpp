@@ -23,7 +23,10 @@
 #include "render/backend/pc_light.h"
 #include "render/layer/dynamic_light.h"
 #include "render/layer/particle_system.h"
+#include "render/layer/render_view.h"
 #include "render/layer/view_queries.h"
+#include "game/player/player_render_view.h"
+#include "support/test_players.h"
 #include "sound/sound_system.h"
 
 using namespace qel;
@@ -58,6 +61,9 @@ struct WeatherTest : ::testing::Test {
         AMBIENCE_SetDefault(&ambience);
         AMBIENCE_SetLightItemSource(&LightItem);
         viewer.serial = 1;
+        // The views look through the first player's camera.
+        test_players::SetPlayers(1);
+        PLAYER_InstallRenderViewHooks();
         SetDefaultCameraTransform(kMatrix4Identity);
         SetViewerOverride(nullptr);
         system->wholeSteps = 1;
@@ -65,6 +71,8 @@ struct WeatherTest : ::testing::Test {
         gParticleWholeFrames = 1;
     }
     void TearDown() override {
+        RENDER_SetViewHooks(RenderViewHooks{});
+        PlayerManager::Destroy();
         AMBIENCE_SetDefault(nullptr);
         AMBIENCE_SetLightItemSource(nullptr);
         WEATHER_Reset();
@@ -330,12 +338,14 @@ TEST_F(WeatherTest, WeatherScreenToWorld_CentreLiesOnTheViewAxis) {
     EXPECT_EQ(out.x, 100.0f);
     EXPECT_EQ(out.z, 2000.0f);
     WEATHER_ScreenToWorld(WeatherScreenPoint{512.0f, 224.0f, 192.0f}, &viewer, out);
-    EXPECT_EQ(out.x, 356.0f);   // 256 screen units at a depth of the focal length
+    // 256 screen units at a depth of the focal length, narrowed by the aspect
+    // correction of the stored 4:3 ratio (13333: 1.000025).
+    EXPECT_NEAR(out.x, 100.0f + 256.0f / 1.000025f, 1e-3f);
     // Without a view the point stays on the axis instead of dividing by zero.
-    GetRenderViewState().projection = 0.0f;
+    PlayerManager::GetPlayer(0)->camera.projection = 0.0f;
     WEATHER_ScreenToWorld(WeatherScreenPoint{512.0f, 0.0f, 192.0f}, &viewer, out);
     EXPECT_EQ(out.x, 100.0f);
-    GetRenderViewState().projection = 1.0f;
+    PlayerManager::GetPlayer(0)->camera.projection = 1.0f;
 }
 
 TEST_F(WeatherTest, WeatherUpdateSplashes_FireWaterEventsOverWater) {

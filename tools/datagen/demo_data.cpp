@@ -347,6 +347,10 @@ void AddDemoGlobalBanks(ArchiveWriter& archive) {
         if (std::string(name) == "generalbank") {
             GeneralBankSpec bank;
             bank.fontIds = {kDemoFontId};
+            // Views side by side for two players, quarters for three or four.
+            bank.viewportLayout = {1.0f, 1.0f, 0.0f, 0.0f,                          // one view
+                                   0.5f, 1.0f, 0.0f, 0.0f, 0.0f, 0.5f,              // two views
+                                   0.5f, 0.5f, 0.0f, 0.0f, 0.0f, 0.5f, 0.5f, 0.0f, 0.5f, 0.5f};
             bank.gameGlobalsClassId = static_cast<int32_t>(kDemoGlobalsScriptId);
             bank.unitClassId = static_cast<uint16_t>(kDemoUnitScriptId);
             bank.instanceClassId = static_cast<uint16_t>(kDemoInstanceScriptId);

@@ -662,6 +662,9 @@ ResSectionSpec BuildGeneralBankSection(uint32_t id, const GeneralBankSpec& spec)
     const uint32_t base = LayoutBankRecord(layout, sizeof(GeneralBankRecord), spec.definition);
     layout.Put(base + offsetof(GeneralBankRecord, fontCount), static_cast<uint32_t>(spec.fontIds.size()));
     RefArray(layout, base + offsetof(GeneralBankRecord, fontIds), spec.fontIds);
+    layout.Put(base + offsetof(GeneralBankRecord, viewportLayoutCount),
+               static_cast<uint32_t>(spec.viewportLayout.size()));
+    RefArray(layout, base + offsetof(GeneralBankRecord, viewportLayout), spec.viewportLayout);
     layout.Put(base + offsetof(GeneralBankRecord, gameGlobalsClassId), spec.gameGlobalsClassId);
     layout.Put(base + offsetof(GeneralBankRecord, unitClassId), spec.unitClassId);
     layout.Put(base + offsetof(GeneralBankRecord, instanceClassId), spec.instanceClassId);

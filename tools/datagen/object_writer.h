@@ -332,6 +332,8 @@ ObjectDefinitionSpec DemoDoorDefinition();
 struct GeneralBankSpec {
     ObjectDefinitionSpec definition;
     std::vector<uint32_t> fontIds;
+    // The viewport layout table (floats; empty: none).
+    std::vector<float> viewportLayout;
     // Binding table 0 (by default one entry over one condition, both zero).
     BindingTableSpec binding{{BindingEntry{}}, {BindingCondition{}}};
     int32_t gameGlobalsClassId = 0;

@@ -295,7 +295,7 @@ bool StartupHost::InitRenderDevice() {
         m_deviceFailed = true;
         return false;
     }
-    if (!qelRenderLayer::GetInstance()->CreateRenderDevice(GetMainWindow())) {
+    if (!qelRenderLayer::GetInstance()->Init(GetMainWindow())) {
         m_deviceFailed = true;
         return false;
     }

@@ -129,6 +129,7 @@
 #include "sound/sound_geometry.h"
 #include "game/player/padshock_script.h"
 #include "game/player/player_input.h"
+#include "game/player/player_render_view.h"
 #include "game/player/player_setup.h"
 #include "script/script_input.h"
 
@@ -512,6 +513,8 @@ bool GameInitServices::InitInput() {
     else
         INPUT_SetBindingTables(nullptr, 0);
     PLAYER_InstallInputHooks();
+    // The render layer's views reach the players and their cameras.
+    PLAYER_InstallRenderViewHooks();
     INPUT_SetLocalTextSource([](int32_t id) { return GetLocalStr(id); });
     // Read by each pad as discovery makes it.
     INPUT_SetForceFeedbackDisabled(GetRegistrySettings().DisableForceFeedback != 0);

@@ -583,7 +583,8 @@ int MainLoop() {
         const StreamUnit* mainUnit = STREAM_GetStreamUnitWithID(gGT.currentUnitId);
         // Room for the longest unit name and every number at full width: the
         // summary is read back whole, so it is never cut.
-        char line[640];
+        char line[768];
+        const qelRenderLayer* layer = qelRenderLayer::GetInstance();
         const VQMarkupManager* markup = GetMarkupManager();
         // Wind regions of the loaded units, and how many of them the last
         // particle step brought up to the field's clock.
@@ -616,7 +617,8 @@ int MainLoop() {
                       "vemra: passes %u, gameplay frames %d, flow state %d, main unit %s, markup items %d, "
                       "wind regions %d updated %d, threat code %d, terrain groups %u, scene groups %d, "
                       "bodies %d, world steps %u, families %d, player state %s, state changes %d, "
-                      "scene renders %llu, entities drawn %llu, players %d, scene lights %d, lit cells %d, player health %s",
+                      "scene renders %llu, entities drawn %llu, players %d, scene lights %d, lit cells %d, "
+                      "player health %s, rendered frames %llu, views %llu, instances drawn %llu",
                       passes, gGT.gameplayFrameCounter, GameFlow::GetCurrentStateId(),
                       mainUnit != nullptr ? mainUnit->name : "none", markup != nullptr ? markup->UsedCount() : 0,
                       windRegions, windUpdated, GetGlobalByteVar(52), terrainGroups, sceneGroups,
@@ -625,7 +627,10 @@ int MainLoop() {
                       static_cast<unsigned long long>(scene != nullptr ? scene->RenderCount() : 0),
                       static_cast<unsigned long long>(scene != nullptr ? scene->EntitiesDrawn() : 0),
                       PLAYER_CountHeldPlayers(), scene != nullptr ? scene->GetLightCount() : 0,
-                      scene != nullptr ? scene->LitCellCount() : 0, playerHealth);
+                      scene != nullptr ? scene->LitCellCount() : 0, playerHealth,
+                      static_cast<unsigned long long>(layer->FramesRendered()),
+                      static_cast<unsigned long long>(layer->ViewsRendered()),
+                      static_cast<unsigned long long>(layer->InstancesDrawn()));
         g_exitSummary = line;
     }
     ShutdownGame();

@@ -104,6 +104,11 @@ struct GameTracker {
     const GameRemovalEntry* removalList;
     int32_t removalCount;
     uint8_t playerCollisionMode;    // selects the collision mask of the player's ray probes
+    // The render layer's: the level data of the unit whose environment the
+    // last view used (null until a view is drawn), and the instance
+    // drawables drawn in the current view.
+    const void* renderUnitLevel;
+    int32_t instanceDrawablesDrawn;
 };
 
 // The one game tracker: zero at start until GameTracker_InitClock.

@@ -18,6 +18,8 @@ bool GeneralBank_Check(const GeneralBankRecord* bank, uint32_t size, std::string
     if (!bank || size < kGeneralBankMinSize) return Fail(why, "too short for its binding table");
     const SectionSpan span(bank, size);
     if (!span.Holds(bank->fontIds.Offset(), bank->fontCount, 4, 4)) return Fail(why, "font list outside the bank");
+    if (!span.Holds(bank->viewportLayout.Offset(), bank->viewportLayoutCount, 4, 4))
+        return Fail(why, "viewport layout table outside the bank");
     if (!TableInside(span, bank->binding)) return Fail(why, "binding table outside the bank");
     const qel::Ref32<void> tables = bank->definition.ownTables;
     if (!span.Holds(tables.Offset(), bank->bindingTableCount, 4, 4))

@@ -59,7 +59,14 @@ struct GeneralBankRecord {
     // 168: the text fonts, as data-table ids of the font data items.
     uint32_t fontCount;
     qel::Ref32<uint32_t> fontIds;                // 172: [fontCount]
-    uint8_t reserved176[44];
+    // 176: the viewport layout table of the render settings, in floats
+    // (fractions of the screen): the one-view row {width, height, top, left};
+    // the two-view row and view 1's {top, left}; the many-view row and the
+    // {top, left} of views 1, 2 and 3 (20 floats in all). A shorter table
+    // leaves the views it does not reach at full screen.
+    uint32_t viewportLayoutCount;                // 176
+    qel::Ref32<float> viewportLayout;            // 180: [viewportLayoutCount]
+    uint8_t reserved184[36];
     int32_t gameGlobalsClassId;                  // 220: script class of the game-globals object
     uint8_t reserved224[34];
     // 258: the 16-bit class entries 129 ... 133 of the bank's words, the script
@@ -92,6 +99,8 @@ static_assert(sizeof(GeneralBankRecord) == kGeneralBankBindingOffset + sizeof(Bi
 static_assert(offsetof(GeneralBankRecord, bindingTableCount) == 164);
 static_assert(offsetof(GeneralBankRecord, fontCount) == 168);
 static_assert(offsetof(GeneralBankRecord, fontIds) == 172);
+static_assert(offsetof(GeneralBankRecord, viewportLayoutCount) == 176);
+static_assert(offsetof(GeneralBankRecord, viewportLayout) == 180);
 static_assert(offsetof(GeneralBankRecord, gameGlobalsClassId) == 220);
 static_assert(offsetof(GeneralBankRecord, unitClassId) == 2 * 129);
 static_assert(offsetof(GeneralBankRecord, instanceClassId) == 2 * 130);
@@ -114,6 +123,12 @@ inline constexpr uint32_t kGeneralBankMinSize = sizeof(GeneralBankRecord);
 // difficulty entries with their variants inside the section. False with `why`
 // set ("too short for its binding table", ...).
 bool GeneralBank_Check(const GeneralBankRecord* bank, uint32_t size, std::string* why);
+
+// The viewport layout table's float offsets.
+inline constexpr uint32_t kViewportLayoutOneView = 0;     // width, height, top, left
+inline constexpr uint32_t kViewportLayoutTwoViews = 4;    // width, height, top, left; view 1's top, left
+inline constexpr uint32_t kViewportLayoutManyViews = 10;  // width, height, top, left; views 1-3's top, left
+inline constexpr uint32_t kViewportLayoutFloats = 20;
 
 // Language 5 takes the second and third fonts when the list has more than one;
 // every other language the first alone. Font data ids; -1: no font.

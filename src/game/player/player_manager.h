@@ -10,6 +10,7 @@
 #include "core/math/vector.h"
 #include "core/math/vector_history.h"
 #include "instance/instance_handle.h"
+#include "render/layer/render_view.h"
 #include "game/player/player_events.h"
 #include "game/player/inventory.h"
 #include "game/player/player_ammo.h"
@@ -79,6 +80,13 @@ struct PlayerCamera {
     // camera) and how often it was reset.
     int32_t mode = 0;
     int32_t resets = 0;
+    // The view's projection value: 1 gives the 192-unit focal length of a
+    // 512-wide screen.
+    float projection = 1.0f;
+
+    // 192 / the player's projection value (the first player's for null); 0
+    // without players or with a projection of 0.
+    static float GetRatio192(const Player* player);
 };
 
 // The pairing record of the two-player paired actions.
@@ -419,10 +427,9 @@ public:
     int32_t secondSupportBone = 0;
     qel::Vector4 secondSupportPoints[2];
     PlayerCamera camera;
-    Player* viewOwner = nullptr;
-    int32_t viewIndex = 0;
-    // The view: which camera manager draws it and through which index.
-    CameraManager* viewCameraManager = nullptr;
+    // The player's view: whose camera it looks through, its layout slot, its
+    // description and the camera manager that drives it.
+    RenderView view;
     uint8_t viewBytes[2] = {0, 255};
     qel::InstanceHandle clearedHandle;
     float movementFloats[2] = {-1.0f, -1.0f};

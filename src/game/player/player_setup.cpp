@@ -126,13 +126,13 @@ void ReserveWorkArrays() {
 void SetUpView(Player* player) {
     Player* first = PlayerManager::GetPlayer(0);
     if (first != nullptr && s_sharedView) {
-        player->viewCameraManager = first->m_cameraManager;
-        player->viewIndex = 0;
-        player->viewOwner = first;
+        player->view.cameraManager = first->m_cameraManager;
+        player->view.viewIndex = 0;
+        player->view.viewedPlayer = first;
     } else {
-        player->viewCameraManager = player->m_cameraManager;
-        player->viewIndex = PlayerManager::GetPlayerCount() - 1;
-        player->viewOwner = player;
+        player->view.cameraManager = player->m_cameraManager;
+        player->view.viewIndex = PlayerManager::GetPlayerCount() - 1;
+        player->view.viewedPlayer = player;
     }
 }
 

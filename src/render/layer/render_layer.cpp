@@ -24,6 +24,11 @@
 #include "render/layer/demo_render_items.h"
 #include "render/layer/fx_instance.h"
 #include "render/layer/particle_system.h"
+#include "render/layer/render_view.h"
+#include "render/layer/screen_colour.h"
+#include "render/layer/view_queries.h"
+#include "render/layer/view_steps.h"
+#include "core/tracker/game_tracker.h"
 #include "render/scene/render_view_desc.h"
 #include "render/scene/scene.h"
 #include "render/scene/world_scene.h"
@@ -39,74 +44,214 @@ constexpr uint32_t kRenderResourceSectionType = 12;
 // Presents are paced to at most 60 a second (vertical sync does it when the
 // display has it; a sleep stands in otherwise).
 constexpr auto kFramePeriod = std::chrono::microseconds(16667);
+
+// The reflection target of the water reflection pass.
+constexpr uint32_t kReflectionSize = 50;
+constexpr uint32_t kReflectionTargetFlags = 25;
+// The scene distances an active cinematic gives the device.
+constexpr float kSceneDistances[3] = {2000.0f, 7000.0f, 20000.0f};
+// Stored in the tracker's render-unit field when the environment has no
+// unit of its own: a view has been drawn.
+const char kNoUnitLevelMark = 0;
+const void* const kNoUnitLevel = &kNoUnitLevelMark;
+
+bool s_renderTimeFrozen = false;
+bool s_viewUnderWater = false;
 }  // namespace
 
 qelRenderLayer* qelRenderLayer::GetInstance() {
-    if (!g_renderLayer) g_renderLayer = std::make_unique<qelRenderLayer>();
+    if (!g_renderLayer) {
+        g_renderLayer = std::make_unique<qelRenderLayer>();
+        if (RENDER_IsDebugCamera()) {
+            RenderView& shared = RENDER_GetSharedView();
+            shared.viewedPlayer = nullptr;
+            shared.viewIndex = 0;
+            const RenderViewHooks& hooks = RENDER_GetViewHooks();
+            shared.cameraManager = hooks.debugCameraManager != nullptr ? hooks.debugCameraManager() : nullptr;
+        }
+    }
     return g_renderLayer.get();
 }
 
-bool qelRenderLayer::CreateRenderDevice(qel::WindowHandle window) {
+void RENDER_SetRenderTimeFrozen(bool frozen) { s_renderTimeFrozen = frozen; }
+bool RENDER_IsRenderTimeFrozen() { return s_renderTimeFrozen; }
+
+bool qelRenderLayer::Init(qel::WindowHandle window) {
+    // Device start-up made the graphics device first; without it no render
+    // device can be made and the failure goes back to start-up.
     qel::PCDeviceManager* dm = qel::GetDeviceManager();
     if (!dm) return false;
     const auto& params = dm->PresentParameters();
-    if (!qel::CreateRenderDevice(window, params.backBufferWidth, params.backBufferHeight, true)) return false;
+    const uint32_t width = params.backBufferWidth ? params.backBufferWidth : 800;
+    const uint32_t height = params.backBufferHeight ? params.backBufferHeight : 600;
+    if (!qel::CreateRenderDevice(window, width, height, true)) return false;
     m_window = window;
+    // The environment and fog start cleared.
+    RenderViewState& views = RENDER_GetViewState();
+    for (float& c : views.environmentColour) c = 0.0f;
+    views.colourFourth = 0.0f;
+    for (float& c : views.ambientColour) c = 0.0f;
+    RENDER_ClearFogOverride();
+    m_screenMatrix = qel::Matrix4{};
+    m_screenMatrix.m[0][0] = 0.5f;
+    m_screenMatrix.m[1][1] = 0.5f;
+    m_screenMatrix.m[3][0] = 0.5f;
+    m_screenMatrix.m[3][1] = 0.5f;
+    SetPaused(false);
+    if (qel::PCRenderDevice* device = qel::GetPCRenderDevice())
+        m_reflectionTarget = device->CreateRenderTarget(kReflectionSize, kReflectionSize, kReflectionTargetFlags);
     BuildConeMeshes();
     return true;
 }
 
-void qelRenderLayer::RenderFrame(GameTracker* tracker, int mode) {
+void qelRenderLayer::PaceFrame() {
+    if (qel::IsTestClockSet()) return;  // a driven clock: frames are not paced to wall time
+    const auto now = std::chrono::steady_clock::now();
+    if (m_paced > 0 && now - m_lastFrame < kFramePeriod) std::this_thread::sleep_for(kFramePeriod - (now - m_lastFrame));
+    m_lastFrame = std::chrono::steady_clock::now();
+    ++m_paced;
+}
+
+void qelRenderLayer::RenderBeginFrame(GameTracker* tracker) {
+    float dt = 0.0f;
+    if (!s_renderTimeFrozen && tracker != nullptr)
+        dt = (tracker->stateFlags & kStateFlagPaused) != 0 ? tracker->unscaledFrameStep / 60.0f
+                                                            : tracker->frameTime / 30.0f;
+    PaceFrame();
+    RenderStepCounts& counts = RENDER_GetStepCounts();
+    counts.lastFrameTime = dt;
+    qel::PCRenderDevice* device = qel::GetPCRenderDevice();
+    if (device != nullptr) device->BeginFrame(dt);
+    if (RENDER_IsCinematicActive()) {
+        if (device != nullptr) device->SetDistanceOverride(kSceneDistances[0], kSceneDistances[1], kSceneDistances[2]);
+        for (int k = 0; k < 3; ++k) counts.sceneDistances[k] = kSceneDistances[k];
+    }
+    if (device != nullptr) device->SetConstantWord(0, 0);
+}
+
+void qelRenderLayer::ScenePreFrame(GameTracker* tracker) {
     // Light links that streaming deferred are made before the frame's views.
     if (STREAM_TakeStaticLightFlush()) {
         if (qel::Scene* scene = SCENE_GetWorldScene()) scene->FlushStaticLightData(false);
     }
-    DrawFrame(tracker, mode);
-    // The frame that could still read a dumped unit's data is drawn now.
+    if (tracker == nullptr || tracker->renderUnitLevel == nullptr) return;
+    // The instance drawables' and units' light updates and the key-light
+    // selection come with the frame's lighting.
+    if (qel::Scene* scene = SCENE_GetWorldScene()) {
+        const bool still = tracker->gameMode == kGameModePausedMenu || tracker->gameMode == kGameModeTimeStopped;
+        scene->StepAmbientProbeBlends(still ? 0.0f : tracker->frameTime / 30.0f);
+    }
+}
+
+void qelRenderLayer::RenderFrame(GameTracker* tracker, bool onlyFirstView) {
+    const RenderViewHooks& hooks = RENDER_GetViewHooks();
+    if (hooks.resetFrameGuards != nullptr) hooks.resetFrameGuards();
+    ScenePreFrame(tracker);
+    if (tracker != nullptr) ++tracker->renderedFrameCounter;
+    RenderBeginFrame(tracker);
+    ++m_framesRendered;
+    qel::PCRenderDevice* device = qel::GetPCRenderDevice();
+    RenderStepCounts& counts = RENDER_GetStepCounts();
+    auto endScene = [&] {
+        if (device != nullptr) device->EndScene();
+        ++counts.endScenes;
+    };
+    auto drawView = [&](RenderView* view, bool reflection, bool firstOnly) {
+        SetupView(view, reflection, firstOnly);
+        ++m_viewsRendered;
+        DrawView(tracker, view);
+        if (tracker != nullptr && tracker->instanceDrawablesDrawn > 0)
+            m_instancesDrawn += static_cast<uint64_t>(tracker->instanceDrawablesDrawn);
+        endScene();
+    };
+    if (RENDER_IsDebugCamera()) {
+        drawView(&RENDER_GetSharedView(), true, true);
+    } else {
+        for (int32_t i = 0;; ++i) {
+            Player* player = RENDER_GetPlayer(i);
+            if (player == nullptr) break;
+            RenderView* view = hooks.viewOf != nullptr ? hooks.viewOf(player) : nullptr;
+            if (view == nullptr) break;
+            drawView(view, !IsPlayerViewUnderWater(player), onlyFirstView);
+            if (onlyFirstView) break;
+        }
+    }
+    DrawOverlayPass();
+    if (device != nullptr) device->EndFrame();
+    ++counts.frameEnds;
+    if (hooks.endOfFrame != nullptr) hooks.endOfFrame();
+    // The frame that could still read a dumped unit's data is queued now.
     STREAM_FreeUnitResources();
 }
 
-void qelRenderLayer::DrawFrame(GameTracker*, int) {
+bool qelRenderLayer::DrawView(GameTracker* tracker, RenderView* view) {
+    const bool drawWorld = !m_paused;
+    const Player* player = view != nullptr ? view->viewedPlayer : nullptr;
+    const Instance* instance = RENDER_PlayerInstance(player);
+    const float frameTime = tracker != nullptr ? tracker->frameTime : 0.0f;
+    FADE_AdvanceAndDraw(frameTime);
+    ClearWeightedRenderQueue();
+    if (RENDER_GetViewHooks().clearDrawnThisView != nullptr) RENDER_GetViewHooks().clearDrawnThisView();
+    if (tracker != nullptr) tracker->instanceDrawablesDrawn = 0;
+    SCENE_ColoursForView(player, frameTime * 0.033f);
+    if (drawWorld) {
+        const void* level = ENVIRONMENT_ChooseAndBlend(tracker, instance);
+        if (tracker != nullptr) tracker->renderUnitLevel = level != nullptr ? level : kNoUnitLevel;
+        PARTICLES_PlaceModelParticles();
+        ROPES_DrawForView(player);
+        s_viewUnderWater = IsPlayerViewUnderWater(player);
+        if (view != nullptr) DrawWorld(*view);
+        WATER_DrawSurfaces(player);
+        WATER_SamplePass(instance);
+        EFFECTS_DrawForView(PeekParticleSystem(), player, instance);
+        RENDER_FlushWeightedQueue();
+        RENDER_DrawScreenOverlay();
+        if (tracker != nullptr && tracker->currentCinematic != nullptr) CINEMATIC_ApplyLightOverrides();
+        NAV_ResetDebugTextLine();
+        LABELS_AdvanceAndDrawTimed();
+    }
+    LABELS_DrawDebugEdges();
+    const uint8_t mode = tracker != nullptr ? tracker->gameMode : 0;
+    if (mode != kGameModeTimeStopped) SUBTITLES_Draw(mode == kGameModePausedMenu);
+    SCREENTEXT_ResetForView();
+    return drawWorld;
+}
+
+void qelRenderLayer::RenderFrontEndFrame() {
+    PaceFrame();
+    qel::PCRenderDevice* device = qel::GetPCRenderDevice();
+    if (device != nullptr) device->BeginFrame(0.0f);
+    SetupView(nullptr, false, true);
+    if (device != nullptr) device->EndScene();
+    DrawOverlayPass();
+    if (device != nullptr) device->EndFrame();
+    STREAM_FreeUnitResources();
+}
+
+void RenderLoadScreenFrame() { qelRenderLayer::GetInstance()->RenderFrontEndFrame(); }
+void RenderLoadScreenFrameClear() {
+    RenderViewState& views = RENDER_GetViewState();
+    for (float& c : views.environmentColour) c = 0.0f;
+    ClearWeightedRenderQueue();
+    RenderLoadScreenFrame();
+}
+void RenderLoadScreenFrameClearAndYield() {
+    RenderViewState& views = RENDER_GetViewState();
+    for (float& c : views.environmentColour) c = 0.0f;
+    ClearWeightedRenderQueue();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    RenderLoadScreenFrame();
+}
+
+bool RENDER_GetViewUnderWater() { return s_viewUnderWater; }
+
+void qelRenderLayer::DrawWorld(const RenderView& rv) {
     qel::PCRenderDevice* device = qel::GetPCRenderDevice();
     if (!device) return;
-    float dt = 1.0f / 60.0f;
-    if (qel::IsTestClockSet()) {
-        // A driven clock (headless runs): frames are not paced to wall time,
-        // and the device sees the game's own step.
-        const int64_t ticks = qel::QueryClockTicks();
-        if (m_frames > 0 && ticks > m_lastDrivenTicks)
-            dt = static_cast<float>(ticks - m_lastDrivenTicks) / static_cast<float>(qel::QueryClockFrequency());
-        m_lastDrivenTicks = ticks;
-    } else {
-        const auto now = std::chrono::steady_clock::now();
-        if (m_frames > 0) dt = std::chrono::duration<float>(now - m_lastFrame).count();
-        if (m_frames > 0 && now - m_lastFrame < kFramePeriod) {
-            std::this_thread::sleep_for(kFramePeriod - (now - m_lastFrame));
-            dt = 1.0f / 60.0f;
-        }
-        m_lastFrame = std::chrono::steady_clock::now();
-    }
-    ++m_frames;
-
-    if (device->BeginFrame(dt)) ++m_framesDrawn;
-    qel::RenderViewDesc view;
-    const auto& params = qel::GetDeviceManager() ? qel::GetDeviceManager()->PresentParameters() : qel::gfx::PresentParameters{};
-    view.fieldOfView = 1.0471976f;  // 60 degrees
-    view.aspect = params.backBufferHeight ? static_cast<float>(params.backBufferWidth) / params.backBufferHeight : 4.0f / 3.0f;
-    view.nearPlane = 1.0f;
-    view.farPlane = 10000.0f;
-    view.clearMode = 3;
-    for (int i = 0; i < 4; ++i) view.clearColor[i] = kClearColor[i];
-    device->SetFogParams(0.0f, 0.0f, 0.0f, 0.0f, 0.0f, false);
-    device->BeginScene(view, nullptr, nullptr, nullptr);
-    if (const qel::EnvironmentRecord* record = qel::EnvironmentItemRecord(demo_render::kEnvironmentItem)) {
-        // The record is submitted as a copy, which a volume's blending may adjust.
-        auto copy = std::make_unique<qel::EnvironmentRecord>(*record);
-        device->SubmitLight(*copy, 1.0f);
-    }
+    const qel::RenderViewDesc& view = rv.desc;
     DrawDemoModel(device);
-    // The world scene draws what the fixed view sees of it, its entities lit
-    // by the scene's lights: the level's lights and the demo's spot, whose
+    // The world scene draws what the view sees of it, its entities lit by
+    // the scene's lights: the level's lights and the demo's spot, whose
     // shadow the demo caster throws.
     if (qel::Scene* scene = SCENE_GetWorldScene()) {
         if (m_modelResource) m_demoEntities.Place(scene, device, m_modelResource);
@@ -115,8 +260,6 @@ void qelRenderLayer::DrawFrame(GameTracker*, int) {
     }
     DrawDemoTerrain(device, view, nullptr, 0);
     DrawTopBand(device, view);
-    device->EndScene();
-    device->EndFrame();
 }
 
 qel::ILightResource* qelRenderLayer::SpotResource() {

@@ -2,25 +2,101 @@
 
 #include <cmath>
 
+#include "core/math/scalar.h"
+#include "core/tracker/game_tracker.h"
+#include "instance/instance.h"
+#include "render/backend/pc_device_manager.h"
+#include "render/layer/render_view.h"
+
 namespace {
-RenderViewState s_view;
+constexpr uint32_t kWaterVolumeIgnoredByGameplayCamera = 0x200000;
+
+const RenderViewHooks& Hooks() { return RENDER_GetViewHooks(); }
+
+// The player a player instance belongs to (instance flag bit 3 and a player
+// attached), else null.
+const Player* PlayerOfInstance(const Instance* instance) {
+    if (instance == nullptr || (instance->flags & kInstanceFlagPlayer) == 0) return nullptr;
+    return INSTANCE_GetPlayer(instance);
 }
 
-RenderViewState& GetRenderViewState() { return s_view; }
+// The view's camera manager: the debug camera's, else the player's, else
+// the first player's.
+CameraManager* ViewCameraManager(const Player* player) {
+    if (RENDER_IsDebugCamera()) return Hooks().debugCameraManager != nullptr ? Hooks().debugCameraManager() : nullptr;
+    if (CameraManager* own = RENDER_CameraManagerOf(player)) return own;
+    return RENDER_CameraManagerOf(RENDER_GetPlayer(0));
+}
+}  // namespace
 
-qel::Matrix4 GetInstanceViewMatrix(const Instance*) { return s_view.view; }
+const qel::Matrix4* GetPlayerViewMatrix(const Player* player) {
+    if (RENDER_IsDebugCamera() && Hooks().debugViewMatrix != nullptr) {
+        if (const qel::Matrix4* m = Hooks().debugViewMatrix()) return m;
+    }
+    const bool single = Hooks().singleCamera != nullptr && Hooks().singleCamera();
+    if (player == nullptr || single) player = RENDER_GetPlayer(0);
+    if (player != nullptr && Hooks().playerViewMatrix != nullptr) {
+        if (const qel::Matrix4* m = Hooks().playerViewMatrix(player)) return m;
+    }
+    return &qel::kMatrix4Identity;
+}
 
-float GetInstanceViewProjectionScale(const Instance*) {
-    if (!(s_view.projection != 0.0f) || !std::isfinite(s_view.projection)) return 0.0f;
-    return 192.0f / s_view.projection;
+qel::Matrix4 GetInstanceViewMatrix(const Instance* instance) { return *GetPlayerViewMatrix(PlayerOfInstance(instance)); }
+
+float GetInstanceViewProjectionScale(const Instance* instance) {
+    return Hooks().ratio192 != nullptr ? Hooks().ratio192(PlayerOfInstance(instance)) : 0.0f;
 }
 
 float GetAspectCorrection() {
-    if (!(s_view.displayAspect > 0.0f) || !std::isfinite(s_view.displayAspect)) return 1.0f;
-    return (4.0f / 3.0f) / s_view.displayAspect;
+    const qel::PCDeviceManager* dm = qel::GetDeviceManager();
+    const int32_t setting = dm != nullptr ? dm->CurrentSettings().aspectRatio : 13333;
+    // A ratio of 0 or less is no display: no correction.
+    if (setting <= 0) return 1.0f;
+    const float r = static_cast<float>(static_cast<double>(setting) / 10000.0);
+    const float inverse = 1.0f / r;
+    return inverse * 1.3333334f;
 }
 
-bool IsViewUnderWater(const Instance*) { return s_view.cameraUnderWater; }
+bool ViewWaterState(float* heightAboveWater, float* tilt, bool* hasWaterVolume, const Player* player) {
+    CameraManager* manager = ViewCameraManager(player);
+    float level = 0.0f;
+    bool hasWater = false;
+    Instance* volume = nullptr;
+    qel::Matrix4 camera = Hooks().cameraTransform != nullptr ? Hooks().cameraTransform(player) : qel::kMatrix4Identity;
+    const qel::Vector3 position(camera.m[3][0], camera.m[3][1], camera.m[3][2], 0.0f);
+    if (player != nullptr) {
+        if (Hooks().waterSurface != nullptr) level = Hooks().waterSurface(player);
+        volume = Hooks().waterVolume != nullptr ? Hooks().waterVolume(player) : nullptr;
+        if (volume != nullptr) {
+            if (Hooks().waveHeight != nullptr) level += Hooks().waveHeight(volume, position);
+            hasWater = true;
+        }
+    }
+    if (heightAboveWater != nullptr) *heightAboveWater = position.z - level;
+    if (hasWaterVolume != nullptr) *hasWaterVolume = hasWater;
+    if (manager != nullptr && tilt != nullptr && Hooks().currentCameraTransform != nullptr) {
+        const qel::Matrix4 current = Hooks().currentCameraTransform(manager);
+        *tilt = qel::SafeAcos(current.m[2][2]);
+    }
+    // Out of the water there is nothing to be under; a gameplay camera
+    // ignores volumes that ask it to (flag 0x200000).
+    if (player == nullptr || volume == nullptr) return false;
+    if (GetViewCameraKind(player) == 11 && (volume->flags & kWaterVolumeIgnoredByGameplayCamera) != 0) return false;
+    return position.z <= level;
+}
+
+bool IsPlayerViewUnderWater(const Player* player) {
+    CameraManager* manager = RENDER_CameraManagerOf(player);
+    return manager != nullptr && Hooks().cameraUnderWater != nullptr && Hooks().cameraUnderWater(manager);
+}
+
+bool IsViewUnderWater(const Instance* instance) { return IsPlayerViewUnderWater(PlayerOfInstance(instance)); }
+
+int32_t GetViewCameraKind(const Player* player) {
+    CameraManager* manager = ViewCameraManager(player);
+    if (manager == nullptr || Hooks().cameraKind == nullptr) return -1;
+    return Hooks().cameraKind(manager);
+}
 
 ViewScreenPoint ProjectWorldPointToScreen(const Instance* viewer, const qel::Vector3& world) {
     qel::Vector3 local;

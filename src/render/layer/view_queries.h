@@ -1,30 +1,37 @@
-// What the render layer knows of the views that the gameplay code asks: view
-// matrices, projection scale, display aspect and whether a view is under water.
-// Least form: one shared view whose values the camera and device code set.
+// What the render layer tells the game of its views: view matrices,
+// projection scale, display aspect, the camera kind and whether a view is
+// under water. Players and cameras are reached through the view hooks
+// (render_view.h).
 #pragma once
+#include <cstdint>
+
 #include "core/math/matrix.h"
 #include "core/math/vector.h"
 
+class Player;
 struct Instance;
 
-struct RenderViewState {
-    qel::Matrix4 view = qel::kMatrix4Identity;
-    // The view's projection value (projection scale = 192 / it); 0 = no view.
-    // 1 gives the 192-unit focal length of a 512-wide screen.
-    float projection = 1.0f;
-    float displayAspect = 4.0f / 3.0f;
-    bool cameraUnderWater = false;
-};
-// The shared view.
-RenderViewState& GetRenderViewState();
-
-// Its player's view matrix (the shared view's here).
+// The debug view matrix in debug-camera mode; else the view matrix of the
+// player's camera block, the first player's for null (and for any player
+// while the views share one camera); the identity without players.
+const qel::Matrix4* GetPlayerViewMatrix(const Player* player);
+// The same for the player a player instance belongs to, else as for null.
 qel::Matrix4 GetInstanceViewMatrix(const Instance* instance);
-// 192 / the projection value of the instance's view; 0 without a view.
+// 192 / the projection value of the instance's player (the first player's
+// for other instances); 0 without players.
 float GetInstanceViewProjectionScale(const Instance* instance);
-// 4/3 / the display aspect ratio (1 for a bad aspect).
+// 4/3 / the display aspect ratio of the device settings, rounded to floats
+// as the settings keep it (ratio x 10,000).
 float GetAspectCorrection();
+// Whether the view's camera is under water: at or below the water level.
+// Fills the camera's height above the water, its tilt from world up and
+// whether the player is in a water volume.
+bool ViewWaterState(float* heightAboveWater, float* tilt, bool* hasWaterVolume, const Player* player);
+bool IsPlayerViewUnderWater(const Player* player);
 bool IsViewUnderWater(const Instance* instance);
+// 6 while the view's camera manager has its model-view camera current, 11
+// its gameplay camera, else -1 (also without a camera manager).
+int32_t GetViewCameraKind(const Player* player);
 
 // A world point seen through an instance's view on the 512 x 448 virtual
 // screen: x and y from the screen centre (x right, y down) and the depth along

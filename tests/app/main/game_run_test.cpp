@@ -476,10 +476,14 @@ TEST_F(GameRunTest, TheNullDeviceWritesItsCallLog) {
             tileSquares.back() += inTile;
         }
     }
-    ASSERT_GE(squares.size(), 3u);
-    EXPECT_EQ(squares[squares.size() - 2] - squares[0], 5) << "the last whole frame against the first";
+    // Loading frames before the player is in set up no view and draw no
+    // world: the first world frame is the first that draws anything.
+    size_t first = 0;
+    while (first < squares.size() && squares[first] == 0) ++first;
+    ASSERT_GE(squares.size(), first + 3);
+    EXPECT_EQ(squares[squares.size() - 2] - squares[first], 5) << "the last whole frame against the first";
     EXPECT_EQ(tileSquares[tileSquares.size() - 2], 1) << "the last whole frame's shadow pass";
-    EXPECT_EQ(tileSquares[0], 0);
+    EXPECT_EQ(tileSquares[first], 0);
 }
 
 TEST_F(GameRunTest, TheDemoModelIsLitByTheOmniLightInSlotThree) {
@@ -883,7 +887,29 @@ TEST_F(GameRunTest, TheDemoLevelLoadsWithItsNeighbourAndPlays) {
     EXPECT_GE(lights, 1);
     EXPECT_GE(lit, 2);
     // Player 0 ends the run unhurt, at its health block's maximum.
-    EXPECT_NE(errors.find(", lit cells " + std::to_string(lit) + ", player health 100/100"), std::string::npos) << errors;
+    EXPECT_NE(errors.find(", lit cells " + std::to_string(lit) + ", player health 100/100, rendered frames "), std::string::npos) << errors;
+}
+
+// The game step renders one frame a gameplay frame and sets up the first
+// player's view in each once the player is in; loading frames before that
+// set up no view.
+TEST_F(GameRunTest, EveryGameFrameSetsUpThePlayersView) {
+    std::string errors;
+    ASSERT_EQ(RunToEnd({}, {{"VEMRA_GFX", "null"}, {"VEMRA_FRAMES", "60"}}, &errors), 0) << errors;
+    int gameplay = 0;
+    const size_t gameplayAt = errors.find(", gameplay frames ");
+    ASSERT_NE(gameplayAt, std::string::npos) << errors;
+    ASSERT_EQ(std::sscanf(errors.c_str() + gameplayAt, ", gameplay frames %d", &gameplay), 1);
+    unsigned long long frames = 0, views = 0, drawn = 0;
+    const size_t at = errors.find(", rendered frames ");
+    ASSERT_NE(at, std::string::npos) << errors;
+    ASSERT_EQ(std::sscanf(errors.c_str() + at, ", rendered frames %llu, views %llu, instances drawn %llu", &frames,
+                          &views, &drawn),
+              3)
+        << errors;
+    EXPECT_GT(views, 0u);
+    EXPECT_LE(views, frames);
+    EXPECT_GE(views, static_cast<unsigned long long>(gameplay)) << "one view a gameplay frame";
 }
 
 // The demo's drop box is born with a rigid body 600 units up and falls under

@@ -30,7 +30,9 @@
 #include "instance/instance_pool.h"
 #include "instance/instance_values.h"
 #include "instance/world_value_types.h"
+#include "render/layer/render_view.h"
 #include "render/layer/view_queries.h"
+#include "game/player/player_render_view.h"
 #include "script/native_script_type.h"
 #include "script/script_data.h"
 #include "script/script_exec.h"
@@ -454,11 +456,9 @@ TEST_F(PlayerState, CarryingGivingAndTheRope) {
 
 TEST_F(PlayerState, ScreenPointOnTheScreenAndOnItsBorder) {
     // The shared view looks down +z: x right, y down, a focal scale of 192.
-    RenderViewState& view = GetRenderViewState();
-    const RenderViewState saved = view;
-    view.view = qel::kMatrix4Identity;
-    view.projection = 1.0f;
-    view.displayAspect = 4.0f / 3.0f;
+    PLAYER_InstallRenderViewHooks();
+    m_player->camera.matrix = qel::kMatrix4Identity;
+    m_player->camera.projection = 1.0f;
     m_player->m_instance = INSTANCE_Alloc();
     struct Case {
         qel::Vector3 position;
@@ -482,7 +482,7 @@ TEST_F(PlayerState, ScreenPointOnTheScreenAndOnItsBorder) {
         EXPECT_NEAR(AsF(m_slot[1]), c.y, 1e-3f) << c.what;
         EXPECT_EQ(m_slot[2] | m_slot[3], 0u) << c.what;
     }
-    view = saved;
+    RENDER_SetViewHooks(RenderViewHooks{});
     m_player->m_instance = nullptr;
 }
 

@@ -256,9 +256,9 @@ TEST_F(PlayerSetUpTest, TheSharedViewDecidesWhoseViewTheSecondPlayerIsDrawnIn) {
         Player* first = INSTANCE_GetPlayer(&bodies[0]);
         Player* second = INSTANCE_GetPlayer(&bodies[1]);
         ASSERT_NE(second, nullptr);
-        EXPECT_EQ(second->viewIndex, shared ? 0 : 1) << shared;
-        EXPECT_EQ(second->viewOwner, shared ? first : second) << shared;
-        EXPECT_EQ(second->viewCameraManager, first->m_cameraManager) << "the camera manager is shared either way";
+        EXPECT_EQ(second->view.viewIndex, shared ? 0 : 1) << shared;
+        EXPECT_EQ(second->view.viewedPlayer, shared ? first : second) << shared;
+        EXPECT_EQ(second->view.cameraManager, first->m_cameraManager) << "the camera manager is shared either way";
         TearDownInstance(&bodies[1]);
         TearDownInstance(&bodies[0]);
         bodies[0].flags = bodies[1].flags = 0;

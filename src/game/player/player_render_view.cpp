@@ -1,0 +1,55 @@
+#include "game/player/player_render_view.h"
+
+#include "camera/camera_manager.h"
+#include "camera/camera_view.h"
+#include "game/player/player_manager.h"
+#include "game/player/player_setup.h"
+#include "instance/instance.h"
+#include "instance/instance_message.h"
+#include "objects/frame_guards.h"
+#include "objects/water_volume.h"
+#include "render/layer/render_view.h"
+
+float PlayerCamera::GetRatio192(const Player* player) {
+    if (player == nullptr) player = PlayerManager::GetPlayer(0);
+    if (player == nullptr || player->camera.projection == 0.0f) return 0.0f;
+    return 192.0f / player->camera.projection;
+}
+
+void PLAYER_InstallRenderViewHooks() {
+    RenderViewHooks hooks;
+    hooks.playerCount = [] { return PlayerManager::GetPlayerCount(); };
+    hooks.singleCamera = [] { return PLAYER_IsSharedView(); };
+    hooks.player = [](int32_t index) { return PlayerManager::GetPlayer(index); };
+    hooks.viewOf = [](Player* player) { return &player->view; };
+    hooks.instanceOf = [](const Player* player) { return player->m_instance; };
+    hooks.cameraManagerOf = [](const Player* player) { return player->view.cameraManager; };
+    hooks.playerFov = &CAMERA_GetPlayerFov;
+    hooks.cameraTransform = &CAMERA_GetPlayerCameraTransform;
+    hooks.playerViewMatrix = [](const Player* player) { return &player->camera.matrix; };
+    hooks.ratio192 = &PlayerCamera::GetRatio192;
+    hooks.cameraUnderWater = [](CameraManager* manager) { return manager->IsCameraUnderWater(); };
+    hooks.cameraKind = [](CameraManager* manager) {
+        const Camera* current = manager->GetCurrentCamera();
+        if (current == nullptr) return -1;
+        return current->mode == kCameraModeExploration ? 11 : -1;
+    };
+    hooks.currentCameraTransform = [](CameraManager*) { return CAMERA_GetPlayerCameraTransform(nullptr); };
+    hooks.debugCameraManager = [] { return GetCameraManager(); };
+    hooks.waterSurface = [](const Player* player) { return player->waterSurface; };
+    hooks.waterVolume = [](const Player* player) { return player->waterVolume; };
+    hooks.waveHeight = [](Instance* volume, const qel::Vector3& point) {
+        // Volume instances keep a still surface until their waves move.
+        (void)point;
+        const WaterVolumeData* data = WATER_GetVolumeData(volume);
+        return data != nullptr ? data->waveHeight : 0.0f;
+    };
+    hooks.resetFrameGuards = &OBJECT_ResetFrameGuards;
+    hooks.cinematicActive = nullptr;
+    hooks.endOfFrame = [] { WaterDisturbanceList_Clear(); };
+    hooks.clearDrawnThisView = [] {
+        for (Instance* i = INSTANCE_FirstActive(); i != nullptr; i = INSTANCE_NextActive(i))
+            i->flags3 &= ~kInstanceFlag3DrawnThisView;
+    };
+    RENDER_SetViewHooks(hooks);
+}

@@ -1,0 +1,73 @@
+// The steps of a view's draw whose subsystems come later: fades, the
+// weighted render queue, scene colours, the environment, model particles,
+// ropes, water, effects, the screen overlay, labels, subtitles and the
+// overlay pass. Least forms: each keeps the name the frame calls and counts
+// its calls (what tests of the frame order read); the environment stands in
+// with the demo's colour, distances and light. Main thread only.
+#pragma once
+#include <cstdint>
+
+struct GameTracker;
+struct Instance;
+class Player;
+class ParticleSystem;
+
+// How often each step ran since the last reset.
+struct RenderStepCounts {
+    int32_t fades = 0;
+    int32_t sceneColours = 0;
+    int32_t environments = 0;
+    int32_t modelParticles = 0;
+    int32_t ropes = 0;
+    int32_t worldDraws = 0;
+    int32_t water = 0;
+    int32_t samplePasses = 0;
+    int32_t effects = 0;
+    int32_t queueFlushes = 0;
+    int32_t screenOverlays = 0;
+    int32_t cinematicLights = 0;
+    int32_t navDebug = 0;
+    int32_t worldLabels = 0;
+    int32_t edgeLabels = 0;
+    int32_t subtitles = 0;
+    int32_t frozenSubtitles = 0;
+    int32_t textResets = 0;
+    int32_t overlayPasses = 0;
+    int32_t endScenes = 0;
+    int32_t frameEnds = 0;
+    // The last frame time the device was given.
+    float lastFrameTime = -1.0f;
+    // The last scene distances given to the device (0 when none).
+    float sceneDistances[3] = {};
+};
+RenderStepCounts& RENDER_GetStepCounts();
+void RENDER_ResetStepCounts();
+
+// The environment colour, fog distances and light the least environment
+// gives every view: the demo's sky colour, near 1 and far 10,000, and the
+// demo environment record at weight 1.
+inline constexpr float kLeastEnvironmentColour[3] = {0.25f, 0.5f, 0.75f};
+inline constexpr float kLeastNearDistance = 1.0f;
+inline constexpr float kLeastFarDistance = 10000.0f;
+
+void FADE_AdvanceAndDraw(float dt);
+void SCENE_ColoursForView(const Player* player, float dt);
+// The environment unit's level data (null: the tracker's unit) after it was
+// chosen and blended for the view's instance.
+const void* ENVIRONMENT_ChooseAndBlend(GameTracker* tracker, const Instance* instance);
+void PARTICLES_PlaceModelParticles();
+void ROPES_DrawForView(const Player* player);
+void WATER_DrawSurfaces(const Player* player);
+void WATER_SamplePass(const Instance* instance);
+void EFFECTS_DrawForView(ParticleSystem* system, const Player* player, const Instance* instance);
+void RENDER_FlushWeightedQueue();
+void RENDER_DrawScreenOverlay();
+void CINEMATIC_ApplyLightOverrides();
+// The navigation adapter's debug text restarts at the top for each view.
+void NAV_ResetDebugTextLine();
+int32_t NAV_GetDebugTextLine();
+void LABELS_AdvanceAndDrawTimed();
+void LABELS_DrawDebugEdges();
+void SUBTITLES_Draw(bool frozen);
+void SCREENTEXT_ResetForView();
+void DrawOverlayPass();
