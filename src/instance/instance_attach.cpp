@@ -82,24 +82,31 @@ bool MarkerMatches(const ObjectMarkerRecord& marker, int32_t key, bool first, bo
     return (first && marker.id == key) || (second && marker.secondId == key);
 }
 
+// The first marker of model m (0 <= m < the model count) matching the key
+// that the instance's bones place.
+bool FindModelMarker(const Instance* instance, int32_t m, int32_t key, qel::Matrix4& out, bool usePrevious,
+                     bool byFirstId) {
+    const InstanceModelState& record = instance->modelState[m];
+    for (int32_t p = 0; p < record.primitiveCount; ++p) {
+        const InstancePrimitive& e = record.primitives[p];
+        if (e.type != kPrimitiveMarker || e.data == nullptr) continue;
+        const auto* marker = reinterpret_cast<const ObjectMarkerRecord*>(e.data);
+        if (!MarkerMatches(*marker, key, byFirstId, !byFirstId)) continue;
+        const qel::Matrix4* bone = BoneMatrix(instance, e.segment, usePrevious);
+        if (bone == nullptr) continue;
+        qel::Matrix4 local;
+        LocalMatrix(local, marker->offset, marker->angles);
+        qel::Matrix4Multiply(out, local, *bone);
+        return true;
+    }
+    return false;
+}
+
 bool FindMarker(const Instance* instance, int32_t key, qel::Matrix4& out, bool usePrevious, bool byFirstId) {
     const int32_t count = ModelCount(instance);
     for (int32_t i = 0; i < count; ++i) {
         const int32_t m = VisitOrder(instance, i);
-        if (m < 0 || m >= count) continue;
-        const InstanceModelState& record = instance->modelState[m];
-        for (int32_t p = 0; p < record.primitiveCount; ++p) {
-            const InstancePrimitive& e = record.primitives[p];
-            if (e.type != kPrimitiveMarker) continue;
-            const auto* marker = reinterpret_cast<const ObjectMarkerRecord*>(e.data);
-            if (!MarkerMatches(*marker, key, byFirstId, !byFirstId)) continue;
-            const qel::Matrix4* bone = BoneMatrix(instance, e.segment, usePrevious);
-            if (bone == nullptr) continue;
-            qel::Matrix4 local;
-            LocalMatrix(local, marker->offset, marker->angles);
-            qel::Matrix4Multiply(out, local, *bone);
-            return true;
-        }
+        if (m >= 0 && m < count && FindModelMarker(instance, m, key, out, usePrevious, byFirstId)) return true;
     }
     return false;
 }
@@ -412,6 +419,11 @@ bool INSTANCE_GetMarkerMatrix(Instance* instance, int32_t key, qel::Matrix4& out
     if (FindMarker(instance, key, out, usePrevious, false)) return true;
     AtInstance(out, instance);
     return false;
+}
+
+bool INSTANCE_GetModelMarkerMatrix(const Instance* instance, int32_t model, int32_t key, qel::Matrix4& out) {
+    return instance != nullptr && model >= 0 && model < ModelCount(instance) &&
+           FindModelMarker(instance, model, key, out, false, true);
 }
 
 bool INSTANCE_GetMarkerMatrixByFirstId(const Instance* instance, int32_t key, qel::Matrix4& out, bool previous) {

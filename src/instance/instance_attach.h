@@ -111,6 +111,10 @@ const ObjectModelHeader* INSTANCE_GetAnimModelData(const Instance* holder);
 bool INSTANCE_GetMarkerMatrix(Instance* instance, int32_t key, qel::Matrix4& out, bool usePrevious);
 bool INSTANCE_GetMarkerMatrixFromHandler(Instance* instance, int32_t key, qel::Matrix4& out, bool usePrevious,
                                          bool matchSecondId);
+// The world matrix of the first marker with first id `key` among the markers
+// of the instance's own model `model` only, through the instance's bones;
+// false (out untouched) without one.
+bool INSTANCE_GetModelMarkerMatrix(const Instance* instance, int32_t model, int32_t key, qel::Matrix4& out);
 // n < 0: marker -n by first id; n below the bone count: bone n.
 bool INSTANCE_GetBoneOrMarkerMatrix(qel::Matrix4& out, Instance* instance, int32_t n);
 // n > 0: bone n's translation; n < 0: marker -n's; 0 or a missing marker: the

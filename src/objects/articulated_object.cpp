@@ -135,12 +135,12 @@ void BreakJoint(Instance* instance, ArticulatedObject* data, int32_t j) {
     const ArticulatedObjectRecord* record = ARTIC_Record(instance);
     if (j < 0 || j >= kArticMaxJoints || record == nullptr) return;
     if (Joint* joint = data->joints[j]) {
-        data->joints[j] = nullptr;
         BreakableJoints_Unregister(joint);
-        if (MultibodySystemImpl* world = PeekMultibodySystem(); world != nullptr && world->IsLiveJoint(joint)) {
-            joint->SetDestroyCallback(nullptr);
+        // The world's destroy runs ARTIC_JointDestroyed while the slot still
+        // holds the joint: it empties the slot and tells the script (event 47).
+        if (MultibodySystemImpl* world = PeekMultibodySystem(); world != nullptr && world->IsLiveJoint(joint))
             world->DestroyJoint(joint);
-        }
+        data->joints[j] = nullptr;
     }
     data->brokenMask |= 1u << j;
     int32_t count = 0;
@@ -312,10 +312,8 @@ Joint* ARTIC_CreateJoint(Instance* instance, const JointSettings* settings, int3
     // The strength scales what the joint carries over from the last step
     // (kept within 0..1 by the joint).
     joint->SetWarmStartFactor(settings != nullptr && settings->strength != 0.0f ? settings->strength : kDefaultStrength);
-    // The joint has no enable switch of its own: the family keeps the
-    // settings' bit 6 (clear without a record).
-    if (settings != nullptr && (settings->flags & kJointSettingEnabled)) data->enabledMask |= 1u << index;
-    else data->enabledMask &= ~(1u << index);
+    // Bit 6 of the settings enables the joint; without a record it is off.
+    joint->SetEnabled(settings != nullptr && (settings->flags & kJointSettingEnabled) != 0);
     if (settings != nullptr) {
         joint->SetLimitMotorCoupling((settings->flags & kJointSettingCoupling) != 0);
         for (int32_t axis = 0; axis < Joint::kLimitAxes; ++axis) {
@@ -353,7 +351,7 @@ Joint* ARTIC_CreateGear(int32_t index, Instance* instance, ArticulatedObject* da
     Joint* link = GetMultibodySystem().CreateJoint();
     if (link == nullptr) return nullptr;
     link->InitLink(a, b, ratio);
-    if (settings->flags & kJointSettingEnabled) data->enabledMask |= 1u << index;
+    link->SetEnabled((settings->flags & kJointSettingEnabled) != 0);
     data->jointUsers[index] = ArticJointUser{instance, index};
     link->SetUserData(&data->jointUsers[index]);
     link->SetDestroyCallback(&ARTIC_JointDestroyed);
@@ -369,6 +367,17 @@ void ARTIC_JointDestroyed(void* userData, Joint* joint) {
     data->joints[user->joint] = nullptr;
     const uint32_t args[1] = {static_cast<uint32_t>(user->joint)};
     INSTANCE_RaiseScriptEvent(user->instance, kArticScriptEventJointBroken, 1, args);
+}
+
+bool ARTIC_BreakRegisteredJoint(Instance* owner, Joint* joint) {
+    const ArticulatedObject* data = ARTIC_Data(owner);
+    if (data == nullptr || joint == nullptr) return false;
+    for (int32_t j = 0; j < kArticMaxJoints; ++j)
+        if (data->joints[j] == joint) {
+            INSTANCE_PostMessage(owner, 53, static_cast<uintptr_t>(j));
+            return true;
+        }
+    return false;
 }
 
 void ARTIC_CreateJoints(Instance* instance) {
@@ -570,8 +579,7 @@ uintptr_t ARTIC_StateMain(Instance* instance, ObjStateMessage* message) {
         return 0;
     case 397:
         if (axis != nullptr && axis->joint >= 0 && axis->joint < kArticMaxJoints && data->joints[axis->joint] != nullptr) {
-            if (axis->a != 0) data->enabledMask |= 1u << axis->joint;
-            else data->enabledMask &= ~(1u << axis->joint);
+            data->joints[axis->joint]->SetEnabled(axis->a != 0);
             if (Joint* joint = AxisTarget(instance, axis)) joint->EnableLimit(axis->axis, axis->a != 0);
         }
         return 0;

@@ -37,7 +37,6 @@ struct ArticulatedObject : PiecedFamilyData {
     uint8_t pathDirection = 0;
     Joint* joints[kArticMaxJoints] = {};
     uint32_t brokenMask = 0;
-    uint32_t enabledMask = 0;     // joints the settings enabled (bit 6)
     uint8_t animPlaying = 0;      // bit 0
     uint32_t damageTime = 0;
     int32_t damageType = 0;
@@ -70,6 +69,10 @@ Joint* ARTIC_CreateJoint(Instance* instance, const JointSettings* settings, int3
 // A gear link (type 11) between the two joints its settings name.
 Joint* ARTIC_CreateGear(int32_t index, Instance* instance, ArticulatedObject* data);
 void ARTIC_JointDestroyed(void* userData, Joint* joint);
+// The break handler of the breakable-joint manager: a joint of the owner's
+// slots breaks as message 53 breaks it (the pieces it alone held fade);
+// false for an owner that is not articulated or does not hold the joint.
+bool ARTIC_BreakRegisteredJoint(Instance* owner, Joint* joint);
 // The joint in slot `index`; null outside 0..31 or for an empty slot.
 Joint* ARTIC_Joint(const Instance* instance, int32_t index);
 // The first readout of a joint in degrees for angular axes; query 258 with

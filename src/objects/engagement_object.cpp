@@ -589,21 +589,7 @@ uintptr_t ENGAGE_Query(Instance* instance, int32_t query) {
         const uint32_t key = block[4];
         return MarkerToQueryBlock(instance, [&](const ObjectMarkerRecord& m) { return m.id == key; }) ? 1 : 0;
     }
-    case 225: {
-        const uintptr_t word = INSTANCE_GetQueryData();
-        const uint32_t bit = 1u << (word & 31);
-        bool found = false;
-        const ObjectDefinition* def = INSTANCE_GetDefinition(instance);
-        for (int32_t m = 0; def != nullptr && instance->modelState != nullptr && m < def->modelCount && !found; ++m)
-            for (int32_t p = 0; p < instance->modelState[m].primitiveCount && !found; ++p) {
-                const InstancePrimitive& e = instance->modelState[m].primitives[p];
-                if (e.type != kPrimitiveMarker || e.data == nullptr) continue;
-                ObjectMarkerRecord marker;
-                std::memcpy(&marker, e.data, sizeof marker);
-                found = (marker.secondId & bit) != 0;   // bits 16 to 31 never match
-            }
-        return found ? 1 : 0;
-    }
+    case 225: return PHYSOBJ_AnyMarkerHasBit(instance, INSTANCE_GetQueryData()) ? 1 : 0;
     case 347: return MarkerToQueryBlock(instance, [](const ObjectMarkerRecord& m) { return (m.secondId & 1u) != 0; }) ? 1 : 0;
     case 232: return reinterpret_cast<uintptr_t>(OBJDATA_Ref(instance, record->states));
     case 233: return reinterpret_cast<uintptr_t>(OBJDATA_Ref(instance, record->transitions));

@@ -26,6 +26,7 @@
 #include "objects/rigid_object.h"
 #include "objects/spawner.h"
 #include "physics/body.h"
+#include "physics/breakable_joints.h"
 #include "physics/ground_probe.h"
 
 namespace {
@@ -294,6 +295,8 @@ void PHYSOBJ_InstallClassSetup() {
         INSTANCE_SetAnimPlayMode(instance, section, mode);
     };
     INSTANCE_SetServiceHooks(services);
+    // Joints that break under load break as their owner breaks them.
+    BreakableJoints_SetBreakHandler(&ARTIC_BreakRegisteredJoint);
 }
 
 uintptr_t ObjStateForwardMessage(Instance* instance, int32_t id, uintptr_t data) {

@@ -136,6 +136,17 @@ int32_t PIECES_Birth(Instance* object, PieceSet& set, const PieceRecords& record
     return born;
 }
 
+Instance* PIECES_FindMarkerPiece(const PieceSet& set, int32_t key, qel::Matrix4* out) {
+    for (int32_t i = 0; i < set.Slots(); ++i) {
+        Instance* piece = set.Piece(i);
+        qel::Matrix4 at;
+        if (piece == nullptr || !INSTANCE_GetModelMarkerMatrix(piece, piece->modelIndex, key, at)) continue;
+        if (out != nullptr) *out = at;
+        return piece;
+    }
+    return nullptr;
+}
+
 int32_t PIECES_IndexOf(const PieceSet& set, const Instance* piece) {
     if (piece == nullptr) return -1;
     for (int32_t i = 0; i < set.Slots(); ++i)

@@ -6,6 +6,7 @@
 #pragma once
 #include <cstdint>
 
+#include "core/math/matrix.h"
 #include "core/math/vector.h"
 #include "instance/family_data.h"
 #include "instance/instance.h"
@@ -64,6 +65,9 @@ void PIECES_TakeDamage(Instance* object, const DamageMessageData* damage, PieceS
 void PIECES_SetVisible(Instance* piece, bool visible);
 // The slot of a piece instance; -1 for none.
 int32_t PIECES_IndexOf(const PieceSet& set, const Instance* piece);
+// The first live piece whose own model (the one it is born from) has a
+// marker with first id `key`, and that marker's world matrix; null when none.
+Instance* PIECES_FindMarkerPiece(const PieceSet& set, int32_t key, qel::Matrix4* out);
 
 // The piece messages: 14 (stage), 15 (die), 85 (hide/show), 257 (find by
 // id), 258 (the kind-8 primitive 999 near an instance), 394 (remove) and 406

@@ -1,9 +1,13 @@
 #include "objects/shared_routines.h"
 
 #include <cmath>
+#include <cstring>
 
+#include "data/objects/object_definition.h"
 #include "data/objects/object_tracker.h"
 #include "instance/instance.h"
+#include "instance/instance_attach.h"
+#include "instance/instance_birth.h"
 #include "instance/instance_pool.h"
 #include "objects/articulated_object.h"
 #include "objects/piece_set.h"
@@ -99,4 +103,19 @@ void OBSTACLE_RebuildPiecePhysics(Instance* instance) {
     const PieceRecords pieces = data->generated != nullptr ? PieceRecords{data->generated, data->generatedCount}
                                                            : PIECES_Records(instance, record->pieces, record->pieceCount);
     PIECES_MakeBodies(instance, data->pieceSet, Vector3(), false, pieces, kPieceAttached);
+}
+
+bool PHYSOBJ_AnyMarkerHasBit(const Instance* instance, uintptr_t word) {
+    const uint32_t bit = 1u << (word & 31);
+    const ObjectDefinition* def = instance != nullptr ? INSTANCE_GetDefinition(instance) : nullptr;
+    if (def == nullptr || instance->modelState == nullptr) return false;
+    for (int32_t m = 0; m < def->modelCount; ++m)
+        for (int32_t p = 0; p < instance->modelState[m].primitiveCount; ++p) {
+            const InstancePrimitive& e = instance->modelState[m].primitives[p];
+            if (e.type != kPrimitiveMarker || e.data == nullptr) continue;
+            ObjectMarkerRecord marker;
+            std::memcpy(&marker, e.data, sizeof marker);
+            if (marker.secondId & bit) return true;
+        }
+    return false;
 }

@@ -58,6 +58,11 @@ struct Curve {
 // through its first this many steps.
 inline constexpr int32_t kCurveMaxSamples = 65536;
 
+// Query 225 of the families that ask it of their object's models: true when
+// a marker of any of them has bit (word & 31) in its 16-bit mask (bits 16 to
+// 31 never match).
+bool PHYSOBJ_AnyMarkerHasBit(const Instance* instance, uintptr_t word);
+
 // The pieces of a multi-piece obstacle (family 34) get their bodies again:
 // each a body of its own at rest, attached (mode 1).
 void OBSTACLE_RebuildPiecePhysics(Instance* instance);

@@ -48,10 +48,20 @@ void Joint::Reset() {
     for (JointMotor& m : motor) m = JointMotor{0.0f, FLT_MAX};
     for (int32_t i = 0; i < 6; ++i) rowSoftness[i] = rowImpulse[i] = 0.0f;
     iterations = 0;
+    enabled = true;
     warmStart = 1.0f;
     linearError = angularError = 0.0f;
     motion = JointMotion{};
     feedbackPass = 0;
+}
+
+void Joint::SetEnabled(bool on) {
+    if (on == enabled) return;
+    enabled = on;
+    if (on) return;
+    // What it carried no longer acts: neither the feedback nor a warm start.
+    feedbackForce = feedbackTorque = qel::Vector3();
+    for (float& impulse : rowImpulse) impulse = 0.0f;
 }
 
 void Joint::AttachBodies(Body* first, Body* second) {

@@ -193,6 +193,11 @@ public:
     void SetLimitEvents(bool on) { SetFlag(kJointLimitEvents, on); }
     void SetLimitMotorCoupling(bool on) { SetFlag(kJointLimitMotorCoupling, on); }
     void SetSolverIterations(int32_t count) { iterations = static_cast<uint8_t>(count); }
+    // A disabled joint stays attached to its bodies but makes no rows: the
+    // step leaves it out of its islands and it carries no force. A record
+    // from the pool starts enabled.
+    void SetEnabled(bool on);
+    bool IsEnabled() const { return enabled; }
     // Clamped to 0..1.
     void SetWarmStartFactor(float x);
     void SetRowSoftness(const float softness[6]);
@@ -375,6 +380,7 @@ public:
     uint8_t baseRows = 0;
     uint8_t rows = 0;
     uint8_t iterations = 0;
+    bool enabled = true;
 
     // The joint feedback's view of the last step, and the feedback pass that
     // last measured the joint.

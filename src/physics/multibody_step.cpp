@@ -92,7 +92,7 @@ void MultibodySystemImpl::BuildAndSolveIslands(float dt, int32_t firstHalf) {
             m_islandBodies[bodyCount++] = s;
             for (JointNode* n = s->firstJointNode; n != nullptr; n = n->next) {
                 Joint* j = n->joint;
-                if (j == nullptr || (j->flags & kJointVisited)) continue;
+                if (j == nullptr || (j->flags & kJointVisited) || !j->enabled) continue;
                 j->flags |= kJointVisited;
                 m_islandJoints[jointCount++] = j;
                 if (n->other == nullptr) {

@@ -10,6 +10,7 @@
 #include "core/containers/container_memory.h"
 #include "core/memory/allocator.h"
 #include "core/memory/arena.h"
+#include "physics/breakable_joints.h"
 #include "physics/collision_mesh.h"
 #include "physics/collision_ray.h"
 #include "physics/physics_warning.h"
@@ -79,6 +80,7 @@ MultibodySystemImpl* MultibodySystem::Create(const MultibodyDesc* desc) {
 void MultibodySystem::Destroy(MultibodySystemImpl* world) {
     if (world == nullptr) return;
     QEL_DPRINTF(g_dcMultibodySystem, "MultibodySystem::Destroy(%x)\n", qel::ArenaOffsetOf(world));
+    BreakableJoints_ForgetWorld(world);
     world->~MultibodySystemImpl();
     qel::GetDefaultAllocator()->Free(world);
 }
@@ -290,6 +292,8 @@ void MultibodySystemImpl::FreeGeometry(Geometry* g) {
 }
 
 void MultibodySystemImpl::FreeJoint(Joint* joint) {
+    // Its slot may become any joint: it is no longer breakable.
+    BreakableJoints_Unregister(joint);
     // A link coupling this joint stops following it (its record goes back
     // to the pool and may become any joint).
     for (Joint* j = m_liveJoints; j != nullptr; j = j->next) {
@@ -401,6 +405,8 @@ void MultibodySystemImpl::Reset() {
     m_lockFlags = 0;
     for (Geometry* g = m_liveGeometries; g != nullptr; g = g->nextLive)
         if (g->box != nullptr && g->broadPhase != nullptr) g->broadPhase->RemoveBox(g->box);
+    // Every joint goes back to the pool at once: none stays breakable.
+    BreakableJoints_ForgetWorld(this);
     LinkFreeLists();
     for (int32_t group = 0; group < kMaxMeshGroups; ++group) ClearMeshGroup(group);
 }

@@ -5,6 +5,7 @@
 
 #include "core/debug/trace.h"
 #include "core/tracker/game_tracker.h"
+#include "physics/breakable_joints.h"
 #include "physics/multibody_system.h"
 #include "physics/physics_warning.h"
 #include "physics/sweep_and_prune.h"
@@ -110,6 +111,9 @@ void UpdatePhysicsWorld(float frameTime) {
         } else {
             RunStep(*world, dt, 0);
         }
+        // Joints the steps loaded past their break group's limit break now,
+        // outside the step.
+        BreakableJoints_Update();
     }
     ++s_step.counter;
 }

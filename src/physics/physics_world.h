@@ -62,7 +62,9 @@ inline constexpr uint32_t kGameFlagDrawRays = 0x800000;
 
 // The frame's step of the world by `frameTime` (in frames): one step of at
 // most 2.0 frames, two half steps while splitting, or one step of 0.05 of it
-// in slow motion; then the step counter goes up. Nothing moves without a world.
+// in slow motion; then the breakable joints the steps overloaded break
+// (BreakableJoints_Update) and the step counter goes up. Nothing moves without
+// a world.
 void UpdatePhysicsWorld(float frameTime);
 
 // The game step's state: the long-frame accumulator, the split flag and the

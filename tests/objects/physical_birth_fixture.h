@@ -21,13 +21,17 @@
 #include "objects/object_physics.h"
 #include "physics/physics_world.h"
 
-class PhysicalBirthTest : public ::testing::Test {
+// On a fixture of its own (`Base`) when a test needs more of the game, such
+// as the script system.
+template <class Base = ::testing::Test>
+class PhysicalBirthTestOn : public Base {
 protected:
     ObjectClass savedPhysical{};
     std::vector<std::unique_ptr<LoadedSection>> sections;
     std::vector<std::unique_ptr<ObjectTrackerEntry>> entries;
 
     void SetUp() override {
+        Base::SetUp();
         INSTANCE_InitPool();
         INSTANCE_ClearServiceHooks();
         savedPhysical = *INSTANCE_GetObjectClass(kObjectClassPhysicalRow);
@@ -46,6 +50,7 @@ protected:
         INSTANCE_InitPool();
         DestroyLevelPhysics();
         ResetPhysicsStepState();
+        Base::TearDown();
     }
 
     // The object `spec` describes, as object `id` named `name`, born at `at`.
@@ -63,3 +68,5 @@ protected:
     // The tracker entry of the last birth.
     ObjectTrackerEntry& LastEntry() { return *entries.back(); }
 };
+
+using PhysicalBirthTest = PhysicalBirthTestOn<>;

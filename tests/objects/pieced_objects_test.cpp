@@ -394,7 +394,7 @@ TEST_F(PiecedObjects, TheDemoDoorHangsOnAMotorisedHingeInTheJointsUnits) {
     EXPECT_EQ(hinge->baseRows, 6) << "the hinge's five rows and its motor's";
     EXPECT_EQ(hinge->iterations, 5) << "the default solver iterations";
     EXPECT_EQ(hinge->warmStart, 1.0f) << "the default strength";
-    EXPECT_EQ(data->enabledMask, 1u);
+    EXPECT_TRUE(hinge->IsEnabled());
     EXPECT_EQ(data->brokenMask, 0u);
     EXPECT_EQ(reinterpret_cast<Joint*>(INSTANCE_QueryWithData(door, 254, 0)), hinge);
     EXPECT_EQ(INSTANCE_QueryWithData(door, 254, 40), 0u) << "a joint index past the slots";
@@ -432,7 +432,7 @@ TEST_F(PiecedObjects, JointSettingsTuneTheirJoint) {
     EXPECT_EQ(hinge->iterations, 9);
     EXPECT_NE(hinge->flags & kJointLimitMotorCoupling, 0u);
     EXPECT_EQ(hinge->motor[0].maxForce, 40.0f);
-    EXPECT_EQ(ARTIC_Data(door)->enabledMask, 0u);
+    EXPECT_FALSE(hinge->IsEnabled()) << "bit 6 clear";
 }
 
 // Stepped by the physics world, the hinge's motor turns the door, awake at
@@ -510,7 +510,7 @@ TEST_F(PiecedObjects, AGearLinksTheTwoJointsItsSettingsName) {
         EXPECT_NE(link->flags & kJointLinkFirstAngular, 0u);
         EXPECT_NE(link->flags & (secondKind == 0 ? kJointLinkSecondAngular : kJointLinkSecondLinear), 0u);
         EXPECT_NEAR(link->param[2], secondKind == 0 ? 2.0f : 2.0f * kPi / 180.0f, 1e-6f) << secondKind;
-        EXPECT_NE(ARTIC_Data(chain)->enabledMask & 4u, 0u);
+        EXPECT_TRUE(link->IsEnabled());
         INSTANCE_Destroy(chain, false);
     }
 }
@@ -695,6 +695,7 @@ TEST_F(PiecedObjects, TheObjectsMarkersAreFoundOnThePieceThatCarriesTheirModel) 
     ObjectMarkerRecord marker{};
     marker.id = 12;
     marker.offset[2] = 5.0f;
+    marker.secondId = 0x4;
     spec.modelRecords[1].markers = {marker};
     Instance* wall = Birth(spec);
     Instance* carrier = Pieces(wall).Piece(1);
@@ -705,6 +706,22 @@ TEST_F(PiecedObjects, TheObjectsMarkersAreFoundOnThePieceThatCarriesTheirModel) 
     EXPECT_NEAR(at.m[3][0], 40.0f, 1e-3f);
     EXPECT_NEAR(at.m[3][2], 5.0f, 1e-3f);
     EXPECT_FALSE(INSTANCE_GetMarkerMatrix(wall, 13, at, false));
+    // Queries 224 (the marker's place into the block, its key at +16), 334
+    // (the piece that carries it) and 225 (a bit of a marker's mask).
+    uint32_t block[5] = {};
+    block[4] = 12;
+    ASSERT_EQ(INSTANCE_QueryWithData(wall, 224, reinterpret_cast<uintptr_t>(block)), 1u);
+    float where[4];
+    std::memcpy(where, block, sizeof where);
+    EXPECT_NEAR(where[0], 40.0f, 1e-3f);
+    EXPECT_NEAR(where[2], 5.0f, 1e-3f);
+    EXPECT_EQ(where[3], 0.0f);
+    block[4] = 13;
+    EXPECT_EQ(INSTANCE_QueryWithData(wall, 224, reinterpret_cast<uintptr_t>(block)), 0u);
+    EXPECT_EQ(INSTANCE_QueryWithData(wall, 224, 0), 0u) << "no block";
+    EXPECT_EQ(INSTANCE_QueryWithData(wall, 334, 12), reinterpret_cast<uintptr_t>(carrier));
+    for (const auto& [word, set] : {std::pair{2u, true}, {34u, true}, {3u, false}, {18u, false}})
+        EXPECT_EQ(INSTANCE_QueryWithData(wall, 225, word), set ? 1u : 0u) << word;
     Instance* found = wall;
     InstanceMarkerRequest request{7, &found, 0};   // no piece carries model 7
     Send(wall, 257, reinterpret_cast<uintptr_t>(&request));

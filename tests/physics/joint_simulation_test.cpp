@@ -104,4 +104,34 @@ TEST(JointSimulation, AHingeWithLimitsStopsAtItsLimit) {
     EXPECT_LT(Distance(*hinge), 0.5f) << "the pivot holds once the stop is absorbed";
 }
 
+// A disabled joint stays on its bodies but holds nothing: the bob falls as
+// a free body would; enabled again the joint pulls it back toward its pivot.
+TEST(JointSimulation, ADisabledJointHoldsNothingUntilEnabledAgain) {
+    SimWorld world;
+    Body* bob = world.MakeAwakeBody(Vector3(0.0f, 0.0f, -10.0f), 1.0f);
+    Joint* j = world->CreateJoint();
+    EXPECT_TRUE(j->IsEnabled()) << "a record from the pool starts enabled";
+    j->InitBall(nullptr, bob, Vector3(0, 0, 0));
+    j->SetSolverIterations(20);
+    world->Step(1.0f, 0);
+    Vector3 held;
+    j->GetFeedbackForce(held);
+    EXPECT_GT(held.z, 2.0f) << "it carries the bob's weight";
+    j->SetEnabled(false);
+    EXPECT_FALSE(j->IsEnabled());
+    j->GetFeedbackForce(held);
+    EXPECT_EQ(held.z, 0.0f) << "nothing carried while off";
+    const float z = bob->GetPosition().z;
+    for (int32_t step = 0; step < 10; ++step) world->Step(1.0f, 0);
+    EXPECT_LT(bob->GetPosition().z, z - 100.0f) << "falling freely at 3 a frame squared";
+    EXPECT_EQ(j->GetSecondBody(), bob) << "still attached";
+    EXPECT_TRUE(world->IsLiveJoint(j));
+    const float apart = Distance(*j);
+    j->SetEnabled(true);
+    for (int32_t step = 0; step < 30; ++step) world->Step(1.0f, 0);
+    j->GetFeedbackForce(held);
+    EXPECT_NE(held.z, 0.0f);
+    EXPECT_LT(Distance(*j), 0.5f * apart) << "back toward its pivot";
+}
+
 }  // namespace
