@@ -415,16 +415,29 @@ void LayoutBoneSprings(SectionLayout& layout, uint32_t patch, const BoneSpringSp
     BoneSpringData data{};
     data.groupCount = static_cast<uint32_t>(spec.groups.size());
     data.scratchSize = spec.scratchSize;
+    data.chainCount = static_cast<uint32_t>(spec.chains.size());
     const uint32_t at = layout.AddRecord(data);
     layout.Ref(patch, at);
-    if (spec.groups.empty()) return;
-    std::vector<BoneSpringGroup> groups(spec.groups.size());
-    for (size_t i = 0; i < groups.size(); ++i) groups[i].pairCount = static_cast<uint32_t>(spec.groups[i].size());
-    const uint32_t first = layout.AddArray(groups);
-    layout.Ref(at + offsetof(BoneSpringData, groups), first);
-    for (size_t i = 0; i < groups.size(); ++i)
-        RefArray(layout, first + static_cast<uint32_t>(i * sizeof(BoneSpringGroup) + offsetof(BoneSpringGroup, pairs)),
-                 spec.groups[i]);
+    if (!spec.groups.empty()) {
+        std::vector<BoneSpringGroup> groups(spec.groups.size());
+        for (size_t i = 0; i < groups.size(); ++i) groups[i].chainCount = static_cast<uint32_t>(spec.groups[i].size());
+        const uint32_t first = layout.AddArray(groups);
+        layout.Ref(at + offsetof(BoneSpringData, groups), first);
+        for (size_t i = 0; i < groups.size(); ++i)
+            RefArray(layout,
+                     first + static_cast<uint32_t>(i * sizeof(BoneSpringGroup) + offsetof(BoneSpringGroup, chains)),
+                     spec.groups[i]);
+    }
+    if (!spec.chains.empty()) {
+        std::vector<BoneSpringChain> chains(spec.chains.size());
+        for (size_t i = 0; i < chains.size(); ++i) chains[i].linkCount = static_cast<uint32_t>(spec.chains[i].size());
+        const uint32_t first = layout.AddArray(chains);
+        layout.Ref(at + offsetof(BoneSpringData, chains), first);
+        for (size_t i = 0; i < chains.size(); ++i)
+            RefArray(layout,
+                     first + static_cast<uint32_t>(i * sizeof(BoneSpringChain) + offsetof(BoneSpringChain, links)),
+                     spec.chains[i]);
+    }
 }
 
 }  // namespace
@@ -926,7 +939,10 @@ ObjectDefinitionSpec DemoSwingDefinition() {
     chains.rows = {row};
     swing.boneChains = chains;
     BoneSpringSpec springs;
-    springs.groups = {{BoneSpringPair{0, 4, 0.05f}}};
+    // One link turning bone 0 with bone 4 at its end: a loose spring (w 0.05)
+    // that barely feels gravity or the end's motion.
+    springs.groups = {{0}};
+    springs.chains = {{BoneSpringLink{0, 4, 0, 0.05f, 0.3f, 0.001f, 0.001f, 4.0f, 0.5f}}};
     springs.scratchSize = 64;
     swing.boneSprings = springs;
     return swing;

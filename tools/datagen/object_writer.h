@@ -116,9 +116,11 @@ struct BoneChainSpec {
     std::vector<BoneChainRow> rows;
 };
 
-// The definition's bone springs: pairs by group and the scratch size.
+// The definition's bone springs: the chains' links, the groups' chain
+// indices and the scratch size.
 struct BoneSpringSpec {
-    std::vector<std::vector<BoneSpringPair>> groups;
+    std::vector<std::vector<int32_t>> groups;
+    std::vector<std::vector<BoneSpringLink>> chains;
     uint32_t scratchSize = 0;
 };
 

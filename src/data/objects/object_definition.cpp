@@ -31,8 +31,8 @@ enum RecordKind : uint32_t {
     kStrands, kStrandParticles, kStrandConstraints, kPoseSamples, kCloth, kClothConfigurations, kClothGroups,
     kClothCollisionSets, kClothConfigurationGroups, kClothGroupStrands, kClothColliders, kHealth,
     kHealthMultipliers, kMarkupRecords, kMarkupPolylines, kBoneChainData, kBoneChains, kBoneChainLinks,
-    kBoneChainRows, kBoneSpringData, kBoneSpringGroups, kBoneSpringPairs, kGraphStateGraph, kGraphStates,
-    kGraphTransitions, kGraphConditionGroups,
+    kBoneChainRows, kBoneSpringData, kBoneSpringGroups, kBoneSpringGroupChains, kBoneSpringChains, kBoneSpringLinks,
+    kGraphStateGraph, kGraphStates, kGraphTransitions, kGraphConditionGroups,
     kGraphConditions, kGraphPipeline, kGraphNodes, kGraphConnections, kGraphPorts, kGraphNodeNames, kGraphNodeData,
     kGraphMessages,
     kAnimProcessor, kAnimRequests, kAnimRangeLists, kExtraGraphs,
@@ -368,8 +368,15 @@ const char* SecondaryMotionOutside(const SectionSpan& span, SectionRecords& reco
             return "bone spring groups outside the object";
         for (uint32_t g = 0; g < s.groupCount; ++g) {
             const BoneSpringGroup& group = s.groups.Get()[g];
-            if (!Take(span, records, group.pairs.Offset(), group.pairCount, sizeof(BoneSpringPair), 4, kBoneSpringPairs))
-                return "bone spring pairs outside the object";
+            if (!Take(span, records, group.chains.Offset(), group.chainCount, 4, 4, kBoneSpringGroupChains))
+                return "bone spring group chains outside the object";
+        }
+        if (!Take(span, records, s.chains.Offset(), s.chainCount, sizeof(BoneSpringChain), 4, kBoneSpringChains))
+            return "bone spring chains outside the object";
+        for (uint32_t c = 0; c < s.chainCount; ++c) {
+            const BoneSpringChain& chain = s.chains.Get()[c];
+            if (!Take(span, records, chain.links.Offset(), chain.linkCount, sizeof(BoneSpringLink), 4, kBoneSpringLinks))
+                return "bone spring links outside the object";
         }
     }
     int32_t graphBudget = kAnimGraphMaxGraphs;
