@@ -387,29 +387,33 @@ void LimbLockData::SolveChain3(LimbIKLimb& limb, int32_t iteration) {
         SolveSegmentCCD3(reverse ? limb.chainLength - 1 - k : k, limb, iteration);
 }
 
-void LimbLockData::SolveSegmentCCD(int32_t a, LimbIKLimb& limb, int32_t n) {
-    const LimbIKChainEntry& entry = limb.definition->entries.Get()[a];
-    const int32_t bone = entry.bone;
-    LimbIKSegment& s = segments[static_cast<size_t>(bone)];
-    if (entry.weight == 0.0f || (solveMode == 1 && sharedSegments[static_cast<size_t>(bone)])) return;
+// One descent step of a segment: the shortest arc, in the segment's own
+// frame, that points the effector at the target, taken by `factor`.
+void LimbLockData::TurnToward(LimbIKSegment& s, const LimbIKLimb& limb, float factor) {
     Quat q;
     Vector3 unused;
     ChainWorld(s.parent, q, unused);
-    const Quat w = Normalized(qel::QuatProduct(q, s.localRotation));
-    const Quat inverse = qel::QuatConjugated(w);
+    const Quat inverse = qel::QuatConjugated(Normalized(qel::QuatProduct(q, s.localRotation)));
     const Vector3 at(s.worldPosition);
     const Vector3 u =
         Unit(qel::QuatRotated(inverse, Vector3(segments[static_cast<size_t>(limb.effectorSegment)].worldPosition) - at));
     const Vector3 v = Unit(qel::QuatRotated(inverse, Vector3(limb.effectorTarget) - at));
     Quat r;
     qel::QuatFromTwoVectors(r, u, v);
-    const float big = static_cast<float>(maxIterations);
-    const float ramp = big > 0.0f ? static_cast<float>(n) / big : 1.0f;
-    const float h = maxIterations < n ? 1.0f : ramp + entry.weight * (1.0f - ramp);
-    const float factor = h * (sharedSegments[static_cast<size_t>(bone)] ? 0.5f : 1.0f) * limb.definition->weight;
     r = Normalized(Slerp(qel::kQuatIdentity, r, factor));
     s.localRotation = Normalized(qel::QuatProduct(s.localRotation, r));
     s.worldRotation = Normalized(qel::QuatProduct(q, s.localRotation));
+}
+
+void LimbLockData::SolveSegmentCCD(int32_t a, LimbIKLimb& limb, int32_t n) {
+    const LimbIKChainEntry& entry = limb.definition->entries.Get()[a];
+    const int32_t bone = entry.bone;
+    LimbIKSegment& s = segments[static_cast<size_t>(bone)];
+    if (entry.weight == 0.0f || (solveMode == 1 && sharedSegments[static_cast<size_t>(bone)])) return;
+    const float big = static_cast<float>(maxIterations);
+    const float ramp = big > 0.0f ? static_cast<float>(n) / big : 1.0f;
+    const float h = maxIterations < n ? 1.0f : ramp + entry.weight * (1.0f - ramp);
+    TurnToward(s, limb, h * (sharedSegments[static_cast<size_t>(bone)] ? 0.5f : 1.0f) * limb.definition->weight);
     ApplyJointLimit(limb, a + 1);
     PoseChainFrom(bone, limb.effectorSegment);
 }
@@ -468,22 +472,9 @@ void LimbLockData::SolveSegmentCCD3(int32_t a, LimbIKLimb& limb, int32_t n) {
         }
     }
 
-    Quat q;
-    Vector3 unused;
-    ChainWorld(s.parent, q, unused);
-    const Quat w = Normalized(qel::QuatProduct(q, s.localRotation));
-    const Quat inverse = qel::QuatConjugated(w);
-    const Vector3 at(s.worldPosition);
-    const Vector3 u =
-        Unit(qel::QuatRotated(inverse, Vector3(segments[static_cast<size_t>(limb.effectorSegment)].worldPosition) - at));
-    const Vector3 v = Unit(qel::QuatRotated(inverse, Vector3(limb.effectorTarget) - at));
-    Quat r;
-    qel::QuatFromTwoVectors(r, u, v);
     const float h = maxIterations < n ? 1.0f : ramp + entry.weight * (1.0f - ramp);
     const float sharedFactor = sharedSegments[static_cast<size_t>(bone)] ? (1.0f - ramp) * 0.5f : 1.0f;
-    r = Normalized(Slerp(qel::kQuatIdentity, r, h * sharedFactor * limb.definition->weight));
-    s.localRotation = Normalized(qel::QuatProduct(s.localRotation, r));
-    s.worldRotation = Normalized(qel::QuatProduct(q, s.localRotation));
+    TurnToward(s, limb, h * sharedFactor * limb.definition->weight);
     if (bend) {
         LimbIKSegment& next = segments[static_cast<size_t>(entries[nextPos].bone)];
         // The world axis seen from this segment's new frame.

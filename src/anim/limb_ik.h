@@ -141,6 +141,7 @@ public:
     bool GetLimbBlendState(int32_t limb, bool& blendingIn, bool& blendingOut, float& weight) const;
 
     int32_t LimbCount() const { return static_cast<int32_t>(limbs.size()); }
+    int32_t SegmentCount() const { return static_cast<int32_t>(segments.size()); }
     LimbIKLimb* GetLimb(int32_t limb);
     // The limit on the joint above `bone` in a table, or null.
     const JointLimitRecord* FindJointLimit(int32_t table, int32_t bone) const;
@@ -165,6 +166,7 @@ public:
 private:
     void ChainWorld(int32_t parent, qel::Quat& rotation, qel::Vector3& position) const;
     void ClearLimbSegments(int32_t limb);
+    void TurnToward(LimbIKSegment& segment, const LimbIKLimb& limb, float factor);
     void ResolveTargets(LimbIKLimb& limb);
     qel::Quat rootRotation;
     qel::Vector3 rootPosition;

@@ -86,3 +86,69 @@ struct LimbIKData {
 static_assert(sizeof(LimbIKData) == 44);
 static_assert(offsetof(LimbIKData, limbs) == 12 && offsetof(LimbIKData, limitTables) == 20 &&
               offsetof(LimbIKData, exclusionSets) == 36);
+
+// ---- Limb locks ---------------------------------------------------------------
+// How a limb is planted on a surface or held at a point: the owner's lock
+// definitions and their trigger rows.
+
+inline constexpr uint8_t kLimbLockEnabled = 0x1;
+inline constexpr uint8_t kLimbLockAutoActivate = 0x2;
+inline constexpr uint8_t kLimbLockAlign = 0x10;        // also an option bit for the owner
+inline constexpr uint8_t kLimbLockProbeOnly = 0x20;
+
+inline constexpr uint8_t kLimbLockTriggerLocks = 0x1;
+
+// A row of a definition's trigger table: what a trigger id does to the lock.
+struct LimbLockTrigger {
+    uint16_t id;                            // 0
+    uint16_t pad2;
+    int32_t probeMode;                      // 4: 0 the definition's
+    int32_t lockKind;                       // 8
+    float probeStart;                       // 12
+    float probeEnd;                         // 16
+    uint8_t blendTime;                      // 20: blend-in for a locking row, blend-out for a releasing one
+    uint8_t pad21[3];
+    int16_t effectorBone;                   // 24: 0 or less none
+    uint16_t pad26;
+    float offsets[3];                       // 28: all three 0 keep the definition's
+    uint8_t flags;                          // 40: kLimbLockTriggerLocks; 0x2, 0x4, 0x8 the owner's
+    uint8_t pad41[7];
+};
+static_assert(sizeof(LimbLockTrigger) == 48);
+static_assert(offsetof(LimbLockTrigger, effectorBone) == 24 && offsetof(LimbLockTrigger, flags) == 40);
+
+struct LimbLockDefinition {
+    int32_t limb;                           // 0: limb index in the owner's IK data
+    int32_t probeMode;                      // 4: 0 keep the stored target; 1 along bone 0's z axis; 2 its y axis
+    int32_t lockKind;                       // 8: 1 and 2 re-probe every update
+    uint16_t lockId;                        // 12
+    uint16_t releaseId;                     // 14
+    float minNormalZ;                       // 16
+    float probeStart;                       // 20
+    float probeEnd;                         // 24
+    float ownerOffsets[2];                  // 28: kept for the owner
+    float surfaceOffset;                    // 36: the lock point is lifted this far along the normal
+    uint8_t blendIn;                        // 40
+    uint8_t pad41[3];
+    uint8_t blendOut;                       // 44
+    uint8_t pad45[3];
+    qel::Ref32<int32_t> blendOutLimbs;      // 48: [blendOutLimbCount] limbs blended out when this lock engages
+    uint16_t pad52;
+    int16_t effectorBone;                   // 54: 0 or less the limb's own effector
+    qel::Ref32<LimbLockTrigger> triggers;   // 56: [triggerCount]
+    uint16_t blendOutLimbCount;             // 60
+    uint16_t triggerCount;                  // 62
+    uint8_t flags;                          // 64: kLimbLock...
+    uint8_t pad65[3];
+    float maxSlope;                         // 68: degrees; 0 or 180 and above no slope test
+};
+static_assert(sizeof(LimbLockDefinition) == 72);
+static_assert(offsetof(LimbLockDefinition, blendOutLimbs) == 48 && offsetof(LimbLockDefinition, effectorBone) == 54 &&
+              offsetof(LimbLockDefinition, triggers) == 56 && offsetof(LimbLockDefinition, flags) == 64 &&
+              offsetof(LimbLockDefinition, maxSlope) == 68);
+
+struct LimbLockBlock {
+    qel::Ref32<LimbLockDefinition> definitions;   // [definitionCount]
+    uint32_t definitionCount;
+};
+static_assert(sizeof(LimbLockBlock) == 8);

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "anim/limb_ik.h"
 #include "core/debug/debug_channels.h"
 #include "core/math/scalar.h"
 #include "data/objects/object_tracker.h"
@@ -418,6 +419,18 @@ void INSTANCE_CreateBoneMotion(Instance* instance) {
     const bool springs = !block->boneSprings.IsNull();
     if (chains) instance->boneChains = new BoneChains(instance);
     if (springs) instance->boneSprings = new BoneSpringSet(instance);
+    if (const LimbIKData* ik = block->ikData.Get()) {
+        // The limbs' rest segments are the rest pose, in the instance's frame.
+        std::vector<Matrix4> rest;
+        std::vector<int32_t> parents;
+        const int32_t bones = INSTANCE_GetBoneRestPose(instance, rest, parents);
+        Matrix4 root;
+        qel::Matrix4SetIdentity(root);
+        auto* limbs = new LimbLockData(ik, bones, parents.data(), rest.data(), root, ObjectName(instance));
+        QEL_DPRINTF(g_dcIKSystem, "%s: limb IK of %d limbs on %d bones\n", ObjectName(instance), limbs->LimbCount(),
+                    bones);
+        instance->limbLockData = limbs;
+    }
     if (chains || springs) {
         auto* record = new InstanceSixWordRecord;
         record->instance = instance;
@@ -442,6 +455,13 @@ void INSTANCE_UpdateBoneMotion(Instance* instance, float dt) {
     if (instance == nullptr || (instance->flags & kInstanceFlagTearingDown) ||
         !(instance->flags2 & kInstanceFlag2ClassSetupRun))
         return;
+    // The limbs bend first; chains and springs swing behind the bent pose.
+    if (auto* limbs = static_cast<LimbLockData*>(instance->limbLockData); limbs != nullptr && instance->boneMatrices) {
+        limbs->ownerPosition = instance->position;
+        limbs->ownerRotation = instance->rotation;
+        if (INSTANCE_GetBoneCount(instance) >= limbs->SegmentCount())
+            limbs->Update(instance->boneMatrices, instance->boneMatrices[-1], dt);
+    }
     if (auto* chains = static_cast<BoneChains*>(instance->boneChains)) chains->Update(dt);
     if (auto* springs = static_cast<BoneSpringSet*>(instance->boneSprings)) springs->Update(dt);
 }
@@ -450,6 +470,8 @@ void INSTANCE_DestroyBoneMotion(Instance* instance) {
     if (instance == nullptr) return;
     delete static_cast<BoneChains*>(instance->boneChains);
     delete static_cast<BoneSpringSet*>(instance->boneSprings);
+    delete static_cast<LimbLockData*>(instance->limbLockData);
+    instance->limbLockData = nullptr;
     instance->boneChains = nullptr;
     instance->boneSprings = nullptr;
     delete static_cast<InstanceSixWordRecord*>(INSTANCE_RemoveComponentFromMap(instance, kComponentSixWords));

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "core/memory/allocator.h"
@@ -40,10 +41,13 @@ struct Blob {
 };
 
 struct LimbSpec {
+    LimbSpec(std::vector<int16_t> chain, int32_t kind = kLimbChainTwoSegment, int32_t table = -1, float w = 1.0f,
+             std::vector<uint8_t> middleFlags = {})
+        : bones(std::move(chain)), chainKind(kind), limitTable(table), weight(w), middle(std::move(middleFlags)) {}
     std::vector<int16_t> bones;
-    int32_t chainKind = kLimbChainTwoSegment;
-    int32_t limitTable = -1;
-    float weight = 1.0f;
+    int32_t chainKind;
+    int32_t limitTable;
+    float weight;
     std::vector<uint8_t> middle;   // per entry; empty: none
     int32_t solveOrder = 1;        // tip to root: a straight chain pointing past the target still bends
 };

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "anim/anim_pose.h"
+#include "anim/limb_ik.h"
 #include "core/memory/allocator.h"
 #include "core/tracker/game_tracker.h"
 #include "data/objects/loaded_section.h"
@@ -712,4 +713,94 @@ TEST(BoneMotionData, ASegmentTableOutsideTheObjectFailsTheCheck) {
     EXPECT_EQ(why, "model segments outside the object");
     table->segmentCount = 5;
     EXPECT_TRUE(ObjectDefinition_Check(def, section.Size(), &why)) << why;
+}
+
+// The demo arm as datagen writes it: born with its limb IK and its spring
+// link made from its data; with the limb switched on and a target in reach of
+// its hinge, the pose pass bends it there and every bone stays a finite
+// rotation.
+TEST_F(BoneMotion, DemoArmIsBornWithItsLimbAndSpringAndBendsToATarget) {
+    LoadedSection section(datagen::BuildObjectSection(724, datagen::DemoArmDefinition()));
+    std::string why;
+    ASSERT_TRUE(ObjectDefinition_Check(section.As<ObjectDefinition>(), section.Size(), &why)) << why;
+    ObjectTrackerEntry entry;
+    entry.objectData = section.As<ObjectDefinition>();
+    entry.dataSize = section.Size();
+    entry.state = kObjectStateLoaded;
+    Instance* i = INSTANCE_BirthObject(0, Vector3(), Vector3(), nullptr, &entry, 0, true, 0, 0);
+    ASSERT_NE(i, nullptr);
+    ASSERT_EQ(INSTANCE_GetBoneCount(i), 4);
+    auto* limbs = static_cast<LimbLockData*>(i->limbLockData);
+    auto* springs = static_cast<BoneSpringSet*>(i->boneSprings);
+    ASSERT_NE(limbs, nullptr);
+    ASSERT_NE(springs, nullptr);
+    ASSERT_EQ(limbs->LimbCount(), 1);
+    ASSERT_NE(limbs->GetLimb(0), nullptr);
+    EXPECT_NE(limbs->FindJointLimit(0, 2), nullptr);
+    EXPECT_EQ(springs->LinkCount(), 1);
+
+    // The animation leaves the arm in its rest pose, at the instance's place.
+    std::vector<qel::Matrix4> rest;
+    std::vector<int32_t> parents;
+    ASSERT_EQ(INSTANCE_GetBoneRestPose(i, rest, parents), 4);
+    auto pose = [&] {
+        for (int32_t b = 0; b < 4; ++b) i->boneMatrices[b] = rest[static_cast<size_t>(b)];
+    };
+    pose();
+    INSTANCE_UpdateBoneMotion(i, 1.0f);
+    EXPECT_NEAR(i->boneMatrices[3].m[3][0], 30.0f, 1e-4f) << "an off limb and a resting spring keep the pose";
+    limbs->ActivateLimbNow(0);
+    LimbIKRecord record;
+    record.position = Vector3(15.0f, 15.0f, 0.0f);
+    limbs->SetLimbRecord(0, record);
+    for (int32_t frame = 0; frame < 5; ++frame) {
+        pose();
+        INSTANCE_UpdateBoneMotion(i, 1.0f);
+    }
+    const qel::Matrix4* m = i->boneMatrices;
+    for (int32_t b = 0; b < 4; ++b) {
+        for (int r = 0; r < 4; ++r)
+            for (int c = 0; c < 4; ++c) ASSERT_TRUE(std::isfinite(m[b].m[r][c])) << b;
+        for (int r = 0; r < 3; ++r)
+            EXPECT_NEAR(qel::Vector3Length(Vector3(m[b].m[r][0], m[b].m[r][1], m[b].m[r][2])), 1.0f, 1e-4f) << b;
+    }
+    EXPECT_GT(m[2].m[3][1], 1.0f) << "the arm bent toward the target";
+
+    INSTANCE_Destroy(i, false);
+    EXPECT_EQ(i->limbLockData, nullptr);
+    DestroyAll();
+}
+
+TEST(BoneMotionData, LimbTablesMustLieInTheObject) {
+    LoadedSection section(datagen::BuildObjectSection(724, datagen::DemoArmDefinition()));
+    const ObjectDefinition* def = section.As<ObjectDefinition>();
+    auto* block = def->block.Get();
+    auto* ik = const_cast<LimbIKData*>(block->ikData.Get());
+    auto* locks = const_cast<LimbLockBlock*>(block->limbLocks.Get());
+    ASSERT_NE(ik, nullptr);
+    ASSERT_NE(locks, nullptr);
+    struct Case {
+        const char* label;
+        int32_t* word;
+        int32_t bad;
+        const char* reason;
+    } cases[] = {
+        {"limbs past the object", &ik->limbCount, 100000, "limb IK tables outside the object"},
+        {"a negative limb count", &ik->limbCount, -1, "negative limb IK count"},
+        {"a chain past the object", &const_cast<LimbIKDefinition*>(ik->limbs.Get())->entryCount, 100000,
+         "limb chain outside the object"},
+        {"limits past the object", &const_cast<JointLimitTable*>(ik->limitTables.Get())->count, 100000,
+         "joint limits outside the object"},
+        {"lock definitions past the object", reinterpret_cast<int32_t*>(&locks->definitionCount), 100000,
+         "limb-lock definitions outside the object"},
+    };
+    for (const Case& c : cases) {
+        std::string why;
+        const int32_t kept = *c.word;
+        *c.word = c.bad;
+        EXPECT_FALSE(ObjectDefinition_Check(def, section.Size(), &why)) << c.label;
+        EXPECT_EQ(why, c.reason) << c.label;
+        *c.word = kept;
+        EXPECT_TRUE(ObjectDefinition_Check(def, section.Size(), &why)) << c.label << ": " << why;
+    }
 }

@@ -19,6 +19,7 @@
 #include <string>
 
 #include "anim/anim_graph_data.h"
+#include "anim/limb_ik_data.h"
 #include "core/memory/ref32.h"
 
 // ---- Definition block -------------------------------------------------------
@@ -95,8 +96,13 @@ struct ObjectDefinitionBlock {
     uint32_t hasGraph;
     uint32_t extraGraphCount;                            // 88
     qel::Ref32<qel::Ref32<AnimStateData>> extraGraphs;   // 92: [extraGraphCount]
+    // 96: the limb IK data and the limb-lock block (definitions with their
+    // trigger rows), here for the reason above.
+    qel::Ref32<LimbIKData> ikData;                       // 96: 0 = no limb IK
+    qel::Ref32<LimbLockBlock> limbLocks;                 // 100: 0 = no limb locks
 };
-static_assert(sizeof(ObjectDefinitionBlock) == 96);
+static_assert(sizeof(ObjectDefinitionBlock) == 104);
+static_assert(offsetof(ObjectDefinitionBlock, ikData) == 96 && offsetof(ObjectDefinitionBlock, limbLocks) == 100);
 static_assert(offsetof(ObjectDefinitionBlock, hasGraph) == 84);
 static_assert(offsetof(ObjectDefinitionBlock, extraGraphCount) == 88);
 static_assert(offsetof(ObjectDefinitionBlock, extraGraphs) == 92);
