@@ -445,7 +445,7 @@ void INSTANCE_SetupBoneMotion(Instance* instance) {
     if (chains != nullptr) chains->Setup();
     if (springs != nullptr) springs->Setup();
     if (chains != nullptr || springs != nullptr)
-        QEL_DPRINTF(g_dcInstance, "Bone motion: %d chains, %d spring links on %d bones\n",
+        QEL_DPRINTF(g_dcInstance, "Bone motion: %d chains, %d springs on %d bones\n",
                     chains != nullptr ? static_cast<int32_t>(chains->chains.size()) : 0,
                     springs != nullptr ? springs->LinkCount() : 0,
                     INSTANCE_GetBoneCount(instance));
