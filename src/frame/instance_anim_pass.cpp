@@ -94,7 +94,8 @@ void INSTANCE_UpdatePoseComponents(float dt) {
         const bool restricted = (menu && !(ObjectSecondFlags(i) & kObjectFlag2PosedWhilePaused)) || frozen;
         if (restricted && !(i->flags & kInstanceFlagMatricesBuilt)) continue;
         if (INSTANCE_GetObjectClassFlags(i) & kObjectFlagCameraFollow) CameraFollowInstance_Update();
-        if (i->boneChains != nullptr || i->boneSprings != nullptr) INSTANCE_UpdateBoneMotion(i, dt);
+        if (i->boneChains != nullptr || i->boneSprings != nullptr || i->limbLockData != nullptr)
+            INSTANCE_UpdateBoneMotion(i, dt);
         // The particle chains hang from the bones just placed.
         if (i->chains != nullptr) INSTANCE_StepParticleChains(i);
         if (hooks.postPose != nullptr) hooks.postPose(i);

@@ -4,7 +4,10 @@
 #include <cmath>
 #include <cstring>
 
+#include "anim/limb_ik.h"
 #include "core/debug/debug_channels.h"
+#include "core/math/scalar.h"
+#include "data/objects/object_tracker.h"
 #include "instance/instance.h"
 #include "instance/instance_birth.h"
 #include "instance/instance_message.h"
@@ -45,12 +48,6 @@ float Clamp01(float v) { return v > 0.0f ? (v < 1.0f ? v : 1.0f) : 0.0f; }
 
 // Frames of one step: longer frames would fling the masses.
 constexpr float kMaxStep = 2.0f;
-// Damping ratio of the bone springs: well under critical, so a spring visibly
-// overshoots once or twice before it rests.
-constexpr float kSpringDampingRatio = 0.3f;
-// Substeps keep w x h at most this, where semi-implicit Euler stays stable.
-constexpr float kSpringMaxPhase = 0.5f;
-constexpr int32_t kSpringMaxSubsteps = 16;
 
 }  // namespace
 
@@ -245,88 +242,172 @@ void BoneChains::Update(float dt) {
     }
 }
 
-void BoneSprings::Update(float dt) {
-    if (owner == nullptr || owner->boneMatrices == nullptr || !(dt > 0.0f)) return;
-    const int32_t bones = INSTANCE_GetBoneCount(owner);
-    dt = std::min(dt, kMaxStep);
-    Matrix4* matrices = owner->boneMatrices;
-    const Matrix4* old = owner->prevBoneMatrices != nullptr ? owner->prevBoneMatrices : matrices;
-    for (BoneSpring& s : springs) {
-        if (s.boneA >= bones || s.boneB >= bones) continue;
-        const Matrix4& a = matrices[s.boneA];
-        if (state != 0) {
-            // Where b was in the world a frame ago, seen from where a is now.
-            Vector3 world, inA;
-            Matrix4 inverse;
-            qel::Matrix4TransformPoint(world, old[s.boneA], s.current);
-            qel::Matrix4InvertRigid(inverse, a);
-            qel::Matrix4TransformPoint(inA, inverse, world);
-            s.current = inA;
-        }
-        const float length = qel::Vector3Length(s.target);
-        const float w = 1.0f / (s.factor * length * length);
-        const float damping = 2.0f * kSpringDampingRatio * std::sqrt(w);
-        const int32_t substeps =
-            std::clamp(static_cast<int32_t>(std::ceil(dt * std::sqrt(w) / kSpringMaxPhase)), 1, kSpringMaxSubsteps);
-        const float h = dt / static_cast<float>(substeps);
-        s.previous = s.current;
-        for (int32_t k = 0; k < substeps; ++k) {
-            const Vector3 pull = (s.target - s.current) * w - s.velocity * damping;
-            s.velocity = s.velocity + pull * h;
-            s.current = s.current + s.velocity * h;
-        }
-        if (!Finite(s.current) || !Finite(s.velocity)) {
-            s.current = s.previous = s.target;
-            s.velocity = Vector3();
-        }
-        s.current.w = s.velocity.w = 0.0f;
-        Matrix4 local = s.rest;
-        qel::Matrix4SetTranslation(local, s.current);
-        matrices[s.boneB] = Carry(local, a);
-    }
-    state = 1;
+namespace {
+
+qel::Quat RotationOf(const Matrix4& m) {
+    qel::Quat q;
+    qel::QuatFromMatrix4(q, m);
+    qel::QuatNormalize(q);
+    return q;
 }
 
-void BoneSprings::Setup() {
-    springs.clear();
+const char* ObjectName(const Instance* instance) {
+    return instance != nullptr && instance->object != nullptr && instance->object->name != nullptr
+               ? instance->object->name
+               : "?";
+}
+
+}  // namespace
+
+void BoneSpringSet::Update(float frameTime) {
+    if (!enabled || activeGroup < 0 || activeGroup >= static_cast<int32_t>(groups.size())) return;
+    if (owner == nullptr || owner->boneMatrices == nullptr) return;
+    const int32_t bones = INSTANCE_GetBoneCount(owner);
+    const float dt = frameTime * (1.0f / 30.0f);
+    Matrix4* matrices = owner->boneMatrices;   // [-1] is the root slot
+    for (int32_t c : groups[static_cast<size_t>(activeGroup)]) {
+        for (BoneSpringLinkState& link : chains[static_cast<size_t>(c)].links) {
+            if (link.boneA >= bones || link.boneB >= bones || link.parent >= bones) continue;
+            const BoneSpringLink& d = *link.definition;
+            const Matrix4& P = matrices[link.parent];
+            const Vector3 pA = Translation(matrices[link.boneA]);
+            const Vector3 pB = Translation(matrices[link.boneB]);
+            const Vector3 arm = pB - pA;
+
+            // The displacement from rest, as a rotation vector.
+            qel::Quat r = qel::QuatProduct(qel::QuatConjugated(link.rest), link.previous);
+            const float norm = r.x * r.x + r.y * r.y + r.z * r.z + r.w * r.w;
+            if (std::isfinite(norm) && norm > 1e-12f) qel::QuatNormalize(r);
+            Vector3 e;
+            qel::QuatToRotationVector(e, r);
+
+            Vector3 gravity, drag;
+            qel::Vector3Cross(gravity, arm, Vector3(0.0f, 0.0f, d.gravity));
+            qel::Vector3Cross(drag, arm, link.previousB - pB);
+            drag = drag * d.drag;
+            link.previousB = pB;
+
+            const float w = d.frequency;
+            const Vector3 v = link.velocity;
+            const Vector3 torque = gravity + drag;
+            Vector3 next = v + (v * (-2.0f * d.damping * w) - e * (w * w) + torque * link.inertia) * dt;
+            next.w = 0.0f;
+
+            // Integrate: q' = r + (dt / 2) r (v', 0).
+            const qel::Quat spin = qel::QuatProduct(qel::Quat(r.x * dt * 0.5f, r.y * dt * 0.5f, r.z * dt * 0.5f,
+                                                              r.w * dt * 0.5f),
+                                                    qel::Quat(next.x, next.y, next.z, 0.0f));
+            qel::Quat q(r.x + spin.x, r.y + spin.y, r.z + spin.z, r.w + spin.w);
+            qel::QuatNormalize(q);
+            if (q.w < 0.0f) q = qel::Quat(-q.x, -q.y, -q.z, -q.w);   // the same turn, the short way
+            const float angle = 2.0f * qel::SafeAcos(q.w);
+            const Vector3 axis(q.x, q.y, q.z);
+            if (angle > d.maxAngle && qel::Vector3CanNormalize(axis)) qel::QuatFromAxisAngle(q, axis, d.maxAngle);
+
+            link.current = qel::QuatProduct(link.rest, q);
+            Matrix4 turn, M;
+            qel::Matrix4FromQuat(turn, link.current);
+            qel::Matrix4Multiply3x3(M, P, turn);   // the turn first, then the parent's frame
+            qel::Matrix4SetTranslation(M, pA);
+            matrices[link.boneA] = M;
+            matrices[link.boneB] = Carry(link.restOffset, M);
+            link.previous = link.current;
+
+            const float most = d.maxSpeed;
+            next = Vector3(std::clamp(next.x, -most, most), std::clamp(next.y, -most, most),
+                           std::clamp(next.z, -most, most), 0.0f);
+            // One bad frame must not poison the chain.
+            if (!Finite(next) || !std::isfinite(next.w)) next = Vector3(0.0f, 0.0f, 0.0f, 0.0f);
+            link.velocity = next;
+        }
+    }
+}
+
+void BoneSpringSet::Reset() {
+    if (activeGroup < 0 || activeGroup >= static_cast<int32_t>(groups.size())) return;
+    if (owner == nullptr || owner->boneMatrices == nullptr) return;
+    const int32_t bones = INSTANCE_GetBoneCount(owner);
+    for (int32_t c : groups[static_cast<size_t>(activeGroup)]) {
+        for (BoneSpringLinkState& link : chains[static_cast<size_t>(c)].links) {
+            if (link.boneB < bones) link.previousB = Translation(owner->boneMatrices[link.boneB]);
+            link.velocity = Vector3();
+            link.previous = link.rest;
+        }
+    }
+}
+
+void BoneSpringSet::Setup() {
+    chains.clear();
+    groups.clear();
     scratch.clear();
+    activeGroup = -1;
+    enabled = 0;
     const ObjectDefinitionBlock* block = INSTANCE_GetDefinitionBlock(owner);
     const BoneSpringData* data = block != nullptr ? block->boneSprings.Get() : nullptr;
     if (data == nullptr) return;
+    const char* name = ObjectName(owner);
     std::vector<Matrix4> rest;
     std::vector<int32_t> parents;
     const int32_t bones = INSTANCE_GetBoneRestPose(owner, rest, parents);
-    const BoneSpringGroup* groups = data->groups.Get();
-    for (uint32_t g = 0; g < data->groupCount && groups != nullptr; ++g) {
-        const BoneSpringPair* pairs = groups[g].pairs.Get();
-        for (uint32_t p = 0; p < groups[g].pairCount && pairs != nullptr; ++p) {
-            const BoneSpringPair& pair = pairs[p];
-            if (pair.boneA < 0 || pair.boneA >= bones || pair.boneB < 0 || pair.boneB >= bones) {
-                QEL_DPRINTF(g_dcInstance, "Bone spring %u of group %u names bones %d and %d of %d, skipped\n", p, g,
-                            pair.boneA, pair.boneB, bones);
+    const BoneSpringChain* table = data->chains.Get();
+    const uint32_t chainCount = table != nullptr ? data->chainCount : 0;
+    chains.resize(chainCount);
+    Matrix4 identity;
+    qel::Matrix4SetIdentity(identity);
+    for (uint32_t c = 0; c < chainCount; ++c) {
+        const BoneSpringLink* links = table[c].links.Get();
+        for (uint32_t k = 0; links != nullptr && k < table[c].linkCount; ++k) {
+            const BoneSpringLink& d = links[k];
+            if (d.boneA < 0 || d.boneA >= bones || d.boneB < 0 || d.boneB >= bones || d.boneA == d.boneB) {
+                QEL_DPRINTF(g_dcInstance, "%s: bone spring link %u of chain %u names bones %d and %d of %d, skipped\n",
+                            name, k, c, d.boneA, d.boneB, bones);
                 continue;
             }
-            const Matrix4& a = rest[static_cast<size_t>(pair.boneA)];
-            const Matrix4& b = rest[static_cast<size_t>(pair.boneB)];
+            const Matrix4& a = rest[static_cast<size_t>(d.boneA)];
+            const Matrix4& b = rest[static_cast<size_t>(d.boneB)];
+            const int32_t parent = parents[static_cast<size_t>(d.boneA)];
+            const Matrix4& p = parent >= 0 ? rest[static_cast<size_t>(parent)] : identity;
             const float length = qel::Vector3Length(Translation(b) - Translation(a));
-            const float factor = 1.0f / (length * pair.stiffness * length);
-            // Coincident bones or a stiffness that is not positive would give
+            const float inertia = 1.0f / (length * d.frequency * length);
+            // Coincident bones or a frequency that is not positive would give
             // an infinite or negative pull.
-            if (!(pair.stiffness > 0.0f) || !std::isfinite(factor)) {
-                QEL_DPRINTF(g_dcInstance, "Bone spring %u of group %u: length %f, stiffness %f, skipped\n", p, g,
-                            static_cast<double>(length), static_cast<double>(pair.stiffness));
+            if (!(d.frequency > 0.0f) || !std::isfinite(inertia) || !std::isfinite(d.damping) ||
+                !std::isfinite(d.gravity) || !std::isfinite(d.drag) || !(d.maxSpeed >= 0.0f) ||
+                !(d.maxAngle >= 0.0f)) {
+                QEL_DPRINTF(g_dcInstance, "%s: bone spring link %u of chain %u: length %f, frequency %f, skipped\n",
+                            name, k, c, static_cast<double>(length), static_cast<double>(d.frequency));
                 continue;
             }
-            BoneSpring spring;
-            spring.boneA = pair.boneA;
-            spring.boneB = pair.boneB;
-            spring.rest = Relative(b, a);
-            spring.current = Translation(spring.rest);
-            spring.previous = spring.current;
-            spring.target = spring.current;
-            spring.factor = factor;
-            springs.push_back(spring);
+            BoneSpringLinkState link;
+            link.definition = &d;
+            link.boneA = d.boneA;
+            link.boneB = d.boneB;
+            link.parent = parent;
+            link.restOffset = Relative(b, a);
+            link.rest = qel::QuatProduct(qel::QuatConjugated(RotationOf(p)), RotationOf(a));
+            qel::QuatNormalize(link.rest);
+            link.current = link.previous = link.rest;
+            link.previousB = owner->boneMatrices != nullptr ? Translation(owner->boneMatrices[d.boneB]) : Translation(b);
+            link.inertia = inertia;
+            chains[c].links.push_back(link);
         }
+    }
+    const BoneSpringGroup* groupTable = data->groups.Get();
+    for (uint32_t g = 0; groupTable != nullptr && g < data->groupCount; ++g) {
+        std::vector<int32_t>& group = groups.emplace_back();
+        const int32_t* members = groupTable[g].chains.Get();
+        for (uint32_t k = 0; members != nullptr && k < groupTable[g].chainCount; ++k) {
+            if (members[k] < 0 || static_cast<uint32_t>(members[k]) >= chainCount) {
+                QEL_DPRINTF(g_dcInstance, "%s: bone spring group %u names chain %d of %u, skipped\n", name, g,
+                            members[k], chainCount);
+                continue;
+            }
+            group.push_back(members[k]);
+        }
+    }
+    if (!groups.empty()) {
+        activeGroup = 0;
+        enabled = 1;
     }
     scratch.assign(data->scratchSize <= kBoneSpringMaxScratch ? data->scratchSize : 0, 0);
 }
@@ -337,7 +418,19 @@ void INSTANCE_CreateBoneMotion(Instance* instance) {
     const bool chains = !block->boneChains.IsNull();
     const bool springs = !block->boneSprings.IsNull();
     if (chains) instance->boneChains = new BoneChains(instance);
-    if (springs) instance->boneSprings = new BoneSprings(instance);
+    if (springs) instance->boneSprings = new BoneSpringSet(instance);
+    if (const LimbIKData* ik = block->ikData.Get()) {
+        // The limbs' rest segments are the rest pose, in the instance's frame.
+        std::vector<Matrix4> rest;
+        std::vector<int32_t> parents;
+        const int32_t bones = INSTANCE_GetBoneRestPose(instance, rest, parents);
+        Matrix4 root;
+        qel::Matrix4SetIdentity(root);
+        auto* limbs = new LimbLockData(ik, bones, parents.data(), rest.data(), root, ObjectName(instance));
+        QEL_DPRINTF(g_dcIKSystem, "%s: limb IK of %d limbs on %d bones\n", ObjectName(instance), limbs->LimbCount(),
+                    bones);
+        instance->limbLockData = limbs;
+    }
     if (chains || springs) {
         auto* record = new InstanceSixWordRecord;
         record->instance = instance;
@@ -348,13 +441,13 @@ void INSTANCE_CreateBoneMotion(Instance* instance) {
 void INSTANCE_SetupBoneMotion(Instance* instance) {
     if (instance == nullptr || (instance->flags & kInstanceFlagTearingDown)) return;
     auto* chains = static_cast<BoneChains*>(instance->boneChains);
-    auto* springs = static_cast<BoneSprings*>(instance->boneSprings);
+    auto* springs = static_cast<BoneSpringSet*>(instance->boneSprings);
     if (chains != nullptr) chains->Setup();
     if (springs != nullptr) springs->Setup();
     if (chains != nullptr || springs != nullptr)
         QEL_DPRINTF(g_dcInstance, "Bone motion: %d chains, %d springs on %d bones\n",
                     chains != nullptr ? static_cast<int32_t>(chains->chains.size()) : 0,
-                    springs != nullptr ? static_cast<int32_t>(springs->springs.size()) : 0,
+                    springs != nullptr ? springs->LinkCount() : 0,
                     INSTANCE_GetBoneCount(instance));
 }
 
@@ -362,14 +455,23 @@ void INSTANCE_UpdateBoneMotion(Instance* instance, float dt) {
     if (instance == nullptr || (instance->flags & kInstanceFlagTearingDown) ||
         !(instance->flags2 & kInstanceFlag2ClassSetupRun))
         return;
+    // The limbs bend first; chains and springs swing behind the bent pose.
+    if (auto* limbs = static_cast<LimbLockData*>(instance->limbLockData); limbs != nullptr && instance->boneMatrices) {
+        limbs->ownerPosition = instance->position;
+        limbs->ownerRotation = instance->rotation;
+        if (INSTANCE_GetBoneCount(instance) >= limbs->SegmentCount())
+            limbs->Update(instance->boneMatrices, instance->boneMatrices[-1], dt);
+    }
     if (auto* chains = static_cast<BoneChains*>(instance->boneChains)) chains->Update(dt);
-    if (auto* springs = static_cast<BoneSprings*>(instance->boneSprings)) springs->Update(dt);
+    if (auto* springs = static_cast<BoneSpringSet*>(instance->boneSprings)) springs->Update(dt);
 }
 
 void INSTANCE_DestroyBoneMotion(Instance* instance) {
     if (instance == nullptr) return;
     delete static_cast<BoneChains*>(instance->boneChains);
-    delete static_cast<BoneSprings*>(instance->boneSprings);
+    delete static_cast<BoneSpringSet*>(instance->boneSprings);
+    delete static_cast<LimbLockData*>(instance->limbLockData);
+    instance->limbLockData = nullptr;
     instance->boneChains = nullptr;
     instance->boneSprings = nullptr;
     delete static_cast<InstanceSixWordRecord*>(INSTANCE_RemoveComponentFromMap(instance, kComponentSixWords));

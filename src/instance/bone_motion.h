@@ -1,13 +1,12 @@
-// An instance's secondary bone motion as it is set up at birth: the bone chain
-// record (runs of bones the animation code swings as one) and the bone spring
-// set (bone pairs held at their rest placement). Both are made at birth when
-// the object's definition names their data and filled in at class set-up from
-// the instance's rest pose; the per-frame simulation belongs to the animation
-// code.
+// An instance's secondary bone motion: the bone chain record (runs of bones
+// swung as one) and the bone spring set (chains of spring links that swing
+// behind the skeleton). Both are made at birth when the object's definition
+// names their data, filled in at class set-up from the instance's rest pose
+// and stepped by the pose pass.
 //
 // Chain and spring data are object data: bones the instance does not have,
 // chains whose end does not hang below their start and springs of zero length
-// or stiffness are skipped with a line on "Instance", never followed.
+// or frequency are skipped with a line on "Instance", never followed.
 #pragma once
 #include <cstdint>
 #include <vector>
@@ -86,32 +85,51 @@ public:
     const BoneChainData* data = nullptr;
 };
 
-struct BoneSpring {
+// One link's state: bone A turned about its model parent by a damped angular
+// spring, bone B carried at its rest offset from A.
+struct BoneSpringLinkState {
+    const BoneSpringLink* definition = nullptr;
     int32_t boneA = 0;
     int32_t boneB = 0;
-    qel::Matrix4 rest;           // b's rest transform in a's frame
-    qel::Vector3 current;        // b's position in a's frame
-    qel::Vector3 previous;
-    qel::Vector3 target;
-    qel::Vector3 velocity;
-    float factor = 0.0f;         // 1 / (L x w x L), L the rest distance of the bones
+    int32_t parent = -1;         // A's model parent; -1 the root slot
+    qel::Matrix4 restOffset;     // B's rest transform in A's frame
+    qel::Vector3 previousB;      // B's position a step ago
+    qel::Quat rest;              // q0: A's rest rotation in its parent's frame
+    qel::Quat current;
+    qel::Quat previous;
+    qel::Vector3 velocity;       // angular, radians a second
+    float inertia = 0.0f;        // 1 / (L x w x L), L the rest distance of A and B
 };
 
-class BoneSprings {
+struct BoneSpringChainState {
+    std::vector<BoneSpringLinkState> links;
+};
+
+class BoneSpringSet {
 public:
-    explicit BoneSprings(Instance* instance) : owner(instance) {}
-    // One spring per valid pair of every group of the definition's spring data,
-    // then the scratch buffer of the data's size.
+    explicit BoneSpringSet(Instance* instance) : owner(instance) {}
+    // One link state per valid link of every chain of the definition's spring
+    // data, the groups' valid chain indices, then the scratch buffer of the
+    // data's size. Enables the set on group 0 when the data has one.
     void Setup();
-    // One step of `dt` frames (at most two): each spring's bone b, seen from
-    // bone a, lags a's motion since the last frame and is pulled back to its
-    // rest place with stiffness w (1 / (factor x L x L)) and damping; bone b's
-    // matrix is then its rest transform at the simulated place in a's frame.
-    void Update(float dt);
+    // One step of every link of the active group's chains, in chain order, on
+    // the current bone matrices (each link sees the writes of the links before
+    // it). `frameTime` in frames; the springs run in seconds (frameTime / 30).
+    void Update(float frameTime);
+    // Settles the active group: every end bone as it stands, no velocity, the
+    // rest rotation as the previous one.
+    void Reset();
+    int32_t LinkCount() const {
+        int32_t n = 0;
+        for (const BoneSpringChainState& c : chains) n += static_cast<int32_t>(c.links.size());
+        return n;
+    }
 
     Instance* owner = nullptr;
-    int32_t state = 0;           // 1 once it has stepped: bone a's motion drags from then on
-    std::vector<BoneSpring> springs;
+    std::vector<BoneSpringChainState> chains;
+    std::vector<std::vector<int32_t>> groups;   // chain indices
+    int32_t activeGroup = -1;
+    uint8_t enabled = 0;
     std::vector<uint8_t> scratch;
 };
 

@@ -248,6 +248,7 @@ struct Instance {
     void* geometryHolder = nullptr;
     void* boneChains = nullptr;
     void* boneSprings = nullptr;
+    void* limbLockData = nullptr;   // LimbLockData, when the object has limb IK data
     void* animGraph = nullptr;
     NetworkController* netController = nullptr;
     NetworkController* localController = nullptr;   // preferred when present

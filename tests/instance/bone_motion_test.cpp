@@ -5,10 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
+#include <vector>
 #include <string>
 
 #include "anim/anim_pose.h"
+#include "anim/limb_ik.h"
 #include "core/memory/allocator.h"
 #include "core/tracker/game_tracker.h"
 #include "data/objects/loaded_section.h"
@@ -41,7 +44,9 @@ struct Layout {
     BoneChainRow rows[2];
     BoneSpringData springs;
     BoneSpringGroup groups[2];
-    BoneSpringPair pairs[4];
+    int32_t groupChains[3];
+    BoneSpringChain springChains[2];
+    BoneSpringLink linkDefs[4];
     AnimStateData graph;
     AnimStateEntry states[1];
     AnimPipelineData pipeline;
@@ -78,14 +83,22 @@ struct BoneMotionObject {
         l->chains.rows = qel::Ref32<BoneChainRow>(l->rows);
         l->chains.defaultRow = 1;
 
-        // Group 0: a real spring and coincident bones; group 1: a bone that is
-        // not there and a spring without stiffness.
-        l->pairs[0] = {0, 2, 2.0f};
-        l->pairs[1] = {1, 1, 1.0f};
-        l->pairs[2] = {0, 7, 1.0f};
-        l->pairs[3] = {0, 1, 0.0f};
-        l->groups[0] = {2, qel::Ref32<BoneSpringPair>(&l->pairs[0])};
-        l->groups[1] = {2, qel::Ref32<BoneSpringPair>(&l->pairs[2])};
+        // Chain 0: a real link and coincident bones; chain 1: a bone that is
+        // not there and a link without frequency. Group 0 runs chain 0,
+        // group 1 chain 1 and a chain the data does not have.
+        l->linkDefs[0] = {0, 2, 0, 2.0f, 0.5f, 0.0f, 0.0f, 10.0f, 1.0f};
+        l->linkDefs[1] = {1, 1, 0, 1.0f, 0.5f, 0.0f, 0.0f, 10.0f, 1.0f};
+        l->linkDefs[2] = {0, 7, 0, 1.0f, 0.5f, 0.0f, 0.0f, 10.0f, 1.0f};
+        l->linkDefs[3] = {0, 1, 0, 0.0f, 0.5f, 0.0f, 0.0f, 10.0f, 1.0f};
+        l->springChains[0] = {2, qel::Ref32<BoneSpringLink>(&l->linkDefs[0])};
+        l->springChains[1] = {2, qel::Ref32<BoneSpringLink>(&l->linkDefs[2])};
+        l->springs.chainCount = 2;
+        l->springs.chains = qel::Ref32<BoneSpringChain>(l->springChains);
+        l->groupChains[0] = 0;
+        l->groupChains[1] = 1;
+        l->groupChains[2] = 5;
+        l->groups[0] = {1, qel::Ref32<int32_t>(&l->groupChains[0]), {}};
+        l->groups[1] = {2, qel::Ref32<int32_t>(&l->groupChains[1]), {}};
         l->springs.groupCount = 2;
         l->springs.groups = qel::Ref32<BoneSpringGroup>(l->groups);
         l->springs.scratchSize = 24;
@@ -175,7 +188,7 @@ TEST_F(BoneMotion, ChainsTakeTheRestStateAndLengthsAndSkipChainsThatAreNoRun) {
     EXPECT_EQ(chains.params[3].values[3], 119.0f) << "and keeps the values";
 }
 
-TEST_F(BoneMotion, SpringsHoldTheRestPlacementWithFactorOneOverLWL) {
+TEST_F(BoneMotion, SpringLinksTakeTheRestPlacementWithInertiaOneOverLWL) {
     BoneMotionObject object;
     object.NameChainsAndSprings();
     Skeleton skeleton;
@@ -183,20 +196,23 @@ TEST_F(BoneMotion, SpringsHoldTheRestPlacementWithFactorOneOverLWL) {
     instance.object = &object.entry;
     instance.model = &skeleton.model;
 
-    BoneSprings springs(&instance);
-    EXPECT_EQ(springs.state, 0);
+    BoneSpringSet springs(&instance);
+    EXPECT_EQ(springs.enabled, 0);
     springs.Setup();
-    ASSERT_EQ(springs.springs.size(), 1u) << "coincident bones, a missing bone and no stiffness are skipped";
-    const BoneSpring& s = springs.springs[0];
+    ASSERT_EQ(springs.LinkCount(), 1) << "coincident bones, a missing bone and no frequency are skipped";
+    ASSERT_EQ(springs.chains.size(), 2u);
+    const BoneSpringLinkState& s = springs.chains[0].links[0];
     EXPECT_EQ(s.boneA, 0);
     EXPECT_EQ(s.boneB, 2);
-    EXPECT_FLOAT_EQ(s.factor, 1.0f / (15.0f * 2.0f * 15.0f));
-    EXPECT_FLOAT_EQ(s.rest.m[3][1], 15.0f) << "b's rest transform in a's frame";
-    for (const Vector3* v : {&s.current, &s.previous, &s.target}) {
-        EXPECT_FLOAT_EQ(v->y, 15.0f);
-        EXPECT_FLOAT_EQ(v->x, 0.0f);
-    }
+    EXPECT_EQ(s.parent, -1);
+    EXPECT_FLOAT_EQ(s.inertia, 1.0f / (15.0f * 2.0f * 15.0f));
+    EXPECT_FLOAT_EQ(s.restOffset.m[3][1], 15.0f) << "b's rest transform in a's frame";
+    EXPECT_FLOAT_EQ(s.rest.w, 1.0f);
     EXPECT_EQ(s.velocity.y, 0.0f);
+    ASSERT_EQ(springs.groups.size(), 2u);
+    EXPECT_EQ(springs.groups[1], std::vector<int32_t>{1}) << "a chain the data does not have is skipped";
+    EXPECT_EQ(springs.activeGroup, 0);
+    EXPECT_EQ(springs.enabled, 1);
     EXPECT_EQ(springs.scratch.size(), 24u);
 }
 
@@ -315,8 +331,12 @@ TEST(BoneMotionData, TheirTablesMustLieInTheObjectAndTheScratchStaySmall) {
         {"a link count without a table", [](Layout& l) { l.chains.links = nullptr; },
          "bone chain tables outside the object"},
         {"rows past the object", [](Layout& l) { l.chains.rowCount = 3000; }, "bone chain tables outside the object"},
-        {"pairs past the object", [](Layout& l) { l.groups[1].pairCount = 100000; },
-         "bone spring pairs outside the object"},
+        {"group chains past the object", [](Layout& l) { l.groups[1].chainCount = 100000; },
+         "bone spring group chains outside the object"},
+        {"spring chains past the object", [](Layout& l) { l.springs.chainCount = 100000; },
+         "bone spring chains outside the object"},
+        {"links past the object", [](Layout& l) { l.springChains[1].linkCount = 100000; },
+         "bone spring links outside the object"},
         {"a huge scratch buffer", [](Layout& l) { l.springs.scratchSize = kBoneSpringMaxScratch + 1; },
          "bone spring scratch size too large"},
         {"graph states past the object", [](Layout& l) { l.graph.stateCount = 100000; },
@@ -459,50 +479,40 @@ TEST_F(BoneMotion, ChainLagsAMoveOfItsStartBoneAndStiffnessRestoresItsShape) {
     EXPECT_NEAR(arm.At(0).z, 10.0f, 1e-4f) << "the start bone keeps its new place";
 }
 
-// Spring 0 -> 2 of the test data (L = 15, w = 2).
-TEST_F(BoneMotion, DisplacedSpringReturnsToItsRestPlacement) {
+// Link 0 -> 2 of the test data (L = 15, w = 2, damping ratio 0.5).
+TEST_F(BoneMotion, DisplacedSpringLinkReturnsToItsRestPlacement) {
     BoneMotionObject object;
     object.NameChainsAndSprings();
     Skeleton skeleton;
-    qel::Matrix4 current[4], old[4];
+    qel::Matrix4 current[4];
     for (int32_t b = 0; b < 4; ++b) qel::Matrix4BuildTranslation(current[b], Vector3(1.0f, 0.0f, 0.0f));
-    std::memcpy(old, current, sizeof current);
     Instance instance;
     instance.object = &object.entry;
     instance.model = &skeleton.model;
     instance.boneMatrices = current + 1;
-    instance.prevBoneMatrices = old + 1;
-    BoneSprings springs(&instance);
+    BoneSpringSet springs(&instance);
     springs.Setup();
-    ASSERT_EQ(springs.springs.size(), 1u);
-    BoneSpring& s = springs.springs[0];
-    s.current = s.current + Vector3(3.0f, 0.0f, 0.0f);
+    ASSERT_EQ(springs.LinkCount(), 1);
+    BoneSpringLinkState& s = springs.chains[0].links[0];
+    qel::QuatFromAxisAngle(s.previous, Vector3(1.0f, 0.0f, 0.0f), 0.4f);
     springs.Update(1.0f);
-    EXPECT_GT(current[3].m[3][0], 1.0f) << "bone b is drawn where the spring is";
-    EXPECT_LT(s.current.x, 3.0f) << "and pulled back";
-    for (int32_t frame = 0; frame < 200; ++frame) springs.Update(1.0f);
-    EXPECT_NEAR(s.current.x, 0.0f, 1e-3f);
-    EXPECT_NEAR(s.current.y, 15.0f, 1e-3f);
+    EXPECT_GT(current[3].m[3][2], 1.0f) << "bone b is carried by the turned link";
+    EXPECT_NEAR(qel::Vector3Length(Vector3(current[3].m[3][0] - 1.0f, current[3].m[3][1], current[3].m[3][2])), 15.0f,
+                1e-3f)
+        << "at its rest distance";
+    for (int32_t frame = 0; frame < 900; ++frame) springs.Update(1.0f);
     EXPECT_NEAR(current[3].m[3][0], 1.0f, 1e-3f);
     EXPECT_NEAR(current[3].m[3][1], 15.0f, 1e-3f) << "b rests 15 along y from a";
-
-    // Bone a moves 10 along x in one frame: b lags behind it, then follows.
-    qel::Matrix4BuildTranslation(old[1], Vector3(1.0f, 0.0f, 0.0f));
-    qel::Matrix4BuildTranslation(current[1], Vector3(11.0f, 0.0f, 0.0f));
-    springs.Update(1.0f);
-    EXPECT_LT(s.current.x, -0.5f) << "seen from a, b was left behind";
-    old[1] = current[1];
-    for (int32_t frame = 0; frame < 200; ++frame) springs.Update(1.0f);
-    EXPECT_NEAR(current[3].m[3][0], 11.0f, 1e-3f);
+    EXPECT_NEAR(current[3].m[3][2], 0.0f, 1e-3f);
 }
 
 // Without a model the rest pose is the bone matrices at set-up: a turned
-// bone a sees b in its own turned frame.
-TEST_F(BoneMotion, SpringRestTransformCarriedByBoneAGivesBoneB) {
+// bone a sees b in its own turned frame, and a link at rest with neither
+// gravity nor drag leaves both bones exactly at their rest placement.
+TEST_F(BoneMotion, SpringLinkAtRestWithoutGravityOrDragKeepsTheRestOffsets) {
     BoneMotionObject object;
-    object.l->pairs[0] = {0, 1, 1.0f};
-    object.l->groups[0].pairCount = 1;
-    object.l->springs.groupCount = 1;
+    object.l->linkDefs[0] = {0, 1, 0, 1.0f, 0.5f, 0.0f, 0.0f, 10.0f, 1.0f};
+    object.l->springChains[0].linkCount = 1;
     object.NameChainsAndSprings();
     qel::Matrix4 current[3];
     qel::Matrix4 turned;
@@ -510,19 +520,129 @@ TEST_F(BoneMotion, SpringRestTransformCarriedByBoneAGivesBoneB) {
     qel::Matrix4SetTranslation(turned, Vector3(2.0f, 0.0f, 0.0f));
     current[1] = turned;
     qel::Matrix4BuildTranslation(current[2], Vector3(2.0f, 10.0f, 0.0f));
+    const qel::Matrix4 a = current[1], b = current[2];
     Instance instance;
     instance.object = &object.entry;
     instance.boneCountOverride = 2;
     instance.boneMatrices = current + 1;
-    BoneSprings springs(&instance);
+    BoneSpringSet springs(&instance);
     springs.Setup();
-    ASSERT_EQ(springs.springs.size(), 1u);
+    ASSERT_EQ(springs.LinkCount(), 1);
     qel::Matrix4 back;
-    qel::Matrix4Multiply(back, current[1], springs.springs[0].rest);
+    qel::Matrix4Multiply(back, current[1], springs.chains[0].links[0].restOffset);
     EXPECT_NEAR(back.m[3][0], 2.0f, 1e-4f);
     EXPECT_NEAR(back.m[3][1], 10.0f, 1e-4f);
+    for (int32_t frame = 0; frame < 3; ++frame) springs.Update(1.0f);
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c) {
+            EXPECT_NEAR(current[1].m[r][c], a.m[r][c], 1e-5f) << r << c;
+            EXPECT_NEAR(current[2].m[r][c], b.m[r][c], 1e-5f) << r << c;
+        }
+}
+
+// Two links hanging one below the other: bone 1 turned about bone 0, and bone
+// 2 about bone 1, on a skeleton standing along y.
+struct SpringPair {
+    BoneMotionObject object;
+    Skeleton skeleton;
+    qel::Matrix4 current[4];
+    Instance instance;
+    SpringPair(const BoneSpringLink& first, const BoneSpringLink& second) {
+        object.l->linkDefs[0] = first;
+        object.l->linkDefs[1] = second;
+        object.l->springChains[0].linkCount = 2;
+        object.NameChainsAndSprings();
+        // The rest pose: bone 0 at (1, 0, 0), bone 1 10 along y, bone 2 5 more.
+        qel::Matrix4BuildTranslation(current[1], Vector3(1.0f, 0.0f, 0.0f));
+        qel::Matrix4BuildTranslation(current[2], Vector3(1.0f, 10.0f, 0.0f));
+        qel::Matrix4BuildTranslation(current[3], Vector3(1.0f, 15.0f, 0.0f));
+        instance.object = &object.entry;
+        instance.model = &skeleton.model;
+        instance.boneMatrices = current + 1;
+    }
+    qel::Matrix4& Bone(int32_t b) { return current[b + 1]; }
+    Vector3 At(int32_t b) { return Vector3(Bone(b).m[3][0], Bone(b).m[3][1], Bone(b).m[3][2]); }
+};
+
+float TurnFromRest(const BoneSpringLinkState& link) {
+    const qel::Quat r = qel::QuatProduct(qel::QuatConjugated(link.rest), link.current);
+    return 2.0f * std::acos(std::fmin(1.0f, std::fabs(r.w)));
+}
+
+TEST_F(BoneMotion, SpringLinkNeverPassesItsMaximumAngleEvenInAHugeFrame) {
+    const float limits[] = {0.1f, 0.5f, 1.2f};
+    for (float limit : limits) {
+        SpringPair pair(BoneSpringLink{0, 1, 0, 1.0f, 0.1f, -500.0f, 0.0f, 1000.0f, limit},
+                        BoneSpringLink{1, 2, 0, 1.0f, 0.1f, 0.0f, 0.0f, 1000.0f, 3.0f});
+        BoneSpringSet springs(&pair.instance);
+        springs.Setup();
+        ASSERT_EQ(springs.LinkCount(), 2);
+        for (float frameTime : {1.0f, 300.0f, 30000.0f}) {
+            springs.Update(frameTime);
+            EXPECT_LE(TurnFromRest(springs.chains[0].links[0]), limit + 1e-4f) << limit << " " << frameTime;
+            for (int32_t b = 0; b < 3; ++b)
+                for (int r = 0; r < 4; ++r)
+                    for (int c = 0; c < 4; ++c) EXPECT_TRUE(std::isfinite(pair.Bone(b).m[r][c]));
+        }
+        EXPECT_GT(TurnFromRest(springs.chains[0].links[0]), 0.0f) << "gravity did turn it";
+    }
+}
+
+TEST_F(BoneMotion, SecondSpringLinkBuildsOnTheFirstLinksNewMatrix) {
+    SpringPair pair(BoneSpringLink{0, 1, 0, 1.0f, 0.1f, -50.0f, 0.0f, 100.0f, 1.0f},
+                    BoneSpringLink{1, 2, 0, 1.0f, 0.1f, 0.0f, 0.0f, 100.0f, 1.0f});
+    BoneSpringSet springs(&pair.instance);
+    springs.Setup();
+    springs.Update(3.0f);
+    ASSERT_GT(TurnFromRest(springs.chains[0].links[0]), 0.01f);
+    // The second link is at rest: bone 1 takes its rest turn in bone 0's new
+    // frame, and bone 2 hangs at its rest offset from that.
+    EXPECT_NEAR(TurnFromRest(springs.chains[0].links[1]), 0.0f, 1e-5f);
+    const Vector3 down = pair.At(1) - pair.At(0);
+    const Vector3 below = pair.At(2) - pair.At(1);
+    EXPECT_NEAR(qel::Vector3Length(below), 5.0f, 1e-4f);
+    EXPECT_NEAR(qel::Vector3Dot(down, below) / (qel::Vector3Length(down) * 5.0f), 1.0f, 1e-4f)
+        << "bone 2 follows the line of the turned bone 1";
+    EXPECT_GT(std::fabs(pair.At(2).z), 0.05f);
+}
+
+TEST_F(BoneMotion, AfterASpringResetTheEndBoneDragsNothing) {
+    for (bool reset : {false, true}) {
+        SpringPair pair(BoneSpringLink{0, 1, 0, 1.0f, 0.5f, 0.0f, 5.0f, 100.0f, 1.0f},
+                        BoneSpringLink{1, 2, 0, 1.0f, 0.5f, 0.0f, 0.0f, 100.0f, 1.0f});
+        BoneSpringSet springs(&pair.instance);
+        springs.Setup();
+        // The end bone was somewhere else a frame ago.
+        springs.chains[0].links[0].previousB = Vector3(1.0f, 10.0f, 6.0f);
+        springs.chains[0].links[0].velocity = Vector3(0.3f, 0.0f, 0.0f);
+        if (reset) springs.Reset();
+        springs.Update(1.0f);
+        const float turn = TurnFromRest(springs.chains[0].links[0]);
+        if (reset) {
+            EXPECT_NEAR(turn, 0.0f, 1e-6f);
+            EXPECT_NEAR(pair.At(1).y, 10.0f, 1e-5f);
+            EXPECT_NEAR(pair.At(1).z, 0.0f, 1e-5f);
+        } else {
+            EXPECT_GT(turn, 1e-3f);
+        }
+    }
+}
+
+TEST_F(BoneMotion, NonFiniteSpringVelocityIsZeroedAndThePoseStaysFinite) {
+    SpringPair pair(BoneSpringLink{0, 1, 0, 1.0f, 0.5f, 0.0f, 0.0f, 100.0f, 1.0f},
+                    BoneSpringLink{1, 2, 0, 1.0f, 0.5f, 0.0f, 0.0f, 100.0f, 1.0f});
+    BoneSpringSet springs(&pair.instance);
+    springs.Setup();
+    springs.chains[0].links[0].velocity = Vector3(NAN, 0.0f, INFINITY);
     springs.Update(1.0f);
-    EXPECT_NEAR(current[2].m[3][1], 10.0f, 1e-4f) << "a spring at rest leaves b where it was";
+    const Vector3 v = springs.chains[0].links[0].velocity;
+    EXPECT_EQ(v.x, 0.0f);
+    EXPECT_EQ(v.z, 0.0f);
+    for (int32_t b = 0; b < 3; ++b)
+        for (int r = 0; r < 4; ++r)
+            for (int c = 0; c < 4; ++c) EXPECT_TRUE(std::isfinite(pair.Bone(b).m[r][c])) << b;
+    springs.Update(1.0f);
+    EXPECT_NEAR(pair.At(2).y, 15.0f, 1e-3f) << "and the next frame is sound";
 }
 
 // The demo swing as datagen writes it: born without a drawn model, its chain
@@ -540,14 +660,14 @@ TEST_F(BoneMotion, DemoSwingTakesItsRestPoseFromItsSegmentTableAndSwingsDown) {
     ASSERT_NE(i, nullptr);
     ASSERT_EQ(INSTANCE_GetBoneCount(i), 5);
     auto* chains = static_cast<BoneChains*>(i->boneChains);
-    auto* springs = static_cast<BoneSprings*>(i->boneSprings);
+    auto* springs = static_cast<BoneSpringSet*>(i->boneSprings);
     ASSERT_NE(chains, nullptr);
     ASSERT_NE(springs, nullptr);
     ASSERT_EQ(chains->chains.size(), 1u);
     EXPECT_FLOAT_EQ(chains->chains[0].length, 20.0f);
     EXPECT_EQ(chains->current[3].parent, 2);
-    ASSERT_EQ(springs->springs.size(), 1u);
-    EXPECT_FLOAT_EQ(springs->springs[0].target.z, 15.0f);
+    ASSERT_EQ(springs->LinkCount(), 1);
+    EXPECT_FLOAT_EQ(springs->chains[0].links[0].restOffset.m[3][2], 15.0f);
 
     for (int32_t frame = 0; frame < 400; ++frame) INSTANCE_UpdateBoneMotion(i, 1.0f);
     const qel::Matrix4* m = i->boneMatrices;
@@ -593,4 +713,94 @@ TEST(BoneMotionData, ASegmentTableOutsideTheObjectFailsTheCheck) {
     EXPECT_EQ(why, "model segments outside the object");
     table->segmentCount = 5;
     EXPECT_TRUE(ObjectDefinition_Check(def, section.Size(), &why)) << why;
+}
+
+// The demo arm as datagen writes it: born with its limb IK and its spring
+// link made from its data; with the limb switched on and a target in reach of
+// its hinge, the pose pass bends it there and every bone stays a finite
+// rotation.
+TEST_F(BoneMotion, DemoArmIsBornWithItsLimbAndSpringAndBendsToATarget) {
+    LoadedSection section(datagen::BuildObjectSection(724, datagen::DemoArmDefinition()));
+    std::string why;
+    ASSERT_TRUE(ObjectDefinition_Check(section.As<ObjectDefinition>(), section.Size(), &why)) << why;
+    ObjectTrackerEntry entry;
+    entry.objectData = section.As<ObjectDefinition>();
+    entry.dataSize = section.Size();
+    entry.state = kObjectStateLoaded;
+    Instance* i = INSTANCE_BirthObject(0, Vector3(), Vector3(), nullptr, &entry, 0, true, 0, 0);
+    ASSERT_NE(i, nullptr);
+    ASSERT_EQ(INSTANCE_GetBoneCount(i), 4);
+    auto* limbs = static_cast<LimbLockData*>(i->limbLockData);
+    auto* springs = static_cast<BoneSpringSet*>(i->boneSprings);
+    ASSERT_NE(limbs, nullptr);
+    ASSERT_NE(springs, nullptr);
+    ASSERT_EQ(limbs->LimbCount(), 1);
+    ASSERT_NE(limbs->GetLimb(0), nullptr);
+    EXPECT_NE(limbs->FindJointLimit(0, 2), nullptr);
+    EXPECT_EQ(springs->LinkCount(), 1);
+
+    // The animation leaves the arm in its rest pose, at the instance's place.
+    std::vector<qel::Matrix4> rest;
+    std::vector<int32_t> parents;
+    ASSERT_EQ(INSTANCE_GetBoneRestPose(i, rest, parents), 4);
+    auto pose = [&] {
+        for (int32_t b = 0; b < 4; ++b) i->boneMatrices[b] = rest[static_cast<size_t>(b)];
+    };
+    pose();
+    INSTANCE_UpdateBoneMotion(i, 1.0f);
+    EXPECT_NEAR(i->boneMatrices[3].m[3][0], 30.0f, 1e-4f) << "an off limb and a resting spring keep the pose";
+    limbs->ActivateLimbNow(0);
+    LimbIKRecord record;
+    record.position = Vector3(15.0f, 15.0f, 0.0f);
+    limbs->SetLimbRecord(0, record);
+    for (int32_t frame = 0; frame < 5; ++frame) {
+        pose();
+        INSTANCE_UpdateBoneMotion(i, 1.0f);
+    }
+    const qel::Matrix4* m = i->boneMatrices;
+    for (int32_t b = 0; b < 4; ++b) {
+        for (int r = 0; r < 4; ++r)
+            for (int c = 0; c < 4; ++c) ASSERT_TRUE(std::isfinite(m[b].m[r][c])) << b;
+        for (int r = 0; r < 3; ++r)
+            EXPECT_NEAR(qel::Vector3Length(Vector3(m[b].m[r][0], m[b].m[r][1], m[b].m[r][2])), 1.0f, 1e-4f) << b;
+    }
+    EXPECT_GT(m[2].m[3][1], 1.0f) << "the arm bent toward the target";
+
+    INSTANCE_Destroy(i, false);
+    EXPECT_EQ(i->limbLockData, nullptr);
+    DestroyAll();
+}
+
+TEST(BoneMotionData, LimbTablesMustLieInTheObject) {
+    LoadedSection section(datagen::BuildObjectSection(724, datagen::DemoArmDefinition()));
+    const ObjectDefinition* def = section.As<ObjectDefinition>();
+    auto* block = def->block.Get();
+    auto* ik = const_cast<LimbIKData*>(block->ikData.Get());
+    auto* locks = const_cast<LimbLockBlock*>(block->limbLocks.Get());
+    ASSERT_NE(ik, nullptr);
+    ASSERT_NE(locks, nullptr);
+    struct Case {
+        const char* label;
+        int32_t* word;
+        int32_t bad;
+        const char* reason;
+    } cases[] = {
+        {"limbs past the object", &ik->limbCount, 100000, "limb IK tables outside the object"},
+        {"a negative limb count", &ik->limbCount, -1, "negative limb IK count"},
+        {"a chain past the object", &const_cast<LimbIKDefinition*>(ik->limbs.Get())->entryCount, 100000,
+         "limb chain outside the object"},
+        {"limits past the object", &const_cast<JointLimitTable*>(ik->limitTables.Get())->count, 100000,
+         "joint limits outside the object"},
+        {"lock definitions past the object", reinterpret_cast<int32_t*>(&locks->definitionCount), 100000,
+         "limb-lock definitions outside the object"},
+    };
+    for (const Case& c : cases) {
+        std::string why;
+        const int32_t kept = *c.word;
+        *c.word = c.bad;
+        EXPECT_FALSE(ObjectDefinition_Check(def, section.Size(), &why)) << c.label;
+        EXPECT_EQ(why, c.reason) << c.label;
+        *c.word = kept;
+        EXPECT_TRUE(ObjectDefinition_Check(def, section.Size(), &why)) << c.label << ": " << why;
+    }
 }

@@ -264,6 +264,9 @@ void AddDemoLevelObjects(ArchiveWriter& archive) {
     ResFileSpec door;
     door.sections = {BuildObjectSection(kDemoDoorObjectId, DemoDoorDefinition())};
     archive.AddFile(std::string(kDemoLanguageFolder) + "\\demo_door.res", BuildResFile(door));
+    ResFileSpec arm;
+    arm.sections = {BuildObjectSection(kDemoArmObjectId, DemoArmDefinition())};
+    archive.AddFile(std::string(kDemoLanguageFolder) + "\\demo_arm.res", BuildResFile(arm));
 }
 
 static ResSectionSpec DemoUnlockablesSection() {

@@ -887,6 +887,8 @@ LevelSpec DemoStartLevel() {
     // Intro 719: the graph prop, whose graph loops, blends into a faster
     // play-once state after 45 frames and comes back at its end.
     place(kDemoGraphPropObjectId, 719, "graphprop", -120.0f, 40.0f);
+    // Intro 725: the arm, in "main" beside the graph prop.
+    place(kDemoArmObjectId, 725, "arm", -160.0f, 40.0f);
     // One sound marker: a trigger that sets sound variable 7 to 3 when the unit
     // loads, and one whose action code (7) names no action.
     LevelSoundMarkerSpec marker;

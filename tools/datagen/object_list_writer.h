@@ -47,6 +47,9 @@ inline constexpr uint16_t kDemoLeverObjectId = 716;
 // articulated object on a motorised hinge), placed in the start unit.
 inline constexpr uint16_t kDemoWallObjectId = 720;
 inline constexpr uint16_t kDemoDoorObjectId = 722;
+// "demo_arm": a four-bone arm with limb IK, a limb lock and a spring link,
+// placed in the start unit.
+inline constexpr uint16_t kDemoArmObjectId = 724;
 // "demo_inert" (family 44: a process that does nothing, no messages) and
 // "demo_stateonly" (family 45: messages forwarded to a state it never has),
 // both physical objects placed in the start unit.

@@ -415,16 +415,96 @@ void LayoutBoneSprings(SectionLayout& layout, uint32_t patch, const BoneSpringSp
     BoneSpringData data{};
     data.groupCount = static_cast<uint32_t>(spec.groups.size());
     data.scratchSize = spec.scratchSize;
+    data.chainCount = static_cast<uint32_t>(spec.chains.size());
     const uint32_t at = layout.AddRecord(data);
     layout.Ref(patch, at);
-    if (spec.groups.empty()) return;
-    std::vector<BoneSpringGroup> groups(spec.groups.size());
-    for (size_t i = 0; i < groups.size(); ++i) groups[i].pairCount = static_cast<uint32_t>(spec.groups[i].size());
-    const uint32_t first = layout.AddArray(groups);
-    layout.Ref(at + offsetof(BoneSpringData, groups), first);
-    for (size_t i = 0; i < groups.size(); ++i)
-        RefArray(layout, first + static_cast<uint32_t>(i * sizeof(BoneSpringGroup) + offsetof(BoneSpringGroup, pairs)),
-                 spec.groups[i]);
+    if (!spec.groups.empty()) {
+        std::vector<BoneSpringGroup> groups(spec.groups.size());
+        for (size_t i = 0; i < groups.size(); ++i) groups[i].chainCount = static_cast<uint32_t>(spec.groups[i].size());
+        const uint32_t first = layout.AddArray(groups);
+        layout.Ref(at + offsetof(BoneSpringData, groups), first);
+        for (size_t i = 0; i < groups.size(); ++i)
+            RefArray(layout,
+                     first + static_cast<uint32_t>(i * sizeof(BoneSpringGroup) + offsetof(BoneSpringGroup, chains)),
+                     spec.groups[i]);
+    }
+    if (!spec.chains.empty()) {
+        std::vector<BoneSpringChain> chains(spec.chains.size());
+        for (size_t i = 0; i < chains.size(); ++i) chains[i].linkCount = static_cast<uint32_t>(spec.chains[i].size());
+        const uint32_t first = layout.AddArray(chains);
+        layout.Ref(at + offsetof(BoneSpringData, chains), first);
+        for (size_t i = 0; i < chains.size(); ++i)
+            RefArray(layout,
+                     first + static_cast<uint32_t>(i * sizeof(BoneSpringChain) + offsetof(BoneSpringChain, links)),
+                     spec.chains[i]);
+    }
+}
+
+void LayoutLimbIK(SectionLayout& layout, uint32_t patch, const LimbIKSpec& spec) {
+    LimbIKData data = spec.record;
+    data.turnSpeed = nullptr;
+    data.limbs = nullptr;
+    data.limitTables = nullptr;
+    data.exclusionSets = nullptr;
+    data.limbCount = static_cast<int32_t>(spec.limbs.size());
+    data.limitTableCount = static_cast<int32_t>(spec.limitTables.size());
+    data.exclusionSetCount = static_cast<int32_t>(spec.exclusionSets.size());
+    const uint32_t at = layout.AddRecord(data);
+    layout.Ref(patch, at);
+    if (spec.turnSpeed > 0.0f) layout.Ref(at + offsetof(LimbIKData, turnSpeed), layout.AddRecord(spec.turnSpeed));
+    if (!spec.limbs.empty()) {
+        std::vector<LimbIKDefinition> limbs;
+        for (const LimbIKSpec::Limb& l : spec.limbs) {
+            LimbIKDefinition d = l.record;
+            d.entries = nullptr;
+            d.entryCount = static_cast<int32_t>(l.entries.size());
+            limbs.push_back(d);
+        }
+        const uint32_t first = layout.AddArray(limbs);
+        layout.Ref(at + offsetof(LimbIKData, limbs), first);
+        for (size_t i = 0; i < limbs.size(); ++i)
+            RefArray(layout, first + static_cast<uint32_t>(i * sizeof(LimbIKDefinition)), spec.limbs[i].entries);
+    }
+    if (!spec.limitTables.empty()) {
+        std::vector<JointLimitTable> tables(spec.limitTables.size());
+        for (size_t i = 0; i < tables.size(); ++i) tables[i].count = static_cast<int32_t>(spec.limitTables[i].size());
+        const uint32_t first = layout.AddArray(tables);
+        layout.Ref(at + offsetof(LimbIKData, limitTables), first);
+        for (size_t i = 0; i < tables.size(); ++i)
+            RefArray(layout, first + static_cast<uint32_t>(i * sizeof(JointLimitTable)), spec.limitTables[i]);
+    }
+    if (!spec.exclusionSets.empty()) {
+        std::vector<LimbExclusionSet> sets(spec.exclusionSets.size());
+        for (size_t i = 0; i < sets.size(); ++i) sets[i].count = static_cast<int32_t>(spec.exclusionSets[i].size());
+        const uint32_t first = layout.AddArray(sets);
+        layout.Ref(at + offsetof(LimbIKData, exclusionSets), first);
+        for (size_t i = 0; i < sets.size(); ++i)
+            RefArray(layout, first + static_cast<uint32_t>(i * sizeof(LimbExclusionSet)), spec.exclusionSets[i]);
+    }
+}
+
+void LayoutLimbLocks(SectionLayout& layout, uint32_t patch, const std::vector<LimbLockSpec>& spec) {
+    LimbLockBlock block{};
+    block.definitionCount = static_cast<uint32_t>(spec.size());
+    const uint32_t at = layout.AddRecord(block);
+    layout.Ref(patch, at);
+    std::vector<LimbLockDefinition> definitions;
+    for (const LimbLockSpec& l : spec) {
+        LimbLockDefinition d = l.record;
+        d.blendOutLimbs = nullptr;
+        d.triggers = nullptr;
+        d.blendOutLimbCount = static_cast<uint16_t>(l.blendOutLimbs.size());
+        d.triggerCount = static_cast<uint16_t>(l.triggers.size());
+        definitions.push_back(d);
+    }
+    if (definitions.empty()) return;
+    const uint32_t first = layout.AddArray(definitions);
+    layout.Ref(at + offsetof(LimbLockBlock, definitions), first);
+    for (size_t i = 0; i < definitions.size(); ++i) {
+        const uint32_t d = first + static_cast<uint32_t>(i * sizeof(LimbLockDefinition));
+        RefArray(layout, d + offsetof(LimbLockDefinition, blendOutLimbs), spec[i].blendOutLimbs);
+        RefArray(layout, d + offsetof(LimbLockDefinition, triggers), spec[i].triggers);
+    }
 }
 
 }  // namespace
@@ -485,6 +565,9 @@ void LayoutObjectDefinition(SectionLayout& layout, const ObjectDefinitionSpec& s
             LayoutBoneChains(layout, blockAt + offsetof(ObjectDefinitionBlock, boneChains), *spec.boneChains);
         if (spec.boneSprings)
             LayoutBoneSprings(layout, blockAt + offsetof(ObjectDefinitionBlock, boneSprings), *spec.boneSprings);
+        if (spec.limbIK) LayoutLimbIK(layout, blockAt + offsetof(ObjectDefinitionBlock, ikData), *spec.limbIK);
+        if (!spec.limbLocks.empty())
+            LayoutLimbLocks(layout, blockAt + offsetof(ObjectDefinitionBlock, limbLocks), spec.limbLocks);
         if (spec.animGraph)
             layout.Ref(blockAt + offsetof(ObjectDefinitionBlock, animGraph), LayoutAnimStateGraph(layout, *spec.animGraph));
         if (!spec.extraGraphs.empty()) {
@@ -929,10 +1012,73 @@ ObjectDefinitionSpec DemoSwingDefinition() {
     chains.rows = {row};
     swing.boneChains = chains;
     BoneSpringSpec springs;
-    springs.groups = {{BoneSpringPair{0, 4, 0.05f}}};
+    // One link turning bone 0 with bone 4 at its end: a loose spring (w 0.05)
+    // that barely feels gravity or the end's motion.
+    springs.groups = {{0}};
+    springs.chains = {{BoneSpringLink{0, 4, 0, 0.05f, 0.3f, 0.001f, 0.001f, 4.0f, 0.5f}}};
     springs.scratchSize = 64;
     swing.boneSprings = springs;
     return swing;
+}
+
+ObjectDefinitionSpec DemoArmDefinition() {
+    ObjectDefinitionSpec arm;
+    // Never suspended by distance, so its limb runs wherever the players are.
+    arm.flags = kObjectClassNeverCulled;
+    ObjectModelSpec model;
+    model.segmentCount = 4;
+    model.segments = {ObjectModelSegment{-1, 0, {0.0f, 0.0f, 0.0f}}, ObjectModelSegment{0, 0, {10.0f, 0.0f, 0.0f}},
+                      ObjectModelSegment{1, 0, {10.0f, 0.0f, 0.0f}}, ObjectModelSegment{2, 0, {10.0f, 0.0f, 0.0f}}};
+    arm.modelRecords = {model};
+    arm.modelSlots = {0};
+
+    LimbIKSpec ik;
+    ik.record.maxIterations = 8;
+    ik.record.tolerance = 0.5f;
+    LimbIKSpec::Limb limb;
+    limb.record.chainKind = kLimbChainThreeSegment;
+    limb.record.solveOrder = 1;
+    limb.record.orientationSource = kLimbOrientationAnimated;
+    limb.record.limitTable = 0;
+    limb.record.weight = 1.0f;
+    limb.record.blendOutTime = 3.0f;
+    for (int16_t b = 0; b < 4; ++b) limb.entries.push_back(LimbIKChainEntry{b, 0, 1.0f, uint8_t(b == 1 || b == 2), {}});
+    ik.limbs = {limb};
+    // The middle bone bends its upper bone about z, one way only.
+    JointLimitRecord hinge{};
+    hinge.bone = 2;
+    hinge.kind = kJointLimitHinge;
+    hinge.axis[2] = 1.0f;
+    hinge.angles[0] = 0.0f;
+    hinge.angles[1] = 90.0f;
+    ik.limitTables = {{hinge}};
+    arm.limbIK = ik;
+
+    // Probes down bone 0's z axis for a floor below the tip, locks on
+    // trigger 1 and lets go on trigger 2.
+    LimbLockSpec lock;
+    lock.record.limb = 0;
+    lock.record.probeMode = 1;
+    lock.record.lockKind = 1;
+    lock.record.lockId = 1;
+    lock.record.releaseId = 2;
+    lock.record.minNormalZ = 0.5f;
+    lock.record.probeStart = 20.0f;
+    lock.record.probeEnd = 40.0f;
+    lock.record.surfaceOffset = 1.0f;
+    lock.record.blendIn = 2;
+    lock.record.blendOut = 3;
+    lock.record.flags = kLimbLockEnabled;
+    lock.record.maxSlope = 45.0f;
+    arm.limbLocks = {lock};
+
+    // The tip hangs from bone 2 by a spring link without gravity or drag: it
+    // holds its rest offset unless something moves it.
+    BoneSpringSpec springs;
+    springs.groups = {{0}};
+    springs.chains = {{BoneSpringLink{2, 3, 0, 2.0f, 0.5f, 0.0f, 0.0f, 4.0f, 0.5f}}};
+    arm.boneSprings = springs;
+    return arm;
 }
 
 ObjectDefinitionSpec DemoDropBoxDefinition() {

@@ -116,9 +116,34 @@ struct BoneChainSpec {
     std::vector<BoneChainRow> rows;
 };
 
-// The definition's bone springs: pairs by group and the scratch size.
+// The definition's limb IK data: the counts and tolerance of `record` (its
+// references are filled in), the turning speed (0: none), the limbs with their
+// chains, the joint-limit tables and the exclusion sets.
+struct LimbIKSpec {
+    LimbIKData record{};
+    float turnSpeed = 0.0f;
+    struct Limb {
+        LimbIKDefinition record{};
+        std::vector<LimbIKChainEntry> entries;
+    };
+    std::vector<Limb> limbs;
+    std::vector<std::vector<JointLimitRecord>> limitTables;
+    std::vector<std::vector<int32_t>> exclusionSets;
+};
+
+// The definition's limb locks: each definition (its references filled in)
+// with its blended-out limbs and its trigger rows.
+struct LimbLockSpec {
+    LimbLockDefinition record{};
+    std::vector<int32_t> blendOutLimbs;
+    std::vector<LimbLockTrigger> triggers;
+};
+
+// The definition's bone springs: the chains' links, the groups' chain
+// indices and the scratch size.
 struct BoneSpringSpec {
-    std::vector<std::vector<BoneSpringPair>> groups;
+    std::vector<std::vector<int32_t>> groups;
+    std::vector<std::vector<BoneSpringLink>> chains;
     uint32_t scratchSize = 0;
 };
 
@@ -238,6 +263,8 @@ struct ObjectDefinitionSpec {
     std::optional<ClothSetupSpec> cloth;        // in the definition block
     std::optional<BoneChainSpec> boneChains;    // in the definition block
     std::optional<BoneSpringSpec> boneSprings;  // in the definition block
+    std::optional<LimbIKSpec> limbIK;           // in the definition block
+    std::vector<LimbLockSpec> limbLocks;        // in the definition block
     // The health its instances get (ObjectHealthRecord, in the definition
     // block); none: they cannot be hurt.
     struct Health {
@@ -304,6 +331,12 @@ ObjectDefinitionSpec DemoClothDefinition();
 // bones 1-3 sticks out sideways from bone 0 and swings down as one chain under
 // gravity, with bone 4 held above bone 0 by a spring.
 ObjectDefinitionSpec DemoSwingDefinition();
+// "demo_arm": four bones in a chain through the model's segment table (each
+// 10 along x from the one before), no drawn model; one limb over the chain
+// (three-segment solver, a hinge of [0, 90] degrees about z on its middle
+// bone, 8 iterations, tolerance 0.5), one limb-lock definition of that limb
+// and one spring chain of one link (no gravity, no drag) at its tip.
+ObjectDefinitionSpec DemoArmDefinition();
 // "demo_turntable": a two-bone skeleton through the model's segment table
 // (bone 1 40 above the root), no drawn model, animation-list entry 0 the
 // stored "demo_turn", one looping request of it and default animation 0, and

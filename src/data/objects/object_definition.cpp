@@ -31,12 +31,14 @@ enum RecordKind : uint32_t {
     kStrands, kStrandParticles, kStrandConstraints, kPoseSamples, kCloth, kClothConfigurations, kClothGroups,
     kClothCollisionSets, kClothConfigurationGroups, kClothGroupStrands, kClothColliders, kHealth,
     kHealthMultipliers, kMarkupRecords, kMarkupPolylines, kBoneChainData, kBoneChains, kBoneChainLinks,
-    kBoneChainRows, kBoneSpringData, kBoneSpringGroups, kBoneSpringPairs, kGraphStateGraph, kGraphStates,
-    kGraphTransitions, kGraphConditionGroups,
+    kBoneChainRows, kBoneSpringData, kBoneSpringGroups, kBoneSpringGroupChains, kBoneSpringChains, kBoneSpringLinks,
+    kGraphStateGraph, kGraphStates, kGraphTransitions, kGraphConditionGroups,
     kGraphConditions, kGraphPipeline, kGraphNodes, kGraphConnections, kGraphPorts, kGraphNodeNames, kGraphNodeData,
     kGraphMessages,
     kAnimProcessor, kAnimRequests, kAnimRangeLists, kExtraGraphs,
     kModelSegments, kSounds, kParticleChainList, kParticleChains, kPrimitiveEntries, kJointMarkers, kBlendMatrices,
+    kIkData, kIkTurnSpeed, kIkLimbs, kIkChainEntries, kIkLimitTables, kIkLimits, kIkExclusionSets, kIkExclusionLimbs,
+    kLockBlock, kLockDefinitions, kLockLimbs, kLockTriggers,
 };
 
 // `count` records of `stride` bytes inside the section, noted as one record of `kind`.
@@ -368,8 +370,15 @@ const char* SecondaryMotionOutside(const SectionSpan& span, SectionRecords& reco
             return "bone spring groups outside the object";
         for (uint32_t g = 0; g < s.groupCount; ++g) {
             const BoneSpringGroup& group = s.groups.Get()[g];
-            if (!Take(span, records, group.pairs.Offset(), group.pairCount, sizeof(BoneSpringPair), 4, kBoneSpringPairs))
-                return "bone spring pairs outside the object";
+            if (!Take(span, records, group.chains.Offset(), group.chainCount, 4, 4, kBoneSpringGroupChains))
+                return "bone spring group chains outside the object";
+        }
+        if (!Take(span, records, s.chains.Offset(), s.chainCount, sizeof(BoneSpringChain), 4, kBoneSpringChains))
+            return "bone spring chains outside the object";
+        for (uint32_t c = 0; c < s.chainCount; ++c) {
+            const BoneSpringChain& chain = s.chains.Get()[c];
+            if (!Take(span, records, chain.links.Offset(), chain.linkCount, sizeof(BoneSpringLink), 4, kBoneSpringLinks))
+                return "bone spring links outside the object";
         }
     }
     int32_t graphBudget = kAnimGraphMaxGraphs;
@@ -486,6 +495,60 @@ bool ObjectDefinition_CheckAnimGraph(const void* item, uint32_t size, std::strin
     return true;
 }
 
+namespace {
+
+// The limb IK data and the limb-lock block: every table inside the object.
+// What the tables name (bones, limbs) is checked against the model at birth.
+const char* LimbDataOutside(const SectionSpan& span, SectionRecords& records, const ObjectDefinitionBlock& d) {
+    if (const uint32_t at = d.ikData.Offset(); at != 0) {
+        if (!Take(span, records, at, 1, sizeof(LimbIKData), 4, kIkData)) return "limb IK data outside the object";
+        const LimbIKData& ik = *d.ikData.Get();
+        if (ik.limbCount < 0 || ik.limitTableCount < 0 || ik.exclusionSetCount < 0) return "negative limb IK count";
+        if (!Take(span, records, ik.turnSpeed.Offset(), ik.turnSpeed.IsNull() ? 0 : 1, 4, 4, kIkTurnSpeed) ||
+            !Take(span, records, ik.limbs.Offset(), static_cast<uint32_t>(ik.limbCount), sizeof(LimbIKDefinition), 4,
+                  kIkLimbs) ||
+            !Take(span, records, ik.limitTables.Offset(), static_cast<uint32_t>(ik.limitTableCount),
+                  sizeof(JointLimitTable), 4, kIkLimitTables) ||
+            !Take(span, records, ik.exclusionSets.Offset(), static_cast<uint32_t>(ik.exclusionSetCount),
+                  sizeof(LimbExclusionSet), 4, kIkExclusionSets))
+            return "limb IK tables outside the object";
+        for (int32_t l = 0; l < ik.limbCount; ++l) {
+            const LimbIKDefinition& limb = ik.limbs.Get()[l];
+            if (limb.entryCount < 0 || !Take(span, records, limb.entries.Offset(), static_cast<uint32_t>(limb.entryCount),
+                                             sizeof(LimbIKChainEntry), 4, kIkChainEntries))
+                return "limb chain outside the object";
+        }
+        for (int32_t t = 0; t < ik.limitTableCount; ++t) {
+            const JointLimitTable& table = ik.limitTables.Get()[t];
+            if (table.count < 0 || !Take(span, records, table.records.Offset(), static_cast<uint32_t>(table.count),
+                                         sizeof(JointLimitRecord), 4, kIkLimits))
+                return "joint limits outside the object";
+        }
+        for (int32_t e = 0; e < ik.exclusionSetCount; ++e) {
+            const LimbExclusionSet& set = ik.exclusionSets.Get()[e];
+            if (set.count < 0 ||
+                !Take(span, records, set.limbs.Offset(), static_cast<uint32_t>(set.count), 4, 4, kIkExclusionLimbs))
+                return "limb exclusion set outside the object";
+        }
+    }
+    if (const uint32_t at = d.limbLocks.Offset(); at != 0) {
+        if (!Take(span, records, at, 1, sizeof(LimbLockBlock), 4, kLockBlock)) return "limb-lock block outside the object";
+        const LimbLockBlock& block = *d.limbLocks.Get();
+        if (!Take(span, records, block.definitions.Offset(), block.definitionCount, sizeof(LimbLockDefinition), 4,
+                  kLockDefinitions))
+            return "limb-lock definitions outside the object";
+        for (uint32_t k = 0; k < block.definitionCount; ++k) {
+            const LimbLockDefinition& def = block.definitions.Get()[k];
+            if (!Take(span, records, def.blendOutLimbs.Offset(), def.blendOutLimbCount, 4, 4, kLockLimbs) ||
+                !Take(span, records, def.triggers.Offset(), def.triggerCount, sizeof(LimbLockTrigger), 4, kLockTriggers))
+                return "limb-lock tables outside the object";
+        }
+    }
+    return nullptr;
+}
+
+}  // namespace
+
 bool ObjectDefinition_Check(const ObjectDefinition* def, uint32_t size, std::string* why) {
     if (!def || size < sizeof(ObjectDefinition)) return Fail(why, "shorter than an object definition");
     const SectionSpan span(def, size);
@@ -564,6 +627,7 @@ bool ObjectDefinition_Check(const ObjectDefinition* def, uint32_t size, std::str
             return Fail(why, "pose-sample descriptors outside the object");
         if (!ClothInside(span, records, block->cloth.Offset())) return Fail(why, "cloth set-up outside the object");
         if (const char* outside = SecondaryMotionOutside(span, records, *block)) return Fail(why, outside);
+        if (const char* outside = LimbDataOutside(span, records, *block)) return Fail(why, outside);
         if (!Take(span, records, block->sounds.Offset(), block->soundCount, sizeof(ObjectSoundEntry), 4, kSounds))
             return Fail(why, "sound table outside the object");
         if (const char* bad = ParticleChainsBad(span, records, block->particleChains.Offset())) return Fail(why, bad);

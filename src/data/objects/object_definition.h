@@ -19,6 +19,7 @@
 #include <string>
 
 #include "anim/anim_graph_data.h"
+#include "anim/limb_ik_data.h"
 #include "core/memory/ref32.h"
 
 // ---- Definition block -------------------------------------------------------
@@ -95,8 +96,13 @@ struct ObjectDefinitionBlock {
     uint32_t hasGraph;
     uint32_t extraGraphCount;                            // 88
     qel::Ref32<qel::Ref32<AnimStateData>> extraGraphs;   // 92: [extraGraphCount]
+    // 96: the limb IK data and the limb-lock block (definitions with their
+    // trigger rows), here for the reason above.
+    qel::Ref32<LimbIKData> ikData;                       // 96: 0 = no limb IK
+    qel::Ref32<LimbLockBlock> limbLocks;                 // 100: 0 = no limb locks
 };
-static_assert(sizeof(ObjectDefinitionBlock) == 96);
+static_assert(sizeof(ObjectDefinitionBlock) == 104);
+static_assert(offsetof(ObjectDefinitionBlock, ikData) == 96 && offsetof(ObjectDefinitionBlock, limbLocks) == 100);
 static_assert(offsetof(ObjectDefinitionBlock, hasGraph) == 84);
 static_assert(offsetof(ObjectDefinitionBlock, extraGraphCount) == 88);
 static_assert(offsetof(ObjectDefinitionBlock, extraGraphs) == 92);
@@ -609,28 +615,46 @@ static_assert(sizeof(BoneChainData) == 36);
 static_assert(offsetof(BoneChainData, defaults) == 16);
 static_assert(offsetof(BoneChainData, rows) == 32);
 
-// Bone springs: pairs of bones held at their rest placement by a spring of
-// stiffness w, in groups.
-struct BoneSpringPair {
-    int16_t boneA;
-    int16_t boneB;
-    float stiffness;
+// Bone springs: chains of links, each turning bone A about its model parent
+// with a damped angular spring pulled by gravity and by the motion of its end
+// bone B. Groups name the chains that run together.
+struct BoneSpringLink {
+    int16_t boneA;               // 0: the bone the link turns
+    int16_t boneB;               // 2: the link's end bone
+    uint32_t pad4;
+    float frequency;             // 8: w
+    float damping;               // 12: damping ratio z
+    float gravity;               // 16: g
+    float drag;                  // 20: k, response to the motion of the end
+    float maxSpeed;              // 24: per component of the angular velocity
+    float maxAngle;              // 28: radians from rest
 };
-static_assert(sizeof(BoneSpringPair) == 8);
+static_assert(sizeof(BoneSpringLink) == 32);
+static_assert(offsetof(BoneSpringLink, frequency) == 8 && offsetof(BoneSpringLink, maxAngle) == 28);
+
+struct BoneSpringChain {
+    uint32_t linkCount;
+    qel::Ref32<BoneSpringLink> links;            // 4: [linkCount], in chain order
+};
+static_assert(sizeof(BoneSpringChain) == 8);
 
 struct BoneSpringGroup {
-    uint32_t pairCount;
-    qel::Ref32<BoneSpringPair> pairs;            // [pairCount]
+    uint32_t chainCount;
+    qel::Ref32<int32_t> chains;                  // 4: [chainCount] indices into the chain table
+    uint32_t pad8[2];
 };
-static_assert(sizeof(BoneSpringGroup) == 8);
+static_assert(sizeof(BoneSpringGroup) == 16);
 
 inline constexpr uint32_t kBoneSpringMaxScratch = 0x10000;
 struct BoneSpringData {
     uint32_t groupCount;
     qel::Ref32<BoneSpringGroup> groups;          // 4: [groupCount]
     uint32_t scratchSize;                        // 8: bytes the simulation works in; at most kBoneSpringMaxScratch
+    qel::Ref32<BoneSpringChain> chains;          // 12: [chainCount]
+    uint32_t chainCount;                         // 16
 };
-static_assert(sizeof(BoneSpringData) == 12);
+static_assert(sizeof(BoneSpringData) == 20);
+static_assert(offsetof(BoneSpringData, chains) == 12);
 
 // ---- Health -------------------------------------------------------------------
 // An object that can be hurt gives each of its instances a health component:
