@@ -56,6 +56,10 @@ TEST_F(StreamUnits, AMainUnitLoadsBecomesMainAndIsFoundAgainByName) {
               kStreamUnitSetUp | kStreamUnitMain | kStreamUnitStreamedIn);
     EXPECT_EQ(notifier.events, (std::vector<std::string>{"loaded hall", "set up hall"}));
     EXPECT_EQ(STREAM_GetLevelWithID(12), unit->level);
+    // The scene reads the group's user word as its cells' shared ambient
+    // probe: the unit's id must not stand there.
+    ASSERT_NE(unit->cellGroup, nullptr);
+    EXPECT_EQ(unit->cellGroup->GetUserWord(), 0u);
 
     // The same name again (any case) starts no read and makes it the main unit.
     gGT.currentUnitId = 99;
