@@ -769,7 +769,7 @@ TEST_F(StreamUnits, TheDumpQueueStartsEmptyDumpsQueuedUnitsAndFlushesItsLists) {
 // The demo's start unit as datagen writes it: its wind field is live once the
 // unit is in, and the level names its ambience object and weather settings.
 TEST_F(StreamUnits, DemoStartUnitBringsItsWindAmbienceAndWeather) {
-    const datagen::LevelSpec spec = datagen::DemoStartLevel();
+    const datagen::LevelSpec spec = WithoutRenderResources(datagen::DemoStartLevel());
     WriteUnit("obn_1_aa_beginning", spec);
     for (const std::string& g : spec.streamGroups)
         m_stack.Write("StreamGroups/" + g + ".res", datagen::BuildStreamGroupFile(1));
