@@ -20,6 +20,9 @@ ArenaSceneBlock::ArenaSceneBlock(const SceneBlockSpec& spec) {
         const uint32_t word = qel::ArenaOffsetOf(m_block + fixup.targetOffset);
         std::memcpy(m_block + fixup.patchOffset, &word, 4);
     }
+    // Resources named by id are not loaded here: none, as the loader leaves
+    // a resource it cannot find.
+    for (const auto& fixup : section.table4) std::memset(m_block + size_t{fixup.patchWord} * 4, 0, 4);
     data = reinterpret_cast<qel::CellGroupData*>(m_block + root);
 }
 

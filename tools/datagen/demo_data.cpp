@@ -140,11 +140,13 @@ void AddDemoFiles(ArchiveWriter& archive) {
     archive.AddFile(kDemoTexturesPath, BuildDemoTextureResFile());
     AddDemoGlobalBanks(archive);
     AddDemoEffectObjects(archive);
-    archive.AddFile(std::string(kDemoLanguageFolder) + "\\shaderlib.res", BuildDemoShaderLibResFile());
+    // The demo terrain's resources travel in the shader library, which is in
+    // before any unit (the start unit's cell "main" names the terrain by id).
+    archive.AddFile(std::string(kDemoLanguageFolder) + "\\shaderlib.res",
+                    BuildDemoShaderLibResFile(DemoTerrainSections()));
     archive.AddFile(std::string(kDemoLanguageFolder) + "\\" + kDemoPadshockPath,
                     BuildPadshockLibrary(DemoPadshockEffects()));
     archive.AddFile(std::string(kDemoLanguageFolder) + "\\" + kDemoModelFile, BuildDemoModelResFile());
-    archive.AddFile(std::string(kDemoLanguageFolder) + "\\" + kDemoTerrainFile, BuildDemoTerrainResFile());
     archive.AddFile(std::string(kDemoLanguageFolder) + "\\" + kDemoStartUnitPath, BuildLevelResFile(DemoStartLevel()));
     AddDemoSaveIcons(archive);
     archive.AddFile(std::string(kDemoLanguageFolder) + "\\" + kDemoCorridorUnitPath,

@@ -3,6 +3,7 @@
 #include "datagen/demo_scripts.h"
 #include "datagen/light_writer.h"
 #include "datagen/object_list_writer.h"
+#include "datagen/terrain_writer.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -622,6 +623,8 @@ SceneBlockSpec DemoStartSceneBlock() {
     main.occluders = {0};
     main.firstSubCell = 2;
     main.subCellCount = 1;
+    // The demo terrain (its resources travel in the shader library).
+    main.terrain = {SceneTerrainSpec{kDemoTerrainId, 0, 0}};
     // x > 400: the alcove; elsewhere "main" itself, its grid box by the signs
     // of x and y.
     SceneBspNodeSpec alcoveSplit;

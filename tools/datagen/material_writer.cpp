@@ -292,7 +292,7 @@ MaterialSpec DemoCasterMaterialSpec() {
     return material;
 }
 
-Bytes BuildDemoShaderLibResFile() {
+Bytes BuildDemoShaderLibResFile(const std::vector<ResSectionSpec>& after) {
     ResFileSpec file;
     ResSectionSpec vertex;
     vertex.type = 9;
@@ -315,6 +315,7 @@ Bytes BuildDemoShaderLibResFile() {
                      BuildLightItemSection(kDemoSpotLightItemId,
                                            ShadowSpotLightRecord(255, 0, 0, 0.5f, 1000.0f, 1.0f, 1.2f, 1024)),
                      BuildEnvironmentItemSection(kDemoEnvironmentItemId, DemoEnvironmentRecord())};
+    file.sections.insert(file.sections.end(), after.begin(), after.end());
     return BuildResFile(file);
 }
 

@@ -83,6 +83,8 @@ Bytes BuildDemoPixelLibrary();
 Bytes BuildDemoLitPixelLibrary();
 MaterialSpec DemoMaterialSpec();
 MaterialSpec DemoCasterMaterialSpec();
-Bytes BuildDemoShaderLibResFile();
+// `after`: sections the bank carries after its own (resources that must be
+// in before any unit loads).
+Bytes BuildDemoShaderLibResFile(const std::vector<ResSectionSpec>& after = {});
 
 }  // namespace datagen

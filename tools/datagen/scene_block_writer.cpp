@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "datagen/texture_writer.h"
+
 namespace datagen {
 
 using qel::CellBspNode;
@@ -249,6 +251,7 @@ uint32_t WriteSceneBlock(SectionLayout& layout, const SceneBlockSpec& spec) {
         d.subCellCount = s.subCellCount;
         d.firstSubCell = s.firstSubCell;
         d.flags = s.flags;
+        d.terrainCount = static_cast<uint32_t>(s.terrain.size());
         const uint32_t descAt = layout.Reserve(sizeof d, 16);
         layout.Put(descAt, d);
         layout.Ref(dataAt + offsetof(CellData, desc), descAt);
@@ -302,6 +305,20 @@ uint32_t WriteSceneBlock(SectionLayout& layout, const SceneBlockSpec& spec) {
             }
         }
         if (!s.bsp.empty()) layout.Ref(dataAt + offsetof(CellData, bsp), WriteBsp(layout, s.bsp));
+        if (!s.terrain.empty()) {
+            std::vector<qel::TerrainPlacement> placements(s.terrain.size());
+            for (size_t k = 0; k < s.terrain.size(); ++k) {
+                placements[k] = qel::TerrainPlacement{};
+                placements[k].terrain = qel::Ref32<void>::FromOffset(s.terrain[k].terrainId);
+                placements[k].flags = s.terrain[k].flags;
+                placements[k].word = s.terrain[k].word;
+            }
+            const uint32_t placementsAt = layout.AddArray(placements);
+            layout.Ref(dataAt + offsetof(CellData, terrain), placementsAt);
+            for (size_t k = 0; k < s.terrain.size(); ++k)
+                layout.RefById(placementsAt + static_cast<uint32_t>(k * sizeof(qel::TerrainPlacement)),
+                               kTextureSectionType);
+        }
     }
     return root;
 }

@@ -36,6 +36,14 @@ struct SceneOccluderSpec {
     float halfSize = 1.0f;
 };
 
+// A terrain placed in a cell: the id of its render resource (a section of
+// type 12 loaded before the level's), the placement's flags and word.
+struct SceneTerrainSpec {
+    uint32_t terrainId = 0;
+    uint32_t flags = 0;
+    uint32_t word = 0;
+};
+
 struct SceneCellSpec {
     std::string name;
     std::array<float, 4> centre = {0, 0, 0, 0};
@@ -50,6 +58,7 @@ struct SceneCellSpec {
     uint32_t flags = 0;
     bool visibleSet = false;                  // the cell has a visible-cell set
     std::vector<uint32_t> sees = {};          // cells (with sets) it sees without a portal
+    std::vector<SceneTerrainSpec> terrain = {};
 };
 
 // An ambient probe set: probes with their neighbours, and a tree of nodes

@@ -21,6 +21,7 @@ ResSectionSpec SectionLayout::Section(uint8_t type, uint32_t id) const {
     section.id = id;
     section.data = m_data;
     section.table0 = m_fixups;
+    section.table4 = m_byId;
     return section;
 }
 

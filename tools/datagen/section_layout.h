@@ -24,6 +24,10 @@ public:
     }
     // The 32-bit slot at `patchOffset` will reference `targetOffset`.
     void Ref(uint32_t patchOffset, uint32_t targetOffset) { m_fixups.push_back({patchOffset, targetOffset}); }
+    // The 32-bit slot at `patchOffset` (4-byte aligned) holds the id of a
+    // resource of section `type`, loaded before this section: it will
+    // reference that resource (table 4).
+    void RefById(uint32_t patchOffset, uint8_t type) { m_byId.push_back({patchOffset / 4, type}); }
     template <class T>
     void Put(uint32_t offset, const T& value) {
         std::memcpy(m_data.data() + offset, &value, sizeof value);
@@ -43,6 +47,7 @@ public:
 private:
     Bytes m_data;
     std::vector<ResSectionSpec::Local> m_fixups;
+    std::vector<ResSectionSpec::ById> m_byId;
 };
 
 }  // namespace datagen

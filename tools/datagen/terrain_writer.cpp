@@ -1,5 +1,6 @@
 #include "datagen/terrain_writer.h"
 
+#include <cmath>
 #include <cstring>
 
 #include "datagen/material_writer.h"
@@ -144,7 +145,7 @@ MaterialSpec DemoTerrainMaterialSpec() {
     return material;
 }
 
-Bytes BuildDemoTerrainResFile() {
+std::vector<ResSectionSpec> DemoTerrainSections() {
     ResSectionSpec texture;
     texture.type = kTextureSectionType;
     texture.subType = kTextureSectionSubType;
@@ -154,12 +155,15 @@ Bytes BuildDemoTerrainResFile() {
     vertex.type = 9;
     vertex.id = kDemoTerrainVertexLibraryId;
     vertex.data = BuildDemoTerrainVertexLibrary();
-    ResFileSpec file;
-    file.sections = {texture, vertex, BuildMaterialSection(DemoTerrainMaterialSpec()),
-                     BuildTerrainSection(DemoTerrainSpec(kDemoTerrainTextureId, kDemoTerrainMaterialId, -0.5f, 0.5f,
-                                                         -1.1f, -0.75f, 1.0f),
-                                         kDemoTerrainId)};
-    return BuildResFile(file);
+    // The view's half extents at the strip's depth: x from -0.5 to 0.5 of
+    // them, y from -1.1 to -0.75 (past the bottom edge, so it reaches it).
+    const float halfHeight = std::tan(1.0471976f * 0.5f) * kDemoTerrainDepth;
+    const float halfWidth = halfHeight * (4.0f / 3.0f);
+    return {texture, vertex, BuildMaterialSection(DemoTerrainMaterialSpec()),
+            BuildTerrainSection(DemoTerrainSpec(kDemoTerrainTextureId, kDemoTerrainMaterialId, -0.5f * halfWidth,
+                                                0.5f * halfWidth, -1.1f * halfHeight, -0.75f * halfHeight,
+                                                kDemoTerrainDepth),
+                                kDemoTerrainId)};
 }
 
 }  // namespace datagen

@@ -71,22 +71,21 @@ ResSectionSpec BuildTerrainSection(const TerrainSpec& spec, uint32_t id);
 TerrainSpec DemoTerrainSpec(uint32_t textureId, uint32_t materialId, float left, float right, float bottom, float top,
                             float z);
 
-// The demo's terrain file, beside the banks (the render layer loads it by
-// name and draws the terrain of id kDemoTerrainId every frame): a green
-// one-colour texture, the demo vertex shader in the variants terrain asks
-// for, a second demo material showing its group texture unlit (through that
-// library and the demo pixel library), and the demo terrain. The strip
-// is made at depth 1 in units of the view's half extents (x from -0.5 to
-// 0.5, y from -1.1 to -0.75: the middle half of the bottom eighth); the
-// layer scales it to the view and its depth.
-inline constexpr const char* kDemoTerrainFile = demo_render::kTerrainFile;
+// The demo terrain's resources, which the shader library carries (in before
+// any unit): a green one-colour texture, the demo vertex shader in
+// the variants terrain asks for, a second demo material showing its group
+// texture unlit (through that library and the demo pixel library), and the
+// demo terrain, which the start unit's cell "main" places. Its strip lies
+// where the fixed view (60 degrees, 4:3, at the origin looking along +z)
+// shows the middle half of the bottom eighth, at depth 20.
 inline constexpr uint32_t kDemoTerrainId = demo_render::kTerrain;
 inline constexpr uint32_t kDemoTerrainTextureId = demo_render::kTerrainTexture;
 inline constexpr uint32_t kDemoTerrainMaterialId = demo_render::kTerrainMaterial;
 inline constexpr uint32_t kDemoTerrainVertexLibraryId = demo_render::kTerrainVertexLibrary;
 inline constexpr uint32_t kDemoTerrainColor = 0xFF00FF00u;
+inline constexpr float kDemoTerrainDepth = 20.0f;
 struct MaterialSpec;
 MaterialSpec DemoTerrainMaterialSpec();
-Bytes BuildDemoTerrainResFile();
+std::vector<ResSectionSpec> DemoTerrainSections();
 
 }  // namespace datagen

@@ -317,6 +317,9 @@ int32_t StartupHost::MainLoop() { return ::MainLoop(); }
 
 void StartupHost::ShutdownRenderDevice() {
     m_deviceCallback.reset();
+    // No frame may still draw with the library's resources.
+    if (qel::PCRenderDevice* device = qel::GetPCRenderDevice()) device->FlushFrames();
+    ReleaseShaderLibrary();
     ::ShutdownRenderDevice();
     DeleteRenderLayer();
     DestroyMainWindow();

@@ -212,6 +212,11 @@ void CreateFontsFromGeneralBank(int32_t language) {
 }
 
 const char* GetStartLevelName() { return s_startLevel; }
+
+void ReleaseShaderLibrary() {
+    if (s_shaderLibrary) s_shaderLibrary->Release();
+    s_shaderLibrary = nullptr;
+}
 void SetStartLevelName(const char* name) { std::snprintf(s_startLevel, sizeof s_startLevel, "%s", name ? name : ""); }
 
 int32_t ReadArgumentFile() {

@@ -105,6 +105,10 @@ void RequestStartState(bool mainMenu);
 
 // The start level name (empty until the argument file names one).
 const char* GetStartLevelName();
+// Gives back the shader library loaded at game initialisation (its render
+// resources go with it); nothing when none was loaded. Before the render
+// device goes.
+void ReleaseShaderLibrary();
 void SetStartLevelName(const char* name);
 
 // The decompressing layer over the multi file system; destroyed first at exit.

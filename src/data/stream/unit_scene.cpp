@@ -106,7 +106,9 @@ void PreStreamIn(StreamUnit* unit) {
     group->Translate(qel::Vector4(level->baseOffset[0] * kWorldScale, level->baseOffset[1] * kWorldScale,
                                   level->baseOffset[2] * kWorldScale, 0.0f));
     group->SetName(unit->name);
-    group->SetUserWord(static_cast<uint32_t>(unit->unitId));
+    // The scene reads a group's user word as the reference to the ambient
+    // probe its cells share; a unit brings none (its id is on the user data).
+    group->SetUserWord(0);
     unit->cellGroup = group;
 
     record->portalCells.assign(level->portals.count, nullptr);

@@ -1,6 +1,8 @@
 #include "render/backend/pc_captured_model.h"
 
 #include <algorithm>
+#include <cfloat>
+#include <cmath>
 #include <cstring>
 
 #include "render/backend/vertex_layout.h"
@@ -118,6 +120,86 @@ void CapturedModel::CaptureTriangleList(const TerrainCaptureList& list) {
             Emit(polygon[i + 1]);
         }
     }
+}
+
+bool CaptureProjectorAxes(const CaptureRequest& request, Vector3& right, Vector3& up, Vector3& forward, float& width,
+                          float& height) {
+    const Vector4* c = request.corners;
+    const Vector3 across(c[0].x - c[1].x, c[0].y - c[1].y, c[0].z - c[1].z);
+    const Vector3 rise(c[2].x - c[1].x, c[2].y - c[1].y, c[2].z - c[1].z);
+    const Vector3 ahead(0.25f * (c[1].x + c[0].x + c[2].x + c[3].x) - request.eye.x,
+                        0.25f * (c[1].y + c[0].y + c[2].y + c[3].y) - request.eye.y,
+                        0.25f * (c[1].z + c[0].z + c[2].z + c[3].z) - request.eye.z);
+    width = std::sqrt(across.x * across.x + across.y * across.y + across.z * across.z);
+    height = std::sqrt(rise.x * rise.x + rise.y * rise.y + rise.z * rise.z);
+    const float length = std::sqrt(ahead.x * ahead.x + ahead.y * ahead.y + ahead.z * ahead.z);
+    // Division by a zero or unbounded length would give NaN axes.
+    auto usable = [](float v) { return std::isfinite(v) && v > 0.0f; };
+    if (!usable(width) || !usable(height) || !usable(length)) return false;
+    right = Vector3(across.x / width, across.y / width, across.z / width);
+    up = Vector3(rise.x / height, rise.y / height, rise.z / height);
+    forward = Vector3(ahead.x / length, ahead.y / length, ahead.z / length);
+    return true;
+}
+
+bool CapturedModel::SetUpProjection(const CaptureRequest& request) {
+    Vector3 right, up, forward;
+    float w = 0.0f, h = 0.0f;
+    if (!CaptureProjectorAxes(request, right, up, forward, w, h)) return false;
+    const float n = request.nearDistance, f = request.farDistance;
+    if (!std::isfinite(n) || !std::isfinite(f) || !(n > 0.0f) || !(f > n)) return false;
+    const Vector4& eye = request.eye;
+    if (!std::isfinite(eye.x) || !std::isfinite(eye.y) || !std::isfinite(eye.z)) return false;
+
+    Matrix4 view;
+    const float axes[3][3] = {{right.x, right.y, right.z}, {up.x, up.y, up.z}, {forward.x, forward.y, forward.z}};
+    for (int r = 0; r < 3; ++r)
+        for (int a = 0; a < 3; ++a) view.m[r][a] = axes[a][r];
+    for (int a = 0; a < 3; ++a) view.m[3][a] = -(eye.x * axes[a][0] + eye.y * axes[a][1] + eye.z * axes[a][2]);
+    view.m[0][3] = view.m[1][3] = view.m[2][3] = 0.0f;
+    view.m[3][3] = 1.0f;
+
+    Matrix4 projection;
+    for (auto& row : projection.m)
+        for (float& v : row) v = 0.0f;
+    projection.m[0][0] = 2.0f * n / w;
+    projection.m[1][1] = 2.0f * n / h;
+    projection.m[2][2] = f / (f - n);
+    projection.m[2][3] = 1.0f;
+    projection.m[3][2] = n * f / (n - f);
+
+    // Texture bias: x and y from [-w, w] to [0, w].
+    Matrix4 bias;
+    bias.m[0][0] = 0.5f;
+    bias.m[1][1] = 0.5f;
+    bias.m[3][0] = 0.5f;
+    bias.m[3][1] = 0.5f;
+
+    // Points are rows: the view applies first, then the projection, then the bias.
+    Matrix4 viewProjection;
+    Matrix4Multiply(viewProjection, projection, view);
+    Matrix4Multiply(m_projection, bias, viewProjection);
+    m_worldToProjector = view;
+    userWord = request.userWord;
+    return true;
+}
+
+void CapturedModel::Finish() {
+    if (m_vertices.size() < 3) return;
+    triangleCount = static_cast<uint32_t>(m_vertices.size() / 3);
+    float low[3] = {FLT_MAX, FLT_MAX, FLT_MAX}, high[3] = {-FLT_MAX, -FLT_MAX, -FLT_MAX};
+    for (const CapturedVertex& v : m_vertices) {
+        for (int k = 0; k < 3; ++k) {
+            low[k] = std::min(low[k], v.position[k]);
+            high[k] = std::max(high[k], v.position[k]);
+        }
+    }
+    float diagonal = 0.0f;
+    for (int k = 0; k < 3; ++k) {
+        boundsCentre[k] = (low[k] + high[k]) * 0.5f;
+        diagonal += (high[k] - low[k]) * (high[k] - low[k]);
+    }
+    boundsSize = std::sqrt(diagonal);
 }
 
 }  // namespace qel

@@ -25,6 +25,23 @@ struct CapturedVertex {
 };
 static_assert(sizeof(CapturedVertex) == 32);
 
+// What a projector asks a capture for: the eye, the four corners of the quad
+// it projects through (in order around it) and the frustum's distances from
+// the eye. The user word is kept in the model unchanged.
+struct CaptureRequest {
+    uint32_t userWord = 0;
+    Vector4 eye;
+    Vector4 corners[4];
+    float nearDistance = 0.0f;
+    float farDistance = 0.0f;
+};
+
+// The projector's unit axes: right along c0 - c1, up along c2 - c1, forward
+// from the eye to the quad's centre; with the quad's width |c0 - c1| and
+// height |c2 - c1|. False when an axis has no length or a value is not finite.
+bool CaptureProjectorAxes(const CaptureRequest& request, Vector3& right, Vector3& up, Vector3& forward, float& width,
+                          float& height);
+
 class CapturedModel final : public RenderResource, public ITriangleCapture {
 public:
     static constexpr uint32_t kCacheSize = 128;
@@ -44,14 +61,29 @@ public:
     // position floats skips the list.
     void CaptureTriangleList(const TerrainCaptureList& list) override;
 
+    // The projector's matrices from the request: world to projector (the
+    // inverse of the placement with rows right, up, forward and eye) and
+    // world to texture space, where the frustum's points land in [0, 1]
+    // across the quad after the division by w; and the user word. A quad
+    // with two equal corners, a zero-length forward, a near distance of 0
+    // or less or a far one not past it (or any value not finite) sets
+    // nothing and answers false: no projection could be built from it.
+    bool SetUpProjection(const CaptureRequest& request);
+    // Fewer than 3 vertices change nothing; otherwise the triangle count and
+    // the bounds (centre and diagonal of the box around every vertex).
+    void Finish();
+
     const std::vector<CapturedVertex>& Vertices() const { return m_vertices; }
     const Matrix4& Projection() const { return m_projection; }
+    const Matrix4& WorldToProjector() const { return m_worldToProjector; }
     // The owner may attach a layout; it is freed with the model.
     void SetLayout(VertexLayout* layout) { m_layout = layout; }
     VertexLayout* Layout() const { return m_layout; }
 
-    float vector[4] = {};
-    float value = 0.0f;
+    uint32_t triangleCount = 0;
+    float boundsCentre[3] = {};
+    float boundsSize = 0.0f;
+    uint32_t userWord = 0;
 
 private:
     struct Corner {
@@ -61,6 +93,7 @@ private:
     void Emit(const Corner& c);
 
     Matrix4 m_projection;
+    Matrix4 m_worldToProjector;
     std::vector<CapturedVertex> m_vertices;
     VertexLayout* m_layout = nullptr;
 };

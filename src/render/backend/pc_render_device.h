@@ -159,7 +159,7 @@ public:
     uint8_t* CaptureBackBuffer(uint32_t& width, uint32_t& height) override;
     // A new captured model projecting through `projection`, owned (and
     // released) by the caller; null outside a scene or when out of memory.
-    CapturedModel* CaptureModel(const Matrix4& projection);
+    CapturedModel* CaptureModel(const Matrix4& projection) override;
     void FlushFrames() override;
     PCRenderContext* GetDefaultContext() const override { return m_defaultContext.get(); }
     PCRenderContext* DefaultContext() const { return m_defaultContext.get(); }

@@ -12,6 +12,7 @@
 
 namespace qel {
 
+class CapturedModel;
 class PCColorSurface;
 class PCDepthSurface;
 class PCRenderContext;
@@ -72,6 +73,12 @@ public:
     // A placed light made from the resource; null when the device makes none.
     virtual PCRenderLight* CreateRenderLight(ILightResource* resource) {
         (void)resource;
+        return nullptr;
+    }
+    // A new captured model projecting through `projection`, owned by the
+    // caller; null when the device captures nothing (or no scene is open).
+    virtual CapturedModel* CaptureModel(const Matrix4& projection) {
+        (void)projection;
         return nullptr;
     }
     // Fog colour channels are 0-1.

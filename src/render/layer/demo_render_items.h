@@ -17,8 +17,8 @@ inline constexpr uint32_t kModelTexture = 0x0710;
 inline constexpr uint32_t kModel = 0x0711;
 inline constexpr uint32_t kCasterModel = 0x0725;
 
-// The demo terrain's file and its resources.
-inline constexpr const char* kTerrainFile = "demo_terrain.res";
+// The demo terrain's resources (the start unit's file carries them; its
+// cell "main" places the terrain).
 inline constexpr uint32_t kTerrain = 0x0720;
 inline constexpr uint32_t kTerrainTexture = 0x0721;
 inline constexpr uint32_t kTerrainMaterial = 0x0722;

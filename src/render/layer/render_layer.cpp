@@ -258,7 +258,6 @@ void qelRenderLayer::DrawWorld(const RenderView& rv) {
         m_demoEntities.PlaceShadow(scene, device, SpotResource(), m_casterResource);
         scene->Render(view, nullptr, 0);
     }
-    DrawDemoTerrain(device, view, nullptr, 0);
     DrawTopBand(device, view);
 }
 
@@ -356,9 +355,6 @@ void ShutdownRenderDevice() {
     g_renderLayer->m_casterResource = nullptr;
     if (g_renderLayer->m_modelFile) g_renderLayer->m_modelFile->Release();
     g_renderLayer->m_modelFile = nullptr;
-    g_renderLayer->m_terrain = nullptr;
-    if (g_renderLayer->m_terrainFile) g_renderLayer->m_terrainFile->Release();
-    g_renderLayer->m_terrainFile = nullptr;
     ReleaseGlobalBasicMeshes();
     if (qel::PCRenderDevice* device = qel::GetPCRenderDevice()) device->Release();
     g_renderLayer->SetWindow(nullptr);

@@ -15,9 +15,7 @@ class CommonRenderModelInstance;
 class IRenderTarget;
 class ILightResource;
 class PCRenderDevice;
-class PCRenderLight;
 class PCRenderModel;
-class PCRenderTerrain;
 struct RenderViewDesc;
 }  // namespace qel
 
@@ -100,13 +98,6 @@ private:
     qel::PCRenderModel* m_modelResource = nullptr;  // the resource section's
     demo_render::DemoSceneEntities m_demoEntities;
     qel::PCRenderModel* m_casterResource = nullptr;  // the resource section's
-    // Loads the demo terrain's file on the first frame and, once it is in,
-    // draws the terrain into the current scene with `lights`.
-    void DrawDemoTerrain(qel::PCRenderDevice* device, const qel::RenderViewDesc& view,
-                         qel::PCRenderLight* const* lights, int32_t lightCount);
-    bool m_terrainFileRequested = false;
-    ResolveObject* m_terrainFile = nullptr;
-    qel::PCRenderTerrain* m_terrain = nullptr;  // the resource section's
     std::chrono::steady_clock::time_point m_lastFrame{};
 };
 

@@ -6,9 +6,130 @@
 #include <cfloat>
 #include <cmath>
 
+#include "core/math/matrix.h"
 #include "render/scene/light_view_volume.h"
+#include "render/scene/view_volume.h"
 
 namespace qel {
+
+namespace {
+
+// A view volume's planes (from the far one) and corners, moved as asked;
+// never more than a view polyhedron has.
+constexpr int32_t kMaxViewCorners = 2 * kClipMaxViewSides;
+constexpr int32_t kMaxViewPlanes = kClipMaxViewSides + 2;
+
+struct MovedView {
+    Vector3 corners[kMaxViewCorners];
+    Vector3 planes[kMaxViewPlanes];
+    int32_t cornerCount = 0;
+    int32_t planeCount = 0;
+};
+
+bool Parallel(const Vector3& a, const Vector3& b) {
+    Vector3 cross;
+    Vector3Cross(cross, a, b);
+    return Vector3LengthSquared(cross) < 0.0001f;
+}
+
+void BuildFromCorners(ConvexVolume& out, const MovedView& view) {
+    out.axes.Clear();
+    out.extentPairs.Clear();
+    out.boxCentre = Vector4();
+    out.boxHalfExtents = Vector4();
+    if (out.allocator == nullptr || view.cornerCount < 2) return;
+    const int32_t nearCount = view.cornerCount / 2;
+    const int32_t most = view.planeCount + 3 * 2 * nearCount + 1;
+    if (!out.axes.Reserve(*out.allocator, most, kConvexVolumeAxisTag) ||
+        !out.extentPairs.Reserve(*out.allocator, (most + 1) / 2, kConvexVolumeExtentTag)) {
+        out.axes.Clear();
+        return;
+    }
+    for (int32_t i = 0; i < view.planeCount; ++i) {
+        const Vector3& n = view.planes[i];
+        out.axes[out.axes.count++] = Vector4(n.x, n.y, n.z, 0.0f);
+    }
+    for (int32_t i = 0; i < nearCount; ++i) {
+        const Vector3& nearCorner = view.corners[i];
+        const Vector3& previous = view.corners[(i + nearCount - 1) % nearCount];
+        const Vector3 edges[2] = {view.corners[nearCount + i] - nearCorner, nearCorner - previous};
+        for (const Vector3& e : edges) {
+            const Vector3 candidates[3] = {Vector3(0.0f, e.z, -e.y), Vector3(-e.z, 0.0f, e.x),
+                                           Vector3(e.y, -e.x, 0.0f)};
+            for (const Vector3& c : candidates) {
+                if (Vector3LengthSquared(c) < 0.001f) continue;
+                bool parallel = false;
+                for (int32_t k = 0; k < out.axes.count && !parallel; ++k) parallel = Parallel(c, Vector3(out.axes[k]));
+                if (!parallel) out.axes[out.axes.count++] = Vector4(c.x, c.y, c.z, 0.0f);
+            }
+        }
+    }
+    if (out.axes.count % 2 != 0) {
+        out.axes[out.axes.count] = out.axes[out.axes.count - 1];
+        ++out.axes.count;
+    }
+    auto extent = [&view](const Vector4& axis, float& low, float& high) {
+        low = FLT_MAX;
+        high = -FLT_MAX;
+        for (int32_t i = 0; i < view.cornerCount; ++i) {
+            const float d = Vector3Dot(Vector3(axis), view.corners[i]);
+            low = std::min(low, d);
+            high = std::max(high, d);
+        }
+    };
+    out.extentPairs.count = out.axes.count / 2;
+    for (int32_t p = 0; p < out.extentPairs.count; ++p) {
+        Vector4& e = out.extentPairs[p];
+        extent(out.axes[2 * p], e.x, e.y);
+        extent(out.axes[2 * p + 1], e.z, e.w);
+    }
+    Vector3 low(FLT_MAX, FLT_MAX, FLT_MAX), high(-FLT_MAX, -FLT_MAX, -FLT_MAX);
+    for (int32_t i = 0; i < view.cornerCount; ++i) {
+        const Vector3& p = view.corners[i];
+        low = Vector3(std::min(low.x, p.x), std::min(low.y, p.y), std::min(low.z, p.z));
+        high = Vector3(std::max(high.x, p.x), std::max(high.y, p.y), std::max(high.z, p.z));
+    }
+    out.boxCentre = Vector4((high.x + low.x) * 0.5f, (high.y + low.y) * 0.5f, (high.z + low.z) * 0.5f, 0.0f);
+    out.boxHalfExtents = Vector4((high.x - low.x) * 0.5f, (high.y - low.y) * 0.5f, (high.z - low.z) * 0.5f, 0.0f);
+}
+
+MovedView CopyView(const ViewVolume& volume) {
+    MovedView view;
+    view.cornerCount = std::min(volume.corners.count, kMaxViewCorners) & ~1;
+    for (int32_t i = 0; i < view.cornerCount; ++i) view.corners[i] = volume.corners[i];
+    view.planeCount = std::clamp(volume.planes.count - 1, 0, kMaxViewPlanes);
+    for (int32_t i = 0; i < view.planeCount; ++i) view.planes[i] = volume.planes[i + 1];
+    return view;
+}
+
+}  // namespace
+
+void ConvexVolume::FromViewVolume(const ViewVolume& volume, const Vector3& offset) {
+    BuildFromCorners(*this, CopyView(volume));
+    const Vector3 d(offset.x, offset.y, offset.z, 0.0f);
+    for (int32_t p = 0; p < extentPairs.count; ++p) {
+        const float a = Vector3Dot(Vector3(axes[2 * p]), d);
+        const float b = Vector3Dot(Vector3(axes[2 * p + 1]), d);
+        Vector4& e = extentPairs[p];
+        e = Vector4(e.x + a, e.y + a, e.z + b, e.w + b);
+    }
+    if (axes.count != 0) boxCentre = Vector4(boxCentre.x + d.x, boxCentre.y + d.y, boxCentre.z + d.z, 0.0f);
+}
+
+void ConvexVolume::FromViewVolume(const ViewVolume& volume, const Matrix4& matrix) {
+    MovedView view = CopyView(volume);
+    for (int32_t i = 0; i < view.cornerCount; ++i) {
+        Vector3 moved;
+        Matrix4TransformPoint(moved, matrix, view.corners[i]);
+        view.corners[i] = Vector3(moved.x, moved.y, moved.z, 0.0f);
+    }
+    for (int32_t i = 0; i < view.planeCount; ++i) {
+        Vector3 n;
+        Matrix4TransformVector(n, matrix, view.planes[i]);
+        view.planes[i] = Vector3(n.x, n.y, n.z, 0.0f);
+    }
+    BuildFromCorners(*this, view);
+}
 
 void ConvexVolume::BuildAxisSet(const LightViewVolume& volume) {
     axes.Clear();

@@ -13,6 +13,8 @@ namespace qel {
 
 struct CullingBox;
 struct LightViewVolume;
+struct Matrix4;
+struct ViewVolume;
 
 // A convex volume copied into fixed room, for tests that run without the
 // allocator: the box, at most kMaxAxes axes and kMaxPairs extent pairs.
@@ -56,6 +58,15 @@ struct ConvexVolume {
     // the box around its points, and an even count (the last axis twice).
     // Without room: no axes.
     void BuildAxisSet(const LightViewVolume& volume);
+    // The axis set of a view volume the same way: its planes from the far
+    // one on (the near plane is no axis), then the crosses of its edges (far
+    // corner i - near corner i, near corner i - near corner i - 1) with the
+    // world axes; extents over its corners, the box around them. Moved by an
+    // offset (extents by each axis's share of it), or with every corner and
+    // plane moved by the matrix first. A volume without corners, or no room,
+    // gives no axes.
+    void FromViewVolume(const ViewVolume& volume, const Vector3& offset);
+    void FromViewVolume(const ViewVolume& volume, const Matrix4& matrix);
     // The flat copy; axes and pairs past its room are left out (the box
     // test then answers "partly" where they would have said "outside").
     void Flatten(FlatConvexVolume& out) const;

@@ -1,6 +1,7 @@
 #include "render/scene/culling_volume.h"
 
 #include <cmath>
+#include <utility>
 
 #include "core/math/scalar.h"
 
@@ -573,6 +574,48 @@ int32_t ClassifyBoxAgainstVolume(const CullingVolume& volume, const CullingBox& 
         case kCullingVolumeBoxedCylinder: return ClassifyAgainstBoxedCylinder(volume, box);
         case kCullingVolumeEmpty: return kBoxOutside;
         default: return kBoxInside;
+    }
+}
+
+void ToBoxedForm(CullingVolume& volume) {
+    auto worldBox = [&volume](CullingInterval (*interval)(const CullingVolume&, const Vector3&)) {
+        const CullingInterval x = interval(volume, Vector3(1.0f, 0.0f, 0.0f));
+        const CullingInterval y = interval(volume, Vector3(0.0f, 1.0f, 0.0f));
+        const CullingInterval z = interval(volume, Vector3(0.0f, 0.0f, 1.0f));
+        return std::pair<Vector3, Vector3>(Vector3(x.minimum, y.minimum, z.minimum),
+                                           Vector3(x.maximum, y.maximum, z.maximum));
+    };
+    if (volume.kind == kCullingVolumeCone) {
+        const auto box = worldBox(ConeInterval);
+        const Vector3 origin = volume.rows[0];
+        const Vector3 axis = volume.rows[1];
+        const float farRadius = volume.rows[2].x, length = volume.rows[2].y, apexOffset = volume.rows[2].w;
+        const float cos2 = volume.rows[3].z;
+        const float reach = length + apexOffset;
+        const float from = Vector3Dot(axis, origin);
+        CullingVolume boxed;
+        boxed.kind = kCullingVolumeBoxedCone;
+        boxed.rows[0] = Vector3(box.first.x, box.first.y, box.first.z, from);
+        boxed.rows[1] = Vector3(box.second.x, box.second.y, box.second.z, from + length);
+        const Vector3 apex = origin - axis * apexOffset;
+        boxed.rows[2] = Vector3(apex.x, apex.y, apex.z, 0.0f);
+        boxed.rows[3] = Vector3(axis.x, axis.y, axis.z, 0.0f);
+        boxed.rows[4] = Vector3(reach * reach, cos2, reach > 0.0f ? farRadius / reach : 0.0f, apexOffset);
+        volume = boxed;
+    } else if (volume.kind == kCullingVolumeCapsule) {
+        const auto box = worldBox(CapsuleInterval);
+        const Vector3 start = volume.rows[0];
+        const Vector3 axis = volume.rows[1];
+        const float radius = volume.rows[2].x, length = volume.rows[2].y;
+        const float from = Vector3Dot(axis, start);
+        CullingVolume boxed;
+        boxed.kind = kCullingVolumeBoxedCylinder;
+        boxed.rows[0] = Vector3(box.first.x, box.first.y, box.first.z, from);
+        boxed.rows[1] = Vector3(box.second.x, box.second.y, box.second.z, from + length);
+        boxed.rows[2] = Vector3(start.x, start.y, start.z, 0.0f);
+        boxed.rows[3] = Vector3(axis.x, axis.y, axis.z, 0.0f);
+        boxed.rows[4] = Vector3(length, radius, radius * radius, 0.0f);
+        volume = boxed;
     }
 }
 

@@ -165,4 +165,9 @@ inline constexpr int32_t kBoxInside = 2;
 // interval, dot(axis, p).
 int32_t ClassifyBoxAgainstVolume(const CullingVolume& volume, const CullingBox& box);
 
+// The form box classifications read fastest: a cone becomes a boxed cone
+// (kind 2) and a capsule a boxed cylinder (kind 4), each with the world-
+// aligned box of its extents; other kinds stay as they are.
+void ToBoxedForm(CullingVolume& volume);
+
 }  // namespace qel

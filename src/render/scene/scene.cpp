@@ -128,11 +128,6 @@ void Scene::BeginPass() {
     m_viewPlanes.corners.Forget();
 }
 
-CapturedModel* Scene::CaptureModel(const SceneCaptureRequest&) {
-    BeginPass();
-    return nullptr;
-}
-
 SceneCellGroup* Scene::AddCellGroup(CellGroupData* data) {
     if (data == nullptr) return nullptr;
     auto* group = new SceneCellGroup(this, data);

@@ -39,7 +39,7 @@ class SceneEntity;
 class SceneLight;
 struct CellGroupData;
 struct ScenePendingRequest;
-struct SceneCaptureRequest;
+struct CaptureRequest;
 struct SceneLinkData;
 struct SceneMultiCellItem;
 struct ViewTraversal;
@@ -54,7 +54,7 @@ public:
     virtual int32_t Render(const RenderViewDesc& view, SceneCell* const* startCells, int32_t startCellCount) = 0;
     virtual int32_t PrepareView(const RenderViewDesc& view) = 0;
     // Null when nothing could be captured.
-    virtual CapturedModel* CaptureModel(const SceneCaptureRequest& request) = 0;
+    virtual CapturedModel* CaptureModel(const CaptureRequest& request) = 0;
     // Builds a unit's group in place on its checked scene block (the block is
     // written to and must outlive the group), files the existing entities and
     // lights into it and resolves the portals waiting for it.
@@ -165,7 +165,7 @@ public:
     void Release() override { delete this; }
     int32_t Render(const RenderViewDesc& view, SceneCell* const* startCells, int32_t startCellCount) override;
     int32_t PrepareView(const RenderViewDesc& view) override;
-    CapturedModel* CaptureModel(const SceneCaptureRequest& request) override;
+    CapturedModel* CaptureModel(const CaptureRequest& request) override;
     SceneCellGroup* AddCellGroup(CellGroupData* data) override;
     int32_t GetCellGroupCount() const override { return m_cellGroups.Count(); }
     SceneCellGroup* GetCellGroup(int32_t index) const override;
@@ -320,9 +320,10 @@ public:
     uint64_t m_renderCount = 0;
     uint64_t m_entitiesDrawn = 0;
 
-private:
     // Start of every Render, PrepareView and CaptureModel.
     void BeginPass();
+
+private:
     SceneCellGroup* CreateBuiltInGroup(const char* name, bool global);
 };
 

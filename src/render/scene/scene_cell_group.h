@@ -18,11 +18,15 @@
 
 namespace qel {
 
+class CapturedModel;
+class ISceneTerrainCallback;
 class OcclusionTree;
+class RenderDevice;
 class Scene;
 class SceneCell;
 class SceneLight;
 struct SceneMultiCellEntry;
+struct ViewVolume;
 
 // Most cells of one group a multi-cell object item is filed into.
 inline constexpr uint32_t kMultiCellMaxCellsPerGroup = 64;
@@ -66,6 +70,13 @@ struct SceneMultiCellEntry {
     Scene* scene = nullptr;
     GroupObjectData* record = nullptr;
     DynArray<SceneMultiCellItem*> items;
+
+    // Captures into the model the geometry of the nodes of its items'
+    // terrains that the view volume reaches (items without a terrain, that
+    // the callback turns down or whose view mask fails the scene's entity
+    // filter capture nothing).
+    void Capture(RenderDevice* device, CapturedModel* model, const ViewVolume& volume,
+                 ISceneTerrainCallback* callback);
 };
 
 class ISceneCellGroup {

@@ -15,7 +15,7 @@
 #include "render/scene/scene_cell_group.h"
 #include "render/scene/scene_entity.h"
 #include "render/scene/scene_light.h"
-#include "render/scene/scene_terrain.h"
+#include "render/scene/scene_terrain_entry.h"
 #include "render/scene/scene_terrain_callback.h"
 #include "render/scene/view_volume.h"
 
@@ -353,7 +353,7 @@ void SceneCell::SubmitAmbientProbe(RenderDevice* device) const {
     device->SetAmbientProbe(coefficients);
 }
 
-void SceneCell::Draw(RenderDevice* device, const ViewVolume*, ISceneTerrainCallback*, bool lightOnly) {
+void SceneCell::Draw(RenderDevice* device, const ViewVolume* volume, ISceneTerrainCallback*, bool lightOnly) {
     Scene& scene = *m_scene;
     const int32_t pass = scene.m_renderPass;
     if (lightOnly) {
@@ -393,25 +393,11 @@ void SceneCell::Draw(RenderDevice* device, const ViewVolume*, ISceneTerrainCallb
     }
     if (!lightOnly) SubmitAmbientProbe(device);
 
-    // Least form of the lit terrain draw: every node of a seen entry
-    // visible, lit by the lights the pass brought to the cell (those that
-    // take shadow boxes left out); light-only draws add nothing yet.
-    if (lightOnly) return;
-    PCRenderLight* lights[Scene::kMaxEntityLights];
-    int32_t lightCount = 0;
-    for (int32_t i = 0; i < m_passLights.count && lightCount < Scene::kMaxEntityLights; ++i) {
-        PCRenderLight* render = m_passLights[i]->m_renderLight;
-        if (render != nullptr && !render->UsesShadowBoxes()) lights[lightCount++] = render;
-    }
-    for (TerrainEntry* entry : m_terrainEntries) {
-        const TerrainDrawInfo* info = entry->drawInfo;
-        if (info == nullptr || !info->visible) continue;
-        Matrix4 world = entry->hasMatrix ? entry->matrix : Matrix4();
-        world.m[3][0] += info->position[0];
-        world.m[3][1] += info->position[1];
-        world.m[3][2] += info->position[2];
-        SCENE_DrawTerrain(entry->terrain, lights, lightCount, &world);
-    }
+    // Each entry works out its own visible nodes and per-node light masks.
+    OcclusionTree* const trees[1] = {m_frameTree};
+    const int32_t treeCount = m_frameTree != nullptr ? 1 : 0;
+    for (TerrainEntry* entry : m_terrainEntries)
+        entry->Draw(scene, this, volume, trees, treeCount, m_passLights.Data(), m_passLights.count, lightOnly);
 }
 
 bool SceneEntity::BeginPass(int32_t pass) {

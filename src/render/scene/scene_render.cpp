@@ -14,7 +14,7 @@
 #include "render/scene/scene_cell_group.h"
 #include "render/scene/scene_entity.h"
 #include "render/scene/scene_light.h"
-#include "render/scene/scene_terrain.h"
+#include "render/scene/scene_terrain_entry.h"
 #include "render/scene/scene_terrain_callback.h"
 #include "render/scene/view_traversal.h"
 
@@ -172,18 +172,8 @@ int32_t Scene::Render(const RenderViewDesc& view, SceneCell* const* startCells, 
         for (int32_t i = 0; i < m_frameDynamicDrawables.count; ++i) {
             SceneMultiCellItem* item = m_frameDynamicDrawables[i];
             if (item->cells.Count() != 0) item->cells[0]->SubmitAmbientProbe(m_renderDevice);
-            const TerrainEntry& entry = item->terrain;
-            // Least form of the lit terrain draw: every node visible, lit by
-            // the lights that reached the item; light-only draws add nothing yet.
-            if (item->trees.count == 0 || entry.drawInfo == nullptr || !entry.drawInfo->visible) continue;
-            PCRenderLight* lights[kMaxEntityLights];
-            int32_t lightCount = 0;
-            for (int32_t k = 0; k < item->frameLights.count && lightCount < kMaxEntityLights; ++k) {
-                PCRenderLight* render = item->frameLights[k]->m_renderLight;
-                if (render != nullptr && !render->UsesShadowBoxes()) lights[lightCount++] = render;
-            }
-            Matrix4 world = entry.hasMatrix ? entry.matrix : Matrix4();
-            SCENE_DrawTerrain(entry.terrain, lights, lightCount, &world);
+            item->terrain.Draw(*this, nullptr, &m_viewPlanes, item->trees.Data(), item->trees.count,
+                               item->frameLights.Data(), item->frameLights.count, false);
         }
         SubmitEntities();
     }

@@ -17,11 +17,6 @@ const TerrainNode* Nodes(const TerrainEntry& entry) {
     return entry.terrain != nullptr && entry.terrain->GetNodeCount() != 0 ? entry.terrain->GetNodes() : nullptr;
 }
 
-CullingBox NodeBox(const TerrainNode& node) {
-    return {Vector3(node.centre[0], node.centre[1], node.centre[2]),
-            Vector3(node.extents[0], node.extents[1], node.extents[2])};
-}
-
 // Marks the nodes of the subtree at `root` the volume reaches with bit `bit`;
 // a node the volume holds whole marks its subtree without further tests.
 // Iterative: a hierarchy may be as deep as it has nodes.
@@ -39,7 +34,7 @@ void MarkNodes(const TerrainNode* nodes, DynArray<uint64_t>& masks, const Cullin
         stack.Resize(stack.Count() - 1);
         const TerrainNode& node = nodes[at.index];
         if (at.test) {
-            const int32_t side = ClassifyBoxAgainstVolume(volume, NodeBox(node));
+            const int32_t side = ClassifyBoxAgainstVolume(volume, TerrainNodeBox(node));
             if (side == kBoxOutside) continue;
             if (side == kBoxInside) at.test = false;
         }
@@ -53,6 +48,28 @@ void MarkNodes(const TerrainNode* nodes, DynArray<uint64_t>& masks, const Cullin
 }
 
 }  // namespace
+
+CullingBox TerrainNodeBox(const TerrainNode& node) {
+    return {Vector3(node.centre[0], node.centre[1], node.centre[2]),
+            Vector3(node.extents[0], node.extents[1], node.extents[2])};
+}
+
+Matrix4 TerrainLocalMatrix(const TerrainEntry& entry, const Vector3& position) {
+    Matrix4 local;
+    if (entry.hasMatrix) {
+        local = entry.inverseMatrix;
+        Vector3 shift;
+        Matrix4TransformVector(shift, entry.inverseMatrix, position);
+        local.m[3][0] -= shift.x;
+        local.m[3][1] -= shift.y;
+        local.m[3][2] -= shift.z;
+    } else {
+        local.m[3][0] = -position.x;
+        local.m[3][1] = -position.y;
+        local.m[3][2] = -position.z;
+    }
+    return local;
+}
 
 CullingVolume TerrainEntryBox(const TerrainEntry& entry) {
     CullingVolume box;
@@ -215,20 +232,13 @@ void TestLight(SceneCell*, SceneLight* light, TerrainEntry& entry, bool checkPre
         return;
     }
     const Vector4 offset = entry.owner != nullptr ? entry.owner->m_offset : Vector4();
-    if (entry.hasMatrix) {
-        Matrix4 local = entry.inverseMatrix;
-        Vector3 shift;
-        Matrix4TransformVector(shift, entry.inverseMatrix, Vector3(-offset.x, -offset.y, -offset.z));
-        local.m[3][0] += shift.x;
-        local.m[3][1] += shift.y;
-        local.m[3][2] += shift.z;
-        TransformCullingVolume(volume, local);
-    } else {
+    if (entry.hasMatrix)
+        TransformCullingVolume(volume, TerrainLocalMatrix(entry, Vector3(offset.x, offset.y, offset.z)));
+    else
         TranslateCullingVolume(volume, Vector3(-offset.x, -offset.y, -offset.z));
-    }
     const TerrainNode* nodes = Nodes(entry);
     if (nodes == nullptr || entry.nodeMasks.IsEmpty()) return;
-    const int32_t side = ClassifyBoxAgainstVolume(volume, NodeBox(nodes[0]));
+    const int32_t side = ClassifyBoxAgainstVolume(volume, TerrainNodeBox(nodes[0]));
     if (side == kBoxOutside) return;
     const uint32_t bit = static_cast<uint32_t>(entry.lights.Count());
     entry.lights.Append(light);

@@ -14,9 +14,12 @@
 
 namespace qel {
 
+class OcclusionTree;
+class Scene;
 class SceneCell;
 class SceneCellGroup;
 class SceneLight;
+struct ViewVolume;
 struct TerrainPlacement;
 struct TerrainDrawInfo;
 
@@ -25,6 +28,8 @@ inline constexpr uint32_t kTerrainChunkMaxAncestors = 10;
 inline constexpr uint32_t kTerrainMaxChunks = 64;
 // Bit 0 of a placement's flags: never tested against lights.
 inline constexpr uint32_t kTerrainNoLights = 1;
+// The most lights one terrain draw takes (the width of the node masks).
+inline constexpr uint32_t kTerrainMaxDrawLights = 128;
 
 // One maximal subtree of fewer than 2048 nodes, with copies of its ancestors.
 struct TerrainChunk {
@@ -55,10 +60,31 @@ struct TerrainEntry {
     Matrix4 inverseMatrix;
     TerrainDrawInfo* drawInfo = nullptr;
     uint32_t extra = 0;
+    // Set once a draw found the reach bits out of step with the terrain.
+    uint8_t nodeMaskMismatchLogged = 0;
+
+    // Draws the entry in the current render: the nodes the trees see (none
+    // tested when lightOnly), the side of an active reflection plane, and per
+    // node which of the pass lights (dynamic ones) and the entry's own static
+    // lights light and shadow it (at most kTerrainMaxDrawLights lights).
+    // Drawn light-only when no tree sees a node; not at all without
+    // drawInfo, when light-only and the entry takes no light-only passes,
+    // when its view mask fails the scene's entity filter, when its reach
+    // bits do not cover every node (logged once), when the frame heap has
+    // no room for the node records, and light-only without a light. The
+    // frame heap is left as it was found.
+    void Draw(Scene& scene, SceneCell* cell, const ViewVolume* volume, OcclusionTree* const* trees, int32_t treeCount,
+              SceneLight* const* passLights, int32_t passLightCount, bool lightOnly);
 };
 
 // The entry's box as a culling volume (kind oriented box).
 CullingVolume TerrainEntryBox(const TerrainEntry& entry);
+// A node's box (centre and half extents) in the terrain's own frame.
+CullingBox TerrainNodeBox(const TerrainNode& node);
+// From world space into the terrain's frame when the entry is drawn at
+// `position`: the inverse of its matrix with the position taken off first,
+// or a shift by -position when it has none.
+Matrix4 TerrainLocalMatrix(const TerrainEntry& entry, const Vector3& position);
 
 // Fills a new entry from the placement: words, owner, the box from the
 // terrain's root node (placed by the matrix when given, then moved by the

@@ -717,9 +717,10 @@ TEST_F(GameRunTest, WithShadowsOnTheCasterShadowsTheDemoModelsCentre) {
 }
 
 TEST_F(GameRunTest, TheDemoTerrainDrawsItsTwoEntriesAsOneCallOfFourTriangles) {
-    // Once the terrain's file is in, every frame draws its strip (six
-    // vertices) in one indexed call of four triangles: its node's two draw
-    // entries (indices 0-5 and 6-11) merge; never two calls of two.
+    // Once the start unit is in, the scene draws the terrain its cell "main"
+    // places in every frame: the strip (six vertices) in one indexed call of
+    // four triangles, its node's two draw entries (indices 0-5 and 6-11)
+    // merged; never two calls of two.
     const fs::path trace = dir.Path() / "terrain.txt";
     std::string errors;
     EXPECT_EQ(RunToEnd({}, {{"VEMRA_GFX", "null"}, {"VEMRA_GFX_TRACE", trace.string()}}, &errors), 0) << errors;
@@ -740,8 +741,9 @@ TEST_F(GameRunTest, TheDemoTerrainDrawsItsTwoEntriesAsOneCallOfFourTriangles) {
         merged.back() += count == 4;
         split += count == 2;
     }
-    ASSERT_GE(merged.size(), 3u) << log.substr(0, 2000);
-    EXPECT_GE(merged[merged.size() - 2], 1) << "the last whole frame draws the terrain";
+    ASSERT_GE(merged.size(), 7u) << log.substr(0, 2000);
+    for (size_t back = 2; back <= 6; ++back)
+        EXPECT_GE(merged[merged.size() - back], 1) << "whole frame " << back - 1 << " from the end draws the terrain";
     EXPECT_EQ(split, 0);
 }
 

@@ -9,7 +9,9 @@
 #include "datagen/res_writer.h"
 
 // A section's bytes copied into the arena with its table-0 fixups applied, as
-// the resource loader leaves them.
+// the resource loader leaves them; words that name resources of other
+// sections (table 4) are none here, so they hold 0, as the loader leaves a
+// resource it cannot find.
 class LoadedSection {
 public:
     explicit LoadedSection(const datagen::ResSectionSpec& section, size_t cut = 0) {
@@ -20,6 +22,10 @@ public:
             if (f.patchOffset + 4 > m_size) continue;
             const uint32_t word = qel::ArenaOffsetOf(m_data + f.targetOffset);
             std::memcpy(m_data + f.patchOffset, &word, 4);
+        }
+        for (const auto& f : section.table4) {
+            if (size_t{f.patchWord} * 4 + 4 > m_size) continue;
+            std::memset(m_data + size_t{f.patchWord} * 4, 0, 4);
         }
     }
     ~LoadedSection() { qel::GetDefaultAllocator()->Free(m_data); }

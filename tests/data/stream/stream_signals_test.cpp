@@ -260,7 +260,7 @@ TEST_F(StreamSignals, ASoundTriggerNamingAMissingSoundRefusesTheUnit) {
 }
 
 TEST_F(StreamSignals, TheDemoStartUnitsTriggersSetTheirVariableAndLogTheUnknownActionOnce) {
-    WriteUnit("obn_1_aa_beginning", datagen::DemoStartLevel());
+    WriteUnit("obn_1_aa_beginning", WithoutRenderResources(datagen::DemoStartLevel()));
     StreamUnit* unit = LoadMain("obn_1_aa_beginning");
     ASSERT_NE(unit, nullptr);
     ASSERT_EQ(unit->loadState, kStreamUnitLoaded);

@@ -133,3 +133,11 @@ protected:
 };
 
 }  // namespace streamtest
+
+// The level without the terrain its cells name by id: these tests load no
+// render resources (the loader has no handler for their section).
+inline datagen::LevelSpec WithoutRenderResources(datagen::LevelSpec spec) {
+    if (spec.sceneBlock)
+        for (datagen::SceneCellSpec& cell : spec.sceneBlock->cells) cell.terrain.clear();
+    return spec;
+}

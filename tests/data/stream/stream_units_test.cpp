@@ -56,6 +56,10 @@ TEST_F(StreamUnits, AMainUnitLoadsBecomesMainAndIsFoundAgainByName) {
               kStreamUnitSetUp | kStreamUnitMain | kStreamUnitStreamedIn);
     EXPECT_EQ(notifier.events, (std::vector<std::string>{"loaded hall", "set up hall"}));
     EXPECT_EQ(STREAM_GetLevelWithID(12), unit->level);
+    // The scene reads the group's user word as its cells' shared ambient
+    // probe: the unit's id must not stand there.
+    ASSERT_NE(unit->cellGroup, nullptr);
+    EXPECT_EQ(unit->cellGroup->GetUserWord(), 0u);
 
     // The same name again (any case) starts no read and makes it the main unit.
     gGT.currentUnitId = 99;
@@ -765,7 +769,7 @@ TEST_F(StreamUnits, TheDumpQueueStartsEmptyDumpsQueuedUnitsAndFlushesItsLists) {
 // The demo's start unit as datagen writes it: its wind field is live once the
 // unit is in, and the level names its ambience object and weather settings.
 TEST_F(StreamUnits, DemoStartUnitBringsItsWindAmbienceAndWeather) {
-    const datagen::LevelSpec spec = datagen::DemoStartLevel();
+    const datagen::LevelSpec spec = WithoutRenderResources(datagen::DemoStartLevel());
     WriteUnit("obn_1_aa_beginning", spec);
     for (const std::string& g : spec.streamGroups)
         m_stack.Write("StreamGroups/" + g + ".res", datagen::BuildStreamGroupFile(1));

@@ -16,7 +16,6 @@
 #include "render/backend/pc_render_device.h"
 #include "render/backend/pc_render_terrain.h"
 #include "render/scene/pc_scene.h"
-#include "render/scene/scene_terrain.h"
 
 namespace {
 
@@ -304,15 +303,18 @@ TEST_F(TerrainTest, TwoNodesWithTheSameLightsAndGroupMakeOneLitDrawable) {
     End();
 }
 
-// The scene's least walk: every node visible, lit by every light of the table.
-TEST_F(TerrainTest, TheSceneWalkDrawsEveryNode) {
+// Every visible node of a deeper terrain is drawn, without lights; without
+// node records nothing is.
+TEST_F(TerrainTest, EveryVisibleNodeIsDrawn) {
     PCRenderTerrain* terrain = Terrain(Spec(3), {Material()});
     PCScene* scene = Begin();
-    SCENE_DrawTerrain(terrain, nullptr, 0, nullptr);
+    terrain->Draw(nullptr, 0, nullptr, nullptr, false);
+    EXPECT_TRUE(Drawables(scene->m_lists[1]).empty());
+    const TerrainNodeInput inputs[3] = {Visible(), Visible(), Visible()};
+    terrain->Draw(nullptr, 0, nullptr, inputs, false);
     const auto lit = Drawables(scene->m_lists[1]);
     ASSERT_EQ(lit.size(), 1u);
     EXPECT_EQ(lit[0]->itemCount, 6u);
-    SCENE_DrawTerrain(nullptr, nullptr, 0, nullptr);  // nothing to draw
     End();
 }
 

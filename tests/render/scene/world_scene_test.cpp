@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/containers/rc_object.h"
+#include "render/backend/pc_captured_model.h"
 #include "render/scene/scene.h"
 #include "render/scene/scene_block_fixture.h"
 #include "render/scene/scene_cell.h"
@@ -108,8 +109,8 @@ TEST(SceneFrameHeap, AFullHeapRefusesGrowthAndEveryPassStartsEmpty) {
     s->PrepareView(qel::RenderViewDesc{});
     EXPECT_LT(s->m_frameHeap.Used(), 1024u) << "the preparation started from an empty heap";
     s->m_frameHeap.Alloc(64);
-    alignas(16) unsigned char request[64] = {};
-    EXPECT_EQ(s->CaptureModel(reinterpret_cast<const qel::SceneCaptureRequest&>(request)), nullptr);
+    const qel::CaptureRequest request{};
+    EXPECT_EQ(s->CaptureModel(request), nullptr);
     EXPECT_EQ(s->m_frameHeap.Used(), 0u);
     EXPECT_EQ(s->m_renderPass, pass + 3);
 }

@@ -6,6 +6,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "core/memory/arena.h"
 #include "datagen/material_writer.h"
@@ -20,7 +21,6 @@
 #include "render/backend/pc_texture.h"
 #include "render/backend/shader_lib_section.h"
 #include "render/scene/render_view_desc.h"
-#include "render/scene/scene_terrain.h"
 
 namespace {
 
@@ -118,7 +118,9 @@ TEST(TerrainGl, AOneNodeTerrainDrawsItsTextureColour) {
         Matrix4 world;
         world.m[0][0] = world.m[1][1] = half * 10.0f;
         world.m[2][2] = 10.0f;
-        SCENE_DrawTerrain(terrain, nullptr, 0, &world);
+        std::vector<TerrainNodeInput> inputs(terrain->GetNodeCount(), TerrainNodeInput{});
+        for (TerrainNodeInput& in : inputs) in.visible = 1;
+        terrain->Draw(nullptr, 0, &world, inputs.data(), false);
         device->EndScene();
         device->EndFrame();
         device->FlushFrames();
