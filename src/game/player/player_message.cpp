@@ -206,6 +206,11 @@ uintptr_t PLAYER_HandleMessage(Instance* instance, int32_t id, uintptr_t data) {
     case 35:
         ApplyStoredProgress(player);
         return 0;
+    case 36:
+        if (const auto* notice = reinterpret_cast<const PlayerModelEntryNotice*>(data))
+            if (notice->kind == kPlayerModelEntryKindKeyed && notice->key != -1)
+                INSTANCE_RemoveModelEntryByKey(instance, notice->key);
+        return 0;
     case 37:
         if (record != nullptr)
             for (qel::Vector4& p : player->secondSupportPoints) {
@@ -229,6 +234,10 @@ uintptr_t PLAYER_HandleMessage(Instance* instance, int32_t id, uintptr_t data) {
     }
     case 58:
         player->m_slopeCos = static_cast<float>(static_cast<uint32_t>(data)) / 4096.0f;
+        return 0;
+    case 69:
+        // The item in hand goes with the next destroy pass.
+        if (Instance* item = player->GetCurrentItemInstance(false)) item->flags |= kInstanceFlagKilled;
         return 0;
     case 81:
         // A negative index names no list: nothing changes.

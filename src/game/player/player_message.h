@@ -17,6 +17,16 @@ inline constexpr float kPlayerNoWaterSurface = -16384000.0f;
 // Only this near the surface does the player disturb the water.
 inline constexpr float kPlayerWaterDisturbanceRange = 400.0f;
 
+// Message 36's record: a model entry to drop (kind 1) by its keyed slot's
+// key (-1 names none).
+struct PlayerModelEntryNotice {
+    uint8_t kind;
+    uint8_t pad;
+    int16_t key;
+};
+static_assert(sizeof(PlayerModelEntryNotice) == 4);
+inline constexpr uint8_t kPlayerModelEntryKindKeyed = 1;
+
 // The result: the chain's answer for forwarded messages, the queued event
 // for queued ones, else 0.
 uintptr_t PLAYER_HandleMessage(Instance* instance, int32_t id, uintptr_t data);

@@ -1,5 +1,6 @@
 // The "player" class's query handler: the numbered questions others ask a
 // player instance. Vector answers live in the scratch ring until it wraps.
+#include <algorithm>
 #include <cmath>
 
 #include "core/containers/scratch.h"
@@ -16,7 +17,9 @@
 #include "instance/instance_message.h"
 #include "instance/instance_pool.h"
 #include "instance/instance_query.h"
+#include "physics/geometry.h"
 #include "physics/physics_proxy.h"
+#include "script/game_values.h"
 
 namespace {
 
@@ -60,6 +63,23 @@ uintptr_t AimOrigin(const Player* player) {
     if (linked == nullptr) return Address(&instance->position);
     if (linked->boneMatrices == nullptr) return Address(&linked->position);
     return Vector(Translation(linked->boneMatrices[0]));
+}
+
+// Query 250: how deep the proxy's capsule sits in `other` (or in a part
+// attached to it), rounded up; 0 when nothing of it touches.
+uint32_t PenetrationInto(const Instance* instance, const Instance* other) {
+    const PhysicsProxy* proxy = instance->physicsProxy;
+    if (proxy == nullptr || other == nullptr) return 0;
+    float deepest = 0.0f;
+    const int32_t count = std::min(proxy->contactCount, PhysicsProxy::kMaxContacts);
+    for (int32_t i = 0; i < count; ++i) {
+        const ProxyContact& c = proxy->contacts[i];
+        const auto* owner = c.other != nullptr ? static_cast<const GeometryOwner*>(c.other->userData) : nullptr;
+        const Instance* touched = owner != nullptr ? owner->owner : nullptr;
+        if (touched == nullptr || (touched != other && touched->attachment.parentInstance != other)) continue;
+        deepest = std::fmax(deepest, -c.separation);
+    }
+    return static_cast<uint32_t>(static_cast<int32_t>(std::ceil(deepest)));
 }
 
 int32_t CurrentListIndex(const Player* player) {
@@ -181,7 +201,7 @@ uintptr_t PLAYER_Query(Instance* instance, int32_t id) {
         return static_cast<uint32_t>(static_cast<int32_t>(d / divisor));
     }
     case 250:
-        return 0;   // contact depths need the proxy's contact list per instance (not kept yet)
+        return PenetrationInto(instance, reinterpret_cast<const Instance*>(data));
     case 315: {
         const uintptr_t answer = INSTANCE_QueryWithData(instance, 316, static_cast<uintptr_t>(CurrentListIndex(player)));
         return answer != 0 ? static_cast<uintptr_t>(static_cast<uint32_t>(CurrentListIndex(player))) : kNoCurrentList;
@@ -210,6 +230,8 @@ uintptr_t PLAYER_Query(Instance* instance, int32_t id) {
         out[3] = 632.1f;
         return 1;
     }
+    case 348:
+        return static_cast<uint32_t>(qel::GetCurrentScriptDifficulty());
     case 370:
         return AimOrigin(player);
     case 380:

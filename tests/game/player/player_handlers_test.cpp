@@ -9,7 +9,12 @@
 #include "game/player/player_progress.h"
 #include "game/player/player_query.h"
 #include "game/player/player_setup.h"
+#include "instance/instance_attach.h"
+#include "instance/instance_birth.h"
 #include "instance/instance_query.h"
+#include "physics/geometry.h"
+#include "physics/physics_proxy.h"
+#include "script/game_values.h"
 #include "player_motion_fixture.h"
 
 
@@ -179,7 +184,7 @@ TEST_F(PlayerHandlersTest, RecordMessagesWithoutDataChangeNothing) {
     player->attachPoint = qel::Vector4(1.0f, 2.0f, 3.0f, 0.0f);
     player->secondSupportPoints[0] = qel::Vector4(4.0f, 4.0f, 4.0f, 0.0f);
     instance->position = qel::Vector3(7.0f, 8.0f, 9.0f);
-    for (int32_t id : {33, 37, 116, 149, 401, 521}) {
+    for (int32_t id : {33, 36, 37, 116, 149, 401, 521}) {
         EXPECT_EQ(Message(id, 0), 0u) << id;
         EXPECT_FLOAT_EQ(player->attachPoint.x, 1.0f) << id;
         EXPECT_FLOAT_EQ(player->secondSupportPoints[0].x, 4.0f) << id;
@@ -325,4 +330,84 @@ TEST_F(PlayerHandlersTest, StoredProgressRestoresHealthOnlyOnceACheckpointWroteI
     EXPECT_EQ(health->m_health, 40);
     progress->writes = savedWrites;
     progress->SetPlayerStat1(savedStat);
+}
+
+TEST_F(PlayerHandlersTest, PenetrationIntoAnInstanceAndTheDifficulty) {
+    PhysicsProxy proxy;
+    instance->physicsProxy = &proxy;
+    items[1].attachment.parentInstance = &items[0];   // a part of items[0]
+    Geometry geometries[4];
+    GeometryOwner owners[4];
+    for (int32_t i = 0; i < 4; ++i) {
+        owners[i].owner = &items[i];
+        geometries[i].userData = &owners[i];
+    }
+    Geometry unowned;
+    const struct {
+        const Geometry* other;
+        float separation;
+    } contacts[] = {{&geometries[0], -2.3f}, {&geometries[1], -4.0f}, {&geometries[2], -9.0f},
+                    {&geometries[3], 1.5f}, {&unowned, -20.0f}, {nullptr, -30.0f}};
+    for (const auto& c : contacts) {
+        proxy.contacts[proxy.contactCount].other = c.other;
+        proxy.contacts[proxy.contactCount++].separation = c.separation;
+    }
+    // items[1] is asked alone; items[0] is its parent and counts it too;
+    // items[3] only touches.
+    const struct {
+        const Instance* asked;
+        uint32_t depth;
+    } cases[] = {{&items[0], 4u}, {&items[1], 4u}, {&items[2], 9u}, {&items[3], 0u}, {nullptr, 0u}};
+    for (const auto& c : cases)
+        EXPECT_EQ(Query(250, reinterpret_cast<uintptr_t>(c.asked)), c.depth) << (c.asked != nullptr ? c.asked->serial : 0);
+    instance->physicsProxy = nullptr;
+    EXPECT_EQ(Query(250, reinterpret_cast<uintptr_t>(&items[0])), 0u) << "no proxy";
+    items[1].attachment.parentInstance = nullptr;
+
+    const int32_t saved = qel::GetCurrentScriptDifficulty();
+    for (int32_t difficulty : {0, 2}) {
+        qel::SetCurrentScriptDifficulty(difficulty);
+        EXPECT_EQ(Query(348), static_cast<uint32_t>(difficulty));
+    }
+    qel::SetCurrentScriptDifficulty(saved);
+}
+
+TEST_F(PlayerHandlersTest, ModelEntryAndItemInHandMessages) {
+    // 36 drops a keyed slot of the current model, only for a kind-1 record
+    // with a real key.
+    InstanceModelState model;
+    instance->modelState = &model;
+    auto* definition = const_cast<ObjectDefinition*>(INSTANCE_GetDefinition(instance));
+    ASSERT_NE(definition, nullptr);
+    const int16_t savedModels = definition->modelCount;
+    definition->modelCount = 1;
+    const uint16_t key = INSTANCE_AddKeyedSlot(instance, InstanceKeyedSlot{});
+    ASSERT_NE(key, 0u);
+    const struct {
+        PlayerModelEntryNotice notice;
+        int32_t slotsLeft;
+    } cases[] = {{{0, 0, static_cast<int16_t>(key)}, 1},
+                 {{kPlayerModelEntryKindKeyed, 0, -1}, 1},
+                 {{kPlayerModelEntryKindKeyed, 0, static_cast<int16_t>(key + 1)}, 1},
+                 {{kPlayerModelEntryKindKeyed, 0, static_cast<int16_t>(key)}, 0}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(Message(36, reinterpret_cast<uintptr_t>(&c.notice)), 0u);
+        EXPECT_EQ(model.slotCount, c.slotsLeft) << int(c.notice.kind) << " " << c.notice.key;
+    }
+    EXPECT_EQ(Message(36, 0), 0u) << "no record";
+    EXPECT_TRUE(player->m_messageEvents.Empty());
+    definition->modelCount = savedModels;
+    instance->modelState = nullptr;
+
+    // 69 destroys the item in hand, and nothing without one in hand.
+    Fill(1, 2, 1);
+    player->m_inventory->currentList = 1;
+    Message(69);
+    EXPECT_EQ(items[1].flags & kInstanceFlagKilled, 0u) << "not in hand";
+    ASSERT_NE(player->m_targeting, nullptr);
+    player->m_targeting->SetFlag(4, true);
+    Message(69);
+    EXPECT_NE(items[1].flags & kInstanceFlagKilled, 0u);
+    EXPECT_EQ(items[0].flags & kInstanceFlagKilled, 0u);
+    items[1].flags &= ~kInstanceFlagKilled;
 }
