@@ -58,9 +58,7 @@ Instance* MessageOwner(Instance* i) {
 }
 
 bool HasObjectWord(const Instance* i) { return i != nullptr && i->objectData != nullptr; }
-uint32_t ObjectWord(const Instance* i) {
-    return HasObjectWord(i) ? *static_cast<const uint32_t*>(i->objectData) : 0u;
-}
+uint32_t ObjectWord(const Instance* i) { return INSTANCE_ObjectWord(i); }
 
 // The mesh's three collision flag bytes (m0, m1, m2); zero without any.
 struct MeshFlags {
@@ -704,3 +702,8 @@ uint32_t COLLISION_OnJointEvent(Joint* joint, float value, uint32_t, uint32_t) {
 }
 
 void COLLISION_OnJointDestroyed(Joint* joint) { GetJointFeedback().UnregisterJoint(joint); }
+
+uint32_t INSTANCE_ObjectWord(const Instance* instance) {
+    return instance != nullptr && instance->objectData != nullptr ? *static_cast<const uint32_t*>(instance->objectData)
+                                                                   : 0u;
+}

@@ -60,6 +60,9 @@ uint8_t CollisionPrimGetMaterial(int32_t kind, const uint8_t* record);
 // a's object is on the exclusion list of the first node of b's family-data
 // chain that has one; true otherwise.
 bool ContactExclusionFilter(const Instance* a, const Instance* b);
+// The first word of the instance's object data (0 without any): bit 2 a
+// character's side, bit 11 player contacts and projectile hits on characters.
+uint32_t INSTANCE_ObjectWord(const Instance* instance);
 // The pointer as an instance when it is a record of the instance pool, else null.
 Instance* InstanceFromOwner(const void* pointer);
 // The geometry's collision primitive has material 9.

@@ -266,6 +266,8 @@ struct Instance {
     ReactionComponent* reaction = nullptr;   // owned; freed at the family tear-down
     const InstanceContactRecord* contact = nullptr;
     uint32_t lastContactFrame = 0;   // physics step counter when its body last touched something
+    // What its hits pass over (a projectile's catcher). Compared, never followed.
+    const Instance* ignoreInstance = nullptr;
     AttachmentRecord attachment;
     const qel::Matrix4* transformOverride = nullptr;   // the root with kInstanceFlagTransformOverride
     uint8_t collisionWords[2] = {0, 0};   // cleared at attach and model selection

@@ -189,6 +189,16 @@ int32_t HealthSetPacket::Health() const { return static_cast<int32_t>(LoadBE32(m
 void ACHIEVEMENT_GiveAchievement(Instance* /*player*/, int32_t id) {
     if (id >= 0 && id < 64) ++s_achievements[id];
 }
+AchievementPacket::AchievementPacket(uint16_t networkId, int32_t achievement) {
+    StoreBE16(m_bytes, networkId);
+    StoreBE32(m_bytes + 2, static_cast<uint32_t>(achievement));
+}
+uint16_t AchievementPacket::NetworkId() const { return LoadBE16(m_bytes); }
+int32_t AchievementPacket::Achievement() const { return static_cast<int32_t>(LoadBE32(m_bytes + 2)); }
+// The achievement is the local user's whichever player it names, so the
+// network identifier only says whose deed it was.
+void AchievementPacket::Receive() { ACHIEVEMENT_GiveAchievement(nullptr, Achievement()); }
+
 int32_t ACHIEVEMENT_TimesGiven(int32_t id) { return id >= 0 && id < 64 ? s_achievements[id] : 0; }
 void ACHIEVEMENT_ResetCounts() {
     for (int32_t& count : s_achievements) count = 0;

@@ -526,5 +526,20 @@ struct NetworkController {
 // Gives an achievement to a player. Least form: counted per id for the
 // online-services layer to pick up.
 void ACHIEVEMENT_GiveAchievement(Instance* player, int32_t id);
+
+// Has the partner award an achievement: {16-bit network identifier of the
+// player concerned, 32-bit achievement id}, in network byte order. On
+// receipt the achievement is given on that machine.
+class AchievementPacket : public Packet {
+public:
+    AchievementPacket(uint16_t networkId, int32_t achievement);
+    uint16_t NetworkId() const;
+    int32_t Achievement() const;
+    void Receive() override;
+    std::unique_ptr<Packet> Clone() const override { return std::make_unique<AchievementPacket>(*this); }
+
+private:
+    uint8_t m_bytes[6];
+};
 int32_t ACHIEVEMENT_TimesGiven(int32_t id);
 void ACHIEVEMENT_ResetCounts();

@@ -2,6 +2,7 @@
 
 #include "instance/instance.h"
 #include "objects/object_state.h"
+#include "objects/projectile_hit.h"
 
 LaunchedObject* PHYSOBJ_GetLaunchedObject(const Instance* instance) {
     if (instance == nullptr || instance->familyData == nullptr || !(instance->familyMarks & kFamilyMarkLaunched))
@@ -15,4 +16,7 @@ uintptr_t PHYSOBJ_LaunchedState(Instance* instance, ObjStateMessage* message) {
     return INSTANCE_HandleFlagMessages(instance, message);
 }
 
-bool PHYSOBJ_CheckLaunchPath(Instance*, LaunchedObject*, const LaunchTuning*, const LaunchData&) { return false; }
+bool PHYSOBJ_CheckLaunchPath(Instance* instance, LaunchedObject* record, const LaunchTuning* tuning,
+                             const LaunchData& launchData) {
+    return LaunchInstantHit(instance, record, tuning, launchData);
+}

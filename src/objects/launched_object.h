@@ -33,8 +33,19 @@ struct LaunchedObject : ObjState {
     qel::Vector3 currentPoint;    // where it is now: the travel is currentPoint - bodyPosition
     float damageScale = 1.0f;
     uint8_t damageFlags = 0;      // kLaunchNoDamage
+    qel::InstanceHandle stuckIn;         // what its first hit stuck it in
+    qel::InstanceHandle previousHit;
+    qel::Vector3 launchDirection;        // from the target to where it was stuck
+    qel::Vector3 deflectionDirection;    // its way on after a character turned it aside
 };
 inline constexpr uint8_t kLaunchNoDamage = 0x2;
+
+// Bits of a projectile's family flag word (ObjState::flags).
+inline constexpr uint32_t kProjectileSpent = 0x40;            // its hit is handled: it hurts nothing more
+inline constexpr uint32_t kProjectileStuckAttached = 0x1800;  // stuck and carried by what it hit
+inline constexpr uint32_t kProjectileDeflected2000 = 0x2000;  // a deflection, as the projectile's byte picks
+inline constexpr uint32_t kProjectileDeflected8000 = 0x8000;
+inline constexpr uint32_t kProjectileGivesAchievement = 0x4000;   // a hit on the aimed-at character counts
 
 // The launched object's component (query 59): how a projectile hurts what
 // it hits, and the physics tuning of its launch.
@@ -66,7 +77,7 @@ LaunchedObject* PHYSOBJ_GetLaunchedObject(const Instance* instance);
 // The launched state: enter and leave are quiet; the rest are the shared
 // flag messages.
 uintptr_t PHYSOBJ_LaunchedState(Instance* instance, ObjStateMessage* message);
-// True when the check settled the launch itself. Least form: the check is
-// the flying families', so it settles nothing yet.
+// True when the check settled the launch itself: the launch's line already
+// crossed something and the object was stuck there (LaunchInstantHit).
 bool PHYSOBJ_CheckLaunchPath(Instance* instance, LaunchedObject* record, const LaunchTuning* tuning,
                              const LaunchData& launchData);

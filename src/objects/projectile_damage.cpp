@@ -19,6 +19,8 @@ constexpr int32_t kQueryProjectileData = 59;
 }  // namespace
 
 void ProjectileReaction::Init() {
+    damageType = 0;
+    shooter = nullptr;
     for (uint32_t& w : words) w = 0;
     for (qel::Vector4& v : vectors) v = qel::Vector4(0.0f, 0.0f, 0.0f, 0.0f);
     words2[0] = words2[1] = 0;

@@ -20,8 +20,12 @@ struct ProjectileWeaponData {
 
 // Offered to a character's projectile reaction before the hit is applied.
 struct ProjectileReaction {
-    uint32_t words[6];
-    qel::Vector4 vectors[3];
+    // The first of the six cleared words carry the damage type and the
+    // shooter (memory only: a native pointer).
+    int32_t damageType;
+    Instance* shooter;
+    uint32_t words[4];
+    qel::Vector4 vectors[3];   // [0]: where the projectile hits
     uint32_t words2[2];
     qel::Vector4 point;
     uint32_t last;

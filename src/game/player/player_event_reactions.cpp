@@ -134,6 +134,8 @@ void Player::TriggerAnimEvent(int32_t event, int32_t a, int32_t b) {
     if (m_instance != nullptr) INSTANCE_TriggerAnimEvent(m_instance, event, a, static_cast<uint32_t>(b), nullptr);
 }
 
+bool Player::ReactToProjectile(const ProjectileReaction& /*reaction*/, qel::Vector4& /*normal*/) { return false; }
+
 void Player::StartRagdoll() {
     // The ragdoll itself lives on the instance; without one nothing starts.
     if (m_instance == nullptr || m_instance->ragdoll == nullptr) return;

@@ -37,6 +37,7 @@ struct MoveStickFilter;
 struct PlayerIdleEntry;
 struct PlayerObjectData;
 struct PlayerReactionEntry;
+struct ProjectileReaction;
 struct PlayerReactionSlot;
 struct SCProperty;
 namespace qel {
@@ -216,6 +217,10 @@ public:
         int32_t event, a, b;
     };
     void TriggerAnimEvent(int32_t event, int32_t a, int32_t b);
+    // Offered a projectile that is about to hit the character: true when it
+    // turns the projectile aside, with the normal of the surface that did it.
+    // Least form until the guard states decide it: nothing is deflected.
+    bool ReactToProjectile(const ProjectileReaction& reaction, qel::Vector4& normal);
     // The ragdoll of the instance: made on its physics proxy when the object
     // allows one; ended in a mode with the proxy's collision off and the
     // first processor's sections released.

@@ -1,0 +1,65 @@
+// The first hit of a launched object found at launch: the line from the
+// target back to the launch point is cast before the object flies, and when
+// it crosses something the object is turned toward the target, stuck there
+// and its hit handled at once. A hit on a character or on a character-sided
+// object is handled here (deflection, damage, the aimed-hit achievement,
+// the on-hit behaviour). Main thread only.
+#pragma once
+#include <cstdint>
+
+#include "core/math/vector.h"
+
+class Body;
+class Geometry;
+struct CollisionFace;
+struct CollisionMesh;
+struct Instance;
+struct LaunchData;
+struct LaunchTuning;
+struct LaunchedObject;
+
+// Where and into what a projectile stuck. Memory only.
+struct ProjectileAttachRecord {
+    qel::Vector3 position;
+    qel::Vector3 normal;
+    Body* firstBody = nullptr;
+    Body* body = nullptr;                    // the projectile's
+    Geometry* bodyGeometry = nullptr;        // its first geometry
+    const Geometry* geometry = nullptr;      // hit: the geometry
+    const CollisionMesh* mesh = nullptr;     // hit: the mesh, the face's index in it and the face
+    int32_t faceIndex = -1;
+    const CollisionFace* face = nullptr;
+};
+
+// The segment flags of the launch's casts and how far beyond the aim point
+// the second one reaches.
+inline constexpr uint32_t kInstantHitRayFlags = 0x4AC19A3;
+inline constexpr float kInstantHitReach = 189.63f;
+inline constexpr int32_t kAchievementAimedHit = 4;
+
+// True when the launch's line already crosses something and the object was
+// stuck and handled. False (and nothing done) when the tuning does not ask
+// for the check, the family bars instant hits, the object has no body or
+// the launch no target, or the casts miss. With a target point nearer the
+// target than the object is, the line is cast from the target to the object,
+// then, if clear, from the target to a point past the aim point.
+bool LaunchInstantHit(Instance* object, LaunchedObject* family, const LaunchTuning* settings, const LaunchData& launch);
+
+// A projectile stuck in the instance of its family's stuckIn: nothing when it
+// is spent, the instance is gone, either side is blocked or the instance is
+// what the projectile ignores. A character may turn it aside; else its damage,
+// the aimed-hit achievement and its on-hit behaviour.
+void ProjectileHitInstance(Instance* object, const ProjectileAttachRecord& attach);
+
+// A character turned the projectile aside on a surface of normal n: marked
+// deflected, its way on mirrored about n, the character's block event, and
+// the character is its shooter and what it ignores from now; spent.
+void PROJECTILE_Deflect(Instance* object, LaunchedObject* family, const LaunchTuning& data, Instance* character,
+                        const qel::Vector4& normal);
+
+// The hit handlers the projectile families give: a collision-mesh face, an
+// instance that is not a character, the grapple's hold. Least forms: the
+// projectile stays where it stuck.
+void ProjectileHitSurface(Instance* projectile, const ProjectileAttachRecord& attach);
+void ProjectileHitObject(const ProjectileAttachRecord& attach, Instance* projectile);
+void PROJECTILE_HandleGrappleResponse(Instance* projectile, const ProjectileAttachRecord& attach);
