@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "anim/anim_component.h"
+#include "core/math/quat.h"
 #include "core/math/scalar.h"
 #include "core/math/vector.h"
 #include "core/tracker/game_tracker.h"
@@ -33,6 +34,7 @@ constexpr float kTwistTouch = 0.01f;
 constexpr float kTwistMin = -1.221049f;
 constexpr float kTwistMax = 1.227185f;
 constexpr int32_t kPropertyUprightOnExit = 62;
+constexpr float kLeastRateLimitFrames = 3.0f;
 
 float Clamp01(float v) { return std::fmin(std::fmax(v, 0.0f), 1.0f); }
 
@@ -167,4 +169,36 @@ void PSCAF_UprightOnExit(Agent* agent) {
     int32_t value = player->GetSCPropertyInt(kPropertyUprightOnExit, 0, &found);
     if (!found) value = player->GetSCPropertyInt(kPropertyUprightOnExit, 1, &found);
     if (value > 0) instance->rotation = qel::Vector3(0.0f, 0.0f, instance->rotation.z);
+}
+
+void Player_SetAnimRateLimit(Player* player, float x) {
+    Instance* instance = player != nullptr ? player->m_instance : nullptr;
+    AnimProcessor* processor =
+        instance != nullptr && instance->anim != nullptr ? instance->anim->GetProcessor(0) : nullptr;
+    if (processor == nullptr) return;
+    const float a = x >= 1.0f ? 1.0f / x : 1.0f;
+    AnimProcessor::RateLimiter& limiter = processor->rateLimiter;
+    if (limiter.active != 0 && (limiter.hold != 0 || a > limiter.limit)) limiter.limit = a;
+}
+
+void PSCAF_StoreAlignmentTarget(Agent* agent) {
+    Player* player = agent->player;
+    const AnimProcessor* processor = agent->Processor();
+    if (player == nullptr || processor == nullptr) return;
+    player->alignmentPosition = processor->alignmentTargetTranslation;
+    player->alignmentOrientation = processor->alignmentTargetRotation;
+    // The yaw of the forward axis the orientation turns to.
+    player->alignmentYaw = qel::Vector3ToYaw(qel::QuatRotated(player->alignmentOrientation, qel::Vector3(0.0f, -1.0f, 0.0f)));
+}
+
+void PSCAF_LimitAnimRate(Agent* agent) {
+    const AnimProcessor* processor = SCActivity_OwnerProcessor(agent, 0);
+    // The track's speed in hundredths; a slow, missing or unreadable one
+    // still spreads the change over three frames.
+    const float speed = processor != nullptr ? processor->GetCurrentAnimSpeed() : 0.0f;
+    Player_SetAnimRateLimit(agent->player, std::fmax(kLeastRateLimitFrames, 0.01f * speed));
+}
+
+void PSCAF_ReleaseMarkup(Agent* agent) {
+    if (agent->player != nullptr) agent->player->ReleaseMarkup();
 }
