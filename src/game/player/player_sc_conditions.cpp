@@ -455,6 +455,7 @@ const SCActivityRow kAgent0Activities[] = {
     {35, &PSCAF_LimitAnimRate, nullptr, nullptr, nullptr, nullptr, nullptr},
     {49, nullptr, &PSCAF_ReleaseMarkup, &PSCAF_ReleaseMarkup, nullptr, nullptr, nullptr},
     {66, nullptr, nullptr, nullptr, &PSCAF_P_Move_Speed, nullptr, nullptr},
+    {83, &PSCAF_ReachPastAnimation, nullptr, nullptr, nullptr, nullptr, nullptr},
     // The ground steering.
     {92, &PSCAF_StartMove1, nullptr, nullptr, &PSCAF_SteerToMovementInput, nullptr, nullptr},
     {93, &PSCAF_StartMove13, nullptr, nullptr, &PSCAF_SteerToMovementInput, nullptr, nullptr},

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "anim/anim_component.h"
+#include "anim/animation_data.h"
 #include "core/math/quat.h"
 #include "core/math/scalar.h"
 #include "core/math/vector.h"
@@ -35,6 +36,7 @@ constexpr float kTwistMin = -1.221049f;
 constexpr float kTwistMax = 1.227185f;
 constexpr int32_t kPropertyUprightOnExit = 62;
 constexpr float kLeastRateLimitFrames = 3.0f;
+constexpr int32_t kPropertyReachPast = 164;
 
 float Clamp01(float v) { return std::fmin(std::fmax(v, 0.0f), 1.0f); }
 
@@ -201,4 +203,25 @@ void PSCAF_LimitAnimRate(Agent* agent) {
 
 void PSCAF_ReleaseMarkup(Agent* agent) {
     if (agent->player != nullptr) agent->player->ReleaseMarkup();
+}
+
+void PSCAF_ReachPastAnimation(Agent* agent) {
+    const SCProperty* item = agent->GetPropertyValue(kPropertyReachPast);
+    Instance* instance = agent->owner;
+    AnimProcessor* processor = SCActivity_OwnerProcessor(agent, 0);
+    if (!SCPROPERTY_IsFloatLike(item) || instance == nullptr || processor == nullptr) return;
+    if (agent->current == nullptr || agent->current->animation.id == kSCStateNoAnimation) return;
+    const AnimationData* animation = processor->GetCurrentAnimData();
+    if (animation == nullptr) return;
+    // Where the animation's root ends up, in the world's axes.
+    qel::Quat q;
+    qel::QuatFromEuler(q, instance->rotation);
+    const float* root = animation->rootTranslation;
+    const qel::Vector3 d = qel::QuatRotated(q, qel::Vector3(root[0], root[1], root[2]));
+    const float length = qel::Vector3Length(d);
+    if (!(length > 0.0f)) return;
+    const float reach = SCPROPERTY_GetFloat(item) / length;
+    const qel::Vector3& p = instance->position;
+    processor->SetTranslationTargetOverAnim(
+        qel::Vector3(p.x + d.x * (1.0f + reach), p.y + d.y * (1.0f + reach), p.z + d.z * (1.0f + reach)));
 }

@@ -672,6 +672,7 @@ void PSCAF_KeepAnimation(Agent* agent);          // 27 Entry
 void PSCAF_UprightOnExit(Agent* agent);          // 34 Exit
 void PSCAF_StoreAlignmentTarget(Agent* agent);   // 31 Entry
 void PSCAF_LimitAnimRate(Agent* agent);          // 35 Start
+void PSCAF_ReachPastAnimation(Agent* agent);     // 83 Start
 void PSCAF_ReleaseMarkup(Agent* agent);          // 49 StartContinued, Exit
 // The player's first processor takes 1/x (1 for x below 1) as its rate
 // limit when its limiter is active and holds or the new limit is larger.

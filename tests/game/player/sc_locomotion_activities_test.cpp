@@ -5,6 +5,8 @@
 #include <cmath>
 
 #include "anim/anim_component.h"
+#include "anim/anim_track.h"
+#include "anim/animation_data.h"
 #include "core/math/quat.h"
 #include "instance/instance.h"
 #include "instance/markup_item.h"
@@ -118,6 +120,45 @@ TEST_F(Locomotion, TheProcessorsAlignmentTargetBecomesThePlayers) {
     Value(24, 17, 7);
     PSCAF_TorsoTwist(agent);
     EXPECT_NEAR(agent->motion.twist, kPi / 2.0f, 1e-5f);
+}
+
+TEST_F(Locomotion, TheAnimationsRootMotionIsStretchedByItsReachProperty) {
+    EXPECT_EQ(agent->links[83].activities[kSCAfterEnter], &PSCAF_ReachPastAnimation);
+    AnimationData anim{};
+    anim.rootTranslation[1] = -100.0f;   // 100 forward
+    anim.keyCount = 10;
+    anim.frameTime = 100;
+    body->GetTrack(0)->animation = &anim;
+    SCState state{};
+    state.animation.id = 3;
+    agent->current = &state;
+    instance->position = qel::Vector3(5.0f, 0.0f, 0.0f);
+    instance->rotation.z = kPi / 2.0f;   // facing +x
+    // Without the property, or with it as a bool, nothing is aimed at.
+    PSCAF_ReachPastAnimation(agent);
+    EXPECT_EQ(body->alignmentMode, 0);
+    Bool(164, true);
+    PSCAF_ReachPastAnimation(agent);
+    EXPECT_EQ(body->alignmentMode, 0);
+    Float(164, 20.0f);
+    PSCAF_ReachPastAnimation(agent);
+    EXPECT_NEAR(body->alignmentTargetTranslation.x, 5.0f + 100.0f + 20.0f, 1e-3f);
+    EXPECT_NEAR(body->alignmentTargetTranslation.y, 0.0f, 1e-3f);
+    EXPECT_FLOAT_EQ(body->alignmentTargetTime, anim.Duration());
+    // A state that plays no animation, or one that goes nowhere, is left.
+    struct Case {
+        uint16_t id;
+        float forward;
+    } cases[] = {{kSCStateNoAnimation, -100.0f}, {3, 0.0f}};
+    for (const Case& c : cases) {
+        body->alignmentTargetTranslation = qel::Vector3(0.0f, 0.0f, 0.0f);
+        state.animation.id = c.id;
+        anim.rootTranslation[1] = c.forward;
+        PSCAF_ReachPastAnimation(agent);
+        EXPECT_FLOAT_EQ(body->alignmentTargetTranslation.x, 0.0f) << c.id << " " << c.forward;
+    }
+    body->GetTrack(0)->animation = nullptr;
+    agent->current = nullptr;
 }
 
 TEST_F(Locomotion, LeavingOrReenteringTheStateReleasesTheMarkup) {
