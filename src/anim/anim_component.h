@@ -395,6 +395,14 @@ public:
     qel::Quat extractedRotation;
     float blendParams[3] = {0.5f, 0.5f, 0.5f};
     float previousBlendParams[3] = {0.0f, 0.0f, 0.0f};
+    // The cap a player state puts on how fast the playback rate may change:
+    // a state raises it (or replaces it while `hold` is set) only while the
+    // limiter is active.
+    struct RateLimiter {
+        uint8_t active = 0;
+        uint8_t hold = 0;
+        float limit = 0.0f;
+    } rateLimiter;
     // One weight per track, as many as tracks.
     float* weights = nullptr;
     uint8_t currentTrack = 0;                // the track the accessors report

@@ -420,6 +420,9 @@ public:
         float values[6] = {};
     } torsoTwist;
     uint8_t twistFlag = 0;
+    // The alignment target: where the player lines up and how it turns.
+    qel::Vector3 alignmentPosition;
+    qel::Quat alignmentOrientation = qel::kQuatIdentity;
     float alignmentYaw = 0.0f;   // the yaw of the alignment target's orientation
     float effectLevel = 0.0f;   // the level of the attached effect object
     struct LookAt {
@@ -605,6 +608,7 @@ public:
     float countdownA = 0.0f, countdownB = 0.0f, countdownC = 0.0f, countdownD = 0.0f;
     float slopeSlide = 0.0f;        // above 0 while the ground slides the player down
     uint8_t slopeFlag = 0;          // set while the player stands on a slope
+    int32_t slopeMode = 0;          // 1: the slope move takes the object data's slope factors
     uint8_t onStairs = 0;
     uint8_t onObject = 0;           // standing on an object rather than the level
     uint8_t headroomShort = 0;      // the headroom probe reached less than its full height

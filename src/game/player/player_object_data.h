@@ -354,7 +354,14 @@ struct PlayerObjectData {
     uint8_t pad658[2];
     float slowMoveFactor;                       // 660: the speed on foot in the slow-move condition
     float steeringWeight;                       // 664: the weight of the foot speed's movement request
-    uint8_t reserved668[1400 - 668];
+    uint8_t reserved668[1360 - 668];
+    // The slope move: the slope angles (degrees) its bands start from without
+    // properties 91 and 92, and the speed and rate factors of slope mode 1.
+    float slopeLowerLimit;                      // 1360
+    float slopeUpperLimit;                      // 1364
+    float slopeSpeedFactor;                     // 1368
+    float slopeRateFactor;                      // 1372
+    uint8_t reserved1376[1400 - 1376];
     float tuningFallback45;                     // 1400: property 45's value without the property
     uint8_t reserved1404[4];
     float tuningFallback47;                     // 1408: property 47's
@@ -420,6 +427,7 @@ static_assert(offsetof(PlayerObjectData, fallThresholds) == kPlayerFallThreshold
 static_assert(offsetof(PlayerObjectData, buttonHoldThreshold) == 1882);
 static_assert(offsetof(PlayerObjectData, steeringBone) == 356);
 static_assert(offsetof(PlayerObjectData, maxMoveSpeed) == 656);
+static_assert(offsetof(PlayerObjectData, slopeLowerLimit) == 1360);
 static_assert(offsetof(PlayerObjectData, steeringWeight) == 664);
 static_assert(offsetof(PlayerObjectData, tuningFallback47) == 1408);
 static_assert(offsetof(PlayerObjectData, waterDepthLimits) == 1884);

@@ -450,8 +450,12 @@ const SCActivityRow kAgent0Activities[] = {
     {21, nullptr, nullptr, &PSCAF_TurnBlendExit, &PSCAF_TurnBlend, nullptr, nullptr},
     {22, nullptr, nullptr, nullptr, &PSCAF_TorsoTwist, nullptr, nullptr},
     {27, nullptr, nullptr, nullptr, nullptr, &PSCAF_KeepAnimation, nullptr},
+    {31, nullptr, nullptr, nullptr, nullptr, &PSCAF_StoreAlignmentTarget, nullptr},
     {34, nullptr, nullptr, &PSCAF_UprightOnExit, nullptr, nullptr, nullptr},
+    {35, &PSCAF_LimitAnimRate, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {49, nullptr, &PSCAF_ReleaseMarkup, &PSCAF_ReleaseMarkup, nullptr, nullptr, nullptr},
     {66, nullptr, nullptr, nullptr, &PSCAF_P_Move_Speed, nullptr, nullptr},
+    {83, &PSCAF_ReachPastAnimation, nullptr, nullptr, nullptr, nullptr, nullptr},
     // The ground steering.
     {92, &PSCAF_StartMove1, nullptr, nullptr, &PSCAF_SteerToMovementInput, nullptr, nullptr},
     {93, &PSCAF_StartMove13, nullptr, nullptr, &PSCAF_SteerToMovementInput, nullptr, nullptr},

@@ -5,6 +5,8 @@
 #include <cstring>
 
 #include "anim/anim_component.h"
+#include "anim/animation_data.h"
+#include "core/math/quat.h"
 #include "core/math/scalar.h"
 #include "core/math/vector.h"
 #include "core/tracker/game_tracker.h"
@@ -33,6 +35,8 @@ constexpr float kTwistTouch = 0.01f;
 constexpr float kTwistMin = -1.221049f;
 constexpr float kTwistMax = 1.227185f;
 constexpr int32_t kPropertyUprightOnExit = 62;
+constexpr float kLeastRateLimitFrames = 3.0f;
+constexpr int32_t kPropertyReachPast = 164;
 
 float Clamp01(float v) { return std::fmin(std::fmax(v, 0.0f), 1.0f); }
 
@@ -167,4 +171,57 @@ void PSCAF_UprightOnExit(Agent* agent) {
     int32_t value = player->GetSCPropertyInt(kPropertyUprightOnExit, 0, &found);
     if (!found) value = player->GetSCPropertyInt(kPropertyUprightOnExit, 1, &found);
     if (value > 0) instance->rotation = qel::Vector3(0.0f, 0.0f, instance->rotation.z);
+}
+
+void Player_SetAnimRateLimit(Player* player, float x) {
+    Instance* instance = player != nullptr ? player->m_instance : nullptr;
+    AnimProcessor* processor =
+        instance != nullptr && instance->anim != nullptr ? instance->anim->GetProcessor(0) : nullptr;
+    if (processor == nullptr) return;
+    const float a = x >= 1.0f ? 1.0f / x : 1.0f;
+    AnimProcessor::RateLimiter& limiter = processor->rateLimiter;
+    if (limiter.active != 0 && (limiter.hold != 0 || a > limiter.limit)) limiter.limit = a;
+}
+
+void PSCAF_StoreAlignmentTarget(Agent* agent) {
+    Player* player = agent->player;
+    const AnimProcessor* processor = agent->Processor();
+    if (player == nullptr || processor == nullptr) return;
+    player->alignmentPosition = processor->alignmentTargetTranslation;
+    player->alignmentOrientation = processor->alignmentTargetRotation;
+    // The yaw of the forward axis the orientation turns to.
+    player->alignmentYaw = qel::Vector3ToYaw(qel::QuatRotated(player->alignmentOrientation, qel::Vector3(0.0f, -1.0f, 0.0f)));
+}
+
+void PSCAF_LimitAnimRate(Agent* agent) {
+    const AnimProcessor* processor = SCActivity_OwnerProcessor(agent, 0);
+    // The track's speed in hundredths; a slow, missing or unreadable one
+    // still spreads the change over three frames.
+    const float speed = processor != nullptr ? processor->GetCurrentAnimSpeed() : 0.0f;
+    Player_SetAnimRateLimit(agent->player, std::fmax(kLeastRateLimitFrames, 0.01f * speed));
+}
+
+void PSCAF_ReleaseMarkup(Agent* agent) {
+    if (agent->player != nullptr) agent->player->ReleaseMarkup();
+}
+
+void PSCAF_ReachPastAnimation(Agent* agent) {
+    const SCProperty* item = agent->GetPropertyValue(kPropertyReachPast);
+    Instance* instance = agent->owner;
+    AnimProcessor* processor = SCActivity_OwnerProcessor(agent, 0);
+    if (!SCPROPERTY_IsFloatLike(item) || instance == nullptr || processor == nullptr) return;
+    if (agent->current == nullptr || agent->current->animation.id == kSCStateNoAnimation) return;
+    const AnimationData* animation = processor->GetCurrentAnimData();
+    if (animation == nullptr) return;
+    // Where the animation's root ends up, in the world's axes.
+    qel::Quat q;
+    qel::QuatFromEuler(q, instance->rotation);
+    const float* root = animation->rootTranslation;
+    const qel::Vector3 d = qel::QuatRotated(q, qel::Vector3(root[0], root[1], root[2]));
+    const float length = qel::Vector3Length(d);
+    if (!(length > 0.0f)) return;
+    const float reach = SCPROPERTY_GetFloat(item) / length;
+    const qel::Vector3& p = instance->position;
+    processor->SetTranslationTargetOverAnim(
+        qel::Vector3(p.x + d.x * (1.0f + reach), p.y + d.y * (1.0f + reach), p.z + d.z * (1.0f + reach)));
 }

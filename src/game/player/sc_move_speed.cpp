@@ -40,6 +40,16 @@ constexpr float kMaximumRate = 2.0f;
 // The wave lift fades out over this depth below the surface.
 constexpr float kWaveLiftDepth = 4000.0f;
 constexpr int32_t kFootSpeedRequest = 2;
+constexpr int32_t kPropertySlopeLower = 91;
+constexpr int32_t kPropertySlopeUpper = 92;
+constexpr int32_t kPropertySlopeMiddle = 127;
+constexpr int32_t kPropertyStickBreak = 153;
+constexpr int32_t kPropertySidePush = 359;
+constexpr float kDefaultSidePush = 30.0f;
+constexpr float kRadiansToDegrees = 180.0f / kPi;
+constexpr float kSideBlendFull = 0.7f;
+constexpr float kSideBlendStep = 0.1f;   // per frame
+constexpr float kSlopeBlendFull = 50.0f;   // degrees
 
 // A float property of either of the player's agents, this agent's first.
 bool EitherAgentFloat(const Agent* agent, int32_t id, float* out) {
@@ -63,6 +73,14 @@ float StepToward(float current, float target, float up, float down) {
 }
 
 bool IsZero(const qel::Vector3& v) { return v.x == 0.0f && v.y == 0.0f && v.z == 0.0f; }
+
+// Where x lies from a to b; a band of no width is a step at a.
+float BandFraction(float x, float a, float b) {
+    const float width = b - a;
+    return width != 0.0f ? (x - a) / width : (x > a ? 1.0f : 0.0f);
+}
+
+float Clamp(float v, float lo, float hi) { return std::fmin(std::fmax(v, lo), hi); }
 
 }  // namespace
 
@@ -218,4 +236,102 @@ void PSCAF_P_Move_Speed(Agent* agent) {
         const float w = agent->objectData != nullptr ? agent->objectData->steeringWeight : 0.0f;
         request = Player::MoveRequest{qel::Vector4(delta.x * w, delta.y * w, delta.z * w, 0.0f), 2, w};
     }
+}
+
+void Move_SlopeSpeed(Agent* agent) {
+    Player* player = agent->player;
+    Instance* instance = agent->owner;
+    if (player == nullptr || instance == nullptr) return;
+    const float dt = gGT.frameTime;
+    const PlayerObjectData* data = agent->objectData;
+    // 1: the bands and the factors.
+    const float lower = SCActivity_Float(agent, kPropertySlopeLower, data != nullptr ? data->slopeLowerLimit : 0.0f);
+    const float upper = SCActivity_Float(agent, kPropertySlopeUpper, data != nullptr ? data->slopeUpperLimit : 0.0f);
+    const float middle = SCActivity_Float(agent, kPropertySlopeMiddle, (lower + upper) * 0.5f);
+    const float sidePushScale = SCActivity_Float(agent, kPropertySidePush, kDefaultSidePush);
+    const bool slopeFactors = player->slopeMode == 1 && data != nullptr;
+    const float speedFactor = slopeFactors ? data->slopeSpeedFactor : 1.0f;
+    const float rateFactor = slopeFactors ? data->slopeRateFactor : 1.0f;
+    float up = SCActivity_Float(agent, kPropertyAcceleration, 0.0f);
+    float down = SCActivity_Float(agent, kPropertyDeceleration, 0.0f);
+    if (down > 0.0f) down = -down;
+    // 2: the band by the angle of the move direction against the vertical.
+    const qel::Vector3 o(player->moveVector.x, player->moveVector.y, player->moveVector.z);
+    const float length = qel::Vector3Length(o);
+    const float slope = length > 0.0f ? std::acos(Clamp(o.z / length, -1.0f, 1.0f)) * kRadiansToDegrees : 90.0f;
+    int32_t mode = 24;
+    float t = BandFraction(slope, middle, upper);
+    if (slope < 1.0f) {
+        mode = 22;
+        t = 1.0f;
+    } else if (slope < middle) {
+        mode = 23;
+        t = BandFraction(slope, lower, middle);
+    }
+    // 3: the stick past its break point turns the band and pushes sideways.
+    const MoveStickFilter* stick = player->MoveInput();
+    const float h = stick != nullptr ? stick->magnitude : 0.0f;
+    const float stickAngle = stick != nullptr ? stick->AngleB() : 0.0f;
+    const float b = SCActivity_Float(agent, kPropertyStickBreak, 0.0f);
+    float side = 0.0f;
+    qel::Vector3 sidePush(0.0f, 0.0f, 0.0f);
+    if (h > b) {
+        const float k = Clamp(BandFraction(h, b, 1.0f), 0.0f, 1.0f);
+        const int32_t speedMode = SCPROPERTY_GetInt(agent->GetPropertyValue(kPropertySpeedMode));
+        if (speedMode == 25) {
+            mode = 25;
+            t = std::cos(stickAngle) * k;
+        } else if (speedMode == 22) {
+            mode = 22;
+            t = std::cos(stickAngle) * k + 1.0f;
+        }
+        side = std::sin(stickAngle) * k;
+        qel::Vector3 across;
+        qel::Vector3FromHeading(across, instance->rotation.z + kPi * 0.5f);
+        const float scale = side * sidePushScale;
+        sidePush = qel::Vector3(across.x * scale, across.y * scale, across.z * scale);
+    }
+    // 4: the blends follow the side push and the slope.
+    if (AnimProcessor* processor = agent->Processor()) {
+        float wanted = Clamp(side / kSideBlendFull, -1.0f, 1.0f);
+        if (!processor->IsMirrored()) wanted = -wanted;
+        const float previous = processor->blendParams[0];
+        processor->blendParams[0] = Clamp(wanted, previous - kSideBlendStep, previous + kSideBlendStep);
+        processor->blendParams[1] = Clamp(slope / kSlopeBlendFull, 0.0f, 1.0f);
+        processor->SetPlaybackRate(1.0f);
+    }
+    // 5: the target speed of the band.
+    float target = 0.0f;
+    if (mode >= 22 && mode <= 25) {
+        const int32_t low = 144 + (mode - 22) * 2;
+        const float lo = SCActivity_Float(agent, low, 0.0f);
+        const float hi = SCActivity_Float(agent, low + 1, 0.0f);
+        target = (lo + Clamp(t, 0.0f, 1.0f) * (hi - lo)) * speedFactor;
+    }
+    // 6-7: the speed along the move direction steps toward the target.
+    const qel::Vector3 world = INSTANCE_GetVelocity(instance);
+    const qel::Vector3 carried = player->GetSupportVelocity(nullptr, nullptr);
+    const qel::Vector3 v(world.x - carried.x, world.y - carried.y, world.z - carried.z);
+    const float along = qel::Vector3Dot(v, o);
+    const float c = std::fabs(along) * length;
+    const float speed = StepToward(c, target, rateFactor * up * dt, rateFactor * down * dt);
+    const float step = speed - c;
+    const qel::Vector3 change(speed * o.x + sidePush.x - v.x, speed * o.y + sidePush.y - v.y,
+                              speed * o.z + sidePush.z - v.z);
+    // 8: as an acceleration no longer than the step; a paused frame has no
+    // time to accelerate in.
+    Player::MoveRequest& request = player->moveRequests[kFootSpeedRequest];
+    if (IsZero(change) || !(dt > 0.0f)) {
+        request = Player::MoveRequest{qel::Vector4(0.0f, 0.0f, 0.0f, 0.0f), 0, 1.0f};
+        return;
+    }
+    qel::Vector3 a(change.x / dt, change.y / dt, change.z / dt);
+    const float size = qel::Vector3Length(a);
+    const float most = std::fabs(step);
+    if (size > most) {
+        const float scale = size > 0.0f ? most / size : 0.0f;
+        a = qel::Vector3(a.x * scale, a.y * scale, a.z * scale);
+    }
+    request = Player::MoveRequest{qel::Vector4(a.x, a.y, a.z, 0.0f), 2, 1.0f};
+    player->moveRequests[0] = Player::MoveRequest{qel::Vector4(0.0f, 0.0f, 0.0f, 0.0f), 0, 1.0f};
 }

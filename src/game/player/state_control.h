@@ -670,6 +670,13 @@ void PSCAF_TurnBlendExit(Agent* agent);          // 21 Exit
 void PSCAF_TorsoTwist(Agent* agent);             // 22 Process
 void PSCAF_KeepAnimation(Agent* agent);          // 27 Entry
 void PSCAF_UprightOnExit(Agent* agent);          // 34 Exit
+void PSCAF_StoreAlignmentTarget(Agent* agent);   // 31 Entry
+void PSCAF_LimitAnimRate(Agent* agent);          // 35 Start
+void PSCAF_ReachPastAnimation(Agent* agent);     // 83 Start
+void PSCAF_ReleaseMarkup(Agent* agent);          // 49 StartContinued, Exit
+// The player's first processor takes 1/x (1 for x below 1) as its rate
+// limit when its limiter is active and holds or the new limit is larger.
+void Player_SetAnimRateLimit(Player* player, float x);
 
 // ---- The speed on foot (agent 0's activity 66) ----
 // The output speed f..g at the stick's place past the low break point a:
@@ -685,6 +692,11 @@ float AnimRateFromProperty(Agent* agent, const SCProperty* item);
 // Property 180 (either agent) ramps the agent's move speed and brings the
 // instance's speed along its facing up to it; nothing in a paused frame.
 void Move_RampAdjust(Instance* instance, Agent* agent);
+// The speed on slopes: a band by the angle of the move direction, the stick
+// past break point 153 turning it to mode 25 or 22 with a side push, the
+// blends, and the change of speed along the move direction limited by the
+// rates, handed to movement request 2 as an acceleration.
+void Move_SlopeSpeed(Agent* agent);
 struct WaterVolumeData;
 // The lift of the volume's waves at a point: 0 on still water.
 float WaterWaveLift(const WaterVolumeData* data, const qel::Vector3& point);

@@ -5,7 +5,11 @@
 #include <cmath>
 
 #include "anim/anim_component.h"
+#include "anim/anim_track.h"
+#include "anim/animation_data.h"
+#include "core/math/quat.h"
 #include "instance/instance.h"
+#include "instance/markup_item.h"
 #include "player_activity_fixture.h"
 
 namespace {
@@ -33,6 +37,10 @@ TEST_F(Locomotion, TheRowsAreOnAgentZero) {
     EXPECT_EQ(agent->links[9].activities[kSCExit], &PSCAF_ClearBodyBlends);
     EXPECT_EQ(agent->links[21].activities[kSCExit], &PSCAF_TurnBlendExit);
     EXPECT_EQ(agent->links[27].activities[kSCEnter], &PSCAF_KeepAnimation);
+    EXPECT_EQ(agent->links[35].activities[kSCAfterEnter], &PSCAF_LimitAnimRate);
+    EXPECT_EQ(agent->links[49].activities[kSCAfterEnterShared], &PSCAF_ReleaseMarkup);
+    EXPECT_EQ(agent->links[49].activities[kSCExit], &PSCAF_ReleaseMarkup);
+    EXPECT_EQ(agent->links[49].activities[kSCAfterEnter], nullptr);
     EXPECT_EQ(agent->links[66].activities[kSCPerFrame], &PSCAF_P_Move_Speed);
     EXPECT_EQ(agent->links[100].activities[kSCAfterEnter], &PSCAF_TurnToInput);
     EXPECT_EQ(agent->links[111].activities[kSCExit], &PSCAF_SetVelocityX);
@@ -70,6 +78,104 @@ TEST_F(Locomotion, TheRateFollowsTheBlendOnlyWithItsProperty) {
     body->SetPlaybackRate(0.7f);
     PSCAF_RateFromBlend(agent);
     EXPECT_FLOAT_EQ(body->GetPlaybackRate(), 0.7f) << "below 1 nothing";
+}
+
+TEST_F(Locomotion, TheRateLimitIsRaisedOnlyOnAnActiveLimiterUnlessItHolds) {
+    struct Case {
+        uint8_t active, hold;
+        float limit, x, expected;
+    } cases[] = {
+        {0, 0, 0.1f, 4.0f, 0.1f},    // an idle limiter is left alone
+        {1, 0, 0.1f, 4.0f, 0.25f},   // 1/x above the limit raises it
+        {1, 0, 0.5f, 4.0f, 0.5f},    // ... below it keeps the limit
+        {1, 1, 0.5f, 4.0f, 0.25f},   // a holding limiter takes it either way
+        {1, 0, 0.1f, 0.5f, 1.0f},    // x below 1 limits to 1, never 1/x
+        {1, 0, 0.1f, 0.0f, 1.0f},    // ... nor a division by zero
+    };
+    for (const Case& c : cases) {
+        body->rateLimiter = AnimProcessor::RateLimiter{c.active, c.hold, c.limit};
+        Player_SetAnimRateLimit(player, c.x);
+        EXPECT_FLOAT_EQ(body->rateLimiter.limit, c.expected) << int(c.active) << int(c.hold) << " x " << c.x;
+    }
+    // The state's start: without a track speed it spreads over three frames.
+    body->rateLimiter = AnimProcessor::RateLimiter{1, 0, 0.0f};
+    PSCAF_LimitAnimRate(agent);
+    EXPECT_FLOAT_EQ(body->rateLimiter.limit, 1.0f / 3.0f);
+    Player_SetAnimRateLimit(nullptr, 4.0f);   // no player: nothing to limit
+}
+
+TEST_F(Locomotion, TheProcessorsAlignmentTargetBecomesThePlayers) {
+    EXPECT_EQ(agent->links[31].activities[kSCEnter], &PSCAF_StoreAlignmentTarget);
+    qel::Quat quarter;
+    QuatFromAxisAngle(quarter, qel::Vector3(0.0f, 0.0f, 1.0f), kPi / 2.0f);
+    body->SetTranslationRotationTarget(quarter, qel::Vector3(10.0f, 20.0f, 30.0f), 50.0f);
+    PSCAF_StoreAlignmentTarget(agent);
+    EXPECT_FLOAT_EQ(player->alignmentPosition.y, 20.0f);
+    EXPECT_FLOAT_EQ(player->alignmentOrientation.w, quarter.w);
+    EXPECT_NEAR(player->alignmentYaw, kPi / 2.0f, 1e-5f);
+    // The twist that follows the alignment turns toward that yaw.
+    Float(21, 90.0f);
+    Float(22, 1.0f);
+    Float(23, 1.0f);
+    Value(24, 17, 7);
+    PSCAF_TorsoTwist(agent);
+    EXPECT_NEAR(agent->motion.twist, kPi / 2.0f, 1e-5f);
+}
+
+TEST_F(Locomotion, TheAnimationsRootMotionIsStretchedByItsReachProperty) {
+    EXPECT_EQ(agent->links[83].activities[kSCAfterEnter], &PSCAF_ReachPastAnimation);
+    AnimationData anim{};
+    anim.rootTranslation[1] = -100.0f;   // 100 forward
+    anim.keyCount = 10;
+    anim.frameTime = 100;
+    body->GetTrack(0)->animation = &anim;
+    SCState state{};
+    state.animation.id = 3;
+    agent->current = &state;
+    instance->position = qel::Vector3(5.0f, 0.0f, 0.0f);
+    instance->rotation.z = kPi / 2.0f;   // facing +x
+    // Without the property, or with it as a bool, nothing is aimed at.
+    PSCAF_ReachPastAnimation(agent);
+    EXPECT_EQ(body->alignmentMode, 0);
+    Bool(164, true);
+    PSCAF_ReachPastAnimation(agent);
+    EXPECT_EQ(body->alignmentMode, 0);
+    Float(164, 20.0f);
+    PSCAF_ReachPastAnimation(agent);
+    EXPECT_NEAR(body->alignmentTargetTranslation.x, 5.0f + 100.0f + 20.0f, 1e-3f);
+    EXPECT_NEAR(body->alignmentTargetTranslation.y, 0.0f, 1e-3f);
+    EXPECT_FLOAT_EQ(body->alignmentTargetTime, anim.Duration());
+    // A state that plays no animation, or one that goes nowhere, is left.
+    struct Case {
+        uint16_t id;
+        float forward;
+    } cases[] = {{kSCStateNoAnimation, -100.0f}, {3, 0.0f}};
+    for (const Case& c : cases) {
+        body->alignmentTargetTranslation = qel::Vector3(0.0f, 0.0f, 0.0f);
+        state.animation.id = c.id;
+        anim.rootTranslation[1] = c.forward;
+        PSCAF_ReachPastAnimation(agent);
+        EXPECT_FLOAT_EQ(body->alignmentTargetTranslation.x, 0.0f) << c.id << " " << c.forward;
+    }
+    body->GetTrack(0)->animation = nullptr;
+    agent->current = nullptr;
+}
+
+TEST_F(Locomotion, LeavingOrReenteringTheStateReleasesTheMarkup) {
+    MarkupItem item{};
+    player->m_support = &item;
+    player->supportPosition = 2.5f;
+    PSCAF_ReleaseMarkup(agent);
+    EXPECT_EQ(player->m_support, nullptr);
+    EXPECT_FLOAT_EQ(player->supportPosition, 2.5f) << "the place along it stays";
+    PSCAF_ReleaseMarkup(agent);   // nothing held: nothing to release
+    EXPECT_EQ(player->m_support, nullptr);
+    MarkupItem disabled{};
+    disabled.flags = kMarkupFlagDisabled;
+    player->m_support = &disabled;
+    PSCAF_ReleaseMarkup(agent);
+    EXPECT_EQ(player->m_support, &disabled) << "a disabled item is not let go here";
+    player->m_support = nullptr;
 }
 
 TEST_F(Locomotion, TheTurnBlendFollowsTheStickAndDecaysWithoutItsLimits) {
