@@ -19,6 +19,7 @@
 #include "render/scene/scene_terrain_entry.h"
 #include "render/scene/view_volume.h"
 #include "render/scene/world_scene.h"
+#include "render/scene/stub_terrain.h"
 
 using qel::CaptureRequest;
 using qel::CapturedModel;
@@ -29,26 +30,14 @@ using qel::Vector4;
 namespace {
 
 // A terrain that records the nodes it is asked to capture.
-class CapturingTerrain final : public qel::IRenderTerrain {
+class CapturingTerrain final : public StubTerrain {
 public:
-    explicit CapturingTerrain(std::vector<TerrainNode> nodes) : m_nodes(std::move(nodes)) {}
-    void Draw(qel::PCRenderLight* const*, int32_t, const qel::Matrix4*, const qel::TerrainNodeInput*, bool) override {}
-    const TerrainNode* GetNodes() const override { return m_nodes.data(); }
-    uint32_t GetNodeCount() const override { return static_cast<uint32_t>(m_nodes.size()); }
+    using StubTerrain::StubTerrain;
     void SetWorldMatrix(const qel::Matrix4* world) override { lastWorld = *world; }
     void CaptureNode(qel::ITriangleCapture*, uint32_t node) override { captured.push_back(node); }
-    void GetBounds(float[4], float[4]) const override {}
-    void SetForeground(bool) override {}
-    void SetConstant(int32_t, const float[4]) override {}
-    void SetGroupStateWord(int32_t, uint32_t) override {}
-    void SetUserWord(uint32_t) override {}
-    uint32_t GetUserWord() const override { return 0; }
 
     std::vector<uint32_t> captured;
     qel::Matrix4 lastWorld;
-
-private:
-    std::vector<TerrainNode> m_nodes;
 };
 
 TerrainNode Node(float x, float y, float z, float extent, uint16_t subtree, uint8_t children, bool draws = true) {

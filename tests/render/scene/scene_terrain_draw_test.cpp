@@ -15,6 +15,7 @@
 #include "render/scene/scene_terrain_callback.h"
 #include "render/scene/scene_terrain_entry.h"
 #include "render/scene/world_scene.h"
+#include "render/scene/stub_terrain.h"
 
 using qel::PCRenderLight;
 using qel::SceneLight;
@@ -27,9 +28,9 @@ using qel::Vector4;
 namespace {
 
 // A terrain that keeps what its last draw was handed.
-class RecordingTerrain final : public qel::IRenderTerrain {
+class RecordingTerrain final : public StubTerrain {
 public:
-    explicit RecordingTerrain(std::vector<TerrainNode> nodes) : m_nodes(std::move(nodes)) {}
+    using StubTerrain::StubTerrain;
     void Draw(PCRenderLight* const* lights, int32_t count, const qel::Matrix4* world, const TerrainNodeInput* inputs,
               bool lightOnly) override {
         ++draws;
@@ -38,25 +39,12 @@ public:
         records.assign(inputs, inputs + m_nodes.size());
         drawnLightOnly = lightOnly;
     }
-    const TerrainNode* GetNodes() const override { return m_nodes.data(); }
-    uint32_t GetNodeCount() const override { return static_cast<uint32_t>(m_nodes.size()); }
-    void SetWorldMatrix(const qel::Matrix4*) override {}
-    void CaptureNode(qel::ITriangleCapture*, uint32_t) override {}
-    void GetBounds(float[4], float[4]) const override {}
-    void SetForeground(bool) override {}
-    void SetConstant(int32_t, const float[4]) override {}
-    void SetGroupStateWord(int32_t, uint32_t) override {}
-    void SetUserWord(uint32_t) override {}
-    uint32_t GetUserWord() const override { return 0; }
 
     int draws = 0;
     std::vector<PCRenderLight*> drawnLights;
     qel::Matrix4 drawnWorld;
     std::vector<TerrainNodeInput> records;
     bool drawnLightOnly = false;
-
-private:
-    std::vector<TerrainNode> m_nodes;
 };
 
 TerrainNode Node(float x, float extent, uint16_t subtree, uint8_t children) {

@@ -15,6 +15,7 @@
 #include "render/scene/scene_cell_group.h"
 #include "render/scene/scene_light.h"
 #include "render/scene/world_scene.h"
+#include "render/scene/stub_terrain.h"
 
 using qel::SceneCell;
 using qel::TerrainEntry;
@@ -25,24 +26,7 @@ using qel::Vector4;
 namespace {
 
 // A terrain that only has its node hierarchy.
-class FakeTerrain final : public qel::IRenderTerrain {
-public:
-    explicit FakeTerrain(std::vector<TerrainNode> nodes) : m_nodes(std::move(nodes)) {}
-    void Draw(qel::PCRenderLight* const*, int32_t, const qel::Matrix4*, const qel::TerrainNodeInput*, bool) override {}
-    const TerrainNode* GetNodes() const override { return m_nodes.data(); }
-    uint32_t GetNodeCount() const override { return static_cast<uint32_t>(m_nodes.size()); }
-    void SetWorldMatrix(const qel::Matrix4*) override {}
-    void CaptureNode(qel::ITriangleCapture*, uint32_t) override {}
-    void GetBounds(float[4], float[4]) const override {}
-    void SetForeground(bool) override {}
-    void SetConstant(int32_t, const float[4]) override {}
-    void SetGroupStateWord(int32_t, uint32_t) override {}
-    void SetUserWord(uint32_t) override {}
-    uint32_t GetUserWord() const override { return 0; }
-
-private:
-    std::vector<TerrainNode> m_nodes;
-};
+using FakeTerrain = StubTerrain;
 
 TerrainNode Node(float x, float extent, uint32_t subtree, uint8_t children) {
     TerrainNode n{};

@@ -12,6 +12,7 @@
 #include "render/scene/scene.h"
 #include "render/scene/scene_block_fixture.h"
 #include "render/scene/scene_cell.h"
+#include "render/scene/stub_terrain.h"
 #include "render/scene/scene_cell_group.h"
 #include "render/scene/scene_entity.h"
 #include "render/scene/scene_terrain_callback.h"
@@ -25,27 +26,18 @@ using qel::SceneCell;
 using qel::TerrainEntry;
 
 // A terrain of one node: a box of half size 1 around the given centre.
-class OneNodeTerrain final : public qel::IRenderTerrain {
+class OneNodeTerrain final : public StubTerrain {
 public:
-    explicit OneNodeTerrain(float x, float y, float z) {
-        m_node.centre[0] = x, m_node.centre[1] = y, m_node.centre[2] = z;
-        for (float& e : m_node.extents) e = 1.0f;
-        m_node.subtreeSize = 1;
-    }
-    void Draw(qel::PCRenderLight* const*, int32_t, const qel::Matrix4*, const qel::TerrainNodeInput*, bool) override {}
-    const qel::TerrainNode* GetNodes() const override { return &m_node; }
-    uint32_t GetNodeCount() const override { return 1; }
-    void SetWorldMatrix(const qel::Matrix4*) override {}
-    void CaptureNode(qel::ITriangleCapture*, uint32_t) override {}
-    void GetBounds(float[4], float[4]) const override {}
-    void SetForeground(bool) override {}
-    void SetConstant(int32_t, const float[4]) override {}
-    void SetGroupStateWord(int32_t, uint32_t) override {}
-    void SetUserWord(uint32_t) override {}
-    uint32_t GetUserWord() const override { return 0; }
+    OneNodeTerrain(float x, float y, float z) : StubTerrain({Node(x, y, z)}) {}
 
 private:
-    qel::TerrainNode m_node{};
+    static qel::TerrainNode Node(float x, float y, float z) {
+        qel::TerrainNode node{};
+        node.centre[0] = x, node.centre[1] = y, node.centre[2] = z;
+        for (float& e : node.extents) e = 1.0f;
+        node.subtreeSize = 1;
+        return node;
+    }
 };
 
 class TestCallback final : public qel::ISceneTerrainCallback {
