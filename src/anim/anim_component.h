@@ -81,7 +81,7 @@ constexpr uint32_t kAnimProcessorPoseEvaluated = 0x4;        // Evaluate ran thi
 constexpr uint32_t kAnimProcessorMirrorTaken = 0x10;         // copy of kAnimProcessorUseMarkerB at the start
 constexpr uint32_t kAnimProcessorRequestMirror = 0x200;      // the running request asks for mirroring
 constexpr uint32_t kAnimProcessorMirrored = 0x400;           // the result is mirrored
-constexpr uint16_t kBoneControllerNone = 0xFFFF;
+constexpr uint32_t kAnimProcessorControllersApplied = 0x8;     // controllers applied to the pose this frame
 
 // Blend types past the table: the processor's blend callback computes them.
 constexpr uint8_t kAnimBlendTypeCallback = 20;
@@ -146,6 +146,10 @@ struct AnimInstanceHooks {
     uint16_t (*defaultAnimEntry)(const Instance* instance, const void* object) = nullptr;
     // Request `index` of an object's request table (object null: the
     // instance's object), or null past the table.
+    // The instance's current bone matrices (entry -1 the root slot), or null.
+    qel::Matrix4* (*getBoneMatrices)(Instance* instance) = nullptr;
+    // The instance's limb IK system, or null.
+    class LimbLockData* (*getLimbLockData)(Instance* instance) = nullptr;
     const AnimRequest* (*getObjectRequest)(const Instance* instance, const void* object, int32_t index) = nullptr;
     // Range list `index` of the instance's object's range-list table, or null.
     const struct AnimBoneRange* (*getObjectRangeList)(const Instance* instance, int32_t index) = nullptr;
@@ -375,8 +379,9 @@ public:
     // The same walk; bones with enabled controllers go through them.
     void BuildBoneMatricesWithControllers(const AnimLocalPose* poses, qel::Matrix4* bones, int32_t count,
                                           const uint32_t* mask, float frameTime);
-    // Timed controllers move toward their targets; finished ones are released
-    // or report their completion once.
+    // Blending controllers advance by frame time x 100 up to their duration;
+    // on arrival a fading one is parked, another reports once (kind 4) to the
+    // callback of the track whose bone span holds its bone.
     void UpdateBoneControllers(float frameTime);
 
     bool ExtractsRootTranslation() const {
@@ -442,9 +447,41 @@ public:
     // Evaluates the tracks into `pose`, then blends the snapshot's old pose
     // into it along the transition's curve (track 0 only).
     void BlendTransitionPose(AnimLocalPose* pose);
-    uint16_t controllerHead = kBoneControllerNone;   // ordered by bone, in the controller pool
-    uint16_t controllerTail = kBoneControllerNone;
-    void* callbackContext = nullptr;   // handed to controller completions
+    // Bone controllers: two lists of controller-pool indices (0: empty), each
+    // sorted by bone then kind.
+    uint16_t activeControllers = 0;
+    uint16_t inactiveControllers = 0;
+    // A new controller, in the active list; owners add one once and park it
+    // with ReleaseBoneControllerNow. Null when the pool is exhausted.
+    struct BoneController* AddBoneController(uint8_t bone, uint8_t kind);
+    // In the active list and not fading out.
+    bool IsBoneControllerActive(uint8_t bone, uint8_t kind) const;
+    // From the inactive list into the active one with its blend cleared and
+    // its value seeded from the bone's current matrices; false when it was not
+    // inactive.
+    bool EnableBoneController(uint8_t bone, uint8_t kind);
+    // Parks an active controller at once; false when it was not active.
+    bool ReleaseBoneControllerNow(uint8_t bone, uint8_t kind);
+    // Blends it back (to the parent's rotation for kind 8, else to zero) and
+    // parks it on arrival; time 0 and kind 32 park it at once.
+    void FadeOutBoneController(uint8_t bone, uint8_t kind, float time);
+    // Blend starts and the vector query look in the active list, then the
+    // inactive one; a (bone, kind) in neither does nothing and answers false.
+    bool BlendBoneControllerRotation(uint8_t bone, uint8_t kind, const qel::Quat& target, float time);
+    bool BlendBoneControllerTo(uint8_t bone, uint8_t kind, const qel::Vector3& target, float time);
+    bool GetBoneControllerVector(uint8_t bone, uint8_t kind, qel::Vector3& out);
+    // Evaluates the pose into the working pose buffer with bone 0 at the root
+    // translation delta and the controllers applied, then writes word k of the
+    // bone's 12-word pose record for each set bit k of `mask` (7 rotation
+    // vector, 0x70 scale, 0x700 translation). Returns the words written; none
+    // for a bone past the pose buffer.
+    int32_t GetBonePoseValues(int32_t bone, float* out, uint16_t mask);
+    // The controllers on a pose buffer, at most once a frame.
+    void ApplyBoneControllers(AnimLocalPose* pose);
+    // The owner instance's current bone matrices (entry -1 the root slot), or
+    // null; a bone's parent index (-1: the root slot).
+    qel::Matrix4* CurrentBoneMatrices() const;
+    int32_t ParentBone(int32_t bone) const;
     const AnimLocalPose* poseOverride = nullptr;   // per bone, replaces the evaluated pose when set
     int32_t poseOverrideCount = 0;
     bool mirrored = false;     // events it raises play mirrored

@@ -80,6 +80,8 @@ bool AnimRequest::ListEntry(uint32_t i, uint16_t& entry, uint8_t& events) const 
 
 int32_t ANIM_NextRequestId() { return ++s_requestCounter; }
 
+int32_t ANIM_CurrentRequestId() { return s_requestCounter; }
+
 void ANIM_TakeBackRequestId() { --s_requestCounter; }
 
 void ANIM_SetBlendCurveTable(const void* records, int32_t count) {

@@ -60,6 +60,8 @@ static_assert(sizeof(AnimRequest) == 36);
 
 // The next value of the request counter every start takes.
 int32_t ANIM_NextRequestId();
+// The request counter's current value (the id the last start took).
+int32_t ANIM_CurrentRequestId();
 // Gives the last id back: the next start takes it again.
 void ANIM_TakeBackRequestId();
 // The global blend-curve table: 28-byte records {s32 count, 6 x f32}.

@@ -118,6 +118,10 @@ struct AnimTrack {
     // null when the pool has too few.
     struct AnimSnapshotBlock* AllocSnapshotChain();
     void SetTime(float value);
+    // The processor's active controllers on the bones of the track's span,
+    // written into `pose` (rotations back as rotation vectors); a controller
+    // below the span's first bone ends the walk.
+    void ApplyBoneControllers(AnimLocalPose* pose);
     void Clear();
     static float GetSyncedTime(const AnimProcessor* processor, const AnimationData* data);
     // Calls the callback (kind 6) for every entry of `events` of `phase` that the

@@ -201,7 +201,7 @@ void LimbLockData::ChainWorld(int32_t parent, Quat& rotation, Vector3& position)
     position = Vector3(segments[static_cast<size_t>(parent)].worldPosition);
 }
 
-void LimbLockData::Update(Matrix4* bones, const Matrix4& rootFrame, float frameTime) {
+bool LimbLockData::Update(Matrix4* bones, const Matrix4& rootFrame, float frameTime) {
     if (data != nullptr) {
         maxIterations = data->maxIterations;
         tolerance = data->tolerance;
@@ -209,6 +209,7 @@ void LimbLockData::Update(Matrix4* bones, const Matrix4& rootFrame, float frameT
     bool any = false;
     for (const LimbIKLimb& l : limbs) any = any || (l.definition != nullptr && l.state == kLimbActive);
     if (any) Solve(bones, rootFrame, frameTime);
+    return any;
 }
 
 bool LimbLockData::MarkSharedSegments() {
@@ -240,7 +241,7 @@ void LimbLockData::ResolveTargets(LimbIKLimb& limb) {
     if (limb.targetInstance == nullptr || limb.targetBone < 0) return;
     Matrix4 m;
     if ((limb.targetKind == kLimbTargetMarker || limb.orientationKind == 3) && s_hooks.markerMatrix != nullptr) {
-        if (s_hooks.markerMatrix(limb.targetInstance, limb.targetBone, m)) {
+        if (s_hooks.markerMatrix(limb.targetInstance, limb.targetSerial, limb.targetBone, m)) {
             if (limb.targetKind == kLimbTargetMarker) limb.effectorTarget = Translation(m);
             if (limb.orientationKind == 3) {
                 limb.targetMatrixMode = kLimbMatrixRelative;
@@ -249,7 +250,7 @@ void LimbLockData::ResolveTargets(LimbIKLimb& limb) {
         }
     }
     if ((limb.targetKind == kLimbTargetBone || limb.orientationKind == 5) && s_hooks.boneMatrix != nullptr) {
-        if (s_hooks.boneMatrix(limb.targetInstance, limb.targetBone, m)) {
+        if (s_hooks.boneMatrix(limb.targetInstance, limb.targetSerial, limb.targetBone, m)) {
             if (limb.targetKind == kLimbTargetBone) limb.effectorTarget = Translation(m);
             if (limb.orientationKind == 5) {
                 limb.targetMatrixMode = kLimbMatrixRelative;
@@ -501,7 +502,7 @@ void LimbLockData::AimSegment(LimbIKLimb& limb, bool byMarker) {
     if (byMarker) {
         Matrix4 marker;
         if (s_hooks.markerMatrix == nullptr || limb.targetInstance == nullptr ||
-            !s_hooks.markerMatrix(limb.targetInstance, limb.targetBone, marker))
+            !s_hooks.markerMatrix(limb.targetInstance, limb.targetSerial, limb.targetBone, marker))
             return;
         pivot = Translation(marker);
         direction = Vector3(-marker.m[1][0], -marker.m[1][1], -marker.m[1][2]);

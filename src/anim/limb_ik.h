@@ -42,7 +42,8 @@ struct LimbIKRecord {
     int32_t orientationMode = 0;         // 0 none; 1 matrix in the owner's frame; 2 world matrix; 4 local rotation
     qel::Matrix4 matrix;
     int32_t bone = -1;
-    void* targetInstance = nullptr;
+    void* targetInstance = nullptr;      // with its serial: a recycled record is not the target
+    int32_t targetSerial = 0;
 };
 
 struct LimbIKLimb {
@@ -54,6 +55,7 @@ struct LimbIKLimb {
     int32_t orientationKind = 0;
     int32_t targetBone = -1;
     void* targetInstance = nullptr;      // opaque: read only through the target hooks
+    int32_t targetSerial = 0;
     qel::Vector3 effectorTarget;
     int32_t state = kLimbOff;
     float blendRate = 0.0f;
@@ -87,10 +89,10 @@ struct LimbIKSegment {
 
 // How the system reaches other instances. Each hook brings the instance's
 // matrices up to date before reading and answers false when the instance is
-// gone or has no such marker or bone.
+// gone (its serial no longer `serial`) or has no such marker or bone.
 struct LimbIKTargetHooks {
-    bool (*markerMatrix)(void* instance, int32_t marker, qel::Matrix4& out) = nullptr;
-    bool (*boneMatrix)(void* instance, int32_t bone, qel::Matrix4& out) = nullptr;
+    bool (*markerMatrix)(void* instance, int32_t serial, int32_t marker, qel::Matrix4& out) = nullptr;
+    bool (*boneMatrix)(void* instance, int32_t serial, int32_t bone, qel::Matrix4& out) = nullptr;
 };
 void LimbLockData_SetTargetHooks(const LimbIKTargetHooks& hooks);
 
@@ -105,9 +107,10 @@ public:
     LimbLockData(const LimbIKData* data, int32_t boneCount, const int32_t* parents, const qel::Matrix4* bones,
                  const qel::Matrix4& rootFrame, const char* objectName);
 
-    // The IK step of the pose pass: runs Solve when a limb is active. `frameTime`
-    // in frame units.
-    void Update(qel::Matrix4* bones, const qel::Matrix4& rootFrame, float frameTime);
+    // The IK step of the pose pass: runs Solve when a limb is active and
+    // answers whether it did (the owner then re-poses its attached children).
+    // `frameTime` in frame units.
+    bool Update(qel::Matrix4* bones, const qel::Matrix4& rootFrame, float frameTime);
     void Solve(qel::Matrix4* bones, const qel::Matrix4& rootFrame, float frameTime);
 
     bool MarkSharedSegments();

@@ -129,30 +129,22 @@ void AnimProcessor::BuildBoneMatricesWithControllers(const AnimLocalPose* poses,
                                                      const uint32_t* mask, float frameTime) {
     const int32_t count = BoneCount() < limit ? BoneCount() : limit;
     bool first = true;
-    uint16_t node = controllerHead;
+    uint16_t node = activeControllers;
     int32_t steps = 0;
     for (int32_t i = 0; i < count; ++i) {
         // Skip the controllers of bones before this one.
-        const BoneControllerNode* n = BoneController_Get(node);
+        const BoneController* n = BoneController_FromIndex(node);
         while (n != nullptr && n->bone < i && steps < kBoneControllerPoolSize) {
             node = n->next;
-            n = BoneController_Get(node);
+            n = BoneController_FromIndex(node);
             ++steps;
         }
         if (!MaskHas(mask, i)) continue;
         const bool t = first && ExtractsRootTranslation();
         const bool r = first && ExtractsRootRotation();
         first = false;
-        bool controlled = false;
-        for (const BoneControllerNode* c = n; c != nullptr && c->bone == i; c = BoneController_Get(c->next)) {
-            if (c->flags & kBoneControllerEnabled) {
-                controlled = true;
-                break;
-            }
-            if (++steps >= kBoneControllerPoolSize) break;
-        }
-        if (controlled)
-            ApplyBoneControllers(bones[i], bones[ParentOf(model, i)], node, t, 0, i, poses[i]);
+        if (n != nullptr && n->bone == i && n->kind != 0)
+            BuildBoneMatrixWithControllers(bones[i], bones[ParentOf(model, i)], node, t, i, poses[i], frameTime);
         else
             BoneWorldMatrix(bones[i], bones[ParentOf(model, i)], t, r, poses[i]);
     }
@@ -257,7 +249,7 @@ void PoseEvaluator::Evaluate() {
     }
 
     ApplyRagdoll(bones, count);
-    if (p0.controllerHead != kBoneControllerNone)
+    if (p0.activeControllers != 0)
         p0.BuildBoneMatricesWithControllers(bones, boneMatrices, count, boneMask, frameTime);
     else
         p0.BuildBoneMatrices(bones, boneMatrices, count, boneMask);

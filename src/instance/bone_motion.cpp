@@ -4,11 +4,14 @@
 #include <cmath>
 #include <cstring>
 
+#include "anim/anim_component.h"
 #include "anim/limb_ik.h"
 #include "core/debug/debug_channels.h"
 #include "core/math/scalar.h"
 #include "data/objects/object_tracker.h"
 #include "instance/instance.h"
+#include "instance/instance_attach.h"
+#include "instance/instance_matrices.h"
 #include "instance/instance_birth.h"
 #include "instance/instance_message.h"
 #include "instance/instance_pool.h"
@@ -451,6 +454,58 @@ void INSTANCE_SetupBoneMotion(Instance* instance) {
                     INSTANCE_GetBoneCount(instance));
 }
 
+namespace {
+
+// A limb's target instance while its record still holds the serial the limb
+// took; its matrices are brought up to date first (its first processor
+// evaluates its pose again unless it updates on its own).
+Instance* LiveTarget(void* target, int32_t serial) {
+    auto* instance = static_cast<Instance*>(target);
+    if (instance == nullptr || serial == 0 || static_cast<int32_t>(instance->serial) != serial) return nullptr;
+    if (instance->anim != nullptr && instance->anim->GetProcessor(0) != nullptr)
+        instance->anim->GetProcessor(0)->flags &= ~kAnimProcessorPoseEvaluated;
+    if (!(instance->flags & kInstanceFlagOwnMatrixUpdate)) INSTANCE_UpdateMatrices(instance);
+    return instance;
+}
+
+bool LimbTargetMarker(void* target, int32_t serial, int32_t marker, Matrix4& out) {
+    Instance* instance = LiveTarget(target, serial);
+    if (instance == nullptr) return false;
+    if (!INSTANCE_GetMarkerMatrix(instance, marker, out, false)) qel::Matrix4SetIdentity(out);
+    return true;
+}
+
+bool LimbTargetBone(void* target, int32_t serial, int32_t bone, Matrix4& out) {
+    Instance* instance = LiveTarget(target, serial);
+    if (instance == nullptr || instance->boneMatrices == nullptr || bone < 0 ||
+        bone >= INSTANCE_GetBoneCount(instance))
+        return false;
+    out = instance->boneMatrices[bone];
+    return true;
+}
+
+// After the limbs moved the owner's bones, the children hanging from them are
+// posed again in place: the flip here and the one of the rebuild cancel, so
+// the rebuild lands on this frame's array and the previous array stays.
+void ReposeAttachedChildren(Instance* instance) {
+    for (Instance* c = instance->attachment.firstChild; c != nullptr; c = c->attachment.nextSibling) {
+        if (c->anim != nullptr && c->anim->GetProcessor(0) != nullptr)
+            c->anim->GetProcessor(0)->flags &= ~kAnimProcessorPoseEvaluated;
+        if (!INSTANCE_NeedsRebuild(c)) continue;
+        if (c->boneBufferA != nullptr && c->boneBufferB != nullptr) INSTANCE_FlipBoneBuffers(c, 1);
+        INSTANCE_UpdateMatrices(c);
+    }
+}
+
+}  // namespace
+
+void INSTANCE_InstallLimbTargetHooks() {
+    LimbIKTargetHooks hooks;
+    hooks.markerMatrix = &LimbTargetMarker;
+    hooks.boneMatrix = &LimbTargetBone;
+    LimbLockData_SetTargetHooks(hooks);
+}
+
 void INSTANCE_UpdateBoneMotion(Instance* instance, float dt) {
     if (instance == nullptr || (instance->flags & kInstanceFlagTearingDown) ||
         !(instance->flags2 & kInstanceFlag2ClassSetupRun))
@@ -459,8 +514,14 @@ void INSTANCE_UpdateBoneMotion(Instance* instance, float dt) {
     if (auto* limbs = static_cast<LimbLockData*>(instance->limbLockData); limbs != nullptr && instance->boneMatrices) {
         limbs->ownerPosition = instance->position;
         limbs->ownerRotation = instance->rotation;
-        if (INSTANCE_GetBoneCount(instance) >= limbs->SegmentCount())
-            limbs->Update(instance->boneMatrices, instance->boneMatrices[-1], dt);
+        if (INSTANCE_GetBoneCount(instance) >= limbs->SegmentCount() &&
+            limbs->Update(instance->boneMatrices, instance->boneMatrices[-1], dt)) {
+            // The solved bones are not the evaluated pose any more.
+            if (instance->anim != nullptr)
+                for (int32_t p = 0; p < instance->anim->processorCount; ++p)
+                    instance->anim->processors[p].flags &= ~kAnimProcessorPoseEvaluated;
+            ReposeAttachedChildren(instance);
+        }
     }
     if (auto* chains = static_cast<BoneChains*>(instance->boneChains)) chains->Update(dt);
     if (auto* springs = static_cast<BoneSpringSet*>(instance->boneSprings)) springs->Update(dt);

@@ -142,3 +142,6 @@ void INSTANCE_SetupBoneMotion(Instance* instance);
 void INSTANCE_DestroyBoneMotion(Instance* instance);
 // One frame of the instance's chains and springs (after its class set-up).
 void INSTANCE_UpdateBoneMotion(Instance* instance, float dt);
+// Lets the limb IK read other instances' markers and bones (installed at
+// start with the instance pool).
+void INSTANCE_InstallLimbTargetHooks();

@@ -1,11 +1,14 @@
 #include "instance/instance_pool.h"
+#include "instance/bone_motion.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <new>
 
+#include "anim/bone_controllers.h"
 #include "anim/anim_component.h"
+#include "anim/limb_ik.h"
 #include "core/containers/scratch.h"
 #include "core/memory/allocator.h"
 #include "core/tracker/game_tracker.h"
@@ -193,6 +196,8 @@ void AnimSendPacket(Instance* instance, uint32_t record, uint8_t packed, const v
     broadcast(instance, record, packed, objectId);
 }
 const void* AnimInstanceObject(const Instance* instance) { return INSTANCE_GetDefinition(instance); }
+qel::Matrix4* AnimOwnerBoneMatrices(Instance* instance) { return instance->boneMatrices; }
+LimbLockData* AnimOwnerLimbs(Instance* instance) { return static_cast<LimbLockData*>(instance->limbLockData); }
 uint16_t AnimDefaultEntry(const Instance* instance, const void*) {
     const ObjectDefinitionBlock* block = instance != nullptr ? INSTANCE_GetDefinitionBlock(instance) : nullptr;
     return (block != nullptr && block->defaultAnim > 0) ? static_cast<uint16_t>(block->defaultAnim) : 0;
@@ -213,7 +218,11 @@ void INSTANCE_InitPool() {
     hooks.getObjectRangeList = &AnimObjectRangeList;
     hooks.getObjectProgram = &AnimObjectProgram;
     hooks.sendAnimation = &AnimSendPacket;
+    hooks.getBoneMatrices = &AnimOwnerBoneMatrices;
+    hooks.getLimbLockData = &AnimOwnerLimbs;
     ANIM_SetInstanceHooks(hooks);
+    BoneControllerPool_Setup();
+    INSTANCE_InstallLimbTargetHooks();
     InitRecords(s_main, kInstancePoolSize, 1);
     InitRecords(s_mini, kMiniInstancePoolSize, kMiniInstanceFirstSerial);
     s_activeHead = s_activeTail = nullptr;

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "arena_blob.h"
 #include "core/memory/allocator.h"
 
 using qel::Matrix4;
@@ -18,27 +19,6 @@ using qel::Vector3;
 namespace {
 
 constexpr float kPi = 3.14159265f;
-
-// Object data in one arena block, so every reference is a Ref32.
-struct Blob {
-    uint8_t* base;
-    size_t used = 0;
-    Blob() {
-        base = static_cast<uint8_t*>(qel::GetDefaultAllocator()->Alloc(kSize, qel::kMemTagMisc));
-        std::memset(base, 0, kSize);
-    }
-    ~Blob() { qel::GetDefaultAllocator()->Free(base); }
-    Blob(const Blob&) = delete;
-    Blob& operator=(const Blob&) = delete;
-    template <class T>
-    T* New(size_t n = 1) {
-        used = (used + 15) & ~size_t{15};
-        T* p = reinterpret_cast<T*>(base + used);
-        used += sizeof(T) * n;
-        return p;
-    }
-    static constexpr size_t kSize = 1 << 14;
-};
 
 struct LimbSpec {
     LimbSpec(std::vector<int16_t> chain, int32_t kind = kLimbChainTwoSegment, int32_t table = -1, float w = 1.0f,

@@ -120,40 +120,41 @@ TEST(BuildBoneMatrices, WalksTheMaskAndHangsBadParentsOnTheRoot) {
 
 namespace {
 
-uint32_t WriteAndKeep(BoneControllerNode&, Matrix4& world, const Matrix4&, const AnimLocalPose&, uint32_t) {
-    qel::Matrix4SetTranslation(world, Vector3(42.0f, 0.0f, 0.0f));
+uint32_t WriteAndKeep(BoneController*, AnimLocalPose&, Matrix4&, Matrix4& bone, uintptr_t) {
+    qel::Matrix4SetIdentity(bone);
+    qel::Matrix4SetTranslation(bone, Vector3(42.0f, 0.0f, 0.0f));
     return kBoneControllerKeepMatrix;
 }
 
-int g_completions = 0;
-BoneControllerCompletion g_last{};
-void CountCompletion(const BoneControllerCompletion& c) {
-    ++g_completions;
-    g_last = c;
+struct Completion {
+    int count = 0;
+    int32_t track = -1, kind = 0;
+    intptr_t a = 0, b = 0;
+    uintptr_t word = 0;
+};
+Completion g_completion;
+void CountCompletion(AnimProcessor*, int32_t, const void*, int32_t track, int32_t kind, intptr_t a, intptr_t b,
+                     uintptr_t word) {
+    ++g_completion.count;
+    g_completion = Completion{g_completion.count, track, kind, a, b, word};
 }
 
 class BoneControllers : public ::testing::Test {
 protected:
     void SetUp() override {
-        BoneController_ResetPool();
-        g_completions = 0;
+        BoneControllerPool_Setup();
+        g_completion = Completion{};
     }
-    void TearDown() override {
-        BoneController_ResetPool();
-        BoneController_SetKind(1, BoneControllerKind{});
-        BoneController_SetKind(2, BoneControllerKind{});
-    }
+    void TearDown() override { BoneControllerPool_Setup(); }
 };
 
 }  // namespace
 
 TEST_F(BoneControllers, ControllersAnsweringKeepMatrixKeepWhatTheyWrote) {
-    BoneController_SetKind(1, BoneControllerKind{&WriteAndKeep, nullptr, 0});
     Skeleton s;
     AnimProcessor processor;
     processor.model = &s.model;
-    BoneController_Add(processor, 1, 1, kBoneControllerEnabled);
-    BoneController_Add(processor, 1, 1, kBoneControllerEnabled);
+    processor.AddBoneController(1, kBoneControllerCallback)->callback = &WriteAndKeep;
     std::vector<Matrix4> buffer(4);
     Matrix4* bones = buffer.data() + 1;
     bones[-1] = Sample(1.0f);
@@ -167,12 +168,11 @@ TEST_F(BoneControllers, ControllersAnsweringKeepMatrixKeepWhatTheyWrote) {
 }
 
 TEST_F(BoneControllers, ControllersClearingKeepMatrixGetTheFullBuildWithTheParentsTransform) {
-    BoneController_SetKind(1, BoneControllerKind{
-        [](BoneControllerNode&, Matrix4&, const Matrix4&, const AnimLocalPose&, uint32_t) { return 7u; }, nullptr, 0});
     Skeleton s;
     AnimProcessor processor;
     processor.model = &s.model;
-    BoneController_Add(processor, 1, 1, kBoneControllerEnabled);
+    processor.AddBoneController(1, kBoneControllerCallback)->callback =
+        [](BoneController*, AnimLocalPose&, Matrix4&, Matrix4&, uintptr_t) { return 7u; };
     std::vector<Matrix4> buffer(4);
     Matrix4* bones = buffer.data() + 1;
     bones[-1] = Sample(1.0f);
@@ -188,44 +188,47 @@ TEST_F(BoneControllers, ControllersClearingKeepMatrixGetTheFullBuildWithTheParen
     ExpectSame(bones[1], plain[1], 1e-4f);
 }
 
-TEST_F(BoneControllers, TimedControllerReachesItsTargetWithoutOvershootAndReportsOnce) {
-    BoneController_SetKind(2, BoneControllerKind{nullptr, &CountCompletion, 77});
+TEST_F(BoneControllers, BlendReachesItsDurationWithoutOvershootAndReportsOnce) {
     AnimProcessor processor;
-    const uint16_t timed = BoneController_Add(processor, 0, 2, kBoneControllerEnabled | kBoneControllerTimed);
-    BoneControllerNode* node = BoneController_Get(timed);
-    node->target = 1.0f;
-    node->byte2 = 5;
-    node->word1 = 0x1234;
-    const uint16_t released =
-        BoneController_Add(processor, 3, 2, kBoneControllerEnabled | kBoneControllerTimed | kBoneControllerRelease);
-    BoneController_Get(released)->target = 0.4f;
+    processor.SetCallbackForAllTracks(&CountCompletion, 0);
+    processor.GetTrack(0)->boneCount = 4;
+    BoneController* blended = processor.AddBoneController(0, kBoneControllerAddedPosition);
+    blended->ownerWord = 0x1234;
+    ASSERT_TRUE(processor.BlendBoneControllerTo(0, kBoneControllerAddedPosition, Vector3(1.0f, 0.0f, 0.0f), 1.0f));
+    BoneController* fading = processor.AddBoneController(3, kBoneControllerLocalPosition);
+    processor.FadeOutBoneController(3, kBoneControllerLocalPosition, 0.4f);
 
     processor.UpdateBoneControllers(0.004f);   // 0.4 a step
-    EXPECT_FLOAT_EQ(node->weight, 0.4f);
-    EXPECT_EQ(g_completions, 0);
-    EXPECT_EQ(BoneController_UsedCount(), 1) << "the releasing one reached its target and went back to the pool";
-    EXPECT_EQ(processor.controllerTail, timed);
+    EXPECT_FLOAT_EQ(blended->blendElapsed, 0.4f);
+    EXPECT_EQ(g_completion.count, 0);
+    EXPECT_EQ(FindBoneController(3, kBoneControllerLocalPosition, processor.inactiveControllers), fading)
+        << "the fading one arrived and was parked";
+    EXPECT_EQ(fading->flags & kBoneControllerFadingOut, 0);
     for (int i = 0; i < 4; ++i) processor.UpdateBoneControllers(0.004f);
-    EXPECT_EQ(node->weight, 1.0f);
-    EXPECT_EQ(g_completions, 1);
-    EXPECT_EQ(g_last.kindValue, 77);
-    EXPECT_EQ(g_last.four, 4);
-    EXPECT_EQ(g_last.byte2, 5);
-    EXPECT_EQ(g_last.word1, 0x1234);
+    EXPECT_EQ(blended->blendElapsed, 1.0f);
+    EXPECT_EQ(g_completion.count, 1);
+    EXPECT_EQ(g_completion.track, 0);
+    EXPECT_EQ(g_completion.kind, 4);
+    EXPECT_EQ(g_completion.a, kBoneControllerAddedPosition);
+    EXPECT_EQ(g_completion.b, 0);
+    EXPECT_EQ(g_completion.word, 0x1234u);
 }
 
-TEST_F(BoneControllers, ListStaysOrderedByBoneAndABrokenLinkEndsTheWalk) {
+TEST_F(BoneControllers, ListStaysOrderedByBoneThenKindAndABrokenLinkEndsTheWalk) {
     AnimProcessor processor;
-    const uint16_t b3 = BoneController_Add(processor, 3, 0, 0);
-    const uint16_t b1 = BoneController_Add(processor, 1, 0, 0);
-    const uint16_t b2 = BoneController_Add(processor, 2, 0, 0);
-    EXPECT_EQ(processor.controllerHead, b1);
-    EXPECT_EQ(BoneController_Get(b1)->next, b2);
-    EXPECT_EQ(BoneController_Get(b2)->next, b3);
-    // A loop in the links (damaged state) must not hang the update.
-    BoneController_Get(b3)->prev = b3;
+    BoneController* b3 = processor.AddBoneController(3, 8);
+    BoneController* b1 = processor.AddBoneController(1, 14);
+    BoneController* b1first = processor.AddBoneController(1, 10);
+    BoneController* b2 = processor.AddBoneController(2, 8);
+    EXPECT_EQ(BoneController_FromIndex(processor.activeControllers), b1first);
+    EXPECT_EQ(BoneController_FromIndex(b1first->next), b1);
+    EXPECT_EQ(BoneController_FromIndex(b1->next), b2);
+    EXPECT_EQ(BoneController_FromIndex(b2->next), b3);
+    EXPECT_EQ(b3->next, 0) << "record 0 ends the list";
+    // A loop in the links (damaged state) must not hang the walks.
+    b3->next = BoneController_IndexOf(b1);
     processor.UpdateBoneControllers(1.0f);
-    SUCCEED();
+    EXPECT_EQ(FindBoneController(7, 8, processor.activeControllers), nullptr);
 }
 
 namespace {

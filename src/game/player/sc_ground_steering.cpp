@@ -59,34 +59,30 @@ qel::Vector3 StickPoint(const Player* player) {
     return qel::Vector3(player->stickPoint.x, player->stickPoint.y, player->stickPoint.z);
 }
 
-// The steering bone's controller on the first processor, when one is on.
-uint16_t SteeringController(Player* player) {
+// The first processor and the steering bone, when the player has both.
+AnimProcessor* SteeringProcessor(Player* player, uint8_t& bone) {
     const Agent* body = player->m_stateControl != nullptr ? player->m_stateControl->GetAgent(0) : nullptr;
     const PlayerObjectData* data = body != nullptr && body->objectData != nullptr ? body->objectData
                                                                                   : PLAYER_GetObjectData(player->m_instance);
     Instance* instance = player->m_instance;
-    if (data == nullptr || instance == nullptr || instance->anim == nullptr) return kBoneControllerNone;
-    AnimProcessor* processor = instance->anim->GetProcessor(0);
-    if (processor == nullptr) return kBoneControllerNone;
-    uint16_t at = processor->controllerHead;
-    for (int32_t steps = 0; steps < kBoneControllerPoolSize; ++steps) {
-        const BoneControllerNode* node = BoneController_Get(at);
-        if (node == nullptr) break;
-        if (node->bone == data->steeringBone && node->kind == kSteeringControllerKind &&
-            (node->flags & kBoneControllerEnabled) != 0)
-            return at;
-        at = node->next;
-    }
-    return kBoneControllerNone;
+    if (data == nullptr || instance == nullptr || instance->anim == nullptr) return nullptr;
+    if (data->steeringBone < 0 || data->steeringBone > 255) return nullptr;
+    bone = static_cast<uint8_t>(data->steeringBone);
+    return instance->anim->GetProcessor(0);
+}
+
+// The steering bone's controller is on.
+bool SteeringControllerActive(Player* player) {
+    uint8_t bone = 0;
+    AnimProcessor* processor = SteeringProcessor(player, bone);
+    return processor != nullptr && processor->IsBoneControllerActive(bone, kSteeringControllerKind);
 }
 
 void FadeSteeringController(Player* player) {
-    BoneControllerNode* node = BoneController_Get(SteeringController(player));
-    if (node == nullptr) return;
-    // The weight runs down to 0 over the fade, then the node is given back.
-    node->weight = kSteeringControllerFade;
-    node->target = 0.0f;
-    node->flags |= kBoneControllerTimed | kBoneControllerRelease;
+    uint8_t bone = 0;
+    AnimProcessor* processor = SteeringProcessor(player, bone);
+    if (processor == nullptr || !processor->IsBoneControllerActive(bone, kSteeringControllerKind)) return;
+    processor->FadeOutBoneController(bone, kSteeringControllerKind, kSteeringControllerFade);
 }
 
 void StartMove(Agent* agent, int32_t mode, float speed, bool keep) {
@@ -112,9 +108,9 @@ void SetPlayerMoveMode(Player* player, int32_t mode) {
     if (mode == old) return;
     Instance* instance = player->m_instance;
     if (old == 0 || old == 1 || old == 7 || old == 11 || old == 13) {
-        const uint16_t index = SteeringController(player);
-        if (index != kBoneControllerNone) {
-            BoneController_Release(*instance->anim->GetProcessor(0), index);
+        uint8_t bone = 0;
+        if (SteeringControllerActive(player)) {
+            SteeringProcessor(player, bone)->ReleaseBoneControllerNow(bone, kSteeringControllerKind);
             instance->rotation.z = player->desiredHeading;
             player->headingSnapshot = player->desiredHeading;
         }

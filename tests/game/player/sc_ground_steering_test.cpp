@@ -94,23 +94,25 @@ TEST_F(GroundSteering, EachNewModeStartsFromItsOwnVelocityWords) {
 
 TEST_F(GroundSteering, LeavingASteeringModeLetsGoOfTheSteeringBone) {
     AnimProcessor* processor = PlayTurn(0.0f, 10);
-    const uint16_t index = BoneController_Add(*processor, 0, 14, kBoneControllerEnabled);
-    ASSERT_NE(index, kBoneControllerNone);
+    BoneControllerPool_Setup();
+    ASSERT_NE(processor->AddBoneController(0, 14), nullptr);
     player->moveMode = 1;
     player->desiredHeading = 1.25f;
     SetPlayerMoveMode(player, 10);
-    EXPECT_EQ(processor->controllerHead, kBoneControllerNone) << "released at once";
+    EXPECT_FALSE(processor->IsBoneControllerActive(0, 14)) << "released at once";
+    EXPECT_NE(FindBoneController(0, 14, processor->inactiveControllers), nullptr);
     EXPECT_FLOAT_EQ(instance->rotation.z, 1.25f);
     EXPECT_FLOAT_EQ(player->headingSnapshot, 1.25f);
     // Leaving a carry mode fades it out instead.
-    const uint16_t carry = BoneController_Add(*processor, 0, 14, kBoneControllerEnabled);
+    ASSERT_TRUE(processor->EnableBoneController(0, 14));
     player->moveMode = 2;
     SetPlayerMoveMode(player, 0);
-    const BoneControllerNode* node = BoneController_Get(carry);
-    ASSERT_NE(node, nullptr);
-    EXPECT_NE(node->flags & kBoneControllerRelease, 0);
-    EXPECT_FLOAT_EQ(node->target, 0.0f);
-    BoneController_Release(*processor, carry);
+    const BoneController* c = FindBoneController(0, 14, processor->activeControllers);
+    ASSERT_NE(c, nullptr);
+    EXPECT_NE(c->flags & kBoneControllerFadingOut, 0);
+    EXPECT_NE(c->flags & kBoneControllerBlending, 0);
+    EXPECT_FLOAT_EQ(c->blendDuration, 600.0f);
+    processor->ReleaseBoneControllerNow(0, 14);
 }
 
 TEST_F(GroundSteering, TheMaximumSpeedAndItsCap) {
