@@ -10,7 +10,9 @@
 #include <vector>
 #include <string>
 
+#include "anim/anim_component.h"
 #include "anim/anim_pose.h"
+#include "instance/instance_attach.h"
 #include "anim/limb_ik.h"
 #include "core/memory/allocator.h"
 #include "core/tracker/game_tracker.h"
@@ -768,6 +770,61 @@ TEST_F(BoneMotion, DemoArmIsBornWithItsLimbAndSpringAndBendsToATarget) {
 
     INSTANCE_Destroy(i, false);
     EXPECT_EQ(i->limbLockData, nullptr);
+    DestroyAll();
+}
+
+TEST_F(BoneMotion, SolvedLimbsReposeAttachedChildrenInPlaceAndReachOtherInstancesByHandle) {
+    LoadedSection section(datagen::BuildObjectSection(724, datagen::DemoArmDefinition()));
+    ObjectTrackerEntry entry;
+    entry.objectData = section.As<ObjectDefinition>();
+    entry.dataSize = section.Size();
+    entry.state = kObjectStateLoaded;
+    Instance* arm = INSTANCE_BirthObject(0, Vector3(), Vector3(), nullptr, &entry, 0, true, 0, 0);
+    Instance* held = INSTANCE_BirthObject(0, Vector3(), Vector3(), nullptr, &entry, 0, true, 0, 0);
+    ASSERT_NE(arm, nullptr);
+    ASSERT_NE(held, nullptr);
+    INSTANCE_AttachTo(&held->attachment, arm, 0, 3, 0, -1);
+    ASSERT_EQ(arm->attachment.firstChild, held);
+    INSTANCE_UpdateMatrices(held);
+    auto* limbs = static_cast<LimbLockData*>(arm->limbLockData);
+    ASSERT_NE(limbs, nullptr);
+
+    INSTANCE_ClearMatrixCounts();
+    INSTANCE_UpdateBoneMotion(arm, 1.0f);
+    EXPECT_EQ(INSTANCE_GetMatrixCounts().rebuilds, 0) << "no limb active: nothing solved, no child re-posed";
+
+    limbs->ActivateLimbNow(0);
+    LimbIKRecord record;
+    record.position = Vector3(15.0f, 15.0f, 0.0f);
+    limbs->SetLimbRecord(0, record);
+    arm->anim->processors[0].flags |= kAnimProcessorPoseEvaluated;
+    held->anim->processors[0].flags |= kAnimProcessorPoseEvaluated;
+    const qel::Matrix4* current = held->boneMatrices;
+    const qel::Matrix4* previous = held->prevBoneMatrices;
+    INSTANCE_UpdateBoneMotion(arm, 1.0f);
+    EXPECT_GE(INSTANCE_GetMatrixCounts().rebuilds, 1) << "the child was posed again";
+    EXPECT_EQ(held->boneMatrices, current) << "rebuilt into this frame's array";
+    EXPECT_EQ(held->prevBoneMatrices, previous) << "the previous frame's array stays the previous one";
+    EXPECT_EQ(arm->anim->processors[0].flags & kAnimProcessorPoseEvaluated, 0u);
+    EXPECT_EQ(held->anim->processors[0].flags & kAnimProcessorPoseEvaluated, 0u);
+
+    // A target bone of another instance, while its handle still holds.
+    LimbIKLimb* limb = limbs->GetLimb(0);
+    held->flags |= kInstanceFlagOwnMatrixUpdate;   // the target is read as it stands
+    limb->targetKind = kLimbTargetBone;
+    limb->targetBone = 2;
+    limb->targetInstance = held;
+    limb->targetSerial = static_cast<int32_t>(held->serial) + 1;
+    limb->effectorTarget = Vector3(1.0f, 2.0f, 3.0f);
+    INSTANCE_UpdateBoneMotion(arm, 1.0f);
+    EXPECT_FLOAT_EQ(limb->effectorTarget.x, 1.0f) << "a stale handle leaves the target";
+    limb->targetSerial = static_cast<int32_t>(held->serial);
+    qel::Matrix4SetTranslation(held->boneMatrices[2], Vector3(40.0f, 41.0f, 42.0f));
+    INSTANCE_UpdateBoneMotion(arm, 1.0f);
+    EXPECT_FLOAT_EQ(limb->effectorTarget.x, 40.0f);
+    EXPECT_FLOAT_EQ(limb->effectorTarget.z, 42.0f);
+
+    INSTANCE_Detach(&held->attachment);
     DestroyAll();
 }
 
