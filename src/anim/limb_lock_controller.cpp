@@ -62,11 +62,16 @@ void GenericLimbLockController::SetDefinition(const LimbLockDefinition* definiti
     }
     if (definition != nullptr && (definition->flags & kLimbLockEnabled) && (definition->flags & kLimbLockAutoActivate)) {
         Activate();
-    } else if (m_active) {
-        Release();
-        ResetLimbRecord();
-        m_active = false;
+    } else {
+        Deactivate();
     }
+}
+
+void GenericLimbLockController::Deactivate() {
+    if (!m_active) return;
+    Release();
+    ResetLimbRecord();
+    m_active = false;
 }
 
 void GenericLimbLockController::Activate() {

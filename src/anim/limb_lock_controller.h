@@ -51,6 +51,8 @@ public:
     // without them it lets go and becomes inactive.
     void SetDefinition(const LimbLockDefinition* definition);
     void Activate();
+    // Lets go, empties the request and becomes inactive (the definition stays).
+    void Deactivate();
     bool IsActive() const { return m_active; }
     // Active with an enabled definition, and locked or the limb active.
     bool IsEngaged() const;
@@ -86,10 +88,6 @@ public:
     // The owner's option bits as the definition's flag byte holds them (0x4,
     // 0x8, 0x10).
     uint8_t GetOptionBits() const { return m_options; }
-    uint8_t GetBlendInTime() const { return m_blendIn; }
-    uint8_t GetBlendOutTime() const { return m_blendOut; }
-    int32_t GetProbeMode() const { return m_probeMode; }
-    int32_t GetCurrentEffector() const { return m_currentEffector; }
     const LimbLockTrigger* GetCurrentTrigger() const { return m_trigger; }
 
 private:

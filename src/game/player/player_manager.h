@@ -21,6 +21,10 @@
 #include "game/player/player_score.h"
 
 struct MarkupItem;
+struct LimbLockDefinition;
+namespace qel {
+class GenericLimbLockController;
+}
 class VQMarkupManager;
 struct NetworkController;
 class CameraManager;
@@ -502,6 +506,13 @@ public:
     void* m_grapple = nullptr;
     void* m_limbLockData = nullptr;
     uint8_t m_limbMode = 0;
+    // The limb-lock controllers (least form until the player's set-up makes
+    // them): the ones cached for limb codes 48, 49, 64 and 65, and the whole
+    // array with the lock definition each was made from (its default).
+    qel::GenericLimbLockController* m_limbLockSlots[4] = {};
+    int32_t m_limbLockCount = 0;
+    qel::GenericLimbLockController** m_limbLocks = nullptr;
+    const LimbLockDefinition* m_limbLockDefinitions = nullptr;   // [m_limbLockCount]
 
     // ---- Carrying, the rope and the held objects ----
     qel::InstanceHandle carried;      // the instance the player carries
@@ -711,6 +722,9 @@ public:
     uintptr_t PostToHeldObject(int32_t message, uintptr_t data);
     // Whether a limb-lock controller answers the code (none are made yet).
     bool HasLimbLockFor(int32_t code, bool activeOnly) const;
+    // The first controller whose definition's lock or release id is `code`
+    // (active ones only when asked); null without one.
+    qel::GenericLimbLockController* FindLimbLock(int32_t code, bool activeOnly) const;
     // The instance rotation applied to a vector, and its inverse.
     qel::Vector3 RotateToWorld(const qel::Vector3& v) const;
     qel::Vector3 RotateToLocal(const qel::Vector3& v) const;

@@ -56,6 +56,14 @@ struct SCProperty {
     uint32_t value;
 };
 static_assert(sizeof(SCProperty) == 8);
+// The limb-lock entries of a property that names several (types other than
+// 25 and the bool): `value` is the Ref32 of this record, each entry an index
+// into the player's limb-lock controllers.
+struct SCLimbLockList {
+    int32_t count;
+    int32_t entries[1];   // [count]
+};
+inline constexpr int16_t kSCPropertyTypeLimbLockEntry = 25;
 
 struct SCTransition {
     int16_t target;           // state index; negative: the current state

@@ -11,6 +11,9 @@ class AnimProcessor;
 class Agent;
 class Player;
 struct Instance;
+namespace qel {
+class GenericLimbLockController;
+}
 struct MarkupItem;
 
 // One property message on the state-control channel: `format` with one
@@ -48,6 +51,29 @@ void PSCPF_ResetMotion(Agent* agent, const SCProperty* item);
 // 332: type 17 n < 0 sets bit -n-1 of the clear mask, n > 0 bit n-1 of the
 // set mask, 0 clears both; type 36 clears both.
 void PSCPF_AgentBitMask(Agent* agent, const SCProperty* item);
+
+// ---- Limb locks (the player's controllers and their four cached slots) ----
+// A false bool does nothing in 70, 71, 74 and 75. 70: an active first
+// controller handles trigger 55; 71: an active one of limb code 49 trigger
+// 56; 74, 75: the one of code 64 (65) lets go.
+void PSCPF_FootLockTrigger(Agent* agent, const SCProperty* item);
+void PSCPF_LimbTrigger56(Agent* agent, const SCProperty* item);
+void PSCPF_LimbLockProperty74(Agent* agent, const SCProperty* item);
+void PSCPF_LimbLockProperty75(Agent* agent, const SCProperty* item);
+// 76 (any other id logs): a false bool lets go of each locked hand
+// controller and updates it.
+void PSCPF_HandLockSystem(Agent* agent, const SCProperty* item);
+// 77: a true bool with controllers sets limb byte 0 (1 and 2 cleared) and
+// puts every controller back on its own definition; the slots are found
+// again by codes 48, 49, 64, 65.
+void PSCPF_LimbLockSetup(Agent* agent, const SCProperty* item);
+// 78, 79: 79 with a true bool sets the limb bytes to 0, 1, 0 and
+// deactivates every controller; otherwise the item's entries (one for type
+// 25, a list record for other non-bool types) activate the controllers they
+// index. Then the slots cache the active controllers of codes 48, 49, 64, 65.
+void PSCPF_FootLockSystem78(Agent* agent, const SCProperty* item);
+// An active controller lets go, empties its request and becomes inactive.
+void PlayerSC_DeactivateLimbLock(qel::GenericLimbLockController* controller);
 
 // 13 does nothing; 73 the foot-lock system (any other id logs).
 void PSCPF_Nothing13(Agent* agent, const SCProperty* item);

@@ -364,6 +364,7 @@ struct AgentMotion {
     // one waits.
     uint8_t pendingMirror = 0;
     uint8_t pendingMirrorValue = 0;
+    uint8_t limbBytes[3] = {};          // which limb-lock settings are in force (foot 77, 78, 80)
     int32_t lastScriptUnitEvent = -1;   // the value property 234 last raised
     // The ground steering: the stored target heading, the last heading delta
     // (wrapped into -pi..pi), the smoothed steering direction and the copy of

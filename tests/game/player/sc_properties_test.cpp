@@ -15,6 +15,8 @@
 
 #include "../../instance/markup_test_support.h"
 #include "anim/anim_component.h"
+#include "anim/limb_lock_controller.h"
+#include "core/memory/allocator.h"
 #include "camera/camera_manager.h"
 #include "core/options/game_options.h"
 #include "game/combat/health_component.h"
@@ -742,4 +744,123 @@ TEST_F(SCProperties, Property308TakesTheOwnersProxyCapsuleOutOfCollisionAndPutsI
     }
     m_owner.physicsProxy = nullptr;
     Apply(Item(308, 2, 1));   // no proxy: nothing to switch
+}
+
+// Four controllers with lock codes 48, 49, 64 and 65 (release ids 55, 56,
+// 57, 58), each held at a point its target callback gives.
+class LimbLockProperties : public SCProperties {
+protected:
+    void SetUp() override {
+        SCProperties::SetUp();
+        definitions = static_cast<LimbLockDefinition*>(
+            qel::GetDefaultAllocator()->Alloc(sizeof(LimbLockDefinition) * 4 + 64, qel::kMemTagMisc));
+        std::memset(definitions, 0, sizeof(LimbLockDefinition) * 4 + 64);
+        const uint16_t codes[4] = {48, 49, 64, 65};
+        for (int i = 0; i < 4; ++i) {
+            definitions[i].limb = i;
+            definitions[i].lockId = codes[i];
+            definitions[i].releaseId = static_cast<uint16_t>(55 + i);
+            definitions[i].flags = kLimbLockEnabled | kLimbLockAutoActivate;
+            controllers[i] = new qel::GenericLimbLockController(player->m_instance, &definitions[i]);
+            controllers[i]->SetTargetCallback([](void*) { return qel::Vector3(1.0f, 2.0f, 3.0f); }, nullptr);
+            pointers[i] = controllers[i];
+        }
+        player->m_limbLocks = pointers;
+        player->m_limbLockCount = 4;
+        player->m_limbLockDefinitions = definitions;
+        for (int s = 0; s < 4; ++s) player->m_limbLockSlots[s] = controllers[s];
+    }
+    void TearDown() override {
+        player->m_limbLocks = nullptr;
+        player->m_limbLockCount = 0;
+        player->m_limbLockDefinitions = nullptr;
+        for (auto*& slot : player->m_limbLockSlots) slot = nullptr;
+        for (auto* c : controllers) delete c;
+        qel::GetDefaultAllocator()->Free(definitions);
+        SCProperties::TearDown();
+    }
+    void LockAll() {
+        for (auto* c : controllers) {
+            c->Activate();
+            c->Lock();
+            ASSERT_TRUE(c->IsLocked());
+        }
+    }
+    LimbLockDefinition* definitions = nullptr;
+    qel::GenericLimbLockController* controllers[4] = {};
+    qel::GenericLimbLockController* pointers[4] = {};
+};
+
+TEST_F(LimbLockProperties, TriggersAndReleasesReachTheirSlotsControllerUnlessTheItemIsAFalseBool) {
+    struct Case {
+        int16_t id;
+        int slot;
+    } cases[] = {{70, 0}, {71, 1}, {74, 2}, {75, 3}};
+    for (const Case& c : cases) {
+        LockAll();
+        Apply(Item(c.id, 2, 0));
+        EXPECT_TRUE(controllers[c.slot]->IsLocked()) << c.id << ": a false bool does nothing";
+        Apply(Item(c.id, 2, 1));
+        for (int s = 0; s < 4; ++s)
+            EXPECT_EQ(controllers[s]->IsLocked(), s != c.slot) << c.id << " slot " << s;
+    }
+    // An inactive controller takes no trigger; an empty slot is skipped.
+    LockAll();
+    controllers[0]->Deactivate();
+    player->m_limbLockSlots[1] = nullptr;
+    Apply(Item(70, 2, 1));
+    Apply(Item(71, 2, 1));
+    EXPECT_TRUE(controllers[1]->IsLocked());
+}
+
+TEST_F(LimbLockProperties, TheHandLockReleaseTakesFalseBoolsOnPropertySeventySixOnly) {
+    LockAll();
+    Apply(Item(76, 2, 1));
+    EXPECT_TRUE(controllers[2]->IsLocked());
+    Apply(Item(76, 2, 0));
+    EXPECT_FALSE(controllers[2]->IsLocked());
+    EXPECT_FALSE(controllers[3]->IsLocked());
+    EXPECT_TRUE(controllers[0]->IsLocked()) << "the feet are not hand slots";
+    const SCProperty other = Item(80, 2, 0);
+    PSCPF_HandLockSystem(agent, &other);
+    EXPECT_EQ(Count("--- PSCPF_HandLockSystem unhandled property (80) ---\n"), 1);
+}
+
+TEST_F(LimbLockProperties, SetUpPropertiesChooseActiveControllersAndCacheTheSlots) {
+    // 79 true: every controller off, no active slot left.
+    Apply(Item(79, 2, 1));
+    EXPECT_EQ(agent->motion.limbBytes[0], 0);
+    EXPECT_EQ(agent->motion.limbBytes[1], 1);
+    EXPECT_EQ(agent->motion.limbBytes[2], 0);
+    for (int s = 0; s < 4; ++s) {
+        EXPECT_FALSE(controllers[s]->IsActive());
+        EXPECT_EQ(player->m_limbLockSlots[s], nullptr);
+    }
+    // One entry, then a list record with an index past the controllers.
+    Apply(Item(78, kSCPropertyTypeLimbLockEntry, 2));
+    EXPECT_EQ(player->m_limbLockSlots[2], controllers[2]);
+    EXPECT_EQ(player->m_limbLockSlots[0], nullptr);
+    auto* list = static_cast<SCLimbLockList*>(qel::GetDefaultAllocator()->Alloc(16, qel::kMemTagMisc));
+    list->count = 3;
+    const int32_t entries[3] = {0, 1, 99};
+    std::memcpy(list->entries, entries, sizeof entries);
+    Apply(Item(78, 40, qel::Ref32<SCLimbLockList>(list).Offset()));
+    EXPECT_EQ(player->m_limbLockSlots[0], controllers[0]);
+    EXPECT_EQ(player->m_limbLockSlots[1], controllers[1]);
+    EXPECT_EQ(player->m_limbLockSlots[3], nullptr);
+    qel::GetDefaultAllocator()->Free(list);
+    // 79 false and 78 with a bool name no entries.
+    Apply(Item(78, 2, 1));
+    Apply(Item(79, 2, 0));
+    EXPECT_FALSE(controllers[3]->IsActive());
+
+    // 77: back on their own definitions (which activate), limb byte 0 set.
+    agent->motion.limbBytes[1] = 1;
+    Apply(Item(77, 2, 1));
+    EXPECT_EQ(agent->motion.limbBytes[0], 1);
+    EXPECT_EQ(agent->motion.limbBytes[1], 0);
+    for (int s = 0; s < 4; ++s) {
+        EXPECT_TRUE(controllers[s]->IsActive());
+        EXPECT_EQ(player->m_limbLockSlots[s], controllers[s]);
+    }
 }
