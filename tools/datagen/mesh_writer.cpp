@@ -1,6 +1,7 @@
 #include "datagen/mesh_writer.h"
 
 #include "datagen/material_writer.h"
+#include "datagen/object_writer.h"
 #include "datagen/render_blob_writer.h"
 #include "datagen/texture_writer.h"
 #include "render/backend/vertex_layout.h"
@@ -23,6 +24,7 @@ MeshBlob BuildMeshBlob(const MeshSpec& spec) {
     header.sphereRadius = spec.sphereRadius;
     header.kind = spec.kind;
     header.sortBias = spec.sortBias;
+    std::memcpy(header.modelData, spec.modelFlags, sizeof spec.modelFlags);
     header.groupCount = static_cast<uint16_t>(spec.groups.size());
     header.rowCount = static_cast<uint16_t>(spec.rows.size());
     header.boneCount = static_cast<uint16_t>(spec.bones.size());
@@ -129,6 +131,21 @@ Bytes BuildDemoModelResFile() {
     texture.data = BuildSolidTexture(4, 4, kDemoModelTextureColor);
     file.sections = {texture, BuildMeshSection(DemoModelSpec(kDemoModelTextureId, kDemoMaterialId), kDemoModelId),
                      BuildMeshSection(DemoModelSpec(kDemoModelTextureId, kDemoCasterMaterialId), kDemoCasterModelId)};
+    return BuildResFile(file);
+}
+
+Bytes BuildDemoSquareResFile(uint16_t objectId) {
+    ResFileSpec file;
+    file.dependencies = {"shaderlib"};
+    ResSectionSpec texture;
+    texture.type = kTextureSectionType;
+    texture.subType = kTextureSectionSubType;
+    texture.id = kDemoSquareTextureId;
+    texture.data = BuildSolidTexture(4, 4, kDemoModelTextureColor);
+    MeshSpec square = DemoModelSpec(kDemoSquareTextureId, kDemoMaterialId);
+    square.modelFlags[0] = 0x80000000u;   // lit by the scene's lights
+    file.sections = {texture, BuildMeshSection(square, kDemoSquareModelId),
+                     BuildObjectSection(objectId, DemoSquareDefinition(kDemoSquareModelId))};
     return BuildResFile(file);
 }
 

@@ -90,12 +90,11 @@ private:
     // The demo spot's light resource once its item has loaded, else null.
     static qel::ILightResource* SpotResource();
     void DrawTopBand(qel::PCRenderDevice* device, const qel::RenderViewDesc& view);
-    // Loads the demo model's file on the first frame; once it is in, the
-    // model and its shadow-casting copy go to the demo entities.
+    // Loads the demo model's file on the first frame; once it is in, its
+    // shadow-casting copy goes to the demo caster.
     void DrawDemoModel(qel::PCRenderDevice* device);
     bool m_modelFileRequested = false;
     ResolveObject* m_modelFile = nullptr;
-    qel::PCRenderModel* m_modelResource = nullptr;  // the resource section's
     demo_render::DemoSceneEntities m_demoEntities;
     qel::PCRenderModel* m_casterResource = nullptr;  // the resource section's
     std::chrono::steady_clock::time_point m_lastFrame{};

@@ -1,0 +1,213 @@
+// The instance drawable's choices that need no device: the model its
+// distance LOD picks and the fade it draws with, the bone boxes of animated
+// bounds, the used-bone marking and the skin matrices, each with the bad
+// data they must survive.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <new>
+#include <vector>
+
+#include "core/tracker/game_tracker.h"
+#include "data/objects/loaded_section.h"
+#include "data/objects/object_definition.h"
+#include "data/objects/object_tracker.h"
+#include "datagen/object_writer.h"
+#include "instance/instance.h"
+#include "render/backend/pc_matrix_state.h"
+#include "render/layer/instance_drawable.h"
+
+namespace {
+
+using qel::InstanceDrawable;
+using qel::Matrix4;
+using qel::Vector4;
+
+// An object of `models` model slots, each its own record whose render table
+// holds `bones` (none: no render table).
+datagen::ObjectDefinitionSpec Definition(int32_t models, const std::vector<datagen::ObjectModelSpec::RenderBone>& bones = {}) {
+    datagen::ObjectDefinitionSpec spec;
+    for (int32_t m = 0; m < models; ++m) {
+        datagen::ObjectModelSpec model;
+        model.renderBones = bones;
+        spec.modelRecords.push_back(model);
+        spec.modelSlots.push_back(m);
+    }
+    return spec;
+}
+
+datagen::ObjectModelSpec::RenderBone Bone(int32_t parent, float pivotZ = 0.0f, bool geometry = false) {
+    datagen::ObjectModelSpec::RenderBone bone;
+    bone.record.parent = parent;
+    bone.record.pivot[2] = pivotZ;
+    if (geometry) bone.geometryCounts[4] = 1;
+    return bone;
+}
+
+// An instance of the loaded object; its drawable has no model instances
+// (there is no device) and no matrix state.
+struct Placed {
+    explicit Placed(const datagen::ObjectDefinitionSpec& spec) : section(datagen::BuildObjectSection(3, spec)) {
+        entry.objectData = section.As<ObjectDefinition>();
+        entry.dataSize = section.Size();
+        instance.object = &entry;
+        drawable = new (std::nothrow) InstanceDrawable(&instance);
+    }
+    ~Placed() { delete drawable; }
+    ObjectDefinitionBlock* Block() { return section.As<ObjectDefinition>()->block.Get(); }
+    const ObjectModelRenderTable* Render(int32_t model) {
+        return ObjectModel_GetRender(section.As<ObjectDefinition>()->models.Get()[model].Get());
+    }
+    LoadedSection section;
+    ObjectTrackerEntry entry;
+    Instance instance;
+    InstanceDrawable* drawable = nullptr;
+};
+
+TEST(InstanceDrawableLod, TheCameraDistancePicksTheModelAndNearFadedObjectsFadeOut) {
+    struct Case {
+        const char* what;
+        uint32_t flags2;
+        float distance;
+        int8_t nearModel, farModel;
+        uint8_t lock;
+        float fade;
+        int32_t expectedModel;   // starts at 1
+        int32_t expectedFade;
+    } const cases[] = {
+        {"nearer than the near distance: model 0", kObjectFlag2DistanceLod, 50.0f, 1, 2, 0, 0.0f, 0, 0},
+        {"past the near distance", kObjectFlag2DistanceLod, 500.0f, 2, -1, 0, 0.0f, 2, 0},
+        {"past the far distance", kObjectFlag2DistanceLod, 2000.0f, 1, 2, 0, 0.0f, 2, 0},
+        {"a far model past the count is none", kObjectFlag2DistanceLod, 2000.0f, 2, 7, 0, 0.0f, 2, 0},
+        {"a near model past the count is none", kObjectFlag2DistanceLod, 500.0f, 3, -1, 0, 0.0f, 0, 0},
+        {"locked: the model stays", kObjectFlag2DistanceLod, 2000.0f, 1, 2, 1, 0.0f, 1, 0},
+        {"faded out: the model stays", kObjectFlag2DistanceLod, 2000.0f, 1, 2, 0, 1.0f, 1, 4096},
+        {"no distance LOD", 0, 2000.0f, 1, 2, 0, 0.5f, 1, 2048},
+        {"near fade at 700 units", kObjectFlag2NearFade, 700.0f, -1, -1, 0, 0.0f, 1, 2439},
+        {"near fade under 480 units: gone", kObjectFlag2NearFade, 400.0f, -1, -1, 0, 0.0f, 1, 4096},
+    };
+    for (const Case& c : cases) {
+        datagen::ObjectDefinitionSpec spec = Definition(3);
+        spec.flags2 = c.flags2;
+        spec.nearLodDistance = 100;
+        spec.farLodDistance = 1000;
+        spec.nearLodModel = c.nearModel;
+        spec.farLodModel = c.farModel;
+        Placed p(spec);
+        ASSERT_NE(p.drawable, nullptr);
+        p.instance.modelIndex = 1;
+        p.instance.lodLock = c.lock;
+        p.instance.fade = c.fade;
+        p.instance.cameraDistanceSquared = c.distance * c.distance;
+        const qel::InstanceFade fade = p.drawable->SelectLodAndFade();
+        EXPECT_EQ(p.instance.modelIndex, c.expectedModel) << c.what;
+        EXPECT_EQ(fade.fade, c.expectedFade) << c.what;
+    }
+}
+
+TEST(InstanceDrawableBounds, AnimatedBoundsTakeCubesAroundBoneBoxesPastTwoBonesAndCornersUpToTwo) {
+    struct Case {
+        int32_t bones;
+        Vector4 min, max;
+    } const cases[] = {
+        // The box of bone 1 (size 4) seen from bone 0: a cube of half size 2
+        // around its centre (10, 0, 0).
+        {3, {8.0f, -2.0f, -2.0f, 0.0f}, {12.0f, 2.0f, 2.0f, 0.0f}},
+        // Its eight corners.
+        {2, {9.0f, -2.0f, -3.0f, 0.0f}, {11.0f, 2.0f, 3.0f, 0.0f}},
+    };
+    for (const Case& c : cases) {
+        std::vector<datagen::ObjectModelSpec::RenderBone> bones;
+        for (int32_t i = 0; i < c.bones; ++i) bones.push_back(Bone(i - 1));
+        ObjectRenderBone& boxed = bones[1].record;
+        const float lo[4] = {-1.0f, -2.0f, -3.0f, 4.0f}, hi[4] = {1.0f, 2.0f, 3.0f, 0.0f};
+        std::memcpy(boxed.boxMin, lo, sizeof lo);
+        std::memcpy(boxed.boxMax, hi, sizeof hi);
+        datagen::ObjectDefinitionSpec spec = Definition(1, bones);
+        spec.flags = kObjectFlagAnimatedBounds;
+        Placed p(spec);
+        std::vector<Matrix4> matrices(static_cast<size_t>(c.bones));
+        // Bone 0 stands at (100, 0, 0); bone 1 10 further along x.
+        matrices[0].m[3][0] = 100.0f;
+        matrices[1].m[3][0] = 110.0f;
+        p.instance.boneMatrices = matrices.data();
+        p.instance.boneCountOverride = static_cast<uint8_t>(c.bones);
+        Vector4 minimum, maximum;
+        ASSERT_TRUE(p.drawable->GetBoundingBox(minimum, maximum)) << c.bones;
+        EXPECT_FLOAT_EQ(minimum.x, c.min.x) << c.bones;
+        EXPECT_FLOAT_EQ(minimum.y, c.min.y) << c.bones;
+        EXPECT_FLOAT_EQ(minimum.z, c.min.z) << c.bones;
+        EXPECT_FLOAT_EQ(maximum.x, c.max.x) << c.bones;
+        EXPECT_FLOAT_EQ(maximum.y, c.max.y) << c.bones;
+        EXPECT_FLOAT_EQ(maximum.z, c.max.z) << c.bones;
+        p.instance.boneMatrices = nullptr;
+    }
+}
+
+TEST(InstanceDrawableBones, MarkingSetsGeometryBonesAndOneLevelOfParentsAndSkipsBadIndices) {
+    // Bone 1 carries geometry under bone 0; bone 2 carries geometry but names
+    // a parent past the bones; bone 3 carries geometry past the mask's bits;
+    // bone 4 names bone 3 as its parent and carries none.
+    Placed p(Definition(1, {Bone(-1), Bone(0, 0.0f, true), Bone(9, 0.0f, true), Bone(0, 0.0f, true), Bone(3)}));
+    uint32_t mask[1] = {0};
+    qel::MarkUsedBoneMask(p.Render(0), mask, 3);
+    EXPECT_EQ(mask[0], 0x7u) << "bones 0-2; the parent past the bones and the bone past the mask are left alone";
+    mask[0] = 0;
+    qel::MarkUsedBoneMask(p.Render(0), mask, 32);
+    EXPECT_EQ(mask[0], 0xFu);
+    qel::MarkUsedBoneMask(nullptr, mask, 32);
+    EXPECT_EQ(mask[0], 0xFu) << "no model: nothing changes";
+}
+
+// Records the matrices it is given.
+class RecordingState final : public qel::IMatrixState {
+public:
+    void Allocate(uint32_t count) override { matrices.assign(count, Matrix4{}); }
+    void SetMatrices(const float* source, uint32_t first, uint32_t count) override {
+        for (uint32_t i = 0; i < count; ++i) {
+            if (first + i >= matrices.size()) matrices.resize(first + i + 1);
+            std::memcpy(matrices[first + i].m, source + 16 * i, sizeof(Matrix4));
+            ++sets;
+        }
+    }
+    void SetVectors(const float*, uint32_t, uint32_t) override {}
+    bool IsCurrent() const override { return false; }
+    void Release() override {}
+    std::vector<Matrix4> matrices;
+    int32_t sets = 0;
+};
+
+TEST(InstanceDrawableBones, SkinMatricesMoveEachBoneByItsAccumulatedBindPosition) {
+    struct Case {
+        const char* what;
+        int32_t secondParent;
+        float secondZ;   // the skin translation z of bone 2
+    } const cases[] = {
+        {"a chain: bone 2's bind is its pivot and bone 1's", 1, -6.0f},
+        {"a parent at its own bone counts as a root", 2, -3.0f},
+    };
+    for (const Case& c : cases) {
+        Placed p(Definition(1, {Bone(-1, 1.0f), Bone(0, 2.0f), Bone(c.secondParent, 3.0f)}));
+        std::vector<Matrix4> bones(5);
+        for (int32_t i = 0; i < 5; ++i) bones[i].m[3][0] = 10.0f * static_cast<float>(i);
+        RecordingState state;
+        state.Allocate(5);
+        qel::ComputeSkinMatrices(p.Render(0), bones.data(), nullptr, 5, &state);
+        ASSERT_EQ(state.sets, 4) << c.what;
+        // Bone 1: bind (0, 0, 1 + 2) moved by its matrix.
+        EXPECT_FLOAT_EQ(state.matrices[1].m[3][0], 10.0f) << c.what;
+        EXPECT_FLOAT_EQ(state.matrices[1].m[3][2], -3.0f) << c.what;
+        EXPECT_FLOAT_EQ(state.matrices[2].m[3][0], 20.0f) << c.what;
+        EXPECT_FLOAT_EQ(state.matrices[2].m[3][2], c.secondZ) << c.what;
+        for (int32_t i = 3; i < 5; ++i)
+            EXPECT_EQ(std::memcmp(state.matrices[i].m, Matrix4{}.m, sizeof(Matrix4)), 0) << "bone " << i << " is past the table";
+    }
+    // No more than 256 bones are ever set, however many are asked for.
+    Placed p(Definition(1, {Bone(-1)}));
+    std::vector<Matrix4> bones(300);
+    RecordingState state;
+    qel::ComputeSkinMatrices(p.Render(0), bones.data(), nullptr, 300, &state);
+    EXPECT_EQ(state.sets, 255);
+}
+
+}  // namespace
