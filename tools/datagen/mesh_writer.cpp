@@ -121,15 +121,22 @@ MeshSpec DemoModelSpec(uint32_t textureId, uint32_t materialId) {
     return spec;
 }
 
-Bytes BuildDemoModelResFile() {
-    ResFileSpec file;
-    file.dependencies = {"shaderlib"};
+namespace {
+// The demo model's one-colour texture under `id`.
+ResSectionSpec DemoModelTexture(uint32_t id) {
     ResSectionSpec texture;
     texture.type = kTextureSectionType;
     texture.subType = kTextureSectionSubType;
-    texture.id = kDemoModelTextureId;
+    texture.id = id;
     texture.data = BuildSolidTexture(4, 4, kDemoModelTextureColor);
-    file.sections = {texture, BuildMeshSection(DemoModelSpec(kDemoModelTextureId, kDemoMaterialId), kDemoModelId),
+    return texture;
+}
+}  // namespace
+
+Bytes BuildDemoModelResFile() {
+    ResFileSpec file;
+    file.dependencies = {"shaderlib"};
+    file.sections = {DemoModelTexture(kDemoModelTextureId), BuildMeshSection(DemoModelSpec(kDemoModelTextureId, kDemoMaterialId), kDemoModelId),
                      BuildMeshSection(DemoModelSpec(kDemoModelTextureId, kDemoCasterMaterialId), kDemoCasterModelId)};
     return BuildResFile(file);
 }
@@ -137,14 +144,9 @@ Bytes BuildDemoModelResFile() {
 Bytes BuildDemoSquareResFile(uint16_t objectId) {
     ResFileSpec file;
     file.dependencies = {"shaderlib"};
-    ResSectionSpec texture;
-    texture.type = kTextureSectionType;
-    texture.subType = kTextureSectionSubType;
-    texture.id = kDemoSquareTextureId;
-    texture.data = BuildSolidTexture(4, 4, kDemoModelTextureColor);
     MeshSpec square = DemoModelSpec(kDemoSquareTextureId, kDemoMaterialId);
     square.modelFlags[0] = 0x80000000u;   // lit by the scene's lights
-    file.sections = {texture, BuildMeshSection(square, kDemoSquareModelId),
+    file.sections = {DemoModelTexture(kDemoSquareTextureId), BuildMeshSection(square, kDemoSquareModelId),
                      BuildObjectSection(objectId, DemoSquareDefinition(kDemoSquareModelId))};
     return BuildResFile(file);
 }

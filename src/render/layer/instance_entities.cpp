@@ -55,15 +55,35 @@ void ReleaseInstanceEntity(Instance* instance) {
     if (entity != nullptr && s_entityScene != nullptr && s_entityScene == SCENE_GetWorldScene()) entity->Release();
 }
 
+namespace {
+// The instance's drawable was replaced by another kind (a monitor screen),
+// after the old one was deleted: the entity lets go of it unreleased and
+// goes; the new drawable's owner gives it what it needs.
+void DropReplacedDrawable(Instance* instance) {
+    qel::ISceneEntity* entity = EntityOf(instance);
+    if (entity == nullptr || s_entityScene == nullptr || s_entityScene != SCENE_GetWorldScene()) return;
+    if (qel::InstanceDrawable::FromDrawable(instance->drawable) != nullptr) {
+        entity->SetDrawable(static_cast<qel::InstanceDrawable*>(instance->drawable));
+        return;
+    }
+    entity->SetDrawable(nullptr);
+    entity->Release();
+    instance->sceneEntity = nullptr;
+}
+}  // namespace
+
 void UpdateInstanceEntities() {
     qel::Scene* scene = SCENE_GetWorldScene();
     if (scene != s_entityScene) {
         ForgetEntities();
         s_entityScene = scene;
-        InstanceServiceHooks hooks;
-        hooks.releaseSceneEntity = &ReleaseInstanceEntity;
-        INSTANCE_SetServiceHooks(hooks);
     }
+    // Kept installed: instance tear-down and drawable changes reach the
+    // entities through them.
+    InstanceServiceHooks hooks;
+    hooks.releaseSceneEntity = &ReleaseInstanceEntity;
+    hooks.setSceneDrawable = &DropReplacedDrawable;
+    INSTANCE_SetServiceHooks(hooks);
     if (scene == nullptr) return;
     for (Instance* i = INSTANCE_FirstActive(); i != nullptr; i = INSTANCE_NextActive(i)) {
         const bool unitHidden = UnitHidden(i);

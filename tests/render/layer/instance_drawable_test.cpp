@@ -1,14 +1,27 @@
-// The instance drawable's choices that need no device: the model its
-// distance LOD picks and the fade it draws with, the bone boxes of animated
-// bounds, the used-bone marking and the skin matrices, each with the bad
-// data they must survive.
+// The instance drawable: the model its distance LOD picks and the fade it
+// draws with, the bone boxes of animated bounds, the used-bone marking and
+// the skin matrices, each with the bad data they must survive; then, on the
+// null device, what it draws: hidden materials, matrices shared by the views
+// of a frame and camera-anchored objects.
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <new>
 #include <vector>
 
+#include "core/memory/arena.h"
 #include "core/tracker/game_tracker.h"
+#include "data/res/resolve_section.h"
+#include "datagen/mesh_writer.h"
+#include "render/backend/formats/material_format.h"
+#include "render/backend/null_system_fixture.h"
+#include "render/backend/pc_material.h"
+#include "render/backend/pc_render_device.h"
+#include "render/backend/pc_render_model_instance.h"
+#include "render/backend/render_resource_section.h"
+#include "render/layer/render_view.h"
+#include "render/scene/render_view_desc.h"
 #include "data/objects/loaded_section.h"
 #include "data/objects/object_definition.h"
 #include "data/objects/object_tracker.h"
@@ -208,6 +221,176 @@ TEST(InstanceDrawableBones, SkinMatricesMoveEachBoneByItsAccumulatedBindPosition
     RecordingState state;
     qel::ComputeSkinMatrices(p.Render(0), bones.data(), nullptr, 300, &state);
     EXPECT_EQ(state.sets, 255);
+}
+
+// ---- Drawn on the null device --------------------------------------------------
+
+constexpr uint32_t kModelId = 0x51;
+constexpr uint32_t kPassOpaque = 1u | (1u << 30) | (1u << 31);
+
+qel::Matrix4 s_camera;
+
+// A device with one render model of one triangle 50 before the camera,
+// loaded through the render resource section as an object's file would.
+class InstanceDrawableDraw : public testing_gfx::NullSystemTest {
+protected:
+    void SetUp() override {
+        Use({qel::gfx::DefaultNullAdapter()});
+        ASSERT_NE(Acquire(), nullptr);
+        ASSERT_TRUE(manager->Init(nullptr, testing_gfx::ValidSettings(*manager)));
+        device = qel::CreateRenderDevice(nullptr, 64, 64, false);
+        ASSERT_NE(device, nullptr);
+        RegisterSectionHandler(12, &section);
+        auto* record = static_cast<qel::MaterialRecord*>(qel::AllocMaterialData(sizeof(qel::MaterialRecord)));
+        *record = qel::MaterialRecord{};
+        record->id = 1;
+        record->passWord = kPassOpaque;
+        material = new qel::PCMaterial();
+        material->SetData(record, sizeof(qel::MaterialRecord));
+        datagen::MeshSpec spec;
+        spec.sphereCentre[2] = 50.0f;
+        spec.materialIds = {1};
+        datagen::MeshGroupSpec group;
+        group.triangleCount = 1;
+        spec.groups = {group};
+        datagen::MeshRowSpec row;
+        row.groupCount = 1;
+        row.stride = 12;
+        row.vertexCount = 3;
+        spec.rows = {row};
+        spec.indices = {0, 1, 2};
+        const datagen::MeshBlob blob = datagen::BuildMeshBlob(spec);
+        bool skip = false;
+        const auto size = static_cast<uint32_t>(blob.data.size());
+        const int32_t h = section.StartTypedResource(kModelId, qel::kRenderResourceModel, 0, size, &skip);
+        section.HandleResourceData(h, blob.data.data(), size, 0);
+        auto* data = static_cast<uint8_t*>(section.GetResourceDataPointer(h));
+        auto put = [&](uint32_t pos, uint32_t value) { std::memcpy(data + pos, &value, 4); };
+        put(0, qel::ArenaOffsetOf(data + blob.headerPos));
+        put(4, qel::ArenaOffsetOf(data + blob.textureTablePos));
+        put(8, qel::ArenaOffsetOf(data + blob.materialTablePos));
+        put(blob.materialTablePos + 4, qel::ArenaOffsetOf(static_cast<qel::IMaterial*>(material)));
+        qel::ResSectionRecord end{};
+        end.type = 12;
+        end.id = kModelId;
+        section.HandleResourceEnd(h, end);
+        RenderViewHooks hooks;
+        hooks.instanceCameraTransform = [](const Instance*) { return s_camera; };
+        RENDER_SetViewHooks(hooks);
+    }
+    void TearDown() override {
+        RENDER_SetViewHooks(RenderViewHooks{});
+        placed.reset();
+        section.ReleaseResource(static_cast<int32_t>(kModelId));
+        RegisterSectionHandler(12, nullptr);
+        if (device) device->FlushFrames();
+        if (material) material->Release();
+        if (device) device->Release();
+        NullSystemTest::TearDown();
+    }
+    Placed& Place(uint32_t flags = 0) {
+        datagen::ObjectDefinitionSpec spec = Definition(1);
+        spec.modelRecords[0].renderModelId = kModelId;
+        spec.flags = flags;
+        placed = std::make_unique<Placed>(spec);
+        bones.assign(1, Matrix4{});
+        placed->instance.boneMatrices = bones.data();
+        placed->instance.boneCountOverride = 1;
+        return *placed;
+    }
+    // One view with the camera at `viewX`; answers whether the model
+    // instance drew this frame.
+    bool DrawView(const Matrix4& world, float viewX = 0.0f) {
+        qel::RenderViewDesc view;
+        view.camera.m[3][0] = viewX;
+        device->BeginScene(view, nullptr, nullptr, nullptr);
+        device->SetLightLists(true, nullptr, 0, nullptr, 0, 0, false);
+        qel::PCRenderModelInstance* mi = placed->drawable->GetModelInstance(0)->Render();
+        const bool earlier = mi->LastDrawnFrame() == device->GetFrameNumber();
+        placed->drawable->Draw(world, 1);
+        device->EndScene();
+        return !earlier && mi->LastDrawnFrame() == device->GetFrameNumber();
+    }
+    float MatrixX() const {
+        const auto* state = static_cast<const qel::PCMatrixState*>(placed->drawable->GetMatrixState());
+        return state->Matrices() != nullptr ? state->Matrices()[12] : -1.0f;
+    }
+    qel::PCRenderDevice* device = nullptr;
+    qel::RenderResourceSection section;
+    qel::PCMaterial* material = nullptr;
+    std::unique_ptr<Placed> placed;
+    std::vector<Matrix4> bones;
+};
+
+TEST_F(InstanceDrawableDraw, HiddenMaterialsCoveringEveryIdDrawNothingAndTheCountStillGrows) {
+    Placed& p = Place();
+    ASSERT_NE(p.drawable->GetModelInstance(0)->Render(), nullptr) << "the object's render model was found";
+    ASSERT_NE(p.drawable->GetMatrixState(), nullptr);
+    struct Case {
+        uint32_t first, second;
+        bool drawn;
+    } const cases[] = {{0, 0, true}, {0xFFFF0000u, 0x0000FFFFu, false}, {0xFFFFFFFFu, 0, false}, {0x7FFFFFFFu, 0, true}};
+    for (const Case& c : cases) {
+        p.instance.hiddenMaterials[0] = c.first;
+        p.instance.hiddenMaterials[1] = c.second;
+        device->BeginFrame(0.0f);
+        const int32_t counted = gGT.instanceDrawablesDrawn;
+        EXPECT_EQ(DrawView(Matrix4{}), c.drawn) << std::hex << c.first << " " << c.second;
+        EXPECT_EQ(gGT.instanceDrawablesDrawn, counted + 1);
+        EXPECT_NE(p.instance.flags3 & kInstanceFlag3DrawnThisView, 0u);
+        device->EndFrame();
+        device->FlushFrames();
+    }
+}
+
+TEST_F(InstanceDrawableDraw, LaterViewsOfAFrameReuseTheMatricesTheFirstFilled) {
+    Placed& p = Place();
+    device->BeginFrame(0.0f);
+    bones[0].m[3][0] = 5.0f;
+    DrawView(bones[0]);
+    EXPECT_EQ(MatrixX(), 5.0f);
+    bones[0].m[3][0] = 7.0f;
+    DrawView(bones[0]);
+    EXPECT_EQ(MatrixX(), 5.0f) << "the second view of the frame";
+    device->EndFrame();
+    device->FlushFrames();
+    device->BeginFrame(0.0f);
+    DrawView(bones[0]);
+    EXPECT_EQ(MatrixX(), 7.0f) << "the next frame fills them again";
+    device->EndFrame();
+    device->FlushFrames();
+    (void)p;
+}
+
+TEST_F(InstanceDrawableDraw, ACameraAnchoredObjectKeepsItsOffsetFromTheCameraAndGivesWayToTheSky) {
+    Placed& p = Place(kObjectFlagCameraAnchored);
+    Vector4 centre;
+    float radius = 0.0f;
+    ASSERT_TRUE(p.drawable->GetBoundingSphere(centre, radius));
+    EXPECT_EQ(radius, 4294967296.0f) << "it surrounds every view";
+    struct Case {
+        float camera, world, view, expected;
+    } const cases[] = {{100.0f, 110.0f, 300.0f, 310.0f}, {200.0f, 210.0f, 400.0f, 410.0f}, {0.0f, -5.0f, 50.0f, 45.0f}};
+    for (const Case& c : cases) {
+        s_camera = Matrix4{};
+        s_camera.m[3][0] = c.camera;
+        Matrix4 world;
+        world.m[3][0] = c.world;
+        device->BeginFrame(0.0f);
+        DrawView(world, c.view);
+        EXPECT_EQ(MatrixX(), c.expected) << c.camera;
+        // Every view of the frame places it again around its own camera.
+        DrawView(world, c.view + 1.0f);
+        EXPECT_EQ(MatrixX(), c.expected + 1.0f) << c.camera;
+        device->EndFrame();
+        device->FlushFrames();
+    }
+    InstanceDrawable::SetSkySuppressed(true);
+    device->BeginFrame(0.0f);
+    EXPECT_FALSE(DrawView(Matrix4{}, 0.0f)) << "a sky group was prepared in this render";
+    device->EndFrame();
+    device->FlushFrames();
+    InstanceDrawable::SetSkySuppressed(false);
 }
 
 }  // namespace
