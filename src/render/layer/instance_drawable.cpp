@@ -531,9 +531,13 @@ void InstanceDrawable::Draw(const Matrix4& world, int32_t) {
     if (fade.fade != 0) {
         mi->SetMaterialFade(kMaterialIdAll, shown);
         alphaChanged = true;
-        if (fade.mode & 0x80) {
-            const float a = shown * (1.0f - m_instance->extraFade);
-            if (a != 1.0f) mi->SetMaterialFade(static_cast<uint32_t>(fade.mode) - 127u, a);
+    }
+    // A fade mode with bit 7 also fades material (mode - 127) by the extra fade.
+    if (fade.mode & 0x80) {
+        const float a = shown * (1.0f - m_instance->extraFade);
+        if (a != 1.0f) {
+            mi->SetMaterialFade(static_cast<uint32_t>(fade.mode) - 127u, a);
+            alphaChanged = true;
         }
     }
     ApplyHiddenMaterialMask(mi, hidden, true);

@@ -71,8 +71,9 @@ private:
     friend void ShutdownRenderDevice();
     void RenderBeginFrame(GameTracker* tracker);
     void ScenePreFrame(GameTracker* tracker);
-    // The world draw of a view: the scene's render of the view, with the
-    // demo's models, entities and terrain until levels bring their own.
+    // The world draw of a view: the scene's render of the view (the level's
+    // cells, terrain and instance entities), with the demo's spot light and
+    // shadow caster until levels bring their own lights.
     void DrawWorld(const RenderView& view);
     // Frames are paced to at most 60 a second (vertical sync does it when the
     // display has it; a sleep stands in otherwise).

@@ -259,6 +259,8 @@ protected:
         row.vertexCount = 3;
         spec.rows = {row};
         spec.indices = {0, 1, 2};
+        // Lit, casting shadows, lit at its own point.
+        spec.modelFlags[0] = 0xC0000001u;
         const datagen::MeshBlob blob = datagen::BuildMeshBlob(spec);
         bool skip = false;
         const auto size = static_cast<uint32_t>(blob.data.size());
@@ -288,10 +290,12 @@ protected:
         if (device) device->Release();
         NullSystemTest::TearDown();
     }
-    Placed& Place(uint32_t flags = 0) {
+    Placed& Place(uint32_t flags = 0, uint16_t lightingMarker = kObjectNoLightingMarker, uint8_t lightingOption = 0) {
         datagen::ObjectDefinitionSpec spec = Definition(1);
         spec.modelRecords[0].renderModelId = kModelId;
         spec.flags = flags;
+        spec.lightingMarkerKey = lightingMarker;
+        spec.lightingOption = lightingOption;
         placed = std::make_unique<Placed>(spec);
         bones.assign(1, Matrix4{});
         placed->instance.boneMatrices = bones.data();
@@ -340,6 +344,32 @@ TEST_F(InstanceDrawableDraw, HiddenMaterialsCoveringEveryIdDrawNothingAndTheCoun
         EXPECT_NE(p.instance.flags3 & kInstanceFlag3DrawnThisView, 0u);
         device->EndFrame();
         device->FlushFrames();
+    }
+}
+
+TEST_F(InstanceDrawableDraw, DrawFlagsComeFromTheModelsFlagWordAndTheObjectsLightingWordsAndViewMasksFromItsFlags) {
+    struct Case {
+        const char* what;
+        uint32_t flags;
+        uint16_t marker;
+        uint8_t option;
+        bool tornDown;
+        uint32_t drawFlags, viewMask;
+    } const cases[] = {
+        {"the flag word: lit, casting, own point", 0, kObjectNoLightingMarker, 0, false, 0xC1, 0x7FFFFFFDu},
+        {"a lighting marker", 0, 3, 0, false, 0x2C1, 0x7FFFFFFDu},
+        {"the lighting option", 0, kObjectNoLightingMarker, 1, false, 0x4C1, 0x7FFFFFFDu},
+        {"bounded by its own radius: no lighting work", kObjectFlagRadiusBounds, 3, 1, false, 0, 0x7FFFFFFDu},
+        {"torn down: no lighting work", 0, 3, 1, true, 0, 0x7FFFFFFDu},
+        {"drawn in reflections", kObjectFlagReflectionViews, kObjectNoLightingMarker, 0, false, 0xC1, 0x7FFFFFFFu},
+        {"drawn in the third preset", kObjectFlagThirdViews, kObjectNoLightingMarker, 0, false, 0xC1, 0xFFFFFFFDu},
+    };
+    for (const Case& c : cases) {
+        Placed& p = Place(c.flags, c.marker, c.option);
+        if (c.tornDown) p.instance.flags |= kInstanceFlagTearingDown;
+        EXPECT_EQ(p.drawable->GetDrawFlags(), c.drawFlags) << c.what;
+        EXPECT_EQ(p.drawable->GetViewMask(), c.viewMask) << c.what;
+        EXPECT_EQ(p.drawable->GetLightMask(), 4u) << c.what;
     }
 }
 
