@@ -290,8 +290,11 @@ protected:
         if (device) device->Release();
         NullSystemTest::TearDown();
     }
-    Placed& Place(uint32_t flags = 0, uint16_t lightingMarker = kObjectNoLightingMarker, uint8_t lightingOption = 0) {
-        datagen::ObjectDefinitionSpec spec = Definition(1);
+    Placed& Place(uint32_t flags = 0, uint16_t lightingMarker = kObjectNoLightingMarker, uint8_t lightingOption = 0,
+                  int32_t drawnBones = 0) {
+        std::vector<datagen::ObjectModelSpec::RenderBone> drawn;
+        for (int32_t i = 0; i < drawnBones; ++i) drawn.push_back(Bone(i - 1, 1.0f));
+        datagen::ObjectDefinitionSpec spec = Definition(1, drawn);
         spec.modelRecords[0].renderModelId = kModelId;
         spec.flags = flags;
         spec.lightingMarkerKey = lightingMarker;
@@ -390,6 +393,22 @@ TEST_F(InstanceDrawableDraw, LaterViewsOfAFrameReuseTheMatricesTheFirstFilled) {
     device->EndFrame();
     device->FlushFrames();
     (void)p;
+}
+
+TEST_F(InstanceDrawableDraw, AModelWithMoreBonesThanTheInstancesBuffersReadsNoneBeyondThem) {
+    // Four drawn bones, one bone matrix in the instance's buffers (at x 5):
+    // matrix 0 is that bone, the others the identity.
+    Placed& p = Place(0, kObjectNoLightingMarker, 0, 4);
+    bones[0].m[3][0] = 5.0f;
+    device->BeginFrame(0.0f);
+    DrawView(Matrix4{});
+    const auto* state = static_cast<const qel::PCMatrixState*>(p.drawable->GetMatrixState());
+    ASSERT_EQ(state->Count(), 4u);
+    EXPECT_EQ(state->Matrices()[12], 5.0f);
+    for (uint32_t i = 1; i < 4; ++i)
+        EXPECT_EQ(std::memcmp(state->Matrices() + 16 * i, Matrix4{}.m, sizeof(Matrix4)), 0) << "matrix " << i;
+    device->EndFrame();
+    device->FlushFrames();
 }
 
 TEST_F(InstanceDrawableDraw, ACameraAnchoredObjectKeepsItsOffsetFromTheCameraAndGivesWayToTheSky) {
