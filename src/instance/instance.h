@@ -298,6 +298,15 @@ struct Instance {
     float fadeRate = 0.0f;
     uint8_t fadeMode = 0;
     uint8_t fadeFrozen = 0;
+    // What its drawable reads besides the fade: the alpha a fade mode with
+    // bit 7 also takes off material (mode - 127), the materials hidden (bit
+    // k hides material k + 1; the two masks are OR-ed), the bone the matrix
+    // palette starts at when bone 0 draws nothing, and a lock that keeps the
+    // current model whatever the distance (not 0: locked).
+    float extraFade = 0.0f;
+    uint32_t hiddenMaterials[2] = {0, 0};
+    int8_t firstBone = 0;
+    uint8_t lodLock = 0;
     float partFade = 0.0f;
     uint32_t partMasks[4] = {0, 0, 0, 0};   // one bit per part, 128 parts
     uint32_t markerBits = 0;    // kInstanceMarker...

@@ -171,6 +171,7 @@ void AddDemoLevelObjects(ArchiveWriter& archive) {
     ResFileSpec dropbox;
     dropbox.sections = {BuildObjectSection(kDemoDropBoxObjectId, DemoDropBoxDefinition())};
     archive.AddFile(std::string(kDemoLanguageFolder) + "\\demo_dropbox.res", BuildResFile(dropbox));
+    archive.AddFile(std::string(kDemoLanguageFolder) + "\\" + kDemoSquareFile, BuildDemoSquareResFile(kDemoSquareObjectId));
 
     // The event, spline and generator demo objects: one model, no family data
     // of the crate's own (its pose samples and cloth stay with the crate).

@@ -874,6 +874,16 @@ LevelSpec DemoStartLevel() {
         spec.intros.push_back(intro);
         return spec.intros.back();
     };
+    // Intro 726: the demo square of "side", left of the view's axis at depth
+    // 120 (its model stands 50 before its origin), which no portal of
+    // "main" shows.
+    LevelIntroSpec sideSquare;
+    sideSquare.objectId = kDemoSquareObjectId;
+    sideSquare.uniqueId = 726;
+    sideSquare.name = "sidesquare";
+    sideSquare.position[0] = -80.0f;
+    sideSquare.position[2] = 70.0f;
+    spec.intros.push_back(sideSquare);
     // Intros 709 and 711: an inert and a state-only physical object.
     place(kDemoInertObjectId, 709, "inert", 60.0f, -120.0f);
     place(kDemoStateOnlyObjectId, 711, "stateonly", -60.0f, -120.0f);
@@ -991,6 +1001,14 @@ LevelSpec DemoCorridorLevel() {
     cell.name = "corridor";
     spec.cells = {cell};
     spec.sceneBlock = DemoCorridorSceneBlock();
+    // The demo square behind the portal: at the origin once the unit is
+    // moved into place, its model at depth 50 in the middle of the view.
+    LevelIntroSpec square;
+    square.objectId = kDemoSquareObjectId;
+    square.uniqueId = 727;
+    square.name = "square";
+    square.position[1] = -kDemoCorridorShift;
+    spec.intros = {square};
     return spec;
 }
 

@@ -1,6 +1,7 @@
 #include "datagen/mesh_writer.h"
 
 #include "datagen/material_writer.h"
+#include "datagen/object_writer.h"
 #include "datagen/render_blob_writer.h"
 #include "datagen/texture_writer.h"
 #include "render/backend/vertex_layout.h"
@@ -23,6 +24,7 @@ MeshBlob BuildMeshBlob(const MeshSpec& spec) {
     header.sphereRadius = spec.sphereRadius;
     header.kind = spec.kind;
     header.sortBias = spec.sortBias;
+    std::memcpy(header.modelData, spec.modelFlags, sizeof spec.modelFlags);
     header.groupCount = static_cast<uint16_t>(spec.groups.size());
     header.rowCount = static_cast<uint16_t>(spec.rows.size());
     header.boneCount = static_cast<uint16_t>(spec.bones.size());
@@ -119,16 +121,33 @@ MeshSpec DemoModelSpec(uint32_t textureId, uint32_t materialId) {
     return spec;
 }
 
-Bytes BuildDemoModelResFile() {
-    ResFileSpec file;
-    file.dependencies = {"shaderlib"};
+namespace {
+// The demo model's one-colour texture under `id`.
+ResSectionSpec DemoModelTexture(uint32_t id) {
     ResSectionSpec texture;
     texture.type = kTextureSectionType;
     texture.subType = kTextureSectionSubType;
-    texture.id = kDemoModelTextureId;
+    texture.id = id;
     texture.data = BuildSolidTexture(4, 4, kDemoModelTextureColor);
-    file.sections = {texture, BuildMeshSection(DemoModelSpec(kDemoModelTextureId, kDemoMaterialId), kDemoModelId),
+    return texture;
+}
+}  // namespace
+
+Bytes BuildDemoModelResFile() {
+    ResFileSpec file;
+    file.dependencies = {"shaderlib"};
+    file.sections = {DemoModelTexture(kDemoModelTextureId), BuildMeshSection(DemoModelSpec(kDemoModelTextureId, kDemoMaterialId), kDemoModelId),
                      BuildMeshSection(DemoModelSpec(kDemoModelTextureId, kDemoCasterMaterialId), kDemoCasterModelId)};
+    return BuildResFile(file);
+}
+
+Bytes BuildDemoSquareResFile(uint16_t objectId) {
+    ResFileSpec file;
+    file.dependencies = {"shaderlib"};
+    MeshSpec square = DemoModelSpec(kDemoSquareTextureId, kDemoMaterialId);
+    square.modelFlags[0] = 0x80000000u;   // lit by the scene's lights
+    file.sections = {DemoModelTexture(kDemoSquareTextureId), BuildMeshSection(square, kDemoSquareModelId),
+                     BuildObjectSection(objectId, DemoSquareDefinition(kDemoSquareModelId))};
     return BuildResFile(file);
 }
 

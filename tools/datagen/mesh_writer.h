@@ -49,6 +49,10 @@ struct MeshSpec {
     std::vector<uint16_t> indices;
     std::vector<uint32_t> bones;       // skinned meshes
     uint32_t extraWord = 0;            // record slot 3, as it is
+    // The model data's first two words: the flag word its instances answer
+    // (bit 31 lit, bit 30 casts shadows, bit 0 own lighting point) and the
+    // second flag word.
+    uint32_t modelFlags[2] = {0, 0};
     // Resource ids the reference tables name (textures: render resources of
     // type 12; materials: type 10).
     std::vector<uint32_t> textureIds;
@@ -82,5 +86,14 @@ inline constexpr uint32_t kDemoModelId = demo_render::kModel;
 inline constexpr uint32_t kDemoCasterModelId = demo_render::kCasterModel;
 inline constexpr uint32_t kDemoModelTextureColor = 0xFF8090A0u;
 Bytes BuildDemoModelResFile();
+
+// "demo_square" (object kDemoSquareObjectId): an object whose one model is
+// the demo model, lit (its own copy, with its texture, in the object's file),
+// drawn through its instances' drawables; distance LOD on with a near LOD
+// distance of 5000 and no LOD models.
+inline constexpr uint32_t kDemoSquareTextureId = 0x0730;
+inline constexpr uint32_t kDemoSquareModelId = 0x0731;
+inline constexpr const char* kDemoSquareFile = "demo_square.res";
+Bytes BuildDemoSquareResFile(uint16_t objectId);
 
 }  // namespace datagen

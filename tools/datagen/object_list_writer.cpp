@@ -71,6 +71,8 @@ const std::map<int32_t, ObjectListEntry>& DemoObjects() {
         // A breakable wall and an articulated door, placed in the start unit.
         {kDemoWallObjectId, {"demo_wall", {}}},
         {kDemoDoorObjectId, {"demo_door", {}}},
+        // The demo model, placed in "corridor" and "side".
+        {kDemoSquareObjectId, {"demo_square", {}}},
         // An arm whose limb IK and spring link run every frame.
         {kDemoArmObjectId, {"demo_arm", {}}},
         // Physical objects of the two families without state of their own.

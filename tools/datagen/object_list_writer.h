@@ -47,6 +47,9 @@ inline constexpr uint16_t kDemoLeverObjectId = 716;
 // articulated object on a motorised hinge), placed in the start unit.
 inline constexpr uint16_t kDemoWallObjectId = 720;
 inline constexpr uint16_t kDemoDoorObjectId = 722;
+// "demo_square": the demo model drawn through its instances' drawables, in
+// "corridor" behind the start unit's portal and in "side".
+inline constexpr uint16_t kDemoSquareObjectId = 726;
 // "demo_arm": a four-bone arm with limb IK, a limb lock and a spring link,
 // placed in the start unit.
 inline constexpr uint16_t kDemoArmObjectId = 724;

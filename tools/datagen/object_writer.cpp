@@ -272,6 +272,7 @@ uint32_t LayoutModel(SectionLayout& layout, const ObjectModelSpec& m) {
     if (!m.primitives.empty()) flags |= kObjectModelFlagPrimitives;
     if (!m.jointMarkers.empty()) flags |= kObjectModelFlagJointMarkers;
     if (!m.blendMatrices.empty()) flags |= kObjectModelFlagBlendMatrices;
+    if (m.renderModelId != 0 || !m.renderBones.empty()) flags |= kObjectModelFlagRender;
     const ObjectModelHeader header{m.version, flags, m.segmentCount, m.animCount};
     size_t size = sizeof(ObjectModelHeader);
     if (flags & kObjectModelFlagBones) size += sizeof(ObjectModelBoneTable);
@@ -281,6 +282,7 @@ uint32_t LayoutModel(SectionLayout& layout, const ObjectModelSpec& m) {
     if (flags & kObjectModelFlagPrimitives) size += sizeof(ObjectModelPrimitiveList);
     if (flags & kObjectModelFlagJointMarkers) size += sizeof(ObjectModelJointMarkerTable);
     if (flags & kObjectModelFlagBlendMatrices) size += sizeof(ObjectModelBlendTable);
+    if (flags & kObjectModelFlagRender) size += sizeof(ObjectModelRenderTable);
     const uint32_t at = layout.Reserve(size);
     layout.Put(at, header);
     uint32_t next = at + sizeof(ObjectModelHeader);
@@ -392,6 +394,30 @@ uint32_t LayoutModel(SectionLayout& layout, const ObjectModelSpec& m) {
         layout.Put(next, static_cast<uint32_t>(m.blendMatrices.size()));
         RefArray(layout, next + offsetof(ObjectModelBlendTable, entries), m.blendMatrices);
         next += sizeof(ObjectModelBlendTable);
+    }
+    if (flags & kObjectModelFlagRender) {
+        ObjectModelRenderTable table{};
+        table.renderModelId = m.renderModelId;
+        table.boundingRadius = m.boundingRadius;
+        table.boneCount = static_cast<uint32_t>(m.renderBones.size());
+        layout.Put(next, table);
+        std::vector<ObjectRenderBone> bones;
+        for (const ObjectModelSpec::RenderBone& b : m.renderBones) bones.push_back(b.record);
+        if (!bones.empty()) {
+            const uint32_t bonesAt = layout.AddArray(bones, 4);
+            layout.Ref(next + offsetof(ObjectModelRenderTable, bones), bonesAt);
+            for (size_t i = 0; i < m.renderBones.size(); ++i) {
+                const uint32_t* c = m.renderBones[i].geometryCounts;
+                if ((c[0] | c[1] | c[2] | c[3] | c[4]) == 0) continue;
+                ObjectBoneGeometry geometry{};
+                for (int k = 0; k < 5; ++k) geometry.words[2 * k] = c[k];
+                const uint32_t geometryAt = layout.AddRecord(geometry);
+                layout.Ref(bonesAt + static_cast<uint32_t>(i * sizeof(ObjectRenderBone)) +
+                               offsetof(ObjectRenderBone, geometry),
+                           geometryAt);
+            }
+        }
+        next += sizeof(ObjectModelRenderTable);
     }
     return at;
 }
@@ -546,6 +572,14 @@ void LayoutObjectDefinition(SectionLayout& layout, const ObjectDefinitionSpec& s
         block.poseSampleCount = static_cast<uint32_t>(spec.poseSamples.size());
         block.soundCount = static_cast<uint32_t>(spec.sounds.size());
         block.flagByte = spec.flagByte;
+        block.nearLodDistance = spec.nearLodDistance;
+        block.farLodDistance = spec.farLodDistance;
+        block.nearLodModel = spec.nearLodModel;
+        block.farLodModel = spec.farLodModel;
+        block.lightingMarkerKey = spec.lightingMarkerKey;
+        block.lightingOption = spec.lightingOption;
+        block.boundsPadding = spec.boundsPadding;
+        block.sphereSwitch = spec.sphereSwitch;
         block.hasGraph = spec.animGraph ? 1u : 0u;
         block.extraGraphCount = static_cast<uint32_t>(spec.extraGraphs.size());
         const uint32_t blockAt = layout.AddRecord(block);
@@ -1152,6 +1186,18 @@ ObjectDefinitionSpec DemoWallDefinition() {
         wall.pieces.push_back(piece);
     }
     spec.breakable = wall;
+    return spec;
+}
+
+ObjectDefinitionSpec DemoSquareDefinition(uint32_t renderModelId) {
+    ObjectDefinitionSpec spec;
+    ObjectModelSpec model;
+    model.renderModelId = renderModelId;
+    model.boundingRadius = 15.0f;
+    spec.modelRecords = {model};
+    spec.modelSlots = {0};
+    spec.flags2 = kObjectFlag2DistanceLod;
+    spec.nearLodDistance = 5000;
     return spec;
 }
 

@@ -83,6 +83,16 @@ struct ObjectModelSpec {
     std::vector<ObjectJointMarker> jointMarkers;
     // Blend matrices: a blend matrix table is written when there are any.
     std::vector<ObjectModelBlendMatrix> blendMatrices;
+    // What its instances' drawables draw: a render table is written when a
+    // render model is named or drawn bones are given. Each bone's geometry
+    // record is written when its counts are not all 0.
+    struct RenderBone {
+        ObjectRenderBone record{};   // the geometry reference is filled in
+        uint32_t geometryCounts[5] = {0, 0, 0, 0, 0};
+    };
+    uint32_t renderModelId = 0;
+    float boundingRadius = 0.0f;
+    std::vector<RenderBone> renderBones;
 };
 
 // A pose-sample descriptor with its feature list and given coefficients (one
@@ -279,6 +289,16 @@ struct ObjectDefinitionSpec {
     // references ended by 0).
     std::vector<ParticleChainDescriptor> particleChains;
     uint8_t flagByte = 0xFF;
+    // How its instances' drawables choose model and bounds (in the
+    // definition block).
+    int32_t nearLodDistance = 0;
+    int32_t farLodDistance = 0;
+    int8_t nearLodModel = -1;
+    int8_t farLodModel = -1;
+    uint16_t lightingMarkerKey = kObjectNoLightingMarker;
+    uint8_t lightingOption = 0;
+    float boundsPadding = 0.0f;
+    float sphereSwitch = 0.0f;
     int16_t defaultAnim = -1;                   // in the definition block
     uint32_t animFlags = 0;                     // in the definition block
     // The processors' block (in the definition block, written when either is
@@ -357,6 +377,10 @@ ObjectDefinitionSpec DemoDropBoxDefinition();
 // "demo_wall": a breakable object (family 30) of three pieces, one box model
 // each side by side, that breaks on one damage of type 7 from anything.
 ObjectDefinitionSpec DemoWallDefinition();
+// "demo_square": one model drawing the render model `renderModelId` (no
+// bones, bounding radius 15), distance LOD on with a near LOD distance of
+// 5000 and no LOD models.
+ObjectDefinitionSpec DemoSquareDefinition(uint32_t renderModelId);
 // "demo_door": an articulated object (family 34) of one piece, a box slab
 // hinged to the world by joint record 0 (revolute) whose settings run its
 // motor at 90 degrees a second (unlimited force) within limits of -80 and 80.

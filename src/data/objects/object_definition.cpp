@@ -38,7 +38,7 @@ enum RecordKind : uint32_t {
     kAnimProcessor, kAnimRequests, kAnimRangeLists, kExtraGraphs,
     kModelSegments, kSounds, kParticleChainList, kParticleChains, kPrimitiveEntries, kJointMarkers, kBlendMatrices,
     kIkData, kIkTurnSpeed, kIkLimbs, kIkChainEntries, kIkLimitTables, kIkLimits, kIkExclusionSets, kIkExclusionLimbs,
-    kLockBlock, kLockDefinitions, kLockLimbs, kLockTriggers,
+    kLockBlock, kLockDefinitions, kLockLimbs, kLockTriggers, kRenderBones,
 };
 
 // `count` records of `stride` bytes inside the section, noted as one record of `kind`.
@@ -317,8 +317,30 @@ bool ModelBlendMatricesInside(const SectionSpan& span, SectionRecords& records, 
 // marker and blend matrix tables its flags put after it; the tables are known
 // to lie inside by then.
 uint64_t ModelRecordBytes(const ObjectModelHeader* model) {
-    const uint64_t blends = (model->flags & kObjectModelFlagBlendMatrices) ? sizeof(ObjectModelBlendTable) : 0;
-    return ObjectModel_BlendTableOffset(model) + blends;
+    const uint64_t render = (model->flags & kObjectModelFlagRender) ? sizeof(ObjectModelRenderTable) : 0;
+    return ObjectModel_RenderTableOffset(model) + render;
+}
+
+// A model's render table and drawn bones inside the section, each bone's
+// geometry record too; at most kObjectRenderMaxBones bones, each parent below
+// its own bone (the skinning walks parents before children).
+const char* ModelRenderBad(const SectionSpan& span, SectionRecords& records, uint32_t modelOffset) {
+    const auto* model = static_cast<const ObjectModelHeader*>(qel::ArenaPointer(modelOffset));
+    if ((model->flags & kObjectModelFlagRender) == 0) return nullptr;
+    if (!span.Holds(modelOffset + ObjectModel_RenderTableOffset(model), 1, sizeof(ObjectModelRenderTable), 4))
+        return "model render table outside the object";
+    const ObjectModelRenderTable* table = ObjectModel_GetRender(model);
+    if (table->boneCount > kObjectRenderMaxBones) return "model with more than 256 drawn bones";
+    if (!Take(span, records, table->bones.Offset(), table->boneCount, sizeof(ObjectRenderBone), 4, kRenderBones))
+        return "model drawn bones outside the object";
+    for (uint32_t i = 0; i < table->boneCount; ++i) {
+        const ObjectRenderBone& bone = table->bones.Get()[i];
+        if (bone.parent >= 0 && static_cast<uint32_t>(bone.parent) >= i) return "drawn bone whose parent is not below it";
+        if (!bone.geometry.IsNull() &&
+            !span.Holds(bone.geometry.Offset(), 1, sizeof(ObjectBoneGeometry), 4))
+            return "drawn bone geometry outside the object";
+    }
+    return nullptr;
 }
 
 // The cloth set-up's lists inside the section; the indices they hold are
@@ -585,6 +607,7 @@ bool ObjectDefinition_Check(const ObjectDefinition* def, uint32_t size, std::str
             return Fail(why, "model joint markers outside the object");
         if (!ModelBlendMatricesInside(span, records, model.Offset()))
             return Fail(why, "model blend matrices outside the object");
+        if (const char* bad = ModelRenderBad(span, records, model.Offset())) return Fail(why, bad);
         // The header with the tables that follow it is one record.
         records.Add(model.Offset(), ModelRecordBytes(model.Get()), kModel);
     }

@@ -100,8 +100,34 @@ struct ObjectDefinitionBlock {
     // trigger rows), here for the reason above.
     qel::Ref32<LimbIKData> ikData;                       // 96: 0 = no limb IK
     qel::Ref32<LimbLockBlock> limbLocks;                 // 100: 0 = no limb locks
+    // 104: how the instances' drawables choose their model and bounds. With
+    // distance LOD (kObjectFlag2DistanceLod) a camera farther than the far
+    // distance draws the far model, farther than the near one the near model,
+    // else model 0; -1 names no model, and an index past the model count is
+    // taken as -1.
+    int32_t nearLodDistance;                             // 104
+    int32_t farLodDistance;                              // 108
+    int8_t nearLodModel;                                 // 112: -1 = none
+    int8_t farLodModel;                                  // 113: -1 = none
+    // 114: the marker whose position lights the instances (0xFFFF: the centre
+    // of their bounds) and the lighting option the scene passes to its light
+    // lookup (not 0: on).
+    uint16_t lightingMarkerKey;
+    uint8_t lightingOption;                              // 116
+    uint8_t pad117[3];
+    float boundsPadding;                                 // 120: grows boxes made from bones
+    float sphereSwitch;                                  // 124: not 0: bounded by the model's sphere
 };
-static_assert(sizeof(ObjectDefinitionBlock) == 104);
+static_assert(sizeof(ObjectDefinitionBlock) == 128);
+static_assert(offsetof(ObjectDefinitionBlock, nearLodDistance) == 104);
+static_assert(offsetof(ObjectDefinitionBlock, farLodDistance) == 108);
+static_assert(offsetof(ObjectDefinitionBlock, nearLodModel) == 112);
+static_assert(offsetof(ObjectDefinitionBlock, farLodModel) == 113);
+static_assert(offsetof(ObjectDefinitionBlock, lightingMarkerKey) == 114);
+static_assert(offsetof(ObjectDefinitionBlock, lightingOption) == 116);
+static_assert(offsetof(ObjectDefinitionBlock, boundsPadding) == 120);
+static_assert(offsetof(ObjectDefinitionBlock, sphereSwitch) == 124);
+inline constexpr uint16_t kObjectNoLightingMarker = 0xFFFF;
 static_assert(offsetof(ObjectDefinitionBlock, ikData) == 96 && offsetof(ObjectDefinitionBlock, limbLocks) == 100);
 static_assert(offsetof(ObjectDefinitionBlock, hasGraph) == 84);
 static_assert(offsetof(ObjectDefinitionBlock, extraGraphCount) == 88);
@@ -132,6 +158,19 @@ inline constexpr uint32_t kObjectFlagAnimFive = 0x8000;          // the animatio
 inline constexpr uint32_t kObjectFlagCheckInstances = 0x10000000u;
 inline constexpr uint32_t kObjectFlagDestroyModelUsers = 0x20000000u;
 inline constexpr uint32_t kObjectFlagHasSlot = 0x80000000u;     // set on load when the slot is not -1
+
+// What the drawables read of the two flag words. First word:
+inline constexpr uint32_t kObjectFlagCameraAnchored = 0x200;      // drawn centred on the view (sky objects)
+inline constexpr uint32_t kObjectFlagAnimatedBounds = 0x80000;    // bounds from the animation or the bones
+inline constexpr uint32_t kObjectFlagRadiusBounds = 0x200000;     // the instance's own radius bounds it
+inline constexpr uint32_t kObjectFlagThirdViews = 0x2000000;      // drawn in the third view preset
+inline constexpr uint32_t kObjectFlagReflectionViews = 0x4000000; // drawn in reflection and mirror views
+// Second word (distance LOD shares its bit with kObjectFlagHasSlot):
+inline constexpr uint32_t kObjectFlag2UsedBoneMask = 0x10000;     // mark the bones that carry geometry
+inline constexpr uint32_t kObjectFlag2KeepPivot = 0x40000;        // boxes keep bone 1's pivot
+inline constexpr uint32_t kObjectFlag2SphereBounds = 0x100000;    // always bounded by the model's sphere
+inline constexpr uint32_t kObjectFlag2NearFade = 0x2000000;       // fades out near the camera
+inline constexpr uint32_t kObjectFlag2DistanceLod = 0x80000000u;
 
 // ---- Family data ------------------------------------------------------------
 
@@ -881,6 +920,54 @@ inline const ObjectModelBlendTable* ObjectModel_GetBlendMatrices(const ObjectMod
     if (model == nullptr || (model->flags & kObjectModelFlagBlendMatrices) == 0) return nullptr;
     return reinterpret_cast<const ObjectModelBlendTable*>(reinterpret_cast<const uint8_t*>(model) +
                                                            ObjectModel_BlendTableOffset(model));
+}
+
+// ---- Model render data ---------------------------------------------------------
+// A model whose header has kObjectModelFlagRender carries, after its blend
+// matrix table, what its instances' drawables draw: the render model (a
+// render resource of the object's file, by id), its bounding radius and its
+// drawn bones. Bone parents lie below their own index and there are at most
+// kObjectRenderMaxBones: the skinning keeps one bind position per bone.
+inline constexpr uint32_t kObjectModelFlagRender = 0x80000;
+inline constexpr uint32_t kObjectRenderMaxBones = 256;
+
+// The geometry a drawn bone carries: five counts (the words between are not
+// read here); any non-zero count means the bone draws something.
+struct ObjectBoneGeometry {
+    uint32_t words[10];          // counts at 0, 8, 16, 24 and 32
+};
+static_assert(sizeof(ObjectBoneGeometry) == 40);
+
+struct ObjectRenderBone {
+    float boxMin[4];             // 0: x, y, z; the fourth is the box size (0 or less: no box)
+    float boxMax[4];             // 16
+    float pivot[4];              // 32: bind position relative to the parent
+    uint8_t reserved[8];         // 48
+    int32_t parent;              // 56: negative for the root
+    qel::Ref32<ObjectBoneGeometry> geometry;   // 60: 0 = none
+};
+static_assert(sizeof(ObjectRenderBone) == 64);
+static_assert(offsetof(ObjectRenderBone, pivot) == 32);
+static_assert(offsetof(ObjectRenderBone, parent) == 56);
+static_assert(offsetof(ObjectRenderBone, geometry) == 60);
+
+struct ObjectModelRenderTable {
+    uint32_t renderModelId;      // 0: render resource id (0 = none)
+    float boundingRadius;        // 4
+    uint32_t boneCount;          // 8
+    qel::Ref32<ObjectRenderBone> bones;   // 12: [boneCount]
+};
+static_assert(sizeof(ObjectModelRenderTable) == 16);
+
+inline uint32_t ObjectModel_RenderTableOffset(const ObjectModelHeader* model) {
+    return ObjectModel_BlendTableOffset(model) +
+           ((model->flags & kObjectModelFlagBlendMatrices) ? sizeof(ObjectModelBlendTable) : 0);
+}
+// The render table of a model, or null when it has none.
+inline const ObjectModelRenderTable* ObjectModel_GetRender(const ObjectModelHeader* model) {
+    if (model == nullptr || (model->flags & kObjectModelFlagRender) == 0) return nullptr;
+    return reinterpret_cast<const ObjectModelRenderTable*>(reinterpret_cast<const uint8_t*>(model) +
+                                                            ObjectModel_RenderTableOffset(model));
 }
 
 // ---- The definition ---------------------------------------------------------

@@ -26,6 +26,7 @@ void PLAYER_InstallRenderViewHooks() {
     hooks.cameraManagerOf = [](const Player* player) { return player->view.cameraManager; };
     hooks.playerFov = &CAMERA_GetPlayerFov;
     hooks.cameraTransform = &CAMERA_GetPlayerCameraTransform;
+    hooks.instanceCameraTransform = &CAMERA_GetInstanceCameraTransform;
     hooks.playerViewMatrix = [](const Player* player) { return &player->camera.matrix; };
     hooks.ratio192 = &PlayerCamera::GetRatio192;
     hooks.cameraUnderWater = [](CameraManager* manager) { return manager->IsCameraUnderWater(); };

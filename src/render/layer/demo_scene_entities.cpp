@@ -12,9 +12,6 @@ namespace demo_render {
 
 namespace {
 
-// Where the second instance stands: the demo square's vertices lie at depth
-// 50, so this moves it to depth 120, left of the view's axis.
-constexpr float kSideOffset[3] = {-80.0f, 0.0f, 70.0f};
 // The spot stands above the camera by the square's height and aims at the
 // square's centre (at depth 50); the caster is a quarter-size copy halfway
 // between them, facing the camera (the model's vertices stand at the
@@ -23,12 +20,11 @@ constexpr float kSquareDepth = 50.0f;
 constexpr float kSquareHeight = 20.0f;
 constexpr float kCasterScale = 0.25f;
 
-// The least drawable: the model's bounding sphere, lit by the scene's render
-// lights, drawn as one model instance.
+// The caster's drawable: the model's bounding sphere, lit by the scene's
+// render lights and casting the spot's shadow, drawn as one model instance.
 class DemoModelDrawable final : public qel::IDrawable {
 public:
-    explicit DemoModelDrawable(qel::PCRenderModelInstance* instance, const qel::PCRenderModel* model,
-                               uint32_t drawFlags = qel::kDrawFlagLit)
+    DemoModelDrawable(qel::PCRenderModelInstance* instance, const qel::PCRenderModel* model, uint32_t drawFlags)
         : m_instance(instance), m_model(model), m_drawFlags(drawFlags) {}
     void Release() override {
         if (m_instance != nullptr) m_instance->Release();
@@ -56,39 +52,6 @@ private:
 };
 
 }  // namespace
-
-void DemoSceneEntities::Place(qel::Scene* scene, qel::PCRenderDevice* device, qel::PCRenderModel* model) {
-    if (scene == nullptr || device == nullptr || model == nullptr) return;
-    if (scene == m_scene) {
-        if (scene->GetCellGroupCount() == m_groupCount) return;
-        m_groupCount = scene->GetCellGroupCount();
-        for (qel::SceneEntity* entity : m_entities)
-            if (entity != nullptr) entity->Refresh();
-        return;
-    }
-    m_scene = scene;
-    m_groupCount = scene->GetCellGroupCount();
-    for (int i = 0; i < 2; ++i) {
-        m_entities[i] = nullptr;
-        qel::PCRenderModelInstance* instance = device->CreateModelInstance(model);
-        if (instance == nullptr) continue;
-        qel::SceneEntity* entity = scene->CreateEntity();
-        if (entity == nullptr) {
-            instance->Release();
-            continue;
-        }
-        qel::Matrix4 place;
-        if (i == 1) {
-            place.m[3][0] = kSideOffset[0];
-            place.m[3][1] = kSideOffset[1];
-            place.m[3][2] = kSideOffset[2];
-        }
-        entity->SetName(i == 0 ? "demo square" : "demo side square");
-        entity->SetMatrix(place);
-        entity->SetDrawable(new DemoModelDrawable(instance, model));
-        m_entities[i] = entity;
-    }
-}
 
 void DemoSceneEntities::PlaceShadow(qel::Scene* scene, qel::PCRenderDevice* device, qel::ILightResource* spot,
                                     qel::PCRenderModel* casterModel) {

@@ -23,6 +23,7 @@
 #include "render/layer/basic_render_mesh.h"
 #include "render/layer/demo_render_items.h"
 #include "render/layer/fx_instance.h"
+#include "render/layer/instance_entities.h"
 #include "render/layer/particle_system.h"
 #include "render/layer/render_view.h"
 #include "render/layer/screen_colour.h"
@@ -135,8 +136,9 @@ void qelRenderLayer::ScenePreFrame(GameTracker* tracker) {
         if (qel::Scene* scene = SCENE_GetWorldScene()) scene->FlushStaticLightData(false);
     }
     if (tracker == nullptr || tracker->renderUnitLevel == nullptr) return;
-    // The instance drawables' and units' light updates and the key-light
-    // selection come with the frame's lighting.
+    UpdateInstanceEntities();
+    // The units' light updates and the key-light selection come with the
+    // frame's lighting.
     if (qel::Scene* scene = SCENE_GetWorldScene()) {
         const bool still = tracker->gameMode == kGameModePausedMenu || tracker->gameMode == kGameModeTimeStopped;
         scene->StepAmbientProbeBlends(still ? 0.0f : tracker->frameTime / 30.0f);
@@ -254,7 +256,6 @@ void qelRenderLayer::DrawWorld(const RenderView& rv) {
     // the scene's lights: the level's lights and the demo's spot, whose
     // shadow the demo caster throws.
     if (qel::Scene* scene = SCENE_GetWorldScene()) {
-        if (m_modelResource) m_demoEntities.Place(scene, device, m_modelResource);
         m_demoEntities.PlaceShadow(scene, device, SpotResource(), m_casterResource);
         scene->Render(view, nullptr, 0);
     }
@@ -276,16 +277,14 @@ void qelRenderLayer::DrawDemoModel(qel::PCRenderDevice*) {
         else
             QEL_DPRINTF(g_dcRender, "Demo model file %s not found; no model drawn\n", path.c_str());
     }
-    if (!m_modelResource && m_modelFile && !m_modelFile->IsLoading()) {
+    if (!m_casterResource && m_modelFile && !m_modelFile->IsLoading()) {
         auto* section = dynamic_cast<qel::RenderResourceSection*>(GetSectionHandler(kRenderResourceSectionType));
         auto find = [section](uint32_t id) -> qel::PCRenderModel* {
             const qel::RenderResourceSection::Entry* entry = section ? section->FindEntry(id) : nullptr;
             return entry && !entry->loading ? dynamic_cast<qel::PCRenderModel*>(entry->resource) : nullptr;
         };
-        m_modelResource = find(demo_render::kModel);
         m_casterResource = find(demo_render::kCasterModel);
     }
-    // Both models are drawn by the world scene's demo entities.
 }
 
 // A yellow band along the top of the view (x from a quarter to three
@@ -351,7 +350,6 @@ void ShutdownRenderDevice() {
     }
     if (!g_renderLayer->m_shotFile.empty()) g_renderLayer->WriteShot(g_renderLayer->m_shotFile.c_str());
     if (qel::PCRenderDevice* device = qel::GetPCRenderDevice()) device->FlushFrames();
-    g_renderLayer->m_modelResource = nullptr;
     g_renderLayer->m_casterResource = nullptr;
     if (g_renderLayer->m_modelFile) g_renderLayer->m_modelFile->Release();
     g_renderLayer->m_modelFile = nullptr;

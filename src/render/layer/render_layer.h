@@ -71,8 +71,9 @@ private:
     friend void ShutdownRenderDevice();
     void RenderBeginFrame(GameTracker* tracker);
     void ScenePreFrame(GameTracker* tracker);
-    // The world draw of a view: the scene's render of the view, with the
-    // demo's models, entities and terrain until levels bring their own.
+    // The world draw of a view: the scene's render of the view (the level's
+    // cells, terrain and instance entities), with the demo's spot light and
+    // shadow caster until levels bring their own lights.
     void DrawWorld(const RenderView& view);
     // Frames are paced to at most 60 a second (vertical sync does it when the
     // display has it; a sleep stands in otherwise).
@@ -90,12 +91,11 @@ private:
     // The demo spot's light resource once its item has loaded, else null.
     static qel::ILightResource* SpotResource();
     void DrawTopBand(qel::PCRenderDevice* device, const qel::RenderViewDesc& view);
-    // Loads the demo model's file on the first frame; once it is in, the
-    // model and its shadow-casting copy go to the demo entities.
+    // Loads the demo model's file on the first frame; once it is in, its
+    // shadow-casting copy goes to the demo caster.
     void DrawDemoModel(qel::PCRenderDevice* device);
     bool m_modelFileRequested = false;
     ResolveObject* m_modelFile = nullptr;
-    qel::PCRenderModel* m_modelResource = nullptr;  // the resource section's
     demo_render::DemoSceneEntities m_demoEntities;
     qel::PCRenderModel* m_casterResource = nullptr;  // the resource section's
     std::chrono::steady_clock::time_point m_lastFrame{};

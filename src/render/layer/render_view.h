@@ -36,6 +36,8 @@ struct RenderViewHooks {
     // player's camera (null: the default camera).
     float (*playerFov)(const Player* player, float aspect) = nullptr;
     qel::Matrix4 (*cameraTransform)(const Player* player) = nullptr;
+    // The camera-to-world matrix of the camera that views the instance.
+    qel::Matrix4 (*instanceCameraTransform)(const Instance* instance) = nullptr;
     // The view matrix kept in the player's camera block.
     const qel::Matrix4* (*playerViewMatrix)(const Player* player) = nullptr;
     // 192 / the player's projection value (the first player's for null); 0

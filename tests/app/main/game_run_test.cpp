@@ -716,6 +716,49 @@ TEST_F(GameRunTest, WithShadowsOnTheCasterShadowsTheDemoModelsCentre) {
     EXPECT_EQ(shadowed.caster, lit.centre) << "the caster lit by both lights";
 }
 
+TEST_F(GameRunTest, TheDemoSquaresInstanceIsDrawnLitInTheMiddleOfEveryView) {
+    // OpenGL, effects, depth of field and shadows off, 60 frames: the square
+    // of the corridor's "demo_square" instance, behind the portal, lit by
+    // both lights in the centre; the clear colour in the corners and at the
+    // left eighth of mid-height, where the square of "side" would stand if
+    // the view reached that cell. Its instance drawable draws in every view.
+    std::string errors;
+    ASSERT_EQ(RunToEnd({}, {{"VEMRA_GFX", "gl"}}, &errors), 0) << errors;
+    WriteShadowSettings(config / "settings.txt", false);
+    const fs::path shot = dir.Path() / "square.ppm";
+    ASSERT_EQ(RunToEnd({}, {{"VEMRA_GFX", "gl"}, {"VEMRA_FRAMES", "60"}, {"VEMRA_SHOT", shot.string()}}, &errors), 0)
+        << errors;
+    const std::string image = ReadFile(shot);
+    unsigned width = 0, height = 0, depth = 0;
+    int header = 0;
+    ASSERT_EQ(std::sscanf(image.c_str(), "P6 %u %u %u%n", &width, &height, &depth, &header), 3) << image.substr(0, 40);
+    ASSERT_GE(image.size(), static_cast<size_t>(header) + 1 + size_t{3} * width * height);
+    auto at = [&](size_t x, size_t y) {
+        const auto* p = reinterpret_cast<const unsigned char*>(image.data() + header + 1 + 3 * (y * width + x));
+        return std::array<int, 3>{p[0], p[1], p[2]};
+    };
+    const std::array<int, 3> centre = at(width / 2, height / 2);
+    EXPECT_NEAR(centre[0], 128, 3);
+    EXPECT_EQ(centre[1], 0);
+    EXPECT_EQ(centre[2], 0);
+    const std::array<int, 3> clear{63, 127, 191};
+    EXPECT_EQ(at(1, 1), clear);
+    EXPECT_EQ(at(width - 2, 1), clear);
+    EXPECT_EQ(at(1, height - 2), clear);
+    EXPECT_EQ(at(width - 2, height - 2), clear);
+    EXPECT_EQ(at(width / 16, height / 2), clear) << "the square of \"side\" is not in view";
+    unsigned long long frames = 0, views = 0, drawn = 0;
+    const size_t exitAt = errors.find(", rendered frames ");
+    ASSERT_NE(exitAt, std::string::npos) << errors;
+    ASSERT_EQ(std::sscanf(errors.c_str() + exitAt, ", rendered frames %llu, views %llu, instances drawn %llu", &frames,
+                          &views, &drawn),
+              3)
+        << errors;
+    EXPECT_GT(views, 0u);
+    EXPECT_LE(views, frames);
+    EXPECT_GE(drawn, views);
+}
+
 TEST_F(GameRunTest, TheDemoTerrainDrawsItsTwoEntriesAsOneCallOfFourTriangles) {
     // Once the start unit is in, the scene draws the terrain its cell "main"
     // places in every frame: the strip (six vertices) in one indexed call of
@@ -912,6 +955,7 @@ TEST_F(GameRunTest, EveryGameFrameSetsUpThePlayersView) {
     EXPECT_GT(views, 0u);
     EXPECT_LE(views, frames);
     EXPECT_GE(views, static_cast<unsigned long long>(gameplay)) << "one view a gameplay frame";
+    EXPECT_GE(drawn, views) << "the demo square's instance is drawn in every view";
 }
 
 // The demo's drop box is born with a rigid body 600 units up and falls under

@@ -616,3 +616,68 @@ TEST(ObjectDefinitionLayout, TheTurntablesProgramSetsRateInterpolationAndReadsTr
     e.PopInt();
     EXPECT_TRUE(e.Failed()) << "the update leaves nothing on the stack";
 }
+
+namespace {
+
+// A model drawing render model 0x31 with three drawn bones (a root and a
+// chain of two), the LOD and lighting words of the block set.
+datagen::ObjectDefinitionSpec DrawnDefinition() {
+    datagen::ObjectDefinitionSpec spec = FullDefinition();
+    datagen::ObjectModelSpec& model = spec.modelRecords[0];
+    model.renderModelId = 0x31;
+    model.boundingRadius = 12.5f;
+    model.renderBones.resize(3);
+    for (int32_t i = 0; i < 3; ++i) model.renderBones[i].record.parent = i - 1;
+    model.renderBones[2].geometryCounts[3] = 4;
+    spec.nearLodDistance = 5000;
+    spec.farLodModel = 2;
+    spec.lightingMarkerKey = 9;
+    return spec;
+}
+
+}  // namespace
+
+TEST(ObjectDefinitionLayout, RenderTablesAndLodWordsAreWrittenAndTheirBonesChecked) {
+    {
+        LoadedSection s(datagen::BuildObjectSection(3, DrawnDefinition()));
+        const auto* def = s.As<ObjectDefinition>();
+        std::string why;
+        ASSERT_TRUE(ObjectDefinition_Check(def, s.Size(), &why)) << why;
+        const ObjectModelRenderTable* render = ObjectModel_GetRender(def->models.Get()[0].Get());
+        ASSERT_NE(render, nullptr);
+        EXPECT_EQ(render->renderModelId, 0x31u);
+        EXPECT_EQ(render->boundingRadius, 12.5f);
+        ASSERT_EQ(render->boneCount, 3u);
+        EXPECT_EQ(render->bones.Get()[2].parent, 1);
+        EXPECT_TRUE(render->bones.Get()[1].geometry.IsNull());
+        ASSERT_FALSE(render->bones.Get()[2].geometry.IsNull());
+        EXPECT_EQ(render->bones.Get()[2].geometry->words[6], 4u) << "the fourth count at byte 24";
+        EXPECT_EQ(def->block->nearLodDistance, 5000);
+        EXPECT_EQ(def->block->nearLodModel, -1);
+        EXPECT_EQ(def->block->farLodModel, 2);
+        EXPECT_EQ(def->block->lightingMarkerKey, 9);
+    }
+    struct Case {
+        const char* label;
+        void (*damage)(ObjectModelRenderTable&);
+        const char* reason;
+    } cases[] = {
+        {"more than 256 bones", [](ObjectModelRenderTable& t) { t.boneCount = 257; }, "more than 256"},
+        {"bones past the section", [](ObjectModelRenderTable& t) { t.boneCount = 200; }, "drawn bones outside"},
+        {"a parent at its own bone", [](ObjectModelRenderTable& t) { t.bones.Get()[1].parent = 1; }, "parent"},
+        {"a parent after its bone", [](ObjectModelRenderTable& t) { t.bones.Get()[0].parent = 2; }, "parent"},
+        {"geometry past the section",
+         [](ObjectModelRenderTable& t) {
+             t.bones.Get()[1].geometry = qel::Ref32<ObjectBoneGeometry>::FromOffset(t.bones.Offset() + 100000);
+         },
+         "geometry outside"},
+    };
+    for (const Case& c : cases) {
+        LoadedSection s(datagen::BuildObjectSection(3, DrawnDefinition()));
+        auto* def = s.As<ObjectDefinition>();
+        c.damage(*const_cast<ObjectModelRenderTable*>(ObjectModel_GetRender(def->models.Get()[0].Get())));
+        std::string why;
+        EXPECT_FALSE(ObjectDefinition_Check(def, s.Size(), &why)) << c.label;
+        EXPECT_NE(why.find(c.reason), std::string::npos) << c.label << " -> " << why;
+    }
+}
