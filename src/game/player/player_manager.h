@@ -488,6 +488,10 @@ public:
     // it), and the support's frame there: its normal, its side and the
     // heading from the side to the normal's back.
     MarkupItem* pendingSupport = nullptr;
+    float pendingSupportPosition = 0.0f;   // where along it the player goes on
+    // The support the player last let go of and where along it.
+    MarkupItem* previousSupport = nullptr;
+    float previousSupportPosition = 0.0f;
     qel::Vector4 supportNormal, supportSide;
     float supportHeadingDifference = 0.0f;
     float hangOffset = 0.0f;   // how far below the item the player hangs

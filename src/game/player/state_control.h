@@ -583,8 +583,9 @@ void PSCAF_SelectObjectAnimation(Agent* agent);
 void PSCAF_WatchEquipmentKey(Agent* agent);
 // The orientation that aims the player instance at `target`: toward it
 // (horizontally) unless preferTarget is set and the target is flagged 0x80000,
-// then along the stick or the current facing. A target straight above keeps
-// the current facing. Also stored in `out`.
+// then along the stick while it is pushed (its wanted heading) or the current
+// facing. A target straight above keeps the current facing. Also stored in
+// `out`.
 qel::Quat Player_AimOrientation(qel::Quat& out, const Instance* target, const Instance* playerInstance,
                                 bool preferTarget);
 // The frame of an instance's bone 0 (its own rotation and position without
