@@ -492,6 +492,7 @@ public:
     // The support the player last let go of and where along it.
     MarkupItem* previousSupport = nullptr;
     float previousSupportPosition = 0.0f;
+    int32_t beamSide = 0;   // on a balance beam: 1 along its segment, 2 against it
     qel::Vector4 supportNormal, supportSide;
     float supportHeadingDifference = 0.0f;
     float hangOffset = 0.0f;   // how far below the item the player hangs

@@ -339,6 +339,15 @@ static_assert(sizeof(PlayerDamageData) == 24);
 inline constexpr uint32_t kPlayerFallThresholdsOffset = 2748;
 // ---- end of the player damage block ----
 
+// The sway a player on a balance beam is given: two values drawn between
+// their bounds, an angle drawn between two angles (degrees) and a value.
+struct PlayerBalanceTuning {
+    int16_t swayBounds[2][2];                   // [value][low, high]
+    float angleBounds[2];                       // degrees
+    float value;
+};
+static_assert(sizeof(PlayerBalanceTuning) == 20);
+
 struct PlayerObjectData {
     ObjectFamilyHeader header;
     uint32_t agentCount;                        // 8
@@ -414,7 +423,9 @@ struct PlayerObjectData {
     uint16_t ledgeProbeFlags;                   // 3736
     uint8_t reserved3738[kPlayerMovementBlockOffset - 3738];
     PlayerMovementData movement;                // 3800: the player movement block
-    uint8_t reserved3864[4244 - 3864];
+    uint8_t reserved3864[4200 - 3864];
+    PlayerBalanceTuning balance;                // 4200: the sway of a player on a beam
+    uint8_t reserved4220[4244 - 4220];
     uint32_t moveRowCount;                      // 4244
     qel::Ref32<PlayerMoveRow> moveRows;         // 4248: the move sequences, tried in order
 };
@@ -438,6 +449,7 @@ static_assert(offsetof(PlayerObjectData, vehicleRatioLimits) == 2080);
 static_assert(offsetof(PlayerObjectData, motionCountLimit) == 2088);
 static_assert(offsetof(PlayerObjectData, attachDistances) == 2092);
 static_assert(offsetof(PlayerObjectData, hangOffsets) == 2096);
+static_assert(offsetof(PlayerObjectData, balance) == 4200);
 static_assert(offsetof(PlayerObjectData, combatWordDefault) == 2104);
 static_assert(offsetof(PlayerObjectData, ledgeProbeStep) == 3708);
 static_assert(offsetof(PlayerObjectData, ledgeProbeFlags) == 3736);

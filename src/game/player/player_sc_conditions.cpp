@@ -444,7 +444,7 @@ const SCActivityRow kAgent0Activities[] = {
     // The locomotion blends and rates.
     {5, &PSCAF_StoreStartPosition, nullptr, &PSCAF_ClearBodyBlends, nullptr, nullptr, nullptr},
     {8, &PSCAF_FallBlend, nullptr, &PSCAF_ClearBodyBlends, &PSCAF_FallBlend, nullptr, nullptr},
-    {9, nullptr, nullptr, &PSCAF_ClearBodyBlends, nullptr, nullptr, nullptr},
+    {9, &PSCAF_BeamAlign, nullptr, &PSCAF_ClearBodyBlends, nullptr, nullptr, nullptr},
     {14, &PSCAF_RateFromBlend, nullptr, nullptr, &PSCAF_RateFromBlend, nullptr, nullptr},
     {18, &PSCAF_ClearUpperBlends, nullptr, &PSCAF_ClearUpperBlends, nullptr, nullptr, nullptr},
     {21, nullptr, nullptr, &PSCAF_TurnBlendExit, &PSCAF_TurnBlend, nullptr, nullptr},

@@ -382,6 +382,20 @@ struct AgentMotion {
     qel::Vector3 lastPosition;
     float smoothedTurn = 0.0f;
     float twist = 0.0f;
+    // The balance beam the player walks: its facing yaw on the beam
+    // (radians, [0, 2pi)), the segment, the sway drawn for it (two values,
+    // an angle in radians, its direction, a value of the tuning) and the
+    // sway phase.
+    struct Beam {
+        float yaw = -1.0f;   // -1: no beam walked yet
+        float yawOffset = 0.0f;
+        int32_t segment = -1;
+        float sway[2] = {};
+        float swayAngle = 0.0f;
+        uint8_t swayDirection = 0;
+        float swayValue = 0.0f;
+        float phase = 0.0f;
+    } beam;
 };
 
 struct PendingAnimation {
@@ -574,6 +588,16 @@ void IDLE_Play(Player* player, const PlayerIdleEntry* entry);
 namespace qel { struct RandomGenerator; }
 qel::RandomGenerator* IDLE_Random();
 void PSCAF_IdleVariations(Agent* agent);
+// The player steps onto a balance beam (agent 0's activity 9, after enter):
+// while attached to a markup item, the beam record takes the segment under
+// the player and the yaw along it (turned by pi, side 2, when the player
+// faces against the segment; side 1 otherwise); a changed yaw draws the sway
+// again from the object data's balance tuning and restarts its phase.
+inline constexpr int32_t kBeamSideAlong = 1;
+inline constexpr int32_t kBeamSideAgainst = 2;
+inline constexpr int32_t kBeamStillState = 192;   // the state code in which the beam does not sway
+void BEAM_AlignToSegment(AgentMotion::Beam& beam, Agent* agent);
+void PSCAF_BeamAlign(Agent* agent);   // 9 Start: the agent's own beam record
 // Activity 20 of both agents. Enter (and enter-shared): the state's
 // animation-override slot from property 14 (type 50: slot n pending; 2 true:
 // slot 0 pending; an object source: its keyed animation; any other type: slot
