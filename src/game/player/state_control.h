@@ -245,6 +245,15 @@ bool PSCCF_StickAngleDegrees(Agent* agent, ConditionScratch* scratch, const SCCo
 // that heading against the facing (both through PSCCF_MoveDirTest).
 bool PSCCF_MoveDirToAimPoint(Agent* agent, ConditionScratch* scratch, const SCCondition* item);
 bool PSCCF_AimPointVsFacing(Agent* agent, ConditionScratch* scratch, const SCCondition* item);
+// 64: the owner's velocity in the player's frame (26-29) or against the
+// heading to the stick point (30-33); 76: the stick's heading against the
+// heading to the stick point (both through PSCCF_MoveDirTest).
+bool PSCCF_MoveDirMomentum(Agent* agent, ConditionScratch* scratch, const SCCondition* item);
+bool PSCCF_StickDirToStickPoint(Agent* agent, ConditionScratch* scratch, const SCCondition* item);
+// 82: the aim stick's length against the speed zones; 100 while the player
+// aims with the mouse and the mouse is in use.
+inline constexpr float kAimSpeedMouse = 100.0f;
+bool PSCCF_AimSpeed(Agent* agent, ConditionScratch* scratch, const SCCondition* item);
 // 40 of the sector test: the stick's own sector (its angle relative to the
 // facing) tested with the fixed comparison 26-29 of the zone just found.
 bool PSCCF_MoveDirByZone(Agent* agent, int32_t zoneCase);

@@ -8,6 +8,7 @@
 #include "anim/anim_component.h"
 #include "anim/expr_evaluator.h"
 #include "game/player/player_conditions_fixture.h"
+#include "input/input_mode.h"
 #include "instance/instance.h"
 #include "physics/multibody_system.h"
 #include "support/collision_mesh_fixture.h"
@@ -301,4 +302,126 @@ TEST_F(PlayerConditions, AimPointAgainstTheStickAndTheFacing) {
     player->m_stateControl->moveStick.owner = nullptr;
     agent->owner = nullptr;
     for (int16_t i = 134; i <= 137; ++i) agent->links[i].propertyValue = nullptr;
+}
+
+TEST_F(PlayerConditions, DropHeightNamedButtonsAndBothPressedIds) {
+    Instance owner;
+    owner.position.z = 200.0f;
+    agent->owner = &owner;
+    player->m_fallStartZ = 500.0f;
+    EXPECT_TRUE(Test(6, 300)) << "a drop of 300 is at least 300";
+    EXPECT_FALSE(Test(6, 301));
+    EXPECT_TRUE(Test(6, 301, kSCConditionNegate));
+    agent->owner = nullptr;
+    EXPECT_TRUE(Test(6, 0)) << "no instance: no drop";
+    EXPECT_FALSE(Test(6, 1));
+    // Ids 10, 12, 13, 14, 18 and 19 press actions 56, 45, 117, 117, 28 and 93.
+    const struct {
+        int16_t id;
+        int32_t action;
+    } buttons[] = {{10, 56}, {12, 45}, {13, 117}, {14, 117}, {18, 28}, {19, 93}};
+    for (const auto& b : buttons) {
+        Action(b.action).state = kActionPressed | kActionDown;
+        EXPECT_TRUE(Test(b.id, 3)) << b.id;
+        Action(b.action).state = kActionUp;
+        EXPECT_FALSE(Test(b.id, 3)) << b.id;
+        EXPECT_TRUE(Test(b.id, 0)) << b.id;
+    }
+    // 22 and 28 answer alike for every state, on both agents.
+    const uint32_t states[] = {kActionPressed | kActionDown, kActionDown, kActionReleased | kActionUp, kActionUp};
+    for (uint32_t state : states) {
+        Action(40).state = state;
+        for (Agent* a : {agent, upper})
+            for (uint8_t flags : {uint8_t{0}, kSCConditionNegate})
+                EXPECT_EQ(TestOn(a, 22, 40, flags), TestOn(a, 28, 40, flags)) << state;
+    }
+    Action(40).state = kActionPressed;
+    EXPECT_TRUE(TestOn(agent, 28, 40));
+    EXPECT_FALSE(TestOn(agent, 28, 999)) << "an action outside the map is not pressed";
+}
+
+TEST_F(PlayerConditions, MomentumAndStickPointDirections) {
+    SCProperty bounds[4];
+    const float values[] = {45.0f, 135.0f, -135.0f, -45.0f};
+    for (int16_t i = 0; i < 4; ++i) SetFloat(bounds[i], static_cast<int16_t>(134 + i), values[i]);
+    constexpr float kQuarter = 1.5707964f;
+    Instance owner;
+    owner.rotation.z = 0.7f;
+    agent->owner = &owner;
+    Instance* savedInstance = player->m_instance;
+    player->m_instance = &owner;
+    // Heading h as a direction in the world.
+    auto along = [](float h) {
+        qel::Vector3 d;
+        qel::Vector3FromHeading(d, h);
+        return d;
+    };
+    auto move = [&owner](const qel::Vector3& d) {
+        owner.motion[kInstanceMotionVelocity] = d.x * 300.0f;
+        owner.motion[kInstanceMotionVelocity + 1] = d.y * 300.0f;
+        owner.motion[kInstanceMotionVelocity + 2] = d.z * 300.0f;
+    };
+    struct Case {
+        const char* what;
+        float velocityHeading;   // relative to the facing
+        int16_t sector;          // 26 forward, 27 back, 28 left, 29 right
+    } cases[] = {{"ahead", 0.1f, 26}, {"behind", 3.0f, 27}, {"to the left", kQuarter, 28}, {"to the right", -kQuarter, 29}};
+    for (const Case& c : cases) {
+        move(along(owner.rotation.z + c.velocityHeading));
+        for (int16_t k = 26; k <= 29; ++k) {
+            agent->motion.sectorFlags = 1;
+            EXPECT_EQ(TestOn(agent, 64, k), k == c.sector) << c.what << " as " << k;
+        }
+    }
+    // 30-33: the velocity against the heading to the stick point.
+    move(along(2.0f));
+    const qel::Vector3 ahead = along(2.0f), behind = along(2.0f + 3.14159265f);
+    player->stickPoint = qel::Vector4(ahead.x * 50.0f, ahead.y * 50.0f, 0.0f, 0.0f);
+    agent->motion.sectorFlags = 1;
+    EXPECT_TRUE(TestOn(agent, 64, 30)) << "moving toward the stick point";
+    player->stickPoint = qel::Vector4(behind.x * 50.0f, behind.y * 50.0f, 0.0f, 0.0f);
+    agent->motion.sectorFlags = 1;
+    EXPECT_TRUE(TestOn(agent, 64, 31)) << "moving away from it";
+    agent->motion.sectorFlags = 1;
+    EXPECT_FALSE(TestOn(agent, 64, 50)) << "outside 26-33: angle 0 on a comparison that never passes";
+    // 76: the stick's heading against the heading to the stick point.
+    MoveStickFilter& stick = player->m_stateControl->moveStick;
+    stick.wantedHeading = 2.0f;
+    player->stickPoint = qel::Vector4(ahead.x * 50.0f, ahead.y * 50.0f, 0.0f, 0.0f);
+    agent->motion.sectorFlags = 1;
+    EXPECT_TRUE(TestOn(agent, 76, 26));
+    player->stickPoint = qel::Vector4(behind.x * 50.0f, behind.y * 50.0f, 0.0f, 0.0f);
+    agent->motion.sectorFlags = 1;
+    EXPECT_TRUE(TestOn(agent, 76, 27));
+    player->m_instance = savedInstance;
+    agent->owner = nullptr;
+    for (int16_t i = 134; i <= 137; ++i) agent->links[i].propertyValue = nullptr;
+}
+
+TEST_F(PlayerConditions, AimSpeedIsTheAimSticksLengthOrFullWithTheMouse) {
+    const InputModeFlags savedMode = INPUT_GetModeFlags();
+    INPUT_GetModeFlags().gamepadMode = 1;
+    SCProperty bound;
+    SetFloat(bound, 153, 0.5f);   // zone 1 below 0.5, the rest zone 8
+    struct Case {
+        float y;
+        int16_t zone;
+    } cases[] = {{0.3f, 21}, {0.6f, 24}, {-0.6f, 24}, {0.0f, 21}};
+    for (const Case& c : cases) {
+        player->aimAxisY = c.y;
+        agent->motion.lastSpeedZone = 1;
+        EXPECT_TRUE(Test(82, c.zone)) << c.y;
+    }
+    // Keyboard and mouse with the mouse moving: a full-speed aim.
+    player->aimAxisY = 0.0f;
+    INPUT_GetModeFlags().gamepadMode = 0;
+    INPUT_GetModeFlags().mouseMoved = 1;
+    agent->motion.lastSpeedZone = 1;
+    EXPECT_TRUE(Test(82, 24));
+    player->m_flags = Player::kFlagInputLocked;
+    agent->motion.lastSpeedZone = 1;
+    EXPECT_TRUE(Test(82, 21)) << "input locked: the mouse does not count";
+    player->m_flags = 0;
+    INPUT_GetModeFlags() = savedMode;
+    agent->links[153].propertyValue = nullptr;
 }
