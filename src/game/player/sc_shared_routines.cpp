@@ -1,17 +1,24 @@
 // Small routines the player's activities share.
 #include "game/player/sc_shared_routines.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "anim/anim_component.h"
 #include "anim/expr_evaluator.h"
+#include "core/debug/debug_channels.h"
 #include "core/math/scalar.h"
+#include "data/objects/object_tracker.h"
 #include "game/player/item_record.h"
 #include "game/player/markup_attach.h"
 #include "game/player/player_manager.h"
 #include "game/player/state_control.h"
 #include "instance/instance.h"
+#include "instance/instance_attach.h"
+#include "instance/instance_birth.h"
+#include "instance/instance_events.h"
 #include "instance/markup_item.h"
 #include "instance/player_tuning.h"
 
@@ -24,6 +31,18 @@ constexpr int32_t kMarkupDirectionOn = 52;   // property 133's value when moving
 constexpr float kLookAhead = 0.1f;
 
 MeterDisplay g_meterDisplay;
+std::vector<PromptSlot*> g_prompts;
+std::vector<int32_t> g_unknownPromptObjects;
+
+constexpr uint32_t kSuppressedFlag = 0x200;
+constexpr uint32_t kSuppressedFlag2 = 0x200000;
+constexpr uint32_t kSuppressedAlways = 0x8000;
+constexpr uint8_t kObjectSuppressedByte = 0x10;
+
+// Whether the player's pad shows one button for both prompt actions; the
+// pads do not name their bound buttons to the game yet, so every prompt
+// shows its own buttons.
+bool PromptSharesButton(const Player*) { return false; }
 
 int32_t Floor(float f) {
     // Positions outside the integer range name no segment.
@@ -120,3 +139,47 @@ bool Plane_IsWithin(const qel::Vector3& point, const qel::Vector4& plane) {
     const float distance = plane.x * point.x + plane.y * point.y + plane.z * point.z + plane.w;
     return std::fabs(distance) <= kPlaneNear;
 }
+
+bool Instance_IsSuppressed(const Instance* instance) {
+    if (instance == nullptr || (instance->flags & kSuppressedFlag) == 0 || (instance->flags2 & kSuppressedFlag2) == 0)
+        return false;
+    const ObjectTrackerEntry* object = instance->object;
+    const bool objectByte = object != nullptr && object->objectData != nullptr && object->dataSize > 0 &&
+                            (*static_cast<const uint8_t*>(object->objectData) & kObjectSuppressedByte) != 0;
+    return objectByte || (instance->flags & kSuppressedAlways) != 0;
+}
+
+Instance* Player_SpawnPrompt(PromptSlot& slot, const PromptRequest& request) {
+    Instance* owner = request.owner;
+    if (owner == nullptr || Instance_IsSuppressed(owner)) return slot.instance.Get();
+    // A prompt already shown stays as it is.
+    if (Instance* shown = slot.instance.Get()) return shown;
+    {
+        const int32_t index = ObjectTracker_FindInUse(request.objectId);
+        const ObjectTrackerEntry* object = index >= 0 ? ObjectTracker_GetEntry(index) : nullptr;
+        if (object == nullptr || object->state != kObjectStateLoaded) {
+            if (std::find(g_unknownPromptObjects.begin(), g_unknownPromptObjects.end(), request.objectId) ==
+                g_unknownPromptObjects.end()) {
+                g_unknownPromptObjects.push_back(request.objectId);
+                QEL_DPRINTF(g_dcStateControl, "Player_SpawnPrompt: object %d is not loaded\n", request.objectId);
+            }
+            return nullptr;
+        }
+        Instance* prompt = INSTANCE_BirthChildObject(owner, object, 0, true, 0, 0);
+        if (prompt == nullptr) return nullptr;
+        const int32_t event = PromptSharesButton(request.player) ? kPromptEventSharedButton : kPromptEventOwnButtons;
+        INSTANCE_RunEventInstructions(prompt, nullptr, event, 0, nullptr, nullptr);
+        slot.instance.Set(prompt);
+        prompt->position = request.position;
+        if (request.bone >= 0)
+            INSTANCE_AttachTo(&prompt->attachment, owner, 0, static_cast<int16_t>(request.bone), 0, -1);
+        if (std::find(g_prompts.begin(), g_prompts.end(), &slot) == g_prompts.end()) g_prompts.push_back(&slot);
+        return prompt;
+    }
+}
+
+int32_t PLAYER_PromptCount() { return static_cast<int32_t>(g_prompts.size()); }
+PromptSlot* PLAYER_Prompt(int32_t i) {
+    return i >= 0 && i < PLAYER_PromptCount() ? g_prompts[static_cast<size_t>(i)] : nullptr;
+}
+void PLAYER_ClearPrompts() { g_prompts.clear(); }

@@ -5,8 +5,10 @@
 #include <cstdint>
 
 #include "core/math/vector.h"
+#include "instance/instance_handle.h"
 
 class Player;
+struct Instance;
 struct MarkupItem;
 
 // The current markup item and the place along it become the previous ones
@@ -51,3 +53,35 @@ void Player_SetTurnTarget(Player* player, float x);
 // w: n . p + w = 0) along its normal.
 inline constexpr float kPlaneNear = 363.4575f;
 bool Plane_IsWithin(const qel::Vector3& point, const qel::Vector4& plane);
+
+// ---- The prompt object shown at a markup the player may use ----
+// An instance is kept out of the world: flag 0x200, second flag 0x200000,
+// and either its object's first byte has bit 4 or its flags 0x8000.
+bool Instance_IsSuppressed(const Instance* instance);
+// A prompt slot (the agent's) and the request that fills it: which object,
+// where, on which owner at which bone (negative: not attached) for which
+// player.
+struct PromptSlot {
+    qel::InstanceHandle instance;
+    int32_t state = 0;
+};
+struct PromptRequest {
+    int32_t objectId = 0;
+    qel::Vector3 position;
+    Instance* owner = nullptr;
+    int32_t bone = -1;
+    const Player* player = nullptr;
+};
+// The prompt's event: 122 when the player's device is a pad that shows the
+// same button for both prompt actions, else 123.
+inline constexpr int32_t kPromptEventSharedButton = 122;
+inline constexpr int32_t kPromptEventOwnButtons = 123;
+// Births the prompt object at the owner when the slot holds no live
+// instance, runs its event, places it, attaches it and lists the slot among
+// the shown prompts. Nothing for a suppressed owner; an object id that is not
+// loaded births nothing (reported once per id). The slot's instance.
+Instance* Player_SpawnPrompt(PromptSlot& slot, const PromptRequest& request);
+// The slots whose prompts are shown (each once).
+int32_t PLAYER_PromptCount();
+PromptSlot* PLAYER_Prompt(int32_t i);
+void PLAYER_ClearPrompts();

@@ -1,4 +1,5 @@
-// The balance beam alignment of a player stepping onto a beam.
+// The balance beam alignment of a player stepping onto a beam, and the
+// prompt object's spawn where it cannot birth.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -7,7 +8,9 @@
 #include "../../instance/markup_test_support.h"
 #include "core/math/random.h"
 #include "core/math/scalar.h"
+#include "data/objects/object_tracker.h"
 #include "game/player/sc_agent_fixture.h"
+#include "game/player/sc_shared_routines.h"
 #include "instance/markup_item.h"
 
 namespace {
@@ -123,6 +126,67 @@ TEST_F(Beam, OffTheBeamOrPastItsEndNothingChanges) {
     player->supportPosition = 0.5f;
     BEAM_AlignToSegment(beam, agent);
     EXPECT_EQ(beam.segment, -1) << "not attached: no beam";
+}
+
+using Prompts = SCAgentFixture;
+
+TEST_F(Prompts, SuppressedInstances) {
+    uint8_t data[4] = {};
+    ObjectTrackerEntry object;
+    object.objectData = data;
+    object.dataSize = sizeof data;
+    Instance instance;
+    instance.object = &object;
+    struct Case {
+        uint32_t flags, flags2;
+        uint8_t firstByte;
+        bool expect;
+    } cases[] = {
+        {0x200, 0x200000, 0x10, true},  {0x8200, 0x200000, 0, true}, {0x200, 0x200000, 0, false},
+        {0x8000, 0x200000, 0x10, false}, {0x8200, 0, 0x10, false},   {0, 0, 0x10, false},
+    };
+    for (const Case& c : cases) {
+        instance.flags = c.flags;
+        instance.flags2 = c.flags2;
+        data[0] = c.firstByte;
+        EXPECT_EQ(Instance_IsSuppressed(&instance), c.expect) << std::hex << c.flags << " " << c.flags2;
+    }
+    instance.object = nullptr;
+    instance.flags = 0x200;
+    instance.flags2 = 0x200000;
+    EXPECT_FALSE(Instance_IsSuppressed(&instance)) << "no object: only flag 0x8000 counts";
+    EXPECT_FALSE(Instance_IsSuppressed(nullptr));
+}
+
+TEST_F(Prompts, AnObjectThatIsNotLoadedBirthsNothingAndIsReportedOnce) {
+    PLAYER_ClearPrompts();
+    Instance owner;
+    owner.serial = 3;
+    PromptSlot slot;
+    PromptRequest request;
+    request.objectId = 4321;   // never loaded
+    request.owner = &owner;
+    EXPECT_EQ(Player_SpawnPrompt(slot, request), nullptr);
+    EXPECT_EQ(Player_SpawnPrompt(slot, request), nullptr);
+    EXPECT_EQ(Count("object 4321 is not loaded"), 1);
+    EXPECT_EQ(PLAYER_PromptCount(), 0);
+    EXPECT_EQ(slot.instance.Get(), nullptr);
+    // A suppressed owner asks for nothing (and nothing is reported).
+    owner.flags = 0x8200;
+    owner.flags2 = 0x200000;
+    request.objectId = 4322;
+    EXPECT_EQ(Player_SpawnPrompt(slot, request), nullptr);
+    EXPECT_EQ(Count("object 4322"), 0);
+    // A prompt already shown is left as it is.
+    owner.flags = owner.flags2 = 0;
+    Instance shown;
+    shown.serial = 9;
+    slot.instance.Set(&shown);
+    EXPECT_EQ(Player_SpawnPrompt(slot, request), &shown);
+    EXPECT_EQ(Count("object 4322"), 0);
+    request.owner = nullptr;
+    PromptSlot empty;
+    EXPECT_EQ(Player_SpawnPrompt(empty, request), nullptr) << "no owner";
 }
 
 }  // namespace
