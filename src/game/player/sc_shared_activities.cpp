@@ -147,3 +147,9 @@ void Inventory_RemoveObject(Inventory* inventory, int32_t slot, const Instance* 
     const int32_t entry = EntryOfObject(inventory, slot, instance);
     if (entry >= 0) inventory->RemoveSlot(slot, entry);
 }
+
+void HandlePair_Clear(InventoryEntry* pair) {
+    if (pair == nullptr) return;
+    pair->first.Set(nullptr);
+    pair->second.Set(nullptr);
+}

@@ -11,8 +11,10 @@
 #include <memory>
 
 #include "../../instance/markup_test_support.h"
+#include "core/math/quat.h"
 #include "core/math/scalar.h"
 #include "data/objects/object_tracker.h"
+#include "game/player/move_stick_filter.h"
 #include "game/player/player_conditions_fixture.h"
 #include "instance/instance.h"
 #include "instance/markup_item.h"
@@ -147,6 +149,26 @@ TEST_F(ActivityRoutines, TheMeterStaysWithinItsMaximumAndAZeroMaximumShowsEmpty)
     player->meter.owner.Set(nullptr);
     Meter_Add(player, 10.0f);
     EXPECT_EQ(Meter_Display().fraction, 0.0f) << "no owner: no maximum";
+}
+
+TEST_F(ActivityRoutines, AFlaggedTargetIsAimedAtAlongThePushedStick) {
+    Instance self, target;
+    InstanceExtraBlock extra{&self, player};
+    self.extra = &extra;
+    target.position = Vector3(10.0f, 0.0f, 0.0f);
+    target.flags = 0x80000;
+    MoveStickFilter& stick = player->m_stateControl->moveStick;
+    qel::Quat q, expect;
+    stick.magnitude = 0.8f;
+    stick.wantedHeading = 2.5f;
+    Player_AimOrientation(q, &target, &self, true);
+    qel::QuatFromAxisAngle(expect, Vector3(0.0f, 0.0f, 1.0f), 2.5f);
+    EXPECT_NEAR(std::fabs(q.x * expect.x + q.y * expect.y + q.z * expect.z + q.w * expect.w), 1.0f, 1e-5f);
+    // The stick at rest: the current facing (yaw 0) stands.
+    stick.magnitude = 0.0f;
+    Player_AimOrientation(q, &target, &self, true);
+    qel::QuatFromAxisAngle(expect, Vector3(0.0f, 0.0f, 1.0f), 0.0f);
+    EXPECT_NEAR(std::fabs(q.x * expect.x + q.y * expect.y + q.z * expect.z + q.w * expect.w), 1.0f, 1e-5f);
 }
 
 TEST(ActivityRoutineHelpers, TurnTargetAndPlane) {
