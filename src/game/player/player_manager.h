@@ -21,6 +21,7 @@
 #include "game/player/player_score.h"
 
 struct MarkupItem;
+struct EdgeRule;
 class VQMarkupManager;
 struct NetworkController;
 class CameraManager;
@@ -43,6 +44,13 @@ struct SCProperty;
 namespace qel {
 struct DamageCallbackData;
 }
+
+// A markup item the player met and the frame stamp (game milliseconds x
+// 0.03) it was met at.
+struct PlayerMarkupTimer {
+    MarkupItem* item = nullptr;
+    float stamp = 0.0f;
+};
 
 // How a player is attached to a markup item. A player carries three: the
 // jump target, the second jump target and the copy taken at attach time.
@@ -493,6 +501,12 @@ public:
     MarkupItem* previousSupport = nullptr;
     float previousSupportPosition = 0.0f;
     int32_t beamSide = 0;   // on a balance beam: 1 along its segment, 2 against it
+    // The edge probe's rule (kept while not valid), whether markup holds the
+    // player near, and the two markup timers.
+    const EdgeRule* m_edgeRule = nullptr;
+    uint8_t m_edgeRuleValid = 0;
+    uint8_t m_markupHold = 0;
+    PlayerMarkupTimer m_markupTimers[2];
     qel::Vector4 supportNormal, supportSide;
     float supportHeadingDifference = 0.0f;
     float hangOffset = 0.0f;   // how far below the item the player hangs

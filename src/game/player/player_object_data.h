@@ -339,6 +339,41 @@ static_assert(sizeof(PlayerDamageData) == 24);
 inline constexpr uint32_t kPlayerFallThresholdsOffset = 2748;
 // ---- end of the player damage block ----
 
+// One rule of the edge probe (132 bytes in the object data; a threshold of 0
+// or below is off). The state control reads its kind and its response
+// values by situation: five groups of four 16-bit values from 56 (markup
+// near, not engaged; no markup, not engaged; markup near, engaged; no markup,
+// engaged; holding an attached grapple), then three further groups from 96
+// (not engaged, engaged, attached grapple).
+struct EdgeRule {
+    uint8_t enabled;
+    uint8_t pad1[3];
+    float minimumDrop;                          // 4
+    float minimumGroundSlope;                   // 8
+    float minimumHeight;                        // 12
+    float maximumHeight;                        // 16
+    float maximumFacingAngle;                   // 20
+    float minimumWallSlope;                     // 24
+    float minimumFarDrop;                       // 28
+    float maximumWallDistance;                  // 32
+    float maximumContactDistance;               // 36
+    uint8_t pad40[6];
+    uint8_t side;                               // 46
+    uint8_t pad47;
+    uint16_t surfaceFlags;                      // 48
+    int16_t kind;                               // 50
+    int16_t priority;                           // 52
+    uint8_t pad54[2];
+    int16_t responses[32];                      // 56: the situations' groups of four, then the further ones
+    float keepDistanceNear;                     // 120: response kinds 3 and 4
+    float keepDistance;                         // 124
+    uint8_t pad128[4];
+};
+static_assert(sizeof(EdgeRule) == 132);
+static_assert(offsetof(EdgeRule, kind) == 50);
+static_assert(offsetof(EdgeRule, responses) == 56);
+static_assert(offsetof(EdgeRule, keepDistanceNear) == 120);
+
 // The sway a player on a balance beam is given: two values drawn between
 // their bounds, an angle drawn between two angles (degrees) and a value.
 struct PlayerBalanceTuning {

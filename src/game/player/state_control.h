@@ -254,6 +254,17 @@ bool PSCCF_StickDirToStickPoint(Agent* agent, ConditionScratch* scratch, const S
 // aims with the mouse and the mouse is in use.
 inline constexpr float kAimSpeedMouse = 100.0f;
 bool PSCCF_AimSpeed(Agent* agent, ConditionScratch* scratch, const SCCondition* item);
+// 98, 99: the edge rule's kind equals the operand (98 only while the rule is
+// valid); 100, 101 its response in the player's situation (grapple attached,
+// markup near, engaged) by the variant of property 159; 102, 103 the further
+// responses, where away from markup 2 reads 0 and 9 reads 7. No rule reads 0.
+bool PSCCF_EdgeRuleKind(Agent* agent, ConditionScratch* scratch, const SCCondition* item);
+bool PSCCF_EdgeRuleResponse(Agent* agent, ConditionScratch* scratch, const SCCondition* item);
+bool PSCCF_EdgeRuleResponseExtra(Agent* agent, ConditionScratch* scratch, const SCCondition* item);
+// A markup timer runs while its item is enabled and less than 2 frames have
+// passed since its stamp.
+struct PlayerMarkupTimer;
+bool PlayerSC_MarkupTimerActive(const PlayerMarkupTimer* timer);
 // 40 of the sector test: the stick's own sector (its angle relative to the
 // facing) tested with the fixed comparison 26-29 of the zone just found.
 bool PSCCF_MoveDirByZone(Agent* agent, int32_t zoneCase);

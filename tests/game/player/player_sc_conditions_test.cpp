@@ -7,9 +7,12 @@
 
 #include "anim/anim_component.h"
 #include "anim/expr_evaluator.h"
+#include "game/player/grapple_rope.h"
 #include "game/player/player_conditions_fixture.h"
+#include "game/player/player_object_data.h"
 #include "input/input_mode.h"
 #include "instance/instance.h"
+#include "instance/markup_item.h"
 #include "physics/multibody_system.h"
 #include "support/collision_mesh_fixture.h"
 
@@ -424,4 +427,93 @@ TEST_F(PlayerConditions, AimSpeedIsTheAimSticksLengthOrFullWithTheMouse) {
     player->m_flags = 0;
     INPUT_GetModeFlags() = savedMode;
     agent->links[153].propertyValue = nullptr;
+}
+
+namespace {
+Instance* g_heldItem = nullptr;
+const GrappleRope* g_heldRope = nullptr;
+uintptr_t AnswerHeldItem(Instance*, int32_t query) {
+    return query == 382 ? reinterpret_cast<uintptr_t>(g_heldItem) : 0;
+}
+uintptr_t AnswerRope(Instance*, int32_t query) { return query == 383 ? reinterpret_cast<uintptr_t>(g_heldRope) : 0; }
+}  // namespace
+
+TEST_F(PlayerConditions, EdgeRuleKindAndResponsesBySituationAndVariant) {
+    EdgeRule rule{};
+    rule.kind = 5;
+    // Group g (a byte offset) holds g * 10 + k as its value k.
+    for (int32_t g = 56; g <= 112; g += 8)
+        for (int32_t k = 0; k < 4; ++k) rule.responses[(g - 56) / 2 + k] = static_cast<int16_t>(g * 10 + k);
+    EXPECT_TRUE(Test(99, 0)) << "no rule reads 0";
+    player->m_edgeRule = &rule;
+    player->m_edgeRuleValid = 1;
+    EXPECT_TRUE(Test(98, 5));
+    EXPECT_FALSE(Test(98, 4));
+    EXPECT_TRUE(Test(98, 4, kSCConditionNegate));
+    player->m_edgeRuleValid = 0;
+    EXPECT_TRUE(Test(98, 0)) << "98 reads no rule while it is not valid";
+    EXPECT_TRUE(Test(99, 5)) << "99 reads it all the same";
+    EXPECT_TRUE(Test(100, 0));
+    EXPECT_TRUE(Test(101, 641)) << "no markup, not engaged, variant 0: the second value at 64";
+    player->m_edgeRuleValid = 1;
+
+    SCProperty variant{159, 7, 0};
+    MarkupItem near{};
+    struct Case {
+        const char* what;
+        int32_t variant;   // -1: no property 159
+        bool hold, timer;
+        int16_t response, extra;
+    } cases[] = {
+        {"free, variant 0", -1, false, false, 641, 961},
+        {"free, variant 1", 1, false, false, 642, 962},
+        {"free, variant 2", 2, false, false, 640, 960},
+        {"free, variant 3", 3, false, false, 0, 0},
+        {"markup hold", -1, true, false, 561, 961},
+        {"markup timer", 1, false, true, 562, 962},
+    };
+    for (const Case& c : cases) {
+        agent->links[159].propertyValue = c.variant >= 0 ? &variant : nullptr;
+        variant.value = static_cast<uint32_t>(c.variant);
+        player->m_markupHold = c.hold ? 1 : 0;
+        player->m_markupTimers[0] = PlayerMarkupTimer{c.timer ? &near : nullptr, gGT.gameTimeMs * 0.03f};
+        EXPECT_TRUE(Test(100, c.response)) << c.what;
+        EXPECT_TRUE(Test(102, c.extra)) << c.what;
+    }
+    // The timer runs out two frames after its stamp.
+    player->m_markupTimers[0].stamp = gGT.gameTimeMs * 0.03f - 2.5f;
+    player->m_markupHold = 0;
+    EXPECT_TRUE(Test(100, 642)) << "an old timer is no markup";
+
+    // Away from markup the further kinds 2 and 9 read 0 and 7.
+    agent->links[159].propertyValue = nullptr;
+    for (int16_t kind : {int16_t{2}, int16_t{9}}) {
+        rule.responses[(96 - 56) / 2 + 1] = kind;
+        player->m_markupTimers[0] = PlayerMarkupTimer{&near, gGT.gameTimeMs * 0.03f};
+        EXPECT_TRUE(Test(102, kind)) << "near markup " << kind << " stays";
+        player->m_markupTimers[0] = PlayerMarkupTimer{};
+        EXPECT_TRUE(Test(102, kind == 2 ? 0 : 7)) << kind;
+    }
+
+    // Holding a grapple whose rope holds on to something; its flag 0x4 forces
+    // variant 2.
+    Instance self, item, anchor;
+    anchor.serial = 7;
+    GrappleRope rope;
+    self.queryHandler = &AnswerHeldItem;
+    item.queryHandler = &AnswerRope;
+    g_heldItem = &item;
+    g_heldRope = &rope;
+    Instance* savedInstance = player->m_instance;
+    player->m_instance = &self;
+    EXPECT_TRUE(Test(100, 641)) << "a rope that holds nothing is no grapple";
+    rope.anchor.Set(&anchor);
+    EXPECT_TRUE(Test(100, 881));
+    EXPECT_TRUE(Test(102, 1121));
+    rope.flags = kGrappleRopeFlagVariant2;
+    EXPECT_TRUE(Test(100, 880));
+    player->m_instance = savedInstance;
+    player->m_edgeRule = nullptr;
+    g_heldItem = nullptr;
+    g_heldRope = nullptr;
 }
