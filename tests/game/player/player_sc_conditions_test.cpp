@@ -517,3 +517,54 @@ TEST_F(PlayerConditions, EdgeRuleKindAndResponsesBySituationAndVariant) {
     g_heldItem = nullptr;
     g_heldRope = nullptr;
 }
+
+TEST_F(PlayerConditions, StickSectorsMirrorWithPropertyNineAndAreStoredWhenTheTestFails) {
+    SCProperty bounds[5], mirror{9, 2, 1};
+    const float values[] = {45.0f, 135.0f, -135.0f, -45.0f, 10.0f};
+    for (int16_t i = 0; i < 4; ++i) SetFloat(bounds[i], static_cast<int16_t>(134 + i), values[i]);
+    SetFloat(bounds[4], 140, values[4]);
+    Instance owner;
+    owner.anim = AnimComponent::Create(1, &owner);
+    agent->owner = &owner;
+    MoveStickFilter& stick = player->m_stateControl->moveStick;
+    struct Case {
+        const char* what;
+        float x, y;
+        bool mirrored, property9;
+        int32_t previous;
+        int32_t sector;
+    } cases[] = {
+        {"left", -1.0f, 0.0f, false, false, 1, 4},
+        {"left, mirrored without property 9", -1.0f, 0.0f, true, false, 1, 4},
+        {"left, property 9 without a mirror", -1.0f, 0.0f, false, true, 1, 4},
+        {"left, mirrored with property 9: right", -1.0f, 0.0f, true, true, 1, 8},
+        {"right, mirrored with property 9: left", 1.0f, 0.0f, true, true, 1, 4},
+        // 50 degrees to the left of forward: forward while the margin of 10
+        // widens it, left otherwise.
+        {"50 degrees after forward", -0.766f, -0.643f, false, false, 1, 1},
+        {"50 degrees after left", -0.766f, -0.643f, false, false, 4, 4},
+        {"50 degrees after back", -0.766f, -0.643f, false, false, 2, 4},
+    };
+    for (const Case& c : cases) {
+        stick.SetStick(c.x, c.y);
+        AnimProcessor* processor = owner.anim->GetProcessor(0);
+        if (c.mirrored) processor->flags |= kAnimProcessorUseMarkerB;
+        else processor->flags &= ~kAnimProcessorUseMarkerB;
+        agent->links[9].propertyValue = c.property9 ? &mirror : nullptr;
+        // Every comparison that is not the sector fails, and the sector found
+        // is stored all the same.
+        for (int16_t k = 26; k <= 29; ++k) {
+            agent->motion.sectorFlags = c.previous;
+            const int32_t zone = 1 << (k - 26);
+            const int32_t expect = c.sector;
+            EXPECT_EQ(TestOn(agent, 58, k), zone == expect) << c.what << " as " << k;
+            EXPECT_EQ(agent->motion.sectorFlags, expect) << c.what << " as " << k;
+        }
+    }
+    agent->links[9].propertyValue = nullptr;
+    for (int16_t i = 134; i <= 137; ++i) agent->links[i].propertyValue = nullptr;
+    agent->links[140].propertyValue = nullptr;
+    agent->owner = nullptr;
+    AnimComponent::Destroy(owner.anim);
+    owner.anim = nullptr;
+}
