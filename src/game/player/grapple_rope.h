@@ -9,6 +9,7 @@
 
 #include "core/math/vector.h"
 #include "data/stream/level_record.h"
+#include "instance/instance_handle.h"
 
 struct Instance;
 struct MarkupItem;
@@ -35,7 +36,10 @@ struct GrappleRope {
     MarkupRecord record{};
     MarkupPolyline polyline{};
     float points[2][4] = {};
+    qel::InstanceHandle anchor;   // what the rope holds on to
+    uint32_t flags = 0;           // kGrappleRopeFlagVariant2: the edge responses take their first value
 };
+inline constexpr uint32_t kGrappleRopeFlagVariant2 = 0x4;
 static_assert(offsetof(GrappleRope, points) == offsetof(GrappleRope, polyline) + sizeof(MarkupPolyline));
 
 // The grapple family's birth-and-teardown handler. At birth (no tear-down flag)

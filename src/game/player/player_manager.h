@@ -25,6 +25,7 @@ struct LimbLockDefinition;
 namespace qel {
 class GenericLimbLockController;
 }
+struct EdgeRule;
 class VQMarkupManager;
 struct NetworkController;
 class CameraManager;
@@ -47,6 +48,13 @@ struct SCProperty;
 namespace qel {
 struct DamageCallbackData;
 }
+
+// A markup item the player met and the frame stamp (game milliseconds x
+// 0.03) it was met at.
+struct PlayerMarkupTimer {
+    MarkupItem* item = nullptr;
+    float stamp = 0.0f;
+};
 
 // How a player is attached to a markup item. A player carries three: the
 // jump target, the second jump target and the copy taken at attach time.
@@ -492,6 +500,17 @@ public:
     // it), and the support's frame there: its normal, its side and the
     // heading from the side to the normal's back.
     MarkupItem* pendingSupport = nullptr;
+    float pendingSupportPosition = 0.0f;   // where along it the player goes on
+    // The support the player last let go of and where along it.
+    MarkupItem* previousSupport = nullptr;
+    float previousSupportPosition = 0.0f;
+    int32_t beamSide = 0;   // on a balance beam: 1 along its segment, 2 against it
+    // The edge probe's rule (kept while not valid), whether markup holds the
+    // player near, and the two markup timers.
+    const EdgeRule* m_edgeRule = nullptr;
+    uint8_t m_edgeRuleValid = 0;
+    uint8_t m_markupHold = 0;
+    PlayerMarkupTimer m_markupTimers[2];
     qel::Vector4 supportNormal, supportSide;
     float supportHeadingDifference = 0.0f;
     float hangOffset = 0.0f;   // how far below the item the player hangs

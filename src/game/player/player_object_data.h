@@ -347,6 +347,50 @@ static_assert(sizeof(PlayerDamageData) == 24);
 inline constexpr uint32_t kPlayerFallThresholdsOffset = 2748;
 // ---- end of the player damage block ----
 
+// One rule of the edge probe (132 bytes in the object data; a threshold of 0
+// or below is off). The state control reads its kind and its response
+// values by situation: five groups of four 16-bit values from 56 (markup
+// near, not engaged; no markup, not engaged; markup near, engaged; no markup,
+// engaged; holding an attached grapple), then three further groups from 96
+// (not engaged, engaged, attached grapple).
+struct EdgeRule {
+    uint8_t enabled;
+    uint8_t pad1[3];
+    float minimumDrop;                          // 4
+    float minimumGroundSlope;                   // 8
+    float minimumHeight;                        // 12
+    float maximumHeight;                        // 16
+    float maximumFacingAngle;                   // 20
+    float minimumWallSlope;                     // 24
+    float minimumFarDrop;                       // 28
+    float maximumWallDistance;                  // 32
+    float maximumContactDistance;               // 36
+    uint8_t pad40[6];
+    uint8_t side;                               // 46
+    uint8_t pad47;
+    uint16_t surfaceFlags;                      // 48
+    int16_t kind;                               // 50
+    int16_t priority;                           // 52
+    uint8_t pad54[2];
+    int16_t responses[32];                      // 56: the situations' groups of four, then the further ones
+    float keepDistanceNear;                     // 120: response kinds 3 and 4
+    float keepDistance;                         // 124
+    uint8_t pad128[4];
+};
+static_assert(sizeof(EdgeRule) == 132);
+static_assert(offsetof(EdgeRule, kind) == 50);
+static_assert(offsetof(EdgeRule, responses) == 56);
+static_assert(offsetof(EdgeRule, keepDistanceNear) == 120);
+
+// The sway a player on a balance beam is given: two values drawn between
+// their bounds, an angle drawn between two angles (degrees) and a value.
+struct PlayerBalanceTuning {
+    int16_t swayBounds[2][2];                   // [value][low, high]
+    float angleBounds[2];                       // degrees
+    float value;
+};
+static_assert(sizeof(PlayerBalanceTuning) == 20);
+
 struct PlayerObjectData {
     ObjectFamilyHeader header;
     uint32_t agentCount;                        // 8
@@ -422,7 +466,9 @@ struct PlayerObjectData {
     uint16_t ledgeProbeFlags;                   // 3736
     uint8_t reserved3738[kPlayerMovementBlockOffset - 3738];
     PlayerMovementData movement;                // 3800: the player movement block
-    uint8_t reserved3864[4244 - 3864];
+    uint8_t reserved3864[4200 - 3864];
+    PlayerBalanceTuning balance;                // 4200: the sway of a player on a beam
+    uint8_t reserved4220[4244 - 4220];
     uint32_t moveRowCount;                      // 4244
     qel::Ref32<PlayerMoveRow> moveRows;         // 4248: the move sequences, tried in order
 };
@@ -446,6 +492,7 @@ static_assert(offsetof(PlayerObjectData, vehicleRatioLimits) == 2080);
 static_assert(offsetof(PlayerObjectData, motionCountLimit) == 2088);
 static_assert(offsetof(PlayerObjectData, attachDistances) == 2092);
 static_assert(offsetof(PlayerObjectData, hangOffsets) == 2096);
+static_assert(offsetof(PlayerObjectData, balance) == 4200);
 static_assert(offsetof(PlayerObjectData, combatWordDefault) == 2104);
 static_assert(offsetof(PlayerObjectData, ledgeProbeStep) == 3708);
 static_assert(offsetof(PlayerObjectData, ledgeProbeFlags) == 3736);

@@ -61,6 +61,23 @@ bool ButtonCondition(Agent* agent, ConditionScratch* scratch, const SCCondition*
     return PSCCF_Button(agent, scratch, item, Action);
 }
 
+// The named button conditions of ids 10, 12, 13 and 14, 18 and 19.
+bool PSCCF_Button56(Agent* agent, ConditionScratch* scratch, const SCCondition* item) {
+    return PSCCF_Button(agent, scratch, item, 56);
+}
+bool PSCCF_Button45(Agent* agent, ConditionScratch* scratch, const SCCondition* item) {
+    return PSCCF_Button(agent, scratch, item, 45);
+}
+bool PSCCF_Button117(Agent* agent, ConditionScratch* scratch, const SCCondition* item) {
+    return PSCCF_Button(agent, scratch, item, 117);
+}
+bool PSCCF_Button28(Agent* agent, ConditionScratch* scratch, const SCCondition* item) {
+    return PSCCF_Button(agent, scratch, item, 28);
+}
+bool PSCCF_Button93(Agent* agent, ConditionScratch* scratch, const SCCondition* item) {
+    return PSCCF_Button(agent, scratch, item, 93);
+}
+
 bool PSCCF_LocomotionStyle(Agent* agent, ConditionScratch* scratch, const SCCondition* item) {
     const int32_t v = SCCond_Measured(agent, scratch, [](Agent* a) { return a->player != nullptr ? int32_t{a->player->locomotionStyle} : 0; });
     return SCCond_CompareInt(agent, item, v, 0);
@@ -148,6 +165,9 @@ bool PSCCF_ActionPressed(Agent* agent, ConditionScratch*, const SCCondition* ite
     const bool pressed = record != nullptr && (record->state & kActionPressed) != 0;
     return pressed != SCCond_IsNegated(item);
 }
+bool PSCCF_ActionPressedAlt(Agent* agent, ConditionScratch* scratch, const SCCondition* item) {
+    return PSCCF_ActionPressed(agent, scratch, item);
+}
 
 // The operand names the action, so the condition id picks the threshold: 24
 // the object data's hold-frame count, 25 property 229 (frames).
@@ -185,6 +205,15 @@ bool PSCCF_TimeSinceMark(Agent* agent, ConditionScratch* scratch, const SCCondit
     return SCCondTest_CompareInt(agent, scratch, item, value, 1);
 }
 
+// How far the player has dropped: the height the fall started from less the
+// instance's height, at least the operand.
+bool PSCCF_DropHeight(Agent* agent, ConditionScratch*, const SCCondition* item) {
+    const Player* player = agent->player;
+    const Instance* owner = agent->owner;
+    const float drop = player != nullptr && owner != nullptr ? player->m_fallStartZ - owner->position.z : 0.0f;
+    return SCCond_CompareFloat(agent, item, drop, 1);
+}
+
 // Room above the head: a ray from the owner's root (at the instance's
 // height) up by the operand (tuning entry under marker 1000, the literal under
 // marker 20, else nothing) in game units of 3.1605 per unit; true when it hits
@@ -220,17 +249,18 @@ const SCConditionRow kAgent0Conditions[] = {
     {2, 10, &PSCCF_LocomotionStyle},
     {4, 20, &PSCCF_MovementValue},
     {5, 20, &PSCCF_TimeSinceMark},
+    {6, 20, &PSCCF_DropHeight},
     {7, 20, &PSCCF_RiseSinceLastFrame},
     {8, 20, &PSCCF_HeadClearance},
-    {10, 100, &ButtonCondition<56>},
+    {10, 100, &PSCCF_Button56},
     {11, 100, &ButtonCondition<54>},
-    {12, 100, &ButtonCondition<45>},
-    {13, 100, &ButtonCondition<117>},
-    {14, 100, &ButtonCondition<117>},
+    {12, 100, &PSCCF_Button45},
+    {13, 100, &PSCCF_Button117},
+    {14, 100, &PSCCF_Button117},
     {16, 100, &ButtonCondition<34>},
     {17, 100, &ButtonCondition<25>},
-    {18, 100, &ButtonCondition<28>},
-    {19, 100, &ButtonCondition<93>},
+    {18, 100, &PSCCF_Button28},
+    {19, 100, &PSCCF_Button93},
     {30, 10, &SCCondFunction_AnimationCriticalSection},
     {20, 150, &PSCCF_ActionHeld},
     {21, 150, &PSCCF_ActionUp},
@@ -240,7 +270,7 @@ const SCConditionRow kAgent0Conditions[] = {
     {25, 150, &PSCCF_ActionHeldFor},
     {26, 150, &PSCCF_ActionRecent},
     {27, 150, &PSCCF_ActionRecent},
-    {28, 150, &PSCCF_ActionPressed},
+    {28, 150, &PSCCF_ActionPressedAlt},
     {35, 200, &PSCCF_StatusProperty25},
     {52, 300, &PSCCF_FootSupport},
     {57, 400, &PSCCF_MoveSpeed},
@@ -248,6 +278,7 @@ const SCConditionRow kAgent0Conditions[] = {
     {59, 400, &PSCCF_MoveDirToAimPoint},
     {60, 400, &PSCCF_StickLeftOrRight},
     {61, 400, &PSCCF_MoveDirVsVector},
+    {64, 400, &PSCCF_MoveDirMomentum},
     {66, 400, &PSCCF_MoveDirUnbalanced},
     {67, 400, &PSCCF_AimPointVsFacing},
     {68, 400, &PSCCF_MoveDirToAttachPoint},
@@ -259,9 +290,17 @@ const SCConditionRow kAgent0Conditions[] = {
     {74, 400, &PSCCF_MoveDirAlongMarkupStick},
     {77, 400, &PSCCF_MarkupHeadingFacing},
     {81, 400, &PSCCF_FacingAlongMarkup},
+    {82, 400, &PSCCF_AimSpeed},
     {83, 470, &PSCCF_PoseCode},
     {96, 400, &PSCCF_ComboInput},
+    {98, 485, &PSCCF_EdgeRuleKind},
+    {99, 485, &PSCCF_EdgeRuleKind},
+    {100, 490, &PSCCF_EdgeRuleResponse},
+    {101, 490, &PSCCF_EdgeRuleResponse},
+    {102, 495, &PSCCF_EdgeRuleResponseExtra},
+    {103, 495, &PSCCF_EdgeRuleResponseExtra},
     {75, 400, &PSCCF_MoveSpeedPlayer},
+    {76, 400, &PSCCF_StickDirToStickPoint},
     {78, 400, &PSCCF_StickAngleDegrees},
     {79, 400, &PSCCF_StickAngleDegrees},
     {80, 400, &PSCCF_StickAngleDegrees},
@@ -363,7 +402,7 @@ const SCConditionRow kAgent1Conditions[] = {
     {25, 150, &PSCCF_ActionHeldFor},
     {26, 150, &PSCCF_ActionRecent},
     {27, 150, &PSCCF_ActionRecent},
-    {28, 150, &PSCCF_ActionPressed},
+    {28, 150, &PSCCF_ActionPressedAlt},
     {35, 200, &PSCCF_StatusProperty25},
     {30, 10, &SCCondFunction_AnimationCriticalSection},
     {57, 400, &PSCCF_MoveSpeedLinked},
@@ -444,7 +483,7 @@ const SCActivityRow kAgent0Activities[] = {
     // The locomotion blends and rates.
     {5, &PSCAF_StoreStartPosition, nullptr, &PSCAF_ClearBodyBlends, nullptr, nullptr, nullptr},
     {8, &PSCAF_FallBlend, nullptr, &PSCAF_ClearBodyBlends, &PSCAF_FallBlend, nullptr, nullptr},
-    {9, nullptr, nullptr, &PSCAF_ClearBodyBlends, nullptr, nullptr, nullptr},
+    {9, &PSCAF_BeamAlign, nullptr, &PSCAF_ClearBodyBlends, nullptr, nullptr, nullptr},
     {14, &PSCAF_RateFromBlend, nullptr, nullptr, &PSCAF_RateFromBlend, nullptr, nullptr},
     {18, &PSCAF_ClearUpperBlends, nullptr, &PSCAF_ClearUpperBlends, nullptr, nullptr, nullptr},
     {21, nullptr, nullptr, &PSCAF_TurnBlendExit, &PSCAF_TurnBlend, nullptr, nullptr},

@@ -18,6 +18,7 @@
 #include "game/player/player_message.h"
 #include "game/player/player_object_check.h"
 #include "game/player/player_query.h"
+#include "game/player/sc_shared_routines.h"
 #include "game/player/state_control.h"
 #include "input/input_controller.h"
 #include "input/player_devices.h"
@@ -403,6 +404,7 @@ void PLAYER_InstallClassHandlers() {
     PLAYER_InstallObjectDataCheck();
     SC_SetStateHook(&TraceStateChange);
     PLAYER_InstallAnimTargetRoutine();
+    PLAYER_InstallAnimationQueries();
 }
 
 void PLAYER_DescribeStateControl(char* states, size_t size, int32_t* changes) {

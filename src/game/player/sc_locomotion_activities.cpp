@@ -13,6 +13,7 @@
 #include "game/player/move_stick_filter.h"
 #include "game/player/player_manager.h"
 #include "game/player/sc_activity_reads.h"
+#include "game/player/sc_shared_routines.h"
 #include "game/player/state_control.h"
 #include "instance/instance.h"
 
@@ -201,9 +202,7 @@ void PSCAF_LimitAnimRate(Agent* agent) {
     Player_SetAnimRateLimit(agent->player, std::fmax(kLeastRateLimitFrames, 0.01f * speed));
 }
 
-void PSCAF_ReleaseMarkup(Agent* agent) {
-    if (agent->player != nullptr) agent->player->ReleaseMarkup();
-}
+void PSCAF_ReleaseMarkup(Agent* agent) { Player_ReleaseMarkup(agent->player); }
 
 void PSCAF_ReachPastAnimation(Agent* agent) {
     const SCProperty* item = agent->GetPropertyValue(kPropertyReachPast);

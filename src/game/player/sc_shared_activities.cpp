@@ -6,8 +6,10 @@
 #include "core/math/quat.h"
 #include "core/math/vector.h"
 #include "data/objects/object_tracker.h"
+#include "game/player/move_stick_filter.h"
 #include "game/player/player_manager.h"
 #include "game/player/state_control.h"
+#include "instance/instance.h"
 #include "instance/instance_message.h"
 
 namespace {
@@ -97,8 +99,13 @@ qel::Quat Player_AimOrientation(qel::Quat& out, const Instance* target, const In
         }
         return out;
     }
-    // Along the stick while it is pushed; the movement stick's filter is not
-    // kept here yet, so the stick reads released and the facing stands.
+    // Along the stick while it is pushed, else the current facing.
+    const Player* player = INSTANCE_GetPlayer(playerInstance);
+    const MoveStickFilter* stick = player != nullptr ? player->MoveInput() : nullptr;
+    if (stick != nullptr && stick->magnitude > 0.0f) {
+        qel::QuatFromAxisAngle(out, qel::Vector3(0.0f, 0.0f, 1.0f), stick->wantedHeading);
+        return out;
+    }
     out = FacingOrientation(facing);
     return out;
 }
@@ -139,4 +146,10 @@ bool Inventory_SlotHasObject(const Inventory* inventory, int32_t slot, const Ins
 void Inventory_RemoveObject(Inventory* inventory, int32_t slot, const Instance* instance) {
     const int32_t entry = EntryOfObject(inventory, slot, instance);
     if (entry >= 0) inventory->RemoveSlot(slot, entry);
+}
+
+void HandlePair_Clear(InventoryEntry* pair) {
+    if (pair == nullptr) return;
+    pair->first.Set(nullptr);
+    pair->second.Set(nullptr);
 }

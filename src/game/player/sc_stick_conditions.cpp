@@ -10,6 +10,9 @@
 #include "game/player/player_manager.h"
 #include "game/player/sc_condition_services.h"
 #include "game/player/state_control.h"
+#include "input/input_controller.h"
+#include "input/input_device.h"
+#include "input/input_mode.h"
 #include "instance/instance.h"
 #include "instance/markup_item.h"
 
@@ -130,6 +133,61 @@ bool PSCCF_MoveDirToAimPoint(Agent* agent, ConditionScratch* scratch, const SCCo
 
 bool PSCCF_AimPointVsFacing(Agent* agent, ConditionScratch* scratch, const SCCondition* item) {
     return PSCCF_MoveDirTest(agent, scratch, item, qel::AngleWrapPi(AimPointHeading(agent) - Facing(agent)));
+}
+
+bool PSCCF_MoveDirMomentum(Agent* agent, ConditionScratch* scratch, const SCCondition* item) {
+    const Instance* owner = agent->owner;
+    const Player* player = agent->player;
+    const int32_t c = SCCond_GetComparison(item);
+    float angle = 0.0f;
+    if (owner != nullptr && player != nullptr && c >= 26 && c <= 33) {
+        const qel::Vector3 v(owner->motion[kInstanceMotionVelocity], owner->motion[kInstanceMotionVelocity + 1],
+                             owner->motion[kInstanceMotionVelocity + 2]);
+        if (c <= 29) {
+            // The heading of the velocity in the player's own frame, where
+            // the facing has heading 0.
+            const qel::Vector3 local = player->RotateToLocal(v);
+            angle = local.x != 0.0f || local.y != 0.0f ? qel::Vector3ToYaw(local) : 0.0f;
+        } else {
+            const qel::Vector3 point(player->stickPoint.x, player->stickPoint.y, player->stickPoint.z);
+            const float heading = v.x != 0.0f || v.y != 0.0f ? qel::Vector3ToYaw(v) : Facing(agent);
+            angle = heading - qel::Vector3YawFromTo(owner->position, point);
+        }
+    } else if (c < 26 || c > 33) {
+        SCCond_Unhandled("PSCCF_MoveDirMomentum", c);
+    }
+    return PSCCF_MoveDirTest(agent, scratch, item, qel::AngleWrapPi(angle));
+}
+
+bool PSCCF_StickDirToStickPoint(Agent* agent, ConditionScratch* scratch, const SCCondition* item) {
+    const Instance* owner = agent->owner;
+    const Player* player = agent->player;
+    float toPoint = 0.0f;
+    if (owner != nullptr && player != nullptr)
+        toPoint = qel::Vector3YawFromTo(owner->position,
+                                        qel::Vector3(player->stickPoint.x, player->stickPoint.y, player->stickPoint.z));
+    const float h = qel::AngleWrapTwoPi(Stick(agent).wantedHeading);
+    return PSCCF_MoveDirTest(agent, scratch, item, qel::AngleWrapPi(h - toPoint));
+}
+
+bool PSCCF_AimSpeed(Agent* agent, ConditionScratch* scratch, const SCCondition* item) {
+    Player* player = agent->player;
+    float length = 0.0f;
+    if (player != nullptr) {
+        const InputController* controller = player->GetInputController();
+        // Aiming with the mouse (not in pad mode) while the mouse moved or
+        // one of its buttons is held reads as a full-speed aim.
+        const bool mouse = player->IsInputEnabled() && controller != nullptr && INPUT_GetModeFlags().gamepadMode == 0 &&
+                           (INPUT_GetModeFlags().mouseMoved != 0 ||
+                            controller->AnyButtonFromSourcesInState(kButtonHeld, kInputSourceMouse));
+        if (mouse) {
+            length = kAimSpeedMouse;
+        } else {
+            const float x = player->GetAimAxisX(), y = player->GetAimAxisY();
+            length = std::sqrt(x * x + y * y);
+        }
+    }
+    return SCCTest_MoveSpeed(agent, scratch, item, length);
 }
 
 bool PSCCF_MoveDirByZone(Agent* agent, int32_t zoneCase) {

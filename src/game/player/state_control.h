@@ -245,6 +245,26 @@ bool PSCCF_StickAngleDegrees(Agent* agent, ConditionScratch* scratch, const SCCo
 // that heading against the facing (both through PSCCF_MoveDirTest).
 bool PSCCF_MoveDirToAimPoint(Agent* agent, ConditionScratch* scratch, const SCCondition* item);
 bool PSCCF_AimPointVsFacing(Agent* agent, ConditionScratch* scratch, const SCCondition* item);
+// 64: the owner's velocity in the player's frame (26-29) or against the
+// heading to the stick point (30-33); 76: the stick's heading against the
+// heading to the stick point (both through PSCCF_MoveDirTest).
+bool PSCCF_MoveDirMomentum(Agent* agent, ConditionScratch* scratch, const SCCondition* item);
+bool PSCCF_StickDirToStickPoint(Agent* agent, ConditionScratch* scratch, const SCCondition* item);
+// 82: the aim stick's length against the speed zones; 100 while the player
+// aims with the mouse and the mouse is in use.
+inline constexpr float kAimSpeedMouse = 100.0f;
+bool PSCCF_AimSpeed(Agent* agent, ConditionScratch* scratch, const SCCondition* item);
+// 98, 99: the edge rule's kind equals the operand (98 only while the rule is
+// valid); 100, 101 its response in the player's situation (grapple attached,
+// markup near, engaged) by the variant of property 159; 102, 103 the further
+// responses, where away from markup 2 reads 0 and 9 reads 7. No rule reads 0.
+bool PSCCF_EdgeRuleKind(Agent* agent, ConditionScratch* scratch, const SCCondition* item);
+bool PSCCF_EdgeRuleResponse(Agent* agent, ConditionScratch* scratch, const SCCondition* item);
+bool PSCCF_EdgeRuleResponseExtra(Agent* agent, ConditionScratch* scratch, const SCCondition* item);
+// A markup timer runs while its item is enabled and less than 2 frames have
+// passed since its stamp.
+struct PlayerMarkupTimer;
+bool PlayerSC_MarkupTimerActive(const PlayerMarkupTimer* timer);
 // 40 of the sector test: the stick's own sector (its angle relative to the
 // facing) tested with the fixed comparison 26-29 of the zone just found.
 bool PSCCF_MoveDirByZone(Agent* agent, int32_t zoneCase);
@@ -383,6 +403,20 @@ struct AgentMotion {
     qel::Vector3 lastPosition;
     float smoothedTurn = 0.0f;
     float twist = 0.0f;
+    // The balance beam the player walks: its facing yaw on the beam
+    // (radians, [0, 2pi)), the segment, the sway drawn for it (two values,
+    // an angle in radians, its direction, a value of the tuning) and the
+    // sway phase.
+    struct Beam {
+        float yaw = -1.0f;   // -1: no beam walked yet
+        float yawOffset = 0.0f;
+        int32_t segment = -1;
+        float sway[2] = {};
+        float swayAngle = 0.0f;
+        uint8_t swayDirection = 0;
+        float swayValue = 0.0f;
+        float phase = 0.0f;
+    } beam;
 };
 
 struct PendingAnimation {
@@ -575,6 +609,16 @@ void IDLE_Play(Player* player, const PlayerIdleEntry* entry);
 namespace qel { struct RandomGenerator; }
 qel::RandomGenerator* IDLE_Random();
 void PSCAF_IdleVariations(Agent* agent);
+// The player steps onto a balance beam (agent 0's activity 9, after enter):
+// while attached to a markup item, the beam record takes the segment under
+// the player and the yaw along it (turned by pi, side 2, when the player
+// faces against the segment; side 1 otherwise); a changed yaw draws the sway
+// again from the object data's balance tuning and restarts its phase.
+inline constexpr int32_t kBeamSideAlong = 1;
+inline constexpr int32_t kBeamSideAgainst = 2;
+inline constexpr int32_t kBeamStillState = 192;   // the state code in which the beam does not sway
+void BEAM_AlignToSegment(AgentMotion::Beam& beam, Agent* agent);
+void PSCAF_BeamAlign(Agent* agent);   // 9 Start: the agent's own beam record
 // Activity 20 of both agents. Enter (and enter-shared): the state's
 // animation-override slot from property 14 (type 50: slot n pending; 2 true:
 // slot 0 pending; an object source: its keyed animation; any other type: slot
@@ -584,8 +628,9 @@ void PSCAF_SelectObjectAnimation(Agent* agent);
 void PSCAF_WatchEquipmentKey(Agent* agent);
 // The orientation that aims the player instance at `target`: toward it
 // (horizontally) unless preferTarget is set and the target is flagged 0x80000,
-// then along the stick or the current facing. A target straight above keeps
-// the current facing. Also stored in `out`.
+// then along the stick while it is pushed (its wanted heading) or the current
+// facing. A target straight above keeps the current facing. Also stored in
+// `out`.
 qel::Quat Player_AimOrientation(qel::Quat& out, const Instance* target, const Instance* playerInstance,
                                 bool preferTarget);
 // The frame of an instance's bone 0 (its own rotation and position without
@@ -596,6 +641,9 @@ qel::Matrix4 SC_InstanceRootFrame(const Instance* instance);
 class Inventory;
 bool Inventory_SlotHasObject(const Inventory* inventory, int32_t slot, const Instance* instance);
 void Inventory_RemoveObject(Inventory* inventory, int32_t slot, const Instance* instance);
+// Both handles of an inventory entry cleared.
+struct InventoryEntry;
+void HandlePair_Clear(InventoryEntry* pair);
 // Whether a controller kind (1-4) matches a direction class (1-4): classes 1,
 // 2, 3 match kinds 2, 1, 4; class 4 matches kind 3.
 bool Side_DirectionMatches(int32_t kind, int32_t directionClass);

@@ -7,8 +7,12 @@
 
 #include "anim/anim_component.h"
 #include "anim/expr_evaluator.h"
+#include "game/player/grapple_rope.h"
 #include "game/player/player_conditions_fixture.h"
+#include "game/player/player_object_data.h"
+#include "input/input_mode.h"
 #include "instance/instance.h"
+#include "instance/markup_item.h"
 #include "physics/multibody_system.h"
 #include "support/collision_mesh_fixture.h"
 
@@ -301,4 +305,266 @@ TEST_F(PlayerConditions, AimPointAgainstTheStickAndTheFacing) {
     player->m_stateControl->moveStick.owner = nullptr;
     agent->owner = nullptr;
     for (int16_t i = 134; i <= 137; ++i) agent->links[i].propertyValue = nullptr;
+}
+
+TEST_F(PlayerConditions, DropHeightNamedButtonsAndBothPressedIds) {
+    Instance owner;
+    owner.position.z = 200.0f;
+    agent->owner = &owner;
+    player->m_fallStartZ = 500.0f;
+    EXPECT_TRUE(Test(6, 300)) << "a drop of 300 is at least 300";
+    EXPECT_FALSE(Test(6, 301));
+    EXPECT_TRUE(Test(6, 301, kSCConditionNegate));
+    agent->owner = nullptr;
+    EXPECT_TRUE(Test(6, 0)) << "no instance: no drop";
+    EXPECT_FALSE(Test(6, 1));
+    // Ids 10, 12, 13, 14, 18 and 19 press actions 56, 45, 117, 117, 28 and 93.
+    const struct {
+        int16_t id;
+        int32_t action;
+    } buttons[] = {{10, 56}, {12, 45}, {13, 117}, {14, 117}, {18, 28}, {19, 93}};
+    for (const auto& b : buttons) {
+        Action(b.action).state = kActionPressed | kActionDown;
+        EXPECT_TRUE(Test(b.id, 3)) << b.id;
+        Action(b.action).state = kActionUp;
+        EXPECT_FALSE(Test(b.id, 3)) << b.id;
+        EXPECT_TRUE(Test(b.id, 0)) << b.id;
+    }
+    // 22 and 28 answer alike for every state, on both agents.
+    const uint32_t states[] = {kActionPressed | kActionDown, kActionDown, kActionReleased | kActionUp, kActionUp};
+    for (uint32_t state : states) {
+        Action(40).state = state;
+        for (Agent* a : {agent, upper})
+            for (uint8_t flags : {uint8_t{0}, kSCConditionNegate})
+                EXPECT_EQ(TestOn(a, 22, 40, flags), TestOn(a, 28, 40, flags)) << state;
+    }
+    Action(40).state = kActionPressed;
+    EXPECT_TRUE(TestOn(agent, 28, 40));
+    EXPECT_FALSE(TestOn(agent, 28, 999)) << "an action outside the map is not pressed";
+}
+
+TEST_F(PlayerConditions, MomentumAndStickPointDirections) {
+    SCProperty bounds[4];
+    const float values[] = {45.0f, 135.0f, -135.0f, -45.0f};
+    for (int16_t i = 0; i < 4; ++i) SetFloat(bounds[i], static_cast<int16_t>(134 + i), values[i]);
+    constexpr float kQuarter = 1.5707964f;
+    Instance owner;
+    owner.rotation.z = 0.7f;
+    agent->owner = &owner;
+    Instance* savedInstance = player->m_instance;
+    player->m_instance = &owner;
+    // Heading h as a direction in the world.
+    auto along = [](float h) {
+        qel::Vector3 d;
+        qel::Vector3FromHeading(d, h);
+        return d;
+    };
+    auto move = [&owner](const qel::Vector3& d) {
+        owner.motion[kInstanceMotionVelocity] = d.x * 300.0f;
+        owner.motion[kInstanceMotionVelocity + 1] = d.y * 300.0f;
+        owner.motion[kInstanceMotionVelocity + 2] = d.z * 300.0f;
+    };
+    struct Case {
+        const char* what;
+        float velocityHeading;   // relative to the facing
+        int16_t sector;          // 26 forward, 27 back, 28 left, 29 right
+    } cases[] = {{"ahead", 0.1f, 26}, {"behind", 3.0f, 27}, {"to the left", kQuarter, 28}, {"to the right", -kQuarter, 29}};
+    for (const Case& c : cases) {
+        move(along(owner.rotation.z + c.velocityHeading));
+        for (int16_t k = 26; k <= 29; ++k) {
+            agent->motion.sectorFlags = 1;
+            EXPECT_EQ(TestOn(agent, 64, k), k == c.sector) << c.what << " as " << k;
+        }
+    }
+    // 30-33: the velocity against the heading to the stick point.
+    move(along(2.0f));
+    const qel::Vector3 ahead = along(2.0f), behind = along(2.0f + 3.14159265f);
+    player->stickPoint = qel::Vector4(ahead.x * 50.0f, ahead.y * 50.0f, 0.0f, 0.0f);
+    agent->motion.sectorFlags = 1;
+    EXPECT_TRUE(TestOn(agent, 64, 30)) << "moving toward the stick point";
+    player->stickPoint = qel::Vector4(behind.x * 50.0f, behind.y * 50.0f, 0.0f, 0.0f);
+    agent->motion.sectorFlags = 1;
+    EXPECT_TRUE(TestOn(agent, 64, 31)) << "moving away from it";
+    agent->motion.sectorFlags = 1;
+    EXPECT_FALSE(TestOn(agent, 64, 50)) << "outside 26-33: angle 0 on a comparison that never passes";
+    // 76: the stick's heading against the heading to the stick point.
+    MoveStickFilter& stick = player->m_stateControl->moveStick;
+    stick.wantedHeading = 2.0f;
+    player->stickPoint = qel::Vector4(ahead.x * 50.0f, ahead.y * 50.0f, 0.0f, 0.0f);
+    agent->motion.sectorFlags = 1;
+    EXPECT_TRUE(TestOn(agent, 76, 26));
+    player->stickPoint = qel::Vector4(behind.x * 50.0f, behind.y * 50.0f, 0.0f, 0.0f);
+    agent->motion.sectorFlags = 1;
+    EXPECT_TRUE(TestOn(agent, 76, 27));
+    player->m_instance = savedInstance;
+    agent->owner = nullptr;
+    for (int16_t i = 134; i <= 137; ++i) agent->links[i].propertyValue = nullptr;
+}
+
+TEST_F(PlayerConditions, AimSpeedIsTheAimSticksLengthOrFullWithTheMouse) {
+    const InputModeFlags savedMode = INPUT_GetModeFlags();
+    INPUT_GetModeFlags().gamepadMode = 1;
+    SCProperty bound;
+    SetFloat(bound, 153, 0.5f);   // zone 1 below 0.5, the rest zone 8
+    struct Case {
+        float y;
+        int16_t zone;
+    } cases[] = {{0.3f, 21}, {0.6f, 24}, {-0.6f, 24}, {0.0f, 21}};
+    for (const Case& c : cases) {
+        player->aimAxisY = c.y;
+        agent->motion.lastSpeedZone = 1;
+        EXPECT_TRUE(Test(82, c.zone)) << c.y;
+    }
+    // Keyboard and mouse with the mouse moving: a full-speed aim.
+    player->aimAxisY = 0.0f;
+    INPUT_GetModeFlags().gamepadMode = 0;
+    INPUT_GetModeFlags().mouseMoved = 1;
+    agent->motion.lastSpeedZone = 1;
+    EXPECT_TRUE(Test(82, 24));
+    player->m_flags = Player::kFlagInputLocked;
+    agent->motion.lastSpeedZone = 1;
+    EXPECT_TRUE(Test(82, 21)) << "input locked: the mouse does not count";
+    player->m_flags = 0;
+    INPUT_GetModeFlags() = savedMode;
+    agent->links[153].propertyValue = nullptr;
+}
+
+namespace {
+Instance* g_heldItem = nullptr;
+const GrappleRope* g_heldRope = nullptr;
+uintptr_t AnswerHeldItem(Instance*, int32_t query) {
+    return query == 382 ? reinterpret_cast<uintptr_t>(g_heldItem) : 0;
+}
+uintptr_t AnswerRope(Instance*, int32_t query) { return query == 383 ? reinterpret_cast<uintptr_t>(g_heldRope) : 0; }
+}  // namespace
+
+TEST_F(PlayerConditions, EdgeRuleKindAndResponsesBySituationAndVariant) {
+    EdgeRule rule{};
+    rule.kind = 5;
+    // Group g (a byte offset) holds g * 10 + k as its value k.
+    for (int32_t g = 56; g <= 112; g += 8)
+        for (int32_t k = 0; k < 4; ++k) rule.responses[(g - 56) / 2 + k] = static_cast<int16_t>(g * 10 + k);
+    EXPECT_TRUE(Test(99, 0)) << "no rule reads 0";
+    player->m_edgeRule = &rule;
+    player->m_edgeRuleValid = 1;
+    EXPECT_TRUE(Test(98, 5));
+    EXPECT_FALSE(Test(98, 4));
+    EXPECT_TRUE(Test(98, 4, kSCConditionNegate));
+    player->m_edgeRuleValid = 0;
+    EXPECT_TRUE(Test(98, 0)) << "98 reads no rule while it is not valid";
+    EXPECT_TRUE(Test(99, 5)) << "99 reads it all the same";
+    EXPECT_TRUE(Test(100, 0));
+    EXPECT_TRUE(Test(101, 641)) << "no markup, not engaged, variant 0: the second value at 64";
+    player->m_edgeRuleValid = 1;
+
+    SCProperty variant{159, 7, 0};
+    MarkupItem near{};
+    struct Case {
+        const char* what;
+        int32_t variant;   // -1: no property 159
+        bool hold, timer;
+        int16_t response, extra;
+    } cases[] = {
+        {"free, variant 0", -1, false, false, 641, 961},
+        {"free, variant 1", 1, false, false, 642, 962},
+        {"free, variant 2", 2, false, false, 640, 960},
+        {"free, variant 3", 3, false, false, 0, 0},
+        {"markup hold", -1, true, false, 561, 961},
+        {"markup timer", 1, false, true, 562, 962},
+    };
+    for (const Case& c : cases) {
+        agent->links[159].propertyValue = c.variant >= 0 ? &variant : nullptr;
+        variant.value = static_cast<uint32_t>(c.variant);
+        player->m_markupHold = c.hold ? 1 : 0;
+        player->m_markupTimers[0] = PlayerMarkupTimer{c.timer ? &near : nullptr, gGT.gameTimeMs * 0.03f};
+        EXPECT_TRUE(Test(100, c.response)) << c.what;
+        EXPECT_TRUE(Test(102, c.extra)) << c.what;
+    }
+    // The timer runs out two frames after its stamp.
+    player->m_markupTimers[0].stamp = gGT.gameTimeMs * 0.03f - 2.5f;
+    player->m_markupHold = 0;
+    EXPECT_TRUE(Test(100, 642)) << "an old timer is no markup";
+
+    // Away from markup the further kinds 2 and 9 read 0 and 7.
+    agent->links[159].propertyValue = nullptr;
+    for (int16_t kind : {int16_t{2}, int16_t{9}}) {
+        rule.responses[(96 - 56) / 2 + 1] = kind;
+        player->m_markupTimers[0] = PlayerMarkupTimer{&near, gGT.gameTimeMs * 0.03f};
+        EXPECT_TRUE(Test(102, kind)) << "near markup " << kind << " stays";
+        player->m_markupTimers[0] = PlayerMarkupTimer{};
+        EXPECT_TRUE(Test(102, kind == 2 ? 0 : 7)) << kind;
+    }
+
+    // Holding a grapple whose rope holds on to something; its flag 0x4 forces
+    // variant 2.
+    Instance self, item, anchor;
+    anchor.serial = 7;
+    GrappleRope rope;
+    self.queryHandler = &AnswerHeldItem;
+    item.queryHandler = &AnswerRope;
+    g_heldItem = &item;
+    g_heldRope = &rope;
+    Instance* savedInstance = player->m_instance;
+    player->m_instance = &self;
+    EXPECT_TRUE(Test(100, 641)) << "a rope that holds nothing is no grapple";
+    rope.anchor.Set(&anchor);
+    EXPECT_TRUE(Test(100, 881));
+    EXPECT_TRUE(Test(102, 1121));
+    rope.flags = kGrappleRopeFlagVariant2;
+    EXPECT_TRUE(Test(100, 880));
+    player->m_instance = savedInstance;
+    player->m_edgeRule = nullptr;
+    g_heldItem = nullptr;
+    g_heldRope = nullptr;
+}
+
+TEST_F(PlayerConditions, StickSectorsMirrorWithPropertyNineAndAreStoredWhenTheTestFails) {
+    SCProperty bounds[5], mirror{9, 2, 1};
+    const float values[] = {45.0f, 135.0f, -135.0f, -45.0f, 10.0f};
+    for (int16_t i = 0; i < 4; ++i) SetFloat(bounds[i], static_cast<int16_t>(134 + i), values[i]);
+    SetFloat(bounds[4], 140, values[4]);
+    Instance owner;
+    owner.anim = AnimComponent::Create(1, &owner);
+    agent->owner = &owner;
+    MoveStickFilter& stick = player->m_stateControl->moveStick;
+    struct Case {
+        const char* what;
+        float x, y;
+        bool mirrored, property9;
+        int32_t previous;
+        int32_t sector;
+    } cases[] = {
+        {"left", -1.0f, 0.0f, false, false, 1, 4},
+        {"left, mirrored without property 9", -1.0f, 0.0f, true, false, 1, 4},
+        {"left, property 9 without a mirror", -1.0f, 0.0f, false, true, 1, 4},
+        {"left, mirrored with property 9: right", -1.0f, 0.0f, true, true, 1, 8},
+        {"right, mirrored with property 9: left", 1.0f, 0.0f, true, true, 1, 4},
+        // 50 degrees to the left of forward: forward while the margin of 10
+        // widens it, left otherwise.
+        {"50 degrees after forward", -0.766f, -0.643f, false, false, 1, 1},
+        {"50 degrees after left", -0.766f, -0.643f, false, false, 4, 4},
+        {"50 degrees after back", -0.766f, -0.643f, false, false, 2, 4},
+    };
+    for (const Case& c : cases) {
+        stick.SetStick(c.x, c.y);
+        AnimProcessor* processor = owner.anim->GetProcessor(0);
+        if (c.mirrored) processor->flags |= kAnimProcessorUseMarkerB;
+        else processor->flags &= ~kAnimProcessorUseMarkerB;
+        agent->links[9].propertyValue = c.property9 ? &mirror : nullptr;
+        // Every comparison that is not the sector fails, and the sector found
+        // is stored all the same.
+        for (int16_t k = 26; k <= 29; ++k) {
+            agent->motion.sectorFlags = c.previous;
+            const int32_t zone = 1 << (k - 26);
+            const int32_t expect = c.sector;
+            EXPECT_EQ(TestOn(agent, 58, k), zone == expect) << c.what << " as " << k;
+            EXPECT_EQ(agent->motion.sectorFlags, expect) << c.what << " as " << k;
+        }
+    }
+    agent->links[9].propertyValue = nullptr;
+    for (int16_t i = 134; i <= 137; ++i) agent->links[i].propertyValue = nullptr;
+    agent->links[140].propertyValue = nullptr;
+    agent->owner = nullptr;
+    AnimComponent::Destroy(owner.anim);
+    owner.anim = nullptr;
 }

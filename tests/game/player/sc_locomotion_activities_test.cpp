@@ -167,15 +167,18 @@ TEST_F(Locomotion, LeavingOrReenteringTheStateReleasesTheMarkup) {
     player->supportPosition = 2.5f;
     PSCAF_ReleaseMarkup(agent);
     EXPECT_EQ(player->m_support, nullptr);
-    EXPECT_FLOAT_EQ(player->supportPosition, 2.5f) << "the place along it stays";
+    EXPECT_EQ(player->previousSupport, &item);
+    EXPECT_FLOAT_EQ(player->previousSupportPosition, 2.5f) << "the place along it becomes the previous one";
     PSCAF_ReleaseMarkup(agent);   // nothing held: nothing to release
     EXPECT_EQ(player->m_support, nullptr);
+    EXPECT_EQ(player->previousSupport, nullptr) << "nothing held: no previous item either";
     MarkupItem disabled{};
     disabled.flags = kMarkupFlagDisabled;
     player->m_support = &disabled;
     PSCAF_ReleaseMarkup(agent);
-    EXPECT_EQ(player->m_support, &disabled) << "a disabled item is not let go here";
-    player->m_support = nullptr;
+    EXPECT_EQ(player->m_support, nullptr) << "leaving the state lets go of any item";
+    EXPECT_EQ(player->previousSupport, &disabled);
+    player->previousSupport = nullptr;
 }
 
 TEST_F(Locomotion, TheTurnBlendFollowsTheStickAndDecaysWithoutItsLimits) {
