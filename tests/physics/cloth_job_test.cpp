@@ -73,3 +73,34 @@ TEST(ClothJobs, WorkersSimulateQueuedPiecesAndSkipBusyOnes) {
         }
     }
 }
+
+// Edges and visiting-order entries naming particles the piece does not have
+// are skipped on the workers as well: nothing past the arrays is touched.
+TEST(ClothJobs, StrayIndicesAreSkippedOnTheWorkers) {
+    testsupport::WorkerScope workers(2);
+    std::vector<Strand> strands(4);
+    qel::JobChain chain;
+    for (Strand& s : strands) {
+        s.edges[1] = ClothEdge{10.0f, 1, 7};
+        s.order[2] = 40;
+        ClothCollider plane{};
+        plane.kind = ClothCollider::kPointAxis;
+        plane.first = Vector3(0.0f, 0.0f, -5.0f);
+        plane.firstAxis = Vector3(0.0f, 0.0f, 1.0f);
+        s.header.colliders = &plane;
+        s.header.colliderCount = 1;
+        for (int32_t frame = 0; frame < 10; ++frame) {
+            JobRecord record;
+            ClothJob_FillRecord(record, s.header);
+            chain.AddJob(record);
+            chain.Wait();
+            chain.Reset();
+        }
+        s.header.colliders = nullptr;
+        s.header.colliderCount = 0;
+        EXPECT_EQ(s.header.cleared[1], 1);
+        EXPECT_GE(s.particles[1].position.z, -5.0f) << "ordered particle 1 meets the plane";
+        EXPECT_LT(s.particles[2].position.z, -5.0f) << "particle 2, out of the order, falls through it";
+        EXPECT_EQ(s.states[1].accumulated, 0.0f) << "the stray edge never acts";
+    }
+}
