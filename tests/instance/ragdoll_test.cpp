@@ -10,6 +10,9 @@
 #include "core/memory/allocator.h"
 #include "core/tracker/game_tracker.h"
 #include "instance/collision_classes.h"
+#include "instance/instance_kill.h"
+#include "instance/instance_physics_hooks.h"
+#include "instance/instance_services.h"
 #include "physics/body.h"
 #include "physics/joint.h"
 #include "physics/multibody_system.h"
@@ -341,4 +344,19 @@ TEST(RagdollPhysics, AFullSetRefusesABoneAndConfigureStartsOver) {
     RagdollPhysics worldless;
     EXPECT_EQ(worldless.AddBone(bone), -1) << "no world to take bodies from";
     MultibodySystem::Destroy(world);
+}
+
+// Taking the ragdoll out of the instance (as its tear-down does) takes its
+// bodies, geometries and joints out of the world.
+TEST(Ragdoll, DestroyingTheInstancesRagdollEmptiesTheWorldOfItsBones) {
+    PHYSICS_InstallInstanceHooks();
+    RagdollFixture f(4);
+    ASSERT_TRUE(f.Create());
+    EXPECT_EQ(f.world->GetBodyCount(), 4);
+    EXPECT_TRUE(INSTANCE_DestroyRagdoll(&f.bones.instance, false));
+    EXPECT_EQ(f.bones.instance.ragdoll, nullptr);
+    EXPECT_EQ(f.world->GetBodyCount(), 0);
+    EXPECT_EQ(f.world->GetGeometryCount(), 0);
+    EXPECT_EQ(f.world->GetJointCount(), 0);
+    INSTANCE_ClearServiceHooks();
 }
