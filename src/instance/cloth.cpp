@@ -264,7 +264,8 @@ void Cloth::QueueSimulation(Cloth* cloth, ClothPiece& piece, float dt) {
     JobRecord record;
     ClothJob_FillRecord(record, h);
     h.busy = 0;
-    if (qel::TraceEnabled("physics")) s_tracedPieces.push_back(TracedPiece{&h, cloth ? PieceIndex(cloth, piece) : -1});
+    if (qel::TraceEnabled("physics"))
+        s_tracedPieces.push_back(TracedPiece{&h, cloth ? PieceIndex(cloth, piece) : -1});
     GetDistanceWeightedInstances().Chain().AddJob(record);
 }
 

@@ -90,7 +90,8 @@ Vector3 BoneAngularVelocity(int32_t endSegment, const Instance* instance, int32_
     const Matrix4* now = instance->boneMatrices;
     const Matrix4* before = instance->prevBoneMatrices;
     if (endSegment == startSegment) {
-        const Quat turn = qel::QuatProduct(Rotation(now[endSegment]), qel::QuatConjugated(Rotation(before[endSegment])));
+        const Quat turn =
+            qel::QuatProduct(Rotation(now[endSegment]), qel::QuatConjugated(Rotation(before[endSegment])));
         Vector3 v;
         qel::QuatToRotationVector(v, turn);
         return Flat(v);
@@ -206,4 +207,14 @@ bool CreateRagdoll(Instance* instance, const RagdollDescription* description) {
     return true;
 }
 
-void RAGDOLL_Destroy(Instance*, void* record) { RagdollRecord_Destroy(static_cast<RagdollRecord*>(record)); }
+void RAGDOLL_Destroy(Instance*, void* record) {
+    auto* ragdoll = static_cast<RagdollRecord*>(record);
+    // The shell frees the physics world before the instances: bodies of a
+    // world that is gone went with it and are not touched.
+    if (ragdoll != nullptr && ragdoll->physics != nullptr &&
+        ragdoll->physics->Settings().world != PeekMultibodySystem()) {
+        delete ragdoll->physics;
+        ragdoll->physics = nullptr;
+    }
+    RagdollRecord_Destroy(ragdoll);
+}

@@ -34,5 +34,5 @@ qel::Vector3 BoneLinearVelocity(int32_t endSegment, int32_t startSegment, const 
 qel::Vector3 BoneAngularVelocity(int32_t endSegment, const Instance* instance, int32_t startSegment);
 
 // The ragdoll's bodies destroyed and its record freed (what the instance's
-// tear-down calls).
+// tear-down calls); bodies of a world no longer the game's are left alone.
 void RAGDOLL_Destroy(Instance* instance, void* record);

@@ -358,5 +358,13 @@ TEST(Ragdoll, DestroyingTheInstancesRagdollEmptiesTheWorldOfItsBones) {
     EXPECT_EQ(f.world->GetBodyCount(), 0);
     EXPECT_EQ(f.world->GetGeometryCount(), 0);
     EXPECT_EQ(f.world->GetJointCount(), 0);
+
+    // Once the game's world is gone (the shell frees it before the
+    // instances), the record goes without reaching into the old world.
+    ASSERT_TRUE(f.Create());
+    gMultibodySystem = nullptr;
+    EXPECT_TRUE(INSTANCE_DestroyRagdoll(&f.bones.instance, false));
+    EXPECT_EQ(f.bones.instance.ragdoll, nullptr);
+    EXPECT_EQ(f.world->GetBodyCount(), 4) << "the old world is not touched";
     INSTANCE_ClearServiceHooks();
 }
