@@ -341,6 +341,23 @@ TEST(RagdollPhysics, AFullSetRefusesABoneAndConfigureStartsOver) {
     ASSERT_EQ(set.AddBone(bone), 0);
     set.DestroyBodies();
     EXPECT_EQ(world->GetBodyCount(), 0);
+    // A capsule's inertia turned onto its bone: least about the bone itself,
+    // scaled by the inertia scale times the bone's mass.
+    set.DestroyBodies();
+    settings.inertiaScale = 2.0f;
+    set.Configure(settings);
+    RagdollBone sideways = bone;
+    sideways.end = Vector3(4.0f, 0.0f, 0.0f);
+    sideways.mass = 3.0f;
+    ASSERT_EQ(set.AddBone(sideways), 0);
+    MassProperties unit;
+    unit.InitCapsule(1.0f, 1.0f, 4.0f);
+    const Matrix4& inertia = set.GetBone(0)->body->inertia;
+    EXPECT_NEAR(inertia.m[0][0], unit.inertia.m[2][2] * 6.0f, 1e-4f) << "the axial value, along x";
+    EXPECT_NEAR(inertia.m[1][1], unit.inertia.m[0][0] * 6.0f, 1e-4f);
+    EXPECT_NEAR(inertia.m[2][2], unit.inertia.m[0][0] * 6.0f, 1e-4f);
+    EXPECT_FLOAT_EQ(set.GetBone(0)->body->GetMass(), 3.0f);
+    set.DestroyBodies();
     RagdollPhysics worldless;
     EXPECT_EQ(worldless.AddBone(bone), -1) << "no world to take bodies from";
     MultibodySystem::Destroy(world);
