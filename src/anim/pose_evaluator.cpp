@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "anim/bone_controllers.h"
+#include "physics/body.h"
 #include "physics/ragdoll_physics.h"
 #include "render/backend/model.h"
 
@@ -171,42 +172,37 @@ void PoseEvaluator::ApplyRagdoll(AnimLocalPose* bones, int32_t count) {
         bones[i].translation = p0.model->segments[i].localTranslation;
         bones[i].translation.w = 0.0f;
     }
-    const int32_t bodies = ragdoll->bodyCount < RagdollPhysics::kMaxBodies ? ragdoll->bodyCount : RagdollPhysics::kMaxBodies;
-    if (bodies <= 0) return;
+    const RagdollPhysics* set = ragdoll->physics;
+    if (set == nullptr) return;
+    // A bone drives the segment the record keeps for it; bones past the
+    // record's list drive nothing.
+    const int32_t ragdollBones = set->BoneCount() < ragdoll->boneCount ? set->BoneCount() : ragdoll->boneCount;
+    if (ragdollBones <= 0) return;
     const qel::Matrix4 frame = OwnerFrame(position, rotation);
     qel::Quat frameRotation;
     qel::QuatFromMatrix4(frameRotation, frame);
-    for (int32_t b = 0; b < bodies; ++b) {
-        const RagdollBody& body = ragdoll->bodies[b];
-        if (body.bone < 0 || body.bone >= modelBones) continue;
-        const bool hasParent = body.parent >= 0 && body.parent < b;
-        const qel::Quat parentOrientation = hasParent ? ragdoll->bodies[body.parent].orientation : frameRotation;
+    auto segmentOf = [&](int32_t b) { return ragdoll->bones[b].segment; };
+    for (int32_t b = 0; b < ragdollBones; ++b) {
+        const RagdollBone* bone = set->GetBone(b);
+        const int32_t segment = segmentOf(b);
+        if (bone->body == nullptr || segment < 0 || segment >= modelBones) continue;
+        const RagdollBone* parent = bone->parent >= 0 && bone->parent < b ? set->GetBone(bone->parent) : nullptr;
+        const qel::Quat parentOrientation =
+            parent != nullptr && parent->body != nullptr ? parent->body->GetOrientation() : frameRotation;
         qel::Quat conj, relative;
         qel::QuatConjugate(conj, parentOrientation);
-        qel::QuatMultiply(relative, conj, body.orientation);
-        bones[body.bone].rotation = RotationVectorFromQuat(relative);
+        qel::QuatMultiply(relative, conj, bone->body->GetOrientation());
+        bones[segment].rotation = RotationVectorFromQuat(relative);
     }
     // The root bone sits where the first body is, in the instance's frame.
-    const RagdollBody& root = ragdoll->bodies[0];
-    if (root.bone >= 0 && root.bone < modelBones) {
+    const RagdollBone* root = set->GetBone(0);
+    const int32_t rootSegment = segmentOf(0);
+    if (root->body != nullptr && rootSegment >= 0 && rootSegment < modelBones) {
         qel::Matrix4 inverse;
         qel::Matrix4InvertRigid(inverse, frame);
-        qel::Matrix4TransformPoint(bones[root.bone].translation, inverse, root.position);
-        bones[root.bone].translation.w = 0.0f;
+        qel::Matrix4TransformPoint(bones[rootSegment].translation, inverse, root->body->GetPosition());
+        bones[rootSegment].translation.w = 0.0f;
     }
-    if (ragdoll->flags & RagdollPhysics::kFlagRederivePoses) {
-        for (int32_t b = 1; b < bodies; ++b) {
-            const RagdollBody& body = ragdoll->bodies[b];
-            if (body.bone < 0 || body.bone >= modelBones || body.parent < 0 || body.parent >= b) continue;
-            const RagdollBody& parent = ragdoll->bodies[body.parent];
-            qel::Matrix4 parentWorld, inverse;
-            qel::Matrix4FromQuatAndPosition(parentWorld, parent.orientation, parent.position);
-            qel::Matrix4InvertRigid(inverse, parentWorld);
-            qel::Matrix4TransformPoint(bones[body.bone].translation, inverse, body.position);
-            bones[body.bone].translation.w = 0.0f;
-        }
-    }
-    if (ragdoll->completed != nullptr) ragdoll->completed(ragdoll->userData);
 }
 
 void PoseEvaluator::Evaluate() {

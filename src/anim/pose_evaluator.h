@@ -7,7 +7,7 @@
 #include "anim/anim_component.h"
 #include "core/math/matrix.h"
 
-struct RagdollPhysics;
+struct RagdollRecord;
 
 // Bones a pose buffer holds (the most bones stored animations carry); models
 // with more bones are posed up to this many.
@@ -43,7 +43,10 @@ public:
     qel::Vector3 rotation;
     float rootMotionScale = 1.0f;
     const uint32_t* boneMask = nullptr;      // null: every bone
-    const RagdollPhysics* ragdoll = nullptr;
+    // While the owner is a ragdoll: each bone body's orientation turns the
+    // segment its record names, relative to its parent bone's body, and the
+    // first bone's body places its segment.
+    const RagdollRecord* ragdoll = nullptr;
     float frameTime = 0.0f;
 
     // Rebuilds the owner's bone matrices from the processors' poses.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/debug/trace.h"
 #include "core/math/matrix.h"
 #include "core/tracker/game_tracker.h"
 #include "instance/instance.h"
@@ -44,6 +45,36 @@ Vector3 Velocity(const Vector3& current, const Vector3& previous, float dt) {
     return v;
 }
 
+// The pieces queued since the last wait, for the "physics" trace: read back
+// on the game thread once the jobs are done.
+struct TracedPiece {
+    const ClothPieceHeader* header;
+    int32_t index;
+};
+std::vector<TracedPiece> s_tracedPieces;
+
+// The piece's place in its cloth: its index among the data's pieces, or among
+// the strands for a cloth built from model strands.
+int32_t PieceIndex(const Cloth* cloth, const ClothPiece& piece) {
+    const int32_t pieceCount = cloth->data != nullptr ? cloth->data->pieceCount : 0;
+    if (cloth->pieces != nullptr && &piece >= cloth->pieces && &piece < cloth->pieces + pieceCount)
+        return static_cast<int32_t>(&piece - cloth->pieces);
+    for (int32_t s = 0; s < cloth->strandCount && cloth->strands; ++s)
+        if (cloth->strands[s] != nullptr && &cloth->strands[s]->piece == &piece) return s;
+    return -1;
+}
+
+// A particle moved with its cloth: its anchor goes with it and it comes to rest.
+void MoveParticle(ClothParticle& particle, const Vector3& offset) {
+    particle.position.x += offset.x;
+    particle.position.y += offset.y;
+    particle.position.z += offset.z;
+    particle.anchor.x += offset.x;
+    particle.anchor.y += offset.y;
+    particle.anchor.z += offset.z;
+    particle.velocity = Vector3();
+}
+
 }  // namespace
 
 void Cloth::UpdateInstance(Instance* instance) {
@@ -64,8 +95,10 @@ void Cloth::Update(Cloth* cloth, float dt) {
     // A cloth built from model strands has no levels of detail: its
     // configuration says what simulates.
     if (!owner || (cloth->lod == -1 && cloth->strandCount == 0)) return;
-    const uint8_t bothPoses = kInstanceVisibleCurrentBones | kInstanceVisiblePreviousBones;
-    if ((owner->visibility & bothPoses) != bothPoses) return;
+    // Velocities come from both frames' bone matrices: nothing until the
+    // rebuild has filled both.
+    const uint8_t bothPoses = kMatrixFlagDoubleBuffered | kMatrixFlagFlippedWhileDoubleBuffered;
+    if ((owner->matrixFlags & bothPoses) != bothPoses) return;
     if (!cloth->initialised) {
         cloth->initialised = 1;
         // Strands were moved to the instance when they were built.
@@ -114,7 +147,11 @@ void Cloth::Update(Cloth* cloth, float dt) {
         ClothPiece& piece = cloth->pieces[i];
         if (!(piece.flags & ClothPiece::kFlagActive)) continue;
         const float pieceStep = cloth->highQuality ? step * 15.0f : step;
-        piece.header.iterations = cloth->highQuality ? 15 : (cloth->longFrame ? 2 : 1);
+        // The owner edits the piece only while it is marked busy; it is clear
+        // again before the job is queued.
+        piece.header.busy = 1;
+        piece.header.substepFactorA = cloth->highQuality ? 15 : (cloth->longFrame ? 2 : 1);
+        piece.header.substepFactorB = 1;
         piece.wind = qel::Vector4(wind.x * piece.windFactor, wind.y * piece.windFactor, wind.z * piece.windFactor,
                                   wind.w * piece.windFactor);
         UpdateSkinnedParticles(cloth, piece, pieceStep);
@@ -135,7 +172,9 @@ void Cloth::SimulateStrands(Cloth* cloth, const Vector3& wind, float dt) {
         // the job yet.
         if (piece.header.particles == nullptr) continue;
         const float step = cloth->highQuality ? dt * 15.0f : dt;
-        piece.header.iterations = cloth->highQuality ? 15 : (cloth->longFrame ? 2 : 1);
+        piece.header.busy = 1;
+        piece.header.substepFactorA = cloth->highQuality ? 15 : (cloth->longFrame ? 2 : 1);
+        piece.header.substepFactorB = 1;
         piece.wind = qel::Vector4(wind.x * piece.windFactor, wind.y * piece.windFactor, wind.z * piece.windFactor,
                                   wind.w * piece.windFactor);
         // The configuration's group decides the fall; the strand's second
@@ -215,29 +254,18 @@ void Cloth::UpdateColliders(Cloth* cloth, ClothPiece& piece, float dt) {
     }
 }
 
-void Cloth::QueueSimulation(Cloth*, ClothPiece& piece, float dt) {
+void Cloth::QueueSimulation(Cloth* cloth, ClothPiece& piece, float dt) {
     ClothPieceHeader& h = piece.header;
-    h.timeStep = dt;
+    h.time = dt;
     h.damping = 0.1f;
     h.externalForce = piece.wind;
     h.cleared[0] = 0;
     h.cleared[1] = 0;
-    const uint32_t particles = static_cast<uint32_t>(h.particleCount > 0 ? h.particleCount : 0);
-    const uint32_t constraints = static_cast<uint32_t>(h.constraintCount > 0 ? h.constraintCount : 0);
-    const uint32_t colliders = static_cast<uint32_t>(h.colliderCount > 0 ? h.colliderCount : 0);
     JobRecord record;
-    record.Clear();
-    record.AddBuffer(&h, sizeof(ClothPieceHeader));
-    record.AddBuffer(h.particles, particles * sizeof(ClothParticle));
-    record.AddBuffer(h.constraints, constraints * sizeof(ClothConstraint));
-    record.AddBuffer(h.colliders, colliders * sizeof(ClothCollider));
-    record.AddConstBuffer(h.indexA, particles * sizeof(uint16_t));
-    record.AddConstBuffer(h.indexB, particles * sizeof(uint16_t));
-    record.AddConstBuffer(h.pairs, constraints * sizeof(ClothConstraintPair));
-    record.SetFunction(JobFunction(&JobHarness_JobClothSimulate::Entry, 0));
-    // One touched mark per particle.
-    record.m_scratchSize = (particles + 15u) & ~15u;
-    record.SetFlag0();
+    ClothJob_FillRecord(record, h);
+    h.busy = 0;
+    if (qel::TraceEnabled("physics"))
+        s_tracedPieces.push_back(TracedPiece{&h, cloth ? PieceIndex(cloth, piece) : -1});
     GetDistanceWeightedInstances().Chain().AddJob(record);
 }
 
@@ -251,19 +279,23 @@ void Cloth::FollowBones(Cloth* cloth, float dt) {
         const int32_t bone = cloth->data->pieces[i].anchorBone;
         Matrix4 current = qel::kMatrix4Identity;
         Matrix4 previous = qel::kMatrix4Identity;
-        if ((owner->visibility & kInstanceVisibleCurrentBones) && HasBone(owner, owner->boneMatrices, bone))
+        if ((owner->matrixFlags & kMatrixFlagDoubleBuffered) && HasBone(owner, owner->boneMatrices, bone))
             current = owner->boneMatrices[bone];
-        if ((owner->visibility & kInstanceVisiblePreviousBones) && HasBone(owner, owner->prevBoneMatrices, bone))
+        if ((owner->matrixFlags & kMatrixFlagFlippedWhileDoubleBuffered) &&
+            HasBone(owner, owner->prevBoneMatrices, bone))
             previous = owner->prevBoneMatrices[bone];
         Matrix4 inversePrevious;
         qel::Matrix4InvertRigid(inversePrevious, previous);
         Matrix4 carry;
         qel::Matrix4Multiply(carry, current, inversePrevious);  // out of the old pose, into the new
         for (int32_t p = 0; p < piece.header.particleCount && piece.header.particles; ++p) {
+            // The anchor is carried with the particle, so that a spring
+            // pulls toward where the bone has taken it.
             ClothParticle& particle = piece.header.particles[p];
-            particle.previous = particle.position;
             qel::Matrix4TransformPoint(particle.position, carry, particle.position);
             particle.position.w = 0.0f;
+            qel::Matrix4TransformPoint(particle.anchor, carry, particle.anchor);
+            particle.anchor.w = 0.0f;
         }
     }
 }
@@ -276,20 +308,12 @@ void Cloth::Translate(Cloth* cloth, const Vector3& offset) {
             particle.offset = particle.offset + offset;
             particle.offset.w = 0.0f;
         }
-        for (ClothParticle& particle : cloth->strands[s]->pieceParticles) {
-            particle.position.x += offset.x;
-            particle.position.y += offset.y;
-            particle.position.z += offset.z;
-        }
+        for (ClothParticle& particle : cloth->strands[s]->pieceParticles) MoveParticle(particle, offset);
     }
     const int32_t pieceCount = cloth->data ? cloth->data->pieceCount : 0;
     for (int32_t i = 0; i < pieceCount && cloth->pieces; ++i) {
         ClothPieceHeader& h = cloth->pieces[i].header;
-        for (int32_t p = 0; p < h.particleCount && h.particles; ++p) {
-            h.particles[p].position.x += offset.x;
-            h.particles[p].position.y += offset.y;
-            h.particles[p].position.z += offset.z;
-        }
+        for (int32_t p = 0; p < h.particleCount && h.particles; ++p) MoveParticle(h.particles[p], offset);
     }
     cloth->moved = 1;
 }
@@ -365,4 +389,13 @@ void ClothRegistry::WaitForJobs(DistanceWeightedInstances& registry) {
     qel::JobChain& chain = registry.Chain();
     chain.Wait();
     chain.Reset();
+    for (const TracedPiece& traced : s_tracedPieces) {
+        const ClothPieceHeader& h = *traced.header;
+        for (int32_t p = 0; p < h.particleCount && h.particles; ++p) {
+            const Vector3& at = h.particles[p].position;
+            qel::TracePrint("physics", "cloth %d %d %.9g %.9g %.9g", traced.index, p, static_cast<double>(at.x),
+                            static_cast<double>(at.y), static_cast<double>(at.z));
+        }
+    }
+    s_tracedPieces.clear();
 }

@@ -125,9 +125,9 @@ public:
     // configuration that activates it asks.
     void Reset();
     // The strand as one piece of the simulation job: particles at their rest
-    // plus offset (inverse mass in `reserved.x`), its constraints, colliders
-    // and pairs, the particle map as the first index list and the partners
-    // (0xFFFF: none) as the second. Built when a configuration activates the
+    // plus offset (anchored there), an edge per constraint, its colliders,
+    // the particle map as the visiting order and the partners (-1: none) as
+    // the unread array. Built when a configuration activates the
     // strand; queued by Cloth::Update on every simulated frame while active.
     void BuildPiece();
 
@@ -155,11 +155,11 @@ public:
 
     ClothPiece piece{};
     std::vector<ClothParticle> pieceParticles;
-    std::vector<ClothConstraint> pieceConstraints;
+    std::vector<ClothEdgeState> pieceEdgeStates;
     std::vector<ClothCollider> pieceColliders;
-    std::vector<ClothConstraintPair> piecePairs;
-    std::vector<uint16_t> pieceOrder;
-    std::vector<uint16_t> piecePartners;
+    std::vector<ClothEdge> pieceEdges;
+    std::vector<int16_t> pieceOrder;
+    std::vector<int16_t> piecePartners;
 };
 
 class Cloth {

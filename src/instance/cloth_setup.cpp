@@ -115,7 +115,7 @@ void ClothStrand::Reset() {
         ClothParticle& p = pieceParticles[i];
         p.position = particles[i].rest + particles[i].offset;
         p.position.w = 0.0f;
-        p.previous = p.position;
+        p.anchor = p.position;
         p.velocity = qel::Vector3();
     }
     ++resets;
@@ -128,20 +128,20 @@ void ClothStrand::BuildPiece() {
         ClothParticle& p = pieceParticles[i];
         p.position = particles[i].rest + particles[i].offset;
         p.position.w = 0.0f;
-        p.previous = p.position;
-        p.reserved.x = particles[i].inverseMass;
+        p.anchor = p.position;
+        p.inverseMass = particles[i].inverseMass;
     }
-    pieceConstraints.assign(constraints.size(), ClothConstraint{});
-    piecePairs.assign(constraints.size(), ClothConstraintPair{});
+    pieceEdgeStates.assign(constraints.size(), ClothEdgeState{});
+    pieceEdges.assign(constraints.size(), ClothEdge{});
     for (size_t c = 0; c < constraints.size(); ++c) {
         const ClothStrandConstraint& from = constraints[c];
         // A strand does not stretch past its rest shape but bends and folds
         // freely: only the maximum length holds.
         const float rest = qel::Vector3Length(particles[from.b].rest - particles[from.a].rest);
-        ClothConstraint& to = pieceConstraints[c];
+        ClothEdgeState& to = pieceEdgeStates[c];
         to.maxLength = rest;
         to.effectiveMass = from.inverseMassFactor;
-        piecePairs[c] = ClothConstraintPair{from.a, from.b, rest};
+        pieceEdges[c] = ClothEdge{rest, from.a, from.b};
     }
     pieceColliders.assign(colliders.size(), ClothCollider{});
     for (size_t c = 0; c < colliders.size(); ++c) {
@@ -151,22 +151,20 @@ void ClothStrand::BuildPiece() {
         pieceColliders[c].method = colliders[c].wordByte;
         pieceColliders[c].radius = colliders[c].radius;
     }
-    pieceOrder.assign(n, 0xFFFF);
-    piecePartners.assign(n, 0xFFFF);
-    for (size_t i = 0; i < n; ++i) {
-        if (particleMap[i] >= 0) pieceOrder[i] = static_cast<uint16_t>(particleMap[i]);
-        if (partners[i] >= 0) piecePartners[i] = static_cast<uint16_t>(partners[i]);
-    }
+    pieceOrder.assign(particleMap.begin(), particleMap.end());
+    piecePartners.assign(partners.begin(), partners.end());
+    pieceOrder.resize(n, -1);
+    piecePartners.resize(n, -1);
     ClothPieceHeader& h = piece.header;
     h = ClothPieceHeader{};
-    h.indexA = pieceOrder.data();
-    h.indexB = piecePartners.data();
-    h.pairs = piecePairs.data();
+    h.edges = pieceEdges.data();
+    h.particleOrder = pieceOrder.data();
+    h.partners = piecePartners.data();
     h.particles = pieceParticles.data();
-    h.constraints = pieceConstraints.data();
+    h.edgeStates = pieceEdgeStates.data();
     h.colliders = pieceColliders.data();
     h.particleCount = static_cast<int32_t>(n);
-    h.constraintCount = static_cast<int32_t>(pieceConstraints.size());
+    h.edgeCount = static_cast<int32_t>(pieceEdgeStates.size());
     h.colliderCount = static_cast<int32_t>(pieceColliders.size());
     piece.flags = ClothPiece::kFlagActive;
     piece.weight = 1.0f;

@@ -86,14 +86,14 @@ constexpr uint32_t kInstanceFlag3Intro112Bit1 = 0x40;
 // Set by its drawable when it is drawn in a view; the render layer clears it
 // before each view.
 constexpr uint32_t kInstanceFlag3DrawnThisView = 0x80;
-// Instance::matrixFlags.
+// Instance::matrixFlags, the transform state: 0x2 once a rebuild has filled
+// the current bone matrices, 0x4 once a flip after that has made the previous
+// ones valid too (what velocities from the two frames, such as the cloth's,
+// wait for).
 constexpr uint8_t kMatrixFlagDoubleBuffered = 0x2;
 constexpr uint8_t kMatrixFlagFlippedWhileDoubleBuffered = 0x4;
 constexpr uint8_t kMatrixFlagDefinitionBit11 = 0x8;
 constexpr uint32_t kInstanceFlag2PointMasses = 0x20000000;
-// Instance::visibility.
-constexpr uint8_t kInstanceVisibleCurrentBones = 0x2;
-constexpr uint8_t kInstanceVisiblePreviousBones = 0x4;
 
 // Component types of the component map.
 constexpr int32_t kComponentCloth = 14;
@@ -276,7 +276,6 @@ struct Instance {
     qel::HealthComponent* health = nullptr;   // the health component slot
     const Model* model = nullptr;           // the current model, or null
     InstanceModelSet* modelSet = nullptr;   // what the renderer reads of the models
-    uint8_t visibility = 0;                 // kInstanceVisible...
     PointMassSetList* pointMassSets = nullptr;
     // Not negative: the point-mass write-back only writes bone 1.
     int32_t singleBoneIndex = -1;

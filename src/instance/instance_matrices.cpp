@@ -121,7 +121,7 @@ void PoseFromComponent(Instance* instance) {
     evaluator.position = instance->position;
     evaluator.rotation = instance->rotation;
     evaluator.boneMask = InstanceModelSet::GetBoneMask(instance->modelSet);
-    evaluator.ragdoll = static_cast<const RagdollPhysics*>(instance->ragdoll);
+    evaluator.ragdoll = static_cast<const RagdollRecord*>(instance->ragdoll);
     evaluator.frameTime = gGT.frameTime;
     if (const AnimTrack* track = instance->anim->processors[0].GetTrack(0)) instance->anim->poseTime = track->time;
     evaluator.Evaluate();

@@ -6,6 +6,7 @@
 #include "instance/collision_classes.h"
 #include "instance/instance.h"
 #include "instance/joint_feedback.h"
+#include "instance/ragdoll_create.h"
 #include "instance/instance_pool.h"
 #include "instance/instance_services.h"
 #include "core/math/matrix.h"
@@ -48,7 +49,7 @@ void PHYSICS_InstallInstanceHooks() {
         return (instance->flags & kInstanceFlagRayIgnored) != 0;
     });
 
-    // Cloth components made at birth are this layer's to free.
+    // Cloth components made at birth and ragdolls are this layer's to free.
     InstanceServiceHooks services;
     services.createCloth = [](Instance* instance) {
         Cloth* cloth = CLOTH_CreateForInstance(instance);
@@ -66,5 +67,6 @@ void PHYSICS_InstallInstanceHooks() {
     };
     services.destroyCloth = [](Instance*, void* cloth) { CLOTH_Destroy(static_cast<Cloth*>(cloth)); };
     services.removeDistanceWeighted = [](Instance* instance) { GetDistanceWeightedInstances().Remove(instance); };
+    services.destroyRagdoll = &RAGDOLL_Destroy;
     INSTANCE_SetServiceHooks(services);
 }

@@ -146,7 +146,7 @@ void RadialBlastCloth(Cloth* cloth, const Vector3& centre, float radius, float s
             continue;
         for (int32_t i = 0; i < header.particleCount; ++i) {
             ClothParticle& particle = header.particles[i];
-            const float inverseMass = particle.reserved.x;
+            const float inverseMass = particle.inverseMass;
             if (!(inverseMass > 0.0f)) continue;   // pinned
             Vector3 delta = particle.position - centre;
             delta.w = 0.0f;

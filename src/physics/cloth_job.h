@@ -1,9 +1,10 @@
 // The cloth simulation job: one piece of a cloth per record, with the buffers
-// Cloth::QueueSimulation lists (writable: header, particles, constraints,
-// colliders; read only: the two particle index arrays and the constraint pairs).
-// The job checks that the record's buffers hold what the header names, runs the
-// solver on the piece (ClothPiece::Simulate, touched marks in its scratch),
-// records what it was given and marks the piece header as run.
+// Cloth::QueueSimulation lists (writable: header, particles, edge states,
+// colliders; read only: the particle order, the unread array and the edges).
+// The job points the piece at the record's buffers when they hold what its
+// counts name, runs the solver on it (ClothPiece::Simulate, touched marks in
+// its scratch), records what it was given and marks the piece header as run.
+// A piece whose header is busy is neither simulated nor marked.
 #pragma once
 #include <cstdint>
 
@@ -14,6 +15,12 @@ public:
     static void Entry(JobRecord* record);
     void Execute() override;
 };
+
+struct ClothPieceHeader;
+
+// The record of one simulation job on the piece: the header and its arrays at
+// the sizes its counts give, the touched marks' scratch, flag 0 set.
+void ClothJob_FillRecord(JobRecord& record, ClothPieceHeader& header);
 
 // What the cloth jobs have been given since the last clear; safe to read once
 // the jobs have been waited for.

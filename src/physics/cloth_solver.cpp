@@ -19,8 +19,8 @@ Vector3 V(float x, float y, float z) { return Vector3(x, y, z, 0.0f); }
 Vector3 Xyz(const Vector3& v) { return V(v.x, v.y, v.z); }
 float Dot(const Vector3& a, const Vector3& b) { return qel::Vector3Dot(a, b); }
 
-float InverseMass(const ClothParticle& p) { return p.reserved.x; }
-bool Free(const ClothParticle& p) { return p.reserved.x > 0.0f; }
+float InverseMass(const ClothParticle& p) { return p.inverseMass; }
+bool Free(const ClothParticle& p) { return p.inverseMass > 0.0f; }
 
 // Closest point of segment [a, b] to p as a parameter in [0, 1].
 float SegmentParameter(const Vector3& a, const Vector3& b, const Vector3& p) {
@@ -112,7 +112,7 @@ public:
         : m_h(h),
           m_touched(touched),
           m_particleCount(h.particles != nullptr && h.particleCount > 0 ? h.particleCount : 0),
-          m_edgeCount(h.constraints != nullptr && h.pairs != nullptr && h.constraintCount > 0 ? h.constraintCount : 0),
+          m_edgeCount(h.edgeStates != nullptr && h.edges != nullptr && h.edgeCount > 0 ? h.edgeCount : 0),
           m_colliderCount(h.colliders != nullptr && h.colliderCount > 0 ? h.colliderCount : 0) {}
 
     void Step(float h) {
@@ -120,6 +120,7 @@ public:
         m_bias = (1.0f - std::pow(1.0f - m_h.relaxation, h)) / h;
         Forces(h, damp);
         PrepareEdges();
+        AnchorSprings();
         for (int32_t k = 0; k < m_h.velocityIterations; ++k) {
             SolveEdges();
             for (int32_t c = 0; c < m_colliderCount; ++c)
@@ -138,9 +139,13 @@ public:
     }
 
 private:
+    // An edge naming a particle past the count is never followed; one whose
+    // particles are both fixed has no effective mass (1 / 0) and nothing it
+    // could move.
     bool EdgeValid(int32_t e) const {
-        const ClothConstraintPair& pair = m_h.pairs[e];
-        return pair.a < m_particleCount && pair.b < m_particleCount;
+        const ClothEdge& edge = m_h.edges[e];
+        if (edge.a >= m_particleCount || edge.b >= m_particleCount) return false;
+        return InverseMass(m_h.particles[edge.a]) + InverseMass(m_h.particles[edge.b]) > 0.0f;
     }
     void ClearTouched() {
         if (m_touched) std::memset(m_touched, 0, static_cast<size_t>(m_particleCount));
@@ -160,7 +165,7 @@ private:
         }
     }
 
-    void ApplyImpulse(const ClothConstraintPair& pair, const ClothConstraint& c, float change) {
+    void ApplyImpulse(const ClothEdge& pair, const ClothEdgeState& c, float change) {
         ClothParticle& a = m_h.particles[pair.a];
         ClothParticle& b = m_h.particles[pair.b];
         const float impulse = c.effectiveMass * change;
@@ -171,8 +176,8 @@ private:
     void PrepareEdges() {
         for (int32_t e = 0; e < m_edgeCount; ++e) {
             if (!EdgeValid(e)) continue;
-            const ClothConstraintPair& pair = m_h.pairs[e];
-            ClothConstraint& c = m_h.constraints[e];
+            const ClothEdge& pair = m_h.edges[e];
+            ClothEdgeState& c = m_h.edgeStates[e];
             const ClothParticle& a = m_h.particles[pair.a];
             const ClothParticle& b = m_h.particles[pair.b];
             const Vector3 ab = Xyz(b.position - a.position);
@@ -197,11 +202,23 @@ private:
         }
     }
 
+    // Each free particle is pulled toward its anchor at the rate the edges
+    // take back their errors.
+    void AnchorSprings() {
+        if (!(m_h.anchorStiffness > 0.0f)) return;
+        const float rate = m_h.anchorStiffness * m_bias;
+        for (int32_t i = 0; i < m_particleCount; ++i) {
+            ClothParticle& p = m_h.particles[i];
+            if (!Free(p)) continue;
+            p.velocity = Xyz(p.velocity + (p.anchor - p.position) * rate);
+        }
+    }
+
     void SolveEdges() {
         for (int32_t e = 0; e < m_edgeCount; ++e) {
             if (!EdgeValid(e)) continue;
-            const ClothConstraintPair& pair = m_h.pairs[e];
-            ClothConstraint& c = m_h.constraints[e];
+            const ClothEdge& pair = m_h.edges[e];
+            ClothEdgeState& c = m_h.edgeStates[e];
             const ClothParticle& a = m_h.particles[pair.a];
             const ClothParticle& b = m_h.particles[pair.b];
             float change = c.bias - Dot(b.velocity - a.velocity, c.direction);
@@ -226,9 +243,9 @@ private:
     template <class Visit>
     void ForEachOrderedFreeParticle(Visit&& visit) {
         for (int32_t k = 0; k < m_particleCount; ++k) {
-            const uint16_t i = m_h.indexA != nullptr ? m_h.indexA[k] : static_cast<uint16_t>(k);
-            if (i >= m_particleCount || !Free(m_h.particles[i])) continue;
-            visit(static_cast<int32_t>(i), m_h.particles[i]);
+            const int32_t i = m_h.particleOrder != nullptr ? m_h.particleOrder[k] : k;
+            if (i < 0 || i >= m_particleCount || !Free(m_h.particles[i])) continue;
+            visit(i, m_h.particles[i]);
         }
     }
 
@@ -253,7 +270,7 @@ private:
         const float reach = c.radius + kDetectionMargin;
         for (int32_t e = 0; e < m_edgeCount; ++e) {
             if (!EdgeValid(e)) continue;
-            const ClothConstraintPair& pair = m_h.pairs[e];
+            const ClothEdge& pair = m_h.edges[e];
             ClothParticle& a = m_h.particles[pair.a];
             ClothParticle& b = m_h.particles[pair.b];
             if (!Free(a) || !Free(b)) continue;
@@ -296,7 +313,7 @@ private:
     void ShortenEdges() {
         for (int32_t e = 0; e < m_edgeCount; ++e) {
             if (!EdgeValid(e)) continue;
-            const ClothConstraintPair& pair = m_h.pairs[e];
+            const ClothEdge& pair = m_h.edges[e];
             ClothParticle& a = m_h.particles[pair.a];
             ClothParticle& b = m_h.particles[pair.b];
             if (!Free(a) && !Free(b)) continue;
@@ -306,7 +323,7 @@ private:
             const float d = qel::Vector3Length(ab);
             if (!(d > maximum)) continue;
             const Vector3 direction = ab * (1.0f / d);
-            const float correction = (maximum - d) * m_h.constraints[e].effectiveMass;
+            const float correction = (maximum - d) * m_h.edgeStates[e].effectiveMass;
             a.position = Xyz(a.position - direction * (InverseMass(a) * correction));
             b.position = Xyz(b.position + direction * (InverseMass(b) * correction));
         }
@@ -345,10 +362,10 @@ private:
 }  // namespace
 
 void ClothPiece::Simulate(ClothPieceHeader& header, uint8_t* touched) {
-    const int32_t n = header.iterations;
-    if (n <= 0 || !(header.timeStep > 0.0f)) return;
-    const float h = header.timeStep / static_cast<float>(n);
-    for (int32_t k = 0; k < n; ++k) Step(header, h, touched);
+    const int64_t n = static_cast<int64_t>(header.substepFactorA) * header.substepFactorB;
+    if (n <= 0 || !(header.time > 0.0f)) return;
+    const float h = header.time / static_cast<float>(n);
+    for (int64_t k = 0; k < n; ++k) Step(header, h, touched);
 }
 
 void ClothPiece::Step(ClothPieceHeader& header, float h, uint8_t* touched) {

@@ -10,11 +10,14 @@
 #include "anim/bone_controllers.h"
 #include "instance/instance.h"
 #include "instance/instance_pose.h"
+#include "physics/body.h"
+#include "physics/multibody_system.h"
 #include "physics/ragdoll_physics.h"
 #include "render/backend/model.h"
 
 using qel::Matrix4;
 using qel::Vector3;
+using qel::Quat;
 
 namespace {
 
@@ -296,28 +299,39 @@ TEST(PoseEvaluator, WritesNoMoreBonesThanTheInstanceBufferHolds) {
     ExpectSame(p.instance.boneMatrices[2], third);
 }
 
-TEST(PoseEvaluator, RagdollPoseIsLaidOverTheAnimationAndItsCallbackRuns) {
+TEST(PoseEvaluator, RagdollPoseIsLaidOverTheAnimation) {
     PosedInstance p;
     p.instance.position = Vector3();
-    RagdollPhysics ragdoll;
-    ragdoll.bodyCount = 2;
-    ragdoll.bodies[0].bone = 0;
-    ragdoll.bodies[0].position = Vector3(0.0f, 0.0f, 30.0f);
-    ragdoll.bodies[1].bone = 1;
-    ragdoll.bodies[1].parent = 0;
-    qel::QuatFromAxisAngle(ragdoll.bodies[1].orientation, Vector3(0, 0, 1), 0.5f);
-    int called = 0;
-    ragdoll.completed = [](void* user) { ++*static_cast<int*>(user); };
-    ragdoll.userData = &called;
+    MultibodySystemImpl* world = MultibodySystem::Create(nullptr);
+    RagdollSettings settings;
+    settings.world = world;
+    const uint8_t segments[] = {0, 1, kRagdollSegmentListEnd};
+    RagdollRecord record(segments);
+    RagdollPhysics set;
+    set.Configure(settings);
+    record.physics = &set;
+    RagdollBone bone;
+    bone.radius = 1.0f;
+    bone.mass = 1.0f;
+    bone.end = Vector3(0.0f, 0.0f, 1.0f);
+    ASSERT_EQ(set.AddBone(bone), 0);
+    bone.parent = 0;
+    ASSERT_EQ(set.AddBone(bone), 1);
+    set.GetBone(0)->body->SetPosition(Vector3(0.0f, 0.0f, 30.0f));
+    Quat turn;
+    qel::QuatFromAxisAngle(turn, Vector3(0, 0, 1), 0.5f);
+    set.GetBone(1)->body->SetOrientation(turn);
     PoseEvaluator e = p.Evaluator();
-    e.ragdoll = &ragdoll;
+    e.ragdoll = &record;
     e.Evaluate();
-    EXPECT_EQ(called, 1);
     EXPECT_NEAR(p.instance.boneMatrices[0].m[3][2], 30.0f, 1e-4f);
     Matrix4 expected;
     qel::Matrix4FromAxisAngle(expected, Vector3(0, 0, 1), 0.5f);
     for (int r = 0; r < 3; ++r)
         for (int c = 0; c < 3; ++c) EXPECT_NEAR(p.instance.boneMatrices[1].m[r][c], expected.m[r][c], 1e-5f);
+    set.DestroyBodies();
+    record.physics = nullptr;
+    MultibodySystem::Destroy(world);
 }
 
 // The per-frame transform rebuild of the animation code is the evaluation of

@@ -304,7 +304,7 @@ TEST(GameloopProcess, ClothOfEveryActiveInstanceUpdatesUnlessFrozen) {
     Cloth cloths[2];
     for (int32_t i = 0; i < 2; ++i) {
         owners[i].serial = 1;
-        owners[i].visibility = kInstanceVisibleCurrentBones | kInstanceVisiblePreviousBones;
+        owners[i].matrixFlags = kMatrixFlagDoubleBuffered | kMatrixFlagFlippedWhileDoubleBuffered;
         cloths[i].owner = &owners[i];
         cloths[i].lod = 0;
         components[i].Insert(kComponentCloth, &cloths[i]);

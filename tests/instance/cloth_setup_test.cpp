@@ -199,17 +199,17 @@ TEST(ClothComponent, OnlyObjectsWithClothAndStrandsGetComponentFourteen) {
 // simulated frame with their particles, constraints, colliders and index lists.
 TEST_F(ClothSetup, ActiveStrandsAreQueuedToTheSimulationJobEachSimulatedFrame) {
     Cloth* cloth = Build(datagen::DemoClothDefinition());
-    m_instance.visibility = kInstanceVisibleCurrentBones | kInstanceVisiblePreviousBones;
+    m_instance.matrixFlags = kMatrixFlagDoubleBuffered | kMatrixFlagFlippedWhileDoubleBuffered;
     gGT.frameTime = 1.0f;
     const ClothPieceHeader& h = cloth->strands[0]->piece.header;
     ASSERT_EQ(h.particleCount, 4);
-    EXPECT_EQ(h.constraintCount, 3);
+    EXPECT_EQ(h.edgeCount, 3);
     EXPECT_EQ(h.colliderCount, 1);
-    EXPECT_EQ(h.particles[0].reserved.x, 0.0f) << "the pinned particle keeps inverse mass 0";
-    EXPECT_EQ(h.particles[3].reserved.x, 1.0f);
-    EXPECT_EQ(h.indexB[0], 0xFFFF) << "the pinned particle has no partner";
-    EXPECT_EQ(h.indexB[3], 2);
-    EXPECT_EQ(h.pairs[1].a, cloth->strands[0]->constraints[1].a);
+    EXPECT_EQ(h.particles[0].inverseMass, 0.0f) << "the pinned particle keeps inverse mass 0";
+    EXPECT_EQ(h.particles[3].inverseMass, 1.0f);
+    EXPECT_EQ(h.partners[0], -1) << "the pinned particle has no partner";
+    EXPECT_EQ(h.partners[3], 2);
+    EXPECT_EQ(h.edges[1].a, cloth->strands[0]->constraints[1].a);
     const float restZ = cloth->strands[0]->particles[2].rest.z;
     EXPECT_FLOAT_EQ(h.particles[2].position.z, restZ + 30.0f) << "built at the instance";
 
@@ -233,11 +233,11 @@ TEST_F(ClothSetup, ActiveStrandsAreQueuedToTheSimulationJobEachSimulatedFrame) {
         EXPECT_EQ(log.runs, f.runs) << f.label;
         if (f.runs == 0) continue;
         EXPECT_EQ(log.bufferSizes[1], 4u * sizeof(ClothParticle)) << f.label;
-        EXPECT_EQ(log.bufferSizes[2], 3u * sizeof(ClothConstraint)) << f.label;
+        EXPECT_EQ(log.bufferSizes[2], 3u * sizeof(ClothEdgeState)) << f.label;
         EXPECT_EQ(log.bufferSizes[3], 1u * sizeof(ClothCollider)) << f.label;
-        EXPECT_EQ(log.constBufferSizes[2], 3u * sizeof(ClothConstraintPair)) << f.label;
+        EXPECT_EQ(log.constBufferSizes[2], 3u * sizeof(ClothEdge)) << f.label;
         EXPECT_EQ(cloth->strands[0]->piece.header.cleared[1], 1) << f.label << ": the job ran on the strand";
-        EXPECT_FLOAT_EQ(cloth->strands[0]->piece.header.timeStep, 2.0f) << f.label << ": the step is clamped";
+        EXPECT_FLOAT_EQ(cloth->strands[0]->piece.header.time, 2.0f) << f.label << ": the step is clamped";
     }
     // The first update did not move the strands to the instance a second time,
     // and switching the configuration again left them there.
@@ -260,7 +260,7 @@ TEST_F(ClothSetup, SimulatedStrandFallsAndHangsBelowItsPinnedParticle) {
         p.rest[2] = 0.0f;
     }
     Cloth* cloth = Build(spec);
-    m_instance.visibility = kInstanceVisibleCurrentBones | kInstanceVisiblePreviousBones;
+    m_instance.matrixFlags = kMatrixFlagDoubleBuffered | kMatrixFlagFlippedWhileDoubleBuffered;
     for (int32_t frame = 0; frame < 600; ++frame) {
         cloth->scheduled = 1;
         Cloth::Update(cloth, 1.0f);

@@ -32,18 +32,27 @@ struct ClothFixture {
     ClothLod lod{1, &group};
     ClothData data{1, &pieceDesc, 1, &lod};
     ClothParticle particles[2] = {};
-    ClothConstraint constraints[1] = {};
+    ClothEdgeState constraints[1] = {};
     ClothCollider colliders[1] = {};
-    uint16_t indexA[2] = {0, 1};
-    uint16_t indexB[2] = {1, 0};
-    ClothConstraintPair pairs[1] = {{0, 1, 0}};
+    int16_t order[2] = {0, 1};
+    int16_t partners[2] = {1, 0};
+    ClothEdge edges[1] = {{0.0f, 0, 1}};
     Vector3 anchors[1];
     ClothPiece piece{};
     Cloth cloth;
 
     ClothFixture() {
-        piece.header = ClothPieceHeader{indexA, indexB, pairs, particles, constraints, colliders, 2, 1, 1,
-                                        0.0f, 0.0f, 0, {7, 7}};
+        piece.header = ClothPieceHeader{};
+        piece.header.edges = edges;
+        piece.header.particleOrder = order;
+        piece.header.partners = partners;
+        piece.header.particles = particles;
+        piece.header.edgeStates = constraints;
+        piece.header.colliders = colliders;
+        piece.header.particleCount = 2;
+        piece.header.edgeCount = 1;
+        piece.header.colliderCount = 1;
+        piece.header.cleared[0] = piece.header.cleared[1] = 7;
         piece.flags = ClothPiece::kFlagActive;
         piece.weight = 1.0f;
         piece.windFactor = 1.0f;
@@ -112,25 +121,25 @@ TEST(ClothSchedule, ZeroWidthBandsAndBrokenPositionsGiveNoNaN) {
 TEST(ClothUpdate, LongFramesRunTwoIterationsUntil90FramesPass) {
     ClothFixture f;
     f.Frame(1.5f);
-    EXPECT_EQ(f.piece.header.iterations, 2);
+    EXPECT_EQ(f.piece.header.substepFactorA, 2);
     EXPECT_EQ(f.cloth.longFrame, 1);
     for (int k = 0; k < 89; ++k) f.Frame(1.0f);
-    EXPECT_EQ(f.piece.header.iterations, 2);
+    EXPECT_EQ(f.piece.header.substepFactorA, 2);
     f.Frame(1.0f);
     EXPECT_EQ(f.cloth.longFrame, 0);
     f.Frame(1.0f);
-    EXPECT_EQ(f.piece.header.iterations, 1);
+    EXPECT_EQ(f.piece.header.substepFactorA, 1);
     f.cloth.highQuality = 1;
     f.Frame(1.0f);
-    EXPECT_EQ(f.piece.header.iterations, 15);
-    EXPECT_FLOAT_EQ(f.piece.header.timeStep, 15.0f);
+    EXPECT_EQ(f.piece.header.substepFactorA, 15);
+    EXPECT_FLOAT_EQ(f.piece.header.time, 15.0f);
 }
 
 TEST(ClothUpdate, StepIsClampedToTwoFramesAndQueuedWithItsBuffers) {
     ClothFixture f;
     ClearClothJobLog();
     f.Frame(5.0f);
-    EXPECT_FLOAT_EQ(f.piece.header.timeStep, 2.0f);
+    EXPECT_FLOAT_EQ(f.piece.header.time, 2.0f);
     EXPECT_FLOAT_EQ(f.piece.header.damping, 0.1f);
     EXPECT_EQ(f.piece.header.cleared[0], 0);
     EXPECT_EQ(f.piece.header.cleared[1], 1) << "the job ran on this piece";
@@ -212,7 +221,7 @@ TEST(ClothUpdate, UnscheduledClothFollowsItsAnchorBoneRigidly) {
     EXPECT_EQ(GetClothJobLog().runs, 0);
     EXPECT_FLOAT_EQ(f.particles[1].position.x, 3.0f);
     EXPECT_FLOAT_EQ(f.particles[1].position.y, 1.0f);
-    f.bones.instance.visibility = kInstanceVisibleCurrentBones;
+    f.bones.instance.matrixFlags = kMatrixFlagDoubleBuffered;
     f.particles[1].position = Vector3();
     Cloth::Update(&f.cloth, 1.0f);
     EXPECT_FLOAT_EQ(f.particles[1].position.x, 0.0f) << "without both poses nothing moves";
@@ -251,7 +260,7 @@ TEST(ClothUpdateInstance, StepsPointMassSetsFirstAndScalesTimeScaledInstances) {
     Cloth::UpdateInstance(&f.bones.instance);
     ClothRegistry::WaitForJobs();
     EXPECT_LT(set.position[0].z, 0.0f) << "the point-mass set stepped";
-    EXPECT_FLOAT_EQ(f.piece.header.timeStep, 2.0f) << "1 / 0.5";
+    EXPECT_FLOAT_EQ(f.piece.header.time, 2.0f) << "1 / 0.5";
     PointMassSet::FreeBuffers(set);
 }
 
@@ -262,7 +271,7 @@ TEST(ClothJobs, PiecesOfManyClothsSimulateOnWorkersAndAreDoneAfterTheWait) {
     std::vector<ClothFixture> cloths(12);
     // Particle 1 of each cloth is free and falls onto the plane of bone 0.
     for (ClothFixture& f : cloths) {
-        f.particles[1].reserved.x = 1.0f;
+        f.particles[1].inverseMass = 1.0f;
         f.particles[1].position = Vector3(0, 0, 10);
         f.piece.header.gravityZ = -1.0f;
     }

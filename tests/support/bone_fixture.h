@@ -26,7 +26,7 @@ struct BoneFixture {
         instance.boneMatrices = current.data() + 1;
         instance.prevBoneMatrices = previous.data() + 1;
         instance.model = &model;
-        instance.visibility = kInstanceVisibleCurrentBones | kInstanceVisiblePreviousBones;
+        instance.matrixFlags = kMatrixFlagDoubleBuffered | kMatrixFlagFlippedWhileDoubleBuffered;
     }
     void SetBone(int32_t bone, const qel::Vector3& at) {
         qel::Matrix4SetIdentity(current[bone + 1]);

@@ -847,12 +847,16 @@ LevelSpec DemoStartLevel() {
     checkpoint.position[1] = -200.0f;
     spec.intros.push_back(checkpoint);
     // Intro 705: the swing, whose chain, spring and cloth strand move every
-    // frame.
+    // frame. It stands on a spline that holds it where it is: an instance on
+    // a spline has its bone matrices rebuilt every frame, which the cloth's
+    // velocities need.
     LevelIntroSpec swing;
     swing.objectId = kDemoSwingObjectId;
     swing.uniqueId = 705;
     swing.name = "swing";
     swing.position[0] = -40.0f;
+    swing.splineTranslation = {{-40.0f, 0.0f, 0.0f}, {-40.0f, 0.0f, 0.0f}};
+    swing.splineMode = 3;   // no play style: it stays on frame 0
     spec.intros.push_back(swing);
     // Intro 707: a box with a rigid body, 600 units up, that falls under
     // gravity from the first frame.

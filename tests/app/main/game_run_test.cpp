@@ -1303,6 +1303,39 @@ TEST_F(GameRunTest, TheDemoSwingSetsUpItsChainAndSpringFromItsBones) {
     EXPECT_NE(errors.find("Introduced swing (intro 705)"), std::string::npos);
 }
 
+// The demo swing's cloth strand (4 particles, the first pinned, edges of
+// length 10) simulates on the job workers every frame: the physics trace shows
+// each particle after the frame's wait. The pin never moves; the strand ends
+// hanging below it, each particle within an edge's length of the one above.
+TEST_F(GameRunTest, TheDemoSwingsClothStrandHangsFromItsPin) {
+    std::string errors;
+    ASSERT_EQ(RunToEnd({}, {{"VEMRA_FRAMES", "200"}, {"VEMRA_TRACE", "physics"}}, &errors), 0) << errors;
+    std::istringstream lines(errors);
+    std::string line;
+    std::vector<std::array<float, 3>> last(4);
+    std::array<float, 3> pin{};
+    int32_t frames = 0;
+    while (std::getline(lines, line)) {
+        int piece = -1, particle = -1;
+        std::array<float, 3> p{};
+        if (std::sscanf(line.c_str(), "trace physics cloth %d %d %f %f %f", &piece, &particle, &p[0], &p[1], &p[2]) !=
+            5)
+            continue;
+        ASSERT_EQ(piece, 0) << line;
+        ASSERT_GE(particle, 0) << line;
+        ASSERT_LT(particle, 4) << line;
+        if (particle == 0 && frames++ == 0) pin = p;
+        if (particle == 0) EXPECT_EQ(p, pin) << "the pinned particle never moves: " << line;
+        last[static_cast<size_t>(particle)] = p;
+    }
+    EXPECT_GT(frames, 150) << "the strand simulates every frame";
+    for (size_t i = 1; i < 4; ++i) {
+        EXPECT_LT(last[i][2], pin[2]) << "particle " << i << " ends below the pin";
+        const float dx = last[i][0] - last[i - 1][0], dy = last[i][1] - last[i - 1][1], dz = last[i][2] - last[i - 1][2];
+        EXPECT_LE(std::sqrt(dx * dx + dy * dy + dz * dz), 10.0f * 1.001f) << "particle " << i;
+    }
+}
+
 namespace {
 
 // The first player's character comes in at the start unit's player start
