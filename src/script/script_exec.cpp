@@ -31,6 +31,8 @@ constexpr uint32_t kOpPushWord = 2;
 constexpr uint32_t kOpPushImmediate = 3;
 constexpr uint32_t kOpLoadFrameWord = 8;
 constexpr uint32_t kOpLoadFrameWordW = 10;
+constexpr uint32_t kOpLoadSelfWord = 14;
+constexpr uint32_t kOpLoadSelfWordW = 16;
 constexpr uint32_t kOpStoreWord = 47;
 constexpr uint32_t kOpAddInt = 62;
 constexpr uint32_t kOpJump = 99;
@@ -993,6 +995,13 @@ op_ldsa:
     {
         const uint32_t d = selfData();
         QEL_PUSH(d ? d + QEL_OPERAND() : 0);
+        // `m = m op ...` on a member, as for frame words.
+        if (kTrusted && (OpCode(*ip) == kOpLoadSelfWord || OpCode(*ip) == kOpLoadSelfWordW)) {
+            w = *ip;
+            QEL_COUNT(OpCode(w));
+            ++ip;
+            *++tp = d ? load(d + OpOperand(w), 4) : 0;
+        }
     }
     QEL_NEXT();
 op_ldo:

@@ -302,6 +302,7 @@ TEST_F(Interpreter, OpcodeCountersCountSharedHandlersAndFusedJumpsByCode) {
 // operations one by one, also where a jump lands between the two of a pair.
 TEST_F(Interpreter, PairsRunTogetherInCheckedCodeKeepTheirResultsAndCounts) {
     ScriptTypeBuilder b = PlainType(546, 1);
+    b.Member(ScriptMember{ScriptSpec::Kind(qel::kKindInt), 4, datagen::ScriptInitial::Word(7)});
     // Sums i * i for i below 3 in frame word 8.
     const uint32_t loop = b.Function(IntFunction(
         "loop:\nldf.w 4\npush 3\nlt.i\njf @end\n"
@@ -320,6 +321,9 @@ TEST_F(Interpreter, PairsRunTogetherInCheckedCodeKeepTheirResultsAndCounts) {
         {"ldf.w 0\npushi 9\nst.w\npushi 0\npushi 1\npushi 2\nmul.i\nst.w\npushi 0\npushi 4\npushi 1\nadd.i\n"
          "st.w\nret",
          9},
+        // A member read back where it is about to be stored.
+        {"lda.s 4\nlds.w 4\npushi 3\nmul.i\nst.w\nlda.s 4\nlds.r 4\npushi 1\nadd.i\nst.w\nldf.w 0\nlds.w 4\nst.w\nret",
+         22},
         // A frame word beside a wide constant and beside another frame word.
         {"lda.f 4\npush 100000\nst.w\nlda.f 8\npushi 3\nst.w\nldf.w 0\nldf.w 4\nldf.w 8\nsub.i\nst.w\nret",
          99997},
