@@ -19,6 +19,7 @@
 #include "script/script_type.h"
 #include "script/ui_screen.h"
 #include "core/tracker/game_flow_state.h"
+#include "platform/os/clock.h"
 
 namespace qel {
 
@@ -30,7 +31,10 @@ bool s_seedSent = false;
 std::string s_pendingPrint;
 void (*s_clearInputs)() = nullptr;
 
+// The seed of the script generator. A driven run (headless) seeds from its
+// clock, which its passes alone move, so that it repeats.
 uint32_t TimeStampCounter() {
+    if (IsClockDriven()) return static_cast<uint32_t>(QueryClockTicks());
 #if defined(__x86_64__) || defined(__i386__)
     return static_cast<uint32_t>(__rdtsc());
 #else

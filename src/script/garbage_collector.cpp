@@ -8,6 +8,7 @@
 #include "core/debug/debug_channels.h"
 #include "core/memory/allocator.h"
 #include "core/memory/game_heap.h"
+#include "platform/os/clock.h"
 #include "script/script_exec.h"
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -84,8 +85,10 @@ private:
     void Grow();
     void FreeTable();
     // The time check: true once more cycles than the budget have passed. A
-    // full collection runs to its end anyway, so it skips reading the clock.
-    bool OutOfTime() const { return !m_untimed && ReadCycles() - m_stepStart > m_timeBudget; }
+    // full collection runs to its end anyway, so it skips reading the clock;
+    // under a driven clock a step ends by its units alone, so that how far it
+    // gets does not depend on the machine's speed or load.
+    bool OutOfTime() const { return !m_untimed && !m_unitsOnly && ReadCycles() - m_stepStart > m_timeBudget; }
 
     GCNode* m_nodes = nullptr;
     uint32_t m_count = 0;
@@ -97,6 +100,7 @@ private:
     bool m_finaliseScan = false;
     bool m_rescan = false;
     bool m_untimed = false;  // inside FullCollect
+    bool m_unitsOnly = false;  // this step runs under a driven clock
     uint64_t m_timeBudget = 0;
     uint64_t m_stepStart = 0;
     uint32_t m_grey[kGreyStackSize] = {};
@@ -432,6 +436,7 @@ void GarbageCollectorImpl::Start() {
 }
 
 int32_t GarbageCollectorImpl::Step(int32_t budget) {
+    m_unitsOnly = IsClockDriven();
     m_stepStart = ReadCycles();
     while (s_phase != kGCPhaseIdle && budget > 0) {
         int32_t units = 0;

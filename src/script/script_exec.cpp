@@ -27,6 +27,15 @@ constexpr uint32_t kFrameArenaSize = 16384;
 constexpr int32_t kMaxExecutions = 100;
 constexpr uint32_t kMaxFramesPerExecution = 1000;
 constexpr float kFloatMax = 3.4028235e38f;
+constexpr uint32_t kOpPushWord = 2;
+constexpr uint32_t kOpPushImmediate = 3;
+constexpr uint32_t kOpLoadFrameWord = 8;
+constexpr uint32_t kOpLoadFrameWordW = 10;
+constexpr uint32_t kOpLoadSelfWord = 14;
+constexpr uint32_t kOpLoadSelfWordW = 16;
+constexpr uint32_t kOpStoreWord = 47;
+constexpr uint32_t kOpAddInt = 62;
+constexpr uint32_t kOpJump = 99;
 constexpr uint32_t kOpJumpIfFalse = 100;
 
 std::vector<ScriptExec*> s_executions;
@@ -800,6 +809,51 @@ int ScriptExec::Run(uint32_t& nestedFrames) {
 #define QEL_LOAD4(a) [&](uint32_t o_) { uint32_t v_; std::memcpy(&v_, at(o_), 4); return v_; }(a)
     // A frame word: checked code only names offsets inside its frame.
 #define QEL_FRAME_AT(operand) (kTrusted ? fp + (operand) : at(frameData + (operand)))
+    // Pairs of operations that checked code mostly runs back to back are run
+    // by the first one's handler without a dispatch of the second (which is
+    // still counted as fetched). Only in the trusted loop: there the check has
+    // proved that the second follows in the code and that the stack holds
+    // what it takes. The fused forms do what the two handlers would in turn.
+    // The value `v`, meant for the top slot, is stored through the address
+    // below it instead (the st.w at ip); a jump after that is taken too.
+#define QEL_FUSE_STORE(v)                                     \
+    do {                                                      \
+        QEL_COUNT(kOpStoreWord);                              \
+        ++ip;                                                 \
+        const uint32_t stored_ = (v);                         \
+        const uint32_t address_ = tp[-1];                     \
+        tp -= 2;                                              \
+        if (address_) std::memcpy(at(address_), &stored_, 4); \
+        QEL_FUSE_JUMP();                                      \
+        QEL_NEXT();                                           \
+    } while (0)
+#define QEL_FUSE_JUMP()                                 \
+    do {                                                \
+        if (OpCode(*ip) == kOpJump) {                   \
+            w = *ip;                                    \
+            QEL_COUNT(kOpJump);                         \
+            ip += 1 + OpOperandSigned(w);               \
+        }                                               \
+    } while (0)
+#define QEL_FUSE_CONSTANT()                                   \
+    do {                                                      \
+        const uint32_t next_ = OpCode(*ip);                   \
+        if (next_ == kOpPushImmediate) {                      \
+            QEL_COUNT(kOpPushImmediate);                      \
+            *++tp = static_cast<uint32_t>(OpOperandSigned(*ip)); \
+            ++ip;                                             \
+        } else if (next_ == kOpPushWord) {                    \
+            QEL_COUNT(kOpPushWord);                           \
+            *++tp = ip[1];                                    \
+            ip += 2;                                          \
+        } else if (next_ == kOpLoadFrameWord) {               \
+            QEL_COUNT(kOpLoadFrameWord);                      \
+            uint32_t v_;                                      \
+            std::memcpy(&v_, fp + OpOperand(*ip), 4);         \
+            *++tp = v_;                                       \
+            ++ip;                                             \
+        }                                                     \
+    } while (0)
 
 enter:
     if (f->trusted != kTrusted) QEL_LEAVE(kRunSwitch);
@@ -839,6 +893,16 @@ op_pushw_body:
 op_pushi:
     QEL_COUNT(3);
     QEL_STEP(1);
+    // A small constant added (a counter's step): in checked code the addition
+    // and the store that usually follows are done here.
+    if (kTrusted && OpCode(*ip) == kOpAddInt) {
+        QEL_COUNT(kOpAddInt);
+        ++ip;
+        const uint32_t r = *tp + static_cast<uint32_t>(OpOperandSigned(w));
+        if (OpCode(*ip) == kOpStoreWord) QEL_FUSE_STORE(r);
+        *tp = r;
+        QEL_NEXT();
+    }
     QEL_PUSH(static_cast<uint32_t>(OpOperandSigned(w)));
     QEL_NEXT();
 op_pushb:
@@ -873,11 +937,24 @@ op_ldf4_body:
         std::memcpy(&v, QEL_FRAME_AT(QEL_OPERAND()), 4);
         QEL_PUSH(v);
     }
+    // A frame word is most often an operand beside a constant or another
+    // frame word: in checked code that one is pushed here.
+    if (kTrusted) QEL_FUSE_CONSTANT();
     QEL_NEXT();
 op_ldfa:
     QEL_COUNT(9);
     QEL_STEP(1);
     QEL_PUSH((kTrusted ? static_cast<uint32_t>(reinterpret_cast<uintptr_t>(fp) - base) : frameData) + QEL_OPERAND());
+    // `x = x op ...` reads the word it is about to store: in checked code
+    // that read is done here.
+    if (kTrusted && (OpCode(*ip) == kOpLoadFrameWord || OpCode(*ip) == kOpLoadFrameWordW)) {
+        w = *ip;
+        QEL_COUNT(OpCode(w));
+        ++ip;
+        uint32_t v;
+        std::memcpy(&v, fp + OpOperand(w), 4);
+        *++tp = v;
+    }
     QEL_NEXT();
 op_self:
     QEL_COUNT(11);
@@ -918,6 +995,13 @@ op_ldsa:
     {
         const uint32_t d = selfData();
         QEL_PUSH(d ? d + QEL_OPERAND() : 0);
+        // `m = m op ...` on a member, as for frame words.
+        if (kTrusted && (OpCode(*ip) == kOpLoadSelfWord || OpCode(*ip) == kOpLoadSelfWordW)) {
+            w = *ip;
+            QEL_COUNT(OpCode(w));
+            ++ip;
+            *++tp = d ? load(d + OpOperand(w), 4) : 0;
+        }
     }
     QEL_NEXT();
 op_ldo:
@@ -1029,6 +1113,7 @@ op_stw:
         const uint32_t a = QEL_POP();
         if (a) std::memcpy(at(a), &v, 4);
     }
+    if (kTrusted) QEL_FUSE_JUMP();
     QEL_NEXT();
 op_54:
     QEL_COUNT(54);
@@ -1058,7 +1143,9 @@ op_57:
         const uint32_t a = t;             \
         (void)a;                          \
         (void)b;                          \
-        t = (expr);                       \
+        const uint32_t r = (expr);        \
+        if (kTrusted && OpCode(*ip) == kOpStoreWord) QEL_FUSE_STORE(r); \
+        t = r;                            \
     }                                     \
     QEL_NEXT();
     // A comparison is most often followed by its conditional jump: in checked
@@ -1322,6 +1409,9 @@ finished:
 #undef QEL_OPERAND
 #undef QEL_CALLING
 #undef QEL_FRAME_AT
+#undef QEL_FUSE_STORE
+#undef QEL_FUSE_JUMP
+#undef QEL_FUSE_CONSTANT
 #undef QEL_COUNT
 #undef QEL_COUNT_FETCHED
 #undef QEL_STEP

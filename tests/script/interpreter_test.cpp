@@ -296,6 +296,63 @@ TEST_F(Interpreter, OpcodeCountersCountSharedHandlersAndFusedJumpsByCode) {
     EXPECT_EQ(all, total) << "no other code counted";
 }
 
+// Checked code runs some pairs of operations in one handler (a frame word and
+// the operand beside it, a result and its store, a store and the jump after
+// it): the results, and the counts of every code as fetched, are those of the
+// operations one by one, also where a jump lands between the two of a pair.
+TEST_F(Interpreter, PairsRunTogetherInCheckedCodeKeepTheirResultsAndCounts) {
+    ScriptTypeBuilder b = PlainType(546, 1);
+    b.Member(ScriptMember{ScriptSpec::Kind(qel::kKindInt), 4, datagen::ScriptInitial::Word(7)});
+    // Sums i * i for i below 3 in frame word 8.
+    const uint32_t loop = b.Function(IntFunction(
+        "loop:\nldf.w 4\npush 3\nlt.i\njf @end\n"
+        "lda.f 8\nldf.w 8\nldf.w 4\nldf.w 4\nmul.i\nadd.i\nst.w\n"
+        "lda.f 4\nldf.w 4\npushi 1\nadd.i\nst.w\njmp @loop\n"
+        "end:\nldf.w 0\nldf.w 8\nst.w\nret"));
+    struct Case {
+        const char* body;
+        int32_t expected;
+    };
+    const Case cases[] = {
+        // The jump lands on add.i, past the constant that would run with it.
+        {"ldf.w 0\npushi 5\npushi 6\npushi 0\njf @mid\npop\npushi 7\nmid:\nadd.i\nst.w\nret", 11},
+        {"ldf.w 0\npushi 5\npushi 6\npushi 1\njf @mid\npop\npushi 7\nmid:\nadd.i\nst.w\nret", 12},
+        // A result stored through a null address is dropped, as st.w drops it.
+        {"ldf.w 0\npushi 9\nst.w\npushi 0\npushi 1\npushi 2\nmul.i\nst.w\npushi 0\npushi 4\npushi 1\nadd.i\n"
+         "st.w\nret",
+         9},
+        // A member read back where it is about to be stored.
+        {"lda.s 4\nlds.w 4\npushi 3\nmul.i\nst.w\nlda.s 4\nlds.r 4\npushi 1\nadd.i\nst.w\nldf.w 0\nlds.w 4\nst.w\nret",
+         22},
+        // A frame word beside a wide constant and beside another frame word.
+        {"lda.f 4\npush 100000\nst.w\nlda.f 8\npushi 3\nst.w\nldf.w 0\nldf.w 4\nldf.w 8\nsub.i\nst.w\nret",
+         99997},
+    };
+    std::vector<uint32_t> rows;
+    for (const Case& c : cases) rows.push_back(b.Function(IntFunction(c.body)));
+    ScriptObject* o = Make(b);
+    ASSERT_NE(o, nullptr);
+    for (uint32_t row : rows)
+        ASSERT_NE(o->GetType()->GetImage()->functions.Get()[row].checked & qel::kCodeChecked, 0u) << row;
+    ASSERT_NE(o->GetType()->GetImage()->functions.Get()[loop].checked & qel::kCodeChecked, 0u);
+    for (size_t i = 0; i < rows.size(); ++i) EXPECT_EQ(Run(o, rows[i]), cases[i].expected) << cases[i].body;
+
+    qel::ScriptExec_ResetOpcodeCounters();
+    EXPECT_EQ(Run(o, loop), 5);
+    // Four loop tests, three passes of the body, the end.
+    const std::pair<uint32_t, uint32_t> expected[] = {{8, 18}, {2, 4},  {67, 4}, {100, 4}, {9, 6},  {64, 3},
+                                                      {62, 6}, {47, 7}, {3, 3},  {99, 3},  {123, 1}};
+    const uint32_t* counters = qel::ScriptExec_OpcodeCounters();
+    uint32_t total = 0;
+    for (const auto& [code, count] : expected) {
+        EXPECT_EQ(counters[code], count) << "code " << code;
+        total += count;
+    }
+    uint32_t all = 0;
+    for (uint32_t i = 0; i < 256; ++i) all += counters[i];
+    EXPECT_EQ(all, total) << "no other code counted";
+}
+
 // An immediate function called from latent code may wait: its frame, made in
 // the frame arena by the plain call, must outlive the update that suspended it
 // while other script code reuses that arena.

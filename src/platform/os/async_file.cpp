@@ -10,6 +10,8 @@
 #include <mutex>
 #include <thread>
 
+#include "platform/os/clock.h"
+
 namespace qel {
 
 // The one thread that performs every read. It is created on first use and never
@@ -24,11 +26,12 @@ public:
     bool Remove(AsyncRead* read);
     // Blocks while the read is queued or running.
     void WaitFor(AsyncRead* read);
+    // Reads what Start left on the calling thread and records the result.
+    static void Perform(AsyncRead* read);
 
 private:
     AsyncIoThread();
     void Run();
-    void Perform(AsyncRead* read);
     void Finished();
 
     std::mutex m_mutex;
@@ -225,6 +228,12 @@ bool AsyncRead::Start(AsyncFile* file, uint64_t offset, void* buffer, uint32_t s
 #endif
     if (m_bytes == size || endOfFile) {
         m_state.store(kStateDone);
+        return true;
+    }
+    // Under a driven clock how many polls a read takes must not depend on how
+    // fast the I/O thread runs: the read finishes here.
+    if (IsClockDriven()) {
+        AsyncIoThread::Perform(this);
         return true;
     }
     m_state.store(kStateQueued);

@@ -19,6 +19,7 @@ std::atomic<int64_t> s_testClockTicks{0};
 constexpr int64_t kDrivenClockOrigin = kTicksPerSecond;
 constexpr int64_t kStepsPerSecond = 30;
 std::atomic<int64_t> s_drivenSteps{0};
+std::atomic<bool> s_driven{false};
 
 int64_t RealTicks() {
     timespec ts{};
@@ -55,7 +56,10 @@ void AdvanceTestClockMicroseconds(int64_t microseconds) {
     s_testClockTicks.fetch_add(microseconds * (kTicksPerSecond / 1'000'000), std::memory_order_acq_rel);
 }
 
-void ClearTestClock() { s_testClockSet.store(false, std::memory_order_release); }
+void ClearTestClock() {
+    s_driven.store(false, std::memory_order_release);
+    s_testClockSet.store(false, std::memory_order_release);
+}
 
 bool IsTestClockSet() { return s_testClockSet.load(std::memory_order_acquire); }
 
@@ -74,13 +78,17 @@ void SleepMilliseconds(uint32_t milliseconds) {
 void StartDrivenClock() {
     s_drivenSteps.store(0, std::memory_order_relaxed);
     SetTestClockTicks(kDrivenClockOrigin);
+    s_driven.store(true, std::memory_order_release);
 }
 
 void AdvanceDrivenClockOneStep() {
     const int64_t done = s_drivenSteps.fetch_add(1, std::memory_order_relaxed);
     const int64_t step = (done + 1) * kTicksPerSecond / kStepsPerSecond - done * kTicksPerSecond / kStepsPerSecond;
     if (!IsTestClockSet()) SetTestClockTicks(kDrivenClockOrigin);
+    s_driven.store(true, std::memory_order_release);
     s_testClockTicks.fetch_add(step, std::memory_order_acq_rel);
 }
+
+bool IsClockDriven() { return s_driven.load(std::memory_order_acquire); }
 
 }  // namespace qel

@@ -38,6 +38,11 @@ void StartDrivenClock();
 // Advances the test clock by one nominal frame step; exact over any number of
 // steps (the steps are 33,333,333 or 33,333,334 ticks).
 void AdvanceDrivenClockOneStep();
+// True from StartDrivenClock (or the first driven step) until ClearTestClock:
+// the run's course must then depend on its passes alone, so work that would
+// otherwise finish on another thread while the game polls for it (file reads)
+// finishes when it is asked for.
+bool IsClockDriven();
 
 
 }  // namespace qel

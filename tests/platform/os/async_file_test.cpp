@@ -1,4 +1,5 @@
 #include "platform/os/async_file.h"
+#include "platform/os/clock.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -139,6 +140,35 @@ TEST_F(AsyncFileTest, ManyRecords_ReadInParallelAllFinishCorrectly) {
         ASSERT_EQ(bytes, fileSize / kReads);
         for (uint32_t j = 0; j < bytes; j += 997) ASSERT_EQ(buffers[i][j], ByteAt(uint64_t{i} * bytes + j));
     }
+}
+
+TEST_F(AsyncFileTest, UnderADrivenClock_EveryReadHasFinishedWhenStartReturns) {
+    // Nothing cached is copied, so without the driven clock every read below
+    // would go to the I/O thread and a poll could still find it pending.
+    qel::SetAsyncReadCacheShortcut(false);
+    const uint32_t fileSize = 3 << 20;
+    std::unique_ptr<qel::AsyncFile> file(qel::AsyncFile::Open(Write("f.bin", fileSize).c_str()));
+    ASSERT_NE(file, nullptr);
+    qel::StartDrivenClock();
+    const int64_t before = qel::QueryClockTicks();
+    struct Case {
+        uint64_t offset;
+        uint32_t size;
+        uint32_t expected;
+    };
+    const Case cases[] = {{0, fileSize, fileSize}, {fileSize - 100, 4096, 100}, {fileSize + 1, 64, 0}};
+    qel::AsyncRead read;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "offset " << c.offset);
+        std::vector<uint8_t> buffer(c.size);
+        ASSERT_TRUE(read.Start(file.get(), c.offset, buffer.data(), c.size));
+        uint32_t bytes = 12345;
+        ASSERT_EQ(read.Poll(&bytes), qel::AsyncReadStatus::kDone);
+        EXPECT_EQ(bytes, c.expected);
+        for (uint32_t i = 0; i < bytes; i += 4093) ASSERT_EQ(buffer[i], ByteAt(c.offset + i));
+    }
+    EXPECT_EQ(qel::QueryClockTicks(), before) << "a read does not move the driven clock";
+    qel::ClearTestClock();
 }
 
 }  // namespace

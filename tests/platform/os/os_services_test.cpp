@@ -65,7 +65,11 @@ TEST(Clock, AdvancingAnUnsetTestClockStartsItFromRealTime) {
 }
 
 TEST(Clock, DrivenClockStartsAtItsOriginAndMovesExactlyOneThirtiethPerStep) {
+    // A test clock set by hand is not a driven one.
+    qel::SetTestClockTicks(5);
+    EXPECT_FALSE(qel::IsClockDriven());
     qel::StartDrivenClock();
+    EXPECT_TRUE(qel::IsClockDriven());
     const int64_t origin = qel::QueryClockTicks();
     EXPECT_EQ(origin, qel::QueryClockFrequency()) << "one second in";
     int64_t previous = origin;
@@ -83,6 +87,7 @@ TEST(Clock, DrivenClockStartsAtItsOriginAndMovesExactlyOneThirtiethPerStep) {
     qel::StartDrivenClock();
     EXPECT_EQ(qel::QueryClockTicks(), origin);
     qel::ClearTestClock();
+    EXPECT_FALSE(qel::IsClockDriven());
 }
 
 // --- events ----------------------------------------------------------------------
