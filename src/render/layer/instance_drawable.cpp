@@ -1,5 +1,6 @@
 #include "render/layer/instance_drawable.h"
 
+#include <new>
 #include <unordered_set>
 
 #include <algorithm>
@@ -567,8 +568,18 @@ void InstanceDrawable::Draw(const Matrix4& world, int32_t) {
         // An earlier view of this frame filled it: its matrices are reused.
         LoadMatrices(world, render, render != nullptr ? static_cast<int32_t>(render->boneCount) : 0);
     }
+    // The frame's drawables are read on the render thread after this returns,
+    // so they point at a copy of the state in this frame's memory: an instance
+    // torn down before its frame is drawn, or a later view refilling the
+    // state, leaves them the matrices they were drawn with.
+    PCRenderDevice* device = mi->GetDevice();
+    void* memory = device != nullptr ? device->AllocFrame(sizeof(PCMatrixState), 16) : nullptr;
+    if (memory == nullptr) {
+        restore();
+        return;
+    }
     ModelDrawContext context;
-    context.matrices = static_cast<PCMatrixState*>(m_matrixState);
+    context.matrices = ::new (memory) PCMatrixState(*static_cast<PCMatrixState*>(m_matrixState));
     mi->Draw(context);
     restore();
 }

@@ -395,6 +395,20 @@ TEST_F(InstanceDrawableDraw, LaterViewsOfAFrameReuseTheMatricesTheFirstFilled) {
     (void)p;
 }
 
+// A unit that unloads tears its instances down after the views have drawn
+// them and before the render thread has drawn the frame: what was drawn reads
+// no matrix state of the gone drawable (the sanitizer build sees any read).
+TEST_F(InstanceDrawableDraw, AnInstanceTornDownBeforeItsFrameIsDrawnLeavesTheFrameItsMatrices) {
+    Place();
+    bones[0].m[3][0] = 9.0f;
+    device->BeginFrame(0.0f);
+    ASSERT_TRUE(DrawView(bones[0]));
+    placed.reset();
+    device->EndFrame();
+    device->FlushFrames();
+    EXPECT_EQ(placed, nullptr);
+}
+
 TEST_F(InstanceDrawableDraw, AModelWithMoreBonesThanTheInstancesBuffersReadsNoneBeyondThem) {
     // Four drawn bones, one bone matrix in the instance's buffers (at x 5):
     // matrix 0 is that bone, the others the identity.
