@@ -27,16 +27,16 @@ TEST_F(SectionsWait, RunsUntilTheInstanceExistsAndItsSectionsAreBorn) {
     instance->introUniqueID = 77;
     INSTANCE_RegisterUniqueID(instance, 77);
     UberObjectComposite composite;
-    instance->familyData = &composite;
+    UBEROBJECT_Attach(instance, &composite);
     EXPECT_TRUE(wait.IsRunning());
     composite.allSectionsBorn = 1;
     EXPECT_FALSE(wait.IsRunning());
     // A family record of another kind is no composite: finished.
     composite.allSectionsBorn = 0;
     UberObjectSection section;
-    instance->familyData = &section;
+    UBEROBJECT_Attach(instance, &section);
     EXPECT_FALSE(wait.IsRunning());
-    instance->familyData = nullptr;
+    UBEROBJECT_Attach(instance, nullptr);
     EXPECT_FALSE(wait.IsRunning());
     INSTANCE_UnregisterUniqueID(instance);
 }
@@ -49,9 +49,9 @@ TEST_F(SectionsWait, StoppingEndsItOnlyOnceTheInstanceExists) {
     instance->introUniqueID = 78;
     INSTANCE_RegisterUniqueID(instance, 78);
     UberObjectComposite composite;
-    instance->familyData = &composite;
+    UBEROBJECT_Attach(instance, &composite);
     EXPECT_FALSE(wait.IsRunning());
-    instance->familyData = nullptr;
+    UBEROBJECT_Attach(instance, nullptr);
     INSTANCE_UnregisterUniqueID(instance);
 }
 
@@ -132,7 +132,7 @@ TEST_F(UberObjectScript, Row8WaitsForTheBoundCompositesSections) {
     INSTANCE_RegisterUniqueID(instance, 81);
     UberObjectComposite composite;
     composite.sectionCount = 2;
-    instance->familyData = &composite;
+    UBEROBJECT_Attach(instance, &composite);
     uber->BindInstance(instance);
     qel::ScriptSequence* sequence = wait.latent(uber, 0, nullptr);
     ASSERT_NE(sequence, nullptr);
@@ -143,7 +143,7 @@ TEST_F(UberObjectScript, Row8WaitsForTheBoundCompositesSections) {
     qel::DestroySequence(sequence);
 
     uber->BindInstance(nullptr);
-    instance->familyData = nullptr;
+    UBEROBJECT_Attach(instance, nullptr);
     INSTANCE_UnregisterUniqueID(instance);
 }
 

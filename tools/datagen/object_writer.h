@@ -17,6 +17,7 @@
 #include "core/math/vector.h"
 #include "data/objects/object_definition.h"
 #include "data/objects/online_data_bank.h"
+#include "data/objects/uber_object_data.h"
 #include "data/stream/level_record.h"
 #include "datagen/section_layout.h"
 #include "physics/shape_node.h"
@@ -228,6 +229,31 @@ struct ObjectDefinitionSpec {
         std::optional<EngagementGrabJoint> grabJoint;
     };
     std::optional<Engagement> engagement;
+    // An uber object (family 79): its sections with their states and
+    // transitions (a state names its transitions by index in its section's
+    // array), command rows, event triggers with their predicates, and the
+    // first-born list. Counts and references are filled by the layout.
+    struct Uber {
+        struct State {
+            UberStateRecord record{};
+            std::vector<int32_t> transitions;
+            std::vector<UberActionRecord> actions;
+        };
+        struct Section {
+            UberSectionRecord record{};
+            std::vector<State> states;
+            std::vector<UberTransitionRecord> transitions;
+        };
+        struct Trigger {
+            UberEventTrigger record{};
+            std::vector<std::vector<UberPredicateEntry>> predicates;
+        };
+        std::vector<Section> sections;
+        std::vector<std::vector<UberCommand>> commandRows;
+        std::vector<Trigger> triggers;
+        std::vector<int32_t> firstBorn;
+    };
+    std::optional<Uber> uber;
     // Model records, and the definition's slots as indices into them (-1: an
     // empty slot; two slots may name one record).
     std::vector<ObjectModelSpec> modelRecords;
@@ -361,6 +387,11 @@ ObjectDefinitionSpec DemoWallDefinition();
 // hinged to the world by joint record 0 (revolute) whose settings run its
 // motor at 90 degrees a second (unlimited force) within limits of -80 and 80.
 ObjectDefinitionSpec DemoDoorDefinition();
+// The demo uber object's data: two sections without bodies; section 0 has
+// states 0 and 1, each with one transition of condition kind 1 (a second in
+// the state) to the other, both starting at state 0; section 1 has one state
+// and no transitions.
+ObjectDefinitionSpec::Uber DemoUberData();
 
 struct GeneralBankSpec {
     ObjectDefinitionSpec definition;
