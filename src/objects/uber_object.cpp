@@ -10,6 +10,7 @@
 #include "core/tracker/game_tracker.h"
 #include "core/util/time_util.h"
 #include "data/objects/object_data.h"
+#include "game/combat/health_component.h"
 #include "data/objects/object_tracker.h"
 #include "instance/instance_attach.h"
 #include "instance/instance_birth.h"
@@ -27,6 +28,7 @@
 #include "objects/object_state.h"
 #include "objects/uber_object_script.h"
 #include "physics/body.h"
+#include "script/message_channel.h"
 
 namespace {
 
@@ -275,10 +277,25 @@ UberObjectSection::UberObjectSection(Instance* instance_, UberObjectComposite* c
     }
     flags = kObjStateFlagsAtBirth;
     origin = instance->position;
-    sectionFlags = kUberSectionInitialPending;
+    sectionFlags = kUberSectionInitialPending | (UprightNow() ? kUberSectionUpright : 0u);
     instance->flags2 |= 0x200;
+    obstacleWanted = (record->flags & kUberSectionObstacle) != 0;
+    if (const uint32_t* exclusions = OBJDATA_Ref(instance, record->obstacleExclusions, record->obstacleExclusionCount))
+        for (uint32_t i = 0; i < record->obstacleExclusionCount; ++i) obstacleMask ^= 1u << (exclusions[i] % 32u);
+    if (obstacleWanted) NAVOBSTACLE_Init(&obstacle, instance, false, static_cast<int32_t>(obstacleMask));
     local = IsLocalByName(instance);
     (void)index;
+}
+
+UberObjectSection::~UberObjectSection() {
+    if (obstacleWanted) NAVOBSTACLE_Destroy(&obstacle);
+}
+
+// The local up axis (the root bone's third row) is within the record's
+// angle of world up.
+bool UberObjectSection::UprightNow() const {
+    if (instance == nullptr || record == nullptr || instance->boneMatrices == nullptr) return false;
+    return std::cos(record->uprightAngle * static_cast<float>(M_PI) / 180.0f) < instance->boneMatrices[0].m[2][2];
 }
 
 UberObjectComposite* UberObjectSection::GetComposite() const {
@@ -500,9 +517,7 @@ void UberObjectSection::Update() {
     if (instance->anim != nullptr) INSTANCE_UpdateAnimation(instance);
     sectionFlags = (sectionFlags & ~kUberSectionWasUpright) | ((sectionFlags & kUberSectionUpright) << 1);
     sectionFlags &= ~kUberSectionUpright;
-    if (instance->boneMatrices != nullptr &&
-        std::cos(record->uprightAngle * static_cast<float>(M_PI) / 180.0f) < instance->boneMatrices[0].m[2][2])
-        sectionFlags |= kUberSectionUpright;
+    if (UprightNow()) sectionFlags |= kUberSectionUpright;
     if (!(sectionFlags & kUberSectionFrozen)) {
         if (transition != nullptr) {
             if (flags & kObjStateAnimEnded) waitFlags &= ~kUberWaitAnimation;
@@ -512,6 +527,7 @@ void UberObjectSection::Update() {
             timeInState += dt;
         }
     }
+    if (obstacleWanted) NAVOBSTACLE_Update(&obstacle, instance);
     if (!local && (positionUpdates & 1) &&
         (HasLocalController(instance) || HasLocalController(instance->parent))) {
         const uint64_t now = qel::GetTimeMilliseconds();
@@ -624,6 +640,12 @@ void UberObjectComposite::CreateSections(Instance* owner_) {
         s->collideHandler = nullptr;
         s->lateProcessHandler = nullptr;
         s->familyMarks |= kFamilyMarkSetup;
+        if (s->anim != nullptr) {
+            // One track over the model's frames.
+            INSTANCE_InitAnimTracks(s, 1);
+            const int32_t frames = INSTANCE_GetAnimFrameCount(s, 0);
+            if (frames > 0) INSTANCE_SetAnimTrackFrameRange(s, 0, 0, frames - 1);
+        }
         sections[i].Set(s);
         CreateSection(s, &r, i);
         ObjState::ClearTimers(s);
@@ -726,9 +748,22 @@ void UberObjectComposite::FireTriggers(Instance* section, uint32_t kind, int32_t
     }
 }
 
+int32_t UberObjectComposite::s_bossDisplayCountdown = 0;
+
 void UberObjectComposite::Update() {
-    // The joint watches and monitors and the boss display's health report
-    // come with the joints and the boss display.
+    // (The joint watches and monitors come with the joints between sections.)
+    if (!(compositeFlags & kUberCompositeBossDisplay) || s_bossDisplayCountdown <= 0) return;
+    --s_bossDisplayCountdown;
+    if (owner == nullptr || owner->health == nullptr) return;
+    qel::NtMessageChannel channel{};
+    channel.mode = 0;   // send only
+    qel::MessageChannelEntry* entry = qel::MessageChannels::Register("BossChan", &channel);
+    if (entry == nullptr) return;
+    channel.entry = qel::Ref32<qel::MessageChannelEntry>(entry);
+    qel::MessageChannels::Send(entry, 0, "BossUIOn", &channel);
+    const auto percent = static_cast<int32_t>(owner->health->GetHealthFraction() * 100.0f * 100.0f);
+    qel::MessageChannels::Send(entry, percent, "BossHealthPercentage", &channel);
+    qel::MessageChannels::Unregister(entry, &channel);
 }
 
 // --- the family row ------------------------------------------------------------------

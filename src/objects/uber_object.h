@@ -15,6 +15,7 @@
 #include "instance/family_data.h"
 #include "instance/instance.h"
 #include "instance/instance_handle.h"
+#include "objects/nav_obstacle.h"
 #include "script/script_sequence.h"
 
 class UberObjectComposite;
@@ -45,7 +46,7 @@ public:
     // state machine start (the initial state is entered by the first Update).
     UberObjectSection(Instance* instance, UberObjectComposite* composite, const UberSectionRecord* record,
                       int32_t index);
-    virtual ~UberObjectSection() = default;
+    virtual ~UberObjectSection();
     virtual bool TestCondition(const UberTransitionRecord* transition);
     virtual void RunAction(const UberActionRecord* action, bool loading, uint8_t* offList, int32_t* offCount,
                            uint8_t* onList, int32_t* onCount, uint8_t* skip);
@@ -94,10 +95,14 @@ public:
     uint32_t positionUpdates = 0;       // bit 0: the host sends its position
     uint64_t lastPositionUpdate = 0;    // milliseconds
     uint8_t transitionReceived = 0;     // a transition came from the partner this frame
+    bool obstacleWanted = false;
+    uint32_t obstacleMask = 0xFFFFFFFFu;  // all ones with the exclusion list's bits toggled
+    NavObstacleRecord obstacle;
     // The instance credited with the section: set by damage (and by script).
     qel::InstanceHandle dibs;
 
 private:
+    bool UprightNow() const;
     bool FireFirst(bool (*match)(const UberTransitionRecord&, int32_t), int32_t key);
     void Broadcast(bool enter, int32_t a, int32_t b);
 };
@@ -144,8 +149,14 @@ public:
     qel::InstanceHandle sections[kUberObjectMaxSections];
     int32_t sectionCount = 0;
     int32_t jointLinkCount = 0;          // joint links between section bodies (none built here)
-    uint8_t compositeFlags = 0;
+    uint8_t compositeFlags = 0;          // kUberComposite...
+
+    // The boss display's reports left: one per frame, shared by every
+    // composite that reports to it.
+    static int32_t s_bossDisplayCountdown;
 };
+inline constexpr uint8_t kUberCompositeMotorBodies = 0x1;
+inline constexpr uint8_t kUberCompositeBossDisplay = 0x2;
 
 // The instance's composite: its user data when tagged as a composite, else null.
 UberObjectComposite* GetUberObjectComposite(const Instance* instance);

@@ -178,6 +178,22 @@ TEST_F(UberObjectTest, TheCompositeIsHiddenWithoutABodyAndItsBindingBirthsEveryS
     EXPECT_EQ(INSTANCE_Query(owner, 393), 0u);
 }
 
+// A section keeps a navigation obstacle when its record asks: its mask is all
+// ones with each listed value toggling bit (value mod 32), so a value listed
+// twice leaves its bit set.
+TEST_F(UberObjectTest, ASectionsObstacleMaskTogglesTheListedBits) {
+    Uber uber;
+    uber.sections = {UberOneState(), UberOneState()};
+    uber.sections[0].record.flags = kUberSectionObstacle;
+    uber.sections[0].obstacleExclusions = {3, 35, 5, 64};
+    uber.sections[1].obstacleExclusions = {1};
+    UberObjectComposite& c = CompositeOf(Place(uber));
+    EXPECT_TRUE(c.GetSection(0)->obstacleWanted);
+    EXPECT_EQ(c.GetSection(0)->obstacleMask, ~((1u << 5) | 1u));
+    EXPECT_EQ(c.GetSection(0)->obstacle.obstacleId, static_cast<int32_t>(~((1u << 5) | 1u)));
+    EXPECT_FALSE(c.GetSection(1)->obstacleWanted);
+}
+
 TEST_F(UberObjectTest, MessagesToTheCompositeReachItsSectionsButHidingLeavesTheCompositeAlone) {
     Uber uber;
     uber.sections = {UberOneState(), UberOneState()};

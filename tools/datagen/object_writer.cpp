@@ -142,6 +142,7 @@ uint32_t LayoutUber(SectionLayout& layout, const ObjectDefinitionSpec::Uber& spe
         UberSectionRecord r = section.record;
         r.stateCount = static_cast<uint32_t>(section.states.size());
         r.transitionCount = static_cast<uint32_t>(section.transitions.size());
+        r.obstacleExclusionCount = static_cast<uint32_t>(section.obstacleExclusions.size());
         sections.push_back(r);
     }
     const uint32_t sectionsAt = layout.AddArray(sections);
@@ -149,6 +150,9 @@ uint32_t LayoutUber(SectionLayout& layout, const ObjectDefinitionSpec::Uber& spe
     for (size_t i = 0; i < spec.sections.size(); ++i) {
         const auto& section = spec.sections[i];
         const uint32_t sectionAt = sectionsAt + static_cast<uint32_t>(i * sizeof(UberSectionRecord));
+        if (!section.obstacleExclusions.empty())
+            layout.Ref(sectionAt + offsetof(UberSectionRecord, obstacleExclusions),
+                       layout.AddArray(section.obstacleExclusions));
         const uint32_t transitionsAt = layout.AddArray(section.transitions);
         if (!section.transitions.empty())
             layout.Ref(sectionAt + offsetof(UberSectionRecord, transitions), transitionsAt);

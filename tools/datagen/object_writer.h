@@ -243,6 +243,7 @@ struct ObjectDefinitionSpec {
             UberSectionRecord record{};
             std::vector<State> states;
             std::vector<UberTransitionRecord> transitions;
+            std::vector<uint32_t> obstacleExclusions;
         };
         struct Trigger {
             UberEventTrigger record{};
