@@ -36,9 +36,7 @@ constexpr uint32_t kInstanceFlagSection = 0x20000;      // first word: born as a
 constexpr uint32_t kInstanceFlagBorn = 0x2000;          // both words
 constexpr uint32_t kInstanceFlag2Hidden = 0x200000;
 constexpr uint32_t kInstanceFlag3Composite = 0x100;
-constexpr uint32_t kInstanceFlag3Section = 0x80;
 constexpr uint32_t kInstanceFlag3Local = 0x40000000;
-constexpr uint32_t kInstanceFlagNoAnim = 0x20000000;
 constexpr uint32_t kConditionTimeInState = 1;
 constexpr uint64_t kPositionUpdateMs = 200;
 constexpr uint8_t kOwnController = 0xFF;
@@ -264,7 +262,6 @@ UberObjectSection::UberObjectSection(Instance* instance_, UberObjectComposite* c
     tag = kUberObjectSectionTag;
     parentHandle.Set(instance->parent);
     UBEROBJECT_Attach(instance, this);
-    instance->flags3 |= kInstanceFlag3Section;
     instance->processHandler = &SectionProcess;
     instance->queryHandler = &SectionQuery;
     instance->messageHandler = &ObjStateForwardMessage;
@@ -391,7 +388,7 @@ void UberObjectSection::FollowTransition(const UberTransitionRecord* t, bool rem
                 }
     }
     waitFlags = 0;
-    const bool animates = !(instance->flags & kInstanceFlagNoAnim);
+    const bool animates = !(instance->flags & kInstanceFlagNoAnimation);
     if ((t->flags & kUberTransitionPlay) && animates && t->requestId != kUberNoAnimRequest) {
         if (instance->anim != nullptr) INSTANCE_PlayObjectAnim(instance, t->requestId);
         flags &= ~kObjStateAnimEnded;
@@ -509,6 +506,9 @@ void UberObjectSection::Update() {
     if (instance == nullptr || record == nullptr) return;
     transitionReceived = 0;
     const float dt = (gGT.stateFlags & kStateFlagPaused) ? 0.0f : gGT.frameTime / 30.0f;
+    // The composite keeps running while a section does, whatever its distance.
+    if (Instance* parent = parentHandle.Get(); parent != nullptr && (parent->flags & kInstanceFlagSuspended))
+        INSTANCE_Resume(parent);
     if (sectionFlags & kUberSectionInitialPending) {
         const bool remote = HasRemoteController(instance) || HasRemoteController(instance->parent);
         EnterState(record->initialState, false, remote);
