@@ -14,6 +14,7 @@
 #include "data/objects/object_tracker.h"
 #include "instance/instance_attach.h"
 #include "instance/instance_birth.h"
+#include "instance/instance_events.h"
 #include "instance/instance_kill.h"
 #include "instance/instance_message.h"
 #include "instance/instance_pool.h"
@@ -486,15 +487,7 @@ void UberObjectSection::HandleCommand(const UberCommand& command) {
         sectionFlags &= ~kUberSectionInitialPending;
     }
     if (command.kind == 2) {
-        const UberStateRecord* s = State(state);
-        if (s == nullptr) return;
-        for (uint32_t i = 0; i < s->transitionCount; ++i) {
-            const UberTransitionRecord* t = s->transitions.Get()[i].Get();
-            if (static_cast<int32_t>(t->conditionKind) == command.value) {
-                FollowTransition(t, false);
-                return;
-            }
-        }
+        OnConditionKind(command.value);
     } else if (command.kind == 3) {
         OnSignal(command.value);
     } else {
@@ -649,6 +642,13 @@ void UberObjectComposite::CreateSections(Instance* owner_) {
         sections[i].Set(s);
         CreateSection(s, &r, i);
         ObjState::ClearTimers(s);
+        if (!r.birthEvents.IsNull()) {
+            // The list was checked at load to end inside the object.
+            const uint32_t serial = s->serial;
+            INSTANCE_RunEventInstructions(s, s->object, 0, 0, &s->position, r.birthEvents.Get());
+            if (s->serial != serial) return;   // an instruction took the section away
+            INSTANCE_DispatchObjectEvent(s, s->object, 0, r.birthEvents.Get());
+        }
         s->flags |= kInstanceFlagBorn;
         s->flags2 |= kInstanceFlagBorn;
     };

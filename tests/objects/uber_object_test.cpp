@@ -238,6 +238,56 @@ TEST_F(UberObjectTest, CommandRowsRunOnlyInRangeRowsAndSections) {
     EXPECT_EQ(s->state, 0);
 }
 
+// Kinds 2 to 4 first enter the pending initial state, then fire the first
+// transition of the current state whose condition matches: kind 2 by
+// condition kind, 3 by signal key (condition 13), 4 by command value
+// (condition 16).
+TEST_F(UberObjectTest, CommandsFireTheFirstMatchingTransitionAfterTheInitialState) {
+    auto keyed = [](uint32_t kind, uint32_t key, int32_t target) {
+        UberTransitionRecord t{};
+        t.target = target;
+        t.conditionKind = kind;
+        t.conditionValue = key;
+        t.requestId = kUberNoAnimRequest;
+        return t;
+    };
+    struct Case {
+        UberCommand command;
+        int32_t target;   // the state it arrives in; 0: nothing fired
+    } cases[] = {{{0, 2, 13}, 2},   // transition 1 comes first in state 0's list
+                 {{0, 2, 16}, 3}, {{0, 2, 7}, 0}, {{0, 3, 5}, 2}, {{0, 3, 6}, 1}, {{0, 3, 7}, 0},
+                 {{0, 4, 5}, 3}, {{0, 4, 6}, 0}, {{0, 9, 5}, -2}};
+    for (const Case& k : cases) {
+        Uber uber;
+        Uber::Section s;
+        s.transitions = {keyed(13, 6, 1), keyed(13, 5, 2), keyed(16, 5, 3)};
+        s.states.resize(4);
+        s.states[0].transitions = {1, 0, 2};
+        uber.sections = {s};
+        UberObjectComposite& c = CompositeOf(Place(uber));
+        UberObjectSection* section = c.GetSection(0);
+        section->HandleCommand(k.command);
+        if (k.target == -2) {
+            EXPECT_EQ(section->state, -1) << "an unknown kind does nothing, not even the initial state";
+            continue;
+        }
+        section->Update();
+        EXPECT_EQ(section->state, k.target) << k.command.kind << " " << k.command.value;
+    }
+}
+
+// A transition to a state outside the section's list leaves it in transition.
+TEST_F(UberObjectTest, ATargetOutsideTheStatesEntersNothing) {
+    Uber uber;
+    uber.sections = {UberToggling(0.0f)};
+    uber.sections[0].transitions[0].target = 2;
+    UberObjectComposite& c = CompositeOf(Place(uber));
+    UberObjectSection* s = c.GetSection(0);
+    for (int32_t frame = 0; frame < 4; ++frame) s->Update();
+    EXPECT_EQ(s->state, -1);
+    EXPECT_NE(s->transition, nullptr);
+}
+
 TEST_F(UberObjectTest, ASectionTogglesItsStatesWithOneFrameOfTransitionBetween) {
     Uber uber;
     uber.sections = {UberToggling(1.0f), UberOneState()};
@@ -542,6 +592,8 @@ Uber UberFull() {
     t.predicates = {{UberPredicateEntry{0, kUberPredicateInState, 1}}};
     uber.triggers = {t};
     uber.firstBorn = {1};
+    // One instruction of one payload word, then the end word.
+    uber.sections[1].birthEvents = {0x1000, 0, 0, 0, 0, 0, 0xFFFF};
     return uber;
 }
 
@@ -589,6 +641,12 @@ TEST(UberObjectData, TheLoaderRefusesUberDataThatLeavesTheObject) {
         {"first-born", [](UberObjectData& d) { d.firstBornCount = 100000; }, "uber first-born list outside the object"},
         {"query predicates", [](UberObjectData& d) { d.queryPredicateCount = 3; },
          "uber query predicates outside the object"},
+        {"birth events without their end",
+         [](UberObjectData& d) {
+             uint16_t* list = d.sections.Get()[1].birthEvents.Get();
+             list[6] = 0;
+         },
+         "uber section birth events without their end word"},
     };
     for (const Case& k : cases) {
         LoadedSection section(built);

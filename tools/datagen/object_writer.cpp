@@ -150,6 +150,8 @@ uint32_t LayoutUber(SectionLayout& layout, const ObjectDefinitionSpec::Uber& spe
     for (size_t i = 0; i < spec.sections.size(); ++i) {
         const auto& section = spec.sections[i];
         const uint32_t sectionAt = sectionsAt + static_cast<uint32_t>(i * sizeof(UberSectionRecord));
+        if (!section.birthEvents.empty())
+            layout.Ref(sectionAt + offsetof(UberSectionRecord, birthEvents), layout.AddArray(section.birthEvents, 2));
         if (!section.obstacleExclusions.empty())
             layout.Ref(sectionAt + offsetof(UberSectionRecord, obstacleExclusions),
                        layout.AddArray(section.obstacleExclusions));

@@ -244,6 +244,7 @@ struct ObjectDefinitionSpec {
             std::vector<State> states;
             std::vector<UberTransitionRecord> transitions;
             std::vector<uint32_t> obstacleExclusions;
+            std::vector<uint16_t> birthEvents;   // written as given (end word included)
         };
         struct Trigger {
             UberEventTrigger record{};

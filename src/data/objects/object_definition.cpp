@@ -81,6 +81,15 @@ bool EventsEnded(const SectionSpan& span, SectionRecords& records, uint32_t offs
     return false;
 }
 
+}  // namespace
+
+bool ObjectDefinition_EventListEnded(const SectionSpan& span, uint32_t offset) {
+    SectionRecords records;
+    return EventsEnded(span, records, offset);
+}
+
+namespace {
+
 bool PointSetInside(const SectionSpan& span, SectionRecords& records, const PointConstraintSet& set) {
     return Take(span, records, set.points.Offset(), set.pointCount, sizeof(PointConstraintPoint), 4, kPoints) &&
            Take(span, records, set.runtime.Offset(), set.runtimeCount, sizeof(PointConstraintRuntime), 4, kRuntime) &&

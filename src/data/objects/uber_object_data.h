@@ -85,7 +85,7 @@ struct UberSectionRecord {
     qel::Ref32<uint32_t> obstacleExclusions;           // 48
     uint32_t obstacleExclusionCount;                   // 52
     float query404;                                    // 56
-    uint32_t birthEvents;                              // 60: reference to event instructions, or 0
+    qel::Ref32<uint16_t> birthEvents;                  // 60: event instructions, ended, or null
     uint32_t endSequenceCount;                         // 64
     uint32_t endSequences;                             // 68
     uint32_t health;                                   // 72
@@ -198,7 +198,8 @@ static_assert(offsetof(UberObjectData, firstBorn) == 52 && offsetof(UberObjectDa
 
 // Checks the uber data at arena offset `at` inside `span`: every count and
 // reference of the header, sections, states, transitions, actions, command
-// rows, commands, triggers and predicates lies inside, each state's
+// rows, commands, triggers and predicates lies inside, each section's birth
+// event instructions end inside it, each state's
 // transition references point at records of its own section's transition
 // array, and the section count fits a composite. False with `why` set.
 // (State numbers are checked where they are used: an out-of-range one enters
