@@ -9,6 +9,7 @@
 
 #include "../data/objects/loaded_section.h"
 #include "../script/script_fixture.h"
+#include "native_class_builder.h"
 #include "physical_birth_fixture.h"
 #include "data/objects/object_definition.h"
 #include "data/objects/uber_object_data.h"
@@ -26,25 +27,11 @@
 namespace {
 
 using datagen::ObjectDefinitionSpec;
-using datagen::ScriptFunctionSpec;
 using datagen::ScriptTypeBuilder;
 using Uber = ObjectDefinitionSpec::Uber;
 
 constexpr uint32_t kTestInstanceClass = 3400, kTestUberClass = 3401, kTestUberScript = 3402, kTestPlainScript = 3403;
 
-ScriptTypeBuilder UberTestClass(uint32_t id, uint16_t scriptId, const char* name, uint32_t base, uint16_t rows) {
-    ScriptTypeBuilder b(id, 2, scriptId);
-    b.Name(name).PackagePath("game/script/game/game").States({0}).DataSize(4);
-    if (base != 0) b.Base(base).Dependency(base);
-    for (uint16_t row = 0; row < rows; ++row) {
-        ScriptFunctionSpec f;
-        f.native = true;
-        f.frameSize = 4;
-        f.slot = row;
-        b.Function(f);
-    }
-    return b;
-}
 
 UberTransitionRecord UberTimeTransition(int32_t target, float seconds, uint8_t flags = 0, int32_t chance = 0) {
     UberTransitionRecord t{};
@@ -95,8 +82,8 @@ protected:
         ScriptTypeBuilder plain(kTestPlainScript, 5, 2);
         plain.Name("testplain").PackagePath("test/script/test/test").Base(kTestInstanceClass).Dependency(kTestInstanceClass);
         plain.States({0}).DataSize(4);
-        Load({Build(UberTestClass(kTestInstanceClass, 1, "instance", 0, 46)),
-              Build(UberTestClass(kTestUberClass, 2, "uberobjectbase", kTestInstanceClass, 14)), Build(script), Build(plain)});
+        Load({Build(NativeGameClass(kTestInstanceClass, 1, "instance", 0, 46)),
+              Build(NativeGameClass(kTestUberClass, 2, "uberobjectbase", kTestInstanceClass, 14)), Build(script), Build(plain)});
         UberObjectSection::SeedChance(12345678u);
         UberObjectComposite::s_eventHandler = &RecordUberEvent;
         g_uberEvents.clear();
@@ -107,6 +94,8 @@ protected:
     }
     void TearDown() override {
         UberObjectComposite::s_eventHandler = nullptr;
+        for (int32_t slot = 0; slot < kInstancePoolSize; ++slot)
+            if (Instance* i = INSTANCE_GetPoolRecord(slot)) i->netController = i->localController = nullptr;
         if (GetNetworkManager() != nullptr) DestroyNetworkManager();
         PhysicalBirthTestOn::TearDown();
     }
@@ -137,6 +126,17 @@ protected:
         NetworkManagerPC* network = CreateNetworkManager();
         network->SetSession(true, host, 1);
         return network;
+    }
+    // On a client, a placed uber object whose composite the host controls
+    // (network id 40); its first section, that entered its initial state.
+    UberObjectSection* ClientSection(const Uber& uber, NetworkManagerPC** network) {
+        Instance* owner = Place(uber);
+        *network = Session(false);
+        owner->netController = &remote;
+        (*network)->RegisterInstance(remote.networkId, owner);
+        UberObjectSection* s = CompositeOf(owner).GetSection(0);
+        s->Update();
+        return s;
     }
 };
 
@@ -523,13 +523,8 @@ TEST_F(UberObjectTest, TheHostSendsEachTransitionAndStateWithTheSectionIndexOfIt
 TEST_F(UberObjectTest, AClientSectionOfARemoteCompositeMovesOnlyByPacketsAndSendsNothing) {
     Uber uber;
     uber.sections = {UberToggling(0.0f)};
-    Instance* owner = Place(uber);
-    UberObjectComposite& c = CompositeOf(owner);
-    NetworkManagerPC* network = Session(false);
-    owner->netController = &remote;
-    network->RegisterInstance(remote.networkId, owner);
-    UberObjectSection* s = c.GetSection(0);
-    s->Update();
+    NetworkManagerPC* network = nullptr;
+    UberObjectSection* s = ClientSection(uber, &network);
     EXPECT_EQ(s->state, 0) << "the first update enters the initial state as a remote call";
     for (int32_t frame = 0; frame < 5; ++frame) s->Update();
     EXPECT_EQ(s->state, 0) << "it never follows on its own";
@@ -539,29 +534,31 @@ TEST_F(UberObjectTest, AClientSectionOfARemoteCompositeMovesOnlyByPacketsAndSend
     EXPECT_TRUE(network->TakeSentPackets().empty());
     EXPECT_TRUE(Logged("[UberObjectSection::FollowTransition] - blocking follow transition, name(test_uber)"));
 
-    // Two transitions in one frame: the second waits for the next.
+    // Two transitions in one frame: the second waits for the next frame, and
+    // so does a state that comes after it.
     UberObjectFollowTransitionPacket(40, 0, 0, 0).Receive();
+    EXPECT_EQ(s->transition, s->StateTransition(0, 0));
+    UberObjectFollowTransitionPacket(40, 0, 0, 1).Receive();
+    UberObjectEnterStatePacket(40, 0, 0, false).Receive();
+    EXPECT_EQ(s->transition, s->StateTransition(0, 0));
+    EXPECT_EQ(network->RetryCount(), 2);
+    s->Update();   // clears the byte; it does not arrive on its own
     EXPECT_EQ(s->state, -1);
-    UberObjectEnterStatePacket(40, 0, 1, false).Receive();
-    EXPECT_EQ(s->state, -1) << "a transition came this frame";
-    EXPECT_EQ(network->RetryCount(), 1);
-    s->Update();   // clears the byte; the section waits for the host's state
     network->Update();
-    EXPECT_EQ(s->state, 1);
+    EXPECT_EQ(s->transition, s->StateTransition(1, 0)) << "the second transition, a frame later";
+    EXPECT_EQ(network->RetryCount(), 1);
+    s->Update();
+    network->Update();
+    EXPECT_EQ(s->state, 0);
+    EXPECT_EQ(s->transition, nullptr);
     EXPECT_EQ(network->RetryCount(), 0);
-    owner->netController = nullptr;
 }
 
 TEST_F(UberObjectTest, PacketsNamingNoSuchSectionStateOrTransitionChangeNothing) {
     Uber uber;
     uber.sections = {UberToggling(100.0f)};
-    Instance* owner = Place(uber);
-    UberObjectComposite& c = CompositeOf(owner);
-    NetworkManagerPC* network = Session(false);
-    owner->netController = &remote;
-    network->RegisterInstance(remote.networkId, owner);
-    UberObjectSection* s = c.GetSection(0);
-    s->Update();
+    NetworkManagerPC* network = nullptr;
+    UberObjectSection* s = ClientSection(uber, &network);
     struct Case {
         uint16_t id;
         uint8_t section;
@@ -579,7 +576,6 @@ TEST_F(UberObjectTest, PacketsNamingNoSuchSectionStateOrTransitionChangeNothing)
     EXPECT_EQ(network->RetryCount(), 0) << "only a missing section or a set byte waits";
     UberObjectEnterStatePacket(40, 7, 1, false).Receive();
     EXPECT_EQ(network->RetryCount(), 1);
-    owner->netController = nullptr;
 }
 
 // --- the data checks ------------------------------------------------------------------
