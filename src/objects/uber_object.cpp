@@ -29,6 +29,7 @@
 #include "objects/object_state.h"
 #include "objects/uber_object_script.h"
 #include "physics/body.h"
+#include "render/layer/fx_instance.h"
 #include "script/message_channel.h"
 
 namespace {
@@ -395,7 +396,10 @@ void UberObjectSection::FollowTransition(const UberTransitionRecord* t, bool rem
         flags &= ~kObjStateAnimEnded;
         if (t->flags & kUberTransitionWaitAnim) waitFlags |= kUberWaitAnimation;
     }
-    if ((t->flags & kUberTransitionWake) && instance->rigidBody != nullptr) static_cast<Body*>(instance->rigidBody)->Wake();
+    if ((t->flags & kUberTransitionEffect) && animates)
+        FXInstance::CreateFromDtp(instance, static_cast<uint32_t>(t->effectId), nullptr);
+    if ((t->flags & kUberTransitionWake) && instance->rigidBody != nullptr)
+        static_cast<Body*>(instance->rigidBody)->Wake();
     transition = t;
     const int32_t old = state;
     state = -1;
@@ -556,16 +560,23 @@ UberObjectComposite::UberObjectComposite(Instance* owner_) : owner(owner_) {
 }
 
 UberObjectComposite::~UberObjectComposite() {
-    // The sections of a composite made on an instance go with it; each
-    // forgets its composite first so its tear-down does not come back here.
-    if (owner == nullptr) return;
+    if (owner == nullptr) return;   // a record not made on an instance owns nothing
+    // Its sections go with it. They are killed, so the next destroy pass takes
+    // them: this runs inside a destroy that may be walking the active list.
     for (int32_t i = 0; i < sectionCount; ++i) {
         Instance* s = GetSectionInstance(i);
         sections[i].Set(nullptr);
-        if (s == nullptr) continue;
-        if (UberObjectSection* section = GetUberObjectSection(s)) section->composite = nullptr;
-        s->parent = nullptr;
-        INSTANCE_Destroy(s, false);
+        if (s != nullptr) INSTANCE_Kill(s);
+    }
+    // Every section of it, dropped earlier or not, forgets it and the script
+    // object it lent them.
+    for (Instance* i = INSTANCE_FirstActive(); i != nullptr; i = INSTANCE_NextActive(i)) {
+        UberObjectSection* section = GetUberObjectSection(i);
+        if (section == nullptr || section->parentHandle.Get() != owner) continue;
+        section->composite = nullptr;
+        section->parentHandle.Set(nullptr);
+        i->scriptObject = nullptr;
+        i->parent = nullptr;
     }
 }
 
@@ -804,9 +815,7 @@ void UBEROBJECT_Init(Instance* instance, GameTracker*) {
     }
     if (UberObjectSection* section = GetUberObjectSection(instance)) {
         UBEROBJECT_Attach(instance, nullptr);
-        if (instance->scriptObject != nullptr && instance->parent != nullptr &&
-            instance->scriptObject == instance->parent->scriptObject)
-            instance->scriptObject = nullptr;   // the composite's, not this instance's
+        instance->scriptObject = nullptr;   // its composite's, lent to it
         if (UberObjectComposite* composite = section->GetComposite()) composite->RemoveSection(instance, false);
         delete section;
     }

@@ -475,14 +475,25 @@ TEST_F(UberObjectTest, RemovingTheLastSectionKillsTheCompositeOnlyWhereItMayBeKi
     }
 }
 
-TEST_F(UberObjectTest, DestroyingTheCompositeDestroysItsSections) {
+// Its sections go with a destroyed composite, by the next destroy pass; one
+// it dropped before forgets it (and the script object it lent).
+TEST_F(UberObjectTest, DestroyingTheCompositeTakesItsSectionsWithIt) {
     Uber uber;
-    uber.sections = {UberOneState(), UberOneState()};
+    uber.sections = {UberOneState(), UberOneState(), UberOneState()};
     Instance* owner = Place(uber);
-    Instance* s0 = CompositeOf(owner).GetSectionInstance(0);
+    UberObjectComposite& c = CompositeOf(owner);
+    Instance* s0 = c.GetSectionInstance(0);
+    Instance* dropped = c.GetSectionInstance(2);
+    c.RemoveSection(dropped, false);
+    ASSERT_NE(dropped->scriptObject, nullptr);
     const uint32_t serial = s0->serial;
     const int32_t live = INSTANCE_GetLiveCount();
     INSTANCE_Destroy(owner, false);
+    EXPECT_EQ(INSTANCE_GetLiveCount(), live - 1);
+    EXPECT_TRUE(s0->flags & kInstanceFlagKilled);
+    EXPECT_EQ(dropped->scriptObject, nullptr);
+    EXPECT_EQ(GetUberObjectSection(dropped)->GetComposite(), nullptr);
+    INSTANCE_DestroyKilled();
     EXPECT_NE(s0->serial, serial);
     EXPECT_EQ(INSTANCE_GetLiveCount(), live - 3);
 }
