@@ -5,6 +5,7 @@
 #include <cstring>
 #include <memory>
 
+#include "anim/anim_component.h"
 #include "core/debug/debug_channels.h"
 #include "core/fatal/fatal_error.h"
 #include "core/tracker/game_tracker.h"
@@ -16,6 +17,7 @@
 #include "instance/instance_birth.h"
 #include "instance/instance_events.h"
 #include "instance/instance_kill.h"
+#include "instance/instance_matrices.h"
 #include "instance/instance_message.h"
 #include "instance/instance_pool.h"
 #include "instance/instance_script.h"
@@ -645,11 +647,14 @@ void UberObjectComposite::CreateSections(Instance* owner_) {
         s->lateProcessHandler = nullptr;
         s->familyMarks |= kFamilyMarkSetup;
         if (s->anim != nullptr) {
-            // One track over the model's frames.
+            // One track over the model's frames, with no track cached yet.
             INSTANCE_InitAnimTracks(s, 1);
             const int32_t frames = INSTANCE_GetAnimFrameCount(s, 0);
             if (frames > 0) INSTANCE_SetAnimTrackFrameRange(s, 0, 0, frames - 1);
+            for (int32_t p = 0; p < s->anim->processorCount; ++p) s->anim->processors[p].ResetCurrentTrackCache();
         }
+        // Its bones start where it stands.
+        INSTANCE_UpdateMatrices(s);
         sections[i].Set(s);
         CreateSection(s, &r, i);
         ObjState::ClearTimers(s);
