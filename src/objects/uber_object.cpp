@@ -141,6 +141,23 @@ void ReceivePosition(const AnimatedObjectSyncPacket& packet) {
 
 // --- state functions and handlers -----------------------------------------------
 
+// The launcher instruction of a section's animations.
+constexpr uint16_t kSectionLaunchInstruction = 138;
+
+// Track 0's callback on a section: the launcher instruction fires the
+// section's launcher of that id (no launchers are made yet, and an unknown id
+// does nothing); everything else goes on as on other objects (the end marks
+// the animation ended).
+void SectionAnimCallback(AnimProcessor* processor, int32_t section, const void* pointer, int32_t word, int32_t kind,
+                         intptr_t code, intptr_t payload, uintptr_t data) {
+    if (kind == kAnimCallbackEvent && (code & 0xF) == 2 && payload != 0) {
+        uint16_t op = 0;
+        std::memcpy(&op, reinterpret_cast<const void*>(payload), sizeof op);
+        if (op == kSectionLaunchInstruction) return;
+    }
+    PHYSOBJ_AnimEndCallback(processor, section, pointer, word, kind, code, payload, data);
+}
+
 uintptr_t SectionStateFunction(Instance* instance, ObjStateMessage* message) {
     if (message->id == kObjStateMessageEnter || message->id == kObjStateMessageLeave) return 0;
     return OBJSTATE_HandleSharedMessages(instance, message);
@@ -651,6 +668,7 @@ void UberObjectComposite::CreateSections(Instance* owner_) {
             INSTANCE_InitAnimTracks(s, 1);
             const int32_t frames = INSTANCE_GetAnimFrameCount(s, 0);
             if (frames > 0) INSTANCE_SetAnimTrackFrameRange(s, 0, 0, frames - 1);
+            INSTANCE_SetAnimTrackCallback(s, 0, &SectionAnimCallback, 0);
             for (int32_t p = 0; p < s->anim->processorCount; ++p) s->anim->processors[p].ResetCurrentTrackCache();
         }
         // Its bones start where it stands.
