@@ -4,6 +4,7 @@
 // its transitions and states to the partner or takes them from it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -19,6 +20,7 @@
 #include "net/controller_announce_packets.h"
 #include "net/network_manager.h"
 #include "objects/network_identity.h"
+#include "objects/object_anim.h"
 #include "objects/object_state.h"
 #include "objects/uber_object.h"
 #include "objects/uber_object_script.h"
@@ -276,6 +278,21 @@ TEST_F(UberObjectTest, CommandsFireTheFirstMatchingTransitionAfterTheInitialStat
     }
 }
 
+// The end of the transition's animation, reported on the section's track,
+// lets it arrive.
+TEST_F(UberObjectTest, AWaitingTransitionArrivesWhenItsAnimationEnds) {
+    Uber uber;
+    uber.sections = {UberToggling(0.0f, kUberTransitionPlay | kUberTransitionWaitAnim)};
+    UberObjectSection* s = CompositeOf(Place(uber)).GetSection(0);
+    std::vector<int32_t> states;
+    for (int32_t frame = 0; frame < 4; ++frame) {
+        s->Update();
+        states.push_back(s->state);
+    }
+    EXPECT_EQ(states.front(), -1) << "taken in the frame that entered state 0";
+    EXPECT_NE(std::find(states.begin(), states.end(), 1), states.end());
+}
+
 // A transition to a state outside the section's list leaves it in transition.
 TEST_F(UberObjectTest, ATargetOutsideTheStatesEntersNothing) {
     Uber uber;
@@ -364,6 +381,11 @@ TEST_F(UberObjectTest, AWaitingTransitionWhoseAnimationNeverEndsStaysInTransitio
     uber.sections = {UberToggling(0.0f, kUberTransitionPlay | kUberTransitionWaitAnim)};
     UberObjectComposite& c = CompositeOf(Place(uber));
     UberObjectSection* s = c.GetSection(0);
+    // The object has no animation to play, so its track would report its end
+    // at once: a callback that never hears of it stands for one that never ends.
+    ASSERT_NE(s->instance->anim, nullptr);
+    INSTANCE_SetAnimTrackCallback(s->instance, 0, [](AnimProcessor*, int32_t, const void*, int32_t, int32_t, intptr_t,
+                                                     intptr_t, uintptr_t) {}, 0);
     s->Update();
     s->Update();
     ASSERT_EQ(s->state, -1);
