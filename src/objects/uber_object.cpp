@@ -10,7 +10,9 @@
 #include "core/fatal/fatal_error.h"
 #include "core/tracker/game_tracker.h"
 #include "core/util/time_util.h"
+#include "data/objects/global_banks.h"
 #include "data/objects/object_data.h"
+#include "data/objects/online_data_bank.h"
 #include "game/combat/health_component.h"
 #include "data/objects/object_tracker.h"
 #include "instance/instance_attach.h"
@@ -67,6 +69,18 @@ bool HasRemoteController(const Instance* instance) {
 }
 
 bool HasLocalController(const Instance* instance) { return instance != nullptr && instance->localController != nullptr; }
+
+// The online data bank's uber-object entries (none without the bank).
+const UberOnlineObjectEntry* OnlineEntries(uint32_t* count) {
+    *count = 0;
+    const GlobalBank& bank = GetGlobalBanks().onlineData;
+    if (bank.entry == nullptr || bank.data == nullptr) return nullptr;
+    return OnlineDataBank_UberObjects(bank.data, bank.entry->dataSize, count);
+}
+
+int32_t ObjectIdOf(const Instance* instance) {
+    return instance != nullptr && instance->object != nullptr ? instance->object->objectId : -1;
+}
 
 UberStateBlock* BlockOf(const Instance* instance) {
     if (instance == nullptr || instance->familyData == nullptr) return nullptr;
@@ -256,9 +270,13 @@ bool OBJECT_IsReplicated(const Instance* instance) {
     const auto* header = static_cast<const ObjectData*>(instance->objectData);
     if (header == nullptr || header->tag != kObjectDataTag) return false;
     if (header->familyId != kObjectFamilyUber && header->familyId != 47 && header->familyId != 6) return false;
-    // The online bank's per-object table is not there: every such object
-    // counts as replicated.
-    return (header->flags & 0x4) == 0;
+    if (header->flags & 0x4) return false;
+    // An entry of the online bank without its replicated bit makes it local.
+    uint32_t count = 0;
+    const UberOnlineObjectEntry* entries = OnlineEntries(&count);
+    for (uint32_t i = 0; i < count; ++i)
+        if (entries[i].objectId == ObjectIdOf(instance) && !(entries[i].flags & kUberOnlineReplicated)) return false;
+    return true;
 }
 
 bool INSTANCE_MayKillLocally(const Instance* instance) {
@@ -302,7 +320,21 @@ UberObjectSection::UberObjectSection(Instance* instance_, UberObjectComposite* c
         for (uint32_t i = 0; i < record->obstacleExclusionCount; ++i) obstacleMask ^= 1u << (exclusions[i] % 32u);
     if (obstacleWanted) NAVOBSTACLE_Init(&obstacle, instance, false, static_cast<int32_t>(obstacleMask));
     local = IsLocalByName(instance);
-    (void)index;
+    // The online bank's entries for this section (keyed by its index).
+    const NetworkManagerPC* network = GetNetworkManager();
+    uint32_t count = 0;
+    const UberOnlineObjectEntry* entries = OnlineEntries(&count);
+    if (network == nullptr || composite == nullptr) count = 0;
+    for (uint32_t i = 0; i < count; ++i) {
+        if (entries[i].objectId != ObjectIdOf(instance) || entries[i].sections.IsNull()) continue;
+        const UberOnlineSectionEntry* list = entries[i].sections.Get();
+        for (uint32_t k = 0; k < entries[i].sectionCount; ++k) {
+            if (list[k].section != static_cast<uint32_t>(index)) continue;
+            if ((list[k].flags & kUberOnlinePositionUpdates) && network->IsHost()) positionUpdates |= 1;
+            if (!(list[k].flags & kUberOnlineSectionReplicated) && network->IsHost()) local = true;
+            // (kUberOnlineBodyFlag marks the body: sections have none yet.)
+        }
+    }
 }
 
 UberObjectSection::~UberObjectSection() {
@@ -575,6 +607,16 @@ UberObjectComposite::UberObjectComposite(Instance* owner_) : owner(owner_) {
     owner->flags2 |= kInstanceFlag2Hidden;
     const UberObjectData* data = Data();
     sectionCount = data != nullptr ? static_cast<int32_t>(data->sectionCount) : 0;
+    uint32_t count = 0;
+    const UberOnlineObjectEntry* entries = OnlineEntries(&count);
+    for (uint32_t i = 0; i < count; ++i) {
+        if (entries[i].objectId != ObjectIdOf(owner)) continue;
+        if (entries[i].flags & kUberOnlineMotorBodies) compositeFlags |= kUberCompositeMotorBodies;
+        if (entries[i].flags & kUberOnlineBossDisplay) {
+            compositeFlags |= kUberCompositeBossDisplay;
+            s_bossDisplayCountdown = 10;
+        }
+    }
     if (IsLocalByName(owner)) owner->flags3 |= kInstanceFlag3Local;
 }
 

@@ -12,7 +12,9 @@
 #include "../script/script_fixture.h"
 #include "native_class_builder.h"
 #include "physical_birth_fixture.h"
+#include "data/objects/global_banks.h"
 #include "data/objects/object_definition.h"
+#include "data/objects/online_data_bank.h"
 #include "data/objects/uber_object_data.h"
 #include "instance/instance_message.h"
 #include "instance/instance_query.h"
@@ -110,8 +112,7 @@ protected:
         spec.modelRecords = {datagen::ObjectModelSpec{}};
         spec.modelSlots = {0};
         spec.uber = uber;
-        Instance* instance = BirthObject(spec, qel::Vector3(5, 6, 7), name, 79);
-        LastEntry().objectId = 79;
+        Instance* instance = BirthObject(spec, qel::Vector3(5, 6, 7), name, 79, 79);
         if (instance != nullptr && script != 0) INSTANCE_BindScriptObject(instance, script, nullptr);
         return instance;
     }
@@ -609,6 +610,84 @@ TEST_F(UberObjectTest, PacketsNamingNoSuchSectionStateOrTransitionChangeNothing)
     EXPECT_EQ(network->RetryCount(), 0) << "only a missing section or a set byte waits";
     UberObjectEnterStatePacket(40, 7, 1, false).Receive();
     EXPECT_EQ(network->RetryCount(), 1);
+}
+
+// The online data bank's entry for the object: the composite's flags, which
+// sections the host keeps local or sends positions of, and whether the object
+// is replicated at all.
+TEST_F(UberObjectTest, TheOnlineBankEntrySetsTheCompositeFlagsAndTheSectionsReplication) {
+    datagen::UberOnlineSpec entry;
+    entry.entry.objectId = 79;
+    entry.entry.flags = kUberOnlineMotorBodies | kUberOnlineBossDisplay;   // not replicated
+    entry.sections = {{0, kUberOnlinePositionUpdates | kUberOnlineSectionReplicated}, {1, 0}};
+    LoadedSection bank(datagen::BuildOnlineDataBankSection(31, {}, {entry}));
+    ObjectTrackerEntry bankEntry;
+    bankEntry.objectData = bank.As<void>();
+    bankEntry.dataSize = bank.Size();
+    GetGlobalBanks().onlineData = {&bankEntry, bank.As<void>()};
+    NetworkManagerPC* network = Session(true);
+    UberObjectComposite::s_bossDisplayCountdown = 0;
+    Uber uber;
+    uber.sections = {UberOneState(), UberOneState()};
+    Instance* owner = Place(uber);
+    UberObjectComposite& c = CompositeOf(owner);
+    EXPECT_EQ(c.compositeFlags, kUberCompositeMotorBodies | kUberCompositeBossDisplay);
+    EXPECT_EQ(UberObjectComposite::s_bossDisplayCountdown, 10);
+    EXPECT_FALSE(OBJECT_IsReplicated(owner));
+    EXPECT_EQ(c.GetSection(0)->positionUpdates, 1u);
+    EXPECT_FALSE(c.GetSection(0)->local);
+    EXPECT_TRUE(c.GetSection(1)->local);
+    // The host sends the first section's position (and its first state).
+    owner->localController = &local;
+    c.GetSection(0)->Update();
+    bool position = false;
+    for (const auto& packet : network->TakeSentPackets())
+        if (const auto* sync = dynamic_cast<const AnimatedObjectSyncPacket*>(packet.get())) {
+            position = true;
+            EXPECT_EQ(sync->NetworkId(), 41);
+            EXPECT_EQ(sync->Section(), 0);
+            EXPECT_FLOAT_EQ(sync->Position(0), 5.0f);
+            EXPECT_FLOAT_EQ(sync->Position(2), 7.0f);
+        }
+    EXPECT_TRUE(position);
+    // The composite reports to the boss display once a frame, ten times.
+    for (int32_t frame = 0; frame < 12; ++frame) c.Update();
+    EXPECT_EQ(UberObjectComposite::s_bossDisplayCountdown, 0);
+    GetGlobalBanks().onlineData = {};
+}
+
+TEST(UberObjectOnlineBank, TheBanksUberTableMustLieInsideIt) {
+    datagen::UberOnlineSpec entry;
+    entry.entry.objectId = 79;
+    entry.sections = {{0, 1}, {1, 2}};
+    const datagen::ResSectionSpec built = datagen::BuildOnlineDataBankSection(31, {{4, 0, 0}}, {entry, entry});
+    struct Case {
+        const char* what;
+        void (*corrupt)(OnlineDataBankUberRecord& r);
+        const char* why;
+    } cases[] = {
+        {"intact", [](OnlineDataBankUberRecord&) {}, ""},
+        {"entry count", [](OnlineDataBankUberRecord& r) { r.uberObjectCount = 100000; },
+         "uber-object table outside the bank"},
+        {"section count", [](OnlineDataBankUberRecord& r) { r.uberObjects.Get()[1].sectionCount = 100000; },
+         "uber-object table outside the bank"},
+    };
+    for (const Case& k : cases) {
+        LoadedSection bank(built);
+        k.corrupt(*bank.As<OnlineDataBankUberRecord>());
+        std::string why;
+        EXPECT_EQ(OnlineDataBank_Check(bank.As<void>(), bank.Size(), &why), k.why[0] == '\0') << k.what;
+        EXPECT_EQ(why, k.why) << k.what;
+        uint32_t count = 0;
+        if (k.why[0] == '\0') EXPECT_NE(OnlineDataBank_UberObjects(bank.As<void>(), bank.Size(), &count), nullptr);
+        EXPECT_EQ(count, k.why[0] == '\0' ? 2u : 0u) << k.what;
+    }
+    // A bank of the shorter record has no uber table.
+    LoadedSection bank(datagen::BuildOnlineDataBankSection(31, {}, {entry}));
+    uint32_t count = 7;
+    EXPECT_TRUE(OnlineDataBank_Check(bank.As<void>(), sizeof(OnlineDataBankRecord), nullptr));
+    EXPECT_EQ(OnlineDataBank_UberObjects(bank.As<void>(), sizeof(OnlineDataBankRecord), &count), nullptr);
+    EXPECT_EQ(count, 0u);
 }
 
 // --- the data checks ------------------------------------------------------------------

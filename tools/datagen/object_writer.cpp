@@ -828,11 +828,28 @@ uint32_t LayoutBankRecord(SectionLayout& layout, size_t recordSize, const Object
 }
 }  // namespace
 
-ResSectionSpec BuildOnlineDataBankSection(uint32_t id, const std::vector<DeathResetEntry>& deathResets) {
+ResSectionSpec BuildOnlineDataBankSection(uint32_t id, const std::vector<DeathResetEntry>& deathResets,
+                                          const std::vector<UberOnlineSpec>& uberObjects) {
     SectionLayout layout;
-    const uint32_t base = LayoutBankRecord(layout, sizeof(OnlineDataBankRecord), ObjectDefinitionSpec{});
+    const uint32_t base = LayoutBankRecord(layout, sizeof(OnlineDataBankUberRecord), ObjectDefinitionSpec{});
     layout.Put(base + offsetof(OnlineDataBankRecord, deathResetCount), static_cast<uint32_t>(deathResets.size()));
     RefArray(layout, base + offsetof(OnlineDataBankRecord, deathResets), deathResets);
+    std::vector<UberOnlineObjectEntry> entries;
+    for (const UberOnlineSpec& u : uberObjects) {
+        UberOnlineObjectEntry e = u.entry;
+        e.sectionCount = static_cast<uint32_t>(u.sections.size());
+        entries.push_back(e);
+    }
+    layout.Put(base + offsetof(OnlineDataBankUberRecord, uberObjectCount), static_cast<uint32_t>(entries.size()));
+    if (!entries.empty()) {
+        const uint32_t at = layout.AddArray(entries);
+        layout.Ref(base + offsetof(OnlineDataBankUberRecord, uberObjects), at);
+        for (size_t i = 0; i < uberObjects.size(); ++i)
+            if (!uberObjects[i].sections.empty())
+                layout.Ref(at + static_cast<uint32_t>(i * sizeof(UberOnlineObjectEntry)) +
+                               offsetof(UberOnlineObjectEntry, sections),
+                           layout.AddArray(uberObjects[i].sections));
+    }
     return layout.Section(11, id);
 }
 

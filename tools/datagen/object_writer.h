@@ -420,6 +420,13 @@ struct GeneralBankSpec {
 ResSectionSpec BuildGeneralBankSection(uint32_t id, const GeneralBankSpec& spec);
 
 // The online data bank with its death-reset table (empty: no entries).
-ResSectionSpec BuildOnlineDataBankSection(uint32_t id, const std::vector<DeathResetEntry>& deathResets);
+// An uber object's entry of the online data bank: the entry (count and
+// reference filled by the writer) and its section entries.
+struct UberOnlineSpec {
+    UberOnlineObjectEntry entry{};
+    std::vector<UberOnlineSectionEntry> sections;
+};
+ResSectionSpec BuildOnlineDataBankSection(uint32_t id, const std::vector<DeathResetEntry>& deathResets,
+                                          const std::vector<UberOnlineSpec>& uberObjects = {});
 
 }  // namespace datagen

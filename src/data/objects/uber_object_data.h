@@ -158,6 +158,33 @@ struct UberEventTrigger {
 static_assert(sizeof(UberEventTrigger) == 28);
 static_assert(offsetof(UberEventTrigger, once) == 24 && offsetof(UberEventTrigger, eventValue) == 26);
 
+// The online data bank's uber-object entries (data/objects/online_data_bank.h).
+// Object flags.
+inline constexpr uint8_t kUberOnlineMotorBodies = 0x1;    // bodies of motorised joints are marked
+inline constexpr uint8_t kUberOnlineReplicated = 0x2;     // clear: the object is not replicated
+inline constexpr uint8_t kUberOnlineBossDisplay = 0x4;    // the composite reports to the boss display
+// Section flags.
+inline constexpr uint32_t kUberOnlinePositionUpdates = 0x1;   // the host sends the section's position
+inline constexpr uint32_t kUberOnlineSectionReplicated = 0x2; // clear: the host keeps the section local
+inline constexpr uint32_t kUberOnlineBodyFlag = 0x4;          // the section's body gets body flag 0x200
+
+struct UberOnlineSectionEntry {
+    uint32_t section;   // 0
+    uint32_t flags;     // 4
+};
+static_assert(sizeof(UberOnlineSectionEntry) == 8);
+
+struct UberOnlineObjectEntry {
+    uint16_t objectId;                                // 0
+    uint16_t spare2;
+    uint8_t flags;                                    // 4
+    uint8_t pad5[3];
+    uint32_t sectionCount;                            // 8
+    qel::Ref32<UberOnlineSectionEntry> sections;      // 12
+};
+static_assert(sizeof(UberOnlineObjectEntry) == 16);
+static_assert(offsetof(UberOnlineObjectEntry, flags) == 4 && offsetof(UberOnlineObjectEntry, sections) == 12);
+
 struct UberObjectData {
     ObjectFamilyHeader header;                             // 0: family 79
     uint32_t sectionCount;                                 // 8
