@@ -11,6 +11,7 @@
 #include "core/tracker/game_tracker.h"
 #include "core/util/time_util.h"
 #include "data/objects/global_banks.h"
+#include "data/objects/level_info_bank.h"
 #include "data/objects/object_data.h"
 #include "data/objects/online_data_bank.h"
 #include "game/combat/health_component.h"
@@ -80,6 +81,17 @@ const UberOnlineObjectEntry* OnlineEntries(uint32_t* count) {
 
 int32_t ObjectIdOf(const Instance* instance) {
     return instance != nullptr && instance->object != nullptr ? instance->object->objectId : -1;
+}
+
+// The model a section shows: its record's, unless the online bank names its
+// object as the one whose model the active content pack picks.
+int32_t SectionModel(const Instance* composite, int32_t recordModel) {
+    const GlobalBank& bank = GetGlobalBanks().onlineData;
+    if (bank.entry == nullptr || bank.data == nullptr) return recordModel;
+    const uint16_t id = OnlineDataBank_ContentPackObjectId(bank.data, bank.entry->dataSize);
+    if (id == 0 || id != ObjectIdOf(composite)) return recordModel;
+    const int32_t pack = ContentPack_GetCurrent();
+    return pack == 4 ? 1 : pack == 5 ? 2 : 0;
 }
 
 UberStateBlock* BlockOf(const Instance* instance) {
@@ -690,7 +702,8 @@ void UberObjectComposite::CreateSections(Instance* owner_) {
         if (i < 0 || i >= sectionCount || sections[i].Get() != nullptr) return;
         const UberSectionRecord& r = records[i];
         const auto* def = static_cast<const ObjectDefinition*>(owner_->object->objectData);
-        const int32_t model = def != nullptr && r.modelIndex < def->modelCount ? r.modelIndex : 0;
+        const int32_t chosen = SectionModel(owner_, r.modelIndex);
+        const int32_t model = def != nullptr && chosen < def->modelCount ? chosen : 0;
         Instance* s = INSTANCE_Alloc();
         if (s == nullptr) return;
         INSTANCE_InitFromObject(s, owner_->object, model, static_cast<uint32_t>(introIdBase + i), owner_->intro,

@@ -13,6 +13,7 @@
 #include "native_class_builder.h"
 #include "physical_birth_fixture.h"
 #include "data/objects/global_banks.h"
+#include "data/objects/level_info_bank.h"
 #include "data/objects/object_definition.h"
 #include "data/objects/online_data_bank.h"
 #include "data/objects/uber_object_data.h"
@@ -654,6 +655,37 @@ TEST_F(UberObjectTest, TheOnlineBankEntrySetsTheCompositeFlagsAndTheSectionsRepl
     for (int32_t frame = 0; frame < 12; ++frame) c.Update();
     EXPECT_EQ(UberObjectComposite::s_bossDisplayCountdown, 0);
     GetGlobalBanks().onlineData = {};
+}
+
+// The object the bank names shows the model the content pack picks: pack 4
+// model 1, pack 5 model 2, any other model 0, whatever its records say.
+TEST_F(UberObjectTest, TheContentPackPicksTheModelOfTheObjectTheBankNames) {
+    struct Case {
+        uint16_t named;
+        int32_t pack;
+        uint8_t model;
+    } cases[] = {{79, 4, 1}, {79, 5, 2}, {79, 2, 0}, {80, 5, 1}};
+    for (const Case& k : cases) {
+        LoadedSection bank(datagen::BuildOnlineDataBankSection(31, {}, {}, k.named));
+        ObjectTrackerEntry bankEntry;
+        bankEntry.objectData = bank.As<void>();
+        bankEntry.dataSize = bank.Size();
+        GetGlobalBanks().onlineData = {&bankEntry, bank.As<void>()};
+        ContentPack_SetCurrent(k.pack);
+        Uber uber;
+        uber.sections = {UberOneState()};
+        uber.sections[0].record.modelIndex = 1;
+        ObjectDefinitionSpec spec;
+        spec.flags = kObjectClassPhysical;
+        spec.modelRecords = {datagen::ObjectModelSpec{}};
+        spec.modelSlots = {0, 0, 0};
+        spec.uber = uber;
+        Instance* owner = BirthObject(spec, qel::Vector3(), "test_uber", 79, 79);
+        INSTANCE_BindScriptObject(owner, kTestUberScript, nullptr);
+        EXPECT_EQ(CompositeOf(owner).GetSectionInstance(0)->modelIndex, k.model) << k.named << " " << k.pack;
+        GetGlobalBanks().onlineData = {};
+    }
+    ContentPack_SetCurrent(0);
 }
 
 TEST(UberObjectOnlineBank, TheBanksUberTableMustLieInsideIt) {

@@ -829,7 +829,8 @@ uint32_t LayoutBankRecord(SectionLayout& layout, size_t recordSize, const Object
 }  // namespace
 
 ResSectionSpec BuildOnlineDataBankSection(uint32_t id, const std::vector<DeathResetEntry>& deathResets,
-                                          const std::vector<UberOnlineSpec>& uberObjects) {
+                                          const std::vector<UberOnlineSpec>& uberObjects,
+                                          uint16_t contentPackObjectId) {
     SectionLayout layout;
     const uint32_t base = LayoutBankRecord(layout, sizeof(OnlineDataBankUberRecord), ObjectDefinitionSpec{});
     layout.Put(base + offsetof(OnlineDataBankRecord, deathResetCount), static_cast<uint32_t>(deathResets.size()));
@@ -841,6 +842,7 @@ ResSectionSpec BuildOnlineDataBankSection(uint32_t id, const std::vector<DeathRe
         entries.push_back(e);
     }
     layout.Put(base + offsetof(OnlineDataBankUberRecord, uberObjectCount), static_cast<uint32_t>(entries.size()));
+    layout.Put(base + offsetof(OnlineDataBankUberRecord, contentPackObjectId), contentPackObjectId);
     if (!entries.empty()) {
         const uint32_t at = layout.AddArray(entries);
         layout.Ref(base + offsetof(OnlineDataBankUberRecord, uberObjects), at);

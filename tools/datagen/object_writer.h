@@ -427,6 +427,7 @@ struct UberOnlineSpec {
     std::vector<UberOnlineSectionEntry> sections;
 };
 ResSectionSpec BuildOnlineDataBankSection(uint32_t id, const std::vector<DeathResetEntry>& deathResets,
-                                          const std::vector<UberOnlineSpec>& uberObjects = {});
+                                          const std::vector<UberOnlineSpec>& uberObjects = {},
+                                          uint16_t contentPackObjectId = 0);
 
 }  // namespace datagen

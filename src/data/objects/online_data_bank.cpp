@@ -24,6 +24,11 @@ bool OnlineDataBank_Check(const void* bank, uint32_t size, std::string* why) {
     return true;
 }
 
+uint16_t OnlineDataBank_ContentPackObjectId(const void* bank, uint32_t size) {
+    if (bank == nullptr || size < sizeof(OnlineDataBankUberRecord)) return 0;
+    return static_cast<const OnlineDataBankUberRecord*>(bank)->contentPackObjectId;
+}
+
 const UberOnlineObjectEntry* OnlineDataBank_UberObjects(const void* bank, uint32_t size, uint32_t* count) {
     *count = 0;
     if (bank == nullptr || size < sizeof(OnlineDataBankUberRecord)) return nullptr;

@@ -39,9 +39,14 @@ struct OnlineDataBankUberRecord {
     OnlineDataBankRecord bank;                          // 0
     uint32_t uberObjectCount;                           // 172
     qel::Ref32<UberOnlineObjectEntry> uberObjects;      // 176: [uberObjectCount]
+    // The uber object whose sections show the model the active content pack
+    // picks (0: none).
+    uint16_t contentPackObjectId;                       // 180
+    uint16_t spare182;
 };
 static_assert(offsetof(OnlineDataBankUberRecord, uberObjectCount) == 172);
-static_assert(sizeof(OnlineDataBankUberRecord) == 180);
+static_assert(offsetof(OnlineDataBankUberRecord, contentPackObjectId) == 180);
+static_assert(sizeof(OnlineDataBankUberRecord) == 184);
 
 // Checks a fixed-up bank of `size` bytes at `bank` (in the arena): the
 // death-reset table lies inside it, and in a bank of the longer record the
@@ -56,3 +61,5 @@ const DeathResetEntry* OnlineDataBank_DeathResets(const void* bank, uint32_t siz
 // The bank's uber-object entries and their count (null and 0 without them).
 // Only for a bank that passed the check.
 const UberOnlineObjectEntry* OnlineDataBank_UberObjects(const void* bank, uint32_t size, uint32_t* count);
+// The object id whose uber sections take the content pack's model; 0 without one.
+uint16_t OnlineDataBank_ContentPackObjectId(const void* bank, uint32_t size);
