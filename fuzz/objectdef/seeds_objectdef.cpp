@@ -46,6 +46,19 @@ VEMRA_FUZZ_SEEDS(objectdef) {
     seeds.Input("pose-samples-and-cloth", objectdef_fuzz::Encode(datagen::BuildObjectSection(2, cloth)));
     seeds.Input("crate-with-marker", objectdef_fuzz::Encode(datagen::BuildObjectSection(2, datagen::DemoCrateDefinition())));
 
+    // An uber object: sections, states, transitions, a command row and a
+    // trigger with a predicate, all of which the uber data checks follow.
+    datagen::ObjectDefinitionSpec uber;
+    uber.uber = datagen::DemoUberData();
+    uber.uber->commandRows = {{UberCommand{0, 1, 1}, UberCommand{1, 2, 1}}};
+    datagen::ObjectDefinitionSpec::Uber::Trigger trigger;
+    trigger.record.kind = kUberTriggerEntered;
+    trigger.record.once = 1;
+    trigger.predicates = {{UberPredicateEntry{0, kUberPredicateInState, 1}, UberPredicateEntry{1, kUberPredicateGone, 0}}};
+    uber.uber->triggers = {trigger};
+    uber.uber->firstBorn = {1};
+    seeds.Input("uber-object", objectdef_fuzz::Encode(datagen::BuildObjectSection(2, uber)));
+
     seeds.Input("level-info-bank", objectdef_fuzz::Encode(datagen::BuildLevelInfoBankSection(2, datagen::DemoLevelSet())));
 
     seeds.Word32("model_version", kObjectModelVersion);

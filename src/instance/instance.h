@@ -147,6 +147,7 @@ inline constexpr uint8_t kFamilyMarkSetup = 0x1;       // PHYSOBJ_SetupFamily ga
 inline constexpr uint8_t kFamilyMarkState = 0x2;       // familyData begins with an ObjState
 inline constexpr uint8_t kFamilyMarkOwned = 0x4;       // the setup allocated familyData and frees it
 inline constexpr uint8_t kFamilyMarkLaunched = 0x8;    // familyData is a launched-object record (src/objects)
+inline constexpr uint8_t kFamilyMarkUber = 0x10;       // familyData is an uber composite or section (src/objects)
 
 // Per-frame process, collide and late-process routines.
 using InstanceProcessHandler = void (*)(Instance* instance);

@@ -39,6 +39,8 @@ qel::ScriptType* FindInstanceType(qel::ScriptManager* manager, uint32_t id, cons
 // value types join the script library's registry before a manager exists.
 const bool s_nativesInstalled = (INSTANCE_InstallScriptNatives(), true);
 
+InstanceCompositeBindHook s_compositeBind = nullptr;
+
 }  // namespace
 
 void INSTANCE_SetDefaultScriptId(uint32_t resourceId) { s_defaultScriptId = resourceId; }
@@ -59,9 +61,14 @@ void INSTANCE_BindScriptObject(Instance* instance, uint32_t scriptID, void* scri
     if (instance == nullptr) return;
     // An uber-object composite binds its script object itself and shares it
     // with its sections; it answers 371.
-    if (INSTANCE_Query(instance, kQueryUberComposite) != 0) return;
+    if (INSTANCE_Query(instance, kQueryUberComposite) != 0) {
+        if (s_compositeBind != nullptr) s_compositeBind(instance, scriptID, scriptData);
+        return;
+    }
     INSTANCE_CreateScriptObject(instance, scriptID, scriptData);
 }
+
+void INSTANCE_SetCompositeBindHook(InstanceCompositeBindHook hook) { s_compositeBind = hook; }
 
 void INSTANCE_CreateScriptObject(Instance* instance, uint32_t scriptID, void* /*scriptData*/) {
     qel::ScriptManager* manager = GetScriptManager();

@@ -22,6 +22,11 @@ bool INSTANCE_IsInstanceScriptType(const qel::ScriptType* type);
 // Uber-object composites bind their script object themselves (query 371);
 // everything else goes through INSTANCE_CreateScriptObject.
 void INSTANCE_BindScriptObject(Instance* instance, uint32_t scriptID, void* scriptData);
+// The composite's own binding (installed by the uber object code): it births
+// the sections and shares its script object with them. None installed: a
+// composite gets no script object.
+using InstanceCompositeBindHook = void (*)(Instance* instance, uint32_t scriptID, void* scriptData);
+void INSTANCE_SetCompositeBindHook(InstanceCompositeBindHook hook);
 void INSTANCE_CreateScriptObject(Instance* instance, uint32_t scriptID, void* scriptData);
 // Stores the instance in an instance script object (null unbinds); other
 // objects are left alone.

@@ -1,11 +1,14 @@
 #include "net/controller_announce_packets.h"
 
+#include "net/network_manager.h"
 #include "net/wire_bytes.h"
 
 using net_wire::LoadBE16;
 using net_wire::LoadBE32;
+using net_wire::LoadFloatBE;
 using net_wire::StoreBE16;
 using net_wire::StoreBE32;
+using net_wire::StoreFloatBE;
 
 CreationPacket::CreationPacket(uint16_t networkId, int32_t objectId) {
     StoreBE16(m_bytes, networkId);
@@ -29,3 +32,40 @@ UberObjectEnterStatePacket::UberObjectEnterStatePacket(uint16_t networkId, uint8
     m_bytes[4] = actionFlag ? 1 : 0;
 }
 uint16_t UberObjectEnterStatePacket::NetworkId() const { return LoadBE16(m_bytes); }
+
+UberObjectEnterStatePacket::ReceiveHandler UberObjectEnterStatePacket::s_receiveHandler = nullptr;
+UberObjectFollowTransitionPacket::ReceiveHandler UberObjectFollowTransitionPacket::s_receiveHandler = nullptr;
+AnimatedObjectSyncPacket::ReceiveHandler AnimatedObjectSyncPacket::s_receiveHandler = nullptr;
+
+void UberObjectEnterStatePacket::Receive() {
+    if (s_receiveHandler == nullptr || s_receiveHandler(*this)) return;
+    if (NetworkManagerPC* network = GetNetworkManager()) network->RetryLater(Clone());
+}
+
+UberObjectFollowTransitionPacket::UberObjectFollowTransitionPacket(uint16_t networkId, uint8_t section,
+                                                                   int8_t transition, int8_t state) {
+    StoreBE16(m_bytes, networkId);
+    m_bytes[2] = section;
+    m_bytes[3] = static_cast<uint8_t>(transition);
+    m_bytes[4] = static_cast<uint8_t>(state);
+}
+uint16_t UberObjectFollowTransitionPacket::NetworkId() const { return LoadBE16(m_bytes); }
+
+void UberObjectFollowTransitionPacket::Receive() {
+    if (s_receiveHandler == nullptr || s_receiveHandler(*this)) return;
+    if (NetworkManagerPC* network = GetNetworkManager()) network->RetryLater(Clone());
+}
+
+AnimatedObjectSyncPacket::AnimatedObjectSyncPacket(uint16_t networkId, uint8_t section, const float position[3]) {
+    StoreBE16(m_bytes, networkId);
+    m_bytes[2] = section;
+    for (int32_t i = 0; i < 3; ++i) StoreFloatBE(m_bytes + 3 + 4 * i, position[i]);
+}
+uint16_t AnimatedObjectSyncPacket::NetworkId() const { return LoadBE16(m_bytes); }
+float AnimatedObjectSyncPacket::Position(int32_t axis) const {
+    return axis >= 0 && axis < 3 ? LoadFloatBE(m_bytes + 3 + 4 * axis) : 0.0f;
+}
+
+void AnimatedObjectSyncPacket::Receive() {
+    if (s_receiveHandler != nullptr) s_receiveHandler(*this);
+}

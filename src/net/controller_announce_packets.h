@@ -52,8 +52,58 @@ public:
     int8_t State() const { return static_cast<int8_t>(m_bytes[3]); }
     bool ActionFlag() const { return m_bytes[4] != 0; }
     const uint8_t* Bytes() const { return m_bytes; }
-    void Receive() override {}
+    // An unhandled packet (no such section yet, or one that took a
+    // transition this frame) waits on the retry list.
+    void Receive() override;
     std::unique_ptr<Packet> Clone() const override { return std::make_unique<UberObjectEnterStatePacket>(*this); }
+    // Installed by the uber object code: true when handled.
+    using ReceiveHandler = bool (*)(const UberObjectEnterStatePacket& packet);
+    static ReceiveHandler s_receiveHandler;
+
+private:
+    uint8_t m_bytes[kPayloadSize];
+};
+
+// A section of an uber object follows a transition: {network id, section
+// index (0xFF = the controller's own instance), the transition's index in
+// the state's list (signed), the state (signed)}.
+class UberObjectFollowTransitionPacket : public Packet {
+public:
+    static constexpr uint8_t kWireId = 80;
+    static constexpr int32_t kPayloadSize = 5;
+    UberObjectFollowTransitionPacket(uint16_t networkId, uint8_t section, int8_t transition, int8_t state);
+    uint16_t NetworkId() const;
+    uint8_t Section() const { return m_bytes[2]; }
+    int8_t Transition() const { return static_cast<int8_t>(m_bytes[3]); }
+    int8_t State() const { return static_cast<int8_t>(m_bytes[4]); }
+    const uint8_t* Bytes() const { return m_bytes; }
+    // Handled, dropped, or (a transition already came this frame) kept on
+    // the retry list.
+    void Receive() override;
+    std::unique_ptr<Packet> Clone() const override { return std::make_unique<UberObjectFollowTransitionPacket>(*this); }
+    // Installed by the uber object code: false keeps the packet for later.
+    using ReceiveHandler = bool (*)(const UberObjectFollowTransitionPacket& packet);
+    static ReceiveHandler s_receiveHandler;
+
+private:
+    uint8_t m_bytes[kPayloadSize];
+};
+
+// An animated section's position: {network id, section index (0xFF = the
+// controller's own instance), x, y, z}.
+class AnimatedObjectSyncPacket : public Packet {
+public:
+    static constexpr uint8_t kWireId = 104;
+    static constexpr int32_t kPayloadSize = 15;
+    AnimatedObjectSyncPacket(uint16_t networkId, uint8_t section, const float position[3]);
+    uint16_t NetworkId() const;
+    uint8_t Section() const { return m_bytes[2]; }
+    float Position(int32_t axis) const;
+    const uint8_t* Bytes() const { return m_bytes; }
+    void Receive() override;
+    std::unique_ptr<Packet> Clone() const override { return std::make_unique<AnimatedObjectSyncPacket>(*this); }
+    using ReceiveHandler = void (*)(const AnimatedObjectSyncPacket& packet);
+    static ReceiveHandler s_receiveHandler;
 
 private:
     uint8_t m_bytes[kPayloadSize];

@@ -1,27 +1,32 @@
 #include "objects/network_identity.h"
 
 #include "net/packets.h"
+#include "objects/uber_object.h"
 
 namespace {
-bool FromControllers(const Instance* instance, NetworkIdentity& out) {
-    if (instance->localController != nullptr) {
-        out.id = instance->localController->networkId;
-        out.kind = 1;
-        return true;
-    }
-    if (instance->netController != nullptr) {
-        out.id = instance->netController->networkId;
-        out.kind = 2;
-        return true;
-    }
-    return false;
+const NetworkController* ControllerOf(const Instance* instance) {
+    if (instance == nullptr) return nullptr;
+    return instance->localController != nullptr ? instance->localController : instance->netController;
 }
 }  // namespace
 
 NetworkIdentity INSTANCE_GetNetworkIdentity(const Instance* instance) {
     NetworkIdentity identity{0, -1, 0};
     if (instance == nullptr) return identity;
-    if (!FromControllers(instance, identity) && instance->parent != nullptr) FromControllers(instance->parent, identity);
+    const Instance* parent = instance->parent;
+    if (instance->localController != nullptr || (parent != nullptr && parent->localController != nullptr))
+        identity.kind = 1;
+    else if (instance->netController != nullptr || (parent != nullptr && parent->netController != nullptr))
+        identity.kind = 2;
+    if (const NetworkController* own = ControllerOf(instance)) {
+        identity.id = own->networkId;
+        return identity;
+    }
+    const NetworkController* controller = ControllerOf(parent);
+    if (controller == nullptr) return identity;
+    identity.id = controller->networkId;
+    if (controller->networkId != 0)
+        if (const UberObjectComposite* composite = GetUberObjectComposite(parent))
+            identity.subPart = composite->FindSectionIndex(instance);
     return identity;
 }
-

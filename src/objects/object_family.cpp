@@ -25,6 +25,7 @@
 #include "objects/reaction_component.h"
 #include "objects/rigid_object.h"
 #include "objects/spawner.h"
+#include "objects/uber_object.h"
 #include "physics/body.h"
 #include "physics/breakable_joints.h"
 #include "physics/ground_probe.h"
@@ -149,8 +150,8 @@ const PhysObjFamilyRow s_table[kPhysObjFamilyRows] = {
      kHeaderBytes},
     {kFamilySpawner, &SpawnerProcess, nullptr, nullptr, &LeastFamilyQuery, &ObjStateForwardMessage, nullptr,
      kHeaderBytes},
-    {79, &LeastFamilyProcess, nullptr, nullptr, &LeastFamilyQuery, &ObjStateForwardMessage, &LeastFamilyInit,
-     kHeaderBytes},
+    {kObjectFamilyUber, &UBEROBJECT_Process, nullptr, nullptr, &UBEROBJECT_Query, &ObjStateForwardMessage,
+     &UBEROBJECT_Init, sizeof(UberObjectData)},
     {24, &LeastFamilyProcess, nullptr, nullptr, &LeastFamilyQuery, &EmptyMessage, &LeastFamilyInit, kHeaderBytes},
     {59, &LeastFamilyProcess, nullptr, nullptr, &LeastFamilyQuery, &ObjStateForwardMessage, &LeastFamilyInit,
      kHeaderBytes},
@@ -297,6 +298,8 @@ void PHYSOBJ_InstallClassSetup() {
     INSTANCE_SetServiceHooks(services);
     // Joints that break under load break as their owner breaks them.
     BreakableJoints_SetBreakHandler(&ARTIC_BreakRegisteredJoint);
+    // Composites bind their script objects and take their sections' packets.
+    UBEROBJECT_InstallHooks();
 }
 
 uintptr_t ObjStateForwardMessage(Instance* instance, int32_t id, uintptr_t data) {
@@ -379,6 +382,7 @@ void PHYSOBJ_TraceFamilies(int32_t frame, float seconds) {
         char pieces[64] = "";
         if (family == kFamilyBreakable) BREAKABLE_TraceText(i, pieces, sizeof pieces);
         if (family == kFamilyArticulated) ARTIC_TraceText(i, pieces, sizeof pieces);
+        if (family == kObjectFamilyUber) UBEROBJECT_TraceText(i, pieces, sizeof pieces);
         qel::TracePrint("family",
                         "%s %02u frame %d t %.4f fam %d slots %s flags %s iflags 0x%x anim %d aframe %d%s react %d rt "
                         "%.3f burn %s%s",

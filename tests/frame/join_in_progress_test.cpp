@@ -198,11 +198,11 @@ TEST_F(JoinInProgress, TheAnsweredHostAnnouncesItsControllersAgainBeforeItsReady
     record.sectionCount = 3;   // the third section is gone
     record.sections[0].Set(&section0);
     record.sections[1].Set(&section1);
-    composite.familyData = &record;
+    UBEROBJECT_Attach(&composite, &record);
     UberObjectSection state0, state1;
     state1.state = 2;
-    section0.familyData = &state0;   // never entered a state: not sent
-    section1.familyData = &state1;
+    UBEROBJECT_Attach(&section0, &state0);   // never entered a state: not sent
+    UBEROBJECT_Attach(&section1, &state1);
     static const Instance* s_enemy = nullptr;
     s_enemy = &enemy;
     INSTANCE_SetClassIndexFunction([](const Instance* i) { return i == s_enemy ? kObjectClassEnemyRow : -1; });

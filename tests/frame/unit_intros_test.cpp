@@ -95,14 +95,14 @@ TEST_F(UnitIntros, AnOverlaysCompositeHandsItsUnitsToItsSections) {
     ObjectClass* row = INSTANCE_GetObjectClass(kObjectClassPhysicalRow);
     const ObjectClass kept = *row;
     row->query = [](Instance* instance, int32_t query) -> uintptr_t {
-        return query == kQueryUberComposite && instance->familyData == &Composite() ? 1 : 0;
+        return query == kQueryUberComposite && GetUberObjectComposite(instance) == &Composite() ? 1 : 0;
     };
     row->setup = [](Instance* instance, void*) {
         if (instance->introUniqueID != 13) return;
         Composite().sectionCount = 3;   // the third section is gone
         Composite().sections[0].Set(INSTANCE_FindByIntroUniqueID(11));
         Composite().sections[1].Set(INSTANCE_FindByIntroUniqueID(12));
-        instance->familyData = &Composite();
+        UBEROBJECT_Attach(instance, &Composite());
     };
     INSTANCE_SetClassIndexFunction([](const Instance*) { return kObjectClassPhysicalRow; });
     StreamUnit parent;

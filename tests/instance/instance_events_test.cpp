@@ -374,7 +374,7 @@ TEST(GlobalAnimEvents, EntriesFindTheirTargetsInsideTheirWindow) {
     record.sectionCount = 2;
     record.sections[0].Set(section0);
     record.sections[1].Set(section1);
-    composite->familyData = &record;
+    UBEROBJECT_Attach(composite, &record);
     constexpr uint32_t kReservedPlayerId = 9999;
     INSTANCE_SetGlobalAnimPlayerTarget(kReservedPlayerId, [] { return player; });
 
@@ -398,7 +398,7 @@ TEST(GlobalAnimEvents, EntriesFindTheirTargetsInsideTheirWindow) {
     INSTANCE_RunGlobalAnimEvents(0.0f, 0.0f, 0x400, list.data(), bytes);
     EXPECT_EQ(fades, (std::vector<std::pair<uint32_t, float>>{{50, 0.4f}})) << "flags given: any frame, its section";
 
-    composite->familyData = nullptr;
+    UBEROBJECT_Attach(composite, nullptr);
     INSTANCE_SetGlobalAnimPlayerTarget(0, nullptr);
     INSTANCE_SetEventHooks(InstanceEventHooks{});
     for (Instance* i = INSTANCE_FirstActive(); i != nullptr;) {

@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "data/save/save_buffer.h"
+#include "core/memory/allocator.h"
 #include "instance/tracked_instances.h"
 #include "instance/game_notifier.h"
 #include "instance/instance_attach.h"
@@ -143,19 +145,32 @@ TEST_F(Kill, ACoopClientSettlesTheUnsetSectionsOfAKilledComposite) {
         UberObjectSection parts[2];
         parts[1].state = 3;
         record.sectionCount = 3;   // the third section is gone
+        // Each section's data has four states (records in the arena, as
+        // object data is).
+        qel::Allocator* heap = qel::GetDefaultAllocator();
+        auto* states = static_cast<UberStateRecord*>(heap->Alloc(4 * sizeof(UberStateRecord), qel::kMemTagMisc));
+        std::memset(states, 0, 4 * sizeof(UberStateRecord));
+        auto* sectionRecord = static_cast<UberSectionRecord*>(heap->Alloc(sizeof(UberSectionRecord), qel::kMemTagMisc));
+        std::memset(sectionRecord, 0, sizeof(UberSectionRecord));
+        sectionRecord->stateCount = 4;
+        sectionRecord->states = qel::Ref32<UberStateRecord>(states);
         for (int32_t k = 0; k < 2; ++k) {
             record.sections[k].Set(sections[k]);
-            sections[k]->familyData = &parts[k];
+            parts[k].instance = sections[k];
+            parts[k].record = sectionRecord;
+            UBEROBJECT_Attach(sections[k], &parts[k]);
         }
-        composite->familyData = &record;
+        UBEROBJECT_Attach(composite, &record);
         INSTANCE_Kill(composite);
         EXPECT_NE(composite->flags & kInstanceFlagKilled, 0u);
         EXPECT_EQ(parts[0].state, c.first) << c.online << c.host;
         EXPECT_EQ(parts[1].state, c.second) << c.online << c.host;
         for (Instance* i : {composite, sections[0], sections[1]}) {
-            i->familyData = nullptr;
+            UBEROBJECT_Attach(i, nullptr);
             INSTANCE_Destroy(i, true);
         }
+        heap->Free(sectionRecord);
+        heap->Free(states);
     }
 }
 

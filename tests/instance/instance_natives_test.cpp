@@ -832,7 +832,7 @@ TEST_F(InstanceNatives, HidingACompositeHidesItsSectionsInstead) {
     record.sectionCount = 3;   // the third section is gone
     record.sections[0].Set(a);
     record.sections[1].Set(b);
-    composite->familyData = &record;
+    UBEROBJECT_Attach(composite, &record);
     composite->queryHandler = &AnswersComposite;
     Call(composite->scriptObject, 61, {1});
     EXPECT_NE(a->flags & kInstanceFlagHidden, 0u);
@@ -846,5 +846,5 @@ TEST_F(InstanceNatives, HidingACompositeHidesItsSectionsInstead) {
     EXPECT_EQ(UberObjectComposite::GetSectionInstance(&record, -1), nullptr);
     EXPECT_EQ(UberObjectComposite::GetSectionInstance(&record, 1), b);
     composite->queryHandler = nullptr;
-    composite->familyData = nullptr;
+    UBEROBJECT_Attach(composite, nullptr);
 }

@@ -53,9 +53,10 @@ protected:
         Base::TearDown();
     }
 
-    // The object `spec` describes, as object `id` named `name`, born at `at`.
+    // The object `spec` describes, as object `id` named `name`, born at `at`;
+    // its tracker entry carries `objectId`.
     Instance* BirthObject(const datagen::ObjectDefinitionSpec& spec, const qel::Vector3& at, const char* name,
-                          uint32_t id) {
+                          uint32_t id, int32_t objectId = 0) {
         sections.push_back(std::make_unique<LoadedSection>(datagen::BuildObjectSection(id, spec)));
         entries.push_back(std::make_unique<ObjectTrackerEntry>());
         ObjectTrackerEntry& entry = *entries.back();
@@ -63,6 +64,7 @@ protected:
         entry.dataSize = sections.back()->Size();
         entry.state = kObjectStateLoaded;
         entry.name = name;
+        entry.objectId = static_cast<int16_t>(objectId);
         return INSTANCE_BirthObject(0, at, qel::Vector3(), nullptr, &entry, 0, true, 0, 0);
     }
     // The tracker entry of the last birth.

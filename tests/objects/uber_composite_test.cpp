@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "../script/script_fixture.h"
+#include "native_class_builder.h"
 #include "instance/instance.h"
 #include "instance/instance_pool.h"
 #include "objects/uber_object.h"
@@ -27,16 +28,16 @@ TEST_F(SectionsWait, RunsUntilTheInstanceExistsAndItsSectionsAreBorn) {
     instance->introUniqueID = 77;
     INSTANCE_RegisterUniqueID(instance, 77);
     UberObjectComposite composite;
-    instance->familyData = &composite;
+    UBEROBJECT_Attach(instance, &composite);
     EXPECT_TRUE(wait.IsRunning());
     composite.allSectionsBorn = 1;
     EXPECT_FALSE(wait.IsRunning());
     // A family record of another kind is no composite: finished.
     composite.allSectionsBorn = 0;
     UberObjectSection section;
-    instance->familyData = &section;
+    UBEROBJECT_Attach(instance, &section);
     EXPECT_FALSE(wait.IsRunning());
-    instance->familyData = nullptr;
+    UBEROBJECT_Attach(instance, nullptr);
     EXPECT_FALSE(wait.IsRunning());
     INSTANCE_UnregisterUniqueID(instance);
 }
@@ -49,9 +50,9 @@ TEST_F(SectionsWait, StoppingEndsItOnlyOnceTheInstanceExists) {
     instance->introUniqueID = 78;
     INSTANCE_RegisterUniqueID(instance, 78);
     UberObjectComposite composite;
-    instance->familyData = &composite;
+    UBEROBJECT_Attach(instance, &composite);
     EXPECT_FALSE(wait.IsRunning());
-    instance->familyData = nullptr;
+    UBEROBJECT_Attach(instance, nullptr);
     INSTANCE_UnregisterUniqueID(instance);
 }
 
@@ -74,24 +75,10 @@ TEST_F(SectionsWait, TheUberObjectNativeWaitsForItsOwnIntro) {
 // row 8 hands the script the wait for its own composite's sections.
 namespace {
 
-using datagen::ScriptFunctionSpec;
 using datagen::ScriptTypeBuilder;
 
 constexpr uint32_t kInstanceClass = 3300, kUberClass = 3301, kUberScript = 3302;
 
-ScriptTypeBuilder NativeClass(uint32_t id, uint16_t scriptId, const char* name, uint32_t base, uint16_t rows) {
-    ScriptTypeBuilder b(id, 2, scriptId);
-    b.Name(name).PackagePath("game/script/game/game").States({0}).DataSize(4);
-    if (base != 0) b.Base(base).Dependency(base);
-    for (uint16_t row = 0; row < rows; ++row) {
-        ScriptFunctionSpec f;
-        f.native = true;
-        f.frameSize = 4;
-        f.slot = row;
-        b.Function(f);
-    }
-    return b;
-}
 
 class UberObjectScript : public scripttest::ScriptWorld {
 protected:
@@ -102,8 +89,8 @@ protected:
         ScriptTypeBuilder script(kUberScript, 5, 1);
         script.Name("demouber").PackagePath("test/script/test/test").Base(kUberClass).Dependency(kUberClass);
         script.States({0}).DataSize(4);
-        Load({Build(NativeClass(kInstanceClass, 1, "instance", 0, 46)),
-              Build(NativeClass(kUberClass, 2, "uberobjectbase", kInstanceClass, 14)), Build(script)});
+        Load({Build(NativeGameClass(kInstanceClass, 1, "instance", 0, 46)),
+              Build(NativeGameClass(kUberClass, 2, "uberobjectbase", kInstanceClass, 14)), Build(script)});
     }
     void TearDown() override {
         INSTANCE_InitPool();
@@ -132,7 +119,7 @@ TEST_F(UberObjectScript, Row8WaitsForTheBoundCompositesSections) {
     INSTANCE_RegisterUniqueID(instance, 81);
     UberObjectComposite composite;
     composite.sectionCount = 2;
-    instance->familyData = &composite;
+    UBEROBJECT_Attach(instance, &composite);
     uber->BindInstance(instance);
     qel::ScriptSequence* sequence = wait.latent(uber, 0, nullptr);
     ASSERT_NE(sequence, nullptr);
@@ -143,7 +130,7 @@ TEST_F(UberObjectScript, Row8WaitsForTheBoundCompositesSections) {
     qel::DestroySequence(sequence);
 
     uber->BindInstance(nullptr);
-    instance->familyData = nullptr;
+    UBEROBJECT_Attach(instance, nullptr);
     INSTANCE_UnregisterUniqueID(instance);
 }
 

@@ -199,6 +199,11 @@ void AddDemoLevelObjects(ArchiveWriter& archive) {
     inert.family = 44;
     ObjectDefinitionSpec stateOnly = inert;
     stateOnly.family = 45;
+    // The uber object: section 0 goes from state 0 to 1 and back, each once
+    // it has been a second in its state; section 1 has one state.
+    ObjectDefinitionSpec uber = inert;
+    uber.family.reset();
+    uber.uber = DemoUberData();
     const std::pair<const char*, ResSectionSpec> objects[] = {
         {"eventprobe", BuildObjectSection(kDemoEventProbeObjectId, probe)},
         {"demo_generator", BuildObjectSection(kDemoGeneratorObjectId, generator)},
@@ -206,6 +211,7 @@ void AddDemoLevelObjects(ArchiveWriter& archive) {
         {"demo_splinebox", BuildObjectSection(kDemoSplineObjectId, crate)},
         {"demo_inert", BuildObjectSection(kDemoInertObjectId, inert)},
         {"demo_stateonly", BuildObjectSection(kDemoStateOnlyObjectId, stateOnly)},
+        {"demo_uber", BuildObjectSection(kDemoUberObjectId, uber)},
     };
     for (const auto& [name, section] : objects) {
         ResFileSpec one;

@@ -868,13 +868,23 @@ std::vector<ResSectionSpec> BuildDemoScriptSections(uint32_t firstSection, std::
         splineBox.StateEntry(0, splineBox.Function(where));
     }
 
+    // uberobjectbase: the native uber object class (its rows are natives);
+    // demouber derives from it and does nothing of its own.
+    ScriptTypeBuilder uberBase = Stub(kDemoUberBaseScriptId, 2, 12, "uberobjectbase", kGamePath, kInstanceId);
+    for (uint16_t row = 0; row < 14; ++row) {
+        ScriptFunctionSpec f = NativeRow({});
+        f.slot = row;
+        uberBase.Function(f);
+    }
+    ScriptTypeBuilder demoUber = Stub(kDemoUberScriptId, 3, 101, "demouber", kDemoPath, kDemoUberBaseScriptId);
+
     std::vector<ResSectionSpec> sections =
         BuildScriptFile({&vectorType, &channel, &core, &clock, &game, &globalsBase, &unit, &anchor, &instance, &stickyInt,
                          &rewardSystem, &unlockable, &levelInfo, &objective, &marker, &markup, &instanceRef, &splineValue, &healthValue,
                          &listener, &demoSticky, &demoRewards, &scenario, &scenarioManager, &demoScenario,
                          &demoScenarios, &mpData, &demoPlayers, &uiScreen, &demoHud, &hudProbe, &effectType, &globalEffectType, &globals, &spinner, &probe, &*event,
                          &*never, &*spawned, &*generator,
-                         &volumeBase, &trigger, &splineBox},
+                         &volumeBase, &trigger, &splineBox, &uberBase, &demoUber},
                         &why, firstSection);
     if (sections.empty()) return fail();
     return sections;

@@ -54,6 +54,10 @@ constexpr uint32_t kDemoGeneratorScriptId = 9063;
 // "demosplinebox", the class of the spline demo intro 13: prints "demo:
 // spline at x y z" from its own anchor once the intro's spline has posed it.
 constexpr uint32_t kDemoSplineBoxScriptId = 9100;
+// "uberobjectbase" (the native uber object class) and "demouber", the demo
+// uber object's class deriving from it.
+constexpr uint32_t kDemoUberBaseScriptId = 9016;
+constexpr uint32_t kDemoUberScriptId = 9017;
 // "demoprobe", the script of the start unit's intro 10: prints where its
 // markers 5 and 999 are through their anchors, suspends once, then gives the
 // occupancy value of id 1 (SetOccupancyValues).

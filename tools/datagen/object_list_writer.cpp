@@ -78,6 +78,8 @@ const std::map<int32_t, ObjectListEntry>& DemoObjects() {
         // Physical objects of the two families without state of their own.
         {kDemoInertObjectId, {"demo_inert", {}}},
         {kDemoStateOnlyObjectId, {"demo_stateonly", {}}},
+        // An uber object of two sections, placed in the start unit.
+        {kDemoUberObjectId, {"demo_uber", {}}},
         // Objects of the event, spline and generator demo intros.
         {kDemoEventProbeObjectId, {"eventprobe", {}}},
         {kDemoGeneratorObjectId, {"demo_generator", {kDemoSpawnedObjectId}}},

@@ -119,6 +119,100 @@ uint32_t LayoutBreakable(SectionLayout& layout, const ObjectDefinitionSpec::Brea
     return at;
 }
 
+uint32_t LayoutUberPredicate(SectionLayout& layout, const std::vector<UberPredicateEntry>& entries) {
+    UberSectionPredicate predicate{};
+    predicate.count = static_cast<uint32_t>(entries.size());
+    const uint32_t at = layout.AddRecord(predicate);
+    if (!entries.empty()) layout.Ref(at + offsetof(UberSectionPredicate, entries), layout.AddArray(entries));
+    return at;
+}
+
+uint32_t LayoutUber(SectionLayout& layout, const ObjectDefinitionSpec::Uber& spec) {
+    UberObjectData data{};
+    data.header.familyId = kObjectFamilyUber;
+    data.header.tag = kObjectFamilyTag;
+    data.sectionCount = static_cast<uint32_t>(spec.sections.size());
+    data.commandRowCount = static_cast<uint32_t>(spec.commandRows.size());
+    data.triggerCount = static_cast<uint32_t>(spec.triggers.size());
+    data.firstBornCount = static_cast<uint32_t>(spec.firstBorn.size());
+    const uint32_t at = layout.AddRecord(data);
+    // Sections, then per section its transitions and states.
+    std::vector<UberSectionRecord> sections;
+    for (const auto& section : spec.sections) {
+        UberSectionRecord r = section.record;
+        r.stateCount = static_cast<uint32_t>(section.states.size());
+        r.transitionCount = static_cast<uint32_t>(section.transitions.size());
+        r.obstacleExclusionCount = static_cast<uint32_t>(section.obstacleExclusions.size());
+        sections.push_back(r);
+    }
+    const uint32_t sectionsAt = layout.AddArray(sections);
+    if (!sections.empty()) layout.Ref(at + offsetof(UberObjectData, sections), sectionsAt);
+    for (size_t i = 0; i < spec.sections.size(); ++i) {
+        const auto& section = spec.sections[i];
+        const uint32_t sectionAt = sectionsAt + static_cast<uint32_t>(i * sizeof(UberSectionRecord));
+        if (!section.birthEvents.empty())
+            layout.Ref(sectionAt + offsetof(UberSectionRecord, birthEvents), layout.AddArray(section.birthEvents, 2));
+        if (!section.obstacleExclusions.empty())
+            layout.Ref(sectionAt + offsetof(UberSectionRecord, obstacleExclusions),
+                       layout.AddArray(section.obstacleExclusions));
+        const uint32_t transitionsAt = layout.AddArray(section.transitions);
+        if (!section.transitions.empty())
+            layout.Ref(sectionAt + offsetof(UberSectionRecord, transitions), transitionsAt);
+        std::vector<UberStateRecord> states;
+        for (const auto& state : section.states) {
+            UberStateRecord r = state.record;
+            r.transitionCount = static_cast<uint32_t>(state.transitions.size());
+            r.actionCount = static_cast<uint32_t>(state.actions.size());
+            states.push_back(r);
+        }
+        const uint32_t statesAt = layout.AddArray(states);
+        if (!states.empty()) layout.Ref(sectionAt + offsetof(UberSectionRecord, states), statesAt);
+        for (size_t s = 0; s < section.states.size(); ++s) {
+            const auto& state = section.states[s];
+            const uint32_t stateAt = statesAt + static_cast<uint32_t>(s * sizeof(UberStateRecord));
+            if (!state.transitions.empty()) {
+                const uint32_t list = layout.Reserve(4 * state.transitions.size());
+                for (size_t t = 0; t < state.transitions.size(); ++t)
+                    layout.Ref(list + static_cast<uint32_t>(4 * t),
+                               transitionsAt + static_cast<uint32_t>(state.transitions[t]) *
+                                                   static_cast<uint32_t>(sizeof(UberTransitionRecord)));
+                layout.Ref(stateAt + offsetof(UberStateRecord, transitions), list);
+            }
+            if (!state.actions.empty())
+                layout.Ref(stateAt + offsetof(UberStateRecord, actions), layout.AddArray(state.actions));
+        }
+    }
+    std::vector<UberCommandRow> rows(spec.commandRows.size(), UberCommandRow{});
+    for (size_t r = 0; r < rows.size(); ++r) rows[r].count = static_cast<uint32_t>(spec.commandRows[r].size());
+    const uint32_t rowsAt = layout.AddArray(rows);
+    if (!rows.empty()) layout.Ref(at + offsetof(UberObjectData, commandRows), rowsAt);
+    for (size_t r = 0; r < rows.size(); ++r)
+        if (!spec.commandRows[r].empty())
+            layout.Ref(rowsAt + static_cast<uint32_t>(r * sizeof(UberCommandRow)) + offsetof(UberCommandRow, commands),
+                       layout.AddArray(spec.commandRows[r]));
+    std::vector<UberEventTrigger> triggers;
+    for (const auto& trigger : spec.triggers) {
+        UberEventTrigger t = trigger.record;
+        t.predicateCount = static_cast<uint32_t>(trigger.predicates.size());
+        triggers.push_back(t);
+    }
+    const uint32_t triggersAt = layout.AddArray(triggers);
+    if (!triggers.empty()) layout.Ref(at + offsetof(UberObjectData, triggers), triggersAt);
+    for (size_t t = 0; t < spec.triggers.size(); ++t) {
+        const auto& predicates = spec.triggers[t].predicates;
+        if (predicates.empty()) continue;
+        std::vector<uint32_t> records;
+        for (const auto& entries : predicates) records.push_back(LayoutUberPredicate(layout, entries));
+        const uint32_t list = layout.Reserve(4 * records.size());
+        for (size_t p = 0; p < records.size(); ++p) layout.Ref(list + static_cast<uint32_t>(4 * p), records[p]);
+        layout.Ref(triggersAt + static_cast<uint32_t>(t * sizeof(UberEventTrigger)) +
+                       offsetof(UberEventTrigger, predicates),
+                   list);
+    }
+    if (!spec.firstBorn.empty()) layout.Ref(at + offsetof(UberObjectData, firstBorn), layout.AddArray(spec.firstBorn));
+    return at;
+}
+
 uint32_t LayoutArticulated(SectionLayout& layout, const ObjectDefinitionSpec::Articulated& spec) {
     ArticulatedObjectRecord record = spec.record;
     record.familyId = kFamilyArticulated;
@@ -642,6 +736,8 @@ void LayoutObjectDefinition(SectionLayout& layout, const ObjectDefinitionSpec& s
         layout.Ref(at(offsetof(ObjectDefinition, familyData)), LayoutBreakable(layout, *spec.breakable));
     } else if (spec.articulated) {
         layout.Ref(at(offsetof(ObjectDefinition, familyData)), LayoutArticulated(layout, *spec.articulated));
+    } else if (spec.uber) {
+        layout.Ref(at(offsetof(ObjectDefinition, familyData)), LayoutUber(layout, *spec.uber));
     } else if (spec.engagement) {
         layout.Ref(at(offsetof(ObjectDefinition, familyData)), LayoutEngagement(layout, *spec.engagement));
     } else if (spec.checkpoint) {
@@ -766,11 +862,30 @@ uint32_t LayoutBankRecord(SectionLayout& layout, size_t recordSize, const Object
 }
 }  // namespace
 
-ResSectionSpec BuildOnlineDataBankSection(uint32_t id, const std::vector<DeathResetEntry>& deathResets) {
+ResSectionSpec BuildOnlineDataBankSection(uint32_t id, const std::vector<DeathResetEntry>& deathResets,
+                                          const std::vector<UberOnlineSpec>& uberObjects,
+                                          uint16_t contentPackObjectId) {
     SectionLayout layout;
-    const uint32_t base = LayoutBankRecord(layout, sizeof(OnlineDataBankRecord), ObjectDefinitionSpec{});
+    const uint32_t base = LayoutBankRecord(layout, sizeof(OnlineDataBankUberRecord), ObjectDefinitionSpec{});
     layout.Put(base + offsetof(OnlineDataBankRecord, deathResetCount), static_cast<uint32_t>(deathResets.size()));
     RefArray(layout, base + offsetof(OnlineDataBankRecord, deathResets), deathResets);
+    std::vector<UberOnlineObjectEntry> entries;
+    for (const UberOnlineSpec& u : uberObjects) {
+        UberOnlineObjectEntry e = u.entry;
+        e.sectionCount = static_cast<uint32_t>(u.sections.size());
+        entries.push_back(e);
+    }
+    layout.Put(base + offsetof(OnlineDataBankUberRecord, uberObjectCount), static_cast<uint32_t>(entries.size()));
+    layout.Put(base + offsetof(OnlineDataBankUberRecord, contentPackObjectId), contentPackObjectId);
+    if (!entries.empty()) {
+        const uint32_t at = layout.AddArray(entries);
+        layout.Ref(base + offsetof(OnlineDataBankUberRecord, uberObjects), at);
+        for (size_t i = 0; i < uberObjects.size(); ++i)
+            if (!uberObjects[i].sections.empty())
+                layout.Ref(at + static_cast<uint32_t>(i * sizeof(UberOnlineObjectEntry)) +
+                               offsetof(UberOnlineObjectEntry, sections),
+                           layout.AddArray(uberObjects[i].sections));
+    }
     return layout.Section(11, id);
 }
 
@@ -1199,6 +1314,35 @@ ObjectDefinitionSpec DemoSquareDefinition(uint32_t renderModelId) {
     spec.flags2 = kObjectFlag2DistanceLod;
     spec.nearLodDistance = 5000;
     return spec;
+}
+
+ObjectDefinitionSpec::Uber DemoUberData() {
+    ObjectDefinitionSpec::Uber uber;
+    ObjectDefinitionSpec::Uber::Section toggling;
+    toggling.record.number = 0;
+    toggling.record.initialState = 0;
+    toggling.record.uprightAngle = 45.0f;
+    for (int32_t target : {1, 0}) {
+        UberTransitionRecord t{};
+        t.target = target;
+        t.conditionKind = 1;
+        const float second = 1.0f;
+        std::memcpy(&t.conditionValue, &second, sizeof second);
+        t.requestId = kUberNoAnimRequest;
+        toggling.transitions.push_back(t);
+    }
+    for (int32_t s = 0; s < 2; ++s) {
+        ObjectDefinitionSpec::Uber::State state;
+        state.transitions = {s};
+        toggling.states.push_back(state);
+    }
+    ObjectDefinitionSpec::Uber::Section still;
+    still.record.number = 1;
+    still.record.initialState = 0;
+    still.record.uprightAngle = 45.0f;
+    still.states.emplace_back();
+    uber.sections = {toggling, still};
+    return uber;
 }
 
 ObjectDefinitionSpec DemoDoorDefinition() {

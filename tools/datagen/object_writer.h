@@ -17,6 +17,7 @@
 #include "core/math/vector.h"
 #include "data/objects/object_definition.h"
 #include "data/objects/online_data_bank.h"
+#include "data/objects/uber_object_data.h"
 #include "data/stream/level_record.h"
 #include "datagen/section_layout.h"
 #include "physics/shape_node.h"
@@ -238,6 +239,33 @@ struct ObjectDefinitionSpec {
         std::optional<EngagementGrabJoint> grabJoint;
     };
     std::optional<Engagement> engagement;
+    // An uber object (family 79): its sections with their states and
+    // transitions (a state names its transitions by index in its section's
+    // array), command rows, event triggers with their predicates, and the
+    // first-born list. Counts and references are filled by the layout.
+    struct Uber {
+        struct State {
+            UberStateRecord record{};
+            std::vector<int32_t> transitions;
+            std::vector<UberActionRecord> actions;
+        };
+        struct Section {
+            UberSectionRecord record{};
+            std::vector<State> states;
+            std::vector<UberTransitionRecord> transitions;
+            std::vector<uint32_t> obstacleExclusions;
+            std::vector<uint16_t> birthEvents;   // written as given (end word included)
+        };
+        struct Trigger {
+            UberEventTrigger record{};
+            std::vector<std::vector<UberPredicateEntry>> predicates;
+        };
+        std::vector<Section> sections;
+        std::vector<std::vector<UberCommand>> commandRows;
+        std::vector<Trigger> triggers;
+        std::vector<int32_t> firstBorn;
+    };
+    std::optional<Uber> uber;
     // Model records, and the definition's slots as indices into them (-1: an
     // empty slot; two slots may name one record).
     std::vector<ObjectModelSpec> modelRecords;
@@ -385,6 +413,11 @@ ObjectDefinitionSpec DemoSquareDefinition(uint32_t renderModelId);
 // hinged to the world by joint record 0 (revolute) whose settings run its
 // motor at 90 degrees a second (unlimited force) within limits of -80 and 80.
 ObjectDefinitionSpec DemoDoorDefinition();
+// The demo uber object's data: two sections without bodies; section 0 has
+// states 0 and 1, each with one transition of condition kind 1 (a second in
+// the state) to the other, both starting at state 0; section 1 has one state
+// and no transitions.
+ObjectDefinitionSpec::Uber DemoUberData();
 
 struct GeneralBankSpec {
     ObjectDefinitionSpec definition;
@@ -411,6 +444,14 @@ struct GeneralBankSpec {
 ResSectionSpec BuildGeneralBankSection(uint32_t id, const GeneralBankSpec& spec);
 
 // The online data bank with its death-reset table (empty: no entries).
-ResSectionSpec BuildOnlineDataBankSection(uint32_t id, const std::vector<DeathResetEntry>& deathResets);
+// An uber object's entry of the online data bank: the entry (count and
+// reference filled by the writer) and its section entries.
+struct UberOnlineSpec {
+    UberOnlineObjectEntry entry{};
+    std::vector<UberOnlineSectionEntry> sections;
+};
+ResSectionSpec BuildOnlineDataBankSection(uint32_t id, const std::vector<DeathResetEntry>& deathResets,
+                                          const std::vector<UberOnlineSpec>& uberObjects = {},
+                                          uint16_t contentPackObjectId = 0);
 
 }  // namespace datagen

@@ -7,6 +7,7 @@
 #include "anim/anim_node_factory.h"
 #include "anim/anim_request.h"
 #include "anim/animation_data.h"
+#include "data/objects/uber_object_data.h"
 #include "data/res/section_span.h"
 #include "data/stream/level_record.h"
 
@@ -79,6 +80,15 @@ bool EventsEnded(const SectionSpan& span, SectionRecords& records, uint32_t offs
     }
     return false;
 }
+
+}  // namespace
+
+bool ObjectDefinition_EventListEnded(const SectionSpan& span, uint32_t offset) {
+    SectionRecords records;
+    return EventsEnded(span, records, offset);
+}
+
+namespace {
 
 bool PointSetInside(const SectionSpan& span, SectionRecords& records, const PointConstraintSet& set) {
     return Take(span, records, set.points.Offset(), set.pointCount, sizeof(PointConstraintPoint), 4, kPoints) &&
@@ -194,7 +204,13 @@ bool IsPersonalLight(const ObjectDefinition& d) {
 
 // The bytes of the family record the loader reads: the settings of the
 // families that carry them, else the header alone.
+bool IsUber(const ObjectDefinition& d) {
+    const ObjectFamilyHeader* header = d.familyData.Get();
+    return header && header->tag == kObjectFamilyTag && header->familyId == kObjectFamilyUber;
+}
+
 uint64_t FamilyRecordBytes(const ObjectDefinition& d) {
+    if (IsUber(d)) return sizeof(UberObjectData);
     if (IsAmbience(d)) return sizeof(AmbienceFamilyData);
     if (IsPersonalLight(d)) return sizeof(PersonalLightFamilyRecord);
     return sizeof(ObjectFamilyHeader);
@@ -585,6 +601,7 @@ bool ObjectDefinition_Check(const ObjectDefinition* def, uint32_t size, std::str
         return Fail(why, "ambience settings outside the object");
     if (IsPersonalLight(d) && !span.Holds(d.familyData.Offset(), 1, sizeof(PersonalLightFamilyRecord), 4))
         return Fail(why, "personal-light settings outside the object");
+    if (IsUber(d) && !UberObjectData_Check(span, d.familyData.Offset(), why)) return false;
     records.Add(d.familyData.Offset(), FamilyRecordBytes(d), kFamily);
     if (d.modelCount < 0 || d.animCount < 0) return Fail(why, "negative model or animation count");
     if (!Take(span, records, d.models.Offset(), static_cast<uint32_t>(d.modelCount), 4, 4, kModelSlots))

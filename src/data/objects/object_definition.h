@@ -446,6 +446,10 @@ inline constexpr uint16_t kObjectIdMask = 0x1FFF;
 // 16-bit words; an instruction is 8 + 4 x (first word >> 12) bytes long
 // (anim/event_list_format.h).
 inline constexpr uint16_t kObjectEventEnd = 0xFFFF;
+struct SectionSpan;
+// A list of event instructions at arena offset `offset` (0: none) reaches its
+// end word inside the span, walking instruction by instruction.
+bool ObjectDefinition_EventListEnded(const SectionSpan& span, uint32_t offset);
 
 // ---- Pose-sample descriptors ------------------------------------------------
 // How to fit a model from pose features (a marker's or bone's position,

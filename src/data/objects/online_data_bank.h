@@ -14,6 +14,7 @@
 
 #include "core/memory/ref32.h"
 #include "data/objects/object_definition.h"
+#include "data/objects/uber_object_data.h"
 
 // A death-reset switch: {u16 unit id, u8 allowed (0 forbids), spare}.
 struct DeathResetEntry {
@@ -32,11 +33,33 @@ static_assert(offsetof(OnlineDataBankRecord, deathResetCount) == 164);
 static_assert(offsetof(OnlineDataBankRecord, deathResets) == 168);
 static_assert(sizeof(OnlineDataBankRecord) == 172);
 
+// A bank of at least this record also lists the uber objects whose
+// replication it sets (data/objects/uber_object_data.h).
+struct OnlineDataBankUberRecord {
+    OnlineDataBankRecord bank;                          // 0
+    uint32_t uberObjectCount;                           // 172
+    qel::Ref32<UberOnlineObjectEntry> uberObjects;      // 176: [uberObjectCount]
+    // The uber object whose sections show the model the active content pack
+    // picks (0: none).
+    uint16_t contentPackObjectId;                       // 180
+    uint16_t spare182;
+};
+static_assert(offsetof(OnlineDataBankUberRecord, uberObjectCount) == 172);
+static_assert(offsetof(OnlineDataBankUberRecord, contentPackObjectId) == 180);
+static_assert(sizeof(OnlineDataBankUberRecord) == 184);
+
 // Checks a fixed-up bank of `size` bytes at `bank` (in the arena): the
-// death-reset table lies inside it. A bank shorter than the record has no
-// table and passes. False with `why` set ("death-reset table outside the
+// death-reset table lies inside it, and in a bank of the longer record the
+// uber-object table and every entry's section list. A bank shorter than a
+// record has none of its tables and passes. False with `why` set
+// ("death-reset table outside the bank", "uber-object table outside the
 // bank").
 bool OnlineDataBank_Check(const void* bank, uint32_t size, std::string* why);
 // The bank's death-reset table and its entry count; null and 0 for a bank
 // without one. Only for a bank that passed the check.
 const DeathResetEntry* OnlineDataBank_DeathResets(const void* bank, uint32_t size, uint32_t* count);
+// The bank's uber-object entries and their count (null and 0 without them).
+// Only for a bank that passed the check.
+const UberOnlineObjectEntry* OnlineDataBank_UberObjects(const void* bank, uint32_t size, uint32_t* count);
+// The object id whose uber sections take the content pack's model; 0 without one.
+uint16_t OnlineDataBank_ContentPackObjectId(const void* bank, uint32_t size);

@@ -1507,6 +1507,90 @@ TEST_F(GameRunTest, TheDemoLeverBurnsAndChangesItsReactionStateAfterThirtyTicks)
     EXPECT_TRUE(changed) << errors;
 }
 
+// The checkpoint runs through its family's table row: fam 5 with all five
+// handlers, its state flags 0x1001 and the born bit from the first line;
+// once the player (born at the checkpoint) takes it, it plays its activated
+// animation (1) and then settles (2).
+TEST_F(GameRunTest, TheDemoCheckpointRunsOnItsFamilyRowAndPlaysActivatedThenSettled) {
+    std::string errors;
+    ASSERT_EQ(RunToEnd({}, {{"VEMRA_FRAMES", "60"}, {"VEMRA_TRACE", "family=demo_checkpoint"}}, &errors), 0) << errors;
+    std::istringstream lines(errors);
+    std::string line;
+    std::vector<int32_t> anims;
+    bool first = true;
+    while (std::getline(lines, line)) {
+        if (line.rfind("trace family demo_checkpoint ", 0) != 0) continue;
+        EXPECT_NE(line.find(" fam 5 slots PCLQM "), std::string::npos) << line;
+        uint32_t iflags = 0;
+        int32_t anim = -2;
+        const size_t at = line.find(" iflags ");
+        ASSERT_NE(at, std::string::npos) << line;
+        ASSERT_EQ(std::sscanf(line.c_str() + at, " iflags %x anim %d", &iflags, &anim), 2) << line;
+        EXPECT_NE(iflags & 0x2000u, 0u) << "born: " << line;
+        if (first) EXPECT_NE(line.find(" flags 0x1001 "), std::string::npos) << line;
+        first = false;
+        if (anims.empty() || anims.back() != anim) anims.push_back(anim);
+    }
+    EXPECT_EQ(anims, (std::vector<int32_t>{0, 1, 2})) << errors;
+    // The exit line counts the instances with family user data.
+    EXPECT_NE(errors.find(", families "), std::string::npos) << errors;
+}
+
+// The demo uber object is a hidden composite of two sections, traced under
+// its object's name; section 0 goes 0, 1, 0 ... each time its time in the
+// state has reached a second (less 0.001), with one frame in transition
+// (state -1) between; section 1 stays in state 0.
+TEST_F(GameRunTest, TheDemoUberObjectsFirstSectionTogglesItsStatesEverySecond) {
+    std::string errors;
+    ASSERT_EQ(RunToEnd({}, {{"VEMRA_FRAMES", "120"}, {"VEMRA_TRACE", "family=demo_uber"}}, &errors), 0) << errors;
+    std::istringstream lines(errors);
+    std::string line;
+    int32_t composites = 0;
+    struct Sample {
+        int32_t state;
+        double time;
+    };
+    std::vector<Sample> first, second;
+    while (std::getline(lines, line)) {
+        if (line.rfind("trace family demo_uber ", 0) != 0) continue;
+        EXPECT_NE(line.find(" fam 79 "), std::string::npos) << line;
+        if (line.find(" sections 2") != std::string::npos) {
+            ++composites;
+            uint32_t iflags = 0;
+            const size_t at = line.find(" iflags ");
+            ASSERT_NE(at, std::string::npos) << line;
+            ASSERT_EQ(std::sscanf(line.c_str() + at, " iflags %x", &iflags), 1) << line;
+            EXPECT_NE(iflags & 0x200u, 0u) << "hidden: " << line;
+            continue;
+        }
+        const size_t at = line.find(" sec ");
+        ASSERT_NE(at, std::string::npos) << line;
+        int32_t index = -1;
+        Sample s{};
+        ASSERT_EQ(std::sscanf(line.c_str() + at, " sec %d state %d st %lf", &index, &s.state, &s.time), 3) << line;
+        (index == 0 ? first : second).push_back(s);
+    }
+    EXPECT_GT(composites, 100) << errors;
+    ASSERT_GT(first.size(), 100u) << errors;
+    for (const Sample& s : second) EXPECT_EQ(s.state, 0);
+    std::vector<int32_t> visited;
+    for (size_t i = 0; i < first.size(); ++i) {
+        const Sample& s = first[i];
+        if (visited.empty() || visited.back() != s.state) visited.push_back(s.state);
+        if (s.state != -1) continue;
+        // The frame before took the test with a second in the state; the one
+        // before that had not reached it.
+        ASSERT_GE(i, 2u);
+        EXPECT_GE(first[i - 1].time, 1.0 - 0.001) << i;
+        EXPECT_LT(first[i - 2].time, 1.0 - 0.001) << i;
+        ASSERT_LT(i + 1, first.size());
+        EXPECT_NE(first[i + 1].state, -1) << "one frame in transition";
+        EXPECT_EQ(first[i + 1].time, 0.0);
+    }
+    ASSERT_GE(visited.size(), 5u) << errors;
+    EXPECT_EQ(std::vector<int32_t>(visited.begin(), visited.begin() + 5), (std::vector<int32_t>{0, -1, 1, -1, 0}));
+}
+
 TEST_F(GameRunTest, TheDemoGraphPropLoopsBlendsIntoItsFastStateAndComesBackAtItsEnd) {
     std::string errors;
     ASSERT_EQ(RunToEnd({}, {{"VEMRA_FRAMES", "300"}, {"VEMRA_TRACE", "graph=demo_graphprop"}}, &errors), 0) << errors;

@@ -129,7 +129,7 @@ TEST_F(HitVolumeTest, PhysicsObjectStruckByPhysicsObjectCreditsItsSectionWithThe
     for (const Case& c : cases) {
         Target target(Vector3(5, 0, 0), false);
         UberObjectSection section;
-        target.instance.familyData = &section;
+        UBEROBJECT_Attach(&target.instance, &section);
         target.instance.flags2 = c.targetPhysical ? kInstanceFlag2PhysicsObject : 0;
         attacker.flags2 = c.attackerPhysical ? kInstanceFlag2PhysicsObject : 0;
         INSTANCE_AddActive(&target.instance);
@@ -208,9 +208,13 @@ TEST(UberObjectSection, OnlyAFamilyRecordWithTheSectionTagIsASection) {
     Instance instance;
     EXPECT_EQ(GetUberObjectSection(&instance), nullptr);
     UberObjectSection section;
-    instance.familyData = &section;
+    UBEROBJECT_Attach(&instance, &section);
     EXPECT_EQ(GetUberObjectSection(&instance), &section);
-    uint32_t otherRecord[4] = {0xFEA51B1Eu, 0, 0, 0};
+    UberObjectComposite composite;   // the composite's tag
+    UBEROBJECT_Attach(&instance, &composite);
+    EXPECT_EQ(GetUberObjectSection(&instance), nullptr);
+    uint32_t otherRecord[4] = {0xF0012345u, 0, 0, 0};   // a record of another family
+    UBEROBJECT_Attach(&instance, nullptr);
     instance.familyData = otherRecord;
     EXPECT_EQ(GetUberObjectSection(&instance), nullptr);
     EXPECT_EQ(GetUberObjectSection(nullptr), nullptr);

@@ -1,0 +1,80 @@
+#include "data/objects/uber_object_data.h"
+
+#include "data/res/section_span.h"
+
+namespace {
+
+bool Fail(std::string* why, const char* text) {
+    if (why != nullptr) *why = text;
+    return false;
+}
+
+template <typename T>
+bool Holds(const SectionSpan& span, qel::Ref32<T> ref, uint64_t count) {
+    return span.Holds(ref.Offset(), count, sizeof(T), 4);
+}
+
+bool PredicateInside(const SectionSpan& span, qel::Ref32<UberSectionPredicate> ref) {
+    if (ref.IsNull() || !Holds(span, ref, 1)) return false;
+    const UberSectionPredicate& p = *ref.Get();
+    return Holds(span, p.entries, p.count);
+}
+
+const char* SectionBad(const SectionSpan& span, const UberSectionRecord& s) {
+    if (!Holds(span, s.states, s.stateCount)) return "uber section states outside the object";
+    if (!Holds(span, s.transitions, s.transitionCount)) return "uber section transitions outside the object";
+    if (!Holds(span, s.obstacleExclusions, s.obstacleExclusionCount))
+        return "uber obstacle exclusions outside the object";
+    if (!ObjectDefinition_EventListEnded(span, s.birthEvents.Offset()))
+        return "uber section birth events without their end word";
+    const uint32_t first = s.transitions.Offset();
+    for (uint32_t i = 0; i < s.stateCount; ++i) {
+        const UberStateRecord& state = s.states.Get()[i];
+        if (!Holds(span, state.actions, state.actionCount)) return "uber state actions outside the object";
+        if (!Holds(span, state.transitions, state.transitionCount))
+            return "uber state transition list outside the object";
+        for (uint32_t t = 0; t < state.transitionCount; ++t) {
+            const uint32_t at = state.transitions.Get()[t].Offset();
+            // A state's transitions are records of its own section's array.
+            if (at < first || (at - first) % sizeof(UberTransitionRecord) != 0 ||
+                (at - first) / sizeof(UberTransitionRecord) >= s.transitionCount)
+                return "uber state transition outside its section's transitions";
+        }
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+bool UberObjectData_Check(const SectionSpan& span, uint32_t at, std::string* why) {
+    const auto ref = qel::Ref32<UberObjectData>::FromOffset(at);
+    if (!Holds(span, ref, 1)) return Fail(why, "uber data outside the object");
+    const UberObjectData& d = *ref.Get();
+    if (d.sectionCount > kUberMaxSections) return Fail(why, "uber object with too many sections");
+    if (!Holds(span, d.sections, d.sectionCount)) return Fail(why, "uber sections outside the object");
+    for (uint32_t i = 0; i < d.sectionCount; ++i)
+        if (const char* bad = SectionBad(span, d.sections.Get()[i])) return Fail(why, bad);
+    if (!Holds(span, d.commandRows, d.commandRowCount)) return Fail(why, "uber command rows outside the object");
+    for (uint32_t r = 0; r < d.commandRowCount; ++r) {
+        const UberCommandRow& row = d.commandRows.Get()[r];
+        if (!Holds(span, row.commands, row.count)) return Fail(why, "uber commands outside the object");
+    }
+    if (!Holds(span, d.triggers, d.triggerCount)) return Fail(why, "uber event triggers outside the object");
+    for (uint32_t t = 0; t < d.triggerCount; ++t) {
+        const UberEventTrigger& trigger = d.triggers.Get()[t];
+        if (!Holds(span, trigger.predicates, trigger.predicateCount))
+            return Fail(why, "uber trigger predicates outside the object");
+        for (uint32_t p = 0; p < trigger.predicateCount; ++p)
+            if (!PredicateInside(span, trigger.predicates.Get()[p]))
+                return Fail(why, "uber section predicate outside the object");
+    }
+    if (!Holds(span, d.queryPredicates, d.queryPredicateCount))
+        return Fail(why, "uber query predicates outside the object");
+    for (uint32_t p = 0; p < d.queryPredicateCount; ++p) {
+        const UberSectionPredicate& predicate = d.queryPredicates.Get()[p];
+        if (!Holds(span, predicate.entries, predicate.count))
+            return Fail(why, "uber section predicate outside the object");
+    }
+    if (!Holds(span, d.firstBorn, d.firstBornCount)) return Fail(why, "uber first-born list outside the object");
+    return true;
+}

@@ -1,0 +1,234 @@
+// The object data of an uber object (family 79): a composite of sections,
+// each a state machine whose states, transitions, actions, command rows and
+// event triggers all come from these records. One header for the family code
+// and the demo-data writer.
+//
+// Layout rules: little-endian, fixed width; every pointer is a Ref32 fixed up
+// by the resource loader into the object's own section. Fields nobody reads
+// are kept as spare words so the offsets stay those the data was built with.
+// UberObjectData_Check runs at load, before anything reads through them.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "core/memory/ref32.h"
+#include "data/objects/object_definition.h"
+
+struct SectionSpan;
+
+inline constexpr uint16_t kObjectFamilyUber = 79;
+// The handle array of a composite has room for this many sections; data with
+// more is refused at load.
+inline constexpr uint32_t kUberMaxSections = 32;
+
+struct UberActionRecord {
+    uint32_t kind;        // 0
+    uint32_t params[3];   // 4: an inline value, or a reference into the object data, by kind
+};
+static_assert(sizeof(UberActionRecord) == 16);
+
+// Transition flags.
+inline constexpr uint8_t kUberTransitionPlay = 0x01;
+inline constexpr uint8_t kUberTransitionWaitAnim = 0x02;
+inline constexpr uint8_t kUberTransitionComplement = 0x04;
+inline constexpr uint8_t kUberTransitionWake = 0x10;
+inline constexpr uint8_t kUberTransitionChance = 0x20;
+inline constexpr uint8_t kUberTransitionEffect = 0x40;
+inline constexpr uint16_t kUberNoAnimRequest = 0xFFFF;
+
+struct UberTransitionRecord {
+    uint32_t spare0;          // 0
+    int32_t target;           // 4: target state number
+    uint32_t spare8[4];       // 8
+    uint32_t conditionKind;   // 24
+    uint32_t conditionValue;  // 28: a float, a key or a reference, by kind
+    uint32_t conditionKey2;   // 32
+    uint32_t conditionKey3;   // 36
+    uint16_t requestType;     // 40: animation request
+    uint16_t requestId;       // 42: kUberNoAnimRequest none
+    int32_t chance;           // 44: percent, with kUberTransitionChance
+    int32_t effectId;         // 48: with kUberTransitionEffect
+    uint8_t flags;            // 52
+    uint8_t pad53[3];
+};
+static_assert(sizeof(UberTransitionRecord) == 56);
+static_assert(offsetof(UberTransitionRecord, conditionKind) == 24 && offsetof(UberTransitionRecord, flags) == 52);
+
+struct UberStateRecord {
+    uint32_t spare0[3];                                          // 0
+    uint32_t transitionCount;                                    // 12
+    qel::Ref32<qel::Ref32<UberTransitionRecord>> transitions;    // 16: into the section's transition array
+    uint32_t actionCount;                                        // 20
+    qel::Ref32<UberActionRecord> actions;                        // 24
+};
+static_assert(sizeof(UberStateRecord) == 28);
+
+// Section flags.
+inline constexpr uint8_t kUberSectionRigidBody = 0x01;
+inline constexpr uint8_t kUberSectionObstacle = 0x02;
+
+struct UberSectionRecord {
+    uint32_t number;                                   // 0: diagnostics only
+    uint32_t stateCount;                               // 4
+    qel::Ref32<UberStateRecord> states;                // 8
+    uint32_t transitionCount;                          // 12
+    qel::Ref32<UberTransitionRecord> transitions;      // 16
+    int32_t initialState;                              // 20
+    uint8_t modelIndex;                                // 24
+    uint8_t pad25[3];
+    uint32_t physics;                                  // 28: reference to the body-creation data
+    uint32_t spare32[2];                               // 32
+    float uprightAngle;                                // 40: degrees
+    uint8_t flags;                                     // 44: kUberSection...
+    uint8_t pad45[3];
+    qel::Ref32<uint32_t> obstacleExclusions;           // 48
+    uint32_t obstacleExclusionCount;                   // 52
+    float query404;                                    // 56
+    qel::Ref32<uint16_t> birthEvents;                  // 60: event instructions, ended, or null
+    uint32_t endSequenceCount;                         // 64
+    uint32_t endSequences;                             // 68
+    uint32_t health;                                   // 72
+    uint8_t queryFlags76;                              // 76
+    uint8_t pad77;
+    int16_t distance;                                  // 78
+    int16_t value80;                                   // 80
+    uint8_t queryFlags82;                              // 82
+    uint8_t pad83;
+    uint32_t initialMoveList;                          // 84
+    uint32_t initialTag;                               // 88
+    uint32_t query374;                                 // 92
+    uint32_t grab;                                     // 96
+    int16_t markerId;                                  // 100
+    uint16_t pad102;
+};
+static_assert(sizeof(UberSectionRecord) == 104);
+static_assert(offsetof(UberSectionRecord, modelIndex) == 24 && offsetof(UberSectionRecord, uprightAngle) == 40);
+static_assert(offsetof(UberSectionRecord, obstacleExclusions) == 48 && offsetof(UberSectionRecord, markerId) == 100);
+
+struct UberCommand {
+    int32_t section;   // 0
+    uint32_t kind;     // 4: 1 to 4
+    int32_t value;     // 8
+};
+static_assert(sizeof(UberCommand) == 12);
+
+struct UberCommandRow {
+    uint32_t spare0;                    // 0
+    uint32_t count;                     // 4
+    qel::Ref32<UberCommand> commands;   // 8
+};
+static_assert(sizeof(UberCommandRow) == 12);
+
+// Predicate entry kinds.
+inline constexpr uint32_t kUberPredicateInState = 1;
+inline constexpr uint32_t kUberPredicateGone = 2;
+
+struct UberPredicateEntry {
+    int32_t section;   // 0
+    uint32_t kind;     // 4
+    int32_t state;     // 8
+};
+static_assert(sizeof(UberPredicateEntry) == 12);
+
+struct UberSectionPredicate {
+    uint32_t spare0;                          // 0
+    uint32_t count;                           // 4
+    qel::Ref32<UberPredicateEntry> entries;   // 8
+};
+static_assert(sizeof(UberSectionPredicate) == 12);
+
+// Trigger kinds.
+inline constexpr uint32_t kUberTriggerEntered = 1;
+inline constexpr uint32_t kUberTriggerLeft = 2;
+inline constexpr uint32_t kUberTriggerStarted = 3;
+inline constexpr uint32_t kUberTriggerArrived = 4;
+
+struct UberEventTrigger {
+    uint32_t spare0;                                             // 0
+    uint32_t predicateCount;                                     // 4
+    qel::Ref32<qel::Ref32<UberSectionPredicate>> predicates;     // 8
+    int32_t section;                                             // 12
+    uint32_t kind;                                               // 16
+    int32_t key;                                                 // 20
+    uint8_t once;                                                // 24
+    uint8_t pad25;
+    uint16_t eventValue;                                         // 26: 0 = the composite's object id
+};
+static_assert(sizeof(UberEventTrigger) == 28);
+static_assert(offsetof(UberEventTrigger, once) == 24 && offsetof(UberEventTrigger, eventValue) == 26);
+
+// The online data bank's uber-object entries (data/objects/online_data_bank.h).
+// Object flags.
+inline constexpr uint8_t kUberOnlineMotorBodies = 0x1;    // bodies of motorised joints are marked
+inline constexpr uint8_t kUberOnlineReplicated = 0x2;     // clear: the object is not replicated
+inline constexpr uint8_t kUberOnlineBossDisplay = 0x4;    // the composite reports to the boss display
+// Section flags.
+inline constexpr uint32_t kUberOnlinePositionUpdates = 0x1;   // the host sends the section's position
+inline constexpr uint32_t kUberOnlineSectionReplicated = 0x2; // clear: the host keeps the section local
+inline constexpr uint32_t kUberOnlineBodyFlag = 0x4;          // the section's body gets body flag 0x200
+
+struct UberOnlineSectionEntry {
+    uint32_t section;   // 0
+    uint32_t flags;     // 4
+};
+static_assert(sizeof(UberOnlineSectionEntry) == 8);
+
+struct UberOnlineObjectEntry {
+    uint16_t objectId;                                // 0
+    uint16_t spare2;
+    uint8_t flags;                                    // 4
+    uint8_t pad5[3];
+    uint32_t sectionCount;                            // 8
+    qel::Ref32<UberOnlineSectionEntry> sections;      // 12
+};
+static_assert(sizeof(UberOnlineObjectEntry) == 16);
+static_assert(offsetof(UberOnlineObjectEntry, flags) == 4 && offsetof(UberOnlineObjectEntry, sections) == 12);
+
+struct UberObjectData {
+    ObjectFamilyHeader header;                             // 0: family 79
+    uint32_t sectionCount;                                 // 8
+    qel::Ref32<UberSectionRecord> sections;                // 12
+    uint32_t commandRowCount;                              // 16
+    qel::Ref32<UberCommandRow> commandRows;                // 20
+    uint32_t triggerCount;                                 // 24
+    qel::Ref32<UberEventTrigger> triggers;                 // 28
+    uint32_t spare32[2];                                   // 32
+    uint32_t queryPredicateCount;                          // 40
+    qel::Ref32<UberSectionPredicate> queryPredicates;      // 44
+    uint32_t firstBornCount;                               // 48
+    qel::Ref32<int32_t> firstBorn;                         // 52
+    uint32_t spare56[3];                                   // 56
+    uint32_t jointCount;                                   // 68: joint tables (read by the joint code)
+    uint32_t joints;                                       // 72
+    uint32_t jointSettingsCount;                           // 76
+    uint32_t jointSettings;                                // 80
+    uint32_t jointLimitCount;                              // 84
+    uint32_t jointLimits;                                  // 88
+    uint32_t jointMotorCount;                              // 92
+    uint32_t jointMotors;                                  // 96
+    uint32_t jointWatchCount;                              // 100
+    uint32_t jointWatches;                                 // 104
+    uint32_t spare108;                                     // 108
+    uint32_t moveLists;                                    // 112
+    uint32_t moveListCount;                                // 116
+    uint32_t spare120[2];                                  // 120
+    uint32_t sectionTags;                                  // 128
+    uint32_t sectionTagCount;                              // 132
+    uint32_t spare136[2];                                  // 136
+    uint32_t launcherCount;                                // 144
+    uint32_t launchers;                                    // 148
+};
+static_assert(sizeof(UberObjectData) == 152);
+static_assert(offsetof(UberObjectData, sectionCount) == 8 && offsetof(UberObjectData, triggers) == 28);
+static_assert(offsetof(UberObjectData, firstBorn) == 52 && offsetof(UberObjectData, launchers) == 148);
+
+// Checks the uber data at arena offset `at` inside `span`: every count and
+// reference of the header, sections, states, transitions, actions, command
+// rows, commands, triggers and predicates lies inside, each section's birth
+// event instructions end inside it, each state's
+// transition references point at records of its own section's transition
+// array, and the section count fits a composite. False with `why` set.
+// (State numbers are checked where they are used: an out-of-range one enters
+// nothing.)
+bool UberObjectData_Check(const SectionSpan& span, uint32_t at, std::string* why);
