@@ -327,6 +327,12 @@ void GenericLimbLockController::Update() {
     if (overstretched) m_overstretched = true;
 }
 
+int32_t GenericLimbLockController::GetLimbState() const {
+    LimbLockData* limbs = Limbs();
+    const LimbIKLimb* limb = limbs != nullptr ? limbs->GetLimb(m_limb) : nullptr;
+    return limb != nullptr ? limb->state : kLimbOff;
+}
+
 bool GenericLimbLockController::IsEngaged() const {
     if (!m_active || !Enabled()) return false;
     const LimbLockData* limbs = Limbs();

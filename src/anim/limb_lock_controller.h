@@ -81,6 +81,9 @@ public:
     const LimbLockDefinition* GetDefinition() const { return m_definition; }
     bool HasNoSurface() const { return m_noSurface; }
     bool GetReachedFlag() const { return m_overstretched; }
+    // The state of the limb it drives (kLimbActive, kLimbOff, kLimbReleasing);
+    // off without the owner's limb data or that limb.
+    int32_t GetLimbState() const;
     void ResetLimbRecord();
     // What the owner reads of the settings in force.
     const LimbIKRecord& GetLimbRecord() const { return m_record; }

@@ -279,3 +279,19 @@ TEST_F(LimbLocks, ADisabledOrInactiveControllerNeitherLocksNorTakesTriggers) {
     EXPECT_FALSE(lock.IsActive());
     EXPECT_FALSE(lock.IsLocked());
 }
+
+TEST_F(LimbLocks, TheLimbStateIsThatOfTheLimbItDrives) {
+    GenericLimbLockController lock(Owner(), definition);
+    EXPECT_EQ(lock.GetLimbState(), kLimbOff);
+    g_hit.point = Vector3(1.0f, 2.0f, 0.0f);
+    lock.Lock();
+    EXPECT_EQ(lock.GetLimbState(), kLimbActive);
+    limbs->GetLimb(0)->state = kLimbReleasing;
+    EXPECT_EQ(lock.GetLimbState(), kLimbReleasing);
+    g_limbs = nullptr;
+    EXPECT_EQ(lock.GetLimbState(), kLimbOff) << "without the owner's limb data";
+    definition->limb = 5;
+    g_limbs = limbs;
+    GenericLimbLockController outside(Owner(), definition);
+    EXPECT_EQ(outside.GetLimbState(), kLimbOff) << "a limb the data does not have";
+}

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "anim/limb_ik.h"
+#include "anim/limb_lock_controller.h"
 #include "core/debug/debug_channels.h"
 #include "core/tracker/game_tracker.h"
 #include "game/player/inventory.h"
@@ -451,6 +453,55 @@ bool PSCCF_FootSupport(Agent* agent, ConditionScratch* scratch, const SCConditio
     else {
         char text[128];
         std::snprintf(text, sizeof text, "--- PSCCF_FootSupport %d unhandled condition (%d) ---\n", support, c);
+        QEL_DPRINTF(g_dcSCCondition, "%s", text);
+        return false;
+    }
+    return r != SCCond_IsNegated(item);
+}
+
+int32_t PlayerSC_LimbLockSets(const LimbLockFacts facts[4]) {
+    int32_t engaged = 0, reached = 0, unsupported = 0;
+    for (int32_t i = 0; i < 4; ++i) {
+        const int32_t bit = 1 << i;
+        if (facts[i].engaged) engaged |= bit;
+        if (facts[i].reached) reached |= bit;
+        if (facts[i].noSurface && facts[i].limbState != kLimbReleasing) unsupported |= bit;
+    }
+    engaged &= ~(reached | unsupported);
+    return engaged | reached << 4 | unsupported << 8;
+}
+
+bool PSCCF_FootLockWanted(Agent* agent, ConditionScratch* scratch, const SCCondition* item) {
+    const Player* player = agent->player;
+    if (player == nullptr) return false;
+    LimbLockFacts facts[4];
+    bool any = false;
+    for (int32_t i = 0; i < 4; ++i) {
+        const qel::GenericLimbLockController* c = player->m_limbLockSlots[i];
+        if (c == nullptr) continue;
+        any = true;
+        facts[i] = LimbLockFacts{c->IsEngaged(), c->GetReachedFlag(), c->HasNoSurface(), c->GetLimbState()};
+    }
+    if (!any) return false;
+    if (!SCCond_Cached(agent, scratch)) SCCond_Store(agent, scratch, PlayerSC_LimbLockSets(facts));
+    const int32_t sets = scratch->value;
+    int32_t set = 0;
+    switch (item->id) {
+        case 53: set = sets & 0xF; break;
+        case 54: set = (sets >> 4 | sets >> 8) & 0xF; break;
+        case 55: set = sets >> 4 & 0xF; break;
+        default: set = sets >> 8 & 0xF; break;
+    }
+    const int32_t c = SCCond_GetComparison(item);
+    bool r = false;
+    if (c >= 15 && c <= 18) {
+        r = (set & 1 << (c - 15)) != 0;
+    } else if (c == 19) {
+        r = set == 0;
+    } else {
+        char text[128];
+        std::snprintf(text, sizeof text, "--- PSCCF_FootLockWanted 0x%08x unhandled condition (%d) ---\n",
+                      static_cast<unsigned>(set), c);
         QEL_DPRINTF(g_dcSCCondition, "%s", text);
         return false;
     }

@@ -95,6 +95,26 @@ bool ForwardLedgeProbe(Agent* agent, qel::Vector3 out[2]);
 bool PSCCF_FootSupport(Agent* agent, ConditionScratch* scratch, const SCCondition* item);
 bool PSCCF_PoseCode(Agent* agent, ConditionScratch* scratch, const SCCondition* item);
 
+// What the foot-lock conditions read of one of the player's four limb-lock
+// controllers (all false for an empty slot); `limbState` is the state of the
+// limb it drives.
+struct LimbLockFacts {
+    bool engaged = false;
+    bool reached = false;
+    bool noSurface = false;
+    int32_t limbState = 0;
+};
+// The three limb sets of the four slots (limb bit 1, 2, 4, 8 in slot order),
+// packed: bits 0-3 the engaged limbs that are neither reached nor
+// unsupported, 4-7 the reached ones, 8-11 the unsupported ones (no surface
+// and a limb not releasing).
+int32_t PlayerSC_LimbLockSets(const LimbLockFacts facts[4]);
+// 53-56: the engaged, reached-or-unsupported, reached and unsupported set of
+// the player's cached limb-lock controllers, by case: 15-18 limb bit 1, 2, 4,
+// 8 in the set, 19 the set empty; then the negate bit. False without a
+// player, with no controller cached, or for another case.
+bool PSCCF_FootLockWanted(Agent* agent, ConditionScratch* scratch, const SCCondition* item);
+
 // Markup conditions: 166 the markup mode or phase, or the snap by case; 183
 // the current item moves with its owner.
 bool PSCCF_Markup_AttachKind(Agent* agent, ConditionScratch* scratch, const SCCondition* item);

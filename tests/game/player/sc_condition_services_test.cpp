@@ -10,6 +10,8 @@
 #include <memory>
 
 #include "../../instance/markup_test_support.h"
+#include "anim/limb_ik.h"
+#include "anim/limb_lock_controller.h"
 #include "game/player/player_conditions_fixture.h"
 #include "instance/instance.h"
 #include "instance/markup_item.h"
@@ -355,6 +357,84 @@ TEST_F(ConditionServices, FootSupportAndThePoseWord) {
     EXPECT_FALSE(test(otherPose));
     EXPECT_FALSE(test(literal)) << "only an item of source 470";
     player->poseWord = 0;
+}
+
+TEST(LimbLockSets, ReachedAndUnsupportedLimbsLeaveTheEngagedSet) {
+    const LimbLockFacts none{};
+    const LimbLockFacts engaged{true, false, false, kLimbActive};
+    const LimbLockFacts engagedReached{true, true, false, kLimbActive};
+    const LimbLockFacts engagedBare{true, false, true, kLimbActive};
+    const LimbLockFacts bareReleasing{true, false, true, kLimbReleasing};
+    const LimbLockFacts reachedBare{false, true, true, kLimbOff};
+    struct Case {
+        const char* name;
+        LimbLockFacts facts[4];
+        int32_t sets;   // engaged | reached << 4 | unsupported << 8
+    } cases[] = {
+        {"no limb locked", {none, none, none, none}, 0x000},
+        {"an engaged limb", {none, engaged, none, none}, 0x002},
+        {"engaged and reached: only the reached set", {engagedReached, none, none, none}, 0x010},
+        {"engaged without a surface: only the unsupported set", {none, none, engagedBare, none}, 0x400},
+        {"no surface while releasing is not unsupported", {none, none, none, bareReleasing}, 0x008},
+        {"reached and unsupported at once", {reachedBare, engaged, none, engaged}, 0x11A},
+    };
+    for (const Case& c : cases) EXPECT_EQ(PlayerSC_LimbLockSets(c.facts), c.sets) << c.name;
+}
+
+// Limb 1 locked at a point its callback gives, limb 4 locked where the
+// callback finds nothing (no surface); the slots of limbs 2 and 8 are empty.
+TEST_F(ConditionServices, FootLockConditionsReadTheCachedControllers) {
+    LimbLockDefinition definitions[2] = {};
+    for (int i = 0; i < 2; ++i) {
+        definitions[i].limb = i;
+        definitions[i].flags = kLimbLockEnabled | kLimbLockAutoActivate;
+    }
+    qel::GenericLimbLockController held(&owner, &definitions[0]);
+    qel::GenericLimbLockController bare(&owner, &definitions[1]);
+    held.SetTargetCallback([](void*) { return Vector3(1.0f, 2.0f, 3.0f); }, nullptr);
+    bare.SetTargetCallback([](void*) { return Vector3(); }, nullptr);
+
+    for (int16_t id = 53; id <= 56; ++id) {
+        EXPECT_FALSE(Test(id, 19)) << id << ": no controllers, not even an empty set";
+        EXPECT_FALSE(Test(id, 15, kSCConditionNegate)) << id;
+    }
+
+    held.Lock();
+    bare.Lock();
+    ASSERT_TRUE(held.IsEngaged());
+    ASSERT_TRUE(bare.HasNoSurface());
+    player->m_limbLockSlots[0] = &held;
+    player->m_limbLockSlots[2] = &bare;
+    struct Case {
+        int16_t id, comparison;
+        uint8_t flags;
+        bool result;
+    } cases[] = {
+        {53, 15, 0, true},  {53, 17, 0, false}, {53, 19, 0, false}, {53, 15, kSCConditionNegate, false},
+        {54, 15, 0, false}, {54, 17, 0, true},  {55, 17, 0, false}, {55, 19, 0, true},
+        {56, 17, 0, true},  {56, 15, 0, false}, {56, 19, kSCConditionNegate, true},
+        // Limbs 2 and 8 have no controller: in no set.
+        {53, 16, 0, false}, {54, 16, 0, false}, {56, 18, 0, false}, {53, 18, kSCConditionNegate, true},
+        // Cases outside 15-19 are false whatever the negate bit.
+        {53, 20, 0, false}, {53, 14, kSCConditionNegate, false}, {56, 0, kSCConditionNegate, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Test(c.id, c.comparison, c.flags), c.result) << c.id << "/" << c.comparison << "/" << int{c.flags};
+
+    // The sets are kept for the evaluation stamp.
+    const SCCondition item{0, 53, 15, 0, 0};
+    ++agent->stamp;
+    EXPECT_TRUE(agent->links[53].condition(agent, &agent->links[53].scratch, &item));
+    held.Release();
+    EXPECT_TRUE(agent->links[53].condition(agent, &agent->links[53].scratch, &item)) << "same stamp";
+    EXPECT_FALSE(Test(53, 15)) << "a new stamp sees the release";
+
+    agent->player = nullptr;
+    EXPECT_FALSE(Test(54, 19)) << "no player";
+    EXPECT_FALSE(Test(54, 19, kSCConditionNegate)) << "no player";
+    agent->player = player;
+    player->m_limbLockSlots[0] = nullptr;
+    player->m_limbLockSlots[2] = nullptr;
 }
 
 }  // namespace
