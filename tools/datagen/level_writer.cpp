@@ -906,9 +906,9 @@ LevelSpec DemoStartLevel() {
     place(kDemoGraphPropObjectId, 719, "graphprop", -120.0f, 40.0f);
     // Intro 725: the arm, in "main" beside the graph prop.
     place(kDemoArmObjectId, 725, "arm", -160.0f, 40.0f);
-    // Intro 727: the uber object, bound to "demouber" (an "uberobjectbase"),
+    // Intro 729: the uber object, bound to "demouber" (an "uberobjectbase"),
     // whose binding births its two sections.
-    place(kDemoUberObjectId, 727, "uber", 120.0f, -120.0f).scriptId = kDemoUberScriptId;
+    place(kDemoUberObjectId, 729, "uber", 120.0f, -120.0f).scriptId = kDemoUberScriptId;
     // One sound marker: a trigger that sets sound variable 7 to 3 when the unit
     // loads, and one whose action code (7) names no action.
     LevelSoundMarkerSpec marker;
