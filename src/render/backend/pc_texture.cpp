@@ -26,6 +26,11 @@ PCBaseTexture::~PCBaseTexture() {
     if (m_device && m_ownsDevice) m_device->Destroy();
 }
 
+void PCBaseTexture::Release() {
+    if (PCDeviceManager* dm = GetDeviceManager()) dm->WaitForSubmission();
+    delete this;
+}
+
 PCTexture::PCTexture(PCDeviceBaseTexture* device, uint16_t flags) {
     m_device = device;
     m_flags = flags;

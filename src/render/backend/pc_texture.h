@@ -27,6 +27,10 @@ public:
 class PCBaseTexture : public TextureMap {
 public:
     ~PCBaseTexture() override;
+    // The submission job binds the textures of the frames it is still
+    // drawing (an object's file unloading under the frame in flight): the
+    // texture goes once that submission is done.
+    void Release() override;
     uint32_t GetWidth() const override { return m_device ? m_device->GetWidth() : 0; }
     uint32_t GetHeight() const override { return m_device ? m_device->GetHeight() : 0; }
     uint32_t GetAddressBits() const override { return m_flags & kTextureFlagAddressMask; }

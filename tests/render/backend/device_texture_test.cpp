@@ -147,6 +147,27 @@ TEST_F(DeviceTexture, BlankTexturesUploadTheirChain) {
     EXPECT_EQ(wrapped.GetAddressBits(), 3u);
 }
 
+// A texture given back while the submission job may still bind it (its
+// object's file unloading under the frame in flight) waits for that
+// submission before it goes.
+TEST_F(DeviceTexture, AReleasedTextureGoesOnlyAfterTheSubmissionInFlight) {
+    Start(gfx::DefaultNullAdapter());
+    auto* t = new PCTexture();
+    t->CreateBlank(4, 4, 1, 0, true);
+    int waits = 0;
+    int liveWhileWaiting = -1;
+    m_dm->SetSubmissionWaiter([&] {
+        ++waits;
+        liveWhileWaiting = LiveDeviceTextureCount();
+    });
+    const int before = LiveDeviceTextureCount();
+    t->Release();
+    m_dm->SetSubmissionWaiter(nullptr);
+    EXPECT_EQ(waits, 1);
+    EXPECT_EQ(liveWhileWaiting, before) << "still there while the submission runs";
+    EXPECT_EQ(LiveDeviceTextureCount(), before - 1);
+}
+
 TEST_F(DeviceTexture, BytesPastTheChainNeverReachTheCopyOrALevel) {
     Start(gfx::DefaultNullAdapter());
     PCDeviceTexture d(4, 4, kTexFmtA8, 1, kTextureManaged, kTextureFilterLoaded);
