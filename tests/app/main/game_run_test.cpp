@@ -976,8 +976,9 @@ TEST_F(GameRunTest, TheDemoDropBoxFallsOntoTheFloorMeshAndSleepsThere) {
     ASSERT_NE(destroyed, std::string::npos) << errors;
     EXPECT_GT(destroyed, errors.rfind("trace physics step")) << "destroyed at shutdown, after the last step";
     EXPECT_NE(errors.find("gameplay frames 119,"), std::string::npos) << errors;
-    // The drop box, the demo wall's intact body and the demo door's slab.
-    EXPECT_NE(errors.find(", bodies 3, world steps 119"), std::string::npos) << errors;
+    // The drop box, the demo wall's intact body, the demo door's slab and the
+    // demo uber object's sleeping section.
+    EXPECT_NE(errors.find(", bodies 4, world steps 119"), std::string::npos) << errors;
     EXPECT_EQ(errors.find("translating too fast"), std::string::npos) << errors;
 
     std::istringstream lines(errors);
