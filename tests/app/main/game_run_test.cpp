@@ -1540,7 +1540,8 @@ TEST_F(GameRunTest, TheDemoCheckpointRunsOnItsFamilyRowAndPlaysActivatedThenSett
 // The demo uber object is a hidden composite of two sections, traced under
 // its object's name; section 0 goes 0, 1, 0 ... each time its time in the
 // state has reached a second (less 0.001), with one frame in transition
-// (state -1) between; section 1 stays in state 0.
+// (state -1) between; section 1 stays in state 0 with the sleeping body its
+// record asks for (section 0 has none).
 TEST_F(GameRunTest, TheDemoUberObjectsFirstSectionTogglesItsStatesEverySecond) {
     std::string errors;
     ASSERT_EQ(RunToEnd({}, {{"VEMRA_FRAMES", "120"}, {"VEMRA_TRACE", "family=demo_uber"}}, &errors), 0) << errors;
@@ -1570,6 +1571,8 @@ TEST_F(GameRunTest, TheDemoUberObjectsFirstSectionTogglesItsStatesEverySecond) {
         Sample s{};
         ASSERT_EQ(std::sscanf(line.c_str() + at, " sec %d state %d st %lf", &index, &s.state, &s.time), 3) << line;
         (index == 0 ? first : second).push_back(s);
+        EXPECT_EQ(line.find(" body 1 ") != std::string::npos, index == 1) << line;
+        if (index == 1) EXPECT_NE(line.find(" asleep 1 "), std::string::npos) << line;
     }
     EXPECT_GT(composites, 100) << errors;
     ASSERT_GT(first.size(), 100u) << errors;
