@@ -205,13 +205,7 @@ void AddDemoLevelObjects(ArchiveWriter& archive) {
     ObjectDefinitionSpec uber = inert;
     uber.family.reset();
     uber.uber = DemoUberData();
-    ObjectModelSpec sectionModel;
-    ObjectBoxRecord sectionBox{};
-    sectionBox.edges[0] = sectionBox.edges[1] = sectionBox.edges[2] = 40.0f;
-    sectionBox.orientation[3] = 1.0f;
-    sectionBox.flags = kPrimitiveTakesPart;
-    sectionModel.boxes = {sectionBox};
-    uber.modelRecords.push_back(sectionModel);
+    uber.modelRecords.push_back(DemoUberSectionModel());
     uber.modelSlots.push_back(static_cast<int32_t>(uber.modelRecords.size() - 1));
     const std::pair<const char*, ResSectionSpec> objects[] = {
         {"eventprobe", BuildObjectSection(kDemoEventProbeObjectId, probe)},

@@ -1273,6 +1273,8 @@ ObjectModelSpec BoxModel(float x, float y, float z, float ex, float ey, float ez
 }
 }  // namespace
 
+ObjectModelSpec DemoUberSectionModel() { return BoxModel(0.0f, 0.0f, 0.0f, 40.0f, 40.0f, 40.0f); }
+
 ObjectDefinitionSpec DemoWallDefinition() {
     ObjectDefinitionSpec spec;
     spec.flags = kObjectClassPhysical | kObjectPhysicsFromModel | kObjectFlagMeshContacts;

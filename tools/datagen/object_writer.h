@@ -420,6 +420,8 @@ ObjectDefinitionSpec DemoDoorDefinition();
 // transitions and a body that starts asleep, made from the box of the
 // object's model 1 (which the object must give it).
 ObjectDefinitionSpec::Uber DemoUberData();
+// The model that section stands on: one box of edge 40 that takes part in bodies.
+ObjectModelSpec DemoUberSectionModel();
 
 struct GeneralBankSpec {
     ObjectDefinitionSpec definition;
