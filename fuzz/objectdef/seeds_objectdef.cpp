@@ -46,8 +46,9 @@ VEMRA_FUZZ_SEEDS(objectdef) {
     seeds.Input("pose-samples-and-cloth", objectdef_fuzz::Encode(datagen::BuildObjectSection(2, cloth)));
     seeds.Input("crate-with-marker", objectdef_fuzz::Encode(datagen::BuildObjectSection(2, datagen::DemoCrateDefinition())));
 
-    // An uber object: sections, states, transitions, a command row and a
-    // trigger with a predicate, all of which the uber data checks follow.
+    // An uber object: sections, states, transitions, a command row, a
+    // trigger with a predicate and a section's body-creation data, all of
+    // which the uber data checks follow.
     datagen::ObjectDefinitionSpec uber;
     uber.uber = datagen::DemoUberData();
     uber.uber->commandRows = {{UberCommand{0, 1, 1}, UberCommand{1, 2, 1}}};

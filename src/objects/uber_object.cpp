@@ -1,5 +1,6 @@
 #include "objects/uber_object.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -300,6 +301,53 @@ bool INSTANCE_MayKillLocally(const Instance* instance) {
 
 // --- the section ---------------------------------------------------------------------
 
+namespace {
+
+static_assert(sizeof(PhysicsBodyRecord) == kUberPhysicsDataSize);
+
+// Plays a transition's animation over the whole of it on every section of
+// the first processor (the frame range birth gave them is dropped). With
+// `complement` it starts where the one playing now stands mirrored: played
+// fraction f of the old one, it starts at (1 - f) of its own length, so a
+// half-opened door closes from half-way. Nothing playing counts as played
+// out (the new one starts at its beginning).
+void PlayTransitionAnim(Instance* instance, int32_t request, bool complement) {
+    AnimProcessor* p = instance->anim->GetProcessor(0);
+    float played = 1.0f;
+    if (p != nullptr && complement) {
+        const float length = p->GetSectionLength(0);
+        if (length > 0.0f) played = std::clamp(p->GetSection(0)->currentTime / length, 0.0f, 1.0f);
+    }
+    INSTANCE_PlayObjectAnim(instance, request);
+    if (p == nullptr) return;
+    for (int32_t i = 0; i < AnimProcessor::kSectionCount; ++i) {
+        AnimSection* section = p->GetSection(i);
+        section->firstFrame = 0;
+        section->frameCount = 0;
+        section->endTime = 0.0f;
+        if (complement && section->animIndex >= 0) p->SetSectionTime(i, p->GetSectionLength(i) * (1.0f - played));
+    }
+}
+
+// The primitives a section's body collides with: every box, and the spheres
+// and capsules of shape kind 8 (a sphere's kind is its flags' high byte, a
+// capsule's its kind byte).
+void EnableBodyPrimitives(Instance* instance) {
+    constexpr uint8_t kBodyShapeKind = 8;
+    InstanceModelState* list = INSTANCE_GetModelRecord(instance);
+    if (list == nullptr) return;
+    for (int32_t i = 0; i < list->primitiveCount; ++i) {
+        InstancePrimitive& p = list->primitives[i];
+        const bool box = p.type == kPrimitiveBox;
+        const bool sphere = p.type == kPrimitiveSphere && p.data != nullptr && p.data[1] == kBodyShapeKind;
+        const bool capsule = p.type == kPrimitiveCapsule && p.data != nullptr &&
+                             p.data[offsetof(ObjectBoneCapsuleRecord, kind)] == kBodyShapeKind;
+        if (box || sphere || capsule) p.disabled = false;
+    }
+}
+
+}  // namespace
+
 int32_t UberObjectSection::DrawChance() {
     s_chanceSeed *= 0x3CC34E53u;
     return static_cast<int32_t>(s_chanceSeed % 100u);
@@ -318,12 +366,19 @@ UberObjectSection::UberObjectSection(Instance* instance_, UberObjectComposite* c
     instance->messageHandler = &ObjStateForwardMessage;
     ObjState::ChangeState(instance, &SectionStateFunction, 0);
     if (record->flags & kUberSectionRigidBody) {
-        // The body builder for sections is not there: a section that needs
-        // a body cannot be made.
         INSTANCE_DestroyPhysics(instance);
-        FatalError("UberObject: failed to create rigid body");
+        // The data's reference was checked at load to lie inside the object.
+        const auto* physics =
+            OBJDATA_Ref(instance, qel::Ref32<PhysicsBodyRecord>::FromOffset(record->physics.Offset()));
+        if (!INSTANCE_CreatePhysicsFromModel(instance, instance->modelIndex, physics, nullptr, 0.0f) ||
+            instance->rigidBody == nullptr)
+            FatalError("UberObject: failed to create rigid body");
+        EnableBodyPrimitives(instance);
+    } else {
+        flags = kObjStateFlagsAtBirth;
     }
-    flags = kObjStateFlagsAtBirth;
+    // The model's markup rides on the section.
+    INSTANCE_AddModelMarkup(instance);
     origin = instance->position;
     sectionFlags = kUberSectionInitialPending | (UprightNow() ? kUberSectionUpright : 0u);
     instance->flags2 |= 0x200;
@@ -344,7 +399,8 @@ UberObjectSection::UberObjectSection(Instance* instance_, UberObjectComposite* c
             if (list[k].section != static_cast<uint32_t>(index)) continue;
             if ((list[k].flags & kUberOnlinePositionUpdates) && network->IsHost()) positionUpdates |= 1;
             if (!(list[k].flags & kUberOnlineSectionReplicated) && network->IsHost()) local = true;
-            // (kUberOnlineBodyFlag marks the body: sections have none yet.)
+            if ((list[k].flags & kUberOnlineBodyFlag) && instance->rigidBody != nullptr)
+                static_cast<Body*>(instance->rigidBody)->SetFlagBit9();
         }
     }
 }
@@ -455,7 +511,7 @@ void UberObjectSection::FollowTransition(const UberTransitionRecord* t, bool rem
     waitFlags = 0;
     const bool animates = !(instance->flags & kInstanceFlagNoAnimation);
     if ((t->flags & kUberTransitionPlay) && animates && t->requestId != kUberNoAnimRequest) {
-        if (instance->anim != nullptr) INSTANCE_PlayObjectAnim(instance, t->requestId);
+        if (instance->anim != nullptr) PlayTransitionAnim(instance, t->requestId, t->flags & kUberTransitionComplement);
         flags &= ~kObjStateAnimEnded;
         if (t->flags & kUberTransitionWaitAnim) waitFlags |= kUberWaitAnimation;
     }

@@ -44,6 +44,9 @@ public:
     UberObjectSection() { tag = kUberObjectSectionTag; }
     // Construction on a born section instance: its handlers, user data and
     // state machine start (the initial state is entered by the first Update).
+    // A record with the rigid-body flag gets a body from its physics data on
+    // the section's model; none can be made: fatal. The model's markup rides
+    // on the section.
     UberObjectSection(Instance* instance, UberObjectComposite* composite, const UberSectionRecord* record,
                       int32_t index);
     virtual ~UberObjectSection();

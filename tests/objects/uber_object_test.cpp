@@ -12,14 +12,19 @@
 #include "../script/script_fixture.h"
 #include "native_class_builder.h"
 #include "physical_birth_fixture.h"
+#include "anim/anim_component.h"
+#include "anim/animation_data.h"
+#include "core/fatal/fatal_error.h"
 #include "data/objects/global_banks.h"
 #include "data/objects/level_info_bank.h"
 #include "data/objects/object_definition.h"
 #include "data/objects/online_data_bank.h"
 #include "data/objects/uber_object_data.h"
+#include "instance/instance_attach.h"
 #include "instance/instance_message.h"
 #include "instance/instance_query.h"
 #include "instance/instance_script.h"
+#include "instance/markup_manager.h"
 #include "net/controller_announce_packets.h"
 #include "net/network_manager.h"
 #include "objects/network_identity.h"
@@ -27,6 +32,7 @@
 #include "objects/object_state.h"
 #include "objects/uber_object.h"
 #include "objects/uber_object_script.h"
+#include "physics/body.h"
 #include "script/script_manager.h"
 
 namespace {
@@ -107,10 +113,11 @@ protected:
 
     // The placed uber object of `uber`, bound to `script` (its sections
     // born by the binding).
-    Instance* Place(const Uber& uber, uint32_t script = kTestUberScript, const char* name = "test_uber") {
+    Instance* Place(const Uber& uber, uint32_t script = kTestUberScript, const char* name = "test_uber",
+                    const datagen::ObjectModelSpec& model = {}) {
         ObjectDefinitionSpec spec;
         spec.flags = kObjectClassPhysical;
-        spec.modelRecords = {datagen::ObjectModelSpec{}};
+        spec.modelRecords = {model};
         spec.modelSlots = {0};
         spec.uber = uber;
         Instance* instance = BirthObject(spec, qel::Vector3(5, 6, 7), name, 79, 79);
@@ -196,6 +203,200 @@ TEST_F(UberObjectTest, ASectionsObstacleMaskTogglesTheListedBits) {
     EXPECT_EQ(c.GetSection(0)->obstacleMask, ~((1u << 5) | 1u));
     EXPECT_EQ(c.GetSection(0)->obstacle.obstacleId, static_cast<int32_t>(~((1u << 5) | 1u)));
     EXPECT_FALSE(c.GetSection(1)->obstacleWanted);
+}
+
+// A model whose bone 0 carries a box that takes part in bodies, spheres of
+// kinds 8 and 2 and capsules of kinds 8 and 2.
+datagen::ObjectModelSpec UberBodyModel() {
+    datagen::ObjectModelSpec model;
+    ObjectBoxRecord box{};
+    box.edges[0] = box.edges[1] = box.edges[2] = 40.0f;
+    box.orientation[3] = 1.0f;
+    box.flags = kPrimitiveTakesPart;
+    model.boxes = {box};
+    for (uint8_t kind : {8, 2}) {
+        std::vector<uint8_t> sphere(kObjectSphereSize, 0);
+        sphere[1] = kind;   // the flags' high byte
+        model.spheres.push_back(sphere);
+        ObjectBoneCapsuleRecord capsule{};
+        capsule.kind = kind;
+        model.capsules.push_back(capsule);
+    }
+    return model;
+}
+
+// Section 0 asks for a body: it is built from the section's physics data
+// (its damping shows it) on the section's model, the body names the section
+// instance and the section keeps the family flags the body leaves; section 1
+// has none and takes the family's birth flags.
+TEST_F(UberObjectTest, ASectionAskingForABodyGetsOneFromItsPhysicsData) {
+    Uber uber;
+    uber.sections = {UberOneState(), UberOneState()};
+    uber.sections[0].record.flags = kUberSectionRigidBody;
+    PhysicsBodyRecord physics{};
+    physics.contact = 1;
+    physics.linearDamping = 0.25f;
+    uber.sections[0].physics = physics;
+    UberObjectComposite& c = CompositeOf(Place(uber, kTestUberScript, "test_uber", UberBodyModel()));
+    Instance* withBody = c.GetSectionInstance(0);
+    ASSERT_NE(withBody, nullptr);
+    const auto* body = static_cast<const Body*>(withBody->rigidBody);
+    ASSERT_NE(body, nullptr);
+    EXPECT_EQ(body->GetUserData(), withBody);
+    EXPECT_FLOAT_EQ(body->GetLinearDamping(), 0.25f);
+    EXPECT_NE(body->GetFirstGeometry(), nullptr) << "the box takes part";
+    EXPECT_NE(c.GetSection(0)->flags, kObjStateFlagsAtBirth);
+    EXPECT_EQ(c.GetSectionInstance(1)->rigidBody, nullptr);
+    EXPECT_EQ(c.GetSection(1)->flags, kObjStateFlagsAtBirth);
+    // Wake flag 0x10 wakes it.
+    static_cast<Body*>(withBody->rigidBody)->Sleep();
+    UberTransitionRecord wake = UberTimeTransition(0, 0.0f, kUberTransitionWake);
+    c.GetSection(0)->FollowTransition(&wake, true);
+    EXPECT_FALSE(body->IsAsleep());
+}
+
+// Once its body is made, the section's boxes, and its spheres and capsules of
+// shape kind 8, collide; the others stay as they were.
+TEST_F(UberObjectTest, ASectionsBodySwitchesOnItsBoxesAndItsKindEightShapes) {
+    Uber uber;
+    uber.sections = {UberOneState()};
+    uber.sections[0].record.flags = kUberSectionRigidBody;
+    UberObjectComposite& c = CompositeOf(Place(uber, kTestUberScript, "test_uber", UberBodyModel()));
+    Instance* si = c.GetSectionInstance(0);
+    InstanceModelState* list = INSTANCE_GetModelRecord(si);
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->primitiveCount, 5);
+    // The section made again on an instance whose primitives are all off.
+    for (int32_t i = 0; i < list->primitiveCount; ++i) list->primitives[i].disabled = true;
+    UberObjectSection* old = GetUberObjectSection(si);
+    UBEROBJECT_Attach(si, nullptr);
+    const UberSectionRecord* record = old->record;
+    delete old;
+    new UberObjectSection(si, &c, record, 0);
+    ASSERT_NE(si->rigidBody, nullptr);
+    int32_t on[16] = {}, off[16] = {};
+    for (int32_t i = 0; i < list->primitiveCount; ++i) {
+        const InstancePrimitive& p = list->primitives[i];
+        const uint8_t kind = p.type == kPrimitiveSphere ? p.data[1] : p.type == kPrimitiveCapsule ? p.data[34] : 0;
+        (p.disabled ? off : on)[p.type] += kind == 2 ? 100 : 1;
+    }
+    EXPECT_EQ(on[kPrimitiveBox], 1);
+    EXPECT_EQ(on[kPrimitiveSphere], 1) << "kind 8 on";
+    EXPECT_EQ(off[kPrimitiveSphere], 100) << "kind 2 left off";
+    EXPECT_EQ(on[kPrimitiveCapsule], 1);
+    EXPECT_EQ(off[kPrimitiveCapsule], 100);
+}
+
+using UberObjectDeathTest = UberObjectTest;
+
+// A model without a box gives no body.
+TEST_F(UberObjectDeathTest, ASectionWhoseBodyCannotBeMadeTakesTheFatalPath) {
+    Uber uber;
+    uber.sections = {UberOneState()};
+    uber.sections[0].record.flags = kUberSectionRigidBody;
+    setenv("VEMRA_HEADLESS", "1", 1);
+    EXPECT_EXIT(Place(uber), ::testing::ExitedWithCode(kFatalExitCodeMainThread),
+                "UberObject: failed to create rigid body");
+}
+
+// On the host the online bank's body bit marks the section's body with body
+// flag 0x200; a section without the bit keeps its body unmarked.
+TEST_F(UberObjectTest, TheOnlineBankMarksTheBodiesOfTheSectionsItFlags) {
+    datagen::UberOnlineSpec entry;
+    entry.entry.objectId = 79;
+    entry.entry.flags = kUberOnlineReplicated;
+    entry.sections = {{0, kUberOnlineSectionReplicated | kUberOnlineBodyFlag}, {1, kUberOnlineSectionReplicated}};
+    LoadedSection bank(datagen::BuildOnlineDataBankSection(31, {}, {entry}));
+    ObjectTrackerEntry bankEntry;
+    bankEntry.objectData = bank.As<void>();
+    bankEntry.dataSize = bank.Size();
+    GetGlobalBanks().onlineData = {&bankEntry, bank.As<void>()};
+    Session(true);
+    Uber uber;
+    uber.sections = {UberOneState(), UberOneState()};
+    for (auto& section : uber.sections) section.record.flags = kUberSectionRigidBody;
+    UberObjectComposite& c = CompositeOf(Place(uber, kTestUberScript, "test_uber", UberBodyModel()));
+    for (int32_t i = 0; i < 2; ++i) {
+        const auto* body = static_cast<const Body*>(c.GetSectionInstance(i)->rigidBody);
+        ASSERT_NE(body, nullptr) << i;
+        EXPECT_EQ((body->flags & kBodyFlag9) != 0, i == 0) << i;
+    }
+    GetGlobalBanks().onlineData = {};
+}
+
+// Every section shows the markup of its model, on a list of its own that
+// its tear-down gives back.
+TEST_F(UberObjectTest, EachSectionCarriesItsModelsMarkup) {
+    auto manager = std::make_unique<VQMarkupManager>();
+    SetMarkupManager(manager.get());
+    datagen::ObjectModelSpec model;
+    datagen::ObjectModelSpec::Markup ledge;
+    ledge.record.type = 12;
+    ledge.points = {qel::Vector3(0, 0, 100), qel::Vector3(50, 0, 100)};
+    model.markup = {ledge, ledge};
+    Uber uber;
+    uber.sections = {UberOneState(), UberOneState()};
+    Instance* owner = Place(uber, kTestUberScript, "test_uber", model);
+    UberObjectComposite& c = CompositeOf(owner);
+    const int32_t before = manager->UsedCount();
+    for (int32_t i = 0; i < 2; ++i) {
+        Instance* si = c.GetSectionInstance(i);
+        ASSERT_NE(si->markup, nullptr) << i;
+        EXPECT_EQ(si->markup->count, 2) << i;
+    }
+    INSTANCE_Destroy(c.GetSectionInstance(1), false);
+    EXPECT_EQ(manager->UsedCount(), before - 2);
+    for (int32_t slot = 0; slot < kInstancePoolSize; ++slot) INSTANCE_Destroy(INSTANCE_GetPoolRecord(slot), false);
+    SetMarkupManager(nullptr);
+}
+
+// Flag 0x04 starts the new animation at the complement of the old one's
+// played fraction f: at (1 - f) of its own length. Every play drops the
+// frame range the section had.
+TEST_F(UberObjectTest, AComplementaryTransitionStartsWhereTheOldAnimationLeavesOff) {
+    static AnimationData shortAnim{}, longAnim{};
+    shortAnim.frameTime = longAnim.frameTime = 100;
+    shortAnim.keyCount = 10;   // 1000 units
+    longAnim.keyCount = 20;    // 2000 units
+    AnimInstanceHooks hooks = ANIM_GetInstanceHooks();
+    hooks.getObjectAnim = [](const void*, uint16_t index) -> const AnimationData* {
+        return index == 0 ? &shortAnim : index == 1 ? &longAnim : nullptr;
+    };
+    ANIM_SetInstanceHooks(hooks);
+    Uber uber;
+    uber.sections = {UberOneState()};
+    UberObjectSection* s = CompositeOf(Place(uber)).GetSection(0);
+    ASSERT_NE(s->instance->anim, nullptr);
+    AnimSection* section0 = s->instance->anim->GetProcessor(0)->GetSection(0);
+    struct Case {
+        const char* what;
+        int32_t oldAnim;    // -1: nothing plays
+        float oldTime;
+        uint8_t flags;
+        float start;
+    } cases[] = {
+        {"a quarter played", 0, 250.0f, kUberTransitionComplement, 1500.0f},
+        {"played out", 0, 1000.0f, kUberTransitionComplement, 0.0f},
+        {"past its end", 0, 5000.0f, kUberTransitionComplement, 0.0f},
+        {"nothing playing", -1, 0.0f, kUberTransitionComplement, 0.0f},
+        {"without the flag", 0, 250.0f, 0, 0.0f},
+    };
+    for (const Case& k : cases) {
+        if (k.oldAnim >= 0) {
+            INSTANCE_PlayObjectAnim(s->instance, k.oldAnim);
+        } else {
+            section0->animIndex = -1;
+        }
+        section0->currentTime = k.oldTime;
+        INSTANCE_SetAnimTrackFrameRange(s->instance, 0, 2, 5);
+        UberTransitionRecord t = UberTimeTransition(0, 0.0f, kUberTransitionPlay | k.flags);
+        t.requestId = 1;
+        s->FollowTransition(&t, true);
+        EXPECT_EQ(section0->animIndex, 1) << k.what;
+        EXPECT_FLOAT_EQ(section0->currentTime, k.start) << k.what;
+        EXPECT_EQ(section0->frameCount, 0) << k.what << ": the range is off";
+        EXPECT_EQ(section0->firstFrame, 0) << k.what;
+    }
 }
 
 TEST_F(UberObjectTest, MessagesToTheCompositeReachItsSectionsButHidingLeavesTheCompositeAlone) {
@@ -734,6 +935,7 @@ Uber UberFull() {
     uber.firstBorn = {1};
     // One instruction of one payload word, then the end word.
     uber.sections[1].birthEvents = {0x1000, 0, 0, 0, 0, 0, 0xFFFF};
+    uber.sections[0].physics = PhysicsBodyRecord{};
     return uber;
 }
 
@@ -779,6 +981,12 @@ TEST(UberObjectData, TheLoaderRefusesUberDataThatLeavesTheObject) {
         {"null predicate", [](UberObjectData& d) { d.triggers.Get()[0].predicates.Get()[0] = nullptr; },
          "uber section predicate outside the object"},
         {"first-born", [](UberObjectData& d) { d.firstBornCount = 100000; }, "uber first-born list outside the object"},
+        {"physics data",
+         [](UberObjectData& d) {
+             auto& ref = d.sections.Get()[0].physics;
+             ref = qel::Ref32<uint8_t>::FromOffset(ref.Offset() + 100000);
+         },
+         "uber section physics data outside the object"},
         {"query predicates", [](UberObjectData& d) { d.queryPredicateCount = 3; },
          "uber query predicates outside the object"},
         {"birth events without their end",

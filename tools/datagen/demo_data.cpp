@@ -200,10 +200,13 @@ void AddDemoLevelObjects(ArchiveWriter& archive) {
     ObjectDefinitionSpec stateOnly = inert;
     stateOnly.family = 45;
     // The uber object: section 0 goes from state 0 to 1 and back, each once
-    // it has been a second in its state; section 1 has one state.
+    // it has been a second in its state; section 1 has one state and a
+    // sleeping body made from the box of model 1.
     ObjectDefinitionSpec uber = inert;
     uber.family.reset();
     uber.uber = DemoUberData();
+    uber.modelRecords.push_back(DemoUberSectionModel());
+    uber.modelSlots.push_back(static_cast<int32_t>(uber.modelRecords.size() - 1));
     const std::pair<const char*, ResSectionSpec> objects[] = {
         {"eventprobe", BuildObjectSection(kDemoEventProbeObjectId, probe)},
         {"demo_generator", BuildObjectSection(kDemoGeneratorObjectId, generator)},

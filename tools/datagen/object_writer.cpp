@@ -155,6 +155,8 @@ uint32_t LayoutUber(SectionLayout& layout, const ObjectDefinitionSpec::Uber& spe
         if (!section.obstacleExclusions.empty())
             layout.Ref(sectionAt + offsetof(UberSectionRecord, obstacleExclusions),
                        layout.AddArray(section.obstacleExclusions));
+        if (section.physics)
+            layout.Ref(sectionAt + offsetof(UberSectionRecord, physics), layout.AddRecord(*section.physics));
         const uint32_t transitionsAt = layout.AddArray(section.transitions);
         if (!section.transitions.empty())
             layout.Ref(sectionAt + offsetof(UberSectionRecord, transitions), transitionsAt);
@@ -1271,6 +1273,8 @@ ObjectModelSpec BoxModel(float x, float y, float z, float ex, float ey, float ez
 }
 }  // namespace
 
+ObjectModelSpec DemoUberSectionModel() { return BoxModel(0.0f, 0.0f, 0.0f, 40.0f, 40.0f, 40.0f); }
+
 ObjectDefinitionSpec DemoWallDefinition() {
     ObjectDefinitionSpec spec;
     spec.flags = kObjectClassPhysical | kObjectPhysicsFromModel | kObjectFlagMeshContacts;
@@ -1341,6 +1345,14 @@ ObjectDefinitionSpec::Uber DemoUberData() {
     still.record.initialState = 0;
     still.record.uprightAngle = 45.0f;
     still.states.emplace_back();
+    // It stands on the object's model 1 with a body made from its box, asleep
+    // from the start.
+    still.record.flags = kUberSectionRigidBody;
+    still.record.modelIndex = 1;
+    PhysicsBodyRecord physics{};
+    physics.contact = 1;
+    physics.flags = kPhysicsBodyStartAsleep;
+    still.physics = physics;
     uber.sections = {toggling, still};
     return uber;
 }

@@ -255,6 +255,7 @@ struct ObjectDefinitionSpec {
             std::vector<UberTransitionRecord> transitions;
             std::vector<uint32_t> obstacleExclusions;
             std::vector<uint16_t> birthEvents;   // written as given (end word included)
+            std::optional<PhysicsBodyRecord> physics;   // the body-creation data, when given
         };
         struct Trigger {
             UberEventTrigger record{};
@@ -413,11 +414,14 @@ ObjectDefinitionSpec DemoSquareDefinition(uint32_t renderModelId);
 // hinged to the world by joint record 0 (revolute) whose settings run its
 // motor at 90 degrees a second (unlimited force) within limits of -80 and 80.
 ObjectDefinitionSpec DemoDoorDefinition();
-// The demo uber object's data: two sections without bodies; section 0 has
-// states 0 and 1, each with one transition of condition kind 1 (a second in
-// the state) to the other, both starting at state 0; section 1 has one state
-// and no transitions.
+// The demo uber object's data: two sections; section 0 has states 0 and 1,
+// each with one transition of condition kind 1 (a second in the state) to the
+// other, both starting at state 0, and no body; section 1 has one state, no
+// transitions and a body that starts asleep, made from the box of the
+// object's model 1 (which the object must give it).
 ObjectDefinitionSpec::Uber DemoUberData();
+// The model that section stands on: one box of edge 40 that takes part in bodies.
+ObjectModelSpec DemoUberSectionModel();
 
 struct GeneralBankSpec {
     ObjectDefinitionSpec definition;

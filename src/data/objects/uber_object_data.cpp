@@ -25,6 +25,8 @@ const char* SectionBad(const SectionSpan& span, const UberSectionRecord& s) {
     if (!Holds(span, s.transitions, s.transitionCount)) return "uber section transitions outside the object";
     if (!Holds(span, s.obstacleExclusions, s.obstacleExclusionCount))
         return "uber obstacle exclusions outside the object";
+    if (!s.physics.IsNull() && !span.Holds(s.physics.Offset(), 1, kUberPhysicsDataSize, 4))
+        return "uber section physics data outside the object";
     if (!ObjectDefinition_EventListEnded(span, s.birthEvents.Offset()))
         return "uber section birth events without their end word";
     const uint32_t first = s.transitions.Offset();

@@ -65,7 +65,7 @@ struct UberStateRecord {
 static_assert(sizeof(UberStateRecord) == 28);
 
 // Section flags.
-inline constexpr uint8_t kUberSectionRigidBody = 0x01;
+inline constexpr uint8_t kUberSectionRigidBody = 0x01;   // born with a body built from its physics data
 inline constexpr uint8_t kUberSectionObstacle = 0x02;
 
 struct UberSectionRecord {
@@ -77,7 +77,7 @@ struct UberSectionRecord {
     int32_t initialState;                              // 20
     uint8_t modelIndex;                                // 24
     uint8_t pad25[3];
-    uint32_t physics;                                  // 28: reference to the body-creation data
+    qel::Ref32<uint8_t> physics;                       // 28: body-creation data (kUberPhysicsDataSize), or null
     uint32_t spare32[2];                               // 32
     float uprightAngle;                                // 40: degrees
     uint8_t flags;                                     // 44: kUberSection...
@@ -105,6 +105,10 @@ struct UberSectionRecord {
 static_assert(sizeof(UberSectionRecord) == 104);
 static_assert(offsetof(UberSectionRecord, modelIndex) == 24 && offsetof(UberSectionRecord, uprightAngle) == 40);
 static_assert(offsetof(UberSectionRecord, obstacleExclusions) == 48 && offsetof(UberSectionRecord, markerId) == 100);
+static_assert(offsetof(UberSectionRecord, physics) == 28);
+// The bytes a section's body-creation data holds: the body set-up's parameter
+// record (objects/object_physics.h asserts that they agree).
+inline constexpr uint32_t kUberPhysicsDataSize = 52;
 
 struct UberCommand {
     int32_t section;   // 0

@@ -976,8 +976,9 @@ TEST_F(GameRunTest, TheDemoDropBoxFallsOntoTheFloorMeshAndSleepsThere) {
     ASSERT_NE(destroyed, std::string::npos) << errors;
     EXPECT_GT(destroyed, errors.rfind("trace physics step")) << "destroyed at shutdown, after the last step";
     EXPECT_NE(errors.find("gameplay frames 119,"), std::string::npos) << errors;
-    // The drop box, the demo wall's intact body and the demo door's slab.
-    EXPECT_NE(errors.find(", bodies 3, world steps 119"), std::string::npos) << errors;
+    // The drop box, the demo wall's intact body, the demo door's slab and the
+    // demo uber object's sleeping section.
+    EXPECT_NE(errors.find(", bodies 4, world steps 119"), std::string::npos) << errors;
     EXPECT_EQ(errors.find("translating too fast"), std::string::npos) << errors;
 
     std::istringstream lines(errors);
@@ -1539,7 +1540,8 @@ TEST_F(GameRunTest, TheDemoCheckpointRunsOnItsFamilyRowAndPlaysActivatedThenSett
 // The demo uber object is a hidden composite of two sections, traced under
 // its object's name; section 0 goes 0, 1, 0 ... each time its time in the
 // state has reached a second (less 0.001), with one frame in transition
-// (state -1) between; section 1 stays in state 0.
+// (state -1) between; section 1 stays in state 0 with the sleeping body its
+// record asks for (section 0 has none).
 TEST_F(GameRunTest, TheDemoUberObjectsFirstSectionTogglesItsStatesEverySecond) {
     std::string errors;
     ASSERT_EQ(RunToEnd({}, {{"VEMRA_FRAMES", "120"}, {"VEMRA_TRACE", "family=demo_uber"}}, &errors), 0) << errors;
@@ -1569,6 +1571,8 @@ TEST_F(GameRunTest, TheDemoUberObjectsFirstSectionTogglesItsStatesEverySecond) {
         Sample s{};
         ASSERT_EQ(std::sscanf(line.c_str() + at, " sec %d state %d st %lf", &index, &s.state, &s.time), 3) << line;
         (index == 0 ? first : second).push_back(s);
+        EXPECT_EQ(line.find(" body 1 ") != std::string::npos, index == 1) << line;
+        if (index == 1) EXPECT_NE(line.find(" asleep 1 "), std::string::npos) << line;
     }
     EXPECT_GT(composites, 100) << errors;
     ASSERT_GT(first.size(), 100u) << errors;
