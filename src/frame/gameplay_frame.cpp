@@ -53,7 +53,6 @@
 #include "sound/sound_triggers.h"
 #include "sound/cinematic_text.h"
 #include "ai/nav_query.h"
-#include "anim/frame_passes.h"
 #include "camera/camera_manager.h"
 #include "objects/object_class.h"
 #include "physics/physics_world.h"
@@ -257,7 +256,10 @@ void GameplayFrameServices::Run(FrameStep step, int32_t arg, GameTracker& gt) {
         case FrameStep::ParticleUpdate: GetParticleSystem().UpdateFrame(arg != 0 ? PlayerInstance(0) : nullptr); break;
         case FrameStep::UpdatePlayerCamera: CAMERA_UpdatePlayerCamera(arg != 0 ? PlayerInstance(0) : nullptr); break;
         case FrameStep::ClothWait: ClothRegistry::WaitForJobs(); break;
-        case FrameStep::ClothPoseCopy: CLOTH_ApplyAllToBones(); break;
+        case FrameStep::ClothPoseCopy:
+            CLOTH_ApplyAllToBones();
+            INSTANCE_TraceBones(gt.gameplayFrameCounter);
+            break;
         case FrameStep::AnimationOutputPass: INSTANCE_UpdatePoseComponents(gt.frameTime); break;
         case FrameStep::RenderLayerResume:
             if (qelRenderLayer* layer = qelRenderLayer::GetInstance()) layer->SetPaused(false);

@@ -63,9 +63,12 @@ void ProcessInstance(Instance* i, bool haveKillHeight, float killHeight) {
         if (gGT.removalList[k].introUniqueId == i->introUniqueID) INSTANCE_Remove(i);
 }
 
+
+}  // namespace
+
 // "trace bone OBJECT frame F t T bone I" and the bone's 16 values row by row,
 // for bones -1 on of the first live instance of the named object.
-void TraceBones(int32_t frame) {
+void INSTANCE_TraceBones(int32_t frame) {
     const char* wanted = qel::TraceArgument("bone");
     if (wanted == nullptr) return;
     for (Instance* i = INSTANCE_FirstActive(); i != nullptr; i = INSTANCE_NextActive(i)) {
@@ -84,8 +87,6 @@ void TraceBones(int32_t frame) {
     }
 }
 
-}  // namespace
-
 void INSTANCE_UpdatePoseComponents(float dt) {
     const bool menu = gGT.gameMode == kGameModePausedMenu;
     const bool frozen = (gGT.levelFlags & kLevelFlagFrameFreeze) != 0;
@@ -100,7 +101,6 @@ void INSTANCE_UpdatePoseComponents(float dt) {
         if (i->chains != nullptr) INSTANCE_StepParticleChains(i);
         if (hooks.postPose != nullptr) hooks.postPose(i);
     }
-    TraceBones(gGT.gameplayFrameCounter);
 }
 
 void INSTANCE_UpdateFade(Instance* instance) {

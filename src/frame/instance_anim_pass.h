@@ -4,6 +4,7 @@
 // own step. The instance process handlers, spline players and family steps
 // run in the frame's process pass, not here.
 #pragma once
+#include <cstdint>
 
 struct Instance;
 
@@ -19,5 +20,8 @@ void INSTANCE_UpdateFade(Instance* instance);
 // The per-frame pose pass after the physics step: instances whose matrices
 // were built (and, in the paused menu, those whose object is posed while
 // paused) run camera following, their bone chains and springs, their
-// particle chains and the game's post-pose hook. Then the "bone" trace.
+// particle chains and the game's post-pose hook.
 void INSTANCE_UpdatePoseComponents(float dt);
+
+// The "bone" trace of the gameplay frame, once the cloth bones are in place.
+void INSTANCE_TraceBones(int32_t frame);

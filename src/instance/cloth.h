@@ -107,6 +107,27 @@ struct alignas(16) ClothParticleBuffer {
 };
 static_assert(sizeof(ClothParticleBuffer) == 16);
 
+// The bones a piece's particles drive, one entry per particle, checked
+// against the model and the piece when the cloth is set up: an entry whose
+// bone, triples or neighbours do not fit drives nothing (bone -1).
+struct ClothBoneTriple {
+    qel::Vector3 offset;          // in the bone's frame
+    float weight = 0.0f;
+    int32_t bone = 0;
+};
+struct ClothBoneEntry {
+    int32_t bone = -1;
+    uint8_t fixed = 0;            // follows its triples' bones rather than its particle
+    std::vector<ClothBoneTriple> triples;
+    std::vector<int32_t> neighbours;   // fitted frames: the other particle of each pair, at most 4
+    qel::Matrix4 fit[2];          // fitted frames: W0 and W1
+};
+struct ClothBoneMap {
+    static constexpr int32_t kMaxNeighbours = 4;
+    int32_t rootBone = -1;        // -1: the particles are read in the world's frame
+    std::vector<ClothBoneEntry> entries;
+};
+
 class ClothStrand {
 public:
     static constexpr uint32_t kFlagActive = 0x1;
@@ -130,6 +151,11 @@ public:
     // the unread array. Built when a configuration activates the
     // strand; queued by Cloth::Update on every simulated frame while active.
     void BuildPiece();
+    // The bones the descriptor's particles drive, checked against the
+    // model's bone count and the strand: an entry naming a bone the model
+    // lacks, a triple's bone past the model, or a neighbour past the strand
+    // (or more than four of them) is left out with a line.
+    void InitBones(const ClothStrandDescriptor& descriptor, int32_t boneCount);
 
     const ClothStrandDescriptor* source = nullptr;
     std::vector<int16_t> particleMap;       // particle indices by level, -1 after them
@@ -154,6 +180,7 @@ public:
     int32_t resets = 0;
 
     ClothPiece piece{};
+    ClothBoneMap bones;
     std::vector<ClothParticle> pieceParticles;
     std::vector<ClothEdgeState> pieceEdgeStates;
     std::vector<ClothCollider> pieceColliders;
@@ -204,6 +231,10 @@ public:
     uint8_t initialised = 0;
     uint8_t highQuality = 0;
     uint8_t moved = 0;
+    uint8_t settling = 0;                    // set only inside ResetAndSettle
+    // The weight of the particles against the animation, read at a piece's
+    // blend-out timer as a piecewise-linear curve; empty: the timer itself.
+    std::vector<float> blendCurve;
 
     // The instance's point-mass sets (when flagged) and then its cloth.
     static void UpdateInstance(Instance* instance);
@@ -217,7 +248,26 @@ public:
     static void SimulateStrands(Cloth* cloth, const qel::Vector3& wind, float dt);
     // Moves every piece by the vector and marks the cloth moved.
     static void Translate(Cloth* cloth, const qel::Vector3& offset);
+
+    // The bones that stand for the cloth, rebuilt in the owner's current
+    // matrices from the particles, piece by piece up to the first piece that
+    // is not enabled; a piece blending out runs its timer down by the frame
+    // time / 30 and is disabled at 0. Only once the cloth jobs are waited for.
+    static void ApplyToBones(Cloth* cloth);
+    // The piece's particles placed where its bones put them, at rest; nothing
+    // while the owner's matrices have never been built.
+    static void ResetPieceFromBones(Cloth* cloth, int32_t piece);
+    static void ResetFromBones(Cloth* cloth);
+    // One whole-frame update (jobs and wait included), the bones taken from
+    // the result and the owner's buffers flipped without a rebuild.
+    static void ResetAndSettle(Cloth* cloth);
+    // The weight of the blend curve at x (0..1).
+    float BlendWeight(float x) const;
 };
+
+// After the cloth jobs have been waited for: ApplyToBones for every active
+// instance that has a cloth.
+void CLOTH_ApplyAllToBones();
 
 // The cloth registry: the instances with cloth, weighted by distance, and the job
 // chain all cloth jobs of a frame run on.

@@ -229,6 +229,7 @@ Cloth::Cloth(Instance* instance) : owner(instance) {
             for (int32_t c = 0; c < 4; ++c) buffer->Records()[j].block[0][c] = model[j].rest[c];
         BuildParticleMap(s);
         strand->InitConstraints(d);
+        strand->InitBones(d, instance != nullptr ? INSTANCE_GetBoneCount(instance) : 0);
     }
     SelectConfiguration(-2);
     if (instance != nullptr) Translate(this, instance->position);

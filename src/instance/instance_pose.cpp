@@ -1,5 +1,6 @@
 #include "instance/instance_pose.h"
 
+#include "instance/cloth.h"
 #include "instance/instance_matrices.h"
 
 namespace {
@@ -11,9 +12,15 @@ void INSTANCE_RebuildTransforms(Instance* instance) {
     INSTANCE_BuildBoneMatrices(instance);
 }
 
-void AnimCloth_PinPiecesToBones(Cloth*) { ++s_counts.clothPin; }
+void AnimCloth_PinPiecesToBones(Cloth* cloth) {
+    ++s_counts.clothPin;
+    Cloth::ResetFromBones(cloth);
+}
 
-void AnimCloth_BuildInitialPose(Cloth*) { ++s_counts.clothInitialPose; }
+void AnimCloth_BuildInitialPose(Cloth* cloth) {
+    ++s_counts.clothInitialPose;
+    Cloth::ResetAndSettle(cloth);
+}
 
 const AnimPoseCallCounts& GetAnimPoseCallCounts() { return s_counts; }
 

@@ -1,6 +1,6 @@
 // The animation side's services to secondary motion: rebuilding an instance's
 // bone matrices in place and the two first-update steps of a cloth component
-// (least forms that count their calls). Every call is counted.
+// (Cloth::ResetFromBones and Cloth::ResetAndSettle). Every call is counted.
 #pragma once
 #include <cstdint>
 
@@ -11,8 +11,8 @@ class Cloth;
 // flip (INSTANCE_BuildBoneMatrices).
 void INSTANCE_RebuildTransforms(Instance* instance);
 
-// First update of a cloth component: pins every flagged piece to its bones, then
-// builds the initial pose and marks the component ready.
+// First update of a cloth component: places every enabled piece where its bones
+// are, then settles it with one whole-frame step and takes its bones from it.
 void AnimCloth_PinPiecesToBones(Cloth* cloth);
 void AnimCloth_BuildInitialPose(Cloth* cloth);
 

@@ -115,4 +115,9 @@ struct ClothPiece {
     float weight;                // 0 or less: anchors not updated
     uint32_t flags;
     qel::Vector3* anchors;       // world positions, one per anchor of the piece
+    // How its particles drive the bones that stand for it.
+    uint8_t boneMode = 0;        // 0 averaged edge rotations, 1 fitted frames, 2 chains
+    uint8_t boneBlend = 0;       // non-zero: blended with the animation by the cloth's curve
+    uint8_t blendingOut = 0;     // 1: its timer runs down, then the piece is disabled
+    float blendOutTimer = 1.0f;  // where the blend curve is read
 };

@@ -660,7 +660,7 @@ TEST_F(BoneMotion, DemoSwingTakesItsRestPoseFromItsSegmentTableAndSwingsDown) {
     entry.state = kObjectStateLoaded;
     Instance* i = INSTANCE_BirthObject(0, Vector3(-40, 0, 0), Vector3(), nullptr, &entry, 0, true, 0, 0);
     ASSERT_NE(i, nullptr);
-    ASSERT_EQ(INSTANCE_GetBoneCount(i), 5);
+    ASSERT_EQ(INSTANCE_GetBoneCount(i), 9);
     auto* chains = static_cast<BoneChains*>(i->boneChains);
     auto* springs = static_cast<BoneSpringSet*>(i->boneSprings);
     ASSERT_NE(chains, nullptr);
@@ -697,8 +697,8 @@ TEST_F(BoneMotion, SegmentParentsThatDoNotComeFirstHangOnTheRoot) {
     ASSERT_NE(i, nullptr);
     std::vector<qel::Matrix4> rest;
     std::vector<int32_t> parents;
-    ASSERT_EQ(INSTANCE_GetBoneRestPose(i, rest, parents), 5);
-    EXPECT_EQ(parents, (std::vector<int32_t>{-1, 0, -1, -1, 0}));
+    ASSERT_EQ(INSTANCE_GetBoneRestPose(i, rest, parents), 9);
+    EXPECT_EQ(parents, (std::vector<int32_t>{-1, 0, -1, -1, 0, 0, 5, 6, 7}));
     EXPECT_FLOAT_EQ(rest[3].m[3][0], 10.0f) << "at its own offset from the instance";
     EXPECT_EQ(static_cast<BoneChains*>(i->boneChains)->chains.size(), 0u) << "bone 3 no longer hangs below bone 1";
     DestroyAll();
@@ -713,7 +713,7 @@ TEST(BoneMotionData, ASegmentTableOutsideTheObjectFailsTheCheck) {
     table->segmentCount = 100000;
     EXPECT_FALSE(ObjectDefinition_Check(def, section.Size(), &why));
     EXPECT_EQ(why, "model segments outside the object");
-    table->segmentCount = 5;
+    table->segmentCount = 9;
     EXPECT_TRUE(ObjectDefinition_Check(def, section.Size(), &why)) << why;
 }
 

@@ -219,6 +219,8 @@ TEST_F(ClothSetup, ActiveStrandsAreQueuedToTheSimulationJobEachSimulatedFrame) {
         uint8_t scheduled;
         int32_t runs;
     } frames[] = {
+        // The first update settles the cloth with a job of its own first.
+        {"scheduled, default configuration, settled first", -2, 1, 2},
         {"scheduled, default configuration", -2, 1, 1},
         {"not scheduled", -2, 0, 0},
         {"no configuration", -1, 1, 0},

@@ -19,6 +19,30 @@ void RefArray(SectionLayout& layout, uint32_t patch, const std::vector<T>& items
     layout.Ref(patch, layout.AddArray(items, align));
 }
 
+// A strand's cloth bones and each entry's arrays, referenced from `patch`.
+void LayoutStrandBones(SectionLayout& layout, uint32_t patch, const ClothStrandBonesSpec& spec) {
+    ClothStrandBones bones = spec.record;
+    bones.entryCount = static_cast<uint16_t>(spec.entries.size());
+    const uint32_t at = layout.AddRecord(bones);
+    layout.Ref(patch, at);
+    std::vector<ClothBoneEntryRecord> entries;
+    for (const ClothBoneEntrySpec& e : spec.entries) {
+        ClothBoneEntryRecord record = e.record;
+        record.tripleCount = static_cast<uint16_t>(e.triples.size());
+        record.pairCount = static_cast<uint16_t>(e.pairs.size());
+        entries.push_back(record);
+    }
+    if (entries.empty()) return;
+    const uint32_t first = layout.AddArray(entries);
+    layout.Ref(at + offsetof(ClothStrandBones, entries), first);
+    for (size_t i = 0; i < spec.entries.size(); ++i) {
+        const uint32_t e = first + static_cast<uint32_t>(i * sizeof(ClothBoneEntryRecord));
+        RefArray(layout, e + offsetof(ClothBoneEntryRecord, triples), spec.entries[i].triples);
+        RefArray(layout, e + offsetof(ClothBoneEntryRecord, pairs), spec.entries[i].pairs, 2);
+        RefArray(layout, e + offsetof(ClothBoneEntryRecord, fit), spec.entries[i].fit);
+    }
+}
+
 // The engagement record with its burn settings, reaction lists and
 // engagement properties; returns the record's offset.
 uint32_t LayoutEngagement(SectionLayout& layout, const ObjectDefinitionSpec::Engagement& spec) {
@@ -428,6 +452,7 @@ uint32_t LayoutModel(SectionLayout& layout, const ObjectModelSpec& m) {
             const uint32_t d = first + static_cast<uint32_t>(i * sizeof(ClothStrandDescriptor));
             RefArray(layout, d + offsetof(ClothStrandDescriptor, particles), m.strands[i].particles);
             RefArray(layout, d + offsetof(ClothStrandDescriptor, constraints), m.strands[i].constraints, 2);
+            if (m.strands[i].bones) LayoutStrandBones(layout, d + offsetof(ClothStrandDescriptor, bones), *m.strands[i].bones);
         }
         next += sizeof(ObjectModelStrandTable);
     }
@@ -1146,12 +1171,25 @@ ObjectDefinitionSpec DemoGraphPropDefinition() {
 ObjectDefinitionSpec DemoSwingDefinition() {
     ObjectDefinitionSpec swing = DemoClothDefinition();
     ObjectModelSpec& model = swing.modelRecords[0];
-    model.segmentCount = 5;
+    model.segmentCount = 9;
     model.segments = {
         ObjectModelSegment{-1, 0, {0.0f, 0.0f, 0.0f}},  ObjectModelSegment{0, 0, {5.0f, 0.0f, 0.0f}},
         ObjectModelSegment{1, 0, {10.0f, 0.0f, 0.0f}},  ObjectModelSegment{2, 0, {10.0f, 0.0f, 0.0f}},
         ObjectModelSegment{0, 0, {0.0f, 0.0f, 15.0f}},
+        // The cloth bones, one down each link of the strand from the pin.
+        ObjectModelSegment{0, 0, {0.0f, 0.0f, 0.0f}},   ObjectModelSegment{5, 0, {0.0f, 0.0f, -10.0f}},
+        ObjectModelSegment{6, 0, {0.0f, 0.0f, -10.0f}}, ObjectModelSegment{7, 0, {0.0f, 0.0f, -10.0f}},
     };
+    // Each particle of the strand drives its bone by the turn of its links.
+    ClothStrandBonesSpec clothBones;
+    clothBones.record.rootBone = 0;
+    clothBones.record.mode = kClothBoneModeAveraged;
+    for (uint16_t p = 0; p < 4; ++p) {
+        ClothBoneEntrySpec entry;
+        entry.record.bone = static_cast<uint16_t>(kDemoSwingClothBone + p);
+        clothBones.entries.push_back(entry);
+    }
+    model.strands[0].bones = clothBones;
     BoneChainSpec chains;
     chains.chains = {BoneChainDescriptor{1, 3, 0}};
     chains.links = {-1, 0, 1, 2, -1};

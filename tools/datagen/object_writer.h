@@ -28,12 +28,26 @@
 
 namespace datagen {
 
+// The bones a strand's particles drive: one entry per particle, with its
+// triples, neighbour pairs and (mode 1) fitting matrices.
+struct ClothBoneEntrySpec {
+    ClothBoneEntryRecord record{};   // counts and references are filled in
+    std::vector<ClothBoneTripleRecord> triples;
+    std::vector<uint16_t> pairs;
+    std::vector<ClothBoneFitRecord> fit;   // none or one
+};
+struct ClothStrandBonesSpec {
+    ClothStrandBones record{};
+    std::vector<ClothBoneEntrySpec> entries;
+};
+
 // A cloth strand of a model: its particles, constraint pairs (two particle
-// indices each, flattened) and level count.
+// indices each, flattened), level count and the bones it drives (when given).
 struct ClothStrandSpec {
     std::vector<ClothModelParticle> particles;
     std::vector<uint16_t> constraints;
     uint16_t levelCount = 0;
+    std::optional<ClothStrandBonesSpec> bones;
 };
 
 struct ObjectModelSpec {
@@ -376,9 +390,12 @@ ObjectDefinitionSpec DemoCrateDefinition();
 // The demo cloth object: one strand of four particles (the first pinned) in
 // one group of the default configuration.
 ObjectDefinitionSpec DemoClothDefinition();
-// The demo swing: the demo cloth's strand on a five-bone model whose arm of
+// The first of the demo swing's four cloth bones (one per strand particle).
+inline constexpr uint16_t kDemoSwingClothBone = 5;
+// The demo swing: the demo cloth's strand on a nine-bone model whose arm of
 // bones 1-3 sticks out sideways from bone 0 and swings down as one chain under
-// gravity, with bone 4 held above bone 0 by a spring.
+// gravity, with bone 4 held above bone 0 by a spring and bones 5-8 driven by
+// the strand's particles.
 ObjectDefinitionSpec DemoSwingDefinition();
 // "demo_arm": four bones in a chain through the model's segment table (each
 // 10 along x from the one before), no drawn model; one limb over the chain

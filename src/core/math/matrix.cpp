@@ -152,9 +152,20 @@ void Matrix4Multiply(Matrix4& out, const Matrix4& a, const Matrix4& b) {
     out = r;
 }
 
+void Matrix4Add(Matrix4& out, const Matrix4& a, const Matrix4& b) {
+    for (int i = 0; i < 4; ++i)
+        for (int c = 0; c < 4; ++c) out.m[i][c] = a.m[i][c] + b.m[i][c];
+}
+
 void Matrix4Subtract(Matrix4& out, const Matrix4& a, const Matrix4& b) {
     for (int i = 0; i < 4; ++i)
         for (int c = 0; c < 4; ++c) out.m[i][c] = a.m[i][c] - b.m[i][c];
+}
+
+void Matrix4ScaleColumns(Matrix4& m, const Vector3& scale) {
+    const float s[3] = {scale.x, scale.y, scale.z};
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c) m.m[r][c] *= s[c];
 }
 
 void Matrix4ScaleRows(Matrix4& m, const Vector3& scale) {

@@ -51,8 +51,12 @@ void Matrix4RotateZ(Matrix4& m, float s, float c);
 void Matrix4Multiply(Matrix4& out, const Matrix4& a, const Matrix4& b);
 void Matrix4Multiply3x3(Matrix4& out, const Matrix4& a, const Matrix4& b);
 void Matrix4MultiplyScalar(Matrix4& out, const Matrix4& m, float s);
+// out = a + b element by element. out may alias either input.
+void Matrix4Add(Matrix4& out, const Matrix4& a, const Matrix4& b);
 // out = a - b element by element. out may alias either input.
 void Matrix4Subtract(Matrix4& out, const Matrix4& a, const Matrix4& b);
+// Columns 0, 1, 2 of rows 0-2 times scale.x, .y, .z (the translation row kept).
+void Matrix4ScaleColumns(Matrix4& m, const Vector3& scale);
 // Rows 0, 1, 2 (all four words) times scale.x, .y, .z.
 void Matrix4ScaleRows(Matrix4& m, const Vector3& scale);
 // Inverse of an orthonormal rotation with translation.

@@ -39,7 +39,8 @@ enum RecordKind : uint32_t {
     kAnimProcessor, kAnimRequests, kAnimRangeLists, kExtraGraphs,
     kModelSegments, kSounds, kParticleChainList, kParticleChains, kPrimitiveEntries, kJointMarkers, kBlendMatrices,
     kIkData, kIkTurnSpeed, kIkLimbs, kIkChainEntries, kIkLimitTables, kIkLimits, kIkExclusionSets, kIkExclusionLimbs,
-    kLockBlock, kLockDefinitions, kLockLimbs, kLockTriggers, kRenderBones,
+    kLockBlock, kLockDefinitions, kLockLimbs, kLockTriggers, kRenderBones, kStrandBones, kStrandBoneEntries,
+    kStrandBoneTriples, kStrandBonePairs, kStrandBoneFits,
 };
 
 // `count` records of `stride` bytes inside the section, noted as one record of `kind`.
@@ -238,6 +239,27 @@ bool ModelBonesInside(const SectionSpan& span, SectionRecords& records, uint32_t
     return true;
 }
 
+// A strand's cloth bones (when it has them): the entries and each entry's
+// triples, neighbour pairs and fitting matrices inside the section.
+bool StrandBonesInside(const SectionSpan& span, SectionRecords& records, qel::Ref32<ClothStrandBones> ref) {
+    if (ref.IsNull()) return true;
+    if (!Take(span, records, ref.Offset(), 1, sizeof(ClothStrandBones), 4, kStrandBones)) return false;
+    const ClothStrandBones& bones = *ref.Get();
+    if (!Take(span, records, bones.entries.Offset(), bones.entryCount, sizeof(ClothBoneEntryRecord), 4,
+              kStrandBoneEntries))
+        return false;
+    for (uint32_t e = 0; e < bones.entryCount; ++e) {
+        const ClothBoneEntryRecord& entry = bones.entries.Get()[e];
+        if (!Take(span, records, entry.triples.Offset(), entry.tripleCount, sizeof(ClothBoneTripleRecord), 4,
+                  kStrandBoneTriples) ||
+            !Take(span, records, entry.pairs.Offset(), entry.pairCount, 2, 2, kStrandBonePairs) ||
+            !Take(span, records, entry.fit.Offset(), entry.fit.IsNull() ? 0 : 1, sizeof(ClothBoneFitRecord), 4,
+                  kStrandBoneFits))
+            return false;
+    }
+    return true;
+}
+
 // A model's strand table (when its flags name one) with each strand's particles
 // and constraint pairs inside the section.
 bool ModelStrandsInside(const SectionSpan& span, SectionRecords& records, uint32_t modelOffset) {
@@ -255,6 +277,7 @@ bool ModelStrandsInside(const SectionSpan& span, SectionRecords& records, uint32
             !Take(span, records, strand.constraints.Offset(), uint64_t{strand.constraintCount} * 2, 2, 2,
                   kStrandConstraints))
             return false;
+        if (!StrandBonesInside(span, records, strand.bones)) return false;
     }
     return true;
 }

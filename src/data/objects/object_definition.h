@@ -585,10 +585,51 @@ static_assert(sizeof(ClothModelParticle) == 48);
 static_assert(offsetof(ClothModelParticle, flags) == 28);
 static_assert(offsetof(ClothModelParticle, level) == 32);
 
+// The bones a strand's particles drive (ClothStrandDescriptor::bones): one
+// entry per particle, in particle order.
+struct ClothBoneTripleRecord {
+    float offset[4];             // in the bone's frame
+    float weight;                // 16
+    int32_t bone;                // 20
+    uint32_t reserved24[2];
+};
+static_assert(sizeof(ClothBoneTripleRecord) == 32);
+
+// The fitting matrices of a bone of a mode-1 strand, rows of W0 then of W1.
+struct ClothBoneFitRecord {
+    float w[2][4][4];
+};
+static_assert(sizeof(ClothBoneFitRecord) == 128);
+
+struct ClothBoneEntryRecord {
+    uint16_t bone;               // 0: the bone the entry drives
+    uint8_t fixed;               // 2: non-zero: follows its triples' bones, not its particle
+    uint8_t pad3;
+    uint16_t tripleCount;        // 4
+    uint16_t pairCount;          // 6: particle indices, two per neighbour pair (mode 1)
+    qel::Ref32<ClothBoneTripleRecord> triples;   // 8: [tripleCount]
+    qel::Ref32<uint16_t> pairs;                  // 12: [pairCount]
+    qel::Ref32<ClothBoneFitRecord> fit;          // 16: mode 1 only
+};
+static_assert(sizeof(ClothBoneEntryRecord) == 20);
+static_assert(offsetof(ClothBoneEntryRecord, triples) == 8);
+
+inline constexpr uint8_t kClothBoneModeAveraged = 0;   // averaged edge rotations
+inline constexpr uint8_t kClothBoneModeFitted = 1;     // frames fitted to the neighbours
+inline constexpr uint8_t kClothBoneModeChain = 2;      // chains down the particle levels
+struct ClothStrandBones {
+    int32_t rootBone;            // 0: the bone whose rotation the particles are read in
+    uint8_t mode;                // 4: kClothBoneMode...
+    uint8_t blend;               // 5: non-zero: blended with the animation
+    uint16_t entryCount;         // 6
+    qel::Ref32<ClothBoneEntryRecord> entries;    // 8: [entryCount]
+};
+static_assert(sizeof(ClothStrandBones) == 12);
+
 struct ClothStrandDescriptor {
     qel::Ref32<ClothModelParticle> particles;    // 0: [particleCount]
     qel::Ref32<uint16_t> constraints;            // 4: [constraintCount * 2]
-    uint32_t reserved8;
+    qel::Ref32<ClothStrandBones> bones;          // 8: null: the strand drives no bones
     uint16_t particleCount;                      // 12
     uint16_t constraintCount;                    // 14
     uint16_t levelCount;                         // 16

@@ -1297,7 +1297,7 @@ TEST_F(GameRunTest, TheDemoCratesFirstBirthPrintsItsFittedPoseModel) {
 TEST_F(GameRunTest, TheDemoSwingSetsUpItsChainAndSpringFromItsBones) {
     std::string errors;
     ASSERT_EQ(RunToEnd({}, {{"VEMRA_FRAMES", "10"}, {"VEMRA_LOG", "3"}}, &errors), 0) << errors;
-    const std::string line = "[Instance] Bone motion: 1 chains, 1 springs on 5 bones\n";
+    const std::string line = "[Instance] Bone motion: 1 chains, 1 springs on 9 bones\n";
     const size_t at = errors.find(line);
     ASSERT_NE(at, std::string::npos) << errors;
     EXPECT_EQ(errors.find(line, at + 1), std::string::npos) << "one swing";
@@ -1335,6 +1335,51 @@ TEST_F(GameRunTest, TheDemoSwingsClothStrandHangsFromItsPin) {
         const float dx = last[i][0] - last[i - 1][0], dy = last[i][1] - last[i - 1][1], dz = last[i][2] - last[i - 1][2];
         EXPECT_LE(std::sqrt(dx * dx + dy * dy + dz * dz), 10.0f * 1.001f) << "particle " << i;
     }
+}
+
+// The demo swing's four cloth bones (5-8) stand where its strand's particles
+// are: after every frame's wait the bone trace shows each at the particle the
+// physics trace gave for that frame, and every traced matrix stays finite.
+TEST_F(GameRunTest, TheDemoSwingsClothBonesFollowItsParticles) {
+    std::string errors;
+    ASSERT_EQ(RunToEnd({}, {{"VEMRA_FRAMES", "120"}, {"VEMRA_TRACE", "bone=demo_swing,physics"}}, &errors), 0)
+        << errors;
+    std::istringstream lines(errors);
+    std::string line;
+    std::vector<std::array<float, 3>> particles(4);
+    std::vector<bool> seen(4, false);
+    int32_t bonesRead = 0, clothBonesChecked = 0;
+    while (std::getline(lines, line)) {
+        int piece = -1, particle = -1;
+        std::array<float, 3> p{};
+        if (std::sscanf(line.c_str(), "trace physics cloth %d %d %f %f %f", &piece, &particle, &p[0], &p[1], &p[2]) ==
+                5 &&
+            piece == 0 && particle >= 0 && particle < 4) {
+            particles[static_cast<size_t>(particle)] = p;
+            seen[static_cast<size_t>(particle)] = true;
+            continue;
+        }
+        char name[64] = {};
+        int32_t frame = 0, bone = 0;
+        float t = 0.0f;
+        std::array<float, 16> m{};
+        if (std::sscanf(line.c_str(),
+                        "trace bone %63s frame %d t %f bone %d %f %f %f %f %f %f %f %f %f %f %f %f %f %f %f %f", name,
+                        &frame, &t, &bone, &m[0], &m[1], &m[2], &m[3], &m[4], &m[5], &m[6], &m[7], &m[8], &m[9],
+                        &m[10], &m[11], &m[12], &m[13], &m[14], &m[15]) != 20)
+            continue;
+        ++bonesRead;
+        for (float v : m) ASSERT_TRUE(std::isfinite(v)) << line;
+        const int32_t at = bone - 5;
+        if (at < 0 || at >= 4 || !seen[static_cast<size_t>(at)]) continue;
+        for (int32_t k = 0; k < 3; ++k)
+            EXPECT_NEAR(m[static_cast<size_t>(12 + k)], particles[static_cast<size_t>(at)][static_cast<size_t>(k)],
+                        1e-3f)
+                << line;
+        ++clothBonesChecked;
+    }
+    EXPECT_GT(bonesRead, 9 * 100) << "ten matrices (root and nine bones) a frame";
+    EXPECT_GT(clothBonesChecked, 4 * 100) << errors.substr(0, 2000);
 }
 
 namespace {

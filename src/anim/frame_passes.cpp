@@ -1,3 +1,0 @@
-#include "anim/frame_passes.h"
-
-void CLOTH_ApplyAllToBones() {}
