@@ -182,28 +182,32 @@ void BlendEnvironment(const Instance* instance) {
     BlendSums sums;
     sums.Add(*home, 1.0f);
 
-    // Portal targets reached, in order (one reached twice is scaled twice).
-    StreamUnit* reached[64] = {};
-    int32_t reachedCount = 0;
     const float pos[3] = {instance->position.x, instance->position.y, instance->position.z};
     const LevelRecord* level = home->level;
     const uint32_t portals = level != nullptr ? level->portals.count : 0;
     const LevelPortal* portal = portals != 0 ? level->portals.first.Get() : nullptr;
+    // The weight a portal gives its target unit, 0 when it gives none.
+    auto portalWeight = [&](const LevelPortal& p, StreamUnit*& target) {
+        target = PortalTarget(p);
+        if (target == nullptr || !(p.blendDistance > 0.0f)) return 0.0f;
+        return PortalReach(p, pos) / p.blendDistance;
+    };
     for (uint32_t i = 0; i < portals; ++i) {
-        StreamUnit* target = PortalTarget(portal[i]);
-        if (target == nullptr || !(portal[i].blendDistance > 0.0f)) continue;
-        const float e = PortalReach(portal[i], pos);
-        if (!(e > 0.0f)) continue;
-        const float w = e / portal[i].blendDistance;
+        StreamUnit* target = nullptr;
+        const float w = portalWeight(portal[i], target);
+        if (!(w > 0.0f)) continue;
         total += w;
         sums.Add(*target, w);
         target->blendWeight = w;
-        if (reachedCount < static_cast<int32_t>(sizeof reached / sizeof reached[0])) reached[reachedCount++] = target;
     }
     const float inverse = 1.0f / total;
     sums.Scale(inverse);
     home->blendWeight *= inverse;
-    for (int32_t i = 0; i < reachedCount; ++i) reached[i]->blendWeight *= inverse;
+    // Every target is scaled once per portal that reached it.
+    for (uint32_t i = 0; i < portals; ++i) {
+        StreamUnit* target = nullptr;
+        if (portalWeight(portal[i], target) > 0.0f) target->blendWeight *= inverse;
+    }
 
     BlendAreaLights(instance);
 
