@@ -332,6 +332,15 @@ ResSectionSpec BuildLevelSection(const LevelSpec& spec) {
     level.ambienceObjectId = spec.ambienceObjectId;
     layout.Put(base, level);
     if (spec.weather) layout.Ref(base + offsetof(LevelRecord, weather), layout.AddRecord(*spec.weather));
+    if (spec.environmentRecord)
+        layout.Ref(base + offsetof(LevelRecord, environmentRecord), layout.AddRecord(*spec.environmentRecord));
+    if (!spec.unitLights.empty()) {
+        LevelList<LevelUnitLight> list{};
+        list.count = static_cast<uint32_t>(spec.unitLights.size());
+        const uint32_t listAt = layout.AddRecord(list);
+        layout.Ref(listAt + offsetof(LevelList<LevelUnitLight>, first), layout.AddArray(spec.unitLights));
+        layout.Ref(base + offsetof(LevelRecord, unitLights), listAt);
+    }
 
     std::vector<LevelIntro> intros(spec.intros.size());
     for (size_t i = 0; i < intros.size(); ++i) {
@@ -561,15 +570,6 @@ ResSectionSpec BuildLevelSection(const LevelSpec& spec) {
         }
     }
     if (!spec.collisionMeshes.empty()) PutCollisionMeshes(layout, base, spec.collisionMeshes);
-    if (spec.environmentRecord)
-        layout.Ref(base + offsetof(LevelRecord, environmentRecord), layout.AddRecord(*spec.environmentRecord));
-    if (!spec.unitLights.empty()) {
-        LevelList<LevelUnitLight> list{};
-        list.count = static_cast<uint32_t>(spec.unitLights.size());
-        const uint32_t listAt = layout.AddRecord(list);
-        layout.Ref(listAt + offsetof(LevelList<LevelUnitLight>, first), layout.AddArray(spec.unitLights));
-        layout.Ref(base + offsetof(LevelRecord, unitLights), listAt);
-    }
     return layout.Section(0, static_cast<uint32_t>(spec.unitId));
 }
 
