@@ -35,6 +35,7 @@
 #include "render/layer/area_blend.h"
 #include "render/layer/environment_blend.h"
 #include "render/layer/render_layer.h"
+#include "render/layer/unit_environment.h"
 #include "net/input_action_packet.h"
 #include "net/network_manager.h"
 #include "platform/os/clock.h"

@@ -18,6 +18,7 @@
 #include "net/input_action_packet.h"
 #include "net/network_manager.h"
 #include "render/layer/render_layer.h"
+#include "render/layer/unit_environment.h"
 #include "render/layer/screen_colour.h"
 #include "ui/named_object_list.h"
 #include "ui/front_end_screens.h"

@@ -54,6 +54,7 @@
 #include "render/layer/area_blend.h"
 #include "render/layer/particle_system.h"
 #include "render/layer/render_layer.h"
+#include "render/layer/unit_environment.h"
 #include "data/stream/stream_state.h"
 #include "camera/camera_manager.h"
 #include "core/tracker/frame_timer.h"

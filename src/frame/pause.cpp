@@ -16,6 +16,7 @@
 #include "net/objective_screen_packet.h"
 #include "render/backend/pc_device_manager.h"
 #include "render/layer/render_layer.h"
+#include "render/layer/unit_environment.h"
 #include "render/layer/screen_colour.h"
 #include "script/script_manager.h"
 #include "core/tracker/game_flow_state.h"

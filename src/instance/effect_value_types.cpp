@@ -19,6 +19,7 @@
 #include "script/script_dispatcher.h"
 #include "render/layer/overlay_state.h"
 #include "render/layer/render_layer.h"
+#include "render/layer/unit_environment.h"
 #include "script/native_args.h"
 #include "script/script_data.h"
 #include "script/script_exec.h"

@@ -1,6 +1,7 @@
 #include "datagen/level_writer.h"
 
 #include "datagen/demo_scripts.h"
+#include "datagen/environment_writer.h"
 #include "datagen/light_writer.h"
 #include "datagen/object_list_writer.h"
 #include "datagen/terrain_writer.h"
@@ -331,6 +332,15 @@ ResSectionSpec BuildLevelSection(const LevelSpec& spec) {
     level.ambienceObjectId = spec.ambienceObjectId;
     layout.Put(base, level);
     if (spec.weather) layout.Ref(base + offsetof(LevelRecord, weather), layout.AddRecord(*spec.weather));
+    if (spec.environmentRecord)
+        layout.Ref(base + offsetof(LevelRecord, environmentRecord), layout.AddRecord(*spec.environmentRecord));
+    if (!spec.unitLights.empty()) {
+        LevelList<LevelUnitLight> list{};
+        list.count = static_cast<uint32_t>(spec.unitLights.size());
+        const uint32_t listAt = layout.AddRecord(list);
+        layout.Ref(listAt + offsetof(LevelList<LevelUnitLight>, first), layout.AddArray(spec.unitLights));
+        layout.Ref(base + offsetof(LevelRecord, unitLights), listAt);
+    }
 
     std::vector<LevelIntro> intros(spec.intros.size());
     for (size_t i = 0; i < intros.size(); ++i) {
@@ -737,9 +747,32 @@ LevelCollisionMeshSpec DemoRampMesh() {
 
 }  // namespace
 
+LevelUnitEnvironment DemoUnitEnvironment() {
+    LevelUnitEnvironment e{};
+    const uint8_t fog[3] = {63, 127, 191};
+    for (int k = 0; k < 3; ++k) {
+        e.fogColour[k] = fog[k];
+        e.underWaterFogColour[k] = fog[k];
+        e.ambientColour[k] = 64;
+    }
+    e.fogStart = e.underWaterFogStart = 100.0f;
+    e.fogEnd = e.underWaterFogEnd = 2000.0f;
+    e.farClip = e.underWaterFarClip = 12000.0f;
+    // The demo camera stands close to what it looks at.
+    e.nearClip = e.underWaterNearClip = 1.0f;
+    e.ambientScalar = 1.0f;
+    e.ambientIntensity = 0.5f;
+    e.colourWord = 0xFFFFFFFFu;
+    e.colourValue = 1.0f;
+    return e;
+}
+
 LevelSpec DemoStartLevel() {
     LevelSpec spec;
     spec.unitId = 1;
+    spec.environmentRecord = DemoUnitEnvironment();
+    // The unit's own area blend: the demo light set, at full weight from the load on.
+    spec.environmentKey = static_cast<int32_t>(kDemoEnvironmentItemId);
     spec.signals = {SignalOf(1, kSignalFlagLoadWithUnit)};
     spec.portals = {{"obn_1_aa_corridor", 2, 2, 1, {0.0f, 500.0f, 0.0f}}};
     LevelCellSpec cell;
@@ -1002,6 +1035,7 @@ void AddDemoMarkup(LevelSpec& spec) {
 LevelSpec DemoCorridorLevel() {
     LevelSpec spec;
     spec.unitId = 2;
+    spec.environmentRecord = DemoUnitEnvironment();
     spec.signals = {SignalOf(2, kSignalFlagLoadWithUnit)};
     spec.portals = {{"obn_1_aa_beginning", 1, 1, 2, {0.0f, 0.0f, 0.0f}}};
     LevelCellSpec cell;

@@ -208,7 +208,15 @@ struct LevelSpec {
     std::optional<SceneBlockSpec> sceneBlock;
     // The unit's collision meshes (none: no block).
     std::vector<LevelCollisionMeshSpec> collisionMeshes;
+    // The unit's environment record (none: the views' defaults).
+    std::optional<LevelUnitEnvironment> environmentRecord;
+    // The unit's placed lights (none: no list).
+    std::vector<LevelUnitLight> unitLights;
 };
+
+// The demo units' environment: fog (63, 127, 191), the clear colour of the
+// demo pictures, from 100 to 2000, clip distances 1 and 12000, a grey ambient.
+LevelUnitEnvironment DemoUnitEnvironment();
 
 // The demo start unit's markup and markers.
 void AddDemoMarkup(LevelSpec& spec);

@@ -1,5 +1,6 @@
 #include "app/shell/main_loop.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -46,6 +47,8 @@
 #include "render/backend/pc_device_manager.h"
 #include "render/backend/pc_render_device.h"
 #include "render/layer/render_layer.h"
+#include "render/layer/render_view.h"
+#include "render/layer/unit_environment.h"
 #include "render/layer/terrain_callbacks.h"
 #include "script/garbage_collector.h"
 #include "script/script_caller.h"
@@ -583,7 +586,7 @@ int MainLoop() {
         const StreamUnit* mainUnit = STREAM_GetStreamUnitWithID(gGT.currentUnitId);
         // Room for the longest unit name and every number at full width: the
         // summary is read back whole, so it is never cut.
-        char line[768];
+        char line[832];
         const qelRenderLayer* layer = qelRenderLayer::GetInstance();
         const VQMarkupManager* markup = GetMarkupManager();
         // Wind regions of the loaded units, and how many of them the last
@@ -613,12 +616,16 @@ int MainLoop() {
         if (firstPlayer != nullptr && firstPlayer->m_instance != nullptr && firstPlayer->m_instance->health != nullptr)
             std::snprintf(playerHealth, sizeof playerHealth, "%d/%d", firstPlayer->m_instance->health->m_health,
                           firstPlayer->m_instance->health->m_maximum);
+        // The fog colour the views last handed to the device, 0-255.
+        int fog[3] = {};
+        const RenderViewState& views = RENDER_GetViewState();
+        for (int k = 0; k < 3; ++k) fog[k] = static_cast<int>(std::lround(views.deviceFogColour[k]));
         std::snprintf(line, sizeof line,
                       "vemra: passes %u, gameplay frames %d, flow state %d, main unit %s, markup items %d, "
                       "wind regions %d updated %d, threat code %d, terrain groups %u, scene groups %d, "
                       "bodies %d, world steps %u, families %d, player state %s, state changes %d, "
                       "scene renders %llu, entities drawn %llu, players %d, scene lights %d, lit cells %d, "
-                      "player health %s, rendered frames %llu, views %llu, instances drawn %llu",
+                      "player health %s, rendered frames %llu, views %llu, instances drawn %llu, fog %d %d %d",
                       passes, gGT.gameplayFrameCounter, GameFlow::GetCurrentStateId(),
                       mainUnit != nullptr ? mainUnit->name : "none", markup != nullptr ? markup->UsedCount() : 0,
                       windRegions, windUpdated, GetGlobalByteVar(52), terrainGroups, sceneGroups,
@@ -630,7 +637,7 @@ int MainLoop() {
                       scene != nullptr ? scene->LitCellCount() : 0, playerHealth,
                       static_cast<unsigned long long>(layer->FramesRendered()),
                       static_cast<unsigned long long>(layer->ViewsRendered()),
-                      static_cast<unsigned long long>(layer->InstancesDrawn()));
+                      static_cast<unsigned long long>(layer->InstancesDrawn()), fog[0], fog[1], fog[2]);
         g_exitSummary = line;
     }
     ShutdownGame();

@@ -17,7 +17,7 @@ enum RecordKind : uint32_t {
     kWeather, kMarkupRecords, kMarkupPolyline, kMarkupSources, kMarkupPoints, kMarkupChain, kMarkupChainBlock,
     kMarkupChainLinks, kMarkerBlock, kMarkers, kCameraViews, kUnderWaterRays, kTerrainGroups, kTerrainCollision,
     kKeyedObjects, kPathNodeRefs, kSurfaces, kNavEntries, kLevelObject, kMeshBlock, kMeshVertices, kMeshFaces,
-    kMeshNodes,
+    kMeshNodes, kUnitEnvironment, kUnitLightList, kUnitLights, kScreenOverlays,
 };
 
 // `count` records of `stride` bytes inside the section, noted as one record of `kind`.
@@ -319,6 +319,24 @@ bool LevelRecord_Check(const LevelRecord* level, uint32_t size, std::string* why
             return fail("terrain group surface outside the level");
     }
     if (const char* meshWhy = CollisionMeshesWhy(span, records, level->collisionMeshes)) return fail(meshWhy);
+    if (!level->environmentRecord.IsNull() &&
+        !Take(span, records, level->environmentRecord.Offset(), 1, sizeof(LevelUnitEnvironment), 4, kUnitEnvironment))
+        return fail("environment record outside the level");
+    if (!level->unitLights.IsNull()) {
+        if (!Take(span, records, level->unitLights.Offset(), 1, sizeof(LevelList<LevelUnitLight>), 4, kUnitLightList))
+            return fail("unit light list outside the level");
+        const LevelList<LevelUnitLight>& list = *level->unitLights.Get();
+        if (!Take(span, records, list.first.Offset(), list.count, sizeof(LevelUnitLight), 4, kUnitLights))
+            return fail("unit lights outside the level");
+        for (uint32_t i = 0; i < list.count; ++i) {
+            const int32_t index = list.first.Get()[i].lightIndex;
+            if (index < 0 || static_cast<uint32_t>(index) >= level->lights.count)
+                return fail("unit light names a light the level does not have");
+        }
+    }
+    if (!level->screenOverlays.IsNull() &&
+        !Take(span, records, level->screenOverlays.Offset(), 1, sizeof(LevelScreenOverlayBlock), 4, kScreenOverlays))
+        return fail("screen-overlay block outside the level");
     const char* sceneWhy = nullptr;
     if (!LevelSceneBlock_Check(span, records, level->sceneBlock, level->cells.count, &sceneWhy)) return fail(sceneWhy);
     // Load steps and relocations write into these records (positions, links,

@@ -515,18 +515,21 @@ struct LevelPortal {
     int16_t targetSignal;     // 128: signal id in the neighbour to hook to
     int16_t ownSignal;        // 130: this portal's signal id in this unit
     int16_t unitId;           // 132: the neighbour's unit id
-    uint8_t pad0[6];
+    uint8_t pad0[2];
+    float blendDistance;      // 136: how far before the portal the neighbour's environment blends in
     uint32_t link;            // 140: run time: the neighbour's slot index + 1 while loaded, else 0
-    float position[4];        // 144
-    float direction[4];       // 160: moves with the position
-    float corners[4][4];      // 176: the portal's cell description
-    uint8_t pad1[16];
+    float position[4];        // 144: the portal's bounding box minimum
+    float direction[4];       // 160: its bounding box maximum; moves with the position
+    float corners[4][4];      // 176: the portal quad's corners c0 .. c3
+    float normal[4];          // 240: the quad's unit normal
 };
 static_assert(sizeof(LevelPortal) == 256);
 static_assert(offsetof(LevelPortal, targetSignal) == 128);
 static_assert(offsetof(LevelPortal, ownSignal) == 130);
 static_assert(offsetof(LevelPortal, unitId) == 132);
+static_assert(offsetof(LevelPortal, blendDistance) == 136);
 static_assert(offsetof(LevelPortal, link) == 140);
+static_assert(offsetof(LevelPortal, normal) == 240);
 static_assert(offsetof(LevelPortal, position) == 144);
 static_assert(offsetof(LevelPortal, corners) == 176);
 
@@ -808,6 +811,78 @@ struct LevelList {
 };
 static_assert(sizeof(LevelList<LevelIntro>) == 8);
 
+// A unit's environment: what the view's environment blend reads of the unit.
+// Colours are 0..255; a fog end of 0 fogs out at the far clip.
+struct LevelUnitEnvironment {
+    uint8_t fogColour[3];             // 0
+    uint8_t underWaterFogColour[3];   // 3
+    uint8_t pad6[2];
+    float farClip;                    // 8
+    float nearClip;                   // 12
+    float fogEnd;                     // 16: 0 = the far clip
+    float fogStart;                   // 20
+    float underWaterFarClip;          // 24
+    float underWaterNearClip;         // 28
+    float underWaterFogEnd;           // 32
+    float underWaterFogStart;         // 36
+    int32_t lightValue0;              // 40: blended and stored
+    float lightValue1;                // 44
+    float lightValue2;                // 48
+    int32_t areaLightSets[2];         // 52: above water, under water; 0 = none
+    float lightBlendDistances[2];     // 60
+    int32_t underWaterEffectId;       // 68
+    int32_t surfaceEffectId;          // 72
+    float ambientScalar;              // 76
+    uint8_t ambientColour[3];         // 80
+    uint8_t pad83;
+    float ambientIntensity;           // 84: multiplies the ambient colour
+    float deviceValue;                // 88: handed to the device with every view
+    uint32_t colourWord;              // 92: ARGB, the players' environment colour
+    float colourValue;                // 96: goes with the colour word
+    uint8_t pad100[4];
+};
+static_assert(sizeof(LevelUnitEnvironment) == 104);
+static_assert(offsetof(LevelUnitEnvironment, farClip) == 8);
+static_assert(offsetof(LevelUnitEnvironment, lightValue0) == 40);
+static_assert(offsetof(LevelUnitEnvironment, areaLightSets) == 52);
+static_assert(offsetof(LevelUnitEnvironment, ambientScalar) == 76);
+static_assert(offsetof(LevelUnitEnvironment, ambientColour) == 80);
+static_assert(offsetof(LevelUnitEnvironment, deviceValue) == 88);
+static_assert(offsetof(LevelUnitEnvironment, colourWord) == 92);
+
+// The light kind word of a directional unit light.
+inline constexpr int32_t kUnitLightDirectional = 2;
+
+// One of a unit's placed lights: the level light it switches (an index into
+// the level's lights) and how the frame fades and colours it.
+struct LevelUnitLight {
+    int32_t lightIndex;          // 0: into the level's lights
+    int32_t kind;                // 4: kUnitLightDirectional or another kind
+    uint8_t excluded;            // 8: never the key light, never switched
+    uint8_t enabledNormal;       // 9
+    uint8_t enabledAlternate;    // 10
+    uint8_t distanceFade;        // 11
+    float range;                 // 12
+    float fadeWidth;             // 16
+    uint8_t ownIntensity;        // 20
+    uint8_t ownColour;           // 21
+    uint8_t colour[3];           // 22: R, G, B
+    uint8_t colourChannel;       // 25: 0 or 1
+    uint8_t pad26[2];
+    float intensity;             // 28
+};
+static_assert(sizeof(LevelUnitLight) == 32);
+static_assert(offsetof(LevelUnitLight, range) == 12);
+static_assert(offsetof(LevelUnitLight, intensity) == 28);
+
+// A unit's screen-overlay block: the value the players' overlay constant
+// takes while they are in the unit.
+struct LevelScreenOverlayBlock {
+    float value;                 // 0
+    uint8_t pad[12];
+};
+static_assert(sizeof(LevelScreenOverlayBlock) == 16);
+
 // One collision mesh of a unit: the mesh record and its owner record inline,
 // with the counts of the arrays the mesh names. The mesh record holds no
 // counts, so these are what the loader checks every index and link against.
@@ -876,8 +951,18 @@ struct LevelRecord {
     // 268: the unit's collision meshes, placed in the physics world while the
     // unit is loaded; 0 = none.
     qel::Ref32<LevelCollisionMeshBlock> collisionMeshes;
+    // 272: the unit's environment (fog, clip distances, ambient); 0 = none,
+    // the views keep what the last blend gave them.
+    qel::Ref32<LevelUnitEnvironment> environmentRecord;
+    // 276: the unit's placed lights, switched and faded by the frame; 0 = none.
+    qel::Ref32<LevelList<LevelUnitLight>> unitLights;
+    // 280: the unit's screen-overlay block; 0 = none.
+    qel::Ref32<LevelScreenOverlayBlock> screenOverlays;
 };
-static_assert(sizeof(LevelRecord) == 272);
+static_assert(sizeof(LevelRecord) == 284);
+static_assert(offsetof(LevelRecord, environmentRecord) == 272);
+static_assert(offsetof(LevelRecord, unitLights) == 276);
+static_assert(offsetof(LevelRecord, screenOverlays) == 280);
 static_assert(offsetof(LevelRecord, killHeight) == 264);
 static_assert(offsetof(LevelRecord, collisionMeshes) == 268);
 static_assert(offsetof(LevelRecord, sceneBlock) == 260);

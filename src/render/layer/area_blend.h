@@ -11,7 +11,13 @@ struct AreaBlendSlot {
     float fadeDistance = 0.0f;   // 0 = not fading
     int32_t key = 0;             // 0 = free slot
     int32_t unitId = 0;
-    float blend[6] = {};         // the render layer's fade state
+    // The render layer's fade state: a positional slot's centre and radius
+    // (0: a global slot; -1: expired) and the weight its light set was drawn
+    // with last.
+    float position[3] = {};
+    float radius = 0.0f;
+    float effectiveWeight = 0.0f;
+    float spare = 0.0f;
 };
 static_assert(sizeof(AreaBlendSlot) == 48);
 

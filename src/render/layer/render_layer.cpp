@@ -27,6 +27,7 @@
 #include "render/layer/particle_system.h"
 #include "render/layer/render_view.h"
 #include "render/layer/screen_colour.h"
+#include "render/layer/unit_environment.h"
 #include "render/layer/view_queries.h"
 #include "render/layer/view_steps.h"
 #include "core/tracker/game_tracker.h"
@@ -358,7 +359,6 @@ void ShutdownRenderDevice() {
     g_renderLayer->SetWindow(nullptr);
 }
 
-void ClearWeightedRenderQueue() {}
 void ReleaseRenderLists() { ClearWeightedRenderQueue(); }
 // Stops every effect and empties the particle pools; the particle jobs are
 // waited for and their chains freed, so nothing runs once the workers stop.

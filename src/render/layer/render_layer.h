@@ -120,7 +120,6 @@ void DeleteRenderLayer();
 // Shuts the render layer's device side down: writes the shot file when one is
 // asked for, releases the render device and drops the window.
 void ShutdownRenderDevice();
-void ClearWeightedRenderQueue();
 // Shutdown: returns the nodes of the renderer's lists. The render device
 // itself is released by ShutdownRenderDevice after the main loop, which still
 // reads the last picture back for the shot file.

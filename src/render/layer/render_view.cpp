@@ -113,10 +113,12 @@ void FillViewDesc(qel::RenderViewDesc& desc, int32_t viewIndex, bool onlyFirstVi
     desc.clearColor[3] = s_state.colourFourth;
     if (qel::PCRenderDevice* device = qel::GetPCRenderDevice()) {
         const FogOverride& fog = RENDER_GetFogOverride();
-        if (fog.on)
+        if (fog.on) {
             device->SetFogParams(fog.nearDistance, fog.farDistance, fog.colour[0] / 255.0f, fog.colour[1] / 255.0f,
                                  fog.colour[2] / 255.0f, true);
-        else
+            for (int k = 0; k < 3; ++k) s_state.deviceFogColour[k] = fog.colour[k];
+            s_state.deviceFogSet = true;
+        } else
             device->SetFogParams(0.0f, 0.0f, 0.0f, 0.0f, 0.0f, false);
     }
     s_state.queuedItems = 0;

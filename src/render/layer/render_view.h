@@ -90,6 +90,10 @@ struct RenderViewState {
     float colourFourth = 0.0f;
     float ambientColour[3] = {};       // 0..255
     float deviceFloat = 0.0f;
+    // The fog colour (0..255) last handed to the device with fog on, and
+    // whether any was.
+    float deviceFogColour[3] = {};
+    bool deviceFogSet = false;
     // The view matrix of the view most recently begun (what the particles
     // and the 2D items read), and the one a next view gets as its previous.
     qel::Matrix4 currentViewMatrix;

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "render/layer/render_view.h"
+
 namespace {
 
 ScreenColourChannel s_channels[kScreenColourChannels];
@@ -59,12 +61,22 @@ float s_unitFloat = 0.0f;
 }  // namespace
 
 void RENDER_SetEnvironmentColor(const uint8_t colour[3]) {
-    for (int k = 0; k < 3; ++k) s_environmentColour[k] = colour[k];
+    RenderViewState& views = RENDER_GetViewState();
+    for (int k = 0; k < 3; ++k) {
+        s_environmentColour[k] = colour[k];
+        views.environmentColour[k] = static_cast<float>(colour[k]) / 255.0f;
+    }
 }
 const uint8_t* RENDER_GetEnvironmentColor() { return s_environmentColour; }
 void RENDER_SetFogOverride(const uint8_t colour[3], float nearDistance, float farDistance) {
+    const float values[3] = {static_cast<float>(colour[0]), static_cast<float>(colour[1]),
+                             static_cast<float>(colour[2])};
+    RENDER_SetFogValues(values, nearDistance, farDistance);
+}
+void RENDER_SetFogValues(const float colour[3], float nearDistance, float farDistance) {
     s_fog.on = true;
     for (int k = 0; k < 3; ++k) s_fog.colour[k] = colour[k];
+    s_fog.colour[3] = 0.0f;
     s_fog.nearDistance = nearDistance;
     s_fog.farDistance = farDistance;
 }

@@ -27,17 +27,22 @@ void RENDER_GetScreenColourOutput(int32_t channel, float out[4]);
 void RENDER_UpdateScreenColour(float dt);
 void RENDER_ResetScreenColour();
 
-// The fog a unit's script sets: colour bytes and distances, on until reset.
-// Least form: the frame does not draw fog yet; it is kept for the renderer.
+// The fog each view set-up hands to the device: colour (0..255, fourth 0)
+// and start and end distances, on until cleared. The view's environment blend
+// sets it every drawn view; scripts, movies and loading screens set it in
+// between.
 struct FogOverride {
     bool on = false;
-    uint8_t colour[3] = {};
+    float colour[4] = {};
     float nearDistance = 0.0f;
     float farDistance = 0.0f;
 };
+// Also stores the colour / 255 as the views' environment colour.
 void RENDER_SetEnvironmentColor(const uint8_t colour[3]);
 const uint8_t* RENDER_GetEnvironmentColor();
 void RENDER_SetFogOverride(const uint8_t colour[3], float nearDistance, float farDistance);
+// The same with a colour of floats 0..255 (a blended one).
+void RENDER_SetFogValues(const float colour[3], float nearDistance, float farDistance);
 // Turns the override off (the loading screen shows no level fog).
 void RENDER_ClearFogOverride();
 const FogOverride& RENDER_GetFogOverride();

@@ -1,13 +1,7 @@
 #include "render/layer/view_steps.h"
 
-#include <memory>
-
-#include "core/tracker/game_tracker.h"
-#include "render/backend/pc_light.h"
-#include "render/backend/post_effect_set.h"
-#include "render/backend/pc_render_device.h"
-#include "render/layer/demo_render_items.h"
-#include "render/layer/render_view.h"
+#include "data/stream/stream_unit.h"
+#include "render/layer/unit_environment.h"
 
 namespace {
 RenderStepCounts s_counts;
@@ -20,24 +14,11 @@ void RENDER_ResetStepCounts() { s_counts = RenderStepCounts{}; }
 void FADE_AdvanceAndDraw(float) { ++s_counts.fades; }
 void SCENE_ColoursForView(const Player*, float) { ++s_counts.sceneColours; }
 
-const void* ENVIRONMENT_ChooseAndBlend(GameTracker*, const Instance*) {
+const void* ENVIRONMENT_ChooseAndBlend(GameTracker* tracker, const Instance* instance) {
     ++s_counts.environments;
-    // The demo's environment: its colour and distances for the views, its
-    // record lighting the scene at full weight. The record goes as a copy,
-    // which a volume's blending may adjust.
-    RenderViewState& state = RENDER_GetViewState();
-    for (int k = 0; k < 3; ++k) state.environmentColour[k] = kLeastEnvironmentColour[k];
-    state.colourFourth = 1.0f;
-    state.nearDistance = kLeastNearDistance;
-    state.farDistance = kLeastFarDistance;
-    qel::PCRenderDevice* device = qel::GetPCRenderDevice();
-    if (device != nullptr) {
-        if (const qel::EnvironmentRecord* record = qel::EnvironmentItemRecord(demo_render::kEnvironmentItem)) {
-            auto copy = std::make_unique<qel::EnvironmentRecord>(*record);
-            device->SubmitLight(*copy, 1.0f);
-        }
-    }
-    return nullptr;
+    StreamUnit* unit = ChooseEnvironmentUnit(tracker, instance);
+    BlendEnvironment(instance);
+    return unit != nullptr ? unit->level : nullptr;
 }
 
 void PARTICLES_PlaceModelParticles() { ++s_counts.modelParticles; }
@@ -45,7 +26,10 @@ void ROPES_DrawForView(const Player*) { ++s_counts.ropes; }
 void WATER_DrawSurfaces(const Player*) { ++s_counts.water; }
 void WATER_SamplePass(const Instance*) { ++s_counts.samplePasses; }
 void EFFECTS_DrawForView(ParticleSystem*, const Player*, const Instance*) { ++s_counts.effects; }
-void RENDER_FlushWeightedQueue() { ++s_counts.queueFlushes; }
+void RENDER_FlushWeightedQueue() {
+    ++s_counts.queueFlushes;
+    FlushWeightedRenderQueue();
+}
 void RENDER_DrawScreenOverlay() { ++s_counts.screenOverlays; }
 void CINEMATIC_ApplyLightOverrides() { ++s_counts.cinematicLights; }
 void NAV_ResetDebugTextLine() {

@@ -2,8 +2,7 @@
 // weighted render queue, scene colours, the environment, model particles,
 // ropes, water, effects, the screen overlay, labels, subtitles and the
 // overlay pass. Least forms: each keeps the name the frame calls and counts
-// its calls (what tests of the frame order read); the environment stands in
-// with the demo's colour, distances and light. Main thread only.
+// its calls (what tests of the frame order read). Main thread only.
 #pragma once
 #include <cstdint>
 
@@ -43,16 +42,9 @@ struct RenderStepCounts {
 RenderStepCounts& RENDER_GetStepCounts();
 void RENDER_ResetStepCounts();
 
-// The environment colour, fog distances and light the least environment
-// gives every view: the demo's sky colour, near 1 and far 10,000, and the
-// demo environment record at weight 1.
-inline constexpr float kLeastEnvironmentColour[3] = {0.25f, 0.5f, 0.75f};
-inline constexpr float kLeastNearDistance = 1.0f;
-inline constexpr float kLeastFarDistance = 10000.0f;
-
 void FADE_AdvanceAndDraw(float dt);
 void SCENE_ColoursForView(const Player* player, float dt);
-// The environment unit's level data (null: the tracker's unit) after it was
+// The environment unit's level data (null: no unit is loaded) after it was
 // chosen and blended for the view's instance.
 const void* ENVIRONMENT_ChooseAndBlend(GameTracker* tracker, const Instance* instance);
 void PARTICLES_PlaceModelParticles();

@@ -956,6 +956,9 @@ TEST_F(GameRunTest, EveryGameFrameSetsUpThePlayersView) {
     EXPECT_LE(views, frames);
     EXPECT_GE(views, static_cast<unsigned long long>(gameplay)) << "one view a gameplay frame";
     EXPECT_GE(drawn, views) << "the demo square's instance is drawn in every view";
+    // The views fog with the start unit's environment.
+    EXPECT_NE(errors.find(", instances drawn " + std::to_string(drawn) + ", fog 63 127 191"), std::string::npos)
+        << errors;
 }
 
 // The demo's drop box is born with a rigid body 600 units up and falls under
