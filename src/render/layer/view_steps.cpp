@@ -8,6 +8,7 @@
 #include "render/backend/pc_render_device.h"
 #include "render/layer/demo_render_items.h"
 #include "render/layer/render_view.h"
+#include "ui/widgets/screen_text.h"
 
 namespace {
 RenderStepCounts s_counts;
@@ -17,7 +18,6 @@ int32_t s_navDebugLine = 0;
 RenderStepCounts& RENDER_GetStepCounts() { return s_counts; }
 void RENDER_ResetStepCounts() { s_counts = RenderStepCounts{}; }
 
-void FADE_AdvanceAndDraw(float) { ++s_counts.fades; }
 void SCENE_ColoursForView(const Player*, float) { ++s_counts.sceneColours; }
 
 const void* ENVIRONMENT_ChooseAndBlend(GameTracker*, const Instance*) {
@@ -53,11 +53,9 @@ void NAV_ResetDebugTextLine() {
     ++s_counts.navDebug;
 }
 int32_t NAV_GetDebugTextLine() { return s_navDebugLine; }
-void LABELS_AdvanceAndDrawTimed() { ++s_counts.worldLabels; }
-void LABELS_DrawDebugEdges() { ++s_counts.edgeLabels; }
-void SUBTITLES_Draw(bool frozen) {
-    ++s_counts.subtitles;
-    if (frozen) ++s_counts.frozenSubtitles;
+void SCREENTEXT_ResetForView() {
+    ++s_counts.textResets;
+    ScreenText_SetColor(0x80808080u);
+    TextRenderer::SetScale(1.0f, 1.0f);
+    ScreenText_SetOrigin(0.0f, 0.0f);
 }
-void SCREENTEXT_ResetForView() { ++s_counts.textResets; }
-void DrawOverlayPass() { ++s_counts.overlayPasses; }
