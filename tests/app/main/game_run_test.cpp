@@ -434,7 +434,11 @@ TEST_F(GameRunTest, ARefusedDeviceEndsStartUpWithAFailure) {
 TEST_F(GameRunTest, TheNullDeviceWritesItsCallLog) {
     const fs::path trace = dir.Path() / "calls.txt";
     std::string errors;
-    EXPECT_EQ(RunToEnd({}, {{"VEMRA_GFX", "null"}, {"VEMRA_GFX_TRACE", trace.string()}}, &errors), 0) << errors;
+    // 60 frames: past the level's 30-frame fade in, whose full-screen quad is
+    // one more square on each frame while it runs.
+    EXPECT_EQ(RunToEnd({}, {{"VEMRA_GFX", "null"}, {"VEMRA_GFX_TRACE", trace.string()}, {"VEMRA_FRAMES", "60"}}, &errors),
+              0)
+        << errors;
     const std::string log = ReadFile(trace);
     EXPECT_NE(log.find("\nPresent\n"), std::string::npos) << log.substr(0, 2000);
     EXPECT_NE(log.find("SetRenderState 137 0\n"), std::string::npos);
