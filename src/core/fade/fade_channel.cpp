@@ -5,6 +5,8 @@
 namespace {
 
 FadeChannel s_channels[kFadeChannelCount];
+DelayedFadeStart s_delayed{};
+CustomFadeDrawer s_customDrawer = nullptr;
 
 // Channel 8 is driven elsewhere: a start only changes its mode.
 constexpr int32_t kModeOnlyChannel = 8;
@@ -56,3 +58,19 @@ void FadeChannel_UpdateAll() {
         }
     }
 }
+
+void FadeChannel_SetDelayedStart(int32_t countdown, int32_t channel, int32_t target, int32_t steps) {
+    s_delayed = DelayedFadeStart{countdown, channel, target, steps, true};
+}
+
+void FadeChannel_RunDelayedStart() {
+    if (!s_delayed.pending) return;
+    if (--s_delayed.countdown > 0) return;
+    s_delayed.pending = false;
+    FadeChannel_Start(s_delayed.channel, s_delayed.target, s_delayed.steps, 0);
+}
+
+const DelayedFadeStart& FadeChannel_GetDelayedStart() { return s_delayed; }
+
+void FadeChannel_SetCustomDrawer(CustomFadeDrawer drawer) { s_customDrawer = drawer; }
+CustomFadeDrawer FadeChannel_GetCustomDrawer() { return s_customDrawer; }

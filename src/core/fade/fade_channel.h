@@ -26,3 +26,25 @@ void FadeChannel_UpdateAll();
 FadeChannel* FadeChannel_Get(int32_t index);
 // The channel's current value; 0 outside 0-8.
 float GetFadeChannelValue(int32_t index);
+
+// One pending fade start kept for later: when its countdown (in render-layer
+// fade updates) runs out, its channel starts toward the target over the
+// update count. A new delayed start replaces a pending one.
+struct DelayedFadeStart {
+    int32_t countdown;
+    int32_t channel;
+    int32_t target;
+    int32_t steps;
+    bool pending;
+};
+void FadeChannel_SetDelayedStart(int32_t countdown, int32_t channel, int32_t target, int32_t steps);
+// Counts the pending start down by one update; at 0 it starts its channel
+// (mode 0) and is no longer pending. Nothing without a pending start.
+void FadeChannel_RunDelayedStart();
+const DelayedFadeStart& FadeChannel_GetDelayedStart();
+
+// A drawer that replaces the plain black quad of channel 2, called with the
+// channel's alpha (0-128); null: none.
+using CustomFadeDrawer = void (*)(uint8_t alpha);
+void FadeChannel_SetCustomDrawer(CustomFadeDrawer drawer);
+CustomFadeDrawer FadeChannel_GetCustomDrawer();

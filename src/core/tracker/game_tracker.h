@@ -7,6 +7,7 @@
 #include <cstdint>
 
 // State flag bits (GameTracker::stateFlags).
+constexpr uint32_t kStateFlagLetterbox = 0x4;  // set while the letterbox fade channels draw
 constexpr uint32_t kStateFlagScript = 0x8;
 constexpr uint32_t kStateFlagDeferredAdjacencyLoad = 0x80;
 constexpr uint32_t kStateFlagFrameHold = 0x100;

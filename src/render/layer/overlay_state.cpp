@@ -4,7 +4,29 @@ namespace {
 RenderOverlayState s_overlay;
 bool s_overlaySuppressed = false;
 float s_overlayDepth = kOverlayDepthStart;
+PrimitiveQueue s_primitives;
+NumberLabelLists s_numberLabels;
+PadHints s_padHints;
+
+qel::RenderViewDesc MakeOverlayView() {
+    qel::RenderViewDesc view;
+    view.fieldOfView = 0.0f;
+    view.parallelWidth = 1.0f;
+    view.parallelHeight = 1.0f;
+    view.nearPlane = 0.0f;
+    view.farPlane = 1.0f;
+    view.camera.m[3][0] = 0.5f;
+    view.camera.m[3][1] = 0.5f;
+    view.clearMode = 0;
+    return view;
+}
+qel::RenderViewDesc s_overlayView = MakeOverlayView();
 }  // namespace
+
+PrimitiveQueue& GetPrimitiveQueue() { return s_primitives; }
+NumberLabelLists& GetNumberLabels() { return s_numberLabels; }
+PadHints& GetPadHints() { return s_padHints; }
+qel::RenderViewDesc& GetOverlayView() { return s_overlayView; }
 
 void RENDER_SetOverlaySuppressed(bool suppressed) { s_overlaySuppressed = suppressed; }
 bool RENDER_IsOverlaySuppressed() { return s_overlaySuppressed; }

@@ -24,6 +24,7 @@
 #include "render/layer/demo_render_items.h"
 #include "render/layer/fx_instance.h"
 #include "render/layer/instance_entities.h"
+#include "render/layer/overlay_pass.h"
 #include "render/layer/particle_system.h"
 #include "render/layer/render_view.h"
 #include "render/layer/screen_colour.h"
@@ -149,6 +150,7 @@ void qelRenderLayer::ScenePreFrame(GameTracker* tracker) {
 void qelRenderLayer::RenderFrame(GameTracker* tracker, bool onlyFirstView) {
     const RenderViewHooks& hooks = RENDER_GetViewHooks();
     if (hooks.resetFrameGuards != nullptr) hooks.resetFrameGuards();
+    ClearPadHintPictures();
     ScenePreFrame(tracker);
     if (tracker != nullptr) ++tracker->renderedFrameCounter;
     RenderBeginFrame(tracker);
@@ -192,7 +194,7 @@ bool qelRenderLayer::DrawView(GameTracker* tracker, RenderView* view) {
     const Player* player = view != nullptr ? view->viewedPlayer : nullptr;
     const Instance* instance = RENDER_PlayerInstance(player);
     const float frameTime = tracker != nullptr ? tracker->frameTime : 0.0f;
-    FADE_AdvanceAndDraw(frameTime);
+    DrawFadeChannels();
     ClearWeightedRenderQueue();
     if (RENDER_GetViewHooks().clearDrawnThisView != nullptr) RENDER_GetViewHooks().clearDrawnThisView();
     if (tracker != nullptr) tracker->instanceDrawablesDrawn = 0;
@@ -211,11 +213,11 @@ bool qelRenderLayer::DrawView(GameTracker* tracker, RenderView* view) {
         RENDER_DrawScreenOverlay();
         if (tracker != nullptr && tracker->currentCinematic != nullptr) CINEMATIC_ApplyLightOverrides();
         NAV_ResetDebugTextLine();
-        LABELS_AdvanceAndDrawTimed();
+        DrawNumberLabels();
     }
-    LABELS_DrawDebugEdges();
+    DrawPadHints();
     const uint8_t mode = tracker != nullptr ? tracker->gameMode : 0;
-    if (mode != kGameModeTimeStopped) SUBTITLES_Draw(mode == kGameModePausedMenu);
+    if (mode != kGameModeTimeStopped) DrawSubtitles(mode == kGameModePausedMenu);
     SCREENTEXT_ResetForView();
     return drawWorld;
 }
@@ -289,21 +291,22 @@ void qelRenderLayer::DrawDemoModel(qel::PCRenderDevice*) {
 }
 
 // A yellow band along the top of the view (x from a quarter to three
-// quarters of the width, the top sixteenth of the height), drawn on top of
-// everything: a 3D primitive of four vertices at depth 10 before the camera.
-void qelRenderLayer::DrawTopBand(qel::PCRenderDevice* device, const qel::RenderViewDesc& view) {
-    const float depth = 10.0f;
-    const float halfHeight = depth * std::tan(view.fieldOfView * 0.5f);
-    const float halfWidth = halfHeight * view.aspect;
-    const float left = -0.5f * halfWidth, right = 0.5f * halfWidth;
-    const float top = 1.1f * halfHeight, bottom = (1.0f - 2.0f / 16.0f) * halfHeight;
+// quarters of the width, the top sixteenth of the height), queued for the
+// overlay pass and so drawn over everything of the views.
+void qelRenderLayer::DrawTopBand(qel::PCRenderDevice*, const qel::RenderViewDesc&) {
+    const float left = -0.5f, right = 0.5f, top = 1.1f, bottom = 1.0f - 2.0f / 16.0f, z = 0.5f;
     const uint32_t yellow = 0xFFFFFF00u;
-    const qel::PrimitiveVertex quad[4] = {{left, top, depth, yellow, 0, 0, 0, 0},
-                                          {right, top, depth, yellow, 1, 0, 0, 0},
-                                          {right, bottom, depth, yellow, 1, 1, 0, 0},
-                                          {left, bottom, depth, yellow, 0, 1, 0, 0}};
-    const uint32_t flags = qel::kPrimAlwaysOnTop | qel::kPrimNoCull | (qel::kPrimKindQuads << qel::kPrimKindShift);
-    device->DrawPrimitive(qel::Matrix4{}, nullptr, quad, 1, flags, 0.0f);
+    qel::PrimitiveVertex quad[4] = {{left, top, z, yellow, 0, 0, 0, 0},
+                                    {right, top, z, yellow, 1, 0, 0, 0},
+                                    {right, bottom, z, yellow, 1, 1, 0, 0},
+                                    {left, bottom, z, yellow, 0, 1, 0, 0}};
+    QueuedPrimitive band;
+    band.kind = kQueuedScreenQuads;
+    band.count = 1;
+    band.flags = kPrimQueueFlag | qel::kPrimNoCull | (qel::kPrimKindQuads << qel::kPrimKindShift);
+    band.vertices = quad;
+    band.vertexCount = 4;
+    RENDER_QueuePrimitive(band);
 }
 
 bool qelRenderLayer::WriteShot(const char* path) {

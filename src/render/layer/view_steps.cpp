@@ -1,7 +1,16 @@
 #include "render/layer/view_steps.h"
 
+#include <memory>
+
+#include "core/tracker/game_tracker.h"
 #include "data/stream/stream_unit.h"
+#include "render/backend/pc_light.h"
+#include "render/backend/post_effect_set.h"
+#include "render/backend/pc_render_device.h"
+#include "render/layer/demo_render_items.h"
 #include "render/layer/unit_environment.h"
+#include "render/layer/render_view.h"
+#include "ui/widgets/screen_text.h"
 
 namespace {
 RenderStepCounts s_counts;
@@ -11,7 +20,6 @@ int32_t s_navDebugLine = 0;
 RenderStepCounts& RENDER_GetStepCounts() { return s_counts; }
 void RENDER_ResetStepCounts() { s_counts = RenderStepCounts{}; }
 
-void FADE_AdvanceAndDraw(float) { ++s_counts.fades; }
 void SCENE_ColoursForView(const Player*, float) { ++s_counts.sceneColours; }
 
 const void* ENVIRONMENT_ChooseAndBlend(GameTracker* tracker, const Instance* instance) {
@@ -37,11 +45,9 @@ void NAV_ResetDebugTextLine() {
     ++s_counts.navDebug;
 }
 int32_t NAV_GetDebugTextLine() { return s_navDebugLine; }
-void LABELS_AdvanceAndDrawTimed() { ++s_counts.worldLabels; }
-void LABELS_DrawDebugEdges() { ++s_counts.edgeLabels; }
-void SUBTITLES_Draw(bool frozen) {
-    ++s_counts.subtitles;
-    if (frozen) ++s_counts.frozenSubtitles;
+void SCREENTEXT_ResetForView() {
+    ++s_counts.textResets;
+    ScreenText_SetColor(0x80808080u);
+    TextRenderer::SetScale(1.0f, 1.0f);
+    ScreenText_SetOrigin(0.0f, 0.0f);
 }
-void SCREENTEXT_ResetForView() { ++s_counts.textResets; }
-void DrawOverlayPass() { ++s_counts.overlayPasses; }

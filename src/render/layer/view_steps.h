@@ -1,8 +1,9 @@
-// The steps of a view's draw whose subsystems come later: fades, the
-// weighted render queue, scene colours, the environment, model particles,
-// ropes, water, effects, the screen overlay, labels, subtitles and the
-// overlay pass. Least forms: each keeps the name the frame calls and counts
-// its calls (what tests of the frame order read). Main thread only.
+// The steps of a view's draw whose subsystems come later: the weighted
+// render queue, scene colours, the environment, model particles, ropes,
+// water, effects and the screen overlay (the fades, labels, subtitles and
+// the overlay pass are in overlay_pass.h; they count their calls here too).
+// Least forms: each keeps the name the frame calls and counts its calls
+// (what tests of the frame order read). Main thread only.
 #pragma once
 #include <cstdint>
 
@@ -42,7 +43,6 @@ struct RenderStepCounts {
 RenderStepCounts& RENDER_GetStepCounts();
 void RENDER_ResetStepCounts();
 
-void FADE_AdvanceAndDraw(float dt);
 void SCENE_ColoursForView(const Player* player, float dt);
 // The environment unit's level data (null: no unit is loaded) after it was
 // chosen and blended for the view's instance.
@@ -58,8 +58,6 @@ void CINEMATIC_ApplyLightOverrides();
 // The navigation adapter's debug text restarts at the top for each view.
 void NAV_ResetDebugTextLine();
 int32_t NAV_GetDebugTextLine();
-void LABELS_AdvanceAndDrawTimed();
-void LABELS_DrawDebugEdges();
-void SUBTITLES_Draw(bool frozen);
+// The screen text state for the next view: colour 0x80808080, scale (1, 1),
+// origin (0, 0).
 void SCREENTEXT_ResetForView();
-void DrawOverlayPass();

@@ -434,7 +434,11 @@ TEST_F(GameRunTest, ARefusedDeviceEndsStartUpWithAFailure) {
 TEST_F(GameRunTest, TheNullDeviceWritesItsCallLog) {
     const fs::path trace = dir.Path() / "calls.txt";
     std::string errors;
-    EXPECT_EQ(RunToEnd({}, {{"VEMRA_GFX", "null"}, {"VEMRA_GFX_TRACE", trace.string()}}, &errors), 0) << errors;
+    // 60 frames: past the level's 30-frame fade in, whose full-screen quad is
+    // one more square on each frame while it runs.
+    EXPECT_EQ(RunToEnd({}, {{"VEMRA_GFX", "null"}, {"VEMRA_GFX_TRACE", trace.string()}, {"VEMRA_FRAMES", "60"}}, &errors),
+              0)
+        << errors;
     const std::string log = ReadFile(trace);
     EXPECT_NE(log.find("\nPresent\n"), std::string::npos) << log.substr(0, 2000);
     EXPECT_NE(log.find("SetRenderState 137 0\n"), std::string::npos);
@@ -513,14 +517,14 @@ TEST_F(GameRunTest, TheDemoModelIsLitByTheOmniLightInSlotThree) {
 }
 
 TEST_F(GameRunTest, ShotOfTheRunningGameShowsTheDemoModelTheClearColourAndTheYellowBandOnTop) {
-    // Pixels sampled across the picture of a 30-frame OpenGL run with the
-    // demo model in the middle, and
+    // Pixels sampled across the picture of a 60-frame OpenGL run (past the
+    // level's 30-frame fade in from black) with the demo model in the middle, and
     // full-screen effects and depth of field set on or off in the settings store:
     // the clear colour (0.25, 0.5, 0.75) truncated to bytes, except the yellow
     // band the layer draws on top (x from a quarter to three quarters of the
     // width, the top sixteenth); two pixels either side of its edges are not
     // judged. With the effects on, the demo's environment record swaps red and
-    // blue over the whole picture. Shadows are off, so the square is one colour
+    // blue over the views' picture. Shadows are off, so the square is one colour
     // (the spot light's shadow over its centre has its own test below).
     auto check = [&](const fs::path& shot, bool effects) {
         qel::SettingsStore store;
@@ -531,7 +535,7 @@ TEST_F(GameRunTest, ShotOfTheRunningGameShowsTheDemoModelTheClearColourAndTheYel
         store.WriteDword(graphics, "EnableShadows", 0);
         ASSERT_TRUE(store.Save());
         std::string errors;
-        ASSERT_EQ(RunToEnd({}, {{"VEMRA_GFX", "gl"}, {"VEMRA_FRAMES", "30"}, {"VEMRA_SHOT", shot.string()}}, &errors), 0)
+        ASSERT_EQ(RunToEnd({}, {{"VEMRA_GFX", "gl"}, {"VEMRA_FRAMES", "60"}, {"VEMRA_SHOT", shot.string()}}, &errors), 0)
             << errors;
         const std::string image = ReadFile(shot);
         unsigned width = 0, height = 0, depth = 0;
@@ -566,7 +570,9 @@ TEST_F(GameRunTest, ShotOfTheRunningGameShowsTheDemoModelTheClearColourAndTheYel
         EXPECT_EQ(square[1], 0);
         EXPECT_EQ(effects ? square[0] : square[2], 0);
         const std::array<int, 3> clear = effects ? std::array<int, 3>{191, 127, 63} : std::array<int, 3>{63, 127, 191};
-        const std::array<int, 3> band = effects ? std::array<int, 3>{0, 255, 255} : std::array<int, 3>{255, 255, 0};
+        // The band is drawn by the overlay pass, after the views' full-screen
+        // effects: yellow either way.
+        const std::array<int, 3> band{255, 255, 0};
         // The demo terrain's strip: the middle half of the bottom eighth, in
         // its texture's green (unchanged by the red-blue swap).
         const std::array<int, 3> green{0, 255, 0};
