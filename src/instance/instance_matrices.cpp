@@ -31,7 +31,7 @@ uint32_t ObjectFlags2(const Instance* instance) {
     return block != nullptr ? block->flags2 : 0;
 }
 
-bool HasRootSlot(const Instance* instance) { return !(ObjectFlags2(instance) & kObjectFlag2NoRootSlot); }
+bool HasRootSlot(const Instance* instance) { return INSTANCE_HasRootSlot(instance); }
 
 qel::Vector3 Translation(const qel::Matrix4& m) { return qel::Vector3(m.m[3][0], m.m[3][1], m.m[3][2], m.m[3][3]); }
 
@@ -134,6 +134,8 @@ bool StoresThroughCalls(const Instance* instance) {
 }  // namespace
 
 void INSTANCE_SetPoseHooks(const InstancePoseHooks& hooks) { s_hooks = hooks; }
+
+bool INSTANCE_HasRootSlot(const Instance* instance) { return !(ObjectFlags2(instance) & kObjectFlag2NoRootSlot); }
 const InstancePoseHooks& INSTANCE_GetPoseHooks() { return s_hooks; }
 const InstanceMatrixCounts& INSTANCE_GetMatrixCounts() { return s_counts; }
 void INSTANCE_ClearMatrixCounts() { s_counts = InstanceMatrixCounts{}; }

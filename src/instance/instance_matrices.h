@@ -39,6 +39,9 @@ struct InstancePoseHooks {
     void (*postPose)(Instance* instance) = nullptr;
 };
 void INSTANCE_SetPoseHooks(const InstancePoseHooks& hooks);
+// The rebuild builds the root in the slot before bone 0 (boneMatrices[-1])
+// unless the object says it has none.
+bool INSTANCE_HasRootSlot(const Instance* instance);
 const InstancePoseHooks& INSTANCE_GetPoseHooks();
 
 // Brings the instance and its attached children (first child, then

@@ -1,6 +1,6 @@
 // The instance's model set: what the renderer and skinning read of the
-// instance's models. Least form: the current model and the per-bone vector cache
-// that sway bones write.
+// instance's models. Least form: the current model, the per-bone vector cache
+// that sway bones and cinematics write, and the variant word a cinematic sets.
 #pragma once
 #include <cstdint>
 
@@ -31,4 +31,5 @@ public:
     const uint32_t* boneMask = nullptr;
     qel::Vector4* boneVectors = nullptr;
     int32_t boneVectorCount = 0;
+    int32_t variantWord = 0;
 };

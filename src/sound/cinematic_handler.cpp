@@ -1,20 +1,35 @@
 #include "sound/cinematic_handler.h"
 
 #include <cmath>
+#include <cstring>
 #include <vector>
 
+#include "anim/anim_component.h"
 #include "core/debug/debug_channels.h"
 #include "data/objects/object_tracker.h"
+#include "data/res/dtp_data_section.h"
+#include "data/stream/stream_unit.h"
+#include "instance/anim_graph_holder.h"
 #include "instance/bone_motion.h"
 #include "instance/cloth.h"
 #include "instance/instance.h"
+#include "instance/instance_attach.h"
 #include "instance/instance_matrices.h"
+#include "instance/instance_model_set.h"
+#include "render/backend/formats/light_format.h"
+#include "render/backend/model.h"
+#include "render/backend/pc_light.h"
+#include "render/backend/pc_render_device.h"
+#include "render/scene/scene.h"
+#include "render/scene/scene_light.h"
+#include "render/scene/world_scene.h"
 
 namespace qel {
 
 namespace {
 
 CinematicEventCallback s_eventCallback = nullptr;
+CinematicHandlerImpl* s_currentHandler = nullptr;
 
 // Set on an instance the cinematic has posed this frame.
 constexpr uint32_t kInstanceFlagPosedByCinematic = 0x80;
@@ -38,7 +53,153 @@ void SetTranslation(Matrix4& m, const Vector3& p) {
     m.m[3][2] = p.z;
 }
 
+// A channel that carries an integer or flag bits, truncated toward zero; a
+// value no int32 holds (or not a number) reads as 0.
+int32_t Truncated(const CinematicHandlerImpl* h, int32_t index) {
+    const float v = CinematicHandlerImpl::GetChannelValue(h, index);
+    return v > -2147483648.0f && v < 2147483648.0f ? static_cast<int32_t>(v) : 0;
+}
+
+// The descriptor of a carried light without a definition: zero but for the
+// range and intensity, the square falloff, shadows cast from a 512-texel map
+// and the two further words the render backend keeps; no flicker, no
+// projected texture.
+void DefaultLightDescriptor(LightDataRecord& d) {
+    std::memset(&d, 0, sizeof d);
+    d.range = 5000.0f;
+    d.intensity = 1.0f;
+    for (uint32_t i = 0; i < LightDataRecord::kFalloffTexels; ++i)
+        d.falloff[i] = LightFalloffSquare(static_cast<int32_t>(i));
+    const float last = LightFalloffSquare(255);
+    std::memcpy(&d.unused418, &last, sizeof last);
+    d.castsShadows = 1;
+    d.unused1450 = 0.005f;
+    d.shadowMapSize = 512;
+    d.unused1458 = 1;
+}
+
+// A copy of definition `slot` of the handler's table when the slot names a
+// loaded one, else the default descriptor.
+void LightDescriptor(const CinematicHandlerImpl* h, int32_t slot, LightDataRecord& d) {
+    if (slot < -1 || slot >= kCinematicLightDefinitions)
+        QEL_DPRINTF(g_dcCine, "Cinematic light slot %d outside 0..%d, default light\n", slot,
+                    kCinematicLightDefinitions - 1);
+    const int32_t id = slot >= 0 && slot < kCinematicLightDefinitions ? h->lightDefinitions[slot] : -1;
+    if (id != -1) {
+        const void* data = DTP_GetLoadedData(static_cast<uint32_t>(id));
+        if (data != nullptr && DTP_GetLoadedDataSize(static_cast<uint32_t>(id)) >= sizeof d) {
+            std::memcpy(&d, data, sizeof d);
+            return;
+        }
+        QEL_DPRINTF(g_dcCine, "Cinematic light definition %d is not loaded, default light\n", id);
+    }
+    DefaultLightDescriptor(d);
+}
+
+// The light's render resource and its scene light; both stay null when
+// either cannot be had.
+void CreateLight(const CinematicHandlerImpl* h, CinematicLightRecord& light) {
+    // The stream's kinds (0 directional, 1 omni, 2 spot) in the renderer's order.
+    static constexpr uint32_t kKinds[3] = {kLightDirectional, kLightOmni, kLightSpot};
+    Scene* scene = SCENE_GetWorldScene();
+    if (scene == nullptr) return;
+    LightDataRecord descriptor;
+    LightDescriptor(h, light.definitionSlot, descriptor);
+    descriptor.kind = kKinds[light.kind];
+    light.resource = GetRenderDevice().CreateLightResource(descriptor);
+    if (light.resource == nullptr) return;
+    light.sceneLight = scene->CreateLight(light.resource);
+    if (light.sceneLight == nullptr) {
+        CinematicHandlerImpl::RemoveLight(light);
+        return;
+    }
+    if (IRenderLight* render = light.sceneLight->GetRenderLight()) render->SetEnabled(false);
+    light.sceneLight->SetFlags(2, 0xFFFFFFFFu);
+}
+
+// The light's frame: parameters and matrix from its channels at L and its bone.
+void UpdateLight(const CinematicHandlerImpl* h, const Instance* instance, const CinematicLightRecord& light,
+                 int32_t L, uint32_t flags) {
+    ISceneLight* scene = light.sceneLight;
+    const uint32_t first = static_cast<uint32_t>(Truncated(h, L + 6));
+    const uint32_t second = static_cast<uint32_t>(Truncated(h, L + 7));
+    scene->SetMaskA(first | kCinematicLightParameterBits);
+    scene->SetMaskB(second | kCinematicLightParameterBits);
+    scene->SetEnabled(second != 0);
+    scene->SetCellMode((flags >> 2) & 0xFFFFFF01u);
+    IRenderLight* render = scene->GetRenderLight();
+    if (render != nullptr) {
+        const float colour[4] = {CinematicHandlerImpl::GetChannelValue(h, L), CinematicHandlerImpl::GetChannelValue(h, L + 1),
+                                 CinematicHandlerImpl::GetChannelValue(h, L + 2), 1.0f};
+        render->SetColor(colour);
+        render->SetIntensity(CinematicHandlerImpl::GetChannelValue(h, L + 8));
+    }
+    // The renderer's light reaches to the far end of the range pair.
+    const float start = CinematicHandlerImpl::GetChannelValue(h, L + 3);
+    scene->SetRange(start + CinematicHandlerImpl::GetChannelValue(h, L + 9));
+    // The light shines down the bone's negated z axis: its y and z rows turned
+    // half a turn about x.
+    Matrix4 matrix = instance->boneMatrices[light.bone];
+    for (int32_t r = 1; r <= 2; ++r)
+        for (int32_t c = 0; c < 4; ++c) matrix.m[r][c] = -matrix.m[r][c];
+    scene->SetMatrix(matrix);
+    if (StreamUnit* unit = STREAM_GetStreamUnitWithID(instance->streamUnitID))
+        if (unit->cellGroup != nullptr) scene->SetHomeCellGroup(unit->cellGroup);
+    if (render != nullptr) render->SetEnabled(true);
+    scene->Refresh();
+}
+
+// Step 12 for every light the actor carries; lights whose channels, kind or
+// bone the stream got wrong are left alone with a line.
+void PoseLights(const CinematicHandlerImpl* h, Instance* instance, CinematicActorRecord& actor, int32_t boneCount) {
+    for (size_t n = 0; n < actor.lights.size(); ++n) {
+        CinematicLightRecord& light = actor.lights[n];
+        const int64_t L64 = static_cast<int64_t>(actor.lightChannelBase) + kCinematicLightBlock * static_cast<int64_t>(n);
+        const int32_t L = L64 >= 0 && L64 <= INT32_MAX ? static_cast<int32_t>(L64) : -1;
+        if (!h->HasChannels(L, kCinematicLightBlock) || light.kind < 0 || light.kind > 2 || light.bone < 0 ||
+            light.bone >= boneCount) {
+            QEL_DPRINTF(g_dcCine, "Cinematic light %d (kind %d, bone %d of %d, channel %d) skipped\n",
+                        static_cast<int32_t>(n), light.kind, light.bone, boneCount, L);
+            continue;
+        }
+        const uint32_t flags = static_cast<uint32_t>(Truncated(h, L + 5));
+        if (!(flags & 1u)) {
+            CinematicHandlerImpl::RemoveLight(light);
+            continue;
+        }
+        if (light.sceneLight == nullptr) CreateLight(h, light);
+        if (light.sceneLight != nullptr) UpdateLight(h, instance, light, L, flags);
+    }
+}
+
 }  // namespace
+
+const Model* ActorPoseSource::GetModel(const Instance* instance) {
+    if (instance == nullptr) return nullptr;
+    if (instance->animGraph != nullptr) {
+        const Model* model = static_cast<const AnimGraphHolder*>(instance->animGraph)->player.model;
+        if (model != nullptr) return model;
+    }
+    return instance->model;
+}
+
+void CinematicHandlerImpl::RemoveLight(CinematicLightRecord& light) {
+    if (light.sceneLight != nullptr) light.sceneLight->Release();
+    if (light.resource != nullptr) light.resource->Release();
+    light.sceneLight = nullptr;
+    light.resource = nullptr;
+}
+
+void CINE_SetCurrentHandler(CinematicHandlerImpl* handler) { s_currentHandler = handler; }
+CinematicHandlerImpl* CINE_GetCurrentHandler() { return s_currentHandler; }
+
+void CINE_InstallPoseHook() {
+    InstancePoseHooks hooks = INSTANCE_GetPoseHooks();
+    hooks.cinematicPose = [](Instance* instance) {
+        return CinematicHandlerImpl::PoseActorInstance(s_currentHandler, instance);
+    };
+    INSTANCE_SetPoseHooks(hooks);
+}
 
 void CINE_SetEventCallback(CinematicEventCallback callback) { s_eventCallback = callback; }
 
@@ -100,7 +261,8 @@ bool CinematicHandlerImpl::PoseActorInstance(CinematicHandlerImpl* h, Instance* 
     if (!(instance->flags & kInstanceFlagCinematicDriven)) return false;
     CinematicActorRecord* actor = FindActor(h, instance);
     if (actor == nullptr || instance->boneMatrices == nullptr) return false;
-    const int32_t boneCount = INSTANCE_GetBoneCount(instance);
+    const Model* model = ActorPoseSource::GetModel(instance);
+    const int32_t boneCount = model != nullptr ? model->segmentCount : INSTANCE_GetBoneCount(instance);
     const int32_t driven = actor->drivenBoneCount;
     if (actor->introCheck != -1 && boneCount != driven && !actor->mismatchReported) {
         actor->mismatchReported = 1;
@@ -110,6 +272,14 @@ bool CinematicHandlerImpl::PoseActorInstance(CinematicHandlerImpl* h, Instance* 
                     static_cast<int32_t>(instance->nameNumber), boneCount, driven);
     }
     if (boneCount < driven) return false;
+    // The buffers hold the drawn model's bones: a graph model with more is
+    // posed only as far as they reach.
+    const int32_t posedCount = boneCount < INSTANCE_GetBoneCount(instance) ? boneCount : INSTANCE_GetBoneCount(instance);
+    if (driven > posedCount) {
+        QEL_DPRINTF(g_dcCine, "Cinematic actor drives %d bones, the instance holds %d, not posed\n", driven,
+                    posedCount);
+        return false;
+    }
     // The stream's actor record names its channels: one that does not fit the
     // channel array is not read at all.
     const int32_t c = actor->channelBase;
@@ -133,7 +303,7 @@ bool CinematicHandlerImpl::PoseActorInstance(CinematicHandlerImpl* h, Instance* 
         const int32_t block = c + 3 + kCinematicBoneBlock * i;
         Matrix4 local;
         GetChannelMatrix(h, local, block);
-        const uint32_t flags = static_cast<uint32_t>(static_cast<int32_t>(GetChannelValue(h, block + 9)));
+        const uint32_t flags = static_cast<uint32_t>(Truncated(h, block + 9));
         const int32_t parent = parentOf(i);
         const Matrix4* parentMatrix = &h->rootMatrix;
         if (parent >= 0 && (flags & kCinematicBoneParentIsRoot)) {
@@ -156,7 +326,7 @@ bool CinematicHandlerImpl::PoseActorInstance(CinematicHandlerImpl* h, Instance* 
         SetTranslation(bones[i], Vector3(w.m[3][0], w.m[3][1], w.m[3][2], 0.0f));
     }
     // Bones the stream does not drive follow their parents rigidly.
-    for (int32_t k = driven; k < boneCount; ++k) {
+    for (int32_t k = driven; k < posedCount; ++k) {
         const int32_t parent = parentOf(k);
         if (parent < 0 || parent >= k) continue;
         Matrix4 inverse;
@@ -168,13 +338,38 @@ bool CinematicHandlerImpl::PoseActorInstance(CinematicHandlerImpl* h, Instance* 
         bones[k] = bones[parent];
         SetTranslation(bones[k], at);
     }
-    if (driven > 0) instance->position = Vector3(bones[0].m[3][0], bones[0].m[3][1], bones[0].m[3][2], 0.0f);
+
+    // Per-bone render vectors, blended whatever the interpolation flag says.
+    AnimProcessor* first = instance->anim != nullptr ? instance->anim->GetProcessor(0) : nullptr;
+    if (first != nullptr && !first->boneVectorSuppression) {
+        Vector4 vectors[kCinematicBoneVectors] = {};
+        for (int32_t i = 0; i < driven && i < kCinematicBoneVectors; ++i) {
+            float* v = &vectors[i].x;
+            for (int32_t k = 0; k < 4; ++k) {
+                const CinematicChannel& ch = h->channels[static_cast<size_t>(c + 3 + kCinematicBoneBlock * i + 10 + k)];
+                v[k] = (1.0f - h->t) * ch.a + h->t * ch.b;
+            }
+        }
+        InstanceModelSet::SetBoneVectorsMasked(instance->modelSet, vectors, kCinematicBoneVectors, 15);
+    }
+    const int32_t reference = Truncated(h, c + 1);
+    instance->signalBone = static_cast<int16_t>(reference >= 0 && reference < driven ? reference : 0);
+    if (driven > 0) {
+        const uint32_t rootFlags = static_cast<uint32_t>(Truncated(h, c + 3 + 9));
+        if ((rootFlags & kCinematicBoneToStreamUnit) && h->streamUnitID != -1)
+            INSTANCE_SetStreamUnitID(instance, h->streamUnitID);
+        instance->position = Vector3(bones[0].m[3][0], bones[0].m[3][1], bones[0].m[3][2], bones[0].m[3][3]);
+        // The rebuild takes the instance's place from the root slot afterwards.
+        if (INSTANCE_HasRootSlot(instance)) SetTranslation(bones[-1], instance->position);
+    }
+    if (instance->modelSet != nullptr) instance->modelSet->variantWord = Truncated(h, c + 2);
+    PoseLights(h, instance, *actor, posedCount);
 
     // Secondary motion starts again where the cut puts the actor.
     if ((actor->resetFrame > 0 && h->frameNumber >= actor->resetFrame) || h->frameNumber == 1) {
         if (Cloth* cloth = static_cast<Cloth*>(INSTANCE_GetComponentFromMap(instance, kComponentCloth))) {
             if (instance->prevBoneMatrices != nullptr)
-                for (int32_t b = 0; b < boneCount; ++b) instance->prevBoneMatrices[b] = bones[b];
+                for (int32_t b = 0; b < posedCount; ++b) instance->prevBoneMatrices[b] = bones[b];
             Cloth::ResetAndSettle(cloth);
         }
         if (instance->boneSprings != nullptr) static_cast<BoneSpringSet*>(instance->boneSprings)->Reset();

@@ -1,7 +1,8 @@
 // The cinematic handler's side that poses the actors of a playing stream from
 // its decoded float channels. Least form of the handler: it holds the
-// channels, the interpolation state and the actor table that the stream
-// decoder fills; the bone-matrix rebuild asks it to pose each instance.
+// channels, the interpolation state, the actor table and the light
+// definitions that the stream decoder fills; the bone-matrix rebuild asks the
+// current handler to pose each instance.
 #pragma once
 #include <cstdint>
 #include <vector>
@@ -10,8 +11,12 @@
 #include "core/math/quat.h"
 
 struct Instance;
+struct Model;
 
 namespace qel {
+
+class ILightResource;
+class ISceneLight;
 
 // A channel's value at the current stream frame (a) and at the next (b).
 struct CinematicChannel {
@@ -19,11 +24,23 @@ struct CinematicChannel {
     float b = 0.0f;
 };
 
+// A light the actor carries. Its scene light and render light resource exist
+// while the stream has it on.
+struct CinematicLightRecord {
+    int32_t bone = 0;
+    int32_t kind = 0;             // 0, 1 or 2
+    int32_t definitionSlot = -1;  // into the handler's light definitions; -1 none
+    ISceneLight* sceneLight = nullptr;
+    ILightResource* resource = nullptr;
+};
+
 struct CinematicActorRecord {
     int32_t introCheck = -1;          // -1: no bone-count check
     int32_t drivenBoneCount = 0;      // bones 0 .. count-1 are driven
     int32_t channelBase = 0;
     std::vector<Matrix4> boneOffsets; // one per driven bone, on the left of its world matrix
+    int32_t lightChannelBase = 0;     // ten channels a light from here
+    std::vector<CinematicLightRecord> lights;
     int32_t eventCount = 0;
     int32_t eventChannelBase = 0;
     Instance* instance = nullptr;
@@ -36,6 +53,22 @@ struct CinematicActorRecord {
 inline constexpr int32_t kCinematicBoneBlock = 14;
 inline constexpr uint32_t kCinematicBoneScaleParent = 0x1;   // compensate the parent's scale
 inline constexpr uint32_t kCinematicBoneParentIsRoot = 0x2;  // the parent is bone 0
+inline constexpr uint32_t kCinematicBoneToStreamUnit = 0x4;  // bone 0: the instance joins the stream's unit
+// Per-bone render vectors handed to the model set: at most this many bones.
+inline constexpr int32_t kCinematicBoneVectors = 250;
+// Per carried light, from L = light channel base + 10 n: colour (L+0..2),
+// range start (L+3), flags (L+5: bit 0 on, bits 2 up the mode word), two
+// integer parameters (L+6, L+7), intensity (L+8), range length (L+9).
+inline constexpr int32_t kCinematicLightBlock = 10;
+inline constexpr int32_t kCinematicLightDefinitions = 20;
+// Or'ed into both of a carried light's integer parameters.
+inline constexpr uint32_t kCinematicLightParameterBits = 0x83000000u;
+
+// The model an instance is animated with: its graph player's when it has one,
+// else the one its animation component builds (the instance's current model).
+struct ActorPoseSource {
+    static const Model* GetModel(const Instance* instance);
+};
 
 // Called for each event channel of each posed actor, when installed.
 using CinematicEventCallback = void (*)(Instance* instance, int32_t frame, int32_t event, float current,
@@ -60,6 +93,8 @@ public:
     static Quat GetChannelRotation(const CinematicHandlerImpl* handler, int32_t index, bool next);
     // Whether the channels [index, index + count) are all there.
     bool HasChannels(int32_t index, int32_t count) const;
+    // Takes a carried light out of the scene and releases its resource.
+    static void RemoveLight(CinematicLightRecord& light);
 
     uint8_t paused = 0;
     uint8_t playing = 0;
@@ -69,6 +104,17 @@ public:
     Matrix4 rootMatrix;
     std::vector<CinematicChannel> channels;
     std::vector<CinematicActorRecord> actors;
+    // Data-table ids of the light definitions carried lights name; -1 none.
+    int32_t lightDefinitions[kCinematicLightDefinitions] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1,
+                                                            -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
+    int32_t streamUnitID = -1;           // the cinematic's stream unit; -1 none
 };
+
+// The handler of the cinematic that is playing, or null.
+void CINE_SetCurrentHandler(CinematicHandlerImpl* handler);
+CinematicHandlerImpl* CINE_GetCurrentHandler();
+// Makes the current handler the rebuild's cinematic pose source (other pose
+// hooks kept).
+void CINE_InstallPoseHook();
 
 }  // namespace qel

@@ -1,8 +1,10 @@
 // Cinematic actors posed from stream channels: channel values and matrices
 // with and without interpolation, a bone chain with its parent's scale undone,
 // the bones the stream does not drive, when the handler poses at all, the
-// secondary-motion reset frame, the event callback, and actor records whose
-// channels or bones do not fit.
+// secondary-motion reset frame, the event callback, actor records whose
+// channels or bones do not fit, the render vectors, reference bone, stream
+// unit, root slot and variant word, the carried lights, and the rebuild's
+// pose hook.
 #include "sound/cinematic_handler.h"
 
 #include <gtest/gtest.h>
@@ -11,9 +13,18 @@
 #include <string>
 #include <vector>
 
+#include "anim/anim_component.h"
 #include "core/debug/debug_channel.h"
+#include "data/res/dtp_data_section.h"
+#include "instance/anim_graph_holder.h"
 #include "instance/instance.h"
 #include "instance/instance_matrices.h"
+#include "instance/instance_model_set.h"
+#include "render/backend/formats/light_format.h"
+#include "render/backend/pc_light.h"
+#include "render/scene/scene.h"
+#include "render/scene/scene_light.h"
+#include "render/scene/world_scene.h"
 #include "support/bone_fixture.h"
 
 using qel::CinematicHandlerImpl;
@@ -214,5 +225,271 @@ TEST_F(CinematicPose, ActorsWhoseChannelsDoNotFitAreNotPosed) {
         c.spoil(h.actors[0]);
         EXPECT_FALSE(Pose()) << c.name;
         EXPECT_EQ(Count("not posed"), 1) << c.name;
+    }
+}
+
+// The render vectors of the driven bones (blended even without
+// interpolation, zero past them, left alone while the first processor
+// suppresses them), the reference bone (0 when out of range or past what an
+// int32 holds), the stream
+// unit bone 0 asks for, the root slot's place and the variant word.
+TEST_F(CinematicPose, BoneZeroAndTheLeadingChannelsPlaceTheInstance) {
+    AnimComponent* anim = AnimComponent::Create(1, &m_bones.instance);
+    m_bones.instance.anim = anim;
+    InstanceModelSet set;
+    set.model = &m_bones.model;
+    m_bones.instance.modelSet = &set;
+    h.t = 0.25f;
+    for (int32_t k = 0; k < 4; ++k) {
+        h.channels[static_cast<size_t>(3 + 10 + k)] = {static_cast<float>(k), static_cast<float>(k + 4)};
+        h.channels[static_cast<size_t>(3 + qel::kCinematicBoneBlock + 10 + k)] = {8.0f, 8.0f};
+    }
+    h.channels[2] = {6.9f, 0.0f};
+    ASSERT_TRUE(Pose());
+    ASSERT_EQ(set.boneVectorCount, 3);
+    EXPECT_FLOAT_EQ(set.boneVectors[0].x, 1.0f) << "0 blended a quarter of the way to 4";
+    EXPECT_FLOAT_EQ(set.boneVectors[0].w, 4.0f);
+    EXPECT_FLOAT_EQ(set.boneVectors[1].y, 8.0f);
+    EXPECT_FLOAT_EQ(set.boneVectors[2].z, 0.0f) << "undriven: zero";
+    EXPECT_EQ(set.variantWord, 6);
+    const Matrix4& root = m_bones.instance.boneMatrices[-1];
+    EXPECT_FLOAT_EQ(root.m[3][0], 1.0f);
+    EXPECT_FLOAT_EQ(root.m[3][2], 3.0f) << "the root slot stands where bone 0 does";
+    anim->processors[0].boneVectorSuppression = true;
+    h.channels[3 + 10] = {50.0f, 50.0f};
+    ASSERT_TRUE(Pose());
+    EXPECT_FLOAT_EQ(set.boneVectors[0].x, 1.0f) << "suppressed: kept";
+
+    struct Case {
+        float reference;
+        int16_t bone;
+    };
+    for (const Case c : {Case{1.7f, 1}, Case{-1.0f, 0}, Case{2.0f, 0}, Case{0.0f, 0}, Case{1e20f, 0}, Case{NAN, 0}}) {
+        m_bones.instance.signalBone = 9;
+        h.channels[1] = {c.reference, c.reference};
+        ASSERT_TRUE(Pose());
+        EXPECT_EQ(m_bones.instance.signalBone, c.bone) << c.reference;
+    }
+
+    struct Unit {
+        int32_t flags;
+        int32_t handlerUnit;
+        int32_t after;
+    };
+    for (const Unit u : {Unit{qel::kCinematicBoneToStreamUnit, 12, 12}, Unit{qel::kCinematicBoneToStreamUnit, -1, 3},
+                         Unit{0, 12, 3}}) {
+        m_bones.instance.streamUnitID = 3;
+        h.streamUnitID = u.handlerUnit;
+        Block(0, {2, 2, 2}, {1, 2, 3}, u.flags);
+        ASSERT_TRUE(Pose());
+        EXPECT_EQ(m_bones.instance.streamUnitID, u.after) << u.flags << " " << u.handlerUnit;
+    }
+    m_bones.instance.modelSet = nullptr;
+    m_bones.instance.anim = nullptr;
+    AnimComponent::Destroy(anim);
+}
+
+// The model the actor is checked against is the graph player's when there is
+// one: a graph model of fewer bones than driven is not posed.
+TEST_F(CinematicPose, TheGraphPlayersModelIsTheOneChecked) {
+    EXPECT_EQ(qel::ActorPoseSource::GetModel(&m_bones.instance), &m_bones.model);
+    AnimGraphHolder holder(&m_bones.instance);
+    EXPECT_EQ(qel::ActorPoseSource::GetModel(&m_bones.instance), &m_bones.model) << "a player without a model";
+    testsupport::BoneFixture graph{1};
+    holder.player.model = &graph.model;
+    m_bones.instance.animGraph = &holder;
+    EXPECT_EQ(qel::ActorPoseSource::GetModel(&m_bones.instance), &graph.model);
+    EXPECT_FALSE(Pose());
+    m_bones.instance.animGraph = nullptr;
+}
+
+// Installed as the rebuild's cinematic pose source, the current handler's
+// pose is final, and the instance keeps the place bone 0 gave it.
+TEST_F(CinematicPose, TheCurrentHandlerPosesThroughTheRebuild) {
+    const InstancePoseHooks old = INSTANCE_GetPoseHooks();
+    qel::CINE_InstallPoseHook();
+    INSTANCE_BuildBoneMatrices(&m_bones.instance);
+    EXPECT_FALSE(m_bones.instance.flags & 0x80) << "no current handler: not posed";
+    qel::CINE_SetCurrentHandler(&h);
+    INSTANCE_BuildBoneMatrices(&m_bones.instance);
+    qel::CINE_SetCurrentHandler(nullptr);
+    INSTANCE_SetPoseHooks(old);
+    EXPECT_TRUE(m_bones.instance.flags & 0x80);
+    EXPECT_FLOAT_EQ(Bone(1).m[3][2], 23.0f);
+    EXPECT_FLOAT_EQ(m_bones.instance.position.x, 1.0f);
+    EXPECT_FLOAT_EQ(m_bones.instance.position.z, 3.0f);
+}
+
+namespace {
+
+// The actor of CinematicPose carrying one light on bone 1, its ten channels
+// after the others, in the world scene.
+class CinematicLights : public CinematicPose {
+protected:
+    void SetUp() override {
+        CinematicPose::SetUp();
+        DTP_ClearStore();
+        ASSERT_TRUE(SCENE_InitWorldScene({}));
+        world = SCENE_GetWorldScene();
+        AddLight();
+    }
+    void TearDown() override {
+        for (qel::CinematicLightRecord& l : h.actors[0].lights) CinematicHandlerImpl::RemoveLight(l);
+        DestroyScene();
+        for (int32_t id : ids) table.ReleaseResource(id);
+        DTP_ClearStore();
+        CinematicPose::TearDown();
+    }
+    void AddLight() {
+        L = static_cast<int32_t>(h.channels.size());
+        h.channels.resize(h.channels.size() + qel::kCinematicLightBlock);
+        h.actors[0].lightChannelBase = L;
+        qel::CinematicLightRecord light;
+        light.bone = 1;
+        h.actors[0].lights = {light};
+        // On, mode word 1; parameters 0x10 and 0x20; colour; range 100 + 50; intensity 2.
+        const float values[10] = {0.5f, 0.25f, 1.0f, 100.0f, 0.0f, 1 + 4 * 1, 0x10, 0x20, 2.0f, 50.0f};
+        for (int32_t k = 0; k < 10; ++k) Set(k, values[k]);
+    }
+    void Set(int32_t offset, float value) { h.channels[static_cast<size_t>(L + offset)] = {value, value}; }
+    qel::CinematicLightRecord& Light() { return h.actors[0].lights[0]; }
+    qel::SceneLight* Scene() { return static_cast<qel::SceneLight*>(Light().sceneLight); }
+    const qel::LightDataRecord& Descriptor() { return Light().resource->Record(); }
+    void Load(uint32_t id, const qel::LightDataRecord& record) {
+        bool skip = false;
+        const int32_t at = table.StartTypedResource(id, qel::kLightItemSubType, 0, sizeof record, &skip);
+        table.HandleResourceData(at, reinterpret_cast<const uint8_t*>(&record), sizeof record, 0);
+        ResSectionRecord r{};
+        r.dataSize = sizeof record;
+        r.type = 7;
+        r.id = id;
+        table.HandleResourceLoaded(at, r);
+        ids.push_back(static_cast<int32_t>(id));
+    }
+
+    qel::Scene* world = nullptr;
+    int32_t L = 0;
+    DTPDataSection table;
+    std::vector<int32_t> ids;
+};
+
+}  // namespace
+
+// A light is made on the first frame the stream has it on, from the default
+// descriptor, and follows its channels and its bone every frame; off, it
+// leaves the scene, and on again it is made afresh.
+TEST_F(CinematicLights, ALightToggledOffAndOnIsRecreated) {
+    ASSERT_TRUE(Pose());
+    ASSERT_NE(Light().sceneLight, nullptr);
+    ASSERT_NE(Light().resource, nullptr);
+    EXPECT_EQ(world->GetLightCount(), 1);
+    const qel::LightDataRecord& d = Descriptor();
+    EXPECT_EQ(d.kind, qel::kLightDirectional) << "the stream's kind 0";
+    EXPECT_FLOAT_EQ(d.range, 5000.0f);
+    EXPECT_FLOAT_EQ(d.intensity, 1.0f);
+    EXPECT_FLOAT_EQ(d.falloff[0], 1.0f);
+    EXPECT_FLOAT_EQ(d.falloff[128], 1.0f - (128.0f / 255.0f) * (128.0f / 255.0f));
+    EXPECT_EQ(d.castsShadows, 1);
+    EXPECT_FLOAT_EQ(d.unused1450, 0.005f);
+    EXPECT_EQ(d.shadowMapSize, 512u);
+    EXPECT_EQ(d.unused1458, 1u);
+    EXPECT_EQ(d.flickerOn | d.randomPhase | d.hasProjectedTexture, 0);
+
+    EXPECT_EQ(Scene()->GetMaskA(), 0x83000010u);
+    EXPECT_EQ(Scene()->GetMaskB(), 0x83000020u);
+    EXPECT_TRUE(Scene()->IsEnabled());
+    EXPECT_EQ(Scene()->GetFlags(), 2u);
+    EXPECT_EQ(Scene()->m_cellMode, 1u);
+    EXPECT_FLOAT_EQ(Scene()->m_range, 150.0f);
+    const Matrix4& m = *Scene()->GetMatrix();
+    for (int32_t c = 0; c < 4; ++c) {
+        EXPECT_FLOAT_EQ(m.m[0][c], Bone(1).m[0][c]);
+        EXPECT_FLOAT_EQ(m.m[1][c], -Bone(1).m[1][c]) << "y axis negated";
+        EXPECT_FLOAT_EQ(m.m[2][c], -Bone(1).m[2][c]) << "z axis negated";
+        EXPECT_FLOAT_EQ(m.m[3][c], Bone(1).m[3][c]);
+    }
+
+    Set(7, 0.0f);
+    ASSERT_TRUE(Pose());
+    EXPECT_FALSE(Scene()->IsEnabled()) << "second parameter 0: disabled, still there";
+    Set(5, 4.0f);
+    ASSERT_TRUE(Pose());
+    EXPECT_EQ(Light().sceneLight, nullptr);
+    EXPECT_EQ(Light().resource, nullptr);
+    EXPECT_EQ(world->GetLightCount(), 0);
+    ASSERT_TRUE(Pose());
+    EXPECT_EQ(world->GetLightCount(), 0) << "stays off";
+    Set(5, 1.0f);
+    Set(7, 0x20);
+    ASSERT_TRUE(Pose());
+    ASSERT_NE(Light().sceneLight, nullptr);
+    EXPECT_EQ(world->GetLightCount(), 1);
+    EXPECT_FLOAT_EQ(Descriptor().range, 5000.0f);
+    EXPECT_EQ(Scene()->m_cellMode, 0u);
+}
+
+// The stream's kinds map onto the renderer's; a slot naming a loaded
+// definition copies it, anything else gives the default descriptor.
+TEST_F(CinematicLights, KindsAndDefinitionsMakeTheDescriptor) {
+    qel::LightDataRecord defined{};
+    defined.range = 777.0f;
+    defined.intensity = 0.5f;
+    Load(41, defined);
+    h.lightDefinitions[3] = 41;
+    h.lightDefinitions[4] = 42;   // never loaded
+    struct Case {
+        int32_t kind;
+        int32_t slot;
+        uint32_t rendererKind;
+        float range;
+        const char* line;
+    };
+    const Case cases[] = {
+        {0, -1, qel::kLightDirectional, 5000.0f, nullptr},
+        {1, -1, qel::kLightOmni, 5000.0f, nullptr},
+        {2, 0, qel::kLightSpot, 5000.0f, nullptr},
+        {1, 3, qel::kLightOmni, 777.0f, nullptr},
+        {1, 4, qel::kLightOmni, 5000.0f, "Cinematic light definition 42 is not loaded"},
+        {1, 20, qel::kLightOmni, 5000.0f, "Cinematic light slot 20 outside 0..19"},
+        {1, -5, qel::kLightOmni, 5000.0f, "Cinematic light slot -5 outside 0..19"},
+    };
+    for (const Case& c : cases) {
+        g_lines.clear();
+        CinematicHandlerImpl::RemoveLight(Light());
+        Light().kind = c.kind;
+        Light().definitionSlot = c.slot;
+        ASSERT_TRUE(Pose());
+        ASSERT_NE(Light().resource, nullptr) << c.kind << " " << c.slot;
+        EXPECT_EQ(Descriptor().kind, c.rendererKind) << c.kind << " " << c.slot;
+        EXPECT_FLOAT_EQ(Descriptor().range, c.range) << c.kind << " " << c.slot;
+        if (c.line != nullptr) EXPECT_EQ(Count(c.line), 1) << c.line;
+    }
+}
+
+// Lights the stream describes wrongly are skipped with a line and nothing is
+// read outside the channels or the bones; the actor is posed all the same.
+TEST_F(CinematicLights, LightsOutsideTheirChannelsBonesOrKindsAreSkipped) {
+    struct Case {
+        const char* name;
+        void (*spoil)(qel::CinematicActorRecord&);
+    };
+    const Case cases[] = {
+        {"bone past the model", [](qel::CinematicActorRecord& a) { a.lights[0].bone = 3; }},
+        {"negative bone", [](qel::CinematicActorRecord& a) { a.lights[0].bone = -1; }},
+        {"kind 3", [](qel::CinematicActorRecord& a) { a.lights[0].kind = 3; }},
+        {"channels past the array", [](qel::CinematicActorRecord& a) { a.lightChannelBase += 5; }},
+        {"negative channel base", [](qel::CinematicActorRecord& a) { a.lightChannelBase = -10; }},
+        {"second light past the array", [](qel::CinematicActorRecord& a) { a.lights.push_back(a.lights[0]); }},
+    };
+    for (const Case& c : cases) {
+        for (qel::CinematicLightRecord& l : h.actors[0].lights) CinematicHandlerImpl::RemoveLight(l);
+        Reset();
+        AddLight();
+        c.spoil(h.actors[0]);
+        g_lines.clear();
+        EXPECT_TRUE(Pose()) << c.name;
+        EXPECT_EQ(Count("skipped"), 1) << c.name;
+        const bool firstFits = h.actors[0].lights.size() == 2;
+        EXPECT_EQ(world->GetLightCount(), firstFits ? 1 : 0) << c.name;
     }
 }

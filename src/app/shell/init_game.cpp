@@ -80,6 +80,7 @@
 #include "ai/instance_proximity_list.h"
 #include "ai/nav_obstacles.h"
 #include "ai/sensors.h"
+#include "sound/cinematic_handler.h"
 #include "sound/sound_resource_types.h"
 #include "ui/pda_map_section.h"
 #include "input/input_devices.h"
@@ -436,6 +437,8 @@ void GameInitServices::InitGameClock() {
     STREAM_InstallUnitHooks();
     ENEMY_InstallStreamUnitHooks();
     SOUND_InstallStreamUnitHooks();
+    // The playing cinematic poses its actors before their own pose sources.
+    qel::CINE_InstallPoseHook();
     NET_InstallStreamUnitHooks();
     STREAM_SetSignalHandler(&PLAYER_HandleStreamSignal);
     InstanceServiceHooks hooks;

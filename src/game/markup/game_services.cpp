@@ -61,10 +61,7 @@ void ReleaseLight(qel::PCLightResource*& light) {
 
 }  // namespace
 
-float GAME_InstanceLightFalloff(int32_t i) {
-    const float t = static_cast<float>(i) / 255.0f;
-    return 1.0f - t * t;
-}
+float GAME_InstanceLightFalloff(int32_t i) { return qel::LightFalloffSquare(i); }
 
 qel::PCLightResource* GAME_GetInstanceOmniLight() { return s_omniLight; }
 qel::PCLightResource* GAME_GetInstanceSpotLight() { return s_spotLight; }

@@ -41,7 +41,8 @@ struct LightDataRecord {
     uint8_t unused83C[0x144C - 0x83C];
     uint8_t castsShadows;
     uint8_t shadowFallback;
-    uint8_t pad144E[6];
+    uint8_t pad144E[2];
+    float unused1450;
     uint32_t shadowMapSize;
     uint32_t unused1458;
     uint32_t motionOn;
@@ -63,11 +64,19 @@ static_assert(offsetof(LightDataRecord, projectedTexture) == 0x828);
 static_assert(offsetof(LightDataRecord, projectedScrollV) == 0x838);
 static_assert(offsetof(LightDataRecord, castsShadows) == 0x144C);
 static_assert(offsetof(LightDataRecord, shadowFallback) == 0x144D);
+static_assert(offsetof(LightDataRecord, unused1450) == 0x1450);
 static_assert(offsetof(LightDataRecord, shadowMapSize) == 0x1454);
 static_assert(offsetof(LightDataRecord, motionOn) == 0x145C);
 static_assert(offsetof(LightDataRecord, positionWobble) == 0x1460);
 static_assert(offsetof(LightDataRecord, rotationWobble) == 0x1490);
 static_assert(offsetof(LightDataRecord, builtResource) == 0x14C0);
+
+// The falloff curve of the lights the game makes without a definition: value
+// i of 256 (the 256th is the word after the 255 texels).
+inline float LightFalloffSquare(int32_t i) {
+    const float t = static_cast<float>(i) / 255.0f;
+    return 1.0f - t * t;
+}
 
 // The data-table sub-type of light items.
 constexpr uint8_t kLightItemSubType = 17;
