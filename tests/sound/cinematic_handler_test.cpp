@@ -462,7 +462,9 @@ TEST_F(CinematicLights, KindsAndDefinitionsMakeTheDescriptor) {
         ASSERT_NE(Light().resource, nullptr) << c.kind << " " << c.slot;
         EXPECT_EQ(Descriptor().kind, c.rendererKind) << c.kind << " " << c.slot;
         EXPECT_FLOAT_EQ(Descriptor().range, c.range) << c.kind << " " << c.slot;
-        if (c.line != nullptr) EXPECT_EQ(Count(c.line), 1) << c.line;
+        if (c.line != nullptr) {
+            EXPECT_EQ(Count(c.line), 1) << c.line;
+        }
     }
 }
 
