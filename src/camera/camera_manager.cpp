@@ -1,5 +1,9 @@
 #include "camera/camera_manager.h"
 
+#include <cmath>
+
+#include "camera/camera_view.h"
+
 #include "data/res/dtp_data_section.h"
 #include "game/player/player_manager.h"
 
@@ -143,3 +147,12 @@ Camera* CAMERA_FromHandle(uint32_t handle) {
 }
 
 void CAMERA_UpdatePlayerCamera(Instance*) {}
+
+qel::Vector4 CameraManager::GetBiasedViewDirection(const CameraManager*) {
+    // Every player looks through the one camera until camera modes exist.
+    const qel::Matrix4 camera = CAMERA_GetPlayerCameraTransform(nullptr);
+    const float* f = camera.m[2];
+    const float length = std::sqrt(f[0] * f[0] + f[1] * f[1] + f[2] * f[2]);
+    if (!(length > 0.0f)) return qel::Vector4(0.0f, 0.0f, 1.0f, 0.0f);
+    return qel::Vector4(f[0] / length, f[1] / length, f[2] / length, 0.0f);
+}

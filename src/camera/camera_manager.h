@@ -100,6 +100,10 @@ public:
         int32_t count = 0;
     };
     const Translation& LastTranslation() const { return m_translation; }
+    // The current camera's forward axis, tilted along its right and up axes
+    // by the two view offsets of the player's stream unit, normalised (w 0).
+    // Units carry no view offsets yet: the forward axis itself.
+    static qel::Vector4 GetBiasedViewDirection(const CameraManager* manager);
 
 private:
     Camera m_cameras[kCameraCount];

@@ -14,7 +14,7 @@
 #include "data/stream/stream_unit.h"
 #include "instance/instance.h"
 #include "render/layer/area_blend.h"
-#include "render/layer/environment_override.h"
+#include "render/layer/unit_environment.h"
 #include "render/layer/fx_instance.h"
 #include "script/script_dispatcher.h"
 #include "render/layer/overlay_state.h"
@@ -160,22 +160,25 @@ void GetFlashIntervalMax(ScriptObject*, int32_t, const uint32_t*, Ref32<void> re
     ResultI(result, s_ambience.flashIntervalMax != nullptr ? s_ambience.flashIntervalMax() / kFramesPerSecond : 0);
 }
 
-void OverrideEnvironment(FrameEnvironment& environment) {
-    for (auto& triple : environment.colour) std::copy(s_override.colour, s_override.colour + 3, triple);
-    environment.nearDistance = s_override.nearDistance;
-    environment.farDistance = s_override.farDistance;
+// Forces the script's fog into every view's environment blend: both fog
+// colour copies and the fog start and end.
+void OverrideEnvironment(EnvironmentBlendResult& result) {
+    std::copy(s_override.colour, s_override.colour + 3, result.environmentFogColour);
+    std::copy(s_override.colour, s_override.colour + 3, result.deviceFogColour);
+    result.fogStart = s_override.nearDistance;
+    result.fogEnd = s_override.farDistance;
 }
 
 void SetEnvironmentOverride(ScriptObject*, int32_t argc, const uint32_t* args, Ref32<void>) {
     const float nearDistance = ArgF(argc, args, 3);
     const float farDistance = ArgF(argc, args, 4);
     if (!(nearDistance < farDistance)) {   // also NaN
-        RENDER_SetEnvironmentOverrideHook(nullptr);
+        SetEnvironmentCallback(nullptr);
         return;
     }
     s_override = GlobalEnvironmentOverride{{ArgF(argc, args, 0), ArgF(argc, args, 1), ArgF(argc, args, 2)},
                                            nearDistance, farDistance};
-    RENDER_SetEnvironmentOverrideHook(&OverrideEnvironment);
+    SetEnvironmentCallback(&OverrideEnvironment);
 }
 
 void ShowOverlay(ScriptObject*, int32_t argc, const uint32_t* args, Ref32<void>) {

@@ -21,7 +21,7 @@
 #include "instance/instance_pool.h"
 #include "instance/instance_script.h"
 #include "instance_test_support.h"
-#include "render/layer/environment_override.h"
+#include "render/layer/unit_environment.h"
 #include "render/layer/fx_instance.h"
 #include "render/layer/overlay_state.h"
 #include "script/script_image.h"
@@ -99,7 +99,7 @@ protected:
         for (qel::GCRoot& root : roots) root.Release();
         qel::GetDefaultAllocator()->Free(result);
         qel::GetDefaultAllocator()->Free(handle);
-        RENDER_SetEnvironmentOverrideHook(nullptr);
+        SetEnvironmentCallback(nullptr);
         RENDER_SetOverlaySuppressed(false);
         AMBIENCE_SetFlashInterval(0, 0);
         FadeChannel_ResetAll();
@@ -443,18 +443,18 @@ TEST_F(EffectValues, FlashIntervalIsKeptInFramesAndReadInSeconds) {
 
 TEST_F(EffectValues, TheEnvironmentOverrideNeedsNearBeforeFar) {
     Global(15, {FloatWord(0.25f), FloatWord(0.5f), FloatWord(0.75f), FloatWord(10.0f), FloatWord(90.0f)});
-    ASSERT_NE(RENDER_GetEnvironmentOverrideHook(), nullptr);
-    FrameEnvironment environment{};
-    RENDER_ApplyEnvironmentOverride(environment);
-    for (const auto& triple : environment.colour) {
+    ASSERT_NE(GetEnvironmentCallback(), nullptr);
+    EnvironmentBlendResult environment{};
+    GetEnvironmentCallback()(environment);
+    for (const float* triple : {environment.environmentFogColour, environment.deviceFogColour}) {
         EXPECT_EQ(triple[0], 0.25f);
         EXPECT_EQ(triple[2], 0.75f);
     }
-    EXPECT_EQ(environment.nearDistance, 10.0f);
-    EXPECT_EQ(environment.farDistance, 90.0f);
+    EXPECT_EQ(environment.fogStart, 10.0f);
+    EXPECT_EQ(environment.fogEnd, 90.0f);
     for (float farDistance : {10.0f, 5.0f, NAN}) {
         Global(15, {FloatWord(0.25f), FloatWord(0.5f), FloatWord(0.75f), FloatWord(10.0f), FloatWord(farDistance)});
-        EXPECT_EQ(RENDER_GetEnvironmentOverrideHook(), nullptr) << farDistance;
+        EXPECT_EQ(GetEnvironmentCallback(), nullptr) << farDistance;
         Global(15, {0, 0, 0, FloatWord(1.0f), FloatWord(2.0f)});
     }
 }

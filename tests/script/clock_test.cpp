@@ -311,7 +311,8 @@ TEST_F(GameBaseNatives, ColourChannelsOutsideZeroAndOneAreIgnored) {
     EXPECT_EQ(RENDER_GetScreenColourChannel(1)->remaining, 2.0f);
     EXPECT_EQ(RENDER_GetScreenColourChannel(0)->remaining, 0.0f);
     RENDER_UpdateScreenColour(1.0f);
-    EXPECT_FLOAT_EQ(RENDER_GetScreenColourChannel(1)->current[0], 0.5f);
+    // Half way from white to the target.
+    EXPECT_FLOAT_EQ(RENDER_GetScreenColourChannel(1)->current[1], 0.75f);
     Call(kGameId, 31, o, {F(0.1f), F(0.2f), F(0.3f)});
     float out[4] = {};
     RENDER_GetScreenColourOutput(0, out);

@@ -686,6 +686,23 @@ LevelLight DemoBeginningLight() {
     return light;
 }
 
+LevelLight DemoDirectionalLight() {
+    LevelLight light{};
+    // Its z axis (the light's direction) points down.
+    for (int i = 0; i < 4; ++i) light.matrix[i][i] = 1.0f;
+    light.matrix[2][2] = -1.0f;
+    return light;
+}
+
+LevelUnitLight DemoDirectionalUnitLight(int32_t lightIndex) {
+    LevelUnitLight record{};
+    record.lightIndex = lightIndex;
+    record.kind = kUnitLightDirectional;
+    record.enabledNormal = 1;
+    record.enabledAlternate = 1;
+    return record;
+}
+
 SceneBlockSpec DemoCorridorSceneBlock() {
     SceneBlockSpec block;
     block.sceneName = "obn_1_aa_corridor";
@@ -785,7 +802,8 @@ LevelSpec DemoStartLevel() {
     spec.cells = {cell, side, alcove};
     spec.sceneBlock = DemoStartSceneBlock();
     spec.streamGroups = {"obn_1_aa_beginning_main"};
-    spec.lights = {DemoBeginningLight()};
+    spec.lights = {DemoBeginningLight(), DemoDirectionalLight()};
+    spec.unitLights = {DemoDirectionalUnitLight(1)};
     // Two spinning crates; the second waits until the first is in. A third
     // placement repeats the first one's unique id (it must not be born twice),
     // and a fourth crate has no script of its own (it gets the default class).

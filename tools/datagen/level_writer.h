@@ -247,6 +247,13 @@ SceneBlockSpec DemoStartSceneBlock();
 // beyond its range.
 inline constexpr float kDemoLightPosition[3] = {-300.0f, -300.0f, 0.0f};
 LevelLight DemoBeginningLight();
+// The beginning unit's directional light (second in its lights), pointing
+// down: the demo's key light. It names no light item and lights no entity
+// bit, so it adds nothing to the pictures or to the device's light slots.
+// Its unit light record: no own colour or intensity, no distance fade, on in
+// both lightings, colour channel 0.
+LevelLight DemoDirectionalLight();
+LevelUnitLight DemoDirectionalUnitLight(int32_t lightIndex);
 SceneBlockSpec DemoCorridorSceneBlock();
 
 }  // namespace datagen

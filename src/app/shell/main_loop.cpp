@@ -46,6 +46,7 @@
 #include "objects/object_family.h"
 #include "render/backend/pc_device_manager.h"
 #include "render/backend/pc_render_device.h"
+#include "render/layer/frame_lighting.h"
 #include "render/layer/render_layer.h"
 #include "render/layer/render_view.h"
 #include "render/layer/unit_environment.h"
@@ -625,7 +626,8 @@ int MainLoop() {
                       "wind regions %d updated %d, threat code %d, terrain groups %u, scene groups %d, "
                       "bodies %d, world steps %u, families %d, player state %s, state changes %d, "
                       "scene renders %llu, entities drawn %llu, players %d, scene lights %d, lit cells %d, "
-                      "player health %s, rendered frames %llu, views %llu, instances drawn %llu, fog %d %d %d",
+                      "player health %s, rendered frames %llu, views %llu, instances drawn %llu, fog %d %d %d"
+                      ", key lights %llu",
                       passes, gGT.gameplayFrameCounter, GameFlow::GetCurrentStateId(),
                       mainUnit != nullptr ? mainUnit->name : "none", markup != nullptr ? markup->UsedCount() : 0,
                       windRegions, windUpdated, GetGlobalByteVar(52), terrainGroups, sceneGroups,
@@ -637,7 +639,8 @@ int MainLoop() {
                       scene != nullptr ? scene->LitCellCount() : 0, playerHealth,
                       static_cast<unsigned long long>(layer->FramesRendered()),
                       static_cast<unsigned long long>(layer->ViewsRendered()),
-                      static_cast<unsigned long long>(layer->InstancesDrawn()), fog[0], fog[1], fog[2]);
+                      static_cast<unsigned long long>(layer->InstancesDrawn()), fog[0], fog[1], fog[2],
+                      static_cast<unsigned long long>(RENDER_GetKeyLightSwitches()));
         g_exitSummary = line;
     }
     ShutdownGame();

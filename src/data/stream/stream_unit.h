@@ -71,6 +71,10 @@ struct StreamUnit {
     // reach, 1 the viewer's own unit, a fraction for a unit beyond a portal
     // near the viewer. Set by the view's environment blending.
     float blendWeight = 0.0f;
+    // While set the unit's instances and lights are not shown (hidden) or
+    // its lights are left as they are (suppressed).
+    uint8_t hidden = 0;
+    int32_t lightsSuppressed = 0;
 
     bool InUse() const { return loadState != kStreamUnitFree && loadState != kStreamUnitFreeing; }
     bool IsOverlay() const { return parent != nullptr; }

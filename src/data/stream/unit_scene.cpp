@@ -208,12 +208,17 @@ bool STREAM_GetUnitSunLight(const StreamUnit* unit, qel::SunLightRecord& out) {
 
 void STREAM_SetSunLightViewer(SunLightViewerFn viewer) { s_sunLightViewer = viewer; }
 
-bool STREAM_GatherSunLightView(qel::SunLightUnitView& viewer, qel::DynArray<qel::SunLightUnitView>& beyond) {
+StreamUnit* STREAM_GetViewerUnit() {
     int32_t unitId = -1;
-    if (s_sunLightViewer == nullptr || !s_sunLightViewer(unitId)) return false;
-    const StreamUnit* unit = STREAM_GetStreamUnitWithID(unitId);
+    if (s_sunLightViewer == nullptr || !s_sunLightViewer(unitId)) return nullptr;
+    StreamUnit* unit = STREAM_GetStreamUnitWithID(unitId);
     if (unit == nullptr || unit->loadState != kStreamUnitLoaded) unit = STREAM_GetStreamUnitWithID(gGT.currentUnitId);
-    if (unit == nullptr || unit->loadState != kStreamUnitLoaded || unit->level == nullptr) return false;
+    return unit != nullptr && unit->loadState == kStreamUnitLoaded ? unit : nullptr;
+}
+
+bool STREAM_GatherSunLightView(qel::SunLightUnitView& viewer, qel::DynArray<qel::SunLightUnitView>& beyond) {
+    const StreamUnit* unit = STREAM_GetViewerUnit();
+    if (unit == nullptr || unit->level == nullptr) return false;
     viewer = qel::SunLightUnitView{};
     viewer.weight = unit->blendWeight;
     STREAM_GetUnitSunLight(unit, viewer.record);

@@ -13,6 +13,7 @@
 struct StreamUnit;
 struct LevelCell;
 struct LevelLight;
+struct LevelUnitLight;
 
 namespace qel {
 class SceneCell;
@@ -51,6 +52,13 @@ struct CellGroupUserData final : qel::RCObject {
     // The unit's sun light; none until one is given (null light, packed
     // colour 0, level 0).
     qel::SunLightRecord sunLight;
+    // The unit's key light (one of `lights`) with its unit light record and
+    // the colour and intensity the frame's unit light update gave it; null
+    // until a directional unit light is lit.
+    qel::SceneLight* keyLight = nullptr;
+    const LevelUnitLight* keyRecord = nullptr;
+    float keyColour[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+    float keyIntensity = 0.0f;
 };
 
 // A scene cell's user data: the unit's record of that cell.
@@ -74,6 +82,10 @@ bool STREAM_GetUnitSunLight(const StreamUnit* unit, qel::SunLightRecord& out);
 // player 0, a camera manager or a followed instance. Installed by the game.
 using SunLightViewerFn = bool (*)(int32_t& unitId);
 void STREAM_SetSunLightViewer(SunLightViewerFn viewer);
+// The loaded unit of the instance player 0's camera follows, else the
+// tracker's current unit when loaded; null without either (or without an
+// installed viewer).
+StreamUnit* STREAM_GetViewerUnit();
 // The view hook of the world scene's sun light: the viewer unit (the loaded
 // unit of the followed instance, else the current unit) and, in its
 // portal-table order, the units beyond its portals that are loaded, set up

@@ -2,6 +2,8 @@
 
 #include "camera/camera_manager.h"
 #include "camera/camera_view.h"
+#include "game/combat/health_component.h"
+#include "game/player/inventory.h"
 #include "game/player/player_manager.h"
 #include "game/player/player_setup.h"
 #include "instance/instance.h"
@@ -51,6 +53,21 @@ void PLAYER_InstallRenderViewHooks() {
     hooks.clearDrawnThisView = [] {
         for (Instance* i = INSTANCE_FirstActive(); i != nullptr; i = INSTANCE_NextActive(i))
             i->flags3 &= ~kInstanceFlag3DrawnThisView;
+    };
+    hooks.biasedViewDirection = [](const Player* player, float out[4]) {
+        if (player->view.cameraManager == nullptr) return false;
+        const qel::Vector4 d = CameraManager::GetBiasedViewDirection(player->view.cameraManager);
+        out[0] = d.x;
+        out[1] = d.y;
+        out[2] = d.z;
+        out[3] = d.w;
+        return true;
+    };
+    hooks.healthFraction = [](const Instance* instance) {
+        return instance->health != nullptr ? instance->health->GetHealthFraction() : 0.0f;
+    };
+    hooks.counterFraction = [](const Player* player) {
+        return player->m_inventory != nullptr ? player->m_inventory->PoolFraction() : 0.0f;
     };
     RENDER_SetViewHooks(hooks);
 }

@@ -25,7 +25,10 @@ qel::ISceneEntity* EntityOf(const Instance* instance) {
     return static_cast<qel::ISceneEntity*>(instance->sceneEntity);
 }
 
-bool UnitHidden(const Instance* instance) { return STREAM_GetStreamUnitWithID(instance->streamUnitID) == nullptr; }
+bool UnitHidden(const Instance* instance) {
+    const StreamUnit* unit = STREAM_GetStreamUnitWithID(instance->streamUnitID);
+    return unit == nullptr || unit->hidden != 0;
+}
 
 void ForgetEntities() {
     for (Instance* i = INSTANCE_FirstActive(); i != nullptr; i = INSTANCE_NextActive(i)) i->sceneEntity = nullptr;

@@ -14,9 +14,9 @@ struct Instance;
 // world scene or an instance drawable.
 void CreateInstanceEntity(Instance* instance);
 // For every active instance: an entity when it has none (unless its unit is
-// not loaded), then the entity's update: disabled while the instance is
-// hidden or its unit is not loaded, else enabled at its bone 0 matrix (a
-// refresh when the instance asked for one). Entities of a world scene that
+// not loaded or hidden), then the entity's update: disabled while the
+// instance is hidden or its unit is not loaded or hidden, else enabled at its
+// bone 0 matrix. Entities of a world scene that
 // was replaced went with it and are made again.
 void UpdateInstanceEntities();
 // The instance's entity leaves the world scene (the instance is destroyed).

@@ -22,6 +22,7 @@
 #include "render/backend/pc_render_device.h"
 #include "render/layer/basic_render_mesh.h"
 #include "render/layer/demo_render_items.h"
+#include "render/layer/frame_lighting.h"
 #include "render/layer/fx_instance.h"
 #include "render/layer/instance_entities.h"
 #include "render/layer/overlay_pass.h"
@@ -139,8 +140,12 @@ void qelRenderLayer::ScenePreFrame(GameTracker* tracker) {
     }
     if (tracker == nullptr || tracker->renderUnitLevel == nullptr) return;
     UpdateInstanceEntities();
-    // The units' light updates and the key-light selection come with the
-    // frame's lighting.
+    for (int32_t i = 0; i < kStreamUnitSlotCount; ++i) {
+        StreamUnit* unit = STREAM_GetUnitSlot(i);
+        // No lighting has an alternate form yet.
+        if (unit->loadState == kStreamUnitLoaded && !unit->IsOverlay()) UpdateUnitLights(unit, false);
+    }
+    ApplyKeyLight();
     if (qel::Scene* scene = SCENE_GetWorldScene()) {
         const bool still = tracker->gameMode == kGameModePausedMenu || tracker->gameMode == kGameModeTimeStopped;
         scene->StepAmbientProbeBlends(still ? 0.0f : tracker->frameTime / 30.0f);
@@ -198,7 +203,7 @@ bool qelRenderLayer::DrawView(GameTracker* tracker, RenderView* view) {
     ClearWeightedRenderQueue();
     if (RENDER_GetViewHooks().clearDrawnThisView != nullptr) RENDER_GetViewHooks().clearDrawnThisView();
     if (tracker != nullptr) tracker->instanceDrawablesDrawn = 0;
-    SCENE_ColoursForView(player, frameTime * 0.033f);
+    UpdateSceneColours(player, frameTime * 0.033f);
     if (drawWorld) {
         const void* level = ENVIRONMENT_ChooseAndBlend(tracker, instance);
         if (tracker != nullptr) tracker->renderUnitLevel = level != nullptr ? level : kNoUnitLevel;
@@ -211,7 +216,7 @@ bool qelRenderLayer::DrawView(GameTracker* tracker, RenderView* view) {
         EFFECTS_DrawForView(PeekParticleSystem(), player, instance);
         RENDER_FlushWeightedQueue();
         RENDER_DrawScreenOverlay();
-        if (tracker != nullptr && tracker->currentCinematic != nullptr) CINEMATIC_ApplyLightOverrides();
+        if (tracker != nullptr && tracker->currentCinematic != nullptr) RENDER_ApplyCinematicLights();
         NAV_ResetDebugTextLine();
         DrawNumberLabels();
     }

@@ -65,6 +65,13 @@ struct RenderViewHooks {
     void (*endOfFrame)() = nullptr;
     // Clears the drawn-this-view bit of every instance of the instance lists.
     void (*clearDrawnThisView)() = nullptr;
+    // The player's biased view direction (four values); false without a
+    // camera manager.
+    bool (*biasedViewDirection)(const Player* player, float out[4]) = nullptr;
+    // The instance's health, current / maximum (0 without health).
+    float (*healthFraction)(const Instance* instance) = nullptr;
+    // The fraction of the player's counter block.
+    float (*counterFraction)(const Player* player) = nullptr;
 };
 void RENDER_SetViewHooks(const RenderViewHooks& hooks);
 const RenderViewHooks& RENDER_GetViewHooks();

@@ -5,10 +5,11 @@
 #pragma once
 #include <cstdint>
 
+// White until a script fades it: the unit lights are tinted by it.
 struct ScreenColourChannel {
     float remaining = 0.0f;  // seconds
-    float current[4] = {0.0f, 0.0f, 0.0f, 1.0f};
-    float target[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+    float current[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+    float target[4] = {1.0f, 1.0f, 1.0f, 1.0f};
 };
 
 constexpr int32_t kScreenColourChannels = 2;

@@ -161,6 +161,7 @@ UnitFog UnitFogValues(const StreamUnit& unit) {
 }
 
 void SetEnvironmentCallback(EnvironmentCallback callback) { s_callback = callback; }
+EnvironmentCallback GetEnvironmentCallback() { return s_callback; }
 
 StreamUnit* ChooseEnvironmentUnit(const GameTracker* tracker, const Instance* instance) {
     const int32_t current = tracker != nullptr ? tracker->currentUnitId : -1;

@@ -54,6 +54,7 @@ struct EnvironmentBlendResult {
 using EnvironmentCallback = void (*)(EnvironmentBlendResult& result);
 // Sets or (null) removes the one callback that may change each blend's result.
 void SetEnvironmentCallback(EnvironmentCallback callback);
+EnvironmentCallback GetEnvironmentCallback();
 
 // The unit whose environment the view uses: in debug-camera mode the
 // tracker's current unit; otherwise the instance's unit when loaded, else the

@@ -20,8 +20,6 @@ int32_t s_navDebugLine = 0;
 RenderStepCounts& RENDER_GetStepCounts() { return s_counts; }
 void RENDER_ResetStepCounts() { s_counts = RenderStepCounts{}; }
 
-void SCENE_ColoursForView(const Player*, float) { ++s_counts.sceneColours; }
-
 const void* ENVIRONMENT_ChooseAndBlend(GameTracker* tracker, const Instance* instance) {
     ++s_counts.environments;
     StreamUnit* unit = ChooseEnvironmentUnit(tracker, instance);
@@ -39,7 +37,6 @@ void RENDER_FlushWeightedQueue() {
     FlushWeightedRenderQueue();
 }
 void RENDER_DrawScreenOverlay() { ++s_counts.screenOverlays; }
-void CINEMATIC_ApplyLightOverrides() { ++s_counts.cinematicLights; }
 void NAV_ResetDebugTextLine() {
     s_navDebugLine = 0;
     ++s_counts.navDebug;

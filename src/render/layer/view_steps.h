@@ -1,7 +1,8 @@
 // The steps of a view's draw whose subsystems come later: the weighted
-// render queue, scene colours, the environment, model particles, ropes,
-// water, effects and the screen overlay (the fades, labels, subtitles and
-// the overlay pass are in overlay_pass.h; they count their calls here too).
+// render queue, the environment, model particles, ropes, water, effects and
+// the screen overlay (the fades, labels, subtitles and the overlay pass are
+// in overlay_pass.h, the scene colours and cinematic lights in
+// frame_lighting.h; they count their calls here too).
 // Least forms: each keeps the name the frame calls and counts its calls
 // (what tests of the frame order read). Main thread only.
 #pragma once
@@ -43,7 +44,6 @@ struct RenderStepCounts {
 RenderStepCounts& RENDER_GetStepCounts();
 void RENDER_ResetStepCounts();
 
-void SCENE_ColoursForView(const Player* player, float dt);
 // The environment unit's level data (null: no unit is loaded) after it was
 // chosen and blended for the view's instance.
 const void* ENVIRONMENT_ChooseAndBlend(GameTracker* tracker, const Instance* instance);
@@ -54,7 +54,6 @@ void WATER_SamplePass(const Instance* instance);
 void EFFECTS_DrawForView(ParticleSystem* system, const Player* player, const Instance* instance);
 void RENDER_FlushWeightedQueue();
 void RENDER_DrawScreenOverlay();
-void CINEMATIC_ApplyLightOverrides();
 // The navigation adapter's debug text restarts at the top for each view.
 void NAV_ResetDebugTextLine();
 int32_t NAV_GetDebugTextLine();

@@ -965,6 +965,12 @@ TEST_F(GameRunTest, EveryGameFrameSetsUpThePlayersView) {
     // The views fog with the start unit's environment.
     EXPECT_NE(errors.find(", instances drawn " + std::to_string(drawn) + ", fog 63 127 191"), std::string::npos)
         << errors;
+    // The start unit's directional light became the frame's key light.
+    unsigned long long keyLights = 0;
+    const size_t keyAt = errors.find(", key lights ");
+    ASSERT_NE(keyAt, std::string::npos) << errors;
+    ASSERT_EQ(std::sscanf(errors.c_str() + keyAt, ", key lights %llu", &keyLights), 1) << errors;
+    EXPECT_GE(keyLights, 1u);
 }
 
 // The demo's drop box is born with a rigid body 600 units up and falls under

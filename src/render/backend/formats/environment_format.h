@@ -80,7 +80,9 @@ struct EnvSceneBlock {
     uint8_t firstTable[256];   // red channel of the scene's falloff row
     float secondRange[2];      // start, end
     uint8_t secondTable[256];  // green channel
-    uint8_t unused[4];
+    // The step of the light curve a cinematic rebuilds into the second range
+    // and table (0 to 4; 0 in light sets written as data).
+    float curveK;
 };
 
 struct EnvironmentRecord {
@@ -123,6 +125,7 @@ static_assert(offsetof(EnvSceneBlock, fogRange) == 8);
 static_assert(offsetof(EnvSceneBlock, firstTable) == 16);
 static_assert(offsetof(EnvSceneBlock, secondRange) == 272);
 static_assert(offsetof(EnvSceneBlock, secondTable) == 280);
+static_assert(offsetof(EnvSceneBlock, curveK) == 536);
 static_assert(offsetof(EnvironmentRecord, colorDof[1]) == 4896);
 static_assert(offsetof(EnvironmentRecord, finish) == 9792);
 static_assert(offsetof(EnvironmentRecord, noise) == 12128);
