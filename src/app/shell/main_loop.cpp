@@ -46,6 +46,7 @@
 #include "objects/object_family.h"
 #include "render/backend/pc_device_manager.h"
 #include "render/backend/pc_render_device.h"
+#include "render/layer/particle_system.h"
 #include "render/layer/render_layer.h"
 #include "render/layer/render_view.h"
 #include "render/layer/unit_environment.h"
@@ -616,6 +617,8 @@ int MainLoop() {
         if (firstPlayer != nullptr && firstPlayer->m_instance != nullptr && firstPlayer->m_instance->health != nullptr)
             std::snprintf(playerHealth, sizeof playerHealth, "%d/%d", firstPlayer->m_instance->health->m_health,
                           firstPlayer->m_instance->health->m_maximum);
+        // Live particles at the last pass and the particles the update jobs updated.
+        const ParticleSystem* particles = PeekParticleSystem();
         // The fog colour the views last handed to the device, 0-255.
         int fog[3] = {};
         const RenderViewState& views = RENDER_GetViewState();
@@ -625,7 +628,8 @@ int MainLoop() {
                       "wind regions %d updated %d, threat code %d, terrain groups %u, scene groups %d, "
                       "bodies %d, world steps %u, families %d, player state %s, state changes %d, "
                       "scene renders %llu, entities drawn %llu, players %d, scene lights %d, lit cells %d, "
-                      "player health %s, rendered frames %llu, views %llu, instances drawn %llu, fog %d %d %d",
+                      "player health %s, rendered frames %llu, views %llu, instances drawn %llu, fog %d %d %d, "
+                      "particles live %d, particle updates %lld",
                       passes, gGT.gameplayFrameCounter, GameFlow::GetCurrentStateId(),
                       mainUnit != nullptr ? mainUnit->name : "none", markup != nullptr ? markup->UsedCount() : 0,
                       windRegions, windUpdated, GetGlobalByteVar(52), terrainGroups, sceneGroups,
@@ -637,7 +641,9 @@ int MainLoop() {
                       scene != nullptr ? scene->LitCellCount() : 0, playerHealth,
                       static_cast<unsigned long long>(layer->FramesRendered()),
                       static_cast<unsigned long long>(layer->ViewsRendered()),
-                      static_cast<unsigned long long>(layer->InstancesDrawn()), fog[0], fog[1], fog[2]);
+                      static_cast<unsigned long long>(layer->InstancesDrawn()), fog[0], fog[1], fog[2],
+                      particles != nullptr ? particles->LiveCount() : 0,
+                      static_cast<long long>(particles != nullptr ? particles->particleUpdates : 0));
         g_exitSummary = line;
     }
     ShutdownGame();
