@@ -168,7 +168,8 @@ void ParticleSystem::ReleaseParticle(Particle* particle, ParticleSystem& system)
     if (index < 0 || index >= kParticleCount || IsFree(system, index)) return;
     particle->sceneEntity = nullptr;
     particle->modelDrawable = nullptr;
-    particle->kind &= kParticleKindMask;
+    // The draw class stays for the next taker (NewParticle keeps it).
+    particle->kind &= static_cast<uint8_t>(~kParticleKindMask);
     // A rig index outside the pool names no rig.
     if (particle->rigIndex != kParticleNoRig && particle->rigIndex < kChainNodeCount)
         --system.chainNodes[particle->rigIndex].useCount;
