@@ -33,8 +33,8 @@ int32_t gParticleWholeFrames = 0;
 ParticleApproachValue gParticleApproach;
 
 namespace {
-// The particle system's reset clears the weather items with the frame's globals.
-const bool s_frameResetHookSet = (SetParticleFrameResetHook(&WEATHER_Reset), true);
+// The particle system's reset frees the weather items with the frame's globals.
+const bool s_frameResetHookSet = (SetParticleFrameResetHook(&WEATHER_FreeAll), true);
 }  // namespace
 
 namespace {

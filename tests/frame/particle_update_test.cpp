@@ -9,6 +9,7 @@
 #include "core/math/random.h"
 #include "core/tracker/game_tracker.h"
 #include "frame/particle_frame.h"
+#include "frame/weather.h"
 #include "instance/instance.h"
 #include "render/layer/fx_instance.h"
 #include "render/layer/particle_system.h"
@@ -49,15 +50,21 @@ struct ParticleUpdate : ::testing::Test {
         p.kind = 1;
         return p;
     }
-    // A flat ring (corners A to D) of half size h around (x, y).
-    static void Square(Particle& p, float x, float y, float h) {
-        p.position = Vector3(x, y, 0.0f, 1.0f);
-        p.size = x - h;
-        p.fadeValue = y - h;
-        p.orientation = Vector3(x + h, y - h, 0.0f, 0.0f);
-        p.localPosition = Vector3(x - h, y + h, 0.0f, 0.0f);
-        p.spin[0] = x + h;
-        p.spin[1] = y + h;
+    // A flat ring of the kind, its corners A to D a square of half size 8
+    // around (10, 20).
+    static Particle Ring(uint8_t kind) {
+        Particle p;
+        p.life = -1;
+        p.kind = kind;
+        p.flags = kParticleStatic;
+        p.position = Vector3(10.0f, 20.0f, 0.0f, 1.0f);
+        p.size = 2.0f;
+        p.fadeValue = 12.0f;
+        p.orientation = Vector3(18.0f, 12.0f, 0.0f, 0.0f);
+        p.localPosition = Vector3(2.0f, 28.0f, 0.0f, 0.0f);
+        p.spin[0] = 18.0f;
+        p.spin[1] = 28.0f;
+        return p;
     }
 };
 
@@ -84,6 +91,30 @@ TEST_F(ParticleUpdate, PoolHandsOutTheLastIndexFirstAndTakesAReleasedOneBackFirs
     EXPECT_EQ(system->NewParticle(), released);
     EXPECT_EQ(released->kind, 0x21);
     EXPECT_EQ(system->NewParticle(), nullptr);
+}
+
+// Reset frees every record and weather item and restarts the step counts as
+// a first frame finds them.
+TEST_F(ParticleUpdate, ResetFreesTheWeatherItemsAndRestartsTheSteps) {
+    WEATHER_Reset();
+    ASSERT_NE(WEATHER_AllocParticle(), nullptr);
+    gWeather.liveDrops = 1;
+    gWeather.windStrength = 25.0f;
+    system->UpdateFrame(nullptr);
+    system->NewParticle();
+    system->Reset();
+    EXPECT_EQ(gWeather.mask[0], 0u);
+    EXPECT_EQ(gWeather.liveDrops, 0);
+    EXPECT_EQ(gWeather.windStrength, 25.0f);   // the rest of the weather stays
+    EXPECT_EQ(system->LiveCount(), 0);
+    EXPECT_EQ(system->accumulator[0], 0);
+    EXPECT_EQ(system->accumulator[1], 2048);
+    EXPECT_EQ(system->accumulator[2], 0);
+    EXPECT_EQ(system->wholeSteps, 1);
+    EXPECT_EQ(system->wholeSteps2, 0);
+    EXPECT_EQ(system->halfSteps, 1);
+    EXPECT_EQ(system->NewParticle() - system->particles, kParticleCount - 1);
+    WEATHER_Reset();
 }
 
 // A light rig's use count drops with each particle it lit; an index of none or
@@ -526,22 +557,14 @@ TEST_F(ParticleUpdate, ThirtyThreeSpreadParticlesMakeTwoJobs) {
 // ---- the kinds ------------------------------------------------------------
 
 TEST_F(ParticleUpdate, FlatRingsGrowByTheirKinds) {
-    Particle ring;
-    ring.life = -1;
-    ring.kind = 0x44;
-    ring.flags = kParticleStatic;
-    Square(ring, 10.0f, 20.0f, 8.0f);
+    Particle ring = Ring(0x44);
     ParticleUpdateKind(ring, Step(10, 10.0f));
     EXPECT_FLOAT_EQ(ring.orientation.x - ring.size, 16.0f + 80.0f);        // B - A across
     EXPECT_FLOAT_EQ(ring.localPosition.y - ring.fadeValue, 16.0f + 80.0f);   // C - A up
     EXPECT_FLOAT_EQ(ring.spin[0] - ring.localPosition.x, 96.0f);           // D - C across
     EXPECT_FLOAT_EQ(ring.spin[1] - ring.orientation.y, 96.0f);             // D - B up
 
-    Particle still;
-    still.life = -1;
-    still.kind = 0x45;
-    still.flags = kParticleStatic;
-    Square(still, 10.0f, 20.0f, 8.0f);
+    Particle still = Ring(0x45);
     ParticleUpdateKind(still, Step(0, 0.0f));
     EXPECT_EQ(still.size, 2.0f);
     EXPECT_EQ(still.fadeValue, 12.0f);
