@@ -6,7 +6,9 @@
 #include <memory>
 #include <vector>
 
+#include "core/fields/vector_field.h"
 #include "core/math/random.h"
+#include "core/memory/allocator.h"
 #include "core/tracker/game_tracker.h"
 #include "frame/particle_frame.h"
 #include "frame/weather.h"
@@ -552,6 +554,66 @@ TEST_F(ParticleUpdate, ThirtyThreeSpreadParticlesMakeTwoJobs) {
     system->UpdateFrame(nullptr);
     EXPECT_EQ(system->jobsQueued, 2);
     EXPECT_EQ(system->particleUpdates, 33);
+}
+
+// Wind: the regions the particle's mask names and the set has active push it,
+// scaled by its influence; none without an influence or a region below bit 31.
+// Jobs on workers ask the set at the same time.
+TEST_F(ParticleUpdate, WindPushesByTheRegionsTheParticleFeels) {
+    auto* element = static_cast<VectorFieldElementParams*>(
+        GetDefaultAllocator()->Alloc(sizeof(VectorFieldElementParams), kMemTagMisc));
+    std::memset(element, 0, sizeof(VectorFieldElementParams));
+    element->enabled = 1;
+    element->intervalLow = element->intervalHigh = 1000.0f;
+    element->strengthLow = element->strengthHigh = 50.0f;
+    element->outerRadius = 100000.0f;
+    element->innerRadius = 100000.0f;
+    VectorFieldDef def{};
+    def.strength = 1.0f;
+    def.elementCount = 1;
+    def.elements = element;
+    gVectorFieldSet.Clear();
+    ASSERT_EQ(gVectorFieldSet.AddRegion(3, kVectorFieldUnit, &def, nullptr, nullptr, nullptr), 0);
+    gVectorFieldSet.UpdateAll(1);
+    context.fields = &gVectorFieldSet;
+    Vector3 force;
+    gVectorFieldSet.SumRegions(force, 1u, Vector3());
+    ASSERT_GT(Vector3LengthSquared(force), 0.0f);
+
+    struct Case {
+        uint8_t influence;
+        uint32_t regions;
+        float scale;
+    };
+    const Case cases[] = {
+        {255, 0x1, 0.1f}, {51, 0x3, 0.02f}, {0, 0x1, 0.0f}, {255, 0x80000000u, 0.0f}, {255, 0x2, 0.0f},
+    };
+    for (const Case& c : cases) {
+        Particle p;
+        p.life = -1;
+        p.windInfluence = c.influence;
+        p.regionMask = c.regions;
+        ParticleSystem::UpdateGeneric(p, Step(1, 1.0f));
+        EXPECT_FLOAT_EQ(p.velocity.x, force.x * c.scale) << int{c.influence} << " " << c.regions;
+        EXPECT_FLOAT_EQ(p.velocity.y, force.y * c.scale) << int{c.influence} << " " << c.regions;
+    }
+
+    testsupport::WorkerScope scope(3);
+    system = std::make_unique<ParticleSystem>();
+    for (int32_t i = 0; i < kParticleCount; ++i) {
+        Particle& p = Live(i);
+        p.windInfluence = 255;
+        p.regionMask = 1;
+    }
+    const int32_t savedEnable = gVectorFieldSetEnable;
+    gVectorFieldSetEnable = 0;   // the set holds still through the frame
+    system->UpdateFrame(nullptr);
+    gVectorFieldSetEnable = savedEnable;
+    EXPECT_GT(system->jobsQueued, 10);
+    for (int32_t i = 0; i < kParticleCount; ++i)
+        ASSERT_FLOAT_EQ(system->particles[i].velocity.x, force.x * 0.1f * 2.0f) << i;   // two ticks
+    gVectorFieldSet.Clear();
+    GetDefaultAllocator()->Free(element);
 }
 
 // ---- the kinds ------------------------------------------------------------
