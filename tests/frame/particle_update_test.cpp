@@ -547,6 +547,34 @@ TEST_F(ParticleUpdate, DrawKeysLeaveOutTheNearTheDeadAndTheHidden) {
     }
 }
 
+// The draw sort orders by key and keeps equal keys in their filing order,
+// for a full list of keys spread over every byte and for keys that share
+// their upper bytes.
+TEST(ParticleDrawSort, SortsAscendingAndKeepsTheOrderOfEqualKeys) {
+    uint32_t seed = 99;
+    auto next = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return seed;
+    };
+    for (uint32_t keyMask : {0xFFFFFFFFu, 0x000300FFu, 0x00000007u}) {
+        std::vector<ParticleDrawEntry> entries(kParticleCount);
+        for (int32_t i = 0; i < kParticleCount; ++i) entries[i] = ParticleDrawEntry{next() & keyMask, i};
+        std::vector<ParticleDrawEntry> expected = entries;
+        std::stable_sort(expected.begin(), expected.end(),
+                         [](const ParticleDrawEntry& a, const ParticleDrawEntry& b) { return a.key < b.key; });
+        JobRecord record;
+        record.Clear();
+        record.AddBuffer(entries.data(), static_cast<uint32_t>(entries.size() * sizeof(ParticleDrawEntry)));
+        record.AddInt64(static_cast<int64_t>(entries.size()));
+        record.SetFunction(JobFunction(&JobHarness_fxParticleDraw::Entry, 0));
+        record.m_function.m_function(&record);
+        for (int32_t i = 0; i < kParticleCount; ++i) {
+            ASSERT_EQ(entries[i].key, expected[i].key) << std::hex << keyMask << " " << i;
+            ASSERT_EQ(entries[i].particle, expected[i].particle) << std::hex << keyMask << " " << i;
+        }
+    }
+}
+
 // 33 live particles over indices 0 to 2000 make two jobs: the first range
 // closes once an index lies more than 1024 past its first.
 TEST_F(ParticleUpdate, ThirtyThreeSpreadParticlesMakeTwoJobs) {

@@ -440,6 +440,35 @@ void JobHarness_fxParticleDraw::Execute() {
     auto* entries = static_cast<ParticleDrawEntry*>(m_record.m_buffers[0].m_pointer);
     const int64_t count = m_record.m_ints[0];
     if (count <= 0 || static_cast<uint64_t>(count) * sizeof(ParticleDrawEntry) > m_record.m_buffers[0].m_size) return;
-    std::stable_sort(entries, entries + count,
-                     [](const ParticleDrawEntry& a, const ParticleDrawEntry& b) { return a.key < b.key; });
+    if (count > kParticleCount) {
+        std::stable_sort(entries, entries + count,
+                         [](const ParticleDrawEntry& a, const ParticleDrawEntry& b) { return a.key < b.key; });
+        return;
+    }
+    // Byte-wise radix passes, lowest byte first: each keeps equal keys in their
+    // filing order, so the whole sort is stable, without the buffer a library
+    // stable sort allocates. A pass over a byte every key shares is skipped
+    // (the layer bytes mostly are).
+    const int32_t n = static_cast<int32_t>(count);
+    uint32_t counts[4][256] = {};
+    for (int32_t i = 0; i < n; ++i) {
+        const uint32_t key = entries[i].key;
+        for (int32_t b = 0; b < 4; ++b) ++counts[b][(key >> (8 * b)) & 0xFFu];
+    }
+    ParticleDrawEntry scratch[kParticleCount];
+    ParticleDrawEntry* from = entries;
+    ParticleDrawEntry* to = scratch;
+    for (int32_t b = 0; b < 4; ++b) {
+        const int32_t shift = 8 * b;
+        if (counts[b][(entries[0].key >> shift) & 0xFFu] == static_cast<uint32_t>(n)) continue;
+        uint32_t start = 0;
+        for (uint32_t& c : counts[b]) {
+            const uint32_t here = c;
+            c = start;
+            start += here;
+        }
+        for (int32_t i = 0; i < n; ++i) to[counts[b][(from[i].key >> shift) & 0xFFu]++] = from[i];
+        std::swap(from, to);
+    }
+    if (from != entries) std::memcpy(entries, from, sizeof(ParticleDrawEntry) * static_cast<size_t>(n));
 }
