@@ -230,6 +230,9 @@ struct FxNode {
     qel::Matrix4 current;
     qel::Matrix4 previous;
 };
+// The 192 attachment records and the 64 light rigs are nodes of this shape.
+using ParticleAttachment = FxNode;
+using ParticleLightRig = FxNode;
 constexpr uint8_t kEmitterNodeAttached = 0x1;
 constexpr uint8_t kEmitterNodeOwnerLost = 0x8;
 constexpr int16_t kEmitterSourceNone = 0x7FFF;
@@ -345,6 +348,8 @@ struct ParticleParams {
     // Colour scale of particles with kEmitterLightScaled.
     float lightScale = 0.0f;
 };
+
+using ParticleUpdateContext = ParticleParams;
 
 // What the generic update and the kinds' routines are given: the frame's
 // block, its whole update ticks and the frame time in frames and in ticks.
