@@ -1,6 +1,6 @@
 // The particle and effect frame update over 4,096 records, 10 % and 100 % live,
 // with 1, 2 and 4 workers, against the baseline: a plain single-threaded loop
-// running the same least update job over the same records. The summary prints
+// running the same update job body over the same records. The summary prints
 // each frame update's time as a ratio of the baseline's at the same fill (below
 // 1: the frame update is faster). Goal: at most 0.5 with 4 workers at 100 %,
 // at most 1.0 at 10 %.
@@ -18,18 +18,26 @@
 
 namespace {
 
-// Live particles spread evenly; each stands still and counts down a long life,
-// so the job files every one for drawing and the frame's post-update has no
-// collision to cast (a moving particle would add one ray per particle to the
-// frame, which the plain loop does not run).
+// Live particles spread evenly, as an emitter leaves them: each drifts across
+// the view, changes colour over a long life and spins, so the job runs the
+// generic update's usual steps and files every one for drawing (the drift
+// leaves the depth, and so the draw keys, the same from frame to frame);
+// none asks the frame's post-update for a collision (a bouncing one would add
+// one ray per particle to the frame, which the plain loop does not run).
 void Fill(ParticleSystem& system, int32_t percent) {
     const int32_t stride = 100 / percent;
     for (int32_t i = 0; i < kParticleCount; i += stride) {
         system.live[i] = 1;
         Particle& p = system.particles[i];
+        p.kind = 0x21;
         p.life = 1 << 30;
-        p.velocity = qel::Vector3(0.0f, 0.0f, 0.0f);
-        p.position = qel::Vector3(0.0f, 0.0f, 0.0f);
+        p.flags = kParticleColourOverLife | kParticleRotating;
+        p.velocity = qel::Vector3(0.05f * static_cast<float>(1 + (i & 7)), 0.0f, 0.0f);
+        p.position = qel::Vector3(0.0f, 0.0f, 100.0f);
+        p.startColour = 0xFF808080u;
+        p.endColour = 0x00FFFFFFu;
+        p.lifeRate = 1;
+        p.spin[2] = 0.01f;
     }
 }
 
@@ -62,8 +70,12 @@ void BM_PlainLoop(benchmark::State& state) {
     params.frameTime = 1.0f;
     params.frameTime2 = 2.0f;
     params.wholeSteps = 1;
+    params.halfSteps = 2;
+    params.halfStepsF = 2.0f;
+    params.viewDirection = qel::Vector3(0.0f, 0.0f, 1.0f);
     params.activeMask = system->activeMask;
     params.writer = system->writer;
+    params.attachments = system->emitterNodes;
     for (auto _ : state) {
         for (int32_t i = 0; i < kParticleCount; ++i)
             if (system->live[i]) system->activeMask[i >> 5] |= 1u << (i & 31);

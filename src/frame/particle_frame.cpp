@@ -33,6 +33,11 @@ int32_t gParticleWholeFrames = 0;
 ParticleApproachValue gParticleApproach;
 
 namespace {
+// The particle system's reset frees the weather items with the frame's globals.
+const bool s_frameResetHookSet = (SetParticleFrameResetHook(&WEATHER_FreeAll), true);
+}  // namespace
+
+namespace {
 
 
 float WaterSurfaceAt(const void* water, const qel::Vector3& point) {
@@ -246,6 +251,10 @@ void ParticleSystem::UpdateFrame(Instance* player) {
     next.frameSerial = next.frameSerial + 1 == 0 ? 1 : next.frameSerial + 1;
     next.activeMask = activeMask;
     next.writer = writer;
+    next.liveMask = postMask;
+    next.attachments = emitterNodes;
+    // No effect light is held yet: particles scaled by it go dark.
+    next.lightScale = 0.0f;
     CopyChangedCacheLines(&params, &next, sizeof(ParticleParams));
     writer->Clear();
     chainHead[0] = chainHead[1] = chainHead[2] = -1;
@@ -255,6 +264,10 @@ void ParticleSystem::UpdateFrame(Instance* player) {
     // 5. Active mask from the live bytes.
     uint8_t wordCounts[kParticleMaskWords];
     const int32_t m = BuildActiveMask(live, activeMask, wordCounts);
+    // The jobs clear what they finish in the copy; the active mask keeps this
+    // frame's live set (next frame's is mostly the same).
+    if (m > 0) std::memcpy(postMask, activeMask, sizeof(postMask));
+    particleUpdates += m;
     const int32_t w = m / 20 > 32 ? m / 20 : 32;
 
     // 6. Batches of w live particles spanning at most 1,025 indices each. Only
@@ -434,10 +447,9 @@ void ParticleSystem::UpdateFrame(Instance* player) {
         // lines at once rather than one after another.
         for (int32_t j = 0; j < jobsQueued && j < ParticleWriter::kMaxJobs; ++j)
             __builtin_prefetch(&writer->jobResults[j]);
-        // What the jobs finished needs no post-update; the sub-chains they
-        // linked join the ones jobs without a result block linked. The jobs'
-        // mask keeps this frame's live set (next frame's is mostly the same).
-        std::memcpy(postMask, activeMask, sizeof(postMask));
+        // What the jobs finished needs no post-update (they cleared it in the
+        // copy); the sub-chains they linked join the ones jobs without a
+        // result block linked.
         const int32_t results = jobsQueued < ParticleWriter::kMaxJobs ? jobsQueued : ParticleWriter::kMaxJobs;
         for (int32_t j = 0; j < results; ++j)
             JobHarness_fxParticleUpdate::ApplyResult(writer->jobResults[j], postMask, params.frameSerial,
@@ -504,7 +516,7 @@ void ParticleSystem::MergeHandOffLists() {
                 chainHead[2] = static_cast<int16_t>(index);
                 break;
             default:
-                FX_ReleaseInstance(&p, *this);
+                ParticleSystem::ReleaseParticle(&p, *this);
                 break;
             }
         }
@@ -539,7 +551,7 @@ void ParticleSystem::PostUpdate(ParticleParams& block, int32_t count) {
                     if (ChildState(p.spawnState, false) == 7) Particle::SpawnChild(&p, at, 0, true, false);
                     if (ChildState(p.spawnState, true) == 7) Particle::SpawnChild(&p, at, 0, true, true);
                 }
-                FX_ReleaseInstance(&p, *this);
+                ParticleSystem::ReleaseParticle(&p, *this);
                 continue;
             }
             // 3. Floating, pending spawns, collisions of the step's motion.
@@ -630,7 +642,7 @@ int32_t Particle::Collide(Particle* p, const qel::Vector3& from) {
             }
             Particle::SpawnDecal(hit, normal, angle, p->decal, 2.0f * radius, p);
         }
-        if (p->home) FX_ReleaseInstance(p, *p->home);
+        if (p->home) ParticleSystem::ReleaseParticle(p, *p->home);
         return 0;
     }
 

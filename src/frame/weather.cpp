@@ -98,6 +98,13 @@ WeatherParticle* WEATHER_AllocParticle() {
     return nullptr;
 }
 
+void WEATHER_FreeAll() {
+    for (WeatherParticle& record : gWeather.pool) record.kind = 0;
+    std::memset(gWeather.mask, 0, sizeof(gWeather.mask));
+    gWeather.liveDrops = 0;
+    gWeather.liveStreaks = 0;
+}
+
 void WEATHER_FreeParticle(WeatherParticle* record) {
     const int32_t i = static_cast<int32_t>(record - gWeather.pool);
     if (i < 0 || i >= kWeatherPoolSize) return;

@@ -71,6 +71,8 @@ struct WeatherState {
 extern WeatherState gWeather;
 // Back to the start state (no records, no flash, calm wind).
 void WEATHER_Reset();
+// Every weather record free (the rest of the weather state kept).
+void WEATHER_FreeAll();
 
 // The weather settings of a level record (checked at load), or null.
 const LevelWeather* LEVEL_GetWeather(const void* level);

@@ -289,6 +289,9 @@ struct Instance {
 
     // Effects and lights.
     qel::Vector3 previousPosition;
+    // Where the instance meets the water surface while it wades (kept by the
+    // player code); the water rings start there.
+    qel::Vector3 waterPoint;
     int32_t fadeValue = 0;      // 0 (opaque) to 4096 (faded out)
     // The fade the per-frame pass steps while kInstanceFlagFading is set: the
     // value moves by rate x frame time toward the target; a mode of 128 + n

@@ -121,7 +121,7 @@ TEST_F(ParticleFrameTest, ParticleUpdateFrame_BatchesCoverEveryLiveParticleOnce)
 // Jobs hand back the particles they finished; after the wait only those the
 // post-update still has to see keep their mask bits, wherever batch edges cut
 // the mask words, and each of them is seen once (one collision ray per moving
-// particle).
+// bouncing particle: its trigger test, with no distance, marks it each update).
 TEST_F(ParticleFrameTest, ParticleUpdateFrame_PostUpdateSeesExactlyTheParticlesTheJobsLeftToIt) {
     for (int32_t workers : {0, 3}) {
         testsupport::WorkerScope scope(workers);
@@ -134,6 +134,7 @@ TEST_F(ParticleFrameTest, ParticleUpdateFrame_PostUpdateSeesExactlyTheParticlesT
             Particle& p = Live(i);
             if (i % 5 == 0) {
                 p.velocity = Vector3(0.0f, 0.0f, 1.0f);
+                p.flags |= kParticleBouncing;
                 expected[i >> 5] |= 1u << (i & 31);
                 ++moving;
             }
@@ -428,8 +429,8 @@ TEST_F(ParticleFrameTest, ParticleUpdateFrame_HandOffListsFillTheChainsAndTheSor
         float z;
         uint16_t layer;
         uint8_t kind;
-        int32_t life;
-        float speed = 0.0f;   // moving ones wait for the post-update before they are drawn
+        int32_t life;          // in ticks, two a frame here
+        float speed = 0.0f;    // moving bouncing ones wait for the post-update before they are drawn
     };
     const Spec specs[] = {
         {0, 20.0f, 1, 0, -1},                     // code 10
@@ -453,6 +454,7 @@ TEST_F(ParticleFrameTest, ParticleUpdateFrame_HandOffListsFillTheChainsAndTheSor
             p.kind = spec.kind;
             p.life = spec.life;
             p.velocity = Vector3(0.0f, 0.0f, spec.speed);
+            if (spec.speed != 0.0f) p.flags |= kParticleBouncing;
         }
         system->UpdateFrame(nullptr);
         SCOPED_TRACE(testing::Message() << workers << " workers");
@@ -468,7 +470,7 @@ TEST_F(ParticleFrameTest, ParticleUpdateFrame_HandOffListsFillTheChainsAndTheSor
         EXPECT_EQ(system->chainHead[2], -1);
         EXPECT_EQ(system->live[2], 0);
         EXPECT_EQ(system->live[2001], 0);
-        EXPECT_EQ(system->particles[1500].life, 8);
+        EXPECT_EQ(system->particles[1500].life, 7);
         EXPECT_EQ(system->particles[1500].position.z, 200.0f);
 
         system->WaitForDrawSort();

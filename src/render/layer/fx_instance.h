@@ -7,6 +7,7 @@
 
 struct Instance;
 struct FxNode;
+struct Particle;
 class ParticleSystem;
 class FXInstance;
 
@@ -47,6 +48,7 @@ public:
     void* buffer = nullptr;            // malloc'd working data, or null
     FXInstance* child = nullptr;       // kind 1
     FxNode* particleChain = nullptr;   // kind 0x87
+    Particle* particleList = nullptr;  // its own particles (linked through nextInEffect)
     int32_t lightId = 0;               // kind 6
     void* attached = nullptr;          // kind 0x88: attached scene object
     FxPoolGroup* group = nullptr;

@@ -9,6 +9,7 @@
 #include "core/jobs/job_chain.h"
 #include "core/memory/prefetch.h"
 #include "instance/instance.h"
+#include "render/layer/fx_instance.h"
 
 int16_t gDecalChain = -1;
 
@@ -87,17 +88,22 @@ void ParticleSystem::WaitForDrawSort() {
 }
 
 void ParticleSystem::Reset() {
+    // Every particle free, pushed in index order so that the last one is on top.
     for (int32_t i = 0; i < kParticleCount; ++i) {
         particles[i] = Particle{};
         particles[i].reference = i;
         particles[i].home = this;
+        particles[i].pooled = true;
         live[i] = 0;
+        freeParticles[i] = static_cast<int16_t>(i);
     }
+    freeCount = kParticleCount;
     auto chainUp = [this](FxNode* nodes, int32_t count, uint8_t pool) {
         for (int32_t i = 0; i < count; ++i) {
             nodes[i] = FxNode{};
             nodes[i].pool = pool;
             nodes[i].home = this;
+            nodes[i].index = static_cast<uint8_t>(i);
             nodes[i].next = i + 1 < count ? &nodes[i + 1] : nullptr;
         }
         return count > 0 ? &nodes[0] : nullptr;
@@ -111,18 +117,121 @@ void ParticleSystem::Reset() {
     std::memset(postMask, 0, sizeof(postMask));
     WaitForDrawSort();
     writer->Clear();
+    // The step accumulators as a first frame finds them: one whole frame and one
+    // tick yielded, the second frame count half a frame behind.
+    accumulator[0] = 0;
+    accumulator[1] = 2048;
+    accumulator[2] = 0;
+    wholeSteps = 1;
+    wholeSteps2 = 0;
+    halfSteps = 1;
+    halfStepsF = 1.0f;
+    ResetFrameGlobals();
 }
 
+namespace {
+void (*s_frameResetHook)() = nullptr;
+}
+
+void SetParticleFrameResetHook(void (*hook)()) { s_frameResetHook = hook; }
+
+void ParticleSystem::ResetFrameGlobals() {
+    if (s_frameResetHook) s_frameResetHook();
+}
+
+namespace {
+// A particle the free chain may hand out: on it and not made live behind its
+// back (a live byte written directly takes the particle out of the pool).
+bool IsFree(const ParticleSystem& system, int32_t i) { return system.particles[i].pooled && system.live[i] == 0; }
+}  // namespace
+
 Particle* ParticleSystem::NewParticle() {
-    for (int32_t i = 0; i < kParticleCount; ++i) {
-        if (live[i]) continue;
-        particles[i] = Particle{};
-        particles[i].reference = i;
-        particles[i].home = this;
-        live[i] = 1;
-        return &particles[i];
+    // Entries of particles taken outside the chain are passed over.
+    int32_t i = -1;
+    while (freeCount > 0 && i < 0) {
+        const int32_t top = freeParticles[--freeCount];
+        if (top >= 0 && top < kParticleCount && IsFree(*this, top)) i = top;
     }
-    return nullptr;
+    if (i < 0) return nullptr;
+    const uint8_t drawClass = particles[i].kind & ~kParticleKindMask;
+    particles[i] = Particle{};
+    particles[i].reference = i;
+    particles[i].home = this;
+    particles[i].kind = static_cast<uint8_t>(drawClass | 1);
+    live[i] = 1;
+    return &particles[i];
+}
+
+void ParticleSystem::ReleaseParticle(Particle* particle, ParticleSystem& system) {
+    if (!particle) return;
+    const int32_t index = static_cast<int32_t>(particle - system.particles);
+    if (index < 0 || index >= kParticleCount || IsFree(system, index)) return;
+    particle->sceneEntity = nullptr;
+    particle->modelDrawable = nullptr;
+    // The draw class stays for the next taker (NewParticle keeps it).
+    particle->kind &= static_cast<uint8_t>(~kParticleKindMask);
+    // A rig index outside the pool names no rig.
+    if (particle->rigIndex != kParticleNoRig && particle->rigIndex < kChainNodeCount)
+        --system.chainNodes[particle->rigIndex].useCount;
+    system.live[index] = 0;
+    if ((particle->flags & kParticleCarries) && particle->ownerFlags) *particle->ownerFlags |= 0x4u;
+    particle->flags = 0;
+    particle->carried = nullptr;
+    particle->emitter = nullptr;
+    particle->pooled = true;
+    if (system.freeCount >= kParticleCount) {
+        // Full of entries passed over: the chain is rebuilt from the free
+        // particles, this one on top.
+        system.freeCount = 0;
+        for (int32_t i = 0; i < kParticleCount; ++i)
+            if (i != index && IsFree(system, i)) system.freeParticles[system.freeCount++] = static_cast<int16_t>(i);
+    }
+    system.freeParticles[system.freeCount++] = static_cast<int16_t>(index);
+}
+
+namespace {
+// Releases the live particles the test picks, in index order.
+template <typename Pick>
+void ReleaseWhere(Pick pick) {
+    ParticleSystem* system = PeekParticleSystem();
+    if (!system) return;
+    for (int32_t i = 0; i < kParticleCount; ++i) {
+        Particle& p = system->particles[i];
+        if (!system->live[i] || !pick(p)) continue;
+        ParticleSystem::ReleaseParticle(&p, *system);
+    }
+}
+}  // namespace
+
+void FX_ReleaseParticlesByKey(uint8_t key, Instance* instance) {
+    ReleaseWhere([&](const Particle& p) {
+        return ParticleDrawClass(p.kind) == 1 && p.effectKey == key && (!instance || p.ownerInstance == instance);
+    });
+}
+
+void FX_ReleaseOwnedModelParticles(Instance* instance) {
+    ReleaseWhere([&](const Particle& p) {
+        return ParticleDrawClass(p.kind) == 3 && (p.flags & kParticleOwned) && p.ownerInstance == instance;
+    });
+}
+
+void FX_ReleaseListedParticles() {
+    ReleaseWhere([](const Particle& p) { return ParticleDrawClass(p.kind) <= 2; });
+}
+
+void FX_ReleaseChainParticles(FXInstance* effect, ParticleSystem& system) {
+    if (!effect) return;
+    Particle* p = effect->particleList;
+    effect->particleList = nullptr;
+    // A link outside the pool, or a walk longer than the pool, ends it.
+    for (int32_t steps = 0; p && steps < kParticleCount; ++steps) {
+        const int32_t index = static_cast<int32_t>(p - system.particles);
+        if (index < 0 || index >= kParticleCount) break;
+        Particle* next = p->nextInEffect;
+        p->nextInEffect = nullptr;
+        ParticleSystem::ReleaseParticle(p, system);
+        p = next;
+    }
 }
 
 FxNode* ParticleSystem::NewNode(uint8_t pool) {
@@ -141,16 +250,6 @@ int32_t ParticleSystem::LiveCount() const {
     int32_t n = 0;
     for (uint8_t b : live) n += b ? 1 : 0;
     return n;
-}
-
-void FX_ReleaseInstance(Particle* particle, ParticleSystem& system) {
-    if (!particle) return;
-    const int32_t index = static_cast<int32_t>(particle - system.particles);
-    if (index < 0 || index >= kParticleCount || !system.live[index]) return;
-    system.live[index] = 0;
-    particle->flags = 0;
-    particle->carried = nullptr;
-    particle->emitter = nullptr;
 }
 
 void ReleaseNodeChain(FxNode*& head) {
@@ -184,7 +283,13 @@ ParticleSystem* PeekParticleSystem() { return s_system.get(); }
 
 // --- jobs -------------------------------------------------------------------
 
-void JobHarness_fxParticleUpdate::Entry(JobRecord* record) { qel::JobHarnessEntry<JobHarness_fxParticleUpdate>(record); }
+void JobHarness_fxParticleUpdate::Invoke(JobRecord* record) { qel::JobHarnessEntry<JobHarness_fxParticleUpdate>(record); }
+
+JobRecord* ParticleUpdateJob::Init(JobRecord* record, ParticleParams* context, Particle* particles, int32_t first,
+                                   int32_t last) {
+    JobHarness_fxParticleUpdate::BuildRecord(*record, context, particles, first, last, nullptr);
+    return record;
+}
 
 void JobHarness_fxParticleUpdate::BuildRecord(JobRecord& record, ParticleParams* params, Particle* particles,
                                               int32_t first, int32_t last, ParticleJobResult* result) {
@@ -201,22 +306,12 @@ void JobHarness_fxParticleUpdate::FillRecord(JobRecord& record, ParticleParams* 
     if (result) {
         record.AddBuffer(result, sizeof(ParticleJobResult));
     }
-    record.SetFunction(JobFunction(&JobHarness_fxParticleUpdate::Entry, 0));
+    record.SetFunction(JobFunction(&JobHarness_fxParticleUpdate::Invoke, 0));
     record.SetFlag0();
 }
 
 namespace {
 constexpr int32_t kMaxJobRange = 1040;   // a batch spans at most 1,026 indices
-
-// x, y and z all +0 or -0 (a NaN is not zero), from the bits: one test instead
-// of three floating-point compares.
-bool IsZeroVelocity(const qel::Vector3& v) {
-    uint32_t x, y, z;
-    std::memcpy(&x, &v.x, sizeof(x));
-    std::memcpy(&y, &v.y, sizeof(y));
-    std::memcpy(&z, &v.z, sizeof(z));
-    return ((x | y | z) << 1) == 0;
-}
 }  // namespace
 
 void JobHarness_fxParticleUpdate::Execute() {
@@ -233,6 +328,11 @@ void JobHarness_fxParticleUpdate::Execute() {
                                     ? static_cast<ParticleJobResult*>(m_record.m_buffers[2].m_pointer)
                                     : nullptr;
     ParticleWriter& writer = *params.writer;
+    ParticleStep step;
+    step.context = &params;
+    step.ticks = params.halfSteps;
+    step.frameTime = params.frameTime;
+    step.tickTime = params.frameTime2;
     // The frame wrote the mask, the links and the result block on its own
     // processor since this job's range last ran here: ask for all of their
     // cache lines at once, before the walk waits for each in turn.
@@ -269,23 +369,13 @@ void JobHarness_fxParticleUpdate::Execute() {
             const int32_t i = word * 32 + bit;
             Particle& p = range[i - first];
             if (p.flags & kParticleDead) continue;
-            if (!IsZeroVelocity(p.velocity)) {
-                p.position.x += p.velocity.x * params.frameTime2;
-                p.position.y += p.velocity.y * params.frameTime2;
-                p.position.z += p.velocity.z * params.frameTime2;
-                p.flags |= kParticleMoved;
-            }
-            if (p.life > 0) p.life = std::max(0, p.life - params.wholeSteps);
-            const int32_t list = p.life == 0 ? 3 : (p.kind == kParticleKindDecal ? 1 : 0);
-            if (p.flags & kParticlePostUpdateFlags) {
+            ParticleUpdateKind(p, step);
+            const int32_t list = p.kind == kParticleKindDecal ? 1 : 0;
+            if (ParticleNeedsPostUpdate(p)) {
                 file(list, i);   // drawn and linked by the frame after the post-update
                 continue;
             }
             finished |= 1u << bit;
-            if (list == 3) {
-                file(3, i);
-                continue;
-            }
             // Nothing changes the particle before the frame's hand-off: draw and
             // link it here, as the hand-off would.
             uint32_t key;
@@ -307,6 +397,9 @@ void JobHarness_fxParticleUpdate::Execute() {
             }
         }
         if (result) result->finished[words++] = finished;
+        // A neighbouring job may share the word: only this job's bits go.
+        if (finished != 0 && params.liveMask)
+            std::atomic_ref<uint32_t>(params.liveMask[word]).fetch_and(~finished, std::memory_order_relaxed);
     }
     if (result) {
         result->firstWord = first >> 5;
@@ -347,6 +440,35 @@ void JobHarness_fxParticleDraw::Execute() {
     auto* entries = static_cast<ParticleDrawEntry*>(m_record.m_buffers[0].m_pointer);
     const int64_t count = m_record.m_ints[0];
     if (count <= 0 || static_cast<uint64_t>(count) * sizeof(ParticleDrawEntry) > m_record.m_buffers[0].m_size) return;
-    std::stable_sort(entries, entries + count,
-                     [](const ParticleDrawEntry& a, const ParticleDrawEntry& b) { return a.key < b.key; });
+    if (count > kParticleCount) {
+        std::stable_sort(entries, entries + count,
+                         [](const ParticleDrawEntry& a, const ParticleDrawEntry& b) { return a.key < b.key; });
+        return;
+    }
+    // Byte-wise radix passes, lowest byte first: each keeps equal keys in their
+    // filing order, so the whole sort is stable, without the buffer a library
+    // stable sort allocates. A pass over a byte every key shares is skipped
+    // (the layer bytes mostly are).
+    const int32_t n = static_cast<int32_t>(count);
+    uint32_t counts[4][256] = {};
+    for (int32_t i = 0; i < n; ++i) {
+        const uint32_t key = entries[i].key;
+        for (int32_t b = 0; b < 4; ++b) ++counts[b][(key >> (8 * b)) & 0xFFu];
+    }
+    ParticleDrawEntry scratch[kParticleCount];
+    ParticleDrawEntry* from = entries;
+    ParticleDrawEntry* to = scratch;
+    for (int32_t b = 0; b < 4; ++b) {
+        const int32_t shift = 8 * b;
+        if (counts[b][(entries[0].key >> shift) & 0xFFu] == static_cast<uint32_t>(n)) continue;
+        uint32_t start = 0;
+        for (uint32_t& c : counts[b]) {
+            const uint32_t here = c;
+            c = start;
+            start += here;
+        }
+        for (int32_t i = 0; i < n; ++i) to[counts[b][(from[i].key >> shift) & 0xFFu]++] = from[i];
+        std::swap(from, to);
+    }
+    if (from != entries) std::memcpy(entries, from, sizeof(ParticleDrawEntry) * static_cast<size_t>(n));
 }

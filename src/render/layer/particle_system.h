@@ -1,9 +1,9 @@
 // The global particle system as the frame update and the effects read it: the
 // 4,096 particle records with their live bytes, the emitter and chain node
 // pools, the lists the update jobs hand back, the draw list and the parameter
-// block every update job receives. Least form of the render layer's side: the
-// update job only moves live particles by their velocity and files them for
-// drawing; emitters, drawing and the particle kinds' own behaviour come later.
+// block every update job receives. The update job runs the generic motion and
+// the kinds' own motion and files the particles for drawing; emitters and
+// drawing come later.
 //
 // Records here hold pointers and live only in memory: the sizes are capacities,
 // and job records carry `sizeof` of what they point at.
@@ -25,8 +25,10 @@ class JobChain;
 
 constexpr int32_t kParticleCount = 4096;
 constexpr int32_t kParticleMaskWords = kParticleCount / 32;
-constexpr int32_t kEmitterNodeCount = 192;   // attached emitters
-constexpr int32_t kChainNodeCount = 64;      // effect particle chains
+constexpr int32_t kEmitterNodeCount = 192;   // attachments: attached emitters
+constexpr int32_t kChainNodeCount = 64;      // light rigs (also effect particle chains)
+constexpr int16_t kParticleNoAttachment = 0x7FFF;
+constexpr uint8_t kParticleNoRig = 255;
 
 // Particle::flags.
 constexpr uint32_t kParticleHasChildren = 0x1;
@@ -45,11 +47,38 @@ constexpr uint32_t kParticleChained = 0x8000000;
 constexpr uint32_t kParticleMoved = 0x40000000;
 constexpr uint32_t kParticleDead = 0x80000000u;
 constexpr uint32_t kParticleDecalFlags = 0x0C08;
-// Particle::emitterFlags.
-constexpr uint32_t kEmitterFloatsOnWater = 0x100;
+// The same bits as the update reads them (several share a bit with a name
+// above: the frame's post-update and the update give one bit two uses).
+constexpr uint32_t kParticleGroundFlat = 0x4;
+constexpr uint32_t kParticleStatic = kParticleResting;         // no motion, rotation or wrap
+constexpr uint32_t kParticleHidden = 0x10;                     // not drawn, no draw key
+constexpr uint32_t kParticleTrigger = 0x20;                    // visibility trigger (also 0x4000)
+constexpr uint32_t kParticleFade = 0x80;                       // the fade value counts down; 0 kills
+constexpr uint32_t kParticleBlendFrames = 0x100;
+constexpr uint32_t kParticleColourOverLife = 0x800;
+constexpr uint32_t kParticleCounts = 0x2000;
+constexpr uint32_t kParticleOwned = kParticleFollowsEmitter;   // released with its owner instance
+constexpr uint32_t kParticleRotating = kParticleOrientFirst;
+constexpr uint32_t kParticleAnimateOnce = kParticleOrientSecond;
+constexpr uint32_t kParticleStageEnd = kParticleSpawnPending;  // end-of-stage work for the game thread
+constexpr uint32_t kParticleImmortal = 0x400000;
+constexpr uint32_t kParticleAnimated = kParticleRolling;       // texture animation
+constexpr uint32_t kParticleAttached = 0x1000000;              // moves in its attachment's space
+constexpr uint32_t kParticleTriggerHeight = kParticleFloorStop;
+constexpr uint32_t kParticleFloor = kParticleFloats;           // dies below its floor height
+constexpr uint32_t kParticleStages = 0x10000000;
+constexpr uint32_t kParticleThreeAxis = 0x20000000;
+constexpr uint32_t kParticleTriggered = kParticleMoved;
+// Particle::emitterFlags (the second flag word).
+constexpr uint32_t kEmitterFloatsOnWater = 0x100;              // the floor test is the game thread's
+constexpr uint32_t kEmitterLightScaled = 0x200;
+constexpr uint32_t kEmitterVelocityAligned = 0x400;
+constexpr uint32_t kEmitterSpriteSheet = 0x1000;
 constexpr uint32_t kEmitterFixedDecalAngle = 0x2000;
-// Particle::kind.
+// Particle::kind: bits 0-4 the update kind, 5-7 the draw class.
 constexpr uint8_t kParticleKindDecal = 65;
+constexpr uint8_t kParticleKindMask = 0x1F;
+constexpr int32_t ParticleDrawClass(uint8_t kind) { return kind >> 5; }
 
 struct FxNode;
 class ParticleSystem;
@@ -91,6 +120,85 @@ struct alignas(64) Particle {
     qel::Vector3 corners[4];           // decals
     ParticleSystem* home = nullptr;    // the system it belongs to
 
+    // What the update and the effects read. Time is in update ticks (half
+    // frames); the life fraction runs 0 to 8192.
+    uint8_t sheetColumns = 0;
+    uint8_t sheetRows = 0;
+    uint8_t sheetCells = 0;
+    uint8_t firstFrame = 0;
+    // Flat rings keep corner A in (size, fadeValue, depthBias), B in the
+    // orientation, C in the local position and D in the spin values.
+    float size = 0.0f;
+    float fadeValue = 1.0f;
+    float fadeSpeed = 0.0f;            // taken off the fade value per tick
+    uint32_t colour = 0;               // bytes B, G, R, A from the lowest
+    uint32_t startColour = 0;
+    uint32_t endColour = 0;
+    int16_t frameId = 0;
+    int16_t nextFrameId = 0;
+    uint8_t counter = 0;
+    uint8_t counterLimit = 0;
+    int16_t lifeFraction = 0;
+    int16_t lifeRate = 0;
+    qel::Vector3 acceleration;
+    // Rotation angles in turns, the world velocity of velocity-aligned ones, or
+    // a heading stored as turns + 999.
+    qel::Vector3 orientation;
+    float tickFraction = 0.0f;         // 0 to 1 inside the current tick
+    float velocityDrag = 0.0f;
+    float accelerationDrag = 0.0f;
+    qel::Vector3 localPosition;        // attached ones: in the attachment's space
+    float wrapSize = 0.0f;             // half size of the camera box; 0 none
+    float spin[3] = {0.0f, 0.0f, 0.0f};   // acceleration, phase, rate
+    float heightLimit = 0.0f;
+    int8_t frameCountdown = 0;
+    uint8_t triggerDistance = 0;       // hundreds of units; 0 no distance test
+    uint8_t heightOffset[2] = {0, 0};
+    uint8_t screenFade[2] = {0, 0};
+    uint8_t rigIndex = kParticleNoRig;
+    uint8_t viewMode = 0;
+    const uint32_t* frameTable = nullptr;   // low 16 bits of an entry: a frame id
+    int8_t frameIndex = 0;
+    int8_t frameCount = 0;
+    uint8_t ticksPerFrame = 0;
+    uint8_t windInfluence = 0;
+    uint8_t stageValue = 0;
+    int16_t stageWord = 0;
+    int16_t ramp = 0;                  // 8.8 fixed point
+    int16_t rampRate = 0;
+    uint16_t nearFade[2] = {0, 0};
+    void* material = nullptr;
+    int16_t kindWords[2] = {0, 0};     // kind 3's two ramps
+    int16_t kind3LifeFraction = 0;
+    int16_t kind3Rate = 0;
+    uint32_t regionMask = 0;           // vector-field regions that push it
+    int16_t lineFraction = 0;          // kind 10, in 1/4096
+    int16_t secondAttachment = kParticleNoAttachment;
+    int16_t attachment = kParticleNoAttachment;
+    int16_t regionId = 0;
+    // The values of the next two life stages.
+    struct Stages {
+        uint32_t endColour[2] = {0, 0};
+        float fadeSpeed[2] = {0.0f, 0.0f};   // -99999 keeps the current one
+        int16_t lifeRate[2] = {0, 0};
+        uint8_t bits[2] = {0, 0};
+        uint8_t value[2] = {0, 0};
+    } next2;
+    int16_t definitionWords[2] = {0, 0};
+    uint8_t definitionBytes[2] = {0, 0};
+    uint16_t packedModes = 0;          // bits 4-6 and 10-12: end-of-stage modes
+    uint32_t* ownerFlags = nullptr;    // told (bit 2) on release under flag 0x2
+    uint8_t effectKey = 0;
+    int8_t modelSlot = -1;
+    int16_t spare = -1;
+    uint16_t definitionWord5 = 0;
+    void* modeData = nullptr;
+    Particle* nextInEffect = nullptr;  // the effect's own particle list
+    Instance* ownerInstance = nullptr;
+    void* modelDrawable = nullptr;
+    void* sceneEntity = nullptr;
+    bool pooled = false;               // on the free chain
+
     // The frame's post-update steps (gameplay frame).
     // Casts the particle's last motion against the world: returns 1 when it lives
     // on, 0 when it died on impact (returned to the pool).
@@ -114,9 +222,17 @@ struct FxNode {
     uint32_t ownerSerial = 0;
     int16_t source = 0x7FFF;           // >= 0 bone, negative marker key, 0x7FFF none
     int16_t particle = -1;             // chain nodes: the particle they hold
+    uint8_t index = 0;                 // its place in its pool (a rig's entry in the rig lights)
+    uint8_t spare = 0;
+    int16_t useCount = 0;              // light rigs: the particles that name it
+    const void* definition = nullptr;  // light rigs: the rig's light set, null none
+    const void* lights = nullptr;      // light rigs: its three light descriptors
     qel::Matrix4 current;
     qel::Matrix4 previous;
 };
+// The 192 attachment records and the 64 light rigs are nodes of this shape.
+using ParticleAttachment = FxNode;
+using ParticleLightRig = FxNode;
 constexpr uint8_t kEmitterNodeAttached = 0x1;
 constexpr uint8_t kEmitterNodeOwnerLost = 0x8;
 constexpr int16_t kEmitterSourceNone = 0x7FFF;
@@ -128,11 +244,13 @@ struct ParticleDrawEntry {
 static_assert(sizeof(ParticleDrawEntry) == 8);
 
 // The draw key of a particle seen along `direction` (depth = dot + offset, plus
-// its depth bias under flag 0x200): false when its depth code is below 3 (or the
-// depth is not a number), so that it is not drawn.
+// its depth bias under flag 0x200 without 0x400): false when its depth code is
+// below 3 (or the depth is not a number), or the particle is dead or hidden, so
+// that it is not drawn.
 inline bool ParticleDrawKey(const Particle& p, const qel::Vector3& direction, float offset, uint32_t& key) {
+    if (p.flags & (kParticleDead | kParticleHidden)) return false;
     float depth = qel::Vector3Dot(p.position, direction) + offset;
-    if (p.flags & kParticleDepthBias) depth += p.depthBias;
+    if ((p.flags & (kParticleDepthBias | 0x400)) == kParticleDepthBias) depth += p.depthBias;
     const float half = depth * 0.5f;
     if (!(half >= 3.0f)) return false;
     const int32_t code = half >= 65535.0f ? 0xFFFF : static_cast<int32_t>(half);
@@ -221,24 +339,60 @@ struct ParticleParams {
     // it (what they finish is in their result blocks).
     uint32_t* activeMask = nullptr;
     ParticleWriter* writer = nullptr;
+    // The mask the jobs clear the bits of the particles they finished in (an
+    // atomic AND a word, since neighbouring jobs share the words at their
+    // ends); a copy of the active mask made before the jobs. Null: none.
+    uint32_t* liveMask = nullptr;
+    // The attachment records (kEmitterNodeCount) the attached kinds follow.
+    FxNode* attachments = nullptr;
+    // Colour scale of particles with kEmitterLightScaled.
+    float lightScale = 0.0f;
 };
 
-// Flags that leave the frame's post-update something to do for a particle.
-constexpr uint32_t kParticlePostUpdateFlags =
-    kParticleCarries | kParticleDead | kParticleFloats | kParticleSpawnPending | kParticleMoved;
+using ParticleUpdateContext = ParticleParams;
 
-// Moves the live particles of one index range by velocity x 2 x frame time, marks
-// them moved and sorts them for the hand-off: decals go to the decal chain,
-// particles whose life ran out to the fourth list (returned by the frame), the
-// rest to the first chain, drawn. A particle the post-update still has to see
-// is filed on the hand-off list of its chain for the frame to draw and link
-// after the post-update; the others the job draws and links itself, and reports
-// their bits of the active mask in its result block. Record: integer 0 first
+// What the generic update and the kinds' routines are given: the frame's
+// block, its whole update ticks and the frame time in frames and in ticks.
+struct ParticleStep {
+    const ParticleParams* context = nullptr;
+    int32_t ticks = 0;
+    float frameTime = 0.0f;
+    float tickTime = 0.0f;
+};
+
+// The attachment a particle names, or null when the index is none or outside
+// the pool (which the particle takes as an attachment whose instance is gone).
+FxNode* ParticleAttachmentAt(const ParticleParams& context, int32_t index);
+// A kind's check of its attachment: dead (flag 0x80000000) when it is gone or
+// names none; else the record is marked used. Returns the record or null.
+FxNode* ParticleUseAttachment(Particle& p, const ParticleParams& context, int32_t index);
+// Routines of update kinds 2 to 10 (others take the generic update).
+void ParticleUpdateKind(Particle& p, const ParticleStep& step);
+// The texture rectangle (u0, v0, u1, v1) of sprite-sheet cell `index`; a sheet
+// of no columns or rows is one whole cell (false).
+bool ParticleSheetCell(const Particle& p, int32_t index, float uv[4]);
+// Whole mixes of two colours by a weight of 0 to 4096, byte by byte.
+uint32_t ParticleMixColour(uint32_t from, uint32_t to, int32_t weight);
+
+// Flags that leave the frame's post-update something to do for a particle
+// (kParticleFloats only together with kEmitterFloatsOnWater).
+constexpr uint32_t kParticlePostUpdateFlags = kParticleCarries | kParticleDead | kParticleSpawnPending | kParticleMoved;
+inline bool ParticleNeedsPostUpdate(const Particle& p) {
+    return (p.flags & kParticlePostUpdateFlags) != 0 ||
+           ((p.flags & kParticleFloats) && (p.emitterFlags & kEmitterFloatsOnWater));
+}
+
+// Updates the live particles of one index range by their kinds and sorts them
+// for the hand-off: decals go to the decal chain, the rest to the first chain.
+// A particle the post-update still has to see (dead ones among them) is filed
+// on the hand-off list of its chain for the frame to draw and link after the
+// post-update; the others the job draws and links itself, clears their bits in
+// the live mask and reports them in its result block. Record: integer 0 first
 // index, 1 last index; buffer 0 the parameter block, buffer 1 the particle
 // records of the range, buffer 2 the job's result block.
 class JobHarness_fxParticleUpdate final : public qel::JobHarness {
 public:
-    static void Entry(JobRecord* record);
+    static void Invoke(JobRecord* record);
     // Without a result block the job reports nothing.
     static void BuildRecord(JobRecord& record, ParticleParams* params, Particle* particles, int32_t first,
                             int32_t last, ParticleJobResult* result);
@@ -255,6 +409,12 @@ public:
 
 // Sorts the draw list by key (stable, so equal keys keep their filing order).
 // Buffer 0 the draw entries (count x 8 rounded up to 16 bytes), integer 0 the count.
+// The record of one update job over first..last (no result block).
+struct ParticleUpdateJob {
+    static JobRecord* Init(JobRecord* record, ParticleParams* context, Particle* particles, int32_t first,
+                           int32_t last);
+};
+
 class JobHarness_fxParticleDraw final : public qel::JobHarness {
 public:
     static void Entry(JobRecord* record);
@@ -270,10 +430,24 @@ public:
     ParticleSystem(const ParticleSystem&) = delete;
     ParticleSystem& operator=(const ParticleSystem&) = delete;
 
-    // Empties the pools: every particle free, both node pools on their free chains.
+    // Empties the pools: every particle free (the last index on top), both node
+    // pools on their free chains; resets the step accumulators and the frame
+    // globals.
     void Reset();
-    // A reset record from the pool, marked live, or null when every one is in use.
+    // Clears what the frame keeps between frames (the weather items through the
+    // hook the frame installs).
+    void ResetFrameGlobals();
+    // The top of the free chain (the one released last), reset and marked live
+    // as a generic particle of its old draw class, or null when every one is in
+    // use.
     Particle* NewParticle();
+    // Back to the free chain (nothing for a free one or one not of the pool):
+    // lowers its light rig's use count, tells its owner under flag 0x2.
+    static void ReleaseParticle(Particle* particle, ParticleSystem& system);
+    // Generic update of one particle: life, fade and colour over life, stages,
+    // light scale, drag, wind, attachment, floor, orientation, visibility
+    // trigger, camera box and texture animation.
+    static void UpdateGeneric(Particle& particle, const ParticleStep& step);
     // An emitter node (attached, no owner) or a chain node from its pool, or null.
     FxNode* NewNode(uint8_t pool);
     int32_t LiveCount() const;
@@ -328,6 +502,10 @@ public:
     int32_t debugCounter = -1;           // advanced by half frames while not negative
     int32_t jobsQueued = 0;              // update jobs of the last frame
     int32_t postUpdates = 0;             // post-update passes run so far
+    int64_t particleUpdates = 0;         // particles the jobs updated since start (kept by Reset)
+    // The free chain, a stack of indices: the top is freeParticles[freeCount - 1].
+    int16_t freeParticles[kParticleCount];
+    int32_t freeCount = 0;
 
     qel::JobChain* m_chains[2] = {nullptr, nullptr};
     // The update jobs' records, kept from frame to frame: a record cleared
@@ -341,9 +519,27 @@ ParticleSystem& GetParticleSystem();
 // The same, or null while it has not been made.
 ParticleSystem* PeekParticleSystem();
 
-// Returns a particle to the pool (nothing for a free one): clears its live
-// byte, detaches it from any render chain link and drops a carried instance.
-void FX_ReleaseInstance(Particle* particle, ParticleSystem& system);
+// The frame's part of ResetFrameGlobals (the weather items), installed by it.
+void SetParticleFrameResetHook(void (*hook)());
+
+// Releases the live quads (draw class 1) of an effect key, of one owner
+// instance when it is not null.
+void FX_ReleaseParticlesByKey(uint8_t key, Instance* instance);
+// Releases the live model particles (draw class 3) owned by the instance.
+void FX_ReleaseOwnedModelParticles(Instance* instance);
+// Releases every live particle of draw classes 0 to 2.
+void FX_ReleaseListedParticles();
+// Releases the effect's own particle list and empties it.
+void FX_ReleaseChainParticles(FXInstance* effect, ParticleSystem& system);
+
+// The water rings' frames (none loaded: no rings).
+struct ParticleFrameSet {
+    const uint32_t* frames = nullptr;
+    int32_t count = 0;
+};
+extern ParticleFrameSet gWaterRingFrames;
+// A growing flat ring under a wading instance, now and then.
+void FX_SpawnWaterRing(Instance* instance);
 
 // Head of the decal chain (particle links), shared by every view.
 extern int16_t gDecalChain;

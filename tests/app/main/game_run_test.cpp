@@ -971,6 +971,15 @@ TEST_F(GameRunTest, EveryGameFrameSetsUpThePlayersView) {
     ASSERT_NE(keyAt, std::string::npos) << errors;
     ASSERT_EQ(std::sscanf(errors.c_str() + keyAt, ", key lights %llu", &keyLights), 1) << errors;
     EXPECT_GE(keyLights, 1u);
+    // The particle jobs update every live particle of every frame.
+    int live = -1;
+    long long updates = -1;
+    const size_t particlesAt = errors.find(", particles live ");
+    ASSERT_NE(particlesAt, std::string::npos) << errors;
+    ASSERT_EQ(std::sscanf(errors.c_str() + particlesAt, ", particles live %d, particle updates %lld", &live, &updates), 2)
+        << errors;
+    EXPECT_GE(live, 0);
+    EXPECT_GE(updates, static_cast<long long>(live));
 }
 
 // The demo's drop box is born with a rigid body 600 units up and falls under
