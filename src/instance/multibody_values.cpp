@@ -790,19 +790,16 @@ void MbIsMotorEnabled(ScriptObject* self, int32_t argc, const uint32_t* args, Re
     const Joint* joint = AxisJoint(self, argc, args, kMotorRange, a);
     ResultB(result, joint != nullptr && joint->IsMotorEnabled(a));
 }
-void MbMotorMaxForce(ScriptObject* self, int32_t argc, const uint32_t* args, Ref32<void> result) {
+// Natives 86 and 88: a motor field of the axis.
+template <float JointMotor::*kField>
+void MbMotorField(ScriptObject* self, int32_t argc, const uint32_t* args, Ref32<void> result) {
     int32_t a = 0;
     const Joint* joint = AxisJoint(self, argc, args, kMotorRange, a);
-    ResultF(result, joint != nullptr ? joint->motor[a].maxForce : 0.0f);
+    ResultF(result, joint != nullptr ? joint->motor[a].*kField : 0.0f);
 }
 void MbSetMotorMaxForce(ScriptObject* self, int32_t argc, const uint32_t* args, Ref32<void>) {
     int32_t a = 0;
     if (Joint* joint = AxisJoint(self, argc, args, kMotorRange, a)) joint->SetMotorMaxForce(a, ArgF(argc, args, 2));
-}
-void MbMotorVelocity(ScriptObject* self, int32_t argc, const uint32_t* args, Ref32<void> result) {
-    int32_t a = 0;
-    const Joint* joint = AxisJoint(self, argc, args, kMotorRange, a);
-    ResultF(result, joint != nullptr ? joint->motor[a].velocity : 0.0f);
 }
 void MbSetMotorVelocity(ScriptObject* self, int32_t argc, const uint32_t* args, Ref32<void>) {
     int32_t a = 0;
@@ -986,9 +983,9 @@ protected:
                                                                  {83, MbRemoveRequests<1>},
                                                                  {84, MbEnableMotor},
                                                                  {85, MbIsMotorEnabled},
-                                                                 {86, MbMotorMaxForce},
+                                                                 {86, MbMotorField<&JointMotor::maxForce>},
                                                                  {87, MbSetMotorMaxForce},
-                                                                 {88, MbMotorVelocity},
+                                                                 {88, MbMotorField<&JointMotor::velocity>},
                                                                  {89, MbSetMotorVelocity},
                                                                  {90, MbMotorImpulse},
                                                                  {91, MbRowImpulse0},

@@ -33,6 +33,7 @@ namespace {
 using datagen::ScriptTypeBuilder;
 using scripttest::CapturedLog;
 using instance_test::ArenaZeroed;
+using instance_test::PointAnchor;
 using qel::Vector3;
 
 constexpr uint32_t kAtomType = 3430, kJointType = 3431, kMotorType = 3432, kMultibodyType = 3433,
@@ -81,21 +82,6 @@ uintptr_t RecordMessage(Instance*, int32_t message, uintptr_t data) {
     g_messages.push_back(line);
     return 0;
 }
-
-// An anchor at a fixed place.
-class PointAnchor final : public qel::IAnchor {
-public:
-    explicit PointAnchor(const Vector3& at) : m_at(at) {}
-    IAnchor* Clone() const override { return new PointAnchor(m_at); }
-    void GetPosition(Vector3& out) const override { out = m_at; }
-    void GetRotation(Vector3& out) const override { out = Vector3(); }
-    int32_t GetStreamUnitID() const override { return 0; }
-    void LinkAttach(Instance*) const override {}
-    void WarpAttach(Instance*) const override {}
-
-private:
-    Vector3 m_at;
-};
 
 uint32_t W(float f) {
     uint32_t w;
@@ -408,13 +394,18 @@ TEST_F(MultibodyValues, IndicesOutsideTheObjectAreReportedAndChangeNothing) {
     EXPECT_TRUE(g_messages.empty());
 }
 
-TEST_F(MultibodyValues, LimitsTakeDegreesOnAngularAxes) {
+TEST_F(MultibodyValues, AxisNativesCountFromOneAndLimitsTakeDegreesOnAngularAxes) {
     BindMultibody();
     Mb(77, {W(0), W(1), W(-45.0f), W(45.0f)});
     EXPECT_NEAR(revolute->limit[0].low, -0.7854f, 1e-4f);
     EXPECT_NEAR(revolute->limit[0].high, 0.7854f, 1e-4f);
     Mb(75, {W(0), W(1), W(1)});
     EXPECT_EQ(Mb(76, {W(0), W(1)}) & 0xFF, 1u);
+    Mb(87, {W(0), W(1), W(5.0f)});
+    Mb(89, {W(0), W(1), W(0.5f)});
+    EXPECT_EQ(revolute->motor[0].maxForce, 5.0f);
+    EXPECT_EQ(F(Mb(86, {W(0), W(1)})), 5.0f);
+    EXPECT_EQ(F(Mb(88, {W(0), W(1)})), 0.5f) << "joint units, no conversion";
 }
 
 TEST_F(MultibodyValues, LinkNativesRefuseOtherJointTypes) {
