@@ -1,5 +1,8 @@
 #include "ai/enemy_list.h"
 
+#include "core/tracker/game_tracker.h"
+#include "physics/sweep_and_prune.h"
+
 namespace {
 EnemyList* s_list = nullptr;
 EnemyGlobalState s_state;
@@ -40,4 +43,11 @@ void EnemyList::Update(Instance* instance, const qel::Vector3& position, float r
 
 void EnemyList::ShiftOrigin(const qel::Vector3& offset) {
     for (int32_t i = 0; i < m_count; ++i) m_entries[i].position = m_entries[i].position + offset;
+}
+
+void ShiftPositionTrackerOrigin(int32_t unitId, const qel::Vector3& offset) {
+    EnemyList* list = EnemyList::Get();
+    if (unitId != gGT.currentUnitId || list == nullptr) return;
+    list->ShiftOrigin(offset);
+    if (list->broadPhase != nullptr) list->broadPhase->ShiftOrigin(offset);
 }

@@ -53,3 +53,8 @@ struct EnemyGlobalState {
     uint8_t byteD = 0;
 };
 EnemyGlobalState& ENEMY_GetGlobalState();
+
+// The game notifier's unit relocation: when `unitId` is the current stream
+// unit and the game's list exists, its entries and its broad phase move by the
+// offset.
+void ShiftPositionTrackerOrigin(int32_t unitId, const qel::Vector3& offset);

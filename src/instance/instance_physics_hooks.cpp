@@ -14,6 +14,8 @@
 #include "physics/collision_ray.h"
 #include "physics/physics_proxy.h"
 #include "physics/physics_world.h"
+#include "physics/geometry.h"
+#include "physics/shape_sweep.h"
 
 void PHYSICS_InstallInstanceHooks() {
     InstancePhysicsHooks hooks;
@@ -47,6 +49,16 @@ void PHYSICS_InstallInstanceHooks() {
     // The segment test's ignore marks are instance flags over an attachment tree.
     PHYSICS_SetInstanceTreeMarker(&INSTANCE_MarkTreeIgnored, [](const Instance* instance) {
         return (instance->flags & kInstanceFlagRayIgnored) != 0;
+    });
+
+    // Shape sweeps stop at geometries whose owner (the instance it hangs on,
+    // when attached) has bit 0 of its object data's third byte set.
+    PHYSICS_SetShapeSweepGeometryTest([](const Geometry& geometry) {
+        const auto* user = static_cast<const GeometryOwner*>(geometry.GetOwnerData());
+        const Instance* owner = user != nullptr ? user->owner : nullptr;
+        if (owner != nullptr && owner->attachment.parentInstance != nullptr) owner = owner->attachment.parentInstance;
+        const auto* data = owner != nullptr ? static_cast<const uint8_t*>(owner->objectData) : nullptr;
+        return data != nullptr && (data[2] & 1) != 0;
     });
 
     // Cloth components made at birth and ragdolls are this layer's to free.

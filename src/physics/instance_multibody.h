@@ -1,9 +1,12 @@
 // An instance's multibody data as the scripts and physical objects reach it:
-// the joint watch requests its physics update evaluates. Least form: the
-// request list; evaluating it belongs to the physical-object update.
+// the centre-of-mass offset a script mass change keeps, and the joint watch
+// requests its physics update evaluates (the physical-object update owns the
+// evaluation).
 #pragma once
 #include <cstdint>
 #include <vector>
+
+#include "core/math/vector.h"
 
 struct MultibodyRequest {
     int32_t kind = 0;
@@ -15,7 +18,8 @@ struct MultibodyRequest {
     uintptr_t callback = 0;
     uintptr_t user1 = 0;
     uintptr_t user2 = 0;
-    uint8_t inRange = 0;     // the watch last found the value inside
+    uint8_t inRange = 0;     // the state byte: the watch last found the value inside
+    uint8_t active = 1;      // set when pushed
     uint8_t firstTime = 0;   // set: the next evaluation first counts it inside
 };
 
@@ -29,6 +33,9 @@ public:
     void RemoveRequests(int32_t kind, int32_t joint, int32_t axis, int32_t tag);
     const std::vector<MultibodyRequest>& Requests() const { return m_requests; }
     std::vector<MultibodyRequest>& Requests() { return m_requests; }
+
+    // From the instance origin to the centre of mass its body is built around.
+    qel::Vector4 centreOfMass;
 
 private:
     std::vector<MultibodyRequest> m_requests;

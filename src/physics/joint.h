@@ -266,6 +266,9 @@ public:
     float GetRopeLength() const { return param[4]; }
     void EngageLink();
     void DisengageLink() { flags &= ~kJointLinkEngaged; }
+    // A link joint's ratio of its second joint's motion to its first's.
+    float GetLinkRatio() const { return param[2]; }
+    void SetLinkRatio(float ratio) { param[2] = ratio; }
     void SetLinkPositions(float a, float b);
     void GetPositionPair(float& a, float& b) const {
         a = param[0];

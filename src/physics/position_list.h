@@ -9,11 +9,7 @@
 
 // The physics world's origin shift: every listed position moves by `shift`.
 inline void PHYSICS_ShiftWorldOrigin(const qel::Vector3& shift) {
-    for (PositionListEntry* p = PositionList::Head(); p; p = p->next.Get()) {
-        p->x += shift.x;
-        p->y += shift.y;
-        p->z += shift.z;
-    }
+    for (PositionListEntry* p = PositionList::Head(); p; p = p->next.Get()) p->Shift(shift.x, shift.y, shift.z);
 }
 
 // Clearing the physics world forgets the list without visiting the values.

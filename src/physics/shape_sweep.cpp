@@ -6,6 +6,8 @@
 #include "physics/collision_ray.h"
 #include "physics/geom.h"
 #include "physics/geom_portal.h"
+#include "physics/geometry.h"
+#include "physics/multibody_system.h"
 #include "physics/world_queries.h"
 #include "physics/physics_math.h"
 
@@ -33,6 +35,16 @@ Vector3 Max3(const Vector3& a, const Vector3& b) {
 }
 
 GeometryProber gProber = nullptr;
+ShapeSweepGeometryTest gSweepGeometryTest = nullptr;
+constexpr int32_t kSweepGeometryCapacity = 32;
+
+// The shape's world support distances along -x, -y, -z and +x, +y, +z.
+void SupportBox(const qel::Geom& shape, Vector3& boxMin, Vector3& boxMax) {
+    boxMin = Vector3(Support(shape, Vector3(-1, 0, 0)).x, Support(shape, Vector3(0, -1, 0)).y,
+                     Support(shape, Vector3(0, 0, -1)).z);
+    boxMax = Vector3(Support(shape, Vector3(1, 0, 0)).x, Support(shape, Vector3(0, 1, 0)).y,
+                     Support(shape, Vector3(0, 0, 1)).z);
+}
 
 }  // namespace
 
@@ -80,10 +92,8 @@ bool SweepShapeAgainstMesh(float& fraction, const Vector3& start, const Collisio
 
 bool SweepShapeAgainstMeshes(const Vector3& end, float& fraction, const qel::Geom& shape,
                              const CollisionMeshList& list, const Vector3& start) {
-    const Vector3 boxMin(Support(shape, Vector3(-1, 0, 0)).x, Support(shape, Vector3(0, -1, 0)).y,
-                         Support(shape, Vector3(0, 0, -1)).z);
-    const Vector3 boxMax(Support(shape, Vector3(1, 0, 0)).x, Support(shape, Vector3(0, 1, 0)).y,
-                         Support(shape, Vector3(0, 0, 1)).z);
+    Vector3 boxMin, boxMax;
+    SupportBox(shape, boxMin, boxMax);
     bool hit = false;
     for (int32_t i = 0; i < list.count && list.meshes != nullptr; ++i) {
         const CollisionMesh* mesh = list.meshes[i];
@@ -95,7 +105,28 @@ bool SweepShapeAgainstMeshes(const Vector3& end, float& fraction, const qel::Geo
     return hit;
 }
 
-bool SweepShapeAgainstGeometries(const Vector3&, float&, const qel::Geom&, const Vector3&) { return false; }
+void PHYSICS_SetShapeSweepGeometryTest(ShapeSweepGeometryTest test) { gSweepGeometryTest = test; }
+
+bool SweepShapeAgainstGeometries(const Vector3& end, float& fraction, const qel::Geom& shape, const Vector3& start) {
+    MultibodySystemImpl* world = PeekMultibodySystem();
+    if (world == nullptr || gSweepGeometryTest == nullptr) return false;
+    Vector3 boxMin, boxMax;
+    SupportBox(shape, boxMin, boxMax);
+    uintptr_t found[kSweepGeometryCapacity];
+    const int32_t n = world->QueryBox(Min3(start, end) + boxMin, Max3(start, end) + boxMax, found,
+                                      kSweepGeometryCapacity);
+    bool hit = false;
+    for (int32_t i = 0; i < n; ++i) {
+        const auto* geometry = reinterpret_cast<const Geometry*>(found[i]);
+        if (!world->OwnsGeometry(geometry) || !gSweepGeometryTest(*geometry)) continue;
+        qel::Geom* still = geometry->CreateShape();
+        if (still == nullptr) continue;
+        Vector3 point, normal;
+        if (ConvexCast(*still, shape, start, end, point, normal, fraction, 1.0f, 10)) hit = true;
+        delete still;
+    }
+    return hit;
+}
 
 void CameraSweepSphere(CameraSweepProbe& probe) {
     const qel::GeomSphere sphere(Vector3(), probe.radius);

@@ -39,10 +39,17 @@ struct CollisionMeshList {
 bool SweepShapeAgainstMeshes(const qel::Vector3& end, float& fraction, const qel::Geom& shape,
                              const CollisionMeshList& meshes, const qel::Vector3& start);
 
-// The same shape against the collision geometries near its path. Nothing
-// answers it yet: no hit.
+// The same shape against the geometries of the physics world near its path
+// (at most 32, found in the box of the path grown by the shape's reach) that
+// the installed test accepts; each is cast against with tolerance 1.0 and 10
+// iterations. True when any was hit; `fraction` is then the nearest. Without
+// a world or a test nothing is hit.
 bool SweepShapeAgainstGeometries(const qel::Vector3& end, float& fraction, const qel::Geom& shape,
                                  const qel::Vector3& start);
+// Which geometries stop the shape sweeps: their owners live a floor above, so
+// the instance layer installs the answer at start-up.
+using ShapeSweepGeometryTest = bool (*)(const Geometry& geometry);
+void PHYSICS_SetShapeSweepGeometryTest(ShapeSweepGeometryTest test);
 
 // The camera's collision probe: a sphere from `start` toward `desired`.
 struct CameraSweepProbe {

@@ -10,6 +10,13 @@
 struct PositionListEntry {
     float x, y, z;
     qel::Ref32<PositionListEntry> next;
+
+    // Moves the coordinates by (dx, dy, dz); the link is untouched.
+    void Shift(float dx, float dy, float dz) {
+        x += dx;
+        y += dy;
+        z += dz;
+    }
 };
 static_assert(sizeof(PositionListEntry) == 16);
 

@@ -185,12 +185,10 @@ bool NtPositionScriptType::Bind(ScriptType* type) {
 }
 
 void NtPositionScriptType::ConstructValue(void* address, const void*) {
-    auto* entry = static_cast<PositionListEntry*>(address);
-    entry->x = entry->y = entry->z = 0.0f;
-    PositionList::Link(entry);
+    static_cast<ScriptPosition*>(address)->Init(0.0f, 0.0f, 0.0f);
 }
 
-void NtPositionScriptType::DestructValue(void* address) { PositionList::Unlink(static_cast<PositionListEntry*>(address)); }
+void NtPositionScriptType::DestructValue(void* address) { static_cast<ScriptPosition*>(address)->Destruct(); }
 
 void NtPositionScriptType::CopyValue(void* destination, const void* source) {
     if (!source || destination == source) return;

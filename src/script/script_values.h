@@ -20,8 +20,26 @@ struct alignas(16) ScriptVector {
 static_assert(sizeof(ScriptVector) == 16 && alignof(ScriptVector) == 16);
 using ScriptRotation = ScriptVector;
 
+// Every constructed position is linked at the head of the world's list until
+// it is destroyed, so an origin shift reaches it wherever it lives.
 struct alignas(16) ScriptPosition {
     PositionListEntry entry;  // x, y, z and the list link
+
+    // Links the value; the coordinates are left as they are.
+    void Construct() { PositionList::Link(&entry); }
+    // Links the value and takes x, y, z.
+    void ConstructFrom(const float xyz[3]) { Init(xyz[0], xyz[1], xyz[2]); }
+    void Init(float x, float y, float z) {
+        entry.x = x;
+        entry.y = y;
+        entry.z = z;
+        Construct();
+    }
+    // Takes the other's x, y, z and links itself (never the other's link).
+    void CopyConstruct(const ScriptPosition& other) { Init(other.entry.x, other.entry.y, other.entry.z); }
+    // Unlinks the value; one that is not in the list is left alone.
+    void Destruct() { PositionList::Unlink(&entry); }
+    void Shift(float dx, float dy, float dz) { entry.Shift(dx, dy, dz); }
 };
 static_assert(sizeof(ScriptPosition) == 16 && alignof(ScriptPosition) == 16);
 

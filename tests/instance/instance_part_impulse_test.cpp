@@ -6,25 +6,12 @@
 #include "instance/instance.h"
 #include "physics/body.h"
 #include "physics/multibody_system.h"
+#include "instance_test_support.h"
 
 namespace {
 
+using instance_test::PointAnchor;
 using qel::Vector3;
-
-// An anchor at a fixed place.
-class PointAnchor final : public qel::IAnchor {
-public:
-    explicit PointAnchor(const Vector3& at) : m_at(at) {}
-    IAnchor* Clone() const override { return new PointAnchor(m_at); }
-    void GetPosition(Vector3& out) const override { out = m_at; }
-    void GetRotation(Vector3& out) const override { out = Vector3(); }
-    int32_t GetStreamUnitID() const override { return 0; }
-    void LinkAttach(Instance*) const override {}
-    void WarpAttach(Instance*) const override {}
-
-private:
-    Vector3 m_at;
-};
 
 Instance* g_parts[2];
 uintptr_t g_breakable = 0;

@@ -11,6 +11,7 @@
 #include "core/memory/allocator.h"
 #include "data/objects/object_definition.h"
 #include "data/objects/object_tracker.h"
+#include "instance/anchor.h"
 
 namespace instance_test {
 
@@ -18,6 +19,21 @@ inline std::vector<std::string>& Log() {
     static std::vector<std::string> log;
     return log;
 }
+
+// An anchor at a fixed place.
+class PointAnchor final : public qel::IAnchor {
+public:
+    explicit PointAnchor(const qel::Vector3& at) : m_at(at) {}
+    IAnchor* Clone() const override { return new PointAnchor(m_at); }
+    void GetPosition(qel::Vector3& out) const override { out = m_at; }
+    void GetRotation(qel::Vector3& out) const override { out = qel::Vector3(); }
+    int32_t GetStreamUnitID() const override { return 0; }
+    void LinkAttach(Instance*) const override {}
+    void WarpAttach(Instance*) const override {}
+
+private:
+    qel::Vector3 m_at;
+};
 
 inline void* ArenaZeroed(size_t bytes) {
     void* p = qel::GetDefaultAllocator()->Alloc(bytes, qel::kMemTagMisc);

@@ -205,3 +205,33 @@ TEST(ShapeSweep, MeshesTakePartByTheirOwnerFlags) {
     heap->Free(flagBytes);
     heap->Free(owner);
 }
+
+namespace {
+const Geometry* g_sweepStopper = nullptr;
+bool StopsSweeps(const Geometry& geometry) { return &geometry == g_sweepStopper; }
+}  // namespace
+
+TEST(ShapeSweep, GeometriesNearThePathStopItWhenTheTestAcceptsThem) {
+    MultibodySystemImpl& world = GetMultibodySystem();
+    Body* near = SphereBody(world, Vector3(0, 0, 0), 10.0f);
+    Body* aside = SphereBody(world, Vector3(200, 0, 0), 10.0f);
+    const qel::GeomSphere ball(Vector3(), 5.0f);
+    auto sweep = [&](float& fraction) {
+        return SweepShapeAgainstGeometries(Vector3(0, 0, -100), fraction, ball, Vector3(0, 0, 100));
+    };
+    float fraction = 1.0f;
+    EXPECT_FALSE(sweep(fraction)) << "no test installed";
+    PHYSICS_SetShapeSweepGeometryTest(&StopsSweeps);
+    g_sweepStopper = aside->GetFirstGeometry();
+    EXPECT_FALSE(sweep(fraction)) << "the accepted geometry is off the path";
+    EXPECT_EQ(fraction, 1.0f);
+    g_sweepStopper = near->GetFirstGeometry();
+    ASSERT_TRUE(sweep(fraction));
+    EXPECT_NEAR(fraction, 85.0f / 200.0f, 0.02f) << "touching at z = 15";
+    // A nearer hit already found stands.
+    fraction = 0.1f;
+    EXPECT_FALSE(sweep(fraction));
+    EXPECT_EQ(fraction, 0.1f);
+    PHYSICS_SetShapeSweepGeometryTest(nullptr);
+    ReleaseMultibodySystem();
+}

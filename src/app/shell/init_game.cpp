@@ -64,6 +64,7 @@
 #include "objects/object_family.h"
 #include "instance/instance_natives.h"
 #include "instance/motion_values.h"
+#include "instance/multibody_values.h"
 #include "instance/effect_values.h"
 #include "game/player/multiplayer_data.h"
 #include "instance/game_notifier.h"
@@ -320,6 +321,7 @@ void GameInitServices::CreateScriptManager() {
     INSTANCE_RegisterMotionValueClasses();
     PLAYER_RegisterPadshockClass();
     HEALTH_RegisterValueClasses();
+    INSTANCE_RegisterMultibodyValueClasses();
     INSTANCE_RegisterEffectValueClasses();
     qel::MULTIPLAYERDATA_RegisterNativeClass();
     qel::UBEROBJECT_RegisterNativeClass();

@@ -38,6 +38,9 @@ uint32_t GetRandomSineSeed();
 // the instance-event spreads, the decal angles), so they form one sequence.
 // Game thread only.
 uint32_t NextRandomSineSeed();
+// Bits 16-30 of the next shared seed: 0 to 0x7FFF. Used by the visual
+// effects.
+inline uint32_t NextRandom15() { return (NextRandomSineSeed() >> 16) & 0x7FFFu; }
 
 // The C run time's generator as the game was built against it (seed x 214013 +
 // 2531011, bits 16-30 of the new seed), so that code which draws with rand()

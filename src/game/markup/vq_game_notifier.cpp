@@ -398,9 +398,7 @@ void VQGameNotifier::OnWorldRelocated(const float* offset) {
 
 void VQGameNotifier::OnUnitRelocated(StreamUnit* unit, const float* offset) {
     if (unit == nullptr || offset == nullptr) return;
-    if (unit->unitId == gGT.currentUnitId) {
-        if (EnemyList* list = EnemyList::Get()) list->ShiftOrigin(qel::Vector3(offset[0], offset[1], offset[2]));
-    }
+    ShiftPositionTrackerOrigin(unit->unitId, qel::Vector3(offset[0], offset[1], offset[2]));
     for (UnderWaterRayItem* item : Rays())
         if (item->unit == unit && item->extra != nullptr && item->drawable != nullptr)
             item->extra->SetPlacement(item->drawable->m_transform);

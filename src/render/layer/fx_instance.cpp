@@ -108,6 +108,12 @@ void FX_KillInstanceEffects(const Instance* instance, int32_t mode) {
         if (e->owner == instance && e->active != 0 && (e->idGroup == 0 || e->idGroup == mode)) e->Stop();
 }
 
+void StopObjectEffects(const Instance* instance) {
+    if (instance == nullptr) return;
+    for (FXInstance* e = gActiveEffects; e != nullptr; e = e->next)
+        if (e->owner == instance && e->active != 0) e->Stop();
+}
+
 FXInstance* FX_CreateInstanceEffect(Instance* owner, int32_t firstSegment, int32_t lastSegment, int32_t entry,
                                     uint32_t colour, int32_t value, int32_t idGroup) {
     if (owner == nullptr) return nullptr;

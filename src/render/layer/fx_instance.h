@@ -121,6 +121,8 @@ void FX_FreeRecord(FXInstance* record);
 // group is `mode` (1024: the flames of a burning object), and every one
 // without a group (1025: the water volume's set-up), is stopped.
 void FX_KillInstanceEffects(const Instance* instance, int32_t mode);
+// Stops every running effect the instance owns, whatever its id group.
+void StopObjectEffects(const Instance* instance);
 // An effect of `owner` over segments first..last in id group `idGroup`, filled
 // from entry `entry` of the global effect set with a colour word and a value,
 // linked active; null without an owner or when the pool is empty. Least form:

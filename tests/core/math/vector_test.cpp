@@ -122,6 +122,8 @@ TEST(Scalar, SignMinMaxClamp) {
     EXPECT_EQ(FloatSign(-2.0f), -1.0f);
     EXPECT_EQ(FloatSign(kNaN), -1.0f);
     EXPECT_EQ(FloatMin3(3, -1, 2), -1);
+    EXPECT_EQ(Max3f(3, -1, 2), 3);
+    EXPECT_EQ(Max3f(-3, -1, -2), -1);
     EXPECT_EQ(FloatClamp(5, 0, 1), 1);
     EXPECT_EQ(FloatClamp(-5, 0, 1), 0);
     EXPECT_EQ(FloatClampToRange(-5, 0, 1), 0);
@@ -257,6 +259,13 @@ TEST(RandomSine, FollowsTheSharedSeed) {
         ASSERT_GE(v, -1.0f);
         ASSERT_LE(v, 3.0f);
     }
+}
+
+TEST(RandomSine, FifteenBitDrawsShareTheSeed) {
+    SetRandomSineSeed(1);
+    EXPECT_EQ(NextRandom15(), 16838u);
+    EXPECT_EQ(GetRandomSineSeed(), 1103527590u);
+    for (int k = 0; k < 1000; ++k) ASSERT_LE(NextRandom15(), 0x7FFFu);
 }
 
 TEST(Rand, GivesTheRunTimeSequenceWithinRandMax) {
