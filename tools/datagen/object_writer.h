@@ -258,10 +258,20 @@ struct ObjectDefinitionSpec {
     // array), command rows, event triggers with their predicates, and the
     // first-born list. Counts and references are filled by the layout.
     struct Uber {
+        // A word of an action or a transition that names a record of one of
+        // the object's tables (written as a reference to it).
+        enum class Table : uint8_t { kJoints, kJointSettings, kJointLimits, kJointMotors, kJointWatches, kPredicates };
+        struct RecordRef {
+            uint32_t record = 0;   // the action (or transition) of its list
+            uint32_t word = 0;     // actions: parameter 0-2; transitions: 0 value, 1 key 2, 2 key 3
+            Table table = Table::kJoints;
+            uint32_t index = 0;
+        };
         struct State {
             UberStateRecord record{};
             std::vector<int32_t> transitions;
             std::vector<UberActionRecord> actions;
+            std::vector<RecordRef> actionRefs;
         };
         struct Section {
             UberSectionRecord record{};
@@ -270,6 +280,14 @@ struct ObjectDefinitionSpec {
             std::vector<uint32_t> obstacleExclusions;
             std::vector<uint16_t> birthEvents;   // written as given (end word included)
             std::optional<PhysicsBodyRecord> physics;   // the body-creation data, when given
+            std::vector<RecordRef> transitionRefs;
+        };
+        // A joint record; a link's two joints are indices of the table.
+        struct Joint {
+            UberJointRecord record{};
+            std::vector<uint16_t> events;   // written as given (end word included)
+            int32_t linkFirst = -1;
+            int32_t linkSecond = -1;
         };
         struct Trigger {
             UberEventTrigger record{};
@@ -279,6 +297,12 @@ struct ObjectDefinitionSpec {
         std::vector<std::vector<UberCommand>> commandRows;
         std::vector<Trigger> triggers;
         std::vector<int32_t> firstBorn;
+        std::vector<Joint> joints;
+        std::vector<UberJointSettings> jointSettings;
+        std::vector<UberJointAxisRecord> jointLimits;
+        std::vector<UberJointAxisRecord> jointMotors;
+        std::vector<UberJointWatchRecord> jointWatches;
+        std::vector<std::vector<UberPredicateEntry>> predicates;   // the query predicate table
     };
     std::optional<Uber> uber;
     // Model records, and the definition's slots as indices into them (-1: an
