@@ -971,6 +971,9 @@ UberObjectComposite::UberObjectComposite(Instance* owner_) : owner(owner_) {
     INSTANCE_DestroyPhysics(owner);
     owner->flags |= kInstanceFlagHidden;
     owner->flags2 |= kInstanceFlag2Hidden;
+    // Hidden, its process still runs: it evaluates the joint watches and
+    // monitors (and reports to the boss display).
+    owner->flags2 |= kInstanceFlag2ProcessAnyway;
     const UberObjectData* data = Data();
     sectionCount = data != nullptr ? static_cast<int32_t>(data->sectionCount) : 0;
     uint32_t count = 0;
@@ -988,10 +991,6 @@ UberObjectComposite::UberObjectComposite(Instance* owner_) : owner(owner_) {
 
 UberObjectComposite::~UberObjectComposite() {
     if (owner == nullptr) return;   // a record not made on an instance owns nothing
-    // Its joints name it as their user data: they go first.
-    DestroyAllJoints();
-    delete owner->multibody;
-    owner->multibody = nullptr;
     // Its sections go with it. They are killed, so the next destroy pass takes
     // them: this runs inside a destroy that may be walking the active list.
     for (int32_t i = 0; i < sectionCount; ++i) {
@@ -999,6 +998,11 @@ UberObjectComposite::~UberObjectComposite() {
         sections[i].Set(nullptr);
         if (s != nullptr) INSTANCE_Kill(s);
     }
+    // Its joints name it as their user data: they go now, telling no section
+    // (they are all going).
+    DestroyAllJoints();
+    delete owner->multibody;
+    owner->multibody = nullptr;
     // Every section of it, dropped earlier or not, forgets it and the script
     // object it lent them.
     for (Instance* i = INSTANCE_FirstActive(); i != nullptr; i = INSTANCE_NextActive(i)) {
@@ -1267,6 +1271,13 @@ void UBEROBJECT_InstallHooks() {
     UberObjectEnterStatePacket::s_receiveHandler = &ReceiveEnterState;
     UberObjectFollowTransitionPacket::s_receiveHandler = &ReceiveFollowTransition;
     AnimatedObjectSyncPacket::s_receiveHandler = &ReceivePosition;
+    JointAnchorUpdatePacket::s_receiveHandler = [](const JointAnchorUpdatePacket& packet) {
+        NetworkManagerPC* network = GetNetworkManager();
+        Instance* instance = network != nullptr ? network->FindInstance(packet.NetworkId()) : nullptr;
+        if (UberObjectComposite* composite = GetUberObjectComposite(instance))
+            composite->SetJointAnchor(packet.JointIndex(),
+                                      qel::Vector3(packet.Anchor(0), packet.Anchor(1), packet.Anchor(2)));
+    };
 }
 
 void UBEROBJECT_TraceText(const Instance* instance, char* out, size_t size) {

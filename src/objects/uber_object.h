@@ -10,7 +10,6 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <vector>
 
 #include "core/math/vector.h"
@@ -212,9 +211,13 @@ public:
     // Per frame: the monitored joints' values against their thresholds
     // (events 9 to 12 at the monitored section).
     void MonitorJoints();
-    UberJointLink* FindLink(const UberJointRecord* record) const;
+    // The partner placed joint record `index`'s joint at `anchor` (a world
+    // point): both of its anchors move there; an index past the table, or a
+    // record without a joint, changes nothing.
+    void SetJointAnchor(int32_t index, const qel::Vector3& anchor);
+    UberJointLink* FindLink(const UberJointRecord* record);
     int32_t LinkIndex(const UberJointRecord* record) const;
-    UberJointLink* Link(int32_t index) const;
+    const UberJointLink* Link(int32_t index) const;
     int32_t LinkCount() const { return static_cast<int32_t>(links.size()); }
     // The joint readout queries (254, 258 to 294) of `data`.
     uintptr_t QueryJoint(int32_t query, uintptr_t data) const;
@@ -238,7 +241,7 @@ public:
     int32_t introIdBase = -1;
     qel::InstanceHandle sections[kUberObjectMaxSections];
     int32_t sectionCount = 0;
-    std::vector<std::unique_ptr<UberJointLink>> links;   // oldest first
+    std::vector<UberJointLink> links;   // oldest first (a link's address lasts until the list changes)
     uint8_t compositeFlags = 0;          // kUberComposite...
 
     // The boss display's reports left: one per frame, shared by every

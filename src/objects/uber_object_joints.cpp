@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
 
 #include "core/debug/debug_channels.h"
 #include "core/math/matrix.h"
@@ -15,6 +16,8 @@
 #include "instance/instance_birth.h"
 #include "instance/instance_events.h"
 #include "instance/instance_query.h"
+#include "net/controller_announce_packets.h"
+#include "net/network_manager.h"
 #include "objects/object_joints.h"
 #include "objects/object_data_ref.h"
 #include "objects/uber_object.h"
@@ -251,20 +254,30 @@ int32_t UberObjectComposite::JointWatchIndex(const UberJointWatchRecord* watch) 
 
 // --- links --------------------------------------------------------------------------
 
-UberJointLink* UberObjectComposite::FindLink(const UberJointRecord* record) const {
-    for (const auto& link : links)
-        if (link->record == record) return link.get();
+void UberObjectComposite::SetJointAnchor(int32_t index, const qel::Vector3& anchor) {
+    const UberObjectData* d = Data();
+    if (d == nullptr || index < 0 || static_cast<uint32_t>(index) >= d->jointCount) return;
+    const UberJointLink* link = FindLink(JointRecord(OffsetOf(&d->joints.Get()[index])));
+    if (link == nullptr) return;
+    Joint& j = *link->joint;
+    j.anchor1 = j.GetFirstBody() != nullptr ? j.GetFirstBody()->WorldToLocalPoint(anchor) : anchor;
+    if (j.GetSecondBody() != nullptr) j.anchor2 = j.GetSecondBody()->WorldToLocalPoint(anchor);
+}
+
+UberJointLink* UberObjectComposite::FindLink(const UberJointRecord* record) {
+    for (UberJointLink& link : links)
+        if (link.record == record) return &link;
     return nullptr;
 }
 
 int32_t UberObjectComposite::LinkIndex(const UberJointRecord* record) const {
     for (size_t i = 0; i < links.size(); ++i)
-        if (links[i]->record == record) return static_cast<int32_t>(i);
+        if (links[i].record == record) return static_cast<int32_t>(i);
     return -1;
 }
 
-UberJointLink* UberObjectComposite::Link(int32_t index) const {
-    return index >= 0 && index < LinkCount() ? links[static_cast<size_t>(index)].get() : nullptr;
+const UberJointLink* UberObjectComposite::Link(int32_t index) const {
+    return index >= 0 && index < LinkCount() ? &links[static_cast<size_t>(index)] : nullptr;
 }
 
 Joint* UberObjectComposite::CreateJoint(const UberJointRecord* record, bool fromLoad) {
@@ -300,15 +313,25 @@ Joint* UberObjectComposite::CreateJoint(const UberJointRecord* record, bool from
     ApplyBlock(joint, *record);
     joint->SetUserData(this);
     joint->SetDestroyCallback(&UberObjectComposite::JointDestroyed);
-    auto link = std::make_unique<UberJointLink>();
-    link->record = record;
-    link->joint = joint;
-    links.push_back(std::move(link));
+    UberJointLink link;
+    link.record = record;
+    link.joint = joint;
+    links.push_back(link);
     if (UberObjectSection* s = GetUberObjectSection(first)) s->OnJointCreated(record, fromLoad);
     if (UberObjectSection* s = GetUberObjectSection(second)) s->OnJointCreated(record, fromLoad);
     // The owner of body 2 answers for the joint in the world's side table.
     if (auto* bodyOwner = static_cast<Instance*>(body2->GetUserData()))
         if (BreakableJoints_Register(joint, bodyOwner, 0)) joint->SetLimitEvents(true);
+    // A joint in body 2's frame goes to the partner, whose section may stand
+    // elsewhere.
+    const NetworkManagerPC* network = GetNetworkManager();
+    if (record->frameOwner != 0 && network != nullptr && network->IsInOnlineSession() &&
+        owner->localController != nullptr) {
+        const float at[3] = {anchor.x, anchor.y, anchor.z};
+        const auto index = static_cast<uint8_t>(record - Data()->joints.Get());
+        GetNetworkManager()->BroadcastPacket(
+            std::make_unique<JointAnchorUpdatePacket>(owner->localController->networkId, index, at));
+    }
     if (record->eventFlag != 0)
         if (Instance* at = GetSectionInstance(0); at != nullptr && !record->events.IsNull())
             INSTANCE_RunEventInstructions(at, at->object, 0, 0, &anchor, record->events.Get());
@@ -332,10 +355,10 @@ Joint* UberObjectComposite::CreateLinkJoint(const UberJointRecord* record) {
     joint->InitLink(a->joint, b->joint, ratio);
     joint->SetUserData(this);
     joint->SetDestroyCallback(&UberObjectComposite::JointDestroyed);
-    auto link = std::make_unique<UberJointLink>();
-    link->record = record;
-    link->joint = joint;
-    links.push_back(std::move(link));
+    UberJointLink link;
+    link.record = record;
+    link.joint = joint;
+    links.push_back(link);
     return joint;
 }
 
@@ -344,12 +367,11 @@ void UberObjectComposite::JointDestroyed(void* data, Joint* joint) {
     if (composite == nullptr || joint == nullptr) return;
     for (int32_t axis = 0; axis < Joint::kLimitAxes; ++axis) joint->EnableMotor(axis, false);
     auto it = std::find_if(composite->links.begin(), composite->links.end(),
-                           [&](const auto& link) { return link->joint == joint; });
+                           [&](const UberJointLink& link) { return link.joint == joint; });
     if (it == composite->links.end()) return;
-    std::unique_ptr<UberJointLink> link = std::move(*it);
+    const UberJointRecord* record = it->record;
     composite->links.erase(it);
     if (joint->GetType() == kJointLink) return;
-    const UberJointRecord* record = link->record;
     if (UberObjectSection* s = composite->GetSection(record->body1)) s->OnJointBroken(record);
     if (UberObjectSection* s = composite->GetSection(record->body2)) s->OnJointBroken(record);
 }
@@ -377,12 +399,12 @@ void UberObjectComposite::DestroyJoint(const UberJointRecord* record) {
 void UberObjectComposite::DestroyAllJoints() {
     while (!links.empty()) {
         const size_t before = links.size();
-        Destroy(*this, links.front()->joint);
+        Destroy(*this, links.front().joint);
         // A joint the world would not give up (it is stepping) forgets the
         // composite before its link goes.
         if (links.size() == before) {
-            links.front()->joint->SetUserData(nullptr);
-            links.front()->joint->SetDestroyCallback(nullptr);
+            links.front().joint->SetUserData(nullptr);
+            links.front().joint->SetDestroyCallback(nullptr);
             links.erase(links.begin());
         }
     }
@@ -392,8 +414,8 @@ void UberObjectComposite::DestroyJointsOfBody(const Instance* section) {
     const Body* body = BodyOf(section);
     if (body == nullptr) return;
     std::vector<Joint*> joints;
-    for (const auto& link : links)
-        if (link->joint->GetFirstBody() == body || link->joint->GetSecondBody() == body) joints.push_back(link->joint);
+    for (const UberJointLink& link : links)
+        if (link.joint->GetFirstBody() == body || link.joint->GetSecondBody() == body) joints.push_back(link.joint);
     for (Joint* joint : joints) Destroy(*this, joint);
 }
 
@@ -541,7 +563,7 @@ void MonitoredValues(const Joint& j, float& first, float& second) {
 void UberObjectComposite::MonitorJoints() {
     // Indexed: an event may make or break joints.
     for (size_t i = 0; i < links.size(); ++i) {
-        UberJointLink* link = links[i].get();
+        UberJointLink* link = &links[i];
         const UberJointRecord* r = link->record;
         if (r->eventFlag == 0) continue;
         if (r->monitoredSection != 0 && r->monitoredSection != 1) continue;
@@ -645,12 +667,10 @@ float ReadValue(const Joint& j, int32_t query) {
 
 uintptr_t UberObjectComposite::QueryJoint(int32_t query, uintptr_t data) const {
     if (query == kQueryJoint) {
-        const UberJointLink* link = data < links.size() ? links[data].get() : nullptr;
-        return link != nullptr ? reinterpret_cast<uintptr_t>(link->joint) : 0;
+        return data < links.size() ? reinterpret_cast<uintptr_t>(links[data].joint) : 0;
     }
     if (query >= 258 && query <= 287) {
-        const UberJointLink* link = data < links.size() ? links[data].get() : nullptr;
-        return link != nullptr ? Answer(ReadValue(*link->joint, query)) : 0;
+        return data < links.size() ? Answer(ReadValue(*links[data].joint, query)) : 0;
     }
     if (query < 289 || query > 294) return INSTANCE_DefaultQuery(owner, query);
     // {link index, axis}.

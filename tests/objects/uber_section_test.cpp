@@ -12,6 +12,7 @@
 #include "instance/instance_attach.h"
 #include "instance/instance_message.h"
 #include "instance/instance_query.h"
+#include "net/controller_announce_packets.h"
 #include "objects/object_physics.h"
 #include "physics/body.h"
 #include "physics/instance_multibody.h"
@@ -292,6 +293,21 @@ TEST_F(UberSectionTest, AJointRecordMakesOneJointAndAnOutOfRangeBodyOneIsTheWorl
     EXPECT_EQ(INSTANCE_QueryWithData(owner, 254, 2), 0u);
 }
 
+// Joints name their composite as their user data: it takes them with it.
+TEST_F(UberSectionTest, ACompositeTakesItsJointsWithIt) {
+    Uber uber;
+    uber.joints = {JointBetween(0, -1, 1), JointBetween(0, 0, 1)};
+    UberObjectComposite& c = Bodies(uber);
+    const MultibodySystemImpl& world = GetMultibodySystem();
+    const int32_t before = world.GetJointCount();
+    ASSERT_NE(c.CreateJoint(JointAt(c, 0), false), nullptr);
+    ASSERT_NE(c.CreateJoint(JointAt(c, 1), false), nullptr);
+    EXPECT_EQ(world.GetJointCount(), before + 2);
+    Instance* owner = c.owner;
+    INSTANCE_Destroy(owner, false);
+    EXPECT_EQ(world.GetJointCount(), before);
+}
+
 // A joint that goes tells both its sections once (their joint counts fall,
 // kind 5 and then kind 10 follow); a link joint tells nobody, and one asked
 // for before its joints is refused.
@@ -482,6 +498,9 @@ TEST_F(UberSectionTest, AJointWatchReportsEnteringAndLeavingItsRange) {
     s.states[1].transitions = {1};
     uber.sections = {BodySection(), s};
     UberObjectComposite& c = Bodies(uber);
+    // The hidden composite's process runs, evaluating the watches.
+    EXPECT_TRUE(c.owner->flags2 & kInstanceFlag2ProcessAnyway);
+    EXPECT_EQ(c.owner->processHandler, &UBEROBJECT_Process);
     UberObjectSection* section = c.GetSection(1);
     Joint* joint = c.CreateJoint(JointAt(c, 0), false);
     ASSERT_NE(joint, nullptr);
@@ -508,6 +527,43 @@ TEST_F(UberSectionTest, AJointWatchReportsEnteringAndLeavingItsRange) {
     Run(section, {Action(26, 0, Off(JointAt(c, 0)), Off(&d->jointWatches.Get()[0]))});
     EXPECT_TRUE(c.owner->multibody->Requests().empty());
     EXPECT_TRUE(c.FindLink(JointAt(c, 0))->watches.empty());
+}
+
+// A joint placed in its section's frame is sent to the partner by the owner
+// of the composite (one placed in the composite's frame is not); the partner
+// moves the joint's anchors to the point it is sent.
+TEST_F(UberSectionTest, AJointInItsSectionsFrameSendsItsAnchorAndThePartnerMovesThere) {
+    Uber uber;
+    Uber::Joint inSection = JointBetween(0, -1, 1);
+    inSection.record.frameOwner = 1;
+    uber.joints = {JointBetween(0, -1, 0), inSection};
+    UberObjectComposite& c = Bodies(uber);
+    NetworkManagerPC* network = Session(true);
+    c.owner->localController = &local;
+    network->RegisterInstance(local.networkId, c.owner);
+    ASSERT_NE(c.CreateJoint(JointAt(c, 0), false), nullptr);
+    Joint* joint = c.CreateJoint(JointAt(c, 1), false);
+    ASSERT_NE(joint, nullptr);
+    std::vector<const JointAnchorUpdatePacket*> anchors;
+    const auto sent = network->TakeSentPackets();
+    for (const auto& packet : sent)
+        if (const auto* a = dynamic_cast<const JointAnchorUpdatePacket*>(packet.get())) anchors.push_back(a);
+    ASSERT_EQ(anchors.size(), 1u);
+    EXPECT_EQ(anchors[0]->NetworkId(), local.networkId);
+    EXPECT_EQ(anchors[0]->JointIndex(), 1);
+    qel::Vector3 at;
+    joint->GetAnchorWorld2(at);
+    for (int32_t i = 0; i < 3; ++i) EXPECT_NEAR(anchors[0]->Anchor(i), qel::Vector3Component(at, i), 1e-3f) << i;
+    UBEROBJECT_InstallHooks();
+    const float moved[3] = {1.0f, 2.0f, 3.0f};
+    JointAnchorUpdatePacket(local.networkId, 1, moved).Receive();
+    for (int32_t end = 1; end <= 2; ++end) {
+        end == 1 ? joint->GetAnchorWorld1(at) : joint->GetAnchorWorld2(at);
+        for (int32_t i = 0; i < 3; ++i) EXPECT_NEAR(qel::Vector3Component(at, i), moved[i], 1e-3f) << end << "/" << i;
+    }
+    // An index past the table, or a composite nobody has: nothing.
+    JointAnchorUpdatePacket(local.networkId, 9, moved).Receive();
+    JointAnchorUpdatePacket(99, 1, moved).Receive();
 }
 
 // --- readouts -------------------------------------------------------------------------

@@ -1374,6 +1374,16 @@ ObjectModelSpec BoxModel(float x, float y, float z, float ex, float ey, float ez
 
 ObjectModelSpec DemoUberSectionModel() { return BoxModel(0.0f, 0.0f, 0.0f, 40.0f, 40.0f, 40.0f); }
 
+ObjectModelSpec DemoUberHingedModel() {
+    ObjectModelSpec model = BoxModel(0.0f, 0.0f, 100.0f, 20.0f, 20.0f, 20.0f);
+    ObjectJointMarker hinge{};
+    hinge.position[2] = 100.0f;
+    hinge.rotation[1] = -1.5707964f;   // the joint axis (the frame's first row) upright
+    hinge.kind = 0;
+    model.jointMarkers = {hinge};
+    return model;
+}
+
 ObjectDefinitionSpec DemoWallDefinition() {
     ObjectDefinitionSpec spec;
     spec.flags = kObjectClassPhysical | kObjectPhysicsFromModel | kObjectFlagMeshContacts;
@@ -1452,7 +1462,61 @@ ObjectDefinitionSpec::Uber DemoUberData() {
     physics.contact = 1;
     physics.flags = kPhysicsBodyStartAsleep;
     still.physics = physics;
-    uber.sections = {toggling, still};
+    using Table = ObjectDefinitionSpec::Uber::Table;
+    ObjectDefinitionSpec::Uber::Section hinged;
+    hinged.record.number = 2;
+    hinged.record.initialState = 0;
+    hinged.record.uprightAngle = 45.0f;
+    hinged.record.flags = kUberSectionRigidBody;
+    hinged.record.modelIndex = 2;
+    PhysicsBodyRecord awake{};
+    awake.contact = 1;
+    hinged.physics = awake;
+    // Past 60 degrees (watch kind 0 of joint 0 by watch record 0): state 1.
+    UberTransitionRecord reached{};
+    reached.target = 1;
+    reached.conditionKind = 14;
+    reached.conditionValue = 0;
+    reached.requestId = kUberNoAnimRequest;
+    hinged.transitions = {reached};
+    hinged.transitionRefs = {{0, 1, Table::kJoints, 0}, {0, 2, Table::kJointWatches, 0}};
+    ObjectDefinitionSpec::Uber::State turning;
+    turning.transitions = {0};
+    turning.actions = {UberActionRecord{11, {0, 0, 0}}, UberActionRecord{25, {0, 0, 0}}};
+    turning.actionRefs = {{0, 0, Table::kJoints, 0}, {1, 1, Table::kJoints, 0}, {1, 2, Table::kJointWatches, 0}};
+    ObjectDefinitionSpec::Uber::State stopped;
+    stopped.actions = {UberActionRecord{16, {0, 0, 0}}, UberActionRecord{5, {0, 0, 0}}};
+    stopped.actionRefs = {{0, 0, Table::kJoints, 0}, {0, 1, Table::kJointMotors, 0}};
+    hinged.states = {turning, stopped};
+    const auto put = [](void* record, uint32_t at, const auto& value) {
+        std::memcpy(static_cast<uint8_t*>(record) + at, &value, sizeof value);
+    };
+    ObjectDefinitionSpec::Uber::Joint hinge;
+    hinge.record.kind = 0;   // revolute
+    hinge.record.body1 = -1;   // the world
+    hinge.record.body2 = 2;
+    hinge.record.modelIndex = 2;
+    hinge.record.marker = 0;
+    hinge.record.settings.flags = kUberJointEnabled;
+    hinge.record.settings.fraction = 1.0f;
+    put(&hinge.record.settings, 36, 45.0f);    // degrees a second
+    put(&hinge.record.settings, 40, 0.0f);     // unlimited force
+    put(&hinge.record.settings, 44, uint8_t{0x2});   // the motor on, the limit off
+    hinge.record.eventFlag = 1;
+    hinge.record.monitoredSection = 1;
+    hinge.record.threshold1 = 30.0f;
+    hinge.record.threshold2 = 30.0f;
+    uber.joints = {hinge};
+    UberJointAxisRecord stop{};
+    stop.kind = 0;
+    put(&stop, 12, uint32_t{1});   // speed 0, unlimited force, on: it holds
+    uber.jointMotors = {stop};
+    UberJointWatchRecord angle{};
+    angle.kind = 0;
+    put(&angle, 4, 60.0f);
+    put(&angle, 8, 1000.0f);
+    uber.jointWatches = {angle};
+    uber.sections = {toggling, still, hinged};
     return uber;
 }
 

@@ -455,14 +455,23 @@ ObjectDefinitionSpec DemoSquareDefinition(uint32_t renderModelId);
 // hinged to the world by joint record 0 (revolute) whose settings run its
 // motor at 90 degrees a second (unlimited force) within limits of -80 and 80.
 ObjectDefinitionSpec DemoDoorDefinition();
-// The demo uber object's data: two sections; section 0 has states 0 and 1,
+// The demo uber object's data: three sections; section 0 has states 0 and 1,
 // each with one transition of condition kind 1 (a second in the state) to the
 // other, both starting at state 0, and no body; section 1 has one state, no
 // transitions and a body that starts asleep, made from the box of the
-// object's model 1 (which the object must give it).
+// object's model 1 (which the object must give it). Section 2 has a body
+// from the box of model 2, hinged to the world about the vertical by joint
+// record 0 at that model's marker, its motor turning it at 45 degrees a
+// second (unlimited force, limits off; monitored with threshold 1 at 30).
+// Its state 0 makes the joint and watches its angle over [60, 1000); the
+// watch's kind-14 report takes it to state 1, which stops the motor (a
+// motor record of speed 0) and hides the section.
 ObjectDefinitionSpec::Uber DemoUberData();
 // The model that section stands on: one box of edge 40 that takes part in bodies.
 ObjectModelSpec DemoUberSectionModel();
+// The hinged section's model: a box of edge 20 centred 100 above the
+// object, clear of section 1's, with an upright revolute marker at its centre.
+ObjectModelSpec DemoUberHingedModel();
 
 struct GeneralBankSpec {
     ObjectDefinitionSpec definition;
