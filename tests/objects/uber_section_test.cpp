@@ -263,6 +263,59 @@ TEST_F(UberSectionTest, UprightEdgesHoldForOneFrame) {
     }
 }
 
+// External forces fire kinds 6 (impulse), 7 (force) and 8 (torque) when
+// their length exceeds the value; an impulse list fires kind 7 through its
+// longest impulse of at least 1. A section the partner drives ignores them.
+TEST_F(UberSectionTest, ExternalForcesFireTheirKindsAboveTheirValues) {
+    const auto transition = [](uint32_t kind, float value) {
+        UberTransitionRecord t = EventTransition(kind, 0);
+        std::memcpy(&t.conditionValue, &value, sizeof value);
+        return t;
+    };
+    const qel::Vector3 none, small(0.0f, 0.0f, 2.0f), large(0.0f, 6.0f, 8.0f);
+    struct Case {
+        const char* what;
+        uint32_t kind;
+        qel::Vector3 impulse, force, torque;
+        bool follows;
+    } cases[] = {
+        {"impulse above", 6, large, none, none, true},   {"impulse at", 6, qel::Vector3(5, 0, 0), none, none, false},
+        {"force above", 7, none, large, none, true},      {"force below", 7, small, small, small, false},
+        {"torque above", 8, none, none, large, true},     {"torque on kind 6", 6, none, none, large, false},
+    };
+    for (const Case& k : cases) {
+        Uber uber;
+        uber.sections = {UberOneState()};
+        uber.sections[0].transitions = {transition(k.kind, 5.0f)};
+        uber.sections[0].states[0].transitions = {0};
+        UberObjectComposite& c = CompositeOf(Place(uber));
+        UberObjectSection* s = c.GetSection(0);
+        s->Update();
+        s->OnExternalForces(k.impulse, k.force, k.torque);
+        EXPECT_EQ(s->state == -1, k.follows) << k.what;
+    }
+    Uber uber;
+    uber.sections = {UberOneState()};
+    uber.sections[0].transitions = {transition(7, 5.0f)};
+    uber.sections[0].states[0].transitions = {0};
+    UberObjectComposite& c = CompositeOf(Place(uber));
+    UberObjectSection* s = c.GetSection(0);
+    s->Update();
+    const qel::Vector3 shortOnes[] = {qel::Vector3(0.5f, 0, 0), qel::Vector3(4, 0, 0)};
+    s->OnImpulseList(shortOnes, 2);
+    EXPECT_EQ(s->state, 0) << "none longer than 5";
+    // Driven by the partner: ignored.
+    NetworkManagerPC* network = Session(false);
+    (void)network;
+    s->instance->netController = &remote;
+    s->OnExternalForces(large, large, large);
+    EXPECT_EQ(s->state, 0) << "replicated";
+    s->instance->netController = nullptr;
+    const qel::Vector3 list[] = {qel::Vector3(0.5f, 0, 0), large};
+    s->OnImpulseList(list, 2);
+    EXPECT_EQ(s->state, -1);
+}
+
 // --- joints ---------------------------------------------------------------------------
 
 // A record made twice gives its first joint; a body 1 outside the sections
@@ -270,6 +323,12 @@ TEST_F(UberSectionTest, UprightEdgesHoldForOneFrame) {
 TEST_F(UberSectionTest, AJointRecordMakesOneJointAndAnOutOfRangeBodyOneIsTheWorld) {
     Uber uber;
     uber.joints = {JointBetween(0, -1, 1), JointBetween(0, 0, 1), JointBetween(0, 0, 7), JointBetween(0, 0, 1, 9)};
+    // Section 1 follows kind 4 when joint 1 (not joint 0) is made with it.
+    Uber::Section watching = BodySection();
+    watching.transitions = {EventTransition(4, 0)};
+    watching.transitionRefs = {{0, 0, Uber::Table::kJoints, 1}};
+    watching.states[0].transitions = {0};
+    uber.sections = {BodySection(), watching};
     UberObjectComposite& c = Bodies(uber);
     Joint* joint = c.CreateJoint(JointAt(c, 0), false);
     ASSERT_NE(joint, nullptr);
@@ -281,9 +340,12 @@ TEST_F(UberSectionTest, AJointRecordMakesOneJointAndAnOutOfRangeBodyOneIsTheWorl
     EXPECT_EQ(joint->GetUserData(), &c);
     EXPECT_EQ(c.GetSection(1)->liveJoints, 1);
     EXPECT_EQ(c.GetSection(0)->liveJoints, 0);
+    EXPECT_EQ(c.GetSection(1)->state, 0) << "joint 0 is not the one it waits for";
     Joint* between = c.CreateJoint(JointAt(c, 1), false);
     ASSERT_NE(between, nullptr);
     EXPECT_EQ(between->GetFirstBody(), BodyOf(c, 0));
+    EXPECT_EQ(c.GetSection(1)->state, -1) << "kind 4 followed";
+    EXPECT_EQ(c.GetSection(1)->liveJoints, 2);
     EXPECT_EQ(c.CreateJoint(JointAt(c, 2), false), nullptr) << "no section 7";
     EXPECT_EQ(c.CreateJoint(JointAt(c, 3), false), nullptr) << "no marker 9";
     EXPECT_EQ(c.LinkCount(), 2);
