@@ -1,5 +1,7 @@
 #include "net/controller_announce_packets.h"
 
+#include <cstring>
+
 #include "net/network_manager.h"
 #include "net/wire_bytes.h"
 
@@ -67,5 +69,24 @@ float AnimatedObjectSyncPacket::Position(int32_t axis) const {
 }
 
 void AnimatedObjectSyncPacket::Receive() {
+    if (s_receiveHandler != nullptr) s_receiveHandler(*this);
+}
+
+JointAnchorUpdatePacket::JointAnchorUpdatePacket(uint16_t networkId, uint8_t joint, const float anchor[3]) {
+    m_bytes[0] = static_cast<uint8_t>(networkId & 0xFF);
+    m_bytes[1] = static_cast<uint8_t>(networkId >> 8);
+    m_bytes[2] = joint;
+    for (int32_t i = 0; i < 3; ++i) std::memcpy(m_bytes + 3 + 4 * i, &anchor[i], sizeof(float));
+}
+uint16_t JointAnchorUpdatePacket::NetworkId() const { return static_cast<uint16_t>(m_bytes[0] | (m_bytes[1] << 8)); }
+float JointAnchorUpdatePacket::Anchor(int32_t i) const {
+    float x = 0.0f;
+    if (i >= 0 && i < 3) std::memcpy(&x, m_bytes + 3 + 4 * i, sizeof x);
+    return x;
+}
+
+JointAnchorUpdatePacket::ReceiveHandler JointAnchorUpdatePacket::s_receiveHandler = nullptr;
+
+void JointAnchorUpdatePacket::Receive() {
     if (s_receiveHandler != nullptr) s_receiveHandler(*this);
 }

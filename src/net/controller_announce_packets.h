@@ -108,3 +108,26 @@ public:
 private:
     uint8_t m_bytes[kPayloadSize];
 };
+
+// An uber object's joint anchor, sent by the machine that owns the composite
+// when a joint is placed in its section's frame: {network id, the joint
+// record's index in the object's joint table, anchor x, y, z}, little-endian
+// (as the joint tables are).
+class JointAnchorUpdatePacket : public Packet {
+public:
+    static constexpr uint8_t kWireId = 112;
+    static constexpr int32_t kPayloadSize = 15;
+    JointAnchorUpdatePacket(uint16_t networkId, uint8_t joint, const float anchor[3]);
+    uint16_t NetworkId() const;
+    uint8_t JointIndex() const { return m_bytes[2]; }
+    float Anchor(int32_t i) const;
+    const uint8_t* Bytes() const { return m_bytes; }
+    void Receive() override;
+    std::unique_ptr<Packet> Clone() const override { return std::make_unique<JointAnchorUpdatePacket>(*this); }
+    // Installed by the uber object code.
+    using ReceiveHandler = void (*)(const JointAnchorUpdatePacket& packet);
+    static ReceiveHandler s_receiveHandler;
+
+private:
+    uint8_t m_bytes[kPayloadSize];
+};

@@ -24,6 +24,8 @@
 #include "instance/instance_matrices.h"
 #include "instance/instance_message.h"
 #include "instance/instance_pool.h"
+#include "instance/instance_query.h"
+#include "instance/markup_item.h"
 #include "instance/instance_script.h"
 #include "net/controller_announce_packets.h"
 #include "net/network_manager.h"
@@ -35,6 +37,7 @@
 #include "objects/object_state.h"
 #include "objects/uber_object_script.h"
 #include "physics/body.h"
+#include "physics/instance_multibody.h"
 #include "render/layer/fx_instance.h"
 #include "script/message_channel.h"
 
@@ -44,6 +47,8 @@ constexpr uint32_t kInstanceFlagSection = 0x20000;      // first word: born as a
 constexpr uint32_t kInstanceFlagBorn = 0x2000;          // both words
 constexpr uint32_t kInstanceFlag2Hidden = 0x200000;
 constexpr uint32_t kInstanceFlag3Composite = 0x100;
+// The second-word bit the external-force messages set and clear (actions 30, 31).
+constexpr uint32_t kInstanceFlag2ForceBit = 0x2000000;
 constexpr uint32_t kInstanceFlag3Local = 0x40000000;
 constexpr uint32_t kConditionTimeInState = 1;
 constexpr uint64_t kPositionUpdateMs = 200;
@@ -305,6 +310,42 @@ namespace {
 
 static_assert(sizeof(PhysicsBodyRecord) == kUberPhysicsDataSize);
 
+bool PredicateHolds(const UberObjectComposite& composite, const Instance* owner, const UberSectionPredicate* p);
+
+// The id byte of a collision primitive: spheres, boxes, capsules and meshes
+// carry it at their own offsets; a record too short for its offset, or
+// another kind, has none.
+int32_t PrimitiveId(const InstancePrimitive& p) {
+    static constexpr struct {
+        uint8_t type;
+        uint32_t at;
+        uint32_t size;
+    } kIds[] = {{kPrimitiveSphere, 3, kObjectSphereSize},
+                {kPrimitiveBox, 51, kObjectBoxSize},
+                {kPrimitiveCapsule, 35, kObjectCapsuleSize},
+                {kPrimitiveMesh, 87, kObjectMeshSize}};
+    if (p.data == nullptr) return -1;
+    for (const auto& k : kIds)
+        if (k.type == p.type) return k.at < k.size ? p.data[k.at] : -1;
+    return -1;
+}
+
+// The primitives whose id is in the off list are switched off, then those in
+// the on list on.
+void SwitchPrimitives(Instance* instance, const uint8_t* off, int32_t offCount, const uint8_t* on, int32_t onCount) {
+    InstanceModelState* list = INSTANCE_GetModelRecord(instance);
+    if (list == nullptr || (offCount == 0 && onCount == 0)) return;
+    for (const bool enable : {false, true}) {
+        const uint8_t* ids = enable ? on : off;
+        const int32_t n = enable ? onCount : offCount;
+        for (int32_t i = 0; i < list->primitiveCount; ++i) {
+            InstancePrimitive& p = list->primitives[i];
+            const int32_t id = PrimitiveId(p);
+            if (id >= 0 && std::find(ids, ids + n, static_cast<uint8_t>(id)) != ids + n) p.disabled = !enable;
+        }
+    }
+}
+
 // Plays a transition's animation over the whole of it on every section of
 // the first processor (the frame range birth gave them is dropped). With
 // `complement` it starts where the one playing now stands mirrored: played
@@ -451,26 +492,218 @@ bool UberObjectSection::IsAuthority() const {
 
 bool UberObjectSection::TestCondition(const UberTransitionRecord* t) {
     if (t == nullptr) return false;
-    if (t->conditionKind == kConditionTimeInState) {
+    switch (t->conditionKind) {
+    case kConditionTimeInState: {
         float value;
         std::memcpy(&value, &t->conditionValue, sizeof value);
         return timeInState >= value - 0.001f;
     }
-    // The other condition kinds belong to the actions-and-conditions catalogue.
-    return false;
+    case 3:
+        return true;
+    case 9: {
+        // A predicate of the object's data; none (or one outside it) never holds.
+        const UberObjectComposite* c = GetComposite();
+        if (c == nullptr) return false;
+        const auto ref = qel::Ref32<UberSectionPredicate>::FromOffset(t->conditionValue);
+        return PredicateHolds(*c, c->owner, OBJDATA_Ref(c->owner, ref));
+    }
+    case 11:   // became upright this frame
+        return (sectionFlags & (kUberSectionUpright | kUberSectionWasUpright)) == kUberSectionUpright;
+    case 12:   // stopped being upright this frame
+        return (sectionFlags & (kUberSectionUpright | kUberSectionWasUpright)) == kUberSectionWasUpright;
+    default:
+        // The game's own kinds (health among them) are answered by its section.
+        return false;
+    }
 }
 
-void UberObjectSection::RunAction(const UberActionRecord*, bool, uint8_t*, int32_t*, uint8_t*, int32_t*, uint8_t*) {
-    // The action kinds belong to the actions-and-conditions catalogue.
+void UberObjectSection::UnhandledAction(uint32_t kind) const {
+    const UberObjectComposite* c = GetComposite();
+    QEL_DPRINTF(g_dcInstance, "UberObject %s: section %d does not handle action %u\n", NameOf(instance),
+                c != nullptr ? c->FindSectionIndex(instance) : -1, kind);
+}
+
+namespace {
+
+// Actions that run when a loaded game re-runs a state's actions.
+bool RunsWhenLoading(uint32_t kind) { return kind == 8 || kind == 9 || kind == 29 || kind == 36 || kind == 37; }
+
+// Sets or clears bit 4 of every markup item of the list, then of the lists of
+// the instances it owns (a bounded walk).
+void SetMarkupBit(MarkupList* list, bool on, int32_t depth) {
+    constexpr uint32_t kMarkupBit = 0x10;
+    if (list == nullptr || depth > 8) return;
+    for (int32_t k = 0; k < list->count; ++k)
+        list->items[k]->flags = on ? (list->items[k]->flags | kMarkupBit) : (list->items[k]->flags & ~kMarkupBit);
+    for (Instance* i = INSTANCE_FirstActive(); i != nullptr; i = INSTANCE_NextActive(i))
+        if (list->owner != nullptr && i->owner == list->owner && i->markup != nullptr && i->markup != list)
+            SetMarkupBit(i->markup, on, depth + 1);
+}
+
+void Append(uint8_t* list, int32_t* count, uint32_t value) {
+    if (list != nullptr && count != nullptr && *count < kUberCollisionListSize)
+        list[(*count)++] = static_cast<uint8_t>(value & 0xFF);
+}
+
+}  // namespace
+
+void UberObjectSection::RunAction(const UberActionRecord* action, bool loading, uint8_t* offList, int32_t* offCount,
+                                  uint8_t* onList, int32_t* onCount, uint8_t* skip) {
+    if (action == nullptr || instance == nullptr) return;
+    const uint32_t kind = action->kind;
+    const uint32_t p1 = action->params[0], p2 = action->params[1], p3 = action->params[2];
+    if (loading && !RunsWhenLoading(kind)) return;
+    UberObjectComposite* c = GetComposite();
+    // A pointer word must name a record of its table: null does nothing, any
+    // other word that is not one is named and does nothing.
+    const auto checked = [&](const auto* record, uint32_t word) {
+        if (record == nullptr && word != 0)
+            QEL_DPRINTF(g_dcInstance, "UberObject %s: action %u of section %d names no record (%u)\n",
+                        NameOf(instance), kind, c != nullptr ? c->FindSectionIndex(instance) : -1, word);
+        return record;
+    };
+    const auto joint = [&](uint32_t word) { return checked(c != nullptr ? c->JointRecord(word) : nullptr, word); };
+    Body* body = static_cast<Body*>(instance->rigidBody);
+    switch (kind) {
+    case 1:
+        INSTANCE_SetModel(instance, static_cast<int32_t>(p1 & 0xFF));
+        break;
+    case 2:
+    case 3: {
+        const uint16_t id = static_cast<uint16_t>(p1 >> 16);
+        if (id != kUberNoAnimRequest && instance->anim != nullptr) {
+            PlayTransitionAnim(instance, id, false);
+            AnimProcessor* p = instance->anim->GetProcessor(0);
+            for (int32_t i = 0; kind == 3 && p != nullptr && i < AnimProcessor::kSectionCount; ++i) {
+                // The play runs over the animation once, to its end.
+                AnimSection* section = p->GetSection(i);
+                section->flags &= ~kAnimSectionFinished;
+                section->firstFrame = 0;
+                section->frameCount = section->animIndex >= 0 ? INSTANCE_GetAnimFrameCount(instance, i) : 0;
+                section->endTime = p->GetSectionLength(i);
+            }
+        }
+        flags &= ~kObjStateAnimEnded;
+        break;
+    }
+    case 4:
+        instance->flags |= 0x200;
+        instance->flags2 |= kInstanceFlag2Hidden;
+        if (c != nullptr) c->RemoveSection(instance, true);
+        if (INSTANCE_MayKillLocally(instance)) INSTANCE_Kill(instance);
+        if (skip != nullptr) *skip = 1;
+        break;
+    case 5:
+        instance->flags2 |= kInstanceFlag2Hidden;
+        break;
+    case 6:
+        Append(offList, offCount, p1);
+        break;
+    case 7:
+        Append(onList, onCount, p1);
+        break;
+    case 10: {
+        const auto* word = reinterpret_cast<const uint32_t*>(qel::ArenaBase() + p1);
+        if (p1 != 0 && OBJDATA_Contains(instance, word, sizeof *word)) {
+            uint32_t mask;
+            std::memcpy(&mask, word, sizeof mask);
+            instance->hiddenParts = mask;
+        } else if (p1 != 0) {
+            checked(static_cast<const uint32_t*>(nullptr), p1);
+        }
+        break;
+    }
+    case 11:
+        if (const UberJointRecord* r = joint(p1)) c->CreateJoint(r, false);
+        break;
+    case 12:
+        if (const UberJointRecord* r = joint(p1)) c->DestroyJoint(r);
+        break;
+    case 13:
+        if (c != nullptr) c->RunCommandRow(static_cast<int32_t>(p1));
+        break;
+    case 15:
+    case 16: {
+        if (kind == 16 && body != nullptr) body->Wake();
+        const UberJointRecord* r = joint(p1);
+        const UberJointAxisRecord* values =
+            c == nullptr ? nullptr : checked(kind == 15 ? c->JointLimitRecord(p2) : c->JointMotorRecord(p2), p2);
+        // The record must fit the joint's kind.
+        if (r == nullptr || values == nullptr || values->kind != r->kind) break;
+        if (kind == 15) c->ApplyJointLimits(r, values);
+        else c->ApplyJointMotors(r, values);
+        break;
+    }
+    case 17:
+        if (c != nullptr) c->DestroyAllJoints();
+        break;
+    case 18:
+        for (Instance* i = INSTANCE_FirstActive(); i != nullptr; i = INSTANCE_NextActive(i))
+            if (UberObjectSection* s = GetUberObjectSection(i)) s->OnSignal(static_cast<int32_t>(p1));
+        break;
+    case 19:
+    case 20:
+        if (instance->markup == nullptr) break;
+        if (kind == 19) MarkupList::EnableAll(instance->markup);
+        else MarkupList::DisableAll(instance->markup);
+        markupDisabled = kind == 20 ? 1 : 0;
+        break;
+    case 21:
+    case 22:
+        if (instance->markup == nullptr) break;
+        SetMarkupBit(instance->markup, kind == 21, 0);
+        markupBit = kind == 21 ? 1 : 0;
+        break;
+    case 23: {
+        if (body != nullptr) body->Wake();
+        const UberJointRecord* r = joint(p1);
+        const UberJointSettings* settings = c != nullptr ? checked(c->JointSettingsRecord(p2), p2) : nullptr;
+        // A settings record fits any kind.
+        if (r != nullptr && settings != nullptr) c->ApplyJointSettings(r, settings);
+        break;
+    }
+    case 25:
+    case 26: {
+        const UberJointRecord* r = joint(p2);
+        const UberJointWatchRecord* w = c != nullptr ? checked(c->JointWatchRecord(p3), p3) : nullptr;
+        if (r != nullptr && w != nullptr) WatchJoint(static_cast<int32_t>(p1), r, w, kind == 25);
+        break;
+    }
+    case 27:
+        if (const UberJointRecord* r = joint(p1)) c->EngageLink(r);
+        break;
+    case 28:
+        if (const UberJointRecord* r = joint(p1)) c->DisengageLink(r);
+        break;
+    case 29:
+        FXInstance::CreateFromDtp(instance, p1, nullptr);
+        break;
+    case 30:
+        instance->flags2 &= ~kInstanceFlag2ForceBit;
+        break;
+    case 31:
+        instance->flags2 |= kInstanceFlag2ForceBit;
+        break;
+    default:
+        // Spawning (24) and the game's own kinds (8, 9, 14, 32 to 42) belong
+        // to the game's section; anything else is unknown.
+        UnhandledAction(kind);
+        break;
+    }
 }
 
 void UberObjectSection::RunActions(const UberActionRecord* actions, uint32_t count, bool loading) {
     if (count == 0 || actions == nullptr) return;
     // The collision primitives the actions switch off and on, by id byte.
-    uint8_t off[256], on[256];
+    uint8_t off[kUberCollisionListSize], on[kUberCollisionListSize];
     int32_t offCount = 0, onCount = 0;
     uint8_t skip = 0;
-    for (uint32_t i = 0; i < count; ++i) RunAction(&actions[i], loading, off, &offCount, on, &onCount, &skip);
+    const uint32_t serial = instance->serial;
+    for (uint32_t i = 0; i < count; ++i) {
+        RunAction(&actions[i], loading, off, &offCount, on, &onCount, &skip);
+        if (instance->serial != serial) return;   // an action took the section away
+    }
+    if (skip == 0) SwitchPrimitives(instance, off, offCount, on, onCount);
 }
 
 void UberObjectSection::Broadcast(bool enter, int32_t a, int32_t b) {
@@ -569,6 +802,10 @@ void UberObjectSection::TestTransitions() {
 
 bool UberObjectSection::FireFirst(bool (*match)(const UberTransitionRecord&, int32_t), int32_t key) {
     if (transition != nullptr || (sectionFlags & (kUberSectionFrozen | kUberSectionInitialPending))) return false;
+    return FireIn(match, key);
+}
+
+bool UberObjectSection::FireIn(bool (*match)(const UberTransitionRecord&, int32_t), int32_t key) {
     const UberStateRecord* s = State(state);
     if (s == nullptr) return false;
     for (uint32_t i = 0; i < s->transitionCount; ++i) {
@@ -579,6 +816,67 @@ bool UberObjectSection::FireFirst(bool (*match)(const UberTransitionRecord&, int
         return true;
     }
     return false;
+}
+
+void UberObjectSection::OnJointCreated(const UberJointRecord* joint, bool) {
+    ++liveJoints;
+    if (transition != nullptr || (sectionFlags & kUberSectionFrozen) || state == -1) return;
+    FireIn([](const UberTransitionRecord& t, int32_t k) {
+        return t.conditionKind == 4 && static_cast<int32_t>(t.conditionValue) == k;
+    }, static_cast<int32_t>(qel::ArenaOffsetOf(joint)));
+}
+
+void UberObjectSection::OnJointBroken(const UberJointRecord* joint) {
+    if (instance != nullptr && instance->rigidBody != nullptr) static_cast<Body*>(instance->rigidBody)->Wake();
+    if (liveJoints > 0) --liveJoints;
+    FireFirst([](const UberTransitionRecord& t, int32_t k) {
+        return t.conditionKind == 5 && static_cast<int32_t>(t.conditionValue) == k;
+    }, static_cast<int32_t>(qel::ArenaOffsetOf(joint)));
+    if (liveJoints == 0)
+        FireFirst([](const UberTransitionRecord& t, int32_t) { return t.conditionKind == 10; }, 0);
+}
+
+namespace {
+
+// The lengths an external-force event measures, for the transition match.
+float s_forceLengths[3];
+
+float ValueOf(const UberTransitionRecord& t) {
+    float value;
+    std::memcpy(&value, &t.conditionValue, sizeof value);
+    return value;
+}
+
+}  // namespace
+
+void UberObjectSection::OnExternalForces(const qel::Vector3& impulse, const qel::Vector3& force,
+                                         const qel::Vector3& torque) {
+    // A section the partner drives takes its forces there.
+    if (!local && (HasRemoteController(instance) || HasRemoteController(instance != nullptr ? instance->parent : nullptr)))
+        return;
+    s_forceLengths[0] = qel::Vector3Length(impulse);
+    s_forceLengths[1] = qel::Vector3Length(force);
+    s_forceLengths[2] = qel::Vector3Length(torque);
+    FireFirst([](const UberTransitionRecord& t, int32_t) {
+        return t.conditionKind >= 6 && t.conditionKind <= 8 && s_forceLengths[t.conditionKind - 6] > ValueOf(t);
+    }, 0);
+}
+
+void UberObjectSection::OnImpulseList(const qel::Vector3* impulses, int32_t count) {
+    if (impulses == nullptr || count <= 0 || !IsAuthority()) return;
+    if (!local && (HasRemoteController(instance) || HasRemoteController(instance != nullptr ? instance->parent : nullptr)))
+        return;
+    // The longest impulse counts (those shorter than 1 are skipped).
+    float longest = -1.0f;
+    for (int32_t i = 0; i < count; ++i) {
+        const float length = qel::Vector3Length(impulses[i]);
+        if (length >= 1.0f) longest = std::max(longest, length);
+    }
+    if (longest < 0.0f) return;
+    s_forceLengths[1] = longest;
+    FireFirst([](const UberTransitionRecord& t, int32_t) {
+        return t.conditionKind == 7 && s_forceLengths[1] > ValueOf(t);
+    }, 0);
 }
 
 void UberObjectSection::OnSignal(int32_t key) {
@@ -673,6 +971,9 @@ UberObjectComposite::UberObjectComposite(Instance* owner_) : owner(owner_) {
     INSTANCE_DestroyPhysics(owner);
     owner->flags |= kInstanceFlagHidden;
     owner->flags2 |= kInstanceFlag2Hidden;
+    // Hidden, its process still runs: it evaluates the joint watches and
+    // monitors (and reports to the boss display).
+    owner->flags2 |= kInstanceFlag2ProcessAnyway;
     const UberObjectData* data = Data();
     sectionCount = data != nullptr ? static_cast<int32_t>(data->sectionCount) : 0;
     uint32_t count = 0;
@@ -697,6 +998,11 @@ UberObjectComposite::~UberObjectComposite() {
         sections[i].Set(nullptr);
         if (s != nullptr) INSTANCE_Kill(s);
     }
+    // Its joints name it as their user data: they go now, telling no section
+    // (they are all going).
+    DestroyAllJoints();
+    delete owner->multibody;
+    owner->multibody = nullptr;
     // Every section of it, dropped earlier or not, forgets it and the script
     // object it lent them.
     for (Instance* i = INSTANCE_FirstActive(); i != nullptr; i = INSTANCE_NextActive(i)) {
@@ -896,7 +1202,7 @@ void UberObjectComposite::FireTriggers(Instance* section, uint32_t kind, int32_t
 int32_t UberObjectComposite::s_bossDisplayCountdown = 0;
 
 void UberObjectComposite::Update() {
-    // (The joint watches and monitors come with the joints between sections.)
+    UBEROBJECT_UpdateJoints(this);
     if (!(compositeFlags & kUberCompositeBossDisplay) || s_bossDisplayCountdown <= 0) return;
     --s_bossDisplayCountdown;
     if (owner == nullptr || owner->health == nullptr) return;
@@ -921,10 +1227,10 @@ uintptr_t UBEROBJECT_Query(Instance* instance, int32_t query) {
     const UberObjectComposite* composite = GetUberObjectComposite(instance);
     if (composite == nullptr) return INSTANCE_DefaultQuery(instance, query);
     switch (query) {
-    case 254:   // joint link n: no links are made yet
-        return 0;
+    case 254:
+        return composite->QueryJoint(query, INSTANCE_GetQueryData());
     case 307:
-        return static_cast<uintptr_t>(composite->jointLinkCount);
+        return static_cast<uintptr_t>(composite->LinkCount());
     case kQueryUberComposite:
         return 1;
     case 393:
@@ -932,6 +1238,7 @@ uintptr_t UBEROBJECT_Query(Instance* instance, int32_t query) {
                    ? reinterpret_cast<uintptr_t>(static_cast<const uint8_t*>(composite->introRecord) + 56)
                    : 0;
     default:
+        if (query >= 258 && query <= 294 && query != 288) return composite->QueryJoint(query, INSTANCE_GetQueryData());
         return INSTANCE_DefaultQuery(instance, query);
     }
 }
@@ -950,7 +1257,11 @@ void UBEROBJECT_Init(Instance* instance, GameTracker*) {
     if (UberObjectSection* section = GetUberObjectSection(instance)) {
         UBEROBJECT_Attach(instance, nullptr);
         instance->scriptObject = nullptr;   // its composite's, lent to it
-        if (UberObjectComposite* composite = section->GetComposite()) composite->RemoveSection(instance, false);
+        if (UberObjectComposite* composite = section->GetComposite()) {
+            composite->RemoveSection(instance, false);
+            // Its joints go with it (the other section is told).
+            composite->DestroyJointsOfBody(instance);
+        }
         delete section;
     }
 }
@@ -960,13 +1271,22 @@ void UBEROBJECT_InstallHooks() {
     UberObjectEnterStatePacket::s_receiveHandler = &ReceiveEnterState;
     UberObjectFollowTransitionPacket::s_receiveHandler = &ReceiveFollowTransition;
     AnimatedObjectSyncPacket::s_receiveHandler = &ReceivePosition;
+    JointAnchorUpdatePacket::s_receiveHandler = [](const JointAnchorUpdatePacket& packet) {
+        NetworkManagerPC* network = GetNetworkManager();
+        Instance* instance = network != nullptr ? network->FindInstance(packet.NetworkId()) : nullptr;
+        if (UberObjectComposite* composite = GetUberObjectComposite(instance))
+            composite->SetJointAnchor(packet.JointIndex(),
+                                      qel::Vector3(packet.Anchor(0), packet.Anchor(1), packet.Anchor(2)));
+    };
 }
 
 void UBEROBJECT_TraceText(const Instance* instance, char* out, size_t size) {
     if (out == nullptr || size == 0) return;
     out[0] = '\0';
     if (const UberObjectComposite* composite = GetUberObjectComposite(instance)) {
-        std::snprintf(out, size, " sections %d", composite->sectionCount);
+        const auto angle = static_cast<int32_t>(static_cast<uint32_t>(composite->QueryJoint(258, 0)));
+        std::snprintf(out, size, " sections %d links %d angle %d", composite->sectionCount, composite->LinkCount(),
+                      angle);
     } else if (const UberObjectSection* section = GetUberObjectSection(instance)) {
         const UberObjectComposite* composite = section->GetComposite();
         const int32_t index = composite != nullptr ? composite->FindSectionIndex(instance) : -1;

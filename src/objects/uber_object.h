@@ -10,7 +10,9 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
+#include "core/math/vector.h"
 #include "data/objects/uber_object_data.h"
 #include "instance/family_data.h"
 #include "instance/instance.h"
@@ -18,11 +20,15 @@
 #include "objects/nav_obstacle.h"
 #include "script/script_sequence.h"
 
+class Body;
+class Joint;
 class UberObjectComposite;
 struct GameTracker;
 
 inline constexpr uint32_t kUberObjectSectionTag = 0xF0012345u;
 inline constexpr uint32_t kUberObjectCompositeTag = 0xFEA51B1Eu;
+// Room in each of the two collision id lists a state's actions fill.
+inline constexpr int32_t kUberCollisionListSize = 256;
 inline constexpr int32_t kUberObjectMaxSections = static_cast<int32_t>(kUberMaxSections);
 
 // What the user data of a composite and of a section begin with: the family
@@ -66,6 +72,30 @@ public:
     void OnSignal(int32_t key);
     void OnCommandValue(int32_t key);
     void OnConditionKind(int32_t kind);
+    // A joint with this section as one of its bodies was made (kind 4: the
+    // live joint count grows first in any case) or broke (the body wakes,
+    // the count falls, then kind 5, and kind 10 when none is left).
+    void OnJointCreated(const UberJointRecord* joint, bool fromLoad);
+    void OnJointBroken(const UberJointRecord* joint);
+    // Forces from outside (kinds 6 impulse, 7 force, 8 torque: each when its
+    // length exceeds the value), or an impulse list (kind 7: any impulse of
+    // at least 1 longer than the value, tested by the authority only).
+    // Never on a section replicated from the partner.
+    void OnExternalForces(const qel::Vector3& impulse, const qel::Vector3& force, const qel::Vector3& torque);
+    void OnImpulseList(const qel::Vector3* impulses, int32_t count);
+    // Starts or stops a joint watch of `kind` (0 position, 1 rate, 2 motor
+    // value) on `joint` with the bounds of `watch`; nothing unless both are
+    // records of their tables with the same kind, and a watch record whose
+    // axis is beyond its kind's axes is named and not started.
+    void WatchJoint(int32_t kind, const UberJointRecord* joint, const UberJointWatchRecord* watch, bool start);
+    // A watch's report: kind 14 (in range) or 15 (left), keyed by the watch
+    // kind, joint and watch records; a section that followed nothing and
+    // keeps an obstacle rebuilds it.
+    void OnJointWatch(int32_t kind, bool inRange, const UberJointRecord* joint, const UberJointWatchRecord* watch);
+    static void JointWatchCallback(int32_t kind, int32_t eventArgument, int32_t jointArgument, int32_t subIndex,
+                                   int32_t inside, uintptr_t word1, uintptr_t word2);
+    // The base diagnostic of an action kind nobody here handles.
+    void UnhandledAction(uint32_t kind) const;
     UberObjectComposite* GetComposite() const;
     // The section's transition index of a record (-1 when not in its array).
     int32_t TransitionIndex(const UberTransitionRecord* transition) const;
@@ -103,15 +133,37 @@ public:
     NavObstacleRecord obstacle;
     // The instance credited with the section: set by damage (and by script).
     qel::InstanceHandle dibs;
+    uint8_t markupDisabled = 0;   // actions 19 and 20
+    uint8_t markupBit = 0;        // actions 21 and 22
 
 private:
     bool UprightNow() const;
+    // The first matching transition of the current state: FireFirst only
+    // while nothing is in progress, frozen or pending; FireIn in any case.
     bool FireFirst(bool (*match)(const UberTransitionRecord&, int32_t), int32_t key);
+    bool FireIn(bool (*match)(const UberTransitionRecord&, int32_t), int32_t key);
     void Broadcast(bool enter, int32_t a, int32_t b);
 };
 
 // The instance's section: its user data when tagged as a section, else null.
 UberObjectSection* GetUberObjectSection(const Instance* instance);
+
+// A joint the composite made between two sections (or a section and the
+// world), with the records last applied to it and the watches set on it.
+struct UberJointWatchEntry {
+    int32_t kind = 0;
+    int32_t section = 0;
+    int32_t watch = 0;   // index in the watch table
+};
+struct UberJointLink {
+    const UberJointRecord* record = nullptr;
+    const UberJointSettings* settings = nullptr;
+    const UberJointAxisRecord* limits = nullptr;
+    const UberJointAxisRecord* motors = nullptr;
+    std::vector<UberJointWatchEntry> watches;
+    Joint* joint = nullptr;
+    uint8_t monitor[2] = {};   // first value above threshold 1, second above threshold 2
+};
 
 class UberObjectComposite : public UberStateBlock {
 public:
@@ -133,6 +185,44 @@ public:
     void FireTriggers(Instance* section, uint32_t kind, int32_t key);
     const UberObjectData* Data() const;
 
+    // Records of the data's tables: null unless `offset` (an arena offset, as
+    // an action word holds it) is the start of a record of that table.
+    const UberJointRecord* JointRecord(uint32_t offset) const;
+    const UberJointSettings* JointSettingsRecord(uint32_t offset) const;
+    const UberJointAxisRecord* JointLimitRecord(uint32_t offset) const;
+    const UberJointAxisRecord* JointMotorRecord(uint32_t offset) const;
+    const UberJointWatchRecord* JointWatchRecord(uint32_t offset) const;
+    int32_t JointWatchIndex(const UberJointWatchRecord* watch) const;
+
+    // The joints between sections. CreateJoint answers the record's joint
+    // (the one made before when a link holds it); null when body 2's
+    // section is missing, the kind makes none or the world has no joint left.
+    Joint* CreateJoint(const UberJointRecord* record, bool fromLoad);
+    Joint* CreateLinkJoint(const UberJointRecord* record);
+    void DestroyJoint(const UberJointRecord* record);
+    void DestroyAllJoints();
+    void DestroyJointsOfBody(const Instance* section);
+    void ApplyJointSettings(const UberJointRecord* record, const UberJointSettings* settings);
+    void ApplyJointLimits(const UberJointRecord* record, const UberJointAxisRecord* limits);
+    void ApplyJointMotors(const UberJointRecord* record, const UberJointAxisRecord* motors);
+    void EngageLink(const UberJointRecord* record);
+    void DisengageLink(const UberJointRecord* record);
+    void UpdateWatchList(const UberJointRecord* record, int32_t kind, int32_t section, int32_t watch, bool start);
+    // Per frame: the monitored joints' values against their thresholds
+    // (events 9 to 12 at the monitored section).
+    void MonitorJoints();
+    // The partner placed joint record `index`'s joint at `anchor` (a world
+    // point): both of its anchors move there; an index past the table, or a
+    // record without a joint, changes nothing.
+    void SetJointAnchor(int32_t index, const qel::Vector3& anchor);
+    UberJointLink* FindLink(const UberJointRecord* record);
+    int32_t LinkIndex(const UberJointRecord* record) const;
+    const UberJointLink* Link(int32_t index) const;
+    int32_t LinkCount() const { return static_cast<int32_t>(links.size()); }
+    // The joint readout queries (254, 258 to 294) of `data`.
+    uintptr_t QueryJoint(int32_t query, uintptr_t data) const;
+    static void JointDestroyed(void* composite, Joint* joint);
+
     // Section i's live instance; null for an index outside 0 .. count - 1 or
     // a section that is gone.
     static Instance* GetSectionInstance(const UberObjectComposite* composite, int32_t i);
@@ -151,7 +241,7 @@ public:
     int32_t introIdBase = -1;
     qel::InstanceHandle sections[kUberObjectMaxSections];
     int32_t sectionCount = 0;
-    int32_t jointLinkCount = 0;          // joint links between section bodies (none built here)
+    std::vector<UberJointLink> links;   // oldest first (a link's address lasts until the list changes)
     uint8_t compositeFlags = 0;          // kUberComposite...
 
     // The boss display's reports left: one per frame, shared by every
@@ -172,13 +262,18 @@ bool INSTANCE_MayKillLocally(const Instance* instance);
 // Loaded, of family 79, 47 or 6, and without object flag bit 2.
 bool OBJECT_IsReplicated(const Instance* instance);
 
+// The composite's joint watches (its sections' callbacks run inside) and
+// monitors, once a frame from its Update.
+void UBEROBJECT_UpdateJoints(UberObjectComposite* composite);
+
 // The family-79 row's handlers and init (the family table installs them).
 void UBEROBJECT_Process(Instance* instance);
 uintptr_t UBEROBJECT_Query(Instance* instance, int32_t query);
 void UBEROBJECT_Init(Instance* instance, GameTracker* gameTracker);
 // Installs the composite's script binding and the two packets' receivers.
 void UBEROBJECT_InstallHooks();
-// The trace keys: on a composite `sections N`, on a section `sec I state S st T`.
+// The trace keys: on a composite `sections N links L angle A` (A: query 258
+// of link 0), on a section `sec I state S st T`.
 void UBEROBJECT_TraceText(const Instance* instance, char* out, size_t size);
 
 // What a script waits on until all sections of an uber object are born.

@@ -158,8 +158,13 @@ void Joint::PrepareStep(const SolverStepInfo& info) {
     }
     MeasureMotion();
     switch (type) {
+        // An axis without its limit still keeps its coordinate in the limit's
+        // value: the position watches read it there.
         case kJointRevolute: {
-            if (!(flags & JointLimitBit(0))) break;
+            if (!(flags & JointLimitBit(0))) {
+                limit[0].value = HingeAngle();
+                break;
+            }
             const float value = UnwrapAgainstRange(HingeAngle(), limit[0].low, limit[0].high);
             if (UpdateLimitState(0, value, HingeAngleRate(), 0, -1)) rowImpulse[5] = 0.0f;
             if (limit[0].state != 0) rows = 6;
@@ -167,7 +172,10 @@ void Joint::PrepareStep(const SolverStepInfo& info) {
             break;
         }
         case kJointPrismatic: {
-            if (!(flags & JointLimitBit(0))) break;
+            if (!(flags & JointLimitBit(0))) {
+                limit[0].value = SlidePosition();
+                break;
+            }
             if (UpdateLimitState(0, SlidePosition(), SlideRate(), 0, -1))
                 for (float& m : rowImpulse) m = 0.0f;
             if (limit[0].state != 0) rows = 6;
@@ -175,6 +183,8 @@ void Joint::PrepareStep(const SolverStepInfo& info) {
             break;
         }
         case kJointCylindrical: {
+            if (!(flags & JointLimitBit(0))) limit[0].value = SlidePosition();
+            if (!(flags & JointLimitBit(1))) limit[1].value = HingeAngle();
             if (flags & JointLimitBit(0)) {
                 if (UpdateLimitState(0, SlidePosition(), SlideRate(), 0, -1))
                     for (float& m : rowImpulse) m = 0.0f;
@@ -200,7 +210,6 @@ void Joint::PrepareStep(const SolverStepInfo& info) {
             const int32_t axes = type == kJointUniversal ? 2 : 3;
             float value[3] = {}, rate[3] = {};
             for (int32_t i = 0; i < axes; ++i) {
-                if (!(flags & JointLimitBit(i))) continue;
                 if (type == kJointPlanar) {
                     value[i] = i == 0 ? PlanarSlide1() : i == 1 ? PlanarSlide2() : HingeAngle();
                     rate[i] = i == 0 ? PlanarSlide1Rate() : i == 1 ? PlanarSlide2Rate() : PlanarTurnRate();

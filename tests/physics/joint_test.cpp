@@ -346,6 +346,29 @@ TEST(JointPrepare, RevoluteAnglesUnwrapOnlyAgainstAFarRange) {
     }
 }
 
+// An axis without its limit keeps its coordinate too (the position watches
+// read it), and makes no limit row.
+TEST(JointPrepare, AnAxisWithoutItsLimitStillKeepsItsCoordinate) {
+    JointWorld world;
+    Body* b = world.MakeBody(Vector3(0, 0, 0));
+    Joint* hinge = world->CreateJoint();
+    hinge->InitRevolute(nullptr, b, Vector3(0, 0, 0), Vector3(0, 0, 1));
+    Joint* slide = world->CreateJoint();
+    slide->InitPrismatic(nullptr, b, Vector3(0, 0, 0), Vector3(1, 0, 0));
+    for (float angle : {0.5f, -1.25f, 3.0f}) {
+        b->SetOrientation(Turn(Vector3(0, 0, 1), angle));
+        hinge->PrepareStep(Step());
+        EXPECT_NEAR(hinge->limit[0].value, angle, 1e-4f);
+        EXPECT_EQ(hinge->limit[0].state, 0);
+        EXPECT_EQ(hinge->rows, 5);
+    }
+    b->SetOrientation(qel::kQuatIdentity);
+    b->position = Vector3(7, 0, 0);
+    slide->PrepareStep(Step());
+    EXPECT_NEAR(slide->limit[0].value, slide->SlidePosition(), 1e-5f);
+    EXPECT_NE(slide->limit[0].value, 0.0f);
+}
+
 TEST(JointPrepare, EachArrivalAtALimitSendsOneEventAndClearsItsMultiplier) {
     JointWorld world;
     EventLog::events.clear();

@@ -201,11 +201,14 @@ void AddDemoLevelObjects(ArchiveWriter& archive) {
     stateOnly.family = 45;
     // The uber object: section 0 goes from state 0 to 1 and back, each once
     // it has been a second in its state; section 1 has one state and a
-    // sleeping body made from the box of model 1.
+    // sleeping body made from the box of model 1; section 2 turns on a
+    // motorised hinge (model 2) until a watch sees 60 degrees.
     ObjectDefinitionSpec uber = inert;
     uber.family.reset();
     uber.uber = DemoUberData();
     uber.modelRecords.push_back(DemoUberSectionModel());
+    uber.modelSlots.push_back(static_cast<int32_t>(uber.modelRecords.size() - 1));
+    uber.modelRecords.push_back(DemoUberHingedModel());
     uber.modelSlots.push_back(static_cast<int32_t>(uber.modelRecords.size() - 1));
     const std::pair<const char*, ResSectionSpec> objects[] = {
         {"eventprobe", BuildObjectSection(kDemoEventProbeObjectId, probe)},

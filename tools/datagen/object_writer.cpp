@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstring>
+#include <iterator>
 
 #include "datagen/animation_writer.h"
 #include "anim/expr_evaluator.h"
@@ -159,7 +160,58 @@ uint32_t LayoutUber(SectionLayout& layout, const ObjectDefinitionSpec::Uber& spe
     data.commandRowCount = static_cast<uint32_t>(spec.commandRows.size());
     data.triggerCount = static_cast<uint32_t>(spec.triggers.size());
     data.firstBornCount = static_cast<uint32_t>(spec.firstBorn.size());
+    data.jointCount = static_cast<uint32_t>(spec.joints.size());
+    data.jointSettingsCount = static_cast<uint32_t>(spec.jointSettings.size());
+    data.jointLimitCount = static_cast<uint32_t>(spec.jointLimits.size());
+    data.jointMotorCount = static_cast<uint32_t>(spec.jointMotors.size());
+    data.jointWatchCount = static_cast<uint32_t>(spec.jointWatches.size());
+    data.queryPredicateCount = static_cast<uint32_t>(spec.predicates.size());
     const uint32_t at = layout.AddRecord(data);
+    // The joint tables and the predicate table first: actions and
+    // transitions refer into them.
+    using Table = ObjectDefinitionSpec::Uber::Table;
+    std::vector<UberJointRecord> joints;
+    for (const auto& joint : spec.joints) joints.push_back(joint.record);
+    std::vector<UberSectionPredicate> predicates(spec.predicates.size(), UberSectionPredicate{});
+    for (size_t p = 0; p < predicates.size(); ++p) predicates[p].count = static_cast<uint32_t>(spec.predicates[p].size());
+    const uint32_t tables[] = {
+        layout.AddArray(joints),
+        layout.AddArray(spec.jointSettings),
+        layout.AddArray(spec.jointLimits),
+        layout.AddArray(spec.jointMotors),
+        layout.AddArray(spec.jointWatches),
+        layout.AddArray(predicates),
+    };
+    constexpr uint32_t kSizes[] = {sizeof(UberJointRecord),     sizeof(UberJointSettings),
+                                   sizeof(UberJointAxisRecord), sizeof(UberJointAxisRecord),
+                                   sizeof(UberJointWatchRecord), sizeof(UberSectionPredicate)};
+    constexpr uint32_t kRefs[] = {offsetof(UberObjectData, joints),      offsetof(UberObjectData, jointSettings),
+                                  offsetof(UberObjectData, jointLimits), offsetof(UberObjectData, jointMotors),
+                                  offsetof(UberObjectData, jointWatches), offsetof(UberObjectData, queryPredicates)};
+    const size_t counts[] = {spec.joints.size(),      spec.jointSettings.size(), spec.jointLimits.size(),
+                             spec.jointMotors.size(), spec.jointWatches.size(),  spec.predicates.size()};
+    for (size_t t = 0; t < std::size(tables); ++t)
+        if (counts[t] != 0) layout.Ref(at + kRefs[t], tables[t]);
+    const auto recordAt = [&](Table table, uint32_t index) {
+        const auto t = static_cast<size_t>(table);
+        return tables[t] + index * kSizes[t];
+    };
+    for (size_t j = 0; j < spec.joints.size(); ++j) {
+        const auto& joint = spec.joints[j];
+        const uint32_t jointAt = recordAt(Table::kJoints, static_cast<uint32_t>(j));
+        if (!joint.events.empty())
+            layout.Ref(jointAt + offsetof(UberJointRecord, events), layout.AddArray(joint.events, 2));
+        if (joint.linkFirst >= 0)
+            layout.Ref(jointAt + offsetof(UberJointRecord, body1),
+                       recordAt(Table::kJoints, static_cast<uint32_t>(joint.linkFirst)));
+        if (joint.linkSecond >= 0)
+            layout.Ref(jointAt + offsetof(UberJointRecord, body2),
+                       recordAt(Table::kJoints, static_cast<uint32_t>(joint.linkSecond)));
+    }
+    for (size_t p = 0; p < spec.predicates.size(); ++p)
+        if (!spec.predicates[p].empty())
+            layout.Ref(recordAt(Table::kPredicates, static_cast<uint32_t>(p)) + offsetof(UberSectionPredicate, entries),
+                       layout.AddArray(spec.predicates[p]));
     // Sections, then per section its transitions and states.
     std::vector<UberSectionRecord> sections;
     for (const auto& section : spec.sections) {
@@ -184,6 +236,10 @@ uint32_t LayoutUber(SectionLayout& layout, const ObjectDefinitionSpec::Uber& spe
         const uint32_t transitionsAt = layout.AddArray(section.transitions);
         if (!section.transitions.empty())
             layout.Ref(sectionAt + offsetof(UberSectionRecord, transitions), transitionsAt);
+        for (const auto& ref : section.transitionRefs)
+            layout.Ref(transitionsAt + ref.record * static_cast<uint32_t>(sizeof(UberTransitionRecord)) +
+                           offsetof(UberTransitionRecord, conditionValue) + 4 * ref.word,
+                       recordAt(ref.table, ref.index));
         std::vector<UberStateRecord> states;
         for (const auto& state : section.states) {
             UberStateRecord r = state.record;
@@ -204,8 +260,13 @@ uint32_t LayoutUber(SectionLayout& layout, const ObjectDefinitionSpec::Uber& spe
                                                    static_cast<uint32_t>(sizeof(UberTransitionRecord)));
                 layout.Ref(stateAt + offsetof(UberStateRecord, transitions), list);
             }
-            if (!state.actions.empty())
-                layout.Ref(stateAt + offsetof(UberStateRecord, actions), layout.AddArray(state.actions));
+            if (state.actions.empty()) continue;
+            const uint32_t actionsAt = layout.AddArray(state.actions);
+            layout.Ref(stateAt + offsetof(UberStateRecord, actions), actionsAt);
+            for (const auto& ref : state.actionRefs)
+                layout.Ref(actionsAt + ref.record * static_cast<uint32_t>(sizeof(UberActionRecord)) +
+                               offsetof(UberActionRecord, params) + 4 * ref.word,
+                           recordAt(ref.table, ref.index));
         }
     }
     std::vector<UberCommandRow> rows(spec.commandRows.size(), UberCommandRow{});
@@ -1313,6 +1374,16 @@ ObjectModelSpec BoxModel(float x, float y, float z, float ex, float ey, float ez
 
 ObjectModelSpec DemoUberSectionModel() { return BoxModel(0.0f, 0.0f, 0.0f, 40.0f, 40.0f, 40.0f); }
 
+ObjectModelSpec DemoUberHingedModel() {
+    ObjectModelSpec model = BoxModel(0.0f, 0.0f, 100.0f, 20.0f, 20.0f, 20.0f);
+    ObjectJointMarker hinge{};
+    hinge.position[2] = 100.0f;
+    hinge.rotation[1] = -1.5707964f;   // the joint axis (the frame's first row) upright
+    hinge.kind = 0;
+    model.jointMarkers = {hinge};
+    return model;
+}
+
 ObjectDefinitionSpec DemoWallDefinition() {
     ObjectDefinitionSpec spec;
     spec.flags = kObjectClassPhysical | kObjectPhysicsFromModel | kObjectFlagMeshContacts;
@@ -1391,7 +1462,61 @@ ObjectDefinitionSpec::Uber DemoUberData() {
     physics.contact = 1;
     physics.flags = kPhysicsBodyStartAsleep;
     still.physics = physics;
-    uber.sections = {toggling, still};
+    using Table = ObjectDefinitionSpec::Uber::Table;
+    ObjectDefinitionSpec::Uber::Section hinged;
+    hinged.record.number = 2;
+    hinged.record.initialState = 0;
+    hinged.record.uprightAngle = 45.0f;
+    hinged.record.flags = kUberSectionRigidBody;
+    hinged.record.modelIndex = 2;
+    PhysicsBodyRecord awake{};
+    awake.contact = 1;
+    hinged.physics = awake;
+    // Past 60 degrees (watch kind 0 of joint 0 by watch record 0): state 1.
+    UberTransitionRecord reached{};
+    reached.target = 1;
+    reached.conditionKind = 14;
+    reached.conditionValue = 0;
+    reached.requestId = kUberNoAnimRequest;
+    hinged.transitions = {reached};
+    hinged.transitionRefs = {{0, 1, Table::kJoints, 0}, {0, 2, Table::kJointWatches, 0}};
+    ObjectDefinitionSpec::Uber::State turning;
+    turning.transitions = {0};
+    turning.actions = {UberActionRecord{11, {0, 0, 0}}, UberActionRecord{25, {0, 0, 0}}};
+    turning.actionRefs = {{0, 0, Table::kJoints, 0}, {1, 1, Table::kJoints, 0}, {1, 2, Table::kJointWatches, 0}};
+    ObjectDefinitionSpec::Uber::State stopped;
+    stopped.actions = {UberActionRecord{16, {0, 0, 0}}, UberActionRecord{5, {0, 0, 0}}};
+    stopped.actionRefs = {{0, 0, Table::kJoints, 0}, {0, 1, Table::kJointMotors, 0}};
+    hinged.states = {turning, stopped};
+    const auto put = [](void* record, uint32_t at, const auto& value) {
+        std::memcpy(static_cast<uint8_t*>(record) + at, &value, sizeof value);
+    };
+    ObjectDefinitionSpec::Uber::Joint hinge;
+    hinge.record.kind = 0;   // revolute
+    hinge.record.body1 = -1;   // the world
+    hinge.record.body2 = 2;
+    hinge.record.modelIndex = 2;
+    hinge.record.marker = 0;
+    hinge.record.settings.flags = kUberJointEnabled;
+    hinge.record.settings.fraction = 1.0f;
+    put(&hinge.record.settings, 36, 45.0f);    // degrees a second
+    put(&hinge.record.settings, 40, 0.0f);     // unlimited force
+    put(&hinge.record.settings, 44, uint8_t{0x2});   // the motor on, the limit off
+    hinge.record.eventFlag = 1;
+    hinge.record.monitoredSection = 1;
+    hinge.record.threshold1 = 30.0f;
+    hinge.record.threshold2 = 30.0f;
+    uber.joints = {hinge};
+    UberJointAxisRecord stop{};
+    stop.kind = 0;
+    put(&stop, 12, uint32_t{1});   // speed 0, unlimited force, on: it holds
+    uber.jointMotors = {stop};
+    UberJointWatchRecord angle{};
+    angle.kind = 0;
+    put(&angle, 4, 60.0f);
+    put(&angle, 8, 1000.0f);
+    uber.jointWatches = {angle};
+    uber.sections = {toggling, still, hinged};
     return uber;
 }
 

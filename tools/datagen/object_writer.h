@@ -258,10 +258,20 @@ struct ObjectDefinitionSpec {
     // array), command rows, event triggers with their predicates, and the
     // first-born list. Counts and references are filled by the layout.
     struct Uber {
+        // A word of an action or a transition that names a record of one of
+        // the object's tables (written as a reference to it).
+        enum class Table : uint8_t { kJoints, kJointSettings, kJointLimits, kJointMotors, kJointWatches, kPredicates };
+        struct RecordRef {
+            uint32_t record = 0;   // the action (or transition) of its list
+            uint32_t word = 0;     // actions: parameter 0-2; transitions: 0 value, 1 key 2, 2 key 3
+            Table table = Table::kJoints;
+            uint32_t index = 0;
+        };
         struct State {
             UberStateRecord record{};
             std::vector<int32_t> transitions;
             std::vector<UberActionRecord> actions;
+            std::vector<RecordRef> actionRefs;
         };
         struct Section {
             UberSectionRecord record{};
@@ -270,6 +280,14 @@ struct ObjectDefinitionSpec {
             std::vector<uint32_t> obstacleExclusions;
             std::vector<uint16_t> birthEvents;   // written as given (end word included)
             std::optional<PhysicsBodyRecord> physics;   // the body-creation data, when given
+            std::vector<RecordRef> transitionRefs;
+        };
+        // A joint record; a link's two joints are indices of the table.
+        struct Joint {
+            UberJointRecord record{};
+            std::vector<uint16_t> events;   // written as given (end word included)
+            int32_t linkFirst = -1;
+            int32_t linkSecond = -1;
         };
         struct Trigger {
             UberEventTrigger record{};
@@ -279,6 +297,12 @@ struct ObjectDefinitionSpec {
         std::vector<std::vector<UberCommand>> commandRows;
         std::vector<Trigger> triggers;
         std::vector<int32_t> firstBorn;
+        std::vector<Joint> joints;
+        std::vector<UberJointSettings> jointSettings;
+        std::vector<UberJointAxisRecord> jointLimits;
+        std::vector<UberJointAxisRecord> jointMotors;
+        std::vector<UberJointWatchRecord> jointWatches;
+        std::vector<std::vector<UberPredicateEntry>> predicates;   // the query predicate table
     };
     std::optional<Uber> uber;
     // Model records, and the definition's slots as indices into them (-1: an
@@ -431,14 +455,23 @@ ObjectDefinitionSpec DemoSquareDefinition(uint32_t renderModelId);
 // hinged to the world by joint record 0 (revolute) whose settings run its
 // motor at 90 degrees a second (unlimited force) within limits of -80 and 80.
 ObjectDefinitionSpec DemoDoorDefinition();
-// The demo uber object's data: two sections; section 0 has states 0 and 1,
+// The demo uber object's data: three sections; section 0 has states 0 and 1,
 // each with one transition of condition kind 1 (a second in the state) to the
 // other, both starting at state 0, and no body; section 1 has one state, no
 // transitions and a body that starts asleep, made from the box of the
-// object's model 1 (which the object must give it).
+// object's model 1 (which the object must give it). Section 2 has a body
+// from the box of model 2, hinged to the world about the vertical by joint
+// record 0 at that model's marker, its motor turning it at 45 degrees a
+// second (unlimited force, limits off; monitored with threshold 1 at 30).
+// Its state 0 makes the joint and watches its angle over [60, 1000); the
+// watch's kind-14 report takes it to state 1, which stops the motor (a
+// motor record of speed 0) and hides the section.
 ObjectDefinitionSpec::Uber DemoUberData();
 // The model that section stands on: one box of edge 40 that takes part in bodies.
 ObjectModelSpec DemoUberSectionModel();
+// The hinged section's model: a box of edge 20 centred 100 above the
+// object, clear of section 1's, with an upright revolute marker at its centre.
+ObjectModelSpec DemoUberHingedModel();
 
 struct GeneralBankSpec {
     ObjectDefinitionSpec definition;

@@ -1,5 +1,7 @@
 #include "data/objects/uber_object_data.h"
 
+#include <cstring>
+
 #include "data/res/section_span.h"
 
 namespace {
@@ -78,5 +80,45 @@ bool UberObjectData_Check(const SectionSpan& span, uint32_t at, std::string* why
             return Fail(why, "uber section predicate outside the object");
     }
     if (!Holds(span, d.firstBorn, d.firstBornCount)) return Fail(why, "uber first-born list outside the object");
+    if (!Holds(span, d.joints, d.jointCount)) return Fail(why, "uber joint records outside the object");
+    if (!Holds(span, d.jointSettings, d.jointSettingsCount)) return Fail(why, "uber joint settings outside the object");
+    if (!Holds(span, d.jointLimits, d.jointLimitCount)) return Fail(why, "uber joint limits outside the object");
+    if (!Holds(span, d.jointMotors, d.jointMotorCount)) return Fail(why, "uber joint motors outside the object");
+    if (!Holds(span, d.jointWatches, d.jointWatchCount)) return Fail(why, "uber joint watches outside the object");
+    const uint32_t first = d.joints.Offset();
+    const auto isJoint = [&](uint32_t at) {
+        return at >= first && (at - first) % sizeof(UberJointRecord) == 0 &&
+               (at - first) / sizeof(UberJointRecord) < d.jointCount;
+    };
+    for (uint32_t j = 0; j < d.jointCount; ++j) {
+        const UberJointRecord& joint = d.joints.Get()[j];
+        if (!ObjectDefinition_EventListEnded(span, joint.events.Offset()))
+            return Fail(why, "uber joint events without their end word");
+        // A link couples two joints of the table.
+        if (joint.kind == kUberJointKindLink &&
+            (!isJoint(UberJointLinkFirst(joint)) || !isJoint(UberJointLinkSecond(joint))))
+            return Fail(why, "uber link joint naming a record outside the joint table");
+    }
+    return true;
+}
+
+bool UberJointWatchBounds(const UberJointWatchRecord& record, int32_t* axis, float* lower, float* upper) {
+    int32_t axes = 0;
+    switch (record.kind) {
+    case 0: case 2: axes = 1; break;
+    case 1: case 5: axes = 2; break;
+    case 3: case 6: case 7: axes = 3; break;
+    default: return false;
+    }
+    const uint32_t* w = record.words;
+    int32_t a = 0;
+    if (axes > 1) {
+        a = static_cast<int32_t>(w[0]);
+        ++w;
+    }
+    if (a < 0 || a >= axes) return false;
+    *axis = a;
+    std::memcpy(lower, &w[0], sizeof *lower);
+    std::memcpy(upper, &w[1], sizeof *upper);
     return true;
 }

@@ -10,6 +10,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 #include "core/memory/ref32.h"
@@ -162,6 +163,92 @@ struct UberEventTrigger {
 static_assert(sizeof(UberEventTrigger) == 28);
 static_assert(offsetof(UberEventTrigger, once) == 24 && offsetof(UberEventTrigger, eventValue) == 26);
 
+// --- joints between sections ---------------------------------------------------
+
+// Joint record kinds (UberJointRecord::kind); 0-9 are the joint marker kinds
+// (revolute, cylindrical, prismatic, planar, ball, universal, three-axis,
+// ball with axes, fixed, linear motor).
+inline constexpr uint8_t kUberJointKindCallback = 10;
+inline constexpr uint8_t kUberJointKindLink = 11;
+inline constexpr uint8_t kUberJointKindCount = 12;
+
+// Bits of UberJointSettings::flags.
+inline constexpr uint32_t kUberJointEnabled = 0x1;
+inline constexpr uint32_t kUberJointLimitMotorCoupling = 0x2;
+
+// The settings of a joint: the first 28 bytes of a joint record's parameter
+// block, and the whole of a settings record (whose kind byte is not compared).
+struct UberJointSettings {
+    uint8_t kind;          // 0: settings records only
+    uint8_t pad1[3];
+    float a;               // 4: tuning value a
+    float b;               // 8: tuning value b
+    float fraction;        // 12: warm start, at most 1
+    uint32_t iterations;   // 16: low byte used
+    uint32_t spare20;      // 20
+    uint32_t flags;        // 24: kUberJoint...
+};
+static_assert(sizeof(UberJointSettings) == 28);
+
+// Offsets of a joint record's parameter block count from the block's start
+// (record offset 16); the settings come first, the limits and motors of the
+// joint's physics type follow in `typed` (block offsets 28 to 79).
+inline constexpr uint32_t kUberJointBlockTypedAt = 28;
+
+struct UberJointRecord {
+    uint8_t kind;                  // 0: kUberJointKind..., or a marker kind
+    uint8_t pad1[3];
+    int32_t body1;                 // 4: section index (outside the sections: the world); links: first joint record
+    int32_t body2;                 // 8: section index; links: second joint record
+    uint8_t modelIndex;            // 12: links: the ratio (a float over 12 to 15)
+    uint8_t marker;                // 13
+    uint8_t frameOwner;            // 14: 0 the composite's frame, else body 2's section's
+    uint8_t pad15;
+    UberJointSettings settings;    // 16
+    uint8_t typed[52];             // 44
+    uint8_t eventFlag;             // 96: event 0 at creation, and monitored
+    uint8_t pad97[3];
+    int32_t monitoredSection;      // 100: 0 body 1's section, 1 body 2's
+    float threshold2;              // 104
+    float threshold1;              // 108
+    qel::Ref32<uint16_t> events;   // 112: event instructions, ended, or null
+};
+static_assert(sizeof(UberJointRecord) == 116);
+static_assert(offsetof(UberJointRecord, settings) == 16 && offsetof(UberJointRecord, eventFlag) == 96);
+static_assert(offsetof(UberJointRecord, events) == 112);
+
+// A link record's two joint records (arena offsets) and its ratio.
+inline uint32_t UberJointLinkFirst(const UberJointRecord& r) { return static_cast<uint32_t>(r.body1); }
+inline uint32_t UberJointLinkSecond(const UberJointRecord& r) { return static_cast<uint32_t>(r.body2); }
+inline float UberJointLinkRatio(const UberJointRecord& r) {
+    float ratio;
+    std::memcpy(&ratio, &r.modelIndex, sizeof ratio);
+    return ratio;
+}
+
+// The shape of the limit records and of the motor records: the joint record
+// kind they fit, then the values of its physics type from offset 4.
+struct UberJointAxisRecord {
+    uint8_t kind;          // 0: must equal the joint record's
+    uint8_t pad1[3];
+    uint8_t values[28];    // 4
+};
+static_assert(sizeof(UberJointAxisRecord) == 32);
+
+struct UberJointWatchRecord {
+    uint8_t kind;          // 0: the joint record kind it fits
+    uint8_t pad1[3];
+    uint32_t words[3];     // 4: lower, upper (one-axis kinds) or axis, lower, upper
+};
+static_assert(sizeof(UberJointWatchRecord) == 16);
+
+// The axis and bounds of a watch record: one-axis kinds (revolute,
+// prismatic) watch axis 0; two-axis kinds (cylindrical, universal) and
+// three-axis kinds (planar, three-axis, ball with axes) name their axis.
+// False for an axis beyond its kind's axes or a kind without any: the record
+// gives no bounds.
+bool UberJointWatchBounds(const UberJointWatchRecord& record, int32_t* axis, float* lower, float* upper);
+
 // The online data bank's uber-object entries (data/objects/online_data_bank.h).
 // Object flags.
 inline constexpr uint8_t kUberOnlineMotorBodies = 0x1;    // bodies of motorised joints are marked
@@ -203,16 +290,16 @@ struct UberObjectData {
     uint32_t firstBornCount;                               // 48
     qel::Ref32<int32_t> firstBorn;                         // 52
     uint32_t spare56[3];                                   // 56
-    uint32_t jointCount;                                   // 68: joint tables (read by the joint code)
-    uint32_t joints;                                       // 72
+    uint32_t jointCount;                                   // 68
+    qel::Ref32<UberJointRecord> joints;                    // 72
     uint32_t jointSettingsCount;                           // 76
-    uint32_t jointSettings;                                // 80
+    qel::Ref32<UberJointSettings> jointSettings;           // 80
     uint32_t jointLimitCount;                              // 84
-    uint32_t jointLimits;                                  // 88
+    qel::Ref32<UberJointAxisRecord> jointLimits;           // 88
     uint32_t jointMotorCount;                              // 92
-    uint32_t jointMotors;                                  // 96
+    qel::Ref32<UberJointAxisRecord> jointMotors;           // 96
     uint32_t jointWatchCount;                              // 100
-    uint32_t jointWatches;                                 // 104
+    qel::Ref32<UberJointWatchRecord> jointWatches;         // 104
     uint32_t spare108;                                     // 108
     uint32_t moveLists;                                    // 112
     uint32_t moveListCount;                                // 116

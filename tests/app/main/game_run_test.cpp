@@ -1001,8 +1001,8 @@ TEST_F(GameRunTest, TheDemoDropBoxFallsOntoTheFloorMeshAndSleepsThere) {
     EXPECT_GT(destroyed, errors.rfind("trace physics step")) << "destroyed at shutdown, after the last step";
     EXPECT_NE(errors.find("gameplay frames 119,"), std::string::npos) << errors;
     // The drop box, the demo wall's intact body, the demo door's slab and the
-    // demo uber object's sleeping section.
-    EXPECT_NE(errors.find(", bodies 4, world steps 119"), std::string::npos) << errors;
+    // demo uber object's sleeping section and hinged section.
+    EXPECT_NE(errors.find(", bodies 5, world steps 119"), std::string::npos) << errors;
     EXPECT_EQ(errors.find("translating too fast"), std::string::npos) << errors;
 
     std::istringstream lines(errors);
@@ -1625,7 +1625,7 @@ TEST_F(GameRunTest, TheDemoUberObjectsFirstSectionTogglesItsStatesEverySecond) {
     while (std::getline(lines, line)) {
         if (line.rfind("trace family demo_uber ", 0) != 0) continue;
         EXPECT_NE(line.find(" fam 79 "), std::string::npos) << line;
-        if (line.find(" sections 2") != std::string::npos) {
+        if (line.find(" sections 3") != std::string::npos) {
             ++composites;
             uint32_t iflags = 0;
             const size_t at = line.find(" iflags ");
@@ -1639,6 +1639,7 @@ TEST_F(GameRunTest, TheDemoUberObjectsFirstSectionTogglesItsStatesEverySecond) {
         int32_t index = -1;
         Sample s{};
         ASSERT_EQ(std::sscanf(line.c_str() + at, " sec %d state %d st %lf", &index, &s.state, &s.time), 3) << line;
+        if (index == 2) continue;   // the hinged section (its own run below)
         (index == 0 ? first : second).push_back(s);
         EXPECT_EQ(line.find(" body 1 ") != std::string::npos, index == 1) << line;
         if (index == 1) EXPECT_NE(line.find(" asleep 1 "), std::string::npos) << line;
@@ -1662,6 +1663,63 @@ TEST_F(GameRunTest, TheDemoUberObjectsFirstSectionTogglesItsStatesEverySecond) {
     }
     ASSERT_GE(visited.size(), 5u) << errors;
     EXPECT_EQ(std::vector<int32_t>(visited.begin(), visited.begin() + 5), (std::vector<int32_t>{0, -1, 1, -1, 0}));
+}
+
+// The uber object's section 2 turns on its motorised hinge at about 45
+// degrees a second (the composite's `angle`, query 258 of link 0) while in
+// state 0; once the angle reaches 60 its watch takes it through a transition
+// into state 1, which stops the motor, so the angle stays where it is.
+TEST_F(GameRunTest, TheDemoUberObjectsHingedSectionTurnsUntilItsWatchSeesSixtyDegrees) {
+    std::string errors;
+    ASSERT_EQ(RunToEnd({}, {{"VEMRA_FRAMES", "120"}, {"VEMRA_TRACE", "family=demo_uber"}}, &errors), 0) << errors;
+    std::istringstream lines(errors);
+    std::string line;
+    struct Frame {
+        int32_t state = -2;
+        int32_t angle = 0;
+        int32_t links = 0;
+    };
+    std::map<int32_t, Frame> frames;
+    while (std::getline(lines, line)) {
+        if (line.rfind("trace family demo_uber ", 0) != 0) continue;
+        int32_t frame = -1;
+        const size_t f = line.find(" frame ");
+        ASSERT_NE(f, std::string::npos) << line;
+        ASSERT_EQ(std::sscanf(line.c_str() + f, " frame %d", &frame), 1) << line;
+        if (const size_t at = line.find(" sections "); at != std::string::npos) {
+            int32_t sections = 0;
+            ASSERT_EQ(std::sscanf(line.c_str() + at, " sections %d links %d angle %d", &sections, &frames[frame].links,
+                                  &frames[frame].angle),
+                      3)
+                << line;
+            EXPECT_EQ(sections, 3) << line;
+        } else if (const size_t sec = line.find(" sec 2 state "); sec != std::string::npos) {
+            ASSERT_EQ(std::sscanf(line.c_str() + sec, " sec 2 state %d", &frames[frame].state), 1) << line;
+        }
+    }
+    ASSERT_GT(frames.size(), 100u) << errors;
+    int32_t reached = -1, entered = -1, previous = 0;
+    for (const auto& [frame, f] : frames) {
+        EXPECT_EQ(f.links, 1) << frame;
+        if (reached < 0 && f.angle >= 60) reached = frame;
+        if (entered < 0 && f.state == 1) entered = frame;
+        if (entered < 0) {
+            EXPECT_GE(f.angle, previous) << "rising at frame " << frame;
+            if (frame < reached || reached < 0) EXPECT_EQ(f.state, 0) << frame;
+        }
+        previous = f.angle;
+    }
+    ASSERT_GT(reached, 0) << errors;
+    // About 45 degrees a second at 30 frames a second: 60 degrees near frame 40.
+    EXPECT_NEAR(reached, 40, 6);
+    ASSERT_GT(entered, reached) << errors;
+    EXPECT_LE(entered, reached + 2) << "the watch reports it in the next frame, the state follows";
+    const int32_t held = frames[entered].angle;
+    for (const auto& [frame, f] : frames) {
+        if (frame < entered) continue;
+        EXPECT_EQ(f.state, 1) << frame;
+        EXPECT_NEAR(f.angle, held, 1) << "the stopped motor holds it at frame " << frame;
+    }
 }
 
 TEST_F(GameRunTest, TheDemoGraphPropLoopsBlendsIntoItsFastStateAndComesBackAtItsEnd) {
