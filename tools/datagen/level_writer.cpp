@@ -13,6 +13,8 @@
 #include <cstring>
 #include <limits>
 
+#include "core/math/matrix.h"
+
 namespace datagen {
 
 namespace {
@@ -703,6 +705,36 @@ LevelUnitLight DemoDirectionalUnitLight(int32_t lightIndex) {
     return record;
 }
 
+LevelLight DemoSpotLight() {
+    LevelLight light{};
+    const qel::Vector3 position{0.0f, demo_render::kSquareHeight, 0.0f, 0.0f};
+    const qel::Vector3 target{0.0f, 0.0f, demo_render::kSquareDepth, 0.0f};
+    qel::Vector3 forward = target - position;
+    qel::Vector3Normalize(forward);
+    const qel::Vector3 right{1.0f, 0.0f, 0.0f, 0.0f};
+    qel::Vector3 up;
+    qel::Vector3Cross(up, forward, right);
+    qel::Matrix4 place;
+    qel::Matrix4FromAxesAndPosition(place, right, up, forward, position);
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c) light.matrix[r][c] = place.m[r][c];
+    light.lightItem = kDemoSpotLightItemId;
+    for (uint8_t& flag : light.castFlags) flag = 1;
+    return light;
+}
+
+LevelUnitLight DemoSpotUnitLight(int32_t lightIndex) {
+    LevelUnitLight record{};
+    record.lightIndex = lightIndex;
+    record.kind = kUnitLightSpot;
+    record.enabledNormal = 1;
+    record.enabledAlternate = 1;
+    record.distanceFade = 1;
+    record.range = 1000.0f;
+    record.fadeWidth = 200.0f;
+    return record;
+}
+
 SceneBlockSpec DemoCorridorSceneBlock() {
     SceneBlockSpec block;
     block.sceneName = "obn_1_aa_corridor";
@@ -802,8 +834,8 @@ LevelSpec DemoStartLevel() {
     spec.cells = {cell, side, alcove};
     spec.sceneBlock = DemoStartSceneBlock();
     spec.streamGroups = {"obn_1_aa_beginning_main"};
-    spec.lights = {DemoBeginningLight(), DemoDirectionalLight()};
-    spec.unitLights = {DemoDirectionalUnitLight(1)};
+    spec.lights = {DemoBeginningLight(), DemoDirectionalLight(), DemoSpotLight()};
+    spec.unitLights = {DemoDirectionalUnitLight(1), DemoSpotUnitLight(2)};
     // Two spinning crates; the second waits until the first is in. A third
     // placement repeats the first one's unique id (it must not be born twice),
     // and a fourth crate has no script of its own (it gets the default class).

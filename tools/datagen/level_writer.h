@@ -241,7 +241,7 @@ LevelSpec DemoCorridorLevel();
 // record, spanning its box, the first box holding a point taking it.
 SceneBlockSpec BoxSceneBlock(const LevelSpec& spec);
 SceneBlockSpec DemoStartSceneBlock();
-// The beginning unit's one light: the demo omni item (range 1,000, no
+// The beginning unit's first light: the demo omni item (range 1,000, no
 // shadows) in "main", where it lights "main" and, through the portal, the
 // corridor; "side" has no portal from "main", and "main"'s sub-cell lies
 // beyond its range.
@@ -254,6 +254,14 @@ LevelLight DemoBeginningLight();
 // both lightings, colour channel 0.
 LevelLight DemoDirectionalLight();
 LevelUnitLight DemoDirectionalUnitLight(int32_t lightIndex);
+// The beginning unit's shadow-casting spot (third in its lights): the demo
+// spot item above the camera by the square's height, aimed at the square's
+// centre, lighting and shadowing every lit-entity bit, so the demo caster
+// halfway between them throws its shadow over the centre.
+LevelLight DemoSpotLight();
+// Its unit light record: on in both lightings, faded by the camera's
+// distance over 200 past a range of 1,000 (the camera stands well inside).
+LevelUnitLight DemoSpotUnitLight(int32_t lightIndex);
 SceneBlockSpec DemoCorridorSceneBlock();
 
 }  // namespace datagen

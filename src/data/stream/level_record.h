@@ -850,7 +850,8 @@ static_assert(offsetof(LevelUnitEnvironment, ambientColour) == 80);
 static_assert(offsetof(LevelUnitEnvironment, deviceValue) == 88);
 static_assert(offsetof(LevelUnitEnvironment, colourWord) == 92);
 
-// The light kind word of a directional unit light.
+// The light kind words of a spot and of a directional unit light.
+inline constexpr int32_t kUnitLightSpot = 1;
 inline constexpr int32_t kUnitLightDirectional = 2;
 
 // One of a unit's placed lights: the level light it switches (an index into

@@ -17,6 +17,12 @@ inline constexpr uint32_t kModelTexture = 0x0710;
 inline constexpr uint32_t kModel = 0x0711;
 inline constexpr uint32_t kCasterModel = 0x0725;
 
+// Where the demo's shadow falls: the demo square's centre stands at this
+// depth along the view; the start unit's spot stands this high above the
+// camera, aimed at it, and the caster halfway between them.
+inline constexpr float kSquareDepth = 50.0f;
+inline constexpr float kSquareHeight = 20.0f;
+
 // The demo terrain's resources (the start unit's file carries them; its
 // cell "main" places the terrain).
 inline constexpr uint32_t kTerrain = 0x0720;

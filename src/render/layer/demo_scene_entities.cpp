@@ -1,23 +1,21 @@
 #include "render/layer/demo_scene_entities.h"
 
+#include "render/layer/demo_render_items.h"
+
 #include "render/backend/pc_render_device.h"
 #include "render/backend/pc_render_model.h"
 #include "render/backend/pc_render_model_instance.h"
 #include "render/scene/drawable.h"
 #include "render/scene/scene.h"
 #include "render/scene/scene_entity.h"
-#include "render/scene/scene_light.h"
 
 namespace demo_render {
 
 namespace {
 
-// The spot stands above the camera by the square's height and aims at the
-// square's centre (at depth 50); the caster is a quarter-size copy halfway
-// between them, facing the camera (the model's vertices stand at the
+// The caster is a quarter-size copy halfway between the spot and the
+// square's centre, facing the camera (the model's vertices stand at the
 // square's depth, so the scale moves them to a quarter of it).
-constexpr float kSquareDepth = 50.0f;
-constexpr float kSquareHeight = 20.0f;
 constexpr float kCasterScale = 0.25f;
 
 // The caster's drawable: the model's bounding sphere, lit by the scene's
@@ -53,37 +51,17 @@ private:
 
 }  // namespace
 
-void DemoSceneEntities::PlaceShadow(qel::Scene* scene, qel::PCRenderDevice* device, qel::ILightResource* spot,
-                                    qel::PCRenderModel* casterModel) {
+void DemoSceneEntities::PlaceCaster(qel::Scene* scene, qel::PCRenderDevice* device, qel::PCRenderModel* casterModel) {
     if (scene == nullptr) return;
-    if (scene != m_shadowScene) {
-        // The old scene took its light and entity with it.
-        m_shadowScene = scene;
-        m_spot = nullptr;
+    if (scene != m_casterScene) {
+        // The old scene took its entity with it.
+        m_casterScene = scene;
         m_caster = nullptr;
-        m_shadowGroupCount = scene->GetCellGroupCount();
-    } else if (scene->GetCellGroupCount() != m_shadowGroupCount) {
-        // Units came or went: the light finds its cells again, the caster
-        // its blocks.
-        m_shadowGroupCount = scene->GetCellGroupCount();
-        if (m_spot != nullptr) m_spot->Refresh();
+        m_casterGroupCount = scene->GetCellGroupCount();
+    } else if (scene->GetCellGroupCount() != m_casterGroupCount) {
+        // Units came or went: the caster finds its blocks again.
+        m_casterGroupCount = scene->GetCellGroupCount();
         if (m_caster != nullptr) m_caster->Refresh();
-    }
-    if (m_spot == nullptr && spot != nullptr) {
-        m_spot = scene->CreateLight(spot);
-        if (m_spot != nullptr) {
-            const qel::Vector3 position{0.0f, kSquareHeight, 0.0f, 0.0f};
-            const qel::Vector3 target{0.0f, 0.0f, kSquareDepth, 0.0f};
-            qel::Vector3 forward = target - position;
-            qel::Vector3Normalize(forward);
-            const qel::Vector3 right{1.0f, 0.0f, 0.0f, 0.0f};
-            qel::Vector3 up;
-            qel::Vector3Cross(up, forward, right);
-            qel::Matrix4 place;
-            qel::Matrix4FromAxesAndPosition(place, right, up, forward, position);
-            m_spot->SetName("demo spot");
-            m_spot->SetMatrix(place);
-        }
     }
     if (m_caster == nullptr && casterModel != nullptr && device != nullptr) {
         qel::PCRenderModelInstance* instance = device->CreateModelInstance(casterModel);
@@ -95,8 +73,8 @@ void DemoSceneEntities::PlaceShadow(qel::Scene* scene, qel::PCRenderDevice* devi
         }
         qel::Matrix4 place;
         place.m[0][0] = place.m[1][1] = place.m[2][2] = kCasterScale;
-        place.m[3][1] = 0.5f * kSquareHeight;
-        place.m[3][2] = 0.5f * kSquareDepth - kCasterScale * kSquareDepth;
+        place.m[3][1] = 0.5f * demo_render::kSquareHeight;
+        place.m[3][2] = 0.5f * demo_render::kSquareDepth - kCasterScale * demo_render::kSquareDepth;
         m_caster->SetName("demo caster");
         m_caster->SetMatrix(place);
         m_caster->SetDrawable(

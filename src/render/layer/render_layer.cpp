@@ -261,18 +261,13 @@ void qelRenderLayer::DrawWorld(const RenderView& rv) {
     const qel::RenderViewDesc& view = rv.desc;
     DrawDemoModel(device);
     // The world scene draws what the view sees of it, its entities lit by
-    // the scene's lights: the level's lights and the demo's spot, whose
-    // shadow the demo caster throws.
+    // the scene's lights: the level's lights, among them the start unit's
+    // spot, whose shadow the demo caster throws.
     if (qel::Scene* scene = SCENE_GetWorldScene()) {
-        m_demoEntities.PlaceShadow(scene, device, SpotResource(), m_casterResource);
+        m_demoEntities.PlaceCaster(scene, device, m_casterResource);
         scene->Render(view, nullptr, 0);
     }
     DrawTopBand(device, view);
-}
-
-qel::ILightResource* qelRenderLayer::SpotResource() {
-    auto* handler = dynamic_cast<LightResourceType*>(GetResourceTypeHandler(qel::kLightItemSubType));
-    return handler ? handler->Built(static_cast<int32_t>(demo_render::kSpotLightItem)) : nullptr;
 }
 
 void qelRenderLayer::DrawDemoModel(qel::PCRenderDevice*) {

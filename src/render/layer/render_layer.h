@@ -13,7 +13,6 @@
 namespace qel {
 class CommonRenderModelInstance;
 class IRenderTarget;
-class ILightResource;
 class PCRenderDevice;
 class PCRenderModel;
 struct RenderViewDesc;
@@ -88,8 +87,6 @@ private:
     qel::Matrix4 m_screenMatrix;
     qel::IRenderTarget* m_reflectionTarget = nullptr;
     std::string m_shotFile;
-    // The demo spot's light resource once its item has loaded, else null.
-    static qel::ILightResource* SpotResource();
     void DrawTopBand(qel::PCRenderDevice* device, const qel::RenderViewDesc& view);
     // Loads the demo model's file on the first frame; once it is in, its
     // shadow-casting copy goes to the demo caster.

@@ -675,9 +675,10 @@ TEST_F(GameRunTest, WithShadowsOnTheCasterShadowsTheDemoModelsCentre) {
     // OpenGL: the centre's red with shadows is at most three quarters of its
     // red without; green and blue stay 0. Without shadows the spot light adds
     // its red to the level light's (128 in all); with them only the level
-    // light reaches the centre (64). Both are scene lights the light pass
-    // hands the square, and the caster is a scene entity the pass links as
-    // the spot's shadow caster. The caster (its centre 10 units above the
+    // light reaches the centre (64). Both are lights of the start unit,
+    // switched by the frame's unit light update, that the light pass hands
+    // the square, and the caster is a scene entity the pass links as the
+    // spot's shadow caster. The caster (its centre 10 units above the
     // view's axis at depth 25) does not shadow itself: both lights reach it
     // either way.
     std::string errors;

@@ -256,6 +256,47 @@ TEST_F(FrameLightingTest, APointLightIsSwitchedByTheCamerasDistance) {
     EXPECT_TRUE(Light(2)->IsEnabled());
 }
 
+TEST_F(FrameLightingTest, TheStartUnitsSpotIsAUnitLightThatLightsAndShadowsEveryEntityBit) {
+    // The start unit as the data builder writes it, in place of the fixture's.
+    StreamOutUnit(&Unit());
+    m_level = std::make_unique<LoadedSection>(datagen::BuildLevelSection(datagen::DemoStartLevel()));
+    Unit().unitId = 5;
+    Unit().level = m_level->As<LevelRecord>();
+    PreStreamIn(&Unit());
+    ASSERT_NE(GetUnitCellGroupRecord(&Unit()), nullptr);
+    ASSERT_EQ(State().lights.size(), 3u);
+    const LevelUnitLight& record = Record(1);
+    ASSERT_EQ(record.lightIndex, 2);
+    qel::SceneLight* spot = Light(2);
+    // Its lit (A) and shadow (B) masks both hold every lit-entity bit, which
+    // the demo square and the caster ask for.
+    EXPECT_EQ(spot->GetMaskA() & 0xFFFFu, 0xFFFFu);
+    EXPECT_EQ(spot->GetMaskB() & 0xFFFFu, 0xFFFFu);
+    // Above the camera by the square's height, aimed down at the square.
+    const qel::Matrix4& m = *spot->GetMatrix();
+    EXPECT_FLOAT_EQ(m.m[3][1], 20.0f);
+    EXPECT_GT(m.m[2][2], 0.0f);
+    EXPECT_LT(m.m[2][1], 0.0f);
+    // Range 1,000 and width 200: E = 100, outer 1,100. Without its item the
+    // light is a point at (0, 20, 0).
+    struct Case {
+        const char* what;
+        float z;
+        bool on;
+    } cases[] = {{"at the camera", 0.0f, true},
+                 {"inside the fade", -1000.0f, true},
+                 {"past the outer distance", -1200.0f, false},
+                 {"back at the camera", 0.0f, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        s_camera = qel::Vector3(0.0f, 20.0f, c.z);
+        Frame();
+        EXPECT_EQ(spot->IsEnabled(), c.on);
+    }
+    // The spot is no directional light: the key light stays the unit's sun.
+    EXPECT_EQ(RENDER_GetKeyLight(), Light(1));
+}
+
 TEST_F(FrameLightingTest, ADumpedUnitsKeyLightIsForgottenNotSwitched) {
     Frame();
     ASSERT_NE(RENDER_GetKeyLight(), nullptr);
