@@ -140,6 +140,7 @@ Player::Player(Instance* instance, int32_t arg) {
 }
 
 Player::~Player() {
+    FreeLimbLocks();
     if (MoveStickFilter* filter = MoveInput()) filter->Unlink();
     delete m_instanceBox;
     delete m_pointLists;

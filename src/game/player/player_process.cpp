@@ -14,6 +14,7 @@
 #include "game/player/move_stick_filter.h"
 #include "game/player/player_components.h"
 #include "game/player/player_frame_steps.h"
+#include "game/player/player_limb_locks.h"
 #include "game/player/player_manager.h"
 #include "game/player/player_object_check.h"
 #include "game/player/player_object_data.h"
@@ -376,6 +377,7 @@ void PLAYER_Process(Instance* instance) {
         INSTANCE_UpdateAnimation(instance);
         DispatchFrameEvents(player);
         TracePlayerFrame(player);
+        PLAYER_TraceLimbLocks(player);
         return;
     }
     // 13-17
@@ -436,4 +438,5 @@ void PLAYER_Process(Instance* instance) {
     // 36
     DispatchFrameEvents(player);
     TracePlayerFrame(player);
+    PLAYER_TraceLimbLocks(player);
 }
