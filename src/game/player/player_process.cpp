@@ -149,6 +149,24 @@ void TracePlayerFrame(const Player* player) {
                     f != nullptr ? f->wantedHeading : 0.0f);
 }
 
+// The instance's update moves the section clocks only; the tracks of the two
+// state-control processors carry the timed instructions of what they play
+// (the animation commands), so their time moves on with the frame too.
+void AdvanceTrackTimes(Instance* instance) {
+    AnimComponent* anim = instance->anim;
+    for (int32_t p = 0; anim != nullptr && p < 2 && p < anim->processorCount; ++p) {
+        AnimProcessor& processor = anim->processors[p];
+        for (int32_t i = 0; i < processor.TrackCount(); ++i) {
+            AnimTrack* t = processor.GetTrack(i);
+            if (t->animation == nullptr || (t->flags & kAnimTrackHold)) continue;
+            t->pendingTime += gGT.frameTime * 100.0f;
+            t->AdvanceTime();
+            // A command may have torn the component down.
+            if (instance->anim != anim) return;
+        }
+    }
+}
+
 // What the state control left for the movement step, after every update.
 void TraceMove(const Player* player) {
     if (!qel::TraceEnabled("move")) return;
@@ -402,6 +420,7 @@ void PLAYER_Process(Instance* instance) {
     }
     if (player->m_flags2 != 0) PLAYER_ApproachModelOffset(player);
     INSTANCE_UpdateAnimation(instance);
+    AdvanceTrackTimes(instance);
     player->renderModelValue = RenderModelValue(player);
     INSTANCE_ClearPushVector(instance);
     player->moveRecordFlags &= ~0x40u;
