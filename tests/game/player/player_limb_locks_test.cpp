@@ -145,6 +145,24 @@ TEST_F(PlayerLimbLocks, TheCallbacksFollowTheTargetMode) {
     player->ReleaseLimbLocks();
 }
 
+// A limb command of a mirrored animation names the other limb.
+TEST_F(PlayerLimbLocks, LimbCommandsReachTheControllerOfTheirCodeMirroredWhenTheAnimationIs) {
+    UseData(With({Lock(48, 0, 10)}));
+    player->SetupLimbLocks();
+    qel::GenericLimbLockController* foot = player->m_limbLocks[0];
+    AnimProcessor* p = First();
+    p->flags = 0;
+    player->HandleLimbCommand(p, 49, 0);
+    EXPECT_FALSE(foot->IsLocked()) << "no controller answers 49";
+    p->flags = kAnimProcessorMirrorTaken;
+    player->HandleLimbCommand(p, 49, 0);
+    EXPECT_TRUE(foot->IsLocked()) << "mirrored, 49 is 48";
+    p->flags = 0;
+    player->HandleLimbCommand(p, 55, 0);
+    EXPECT_FALSE(foot->IsLocked()) << "its release code lets go";
+    player->ReleaseLimbLocks();
+}
+
 TEST_F(PlayerLimbLocks, ALadderRungNeedsTheLadderFlag) {
     UseData(With({Lock(64, 6, 7)}));
     player->SetupLimbLocks();
