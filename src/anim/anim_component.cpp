@@ -4,6 +4,7 @@
 #include <new>
 
 #include "anim/animation_data.h"
+#include "anim/bone_controllers.h"
 #include "anim/expr_evaluator.h"
 #include "anim/pose_evaluator.h"
 #include "core/memory/allocator.h"
@@ -54,6 +55,10 @@ void AnimProcessor::Release() {
     m_evaluator = nullptr;
     for (int32_t i = 0; i < m_trackCount; ++i) ResetSnapshot(i);
     FreeTransitionChain();
+    // Controllers come from a pool every processor shares: a processor that
+    // goes without returning them would shrink it for good.
+    BoneControllerFreeList(activeControllers);
+    BoneControllerFreeList(inactiveControllers);
     FreeTrackArrays();
     pendingRequest.Release();
 }

@@ -225,8 +225,9 @@ public:
     const AnimTrack* GetTrack(int32_t i) const { return (i >= 0 && i < m_trackCount) ? &m_tracks[i] : nullptr; }
     int32_t TrackCount() const { return m_trackCount; }
     int32_t TrackCapacity() const { return m_trackCapacity; }
-    // Frees the expression evaluator, drops every snapshot, frees the track
-    // arrays (count 0) and the pending request's own list.
+    // Frees the expression evaluator, drops every snapshot, gives its bone
+    // controllers back to the pool, frees the track arrays (count 0) and the
+    // pending request's own list.
     void Release();
     // n tracks, zeroed (track 0 keeps its snapshot flag) and set up fresh;
     // both arrays are reallocated only when the capacity is below n.
@@ -460,6 +461,9 @@ public:
     // its value seeded from the bone's current matrices; false when it was not
     // inactive.
     bool EnableBoneController(uint8_t bone, uint8_t kind);
+    // Takes the controller out of the active list, else the inactive one, and
+    // gives it back to the pool; nothing when it is in neither.
+    void RemoveBoneController(uint8_t bone, uint8_t kind);
     // Parks an active controller at once; false when it was not active.
     bool ReleaseBoneControllerNow(uint8_t bone, uint8_t kind);
     // Blends it back (to the parent's rotation for kind 8, else to zero) and
@@ -552,6 +556,17 @@ private:
     int32_t m_trackCacheResets = 0;
     float m_playbackRate = 1.0f;
 };
+
+// Whether what the processor plays is mirrored as its commands see it: while
+// a track changes its animation the mirror request being taken
+// (kAnimProcessorUseMarkerB), else the one taken at the start
+// (kAnimProcessorMirrorTaken).
+inline bool Processor_IsMirrored(const AnimProcessor* processor) {
+    if (processor == nullptr) return false;
+    const uint32_t f = processor->flags;
+    return (f & kAnimProcessorSettingAnimation) != 0 ? (f & kAnimProcessorUseMarkerB) != 0
+                                                    : (f & kAnimProcessorMirrorTaken) != 0;
+}
 
 // The callback the play queue installs on track 0 while it runs (its data is
 // the processor; anything below 0x1000 is not one and is ignored): an end

@@ -189,6 +189,37 @@ BoneController* FindBoneController(uint8_t bone, uint8_t kind, uint16_t head) {
     return found;
 }
 
+namespace {
+
+// A list kept across a fresh set-up of the pool names records that are free
+// already: giving them back twice would hand one record to two owners.
+bool IsFreeRecord(uint16_t index) {
+    for (int32_t i = s_pool.used; i < s_pool.capacity; ++i)
+        if (s_pool.freeIndices[i] == index) return true;
+    return false;
+}
+
+}  // namespace
+
+void BoneControllerFree(uint16_t record) {
+    uint16_t at = record;
+    for (int32_t steps = 0; at != 0 && steps < kBoneControllerPoolSize; ++steps) {
+        BoneController* c = BoneController_FromIndex(at);
+        // Record 0 (the end marker) is never given back.
+        if (c == nullptr || s_pool.used <= 1 || IsFreeRecord(at)) return;
+        const uint16_t next = c->next;
+        *c = BoneController{};
+        s_pool.freeIndices[--s_pool.used] = at;
+        at = next;
+    }
+}
+
+void BoneControllerFreeList(uint16_t& head) {
+    const uint16_t first = head;
+    head = 0;
+    BoneControllerFree(first);
+}
+
 void EulerAnglesSet(const qel::Vector3& angles, qel::Vector3& out, int32_t orderCode) {
     if (orderCode != kBoneControllerOrderXYZ && orderCode != kBoneControllerOrderZYX) return;
     out = qel::Vector3(angles.x, angles.y, angles.z, static_cast<float>(orderCode));
@@ -448,6 +479,12 @@ bool AnimProcessor::EnableBoneController(uint8_t bone, uint8_t kind) {
     }
     BoneControllerInsertSorted(BoneController_IndexOf(c), activeControllers);
     return true;
+}
+
+void AnimProcessor::RemoveBoneController(uint8_t bone, uint8_t kind) {
+    BoneController* c = BoneControllerPoolTake(bone, kind, activeControllers);
+    if (c == nullptr) c = BoneControllerPoolTake(bone, kind, inactiveControllers);
+    if (c != nullptr) BoneControllerFree(BoneController_IndexOf(c));
 }
 
 bool AnimProcessor::ReleaseBoneControllerNow(uint8_t bone, uint8_t kind) {

@@ -121,6 +121,11 @@ void BoneControllerInsertSorted(uint16_t record, uint16_t& head);
 // null when absent.
 BoneController* BoneControllerPoolTake(uint8_t bone, uint8_t kind, uint16_t& head);
 BoneController* FindBoneController(uint8_t bone, uint8_t kind, uint16_t head);
+// Gives a record unlinked from its list (and the kind-0 records chained
+// behind it) back to the pool; 0 and records outside the pool are ignored.
+void BoneControllerFree(uint16_t record);
+// Every record of a list back to the pool; the head becomes 0.
+void BoneControllerFreeList(uint16_t& head);
 
 // Helpers of the controllers' rotations.
 void EulerAnglesSet(const qel::Vector3& angles, qel::Vector3& out, int32_t orderCode);

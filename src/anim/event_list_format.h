@@ -101,3 +101,18 @@ inline uint32_t EventLoadU32(const uint8_t* p) {
     return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
            static_cast<uint32_t>(p[3]) << 24;
 }
+
+// The class data of an event a track or the delayed events hand on starts 8
+// bytes after its entry's header, which gives the data's length. A header of
+// another class, or with another filter than a code that keeps one, is no such
+// entry: nothing of the data is read then. The header handed on carries the
+// code's filter (a callback may have cleared it).
+inline uint32_t EventPayloadSize(intptr_t code, intptr_t payload, uint16_t& header) {
+    const auto filter = static_cast<uint16_t>((code >> 8) & kEventFilterMask);
+    header = static_cast<uint16_t>((code & kEventClassMask) | filter << kEventFilterShift);
+    if (payload == 0) return 0;
+    const uint16_t entry = EventLoadU16(reinterpret_cast<const uint8_t*>(payload) - kObjectEventHeaderSize);
+    if ((entry & kEventClassMask) != (code & kEventClassMask) || (filter != 0 && EventFilter(entry) != filter)) return 0;
+    header = static_cast<uint16_t>((entry & ~(kEventFilterMask << kEventFilterShift)) | filter << kEventFilterShift);
+    return EventEntrySize(entry, kObjectEventHeaderSize) - kObjectEventHeaderSize;
+}

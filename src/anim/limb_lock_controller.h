@@ -79,6 +79,9 @@ public:
         end = m_probeEnd;
     }
     const LimbLockDefinition* GetDefinition() const { return m_definition; }
+    Instance* GetOwner() const { return m_owner; }
+    // The bone the limb ends in now (-1 without the owner's limb data).
+    int32_t GetEffectorBone() const { return m_currentEffector; }
     bool HasNoSurface() const { return m_noSurface; }
     bool GetReachedFlag() const { return m_overstretched; }
     // The state of the limb it drives (kLimbActive, kLimbOff, kLimbReleasing);

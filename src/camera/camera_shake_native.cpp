@@ -15,6 +15,10 @@ void CAMERA_StartShake(int32_t player, const void* shakeData) {
     s_log.lastData = shakeData;
 }
 
+void CAMERA_StartPlayerShake(int32_t player, uint32_t shakeItemId) {
+    if (const void* shake = DTP_GetLoadedData(shakeItemId)) CAMERA_StartShake(player, shake);
+}
+
 void CameraShake_StartForAllPlayers(uint32_t shakeItemId) {
     const void* shake = DTP_GetLoadedData(shakeItemId);
     if (!shake) return;

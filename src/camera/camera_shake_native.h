@@ -10,6 +10,9 @@ void CameraShake_StartForAllPlayers(uint32_t shakeItemId);
 // Starts a shake on one player's camera. Least form until the camera modes
 // exist: the request is recorded.
 void CAMERA_StartShake(int32_t player, const void* shakeData);
+// The shake of data-table item `shakeItemId` on player `player`'s camera;
+// nothing when the item is not loaded.
+void CAMERA_StartPlayerShake(int32_t player, uint32_t shakeItemId);
 struct CameraShakeLog {
     int32_t count = 0;
     int32_t lastPlayer = -1;

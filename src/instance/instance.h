@@ -94,6 +94,9 @@ constexpr uint8_t kMatrixFlagDoubleBuffered = 0x2;
 constexpr uint8_t kMatrixFlagFlippedWhileDoubleBuffered = 0x4;
 constexpr uint8_t kMatrixFlagDefinitionBit11 = 0x8;
 constexpr uint32_t kInstanceFlag2PointMasses = 0x20000000;
+// The same bit as the instance's model set: set when its animated model
+// records change, cleared when they are all released.
+constexpr uint32_t kInstanceFlag2ModelSet = kInstanceFlag2PointMasses;
 
 // Component types of the component map.
 constexpr int32_t kComponentCloth = 14;
@@ -278,6 +281,9 @@ struct Instance {
     const Model* model = nullptr;           // the current model, or null
     InstanceModelSet* modelSet = nullptr;   // what the renderer reads of the models
     PointMassSetList* pointMassSets = nullptr;
+    // The animated model records (animated_model.h); not owned here.
+    struct AnimatedModel* animatedModels = nullptr;
+    int32_t animatedModelCount = 0;
     // Not negative: the point-mass write-back only writes bone 1.
     int32_t singleBoneIndex = -1;
     // The two transform sets the pose rebuild writes, chosen by bufferIndex.

@@ -1,6 +1,7 @@
 #include "instance/markup_item.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 
@@ -205,6 +206,18 @@ bool MarkupItem::GetSegment(const MarkupItem* item, int32_t i, qel::Vector3& fir
     GetPolylinePoint(first, item, i);
     GetPolylinePoint(second, item, i + 1);
     return true;
+}
+
+qel::Vector3 MarkupItem::GetSegmentDirectionXY(const MarkupItem* item, int32_t i, float yaw) {
+    qel::Vector3 a, b;
+    if (item == nullptr || i < 0 || !GetSegment(item, std::min(i, std::max(item->segmentCount - 1, 0)), a, b))
+        return qel::Vector3(0.0f, 0.0f, 0.0f);
+    // The points are in the world already (placed by the owner's matrix).
+    const float c = std::cos(yaw), s = std::sin(yaw);
+    const float x = b.x - a.x, y = b.y - a.y;
+    qel::Vector3 d(x * c - y * s, x * s + y * c, 0.0f);
+    qel::Vector3NormalizeXY(d);
+    return d;
 }
 
 void MarkupItem::GetNormal(qel::Vector3& out, const MarkupItem* item, int32_t i) {

@@ -116,6 +116,10 @@ struct MarkupItem {
     // Point i of the polyline in the world; the origin for an index outside
     // 0..segmentCount.
     static void GetWorldPolylinePoint(const MarkupItem* item, qel::Vector3& out, int32_t i);
+    // The direction of segment i (the last for i past the end) in the world
+    // XY plane, turned further by `yaw` and normalised in XY; zero when the
+    // item has no segment to give.
+    static qel::Vector3 GetSegmentDirectionXY(const MarkupItem* item, int32_t i, float yaw);
 };
 
 // Makes the vector-field set place markup-made fields on their items' polyline

@@ -66,22 +66,6 @@ const ObjectModelHeader* ModelRecord(const Instance* instance, int32_t modelInde
     return def->models.Get()[modelIndex].Get();
 }
 
-// The class data of an event a track or the delayed events hand on starts 8
-// bytes after its entry's header, which gives the data's length. A header of
-// another class, or with another filter than a code that keeps one, is no such
-// entry: nothing of the data is read then. The header handed on carries the
-// code's filter (a callback may have cleared it).
-uint32_t EventPayloadSize(intptr_t code, intptr_t payload, uint16_t& header) {
-    const auto filter = static_cast<uint16_t>((code >> 8) & kEventFilterMask);
-    header = static_cast<uint16_t>((code & kEventClassMask) | filter << kEventFilterShift);
-    if (payload == 0) return 0;
-    uint16_t entry = 0;
-    std::memcpy(&entry, reinterpret_cast<const uint8_t*>(payload) - kObjectEventHeaderSize, sizeof entry);
-    if ((entry & kEventClassMask) != (code & kEventClassMask) || (filter != 0 && EventFilter(entry) != filter)) return 0;
-    header = static_cast<uint16_t>((entry & ~(kEventFilterMask << kEventFilterShift)) | filter << kEventFilterShift);
-    return EventEntrySize(entry, kObjectEventHeaderSize) - kObjectEventHeaderSize;
-}
-
 // The instance's own callback, given a track event of an instance it owns.
 void ToInstanceCallback(Instance* instance, AnimProcessor* processor, int32_t section, int32_t kind, intptr_t code,
                         intptr_t payload) {

@@ -238,6 +238,36 @@ TEST(AnimBlend, MirroredProcessorEvaluatesInMirroredSpace) {
     EXPECT_NEAR(buffer.pose[1].rotation.x, 0.5f, 1e-5f);
 }
 
+// A track's state chain takes one block per four entries (its entry count a
+// byte, 0 still one block) and, when the pool cannot give them all, none.
+TEST(AnimSnapshotPool, ATrackStateChainIsWholeOrNone) {
+    const int32_t free = FixedPoolFreeCount();
+    ASSERT_GT(free, 4);
+    AnimSnapshotBlock* rest = FixedPoolAllocChain(free - 2);
+    ASSERT_NE(rest, nullptr);
+    AnimProcessor processor;
+    AnimTrack* track = processor.GetTrack(0);
+    track->boneCount = 9;
+    EXPECT_EQ(track->AllocSnapshotChain(), nullptr) << "9 entries need 3 blocks";
+    EXPECT_EQ(FixedPoolFreeCount(), 2) << "no partial chain is left behind";
+    EXPECT_EQ(processor.transition.chain, nullptr);
+    track->boneCount = 0;
+    AnimSnapshotBlock* one = track->AllocSnapshotChain();
+    ASSERT_NE(one, nullptr);
+    EXPECT_EQ(one->next, nullptr);
+    EXPECT_EQ(FixedPoolFreeCount(), 1);
+    processor.transition.chain = nullptr;
+    FixedPoolFreeChain(one);
+    FixedPoolFreeChain(rest);
+    track->boneCount = 9;
+    AnimSnapshotBlock* three = track->AllocSnapshotChain();
+    ASSERT_NE(three, nullptr);
+    EXPECT_EQ(FixedPoolFreeCount(), free - 3);
+    processor.transition.chain = nullptr;
+    FixedPoolFreeChain(three);
+    EXPECT_EQ(FixedPoolFreeCount(), free);
+}
+
 TEST(AnimSnapshotPool, AFullPoolGivesNothingAndChainsGoBackWhole) {
     const int32_t free = FixedPoolFreeCount();
     ASSERT_GT(free, 3);

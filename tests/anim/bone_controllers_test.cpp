@@ -276,3 +276,45 @@ TEST_F(Controllers, PoseValuesCarryTheControllersOnceAFrameAsRotationVectors) {
     EXPECT_FLOAT_EQ(translation[1], 10.0f);
     EXPECT_EQ(processor.GetBonePoseValues(kPoseBufferBones, translation, 0x700), 0);
 }
+
+// Removal takes a controller from whichever list holds it and gives its
+// record back; a processor that goes gives back every record it still holds.
+TEST(BoneControllerRemoval, RemoveFindsTheActiveThenTheInactiveListAndReleaseReturnsTheRest) {
+    BoneControllerPool_Setup();
+    const int32_t base = GetBoneControllerPool().used;
+    {
+        AnimProcessor processor;
+        ASSERT_NE(processor.AddBoneController(1, kBoneControllerModelRotation), nullptr);
+        ASSERT_NE(processor.AddBoneController(1, kBoneControllerAddedRotation), nullptr);
+        ASSERT_NE(processor.AddBoneController(2, kBoneControllerCallback), nullptr);
+        ASSERT_TRUE(processor.ReleaseBoneControllerNow(1, kBoneControllerAddedRotation));
+        EXPECT_EQ(GetBoneControllerPool().used, base + 3);
+        struct Case {
+            uint8_t bone, kind;
+            int32_t usedAfter;
+        };
+        const Case cases[] = {
+            {1, kBoneControllerModelRotation, base + 2},   // active
+            {1, kBoneControllerAddedRotation, base + 1},   // inactive
+            {1, kBoneControllerAddedRotation, base + 1},   // gone already: nothing
+            {3, kBoneControllerModelRotation, base + 1},   // never there: nothing
+        };
+        for (const Case& c : cases) {
+            processor.RemoveBoneController(c.bone, c.kind);
+            EXPECT_EQ(GetBoneControllerPool().used, c.usedAfter) << int(c.bone) << "/" << int(c.kind);
+            EXPECT_EQ(FindBoneController(c.bone, c.kind, processor.activeControllers), nullptr);
+            EXPECT_EQ(FindBoneController(c.bone, c.kind, processor.inactiveControllers), nullptr);
+        }
+        EXPECT_NE(FindBoneController(2, kBoneControllerCallback, processor.activeControllers), nullptr);
+    }
+    EXPECT_EQ(GetBoneControllerPool().used, base) << "the processor's last controller went back with it";
+    // A record given back once is never given back twice, even by a list
+    // kept across a fresh pool.
+    AnimProcessor stale;
+    stale.AddBoneController(4, kBoneControllerModelRotation);
+    BoneControllerPool_Setup();
+    const int32_t fresh = GetBoneControllerPool().used;
+    stale.Release();
+    EXPECT_EQ(GetBoneControllerPool().used, fresh);
+    BoneControllerPool_Setup();
+}

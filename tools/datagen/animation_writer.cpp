@@ -119,4 +119,13 @@ AnimationSpec DemoTurnAnimation() {
     return spec;
 }
 
+AnimationSpec DemoPlayerIdleAnimation() {
+    AnimationSpec spec;
+    spec.id = kDemoPlayerIdleAnimationId;
+    spec.keyCount = 30;
+    spec.frameTime = 100;
+    spec.bones.resize(1);
+    return spec;
+}
+
 }  // namespace datagen

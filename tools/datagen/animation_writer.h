@@ -55,5 +55,8 @@ inline constexpr const char* kDemoTurnFile = "demo_turn";
 // under the ids that follow this one.
 inline constexpr int16_t kDemoCheckpointAnimationId = 0x0B10;
 AnimationSpec DemoTurnAnimation();
+// The demo player's idle: one still bone over 30 keys.
+inline constexpr int16_t kDemoPlayerIdleAnimationId = 0x0B20;
+AnimationSpec DemoPlayerIdleAnimation();
 
 }  // namespace datagen

@@ -229,8 +229,20 @@ void AddDemoLevelObjects(ArchiveWriter& archive) {
     player.flags = kObjectClassPlayer;
     player.flags2 |= kObjectFlagAnimFive;   // the player's set-up drives five processors
     player.playerData = DemoPlayerData();
+    // Its idle animation (entry 0, also its first idle variation) fades the
+    // model to 0.4 at frame 10:
+    // command 2 with argument 40.
+    AnimEventSpec fade;
+    fade.eventClass = kEventClassCommand;
+    fade.frame = 10;
+    fade.data = {2, 0, 40, 0};
+    player.animEvents = {AnimEventListBytes({fade})};
+    // Entry 1, the second idle variation, plays the same still pose.
+    player.animCount = 2;
+    player.animIds = {kDemoPlayerIdleAnimationId, kDemoPlayerIdleAnimationId};
     ResFileSpec playerFile;
-    playerFile.sections = {BuildObjectSection(kDemoPlayerObjectId, player)};
+    playerFile.sections = {BuildAnimationSection(DemoPlayerIdleAnimation()),
+                           BuildObjectSection(kDemoPlayerObjectId, player)};
     archive.AddFile(std::string(kDemoLanguageFolder) + "\\demo_player.res", BuildResFile(playerFile));
     // A checkpoint that saves (kind 11) within 50 units.
     ObjectDefinitionSpec checkpoint = crate;

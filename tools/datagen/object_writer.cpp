@@ -4,6 +4,7 @@
 #include <cstring>
 #include <iterator>
 
+#include "anim/event_list_format.h"
 #include "datagen/animation_writer.h"
 #include "anim/expr_evaluator.h"
 #include "instance/instance.h"
@@ -856,7 +857,12 @@ void LayoutObjectDefinition(SectionLayout& layout, const ObjectDefinitionSpec& s
         std::vector<ObjectAnimEntry> anims(static_cast<size_t>(spec.animCount));
         for (size_t a = 0; a < anims.size(); ++a)
             anims[a] = {0, a < spec.animIds.size() ? spec.animIds[a] : static_cast<int16_t>(a), {}, 1.0f};
-        RefArray(layout, at(offsetof(ObjectDefinition, anims)), anims);
+        const uint32_t animsAt = layout.AddArray(anims);
+        layout.Ref(at(offsetof(ObjectDefinition, anims)), animsAt);
+        for (size_t a = 0; a < anims.size() && a < spec.animEvents.size(); ++a)
+            if (!spec.animEvents[a].empty())
+                layout.Ref(animsAt + static_cast<uint32_t>(a * sizeof(ObjectAnimEntry) + offsetof(ObjectAnimEntry, events)),
+                           layout.AddArray(spec.animEvents[a]));
     }
     if (!spec.remaps.empty()) {
         const uint32_t lists = layout.Reserve(sizeof(ObjectAnimRemapList) * spec.remaps.size());
@@ -1024,6 +1030,27 @@ ResSectionSpec BuildGeneralBankSection(uint32_t id, const GeneralBankSpec& spec)
     layout.Ref(base + offsetof(ObjectDefinition, ownTables), tables);
     layout.Put(base + offsetof(GeneralBankRecord, bindingTableCount), uint32_t{1});
     return layout.Section(11, id);
+}
+
+std::vector<uint8_t> AnimEventListBytes(const std::vector<AnimEventSpec>& events) {
+    std::vector<uint8_t> out(4, 0);
+    const auto put16 = [&out](uint16_t v) {
+        out.push_back(static_cast<uint8_t>(v));
+        out.push_back(static_cast<uint8_t>(v >> 8));
+    };
+    for (const AnimEventSpec& e : events) {
+        const auto words = static_cast<uint16_t>((e.data.size() + 3) / 4);
+        put16(static_cast<uint16_t>((e.eventClass & kEventClassMask) | words << kEventExtraShift));
+        put16(static_cast<uint16_t>(e.frame));
+        out.push_back(e.key);
+        out.insert(out.end(), 3, 0);
+        std::vector<uint8_t> data = e.data;
+        data.resize(size_t{words} * 4, 0);
+        out.insert(out.end(), data.begin(), data.end());
+    }
+    put16(kEventListEnd);
+    out.insert(out.end(), 2, 0);
+    return out;
 }
 
 }  // namespace datagen

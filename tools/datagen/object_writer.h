@@ -314,6 +314,9 @@ struct ObjectDefinitionSpec {
     // entry's index).
     std::vector<int16_t> animIds;
     std::vector<std::vector<ObjectAnimRemapEntry>> remaps;
+    // Each entry's event list as its bytes (the id word first, then the
+    // entries and the end mark; AnimEventListBytes builds one); none: no list.
+    std::vector<std::vector<uint8_t>> animEvents;
     std::vector<int16_t> sharedRefs;
     // Event instruction words; kObjectEventEnd is appended unless endEvents is false.
     std::vector<uint16_t> events;
@@ -404,6 +407,17 @@ ObjectDefinitionSpec DemoLeverDefinition();
 // The demo's ambience: a light item id of 0 (no light), falling streaks with a
 // short flash pattern.
 AmbienceRecord DemoAmbience();
+
+// One entry of an animation's event list: class, frame, key and class data
+// (padded to whole 4-byte words past the entry's three bytes).
+struct AnimEventSpec {
+    uint16_t eventClass = 0;
+    int16_t frame = 0;
+    uint8_t key = 0;
+    std::vector<uint8_t> data;
+};
+// An animation's event list: a zero id word, the entries, the end mark.
+std::vector<uint8_t> AnimEventListBytes(const std::vector<AnimEventSpec>& events);
 
 // The demo crate's marker (first id) its pose models sample.
 inline constexpr uint16_t kDemoCrateMarkerId = 7;

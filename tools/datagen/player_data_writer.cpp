@@ -125,7 +125,13 @@ uint32_t LayoutPlayerObjectData(SectionLayout& layout, const PlayerDataSpec& spe
     record.damage.reactionCount = static_cast<uint32_t>(spec.reactions.size());
     record.damage.attachKindCount = static_cast<uint32_t>(spec.attachKinds.size());
     record.fallThresholds = spec.fallThresholds;
+    record.limbs = spec.limbs;
+    record.limbs.lockDefinitions = decltype(record.limbs.lockDefinitions)();
+    record.limbs.lockDefinitionCount = static_cast<uint16_t>(spec.lockDefinitions.size());
     const uint32_t at = layout.AddRecord(record);
+    if (!spec.lockDefinitions.empty())
+        layout.Ref(at + offsetof(PlayerObjectData, limbs) + offsetof(PlayerLimbBlock, lockDefinitions),
+                   layout.AddArray(spec.lockDefinitions));
     const uint32_t damage = at + offsetof(PlayerObjectData, damage);
     if (!spec.reactions.empty())
         layout.Ref(damage + offsetof(PlayerDamageData, reactions), layout.AddArray(spec.reactions));
@@ -294,6 +300,7 @@ PlayerDataSpec DemoPlayerData() {
     };
     SCStateSpec idle;
     idle.name = "demo_idle";
+    idle.animation = 0;   // the idle animation (the object's entry 0)
     idle.transitions = {1};
     idle.activities = {4};   // idle variations
     SCStateSpec pressed;
@@ -318,7 +325,7 @@ PlayerDataSpec DemoPlayerData() {
     spec.agents = {body, upper};
     spec.buttonHoldThreshold = 15;
     // Two idle variations that always pass their chance and change every second.
-    PlayerIdleEntry variation{0, 0, 0.0f, 0.0f, 0.0f, 100, 1.0f, 0, 0, AnimRequestRecord{0, 0}};
+    PlayerIdleEntry variation{0, 0, 0.0f, 0.0f, 0.0f, 100, 20.0f, 0, 0, AnimRequestRecord{0, 0}};
     spec.idles = {variation, variation};
     spec.idles[1].animation.id = 1;
     // The body: a capsule 180 high and 30 wide in a 60 x 60 x 180 extent,
@@ -372,6 +379,22 @@ PlayerDataSpec DemoPlayerData() {
         spec.reactions.push_back(entry);
     }
     spec.fallThresholds = PlayerFallThresholds{{300.0f, 600.0f, 900.0f}};
+    // Two foot locks on the ground (target mode 10), enabled and active from
+    // the start; the body has one bone, which every bone table entry names.
+    for (uint16_t foot = 0; foot < 2; ++foot) {
+        PlayerLimbLockDefinition d{};
+        d.lock.limb = foot;
+        d.lock.probeMode = 1;
+        d.lock.lockId = static_cast<uint16_t>(48 + foot);
+        d.lock.releaseId = static_cast<uint16_t>(55 + foot);
+        d.lock.probeStart = 30.0f;
+        d.lock.probeEnd = 30.0f;
+        d.lock.blendIn = 2;
+        d.lock.blendOut = 3;
+        d.lock.flags = kLimbLockEnabled | kLimbLockAutoActivate;
+        d.targetMode = 10;
+        spec.lockDefinitions.push_back(d);
+    }
     return spec;
 }
 

@@ -94,6 +94,10 @@ struct PlayerDataSpec {
     };
     std::vector<AttachKindSpec> attachKinds;
     PlayerFallThresholds fallThresholds{};
+    // The limb block: its plain values (the bone table, the rope markers)
+    // and the lock definitions.
+    PlayerLimbBlock limbs{};
+    std::vector<PlayerLimbLockDefinition> lockDefinitions;
 };
 
 // Lays the record and everything it references out in `layout`; returns the
@@ -111,7 +115,8 @@ uint32_t LayoutPlayerObjectData(SectionLayout& layout, const PlayerDataSpec& spe
 // spring (damping 1.0, 2 cycles a second, no asymmetry, limits +20/-20), a
 // riding height of 10 and a position ring 15 samples deep. Its damage
 // block: one reaction per kind 1-4 (damage types 1-4) and fall heights of
-// 300, 600 and 900.
+// 300, 600 and 900. Its limb block: two foot lock definitions (codes 48 and
+// 49, target mode 10, enabled and active) and a bone table naming bone 0.
 PlayerDataSpec DemoPlayerData();
 
 }  // namespace datagen

@@ -1,5 +1,6 @@
 #include "game/player/inventory.h"
 
+#include "data/objects/object_tracker.h"
 #include "data/objects/player_banks.h"
 
 #include "game/player/item_record.h"
@@ -179,6 +180,36 @@ bool Inventory::AddItemByObjectId(int32_t objectId, bool flagA, bool flagB, int3
     request.flagB = flagB;
     itemRequests.Append(request);
     return true;
+}
+
+namespace {
+
+int32_t ObjectIdOf(const Instance* instance) {
+    return instance != nullptr && instance->object != nullptr ? instance->object->objectId : 0;
+}
+
+}  // namespace
+
+bool Inventory::HasItemWithObjectId(int32_t list, int32_t objectId) const {
+    if (list < 0 || list >= kInventoryListCount || objectId == 0) return false;
+    for (const InventoryEntry& entry : lists[list].entries)
+        if (ObjectIdOf(entry.first.Get()) == objectId) return true;
+    return false;
+}
+
+void Inventory::RemoveItemByObjectId(int32_t list, int32_t objectId) {
+    if (list < 0 || list >= kInventoryListCount || objectId == 0) return;
+    for (InventoryEntry& entry : lists[list].entries) {
+        if (ObjectIdOf(entry.first.Get()) != objectId) continue;
+        entry.first = qel::InstanceHandle{};
+        entry.second = qel::InstanceHandle{};
+        return;
+    }
+}
+
+bool Inventory::GiveItem(const Instance* item) {
+    const int32_t id = ObjectIdOf(item);
+    return id != 0 && AddItemByObjectId(id, false, false, -1);
 }
 
 void Inventory::RemoveSlot(int32_t list, int32_t slot) {

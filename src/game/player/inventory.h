@@ -129,6 +129,22 @@ public:
     // places it); false for an object id outside 1-0x7FFF.
     bool AddItemByObjectId(int32_t objectId, bool flagA, bool flagB, int32_t slot);
     qel::DynArray<ItemRequest> itemRequests;
+    // Whether an entry of list `list` holds an instance of object `objectId`,
+    // and taking that entry's instances off the list (they stay in play).
+    bool HasItemWithObjectId(int32_t list, int32_t objectId) const;
+    void RemoveItemByObjectId(int32_t list, int32_t objectId);
+    // Gives an item instance to the inventory: its object is queued as an
+    // item (AddItemByObjectId); false for an instance without an object.
+    bool GiveItem(const Instance* item);
+    // Draws the item of list `list` (the animation's draw and holster frames
+    // name `how`). Least form until items are drawn: the request is kept.
+    void DrawItem(int32_t list, int32_t how) {
+        lastDraw[0] = list;
+        lastDraw[1] = how;
+        ++draws;
+    }
+    int32_t lastDraw[2] = {-1, -1};
+    int32_t draws = 0;
     // Takes both item instances of entry `slot` of the list out of play and
     // empties the entry (the entry stays, so later slots keep their index).
     void RemoveSlot(int32_t list, int32_t slot);

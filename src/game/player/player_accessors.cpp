@@ -216,8 +216,6 @@ int32_t PLAYER_MirrorLimbCode(int32_t code) {
     return code;
 }
 
-bool Player::HasLimbLockFor(int32_t, bool) const { return false; }
-
 namespace {
 constexpr int32_t kTargetingItemInHand = 4;
 // An instance answers the item-record query.

@@ -53,6 +53,7 @@ public:
     Instance* instance = nullptr;
     qel::InstanceHandle handles[3];
     int32_t counters[2] = {};
+    qel::InstanceHandle heldObject;   // what the engagement holds for the player
 
 private:
     Sense* m_sense = nullptr;

@@ -15,6 +15,7 @@
 #include "game/player/player_point_lists.h"
 #include "game/player/player_targeting.h"
 #include "game/player/state_control.h"
+#include "game/player/player_tables.h"
 #include "input/input_controller.h"
 #include "instance/instance.h"
 #include "instance/instance_pool.h"
@@ -85,6 +86,9 @@ Player::Player(Instance* instance, int32_t arg) {
     m_effectChannels = new (std::nothrow) PlayerEffectChannels;
     m_targetSlots = new (std::nothrow) TargetSlotManager(instance);
     m_targeting = new (std::nothrow) PlayerTargeting;
+    // A new targeting starts from clear global tables.
+    TargetRecordTable_Reset();
+    DirectionQuadTable_Reset();
     m_partRanges = new (std::nothrow) PlayerPartRanges;
     m_engagement = new (std::nothrow) PlayerEngagement(instance, data);
     m_inventory = new (std::nothrow) Inventory;
@@ -140,6 +144,7 @@ Player::Player(Instance* instance, int32_t arg) {
 }
 
 Player::~Player() {
+    FreeLimbLocks();
     if (MoveStickFilter* filter = MoveInput()) filter->Unlink();
     delete m_instanceBox;
     delete m_pointLists;

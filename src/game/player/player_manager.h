@@ -7,6 +7,7 @@
 
 #include "core/containers/dyn_array.h"
 #include "core/math/matrix.h"
+#include "core/math/quat.h"
 #include "core/math/vector.h"
 #include "core/math/vector_history.h"
 #include "instance/instance_handle.h"
@@ -22,6 +23,8 @@
 
 struct MarkupItem;
 struct LimbLockDefinition;
+class AnimProcessor;
+struct PlayerLimbLockDefinition;
 namespace qel {
 class GenericLimbLockController;
 }
@@ -523,15 +526,53 @@ public:
     int32_t m_interaction = 0;
     int32_t hangFlag = 0;
     void* m_grapple = nullptr;
-    void* m_limbLockData = nullptr;
+    void* m_limbLockData = nullptr;   // the PlayerLimbData record (player_limb_locks.h)
     uint8_t m_limbMode = 0;
-    // The limb-lock controllers (least form until the player's set-up makes
-    // them): the ones cached for limb codes 48, 49, 64 and 65, and the whole
-    // array with the lock definition each was made from (its default).
+    uint8_t m_limbLockFlags = 0;      // the limb locks' flag byte, cleared by their release
+    // The limb-lock controllers the set-up makes: the ones cached for limb
+    // codes 48, 49, 64 and 65, and the whole array with the lock definition
+    // each was made from (its default). Entries may be null.
     qel::GenericLimbLockController* m_limbLockSlots[4] = {};
     int32_t m_limbLockCount = 0;
     qel::GenericLimbLockController** m_limbLocks = nullptr;
-    const LimbLockDefinition* m_limbLockDefinitions = nullptr;   // [m_limbLockCount]
+    const PlayerLimbLockDefinition* m_limbLockDefinitions = nullptr;   // [m_limbLockCount]
+    float m_limbProbeExtension = 0.0f;   // widens the probe range of target mode 1 on both ends
+    uint8_t m_limbLockState = 0;         // set by the state-control actions; lets kind-1 locks through
+
+    // ---- What the animation commands set (player_anim_commands.cpp) ----
+    // The effect record's two mode bytes and whether it was started.
+    struct EffectRecord {
+        uint8_t modes[2] = {};
+        uint8_t started = 0;
+    } effectRecord;
+    uint8_t sideByte = 0;
+    uint8_t vehicleHands[2] = {};        // left, right
+    uint32_t commandStateWords[2] = {};  // bit 0 set and cleared by commands 72 and 73
+    int32_t commandModeWord = 0;         // 1, 4 or 3 (commands 84-86)
+    uint32_t featureWord = 0;            // bits set and cleared by commands 104 and 89
+    uint8_t animFlagByte = 0;            // set and cleared by commands 90 and 91
+    uint8_t alignmentLock = 0;           // keeps the alignment commands from aligning
+    struct Flight {
+        uint8_t active = 0;
+        int32_t mode = 1;
+        float scale = 1.0f;
+        float duration = 0.0f;
+        qel::Vector3 velocity;
+    } flight;
+    qel::Vector3 storedVelocity;         // what a flight of kind 2 starts with
+    float commandFloat = 0.0f;           // command 100's argument times its factor
+    struct TimedValue {
+        float start = 0.0f;
+        float length = 0.0f;
+        uint8_t running = 0;
+    } timedValues[2];
+    float aimHoldTime = 0.0f;
+    // Where and how turned the animation ends when the alignment commands
+    // align the processor (the anim-target code sets them).
+    qel::Vector3 animTargetPosition;
+    qel::Quat animTargetRotation{0.0f, 0.0f, 0.0f, 1.0f};
+    // The slow-motion component's two durations (-1 none).
+    float slowMotionDurations[2] = {-1.0f, -1.0f};
 
     // ---- Carrying, the rope and the held objects ----
     qel::InstanceHandle carried;      // the instance the player carries
@@ -739,11 +780,31 @@ public:
     // (the player's answer); else to the item in hand that has an item
     // record; else nothing (0).
     uintptr_t PostToHeldObject(int32_t message, uintptr_t data);
-    // Whether a limb-lock controller answers the code (none are made yet).
+    // Whether a limb-lock controller (active ones only when asked) answers
+    // the code: its lock or release id, or one of its trigger rows' ids.
     bool HasLimbLockFor(int32_t code, bool activeOnly) const;
+    // A limb command of an animation (code mirrored when the processor plays
+    // mirrored): with a controller for it, every controller in order takes
+    // the code and value as a trigger and updates.
+    void HandleLimbCommand(AnimProcessor* processor, int32_t code, int32_t value);
     // The first controller whose definition's lock or release id is `code`
     // (active ones only when asked); null without one.
     qel::GenericLimbLockController* FindLimbLock(int32_t code, bool activeOnly) const;
+    // The bone controllers, limb-lock controllers and limb data record of the
+    // player instance (player_limb_locks.cpp); the release takes them all
+    // down again, and its second half (FreeLimbLocks) is what the player's
+    // destruction runs when the instance's processors are gone already.
+    void SetupLimbLocks();
+    void ReleaseLimbLocks();
+    void FreeLimbLocks();
+    // The free height above a frame's origin: one ray from (0, 0, H) to
+    // (0, 0, L) in the frame; L when nothing is hit, else the distance from
+    // the origin to the hit (player_probes.cpp).
+    float RayProbeInFrame(const qel::Matrix4& frame, float length, float startHeight) const;
+    float RayProbeAtPoint(const qel::Vector3& point, float length, float startHeight) const;
+    // Records [first, first + count) of the instance's animated model records
+    // live, every other one released; nothing without records.
+    void SelectAnimatedModels(int32_t first, int32_t count);
     // The instance rotation applied to a vector, and its inverse.
     qel::Vector3 RotateToWorld(const qel::Vector3& v) const;
     qel::Vector3 RotateToLocal(const qel::Vector3& v) const;

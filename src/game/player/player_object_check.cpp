@@ -210,6 +210,36 @@ void DropBadIdleTables(Span bounds, const PlayerObjectData* data) {
     }
 }
 
+// Lock definitions are counted by a 16-bit word: a count that runs past the
+// object keeps the definitions that lie inside it (each one past the end is
+// reported and has no controller); a list that does not start inside keeps
+// none. The count is cut in the data, so the set-up reads only those.
+void CutLockDefinitions(Span bounds, const PlayerObjectData* data) {
+    auto* mended = const_cast<PlayerObjectData*>(data);
+    const uint16_t count = data->limbs.lockDefinitionCount;
+    uint16_t inside = count;
+    while (inside > 0 && !bounds.Take(data->limbs.lockDefinitions, inside)) --inside;
+    // Each kept definition's own lists (trigger rows, limbs it blends out)
+    // inside too, else they are emptied.
+    for (uint16_t i = 0; i < inside; ++i) {
+        auto& lock = mended->limbs.lockDefinitions.Get()[i].lock;
+        if (!bounds.Take(lock.triggers, lock.triggerCount)) {
+            QEL_DPRINTF(g_dcStateControl, "player data: lock definition %u trigger rows outside the object: none\n", i);
+            lock.triggerCount = 0;
+        }
+        if (!bounds.Take(lock.blendOutLimbs, lock.blendOutLimbCount)) {
+            QEL_DPRINTF(g_dcStateControl, "player data: lock definition %u blend-out limbs outside the object: none\n", i);
+            lock.blendOutLimbCount = 0;
+        }
+    }
+    if (inside == count) return;
+    QEL_DPRINTF(g_dcStateControl,
+                "player data: lock definitions %u to %u lie outside the object: no controllers for them\n", inside,
+                count - 1u);
+    mended->limbs.lockDefinitionCount = inside;
+    if (inside == 0) mended->limbs.lockDefinitions = nullptr;
+}
+
 // Water depth limits are taken as the data gives them (the depth bands are
 // tested from the deepest down); limits that do not increase are reported.
 // All zero means the object sets no bands.
@@ -288,6 +318,9 @@ bool CheckMovement(Span& span, const PlayerMovementData& movement, std::string* 
 bool CheckData(Span& span, const PlayerObjectData* data, std::string* why) {
     if (!span.Take(qel::Ref32<PlayerObjectData>::FromOffset(qel::ArenaOffsetOf(data)), 1))
         return Fail(why, "player data outside the object");
+    CutLockDefinitions(span.Bounds(), data);
+    if (!span.Take(data->limbs.lockDefinitions, data->limbs.lockDefinitionCount))
+        return Fail(why, "lock definitions outside the object");
     if (data->agentCount > static_cast<uint32_t>(kPlayerMaxAgents))
         return Fail(why, "more than two agent descriptors");
     if (!span.Take(data->agents, data->agentCount)) return Fail(why, "agent descriptors outside the object");

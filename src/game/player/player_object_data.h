@@ -24,6 +24,7 @@
 #include <cstdint>
 
 #include "anim/anim_component.h"
+#include "anim/limb_ik_data.h"
 #include "core/memory/ref32.h"
 #include "data/objects/object_definition.h"
 
@@ -391,6 +392,36 @@ struct PlayerBalanceTuning {
 };
 static_assert(sizeof(PlayerBalanceTuning) == 20);
 
+// ---- The limb block: the lock definitions and the bone table ----
+// One lock definition (76 bytes): the engine's limb-lock definition, whose
+// lock kind is the definition's kind word (6 and 7 mark the hand slots) and
+// whose lock and release ids are its two limb codes (48/49 the feet, 64/65
+// the hands), then the target mode that picks its target rule (1, 5-11).
+struct PlayerLimbLockDefinition {
+    LimbLockDefinition lock;                    // 0
+    int32_t targetMode;                         // 72
+};
+static_assert(sizeof(PlayerLimbLockDefinition) == 76);
+static_assert(offsetof(PlayerLimbLockDefinition, targetMode) == 72);
+// The bone table: the first nine bones carry the player's bone controllers
+// (entries 0-8), the next six its further callback controllers (9-14).
+inline constexpr int32_t kPlayerLimbControllerBones = 9;
+inline constexpr int32_t kPlayerLimbCallbackBones = 6;
+inline constexpr int32_t kPlayerLimbBoneTable = 16;
+inline constexpr uint32_t kPlayerLimbBlockOffset = 4160;
+struct PlayerLimbBlock {
+    uint16_t lockDefinitionCount;                          // 4160
+    uint8_t pad4162[2];
+    qel::Ref32<PlayerLimbLockDefinition> lockDefinitions;  // 4164
+    uint8_t bones[kPlayerLimbBoneTable];                   // 4168
+    // 4184: the grapple object's markers the hands lock to on a rope (the
+    // fifth and sixth rope bytes).
+    uint8_t ropeHandMarkers[2];
+    uint8_t pad4186[6];
+};
+static_assert(sizeof(PlayerLimbBlock) == 32);
+// ---- end of the limb block ----
+
 struct PlayerObjectData {
     ObjectFamilyHeader header;
     uint32_t agentCount;                        // 8
@@ -466,7 +497,9 @@ struct PlayerObjectData {
     uint16_t ledgeProbeFlags;                   // 3736
     uint8_t reserved3738[kPlayerMovementBlockOffset - 3738];
     PlayerMovementData movement;                // 3800: the player movement block
-    uint8_t reserved3864[4200 - 3864];
+    uint8_t reserved3864[kPlayerLimbBlockOffset - 3864];
+    PlayerLimbBlock limbs;                      // 4160: the limb block
+    uint8_t reserved4192[4200 - 4192];
     PlayerBalanceTuning balance;                // 4200: the sway of a player on a beam
     uint8_t reserved4220[4244 - 4220];
     uint32_t moveRowCount;                      // 4244
@@ -493,6 +526,7 @@ static_assert(offsetof(PlayerObjectData, motionCountLimit) == 2088);
 static_assert(offsetof(PlayerObjectData, attachDistances) == 2092);
 static_assert(offsetof(PlayerObjectData, hangOffsets) == 2096);
 static_assert(offsetof(PlayerObjectData, balance) == 4200);
+static_assert(offsetof(PlayerObjectData, limbs) == kPlayerLimbBlockOffset);
 static_assert(offsetof(PlayerObjectData, combatWordDefault) == 2104);
 static_assert(offsetof(PlayerObjectData, ledgeProbeStep) == 3708);
 static_assert(offsetof(PlayerObjectData, ledgeProbeFlags) == 3736);

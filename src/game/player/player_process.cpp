@@ -14,6 +14,7 @@
 #include "game/player/move_stick_filter.h"
 #include "game/player/player_components.h"
 #include "game/player/player_frame_steps.h"
+#include "game/player/player_limb_locks.h"
 #include "game/player/player_manager.h"
 #include "game/player/player_object_check.h"
 #include "game/player/player_object_data.h"
@@ -146,6 +147,24 @@ void TracePlayerFrame(const Player* player) {
                     p1 != nullptr ? p1->TrackCount() : 0, f != nullptr ? f->x : 0.0f, f != nullptr ? f->y : 0.0f,
                     f != nullptr ? f->magnitude : 0.0f, f != nullptr ? f->headingSlots[slot][0] : 0.0f,
                     f != nullptr ? f->wantedHeading : 0.0f);
+}
+
+// The instance's update moves the section clocks only; the tracks of the two
+// state-control processors carry the timed instructions of what they play
+// (the animation commands), so their time moves on with the frame too.
+void AdvanceTrackTimes(Instance* instance) {
+    AnimComponent* anim = instance->anim;
+    for (int32_t p = 0; anim != nullptr && p < 2 && p < anim->processorCount; ++p) {
+        AnimProcessor& processor = anim->processors[p];
+        for (int32_t i = 0; i < processor.TrackCount(); ++i) {
+            AnimTrack* t = processor.GetTrack(i);
+            if (t->animation == nullptr || (t->flags & kAnimTrackHold)) continue;
+            t->pendingTime += gGT.frameTime * 100.0f;
+            t->AdvanceTime();
+            // A command may have torn the component down.
+            if (instance->anim != anim) return;
+        }
+    }
 }
 
 // What the state control left for the movement step, after every update.
@@ -376,6 +395,7 @@ void PLAYER_Process(Instance* instance) {
         INSTANCE_UpdateAnimation(instance);
         DispatchFrameEvents(player);
         TracePlayerFrame(player);
+        PLAYER_TraceLimbLocks(player);
         return;
     }
     // 13-17
@@ -400,6 +420,7 @@ void PLAYER_Process(Instance* instance) {
     }
     if (player->m_flags2 != 0) PLAYER_ApproachModelOffset(player);
     INSTANCE_UpdateAnimation(instance);
+    AdvanceTrackTimes(instance);
     player->renderModelValue = RenderModelValue(player);
     INSTANCE_ClearPushVector(instance);
     player->moveRecordFlags &= ~0x40u;
@@ -436,4 +457,5 @@ void PLAYER_Process(Instance* instance) {
     // 36
     DispatchFrameEvents(player);
     TracePlayerFrame(player);
+    PLAYER_TraceLimbLocks(player);
 }

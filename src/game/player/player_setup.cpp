@@ -1,9 +1,11 @@
 #include "game/player/player_setup.h"
 
 #include <cstdio>
+#include <cstring>
 #include <new>
 
 #include "anim/anim_component.h"
+#include "anim/event_list_format.h"
 #include "core/debug/trace.h"
 #include "core/tracker/game_tracker.h"
 #include "camera/camera_manager.h"
@@ -12,6 +14,7 @@
 #include "game/combat/health_component.h"
 #include "game/combat/instance_health.h"
 #include "game/player/global_player_block.h"
+#include "game/player/player_anim_commands.h"
 #include "game/player/player_anim_steps.h"
 #include "game/player/player_components.h"
 #include "game/player/player_manager.h"
@@ -188,8 +191,31 @@ int32_t PLAYER_CountHeldPlayers() {
 void PLAYER_SetSharedView(bool on) { s_sharedView = on; }
 bool PLAYER_IsSharedView() { return s_sharedView; }
 
-void PLAYER_AnimEvent0(AnimProcessor*, int32_t, const void*, int32_t, int32_t, intptr_t, intptr_t, uintptr_t) {}
-void PLAYER_AnimEvent1(AnimProcessor*, int32_t, const void*, int32_t, int32_t, intptr_t, intptr_t, uintptr_t) {}
+namespace {
+
+// An instruction event of a track: with no gate in force only instructions
+// without one (second byte 0) apply; a command (first byte 2) whose data holds
+// a whole instruction goes to the animation-command handler.
+void RouteInstruction(AnimProcessor* processor, int32_t kind, intptr_t code, intptr_t payload) {
+    if (kind != kAnimCallbackEvent || processor == nullptr || ((code >> 8) & 0xFF) != 0) return;
+    if ((code & 0xFF) != kEventClassCommand) return;
+    uint16_t header = 0;
+    if (EventPayloadSize(code, payload, header) < sizeof(PlayerAnimInstruction)) return;
+    PlayerAnimInstruction instruction;
+    std::memcpy(&instruction, reinterpret_cast<const void*>(payload), sizeof instruction);
+    PLAYER_AnimCommand(processor, &instruction, 0);
+}
+
+}  // namespace
+
+void PLAYER_AnimEvent0(AnimProcessor* processor, int32_t, const void*, int32_t, int32_t kind, intptr_t a, intptr_t b,
+                       uintptr_t) {
+    RouteInstruction(processor, kind, a, b);
+}
+void PLAYER_AnimEvent1(AnimProcessor* processor, int32_t, const void*, int32_t, int32_t kind, intptr_t a, intptr_t b,
+                       uintptr_t) {
+    RouteInstruction(processor, kind, a, b);
+}
 void PLAYER_AnimEventLayer(AnimProcessor*, int32_t, const void*, int32_t, int32_t, intptr_t, intptr_t, uintptr_t) {}
 void PLAYER_AnimEventLayer3(AnimProcessor*, int32_t, const void*, int32_t, int32_t, intptr_t, intptr_t, uintptr_t) {}
 bool PLAYER_BlendCallback(const AnimBlendCallbackRecord&, uintptr_t) { return false; }
@@ -349,6 +375,8 @@ void PLAYER_SetUp(Instance* instance, void*) {
         for (int32_t i = 0; i < 3; ++i) instance->extent[i] = data->body.extents[i];
     player->ResetMotionRecords();
     PLAYER_StartFreeMotion(instance, kMotionGravity);
+    // 10
+    player->SetupLimbLocks();
     // 11
     gGT.playerCollisionMode = 0;
     InputFlushControllers();
@@ -383,6 +411,7 @@ void PLAYER_TearDown(Instance* instance) {
     TrackedInstances_KillAll();
     if (player != nullptr && player->m_stateControl != nullptr) player->m_stateControl->Stop();
     ReleaseHitVolumes(player);
+    if (player != nullptr) player->ReleaseLimbLocks();
     ReleaseProxy(instance, player);
     INSTANCE_DestroyHealthComponent(instance);
     if (manager != nullptr) manager->RemovePlayer(instance);

@@ -60,8 +60,9 @@ void PLAYER_ResetInputCurves();
 const PlayerInputCurveSet& PLAYER_GetInputCurves();
 
 // The set-up's animation callbacks. Least bodies until the animation
-// callbacks are built: the events are ignored, the blend weights are the
-// table's.
+// callbacks are built: the events are ignored (but for the instruction
+// events of processors 0 and 1, whose commands reach the animation-command
+// handler), the blend weights are the table's.
 void PLAYER_AnimEvent0(AnimProcessor*, int32_t, const void*, int32_t, int32_t, intptr_t, intptr_t, uintptr_t);
 void PLAYER_AnimEvent1(AnimProcessor*, int32_t, const void*, int32_t, int32_t, intptr_t, intptr_t, uintptr_t);
 void PLAYER_AnimEventLayer(AnimProcessor*, int32_t, const void*, int32_t, int32_t, intptr_t, intptr_t, uintptr_t);

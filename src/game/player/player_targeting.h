@@ -45,6 +45,16 @@ public:
     // Whether the player moves as in combat: in-use list 2 or 3 yes, 7 or 12
     // no; else flags 9, 10, 30, 21 or 24, or an item in use with flag 32.
     bool IsInCombatMove(int32_t inUseList) const;
+    // The close-combat operations animations start at chosen frames. Least
+    // forms until the melee code is there: the links are counted, the held
+    // object and the radial damage of the current attack are left alone.
+    void StartSecondaryLink() { ++secondaryLinks; }
+    void EndSecondaryLink() {
+        if (secondaryLinks > 0) --secondaryLinks;
+    }
+    void DamageHeldObject() {}
+    void ApplyAttackRadialDamage() {}
+    int32_t secondaryLinks = 0;
     // The instance picked for an item list; null outside 0-17.
     Instance* PickFor(int32_t list) const { return list >= 0 && list < kLists ? picks[list].Get() : nullptr; }
 

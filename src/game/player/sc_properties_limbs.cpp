@@ -3,6 +3,7 @@
 // cached in the four slots.
 #include "anim/limb_lock_controller.h"
 #include "game/player/player_manager.h"
+#include "game/player/player_object_data.h"
 #include "game/player/sc_properties.h"
 #include "game/player/state_control.h"
 
@@ -92,7 +93,7 @@ void PSCPF_LimbLockSetup(Agent* agent, const SCProperty* item) {
         agent->motion.limbBytes[2] = 0;
         for (int32_t i = 0; i < player->m_limbLockCount; ++i)
             if (qel::GenericLimbLockController* c = player->m_limbLocks[i]; c != nullptr)
-                c->SetDefinition(player->m_limbLockDefinitions != nullptr ? &player->m_limbLockDefinitions[i]
+                c->SetDefinition(player->m_limbLockDefinitions != nullptr ? &player->m_limbLockDefinitions[i].lock
                                                                            : c->GetDefinition());
     }
     CacheSlots(player, false);

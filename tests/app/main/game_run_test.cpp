@@ -2069,6 +2069,37 @@ TEST_F(GameRunTest, ABadInputScriptEndsTheStartUpNamingFileAndLine) {
     EXPECT_NE(errors.find("missing.txt: cannot be read"), std::string::npos) << errors;
 }
 
+// The demo player holds its two foot locks from its first pass, and its idle
+// animation's command at frame 10 fades the model to 0.4 through the
+// player's animation-command handler.
+TEST_F(GameRunTest, TheDemoPlayerHoldsItsFootLocksAndItsIdleFadesTheModel) {
+    std::string errors;
+    ASSERT_EQ(RunToEnd({}, {{"VEMRA_FRAMES", "60"}, {"VEMRA_TRACE", "player-anim,limb"}}, &errors), 0) << errors;
+    std::istringstream lines(errors);
+    std::string line;
+    int32_t locks = 0, fades = 0;
+    while (std::getline(lines, line)) {
+        unsigned pass = 0;
+        int player = -1, n = -1, active = -1, opcode = -1, argument = 0;
+        float fade = -1.0f;
+        if (std::sscanf(line.c_str(), "trace limb pass %u player %d locks %d active %d", &pass, &player, &n, &active) ==
+            4) {
+            EXPECT_EQ(n, 2) << line;
+            EXPECT_EQ(active, 2) << line;
+            ++locks;
+        } else if (std::sscanf(line.c_str(), "trace player-anim pass %u player %d command %d %d fade %f", &pass, &player,
+                               &opcode, &argument, &fade) == 5) {
+            EXPECT_EQ(opcode, 2) << line;
+            EXPECT_EQ(argument, 40) << line;
+            EXPECT_FLOAT_EQ(fade, 0.4f) << line;
+            ++fades;
+        }
+    }
+    EXPECT_GT(locks, 50) << errors;
+    EXPECT_GE(fades, 1) << errors;
+    EXPECT_NE(errors.find(", players 1"), std::string::npos) << errors;
+}
+
 // The demo player starts 200 above the start unit's floor and falls with its
 // physics proxy onto it: after the post-physics handler the proxy
 // displacement taken is 0 or above 0.1 and at most 316.05, the model height

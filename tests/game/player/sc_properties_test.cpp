@@ -22,6 +22,7 @@
 #include "game/combat/health_component.h"
 #include "game/player/inventory.h"
 #include "game/player/player_manager.h"
+#include "game/player/player_object_data.h"
 #include "game/player/player_targeting.h"
 #include "game/player/sc_condition_services.h"
 #include "game/player/sc_agent_fixture.h"
@@ -752,16 +753,16 @@ class LimbLockProperties : public SCProperties {
 protected:
     void SetUp() override {
         SCProperties::SetUp();
-        definitions = static_cast<LimbLockDefinition*>(
-            qel::GetDefaultAllocator()->Alloc(sizeof(LimbLockDefinition) * 4 + 64, qel::kMemTagMisc));
-        std::memset(definitions, 0, sizeof(LimbLockDefinition) * 4 + 64);
+        definitions = static_cast<PlayerLimbLockDefinition*>(
+            qel::GetDefaultAllocator()->Alloc(sizeof(PlayerLimbLockDefinition) * 4 + 64, qel::kMemTagMisc));
+        std::memset(definitions, 0, sizeof(PlayerLimbLockDefinition) * 4 + 64);
         const uint16_t codes[4] = {48, 49, 64, 65};
         for (int i = 0; i < 4; ++i) {
-            definitions[i].limb = i;
-            definitions[i].lockId = codes[i];
-            definitions[i].releaseId = static_cast<uint16_t>(55 + i);
-            definitions[i].flags = kLimbLockEnabled | kLimbLockAutoActivate;
-            controllers[i] = new qel::GenericLimbLockController(player->m_instance, &definitions[i]);
+            definitions[i].lock.limb = i;
+            definitions[i].lock.lockId = codes[i];
+            definitions[i].lock.releaseId = static_cast<uint16_t>(55 + i);
+            definitions[i].lock.flags = kLimbLockEnabled | kLimbLockAutoActivate;
+            controllers[i] = new qel::GenericLimbLockController(player->m_instance, &definitions[i].lock);
             controllers[i]->SetTargetCallback([](void*) { return qel::Vector3(1.0f, 2.0f, 3.0f); }, nullptr);
             pointers[i] = controllers[i];
         }
@@ -786,7 +787,7 @@ protected:
             ASSERT_TRUE(c->IsLocked());
         }
     }
-    LimbLockDefinition* definitions = nullptr;
+    PlayerLimbLockDefinition* definitions = nullptr;
     qel::GenericLimbLockController* controllers[4] = {};
     qel::GenericLimbLockController* pointers[4] = {};
 };

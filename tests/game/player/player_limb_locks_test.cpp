@@ -1,0 +1,212 @@
+// The player's limb locks: the controllers its set-up makes from the lock
+// definitions and where they are cached, the bone controllers it registers
+// and takes back, the target rules and the load check of the definitions.
+#include "game/player/player_limb_locks.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "anim/anim_component.h"
+#include "anim/bone_controllers.h"
+#include "anim/limb_lock_controller.h"
+#include "game/player/player_object_check.h"
+#include "instance/markup_item.h"
+#include "player_motion_fixture.h"
+
+namespace {
+
+PlayerLimbLockDefinition Lock(uint16_t code, int32_t kind, int32_t mode) {
+    PlayerLimbLockDefinition d{};
+    d.lock.limb = 0;
+    d.lock.lockKind = kind;
+    d.lock.lockId = code;
+    d.lock.releaseId = static_cast<uint16_t>(code + 7);
+    d.lock.flags = kLimbLockEnabled | kLimbLockAutoActivate;
+    d.targetMode = mode;
+    return d;
+}
+
+class PlayerLimbLocks : public PlayerMotionTest {
+protected:
+    void SetUp() override {
+        PlayerMotionTest::SetUp();
+        BoneControllerPool_Setup();
+        instance->anim = AnimComponent::Create(2, instance);
+        ASSERT_NE(instance->anim, nullptr);
+    }
+    void TearDown() override {
+        player->FreeLimbLocks();
+        AnimComponent::Destroy(instance->anim);
+        instance->anim = nullptr;
+        PlayerMotionTest::TearDown();
+    }
+    // The demo player's data with these definitions and a bone table of
+    // distinct bones 0-2 (the skeleton has three).
+    datagen::PlayerDataSpec With(const std::vector<PlayerLimbLockDefinition>& locks) {
+        datagen::PlayerDataSpec spec = datagen::DemoPlayerData();
+        spec.lockDefinitions = locks;
+        for (int32_t i = 0; i < kPlayerLimbBoneTable; ++i) spec.limbs.bones[i] = static_cast<uint8_t>(i % kBones);
+        return spec;
+    }
+    AnimProcessor* First() { return instance->anim->GetProcessor(0); }
+    static int32_t Used() { return GetBoneControllerPool().used; }
+};
+
+TEST_F(PlayerLimbLocks, FootCodesDecideBeforeHandKinds) {
+    UseData(With({Lock(64, 6, 10), Lock(48, 6, 10), Lock(65, 7, 1), Lock(49, 0, 5), Lock(70, 3, 10)}));
+    player->SetupLimbLocks();
+    ASSERT_EQ(player->m_limbLockCount, 5);
+    ASSERT_NE(player->m_limbLocks, nullptr);
+    qel::GenericLimbLockController* const* c = player->m_limbLocks;
+    EXPECT_EQ(player->m_limbLockSlots[0], c[1]) << "code 48 with kind 6 is a foot";
+    EXPECT_EQ(player->m_limbLockSlots[1], c[3]);
+    EXPECT_EQ(player->m_limbLockSlots[2], c[0]);
+    EXPECT_EQ(player->m_limbLockSlots[3], c[2]);
+    EXPECT_EQ(player->FindLimbLock(70, false), c[4]);
+    EXPECT_EQ(player->FindLimbLock(77, true), c[4]) << "its release code, and it is active";
+    EXPECT_TRUE(player->HasLimbLockFor(55, true));
+    EXPECT_FALSE(player->HasLimbLockFor(99, false));
+}
+
+TEST_F(PlayerLimbLocks, WithoutDefinitionsThereIsNoArray) {
+    UseData(With({}));
+    player->SetupLimbLocks();
+    EXPECT_EQ(player->m_limbLocks, nullptr);
+    EXPECT_EQ(player->m_limbLockCount, 0);
+    EXPECT_EQ(player->FindLimbLock(48, false), nullptr);
+    EXPECT_FALSE(player->HasLimbLockFor(48, false));
+    EXPECT_NE(player->m_limbLockData, nullptr) << "the limb data record is made all the same";
+}
+
+// Set-up registers the 21 {bone, kind} controllers and the callback ones of
+// seven bones; tear-down removes the 21 and three of the callback ones, and
+// the rest go back with the processor.
+TEST_F(PlayerLimbLocks, SetUpThenTearDownGivesEveryControllerBack) {
+    UseData(With({Lock(48, 0, 10)}));
+    const int32_t before = Used();
+    player->SetupLimbLocks();
+    // The table's bones 0-2 repeat, so the distinct pairs are fewer than 21.
+    int32_t distinct = 0;
+    for (int32_t i = 0; i < kPlayerBoneControllerPairs; ++i) {
+        bool seen = false;
+        for (int32_t j = 0; j < i; ++j)
+            seen = seen || (kPlayerBoneControllers[j].bone % kBones == kPlayerBoneControllers[i].bone % kBones &&
+                            kPlayerBoneControllers[j].kind == kPlayerBoneControllers[i].kind);
+        distinct += seen ? 0 : 1;
+    }
+    EXPECT_EQ(Used(), before + distinct + kBones) << "every bone has one callback controller";
+    EXPECT_EQ(First()->activeControllers, 0) << "all of them wait parked";
+    player->ReleaseLimbLocks();
+    EXPECT_EQ(player->m_limbLocks, nullptr);
+    EXPECT_EQ(player->m_limbLockData, nullptr);
+    for (auto* slot : player->m_limbLockSlots) EXPECT_EQ(slot, nullptr);
+    AnimComponent::Destroy(instance->anim);
+    instance->anim = nullptr;
+    EXPECT_EQ(Used(), before);
+}
+
+// A bone the skeleton does not have gets no controller (the table is object
+// data); the others do.
+TEST_F(PlayerLimbLocks, ABoneTableEntryPastTheSkeletonIsSkipped) {
+    datagen::PlayerDataSpec spec = With({});
+    spec.limbs.bones[0] = 200;
+    UseData(spec);
+    player->SetupLimbLocks();
+    for (uint8_t kind : {38, 100, 32, 34, 8, 14}) {
+        EXPECT_EQ(FindBoneController(200, kind, First()->inactiveControllers), nullptr);
+        EXPECT_EQ(FindBoneController(200, kind, First()->activeControllers), nullptr);
+    }
+    EXPECT_NE(FindBoneController(1, 38, First()->inactiveControllers), nullptr);
+    auto* limbs = static_cast<PlayerLimbData*>(player->m_limbLockData);
+    ASSERT_NE(limbs, nullptr);
+    EXPECT_EQ(limbs->bones[0], 1);
+    EXPECT_EQ(limbs->bones[1], -1) << "the first bone is not there";
+    player->ReleaseLimbLocks();
+}
+
+TEST_F(PlayerLimbLocks, TheCallbacksFollowTheTargetMode) {
+    UseData(With({Lock(48, 1, 7), Lock(49, 1, 11)}));
+    player->SetupLimbLocks();
+    qel::GenericLimbLockController* ladder = player->m_limbLocks[0];
+    qel::GenericLimbLockController* stride = player->m_limbLocks[1];
+    // Kind 1 is refused only without a grapple, a lock state or a ride;
+    // mode 11 asks no one.
+    player->m_limbLockState = 0;
+    EXPECT_FALSE(PLAYER_LimbLockAllowed(instance, ladder));
+    player->m_limbLockState = 1;
+    EXPECT_TRUE(PLAYER_LimbLockAllowed(instance, ladder));
+    player->m_limbLockState = 0;
+    stride->Activate();
+    stride->Lock();
+    EXPECT_TRUE(stride->IsLocked()) << "without an allow callback a kind-1 lock goes through";
+    ladder->Lock();
+    EXPECT_FALSE(ladder->IsLocked());
+    player->ReleaseLimbLocks();
+}
+
+// A limb command of a mirrored animation names the other limb.
+TEST_F(PlayerLimbLocks, LimbCommandsReachTheControllerOfTheirCodeMirroredWhenTheAnimationIs) {
+    UseData(With({Lock(48, 0, 10)}));
+    player->SetupLimbLocks();
+    qel::GenericLimbLockController* foot = player->m_limbLocks[0];
+    AnimProcessor* p = First();
+    p->flags = 0;
+    player->HandleLimbCommand(p, 49, 0);
+    EXPECT_FALSE(foot->IsLocked()) << "no controller answers 49";
+    p->flags = kAnimProcessorMirrorTaken;
+    player->HandleLimbCommand(p, 49, 0);
+    EXPECT_TRUE(foot->IsLocked()) << "mirrored, 49 is 48";
+    p->flags = 0;
+    player->HandleLimbCommand(p, 55, 0);
+    EXPECT_FALSE(foot->IsLocked()) << "its release code lets go";
+    player->ReleaseLimbLocks();
+}
+
+TEST_F(PlayerLimbLocks, ALadderRungNeedsTheLadderFlag) {
+    UseData(With({Lock(64, 6, 7)}));
+    player->SetupLimbLocks();
+    MarkupItem support;
+    support.segmentCount = 3;
+    support.flags = 0;
+    player->m_support = &support;
+    const qel::Vector3 none = PLAYER_LimbTargetLadderRung(player->m_limbLocks[0]);
+    EXPECT_EQ(none.x, 0.0f);
+    EXPECT_EQ(none.y, 0.0f);
+    EXPECT_EQ(none.z, 0.0f);
+    player->m_support = nullptr;
+    player->ReleaseLimbLocks();
+}
+
+// The ground rule with nothing below the limb keeps the limb where it is;
+// without the limb's bone it gives no target.
+TEST_F(PlayerLimbLocks, TheGroundRuleKeepsTheLimbWithoutGround) {
+    UseData(With({Lock(48, 0, 10)}));
+    player->SetupLimbLocks();
+    const qel::Vector3 none = PLAYER_LimbTargetGround(player->m_limbLocks[0]);
+    EXPECT_EQ(none.x, 0.0f) << "the instance has no limb data: the limb has no bone";
+    EXPECT_EQ(none.z, 0.0f);
+    player->ReleaseLimbLocks();
+}
+
+// A definition count that runs past the object keeps the definitions inside
+// it; the player then makes controllers only for those.
+TEST_F(PlayerLimbLocks, DefinitionsPastTheObjectAreCutAtLoad) {
+    UseData(With({Lock(48, 0, 10), Lock(49, 0, 10)}));
+    const PlayerObjectData* data = PLAYER_GetObjectData(instance);
+    ASSERT_NE(data, nullptr);
+    const auto* definitions = reinterpret_cast<const uint8_t*>(data->limbs.lockDefinitions.Get());
+    ASSERT_NE(definitions, nullptr);
+    const auto* begin = static_cast<const uint8_t*>(object.objectData);
+    // The section ends halfway through the second definition.
+    const auto size = static_cast<uint32_t>(definitions - begin + sizeof(PlayerLimbLockDefinition) + 8);
+    ASSERT_LE(reinterpret_cast<const uint8_t*>(data) + sizeof(PlayerObjectData), begin + size);
+    std::string why;
+    PLAYER_CheckObjectData(data, begin, size, &why);
+    EXPECT_EQ(data->limbs.lockDefinitionCount, 1);
+    player->SetupLimbLocks();
+    EXPECT_EQ(player->m_limbLockCount, 1);
+    player->ReleaseLimbLocks();
+}
+
+}  // namespace
