@@ -14,6 +14,7 @@
 #include "game/player/player_targeting.h"
 #include "game/player/player_movement.h"
 #include "game/player/player_post_physics.h"
+#include "instance/markup_item.h"
 #include "net/packets.h"
 #include "physics/body.h"
 #include "physics/multibody_system.h"
