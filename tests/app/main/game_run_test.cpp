@@ -1603,8 +1603,13 @@ TEST_F(GameRunTest, TheDemoCheckpointRunsOnItsFamilyRowAndPlaysActivatedThenSett
         if (anims.empty() || anims.back() != anim) anims.push_back(anim);
     }
     EXPECT_EQ(anims, (std::vector<int32_t>{0, 1, 2})) << errors;
-    // The exit line counts the instances with family user data.
-    EXPECT_NE(errors.find(", families "), std::string::npos) << errors;
+    // The exit line counts the instances with family user data, the
+    // checkpoint's among them.
+    int families = -1;
+    const size_t familiesAt = errors.find(", families ");
+    ASSERT_NE(familiesAt, std::string::npos) << errors;
+    ASSERT_EQ(std::sscanf(errors.c_str() + familiesAt, ", families %d", &families), 1) << errors;
+    EXPECT_GE(families, 1) << errors;
 }
 
 // The demo uber object is a hidden composite of two sections, traced under
