@@ -21,6 +21,13 @@ using namespace qel;
 
 namespace {
 
+// The frame's draw sort may still be queued when a test body ends: the system
+// (which waits for it) must go while the workers that run it are still there.
+struct SystemGoesFirst {
+    std::unique_ptr<ParticleSystem>& system;
+    ~SystemGoesFirst() { system.reset(); }
+};
+
 Matrix4 Translated(float x, float y, float z) {
     Matrix4 m;
     m.m[3][0] = x;
@@ -628,6 +635,7 @@ TEST_F(ParticleUpdate, WindPushesByTheRegionsTheParticleFeels) {
 
     testsupport::WorkerScope scope(3);
     system = std::make_unique<ParticleSystem>();
+    const SystemGoesFirst goesFirst{system};
     for (int32_t i = 0; i < kParticleCount; ++i) {
         Particle& p = Live(i);
         p.windInfluence = 255;
@@ -853,6 +861,7 @@ TEST(ParticleWaterRing, ASpawnedRingIsALiveGrowingRingInTheDrawnChain) {
 TEST_F(ParticleUpdate, WorkersShareAttachmentsAndMaskWords) {
     testsupport::WorkerScope scope(3);
     system = std::make_unique<ParticleSystem>();
+    const SystemGoesFirst goesFirst{system};
     FxNode& node = system->emitterNodes[0];
     node.current = Translated(0.0f, 0.0f, 500.0f);
     node.flags = 0;
