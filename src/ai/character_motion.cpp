@@ -17,6 +17,12 @@ constexpr float kDriveStepHeight = 10.0f;
 constexpr uint32_t kDriveRayFlags = 0x2c19e7;
 }  // namespace
 
+qel::Vector3 INSTANCE_GetCharacterMotion(const Instance* instance) {
+    if (instance == nullptr) return qel::Vector3();
+    const float* v = &instance->motion[kInstanceMotionVelocity];
+    return qel::Vector3(v[0], v[1], v[2], 0.0f);
+}
+
 void INSTANCE_ClampDeceleration(Instance* instance, float x, float y, float z) {
     if (instance == nullptr) return;
     const float target[3] = {x, y, z};

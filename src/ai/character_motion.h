@@ -1,12 +1,18 @@
-// Motion services the character code shares with the enemies: the clamp of
-// a decelerating velocity and the drive of a character's physics proxy body.
-// Main thread only.
+// Motion services the character code shares with the enemies: a character's
+// motion, the clamp of a decelerating velocity and the drive of a character's
+// physics proxy body. Main thread only.
 #pragma once
 #include <cstdint>
 
 #include "core/math/vector.h"
 
 struct Instance;
+
+// The instance's motion as others see it (aiming at it, predicting where it
+// goes). Players and enemies keep theirs in the instance's stored velocity:
+// the player's move step integrates it and the enemy grounding clears it, so
+// characters and other instances alike answer that vector. Zero for null.
+qel::Vector3 INSTANCE_GetCharacterMotion(const Instance* instance);
 
 // For each axis whose stored acceleration has carried the stored velocity
 // past the target (x, y, z), the velocity becomes the target and that

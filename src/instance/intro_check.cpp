@@ -29,8 +29,17 @@ const char* Problem(const LevelIntro* intro, const SectionSpan& span) {
         return "its spline data leave the unit";
     if (!intro->overrides.IsNull()) {
         if (!span.Holds(intro->overrides.Offset(), 1, sizeof(IntroOverrides), 4)) return "its overrides leave the unit";
-        const qel::Ref32<uint32_t> mask = intro->overrides->payload.partMask;
-        if (!mask.IsNull() && !span.Holds(mask.Offset(), 1, 4, 4)) return "its part mask leaves the unit";
+        if (intro->overrides->kind == kIntroOverrideCommandRows) {
+            // Its word 48 counts the rows the reference after it names.
+            if (!span.Holds(intro->overrides.Offset(), 1, sizeof(IntroCommandRows), 4))
+                return "its command rows leave the unit";
+            const auto* rows = reinterpret_cast<const IntroCommandRows*>(intro->overrides.Get());
+            if (!span.Holds(rows->rows.Offset(), rows->rowCount, sizeof(int32_t), 4))
+                return "its command rows leave the unit";
+        } else {
+            const qel::Ref32<uint32_t> mask = intro->overrides->payload.partMask;
+            if (!mask.IsNull() && !span.Holds(mask.Offset(), 1, 4, 4)) return "its part mask leaves the unit";
+        }
     }
     if (intro->objectId == 0 || !INSTANCE_IsTrackedObject(intro->objectId)) return "its object id names no object";
     return nullptr;

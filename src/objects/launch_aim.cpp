@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "ai/character_motion.h"
 #include "data/objects/object_definition.h"
 #include "instance/instance.h"
 #include "instance/instance_birth.h"
@@ -50,6 +51,5 @@ Vector3 GetTargetVelocity(const Instance* instance) {
     const ObjectDefinitionBlock* block = INSTANCE_GetDefinitionBlock(instance);
     const auto* body = static_cast<const Body*>(instance->rigidBody);
     if (body != nullptr && block != nullptr && (block->flags & kObjectPhysicsFlag)) return body->GetLinearVelocity();
-    return Vector3(instance->motion[kInstanceMotionVelocity], instance->motion[kInstanceMotionVelocity + 1],
-                   instance->motion[kInstanceMotionVelocity + 2], 0.0f);
+    return INSTANCE_GetCharacterMotion(instance);
 }

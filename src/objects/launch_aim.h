@@ -21,5 +21,5 @@ qel::Vector3 SolveLaunchVelocity(const qel::Vector3& from, const qel::Vector3& t
 qel::Vector3 AimWithFallbacks(const qel::Vector3& from, const qel::Vector3& to, const qel::Vector3& carrier, float s1,
                               float s2, float s3, float gravity, float tolerance);
 // Its body's velocity for an object asking for physics (flag 0x20) with a
-// body, else its motion block's velocity.
+// body, else its character motion (INSTANCE_GetCharacterMotion).
 qel::Vector3 GetTargetVelocity(const Instance* instance);

@@ -15,6 +15,7 @@
 #include "data/objects/level_info_bank.h"
 #include "data/objects/object_data.h"
 #include "data/objects/online_data_bank.h"
+#include "data/stream/level_record.h"
 #include "game/combat/health_component.h"
 #include "data/objects/object_tracker.h"
 #include "instance/instance_attach.h"
@@ -1235,7 +1236,8 @@ uintptr_t UBEROBJECT_Query(Instance* instance, int32_t query) {
         return 1;
     case 393:
         return composite->introRecord != nullptr
-                   ? reinterpret_cast<uintptr_t>(static_cast<const uint8_t*>(composite->introRecord) + 56)
+                   ? reinterpret_cast<uintptr_t>(static_cast<const uint8_t*>(composite->introRecord) +
+                                                 sizeof(IntroCommandRows))
                    : 0;
     default:
         if (query >= 258 && query <= 294 && query != 288) return composite->QueryJoint(query, INSTANCE_GetQueryData());
@@ -1243,10 +1245,31 @@ uintptr_t UBEROBJECT_Query(Instance* instance, int32_t query) {
     }
 }
 
+namespace {
+
+// The intro's extra data at birth: its generic part (model byte and the two
+// settings, whatever its kind); a kind-17 record then runs its command rows
+// in order and stays the composite's intro record. The intro check at load
+// keeps the row list inside the unit.
+void ApplyIntroExtraData(Instance* instance, UberObjectComposite* composite) {
+    const auto* block = static_cast<const uint8_t*>(instance->overrides);
+    if (block == nullptr) return;
+    INSTANCE_ApplyModelOverrides(instance, block + offsetof(IntroOverrides, payload));
+    int32_t kind = 0;
+    std::memcpy(&kind, block, sizeof kind);
+    if (kind != kIntroOverrideCommandRows) return;
+    const auto* record = reinterpret_cast<const IntroCommandRows*>(block);
+    if (const int32_t* rows = record->rows.Get())
+        for (uint32_t i = 0; i < record->rowCount; ++i) composite->RunCommandRow(rows[i]);
+    composite->introRecord = record;
+}
+
+}  // namespace
+
 void UBEROBJECT_Init(Instance* instance, GameTracker*) {
     if (instance == nullptr) return;
     if (!(instance->flags & kInstanceFlagTearingDown)) {
-        if (GetUberObjectComposite(instance) == nullptr) new UberObjectComposite(instance);
+        if (GetUberObjectComposite(instance) == nullptr) ApplyIntroExtraData(instance, new UberObjectComposite(instance));
         return;
     }
     if (UberObjectComposite* composite = GetUberObjectComposite(instance)) {

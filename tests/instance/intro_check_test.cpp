@@ -39,6 +39,15 @@ struct UnitData {
         overrides->payload.partMask = qel::Ref32<uint32_t>(mask);
         intro->overrides = qel::Ref32<IntroOverrides>(overrides);
     }
+    // The block becomes an uber object's kind-17 record naming `count` rows
+    // at `rows` (its word 48, the count, is no part mask then).
+    void CommandRows(uint8_t* at, uint32_t count, uint8_t* rows) {
+        auto* record = reinterpret_cast<IntroCommandRows*>(at);
+        record->kind = kIntroOverrideCommandRows;
+        record->rowCount = count;
+        record->rows = qel::Ref32<int32_t>(reinterpret_cast<int32_t*>(rows));
+        intro->overrides = qel::Ref32<IntroOverrides>(reinterpret_cast<IntroOverrides*>(at));
+    }
     ~UnitData() {
         qel::GetDefaultAllocator()->Free(base);
         qel::GetDefaultAllocator()->Free(elsewhere);
@@ -71,6 +80,22 @@ TEST(IntroCheck, BadReferencesAndUnknownObjectsAreSkipped) {
          false},
         {"part mask outside",
          [](UnitData& u) { u.overrides->payload.partMask = qel::Ref32<uint32_t>(reinterpret_cast<uint32_t*>(u.elsewhere)); },
+         false},
+        {"command rows in the unit",
+         [](UnitData& u) { u.CommandRows(reinterpret_cast<uint8_t*>(u.overrides), 2, reinterpret_cast<uint8_t*>(u.mask)); },
+         true},
+        {"command rows outside",
+         [](UnitData& u) { u.CommandRows(reinterpret_cast<uint8_t*>(u.overrides), 2, u.elsewhere); }, false},
+        {"command rows running past the end",
+         [](UnitData& u) { u.CommandRows(reinterpret_cast<uint8_t*>(u.overrides), 2, u.base + UnitData::kSize - 4); },
+         false},
+        {"command rows record running past the end",
+         [](UnitData& u) {
+             // Room for a 52-byte block only: its list reference would lie past the unit.
+             auto* at = reinterpret_cast<IntroOverrides*>(u.base + UnitData::kSize - sizeof(IntroOverrides));
+             at->kind = kIntroOverrideCommandRows;
+             u.intro->overrides = qel::Ref32<IntroOverrides>(at);
+         },
          false},
         {"name without its end",
          [](UnitData& u) {

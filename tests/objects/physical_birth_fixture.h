@@ -53,10 +53,11 @@ protected:
         Base::TearDown();
     }
 
-    // The object `spec` describes, as object `id` named `name`, born at `at`;
-    // its tracker entry carries `objectId`.
+    // The object `spec` describes, as object `id` named `name`, born at `at`
+    // with the intro extra data `overrides` (or none); its tracker entry
+    // carries `objectId`.
     Instance* BirthObject(const datagen::ObjectDefinitionSpec& spec, const qel::Vector3& at, const char* name,
-                          uint32_t id, int32_t objectId = 0) {
+                          uint32_t id, int32_t objectId = 0, const void* overrides = nullptr) {
         sections.push_back(std::make_unique<LoadedSection>(datagen::BuildObjectSection(id, spec)));
         entries.push_back(std::make_unique<ObjectTrackerEntry>());
         ObjectTrackerEntry& entry = *entries.back();
@@ -65,7 +66,7 @@ protected:
         entry.state = kObjectStateLoaded;
         entry.name = name;
         entry.objectId = static_cast<int16_t>(objectId);
-        return INSTANCE_BirthObject(0, at, qel::Vector3(), nullptr, &entry, 0, true, 0, 0);
+        return INSTANCE_BirthObject(0, at, qel::Vector3(), overrides, &entry, 0, true, 0, 0);
     }
     // The tracker entry of the last birth.
     ObjectTrackerEntry& LastEntry() { return *entries.back(); }

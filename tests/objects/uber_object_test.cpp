@@ -21,6 +21,7 @@
 #include "data/objects/object_definition.h"
 #include "data/objects/online_data_bank.h"
 #include "data/objects/uber_object_data.h"
+#include "data/stream/level_record.h"
 #include "instance/instance_attach.h"
 #include "instance/instance_message.h"
 #include "instance/instance_query.h"
@@ -311,6 +312,67 @@ TEST_F(UberObjectTest, CommandRowsRunOnlyInRangeRowsAndSections) {
     // A command naming a state outside the section's list enters nothing.
     s->HandleCommand(UberCommand{0, 1, 7});
     EXPECT_EQ(s->state, 0);
+}
+
+// The intro's extra data at birth: its generic part switches the model (when
+// the byte names one of the object's models) and replaces the two settings,
+// whatever its kind; only a kind-17 record runs its rows and stays the
+// composite's intro record, whose data area query 393 answers.
+TEST_F(UberObjectTest, TheIntrosExtraDataSetsModelAndSettingsAndAKindSeventeenRecordIsKept) {
+    struct Case {
+        const char* what;
+        int32_t kind;
+        uint8_t model;
+        int32_t expectModel;
+        bool kept;
+    } cases[] = {
+        {"command rows", kIntroOverrideCommandRows, 1, 1, true},
+        {"model overrides", kIntroOverrideModel, 1, 1, false},
+        {"model byte past the models", kIntroOverrideCommandRows, 2, 0, true},
+    };
+    Uber uber;
+    uber.sections = {UberToggling(100.0f)};
+    uber.commandRows = {{UberCommand{0, 1, 1}}};
+    ObjectDefinitionSpec spec;
+    spec.flags = kObjectClassPhysical;
+    spec.modelRecords = {{}, {}};
+    spec.modelSlots = {0, 1};
+    spec.uber = uber;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // The record, its data area, then its rows: row 0, and the row count
+        // (ignored).
+        constexpr size_t kBytes = sizeof(IntroCommandRows) + 16;
+        auto* block = static_cast<uint8_t*>(qel::GetDefaultAllocator()->Alloc(kBytes, qel::kMemTagMisc));
+        std::memset(block, 0, kBytes);
+        auto* rows = reinterpret_cast<int32_t*>(block + sizeof(IntroCommandRows) + 8);
+        rows[0] = 0;
+        rows[1] = 1;
+        auto* record = reinterpret_cast<IntroCommandRows*>(block);
+        record->kind = c.kind;
+        auto* generic = reinterpret_cast<IntroOverridePayload*>(block + offsetof(IntroOverrides, payload));
+        generic->value1 = 4.5f;
+        generic->value2 = -2.0f;
+        generic->modelIndex = c.model;
+        if (c.kind == kIntroOverrideCommandRows) {
+            record->rowCount = 2;
+            record->rows = qel::Ref32<int32_t>(rows);
+        }
+        Instance* owner = BirthObject(spec, qel::Vector3(5, 6, 7), "test_uber", 79, 79, block);
+        ASSERT_NE(owner, nullptr);
+        EXPECT_EQ(owner->modelIndex, c.expectModel);
+        EXPECT_EQ(owner->value1, 4);
+        EXPECT_EQ(owner->value2, -2);
+        UberObjectComposite& composite = CompositeOf(owner);
+        EXPECT_EQ(composite.introRecord, c.kept ? block : nullptr);
+        EXPECT_EQ(INSTANCE_Query(owner, 393), c.kept ? reinterpret_cast<uintptr_t>(block + 56) : 0u);
+        // No section is born before the binding: the rows found none to move.
+        INSTANCE_BindScriptObject(owner, kTestUberScript, nullptr);
+        ASSERT_NE(composite.GetSection(0), nullptr);
+        EXPECT_EQ(composite.GetSection(0)->state, -1);
+        // Nothing reads the block once born; the instances keep only its address.
+        qel::GetDefaultAllocator()->Free(block);
+    }
 }
 
 // Kinds 2 to 4 first enter the pending initial state, then fire the first

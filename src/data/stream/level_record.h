@@ -41,6 +41,20 @@ struct IntroOverrides {
 };
 static_assert(offsetof(IntroOverrides, payload) == 4);
 
+// The overrides block of kind 17, an uber object's: the generic part of the
+// payload (value1, value2 and the model byte, as IntroOverridePayload lays
+// them out), then in place of the part mask the command rows the composite
+// runs at birth. The record's data area follows the list reference.
+inline constexpr int32_t kIntroOverrideCommandRows = 17;
+struct IntroCommandRows {
+    int32_t kind;                  // 0: kIntroOverrideCommandRows
+    uint8_t generic[44];           // 4: read as an IntroOverridePayload's first 44 bytes
+    uint32_t rowCount;             // 48
+    qel::Ref32<int32_t> rows;      // 52: rowCount row numbers
+};
+static_assert(sizeof(IntroCommandRows) == 56);
+static_assert(offsetof(IntroCommandRows, rowCount) == 4 + offsetof(IntroOverridePayload, partMask));
+
 // A placed object of the level (an intro); 160 bytes. Only the members the
 // streaming and introduction code read are named; the rest is kept as read.
 struct LevelIntro {
