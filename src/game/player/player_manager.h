@@ -448,6 +448,11 @@ public:
     qel::Quat alignmentOrientation = qel::kQuatIdentity;
     float alignmentYaw = 0.0f;   // the yaw of the alignment target's orientation
     uint8_t alignmentBlocked = 0;   // set: the states do not line the player up with it
+    // The landing: the byte set while the player lands, the velocity it
+    // came down with and the word set while it is in the air.
+    uint8_t landingByte = 0;
+    qel::Vector3 lastVelocity;
+    int32_t airborne = 0;
     float effectLevel = 0.0f;   // the level of the attached effect object
     struct LookAt {
         uint32_t flags = 0;   // 0x1 active, 0x10 reported by query 151

@@ -503,6 +503,7 @@ const SCActivityRow kAgent0Activities[] = {
     {64, nullptr, nullptr, nullptr, &PSCAF_ClimbPlaybackRate, nullptr, nullptr},
     {65, nullptr, nullptr, nullptr, &PSCAF_AmmoPlaybackRate, nullptr, nullptr},
     {66, nullptr, nullptr, nullptr, &PSCAF_P_Move_Speed, nullptr, nullptr},
+    {74, &PSCAF_LandingStart, nullptr, &PSCAF_LandingExit, nullptr, nullptr, nullptr},
     {76, &PSCAF_RecoveryStart, nullptr, nullptr, &PSCAF_RecoveryUpdate, nullptr, nullptr},
     {83, &PSCAF_ReachPastAnimation, nullptr, nullptr, nullptr, nullptr, nullptr},
     {86, nullptr, nullptr, &PSCAF_ResetContacts, nullptr, nullptr, nullptr},

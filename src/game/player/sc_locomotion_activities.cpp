@@ -14,11 +14,14 @@
 #include "game/player/move_stick_filter.h"
 #include "game/player/player_limb_locks.h"
 #include "game/player/player_manager.h"
+#include "game/player/player_movement.h"
+#include "game/player/player_post_physics.h"
 #include "game/player/sc_activity_reads.h"
 #include "game/player/sc_shared_routines.h"
 #include "game/player/state_control.h"
 #include "instance/instance.h"
 #include "instance/markup_item.h"
+#include "net/packets.h"
 
 namespace {
 
@@ -45,6 +48,8 @@ constexpr int32_t kPropertyAlignTranslationOnly = 68;
 constexpr float kAnimTimePerFrame = 100.0f;
 constexpr int32_t kPropertyAimRateX = 42;
 constexpr int32_t kPropertyAimRateY = 51;
+// The remote replication's state while the landing runs locally.
+constexpr int32_t kReplicationLanding = 1;
 
 float Clamp01(float v) { return std::fmin(std::fmax(v, 0.0f), 1.0f); }
 
@@ -324,3 +329,33 @@ void PSCAF_ShortSegmentLimbLocks(Agent* agent) {
 }
 
 void PSCAF_ResetContacts(Agent* agent) { agent->ResetContacts(); }
+
+void PSCAF_LandingStart(Agent* agent) {
+    agent->motion.landingWord = 0;
+    Instance* instance = agent->owner;
+    if (NetworkController* remote = PLAYER_ActiveController(instance, NetworkController::kStateRemoteControlled)) {
+        remote->EnableApplyReceivedData(false);
+        remote->replicationState = kReplicationLanding;
+    } else if (NetworkController* local =
+                   PLAYER_ActiveController(instance, NetworkController::kStateLocallyControlled)) {
+        local->sending = 0;
+        local->jumpSent = 0;
+    }
+}
+
+void PSCAF_LandingExit(Agent* agent) {
+    Instance* instance = agent->owner;
+    if (AnimProcessor* processor = agent->Processor()) processor->alignmentMode = 0;
+    if (Player* player = agent->player) {
+        player->landingByte = 0;
+        if (instance != nullptr) player->lastVelocity = INSTANCE_GetVelocity(instance);
+        player->airborne = 0;
+    }
+    if (NetworkController* remote = PLAYER_ActiveController(instance, NetworkController::kStateRemoteControlled)) {
+        remote->EnableApplyReceivedData(true);
+        remote->replicationState = NetworkController::kReplicationWaiting;
+    } else if (NetworkController* local =
+                   PLAYER_ActiveController(instance, NetworkController::kStateLocallyControlled)) {
+        local->sending = 1;
+    }
+}

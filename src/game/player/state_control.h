@@ -406,6 +406,7 @@ struct AgentMotion {
     // The frames over which the state lines the root up with its target (0
     // or less: over the whole animation).
     int32_t alignFrames = 0;
+    int32_t landingWord = 0;   // what the landing state has seen so far; 0 on entering it
     // The recovery countdown (frame units): its time and the rate a re-arm
     // extends it by (0: a re-arm starts it afresh from the object data).
     struct Recovery {
@@ -754,6 +755,15 @@ void PSCAF_AlignToTarget(Agent* agent);         // 24 Start, StartContinued
 // go on, where it goes next), or on a longer markup the player may not go on
 // along, the hand locks of kind 7 let go.
 void PSCAF_ShortSegmentLimbLocks(Agent* agent);
+// 74: the landing takes the instance's network replication off its usual
+// course and gives it back on the way out. Start: a remote-driven player
+// stops applying what it receives (replication state 1), a locally
+// controlled one stops sending and may send its next jump. Exit: the root
+// alignment stops, the landing and airborne words clear, the velocity is
+// kept as the last one, and the replication resumes (a remote one waits for
+// the partner's next update).
+void PSCAF_LandingStart(Agent* agent);          // 74 Start
+void PSCAF_LandingExit(Agent* agent);           // 74 Exit
 void PSCAF_RecoveryStart(Agent* agent);         // 76 Start
 void PSCAF_ResetContacts(Agent* agent);         // 86 Exit
 void PSCAF_RecoveryUpdate(Agent* agent);        // 76 Process

@@ -1,6 +1,7 @@
 // Agent 0's rows that line the body up: the sideways stick along the markup,
 // the alignment to the player's target, the recovery countdown, the aim
-// blends and the hand locks that let go off short segments.
+// blends, the hand locks that let go off short segments and the landing's
+// network hand-over.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -12,8 +13,10 @@
 #include "anim/animation_data.h"
 #include "anim/limb_lock_controller.h"
 #include "core/math/quat.h"
+#include "game/player/player_movement.h"
 #include "game/player/sc_shared_routines.h"
 #include "instance/markup_item.h"
+#include "net/packets.h"
 #include "player_activity_fixture.h"
 
 namespace {
@@ -240,6 +243,46 @@ TEST_F(BodyAlignment, HandLocksLetGoOffShortSegments) {
     g_markupContinueAllowed = false;
     player->m_limbLocks = nullptr;
     player->m_limbLockCount = 0;
+}
+
+TEST_F(BodyAlignment, TheLandingTakesTheReplicationOffItsCourseAndGivesItBack) {
+    EXPECT_EQ(agent->links[74].activities[kSCAfterEnter], &PSCAF_LandingStart);
+    EXPECT_EQ(agent->links[74].activities[kSCExit], &PSCAF_LandingExit);
+    NetworkController remote, local;
+    remote.stateBits = NetworkController::kStateRemoteControlled;
+    remote.EnableApplyReceivedData(true);
+    local.stateBits = NetworkController::kStateLocallyControlled;
+    local.jumpSent = 1;
+    // A remote-driven player stops applying what it receives while it lands.
+    instance->netController = &remote;
+    agent->motion.landingWord = 5;
+    PSCAF_LandingStart(agent);
+    EXPECT_EQ(agent->motion.landingWord, 0);
+    EXPECT_NE(remote.stateBits & NetworkController::kStateIgnoreReceived, 0u);
+    EXPECT_EQ(remote.replicationState, 1);
+    body->alignmentMode = 3;
+    player->landingByte = 1;
+    player->airborne = 1;
+    INSTANCE_SetVelocity(instance, Vector3(1.0f, 2.0f, -30.0f));
+    PSCAF_LandingExit(agent);
+    EXPECT_EQ(remote.stateBits & NetworkController::kStateIgnoreReceived, 0u);
+    EXPECT_EQ(remote.replicationState, NetworkController::kReplicationWaiting);
+    EXPECT_EQ(body->alignmentMode, 0);
+    EXPECT_EQ(player->landingByte, 0);
+    EXPECT_EQ(player->airborne, 0);
+    EXPECT_FLOAT_EQ(player->lastVelocity.z, -30.0f);
+    // A locally controlled one stops sending and may send its next jump.
+    instance->netController = &local;
+    PSCAF_LandingStart(agent);
+    EXPECT_EQ(local.sending, 0);
+    EXPECT_EQ(local.jumpSent, 0);
+    PSCAF_LandingExit(agent);
+    EXPECT_EQ(local.sending, 1);
+    // Without a controller only the player's own words change.
+    instance->netController = nullptr;
+    PSCAF_LandingStart(agent);
+    PSCAF_LandingExit(agent);
+    INSTANCE_SetVelocity(instance, Vector3(0.0f, 0.0f, 0.0f));
 }
 
 }  // namespace
