@@ -483,6 +483,10 @@ struct NetworkController {
     // again from it).
     bool fullSendNext = false;
     void ResetSend() { fullSendNext = true; }
+    // A local controller sends its instance's state while `sending` is set;
+    // `jumpSent` is set once the jump in progress has been sent.
+    uint8_t sending = 1;
+    uint8_t jumpSent = 0;
 
     // A local controller's aim bytes for sending and a remote one's received
     // aim values (x, y), quantised as the stick.

@@ -5,7 +5,9 @@
 #include <cstdint>
 
 struct PlayerAmmoEntry {
-    int32_t words[4] = {};   // 1: the entry's value; 2 and 3 read by the scripts
+    int32_t words[4] = {};   // 0: the entry's type; 1: its value; 2 and 3 read by the scripts
+    float floatValue = 0.0f;   // read for the types that carry a float
+    float baseValue = 0.0f;    // what a holder of none of the rounds it scales plays at
 };
 
 class Player;
@@ -25,6 +27,19 @@ public:
     int32_t GetEntryValue(int32_t type) const {
         const PlayerAmmoEntry* entry = FindEntry(type);
         return entry != nullptr ? entry->words[1] : 0;
+    }
+    // The entry's float for entry types 2-13 other than 3, 5, 8 and 10; 0
+    // for other types and without an entry.
+    float GetEntryFloat(int32_t type) const {
+        const PlayerAmmoEntry* entry = FindEntry(type);
+        if (entry == nullptr) return 0.0f;
+        const int32_t kind = entry->words[0];
+        const bool carriesFloat = kind >= 2 && kind <= 13 && kind != 3 && kind != 5 && kind != 8 && kind != 10;
+        return carriesFloat ? entry->floatValue : 0.0f;
+    }
+    float GetEntryBaseValue(int32_t type) const {
+        const PlayerAmmoEntry* entry = FindEntry(type);
+        return entry != nullptr ? entry->baseValue : 0.0f;
     }
 
     // The upgrade values by upgrade kind (kind 11: the damage resistance, a

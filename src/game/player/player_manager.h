@@ -428,6 +428,14 @@ public:
     float moveHeading = 0.0f;
     float aimAxisY = 0.0f;
     float GetAimAxisY() const { return aimAxisY; }
+    // How high the climb has come (the climb rate's input), and the stride
+    // values the last speed-rate change handed over for the movement step.
+    float climbHeight = 0.0f;
+    float stride[2] = {};
+    // The feet's playback rate on `processor` (null: nothing), and the stride
+    // update with the object data's two stride values.
+    void SetSpeedRate(AnimProcessor* processor, float rate);
+    void UpdateStride(float a, float b);
     // The torso twist the locomotion hands over (its first angle, the twist,
     // the twist limits and the pitch limits) and the flag set while it is
     // more than a touch.
@@ -439,6 +447,12 @@ public:
     qel::Vector3 alignmentPosition;
     qel::Quat alignmentOrientation = qel::kQuatIdentity;
     float alignmentYaw = 0.0f;   // the yaw of the alignment target's orientation
+    uint8_t alignmentBlocked = 0;   // set: the states do not line the player up with it
+    // The landing: the byte set while the player lands, the velocity it
+    // came down with and the word set while it is in the air.
+    uint8_t landingByte = 0;
+    qel::Vector3 lastVelocity;
+    int32_t airborne = 0;
     float effectLevel = 0.0f;   // the level of the attached effect object
     struct LookAt {
         uint32_t flags = 0;   // 0x1 active, 0x10 reported by query 151

@@ -448,7 +448,9 @@ struct PlayerObjectData {
     float tuningFallback45;                     // 1400: property 45's value without the property
     uint8_t reserved1404[4];
     float tuningFallback47;                     // 1408: property 47's
-    uint8_t reserved1412[1882 - 1412];
+    uint8_t reserved1412[1456 - 1412];
+    float recoveryTime;                         // 1456: the longest a recovery countdown runs (frame units)
+    uint8_t reserved1460[1882 - 1460];
     int16_t buttonHoldThreshold;                // 1882
     int16_t waterDepthLimits[4];                // 1884: the four depth bands' lower limits, increasing
     uint8_t reserved1892[2028 - 1892];
@@ -483,7 +485,9 @@ struct PlayerObjectData {
     PlayerDamageData damage;                    // 2504: the player damage block
     uint8_t reserved2528[kPlayerFallThresholdsOffset - 2528];
     PlayerFallThresholds fallThresholds;        // 2748: the fall heights t1, t2, t3
-    uint8_t reserved2760[3708 - 2760];
+    uint8_t reserved2760[3640 - 2760];
+    float strideValues[2];                      // 3640: the stride update's two values (3644 goes first)
+    uint8_t reserved3648[3708 - 3648];
     // The forward ledge probe: the step onto the ledge (its length is how far
     // past the wall the ground is looked for), the reach of the low ray, the
     // heights of the low and high rays, the steepest ground (degrees) and
@@ -517,6 +521,8 @@ static_assert(offsetof(PlayerObjectData, maxMoveSpeed) == 656);
 static_assert(offsetof(PlayerObjectData, slopeLowerLimit) == 1360);
 static_assert(offsetof(PlayerObjectData, steeringWeight) == 664);
 static_assert(offsetof(PlayerObjectData, tuningFallback47) == 1408);
+static_assert(offsetof(PlayerObjectData, strideValues) == 3640);
+static_assert(offsetof(PlayerObjectData, recoveryTime) == 1456);
 static_assert(offsetof(PlayerObjectData, waterDepthLimits) == 1884);
 static_assert(offsetof(PlayerObjectData, rungSpacing) == 2028);
 static_assert(offsetof(PlayerObjectData, rungBaseHeight) == 2048);

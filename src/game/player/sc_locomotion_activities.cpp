@@ -5,17 +5,23 @@
 #include <cstring>
 
 #include "anim/anim_component.h"
+#include "anim/limb_lock_controller.h"
 #include "anim/animation_data.h"
 #include "core/math/quat.h"
 #include "core/math/scalar.h"
 #include "core/math/vector.h"
 #include "core/tracker/game_tracker.h"
 #include "game/player/move_stick_filter.h"
+#include "game/player/player_limb_locks.h"
 #include "game/player/player_manager.h"
+#include "game/player/player_movement.h"
+#include "game/player/player_post_physics.h"
 #include "game/player/sc_activity_reads.h"
 #include "game/player/sc_shared_routines.h"
 #include "game/player/state_control.h"
 #include "instance/instance.h"
+#include "instance/markup_item.h"
+#include "net/packets.h"
 
 namespace {
 
@@ -38,6 +44,12 @@ constexpr float kTwistMax = 1.227185f;
 constexpr int32_t kPropertyUprightOnExit = 62;
 constexpr float kLeastRateLimitFrames = 3.0f;
 constexpr int32_t kPropertyReachPast = 164;
+constexpr int32_t kPropertyAlignTranslationOnly = 68;
+constexpr float kAnimTimePerFrame = 100.0f;
+constexpr int32_t kPropertyAimRateX = 42;
+constexpr int32_t kPropertyAimRateY = 51;
+// The remote replication's state while the landing runs locally.
+constexpr int32_t kReplicationLanding = 1;
 
 float Clamp01(float v) { return std::fmin(std::fmax(v, 0.0f), 1.0f); }
 
@@ -70,6 +82,10 @@ float HeightFraction(float a, float b, const qel::Vector3& from, const qel::Vect
 
 void Vector4Sub(const qel::Vector4& obj, const qel::Vector4& src, qel::Vector4& dst) {
     dst = qel::Vector4(src.x - obj.x, src.y - obj.y, src.z - obj.z, src.w - obj.w);
+}
+
+void TrajectoryPoint(qel::Vector3& out, const qel::Vector3 (&base)[2], float time, const qel::Vector3& direction) {
+    out = qel::Vector3(base[1].x + direction.x * time, base[1].y + direction.y * time, base[1].z + direction.z * time);
 }
 
 void ClearBlendParameter0(Agent* agent) {
@@ -223,4 +239,123 @@ void PSCAF_ReachPastAnimation(Agent* agent) {
     const qel::Vector3& p = instance->position;
     processor->SetTranslationTargetOverAnim(
         qel::Vector3(p.x + d.x * (1.0f + reach), p.y + d.y * (1.0f + reach), p.z + d.z * (1.0f + reach)));
+}
+
+void PSCAF_SidewaysStick(Agent* agent) {
+    const Player* player = agent->player;
+    const MarkupItem* item = player != nullptr ? player->m_support : nullptr;
+    AnimProcessor* processor = SCActivity_OwnerProcessor(agent, 0);
+    const MoveStickFilter* stick = player != nullptr ? player->MoveInput() : nullptr;
+    if (item == nullptr || processor == nullptr || agent->owner == nullptr) return;
+    const qel::Vector3 h = MarkupItem::GetSegmentDirectionXY(item, 0, 0.0f);
+    // up x h: the item's side, a quarter turn to the left of its run.
+    const qel::Vector3 side(-h.y, h.x, 0.0f);
+    qel::Vector3 wanted(0.0f, 0.0f, 0.0f);
+    if (stick != nullptr) qel::Vector3FromHeading(wanted, stick->wantedHeading);
+    qel::Vector3 forward;
+    qel::Vector3FromHeading(forward, agent->owner->rotation.z);
+    float p = qel::Vector3Dot(wanted, side);
+    if (qel::Vector3Dot(forward, h) < 0.0f) p = -p;
+    if (processor->IsMirrored()) p = -p;
+    processor->blendParams[0] = p;
+}
+
+void PSCAF_AlignToTarget(Agent* agent) {
+    const Player* player = agent->player;
+    AnimProcessor* processor = agent->Processor();
+    if (player == nullptr || processor == nullptr || player->alignmentBlocked != 0) return;
+    const int32_t n = agent->GetAlignFrameCount();
+    const bool translationOnly = SCActivity_Bool(agent, kPropertyAlignTranslationOnly, false);
+    float time = 0.0f;
+    if (n >= 1) {
+        time = static_cast<float>(n) * kAnimTimePerFrame;
+        // The frames are over: the root has lined up already.
+        if (!(processor->GetCurrentAnimTime() < time)) return;
+    } else {
+        // Over the whole of the current animation.
+        processor->SetTranslationTargetOverAnim(player->alignmentPosition);
+        if (translationOnly) return;
+        time = processor->alignmentTargetTime;
+    }
+    if (translationOnly)
+        processor->SetTranslationTarget(player->alignmentPosition, time);
+    else
+        processor->SetTranslationRotationTarget(player->alignmentOrientation, player->alignmentPosition, time);
+}
+
+void PSCAF_RecoveryStart(Agent* agent) {
+    AgentMotion::Recovery& recovery = agent->motion.recovery;
+    if (recovery.rate == 0.0f) {
+        recovery.time = agent->objectData != nullptr ? agent->objectData->recoveryTime : 0.0f;
+    } else if (recovery.rate > 0.0f) {
+        recovery.time += recovery.rate;
+    }
+}
+
+void PSCAF_RecoveryUpdate(Agent* agent) {
+    AgentMotion::Recovery& recovery = agent->motion.recovery;
+    const float limit = agent->objectData != nullptr ? agent->objectData->recoveryTime : 0.0f;
+    recovery.time = std::fmax(std::fmin(recovery.time - gGT.frameTime, limit), 0.0f);
+}
+
+void AimBlend_Update(Agent* agent) {
+    Player* player = agent->player;
+    AnimProcessor* processor = SCActivity_OwnerProcessor(agent, 0);
+    if (player == nullptr || processor == nullptr) return;
+    float x = player->GetAimAxisX();
+    if (processor->IsMirrored()) x = -x;
+    const float kx = Clamp01(gGT.frameTime * SCActivity_Float(agent, kPropertyAimRateX, 0.0f));
+    const float ky = Clamp01(gGT.frameTime * SCActivity_Float(agent, kPropertyAimRateY, 0.0f));
+    processor->blendParams[0] += (x - processor->blendParams[0]) * kx;
+    processor->blendParams[1] += (player->GetAimAxisY() - processor->blendParams[1]) * ky;
+}
+
+void PSCAF_ShortSegmentLimbLocks(Agent* agent) {
+    Player* player = agent->player;
+    const MarkupItem* item = player != nullptr ? player->m_support : nullptr;
+    if (item == nullptr || player->m_limbLocks == nullptr) return;
+    // Short here, or (while the player may go on) short where it goes next.
+    const bool shortSegment = Anim_CanContinueAlongMarkup(player);
+    const bool letGo = !shortSegment || (item->segmentCount > 1 && !g_markupContinueAllowed);
+    if (!letGo) return;
+    for (int32_t i = 0; i < player->m_limbLockCount; ++i) {
+        qel::GenericLimbLockController* controller = player->m_limbLocks[i];
+        const LimbLockDefinition* definition = player->m_limbLockDefinitions != nullptr
+                                                   ? &player->m_limbLockDefinitions[i].lock
+                                                   : (controller != nullptr ? controller->GetDefinition() : nullptr);
+        if (controller == nullptr || definition == nullptr || definition->lockKind != kLimbKindHandSecond) continue;
+        if (controller->IsActive()) controller->Release();
+    }
+}
+
+void PSCAF_ResetContacts(Agent* agent) { agent->ResetContacts(); }
+
+void PSCAF_LandingStart(Agent* agent) {
+    agent->motion.landingWord = 0;
+    Instance* instance = agent->owner;
+    if (NetworkController* remote = PLAYER_ActiveController(instance, NetworkController::kStateRemoteControlled)) {
+        remote->EnableApplyReceivedData(false);
+        remote->replicationState = kReplicationLanding;
+    } else if (NetworkController* local =
+                   PLAYER_ActiveController(instance, NetworkController::kStateLocallyControlled)) {
+        local->sending = 0;
+        local->jumpSent = 0;
+    }
+}
+
+void PSCAF_LandingExit(Agent* agent) {
+    Instance* instance = agent->owner;
+    if (AnimProcessor* processor = agent->Processor()) processor->alignmentMode = 0;
+    if (Player* player = agent->player) {
+        player->landingByte = 0;
+        if (instance != nullptr) player->lastVelocity = INSTANCE_GetVelocity(instance);
+        player->airborne = 0;
+    }
+    if (NetworkController* remote = PLAYER_ActiveController(instance, NetworkController::kStateRemoteControlled)) {
+        remote->EnableApplyReceivedData(true);
+        remote->replicationState = NetworkController::kReplicationWaiting;
+    } else if (NetworkController* local =
+                   PLAYER_ActiveController(instance, NetworkController::kStateLocallyControlled)) {
+        local->sending = 1;
+    }
 }

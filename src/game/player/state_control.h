@@ -403,6 +403,27 @@ struct AgentMotion {
     qel::Vector3 lastPosition;
     float smoothedTurn = 0.0f;
     float twist = 0.0f;
+    // The frames over which the state lines the root up with its target (0
+    // or less: over the whole animation).
+    int32_t alignFrames = 0;
+    int32_t landingWord = 0;   // what the landing state has seen so far; 0 on entering it
+    // The recovery countdown (frame units): its time and the rate a re-arm
+    // extends it by (0: a re-arm starts it afresh from the object data).
+    struct Recovery {
+        float time = 0.0f;
+        float rate = 0.0f;
+    } recovery;
+    // The four contacts the state's moves met and the two flags kept with
+    // them.
+    struct Contact {
+        Instance* instance = nullptr;
+        qel::Vector4 point;
+        qel::Vector4 normal;
+    };
+    struct Contacts {
+        Contact entries[4];
+        uint8_t flags[2] = {};
+    } contacts;
     // The balance beam the player walks: its facing yaw on the beam
     // (radians, [0, 2pi)), the segment, the sway drawn for it (two values,
     // an angle in radians, its direction, a value of the tuning) and the
@@ -514,6 +535,8 @@ public:
     static const char* StateName(const SCState* s);
     // The owner's processor this agent drives, or null.
     AnimProcessor* Processor() const;
+    int32_t GetAlignFrameCount() const { return motion.alignFrames; }
+    void ResetContacts() { motion.contacts = AgentMotion::Contacts{}; }
     // The owner's TuningData entry, or null (also outside the table).
     const TuningData* Tuning(int32_t index) const;
 
@@ -701,6 +724,9 @@ void PSCAF_SetVelocityX(Agent* agent);
 float HeightFraction(float a, float b, const qel::Vector3& from, const qel::Vector3& to);
 // dst = src - obj (four lanes).
 void Vector4Sub(const qel::Vector4& obj, const qel::Vector4& src, qel::Vector4& dst);
+// A point of a path: `time` along `direction` from the second of the base's
+// two vectors.
+void TrajectoryPoint(qel::Vector3& out, const qel::Vector3 (&base)[2], float time, const qel::Vector3& direction);
 // Blend parameter 0 of the owner's processor 0 back to 0.
 void ClearBlendParameter0(Agent* agent);
 // Entry i of an array of `count` entries of `size` bytes, null outside it.
@@ -723,6 +749,35 @@ void PSCAF_StoreAlignmentTarget(Agent* agent);   // 31 Entry
 void PSCAF_LimitAnimRate(Agent* agent);          // 35 Start
 void PSCAF_ReachPastAnimation(Agent* agent);     // 83 Start
 void PSCAF_ReleaseMarkup(Agent* agent);          // 49 StartContinued, Exit
+void PSCAF_SidewaysStick(Agent* agent);         // 11 Process
+void PSCAF_AlignToTarget(Agent* agent);         // 24 Start, StartContinued
+// 62 Process: on a segment that is not short (here or, while the player may
+// go on, where it goes next), or on a longer markup the player may not go on
+// along, the hand locks of kind 7 let go.
+void PSCAF_ShortSegmentLimbLocks(Agent* agent);
+// 74: the landing takes the instance's network replication off its usual
+// course and gives it back on the way out. Start: a remote-driven player
+// stops applying what it receives (replication state 1), a locally
+// controlled one stops sending and may send its next jump. Exit: the root
+// alignment stops, the landing and airborne words clear, the velocity is
+// kept as the last one, and the replication resumes (a remote one waits for
+// the partner's next update).
+void PSCAF_LandingStart(Agent* agent);          // 74 Start
+void PSCAF_LandingExit(Agent* agent);           // 74 Exit
+void PSCAF_RecoveryStart(Agent* agent);         // 76 Start
+void PSCAF_ResetContacts(Agent* agent);         // 86 Exit
+void PSCAF_RecoveryUpdate(Agent* agent);        // 76 Process
+// Blend parameters 0 and 1 of processor 0 smoothed toward the aim stick's
+// horizontal axis (negated when mirrored; rate property 42) and its vertical
+// axis (rate property 51).
+void AimBlend_Update(Agent* agent);
+// The climb's rate by property 152 (22-25: the height's place between break
+// points 153-158 picks between output pairs 144-151; any other mode 1).
+float PSCAF_ClimbRate(Agent* agent);
+// The feet's rate from the climb rate (64) or the ammunition table's entry 4
+// (65), scaled by property 26, then the stride update.
+void PSCAF_ClimbPlaybackRate(Agent* agent);   // 64 Process
+void PSCAF_AmmoPlaybackRate(Agent* agent);    // 65 Process
 // The player's first processor takes 1/x (1 for x below 1) as its rate
 // limit when its limiter is active and holds or the new limit is larger.
 void Player_SetAnimRateLimit(Player* player, float x);

@@ -236,6 +236,13 @@ TEST(LocomotionHelpers, HeightFractionArrayItemsAndTheSubtraction) {
     Vector4Sub(qel::Vector4(1.0f, 2.0f, 3.0f, 4.0f), qel::Vector4(5.0f, 5.0f, 5.0f, 5.0f), out);
     EXPECT_FLOAT_EQ(out.x, 4.0f);
     EXPECT_FLOAT_EQ(out.w, 1.0f);
+    // A path point: time along the direction from the base's second vector.
+    const qel::Vector3 base[2] = {qel::Vector3(9.0f, 9.0f, 9.0f), qel::Vector3(1.0f, 2.0f, 3.0f)};
+    qel::Vector3 point;
+    TrajectoryPoint(point, base, 2.0f, qel::Vector3(0.0f, 1.0f, -1.0f));
+    EXPECT_FLOAT_EQ(point.x, 1.0f);
+    EXPECT_FLOAT_EQ(point.y, 4.0f);
+    EXPECT_FLOAT_EQ(point.z, 1.0f);
 }
 
 }  // namespace
