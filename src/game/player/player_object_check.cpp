@@ -214,15 +214,25 @@ void DropBadIdleTables(Span bounds, const PlayerObjectData* data) {
 // object keeps the definitions that lie inside it (each one past the end is
 // reported and has no controller); a list that does not start inside keeps
 // none. The count is cut in the data, so the set-up reads only those.
+// Cutting a definition's own lists writes into the data, so a list lying over
+// this header (its own reference and count) keeps none, and the kept
+// definitions are checked again after the cuts: one definition lying over
+// another cannot leave a list that was checked before it was rewritten.
 void CutLockDefinitions(Span bounds, const PlayerObjectData* data) {
     auto* mended = const_cast<PlayerObjectData*>(data);
     const uint16_t count = data->limbs.lockDefinitionCount;
+    const qel::Ref32<PlayerLimbLockDefinition> list = data->limbs.lockDefinitions;
+    const uint64_t header = qel::ArenaOffsetOf(data);
+    const auto overHeader = [&](uint16_t n) {
+        return list.Offset() < header + sizeof(PlayerObjectData) &&
+               header < list.Offset() + uint64_t{n} * sizeof(PlayerLimbLockDefinition);
+    };
     uint16_t inside = count;
-    while (inside > 0 && !bounds.Take(data->limbs.lockDefinitions, inside)) --inside;
+    while (inside > 0 && (!bounds.Take(list, inside) || overHeader(inside))) --inside;
     // Each kept definition's own lists (trigger rows, limbs it blends out)
     // inside too, else they are emptied.
     for (uint16_t i = 0; i < inside; ++i) {
-        auto& lock = mended->limbs.lockDefinitions.Get()[i].lock;
+        auto& lock = list.Get()[i].lock;
         if (!bounds.Take(lock.triggers, lock.triggerCount)) {
             QEL_DPRINTF(g_dcStateControl, "player data: lock definition %u trigger rows outside the object: none\n", i);
             lock.triggerCount = 0;
@@ -232,12 +242,20 @@ void CutLockDefinitions(Span bounds, const PlayerObjectData* data) {
             lock.blendOutLimbCount = 0;
         }
     }
+    for (uint16_t i = 0; i < inside; ++i) {
+        const auto& lock = list.Get()[i].lock;
+        if (bounds.Take(lock.triggers, lock.triggerCount) && bounds.Take(lock.blendOutLimbs, lock.blendOutLimbCount))
+            continue;
+        QEL_DPRINTF(g_dcStateControl, "player data: lock definitions overlap one another: no controllers\n");
+        inside = 0;
+        break;
+    }
+    mended->limbs.lockDefinitionCount = inside;
+    mended->limbs.lockDefinitions = inside == 0 ? qel::Ref32<PlayerLimbLockDefinition>() : list;
     if (inside == count) return;
     QEL_DPRINTF(g_dcStateControl,
                 "player data: lock definitions %u to %u lie outside the object: no controllers for them\n", inside,
                 count - 1u);
-    mended->limbs.lockDefinitionCount = inside;
-    if (inside == 0) mended->limbs.lockDefinitions = nullptr;
 }
 
 // Water depth limits are taken as the data gives them (the depth bands are

@@ -209,4 +209,28 @@ TEST_F(PlayerLimbLocks, DefinitionsPastTheObjectAreCutAtLoad) {
     player->ReleaseLimbLocks();
 }
 
+// Definitions whose list lies over the player data's own header would have
+// their lists cut by writing into that header (its list reference among the
+// bytes): such a list keeps none, and the header keeps its other fields.
+TEST_F(PlayerLimbLocks, DefinitionsLyingOverTheirOwnHeaderAreDropped) {
+    UseData(With({Lock(48, 0, 10), Lock(49, 0, 10)}));
+    auto* data = const_cast<PlayerObjectData*>(PLAYER_GetObjectData(instance));
+    ASSERT_NE(data, nullptr);
+    const auto* begin = static_cast<const uint8_t*>(object.objectData);
+    const auto* definitions = reinterpret_cast<const uint8_t*>(data->limbs.lockDefinitions.Get());
+    const auto size = static_cast<uint32_t>(definitions - begin + 2 * sizeof(PlayerLimbLockDefinition));
+    // Definition 55 of a list starting at the header covers the list's own reference.
+    data->limbs.lockDefinitions = qel::Ref32<PlayerLimbLockDefinition>::FromOffset(qel::ArenaOffsetOf(data));
+    data->limbs.lockDefinitionCount = 56;
+    const uint32_t agents = data->agentCount;
+    std::string why;
+    PLAYER_CheckObjectData(data, begin, size, &why);
+    EXPECT_EQ(data->limbs.lockDefinitionCount, 0);
+    EXPECT_TRUE(data->limbs.lockDefinitions.IsNull());
+    EXPECT_EQ(data->agentCount, agents);
+    player->SetupLimbLocks();
+    EXPECT_EQ(player->m_limbLockCount, 0);
+    player->ReleaseLimbLocks();
+}
+
 }  // namespace
