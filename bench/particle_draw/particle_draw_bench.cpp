@@ -1,19 +1,17 @@
 // The particle draw jobs building 4,096 camera-facing quads with 1, 2 and 4
 // workers, against the baseline: a plain single-threaded loop calling the same
 // quad builder over the same sorted keys into the same kind of stream. The
-// summary prints each run's time as a ratio of the baseline's (below 1: the
-// jobs are faster). Goal: at most 0.4 with 4 workers, at most 1.1 with 1.
+// summary prints each run's median wall-clock time as a ratio of the
+// baseline's (below 1: the jobs are faster). Goal: at most 0.4 with 4 workers, at most 1.1 with 1.
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
-#include <map>
 #include <memory>
-#include <string>
 #include <vector>
 
 #include "core/jobs/job_chain.h"
 #include "core/jobs/job_system.h"
 #include "render/layer/particle_draw.h"
+#include "support/bench_ratio.h"
 
 namespace {
 
@@ -90,61 +88,20 @@ void BM_PlainLoop(benchmark::State& state) {
     }
 }
 
-double Minimum(const std::vector<double>& values) {
-    double least = values.empty() ? 0.0 : values.front();
-    for (double v : values) least = v < least ? v : least;
-    return least;
-}
-
-BENCHMARK(BM_DrawJobs)->Arg(1)->Arg(2)->Arg(4)->UseRealTime()->ComputeStatistics("min", Minimum);
-BENCHMARK(BM_PlainLoop)->UseRealTime()->ComputeStatistics("min", Minimum);
-
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs) {
-            if (run.run_type == Run::RT_Iteration && run.iterations > 0) {
-                m_times[run.run_name.str()] = run.GetAdjustedRealTime();
-                m_least[run.run_name.str()] = run.GetAdjustedRealTime();
-            } else if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
-                m_times[run.run_name.str()] = run.GetAdjustedRealTime();
-            } else if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "min") {
-                m_least[run.run_name.str()] = run.GetAdjustedRealTime();
-            }
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    void Finalize() override {
-        ConsoleReporter::Finalize();
-        const std::string plain = "BM_PlainLoop/real_time";
-        if (!m_times.count(plain) || m_times[plain] <= 0 || m_least[plain] <= 0) return;
-        std::printf("\n%-8s %18s %18s\n", "workers", "jobs/plain loop", "minimum/minimum");
-        for (int workers : {1, 2, 4}) {
-            const std::string name = "BM_DrawJobs/" + std::to_string(workers) + "/real_time";
-            if (m_times.count(name))
-                std::printf("%-8d %18.3f %18.3f\n", workers, m_times[name] / m_times[plain],
-                            m_least[name] / m_least[plain]);
-        }
-        if (FILE* file = std::fopen("/proc/loadavg", "r")) {
-            char text[128] = {};
-            if (std::fgets(text, sizeof(text), file)) std::printf("load average: %s", text);
-            std::fclose(file);
-        }
-    }
-
-private:
-    std::map<std::string, double> m_times;
-    std::map<std::string, double> m_least;
-};
+BENCHMARK(BM_DrawJobs)->Arg(1)->Arg(2)->Arg(4)->UseRealTime();
+BENCHMARK(BM_PlainLoop)->UseRealTime();
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
+    const int result = bench_support::RunWithRatios(
+        argc, argv,
+        {{"BM_DrawJobs/1/real_time", "BM_PlainLoop/real_time", "draw jobs, 1 worker / plain loop", "at most 1.1",
+          true, true},
+         {"BM_DrawJobs/2/real_time", "BM_PlainLoop/real_time", "draw jobs, 2 workers / plain loop", "none set",
+          true, true},
+         {"BM_DrawJobs/4/real_time", "BM_PlainLoop/real_time", "draw jobs, 4 workers / plain loop", "at most 0.4",
+          true, true}});
     qel::StopJobWorkers();
-    return 0;
+    return result;
 }
