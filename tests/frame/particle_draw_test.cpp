@@ -348,6 +348,38 @@ TEST_F(ParticleDraw, FrameCrossFadeAndSecondLayerEmitEveryQuadTwice) {
     EXPECT_EQ(s_replayed[3].plain[0].colour >> 24, 63u);
 }
 
+TEST_F(ParticleDraw, TrailCopiesStepBackAlongTheVelocityAndFade) {
+    struct Case {
+        uint8_t counter, limit;
+        std::vector<int32_t> alphas;
+        std::vector<float> depths;
+    } cases[] = {
+        {3, 5, {255, 170, 85}, {100.0f, 110.0f, 120.0f}},
+        {6, 2, {255, 127}, {100.0f, 110.0f}},
+        {0, 4, {}, {}},   // no copies, nothing drawn
+    };
+    for (const Case& c : cases) {
+        keys.clear();
+        s_replayed.clear();
+        bytes = 0;
+        Particle& p = Quad(0, 100.0f);
+        p.flags = kParticleCounts;
+        p.counter = c.counter;
+        p.counterLimit = c.limit;
+        p.velocity = Vector3(0.0f, 0.0f, -10.0f);
+        Draw();
+        std::vector<int32_t> alphas;
+        std::vector<float> depths;
+        for (const Replayed& r : s_replayed)
+            for (size_t v = 0; v < r.plain.size(); v += 4) {
+                alphas.push_back(static_cast<int32_t>(r.plain[v].colour >> 24));
+                depths.push_back(r.plain[v].z);
+            }
+        EXPECT_EQ(alphas, c.alphas) << int(c.counter);
+        EXPECT_EQ(depths, c.depths) << int(c.counter);
+    }
+}
+
 // Frame memory that runs out: a job that cannot take a block stops; the replay
 // reads only whole reserved blocks and nothing is written past the memory.
 TEST_F(ParticleDraw, RunningOutOfFrameMemoryStopsTheJobsCleanly) {
