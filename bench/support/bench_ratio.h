@@ -21,6 +21,9 @@ struct ThroughputRatio {
     const char* label;      // e.g. "SamplePose throughput / plain lerp loop"
     const char* goal;       // e.g. "at least 0.25"
     bool timeRatio = false;
+    // Wall-clock times rather than the calling thread's processor time (work
+    // handed to other threads shows only in the former).
+    bool realTime = false;
 };
 
 class RatioReporter : public benchmark::ConsoleReporter {
@@ -30,16 +33,19 @@ public:
         // Single runs, or the median when repetitions are asked for (it comes
         // after the repetitions and replaces the last of them).
         for (const Run& run : runs)
-            if (run.run_type == Run::RT_Iteration || run.aggregate_name == "median")
+            if (run.run_type == Run::RT_Iteration || run.aggregate_name == "median") {
                 m_times[run.run_name.str()] = run.GetAdjustedCPUTime();
+                m_realTimes[run.run_name.str()] = run.GetAdjustedRealTime();
+            }
         ConsoleReporter::ReportRuns(runs);
     }
     void Finalize() override {
         bool first = true;
         for (const ThroughputRatio& r : m_ratios) {
-            const auto system = m_times.find(r.system);
-            const auto baseline = m_times.find(r.baseline);
-            if (system == m_times.end() || baseline == m_times.end()) continue;
+            const std::map<std::string, double>& times = r.realTime ? m_realTimes : m_times;
+            const auto system = times.find(r.system);
+            const auto baseline = times.find(r.baseline);
+            if (system == times.end() || baseline == times.end()) continue;
             const double over = r.timeRatio ? system->second : baseline->second;
             const double under = r.timeRatio ? baseline->second : system->second;
             if (!(under > 0)) continue;
@@ -52,6 +58,7 @@ public:
 private:
     std::vector<ThroughputRatio> m_ratios;
     std::map<std::string, double> m_times;
+    std::map<std::string, double> m_realTimes;
 };
 
 // The body of a benchmark program's main.

@@ -475,7 +475,7 @@ void ParticleSystem::UpdateFrame(Instance* player) {
         record.Clear();
         record.AddBuffer(writer->draw, static_cast<uint32_t>((drawn * sizeof(ParticleDrawEntry) + 15) & ~size_t{15}));
         record.AddInt64(static_cast<int64_t>(drawn));
-        record.SetFunction(JobFunction(&JobHarness_fxParticleDraw::Entry, 0));
+        record.SetFunction(JobFunction(&JobHarness_fxSortDrawKeys::Entry, 0));
         record.SetFlag0();
         m_chains[1]->AddJob(record);
     }

@@ -573,7 +573,7 @@ TEST(ParticleDrawSort, SortsAscendingAndKeepsTheOrderOfEqualKeys) {
         record.Clear();
         record.AddBuffer(entries.data(), static_cast<uint32_t>(entries.size() * sizeof(ParticleDrawEntry)));
         record.AddInt64(static_cast<int64_t>(entries.size()));
-        record.SetFunction(JobFunction(&JobHarness_fxParticleDraw::Entry, 0));
+        record.SetFunction(JobFunction(&JobHarness_fxSortDrawKeys::Entry, 0));
         record.m_function.m_function(&record);
         for (int32_t i = 0; i < kParticleCount; ++i) {
             ASSERT_EQ(entries[i].key, expected[i].key) << std::hex << keyMask << " " << i;

@@ -618,7 +618,8 @@ int MainLoop() {
         if (firstPlayer != nullptr && firstPlayer->m_instance != nullptr && firstPlayer->m_instance->health != nullptr)
             std::snprintf(playerHealth, sizeof playerHealth, "%d/%d", firstPlayer->m_instance->health->m_health,
                           firstPlayer->m_instance->health->m_maximum);
-        // Live particles at the last pass and the particles the update jobs updated.
+        // Live particles at the last pass, the particles the update jobs updated and
+        // the quads the draw jobs emitted.
         const ParticleSystem* particles = PeekParticleSystem();
         // The fog colour the views last handed to the device, 0-255.
         int fog[3] = {};
@@ -630,7 +631,7 @@ int MainLoop() {
                       "bodies %d, world steps %u, families %d, player state %s, state changes %d, "
                       "scene renders %llu, entities drawn %llu, players %d, scene lights %d, lit cells %d, "
                       "player health %s, rendered frames %llu, views %llu, instances drawn %llu, fog %d %d %d"
-                      ", key lights %llu, particles live %d, particle updates %lld",
+                      ", key lights %llu, particles live %d, particle updates %lld, particles drawn %lld",
                       passes, gGT.gameplayFrameCounter, GameFlow::GetCurrentStateId(),
                       mainUnit != nullptr ? mainUnit->name : "none", markup != nullptr ? markup->UsedCount() : 0,
                       windRegions, windUpdated, GetGlobalByteVar(52), terrainGroups, sceneGroups,
@@ -645,7 +646,8 @@ int MainLoop() {
                       static_cast<unsigned long long>(layer->InstancesDrawn()), fog[0], fog[1], fog[2],
                       static_cast<unsigned long long>(RENDER_GetKeyLightSwitches()),
                       particles != nullptr ? particles->LiveCount() : 0,
-                      static_cast<long long>(particles != nullptr ? particles->particleUpdates : 0));
+                      static_cast<long long>(particles != nullptr ? particles->particleUpdates : 0),
+                      static_cast<long long>(particles != nullptr ? particles->particlesDrawn : 0));
         g_exitSummary = line;
     }
     ShutdownGame();

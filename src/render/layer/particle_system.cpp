@@ -433,9 +433,9 @@ void JobHarness_fxParticleUpdate::ApplyResult(const ParticleJobResult& result, u
     }
 }
 
-void JobHarness_fxParticleDraw::Entry(JobRecord* record) { qel::JobHarnessEntry<JobHarness_fxParticleDraw>(record); }
+void JobHarness_fxSortDrawKeys::Entry(JobRecord* record) { qel::JobHarnessEntry<JobHarness_fxSortDrawKeys>(record); }
 
-void JobHarness_fxParticleDraw::Execute() {
+void JobHarness_fxSortDrawKeys::Execute() {
     if (m_record.m_bufferCount < 1 || m_record.m_intCount < 1) return;
     auto* entries = static_cast<ParticleDrawEntry*>(m_record.m_buffers[0].m_pointer);
     const int64_t count = m_record.m_ints[0];

@@ -415,7 +415,7 @@ struct ParticleUpdateJob {
                            int32_t last);
 };
 
-class JobHarness_fxParticleDraw final : public qel::JobHarness {
+class JobHarness_fxSortDrawKeys final : public qel::JobHarness {
 public:
     static void Entry(JobRecord* record);
     void Execute() override;
@@ -503,11 +503,17 @@ public:
     int32_t jobsQueued = 0;              // update jobs of the last frame
     int32_t postUpdates = 0;             // post-update passes run so far
     int64_t particleUpdates = 0;         // particles the jobs updated since start (kept by Reset)
+    int64_t particlesDrawn = 0;          // quads the draw jobs emitted since start (kept by Reset)
+
+    // The particle pass of one view (render/layer/particle_draw.h): lights and
+    // rig lights, the draw jobs over the sorted keys, the replay of their
+    // command stream to the device.
+    void DrawParticles(const Instance* view);
     // The free chain, a stack of indices: the top is freeParticles[freeCount - 1].
     int16_t freeParticles[kParticleCount];
     int32_t freeCount = 0;
 
-    qel::JobChain* m_chains[2] = {nullptr, nullptr};
+    qel::JobChain* m_chains[3] = {nullptr, nullptr, nullptr};   // update jobs, draw sort, draw jobs
     // The update jobs' records, kept from frame to frame: a record cleared
     // once is cleared again by its slots in use (JobRecord::ClearUsed).
     static constexpr int32_t kBatchRecords = 32;

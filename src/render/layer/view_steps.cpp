@@ -8,8 +8,10 @@
 #include "render/backend/post_effect_set.h"
 #include "render/backend/pc_render_device.h"
 #include "render/layer/demo_render_items.h"
+#include "render/layer/particle_draw.h"
 #include "render/layer/unit_environment.h"
 #include "render/layer/render_view.h"
+#include "render/layer/view_queries.h"
 #include "ui/widgets/screen_text.h"
 
 namespace {
@@ -31,7 +33,10 @@ void PARTICLES_PlaceModelParticles() { ++s_counts.modelParticles; }
 void ROPES_DrawForView(const Player*) { ++s_counts.ropes; }
 void WATER_DrawSurfaces(const Player*) { ++s_counts.water; }
 void WATER_SamplePass(const Instance*) { ++s_counts.samplePasses; }
-void EFFECTS_DrawForView(ParticleSystem*, const Player*, const Instance*) { ++s_counts.effects; }
+void EFFECTS_DrawForView(ParticleSystem* system, const Player*, const Instance* instance) {
+    ++s_counts.effects;
+    FX_DrawView(system, GetInstanceViewMatrix(instance), instance);
+}
 void RENDER_FlushWeightedQueue() {
     ++s_counts.queueFlushes;
     FlushWeightedRenderQueue();

@@ -977,10 +977,15 @@ TEST_F(GameRunTest, EveryGameFrameSetsUpThePlayersView) {
     long long updates = -1;
     const size_t particlesAt = errors.find(", particles live ");
     ASSERT_NE(particlesAt, std::string::npos) << errors;
-    ASSERT_EQ(std::sscanf(errors.c_str() + particlesAt, ", particles live %d, particle updates %lld", &live, &updates), 2)
+    long long drawnQuads = -1;
+    ASSERT_EQ(std::sscanf(errors.c_str() + particlesAt, ", particles live %d, particle updates %lld, particles drawn %lld",
+                          &live, &updates, &drawnQuads),
+              3)
         << errors;
     EXPECT_GE(live, 0);
     EXPECT_GE(updates, static_cast<long long>(live));
+    // No emitter runs in the demo yet, so no particle reaches the draw jobs.
+    EXPECT_GE(drawnQuads, 0);
 }
 
 // The demo's drop box is born with a rigid body 600 units up and falls under
