@@ -1,4 +1,4 @@
-// The ragdoll graph nodes on a small world: an instance whose object carries
+// The ragdoll graph nodes and the skeleton helpers on a small world: an instance whose object carries
 // one ragdoll description of two capsule bones over a chain of segments 10
 // units apart along z, with the data node feeding a ragdoll or driven ragdoll
 // node built by the node factory.
@@ -17,12 +17,15 @@
 #include "core/tracker/game_tracker.h"
 #include "data/objects/object_definition.h"
 #include "data/objects/object_tracker.h"
+#include "instance/instance_collision_prims.h"
 #include "instance/instance_kill.h"
+#include "instance/instance_matrices.h"
 #include "instance/instance_physics_hooks.h"
 #include "instance/ragdoll_create.h"
 #include "physics/body.h"
 #include "physics/joint.h"
 #include "physics/multibody_system.h"
+#include "physics/physics_proxy.h"
 #include "physics/ragdoll_physics.h"
 #include "support/bone_fixture.h"
 
@@ -443,4 +446,52 @@ TEST(SkeletonHelpers, ComputeBonePositionsPutsTargetsIntoTheParentsFrame) {
     EXPECT_NEAR(f.pose.bones[2].translation.x, 2.5f, 1e-5f);
     EXPECT_NEAR(f.pose.bones[2].translation.y, 0.0f, 1e-5f);
     EXPECT_NEAR(f.pose.bones[2].translation.z, 0.0f, 1e-5f);
+}
+
+// A primitive follows its bone only for what its flags ask; otherwise the
+// instance's rotation and its position (first-word bit 0x4) or bone 1's.
+TEST(SkeletonHelpers, CollisionPrimsFollowTheirBonesOrTheInstance) {
+    struct Case {
+        const char* label;
+        int32_t segment;
+        uint8_t byBone;   // both the position and the orientation flag
+        uint32_t firstWord;
+        bool boneOrientation;
+        Vector3 position;
+    } cases[] = {
+        {"bone -1", -1, 1, 0, false, Vector3(0.0f, 0.0f, 10.0f)},
+        {"bone -1, placed at the instance", -1, 1, kObjectFlagStorePlacement, false, Vector3(7.0f, 8.0f, 9.0f)},
+        {"bone 2", 2, 1, 0, true, Vector3(0.0f, 0.0f, 20.0f)},
+        {"bone 2 without its flags", 2, 0, 0, false, Vector3(0.0f, 0.0f, 10.0f)},
+        {"a bone outside the model", 99, 1, 0, false, Vector3(0.0f, 0.0f, 10.0f)},
+    };
+    for (const Case& c : cases) {
+        NodeFixture f;
+        f.block->flags = c.firstWord;
+        f.bones.instance.position = Vector3(7.0f, 8.0f, 9.0f);
+        f.bones.instance.rotation = Vector3(0.0f, 0.0f, 0.5f);
+        qel::Matrix4FromAxisAngle(f.bones.current[3], Vector3(1.0f, 0.0f, 0.0f), 1.0f);
+        qel::Matrix4SetTranslation(f.bones.current[3], Vector3(0.0f, 0.0f, 20.0f));
+        PhysicsProxy proxy;
+        auto* prim = new CollisionPrim;
+        prim->segment = c.segment;
+        prim->positionFromSegment = c.byBone;
+        prim->orientationFromSegment = c.byBone;
+        prim->baseIsQuaternion = 1;
+        proxy.prims = prim;
+        INSTANCE_SyncCollisionPrims(&f.bones.instance, &proxy);
+        EXPECT_NEAR(prim->position.x, c.position.x, 1e-5f) << c.label;
+        EXPECT_NEAR(prim->position.y, c.position.y, 1e-5f) << c.label;
+        EXPECT_NEAR(prim->position.z, c.position.z, 1e-5f) << c.label;
+        Quat expected;
+        if (c.boneOrientation)
+            qel::QuatFromAxisAngle(expected, Vector3(1.0f, 0.0f, 0.0f), 1.0f);
+        else
+            qel::QuatFromAxisAngle(expected, Vector3(0.0f, 0.0f, 1.0f), 0.5f);
+        const Quat& q = prim->baseOrientation;
+        EXPECT_NEAR(std::fabs(q.x * expected.x + q.y * expected.y + q.z * expected.z + q.w * expected.w), 1.0f, 1e-5f)
+            << c.label;
+        proxy.prims = nullptr;
+        delete prim;
+    }
 }
