@@ -105,6 +105,20 @@ float ProbeLength(const Body* root) {
     return length;
 }
 
+// A weighted bone into a pose: it starts an empty pose and adds to a written one.
+void AddBaseBone(AnimPose& pose, int32_t i, const Vector3& rotation, const Vector3& scale, const Vector3& translation) {
+    AnimLocalPose& bone = pose.bones[i];
+    if (!pose.written) {
+        bone.rotation = rotation;
+        bone.scale = scale;
+        bone.translation = translation;
+        return;
+    }
+    bone.rotation = bone.rotation + rotation;
+    bone.scale = bone.scale + scale;
+    bone.translation = bone.translation + translation;
+}
+
 void SetMotors(Joint* joint, bool on) {
     for (int32_t m = 0; m < 3; ++m) joint->EnableMotor(m, on);
 }
@@ -240,21 +254,10 @@ void AnimRagdollNode::ReadRagdollBodies(Instance* owner) {
 void AnimRagdollNode::AddBasePose(const AnimEvalContext& context) {
     const Model* model = ModelOf(context);
     const int32_t n = PoseBones(model);
-    AnimPose& pose = *context.pose;
     const float w = context.weight;
-    for (int32_t i = 0; i < n; ++i) {
-        const Vector3 rest = Flat(model->segments[i].localTranslation);
-        AnimLocalPose& bone = pose.bones[i];
-        if (!pose.written) {
-            bone.rotation = Vector3();
-            bone.scale = Vector3(w, w, w);
-            bone.translation = rest * w;
-        } else {
-            bone.scale = bone.scale + Vector3(w, w, w);
-            bone.translation = bone.translation + rest * w;
-        }
-    }
-    pose.written = 1;
+    for (int32_t i = 0; i < n; ++i)
+        AddBaseBone(*context.pose, i, Vector3(), Vector3(w, w, w), Flat(model->segments[i].localTranslation) * w);
+    context.pose->written = 1;
 }
 
 void AnimRagdollNode::AddRagdollRotations(const AnimEvalContext& context) {
@@ -425,28 +428,16 @@ void AnimDrivenRagdollNode::Start(Instance* owner, const RagdollDescription* des
 void AnimDrivenRagdollNode::AddBasePose(const AnimEvalContext& context) {
     const Model* model = ModelOf(context);
     const int32_t n = PoseBones(model);
-    AnimPose& pose = *context.pose;
     const float w = context.weight;
     for (int32_t i = 0; i < n; ++i) {
-        const bool marked = i < followedBones.Count() && followedBones[i] != 0 && followed.bones != nullptr;
-        Vector3 rotation, scale(w, w, w), translation = Flat(model->segments[i].localTranslation) * w;
-        if (marked) {
-            rotation = Flat(followed.bones[i].rotation * w);
-            scale = Flat(followed.bones[i].scale * w);
-            translation = Flat(followed.bones[i].translation * w);
-        }
-        AnimLocalPose& bone = pose.bones[i];
-        if (!pose.written) {
-            bone.rotation = rotation;
-            bone.scale = scale;
-            bone.translation = translation;
+        if (i < followedBones.Count() && followedBones[i] != 0 && followed.bones != nullptr) {
+            const AnimLocalPose& f = followed.bones[i];
+            AddBaseBone(*context.pose, i, Flat(f.rotation * w), Flat(f.scale * w), Flat(f.translation * w));
         } else {
-            bone.rotation = bone.rotation + rotation;
-            bone.scale = bone.scale + scale;
-            bone.translation = bone.translation + translation;
+            AddBaseBone(*context.pose, i, Vector3(), Vector3(w, w, w), Flat(model->segments[i].localTranslation) * w);
         }
     }
-    pose.written = 1;
+    context.pose->written = 1;
 }
 
 void AnimDrivenRagdollNode::Evaluate(const AnimEvalContext& context) {

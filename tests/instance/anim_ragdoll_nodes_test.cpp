@@ -192,6 +192,19 @@ bool Finite(const qel::Matrix4& m) {
     return true;
 }
 
+// A pose source writing every bone's translation (1, 2, 3) times the weight.
+class FixedPoseNode : public qel::AnimPipelineNode {
+public:
+    FixedPoseNode() : AnimPipelineNode(nullptr) { AddOutputSocket(new qel::AnimOutputSocket(this, kAnimValuePose)); }
+    void Evaluate(const AnimEvalContext& context) override {
+        for (int32_t i = 0; i < kSegments; ++i) {
+            context.pose->bones[i].translation = Vector3(1.0f, 2.0f, 3.0f) * context.weight;
+            context.pose->bones[i].scale = Vector3(1.0f, 1.0f, 1.0f) * context.weight;
+        }
+        context.pose->written = 1;
+    }
+};
+
 }  // namespace
 
 TEST(AnimRagdollNodes, FactoryMakesTheFourNodesWithTheirSockets) {
@@ -390,6 +403,25 @@ TEST(AnimRagdollNodes, DrivenRagdollFreesItsLimbsAtStrengthZeroAndKeepsTheRootDr
     EXPECT_EQ(f.Record(), nullptr);
     EXPECT_EQ(f.world->GetJointCount(), 0);
     EXPECT_EQ(gMessages, std::vector<int32_t>{kMessageRagdollEnded});
+}
+
+// The bones below the ragdoll's leaf take the followed pose; the others the
+// rest pose.
+TEST(AnimRagdollNodes, DrivenRagdollTakesTheFollowedPoseBelowItsLeaves) {
+    NodeFixture f;
+    f.Build(kAnimNodeDrivenRagdollName, 0, DrivenData(1, 0.0f, 0.0f));
+    FixedPoseNode source;
+    f.node->GetInputSocket(1)->Connect(source.GetOutputSocket(0));
+    f.Update();
+    ASSERT_NE(f.Record(), nullptr);
+    f.Evaluate();
+    for (int32_t b = 3; b < kSegments; ++b) {
+        EXPECT_FLOAT_EQ(f.pose.bones[b].translation.x, 1.0f) << b;
+        EXPECT_FLOAT_EQ(f.pose.bones[b].translation.z, 3.0f) << b;
+    }
+    EXPECT_FLOAT_EQ(f.pose.bones[2].translation.x, 0.0f);
+    EXPECT_FLOAT_EQ(f.pose.bones[2].translation.z, 10.0f) << "the leaf's own bone keeps its rest translation";
+    f.node->GetInputSocket(1)->Disconnect();
 }
 
 // ---- Skeleton helpers ----
