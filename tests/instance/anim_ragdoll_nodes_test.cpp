@@ -337,6 +337,26 @@ TEST(AnimRagdollNodes, RagdollFallingOntoNothingKeepsTheInstanceAtItsRoot) {
     EXPECT_FLOAT_EQ(f.pose.bones[3].scale.x, 1.0f);
 }
 
+// A root lying with its x axis straight up still gives a heading: its y axis
+// (here turned 0.5 about z) stands in, and nothing turns non-finite.
+TEST(AnimRagdollNodes, ARootWithItsXAxisUprightTakesItsHeadingFromItsYAxis) {
+    NodeFixture f;
+    f.Build(kAnimNodeRagdollName, 0, RagdollData(1, 0.0f));
+    f.Update();
+    ASSERT_NE(f.Record(), nullptr);
+    Quat upright, turn;
+    qel::QuatFromAxisAngle(upright, Vector3(0.0f, 1.0f, 0.0f), -1.5707964f);   // x to +z
+    qel::QuatFromAxisAngle(turn, Vector3(0.0f, 0.0f, 1.0f), 0.5f);
+    f.Record()->physics->GetBone(0)->body->SetOrientation(qel::QuatProduct(turn, upright));
+    f.Evaluate();
+    EXPECT_TRUE(Finite(f.bones.instance.boneMatrices[-1]));
+    EXPECT_NEAR(f.bones.instance.rotation.z, 0.5f, 1e-4f);
+    for (int32_t b = 0; b < kSegments; ++b) {
+        EXPECT_TRUE(std::isfinite(qel::Vector3Length(f.pose.bones[b].rotation))) << b;
+        EXPECT_TRUE(std::isfinite(qel::Vector3Length(f.pose.bones[b].translation))) << b;
+    }
+}
+
 // A ragdoll bone naming a model bone outside the model is passed over.
 TEST(AnimRagdollNodes, RagdollBoneOutsideTheModelIsSkipped) {
     NodeFixture f;
