@@ -14,6 +14,15 @@ float AnimSocketValue::Float(int32_t i) const {
 
 void AnimSocketValue::SetFloat(int32_t i, float f) { std::memcpy(&words[i], &f, sizeof(f)); }
 
+const void* AnimSocketValue::Pointer() const {
+    const void* p;
+    static_assert(sizeof(p) <= 2 * sizeof(words[0]));
+    std::memcpy(&p, words, sizeof(p));
+    return p;
+}
+
+void AnimSocketValue::SetPointer(const void* p) { std::memcpy(words, &p, sizeof(p)); }
+
 namespace qel {
 
 namespace {

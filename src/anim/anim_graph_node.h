@@ -23,14 +23,16 @@ inline constexpr uint32_t kAnimValuePose = 0;
 inline constexpr uint32_t kAnimValueFloat = 1;
 inline constexpr uint32_t kAnimValueVector = 2;
 inline constexpr uint32_t kAnimValueBoneSet = 4;
+inline constexpr uint32_t kAnimValueRagdollData = 5;   // the ragdoll description a ragdoll node builds from
 inline constexpr uint32_t kAnimValueSwitch = 7;
 
 // "None" for remaining times and unanswered play times: the largest finite float.
 inline constexpr float kAnimNoTime = 3.4028235e38f;
 
 // A value crossing a connection: its type, four value words (float, vector
-// x/y/z, bone-set index in the low half of word 0, switch in byte 0 of word 0)
-// and, for a pose value, the pose the publisher wrote.
+// x/y/z, bone-set index in the low half of word 0, switch in byte 0 of word 0,
+// a ragdoll-data pointer across words 0 and 1 as a 64-bit host needs) and, for
+// a pose value, the pose the publisher wrote.
 struct AnimSocketValue {
     uint32_t type = kAnimValuePose;
     uint32_t words[4] = {0, 0, 0, 0};
@@ -40,6 +42,8 @@ struct AnimSocketValue {
     void SetFloat(int32_t i, float f);
     int16_t BoneSet() const { return static_cast<int16_t>(words[0] & 0xFFFFu); }
     bool Switch() const { return (words[0] & 0xFFu) != 0; }
+    const void* Pointer() const;
+    void SetPointer(const void* p);
 };
 
 struct AnimTimeQuery {

@@ -1,6 +1,6 @@
 // The node types the factory makes from graph data: fragments that play one
 // animation of the owner object's list, blends of two to nine poses, and the
-// overlay, mirror, modifier, bone-set, sync, hosted and face nodes. Each keeps
+// overlay, mirror, modifier, bone-set, sync, hosted, face and physics nodes. Each keeps
 // a pointer to its node data (anim/anim_graph_data.h).
 #pragma once
 #include <cstdint>
@@ -204,6 +204,14 @@ class AnimFaceFxNode : public AnimDataNode {
 public:
     using AnimDataNode::AnimDataNode;
     void Evaluate(const AnimEvalContext& context) override;
+};
+
+// Hands its pose input through unchanged; it only keeps its node data for
+// whoever walks the graph.
+class AnimPhysicsNode : public AnimDataNode {
+public:
+    using AnimDataNode::AnimDataNode;
+    bool IsFinished() override { return true; }
 };
 
 }  // namespace qel

@@ -99,6 +99,12 @@ qel::IAnimGraphNode* CreateOverlay(AnimGraphPlayer* player, const char*, const A
     return Finish(n);
 }
 
+qel::IAnimGraphNode* CreateAnimPhysicsNode(AnimGraphPlayer* player, const char*, const AnimNodeEntry* entry) {
+    auto* n = Make<qel::AnimPhysicsNode>(player, entry);
+    Inputs(n, {kAnimValuePose});
+    return Finish(n);
+}
+
 qel::IAnimGraphNode* CreateSync(AnimGraphPlayer* player, const char*, const AnimNodeEntry* entry) {
     auto* n = Make<qel::AnimSyncNode>(player, entry);
     Inputs(n, {kAnimValuePose, kAnimValueFloat});
@@ -113,6 +119,7 @@ const AnimNodeRegistrar gRegisterHosted(kAnimNodeHostedName, CreateHosted);
 const AnimNodeRegistrar gRegisterMirror(kAnimNodeMirrorName, CreateMirror);
 const AnimNodeRegistrar gRegisterModifier(kAnimNodeModifierName, CreateModifier);
 const AnimNodeRegistrar gRegisterOverlay(kAnimNodeOverlayName, CreateOverlay);
+const AnimNodeRegistrar gRegisterPhysics(kAnimNodePhysicsName, CreateAnimPhysicsNode);
 const AnimNodeRegistrar gRegisterSync(kAnimNodeSyncName, CreateSync);
 
 // ---- Building ----
@@ -147,6 +154,7 @@ uint32_t AnimNodeDataSize(const char* name) {
     static constexpr Size kSizes[] = {
         {kAnimNodeBlendName, 16}, {kAnimNodeBoneSetName, 2},  {kAnimNodeFragmentName, sizeof(AnimFragmentData)},
         {kAnimNodeHostedName, 4}, {kAnimNodeModifierName, 8}, {kAnimNodeOverlayName, 4},
+        {kAnimNodeRagdollDataName, 2}, {kAnimNodeRagdollName, 8}, {kAnimNodeDrivenRagdollName, 12},
     };
     for (const Size& s : kSizes)
         if (std::strcmp(s.name, name) == 0) return s.bytes;

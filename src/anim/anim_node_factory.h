@@ -45,6 +45,10 @@ inline constexpr const char kAnimNodeHostedName[] = "qel\\dtp\\animnodes\\Hosted
 inline constexpr const char kAnimNodeMirrorName[] = "qel\\dtp\\animnodes\\Mirror.dtp";
 inline constexpr const char kAnimNodeModifierName[] = "qel\\dtp\\animnodes\\Modifier.dtp";
 inline constexpr const char kAnimNodeOverlayName[] = "qel\\dtp\\animnodes\\OverlayPose.dtp";
+inline constexpr const char kAnimNodePhysicsName[] = "qel\\dtp\\animnodes\\Physic.dtp";
+inline constexpr const char kAnimNodeRagdollDataName[] = "qel\\dtp\\animnodes\\RagdollData.dtp";
+inline constexpr const char kAnimNodeRagdollName[] = "qel\\dtp\\animnodes\\Ragdoll.dtp";
+inline constexpr const char kAnimNodeDrivenRagdollName[] = "qel\\dtp\\animnodes\\AnimDrivenRagdoll.dtp";
 inline constexpr const char kAnimNodeSyncName[] = "qel\\dtp\\animnodes\\sync.dtp";
 
 

@@ -15,6 +15,7 @@
 #include "data/objects/object_definition.h"
 #include "data/objects/object_loaded.h"
 #include "data/objects/object_tracker.h"
+#include "instance/anim_ragdoll_nodes.h"
 #include "instance/instance_birth.h"
 #include "instance/instance_game_hooks.h"
 #include "instance/instance_message.h"
@@ -221,6 +222,7 @@ void INSTANCE_InitPool() {
     hooks.getBoneMatrices = &AnimOwnerBoneMatrices;
     hooks.getLimbLockData = &AnimOwnerLimbs;
     ANIM_SetInstanceHooks(hooks);
+    ANIM_RegisterRagdollNodes();
     BoneControllerPool_Setup();
     INSTANCE_InstallLimbTargetHooks();
     InitRecords(s_main, kInstancePoolSize, 1);

@@ -180,8 +180,10 @@ struct RagdollRecord {
     qel::Vector3 rootStart;
     qel::Vector3 rootHalfBone;
     RagdollPhysics* physics = nullptr;
-    uint32_t word = 0;
+    uint32_t word = 0;           // kRagdollRecord... bits
 };
+// The ragdoll graph node places every bone from its body instead of only the root.
+inline constexpr uint32_t kRagdollRecordBonePositions = 0x1;
 
 // Destroys the set's bodies and frees the set and the record (null: nothing).
 void RagdollRecord_Destroy(RagdollRecord* record);

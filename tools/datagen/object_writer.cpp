@@ -4,6 +4,7 @@
 #include <cstring>
 #include <iterator>
 
+#include "anim/anim_node_factory.h"
 #include "anim/event_list_format.h"
 #include "datagen/animation_writer.h"
 #include "anim/expr_evaluator.h"
@@ -716,6 +717,21 @@ void LayoutLimbLocks(SectionLayout& layout, uint32_t patch, const std::vector<Li
     }
 }
 
+void LayoutRagdolls(SectionLayout& layout, uint32_t patch, const std::vector<ObjectDefinitionSpec::Ragdoll>& spec) {
+    std::vector<RagdollDescription> records;
+    for (const ObjectDefinitionSpec::Ragdoll& r : spec) {
+        RagdollDescription d = r.record;
+        d.bones = nullptr;
+        d.boneCount = static_cast<int32_t>(r.bones.size());
+        records.push_back(d);
+    }
+    const uint32_t first = layout.AddArray(records);
+    layout.Ref(patch, first);
+    for (size_t i = 0; i < spec.size(); ++i)
+        RefArray(layout, first + static_cast<uint32_t>(i * sizeof(RagdollDescription) + offsetof(RagdollDescription, bones)),
+                 spec[i].bones);
+}
+
 }  // namespace
 
 void LayoutObjectDefinition(SectionLayout& layout, const ObjectDefinitionSpec& spec) {
@@ -765,6 +781,7 @@ void LayoutObjectDefinition(SectionLayout& layout, const ObjectDefinitionSpec& s
         block.sphereSwitch = spec.sphereSwitch;
         block.hasGraph = spec.animGraph ? 1u : 0u;
         block.extraGraphCount = static_cast<uint32_t>(spec.extraGraphs.size());
+        block.ragdollCount = static_cast<uint32_t>(spec.ragdolls.size());
         const uint32_t blockAt = layout.AddRecord(block);
         RefArray(layout, blockAt + offsetof(ObjectDefinitionBlock, sounds), spec.sounds);
         if (!spec.particleChains.empty()) {
@@ -785,6 +802,8 @@ void LayoutObjectDefinition(SectionLayout& layout, const ObjectDefinitionSpec& s
         if (spec.limbIK) LayoutLimbIK(layout, blockAt + offsetof(ObjectDefinitionBlock, ikData), *spec.limbIK);
         if (!spec.limbLocks.empty())
             LayoutLimbLocks(layout, blockAt + offsetof(ObjectDefinitionBlock, limbLocks), spec.limbLocks);
+        if (!spec.ragdolls.empty())
+            LayoutRagdolls(layout, blockAt + offsetof(ObjectDefinitionBlock, ragdolls), spec.ragdolls);
         if (spec.animGraph)
             layout.Ref(blockAt + offsetof(ObjectDefinitionBlock, animGraph), LayoutAnimStateGraph(layout, *spec.animGraph));
         if (!spec.extraGraphs.empty()) {
@@ -1252,7 +1271,49 @@ ObjectDefinitionSpec DemoGraphPropDefinition() {
     back.record.to = 0;
     back.record.message = 7;
     graph->transitions = {toOnce, back};
+    // A ragdoll state nothing enters: the ragdoll nodes are built from data
+    // and wait there, over the object's one ragdoll of two capsule bones.
+    auto ragdoll = std::make_shared<AnimPipelineGraphSpec>();
+    AnimPipelineGraphSpec::Node dataNode;
+    dataNode.name = kAnimNodeRagdollDataName;
+    dataNode.data = {0x00, 0x00};
+    AnimPipelineGraphSpec::Node ragdollNode;
+    ragdollNode.name = kAnimNodeRagdollName;
+    ragdollNode.data = {1, 0, 0, 0, 0, 0, 0, 0};   // destroyed on deactivation, no relax time
+    ragdoll->nodes = {dataNode, ragdollNode};
+    ragdoll->connections = {AnimWire(0, 0, 1, 0), AnimWire(1, 0, -1, 0)};
+    ragdoll->outputs = {AnimPort(kAnimValuePose)};
+    graph->states.push_back({kAnimStatePipeline, ragdoll, nullptr});
     prop.animGraph = graph;
+    ObjectDefinitionSpec::Ragdoll body;
+    body.record.totalMass = 20.0f;
+    body.record.radiusScale = 1.0f;
+    body.record.maySleep = 1;
+    body.record.angularIdle = 0.01f;
+    body.record.linearIdle = 0.5f;
+    body.record.jointOption = 5;
+    body.record.inertiaScale = 1.0f;
+    RagdollBoneData lower{};
+    lower.segment = 0;
+    lower.startSegment = 0;
+    lower.endSegment = 1;
+    lower.parent = -1;
+    lower.massPercent = 60.0f;
+    lower.radius = 4.0f;
+    lower.jointKind = 0;   // free
+    RagdollBoneData upper{};
+    upper.segment = 1;
+    upper.startSegment = 1;
+    upper.endSegment = 1;
+    upper.endOffset[2] = 20.0f;
+    upper.parent = 0;
+    upper.massPercent = 40.0f;
+    upper.radius = 3.0f;
+    upper.jointKind = kRagdollJointBall;
+    upper.firstAxis[2] = 1.0f;
+    upper.secondAxis[0] = 1.0f;
+    body.bones = {lower, upper};
+    prop.ragdolls = {body};
     return prop;
 }
 

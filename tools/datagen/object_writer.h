@@ -345,6 +345,13 @@ struct ObjectDefinitionSpec {
     std::optional<BoneSpringSpec> boneSprings;  // in the definition block
     std::optional<LimbIKSpec> limbIK;           // in the definition block
     std::vector<LimbLockSpec> limbLocks;        // in the definition block
+    // The ragdoll descriptions ragdoll-data graph nodes pick by index (in the
+    // definition block); each record's bone reference is filled in.
+    struct Ragdoll {
+        RagdollDescription record{};
+        std::vector<RagdollBoneData> bones;
+    };
+    std::vector<Ragdoll> ragdolls;
     // The health its instances get (ObjectHealthRecord, in the definition
     // block); none: they cannot be hurt.
     struct Health {

@@ -2,6 +2,7 @@
 
 #include "anim/expr_evaluator.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "anim/anim_node_factory.h"
@@ -40,7 +41,7 @@ enum RecordKind : uint32_t {
     kModelSegments, kSounds, kParticleChainList, kParticleChains, kPrimitiveEntries, kJointMarkers, kBlendMatrices,
     kIkData, kIkTurnSpeed, kIkLimbs, kIkChainEntries, kIkLimitTables, kIkLimits, kIkExclusionSets, kIkExclusionLimbs,
     kLockBlock, kLockDefinitions, kLockLimbs, kLockTriggers, kRenderBones, kStrandBones, kStrandBoneEntries,
-    kStrandBoneTriples, kStrandBonePairs, kStrandBoneFits,
+    kStrandBoneTriples, kStrandBonePairs, kStrandBoneFits, kRagdolls, kRagdollBones,
 };
 
 // `count` records of `stride` bytes inside the section, noted as one record of `kind`.
@@ -608,6 +609,22 @@ const char* LimbDataOutside(const SectionSpan& span, SectionRecords& records, co
     return nullptr;
 }
 
+// The ragdoll descriptions and their bone lists inside the object. A bone
+// count past kRagdollMaxBones is left for ragdoll creation to refuse; only its
+// first bones need to be there.
+const char* RagdollDataOutside(const SectionSpan& span, SectionRecords& records, const ObjectDefinitionBlock& d) {
+    if (!Take(span, records, d.ragdolls.Offset(), d.ragdollCount, sizeof(RagdollDescription), 4, kRagdolls))
+        return "ragdoll descriptions outside the object";
+    for (uint32_t r = 0; r < d.ragdollCount; ++r) {
+        const RagdollDescription& description = d.ragdolls.Get()[r];
+        const int32_t bones = description.boneCount < 0 ? 0 : std::min(description.boneCount, kRagdollMaxBones);
+        if (!Take(span, records, description.bones.Offset(), static_cast<uint32_t>(bones), sizeof(RagdollBoneData), 4,
+                  kRagdollBones))
+            return "ragdoll bones outside the object";
+    }
+    return nullptr;
+}
+
 }  // namespace
 
 bool ObjectDefinition_Check(const ObjectDefinition* def, uint32_t size, std::string* why) {
@@ -691,6 +708,7 @@ bool ObjectDefinition_Check(const ObjectDefinition* def, uint32_t size, std::str
         if (!ClothInside(span, records, block->cloth.Offset())) return Fail(why, "cloth set-up outside the object");
         if (const char* outside = SecondaryMotionOutside(span, records, *block)) return Fail(why, outside);
         if (const char* outside = LimbDataOutside(span, records, *block)) return Fail(why, outside);
+        if (const char* outside = RagdollDataOutside(span, records, *block)) return Fail(why, outside);
         if (!Take(span, records, block->sounds.Offset(), block->soundCount, sizeof(ObjectSoundEntry), 4, kSounds))
             return Fail(why, "sound table outside the object");
         if (const char* bad = ParticleChainsBad(span, records, block->particleChains.Offset())) return Fail(why, bad);

@@ -21,6 +21,7 @@
 #include "anim/anim_graph_data.h"
 #include "anim/limb_ik_data.h"
 #include "core/memory/ref32.h"
+#include "physics/ragdoll_physics.h"
 
 // ---- Definition block -------------------------------------------------------
 
@@ -117,8 +118,13 @@ struct ObjectDefinitionBlock {
     uint8_t pad117[3];
     float boundsPadding;                                 // 120: grows boxes made from bones
     float sphereSwitch;                                  // 124: not 0: bounded by the model's sphere
+    // 128: the object's ragdoll descriptions, which ragdoll-data graph nodes
+    // pick by index, here for the reason above.
+    uint32_t ragdollCount;                               // 128
+    qel::Ref32<RagdollDescription> ragdolls;             // 132: [ragdollCount]
 };
-static_assert(sizeof(ObjectDefinitionBlock) == 128);
+static_assert(sizeof(ObjectDefinitionBlock) == 136);
+static_assert(offsetof(ObjectDefinitionBlock, ragdollCount) == 128 && offsetof(ObjectDefinitionBlock, ragdolls) == 132);
 static_assert(offsetof(ObjectDefinitionBlock, nearLodDistance) == 104);
 static_assert(offsetof(ObjectDefinitionBlock, farLodDistance) == 108);
 static_assert(offsetof(ObjectDefinitionBlock, nearLodModel) == 112);

@@ -27,7 +27,7 @@ const AnimPipelineData* State(const AnimStateData* g, uint32_t i) {
 
 }  // namespace
 
-TEST(AnimGraphDefinition, TheDemoGraphPropBuildsItsTwoStates) {
+TEST(AnimGraphDefinition, TheDemoGraphPropBuildsItsStates) {
     LoadedSection s(datagen::BuildObjectSection(3, datagen::DemoGraphPropDefinition()));
     auto* def = s.As<ObjectDefinition>();
     std::string why;
@@ -35,7 +35,7 @@ TEST(AnimGraphDefinition, TheDemoGraphPropBuildsItsTwoStates) {
     EXPECT_EQ(def->block->animFlags, 0u);
     const AnimStateData* g = RootGraph(def);
     ASSERT_NE(g, nullptr);
-    ASSERT_EQ(g->stateCount, 2u);
+    ASSERT_EQ(g->stateCount, 3u);
     ASSERT_EQ(g->transitionCount, 2u);
     const AnimTransitionData& toOnce = g->transitions.Get()[0];
     EXPECT_EQ(toOnce.message, 0);
@@ -53,11 +53,22 @@ TEST(AnimGraphDefinition, TheDemoGraphPropBuildsItsTwoStates) {
     EXPECT_EQ(once->rate, 2.0f);
     ASSERT_EQ(once->endMessageCount, 1u);
     EXPECT_EQ(once->endMessages.Get()[0], 7);
+    // The state nothing enters: a ragdoll-data node feeding a ragdoll node,
+    // over the object's one ragdoll of two bones.
+    const AnimPipelineData* ragdoll = State(g, 2);
+    ASSERT_EQ(ragdoll->nodeCount, 2u);
+    EXPECT_STREQ(static_cast<const char*>(ragdoll->nodes.Get()[0].name.Get()), kAnimNodeRagdollDataName);
+    EXPECT_STREQ(static_cast<const char*>(ragdoll->nodes.Get()[1].name.Get()), kAnimNodeRagdollName);
+    ASSERT_EQ(def->block->ragdollCount, 1u);
+    const RagdollDescription& description = def->block->ragdolls.Get()[0];
+    ASSERT_EQ(description.boneCount, 2);
+    EXPECT_EQ(description.bones.Get()[1].parent, 0);
+    EXPECT_EQ(description.bones.Get()[1].jointKind, kRagdollJointBall);
 
     AnimGraphPlayer player;
     auto* graph = static_cast<qel::AnimStateGraph*>(BuildAnimStateGraph(&player, g));
     ASSERT_NE(graph, nullptr);
-    ASSERT_EQ(graph->states.Count(), 2);
+    ASSERT_EQ(graph->states.Count(), 3);
     EXPECT_EQ(graph->transitions.Count(), 2);
     EXPECT_EQ(graph->initial, graph->states[0]);
     auto* pipeline = dynamic_cast<qel::AnimPipelineGraph*>(graph->states[0]);
@@ -107,6 +118,15 @@ TEST(AnimGraphDefinition, GraphsMustLieInTheObjectAndNestFinitely) {
              states[0].data = qel::Ref32<void>(RootGraph(&d));
          },
          "animation graph nested too deep"},
+        {"ragdolls past the object", [](ObjectDefinition& d, size_t) { d.block->ragdollCount = 1u << 20; },
+         "ragdoll descriptions outside the object"},
+        {"ragdoll bones past the object",
+         [](ObjectDefinition& d, size_t size) {
+             auto* description = const_cast<RagdollDescription*>(d.block->ragdolls.Get());
+             description->bones = qel::Ref32<RagdollBoneData>(reinterpret_cast<RagdollBoneData*>(
+                 reinterpret_cast<uint8_t*>(&d) + (size & ~size_t{3}) - sizeof(RagdollBoneData)));
+         },
+         "ragdoll bones outside the object"},
     };
     for (const Case& c : cases) {
         LoadedSection s(datagen::BuildObjectSection(3, datagen::DemoGraphPropDefinition()));
@@ -133,7 +153,7 @@ TEST(AnimGraphDefinition, TheGraphPropSaysItHasAGraphAndExtraGraphsAreWrittenAnd
     ASSERT_EQ(def->block->extraGraphCount, 2u);
     const AnimStateData* extra = def->block->extraGraphs.Get()[1].Get();
     ASSERT_NE(extra, nullptr);
-    EXPECT_EQ(extra->stateCount, 2u);
+    EXPECT_EQ(extra->stateCount, 3u);
     // The extras are separate copies of the graph: damaging one is found.
     EXPECT_NE(extra, def->block->animGraph.Get());
     const_cast<AnimStateData*>(extra)->stateCount = 1u << 20;
