@@ -974,8 +974,15 @@ struct LevelRecord {
     qel::Ref32<LevelList<LevelUnitLight>> unitLights;
     // 280: the unit's screen-overlay block; 0 = none.
     qel::Ref32<LevelScreenOverlayBlock> screenOverlays;
+    // 284: the unit's placed models, each drawn with one scene entity.
+    LevelList<LevelUnitObject> unitObjects;
+    // 292: the base height of the unit's water reflection planes, to which
+    // each water entry adds its own height.
+    float reflectionHeight;
 };
-static_assert(sizeof(LevelRecord) == 284);
+static_assert(sizeof(LevelRecord) == 296);
+static_assert(offsetof(LevelRecord, unitObjects) == 284);
+static_assert(offsetof(LevelRecord, reflectionHeight) == 292);
 static_assert(offsetof(LevelRecord, environmentRecord) == 272);
 static_assert(offsetof(LevelRecord, unitLights) == 276);
 static_assert(offsetof(LevelRecord, screenOverlays) == 280);
