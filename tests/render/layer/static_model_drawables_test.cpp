@@ -15,7 +15,12 @@
 #include "render/layer/model_device_fixture.h"
 #include "render/layer/static_model_drawables.h"
 #include "render/scene/cell_group_data.h"
+#include "render/layer/unit_render.h"
 #include "render/scene/render_view_desc.h"
+#include "render/scene/scene.h"
+#include "render/scene/scene_entity.h"
+#include "render/scene/world_scene.h"
+#include "data/stream/stream_unit.h"
 
 namespace {
 
@@ -226,6 +231,70 @@ TEST_F(StaticModelDrawables, AModelParticleDrawsAtItsColoursAlphaWithItsOwnMatri
     // A hidden mask of -1 draws nothing at all.
     auto* hidden = Keep(new qel::ModelParticleDrawable(header, -1, nullptr));
     EXPECT_EQ(DrawFrame(hidden, hidden->GetMatrixState(), first), -1.0f);
+}
+
+// A unit whose level holds three unit objects (the model, none, one not
+// loaded) and whose scene block holds two placed objects (the model, one
+// not loaded).
+TEST_F(StaticModelDrawables, AStreamedInUnitGetsOneEntityPerDrawnModelAndItsReleaseTakesThemAway) {
+    ASSERT_TRUE(SCENE_InitWorldScene({}));
+    qel::Scene& scene = *SCENE_GetWorldScene();
+    const int32_t entitiesBefore = scene.m_entities.Count();
+
+    auto* level = Record<LevelRecord>();
+    level->unitId = 9;
+    LevelUnitObject* objects = nullptr;
+    {
+        void* block = qel::GetDefaultAllocator()->Alloc(3 * sizeof(LevelUnitObject), qel::kMemTagMisc);
+        std::memset(block, 0, 3 * sizeof(LevelUnitObject));
+        blocks.push_back(block);
+        objects = static_cast<LevelUnitObject*>(block);
+    }
+    objects[0].renderModelId = kModelId;
+    objects[0].matrix[12] = 7.0f;
+    objects[2].renderModelId = kModelId + 1;
+    level->unitObjects.count = 3;
+    level->unitObjects.first = qel::Ref32<LevelUnitObject>(objects);
+    GroupObjectData* placed = nullptr;
+    {
+        void* block = qel::GetDefaultAllocator()->Alloc(2 * sizeof(GroupObjectData), qel::kMemTagMisc);
+        std::memset(block, 0, 2 * sizeof(GroupObjectData));
+        blocks.push_back(block);
+        placed = static_cast<GroupObjectData*>(block);
+    }
+    placed[0] = *PlacedObject();
+    placed[1] = *PlacedObject();
+    auto* missing = Record<GroupObjectModel>();
+    missing->kind = kGroupObjectModelDrawn;
+    missing->model = qel::Ref32<GroupObjectRenderModel>::FromOffset(kModelId + 1);
+    placed[1].model = missing;
+    auto* header = Record<qel::CellGroupHeader>();
+    header->objectCount = 2;
+    auto* sceneBlock = Record<qel::CellGroupData>();
+    sceneBlock->header = header;
+    sceneBlock->objects = qel::Ref32<GroupObjectData>(placed);
+    level->sceneBlock = sceneBlock;
+    StreamUnit unit;
+    unit.unitId = 9;
+    unit.level = level;
+
+    STREAM_InitUnitRender(&unit);
+    EXPECT_EQ(scene.m_entities.Count(), entitiesBefore + 2);
+    ASSERT_FALSE(objects[0].entity.IsNull());
+    EXPECT_TRUE(objects[1].entity.IsNull()) << "no model: no entity";
+    EXPECT_TRUE(objects[2].entity.IsNull()) << "a model not loaded: no entity";
+    ASSERT_FALSE(placed[0].entry.IsNull());
+    EXPECT_TRUE(placed[1].entry.IsNull());
+    auto* entity = static_cast<qel::SceneEntity*>(objects[0].entity.Get());
+    EXPECT_FLOAT_EQ(entity->GetMatrix()->m[3][0], 7.0f);
+    STREAM_InitUnitRender(&unit);
+    EXPECT_EQ(scene.m_entities.Count(), entitiesBefore + 2) << "made once";
+
+    STREAM_ReleaseUnitRender(&unit);
+    EXPECT_EQ(scene.m_entities.Count(), entitiesBefore);
+    EXPECT_TRUE(objects[0].entity.IsNull());
+    EXPECT_TRUE(placed[0].entry.IsNull());
+    DestroyScene();
 }
 
 }  // namespace
