@@ -43,9 +43,17 @@ qel::SceneEntity* Place(qel::Scene* scene, qel::IDrawable* drawable, const qel::
     return entity;
 }
 
-void ReleaseEntity(qel::Ref32<void>& slot) {
-    if (auto* entity = static_cast<qel::SceneEntity*>(slot.Get())) entity->Release();
+// A world scene replaced while the unit was in took its entities with it:
+// only an entity the current scene still holds is released.
+void ReleaseEntity(qel::Scene* scene, qel::Ref32<void>& slot) {
+    auto* entity = static_cast<qel::SceneEntity*>(slot.Get());
     slot = nullptr;
+    if (entity == nullptr) return;
+    for (int32_t i = 0; i < scene->m_entities.Count(); ++i) {
+        if (scene->m_entities[i] != entity) continue;
+        entity->Release();
+        return;
+    }
 }
 
 }  // namespace
@@ -78,16 +86,18 @@ void STREAM_InitUnitRender(StreamUnit* unit) {
 }
 
 void STREAM_ReleaseUnitRender(StreamUnit* unit) {
-    if (SCENE_GetWorldScene() == nullptr || unit == nullptr || unit->level == nullptr) return;
+    qel::Scene* scene = SCENE_GetWorldScene();
+    if (scene == nullptr || unit == nullptr || unit->level == nullptr) return;
     LevelRecord* level = unit->level;
     if (!unit->IsOverlay()) {
         LevelUnitObject* objects = level->unitObjects.first.Get();
-        for (uint32_t i = 0; objects != nullptr && i < level->unitObjects.count; ++i) ReleaseEntity(objects[i].entity);
+        for (uint32_t i = 0; objects != nullptr && i < level->unitObjects.count; ++i)
+            ReleaseEntity(scene, objects[i].entity);
         uint32_t count = 0;
         qel::GroupObjectData* placed = PlacedObjects(level, count);
         for (uint32_t i = 0; placed != nullptr && i < count; ++i) {
             const qel::GroupObjectModel* model = placed[i].model.Get();
-            if (model != nullptr && model->kind == qel::kGroupObjectModelDrawn) ReleaseEntity(placed[i].entry);
+            if (model != nullptr && model->kind == qel::kGroupObjectModelDrawn) ReleaseEntity(scene, placed[i].entry);
         }
     }
     qel::SceneCellGroup* group = unit->IsOverlay() ? (unit->parent != nullptr ? unit->parent->cellGroup : nullptr)

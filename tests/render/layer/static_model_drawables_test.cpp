@@ -294,6 +294,15 @@ TEST_F(StaticModelDrawables, AStreamedInUnitGetsOneEntityPerDrawnModelAndItsRele
     EXPECT_EQ(scene.m_entities.Count(), entitiesBefore);
     EXPECT_TRUE(objects[0].entity.IsNull());
     EXPECT_TRUE(placed[0].entry.IsNull());
+
+    // A world scene replaced while the unit is in took the entities with it:
+    // the release only forgets them.
+    STREAM_InitUnitRender(&unit);
+    DestroyScene();
+    ASSERT_TRUE(SCENE_InitWorldScene({}));
+    STREAM_ReleaseUnitRender(&unit);
+    EXPECT_TRUE(objects[0].entity.IsNull());
+    EXPECT_TRUE(placed[0].entry.IsNull());
     DestroyScene();
 }
 
