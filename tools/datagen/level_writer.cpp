@@ -14,6 +14,7 @@
 #include <limits>
 
 #include "core/math/matrix.h"
+#include "render/layer/demo_render_items.h"
 
 namespace datagen {
 
@@ -332,7 +333,9 @@ ResSectionSpec BuildLevelSection(const LevelSpec& spec) {
     level.heightPlane = spec.heightPlane;
     level.killHeight = spec.killHeight;
     level.ambienceObjectId = spec.ambienceObjectId;
+    level.reflectionHeight = spec.reflectionHeight;
     layout.Put(base, level);
+    PutList(layout, base, offsetof(LevelRecord, unitObjects), spec.unitObjects);
     if (spec.weather) layout.Ref(base + offsetof(LevelRecord, weather), layout.AddRecord(*spec.weather));
     if (spec.environmentRecord)
         layout.Ref(base + offsetof(LevelRecord, environmentRecord), layout.AddRecord(*spec.environmentRecord));
@@ -836,6 +839,14 @@ LevelSpec DemoStartLevel() {
     spec.streamGroups = {"obn_1_aa_beginning_main"};
     spec.lights = {DemoBeginningLight(), DemoDirectionalLight(), DemoSpotLight()};
     spec.unitLights = {DemoDirectionalUnitLight(1), DemoSpotUnitLight(2)};
+    // One unit object of the demo model, far below the start view and drawn
+    // in every view.
+    LevelUnitObject model{};
+    for (int k = 0; k < 4; ++k) model.matrix[k * 5] = 1.0f;
+    model.matrix[14] = -50000.0f;
+    model.renderModelId = demo_render::kModel;
+    model.viewMask = 1;
+    spec.unitObjects = {model};
     // Two spinning crates; the second waits until the first is in. A third
     // placement repeats the first one's unique id (it must not be born twice),
     // and a fourth crate has no script of its own (it gets the default class).

@@ -212,6 +212,10 @@ struct LevelSpec {
     std::optional<LevelUnitEnvironment> environmentRecord;
     // The unit's placed lights (none: no list).
     std::vector<LevelUnitLight> unitLights;
+    // The unit's placed models (none: an empty list) and the base height of
+    // its water reflection planes.
+    std::vector<LevelUnitObject> unitObjects;
+    float reflectionHeight = 0.0f;
 };
 
 // The demo units' environment: fog (63, 127, 191), the clear colour of the

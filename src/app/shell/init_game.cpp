@@ -88,6 +88,7 @@
 #include "input/input_discovery.h"
 #include "render/layer/overlay_state.h"
 #include "render/layer/terrain_callbacks.h"
+#include "render/layer/unit_render.h"
 #include "ui/text_fonts.h"
 #include "ui/ui_managers.h"
 #include "instance/game_clock.h"
@@ -442,6 +443,7 @@ void GameInitServices::InitGameClock() {
     // The playing cinematic poses its actors before their own pose sources.
     qel::CINE_InstallPoseHook();
     NET_InstallStreamUnitHooks();
+    RENDER_InstallStreamUnitHooks();
     STREAM_SetSignalHandler(&PLAYER_HandleStreamSignal);
     InstanceServiceHooks hooks;
     hooks.removeDynamicLights = [](Instance* instance) { INSTANCE_RemoveDynamicLights(instance, 0); };

@@ -631,7 +631,7 @@ int MainLoop() {
                       "bodies %d, world steps %u, families %d, player state %s, state changes %d, "
                       "scene renders %llu, entities drawn %llu, players %d, scene lights %d, lit cells %d, "
                       "player health %s, rendered frames %llu, views %llu, instances drawn %llu, fog %d %d %d"
-                      ", key lights %llu, particles live %d, particle updates %lld, particles drawn %lld",
+                      ", key lights %llu, particles live %d, particle updates %lld, particles drawn %lld, reflections %llu",
                       passes, gGT.gameplayFrameCounter, GameFlow::GetCurrentStateId(),
                       mainUnit != nullptr ? mainUnit->name : "none", markup != nullptr ? markup->UsedCount() : 0,
                       windRegions, windUpdated, GetGlobalByteVar(52), terrainGroups, sceneGroups,
@@ -647,7 +647,8 @@ int MainLoop() {
                       static_cast<unsigned long long>(RENDER_GetKeyLightSwitches()),
                       particles != nullptr ? particles->LiveCount() : 0,
                       static_cast<long long>(particles != nullptr ? particles->particleUpdates : 0),
-                      static_cast<long long>(particles != nullptr ? particles->particlesDrawn : 0));
+                      static_cast<long long>(particles != nullptr ? particles->particlesDrawn : 0),
+                      static_cast<unsigned long long>(layer->ReflectionsBegun()));
         g_exitSummary = line;
     }
     ShutdownGame();

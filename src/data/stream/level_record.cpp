@@ -17,7 +17,7 @@ enum RecordKind : uint32_t {
     kWeather, kMarkupRecords, kMarkupPolyline, kMarkupSources, kMarkupPoints, kMarkupChain, kMarkupChainBlock,
     kMarkupChainLinks, kMarkerBlock, kMarkers, kCameraViews, kUnderWaterRays, kTerrainGroups, kTerrainCollision,
     kKeyedObjects, kPathNodeRefs, kSurfaces, kNavEntries, kLevelObject, kMeshBlock, kMeshVertices, kMeshFaces,
-    kMeshNodes, kUnitEnvironment, kUnitLightList, kUnitLights, kScreenOverlays,
+    kMeshNodes, kUnitEnvironment, kUnitLightList, kUnitLights, kScreenOverlays, kUnitObjects,
 };
 
 // `count` records of `stride` bytes inside the section, noted as one record of `kind`.
@@ -337,6 +337,10 @@ bool LevelRecord_Check(const LevelRecord* level, uint32_t size, std::string* why
     if (!level->screenOverlays.IsNull() &&
         !Take(span, records, level->screenOverlays.Offset(), 1, sizeof(LevelScreenOverlayBlock), 4, kScreenOverlays))
         return fail("screen-overlay block outside the level");
+    // The stream-in writes each unit object's entity into its record.
+    if (!Take(span, records, level->unitObjects.first.Offset(), level->unitObjects.count, sizeof(LevelUnitObject), 4,
+              kUnitObjects))
+        return fail("unit objects outside the level");
     const char* sceneWhy = nullptr;
     if (!LevelSceneBlock_Check(span, records, level->sceneBlock, level->cells.count, &sceneWhy)) return fail(sceneWhy);
     // Load steps and relocations write into these records (positions, links,

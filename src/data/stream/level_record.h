@@ -922,6 +922,21 @@ struct LevelCollisionMeshBlock {
 };
 static_assert(offsetof(LevelCollisionMeshBlock, meshes) == 4);
 
+// One unit object: a plain model placed in the unit, drawn by the render
+// layer with one scene entity. 96 bytes.
+struct LevelUnitObject {
+    float matrix[16];                // 0: its world matrix
+    uint32_t renderModelId;          // 64: render resource id; 0 = no model, no entity
+    uint8_t reserved68[6];
+    uint8_t viewMask;                // 74: 0 = not drawn in preset-2 views
+    uint8_t reserved75;
+    uint32_t materialWords[4];       // 76: 0 keeps the model's own
+    qel::Ref32<void> entity;         // 92: written by the stream-in: its scene entity
+};
+static_assert(sizeof(LevelUnitObject) == 96);
+static_assert(offsetof(LevelUnitObject, renderModelId) == 64 && offsetof(LevelUnitObject, viewMask) == 74 &&
+              offsetof(LevelUnitObject, materialWords) == 76 && offsetof(LevelUnitObject, entity) == 92);
+
 struct LevelRecord {
     uint32_t version;                        // 0: kLevelRecordVersion
     int32_t unitId;                          // 4
@@ -973,8 +988,15 @@ struct LevelRecord {
     qel::Ref32<LevelList<LevelUnitLight>> unitLights;
     // 280: the unit's screen-overlay block; 0 = none.
     qel::Ref32<LevelScreenOverlayBlock> screenOverlays;
+    // 284: the unit's placed models, each drawn with one scene entity.
+    LevelList<LevelUnitObject> unitObjects;
+    // 292: the base height of the unit's water reflection planes, to which
+    // each water entry adds its own height.
+    float reflectionHeight;
 };
-static_assert(sizeof(LevelRecord) == 284);
+static_assert(sizeof(LevelRecord) == 296);
+static_assert(offsetof(LevelRecord, unitObjects) == 284);
+static_assert(offsetof(LevelRecord, reflectionHeight) == 292);
 static_assert(offsetof(LevelRecord, environmentRecord) == 272);
 static_assert(offsetof(LevelRecord, unitLights) == 276);
 static_assert(offsetof(LevelRecord, screenOverlays) == 280);

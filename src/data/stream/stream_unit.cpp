@@ -525,6 +525,7 @@ void STREAM_DumpUnit(StreamUnit* unit, bool save) {
     if (STREAM_GameUnitHooks().releaseLevelRecords != nullptr)
         STREAM_GameUnitHooks().releaseLevelRecords(unit->level, unit->levelSize);
     INSTANCE_GetLevelKeyedRegistry().RemoveLevel(unit->level);
+    if (STREAM_GameUnitHooks().releaseUnitRender != nullptr) STREAM_GameUnitHooks().releaseUnitRender(unit);
     StreamOutUnit(unit);
     if (!unit->IsOverlay() && PeekMultibodySystem() != nullptr)
         PeekMultibodySystem()->ClearMeshGroup(STREAM_GetUnitSlotIndex(unit));

@@ -175,6 +175,10 @@ struct StreamUnitGameHooks {
     void (*relocateNavigation)(ResolveObject* resources, int32_t unitId, const float offset[3]) = nullptr;
     // The enemy code's registrations inside the `size` bytes of level data go.
     void (*releaseLevelRecords)(const void* level, uint32_t size) = nullptr;
+    // The render layer's side of the unit: made once its level data is in,
+    // released before the unit's cell group goes.
+    void (*initUnitRender)(StreamUnit* unit) = nullptr;
+    void (*releaseUnitRender)(StreamUnit* unit) = nullptr;
 };
 StreamUnitGameHooks& STREAM_GameUnitHooks();
 

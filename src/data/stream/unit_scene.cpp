@@ -156,6 +156,7 @@ void PostStreamIn(StreamUnit* unit) {
     CellGroupUserData* record = GetUnitCellGroupRecord(unit);
     if (unit->level->cells.count == 0) record->nonOccluding = true;
     record->streamedIn = true;
+    if (STREAM_GameUnitHooks().initUnitRender != nullptr) STREAM_GameUnitHooks().initUnitRender(unit);
     if (StreamingCallback* callback = STREAM_GetStreamingCallback()) callback->UnitStreamedIn(unit);
 }
 

@@ -72,14 +72,6 @@ uint32_t SecondWord(const Instance* instance) {
 }
 bool TornDown(const Instance* instance) { return (instance->flags & kInstanceFlagTearingDown) != 0; }
 
-// The render model of that render resource id, when the device has loaded it.
-PCRenderModel* FindRenderModel(uint32_t id) {
-    if (id == 0) return nullptr;
-    auto* section = dynamic_cast<RenderResourceSection*>(GetSectionHandler(kRenderResourceSectionType));
-    const RenderResourceSection::Entry* entry = section != nullptr ? section->FindEntry(id) : nullptr;
-    return entry != nullptr && !entry->loading ? dynamic_cast<PCRenderModel*>(entry->resource) : nullptr;
-}
-
 // Bone matrices the instance's buffers hold (the current model's count, or
 // the buffer size).
 int32_t BufferedBones(const Instance* instance) {
@@ -247,6 +239,21 @@ InstanceDrawable* InstanceDrawable::FromDrawable(void* drawable) {
 int32_t InstanceDrawable::LiveCount() { return static_cast<int32_t>(Live().size()); }
 
 // ---- Helpers -----------------------------------------------------------------
+
+PCRenderModel* FindRenderModel(uint32_t id) {
+    if (id == 0) return nullptr;
+    auto* section = dynamic_cast<RenderResourceSection*>(GetSectionHandler(kRenderResourceSectionType));
+    const RenderResourceSection::Entry* entry = section != nullptr ? section->FindEntry(id) : nullptr;
+    return entry != nullptr && !entry->loading ? dynamic_cast<PCRenderModel*>(entry->resource) : nullptr;
+}
+
+uint32_t ModelWordDrawFlags(uint32_t word) {
+    uint32_t result = 0;
+    if (word & 0x80000000u) result |= kDrawLit;
+    if (word & 0x40000000u) result |= kDrawCastsShadows;
+    if (word & 0x1u) result |= kDrawOwnLightingPoint;
+    return result;
+}
 
 InstanceFade NearFade(InstanceFade fade, float distanceSquared) {
     if (distanceSquared < kNearFadeEnd * kNearFadeEnd) {
@@ -416,11 +423,7 @@ bool InstanceDrawable::GetBoundingBox(Vector4& minimum, Vector4& maximum) {
 uint32_t InstanceDrawable::GetDrawFlags() {
     if ((FirstWord(m_instance) & kObjectFlagRadiusBounds) != 0 || TornDown(m_instance)) return 0;
     InstanceModelInstance* mi = GetModelInstance(m_instance->modelIndex);
-    const uint32_t w = mi != nullptr ? mi->FlagWord() : 0;
-    uint32_t result = 0;
-    if (w & 0x80000000u) result |= kDrawLit;
-    if (w & 0x40000000u) result |= kDrawCastsShadows;
-    if (w & 0x1u) result |= kDrawOwnLightingPoint;
+    uint32_t result = ModelWordDrawFlags(mi != nullptr ? mi->FlagWord() : 0);
     const ObjectDefinitionBlock* block = BlockOf(m_instance);
     if (block != nullptr && block->lightingMarkerKey != kObjectNoLightingMarker) result |= kDrawLightingMarker;
     if (block != nullptr && block->lightingOption != 0) result |= kDrawLightingOption;

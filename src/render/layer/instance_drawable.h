@@ -33,6 +33,13 @@ struct InstanceFade {
 // camera, fading in up to 1024; beyond that `fade` stays.
 InstanceFade NearFade(InstanceFade fade, float distanceSquared);
 
+// The render model of that render resource id, when the device has loaded
+// it (null for 0, an unknown id or one still loading).
+PCRenderModel* FindRenderModel(uint32_t id);
+// The scene's draw flags of a render model's flag word: 0x40 lit (bit 31),
+// 0x01 casts shadows (bit 30), 0x80 lit at its own point (bit 0).
+uint32_t ModelWordDrawFlags(uint32_t word);
+
 // Hides (or shows again) material k + 1 of the model instance for each set
 // bit k of `mask`: bit 0 hides material 1.
 void ApplyHiddenMaterialMask(CommonRenderModelInstance* modelInstance, uint32_t mask, bool hide);

@@ -254,6 +254,7 @@ void RenderLoadScreenFrameClearAndYield() {
 }
 
 bool RENDER_GetViewUnderWater() { return s_viewUnderWater; }
+void RENDER_SetViewUnderWater(bool underWater) { s_viewUnderWater = underWater; }
 
 void qelRenderLayer::DrawWorld(const RenderView& rv) {
     qel::PCRenderDevice* device = qel::GetPCRenderDevice();
@@ -265,7 +266,7 @@ void qelRenderLayer::DrawWorld(const RenderView& rv) {
     // spot, whose shadow the demo caster throws.
     if (qel::Scene* scene = SCENE_GetWorldScene()) {
         m_demoEntities.PlaceCaster(scene, device, m_casterResource);
-        scene->Render(view, nullptr, 0);
+        DrawWorld(nullptr, 0);
     }
     DrawTopBand(device, view);
 }
@@ -359,6 +360,8 @@ void ShutdownRenderDevice() {
     g_renderLayer->m_modelFile = nullptr;
     ReleaseGlobalBasicMeshes();
     if (qel::PCRenderDevice* device = qel::GetPCRenderDevice()) device->Release();
+    // The device took its render targets with it.
+    g_renderLayer->m_reflectionTarget = nullptr;
     g_renderLayer->SetWindow(nullptr);
 }
 

@@ -13,9 +13,11 @@
 namespace qel {
 class CommonRenderModelInstance;
 class IRenderTarget;
+class PCBaseTexture;
 class PCRenderDevice;
 class PCRenderModel;
 struct RenderViewDesc;
+class SceneCell;
 }  // namespace qel
 
 class ResolveObject;
@@ -66,6 +68,40 @@ public:
     const qel::Matrix4& ScreenMatrix() const { return m_screenMatrix; }
     qel::IRenderTarget* ReflectionTarget() const { return m_reflectionTarget; }
 
+    // Water reflection planes. The terrain callback registers the plane of
+    // each water entry it prepares while a view's scene renders; the next
+    // reflection pass mirrors the world about it. Nothing while a reflection
+    // is drawn. A plane that is not the registered one (normals less than
+    // 0.9999 alike, or more than 3 apart) is ignored: the first one wins; an
+    // equal one replaces it. At most 32 owner cells; later ones are ignored.
+    static constexpr uint32_t kMaxReflectionOwners = 32;
+    void AddReflectionPlane(const float plane[4], qel::SceneCell* owner);
+    // Every occurrence of the cell leaves the owners.
+    void RemoveReflectionOwner(const qel::SceneCell* cell);
+    void RemoveAllReflectionOwners() { m_reflectionOwnerCount = 0; }
+    uint32_t ReflectionOwnerCount() const { return m_reflectionOwnerCount; }
+    qel::SceneCell* const* ReflectionOwners() const { return m_reflectionOwners; }
+    const float* ReflectionPlane() const { return m_reflectionPlane; }
+    // The mapping of world positions into the reflection texture; rows 0-2
+    // go to water terrain entries.
+    const qel::Matrix4& ReflectionTextureMatrix() const { return m_reflectionTextureMatrix; }
+    // The reflection pass of a view (its scene begun): without a plane or a
+    // target nothing; with reflections off in the settings the fixed texture
+    // matrix and no scene; otherwise the world mirrored about the plane into
+    // the reflection target, whose texture becomes the device's constant
+    // word 0. The owners are cleared in every case.
+    void DrawWaterReflection(qel::RenderViewDesc& view);
+    // The scene render of the device's current view: the main view (no
+    // owners) for the unit the view's environment chose; a reflection from
+    // the owner cells.
+    void DrawWorld(qel::SceneCell* const* owners, uint32_t ownerCount);
+    // Device constant words are 32 bits; the textures they name are found
+    // here: word 1 is the reflection target's colour texture (0 none).
+    static constexpr uint32_t kConstantWordReflectionTexture = 1;
+    qel::PCBaseTexture* ConstantWordTexture(uint32_t word) const;
+    // Reflection scenes begun since start.
+    uint64_t ReflectionsBegun() const { return m_reflectionsBegun; }
+
 private:
     friend void ShutdownRenderDevice();
     void RenderBeginFrame(GameTracker* tracker);
@@ -86,6 +122,12 @@ private:
     uint64_t m_paced = 0;
     qel::Matrix4 m_screenMatrix;
     qel::IRenderTarget* m_reflectionTarget = nullptr;
+    bool m_reflectionDisabled = false;
+    uint32_t m_reflectionOwnerCount = 0;
+    qel::SceneCell* m_reflectionOwners[kMaxReflectionOwners] = {};
+    float m_reflectionPlane[4] = {};
+    qel::Matrix4 m_reflectionTextureMatrix;
+    uint64_t m_reflectionsBegun = 0;
     std::string m_shotFile;
     void DrawTopBand(qel::PCRenderDevice* device, const qel::RenderViewDesc& view);
     // Loads the demo model's file on the first frame; once it is in, its
@@ -104,6 +146,13 @@ bool RENDER_IsRenderTimeFrozen();
 
 // Whether the view being drawn looks from under water (the terrain reads it).
 bool RENDER_GetViewUnderWater();
+void RENDER_SetViewUnderWater(bool underWater);
+
+// `out` = `source` mirrored about the plane (n, d): axis rows r become
+// r - 2 (n . r) n, the position row p becomes p - 2 (n . p + d) n.
+void MirrorMatrixAboutPlane(qel::Matrix4& out, const qel::Matrix4& source, const float plane[4]);
+void Matrix4FromRows(qel::Matrix4& out, const float row0[4], const float row1[4], const float row2[4],
+                     const float row3[4]);
 
 // The loading screens' frames: the UI-only frame; the same after the
 // environment colour was set to black and the weighted queue emptied; and

@@ -5,6 +5,7 @@
 #include "data/objects/global_banks.h"
 #include "render/backend/pc_device_manager.h"
 #include "render/backend/pc_render_device.h"
+#include "render/layer/render_layer.h"
 #include "render/layer/screen_colour.h"
 
 namespace {
@@ -147,10 +148,15 @@ void SetupView(RenderView* view, bool drawReflection, bool onlyFirstView) {
     const qel::Matrix4 camera = s_hooks.cameraTransform != nullptr ? s_hooks.cameraTransform(viewed) : qel::kMatrix4Identity;
     FillViewDesc(view->desc, view->viewIndex, onlyFirstView, camera, fov, aspect);
     BeginViewScene(*view);
-    // The water reflection pass comes with the water surfaces; until then a
-    // view asking for it draws none, as one that does not.
-    (void)drawReflection;
-    s_state.reflectionDrawn = false;
+    // The plane a view's scene render registers is reflected by the next
+    // view that reflects; one that does not forgets it.
+    qelRenderLayer* layer = qelRenderLayer::GetInstance();
+    const uint64_t begun = layer->ReflectionsBegun();
+    if (drawReflection)
+        layer->DrawWaterReflection(view->desc);
+    else
+        layer->RemoveAllReflectionOwners();
+    s_state.reflectionDrawn = layer->ReflectionsBegun() != begun;
     // The ordinary-view mask preset is not selected yet: the level lights
     // the units stream in carry no ordinary-view bit (0x1000000) of their
     // own, and under the preset they would light nothing. The scene's masks

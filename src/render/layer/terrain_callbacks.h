@@ -4,12 +4,26 @@
 // preparation to it and lets the terrain-entry handlers veto entries by
 // material. Main thread only.
 #pragma once
+#include <cstdint>
+
 #include "render/scene/scene_terrain_callback.h"
 
 namespace qel {
 
-// Installed on the world scene by its set-up. Least form: it draws every entry
-// until the material rules of the render layer come in.
+// The bits of a terrain material record the callbacks read.
+struct TerrainMaterialRecord {
+    uint8_t flags0;        // 0x04 never drawn, 0x10 sky group, 0x20 the terrain's option
+    uint8_t reserved1[2];
+    uint8_t flags3;        // 0x10 reflection views, 0x20 view bit 0, 0x40 view bit 31, 0x80 keeps flag-byte bit 0
+    uint32_t word1;        // bit 0: a water reflection plane
+    uint32_t materialWord; // copied into the entry's per-frame record
+};
+static_assert(sizeof(TerrainMaterialRecord) == 12);
+
+// Installed on the world scene by its set-up: decides from the entry's
+// material whether and in which views it is drawn, registers water
+// reflection planes and keeps sky groups around the camera. The descriptor's
+// unit record is the owning unit's level record.
 class TerrainCallback : public ISceneTerrainCallback {
 public:
     static TerrainCallback& Instance();

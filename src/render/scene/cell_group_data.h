@@ -305,22 +305,47 @@ static_assert(sizeof(GroupObjectRenderModel) == 0x1C);
 static_assert(offsetof(GroupObjectRenderModel, pieceCount) == 0x14);
 static_assert(offsetof(GroupObjectRenderModel, pieces) == 0x18);
 
+// Kind 1: `model` names the terrain pieces the scene files into its cells.
+// Kind 2: the word at 4 is the resource id of a render model that the
+// render layer draws as one placed model.
 struct GroupObjectModel {
-    uint32_t kind;                            // 0x00: 1
+    uint32_t kind;                            // 0x00: 1 or 2
     Ref32<GroupObjectRenderModel> model;      // 0x04
+    uint32_t RenderModelId() const { return model.Offset(); }
 };
 static_assert(sizeof(GroupObjectModel) == 8);
+inline constexpr uint32_t kGroupObjectModelPieces = 1;
+inline constexpr uint32_t kGroupObjectModelDrawn = 2;
+
+// The alternate transform of a placed object: the matrix the scene culls it
+// with and the scale of its box.
+struct GroupObjectTransform {
+    float matrix[16];                   // 0x00
+    float scale[4];                     // 0x40
+};
+static_assert(sizeof(GroupObjectTransform) == 80);
 
 // One placed object of the unit; 112 bytes.
 struct GroupObjectData {
     float matrix[16];                   // 0x00: the object's matrix
-    uint8_t reserved40[8];
+    Ref32<GroupObjectTransform> alternate;  // 0x40: 0 = none
+    uint8_t reserved44[4];
     Ref32<GroupObjectModel> model;      // 0x48
-    uint8_t reserved4C[0x6C - 0x4C];
-    Ref32<void> entry;                  // 0x6C: written by the scene: the group's entry
+    uint8_t reserved4C[4];
+    uint32_t materialWords[4];          // 0x50: 0 keeps the model's own
+    Ref32<float> shaderParams;          // 0x60: 14 floats; 0 = none
+    uint32_t lightMask;                 // 0x64
+    uint8_t mirrorView;                 // 0x68: 0 = not drawn in mirror views
+    uint8_t reserved69[3];
+    Ref32<void> entry;                  // 0x6C: written by the scene (kind 1) or the stream-in (kind 2)
 };
 static_assert(sizeof(GroupObjectData) == 112);
+static_assert(offsetof(GroupObjectData, alternate) == 0x40);
 static_assert(offsetof(GroupObjectData, model) == 0x48);
+static_assert(offsetof(GroupObjectData, materialWords) == 0x50);
+static_assert(offsetof(GroupObjectData, shaderParams) == 0x60);
+static_assert(offsetof(GroupObjectData, lightMask) == 0x64);
+static_assert(offsetof(GroupObjectData, mirrorView) == 0x68);
 static_assert(offsetof(GroupObjectData, entry) == 0x6C);
 
 // ---- Ambient probe sets ----------------------------------------------------

@@ -29,6 +29,7 @@
 #include "instance/instance.h"
 #include "render/backend/pc_matrix_state.h"
 #include "render/layer/instance_drawable.h"
+#include "render/layer/model_device_fixture.h"
 
 namespace {
 
@@ -225,70 +226,22 @@ TEST(InstanceDrawableBones, SkinMatricesMoveEachBoneByItsAccumulatedBindPosition
 
 // ---- Drawn on the null device --------------------------------------------------
 
-constexpr uint32_t kModelId = 0x51;
-constexpr uint32_t kPassOpaque = 1u | (1u << 30) | (1u << 31);
+using testing_layer::kModelId;
 
 qel::Matrix4 s_camera;
 
-// A device with one render model of one triangle 50 before the camera,
-// loaded through the render resource section as an object's file would.
-class InstanceDrawableDraw : public testing_gfx::NullSystemTest {
+// The instance drawable of an object whose model is the fixture's.
+class InstanceDrawableDraw : public testing_layer::ModelDeviceTest {
 protected:
     void SetUp() override {
-        Use({qel::gfx::DefaultNullAdapter()});
-        ASSERT_NE(Acquire(), nullptr);
-        ASSERT_TRUE(manager->Init(nullptr, testing_gfx::ValidSettings(*manager)));
-        device = qel::CreateRenderDevice(nullptr, 64, 64, false);
-        ASSERT_NE(device, nullptr);
-        RegisterSectionHandler(12, &section);
-        auto* record = static_cast<qel::MaterialRecord*>(qel::AllocMaterialData(sizeof(qel::MaterialRecord)));
-        *record = qel::MaterialRecord{};
-        record->id = 1;
-        record->passWord = kPassOpaque;
-        material = new qel::PCMaterial();
-        material->SetData(record, sizeof(qel::MaterialRecord));
-        datagen::MeshSpec spec;
-        spec.sphereCentre[2] = 50.0f;
-        spec.materialIds = {1};
-        datagen::MeshGroupSpec group;
-        group.triangleCount = 1;
-        spec.groups = {group};
-        datagen::MeshRowSpec row;
-        row.groupCount = 1;
-        row.stride = 12;
-        row.vertexCount = 3;
-        spec.rows = {row};
-        spec.indices = {0, 1, 2};
-        // Lit, casting shadows, lit at its own point.
-        spec.modelFlags[0] = 0xC0000001u;
-        const datagen::MeshBlob blob = datagen::BuildMeshBlob(spec);
-        bool skip = false;
-        const auto size = static_cast<uint32_t>(blob.data.size());
-        const int32_t h = section.StartTypedResource(kModelId, qel::kRenderResourceModel, 0, size, &skip);
-        section.HandleResourceData(h, blob.data.data(), size, 0);
-        auto* data = static_cast<uint8_t*>(section.GetResourceDataPointer(h));
-        auto put = [&](uint32_t pos, uint32_t value) { std::memcpy(data + pos, &value, 4); };
-        put(0, qel::ArenaOffsetOf(data + blob.headerPos));
-        put(4, qel::ArenaOffsetOf(data + blob.textureTablePos));
-        put(8, qel::ArenaOffsetOf(data + blob.materialTablePos));
-        put(blob.materialTablePos + 4, qel::ArenaOffsetOf(static_cast<qel::IMaterial*>(material)));
-        qel::ResSectionRecord end{};
-        end.type = 12;
-        end.id = kModelId;
-        section.HandleResourceEnd(h, end);
+        ModelDeviceTest::SetUp();
         RenderViewHooks hooks;
         hooks.instanceCameraTransform = [](const Instance*) { return s_camera; };
         RENDER_SetViewHooks(hooks);
     }
-    void TearDown() override {
+    void ReleaseDrawables() override {
         RENDER_SetViewHooks(RenderViewHooks{});
         placed.reset();
-        section.ReleaseResource(static_cast<int32_t>(kModelId));
-        RegisterSectionHandler(12, nullptr);
-        if (device) device->FlushFrames();
-        if (material) material->Release();
-        if (device) device->Release();
-        NullSystemTest::TearDown();
     }
     Placed& Place(uint32_t flags = 0, uint16_t lightingMarker = kObjectNoLightingMarker, uint8_t lightingOption = 0,
                   int32_t drawnBones = 0) {
@@ -322,9 +275,6 @@ protected:
         const auto* state = static_cast<const qel::PCMatrixState*>(placed->drawable->GetMatrixState());
         return state->Matrices() != nullptr ? state->Matrices()[12] : -1.0f;
     }
-    qel::PCRenderDevice* device = nullptr;
-    qel::RenderResourceSection section;
-    qel::PCMaterial* material = nullptr;
     std::unique_ptr<Placed> placed;
     std::vector<Matrix4> bones;
 };

@@ -1,10 +1,16 @@
 // The game's terrain callback taking the scene's place and the terrain-entry
-// handlers' veto.
+// handlers' veto; the scene's callback deciding from an entry's material
+// whether and in which views it is drawn, its water planes and sky groups.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "core/tracker/game_tracker.h"
+#include "data/stream/level_record.h"
+#include "data/stream/stream_unit.h"
+#include "render/layer/instance_drawable.h"
+#include "render/layer/render_layer.h"
 #include "render/layer/terrain_callbacks.h"
 #include "render/scene/scene.h"
 #include "render/scene/world_scene.h"
@@ -129,6 +135,114 @@ TEST_F(TerrainCallbacks, WithoutAWorldSceneNothingIsInstalled) {
     DestroyScene();
     TERRAIN_InstallGameCallback();
     EXPECT_EQ(TERRAIN_GetPreviousCallback(), nullptr);
+}
+
+// Two loaded units, 1 (the current one, base water height 4) and 2.
+class TerrainMaterials : public ::testing::Test {
+protected:
+    void SetUp() override {
+        gGT.currentUnitId = 1;
+        for (int32_t i = 0; i < 2; ++i) {
+            levels[i] = LevelRecord{};
+            levels[i].unitId = i + 1;
+            StreamUnit& unit = *STREAM_GetUnitSlot(i);
+            unit = StreamUnit{};
+            unit.unitId = i + 1;
+            unit.loadState = kStreamUnitLoaded;
+            unit.level = &levels[i];
+        }
+        levels[0].reflectionHeight = 4.0f;
+        descriptor.material = &material;
+        descriptor.unit = &levels[0];
+        query.descriptor = &descriptor;
+        qelRenderLayer::GetInstance()->RemoveAllReflectionOwners();
+    }
+    void TearDown() override {
+        for (int32_t i = 0; i < 2; ++i) *STREAM_GetUnitSlot(i) = StreamUnit{};
+        gGT.currentUnitId = 0;
+        qelRenderLayer::GetInstance()->RemoveAllReflectionOwners();
+        RENDER_SetViewUnderWater(false);
+        qel::InstanceDrawable::SetSkySuppressed(false);
+    }
+    bool Prepare() {
+        record = qel::TerrainDrawInfo{};
+        return qel::TerrainCallback::Instance().PrepareTerrainEntry(query, record);
+    }
+    LevelRecord levels[2];
+    qel::TerrainMaterialRecord material{};
+    qel::SceneTerrainDescriptor descriptor;
+    qel::SceneTerrainQuery query;
+    qel::TerrainDrawInfo record;
+};
+
+TEST_F(TerrainMaterials, TheMaterialsBitsChooseTheViewsAndFlagsOfAnEntry) {
+    struct Case {
+        const char* what;
+        uint8_t flags0, flags3;
+        bool drawn;
+        uint32_t viewMask;
+        uint8_t flags;
+    } const cases[] = {
+        {"byte 3 bits 4-6 clear: neither ordinary nor reflection views", 0, 0, true, 0x7FFFFFFCu, 0x0},
+        {"every view", 0, 0x70, true, 0xFFFFFFFFu, 0x2},
+        {"reflection views only", 0, 0x10, true, 0x7FFFFFFEu, 0x2},
+        {"keeps flag-byte bit 0", 0, 0xA0, true, 0x7FFFFFFDu, 0x1},
+        {"the terrain option skips the clip plane", 0x20, 0x20, true, 0x7FFFFFFDu, 0x4},
+        {"never drawn", 0x04, 0x70, false, 0, 0},
+    };
+    for (const Case& c : cases) {
+        material = qel::TerrainMaterialRecord{};
+        material.flags0 = c.flags0;
+        material.flags3 = c.flags3;
+        material.materialWord = 0xABCD;
+        EXPECT_EQ(Prepare(), c.drawn) << c.what;
+        if (!c.drawn) continue;
+        EXPECT_EQ(record.viewMask, c.viewMask) << c.what;
+        EXPECT_EQ(record.flags, c.flags) << c.what;
+        EXPECT_EQ(record.word, 0xABCDu) << c.what;
+    }
+    STREAM_GetUnitSlot(0)->hidden = 1;
+    material = qel::TerrainMaterialRecord{};
+    EXPECT_FALSE(Prepare()) << "a hidden unit draws no terrain";
+    descriptor.material = nullptr;
+    EXPECT_FALSE(Prepare()) << "no material";
+    query.descriptor = nullptr;
+    EXPECT_TRUE(Prepare()) << "no descriptor";
+}
+
+TEST_F(TerrainMaterials, ASkyGroupIsDrawnAroundTheCameraForTheCurrentUnitOnly) {
+    material.flags0 = 0x10;
+    for (int k = 0; k < 3; ++k) {
+        descriptor.reference[k] = 10.0f * static_cast<float>(k + 1);
+        descriptor.offset[k] = 1.0f;
+    }
+    descriptor.unit = &levels[1];
+    EXPECT_FALSE(Prepare()) << "another unit's sky";
+    descriptor.unit = &levels[0];
+    EXPECT_TRUE(Prepare());
+    // No device view: the camera counts as the origin.
+    EXPECT_FLOAT_EQ(record.position[0], 9.0f);
+    EXPECT_FLOAT_EQ(record.position[2], 29.0f);
+}
+
+TEST_F(TerrainMaterials, AWaterEntryRegistersItsPlaneAtTheUnitsHeightFacingTheCamerasSide) {
+    material.word1 = 1;
+    material.flags3 = 0x70;
+    qelRenderLayer* layer = qelRenderLayer::GetInstance();
+    EXPECT_TRUE(Prepare());
+    ASSERT_EQ(layer->ReflectionOwnerCount(), 1u);
+    EXPECT_FLOAT_EQ(layer->ReflectionPlane()[2], 1.0f);
+    EXPECT_FLOAT_EQ(layer->ReflectionPlane()[3], -4.0f);
+    layer->RemoveAllReflectionOwners();
+    RENDER_SetViewUnderWater(true);
+    EXPECT_TRUE(Prepare());
+    EXPECT_FLOAT_EQ(layer->ReflectionPlane()[2], -1.0f) << "seen from under water";
+    EXPECT_FLOAT_EQ(layer->ReflectionPlane()[3], 4.0f);
+    // A never-drawn water entry still gives its plane.
+    layer->RemoveAllReflectionOwners();
+    material.flags0 = 0x04;
+    EXPECT_FALSE(Prepare());
+    EXPECT_EQ(layer->ReflectionOwnerCount(), 1u);
 }
 
 }  // namespace

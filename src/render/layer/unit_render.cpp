@@ -1,0 +1,114 @@
+#include "render/layer/unit_render.h"
+
+#include <cstring>
+
+#include "core/memory/ref32.h"
+#include "data/stream/level_record.h"
+#include "data/stream/stream_unit.h"
+#include "render/layer/render_layer.h"
+#include "render/layer/static_model_drawables.h"
+#include "render/scene/cell_group_data.h"
+#include "render/scene/scene.h"
+#include "render/scene/scene_cell_group.h"
+#include "render/scene/scene_entity.h"
+#include "render/scene/world_scene.h"
+
+namespace {
+
+constexpr int32_t kStaticLightingMode = 2;
+
+qel::GroupObjectData* PlacedObjects(const LevelRecord* level, uint32_t& count) {
+    count = 0;
+    const qel::CellGroupData* block = level->sceneBlock.Get();
+    const qel::CellGroupHeader* header = block != nullptr ? block->header.Get() : nullptr;
+    qel::GroupObjectData* objects = block != nullptr ? block->objects.Get() : nullptr;
+    if (header == nullptr || objects == nullptr) return nullptr;
+    count = header->objectCount;
+    return objects;
+}
+
+// The entity of a drawable; the drawable goes when there is no entity for it.
+qel::SceneEntity* Place(qel::Scene* scene, qel::IDrawable* drawable, const qel::Matrix4& matrix,
+                        qel::SceneCellGroup* group) {
+    qel::SceneEntity* entity = scene->CreateEntity();
+    if (entity == nullptr) {
+        drawable->Release();
+        return nullptr;
+    }
+    entity->SetLightingMode(kStaticLightingMode);
+    entity->SetDrawable(drawable);
+    entity->SetMatrix(matrix);
+    if (group != nullptr) entity->SetHomeCellGroup(group);
+    entity->SetEnabled(true);
+    return entity;
+}
+
+// A world scene replaced while the unit was in took its entities with it:
+// only an entity the current scene still holds is released.
+void ReleaseEntity(qel::Scene* scene, qel::Ref32<void>& slot) {
+    auto* entity = static_cast<qel::SceneEntity*>(slot.Get());
+    slot = nullptr;
+    if (entity == nullptr) return;
+    for (int32_t i = 0; i < scene->m_entities.Count(); ++i) {
+        if (scene->m_entities[i] != entity) continue;
+        entity->Release();
+        return;
+    }
+}
+
+}  // namespace
+
+void STREAM_InitUnitRender(StreamUnit* unit) {
+    qel::Scene* scene = SCENE_GetWorldScene();
+    if (scene == nullptr || unit == nullptr || unit->level == nullptr || unit->IsOverlay()) return;
+    LevelRecord* level = unit->level;
+    LevelUnitObject* objects = level->unitObjects.first.Get();
+    for (uint32_t i = 0; objects != nullptr && i < level->unitObjects.count; ++i) {
+        LevelUnitObject& record = objects[i];
+        if (record.renderModelId == 0 || !record.entity.IsNull()) continue;
+        auto* drawable = new qel::UnitObjectDrawable(&record);
+        if (drawable->GetModelInstance() == nullptr) {
+            drawable->Release();
+            continue;
+        }
+        qel::Matrix4 matrix;
+        std::memcpy(&matrix, record.matrix, sizeof matrix);
+        record.entity = qel::Ref32<void>(Place(scene, drawable, matrix, unit->cellGroup));
+    }
+    uint32_t count = 0;
+    qel::GroupObjectData* placed = PlacedObjects(level, count);
+    for (uint32_t i = 0; placed != nullptr && i < count; ++i) {
+        qel::GroupObjectData& record = placed[i];
+        if (qel::PlacedObjectRenderModel(&record) == nullptr || !record.entry.IsNull()) continue;
+        auto* drawable = new qel::IMFObjectDrawable(&record);
+        record.entry = qel::Ref32<void>(Place(scene, drawable, drawable->GetTransform(), unit->cellGroup));
+    }
+}
+
+void STREAM_ReleaseUnitRender(StreamUnit* unit) {
+    qel::Scene* scene = SCENE_GetWorldScene();
+    if (scene == nullptr || unit == nullptr || unit->level == nullptr) return;
+    LevelRecord* level = unit->level;
+    if (!unit->IsOverlay()) {
+        LevelUnitObject* objects = level->unitObjects.first.Get();
+        for (uint32_t i = 0; objects != nullptr && i < level->unitObjects.count; ++i)
+            ReleaseEntity(scene, objects[i].entity);
+        uint32_t count = 0;
+        qel::GroupObjectData* placed = PlacedObjects(level, count);
+        for (uint32_t i = 0; placed != nullptr && i < count; ++i) {
+            const qel::GroupObjectModel* model = placed[i].model.Get();
+            if (model != nullptr && model->kind == qel::kGroupObjectModelDrawn) ReleaseEntity(scene, placed[i].entry);
+        }
+    }
+    qel::SceneCellGroup* group = unit->IsOverlay() ? (unit->parent != nullptr ? unit->parent->cellGroup : nullptr)
+                                                   : unit->cellGroup;
+    if (group == nullptr) return;
+    qelRenderLayer* layer = qelRenderLayer::GetInstance();
+    for (uint32_t i = 0; i < group->GetCellCount(); ++i) layer->RemoveReflectionOwner(group->GetCell(i));
+}
+
+void RENDER_InstallStreamUnitHooks() {
+    StreamUnitGameHooks& hooks = STREAM_GameUnitHooks();
+    hooks.initUnitRender = &STREAM_InitUnitRender;
+    hooks.releaseUnitRender = &STREAM_ReleaseUnitRender;
+}
