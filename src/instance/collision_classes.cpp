@@ -5,6 +5,7 @@
 
 #include "core/containers/scratch.h"
 #include "core/debug/trace.h"
+#include "data/stream/stream_unit.h"
 #include "data/objects/object_tracker.h"
 #include "instance/instance.h"
 #include "instance/instance_message.h"
@@ -15,6 +16,7 @@
 #include "instance/joint_feedback.h"
 #include "instance/sway_volume.h"
 #include "physics/collision_mesh.h"
+#include "physics/contact.h"
 #include "physics/multibody_system.h"
 #include "physics/physics_proxy.h"
 #include "physics/physics_world.h"
@@ -511,6 +513,201 @@ int32_t RespondEnemyVsEnemy(ContactPoint* points, int32_t count) {
     return 1;
 }
 
+// ---- contacts of placed instances' collision primitives ----
+
+constexpr int32_t kQueryPushPriority = 113;
+constexpr uint32_t kObjectWordMeshReports = 0x2000;   // bit 13
+constexpr uint8_t kPrimMeshReports = 0x2;             // second flag byte, bit 1
+constexpr int32_t kPushPriorityNeverYields = 2;
+
+// How readily an owner is pushed out of what it touches (its answer to
+// query 113); an attached owner is never pushed.
+int32_t PushPriority(Instance* owner) {
+    if (owner == nullptr || Attached(owner)) return 0;
+    return static_cast<int32_t>(INSTANCE_Query(owner, kQueryPushPriority));
+}
+
+bool Reportable(const Instance* owner) { return owner != nullptr && !Attached(owner) && owner->collideHandler != nullptr; }
+
+int32_t PrimIndexOf(const Side& s) {
+    if (!s.prim.present || s.record == nullptr || s.record->data == nullptr) return -1;
+    return static_cast<const uint8_t*>(s.record->data)[3];
+}
+const void* PrimDataOf(const Side& s) { return s.record != nullptr ? s.record->data : nullptr; }
+
+// The side gives way when it is pushed at all, at least as readily as the
+// other, the other is not one that never yields, and the point is off its centre.
+bool GivesWay(int32_t mine, int32_t theirs, const qel::Vector3& fromCentre) {
+    return mine != 0 && mine >= theirs && theirs != kPushPriorityNeverYields && !qel::Vector3IsZero(fromCentre);
+}
+
+// The report of one point as `own` sees it, written to `receiver`'s contact
+// record before its collide handler runs. `ownIsFirst` picks the push rule:
+// the contact's first side is pushed along the normal by its bounding
+// radius from the point, the second back by the depth. A blank other side
+// has kind and primitive 0 and always gives the two world positions.
+void ReportPoint(Instance* receiver, const Side& own, const Side& other, const ContactPoint& c, int32_t mine,
+                 int32_t theirs, bool ownIsFirst, bool blankOther = false) {
+    if (own.g == nullptr || other.g == nullptr) return;
+    InstanceContactRecord* r = INSTANCE_EnsureContactRecord(receiver);
+    if (r == nullptr) return;
+    *r = InstanceContactRecord{};
+    r->kind = static_cast<uint8_t>(own.prim.kind);
+    r->otherKind = blankOther ? 0 : other.prim.kind;
+    r->primitiveIndex = PrimIndexOf(own);
+    r->primitive = PrimDataOf(own);
+    r->otherPrimitive = blankOther ? nullptr : PrimDataOf(other);
+    r->self = own.owner;
+    r->other = other.owner;
+    if (!blankOther && own.prim.kind == kCollisionPrimSphere && other.prim.kind == kCollisionPrimBox) {
+        r->vectors[0] = c.normal;
+    } else {
+        r->vectors[0] = own.g->worldPosition;
+        r->vectors[1] = other.g->worldPosition;
+    }
+    r->point = &c;
+    const qel::Vector3 fromCentre = c.position - own.g->worldPosition;
+    if (GivesWay(mine, theirs, fromCentre))
+        r->pushOut = ownIsFirst ? fromCentre + c.normal * own.g->GetBoundingRadius() : c.normal * -c.depth;
+    receiver->collideHandler(receiver);
+}
+
+// Two spheres: an attacking one against a receiving one makes a hit for the
+// attacker's owner (the first side's attack wins).
+void HitBetweenSpheres(const Side& a, const Side& b, ContactPoint* point) {
+    if (a.prim.kind != kCollisionPrimSphere || b.prim.kind != kCollisionPrimSphere) return;
+    if (Attacks(a.prim) && Receives(b.prim))
+        COLLISION_PostMessage(a.owner, kMessageHit, HitRecord(a, b.owner, PrimDataOf(b), point, 1));
+    else if (Attacks(b.prim) && Receives(a.prim))
+        COLLISION_PostMessage(b.owner, kMessageHit, HitRecord(b, a.owner, PrimDataOf(a), point, 1));
+}
+
+// Spheres of placed instances against the static meshes report to owners
+// that ask for it; nothing reaches the solver.
+int32_t RespondPrimVsMesh(ContactPoint* points, int32_t count) {
+    for (int32_t i = 0; i < count; ++i) {
+        const ContactPoint& c = points[i];
+        Side prim, mesh;
+        SidesOf(c, kCollisionClassInstancePrim, prim, mesh);
+        Instance* owner = prim.owner;
+        if (owner == nullptr || !(ObjectWord(owner) & kObjectWordMeshReports) || owner->contact == nullptr) continue;
+        if ((owner->flags2 & kOwnerNoPrimPairs) || STREAM_GetLevelWithID(owner->streamUnitID) == nullptr) continue;
+        if (!Attached(owner) && prim.prim.enabled && (prim.prim.flags[1] & kPrimMeshReports) &&
+            prim.prim.kind == kCollisionPrimSphere) {
+            InstanceContactRecord* r = INSTANCE_EnsureContactRecord(owner);
+            *r = InstanceContactRecord{};
+            r->kind = kCollisionPrimSphere;
+            r->otherKind = kInstanceContactMeshFace;
+            r->primitiveIndex = PrimIndexOf(prim);
+            r->primitive = PrimDataOf(prim);
+            r->self = owner;
+            if (c.mesh != nullptr) {
+                r->meshMaterial = c.mesh->owner.Get();
+                if (c.feature != kContactFeatureGeometry && c.mesh->faces) r->face = c.mesh->faces.Get() + c.feature;
+            }
+            r->point = &c;
+            r->pushOut = c.position + c.normal * (prim.g->GetRadius() + 1.0f - c.depth) - owner->position;
+            if (owner->collideHandler != nullptr) owner->collideHandler(owner);
+        }
+        StampContact(owner);
+    }
+    return 0;
+}
+
+// Two placed instances' primitives: each owner hears of every point from its
+// own side, then two spheres may make a hit. The solver never sees them.
+int32_t RespondPrimVsPrim(ContactPoint* points, int32_t count) {
+    for (int32_t i = 0; i < count; ++i) {
+        const ContactPoint& c = points[i];
+        const Side a = SideOf(c.firstGeometry), b = SideOf(c.secondGeometry);
+        const int32_t pa = PushPriority(a.owner), pb = PushPriority(b.owner);
+        if (Reportable(a.owner)) ReportPoint(a.owner, a, b, c, pa, pb, true);
+        if (Reportable(b.owner)) ReportPoint(b.owner, b, a, c, pb, pa, false);
+        HitBetweenSpheres(a, b, &points[i]);
+    }
+    return 0;
+}
+
+int32_t RespondPrimVsObject(ContactPoint* points, int32_t count) {
+    if (count <= 0) return 1;
+    Side prim, other;
+    SidesOf(points[0], kCollisionClassInstancePrim, prim, other);
+    COLLISION_PostMessage(MessageOwner(prim.owner), kMessageContact, PointsPayload(points, count));
+    COLLISION_PostMessage(MessageOwner(other.owner), kMessageContact, PointsPayload(points, count));
+    if (!other.prim.present) return 1;
+    const int32_t primPriority = PushPriority(prim.owner);
+    if (Reportable(prim.owner)) {
+        for (int32_t i = 0; i < count; ++i) {
+            // Told from the contact's first geometry, whichever side that is.
+            const ContactPoint& c = points[i];
+            const Side f = SideOf(c.firstGeometry), s = SideOf(c.secondGeometry);
+            ReportPoint(prim.owner, f, s, c, PushPriority(f.owner), PushPriority(s.owner), true);
+            HitBetweenSpheres(f, s, &points[i]);
+        }
+    }
+    Instance* a = MessageOwner(prim.owner);
+    Instance* b = MessageOwner(other.owner);
+    if (a != b) {
+        COLLISION_PostMessage(a, kMessageContact, PointsPayload(points, count));
+        ReportPrimitiveContact(&points[0], 0, true);
+        COLLISION_PostMessage(b, kMessageContact, PointsPayload(points, count));
+        ReportPrimitiveContact(&points[0], 0, false);
+    }
+    return primPriority == 0;
+}
+
+int32_t RespondHandledThenPrimVsObject(ContactPoint* points, int32_t count) {
+    RespondHandledObject(points, count);
+    return RespondPrimVsObject(points, count);
+}
+
+bool IsProxyPrimGeometry(const PhysicsProxy* proxy, const Geometry* g) {
+    for (const CollisionPrim* p = proxy->prims; p != nullptr; p = p->next)
+        if (p->geometry == g) return true;
+    return false;
+}
+
+int32_t RespondPrimVsPlayer(ContactPoint* points, int32_t count) {
+    if (count <= 0) return 1;
+    Side prim, player;
+    SidesOf(points[0], kCollisionClassInstancePrim, prim, player);
+    if (PhysicsProxy* proxy = ProxyOf(player)) {
+        proxy->CollectContacts(points, count);
+        if (IsProxyPrimGeometry(proxy, player.g)) return 1;
+    }
+    if (prim.prim.kind == kCollisionPrimSphere && Attacks(prim.prim)) {
+        COLLISION_PostMessage(prim.owner, kMessageHit, HitRecord(prim, player.owner, PrimDataOf(player), points, count));
+        return 0;
+    }
+    if (points[0].secondBody != nullptr && points[0].secondBody->GetUserData() != nullptr)
+        ReportPrimitiveContact(&points[0], 0, false);
+    if (prim.prim.present && Reportable(prim.owner)) {
+        const int32_t mine = PushPriority(prim.owner), theirs = PushPriority(player.owner);
+        for (int32_t i = 0; i < count; ++i) ReportPoint(prim.owner, prim, player, points[i], mine, theirs, true, true);
+    }
+    return 0;
+}
+
+int32_t RespondPrimVsEnemy(ContactPoint* points, int32_t count) {
+    if (count <= 0) return 1;
+    Side prim, enemy;
+    SidesOf(points[0], kCollisionClassInstancePrim, prim, enemy);
+    if (prim.prim.kind == kCollisionPrimSphere && Attacks(prim.prim)) {
+        if (enemy.prim.kind == kCollisionPrimSphere) return RespondPrimVsPrim(points, count);
+        COLLISION_PostMessage(prim.owner, kMessageHit, HitRecord(prim, enemy.owner, nullptr, points, count));
+        return 0;
+    }
+    if (enemy.prim.enabled && enemy.prim.kind == kCollisionPrimSphere && Attacks(enemy.prim)) {
+        if (Instance* attacker = InstanceFromOwner(enemy.owner))
+            COLLISION_PostMessage(attacker, kMessageHit, HitRecord(enemy, prim.owner, PrimDataOf(prim), points, count));
+    }
+    const bool secondHasOwner = points[0].secondBody != nullptr && points[0].secondBody->GetUserData() != nullptr;
+    if (secondHasOwner || (enemy.record != nullptr && enemy.record->owner != nullptr))
+        ReportPrimitiveContact(&points[0], 0, points[0].firstGeometry == enemy.g);
+    if (PhysicsProxy* proxy = ProxyOf(enemy)) proxy->CollectContacts(points, count);
+    return 1;
+}
+
 struct FilterEntry {
     int32_t a, b;
     MultibodySystemImpl::PairCallback f;
@@ -545,6 +742,9 @@ const ResponseEntry kResponses[] = {
     {9, 0, RespondEnemyVsMesh},      {7, 11, RespondPlayerVsObject},    {7, 1, RespondPlayerVsObject},
     {7, 6, RespondPlayerVsObject},   {9, 1, RespondEnemyVsObject},      {9, 6, RespondEnemyVsObject},
     {9, 11, RespondEnemyVsPlatform}, {9, 7, RespondEnemyVsPlayer},   {9, 9, RespondEnemyVsEnemy},
+    {3, 0, RespondPrimVsMesh},       {3, 1, RespondPrimVsObject},       {11, 3, RespondPrimVsObject},
+    {3, 3, RespondPrimVsPrim},       {3, 8, RespondHandledThenPrimVsObject},
+    {3, 7, RespondPrimVsPlayer},     {3, 9, RespondPrimVsEnemy},
 };
 
 }  // namespace
@@ -589,6 +789,49 @@ bool ContactExclusionFilter(const Instance* a, const Instance* b) {
             if (node->exclusions[i].objectId == a->object->objectId) return false;
         return true;   // only the first list counts
     }
+    return true;
+}
+
+bool COLLISION_SegmentOwnerTest(const Geometry& g, uint32_t q) {
+    const auto* data = static_cast<const GeometryOwner*>(g.userData);
+    if (data == nullptr) return true;
+    // Only the box record (80 bytes) keeps its exclusion bytes where the
+    // segment test looks; the sphere and capsule records here are shorter or
+    // keep their sub id there, so theirs read as clear.
+    constexpr size_t kBoxExclusionA = 66, kBoxExclusionB = 65;
+    if (data->primitiveRecord != nullptr && g.type == Geometry::kTypeBox) {
+        if ((q & 0x2000000) && data->primitiveRecord[kBoxExclusionA] != 0) return false;
+        if ((q & 0x20000) && data->primitiveRecord[kBoxExclusionB] != 0) return false;
+    }
+    const Instance* owner = data->owner;
+    if (owner == nullptr) return true;
+    if (!(q & 0x200)) {
+        const Instance* level = owner;
+        for (int32_t n = 0; n < 4 && level != nullptr; ++n, level = level->attachment.parentInstance)
+            if (level->flags & kInstanceFlagPlayer) return false;
+    }
+    const uint32_t word = ObjectWord(owner);
+    if ((q & 0x800000) && (!(word & kObjectWordRagdollSide) || (word & 0x10000000))) return false;
+    if ((word & 0x100) && !(q & 0x40000000)) return false;
+    if (owner->flags2 & 0x240000) return false;
+    if (owner->flags & kInstanceFlagRayIgnored) return false;
+    // What the ray stands for decides which objects it meets: the one that
+    // probes as the player meets what the player collides with, and so on.
+    struct Need {
+        uint32_t ray, word;
+    };
+    constexpr Need kNeeds[] = {{0x40, kObjectWordPlayerContacts},
+                               {0x8, kObjectWordEnemyContacts},
+                               {0x20, kObjectWordPrimContacts},
+                               {0x10, 0x4000},
+                               {0x10000000, 0x20000}};
+    for (const Need& n : kNeeds) {
+        if (!(q & n.ray)) continue;
+        if (!(word & n.word)) return false;
+        break;
+    }
+    const auto* body = static_cast<const Body*>(owner->rigidBody);
+    if ((q & 0x8000000) && body != nullptr && !body->IsAsleep()) return false;
     return true;
 }
 

@@ -75,6 +75,18 @@ bool GeometryHasMaterial9(const Geometry* geometry);
 bool InstancePrimitivePairFilter(const Instance* a, const Instance* b, const CollisionPrimView& pb,
                                  const CollisionPrimView& pa);
 
+// The owner's part of the game's segment filter, for owned geometries of the
+// classes whose owners have a say (flags = the ray flags Q): a box
+// primitive's exclusion bytes (66 with Q 0x2000000, 65 with Q 0x20000); the
+// owner and up to three attachment parents must not be players unless Q
+// 0x200; with Q 0x800000 the object word needs bit 2 and not 0x10000000; an
+// object word with 0x100 refuses unless Q 0x40000000; second flag word
+// 0x240000 and the ray-ignored flag refuse; the first of Q 0x40, 0x8, 0x20,
+// 0x10, 0x10000000 that is set needs object word bit 0x800, 0x1000, 0x8000,
+// 0x4000, 0x20000 in turn; with Q 0x8000000 an owner whose body is awake
+// refuses.
+bool COLLISION_SegmentOwnerTest(const Geometry& geometry, uint32_t flags);
+
 // Reports a contact with another instance's collision primitive to the game
 // notifier and to both scripts, for the side of the contact's first geometry
 // (selfIsFirst) or its second; nothing without both owners, for a primitive

@@ -129,11 +129,31 @@ struct AttachmentRecord {
     uint32_t motionSourceID = 0;      // intro unique id whose motion block the ground follow reads; 0 none
 };
 
-// The contact the physics contact callback hands the collide handler.
-inline constexpr uint8_t kInstanceContactPushOut = 1;
+// The contact the physics contact callback hands the collide handler: what
+// one point of the instance's collision primitive touching something says,
+// written by the contact responses just before they call the handler. Memory
+// only: native pointers.
+inline constexpr uint8_t kInstanceContactPushOut = 1;   // an own sphere: pushOut moves the instance
+inline constexpr int32_t kInstanceContactMeshFace = 3;  // otherKind against a collision mesh face
+struct ContactPoint;
 struct InstanceContactRecord {
-    uint8_t kind = 0;        // kInstanceContactPushOut: pushed out of another body
+    uint8_t kind = 0;         // the own primitive's kind: 1 sphere, 5 box, 10 capsule, 13 shape
+    int32_t otherKind = 0;    // the other's, 0 none, kInstanceContactMeshFace a mesh
+    int32_t primitiveIndex = -1;           // the own primitive's index (its entry's fourth byte)
+    const void* primitive = nullptr;       // the own primitive's entry
+    const void* otherPrimitive = nullptr;  // the other's, or null
+    Instance* self = nullptr;
+    Instance* other = nullptr;             // null against a mesh
+    // An own sphere against a box: the contact normal and zero; else the own
+    // and the other geometry's world positions.
+    qel::Vector3 vectors[2];
+    const ContactPoint* point = nullptr;
+    // The way out of the other primitive (zero when the own side does not
+    // give way); against a mesh, from the owner to where the sphere's surface
+    // leaves the face.
     qel::Vector3 pushOut;
+    const void* meshMaterial = nullptr;    // against a mesh: the mesh's owner record
+    const void* face = nullptr;            // and the face touched
 };
 struct BurnRecord;   // the fire state of an object that can burn (src/objects)
 struct ReactionComponent;   // the reaction states of a level object (src/objects)

@@ -51,6 +51,8 @@ void PHYSICS_InstallInstanceHooks() {
         return (instance->flags & kInstanceFlagRayIgnored) != 0;
     });
 
+    PHYSICS_SetSegmentOwnerTest(&COLLISION_SegmentOwnerTest);
+
     // Shape sweeps stop at geometries whose owner (the instance it hangs on,
     // when attached) has bit 0 of its object data's third byte set.
     PHYSICS_SetShapeSweepGeometryTest([](const Geometry& geometry) {

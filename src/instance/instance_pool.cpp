@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <new>
+#include <type_traits>
 
 #include "anim/bone_controllers.h"
 #include "anim/anim_component.h"
@@ -616,12 +617,30 @@ void* INSTANCE_RemoveComponentFromMap(Instance* instance, int32_t type) {
     return stored;
 }
 
+static_assert(std::is_trivially_destructible_v<InstanceContactRecord>, "freed as a plain block");
+
+InstanceContactRecord* INSTANCE_EnsureContactRecord(Instance* instance) {
+    if (instance == nullptr) return nullptr;
+    if (instance->contact == nullptr) {
+        if (instance->collisionBlock != nullptr) return nullptr;   // the block holds something else
+        void* block = qel::GetDefaultAllocator()->Alloc(sizeof(InstanceContactRecord), qel::kMemTagMisc);
+        if (block == nullptr) return nullptr;
+        instance->collisionBlock = block;
+        instance->contact = new (block) InstanceContactRecord();
+    }
+    // The record is the instance's own, whoever made it.
+    return const_cast<InstanceContactRecord*>(instance->contact);
+}
+
 void INSTANCE_FreeAuxData(Instance* instance) {
     if (instance == nullptr) return;
     qel::Allocator* heap = qel::GetDefaultAllocator();
     if (instance->data != nullptr) heap->Free(instance->data);
     instance->data = nullptr;
-    if (instance->collisionBlock != nullptr) heap->Free(instance->collisionBlock);
+    if (instance->collisionBlock != nullptr) {
+        if (instance->contact == instance->collisionBlock) instance->contact = nullptr;
+        heap->Free(instance->collisionBlock);
+    }
     instance->collisionBlock = nullptr;
     if (instance->components != nullptr) {
         instance->components->~VectorMap();

@@ -186,3 +186,7 @@ void* INSTANCE_RemoveComponentFromMap(Instance* instance, int32_t type);
 // Frees the record's owned blocks (`data`, `collisionBlock`, the component map
 // storage) and releases the script object's hold.
 void INSTANCE_FreeAuxData(Instance* instance);
+
+// The instance's contact record (`contact`), made cleared in `collisionBlock`
+// on first use; null only for no instance or an exhausted heap.
+InstanceContactRecord* INSTANCE_EnsureContactRecord(Instance* instance);

@@ -6,6 +6,7 @@
 #include "physics/collision_mesh.h"
 #include "physics/geometry.h"
 #include "physics/multibody_system.h"
+#include "physics/physics_proxy.h"
 #include "physics/physics_math.h"
 
 namespace {
@@ -96,14 +97,65 @@ bool FilterRayMesh(const CollisionMesh* mesh, uint32_t flags) {
     return !clash;
 }
 
+namespace {
+
+SegmentOwnerTest s_ownerTest = nullptr;
+
+bool HasAll(uint32_t flags, uint32_t bits) { return (flags & bits) == bits; }
+
+// Whether a query of these flags looks at geometries of the class at all.
+bool SegmentClassAsked(int32_t cls, uint32_t q) {
+    switch (cls) {
+    case 1: return (q & 0x40000) != 0;
+    case 2: return (q & 0x100000) != 0;
+    case 3: return (q & 0x200000) != 0;
+    case 4: return (q & 0x400000) != 0;
+    case 5: return !(HasAll(q, 0x442C11E3) || HasAll(q, 0x42C11AB) || HasAll(q, 0x2C19E7));
+    case 7: return (q & 0x200) != 0;
+    case 8: return (q & 0x1000000) != 0;
+    case 9: return (q & 0x4000000) != 0;
+    case 11: return (q & 0x80000) != 0;
+    default: return true;
+    }
+}
+
+// The classes whose owners have a say.
+bool SegmentOwnerClass(int32_t cls) {
+    switch (cls) {
+    case 1: case 2: case 3: case 4: case 7: case 9: case 11: case 12: case 13: return true;
+    default: return false;
+    }
+}
+
+constexpr uint32_t kSegmentBoxes = 0x1000;
+constexpr uint32_t kSegmentSpheres = 0x800;
+constexpr uint32_t kSegmentProxyTest = 0x2000000;
+
+}  // namespace
+
+void PHYSICS_SetSegmentOwnerTest(SegmentOwnerTest test) { s_ownerTest = test; }
+
 bool SegmentGeometryFilter(const Geometry* g, void* query) {
     const auto* q = static_cast<const SegmentQuery*>(query);
     if (g == nullptr) return false;
-    if (q == nullptr || g->userData == nullptr) return true;
-    const Instance* owner = static_cast<const GeometryOwner*>(g->userData)->owner;
-    if (owner == nullptr) return true;
-    if (q->ignore != nullptr && owner == q->ignore) return false;
-    return s_ignored == nullptr || !s_ignored(owner);
+    if (q == nullptr) return true;
+    const uint32_t flags = q->flags;
+    const int32_t cls = g->collisionClass;
+    if (!SegmentClassAsked(cls, flags)) return false;
+    if (!(flags & kRayFlagTest)) return false;
+    if (g->type == Geometry::kTypeBox && !(flags & kSegmentBoxes)) return false;
+    if (g->type == Geometry::kTypeSphere && !(flags & kSegmentSpheres)) return false;
+    const auto* data = static_cast<const GeometryOwner*>(g->userData);
+    if (data == nullptr) return true;
+    // The ray cast never hits what it was told to pass over, whatever its class.
+    if (const Instance* owner = data->owner) {
+        if (q->ignore != nullptr && owner == q->ignore) return false;
+        if (s_ignored != nullptr && s_ignored(owner)) return false;
+    }
+    if (!SegmentOwnerClass(cls)) return true;
+    if (data->primitiveRecord != nullptr && !(data->primitiveFlags[0] & 0x1)) return false;
+    if ((flags & kSegmentProxyTest) && data->proxy != nullptr && data->proxy->segmentTest == 0) return false;
+    return s_ownerTest == nullptr || s_ownerTest(*g, flags);
 }
 
 bool CollisionRayCast(uint32_t flags, const Vector3& start, const Vector3& end, CollisionHit& hit, Instance* ignore) {

@@ -53,13 +53,27 @@ bool CollisionRayCast(uint32_t flags, const qel::Vector3& start, const qel::Vect
 // flag bytes, which are the word's low 16 bits; the rest read as 0.
 bool FilterRayMesh(const CollisionMesh* mesh, uint32_t flags);
 
-// The geometry filter of the ray flags: every geometry but those of the
-// query's ignore instance and of the instances marked with it.
+// The geometry filter of the ray flags (Q). A null query takes everything.
+// Otherwise, in order: the geometry's class must be asked for (class 1 by Q
+// 0x40000, 2 0x100000, 3 0x200000, 4 0x400000, 7 0x200, 8 0x1000000,
+// 9 0x4000000, 11 0x80000; class 5 is refused by Q holding all of
+// 0x442C11E3, of 0x42C11AB or of 0x2C19E7; other classes need nothing); Q
+// bit 0 must be set; a box needs Q 0x1000, a sphere 0x800. Then, for owned
+// geometries of classes 1-4, 7, 9, 11-13: a primitive that is not collidable
+// refuses; with Q 0x2000000 so does a proxy whose segmentTest byte is 0; the
+// rest is the owner test the instance code installs. The geometries of the
+// query's ignore instance and of the instances marked with it are never hit.
 struct SegmentQuery {
     uint32_t flags = 0;
     const Instance* ignore = nullptr;
 };
 bool SegmentGeometryFilter(const Geometry* geometry, void* query);
+
+// The owner's part of the segment filter (the primitive's exclusion bytes,
+// the owner instance, its attachment parents, its object and its body),
+// installed by the instance code; without one, owners refuse nothing.
+using SegmentOwnerTest = bool (*)(const Geometry& geometry, uint32_t flags);
+void PHYSICS_SetSegmentOwnerTest(SegmentOwnerTest test);
 
 // The ignore marks live in the instances (floor above): the instance code
 // installs the routine that sets (on) or clears them over an instance tree,

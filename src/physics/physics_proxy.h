@@ -178,6 +178,8 @@ public:
     Body* body = nullptr;
     Geometry* geometry = nullptr;   // the capsule, or null
     uint8_t collisionDisabled = 0;
+    // 0: segment tests that ask proxies (ray flag 0x2000000) pass through it.
+    uint8_t segmentTest = 1;
     PhysicsProxyConfig config;
     bool active = false;
     CollisionPrim* prims = nullptr;

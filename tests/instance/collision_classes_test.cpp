@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <deque>
 #include <string>
@@ -13,6 +14,8 @@
 #include "core/containers/scratch.h"
 #include "core/math/vector.h"
 #include "core/tracker/game_tracker.h"
+#include "data/stream/level_record.h"
+#include "data/stream/stream_unit.h"
 #include "data/objects/object_tracker.h"
 #include "instance/game_notifier.h"
 #include "instance/instance.h"
@@ -21,6 +24,7 @@
 #include "instance/joint_feedback.h"
 #include "instance/sway_volume.h"
 #include "physics/collision_mesh.h"
+#include "physics/collision_ray.h"
 #include "physics/contact.h"
 #include "physics/multibody_system.h"
 #include "physics/pair_keys.h"
@@ -125,8 +129,9 @@ TEST_F(CollisionClasses, EveryListedPairHasItsCallbacksBothWaysAndUnlistedPairsN
         EXPECT_NE(world->GetPairFilter(p[0], p[1]), nullptr) << p[0] << "-" << p[1];
         EXPECT_EQ(world->GetPairFilter(p[0], p[1]), world->GetPairFilter(p[1], p[0])) << p[0] << "-" << p[1];
     }
-    const int32_t responded[][2] = {{1, 0}, {11, 0}, {1, 1}, {11, 1}, {11, 11}, {7, 7}, {8, 11},
-                                    {8, 5}, {8, 6},  {8, 8}, {8, 0},  {8, 1},   {5, 0}, {5, 1}, {9, 9}};
+    const int32_t responded[][2] = {{1, 0}, {11, 0}, {1, 1}, {11, 1}, {11, 11}, {7, 7}, {8, 11}, {8, 5},
+                                    {8, 6}, {8, 8},  {8, 0}, {8, 1},  {5, 0},   {5, 1}, {9, 9},  {3, 0},
+                                    {3, 1}, {11, 3}, {3, 3}, {3, 8},  {3, 7},   {3, 9}};
     for (const auto& p : responded) {
         EXPECT_NE(world->GetPairResponse(p[0], p[1]), nullptr) << p[0] << "-" << p[1];
         EXPECT_EQ(world->GetPairResponse(p[0], p[1]), world->GetPairResponse(p[1], p[0])) << p[0] << "-" << p[1];
@@ -720,4 +725,469 @@ TEST_F(CollisionClasses, APrimitivesMaterialIsReadByItsKind) {
     EXPECT_EQ(CollisionPrimGetMaterial(kCollisionPrimCapsule, record), 3);
     EXPECT_EQ(CollisionPrimGetMaterial(kCollisionPrimShape, record), 0);
     EXPECT_EQ(CollisionPrimGetMaterial(kCollisionPrimSphere, nullptr), 0);
+}
+
+namespace {
+
+bool Segment(const Geometry* g, uint32_t flags) {
+    SegmentQuery query{flags, nullptr};
+    return SegmentGeometryFilter(g, &query);
+}
+
+// Puts the owner half of the segment filter in for one test.
+struct OwnerTestScope {
+    OwnerTestScope() { PHYSICS_SetSegmentOwnerTest(&COLLISION_SegmentOwnerTest); }
+    ~OwnerTestScope() { PHYSICS_SetSegmentOwnerTest(nullptr); }
+};
+
+}  // namespace
+
+TEST_F(CollisionClasses, TheSegmentFilterAsksForTheClassTheTestBitAndTheShape) {
+    auto make = [&](bool box, int32_t cls) {
+        Geometry* g = world->CreateGeometry();
+        if (box)
+            g->InitBox(Vector3(2.0f, 2.0f, 2.0f), Vector3(0.0f, 0.0f, 0.0f));
+        else
+            g->InitSphere(1.0f, Vector3(0.0f, 0.0f, 0.0f));
+        g->SetCollisionClass(cls);
+        return g;
+    };
+    EXPECT_TRUE(Segment(make(true, 6), 0x1001)) << "an ownerless class-6 box";
+    EXPECT_FALSE(Segment(make(false, 6), 0x1001)) << "spheres need 0x800";
+    EXPECT_TRUE(Segment(make(false, 6), 0x801));
+    EXPECT_TRUE(SegmentGeometryFilter(make(false, 6), nullptr)) << "a null query takes everything";
+
+    struct Row {
+        int32_t cls;
+        uint32_t asks;
+    };
+    const Row rows[] = {{1, 0x40000},  {2, 0x100000},   {3, 0x200000},  {4, 0x400000},
+                        {7, 0x200},    {8, 0x1000000},  {9, 0x4000000}, {11, 0x80000}};
+    for (const Row& r : rows) {
+        Geometry* g = make(true, r.cls);
+        EXPECT_FALSE(Segment(g, 0x1001)) << "class " << r.cls << " not asked for";
+        EXPECT_TRUE(Segment(g, 0x1001 | r.asks)) << r.cls;
+        EXPECT_FALSE(Segment(g, 0x1000 | r.asks)) << "class " << r.cls << " without the test bit";
+    }
+    // Ragdoll bodies pass unless the ray is one of the three character probes.
+    Geometry* ragdoll = make(true, 5);
+    EXPECT_TRUE(Segment(ragdoll, 0x1001));
+    for (uint32_t probe : {0x442C11E3u, 0x42C11ABu, 0x2C19E7u}) EXPECT_FALSE(Segment(ragdoll, probe)) << std::hex << probe;
+    EXPECT_TRUE(Segment(make(true, 10), 0x1001));
+    EXPECT_TRUE(Segment(make(true, 12), 0x1001));
+}
+
+TEST_F(CollisionClasses, TheSegmentFilterAsksTheOwnerWhatTheRayStandsFor) {
+    OwnerTestScope hook;
+    Instance* o = Owner(1);
+    uint32_t word = 0;
+    o->objectData = &word;
+    Geometry* g = Sphere(kCollisionClassObject, o);
+    constexpr uint32_t kBase = 0x1 | 0x800 | 0x40000;   // test bit, spheres, class 1
+    struct Row {
+        const char* what;
+        uint32_t q, word, flags, flags2;
+        bool hits;
+    };
+    const Row rows[] = {
+        {"nothing asked of the owner", kBase, 0, 0, 0, true},
+        {"the player's ray meets only what the player collides with", kBase | 0x40, 0, 0, 0, false},
+        {"an object solid to the player", kBase | 0x40, 0x800, 0, 0, true},
+        {"the first bit asked decides", kBase | 0x40 | 0x8, 0x800, 0, 0, true},
+        {"an enemy's ray", kBase | 0x8, 0x800, 0, 0, false},
+        {"an object solid to enemies", kBase | 0x8, 0x1000, 0, 0, true},
+        {"0x20 needs 0x8000", kBase | 0x20, 0x4000, 0, 0, false},
+        {"0x20 with 0x8000", kBase | 0x20, 0x8000, 0, 0, true},
+        {"0x10 with 0x4000", kBase | 0x10, 0x4000, 0, 0, true},
+        {"0x10000000 needs 0x20000", kBase | 0x10000000, 0x4000, 0, 0, false},
+        {"0x10000000 with 0x20000", kBase | 0x10000000, 0x20000, 0, 0, true},
+        {"object word 0x100", kBase, 0x100, 0, 0, false},
+        {"object word 0x100 asked for", kBase | 0x40000000, 0x100, 0, 0, true},
+        {"0x800000 needs a character", kBase | 0x800000, 0, 0, 0, false},
+        {"0x800000 with a character", kBase | 0x800000, 0x4, 0, 0, true},
+        {"0x800000 and word 0x10000000", kBase | 0x800000, 0x10000004, 0, 0, false},
+        {"a player owner", kBase, 0, kInstanceFlagPlayer, 0, false},
+        {"a player owner asked for", kBase | 0x200, 0, kInstanceFlagPlayer, 0, true},
+        {"second flag word 0x40000", kBase, 0, 0, 0x40000, false},
+        {"second flag word 0x200000", kBase, 0, 0, 0x200000, false},
+        {"marked by the ray", kBase, 0, kInstanceFlagRayIgnored, 0, false},
+    };
+    for (const Row& r : rows) {
+        word = r.word;
+        o->flags = r.flags;
+        o->flags2 = r.flags2;
+        EXPECT_EQ(Segment(g, r.q), r.hits) << r.what;
+    }
+    o->flags = o->flags2 = 0;
+    word = 0;
+
+    // Four levels of attachment parents are looked at for players, no more.
+    Instance* chain[4];
+    Instance* below = o;
+    for (Instance*& p : chain) {
+        p = Owner(2);
+        below->attachment.parentInstance = p;
+        below = p;
+    }
+    chain[2]->flags |= kInstanceFlagPlayer;
+    EXPECT_FALSE(Segment(g, kBase)) << "a player three parents up";
+    chain[2]->flags = 0;
+    chain[3]->flags |= kInstanceFlagPlayer;
+    EXPECT_TRUE(Segment(g, kBase)) << "a player four parents up";
+    o->attachment.parentInstance = nullptr;
+
+    // 0x8000000 passes over owners whose body is awake.
+    o->rigidBody = g->body;
+    g->body->Wake();
+    EXPECT_FALSE(Segment(g, kBase | 0x8000000));
+    g->body->Sleep();
+    EXPECT_TRUE(Segment(g, kBase | 0x8000000));
+    EXPECT_TRUE(Segment(g, kBase)) << "asleep or not without the bit";
+    o->rigidBody = nullptr;
+
+    // A primitive that is not collidable, and a proxy that keeps out of the
+    // tests that ask proxies.
+    uint8_t sphereRecord[16] = {};
+    owners.back().primitiveRecord = sphereRecord;
+    EXPECT_FALSE(Segment(g, kBase));
+    owners.back().primitiveFlags[0] = kCollisionPrimEnabled;
+    EXPECT_TRUE(Segment(g, kBase));
+    PhysicsProxy proxy;
+    owners.back().proxy = &proxy;
+    proxy.segmentTest = 0;
+    EXPECT_FALSE(Segment(g, kBase | 0x2000000));
+    EXPECT_TRUE(Segment(g, kBase));
+    proxy.segmentTest = 1;
+    EXPECT_TRUE(Segment(g, kBase | 0x2000000));
+    owners.back().proxy = nullptr;
+
+    // A box primitive's exclusion bytes, each for its own ray bit.
+    Geometry* box = world->CreateGeometry();
+    box->InitBox(Vector3(2.0f, 2.0f, 2.0f), Vector3(0.0f, 0.0f, 0.0f));
+    uint8_t boxRecord[80] = {};
+    owners.push_back(GeometryOwner{o, nullptr, 0, nullptr, boxRecord});
+    owners.back().primitiveFlags[0] = kCollisionPrimEnabled;
+    box->SetUserData(&owners.back());
+    constexpr uint32_t kBoxes = 0x1 | 0x1000 | 0x40000;
+    boxRecord[66] = 1;
+    EXPECT_FALSE(Segment(box, kBoxes | 0x2000000));
+    EXPECT_TRUE(Segment(box, kBoxes | 0x20000));
+    boxRecord[66] = 0;
+    boxRecord[65] = 1;
+    EXPECT_FALSE(Segment(box, kBoxes | 0x20000));
+    EXPECT_TRUE(Segment(box, kBoxes | 0x2000000));
+}
+
+namespace {
+
+std::vector<InstanceContactRecord> g_reports;
+std::vector<const Instance*> g_reportedTo;
+void RecordReport(Instance* i) {
+    g_reports.push_back(*i->contact);
+    g_reportedTo.push_back(i);
+}
+int32_t g_priorities[3] = {};   // by intro unique id
+uintptr_t AnswersPushPriority(Instance* i, int32_t q) {
+    return q == 113 && i->introUniqueID < 3 ? static_cast<uintptr_t>(g_priorities[i->introUniqueID]) : 0u;
+}
+
+void ExpectVector(const Vector3& v, float x, float y, float z, const char* what) {
+    EXPECT_FLOAT_EQ(v.x, x) << what;
+    EXPECT_FLOAT_EQ(v.y, y) << what;
+    EXPECT_FLOAT_EQ(v.z, z) << what;
+}
+
+}  // namespace
+
+class PrimitiveContacts : public CollisionClasses {
+protected:
+    void SetUp() override {
+        CollisionClasses::SetUp();
+        g_reports.clear();
+        g_reportedTo.clear();
+        g_priorities[1] = g_priorities[2] = 0;
+    }
+    // An owner that hears its contacts and answers its push priority.
+    Instance* Reporter(uint32_t id) {
+        Instance* i = Owner(id);
+        i->collideHandler = &RecordReport;
+        i->queryHandler = &AnswersPushPriority;
+        return i;
+    }
+    // A placed instance's primitive (class 3 unless said), enabled, with the
+    // material in its record and its index as its entry's fourth byte.
+    Geometry* Prim(Instance* owner, bool box, uint8_t material, uint8_t index, const Vector3& at,
+                   int32_t cls = kCollisionClassInstancePrim) {
+        records.emplace_back();
+        entries.emplace_back();
+        uint8_t* record = records.back().data();
+        entries.back()[3] = index;
+        Geometry* g = world->CreateGeometry();
+        if (box) {
+            g->InitBox(Vector3(2.0f, 2.0f, 2.0f), at);
+            record[50] = material;
+        } else {
+            g->InitSphere(1.0f, at);
+            record[2] = material;
+        }
+        g->SetCollisionClass(cls);
+        owners.push_back(GeometryOwner{owner, entries.back().data(), 0, nullptr, record});
+        owners.back().primitiveFlags[0] = kCollisionPrimEnabled;
+        g->SetUserData(&owners.back());
+        return g;
+    }
+    static ContactPoint Touch(Geometry* first, Geometry* second) {
+        ContactPoint c = Point(first, second, Vector3(0.0f, 0.0f, 0.0f), Vector3(1.0f, 0.0f, 0.0f));
+        c.position = Vector3(1.0f, 0.0f, 0.0f);
+        c.depth = -0.5f;
+        return c;
+    }
+    std::deque<std::array<uint8_t, 80>> records;
+    std::deque<std::array<uint8_t, 8>> entries;
+};
+
+TEST_F(PrimitiveContacts, EachPrimitiveOwnerHearsThePointFromItsSideAndGivesWayByItsPriority) {
+    Instance* a = Reporter(1);
+    Instance* b = Reporter(2);
+    Geometry* sphere = Prim(a, false, 0, 4, Vector3(0.0f, 0.0f, 0.0f));
+    Geometry* box = Prim(b, true, 0, 6, Vector3(3.0f, 0.0f, 0.0f));
+    struct Row {
+        int32_t pa, pb;
+        bool aGivesWay, bGivesWay;
+    };
+    const Row rows[] = {{0, 0, false, false}, {1, 1, true, true},   {2, 1, true, false},
+                        {1, 2, false, true},  {2, 2, false, false}, {3, 0, true, false}};
+    for (const Row& r : rows) {
+        g_priorities[1] = r.pa;
+        g_priorities[2] = r.pb;
+        g_reports.clear();
+        g_reportedTo.clear();
+        ContactPoint c[] = {Touch(sphere, box)};
+        EXPECT_EQ(Respond(3, 3, c, 1), 0) << "never solved";
+        ASSERT_EQ(g_reports.size(), 2u);
+        const InstanceContactRecord& ra = g_reports[0];
+        const InstanceContactRecord& rb = g_reports[1];
+        EXPECT_EQ(g_reportedTo[0], a);
+        EXPECT_EQ(ra.kind, kCollisionPrimSphere);
+        EXPECT_EQ(ra.otherKind, kCollisionPrimBox);
+        EXPECT_EQ(ra.primitiveIndex, 4);
+        EXPECT_EQ(ra.primitive, entries[0].data());
+        EXPECT_EQ(ra.otherPrimitive, entries[1].data());
+        EXPECT_EQ(ra.self, a);
+        EXPECT_EQ(ra.other, b);
+        EXPECT_EQ(ra.point, &c[0]);
+        ExpectVector(ra.vectors[0], 1.0f, 0.0f, 0.0f, "a sphere against a box: the normal");
+        ExpectVector(ra.vectors[1], 0.0f, 0.0f, 0.0f, "and zero");
+        // Out from its centre through the point, and on by its radius.
+        ExpectVector(ra.pushOut, r.aGivesWay ? 2.0f : 0.0f, 0.0f, 0.0f, "the sphere's push");
+        EXPECT_EQ(g_reportedTo[1], b);
+        EXPECT_EQ(rb.kind, kCollisionPrimBox);
+        EXPECT_EQ(rb.otherKind, kCollisionPrimSphere);
+        EXPECT_EQ(rb.primitiveIndex, 6);
+        EXPECT_EQ(rb.self, b);
+        ExpectVector(rb.vectors[0], 3.0f, 0.0f, 0.0f, "the box's own position first");
+        ExpectVector(rb.vectors[1], 0.0f, 0.0f, 0.0f, "then the sphere's");
+        // Back along the normal by the depth.
+        ExpectVector(rb.pushOut, r.bGivesWay ? 0.5f : 0.0f, 0.0f, 0.0f, "the box's push");
+    }
+    EXPECT_TRUE(g_posted.empty()) << "no hit between a sphere and a box";
+
+    // An attached owner, or one without a collide handler, hears nothing.
+    b->collideHandler = nullptr;
+    a->flags |= kInstanceFlagAttachedPart;
+    g_reports.clear();
+    ContactPoint c[] = {Touch(sphere, box)};
+    EXPECT_EQ(Respond(3, 3, c, 1), 0);
+    EXPECT_TRUE(g_reports.empty());
+}
+
+TEST_F(PrimitiveContacts, TwoSpheresMakeAHitForTheAttackingSideOnly) {
+    struct Row {
+        uint8_t ma, mb;
+        std::vector<std::string> posted;
+    };
+    const Row rows[] = {{9, 8, {"1:38"}}, {7, 6, {"1:38"}}, {8, 9, {"2:38"}}, {9, 9, {}}, {8, 6, {}}, {9, 4, {}}};
+    for (const Row& r : rows) {
+        g_posted.clear();
+        Instance* a = Owner(1);
+        Instance* b = Owner(2);
+        ContactPoint c[] = {Touch(Prim(a, false, r.ma, 0, Vector3(0.0f, 0.0f, 0.0f)),
+                                  Prim(b, false, r.mb, 0, Vector3(2.0f, 0.0f, 0.0f)))};
+        EXPECT_EQ(Respond(3, 3, c, 1), 0);
+        EXPECT_EQ(g_posted, r.posted) << int(r.ma) << " against " << int(r.mb);
+    }
+}
+
+TEST_F(PrimitiveContacts, ASphereOnTheMeshReportsOnlyForOwnersThatAskAndAreInALoadedUnit) {
+    StreamUnit* slot = STREAM_GetUnitSlot(5);
+    const StreamUnit saved = *slot;
+    LevelRecord level{};
+    slot->unitId = 21;
+    slot->loadState = kStreamUnitLoaded;
+    slot->level = &level;
+    Instance* o = Reporter(1);
+    uint32_t word = 0x2000;
+    o->objectData = &word;
+    o->streamUnitID = 21;
+    o->position = Vector3(0.0f, 0.0f, -1.0f);
+    Geometry* g = Prim(o, false, 0, 3, Vector3(0.0f, 0.0f, 0.0f));
+    owners.back().primitiveFlags[1] = 0x2;
+    INSTANCE_EnsureContactRecord(o);
+    auto touch = [&] {
+        ContactPoint c = Point(nullptr, g, Vector3(0.0f, 0.0f, 0.0f));
+        c.position = Vector3(0.0f, 0.0f, -1.0f);
+        c.depth = -0.25f;
+        g_reports.clear();
+        o->lastContactFrame = 999;
+        EXPECT_EQ(Respond(3, 0, &c, 1), 0);
+        return g_reports.size();
+    };
+    ASSERT_EQ(touch(), 1u);
+    const InstanceContactRecord& r = g_reports[0];
+    EXPECT_EQ(r.kind, kCollisionPrimSphere);
+    EXPECT_EQ(r.otherKind, kInstanceContactMeshFace);
+    EXPECT_EQ(r.primitiveIndex, 3);
+    EXPECT_EQ(r.self, o);
+    EXPECT_EQ(r.other, nullptr);
+    // The point, out along the normal (0, 0, 1) by radius + 1 - depth, from the owner.
+    ExpectVector(r.pushOut, 0.0f, 0.0f, 2.25f, "offset");
+    EXPECT_EQ(o->lastContactFrame, GetPhysicsStepState().counter);
+
+    struct Row {
+        const char* what;
+        void (*change)(Instance*, GeometryOwner&, uint32_t&, StreamUnit&);
+        bool stamped;
+    };
+    const Row rows[] = {
+        {"an owner that does not ask", [](Instance*, GeometryOwner&, uint32_t& w, StreamUnit&) { w = 0; }, false},
+        {"blocked", [](Instance* i, GeometryOwner&, uint32_t&, StreamUnit&) { i->flags2 = 0x200000; }, false},
+        {"its unit is not loaded", [](Instance*, GeometryOwner&, uint32_t&, StreamUnit& u) { u.unitId = 22; }, false},
+        {"attached", [](Instance* i, GeometryOwner&, uint32_t&, StreamUnit&) { i->flags |= kInstanceFlagAttachedPart; }, true},
+        {"a primitive without mesh reports", [](Instance*, GeometryOwner& go, uint32_t&, StreamUnit&) { go.primitiveFlags[1] = 0; }, true},
+        {"disabled", [](Instance*, GeometryOwner& go, uint32_t&, StreamUnit&) { go.primitiveFlags[0] = 0; }, true},
+    };
+    for (const Row& row : rows) {
+        GeometryOwner& go = owners.back();
+        row.change(o, go, word, *slot);
+        EXPECT_EQ(touch(), 0u) << row.what;
+        EXPECT_EQ(o->lastContactFrame == GetPhysicsStepState().counter, row.stamped) << row.what;
+        word = 0x2000;
+        o->flags = o->flags2 = 0;
+        slot->unitId = 21;
+        go.primitiveFlags[0] = kCollisionPrimEnabled;
+        go.primitiveFlags[1] = 0x2;
+    }
+    // Without a contact record of its own the owner is not told.
+    INSTANCE_FreeAuxData(o);
+    EXPECT_EQ(o->contact, nullptr);
+    EXPECT_EQ(touch(), 0u);
+    *slot = saved;
+}
+
+TEST_F(PrimitiveContacts, AnObjectTouchingAPrimitiveHearsFiftyNineAndThePrimitiveSideIsToldFromTheFirstGeometry) {
+    Instance* p = Reporter(1);
+    Instance* o = Reporter(2);
+    Geometry* prim = Prim(p, false, 0, 1, Vector3(0.0f, 0.0f, 0.0f));
+    Geometry* bare = Sphere(kCollisionClassObject, o);
+    ContactPoint first[] = {Touch(prim, bare)};
+    EXPECT_EQ(Respond(3, 1, first, 1), 1) << "an object without a primitive";
+    EXPECT_EQ(g_posted, (std::vector<std::string>{"1:59", "2:59"}));
+    EXPECT_TRUE(g_reports.empty());
+
+    // An object with a primitive of its own: the primitive's owner hears each
+    // point as the contact's first geometry tells it, then both hear 59 again.
+    Geometry* object = Prim(o, false, 0, 2, Vector3(2.0f, 0.0f, 0.0f), kCollisionClassObject);
+    g_posted.clear();
+    g_priorities[1] = 1;
+    ContactPoint objectFirst[] = {Touch(object, prim), Touch(object, prim)};
+    EXPECT_EQ(Respond(1, 3, objectFirst, 2), 0) << "a primitive side that gives way keeps the solver off";
+    ASSERT_EQ(g_reports.size(), 2u);
+    for (const InstanceContactRecord& r : g_reports) {
+        EXPECT_EQ(r.self, o);
+        EXPECT_EQ(r.other, p);
+        EXPECT_EQ(r.primitiveIndex, 2);
+    }
+    EXPECT_EQ(g_reportedTo, (std::vector<const Instance*>{p, p}));
+    EXPECT_EQ(g_posted, (std::vector<std::string>{"1:59", "2:59", "1:59", "2:59"}));
+
+    // The platform row takes the same response.
+    g_posted.clear();
+    g_priorities[1] = 0;
+    ContactPoint platform[] = {Touch(prim, Sphere(kCollisionClassPlatform, o))};
+    EXPECT_EQ(Respond(11, 3, platform, 1), 1);
+    EXPECT_EQ(g_posted, (std::vector<std::string>{"1:59", "2:59"}));
+}
+
+TEST_F(PrimitiveContacts, APlayerIsHitByAnAttackingSphereOrElseTheOwnerHearsEachPointWithABlankPlayerSide) {
+    Instance* p = Reporter(1);
+    Instance* player = Reporter(2);
+    Geometry* attack = Prim(p, false, 9, 0, Vector3(0.0f, 0.0f, 0.0f));
+    Geometry* capsule = Sphere(kCollisionClassPlayer, player);
+    capsule->worldPosition = Vector3(0.0f, 0.0f, 5.0f);
+    ContactPoint hit[] = {Touch(attack, capsule)};
+    EXPECT_EQ(Respond(3, 7, hit, 1), 0);
+    EXPECT_EQ(g_posted, (std::vector<std::string>{"1:38"}));
+    EXPECT_TRUE(g_reports.empty());
+
+    g_posted.clear();
+    Geometry* plain = Prim(p, false, 0, 0, Vector3(0.0f, 0.0f, 0.0f));
+    ContactPoint touch[] = {Touch(plain, capsule), Touch(plain, capsule)};
+    EXPECT_EQ(Respond(3, 7, touch, 2), 0);
+    EXPECT_TRUE(g_posted.empty());
+    ASSERT_EQ(g_reports.size(), 2u);
+    EXPECT_EQ(g_reports[0].other, player);
+    EXPECT_EQ(g_reports[0].otherKind, 0);
+    EXPECT_EQ(g_reports[0].otherPrimitive, nullptr);
+    ExpectVector(g_reports[0].vectors[0], 0.0f, 0.0f, 0.0f, "the primitive's position");
+    ExpectVector(g_reports[0].vectors[1], 0.0f, 0.0f, 5.0f, "the player's");
+
+    // One of the player's own proxy primitives: its proxy takes the points
+    // and the solver gets them.
+    PhysicsProxy proxy;
+    Geometry* held = Sphere(kCollisionClassPlayer, player);
+    owners.back().proxy = &proxy;
+    proxy.AddAttachment(held);
+    g_reports.clear();
+    ContactPoint own[] = {Touch(attack, held)};
+    EXPECT_EQ(Respond(3, 7, own, 1), 1);
+    EXPECT_TRUE(g_reports.empty());
+}
+
+TEST_F(PrimitiveContacts, EnemiesAndPrimitivesHitWhicheverSideAttacks) {
+    Instance* p = Reporter(1);
+    Instance* enemy = Reporter(2);
+    Geometry* attack = Prim(p, false, 9, 0, Vector3(0.0f, 0.0f, 0.0f));
+    // Against an enemy sphere the points are two primitives' points.
+    Geometry* enemySphere = Prim(enemy, false, 8, 0, Vector3(2.0f, 0.0f, 0.0f), kCollisionClassEnemy);
+    ContactPoint spheres[] = {Touch(attack, enemySphere)};
+    EXPECT_EQ(Respond(3, 9, spheres, 1), 0);
+    EXPECT_EQ(g_posted, (std::vector<std::string>{"1:38"}));
+    EXPECT_EQ(g_reports.size(), 2u);
+
+    // Against the enemy's capsule: a hit record without a victim primitive.
+    g_posted.clear();
+    uintptr_t record = 0;
+    static uintptr_t* s_record = nullptr;
+    s_record = &record;
+    p->messageHandler = [](Instance* i, int32_t m, uintptr_t data) -> uintptr_t {
+        g_posted.push_back(std::to_string(i->introUniqueID) + ":" + std::to_string(m));
+        *s_record = data;
+        return 0;
+    };
+    Geometry* capsule = Sphere(kCollisionClassEnemy, enemy);
+    ContactPoint body[] = {Touch(attack, capsule)};
+    EXPECT_EQ(Respond(3, 9, body, 1), 0);
+    EXPECT_EQ(g_posted, (std::vector<std::string>{"1:38"}));
+    ASSERT_NE(record, 0u);
+    EXPECT_EQ(reinterpret_cast<const qel::ScratchFiveWords*>(record)->words[1], reinterpret_cast<uintptr_t>(enemy));
+    EXPECT_EQ(reinterpret_cast<const qel::ScratchFiveWords*>(record)->words[2], 0u);
+
+    // An attacking enemy sphere on a plain primitive: the enemy is told, and
+    // the solver gets the points.
+    g_posted.clear();
+    Geometry* plain = Prim(p, false, 0, 0, Vector3(0.0f, 0.0f, 0.0f));
+    Geometry* claws = Prim(enemy, false, 9, 0, Vector3(2.0f, 0.0f, 0.0f), kCollisionClassEnemy);
+    ContactPoint clawed[] = {Touch(plain, claws)};
+    EXPECT_EQ(Respond(3, 9, clawed, 1), 1);
+    EXPECT_EQ(g_posted, (std::vector<std::string>{"2:38"}));
 }

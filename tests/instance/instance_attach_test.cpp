@@ -283,7 +283,7 @@ TEST_F(Attach, ASegmentTestIgnoringAnInstanceSkipsItsAttachmentTree) {
         boxes[i]->InitBox(Vector3(2, 2, 2), Vector3(0, 0, 50.0f - 10.0f * i));
         boxes[i]->SetUserData(&owners[i]);
     }
-    constexpr uint32_t kGeometryRay = 0x1 | 0x80;
+    constexpr uint32_t kGeometryRay = 0x1 | 0x80 | 0x40000 | 0x1000;   // class-1 boxes
     struct Case {
         Instance* ignore;
         int hit;   // index into the stack

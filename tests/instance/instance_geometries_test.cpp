@@ -141,14 +141,16 @@ TEST_F(InstanceGeometries, SegmentHitsReadTheFlagWordOfTheirPrimitive) {
     box.flags = 0x0220;
     box.edges[0] = box.edges[1] = box.edges[2] = 4.0f;
     box.orientation[3] = 1.0f;
-    model.primitives = {{kObjectPrimitiveSphere, 0, Bytes(sphere), {}}, {kObjectPrimitiveBox, 0, Bytes(box), {}}};
+    // Both collidable: segment tests pass over primitives that are not.
+    model.primitives = {{kObjectPrimitiveSphere, 0, Bytes(sphere), {}, 1}, {kObjectPrimitiveBox, 0, Bytes(box), {}, 1}};
     spec.modelRecords = {model};
     spec.modelSlots = {0};
     Instance* i = Birth(spec, Vector3(100, 0, 0));
     ASSERT_NE(i, nullptr);
     ASSERT_NE(i->geometryTable, nullptr);
     ASSERT_EQ(i->geometryTable->count, 2);
-    constexpr uint32_t kGeometryRay = kRayFlagTest | 0x80;
+    // Instance primitives (class 3), boxes and spheres.
+    constexpr uint32_t kGeometryRay = kRayFlagTest | 0x80 | 0x200000 | 0x1000 | 0x800;
     struct Case {
         const char* what;
         float x;

@@ -129,7 +129,8 @@ TEST_F(MeshGroupTest, CollisionRayQuery_MeshFaceHitAndTheNearerGeometryWins) {
     MultibodySystemImpl& world = GetMultibodySystem();
     world.SetMeshGroup(1, &floor, 1);
     constexpr uint32_t kParticleFlags = 0x10003;  // test and mesh (mode bit 0); no geometry bit
-    constexpr uint32_t kWithGeometries = kParticleFlags | 0x80;
+    // Geometry bit, class 1 and both shapes the filter asks for by type.
+    constexpr uint32_t kWithGeometries = kParticleFlags | 0x80 | 0x40000 | 0x1000 | 0x800;
     // A primitive record whose fourth byte is its index.
     const uint8_t primitive[8] = {0, 0, 0, 7, 0, 0, 0, 0};
     Instance* someone = reinterpret_cast<Instance*>(0x1000);   // never read: no marker is installed

@@ -427,7 +427,8 @@ struct SegmentCast : ::testing::Test {
     const CollisionMesh* placed = nullptr;
 };
 
-constexpr uint32_t kMeshAndGeometry = 0x1 | 0x2 | 0x80;
+// Mesh and geometry bits, class-1 geometries and boxes among them.
+constexpr uint32_t kMeshAndGeometry = 0x1 | 0x2 | 0x80 | 0x40000 | 0x1000;
 
 TEST_F(SegmentCast, FlagsWithoutTheTestBitClearTheHitAndLeaveNoMarks) {
     Floor();

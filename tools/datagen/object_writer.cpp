@@ -555,6 +555,7 @@ uint32_t LayoutModel(SectionLayout& layout, const ObjectModelSpec& m) {
         for (size_t i = 0; i < entries.size(); ++i) {
             entries[i].kind = m.primitives[i].kind;
             entries[i].segment = m.primitives[i].segment;
+            entries[i].reserved = m.primitives[i].flags;
         }
         const uint32_t first = layout.AddArray(entries);
         layout.Ref(next + offsetof(ObjectModelPrimitiveList, entries), first);

@@ -92,6 +92,7 @@ struct ObjectModelSpec {
         uint8_t segment = 0;
         std::vector<uint8_t> record;
         std::vector<ShapeNodeRecord> nodes;
+        uint16_t flags = 0;   // the entry's two flag bytes (byte 0 bit 0: collidable)
     };
     std::vector<Primitive> primitives;
     // Joint markers: a joint marker table is written when there are any.

@@ -236,6 +236,9 @@ public:
     // turns the projectile aside, with the normal of the surface that did it.
     // Least form until the guard states decide it: nothing is deflected.
     bool ReactToProjectile(const ProjectileReaction& reaction, qel::Vector4& normal);
+    // The object the player is interacting with now (null when none): the
+    // engaged object it operates. Platforms let their interacting player through.
+    Instance* InteractionObject() const { return engagedObject; }
     // The ragdoll of the instance: made on its physics proxy when the object
     // allows one; ended in a mode with the proxy's collision off and the
     // first processor's sections released.

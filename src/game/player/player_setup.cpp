@@ -25,6 +25,7 @@
 #include "game/player/state_control.h"
 #include "input/input_controller.h"
 #include "input/player_devices.h"
+#include "instance/collision_classes.h"
 #include "instance/instance.h"
 #include "instance/instance_birth.h"
 #include "instance/instance_kill.h"
@@ -422,6 +423,11 @@ void PLAYER_TearDown(Instance* instance) {
     }
 }
 
+const Instance* PLAYER_InteractionObject(const Instance* character) {
+    const Player* player = INSTANCE_GetPlayer(character);
+    return player != nullptr ? player->InteractionObject() : nullptr;
+}
+
 void PLAYER_InstallClassHandlers() {
     if (ObjectClass* c = INSTANCE_GetObjectClass(kObjectClassPlayerRow)) {
         c->setup = &PLAYER_SetUp;
@@ -431,6 +437,7 @@ void PLAYER_InstallClassHandlers() {
         c->message = &PLAYER_HandleMessage;
     }
     PLAYER_InstallObjectDataCheck();
+    COLLISION_SetInteractionObjectLookup(&PLAYER_InteractionObject);
     SC_SetStateHook(&TraceStateChange);
     PLAYER_InstallAnimTargetRoutine();
     PLAYER_InstallAnimationQueries();

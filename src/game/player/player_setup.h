@@ -33,6 +33,9 @@ bool PLAYER_IsSharedView();
 // own classes 12 and 13 -> no; a class other than 9 -> yes; class 9 -> no
 // only against a player whose targeting runs a finishing grab.
 bool PLAYER_ProxyGeometryFilter(const Geometry* a, const Geometry* b);
+// The interaction object of the character's player (null without a player);
+// installed for the collision classes' player-platform filter.
+const Instance* PLAYER_InteractionObject(const Instance* character);
 // The camera manager in charge is told the player instance, which every
 // camera then follows.
 void PLAYER_BindCameras(Instance* instance);

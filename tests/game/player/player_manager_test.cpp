@@ -65,6 +65,17 @@ TEST_F(PlayerManagerTest, AnEmptyListHasNoPlayersNoControllerAndAZeroAverage) {
     EXPECT_EQ(PlayerManager::GetSessionPlayerCount(), 0);
 }
 
+TEST_F(PlayerManagerTest, ThePlayersInteractionObjectIsTheObjectItIsEngagedWith) {
+    Player* player = manager->AddPlayer(Body(0, 1.0f), 0);
+    ASSERT_NE(player, nullptr);
+    Instance lever;
+    EXPECT_EQ(PLAYER_InteractionObject(&bodies[0]), nullptr);
+    player->engagedObject = &lever;
+    EXPECT_EQ(PLAYER_InteractionObject(&bodies[0]), &lever);
+    EXPECT_EQ(PLAYER_InteractionObject(&bodies[1]), nullptr) << "an instance without a player";
+    player->engagedObject = nullptr;
+}
+
 TEST_F(PlayerManagerTest, TheSecondPlayerSharesTheFirstCameraManagerAndLeavesItWhenRemovedFirst) {
     Player* first = manager->AddPlayer(Body(0, 1.0f), 0);
     Player* second = manager->AddPlayer(Body(1, 3.0f), 0);
