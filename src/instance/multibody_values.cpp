@@ -6,8 +6,11 @@
 #include "core/containers/scratch.h"
 #include "core/debug/debug_channels.h"
 #include "core/math/vector.h"
+#include "data/objects/object_definition.h"
 #include "instance/anchor.h"
 #include "instance/instance.h"
+#include "instance/instance_attach.h"
+#include "instance/instance_birth.h"
 #include "instance/instance_message.h"
 #include "instance/instance_part_impulse.h"
 #include "instance/instance_query.h"
@@ -436,6 +439,52 @@ void MbAllEnabled(ScriptObject* self, int32_t, const uint32_t*, Ref32<void> resu
     bool all = object != nullptr;
     ForEachAtomBody(object, false, [&](Body* b) { all = all && b->IsDisabled() == 0; });
     ResultB(result, all);
+}
+
+// Natives 12 and 13 write a byte into the records of the primitives the
+// object's own body was made from, at three fixed positions whatever the
+// kind. The kinds' records differ in size, so a position past the end of a
+// record is left alone; geometries whose owner data is not one of the
+// instance's own primitive entries are not touched.
+uint32_t PrimitiveRecordSize(uint8_t type) {
+    switch (type) {
+    case kPrimitiveSphere: return kObjectSphereSize;
+    case kPrimitiveBox: return kObjectBoxSize;
+    case kPrimitiveCapsule: return kObjectCapsuleSize;
+    case kPrimitiveMesh: return kObjectMeshSize;
+    default: return 0;
+    }
+}
+const InstancePrimitive* OwnPrimitive(const Instance* object, const void* entry) {
+    const ObjectDefinition* def = INSTANCE_GetDefinition(object);
+    if (def == nullptr || object->modelState == nullptr || entry == nullptr) return nullptr;
+    for (int32_t m = 0; m < def->modelCount; ++m) {
+        const InstanceModelState& state = object->modelState[m];
+        for (int32_t p = 0; p < state.primitiveCount; ++p)
+            if (&state.primitives[p] == entry) return &state.primitives[p];
+    }
+    return nullptr;
+}
+void WritePrimitiveBytes(ScriptObject* self, int32_t argc, const uint32_t* args, const uint32_t (&at)[3]) {
+    Instance* object = Bound(self);
+    const auto* body = object != nullptr ? static_cast<const Body*>(object->rigidBody) : nullptr;
+    if (body == nullptr) return;
+    const auto value = static_cast<uint8_t>(ArgI(argc, args, 0));
+    for (const Geometry* g = body->GetFirstGeometry(); g != nullptr; g = g->nextInBody) {
+        const auto* owner = static_cast<const GeometryOwner*>(g->GetOwnerData());
+        const InstancePrimitive* e = owner != nullptr ? OwnPrimitive(object, owner->data) : nullptr;
+        if (e == nullptr || e->data == nullptr) continue;
+        // The records live in the object's loaded data, shared by its instances.
+        auto* record = const_cast<uint8_t*>(e->data);
+        for (uint32_t position : at)
+            if (position < PrimitiveRecordSize(e->type)) record[position] = value;
+    }
+}
+void MbSetPrimitiveByteA(ScriptObject* self, int32_t argc, const uint32_t* args, Ref32<void>) {
+    WritePrimitiveBytes(self, argc, args, {22, 44, 56});
+}
+void MbSetPrimitiveByteB(ScriptObject* self, int32_t argc, const uint32_t* args, Ref32<void>) {
+    WritePrimitiveBytes(self, argc, args, {23, 45, 57});
 }
 
 void MbWake(ScriptObject* self, int32_t argc, const uint32_t* args, Ref32<void>) {
@@ -911,6 +960,8 @@ protected:
                                                                  {9, MbNothing},
                                                                  {10, MbEnableAll},
                                                                  {11, MbAllEnabled},
+                                                                 {12, MbSetPrimitiveByteA},
+                                                                 {13, MbSetPrimitiveByteB},
                                                                  {14, MbWake},
                                                                  {15, MbSleep},
                                                                  {16, MbIsAsleep},

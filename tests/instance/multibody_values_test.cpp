@@ -12,14 +12,18 @@
 #include <vector>
 
 #include "../script/script_fixture.h"
+#include "data/objects/object_definition.h"
+#include "data/objects/object_tracker.h"
 #include "instance/anchor.h"
 #include "instance/instance.h"
+#include "instance/instance_attach.h"
 #include "instance/instance_pool.h"
 #include "instance/instance_query.h"
 #include "instance_test_support.h"
 #include "instance/instance_values.h"
 #include "instance/value_owner.h"
 #include "physics/body.h"
+#include "physics/geometry.h"
 #include "physics/instance_multibody.h"
 #include "physics/joint.h"
 #include "physics/multibody_system.h"
@@ -578,4 +582,43 @@ TEST(ScriptPositionList, ADestroyedPositionNoLongerTakesTheOriginShift) {
     EXPECT_EQ(PositionList::Count(), 1u);
     kept.Destruct();
     qel::GetDefaultAllocator()->Free(block);
+}
+
+TEST_F(MultibodyValues, PrimitiveByteNativesWriteOnlyInsideTheRecordsOfTheBodysOwnPrimitives) {
+    // A sphere (36-byte record) and a capsule (64) on the object's body, and
+    // a geometry whose owner data is no primitive of the object's.
+    std::vector<uint8_t> sphere(80, 0), capsule(80, 0);   // room past both records
+    InstancePrimitive entries[2] = {{0, 0, kPrimitiveSphere, 0, sphere.data()}, {0, 0, kPrimitiveCapsule, 0, capsule.data()}};
+    InstanceModelState state;
+    state.primitives = entries;
+    state.primitiveCount = 2;
+    ObjectDefinition def{};
+    def.modelCount = 1;
+    ObjectTrackerEntry tracked;
+    tracked.objectData = &def;
+    object->object = &tracked;
+    object->modelState = &state;
+    object->rigidBody = bodies[2];
+    uint8_t stranger[64] = {};
+    GeometryOwner owners[3] = {{object, &entries[0], 0, nullptr}, {object, &entries[1], 0, nullptr},
+                               {object, stranger, 0, nullptr}};
+    for (GeometryOwner& o : owners) {
+        Geometry* g = world->CreateGeometry();
+        g->InitSphere(1.0f, Vector3());
+        g->SetUserData(&o);
+        bodies[2]->AddGeometry(g);
+    }
+    BindMultibody();
+    Mb(12, {W(7)});
+    Mb(13, {W(9)});
+    EXPECT_EQ(sphere[22], 7);
+    EXPECT_EQ(sphere[23], 9);
+    for (size_t past : {44, 45, 56, 57}) EXPECT_EQ(sphere[past], 0) << "past the sphere record: " << past;
+    for (size_t at : {22, 44, 56}) EXPECT_EQ(capsule[at], 7) << at;
+    for (size_t at : {23, 45, 57}) EXPECT_EQ(capsule[at], 9) << at;
+    for (uint8_t b : stranger) EXPECT_EQ(b, 0) << "not a primitive of the object";
+    object->object = nullptr;
+    object->modelState = nullptr;
+    object->rigidBody = nullptr;
+    for (GeometryOwner& o : owners) o.owner = nullptr;
 }
