@@ -13,6 +13,7 @@
 #include "game/player/edge_probe.h"
 #include "game/player/markup_gathering.h"
 #include "game/player/player_object_check.h"
+#include "objects/water_volume.h"
 #include "physics/body.h"
 #include "physics/multibody_system.h"
 #include "player_motion_fixture.h"
@@ -358,6 +359,57 @@ TEST_F(EdgeProbe, NoPushOutsidePushModeWhileSuppressedOrNearMarkupButTheRuleIsCh
     test_players::SetPlayers(1);
     player = PlayerManager::GetPlayer(0);
     instance = player->m_instance;
+}
+
+TEST_F(EdgeProbe, NoPushWhileTheSupportMovesFasterThanAHundred) {
+    PlatformAhead();
+    Use({MatchAll()});
+    Instance ridden;
+    ridden.serial = 3;
+    qel::Matrix4 carrier[2][2];
+    for (auto& b : carrier)
+        for (qel::Matrix4& m : b) qel::Matrix4SetIdentity(m);
+    ridden.boneMatrices = &carrier[0][1];
+    ridden.prevBoneMatrices = &carrier[1][1];
+    Body body;
+    body.Init(nullptr);
+    ridden.rigidBody = &body;
+    for (float speed : {100.0f, 101.0f}) {
+        body.SetLinearVelocity(Vector3(speed, 0, 0));
+        player->ridden.Set(&ridden);
+        instance->position = Vector3(0, 0, 0);
+        instance->prevPosition = instance->position;
+        Run();
+        EXPECT_NEAR(instance->position.y, speed > 100.0f ? 0.0f : 7.0f, 1e-3f) << speed;
+        EXPECT_EQ(player->m_edgeRule, RuleAt(0)) << speed;
+    }
+    player->ridden = qel::InstanceHandle{};
+    ridden.boneMatrices = ridden.prevBoneMatrices = nullptr;
+    ridden.rigidBody = nullptr;
+}
+
+TEST_F(EdgeProbe, GroundUnderTheWaterSurfaceIsWaterForTheRules) {
+    TestMesh& m = Mesh();
+    m.AddQuad(-500, -500, 500, 500, 0.0f);
+    Place();
+    EdgeRule water = MatchAll(2, 0);
+    water.surfaceFlags = 0x8;   // needs probe flag 0x8000
+    Use({MatchAll(1, 0), water});
+    Instance volume;
+    WaterVolumeData data;
+    data.currentLevel = 50.0f;
+    WATER_SetVolumeData(&volume, &data);
+    player->waterVolume = &volume;
+    Run();
+    EXPECT_EQ(player->m_edgeRule, RuleAt(1)) << "the floor lies below the surface";
+    data.currentLevel = -10.0f;
+    Run();
+    EXPECT_EQ(player->m_edgeRule, RuleAt(0)) << "the floor lies above it";
+    // A volume without its family data has no surface.
+    WATER_SetVolumeData(&volume, nullptr);
+    Run();
+    EXPECT_EQ(player->m_edgeRule, RuleAt(0));
+    player->waterVolume = nullptr;
 }
 
 TEST_F(EdgeProbe, APushSumThatCancelsKeepsTheEdgeDirection) {
