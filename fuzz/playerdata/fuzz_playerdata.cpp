@@ -2,7 +2,7 @@
 // accepts, every record of the body block is read the way the player's
 // construction and set-up read it (the health block, the variant sets and
 // their pairs, the move-input tuning record its index names, each hit volume
-// and stimulus definition), the pool unit table, and every
+// and stimulus definition), the pool unit table, the edge rules, and every
 // move row, step and action index the way the move-sequence matcher reads
 // them, so a count or reference the check lets past the section is found.
 #include <cstddef>
@@ -42,6 +42,9 @@ void ReadBody(const PlayerBodyData& body) {
 void ReadMovement(const PlayerMovementData& movement) {
     for (uint32_t i = 0; i < movement.poolUnitCount; ++i) Touch(&movement.poolUnits.Get()[i]);
 }
+void ReadEdgeRules(const PlayerEdgeProbeData& edge) {
+    for (int32_t i = 0; i < edge.ruleCount; ++i) Touch(&edge.rules.Get()[i]);
+}
 void ReadMoveRows(const PlayerObjectData& data) {
     for (uint32_t r = 0; r < data.moveRowCount; ++r) {
         const PlayerMoveRow& row = data.moveRows.Get()[r];
@@ -67,6 +70,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         ReadBody(record->body);
         ReadMoveRows(*record);
         ReadMovement(record->movement);
+        ReadEdgeRules(record->edgeProbe);
     }
     qel::GetDefaultAllocator()->Free(block);
     return 0;

@@ -144,6 +144,10 @@ void INSTANCE_StorePosition(Instance* instance, const qel::Vector3& position, co
     if (instance != nullptr) instance->position = position;
 }
 
+void INSTANCE_OffsetPosition(Instance* instance, const qel::Vector3& offset, const char* reason) {
+    if (instance != nullptr) INSTANCE_StorePosition(instance, instance->position + offset, reason);
+}
+
 void INSTANCE_StoreRotation(Instance* instance, const qel::Vector3& rotation, const char*) {
     if (instance != nullptr) instance->rotation = rotation;
 }

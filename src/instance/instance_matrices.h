@@ -73,6 +73,8 @@ qel::Vector3 INSTANCE_GetProxyPoseOffset(const Instance* instance);
 // The placement write-back of the rebuild and of other movers: stores the
 // position (rotation) and says why; least form: the reason is not recorded.
 void INSTANCE_StorePosition(Instance* instance, const qel::Vector3& position, const char* reason);
+// INSTANCE_StorePosition of position + offset, with the same reason.
+void INSTANCE_OffsetPosition(Instance* instance, const qel::Vector3& offset, const char* reason);
 void INSTANCE_StoreRotation(Instance* instance, const qel::Vector3& rotation, const char* reason);
 
 struct InstanceMatrixCounts {

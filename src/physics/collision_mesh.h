@@ -103,6 +103,15 @@ struct CollisionMesh {
     int32_t ShapeContacts(MeshContactPoint* out, int32_t capacity, qel::Geom& shape, const qel::Vector3& boxMin,
                           const qel::Vector3& boxMax) const;
 
+    // A sphere of radius r swept from S to E (world space) against the faces of
+    // the query box and mask, at most 128 faces and max contacts, each naming its
+    // face (sphere_sweep.h): variant A refines face contacts and tests every
+    // edge, variant B (ByFlags) tests only the edges the face flags name.
+    int32_t SweepSphere(MeshContactPoint* out, int32_t max, const qel::Vector3& S, const qel::Vector3& E, float r,
+                        const qel::Vector3& boxMin, const qel::Vector3& boxMax, uint32_t mask) const;
+    int32_t SweepSphereByFlags(MeshContactPoint* out, int32_t max, const qel::Vector3& S, const qel::Vector3& E,
+                               float r, const qel::Vector3& boxMin, const qel::Vector3& boxMax, uint32_t mask) const;
+
     qel::Vector3 Origin() const { return qel::Vector3(origin[0], origin[1], origin[2]); }
 };
 static_assert(sizeof(CollisionMesh) == 88 && alignof(CollisionMesh) == 4);

@@ -1,5 +1,7 @@
 #include "physics/terrain_contacts.h"
 
+#include "core/math/quat.h"
+
 #include <cmath>
 
 #include "physics/box_triangle.h"
@@ -68,10 +70,20 @@ int32_t TerrainContactsForGeometry(ContactPoint* contacts, int32_t capacity, Mul
         g.shape->position = Flat(g.worldPosition);
         g.shape->SetOrientation(g.worldOrientation);
         break;
+    case Geometry::kTypeCapsule:
+        if (g.box == nullptr) return 0;
+        break;
     default:
-        // Planes have nothing to meet; capsules wait for the capsule-mesh
-        // contacts of the character code.
+        // Planes have nothing to meet.
         return 0;
+    }
+    // A capsule is its sphere swept between the ends of its axis (local z).
+    Vector3 capsuleStart, capsuleEnd;
+    if (g.type == Geometry::kTypeCapsule) {
+        Vector3 half;
+        qel::QuatRotateVector(g.worldOrientation, half, Vector3(0.0f, 0.0f, g.length * 0.5f));
+        capsuleStart = Flat(g.worldPosition - half);
+        capsuleEnd = Flat(g.worldPosition + half);
     }
     int32_t count = 0;
     for (int32_t group = 0; group < MultibodySystemImpl::kMaxMeshGroups && count < capacity; ++group) {
@@ -86,6 +98,9 @@ int32_t TerrainContactsForGeometry(ContactPoint* contacts, int32_t capacity, Mul
             if (g.type == Geometry::kTypeBox) got = mesh->BoxContacts(points, room, box, kAllFaces);
             else if (g.type == Geometry::kTypeSphere)
                 got = mesh->SphereContacts(points, room, g.worldPosition, g.radius, kAllFaces);
+            else if (g.type == Geometry::kTypeCapsule)
+                got = mesh->SweepSphereByFlags(points, room, capsuleStart, capsuleEnd, g.radius, queryMin, queryMax,
+                                               kAllFaces);
             else got = mesh->ShapeContacts(points, room, *g.shape, queryMin, queryMax);
             for (int32_t i = 0; i < got && count < capacity; ++i) {
                 ContactPoint& c = contacts[count++];

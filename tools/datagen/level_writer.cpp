@@ -797,6 +797,16 @@ LevelCollisionMeshSpec DemoRampMesh() {
     return m;
 }
 
+// A wall 300 high and 400 wide across the player start's view, its face 60 in
+// front of the start (at y = -260) and facing it (+y).
+LevelCollisionMeshSpec DemoWallMesh() {
+    LevelCollisionMeshSpec m;
+    m.vertices = {{-200, -260, 0}, {200, -260, 0}, {200, -260, 300}, {-200, -260, 300}};
+    m.faces = {DemoFace(0, 2, 1), DemoFace(0, 3, 2)};
+    m.nodes = {DemoLeaf(0, 2)};
+    return m;
+}
+
 }  // namespace
 
 LevelUnitEnvironment DemoUnitEnvironment() {
@@ -1031,7 +1041,7 @@ LevelSpec DemoStartLevel() {
     platform.linkIndex = 0;
     platform.introUniqueId = 101;
     spec.terrainGroups.push_back(platform);
-    spec.collisionMeshes = {DemoFloorMesh(), DemoRampMesh()};
+    spec.collisionMeshes = {DemoFloorMesh(), DemoRampMesh(), DemoWallMesh()};
     // The platform names no surface: it gets the level's plain (not water)
     // default when the unit loads. One path of three nodes runs along the crates.
     spec.defaultSurface = LevelSurfaceDescriptor{0, {0.0f, 0.0f, 0.0f}};
@@ -1060,6 +1070,10 @@ void AddDemoMarkup(LevelSpec& spec) {
     }
     spec.markup = {record(4, 1, {{0, 0, 100}, {50, 0, 100}, {100, 0, 100}}), record(25, 25, {}), box,
                    record(9, 3, {{200, 0, 0}, {200, 0, 200}})};
+    // A ledge the player gathers (kind 0x10000) along the wall's face, 150 up.
+    MarkupRecordSpec wallLedge = record(1, 12, {{-200, -260, 150}, {0, -260, 150}, {200, -260, 150}});
+    wallLedge.record.flags = 0x10000 | 0x1;   // the kind and the polyline bit
+    spec.markup.push_back(wallLedge);
     // A mirrored ledge source (its x axis turned round).
     MarkupSourceSpec source;
     const float matrix[16] = {-1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 300, 0, 1};

@@ -128,7 +128,14 @@ uint32_t LayoutPlayerObjectData(SectionLayout& layout, const PlayerDataSpec& spe
     record.limbs = spec.limbs;
     record.limbs.lockDefinitions = decltype(record.limbs.lockDefinitions)();
     record.limbs.lockDefinitionCount = static_cast<uint16_t>(spec.lockDefinitions.size());
+    record.edgeProbe = spec.edgeProbe;
+    record.edgeProbe.rules = decltype(record.edgeProbe.rules)();
+    record.edgeProbe.ruleCount = static_cast<int32_t>(spec.edgeRules.size());
+    record.markupGather = spec.markupGather;
     const uint32_t at = layout.AddRecord(record);
+    if (!spec.edgeRules.empty())
+        layout.Ref(at + offsetof(PlayerObjectData, edgeProbe) + offsetof(PlayerEdgeProbeData, rules),
+                   layout.AddArray(spec.edgeRules));
     if (!spec.lockDefinitions.empty())
         layout.Ref(at + offsetof(PlayerObjectData, limbs) + offsetof(PlayerLimbBlock, lockDefinitions),
                    layout.AddArray(spec.lockDefinitions));
@@ -329,7 +336,7 @@ PlayerDataSpec DemoPlayerData() {
     spec.idles = {variation, variation};
     spec.idles[1].animation.id = 1;
     // The body: a capsule 180 high and 30 wide in a 60 x 60 x 180 extent,
-    // full health, the pad's own dead zone, query boxes of 40 and 120, a
+    // full health, the pad's own dead zone, query boxes of 80 and 120, a
     // 45-degree slope limit, 30 s of breath and one move-input record.
     spec.body.extents[0] = 60.0f;
     spec.body.extents[1] = 60.0f;
@@ -339,7 +346,8 @@ PlayerDataSpec DemoPlayerData() {
     spec.body.proxyTuning[0] = 1.0f;
     spec.body.proxyTuning[1] = 0.5f;
     spec.body.stickDeadZone = 0.0f;
-    const int16_t boxes[6] = {40, 80, 80, 120, 120, 80};   // inner, outer: half width, half height, centre height
+    // The inner box reaches the ledge on the wall 60 in front of the start.
+    const int16_t boxes[6] = {80, 80, 80, 120, 120, 80};   // inner, outer: half width, half height, centre height
     for (int32_t i = 0; i < 6; ++i) spec.body.queryBox[i] = boxes[i];
     spec.body.gravity = -5.72443f;
     spec.body.slopeLimitDegrees = 45;
@@ -360,6 +368,38 @@ PlayerDataSpec DemoPlayerData() {
     spec.movement.noiseTime = 2.0f;
     spec.movement.visibilityTime = 2.0f;
     spec.movement.edgeProbeLength = 40;
+    PlayerEdgeProbeData& edge = spec.edgeProbe;
+    edge.firstApproachAngle = 45.0f;
+    edge.secondApproachAngle = 20.0f;
+    edge.pushSpeed = 10.0f;
+    edge.probeRadius = 50.0f;
+    edge.keepDistance = 30.0f;
+    edge.edgeRayReach = 40.0f;
+    edge.stepHeight = 20.0f;
+    edge.probeCount = 8;
+    edge.wallScanTop = 20.0f;
+    edge.wallScanBottom = 30.0f;
+    edge.farDropInset = 10.0f;
+    edge.overreach = 10.0f;
+    edge.markupReferenceOffset = 20.0f;
+    edge.wallSampleCount = 3;
+    EdgeRule drop{};
+    drop.enabled = 1;
+    drop.minimumDrop = 50.0f;
+    drop.priority = 1;
+    EdgeRule wall{};
+    wall.enabled = 1;
+    wall.maximumWallDistance = 80.0f;
+    wall.priority = 2;
+    wall.keepDistance = 40.0f;
+    for (int32_t i = 0; i < 5; ++i) wall.responses[i * 4 + 1] = 1;
+    EdgeRule ledge{};
+    ledge.enabled = 1;
+    ledge.minimumHeight = 100.0f;
+    ledge.maximumHeight = 250.0f;
+    ledge.priority = 3;
+    spec.edgeRules = {drop, wall, ledge};
+    spec.markupGather = PlayerMarkupGatherData{50, 300, 400};
     spec.movement.defaultTuningFloat = 1.0f;
     // Damage of types 1-4 answered by reaction kinds 1-4: kind 1 fires anim
     // event 20, kinds 2 and 3 play hit animations by request id, kind 4

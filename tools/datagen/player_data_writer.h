@@ -98,6 +98,11 @@ struct PlayerDataSpec {
     // and the lock definitions.
     PlayerLimbBlock limbs{};
     std::vector<PlayerLimbLockDefinition> lockDefinitions;
+    // The edge probe's tuning (its rule list from edgeRules) and the markup
+    // gathering's bands.
+    PlayerEdgeProbeData edgeProbe{};
+    std::vector<EdgeRule> edgeRules;
+    PlayerMarkupGatherData markupGather{};
 };
 
 // Lays the record and everything it references out in `layout`; returns the
@@ -117,6 +122,11 @@ uint32_t LayoutPlayerObjectData(SectionLayout& layout, const PlayerDataSpec& spe
 // block: one reaction per kind 1-4 (damage types 1-4) and fall heights of
 // 300, 600 and 900. Its limb block: two foot lock definitions (codes 48 and
 // 49, target mode 10, enabled and active) and a bone table naming bone 0.
+// Its edge probe: eight probes 50 out, a keep distance of 30, three wall
+// heights, and three rules: a drop rule (more than 50 down), a wall rule
+// (a wall within 80, keep distance 40) and a ledge rule (ground 100 to 250
+// above the feet on a wall top); markup is gathered 50 to 300 above the
+// feet within 400, from 20 behind them.
 PlayerDataSpec DemoPlayerData();
 
 }  // namespace datagen

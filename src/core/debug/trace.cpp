@@ -12,7 +12,7 @@ namespace {
 
 // Every trace the game writes.
 constexpr const char* kTraceNames[] = {"input", "physics", "clock", "family", "sc", "bone", "player", "player-event",
-                                         "graph", "player-move", "move", "player-anim", "limb"};
+                                         "graph", "player-move", "move", "player-anim", "limb", "edge"};
 
 struct TraceEntry {
     std::string name;

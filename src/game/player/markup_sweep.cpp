@@ -117,12 +117,12 @@ bool MarkupSweepCandidate(const qel::Vector3& start, const qel::Vector3& sweep, 
         if (side == 3 && across < 0.0f) return false;
         kind = side == 2 ? kMarkupHitCrossRight : kMarkupHitCrossLeft;
         qel::Vector3 v;
-        PLAYER_LineCrossing(v, start, sweepEnd, eb);
+        ClosestPointOnLineParam(v, start, sweepEnd, eb);
         if (qel::Vector3Dot(v - start, sweep) > 0.0f && Within(v, eb, kMarkupSweepAcceptDistance)) {
             hit = v;
             distance = sign * qel::Vector3Length(v - start);
         } else {
-            const float t = PLAYER_LineCrossing(v, ea, eb, sweepEnd);
+            const float t = ClosestPointOnLineParam(v, ea, eb, sweepEnd);
             if (!(t >= 0.0f && t <= 1.0f) || !(qel::Vector3Dot(v - start, sweep) > 0.0f) ||
                 !Within(v, sweepEnd, kMarkupSweepAcceptDistance) ||
                 qel::Vector3Distance(v, ea) < kMarkupSweepMinFromStart)

@@ -11,8 +11,6 @@
 #include "game/player/player_point_lists.h"
 #include "ai/target_slot_manager.h"
 
-bool gPlayerProbeRunning = false;
-
 void PLAYER_DrainAmmunition(Player* player) {
     if (player->m_inventory != nullptr) player->m_inventory->UpdateAmmoDrain(gGT.frameTime, player->m_instance);
 }
@@ -47,5 +45,4 @@ void PLAYER_UpdateGlobalBlock(float, Instance*) {}
 void PLAYER_PickInteractionMarkup(Player*) {}
 const PlayerEvent* PLAYER_PreHandleEvent(Player*, const PlayerEvent* event) { return event; }
 
-uint32_t PLAYER_ProbeEdges(Instance*, const EdgeProbeParams&, int32_t) { return 0; }
 void PLAYER_UpdateGroundProbe(Player*) {}

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "core/math/vector.h"
+#include "game/player/edge_probe.h"
 
 class Player;
 struct Instance;
@@ -37,18 +38,5 @@ const PlayerEvent* PLAYER_PreHandleEvent(Player* player, const PlayerEvent* even
 const PlayerEvent* PLAYER_HandleStateControlEvent(Player* player, const PlayerEvent* event);
 void PLAYER_HandleEventAlways(Player* player, const PlayerEvent* event);
 
-// The edge and wall probe's settings: lengths, the slope limit and the
-// direction it looks in.
-struct EdgeProbeParams {
-    float drop = 0.0f, rise = 0.0f, farDrop = 0.0f;
-    float slopeCos = 1.0f;
-    qel::Vector3 direction;
-};
-inline constexpr int32_t kEdgeProbeModePostPhysics = 6;
-inline constexpr uint32_t kEdgeProbeFoundEdge = 0x8;
-// Raised while a player's probe runs.
-extern bool gPlayerProbeRunning;
-// The edge and wall probe: its result bits (least: none found).
-uint32_t PLAYER_ProbeEdges(Instance* instance, const EdgeProbeParams& params, int32_t mode);
 // The ground probe under the physics proxy (least: nothing).
 void PLAYER_UpdateGroundProbe(Player* player);

@@ -1,7 +1,7 @@
 #include "game/player/player_geometry.h"
 
-float PLAYER_LineCrossing(qel::Vector3& out, const qel::Vector3& lineStart, const qel::Vector3& lineEnd,
-                          const qel::Vector3& reference) {
+float ClosestPointOnLineParam(qel::Vector3& out, const qel::Vector3& lineStart, const qel::Vector3& lineEnd,
+                              const qel::Vector3& reference) {
     const qel::Vector3 line = lineEnd - lineStart;
     const float lengthSq = qel::Vector3LengthSquared(line);
     if (!(lengthSq > 0.0f)) {

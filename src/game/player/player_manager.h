@@ -12,6 +12,8 @@
 #include "core/math/vector_history.h"
 #include "instance/instance_handle.h"
 #include "render/layer/render_view.h"
+#include "game/player/edge_probe.h"
+#include "game/player/markup_gathering.h"
 #include "game/player/player_events.h"
 #include "game/player/inventory.h"
 #include "game/player/player_ammo.h"
@@ -530,6 +532,22 @@ public:
     const EdgeRule* m_edgeRule = nullptr;
     uint8_t m_edgeRuleValid = 0;
     uint8_t m_markupHold = 0;
+    // The rest of the edge pass's block (PLAYER_ProbeEdges): where the feet
+    // stood without a push and the push itself, whether markup was gathered,
+    // the largest approach, the reference point behind the edge and the edge
+    // direction (both kept across frames), a word for the state control, the
+    // wall of the best wall-side rule, the last contact normal, the ground
+    // point of the last rule on a 0x2000 surface and the two gathered records.
+    // m_edgeAltResponse makes the pass read a situation's third response.
+    qel::Vector4 m_edgeAnchor, m_edgePush;
+    uint8_t m_markupFound = 0;
+    float m_edgeApproach = 0.0f;
+    qel::Vector4 m_edgeReference, m_edgeNormal;
+    uint32_t m_edgeRuleAux = 0;
+    EdgeWallContact m_wallContact;
+    qel::Vector4 m_contactNormal, m_ruleGroundPoint;
+    GatheredMarkup m_gatheredMarkup[2];
+    uint8_t m_edgeAltResponse = 0;
     PlayerMarkupTimer m_markupTimers[2];
     qel::Vector4 supportNormal, supportSide;
     float supportHeadingDifference = 0.0f;
@@ -841,6 +859,10 @@ public:
     void ProcessCollisionWithCameraEdges(const qel::Vector3& start);
     void FollowPhysicsProxy();
     void RunEdgeProbe();
+    // The two best markup candidates near the hands and feet, the reference
+    // raised by heightOffset (markup_gathering.h); returns the number of
+    // record writes (0 when nothing was accepted; may exceed 2).
+    int32_t GatherNearbyMarkup(GatheredMarkup* first, GatheredMarkup* second, float heightOffset);
     float SmoothModelHeight(const qel::Vector3& start);
     void FinishWarpAndAck();
     void UpdateLimbLocksPostPhysics();

@@ -333,6 +333,17 @@ bool CheckMovement(Span& span, const PlayerMovementData& movement, std::string* 
     return true;
 }
 
+// The edge probe's rules inside the object, a rule count of 0 or more and a
+// probe count the fan can hold.
+bool CheckEdgeProbe(Span& span, const PlayerEdgeProbeData& edge, std::string* why) {
+    if (edge.ruleCount < 0) return Fail(why, "edge rule count " + std::to_string(edge.ruleCount) + " is negative");
+    if (edge.probeCount > kEdgeProbeMaxProbes)
+        return Fail(why, "edge probe count " + std::to_string(edge.probeCount) + " above " +
+                             std::to_string(kEdgeProbeMaxProbes));
+    if (!span.Take(edge.rules, static_cast<uint64_t>(edge.ruleCount))) return Fail(why, "edge rules outside the object");
+    return true;
+}
+
 bool CheckData(Span& span, const PlayerObjectData* data, std::string* why) {
     if (!span.Take(qel::Ref32<PlayerObjectData>::FromOffset(qel::ArenaOffsetOf(data)), 1))
         return Fail(why, "player data outside the object");
@@ -351,6 +362,7 @@ bool CheckData(Span& span, const PlayerObjectData* data, std::string* why) {
     if (!CheckMoveRows(span, data, why)) return false;
     if (!CheckDamage(span, data->damage, why)) return false;
     if (!CheckMovement(span, data->movement, why)) return false;
+    if (!CheckEdgeProbe(span, data->edgeProbe, why)) return false;
     if (!span.MarkersApart()) return Fail(why, "a state record shares bytes with another record");
     if (!span.ClearOfForbidden()) return Fail(why, "player data shares bytes with the definition's own records");
     return true;

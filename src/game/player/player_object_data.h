@@ -383,6 +383,55 @@ static_assert(offsetof(EdgeRule, kind) == 50);
 static_assert(offsetof(EdgeRule, responses) == 56);
 static_assert(offsetof(EdgeRule, keepDistanceNear) == 120);
 
+// The edge and wall probe's tuning (angles in degrees). The rule list and
+// the probe count are checked at load: rules inside the object, a count of 0
+// or more, at most kEdgeProbeMaxProbes probes.
+inline constexpr uint32_t kPlayerEdgeProbeBlockOffset = 1640;
+inline constexpr int32_t kEdgeProbeMaxProbes = 64;
+struct PlayerEdgeProbeData {
+    float secondApproachAngle;                  // 1640: its sine is the weaker approach threshold
+    float firstApproachAngle;                   // 1644: its sine is the strong approach threshold
+    float pushSpeed;                            // 1648: push per unit of frame time beyond the undone movement
+    uint8_t pad1652[12];
+    float probeRadius;                          // 1664: how far from the feet each probe point lies
+    float keepDistance;                         // 1668: kept from walls and drop edges without a rule's
+    float edgeRayReach;                         // 1672: how far towards the feet the edge ray runs
+    float stepHeight;                           // 1676: the band around the feet that counts as floor
+    int16_t probeCount;                         // 1680: fan directions
+    uint8_t pad1682[10];
+    float wallScanTop;                          // 1692: above the second bone's height
+    float wallScanBottom;                       // 1696: above the feet
+    float farDropInset;                         // 1700: behind a wall top, for the far-drop ray
+    float overreach;                            // 1704: past a wall face, for the ground probe
+    float markupReferenceOffset;                // 1708: the gathering's reference point behind the feet
+    int16_t wallSampleCount;                    // 1712: heights of the wall scan
+    uint8_t pad1714[6];
+    uint16_t probeFlags;                        // 1720: kEdgeProbeStickProbe
+    uint8_t pad1722[2];
+    int32_t ruleCount;                          // 1724
+    qel::Ref32<EdgeRule> rules;                 // 1728
+};
+static_assert(sizeof(PlayerEdgeProbeData) == 92);
+static_assert(offsetof(PlayerEdgeProbeData, probeRadius) == 1664 - 1640 &&
+              offsetof(PlayerEdgeProbeData, probeCount) == 1680 - 1640 &&
+              offsetof(PlayerEdgeProbeData, wallScanTop) == 1692 - 1640 &&
+              offsetof(PlayerEdgeProbeData, markupReferenceOffset) == 1708 - 1640 &&
+              offsetof(PlayerEdgeProbeData, wallSampleCount) == 1712 - 1640 &&
+              offsetof(PlayerEdgeProbeData, probeFlags) == 1720 - 1640 &&
+              offsetof(PlayerEdgeProbeData, ruleCount) == 1724 - 1640 &&
+              offsetof(PlayerEdgeProbeData, rules) == 1728 - 1640);
+// Probe flag: one more probe along the move-stick heading.
+inline constexpr uint16_t kEdgeProbeStickProbe = 0x4000;
+
+// The height band and reach within which gathered markup counts.
+inline constexpr uint32_t kPlayerMarkupGatherOffset = 3364;
+struct PlayerMarkupGatherData {
+    int16_t minHeight;                          // 3364: least height difference from the reference
+    int16_t maxHeight;                          // 3366: exclusive
+    int16_t maxDistance;                        // 3368: exclusive, horizontal from the reference point
+};
+static_assert(sizeof(PlayerMarkupGatherData) == 6);
+
 // The sway a player on a balance beam is given: two values drawn between
 // their bounds, an angle drawn between two angles (degrees) and a value.
 struct PlayerBalanceTuning {
@@ -450,13 +499,17 @@ struct PlayerObjectData {
     float tuningFallback47;                     // 1408: property 47's
     uint8_t reserved1412[1456 - 1412];
     float recoveryTime;                         // 1456: the longest a recovery countdown runs (frame units)
-    uint8_t reserved1460[1882 - 1460];
+    uint8_t reserved1460[kPlayerEdgeProbeBlockOffset - 1460];
+    PlayerEdgeProbeData edgeProbe;              // 1640: the edge and wall probe's tuning
+    uint8_t reserved1732[1882 - 1732];
     int16_t buttonHoldThreshold;                // 1882
     int16_t waterDepthLimits[4];                // 1884: the four depth bands' lower limits, increasing
     uint8_t reserved1892[2028 - 1892];
     float rungSpacing;                          // 2028: ladder rung spacing (0: every height is rung 0)
-    uint8_t reserved2032[2048 - 2032];
-    float rungBaseHeight;                       // 2048: the height of the first rung above the player's feet
+    uint8_t reservedRungs;                      // 2032: top rungs of a ladder the player never takes
+    uint8_t reserved2033[2044 - 2033];
+    float ladderDistance;                       // 2044: how far behind a ladder's plane the body hangs
+    float rungBaseHeight;                       // 2048: the height of the first rung above the player's feet (the rung offset)
     uint8_t reserved2052[2080 - 2052];
     float vehicleRatioLimits[2];                // 2080: the ridden vehicle's ratio limits (condition 85)
     uint8_t motionCountLimit;                   // 2088: the motion counter's limit (condition 143)
@@ -485,7 +538,9 @@ struct PlayerObjectData {
     PlayerDamageData damage;                    // 2504: the player damage block
     uint8_t reserved2528[kPlayerFallThresholdsOffset - 2528];
     PlayerFallThresholds fallThresholds;        // 2748: the fall heights t1, t2, t3
-    uint8_t reserved2760[3640 - 2760];
+    uint8_t reserved2760[kPlayerMarkupGatherOffset - 2760];
+    PlayerMarkupGatherData markupGather;        // 3364: the markup gathering's bands
+    uint8_t reserved3370[3640 - 3370];
     float strideValues[2];                      // 3640: the stride update's two values (3644 goes first)
     uint8_t reserved3648[3708 - 3648];
     // The forward ledge probe: the step onto the ledge (its length is how far
@@ -523,9 +578,12 @@ static_assert(offsetof(PlayerObjectData, steeringWeight) == 664);
 static_assert(offsetof(PlayerObjectData, tuningFallback47) == 1408);
 static_assert(offsetof(PlayerObjectData, strideValues) == 3640);
 static_assert(offsetof(PlayerObjectData, recoveryTime) == 1456);
+static_assert(offsetof(PlayerObjectData, edgeProbe) == kPlayerEdgeProbeBlockOffset &&
+              offsetof(PlayerObjectData, markupGather) == kPlayerMarkupGatherOffset);
 static_assert(offsetof(PlayerObjectData, waterDepthLimits) == 1884);
 static_assert(offsetof(PlayerObjectData, rungSpacing) == 2028);
 static_assert(offsetof(PlayerObjectData, rungBaseHeight) == 2048);
+static_assert(offsetof(PlayerObjectData, reservedRungs) == 2032 && offsetof(PlayerObjectData, ladderDistance) == 2044);
 static_assert(offsetof(PlayerObjectData, clearanceProbeLength) == 2216);
 static_assert(offsetof(PlayerObjectData, vehicleRatioLimits) == 2080);
 static_assert(offsetof(PlayerObjectData, motionCountLimit) == 2088);

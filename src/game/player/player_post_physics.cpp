@@ -14,6 +14,7 @@
 #include "core/math/matrix.h"
 #include "core/math/quat.h"
 #include "core/tracker/game_tracker.h"
+#include "game/player/markup_geometry.h"
 #include "game/player/move_stick_filter.h"
 #include "game/player/player_frame_steps.h"
 #include "game/player/player_manager.h"
@@ -63,6 +64,29 @@ void TracePlayerMove(const Player* player) {
     qel::TracePrint("player-move", "pass %u player %d mode %d pos %.9g %.9g %.9g proxy %.9g %.9g %.9g smooth %.9g",
                     gMainLoopPass, PlayerManager::IndexOf(player), player->moveMode, instance->position.x,
                     instance->position.y, instance->position.z, d.x, d.y, d.z, player->lastSmoothOffset);
+}
+
+void TraceEdgeProbe(const Player* player) {
+    if (!qel::TraceEnabled("edge")) return;
+    const Instance* instance = player->m_instance;
+    if (instance == nullptr) return;
+    const qel::Vector3 axis = PLAYER_ModelAxis(instance, 1);
+    const GatheredMarkup& first = player->m_gatheredMarkup[0];
+    // The segment that holds the first record's point.
+    qel::Vector3 a, b;
+    const int32_t segment = first.item != nullptr ? static_cast<int32_t>(first.param) : -1;
+    if (segment < 0 || !MarkupItem::GetSegment(first.item, segment, a, b)) a = b = qel::Vector3();
+    char rule[16] = "-";
+    const PlayerObjectData* data = PLAYER_GetObjectData(instance);
+    if (player->m_edgeRule != nullptr && data != nullptr && data->edgeProbe.rules.Get() != nullptr)
+        std::snprintf(rule, sizeof rule, "%d", static_cast<int32_t>(player->m_edgeRule - data->edgeProbe.rules.Get()));
+    qel::TracePrint("edge",
+                    "pass %u player %d feet %.9g %.9g %.9g axis %.9g %.9g %.9g count %d item %.9g %.9g %.9g %.9g %.9g "
+                    "%.9g param %.9g point %.9g %.9g %.9g rule %s valid %d",
+                    gMainLoopPass, PlayerManager::IndexOf(player), instance->position.x, instance->position.y,
+                    instance->position.z, axis.x, axis.y, axis.z, static_cast<int32_t>(player->m_markupFound), a.x,
+                    a.y, a.z, b.x, b.y, b.z, first.param, first.point.x, first.point.y, first.point.z, rule,
+                    static_cast<int32_t>(player->m_edgeRuleValid));
 }
 
 }  // namespace
@@ -216,9 +240,20 @@ void Player::RunEdgeProbe() {
     params.rise = length;
     params.farDrop = length;
     params.slopeCos = m_slopeCos;
-    // The edge rules of the object data come with the edge probe itself.
+    // The probe reaches as far as the enabled rules look.
+    const int32_t ruleCount = data != nullptr && data->edgeProbe.rules.Get() != nullptr ? data->edgeProbe.ruleCount : 0;
+    for (int32_t i = 0; i < ruleCount; ++i) {
+        const EdgeRule& rule = data->edgeProbe.rules.Get()[i];
+        if (rule.enabled == 0) continue;
+        const float c = std::cos(rule.minimumGroundSlope * (kTwoPi / 360.0f));
+        if (c < 1.0f && c > params.slopeCos) params.slopeCos = c;
+        params.drop = std::fmax(params.drop, rule.minimumDrop);
+        params.rise = std::fmax(params.rise, rule.maximumHeight);
+        params.farDrop = std::fmax(params.farDrop, rule.minimumFarDrop);
+    }
     params.rise += 10.0f;
     params.drop *= 10.0f;
+    // The stick heading's (cos h, -sin h), negated.
     const MoveStickFilter* filter = MoveInput();
     const float h = filter != nullptr ? filter->wantedHeading : 0.0f;
     params.direction = qel::Vector3(-std::cos(h), std::sin(h), 0.0f);
@@ -229,6 +264,7 @@ void Player::RunEdgeProbe() {
     gPlayerProbeRunning = false;
     edgeProbeResult = static_cast<uint8_t>(result);
     if ((result & kEdgeProbeFoundEdge) != 0) moveRecordFlags |= kMoveRecordEdgeFound;
+    TraceEdgeProbe(this);
 }
 
 float Player::SmoothModelHeight(const qel::Vector3& start) {

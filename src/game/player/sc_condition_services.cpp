@@ -103,6 +103,8 @@ PlayerMarkupTuning* PLAYER_GetMarkupTuning(const Instance*, const MarkupItem*) {
 
 int32_t MARKUP_NextSegment(int32_t segment, float position, const MarkupItem* item) {
     const float f = position - static_cast<float>(segment);
+    // A closed item of one segment has no other segment to go on to.
+    if (item != nullptr && (item->flags & kMarkupFlagClosed) != 0 && item->segmentCount < 2) return -1;
     return MarkupItem::GetAdjacentSegment(item, segment, f >= 0.5f ? 1 : -1);
 }
 

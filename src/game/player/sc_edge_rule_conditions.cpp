@@ -3,6 +3,7 @@
 #include <cstddef>
 
 #include "core/tracker/game_tracker.h"
+#include "game/player/edge_probe.h"
 #include "game/player/grapple_rope.h"
 #include "game/player/player_manager.h"
 #include "game/player/player_object_data.h"
@@ -14,8 +15,6 @@
 
 namespace {
 
-constexpr int32_t kQueryCurrentItem = 382;
-constexpr int32_t kQueryGrappleRope = 383;
 constexpr int32_t kPropertyResponseVariant = 159;
 constexpr float kMarkupTimerFrames = 2.0f;
 // The groups of response values by situation (byte offsets in the rule).
@@ -39,21 +38,8 @@ int32_t ResponseAt(const EdgeRule* rule, uint32_t offset) {
     return rule->responses[(offset - first) / 2];
 }
 
-// The rope of the player's current item while it holds on to something.
-const GrappleRope* AttachedRope(const Player* player) {
-    Instance* self = player->m_instance;
-    if (self == nullptr) return nullptr;
-    auto* item = reinterpret_cast<Instance*>(INSTANCE_Query(self, kQueryCurrentItem));
-    if (item == nullptr) return nullptr;
-    const auto* rope = reinterpret_cast<const GrappleRope*>(INSTANCE_Query(item, kQueryGrappleRope));
-    return rope != nullptr && rope->anchor.Get() != nullptr ? rope : nullptr;
-}
-
-bool Engaged(const Player* player) {
-    const Inventory* inventory = player->m_inventory;
-    return player->m_targeting != nullptr &&
-           player->m_targeting->IsInCombatMove(inventory != nullptr ? inventory->currentList : -1);
-}
+const GrappleRope* AttachedRope(const Player* player) { return PLAYER_AttachedGrappleRope(player); }
+bool Engaged(const Player* player) { return PLAYER_IsCombatEngaged(player); }
 
 bool AnyMarkupTimer(const Player* player) {
     return PlayerSC_MarkupTimerActive(&player->m_markupTimers[0]) ||

@@ -1153,12 +1153,12 @@ TEST_F(GameRunTest, TheDemoUnitsMarkupComesAndGoesWithIt) {
         return n;
     };
     EXPECT_EQ(count("ERROR: Bad Markup Type, disabling markup: j:1 id:25 flag:80000000"), 1) << errors;
-    EXPECT_EQ(count("Adding 4 markup items for Obn_1_aa_beginning"), 1) << errors;
+    EXPECT_EQ(count("Adding 5 markup items for Obn_1_aa_beginning"), 1) << errors;
     EXPECT_EQ(count("Adding 1 markup2 items for Obn_1_aa_beginning"), 1) << errors;
-    EXPECT_EQ(count("Removing 4 markup items for Obn_1_aa_beginning"), 1) << errors;
-    // Four records and one source make five items; the player's two query
-    // boxes make seven.
-    EXPECT_NE(errors.find("main unit Obn_1_aa_beginning, markup items 7"), std::string::npos) << errors;
+    EXPECT_EQ(count("Removing 5 markup items for Obn_1_aa_beginning"), 1) << errors;
+    // Five records and one source make six items; the player's two query
+    // boxes make eight.
+    EXPECT_NE(errors.find("main unit Obn_1_aa_beginning, markup items 8"), std::string::npos) << errors;
 }
 
 // Placed objects run their birth events (a disabled entry never), the
@@ -2139,4 +2139,40 @@ TEST_F(GameRunTest, ThePlayerFallsOntoTheFloorWithItsProxy) {
     EXPECT_GT(traced, 100) << errors;
     EXPECT_GT(first, 150.0f) << errors;
     EXPECT_NEAR(last, 0.0f, 1e-3f) << errors;
+}
+
+// Standing at the start, the demo player's edge pass gathers the ledge on the
+// wall 60 in front of it: once on the floor every pass's first gathered record
+// lies on that ledge, 150 up at the wall's face.
+TEST_F(GameRunTest, ThePlayerStandingAtTheStartGathersTheLedgeInFrontOfIt) {
+    std::string errors;
+    ASSERT_EQ(RunToEnd({}, {{"VEMRA_FRAMES", "60"}, {"VEMRA_TRACE", "edge"}}, &errors), 0) << errors;
+    std::istringstream lines(errors);
+    std::string line;
+    int32_t traced = 0, onFloor = 0;
+    while (std::getline(lines, line)) {
+        unsigned pass = 0;
+        int player = -1, count = -1, valid = -1;
+        float fx, fy, fz, ax, ay, az, a[6], param, px, py, pz;
+        char rule[16] = {};
+        if (std::sscanf(line.c_str(),
+                        "trace edge pass %u player %d feet %f %f %f axis %f %f %f count %d item %f %f %f %f %f %f "
+                        "param %f point %f %f %f rule %15s valid %d",
+                        &pass, &player, &fx, &fy, &fz, &ax, &ay, &az, &count, &a[0], &a[1], &a[2], &a[3], &a[4],
+                        &a[5], &param, &px, &py, &pz, rule, &valid) != 21)
+            continue;
+        ++traced;
+        EXPECT_TRUE(valid == 0 || valid == 1) << line;
+        if (fz > 1.0f) continue;
+        ++onFloor;
+        EXPECT_EQ(count, 1) << line;
+        EXPECT_NEAR(py, -260.0f, 1e-3f) << line;
+        EXPECT_NEAR(pz, 150.0f, 1e-3f) << line;
+        EXPECT_NEAR(a[1], -260.0f, 1e-3f) << line;
+        EXPECT_NEAR(a[4], -260.0f, 1e-3f) << line;
+        EXPECT_GE(param, 0.0f) << line;
+        EXPECT_LE(param, 1.0f) << line;
+    }
+    EXPECT_GT(traced, 50) << errors;
+    EXPECT_GT(onFloor, 30) << errors;
 }

@@ -366,3 +366,31 @@ TEST(PlayerDamageCheck, ReactionAndAttachKindTablesMustLieInsideTheObject) {
 }
 
 }  // namespace
+
+TEST(PlayerObjectCheck, EdgeRulesAndProbeCountsFromTheDataAreChecked) {
+    SCTestData data(Good());
+    PlayerObjectData* record = data.Data();
+    std::string why;
+    ASSERT_TRUE(PLAYER_CheckObjectData(record, data.Block(), data.Size(), &why)) << why;
+    PlayerEdgeProbeData& edge = record->edgeProbe;
+    ASSERT_GT(edge.ruleCount, 0);
+    const int32_t rules = edge.ruleCount;
+    struct Case {
+        const char* what;
+        const char* reason;
+        std::function<void()> spoil, mend;
+    } cases[] = {
+        {"a rule array past the object", "edge rules outside the object", [&] { edge.ruleCount = 1000000; },
+         [&] { edge.ruleCount = rules; }},
+        {"a negative rule count", "edge rule count -1 is negative", [&] { edge.ruleCount = -1; },
+         [&] { edge.ruleCount = rules; }},
+        {"65 probes", "edge probe count 65 above 64", [&] { edge.probeCount = 65; }, [&] { edge.probeCount = 64; }},
+    };
+    for (const Case& c : cases) {
+        c.spoil();
+        EXPECT_FALSE(PLAYER_CheckObjectData(record, data.Block(), data.Size(), &why)) << c.what;
+        EXPECT_NE(why.find(c.reason), std::string::npos) << c.what << ": " << why;
+        c.mend();
+        EXPECT_TRUE(PLAYER_CheckObjectData(record, data.Block(), data.Size(), &why)) << c.what << ": " << why;
+    }
+}
