@@ -14,6 +14,7 @@
 #include "core/memory/arena.h"
 #include "data/objects/object_definition.h"
 #include "datagen/object_writer.h"
+#include "game/player/jump_query.h"
 #include "game/player/sc_test_data.h"
 
 namespace {
@@ -366,3 +367,58 @@ TEST(PlayerDamageCheck, ReactionAndAttachKindTablesMustLieInsideTheObject) {
 }
 
 }  // namespace
+
+TEST(PlayerObjectCheck, JumpDescriptorsAndTheirListsMustLieInsideTheObject) {
+    PlayerDataSpec spec = Good();
+    PlayerDataSpec::JumpDescriptorSpec jump;
+    jump.id = 27;
+    jump.attachOffsets = {JumpAttachOffset{1, 2.0f, 3.0f}};
+    jump.hasTypeFilter = true;
+    jump.types = {8, 21};
+    spec.jumpDescriptors = {jump};
+    SCTestData data(spec);
+    PlayerObjectData* record = data.Data();
+    std::string why;
+    ASSERT_TRUE(PLAYER_CheckObjectData(record, data.Block(), data.Size(), &why)) << why;
+    JumpDescriptorEntry& entry = record->jump.descriptors.Get()[0];
+    JumpDescriptor& d = *entry.descriptor.Get();
+    JumpTypeFilter& filter = *d.typeFilter.Get();
+    EXPECT_EQ(filter.types.Get()[1], 21);
+    EXPECT_EQ(JUMP_FindDescriptor(record, 27), &d);
+    EXPECT_EQ(JUMP_FindDescriptor(record, 28), nullptr);
+    const auto outside = [](auto& ref) { ref = std::remove_reference_t<decltype(ref)>::FromOffset(0x5B5B5B5Bu); };
+    struct Case {
+        const char* what;
+        const char* reason;
+        std::function<void()> spoil, mend;
+    } cases[] = {
+        {"a descriptor count past the object", "jump descriptor table outside the object",
+         [&] { record->jump.descriptorCount = 1000000; }, [&] { record->jump.descriptorCount = 1; }},
+        {"a descriptor outside the arena", "jump descriptor 27 outside the object",
+         [&] { outside(entry.descriptor); }, [&, saved = entry.descriptor] { entry.descriptor = saved; }},
+        {"an attach-offset count past the object", "jump descriptor 27 attach offsets outside the object",
+         [&] { d.attachOffsetCount = 1000000; }, [&] { d.attachOffsetCount = 1; }},
+        {"a type filter outside the arena", "jump descriptor 27 type filter outside the object",
+         [&] { outside(d.typeFilter); }, [&, saved = d.typeFilter] { d.typeFilter = saved; }},
+        {"a type list longer than the object", "jump descriptor 27 type list outside the object",
+         [&] {
+             filter.count = 255;
+             outside(filter.types);
+         },
+         [&, saved = filter.types] {
+             filter.count = 2;
+             filter.types = saved;
+         }},
+    };
+    for (const Case& c : cases) {
+        c.spoil();
+        EXPECT_FALSE(PLAYER_CheckObjectData(record, data.Block(), data.Size(), &why)) << c.what;
+        EXPECT_NE(why.find(c.reason), std::string::npos) << c.what << ": " << why;
+        c.mend();
+        EXPECT_TRUE(PLAYER_CheckObjectData(record, data.Block(), data.Size(), &why)) << c.what << ": " << why;
+    }
+    // A table entry without its descriptor is no failure: that id finds nothing.
+    entry.descriptor = decltype(entry.descriptor)();
+    EXPECT_TRUE(PLAYER_CheckObjectData(record, data.Block(), data.Size(), &why)) << why;
+    EXPECT_EQ(JUMP_FindDescriptor(record, 27), nullptr);
+}
