@@ -365,3 +365,39 @@ TEST_F(JumpSearchTest, ASweepWithoutTimeFindsNothing) {
     EXPECT_EQ(hit.y, 0.0f);
     EXPECT_EQ(hit.z, kJumpSweepNoHitZ);
 }
+
+namespace {
+float s_quadMargin = -1.0f;
+// A 600 by 200 floor panel at height 60 from x = 200, whatever the item.
+void FloorPanel(const MarkupItem*, JumpQuadFrame& out, float margin) {
+    s_quadMargin = margin;
+    out = {Vector3(200, -100, 60), Vector3(600, 0, 0), Vector3(0, 200, 0), Vector3(0, 0, 1)};
+}
+}  // namespace
+
+TEST_F(JumpSearchTest, TheTuningsSolverKindPicksTheEndsOrTheQuad) {
+    MarkupItem* bar = AddPolyline(kBarType, {Vector3(200, 0, 60), Vector3(800, 0, 60)});
+    tuning->kind = kMarkupTuningSegmentEnds;
+    std::vector<JumpCandidate> found = Gather();
+    ASSERT_FALSE(found.empty());
+    for (const JumpCandidate& c : found) {
+        EXPECT_TRUE(c.point.x == 200.0f || c.point.x == 800.0f) << c.point.x;
+        EXPECT_EQ(c.along, 0.0f);
+        EXPECT_EQ(c.edgeEnd.x, 0.0f) << "no edge for an end hit";
+    }
+
+    tuning->kind = kMarkupTuningQuad;
+    tuning->quadMargin = 10;
+    EXPECT_TRUE(Gather().empty()) << "no quad frame without its builder";
+    JUMP_SetQuadFrameSource(&FloorPanel);
+    found = Gather();
+    JUMP_SetQuadFrameSource(nullptr);
+    EXPECT_EQ(s_quadMargin, 10.0f);
+    ASSERT_EQ(found.size(), 2u) << "up through the panel and down again";
+    EXPECT_LT(found[0].time, found[1].time);
+    for (const JumpCandidate& c : found) {
+        EXPECT_EQ(c.item, bar);
+        EXPECT_NEAR(c.point.z, 60.0f, 1e-3f);
+        EXPECT_FLOAT_EQ(c.arc.timeLimit, c.time);
+    }
+}
