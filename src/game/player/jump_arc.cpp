@@ -246,11 +246,10 @@ int32_t JUMP_ArcClosestToPoint(float* times, Vector3* points, const JumpArc& arc
     const int32_t n = JUMP_SolveCubic(0.5f * gg, 1.5f * vg, linear, qel::Vector3Dot(v, d0), roots);
     int32_t count = 0;
     for (int32_t i = 0; i < n && count < kJumpPointHitsMax; ++i) {
-        float t = roots[i];
-        if (t < 0.0f) {
-            if (!clampNegative) continue;
-            t = 0.0f;
-        }
+        const float t = roots[i];
+        if (t < 0.0f && !clampNegative) continue;
+        // Judged at the root itself: a minimum before the start still makes
+        // the start the closest the arc comes.
         if (!(linear + 3.0f * vg * t + 1.5f * gg * t * t > 0.0f)) continue;   // a maximum, not a minimum
         count += Hit(times + count, points + count, ClampTime(t, arc.timeLimit), c);
     }
@@ -296,7 +295,10 @@ int32_t JUMP_ArcClosestToSegment(float* times, Vector3* points, const JumpArc& a
     float kept[2];
     int32_t keptCount = 0;
     for (int32_t i = 0; i < n && keptCount < 2; ++i) {
-        const float t = roots[i] < 0.0f ? 0.0f : roots[i];
+        // The minimum is judged at the root, then held to [0, T]: judged at a
+        // clamped time, a single minimum before the start (or past the limit)
+        // would leave no hit at all where the start (or the end) is closest.
+        const float t = roots[i];
         const Vector3 vt = Xyz(arc.VelocityAt(t));
         const Vector3 rt = perpendicular(Xyz(arc.PositionAt(t) - a));
         const float along = qel::Vector3Dot(dir, vt);

@@ -271,3 +271,26 @@ TEST(JumpSegmentFraction, HeldBetweenTheStartAndJustShortOfTheEnd) {
     };
     for (const Case& c : cases) EXPECT_FLOAT_EQ(JUMP_SegmentFraction(c.p, c.a, c.b), c.fraction) << c.p.x;
 }
+
+TEST(JumpArcSegment, AnArcLeavingASegmentBehindReportsItsStartAsTheClosest) {
+    // The perpendicular distance has its one minimum before the start: the
+    // start is the closest the arc comes, and it is reported.
+    const JumpArc arc = Arc(Vector3(0, 0, 0), Vector3(118.271f, 24.8942f, 57.4465f), kJumpGravity, 20);
+    const Vector3 a(324.607f, -541.041f, 20.5574f), b(251.675f, -547.204f, -18.4368f);
+    const Hits h = Segment(arc, a, b, false, true);
+    ASSERT_GT(h.count, 0);
+    float nearest = 3.4e38f;
+    for (int32_t i = 0; i < h.count; ++i)
+        nearest = std::fmin(nearest, qel::Vector3Distance(arc.PositionAt(h.times[i]), h.points[i]));
+    // No time along the arc comes nearer the segment than the hits.
+    for (int32_t k = 0; k <= 200; ++k) {
+        Vector3 q;
+        const float t = 0.1f * static_cast<float>(k);
+        const Vector3 p = arc.PositionAt(t);
+        const Vector3 d = b - a;
+        float u = qel::Vector3Dot(p - a, d) / qel::Vector3Dot(d, d);
+        u = u < 0.0f ? 0.0f : (u > 1.0f ? 1.0f : u);
+        q = a + d * u;
+        EXPECT_GE(qel::Vector3Distance(p, q) + 0.01f, nearest) << t;
+    }
+}

@@ -236,6 +236,29 @@ TEST(PlayerObjectCheck, WaterDepthLimitsThatDoNotIncreaseAreReportedAndKept) {
     }
 }
 
+namespace {
+
+// Each case spoils the checked data, which must then be refused with its
+// reason, and mends it again.
+struct SpoiledCase {
+    const char* what;
+    const char* reason;
+    std::function<void()> spoil, mend;
+};
+template <size_t N>
+void ExpectRefusedUntilMended(PlayerObjectData* record, SCTestData& data, const SpoiledCase (&cases)[N]) {
+    std::string why;
+    for (const SpoiledCase& c : cases) {
+        c.spoil();
+        EXPECT_FALSE(PLAYER_CheckObjectData(record, data.Block(), data.Size(), &why)) << c.what;
+        EXPECT_NE(why.find(c.reason), std::string::npos) << c.what << ": " << why;
+        c.mend();
+        EXPECT_TRUE(PLAYER_CheckObjectData(record, data.Block(), data.Size(), &why)) << c.what << ": " << why;
+    }
+}
+
+}  // namespace
+
 TEST(PlayerObjectCheck, MoveRowsStepsAndActionListsMustLieInsideTheObject) {
     PlayerDataSpec spec = Good();
     datagen::MoveStepSpec step;
@@ -247,11 +270,7 @@ TEST(PlayerObjectCheck, MoveRowsStepsAndActionListsMustLieInsideTheObject) {
     ASSERT_TRUE(PLAYER_CheckObjectData(record, data.Block(), data.Size(), &why)) << why;
     PlayerMoveRow& row = record->moveRows.Get()[0];
     PlayerMoveStep& second = row.steps.Get()[1];
-    struct Case {
-        const char* what;
-        const char* reason;
-        std::function<void()> spoil, mend;
-    } cases[] = {
+    const SpoiledCase cases[] = {
         {"a row count past the object", "move rows outside the object",
          [&] { record->moveRowCount = 1000000; }, [&] { record->moveRowCount = 1; }},
         {"a step count past the object", "move row 0 steps outside the object",
@@ -260,13 +279,7 @@ TEST(PlayerObjectCheck, MoveRowsStepsAndActionListsMustLieInsideTheObject) {
          [&] { second.actions = qel::Ref32<int16_t>::FromOffset(0x5B5B5B5Bu); },
          [&] { second.actions = row.steps.Get()[0].actions; }},
     };
-    for (const Case& c : cases) {
-        c.spoil();
-        EXPECT_FALSE(PLAYER_CheckObjectData(record, data.Block(), data.Size(), &why)) << c.what;
-        EXPECT_NE(why.find(c.reason), std::string::npos) << c.what << ": " << why;
-        c.mend();
-        EXPECT_TRUE(PLAYER_CheckObjectData(record, data.Block(), data.Size(), &why)) << c.what << ": " << why;
-    }
+    ExpectRefusedUntilMended(record, data, cases);
 }
 
 TEST(PlayerObjectCheck, AnObjectDefinitionWithABadPlayerGraphIsRefused) {
@@ -387,11 +400,7 @@ TEST(PlayerObjectCheck, JumpDescriptorsAndTheirListsMustLieInsideTheObject) {
     EXPECT_EQ(JUMP_FindDescriptor(record, 27), &d);
     EXPECT_EQ(JUMP_FindDescriptor(record, 28), nullptr);
     const auto outside = [](auto& ref) { ref = std::remove_reference_t<decltype(ref)>::FromOffset(0x5B5B5B5Bu); };
-    struct Case {
-        const char* what;
-        const char* reason;
-        std::function<void()> spoil, mend;
-    } cases[] = {
+    const SpoiledCase cases[] = {
         {"a descriptor count past the object", "jump descriptor table outside the object",
          [&] { record->jump.descriptorCount = 1000000; }, [&] { record->jump.descriptorCount = 1; }},
         {"a descriptor outside the arena", "jump descriptor 27 outside the object",
@@ -410,13 +419,7 @@ TEST(PlayerObjectCheck, JumpDescriptorsAndTheirListsMustLieInsideTheObject) {
              filter.types = saved;
          }},
     };
-    for (const Case& c : cases) {
-        c.spoil();
-        EXPECT_FALSE(PLAYER_CheckObjectData(record, data.Block(), data.Size(), &why)) << c.what;
-        EXPECT_NE(why.find(c.reason), std::string::npos) << c.what << ": " << why;
-        c.mend();
-        EXPECT_TRUE(PLAYER_CheckObjectData(record, data.Block(), data.Size(), &why)) << c.what << ": " << why;
-    }
+    ExpectRefusedUntilMended(record, data, cases);
     // A table entry without its descriptor is no failure: that id finds nothing.
     entry.descriptor = decltype(entry.descriptor)();
     EXPECT_TRUE(PLAYER_CheckObjectData(record, data.Block(), data.Size(), &why)) << why;
