@@ -6,6 +6,8 @@
 #include "../../instance/markup_test_support.h"
 #include "core/memory/allocator.h"
 #include "physics/body.h"
+#include "physics/geometry.h"
+#include "physics/multibody_system.h"
 #include "player_motion_fixture.h"
 #include "game/player/player_movement.h"
 #include "game/player/sc_condition_services.h"
@@ -400,4 +402,30 @@ TEST_F(JumpSearchTest, TheTuningsSolverKindPicksTheEndsOrTheQuad) {
         EXPECT_NEAR(c.point.z, 60.0f, 1e-3f);
         EXPECT_FLOAT_EQ(c.arc.timeLimit, c.time);
     }
+}
+
+TEST_F(JumpSearchTest, AWallBlocksTheSweptArcOnlyWhenItStandsWellShortOfItsEnd) {
+    MultibodySystemImpl* world = MultibodySystem::Create(nullptr);
+    MultibodySystemImpl* saved = gMultibodySystem;
+    gMultibodySystem = world;
+    JumpArc arc;
+    arc.start = Vector3(0, 0, 0);
+    arc.velocity = Vector3(100, 0, 0);
+    arc.gravity = kJumpStraightGravity;
+    arc.timeLimit = 10.0f;   // ends at x = 1000
+    struct Case {
+        float face;
+        bool blocked;
+    };
+    for (const Case c : {Case{980.0f, false}, Case{960.0f, true}}) {
+        Geometry* wall = world->CreateGeometry();
+        wall->InitBox(Vector3(20, 400, 400), Vector3(c.face + 10.0f, 0, 0), qel::Quat());
+        Vector3 hit;
+        EXPECT_EQ(JUMP_SweepArc(arc, hit, instance, Vector3()), c.blocked) << c.face;
+        EXPECT_NEAR(hit.x, c.blocked ? c.face : 0.0f, 0.01f);
+        EXPECT_NEAR(hit.z, c.blocked ? 0.0f : kJumpSweepNoHitZ, 0.1f);
+        world->DestroyGeometry(wall);
+    }
+    gMultibodySystem = saved;
+    MultibodySystem::Destroy(world);
 }
