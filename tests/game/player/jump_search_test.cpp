@@ -208,6 +208,14 @@ TEST_F(JumpSearchTest, MarkupOfThePlayerOrMovingTooFastIsNoCandidate) {
     EXPECT_NEAR(found[0].arc.velocity.x, 0.0f, 1e-3f) << "the arc is relative to the platform";
     EXPECT_NEAR(found[0].markupShift.x, 100.0f * found[0].arrivalTime, 1e-2f);
 
+    // A paused frame: no motion measured, the platform counts as still.
+    gGT.frameTime = 0.0f;
+    found = Gather();
+    ASSERT_FALSE(found.empty());
+    EXPECT_EQ(found[0].markupVelocity.x, 0.0f);
+    EXPECT_FLOAT_EQ(found[0].arc.velocity.x, 100.0f);
+    gGT.frameTime = 1.0f;
+
     qel::Matrix4SetTranslation(before[1], Vector3(-600, 0, 0));
     EXPECT_TRUE(Gather().empty());
     manager->RemoveInstanceMarkup(&platform);
