@@ -53,6 +53,16 @@ qel::Matrix4 OwnerRotation(const Instance* owner) {
     return r;
 }
 
+// A ledge landing within a bend's reach is taken at the bend, as the markup
+// follow would snap it (either way round); elsewhere it stays.
+float LedgeAlong(const Instance* instance, const MarkupItem* item, float along) {
+    constexpr int32_t kAnyBend = 141;
+    float snapped = along;
+    Vector3 corner;
+    if (MarkupSnapToEndOrBend(instance, item, &snapped, kAnyBend, &corner) && snapped >= 0.0f) return snapped;
+    return along;
+}
+
 }  // namespace
 
 qel::DynArray<JumpBroadHit>& JUMP_BroadPhaseHits() { return s_broadPhaseHits; }
@@ -292,8 +302,9 @@ void JUMP_GatherCandidates(Instance* instance, const JumpQuery& query, qel::DynA
                     continue;
                 count = JUMP_ArcClosestToSegment(times, points, arc, solverStart, solverEnd, apexMode, clampNegative);
                 for (int32_t k = 0; k < count; ++k) {
-                    const float along = JUMP_SegmentFraction(points[k], edgeStart, edgeEnd) +
-                                        static_cast<float>(hit.segment);
+                    float along = JUMP_SegmentFraction(points[k], edgeStart, edgeEnd) +
+                                  static_cast<float>(hit.segment);
+                    if ((item->flags & kJumpMarkupFlagLedge) != 0) along = LedgeAlong(instance, item, along);
                     JumpCandidate c;
                     c.InitFromEdgeHit(item, along, points[k], times[k], lead, edgeStart, edgeEnd, solverStart,
                                       solverEnd, offset);

@@ -437,3 +437,28 @@ TEST_F(JumpSearchTest, AWallBlocksTheSweptArcOnlyWhenItStandsWellShortOfItsEnd) 
     gMultibodySystem = saved;
     MultibodySystem::Destroy(world);
 }
+
+TEST_F(JumpSearchTest, ALedgeLandingNearABendIsTakenAtTheBend) {
+    // A ledge turning a right angle just past the path: the landing at the
+    // first segment's far end (along 0.995) lies within the bend's reach.
+    const std::initializer_list<Vector3> corner = {Vector3(500, -100, 60), Vector3(500, -2, 60),
+                                                   Vector3(600, -2, 60)};
+    tuning->innerBendReach = tuning->outerBendReach = 10;
+    struct Case {
+        uint32_t flags;
+        float along;
+    };
+    for (const Case c : {Case{0, 0.995f}, Case{kJumpMarkupFlagLedge, 1.0f}}) {
+        manager = std::make_unique<VQMarkupManager>();
+        SetMarkupManager(manager.get());
+        MarkupRecord* record = records.One(kBarType, corner, c.flags);
+        manager->AddMarkupRecords(record, 1, 0xFFFFFFFFu, nullptr);
+        bool seen = false;
+        for (const JumpCandidate& k : Gather())
+            if (k.segment == static_cast<int32_t>(c.along) && k.edgeStart.y == -100.0f) {
+                EXPECT_FLOAT_EQ(k.along, c.along) << c.flags;
+                seen = true;
+            }
+        EXPECT_TRUE(seen) << c.flags;
+    }
+}
