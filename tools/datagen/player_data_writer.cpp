@@ -123,6 +123,9 @@ uint32_t LayoutPlayerObjectData(SectionLayout& layout, const PlayerDataSpec& spe
     record.damage.reactions = decltype(record.damage.reactions)();
     record.damage.attachKinds = decltype(record.damage.attachKinds)();
     record.damage.reactionCount = static_cast<uint32_t>(spec.reactions.size());
+    record.jump = spec.jump;
+    record.jump.descriptors = decltype(record.jump.descriptors)();
+    record.jump.descriptorCount = static_cast<uint32_t>(spec.jumpDescriptors.size());
     record.damage.attachKindCount = static_cast<uint32_t>(spec.attachKinds.size());
     record.fallThresholds = spec.fallThresholds;
     record.limbs = spec.limbs;
@@ -211,6 +214,33 @@ uint32_t LayoutPlayerObjectData(SectionLayout& layout, const PlayerDataSpec& spe
                 if (!stepSpecs[i].actions.empty())
                     layout.Ref(stepsAt + static_cast<uint32_t>(i * sizeof(PlayerMoveStep) + offsetof(PlayerMoveStep, actions)),
                                layout.AddArray(stepSpecs[i].actions));
+        }
+    }
+    if (!spec.jumpDescriptors.empty()) {
+        std::vector<JumpDescriptorEntry> entries(spec.jumpDescriptors.size(), JumpDescriptorEntry{});
+        for (size_t i = 0; i < entries.size(); ++i) entries[i].id = spec.jumpDescriptors[i].id;
+        const uint32_t entriesAt = layout.AddArray(entries);
+        layout.Ref(at + offsetof(PlayerObjectData, jump) + offsetof(PlayerJumpData, descriptors), entriesAt);
+        for (size_t i = 0; i < entries.size(); ++i) {
+            const PlayerDataSpec::JumpDescriptorSpec& js = spec.jumpDescriptors[i];
+            JumpDescriptor d = js.descriptor;
+            d.attachOffsets = decltype(d.attachOffsets)();
+            d.typeFilter = decltype(d.typeFilter)();
+            d.attachOffsetCount = static_cast<uint32_t>(js.attachOffsets.size());
+            const uint32_t descriptorAt = layout.AddRecord(d);
+            layout.Ref(entriesAt + static_cast<uint32_t>(i * sizeof(JumpDescriptorEntry) +
+                                                         offsetof(JumpDescriptorEntry, descriptor)),
+                       descriptorAt);
+            if (!js.attachOffsets.empty())
+                layout.Ref(descriptorAt + offsetof(JumpDescriptor, attachOffsets), layout.AddArray(js.attachOffsets));
+            if (!js.hasTypeFilter) continue;
+            JumpTypeFilter filter{};
+            filter.count = static_cast<uint8_t>(js.types.size());
+            filter.flags = js.typeFilterFlags;
+            const uint32_t filterAt = layout.AddRecord(filter);
+            layout.Ref(descriptorAt + offsetof(JumpDescriptor, typeFilter), filterAt);
+            if (!js.types.empty())
+                layout.Ref(filterAt + offsetof(JumpTypeFilter, types), layout.AddArray(js.types, 1));
         }
     }
     const uint32_t tuningAt = spec.tuning.empty() ? 0 : layout.AddArray(spec.tuning);

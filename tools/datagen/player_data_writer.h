@@ -103,6 +103,19 @@ struct PlayerDataSpec {
     PlayerEdgeProbeData edgeProbe{};
     std::vector<EdgeRule> edgeRules;
     PlayerMarkupGatherData markupGather{};
+    // The jump block: its plain values, then the descriptors by id, each
+    // with its attach offsets and its markup type filter (laid out only
+    // when it has one).
+    PlayerJumpData jump{};
+    struct JumpDescriptorSpec {
+        int32_t id = 0;
+        JumpDescriptor descriptor{};
+        std::vector<JumpAttachOffset> attachOffsets;
+        bool hasTypeFilter = false;
+        uint32_t typeFilterFlags = 0;
+        std::vector<uint8_t> types;
+    };
+    std::vector<JumpDescriptorSpec> jumpDescriptors;
 };
 
 // Lays the record and everything it references out in `layout`; returns the

@@ -78,6 +78,7 @@ struct MarkupAttachRecord {
     float groundHeight = kGroundNotProbed;
     float timer = 0.0f;   // the attach countdown (frame units); the first record's posts 187 when it runs out
     float heading = 0.0f;   // the heading the attach turns to (radians)
+    qel::Vector4 launchVector;   // the launch a jump onto the target stored (the player's frame, y backward)
     // The record a player starts with for its instance.
     void Init(Instance* owner);
 };
@@ -516,6 +517,7 @@ public:
     // manager lives; it forgets the references into a unit's records before
     // that unit's markup goes.
     MarkupAttachRecord m_jumpTarget, m_jumpTarget2;
+    float launchVelocityScale = 1.0f;   // how much of its own velocity a jump launched from it carries
     MarkupItem* m_support = nullptr;
     float supportPosition = 0.0f;
     // The item the support moves onto next (a snap along the support takes

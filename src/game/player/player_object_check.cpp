@@ -312,6 +312,26 @@ bool CheckMoveRows(Span& span, const PlayerObjectData* data, std::string* why) {
     return true;
 }
 
+// The jump descriptors: the id table, each descriptor (none: the id finds
+// nothing), its attach offsets and its type filter with its list, inside the
+// object.
+bool CheckJumpDescriptors(Span& span, const PlayerJumpData& jump, std::string* why) {
+    if (!span.Take(jump.descriptors, jump.descriptorCount)) return Fail(why, "jump descriptor table outside the object");
+    for (uint32_t i = 0; i < jump.descriptorCount; ++i) {
+        const JumpDescriptorEntry& entry = jump.descriptors.Get()[i];
+        const std::string where = "jump descriptor " + std::to_string(entry.id);
+        if (entry.descriptor.IsNull()) continue;
+        if (!span.Take(entry.descriptor, 1)) return Fail(why, where + " outside the object");
+        const JumpDescriptor& d = *entry.descriptor.Get();
+        if (!span.Take(d.attachOffsets, d.attachOffsetCount)) return Fail(why, where + " attach offsets outside the object");
+        if (d.typeFilter.IsNull()) continue;
+        if (!span.Take(d.typeFilter, 1)) return Fail(why, where + " type filter outside the object");
+        const JumpTypeFilter& filter = *d.typeFilter.Get();
+        if (!span.Take(filter.types, filter.count, 1, 1)) return Fail(why, where + " type list outside the object");
+    }
+    return true;
+}
+
 // The damage block: the reaction and attach-kind tables inside the object,
 // each reaction's event list within its bytes.
 bool CheckDamage(Span& span, const PlayerDamageData& damage, std::string* why) {
@@ -361,6 +381,7 @@ bool CheckData(Span& span, const PlayerObjectData* data, std::string* why) {
     if (!CheckBody(span, data->body, why)) return false;
     if (!CheckMoveRows(span, data, why)) return false;
     if (!CheckDamage(span, data->damage, why)) return false;
+    if (!CheckJumpDescriptors(span, data->jump, why)) return false;
     if (!CheckMovement(span, data->movement, why)) return false;
     if (!CheckEdgeProbe(span, data->edgeProbe, why)) return false;
     if (!span.MarkersApart()) return Fail(why, "a state record shares bytes with another record");

@@ -471,6 +471,107 @@ struct PlayerLimbBlock {
 static_assert(sizeof(PlayerLimbBlock) == 32);
 // ---- end of the limb block ----
 
+// ---- The jump descriptors (the jump search's records) ----
+// Flag bits of JumpDescriptor::flags.
+inline constexpr uint32_t kJumpKeepAttachedItem = 0x2;
+inline constexpr uint32_t kJumpExcludeWholeAttachedItem = 0x4;
+inline constexpr uint32_t kJumpApexMode = 0x10;
+inline constexpr uint32_t kJumpAlwaysExcludeRemembered = 0x40;
+inline constexpr uint32_t kJumpStraightLine = 0x80;
+inline constexpr uint32_t kJumpExcludeRememberedWhileFree = 0x1000;
+inline constexpr uint32_t kJumpClampNegativeTimes = 0x2000;
+// The markup types a jump may land on: listed ones only, or with bit 0x2 of
+// `flags` every type but those listed.
+struct JumpTypeFilter {
+    uint8_t count;
+    uint8_t pad1[3];
+    uint32_t flags;                             // 4
+    qel::Ref32<uint8_t> types;                  // 8: [count]
+};
+static_assert(sizeof(JumpTypeFilter) == 12);
+inline constexpr uint32_t kJumpTypeFilterExclude = 0x2;
+// Where one attach point of the body sits against the jump's reference point.
+struct JumpAttachOffset {
+    int32_t id;
+    float vertical;
+    float horizontal;
+};
+static_assert(sizeof(JumpAttachOffset) == 12);
+// One jump of the player: how it launches, where it starts and what it may
+// land on. Read in place; the air-control values [76, 136) belong to the fall
+// in the air, which shares 88-96 and 124-128 with the ballistic adjustment.
+struct JumpDescriptor {
+    uint8_t options;                            // 0: bit 0 the launch vector below, else the instance's velocity
+    uint8_t pad1[3];
+    int32_t launchMode;                         // 4
+    float launch[3];                            // 8: x right, y backward, z up
+    uint8_t pad20[12];
+    float value32;                              // 32: copied to the query
+    float angle36;                              // 36: degrees
+    int16_t value40;                            // 40
+    uint16_t pad42;
+    uint32_t flags;                             // 44: kJump...
+    uint8_t pad48[12];
+    float verticalOffset;                       // 60
+    float backOffset;                           // 64: along the instance's row 1
+    float sideOffset;                           // 68: along its row 0
+    int32_t airMode;                            // 72: 1 adds the ballistic adjustment
+    float air76[3];                             // 76
+    float ballisticB[3];                        // 88, 92, 96
+    float air100[6];                            // 100
+    float ballisticC[2];                        // 124, 128
+    float air132;                               // 132
+    uint32_t choiceOptions[2];                  // 136: the second word at 140
+    uint32_t attachOffsetCount;                 // 144
+    qel::Ref32<JumpAttachOffset> attachOffsets; // 148
+    int16_t angle152;                           // 152: degrees
+    uint16_t pad154;
+    qel::Ref32<JumpTypeFilter> typeFilter;      // 156: null: every type
+    uint32_t validators;                        // 160: read by the candidate choice
+    uint32_t destinations;                      // 164
+    uint32_t launchYaw168;                      // 168: the launch yaw's parameters (168, 180-188)
+    int32_t maxTime;                            // 172: 0 or less: the object data's default
+    uint32_t pad176;
+    uint32_t launchYaw180[3];                   // 180
+    uint8_t pad192[24];
+    int8_t startBone;                           // 216: for start mode 0
+    uint8_t pad217;
+    uint8_t byte218;                            // 218: copied to the query
+    uint8_t pad219;
+    int32_t startMode;                          // 220: 0-7
+    float leadTime;                             // 224: used when positive
+};
+static_assert(sizeof(JumpDescriptor) == 228);
+static_assert(offsetof(JumpDescriptor, flags) == 44);
+static_assert(offsetof(JumpDescriptor, airMode) == 72);
+static_assert(offsetof(JumpDescriptor, ballisticB) == 88);
+static_assert(offsetof(JumpDescriptor, ballisticC) == 124);
+static_assert(offsetof(JumpDescriptor, attachOffsets) == 148);
+static_assert(offsetof(JumpDescriptor, typeFilter) == 156);
+static_assert(offsetof(JumpDescriptor, maxTime) == 172);
+static_assert(offsetof(JumpDescriptor, startBone) == 216);
+static_assert(offsetof(JumpDescriptor, startMode) == 220);
+static_assert(offsetof(JumpDescriptor, leadTime) == 224);
+struct JumpDescriptorEntry {
+    int32_t id;
+    qel::Ref32<JumpDescriptor> descriptor;
+};
+static_assert(sizeof(JumpDescriptorEntry) == 8);
+inline constexpr uint32_t kPlayerJumpBlockOffset = 3560;
+struct PlayerJumpData {
+    uint32_t descriptorCount;                   // 3560
+    qel::Ref32<JumpDescriptorEntry> descriptors;   // 3564
+    int32_t defaultMaxTime;                     // 3568: a descriptor's time in the air without its own
+    // 3572: how much of the support's motion a shaped launch keeps: along
+    // the launch facing and across it, along the launch vector and across
+    // it, and upward (a pair multiplying to 1 or more keeps it whole).
+    float supportForward, supportSide;
+    float supportAlongLaunch, supportAcrossLaunch;
+    float supportVertical;
+};
+static_assert(sizeof(PlayerJumpData) == 32);
+// ---- end of the jump descriptors ----
+
 struct PlayerObjectData {
     ObjectFamilyHeader header;
     uint32_t agentCount;                        // 8
@@ -540,7 +641,9 @@ struct PlayerObjectData {
     PlayerFallThresholds fallThresholds;        // 2748: the fall heights t1, t2, t3
     uint8_t reserved2760[kPlayerMarkupGatherOffset - 2760];
     PlayerMarkupGatherData markupGather;        // 3364: the markup gathering's bands
-    uint8_t reserved3370[3640 - 3370];
+    uint8_t reserved3370[kPlayerJumpBlockOffset - 3370];
+    PlayerJumpData jump;                        // 3560: the jump descriptors
+    uint8_t reserved3592[3640 - 3592];
     float strideValues[2];                      // 3640: the stride update's two values (3644 goes first)
     uint8_t reserved3648[3708 - 3648];
     // The forward ledge probe: the step onto the ledge (its length is how far
@@ -596,4 +699,5 @@ static_assert(offsetof(PlayerObjectData, ledgeProbeStep) == 3708);
 static_assert(offsetof(PlayerObjectData, ledgeProbeFlags) == 3736);
 static_assert(offsetof(PlayerObjectData, fidgetAnimation) == 2308);
 static_assert(offsetof(PlayerObjectData, moveRows) == 4248);
+static_assert(offsetof(PlayerObjectData, jump) == kPlayerJumpBlockOffset);
 static_assert(sizeof(PlayerObjectData) == 4252);

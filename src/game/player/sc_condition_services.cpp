@@ -41,7 +41,14 @@ constexpr float kRestingSpeed = 1.0f;
 constexpr uint32_t kInstanceDisabled = 0x80000000u;
 constexpr float kRadiansPerDegree = 0.017453292f;
 
-PlayerMarkupTuning g_defaultMarkupTuning{};
+// Every segment open to a jump until tuning records are bound.
+PlayerMarkupTuning DefaultMarkupTuning() {
+    PlayerMarkupTuning t{};
+    t.lowestSegment = -1;
+    t.highestSegment = -1;
+    return t;
+}
+PlayerMarkupTuning g_defaultMarkupTuning = DefaultMarkupTuning();
 
 bool AgentBool(Agent* agent, int32_t id) { return SCPROPERTY_GetBool(agent->GetPropertyValue(id)); }
 

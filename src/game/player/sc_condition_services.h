@@ -3,6 +3,7 @@
 // or a bend, the direction along the current segment, ladder rungs) and the
 // room around it. They read the owner's player record.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 #include "core/math/vector.h"
@@ -44,15 +45,32 @@ bool ActiveGearUsable(const Inventory* inventory, int32_t slot);
 
 // The reach lengths (game units) a markup item is snapped with: +140 the
 // start of an open item, +142 its far end, +144 and +146 the inner and
-// outer bend reach.
+// outer bend reach. The jump search reads +100 to +136: which segments it
+// may land on (a negative bound: none), how it tests the item (2 the
+// quad, 1 the segment ends, else the edge), the quad's inset, the body's
+// attach points, and the insets of an open polyline's first and last
+// segment.
+inline constexpr int32_t kMarkupTuningAttachPoints = 4;
+inline constexpr int32_t kMarkupTuningQuad = 2;
+inline constexpr int32_t kMarkupTuningSegmentEnds = 1;
 struct PlayerMarkupTuning {
-    uint8_t reserved0[140];
+    uint8_t reserved0[100];
+    int16_t lowestSegment;    // 100
+    int16_t highestSegment;   // 102
+    int32_t kind;             // 104
+    int16_t quadMargin;       // 108
+    int16_t attachPointCount; // 110: at most kMarkupTuningAttachPoints
+    int32_t attachPointIds[kMarkupTuningAttachPoints];   // 112
+    float startMargin;        // 128
+    float endMargin;          // 132
+    uint8_t reserved136[4];
     int16_t startReach;   // 140
     int16_t endReach;     // 142
     int16_t innerBendReach;   // 144
     int16_t outerBendReach;   // 146
 };
 static_assert(sizeof(PlayerMarkupTuning) == 148);
+static_assert(offsetof(PlayerMarkupTuning, kind) == 104 && offsetof(PlayerMarkupTuning, endMargin) == 132);
 // The tuning `instance` uses on `item`. Until tuning records are bound to the
 // player at set-up, every item uses the one default record (reaches 0), which
 // the caller may change.

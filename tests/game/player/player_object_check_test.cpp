@@ -14,6 +14,7 @@
 #include "core/memory/arena.h"
 #include "data/objects/object_definition.h"
 #include "datagen/object_writer.h"
+#include "game/player/jump_query.h"
 #include "game/player/sc_test_data.h"
 
 namespace {
@@ -235,6 +236,29 @@ TEST(PlayerObjectCheck, WaterDepthLimitsThatDoNotIncreaseAreReportedAndKept) {
     }
 }
 
+namespace {
+
+// Each case spoils the checked data, which must then be refused with its
+// reason, and mends it again.
+struct SpoiledCase {
+    const char* what;
+    const char* reason;
+    std::function<void()> spoil, mend;
+};
+template <size_t N>
+void ExpectRefusedUntilMended(PlayerObjectData* record, SCTestData& data, const SpoiledCase (&cases)[N]) {
+    std::string why;
+    for (const SpoiledCase& c : cases) {
+        c.spoil();
+        EXPECT_FALSE(PLAYER_CheckObjectData(record, data.Block(), data.Size(), &why)) << c.what;
+        EXPECT_NE(why.find(c.reason), std::string::npos) << c.what << ": " << why;
+        c.mend();
+        EXPECT_TRUE(PLAYER_CheckObjectData(record, data.Block(), data.Size(), &why)) << c.what << ": " << why;
+    }
+}
+
+}  // namespace
+
 TEST(PlayerObjectCheck, MoveRowsStepsAndActionListsMustLieInsideTheObject) {
     PlayerDataSpec spec = Good();
     datagen::MoveStepSpec step;
@@ -246,11 +270,7 @@ TEST(PlayerObjectCheck, MoveRowsStepsAndActionListsMustLieInsideTheObject) {
     ASSERT_TRUE(PLAYER_CheckObjectData(record, data.Block(), data.Size(), &why)) << why;
     PlayerMoveRow& row = record->moveRows.Get()[0];
     PlayerMoveStep& second = row.steps.Get()[1];
-    struct Case {
-        const char* what;
-        const char* reason;
-        std::function<void()> spoil, mend;
-    } cases[] = {
+    const SpoiledCase cases[] = {
         {"a row count past the object", "move rows outside the object",
          [&] { record->moveRowCount = 1000000; }, [&] { record->moveRowCount = 1; }},
         {"a step count past the object", "move row 0 steps outside the object",
@@ -259,13 +279,7 @@ TEST(PlayerObjectCheck, MoveRowsStepsAndActionListsMustLieInsideTheObject) {
          [&] { second.actions = qel::Ref32<int16_t>::FromOffset(0x5B5B5B5Bu); },
          [&] { second.actions = row.steps.Get()[0].actions; }},
     };
-    for (const Case& c : cases) {
-        c.spoil();
-        EXPECT_FALSE(PLAYER_CheckObjectData(record, data.Block(), data.Size(), &why)) << c.what;
-        EXPECT_NE(why.find(c.reason), std::string::npos) << c.what << ": " << why;
-        c.mend();
-        EXPECT_TRUE(PLAYER_CheckObjectData(record, data.Block(), data.Size(), &why)) << c.what << ": " << why;
-    }
+    ExpectRefusedUntilMended(record, data, cases);
 }
 
 TEST(PlayerObjectCheck, AnObjectDefinitionWithABadPlayerGraphIsRefused) {
@@ -375,22 +389,57 @@ TEST(PlayerObjectCheck, EdgeRulesAndProbeCountsFromTheDataAreChecked) {
     PlayerEdgeProbeData& edge = record->edgeProbe;
     ASSERT_GT(edge.ruleCount, 0);
     const int32_t rules = edge.ruleCount;
-    struct Case {
-        const char* what;
-        const char* reason;
-        std::function<void()> spoil, mend;
-    } cases[] = {
+    const SpoiledCase cases[] = {
         {"a rule array past the object", "edge rules outside the object", [&] { edge.ruleCount = 1000000; },
          [&] { edge.ruleCount = rules; }},
         {"a negative rule count", "edge rule count -1 is negative", [&] { edge.ruleCount = -1; },
          [&] { edge.ruleCount = rules; }},
         {"65 probes", "edge probe count 65 above 64", [&] { edge.probeCount = 65; }, [&] { edge.probeCount = 64; }},
     };
-    for (const Case& c : cases) {
-        c.spoil();
-        EXPECT_FALSE(PLAYER_CheckObjectData(record, data.Block(), data.Size(), &why)) << c.what;
-        EXPECT_NE(why.find(c.reason), std::string::npos) << c.what << ": " << why;
-        c.mend();
-        EXPECT_TRUE(PLAYER_CheckObjectData(record, data.Block(), data.Size(), &why)) << c.what << ": " << why;
-    }
+    ExpectRefusedUntilMended(record, data, cases);
+}
+
+TEST(PlayerObjectCheck, JumpDescriptorsAndTheirListsMustLieInsideTheObject) {
+    PlayerDataSpec spec = Good();
+    PlayerDataSpec::JumpDescriptorSpec jump;
+    jump.id = 27;
+    jump.attachOffsets = {JumpAttachOffset{1, 2.0f, 3.0f}};
+    jump.hasTypeFilter = true;
+    jump.types = {8, 21};
+    spec.jumpDescriptors = {jump};
+    SCTestData data(spec);
+    PlayerObjectData* record = data.Data();
+    std::string why;
+    ASSERT_TRUE(PLAYER_CheckObjectData(record, data.Block(), data.Size(), &why)) << why;
+    JumpDescriptorEntry& entry = record->jump.descriptors.Get()[0];
+    JumpDescriptor& d = *entry.descriptor.Get();
+    JumpTypeFilter& filter = *d.typeFilter.Get();
+    EXPECT_EQ(filter.types.Get()[1], 21);
+    EXPECT_EQ(JUMP_FindDescriptor(record, 27), &d);
+    EXPECT_EQ(JUMP_FindDescriptor(record, 28), nullptr);
+    const auto outside = [](auto& ref) { ref = std::remove_reference_t<decltype(ref)>::FromOffset(0x5B5B5B5Bu); };
+    const SpoiledCase cases[] = {
+        {"a descriptor count past the object", "jump descriptor table outside the object",
+         [&] { record->jump.descriptorCount = 1000000; }, [&] { record->jump.descriptorCount = 1; }},
+        {"a descriptor outside the arena", "jump descriptor 27 outside the object",
+         [&] { outside(entry.descriptor); }, [&, saved = entry.descriptor] { entry.descriptor = saved; }},
+        {"an attach-offset count past the object", "jump descriptor 27 attach offsets outside the object",
+         [&] { d.attachOffsetCount = 1000000; }, [&] { d.attachOffsetCount = 1; }},
+        {"a type filter outside the arena", "jump descriptor 27 type filter outside the object",
+         [&] { outside(d.typeFilter); }, [&, saved = d.typeFilter] { d.typeFilter = saved; }},
+        {"a type list longer than the object", "jump descriptor 27 type list outside the object",
+         [&] {
+             filter.count = 255;
+             outside(filter.types);
+         },
+         [&, saved = filter.types] {
+             filter.count = 2;
+             filter.types = saved;
+         }},
+    };
+    ExpectRefusedUntilMended(record, data, cases);
+    // A table entry without its descriptor is no failure: that id finds nothing.
+    entry.descriptor = decltype(entry.descriptor)();
+    EXPECT_TRUE(PLAYER_CheckObjectData(record, data.Block(), data.Size(), &why)) << why;
+    EXPECT_EQ(JUMP_FindDescriptor(record, 27), nullptr);
 }
