@@ -10,7 +10,9 @@
 #include "render/layer/demo_render_items.h"
 #include "render/layer/particle_draw.h"
 #include "render/layer/unit_environment.h"
+#include "render/layer/render_layer.h"
 #include "render/layer/render_view.h"
+#include "render/layer/under_water_ray.h"
 #include "render/layer/view_queries.h"
 #include "ui/widgets/screen_text.h"
 
@@ -31,7 +33,11 @@ const void* ENVIRONMENT_ChooseAndBlend(GameTracker* tracker, const Instance* ins
 
 void PARTICLES_PlaceModelParticles() { ++s_counts.modelParticles; }
 void ROPES_DrawForView(const Player*) { ++s_counts.ropes; }
-void WATER_DrawSurfaces(const Player*) { ++s_counts.water; }
+void WATER_DrawSurfaces(const Player*) {
+    ++s_counts.water;
+    // Meshes released rays left wait their frames out here, once a frame.
+    qel::RAY_StepFreeList(qelRenderLayer::GetInstance()->FramesRendered());
+}
 void WATER_SamplePass(const Instance*) { ++s_counts.samplePasses; }
 void EFFECTS_DrawForView(ParticleSystem* system, const Player*, const Instance* instance) {
     ++s_counts.effects;
