@@ -77,15 +77,21 @@ bool RenderSceneToTarget(const RenderToTargetRecord& record) {
     const Matrix4 camera = view.camera;
     const float black[4] = {0.0f, 0.0f, 0.0f, 1.0f};
     std::copy(black, black + 4, view.clearColor);
-    device->SetFogParams(30000.0f, 50000.0f, 0.5f, 0.5f, 0.5f, false);
     for (int k = 0; k < 4; ++k) view.clipPlane[k] = record.clipPlane[k];
     view.clipPlaneEnabled = record.clip ? 1 : 0;
     const int32_t preset = SCENE_GetViewMaskPreset();
-    // A refused scene is ended by nothing (the device keeps count).
+    // The device reads a scene's fog when the scene ends: the picture's fog
+    // is set inside its own scene, and the view's is given back afterwards
+    // (also when the picture's scene was refused and the setting went to
+    // the view's scene).
+    const SceneStateBlock kept = device->StateBlock();
     device->BeginScene(view, static_cast<PCBaseRenderTarget*>(record.target), nullptr, nullptr);
+    device->SetFogParams(30000.0f, 50000.0f, 0.5f, 0.5f, 0.5f, false);
     SCENE_SetViewMaskPreset(kMirrorViewPreset);
     scene->Render(view, nullptr, 0);
     device->EndScene();
+    device->SetFogParams(kept.fogStart, kept.fogEnd, kept.fogColor[0], kept.fogColor[1], kept.fogColor[2],
+                         kept.fogEnabled != 0);
     SCENE_SetViewMaskPreset(preset);
     view.clipPlaneEnabled = 0;
     view.camera = camera;

@@ -29,6 +29,7 @@
 #include "render/layer/particle_system.h"
 #include "render/layer/monitor_drawable.h"
 #include "render/layer/monitor_pictures.h"
+#include "render/layer/water_pass.h"
 #include "render/layer/render_view.h"
 #include "render/layer/screen_colour.h"
 #include "render/layer/unit_environment.h"
@@ -367,6 +368,7 @@ void ShutdownRenderDevice() {
     // The device took its render targets with it.
     g_renderLayer->m_reflectionTarget = nullptr;
     qel::MONITOR_ForgetTargets();
+    qel::RENDER_ForgetSampleTargets();
     g_renderLayer->SetWindow(nullptr);
 }
 

@@ -51,7 +51,11 @@ protected:
     int32_t Pass() {
         device->BeginFrame(0.0f);
         device->BeginScene(view, nullptr, nullptr, nullptr);
+        device->SetFogParams(100.0f, 2000.0f, 0.25f, 0.5f, 0.75f, true);
         const int32_t rendered = qel::DrawMonitorPictures(nullptr);
+        // The view keeps its fog whatever the pictures used.
+        EXPECT_EQ(device->StateBlock().fogEnabled, 1u);
+        EXPECT_EQ(device->StateBlock().fogEnd, 2000.0f);
         device->EndScene();
         device->EndFrame();
         return rendered;
