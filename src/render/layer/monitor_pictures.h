@@ -16,8 +16,10 @@ class IRenderTarget;
 class MonitorDrawable;
 struct RenderViewDesc;
 
+// 75 x 75 pixels: colour, depth, held (without the device's percent-of-
+// context bit, which would make it three quarters of the screen).
 inline constexpr uint32_t kMonitorTargetSize = 75;
-inline constexpr uint32_t kMonitorTargetFlags = 27;
+inline constexpr uint32_t kMonitorTargetFlags = 11;
 // The display's markers whose positions are a mirror's corners a, b and c
 // (the fourth is c - b + a).
 inline constexpr int32_t kMirrorCornerMarkers[3] = {1, 2, 3};

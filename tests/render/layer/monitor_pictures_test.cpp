@@ -10,6 +10,7 @@
 #include "render/backend/null_system_fixture.h"
 #include "render/backend/pc_device_manager.h"
 #include "render/backend/pc_render_device.h"
+#include "render/backend/pc_render_target.h"
 #include "render/layer/monitor_drawable.h"
 #include "render/layer/monitor_pictures.h"
 #include "render/layer/render_layer.h"
@@ -83,7 +84,9 @@ TEST_F(MonitorPictures, AMonitorDrawnInThreeViewsIsListedOnceAndNeverFromMirrorV
     EXPECT_EQ(mirrored->m_lastWorld.m[3][0], 0.0f);
     EXPECT_EQ(Pass(), 1);
     EXPECT_EQ(qel::MONITOR_DrawnCount(), 0) << "the pass empties the list";
-    EXPECT_NE(seen->m_renderTarget, nullptr);
+    ASSERT_NE(seen->m_renderTarget, nullptr);
+    EXPECT_EQ(seen->m_renderTarget->GetWidth(), 75u) << "pixels, whatever the screen's size";
+    EXPECT_EQ(seen->m_renderTarget->GetHeight(), 75u);
     EXPECT_EQ(mirrored->m_renderTarget, nullptr) << "not drawn: no picture, no target";
 }
 
