@@ -55,6 +55,7 @@
 #include "render/layer/particle_system.h"
 #include "render/layer/render_layer.h"
 #include "render/layer/unit_environment.h"
+#include "render/layer/under_water_ray.h"
 #include "data/stream/stream_state.h"
 #include "camera/camera_manager.h"
 #include "core/tracker/frame_timer.h"
@@ -429,6 +430,7 @@ StreamUnit* PrepareAndLoadLevel(const char* name, GameTracker* tracker) {
     MARKUP_StartCollection();
     ClearScreenTextSlots();
     GetParticleSystem().Reset();
+    qel::RAY_ResetForLevel();
     TimedObjects_Reset();
     ClearWeightedRenderQueue();
     ClearDataBlendSlots();

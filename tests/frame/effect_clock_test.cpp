@@ -36,7 +36,7 @@ protected:
 
 // An own-storage mesh of `count` zeroed vertices.
 void Fill(BasicRenderMesh& mesh, int32_t count) {
-    mesh.Init(count, 0, false);
+    mesh.Reserve(count, 0, false);
     const float zero[4] = {};
     for (int32_t i = 0; i < count; ++i) mesh.AddVertex(zero, zero, 0.0f, 0.0f);
 }

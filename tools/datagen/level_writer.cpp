@@ -87,14 +87,33 @@ void PutMarkup(SectionLayout& layout, uint32_t base, const LevelSpec& spec) {
         if (!links.empty()) layout.Ref(chainAt + offsetof(MarkupChain, links), layout.AddArray(links));
     }
 
-    if (spec.markers.empty() && spec.occupancyGroups.empty()) return;
+    if (spec.markers.empty() && spec.occupancyGroups.empty() && spec.underWaterRays.empty()) return;
     LevelMarkerBlock block{};
     block.markerCount = static_cast<uint32_t>(spec.markers.size());
     block.occupancyCount = static_cast<uint32_t>(spec.occupancyGroups.size());
+    block.underWaterRayCount = static_cast<uint32_t>(spec.underWaterRays.size());
     const uint32_t blockAt = layout.AddRecord(block);
     layout.Ref(base + offsetof(LevelRecord, markerBlock), blockAt);
     if (!spec.markers.empty())
         layout.Ref(blockAt + offsetof(LevelMarkerBlock, markers), layout.AddArray(spec.markers));
+    if (!spec.underWaterRays.empty()) {
+        std::vector<LevelUnderWaterRay> rays;
+        for (const auto& ray : spec.underWaterRays) rays.push_back(ray.record);
+        for (LevelUnderWaterRay& ray : rays) ray.grid = nullptr;
+        const uint32_t raysAt = layout.AddArray(rays);
+        layout.Ref(blockAt + offsetof(LevelMarkerBlock, underWaterRays), raysAt);
+        for (size_t i = 0; i < rays.size(); ++i) {
+            const auto& ray = spec.underWaterRays[i];
+            if (ray.gridSize <= 0) continue;
+            std::vector<uint8_t> grid(static_cast<size_t>(RayGridBytes(ray.gridSize)), 0);
+            std::memcpy(grid.data(), &ray.gridSize, sizeof ray.gridSize);
+            for (size_t c = 0; c < ray.solid.size() && c * kRayGridEntrySize + kRayGridEntries < grid.size(); ++c)
+                grid[kRayGridEntries + c * kRayGridEntrySize] = ray.solid[c];
+            layout.Ref(raysAt + static_cast<uint32_t>(i * sizeof(LevelUnderWaterRay)) +
+                           offsetof(LevelUnderWaterRay, grid),
+                       layout.Add(grid.data(), grid.size(), 4));
+        }
+    }
     if (spec.occupancyGroups.empty()) return;
     auto placed = [](float* m, const float* p) {
         for (int i = 0; i < 16; ++i) m[i] = (i % 5 == 0) ? 1.0f : 0.0f;
@@ -857,6 +876,18 @@ LevelSpec DemoStartLevel() {
     model.renderModelId = demo_render::kModel;
     model.viewMask = 1;
     spec.unitObjects = {model};
+    // One under-water ray with its own mesh from a 4 x 4 grid (a ring of
+    // solid cells), far below the start view with the unit object.
+    LevelSpec::UnderWaterRay ray;
+    for (int k = 0; k < 4; ++k) ray.record.transform[k * 5] = 1.0f;
+    ray.record.transform[14] = -60000.0f;
+    for (float& h : ray.record.halfSize) h = 100.0f;
+    ray.record.heightFactor = 0.5f;
+    ray.record.rayLength = 400.0f;
+    ray.record.gridKey = 7;
+    ray.gridSize = 4;
+    ray.solid = {1, 1, 1, 1, 1, 0, 0, 1, 1, 0, 0, 1, 1, 1, 1, 1};
+    spec.underWaterRays = {ray};
     // Two spinning crates; the second waits until the first is in. A third
     // placement repeats the first one's unique id (it must not be born twice),
     // and a fourth crate has no script of its own (it gets the default class).

@@ -200,6 +200,15 @@ struct LevelSpec {
         std::vector<OccupancyPoint> points;
     };
     std::vector<OccupancyGroup> occupancyGroups;
+    // Under-water rays (written in the same block): each record with its
+    // occupancy grid of side gridSize (solid: one byte a cell, row by row;
+    // missing cells are empty). A gridSize of 0 writes no grid.
+    struct UnderWaterRay {
+        LevelUnderWaterRay record{};
+        int32_t gridSize = 0;
+        std::vector<uint8_t> solid;
+    };
+    std::vector<UnderWaterRay> underWaterRays;
     std::vector<LevelKeyedObject> keyedObjects;   // the keyed object table
     std::vector<LevelNavEntry> navEntries;        // the navigation entries (handles 0)
     std::optional<LevelObjectSettings> levelObject;   // none: no level object, default level values

@@ -52,6 +52,7 @@
 #include "render/layer/render_view.h"
 #include "render/layer/unit_environment.h"
 #include "render/layer/terrain_callbacks.h"
+#include "render/layer/under_water_ray.h"
 #include "script/garbage_collector.h"
 #include "script/script_caller.h"
 #include "script/script_dispatcher_manager.h"
@@ -631,7 +632,8 @@ int MainLoop() {
                       "bodies %d, world steps %u, families %d, player state %s, state changes %d, "
                       "scene renders %llu, entities drawn %llu, players %d, scene lights %d, lit cells %d, "
                       "player health %s, rendered frames %llu, views %llu, instances drawn %llu, fog %d %d %d"
-                      ", key lights %llu, particles live %d, particle updates %lld, particles drawn %lld, reflections %llu",
+                      ", key lights %llu, particles live %d, particle updates %lld, particles drawn %lld, reflections %llu"
+                      ", ray meshes %llu",
                       passes, gGT.gameplayFrameCounter, GameFlow::GetCurrentStateId(),
                       mainUnit != nullptr ? mainUnit->name : "none", markup != nullptr ? markup->UsedCount() : 0,
                       windRegions, windUpdated, GetGlobalByteVar(52), terrainGroups, sceneGroups,
@@ -648,7 +650,8 @@ int MainLoop() {
                       particles != nullptr ? particles->LiveCount() : 0,
                       static_cast<long long>(particles != nullptr ? particles->particleUpdates : 0),
                       static_cast<long long>(particles != nullptr ? particles->particlesDrawn : 0),
-                      static_cast<unsigned long long>(layer->ReflectionsBegun()));
+                      static_cast<unsigned long long>(layer->ReflectionsBegun()),
+                      static_cast<unsigned long long>(qel::RAY_MeshesBuilt()));
         g_exitSummary = line;
     }
     ShutdownGame();

@@ -17,7 +17,7 @@ enum RecordKind : uint32_t {
     kWeather, kMarkupRecords, kMarkupPolyline, kMarkupSources, kMarkupPoints, kMarkupChain, kMarkupChainBlock,
     kMarkupChainLinks, kMarkerBlock, kMarkers, kCameraViews, kUnderWaterRays, kTerrainGroups, kTerrainCollision,
     kKeyedObjects, kPathNodeRefs, kSurfaces, kNavEntries, kLevelObject, kMeshBlock, kMeshVertices, kMeshFaces,
-    kMeshNodes, kUnitEnvironment, kUnitLightList, kUnitLights, kScreenOverlays, kUnitObjects,
+    kMeshNodes, kUnitEnvironment, kUnitLightList, kUnitLights, kScreenOverlays, kUnitObjects, kRayGrids,
 };
 
 // `count` records of `stride` bytes inside the section, noted as one record of `kind`.
@@ -288,6 +288,19 @@ bool LevelRecord_Check(const LevelRecord* level, uint32_t size, std::string* why
         if (!Take(span, records, block.underWaterRays.Offset(), block.underWaterRayCount, kLevelUnderWaterRaySize, 4,
                   kUnderWaterRays))
             return fail("under-water rays outside the level");
+        // A ray's mesh is built from its grid: every entry N names must lie
+        // inside. Rays of one key may share a grid (one record).
+        const auto* rays = reinterpret_cast<const LevelUnderWaterRay*>(block.underWaterRays.Get());
+        for (uint32_t i = 0; rays != nullptr && i < block.underWaterRayCount; ++i) {
+            const qel::Ref32<uint8_t> grid = rays[i].grid;
+            if (grid.IsNull()) continue;
+            if (!span.Holds(grid.Offset(), 1, sizeof(int32_t), 4)) return fail("under-water ray grid outside the level");
+            int32_t n = 0;
+            std::memcpy(&n, grid.Get(), sizeof n);
+            if (n < 0) return fail("under-water ray grid size negative");
+            if (!Take(span, records, grid.Offset(), 1, RayGridBytes(n), 4, kRayGrids))
+                return fail("under-water ray grid entries outside the level");
+        }
     }
     if (!Take(span, records, level->keyedObjects.first.Offset(), level->keyedObjects.count, sizeof(LevelKeyedObject), 4,
               kKeyedObjects))

@@ -396,8 +396,47 @@ static_assert(offsetof(LevelMarkerBlock, cameraViewCount) == 304);
 static_assert(offsetof(LevelMarkerBlock, underWaterRayCount) == 352);
 inline constexpr uint32_t kLevelCameraViewSize = 96;
 inline constexpr uint32_t kLevelUnderWaterRaySize = 256;
-inline constexpr uint32_t kUnderWaterRayFlags = 132;   // bit 0: drawn with the shared mesh
-inline constexpr uint32_t kUnderWaterRayBackRef = 232; // Ref32 to the game's item
+
+// An under-water ray record of the marker block. The ray volume stands on
+// its base: rows 0-2 of the transform are its first horizontal, second
+// horizontal and vertical axes, row 3 the base's position. Its columns rise
+// H = 1000 x heightFactor + baseOffset along the vertical axis; its width is
+// the largest half-size value. Bytes not named are reserved.
+struct LevelUnderWaterRay {
+    float transform[16];                   // 0
+    float baseOffset;                      // 64
+    float halfSize[4];                     // 68
+    float heightFactor;                    // 84
+    uint8_t reserved88[44];
+    uint32_t flags;                        // 132: bit 0 drawn with the shared mesh
+    float rayLength;                       // 136
+    // 140: the occupancy grid (LevelRayGrid); 0 = none, the ray has no columns.
+    // Rays of one grid key name the same grid.
+    qel::Ref32<uint8_t> grid;
+    int32_t gridKey;                       // 144: rays of one key share a mesh; -1 = not cached
+    uint8_t reserved148[84];
+    qel::Ref32<void> item;                 // 232: written at load: the game's item
+    uint8_t reserved236[20];
+};
+static_assert(sizeof(LevelUnderWaterRay) == kLevelUnderWaterRaySize);
+static_assert(offsetof(LevelUnderWaterRay, baseOffset) == 64 && offsetof(LevelUnderWaterRay, halfSize) == 68 &&
+              offsetof(LevelUnderWaterRay, heightFactor) == 84 && offsetof(LevelUnderWaterRay, flags) == 132 &&
+              offsetof(LevelUnderWaterRay, rayLength) == 136 && offsetof(LevelUnderWaterRay, grid) == 140 &&
+              offsetof(LevelUnderWaterRay, gridKey) == 144 && offsetof(LevelUnderWaterRay, item) == 232);
+inline constexpr uint32_t kUnderWaterRayFlags = offsetof(LevelUnderWaterRay, flags);
+inline constexpr uint32_t kUnderWaterRayBackRef = offsetof(LevelUnderWaterRay, item);
+inline constexpr uint32_t kUnderWaterRaySharedMesh = 0x1;
+
+// An under-water ray's occupancy grid: int32 N (the grid is N x N), then from
+// byte 18 N x N entries of 4 bytes, row by row; an entry whose first byte is
+// not 0 is a solid cell. The load refuses a grid whose entries would lie
+// outside the level.
+inline constexpr uint32_t kRayGridEntries = 18;
+inline constexpr uint32_t kRayGridEntrySize = 4;
+// The bytes a grid of side n takes (n >= 0).
+constexpr uint64_t RayGridBytes(int32_t n) {
+    return kRayGridEntries + uint64_t{kRayGridEntrySize} * static_cast<uint64_t>(n) * static_cast<uint64_t>(n);
+}
 
 // An occupancy group of the marker block: its placement in the unit and its
 // points. 96 bytes; bytes not named are not read.

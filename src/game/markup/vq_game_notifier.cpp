@@ -365,10 +365,10 @@ void VQGameNotifier::OnUnitLoaded(StreamUnit* unit) {
         if (memory == nullptr) return;
         auto* item = new (memory) UnderWaterRayItem;
         item->record = record;
-        item->drawable = new qel::UnderWaterRayDrawable(record, item);
-        item->drawable->m_fade[0] = item->drawable->m_fade[1] = 1.0f;
         item->unit = unit;
         item->index = static_cast<int32_t>(i);
+        qel::RAY_CreateDrawable(reinterpret_cast<LevelUnderWaterRay*>(record), item);
+        item->drawable->m_fade[0] = item->drawable->m_fade[1] = 1.0f;
         const qel::Ref32<UnderWaterRayItem> back(item);
         std::memcpy(record + kUnderWaterRayBackRef, &back, sizeof back);
         Rays().push_back(item);

@@ -7,17 +7,16 @@
 #include <vector>
 
 #include "instance/game_notifier.h"
+#include "render/layer/under_water_ray.h"
 
 namespace qel {
-class UnderWaterRayDrawable;
 class UnderWaterRayEffect;
 }
 
-// One under-water ray of a loaded unit.
-struct UnderWaterRayItem {
+// One under-water ray of a loaded unit: the ray state its drawable and the
+// ray pass share (drawable, unit, entity, seen), and the game's own fields.
+struct UnderWaterRayItem : qel::UnderWaterRayState {
     uint8_t* record = nullptr;   // the unit's 256-byte ray record
-    qel::UnderWaterRayDrawable* drawable = nullptr;
-    StreamUnit* unit = nullptr;
     int32_t zero = 0;
     int32_t index = 0;           // in the unit's ray list
     qel::UnderWaterRayEffect* extra = nullptr;   // the ray's effect object, when it has one

@@ -61,7 +61,7 @@ void BasicRenderMesh::Release() {
     m_vertexCount = m_triangleCount = 0;
 }
 
-void BasicRenderMesh::Init(int32_t vertexCapacity, int32_t triangleCapacity, bool shared) {
+void BasicRenderMesh::Reserve(int32_t vertexCapacity, int32_t triangleCapacity, bool shared) {
     Release();
     if (shared) {
         for (Batch& b : m_batches) b = Batch{};
@@ -122,7 +122,7 @@ int32_t BasicRenderMesh::Expand(int32_t& first, DrawVertex* out, int32_t room) c
     return written;
 }
 
-bool BasicRenderMesh::Commit() {
+bool BasicRenderMesh::Upload() {
     if (!m_shared) return false;
     int32_t room = kScratchStreamVertices;
     DrawVertex* stream = AcquireScratchVertices(room);
@@ -232,6 +232,35 @@ bool BuildConeMesh(BasicRenderMesh& mesh, float firstRadius, float lastRadius, f
     return true;
 }
 
+bool BuildGridMesh(BasicRenderMesh& mesh, float width, float height, int32_t columns, int32_t rows) {
+    mesh.Reset();
+    if (columns <= 0 || rows <= 0 || !std::isfinite(width) || !std::isfinite(height)) return false;
+    const int64_t across = int64_t{columns} + 1;
+    const int64_t vertexCount = across * (int64_t{rows} + 1);
+    const int64_t triangleCount = int64_t{2} * columns * rows;
+    if (vertexCount > 65536 || vertexCount > mesh.GetVertexCapacity() || triangleCount > mesh.GetTriangleCapacity())
+        return false;
+    const float down[4] = {0.0f, 0.0f, -1.0f, 0.0f};
+    for (int32_t r = 0; r <= rows; ++r) {
+        const float v = static_cast<float>(r) / static_cast<float>(rows);
+        for (int32_t c = 0; c <= columns; ++c) {
+            const float u = static_cast<float>(c) / static_cast<float>(columns);
+            const float position[4] = {(u - 0.5f) * width, (v - 0.5f) * height, 0.0f, 0.0f};
+            mesh.AddVertex(position, down, u, v);
+        }
+    }
+    for (int32_t r = 0; r < rows; ++r) {
+        for (int32_t c = 0; c < columns; ++c) {
+            const auto a = static_cast<uint16_t>(r * across + c);
+            const auto b = static_cast<uint16_t>(a + 1);
+            const auto d = static_cast<uint16_t>(a + across);
+            mesh.AddTriangle(a, b, static_cast<uint16_t>(d + 1));
+            mesh.AddTriangle(a, static_cast<uint16_t>(d + 1), d);
+        }
+    }
+    return true;
+}
+
 BasicRenderMesh& GetGlobalBasicMesh(int32_t index) {
     if (index < 0 || index >= kGlobalBasicMeshes) index = 0;
     return g_globalMeshes[index];
@@ -240,10 +269,10 @@ BasicRenderMesh& GetGlobalBasicMesh(int32_t index) {
 void BuildConeMeshes() {
     for (int32_t i = 0; i < 2; ++i) {
         BasicRenderMesh& mesh = g_globalMeshes[i];
-        mesh.Init(0, 0, true);
+        mesh.Reserve(0, 0, true);
         if (BuildConeMesh(mesh, kCones[i].firstRadius, kCones[i].lastRadius, kCones[i].height, kConeSegments,
                           kConeRings))
-            mesh.Commit();
+            mesh.Upload();
     }
 }
 

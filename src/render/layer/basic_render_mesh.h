@@ -3,7 +3,7 @@
 //
 // Own mode: the mesh holds its vertex and triangle arrays and expands them
 // into the scratch vertex stream at every Draw. Shared mode: building writes
-// into the layer's one scratch vertex and triangle arrays, and Commit copies
+// into the layer's one scratch vertex and triangle arrays, and Upload copies
 // the expanded triangles into the mesh's batches, which Draw hands over as
 // they are. Main thread only.
 #pragma once
@@ -69,11 +69,11 @@ public:
     // Releases the storage, then either takes the scratch arrays (shared; the
     // capacities become theirs) or allocates `vertexCapacity` vertices and
     // `triangleCapacity` triangles (negative counts are 0). Counts become 0.
-    void Init(int32_t vertexCapacity, int32_t triangleCapacity, bool shared);
+    void Reserve(int32_t vertexCapacity, int32_t triangleCapacity, bool shared);
     // Shared mode, after building: the scratch triangles expanded into new
     // batches (at most 100; what does not fit is dropped and reported).
     // False when nothing could be committed.
-    bool Commit();
+    bool Upload();
 
     // False (nothing written) past the capacity.
     bool AddVertex(const float position[4], const float attribute[4], float u, float v);
@@ -125,6 +125,13 @@ void ReleaseScratchVertices();
 // not positive or the cone does not fit the mesh.
 bool BuildConeMesh(BasicRenderMesh& mesh, float firstRadius, float lastRadius, float height, int32_t segments,
                    int32_t rings);
+
+// A flat grid in the z = 0 plane, centred on the origin: (columns + 1) x
+// (rows + 1) vertices over width x height, texture coordinates 0..1 across
+// it, attribute (0, 0, -1), two triangles a cell. False (mesh left empty)
+// when the counts are not positive, a size is not finite or the grid does
+// not fit the mesh.
+bool BuildGridMesh(BasicRenderMesh& mesh, float width, float height, int32_t columns, int32_t rows);
 
 // The layer's three global meshes, made at start-up and released at exit.
 constexpr int32_t kGlobalBasicMeshes = 3;

@@ -1,16 +1,54 @@
-// A monitor screen: the drawable that shows a camera view of its unit on an
-// instance. Least form: what the monitor override sets up and the global
-// monitor list; drawing the view comes with the monitor effect.
+// A monitor screen: shows a camera view of its unit on an instance, or a
+// mirror's reflection of the world. The monitor override sets it up; the
+// global lists below are what the picture pass (monitor_pictures.h) reads.
+// The monitor is not yet a scene drawable of its own: whatever draws it
+// calls Draw. Main thread only.
 #pragma once
 #include <cstdint>
+
+#include "core/math/matrix.h"
+#include "instance/instance_handle.h"
 
 struct Instance;
 
 namespace qel {
 
+class IRenderTarget;
+
+enum MonitorKind : int32_t { kMonitorCamera = 0, kMonitorMirror = 1 };
+
+// What the monitor object family gives a monitor's picture pass.
+struct MonitorDefinition {
+    float fieldOfView = 60.0f;   // degrees (camera monitor)
+    float fadeNear = 0.0f;       // mirror: the picture fades out from here
+    float fadeFar = 0.0f;        // to here
+    float strength = 1.0f;       // mirror
+    uint32_t cameraId = 0;       // intro unique ids; 0 = none
+    uint32_t displayId = 0;
+};
+
+// A mirror's picture quad, rebuilt for each view from its display's corners.
+struct MonitorMirrorQuad {
+    float position[4][3] = {};
+    float uv[4][2] = {};
+    uint16_t triangles[2][3] = {};
+};
+
 class MonitorDrawable {
 public:
-    explicit MonitorDrawable(Instance* instance) : m_instance(instance) {}
+    enum Handle : int32_t { kCameraHandle = 0, kDisplayHandle = 1, kOwnerHandle = 2 };
+
+    explicit MonitorDrawable(Instance* instance);
+    // Leaves the monitors-drawn list, queues its picture target for release
+    // and stops being the current monitor.
+    ~MonitorDrawable();
+    MonitorDrawable(const MonitorDrawable&) = delete;
+    MonitorDrawable& operator=(const MonitorDrawable&) = delete;
+
+    // The scene drew the monitor in a view: outside reflection and mirror
+    // views (view-mask preset 0) it keeps the world matrix and is listed,
+    // once, for the next view's picture pass.
+    void Draw(const Matrix4& world);
 
     Instance* m_instance;
     uint8_t m_screen = 0;                 // which screen the monitor shows
@@ -18,6 +56,19 @@ public:
     const uint8_t* m_view = nullptr;      // the unit's 96-byte camera-view record, or null
     bool m_live = false;                  // its unit has camera views
     float m_value = 0.0f;
+
+    // The picture pass.
+    IRenderTarget* m_renderTarget = nullptr;  // 75 x 75, made on first use
+    int32_t m_kind = kMonitorCamera;
+    MonitorDefinition m_definition;
+    InstanceHandle m_handles[3];              // camera, display, owner
+    MonitorMirrorQuad m_mirrorQuad;
+    bool m_ownView = false;                   // mirror: drawn from the mirror's own matrix
+    Matrix4 m_lastWorld = kMatrix4Identity;   // the world matrix of the last draw
+    Matrix4 m_textureMatrix = kMatrix4Identity;  // mirror: world to picture texture
+    // The material word value that names the picture texture (0 before it
+    // has a target): device words are 32 bits, the texture is not in the arena.
+    uint32_t m_pictureWord = 0;
 };
 
 // Every monitor made, in order; the list owns them.
@@ -30,5 +81,27 @@ void MONITOR_SetCurrent(MonitorDrawable* monitor);
 // Frees every monitor; the current one goes too. Instances whose drawable was
 // a monitor must have let go of it first.
 void MONITOR_ClearList();
+// Takes the monitor out of the registry (the last entry takes its place)
+// and destroys it; false when it is not registered.
+bool MONITOR_Destroy(MonitorDrawable* monitor);
+
+// The monitors drawn in views since the last picture pass, each once.
+void MONITOR_NoteDrawn(MonitorDrawable* monitor);
+int32_t MONITOR_DrawnCount();
+MonitorDrawable* MONITOR_GetDrawn(int32_t index);
+void MONITOR_ClearDrawn();
+// The monitor a cinematic shows even when no view sees it.
+void MONITOR_SetForced(MonitorDrawable* monitor, bool forced);
+MonitorDrawable* MONITOR_GetForced();
+bool MONITOR_IsForced();
+// Picture targets of destroyed monitors, released by the next pass.
+void MONITOR_QueueTargetRelease(IRenderTarget* target);
+int32_t MONITOR_QueuedTargetCount();
+void MONITOR_ReleaseQueuedTargets();
+// The device is gone and took its targets with it: monitors and the queue
+// forget theirs (new ones are made on the next device).
+void MONITOR_ForgetTargets();
+// The monitor whose picture word this is (null when none).
+MonitorDrawable* MONITOR_FindByPictureWord(uint32_t word);
 
 }  // namespace qel

@@ -42,6 +42,18 @@ void MirrorMatrixAboutPlane(qel::Matrix4& out, const qel::Matrix4& source, const
     out = result;
 }
 
+void ProjectedTextureMatrix(qel::Matrix4& out, const qel::Matrix4& camera, const qel::RenderViewDesc& view) {
+    qel::Matrix4 toView, projection, viewProjection;
+    Matrix4TransposeRotation(toView, camera);
+    qel::PerspectiveFov(projection, view.fieldOfView, view.aspect, view.nearPlane, view.farPlane);
+    qel::MatrixThen(viewProjection, toView, projection);
+    const float b0[4] = {0.5f, 0.0f, 0.0f, 0.0f}, b1[4] = {0.0f, -0.5f, 0.0f, 0.0f}, b2[4] = {0.0f, 0.0f, 1.0f, 0.0f},
+                b3[4] = {0.5f, 0.5f, 0.0f, 1.0f};
+    qel::Matrix4 bias;
+    Matrix4FromRows(bias, b0, b1, b2, b3);
+    qel::MatrixThen(out, viewProjection, bias);
+}
+
 qel::PCBaseTexture* qelRenderLayer::ConstantWordTexture(uint32_t word) const {
     if (word != kConstantWordReflectionTexture || m_reflectionTarget == nullptr) return nullptr;
     return m_reflectionTarget->GetColorTexture();
@@ -116,17 +128,7 @@ void qelRenderLayer::DrawWaterReflection(qel::RenderViewDesc& view) {
     view.clipPlaneEnabled = 1;
     view.alphaPass = 0;
 
-    // World to the mirrored view (the camera's rotation transposed; its
-    // position taken out), projected, then biased into texture space.
-    qel::Matrix4 toView, projection, viewProjection;
-    Matrix4TransposeRotation(toView, view.camera);
-    qel::PerspectiveFov(projection, view.fieldOfView, view.aspect, view.nearPlane, view.farPlane);
-    qel::MatrixThen(viewProjection, toView, projection);
-    const float b0[4] = {0.5f, 0.0f, 0.0f, 0.0f}, b1[4] = {0.0f, -0.5f, 0.0f, 0.0f}, b2[4] = {0.0f, 0.0f, 1.0f, 0.0f},
-                b3[4] = {0.5f, 0.5f, 0.0f, 1.0f};
-    qel::Matrix4 bias;
-    Matrix4FromRows(bias, b0, b1, b2, b3);
-    qel::MatrixThen(m_reflectionTextureMatrix, viewProjection, bias);
+    ProjectedTextureMatrix(m_reflectionTextureMatrix, view.camera, view);
 
     auto* target = static_cast<qel::PCBaseRenderTarget*>(m_reflectionTarget);
     {

@@ -27,6 +27,9 @@
 #include "render/layer/instance_entities.h"
 #include "render/layer/overlay_pass.h"
 #include "render/layer/particle_system.h"
+#include "render/layer/monitor_drawable.h"
+#include "render/layer/monitor_pictures.h"
+#include "render/layer/water_pass.h"
 #include "render/layer/render_view.h"
 #include "render/layer/screen_colour.h"
 #include "render/layer/unit_environment.h"
@@ -205,6 +208,8 @@ bool qelRenderLayer::DrawView(GameTracker* tracker, RenderView* view) {
     if (tracker != nullptr) tracker->instanceDrawablesDrawn = 0;
     UpdateSceneColours(player, frameTime * 0.033f);
     if (drawWorld) {
+        // The monitors earlier views drew get their pictures before this view's world.
+        qel::DrawMonitorPictures(instance);
         const void* level = ENVIRONMENT_ChooseAndBlend(tracker, instance);
         if (tracker != nullptr) tracker->renderUnitLevel = level != nullptr ? level : kNoUnitLevel;
         PARTICLES_PlaceModelParticles();
@@ -362,6 +367,8 @@ void ShutdownRenderDevice() {
     if (qel::PCRenderDevice* device = qel::GetPCRenderDevice()) device->Release();
     // The device took its render targets with it.
     g_renderLayer->m_reflectionTarget = nullptr;
+    qel::MONITOR_ForgetTargets();
+    qel::RENDER_ForgetSampleTargets();
     g_renderLayer->SetWindow(nullptr);
 }
 

@@ -153,6 +153,11 @@ void RENDER_SetViewUnderWater(bool underWater);
 void MirrorMatrixAboutPlane(qel::Matrix4& out, const qel::Matrix4& source, const float plane[4]);
 void Matrix4FromRows(qel::Matrix4& out, const float row0[4], const float row1[4], const float row2[4],
                      const float row3[4]);
+// World to the texture of a picture rendered with `camera` and the view's
+// projection: the camera's rotation transposed (its position taken out),
+// projected, then biased so projected x and y map to 0..1 (scales 0.5 and
+// -0.5, offset 0.5).
+void ProjectedTextureMatrix(qel::Matrix4& out, const qel::Matrix4& camera, const qel::RenderViewDesc& view);
 
 // The loading screens' frames: the UI-only frame; the same after the
 // environment colour was set to black and the weighted queue emptied; and

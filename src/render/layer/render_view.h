@@ -72,6 +72,10 @@ struct RenderViewHooks {
     float (*healthFraction)(const Instance* instance) = nullptr;
     // The fraction of the player's counter block.
     float (*counterFraction)(const Player* player) = nullptr;
+    // The water volume's data marks a surface the camera may look down on.
+    bool (*waterVolumeHasSurface)(Instance* volume) = nullptr;
+    // The instance's player holds the item that turns the sample pass on.
+    bool (*sampleItemHeld)(const Instance* instance) = nullptr;
 };
 void RENDER_SetViewHooks(const RenderViewHooks& hooks);
 const RenderViewHooks& RENDER_GetViewHooks();

@@ -11,6 +11,7 @@
 #include "render/layer/particle_draw.h"
 #include "render/layer/unit_environment.h"
 #include "render/layer/render_view.h"
+#include "render/layer/water_pass.h"
 #include "render/layer/view_queries.h"
 #include "ui/widgets/screen_text.h"
 
@@ -31,8 +32,14 @@ const void* ENVIRONMENT_ChooseAndBlend(GameTracker* tracker, const Instance* ins
 
 void PARTICLES_PlaceModelParticles() { ++s_counts.modelParticles; }
 void ROPES_DrawForView(const Player*) { ++s_counts.ropes; }
-void WATER_DrawSurfaces(const Player*) { ++s_counts.water; }
-void WATER_SamplePass(const Instance*) { ++s_counts.samplePasses; }
+void WATER_DrawSurfaces(const Player* player) {
+    ++s_counts.water;
+    qel::DrawWaterSurfaces(player);
+}
+void WATER_SamplePass(const Instance* instance) {
+    ++s_counts.samplePasses;
+    qel::DrawSamplePass(instance);
+}
 void EFFECTS_DrawForView(ParticleSystem* system, const Player*, const Instance* instance) {
     ++s_counts.effects;
     FX_DrawView(system, GetInstanceViewMatrix(instance), instance);
@@ -41,7 +48,10 @@ void RENDER_FlushWeightedQueue() {
     ++s_counts.queueFlushes;
     FlushWeightedRenderQueue();
 }
-void RENDER_DrawScreenOverlay() { ++s_counts.screenOverlays; }
+void RENDER_DrawScreenOverlay() {
+    ++s_counts.screenOverlays;
+    qel::DrawLevelOverlay();
+}
 void NAV_ResetDebugTextLine() {
     s_navDebugLine = 0;
     ++s_counts.navDebug;

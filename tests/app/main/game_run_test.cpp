@@ -988,6 +988,18 @@ TEST_F(GameRunTest, EveryGameFrameSetsUpThePlayersView) {
     EXPECT_GE(drawnQuads, 0);
 }
 
+// The start unit's under-water ray builds its mesh from its 4 x 4 grid when
+// the unit loads, on the null device too.
+TEST_F(GameRunTest, TheDemoUnitsUnderWaterRayBuildsItsMesh) {
+    std::string errors;
+    ASSERT_EQ(RunToEnd({}, {{"VEMRA_GFX", "null"}, {"VEMRA_FRAMES", "60"}}, &errors), 0) << errors;
+    unsigned long long meshes = 0;
+    const size_t at = errors.find(", ray meshes ");
+    ASSERT_NE(at, std::string::npos) << errors;
+    ASSERT_EQ(std::sscanf(errors.c_str() + at, ", ray meshes %llu", &meshes), 1) << errors;
+    EXPECT_GE(meshes, 1u);
+}
+
 // The demo's drop box is born with a rigid body 600 units up and falls under
 // gravity -3.0 a frame squared, its box geometry with it, onto the start
 // unit's floor mesh at height 0: a fast landing may push it in by up to half

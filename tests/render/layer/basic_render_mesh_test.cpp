@@ -32,7 +32,7 @@ void AddSquare(BasicRenderMesh& mesh, float x) {
 
 TEST(BasicRenderMesh, OwnStorageRefusesWhatDoesNotFitAndResetKeepsIt) {
     BasicRenderMesh mesh;
-    mesh.Init(4, 2, false);
+    mesh.Reserve(4, 2, false);
     EXPECT_FALSE(mesh.IsShared());
     AddSquare(mesh, 0.0f);
     EXPECT_FALSE(mesh.AddVertex(kZero, kZero, 0.0f, 0.0f));
@@ -51,19 +51,19 @@ TEST(BasicRenderMesh, OwnStorageRefusesWhatDoesNotFitAndResetKeepsIt) {
     EXPECT_EQ(mesh.GetVertexArray(), nullptr);
     EXPECT_EQ(mesh.GetVertexCapacity(), 0);
     EXPECT_FALSE(mesh.AddVertex(kZero, kZero, 0.0f, 0.0f));
-    mesh.Init(-5, -1, false);
+    mesh.Reserve(-5, -1, false);
     EXPECT_EQ(mesh.GetVertexCapacity(), 0);
     EXPECT_EQ(mesh.GetTriangleCapacity(), 0);
 }
 
 TEST(BasicRenderMesh, SharedMeshesBuildInTheScratchArrays) {
     BasicRenderMesh a, b;
-    a.Init(4, 4, true);
-    b.Init(0, 0, true);
+    a.Reserve(4, 4, true);
+    b.Reserve(0, 0, true);
     EXPECT_EQ(a.GetVertexCapacity(), BasicRenderMesh::kScratchVertexCapacity);
     EXPECT_EQ(a.GetTriangleCapacity(), BasicRenderMesh::kScratchTriangleCapacity);
     EXPECT_EQ(a.GetVertexArray(), b.GetVertexArray());
-    EXPECT_FALSE(a.Commit());  // nothing built
+    EXPECT_FALSE(a.Upload());  // nothing built
 }
 
 TEST(ScratchVertices, OneUserAtATimeAndAtMostTheStreamsSize) {
@@ -98,7 +98,7 @@ TEST(ConeMesh, RingsAreCountedSoEveryBandHasBothRings) {
     };
     for (const auto& c : cases) {
         BasicRenderMesh mesh;
-        mesh.Init(1000, 1000, false);
+        mesh.Reserve(1000, 1000, false);
         ASSERT_TRUE(BuildConeMesh(mesh, c.first, c.last, c.height, c.segments, c.rings)) << c.segments;
         EXPECT_EQ(mesh.GetVertexCount(), c.vertices) << c.segments;
         EXPECT_EQ(mesh.GetTriangleCount(), c.triangles) << c.segments;
@@ -116,7 +116,7 @@ TEST(ConeMesh, RingsAreCountedSoEveryBandHasBothRings) {
 
 TEST(ConeMesh, FaceNormalsAreUnitAndPointOutward) {
     BasicRenderMesh mesh;
-    mesh.Init(500, 1000, false);
+    mesh.Reserve(500, 1000, false);
     ASSERT_TRUE(BuildConeMesh(mesh, 0.0f, 1.0f, 1.0f, 20, 20));
     const BasicRenderMesh::Vertex* v = mesh.GetVertexArray();
     // Vertices of the first ring take their face's normal (the tip's
@@ -131,7 +131,7 @@ TEST(ConeMesh, FaceNormalsAreUnitAndPointOutward) {
 
 TEST(ConeMesh, RefusesBadCountsAndConesThatDoNotFit) {
     BasicRenderMesh mesh;
-    mesh.Init(100, 100, false);
+    mesh.Reserve(100, 100, false);
     EXPECT_FALSE(BuildConeMesh(mesh, 0.0f, 1.0f, 1.0f, 0, 5));
     EXPECT_FALSE(BuildConeMesh(mesh, 0.0f, 1.0f, 1.0f, 5, 0));
     EXPECT_FALSE(BuildConeMesh(mesh, 0.0f, std::nanf(""), 1.0f, 5, 5));
@@ -180,7 +180,7 @@ protected:
 
 TEST_F(BasicMeshDraw, OwnMeshesDrawThroughTheStreamInPiecesThatFit) {
     BasicRenderMesh mesh;
-    mesh.Init(2000, 1100, false);
+    mesh.Reserve(2000, 1100, false);
     for (int i = 0; i < 500; ++i) AddSquare(mesh, static_cast<float>(i));  // 1,000 triangles
     mesh.AddTriangle(0, 1, 2000);                                          // names a missing vertex: skipped
     mesh.Draw(Matrix4{}, nullptr, nullptr);
@@ -194,11 +194,11 @@ TEST_F(BasicMeshDraw, OwnMeshesDrawThroughTheStreamInPiecesThatFit) {
     EXPECT_EQ(Drawn().size(), 2u);
 }
 
-TEST_F(BasicMeshDraw, SharedMeshesCommitIntoBatchesAndDrawThem) {
+TEST_F(BasicMeshDraw, SharedMeshesUploadIntoBatchesAndDrawThem) {
     BasicRenderMesh mesh;
-    mesh.Init(0, 0, true);
+    mesh.Reserve(0, 0, true);
     ASSERT_TRUE(BuildConeMesh(mesh, 0.0f, 1.0f, 1.0f, 20, 20));  // 800 triangles
-    ASSERT_TRUE(mesh.Commit());
+    ASSERT_TRUE(mesh.Upload());
     ASSERT_EQ(mesh.GetBatchCount(), 2);
     EXPECT_EQ(mesh.GetBatch(0).vertexCount, 682 * 3);
     EXPECT_EQ(mesh.GetBatch(1).vertexCount, 118 * 3);
@@ -212,12 +212,12 @@ TEST_F(BasicMeshDraw, SharedMeshesCommitIntoBatchesAndDrawThem) {
     EXPECT_EQ(drawn.az, corner.attribute[2]);
     // Building another shared mesh reuses the scratch arrays; the batches stay.
     BasicRenderMesh other;
-    other.Init(0, 0, true);
+    other.Reserve(0, 0, true);
     ASSERT_TRUE(BuildConeMesh(other, 0.0f, 2.0f, 1.0f, 4, 1));
     mesh.Draw(Matrix4{}, nullptr, nullptr);
     EXPECT_EQ(Drawn(), (std::vector<uint32_t>{682, 118}));
-    // Init gives the batches back.
-    mesh.Init(0, 0, true);
+    // Reserve gives the batches back.
+    mesh.Reserve(0, 0, true);
     EXPECT_EQ(mesh.GetBatchCount(), 0);
 }
 

@@ -1,0 +1,203 @@
+// Monitor and mirror pictures on the null device: the monitors-drawn list
+// (once a monitor, never from mirror views), killed monitors leaving both
+// lists with their target released a pass later, camera monitors without a
+// camera, the mirrored view and its texture matrix, and a mirror's fade.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "instance/instance.h"
+#include "render/backend/null_system_fixture.h"
+#include "render/backend/pc_device_manager.h"
+#include "render/backend/pc_render_device.h"
+#include "render/backend/pc_render_target.h"
+#include "render/layer/monitor_drawable.h"
+#include "render/layer/monitor_pictures.h"
+#include "render/layer/render_layer.h"
+#include "render/scene/render_view_desc.h"
+#include "render/scene/world_scene.h"
+
+namespace {
+
+using qel::MonitorDrawable;
+
+class MonitorPictures : public testing_gfx::NullSystemTest {
+protected:
+    void SetUp() override {
+        Use({qel::gfx::DefaultNullAdapter()});
+        ASSERT_NE(Acquire(), nullptr);
+        ASSERT_TRUE(manager->Init(nullptr, testing_gfx::ValidSettings(*manager)));
+        ASSERT_TRUE(qelRenderLayer::GetInstance()->Init(nullptr));
+        device = qel::GetPCRenderDevice();
+        ASSERT_TRUE(SCENE_InitWorldScene({}));
+        view.fieldOfView = 1.0f;
+        view.camera.m[3][2] = 15.0f;
+        for (int i = 0; i < 3; ++i) owners[i].serial = 10 + i;
+    }
+    void TearDown() override {
+        qel::MONITOR_ClearList();
+        qel::MONITOR_ReleaseQueuedTargets();
+        qel::MONITOR_ClearDrawn();
+        SCENE_SetViewMaskPreset(0);
+        DestroyScene();
+        ShutdownRenderDevice();
+        NullSystemTest::TearDown();
+    }
+    MonitorDrawable* Monitor(Instance* owner) {
+        auto* monitor = new MonitorDrawable(owner);
+        qel::MONITOR_Append(monitor);
+        return monitor;
+    }
+    // One view: its scene begun and the picture pass run first.
+    int32_t Pass() {
+        device->BeginFrame(0.0f);
+        device->BeginScene(view, nullptr, nullptr, nullptr);
+        device->SetFogParams(100.0f, 2000.0f, 0.25f, 0.5f, 0.75f, true);
+        const int32_t rendered = qel::DrawMonitorPictures(nullptr);
+        // The view keeps its fog whatever the pictures used.
+        EXPECT_EQ(device->StateBlock().fogEnabled, 1u);
+        EXPECT_EQ(device->StateBlock().fogEnd, 2000.0f);
+        device->EndScene();
+        device->EndFrame();
+        return rendered;
+    }
+
+    qel::PCRenderDevice* device = nullptr;
+    qel::RenderViewDesc view;
+    Instance owners[3];
+};
+
+TEST_F(MonitorPictures, AMonitorDrawnInThreeViewsIsListedOnceAndNeverFromMirrorViews) {
+    MonitorDrawable* seen = Monitor(&owners[0]);
+    MonitorDrawable* mirrored = Monitor(&owners[1]);
+    qel::Matrix4 world = qel::kMatrix4Identity;
+    for (int v = 0; v < 3; ++v) {
+        world.m[3][0] = static_cast<float>(v);
+        seen->Draw(world);
+    }
+    SCENE_SetViewMaskPreset(1);
+    mirrored->Draw(world);
+    SCENE_SetViewMaskPreset(0);
+    ASSERT_EQ(qel::MONITOR_DrawnCount(), 1);
+    EXPECT_EQ(qel::MONITOR_GetDrawn(0), seen);
+    EXPECT_EQ(seen->m_lastWorld.m[3][0], 2.0f) << "the last draw's world";
+    EXPECT_EQ(mirrored->m_lastWorld.m[3][0], 0.0f);
+    EXPECT_EQ(Pass(), 1);
+    EXPECT_EQ(qel::MONITOR_DrawnCount(), 0) << "the pass empties the list";
+    ASSERT_NE(seen->m_renderTarget, nullptr);
+    EXPECT_EQ(seen->m_renderTarget->GetWidth(), 75u) << "pixels, whatever the screen's size";
+    EXPECT_EQ(seen->m_renderTarget->GetHeight(), 75u);
+    EXPECT_EQ(mirrored->m_renderTarget, nullptr) << "not drawn: no picture, no target";
+}
+
+// The pass after its owner died the monitor leaves the drawn list and the
+// registry and queues its target; the pass after that releases the target.
+// A device that goes takes the other monitors' targets with it.
+TEST_F(MonitorPictures, AKilledMonitorLeavesBothListsAndItsTargetIsReleasedAPassLater) {
+    const int32_t before = qel::MONITOR_Count();
+    MonitorDrawable* killed = Monitor(&owners[0]);
+    MonitorDrawable* kept = Monitor(&owners[1]);
+    killed->Draw(qel::kMatrix4Identity);
+    kept->Draw(qel::kMatrix4Identity);
+    ASSERT_EQ(Pass(), 2);
+    ASSERT_NE(killed->m_renderTarget, nullptr);
+    EXPECT_NE(killed->m_pictureWord, kept->m_pictureWord);
+    EXPECT_EQ(qel::MONITOR_FindByPictureWord(kept->m_pictureWord), kept);
+
+    owners[0].serial = 0;
+    killed->Draw(qel::kMatrix4Identity);
+    kept->Draw(qel::kMatrix4Identity);
+    EXPECT_EQ(Pass(), 1) << "only the live monitor's picture";
+    EXPECT_EQ(qel::MONITOR_Count(), before + 1);
+    EXPECT_EQ(qel::MONITOR_Get(before), kept);
+    EXPECT_EQ(qel::MONITOR_DrawnCount(), 0);
+    EXPECT_EQ(qel::MONITOR_QueuedTargetCount(), 1);
+    Pass();
+    EXPECT_EQ(qel::MONITOR_QueuedTargetCount(), 0);
+
+    ShutdownRenderDevice();
+    EXPECT_EQ(kept->m_renderTarget, nullptr);
+    ASSERT_TRUE(qelRenderLayer::GetInstance()->Init(nullptr));
+    device = qel::GetPCRenderDevice();
+    kept->Draw(qel::kMatrix4Identity);
+    EXPECT_EQ(Pass(), 1) << "a new target on the new device";
+}
+
+// Without its camera instance a camera monitor looks from the view it was
+// seen in; with one, from the camera's place.
+TEST_F(MonitorPictures, ACameraMonitorWithoutItsCameraKeepsTheViewsMatrix) {
+    MonitorDrawable* monitor = Monitor(&owners[0]);
+    qel::Matrix4 matrix = qel::kMatrix4Identity;
+    matrix.m[3][1] = 9.0f;
+    EXPECT_FALSE(qel::MonitorCameraMatrix(*monitor, matrix));
+    EXPECT_EQ(matrix.m[3][1], 9.0f);
+    monitor->Draw(qel::kMatrix4Identity);
+    EXPECT_EQ(Pass(), 1);
+
+    owners[2].position = qel::Vector3(1.0f, 2.0f, 3.0f);
+    monitor->m_handles[MonitorDrawable::kCameraHandle].Set(&owners[2]);
+    ASSERT_TRUE(qel::MonitorCameraMatrix(*monitor, matrix));
+    EXPECT_EQ(matrix.m[3][0], 1.0f);
+    EXPECT_EQ(matrix.m[3][2], 3.0f);
+    owners[2].serial = 0;
+    EXPECT_FALSE(qel::MonitorCameraMatrix(*monitor, matrix)) << "the camera instance is gone";
+}
+
+// The mirrored view stands behind the plane looking back through it, and a
+// point straight ahead of it lands in the middle of the picture.
+TEST_F(MonitorPictures, TheMirroredViewLooksBackThroughThePlaneAndProjectsToThePicturesMiddle) {
+    view.camera = qel::kMatrix4Identity;
+    view.camera.m[3][2] = 15.0f;
+    const float plane[4] = {0.0f, 0.0f, 1.0f, -10.0f};
+    qel::Matrix4 mirrored, texture;
+    qel::ReflectViewMatrix(mirrored, texture, plane, view);
+    EXPECT_FLOAT_EQ(mirrored.m[3][2], 5.0f);
+    EXPECT_FLOAT_EQ(mirrored.m[2][2], -1.0f) << "forward turned about the plane";
+    EXPECT_FLOAT_EQ(mirrored.m[0][0], 1.0f);
+    // A point 20 ahead of the mirrored camera, on its axis.
+    const float p[4] = {0.0f, 0.0f, 5.0f - 20.0f, 1.0f};
+    float q[4] = {};
+    for (int c = 0; c < 4; ++c)
+        for (int r = 0; r < 4; ++r) q[c] += p[r] * texture.m[r][c];
+    ASSERT_GT(q[3], 0.0f);
+    EXPECT_NEAR(q[0] / q[3], 0.5f, 1e-5f);
+    EXPECT_NEAR(q[1] / q[3], 0.5f, 1e-5f);
+}
+
+// Fade distances 100 and 200 from the mirror's plane, strength 0.8: the
+// strength handed on is (1 - fade) x 0.8, 0 past the far distance.
+TEST_F(MonitorPictures, AMirrorsFadeFollowsTheViewersDistanceFromItsPlane) {
+    MonitorDrawable* mirror = Monitor(&owners[0]);
+    mirror->m_kind = qel::kMonitorMirror;
+    mirror->m_definition.fadeNear = 100.0f;
+    mirror->m_definition.fadeFar = 200.0f;
+    mirror->m_definition.strength = 0.8f;
+    const qel::Matrix4 at = qel::kMatrix4Identity;
+    const float normal[3] = {0.0f, 0.0f, 1.0f};
+    const float plane[4] = {0.0f, 0.0f, 1.0f, 0.0f};
+    struct Case {
+        float x, z;
+        float fade;
+    } const cases[] = {
+        {0.0f, 50.0f, 0.0f}, {500.0f, -150.0f, 0.5f}, {0.0f, 250.0f, 1.0f}, {0.0f, 200.0f, 1.0f},
+    };
+    Instance viewer;
+    for (const Case& c : cases) {
+        viewer.position = qel::Vector3(c.x, 0.0f, c.z);
+        EXPECT_FLOAT_EQ(qel::ApplyMirrorParameters(*mirror, at, normal, plane, &viewer), c.fade) << c.z;
+    }
+    // Fade distances that meet: on or off at the far one, never a NaN.
+    mirror->m_definition.fadeNear = mirror->m_definition.fadeFar = 100.0f;
+    viewer.position = qel::Vector3(0.0f, 0.0f, 99.0f);
+    EXPECT_EQ(qel::MirrorFade(*mirror, normal, at, &viewer), 0.0f);
+    viewer.position = qel::Vector3(0.0f, 0.0f, 101.0f);
+    EXPECT_EQ(qel::MirrorFade(*mirror, normal, at, &viewer), 1.0f);
+    float unused[4];
+    float n[3];
+    qel::Matrix4 m;
+    EXPECT_FALSE(qel::MirrorGeometry(*mirror, unused, n, m)) << "no display: no mirror";
+    mirror->Draw(qel::kMatrix4Identity);
+    EXPECT_EQ(Pass(), 0) << "a mirror without its display draws no picture";
+}
+
+}  // namespace
