@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "core/tracker/game_tracker.h"
+#include "game/player/markup_geometry.h"
 #include "game/player/player_movement.h"
 #include "game/player/player_object_check.h"
 #include "instance/instance.h"
@@ -17,7 +18,17 @@ namespace {
 constexpr float kDegreesToRadians = 0.0174533f;
 constexpr float kTwoPi = 6.28318530718f;
 
-JumpQuadFrameSource s_quadFrameSource = nullptr;
+// The markup geometry's quad frame, in the solver's vectors.
+void MarkupGeometryQuadFrame(const MarkupItem* item, JumpQuadFrame& out, float margin) {
+    MarkupQuadFrame frame;
+    MARKUP_GetQuadFrame(item, frame, margin);
+    out.origin = Vector3(frame.origin);
+    out.edgeU = Vector3(frame.edgeU);
+    out.edgeW = Vector3(frame.edgeW);
+    out.normal = Vector3(frame.normal);
+}
+
+JumpQuadFrameSource s_quadFrameSource = &MarkupGeometryQuadFrame;
 
 // Row `row` of the instance's root bone matrix (its world axes); the world
 // axes without one.
@@ -246,10 +257,13 @@ void JUMP_BuildQuery(Player* player, JumpQuery& query, const JumpDescriptor* des
     if (player->storedMarkup != nullptr && rememberedOut) AddExclusion(query, player->storedMarkup, -1);
 }
 
-void JUMP_SetQuadFrameSource(JumpQuadFrameSource source) { s_quadFrameSource = source; }
+void JUMP_SetQuadFrameSource(JumpQuadFrameSource source) {
+    s_quadFrameSource = source != nullptr ? source : &MarkupGeometryQuadFrame;
+}
 
 bool JUMP_GetItemQuadFrame(const MarkupItem* item, JumpQuadFrame& out, float margin) {
-    if (item == nullptr || s_quadFrameSource == nullptr) return false;
+    Vector3 first;
+    if (item == nullptr || !MarkupItem::GetPolylinePoint(first, item, 0)) return false;
     s_quadFrameSource(item, out, margin);
     return true;
 }

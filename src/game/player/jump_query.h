@@ -96,8 +96,9 @@ void JUMP_BuildQuery(Player* player, JumpQuery& query, const JumpDescriptor* des
                      const qel::Vector3& supportVelocity, float launchYaw, const qel::Vector3& position,
                      uint8_t callerByte, int32_t descriptorId);
 
-// The quad frame of a planar markup item, shrunk by `margin` on every side.
-// The markup geometry code installs the builder; without it there is none.
+// The quad frame of a planar markup item, shrunk by `margin` on every side:
+// the markup geometry's frame unless a test installs its own builder (null
+// puts the markup geometry's back). False for an item without points.
 using JumpQuadFrameSource = void (*)(const MarkupItem* item, JumpQuadFrame& out, float margin);
 void JUMP_SetQuadFrameSource(JumpQuadFrameSource source);
 bool JUMP_GetItemQuadFrame(const MarkupItem* item, JumpQuadFrame& out, float margin);

@@ -398,7 +398,7 @@ TEST_F(JumpSearchTest, TheTuningsSolverKindPicksTheEndsOrTheQuad) {
 
     tuning->kind = kMarkupTuningQuad;
     tuning->quadMargin = 10;
-    EXPECT_TRUE(Gather().empty()) << "no quad frame without its builder";
+    // The panel's own frame stands in for the markup geometry's.
     JUMP_SetQuadFrameSource(&FloorPanel);
     found = Gather();
     JUMP_SetQuadFrameSource(nullptr);
