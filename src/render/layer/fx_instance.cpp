@@ -7,6 +7,7 @@
 #include <new>
 
 #include "instance/instance.h"
+#include "render/layer/demo_render_items.h"
 #include "render/layer/dynamic_light.h"
 #include "render/layer/fx_emitter.h"
 #include "render/layer/particle_system.h"
@@ -73,13 +74,14 @@ void FX_SetAttachedObject(FXInstance* effect, void* object) {
     effect->attached = object;
 }
 
-FXInstance* FXInstance::CreateFromDtp(Instance*, uint32_t effectId, const void*, int32_t arg, int32_t last,
+FXInstance* FXInstance::CreateFromDtp(Instance* owner, uint32_t effectId, const void*, int32_t arg, int32_t last,
                                       int32_t extra) {
     ++s_log.createFromDtp;
     s_log.lastEffectId = effectId;
     s_log.lastArg = arg;
     s_log.lastLast = last;
     s_log.lastExtra = extra;
+    if (static_cast<int32_t>(effectId) == demo_render::kDemoEffect) return FX_StartDemoEmitter(owner);
     return nullptr;
 }
 

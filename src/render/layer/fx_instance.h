@@ -120,7 +120,9 @@ public:
 
     // A new effect (kind 10) from a loaded effect definition, linked into the
     // active list; null while the definition is not loaded. Least form: effect
-    // definitions do not load yet, so it records the request and returns null.
+    // definitions do not load yet, so it records the request and returns null,
+    // but for the demo data's effect (demo_render::kDemoEffect), which starts
+    // the demo emitter.
     static FXInstance* CreateFromDtp(Instance* owner, uint32_t effectId, const void* segment, int32_t arg = 0,
                                      int32_t last = 1, int32_t extra = 0);
 };
