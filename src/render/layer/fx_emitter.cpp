@@ -557,6 +557,8 @@ FXInstance* FX_StartDemoEmitter(Instance* owner) {
     e->keys[1] = FxEmitterKey{0x0040A0FFu, 1, 0, 4096, {0, 0}};
     e->keyCount = 2;
     e->fadeOutCount = 15;
+    // Two seconds of it each time it starts, so that its starts never pile up.
+    e->endCountdown = 60;
     FXInstance::LinkActive(e);
     return e;
 }

@@ -180,7 +180,7 @@ void FX_UpdateEmitter(FXInstance* effect, ParticleSystem* system, Instance* play
 float FX_RandomRange(float a, float b);
 
 // The demo data's effect (demo_render::kDemoEffect) until effect definitions
-// load: an endless, slow fountain of fading quads at the demo's fixed place
+// load: two seconds of a slow fountain of fading quads at the demo's fixed place
 // (demo_render::kDemoFountain), linked active; null without an owner or a
 // record.
 FXInstance* FX_StartDemoEmitter(Instance* owner);
