@@ -336,3 +336,37 @@ TEST_F(Emitters, RampsRaiseTheRateFromItsStartAndLowerItToItsEnd) {
         gActiveEffects = nullptr;
     }
 }
+
+TEST_F(Emitters, VelocitiesAreHalvedAndSmoothedTowardsTheLastOne) {
+    struct Case {
+        const char* name;
+        bool smoothing;
+        float blend, maxSpeed;
+        float expectedX;   // of the one particle of the frame
+    } const cases[] = {
+        {"plain: half the base velocity", false, 0.0f, 0.0f, 5.0f},
+        {"first smoothed frame takes it whole, capped", true, 0.5f, 3.0f, 3.0f},
+    };
+    for (const Case& c : cases) {
+        Clear();
+        FXEmitter& e = Make(0.5f);
+        e.baseVelocity = qel::Vector3(10.0f, 0.0f, 0.0f);
+        e.gravity = qel::Vector3(0.0f, 0.0f, -1.0f);
+        if (c.smoothing) e.particleFlags |= kEmitterVelocitySmoothing;
+        e.velocityBlend = c.blend;
+        e.maxSpeed = c.maxSpeed;
+        ASSERT_EQ(Update(e), 1) << c.name;
+        const Particle& p = *Live()[0];
+        EXPECT_FLOAT_EQ(p.velocity.x, c.expectedX) << c.name;
+        EXPECT_FLOAT_EQ(p.acceleration.z, -1.0f) << c.name << ": gravity is the particle's acceleration";
+        EXPECT_FLOAT_EQ(e.lastVelocity.x, c.expectedX) << c.name;
+        if (c.smoothing) {
+            // The next frame blends half the last (3) with half the new (5), under the cap.
+            e.maxSpeed = 10.0f;
+            Clear();
+            ASSERT_EQ(Update(e), 1) << c.name;
+            EXPECT_FLOAT_EQ(Live()[0]->velocity.x, 4.0f) << c.name;
+        }
+        gActiveEffects = nullptr;
+    }
+}
