@@ -244,7 +244,9 @@ TEST_F(Emitters, EachShapeSpawnsInsideItsBounds) {
                 break;
             }
             }
-            if (c.shape >= 2 && c.shape <= 4) EXPECT_NEAR(qel::Vector3Length(d), 100.0f, 0.05f) << c.bounds;
+            if (c.shape >= 2 && c.shape <= 4) {
+                EXPECT_NEAR(qel::Vector3Length(d), 100.0f, 0.05f) << c.bounds;
+            }
         }
         gActiveEffects = nullptr;
     }
