@@ -417,7 +417,7 @@ void ParticleSystem::UpdateFrame(Instance* player) {
     for (FXInstance* effect = gActiveEffects; effect;) {
         FXInstance* next = effect->next;
         if (effect->kind & kFxEnding) {
-            FXInstance::Release(effect, kept);
+            FX_FreeInstance(effect, kept);
         } else if (!effect->owner || effect->owner->serial == effect->ownerSerial) {
             if (effect->owner) effect->owner->markerBits |= kInstanceMarkerEffects;
             if (effect->update) effect->update(effect, this, player);

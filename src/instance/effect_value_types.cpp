@@ -54,13 +54,8 @@ NtEffect* EffectOf(ScriptObject* self) { return reinterpret_cast<NtEffect*>(self
 FXInstance* FindRunning(const NtEffect* value) {
     if (value->serial == 0) return nullptr;
     for (FXInstance* e = gActiveEffects; e != nullptr; e = e->next)
-        if (e->active != 0 && e->serial == value->serial) return e;
+        if (e->active != 0 && e->tagged != 0 && static_cast<uint32_t>(e->tag) == value->serial) return e;
     return nullptr;
-}
-
-// The smaller of the remaining life and the fade-out, -1 meaning unlimited.
-void ShortenLife(FXInstance* effect, int32_t fadeOut) {
-    effect->life = effect->life == -1 ? fadeOut : std::min(effect->life, fadeOut);
 }
 
 // --- effect natives ------------------------------------------------------------
@@ -229,43 +224,7 @@ void NtEffect_Stop(NtEffect* value, bool kill) {
 }
 
 void FX_EndGently(FXInstance* effect) {
-    if (effect == nullptr) return;
-    const auto kind = static_cast<uint8_t>(effect->kind & ~kFxEnding);
-    switch (kind) {
-        case kFxKindChild:
-        case kFxKindParticleChain:
-            if (effect->fadeOut != 0) {
-                ShortenLife(effect, effect->fadeOut);
-            } else if (kind == kFxKindChild) {
-                effect->Stop();
-            } else {
-                effect->life = 0;
-            }
-            break;
-        case kFxKindDefinition:
-            effect->spawning = 0;
-            break;
-        case kFxKindFadeA:
-        case kFxKindFadeB: {
-            const uint16_t fadeOut = kind == kFxKindFadeA ? effect->fadeOutA : effect->fadeOutB;
-            if (fadeOut != 0) {
-                ShortenLife(effect, fadeOut);
-            } else {
-                effect->Stop();
-            }
-            break;
-        }
-        case kFxKindPlayback:
-            if (effect->endMarker == -1) {
-                effect->endMarker = effect->position;
-                effect->endTime = static_cast<int32_t>(
-                    std::clamp<int64_t>(static_cast<int64_t>(effect->position) * 16, INT32_MIN, INT32_MAX));
-            }
-            break;
-        default:
-            effect->Stop();
-            break;
-    }
+    if (effect != nullptr) effect->Finish();
 }
 
 namespace qel {

@@ -20,7 +20,9 @@
 #include "physics/collision_mesh.h"
 #include "physics/multibody_system.h"
 #include "render/layer/dynamic_light.h"
+#include "render/layer/fx_emitter.h"
 #include "render/layer/fx_instance.h"
+#include "render/layer/render_layer.h"
 #include "render/layer/particle_system.h"
 #include "support/collision_mesh_fixture.h"
 #include "support/worker_scope.h"
@@ -389,6 +391,37 @@ TEST_F(ParticleFrameTest, ParticleUpdateFrame_StepAccumulatorsCarryRemainders) {
     gGT.frameTime = std::nanf("");
     system->UpdateFrame(nullptr);
     EXPECT_EQ(system->wholeSteps, 0);
+}
+
+// An emitter whose owner's record was reused (its serial changed) is never
+// updated against the new instance: no particle starts from its bones, and
+// the record goes back to the emitter pool. Its live twin spawns.
+TEST_F(ParticleFrameTest, ParticleUpdateFrame_EmitterOfAReusedOwnerSlotIsFreedUnupdated) {
+    GetEmitterPool().Reset();
+    Matrix4 bones[2];
+    Instance owner;
+    owner.serial = 9;
+    owner.boneCountOverride = 2;
+    owner.boneMatrices = bones;
+    owner.prevBoneMatrices = bones;
+    auto make = [&](uint32_t serial) {
+        auto* e = static_cast<FXEmitter*>(FXInstance::CreateEmitter(&owner, 0));
+        e->ownerSerial = serial;
+        e->rate = 1.0f;
+        e->life = 5;
+        e->particleFlags = kEmitterSpawnUnseen;
+        FXInstance::LinkActive(e);
+        return e;
+    };
+    make(8);
+    FXEmitter* live = make(9);
+    ASSERT_EQ(GetEmitterPool().inUse, 2);
+    system->UpdateFrame(nullptr);
+    EXPECT_EQ(gActiveEffects, live);
+    EXPECT_EQ(live->next, nullptr);
+    EXPECT_EQ(GetEmitterPool().inUse, 1);
+    EXPECT_EQ(system->LiveCount(), 2) << "only the live emitter's two half-ticks of particles";
+    FX_ResetAll();
 }
 
 TEST_F(ParticleFrameTest, ParticleUpdateFrame_EffectOfReplacedOwnerIsStoppedAndReleased) {

@@ -95,7 +95,7 @@ protected:
         handle = static_cast<uint32_t*>(ArenaZeroed(4));
     }
     void TearDown() override {
-        while (gActiveEffects != nullptr) FXInstance::Release(gActiveEffects, nullptr);
+        while (gActiveEffects != nullptr) FX_FreeInstance(gActiveEffects, nullptr);
         for (qel::GCRoot& root : roots) root.Release();
         qel::GetDefaultAllocator()->Free(result);
         qel::GetDefaultAllocator()->Free(handle);
@@ -146,7 +146,8 @@ protected:
         FXInstance* e = GetEffectPool().Alloc();
         e->kind = kind;
         e->active = 1;
-        e->serial = serial;
+        e->tagged = 1;
+        e->tag = static_cast<int32_t>(serial);
         e->next = gActiveEffects;
         gActiveEffects = e;
         return e;
@@ -292,12 +293,12 @@ TEST_F(EffectValues, TheGentleEndDependsOnTheKind) {
         FXInstance effect;
         effect.kind = c.kind;
         effect.active = 1;
-        effect.fadeOut = c.fadeOut;
+        effect.fadeOutCount = c.fadeOut;
         effect.fadeOutA = c.fadeOutA;
         effect.fadeOutB = c.fadeOutB;
-        effect.life = c.life;
+        effect.endCountdown = static_cast<int16_t>(c.life);
         FX_EndGently(&effect);
-        EXPECT_EQ(effect.life, c.expectedLife) << int(c.kind) << " " << c.life;
+        EXPECT_EQ(effect.endCountdown, c.expectedLife) << int(c.kind) << " " << c.life;
         EXPECT_EQ(effect.active == 0, c.stopped) << int(c.kind);
     }
     FXInstance playback;

@@ -179,16 +179,12 @@ namespace {
 int32_t FlamesOf(const Instance* owner) {
     int32_t n = 0;
     for (const FXInstance* e = gActiveEffects; e != nullptr; e = e->next)
-        if (e->owner == owner && e->idGroup == 1024 && e->active != 0) ++n;
+        if (e->owner == owner && e->id == 1024 && e->active != 0) ++n;
     return n;
 }
 
 void ClearEffects() {
-    while (gActiveEffects != nullptr) {
-        FXInstance* e = gActiveEffects;
-        gActiveEffects = e->next;
-        FX_FreeRecord(e);
-    }
+    while (gActiveEffects != nullptr) FX_FreeInstance(gActiveEffects, nullptr);
 }
 
 }  // namespace

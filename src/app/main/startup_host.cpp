@@ -36,6 +36,7 @@
 #include "script/script_text.h"
 #include "render/backend/pc_device_manager.h"
 #include "render/backend/pc_render_device.h"
+#include "render/layer/particle_system.h"
 #include "render/layer/render_layer.h"
 #include "sound/sound_system.h"
 #include "ui/front_end_screens.h"
@@ -330,6 +331,10 @@ void StartupHost::WriteRegistrySettings() {
 }
 
 void StartupHost::StopJobWorkers() {
+    // The particle system lives until the process ends: its last frame's
+    // draw sort is waited for and its chains freed while the workers still
+    // run, so its destruction at exit waits for nothing.
+    if (ParticleSystem* particles = PeekParticleSystem()) particles->ReleaseChains();
     if (m_jobsStarted) qel::StopJobWorkers();
     m_jobsStarted = false;
 }

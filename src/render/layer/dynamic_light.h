@@ -55,6 +55,7 @@ struct DynamicLightSlot {
     float intensity = 0.0f;            // what the frame last gave the light
     const LightDefinition* definition = nullptr;
     uint8_t mode = 0;
+    int32_t effectId = 0;              // id of the effect that made it (kills and fade-outs match it)
 };
 
 extern DynamicLightSlot gDynamicLights[kDynamicLightSlots];

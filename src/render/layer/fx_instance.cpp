@@ -1,16 +1,21 @@
 #include "render/layer/fx_instance.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <new>
 
 #include "instance/instance.h"
+#include "render/layer/demo_render_items.h"
 #include "render/layer/dynamic_light.h"
+#include "render/layer/fx_emitter.h"
 #include "render/layer/particle_system.h"
 
 FXInstance* gActiveEffects = nullptr;
 FXInstance* gEffectTable[4] = {nullptr, nullptr, nullptr, nullptr};
 FxWindEffect* gWindEffect = nullptr;
+FxEffectBlend gFxEffectBlend;
 
 namespace {
 FxCallLog s_log;
@@ -63,32 +68,20 @@ FxEffectPool& GetEffectPool() {
     return *pool;
 }
 
-void FX_ReleaseInstance(FXInstance* record, FxEffectPool& pool) { pool.Free(record); }
-
-void FX_FreeRecord(FXInstance* record) {
-    if (!record) return;
-    if (record->group) --record->group->count;
-    FxEffectPool& pool = GetEffectPool();
-    if (pool.Contains(record)) {
-        FX_ReleaseInstance(record, pool);
-    } else {
-        delete record;
-    }
-}
-
 void FX_SetAttachedObject(FXInstance* effect, void* object) {
     if (!effect) return;
     if (effect->attached && effect->attached != object) ++s_log.attachedReleased;
     effect->attached = object;
 }
 
-FXInstance* FXInstance::CreateFromDtp(Instance*, uint32_t effectId, const void*, int32_t arg, int32_t last,
+FXInstance* FXInstance::CreateFromDtp(Instance* owner, uint32_t effectId, const void*, int32_t arg, int32_t last,
                                       int32_t extra) {
     ++s_log.createFromDtp;
     s_log.lastEffectId = effectId;
     s_log.lastArg = arg;
     s_log.lastLast = last;
     s_log.lastExtra = extra;
+    if (static_cast<int32_t>(effectId) == demo_render::kDemoEffect) return FX_StartDemoEmitter(owner);
     return nullptr;
 }
 
@@ -102,10 +95,50 @@ void FX_RunObjectInstruction(Instance* instance, const void*, const void*, const
     s_log.lastSerial = serial;
 }
 
-void FX_KillInstanceEffects(const Instance* instance, int32_t mode) {
+bool FX_IdMatches(uint16_t id, int32_t requested) {
+    if (requested == -1) return true;
+    if (requested & FX_ID_GROUP_MASK) return (id & requested & FX_ID_GROUP_MASK) != 0;
+    return (id & 0x0fff) == requested;
+}
+
+namespace {
+// The dynamic-light id a kill or stop passes on: -1 stays, a group request
+// becomes 0x1000, which no 12-bit effect id equals.
+int32_t LightId(int32_t id) { return id != -1 && (id & FX_ID_GROUP_MASK) ? 0x1000 : id; }
+}  // namespace
+
+void FX_KillInstanceEffects(const Instance* instance, int32_t id) {
+    for (FXInstance* e = gActiveEffects; e != nullptr; e = e->next) {
+        if (e->kind & FX_KIND_ENDING) continue;
+        if (instance != nullptr && e->owner != instance) continue;
+        if (FX_IdMatches(e->id, id)) e->Stop();
+    }
     if (instance == nullptr) return;
-    for (FXInstance* e = gActiveEffects; e != nullptr; e = e->next)
-        if (e->owner == instance && e->active != 0 && (e->idGroup == 0 || e->idGroup == mode)) e->Stop();
+    const int32_t lightId = LightId(id);
+    for (DynamicLightSlot& slot : gDynamicLights)
+        if (slot.instance == instance && (lightId == -1 || slot.effectId == lightId)) DynamicLight_Free(slot);
+}
+
+void FX_StopInstanceEffects(const Instance* instance, int32_t id) {
+    for (FXInstance* e = gActiveEffects; e != nullptr; e = e->next) {
+        if (e->kind == FX_KIND_RING) continue;
+        if (instance != nullptr && e->owner != instance) continue;
+        if (FX_IdMatches(e->id, id)) e->Finish();
+    }
+    if (instance != nullptr) FX_SetLightFadeOut(instance, 0, LightId(id));
+}
+
+void FX_SetLightFadeOut(const Instance* instance, int32_t length, int32_t id) {
+    for (DynamicLightSlot& slot : gDynamicLights) {
+        if (slot.instance == nullptr || slot.instance != instance) continue;
+        if (id != -1 && slot.effectId != id) continue;
+        if (length != 0) {
+            slot.fadeOut = static_cast<int16_t>(length);
+            slot.life = length;
+        } else if (slot.life == -1 || slot.life > slot.fadeOut) {
+            slot.life = slot.fadeOut;
+        }
+    }
 }
 
 void StopObjectEffects(const Instance* instance) {
@@ -124,22 +157,178 @@ FXInstance* FX_CreateInstanceEffect(Instance* owner, int32_t firstSegment, int32
     e->definitionId = static_cast<uint32_t>(entry);
     e->colour = colour;
     e->value = value;
-    e->idGroup = idGroup;
+    e->id = static_cast<uint16_t>(idGroup);
     e->firstSegment = static_cast<int16_t>(firstSegment);
     e->lastSegment = static_cast<int16_t>(lastSegment);
     e->active = 1;
-    e->next = gActiveEffects;
-    gActiveEffects = e;
+    FXInstance::LinkActive(e);
     return e;
 }
 
 void FXInstance::Stop() {
-    if (kind & kFxEnding) return;
+    if (kind & FX_KIND_ENDING) return;
+    if (kind == FX_KIND_LIGHT) INSTANCE_RemoveDynamicLightByID(lightId);
+    if (kind == FX_KIND_CHAIN_EMITTER) {
+        if (ParticleSystem* system = PeekParticleSystem()) FX_ReleaseChainParticles(this, *system);
+    }
     active = 0;
-    kind |= kFxEnding;
+    kind |= FX_KIND_ENDING;
 }
 
-void FXInstance::Release(FXInstance* effect, FXInstance* predecessor) {
+namespace {
+// The countdown becomes the fade-out unless it already runs and is shorter.
+void ShortenCountdown(FXInstance* e, int32_t fadeOut) {
+    if (e->endCountdown == -1 || e->endCountdown > fadeOut) e->endCountdown = static_cast<int16_t>(fadeOut);
+}
+}  // namespace
+
+void FXInstance::Finish() {
+    switch (kind) {
+    case FX_KIND_EMITTER:
+    case FX_KIND_CHAIN_EMITTER:
+        if (fadeOutCount != 0) {
+            ShortenCountdown(this, fadeOutCount);
+        } else if (kind == FX_KIND_EMITTER) {
+            Stop();
+        } else {
+            // Spawns no more and lives on until its particles are gone.
+            endCountdown = 0;
+        }
+        break;
+    case FX_KIND_TIMELINE:
+        spawning = 0;
+        break;
+    case FX_KIND_GLOW:
+    case FX_KIND_BEAM: {
+        const uint16_t fadeOut = kind == FX_KIND_GLOW ? fadeOutA : fadeOutB;
+        if (fadeOut != 0) {
+            ShortenCountdown(this, fadeOut);
+        } else {
+            Stop();
+        }
+        break;
+    }
+    case FX_KIND_PULSE:
+        // An endless hold ends now: it fades out from full strength.
+        if (endMarker == -1) {
+            endMarker = position;
+            endTime = static_cast<int32_t>(
+                std::clamp<int64_t>(static_cast<int64_t>(position) * 16, INT32_MIN, INT32_MAX));
+        }
+        break;
+    default:
+        // Ending kinds included: Stop does nothing for them.
+        Stop();
+        break;
+    }
+}
+
+FXInstance* FXInstance::LinkActive(FXInstance* effect) {
+    FXInstance* head = gActiveEffects;
+    if (effect->endCountdown == -1 && head != nullptr) {
+        for (FXInstance* e = head; e != nullptr; e = e->next) {
+            if (e->kind == effect->kind || e->endCountdown != -1) {
+                effect->next = e->next;
+                e->next = effect;
+                return e;
+            }
+        }
+    }
+    effect->next = head;
+    gActiveEffects = effect;
+    return head;
+}
+
+FXEmitterPool::FXEmitterPool() { Reset(); }
+
+void FXEmitterPool::Reset() {
+    for (int32_t i = 0; i < kCount; ++i) {
+        records[i] = FXEmitter{};
+        records[i].next = i + 1 < kCount ? &records[i + 1] : nullptr;
+    }
+    freeList = &records[0];
+    inUse = 0;
+}
+
+bool FXEmitterPool::Contains(const FXInstance* record) const {
+    const auto* p = reinterpret_cast<const unsigned char*>(record);
+    const auto* first = reinterpret_cast<const unsigned char*>(records);
+    return p >= first && p < first + sizeof(records);
+}
+
+FXEmitterPool& GetEmitterPool() {
+    static std::unique_ptr<FXEmitterPool> pool(new FXEmitterPool);
+    return *pool;
+}
+
+FXInstance* FXInstance::CreateEmitter(Instance* owner, int32_t segment) {
+    FXEmitterPool& pool = GetEmitterPool();
+    FXEmitter* record = pool.freeList;
+    if (record != nullptr) {
+        pool.freeList = static_cast<FXEmitter*>(record->next);
+        ++pool.inUse;
+        *record = FXEmitter{};
+    } else {
+        record = new (std::nothrow) FXEmitter;
+        if (record == nullptr) return nullptr;
+    }
+    record->owner = owner;
+    record->ownerSerial = owner != nullptr ? owner->serial : 0;
+    record->kind = FX_KIND_EMITTER;
+    record->variant = 0;
+    record->update = FX_UpdateEmitter;
+    record->segmentA = static_cast<int16_t>(segment);
+    record->active = 1;
+    if (owner != nullptr) owner->markerBits |= kInstanceMarkerEffects;
+    record->floorHandle = 0;
+    return record;
+}
+
+void FXInstance::FreeEmitterRecord(FXInstance* record) {
+    if (record == nullptr) return;
+    FXEmitterPool& pool = GetEmitterPool();
+    if (pool.Contains(record)) {
+        auto* emitter = static_cast<FXEmitter*>(record);
+        if (emitter->lightingRig != kParticleNoRig && emitter->lightingRig < kChainNodeCount) {
+            if (ParticleSystem* system = PeekParticleSystem()) --system->chainNodes[emitter->lightingRig].useCount;
+        }
+        *emitter = FXEmitter{};
+        emitter->next = pool.freeList;
+        pool.freeList = emitter;
+        --pool.inUse;
+        return;
+    }
+    FxEffectPool& general = GetEffectPool();
+    if (general.Contains(record)) {
+        // A general record of an emitter kind carries no emitter fields.
+        general.Free(record);
+        return;
+    }
+    auto* emitter = static_cast<FXEmitter*>(record);
+    if (emitter->lightingRig != kParticleNoRig && emitter->lightingRig < kChainNodeCount) {
+        if (ParticleSystem* system = PeekParticleSystem()) --system->chainNodes[emitter->lightingRig].useCount;
+    }
+    delete emitter;
+}
+
+namespace {
+// Back to the general pool (or the allocator); its group counts one fewer.
+void FreeGeneralRecord(FXInstance* record) {
+    if (record->group) --record->group->count;
+    FxEffectPool& pool = GetEffectPool();
+    if (pool.Contains(record)) {
+        pool.Free(record);
+    } else {
+        delete record;
+    }
+}
+
+bool IsEmitterRecord(const FXInstance* record) {
+    return GetEmitterPool().Contains(record) || !GetEffectPool().Contains(record);
+}
+}  // namespace
+
+void FX_FreeInstance(FXInstance* effect, FXInstance* predecessor) {
     if (!effect) return;
     // Unlink: through the predecessor when given, else search from the head, so
     // a wrong predecessor never cuts the list.
@@ -156,17 +345,21 @@ void FXInstance::Release(FXInstance* effect, FXInstance* predecessor) {
         }
     }
     effect->next = nullptr;
-    effect->kind &= static_cast<uint8_t>(~kFxEnding);
+    effect->kind &= static_cast<uint8_t>(~FX_KIND_ENDING);
     switch (effect->kind) {
-    case kFxKindChild:
-        if (effect->child) {
-            FX_FreeRecord(effect->child);
-            effect->child = nullptr;
+    case FX_KIND_EMITTER:
+        if (IsEmitterRecord(effect)) {
+            auto* emitter = static_cast<FXEmitter*>(effect);
+            FXInstance::FreeEmitterRecord(emitter->linkedEmitter);
+            emitter->linkedEmitter = nullptr;
         }
-        break;
-    case kFxKindParticleChain:
+        FXInstance::FreeEmitterRecord(effect);
+        return;
+    case FX_KIND_CHAIN_EMITTER:
+        if (ParticleSystem* system = PeekParticleSystem()) FX_ReleaseChainParticles(effect, *system);
         ReleaseNodeChain(effect->particleChain);
-        break;
+        FXInstance::FreeEmitterRecord(effect);
+        return;
     case kFxKindAttached:
         FX_SetAttachedObject(effect, nullptr);
         std::free(effect->buffer);
@@ -179,21 +372,20 @@ void FXInstance::Release(FXInstance* effect, FXInstance* predecessor) {
         for (FXInstance*& slot : gEffectTable)
             if (slot == effect) slot = nullptr;
         break;
-    case 0:
+    case FX_KIND_SEGMENT_TRAIL:
         std::free(effect->buffer);
         effect->buffer = nullptr;
         break;
     default:
         break;
     }
-    FX_FreeRecord(effect);
+    FreeGeneralRecord(effect);
 }
 
 void FX_FreeOrphanedEffect(FXInstance* effect, FXInstance* predecessor) {
     if (!effect) return;
-    if ((effect->kind & static_cast<uint8_t>(~kFxEnding)) == kFxKindLight) INSTANCE_RemoveDynamicLightByID(effect->lightId);
-    effect->kind |= kFxEnding;
-    FXInstance::Release(effect, predecessor);
+    effect->Stop();
+    FX_FreeInstance(effect, predecessor);
 }
 
 void RemoveOrphanedEffects() {
@@ -201,7 +393,7 @@ void RemoveOrphanedEffects() {
     for (FXInstance* effect = gActiveEffects; effect;) {
         FXInstance* next = effect->next;
         if (effect->kind & kFxEnding) {
-            FXInstance::Release(effect, kept);
+            FX_FreeInstance(effect, kept);
         } else if (effect->owner && effect->owner->serial != effect->ownerSerial) {
             FX_FreeOrphanedEffect(effect, kept);
         } else {

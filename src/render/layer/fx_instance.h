@@ -13,19 +13,41 @@ class FXInstance;
 
 using FxUpdateFn = void (*)(FXInstance* effect, ParticleSystem* system, Instance* player);
 
-// FXInstance::kind: the kind, with bit 0x40 marking an ending effect and bit
-// 0x80 the kinds that run as emitters.
-constexpr uint8_t kFxEnding = 0x40;
-constexpr uint8_t kFxEmitterKinds = 0x80;
-constexpr uint8_t kFxKindChild = 1;          // owns a child effect
-constexpr uint8_t kFxKindLight = 6;          // owns a dynamic light
-constexpr uint8_t kFxKindDefinition = 10;    // made from a loaded definition
-constexpr uint8_t kFxKindFadeA = 0x82;       // ends through fadeOutA
-constexpr uint8_t kFxKindFadeB = 0x84;       // ends through fadeOutB
-constexpr uint8_t kFxKindPlayback = 0x85;    // runs from its position to its end marker
-constexpr uint8_t kFxKindParticleChain = 0x87;
-constexpr uint8_t kFxKindAttached = 0x88;    // carries an attached object
-constexpr uint8_t kFxKindTable = 0x89;       // sits in the four-entry effect table
+// FXInstance::kind: the kind, with two flag bits: an ending effect (freed by
+// the next effect pass) and the kinds that draw themselves.
+constexpr uint8_t FX_KIND_ENDING = 0x40;
+constexpr uint8_t FX_KIND_DRAWN = 0x80;
+constexpr uint8_t FX_KIND_SEGMENT_TRAIL = 0;
+constexpr uint8_t FX_KIND_EMITTER = 1;
+constexpr uint8_t FX_KIND_LIGHT = 6;
+constexpr uint8_t FX_KIND_TIMELINE = 10;
+constexpr uint8_t FX_KIND_FIELD = 11;
+constexpr uint8_t FX_KIND_GLOW = 0x82;
+constexpr uint8_t FX_KIND_RING = 0x83;
+constexpr uint8_t FX_KIND_BEAM = 0x84;
+constexpr uint8_t FX_KIND_PULSE = 0x85;
+constexpr uint8_t FX_KIND_CHAIN_EMITTER = 0x87;
+constexpr uint8_t FX_KIND_MODEL_SPREAD = 0x88;
+constexpr uint8_t FX_KIND_POINT_TRAIL = 0x89;
+// FXInstance::id: the low 12 bits are the effect id, these its id groups.
+constexpr uint16_t FX_ID_GROUP_MASK = 0xe000;
+// The names the callers already use for the same values.
+constexpr uint8_t kFxEnding = FX_KIND_ENDING;
+constexpr uint8_t kFxEmitterKinds = FX_KIND_DRAWN;
+constexpr uint8_t kFxKindChild = FX_KIND_EMITTER;          // may own a linked second emitter
+constexpr uint8_t kFxKindLight = FX_KIND_LIGHT;            // owns a dynamic light
+constexpr uint8_t kFxKindDefinition = FX_KIND_TIMELINE;    // made from a loaded definition
+constexpr uint8_t kFxKindFadeA = FX_KIND_GLOW;             // ends through fadeOutA
+constexpr uint8_t kFxKindFadeB = FX_KIND_BEAM;             // ends through fadeOutB
+constexpr uint8_t kFxKindPlayback = FX_KIND_PULSE;         // runs from its position to its end marker
+constexpr uint8_t kFxKindParticleChain = FX_KIND_CHAIN_EMITTER;
+constexpr uint8_t kFxKindAttached = FX_KIND_MODEL_SPREAD;  // carries an attached object
+constexpr uint8_t kFxKindTable = FX_KIND_POINT_TRAIL;      // sits in the four-entry effect table
+
+// True when an effect of that id matches a kill or stop of `requested`: -1
+// matches all; a request with group bits matches every effect sharing one of
+// them; else the low 12 bits must be equal.
+bool FX_IdMatches(uint16_t id, int32_t requested);
 
 // FXInstance::flags: kept while its definition is unloaded and when its unit
 // is dumped.
@@ -38,15 +60,21 @@ struct FxPoolGroup {
 
 class FXInstance {
 public:
+    // The header every kind shares.
     FXInstance* next = nullptr;        // active effect list
-    FxUpdateFn update = nullptr;
+    FxUpdateFn update = nullptr;       // called by the effect pass; null none
+    Instance* owner = nullptr;         // never null while linked (by creators)
+    uint32_t ownerSerial = 0;          // orphaned once the owner's serial differs
+    uint8_t kind = 0;                  // FX_KIND_..., with FX_KIND_ENDING / FX_KIND_DRAWN
+    uint8_t variant = 0;               // kind-specific sub-type
+    int16_t endCountdown = -1;         // ticks before it ends; -1 until stopped; 0 ended
+    uint16_t id = 0;                   // effect id (low 12 bits) and id-group bits
+    uint8_t tagged = 0;                // tag is valid
+    int32_t tag = 0;                   // the starting instruction run's tag (script effect values)
+
     const void* definition = nullptr;
-    uint8_t kind = 0;
-    Instance* owner = nullptr;
-    uint32_t ownerSerial = 0;
     FXInstance** parentSlot = nullptr;
     void* buffer = nullptr;            // malloc'd working data, or null
-    FXInstance* child = nullptr;       // kind 1
     FxNode* particleChain = nullptr;   // kind 0x87
     Particle* particleList = nullptr;  // its own particles (linked through nextInEffect)
     int32_t lightId = 0;               // kind 6
@@ -55,37 +83,48 @@ public:
     uint32_t definitionId = 0;
     uint32_t flags = 0;                // kFxFlagKept
     int32_t unitId = -1;               // the unit whose level started it; -1 none
-    // What a gentle end (the script effect values' stop) reads and writes.
+    // What a gentle end (Finish) reads and writes.
     uint8_t active = 0;                // set while it runs; Stop clears it
-    uint32_t serial = 0;               // the tag of the instruction run that started it; 0 none
-    int32_t life = -1;                 // remaining frames; -1 unlimited
-    uint8_t fadeOut = 0;               // kinds 1 and 0x87: frames of the fade-out, 0 none
+    uint8_t fadeOutCount = 0;          // kinds 1 and 0x87: ticks of the fade-out, 0 none
     uint16_t fadeOutA = 0;             // kind 0x82: frames of the fade-out, 0 none
     uint16_t fadeOutB = 0;             // kind 0x84: the same
     uint32_t spawning = 0;             // kind 10: non-zero while it emits
     int32_t endMarker = -1;            // kind 0x85: -1 until an end is set
     int32_t position = 0;              // kind 0x85
     int32_t endTime = 0;               // kind 0x85
-    // Instance effects (FX_CreateInstanceEffect): the id group they are ended
-    // by, and the colour word and value their effect-set entry is filled with.
-    int32_t idGroup = 0;               // 0 none
+    // Instance effects (FX_CreateInstanceEffect): the colour word and value
+    // their effect-set entry is filled with.
     uint32_t colour = 0;
     int32_t value = 0;
     int16_t firstSegment = 0;
     int16_t lastSegment = 0;
 
-    // Stops the effect once: it is no longer active and leaves the active list
-    // at the next effect update. A second stop does nothing.
+    // Ends the effect at once: a light effect's dynamic light goes, a chain
+    // emitter's particles go back to the particle system, and the ending bit is
+    // set (the next effect pass frees it). Nothing for an ending effect.
     void Stop();
+    // Asks the effect to end gracefully, by kind (an emitter counts down its
+    // fade-out; kinds without a graceful end are stopped).
+    void Finish();
+
+    // Links an effect into the active list: an endless one (countdown -1)
+    // behind the first entry of its own kind or with a countdown, else at the
+    // head. Returns the entry it went behind, or the former head.
+    static FXInstance* LinkActive(FXInstance* effect);
+    // A cleared emitter record of the owner on `segment` from the emitter pool
+    // (the heap once the pool is empty), not linked; null without a record.
+    static FXInstance* CreateEmitter(Instance* owner, int32_t segment);
+    // Back to the emitter pool (a heap record to the heap); its light rig, if
+    // any, counts one holder fewer.
+    static void FreeEmitterRecord(FXInstance* record);
 
     // A new effect (kind 10) from a loaded effect definition, linked into the
     // active list; null while the definition is not loaded. Least form: effect
-    // definitions do not load yet, so it records the request and returns null.
+    // definitions do not load yet, so it records the request and returns null,
+    // but for the demo data's effect (demo_render::kDemoEffect), which starts
+    // the demo emitter.
     static FXInstance* CreateFromDtp(Instance* owner, uint32_t effectId, const void* segment, int32_t arg = 0,
                                      int32_t last = 1, int32_t extra = 0);
-    // Unlinks the effect from the active list (the predecessor, or the head when
-    // null), frees what its kind owns and returns the record to its pool.
-    static void Release(FXInstance* effect, FXInstance* predecessor);
 };
 
 struct FxEffectPool {
@@ -111,22 +150,31 @@ extern FXInstance* gActiveEffects;
 // The four-entry effect table some effects register in.
 extern FXInstance* gEffectTable[4];
 
-// Returns an effect record to the effect pool (the pool groups' counts are the
-// caller's; see FX_FreeRecord).
-void FX_ReleaseInstance(FXInstance* record, FxEffectPool& pool);
-// A record: its group (when any) counts one fewer; a pool record returns to the
-// pool, any other to the allocator (made with new).
-void FX_FreeRecord(FXInstance* record);
-// Ends the instance's running effects: each active effect it owns whose id
-// group is `mode` (1024: the flames of a burning object), and every one
-// without a group (1025: the water volume's set-up), is stopped.
-void FX_KillInstanceEffects(const Instance* instance, int32_t mode);
+// Unlinks an effect from the active list (through `predecessor` when it is the
+// entry before, else found from the head), clears its ending bit and frees what
+// its kind owns: an emitter its linked second emitter, a chain emitter its
+// particles; emitters go back through FreeEmitterRecord, every other kind to
+// the effect pool (or the allocator: its group, when any, counts one fewer).
+void FX_FreeInstance(FXInstance* effect, FXInstance* predecessor);
+// Stops at once every effect not already ending whose owner is the instance
+// (any owner when null) and whose id matches (FX_IdMatches); then the
+// instance's dynamic lights of that effect id are released.
+void FX_KillInstanceEffects(const Instance* instance, int32_t id);
+// Finishes (FXInstance::Finish) every effect but the rings whose owner is the
+// instance (any when null) and whose id matches; then gives the instance's
+// dynamic lights of that id a fade-out.
+void FX_StopInstanceEffects(const Instance* instance, int32_t id);
+// The instance's dynamic-light slots of effect id `id` (-1 all): a nonzero
+// length becomes their fade length and remaining life; 0 caps an endless or
+// longer remaining life at the fade length.
+void FX_SetLightFadeOut(const Instance* instance, int32_t length, int32_t id);
 // Stops every running effect the instance owns, whatever its id group.
 void StopObjectEffects(const Instance* instance);
 // An effect of `owner` over segments first..last in id group `idGroup`, filled
 // from entry `entry` of the global effect set with a colour word and a value,
-// linked active; null without an owner or when the pool is empty. Least form:
-// no effect set is loaded, so the record runs without drawing anything.
+// linked active (`id` = idGroup); null without an owner or when the pool is
+// empty. Least form: no effect set is loaded, so the record runs without
+// drawing anything.
 FXInstance* FX_CreateInstanceEffect(Instance* owner, int32_t firstSegment, int32_t lastSegment, int32_t entry,
                                     uint32_t colour, int32_t value, int32_t idGroup);
 
@@ -160,6 +208,14 @@ extern FxWindEffect* gWindEffect;   // null while no wind effect runs
 void FX_RunObjectInstruction(Instance* instance, const void* object, const void* soundArgument,
                              const void* instructions, const void* position, int32_t flags, int32_t segment,
                              int32_t mirrored, uint32_t serial, int32_t extra, const void* extraData);
+
+// The global effect blend: its value moves towards its target by its rate.
+struct FxEffectBlend {
+    float value = 1.0f;
+    float target = 1.0f;
+    float rate = 0.0f;
+};
+extern FxEffectBlend gFxEffectBlend;
 
 // What the least forms were asked since the last clear.
 struct FxCallLog {

@@ -23,6 +23,7 @@
 #include "render/layer/basic_render_mesh.h"
 #include "render/layer/demo_render_items.h"
 #include "render/layer/frame_lighting.h"
+#include "render/layer/fx_emitter.h"
 #include "render/layer/fx_instance.h"
 #include "render/layer/instance_entities.h"
 #include "render/layer/overlay_pass.h"
@@ -373,15 +374,23 @@ void ShutdownRenderDevice() {
 }
 
 void ReleaseRenderLists() { ClearWeightedRenderQueue(); }
-// Stops every effect and empties the particle pools; the particle jobs are
-// waited for and their chains freed, so nothing runs once the workers stop.
+// The effect system's reset for level changes and shutdown: every effect is
+// stopped and freed, the particles, attachments and light rigs go back, the
+// particle jobs are waited for and their chains freed (so nothing runs once
+// the workers stop), and the effect blend is full again.
 void FX_ResetAll() {
+    FX_KillInstanceEffects(nullptr, -1);
+    RemoveOrphanedEffects();
+    FX_ReleaseListedParticles();
     if (ParticleSystem* system = PeekParticleSystem()) {
         system->ReleaseChains();
+        // Attachments, light rigs and the particle pool, all at once.
         system->Reset();
     }
     GetEffectPool().Reset();
+    GetEmitterPool().Reset();
     gActiveEffects = nullptr;
     for (FXInstance*& slot : gEffectTable) slot = nullptr;
     gDecalChain = -1;
+    gFxEffectBlend = FxEffectBlend{};
 }

@@ -982,10 +982,24 @@ TEST_F(GameRunTest, EveryGameFrameSetsUpThePlayersView) {
                           &live, &updates, &drawnQuads),
               3)
         << errors;
-    EXPECT_GE(live, 0);
-    EXPECT_GE(updates, static_cast<long long>(live));
-    // No emitter runs in the demo yet, so no particle reaches the draw jobs.
-    EXPECT_GE(drawnQuads, 0);
+    // The demo uber object starts the demo fountain when its first section
+    // reaches state 1, a second in: its particles live, are updated and drawn.
+    EXPECT_GT(live, 0);
+    EXPECT_GT(updates, static_cast<long long>(live));
+    EXPECT_GT(drawnQuads, 0);
+}
+
+// With particles living to the last pass the game still ends cleanly: the
+// particle system's jobs are waited for before the job workers stop.
+TEST_F(GameRunTest, LiveParticlesAtTheLastPassLetTheGameEndCleanly) {
+    std::string errors;
+    ASSERT_EQ(RunToEnd({}, {{"VEMRA_GFX", "null"}, {"VEMRA_FRAMES", "120"}}, &errors), 0) << errors;
+    int live = 0;
+    const size_t at = errors.find(", particles live ");
+    ASSERT_NE(at, std::string::npos) << errors;
+    ASSERT_EQ(std::sscanf(errors.c_str() + at, ", particles live %d", &live), 1) << errors;
+    EXPECT_GT(live, 0);
+    EXPECT_EQ(errors.find("Job chain"), std::string::npos) << errors;
 }
 
 // The start unit's under-water ray builds its mesh from its 4 x 4 grid when

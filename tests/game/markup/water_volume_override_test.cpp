@@ -97,6 +97,7 @@ TEST_F(WaterOverride, FirstSetUpMovesTheLevelWithTheBoxAndMakesThePhysicsBoxOnce
         FXInstance effect;
         effect.owner = &instance;
         effect.active = 1;
+        effect.id = 1025;
         gActiveEffects = &effect;
         WATER_ApplyOverrides(&instance, payload);
         gActiveEffects = nullptr;

@@ -1,4 +1,6 @@
-// Freeing the effects whose owner is gone and the effects of a dumped unit.
+// The active effect list: freeing the effects whose owner is gone and those
+// of a dumped unit, kills and stops by id, the graceful ends by kind, the
+// linking rule, the emitter pool and the reset.
 #include "render/layer/fx_instance.h"
 
 #include <gtest/gtest.h>
@@ -6,7 +8,11 @@
 #include <vector>
 
 #include "instance/instance.h"
+#include "render/layer/demo_render_items.h"
 #include "render/layer/dynamic_light.h"
+#include "render/layer/fx_emitter.h"
+#include "render/layer/particle_system.h"
+#include "render/layer/render_layer.h"
 
 namespace {
 
@@ -18,8 +24,9 @@ protected:
         owner.serial = 7;
     }
     void TearDown() override {
-        gActiveEffects = nullptr;
+        while (gActiveEffects) FX_FreeInstance(gActiveEffects, nullptr);
         GetEffectPool().Reset();
+        GetEmitterPool().Reset();
         DynamicLight_ResetAll();
     }
     // Appends a pool record to the end of the active list.
@@ -84,4 +91,230 @@ TEST_F(EffectRemoval, ADumpedUnitLosesItsEffectsButNotKeptOnesOrOtherUnits) {
     EXPECT_EQ(Active(), (std::vector<FXInstance*>{other, kept, none}));
     EXPECT_EQ(gEffectTable[2], nullptr) << "a table effect leaves the effect table";
     EXPECT_EQ(GetEffectPool().InUseCount(), 3);
+}
+
+TEST_F(EffectRemoval, KillsMatchIdsByTheirLowBitsOrTheirGroupBits) {
+    struct Case {
+        const char* name;
+        bool anyOwner;
+        int32_t id;
+        std::vector<bool> stopped;   // ids 5, 0x2005, 0x2007, 0x4005, 7, then 5 of another owner
+    } const cases[] = {
+        {"-1: every effect of the owner", false, -1, {true, true, true, true, true, false}},
+        {"0x2000: the group, whatever the low bits", false, 0x2000, {false, true, true, false, false, false}},
+        {"5: the low bits, group bits or not", false, 5, {true, true, false, true, false, false}},
+        {"no instance: any owner", true, 5, {true, true, false, true, false, true}},
+    };
+    Instance other;
+    other.serial = 3;
+    for (const Case& c : cases) {
+        std::vector<FXInstance*> effects;
+        for (uint16_t id : {5, 0x2005, 0x2007, 0x4005, 7}) {
+            effects.push_back(Add(&owner, 7));
+            effects.back()->id = id;
+        }
+        effects.push_back(Add(&other, 3));
+        effects.back()->id = 5;
+        FX_KillInstanceEffects(c.anyOwner ? nullptr : &owner, c.id);
+        for (size_t k = 0; k < effects.size(); ++k)
+            EXPECT_EQ((effects[k]->kind & FX_KIND_ENDING) != 0, c.stopped[k]) << c.name << ", effect " << k;
+        EXPECT_EQ(Active().size(), effects.size()) << c.name << ": a kill frees nothing itself";
+        RemoveOrphanedEffects();
+        while (gActiveEffects) FX_FreeInstance(gActiveEffects, nullptr);
+    }
+}
+
+TEST_F(EffectRemoval, AKillTakesTheInstancesLightsOfThatEffectIdAlong) {
+    DynamicLightSlot* match = INSTANCE_AddDynamicLight(&owner, -1, 255, 255, 255, 1.0f, 100.0f, -1, 3, nullptr);
+    DynamicLightSlot* other = INSTANCE_AddDynamicLight(&owner, -1, 255, 255, 255, 1.0f, 100.0f, -1, 3, nullptr);
+    ASSERT_NE(match, nullptr);
+    ASSERT_NE(other, nullptr);
+    match->effectId = 9;
+    other->effectId = 4;
+    FX_KillInstanceEffects(&owner, 9);
+    EXPECT_EQ(match->instance, nullptr);
+    EXPECT_EQ(other->instance, &owner);
+    FX_KillInstanceEffects(&owner, -1);
+    EXPECT_EQ(other->instance, nullptr) << "-1 takes every light of the instance";
+}
+
+TEST_F(EffectRemoval, StoppingSkipsRingsWhileKillingTakesThem) {
+    FXInstance* ring = Add(&owner, 7);
+    ring->kind = FX_KIND_RING;
+    FXInstance* trail = Add(&owner, 7);
+    trail->kind = FX_KIND_SEGMENT_TRAIL;
+    FX_StopInstanceEffects(&owner, -1);
+    EXPECT_EQ(ring->kind, FX_KIND_RING);
+    EXPECT_TRUE(trail->kind & FX_KIND_ENDING) << "kinds without a graceful end are stopped";
+    FX_KillInstanceEffects(&owner, -1);
+    EXPECT_TRUE(ring->kind & FX_KIND_ENDING);
+}
+
+TEST_F(EffectRemoval, FinishingEndsEachKindItsOwnWay) {
+    struct Case {
+        const char* name;
+        uint8_t kind;
+        uint8_t fadeOut;
+        int16_t countdown;
+        int16_t expectedCountdown;
+        bool ending;
+    } const cases[] = {
+        {"emitter without a fade-out is stopped", FX_KIND_EMITTER, 0, -1, -1, true},
+        {"emitter fading 10 with 4 left keeps 4", FX_KIND_EMITTER, 10, 4, 4, false},
+        {"endless emitter fading 10 gets 10", FX_KIND_EMITTER, 10, -1, 10, false},
+        {"chain emitter without a fade-out waits at 0", FX_KIND_CHAIN_EMITTER, 0, -1, 0, false},
+        {"a field is stopped", FX_KIND_FIELD, 10, -1, -1, true},
+    };
+    for (const Case& c : cases) {
+        FXInstance* e = FXInstance::CreateEmitter(&owner, 0);
+        ASSERT_NE(e, nullptr);
+        e->kind = c.kind;
+        e->fadeOutCount = c.fadeOut;
+        e->endCountdown = c.countdown;
+        FXInstance::LinkActive(e);
+        e->Finish();
+        EXPECT_EQ(e->endCountdown, c.expectedCountdown) << c.name;
+        EXPECT_EQ((e->kind & FX_KIND_ENDING) != 0, c.ending) << c.name;
+        e->kind = FX_KIND_EMITTER;
+        FX_FreeInstance(e, nullptr);
+    }
+    EXPECT_EQ(GetEmitterPool().inUse, 0);
+}
+
+TEST_F(EffectRemoval, EndlessEffectsGoBehindTheirKindAndCountdownsGoFirst) {
+    FXInstance* first = FXInstance::CreateEmitter(&owner, 0);
+    EXPECT_EQ(FXInstance::LinkActive(first), nullptr) << "an empty list: the new head, behind nothing";
+    FXInstance* light = Add(&owner, 7);
+    light->kind = FX_KIND_LIGHT;
+    FXInstance* second = FXInstance::CreateEmitter(&owner, 0);
+    EXPECT_EQ(FXInstance::LinkActive(second), first) << "behind the head of its own kind";
+    EXPECT_EQ(Active(), (std::vector<FXInstance*>{first, second, light}));
+    FXInstance* timed = FXInstance::CreateEmitter(&owner, 0);
+    timed->endCountdown = 5;
+    EXPECT_EQ(FXInstance::LinkActive(timed), first) << "a countdown always goes to the head";
+    EXPECT_EQ(gActiveEffects, timed);
+    FXInstance* glow = GetEffectPool().Alloc();
+    glow->kind = FX_KIND_GLOW;
+    EXPECT_EQ(FXInstance::LinkActive(glow), timed);
+    EXPECT_EQ(Active(), (std::vector<FXInstance*>{timed, glow, first, second, light}));
+}
+
+TEST_F(EffectRemoval, EmittersBeyondThePoolComeFromTheHeapAndGoBackThere) {
+    std::vector<FXInstance*> made;
+    for (int32_t k = 0; k < FXEmitterPool::kCount + 1; ++k) made.push_back(FXInstance::CreateEmitter(&owner, 2));
+    FXEmitterPool& pool = GetEmitterPool();
+    EXPECT_EQ(pool.inUse, 224);
+    ASSERT_NE(made.back(), nullptr);
+    EXPECT_FALSE(pool.Contains(made.back())) << "the 225th is a heap record";
+    EXPECT_EQ(made.back()->kind, FX_KIND_EMITTER);
+    EXPECT_EQ(static_cast<FXEmitter*>(made.back())->segmentA, 2);
+    EXPECT_EQ(made.back()->update, &FX_UpdateEmitter);
+    EXPECT_TRUE(owner.markerBits & kInstanceMarkerEffects);
+    FXInstance::FreeEmitterRecord(made.back());
+    EXPECT_EQ(pool.inUse, 224) << "a heap record never counts";
+    // The free list is last in, first out.
+    FXInstance* freed = made[100];
+    FXInstance::FreeEmitterRecord(freed);
+    EXPECT_EQ(FXInstance::CreateEmitter(&owner, 0), freed);
+    for (int32_t k = 0; k < FXEmitterPool::kCount; ++k) FXInstance::FreeEmitterRecord(made[k]);
+    EXPECT_EQ(pool.inUse, 0);
+}
+
+TEST_F(EffectRemoval, AnEmitterGoesWithItsLinkedEmitterAndItsLightRigCountsOneHolderFewer) {
+    ParticleSystem& system = GetParticleSystem();
+    system.chainNodes[3].useCount = 1;
+    auto* e = static_cast<FXEmitter*>(FXInstance::CreateEmitter(&owner, 0));
+    e->linkedEmitter = static_cast<FXEmitter*>(FXInstance::CreateEmitter(&owner, 0));
+    e->lightingRig = 3;
+    FXInstance::LinkActive(e);
+    EXPECT_EQ(GetEmitterPool().inUse, 2);
+    e->Stop();
+    RemoveOrphanedEffects();
+    EXPECT_EQ(gActiveEffects, nullptr);
+    EXPECT_EQ(GetEmitterPool().inUse, 0);
+    EXPECT_EQ(system.chainNodes[3].useCount, 0);
+}
+
+TEST_F(EffectRemoval, StoppingAChainEmitterReturnsItsParticles) {
+    ParticleSystem& system = GetParticleSystem();
+    system.Reset();
+    FXInstance* chain = FXInstance::CreateEmitter(&owner, 0);
+    chain->kind = FX_KIND_CHAIN_EMITTER;
+    Particle* a = system.NewParticle();
+    Particle* b = system.NewParticle();
+    a->nextInEffect = b;
+    chain->particleList = a;
+    FXInstance::LinkActive(chain);
+    chain->Stop();
+    EXPECT_EQ(chain->particleList, nullptr);
+    EXPECT_EQ(system.LiveCount(), 0);
+    chain->Stop();   // twice is harmless
+    RemoveOrphanedEffects();
+    EXPECT_EQ(GetEmitterPool().inUse, 0);
+}
+
+TEST_F(EffectRemoval, LightFadeOutsSetOrCapTheRemainingLife) {
+    struct Case {
+        const char* name;
+        int32_t length;
+        int32_t id;
+        int32_t life;
+        int32_t expectedLife;
+        int16_t expectedFade;
+    } const cases[] = {
+        {"a length is the fade and the life", 12, -1, -1, 12, 12},
+        {"0 caps an endless life at the fade", 0, -1, -1, 6, 6},
+        {"0 caps a longer life", 0, 4, 50, 6, 6},
+        {"0 keeps a shorter life", 0, 4, 3, 3, 6},
+        {"another id is left alone", 12, 5, -1, -1, 6},
+    };
+    for (const Case& c : cases) {
+        DynamicLight_ResetAll();
+        DynamicLightSlot* slot = INSTANCE_AddDynamicLight(&owner, -1, 255, 255, 255, 1.0f, 100.0f, -1, 3, nullptr);
+        ASSERT_NE(slot, nullptr);
+        slot->effectId = 4;
+        slot->fadeOut = 6;
+        slot->life = c.life;
+        FX_SetLightFadeOut(&owner, c.length, c.id);
+        EXPECT_EQ(slot->life, c.expectedLife) << c.name;
+        EXPECT_EQ(slot->fadeOut, c.expectedFade) << c.name;
+    }
+}
+
+TEST_F(EffectRemoval, AfterTheResetNoEffectRunsTheBlendIsFullAndNoAttachmentIsInUse) {
+    ParticleSystem& system = GetParticleSystem();
+    FxNode* attachment = system.NewNode(0);
+    ASSERT_NE(attachment, nullptr);
+    attachment->owner = &owner;
+    system.NewParticle();
+    Add(&owner, 7);
+    FXInstance::LinkActive(FXInstance::CreateEmitter(&owner, 0));
+    gFxEffectBlend = FxEffectBlend{0.25f, 0.5f, 0.1f};
+
+    FX_ResetAll();
+    EXPECT_EQ(gActiveEffects, nullptr);
+    EXPECT_EQ(GetEmitterPool().inUse, 0);
+    EXPECT_EQ(GetEffectPool().InUseCount(), 0);
+    EXPECT_EQ(system.LiveCount(), 0);
+    EXPECT_FLOAT_EQ(gFxEffectBlend.value, 1.0f);
+    EXPECT_FLOAT_EQ(gFxEffectBlend.target, 1.0f);
+    EXPECT_FLOAT_EQ(gFxEffectBlend.rate, 0.0f);
+    int32_t free = 0;
+    for (FxNode* n = system.freeEmitters; n; n = n->next) ++free;
+    EXPECT_EQ(free, kEmitterNodeCount);
+    EXPECT_EQ(attachment->owner, nullptr);
+}
+
+TEST_F(EffectRemoval, OnlyTheDemoEffectStartsAnEmitterUntilDefinitionsLoad) {
+    EXPECT_EQ(FXInstance::CreateFromDtp(&owner, 0x0731, nullptr), nullptr);
+    EXPECT_EQ(gActiveEffects, nullptr);
+    FXInstance* e = FXInstance::CreateFromDtp(&owner, demo_render::kDemoEffect, nullptr);
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(gActiveEffects, e);
+    EXPECT_EQ(e->kind, FX_KIND_EMITTER);
+    EXPECT_EQ(e->endCountdown, 60) << "it runs out: starts never pile up";
+    const auto* emitter = static_cast<const FXEmitter*>(e);
+    EXPECT_EQ(emitter->segmentA, kEmitterSegmentFixed);
+    EXPECT_FLOAT_EQ(emitter->fixedPosition.z, demo_render::kDemoFountain[2]);
+    EXPECT_EQ(FXInstance::CreateFromDtp(nullptr, demo_render::kDemoEffect, nullptr), nullptr);
 }

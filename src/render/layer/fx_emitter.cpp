@@ -1,0 +1,564 @@
+#include "render/layer/fx_emitter.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "core/math/matrix.h"
+#include "core/math/random.h"
+#include "core/math/sine_table.h"
+#include "core/tracker/game_tracker.h"
+#include "instance/instance.h"
+#include "physics/body.h"
+#include "render/layer/demo_render_items.h"
+#include "render/layer/particle_system.h"
+#include "render/layer/view_queries.h"
+
+namespace {
+
+// Bits of the first instance flag word the gates and the fade read.
+constexpr uint32_t kSourcePlayerCharacter = 0x8;
+constexpr uint32_t kSourceNoFade = 0x80000;
+constexpr uint32_t kSourceFarAway = 0x20000000;
+// The first drawable class: camera-facing quads.
+constexpr uint8_t kQuadDrawClass = 1 << 5;
+constexpr float kKeepFadeSpeed = -99999.0f;
+
+int32_t Random12() { return static_cast<int32_t>(qel::NextRandom15() & 0xFFFu); }
+int32_t Random13() { return static_cast<int32_t>(qel::NextRandom15() & 0x1FFFu); }
+
+// A random direction scaled to `length` (the squared length at least 1).
+qel::Vector3 RandomDirection(float length) {
+    const float x = static_cast<float>(Random13() - 4096);
+    const float y = static_cast<float>(Random13() - 4096);
+    const float z = static_cast<float>(Random13() - 4096);
+    const float squared = std::max(x * x + y * y + z * z, 1.0f);
+    const float k = length / std::sqrt(squared);
+    return qel::Vector3(x * k, y * k, z * k);
+}
+
+qel::Vector3 Translation(const qel::Matrix4& m) { return qel::Vector3(m.m[3][0], m.m[3][1], m.m[3][2]); }
+
+// Particles of a rate this frame: below one half a chance, else the whole part
+// of rate + carry with the rest carried; a chain emitter starts at most one.
+int32_t CountFromRate(FXEmitter& e, float n, bool chain) {
+    if (n < 0.5f && !chain) {
+        const auto threshold = static_cast<uint32_t>(static_cast<int32_t>(n * 32767.0f));
+        return qel::NextRandom15() <= threshold ? 1 : 0;
+    }
+    const float total = n + e.carry;
+    const int32_t count = static_cast<int32_t>(total);
+    e.carry = total - static_cast<float>(count);
+    return chain && count > 1 ? 1 : count;
+}
+
+// The matrix of an emission segment: a bone of the source (current or last
+// frame's), the fixed position (-126), or a marker of the source. False when
+// a bone index lies outside the source's bones: that segment is absent.
+bool SegmentMatrix(const FXEmitter& e, const Instance* source, int32_t segment, bool previous, qel::Matrix4& out) {
+    if (segment == kEmitterSegmentFixed) {
+        qel::Matrix4BuildTranslation(out, qel::Vector3(e.fixedPosition.x, e.fixedPosition.y, e.fixedPosition.z));
+        return true;
+    }
+    if (segment < 0) {
+        // A marker the source lacks gives its position.
+        INSTANCE_GetMarkerMatrixByFirstId(source, -segment, out, previous);
+        return true;
+    }
+    const qel::Matrix4* bones = previous ? source->prevBoneMatrices : source->boneMatrices;
+    if (bones == nullptr || segment >= INSTANCE_GetBoneCount(source)) return false;
+    out = bones[segment];
+    return true;
+}
+
+// The source passes the visibility gate: its drawable's drawn bit, else its
+// bounding sphere lies in front of the camera.
+bool SourceVisible(FXEmitter& e, const Instance* source, const ParticleParams& params) {
+    if (source->drawable != nullptr) {
+        e.emitFlags |= kEmitDrawableVisibility;
+        return (source->flags3 & kInstanceFlag3DrawnThisView) != 0;
+    }
+    const qel::Vector3 camera = Translation(params.cameraTransform);
+    const qel::Vector3 to = source->position - camera;
+    return qel::Vector3Dot(to, params.cameraForward) >= -source->modelRadius;
+}
+
+float SquaredCameraDistance(const Instance* source, const ParticleParams& params) {
+    return qel::Vector3LengthSquared(source->position - Translation(params.cameraTransform));
+}
+
+// The rate scale of shape 7 by how long the segment pair looks from the
+// viewer: the part of its length across the line of sight over the unit,
+// between the floor value and the full rate.
+float DistanceRateScale(float rate, const qel::Vector3& a, const qel::Vector3& b, const qel::Vector3& viewer,
+                        float unit, int8_t floorValue) {
+    const qel::Vector3 segment = b - a;
+    qel::Vector3 sight = (a + b) * 0.5f - viewer;
+    const float sightLength = qel::Vector3Length(sight);
+    if (sightLength > 0.0f) sight = sight * (1.0f / sightLength);
+    const qel::Vector3 across = segment - sight * qel::Vector3Dot(segment, sight);
+    const float k = unit > 0.0f ? std::min(qel::Vector3Length(across) / unit, 1.0f) : 1.0f;
+    const float least = floorValue < 0 ? 1.0f / static_cast<float>(-floorValue) : static_cast<float>(floorValue);
+    return rate * (least + (1.0f - least) * k);
+}
+
+// The key colour with its alpha byte scaled by f / 4096.
+uint32_t FadedColour(uint32_t colour, int32_t f) {
+    if (f == 4096) return colour;
+    const uint32_t alpha = ((colour >> 24) * static_cast<uint32_t>(std::max(f, 0))) / 4096u;
+    return (colour & 0x00FFFFFFu) | (std::min(alpha, 255u) << 24);
+}
+
+// Keys and life of one particle from an emitter's keys: colours over life,
+// the start size and the size steps, life in half-ticks.
+void ApplyKeys(Particle& p, const FXEmitter& e, int32_t life, int32_t f, float firstS0, const FXEmitter* first) {
+    p.kind = static_cast<uint8_t>(kQuadDrawClass | ((e.particleState != 0 ? e.particleState : 1) & kParticleKindMask));
+    const int32_t keys = std::clamp<int32_t>(e.keyCount, 2, 4);
+    uint32_t colours[4];
+    for (int32_t k = 0; k < 4; ++k) colours[k] = FadedColour(e.keys[k].colour, f);
+    float s0;
+    if (first == nullptr) {
+        const int32_t v = e.keys[0].sizeVariation;
+        const int32_t spread = v > 0 ? static_cast<int32_t>(qel::NextRandom15() % static_cast<uint32_t>(2 * v + 1)) - v : 0;
+        s0 = std::max(static_cast<float>(e.keys[0].size + spread), 1.0f);
+    } else {
+        const float own = static_cast<float>(e.keys[0].size);
+        const float base = static_cast<float>(first->keys[0].size);
+        s0 = base != 0.0f ? own * firstS0 / base : own;
+    }
+    p.size = s0;
+    p.fadeValue = 1.0f;
+    p.ramp = 4096;
+    p.colour = p.startColour = colours[0];
+    p.endColour = colours[1];
+    p.flags |= kParticleColourOverLife;
+    p.life = p.lifetime = 2 * life - 1;
+    int32_t previousPoint = 0;
+    int32_t previousSizePoint = 0;
+    float previousSize = s0;
+    for (int32_t k = 1; k < keys; ++k) {
+        const int32_t point = static_cast<int32_t>(e.keys[k].time) * life / 2048;
+        const int32_t span = std::max(point - previousPoint, 1);
+        const auto rate = static_cast<int16_t>(std::min(8192 / span, 8192));
+        float fadeSpeed = kKeepFadeSpeed;
+        if (e.keys[k].size != -1) {
+            float size = static_cast<float>(e.keys[k].size + e.keys[k].sizeVariation);
+            if (e.particleFlags & kEmitterRelativeSizes) size += previousSize;
+            size = std::max(size, 1.0f);
+            if (size != previousSize) {
+                const float since = static_cast<float>(std::max(point - previousSizePoint, 1));
+                fadeSpeed = (size - previousSize) / (s0 * since);
+                fadeSpeed = -fadeSpeed;
+                p.flags |= kParticleFade;
+            }
+            previousSize = size;
+            previousSizePoint = point;
+        }
+        if (k == 1) {
+            p.lifeRate = rate;
+            if (fadeSpeed != kKeepFadeSpeed) p.fadeSpeed = fadeSpeed;
+        } else {
+            p.next2.endColour[k - 2] = colours[k];
+            p.next2.lifeRate[k - 2] = rate;
+            p.next2.fadeSpeed[k - 2] = fadeSpeed;
+            p.flags |= kParticleStages;
+        }
+        previousPoint = point;
+    }
+}
+
+// The spawn frame of one emitter update.
+struct SpawnFrame {
+    qel::Matrix4 a, b, c;
+    bool hasOrientation = false;
+    qel::Vector3 path;
+    int32_t fade = 4096;
+    uint32_t regionMask = 0;
+    float floorHeight = 0.0f;
+    bool needsFloor = false;
+};
+
+// The idle step: age and countdown, and the end once the countdown runs out
+// (a chain emitter that still holds particles waits at 0).
+void IdleStep(FXEmitter& e, int32_t ticks) {
+    e.age = static_cast<uint16_t>(std::min<int32_t>(e.age + ticks, 0xFFFF));
+    if (e.endCountdown < 0) return;
+    const int32_t left = e.endCountdown - ticks;
+    if (left > 0) {
+        e.endCountdown = static_cast<int16_t>(left);
+        return;
+    }
+    if (e.kind == FX_KIND_CHAIN_EMITTER && e.particleList != nullptr) {
+        e.endCountdown = 0;
+        return;
+    }
+    e.endCountdown = 0;
+    e.Stop();
+}
+
+}  // namespace
+
+int32_t (*gFxSecondWeatherStrength)() = nullptr;
+
+float FX_RandomRange(float a, float b) {
+    return a + static_cast<float>(qel::NextRandom15()) / 32767.0f * (b - a);
+}
+
+void FX_UpdateEmitter(FXInstance* effect, ParticleSystem* system, Instance* player) {
+    if (effect == nullptr || system == nullptr) return;
+    auto& e = *static_cast<FXEmitter*>(effect);
+    const ParticleParams& params = system->params;
+    const int32_t ticks = system->wholeSteps;
+    const float halfTicks = system->halfStepsF;
+    const bool chain = e.kind == FX_KIND_CHAIN_EMITTER;
+
+    // 1. Source.
+    Instance* source = e.source != nullptr ? e.source : e.owner;
+    if (source == nullptr) {
+        IdleStep(e, ticks);
+        return;
+    }
+    source->markerBits |= kInstanceMarkerEffects;
+
+    // 2. Count.
+    int32_t count = 0;
+    const bool burst = e.endCountdown == 0;
+    if (burst) {
+        count = chain ? 0 : static_cast<int32_t>(e.rate);
+    } else if (e.emitFlags & kEmitRateRamps) {
+        count = 1;
+    } else {
+        count = CountFromRate(e, e.rate * halfTicks, chain);
+    }
+    if (count <= 0) return IdleStep(e, ticks);
+
+    // 3. Gates.
+    if (source->flags & kInstanceFlagHidden) return IdleStep(e, ticks);
+    if (!(e.particleFlags & kEmitterSpawnUnseen) && !SourceVisible(e, source, params)) return IdleStep(e, ticks);
+    const int32_t waterMode = e.shapeModel >> 4;
+    if (e.emitFlags & kEmitWaterMode) {
+        const bool under = player != nullptr && IsViewUnderWater(player);
+        if ((waterMode == 1 && !under) || (waterMode == 2 && under)) return IdleStep(e, ticks);
+    }
+    const float distanceSq = SquaredCameraDistance(source, params);
+    if (e.nearLimitSq != 0 && distanceSq < static_cast<float>(e.nearLimitSq)) return IdleStep(e, ticks);
+    if (e.farLimitSq != 0 && distanceSq > static_cast<float>(e.farLimitSq)) return IdleStep(e, ticks);
+    if (e.farLimitSq == 0 && (source->flags & kSourceFarAway)) return IdleStep(e, ticks);
+
+    // 4. Rate ramps.
+    if (!burst && (e.emitFlags & kEmitRateRamps)) {
+        float r = e.rate * halfTicks;
+        if (e.emitFlags & kEmitWeatherRate) {
+            const int32_t strength = gFxSecondWeatherStrength ? gFxSecondWeatherStrength() : -1;
+            if (strength < 0) {
+                e.endCountdown = 0;
+                r = 0.0f;
+            } else {
+                const float in = e.rampInRate * halfTicks;
+                r = in + static_cast<float>(strength) * (e.rampOutRate * halfTicks - in) / 100.0f;
+            }
+        } else if (e.rampOutTicks > 0 && e.endCountdown >= 0 && e.endCountdown < e.rampOutTicks) {
+            const float end = e.rampOutRate * halfTicks;
+            r = end + (r - end) * static_cast<float>(e.endCountdown) / static_cast<float>(e.rampOutTicks);
+        } else if (e.rampInTicks > 0 && e.age < e.rampInTicks) {
+            const float start = e.rampInRate * halfTicks;
+            r = start + (r - start) * static_cast<float>(e.age) / static_cast<float>(e.rampInTicks);
+        }
+        if (e.shape == 7 && e.distanceUnit != 0) {
+            qel::Matrix4 ma, mb;
+            const int32_t segB = e.segmentB == kEmitterSegmentNone ? e.segmentA : e.segmentB;
+            if (SegmentMatrix(e, source, e.segmentA, false, ma) && SegmentMatrix(e, source, segB, false, mb))
+                r = DistanceRateScale(r, Translation(ma), Translation(mb), Translation(params.cameraTransform),
+                                      static_cast<float>(e.distanceUnit) / 255.0f, e.distanceFloor);
+        }
+        count = CountFromRate(e, r, chain);
+        if (count <= 0) return IdleStep(e, ticks);
+    }
+
+    // 5. Ground probe: the least form takes the source's own height.
+    if (e.emitFlags & kEmitNeedsGroundProbe) {
+        e.floorHeight = source->position.z;
+        source->groundProbePosition = source->position;
+        e.emitFlags &= ~kEmitNeedsGroundProbe;
+    }
+
+    // 6. Nothing to spawn, or nothing to spawn from.
+    if (count <= 0 || e.life < 1 || source->boneMatrices == nullptr || source->prevBoneMatrices == nullptr)
+        return IdleStep(e, ticks);
+
+    // 7. Spawn frame.
+    SpawnFrame frame;
+    if (!SegmentMatrix(e, source, e.segmentA, false, frame.a)) return IdleStep(e, ticks);
+    if (e.shape == 7) {
+        const int32_t segB = e.segmentB == kEmitterSegmentNone ? e.segmentA : e.segmentB;
+        if (!SegmentMatrix(e, source, segB, false, frame.b)) return IdleStep(e, ticks);
+    } else if (!SegmentMatrix(e, source, e.segmentA, true, frame.b)) {
+        return IdleStep(e, ticks);
+    }
+    if (e.orientSegment != kEmitterSegmentNone) {
+        if (!SegmentMatrix(e, source, e.orientSegment, false, frame.c)) return IdleStep(e, ticks);
+        frame.hasOrientation = true;
+    }
+    const qel::Vector3 positionA = Translation(frame.a);
+    frame.path = Translation(frame.b) - positionA;
+    frame.needsFloor = (e.emitFlags & kEmitFloor) || (e.particleFlags & kEmitterFloorCollision) || e.shape == 9;
+    if (frame.needsFloor) {
+        frame.floorHeight = e.floorHeight;
+    } else {
+        e.floorHandle = 0;
+    }
+    if (e.maxSegmentSpeed != 0.0f &&
+        qel::Vector3Length(frame.path) > e.maxSegmentSpeed * params.frameTime) {
+        e.endCountdown = (e.endCountdown == -1 || e.endCountdown > e.fadeOutCount) ? e.fadeOutCount : 0;
+    }
+    if ((source->flags & (kSourceNoFade | kSourcePlayerCharacter)) || (e.particleFlags & kEmitterIgnoreSourceFade)) {
+        frame.fade = 4096;
+    } else {
+        frame.fade = 4096 - static_cast<int32_t>(source->fade * 4096.0f);
+    }
+    if (e.particleFlags & kEmitterAlphaFade) {
+        if (e.age < e.fadeInCount) {
+            frame.fade = (e.age * 4096 / e.fadeInCount) * frame.fade / 4096;
+        } else if (e.endCountdown >= 0 && e.endCountdown < e.fadeOutCount) {
+            frame.fade = (e.endCountdown * 4096 / e.fadeOutCount) * frame.fade / 4096;
+        }
+    }
+    if (e.useRegions) {
+        qel::Vector3 unused;
+        INSTANCE_GetRegionVector(unused, source, nullptr, 0);
+        frame.regionMask = source->regionMask;
+    }
+    e.firstColour = e.keys[0].colour;
+
+    // 8. The spawns.
+    const qel::Matrix4& camera = params.cameraTransform;
+    const qel::Vector3 viewer = Translation(camera);
+    Particle* last = nullptr;
+    for (int32_t n = 0; n < count; ++n) {
+        Particle* p = system->NewParticle();
+        if (p == nullptr) break;
+        // 2. Life.
+        int32_t life = e.life;
+        if (!chain && e.lifeVariation != 0) {
+            const int32_t v = e.lifeVariation;
+            life = std::max(life + static_cast<int32_t>(qel::NextRandom15() % static_cast<uint32_t>(2 * v + 1)) - v, 1);
+        }
+        // 3. What every particle carries of its emitter.
+        p->effectKey = static_cast<uint8_t>(e.particleKey);
+        p->ownerInstance = source;
+        if (e.emitFlags & kEmitWaterMode) p->emitterFlags |= static_cast<uint32_t>(waterMode & 3);
+        p->regionMask = frame.regionMask;
+        // 4-5. Path position and start speed.
+        const float t = chain ? 0.5f : static_cast<float>(Random12()) / 4096.0f;
+        float speedMin = e.speedMin, speedMax = e.speedMax;
+        if (e.shape == 9 && speedMin == 0.0f && speedMax == 0.0f) {
+            speedMin = 1580.25f;
+            speedMax = 7901.25f;
+        }
+        const float s = speedMin + static_cast<float>(Random12()) / 4096.0f * (speedMax - speedMin);
+        // 6. Start offset by shape.
+        qel::Vector3 d;
+        bool placed = false;
+        switch (e.shape) {
+        case 0:
+        case 7:
+            d = RandomDirection(s);
+            break;
+        case 1:
+            d = RandomDirection(s);
+            d.z = std::fabs(d.z);
+            break;
+        case 2:
+        case 3:
+        case 4:
+        case 8: {
+            const int32_t angle = Random12();
+            const float c = static_cast<float>(qel::CosTable(angle)) * s / 4096.0f;
+            const float sn = static_cast<float>(qel::SinTable(angle)) * s / 4096.0f;
+            if (e.shape == 2) d = qel::Vector3(c, sn, 0.0f);
+            if (e.shape == 3) d = qel::Vector3(c, 0.0f, sn);
+            if (e.shape == 4) d = qel::Vector3(0.0f, c, sn);
+            if (e.shape == 8) {
+                const qel::Vector3 x(camera.m[0][0], camera.m[0][1], camera.m[0][2]);
+                const qel::Vector3 y(camera.m[1][0], camera.m[1][1], camera.m[1][2]);
+                d = x * c + y * sn;
+            }
+            break;
+        }
+        case 9: {
+            // A band in front of the viewer, placed by the viewer itself.
+            const float yaw = FX_RandomRange(-1.0471976f, 1.0471976f);
+            const float pitch = FX_RandomRange(-1.0471976f, 1.0471976f);
+            const qel::Vector3 x(camera.m[0][0], camera.m[0][1], camera.m[0][2]);
+            const qel::Vector3 y(camera.m[1][0], camera.m[1][1], camera.m[1][2]);
+            const qel::Vector3 z(camera.m[2][0], camera.m[2][1], camera.m[2][2]);
+            const qel::Vector3 along = x * (std::sin(yaw) * std::cos(pitch)) + y * std::sin(pitch) +
+                                       z * (std::cos(yaw) * std::cos(pitch));
+            p->position = viewer + along * s + e.offset;
+            placed = true;
+            break;
+        }
+        default:
+            // Shapes 5 and 6 sample a model surface; with no model triangles
+            // the sample fails and the particle goes back.
+            ParticleSystem::ReleaseParticle(p, *system);
+            p = nullptr;
+            break;
+        }
+        if (p == nullptr) continue;
+        if (!placed) {
+            // 7-8. Offset and position.
+            d = d + e.offset;
+            if (frame.hasOrientation) {
+                qel::Vector3 rotated;
+                qel::Matrix4TransformVector(rotated, frame.c, d);
+                d = rotated;
+            }
+            p->position = positionA + d + frame.path * t;
+            if (chain) e.chainVelocity = d;
+        }
+        // 9. Wobble.
+        if (e.wobble >= 1 && e.wobble <= 4) {
+            const int32_t c = gGT.gameplayFrameCounter;
+            static constexpr int32_t kBase[4] = {20, 10, 8, 4};
+            static constexpr int32_t kSwing[4] = {40, 20, 15, 8};
+            static constexpr int32_t kSpeed[4] = {64, 128, 128, 128};
+            const int32_t k = e.wobble - 1;
+            p->position.z += static_cast<float>(kBase[k] + kSwing[k] * qel::SinTable(kSpeed[k] * c) / 4096);
+        }
+        // 10. Velocity.
+        qel::Vector3 acceleration = e.gravity;
+        qel::Vector3 v = e.baseVelocity;
+        if (e.velocityTarget != kEmitterSegmentNone) {
+            qel::Matrix4 target;
+            if (SegmentMatrix(e, source, e.velocityTarget, false, target)) {
+                qel::Vector3 direction = Translation(target) - p->position;
+                if (e.pullRange != 0.0f) {
+                    const float distance = qel::Vector3Length(direction);
+                    if (distance > 0.0f) direction = direction * (1.0f / distance);
+                    direction = direction * std::max(0.0f, e.pullRange - distance);
+                }
+                if (e.particleFlags & kEmitterPullBendsGravity) acceleration = acceleration + direction * e.pullToGravity;
+                v = direction * e.pullSpeed;
+            }
+        }
+        if (e.particleFlags & kEmitterVelocitySpread) {
+            v.x += static_cast<float>(Random13() - 4095) / 4096.0f * e.velocitySpread.x;
+            v.y += static_cast<float>(Random13() - 4095) / 4096.0f * e.velocitySpread.y;
+            v.z += static_cast<float>(Random13() - 4095) / 4096.0f * e.velocitySpread.z;
+        }
+        if (e.velocitySegment != kEmitterSegmentNone && e.velocitySegment != kEmitterSegmentFacing) {
+            qel::Matrix4 turn;
+            if (SegmentMatrix(e, source, e.velocitySegment, false, turn)) {
+                qel::Vector3 rotated;
+                qel::Matrix4TransformVector(rotated, turn, v);
+                v = rotated;
+            }
+        }
+        if ((e.emitFlags & kEmitInheritBodyVelocity) && source->rigidBody != nullptr) {
+            const qel::Vector3 body = static_cast<const Body*>(source->rigidBody)->GetPointVelocity(p->position);
+            v.x += body.x * e.inheritFactor.x;
+            v.y += body.y * e.inheritFactor.y;
+            v.z += body.z * e.inheritFactor.z;
+        }
+        v = v * 0.5f;
+        p->velocity = v;
+        if (e.particleFlags & kEmitterVelocitySmoothing) {
+            const float w = (e.emitFlags & kEmitSmoothingStarted) ? e.velocityBlend : 1.0f;
+            e.emitFlags |= kEmitSmoothingStarted;
+            qel::Vector3 blended = e.lastVelocity * (1.0f - w) + v * w;
+            const float length = qel::Vector3Length(blended);
+            if (e.maxSpeed > 0.0f && length > e.maxSpeed) blended = blended * (e.maxSpeed / length);
+            p->velocity = blended;
+        }
+        p->acceleration = acceleration;
+        // 11. Flags.
+        if (e.id & 0x8000) p->emitterFlags |= 0x8000;
+        if (e.particleFlags & kEmitterPassed4000) p->emitterFlags |= 0x4000;
+        if (e.particleFlags & kEmitterFloorCollision) p->flags |= kParticleFloor;
+        if (e.emitFlags & kEmitFloor) p->emitterFlags |= kEmitterFloatsOnWater;
+        if (e.emitFlags & kEmitPassed40) p->emitterFlags |= 0x800;
+        if (e.emitFlags & kEmitPassed1000) p->emitterFlags |= kEmitterLightScaled;
+        if (frame.needsFloor) p->floorHeight = frame.floorHeight;
+        if (e.particleFlags & kEmitterCounts) {
+            p->flags |= kParticleCounts;
+            p->counter = 1;
+            p->counterLimit = e.counterLimit;
+        }
+        // 12. Rotation and texture animation.
+        if (e.spin != 0 || e.angleVariation != 0 || e.startAngle != 0) {
+            const float half = static_cast<float>(e.angleVariation) / 2.0f;
+            p->orientation.x = (static_cast<float>(e.startAngle) + FX_RandomRange(-half, half)) / 4096.0f;
+            const float spinHalf = static_cast<float>(e.spinVariation) / 2.0f;
+            p->spin[2] = (static_cast<float>(e.spin) + FX_RandomRange(-spinHalf, spinHalf)) / 4096.0f;
+            if (e.spin != 0) p->flags |= kParticleRotating;
+        }
+        if (e.particleFlags & kEmitterTextureAnimation) {
+            const int32_t interval = std::max<int32_t>(e.frameInterval, 1);
+            if (e.frameCounter++ % interval == 0) {
+                p->sheetColumns = e.frameColumns;
+                p->sheetRows = e.frameRows;
+                p->sheetCells = e.frameCells;
+                p->firstFrame = e.startFrame;
+                p->frameTable = e.frameList;
+                p->frameCount = static_cast<int8_t>(e.frameCount);
+                p->ticksPerFrame = std::max<uint8_t>(e.frameRate, 1);
+                p->flags |= kParticleAnimated;
+            }
+        }
+        p->frameId = static_cast<int16_t>(e.texture);
+        // 15. Keys and life.
+        ApplyKeys(*p, e, life, frame.fade, 0.0f, nullptr);
+        // 14. Its list: a chain emitter keeps its own.
+        if (chain) {
+            p->nextInEffect = e.particleList;
+            e.particleList = p;
+        }
+        // 16. Twin.
+        if (FXEmitter* linked = e.linkedEmitter) {
+            if (Particle* twin = system->NewParticle()) {
+                const int32_t reference = twin->reference;
+                *twin = *p;
+                twin->reference = reference;
+                twin->nextInEffect = nullptr;
+                twin->flags &= ~(kParticleHasChildren | kParticleCarries);
+                p->next = static_cast<int16_t>(reference);
+                p->flags |= kParticleChained;
+                const int32_t linkedLife = std::max<int32_t>(linked->life, 1);
+                ApplyKeys(*twin, *linked, linkedLife, frame.fade, p->size, &e);
+            }
+        }
+        last = p;
+    }
+    // 9. The last velocity, for smoothing.
+    if (last != nullptr) e.lastVelocity = last->velocity;
+    // 10.
+    IdleStep(e, ticks);
+}
+
+FXInstance* FX_StartDemoEmitter(Instance* owner) {
+    if (owner == nullptr) return nullptr;
+    auto* e = static_cast<FXEmitter*>(FXInstance::CreateEmitter(owner, kEmitterSegmentFixed));
+    if (e == nullptr) return nullptr;
+    e->fixedPosition = qel::Vector4(demo_render::kDemoFountain[0], demo_render::kDemoFountain[1],
+                                    demo_render::kDemoFountain[2], 1.0f);
+    e->emitFlags |= kEmitFixedPositionValid;
+    e->id = static_cast<uint16_t>(demo_render::kDemoEffect & 0x0fff);
+    e->rate = 0.5f;
+    e->life = 45;
+    e->lifeVariation = 10;
+    e->shape = 1;
+    e->speedMin = 2;
+    e->speedMax = 6;
+    e->baseVelocity = qel::Vector3(0.0f, 0.0f, 3.0f);
+    e->gravity = qel::Vector3(0.0f, 0.0f, -0.02f);
+    e->particleFlags = kEmitterSpawnUnseen;
+    e->keys[0] = FxEmitterKey{0xFF60C0FFu, 3, 1, 0, {0, 0}};
+    e->keys[1] = FxEmitterKey{0x0040A0FFu, 1, 0, 4096, {0, 0}};
+    e->keyCount = 2;
+    e->fadeOutCount = 15;
+    // Two seconds of it each time it starts, so that its starts never pile up.
+    e->endCountdown = 60;
+    FXInstance::LinkActive(e);
+    return e;
+}

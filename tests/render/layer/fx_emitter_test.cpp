@@ -1,0 +1,374 @@
+// Emitters starting particles: how many by rate, carry and ramps, where by
+// shape, with which keys, and what ends them.
+#include "render/layer/fx_emitter.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <vector>
+
+#include "core/math/matrix.h"
+#include "core/math/random.h"
+#include "instance/instance.h"
+#include "render/layer/particle_system.h"
+
+namespace {
+
+class Emitters : public ::testing::Test {
+protected:
+    void SetUp() override {
+        GetEmitterPool().Reset();
+        gActiveEffects = nullptr;
+        qel::SetRandomSineSeed(1);
+        source.serial = 5;
+        source.boneCountOverride = 3;
+        source.boneMatrices = current;
+        source.prevBoneMatrices = previous;
+        for (int32_t k = 0; k < 3; ++k) {
+            qel::Matrix4SetTranslation(current[k], qel::Vector3(1000.0f * k, 0.0f, 0.0f));
+            qel::Matrix4SetTranslation(previous[k], qel::Vector3(1000.0f * k, 0.0f, 0.0f));
+        }
+        // The camera at 0, 0, 0 looking along +y (rows: x, z, y axes; the
+        // third row is its forward axis).
+        qel::Matrix4& camera = system->params.cameraTransform;
+        camera = qel::Matrix4{};
+        camera.m[1][1] = 0.0f;
+        camera.m[1][2] = 1.0f;
+        camera.m[2][1] = 1.0f;
+        camera.m[2][2] = 0.0f;
+        system->params.cameraForward = qel::Vector3(0.0f, 1.0f, 0.0f);
+        system->params.frameTime = 1.0f;
+        Frame(1, 2);
+    }
+    void TearDown() override {
+        gActiveEffects = nullptr;
+        GetEmitterPool().Reset();
+    }
+    // Every particle free again (Reset also restarts the step counts).
+    void Clear(int32_t halfTicks = 2) {
+        system->Reset();
+        Frame(1, halfTicks);
+    }
+    void Frame(int32_t ticks, int32_t halfTicks) {
+        system->wholeSteps = ticks;
+        system->halfSteps = halfTicks;
+        system->halfStepsF = static_cast<float>(halfTicks);
+    }
+    // An endless emitter on bone 1 (at 1000, 0, 0) of the source, seen by no
+    // one (it spawns whether seen or not), its particles living 10 ticks.
+    FXEmitter& Make(float rate) {
+        auto* e = static_cast<FXEmitter*>(FXInstance::CreateEmitter(&source, 1));
+        e->rate = rate;
+        e->life = 10;
+        e->particleFlags = kEmitterSpawnUnseen;
+        e->keys[0] = FxEmitterKey{0xFF808080u, 20, 0, 0, {0, 0}};
+        e->keys[1] = FxEmitterKey{0x00808080u, -1, 0, 4096, {0, 0}};
+        FXInstance::LinkActive(e);
+        return *e;
+    }
+    int32_t Update(FXEmitter& e) {
+        const int32_t before = system->LiveCount();
+        FX_UpdateEmitter(&e, system.get(), nullptr);
+        return system->LiveCount() - before;
+    }
+    std::vector<const Particle*> Live() const {
+        std::vector<const Particle*> out;
+        for (int32_t i = 0; i < kParticleCount; ++i)
+            if (system->live[i]) out.push_back(&system->particles[i]);
+        return out;
+    }
+
+    std::unique_ptr<ParticleSystem> system = std::make_unique<ParticleSystem>();
+    Instance source;
+    qel::Matrix4 current[3];
+    qel::Matrix4 previous[3];
+};
+
+}  // namespace
+
+TEST_F(Emitters, TheRateAndItsCarryGiveTheCountOfEachFrame) {
+    struct Case {
+        float rate;
+        std::vector<int32_t> counts;   // of four frames of two half-ticks
+    } const cases[] = {
+        {0.25f, {0, 1, 0, 1}},
+        {0.5f, {1, 1, 1, 1}},
+        {1.3f, {2, 3, 2, 3}},
+    };
+    for (const Case& c : cases) {
+        Clear();
+        FXEmitter& e = Make(c.rate);
+        std::vector<int32_t> counts;
+        for (int32_t f = 0; f < 4; ++f) counts.push_back(Update(e));
+        EXPECT_EQ(counts, c.counts) << "rate " << c.rate;
+        gActiveEffects = nullptr;
+    }
+}
+
+TEST_F(Emitters, ALowRateStartsOneParticleByChance) {
+    // 0.25 of a particle in one half-tick: about a quarter of the frames.
+    Frame(1, 1);
+    FXEmitter& e = Make(0.25f);
+    e.life = 1;
+    int32_t started = 0;
+    for (int32_t f = 0; f < 400; ++f) {
+        started += Update(e);
+        Clear(1);
+    }
+    EXPECT_GT(started, 60);
+    EXPECT_LT(started, 140);
+    EXPECT_FLOAT_EQ(e.carry, 0.0f) << "chance spawns carry nothing";
+}
+
+TEST_F(Emitters, AChainEmitterStartsAtMostOneAndKeepsItsOwnParticles) {
+    FXEmitter& e = Make(5.0f);
+    e.kind = FX_KIND_CHAIN_EMITTER;
+    EXPECT_EQ(Update(e), 1);
+    EXPECT_EQ(Update(e), 1);
+    ASSERT_NE(e.particleList, nullptr);
+    EXPECT_NE(e.particleList->nextInEffect, nullptr);
+    EXPECT_EQ(e.particleList->nextInEffect->nextInEffect, nullptr);
+}
+
+TEST_F(Emitters, ABurstStartsItsRateOnceAndEnds) {
+    FXEmitter& e = Make(12.0f);
+    e.endCountdown = 0;
+    EXPECT_EQ(Update(e), 12);
+    EXPECT_TRUE(e.kind & FX_KIND_ENDING);
+    EXPECT_EQ(e.endCountdown, 0);
+}
+
+TEST_F(Emitters, ASegmentMovingTooFastFadesTheEmitterOut) {
+    FXEmitter& e = Make(1.0f);
+    e.maxSegmentSpeed = 50.0f;
+    e.fadeOutCount = 8;
+    qel::Matrix4SetTranslation(previous[1], qel::Vector3(900.0f, 0.0f, 0.0f));
+    Update(e);
+    EXPECT_EQ(e.endCountdown, 8 - 1) << "the fade-out starts, and this frame's tick is counted";
+}
+
+TEST_F(Emitters, AFadeInOfTenTicksAtAgeFiveHalvesTheAlpha) {
+    FXEmitter& e = Make(1.0f);
+    e.particleFlags |= kEmitterAlphaFade;
+    e.fadeInCount = 10;
+    e.age = 5;
+    ASSERT_EQ(Update(e), 2);
+    for (const Particle* p : Live()) {
+        EXPECT_EQ(p->startColour >> 24, 0x7Fu);
+        EXPECT_EQ(p->startColour & 0xFFFFFFu, 0x808080u) << "the colour itself is kept";
+    }
+    EXPECT_EQ(e.age, 6);
+}
+
+TEST_F(Emitters, ParticlesTakeTheirLifeAndKeysInHalfTicks) {
+    FXEmitter& e = Make(0.5f);
+    e.keys[0].size = 20;
+    e.keys[1].size = 10;
+    ASSERT_EQ(Update(e), 1);
+    const Particle& p = *Live()[0];
+    EXPECT_EQ(p.life, 19) << "10 ticks are 2 x 10 - 1 half-ticks";
+    EXPECT_EQ(p.lifeRate, 8192 / 20);
+    EXPECT_EQ(p.startColour, 0xFF808080u);
+    EXPECT_EQ(p.endColour, 0x00808080u);
+    EXPECT_FLOAT_EQ(p.size, 20.0f);
+    EXPECT_TRUE(p.flags & kParticleFade) << "the size changes over its life";
+    EXPECT_FLOAT_EQ(p.fadeSpeed, 10.0f / (20.0f * 20.0f));
+    EXPECT_EQ(p.ownerInstance, &source);
+    EXPECT_EQ(ParticleDrawClass(p.kind), 1);
+}
+
+TEST_F(Emitters, ALinkedEmitterGivesEveryParticleATwin) {
+    FXEmitter& e = Make(0.5f);
+    auto* linked = static_cast<FXEmitter*>(FXInstance::CreateEmitter(&source, 1));
+    linked->life = 4;
+    linked->keys[0] = FxEmitterKey{0xFF0000FFu, 40, 0, 0, {0, 0}};
+    linked->keys[1] = FxEmitterKey{0x000000FFu, -1, 0, 4096, {0, 0}};
+    e.linkedEmitter = linked;
+    ASSERT_EQ(Update(e), 2);
+    const std::vector<const Particle*> live = Live();
+    const Particle* first = (live[0]->flags & kParticleChained) ? live[0] : live[1];
+    const Particle* twin = first == live[0] ? live[1] : live[0];
+    EXPECT_EQ(first->next, twin->reference);
+    EXPECT_EQ(twin->life, 7);
+    EXPECT_EQ(twin->startColour, 0xFF0000FFu);
+    EXPECT_FLOAT_EQ(twin->size, 40.0f) << "its own key size scaled by the first's start size";
+    EXPECT_EQ(twin->position.x, first->position.x);
+}
+
+TEST_F(Emitters, EachShapeSpawnsInsideItsBounds) {
+    struct Case {
+        uint8_t shape;
+        const char* bounds;
+    } const cases[] = {
+        {0, "a sphere of 100 about bone 1"}, {1, "its upper half"},   {2, "a ring in x-y"},
+        {3, "a ring in x-z"},                {4, "a ring in y-z"},    {7, "100 from the line of bones 1 and 2"},
+        {8, "a ring in the view plane"},     {9, "a band in front of the viewer"},
+    };
+    const qel::Vector3 a(1000.0f, 0.0f, 0.0f);
+    for (const Case& c : cases) {
+        Clear();
+        FXEmitter& e = Make(4.0f);
+        e.shape = c.shape;
+        e.speedMin = e.speedMax = 100;
+        if (c.shape == 7) e.segmentB = 2;
+        if (c.shape == 9) {
+            e.speedMin = 200;
+            e.speedMax = 300;
+        }
+        ASSERT_EQ(Update(e), 8) << c.bounds;
+        for (const Particle* p : Live()) {
+            const qel::Vector3 d = p->position - a;
+            switch (c.shape) {
+            case 0: EXPECT_NEAR(qel::Vector3Length(d), 100.0f, 0.01f) << c.bounds; break;
+            case 1:
+                EXPECT_NEAR(qel::Vector3Length(d), 100.0f, 0.01f) << c.bounds;
+                EXPECT_GE(d.z, 0.0f) << c.bounds;
+                break;
+            case 2: EXPECT_EQ(d.z, 0.0f) << c.bounds; break;
+            case 3: EXPECT_EQ(d.y, 0.0f) << c.bounds; break;
+            case 4: EXPECT_EQ(d.x, 0.0f) << c.bounds; break;
+            case 7: {
+                // Along the segment from bone 1 to bone 2, then 100 off it.
+                EXPECT_GE(d.x, -100.01f) << c.bounds;
+                EXPECT_LE(d.x, 1100.01f) << c.bounds;
+                EXPECT_LE(std::hypot(d.y, d.z), 100.01f) << c.bounds;
+                break;
+            }
+            case 8: EXPECT_NEAR(d.y, 0.0f, 0.01f) << c.bounds << ": the camera looks along y"; break;
+            case 9: {
+                const float distance = qel::Vector3Length(p->position);
+                EXPECT_GE(distance, 199.9f) << c.bounds;
+                EXPECT_LE(distance, 300.1f) << c.bounds;
+                EXPECT_GE(p->position.y / distance, 0.24f) << c.bounds << ": within 60 degrees both ways";
+                break;
+            }
+            }
+            if (c.shape >= 2 && c.shape <= 4) {
+                EXPECT_NEAR(qel::Vector3Length(d), 100.0f, 0.05f) << c.bounds;
+            }
+        }
+        gActiveEffects = nullptr;
+    }
+}
+
+TEST_F(Emitters, ModelSurfaceShapesWithoutTrianglesStartNothing) {
+    for (uint8_t shape : {5, 6}) {
+        FXEmitter& e = Make(2.0f);
+        e.shape = shape;
+        EXPECT_EQ(Update(e), 0) << int(shape);
+        EXPECT_EQ(system->freeCount, kParticleCount) << "the sampled particles went back";
+        gActiveEffects = nullptr;
+    }
+}
+
+// Bad input: segment numbers past the source's bones are absent.
+TEST_F(Emitters, SegmentsPastTheBonesSpawnNothingButTheEmitterAges) {
+    struct Case {
+        const char* name;
+        int16_t segmentA, segmentB, orientSegment;
+        uint8_t shape;
+    } const cases[] = {
+        {"first segment past the bones", 3, kEmitterSegmentNone, kEmitterSegmentNone, 0},
+        {"far past them", 32000, kEmitterSegmentNone, kEmitterSegmentNone, 0},
+        {"second segment of a line", 1, 3, kEmitterSegmentNone, 7},
+        {"orientation segment", 1, kEmitterSegmentNone, 3, 0},
+    };
+    for (const Case& c : cases) {
+        FXEmitter& e = Make(1.0f);
+        e.segmentA = c.segmentA;
+        e.segmentB = c.segmentB;
+        e.orientSegment = c.orientSegment;
+        e.shape = c.shape;
+        e.endCountdown = 5;
+        EXPECT_EQ(Update(e), 0) << c.name;
+        EXPECT_EQ(e.age, 1) << c.name;
+        EXPECT_EQ(e.endCountdown, 4) << c.name << ": the countdown goes on";
+        gActiveEffects = nullptr;
+    }
+}
+
+TEST_F(Emitters, GatesKeepAHiddenOrFarSourceFromSpawning) {
+    struct Case {
+        const char* name;
+        uint32_t sourceFlags;
+        uint32_t nearSq, farSq;
+        bool spawns;
+    } const cases[] = {
+        {"a hidden source", kInstanceFlagHidden, 0, 0, false},
+        {"nearer than the near limit", 0, 2000000, 0, false},
+        {"farther than the far limit", 0, 0, 10000, false},
+        {"far away without a far limit", 0x20000000, 0, 0, false},
+        {"inside both limits", 0, 10000, 4000000, true},
+    };
+    source.position = qel::Vector3(0.0f, 1000.0f, 0.0f);
+    for (const Case& c : cases) {
+        Clear();
+        source.flags = c.sourceFlags;
+        FXEmitter& e = Make(1.0f);
+        e.nearLimitSq = c.nearSq;
+        e.farLimitSq = c.farSq;
+        EXPECT_EQ(Update(e) > 0, c.spawns) << c.name;
+        gActiveEffects = nullptr;
+    }
+}
+
+TEST_F(Emitters, RampsRaiseTheRateFromItsStartAndLowerItToItsEnd) {
+    struct Case {
+        const char* name;
+        int16_t countdown;
+        uint16_t age;
+        int32_t expected;   // particles of one frame
+    } const cases[] = {
+        {"halfway up the ramp in", -1, 5, 3},   // 2 + (4 - 2) x 5 / 10 = 3 per frame
+        {"past the ramp in", -1, 20, 4},
+        {"halfway down the ramp out", 5, 20, 2},   // 0 + 4 x 5 / 10
+    };
+    for (const Case& c : cases) {
+        Clear();
+        FXEmitter& e = Make(2.0f);
+        e.emitFlags |= kEmitRateRamps;
+        e.rampInTicks = 10;
+        e.rampInRate = 1.0f;
+        e.rampOutTicks = 10;
+        e.rampOutRate = 0.0f;
+        e.endCountdown = c.countdown;
+        e.age = c.age;
+        EXPECT_EQ(Update(e), c.expected) << c.name;
+        gActiveEffects = nullptr;
+    }
+}
+
+TEST_F(Emitters, VelocitiesAreHalvedAndSmoothedTowardsTheLastOne) {
+    struct Case {
+        const char* name;
+        bool smoothing;
+        float blend, maxSpeed;
+        float expectedX;   // of the one particle of the frame
+    } const cases[] = {
+        {"plain: half the base velocity", false, 0.0f, 0.0f, 5.0f},
+        {"first smoothed frame takes it whole, capped", true, 0.5f, 3.0f, 3.0f},
+    };
+    for (const Case& c : cases) {
+        Clear();
+        FXEmitter& e = Make(0.5f);
+        e.baseVelocity = qel::Vector3(10.0f, 0.0f, 0.0f);
+        e.gravity = qel::Vector3(0.0f, 0.0f, -1.0f);
+        if (c.smoothing) e.particleFlags |= kEmitterVelocitySmoothing;
+        e.velocityBlend = c.blend;
+        e.maxSpeed = c.maxSpeed;
+        ASSERT_EQ(Update(e), 1) << c.name;
+        const Particle& p = *Live()[0];
+        EXPECT_FLOAT_EQ(p.velocity.x, c.expectedX) << c.name;
+        EXPECT_FLOAT_EQ(p.acceleration.z, -1.0f) << c.name << ": gravity is the particle's acceleration";
+        EXPECT_FLOAT_EQ(e.lastVelocity.x, c.expectedX) << c.name;
+        if (c.smoothing) {
+            // The next frame blends half the last (3) with half the new (5), under the cap.
+            e.maxSpeed = 10.0f;
+            Clear();
+            ASSERT_EQ(Update(e), 1) << c.name;
+            EXPECT_FLOAT_EQ(Live()[0]->velocity.x, 4.0f) << c.name;
+        }
+        gActiveEffects = nullptr;
+    }
+}
