@@ -9,6 +9,7 @@
 
 #include "core/memory/allocator.h"
 #include "core/memory/arena.h"
+#include "data/objects/object_definition.h"
 #include "data/stream/level_record.h"
 #include "render/backend/pc_matrix_state.h"
 #include "render/backend/pc_render_model_instance.h"
