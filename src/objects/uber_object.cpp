@@ -37,6 +37,7 @@
 #include "objects/object_physics.h"
 #include "objects/object_state.h"
 #include "objects/uber_object_script.h"
+#include "objects/uber_section_game.h"
 #include "physics/body.h"
 #include "physics/instance_multibody.h"
 #include "render/layer/fx_instance.h"
@@ -192,8 +193,7 @@ void SectionAnimCallback(AnimProcessor* processor, int32_t section, const void* 
 }
 
 uintptr_t SectionStateFunction(Instance* instance, ObjStateMessage* message) {
-    if (message->id == kObjStateMessageEnter || message->id == kObjStateMessageLeave) return 0;
-    return OBJSTATE_HandleSharedMessages(instance, message);
+    return UberObjectSection::HandleBaseMessage(instance, message);
 }
 
 void ForEachLiveSection(const UberObjectComposite* composite, void (*apply)(Instance*, uintptr_t), uintptr_t data) {
@@ -819,9 +819,10 @@ bool UberObjectSection::FireIn(bool (*match)(const UberTransitionRecord&, int32_
     return false;
 }
 
-void UberObjectSection::OnJointCreated(const UberJointRecord* joint, bool) {
+void UberObjectSection::OnJointCreated(const UberJointRecord* joint, bool fromLoad) {
     ++liveJoints;
-    if (transition != nullptr || (sectionFlags & kUberSectionFrozen) || state == -1) return;
+    // A joint a load re-makes fires no transition.
+    if (fromLoad || transition != nullptr || (sectionFlags & kUberSectionFrozen) || state == -1) return;
     FireIn([](const UberTransitionRecord& t, int32_t k) {
         return t.conditionKind == 4 && static_cast<int32_t>(t.conditionValue) == k;
     }, static_cast<int32_t>(qel::ArenaOffsetOf(joint)));
@@ -895,6 +896,14 @@ void UberObjectSection::OnCommandValue(int32_t key) {
 void UberObjectSection::OnConditionKind(int32_t kind) {
     FireFirst([](const UberTransitionRecord& t, int32_t k) { return static_cast<int32_t>(t.conditionKind) == k; },
               kind);
+}
+
+void UberObjectSection::OnConditionValue(uint32_t kind, int32_t key) {
+    static uint32_t s_kind = 0;
+    s_kind = kind;
+    FireFirst([](const UberTransitionRecord& t, int32_t k) {
+        return t.conditionKind == s_kind && static_cast<int32_t>(t.conditionValue) == k;
+    }, key);
 }
 
 void UberObjectSection::HandleCommand(const UberCommand& command) {
@@ -1269,7 +1278,7 @@ void ApplyIntroExtraData(Instance* instance, UberObjectComposite* composite) {
 void UBEROBJECT_Init(Instance* instance, GameTracker*) {
     if (instance == nullptr) return;
     if (!(instance->flags & kInstanceFlagTearingDown)) {
-        if (GetUberObjectComposite(instance) == nullptr) ApplyIntroExtraData(instance, new UberObjectComposite(instance));
+        if (GetUberObjectComposite(instance) == nullptr) ApplyIntroExtraData(instance, new UberObjectComposite_VQ8(instance));
         return;
     }
     if (UberObjectComposite* composite = GetUberObjectComposite(instance)) {

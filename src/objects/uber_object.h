@@ -24,6 +24,8 @@ class Body;
 class Joint;
 class UberObjectComposite;
 struct GameTracker;
+struct SaveSizedWriter;
+struct SaveSizedReader;
 
 inline constexpr uint32_t kUberObjectSectionTag = 0xF0012345u;
 inline constexpr uint32_t kUberObjectCompositeTag = 0xFEA51B1Eu;
@@ -42,8 +44,32 @@ inline constexpr uint32_t kUberSectionInitialPending = 0x1;
 inline constexpr uint32_t kUberSectionUpright = 0x2;
 inline constexpr uint32_t kUberSectionWasUpright = 0x4;
 inline constexpr uint32_t kUberSectionFrozen = 0x8;
+// Bits 3 to 5: all set while an end sequence runs.
+inline constexpr uint32_t kUberSectionEnding = 0x38;
 // Bits of UberObjectSection::waitFlags.
 inline constexpr uint32_t kUberWaitAnimation = 0x1;
+inline constexpr uint32_t kUberWaitFade = 0x4;
+
+// What message 43 carries: a push. A zero point means the body's own
+// position; zero vectors (every component within 2^-14) are skipped.
+struct UberForceRecord {
+    qel::Vector3 point;
+    qel::Vector3 impulse;
+    qel::Vector3 force;
+    qel::Vector3 torque;
+    Instance* source = nullptr;
+    int32_t value = 0;
+    int32_t kind = 0;
+};
+// What message 59 carries: `count` entries whose impulse is the second vector.
+struct UberImpulseEntry {
+    qel::Vector3 unused;
+    qel::Vector3 impulse;
+};
+struct UberImpulseList {
+    const UberImpulseEntry* entries = nullptr;
+    int32_t count = 0;
+};
 
 class UberObjectSection : public UberStateBlock {
 public:
@@ -59,6 +85,19 @@ public:
     virtual bool TestCondition(const UberTransitionRecord* transition);
     virtual void RunAction(const UberActionRecord* action, bool loading, uint8_t* offList, int32_t* offCount,
                            uint8_t* onList, int32_t* onCount, uint8_t* skip);
+    // The section's part of a save stream: where it stands relative to its
+    // origin, its flag words, animation, state machine, markup and collision
+    // switches. Load reads exactly what Save wrote; a short read or a value
+    // outside its table fails at that point (what was restored stays).
+    virtual bool Save(SaveSizedWriter& writer);
+    virtual bool Load(SaveSizedReader& reader);
+
+    // The base state function: moves (33), pushes (43, 59) and the force bit
+    // (55, 56), then the shared flag messages.
+    static uintptr_t HandleBaseMessage(Instance* instance, ObjStateMessage* message);
+    // Applies a push to the section's body (a client leaves a projectile's
+    // push to the host's packet; the host sends it on), then tests kinds 6-8.
+    void ApplyExternalForces(const UberForceRecord* record, bool fromNetwork);
 
     void Update();
     bool IsAuthority() const;
@@ -72,6 +111,8 @@ public:
     void OnSignal(int32_t key);
     void OnCommandValue(int32_t key);
     void OnConditionKind(int32_t kind);
+    // Kind `kind` whose value equals `key`.
+    void OnConditionValue(uint32_t kind, int32_t key);
     // A joint with this section as one of its bodies was made (kind 4: the
     // live joint count grows first in any case) or broke (the body wakes,
     // the count falls, then kind 5, and kind 10 when none is left).
@@ -135,6 +176,8 @@ public:
     qel::InstanceHandle dibs;
     uint8_t markupDisabled = 0;   // actions 19 and 20
     uint8_t markupBit = 0;        // actions 21 and 22
+    uint32_t armingFlags = 0;     // bits 0-2 arm end sequences of types 2-4
+    int32_t healthDataIndex = -1; // -1: the record's own health data
 
 private:
     bool UprightNow() const;
@@ -223,6 +266,15 @@ public:
     uintptr_t QueryJoint(int32_t query, uintptr_t data) const;
     static void JointDestroyed(void* composite, Joint* joint);
 
+    // The whole object in a save stream: the intro id base, the fired-once
+    // bits, the links (those in the composite's frame before the sections,
+    // those in a section's frame after), each section behind its present
+    // flag, and the link joints' state. Load re-bears the sections when
+    // needed, kills those saved absent and re-makes the joints without their
+    // transitions; every count and index read is checked against its table.
+    bool Save(SaveSizedWriter& writer);
+    bool Load(SaveSizedReader& reader);
+
     // Section i's live instance; null for an index outside 0 .. count - 1 or
     // a section that is gone.
     static Instance* GetSectionInstance(const UberObjectComposite* composite, int32_t i);
@@ -261,6 +313,10 @@ void UBEROBJECT_Attach(Instance* instance, UberStateBlock* block);
 bool INSTANCE_MayKillLocally(const Instance* instance);
 // Loaded, of family 79, 47 or 6, and without object flag bit 2.
 bool OBJECT_IsReplicated(const Instance* instance);
+
+// Moves the instance to its body and carries its bone matrices (and, unless
+// it has 0x80000 in its first flag word, its attached children's) along.
+void SyncInstanceToBody(Instance* instance);
 
 // The composite's joint watches (its sections' callbacks run inside) and
 // monitors, once a frame from its Update.

@@ -125,12 +125,17 @@ TEST_F(UberSectionTest, OnlyTheEffectAndTheGamesClearingKindsRunWhenAGameIsLoade
     EXPECT_FALSE(s->instance->flags2 & 0x200000u) << "hiding waits";
     EXPECT_EQ(GetFxCallLog().createFromDtp, 1);
     EXPECT_EQ(GetFxCallLog().lastEffectId, 77u);
+    // The game's section handles its kinds: those that run when loading act
+    // (the obstacle switches here), the others stay quiet.
     for (uint32_t kind : {8u, 9u, 36u, 37u, 14u, 32u}) {
         scripttest::CapturedLog().clear();
         Run(s, {Action(kind)}, true);
-        const bool runs = kind != 14 && kind != 32;
-        EXPECT_EQ(Logged("section 0 does not handle action " + std::to_string(kind)), runs) << kind;
+        EXPECT_FALSE(Logged("section 0 does not handle action " + std::to_string(kind))) << kind;
     }
+    Run(s, {Action(8)}, true);
+    EXPECT_FALSE(s->obstacleWanted);
+    Run(s, {Action(9)}, true);
+    EXPECT_TRUE(s->obstacleWanted);
     Run(s, {Action(5)}, false);
     EXPECT_TRUE(s->instance->flags2 & 0x200000u);
     for (uint32_t unknown : {0u, 43u, 1000u}) {

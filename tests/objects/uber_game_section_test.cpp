@@ -1,0 +1,401 @@
+// The game's uber sections: health, end sequences, damage and pushes, and
+// the whole object in a save stream.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "uber_fixture.h"
+#include "data/save/save_game.h"
+#include "game/combat/damage.h"
+#include "game/combat/health_component.h"
+#include "instance/instance.h"
+#include "instance/instance_message.h"
+#include "objects/object_anim.h"
+#include "objects/uber_section_game.h"
+#include "physics/body.h"
+
+namespace {
+
+using namespace ubertest;
+
+UberTransitionRecord Event(uint32_t kind, int32_t target, uint32_t value = 0) {
+    UberTransitionRecord t{};
+    t.target = target;
+    t.conditionKind = kind;
+    t.conditionValue = value;
+    t.requestId = kUberNoAnimRequest;
+    return t;
+}
+uint32_t Bits(float x) {
+    uint32_t b;
+    std::memcpy(&b, &x, sizeof b);
+    return b;
+}
+
+// One state with these transitions (all to state 1, which has none).
+Uber::Section Reacting(std::vector<UberTransitionRecord> transitions) {
+    Uber::Section s;
+    s.record.initialState = 0;
+    s.transitions = std::move(transitions);
+    Uber::State a, b;
+    for (int32_t i = 0; i < static_cast<int32_t>(s.transitions.size()); ++i) a.transitions.push_back(i);
+    s.states = {a, b};
+    return s;
+}
+
+Uber::Section::EndSequence End(uint32_t type, std::vector<UberEndSequenceStep> steps) {
+    Uber::Section::EndSequence e;
+    e.type = type;
+    e.steps = std::move(steps);
+    return e;
+}
+
+class UberGameSectionTest : public UberObjectTest {
+protected:
+    // Sections in their initial state. The object has no animation to play,
+    // so a track would report its end at once: a callback that never hears
+    // of it stands for an animation still playing.
+    UberObjectComposite& Born(const Uber& uber) {
+        UberObjectComposite& c = CompositeOf(Place(uber));
+        for (int32_t i = 0; i < c.sectionCount; ++i)
+            if (Instance* s = c.GetSectionInstance(i); s != nullptr && s->anim != nullptr)
+                INSTANCE_SetAnimTrackCallback(s, 0, [](AnimProcessor*, int32_t, const void*, int32_t, int32_t, intptr_t,
+                                                       intptr_t, uintptr_t) {}, 0);
+        UpdateAll(c);
+        return c;
+    }
+    static UberObjectSection_VQ8* Game(UberObjectComposite& c, int32_t i) {
+        return GetUberObjectSectionVQ8(c.GetSectionInstance(i));
+    }
+    static void Process(UberObjectComposite& c, int32_t i) {
+        if (Instance* s = c.GetSectionInstance(i)) UberObjectSection_VQ8::Process(s);
+    }
+};
+
+// --- end sequences -------------------------------------------------------------------
+
+// A section at no health ends as its sequence says: after its animation,
+// after both its animation and its fade, never while its arming bit is clear.
+TEST_F(UberGameSectionTest, AnEndSequenceRemovesTheSectionOnlyWhenEveryStepEnded) {
+    const float oneSecond = 1.0f;
+    const struct {
+        const char* name;
+        Uber::Section::EndSequence end;
+        uint32_t arming;
+        bool starts;
+        bool fades;
+    } cases[] = {
+        {"animation", End(1, {{kUberEndStepAnimation, 3u << 16}}), 0, true, false},
+        {"animation and fade", End(1, {{kUberEndStepAnimation, 3u << 16}, {kUberEndStepFade, Bits(oneSecond)}}), 0,
+         true, true},
+        {"armed type 2", End(2, {{kUberEndStepAnimation, 0}}), 1, true, false},
+        {"unarmed type 2", End(2, {{kUberEndStepAnimation, 0}}), 2, false, false},
+        {"action only", End(5, {{kUberEndStepAnimation, 0}}), 7, false, false},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        Uber uber;
+        Uber::Section s = UberOneState();
+        s.health = ObjectHealthRecord{0, 100, 0, {}};
+        s.endSequences = {k.end};
+        uber.sections = {s, UberOneState()};
+        UberObjectComposite& c = Born(uber);
+        UberObjectSection_VQ8* section = Game(c, 0);
+        ASSERT_NE(section, nullptr);
+        Instance* instance = c.GetSectionInstance(0);
+        section->armingFlags = k.arming;
+        Process(c, 0);
+        if (!k.starts) {
+            EXPECT_EQ(section->endSequence, nullptr);
+            Process(c, 0);
+            EXPECT_EQ(c.GetSectionInstance(0), instance);
+            continue;
+        }
+        ASSERT_NE(section->endSequence, nullptr);
+        EXPECT_EQ(section->sectionFlags & kUberSectionEnding, kUberSectionEnding);
+        EXPECT_EQ((instance->flags & kInstanceFlagFading) != 0, k.fades);
+        if (k.fades) {
+            EXPECT_FLOAT_EQ(instance->fadeRate, 1.0f / 30.0f);
+        }
+        Process(c, 0);
+        EXPECT_EQ(c.GetSectionInstance(0), instance) << "waits for its animation";
+        section->flags |= kObjStateAnimEnded;
+        if (k.fades) {
+            Process(c, 0);
+            EXPECT_EQ(c.GetSectionInstance(0), instance) << "waits for its fade";
+            instance->flags &= ~kInstanceFlagFading;
+        }
+        Process(c, 0);
+        EXPECT_EQ(c.GetSectionInstance(0), nullptr);
+        EXPECT_NE(instance->flags & kInstanceFlagKilled, 0u);
+        EXPECT_NE(c.GetSectionInstance(1), nullptr) << "the composite stays";
+    }
+}
+
+// --- damage ---------------------------------------------------------------------------
+
+// An ignored hit (amount 0) fires kind 17 with a value of 0 or less and kind
+// 19 of its damage type; an applied one fires kind 18 once health is down to
+// its value, and credits the player that hit.
+TEST_F(UberGameSectionTest, HitsFireTheirTransitionsAndCreditThePlayer) {
+    const struct {
+        const char* name;
+        UberTransitionRecord transition;
+        int32_t amount;   // 0: an ignored hit
+        int32_t damageType;
+        bool follows;
+    } cases[] = {
+        {"ignored, kind 17 at 0", Event(17, 1, Bits(0.0f)), 0, 3, true},
+        {"ignored, kind 17 at 1", Event(17, 1, Bits(1.0f)), 0, 3, false},
+        {"ignored, kind 19 of its type", Event(19, 1, 3), 0, 3, true},
+        {"ignored, kind 19 of another", Event(19, 1, 4), 0, 3, false},
+        {"applied, kind 18 reached", Event(18, 1, Bits(50.0f)), 60, 3, true},
+        {"applied, kind 18 not reached", Event(18, 1, Bits(50.0f)), 40, 3, false},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        Uber uber;
+        Uber::Section s = Reacting({k.transition});
+        s.health = ObjectHealthRecord{100, 100, 0, {}};
+        uber.sections = {s};
+        UberObjectComposite& c = Born(uber);
+        Instance* instance = c.GetSectionInstance(0);
+        UberObjectSection_VQ8* section = Game(c, 0);
+        ASSERT_NE(instance->health, nullptr);
+        Instance* player = c.owner;
+        const uint32_t playerFlags = player->flags;
+        player->flags |= kInstanceFlagPlayer;
+        qel::DamageCallbackData hit;
+        hit.amount = k.amount;
+        hit.damageType = k.damageType;
+        hit.source = player;
+        if (k.amount == 0) {
+            EXPECT_TRUE(UberObjectSection_VQ8::OnHitWithoutDamage(instance, &hit));
+        } else {
+            instance->health->m_health -= k.amount;
+            UberObjectSection_VQ8::OnDamaged(instance, &hit);
+            EXPECT_EQ(section->dibs.Get(), player);
+        }
+        player->flags = playerFlags;
+        EXPECT_EQ(section->transition != nullptr, k.follows);
+    }
+}
+
+// Message 285 hurts the section through its component; without health data
+// there is none and the message does nothing.
+TEST_F(UberGameSectionTest, TheDamageMessageGoesThroughTheHealthComponent) {
+    Uber uber;
+    Uber::Section hurt = UberOneState();
+    hurt.health = ObjectHealthRecord{100, 100, 0, {}};
+    uber.sections = {hurt, UberOneState()};
+    UberObjectComposite& c = Born(uber);
+    DamageMessageData damage{};
+    damage.amount = 30.9f;
+    damage.value = 2;
+    INSTANCE_PostMessage(c.GetSectionInstance(0), 285, reinterpret_cast<uintptr_t>(&damage));
+    EXPECT_EQ(c.GetSectionInstance(0)->health->m_health, 70);
+    EXPECT_EQ(c.GetSectionInstance(1)->health, nullptr);
+    INSTANCE_PostMessage(c.GetSectionInstance(1), 285, reinterpret_cast<uintptr_t>(&damage));
+}
+
+// Message 336's key waits while a transition runs and then fires kind 21.
+TEST_F(UberGameSectionTest, AKeyWaitsForTheTransitionInProgress) {
+    Uber uber;
+    UberTransitionRecord slow = UberTimeTransition(1, 0.0f);
+    Uber::Section s;
+    s.record.initialState = 0;
+    s.transitions = {slow, Event(21, 0, 7)};
+    Uber::State a, b;
+    a.transitions = {0};
+    b.transitions = {1};
+    s.states = {a, b};
+    uber.sections = {s};
+    UberObjectComposite& c = Born(uber);
+    UberObjectSection_VQ8* section = Game(c, 0);
+    Instance* instance = c.GetSectionInstance(0);
+    // The time transition starts at the next poll and waits for an animation.
+    section->FollowTransition(&c.Data()->sections.Get()[0].transitions.Get()[0], false);
+    section->waitFlags = kUberWaitAnimation;
+    INSTANCE_PostMessage(instance, 336, 7);
+    Process(c, 0);
+    EXPECT_EQ(section->pendingKey, 7);
+    EXPECT_EQ(section->state, -1);
+    section->flags |= kObjStateAnimEnded;
+    Process(c, 0);   // enters state 1; the key fires once nothing is in progress
+    EXPECT_EQ(section->pendingKey, -1);
+    EXPECT_EQ(section->state, -1) << "kind 21 with key 7 followed";
+}
+
+// --- pushes ---------------------------------------------------------------------------
+
+// A push of only a torque wakes the body and adds the torque; impulses
+// shorter than 1 fire nothing.
+TEST_F(UberGameSectionTest, PushesReachTheBodyAndTheirTransitions) {
+    Uber uber;
+    Uber::Section s = Reacting({Event(8, 1, Bits(2.0f)), Event(7, 1, Bits(0.5f))});
+    s.record.flags = kUberSectionRigidBody;
+    PhysicsBodyRecord physics{};
+    physics.contact = 1;
+    s.physics = physics;
+    uber.sections = {s, s};
+    UberObjectComposite& c = CompositeOf(Place(uber, kTestUberScript, "test_uber", UberBodyModel()));
+    UpdateAll(c);
+    auto* body = static_cast<Body*>(c.GetSectionInstance(0)->rigidBody);
+    ASSERT_NE(body, nullptr);
+    body->Sleep();
+    UberForceRecord torque;
+    torque.point = qel::Vector3(1000, 1000, 1000);
+    torque.torque = qel::Vector3(0, 3, 0);
+    INSTANCE_PostMessage(c.GetSectionInstance(0), 43, reinterpret_cast<uintptr_t>(&torque));
+    EXPECT_FALSE(body->IsAsleep());
+    EXPECT_FLOAT_EQ(body->userTorque.y, 3.0f);
+    EXPECT_NE(Game(c, 0)->transition, nullptr) << "a torque of 3 exceeds 2";
+
+    UberImpulseEntry small[2];
+    small[0].impulse = qel::Vector3(0.9f, 0, 0);
+    small[1].impulse = qel::Vector3(0, 0.5f, 0.5f);
+    UberImpulseList list{small, 2};
+    INSTANCE_PostMessage(c.GetSectionInstance(1), 59, reinterpret_cast<uintptr_t>(&list));
+    EXPECT_EQ(Game(c, 1)->transition, nullptr);
+    small[1].impulse = qel::Vector3(0, 1.5f, 0);
+    INSTANCE_PostMessage(c.GetSectionInstance(1), 59, reinterpret_cast<uintptr_t>(&list));
+    EXPECT_NE(Game(c, 1)->transition, nullptr);
+}
+
+// --- saving ---------------------------------------------------------------------------
+
+class UberSaveTest : public UberGameSectionTest {
+protected:
+    static std::vector<uint8_t> SaveOf(UberObjectComposite& c) {
+        SaveSizedWriter measure;
+        measure.countOnly = true;
+        EXPECT_TRUE(c.Save(measure));
+        std::vector<uint8_t> bytes(measure.used);
+        SaveSizedWriter writer{0, static_cast<uint32_t>(bytes.size()), bytes.data(), false};
+        EXPECT_TRUE(c.Save(writer));
+        EXPECT_EQ(writer.used, measure.used) << "measuring gives the written size";
+        SaveSizedWriter tight{0, static_cast<uint32_t>(bytes.size()) - 1, bytes.data(), false};
+        std::vector<uint8_t> copy = bytes;
+        tight.cursor = copy.data();
+        EXPECT_FALSE(c.Save(tight)) << "a write that does not fit fails";
+        return bytes;
+    }
+    static bool LoadInto(UberObjectComposite& c, const std::vector<uint8_t>& bytes) {
+        SaveSizedReader reader{bytes.data(), static_cast<uint32_t>(bytes.size())};
+        return c.Load(reader) && reader.remaining == 0;
+    }
+    Uber Object() {
+        Uber uber;
+        Uber::Section a = UberToggling(2.0f);
+        a.health = ObjectHealthRecord{80, 100, 0, {}};
+        Uber::Section b = UberToggling(2.0f);
+        uber.sections = {a, b, UberOneState()};
+        uber.moveLists = {{11, 12}};
+        uber.tagCount = 2;
+        uber.sections[1].moveList = 0;
+        uber.sections[1].tag = 1;
+        return uber;
+    }
+};
+
+// A section that was destroyed is saved absent and killed on load; the
+// others come back with their state, time and health.
+TEST_F(UberSaveTest, ASavedObjectComesBackWithoutItsDestroyedSection) {
+    UberObjectComposite& saved = Born(Object());
+    Game(saved, 0)->timeInState = 1.25f;
+    saved.GetSectionInstance(0)->health->m_health = 40;
+    Game(saved, 1)->EnterState(1, false, false);
+    saved.firedOnce = 0x5;
+    INSTANCE_Kill(saved.GetSectionInstance(2));
+    saved.RemoveSection(saved.GetSectionInstance(2), false);
+    const std::vector<uint8_t> bytes = SaveOf(saved);
+
+    UberObjectComposite& loaded = Born(Object());
+    ASSERT_TRUE(LoadInto(loaded, bytes));
+    EXPECT_EQ(loaded.firedOnce, 0x5u);
+    EXPECT_FLOAT_EQ(Game(loaded, 0)->timeInState, 1.25f);
+    EXPECT_EQ(loaded.GetSectionInstance(0)->health->m_health, 40);
+    EXPECT_EQ(Game(loaded, 1)->state, 1);
+    EXPECT_EQ(Game(loaded, 1)->moveList, &loaded.Data()->moveLists.Get()[0]);
+    EXPECT_EQ(Game(loaded, 1)->tag, &loaded.Data()->sectionTags.Get()[1]);
+    Instance* third = loaded.GetSectionInstance(2);
+    ASSERT_NE(third, nullptr);
+    EXPECT_NE(third->flags & kInstanceFlagKilled, 0u);
+    EXPECT_NE(third->flags2 & 0x200000u, 0u);
+}
+
+// A section saved in the middle of a transition gets it back and finishes it
+// (its target's actions run then, not at the load).
+TEST_F(UberSaveTest, ATransitionInProgressIsRestoredWithoutRunningActions) {
+    UberObjectComposite& saved = Born(Object());
+    UberObjectSection* s = Game(saved, 0);
+    s->FollowTransition(s->StateTransition(0, 0), false);
+    s->waitFlags = kUberWaitAnimation;
+    const std::vector<uint8_t> bytes = SaveOf(saved);
+    UberObjectComposite& loaded = Born(Object());
+    ASSERT_TRUE(LoadInto(loaded, bytes));
+    UberObjectSection* back = Game(loaded, 0);
+    EXPECT_EQ(back->state, -1);
+    EXPECT_EQ(back->TransitionIndex(back->transition), 0);
+    EXPECT_EQ(back->waitFlags, kUberWaitAnimation);
+    back->flags |= kObjStateAnimEnded;
+    back->Update();
+    EXPECT_EQ(back->state, 1);
+}
+
+// A broken stream fails the load at the bad value and never reads past its
+// end: every cut-short copy, a state outside the section's list, a present
+// flag that is neither 0 nor 1, and a link naming a record past its table.
+TEST_F(UberSaveTest, ABrokenStreamFailsTheLoad) {
+    UberObjectComposite& saved = Born(Object());
+    const std::vector<uint8_t> bytes = SaveOf(saved);
+    UberObjectComposite& loaded = Born(Object());
+    for (size_t n = 0; n < bytes.size(); ++n) {
+        std::vector<uint8_t> cut(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(n));
+        SaveSizedReader reader{cut.data(), static_cast<uint32_t>(cut.size())};
+        EXPECT_FALSE(loaded.Load(reader)) << "cut at " << n;
+    }
+    // Where section 0's state sits: the one word that differs between two
+    // saves in states 0 and 1.
+    UberObjectComposite& other = Born(Object());
+    Game(other, 0)->EnterState(1, false, false);
+    const std::vector<uint8_t> inOne = SaveOf(other);
+    ASSERT_EQ(inOne.size(), bytes.size());
+    size_t stateAt = 11;   // past the intro id base, which differs
+    while (stateAt < bytes.size() && bytes[stateAt] == inOne[stateAt]) ++stateAt;
+    ASSERT_LT(stateAt, bytes.size());
+    const struct {
+        const char* name;
+        size_t at;
+        std::vector<uint8_t> put;
+    } broken[] = {
+        {"state 2 of two", stateAt, {2, 0, 0, 0}},
+        {"state -2", stateAt, {0xFE, 0xFF, 0xFF, 0xFF}},
+        {"present flag 2", 10, {2}},
+        {"a link past the joint table", 8, {1, 0, 1, 0}},
+    };
+    for (const auto& k : broken) {
+        SCOPED_TRACE(k.name);
+        std::vector<uint8_t> bad = bytes;
+        if (k.at + k.put.size() <= bad.size()) std::copy(k.put.begin(), k.put.end(), bad.begin() + static_cast<std::ptrdiff_t>(k.at));
+        UberObjectComposite& fresh = Born(Object());
+        EXPECT_FALSE(LoadInto(fresh, bad));
+    }
+}
+
+// A link whose joint index reads 0xFFFF stands for nothing: no watch entries
+// follow it and the rest of the stream reads on.
+TEST_F(UberSaveTest, ALinkOfNoJointReadsNoWatches) {
+    UberObjectComposite& saved = Born(Object());
+    const std::vector<uint8_t> bytes = SaveOf(saved);
+    // Group A's count (at 8) becomes 1 with one link of index 0xFFFF.
+    std::vector<uint8_t> patched(bytes.begin(), bytes.begin() + 8);
+    for (uint8_t b : {1, 0, 0xFF, 0xFF}) patched.push_back(b);
+    patched.insert(patched.end(), bytes.begin() + 10, bytes.end());
+    UberObjectComposite& loaded = Born(Object());
+    EXPECT_TRUE(LoadInto(loaded, patched));
+    EXPECT_EQ(loaded.LinkCount(), 0);
+}
+
+}  // namespace
