@@ -11,6 +11,7 @@
 #include "core/fatal/fatal_error.h"
 #include "core/tracker/game_tracker.h"
 #include "core/util/time_util.h"
+#include "data/save/save_game.h"
 #include "data/objects/global_banks.h"
 #include "data/objects/level_info_bank.h"
 #include "data/objects/object_data.h"
@@ -230,7 +231,13 @@ uintptr_t CompositeStateFunction(Instance* instance, ObjStateMessage* message) {
         if (composite != nullptr)
             ForEachLiveSection(composite, [](Instance* s, uintptr_t) { s->flags &= ~0x80000000u; }, 0);
         return 0;
-    case 35:   // restoring from a save: the save records are not built, nothing is restored
+    case kMessageUberLoad:
+        if (UberObjectComposite* c = GetUberObjectComposite(instance); c != nullptr && message->data != 0) {
+            const auto* buffer = reinterpret_cast<const UberSaveBuffer*>(message->data);
+            SaveSizedReader reader{buffer->bytes, buffer->size};
+            if (!c->Load(reader))
+                QEL_DPRINTF(g_dcInstance, "UberObject %s: the saved state does not fit the object\n", NameOf(instance));
+        }
         return 0;
     default:
         return INSTANCE_HandleFlagMessages(instance, message);
@@ -1178,6 +1185,13 @@ bool PredicateHolds(const UberObjectComposite& composite, const Instance* owner,
 
 }  // namespace
 
+bool UBEROBJECT_PredicateHolds(const UberObjectComposite& composite, uint32_t index) {
+    const UberObjectData* data = composite.Data();
+    if (data == nullptr || index >= data->queryPredicateCount) return false;
+    const UberSectionPredicate* table = OBJDATA_Ref(composite.owner, data->queryPredicates, data->queryPredicateCount);
+    return table != nullptr && PredicateHolds(composite, composite.owner, &table[index]);
+}
+
 void UberObjectComposite::FireTriggers(Instance* section, uint32_t kind, int32_t key) {
     qel::ScriptObject* script = owner != nullptr ? owner->scriptObject : nullptr;
     if (dynamic_cast<qel::NsUberObjectBase*>(script) == nullptr) return;
@@ -1243,6 +1257,19 @@ uintptr_t UBEROBJECT_Query(Instance* instance, int32_t query) {
         return static_cast<uintptr_t>(composite->LinkCount());
     case kQueryUberComposite:
         return 1;
+    case kQueryUberSave: {
+        static std::vector<uint8_t> s_bytes;
+        static UberSaveBuffer s_header;
+        auto* c = const_cast<UberObjectComposite*>(composite);
+        SaveSizedWriter measure;
+        measure.countOnly = true;
+        if (!c->Save(measure)) return 0;
+        s_bytes.assign(measure.used, 0);
+        SaveSizedWriter writer{0, measure.used, s_bytes.data(), false};
+        if (!c->Save(writer)) return 0;
+        s_header = UberSaveBuffer{writer.used, s_bytes.data()};
+        return reinterpret_cast<uintptr_t>(&s_header);
+    }
     case 393:
         return composite->introRecord != nullptr
                    ? reinterpret_cast<uintptr_t>(static_cast<const uint8_t*>(composite->introRecord) +

@@ -303,6 +303,10 @@ public:
 inline constexpr uint8_t kUberCompositeMotorBodies = 0x1;
 inline constexpr uint8_t kUberCompositeBossDisplay = 0x2;
 
+// Whether predicate `index` of the object's query predicate table holds;
+// false for an index at or past the table's count.
+bool UBEROBJECT_PredicateHolds(const UberObjectComposite& composite, uint32_t index);
+
 // The instance's composite: its user data when tagged as a composite, else null.
 UberObjectComposite* GetUberObjectComposite(const Instance* instance);
 // Makes `block` the instance's family state (and so its composite or
@@ -313,6 +317,15 @@ void UBEROBJECT_Attach(Instance* instance, UberStateBlock* block);
 bool INSTANCE_MayKillLocally(const Instance* instance);
 // Loaded, of family 79, 47 or 6, and without object flag bit 2.
 bool OBJECT_IsReplicated(const Instance* instance);
+
+// What the composite's query 23 answers (its Save in a buffer it reuses, good
+// until the next query 23) and its message 35 takes (Load over the bytes).
+struct UberSaveBuffer {
+    uint32_t size = 0;
+    const uint8_t* bytes = nullptr;
+};
+inline constexpr int32_t kQueryUberSave = 23;
+inline constexpr int32_t kMessageUberLoad = 35;
 
 // Moves the instance to its body and carries its bone matrices (and, unless
 // it has 0x80000 in its first flag word, its attached children's) along.

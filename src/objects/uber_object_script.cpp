@@ -1,6 +1,13 @@
 #include "objects/uber_object_script.h"
 
+#include "core/debug/debug_channels.h"
+#include "core/memory/arena.h"
+#include "data/objects/object_tracker.h"
+#include "game/combat/health_component.h"
+#include "instance/instance_attach.h"
 #include "objects/uber_object.h"
+#include "physics/body.h"
+#include "script/native_args.h"
 
 namespace qel {
 
@@ -12,8 +19,108 @@ NativeScriptType* MakeUberObjectBase(const NativeTypeRow& row) { return new NsUb
 
 bool NsUberObjectBaseType::Bind(ScriptType* type) {
     NativeScriptType::Bind(type);
-    BindNatives({{8, RegisterNativeFunction(NsUberObjectBase_WaitForAllSectionsBirth)}});
+    BindNatives({{0, RegisterNativeFunction(NsUberObjectBase_TestQuery)},
+                 {1, RegisterNativeFunction(NsUberObjectBase_RunCommand)},
+                 {5, RegisterNativeFunction(NsUberObjectBase_DetachSection)},
+                 {7, RegisterNativeFunction(NsUberObjectBase_GetSectionHealth)},
+                 {8, RegisterNativeFunction(NsUberObjectBase_WaitForAllSectionsBirth)},
+                 {10, RegisterNativeFunction(NsUberObjectBase_WakeSection)},
+                 {12, RegisterNativeFunction(NsUberObjectBase_ClearScoreDibsInstance)},
+                 {13, RegisterNativeFunction(NsUberObjectBase_SetSectionArming)}});
     return true;
+}
+
+namespace {
+
+UberObjectComposite* CompositeOf(ScriptObject* self) {
+    const auto* object = dynamic_cast<const NsUberObjectBase*>(self);
+    return object != nullptr ? GetUberObjectComposite(object->m_instance) : nullptr;
+}
+
+const char* ObjectName(int32_t objectId) {
+    const int32_t index = objectId > 0 ? ObjectTracker_FindInUse(objectId) : -1;
+    const ObjectTrackerEntry* entry = index >= 0 ? ObjectTracker_GetEntry(index) : nullptr;
+    return entry != nullptr && entry->name != nullptr ? entry->name : "(null)";
+}
+
+// The descriptor of a command or query value written for this composite's
+// object; null (with the mismatch diagnostic for another object's) otherwise.
+const UberScriptDescriptor* DescriptorFor(const UberObjectComposite& c, const uint32_t* value, const char* what) {
+    if (value == nullptr || value[0] == 0) return nullptr;
+    const auto* d = static_cast<const UberScriptDescriptor*>(ArenaPointer(value[0]));
+    if (d == nullptr) return nullptr;
+    const int32_t own = c.owner != nullptr && c.owner->object != nullptr ? c.owner->object->objectId : 0;
+    if (d->objectId != own) {
+        QEL_DPRINTF(g_dcInstance, "uber object %s: object mismatch (%s != %s)\n", what, ObjectName(d->objectId),
+                    ObjectName(own));
+        return nullptr;
+    }
+    return d;
+}
+
+// The section of the first argument, or null with `diagnostic` written.
+UberObjectSection* SectionArg(ScriptObject* self, int32_t argc, const uint32_t* args, const char* diagnostic) {
+    UberObjectComposite* c = CompositeOf(self);
+    UberObjectSection* section = c != nullptr ? c->GetSection(ArgI(argc, args, 0)) : nullptr;
+    if (section == nullptr && diagnostic != nullptr) QEL_DPRINTF(g_dcInstance, "%s\n", diagnostic);
+    return section;
+}
+
+constexpr const char* kNoSectionForDibs = "SetScoreDibsInstance() can't find a valid section to set dibs for";
+constexpr const char* kNoSectionForImpulse =
+    "ApplyImpulseToSection() can't find a valid section to apply an impulse";
+
+}  // namespace
+
+void NsUberObjectBase_TestQuery(ScriptObject* self, int32_t argc, const uint32_t* args, Ref32<void> result) {
+    bool holds = false;
+    const UberObjectComposite* c = CompositeOf(self);
+    const auto* value = ArgRef<const uint32_t>(argc, args, 0);
+    const UberScriptDescriptor* d = c != nullptr ? DescriptorFor(*c, value, "query") : nullptr;
+    const UberObjectData* data = c != nullptr ? c->Data() : nullptr;
+    if (d != nullptr && data != nullptr && d->objectId > 0 && d->number >= 0 &&
+        static_cast<uint32_t>(d->number) < data->queryPredicateCount)
+        holds = UBEROBJECT_PredicateHolds(*c, static_cast<uint32_t>(d->number));
+    ResultB(result, holds);
+}
+
+void NsUberObjectBase_RunCommand(ScriptObject* self, int32_t argc, const uint32_t* args, Ref32<void>) {
+    UberObjectComposite* c = CompositeOf(self);
+    const auto* value = ArgRef<const uint32_t>(argc, args, 0);
+    if (c == nullptr) return;
+    if (const UberScriptDescriptor* d = DescriptorFor(*c, value, "command")) c->RunCommandRow(d->number);
+}
+
+void NsUberObjectBase_DetachSection(ScriptObject* self, int32_t argc, const uint32_t* args, Ref32<void>) {
+    if (UberObjectSection* s = SectionArg(self, argc, args, nullptr); s != nullptr && s->instance != nullptr)
+        INSTANCE_Detach(&s->instance->attachment);
+}
+
+void NsUberObjectBase_GetSectionHealth(ScriptObject* self, int32_t argc, const uint32_t* args, Ref32<void> result) {
+    const UberObjectSection* s = SectionArg(self, argc, args, nullptr);
+    const HealthComponent* health = s != nullptr && s->instance != nullptr ? s->instance->health : nullptr;
+    ResultF(result, health != nullptr ? health->GetHealthFraction() : -1.0f);
+}
+
+void NsUberObjectBase_WakeSection(ScriptObject* self, int32_t argc, const uint32_t* args, Ref32<void>) {
+    UberObjectSection* s = SectionArg(self, argc, args, kNoSectionForImpulse);
+    if (s != nullptr && s->instance != nullptr && s->instance->rigidBody != nullptr)
+        static_cast<Body*>(s->instance->rigidBody)->Wake();
+}
+
+void NsUberObjectBase_ClearScoreDibsInstance(ScriptObject* self, int32_t argc, const uint32_t* args, Ref32<void>) {
+    if (UberObjectSection* s = SectionArg(self, argc, args, kNoSectionForDibs)) s->dibs.Set(nullptr);
+}
+
+void NsUberObjectBase_SetSectionArming(ScriptObject* self, int32_t argc, const uint32_t* args, Ref32<void>) {
+    UberObjectSection* s = SectionArg(self, argc, args, kNoSectionForDibs);
+    const int32_t kind = ArgI(argc, args, 1);
+    if (s == nullptr || kind < 1 || kind > 3) return;
+    const uint32_t bit = 1u << (kind - 1);
+    if (ArgB(argc, args, 2))
+        s->armingFlags |= bit;
+    else
+        s->armingFlags &= ~bit;
 }
 
 ScriptSequence* NsUberObjectBase_WaitForAllSectionsBirth(ScriptObject* self, int32_t, const uint32_t*) {

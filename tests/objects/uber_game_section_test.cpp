@@ -3,14 +3,22 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
+#include <new>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "uber_fixture.h"
+#include "core/memory/allocator.h"
+#include "core/memory/arena.h"
 #include "data/save/save_game.h"
 #include "game/combat/damage.h"
 #include "game/combat/health_component.h"
 #include "instance/instance.h"
 #include "instance/instance_message.h"
+#include "instance/instance_query.h"
+#include "objects/uber_object_script.h"
 #include "objects/object_anim.h"
 #include "objects/uber_section_game.h"
 #include "physics/body.h"
@@ -396,6 +404,103 @@ TEST_F(UberSaveTest, ALinkOfNoJointReadsNoWatches) {
     UberObjectComposite& loaded = Born(Object());
     EXPECT_TRUE(LoadInto(loaded, patched));
     EXPECT_EQ(loaded.LinkCount(), 0);
+}
+
+// The composite's query 23 hands out its stream and message 35 takes one.
+TEST_F(UberSaveTest, TheCompositesQueryAndMessageCarryItsStream) {
+    UberObjectComposite& saved = Born(Object());
+    Game(saved, 1)->EnterState(1, false, false);
+    const auto* buffer = reinterpret_cast<const UberSaveBuffer*>(INSTANCE_Query(saved.owner, kQueryUberSave));
+    ASSERT_NE(buffer, nullptr);
+    EXPECT_EQ(std::vector<uint8_t>(buffer->bytes, buffer->bytes + buffer->size), SaveOf(saved));
+    UberObjectComposite& loaded = Born(Object());
+    INSTANCE_PostMessage(loaded.owner, kMessageUberLoad, reinterpret_cast<uintptr_t>(buffer));
+    EXPECT_EQ(Game(loaded, 1)->state, 1);
+}
+
+// --- script natives ---------------------------------------------------------------------
+
+class UberScriptNativesTest : public UberGameSectionTest {
+protected:
+    // A value of the script data: its descriptor and the words naming it,
+    // in the arena as script data is.
+    struct Value {
+        qel::UberScriptDescriptor descriptor{};
+        uint32_t words[3] = {};
+    };
+    struct Free {
+        void operator()(void* p) const { qel::GetDefaultAllocator()->Free(p); }
+    };
+    template <typename T>
+    static std::unique_ptr<T, Free> InArena() {
+        void* p = qel::GetDefaultAllocator()->Alloc(sizeof(T), qel::kMemTagMisc);
+        return std::unique_ptr<T, Free>(new (p) T{});
+    }
+    static std::unique_ptr<Value, Free> ValueFor(int32_t objectId, int32_t number) {
+        auto v = InArena<Value>();
+        v->descriptor.objectId = static_cast<uint16_t>(objectId);
+        v->descriptor.number = number;
+        v->words[0] = qel::ArenaOffsetOf(&v->descriptor);
+        return v;
+    }
+    static uint32_t Word(const void* p) { return qel::ArenaOffsetOf(p); }
+};
+
+// TestQuery holds only for a predicate of the table that holds, and never
+// for a number at the table's count; RunCommand runs only this object's
+// rows.
+TEST_F(UberScriptNativesTest, QueriesAndCommandsActOnlyForTheirOwnObject) {
+    Uber uber;
+    uber.sections = {UberToggling(100.0f)};
+    uber.predicates = {{UberPredicateEntry{0, kUberPredicateInState, 0}}, {UberPredicateEntry{0, kUberPredicateInState, 1}}};
+    uber.commandRows = {{UberCommand{0, 1, 1}}};
+    UberObjectComposite& c = Born(uber);
+    qel::ScriptObject* script = c.owner->scriptObject;
+    ASSERT_NE(script, nullptr);
+    const int32_t own = c.owner->object->objectId;
+    const struct {
+        int32_t objectId;
+        int32_t number;
+        bool holds;
+    } queries[] = {{own, 0, true}, {own, 1, false}, {own, 2, false}, {own, -1, false}, {own + 1, 0, false}, {0, 0, false}};
+    for (const auto& q : queries) {
+        auto value = ValueFor(q.objectId, q.number);
+        uint32_t args[] = {Word(value->words)};
+        auto answer = InArena<uint32_t>();
+        *answer = 2;
+        qel::NsUberObjectBase_TestQuery(script, 1, args, qel::Ref32<void>::FromOffset(Word(answer.get())));
+        EXPECT_EQ(*answer & 0xFF, q.holds ? 1u : 0u) << q.objectId << " " << q.number;
+    }
+    auto other = ValueFor(own + 1, 0);
+    uint32_t otherArgs[] = {Word(other->words)};
+    qel::NsUberObjectBase_RunCommand(script, 1, otherArgs, {});
+    EXPECT_EQ(c.GetSection(0)->state, 0) << "another object's command does nothing";
+    auto mine = ValueFor(own, 0);
+    uint32_t mineArgs[] = {Word(mine->words)};
+    qel::NsUberObjectBase_RunCommand(script, 1, mineArgs, {});
+    EXPECT_EQ(c.GetSection(0)->state, 1);
+}
+
+// Section health is the component's fraction, -1 for a section without
+// one or outside the composite; arming kinds 1-3 switch bits 0-2.
+TEST_F(UberScriptNativesTest, SectionNativesReadAndArmTheirSection) {
+    Uber uber;
+    Uber::Section hurt = UberOneState();
+    hurt.health = ObjectHealthRecord{25, 100, 0, {}};
+    uber.sections = {hurt, UberOneState()};
+    UberObjectComposite& c = Born(uber);
+    qel::ScriptObject* script = c.owner->scriptObject;
+    auto health = InArena<float>();
+    for (const auto& [section, expected] : {std::pair{0, 0.25f}, {1, -1.0f}, {2, -1.0f}, {-1, -1.0f}}) {
+        uint32_t args[] = {static_cast<uint32_t>(section)};
+        qel::NsUberObjectBase_GetSectionHealth(script, 1, args, qel::Ref32<void>::FromOffset(Word(health.get())));
+        EXPECT_FLOAT_EQ(*health, expected) << section;
+    }
+    for (const auto& [kind, on, arming] : {std::tuple{2u, 1u, 2u}, {3u, 1u, 6u}, {2u, 0u, 4u}, {4u, 1u, 4u}}) {
+        uint32_t args[] = {0, kind, on};
+        qel::NsUberObjectBase_SetSectionArming(script, 3, args, {});
+        EXPECT_EQ(c.GetSection(0)->armingFlags, arming) << kind;
+    }
 }
 
 }  // namespace
