@@ -1592,6 +1592,12 @@ ObjectDefinitionSpec::Uber DemoUberData() {
     physics.contact = 1;
     physics.flags = kPhysicsBodyStartAsleep;
     still.physics = physics;
+    // Born without health: it fades out over a second and is gone.
+    still.health = ObjectHealthRecord{0, 100, 0, {}};
+    const float fadeSeconds = 1.0f;
+    uint32_t fadeBits = 0;
+    std::memcpy(&fadeBits, &fadeSeconds, sizeof fadeBits);
+    still.endSequences = {{1, {UberEndSequenceStep{kUberEndStepFade, fadeBits}}}};
     using Table = ObjectDefinitionSpec::Uber::Table;
     ObjectDefinitionSpec::Uber::Section hinged;
     hinged.record.number = 2;
