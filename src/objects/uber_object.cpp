@@ -1330,6 +1330,7 @@ void UBEROBJECT_InstallHooks() {
     UberObjectEnterStatePacket::s_receiveHandler = &ReceiveEnterState;
     UberObjectFollowTransitionPacket::s_receiveHandler = &ReceiveFollowTransition;
     AnimatedObjectSyncPacket::s_receiveHandler = &ReceivePosition;
+    ApplyExternalForcesPacket::s_receiveHandler = &UBEROBJECT_ReceiveExternalForces;
     JointAnchorUpdatePacket::s_receiveHandler = [](const JointAnchorUpdatePacket& packet) {
         NetworkManagerPC* network = GetNetworkManager();
         Instance* instance = network != nullptr ? network->FindInstance(packet.NetworkId()) : nullptr;

@@ -73,6 +73,9 @@ struct UberImpulseList {
 
 class UberObjectSection : public UberStateBlock {
 public:
+    // An anchor on a marker of one section (objects/uber_section_anchor.h).
+    class ModelMarkerAnchor;
+
     UberObjectSection() { tag = kUberObjectSectionTag; }
     // Construction on a born section instance: its handlers, user data and
     // state machine start (the initial state is entered by the first Update).
@@ -334,6 +337,11 @@ void SyncInstanceToBody(Instance* instance);
 // The composite's joint watches (its sections' callbacks run inside) and
 // monitors, once a frame from its Update.
 void UBEROBJECT_UpdateJoints(UberObjectComposite* composite);
+
+// The host's push on a section (a packet naming no known controller or
+// section is dropped).
+class ApplyExternalForcesPacket;
+void UBEROBJECT_ReceiveExternalForces(const ApplyExternalForcesPacket& packet);
 
 // The family-79 row's handlers and init (the family table installs them).
 void UBEROBJECT_Process(Instance* instance);

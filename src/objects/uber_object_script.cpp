@@ -5,7 +5,9 @@
 #include "data/objects/object_tracker.h"
 #include "game/combat/health_component.h"
 #include "instance/instance_attach.h"
+#include "instance/instance_values.h"
 #include "objects/uber_object.h"
+#include "objects/uber_section_anchor.h"
 #include "physics/body.h"
 #include "script/native_args.h"
 
@@ -21,6 +23,7 @@ bool NsUberObjectBaseType::Bind(ScriptType* type) {
     NativeScriptType::Bind(type);
     BindNatives({{0, RegisterNativeFunction(NsUberObjectBase_TestQuery)},
                  {1, RegisterNativeFunction(NsUberObjectBase_RunCommand)},
+                 {2, RegisterNativeFunction(NsUberObjectBase_GetSectionMarkerAnchor)},
                  {5, RegisterNativeFunction(NsUberObjectBase_DetachSection)},
                  {7, RegisterNativeFunction(NsUberObjectBase_GetSectionHealth)},
                  {8, RegisterNativeFunction(NsUberObjectBase_WaitForAllSectionsBirth)},
@@ -71,6 +74,20 @@ constexpr const char* kNoSectionForImpulse =
     "ApplyImpulseToSection() can't find a valid section to apply an impulse";
 
 }  // namespace
+
+void NsUberObjectBase_GetSectionMarkerAnchor(ScriptObject* self, int32_t argc, const uint32_t* args,
+                                             Ref32<void> result) {
+    const UberObjectComposite* c = CompositeOf(self);
+    auto* anchor = c != nullptr && c->owner != nullptr
+                       ? new UberObjectSection::ModelMarkerAnchor(c->owner->introUniqueID, ArgI(argc, args, 0),
+                                                                  ArgI(argc, args, 1))
+                       : nullptr;
+    if (result.IsNull()) {
+        delete anchor;
+        return;
+    }
+    static_cast<NtAnchor*>(result.Get())->Set(anchor);
+}
 
 void NsUberObjectBase_TestQuery(ScriptObject* self, int32_t argc, const uint32_t* args, Ref32<void> result) {
     bool holds = false;

@@ -50,6 +50,11 @@ static_assert(sizeof(UberScriptDescriptor) == 8);
 // SetSectionArming (section, kind 1-3, on). A command or query value whose
 // descriptor names another object writes "uber object command: object
 // mismatch (%s != %s)" ("query" for a query) and does nothing.
+// Native 2, GetSectionMarkerAnchor (section, marker id): an anchor that
+// follows that marker of the section, found again through the composite's
+// intro unique id; empty without a composite.
+void NsUberObjectBase_GetSectionMarkerAnchor(ScriptObject* self, int32_t argc, const uint32_t* args,
+                                             Ref32<void> result);
 void NsUberObjectBase_TestQuery(ScriptObject* self, int32_t argc, const uint32_t* args, Ref32<void> result);
 void NsUberObjectBase_RunCommand(ScriptObject* self, int32_t argc, const uint32_t* args, Ref32<void> result);
 void NsUberObjectBase_DetachSection(ScriptObject* self, int32_t argc, const uint32_t* args, Ref32<void> result);

@@ -1,10 +1,12 @@
 // Pushes on uber sections: the base section state function and how a push
 // reaches the section's body and its transitions.
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "core/debug/debug_channels.h"
 #include "instance/instance_process.h"
+#include "net/controller_announce_packets.h"
 #include "net/network_manager.h"
 #include "objects/object_state.h"
 #include "objects/uber_object.h"
@@ -24,6 +26,24 @@ float ValueOf(const UberTransitionRecord& t) {
 bool HasRemote(const Instance* instance) { return instance != nullptr && instance->netController != nullptr; }
 
 }  // namespace
+
+void UBEROBJECT_ReceiveExternalForces(const ApplyExternalForcesPacket& packet) {
+    // An unknown controller or section index drops the packet.
+    NetworkManagerPC* network = GetNetworkManager();
+    Instance* instance = network != nullptr ? network->FindInstance(packet.NetworkId()) : nullptr;
+    UberObjectSection* section = nullptr;
+    if (packet.Section() == 0xFF) {
+        section = GetUberObjectSection(instance);
+    } else if (const UberObjectComposite* composite = GetUberObjectComposite(instance)) {
+        section = composite->GetSection(packet.Section());
+    }
+    if (section == nullptr) return;
+    UberForceRecord r;
+    qel::Vector3* vectors[4] = {&r.point, &r.impulse, &r.force, &r.torque};
+    for (int32_t v = 0; v < 4; ++v) *vectors[v] = qel::Vector3(packet.Value(v, 0), packet.Value(v, 1), packet.Value(v, 2));
+    r.kind = packet.Kind();
+    section->ApplyExternalForces(&r, true);
+}
 
 uintptr_t UberObjectSection::HandleBaseMessage(Instance* instance, ObjStateMessage* message) {
     UberObjectSection* section = GetUberObjectSection(instance);
@@ -85,7 +105,28 @@ void UberObjectSection::ApplyExternalForces(const UberForceRecord* r, bool fromN
         const bool controlled = instance->localController != nullptr || instance->netController != nullptr ||
                                 (GetUberObjectComposite(parent) != nullptr &&
                                  (parent->localController != nullptr || parent->netController != nullptr));
-        if (!controlled) QEL_DPRINTF(g_dcInstance, "ApplyExternalForces: No controller\n");
+        const NetworkController* own = instance->localController != nullptr ? instance->localController
+                                                                             : instance->netController;
+        const NetworkController* theirs =
+            GetUberObjectComposite(parent) != nullptr
+                ? (parent->localController != nullptr ? parent->localController : parent->netController)
+                : nullptr;
+        if (!controlled) {
+            QEL_DPRINTF(g_dcInstance, "ApplyExternalForces: No controller\n");
+        } else if (NetworkManagerPC* sender = GetNetworkManager()) {
+            uint8_t index = 0xFF;
+            const NetworkController* controller = own;
+            if (controller == nullptr) {
+                controller = theirs;
+                index = static_cast<uint8_t>(GetUberObjectComposite(parent)->FindSectionIndex(instance));
+            }
+            const float vectors[4][3] = {{r->point.x, r->point.y, r->point.z},
+                                         {r->impulse.x, r->impulse.y, r->impulse.z},
+                                         {r->force.x, r->force.y, r->force.z},
+                                         {r->torque.x, r->torque.y, r->torque.z}};
+            sender->BroadcastPacket(
+                std::make_unique<ApplyExternalForcesPacket>(controller->networkId, index, vectors, r->kind));
+        }
     }
     // The partner decides the transitions of a section it drives.
     if (!local && (HasRemote(instance) || HasRemote(instance->parent))) return;

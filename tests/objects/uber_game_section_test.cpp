@@ -17,10 +17,15 @@
 #include "game/combat/health_component.h"
 #include "instance/instance.h"
 #include "instance/instance_message.h"
+#include "net/controller_announce_packets.h"
+#include "net/network_manager.h"
+#include "data/objects/object_definition.h"
 #include "instance/instance_query.h"
 #include "objects/uber_object_script.h"
 #include "objects/object_anim.h"
+#include "objects/uber_section_anchor.h"
 #include "objects/uber_section_game.h"
+#include "instance/instance_pool.h"
 #include "physics/body.h"
 
 namespace {
@@ -271,6 +276,49 @@ TEST_F(UberGameSectionTest, PushesReachTheBodyAndTheirTransitions) {
     EXPECT_NE(Game(c, 1)->transition, nullptr);
 }
 
+// On a client a projectile's push on a section the host drives waits for the
+// host's packet; a packet naming an unknown controller or section is dropped.
+TEST_F(UberGameSectionTest, AClientTakesAProjectilesPushOnlyFromTheHost) {
+    Uber uber;
+    Uber::Section s = Reacting({Event(6, 1, Bits(1.0f))});
+    s.record.flags = kUberSectionRigidBody;
+    PhysicsBodyRecord physics{};
+    physics.contact = 1;
+    s.physics = physics;
+    uber.sections = {s};
+    Instance* owner = Place(uber, kTestUberScript, "test_uber", UberBodyModel());
+    UberObjectComposite& c = CompositeOf(owner);
+    UpdateAll(c);
+    // Something of the projectile family pushes.
+    Instance* projectile = Place(Uber{}, 0, "test_dart");
+    auto* family = const_cast<ObjectFamilyHeader*>(
+        static_cast<const ObjectDefinition*>(projectile->object->objectData)->familyData.Get());
+    family->familyId = 7;
+    NetworkManagerPC* network = Session(false);
+    owner->netController = &remote;
+    network->RegisterInstance(remote.networkId, owner);
+    auto* body = static_cast<Body*>(c.GetSectionInstance(0)->rigidBody);
+    ASSERT_NE(body, nullptr);
+    UberForceRecord push;
+    push.impulse = qel::Vector3(0, 50, 0);
+    push.source = projectile;
+    INSTANCE_PostMessage(c.GetSectionInstance(0), 43, reinterpret_cast<uintptr_t>(&push));
+    EXPECT_EQ(body->GetLinearVelocity().y, 0.0f) << "waits for the host";
+    const float vectors[4][3] = {{0, 0, 0}, {0, 50, 0}, {0, 0, 0}, {0, 0, 0}};
+    for (const auto& [id, section] : {std::pair<uint16_t, uint8_t>{99, 0}, {remote.networkId, 3}}) {
+        UBEROBJECT_ReceiveExternalForces(ApplyExternalForcesPacket(id, section, vectors, 6));
+        EXPECT_EQ(body->GetLinearVelocity().y, 0.0f) << "dropped " << id << "/" << int{section};
+    }
+    const ApplyExternalForcesPacket packet(remote.networkId, 0, vectors, 6);
+    const ApplyExternalForcesPacket wire(packet.Bytes());
+    EXPECT_EQ(wire.Value(1, 1), 50.0f);
+    EXPECT_EQ(wire.Kind(), 6);
+    UBEROBJECT_ReceiveExternalForces(wire);
+    EXPECT_GT(body->GetLinearVelocity().y, 0.0f);
+    EXPECT_EQ(Game(c, 0)->transition, nullptr) << "the host decides the replicated section's transitions";
+    family->familyId = 79;
+}
+
 // --- saving ---------------------------------------------------------------------------
 
 class UberSaveTest : public UberGameSectionTest {
@@ -500,6 +548,35 @@ TEST_F(UberScriptNativesTest, SectionNativesReadAndArmTheirSection) {
         uint32_t args[] = {0, kind, on};
         qel::NsUberObjectBase_SetSectionArming(script, 3, args, {});
         EXPECT_EQ(c.GetSection(0)->armingFlags, arming) << kind;
+    }
+}
+
+// --- the section marker anchor -----------------------------------------------------------
+
+// The anchor finds its section through the composite's intro id each time: it
+// keeps answering after a load and after its cached composite went stale, and
+// answers the zero vector once the section is gone.
+TEST_F(UberSaveTest, ASectionMarkerAnchorFollowsItsSectionUntilItIsGone) {
+    UberObjectComposite& c = Born(Object());
+    ASSERT_EQ(INSTANCE_FindByIntroUniqueID(c.owner->introUniqueID), c.owner);
+    UberObjectSection::ModelMarkerAnchor anchor(c.owner->introUniqueID, 1, 5);
+    EXPECT_EQ(anchor.GetInstance(), c.owner);
+    EXPECT_EQ(anchor.SectionInstance(), c.GetSectionInstance(1));
+    qel::Vector3 at;
+    anchor.GetPosition(at);
+    EXPECT_EQ(at.w, 1.0f) << "the model has no marker 5";
+    ASSERT_TRUE(LoadInto(c, SaveOf(c)));
+    anchor.m_serial ^= 0xFFFFu;   // as after the composite was born again
+    EXPECT_EQ(anchor.SectionInstance(), c.GetSectionInstance(1));
+    EXPECT_EQ(anchor.GetStreamUnitID(), c.GetSectionInstance(1)->streamUnitID);
+    std::unique_ptr<qel::IAnchor> copy(anchor.Clone());
+    INSTANCE_Kill(c.GetSectionInstance(1));
+    c.RemoveSection(c.GetSectionInstance(1), false);
+    for (const qel::IAnchor* a : {static_cast<const qel::IAnchor*>(&anchor), static_cast<const qel::IAnchor*>(copy.get())}) {
+        a->GetPosition(at);
+        EXPECT_EQ(at.x, 0.0f);
+        EXPECT_EQ(at.w, 0.0f) << "the zero vector";
+        EXPECT_EQ(a->GetStreamUnitID(), 0);
     }
 }
 
