@@ -157,3 +157,34 @@ public:
 private:
     uint8_t m_bytes[kPayloadSize] = {};
 };
+
+// A body's state from its controller (unreliable): the body-state block,
+// network byte order (31 bytes).
+class BodyPacket : public Packet {
+public:
+    static constexpr uint8_t kWireId = 114;
+    static constexpr int32_t kPayloadSize = 31;
+    explicit BodyPacket(const BodyStateBlock& block);
+    BodyStateBlock Block() const;
+    void Receive() override {}
+    std::unique_ptr<Packet> Clone() const override { return std::make_unique<BodyPacket>(*this); }
+
+private:
+    uint8_t m_bytes[kPayloadSize] = {};
+};
+
+// A controller no longer anchored sends its base position instead:
+// {network id, x, y, z}, network byte order.
+class BaseAnchorPosPacket : public Packet {
+public:
+    static constexpr uint8_t kWireId = 115;
+    static constexpr int32_t kPayloadSize = 14;
+    BaseAnchorPosPacket(uint16_t networkId, const float position[3]);
+    uint16_t NetworkId() const;
+    float Position(int32_t axis) const;
+    void Receive() override {}
+    std::unique_ptr<Packet> Clone() const override { return std::make_unique<BaseAnchorPosPacket>(*this); }
+
+private:
+    uint8_t m_bytes[kPayloadSize] = {};
+};

@@ -343,6 +343,16 @@ void UBEROBJECT_UpdateJoints(UberObjectComposite* composite);
 class ApplyExternalForcesPacket;
 void UBEROBJECT_ReceiveExternalForces(const ApplyExternalForcesPacket& packet);
 
+// A controller's body-moved step: the body of `owner` (the controller's
+// instance; a composite's section `key`, else the instance itself) goes to
+// the partner when due at `now` (milliseconds): every 200 (60 with body flag
+// 0x200; from 2528.4 away up to 2500 +- 250 beyond 12642), never while it
+// has been idle (asleep or unchanged) past its grace time, relative to the
+// controller's base position until the body strays from it (then the base
+// position itself is sent). Nothing for a body that is not replicated.
+struct NetworkController;
+void SendBodyState(Instance* owner, NetworkController* controller, uint8_t key, uint32_t now);
+
 // The family-79 row's handlers and init (the family table installs them).
 void UBEROBJECT_Process(Instance* instance);
 uintptr_t UBEROBJECT_Query(Instance* instance, int32_t query);

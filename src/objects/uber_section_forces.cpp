@@ -1,10 +1,14 @@
 // Pushes on uber sections: the base section state function and how a push
 // reaches the section's body and its transitions.
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <vector>
 
 #include "core/debug/debug_channels.h"
+#include "data/objects/object_tracker.h"
+#include "game/player/player_manager.h"
 #include "instance/instance_process.h"
 #include "net/controller_announce_packets.h"
 #include "net/network_manager.h"
@@ -144,4 +148,117 @@ void UberObjectSection::ApplyExternalForces(const UberForceRecord* r, bool fromN
         FollowTransition(t, false);
         return;
     }
+}
+
+// --- the body's state to the partner ------------------------------------------------------
+
+namespace {
+
+constexpr uint32_t kInstanceFlag3NotReplicated = 0x40000000;
+constexpr float kNearDistance = 2528.4f;
+constexpr float kFarDistance = 12642.0f;
+constexpr float kAnchorSlack = 2.0f;
+
+int16_t Clamp16(float v) {
+    if (!(v == v)) return 0;
+    if (v > 32767.0f) return 32767;
+    if (v < -32767.0f) return -32767;
+    return static_cast<int16_t>(v);
+}
+
+uint32_t s_intervalSeed = 0x1234567u;
+// A uniform integer in [-250, 250].
+int32_t IntervalJitter() {
+    s_intervalSeed = s_intervalSeed * 1103515245u + 12345u;
+    return static_cast<int32_t>((s_intervalSeed >> 16) % 501u) - 250;
+}
+
+}  // namespace
+
+void SendBodyState(Instance* owner, NetworkController* controller, uint8_t key, uint32_t now) {
+    if (owner == nullptr || controller == nullptr) return;
+    Instance* instance = owner;
+    if (const UberObjectComposite* composite = GetUberObjectComposite(owner))
+        if (Instance* section = composite->GetSectionInstance(key)) instance = section;
+    if ((instance->flags3 & kInstanceFlag3NotReplicated) || instance->rigidBody == nullptr) return;
+    auto* body = static_cast<Body*>(instance->rigidBody);
+    auto& table = controller->bodyPackets;
+    auto at = std::lower_bound(table.begin(), table.end(), key,
+                               [](const BodyPacketRecord& r, uint8_t k) { return r.key < k; });
+    if (at == table.end() || at->key != key) {
+        BodyPacketRecord fresh;
+        fresh.key = key;
+        const char* name = instance->object != nullptr ? instance->object->name : nullptr;
+        if (name != nullptr && std::strstr(name, "obn_arrow_trap_sundisk") != nullptr) fresh.sendInterval = 0;
+        at = table.insert(at, fresh);
+    }
+    BodyPacketRecord& record = *at;
+    // A sum that wraps around is not due yet.
+    const uint32_t due = record.lastSend + record.sendInterval;
+    if (due < record.lastSend || !(due < now)) return;
+    const qel::Vector3 position = body->GetPosition();
+    qel::Quat q = body->GetOrientation();
+    if (q.w < 0.0f) {
+        q = qel::Quat(-q.x, -q.y, -q.z, -q.w);
+        body->SetOrientation(q);
+    }
+    if (record.sendInterval != 0) {
+        if (body->flags & kBodyFlag9) {
+            record.sendInterval = 60;
+        } else {
+            const qel::Vector3 players = PlayerManager::GetAveragePlayerPosition();
+            const float d = qel::Vector3Length(position - players);
+            if (d < kNearDistance)
+                record.sendInterval = 200;
+            else if (d > kFarDistance)
+                record.sendInterval = static_cast<uint16_t>(2500 + IntervalJitter());
+            else
+                record.sendInterval = static_cast<uint16_t>(200.0f + 2300.0f * (d - kNearDistance) / 10113.6f);
+        }
+    }
+    if (!controller->baseSet) {
+        // The base is where the first send finds the body.
+        controller->basePosition = position;
+        controller->baseSet = true;
+    }
+    const qel::Vector3 d = position - controller->basePosition;
+    if (std::fabs(d.x) > kAnchorSlack || std::fabs(d.y) > kAnchorSlack || std::fabs(d.z) > kAnchorSlack)
+        controller->anchorMode = 0;
+    NetworkManagerPC* network = GetNetworkManager();
+    if (controller->anchorMode == 1) {
+        // The change test compares both sides unscaled.
+        const BodyStateBlock& last = record.state;
+        const float moved = qel::Vector3LengthSquared(
+            d - qel::Vector3(last.position[0], last.position[1], last.position[2]));
+        const qel::Vector3 lastTurn(last.orientation[0] / 32767.0f, last.orientation[1] / 32767.0f,
+                                    last.orientation[2] / 32767.0f);
+        const float turned = qel::Vector3LengthSquared(qel::Vector3(q.x, q.y, q.z) - lastTurn);
+        const bool changed = !record.sentOnce || moved > 1.0f || turned > 0.01f;
+        const bool idle = body->IsAsleep() || !changed;
+        if (idle && record.idle == 0) record.idleSince = now;
+        record.idle = idle ? 1 : 0;
+        if (idle && now - record.idleSince > record.idleGrace) {
+            record.lastSend = now;
+            return;
+        }
+        BodyStateBlock block;
+        block.networkId = controller->networkId;
+        block.hostTime = now;
+        block.key = key;
+        const qel::Vector3 v = body->GetLinearVelocity(), w = body->GetAngularVelocity();
+        const float dv[3] = {d.x, d.y, d.z}, qv[3] = {q.x, q.y, q.z}, vv[3] = {v.x, v.y, v.z}, wv[3] = {w.x, w.y, w.z};
+        for (int32_t a = 0; a < 3; ++a) {
+            block.position[a] = Clamp16(dv[a]);
+            block.orientation[a] = Clamp16(qv[a] * 32767.0f);
+            block.linear[a] = Clamp16(vv[a] * 100.0f);
+            block.angular[a] = Clamp16(wv[a] * 1000.0f);
+        }
+        record.state = block;
+        record.sentOnce = true;
+        if (network != nullptr) network->BroadcastPacket(std::make_unique<BodyPacket>(block));
+    } else if (network != nullptr) {
+        const float base[3] = {position.x, position.y, position.z};
+        network->BroadcastPacket(std::make_unique<BaseAnchorPosPacket>(controller->networkId, base));
+    }
+    record.lastSend = now;
 }

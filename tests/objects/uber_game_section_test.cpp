@@ -2,6 +2,7 @@
 // the whole object in a save stream.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -317,6 +318,82 @@ TEST_F(UberGameSectionTest, AClientTakesAProjectilesPushOnlyFromTheHost) {
     EXPECT_GT(body->GetLinearVelocity().y, 0.0f);
     EXPECT_EQ(Game(c, 0)->transition, nullptr) << "the host decides the replicated section's transitions";
     family->familyId = 79;
+}
+
+// The host sends a section's body through its composite's controller: a
+// sleeping body is not sent once its grace time passed, and again as soon
+// as it moves; a body far from the players goes every 2250 to 2750 ms.
+class UberBodyStateTest : public UberGameSectionTest {
+protected:
+    Body* HostBody(Instance** owner) {
+        Uber uber;
+        Uber::Section s = UberOneState();
+        s.record.flags = kUberSectionRigidBody;
+        PhysicsBodyRecord physics{};
+        physics.contact = 1;
+        s.physics = physics;
+        uber.sections = {s};
+        *owner = Place(uber, kTestUberScript, "test_uber", UberBodyModel());
+        UberObjectComposite& c = CompositeOf(*owner);
+        UpdateAll(c);
+        NetworkManagerPC* network = Session(true);
+        (*owner)->localController = &local;
+        network->RegisterInstance(local.networkId, *owner);
+        network->TakeSentPackets();
+        return static_cast<Body*>(c.GetSectionInstance(0)->rigidBody);
+    }
+    // The times at which body packets (of key 0) went out.
+    static int32_t BodySends() {
+        int32_t n = 0;
+        for (const auto& p : GetNetworkManager()->TakeSentPackets())
+            if (const auto* body = dynamic_cast<const BodyPacket*>(p.get())) {
+                EXPECT_EQ(body->Block().key, 0);
+                EXPECT_EQ(body->Block().networkId, 41);
+                ++n;
+            }
+        return n;
+    }
+};
+
+TEST_F(UberBodyStateTest, ASleepingBodyGoesQuietAfterItsGraceAndComesBackWhenItMoves) {
+    Instance* owner = nullptr;
+    Body* body = HostBody(&owner);
+    ASSERT_NE(body, nullptr);
+    body->Sleep();
+    int32_t early = 0, late = 0;
+    for (uint32_t now = 1000; now < 12000; now += 250) {
+        SendBodyState(owner, &local, 0, now);
+        (now <= 6000 ? early : late) += BodySends();
+    }
+    EXPECT_GE(early, 15) << "sent while within its grace";
+    EXPECT_EQ(late, 0) << "quiet once the grace passed";
+    body->Wake();
+    qel::Vector3 moved = body->GetPosition();
+    moved.x += 1.5f;
+    body->SetPosition(moved);
+    SendBodyState(owner, &local, 0, 12500);
+    EXPECT_EQ(BodySends(), 1);
+}
+
+TEST_F(UberBodyStateTest, AFarBodyIsSentEveryTwoAndAHalfSecondsOrSo) {
+    Instance* owner = nullptr;
+    Body* body = HostBody(&owner);
+    ASSERT_NE(body, nullptr);
+    body->SetPosition(qel::Vector3(20000.0f, 0.0f, 0.0f));
+    std::vector<uint32_t> sent;
+    for (uint32_t now = 1000, k = 0; now < 40000; now += 10, ++k) {
+        body->Wake();
+        // It keeps turning about z, so it is never idle for long.
+        const float half = 0.0015f * static_cast<float>(k);
+        body->SetOrientation(qel::Quat(0, 0, std::sin(half), std::cos(half)));
+        SendBodyState(owner, &local, 0, now);
+        if (BodySends() != 0) sent.push_back(now);
+    }
+    ASSERT_GE(sent.size(), 10u);
+    for (size_t i = 2; i < sent.size(); ++i) {
+        EXPECT_GE(sent[i] - sent[i - 1], 2250u) << i;
+        EXPECT_LE(sent[i] - sent[i - 1], 2760u) << i;
+    }
 }
 
 // --- saving ---------------------------------------------------------------------------
