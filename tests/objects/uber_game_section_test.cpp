@@ -33,13 +33,13 @@ namespace {
 
 using namespace ubertest;
 
-UberTransitionRecord Event(uint32_t kind, int32_t target, uint32_t value = 0) {
-    UberTransitionRecord t{};
-    t.target = target;
-    t.conditionKind = kind;
-    t.conditionValue = value;
-    t.requestId = kUberNoAnimRequest;
-    return t;
+// The section with a rigid body from its physics data.
+Uber::Section WithBody(Uber::Section s) {
+    s.record.flags = kUberSectionRigidBody;
+    PhysicsBodyRecord physics{};
+    physics.contact = 1;
+    s.physics = physics;
+    return s;
 }
 uint32_t Bits(float x) {
     uint32_t b;
@@ -160,12 +160,12 @@ TEST_F(UberGameSectionTest, HitsFireTheirTransitionsAndCreditThePlayer) {
         int32_t damageType;
         bool follows;
     } cases[] = {
-        {"ignored, kind 17 at 0", Event(17, 1, Bits(0.0f)), 0, 3, true},
-        {"ignored, kind 17 at 1", Event(17, 1, Bits(1.0f)), 0, 3, false},
-        {"ignored, kind 19 of its type", Event(19, 1, 3), 0, 3, true},
-        {"ignored, kind 19 of another", Event(19, 1, 4), 0, 3, false},
-        {"applied, kind 18 reached", Event(18, 1, Bits(50.0f)), 60, 3, true},
-        {"applied, kind 18 not reached", Event(18, 1, Bits(50.0f)), 40, 3, false},
+        {"ignored, kind 17 at 0", UberEventTransition(17, 1, Bits(0.0f)), 0, 3, true},
+        {"ignored, kind 17 at 1", UberEventTransition(17, 1, Bits(1.0f)), 0, 3, false},
+        {"ignored, kind 19 of its type", UberEventTransition(19, 1, 3), 0, 3, true},
+        {"ignored, kind 19 of another", UberEventTransition(19, 1, 4), 0, 3, false},
+        {"applied, kind 18 reached", UberEventTransition(18, 1, Bits(50.0f)), 60, 3, true},
+        {"applied, kind 18 not reached", UberEventTransition(18, 1, Bits(50.0f)), 40, 3, false},
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(k.name);
@@ -219,7 +219,7 @@ TEST_F(UberGameSectionTest, AKeyWaitsForTheTransitionInProgress) {
     UberTransitionRecord slow = UberTimeTransition(1, 0.0f);
     Uber::Section s;
     s.record.initialState = 0;
-    s.transitions = {slow, Event(21, 0, 7)};
+    s.transitions = {slow, UberEventTransition(21, 0, 7)};
     Uber::State a, b;
     a.transitions = {0};
     b.transitions = {1};
@@ -247,11 +247,7 @@ TEST_F(UberGameSectionTest, AKeyWaitsForTheTransitionInProgress) {
 // shorter than 1 fire nothing.
 TEST_F(UberGameSectionTest, PushesReachTheBodyAndTheirTransitions) {
     Uber uber;
-    Uber::Section s = Reacting({Event(8, 1, Bits(2.0f)), Event(7, 1, Bits(0.5f))});
-    s.record.flags = kUberSectionRigidBody;
-    PhysicsBodyRecord physics{};
-    physics.contact = 1;
-    s.physics = physics;
+    Uber::Section s = WithBody(Reacting({UberEventTransition(8, 1, Bits(2.0f)), UberEventTransition(7, 1, Bits(0.5f))}));
     uber.sections = {s, s};
     UberObjectComposite& c = CompositeOf(Place(uber, kTestUberScript, "test_uber", UberBodyModel()));
     UpdateAll(c);
@@ -281,11 +277,7 @@ TEST_F(UberGameSectionTest, PushesReachTheBodyAndTheirTransitions) {
 // host's packet; a packet naming an unknown controller or section is dropped.
 TEST_F(UberGameSectionTest, AClientTakesAProjectilesPushOnlyFromTheHost) {
     Uber uber;
-    Uber::Section s = Reacting({Event(6, 1, Bits(1.0f))});
-    s.record.flags = kUberSectionRigidBody;
-    PhysicsBodyRecord physics{};
-    physics.contact = 1;
-    s.physics = physics;
+    Uber::Section s = WithBody(Reacting({UberEventTransition(6, 1, Bits(1.0f))}));
     uber.sections = {s};
     Instance* owner = Place(uber, kTestUberScript, "test_uber", UberBodyModel());
     UberObjectComposite& c = CompositeOf(owner);
@@ -327,11 +319,7 @@ class UberBodyStateTest : public UberGameSectionTest {
 protected:
     Body* HostBody(Instance** owner) {
         Uber uber;
-        Uber::Section s = UberOneState();
-        s.record.flags = kUberSectionRigidBody;
-        PhysicsBodyRecord physics{};
-        physics.contact = 1;
-        s.physics = physics;
+        Uber::Section s = WithBody(UberOneState());
         uber.sections = {s};
         *owner = Place(uber, kTestUberScript, "test_uber", UberBodyModel());
         UberObjectComposite& c = CompositeOf(*owner);
