@@ -27,7 +27,9 @@ bool NsUberObjectBaseType::Bind(ScriptType* type) {
                  {5, RegisterNativeFunction(NsUberObjectBase_DetachSection)},
                  {7, RegisterNativeFunction(NsUberObjectBase_GetSectionHealth)},
                  {8, RegisterNativeFunction(NsUberObjectBase_WaitForAllSectionsBirth)},
+                 {9, RegisterNativeFunction(NsUberObjectBase_ApplyImpulseToSection)},
                  {10, RegisterNativeFunction(NsUberObjectBase_WakeSection)},
+                 {11, RegisterNativeFunction(NsUberObjectBase_SetScoreDibsInstance)},
                  {12, RegisterNativeFunction(NsUberObjectBase_ClearScoreDibsInstance)},
                  {13, RegisterNativeFunction(NsUberObjectBase_SetSectionArming)}});
     return true;
@@ -123,6 +125,33 @@ void NsUberObjectBase_WakeSection(ScriptObject* self, int32_t argc, const uint32
     UberObjectSection* s = SectionArg(self, argc, args, kNoSectionForImpulse);
     if (s != nullptr && s->instance != nullptr && s->instance->rigidBody != nullptr)
         static_cast<Body*>(s->instance->rigidBody)->Wake();
+}
+
+void NsUberObjectBase_ApplyImpulseToSection(ScriptObject* self, int32_t argc, const uint32_t* args, Ref32<void>) {
+    UberObjectSection* s = SectionArg(self, argc, args, kNoSectionForImpulse);
+    auto* body = s != nullptr && s->instance != nullptr ? static_cast<Body*>(s->instance->rigidBody) : nullptr;
+    const auto* direction = ArgRef<const float>(argc, args, 2);
+    const auto* anchor = ArgRef<const NtAnchor>(argc, args, 3);
+    if (body == nullptr || direction == nullptr) return;
+    const qel::Vector3 d(direction[0], direction[1], direction[2]);
+    const float length = qel::Vector3Length(d);
+    qel::Vector3 at = body->GetPosition();
+    if (const AnchorRef* held = anchor != nullptr ? anchor->Get() : nullptr) held->GetPosition(at);
+    body->Wake();
+    if (length <= 0.0f) return;
+    const float k = ArgF(argc, args, 1) / length;
+    body->ApplyImpulseAtPoint(qel::Vector3(d.x * k, d.y * k, d.z * k), at);
+}
+
+void NsUberObjectBase_SetScoreDibsInstance(ScriptObject* self, int32_t argc, const uint32_t* args, Ref32<void>) {
+    UberObjectSection* s = SectionArg(self, argc, args, nullptr);
+    const auto* object = dynamic_cast<const NsInstance*>(ArgRef<ScriptObject>(argc, args, 1));
+    Instance* instance = object != nullptr ? object->m_instance : nullptr;
+    if (s == nullptr || instance == nullptr) {
+        QEL_DPRINTF(g_dcInstance, "%s\n", kNoSectionForDibs);
+        return;
+    }
+    s->dibs.Set(instance);
 }
 
 void NsUberObjectBase_ClearScoreDibsInstance(ScriptObject* self, int32_t argc, const uint32_t* args, Ref32<void>) {

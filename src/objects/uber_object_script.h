@@ -55,6 +55,13 @@ static_assert(sizeof(UberScriptDescriptor) == 8);
 // intro unique id; empty without a composite.
 void NsUberObjectBase_GetSectionMarkerAnchor(ScriptObject* self, int32_t argc, const uint32_t* args,
                                              Ref32<void> result);
+// Native 9, ApplyImpulseToSection (section, strength, direction, point
+// anchor): wakes the section's body and applies strength x the normalised
+// direction at the anchor's position. Native 11, SetScoreDibsInstance
+// (section, instance object): the instance is credited with the section.
+// A missing section (or instance) writes the natives' diagnostic.
+void NsUberObjectBase_ApplyImpulseToSection(ScriptObject* self, int32_t argc, const uint32_t* args, Ref32<void> result);
+void NsUberObjectBase_SetScoreDibsInstance(ScriptObject* self, int32_t argc, const uint32_t* args, Ref32<void> result);
 void NsUberObjectBase_TestQuery(ScriptObject* self, int32_t argc, const uint32_t* args, Ref32<void> result);
 void NsUberObjectBase_RunCommand(ScriptObject* self, int32_t argc, const uint32_t* args, Ref32<void> result);
 void NsUberObjectBase_DetachSection(ScriptObject* self, int32_t argc, const uint32_t* args, Ref32<void> result);

@@ -616,6 +616,47 @@ TEST_F(UberScriptNativesTest, SectionNativesReadAndArmTheirSection) {
     }
 }
 
+// An impulse from script wakes the section's body and pushes it along the
+// normalised direction; dibs go to the instance of the object given. A
+// missing section, or instance, writes its diagnostic and changes nothing.
+TEST_F(UberScriptNativesTest, ScriptsPushSectionsAndCreditThem) {
+    Uber uber;
+    uber.sections = {WithBody(UberOneState()), UberOneState()};
+    Instance* owner = Place(uber, kTestUberScript, "test_uber", UberBodyModel());
+    UberObjectComposite& c = CompositeOf(owner);
+    UpdateAll(c);
+    qel::ScriptObject* script = owner->scriptObject;
+    auto* body = static_cast<Body*>(c.GetSectionInstance(0)->rigidBody);
+    ASSERT_NE(body, nullptr);
+    body->Sleep();
+    auto direction = InArena<qel::Vector3>();
+    *direction = qel::Vector3(0, 2, 0);
+    const float strength = 10.0f;
+    uint32_t strengthBits = 0;
+    std::memcpy(&strengthBits, &strength, sizeof strengthBits);
+    scripttest::CapturedLog().clear();
+    uint32_t missing[] = {5, strengthBits, Word(direction.get()), 0};
+    qel::NsUberObjectBase_ApplyImpulseToSection(script, 4, missing, {});
+    EXPECT_TRUE(Logged("ApplyImpulseToSection() can't find a valid section to apply an impulse"));
+    uint32_t push[] = {0, strengthBits, Word(direction.get()), 0};
+    qel::NsUberObjectBase_ApplyImpulseToSection(script, 4, push, {});
+    EXPECT_FALSE(body->IsAsleep());
+    EXPECT_GT(body->GetLinearVelocity().y, 0.0f);
+    EXPECT_EQ(body->GetLinearVelocity().x, 0.0f);
+
+    scripttest::CapturedLog().clear();
+    uint32_t nobody[] = {1, 0};
+    qel::NsUberObjectBase_SetScoreDibsInstance(script, 2, nobody, {});
+    EXPECT_TRUE(Logged("SetScoreDibsInstance() can't find a valid section to set dibs for"));
+    EXPECT_EQ(c.GetSection(1)->dibs.Get(), nullptr);
+    uint32_t credit[] = {1, Word(script)};
+    qel::NsUberObjectBase_SetScoreDibsInstance(script, 2, credit, {});
+    EXPECT_EQ(c.GetSection(1)->dibs.Get(), owner);
+    uint32_t clear[] = {1};
+    qel::NsUberObjectBase_ClearScoreDibsInstance(script, 1, clear, {});
+    EXPECT_EQ(c.GetSection(1)->dibs.Get(), nullptr);
+}
+
 // --- the section marker anchor -----------------------------------------------------------
 
 // The anchor finds its section through the composite's intro id each time: it
