@@ -1,10 +1,16 @@
 #include "objects/uber_object_script.h"
 
+#include <memory>
+
 #include "core/debug/debug_channels.h"
 #include "core/memory/arena.h"
 #include "data/objects/object_tracker.h"
 #include "game/combat/health_component.h"
+#include "instance/anchor.h"
 #include "instance/instance_attach.h"
+#include "instance/instance_pool.h"
+#include "net/network_manager.h"
+#include "net/packets.h"
 #include "instance/instance_values.h"
 #include "objects/uber_object.h"
 #include "objects/uber_section_anchor.h"
@@ -24,6 +30,7 @@ bool NsUberObjectBaseType::Bind(ScriptType* type) {
     BindNatives({{0, RegisterNativeFunction(NsUberObjectBase_TestQuery)},
                  {1, RegisterNativeFunction(NsUberObjectBase_RunCommand)},
                  {2, RegisterNativeFunction(NsUberObjectBase_GetSectionMarkerAnchor)},
+                 {4, RegisterNativeFunction(NsUberObjectBase_WarpTo)},
                  {5, RegisterNativeFunction(NsUberObjectBase_DetachSection)},
                  {7, RegisterNativeFunction(NsUberObjectBase_GetSectionHealth)},
                  {8, RegisterNativeFunction(NsUberObjectBase_WaitForAllSectionsBirth)},
@@ -108,6 +115,42 @@ void NsUberObjectBase_RunCommand(ScriptObject* self, int32_t argc, const uint32_
     const auto* value = ArgRef<const uint32_t>(argc, args, 0);
     if (c == nullptr) return;
     if (const UberScriptDescriptor* d = DescriptorFor(*c, value, "command")) c->RunCommandRow(d->number);
+}
+
+void NsUberObjectBase_WarpTo(ScriptObject* self, int32_t argc, const uint32_t* args, Ref32<void>) {
+    UberObjectComposite* c = CompositeOf(self);
+    const auto* value = ArgRef<const NtAnchor>(argc, args, 1);
+    const AnchorRef* held = value != nullptr ? value->Get() : nullptr;
+    const IAnchor* anchor = held != nullptr ? held->m_anchor : nullptr;
+    const int32_t unit = anchor != nullptr ? anchor->GetStreamUnitID() : 0;
+    if (unit == 0) {
+        QEL_DPRINTF(g_dcInstance, "Can't WarpTo a non-existent unit.\n");
+        return;
+    }
+    if (c == nullptr || c->owner == nullptr) return;
+    const int32_t index = ArgI(argc, args, 0);
+    qel::Vector3 position, rotation;
+    anchor->GetPosition(position);
+    anchor->GetRotation(rotation);
+    const NetworkController* controller =
+        c->owner->localController != nullptr ? c->owner->localController : c->owner->netController;
+    if (controller != nullptr) {
+        NetworkManagerPC* network = GetNetworkManager();
+        if (network == nullptr || !network->IsHost()) return;   // the host's packet moves it
+        WarpPacketPayload warp;
+        warp.networkId = controller->networkId;
+        warp.subPart = static_cast<uint8_t>(index);
+        warp.unitId = unit;
+        warp.from = c->owner->position;
+        warp.to = position;
+        warp.rotation = rotation;
+        network->BroadcastPacket(std::make_unique<WarpPacket>(warp));
+    }
+    Instance* section = c->GetSectionInstance(index);
+    if (section == nullptr) return;
+    INSTANCE_SetPosition(section, &position);
+    INSTANCE_SetStreamUnitID(section, unit);
+    INSTANCE_SetRotation(section, &rotation);
 }
 
 void NsUberObjectBase_DetachSection(ScriptObject* self, int32_t argc, const uint32_t* args, Ref32<void>) {

@@ -62,6 +62,11 @@ void NsUberObjectBase_GetSectionMarkerAnchor(ScriptObject* self, int32_t argc, c
 // A missing section (or instance) writes the natives' diagnostic.
 void NsUberObjectBase_ApplyImpulseToSection(ScriptObject* self, int32_t argc, const uint32_t* args, Ref32<void> result);
 void NsUberObjectBase_SetScoreDibsInstance(ScriptObject* self, int32_t argc, const uint32_t* args, Ref32<void> result);
+// Native 4, WarpTo (section, anchor): the section goes to the anchor's
+// position, rotation and stream unit. An anchor in no unit writes "Can't
+// WarpTo a non-existent unit."; with a controller on the composite the host
+// also sends a WarpPacket and a client leaves the move to the host's packet.
+void NsUberObjectBase_WarpTo(ScriptObject* self, int32_t argc, const uint32_t* args, Ref32<void> result);
 void NsUberObjectBase_TestQuery(ScriptObject* self, int32_t argc, const uint32_t* args, Ref32<void> result);
 void NsUberObjectBase_RunCommand(ScriptObject* self, int32_t argc, const uint32_t* args, Ref32<void> result);
 void NsUberObjectBase_DetachSection(ScriptObject* self, int32_t argc, const uint32_t* args, Ref32<void> result);

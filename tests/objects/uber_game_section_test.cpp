@@ -26,7 +26,10 @@
 #include "objects/object_anim.h"
 #include "objects/uber_section_anchor.h"
 #include "objects/uber_section_game.h"
+#include "instance/anchor.h"
+#include "instance/instance_attach.h"
 #include "instance/instance_pool.h"
+#include "instance/instance_values.h"
 #include "physics/body.h"
 
 namespace {
@@ -655,6 +658,41 @@ TEST_F(UberScriptNativesTest, ScriptsPushSectionsAndCreditThem) {
     uint32_t clear[] = {1};
     qel::NsUberObjectBase_ClearScoreDibsInstance(script, 1, clear, {});
     EXPECT_EQ(c.GetSection(1)->dibs.Get(), nullptr);
+}
+
+// WarpTo moves the section to the anchor and into its unit; an anchor in no
+// unit moves nothing, and on a client the host's packet does the moving.
+TEST_F(UberScriptNativesTest, WarpToMovesTheSectionUnlessTheHostDoes) {
+    Uber uber;
+    uber.sections = {UberOneState()};
+    UberObjectComposite& c = Born(uber);
+    qel::ScriptObject* script = c.owner->scriptObject;
+    Instance* target = Place(Uber{}, 0, "test_target");
+    ASSERT_NE(target, nullptr);
+    ASSERT_EQ(INSTANCE_FindByIntroUniqueID(target->introUniqueID), target);
+    const qel::Vector3 there(100, 200, 300);
+    INSTANCE_SetPosition(target, &there);
+    INSTANCE_SetStreamUnitID(target, 7);
+    Instance* section = c.GetSectionInstance(0);
+    const qel::Vector3 before = section->position;
+    auto value = InArena<NtAnchor>();
+    uint32_t args[] = {0, Word(value.get())};
+    scripttest::CapturedLog().clear();
+    qel::NsUberObjectBase_WarpTo(script, 2, args, {});
+    EXPECT_TRUE(Logged("Can't WarpTo a non-existent unit."));
+    value->Set(new qel::BaseInstanceAnchor(target->introUniqueID));
+    NetworkManagerPC* network = Session(false);
+    c.owner->netController = &remote;
+    network->RegisterInstance(remote.networkId, c.owner);
+    qel::NsUberObjectBase_WarpTo(script, 2, args, {});
+    EXPECT_EQ(section->position.x, before.x) << "a client waits for the host";
+    c.owner->netController = nullptr;
+    DestroyNetworkManager();
+    qel::NsUberObjectBase_WarpTo(script, 2, args, {});
+    EXPECT_EQ(section->position.x, 100.0f);
+    EXPECT_EQ(section->position.z, 300.0f);
+    EXPECT_EQ(section->streamUnitID, 7);
+    value->Set(nullptr);
 }
 
 // --- the section marker anchor -----------------------------------------------------------
