@@ -90,3 +90,55 @@ JointAnchorUpdatePacket::ReceiveHandler JointAnchorUpdatePacket::s_receiveHandle
 void JointAnchorUpdatePacket::Receive() {
     if (s_receiveHandler != nullptr) s_receiveHandler(*this);
 }
+
+ApplyExternalForcesPacket::ApplyExternalForcesPacket(uint16_t networkId, uint8_t section, const float vectors[4][3],
+                                                     int32_t kind) {
+    StoreBE16(m_bytes, networkId);
+    m_bytes[2] = section;
+    for (int32_t v = 0; v < 4; ++v)
+        for (int32_t a = 0; a < 3; ++a) StoreFloatBE(m_bytes + 3 + 12 * v + 4 * a, vectors[v][a]);
+    StoreBE32(m_bytes + 51, static_cast<uint32_t>(kind));
+}
+ApplyExternalForcesPacket::ApplyExternalForcesPacket(const uint8_t bytes[kPayloadSize]) {
+    std::memcpy(m_bytes, bytes, kPayloadSize);
+}
+uint16_t ApplyExternalForcesPacket::NetworkId() const { return LoadBE16(m_bytes); }
+float ApplyExternalForcesPacket::Value(int32_t v, int32_t a) const {
+    if (v < 0 || v >= 4 || a < 0 || a >= 3) return 0.0f;
+    return LoadFloatBE(m_bytes + 3 + 12 * v + 4 * a);
+}
+int32_t ApplyExternalForcesPacket::Kind() const { return static_cast<int32_t>(LoadBE32(m_bytes + 51)); }
+
+ApplyExternalForcesPacket::ReceiveHandler ApplyExternalForcesPacket::s_receiveHandler = nullptr;
+
+void ApplyExternalForcesPacket::Receive() {
+    if (s_receiveHandler != nullptr) s_receiveHandler(*this);
+}
+
+BodyPacket::BodyPacket(const BodyStateBlock& b) {
+    StoreBE16(m_bytes, b.networkId);
+    StoreBE32(m_bytes + 2, b.hostTime);
+    m_bytes[6] = b.key;
+    const int16_t* groups[4] = {b.position, b.orientation, b.linear, b.angular};
+    for (int32_t g = 0; g < 4; ++g)
+        for (int32_t a = 0; a < 3; ++a) StoreBE16(m_bytes + 7 + 6 * g + 2 * a, static_cast<uint16_t>(groups[g][a]));
+}
+BodyStateBlock BodyPacket::Block() const {
+    BodyStateBlock b;
+    b.networkId = LoadBE16(m_bytes);
+    b.hostTime = LoadBE32(m_bytes + 2);
+    b.key = m_bytes[6];
+    int16_t* groups[4] = {b.position, b.orientation, b.linear, b.angular};
+    for (int32_t g = 0; g < 4; ++g)
+        for (int32_t a = 0; a < 3; ++a) groups[g][a] = static_cast<int16_t>(LoadBE16(m_bytes + 7 + 6 * g + 2 * a));
+    return b;
+}
+
+BaseAnchorPosPacket::BaseAnchorPosPacket(uint16_t networkId, const float position[3]) {
+    StoreBE16(m_bytes, networkId);
+    for (int32_t a = 0; a < 3; ++a) StoreFloatBE(m_bytes + 2 + 4 * a, position[a]);
+}
+uint16_t BaseAnchorPosPacket::NetworkId() const { return LoadBE16(m_bytes); }
+float BaseAnchorPosPacket::Position(int32_t axis) const {
+    return axis >= 0 && axis < 3 ? LoadFloatBE(m_bytes + 2 + 4 * axis) : 0.0f;
+}

@@ -131,3 +131,60 @@ public:
 private:
     uint8_t m_bytes[kPayloadSize];
 };
+
+// A projectile's push on an uber section, sent by the host so the partner
+// applies it too: {network id, section index (0xFF: the controller's own
+// instance), point, impulse, force, torque (x, y, z each), the push's kind},
+// network byte order.
+class ApplyExternalForcesPacket : public Packet {
+public:
+    static constexpr uint8_t kWireId = 113;
+    static constexpr int32_t kPayloadSize = 55;
+    ApplyExternalForcesPacket(uint16_t networkId, uint8_t section, const float vectors[4][3], int32_t kind);
+    explicit ApplyExternalForcesPacket(const uint8_t bytes[kPayloadSize]);
+    uint16_t NetworkId() const;
+    uint8_t Section() const { return m_bytes[2]; }
+    // Vector v (0 point, 1 impulse, 2 force, 3 torque), axis a.
+    float Value(int32_t v, int32_t a) const;
+    int32_t Kind() const;
+    const uint8_t* Bytes() const { return m_bytes; }
+    void Receive() override;
+    std::unique_ptr<Packet> Clone() const override { return std::make_unique<ApplyExternalForcesPacket>(*this); }
+    // Installed by the uber object code.
+    using ReceiveHandler = void (*)(const ApplyExternalForcesPacket& packet);
+    static ReceiveHandler s_receiveHandler;
+
+private:
+    uint8_t m_bytes[kPayloadSize] = {};
+};
+
+// A body's state from its controller (unreliable): the body-state block,
+// network byte order (31 bytes).
+class BodyPacket : public Packet {
+public:
+    static constexpr uint8_t kWireId = 114;
+    static constexpr int32_t kPayloadSize = 31;
+    explicit BodyPacket(const BodyStateBlock& block);
+    BodyStateBlock Block() const;
+    void Receive() override {}
+    std::unique_ptr<Packet> Clone() const override { return std::make_unique<BodyPacket>(*this); }
+
+private:
+    uint8_t m_bytes[kPayloadSize] = {};
+};
+
+// A controller no longer anchored sends its base position instead:
+// {network id, x, y, z}, network byte order.
+class BaseAnchorPosPacket : public Packet {
+public:
+    static constexpr uint8_t kWireId = 115;
+    static constexpr int32_t kPayloadSize = 14;
+    BaseAnchorPosPacket(uint16_t networkId, const float position[3]);
+    uint16_t NetworkId() const;
+    float Position(int32_t axis) const;
+    void Receive() override {}
+    std::unique_ptr<Packet> Clone() const override { return std::make_unique<BaseAnchorPosPacket>(*this); }
+
+private:
+    uint8_t m_bytes[kPayloadSize] = {};
+};

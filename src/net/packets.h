@@ -465,6 +465,32 @@ struct SpawnControllerCreationData {
 // the creation data it was made with (what the partner would receive), and
 // the two switches a host's warp of a player turns on (received data applied,
 // state replicated).
+// What a controller sends of one body (key: a composite's section index,
+// else 0xFF): its position relative to the controller's base position,
+// orientation x, y, z x 32767, linear velocity x 100 and angular velocity x
+// 1000, all clamped to 16 bits.
+struct BodyStateBlock {
+    uint16_t networkId = 0;
+    uint32_t hostTime = 0;
+    uint8_t key = 0;
+    int16_t position[3] = {};
+    int16_t orientation[3] = {};
+    int16_t linear[3] = {};
+    int16_t angular[3] = {};
+};
+// The per-key record of a controller's body sends: the interval (0: never
+// adapted), the last send, idleness and the last state sent.
+struct BodyPacketRecord {
+    uint8_t key = 0;
+    uint16_t sendInterval = 200;
+    uint32_t lastSend = 0;
+    uint32_t idleSince = 0;
+    uint8_t idle = 0;
+    uint16_t idleGrace = 5000;
+    bool sentOnce = false;
+    BodyStateBlock state;
+};
+
 struct NetworkController {
     static constexpr uint32_t kStateIgnoreReceived = 0x1;   // received state is not applied
     static constexpr uint32_t kStateRemoteControlled = 0x10;   // driven from the partner's machine
@@ -479,6 +505,13 @@ struct NetworkController {
     SpawnControllerCreationData spawn;      // made for a generator's spawn
     uint32_t stateBits = 0;
     bool replicate = false;   // the network record's replication flag
+    // Body sends, sorted by key; while anchored (until a body strays more
+    // than 2.0 from the base position on an axis) positions go relative to
+    // the base, after that the base position itself is sent.
+    std::vector<BodyPacketRecord> bodyPackets;
+    uint8_t anchorMode = 1;
+    bool baseSet = false;
+    qel::Vector3 basePosition;
     // The next state send is a full position (the partner's copy starts
     // again from it).
     bool fullSendNext = false;

@@ -1,9 +1,12 @@
 #include "objects/object_class.h"
 
+#include "core/util/time_util.h"
 #include "instance/body_transform.h"
 #include "instance/instance.h"
 #include "instance/instance_message.h"
 #include "instance/instance_pool.h"
+#include "net/network_manager.h"
+#include "objects/uber_object.h"
 #include "physics/body.h"
 
 namespace {
@@ -47,9 +50,22 @@ void INSTANCE_PlayAnimChildStart(Instance* instance, int32_t animation, int32_t 
 ChildAnimationCall& GetChildAnimationLog() { return s_animLog; }
 
 void INSTANCE_SyncFromPhysics() {
+    const NetworkManagerPC* network = GetNetworkManager();
+    const bool online = network != nullptr && network->IsInOnlineSession();
+    const auto now = static_cast<uint32_t>(qel::GetTimeMilliseconds());
     for (Instance* i = INSTANCE_FirstActive(); i != nullptr; i = i->next) {
         const auto* body = static_cast<const Body*>(i->rigidBody);
-        if (body == nullptr || body->IsAsleep()) continue;
-        SetInstanceTransformFromBody(i, body);
+        if (body == nullptr) continue;
+        if (!body->IsAsleep()) SetInstanceTransformFromBody(i, body);
+        if (!online) continue;
+        // The controller that owns the body tells the partner (a section's
+        // through its composite's, keyed by its index).
+        if (i->localController != nullptr) {
+            SendBodyState(i, i->localController, 0xFF, now);
+        } else if (const UberObjectComposite* c = GetUberObjectComposite(i->parent);
+                   c != nullptr && i->parent->localController != nullptr) {
+            const int32_t index = c->FindSectionIndex(i);
+            if (index >= 0) SendBodyState(i->parent, i->parent->localController, static_cast<uint8_t>(index), now);
+        }
     }
 }

@@ -1,9 +1,11 @@
 #include "objects/object_joints.h"
 
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "core/math/matrix.h"
+#include "data/save/save_buffer.h"
 #include "data/objects/object_definition.h"
 #include "instance/instance.h"
 #include "instance/instance_birth.h"
@@ -134,6 +136,63 @@ void JointSnapshot::Capture(JointSnapshot* snapshot, const Joint* joint) {
         snapshot->motors[axis][1] = joint->motor[axis].maxForce;
         if (joint->IsLimitEnabled(axis)) snapshot->flags |= 8u << axis;
         if (joint->IsMotorEnabled(axis)) snapshot->flags |= 1u << axis;
+    }
+}
+
+void JointSnapshot_Store(const JointSnapshot& snapshot, uint8_t out[kJointSnapshotBytes]) {
+    std::memset(out, 0, kJointSnapshotBytes);
+    out[0] = snapshot.present;
+    const auto put4 = [&](uint32_t at, float a, float b, float c, float d) {
+        SaveStoreF32(out + at, a);
+        SaveStoreF32(out + at + 4, b);
+        SaveStoreF32(out + at + 8, c);
+        SaveStoreF32(out + at + 12, d);
+    };
+    const qel::Quat& q = snapshot.rotation;
+    put4(offsetof(JointSnapshotRecord, rotation), q.x, q.y, q.z, q.w);
+    const qel::Vector3& p = snapshot.position;
+    put4(offsetof(JointSnapshotRecord, position), p.x, p.y, p.z, p.w);
+    for (uint32_t i = 0; i < 3; ++i) {
+        const qel::Vector3& a = snapshot.axes[i];
+        put4(offsetof(JointSnapshotRecord, axes) + 16 * i, a.x, a.y, a.z, a.w);
+        for (uint32_t k = 0; k < 2; ++k) {
+            SaveStoreF32(out + offsetof(JointSnapshotRecord, limits) + 8 * i + 4 * k, snapshot.limits[i][k]);
+            SaveStoreF32(out + offsetof(JointSnapshotRecord, motors) + 8 * i + 4 * k, snapshot.motors[i][k]);
+        }
+    }
+    SaveStoreU32(out + offsetof(JointSnapshotRecord, flags), snapshot.flags);
+}
+
+bool JointSnapshot_Read(const uint8_t in[kJointSnapshotBytes], JointSnapshot* snapshot) {
+    if (snapshot == nullptr || in[0] > 1) return false;
+    JointSnapshot s;
+    s.present = in[0];
+    const auto get = [&](uint32_t at) { return SaveLoadF32(in + at); };
+    constexpr uint32_t r = offsetof(JointSnapshotRecord, rotation), p = offsetof(JointSnapshotRecord, position);
+    s.rotation = qel::Quat(get(r), get(r + 4), get(r + 8), get(r + 12));
+    s.position = qel::Vector3(get(p), get(p + 4), get(p + 8), get(p + 12));
+    for (uint32_t i = 0; i < 3; ++i) {
+        const uint32_t a = offsetof(JointSnapshotRecord, axes) + 16 * i;
+        s.axes[i] = qel::Vector3(get(a), get(a + 4), get(a + 8), get(a + 12));
+        for (uint32_t k = 0; k < 2; ++k) {
+            s.limits[i][k] = get(offsetof(JointSnapshotRecord, limits) + 8 * i + 4 * k);
+            s.motors[i][k] = get(offsetof(JointSnapshotRecord, motors) + 8 * i + 4 * k);
+        }
+    }
+    s.flags = SaveLoadU32(in + offsetof(JointSnapshotRecord, flags));
+    *snapshot = s;
+    return true;
+}
+
+void JointSnapshot_Apply(const JointSnapshot& snapshot, Joint* joint) {
+    if (joint == nullptr) return;
+    for (int32_t axis = 0; axis < Joint::kLimitAxes && axis < 3; ++axis) {
+        joint->limit[axis].low = snapshot.limits[axis][0];
+        joint->limit[axis].high = snapshot.limits[axis][1];
+        joint->motor[axis].velocity = snapshot.motors[axis][0];
+        joint->motor[axis].maxForce = snapshot.motors[axis][1];
+        joint->EnableLimit(axis, (snapshot.flags & (8u << axis)) != 0);
+        joint->EnableMotor(axis, (snapshot.flags & (1u << axis)) != 0);
     }
 }
 

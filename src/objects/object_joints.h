@@ -3,6 +3,7 @@
 // and motors converted from authoring units; the snapshot of a joint saves
 // keep; and the watches scripts set on an instance's joints. Main thread only.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 #include "core/math/matrix.h"
@@ -79,6 +80,29 @@ struct JointSnapshot {
     // A null joint gives present 0.
     static void Capture(JointSnapshot* snapshot, const Joint* joint);
 };
+
+// A snapshot as save streams keep it: 208 bytes, little-endian, the layout
+// below (spare bytes written as zero and not read back).
+struct JointSnapshotRecord {
+    uint8_t present;          // 0
+    uint8_t pad1[15];
+    float rotation[4];        // 16: x, y, z, w
+    float position[4];        // 32
+    float axes[3][4];         // 48
+    float limits[3][2];       // 96
+    float motors[3][2];       // 120
+    uint32_t flags;           // 144
+    uint8_t spare[60];        // 148
+};
+static_assert(sizeof(JointSnapshotRecord) == 208);
+static_assert(offsetof(JointSnapshotRecord, rotation) == 16 && offsetof(JointSnapshotRecord, limits) == 96);
+static_assert(offsetof(JointSnapshotRecord, flags) == 144);
+inline constexpr uint32_t kJointSnapshotBytes = sizeof(JointSnapshotRecord);
+void JointSnapshot_Store(const JointSnapshot& snapshot, uint8_t out[kJointSnapshotBytes]);
+// False (the snapshot unchanged) for a present byte other than 0 or 1.
+bool JointSnapshot_Read(const uint8_t in[kJointSnapshotBytes], JointSnapshot* snapshot);
+// Applies a snapshot's per-axis limits, motors and their enables to a joint.
+void JointSnapshot_Apply(const JointSnapshot& snapshot, Joint* joint);
 
 // The NsInstance events the watches raise, each with (event argument, joint
 // argument, sub-index): a position watch (kind 0) entering and leaving its

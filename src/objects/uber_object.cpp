@@ -11,6 +11,7 @@
 #include "core/fatal/fatal_error.h"
 #include "core/tracker/game_tracker.h"
 #include "core/util/time_util.h"
+#include "data/save/save_game.h"
 #include "data/objects/global_banks.h"
 #include "data/objects/level_info_bank.h"
 #include "data/objects/object_data.h"
@@ -37,6 +38,7 @@
 #include "objects/object_physics.h"
 #include "objects/object_state.h"
 #include "objects/uber_object_script.h"
+#include "objects/uber_section_game.h"
 #include "physics/body.h"
 #include "physics/instance_multibody.h"
 #include "render/layer/fx_instance.h"
@@ -192,8 +194,7 @@ void SectionAnimCallback(AnimProcessor* processor, int32_t section, const void* 
 }
 
 uintptr_t SectionStateFunction(Instance* instance, ObjStateMessage* message) {
-    if (message->id == kObjStateMessageEnter || message->id == kObjStateMessageLeave) return 0;
-    return OBJSTATE_HandleSharedMessages(instance, message);
+    return UberObjectSection::HandleBaseMessage(instance, message);
 }
 
 void ForEachLiveSection(const UberObjectComposite* composite, void (*apply)(Instance*, uintptr_t), uintptr_t data) {
@@ -230,7 +231,13 @@ uintptr_t CompositeStateFunction(Instance* instance, ObjStateMessage* message) {
         if (composite != nullptr)
             ForEachLiveSection(composite, [](Instance* s, uintptr_t) { s->flags &= ~0x80000000u; }, 0);
         return 0;
-    case 35:   // restoring from a save: the save records are not built, nothing is restored
+    case kMessageUberLoad:
+        if (UberObjectComposite* c = GetUberObjectComposite(instance); c != nullptr && message->data != 0) {
+            const auto* buffer = reinterpret_cast<const UberSaveBuffer*>(message->data);
+            SaveSizedReader reader{buffer->bytes, buffer->size};
+            if (!c->Load(reader))
+                QEL_DPRINTF(g_dcInstance, "UberObject %s: the saved state does not fit the object\n", NameOf(instance));
+        }
         return 0;
     default:
         return INSTANCE_HandleFlagMessages(instance, message);
@@ -819,9 +826,10 @@ bool UberObjectSection::FireIn(bool (*match)(const UberTransitionRecord&, int32_
     return false;
 }
 
-void UberObjectSection::OnJointCreated(const UberJointRecord* joint, bool) {
+void UberObjectSection::OnJointCreated(const UberJointRecord* joint, bool fromLoad) {
     ++liveJoints;
-    if (transition != nullptr || (sectionFlags & kUberSectionFrozen) || state == -1) return;
+    // A joint a load re-makes fires no transition.
+    if (fromLoad || transition != nullptr || (sectionFlags & kUberSectionFrozen) || state == -1) return;
     FireIn([](const UberTransitionRecord& t, int32_t k) {
         return t.conditionKind == 4 && static_cast<int32_t>(t.conditionValue) == k;
     }, static_cast<int32_t>(qel::ArenaOffsetOf(joint)));
@@ -895,6 +903,14 @@ void UberObjectSection::OnCommandValue(int32_t key) {
 void UberObjectSection::OnConditionKind(int32_t kind) {
     FireFirst([](const UberTransitionRecord& t, int32_t k) { return static_cast<int32_t>(t.conditionKind) == k; },
               kind);
+}
+
+void UberObjectSection::OnConditionValue(uint32_t kind, int32_t key) {
+    static uint32_t s_kind = 0;
+    s_kind = kind;
+    FireFirst([](const UberTransitionRecord& t, int32_t k) {
+        return t.conditionKind == s_kind && static_cast<int32_t>(t.conditionValue) == k;
+    }, key);
 }
 
 void UberObjectSection::HandleCommand(const UberCommand& command) {
@@ -1169,6 +1185,13 @@ bool PredicateHolds(const UberObjectComposite& composite, const Instance* owner,
 
 }  // namespace
 
+bool UBEROBJECT_PredicateHolds(const UberObjectComposite& composite, uint32_t index) {
+    const UberObjectData* data = composite.Data();
+    if (data == nullptr || index >= data->queryPredicateCount) return false;
+    const UberSectionPredicate* table = OBJDATA_Ref(composite.owner, data->queryPredicates, data->queryPredicateCount);
+    return table != nullptr && PredicateHolds(composite, composite.owner, &table[index]);
+}
+
 void UberObjectComposite::FireTriggers(Instance* section, uint32_t kind, int32_t key) {
     qel::ScriptObject* script = owner != nullptr ? owner->scriptObject : nullptr;
     if (dynamic_cast<qel::NsUberObjectBase*>(script) == nullptr) return;
@@ -1234,6 +1257,19 @@ uintptr_t UBEROBJECT_Query(Instance* instance, int32_t query) {
         return static_cast<uintptr_t>(composite->LinkCount());
     case kQueryUberComposite:
         return 1;
+    case kQueryUberSave: {
+        static std::vector<uint8_t> s_bytes;
+        static UberSaveBuffer s_header;
+        auto* c = const_cast<UberObjectComposite*>(composite);
+        SaveSizedWriter measure;
+        measure.countOnly = true;
+        if (!c->Save(measure)) return 0;
+        s_bytes.assign(measure.used, 0);
+        SaveSizedWriter writer{0, measure.used, s_bytes.data(), false};
+        if (!c->Save(writer)) return 0;
+        s_header = UberSaveBuffer{writer.used, s_bytes.data()};
+        return reinterpret_cast<uintptr_t>(&s_header);
+    }
     case 393:
         return composite->introRecord != nullptr
                    ? reinterpret_cast<uintptr_t>(static_cast<const uint8_t*>(composite->introRecord) +
@@ -1269,7 +1305,7 @@ void ApplyIntroExtraData(Instance* instance, UberObjectComposite* composite) {
 void UBEROBJECT_Init(Instance* instance, GameTracker*) {
     if (instance == nullptr) return;
     if (!(instance->flags & kInstanceFlagTearingDown)) {
-        if (GetUberObjectComposite(instance) == nullptr) ApplyIntroExtraData(instance, new UberObjectComposite(instance));
+        if (GetUberObjectComposite(instance) == nullptr) ApplyIntroExtraData(instance, new UberObjectComposite_VQ8(instance));
         return;
     }
     if (UberObjectComposite* composite = GetUberObjectComposite(instance)) {
@@ -1294,6 +1330,7 @@ void UBEROBJECT_InstallHooks() {
     UberObjectEnterStatePacket::s_receiveHandler = &ReceiveEnterState;
     UberObjectFollowTransitionPacket::s_receiveHandler = &ReceiveFollowTransition;
     AnimatedObjectSyncPacket::s_receiveHandler = &ReceivePosition;
+    ApplyExternalForcesPacket::s_receiveHandler = &UBEROBJECT_ReceiveExternalForces;
     JointAnchorUpdatePacket::s_receiveHandler = [](const JointAnchorUpdatePacket& packet) {
         NetworkManagerPC* network = GetNetworkManager();
         Instance* instance = network != nullptr ? network->FindInstance(packet.NetworkId()) : nullptr;

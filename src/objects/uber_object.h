@@ -24,6 +24,8 @@ class Body;
 class Joint;
 class UberObjectComposite;
 struct GameTracker;
+struct SaveSizedWriter;
+struct SaveSizedReader;
 
 inline constexpr uint32_t kUberObjectSectionTag = 0xF0012345u;
 inline constexpr uint32_t kUberObjectCompositeTag = 0xFEA51B1Eu;
@@ -42,11 +44,38 @@ inline constexpr uint32_t kUberSectionInitialPending = 0x1;
 inline constexpr uint32_t kUberSectionUpright = 0x2;
 inline constexpr uint32_t kUberSectionWasUpright = 0x4;
 inline constexpr uint32_t kUberSectionFrozen = 0x8;
+// Bits 3 to 5: all set while an end sequence runs.
+inline constexpr uint32_t kUberSectionEnding = 0x38;
 // Bits of UberObjectSection::waitFlags.
 inline constexpr uint32_t kUberWaitAnimation = 0x1;
+inline constexpr uint32_t kUberWaitFade = 0x4;
+
+// What message 43 carries: a push. A zero point means the body's own
+// position; zero vectors (every component within 2^-14) are skipped.
+struct UberForceRecord {
+    qel::Vector3 point;
+    qel::Vector3 impulse;
+    qel::Vector3 force;
+    qel::Vector3 torque;
+    Instance* source = nullptr;
+    int32_t value = 0;
+    int32_t kind = 0;
+};
+// What message 59 carries: `count` entries whose impulse is the second vector.
+struct UberImpulseEntry {
+    qel::Vector3 unused;
+    qel::Vector3 impulse;
+};
+struct UberImpulseList {
+    const UberImpulseEntry* entries = nullptr;
+    int32_t count = 0;
+};
 
 class UberObjectSection : public UberStateBlock {
 public:
+    // An anchor on a marker of one section (objects/uber_section_anchor.h).
+    class ModelMarkerAnchor;
+
     UberObjectSection() { tag = kUberObjectSectionTag; }
     // Construction on a born section instance: its handlers, user data and
     // state machine start (the initial state is entered by the first Update).
@@ -59,6 +88,19 @@ public:
     virtual bool TestCondition(const UberTransitionRecord* transition);
     virtual void RunAction(const UberActionRecord* action, bool loading, uint8_t* offList, int32_t* offCount,
                            uint8_t* onList, int32_t* onCount, uint8_t* skip);
+    // The section's part of a save stream: where it stands relative to its
+    // origin, its flag words, animation, state machine, markup and collision
+    // switches. Load reads exactly what Save wrote; a short read or a value
+    // outside its table fails at that point (what was restored stays).
+    virtual bool Save(SaveSizedWriter& writer);
+    virtual bool Load(SaveSizedReader& reader);
+
+    // The base state function: moves (33), pushes (43, 59) and the force bit
+    // (55, 56), then the shared flag messages.
+    static uintptr_t HandleBaseMessage(Instance* instance, ObjStateMessage* message);
+    // Applies a push to the section's body (a client leaves a projectile's
+    // push to the host's packet; the host sends it on), then tests kinds 6-8.
+    void ApplyExternalForces(const UberForceRecord* record, bool fromNetwork);
 
     void Update();
     bool IsAuthority() const;
@@ -72,6 +114,8 @@ public:
     void OnSignal(int32_t key);
     void OnCommandValue(int32_t key);
     void OnConditionKind(int32_t kind);
+    // Kind `kind` whose value equals `key`.
+    void OnConditionValue(uint32_t kind, int32_t key);
     // A joint with this section as one of its bodies was made (kind 4: the
     // live joint count grows first in any case) or broke (the body wakes,
     // the count falls, then kind 5, and kind 10 when none is left).
@@ -135,6 +179,8 @@ public:
     qel::InstanceHandle dibs;
     uint8_t markupDisabled = 0;   // actions 19 and 20
     uint8_t markupBit = 0;        // actions 21 and 22
+    uint32_t armingFlags = 0;     // bits 0-2 arm end sequences of types 2-4
+    int32_t healthDataIndex = -1; // -1: the record's own health data
 
 private:
     bool UprightNow() const;
@@ -223,6 +269,15 @@ public:
     uintptr_t QueryJoint(int32_t query, uintptr_t data) const;
     static void JointDestroyed(void* composite, Joint* joint);
 
+    // The whole object in a save stream: the intro id base, the fired-once
+    // bits, the links (those in the composite's frame before the sections,
+    // those in a section's frame after), each section behind its present
+    // flag, and the link joints' state. Load re-bears the sections when
+    // needed, kills those saved absent and re-makes the joints without their
+    // transitions; every count and index read is checked against its table.
+    bool Save(SaveSizedWriter& writer);
+    bool Load(SaveSizedReader& reader);
+
     // Section i's live instance; null for an index outside 0 .. count - 1 or
     // a section that is gone.
     static Instance* GetSectionInstance(const UberObjectComposite* composite, int32_t i);
@@ -251,6 +306,10 @@ public:
 inline constexpr uint8_t kUberCompositeMotorBodies = 0x1;
 inline constexpr uint8_t kUberCompositeBossDisplay = 0x2;
 
+// Whether predicate `index` of the object's query predicate table holds;
+// false for an index at or past the table's count.
+bool UBEROBJECT_PredicateHolds(const UberObjectComposite& composite, uint32_t index);
+
 // The instance's composite: its user data when tagged as a composite, else null.
 UberObjectComposite* GetUberObjectComposite(const Instance* instance);
 // Makes `block` the instance's family state (and so its composite or
@@ -262,9 +321,37 @@ bool INSTANCE_MayKillLocally(const Instance* instance);
 // Loaded, of family 79, 47 or 6, and without object flag bit 2.
 bool OBJECT_IsReplicated(const Instance* instance);
 
+// What the composite's query 23 answers (its Save in a buffer it reuses, good
+// until the next query 23) and its message 35 takes (Load over the bytes).
+struct UberSaveBuffer {
+    uint32_t size = 0;
+    const uint8_t* bytes = nullptr;
+};
+inline constexpr int32_t kQueryUberSave = 23;
+inline constexpr int32_t kMessageUberLoad = 35;
+
+// Moves the instance to its body and carries its bone matrices (and, unless
+// it has 0x80000 in its first flag word, its attached children's) along.
+void SyncInstanceToBody(Instance* instance);
+
 // The composite's joint watches (its sections' callbacks run inside) and
 // monitors, once a frame from its Update.
 void UBEROBJECT_UpdateJoints(UberObjectComposite* composite);
+
+// The host's push on a section (a packet naming no known controller or
+// section is dropped).
+class ApplyExternalForcesPacket;
+void UBEROBJECT_ReceiveExternalForces(const ApplyExternalForcesPacket& packet);
+
+// A controller's body-moved step: the body of `owner` (the controller's
+// instance; a composite's section `key`, else the instance itself) goes to
+// the partner when due at `now` (milliseconds): every 200 (60 with body flag
+// 0x200; from 2528.4 away up to 2500 +- 250 beyond 12642), never while it
+// has been idle (asleep or unchanged) past its grace time, relative to the
+// controller's base position until the body strays from it (then the base
+// position itself is sent). Nothing for a body that is not replicated.
+struct NetworkController;
+void SendBodyState(Instance* owner, NetworkController* controller, uint8_t key, uint32_t now);
 
 // The family-79 row's handlers and init (the family table installs them).
 void UBEROBJECT_Process(Instance* instance);

@@ -1,6 +1,21 @@
 #include "objects/uber_object_script.h"
 
+#include <memory>
+
+#include "core/debug/debug_channels.h"
+#include "core/memory/arena.h"
+#include "data/objects/object_tracker.h"
+#include "game/combat/health_component.h"
+#include "instance/anchor.h"
+#include "instance/instance_attach.h"
+#include "instance/instance_pool.h"
+#include "net/network_manager.h"
+#include "net/packets.h"
+#include "instance/instance_values.h"
 #include "objects/uber_object.h"
+#include "objects/uber_section_anchor.h"
+#include "physics/body.h"
+#include "script/native_args.h"
 
 namespace qel {
 
@@ -12,8 +27,189 @@ NativeScriptType* MakeUberObjectBase(const NativeTypeRow& row) { return new NsUb
 
 bool NsUberObjectBaseType::Bind(ScriptType* type) {
     NativeScriptType::Bind(type);
-    BindNatives({{8, RegisterNativeFunction(NsUberObjectBase_WaitForAllSectionsBirth)}});
+    BindNatives({{0, RegisterNativeFunction(NsUberObjectBase_TestQuery)},
+                 {1, RegisterNativeFunction(NsUberObjectBase_RunCommand)},
+                 {2, RegisterNativeFunction(NsUberObjectBase_GetSectionMarkerAnchor)},
+                 {4, RegisterNativeFunction(NsUberObjectBase_WarpTo)},
+                 {5, RegisterNativeFunction(NsUberObjectBase_DetachSection)},
+                 {7, RegisterNativeFunction(NsUberObjectBase_GetSectionHealth)},
+                 {8, RegisterNativeFunction(NsUberObjectBase_WaitForAllSectionsBirth)},
+                 {9, RegisterNativeFunction(NsUberObjectBase_ApplyImpulseToSection)},
+                 {10, RegisterNativeFunction(NsUberObjectBase_WakeSection)},
+                 {11, RegisterNativeFunction(NsUberObjectBase_SetScoreDibsInstance)},
+                 {12, RegisterNativeFunction(NsUberObjectBase_ClearScoreDibsInstance)},
+                 {13, RegisterNativeFunction(NsUberObjectBase_SetSectionArming)}});
     return true;
+}
+
+namespace {
+
+UberObjectComposite* CompositeOf(ScriptObject* self) {
+    const auto* object = dynamic_cast<const NsUberObjectBase*>(self);
+    return object != nullptr ? GetUberObjectComposite(object->m_instance) : nullptr;
+}
+
+const char* ObjectName(int32_t objectId) {
+    const int32_t index = objectId > 0 ? ObjectTracker_FindInUse(objectId) : -1;
+    const ObjectTrackerEntry* entry = index >= 0 ? ObjectTracker_GetEntry(index) : nullptr;
+    return entry != nullptr && entry->name != nullptr ? entry->name : "(null)";
+}
+
+// The descriptor of a command or query value written for this composite's
+// object; null (with the mismatch diagnostic for another object's) otherwise.
+const UberScriptDescriptor* DescriptorFor(const UberObjectComposite& c, const uint32_t* value, const char* what) {
+    if (value == nullptr || value[0] == 0) return nullptr;
+    const auto* d = static_cast<const UberScriptDescriptor*>(ArenaPointer(value[0]));
+    if (d == nullptr) return nullptr;
+    const int32_t own = c.owner != nullptr && c.owner->object != nullptr ? c.owner->object->objectId : 0;
+    if (d->objectId != own) {
+        QEL_DPRINTF(g_dcInstance, "uber object %s: object mismatch (%s != %s)\n", what, ObjectName(d->objectId),
+                    ObjectName(own));
+        return nullptr;
+    }
+    return d;
+}
+
+// The section of the first argument, or null with `diagnostic` written.
+UberObjectSection* SectionArg(ScriptObject* self, int32_t argc, const uint32_t* args, const char* diagnostic) {
+    UberObjectComposite* c = CompositeOf(self);
+    UberObjectSection* section = c != nullptr ? c->GetSection(ArgI(argc, args, 0)) : nullptr;
+    if (section == nullptr && diagnostic != nullptr) QEL_DPRINTF(g_dcInstance, "%s\n", diagnostic);
+    return section;
+}
+
+constexpr const char* kNoSectionForDibs = "SetScoreDibsInstance() can't find a valid section to set dibs for";
+constexpr const char* kNoSectionForImpulse =
+    "ApplyImpulseToSection() can't find a valid section to apply an impulse";
+
+}  // namespace
+
+void NsUberObjectBase_GetSectionMarkerAnchor(ScriptObject* self, int32_t argc, const uint32_t* args,
+                                             Ref32<void> result) {
+    const UberObjectComposite* c = CompositeOf(self);
+    auto* anchor = c != nullptr && c->owner != nullptr
+                       ? new UberObjectSection::ModelMarkerAnchor(c->owner->introUniqueID, ArgI(argc, args, 0),
+                                                                  ArgI(argc, args, 1))
+                       : nullptr;
+    if (result.IsNull()) {
+        delete anchor;
+        return;
+    }
+    static_cast<NtAnchor*>(result.Get())->Set(anchor);
+}
+
+void NsUberObjectBase_TestQuery(ScriptObject* self, int32_t argc, const uint32_t* args, Ref32<void> result) {
+    bool holds = false;
+    const UberObjectComposite* c = CompositeOf(self);
+    const auto* value = ArgRef<const uint32_t>(argc, args, 0);
+    const UberScriptDescriptor* d = c != nullptr ? DescriptorFor(*c, value, "query") : nullptr;
+    const UberObjectData* data = c != nullptr ? c->Data() : nullptr;
+    if (d != nullptr && data != nullptr && d->objectId > 0 && d->number >= 0 &&
+        static_cast<uint32_t>(d->number) < data->queryPredicateCount)
+        holds = UBEROBJECT_PredicateHolds(*c, static_cast<uint32_t>(d->number));
+    ResultB(result, holds);
+}
+
+void NsUberObjectBase_RunCommand(ScriptObject* self, int32_t argc, const uint32_t* args, Ref32<void>) {
+    UberObjectComposite* c = CompositeOf(self);
+    const auto* value = ArgRef<const uint32_t>(argc, args, 0);
+    if (c == nullptr) return;
+    if (const UberScriptDescriptor* d = DescriptorFor(*c, value, "command")) c->RunCommandRow(d->number);
+}
+
+void NsUberObjectBase_WarpTo(ScriptObject* self, int32_t argc, const uint32_t* args, Ref32<void>) {
+    UberObjectComposite* c = CompositeOf(self);
+    const auto* value = ArgRef<const NtAnchor>(argc, args, 1);
+    const AnchorRef* held = value != nullptr ? value->Get() : nullptr;
+    const IAnchor* anchor = held != nullptr ? held->m_anchor : nullptr;
+    const int32_t unit = anchor != nullptr ? anchor->GetStreamUnitID() : 0;
+    if (unit == 0) {
+        QEL_DPRINTF(g_dcInstance, "Can't WarpTo a non-existent unit.\n");
+        return;
+    }
+    if (c == nullptr || c->owner == nullptr) return;
+    const int32_t index = ArgI(argc, args, 0);
+    qel::Vector3 position, rotation;
+    anchor->GetPosition(position);
+    anchor->GetRotation(rotation);
+    const NetworkController* controller =
+        c->owner->localController != nullptr ? c->owner->localController : c->owner->netController;
+    if (controller != nullptr) {
+        NetworkManagerPC* network = GetNetworkManager();
+        if (network == nullptr || !network->IsHost()) return;   // the host's packet moves it
+        WarpPacketPayload warp;
+        warp.networkId = controller->networkId;
+        warp.subPart = static_cast<uint8_t>(index);
+        warp.unitId = unit;
+        warp.from = c->owner->position;
+        warp.to = position;
+        warp.rotation = rotation;
+        network->BroadcastPacket(std::make_unique<WarpPacket>(warp));
+    }
+    Instance* section = c->GetSectionInstance(index);
+    if (section == nullptr) return;
+    INSTANCE_SetPosition(section, &position);
+    INSTANCE_SetStreamUnitID(section, unit);
+    INSTANCE_SetRotation(section, &rotation);
+}
+
+void NsUberObjectBase_DetachSection(ScriptObject* self, int32_t argc, const uint32_t* args, Ref32<void>) {
+    if (UberObjectSection* s = SectionArg(self, argc, args, nullptr); s != nullptr && s->instance != nullptr)
+        INSTANCE_Detach(&s->instance->attachment);
+}
+
+void NsUberObjectBase_GetSectionHealth(ScriptObject* self, int32_t argc, const uint32_t* args, Ref32<void> result) {
+    const UberObjectSection* s = SectionArg(self, argc, args, nullptr);
+    const HealthComponent* health = s != nullptr && s->instance != nullptr ? s->instance->health : nullptr;
+    ResultF(result, health != nullptr ? health->GetHealthFraction() : -1.0f);
+}
+
+void NsUberObjectBase_WakeSection(ScriptObject* self, int32_t argc, const uint32_t* args, Ref32<void>) {
+    UberObjectSection* s = SectionArg(self, argc, args, kNoSectionForImpulse);
+    if (s != nullptr && s->instance != nullptr && s->instance->rigidBody != nullptr)
+        static_cast<Body*>(s->instance->rigidBody)->Wake();
+}
+
+void NsUberObjectBase_ApplyImpulseToSection(ScriptObject* self, int32_t argc, const uint32_t* args, Ref32<void>) {
+    UberObjectSection* s = SectionArg(self, argc, args, kNoSectionForImpulse);
+    auto* body = s != nullptr && s->instance != nullptr ? static_cast<Body*>(s->instance->rigidBody) : nullptr;
+    const auto* direction = ArgRef<const float>(argc, args, 2);
+    const auto* anchor = ArgRef<const NtAnchor>(argc, args, 3);
+    if (body == nullptr || direction == nullptr) return;
+    const qel::Vector3 d(direction[0], direction[1], direction[2]);
+    const float length = qel::Vector3Length(d);
+    qel::Vector3 at = body->GetPosition();
+    if (const AnchorRef* held = anchor != nullptr ? anchor->Get() : nullptr) held->GetPosition(at);
+    body->Wake();
+    if (length <= 0.0f) return;
+    const float k = ArgF(argc, args, 1) / length;
+    body->ApplyImpulseAtPoint(qel::Vector3(d.x * k, d.y * k, d.z * k), at);
+}
+
+void NsUberObjectBase_SetScoreDibsInstance(ScriptObject* self, int32_t argc, const uint32_t* args, Ref32<void>) {
+    UberObjectSection* s = SectionArg(self, argc, args, nullptr);
+    const auto* object = dynamic_cast<const NsInstance*>(ArgRef<ScriptObject>(argc, args, 1));
+    Instance* instance = object != nullptr ? object->m_instance : nullptr;
+    if (s == nullptr || instance == nullptr) {
+        QEL_DPRINTF(g_dcInstance, "%s\n", kNoSectionForDibs);
+        return;
+    }
+    s->dibs.Set(instance);
+}
+
+void NsUberObjectBase_ClearScoreDibsInstance(ScriptObject* self, int32_t argc, const uint32_t* args, Ref32<void>) {
+    if (UberObjectSection* s = SectionArg(self, argc, args, kNoSectionForDibs)) s->dibs.Set(nullptr);
+}
+
+void NsUberObjectBase_SetSectionArming(ScriptObject* self, int32_t argc, const uint32_t* args, Ref32<void>) {
+    UberObjectSection* s = SectionArg(self, argc, args, kNoSectionForDibs);
+    const int32_t kind = ArgI(argc, args, 1);
+    if (s == nullptr || kind < 1 || kind > 3) return;
+    const uint32_t bit = 1u << (kind - 1);
+    if (ArgB(argc, args, 2))
+        s->armingFlags |= bit;
+    else
+        s->armingFlags &= ~bit;
 }
 
 ScriptSequence* NsUberObjectBase_WaitForAllSectionsBirth(ScriptObject* self, int32_t, const uint32_t*) {

@@ -104,8 +104,8 @@ protected:
 TEST_F(UberObjectScript, Row8WaitsForTheBoundCompositesSections) {
     const qel::NativeFunction wait = Row(8);
     ASSERT_NE(wait.latent, nullptr);
-    EXPECT_EQ(Row(7).latent, nullptr) << "the section natives are not bound";
-    EXPECT_EQ(Row(7).immediate, nullptr);
+    EXPECT_EQ(Row(7).latent, nullptr) << "the section natives answer at once";
+    EXPECT_NE(Row(7).immediate, nullptr);
 
     qel::ScriptType* type = Type(kUberScript);
     qel::ScriptObject* object = GetScriptManager()->CreateObject(type->GetPackageId(), type->GetImage()->instantiatedId);

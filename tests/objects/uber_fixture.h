@@ -27,6 +27,16 @@ using Uber = ObjectDefinitionSpec::Uber;
 
 constexpr uint32_t kTestInstanceClass = 3400, kTestUberClass = 3401, kTestUberScript = 3402, kTestPlainScript = 3403;
 
+// A transition of event kind `kind` to `target`, keyed by `value`.
+inline UberTransitionRecord UberEventTransition(uint32_t kind, int32_t target, uint32_t value = 0) {
+    UberTransitionRecord t{};
+    t.target = target;
+    t.conditionKind = kind;
+    t.conditionValue = value;
+    t.requestId = kUberNoAnimRequest;
+    return t;
+}
+
 inline UberTransitionRecord UberTimeTransition(int32_t target, float seconds, uint8_t flags = 0, int32_t chance = 0) {
     UberTransitionRecord t{};
     t.target = target;

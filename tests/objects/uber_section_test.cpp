@@ -76,16 +76,6 @@ Uber::Joint JointBetween(uint8_t kind, int32_t body1, int32_t body2, uint8_t mar
     return j;
 }
 
-// A transition of event kind `kind` to `target`, keyed by `value`.
-UberTransitionRecord EventTransition(uint32_t kind, int32_t target, uint32_t value = 0) {
-    UberTransitionRecord t{};
-    t.target = target;
-    t.conditionKind = kind;
-    t.conditionValue = value;
-    t.requestId = kUberNoAnimRequest;
-    return t;
-}
-
 class UberSectionTest : public UberObjectTest {
 protected:
     void SetUp() override {
@@ -125,12 +115,17 @@ TEST_F(UberSectionTest, OnlyTheEffectAndTheGamesClearingKindsRunWhenAGameIsLoade
     EXPECT_FALSE(s->instance->flags2 & 0x200000u) << "hiding waits";
     EXPECT_EQ(GetFxCallLog().createFromDtp, 1);
     EXPECT_EQ(GetFxCallLog().lastEffectId, 77u);
+    // The game's section handles its kinds: those that run when loading act
+    // (the obstacle switches here), the others stay quiet.
     for (uint32_t kind : {8u, 9u, 36u, 37u, 14u, 32u}) {
         scripttest::CapturedLog().clear();
         Run(s, {Action(kind)}, true);
-        const bool runs = kind != 14 && kind != 32;
-        EXPECT_EQ(Logged("section 0 does not handle action " + std::to_string(kind)), runs) << kind;
+        EXPECT_FALSE(Logged("section 0 does not handle action " + std::to_string(kind))) << kind;
     }
+    Run(s, {Action(8)}, true);
+    EXPECT_FALSE(s->obstacleWanted);
+    Run(s, {Action(9)}, true);
+    EXPECT_TRUE(s->obstacleWanted);
     Run(s, {Action(5)}, false);
     EXPECT_TRUE(s->instance->flags2 & 0x200000u);
     for (uint32_t unknown : {0u, 43u, 1000u}) {
@@ -181,7 +176,7 @@ TEST_F(UberSectionTest, CollisionListsApplyAfterAllActionsUnlessTheSectionWasRem
 TEST_F(UberSectionTest, InstanceActionsChangeWhatTheyName) {
     Uber uber;
     uber.sections = {UberOneState(), UberOneState()};
-    uber.sections[1].transitions = {EventTransition(13, 0, 42)};
+    uber.sections[1].transitions = {UberEventTransition(13, 0, 42)};
     uber.sections[1].states[0].transitions = {0};
     UberObjectComposite& c = CompositeOf(Place(uber));
     UpdateAll(c);
@@ -224,8 +219,8 @@ TEST_F(UberSectionTest, SectionPredicateConditionsHoldOnlyForPredicatesThatHold)
                        {UberPredicateEntry{5, kUberPredicateInState, 0}},
                        {UberPredicateEntry{1, kUberPredicateInState, 3}}};
     Uber::Section& s = uber.sections[0];
-    s.transitions = {EventTransition(9, 0), EventTransition(9, 0), EventTransition(9, 0), EventTransition(9, 0),
-                     EventTransition(3, 0), EventTransition(99, 0)};
+    s.transitions = {UberEventTransition(9, 0), UberEventTransition(9, 0), UberEventTransition(9, 0), UberEventTransition(9, 0),
+                     UberEventTransition(3, 0), UberEventTransition(99, 0)};
     using Table = Uber::Table;
     for (uint32_t p = 0; p < 3; ++p) s.transitionRefs.push_back({p + 1, 0, Table::kPredicates, p});
     UberObjectComposite& c = CompositeOf(Place(uber));
@@ -235,7 +230,7 @@ TEST_F(UberSectionTest, SectionPredicateConditionsHoldOnlyForPredicatesThatHold)
     const bool holds[] = {false, true, false, false, true, false};
     for (int32_t i = 0; i < 6; ++i) EXPECT_EQ(section->TestCondition(&t[i]), holds[i]) << i;
     // A value that is no predicate record of the object.
-    UberTransitionRecord stray = EventTransition(9, 0, 8);
+    UberTransitionRecord stray = UberEventTransition(9, 0, 8);
     EXPECT_FALSE(section->TestCondition(&stray));
 }
 
@@ -248,7 +243,7 @@ TEST_F(UberSectionTest, UprightEdgesHoldForOneFrame) {
     UberObjectComposite& c = CompositeOf(Place(uber));
     UberObjectSection* section = c.GetSection(0);
     ASSERT_NE(section->instance->boneMatrices, nullptr);
-    const UberTransitionRecord rose = EventTransition(11, 0), tipped = EventTransition(12, 0);
+    const UberTransitionRecord rose = UberEventTransition(11, 0), tipped = UberEventTransition(12, 0);
     struct Frame {
         float up;
         bool rose, tipped;
@@ -268,7 +263,7 @@ TEST_F(UberSectionTest, UprightEdgesHoldForOneFrame) {
 // longest impulse of at least 1. A section the partner drives ignores them.
 TEST_F(UberSectionTest, ExternalForcesFireTheirKindsAboveTheirValues) {
     const auto transition = [](uint32_t kind, float value) {
-        UberTransitionRecord t = EventTransition(kind, 0);
+        UberTransitionRecord t = UberEventTransition(kind, 0);
         std::memcpy(&t.conditionValue, &value, sizeof value);
         return t;
     };
@@ -325,7 +320,7 @@ TEST_F(UberSectionTest, AJointRecordMakesOneJointAndAnOutOfRangeBodyOneIsTheWorl
     uber.joints = {JointBetween(0, -1, 1), JointBetween(0, 0, 1), JointBetween(0, 0, 7), JointBetween(0, 0, 1, 9)};
     // Section 1 follows kind 4 when joint 1 (not joint 0) is made with it.
     Uber::Section watching = BodySection();
-    watching.transitions = {EventTransition(4, 0)};
+    watching.transitions = {UberEventTransition(4, 0)};
     watching.transitionRefs = {{0, 0, Uber::Table::kJoints, 1}};
     watching.states[0].transitions = {0};
     uber.sections = {BodySection(), watching};
@@ -384,7 +379,7 @@ TEST_F(UberSectionTest, ABreakTellsBothSectionsOnceAndALinkJointNobody) {
     uber.joints = {JointBetween(0, 0, 1), JointBetween(0, -1, 0), link};
     for (int32_t i = 0; i < 2; ++i) {
         Uber::Section s = BodySection();
-        s.transitions = {EventTransition(5, 0), EventTransition(10, 0)};
+        s.transitions = {UberEventTransition(5, 0), UberEventTransition(10, 0)};
         s.transitionRefs = {{0, 0, Uber::Table::kJoints, 0}};
         s.states[0].transitions = {0, 1};
         uber.sections.push_back(s);
@@ -552,7 +547,7 @@ TEST_F(UberSectionTest, AJointWatchReportsEnteringAndLeavingItsRange) {
     pastAxes.words[0] = 2;   // a cylindrical joint has axes 0 and 1
     uber.jointWatches = {w, pastAxes};
     Uber::Section s = BodySection();
-    s.transitions = {EventTransition(14, 1, 0), EventTransition(15, 0, 0)};
+    s.transitions = {UberEventTransition(14, 1, 0), UberEventTransition(15, 0, 0)};
     s.transitionRefs = {{0, 1, Uber::Table::kJoints, 0}, {0, 2, Uber::Table::kJointWatches, 0},
                         {1, 1, Uber::Table::kJoints, 0}, {1, 2, Uber::Table::kJointWatches, 0}};
     s.states = {Uber::State{}, Uber::State{}};

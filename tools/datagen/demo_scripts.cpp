@@ -868,15 +868,38 @@ std::vector<ResSectionSpec> BuildDemoScriptSections(uint32_t firstSection, std::
         splineBox.StateEntry(0, splineBox.Function(where));
     }
 
-    // uberobjectbase: the native uber object class (its rows are natives);
-    // demouber derives from it and does nothing of its own.
+    // uberobjectbase: the native uber object class (its rows are natives;
+    // section health, 7, takes a section index and answers a float).
+    // demouber derives from it; once every section is born it prints
+    // "demo: uber health <section 0> <section 1>" (texts at 4 and 8, the
+    // answers in float locals at 4 and 8).
     ScriptTypeBuilder uberBase = Stub(kDemoUberBaseScriptId, 2, 12, "uberobjectbase", kGamePath, kInstanceId);
     for (uint16_t row = 0; row < 14; ++row) {
-        ScriptFunctionSpec f = NativeRow({});
+        ScriptFunctionSpec f = row == 7 ? NativeRow({I}, ScriptSpec::Kind(F)) : NativeRow({});
         f.slot = row;
         uberBase.Function(f);
     }
     ScriptTypeBuilder demoUber = Stub(kDemoUberScriptId, 3, 101, "demouber", kDemoPath, kDemoUberBaseScriptId);
+    demoUber.DataSize(12).Dependency(kDemoCoreBaseScriptId);
+    demoUber.Member(ScriptMember{ScriptSpec::Kind(S), 4, ScriptInitial::Text("demo: uber health ")});
+    demoUber.Member(ScriptMember{ScriptSpec::Kind(S), 8, ScriptInitial::Text(" ")});
+    {
+        const std::string uberN = "@" + std::to_string(kDemoUberBaseScriptId);
+        auto text = [&](int at) { return "lds.w " + std::to_string(at) + "\npush 0\npushi 0\ncall entry:3" + coreN + "\n"; };
+        auto health = [&](int local, int section) {
+            return "lda.f " + std::to_string(local) + "\npushi " + std::to_string(section) + "\ncall entry:7" + uberN + "\n";
+        };
+        ScriptFunctionSpec report;
+        report.kind = qel::kFunctionLatentTop;
+        report.locals = {ScriptMember{ScriptSpec::Kind(F), 4, {}}, ScriptMember{ScriptSpec::Kind(F), 8, {}}};
+        if (!ScriptRow(&report,
+                       "child.n entry:8" + uberN + "\n" + health(4, 0) + health(8, 1) + text(4) +
+                           "ldf.w 4\npush 0\npushi 0\ncall entry:2" + coreN + "\n" + text(8) +
+                           "ldf.w 8\npushi 0\ncall entry:6" + coreN + "\nret",
+                       16, 8, &why))
+            return fail();
+        demoUber.StateEntry(0, demoUber.Function(report));
+    }
 
     std::vector<ResSectionSpec> sections =
         BuildScriptFile({&vectorType, &channel, &core, &clock, &game, &globalsBase, &unit, &anchor, &instance, &stickyInt,

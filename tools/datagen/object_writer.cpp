@@ -168,6 +168,8 @@ uint32_t LayoutUber(SectionLayout& layout, const ObjectDefinitionSpec::Uber& spe
     data.jointMotorCount = static_cast<uint32_t>(spec.jointMotors.size());
     data.jointWatchCount = static_cast<uint32_t>(spec.jointWatches.size());
     data.queryPredicateCount = static_cast<uint32_t>(spec.predicates.size());
+    data.moveListCount = static_cast<uint32_t>(spec.moveLists.size());
+    data.sectionTagCount = spec.tagCount;
     const uint32_t at = layout.AddRecord(data);
     // The joint tables and the predicate table first: actions and
     // transitions refer into them.
@@ -214,6 +216,21 @@ uint32_t LayoutUber(SectionLayout& layout, const ObjectDefinitionSpec::Uber& spe
         if (!spec.predicates[p].empty())
             layout.Ref(recordAt(Table::kPredicates, static_cast<uint32_t>(p)) + offsetof(UberSectionPredicate, entries),
                        layout.AddArray(spec.predicates[p]));
+    // The move-list and tag tables sections name by index.
+    std::vector<UberMoveListRecord> moveLists(spec.moveLists.size(), UberMoveListRecord{});
+    for (size_t m = 0; m < moveLists.size(); ++m) moveLists[m].count = static_cast<uint32_t>(spec.moveLists[m].size());
+    const uint32_t moveListsAt = layout.AddArray(moveLists);
+    if (!moveLists.empty()) layout.Ref(at + offsetof(UberObjectData, moveLists), moveListsAt);
+    for (size_t m = 0; m < moveLists.size(); ++m) {
+        if (spec.moveLists[m].empty()) continue;
+        std::vector<uint8_t> moves(spec.moveLists[m].size() * kUberMoveRecordSize, 0);
+        for (size_t k = 0; k < spec.moveLists[m].size(); ++k)
+            std::memcpy(&moves[k * kUberMoveRecordSize], &spec.moveLists[m][k], 4);
+        layout.Ref(moveListsAt + static_cast<uint32_t>(m * sizeof(UberMoveListRecord)) + offsetof(UberMoveListRecord, moves),
+                   layout.AddArray(moves, 4));
+    }
+    const uint32_t tagsAt = layout.AddArray(std::vector<UberTagRecord>(spec.tagCount, UberTagRecord{}));
+    if (spec.tagCount != 0) layout.Ref(at + offsetof(UberObjectData, sectionTags), tagsAt);
     // Sections, then per section its transitions and states.
     std::vector<UberSectionRecord> sections;
     for (const auto& section : spec.sections) {
@@ -221,6 +238,7 @@ uint32_t LayoutUber(SectionLayout& layout, const ObjectDefinitionSpec::Uber& spe
         r.stateCount = static_cast<uint32_t>(section.states.size());
         r.transitionCount = static_cast<uint32_t>(section.transitions.size());
         r.obstacleExclusionCount = static_cast<uint32_t>(section.obstacleExclusions.size());
+        r.endSequenceCount = static_cast<uint32_t>(section.endSequences.size());
         sections.push_back(r);
     }
     const uint32_t sectionsAt = layout.AddArray(sections);
@@ -235,6 +253,30 @@ uint32_t LayoutUber(SectionLayout& layout, const ObjectDefinitionSpec::Uber& spe
                        layout.AddArray(section.obstacleExclusions));
         if (section.physics)
             layout.Ref(sectionAt + offsetof(UberSectionRecord, physics), layout.AddRecord(*section.physics));
+        if (section.health) {
+            ObjectHealthRecord health = *section.health;
+            health.multiplierCount = 0;
+            health.multipliers = qel::Ref32<ObjectHealthMultiplier>();
+            layout.Ref(sectionAt + offsetof(UberSectionRecord, health), layout.AddRecord(health));
+        }
+        if (!section.endSequences.empty()) {
+            std::vector<UberEndSequenceRecord> ends;
+            for (const auto& end : section.endSequences)
+                ends.push_back(UberEndSequenceRecord{end.type, static_cast<uint32_t>(end.steps.size()), {}});
+            const uint32_t endsAt = layout.AddArray(ends);
+            layout.Ref(sectionAt + offsetof(UberSectionRecord, endSequences), endsAt);
+            for (size_t e = 0; e < ends.size(); ++e)
+                if (!section.endSequences[e].steps.empty())
+                    layout.Ref(endsAt + static_cast<uint32_t>(e * sizeof(UberEndSequenceRecord)) +
+                                   offsetof(UberEndSequenceRecord, steps),
+                               layout.AddArray(section.endSequences[e].steps));
+        }
+        if (section.moveList >= 0)
+            layout.Ref(sectionAt + offsetof(UberSectionRecord, initialMoveList),
+                       moveListsAt + static_cast<uint32_t>(section.moveList) * sizeof(UberMoveListRecord));
+        if (section.tag >= 0)
+            layout.Ref(sectionAt + offsetof(UberSectionRecord, initialTag),
+                       tagsAt + static_cast<uint32_t>(section.tag) * sizeof(UberTagRecord));
         const uint32_t transitionsAt = layout.AddArray(section.transitions);
         if (!section.transitions.empty())
             layout.Ref(sectionAt + offsetof(UberSectionRecord, transitions), transitionsAt);
@@ -1551,6 +1593,12 @@ ObjectDefinitionSpec::Uber DemoUberData() {
     physics.contact = 1;
     physics.flags = kPhysicsBodyStartAsleep;
     still.physics = physics;
+    // Born without health: it fades out over a second and is gone.
+    still.health = ObjectHealthRecord{0, 100, 0, {}};
+    const float fadeSeconds = 1.0f;
+    uint32_t fadeBits = 0;
+    std::memcpy(&fadeBits, &fadeSeconds, sizeof fadeBits);
+    still.endSequences = {{1, {UberEndSequenceStep{kUberEndStepFade, fadeBits}}}};
     using Table = ObjectDefinitionSpec::Uber::Table;
     ObjectDefinitionSpec::Uber::Section hinged;
     hinged.record.number = 2;

@@ -282,6 +282,14 @@ struct ObjectDefinitionSpec {
             std::vector<uint16_t> birthEvents;   // written as given (end word included)
             std::optional<PhysicsBodyRecord> physics;   // the body-creation data, when given
             std::vector<RecordRef> transitionRefs;
+            std::optional<ObjectHealthRecord> health;   // written without multipliers
+            struct EndSequence {
+                uint32_t type = 0;
+                std::vector<UberEndSequenceStep> steps;
+            };
+            std::vector<EndSequence> endSequences;
+            int32_t moveList = -1;   // first move list and tag: indices of their tables, -1 none
+            int32_t tag = -1;
         };
         // A joint record; a link's two joints are indices of the table.
         struct Joint {
@@ -304,6 +312,8 @@ struct ObjectDefinitionSpec {
         std::vector<UberJointAxisRecord> jointMotors;
         std::vector<UberJointWatchRecord> jointWatches;
         std::vector<std::vector<UberPredicateEntry>> predicates;   // the query predicate table
+        std::vector<std::vector<uint32_t>> moveLists;   // per list the ids of its (otherwise empty) move records
+        uint32_t tagCount = 0;                          // zeroed tag records
     };
     std::optional<Uber> uber;
     // Model records, and the definition's slots as indices into them (-1: an

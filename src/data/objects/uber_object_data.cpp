@@ -31,6 +31,16 @@ const char* SectionBad(const SectionSpan& span, const UberSectionRecord& s) {
         return "uber section physics data outside the object";
     if (!ObjectDefinition_EventListEnded(span, s.birthEvents.Offset()))
         return "uber section birth events without their end word";
+    if (!Holds(span, s.endSequences, s.endSequenceCount)) return "uber end sequences outside the object";
+    for (uint32_t e = 0; e < s.endSequenceCount; ++e) {
+        const UberEndSequenceRecord& end = s.endSequences.Get()[e];
+        if (!Holds(span, end.steps, end.stepCount)) return "uber end-sequence steps outside the object";
+    }
+    if (!s.health.IsNull()) {
+        if (!Holds(span, s.health, 1)) return "uber section health outside the object";
+        const ObjectHealthRecord& h = *s.health.Get();
+        if (!Holds(span, h.multipliers, h.multiplierCount)) return "uber section health multipliers outside the object";
+    }
     const uint32_t first = s.transitions.Offset();
     for (uint32_t i = 0; i < s.stateCount; ++i) {
         const UberStateRecord& state = s.states.Get()[i];
@@ -80,6 +90,22 @@ bool UberObjectData_Check(const SectionSpan& span, uint32_t at, std::string* why
             return Fail(why, "uber section predicate outside the object");
     }
     if (!Holds(span, d.firstBorn, d.firstBornCount)) return Fail(why, "uber first-born list outside the object");
+    if (!Holds(span, d.moveLists, d.moveListCount)) return Fail(why, "uber move lists outside the object");
+    for (uint32_t m = 0; m < d.moveListCount; ++m) {
+        const UberMoveListRecord& list = d.moveLists.Get()[m];
+        if (!span.Holds(list.moves.Offset(), list.count, kUberMoveRecordSize, 4))
+            return Fail(why, "uber move records outside the object");
+    }
+    if (!Holds(span, d.sectionTags, d.sectionTagCount)) return Fail(why, "uber tag records outside the object");
+    // A section's first move list and tag are records of their tables.
+    for (uint32_t i = 0; i < d.sectionCount; ++i) {
+        const UberSectionRecord& s = d.sections.Get()[i];
+        if (!s.initialMoveList.IsNull() &&
+            UberTableIndex(d.moveLists.Get(), d.moveListCount, s.initialMoveList.Get()) < 0)
+            return Fail(why, "uber section move list outside the move-list table");
+        if (!s.initialTag.IsNull() && UberTableIndex(d.sectionTags.Get(), d.sectionTagCount, s.initialTag.Get()) < 0)
+            return Fail(why, "uber section tag outside the tag table");
+    }
     if (!Holds(span, d.joints, d.jointCount)) return Fail(why, "uber joint records outside the object");
     if (!Holds(span, d.jointSettings, d.jointSettingsCount)) return Fail(why, "uber joint settings outside the object");
     if (!Holds(span, d.jointLimits, d.jointLimitCount)) return Fail(why, "uber joint limits outside the object");

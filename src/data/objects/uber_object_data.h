@@ -65,6 +65,45 @@ struct UberStateRecord {
 };
 static_assert(sizeof(UberStateRecord) == 28);
 
+// --- what makes a section fight and break -------------------------------------
+
+// End-sequence steps: play an animation request ({u16 type, u16 id} in the
+// value) and wait for its end, or fade out over the value's seconds (a float)
+// and wait for the fade.
+inline constexpr uint32_t kUberEndStepAnimation = 1;
+inline constexpr uint32_t kUberEndStepFade = 2;
+struct UberEndSequenceStep {
+    uint32_t kind;    // 0
+    uint32_t value;   // 4
+};
+static_assert(sizeof(UberEndSequenceStep) == 8);
+
+// Types 1 to 4 start on their own once health is gone (2 to 4 only with
+// arming bit type - 2 set); others only when an action starts them.
+struct UberEndSequenceRecord {
+    uint32_t type;                              // 0
+    uint32_t stepCount;                         // 4
+    qel::Ref32<UberEndSequenceStep> steps;      // 8
+};
+static_assert(sizeof(UberEndSequenceRecord) == 12);
+
+// A move list: the 148-byte move records (a player's move state points at
+// one) whose hits on the section fire its transitions; a move's id is its
+// first word.
+inline constexpr uint32_t kUberMoveRecordSize = 148;
+struct UberMoveListRecord {
+    uint32_t spare0;                 // 0
+    qel::Ref32<uint8_t> moves;       // 4: count records of kUberMoveRecordSize
+    uint32_t count;                  // 8
+};
+static_assert(sizeof(UberMoveListRecord) == 12);
+
+// Saved and restored by index and set by an action; nothing else reads it.
+struct UberTagRecord {
+    uint32_t words[2];
+};
+static_assert(sizeof(UberTagRecord) == 8);
+
 // Section flags.
 inline constexpr uint8_t kUberSectionRigidBody = 0x01;   // born with a body built from its physics data
 inline constexpr uint8_t kUberSectionObstacle = 0x02;
@@ -88,16 +127,16 @@ struct UberSectionRecord {
     float query404;                                    // 56
     qel::Ref32<uint16_t> birthEvents;                  // 60: event instructions, ended, or null
     uint32_t endSequenceCount;                         // 64
-    uint32_t endSequences;                             // 68
-    uint32_t health;                                   // 72
+    qel::Ref32<UberEndSequenceRecord> endSequences;    // 68
+    qel::Ref32<ObjectHealthRecord> health;             // 72: null: the section cannot be hurt
     uint8_t queryFlags76;                              // 76
     uint8_t pad77;
     int16_t distance;                                  // 78
     int16_t value80;                                   // 80
     uint8_t queryFlags82;                              // 82
     uint8_t pad83;
-    uint32_t initialMoveList;                          // 84
-    uint32_t initialTag;                               // 88
+    qel::Ref32<UberMoveListRecord> initialMoveList;    // 84: a record of the data's move-list table, or null
+    qel::Ref32<UberTagRecord> initialTag;              // 88: a record of the data's tag table, or null
     uint32_t query374;                                 // 92
     uint32_t grab;                                     // 96
     int16_t markerId;                                  // 100
@@ -107,6 +146,8 @@ static_assert(sizeof(UberSectionRecord) == 104);
 static_assert(offsetof(UberSectionRecord, modelIndex) == 24 && offsetof(UberSectionRecord, uprightAngle) == 40);
 static_assert(offsetof(UberSectionRecord, obstacleExclusions) == 48 && offsetof(UberSectionRecord, markerId) == 100);
 static_assert(offsetof(UberSectionRecord, physics) == 28);
+static_assert(offsetof(UberSectionRecord, endSequences) == 68 && offsetof(UberSectionRecord, health) == 72);
+static_assert(offsetof(UberSectionRecord, initialMoveList) == 84 && offsetof(UberSectionRecord, grab) == 96);
 // The bytes a section's body-creation data holds: the body set-up's parameter
 // record (objects/object_physics.h asserts that they agree).
 inline constexpr uint32_t kUberPhysicsDataSize = 52;
@@ -301,10 +342,10 @@ struct UberObjectData {
     uint32_t jointWatchCount;                              // 100
     qel::Ref32<UberJointWatchRecord> jointWatches;         // 104
     uint32_t spare108;                                     // 108
-    uint32_t moveLists;                                    // 112
+    qel::Ref32<UberMoveListRecord> moveLists;              // 112
     uint32_t moveListCount;                                // 116
     uint32_t spare120[2];                                  // 120
-    uint32_t sectionTags;                                  // 128
+    qel::Ref32<UberTagRecord> sectionTags;                 // 128
     uint32_t sectionTagCount;                              // 132
     uint32_t spare136[2];                                  // 136
     uint32_t launcherCount;                                // 144
@@ -313,6 +354,17 @@ struct UberObjectData {
 static_assert(sizeof(UberObjectData) == 152);
 static_assert(offsetof(UberObjectData, sectionCount) == 8 && offsetof(UberObjectData, triggers) == 28);
 static_assert(offsetof(UberObjectData, firstBorn) == 52 && offsetof(UberObjectData, launchers) == 148);
+static_assert(offsetof(UberObjectData, moveLists) == 112 && offsetof(UberObjectData, sectionTags) == 128);
+
+// Index of `record` in a table of `count` records at `first`; -1 when it is
+// not the start of one of them (null among those).
+template <typename T>
+int32_t UberTableIndex(const T* first, uint32_t count, const void* record) {
+    if (first == nullptr || record == nullptr) return -1;
+    const auto at = reinterpret_cast<uintptr_t>(record), base = reinterpret_cast<uintptr_t>(first);
+    if (at < base || (at - base) % sizeof(T) != 0 || (at - base) / sizeof(T) >= count) return -1;
+    return static_cast<int32_t>((at - base) / sizeof(T));
+}
 
 // Checks the uber data at arena offset `at` inside `span`: every count and
 // reference of the header, sections, states, transitions, actions, command

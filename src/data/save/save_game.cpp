@@ -517,6 +517,43 @@ bool SaveSizedWriter::WriteF32(float value) {
     return WriteU32(bits);
 }
 
+bool SaveSizedWriter::WriteBytes(const void* bytes, uint32_t n) {
+    if (countOnly) {
+        used += n;
+        return true;
+    }
+    if (cursor == nullptr || capacity < used || capacity - used < n) return false;
+    if (n != 0) std::memcpy(cursor, bytes, n);
+    cursor += n;
+    used += n;
+    return true;
+}
+
+bool SaveSizedWriter::WriteU16(uint16_t value) {
+    uint8_t bytes[2];
+    SaveStoreU16(bytes, value);
+    return WriteBytes(bytes, 2);
+}
+
+bool SaveSizedWriter::WriteU8(uint8_t value) { return WriteBytes(&value, 1); }
+
+bool SaveSizedReader::ReadBytes(void* bytes, uint32_t n) {
+    if (cursor == nullptr || remaining < n) return false;
+    if (n != 0) std::memcpy(bytes, cursor, n);
+    cursor += n;
+    remaining -= n;
+    return true;
+}
+
+bool SaveSizedReader::ReadU16(uint16_t* value) {
+    uint8_t bytes[2];
+    if (!ReadBytes(bytes, 2)) return false;
+    *value = SaveLoadU16(bytes);
+    return true;
+}
+
+bool SaveSizedReader::ReadU8(uint8_t* value) { return ReadBytes(value, 1); }
+
 bool SaveSizedReader::ReadU32(uint32_t* value) {
     if (cursor == nullptr || remaining < 4) return false;
     *value = SaveLoadU32(cursor);

@@ -166,8 +166,9 @@ Instance* INSTANCE_IntroduceSavedInstance(const uint8_t* record, int32_t unitId,
 Instance* INSTANCE_IntroduceSavedInstanceWithIntro(const uint8_t* record, int32_t unitId, bool* restored);
 
 // The sized writer of an uber object's saved data: in count-only mode each
-// value only adds 4 to the size; otherwise a value is written while 4 bytes
-// remain, else the write fails.
+// value only adds its width to the size; otherwise a value is written while
+// its bytes fit, else the write fails and nothing of it is written. Values
+// are little-endian.
 struct SaveSizedWriter {
     uint32_t used = 0;
     uint32_t capacity = 0;
@@ -175,12 +176,19 @@ struct SaveSizedWriter {
     bool countOnly = false;
     bool WriteU32(uint32_t value);
     bool WriteF32(float value);
+    bool WriteU16(uint16_t value);
+    bool WriteU8(uint8_t value);
+    bool WriteBytes(const void* bytes, uint32_t n);
 };
+// Reading n bytes fails (nothing consumed) when fewer remain.
 struct SaveSizedReader {
     const uint8_t* cursor = nullptr;
     uint32_t remaining = 0;
     bool ReadU32(uint32_t* value);
     bool ReadF32(float* value);
+    bool ReadU16(uint16_t* value);
+    bool ReadU8(uint8_t* value);
+    bool ReadBytes(void* bytes, uint32_t n);
 };
 // One link joint of a composite as its saved block keeps it.
 struct SaveLinkJoint {

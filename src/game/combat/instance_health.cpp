@@ -32,8 +32,14 @@ void INSTANCE_CreateHealthComponent(Instance* instance) {
     // A record reused without its tear-down still has the last life's component.
     Release(slot);
     const ObjectDefinitionBlock* block = INSTANCE_GetDefinitionBlock(instance);
-    const ObjectHealthRecord* record = block != nullptr ? block->health.Get() : nullptr;
-    if (record == nullptr) return;
+    INSTANCE_CreateHealthComponentFrom(instance, block != nullptr ? block->health.Get() : nullptr);
+}
+
+qel::HealthComponent* INSTANCE_CreateHealthComponentFrom(Instance* instance, const ObjectHealthRecord* record) {
+    const int32_t slot = INSTANCE_GetSlot(instance);
+    if (slot < 0 || record == nullptr) return nullptr;
+    if (instance->health != nullptr) INSTANCE_DestroyHealthComponent(instance);
+    Release(slot);
     auto* owned = new OwnedHealth;
     owned->data.initial = record->initial;
     owned->data.maximum = record->maximum;
@@ -43,6 +49,7 @@ void INSTANCE_CreateHealthComponent(Instance* instance) {
     owned->component.Init(instance, &owned->data);
     s_owned[slot] = owned;
     instance->health = &owned->component;
+    return instance->health;
 }
 
 qel::HealthComponent* INSTANCE_CreateHealthComponentWith(Instance* instance, int32_t initial, int32_t maximum) {

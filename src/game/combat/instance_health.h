@@ -17,6 +17,10 @@ namespace qel {
 class HealthComponent;
 }
 qel::HealthComponent* INSTANCE_CreateHealthComponentWith(Instance* instance, int32_t initial, int32_t maximum);
+// Gives an instance a component at full health of `record` (any it had goes
+// first); null when the instance is not pooled or the record is null.
+struct ObjectHealthRecord;
+qel::HealthComponent* INSTANCE_CreateHealthComponentFrom(Instance* instance, const ObjectHealthRecord* record);
 // Releases the component made by INSTANCE_CreateHealthComponent; a component
 // that other code installed is only unhooked.
 void INSTANCE_DestroyHealthComponent(Instance* instance);

@@ -1033,8 +1033,9 @@ TEST_F(GameRunTest, TheDemoDropBoxFallsOntoTheFloorMeshAndSleepsThere) {
     EXPECT_GT(destroyed, errors.rfind("trace physics step")) << "destroyed at shutdown, after the last step";
     EXPECT_NE(errors.find("gameplay frames 119,"), std::string::npos) << errors;
     // The drop box, the demo wall's intact body, the demo door's slab and the
-    // demo uber object's sleeping section and hinged section.
-    EXPECT_NE(errors.find(", bodies 5, world steps 119"), std::string::npos) << errors;
+    // demo uber object's hinged section (its sleeping section has faded out
+    // and is gone with its body by the end).
+    EXPECT_NE(errors.find(", bodies 4, world steps 119"), std::string::npos) << errors;
     EXPECT_EQ(errors.find("translating too fast"), std::string::npos) << errors;
 
     std::istringstream lines(errors);
@@ -1677,6 +1678,7 @@ TEST_F(GameRunTest, TheDemoUberObjectsFirstSectionTogglesItsStatesEverySecond) {
         Sample s{};
         ASSERT_EQ(std::sscanf(line.c_str() + at, " sec %d state %d st %lf", &index, &s.state, &s.time), 3) << line;
         if (index == 2) continue;   // the hinged section (its own run below)
+        if (index < 0) continue;    // section 1 on its way out, let go by the composite (its own run below)
         (index == 0 ? first : second).push_back(s);
         EXPECT_EQ(line.find(" body 1 ") != std::string::npos, index == 1) << line;
         if (index == 1) EXPECT_NE(line.find(" asleep 1 "), std::string::npos) << line;
@@ -1700,6 +1702,36 @@ TEST_F(GameRunTest, TheDemoUberObjectsFirstSectionTogglesItsStatesEverySecond) {
     }
     ASSERT_GE(visited.size(), 5u) << errors;
     EXPECT_EQ(std::vector<int32_t>(visited.begin(), visited.begin() + 5), (std::vector<int32_t>{0, -1, 1, -1, 0}));
+}
+
+// The demo uber object's script reports its sections' health once they are
+// all born: section 0 has none (-1), section 1 is born without any (0). With
+// no health left, section 1 runs its end sequence, a fade of a second, and is
+// gone about a second after its birth; the composite stays to the end.
+TEST_F(GameRunTest, TheDemoUberObjectsSectionWithoutHealthFadesOutAndIsGone) {
+    std::string errors;
+    ASSERT_EQ(RunToEnd({}, {{"VEMRA_FRAMES", "120"}, {"VEMRA_LOG", "1"}, {"VEMRA_TRACE", "family=demo_uber"}}, &errors),
+              0)
+        << errors;
+    EXPECT_NE(errors.find("demo: uber health -1.000000 0.000000"), std::string::npos) << errors;
+    std::istringstream lines(errors);
+    std::string line;
+    int32_t lastComposite = -1, firstSection1 = -1, lastSection1 = -1;
+    while (std::getline(lines, line)) {
+        if (line.rfind("trace family demo_uber ", 0) != 0) continue;
+        int32_t frame = -1;
+        const size_t f = line.find(" frame ");
+        ASSERT_NE(f, std::string::npos) << line;
+        ASSERT_EQ(std::sscanf(line.c_str() + f, " frame %d", &frame), 1) << line;
+        if (line.find(" sections 3") != std::string::npos) lastComposite = frame;
+        if (line.find(" sec 1 ") != std::string::npos) {
+            if (firstSection1 < 0) firstSection1 = frame;
+            lastSection1 = frame;
+        }
+    }
+    ASSERT_GE(firstSection1, 0) << errors;
+    EXPECT_NEAR(lastSection1 - firstSection1, 30, 4) << "a second at 30 frames a second";
+    EXPECT_GT(lastComposite, 110) << errors;
 }
 
 // The uber object's section 2 turns on its motorised hinge at about 45
