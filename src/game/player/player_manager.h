@@ -76,6 +76,7 @@ struct MarkupAttachRecord {
     float groundHeight = kGroundNotProbed;
     float timer = 0.0f;   // the attach countdown (frame units); the first record's posts 187 when it runs out
     float heading = 0.0f;   // the heading the attach turns to (radians)
+    float heightOffset = 0.0f;   // kinds 8-10: how far the jump starts below the instance
     // The record a player starts with for its instance.
     void Init(Instance* owner);
 };
@@ -430,6 +431,15 @@ public:
     float extraSpeed = 0.0f;
     float moveHeading = 0.0f;
     float aimAxisY = 0.0f;
+    // The stance word (0x30: low, where an engaged object's height blends
+    // over the shorter range) and the swim pitch: the target the waves give,
+    // the last step and the pitch itself (radians).
+    static constexpr uint32_t kStanceLow = 0x30;
+    uint32_t stanceFlags = 0;
+    float swimPitchTarget = 0.0f;
+    float swimPitchStep = 0.0f;
+    float swimPitch = 0.0f;
+    uint8_t spineBendFlag = 0;   // set while a state bends the spine
     float GetAimAxisY() const { return aimAxisY; }
     // How high the climb has come (the climb rate's input), and the stride
     // values the last speed-rate change handed over for the movement step.

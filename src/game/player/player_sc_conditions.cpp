@@ -485,12 +485,18 @@ const SCActivityRow kAgent0Activities[] = {
     {4, nullptr, nullptr, nullptr, &PSCAF_IdleVariations, nullptr, nullptr},
     kObjectAnimationRow,
     // The locomotion blends and rates.
-    {5, &PSCAF_StoreStartPosition, nullptr, &PSCAF_ClearBodyBlends, nullptr, nullptr, nullptr},
+    {5, &PSCAF_StoreStartPosition, nullptr, &PSCAF_ClearBodyBlends, &PSCAF_P_Ground_SlopeBlend, nullptr, nullptr},
     {8, &PSCAF_FallBlend, nullptr, &PSCAF_ClearBodyBlends, &PSCAF_FallBlend, nullptr, nullptr},
     {9, &PSCAF_BeamAlign, nullptr, &PSCAF_ClearBodyBlends, nullptr, nullptr, nullptr},
+    {10, nullptr, nullptr, nullptr, &PSCAF_P_Engage_HeightBlend, nullptr, nullptr},
     {11, nullptr, nullptr, nullptr, &PSCAF_SidewaysStick, nullptr, nullptr},
-    {14, &PSCAF_RateFromBlend, nullptr, nullptr, &PSCAF_RateFromBlend, nullptr, nullptr},
-    {18, &PSCAF_ClearUpperBlends, nullptr, &PSCAF_ClearUpperBlends, nullptr, nullptr, nullptr},
+    {12, nullptr, nullptr, nullptr, &PSCAF_P_Water_DepthBlend, nullptr, nullptr},
+    {14, &PSCAF_RateFromBlend, nullptr, nullptr, &PSCAF_RateFromBlend, &PSCAF_E_Jump_TargetHeightBlend,
+     &PSCAF_E_Jump_TargetHeightBlend},
+    {15, &PSCAF_A_Swim_ResetBlend, nullptr, &PSCAF_X_Swim_ClearPitch, &PSCAF_P_Swim_Steer, nullptr, nullptr},
+    {16, &PSCAF_A_Swim_ResetBlends, nullptr, nullptr, &PSCAF_P_Swim_StickBlend, nullptr, nullptr},
+    {17, nullptr, nullptr, nullptr, nullptr, &PSCAF_E_Jump_DistanceBlend, &PSCAF_E_Jump_DistanceBlend},
+    {18, &PSCAF_ClearUpperBlends, nullptr, &PSCAF_ClearUpperBlends, &PSCAF_P_Anim_SaveBlend, nullptr, nullptr},
     {21, nullptr, nullptr, &PSCAF_TurnBlendExit, &PSCAF_TurnBlend, nullptr, nullptr},
     {22, nullptr, nullptr, nullptr, &PSCAF_TorsoTwist, nullptr, nullptr},
     {24, &PSCAF_AlignToTarget, &PSCAF_AlignToTarget, nullptr, nullptr, nullptr, nullptr},
@@ -524,7 +530,11 @@ const SCActivityRow kAgent0Activities[] = {
     {111, nullptr, nullptr, &PSCAF_SetVelocityX, nullptr, nullptr, nullptr},
     kDefaultEndRow,
 };
-const SCActivityRow kAgent1Activities[] = {kObjectAnimationRow, kDefaultEndRow};
+const SCActivityRow kAgent1Activities[] = {
+    {19, nullptr, nullptr, nullptr, &PSCAF_P_Water_MirrorSync, &PSCAF_P_Water_MirrorSync, nullptr},
+    kObjectAnimationRow,
+    kDefaultEndRow,
+};
 }  // namespace
 
 const SCActivityRow* PLAYER_GetActivityTable(int32_t slot) {

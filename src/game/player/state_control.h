@@ -403,6 +403,10 @@ struct AgentMotion {
     qel::Vector3 lastPosition;
     float smoothedTurn = 0.0f;
     float twist = 0.0f;
+    // The pelvis state's motion word and the spine bend word.
+    int32_t pelvisMotion = 0;
+    int32_t spineBend = 0;
+    uint8_t positionsSampled = 0;   // the two positions hold samples (the slope estimate reads them)
     // The frames over which the state lines the root up with its target (0
     // or less: over the whole animation).
     int32_t alignFrames = 0;
@@ -781,6 +785,33 @@ void PSCAF_AmmoPlaybackRate(Agent* agent);    // 65 Process
 // The player's first processor takes 1/x (1 for x below 1) as its rate
 // limit when its limiter is active and holds or the new limit is larger.
 void Player_SetAnimRateLimit(Player* player, float x);
+
+// ---- The animation blends the states feed ----
+// Current moved toward target by property `propertyId` (default 0.2) per
+// frame unit, landing on it when within one step.
+float SC_ApproachByPropertyRate(Agent* agent, float current, int32_t propertyId, float target);
+// Two axes as one: their sum when they pull apart, else the larger (b on a tie).
+float SC_CombineAxes(float a, float b);
+// Where the horizontal distance lies between lo and hi (0..1; 0 without a band).
+float SC_HorizontalDistanceBlend(const qel::Vector3& from, const qel::Vector3& to, float lo, float hi);
+// The derived mirror bits: 0x10 copies 0x20, 0x400 says whether 0x200 differs.
+uint32_t AnimFlags_UpdateMirror(uint32_t flags);
+// How far depth lies between lo and hi (0..1); a band of no width is all or
+// nothing.
+float SC_WaterDepthFraction(float depth, float lo, float hi);
+void SWIM_Steer(Agent* agent);
+void PSCAF_P_Ground_SlopeBlend(Agent* agent);        // 5 Process
+void PSCAF_P_Engage_HeightBlend(Agent* agent);       // 10 Process
+void PSCAF_P_Water_DepthBlend(Agent* agent);         // 12 Process
+void PSCAF_E_Jump_TargetHeightBlend(Agent* agent);   // 14 Entry, EntryShared
+void PSCAF_A_Swim_ResetBlend(Agent* agent);          // 15 Start
+void PSCAF_X_Swim_ClearPitch(Agent* agent);          // 15 Exit
+void PSCAF_P_Swim_Steer(Agent* agent);               // 15 Process
+void PSCAF_A_Swim_ResetBlends(Agent* agent);         // 16 Start
+void PSCAF_P_Swim_StickBlend(Agent* agent);          // 16 Process
+void PSCAF_E_Jump_DistanceBlend(Agent* agent);       // 17 Entry, EntryShared
+void PSCAF_P_Anim_SaveBlend(Agent* agent);           // 18 Process
+void PSCAF_P_Water_MirrorSync(Agent* agent);         // agent 1: 19 Process, Entry
 
 // ---- The speed on foot (agent 0's activity 66) ----
 // The output speed f..g at the stick's place past the low break point a:
