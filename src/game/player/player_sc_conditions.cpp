@@ -9,6 +9,7 @@
 #include "game/player/player_manager.h"
 #include "game/player/sc_condition_services.h"
 #include "game/player/sc_status_conditions.h"
+#include "game/player/pelvis_controller.h"
 #include "game/player/state_control.h"
 #include "input/input_action_map.h"
 #include "input/input_controller.h"
@@ -497,8 +498,8 @@ const SCActivityRow kAgent0Activities[] = {
     {16, &PSCAF_A_Swim_ResetBlends, nullptr, nullptr, &PSCAF_P_Swim_StickBlend, nullptr, nullptr},
     {17, nullptr, nullptr, nullptr, nullptr, &PSCAF_E_Jump_DistanceBlend, &PSCAF_E_Jump_DistanceBlend},
     {18, &PSCAF_ClearUpperBlends, nullptr, &PSCAF_ClearUpperBlends, &PSCAF_P_Anim_SaveBlend, nullptr, nullptr},
-    {21, nullptr, nullptr, &PSCAF_TurnBlendExit, &PSCAF_TurnBlend, nullptr, nullptr},
-    {22, nullptr, nullptr, nullptr, &PSCAF_TorsoTwist, nullptr, nullptr},
+    {21, &PSCAF_A_Pelvis_ClearMotion, nullptr, &PSCAF_TurnBlendExit, &PSCAF_TurnBlend, nullptr, nullptr},
+    {22, &PSCAF_A_Spine_EnableBend, nullptr, &PSCAF_X_Spine_FadeBend, &PSCAF_TorsoTwist, nullptr, nullptr},
     {24, &PSCAF_AlignToTarget, &PSCAF_AlignToTarget, nullptr, nullptr, nullptr, nullptr},
     {27, nullptr, nullptr, nullptr, nullptr, &PSCAF_KeepAnimation, nullptr},
     {31, nullptr, nullptr, nullptr, nullptr, &PSCAF_StoreAlignmentTarget, nullptr},

@@ -18,6 +18,7 @@
 #include "core/math/vector.h"
 #include "game/player/player_object_data.h"
 #include "game/player/move_stick_filter.h"
+#include "game/player/pelvis_controller.h"
 
 struct Instance;
 struct NetworkController;
@@ -615,6 +616,8 @@ public:
     // The player's movement stick as the conditions read it (kept here: the
     // state control is what reads it).
     MoveStickFilter moveStick;
+    // The player's pelvis and spine controller (PLAYER_GetPelvis binds it).
+    PelvisController pelvis;
 
 private:
     void Build(Instance* owner, const PlayerObjectData* data);
