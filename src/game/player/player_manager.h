@@ -440,6 +440,19 @@ public:
     float swimPitchStep = 0.0f;
     float swimPitch = 0.0f;
     uint8_t spineBendFlag = 0;   // set while a state bends the spine
+    // Turning on the spot: the facing mode (facingMode, set through
+    // SetFacingMode), whether the turn runs in place, its duration, start and
+    // target headings (radians), the side a support attach faces (1, 2; the
+    // offset m_attachSideOffset is 0 or pi), the direction a turn-around
+    // reverses and the pivot word.
+    void SetFacingMode(int32_t mode) { facingMode = mode; }
+    uint8_t m_turnInPlace = 0;
+    float m_turnDuration = 0.0f;
+    float m_turnStartHeading = 0.0f;
+    float m_turnTargetHeading = 0.0f;
+    int32_t m_attachSide = 1;
+    qel::Vector3 m_turnReference;
+    int32_t m_pivot = 0;
     float GetAimAxisY() const { return aimAxisY; }
     // How high the climb has come (the climb rate's input), and the stride
     // values the last speed-rate change handed over for the movement step.

@@ -480,7 +480,10 @@ struct PlayerObjectData {
     uint8_t spineBones[3];                      // 1914
     uint8_t pad1917;
     float spineWeights[3];                      // 1920
-    uint8_t reserved1932[2028 - 1932];
+    // How long a turn-around and a turn on the spot take (frame units).
+    float turnAroundTime;                       // 1932
+    float turnInPlaceTime;                      // 1936
+    uint8_t reserved1940[2028 - 1940];
     float rungSpacing;                          // 2028: ladder rung spacing (0: every height is rung 0)
     uint8_t reserved2032[2048 - 2032];
     float rungBaseHeight;                       // 2048: the height of the first rung above the player's feet

@@ -340,6 +340,15 @@ struct MoveSequenceHistory {
     int32_t count = 0;
 };
 
+// The support attach turn: the heading it turns to and the base heading it
+// is chosen from (by the move input's mode), then settles on.
+struct AttachHeading {
+    float target = 0.0f;
+    float base = 0.0f;
+    static float Choose(AttachHeading& block, Agent* agent);
+    static void Settle(AttachHeading& block, Agent* agent);
+};
+
 // The working record of the activity functions; the agent itself uses the
 // fields named here.
 struct AgentMotion {
@@ -408,6 +417,10 @@ struct AgentMotion {
     int32_t pelvisMotion = 0;
     int32_t spineBend = 0;
     uint8_t positionsSampled = 0;   // the two positions hold samples (the slope estimate reads them)
+    // The support attach turn's headings, and the turn word the mode-16 and
+    // -17 turns clear.
+    AttachHeading attachHeading;
+    int32_t turnWord = 0;
     // The frames over which the state lines the root up with its target (0
     // or less: over the whole animation).
     int32_t alignFrames = 0;
@@ -788,6 +801,32 @@ void PSCAF_AmmoPlaybackRate(Agent* agent);    // 65 Process
 // The player's first processor takes 1/x (1 for x below 1) as its rate
 // limit when its limiter is active and holds or the new limit is larger.
 void Player_SetAnimRateLimit(Player* player, float x);
+
+// ---- Turning on the spot and at a support (agent 0's ids 101-109) ----
+// The turn's start heading, the facing mode, the duration, the turn word
+// cleared, and whether it runs in place (transitioning without property 194).
+void PLAYER_BeginTurn(Agent* agent, int32_t mode);
+// Bit 0x4 when low1 <= value <= high1, else 0x8 when low2 <= value <= high2.
+void PLAYER_ClassifyRange(uint32_t& flags, float value, float high1, float low1, float low2, float high2);
+float PLAYER_HeadingLeft(Agent* agent, AttachHeading& block);
+float PLAYER_HeadingBehind(Agent* agent, AttachHeading& block);
+// How long a turn on the spot takes (frame units), the per-frame turn toward
+// a heading, and a turn started toward one.
+float PLAYER_GetTurnDuration(Agent* agent);
+void PLAYER_TurnTowards(Agent* agent, float heading);
+void PLAYER_StartTurn(Agent* agent, float heading, bool addBlendTime, bool addRemainingTime, bool useStickPoint);
+void PSCAF_P_Turn_InPlace(Agent* agent);         // 101 Process
+void PSCAF_A_Turn_AttachHeading(Agent* agent);   // 102 Start
+void PSCAF_X_Turn_AttachHeading(Agent* agent);   // 102 Exit
+void PSCAF_A_Turn_ToMove(Agent* agent);          // 103 Start
+void PSCAF_P_Turn_ToMove(Agent* agent);          // 103 Process
+void PSCAF_A_Turn_Pivot(Agent* agent);           // 104 Start
+void PSCAF_P_Turn_Pivot(Agent* agent);           // 104 Process
+void PSCAF_A_Turn_Around(Agent* agent);          // 105 Start, Process
+void PSCAF_A_Turn_Stop(Agent* agent);            // 107 Start
+void PSCAF_P_Turn_Stop(Agent* agent);            // 107 Process
+void PSCAF_A_Turn_Mode16(Agent* agent);          // 108 Start
+void PSCAF_A_Turn_Mode17(Agent* agent);          // 109 Start
 
 // ---- The animation blends the states feed ----
 // Current moved toward target by property `propertyId` (default 0.2) per
