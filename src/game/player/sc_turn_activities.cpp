@@ -27,13 +27,6 @@ constexpr int32_t kFacingTurnToMove = 9;
 constexpr int32_t kFacingInPlace = 13;
 constexpr int32_t kFacingPivot = 14;
 
-float Heading(const Agent* agent) { return agent->owner != nullptr ? agent->owner->rotation.z : 0.0f; }
-
-float InputHeading(const Agent* agent) {
-    const MoveStickFilter* stick = agent->player != nullptr ? agent->player->MoveInput() : nullptr;
-    return stick != nullptr ? stick->wantedHeading : Heading(agent);
-}
-
 // The move direction's yaw, or none when the stick rests.
 bool MoveHeading(const Agent* agent, float& out) {
     const MoveStickFilter* stick = agent->player != nullptr ? agent->player->MoveInput() : nullptr;
@@ -67,7 +60,7 @@ void PLAYER_StartTurn(Agent* agent, float heading, bool addBlendTime, bool addRe
 void PLAYER_BeginTurn(Agent* agent, int32_t mode) {
     Player* player = agent->player;
     if (player == nullptr) return;
-    player->m_turnStartHeading = Heading(agent);
+    player->m_turnStartHeading = SC_InstanceHeading(agent);
     player->SetFacingMode(mode);
     player->m_turnDuration = PLAYER_GetTurnDuration(agent);
     agent->motion.turnWord = 0;
@@ -83,14 +76,14 @@ void PLAYER_ClassifyRange(uint32_t& flags, float value, float high1, float low1,
 }
 
 float PLAYER_HeadingBehind(Agent* agent, AttachHeading& block) {
-    const float heading = qel::AngleWrapTwoPi(Heading(agent) - kPi);
+    const float heading = qel::AngleWrapTwoPi(SC_InstanceHeading(agent) - kPi);
     block.target = heading;
     if (agent->player != nullptr) agent->player->m_attachRecord.heading = heading;
     return heading;
 }
 
 float PLAYER_HeadingLeft(Agent* agent, AttachHeading& block) {
-    const float heading = Heading(agent) - kPi / 2.0f;
+    const float heading = SC_InstanceHeading(agent) - kPi / 2.0f;
     block.target = heading;
     if (agent->player != nullptr) agent->player->m_attachRecord.heading = heading;
     return heading;
@@ -128,11 +121,11 @@ void PSCAF_P_Turn_InPlace(Agent* agent) {
     if (player == nullptr) return;
     if (!PSCAF_InTransition(agent) && SCActivity_Bool(agent, kPropertyTurnOnSettle, true) &&
         player->facingMode != kFacingInPlace) {
-        player->m_turnStartHeading = Heading(agent);
+        player->m_turnStartHeading = SC_InstanceHeading(agent);
         player->SetFacingMode(kFacingInPlace);
         player->m_turnDuration = PLAYER_GetTurnDuration(agent);
     }
-    PLAYER_TurnTowards(agent, InputHeading(agent));
+    PLAYER_TurnTowards(agent, SC_InputHeading(agent));
 }
 
 void PSCAF_A_Turn_AttachHeading(Agent* agent) {
@@ -172,10 +165,10 @@ void PSCAF_A_Turn_ToMove(Agent* agent) {
         player->SetFacingMode(0);
         return;
     }
-    float heading = Heading(agent);
+    float heading = SC_InstanceHeading(agent);
     MoveHeading(agent, heading);
     heading += SCActivity_Float(agent, kPropertyMoveOffset, 0.0f) * kDegreesToRadians;
-    player->m_turnStartHeading = Heading(agent);
+    player->m_turnStartHeading = SC_InstanceHeading(agent);
     player->m_turnTargetHeading = qel::AngleWrapPi(heading);
     player->SetFacingMode(kFacingTurnToMove);
     player->m_turnDuration = PLAYER_GetTurnDuration(agent);
@@ -185,10 +178,10 @@ void PSCAF_A_Turn_ToMove(Agent* agent) {
 void PSCAF_P_Turn_ToMove(Agent* agent) {
     Player* player = agent->player;
     if (player == nullptr) return;
-    float heading = Heading(agent);
+    float heading = SC_InstanceHeading(agent);
     if (MoveHeading(agent, heading)) heading += SCActivity_Float(agent, kPropertyMoveOffset, 0.0f) * kDegreesToRadians;
     player->m_turnTargetHeading = qel::AngleWrapPi(heading);
-    if (player->m_turnDuration == 0.0f && Heading(agent) != heading) {
+    if (player->m_turnDuration == 0.0f && SC_InstanceHeading(agent) != heading) {
         player->m_turnDuration = PLAYER_GetTurnDuration(agent);
         player->SetFacingMode(kFacingTurnToMove);
     }
@@ -207,7 +200,7 @@ void PSCAF_A_Turn_Pivot(Agent* agent) {
 
 void PSCAF_P_Turn_Pivot(Agent* agent) {
     PSCAF_A_Turn_Pivot(agent);
-    PLAYER_TurnTowards(agent, qel::AngleWrapPi(Heading(agent)));
+    PLAYER_TurnTowards(agent, qel::AngleWrapPi(SC_InstanceHeading(agent)));
 }
 
 void PSCAF_A_Turn_Around(Agent* agent) {
@@ -225,7 +218,7 @@ void PSCAF_A_Turn_Stop(Agent* agent) {
 // The stop-turn step belongs to the facing update; until it has its own
 // body the stop holds the heading it has.
 void PSCAF_P_Turn_Stop(Agent* agent) {
-    if (agent->player != nullptr) agent->player->m_turnTargetHeading = qel::AngleWrapPi(Heading(agent));
+    if (agent->player != nullptr) agent->player->m_turnTargetHeading = qel::AngleWrapPi(SC_InstanceHeading(agent));
 }
 
 void PSCAF_A_Turn_Mode16(Agent* agent) { PLAYER_BeginTurn(agent, 16); }

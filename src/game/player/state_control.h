@@ -803,6 +803,10 @@ void PSCAF_AmmoPlaybackRate(Agent* agent);    // 65 Process
 void Player_SetAnimRateLimit(Player* player, float x);
 
 // ---- Turning on the spot and at a support (agent 0's ids 101-109) ----
+// The instance's heading, and the move input's wanted heading (the
+// instance's without a move input).
+float SC_InstanceHeading(const Agent* agent);
+float SC_InputHeading(const Agent* agent);
 // The turn's start heading, the facing mode, the duration, the turn word
 // cleared, and whether it runs in place (transitioning without property 194).
 void PLAYER_BeginTurn(Agent* agent, int32_t mode);
