@@ -11,6 +11,7 @@
 #include "core/math/vector.h"
 #include "anim/anim_request.h"
 #include "anim/anim_track.h"
+#include "anim/bone_controllers.h"
 
 namespace qel {
 class Allocator;
@@ -474,6 +475,9 @@ public:
     bool BlendBoneControllerRotation(uint8_t bone, uint8_t kind, const qel::Quat& target, float time);
     bool BlendBoneControllerTo(uint8_t bone, uint8_t kind, const qel::Vector3& target, float time);
     bool GetBoneControllerVector(uint8_t bone, uint8_t kind, qel::Vector3& out);
+    // Binds the callback and its data to the (bone, kind) controller of the
+    // active list, else the inactive one; false when it is in neither.
+    bool SetBoneControllerCallback(uint8_t bone, uint8_t kind, BoneControllerCallback callback, uintptr_t data);
     // Evaluates the pose into the working pose buffer with bone 0 at the root
     // translation delta and the controllers applied, then writes word k of the
     // bone's 12-word pose record for each set bit k of `mask` (7 rotation

@@ -553,6 +553,15 @@ bool AnimProcessor::BlendBoneControllerTo(uint8_t bone, uint8_t kind, const qel:
     return true;
 }
 
+bool AnimProcessor::SetBoneControllerCallback(uint8_t bone, uint8_t kind, BoneControllerCallback callback,
+                                              uintptr_t data) {
+    BoneController* c = FindEither(*this, bone, kind);
+    if (c == nullptr) return false;
+    c->callback = callback;
+    c->callbackData = data;
+    return true;
+}
+
 bool AnimProcessor::GetBoneControllerVector(uint8_t bone, uint8_t kind, qel::Vector3& out) {
     BoneController* c = FindEither(*this, bone, kind);
     if (c == nullptr) return false;

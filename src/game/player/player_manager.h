@@ -79,6 +79,7 @@ struct MarkupAttachRecord {
     float timer = 0.0f;   // the attach countdown (frame units); the first record's posts 187 when it runs out
     float heading = 0.0f;   // the heading the attach turns to (radians)
     qel::Vector4 launchVector;   // the launch a jump onto the target stored (the player's frame, y backward)
+    float heightOffset = 0.0f;   // kinds 8-10: how far the jump starts below the instance
     // The record a player starts with for its instance.
     void Init(Instance* owner);
 };
@@ -433,6 +434,28 @@ public:
     float extraSpeed = 0.0f;
     float moveHeading = 0.0f;
     float aimAxisY = 0.0f;
+    // The stance word (0x30: low, where an engaged object's height blends
+    // over the shorter range) and the swim pitch: the target the waves give,
+    // the last step and the pitch itself (radians).
+    static constexpr uint32_t kStanceLow = 0x30;
+    uint32_t stanceFlags = 0;
+    float swimPitchTarget = 0.0f;
+    float swimPitchStep = 0.0f;
+    float swimPitch = 0.0f;
+    uint8_t spineBendFlag = 0;   // set while a state bends the spine
+    // Turning on the spot: the facing mode (facingMode, set through
+    // SetFacingMode), whether the turn runs in place, its duration, start and
+    // target headings (radians), the side a support attach faces (1, 2; the
+    // offset m_attachSideOffset is 0 or pi), the direction a turn-around
+    // reverses and the pivot word.
+    void SetFacingMode(int32_t mode) { facingMode = mode; }
+    uint8_t m_turnInPlace = 0;
+    float m_turnDuration = 0.0f;
+    float m_turnStartHeading = 0.0f;
+    float m_turnTargetHeading = 0.0f;
+    int32_t m_attachSide = 1;
+    qel::Vector3 m_turnReference;
+    int32_t m_pivot = 0;
     float GetAimAxisY() const { return aimAxisY; }
     // How high the climb has come (the climb rate's input), and the stride
     // values the last speed-rate change handed over for the movement step.

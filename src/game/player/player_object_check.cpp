@@ -1,5 +1,7 @@
 #include "game/player/player_object_check.h"
 
+#include "game/player/pelvis_controller.h"
+
 #include <algorithm>
 #include <cstring>
 #include <vector>
@@ -376,6 +378,8 @@ bool CheckData(Span& span, const PlayerObjectData* data, std::string* why) {
     if (!span.Take(data->tuning, data->tuningCount)) return Fail(why, "tuning table outside the object");
     DropBadIdleTables(span.Bounds(), data);
     ReportDepthLimits(data);
+    if (PLAYER_MendPelvisTuning(const_cast<PlayerObjectData*>(data)))
+        QEL_DPRINTF(g_dcStateControl, "player data: pelvis or spine tuning not finite: defaults taken\n");
     for (uint32_t i = 0; i < data->agentCount; ++i)
         if (!CheckAgent(span, data->agents.Get()[i], static_cast<int32_t>(i), *data, why)) return false;
     if (!CheckBody(span, data->body, why)) return false;

@@ -602,10 +602,40 @@ struct PlayerObjectData {
     float recoveryTime;                         // 1456: the longest a recovery countdown runs (frame units)
     uint8_t reserved1460[kPlayerEdgeProbeBlockOffset - 1460];
     PlayerEdgeProbeData edgeProbe;              // 1640: the edge and wall probe's tuning
-    uint8_t reserved1732[1882 - 1732];
+    uint8_t reserved1732[1840 - 1732];
+    // The water depth blend runs from the low depth to the high one; the
+    // upper body mirrors with the full body while the first water measure
+    // is at least the swim depth. The swim pitch follows the waves by the
+    // factor, at the stiffness.
+    float waterBlendDepthLow;                   // 1840
+    float waterBlendDepthHigh;                  // 1844
+    int16_t swimDepth;                          // 1848
+    uint8_t pad1850[2];
+    float swimPitchFactor;                      // 1852
+    float swimPitchStiffness;                   // 1856
+    // The pelvis controller: the rate its vertical offset follows the locked
+    // foot at (without property 44), the gain (without property 46), the
+    // largest step per frame unit and the ground offset of the foot.
+    float pelvisSmoothingRate;                  // 1860
+    float pelvisGain;                           // 1864
+    float pelvisMaxStep;                        // 1868
+    float pelvisGroundOffset;                   // 1872
+    uint8_t reserved1876[1882 - 1876];
     int16_t buttonHoldThreshold;                // 1882
     int16_t waterDepthLimits[4];                // 1884: the four depth bands' lower limits, increasing
-    uint8_t reserved1892[2028 - 1892];
+    uint8_t reserved1892[1900 - 1892];
+    // The pelvis lean axis (in the bone's frame), the pelvis bone and the
+    // bone whose matrix it reads, the three spine bones and their weights.
+    float pelvisLeanAxis[3];                    // 1900
+    uint8_t pelvisBone;                         // 1912
+    uint8_t pelvisMatrixBone;                   // 1913
+    uint8_t spineBones[3];                      // 1914
+    uint8_t pad1917;
+    float spineWeights[3];                      // 1920
+    // How long a turn-around and a turn on the spot take (frame units).
+    float turnAroundTime;                       // 1932
+    float turnInPlaceTime;                      // 1936
+    uint8_t reserved1940[2028 - 1940];
     float rungSpacing;                          // 2028: ladder rung spacing (0: every height is rung 0)
     uint8_t reservedRungs;                      // 2032: top rungs of a ladder the player never takes
     uint8_t reserved2033[2044 - 2033];
@@ -684,6 +714,10 @@ static_assert(offsetof(PlayerObjectData, recoveryTime) == 1456);
 static_assert(offsetof(PlayerObjectData, edgeProbe) == kPlayerEdgeProbeBlockOffset &&
               offsetof(PlayerObjectData, markupGather) == kPlayerMarkupGatherOffset);
 static_assert(offsetof(PlayerObjectData, waterDepthLimits) == 1884);
+static_assert(offsetof(PlayerObjectData, waterBlendDepthLow) == 1840);
+static_assert(offsetof(PlayerObjectData, pelvisGroundOffset) == 1872);
+static_assert(offsetof(PlayerObjectData, pelvisLeanAxis) == 1900);
+static_assert(offsetof(PlayerObjectData, spineWeights) == 1920);
 static_assert(offsetof(PlayerObjectData, rungSpacing) == 2028);
 static_assert(offsetof(PlayerObjectData, rungBaseHeight) == 2048);
 static_assert(offsetof(PlayerObjectData, reservedRungs) == 2032 && offsetof(PlayerObjectData, ladderDistance) == 2044);

@@ -9,6 +9,7 @@
 #include "game/player/player_manager.h"
 #include "game/player/sc_condition_services.h"
 #include "game/player/sc_status_conditions.h"
+#include "game/player/pelvis_controller.h"
 #include "game/player/state_control.h"
 #include "input/input_action_map.h"
 #include "input/input_controller.h"
@@ -485,14 +486,20 @@ const SCActivityRow kAgent0Activities[] = {
     {4, nullptr, nullptr, nullptr, &PSCAF_IdleVariations, nullptr, nullptr},
     kObjectAnimationRow,
     // The locomotion blends and rates.
-    {5, &PSCAF_StoreStartPosition, nullptr, &PSCAF_ClearBodyBlends, nullptr, nullptr, nullptr},
+    {5, &PSCAF_StoreStartPosition, nullptr, &PSCAF_ClearBodyBlends, &PSCAF_P_Ground_SlopeBlend, nullptr, nullptr},
     {8, &PSCAF_FallBlend, nullptr, &PSCAF_ClearBodyBlends, &PSCAF_FallBlend, nullptr, nullptr},
     {9, &PSCAF_BeamAlign, nullptr, &PSCAF_ClearBodyBlends, nullptr, nullptr, nullptr},
+    {10, nullptr, nullptr, nullptr, &PSCAF_P_Engage_HeightBlend, nullptr, nullptr},
     {11, nullptr, nullptr, nullptr, &PSCAF_SidewaysStick, nullptr, nullptr},
-    {14, &PSCAF_RateFromBlend, nullptr, nullptr, &PSCAF_RateFromBlend, nullptr, nullptr},
-    {18, &PSCAF_ClearUpperBlends, nullptr, &PSCAF_ClearUpperBlends, nullptr, nullptr, nullptr},
-    {21, nullptr, nullptr, &PSCAF_TurnBlendExit, &PSCAF_TurnBlend, nullptr, nullptr},
-    {22, nullptr, nullptr, nullptr, &PSCAF_TorsoTwist, nullptr, nullptr},
+    {12, nullptr, nullptr, nullptr, &PSCAF_P_Water_DepthBlend, nullptr, nullptr},
+    {14, &PSCAF_RateFromBlend, nullptr, nullptr, &PSCAF_RateFromBlend, &PSCAF_E_Jump_TargetHeightBlend,
+     &PSCAF_E_Jump_TargetHeightBlend},
+    {15, &PSCAF_A_Swim_ResetBlend, nullptr, &PSCAF_X_Swim_ClearPitch, &PSCAF_P_Swim_Steer, nullptr, nullptr},
+    {16, &PSCAF_A_Swim_ResetBlends, nullptr, nullptr, &PSCAF_P_Swim_StickBlend, nullptr, nullptr},
+    {17, nullptr, nullptr, nullptr, nullptr, &PSCAF_E_Jump_DistanceBlend, &PSCAF_E_Jump_DistanceBlend},
+    {18, &PSCAF_ClearUpperBlends, nullptr, &PSCAF_ClearUpperBlends, &PSCAF_P_Anim_SaveBlend, nullptr, nullptr},
+    {21, &PSCAF_A_Pelvis_ClearMotion, nullptr, &PSCAF_TurnBlendExit, &PSCAF_TurnBlend, nullptr, nullptr},
+    {22, &PSCAF_A_Spine_EnableBend, nullptr, &PSCAF_X_Spine_FadeBend, &PSCAF_TorsoTwist, nullptr, nullptr},
     {24, &PSCAF_AlignToTarget, &PSCAF_AlignToTarget, nullptr, nullptr, nullptr, nullptr},
     {27, nullptr, nullptr, nullptr, nullptr, &PSCAF_KeepAnimation, nullptr},
     {31, nullptr, nullptr, nullptr, nullptr, &PSCAF_StoreAlignmentTarget, nullptr},
@@ -516,15 +523,24 @@ const SCActivityRow kAgent0Activities[] = {
     {98, &PSCAF_StartMove8, &PSCAF_StartMove8, nullptr, &PSCAF_SteerToMovementInput, nullptr, nullptr},
     {99, &PSCAF_StartMove2, nullptr, nullptr, &PSCAF_SteerToMovementInput, nullptr, nullptr},
     {100, &PSCAF_TurnToInput, nullptr, nullptr, &PSCAF_SteerToInput, nullptr, nullptr},
-    {101, &PSCAF_TurnAround, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {101, &PSCAF_TurnAround, nullptr, nullptr, &PSCAF_P_Turn_InPlace, nullptr, nullptr},
+    {102, &PSCAF_A_Turn_AttachHeading, nullptr, &PSCAF_X_Turn_AttachHeading, nullptr, nullptr, nullptr},
+    {103, &PSCAF_A_Turn_ToMove, nullptr, nullptr, &PSCAF_P_Turn_ToMove, nullptr, nullptr},
+    {104, &PSCAF_A_Turn_Pivot, nullptr, nullptr, &PSCAF_P_Turn_Pivot, nullptr, nullptr},
+    {105, &PSCAF_A_Turn_Around, nullptr, nullptr, &PSCAF_A_Turn_Around, nullptr, nullptr},
     {106, nullptr, nullptr, nullptr, &PSCAF_TrackStickPoint, nullptr, nullptr},
-    {108, nullptr, nullptr, nullptr, &PSCAF_SteerToMovementInput, nullptr, nullptr},
-    {109, nullptr, nullptr, nullptr, &PSCAF_SteerToMovementInput, nullptr, nullptr},
+    {107, &PSCAF_A_Turn_Stop, nullptr, nullptr, &PSCAF_P_Turn_Stop, nullptr, nullptr},
+    {108, &PSCAF_A_Turn_Mode16, nullptr, nullptr, &PSCAF_SteerToMovementInput, nullptr, nullptr},
+    {109, &PSCAF_A_Turn_Mode17, nullptr, nullptr, &PSCAF_SteerToMovementInput, nullptr, nullptr},
     {110, nullptr, nullptr, nullptr, nullptr, &PSCAF_ClearVelocityX, nullptr},
     {111, nullptr, nullptr, &PSCAF_SetVelocityX, nullptr, nullptr, nullptr},
     kDefaultEndRow,
 };
-const SCActivityRow kAgent1Activities[] = {kObjectAnimationRow, kDefaultEndRow};
+const SCActivityRow kAgent1Activities[] = {
+    {19, nullptr, nullptr, nullptr, &PSCAF_P_Water_MirrorSync, &PSCAF_P_Water_MirrorSync, nullptr},
+    kObjectAnimationRow,
+    kDefaultEndRow,
+};
 }  // namespace
 
 const SCActivityRow* PLAYER_GetActivityTable(int32_t slot) {

@@ -47,13 +47,16 @@ constexpr float kExitVelocityX = 1.570976f;
 constexpr uint32_t kSupportNormalTimeout = 3299;
 constexpr uint32_t kMarkupSegmentSupport = 0x800000;
 
-float InstanceHeading(const Agent* agent) { return agent->owner != nullptr ? agent->owner->rotation.z : 0.0f; }
+}  // namespace
 
-// The player's move-input heading: where the stick asks the player to face.
-float InputHeading(const Agent* agent) {
+float SC_InstanceHeading(const Agent* agent) { return agent->owner != nullptr ? agent->owner->rotation.z : 0.0f; }
+
+float SC_InputHeading(const Agent* agent) {
     const MoveStickFilter* stick = agent->player != nullptr ? agent->player->MoveInput() : nullptr;
-    return stick != nullptr ? stick->wantedHeading : InstanceHeading(agent);
+    return stick != nullptr ? stick->wantedHeading : SC_InstanceHeading(agent);
 }
+
+namespace {
 
 qel::Vector3 StickPoint(const Player* player) {
     return qel::Vector3(player->stickPoint.x, player->stickPoint.y, player->stickPoint.z);
@@ -88,7 +91,7 @@ void FadeSteeringController(Player* player) {
 void StartMove(Agent* agent, int32_t mode, float speed, bool keep) {
     Player* player = agent->player;
     if (player == nullptr) return;
-    player->desiredHeading = InstanceHeading(agent);
+    player->desiredHeading = SC_InstanceHeading(agent);
     SetPlayerMoveMode(player, mode);
     player->targetSpeed = speed;
     player->keepAnimation = keep ? 1 : 0;
@@ -160,7 +163,7 @@ void PSCAF_SteerToward(Agent* agent, float heading) {
         else if (player->keepAnimation == 0 && p && !q)
             player->keepAnimation = 1;
     }
-    const float delta = qel::AngleWrapPi(heading - InstanceHeading(agent));
+    const float delta = qel::AngleWrapPi(heading - SC_InstanceHeading(agent));
     const float f = SCActivity_Float(agent, kPropertySpeedBlend, 0.0f);
     if (f > 0.0f) {
         // A reversing turn drops to a crawl for the frame.
@@ -204,7 +207,7 @@ void PSCAF_BeginTurn(Agent* agent, float targetHeading, bool addBlendTime, bool 
     time = frameLength > 0.0f ? time / frameLength - 2.0f : 0.0f;
     if (!(time >= 1.0f)) time = 1.0f;
     agent->motion.targetHeading = targetHeading;
-    const float heading = InstanceHeading(agent);
+    const float heading = SC_InstanceHeading(agent);
     float turn = qel::AngleWrapPi(targetHeading - heading - rootTurn);
     if (useStickPoint) {
         const float s = qel::AngleWrapPi(qel::Vector3YawFromTo(agent->owner->position, StickPoint(player)) - heading);
@@ -245,7 +248,7 @@ qel::Vector4& Player_GetSupportNormal(qel::Vector4& out, Agent* agent) {
 
 // ---- the activity functions ----
 
-void PSCAF_SteerToMovementInput(Agent* agent) { PSCAF_SteerToward(agent, InputHeading(agent)); }
+void PSCAF_SteerToMovementInput(Agent* agent) { PSCAF_SteerToward(agent, SC_InputHeading(agent)); }
 
 void PSCAF_StartMove1(Agent* agent) {
     StartMove(agent, kMoveModeSteer, PSCAF_GetMaxSpeed(agent, false), KeepWhileInTransition(agent));
@@ -298,7 +301,7 @@ void PSCAF_StartMove8(Agent* agent) {
 namespace {
 void TurnToInputPlus(Agent* agent, float extra) {
     const float target =
-        qel::AngleWrapPi(InputHeading(agent) + SCActivity_Float(agent, kPropertyExtraTurn, 0.0f) * kDegreesToRadians) +
+        qel::AngleWrapPi(SC_InputHeading(agent) + SCActivity_Float(agent, kPropertyExtraTurn, 0.0f) * kDegreesToRadians) +
         extra;
     PSCAF_BeginTurn(agent, target, true, false, SCActivity_Bool(agent, kPropertyTurnByStickPoint, true));
 }
@@ -312,11 +315,11 @@ void PSCAF_SteerToInput(Agent* agent) {
     if (player == nullptr) return;
     if (!PSCAF_InTransition(agent) && SCActivity_Bool(agent, kPropertySettledSteers, true) &&
         player->moveMode != kMoveModeSteer) {
-        player->desiredHeading = InstanceHeading(agent);
+        player->desiredHeading = SC_InstanceHeading(agent);
         SetPlayerMoveMode(player, kMoveModeSteer);
         player->targetSpeed = PSCAF_GetMaxSpeed(agent, false);
     }
-    PSCAF_SteerToward(agent, InputHeading(agent));
+    PSCAF_SteerToward(agent, SC_InputHeading(agent));
 }
 
 void PSCAF_TrackStickPoint(Agent* agent) {

@@ -106,7 +106,10 @@ float PLAYER_GetTuningOrProperty45(const Player* player) {
 }
 
 void PSCAF_StoreStartPosition(Agent* agent) {
-    if (agent->owner != nullptr) agent->motion.startPosition = agent->motion.lastPosition = agent->owner->position;
+    if (agent->owner != nullptr) {
+        agent->motion.startPosition = agent->motion.lastPosition = agent->owner->position;
+        agent->motion.positionsSampled = 1;
+    }
     ClearBlends(SCActivity_OwnerProcessor(agent, 0));
 }
 

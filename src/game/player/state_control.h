@@ -18,6 +18,7 @@
 #include "core/math/vector.h"
 #include "game/player/player_object_data.h"
 #include "game/player/move_stick_filter.h"
+#include "game/player/pelvis_controller.h"
 
 struct Instance;
 struct NetworkController;
@@ -339,6 +340,15 @@ struct MoveSequenceHistory {
     int32_t count = 0;
 };
 
+// The support attach turn: the heading it turns to and the base heading it
+// is chosen from (by the move input's mode), then settles on.
+struct AttachHeading {
+    float target = 0.0f;
+    float base = 0.0f;
+    static float Choose(AttachHeading& block, Agent* agent);
+    static void Settle(AttachHeading& block, Agent* agent);
+};
+
 // The working record of the activity functions; the agent itself uses the
 // fields named here.
 struct AgentMotion {
@@ -403,6 +413,14 @@ struct AgentMotion {
     qel::Vector3 lastPosition;
     float smoothedTurn = 0.0f;
     float twist = 0.0f;
+    // The pelvis state's motion word and the spine bend word.
+    int32_t pelvisMotion = 0;
+    int32_t spineBend = 0;
+    uint8_t positionsSampled = 0;   // the two positions hold samples (the slope estimate reads them)
+    // The support attach turn's headings, and the turn word the mode-16 and
+    // -17 turns clear.
+    AttachHeading attachHeading;
+    int32_t turnWord = 0;
     // The frames over which the state lines the root up with its target (0
     // or less: over the whole animation).
     int32_t alignFrames = 0;
@@ -611,6 +629,8 @@ public:
     // The player's movement stick as the conditions read it (kept here: the
     // state control is what reads it).
     MoveStickFilter moveStick;
+    // The player's pelvis and spine controller (PLAYER_GetPelvis binds it).
+    PelvisController pelvis;
 
 private:
     void Build(Instance* owner, const PlayerObjectData* data);
@@ -781,6 +801,63 @@ void PSCAF_AmmoPlaybackRate(Agent* agent);    // 65 Process
 // The player's first processor takes 1/x (1 for x below 1) as its rate
 // limit when its limiter is active and holds or the new limit is larger.
 void Player_SetAnimRateLimit(Player* player, float x);
+
+// ---- Turning on the spot and at a support (agent 0's ids 101-109) ----
+// The instance's heading, and the move input's wanted heading (the
+// instance's without a move input).
+float SC_InstanceHeading(const Agent* agent);
+float SC_InputHeading(const Agent* agent);
+// The turn's start heading, the facing mode, the duration, the turn word
+// cleared, and whether it runs in place (transitioning without property 194).
+void PLAYER_BeginTurn(Agent* agent, int32_t mode);
+// Bit 0x4 when low1 <= value <= high1, else 0x8 when low2 <= value <= high2.
+void PLAYER_ClassifyRange(uint32_t& flags, float value, float high1, float low1, float low2, float high2);
+float PLAYER_HeadingLeft(Agent* agent, AttachHeading& block);
+float PLAYER_HeadingBehind(Agent* agent, AttachHeading& block);
+// How long a turn on the spot takes (frame units), the per-frame turn toward
+// a heading, and a turn started toward one.
+float PLAYER_GetTurnDuration(Agent* agent);
+void PLAYER_TurnTowards(Agent* agent, float heading);
+void PLAYER_StartTurn(Agent* agent, float heading, bool addBlendTime, bool addRemainingTime, bool useStickPoint);
+void PSCAF_P_Turn_InPlace(Agent* agent);         // 101 Process
+void PSCAF_A_Turn_AttachHeading(Agent* agent);   // 102 Start
+void PSCAF_X_Turn_AttachHeading(Agent* agent);   // 102 Exit
+void PSCAF_A_Turn_ToMove(Agent* agent);          // 103 Start
+void PSCAF_P_Turn_ToMove(Agent* agent);          // 103 Process
+void PSCAF_A_Turn_Pivot(Agent* agent);           // 104 Start
+void PSCAF_P_Turn_Pivot(Agent* agent);           // 104 Process
+void PSCAF_A_Turn_Around(Agent* agent);          // 105 Start, Process
+void PSCAF_A_Turn_Stop(Agent* agent);            // 107 Start
+void PSCAF_P_Turn_Stop(Agent* agent);            // 107 Process
+void PSCAF_A_Turn_Mode16(Agent* agent);          // 108 Start
+void PSCAF_A_Turn_Mode17(Agent* agent);          // 109 Start
+
+// ---- The animation blends the states feed ----
+// Current moved toward target by property `propertyId` (default 0.2) per
+// frame unit, landing on it when within one step.
+float SC_ApproachByPropertyRate(Agent* agent, float current, int32_t propertyId, float target);
+// Two axes as one: their sum when they pull apart, else the larger (b on a tie).
+float SC_CombineAxes(float a, float b);
+// Where the horizontal distance lies between lo and hi (0..1; 0 without a band).
+float SC_HorizontalDistanceBlend(const qel::Vector3& from, const qel::Vector3& to, float lo, float hi);
+// The derived mirror bits: 0x10 copies 0x20, 0x400 says whether 0x200 differs.
+uint32_t AnimFlags_UpdateMirror(uint32_t flags);
+// How far depth lies between lo and hi (0..1); a band of no width is all or
+// nothing.
+float SC_WaterDepthFraction(float depth, float lo, float hi);
+void SWIM_Steer(Agent* agent);
+void PSCAF_P_Ground_SlopeBlend(Agent* agent);        // 5 Process
+void PSCAF_P_Engage_HeightBlend(Agent* agent);       // 10 Process
+void PSCAF_P_Water_DepthBlend(Agent* agent);         // 12 Process
+void PSCAF_E_Jump_TargetHeightBlend(Agent* agent);   // 14 Entry, EntryShared
+void PSCAF_A_Swim_ResetBlend(Agent* agent);          // 15 Start
+void PSCAF_X_Swim_ClearPitch(Agent* agent);          // 15 Exit
+void PSCAF_P_Swim_Steer(Agent* agent);               // 15 Process
+void PSCAF_A_Swim_ResetBlends(Agent* agent);         // 16 Start
+void PSCAF_P_Swim_StickBlend(Agent* agent);          // 16 Process
+void PSCAF_E_Jump_DistanceBlend(Agent* agent);       // 17 Entry, EntryShared
+void PSCAF_P_Anim_SaveBlend(Agent* agent);           // 18 Process
+void PSCAF_P_Water_MirrorSync(Agent* agent);         // agent 1: 19 Process, Entry
 
 // ---- The speed on foot (agent 0's activity 66) ----
 // The output speed f..g at the stick's place past the low break point a:

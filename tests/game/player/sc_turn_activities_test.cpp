@@ -1,0 +1,160 @@
+// Agent 0's facing and turn states: the turn on the spot, toward the move
+// direction, the support attach turn and its settle, and the shared turn
+// start.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "anim/anim_component.h"
+#include "anim/anim_track.h"
+#include "game/player/player_object_data.h"
+#include "instance/markup_item.h"
+#include "player_activity_fixture.h"
+
+namespace {
+
+constexpr float kPi = 3.14159265f;
+
+class Turns : public PlayerActivities {
+protected:
+    void SetUp() override {
+        PlayerActivities::SetUp();
+        instance->anim = AnimComponent::Create(2, instance);
+        body = instance->anim->GetProcessor(0);
+        data = const_cast<PlayerObjectData*>(agent->objectData);
+        data->turnInPlaceTime = 12.0f;
+        player->m_support = &m_item;
+    }
+    void TearDown() override {
+        body->transition.chain = nullptr;
+        player->m_support = nullptr;
+        AnimComponent::Destroy(instance->anim);
+        instance->anim = nullptr;
+        PlayerActivities::TearDown();
+    }
+    // The processor blends between animations (root motion through a fade).
+    bool Transitioning() {
+        AnimTrack* track = body->GetTrack(body->currentTrack);
+        if (track == nullptr) return false;
+        track->flags |= 0x200;   // the track moves the root
+        body->transition.chain = &m_chain;
+        return PSCAF_InTransition(agent);
+    }
+
+    AnimProcessor* body = nullptr;
+    PlayerObjectData* data = nullptr;
+    MarkupItem m_item{};
+    int32_t m_chain = 0;
+};
+
+TEST_F(Turns, TheRowsAreOnAgentZero) {
+    EXPECT_EQ(agent->links[101].activities[kSCPerFrame], &PSCAF_P_Turn_InPlace);
+    EXPECT_EQ(agent->links[101].activities[kSCAfterEnter], &PSCAF_TurnAround);
+    EXPECT_EQ(agent->links[102].activities[kSCExit], &PSCAF_X_Turn_AttachHeading);
+    EXPECT_EQ(agent->links[103].activities[kSCPerFrame], &PSCAF_P_Turn_ToMove);
+    EXPECT_EQ(agent->links[105].activities[kSCPerFrame], &PSCAF_A_Turn_Around);
+    EXPECT_EQ(agent->links[107].activities[kSCAfterEnter], &PSCAF_A_Turn_Stop);
+    EXPECT_EQ(agent->links[108].activities[kSCAfterEnter], &PSCAF_A_Turn_Mode16);
+    EXPECT_EQ(agent->links[109].activities[kSCPerFrame], &PSCAF_SteerToMovementInput);
+}
+
+TEST_F(Turns, TheAttachExitSnapsWithinTenDegreesAndTwoExitsRestoreTheSide) {
+    Value(198, 36, 60);
+    AttachHeading& block = agent->motion.attachHeading;
+    struct Case {
+        float heading, target, after;
+    } cases[] = {
+        {1.0f, 1.0f + 0.17f, 1.0f + 0.17f},   // inside 10 degrees: snapped
+        {1.0f, 1.0f - 0.17f, 1.0f - 0.17f},
+        {1.0f, 1.0f + 0.18f, 1.0f},           // outside: left where it is
+    };
+    for (const Case& c : cases) {
+        instance->rotation.z = c.heading;
+        block.target = c.target;
+        PSCAF_X_Turn_AttachHeading(agent);
+        EXPECT_FLOAT_EQ(instance->rotation.z, c.after) << c.target;
+    }
+    player->m_attachSide = 1;
+    player->m_attachSideOffset = 0.0f;
+    block.base = 0.5f;
+    PSCAF_X_Turn_AttachHeading(agent);
+    EXPECT_EQ(player->m_attachSide, 2);
+    EXPECT_FLOAT_EQ(player->m_attachSideOffset, kPi);
+    EXPECT_FLOAT_EQ(block.base, 0.5f + kPi);
+    PSCAF_X_Turn_AttachHeading(agent);
+    EXPECT_EQ(player->m_attachSide, 1);
+    EXPECT_FLOAT_EQ(player->m_attachSideOffset, 0.0f);
+    EXPECT_FLOAT_EQ(block.base, 0.5f);
+    // Code 54 keeps the support's own settle: nothing here.
+    Value(198, 36, 54);
+    PSCAF_X_Turn_AttachHeading(agent);
+    EXPECT_EQ(player->m_attachSide, 1);
+}
+
+TEST_F(Turns, TheAttachEntryPicksItsHeadingByCode) {
+    instance->rotation.z = 1.0f;
+    struct Case {
+        uint32_t code;
+        float expected;
+    } cases[] = {{58, 1.0f - kPi / 2.0f}, {59, std::fmod(1.0f - kPi + 2.0f * kPi, 2.0f * kPi)}, {70, 0.25f}};
+    for (const Case& c : cases) {
+        agent->motion.attachHeading = AttachHeading{0.0f, 0.25f};
+        Value(198, 36, c.code);
+        PSCAF_A_Turn_AttachHeading(agent);
+        EXPECT_NEAR(agent->motion.attachHeading.target, c.expected, 1e-5f) << c.code;
+    }
+}
+
+TEST_F(Turns, WithoutKeepingTheAnimationATransitionTurnsToPiWithoutADuration) {
+    ASSERT_TRUE(Transitioning());
+    Bool(194, false);
+    player->SetFacingMode(9);
+    player->m_turnDuration = 0.0f;
+    PSCAF_A_Turn_ToMove(agent);
+    EXPECT_FLOAT_EQ(player->m_turnTargetHeading, kPi);
+    EXPECT_EQ(player->facingMode, 0);
+    EXPECT_EQ(player->m_turnDuration, 0.0f);
+    // Settled, the entry turns toward the move direction by mode 9.
+    body->transition.chain = nullptr;
+    instance->rotation.z = 0.5f;
+    PSCAF_A_Turn_ToMove(agent);
+    EXPECT_EQ(player->facingMode, 9);
+    EXPECT_FLOAT_EQ(player->m_turnStartHeading, 0.5f);
+    EXPECT_FLOAT_EQ(player->m_turnDuration, 12.0f);
+    EXPECT_EQ(player->m_turnInPlace, 0);
+}
+
+TEST_F(Turns, TheTurnStartsSetTheirModesAndTheRangeClassifies) {
+    PSCAF_A_Turn_Mode16(agent);
+    EXPECT_EQ(player->facingMode, 16);
+    PSCAF_A_Turn_Mode17(agent);
+    EXPECT_EQ(player->facingMode, 17);
+    EXPECT_FLOAT_EQ(player->m_turnDuration, 12.0f);
+    player->m_pivot = 0;
+    PSCAF_A_Turn_Pivot(agent);
+    EXPECT_EQ(player->facingMode, 0);
+    player->m_pivot = 1;
+    PSCAF_A_Turn_Pivot(agent);
+    EXPECT_EQ(player->facingMode, 14);
+    // Settled with property 195 the on-the-spot turn takes mode 13; false
+    // leaves the mode it has.
+    player->SetFacingMode(10);
+    Bool(195, false);
+    PSCAF_P_Turn_InPlace(agent);
+    EXPECT_EQ(player->facingMode, 10);
+    Bool(195, true);
+    PSCAF_P_Turn_InPlace(agent);
+    EXPECT_EQ(player->facingMode, 13);
+
+    struct Case {
+        float value;
+        uint32_t flags;
+    } cases[] = {{5.0f, 0x4}, {15.0f, 0x8}, {25.0f, 0x0}};
+    for (const Case& c : cases) {
+        uint32_t flags = 0;
+        PLAYER_ClassifyRange(flags, c.value, 10.0f, 0.0f, 12.0f, 20.0f);
+        EXPECT_EQ(flags, c.flags) << c.value;
+    }
+}
+
+}  // namespace
