@@ -11,6 +11,7 @@
 #include "game/player/jump_candidates.h"
 
 struct MarkupItem;
+struct Player;
 
 // One scored candidate, kept by value in the search's scored list.
 struct JumpScore {
@@ -54,3 +55,14 @@ bool JUMP_ChooseBest(const qel::DynArray<JumpScore>& scored, bool highest, const
 // The descriptor asks for the highest choice: flag 0x10 and no second
 // choice word.
 bool JUMP_WantsHighestChoice(const JumpDescriptor* descriptor);
+
+// The yaw the player lands with: along the path to a landing that is not
+// steep, reached by a launch that is not steep, outside apex mode; else the
+// markup's own.
+float JUMP_LandingYaw(const Player* player, const JumpCandidate& candidate, const qel::Vector3& startAtArrival,
+                      const qel::Vector3& launchVelocity, float launchYaw, bool apexMode);
+// The yaw the markup gives a landing: against its facing (blended with the
+// neighbouring segment's within the tuning's margins on ledge items), against
+// its normal for type 9, the launch yaw for the types the player lands on
+// facing any way. A segment of no length takes the facing without a blend.
+float JUMP_MarkupLandingYaw(const Player* player, float launchYaw, const JumpCandidate& candidate);

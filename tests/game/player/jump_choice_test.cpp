@@ -5,6 +5,8 @@
 
 #include <vector>
 
+#include "../../instance/markup_test_support.h"
+#include "game/player/sc_condition_services.h"
 #include "instance/markup_item.h"
 
 using qel::Vector3;
@@ -275,6 +277,97 @@ TEST(JumpScoreRecord, InitFillsTheDerivedFields) {
     copy.Copy(s);
     EXPECT_EQ(copy.landingYaw, 1.25f);
     EXPECT_EQ(copy.along, 4.5f);
+}
+
+
+// Landing yaws on items of a markup manager of the test's own.
+class JumpLandingYaw : public ::testing::Test {
+protected:
+    void SetUp() override {
+        saved = GetMarkupManager();
+        SetMarkupManager(&manager);
+        tuning = PLAYER_GetMarkupTuning(nullptr, nullptr);
+        savedTuning = *tuning;
+    }
+    void TearDown() override {
+        *tuning = savedTuning;
+        SetMarkupManager(saved);
+    }
+    MarkupItem* Add(int8_t type, std::initializer_list<Vector3> points, uint32_t flags = 0) {
+        manager.AddMarkupRecords(records.One(type, points), 1, 0xFFFFFFFFu, nullptr);
+        MarkupItem* item = manager.FirstUsed();
+        item->flags |= flags;
+        return item;
+    }
+    static float YawOf(const Vector3& v) { return qel::Vector3ToYaw(v); }
+    MarkupRecords records;
+    VQMarkupManager manager;
+    VQMarkupManager* saved = nullptr;
+    PlayerMarkupTuning* tuning = nullptr;
+    PlayerMarkupTuning savedTuning{};
+};
+
+TEST_F(JumpLandingYaw, AStraightAboveLandingTakesTheMarkupsYawAndLevelOnesThePath) {
+    // A ledge along +x, faced from +y (its facing is -y, the landing yaw
+    // looks back against it).
+    MarkupItem* ledge = Add(1, {Vector3(-100, 0, 300), Vector3(100, 0, 300)}, kJumpMarkupFlagLedge);
+    JumpCandidate c;
+    c.item = ledge;
+    c.segment = 0;
+    c.along = 0.5f;
+    c.point = Vector3(0, 0, 300);
+    const Vector3 up(0, 0, 50), ahead(100, 0, 30);
+    EXPECT_NEAR(JUMP_LandingYaw(nullptr, c, Vector3(), ahead, 2.0f, false), YawOf(Vector3(0, 1, 0)), 1e-5f);
+    c.point = Vector3(0, 600, 300);   // far enough away: along the path
+    EXPECT_NEAR(JUMP_LandingYaw(nullptr, c, Vector3(), ahead, 2.0f, false), YawOf(Vector3(0, 1, 0)), 1e-5f);
+    c.point = Vector3(600, 0, 300);
+    EXPECT_NEAR(JUMP_LandingYaw(nullptr, c, Vector3(), ahead, 2.0f, false), YawOf(Vector3(1, 0, 0)), 1e-5f);
+    // A steep launch or apex mode takes the markup's yaw even so.
+    EXPECT_NEAR(JUMP_LandingYaw(nullptr, c, Vector3(), up, 2.0f, false), YawOf(Vector3(0, 1, 0)), 1e-5f);
+    EXPECT_NEAR(JUMP_LandingYaw(nullptr, c, Vector3(), ahead, 2.0f, true), YawOf(Vector3(0, 1, 0)), 1e-5f);
+    // An item of type 13 keeps the launch yaw.
+    c.item = Add(13, {Vector3(-100, 0, 300), Vector3(100, 0, 300)});
+    c.point = Vector3(0, 0, 300);
+    EXPECT_EQ(JUMP_LandingYaw(nullptr, c, Vector3(), ahead, 2.0f, false), 2.0f);
+}
+
+TEST_F(JumpLandingYaw, LedgeCornersBlendWithinTheMarginsAndASegmentOfNoLengthDoesNot) {
+    // Two segments: along +x (yaw against -y: +y), then along +y (against +x: -x).
+    MarkupItem* ledge = Add(1, {Vector3(0, 0, 0), Vector3(100, 0, 0), Vector3(100, 100, 0)}, kJumpMarkupFlagLedge);
+    tuning->startMargin = 10.0f;
+    tuning->endMargin = 10.0f;
+    JumpCandidate c;
+    c.item = ledge;
+    c.segment = 0;
+    c.point = Vector3(50, 0, 0);
+    struct Case {
+        int32_t segment;
+        float along;
+        Vector3 faces;
+    } cases[] = {
+        {0, 0.5f, Vector3(0, 1, 0)},
+        {0, 0.95f, Vector3(-1, 1, 0)},   // past the end margin: between the two
+        {0, 0.05f, Vector3(0, 1, 0)},    // an open polyline has nothing before
+        {1, 1.05f, Vector3(-1, 1, 0)},   // within the start margin of the second
+        {1, 1.5f, Vector3(-1, 0, 0)},
+    };
+    for (const Case& k : cases) {
+        c.segment = k.segment;
+        c.along = k.along;
+        EXPECT_NEAR(JUMP_MarkupLandingYaw(nullptr, 0.0f, c), YawOf(k.faces), 1e-5f) << k.along;
+    }
+    // A segment of no length has no margins to divide (their infinite
+    // fractions would blend in the segment before): it takes its own facing,
+    // as it does with no margins at all.
+    MarkupItem* kinked = Add(1, {Vector3(0, 0, 0), Vector3(100, 0, 0), Vector3(100, 0, 0), Vector3(100, 100, 0)},
+                             kJumpMarkupFlagLedge);
+    c.item = kinked;
+    c.segment = 1;
+    c.along = 1.5f;
+    const float yaw = JUMP_MarkupLandingYaw(nullptr, 0.0f, c);
+    EXPECT_NE(yaw, YawOf(Vector3(0, 1, 0)));
+    tuning->startMargin = tuning->endMargin = 0.0f;
+    EXPECT_EQ(yaw, JUMP_MarkupLandingYaw(nullptr, 0.0f, c));
 }
 
 }  // namespace
