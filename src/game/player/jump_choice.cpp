@@ -156,3 +156,18 @@ float JUMP_LandingYaw(const Player* player, const JumpCandidate& candidate, cons
     if (pathLevel && launchLevel && !apexMode) return qel::Vector3ToYaw(Vector3(d.x, d.y, 0.0f, 0.0f));
     return JUMP_MarkupLandingYaw(player, launchYaw, candidate);
 }
+
+void JUMP_ShareJumpTargets(bool found) {
+    if (!found) return;
+    Player* first = PlayerManager::GetPlayer(0);
+    Player* second = PlayerManager::GetPlayer(1);
+    if (first == nullptr || second == nullptr) return;
+    const int32_t state = first->m_singlePlayerData.m_state;
+    if (state != 1 && state != 2) return;
+    const Player* from = first->m_singlePlayerData.m_leader != 0 ? first : second;
+    Player* to = from == first ? second : first;
+    to->m_jumpTarget = from->m_jumpTarget;
+    to->m_jumpTarget2 = from->m_jumpTarget2;
+    to->m_jumpTargetId = from->m_jumpTargetId;
+    to->m_jumpTarget2Id = from->m_jumpTarget2Id;
+}

@@ -66,3 +66,8 @@ float JUMP_LandingYaw(const Player* player, const JumpCandidate& candidate, cons
 // its normal for type 9, the launch yaw for the types the player lands on
 // facing any way. A segment of no length takes the facing without a blend.
 float JUMP_MarkupLandingYaw(const Player* player, float launchYaw, const JumpCandidate& candidate);
+
+// After a search that found a landing: of two paired players (player 0's
+// pairing state 1 or 2), the leader's jump targets and their descriptor ids
+// are copied to the other. Nothing without a find or a pair.
+void JUMP_ShareJumpTargets(bool found);

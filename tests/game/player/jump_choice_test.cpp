@@ -8,6 +8,7 @@
 #include "../../instance/markup_test_support.h"
 #include "game/player/sc_condition_services.h"
 #include "instance/markup_item.h"
+#include "support/test_players.h"
 
 using qel::Vector3;
 
@@ -368,6 +369,68 @@ TEST_F(JumpLandingYaw, LedgeCornersBlendWithinTheMarginsAndASegmentOfNoLengthDoe
     EXPECT_NE(yaw, YawOf(Vector3(0, 1, 0)));
     tuning->startMargin = tuning->endMargin = 0.0f;
     EXPECT_EQ(yaw, JUMP_MarkupLandingYaw(nullptr, 0.0f, c));
+}
+
+
+TEST(JumpShareTargets, PairedPlayersTakeTheLeadersTargetsAndOthersCopyNothing) {
+    MarkupItem ledge, bar;
+    const auto reset = [&] {
+        for (int32_t i = 0; i < PlayerManager::GetPlayerCount(); ++i) {
+            Player* p = PlayerManager::GetPlayer(i);
+            p->m_jumpTarget.item = p->m_jumpTarget2.item = nullptr;
+            p->m_jumpTargetId = p->m_jumpTarget2Id = 0;
+            p->m_singlePlayerData.m_state = 0;
+            p->m_singlePlayerData.m_leader = 1;
+        }
+    };
+    test_players::SetPlayers(1);
+    reset();
+    Player* first = PlayerManager::GetPlayer(0);
+    first->m_jumpTarget.item = &ledge;
+    first->m_singlePlayerData.m_state = 1;
+    JUMP_ShareJumpTargets(true);   // one player: nothing to copy to
+
+    test_players::SetPlayers(2);
+    reset();
+    first = PlayerManager::GetPlayer(0);
+    Player* second = PlayerManager::GetPlayer(1);
+    first->m_jumpTarget.item = &ledge;
+    first->m_jumpTarget2.item = &bar;
+    first->m_jumpTargetId = 3;
+    first->m_jumpTarget2Id = 4;
+    struct Case {
+        const char* what;
+        bool found;
+        int32_t state;
+        uint8_t leader;
+        bool copied;
+    } cases[] = {
+        {"not paired", true, 0, 1, false},
+        {"paired on state 3", true, 3, 1, false},
+        {"nothing found", false, 1, 1, false},
+        {"paired, player 0 leads", true, 1, 1, true},
+        {"paired on state 2", true, 2, 1, true},
+    };
+    for (const Case& c : cases) {
+        second->m_jumpTarget.item = second->m_jumpTarget2.item = nullptr;
+        second->m_jumpTargetId = second->m_jumpTarget2Id = 0;
+        first->m_singlePlayerData.m_state = c.state;
+        first->m_singlePlayerData.m_leader = c.leader;
+        JUMP_ShareJumpTargets(c.found);
+        EXPECT_EQ(second->m_jumpTarget.item, c.copied ? &ledge : nullptr) << c.what;
+        EXPECT_EQ(second->m_jumpTarget2.item, c.copied ? &bar : nullptr) << c.what;
+        EXPECT_EQ(second->m_jumpTarget2Id, c.copied ? 4 : 0) << c.what;
+    }
+    // Player 1 leads: its records go to player 0.
+    second->m_jumpTarget.item = &bar;
+    second->m_jumpTargetId = 9;
+    first->m_singlePlayerData.m_state = 1;
+    first->m_singlePlayerData.m_leader = 0;
+    JUMP_ShareJumpTargets(true);
+    EXPECT_EQ(first->m_jumpTarget.item, &bar);
+    EXPECT_EQ(first->m_jumpTargetId, 9);
+    reset();
+    test_players::SetPlayers(0);
 }
 
 }  // namespace
