@@ -226,6 +226,7 @@ uint32_t LayoutPlayerObjectData(SectionLayout& layout, const PlayerDataSpec& spe
             JumpDescriptor d = js.descriptor;
             d.attachOffsets = decltype(d.attachOffsets)();
             d.typeFilter = decltype(d.typeFilter)();
+            d.validators = decltype(d.validators)();
             d.attachOffsetCount = static_cast<uint32_t>(js.attachOffsets.size());
             const uint32_t descriptorAt = layout.AddRecord(d);
             layout.Ref(entriesAt + static_cast<uint32_t>(i * sizeof(JumpDescriptorEntry) +
@@ -233,6 +234,22 @@ uint32_t LayoutPlayerObjectData(SectionLayout& layout, const PlayerDataSpec& spe
                        descriptorAt);
             if (!js.attachOffsets.empty())
                 layout.Ref(descriptorAt + offsetof(JumpDescriptor, attachOffsets), layout.AddArray(js.attachOffsets));
+            if (!js.validators.empty() || !js.validatorTags.empty()) {
+                JumpRuleSet set{};
+                set.flags = js.validatorFlags;
+                set.ruleCount = static_cast<uint32_t>(js.validators.size());
+                set.tagCount = static_cast<uint32_t>(js.validatorTags.size());
+                const uint32_t setAt = layout.AddRecord(set);
+                layout.Ref(descriptorAt + offsetof(JumpDescriptor, validators), setAt);
+                std::vector<JumpRule> rules = js.validators;
+                for (JumpRule& rule : rules) {
+                    rule.tags = decltype(rule.tags)();
+                    rule.tagCount = 0;
+                }
+                if (!rules.empty()) layout.Ref(setAt + offsetof(JumpRuleSet, rules), layout.AddArray(rules));
+                if (!js.validatorTags.empty())
+                    layout.Ref(setAt + offsetof(JumpRuleSet, tags), layout.AddArray(js.validatorTags));
+            }
             if (!js.hasTypeFilter) continue;
             JumpTypeFilter filter{};
             filter.count = static_cast<uint8_t>(js.types.size());

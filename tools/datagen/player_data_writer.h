@@ -104,8 +104,8 @@ struct PlayerDataSpec {
     std::vector<EdgeRule> edgeRules;
     PlayerMarkupGatherData markupGather{};
     // The jump block: its plain values, then the descriptors by id, each
-    // with its attach offsets and its markup type filter (laid out only
-    // when it has one).
+    // with its attach offsets, its validators and its markup type filter
+    // (laid out only when it has one).
     PlayerJumpData jump{};
     struct JumpDescriptorSpec {
         int32_t id = 0;
@@ -114,6 +114,11 @@ struct PlayerDataSpec {
         bool hasTypeFilter = false;
         uint32_t typeFilterFlags = 0;
         std::vector<uint8_t> types;
+        // The validators' rule set (laid out when it has rules or tags); the
+        // rules are written without tag lists of their own.
+        uint8_t validatorFlags = kJumpRuleSetActive;
+        std::vector<JumpRule> validators;
+        std::vector<uint32_t> validatorTags;
     };
     std::vector<JumpDescriptorSpec> jumpDescriptors;
 };

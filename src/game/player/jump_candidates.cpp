@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "core/debug/debug_channels.h"
 #include "core/math/matrix.h"
 #include "core/tracker/game_tracker.h"
 #include "game/player/player_movement.h"
@@ -234,6 +235,7 @@ void JUMP_GatherCandidates(Instance* instance, const JumpQuery& query, qel::DynA
     baseArc.timeLimit = limit;
 
     s_broadPhaseHits.Clear();
+    bool reportedFull = false;
     const JumpDescriptor* descriptor = query.descriptor;
     const VQMarkupManager* manager = GetMarkupManager();
     if (descriptor == nullptr || manager == nullptr) return;
@@ -282,6 +284,12 @@ void JUMP_GatherCandidates(Instance* instance, const JumpQuery& query, qel::DynA
                 c.arc = arc;
                 c.arc.timeLimit = t;
                 c.attachPointId = tuning->attachPointIds[i];
+                if (candidates.Count() >= kJumpCandidatesMax) {
+                    if (!reportedFull)
+                        QEL_DPRINTF(g_dcMarkup, "Jump candidates past %d left out\n", kJumpCandidatesMax);
+                    reportedFull = true;
+                    return;
+                }
                 candidates.Append(c);
             };
 

@@ -18,6 +18,9 @@ struct PlayerMarkupTuning;
 inline constexpr int32_t kJumpCandidateNew = 13;
 // Markup moving faster than this (units per second) is not jumped onto.
 inline constexpr float kJumpFastestMarkup = 500.0f;
+// The most candidates one list holds: markup enough to give more is
+// reported on "Markup" and the rest left out.
+inline constexpr int32_t kJumpCandidatesMax = 1024;
 // Item flag bits the gathering reads.
 inline constexpr uint32_t kJumpMarkupFlagBoxEdge = 0x100000;    // never gathered; its edge spans the box
 inline constexpr uint32_t kJumpMarkupFlagLedge = 0x40000000;    // the along value follows the ledge
@@ -60,8 +63,8 @@ struct JumpBroadHit {
 // The scratch list of the last search's sweep query.
 qel::DynArray<JumpBroadHit>& JUMP_BroadPhaseHits();
 
-// Appends the query's candidates (the player's instance `instance`) and
-// writes its base arc {start, support velocity + launch turned by the yaw,
+// Appends the query's candidates (the player's instance `instance`), up to
+// kJumpCandidatesMax in the list, and writes its base arc {start, support velocity + launch turned by the yaw,
 // gravity, maxTime}.
 void JUMP_GatherCandidates(Instance* instance, const JumpQuery& query, qel::DynArray<JumpCandidate>& candidates,
                            JumpArc& baseArc);

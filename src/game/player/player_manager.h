@@ -540,6 +540,7 @@ public:
     // manager lives; it forgets the references into a unit's records before
     // that unit's markup goes.
     MarkupAttachRecord m_jumpTarget, m_jumpTarget2;
+    int32_t m_jumpTargetId = 0, m_jumpTarget2Id = 0;   // the descriptor each record's search uses
     float launchVelocityScale = 1.0f;   // how much of its own velocity a jump launched from it carries
     MarkupItem* m_support = nullptr;
     float supportPosition = 0.0f;

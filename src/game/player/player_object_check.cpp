@@ -314,9 +314,24 @@ bool CheckMoveRows(Span& span, const PlayerObjectData* data, std::string* why) {
     return true;
 }
 
+// A rule set (null: none), its rules and every tag list inside the object.
+bool CheckJumpRuleSet(Span& span, qel::Ref32<JumpRuleSet> ref, const std::string& where, std::string* why) {
+    if (ref.IsNull()) return true;
+    if (!span.Take(ref, 1)) return Fail(why, where + " outside the object");
+    const JumpRuleSet& set = *ref.Get();
+    if (!span.Take(set.rules, set.ruleCount)) return Fail(why, where + " rules outside the object");
+    if (!span.Take(set.tags, set.tagCount)) return Fail(why, where + " tags outside the object");
+    for (uint32_t i = 0; i < set.ruleCount; ++i) {
+        const JumpRule& rule = set.rules.Get()[i];
+        if (!span.Take(rule.tags, rule.tagCount))
+            return Fail(why, where + " rule " + std::to_string(i) + " tags outside the object");
+    }
+    return true;
+}
+
 // The jump descriptors: the id table, each descriptor (none: the id finds
-// nothing), its attach offsets and its type filter with its list, inside the
-// object.
+// nothing), its attach offsets, its validators and its type filter with its
+// list, inside the object.
 bool CheckJumpDescriptors(Span& span, const PlayerJumpData& jump, std::string* why) {
     if (!span.Take(jump.descriptors, jump.descriptorCount)) return Fail(why, "jump descriptor table outside the object");
     for (uint32_t i = 0; i < jump.descriptorCount; ++i) {
@@ -326,6 +341,7 @@ bool CheckJumpDescriptors(Span& span, const PlayerJumpData& jump, std::string* w
         if (!span.Take(entry.descriptor, 1)) return Fail(why, where + " outside the object");
         const JumpDescriptor& d = *entry.descriptor.Get();
         if (!span.Take(d.attachOffsets, d.attachOffsetCount)) return Fail(why, where + " attach offsets outside the object");
+        if (!CheckJumpRuleSet(span, d.validators, where + " validators", why)) return false;
         if (d.typeFilter.IsNull()) continue;
         if (!span.Take(d.typeFilter, 1)) return Fail(why, where + " type filter outside the object");
         const JumpTypeFilter& filter = *d.typeFilter.Get();

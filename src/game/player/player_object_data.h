@@ -475,6 +475,7 @@ static_assert(sizeof(PlayerLimbBlock) == 32);
 // Flag bits of JumpDescriptor::flags.
 inline constexpr uint32_t kJumpKeepAttachedItem = 0x2;
 inline constexpr uint32_t kJumpExcludeWholeAttachedItem = 0x4;
+inline constexpr uint32_t kJumpClassifyLandings = 0x8;
 inline constexpr uint32_t kJumpApexMode = 0x10;
 inline constexpr uint32_t kJumpAlwaysExcludeRemembered = 0x40;
 inline constexpr uint32_t kJumpStraightLine = 0x80;
@@ -490,6 +491,35 @@ struct JumpTypeFilter {
 };
 static_assert(sizeof(JumpTypeFilter) == 12);
 inline constexpr uint32_t kJumpTypeFilterExclude = 0x2;
+// A test a landing candidate must pass: its test type compares the
+// reference points of kinds a and b (or reads the candidate) against x.
+struct JumpRule {
+    int32_t type;                               // 0: an unknown type fails
+    int32_t pointA;                             // 4: reference kinds
+    int32_t pointB;                             // 8
+    float x;                                    // 12
+    uint8_t flags;                              // 16: kJumpRule...
+    uint8_t pad17[3];
+    uint32_t tagCount;                          // 20
+    qel::Ref32<uint32_t> tags;                  // 24: bit numbers set on a pass
+};
+static_assert(sizeof(JumpRule) == 28);
+inline constexpr uint8_t kJumpRuleUseX = 0x1;
+inline constexpr uint8_t kJumpRuleNegate = 0x2;
+inline constexpr uint8_t kJumpRuleActive = 0x4;
+// Rules a candidate must pass together, with the tags a pass sets and the
+// point tested for a candidate without one of its own.
+struct JumpRuleSet {
+    uint8_t flags;                              // 0: kJumpRuleSetActive
+    uint8_t pad1[3];
+    uint32_t ruleCount;                         // 4
+    qel::Ref32<JumpRule> rules;                 // 8
+    uint32_t tagCount;                          // 12
+    qel::Ref32<uint32_t> tags;                  // 16
+    float defaultPoint[3];                      // 20
+};
+static_assert(sizeof(JumpRuleSet) == 32);
+inline constexpr uint8_t kJumpRuleSetActive = 0x2;
 // Where one attach point of the body sits against the jump's reference point.
 struct JumpAttachOffset {
     int32_t id;
@@ -527,7 +557,7 @@ struct JumpDescriptor {
     int16_t angle152;                           // 152: degrees
     uint16_t pad154;
     qel::Ref32<JumpTypeFilter> typeFilter;      // 156: null: every type
-    uint32_t validators;                        // 160: read by the candidate choice
+    qel::Ref32<JumpRuleSet> validators;         // 160: null: every candidate passes
     uint32_t destinations;                      // 164
     uint32_t launchYaw168;                      // 168: the launch yaw's parameters (168, 180-188)
     int32_t maxTime;                            // 172: 0 or less: the object data's default

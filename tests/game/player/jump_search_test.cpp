@@ -115,6 +115,18 @@ TEST_F(JumpSearchTest, ABarAcrossThePathIsAnEdgeCandidateWithItsArcAndAttachPoin
     EXPECT_EQ(c.markupVelocity.x, 0.0f);
 }
 
+TEST_F(JumpSearchTest, AFullCandidateListTakesNoMore) {
+    AddBar();
+    qel::DynArray<JumpCandidate> list;
+    JumpCandidate filler;
+    for (int32_t i = 0; i < kJumpCandidatesMax - 1; ++i) list.Append(filler);
+    JUMP_GatherCandidates(instance, query, list, baseArc);
+    ASSERT_EQ(list.Count(), kJumpCandidatesMax);   // one of the bar's hits got in
+    EXPECT_NE(list[kJumpCandidatesMax - 1].item, nullptr);
+    JUMP_GatherCandidates(instance, query, list, baseArc);
+    EXPECT_EQ(list.Count(), kJumpCandidatesMax);
+}
+
 TEST_F(JumpSearchTest, TheLaunchTurnsByItsYawAndTheSupportAdds) {
     AddBar();
     query.launch = Vector3(0, 100, 30);

@@ -406,6 +406,8 @@ TEST(PlayerObjectCheck, JumpDescriptorsAndTheirListsMustLieInsideTheObject) {
     jump.attachOffsets = {JumpAttachOffset{1, 2.0f, 3.0f}};
     jump.hasTypeFilter = true;
     jump.types = {8, 21};
+    jump.validators = {JumpRule{1, 0, 4, 50.0f, kJumpRuleActive | kJumpRuleUseX, {}, 0, {}}};
+    jump.validatorTags = {3};
     spec.jumpDescriptors = {jump};
     SCTestData data(spec);
     PlayerObjectData* record = data.Data();
@@ -415,6 +417,8 @@ TEST(PlayerObjectCheck, JumpDescriptorsAndTheirListsMustLieInsideTheObject) {
     JumpDescriptor& d = *entry.descriptor.Get();
     JumpTypeFilter& filter = *d.typeFilter.Get();
     EXPECT_EQ(filter.types.Get()[1], 21);
+    JumpRuleSet& validators = *d.validators.Get();
+    EXPECT_EQ(validators.rules.Get()[0].x, 50.0f);
     EXPECT_EQ(JUMP_FindDescriptor(record, 27), &d);
     EXPECT_EQ(JUMP_FindDescriptor(record, 28), nullptr);
     const auto outside = [](auto& ref) { ref = std::remove_reference_t<decltype(ref)>::FromOffset(0x5B5B5B5Bu); };
@@ -425,6 +429,21 @@ TEST(PlayerObjectCheck, JumpDescriptorsAndTheirListsMustLieInsideTheObject) {
          [&] { outside(entry.descriptor); }, [&, saved = entry.descriptor] { entry.descriptor = saved; }},
         {"an attach-offset count past the object", "jump descriptor 27 attach offsets outside the object",
          [&] { d.attachOffsetCount = 1000000; }, [&] { d.attachOffsetCount = 1; }},
+        {"validators outside the arena", "jump descriptor 27 validators outside the object",
+         [&] { outside(d.validators); }, [&, saved = d.validators] { d.validators = saved; }},
+        {"a rule count past the object", "jump descriptor 27 validators rules outside the object",
+         [&] { validators.ruleCount = 1000000; }, [&] { validators.ruleCount = 1; }},
+        {"a set's tags outside the arena", "jump descriptor 27 validators tags outside the object",
+         [&] { outside(validators.tags); }, [&, saved = validators.tags] { validators.tags = saved; }},
+        {"a rule's tags outside the arena", "jump descriptor 27 validators rule 0 tags outside the object",
+         [&] {
+             validators.rules.Get()[0].tagCount = 2;
+             outside(validators.rules.Get()[0].tags);
+         },
+         [&] {
+             validators.rules.Get()[0].tagCount = 0;
+             validators.rules.Get()[0].tags = decltype(validators.rules.Get()[0].tags)();
+         }},
         {"a type filter outside the arena", "jump descriptor 27 type filter outside the object",
          [&] { outside(d.typeFilter); }, [&, saved = d.typeFilter] { d.typeFilter = saved; }},
         {"a type list longer than the object", "jump descriptor 27 type list outside the object",

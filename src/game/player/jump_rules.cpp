@@ -1,0 +1,212 @@
+#include "game/player/jump_rules.h"
+
+#include <cmath>
+
+#include "game/player/jump_query.h"
+#include "game/player/jump_validators.h"
+#include "game/player/markup_geometry.h"
+#include "game/player/player_manager.h"
+#include "game/player/player_movement.h"
+#include "instance/instance.h"
+#include "instance/markup_item.h"
+
+using qel::Vector3;
+
+namespace {
+
+constexpr float kDegreesToRadians = 0.0174533f;
+// The player counts as moving above this horizontal speed.
+constexpr float kJumpRuleMovingSpeed = 1.0f;
+
+Vector3 InstancePosition(const JumpRuleContext& context) {
+    return context.instance != nullptr ? context.instance->position : Vector3();
+}
+
+Vector3 Normalized(const Vector3& v) {
+    Vector3 out = v;
+    qel::Vector3Normalize(out);
+    return out;
+}
+
+Vector3 PolylinePoint(const MarkupItem* item, int32_t i, const Vector3& fallback) {
+    Vector3 out;
+    if (item == nullptr || !MarkupItem::GetPolylinePoint(out, item, i)) return fallback;
+    return out;
+}
+
+// The item's vertex nearest `point`; false for an item without a polyline.
+bool NearestVertex(Vector3& out, const MarkupItem* item, const Vector3& point) {
+    if (item == nullptr || item->segmentCount <= 0) return false;
+    float best = 0.0f;
+    bool found = false;
+    for (int32_t i = 0; i <= item->segmentCount; ++i) {
+        Vector3 p;
+        if (!MarkupItem::GetPolylinePoint(p, item, i)) return false;
+        const float d = qel::Vector3LengthSquared(p - point);
+        if (!found || d < best) {
+            best = d;
+            out = p;
+            found = true;
+        }
+    }
+    return found;
+}
+
+Vector3 QuadCentrePlusShift(const JumpCandidate& c, const Vector3& fallback) {
+    Vector3 centre;
+    if (!JUMP_ItemQuadCentre(centre, c.item)) return fallback;
+    return centre + c.markupShift;
+}
+
+// Both directions have a length and meet within `degrees`; a zero one passes.
+bool DirectionsWithin(Vector3 p, Vector3 q, float degrees) {
+    if (qel::Vector3IsZero(p) || qel::Vector3IsZero(q)) return true;
+    const float dot = qel::Vector3Dot(Normalized(p), Normalized(q));
+    const float angle = std::acos(dot > 1.0f ? 1.0f : (dot < -1.0f ? -1.0f : dot));
+    return angle < degrees * kDegreesToRadians;
+}
+
+const JumpDescriptor* Descriptor(const JumpRuleContext& context) {
+    return context.query != nullptr ? context.query->descriptor : nullptr;
+}
+
+// The landing status the status tests read: 0 unless the jump classifies
+// its landings.
+int32_t LandingStatus(const JumpCandidate& c, const JumpRuleContext& context) {
+    const JumpDescriptor* d = Descriptor(context);
+    if (d == nullptr || (d->flags & kJumpClassifyLandings) == 0) return 0;
+    return c.status;
+}
+
+bool TestByType(const JumpRule& rule, JumpCandidate& c, const JumpRuleContext& context, const Vector3& point) {
+    Vector3 p, q;
+    JUMP_GetReferencePoint(p, rule.pointA, c, context, point);
+    JUMP_GetReferencePoint(q, rule.pointB, c, context, point);
+    const float x = rule.x;
+    const int32_t status = LandingStatus(c, context);
+    switch (rule.type) {
+        case 0: return x > qel::Vector3Distance(p, q);
+        case 1: return x > qel::Vector3LengthXY(p - q);
+        case 3: return std::fabs(p.z - q.z) < x;
+        case 4: return p.z - q.z <= x;
+        case 5: return p.z - q.z >= -x;
+        case 6: return DirectionsWithin(Vector3(p.x, p.y, 0.0f, 0.0f), Vector3(q.x, q.y, 0.0f, 0.0f), x);
+        case 7: return DirectionsWithin(Vector3(p.x, p.y, p.z, 0.0f), Vector3(q.x, q.y, q.z, 0.0f), x);
+        case 12: {
+            if ((rule.flags & kJumpRuleUseX) != 0) return JUMPVAL_ArrivalVerticalSpeedBelow(c, context.baseArc, x);
+            const JumpDescriptor* d = Descriptor(context);
+            if (d == nullptr || (d->flags & kJumpApexMode) == 0) return true;
+            return !JUMPVAL_ArrivalVerticalSpeedBelow(c, context.baseArc, -1.0f);
+        }
+        case 13: return context.instance != nullptr && x > INSTANCE_GetVelocity(context.instance).z;
+        case 14: return x > c.time;
+        case 16: return status == 4;
+        case 17: return status >= 5 && status <= 11;
+        case 18: return (status >= 0 && status <= 2) || status == 12;
+        case 19: return status == 6;
+        case 20: return status == 5;
+        case 21: return status >= 8 && status <= 10;
+        case 24: return MarkupItem::IsAttachedToInstance(c.item);
+        case 28:
+            return context.instance != nullptr &&
+                   qel::Vector3LengthXY(INSTANCE_GetVelocity(context.instance)) > kJumpRuleMovingSpeed;
+        case 34: return JUMPVAL_ClearanceAbove(c, x);
+        case 36: return x > qel::Vector3Dot(p, Normalized(q));
+        case 37: {
+            // The reach compares the two points with no given vector.
+            Vector3 a, b;
+            JUMP_GetReferencePoint(a, rule.pointA, c, context, Vector3());
+            JUMP_GetReferencePoint(b, rule.pointB, c, context, Vector3());
+            const Vector3 support = context.query != nullptr ? context.query->supportVelocity : Vector3();
+            return JUMPVAL_HorizontalReach(a, b, c, support, x);
+        }
+        default:
+            // Type 8, the types past the last, and the tests whose measure
+            // this engine does not give yet.
+            return false;
+    }
+}
+
+}  // namespace
+
+void JUMP_SetTagBits(JumpCandidate& candidate, const uint32_t* bits, uint32_t count) {
+    for (uint32_t i = 0; bits != nullptr && i < count; ++i)
+        candidate.destinationBits = static_cast<uint16_t>(candidate.destinationBits | (1u << (bits[i] % 16u)));
+}
+
+Vector3& JUMP_GetReferencePoint(Vector3& out, int32_t kind, const JumpCandidate& c, const JumpRuleContext& context,
+                                const Vector3& given) {
+    const Vector3 position = InstancePosition(context);
+    const JumpArc& arc = context.baseArc;
+    switch (kind) {
+        case 0: out = position; break;
+        case 2: out = PolylinePoint(c.item, 0, position); break;
+        case 3: out = PolylinePoint(c.item, c.item != nullptr ? c.item->segmentCount : 0, position); break;
+        case 4: out = c.point + c.markupShift; break;
+        case 5: out = given; break;
+        case 9: out = Normalized(PLAYER_ModelAxis(context.instance, 1)) * -1.0f; break;
+        case 10: out = Normalized(PLAYER_ModelAxis(context.instance, 0)); break;
+        case 11: MARKUP_GetFacingDirection(out, context.player, c.item, c.segment, c.point); break;
+        case 12: out = given - c.point; break;
+        case 13: out = arc.PositionAt(c.time) + c.attachOffset; break;
+        case 14: out = Normalized(Vector3(arc.velocity.x, arc.velocity.y, 0.0f, 0.0f)); break;
+        case 15: out = Normalized(arc.velocity); break;
+        case 16:
+            out = PolylinePoint(c.item, c.item != nullptr ? c.item->segmentCount - 1 : 0, position) - position;
+            break;
+        case 17: out = context.instance != nullptr ? INSTANCE_GetVelocity(context.instance) : Vector3(); break;
+        case 28: out = arc.start + c.attachOffset; break;
+        case 29: {
+            const Vector3 support = context.query != nullptr ? context.query->supportVelocity : Vector3();
+            out = arc.start + support * c.time + c.attachOffset;
+            break;
+        }
+        case 30: {
+            const MarkupItem* attached = context.player != nullptr ? context.player->m_support : nullptr;
+            if (attached == nullptr || !NearestVertex(out, attached, c.point)) out = QuadCentrePlusShift(c, position);
+            break;
+        }
+        case 31: out = c.point + c.markupVelocity * (c.arrivalTime - c.time); break;
+        case 33: out = QuadCentrePlusShift(c, position); break;
+        case 34: {
+            Vector3 a, b;
+            if (c.item == nullptr || !MarkupItem::GetSegment(c.item, c.segment, a, b)) {
+                out = position;
+                break;
+            }
+            out = qel::Vector3LengthSquared(a - c.point) <= qel::Vector3LengthSquared(b - c.point) ? a : b;
+            break;
+        }
+        case 38: out = Vector3(0.0f, 0.0f, 1.0f, 0.0f); break;
+        default: out = position; break;
+    }
+    out.w = 0.0f;
+    return out;
+}
+
+bool JumpRule_Test(const JumpRule& rule, JumpCandidate& candidate, const JumpRuleContext& context,
+                   const Vector3& point) {
+    if ((rule.flags & kJumpRuleActive) == 0) return true;
+    bool passed = rule.type >= 0 && rule.type <= kJumpRuleTypeLast && TestByType(rule, candidate, context, point);
+    if ((rule.flags & kJumpRuleNegate) != 0) passed = !passed;
+    if (passed) JUMP_SetTagBits(candidate, rule.tags.IsNull() ? nullptr : rule.tags.Get(), rule.tagCount);
+    return passed;
+}
+
+bool JumpRuleSet_Check(const JumpRuleSet* set, JumpCandidate& candidate, const JumpRuleContext& context,
+                       bool strict) {
+    if (set == nullptr || (set->flags & kJumpRuleSetActive) == 0) return false;
+    if (set->ruleCount == 0 || set->rules.IsNull()) return false;
+    const Vector3 point = candidate.item != nullptr
+                              ? candidate.point
+                              : Vector3(set->defaultPoint[0], set->defaultPoint[1], set->defaultPoint[2], 0.0f);
+    bool passed = true;
+    const JumpRule* rules = set->rules.Get();
+    for (uint32_t i = 0; i < set->ruleCount; ++i) {
+        if (JumpRule_Test(rules[i], candidate, context, point)) continue;
+        passed = false;
+        if (strict) return false;
+    }
+    if (passed) JUMP_SetTagBits(candidate, set->tags.IsNull() ? nullptr : set->tags.Get(), set->tagCount);
+    return passed;
+}

@@ -1,0 +1,40 @@
+// The rule sets of a jump: the reference points a rule compares, the test of
+// one rule against a landing candidate, and the check of a whole set, which
+// tags the candidate when it passes.
+#pragma once
+#include <cstdint>
+
+#include "core/math/vector.h"
+#include "game/player/jump_arc.h"
+#include "game/player/jump_candidates.h"
+#include "game/player/player_object_data.h"
+
+struct Instance;
+struct Player;
+struct JumpQuery;
+
+// What the rules of one search read besides the candidate.
+struct JumpRuleContext {
+    Player* player = nullptr;
+    Instance* instance = nullptr;
+    const JumpQuery* query = nullptr;
+    JumpArc baseArc;
+};
+
+// A reference point of the candidate by kind; kinds this engine does not
+// give (and any unknown kind) are the instance's position.
+qel::Vector3& JUMP_GetReferencePoint(qel::Vector3& out, int32_t kind, const JumpCandidate& candidate,
+                                     const JumpRuleContext& context, const qel::Vector3& given);
+
+// The highest rule type there is; types past it fail.
+inline constexpr int32_t kJumpRuleTypeLast = 41;
+// One rule: an inactive rule passes, an unknown type fails, the negate flag
+// turns the result over, and a pass sets the rule's tags on the candidate.
+bool JumpRule_Test(const JumpRule& rule, JumpCandidate& candidate, const JumpRuleContext& context,
+                   const qel::Vector3& point);
+// The set passes when it is active, holds rules and each passes. Strict
+// stops at the first failure; otherwise every rule runs (and tags). A pass
+// sets the set's tags.
+bool JumpRuleSet_Check(const JumpRuleSet* set, JumpCandidate& candidate, const JumpRuleContext& context, bool strict);
+// Bit n of a candidate's tags (n taken modulo 16).
+void JUMP_SetTagBits(JumpCandidate& candidate, const uint32_t* bits, uint32_t count);
