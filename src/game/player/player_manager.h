@@ -79,6 +79,13 @@ struct MarkupAttachRecord {
     float timer = 0.0f;   // the attach countdown (frame units); the first record's posts 187 when it runs out
     float heading = 0.0f;   // the heading the attach turns to (radians)
     qel::Vector4 launchVector;   // the launch a jump onto the target stored (the player's frame, y backward)
+    float position = 0.0f;   // along the item (segment + fraction)
+    int32_t state = 0;       // 3: the hang it held was reset
+    // What the attach step left: its result word, the float after it and a
+    // counter; attaching clears them in the record it takes over from.
+    int32_t result = 0;
+    float resultValue = 0.0f;
+    int16_t counter = 0;
     // The record a player starts with for its instance.
     void Init(Instance* owner);
 };
@@ -557,7 +564,31 @@ public:
     qel::Vector4 attachPoint, segmentDirection, attachDirection;
     float m_attachSideOffset = 0.0f;
     qel::Vector4 attachOffset;
+    qel::Vector4 attachVector;   // cleared by a segment attach
+    // A point attach keeps the segment it lies on, that segment's first
+    // point, the item's normal turned toward the player and the side (up x
+    // that normal).
+    int32_t attachSegment = 0;
+    qel::Vector4 attachSegmentPoint, attachNormal, attachSide;
     MarkupAttachRecord m_attachRecord;
+    // ---- Attaching (player_markup_attach.cpp) ----
+    // Attaches to the first segment of `item` at `position` (held to
+    // [0, 0.9999]) with the attach offset `offset`; the scripts hear of it.
+    void AttachToMarkupSegment(MarkupItem* item, float position, const qel::Vector4& offset);
+    // Attaches to `item` at `point`, `position` along it; the scripts hear of it.
+    void AttachToMarkup(MarkupItem* item, const qel::Vector3& point, float position);
+    // `point` becomes the support's attach point at the stored position (kept
+    // when there is none); the result is that point less the attach offset
+    // turned by bone 0.
+    qel::Vector3 GetAttachRootPosition(qel::Vector3& point) const;
+    // The next animation track starts so that the instance would stand at
+    // world position `p` with world rotation `q`.
+    void SetNextAnimAlignment(const qel::Quat& q, const qel::Vector3& p);
+    // Aligns the next track so that the local point `v`, carried by the
+    // rotation taking `reference` to `target`, ends at `position`.
+    void AlignPointToTarget(const qel::Quat& target, const qel::Vector3& position, const qel::Quat& reference,
+                            const qel::Vector3& v);
+    void ResetHangForRecord(MarkupAttachRecord& record);
     MarkupItem* targetMarkup = nullptr;   // the item the targeting picked
     MarkupItem* storedMarkup = nullptr;   // the one the movement keeps
     int32_t m_interaction = 0;

@@ -1,0 +1,239 @@
+// Attach points along markup items, the player's two attach steps and the
+// alignment the next animation track takes.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+
+#include "../../instance/markup_test_support.h"
+#include "anim/anim_processor.h"
+#include "core/math/quat.h"
+#include "game/player/markup_attach.h"
+#include "game/player/markup_attach_points.h"
+#include "instance/markup_item.h"
+#include "player_motion_fixture.h"
+
+using qel::Quat;
+using qel::Vector3;
+
+namespace {
+
+constexpr uint32_t kLedge = 0x10000;
+
+struct Items {
+    MarkupRecords records;
+    std::unique_ptr<VQMarkupManager> manager = std::make_unique<VQMarkupManager>();
+    MarkupItem* Add(std::initializer_list<Vector3> points, uint32_t flags = kLedge) {
+        MarkupRecord* record = records.One(1, points, flags | kMarkupFlagPolyline);
+        manager->AddMarkupRecords(record, 1, 0xFFFFFFFFu, nullptr);
+        return manager->FirstUsed();
+    }
+};
+
+void ExpectNear(const Vector3& v, float x, float y, float z, const char* what) {
+    EXPECT_NEAR(v.x, x, 1e-3f) << what;
+    EXPECT_NEAR(v.y, y, 1e-3f) << what;
+    EXPECT_NEAR(v.z, z, 1e-3f) << what;
+}
+
+TEST(MarkupAttachPoint, VerticesBlendsAndRefusals) {
+    Items items;
+    MarkupItem* two = items.Add({{0, 0, 0}, {10, 0, 0}, {10, 20, 0}});
+    MarkupItem* one = items.Add({{0, 0, 0}, {10, 0, 4}});
+    ASSERT_EQ(two->segmentCount, 2);
+    const Vector3 untouched(-7, -7, -7);
+    const struct {
+        const MarkupItem* item;
+        float position;
+        bool ok;
+        Vector3 expected;
+    } cases[] = {
+        {two, 0.0f, true, {0, 0, 0}},    {two, 1.5f, true, {10, 10, 0}},
+        {two, 2.0f, true, {10, 20, 0}},  // the last vertex exactly
+        {two, 2.25f, false, untouched},  // past it
+        {one, 0.5f, true, {5, 0, 2}},    {one, -0.1f, false, untouched},
+        {one, NAN, false, untouched},    {one, 3.0e9f, false, untouched},
+        {nullptr, 0.0f, false, untouched},
+    };
+    for (const auto& c : cases) {
+        Vector3 out = untouched;
+        EXPECT_EQ(Markup_GetAttachPoint(c.item, c.position, out), c.ok) << c.position;
+        ExpectNear(out, c.expected.x, c.expected.y, c.expected.z, "point");
+    }
+}
+
+TEST(MarkupAttachPoint, ItemsOnAMovingOwnerArePlacedInTheWorld) {
+    Items items;
+    MarkupItem* item = items.Add({{0, 0, 0}, {10, 0, 0}});
+    Instance owner;
+    MarkupList list;
+    qel::Matrix4 bones[2];
+    qel::Matrix4SetIdentity(bones[0]);
+    qel::Matrix4BuildRotationZYX(bones[1], Vector3(0, 0, 1.5707964f));
+    qel::Matrix4SetTranslation(bones[1], Vector3(100, 200, 300));
+    owner.boneMatrices = &bones[1];
+    owner.boneCountOverride = 1;
+    item->owner = &owner;
+    Vector3 out;
+    // Without the owner's markup record the item's own points stand.
+    ASSERT_TRUE(Markup_GetAttachPoint(item, 0.5f, out));
+    ExpectNear(out, 5, 0, 0, "still");
+    owner.markup = &list;
+    ASSERT_TRUE(Markup_GetAttachPoint(item, 0.5f, out));
+    Vector3 expected;
+    qel::Matrix4TransformPoint(expected, bones[1], Vector3(5, 0, 0));
+    ExpectNear(out, expected.x, expected.y, expected.z, "moving");
+    owner.markup = nullptr;
+    owner.boneMatrices = nullptr;
+    item->owner = nullptr;
+}
+
+TEST(HandMatchRecords, RelativeToAPointAndTheirDistance) {
+    HandMatchRecord a{};
+    for (int32_t i = 0; i < 4; ++i) a.points[i] = qel::Vector4(float(i), 10.0f, 20.0f, 0.0f);
+    a.directions[1] = qel::Vector4(0, 1, 0, 0);
+    HandMatchRecord r;
+    HandMatchRecord_MakeRelative(r, a, Vector3(1, 10, 20));
+    EXPECT_EQ(r.points[0].x, -1.0f);
+    EXPECT_EQ(r.points[3].y, 0.0f);
+    EXPECT_EQ(r.directions[1].y, 1.0f) << "the words are copied, not moved";
+    EXPECT_EQ(HandMatchRecord_Distance(a, a), 0.0f);
+    // Each point is 1 from its counterpart along x, 2 along z: 4 x 5.
+    EXPECT_FLOAT_EQ(HandMatchRecord_Distance(a, [&] {
+                        HandMatchRecord b = a;
+                        for (auto& p : b.points) p.x += 1.0f, p.z -= 2.0f, p.w = 99.0f;
+                        return b;
+                    }()),
+                    20.0f);
+    // In place.
+    HandMatchRecord_MakeRelative(a, a, Vector3(0, 10, 20));
+    EXPECT_EQ(a.points[2].x, 2.0f);
+    EXPECT_EQ(a.points[2].z, 0.0f);
+}
+
+using PlayerAttach = PlayerMotionTest;
+
+TEST_F(PlayerAttach, ASegmentAttachStaysInTheFirstSegmentAndTakesOverTheJumpTarget) {
+    Items items;
+    MarkupItem* item = items.Add({{0, 0, 0}, {0, 10, 0}, {10, 10, 0}});
+    const struct {
+        float position, stored;
+    } cases[] = {{1.0f, 0.9999f}, {1.7f, 0.9999f}, {-0.3f, 0.0f}, {0.4f, 0.4f}, {NAN, 0.0f}};
+    for (const auto& c : cases) {
+        player->m_jumpTarget.item = item;
+        player->m_jumpTarget.point = qel::Vector4(1, 2, 3, 0);
+        player->m_jumpTarget.result = 5;
+        player->m_jumpTarget.counter = 2;
+        player->m_jumpTarget.kind = 13;
+        player->attachVector = qel::Vector4(1, 1, 1, 1);
+        player->m_attachSideOffset = 4.0f;
+        player->AttachToMarkupSegment(item, c.position, qel::Vector4(0, 0, 5, 0));
+        EXPECT_EQ(player->supportPosition, c.stored) << c.position;
+        EXPECT_EQ(player->m_support, item);
+        EXPECT_EQ(player->attachOffset.z, 5.0f);
+        EXPECT_EQ(player->m_attachSideOffset, 0.0f);
+        EXPECT_EQ(player->attachPoint.y, 2.0f);
+        EXPECT_EQ(player->attachVector.x, 0.0f);
+        // Segment 0 runs (0,0,0) -> (0,10,0): first minus second, normalised.
+        ExpectNear(static_cast<Vector3>(player->segmentDirection), 0, -1, 0, "segment direction");
+        EXPECT_EQ(player->m_attachRecord.item, item);
+        EXPECT_EQ(player->m_attachRecord.kind, 13);
+        EXPECT_EQ(player->m_jumpTarget.item, nullptr);
+        EXPECT_EQ(player->m_jumpTarget.result + player->m_jumpTarget.counter, 0);
+    }
+}
+
+TEST_F(PlayerAttach, APointAttachKeepsItsSegmentTheTurnedNormalAndTheSide) {
+    Items items;
+    MarkupItem* item = items.Add({{0, 0, 0}, {10, 0, 0}, {10, 10, 0}});
+    const struct {
+        float position;
+        int32_t segment;
+    } cases[] = {{0.5f, 0}, {1.25f, 1}, {2.0f, 1}, {7.0f, 1}, {-3.0f, 0}, {NAN, 0}};
+    for (const auto& c : cases) {
+        player->m_jumpTarget.flags = 7;
+        player->AttachToMarkup(item, Vector3(3, 4, 5), c.position);
+        EXPECT_EQ(player->attachSegment, c.segment) << c.position;
+        EXPECT_EQ(player->m_support, item);
+        EXPECT_EQ(player->attachPoint.z, 5.0f);
+        EXPECT_EQ(player->m_jumpTarget.flags, 0u);
+        EXPECT_EQ(player->m_attachRecord.flags, 7u);
+    }
+    // Segment 1 runs along +y: its normal (turned a quarter clockwise) is +x,
+    // the player faces it from the other side, and the side is up x that.
+    player->AttachToMarkup(item, Vector3(10, 5, 0), 1.5f);
+    ExpectNear(static_cast<Vector3>(player->attachSegmentPoint), 10, 0, 0, "segment point");
+    Vector3 n;
+    MarkupItem::GetNormal(n, item, 1);
+    ExpectNear(static_cast<Vector3>(player->attachNormal), -n.x, -n.y, -n.z, "normal");
+    Vector3 side;
+    qel::Vector3Cross(side, Vector3(0, 0, 1), Vector3(-n.x, -n.y, -n.z));
+    ExpectNear(static_cast<Vector3>(player->attachSide), side.x, side.y, side.z, "side");
+}
+
+TEST_F(PlayerAttach, TheRootStandsTheTurnedOffsetAwayFromTheAttachPoint) {
+    Items items;
+    MarkupItem* item = items.Add({{0, 0, 100}, {20, 0, 100}});
+    qel::Matrix4BuildRotationZYX(buffers[0][1], Vector3(0, 0, 1.5707964f));
+    player->m_support = item;
+    player->supportPosition = 0.25f;
+    player->attachOffset = qel::Vector4(10, 0, 30, 0);
+    Vector3 point;
+    const Vector3 root = player->GetAttachRootPosition(point);
+    ExpectNear(point, 5, 0, 100, "attach point");
+    Vector3 turned;
+    qel::Matrix4TransformVector(turned, buffers[0][1], Vector3(10, 0, 30));
+    ExpectNear(root, 5 - turned.x, -turned.y, 100 - turned.z, "root");
+    // Past the item the point stays what the caller had.
+    player->supportPosition = 3.0f;
+    point = Vector3(1, 2, 3);
+    player->GetAttachRootPosition(point);
+    ExpectNear(point, 1, 2, 3, "kept");
+}
+
+TEST_F(PlayerAttach, TheNextTrackAlignmentIsRelativeToTheInstanceAndNeverTakesANegativeW) {
+    instance->position = Vector3(100, 0, 0);
+    instance->rotation = Vector3(0, 0, 2.5f);
+    Quat own;
+    INSTANCE_GetRotationQuat(instance, &own);
+    Quat r;
+    Vector3 t;
+    // Its own orientation, given either way round, is the identity.
+    for (const Quat& q : {own, Quat(-own.x, -own.y, -own.z, -own.w)}) {
+        player->SetNextAnimAlignment(q, Vector3(100, 0, 0));
+        ANIM_TakeNextTrackAlignment(r, t);
+        EXPECT_NEAR(r.w, 1.0f, 1e-5f);
+        EXPECT_NEAR(std::fabs(r.x) + std::fabs(r.y) + std::fabs(r.z), 0.0f, 1e-5f);
+        ExpectNear(t, 0, 0, 0, "at the instance");
+    }
+    // A point ahead in the world is turned into the instance's frame.
+    player->SetNextAnimAlignment(own, Vector3(100, 0, 50) + qel::QuatRotated(own, Vector3(7, 0, 0)));
+    ANIM_TakeNextTrackAlignment(r, t);
+    ExpectNear(t, 7, 0, 50, "local");
+}
+
+TEST_F(PlayerAttach, AligningAPointCarriesItOntoTheTarget) {
+    Quat target, reference;
+    qel::QuatFromAxisAngle(target, Vector3(0, 0, 1), 1.0f);
+    qel::QuatFromAxisAngle(reference, Vector3(0, 0, 1), 0.25f);
+    const Vector3 v(0, 30, 12), P(40, -5, 80);
+    player->AlignPointToTarget(target, P, reference, v);
+    Quat r;
+    Vector3 t;
+    ANIM_TakeNextTrackAlignment(r, t);
+    // The instance stands at the origin unturned: the aligned track carries
+    // v by r and then moves it by t.
+    const Vector3 moved = qel::QuatRotated(r, v) + t;
+    ExpectNear(moved, P.x, P.y, P.z, "v lands on P");
+    EXPECT_GE(r.w, 0.0f);
+}
+
+TEST_F(PlayerAttach, ResettingAHangMarksTheRecord) {
+    player->hangFlag = 1;
+    MarkupAttachRecord record;
+    player->ResetHangForRecord(record);
+    EXPECT_EQ(record.state, 3);
+    EXPECT_EQ(player->hangFlag, 0);
+}
+
+}  // namespace
