@@ -589,6 +589,24 @@ public:
     void AlignPointToTarget(const qel::Quat& target, const qel::Vector3& position, const qel::Quat& reference,
                             const qel::Vector3& v);
     void ResetHangForRecord(MarkupAttachRecord& record);
+    // ---- Following the support (player_markup_follow.cpp) ----
+    // Where a follow continues: an item and a position on it; a consumed
+    // cursor has its item cleared.
+    struct MarkupCursor {
+        MarkupItem* item = nullptr;
+        float position = 0.0f;
+    };
+    static constexpr int32_t kAlongMove = 0, kAlongCarry = 1, kAlongSnap = 2;
+    // One step along the support: carried with it always, then moved by the
+    // player's own motion (kAlongMove) or snapped to the nearest point at
+    // the instance's height (kAlongSnap). False without a support.
+    bool MoveAlongSupport(int32_t mode, MarkupCursor* next);
+    // Carries the instance with the item's owner since the last frame (when
+    // the item rides on one); `outDisplacement` gets the player's own motion.
+    void CarryWithSupport(MarkupItem* item, qel::Vector3* outDisplacement);
+    // What the item's owner moves the attach point this frame, kept as the
+    // support displacement (zero for an owner flagged 0x4 or no owner).
+    void UpdateSupportDisplacement(const MarkupItem* item);
     MarkupItem* targetMarkup = nullptr;   // the item the targeting picked
     MarkupItem* storedMarkup = nullptr;   // the one the movement keeps
     int32_t m_interaction = 0;

@@ -237,3 +237,151 @@ TEST_F(PlayerAttach, ResettingAHangMarksTheRecord) {
 }
 
 }  // namespace
+
+namespace {
+
+using PlayerFollow = PlayerMotionTest;
+
+// The player on `item` at `position`, its attach point where that lies, about
+// to have moved `motion` since the last frame.
+void PutOn(Player* player, Instance* instance, MarkupItem* item, float position, const Vector3& motion) {
+    player->m_support = item;
+    player->supportPosition = position;
+    Vector3 p;
+    if (Markup_GetAttachPoint(item, position, p)) player->attachPoint = qel::Vector4(p);
+    player->segmentDirection = qel::Vector4(1, 0, 0, 0);
+    player->supportDisplacement = qel::Vector4(0, 0, 0, 0);
+    instance->prevPosition = Vector3(0, 0, 0);
+    instance->position = motion;
+}
+
+TEST_F(PlayerFollow, MovingAlongStopsAtSegmentAndOpenEndsAndIgnoresTinyMotion) {
+    Items items;
+    MarkupItem* line = items.Add({{0, 0, 0}, {10, 0, 0}, {20, 0, 0}});
+    MarkupItem* flat = items.Add({{0, 0, 0}, {0, 0, 0}, {10, 0, 0}});
+    const float toEnd = 0.9999989867210388f * 10.0f;
+    const struct {
+        const char* what;
+        MarkupItem* item;
+        float position, motion, expected;
+    } cases[] = {
+        {"exactly to the segment end", line, 0.0f, toEnd, 0.9999989867210388f},
+        {"on into the next segment", line, 0.5f, 8.0f, 1.3f},
+        {"past the open end", line, 1.5f, 20.0f, 1.999999f},
+        {"back past the start", line, 0.5f, -20.0f, 0.0f},
+        {"back into the segment before", line, 1.5f, -8.0f, 0.7f},
+        {"under both thresholds", line, 0.5f, 0.05f, 0.5f},
+        {"a segment of no length", flat, 0.5f, 3.0f, 0.5f},
+        {"the position one past the last segment", line, 2.0f, 3.0f, 2.0f},
+    };
+    for (const auto& c : cases) {
+        PutOn(player, instance, c.item, c.position, Vector3(c.motion, 0, 0));
+        EXPECT_TRUE(player->MoveAlongSupport(Player::kAlongMove, nullptr)) << c.what;
+        EXPECT_NEAR(player->supportPosition, c.expected, 2e-6f) << c.what;
+        EXPECT_TRUE(std::isfinite(player->attachPoint.x)) << c.what;
+        EXPECT_EQ(player->m_support, c.item) << c.what;
+    }
+    // The exact end stays on segment 0, short of 1.
+    PutOn(player, instance, line, 0.0f, Vector3(toEnd, 0, 0));
+    player->MoveAlongSupport(Player::kAlongMove, nullptr);
+    EXPECT_LT(player->supportPosition, 1.0f);
+    ExpectNear(static_cast<Vector3>(player->attachPoint), toEnd, 0, 0, "point at the end");
+    // Carry only, and no support.
+    PutOn(player, instance, line, 0.5f, Vector3(8, 0, 0));
+    EXPECT_TRUE(player->MoveAlongSupport(Player::kAlongCarry, nullptr));
+    EXPECT_EQ(player->supportPosition, 0.5f);
+    player->m_support = nullptr;
+    EXPECT_FALSE(player->MoveAlongSupport(Player::kAlongMove, nullptr));
+}
+
+TEST_F(PlayerFollow, ACursorTakesTheMoveOntoItsItemOnlyWhenItHasTheSegment) {
+    Items items;
+    MarkupItem* line = items.Add({{0, 0, 0}, {10, 0, 0}});
+    MarkupItem* other = items.Add({{10, 0, 0}, {10, 10, 0}});
+    Player::MarkupCursor bad{other, 1.0f};   // one past its only segment
+    PutOn(player, instance, line, 0.5f, Vector3(8, 0, 0));
+    player->MoveAlongSupport(Player::kAlongMove, &bad);
+    EXPECT_EQ(player->m_support, line);
+    EXPECT_EQ(player->supportPosition, 0.5f);
+    EXPECT_EQ(bad.item, other) << "not consumed";
+    Player::MarkupCursor good{other, 0.2f};
+    player->MoveAlongSupport(Player::kAlongMove, &good);
+    EXPECT_EQ(player->m_support, other);
+    EXPECT_EQ(good.item, nullptr);
+    EXPECT_NEAR(player->supportPosition, 0.300001f, 2e-6f);
+    ExpectNear(static_cast<Vector3>(player->segmentDirection), 0, 1, 0, "the new segment's direction");
+}
+
+TEST_F(PlayerFollow, SnappingTakesTheNearestPointAtTheInstancesHeightAndNeverReachesOne) {
+    Items items;
+    MarkupItem* line = items.Add({{0, 0, 0}, {10, 0, 0}});
+    MarkupItem* other = items.Add({{0, 50, 0}, {0, 60, 0}, {0, 70, 0}});
+    const struct {
+        Vector3 at;
+        float expected;
+    } cases[] = {{{15, 3, 70}, 0.9999989867210388f}, {{-5, 3, 70}, 0.0f}, {{2.5f, -4, -20}, 0.25f}};
+    for (const auto& c : cases) {
+        PutOn(player, instance, line, 0.5f, Vector3());
+        instance->position = instance->prevPosition = c.at;
+        EXPECT_TRUE(player->MoveAlongSupport(Player::kAlongSnap, nullptr));
+        EXPECT_EQ(player->supportPosition, c.expected);
+        EXPECT_LT(player->supportPosition, 1.0f);
+        ExpectNear(static_cast<Vector3>(player->attachPoint), c.expected * 10.0f, 0, 0, "on the segment");
+    }
+    Player::MarkupCursor next{other, 1.0f};
+    instance->position = instance->prevPosition = Vector3(3, 65, 0);
+    player->MoveAlongSupport(Player::kAlongSnap, &next);
+    EXPECT_EQ(player->m_support, other);
+    EXPECT_EQ(next.item, nullptr);
+    EXPECT_NEAR(player->supportPosition, 1.5f, 1e-6f);
+    ExpectNear(static_cast<Vector3>(player->segmentDirection), 0, 1, 0, "direction");
+}
+
+TEST_F(PlayerFollow, AMovingOwnerCarriesThePlayerAndGivesTheSupportDisplacement) {
+    Items items;
+    MarkupItem* item = items.Add({{0, 0, 0}, {10, 0, 0}});
+    Instance owner;
+    MarkupList list;
+    qel::Matrix4 now[2], before[2];
+    for (auto* m : {&now[0], &now[1], &before[0], &before[1]}) qel::Matrix4SetIdentity(*m);
+    qel::Matrix4BuildRotationZYX(now[1], Vector3(0, 0, 0.5f));
+    qel::Matrix4SetTranslation(now[1], Vector3(1, 2, 3));
+    owner.boneMatrices = &now[1];
+    owner.prevBoneMatrices = &before[1];
+    owner.boneCountOverride = 1;
+    owner.markup = &list;
+    item->owner = &owner;
+
+    PutOn(player, instance, item, 0.0f, Vector3(4, 0, 0));
+    instance->prevPosition = Vector3(3, 0, 0);
+    player->attachPoint = qel::Vector4(2, 0, 0, 0);
+    Vector3 m;
+    player->CarryWithSupport(item, &m);
+    Vector3 expected;
+    qel::Matrix4TransformPoint(expected, now[1], Vector3(4, 0, 0));
+    ExpectNear(instance->position, expected.x, expected.y, expected.z, "carried");
+    EXPECT_NEAR(instance->rotation.z, 0.5f, 1e-4f);
+    qel::Matrix4TransformVector(expected, now[1], Vector3(1, 0, 0));
+    ExpectNear(m, expected.x, expected.y, expected.z, "own motion turned with the owner");
+    ExpectNear(static_cast<Vector3>(player->segmentDirection), expected.x, expected.y, expected.z, "direction");
+
+    // The owner's bone moved by (1, 2, 3) since the last frame; flag 0x4 or
+    // no owner gives none.
+    const struct {
+        const MarkupItem* item;
+        uint32_t flags;
+        Vector3 expected;
+    } cases[] = {{item, 0, {1, 2, 3}}, {item, 0x4, {0, 0, 0}}, {nullptr, 0, {0, 0, 0}}};
+    for (const auto& c : cases) {
+        owner.flags = c.flags;
+        player->supportDisplacement = qel::Vector4(9, 9, 9, 9);
+        player->UpdateSupportDisplacement(c.item);
+        ExpectNear(static_cast<Vector3>(player->supportDisplacement), c.expected.x, c.expected.y, c.expected.z,
+                   "displacement");
+    }
+    item->owner = nullptr;
+    owner.markup = nullptr;
+    owner.boneMatrices = owner.prevBoneMatrices = nullptr;
+}
+
+}  // namespace
