@@ -31,6 +31,7 @@ namespace qel {
 class GenericLimbLockController;
 }
 struct EdgeRule;
+struct MarkupMoveRequest;
 class VQMarkupManager;
 struct NetworkController;
 class CameraManager;
@@ -570,6 +571,11 @@ public:
     // that normal).
     int32_t attachSegment = 0;
     qel::Vector4 attachSegmentPoint, attachNormal, attachSide;
+    // On a planar support the parameter along the quad frame's edge W (the
+    // support position runs along edge U), and the hand offset in the
+    // model's frame a sliding follow lays on the attach point.
+    float supportOffset = 0.0f;
+    qel::Vector4 handOffset;
     MarkupAttachRecord m_attachRecord;
     // ---- Attaching (player_markup_attach.cpp) ----
     // Attaches to the first segment of `item` at `position` (held to
@@ -590,6 +596,21 @@ public:
                             const qel::Vector3& v);
     void ResetHangForRecord(MarkupAttachRecord& record);
     // ---- Following the support (player_markup_follow.cpp) ----
+    // One follow step for the request (nothing but clearing a stale support
+    // displacement without a support).
+    void FollowMarkup(MarkupMoveRequest* request);
+    // The player's own motion this frame (without the support's), the
+    // instance position carried by the support's owner and the owner's turn
+    // (Euler angles); the segment direction turns with the owner.
+    void ComputeSupportCarry(const MarkupItem* item, qel::Vector3& outMove, qel::Vector3& outCarried,
+                             qel::Vector3& outTurn);
+    // Advances along `item` by `displacement`; with `switchItems` it goes on
+    // to the request's item at the request's position past the segment end.
+    void AdvanceOnSupport(MarkupItem* item, bool switchItems, bool stopAtEnd, const MarkupMoveRequest* request,
+                          const qel::Vector3& displacement);
+    // Shifts the bone matrices (the instance's and its attachments') by how
+    // far the instance moved since `start`.
+    void ShiftBonesAfterMove(const qel::Vector3& start);
     // Where a follow continues: an item and a position on it; a consumed
     // cursor has its item cleared.
     struct MarkupCursor {

@@ -105,7 +105,7 @@ void Player::AttachToMarkupSegment(MarkupItem* item, float position, const qel::
 
 void Player::AttachToMarkup(MarkupItem* item, const qel::Vector3& point, float position) {
     m_support = item;
-    m_attachSideOffset = 0.0f;
+    supportOffset = 0.0f;
     attachPoint = qel::Vector4(point);
     supportPosition = position;
     if (item != nullptr) {

@@ -580,7 +580,9 @@ struct PlayerObjectData {
     qel::Ref32<TuningData> tuning;              // 20
     uint8_t reserved24[356 - 24];
     int32_t steeringBone;                       // 356: the bone of the steering's kind-14 controller
-    uint8_t reserved360[644 - 360];
+    uint8_t reserved360[528 - 360];
+    int32_t attachBone;                         // 528: the bone a sliding markup follow lays on the attach point
+    uint8_t reserved532[644 - 532];
     float stateRateDefault;                     // 644: the player rate a bool of property 334 takes
     uint8_t reserved648[656 - 648];
     int16_t maxMoveSpeed;                       // 656: the ground speed without property 197
@@ -605,7 +607,9 @@ struct PlayerObjectData {
     uint8_t reserved1732[1882 - 1732];
     int16_t buttonHoldThreshold;                // 1882
     int16_t waterDepthLimits[4];                // 1884: the four depth bands' lower limits, increasing
-    uint8_t reserved1892[2028 - 1892];
+    uint8_t reserved1892[1920 - 1892];
+    int16_t markupTurnAngle;                    // 1920: the yaw error (degrees) a markup follow turns fastest at
+    uint8_t reserved1922[2028 - 1922];
     float rungSpacing;                          // 2028: ladder rung spacing (0: every height is rung 0)
     uint8_t reservedRungs;                      // 2032: top rungs of a ladder the player never takes
     uint8_t reserved2033[2044 - 2033];

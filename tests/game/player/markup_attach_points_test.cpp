@@ -20,13 +20,9 @@ namespace {
 
 constexpr uint32_t kLedge = 0x10000;
 
-struct Items {
-    MarkupRecords records;
-    std::unique_ptr<VQMarkupManager> manager = std::make_unique<VQMarkupManager>();
+struct Items : MarkupTestItems {
     MarkupItem* Add(std::initializer_list<Vector3> points, uint32_t flags = kLedge) {
-        MarkupRecord* record = records.One(1, points, flags | kMarkupFlagPolyline);
-        manager->AddMarkupRecords(record, 1, 0xFFFFFFFFu, nullptr);
-        return manager->FirstUsed();
+        return MarkupTestItems::Add(points, flags);
     }
 };
 
@@ -382,6 +378,138 @@ TEST_F(PlayerFollow, AMovingOwnerCarriesThePlayerAndGivesTheSupportDisplacement)
     item->owner = nullptr;
     owner.markup = nullptr;
     owner.boneMatrices = owner.prevBoneMatrices = nullptr;
+}
+
+}  // namespace
+
+#include "game/player/markup_follow.h"
+#include "game/player/markup_geometry.h"
+#include "game/player/player_object_check.h"
+#include "game/player/player_object_data.h"
+#include "game/player/sc_condition_services.h"
+
+namespace {
+
+constexpr uint32_t kPanel = 0x20000000;
+
+TEST(MarkupFollowTurn, ThreeDegreesForASmallErrorGrowingToTheCapOfSix) {
+    const float degree = 0.01745329238474369f;
+    const struct {
+        float error;
+        int16_t angle;
+        float degrees;
+    } cases[] = {
+        {0.0f, 30, 3.0f},   {15 * degree, 30, 4.5f}, {-15 * degree, 30, 4.5f}, {30 * degree, 30, 6.0f},
+        {90 * degree, 30, 6.0f}, {0.0f, 0, 6.0f},  // no angle to divide by: the cap
+        {0.0f, -5, 6.0f},
+    };
+    for (const auto& c : cases)
+        EXPECT_NEAR(PLAYER_MarkupTurnRate(c.error, c.angle) / degree, c.degrees, 1e-4f) << c.error << " " << c.angle;
+}
+
+struct PlayerFollowStep : PlayerMotionTest {
+    void SetUp() override {
+        PlayerMotionTest::SetUp();
+        UseData(datagen::DemoPlayerData());
+        data = const_cast<PlayerObjectData*>(PLAYER_GetObjectData(instance));
+        tuning = PLAYER_GetMarkupTuning(instance, nullptr);
+        savedKind = tuning->kind;
+    }
+    void TearDown() override {
+        tuning->kind = savedKind;
+        PlayerMotionTest::TearDown();
+    }
+    PlayerObjectData* data = nullptr;
+    PlayerMarkupTuning* tuning = nullptr;
+    int32_t savedKind = 0;
+};
+
+TEST_F(PlayerFollowStep, APlanarSupportMovesItsTwoParametersOnlyWhenAskedAndNeverByAnEdgeOfNoLength) {
+    tuning->kind = kMarkupTuningQuad;
+    Items items;
+    MarkupItem* panel = items.Add({{0, 0, 0}, {40, 0, 0}, {40, 20, 0}, {0, 20, 0}}, kPanel);
+    MarkupItem* point = items.Add({{5, 5, 0}, {5, 5, 0}, {5, 5, 0}}, kPanel);
+    MarkupQuadFrame frame;
+    MARKUP_GetQuadFrame(panel, frame, 0.0f);
+    const Vector3 u = static_cast<Vector3>(frame.edgeU), w = static_cast<Vector3>(frame.edgeW);
+    ASSERT_GT(qel::Vector3Length(u), 0.0f);
+
+    const Vector3 o = static_cast<Vector3>(frame.origin);
+    auto pointAt = [&](float pu, float pw) {
+        return Vector3(o.x + pu * u.x + pw * w.x, o.y + pu * u.y + pw * w.y, o.z + pu * u.z + pw * w.z);
+    };
+    // Without a move flag only the point is recomputed.
+    MarkupMoveRequest still;
+    PutOn(player, instance, panel, 0.25f, Vector3(6, 4, 0));
+    player->supportOffset = 0.5f;
+    player->attachPoint = qel::Vector4(-1, -1, -1, 0);
+    player->FollowMarkup(&still);
+    EXPECT_EQ(player->supportPosition, 0.25f);
+    EXPECT_EQ(player->supportOffset, 0.5f);
+    const Vector3 expected = pointAt(0.25f, 0.5f);
+    ExpectNear(static_cast<Vector3>(player->attachPoint), expected.x, expected.y, expected.z, "point only");
+    ExpectNear(instance->position, 6, 4, 0, "not placed");
+
+    // The move flag takes the player's own motion onto both edges.
+    MarkupMoveRequest move;
+    move.move = 1;
+    PutOn(player, instance, panel, 0.25f, Vector3(6, 4, 0));
+    player->supportOffset = 0.5f;
+    player->FollowMarkup(&move);
+    const Vector3 t(6, 4, 0);
+    EXPECT_NEAR(player->supportPosition, 0.25f + qel::Vector3Dot(t, u) / qel::Vector3Dot(u, u), 1e-5f);
+    EXPECT_NEAR(player->supportOffset, 0.5f + qel::Vector3Dot(t, w) / qel::Vector3Dot(w, w), 1e-5f);
+
+    // A panel of no size has edges of no length: nothing moves, nothing is NaN.
+    PutOn(player, instance, point, 0.25f, Vector3(6, 4, 0));
+    player->supportOffset = 0.5f;
+    player->FollowMarkup(&move);
+    EXPECT_EQ(player->supportPosition, 0.25f);
+    EXPECT_EQ(player->supportOffset, 0.5f);
+    EXPECT_TRUE(std::isfinite(player->attachPoint.x) && std::isfinite(player->attachPoint.z));
+}
+
+TEST_F(PlayerFollowStep, ALinearFollowAdvancesPlacesAndTurnsAsTheRequestSays) {
+    tuning->kind = 0;
+    data->markupTurnAngle = 30;
+    Items items;
+    MarkupItem* line = items.Add({{0, 0, 0}, {10, 0, 0}, {20, 0, 0}});
+    MarkupMoveRequest request;
+    request.move = 1;
+    request.placeAtRoot = 1;
+    request.turnGradually = 1;
+    PutOn(player, instance, line, 0.5f, Vector3(8, 0, 0));
+    player->attachOffset = qel::Vector4(0, 0, 30, 0);
+    instance->rotation = Vector3(0, 0, 1.0f);
+    player->FollowMarkup(&request);
+    EXPECT_NEAR(player->supportPosition, 1.3f, 2e-6f);
+    ExpectNear(static_cast<Vector3>(player->attachPoint), 13, 0, 0, "on segment 1");
+    ExpectNear(instance->position, 13, 0, -30, "the root hangs the offset below");
+    // The yaw error of 1 radian is past 30 degrees: one capped 6-degree step.
+    EXPECT_NEAR(instance->rotation.z, 1.0f - 0.10471975803375244f, 1e-5f);
+}
+
+TEST_F(PlayerFollowStep, TheHoldTiltsOntoTheSupportButNotForLessThanATenthOfADegree) {
+    tuning->kind = 0;
+    Items items;
+    MarkupMoveRequest hold;
+    hold.hold = 1;
+    const float degree = 0.01745329238474369f;
+    const struct {
+        float tilt;   // of segment 0 from the vertical (downward), about x
+        bool turns;
+    } cases[] = {{0.05f * degree, false}, {0.0f, false}, {5.0f * degree, true}};
+    for (const auto& c : cases) {
+        // Segment 0 runs downward, so that -direction is the instance's up.
+        MarkupItem* pole =
+            items.Add({{0, 0, 100}, {0, 100 * std::sin(c.tilt), 100 - 100 * std::cos(c.tilt)}, {0, 0, -100}});
+        PutOn(player, instance, pole, 0.5f, Vector3());
+        instance->rotation = Vector3(0, 0, 0);
+        player->FollowMarkup(&hold);
+        const float turned = std::fabs(instance->rotation.x) + std::fabs(instance->rotation.y);
+        if (c.turns) EXPECT_NEAR(turned, c.tilt, 1e-4f) << c.tilt;
+        else EXPECT_EQ(turned, 0.0f) << c.tilt;
+    }
 }
 
 }  // namespace
