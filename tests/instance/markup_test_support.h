@@ -3,9 +3,11 @@
 #pragma once
 #include <cstring>
 #include <initializer_list>
+#include <memory>
 #include <vector>
 
 #include "core/memory/allocator.h"
+#include "instance/markup_item.h"
 #include "instance/markup_manager.h"
 
 class MarkupRecords {
@@ -47,4 +49,20 @@ private:
         return block;
     }
     std::vector<void*> m_blocks;
+};
+
+// Markup items with their own polylines in one manager of their own.
+struct MarkupTestItems {
+    MarkupRecords records;
+    std::unique_ptr<VQMarkupManager> manager = std::make_unique<VQMarkupManager>();
+    MarkupItem* Add(std::initializer_list<qel::Vector3> points, uint32_t flags) {
+        MarkupRecord* record = records.One(1, points, flags | kMarkupFlagPolyline);
+        manager->AddMarkupRecords(record, 1, 0xFFFFFFFFu, nullptr);
+        return manager->FirstUsed();
+    }
+    // A second item on the record of `item`.
+    MarkupItem* AddSame(MarkupItem* item) {
+        manager->AddMarkupRecords(item->shape, 1, 0xFFFFFFFFu, nullptr);
+        return manager->FirstUsed();
+    }
 };

@@ -12,7 +12,8 @@ namespace {
 
 // Every trace the game writes.
 constexpr const char* kTraceNames[] = {"input", "physics", "clock", "family", "sc", "bone", "player", "player-event",
-                                         "graph", "player-move", "move", "player-anim", "limb", "edge"};
+                                         "graph", "player-move", "move", "player-anim", "limb", "edge",
+                                         "markup-follow"};
 
 struct TraceEntry {
     std::string name;

@@ -20,45 +20,95 @@ bool StillRegistered(const NtMarkup* value) {
     return false;
 }
 
-int32_t Notify(MarkupItem* item, Instance* character, bool attach) {
-    if (item == nullptr) return 0;
-    // Handlers may make or drop markup values: walk a copy and skip values
-    // that went meanwhile.
-    const std::vector<NtMarkup*> values(NtMarkup_GetRegistry().begin(), NtMarkup_GetRegistry().end());
-    // The character by intro unique id, as an instance reference in script
-    // memory; none without a character or an intro.
-    NtInstanceRef* characterRef = nullptr;
-    if (character != nullptr && character->introUniqueID != 0) {
-        characterRef = static_cast<NtInstanceRef*>(qel::GetDefaultAllocator()->Alloc(sizeof(NtInstanceRef), qel::kMemTagMisc));
-        characterRef->introUniqueID = character->introUniqueID;
-    }
-    const uint32_t refWord = characterRef != nullptr ? qel::Ref32<NtInstanceRef>(characterRef).Offset() : 0;
-    int32_t served = 0;
-    for (NtMarkup* value : values) {
-        if (!StillRegistered(value) || value->GetMarkupItem() != item) continue;
-        ++served;
-        const uint32_t valueWord = qel::Ref32<NtMarkup>(value).Offset();
-        const uint32_t args[3] = {valueWord, 0, refWord};
-        auto* owner = static_cast<qel::ScriptObject*>(value->owner.Get());
-        if (dynamic_cast<qel::NsUnit*>(owner) != nullptr) {
-            QEL_DPRINTF(g_dcScriptLog, attach ? "Unit NtMarkup::OnAttach called.\n" : "Unit NtMarkup::OnDetach called.\n");
-            qel::RaiseScriptEvent(owner, qel::NsUnitType::Events(), attach ? 4 : 5, 2, args);
-            if (refWord != 0) qel::RaiseScriptEvent(owner, qel::NsUnitType::Events(), attach ? 6 : 7, 3, args);
-        } else if (Instance* instance = INSTANCE_OfScriptObject(owner)) {
-            INSTANCE_RaiseScriptEvent(instance, attach ? 38 : 39, 1, args);
-            INSTANCE_RaiseScriptEvent(instance, attach ? 40 : 41, 2, args);
-            if (refWord != 0) INSTANCE_RaiseScriptEvent(instance, attach ? 42 : 43, 3, args);
-        }
-        if (qel::ScriptDispatcherManager* dispatchers = qel::GetDispatcherManager()) {
-            if (attach) dispatchers->BroadcastMarkupAttach(valueWord);
-            else dispatchers->BroadcastMarkupDetach(valueWord);
-        }
-    }
-    if (characterRef != nullptr) qel::GetDefaultAllocator()->Free(characterRef);
-    return served;
-}
+qel::ScriptObject* OwnerOf(const NtMarkup* value) { return static_cast<qel::ScriptObject*>(value->owner.Get()); }
 
 }  // namespace
 
-int32_t PLAYER_MarkupAttached(MarkupItem* item, Instance* character) { return Notify(item, character, true); }
-int32_t PLAYER_MarkupDetached(MarkupItem* item, Instance* character) { return Notify(item, character, false); }
+MarkupItem* MarkupScriptListener::Target() const { return m_value != nullptr ? m_value->GetMarkupItem() : nullptr; }
+
+bool MarkupScriptListener::Hears(const MarkupScriptEvent& event) const {
+    if (event.item == nullptr) return false;
+    const MarkupItem* target = Target();
+    return target != nullptr && target == event.item;
+}
+
+void MarkupScriptListener::Call1(bool attach, const uint32_t* args) const {
+    if (Instance* instance = INSTANCE_OfScriptObject(OwnerOf(m_value)))
+        INSTANCE_RaiseScriptEvent(instance, attach ? 38 : 39, 1, args);
+}
+
+void MarkupScriptListener::Call2A(bool attach, const uint32_t* args) const {
+    if (Instance* instance = INSTANCE_OfScriptObject(OwnerOf(m_value)))
+        INSTANCE_RaiseScriptEvent(instance, attach ? 40 : 41, 2, args);
+}
+
+void MarkupScriptListener::Call2B(bool attach, const uint32_t* args) const {
+    qel::ScriptObject* owner = OwnerOf(m_value);
+    if (dynamic_cast<qel::NsUnit*>(owner) == nullptr) return;
+    QEL_DPRINTF(g_dcScriptLog, attach ? "Unit NtMarkup::OnAttach called.\n" : "Unit NtMarkup::OnDetach called.\n");
+    qel::RaiseScriptEvent(owner, qel::NsUnitType::Events(), attach ? 4 : 5, 2, args);
+}
+
+void MarkupScriptListener::Call3(bool attach, const uint32_t* args) const {
+    if (args[2] == 0) return;
+    qel::ScriptObject* owner = OwnerOf(m_value);
+    if (dynamic_cast<qel::NsUnit*>(owner) != nullptr)
+        qel::RaiseScriptEvent(owner, qel::NsUnitType::Events(), attach ? 6 : 7, 3, args);
+    else if (Instance* instance = INSTANCE_OfScriptObject(owner))
+        INSTANCE_RaiseScriptEvent(instance, attach ? 42 : 43, 3, args);
+}
+
+void MarkupScriptListener::Dispatch(const MarkupScriptEvent& event) const {
+    if (m_value == nullptr || OwnerOf(m_value) == nullptr) return;
+    const bool attach = event.attach != 0;
+    // The character by intro unique id, as an instance reference in script
+    // memory; none without a character or an intro.
+    NtInstanceRef* characterRef = nullptr;
+    if (event.character != nullptr && event.character->introUniqueID != 0) {
+        characterRef = static_cast<NtInstanceRef*>(qel::GetDefaultAllocator()->Alloc(sizeof(NtInstanceRef), qel::kMemTagMisc));
+        characterRef->introUniqueID = event.character->introUniqueID;
+    }
+    const uint32_t refWord = characterRef != nullptr ? qel::Ref32<NtInstanceRef>(characterRef).Offset() : 0;
+    const uint32_t valueWord = qel::Ref32<NtMarkup>(m_value).Offset();
+    const uint32_t args[3] = {valueWord, 0, refWord};
+    // A unit hears its two events, an instance its three; each kind checks
+    // its own owner and skips the others.
+    Call2B(attach, args);
+    Call1(attach, args);
+    Call2A(attach, args);
+    Call3(attach, args);
+    if (qel::ScriptDispatcherManager* dispatchers = qel::GetDispatcherManager()) {
+        if (attach) dispatchers->BroadcastMarkupAttach(valueWord);
+        else dispatchers->BroadcastMarkupDetach(valueWord);
+    }
+    if (characterRef != nullptr) qel::GetDefaultAllocator()->Free(characterRef);
+}
+
+MarkupScriptListeners& MarkupScriptListeners::Get() {
+    static MarkupScriptListeners listeners;
+    return listeners;
+}
+
+int32_t MarkupScriptListeners::NotifyAttach(const MarkupScriptEvent& event) {
+    if (event.item == nullptr) return 0;
+    // Handlers may make or drop markup values: walk a copy and skip values
+    // that went meanwhile.
+    const std::vector<NtMarkup*> values(NtMarkup_GetRegistry().begin(), NtMarkup_GetRegistry().end());
+    int32_t served = 0;
+    for (NtMarkup* value : values) {
+        if (!StillRegistered(value)) continue;
+        const MarkupScriptListener listener(value);
+        if (!listener.Hears(event)) continue;
+        ++served;
+        listener.Dispatch(event);
+    }
+    return served;
+}
+
+int32_t PLAYER_MarkupAttached(MarkupItem* item, Instance* character) {
+    return MarkupScriptListeners::Get().NotifyAttach(MarkupScriptEvent{item, character, 1});
+}
+
+int32_t PLAYER_MarkupDetached(MarkupItem* item, Instance* character) {
+    return MarkupScriptListeners::Get().NotifyAttach(MarkupScriptEvent{item, character, 0});
+}

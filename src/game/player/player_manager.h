@@ -31,6 +31,7 @@ namespace qel {
 class GenericLimbLockController;
 }
 struct EdgeRule;
+struct MarkupMoveRequest;
 class VQMarkupManager;
 struct NetworkController;
 class CameraManager;
@@ -80,6 +81,13 @@ struct MarkupAttachRecord {
     float heading = 0.0f;   // the heading the attach turns to (radians)
     qel::Vector4 launchVector;   // the launch a jump onto the target stored (the player's frame, y backward)
     float heightOffset = 0.0f;   // kinds 8-10: how far the jump starts below the instance
+    float position = 0.0f;   // along the item (segment + fraction)
+    int32_t state = 0;       // 3: the hang it held was reset
+    // What the attach step left: its result word, the float after it and a
+    // counter; attaching clears them in the record it takes over from.
+    int32_t result = 0;
+    float resultValue = 0.0f;
+    int16_t counter = 0;
     // The record a player starts with for its instance.
     void Init(Instance* owner);
 };
@@ -581,7 +589,69 @@ public:
     qel::Vector4 attachPoint, segmentDirection, attachDirection;
     float m_attachSideOffset = 0.0f;
     qel::Vector4 attachOffset;
+    qel::Vector4 attachVector;   // cleared by a segment attach
+    // A point attach keeps the segment it lies on, that segment's first
+    // point, the item's normal turned toward the player and the side (up x
+    // that normal).
+    int32_t attachSegment = 0;
+    qel::Vector4 attachSegmentPoint, attachNormal, attachSide;
+    // On a planar support the parameter along the quad frame's edge W (the
+    // support position runs along edge U), and the hand offset in the
+    // model's frame a sliding follow lays on the attach point.
+    float supportOffset = 0.0f;
+    qel::Vector4 handOffset;
     MarkupAttachRecord m_attachRecord;
+    // ---- Attaching (player_markup_attach.cpp) ----
+    // Attaches to the first segment of `item` at `position` (held to
+    // [0, 0.9999]) with the attach offset `offset`; the scripts hear of it.
+    void AttachToMarkupSegment(MarkupItem* item, float position, const qel::Vector4& offset);
+    // Attaches to `item` at `point`, `position` along it; the scripts hear of it.
+    void AttachToMarkup(MarkupItem* item, const qel::Vector3& point, float position);
+    // `point` becomes the support's attach point at the stored position (kept
+    // when there is none); the result is that point less the attach offset
+    // turned by bone 0.
+    qel::Vector3 GetAttachRootPosition(qel::Vector3& point) const;
+    // The next animation track starts so that the instance would stand at
+    // world position `p` with world rotation `q`.
+    void SetNextAnimAlignment(const qel::Quat& q, const qel::Vector3& p);
+    // Aligns the next track so that the local point `v`, carried by the
+    // rotation taking `reference` to `target`, ends at `position`.
+    void AlignPointToTarget(const qel::Quat& target, const qel::Vector3& position, const qel::Quat& reference,
+                            const qel::Vector3& v);
+    void ResetHangForRecord(MarkupAttachRecord& record);
+    // ---- Following the support (player_markup_follow.cpp) ----
+    // One follow step for the request (nothing but clearing a stale support
+    // displacement without a support).
+    void FollowMarkup(MarkupMoveRequest* request);
+    // The player's own motion this frame (without the support's), the
+    // instance position carried by the support's owner and the owner's turn
+    // (Euler angles); the segment direction turns with the owner.
+    void ComputeSupportCarry(const MarkupItem* item, qel::Vector3& outMove, qel::Vector3& outCarried,
+                             qel::Vector3& outTurn);
+    // Advances along `item` by `displacement`; with `switchItems` it goes on
+    // to the request's item at the request's position past the segment end.
+    void AdvanceOnSupport(MarkupItem* item, bool switchItems, bool stopAtEnd, const MarkupMoveRequest* request,
+                          const qel::Vector3& displacement);
+    // Shifts the bone matrices (the instance's and its attachments') by how
+    // far the instance moved since `start`.
+    void ShiftBonesAfterMove(const qel::Vector3& start);
+    // Where a follow continues: an item and a position on it; a consumed
+    // cursor has its item cleared.
+    struct MarkupCursor {
+        MarkupItem* item = nullptr;
+        float position = 0.0f;
+    };
+    static constexpr int32_t kAlongMove = 0, kAlongCarry = 1, kAlongSnap = 2;
+    // One step along the support: carried with it always, then moved by the
+    // player's own motion (kAlongMove) or snapped to the nearest point at
+    // the instance's height (kAlongSnap). False without a support.
+    bool MoveAlongSupport(int32_t mode, MarkupCursor* next);
+    // Carries the instance with the item's owner since the last frame (when
+    // the item rides on one); `outDisplacement` gets the player's own motion.
+    void CarryWithSupport(MarkupItem* item, qel::Vector3* outDisplacement);
+    // What the item's owner moves the attach point this frame, kept as the
+    // support displacement (zero for an owner flagged 0x4 or no owner).
+    void UpdateSupportDisplacement(const MarkupItem* item);
     MarkupItem* targetMarkup = nullptr;   // the item the targeting picked
     MarkupItem* storedMarkup = nullptr;   // the one the movement keeps
     int32_t m_interaction = 0;

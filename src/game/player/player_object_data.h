@@ -610,7 +610,9 @@ struct PlayerObjectData {
     qel::Ref32<TuningData> tuning;              // 20
     uint8_t reserved24[356 - 24];
     int32_t steeringBone;                       // 356: the bone of the steering's kind-14 controller
-    uint8_t reserved360[644 - 360];
+    uint8_t reserved360[528 - 360];
+    int32_t attachBone;                         // 528: the bone a sliding markup follow lays on the attach point
+    uint8_t reserved532[644 - 532];
     float stateRateDefault;                     // 644: the player rate a bool of property 334 takes
     uint8_t reserved648[656 - 648];
     int16_t maxMoveSpeed;                       // 656: the ground speed without property 197
@@ -665,7 +667,8 @@ struct PlayerObjectData {
     // How long a turn-around and a turn on the spot take (frame units).
     float turnAroundTime;                       // 1932
     float turnInPlaceTime;                      // 1936
-    uint8_t reserved1940[2028 - 1940];
+    int16_t markupTurnAngle;                    // 1940: the yaw error (degrees) a markup follow turns fastest at
+    uint8_t reserved1942[2028 - 1942];
     float rungSpacing;                          // 2028: ladder rung spacing (0: every height is rung 0)
     uint8_t reservedRungs;                      // 2032: top rungs of a ladder the player never takes
     uint8_t reserved2033[2044 - 2033];
@@ -748,6 +751,7 @@ static_assert(offsetof(PlayerObjectData, waterBlendDepthLow) == 1840);
 static_assert(offsetof(PlayerObjectData, pelvisGroundOffset) == 1872);
 static_assert(offsetof(PlayerObjectData, pelvisLeanAxis) == 1900);
 static_assert(offsetof(PlayerObjectData, spineWeights) == 1920);
+static_assert(offsetof(PlayerObjectData, markupTurnAngle) == 1940);
 static_assert(offsetof(PlayerObjectData, rungSpacing) == 2028);
 static_assert(offsetof(PlayerObjectData, rungBaseHeight) == 2048);
 static_assert(offsetof(PlayerObjectData, reservedRungs) == 2032 && offsetof(PlayerObjectData, ladderDistance) == 2044);

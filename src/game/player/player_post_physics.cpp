@@ -66,6 +66,15 @@ void TracePlayerMove(const Player* player) {
                     instance->position.y, instance->position.z, d.x, d.y, d.z, player->lastSmoothOffset);
 }
 
+// While the player has a support: where along it the player is.
+void TraceMarkupFollow(const Player* player) {
+    const MarkupItem* item = player->m_support;
+    if (item == nullptr || !qel::TraceEnabled("markup-follow")) return;
+    const qel::Vector4& p = player->attachPoint;
+    qel::TracePrint("markup-follow", "pass %u player %d item %d param %.9g point %.9g %.9g %.9g", gMainLoopPass,
+                    PlayerManager::IndexOf(player), item->index, player->supportPosition, p.x, p.y, p.z);
+}
+
 void TraceEdgeProbe(const Player* player) {
     if (!qel::TraceEnabled("edge")) return;
     const Instance* instance = player->m_instance;
@@ -417,4 +426,5 @@ void PLAYER_PostPhysics(Instance* instance) {
     INSTANCE_PostMessage(instance, kMessagePostPhysics, 0);
     gGT.frameTime = savedFrameTime;
     TracePlayerMove(player);
+    TraceMarkupFollow(player);
 }

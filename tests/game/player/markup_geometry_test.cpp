@@ -23,21 +23,7 @@ constexpr uint32_t kPanel = 0x20000000;
 constexpr uint32_t kLadder = 0x400000;
 constexpr uint32_t kEnemyKind = 0x8000000;
 
-// Markup items with their own polylines in one manager.
-struct Items {
-    MarkupRecords records;
-    std::unique_ptr<VQMarkupManager> manager = std::make_unique<VQMarkupManager>();
-    MarkupItem* Add(std::initializer_list<Vector3> points, uint32_t flags) {
-        MarkupRecord* record = records.One(1, points, flags | kMarkupFlagPolyline);
-        manager->AddMarkupRecords(record, 1, 0xFFFFFFFFu, nullptr);
-        return manager->FirstUsed();
-    }
-    // A second item on the record of `item`.
-    MarkupItem* AddSame(MarkupItem* item) {
-        manager->AddMarkupRecords(item->shape, 1, 0xFFFFFFFFu, nullptr);
-        return manager->FirstUsed();
-    }
-};
+using Items = MarkupTestItems;
 
 void ExpectNear(const Vector3& v, float x, float y, float z, const char* what) {
     EXPECT_NEAR(v.x, x, 1e-3f) << what;
