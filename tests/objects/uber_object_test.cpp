@@ -957,6 +957,15 @@ TEST(UberObjectData, TheLoaderRefusesUberDataThatLeavesTheObject) {
         {"a link past the table",
          [](UberObjectData& d) { d.joints.Get()[1].body1 += 2 * static_cast<int32_t>(sizeof(UberJointRecord)); },
          "uber link joint naming a record outside the joint table"},
+        // References no arena holds are refused, never followed.
+        {"a first tag outside every arena",
+         [](UberObjectData& d) { d.sections.Get()[0].initialTag = qel::Ref32<UberTagRecord>::FromOffset(0xFFFFFFFFu); },
+         "uber section tag outside the tag table"},
+        {"a first move list outside every arena",
+         [](UberObjectData& d) {
+             d.sections.Get()[0].initialMoveList = qel::Ref32<UberMoveListRecord>::FromOffset(0xFFFFFFF0u);
+         },
+         "uber section move list outside the move-list table"},
     };
     for (const Case& k : cases) {
         LoadedSection section(built);

@@ -1,6 +1,7 @@
 #include "data/objects/uber_object_data.h"
 
 #include <cstring>
+#include <type_traits>
 
 #include "data/res/section_span.h"
 
@@ -97,13 +98,18 @@ bool UberObjectData_Check(const SectionSpan& span, uint32_t at, std::string* why
             return Fail(why, "uber move records outside the object");
     }
     if (!Holds(span, d.sectionTags, d.sectionTagCount)) return Fail(why, "uber tag records outside the object");
-    // A section's first move list and tag are records of their tables.
+    // A section's first move list and tag are records of their tables. They
+    // are compared as offsets: a reference outside the arena is no pointer.
+    const auto inTable = [](auto table, uint32_t count, auto ref) {
+        using Record = std::remove_reference_t<decltype(*table.Get())>;
+        const uint32_t base = table.Offset(), at = ref.Offset();
+        return at >= base && (at - base) % sizeof(Record) == 0 && (at - base) / sizeof(Record) < count;
+    };
     for (uint32_t i = 0; i < d.sectionCount; ++i) {
         const UberSectionRecord& s = d.sections.Get()[i];
-        if (!s.initialMoveList.IsNull() &&
-            UberTableIndex(d.moveLists.Get(), d.moveListCount, s.initialMoveList.Get()) < 0)
+        if (!s.initialMoveList.IsNull() && !inTable(d.moveLists, d.moveListCount, s.initialMoveList))
             return Fail(why, "uber section move list outside the move-list table");
-        if (!s.initialTag.IsNull() && UberTableIndex(d.sectionTags.Get(), d.sectionTagCount, s.initialTag.Get()) < 0)
+        if (!s.initialTag.IsNull() && !inTable(d.sectionTags, d.sectionTagCount, s.initialTag))
             return Fail(why, "uber section tag outside the tag table");
     }
     if (!Holds(span, d.joints, d.jointCount)) return Fail(why, "uber joint records outside the object");
