@@ -232,7 +232,12 @@ const LevelMarkerBlock* CheckedMarkerBlock(const StreamUnit* unit) {
 void HandleMonitor(Instance* instance, const uint8_t* payload) {
     if (!PayloadHolds(instance, payload, 60, 18)) return;
     INSTANCE_ApplyModelOverrides(instance, payload);
-    auto* monitor = new qel::MonitorDrawable(instance);
+    auto* monitor = new (std::nothrow) qel::MonitorDrawable(instance);
+    if (monitor == nullptr) {
+        QEL_DPRINTF(g_dcInstance, "Intro override 18 of intro %u: no room for its monitor, none shown\n",
+                    instance->introUniqueID);
+        return;
+    }
     monitor->m_screen = payload[44];
     monitor->m_settings = payload;
     const StreamUnit* unit = STREAM_GetStreamUnitWithID(instance->streamUnitID);

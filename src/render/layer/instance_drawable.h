@@ -149,9 +149,10 @@ public:
     // drawn: camera-anchored objects are then left to the sky.
     static void SetSkySuppressed(bool on);
 
-    // The live drawable of this kind at that address, else null. An instance's
-    // drawable slot may hold another kind (a monitor screen) that belongs to
-    // someone else and must not be deleted here.
+    // The live drawable of this kind (or one derived from it, a monitor
+    // screen) at that address, else null. An instance's drawable slot may
+    // hold another kind that belongs to someone else and must not be deleted
+    // here.
     static InstanceDrawable* FromDrawable(void* drawable);
     // Live drawables of this kind (leak checks in tests).
     static int32_t LiveCount();

@@ -41,12 +41,19 @@ bool SwapRemove(std::vector<T>& list, F matches) {
 
 }  // namespace
 
-MonitorDrawable::MonitorDrawable(Instance* instance) : m_instance(instance) {
+MonitorDrawable::MonitorDrawable(Instance* instance) : InstanceDrawable(instance) {
     m_handles[kOwnerHandle].Set(instance);
 }
 
 MonitorDrawable::~MonitorDrawable() {
     MonitorList& list = List();
+    // Deleted by its instance: the list lets go of it without deleting it
+    // again. The list's own frees move the monitors out first.
+    SwapRemove(list.monitors, [this](std::unique_ptr<MonitorDrawable>& m) {
+        if (m.get() != this) return false;
+        (void)m.release();
+        return true;
+    });
     SwapRemove(list.drawn, [this](MonitorDrawable* m) { return m == this; });
     if (m_renderTarget != nullptr) list.releases.push_back(m_renderTarget);
     m_renderTarget = nullptr;
@@ -57,8 +64,11 @@ MonitorDrawable::~MonitorDrawable() {
     }
 }
 
-void MonitorDrawable::Draw(const Matrix4& world) {
+void MonitorDrawable::Draw(const Matrix4& world, int32_t flag) {
     if (SCENE_GetViewMaskPreset() != 0) return;
+    // The previous draw's matrix: the instance draw only uses it for
+    // camera-anchored objects and models without bones.
+    if (m_live) InstanceDrawable::Draw(m_lastWorld, flag);
     m_lastWorld = world;
     MONITOR_NoteDrawn(this);
 }

@@ -1,13 +1,15 @@
 // A monitor screen: shows a camera view of its unit on an instance, or a
 // mirror's reflection of the world. The monitor override sets it up; the
 // global lists below are what the picture pass (monitor_pictures.h) reads.
-// The monitor is not yet a scene drawable of its own: whatever draws it
-// calls Draw. Main thread only.
+// A live monitor is its instance's drawable: the scene draws it like any
+// instance and its draw lists it for the next view's pictures. Main thread
+// only.
 #pragma once
 #include <cstdint>
 
 #include "core/math/matrix.h"
 #include "instance/instance_handle.h"
+#include "render/layer/instance_drawable.h"
 
 struct Instance;
 
@@ -34,27 +36,30 @@ struct MonitorMirrorQuad {
     uint16_t triangles[2][3] = {};
 };
 
-class MonitorDrawable {
+// Made with `new (std::nothrow)` on the engine heap like every instance
+// drawable; the monitor list owns it until its instance takes it as its
+// drawable, after which the instance's tear-down deletes it.
+class MonitorDrawable : public InstanceDrawable {
 public:
     enum Handle : int32_t { kCameraHandle = 0, kDisplayHandle = 1, kOwnerHandle = 2 };
 
     explicit MonitorDrawable(Instance* instance);
-    // Leaves the monitors-drawn list, queues its picture target for release
-    // and stops being the current monitor.
-    ~MonitorDrawable();
+    // Leaves the monitor list and the monitors-drawn list, queues its picture
+    // target for release and stops being the current monitor.
+    ~MonitorDrawable() override;
     MonitorDrawable(const MonitorDrawable&) = delete;
     MonitorDrawable& operator=(const MonitorDrawable&) = delete;
 
     // The scene drew the monitor in a view: outside reflection and mirror
-    // views (view-mask preset 0) it keeps the world matrix and is listed,
-    // once, for the next view's picture pass.
-    void Draw(const Matrix4& world);
+    // views (view-mask preset 0) a live monitor draws its instance with the
+    // world matrix of its previous draw, keeps this one and is listed, once,
+    // for the next view's picture pass.
+    void Draw(const Matrix4& world, int32_t flag) override;
 
-    Instance* m_instance;
     uint8_t m_screen = 0;                 // which screen the monitor shows
     const uint8_t* m_settings = nullptr;  // the intro's monitor settings
     const uint8_t* m_view = nullptr;      // the unit's 96-byte camera-view record, or null
-    bool m_live = false;                  // its unit has camera views
+    bool m_live = false;                  // its unit has camera views: it is the instance's drawable
     float m_value = 0.0f;
 
     // The picture pass.
@@ -78,7 +83,7 @@ MonitorDrawable* MONITOR_Get(int32_t index);
 // The monitor shown last (null when none).
 MonitorDrawable* MONITOR_GetCurrent();
 void MONITOR_SetCurrent(MonitorDrawable* monitor);
-// Frees every monitor; the current one goes too. Instances whose drawable was
+// Frees every monitor; the current one goes too. Instances whose drawable is
 // a monitor must have let go of it first.
 void MONITOR_ClearList();
 // Takes the monitor out of the registry (the last entry takes its place)

@@ -372,11 +372,15 @@ TEST_F(IntroOverrideHandlers, MonitorShowsItsUnitsCameraViewAndBecomesTheDrawabl
     EXPECT_EQ(instance.drawable, live);
     EXPECT_EQ(qel::MONITOR_GetCurrent(), live);
 
-    // A view index outside the unit's views: live, no view.
+    // A view index outside the unit's views: live, no view. The monitor it
+    // replaces as the drawable was deleted and left the list.
     Put<int16_t>(block + 4 + 52, 2);
     Apply();
-    EXPECT_TRUE(qel::MONITOR_Get(before + 1)->m_live);
-    EXPECT_EQ(qel::MONITOR_Get(before + 1)->m_view, nullptr);
+    ASSERT_EQ(qel::MONITOR_Count(), before + 1);
+    qel::MonitorDrawable* second = qel::MONITOR_Get(before);
+    EXPECT_TRUE(second->m_live);
+    EXPECT_EQ(second->m_view, nullptr);
+    EXPECT_EQ(instance.drawable, second);
 
     // Views running past the unit's data, or none at all: listed, not live,
     // the drawable stays.

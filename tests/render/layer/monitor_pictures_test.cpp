@@ -1,16 +1,22 @@
-// Monitor and mirror pictures on the null device: the monitors-drawn list
+// Monitor and mirror pictures on the null device: a live monitor as its
+// instance's drawable (its scene entity's, drawn as the instance, deleted
+// with it), the monitors-drawn list
 // (once a monitor, never from mirror views), killed monitors leaving both
 // lists with their target released a pass later, camera monitors without a
 // camera, the mirrored view and its texture matrix, and a mirror's fade.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <new>
 
+#include "core/tracker/game_tracker.h"
 #include "instance/instance.h"
+#include "instance/instance_kill.h"
 #include "render/backend/null_system_fixture.h"
 #include "render/backend/pc_device_manager.h"
 #include "render/backend/pc_render_device.h"
 #include "render/backend/pc_render_target.h"
+#include "render/layer/instance_entities.h"
 #include "render/layer/monitor_drawable.h"
 #include "render/layer/monitor_pictures.h"
 #include "render/layer/render_layer.h"
@@ -44,7 +50,7 @@ protected:
         NullSystemTest::TearDown();
     }
     MonitorDrawable* Monitor(Instance* owner) {
-        auto* monitor = new MonitorDrawable(owner);
+        auto* monitor = new (std::nothrow) MonitorDrawable(owner);
         qel::MONITOR_Append(monitor);
         return monitor;
     }
@@ -67,16 +73,73 @@ protected:
     Instance owners[3];
 };
 
+// The scene's path: the live monitor is what the instance's entity draws; it
+// draws as the instance, lists itself for the next view and goes, list entry
+// and picture target included, when the instance lets go of its drawable.
+TEST_F(MonitorPictures, ALiveMonitorIsItsInstancesDrawableAndRegistersItsPictureForTheNextView) {
+    Instance& owner = owners[0];
+    MonitorDrawable* monitor = Monitor(&owner);
+    monitor->m_live = true;
+    MonitorDrawable* dark = Monitor(&owners[1]);   // its instance keeps its own drawable
+    owner.drawable = monitor;
+    qel::MONITOR_SetCurrent(monitor);
+    ASSERT_EQ(qel::InstanceDrawable::FromDrawable(owner.drawable), monitor);
+    CreateInstanceEntity(&owner);
+    auto* entity = static_cast<qel::ISceneEntity*>(owner.sceneEntity);
+    ASSERT_NE(entity, nullptr);
+    ASSERT_EQ(entity->GetDrawable(), monitor);
+
+    qel::Matrix4 world = qel::kMatrix4Identity;
+    world.m[3][0] = 7.0f;
+    struct Case {
+        const char* what;
+        int32_t preset;
+        MonitorDrawable* drawn;
+        int32_t instanceDraws, listed;
+    } const cases[] = {
+        {"a mirror view draws nothing", 1, monitor, 0, 0},
+        {"an ordinary view draws the instance and lists it", 0, monitor, 1, 1},
+        {"a second view lists it once", 0, monitor, 1, 1},
+        {"a monitor shown by its own model is listed, not drawn as the instance", 0, dark, 0, 2},
+    };
+    for (const Case& c : cases) {
+        owner.flags3 = 0;
+        SCENE_SetViewMaskPreset(c.preset);
+        const int32_t before = gGT.instanceDrawablesDrawn;
+        (c.drawn == monitor ? entity->GetDrawable() : static_cast<qel::IDrawable*>(dark))->Draw(world, 0);
+        SCENE_SetViewMaskPreset(0);
+        EXPECT_EQ(gGT.instanceDrawablesDrawn - before, c.instanceDraws) << c.what;
+        EXPECT_EQ((owner.flags3 & kInstanceFlag3DrawnThisView) != 0, c.drawn == monitor && c.instanceDraws != 0) << c.what;
+        EXPECT_EQ(qel::MONITOR_DrawnCount(), c.listed) << c.what;
+    }
+    EXPECT_EQ(monitor->m_lastWorld.m[3][0], 7.0f);
+    EXPECT_EQ(Pass(), 2);
+    EXPECT_EQ(qel::MONITOR_DrawnCount(), 0);
+    ASSERT_NE(monitor->m_renderTarget, nullptr);
+
+    entity->SetDrawable(nullptr);
+    entity->Release();
+    owner.sceneEntity = nullptr;
+    const int32_t live = qel::InstanceDrawable::LiveCount();
+    INSTANCE_ReleaseDrawable(&owner);
+    EXPECT_EQ(owner.drawable, nullptr);
+    EXPECT_EQ(qel::InstanceDrawable::LiveCount(), live - 1);
+    EXPECT_EQ(qel::MONITOR_Count(), 1);
+    EXPECT_EQ(qel::MONITOR_Get(0), dark);
+    EXPECT_EQ(qel::MONITOR_GetCurrent(), nullptr);
+    EXPECT_EQ(qel::MONITOR_QueuedTargetCount(), 1);
+}
+
 TEST_F(MonitorPictures, AMonitorDrawnInThreeViewsIsListedOnceAndNeverFromMirrorViews) {
     MonitorDrawable* seen = Monitor(&owners[0]);
     MonitorDrawable* mirrored = Monitor(&owners[1]);
     qel::Matrix4 world = qel::kMatrix4Identity;
     for (int v = 0; v < 3; ++v) {
         world.m[3][0] = static_cast<float>(v);
-        seen->Draw(world);
+        seen->Draw(world, 0);
     }
     SCENE_SetViewMaskPreset(1);
-    mirrored->Draw(world);
+    mirrored->Draw(world, 0);
     SCENE_SetViewMaskPreset(0);
     ASSERT_EQ(qel::MONITOR_DrawnCount(), 1);
     EXPECT_EQ(qel::MONITOR_GetDrawn(0), seen);
@@ -97,16 +160,16 @@ TEST_F(MonitorPictures, AKilledMonitorLeavesBothListsAndItsTargetIsReleasedAPass
     const int32_t before = qel::MONITOR_Count();
     MonitorDrawable* killed = Monitor(&owners[0]);
     MonitorDrawable* kept = Monitor(&owners[1]);
-    killed->Draw(qel::kMatrix4Identity);
-    kept->Draw(qel::kMatrix4Identity);
+    killed->Draw(qel::kMatrix4Identity, 0);
+    kept->Draw(qel::kMatrix4Identity, 0);
     ASSERT_EQ(Pass(), 2);
     ASSERT_NE(killed->m_renderTarget, nullptr);
     EXPECT_NE(killed->m_pictureWord, kept->m_pictureWord);
     EXPECT_EQ(qel::MONITOR_FindByPictureWord(kept->m_pictureWord), kept);
 
     owners[0].serial = 0;
-    killed->Draw(qel::kMatrix4Identity);
-    kept->Draw(qel::kMatrix4Identity);
+    killed->Draw(qel::kMatrix4Identity, 0);
+    kept->Draw(qel::kMatrix4Identity, 0);
     EXPECT_EQ(Pass(), 1) << "only the live monitor's picture";
     EXPECT_EQ(qel::MONITOR_Count(), before + 1);
     EXPECT_EQ(qel::MONITOR_Get(before), kept);
@@ -119,7 +182,7 @@ TEST_F(MonitorPictures, AKilledMonitorLeavesBothListsAndItsTargetIsReleasedAPass
     EXPECT_EQ(kept->m_renderTarget, nullptr);
     ASSERT_TRUE(qelRenderLayer::GetInstance()->Init(nullptr));
     device = qel::GetPCRenderDevice();
-    kept->Draw(qel::kMatrix4Identity);
+    kept->Draw(qel::kMatrix4Identity, 0);
     EXPECT_EQ(Pass(), 1) << "a new target on the new device";
 }
 
@@ -131,7 +194,7 @@ TEST_F(MonitorPictures, ACameraMonitorWithoutItsCameraKeepsTheViewsMatrix) {
     matrix.m[3][1] = 9.0f;
     EXPECT_FALSE(qel::MonitorCameraMatrix(*monitor, matrix));
     EXPECT_EQ(matrix.m[3][1], 9.0f);
-    monitor->Draw(qel::kMatrix4Identity);
+    monitor->Draw(qel::kMatrix4Identity, 0);
     EXPECT_EQ(Pass(), 1);
 
     owners[2].position = qel::Vector3(1.0f, 2.0f, 3.0f);
@@ -196,7 +259,7 @@ TEST_F(MonitorPictures, AMirrorsFadeFollowsTheViewersDistanceFromItsPlane) {
     float n[3];
     qel::Matrix4 m;
     EXPECT_FALSE(qel::MirrorGeometry(*mirror, unused, n, m)) << "no display: no mirror";
-    mirror->Draw(qel::kMatrix4Identity);
+    mirror->Draw(qel::kMatrix4Identity, 0);
     EXPECT_EQ(Pass(), 0) << "a mirror without its display draws no picture";
 }
 
