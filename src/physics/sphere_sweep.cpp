@@ -175,7 +175,7 @@ float TriangleClosestPoint(Vector3& out, const Vector3& p, const Vector3 tri[3])
     return qel::Vector3LengthSquared(Flat(out - p));
 }
 
-int32_t SphereSweepEdgeContact(SweepContact& out, const Vector3& S, const Vector3& E, float r, const Vector3& a,
+int32_t SphereSweepEdge(SweepContact& out, const Vector3& S, const Vector3& E, float r, const Vector3& a,
                                const Vector3& b, const Vector3&, const Vector3& normal) {
     Vector3 q, p;
     const float d2 = qel::SegmentClosestPoints(q, p, a, b, S, E);
@@ -193,7 +193,7 @@ int32_t SphereSweepFaceEdges(SweepContact* out, int32_t count, int32_t max, cons
     const Vector3* edges[3][3] = {{&g0, &g1, &g2}, {&g1, &g2, &g0}, {&g2, &g0, &g1}};
     for (const auto& e : edges) {
         if (count >= kSweepFaceContacts || count >= max) break;
-        count += SphereSweepEdgeContact(out[count], S, E, r, *e[0], *e[1], *e[2], normal);
+        count += SphereSweepEdge(out[count], S, E, r, *e[0], *e[1], *e[2], normal);
     }
     return count;
 }
@@ -228,7 +228,7 @@ int32_t SphereSweepFaceByFlags(SweepContact* out, int32_t max, const Vector3& S,
     for (int32_t i = 0; i < 3; ++i) {
         if (count >= max || count >= kSweepFaceContacts) break;
         if ((flags & bits[i]) == 0) continue;
-        count += SphereSweepEdgeContact(out[count], S, E, r, f.g[i], f.g[(i + 1) % 3], f.g[(i + 2) % 3], f.n);
+        count += SphereSweepEdge(out[count], S, E, r, f.g[i], f.g[(i + 1) % 3], f.g[(i + 2) % 3], f.n);
     }
     return count;
 }

@@ -34,7 +34,7 @@ float TriangleClosestPoint(qel::Vector3& out, const qel::Vector3& p, const qel::
 // surface towards the edge, unit direction from the edge to the sweep (the
 // triangle normal when they meet), distance - r} when they come within r; else 0
 // and nothing written. `third` (the triangle's other vertex) is not needed.
-int32_t SphereSweepEdgeContact(SweepContact& out, const qel::Vector3& S, const qel::Vector3& E, float r,
+int32_t SphereSweepEdge(SweepContact& out, const qel::Vector3& S, const qel::Vector3& E, float r,
                                const qel::Vector3& a, const qel::Vector3& b, const qel::Vector3& third,
                                const qel::Vector3& normal);
 // Variant A's edges: (g0, g1), (g1, g2), (g2, g0) in order, appended at

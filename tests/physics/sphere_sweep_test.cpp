@@ -111,13 +111,13 @@ TEST(SphereSweepFaceByFlags, MidpointBehindTheFaceOrNoEdgeFlagsGiveNothing) {
     EXPECT_EQ(SphereSweepFace(out, 2, S, E, kFloor, 1.0f, 0), 1);
 }
 
-TEST(SphereSweepEdgeContact, MeetingTheEdgeTakesTheTriangleNormal) {
+TEST(SphereSweepEdge, MeetingTheEdgeTakesTheTriangleNormal) {
     SweepContact c;
     const Vector3 a(0, 0, 0), b(10, 0, 0), up(0, 0, 1);
-    ASSERT_EQ(SphereSweepEdgeContact(c, Vector3(5, -1, 0), Vector3(5, 1, 0), 0.5f, a, b, Vector3(0, 10, 0), up), 1);
+    ASSERT_EQ(SphereSweepEdge(c, Vector3(5, -1, 0), Vector3(5, 1, 0), 0.5f, a, b, Vector3(0, 10, 0), up), 1);
     EXPECT_FLOAT_EQ(c.normal.z, 1.0f);
     EXPECT_FLOAT_EQ(c.depth, -0.5f);
-    EXPECT_EQ(SphereSweepEdgeContact(c, Vector3(5, -2, 0), Vector3(5, -1, 0), 0.5f, a, b, Vector3(), up), 0);
+    EXPECT_EQ(SphereSweepEdge(c, Vector3(5, -2, 0), Vector3(5, -1, 0), 0.5f, a, b, Vector3(), up), 0);
 }
 
 TEST(CollisionMeshSweepSphere, ContactsAreInWorldSpaceAndNameTheirFace) {
