@@ -335,6 +335,29 @@ void AddDemoWalk(AgentSpec& body) {
 
 // ---- end of the demo's walk ----
 
+// ---- the demo's jump ----
+// Descriptor 0: a jump 10 forward and 42 up a time unit, 8 units long,
+// which reaches the ledge on the wall 60 in front of the start. Entering
+// "demo_pressed" searches for its target (activity 59, code 65 in property
+// 128, the first jump-target record, whose descriptor id starts at 0).
+void AddDemoJump(PlayerDataSpec& spec) {
+    PlayerDataSpec::JumpDescriptorSpec jump;
+    jump.id = 0;
+    jump.descriptor.options = 0x1;   // the launch vector below
+    jump.descriptor.launch[1] = 10.0f;
+    jump.descriptor.launch[2] = 42.0f;
+    jump.descriptor.maxTime = 8;
+    spec.jumpDescriptors.push_back(jump);
+    constexpr int16_t kActivityJumpTargetSearch = 59;
+    constexpr int16_t kPropertyFirstJumpRecord = 128;
+    constexpr int16_t kPropertyTypeCode = 36;
+    constexpr uint32_t kSearchOnEntry = 65;
+    SCStateSpec& pressed = spec.agents[0].states[1];
+    pressed.activities.push_back(kActivityJumpTargetSearch);
+    pressed.properties.push_back(SCProperty{kPropertyFirstJumpRecord, kPropertyTypeCode, kSearchOnEntry});
+}
+// ---- end of the demo's jump ----
+
 }  // namespace
 
 PlayerDataSpec DemoPlayerData() {
@@ -482,6 +505,7 @@ PlayerDataSpec DemoPlayerData() {
         d.targetMode = 10;
         spec.lockDefinitions.push_back(d);
     }
+    AddDemoJump(spec);
     return spec;
 }
 

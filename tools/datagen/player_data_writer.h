@@ -144,7 +144,8 @@ uint32_t LayoutPlayerObjectData(SectionLayout& layout, const PlayerDataSpec& spe
 // heights, and three rules: a drop rule (more than 50 down), a wall rule
 // (a wall within 80, keep distance 40) and a ledge rule (ground 100 to 250
 // above the feet on a wall top); markup is gathered 50 to 300 above the
-// feet within 400, from 20 behind them.
+// feet within 400, from 20 behind them. Its one jump descriptor (id 0)
+// reaches the wall's ledge; "demo_pressed" searches for it on entry.
 PlayerDataSpec DemoPlayerData();
 
 }  // namespace datagen

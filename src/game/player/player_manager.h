@@ -16,6 +16,7 @@
 #include "game/player/markup_gathering.h"
 #include "game/player/player_events.h"
 #include "game/player/inventory.h"
+#include "game/player/jump_arc.h"
 #include "game/player/player_ammo.h"
 #include "game/player/player_point_lists.h"
 #include "game/player/player_targeting.h"
@@ -88,6 +89,11 @@ struct MarkupAttachRecord {
     int32_t result = 0;
     float resultValue = 0.0f;
     int16_t counter = 0;
+    // What the jump-target search stored with its target: the arc that
+    // reaches it, the time along that arc, and the tags its rules set.
+    JumpArc arc;
+    float timeToTarget = 0.0f;
+    uint16_t tags = 0;
     // The record a player starts with for its instance.
     void Init(Instance* owner);
 };

@@ -483,6 +483,7 @@ constexpr SCActivityRow kObjectAnimationRow = {
 constexpr SCActivityRow kDefaultEndRow = {0, &SCActFunction_Default, &SCActFunction_Default, &SCActFunction_Default,
                                           &SCActFunction_Default, &SCActFunction_Default, &SCActFunction_Default};
 const SCActivityRow kAgent0Activities[] = {
+    {2, &PSCAF_A_Jump_Reset, nullptr, nullptr, nullptr, nullptr, nullptr},
     {4, nullptr, nullptr, nullptr, &PSCAF_IdleVariations, nullptr, nullptr},
     kObjectAnimationRow,
     // The locomotion blends and rates.
@@ -506,12 +507,19 @@ const SCActivityRow kAgent0Activities[] = {
     {34, nullptr, nullptr, &PSCAF_UprightOnExit, nullptr, nullptr, nullptr},
     {35, &PSCAF_LimitAnimRate, nullptr, nullptr, nullptr, nullptr, nullptr},
     {49, nullptr, &PSCAF_ReleaseMarkup, &PSCAF_ReleaseMarkup, nullptr, nullptr, nullptr},
+    {55, &PSCAF_A_Jump_TargetBlend, nullptr, nullptr, nullptr, nullptr, nullptr},
+    // The jump-target search.
+    {59, &PSCAF_A_Markup_JumpTargetSearch, &PSCAF_B_Markup_JumpTargetSearch, &PSCAF_X_Markup_JumpTargetSearch,
+     &PSCAF_P_Markup_JumpTargetSearch, &PSCAF_E_Markup_JumpTargetSearch, &PSCAF_E_Markup_JumpTargetSearch},
+    {60, nullptr, nullptr, nullptr, &PSCAF_P_Markup_JumpSearch62, nullptr, nullptr},
     {62, nullptr, nullptr, nullptr, &PSCAF_ShortSegmentLimbLocks, nullptr, nullptr},
     {64, nullptr, nullptr, nullptr, &PSCAF_ClimbPlaybackRate, nullptr, nullptr},
     {65, nullptr, nullptr, nullptr, &PSCAF_AmmoPlaybackRate, nullptr, nullptr},
     {66, nullptr, nullptr, nullptr, &PSCAF_P_Move_Speed, nullptr, nullptr},
     {74, &PSCAF_LandingStart, nullptr, &PSCAF_LandingExit, nullptr, nullptr, nullptr},
     {76, &PSCAF_RecoveryStart, nullptr, nullptr, &PSCAF_RecoveryUpdate, nullptr, nullptr},
+    {78, nullptr, nullptr, nullptr, nullptr, &PSCAF_E_Jump_TakeQueued, nullptr},
+    {79, &PSCAF_RecordFallStart, nullptr, nullptr, nullptr, nullptr, nullptr},
     {83, &PSCAF_ReachPastAnimation, nullptr, nullptr, nullptr, nullptr, nullptr},
     {86, nullptr, nullptr, &PSCAF_ResetContacts, nullptr, nullptr, nullptr},
     // The ground steering.

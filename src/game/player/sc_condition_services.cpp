@@ -41,11 +41,13 @@ constexpr float kRestingSpeed = 1.0f;
 constexpr uint32_t kInstanceDisabled = 0x80000000u;
 constexpr float kRadiansPerDegree = 0.017453292f;
 
-// Every segment open to a jump until tuning records are bound.
+// Every segment open to a jump until tuning records are bound, tested from
+// one attach point: the jump's reference point itself.
 PlayerMarkupTuning DefaultMarkupTuning() {
     PlayerMarkupTuning t{};
     t.lowestSegment = -1;
     t.highestSegment = -1;
+    t.attachPointCount = 1;
     return t;
 }
 PlayerMarkupTuning g_defaultMarkupTuning = DefaultMarkupTuning();

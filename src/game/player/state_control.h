@@ -770,6 +770,30 @@ void PSCAF_LimitAnimRate(Agent* agent);          // 35 Start
 void PSCAF_ReachPastAnimation(Agent* agent);     // 83 Start
 void PSCAF_ReleaseMarkup(Agent* agent);          // 49 StartContinued, Exit
 void PSCAF_SidewaysStick(Agent* agent);         // 11 Process
+// 59: the jump-target search of the records whose code (properties 128 and
+// 129, value type 36) the slot serves: Entry and EntryContinued 60, 61, 62,
+// 65; Start 63, 64, 66; StartContinued 70, 63; Exit 62, 64, 69; Process 67
+// and 60, and 68 and 61 while the record has no target. The entry and start
+// slots first run the fall-start bookkeeping when bool property 186 holds.
+// A find is shared with a paired partner.
+void PSCAF_E_Markup_JumpTargetSearch(Agent* agent);   // 59 Entry, EntryContinued
+void PSCAF_A_Markup_JumpTargetSearch(Agent* agent);   // 59 Start
+void PSCAF_B_Markup_JumpTargetSearch(Agent* agent);   // 59 StartContinued
+void PSCAF_X_Markup_JumpTargetSearch(Agent* agent);   // 59 Exit
+void PSCAF_P_Markup_JumpTargetSearch(Agent* agent);   // 59 Process
+// 60 Process: the first record's search with descriptor 62.
+void PSCAF_P_Markup_JumpSearch62(Agent* agent);
+// 79 Start: the fall starts at the instance's height, offset by the attach
+// record's height offset while the player is attached.
+void PSCAF_RecordFallStart(Agent* agent);
+// 2 Start: the state's frame count and the first jump-target record's
+// launch vector start from zero.
+void PSCAF_A_Jump_Reset(Agent* agent);
+// 55 Start: blend parameter 0 of processor 0 is 0 with a jump target, else 1.
+void PSCAF_A_Jump_TargetBlend(Agent* agent);
+// 78 Entry: the second jump-target record (and its descriptor id) becomes
+// the first.
+void PSCAF_E_Jump_TakeQueued(Agent* agent);
 void PSCAF_AlignToTarget(Agent* agent);         // 24 Start, StartContinued
 // 62 Process: on a segment that is not short (here or, while the player may
 // go on, where it goes next), or on a longer markup the player may not go on

@@ -1960,6 +1960,35 @@ TEST_F(GameRunTest, AScriptedPressMovesThePlayersStateControlAndAReleaseMovesItB
     EXPECT_NE(errors.find(", player state demo_idle/demo_upper, state changes 2"), std::string::npos) << errors;
 }
 
+TEST_F(GameRunTest, EnteringThePressedStateSearchesOnceForAJumpTargetAndFindsTheWallsLedge) {
+    const fs::path script = dir.Path() / "input.txt";
+    std::ofstream(script) << "40 A_Button 1\n";
+    std::string errors;
+    ASSERT_EQ(RunToEnd({}, {{"VEMRA_FRAMES", "60"}, {"VEMRA_TRACE", "jump"}, {"VEMRA_INPUT", script.string()}}, &errors),
+              0)
+        << errors;
+    std::vector<std::string> searches;
+    std::istringstream in(errors);
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind("trace jump ", 0) == 0) searches.push_back(line);
+    ASSERT_EQ(searches.size(), 1u) << errors;
+    unsigned pass = 0;
+    int player = -1, record = -1, item = -1;
+    float along = -1.0f, score = -1.0f;
+    ASSERT_EQ(std::sscanf(searches[0].c_str(), "trace jump pass %u player %d record %d item %d along %f score %f", &pass,
+                          &player, &record, &item, &along, &score),
+              6)
+        << searches[0];
+    EXPECT_TRUE(pass == 40 || pass == 41) << pass;
+    EXPECT_EQ(player, 0);
+    EXPECT_EQ(record, 0);
+    EXPECT_EQ(item, 12) << "the ledge along the wall's face";
+    // The player stands in front of the ledge's middle point, the end of its
+    // first segment.
+    EXPECT_NEAR(along, 1.0f, 0.01f);
+    EXPECT_GT(score, 0.0f);
+}
+
 TEST_F(GameRunTest, AForwardStickWalksAndItsReleaseIdles) {
     const fs::path script = dir.Path() / "stick.txt";
     // The move stick is the controller's axes 0 and 1 (a pad's left stick

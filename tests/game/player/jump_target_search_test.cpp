@@ -1,0 +1,313 @@
+#include "game/player/jump_search.h"
+
+#include <cmath>
+#include <memory>
+#include <vector>
+
+#include "../../instance/markup_test_support.h"
+#include "anim/anim_component.h"
+#include "core/memory/allocator.h"
+#include "data/objects/object_definition.h"
+#include "data/objects/object_tracker.h"
+#include "datagen/object_writer.h"
+#include "game/player/jump_query.h"
+#include "game/player/player_object_check.h"
+#include "game/player/sc_condition_services.h"
+#include "game/player/state_control.h"
+#include "instance/markup_manager.h"
+#include "player_activity_fixture.h"
+#include "sc_test_data.h"
+
+using qel::Vector3;
+
+namespace {
+
+constexpr int8_t kBarType = 8;
+constexpr int32_t kJump = 5;
+constexpr int16_t kTypeCode = 36;
+
+// The activities' player at the origin facing 0, with one jump descriptor
+// (id 5: 100 along +x and 30 up a time unit, 20 units in the air) and a
+// markup level of its own. Bars across the path at x = 500 and 300 lie 60
+// up, where the arc passes them.
+class JumpTargetSearch : public PlayerActivities {
+protected:
+    void SetUp() override {
+        PlayerActivities::SetUp();
+        savedManager = GetMarkupManager();
+        SetMarkupManager(manager.get());
+        tuning = PLAYER_GetMarkupTuning(nullptr, nullptr);
+        savedTuning = *tuning;
+        datagen::PlayerDataSpec spec;
+        datagen::PlayerDataSpec::JumpDescriptorSpec jump;
+        jump.id = kJump;
+        jump.descriptor.options = 0x1;
+        jump.descriptor.launch[0] = 100.0f;
+        jump.descriptor.launch[2] = 30.0f;
+        jump.descriptor.maxTime = 20;
+        spec.jumpDescriptors = {jump};
+        datagen::ObjectDefinitionSpec def;
+        def.flags = kObjectClassPlayer;
+        def.playerData = spec;
+        datagen::SectionLayout layout;
+        datagen::LayoutObjectDefinition(layout, def);
+        objectData.Place(layout, 0);
+        object.objectData = objectData.Block();
+        object.dataSize = objectData.Size();
+        instance->object = &object;
+        player->m_jumpTarget.Init(instance);
+        player->m_jumpTarget2.Init(instance);
+        player->m_jumpTargetId = player->m_jumpTarget2Id = kJump;
+    }
+    void TearDown() override {
+        player->m_support = nullptr;
+        instance->object = nullptr;
+        *tuning = savedTuning;
+        SetMarkupManager(savedManager);
+        for (void* block : blocks) qel::GetDefaultAllocator()->Free(block);
+        PlayerActivities::TearDown();
+    }
+    MarkupItem* AddBar(float x) {
+        MarkupRecord* record = records.One(kBarType, {Vector3(x, -100, 60), Vector3(x, 100, 60)});
+        record->markupId = static_cast<int16_t>(x);
+        manager->AddMarkupRecords(record, 1, 0xFFFFFFFFu, nullptr);
+        return manager->FirstUsed();
+    }
+    JumpDescriptor* Descriptor() {
+        return const_cast<JumpDescriptor*>(JUMP_FindDescriptor(PLAYER_GetObjectData(instance), kJump));
+    }
+    // An active set of one rule of `type` (flags added to active) whose pass
+    // sets tag 3, on the descriptor's validators.
+    void Validate(int32_t type, uint8_t flags) {
+        auto* tag = static_cast<uint32_t*>(Alloc(sizeof(uint32_t)));
+        *tag = 3;
+        auto* rule = static_cast<JumpRule*>(Alloc(sizeof(JumpRule)));
+        *rule = JumpRule{};
+        rule->type = type;
+        rule->flags = static_cast<uint8_t>(kJumpRuleActive | flags);
+        rule->tagCount = 1;
+        rule->tags = tag;
+        auto* set = static_cast<JumpRuleSet*>(Alloc(sizeof(JumpRuleSet)));
+        *set = JumpRuleSet{};
+        set->flags = kJumpRuleSetActive;
+        set->ruleCount = 1;
+        set->rules = rule;
+        Descriptor()->validators = set;
+    }
+    void* Alloc(size_t bytes) {
+        blocks.push_back(qel::GetDefaultAllocator()->Alloc(bytes, qel::kMemTagMisc));
+        return blocks.back();
+    }
+
+    std::unique_ptr<VQMarkupManager> manager = std::make_unique<VQMarkupManager>();
+    VQMarkupManager* savedManager = nullptr;
+    MarkupRecords records;
+    PlayerMarkupTuning* tuning = nullptr;
+    PlayerMarkupTuning savedTuning{};
+    SCTestData objectData;
+    ObjectTrackerEntry object;
+    std::vector<void*> blocks;
+};
+
+}  // namespace
+
+TEST_F(JumpTargetSearch, ASearchCommitsTheLandingItFindsAndNamesItsDescriptor) {
+    MarkupItem* bar = AddBar(500.0f);
+    player->m_jumpTargetId = 0;
+    ASSERT_TRUE(JUMP_SearchTargets(player, player->m_jumpTarget, kJump));
+    const MarkupAttachRecord& r = player->m_jumpTarget;
+    EXPECT_EQ(r.item, bar);
+    EXPECT_EQ(r.index, 0);
+    EXPECT_NEAR(r.position, 0.5f, 1e-3f);
+    EXPECT_NEAR(r.point.x, 500.0f, 1e-3f);
+    EXPECT_NEAR(r.point.y, 0.0f, 1e-3f);
+    EXPECT_NEAR(r.point.z, 60.0f, 1e-3f);
+    EXPECT_NEAR(r.timeToTarget, 5.0f, 0.05f);
+    EXPECT_FLOAT_EQ(r.arc.velocity.x, 100.0f);
+    EXPECT_FLOAT_EQ(r.launchVector.x, 100.0f);
+    EXPECT_FLOAT_EQ(r.launchVector.z, 30.0f);
+    // A level landing ahead faces along the path.
+    EXPECT_NEAR(r.heading, qel::Vector3ToYaw(Vector3(1, 0, 0)), 1e-4f);
+    EXPECT_EQ(r.kind, kBarType);
+    EXPECT_EQ(player->m_jumpTargetId, kJump);
+    EXPECT_FALSE(JUMP_SearchScores().Count() == 0);
+    EXPECT_EQ(player->m_jumpTarget2.item, nullptr);
+
+    player->m_jumpTarget2Id = 0;
+    ASSERT_TRUE(JUMP_SearchTargets(player, player->m_jumpTarget2, kJump));
+    EXPECT_EQ(player->m_jumpTarget2.item, bar);
+    EXPECT_EQ(player->m_jumpTarget2Id, kJump);
+}
+
+TEST_F(JumpTargetSearch, TheCheaperLandingWinsAndAnUnknownDescriptorFindsNothing) {
+    AddBar(500.0f);
+    MarkupItem* nearer = AddBar(300.0f);
+    ASSERT_TRUE(JUMP_SearchTargets(player, player->m_jumpTarget, kJump));
+    EXPECT_EQ(player->m_jumpTarget.item, nearer);
+    EXPECT_NEAR(player->m_jumpTarget.timeToTarget, 3.0f, 0.05f);
+
+    player->m_jumpTarget2.point = qel::Vector4(1, 2, 3, 4);
+    EXPECT_FALSE(JUMP_SearchTargets(player, player->m_jumpTarget2, 9));
+    EXPECT_EQ(player->m_jumpTarget2.item, nullptr);
+    EXPECT_FLOAT_EQ(player->m_jumpTarget2.point.y, 2.0f);
+    EXPECT_EQ(player->m_jumpTarget2Id, kJump);
+}
+
+TEST_F(JumpTargetSearch, WithNothingToLandOnAFreePlayerJumpsFreelyAndAnAttachedOneKeepsItsRecord) {
+    // The player hangs from a pole far behind (which the search leaves out).
+    manager->AddMarkupRecords(records.One(9, {Vector3(-900, 0, 0), Vector3(-900, 0, 200)}), 1, 0xFFFFFFFFu, nullptr);
+    MarkupItem* pole = manager->FirstUsed();
+    ASSERT_NE(pole, nullptr);
+    struct Case {
+        const char* name;
+        bool attached;
+        uint32_t flags;
+        bool found;
+    };
+    const Case cases[] = {
+        {"free", false, 0, true},
+        {"attached", true, 0, false},
+        {"attached, free jumps allowed", true, kJumpFreeWhenNothingFound, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        player->m_support = c.attached ? pole : nullptr;
+        Descriptor()->flags = c.flags;
+        player->m_jumpTarget.Init(instance);
+        player->m_jumpTarget.point = qel::Vector4(1, 2, 3, 4);
+        EXPECT_EQ(JUMP_SearchTargets(player, player->m_jumpTarget, kJump), c.found);
+        const MarkupAttachRecord& r = player->m_jumpTarget;
+        EXPECT_EQ(r.item, nullptr);
+        if (c.found) {
+            // Nothing in the way: the arc's end after 20 time units.
+            EXPECT_NEAR(r.point.x, 2000.0f, 1e-2f);
+            EXPECT_NEAR(r.point.z, 600.0f + 0.5f * kJumpGravity * 400.0f, 1e-2f);
+            EXPECT_FLOAT_EQ(r.timeToTarget, 20.0f);
+        } else {
+            EXPECT_FLOAT_EQ(r.point.x, 1.0f);
+        }
+    }
+}
+
+TEST_F(JumpTargetSearch, OnlyCandidatesTheValidatorsPassAreScoredAndTheirTagsReachTheRecord) {
+    MarkupItem* bar = AddBar(500.0f);
+    // Type 8 always fails; negated it passes.
+    Validate(8, 0);
+    ASSERT_TRUE(JUMP_SearchTargets(player, player->m_jumpTarget, kJump));
+    EXPECT_EQ(player->m_jumpTarget.item, nullptr);
+    EXPECT_EQ(JUMP_SearchCandidates().Count(), 0);
+    EXPECT_EQ(JUMP_SearchScores().Count(), 0);
+
+    Validate(8, kJumpRuleNegate);
+    ASSERT_TRUE(JUMP_SearchTargets(player, player->m_jumpTarget, kJump));
+    EXPECT_EQ(player->m_jumpTarget.item, bar);
+    EXPECT_EQ(player->m_jumpTarget.tags, 1u << 3);
+    EXPECT_EQ(JUMP_SearchCandidates().Count(), JUMP_SearchScores().Count());
+}
+
+TEST_F(JumpTargetSearch, EachSlotOfTheSearchActivityServesItsOwnCodes) {
+    MarkupItem* bar = AddBar(500.0f);
+    MarkupItem* other = AddBar(300.0f);
+    other->flags |= kMarkupFlagDisabled;   // a target held already, never found
+    using Fn = void (*)(Agent*);
+    struct Case {
+        const char* name;
+        Fn fn;
+        uint32_t code;
+        bool held;   // the record holds a target already
+        bool searches;
+    };
+    const Case cases[] = {
+        {"entry 60", &PSCAF_E_Markup_JumpTargetSearch, 60, false, true},
+        {"entry 65", &PSCAF_E_Markup_JumpTargetSearch, 65, false, true},
+        {"entry 63", &PSCAF_E_Markup_JumpTargetSearch, 63, false, false},
+        {"start 66", &PSCAF_A_Markup_JumpTargetSearch, 66, false, true},
+        {"start 62", &PSCAF_A_Markup_JumpTargetSearch, 62, false, false},
+        {"start shared 70", &PSCAF_B_Markup_JumpTargetSearch, 70, false, true},
+        {"start shared 64", &PSCAF_B_Markup_JumpTargetSearch, 64, false, false},
+        {"exit 62", &PSCAF_X_Markup_JumpTargetSearch, 62, false, true},
+        {"exit 67", &PSCAF_X_Markup_JumpTargetSearch, 67, false, false},
+        {"per frame 67", &PSCAF_P_Markup_JumpTargetSearch, 67, true, true},
+        {"per frame 62", &PSCAF_P_Markup_JumpTargetSearch, 62, false, false},
+        {"per frame 68 without a target", &PSCAF_P_Markup_JumpTargetSearch, 68, false, true},
+        {"per frame 68 with a target", &PSCAF_P_Markup_JumpTargetSearch, 68, true, false},
+        {"per frame 61 with a target", &PSCAF_P_Markup_JumpTargetSearch, 61, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_used = 0;
+        agent->links[128].propertyValue = nullptr;
+        Value(128, kTypeCode, c.code);
+        player->m_jumpTarget.Init(instance);
+        player->m_jumpTarget.item = c.held ? other : nullptr;
+        c.fn(agent);
+        EXPECT_EQ(player->m_jumpTarget.item == bar, c.searches);
+        EXPECT_EQ(player->m_jumpTarget2.item, nullptr);
+    }
+}
+
+TEST_F(JumpTargetSearch, TheSecondPropertySearchesTheSecondRecordAndOnlyCodesOfTheirTypeCount) {
+    MarkupItem* bar = AddBar(500.0f);
+    Value(129, kTypeCode, 67);
+    Value(128, 13, 67);   // an integer, not a code
+    PSCAF_P_Markup_JumpTargetSearch(agent);
+    EXPECT_EQ(player->m_jumpTarget.item, nullptr);
+    EXPECT_EQ(player->m_jumpTarget2.item, bar);
+
+    // Bool 186 first records where the fall starts.
+    instance->position.z = 7.0f;
+    player->m_fallStartZ = 0.0f;
+    player->m_fallOffset = 5.0f;
+    agent->links[129].propertyValue = nullptr;
+    Value(128, kTypeCode, 63);
+    PSCAF_A_Markup_JumpTargetSearch(agent);
+    EXPECT_FLOAT_EQ(player->m_fallStartZ, 0.0f);
+    EXPECT_EQ(player->m_jumpTarget.item, bar);
+    Bool(186, true);
+    PSCAF_A_Markup_JumpTargetSearch(agent);
+    EXPECT_FLOAT_EQ(player->m_fallStartZ, 7.0f);
+    EXPECT_FLOAT_EQ(player->m_fallOffset, 0.0f);
+}
+
+TEST_F(JumpTargetSearch, TheActivitiesAreAgentZerosRows59And60) {
+    const LinkEntry& search = agent->links[59];
+    EXPECT_EQ(search.activities[kSCEnter], &PSCAF_E_Markup_JumpTargetSearch);
+    EXPECT_EQ(search.activities[kSCEnterShared], &PSCAF_E_Markup_JumpTargetSearch);
+    EXPECT_EQ(search.activities[kSCAfterEnter], &PSCAF_A_Markup_JumpTargetSearch);
+    EXPECT_EQ(search.activities[kSCAfterEnterShared], &PSCAF_B_Markup_JumpTargetSearch);
+    EXPECT_EQ(search.activities[kSCExit], &PSCAF_X_Markup_JumpTargetSearch);
+    EXPECT_EQ(search.activities[kSCPerFrame], &PSCAF_P_Markup_JumpTargetSearch);
+    EXPECT_EQ(agent->links[60].activities[kSCPerFrame], &PSCAF_P_Markup_JumpSearch62);
+    EXPECT_EQ(agent->links[79].activities[kSCAfterEnter], &PSCAF_RecordFallStart);
+}
+
+TEST_F(JumpTargetSearch, TheJumpRowsResetTheLaunchBlendOnTheTargetAndTakeTheQueuedRecord) {
+    // 2: the state's frame counter and the first record's launch start afresh.
+    agent->motion.animEventCounter = -4;
+    player->m_jumpTarget.launchVector = qel::Vector4(1, 2, 3, 0);
+    agent->links[2].activities[kSCAfterEnter](agent);
+    EXPECT_EQ(agent->motion.animEventCounter, 0);
+    EXPECT_FLOAT_EQ(player->m_jumpTarget.launchVector.y, 0.0f);
+
+    // 55: blend parameter 0 tells a jump with a target from one without.
+    instance->anim = AnimComponent::Create(2, instance);
+    AnimProcessor* body = instance->anim->GetProcessor(0);
+    MarkupItem* bar = AddBar(500.0f);
+    body->blendParams[0] = 0.5f;
+    agent->links[55].activities[kSCAfterEnter](agent);
+    EXPECT_FLOAT_EQ(body->blendParams[0], 1.0f);
+    player->m_jumpTarget.item = bar;
+    agent->links[55].activities[kSCAfterEnter](agent);
+    EXPECT_FLOAT_EQ(body->blendParams[0], 0.0f);
+    AnimComponent::Destroy(instance->anim);
+    instance->anim = nullptr;
+
+    // 78: the second record becomes the first, with its descriptor.
+    player->m_jumpTarget2.item = nullptr;
+    player->m_jumpTarget2.position = 2.5f;
+    player->m_jumpTarget2Id = 11;
+    agent->links[78].activities[kSCEnter](agent);
+    EXPECT_EQ(player->m_jumpTarget.item, nullptr);
+    EXPECT_FLOAT_EQ(player->m_jumpTarget.position, 2.5f);
+    EXPECT_EQ(player->m_jumpTargetId, 11);
+}
