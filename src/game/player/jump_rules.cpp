@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "game/player/edge_probe.h"
 #include "game/player/jump_query.h"
 #include "game/player/jump_validators.h"
 #include "game/player/markup_geometry.h"
@@ -9,6 +10,8 @@
 #include "game/player/player_movement.h"
 #include "instance/instance.h"
 #include "instance/markup_item.h"
+#include "physics/collision_ray.h"
+#include "physics/geometry.h"
 
 using qel::Vector3;
 
@@ -17,6 +20,11 @@ namespace {
 constexpr float kDegreesToRadians = 0.0174533f;
 // The player counts as moving above this horizontal speed.
 constexpr float kJumpRuleMovingSpeed = 1.0f;
+constexpr float kFarthest = 3.4e38f;
+// Landing rules of these test types measure the ground ahead.
+constexpr int32_t kRuleGroundBand = 1;
+constexpr int32_t kRuleGroundBandFacing = 2;
+constexpr uint8_t kWaterCollisionClass = 2;
 
 Vector3 InstancePosition(const JumpRuleContext& context) {
     return context.instance != nullptr ? context.instance->position : Vector3();
@@ -71,10 +79,16 @@ const JumpDescriptor* Descriptor(const JumpRuleContext& context) {
 }
 
 // The landing status the status tests read: 0 unless the jump classifies
-// its landings.
-int32_t LandingStatus(const JumpCandidate& c, const JumpRuleContext& context) {
+// its landings; classified (with the edge clearance) the first time a test
+// reads it.
+int32_t LandingStatus(JumpCandidate& c, const JumpRuleContext& context) {
     const JumpDescriptor* d = Descriptor(context);
     if (d == nullptr || (d->flags & kJumpClassifyLandings) == 0) return 0;
+    if (c.status == kJumpCandidateNew) {
+        c.clearanceHeight = JUMP_EdgeClearanceHeight(c.item, context.baseArc, c.edgeStart, c.edgeEnd, c.point, c.time,
+                                                     c.markupShift, InstancePosition(context));
+        c.status = JUMP_ClassifyLanding(context, c);
+    }
     return c.status;
 }
 
@@ -83,7 +97,8 @@ bool TestByType(const JumpRule& rule, JumpCandidate& c, const JumpRuleContext& c
     JUMP_GetReferencePoint(p, rule.pointA, c, context, point);
     JUMP_GetReferencePoint(q, rule.pointB, c, context, point);
     const float x = rule.x;
-    const int32_t status = LandingStatus(c, context);
+    const bool readsStatus = (rule.type >= 15 && rule.type <= 21) || rule.type == 34;
+    const int32_t status = readsStatus ? LandingStatus(c, context) : 0;
     switch (rule.type) {
         case 0: return x > qel::Vector3Distance(p, q);
         case 1: return x > qel::Vector3LengthXY(p - q);
@@ -209,4 +224,42 @@ bool JumpRuleSet_Check(const JumpRuleSet* set, JumpCandidate& candidate, const J
     }
     if (passed) JUMP_SetTagBits(candidate, set->tags.IsNull() ? nullptr : set->tags.Get(), set->tagCount);
     return passed;
+}
+
+int32_t JUMP_ClassifyLanding(const JumpRuleContext& search, JumpCandidate& c) {
+    const JumpDescriptor* d = Descriptor(search);
+    if (d == nullptr || (d->flags & kJumpClassifyLandings) == 0) return 0;
+    if (search.landingRules == nullptr || search.landingRuleCount <= 0) return 0;
+    float low = kFarthest, high = -kFarthest;
+    bool probes = false;
+    for (int32_t i = 0; i < search.landingRuleCount; ++i) {
+        const JumpLandingRule& rule = search.landingRules[i];
+        if (rule.testType != kRuleGroundBand && rule.testType != kRuleGroundBandFacing) continue;
+        probes = true;
+        low = std::fmin(low, rule.low);
+        high = std::fmax(high, rule.high);
+    }
+    JumpLandingContext landing;
+    landing.baseArc = search.baseArc;
+    landing.launchYaw = search.query != nullptr ? search.query->launchYaw : 0.0f;
+    MARKUP_GetFacingDirection(landing.facing, search.player, c.item, c.segment, c.point);
+    qel::Vector3SafeNormalize(landing.facing);
+    landing.facing.w = 0.0f;
+    if (probes) {
+        Vector3 from = c.point + landing.facing * kJumpProbeAhead;
+        Vector3 to = from;
+        from.z = c.point.z + high + kJumpProbeMargin;
+        to.z = c.point.z + low - kJumpProbeMargin;
+        CollisionHit hit;
+        if (CollisionRayCast(kJumpProbeRayFlags, from, to, hit, search.instance)) {
+            Vector3 ground = hit.position;
+            if (hit.kind == CollisionHit::kGeometry && hit.geometry != nullptr &&
+                hit.geometry->GetCollisionClass() == kWaterCollisionClass)
+                WATER_GetSurfaceHeightOfGeometry(&ground, hit.geometry);
+            landing.probeHit = true;
+            landing.probeHitZ = ground.z;
+            c.groundDrop = c.point.z - ground.z;
+        }
+    }
+    return JUMP_FirstLandingStatus(search.landingRules, search.landingRuleCount, c, landing);
 }

@@ -12,6 +12,7 @@
 struct Instance;
 struct Player;
 struct JumpQuery;
+struct JumpLandingRule;
 
 // What the rules of one search read besides the candidate.
 struct JumpRuleContext {
@@ -19,7 +20,18 @@ struct JumpRuleContext {
     Instance* instance = nullptr;
     const JumpQuery* query = nullptr;
     JumpArc baseArc;
+    // The landing rules the candidates are classified by; none classify
+    // every landing as 0.
+    const JumpLandingRule* landingRules = nullptr;
+    int32_t landingRuleCount = 0;
 };
+
+// The status of a landing: 0 unless the jump classifies its landings (its
+// descriptor's kJumpClassifyLandings) and there are landing rules. With a
+// rule of test type 1 or 2, a ray ahead of the landing from above the rules'
+// band to below it measures the ground's drop below the point first (stored
+// in the candidate; water is measured at its surface).
+int32_t JUMP_ClassifyLanding(const JumpRuleContext& search, JumpCandidate& candidate);
 
 // A reference point of the candidate by kind; kinds this engine does not
 // give (and any unknown kind) are the instance's position.

@@ -15,6 +15,9 @@
 #include "game/player/sc_condition_services.h"
 #include "game/player/state_control.h"
 #include "instance/markup_manager.h"
+#include "game/player/jump_validators.h"
+#include "physics/geometry.h"
+#include "physics/multibody_system.h"
 #include "player_activity_fixture.h"
 #include "sc_test_data.h"
 
@@ -310,4 +313,58 @@ TEST_F(JumpTargetSearch, TheJumpRowsResetTheLaunchBlendOnTheTargetAndTakeTheQueu
     EXPECT_EQ(player->m_jumpTarget.item, nullptr);
     EXPECT_FLOAT_EQ(player->m_jumpTarget.position, 2.5f);
     EXPECT_EQ(player->m_jumpTargetId, 11);
+}
+
+TEST_F(JumpTargetSearch, ALandingIsClassifiedOnceByTheGroundAheadOfIt) {
+    MultibodySystemImpl* world = MultibodySystem::Create(nullptr);
+    MultibodySystemImpl* savedWorld = gMultibodySystem;
+    gMultibodySystem = world;
+    MarkupItem* bar = AddBar(500.0f);
+    JumpCandidate c;
+    c.InitFromHit(bar, 0, Vector3(500, 0, 60), 5.0f, 0.0f, Vector3());
+    JumpQuery query;
+    query.descriptor = Descriptor();
+    JumpRuleContext search;
+    search.player = player;
+    search.instance = instance;
+    search.query = &query;
+    // Ground 20 to 50 below gives 7; anything else 9. The first rule's code
+    // 13 never classifies.
+    const JumpLandingRule rules[] = {{13, -100.0f, 100.0f, 1, 0}, {7, -50.0f, -20.0f, 1, 0}, {9, 0.0f, 0.0f, 6, 0}};
+    search.landingRules = rules;
+    search.landingRuleCount = 3;
+    EXPECT_EQ(JUMP_ClassifyLanding(search, c), 0) << "the descriptor does not classify";
+    Descriptor()->flags = kJumpClassifyLandings;
+
+    struct Case {
+        const char* name;
+        float groundTop;   // none below -1000
+        int32_t status;
+        float drop;
+    };
+    const Case cases[] = {{"ground 30 below", 30.0f, 7, 30.0f}, {"ground 10 below", 50.0f, 9, 10.0f},
+                          {"no ground", -2000.0f, 9, 0.0f}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        Geometry* ground = nullptr;
+        if (k.groundTop > -1000.0f) {
+            ground = world->CreateGeometry();
+            ground->InitBox(Vector3(2000, 2000, 20), Vector3(500, 0, k.groundTop - 10.0f), qel::Quat());
+        }
+        c.groundDrop = 0.0f;
+        EXPECT_EQ(JUMP_ClassifyLanding(search, c), k.status);
+        EXPECT_NEAR(c.groundDrop, k.drop, 0.01f);
+        // A status test classifies a new candidate once and keeps the code.
+        c.status = kJumpCandidateNew;
+        JumpRule lateLanding{};
+        lateLanding.type = 17;   // status 5-11
+        lateLanding.flags = kJumpRuleActive;
+        EXPECT_TRUE(JumpRule_Test(lateLanding, c, search, c.point));
+        EXPECT_EQ(c.status, k.status);
+        if (ground != nullptr) world->DestroyGeometry(ground);
+    }
+    search.landingRuleCount = 0;
+    EXPECT_EQ(JUMP_ClassifyLanding(search, c), 0) << "no rules";
+    gMultibodySystem = savedWorld;
+    MultibodySystem::Destroy(world);
 }
