@@ -74,6 +74,32 @@ bool DirectionsWithin(Vector3 p, Vector3 q, float degrees) {
     return angle < degrees * kDegreesToRadians;
 }
 
+// v without its part along n (v itself when n has no length).
+Vector3 OnPlane(const Vector3& v, const Vector3& n) {
+    const float nn = qel::Vector3Dot(n, n);
+    if (!(nn > 0.0f)) return v;
+    Vector3 out = v - n * (qel::Vector3Dot(v, n) / nn);
+    out.w = 0.0f;
+    return out;
+}
+
+Vector3 Direction3(const Vector3& v) { return Vector3(v.x, v.y, v.z, 0.0f); }
+
+// The item rides on a player whose player flags hold anything.
+bool OnFlaggedPlayer(const MarkupItem* item) {
+    if (item == nullptr || item->owner == nullptr || (item->owner->flags & kInstanceFlagPlayer) == 0) return false;
+    const Player* owner = INSTANCE_GetPlayer(item->owner);
+    return owner != nullptr && owner->m_flags != 0;
+}
+
+// The way from the candidate's reference point (the base arc's start at its
+// attach point) to where its landing place is at the arrival.
+Vector3 WayToLanding(const JumpCandidate& c, const JumpRuleContext& context) {
+    Vector3 out = c.point + c.markupShift - (context.baseArc.start + c.attachOffset);
+    out.w = 0.0f;
+    return out;
+}
+
 const JumpDescriptor* Descriptor(const JumpRuleContext& context) {
     return context.query != nullptr ? context.query->descriptor : nullptr;
 }
@@ -107,6 +133,21 @@ bool TestByType(const JumpRule& rule, JumpCandidate& c, const JumpRuleContext& c
         case 5: return p.z - q.z >= -x;
         case 6: return DirectionsWithin(Vector3(p.x, p.y, 0.0f, 0.0f), Vector3(q.x, q.y, 0.0f, 0.0f), x);
         case 7: return DirectionsWithin(Vector3(p.x, p.y, p.z, 0.0f), Vector3(q.x, q.y, q.z, 0.0f), x);
+        case 25: {
+            Vector3 n;
+            MarkupItem::GetNormal(n, c.item, c.segment);
+            return DirectionsWithin(OnPlane(Direction3(p), n), OnPlane(Direction3(q), n), x);
+        }
+        case 26: {
+            const Vector3 forward = Direction3(PLAYER_ModelAxis(context.instance, 1));
+            return DirectionsWithin(OnPlane(Direction3(p), forward), OnPlane(Direction3(q), forward), x);
+        }
+        case 27: {
+            float t1 = 0.0f, t2 = 0.0f, t3 = 0.0f;
+            if (context.player != nullptr) context.player->GetFallDamageThresholds(0.0f, &t1, &t2, &t3);
+            return p.z - q.z <= t3;
+        }
+        case 41: return OnFlaggedPlayer(c.item);
         case 12: {
             if ((rule.flags & kJumpRuleUseX) != 0) return JUMPVAL_ArrivalVerticalSpeedBelow(c, context.baseArc, x);
             const JumpDescriptor* d = Descriptor(context);
@@ -155,6 +196,21 @@ Vector3& JUMP_GetReferencePoint(Vector3& out, int32_t kind, const JumpCandidate&
     const JumpArc& arc = context.baseArc;
     switch (kind) {
         case 0: out = position; break;
+        case 1: {
+            const MarkupRecord* shape = MarkupItem::GetShapeRecord(c.item);
+            if (shape == nullptr) {
+                out = position;
+                break;
+            }
+            out = Vector3(shape->centre[0], shape->centre[1], shape->centre[2], 0.0f);
+            if (MarkupItem::IsAttachedToInstance(c.item)) {
+                const qel::Matrix4 world = MarkupItem::GetWorldMatrix(c.item);
+                Vector3 placed;
+                qel::Matrix4TransformPoint(placed, world, out);
+                out = placed;
+            }
+            break;
+        }
         case 2: out = PolylinePoint(c.item, 0, position); break;
         case 3: out = PolylinePoint(c.item, c.item != nullptr ? c.item->segmentCount : 0, position); break;
         case 4: out = c.point + c.markupShift; break;
@@ -170,6 +226,18 @@ Vector3& JUMP_GetReferencePoint(Vector3& out, int32_t kind, const JumpCandidate&
             out = PolylinePoint(c.item, c.item != nullptr ? c.item->segmentCount - 1 : 0, position) - position;
             break;
         case 17: out = context.instance != nullptr ? INSTANCE_GetVelocity(context.instance) : Vector3(); break;
+        case 22:
+        case 23:
+        case 24: {
+            out = WayToLanding(c, context);
+            if (kind == 24) break;
+            if (!qel::Vector3IsZero(out)) {
+                qel::Vector3Normalize(out);
+            } else if (kind == 22) {
+                qel::Vector3FromHeading(out, context.query != nullptr ? context.query->launchYaw : 0.0f);
+            }
+            break;
+        }
         case 28: out = arc.start + c.attachOffset; break;
         case 29: {
             const Vector3 support = context.query != nullptr ? context.query->supportVelocity : Vector3();

@@ -368,3 +368,69 @@ TEST_F(JumpTargetSearch, ALandingIsClassifiedOnceByTheGroundAheadOfIt) {
     gMultibodySystem = savedWorld;
     MultibodySystem::Destroy(world);
 }
+
+TEST_F(JumpTargetSearch, RulesOnPlanesFallHeightsAndPlayersAndTheReferencePointsTheyRead) {
+    MarkupItem* bar = AddBar(500.0f);
+    bar->shape->centre[0] = 5.0f;
+    bar->shape->centre[1] = 6.0f;
+    bar->shape->centre[2] = 7.0f;
+    JumpCandidate c;
+    c.InitFromHit(bar, 0, Vector3(500, 0, 60), 5.0f, 0.0f, Vector3());
+    JumpQuery query;
+    query.descriptor = Descriptor();
+    query.launchYaw = 1.0f;
+    JumpRuleContext search;
+    search.player = player;
+    search.instance = instance;
+    search.query = &query;
+    auto rule = [](int32_t type, int32_t a, int32_t b, float x) {
+        JumpRule r{};
+        r.type = type;
+        r.pointA = a;
+        r.pointB = b;
+        r.x = x;
+        r.flags = kJumpRuleActive | kJumpRuleUseX;
+        return r;
+    };
+    constexpr int32_t kGiven = 5, kUp = 38, kPoint = 4, kInstance = 0;
+    const Vector3 given(0, 5, 1);   // steep against up, straight up once the forward part is gone
+    EXPECT_FALSE(JumpRule_Test(rule(7, kGiven, kUp, 10.0f), c, search, given));
+    EXPECT_TRUE(JumpRule_Test(rule(26, kGiven, kUp, 10.0f), c, search, given));
+    // The fall-damage threshold (none in this data: 0) bounds the drop.
+    EXPECT_TRUE(JumpRule_Test(rule(27, kInstance, kPoint, 0.0f), c, search, given));
+    EXPECT_FALSE(JumpRule_Test(rule(27, kPoint, kInstance, 0.0f), c, search, given));
+    // The item rides on no player; on one whose flags hold something it does.
+    EXPECT_FALSE(JumpRule_Test(rule(41, 0, 0, 0.0f), c, search, given));
+    manager->AddInstanceMarkup(instance, records.One(kBarType, {Vector3(0, 0, 0), Vector3(0, 10, 0)}), 1, 0xFFFFFFFFu);
+    c.item = manager->FirstUsed();
+    const uint32_t savedFlags = instance->flags;
+    instance->flags |= kInstanceFlagPlayer;
+    test_players::Place(0, instance);
+    player->m_flags = 0;
+    EXPECT_FALSE(JumpRule_Test(rule(41, 0, 0, 0.0f), c, search, given));
+    player->m_flags = 0x4;
+    EXPECT_TRUE(JumpRule_Test(rule(41, 0, 0, 0.0f), c, search, given));
+    instance->flags = savedFlags;
+
+    // The way from the reference point to the landing: whole (24), a unit
+    // (23), and for no way the launch's heading (22).
+    c.item = bar;
+    Vector3 out;
+    EXPECT_FLOAT_EQ(JUMP_GetReferencePoint(out, 24, c, search, given).x, 500.0f);
+    EXPECT_FLOAT_EQ(out.z, 60.0f);
+    JUMP_GetReferencePoint(out, 23, c, search, given);
+    EXPECT_NEAR(qel::Vector3Length(out), 1.0f, 1e-5f);
+    EXPECT_NEAR(out.z * 500.0f, out.x * 60.0f, 1e-3f);
+    search.baseArc.start = c.point;
+    Vector3 heading;
+    qel::Vector3FromHeading(heading, 1.0f);
+    JUMP_GetReferencePoint(out, 22, c, search, given);
+    EXPECT_NEAR(out.x, heading.x, 1e-6f);
+    EXPECT_NEAR(out.y, heading.y, 1e-6f);
+    EXPECT_FLOAT_EQ(JUMP_GetReferencePoint(out, 23, c, search, given).x, 0.0f);
+    // Kind 1: the item's shape centre.
+    JUMP_GetReferencePoint(out, 1, c, search, given);
+    EXPECT_FLOAT_EQ(out.x, 5.0f);
+    EXPECT_FLOAT_EQ(out.y, 6.0f);
+    EXPECT_FLOAT_EQ(out.z, 7.0f);
+}
