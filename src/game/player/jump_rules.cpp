@@ -8,6 +8,7 @@
 #include "game/player/markup_geometry.h"
 #include "game/player/player_manager.h"
 #include "game/player/player_movement.h"
+#include "game/player/player_object_check.h"
 #include "instance/instance.h"
 #include "instance/markup_item.h"
 #include "physics/collision_ray.h"
@@ -25,6 +26,16 @@ constexpr float kFarthest = 3.4e38f;
 constexpr int32_t kRuleGroundBand = 1;
 constexpr int32_t kRuleGroundBandFacing = 2;
 constexpr uint8_t kWaterCollisionClass = 2;
+// The kind bits of an item's flags the path test reads.
+constexpr uint32_t kPathBox = 0x4000;
+constexpr uint32_t kPathOneSided = 0x40000;
+constexpr uint32_t kPathWallFacing = 0x400000;
+constexpr uint32_t kPathWallProbe = 0x8000000;
+constexpr uint32_t kPathLedge = 0x40000000;
+constexpr uint32_t kPathOpenKinds[] = {0x10000, 0x20000, 0x80000, 0x800000, 0x2000000, 0x4000000, 0x20000000};
+constexpr int32_t kPathAnyWayType = 24;
+constexpr float kPathNoDirection = 1.0f / 16384.0f;
+constexpr float kPathBoxFacing = 0.2f;
 
 Vector3 InstancePosition(const JumpRuleContext& context) {
     return context.instance != nullptr ? context.instance->position : Vector3();
@@ -147,6 +158,15 @@ bool TestByType(const JumpRule& rule, JumpCandidate& c, const JumpRuleContext& c
             if (context.player != nullptr) context.player->GetFallDamageThresholds(0.0f, &t1, &t2, &t3);
             return p.z - q.z <= t3;
         }
+        case 2:
+        case 9: {
+            // B seen from A against the instance's yaw (2) or the facing
+            // the query took (9).
+            const float yaw = context.instance != nullptr ? context.instance->rotation.z : 0.0f;
+            const float heading = rule.type == 9 && context.query != nullptr ? context.query->facingHeading : yaw;
+            return JUMPVAL_HeadingWithin(p, q, heading, x);
+        }
+        case 22: return JumpPath_BothWaysFree(c, context);
         case 41: return OnFlaggedPlayer(c.item);
         case 12: {
             if ((rule.flags & kJumpRuleUseX) != 0) return JUMPVAL_ArrivalVerticalSpeedBelow(c, context.baseArc, x);
@@ -330,4 +350,52 @@ int32_t JUMP_ClassifyLanding(const JumpRuleContext& search, JumpCandidate& c) {
         }
     }
     return JUMP_FirstLandingStatus(search.landingRules, search.landingRuleCount, c, landing);
+}
+
+bool JumpPath_IsFree(const Instance* instance, const JumpCandidate& c, const Vector3& a, const Vector3& b,
+                     const Vector3& segStart, const Vector3& segEnd, const Vector3&) {
+    Vector3 d(b.x, b.y, 0.0f, 0.0f);
+    if (std::fabs(d.x) <= kPathNoDirection && std::fabs(d.y) <= kPathNoDirection) d = Vector3(a.x, a.y, 0.0f, 0.0f);
+    if (qel::Vector3IsZero(d)) return true;
+    const MarkupItem* item = c.item;
+    if (item == nullptr) return true;
+    uint32_t kind = item->flags & 0xFFFF0000u;
+    if ((item->flags & kPathBox) != 0) kind = kPathBox;
+    for (uint32_t open : kPathOpenKinds)
+        if (kind == open) return true;
+    const Vector3 unit = Normalized(d);
+    auto facingDot = [&]() {
+        Vector3 n;
+        MarkupItem::GetNormal(n, item, 0);
+        return n.x * unit.x + n.y * unit.y;
+    };
+    switch (kind) {
+        case kPathBox: return facingDot() < kPathBoxFacing;
+        case kPathWallFacing: {
+            const PlayerObjectData* data = PLAYER_GetObjectData(instance);
+            const float degrees = data != nullptr ? static_cast<float>(data->pathFacingAngle) : 0.0f;
+            return std::cos(degrees * kDegreesToRadians) < -facingDot();
+        }
+        case kPathOneSided: {
+            Vector3 w;
+            qel::Vector3RotateAboutZ(w, segEnd - segStart, 1.5707964f);
+            return d.x * w.x + d.y * w.y > 0.0f;
+        }
+        case kPathWallProbe: return true;
+        case kPathLedge: return false;
+        default: return MarkupItem::GetMarkupType(item) == kPathAnyWayType;
+    }
+}
+
+bool JumpPath_BothWaysFree(const JumpCandidate& c, const JumpRuleContext& context) {
+    Vector3 launch, way;
+    JUMP_GetReferencePoint(launch, 14, c, context, Vector3());
+    JUMP_GetReferencePoint(way, 22, c, context, Vector3());
+    Vector3 start, end;
+    if (c.item == nullptr || !MarkupItem::GetSegment(c.item, c.segment, start, end)) start = end = c.point;
+    const Vector3 carried = c.markupVelocity * c.time;
+    start = start + carried;
+    end = end + carried;
+    return JumpPath_IsFree(context.instance, c, way, launch, start, end, c.point) &&
+           JumpPath_IsFree(context.instance, c, launch, way, start, end, c.point);
 }

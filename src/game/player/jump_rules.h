@@ -38,6 +38,21 @@ int32_t JUMP_ClassifyLanding(const JumpRuleContext& search, JumpCandidate& candi
 qel::Vector3& JUMP_GetReferencePoint(qel::Vector3& out, int32_t kind, const JumpCandidate& candidate,
                                      const JumpRuleContext& context, const qel::Vector3& given);
 
+// Whether the way into a candidate's item is open for a jump of test
+// direction B (A when B has no horizontal part; none passes), by the kind
+// bits of the item's flags: the open kinds pass, a box or a wall-facing item
+// by the angle against its segment-0 normal, a one-sided edge from its
+// segment's side; items of the other kinds only when of markup type 24.
+// Kinds whose probes this engine does not have yet (0x8000000 passes: its
+// wall probe finds nothing; 0x40000000 fails).
+bool JumpPath_IsFree(const Instance* instance, const JumpCandidate& candidate, const qel::Vector3& a,
+                     const qel::Vector3& b, const qel::Vector3& segStart, const qel::Vector3& segEnd,
+                     const qel::Vector3& point);
+// JumpPath_IsFree both ways round between the launch's horizontal direction
+// and the way to the landing, on the candidate's segment carried by the
+// item's motion until the candidate's time.
+bool JumpPath_BothWaysFree(const JumpCandidate& candidate, const JumpRuleContext& context);
+
 // The highest rule type there is; types past it fail.
 inline constexpr int32_t kJumpRuleTypeLast = 41;
 // One rule: an inactive rule passes, an unknown type fails, the negate flag

@@ -671,7 +671,8 @@ struct PlayerObjectData {
     uint8_t reserved1942[2028 - 1942];
     float rungSpacing;                          // 2028: ladder rung spacing (0: every height is rung 0)
     uint8_t reservedRungs;                      // 2032: top rungs of a ladder the player never takes
-    uint8_t reserved2033[2044 - 2033];
+    uint8_t pathFacingAngle;                    // 2033: degrees; a jump meets a wall-facing item at least this far off its face
+    uint8_t reserved2034[2044 - 2034];
     float ladderDistance;                       // 2044: how far behind a ladder's plane the body hangs
     float rungBaseHeight;                       // 2048: the height of the first rung above the player's feet (the rung offset)
     uint8_t reserved2052[2080 - 2052];
@@ -755,6 +756,7 @@ static_assert(offsetof(PlayerObjectData, markupTurnAngle) == 1940);
 static_assert(offsetof(PlayerObjectData, rungSpacing) == 2028);
 static_assert(offsetof(PlayerObjectData, rungBaseHeight) == 2048);
 static_assert(offsetof(PlayerObjectData, reservedRungs) == 2032 && offsetof(PlayerObjectData, ladderDistance) == 2044);
+static_assert(offsetof(PlayerObjectData, pathFacingAngle) == 2033);
 static_assert(offsetof(PlayerObjectData, clearanceProbeLength) == 2216);
 static_assert(offsetof(PlayerObjectData, vehicleRatioLimits) == 2080);
 static_assert(offsetof(PlayerObjectData, motionCountLimit) == 2088);

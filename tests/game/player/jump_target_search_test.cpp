@@ -97,6 +97,15 @@ protected:
         set->rules = rule;
         Descriptor()->validators = set;
     }
+    // The rules' view of a search of the descriptor by this player.
+    JumpRuleContext Search(JumpQuery& query) {
+        query.descriptor = Descriptor();
+        JumpRuleContext search;
+        search.player = player;
+        search.instance = instance;
+        search.query = &query;
+        return search;
+    }
     void* Alloc(size_t bytes) {
         blocks.push_back(qel::GetDefaultAllocator()->Alloc(bytes, qel::kMemTagMisc));
         return blocks.back();
@@ -323,11 +332,7 @@ TEST_F(JumpTargetSearch, ALandingIsClassifiedOnceByTheGroundAheadOfIt) {
     JumpCandidate c;
     c.InitFromHit(bar, 0, Vector3(500, 0, 60), 5.0f, 0.0f, Vector3());
     JumpQuery query;
-    query.descriptor = Descriptor();
-    JumpRuleContext search;
-    search.player = player;
-    search.instance = instance;
-    search.query = &query;
+    JumpRuleContext search = Search(query);
     // Ground 20 to 50 below gives 7; anything else 9. The first rule's code
     // 13 never classifies.
     const JumpLandingRule rules[] = {{13, -100.0f, 100.0f, 1, 0}, {7, -50.0f, -20.0f, 1, 0}, {9, 0.0f, 0.0f, 6, 0}};
@@ -377,12 +382,8 @@ TEST_F(JumpTargetSearch, RulesOnPlanesFallHeightsAndPlayersAndTheReferencePoints
     JumpCandidate c;
     c.InitFromHit(bar, 0, Vector3(500, 0, 60), 5.0f, 0.0f, Vector3());
     JumpQuery query;
-    query.descriptor = Descriptor();
+    JumpRuleContext search = Search(query);
     query.launchYaw = 1.0f;
-    JumpRuleContext search;
-    search.player = player;
-    search.instance = instance;
-    search.query = &query;
     auto rule = [](int32_t type, int32_t a, int32_t b, float x) {
         JumpRule r{};
         r.type = type;
@@ -412,6 +413,18 @@ TEST_F(JumpTargetSearch, RulesOnPlanesFallHeightsAndPlayersAndTheReferencePoints
     EXPECT_TRUE(JumpRule_Test(rule(41, 0, 0, 0.0f), c, search, given));
     instance->flags = savedFlags;
 
+    // B seen from A against the instance's yaw (2) or the query's facing (9).
+    const float towardBar = qel::Vector3ToYaw(Vector3(1, 0, 0));
+    instance->rotation.z = towardBar;
+    query.facingHeading = towardBar + 0.5f;
+    EXPECT_TRUE(JumpRule_Test(rule(2, kInstance, kPoint, 10.0f), c, search, given));
+    EXPECT_FALSE(JumpRule_Test(rule(9, kInstance, kPoint, 10.0f), c, search, given));
+    instance->rotation.z = towardBar - 0.5f;
+    query.facingHeading = towardBar;
+    EXPECT_FALSE(JumpRule_Test(rule(2, kInstance, kPoint, 10.0f), c, search, given));
+    EXPECT_TRUE(JumpRule_Test(rule(9, kInstance, kPoint, 10.0f), c, search, given));
+    instance->rotation.z = 0.0f;
+
     // The way from the reference point to the landing: whole (24), a unit
     // (23), and for no way the launch's heading (22).
     c.item = bar;
@@ -433,4 +446,80 @@ TEST_F(JumpTargetSearch, RulesOnPlanesFallHeightsAndPlayersAndTheReferencePoints
     EXPECT_FLOAT_EQ(out.x, 5.0f);
     EXPECT_FLOAT_EQ(out.y, 6.0f);
     EXPECT_FLOAT_EQ(out.z, 7.0f);
+}
+
+TEST_F(JumpTargetSearch, TheWayIntoAnItemIsOpenByItsKindAndTheJumpsDirection) {
+    MarkupItem* bar = AddBar(500.0f);   // along y at x = 500
+    // A wall panel in the plane x = 500, for the kinds measured against a face.
+    manager->AddMarkupRecords(
+        records.One(kBarType, {Vector3(500, -100, 0), Vector3(500, 100, 0), Vector3(500, 100, 100)}), 1,
+        0xFFFFFFFFu, nullptr);
+    MarkupItem* panel = manager->FirstUsed();
+    JumpCandidate c;
+    c.InitFromHit(bar, 0, Vector3(500, 0, 60), 5.0f, 0.0f, Vector3());
+    const Vector3 a(500, -100, 60), b(500, 100, 60);
+    const Vector3 plusX(1, 0, 0), minusX(-1, 0, 0), none;
+    auto* data = const_cast<PlayerObjectData*>(PLAYER_GetObjectData(instance));
+    struct Case {
+        const char* name;
+        bool onPanel;
+        uint32_t flags;
+        int8_t type;
+        uint8_t facingAngle;
+        float alongFace;   // the direction: the face's normal times this, or for 0 `direction`
+        Vector3 direction;
+        bool open;
+    };
+    const Case cases[] = {
+        {"an open kind", false, 0x10000, kBarType, 0, 0.0f, plusX, true},
+        {"an open kind both ways", false, 0x20000000, kBarType, 0, 0.0f, minusX, true},
+        {"a box entered the way its face points", true, 0x4000, kBarType, 0, 1.0f, none, false},
+        {"a box entered toward its face", true, 0x4000, kBarType, 0, -1.0f, none, true},
+        {"a wall-facing item at no angle", true, 0x400000, kBarType, 0, -1.0f, none, false},
+        {"a wall-facing item met head on", true, 0x400000, kBarType, 60, -1.0f, none, true},
+        {"a wall-facing item from behind", true, 0x400000, kBarType, 60, 1.0f, none, false},
+        {"a one-sided edge from its open side", false, 0x40000, kBarType, 0, 0.0f, minusX, true},
+        {"a one-sided edge from behind", false, 0x40000, kBarType, 0, 0.0f, plusX, false},
+        {"no direction", false, 0x40000, kBarType, 0, 0.0f, none, true},
+        {"another kind", false, 0x100000, kBarType, 0, 0.0f, plusX, false},
+        {"another kind of type 24", false, 0x100000, 24, 0, 0.0f, plusX, true},
+        {"the wall probe's kind", false, 0x8000000, kBarType, 0, 0.0f, plusX, true},
+        {"the ledge kind", false, 0x40000000, kBarType, 0, 0.0f, plusX, false},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        MarkupItem* item = k.onPanel ? panel : bar;
+        item->flags = k.flags;
+        item->shape->type = k.type;
+        data->pathFacingAngle = k.facingAngle;
+        c.item = item;
+        Vector3 direction = k.direction;
+        if (k.alongFace != 0.0f) {
+            Vector3 n;
+            MarkupItem::GetNormal(n, item, 0);
+            ASSERT_GT(std::fabs(n.x), 0.99f);
+            direction = Vector3(n.x, n.y, 0.0f) * k.alongFace;
+        }
+        EXPECT_EQ(JumpPath_IsFree(instance, c, none, direction, a, b, c.point), k.open);
+        // Without a horizontal B, A gives the direction.
+        EXPECT_EQ(JumpPath_IsFree(instance, c, direction, Vector3(0, 0, 5), a, b, c.point), k.open);
+    }
+    c.item = bar;
+
+    // Rule 22 needs both the launch and the way to the landing open: a jump
+    // from beyond the edge's open side meets it from there.
+    bar->flags = 0x40000;
+    bar->shape->type = kBarType;
+    JumpQuery query;
+    JumpRuleContext search = Search(query);
+    JumpRule pathFree{};
+    pathFree.type = 22;
+    pathFree.flags = kJumpRuleActive;
+    search.baseArc.velocity = Vector3(100, 0, 30);
+    EXPECT_FALSE(JumpRule_Test(pathFree, c, search, c.point));
+    search.baseArc.start = Vector3(1000, 0, 0);
+    search.baseArc.velocity = Vector3(-100, 0, 30);
+    EXPECT_TRUE(JumpRule_Test(pathFree, c, search, c.point));
+    search.baseArc.velocity = Vector3(100, 0, 30);   // launched away from the way in
+    EXPECT_FALSE(JumpRule_Test(pathFree, c, search, c.point));
 }
