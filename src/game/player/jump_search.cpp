@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "core/debug/trace.h"
+#include "core/math/quat.h"
 #include "core/tracker/game_tracker.h"
 #include "game/player/jump_query.h"
 #include "game/player/markup_geometry.h"
@@ -78,6 +79,14 @@ void FillFreeJump(MarkupAttachRecord& record, const JumpArc& arc, Instance* inst
 }
 
 }  // namespace
+
+void MarkupAttachRecord::SetTargetPoint(const Vector3& a, const Vector3& b, const qel::Quat& rotation) {
+    const qel::Quat inverse = qel::QuatConjugated(rotation);
+    const Vector3 local = qel::QuatRotated(inverse, a) + qel::QuatRotated(inverse, b);
+    localPoint = qel::Vector4(local.x, local.y, local.z, 0.0f);
+    const Vector3 world = a + b;
+    point = qel::Vector4(world.x, world.y, world.z, 0.0f);
+}
 
 const qel::DynArray<JumpCandidate>& JUMP_SearchCandidates() { return s_candidates; }
 const qel::DynArray<JumpScore>& JUMP_SearchScores() { return s_scores; }

@@ -94,6 +94,10 @@ struct MarkupAttachRecord {
     JumpArc arc;
     float timeToTarget = 0.0f;
     uint16_t tags = 0;
+    qel::Vector4 localPoint;   // the target point in its owner's frame
+    // The target point a + b, in world space and in the frame of an owner
+    // turned by `rotation`.
+    void SetTargetPoint(const qel::Vector3& a, const qel::Vector3& b, const qel::Quat& rotation);
     // The record a player starts with for its instance.
     void Init(Instance* owner);
 };

@@ -523,3 +523,17 @@ TEST_F(JumpTargetSearch, TheWayIntoAnItemIsOpenByItsKindAndTheJumpsDirection) {
     search.baseArc.velocity = Vector3(100, 0, 30);   // launched away from the way in
     EXPECT_FALSE(JumpRule_Test(pathFree, c, search, c.point));
 }
+
+TEST(JumpTargetPoint, TheTargetPointIsKeptInTheWorldAndInItsOwnersTurnedFrame) {
+    MarkupAttachRecord record;
+    qel::Quat quarter;
+    qel::QuatFromAxisAngle(quarter, Vector3(0, 0, 1), 1.5707964f);   // a quarter turn about up
+    record.SetTargetPoint(Vector3(10, 0, 5), Vector3(0, 20, 0), quarter);
+    EXPECT_FLOAT_EQ(record.point.x, 10.0f);
+    EXPECT_FLOAT_EQ(record.point.y, 20.0f);
+    EXPECT_FLOAT_EQ(record.point.z, 5.0f);
+    // Turned back a quarter: x becomes -y, y becomes x.
+    EXPECT_NEAR(record.localPoint.x, 20.0f, 1e-4f);
+    EXPECT_NEAR(record.localPoint.y, -10.0f, 1e-4f);
+    EXPECT_NEAR(record.localPoint.z, 5.0f, 1e-4f);
+}
