@@ -648,10 +648,11 @@ void GCObject::operator delete(void* block) {
 #if defined(VEMRA_SANITIZE)
     GetDefaultAllocator()->Free(block);
 #else
-    // The default allocator is the game heap, as global delete relies on too:
-    // its own free entry skips the virtual call (the sweep deletes most
-    // collected objects here). Sanitizer builds keep the checked path.
-    static_cast<OSHeapWithSmallPoolAllocator*>(GetDefaultAllocator())->FreeDefault(block);
+    // The default allocator hands its blocks out of the game heap, as global
+    // delete relies on too: the game heap's own free entry skips the virtual
+    // call (the sweep deletes most collected objects here). Sanitizer builds
+    // keep the checked path.
+    detail::g_gameHeap.load(std::memory_order_acquire)->FreeDefault(block);
 #endif
 }
 

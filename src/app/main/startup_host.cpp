@@ -36,6 +36,7 @@
 #include "script/script_text.h"
 #include "render/backend/pc_device_manager.h"
 #include "render/backend/pc_render_device.h"
+#include "render/layer/particle_draw.h"
 #include "render/layer/particle_system.h"
 #include "render/layer/render_layer.h"
 #include "sound/sound_system.h"
@@ -304,6 +305,8 @@ bool StartupHost::InitRenderDevice() {
     hooks.copySettings = &CopyDeviceSettings;
     qel::SetDeviceCallbackHooks(hooks);
     m_deviceCallback = std::make_unique<qel::DeviceCallback>();
+    // The views' particle streams are replayed to this device.
+    SetParticleReplayHook(&ParticleDraw_DrawOnDevice);
     return true;
 }
 
@@ -317,6 +320,7 @@ void StartupHost::SetNormalPriority() {}
 int32_t StartupHost::MainLoop() { return ::MainLoop(); }
 
 void StartupHost::ShutdownRenderDevice() {
+    SetParticleReplayHook(nullptr);
     m_deviceCallback.reset();
     // No frame may still draw with the library's resources.
     if (qel::PCRenderDevice* device = qel::GetPCRenderDevice()) device->FlushFrames();

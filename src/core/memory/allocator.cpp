@@ -17,6 +17,7 @@ namespace qel {
 
 namespace detail {
 constinit std::atomic<Allocator*> g_defaultAllocator{nullptr};
+constinit std::atomic<OSHeapWithSmallPoolAllocator*> g_gameHeap{nullptr};
 constinit std::atomic<unsigned char> g_allocatorGuardByte{0};
 constinit uintptr_t g_arenaBase = 0;
 constinit size_t g_arenaSize = 0;
@@ -98,6 +99,7 @@ void BuildRegistry() {
         detail::g_arenaBase = heap->GetOSHeap().GetReservationBase();
         detail::g_arenaSize = heap->GetOSHeap().GetCapacity();
     }
+    detail::g_gameHeap.store(g.m_gameHeapAllocator, std::memory_order_release);
     if (!g.m_defaultAllocator) g.m_defaultAllocator = g.m_gameHeapAllocator;
     detail::g_defaultAllocator.store(g.m_defaultAllocator, std::memory_order_release);
     if (!g.m_stackAllocator) {

@@ -231,4 +231,12 @@ private:
     alignas(MemHeapAllocator) unsigned char m_pool1Storage[sizeof(MemHeapAllocator)];
 };
 
+namespace detail {
+// The registry's game heap, set with the default allocator. Global operator
+// new and delete take it from here rather than from the default allocator, so
+// a scope that stands another allocator in as the default (one that hands its
+// requests on) leaves them on the game heap.
+extern std::atomic<OSHeapWithSmallPoolAllocator*> g_gameHeap;
+}  // namespace detail
+
 }  // namespace qel

@@ -16,8 +16,11 @@ extern const int g_globalNewLinked = 1;
 namespace {
 
 inline qel::OSHeapWithSmallPoolAllocator* GameHeap() {
-    // The default allocator is set once, to the game heap, and never changes.
-    return static_cast<qel::OSHeapWithSmallPoolAllocator*>(qel::GetDefaultAllocator());
+    // The game heap itself, not the default allocator: another allocator may
+    // stand in as the default for a while, and this path calls the game
+    // heap's own entries, which no other allocator has.
+    qel::OSHeapWithSmallPoolAllocator* heap = qel::detail::g_gameHeap.load(std::memory_order_acquire);
+    return heap ? heap : qel::AllocGlobals::Get()->m_gameHeapAllocator;
 }
 
 inline void* AllocateDefault(std::size_t size) { return GameHeap()->AllocDefault(size); }

@@ -189,6 +189,7 @@ void RelocateUnit(StreamUnit* unit, const float offset[3]) {
     for (size_t i = 0; i < record->lights.size() && i < unit->level->lights.count; ++i) {
         if (unit->level->lights.first.Get()[i].resourceKind == kLightResourcePlaced) continue;
         qel::SceneLight* light = record->lights[i].light;
+        if (light == nullptr) continue;
         qel::Matrix4 matrix = *light->GetMatrix();
         for (int k = 0; k < 3; ++k) matrix.m[3][k] += delta[k];
         light->SetMatrix(matrix);

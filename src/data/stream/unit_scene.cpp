@@ -132,13 +132,16 @@ void PreStreamIn(StreamUnit* unit) {
         if (resource == nullptr && light.lightItem != 0)
             QEL_DPRINTF(g_dcStream, "WARNING: light %u of %s: light item %04X is not loaded\n", i, unit->name,
                         light.lightItem);
+        // One entry per light record, even for a light that could not be
+        // made: the unit light records and the relocation address the table
+        // by the record's index.
+        record->lights.push_back(UnitLight{});
         qel::SceneLight* sceneLight = scene->CreateSceneLight(resource);
         if (sceneLight == nullptr) {
             QEL_DPRINTF(g_dcStream, "WARNING: no scene light for light %u of %s\n", i, unit->name);
             continue;
         }
         sceneLight->SetEnabled(false);
-        record->lights.push_back(UnitLight{});
         record->lights.back().light = sceneLight;
         ApplyLightRecord(record->lights.back(), light, unit);
         sceneLight->SetFlags(light.firstOption != 0 ? 2 : 0, 0xFFFFFFFFu);
@@ -168,7 +171,8 @@ void StreamOutUnit(StreamUnit* unit) {
         return;
     }
     CellGroupUserData* record = GetUnitCellGroupRecord(unit);
-    for (UnitLight& light : record->lights) light.light->Release();
+    for (UnitLight& light : record->lights)
+        if (light.light != nullptr) light.light->Release();
     record->lights.clear();
     // The group's release drops the last reference on the record.
     unit->cellGroup->Release();

@@ -43,8 +43,9 @@ struct CellGroupUserData final : qel::RCObject {
     // Per stream portal: the scene cell holding it (null: none or no portal cell).
     std::vector<qel::SceneCell*> portalCells;
     int32_t counters[2] = {0, 0};
-    // The scene light made for each light record, in record order, and what
-    // its record sets that the light has no operation for yet.
+    // The scene light made for each light record, in record order (one entry
+    // per record; a null light where none could be made), and what its
+    // record sets that the light has no operation for yet.
     std::vector<UnitLight> lights;
     bool streamedIn = false;
     // The unit has no cells: it hides nothing behind it.

@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 
 #include "core/jobs/job_chain.h"
+#include "render/backend/pc_primitive.h"
+#include "render/backend/pc_render_device.h"
 #include "render/backend/render_device.h"
 #include "render/layer/view_queries.h"
 
@@ -552,6 +555,18 @@ int32_t ParticleDraw_RunJobs(qel::JobChain& chain, const ParticleDrawContext& co
 }
 
 void SetParticleReplayHook(ParticleReplayHook hook) { s_replayHook = hook; }
+
+void ParticleDraw_DrawOnDevice(const ParticleCommand& command, const void* vertices) {
+    if (command.type != kParticleCommandPlain || command.quadCount == 0 || !vertices) return;
+    qel::PCRenderDevice* device = qel::GetPCRenderDevice();
+    if (!device) return;
+    // The plain vertex is the device's primitive vertex, field for field.
+    static_assert(sizeof(ParticlePlainVertex) == sizeof(qel::PrimitiveVertex));
+    static_assert(offsetof(ParticlePlainVertex, colour) == offsetof(qel::PrimitiveVertex, color));
+    static_assert(offsetof(ParticlePlainVertex, u) == offsetof(qel::PrimitiveVertex, u));
+    device->DrawPrimitive(qel::Matrix4{}, nullptr, static_cast<const qel::PrimitiveVertex*>(vertices),
+                          command.quadCount, command.blend, command.depth);
+}
 
 int32_t ParticleDraw_Replay(const ParticleDrawContext& c) {
     if (!c.commandStart || !c.commandBytes) return 0;

@@ -163,6 +163,13 @@ int32_t ParticleDraw_RunJobs(qel::JobChain& chain, const ParticleDrawContext& co
 // What the replay hands the device for each drawn record (vertices inside the stream).
 using ParticleReplayHook = void (*)(const ParticleCommand& command, const void* vertices);
 void SetParticleReplayHook(ParticleReplayHook hook);
+// The game's replay hook: a plain-quad record becomes one screen-space
+// primitive of the global device's current scene (no matrix, the record's
+// blend word as its flags and its depth). The texture word names a sheet
+// frame, which the device cannot look up, so the quads draw untextured.
+// Lit records need a material and the particle vertex format, which the
+// device does not take yet: they draw nothing.
+void ParticleDraw_DrawOnDevice(const ParticleCommand& command, const void* vertices);
 // Replays the stream from its start over the reserved bytes (never past the
 // frame memory): returns the quad records replayed.
 int32_t ParticleDraw_Replay(const ParticleDrawContext& context);

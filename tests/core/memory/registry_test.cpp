@@ -20,6 +20,7 @@
 #include "core/memory/game_heap.h"
 #include "core/memory/heap_allocator.h"
 #include "core/memory/ref32.h"
+#include "support/refusing_allocator.h"
 
 namespace qel {
 namespace {
@@ -148,6 +149,29 @@ TEST(GlobalNew, EveryFormUsesTheGameHeap) {
     ::operator delete(aligned, std::align_val_t(4096));
     ::operator delete(alignedNothrow, std::align_val_t(256), std::nothrow);
     ::operator delete(zero);
+}
+
+// A scope may stand another allocator in as the default (one that hands its
+// requests on, as the tests' refusing allocator does): global new and delete
+// stay on the game heap meanwhile, and the stand-in serves the default's callers.
+TEST(GlobalNew, StaysOnTheGameHeapWhileAnotherAllocatorIsTheDefault) {
+    {
+        testsupport::RefuseFirstBlockOfSize refusing(4321);
+        int* array = new int[300];
+        std::vector<int> grown;
+        for (int i = 0; i < 5000; ++i) grown.push_back(i);
+        std::string text(200, 'x');
+        EXPECT_TRUE(ArenaContains(array));
+        EXPECT_TRUE(ArenaContains(grown.data()));
+        EXPECT_TRUE(ArenaContains(text.data()));
+        EXPECT_EQ(GetDefaultAllocator()->Alloc(4321, kMemTagMisc), nullptr);
+        void* second = GetDefaultAllocator()->Alloc(4321, kMemTagMisc);
+        EXPECT_TRUE(ArenaContains(second));
+        EXPECT_EQ(refusing.refused, 1);
+        GetDefaultAllocator()->Free(second);
+        delete[] array;
+    }
+    EXPECT_EQ(GetDefaultAllocator(), static_cast<Allocator*>(AllocGlobals::Get()->m_gameHeapAllocator));
 }
 
 TEST(GlobalNew, NothrowReturnsNullWhenTheArenaCannotServe) {

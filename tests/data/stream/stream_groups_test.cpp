@@ -11,6 +11,7 @@
 #include "render/scene/scene_light.h"
 #include "render/scene/world_scene.h"
 #include "stream_test_support.h"
+#include "support/refusing_allocator.h"
 
 namespace streamtest {
 namespace {
@@ -291,6 +292,52 @@ TEST_F(StreamLights, LightsAreMadeAtStreamInPlacedByTheGroupAndMoveWithTheUnit) 
 
     STREAM_DumpUnit(unit, false);
     EXPECT_EQ(scene->GetLightCount(), sceneLights - 2);
+}
+
+TEST_F(StreamLights, ALightThatCannotBeMadeKeepsItsPlaceSoTheOthersKeepTheirIndices) {
+    datagen::LevelSpec spec;
+    spec.unitId = 1;
+    spec.cells.push_back({});
+    LevelLight lost{};
+    lost.matrix[3][0] = 1.0f;
+    LevelLight placed = lost;
+    placed.resourceKind = kLightResourcePlaced;
+    placed.matrix[3][0] = 2.0f;
+    LevelLight moving = lost;
+    moving.matrix[3][0] = 3.0f;
+    spec.lights = {lost, placed, moving};
+    WriteUnit("gap", spec);
+    qel::Scene* scene = SCENE_GetWorldScene();
+    const int32_t sceneLights = scene->GetLightCount();
+
+    StreamUnit* unit = nullptr;
+    {
+        testsupport::RefuseFirstBlockOfSize refusing(sizeof(qel::SceneLight));
+        unit = LoadMain("gap");
+        ASSERT_EQ(refusing.refused, 1);
+    }
+    ASSERT_EQ(unit->loadState, kStreamUnitLoaded);
+
+    CellGroupUserData* record = GetUnitCellGroupRecord(unit);
+    ASSERT_EQ(record->lights.size(), 3u) << "one entry per light record";
+    EXPECT_EQ(record->lights[0].light, nullptr);
+    ASSERT_NE(record->lights[1].light, nullptr);
+    ASSERT_NE(record->lights[2].light, nullptr);
+    EXPECT_EQ(record->lights[1].light->GetMatrix()->m[3][0], 2.0f);
+    EXPECT_EQ(record->lights[1].light->m_homeCellGroup, scene->GetCellGroup(0));
+    EXPECT_EQ(record->lights[2].light->GetMatrix()->m[3][0], 3.0f);
+    EXPECT_EQ(scene->GetLightCount(), sceneLights + 2);
+
+    // The relocation reads each entry against its own record: the placed
+    // light stays, the unit's own light moves, the missing one is passed over.
+    const float offset[3] = {10.0f, 0.0f, 0.0f};
+    STREAM_RelocateUnit(unit, offset);
+    EXPECT_EQ(record->lights[1].light->GetMatrix()->m[3][0], 2.0f);
+    EXPECT_EQ(record->lights[2].light->GetMatrix()->m[3][0], 13.0f);
+
+    // Streaming out releases the two lights that exist.
+    STREAM_DumpUnit(unit, false);
+    EXPECT_EQ(scene->GetLightCount(), sceneLights);
 }
 
 }  // namespace

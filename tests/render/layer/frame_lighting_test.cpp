@@ -27,6 +27,7 @@
 #include "render/scene/scene_light.h"
 #include "render/scene/scene_light_fixture.h"
 #include "render/scene/world_scene.h"
+#include "support/refusing_allocator.h"
 
 namespace {
 
@@ -304,6 +305,34 @@ TEST_F(FrameLightingTest, ADumpedUnitsKeyLightIsForgottenNotSwitched) {
     Unit() = StreamUnit{};
     ApplyKeyLight();
     EXPECT_EQ(RENDER_GetKeyLight(), nullptr);
+}
+
+TEST_F(FrameLightingTest, AUnitLightAddressesItsOwnLightWhenAnEarlierOneCouldNotBeMade) {
+    StreamOutUnit(&Unit());
+    {
+        testsupport::RefuseFirstBlockOfSize refusing(sizeof(qel::SceneLight));
+        PreStreamIn(&Unit());
+        ASSERT_EQ(refusing.refused, 1);
+    }
+    ASSERT_EQ(State().lights.size(), 3u);
+    ASSERT_EQ(Light(0), nullptr);
+    ASSERT_NE(Light(1), nullptr);
+    // The second sun's record aims elsewhere, so the key light shows whose
+    // direction it took.
+    Unit().level->lights.first.Get()[1].matrix[2][2] = 0.5f;
+    Frame();
+    // The red record's light is missing: the green one's sun is the key light.
+    EXPECT_EQ(RENDER_GetKeyLight(), Light(1));
+    const float green[4] = {0, 1, 0, 1};
+    for (int k = 0; k < 4; ++k) EXPECT_FLOAT_EQ(State().keyColour[k], green[k]) << k;
+    EXPECT_EQ(Light(1)->GetMatrix()->m[2][2], 0.5f);
+    // The fading record still switches the point light by the distance.
+    s_camera = qel::Vector3(200.0f, 0.0f, 0.0f);
+    Frame();
+    EXPECT_FALSE(Light(2)->IsEnabled());
+    s_camera = qel::Vector3(10.0f, 0.0f, 0.0f);
+    Frame();
+    EXPECT_TRUE(Light(2)->IsEnabled());
 }
 
 // ---- Shader constants and scene colours ------------------------------------
