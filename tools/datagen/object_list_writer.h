@@ -66,7 +66,8 @@ inline constexpr uint16_t kDemoSpawnedObjectId = 72;
 inline constexpr uint16_t kDemoSplineObjectId = 73;
 // "demo_uber": an uber object (family 79) of two sections without bodies,
 // placed in the start unit; section 0 toggles between states 0 and 1 every
-// second, section 1 stays in its one state.
+// second (each entry into state 1 spawns "demo_spawned" at its root frame),
+// section 1 stays in its one state.
 inline constexpr uint16_t kDemoUberObjectId = 728;
 // The demo's player character, a player-class object: the start unit places
 // it at its player start, where the first player's character comes in.

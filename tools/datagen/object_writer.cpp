@@ -178,6 +178,18 @@ uint32_t LayoutUber(SectionLayout& layout, const ObjectDefinitionSpec::Uber& spe
     for (const auto& joint : spec.joints) joints.push_back(joint.record);
     std::vector<UberSectionPredicate> predicates(spec.predicates.size(), UberSectionPredicate{});
     for (size_t p = 0; p < predicates.size(); ++p) predicates[p].count = static_cast<uint32_t>(spec.predicates[p].size());
+    std::vector<UberSpawnRecord> spawns;
+    for (const auto& spawn : spec.spawns) {
+        UberSpawnRecord r = spawn.record;
+        r.stepCount = static_cast<uint32_t>(spawn.steps.size());
+        spawns.push_back(r);
+    }
+    std::vector<UberLauncherRecord> launchers;
+    for (const auto& launcher : spec.launchers) {
+        UberLauncherRecord r = launcher.record;
+        r.entryCount = static_cast<uint32_t>(launcher.entries.size());
+        launchers.push_back(r);
+    }
     const uint32_t tables[] = {
         layout.AddArray(joints),
         layout.AddArray(spec.jointSettings),
@@ -185,17 +197,28 @@ uint32_t LayoutUber(SectionLayout& layout, const ObjectDefinitionSpec::Uber& spe
         layout.AddArray(spec.jointMotors),
         layout.AddArray(spec.jointWatches),
         layout.AddArray(predicates),
+        layout.AddArray(spawns),
+        layout.AddArray(launchers),
     };
-    constexpr uint32_t kSizes[] = {sizeof(UberJointRecord),     sizeof(UberJointSettings),
-                                   sizeof(UberJointAxisRecord), sizeof(UberJointAxisRecord),
-                                   sizeof(UberJointWatchRecord), sizeof(UberSectionPredicate)};
-    constexpr uint32_t kRefs[] = {offsetof(UberObjectData, joints),      offsetof(UberObjectData, jointSettings),
-                                  offsetof(UberObjectData, jointLimits), offsetof(UberObjectData, jointMotors),
-                                  offsetof(UberObjectData, jointWatches), offsetof(UberObjectData, queryPredicates)};
+    constexpr uint32_t kSizes[] = {sizeof(UberJointRecord),      sizeof(UberJointSettings),
+                                   sizeof(UberJointAxisRecord),  sizeof(UberJointAxisRecord),
+                                   sizeof(UberJointWatchRecord), sizeof(UberSectionPredicate),
+                                   sizeof(UberSpawnRecord),      sizeof(UberLauncherRecord)};
+    // The spawn records have no reference in the header (0: none).
+    constexpr uint32_t kRefs[] = {offsetof(UberObjectData, joints),       offsetof(UberObjectData, jointSettings),
+                                  offsetof(UberObjectData, jointLimits),  offsetof(UberObjectData, jointMotors),
+                                  offsetof(UberObjectData, jointWatches), offsetof(UberObjectData, queryPredicates),
+                                  0,                                      offsetof(UberObjectData, launchers)};
     const size_t counts[] = {spec.joints.size(),      spec.jointSettings.size(), spec.jointLimits.size(),
-                             spec.jointMotors.size(), spec.jointWatches.size(),  spec.predicates.size()};
+                             spec.jointMotors.size(), spec.jointWatches.size(),  spec.predicates.size(),
+                             spec.spawns.size(),      spec.launchers.size()};
     for (size_t t = 0; t < std::size(tables); ++t)
-        if (counts[t] != 0) layout.Ref(at + kRefs[t], tables[t]);
+        if (counts[t] != 0 && kRefs[t] != 0) layout.Ref(at + kRefs[t], tables[t]);
+    {
+        UberObjectData patched = layout.Get<UberObjectData>(at);
+        patched.launcherCount = static_cast<uint32_t>(spec.launchers.size());
+        layout.Put(at, patched);
+    }
     const auto recordAt = [&](Table table, uint32_t index) {
         const auto t = static_cast<size_t>(table);
         return tables[t] + index * kSizes[t];
@@ -212,6 +235,14 @@ uint32_t LayoutUber(SectionLayout& layout, const ObjectDefinitionSpec::Uber& spe
             layout.Ref(jointAt + offsetof(UberJointRecord, body2),
                        recordAt(Table::kJoints, static_cast<uint32_t>(joint.linkSecond)));
     }
+    for (size_t k = 0; k < spec.spawns.size(); ++k)
+        if (!spec.spawns[k].steps.empty())
+            layout.Ref(recordAt(Table::kSpawns, static_cast<uint32_t>(k)) + offsetof(UberSpawnRecord, steps),
+                       layout.AddArray(spec.spawns[k].steps));
+    for (size_t k = 0; k < spec.launchers.size(); ++k)
+        if (!spec.launchers[k].entries.empty())
+            layout.Ref(recordAt(Table::kLaunchers, static_cast<uint32_t>(k)) + offsetof(UberLauncherRecord, entries),
+                       layout.AddArray(spec.launchers[k].entries));
     for (size_t p = 0; p < spec.predicates.size(); ++p)
         if (!spec.predicates[p].empty())
             layout.Ref(recordAt(Table::kPredicates, static_cast<uint32_t>(p)) + offsetof(UberSectionPredicate, entries),

@@ -261,7 +261,9 @@ struct ObjectDefinitionSpec {
     struct Uber {
         // A word of an action or a transition that names a record of one of
         // the object's tables (written as a reference to it).
-        enum class Table : uint8_t { kJoints, kJointSettings, kJointLimits, kJointMotors, kJointWatches, kPredicates };
+        enum class Table : uint8_t {
+            kJoints, kJointSettings, kJointLimits, kJointMotors, kJointWatches, kPredicates, kSpawns, kLaunchers
+        };
         struct RecordRef {
             uint32_t record = 0;   // the action (or transition) of its list
             uint32_t word = 0;     // actions: parameter 0-2; transitions: 0 value, 1 key 2, 2 key 3
@@ -314,6 +316,18 @@ struct ObjectDefinitionSpec {
         std::vector<std::vector<UberPredicateEntry>> predicates;   // the query predicate table
         std::vector<std::vector<uint32_t>> moveLists;   // per list the ids of its (otherwise empty) move records
         uint32_t tagCount = 0;                          // zeroed tag records
+        // Spawn records (named by actions 24, written as one run) with their
+        // step kinds, and the launcher table with each launcher's entries.
+        struct Spawn {
+            UberSpawnRecord record{};
+            std::vector<uint32_t> steps;
+        };
+        struct Launcher {
+            UberLauncherRecord record{};
+            std::vector<UberLaunchEntry> entries;
+        };
+        std::vector<Spawn> spawns;
+        std::vector<Launcher> launchers;
     };
     std::optional<Uber> uber;
     // Model records, and the definition's slots as indices into them (-1: an

@@ -1704,6 +1704,40 @@ TEST_F(GameRunTest, TheDemoUberObjectsFirstSectionTogglesItsStatesEverySecond) {
     EXPECT_EQ(std::vector<int32_t>(visited.begin(), visited.begin() + 5), (std::vector<int32_t>{0, -1, 1, -1, 0}));
 }
 
+// Each time the demo uber object's section 0 enters state 1 it spawns one
+// "demo_spawned" at its root frame: the live count of that object rises by
+// one in that frame.
+TEST_F(GameRunTest, TheDemoUberObjectSpawnsOneObjectEachTimeSectionZeroEntersStateOne) {
+    std::string errors;
+    ASSERT_EQ(RunToEnd({}, {{"VEMRA_FRAMES", "160"}, {"VEMRA_TRACE", "family=demo_uber,family=demo_spawned"}}, &errors),
+              0)
+        << errors;
+    std::istringstream lines(errors);
+    std::string line;
+    std::map<int32_t, int32_t> spawned;   // frame -> live "demo_spawned"
+    std::vector<int32_t> entries;         // frames where section 0 entered state 1
+    int32_t lastState = 0;
+    while (std::getline(lines, line)) {
+        int32_t frame = -1;
+        const size_t f = line.find(" frame ");
+        if (f == std::string::npos || std::sscanf(line.c_str() + f, " frame %d", &frame) != 1) continue;
+        if (line.rfind("trace family demo_spawned ", 0) == 0) {
+            ++spawned[frame];
+            continue;
+        }
+        if (line.rfind("trace family demo_uber ", 0) != 0 || line.find(" sec 0 ") == std::string::npos) continue;
+        int32_t state = 0;
+        ASSERT_EQ(std::sscanf(line.c_str() + line.find(" sec 0 "), " sec 0 state %d", &state), 1) << line;
+        if (state == 1 && lastState != 1) entries.push_back(frame);
+        lastState = state;
+    }
+    ASSERT_GE(entries.size(), 2u) << errors;
+    for (const int32_t e : entries) {
+        const int32_t before = spawned.count(e - 1) ? spawned[e - 1] : 0;
+        EXPECT_EQ(spawned[e], before + 1) << "frame " << e;
+    }
+}
+
 // The demo uber object's script reports its sections' health once they are
 // all born: section 0 has none (-1), section 1 is born without any (0). With
 // no health left, section 1 runs its end sequence, a fade of a second, and is
