@@ -172,6 +172,9 @@ void AddDemoLevelObjects(ArchiveWriter& archive) {
     ResFileSpec dropbox;
     dropbox.sections = {BuildObjectSection(kDemoDropBoxObjectId, DemoDropBoxDefinition())};
     archive.AddFile(std::string(kDemoLanguageFolder) + "\\demo_dropbox.res", BuildResFile(dropbox));
+    ResFileSpec torch;
+    torch.sections = {BuildObjectSection(kDemoTorchObjectId, DemoTorchDefinition())};
+    archive.AddFile(std::string(kDemoLanguageFolder) + "\\demo_torch.res", BuildResFile(torch));
     archive.AddFile(std::string(kDemoLanguageFolder) + "\\" + kDemoSquareFile, BuildDemoSquareResFile(kDemoSquareObjectId));
 
     // The event, spline and generator demo objects: one model, no family data

@@ -69,6 +69,9 @@ inline constexpr uint16_t kDemoSplineObjectId = 73;
 // second (each entry into state 1 spawns "demo_spawned" at its root frame),
 // section 1 stays in its one state.
 inline constexpr uint16_t kDemoUberObjectId = 728;
+// "demo_torch": a carryable object (family 50) of mass 1 with burn settings,
+// lying free in the start unit.
+inline constexpr uint16_t kDemoTorchObjectId = 750;
 // The demo's player character, a player-class object: the start unit places
 // it at its player start, where the first player's character comes in.
 inline constexpr uint16_t kDemoPlayerObjectId = 90;

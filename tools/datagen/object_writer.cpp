@@ -922,6 +922,16 @@ void LayoutObjectDefinition(SectionLayout& layout, const ObjectDefinitionSpec& s
         layout.Ref(at(offsetof(ObjectDefinition, familyData)), LayoutUber(layout, *spec.uber));
     } else if (spec.engagement) {
         layout.Ref(at(offsetof(ObjectDefinition, familyData)), LayoutEngagement(layout, *spec.engagement));
+    } else if (spec.carry) {
+        CarryObjectRecord record = spec.carry->record;
+        record.header.familyId = kFamilyCarryable;
+        record.header.tag = kObjectFamilyTag;
+        const uint32_t recordAt = layout.AddRecord(record);
+        layout.Ref(at(offsetof(ObjectDefinition, familyData)), recordAt);
+        if (spec.carry->descriptor)
+            layout.Ref(recordAt + offsetof(CarryObjectRecord, descriptor), layout.AddRecord(*spec.carry->descriptor));
+        if (spec.carry->burn)
+            layout.Ref(recordAt + offsetof(CarryObjectRecord, burn), layout.AddRecord(*spec.carry->burn));
     } else if (spec.checkpoint) {
         CheckpointFamilyRecord record = *spec.checkpoint;
         record.familyId = kObjectFamilyCheckpoint;
@@ -1513,6 +1523,26 @@ ObjectDefinitionSpec DemoDropBoxDefinition() {
     model.boxes = {box};
     spec.modelRecords = {model};
     spec.modelSlots = {0};
+    return spec;
+}
+
+ObjectDefinitionSpec DemoTorchDefinition() {
+    // The drop box's shape as a carryable object (family 50) of mass 1 that
+    // can burn; it lies free with a sleeping body until something takes it.
+    ObjectDefinitionSpec spec = DemoDropBoxDefinition();
+    ObjectDefinitionSpec::Carry carry;
+    carry.record.attachKey = kCarryNoAttachKey;
+    carry.record.holderSegment = 0;
+    carry.record.mass = 1.0f;
+    carry.descriptor = *spec.rigid->descriptor;
+    BurnSettings burn{};
+    burn.fuel = 100.0f;
+    burn.heat = 10.0f;
+    burn.flareCeiling = 50.0f;
+    burn.radius = 40.0f;
+    carry.burn = burn;
+    spec.rigid.reset();
+    spec.carry = carry;
     return spec;
 }
 

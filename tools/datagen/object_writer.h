@@ -21,6 +21,7 @@
 #include "data/stream/level_record.h"
 #include "datagen/section_layout.h"
 #include "physics/shape_node.h"
+#include "objects/carryable_object.h"
 #include "objects/checkpoint_family.h"
 #include "objects/engagement_object.h"
 #include "objects/piece_data.h"
@@ -254,6 +255,15 @@ struct ObjectDefinitionSpec {
         std::optional<EngagementGrabJoint> grabJoint;
     };
     std::optional<Engagement> engagement;
+    // A carryable object (family 50): its record's own fields (its
+    // references are filled by the layout) with its body descriptor and burn
+    // settings.
+    struct Carry {
+        CarryObjectRecord record{};
+        std::optional<PhysicsBodyRecord> descriptor;
+        std::optional<BurnSettings> burn;
+    };
+    std::optional<Carry> carry;
     // An uber object (family 79): its sections with their states and
     // transitions (a state names its transitions by index in its section's
     // array), command rows, event triggers with their predicates, and the
@@ -490,6 +500,8 @@ ObjectDefinitionSpec DemoGraphPropDefinition();
 // of one centred box primitive with edges of 60 and no render data, whose
 // family builds its rigid body at birth.
 ObjectDefinitionSpec DemoDropBoxDefinition();
+// "demo_torch": the drop box's shape as a burnable carryable object of mass 1.
+ObjectDefinitionSpec DemoTorchDefinition();
 // "demo_wall": a breakable object (family 30) of three pieces, one box model
 // each side by side, that breaks on one damage of type 7 from anything.
 ObjectDefinitionSpec DemoWallDefinition();

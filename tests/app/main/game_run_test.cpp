@@ -1032,10 +1032,10 @@ TEST_F(GameRunTest, TheDemoDropBoxFallsOntoTheFloorMeshAndSleepsThere) {
     ASSERT_NE(destroyed, std::string::npos) << errors;
     EXPECT_GT(destroyed, errors.rfind("trace physics step")) << "destroyed at shutdown, after the last step";
     EXPECT_NE(errors.find("gameplay frames 119,"), std::string::npos) << errors;
-    // The drop box, the demo wall's intact body, the demo door's slab and the
+    // The drop box, the demo wall's intact body, the demo door's slab, the
     // demo uber object's hinged section (its sleeping section has faded out
-    // and is gone with its body by the end).
-    EXPECT_NE(errors.find(", bodies 4, world steps 119"), std::string::npos) << errors;
+    // and is gone with its body by the end) and the free torch.
+    EXPECT_NE(errors.find(", bodies 5, world steps 119"), std::string::npos) << errors;
     EXPECT_EQ(errors.find("translating too fast"), std::string::npos) << errors;
 
     std::istringstream lines(errors);
@@ -1702,6 +1702,24 @@ TEST_F(GameRunTest, TheDemoUberObjectsFirstSectionTogglesItsStatesEverySecond) {
     }
     ASSERT_GE(visited.size(), 5u) << errors;
     EXPECT_EQ(std::vector<int32_t>(visited.begin(), visited.begin() + 5), (std::vector<int32_t>{0, -1, 1, -1, 0}));
+}
+
+// The demo torch, a carryable object nobody holds, lies free with its
+// dynamic body at rest from birth to the end.
+TEST_F(GameRunTest, TheDemoTorchLiesFreeWithASleepingBody) {
+    std::string errors;
+    ASSERT_EQ(RunToEnd({}, {{"VEMRA_FRAMES", "60"}, {"VEMRA_TRACE", "family=demo_torch"}}, &errors), 0) << errors;
+    std::istringstream lines(errors);
+    std::string line;
+    int32_t seen = 0;
+    while (std::getline(lines, line)) {
+        if (line.rfind("trace family demo_torch ", 0) != 0) continue;
+        ++seen;
+        EXPECT_NE(line.find(" fam 50 "), std::string::npos) << line;
+        EXPECT_NE(line.find(" carry 0 body 1 asleep 1"), std::string::npos) << line;
+        EXPECT_NE(line.find(" burn 0"), std::string::npos) << line;
+    }
+    EXPECT_GT(seen, 50) << errors;
 }
 
 // Each time the demo uber object's section 0 enters state 1 it spawns one
