@@ -11,6 +11,8 @@
 #include "net/controller_announce_packets.h"
 #include "objects/launch_aim.h"
 #include "objects/uber_section_game.h"
+#include "physics/multibody_system.h"
+#include "support/collision_mesh_fixture.h"
 #include "uber_fixture.h"
 
 namespace {
@@ -268,6 +270,39 @@ TEST(LaunchSolver, WithNoPathHittingTheFirstSpeedIsKept) {
     EXPECT_FLOAT_EQ(chosen.x, first.x);
     EXPECT_FLOAT_EQ(chosen.z, first.z);
     EXPECT_FALSE(TrajectoryHits(from, to, first, -0.5f, 50.0f));
+}
+
+// Under a roof the high arc of a slow speed is blocked: the next speed
+// whose flight reaches the target is taken, in the order s2, s3 (a speed
+// equal to s1 is not tried again), else s1.
+TEST(LaunchSolver, FallbacksAreTriedInOrderUntilAFlightReachesTheTarget) {
+    GetMultibodySystem().Reset();
+    testsupport::TestMesh world;
+    world.AddQuad(-200.0f, -200.0f, 2000.0f, 200.0f, 0.0f, 0xFF);   // the floor the target stands on
+    // A roof at 300 over most of the way, both sides facing.
+    world.AddQuad(40.0f, -200.0f, 960.0f, 200.0f, 300.0f, 0xFF);
+    world.AddTriangle(Vector3(40, -200, 300), Vector3(960, 200, 300), Vector3(960, -200, 300), 0xFF);
+    world.AddTriangle(Vector3(40, -200, 300), Vector3(40, 200, 300), Vector3(960, 200, 300), 0xFF);
+    world.BuildTree(4);
+    const CollisionMesh* mesh = &world.Finish();
+    GetMultibodySystem().SetMeshGroup(0, &mesh, 1);
+    const Vector3 from(0, 0, 10, 0), to(1000, 0, 0, 0), still;
+    constexpr float kGravity = -1.0f, kTolerance = 50.0f;
+    const auto solve = [&](float s) { return SolveLaunchVelocity(from, to, s, kGravity, still); };
+    EXPECT_FALSE(TrajectoryHits(from, to, solve(10.0f), kGravity, kTolerance)) << "the lob meets the roof";
+    EXPECT_TRUE(TrajectoryHits(from, to, solve(50.0f), kGravity, kTolerance));
+    struct Case {
+        float s1, s2, s3, chosen;
+    };
+    const Case cases[] = {{10, 50, 30, 50}, {10, 10, 30, 30}, {10, 8, 9, 10}, {50, 10, 30, 50}};
+    for (const Case& c : cases) {
+        const Vector3 v = AimWithFallbacks(from, to, still, c.s1, c.s2, c.s3, kGravity, kTolerance);
+        const Vector3 want = solve(c.chosen);
+        EXPECT_FLOAT_EQ(v.x, want.x) << c.s1 << " " << c.s2 << " " << c.s3;
+        EXPECT_FLOAT_EQ(v.z, want.z) << c.s1 << " " << c.s2 << " " << c.s3;
+    }
+    GetMultibodySystem().ClearMeshGroup(0);
+    GetMultibodySystem().Reset();
 }
 
 }  // namespace
