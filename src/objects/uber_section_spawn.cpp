@@ -27,6 +27,7 @@
 #include "objects/object_data_ref.h"
 #include "objects/object_launch.h"
 #include "objects/projectile_birth.h"
+#include "objects/spawner.h"
 #include "objects/uber_object.h"
 #include "physics/body.h"
 #include "physics/multibody_system.h"
@@ -37,7 +38,6 @@ using qel::Vector3;
 namespace {
 
 constexpr uint32_t kActionSpawn = 24;
-constexpr int32_t kMessageSpawner = 498;
 constexpr int32_t kMessageSpawnStep = 61;
 constexpr int32_t kQueryLaunchTuning = 59;
 constexpr int32_t kLaunchKindSpear = 4;
@@ -231,7 +231,8 @@ Instance* UberObjectSection::SpawnObject(const UberSpawnRecord* record, bool rem
         if (spawned == nullptr) return nullptr;
     }
 
-    INSTANCE_PostMessage(spawned, kMessageSpawner, reinterpret_cast<uintptr_t>(owner));
+    SpawnerSpawnedMessage spawner{owner, nullptr};
+    INSTANCE_PostMessage(spawned, kMessageSpawnerSpawned, reinterpret_cast<uintptr_t>(&spawner));
     const uint32_t serial = spawned->serial;
     const uint32_t* steps = record->stepCount != 0 ? OBJDATA_Ref(instance, record->steps, record->stepCount) : nullptr;
     for (uint32_t i = 0; steps != nullptr && i < record->stepCount && spawned->serial == serial; ++i) {
