@@ -262,15 +262,14 @@ Vector3& CARRY_ComputeThrowVelocity(Instance* holder, Vector3& out, Instance* in
     LaunchData launch;
     launch.holder.Set(holder);
     launch.thrower.Set(holder);
-    launch.speed = p[1];
-    launch.secondSpeed = p[1];
-    launch.thirdSpeed = p[1];
+    // The aim lies the second parameter ahead; up to the first parameter's
+    // distance the fourth gives the speed, beyond it the third.
+    launch.speed = p[1] > p[0] ? p[2] : p[3];
     launch.pitch = record->pitch;
     launch.leadFactor = record->lead;
     launch.maxLead = record->maxLead;
     // The holder's forward direction out to the second parameter, raised
-    // for a player; the first parameter is the distance past which the
-    // third arc time gives way to the fourth.
+    // for a player.
     Vector3 forward(0.0f, -1.0f, 0.0f, 0.0f);
     if (holder->boneMatrices != nullptr)
         forward = Vector3(-holder->boneMatrices[0].m[1][0], -holder->boneMatrices[0].m[1][1],
@@ -280,7 +279,6 @@ Vector3& CARRY_ComputeThrowVelocity(Instance* holder, Vector3& out, Instance* in
     aim.w = 0.0f;
     launch.targetPoint = aim;
     launch.hasTargetPoint = 1;
-    launch.arcTime = p[1] > p[0] ? p[3] : p[2];
     return PHYSOBJ_ComputeLaunchVelocity(out, &launch, instance->position, kThrowTime);
 }
 

@@ -43,7 +43,7 @@ struct CarryObjectRecord {
     uint32_t spare28[4];
     qel::Ref32<PhysicsBodyRecord> descriptor;       // 44: query 217
     uint32_t spare48;
-    float throwParams[4];                           // 52: distance, speed, near arc time, far arc time
+    float throwParams[4];                           // 52: near distance, aim distance, far speed, near speed
     float aimThrowParams[4];                        // 68: the same while a player holder aims
     float pitch;                                    // 84
     float lead;                                     // 88

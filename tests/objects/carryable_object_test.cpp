@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 
 #include "core/tracker/game_tracker.h"
@@ -26,7 +27,9 @@ protected:
         gGT.gameTimeMs = 10000;
         gGT.frameTime = 1.0f;
     }
-    Instance* Torch() { return BirthObject(datagen::DemoTorchDefinition(), Vector3(0, 0, 100, 0), "torch", 750); }
+    Instance* Torch(const datagen::ObjectDefinitionSpec& spec = datagen::DemoTorchDefinition()) {
+        return BirthObject(spec, Vector3(0, 0, 100, 0), "torch", 750);
+    }
     // A plain physical instance to hold things.
     Instance* Holder(uint32_t introId = 0) {
         datagen::ObjectDefinitionSpec spec;
@@ -67,7 +70,11 @@ TEST_F(CarryableObjectTest, TheTorchIsBornFreeWithASleepingBody) {
 // Picked up it is held (no body); thrown it is free again, and answers
 // query 85 with nothing for 1500 ms so it is not picked up at once.
 TEST_F(CarryableObjectTest, AThrownObjectOffersNoEngagementFor1500Milliseconds) {
-    Instance* torch = Torch();
+    datagen::ObjectDefinitionSpec spec = datagen::DemoTorchDefinition();
+    // Aimed 200 ahead, past the near distance of 100: the far speed, 30.
+    const float params[4] = {100.0f, 200.0f, 30.0f, 10.0f};
+    std::memcpy(spec.carry->record.throwParams, params, sizeof params);
+    Instance* torch = Torch(spec);
     Instance* holder = Holder();
     EngagementProperties properties{7, {}, 0};
     INSTANCE_PostMessage(torch, 492, reinterpret_cast<uintptr_t>(&properties));
@@ -77,6 +84,10 @@ TEST_F(CarryableObjectTest, AThrownObjectOffersNoEngagementFor1500Milliseconds) 
     EXPECT_EQ(Data(torch).holder.Get(), holder);
     EXPECT_EQ(torch->rigidBody, nullptr);
     EXPECT_EQ(torch->attachment.parentInstance, holder);
+    Vector3 velocity;
+    CARRY_ComputeThrowVelocity(holder, velocity, torch);
+    EXPECT_NEAR(std::sqrt(velocity.x * velocity.x + velocity.y * velocity.y), 30.0f, 1e-3f);
+    EXPECT_LT(velocity.y, 0.0f) << "along the holder's facing";
     INSTANCE_PostMessage(torch, 432, 0);
     EXPECT_EQ(Data(torch).carry, 0u);
     EXPECT_EQ(Data(torch).holder.Get(), nullptr);
