@@ -564,10 +564,25 @@ bool INSTANCE_AddBirthWatcher(Instance* watcher, uint32_t awaitedID, BirthWatche
 void INSTANCE_NotifyBirthWatchers(Instance* instance) {
     for (BirthWatcher& w : s_watchers) {
         Instance* watcher = w.watcher.Get();
-        if (watcher == nullptr || w.awaitedID != instance->introUniqueID) continue;
+        if (watcher == nullptr) {
+            if (w.watcher.instance != nullptr) w = BirthWatcher{};
+            continue;
+        }
+        if (w.awaitedID != instance->introUniqueID) continue;
         if (w.callback != nullptr) w.callback(watcher, instance, w.userData);
         w.watcher = qel::InstanceHandle{};
     }
+}
+
+bool INSTANCE_WhenIntroPresent(Instance* instance, uint32_t introId, BirthWatcherCallback callback, uintptr_t data) {
+    if (instance == nullptr || callback == nullptr) return false;
+    if (Instance* present = INSTANCE_FindByIntroUniqueID(introId)) {
+        callback(instance, present, data);
+        return true;
+    }
+    if (INSTANCE_AddBirthWatcher(instance, introId, callback, data)) return true;
+    QEL_DPRINTF(g_dcInstance, "INSTANCE_WhenIntroPresent: no free entry for intro %u: dropped\n", introId);
+    return false;
 }
 
 void INSTANCE_ClearBirthWatchersOf(const Instance* watcher) {

@@ -157,8 +157,13 @@ using BirthWatcherCallback = void (*)(Instance* watcher, Instance* born, uintptr
 // False when the table is full (the registration is dropped).
 bool INSTANCE_AddBirthWatcher(Instance* watcher, uint32_t awaitedID, BirthWatcherCallback callback,
                               uintptr_t userData);
-// Calls and clears every entry whose watcher lives and awaits this instance's id.
+// Calls and clears every entry whose watcher lives and awaits this instance's
+// id; entries whose watcher died are freed.
 void INSTANCE_NotifyBirthWatchers(Instance* instance);
+// Calls `callback` (instance, the instance of `introId`, data) at once when
+// that instance lives, else when it is born (a birth-watcher entry). False,
+// with a diagnostic, when the table is full: the request is dropped.
+bool INSTANCE_WhenIntroPresent(Instance* instance, uint32_t introId, BirthWatcherCallback callback, uintptr_t data);
 void INSTANCE_ClearBirthWatchers();
 // Clears the entries whose watcher is this instance (its tear-down).
 void INSTANCE_ClearBirthWatchersOf(const Instance* watcher);

@@ -142,3 +142,42 @@ uint16_t BaseAnchorPosPacket::NetworkId() const { return LoadBE16(m_bytes); }
 float BaseAnchorPosPacket::Position(int32_t axis) const {
     return axis >= 0 && axis < 3 ? LoadFloatBE(m_bytes + 2 + 4 * axis) : 0.0f;
 }
+
+InstanceUberSpawnPacket::InstanceUberSpawnPacket(uint16_t networkId, uint16_t parentId, uint8_t section,
+                                                 uint32_t state, uint32_t actionPosition, uint32_t introUniqueId) {
+    StoreBE16(m_bytes, networkId);
+    StoreBE16(m_bytes + 2, parentId);
+    m_bytes[4] = section;
+    StoreBE32(m_bytes + 5, state);
+    StoreBE32(m_bytes + 9, actionPosition);
+    StoreBE32(m_bytes + 13, introUniqueId);
+}
+uint16_t InstanceUberSpawnPacket::NetworkId() const { return LoadBE16(m_bytes); }
+void InstanceUberSpawnPacket::SetNetworkId(uint16_t id) { StoreBE16(m_bytes, id); }
+uint16_t InstanceUberSpawnPacket::ParentId() const { return LoadBE16(m_bytes + 2); }
+uint32_t InstanceUberSpawnPacket::State() const { return LoadBE32(m_bytes + 5); }
+uint32_t InstanceUberSpawnPacket::ActionPosition() const { return LoadBE32(m_bytes + 9); }
+uint32_t InstanceUberSpawnPacket::IntroUniqueId() const { return LoadBE32(m_bytes + 13); }
+
+InstanceUberSpawnPacket::ReceiveHandler InstanceUberSpawnPacket::s_receiveHandler = nullptr;
+
+void InstanceUberSpawnPacket::Receive() {
+    if (s_receiveHandler != nullptr) s_receiveHandler(*this);
+}
+
+SpearPacket::SpearPacket(uint16_t projectileId, uint16_t holderId, uint16_t objectId, int32_t originBone,
+                         const float aim[3], float speed) {
+    StoreBE16(m_bytes, projectileId);
+    StoreBE16(m_bytes + 2, holderId);
+    m_bytes[4] = 1;
+    StoreBE16(m_bytes + 5, objectId);
+    StoreBE32(m_bytes + 7, static_cast<uint32_t>(originBone));
+    for (int32_t i = 0; i < 3; ++i) StoreFloatBE(m_bytes + 11 + 4 * i, aim[i]);
+    StoreFloatBE(m_bytes + 23, speed);
+}
+uint16_t SpearPacket::ProjectileId() const { return LoadBE16(m_bytes); }
+uint16_t SpearPacket::HolderId() const { return LoadBE16(m_bytes + 2); }
+uint16_t SpearPacket::ObjectId() const { return LoadBE16(m_bytes + 5); }
+int32_t SpearPacket::OriginBone() const { return static_cast<int32_t>(LoadBE32(m_bytes + 7)); }
+float SpearPacket::Aim(int32_t axis) const { return axis >= 0 && axis < 3 ? LoadFloatBE(m_bytes + 11 + 4 * axis) : 0.0f; }
+float SpearPacket::Speed() const { return LoadFloatBE(m_bytes + 23); }

@@ -89,6 +89,58 @@ private:
     uint8_t m_bytes[kPayloadSize];
 };
 
+// An object a section spawned on the host: the new object's network id (its
+// creation header), then {section controller network id, section index
+// (0xFF = the controller's own instance), state, position of the spawn
+// action among the state's spawn actions, the spawned intro unique id}.
+class InstanceUberSpawnPacket : public Packet {
+public:
+    static constexpr uint8_t kWireId = 24;
+    static constexpr int32_t kPayloadSize = 17;
+    InstanceUberSpawnPacket(uint16_t networkId, uint16_t parentId, uint8_t section, uint32_t state,
+                            uint32_t actionPosition, uint32_t introUniqueId);
+    uint16_t NetworkId() const;
+    void SetNetworkId(uint16_t id);
+    uint16_t ParentId() const;
+    uint8_t Section() const { return m_bytes[4]; }
+    uint32_t State() const;
+    uint32_t ActionPosition() const;
+    uint32_t IntroUniqueId() const;
+    const uint8_t* Bytes() const { return m_bytes; }
+    void Receive() override;
+    std::unique_ptr<Packet> Clone() const override { return std::make_unique<InstanceUberSpawnPacket>(*this); }
+    // Installed by the uber object code.
+    using ReceiveHandler = void (*)(const InstanceUberSpawnPacket& packet);
+    static ReceiveHandler s_receiveHandler;
+
+private:
+    uint8_t m_bytes[kPayloadSize];
+};
+
+// A spear-kind projectile a launcher fired: {projectile controller id, holder
+// controller id, 1, projectile object id, origin bone reference, aim point
+// x, y, z, speed}.
+class SpearPacket : public Packet {
+public:
+    static constexpr uint8_t kWireId = 72;
+    static constexpr int32_t kPayloadSize = 27;
+    SpearPacket(uint16_t projectileId, uint16_t holderId, uint16_t objectId, int32_t originBone,
+                const float aim[3], float speed);
+    uint16_t ProjectileId() const;
+    uint16_t HolderId() const;
+    uint16_t ObjectId() const;
+    int32_t OriginBone() const;
+    float Aim(int32_t axis) const;
+    float Speed() const;
+    const uint8_t* Bytes() const { return m_bytes; }
+    // The partner's projectile follows from its own controller: nothing here.
+    void Receive() override {}
+    std::unique_ptr<Packet> Clone() const override { return std::make_unique<SpearPacket>(*this); }
+
+private:
+    uint8_t m_bytes[kPayloadSize];
+};
+
 // An animated section's position: {network id, section index (0xFF = the
 // controller's own instance), x, y, z}.
 class AnimatedObjectSyncPacket : public Packet {

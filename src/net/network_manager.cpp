@@ -308,6 +308,19 @@ NetworkController* NetworkManagerPC::CreateSpawnLocalController(Instance* instan
     return MakeController(instance, NetworkControllerKind::kSpawn, nullptr, &data);
 }
 
+NetworkController* NetworkManagerPC::CreateRemoteController(Instance* instance, uint16_t networkId,
+                                                            NetworkControllerKind kind) {
+    if (instance == nullptr || networkId == 0 || FindInstance(networkId) != nullptr) return nullptr;
+    auto controller = std::make_unique<NetworkController>();
+    controller->kind = kind;
+    controller->networkId = networkId;
+    controller->stateBits = NetworkController::kStateRemoteControlled;
+    RegisterInstance(networkId, instance);
+    m_controllers.push_back(std::move(controller));
+    instance->netController = m_controllers.back().get();
+    return instance->netController;
+}
+
 void NetworkManagerPC::RequestNetworkIDs() {
     if (m_idRequestOutstanding) return;
     m_idRequestOutstanding = true;

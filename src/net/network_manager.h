@@ -87,6 +87,10 @@ public:
     NetworkController* CreateLocalController(Instance* instance, const SpawnControllerCreationData& data);
     NetworkController* CreateAILocalController(Instance* instance, const ControllerCreationData& data);
     NetworkController* CreateSpawnLocalController(Instance* instance, const SpawnControllerCreationData& data);
+    // The replica's controller of an instance the partner made under
+    // `networkId`: registered under that id, stored as the instance's
+    // controller and owned by the manager; null for id 0 or an id in use.
+    NetworkController* CreateRemoteController(Instance* instance, uint16_t networkId, NetworkControllerKind kind);
     // Drops the instance's controllers: their identifiers are unregistered and
     // the ones this manager made are freed (the caller clears the fields).
     // Least form: no removal is sent to the partner yet, broadcast or not.

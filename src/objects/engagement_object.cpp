@@ -85,19 +85,11 @@ const EngagementProperties* PropertiesOf(const Instance* instance, const Engagem
 
 Body* BodyOf(const Instance* instance) { return static_cast<Body*>(instance->rigidBody); }
 
-// Passes a message on to the burn record and the reaction component; null
-// once one of them consumed it.
 ObjStateMessage* PassOn(Instance* instance, ObjStateMessage* message) {
-    if (message != nullptr && instance->burnRecord != nullptr) message = BURN_HandleMessage(instance, message);
-    if (message != nullptr && instance->reaction != nullptr)
-        message = REACTION_HandleMessage(instance->reaction, instance, message);
-    return message;
+    return PHYSOBJ_PassToBurnAndReaction(instance, message);
 }
 
-void PostEvent(Instance* instance, uint32_t event) {
-    ReactionEventMessage e{event, 0, 0, -1.0f};
-    INSTANCE_PostMessage(instance, 51, reinterpret_cast<uintptr_t>(&e));
-}
+void PostEvent(Instance* instance, uint32_t event) { PHYSOBJ_PostReactionEvent(instance, event); }
 
 void RaiseGrabEvent(Instance* instance, Instance* other) {
     int32_t player = -1;
@@ -216,14 +208,9 @@ InstanceScriptData* SaveRecord(Instance* instance, EngagementObject* data) {
     }
     saved->propertiesIndex = -1;
     if (const EngagementRecord* record = RecordOf(instance))
-        if (const EngagementProperties* list = PropertiesOf(instance, *record); list != nullptr && data->properties != nullptr)
-            for (uint32_t i = 0; i < record->propertyCount; ++i)
-                if (&list[i] == data->properties) saved->propertiesIndex = static_cast<int32_t>(i);
-    if (instance->burnRecord != nullptr)
-        if (const auto* burn = reinterpret_cast<const BurnSaveRecord*>(BURN_Query(instance, 23))) saved->burn = *burn;
-    if (instance->reaction != nullptr)
-        if (const auto* r = reinterpret_cast<const uint8_t*>(REACTION_Query(instance->reaction, instance, 23)))
-            std::memcpy(saved->reaction, r, sizeof saved->reaction);
+        saved->propertiesIndex =
+            ENGAGE_PropertiesIndex(PropertiesOf(instance, *record), record->propertyCount, data->properties);
+    PHYSOBJ_SaveBurnAndReaction(instance, reinterpret_cast<uint8_t*>(&saved->burn), saved->reaction);
     saved->grab = data->grabSettings;
     out->size = sizeof *saved;
     out->data = reinterpret_cast<const uint8_t*>(saved);
@@ -244,24 +231,12 @@ void Restore(Instance* instance, EngagementObject* data, const InstanceScriptDat
                                                     : kAnimPlayModeRun;
         INSTANCE_PlayObjectAnimRow(instance, saved.anim, 0.0f, static_cast<float>(saved.frame), mode);
     }
-    if (instance->burnRecord != nullptr) {
-        InstanceScriptData part{static_cast<int32_t>(sizeof saved.burn), reinterpret_cast<const uint8_t*>(&saved.burn)};
-        ObjStateMessage m{kBurnMessageRestore, reinterpret_cast<uintptr_t>(&part)};
-        BURN_HandleMessage(instance, &m);
-    }
-    if (instance->reaction != nullptr) {
-        ReactionSaveRecord part;
-        std::memcpy(&part, saved.reaction, sizeof part);
-        ObjStateMessage m{35, reinterpret_cast<uintptr_t>(&part)};
-        REACTION_HandleMessage(instance->reaction, instance, &m);
-    }
+    PHYSOBJ_RestoreBurnAndReaction(instance, reinterpret_cast<const uint8_t*>(&saved.burn), saved.reaction);
     // After the reaction's part: entering its saved state posts that state's
     // engagement link (492), which must not replace the saved choice.
     data->properties = nullptr;
     if (const EngagementRecord* record = RecordOf(instance))
-        if (const EngagementProperties* list = PropertiesOf(instance, *record);
-            list != nullptr && saved.propertiesIndex >= 0 && static_cast<uint32_t>(saved.propertiesIndex) < record->propertyCount)
-            data->properties = &list[saved.propertiesIndex];
+        data->properties = ENGAGE_PropertiesAt(PropertiesOf(instance, *record), record->propertyCount, saved.propertiesIndex);
     if (saved.grab.present != 0) {
         data->grabSettings = saved.grab;
         ApplyGrabSettings(data->grabJoint, data->grabSettings);
@@ -304,6 +279,17 @@ qel::Vector3 IntroPosition(const Instance* instance, const EngagementObject* dat
 }
 
 }  // namespace
+
+int32_t ENGAGE_PropertiesIndex(const EngagementProperties* list, uint32_t count, const EngagementProperties* properties) {
+    if (list == nullptr || properties == nullptr) return -1;
+    for (uint32_t i = 0; i < count; ++i)
+        if (&list[i] == properties) return static_cast<int32_t>(i);
+    return -1;
+}
+
+const EngagementProperties* ENGAGE_PropertiesAt(const EngagementProperties* list, uint32_t count, int32_t index) {
+    return list != nullptr && index >= 0 && static_cast<uint32_t>(index) < count ? &list[index] : nullptr;
+}
 
 const EngagementProperties* ENGAGE_FindProperties(const Instance* instance, const EngagementProperties* list,
                                                   uint32_t count, int32_t id) {

@@ -143,6 +143,11 @@ uintptr_t ENGAGE_Query(Instance* instance, int32_t query);
 uintptr_t ENGAGE_StateMain(Instance* instance, ObjStateMessage* message);
 // Message 434's lookup: the properties with `id` (1-9999) in a list of
 // `count`; null, with a debug line naming the object, when none has it.
+// The index of `properties` in a list of `count` (-1 when not in it or
+// null), and the record at an index (null outside the list): how saves name
+// the current choice.
+int32_t ENGAGE_PropertiesIndex(const EngagementProperties* list, uint32_t count, const EngagementProperties* properties);
+const EngagementProperties* ENGAGE_PropertiesAt(const EngagementProperties* list, uint32_t count, int32_t index);
 const EngagementProperties* ENGAGE_FindProperties(const Instance* instance, const EngagementProperties* list,
                                                   uint32_t count, int32_t id);
 // Shows one random part of each mask of the list and hides its others (only a

@@ -13,16 +13,25 @@ bool OBJECT_HasFamily(const void* objectData, uint16_t family) {
 }
 
 bool OBJECT_IsSpecialFamily(const Instance* instance) {
-    if (instance == nullptr || instance->objectData == nullptr) return false;
-    const auto* data = static_cast<const ObjectData*>(instance->objectData);
+    return instance != nullptr && OBJECT_IsSpecialFamilyData(instance->objectData);
+}
+
+bool OBJECT_IsSpecialFamilyData(const void* objectData) {
+    if (objectData == nullptr) return false;
+    const auto* data = static_cast<const ObjectData*>(objectData);
     if (data->tag == kObjectDataTag && (data->familyId == 6 || data->familyId == 47 || data->familyId == 79)) return true;
     return (data->flags & 0x4) != 0;
 }
 
 bool INSTANCE_FamilyDelayElapsed(const Instance* instance) {
     const auto* record = static_cast<const FamilyStampRecord*>(INSTANCE_GetFamilyData(instance));
-    if (record == nullptr || instance->objectData == nullptr) return false;
-    const uint32_t since = gGT.gameTimeMs - record->stamp;   // unsigned: the counter may wrap
+    if (record == nullptr) return false;
+    return INSTANCE_DelayElapsedSince(instance, record->stamp);
+}
+
+bool INSTANCE_DelayElapsedSince(const Instance* instance, uint32_t stamp) {
+    if (instance == nullptr || instance->objectData == nullptr) return false;
+    const uint32_t since = gGT.gameTimeMs - stamp;   // unsigned: the counter may wrap
     if (since == 0) return true;
     const float frames = static_cast<float>(since) * 0.03f;
     const float delay = static_cast<const ObjectData*>(instance->objectData)->delay;

@@ -9,6 +9,9 @@ struct Instance;
 bool OBJECT_HasFamily(const void* objectData, uint16_t family);
 // Families 6, 47 and 79, or object data flag bit 2.
 bool OBJECT_IsSpecialFamily(const Instance* instance);
+// The same test on an object's data block (ObjectData), before any instance
+// of it exists; false for null.
+bool OBJECT_IsSpecialFamilyData(const void* objectData);
 
 // The family record's time stamp, in game-time milliseconds (the tracker's
 // gameTimeMs), that INSTANCE_FamilyDelayElapsed measures from.
@@ -19,6 +22,9 @@ struct FamilyStampRecord {
 // units) has passed since the family record's stamp, or when no time at all
 // has passed. False without a family record or object data.
 bool INSTANCE_FamilyDelayElapsed(const Instance* instance);
+// The same rule measured from `stamp` (for records whose first word is not a
+// stamp); false without object data.
+bool INSTANCE_DelayElapsedSince(const Instance* instance, uint32_t stamp);
 
 // Stores the byte in the object data's setting field; null does nothing.
 void OBJECT_SetSettingByte(void* objectData, uint8_t value);

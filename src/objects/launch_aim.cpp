@@ -7,7 +7,11 @@
 #include "data/objects/object_definition.h"
 #include "instance/instance.h"
 #include "instance/instance_birth.h"
+#include "objects/launched_object.h"
 #include "physics/body.h"
+#include "physics/collision_ray.h"
+#include "core/math/quat.h"
+#include "instance/instance_message.h"
 
 using qel::Vector3;
 
@@ -41,9 +45,52 @@ Vector3 SolveLaunchVelocity(const Vector3& from, const Vector3& to, float speed,
     return v;
 }
 
-Vector3 AimWithFallbacks(const Vector3& from, const Vector3& to, const Vector3& carrier, float s1, float, float,
-                         float gravity, float) {
-    return SolveLaunchVelocity(from, to, s1, gravity, carrier);
+bool TrajectoryHits(const Vector3& from, const Vector3& to, const Vector3& velocity, float gravity, float tolerance) {
+    constexpr uint32_t kFlightRayFlags = 0x40C19A3u;
+    constexpr float kStep = 10.0f, kLongest = 5000.0f;
+    const auto at = [&](float t) {
+        return Vector3(from.x + velocity.x * t, from.y + velocity.y * t,
+                       from.z + velocity.z * t + 0.5f * gravity * t * t, 0.0f);
+    };
+    Vector3 last = at(0.0f);
+    for (float t = kStep; t <= kLongest; t += kStep) {
+        const Vector3 next = at(t);
+        CollisionHit hit;
+        if (CollisionRayCast(kFlightRayFlags, last, next, hit, nullptr)) {
+            const float dx = hit.position.x - to.x, dy = hit.position.y - to.y, dz = hit.position.z - to.z;
+            return dx * dx + dy * dy + dz * dz <= tolerance * tolerance;
+        }
+        last = next;
+    }
+    return false;
+}
+
+Vector3 AimWithFallbacks(const Vector3& from, const Vector3& to, const Vector3& carrier, float s1, float s2, float s3,
+                         float gravity, float tolerance) {
+    const Vector3 first = SolveLaunchVelocity(from, to, s1, gravity, carrier);
+    if (TrajectoryHits(from, to, first, gravity, tolerance)) return first;
+    for (const float s : {s2, s3}) {
+        if (s == s1) continue;
+        const Vector3 v = SolveLaunchVelocity(from, to, s, gravity, carrier);
+        if (TrajectoryHits(from, to, v, gravity, tolerance)) return v;
+    }
+    return first;
+}
+
+void AlignProjectileToVelocity(Instance* instance) {
+    constexpr int32_t kQueryLaunchTuning = 59;
+    auto* body = instance != nullptr ? static_cast<Body*>(instance->rigidBody) : nullptr;
+    if (body == nullptr) return;
+    const auto* tuning = reinterpret_cast<const LaunchTuning*>(INSTANCE_Query(instance, kQueryLaunchTuning));
+    const Vector3& v = body->GetLinearVelocity();
+    qel::Quat q;
+    if (tuning != nullptr && tuning->facing != 0 && (v.x != 0.0f || v.y != 0.0f || v.z != 0.0f)) {
+        Vector3 dir = v;
+        dir.w = 0.0f;
+        qel::Vector3Normalize(dir);
+        qel::QuatFromTwoVectors(q, Vector3(0.0f, -1.0f, 0.0f, 0.0f), dir);
+    }
+    body->SetOrientation(q);
 }
 
 Vector3 GetTargetVelocity(const Instance* instance) {

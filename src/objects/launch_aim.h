@@ -1,8 +1,8 @@
 // Ballistic aim helpers of launchers: the velocity that carries an object from
 // one point to another at a speed under gravity, the choice among three
 // speeds, and the velocity of what is aimed at. The path test of the
-// three-speed choice belongs to the launchers; until they exist it keeps the
-// first speed. Main thread only.
+// three-speed choice sweeps the flight through the world's collision. Main
+// thread only.
 #pragma once
 
 #include "core/math/vector.h"
@@ -16,10 +16,20 @@ struct Instance;
 // other. With gravity 0 the straight line at the speed.
 qel::Vector3 SolveLaunchVelocity(const qel::Vector3& from, const qel::Vector3& to, float speed, float gravity,
                                  const qel::Vector3& carrier);
-// The velocity for s1 when its path is clear, else for s2, then s3 (each only
-// when it differs from s1), else for s1. Least form: no path is tested, so s1.
+// Whether the flight from `from` at `velocity` under `gravity` first meets
+// the world within `tolerance` of `to`: the path is cast in steps of 10
+// frames up to 5000 (z falls by 0.5 x gravity x t^2 below the straight
+// line as the solver reckons it); no hit at all is false.
+bool TrajectoryHits(const qel::Vector3& from, const qel::Vector3& to, const qel::Vector3& velocity, float gravity,
+                    float tolerance);
+// The velocity for s1 when its path hits the target, else for s2, then s3
+// (each only when it differs from s1), else for s1.
 qel::Vector3 AimWithFallbacks(const qel::Vector3& from, const qel::Vector3& to, const qel::Vector3& carrier, float s1,
                               float s2, float s3, float gravity, float tolerance);
 // Its body's velocity for an object asking for physics (flag 0x20) with a
 // body, else its character motion (INSTANCE_GetCharacterMotion).
 qel::Vector3 GetTargetVelocity(const Instance* instance);
+// Turns a launched body along its velocity ((0, -1, 0) onto it) when its
+// launch tuning asks to face its flight and it moves; otherwise its
+// orientation becomes the identity. Nothing without a body.
+void AlignProjectileToVelocity(Instance* instance);

@@ -10,6 +10,7 @@
 #include "core/debug/trace.h"
 #include "core/memory/allocator.h"
 #include "core/tracker/game_tracker.h"
+#include "game/combat/radial_damage.h"
 #include "data/objects/object_data.h"
 #include "data/objects/object_tracker.h"
 #include "instance/instance_birth.h"
@@ -19,6 +20,7 @@
 #include "objects/checkpoint_family.h"
 #include "objects/articulated_object.h"
 #include "objects/breakable_object.h"
+#include "objects/carryable_object.h"
 #include "objects/engagement_object.h"
 #include "objects/object_anim.h"
 #include "objects/object_state.h"
@@ -139,7 +141,8 @@ const PhysObjFamilyRow s_table[kPhysObjFamilyRows] = {
     {kFamilyArticulated, &ARTIC_Process, &PHYSOBJ_GenericCollide, &ARTIC_LateProcess, &ARTIC_Query,
      &ObjStateForwardMessage, &ARTIC_Init, sizeof(ArticulatedObjectRecord)},
     LEAST(35),
-    LEAST(50),
+    {kFamilyCarryable, &CARRY_Process, &PHYSOBJ_GenericCollide, &PHYSOBJ_FollowGround, &CARRY_Query,
+     &ObjStateForwardMessage, &CARRY_Init, sizeof(CarryObjectRecord)},
     {40, &LeastFamilyProcess, &LeastFamilyProcess, &LeastFamilyProcess, &LeastFamilyQuery, &ObjStateForwardMessage,
      &LeastFamilyInit, kHeaderBytes},
     {kPhysObjFamilyInert, &EmptyProcess, nullptr, nullptr, nullptr, nullptr, nullptr, kHeaderBytes},
@@ -383,6 +386,7 @@ void PHYSOBJ_TraceFamilies(int32_t frame, float seconds) {
         if (family == kFamilyBreakable) BREAKABLE_TraceText(i, pieces, sizeof pieces);
         if (family == kFamilyArticulated) ARTIC_TraceText(i, pieces, sizeof pieces);
         if (family == kObjectFamilyUber) UBEROBJECT_TraceText(i, pieces, sizeof pieces);
+        if (family == kFamilyCarryable) CARRY_TraceText(i, pieces, sizeof pieces);
         qel::TracePrint("family",
                         "%s %02u frame %d t %.4f fam %d slots %s flags %s iflags 0x%x anim %d aframe %d%s react %d rt "
                         "%.3f burn %s%s",

@@ -101,6 +101,7 @@ void PHYSOBJ_Launch(Instance* instance, const LaunchData* launchData, const Vect
             g->SetFlags(kLaunchGeometryFlags);
             g->SetCollisionClass(kLaunchCollisionClass);
         }
+        AlignProjectileToVelocity(instance);
     } else {
         instance->motion[kInstanceMotionVelocity] = velocity.x;
         instance->motion[kInstanceMotionVelocity + 1] = velocity.y;

@@ -446,3 +446,15 @@ void PHYSOBJ_SetHidden(Instance* instance, bool hide) {
     if (auto* body = static_cast<Body*>(instance->rigidBody))
         for (Geometry* g = body->GetFirstGeometry(); g != nullptr; g = g->nextInBody) g->SetFlags(hide ? 0 : kGeometryShown);
 }
+
+void PHYSOBJ_ScaleBodyMass(Body* body, float mass) {
+    if (body == nullptr || !(mass > 0.0f) || !(body->GetMass() > 0.0f)) return;
+    MassProperties properties;
+    properties.mass = mass;
+    properties.inertia = body->inertia;
+    const float scale = mass / body->GetMass();
+    for (auto& row : properties.inertia.m)
+        for (float& e : row) e *= scale;
+    properties.inertia.m[3][3] = 1.0f;
+    body->SetMassProperties(properties);
+}

@@ -52,6 +52,10 @@ bool INSTANCE_CreateCompoundPhysics(Instance* instance, Instance* const* parts, 
 // outlives its instance. A piece that holds its parent's body only clears
 // its pointer.
 void INSTANCE_DestroyPhysics(Instance* instance);
+// Gives the body `mass`, its inertia scaled from its current mass (nothing
+// for no body, a mass not above 0 or a massless body).
+class Body;
+void PHYSOBJ_ScaleBodyMass(Body* body, float mass);
 
 inline constexpr int16_t kPrimitiveTakesPart = 0x100;
 inline constexpr uint32_t kGeometryFlagsDefault = 6;

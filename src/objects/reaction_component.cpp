@@ -280,6 +280,8 @@ ReactionComponent* ComponentOf(Instance* instance) { return instance != nullptr 
 
 }  // namespace
 
+uint8_t PHYSOBJ_PrimitiveMaterial(const InstancePrimitive& primitive) { return PrimitiveMaterial(primitive); }
+
 ReactionComponent* REACTION_Create(Instance* instance) {
     if (instance == nullptr) return nullptr;
     if (instance->reaction != nullptr) return instance->reaction;

@@ -80,6 +80,10 @@ struct ReactionFireArgs {
 
 // Allocates and binds the component (null when the instance's intro grants a
 // reward already collected: the instance is removed instead).
+// The material byte of a sphere, box or capsule primitive's record (255 for
+// other kinds or without a record).
+struct InstancePrimitive;
+uint8_t PHYSOBJ_PrimitiveMaterial(const InstancePrimitive& primitive);
 ReactionComponent* REACTION_Create(Instance* instance);
 void REACTION_Destroy(Instance* instance);
 void REACTION_SetInitialState(Instance* instance, const ReactionState* state);

@@ -73,16 +73,7 @@ void RIGIDOBJ_Init(Instance* instance, GameTracker*) {
     const ObjectDefinitionBlock* block0 = INSTANCE_GetDefinitionBlock(instance);
     if (descriptor != nullptr && block0 != nullptr && (block0->flags & kObjectPhysicsFlag))
         INSTANCE_CreatePhysicsFromModel(instance, 0, descriptor, nullptr, 0.0f);
-    if (Body* body = BodyOf(instance); body != nullptr && record != nullptr && record->mass > 0.0f && body->GetMass() > 0.0f) {
-        MassProperties mass;
-        mass.mass = record->mass;
-        mass.inertia = body->inertia;
-        const float scale = record->mass / body->GetMass();
-        for (auto& row : mass.inertia.m)
-            for (float& e : row) e *= scale;
-        mass.inertia.m[3][3] = 1.0f;
-        body->SetMassProperties(mass);
-    }
+    if (record != nullptr) PHYSOBJ_ScaleBodyMass(BodyOf(instance), record->mass);
     if (record != nullptr && record->obstacle != 0) NAVOBSTACLE_Init(&data->obstacle, instance, false, -1);
 }
 

@@ -9,8 +9,11 @@
 #include "instance/instance_attach.h"
 #include "instance/instance_birth.h"
 #include "instance/instance_pool.h"
+#include "instance/instance_message.h"
 #include "objects/articulated_object.h"
+#include "objects/burn_state.h"
 #include "objects/piece_set.h"
+#include "objects/reaction_component.h"
 #include "physics/body.h"
 
 using qel::Vector3;
@@ -118,4 +121,39 @@ bool PHYSOBJ_AnyMarkerHasBit(const Instance* instance, uintptr_t word) {
             if (marker.secondId & bit) return true;
         }
     return false;
+}
+
+ObjStateMessage* PHYSOBJ_PassToBurnAndReaction(Instance* instance, ObjStateMessage* message) {
+    if (message != nullptr && instance->burnRecord != nullptr) message = BURN_HandleMessage(instance, message);
+    if (message != nullptr && instance->reaction != nullptr)
+        message = REACTION_HandleMessage(instance->reaction, instance, message);
+    return message;
+}
+
+void PHYSOBJ_PostReactionEvent(Instance* instance, uint32_t event, float value) {
+    ReactionEventMessage e{event, 0, 0, value};
+    INSTANCE_PostMessage(instance, 51, reinterpret_cast<uintptr_t>(&e));
+}
+
+void PHYSOBJ_SaveBurnAndReaction(Instance* instance, uint8_t burn[8], uint8_t reaction[8]) {
+    if (instance->burnRecord != nullptr)
+        if (const auto* b = reinterpret_cast<const uint8_t*>(BURN_Query(instance, 23))) std::memcpy(burn, b, 8);
+    if (instance->reaction != nullptr)
+        if (const auto* r = reinterpret_cast<const uint8_t*>(REACTION_Query(instance->reaction, instance, 23)))
+            std::memcpy(reaction, r, 8);
+}
+
+void PHYSOBJ_RestoreBurnAndReaction(Instance* instance, const uint8_t burn[8], const uint8_t reaction[8]) {
+    static_assert(sizeof(BurnSaveRecord) == 8 && sizeof(ReactionSaveRecord) == 8);
+    if (instance->burnRecord != nullptr) {
+        InstanceScriptData part{8, burn};
+        ObjStateMessage m{kBurnMessageRestore, reinterpret_cast<uintptr_t>(&part)};
+        BURN_HandleMessage(instance, &m);
+    }
+    if (instance->reaction != nullptr) {
+        ReactionSaveRecord part;
+        std::memcpy(&part, reaction, sizeof part);
+        ObjStateMessage m{35, reinterpret_cast<uintptr_t>(&part)};
+        REACTION_HandleMessage(instance->reaction, instance, &m);
+    }
 }

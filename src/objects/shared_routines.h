@@ -12,6 +12,18 @@
 class Body;
 struct Instance;
 
+struct ObjStateMessage;
+
+// Families with a burn record and a reaction component pass every message
+// on to both, in that order; null once one of them consumed it.
+ObjStateMessage* PHYSOBJ_PassToBurnAndReaction(Instance* instance, ObjStateMessage* message);
+// Message 51 with a reaction event (a negative value: any candidate).
+void PHYSOBJ_PostReactionEvent(Instance* instance, uint32_t event, float value = -1.0f);
+// The burn record's and the reaction component's 8-byte save parts (left
+// zero without one), and their restore (each part only to what exists).
+void PHYSOBJ_SaveBurnAndReaction(Instance* instance, uint8_t burn[8], uint8_t reaction[8]);
+void PHYSOBJ_RestoreBurnAndReaction(Instance* instance, const uint8_t burn[8], const uint8_t reaction[8]);
+
 // The instance's object name for diagnostics; "(unnamed)" without one.
 const char* PHYSOBJ_ObjectName(const Instance* instance);
 

@@ -188,7 +188,14 @@ void SectionAnimCallback(AnimProcessor* processor, int32_t section, const void* 
     if (kind == kAnimCallbackEvent && (code & 0xF) == 2 && payload != 0) {
         uint16_t op = 0;
         std::memcpy(&op, reinterpret_cast<const void*>(payload), sizeof op);
-        if (op == kSectionLaunchInstruction) return;
+        if (op == kSectionLaunchInstruction) {
+            // The operand names the launcher; an unknown id fires nothing.
+            int16_t id = 0;
+            std::memcpy(&id, reinterpret_cast<const uint8_t*>(payload) + 2, sizeof id);
+            Instance* owner = processor != nullptr ? processor->instance : nullptr;
+            if (UberObjectSection* s = GetUberObjectSection(owner)) s->FireLauncherById(id);
+            return;
+        }
     }
     PHYSOBJ_AnimEndCallback(processor, section, pointer, word, kind, code, payload, data);
 }
@@ -692,8 +699,11 @@ void UberObjectSection::RunAction(const UberActionRecord* action, bool loading, 
     case 31:
         instance->flags2 |= kInstanceFlag2ForceBit;
         break;
+    case 24:
+        if (const UberSpawnRecord* r = SpawnRecord(p1)) SpawnObject(r, false, 0);
+        break;
     default:
-        // Spawning (24) and the game's own kinds (8, 9, 14, 32 to 42) belong
+        // The game's own kinds (8, 9, 14, 32 to 42) belong
         // to the game's section; anything else is unknown.
         UnhandledAction(kind);
         break;
@@ -1325,8 +1335,17 @@ void UBEROBJECT_Init(Instance* instance, GameTracker*) {
     }
 }
 
+bool UBEROBJECT_PacketIdentity(const UberObjectSection& section, uint16_t& id, uint8_t& index) {
+    return PacketIdentity(section, id, index);
+}
+
+UberObjectSection* UBEROBJECT_PacketSection(uint16_t networkId, uint8_t index) {
+    return PacketSection(networkId, index);
+}
+
 void UBEROBJECT_InstallHooks() {
     INSTANCE_SetCompositeBindHook(&BindComposite);
+    InstanceUberSpawnPacket::s_receiveHandler = &UBEROBJECT_ReceiveSpawn;
     UberObjectEnterStatePacket::s_receiveHandler = &ReceiveEnterState;
     UberObjectFollowTransitionPacket::s_receiveHandler = &ReceiveFollowTransition;
     AnimatedObjectSyncPacket::s_receiveHandler = &ReceivePosition;

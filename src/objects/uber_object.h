@@ -152,6 +152,32 @@ public:
     // two words they pass: loading and remote).
     static void EnterState(UberObjectSection* section, int32_t state, int32_t loading, int32_t remote);
 
+    // Spawning and launchers (objects/uber_section_spawn.cpp).
+    // Spawns the record's object at the section's marker (or root frame),
+    // tells it its spawner (498) and runs the record's steps. In a co-op
+    // session a replicated object is spawned by the host only, which
+    // announces it; `remote` marks the replica's spawn from that announcement
+    // with the host's intro unique id. Null when nothing was born.
+    Instance* SpawnObject(const UberSpawnRecord* record, bool remote, uint32_t introUniqueId);
+    // Fires each launch entry of the launcher from `from` (a section
+    // instance) at `target` (null: straight ahead), unless the instance's
+    // launch delay has not run out since the last shot.
+    void FireLauncher(Instance* from, const UberLauncherRecord* launcher, Instance* target);
+    // The launcher of the object's table with this id fires from the section
+    // (false when none has it).
+    bool FireLauncherById(int32_t id);
+    // The records an action word names: a spawn record lying whole inside the
+    // object's data with its steps, a record of the launcher table; else null
+    // (a non-null word that fails is reported).
+    const UberSpawnRecord* SpawnRecord(uint32_t offset) const;
+    const UberLauncherRecord* LauncherRecord(uint32_t offset) const;
+    // The position of a spawn action among the kind-24 actions of `state`;
+    // -1 when it is not one of them.
+    int32_t SpawnActionPosition(int32_t state, const UberSpawnRecord* record) const;
+    // The spawn record of the `position`-th kind-24 action of `state`.
+    const UberSpawnRecord* SpawnRecordAt(int32_t state, int32_t position) const;
+    uint32_t launchStamp = 0;   // game time of the last shot (milliseconds)
+
     // The shared chance generator (one for all sections): seed = seed x
     // 0x3CC34E53, answers seed mod 100. Reseeding is for tests.
     static int32_t DrawChance();
@@ -352,6 +378,23 @@ void UBEROBJECT_ReceiveExternalForces(const ApplyExternalForcesPacket& packet);
 // position itself is sent). Nothing for a body that is not replicated.
 struct NetworkController;
 void SendBodyState(Instance* owner, NetworkController* controller, uint8_t key, uint32_t now);
+
+// The partner's side of a section's spawn (objects/uber_section_spawn.cpp):
+// the same spawn with the host's intro unique id, followed by a remote
+// controller under the announced network id. A packet naming no section, no
+// state or no spawn action is dropped.
+class InstanceUberSpawnPacket;
+void UBEROBJECT_ReceiveSpawn(const InstanceUberSpawnPacket& packet);
+// The network identity section packets carry (false: none) and the section
+// a packet names.
+bool UBEROBJECT_PacketIdentity(const UberObjectSection& section, uint16_t& id, uint8_t& index);
+UberObjectSection* UBEROBJECT_PacketSection(uint16_t networkId, uint8_t index);
+
+// The aim point of projectile j of `count` turned about the world z axis
+// through `from` by the entry's spread: a fan (mode 1) over -spread..+spread
+// degrees (not turned for one projectile), or a uniform draw (mode 2).
+qel::Vector3 UBEROBJECT_SpreadAim(const qel::Vector3& from, const qel::Vector3& aim, uint32_t mode, float spread,
+                                  int32_t count, int32_t j);
 
 // The family-79 row's handlers and init (the family table installs them).
 void UBEROBJECT_Process(Instance* instance);

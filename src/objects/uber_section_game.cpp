@@ -341,6 +341,20 @@ void UberObjectSection_VQ8::RunAction(const UberActionRecord* action, bool loadi
         if (qel::HealthComponent* h = instance->health)
             h->Heal(static_cast<int32_t>(static_cast<float>(h->m_maximum) * FloatOf(p1)));
         return;
+    case 34:
+        if (const UberLauncherRecord* launcher = LauncherRecord(p1)) FireLauncher(instance, launcher, nullptr);
+        return;
+    case 35: {
+        const UberLauncherRecord* launcher = LauncherRecord(p1);
+        if (launcher == nullptr) return;
+        // Another section fires when p2 names one that exists.
+        Instance* from = composite != nullptr ? composite->GetSectionInstance(static_cast<int32_t>(action->params[1]))
+                                              : nullptr;
+        if (from == nullptr) from = instance;
+        UberObjectSection* shooter = GetUberObjectSection(from);
+        (shooter != nullptr ? shooter : this)->FireLauncher(from, launcher, nullptr);
+        return;
+    }
     case 36:
     case 37:
         // No projectile stays stuck in anything yet: nothing to destroy.

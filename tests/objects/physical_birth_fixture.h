@@ -58,6 +58,12 @@ protected:
     // carries `objectId`.
     Instance* BirthObject(const datagen::ObjectDefinitionSpec& spec, const qel::Vector3& at, const char* name,
                           uint32_t id, int32_t objectId = 0, const void* overrides = nullptr) {
+        return INSTANCE_BirthObject(0, at, qel::Vector3(), overrides, &Track(spec, name, id, objectId), 0, true, 0, 0);
+    }
+    // The loaded tracker entry of the object `spec` describes, kept until
+    // the test ends, without a birth.
+    ObjectTrackerEntry& Track(const datagen::ObjectDefinitionSpec& spec, const char* name, uint32_t id,
+                              int32_t objectId = 0) {
         sections.push_back(std::make_unique<LoadedSection>(datagen::BuildObjectSection(id, spec)));
         entries.push_back(std::make_unique<ObjectTrackerEntry>());
         ObjectTrackerEntry& entry = *entries.back();
@@ -66,7 +72,7 @@ protected:
         entry.state = kObjectStateLoaded;
         entry.name = name;
         entry.objectId = static_cast<int16_t>(objectId);
-        return INSTANCE_BirthObject(0, at, qel::Vector3(), overrides, &entry, 0, true, 0, 0);
+        return entry;
     }
     // The tracker entry of the last birth.
     ObjectTrackerEntry& LastEntry() { return *entries.back(); }

@@ -880,6 +880,9 @@ Uber UberFull() {
     uber.jointLimits = {UberJointAxisRecord{}};
     uber.jointMotors = {UberJointAxisRecord{}};
     uber.jointWatches = {UberJointWatchRecord{}};
+    Uber::Launcher launcher;
+    launcher.entries = {UberLaunchEntry{}};
+    uber.launchers = {launcher};
     return uber;
 }
 
@@ -945,6 +948,7 @@ TEST(UberObjectData, TheLoaderRefusesUberDataThatLeavesTheObject) {
         {"joint limits", [](UberObjectData& d) { d.jointLimitCount = 100000; }, "uber joint limits outside the object"},
         {"joint motors", [](UberObjectData& d) { d.jointMotorCount = 100000; }, "uber joint motors outside the object"},
         {"joint watches", [](UberObjectData& d) { d.jointWatchCount = 100000; }, "uber joint watches outside the object"},
+        {"launchers", [](UberObjectData& d) { d.launcherCount = 100000; }, "uber launchers outside the object"},
         {"joint events outside the object",
          [](UberObjectData& d) {
              auto& ref = d.joints.Get()[0].events;

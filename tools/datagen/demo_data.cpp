@@ -172,6 +172,9 @@ void AddDemoLevelObjects(ArchiveWriter& archive) {
     ResFileSpec dropbox;
     dropbox.sections = {BuildObjectSection(kDemoDropBoxObjectId, DemoDropBoxDefinition())};
     archive.AddFile(std::string(kDemoLanguageFolder) + "\\demo_dropbox.res", BuildResFile(dropbox));
+    ResFileSpec torch;
+    torch.sections = {BuildObjectSection(kDemoTorchObjectId, DemoTorchDefinition())};
+    archive.AddFile(std::string(kDemoLanguageFolder) + "\\demo_torch.res", BuildResFile(torch));
     archive.AddFile(std::string(kDemoLanguageFolder) + "\\" + kDemoSquareFile, BuildDemoSquareResFile(kDemoSquareObjectId));
 
     // The event, spline and generator demo objects: one model, no family data
@@ -211,6 +214,19 @@ void AddDemoLevelObjects(ArchiveWriter& archive) {
     // object: particles that live in the running game.
     uber.uber->sections[0].states[1].actions.push_back(
         UberActionRecord{29, {static_cast<uint32_t>(demo_render::kDemoEffect), 0, 0}});
+    // It also spawns "demo_spawned" at the section's root frame, no steps.
+    {
+        ObjectDefinitionSpec::Uber::Spawn spawn;
+        spawn.record.objectId = kDemoSpawnedObjectId;
+        spawn.record.useMarker = -1;
+        spawn.record.markerKey = -1;
+        uber.uber->spawns.push_back(spawn);
+        auto& state = uber.uber->sections[0].states[1];
+        state.actions.push_back(UberActionRecord{24, {0, 0, 0}});
+        state.actionRefs.push_back({static_cast<uint32_t>(state.actions.size() - 1), 0,
+                                    ObjectDefinitionSpec::Uber::Table::kSpawns, 0});
+    }
+    uber.dependencies.push_back(kDemoSpawnedObjectId);
     uber.modelRecords.push_back(DemoUberSectionModel());
     uber.modelSlots.push_back(static_cast<int32_t>(uber.modelRecords.size() - 1));
     uber.modelRecords.push_back(DemoUberHingedModel());

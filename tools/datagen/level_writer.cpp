@@ -1002,6 +1002,15 @@ LevelSpec DemoStartLevel() {
     dropbox.position[1] = 150.0f;
     dropbox.position[2] = 600.0f;
     spec.intros.push_back(dropbox);
+    // Intro 751: the carryable torch, free on the ground beside the drop box.
+    LevelIntroSpec torch;
+    torch.objectId = kDemoTorchObjectId;
+    torch.uniqueId = 751;
+    torch.name = "torch";
+    torch.position[0] = 120.0f;
+    torch.position[1] = 150.0f;
+    torch.position[2] = 30.0f;
+    spec.intros.push_back(torch);
     // An intro of `object` at (x, y) on the ground.
     auto place = [&spec](uint16_t object, int32_t uniqueId, const char* name, float x, float y) -> LevelIntroSpec& {
         LevelIntroSpec intro;

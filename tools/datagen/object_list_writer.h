@@ -66,8 +66,12 @@ inline constexpr uint16_t kDemoSpawnedObjectId = 72;
 inline constexpr uint16_t kDemoSplineObjectId = 73;
 // "demo_uber": an uber object (family 79) of two sections without bodies,
 // placed in the start unit; section 0 toggles between states 0 and 1 every
-// second, section 1 stays in its one state.
+// second (each entry into state 1 spawns "demo_spawned" at its root frame),
+// section 1 stays in its one state.
 inline constexpr uint16_t kDemoUberObjectId = 728;
+// "demo_torch": a carryable object (family 50) of mass 1 with burn settings,
+// lying free in the start unit.
+inline constexpr uint16_t kDemoTorchObjectId = 750;
 // The demo's player character, a player-class object: the start unit places
 // it at its player start, where the first player's character comes in.
 inline constexpr uint16_t kDemoPlayerObjectId = 90;

@@ -178,6 +178,18 @@ uint32_t LayoutUber(SectionLayout& layout, const ObjectDefinitionSpec::Uber& spe
     for (const auto& joint : spec.joints) joints.push_back(joint.record);
     std::vector<UberSectionPredicate> predicates(spec.predicates.size(), UberSectionPredicate{});
     for (size_t p = 0; p < predicates.size(); ++p) predicates[p].count = static_cast<uint32_t>(spec.predicates[p].size());
+    std::vector<UberSpawnRecord> spawns;
+    for (const auto& spawn : spec.spawns) {
+        UberSpawnRecord r = spawn.record;
+        r.stepCount = static_cast<uint32_t>(spawn.steps.size());
+        spawns.push_back(r);
+    }
+    std::vector<UberLauncherRecord> launchers;
+    for (const auto& launcher : spec.launchers) {
+        UberLauncherRecord r = launcher.record;
+        r.entryCount = static_cast<uint32_t>(launcher.entries.size());
+        launchers.push_back(r);
+    }
     const uint32_t tables[] = {
         layout.AddArray(joints),
         layout.AddArray(spec.jointSettings),
@@ -185,17 +197,28 @@ uint32_t LayoutUber(SectionLayout& layout, const ObjectDefinitionSpec::Uber& spe
         layout.AddArray(spec.jointMotors),
         layout.AddArray(spec.jointWatches),
         layout.AddArray(predicates),
+        layout.AddArray(spawns),
+        layout.AddArray(launchers),
     };
-    constexpr uint32_t kSizes[] = {sizeof(UberJointRecord),     sizeof(UberJointSettings),
-                                   sizeof(UberJointAxisRecord), sizeof(UberJointAxisRecord),
-                                   sizeof(UberJointWatchRecord), sizeof(UberSectionPredicate)};
-    constexpr uint32_t kRefs[] = {offsetof(UberObjectData, joints),      offsetof(UberObjectData, jointSettings),
-                                  offsetof(UberObjectData, jointLimits), offsetof(UberObjectData, jointMotors),
-                                  offsetof(UberObjectData, jointWatches), offsetof(UberObjectData, queryPredicates)};
+    constexpr uint32_t kSizes[] = {sizeof(UberJointRecord),      sizeof(UberJointSettings),
+                                   sizeof(UberJointAxisRecord),  sizeof(UberJointAxisRecord),
+                                   sizeof(UberJointWatchRecord), sizeof(UberSectionPredicate),
+                                   sizeof(UberSpawnRecord),      sizeof(UberLauncherRecord)};
+    // The spawn records have no reference in the header (0: none).
+    constexpr uint32_t kRefs[] = {offsetof(UberObjectData, joints),       offsetof(UberObjectData, jointSettings),
+                                  offsetof(UberObjectData, jointLimits),  offsetof(UberObjectData, jointMotors),
+                                  offsetof(UberObjectData, jointWatches), offsetof(UberObjectData, queryPredicates),
+                                  0,                                      offsetof(UberObjectData, launchers)};
     const size_t counts[] = {spec.joints.size(),      spec.jointSettings.size(), spec.jointLimits.size(),
-                             spec.jointMotors.size(), spec.jointWatches.size(),  spec.predicates.size()};
+                             spec.jointMotors.size(), spec.jointWatches.size(),  spec.predicates.size(),
+                             spec.spawns.size(),      spec.launchers.size()};
     for (size_t t = 0; t < std::size(tables); ++t)
-        if (counts[t] != 0) layout.Ref(at + kRefs[t], tables[t]);
+        if (counts[t] != 0 && kRefs[t] != 0) layout.Ref(at + kRefs[t], tables[t]);
+    {
+        UberObjectData patched = layout.Get<UberObjectData>(at);
+        patched.launcherCount = static_cast<uint32_t>(spec.launchers.size());
+        layout.Put(at, patched);
+    }
     const auto recordAt = [&](Table table, uint32_t index) {
         const auto t = static_cast<size_t>(table);
         return tables[t] + index * kSizes[t];
@@ -212,6 +235,14 @@ uint32_t LayoutUber(SectionLayout& layout, const ObjectDefinitionSpec::Uber& spe
             layout.Ref(jointAt + offsetof(UberJointRecord, body2),
                        recordAt(Table::kJoints, static_cast<uint32_t>(joint.linkSecond)));
     }
+    for (size_t k = 0; k < spec.spawns.size(); ++k)
+        if (!spec.spawns[k].steps.empty())
+            layout.Ref(recordAt(Table::kSpawns, static_cast<uint32_t>(k)) + offsetof(UberSpawnRecord, steps),
+                       layout.AddArray(spec.spawns[k].steps));
+    for (size_t k = 0; k < spec.launchers.size(); ++k)
+        if (!spec.launchers[k].entries.empty())
+            layout.Ref(recordAt(Table::kLaunchers, static_cast<uint32_t>(k)) + offsetof(UberLauncherRecord, entries),
+                       layout.AddArray(spec.launchers[k].entries));
     for (size_t p = 0; p < spec.predicates.size(); ++p)
         if (!spec.predicates[p].empty())
             layout.Ref(recordAt(Table::kPredicates, static_cast<uint32_t>(p)) + offsetof(UberSectionPredicate, entries),
@@ -891,6 +922,16 @@ void LayoutObjectDefinition(SectionLayout& layout, const ObjectDefinitionSpec& s
         layout.Ref(at(offsetof(ObjectDefinition, familyData)), LayoutUber(layout, *spec.uber));
     } else if (spec.engagement) {
         layout.Ref(at(offsetof(ObjectDefinition, familyData)), LayoutEngagement(layout, *spec.engagement));
+    } else if (spec.carry) {
+        CarryObjectRecord record = spec.carry->record;
+        record.header.familyId = kFamilyCarryable;
+        record.header.tag = kObjectFamilyTag;
+        const uint32_t recordAt = layout.AddRecord(record);
+        layout.Ref(at(offsetof(ObjectDefinition, familyData)), recordAt);
+        if (spec.carry->descriptor)
+            layout.Ref(recordAt + offsetof(CarryObjectRecord, descriptor), layout.AddRecord(*spec.carry->descriptor));
+        if (spec.carry->burn)
+            layout.Ref(recordAt + offsetof(CarryObjectRecord, burn), layout.AddRecord(*spec.carry->burn));
     } else if (spec.checkpoint) {
         CheckpointFamilyRecord record = *spec.checkpoint;
         record.familyId = kObjectFamilyCheckpoint;
@@ -1482,6 +1523,26 @@ ObjectDefinitionSpec DemoDropBoxDefinition() {
     model.boxes = {box};
     spec.modelRecords = {model};
     spec.modelSlots = {0};
+    return spec;
+}
+
+ObjectDefinitionSpec DemoTorchDefinition() {
+    // The drop box's shape as a carryable object (family 50) of mass 1 that
+    // can burn; it lies free with a sleeping body until something takes it.
+    ObjectDefinitionSpec spec = DemoDropBoxDefinition();
+    ObjectDefinitionSpec::Carry carry;
+    carry.record.attachKey = kCarryNoAttachKey;
+    carry.record.holderSegment = 0;
+    carry.record.mass = 1.0f;
+    carry.descriptor = *spec.rigid->descriptor;
+    BurnSettings burn{};
+    burn.fuel = 100.0f;
+    burn.heat = 10.0f;
+    burn.flareCeiling = 50.0f;
+    burn.radius = 40.0f;
+    carry.burn = burn;
+    spec.rigid.reset();
+    spec.carry = carry;
     return spec;
 }
 

@@ -21,6 +21,7 @@
 #include "data/stream/level_record.h"
 #include "datagen/section_layout.h"
 #include "physics/shape_node.h"
+#include "objects/carryable_object.h"
 #include "objects/checkpoint_family.h"
 #include "objects/engagement_object.h"
 #include "objects/piece_data.h"
@@ -254,6 +255,15 @@ struct ObjectDefinitionSpec {
         std::optional<EngagementGrabJoint> grabJoint;
     };
     std::optional<Engagement> engagement;
+    // A carryable object (family 50): its record's own fields (its
+    // references are filled by the layout) with its body descriptor and burn
+    // settings.
+    struct Carry {
+        CarryObjectRecord record{};
+        std::optional<PhysicsBodyRecord> descriptor;
+        std::optional<BurnSettings> burn;
+    };
+    std::optional<Carry> carry;
     // An uber object (family 79): its sections with their states and
     // transitions (a state names its transitions by index in its section's
     // array), command rows, event triggers with their predicates, and the
@@ -261,7 +271,9 @@ struct ObjectDefinitionSpec {
     struct Uber {
         // A word of an action or a transition that names a record of one of
         // the object's tables (written as a reference to it).
-        enum class Table : uint8_t { kJoints, kJointSettings, kJointLimits, kJointMotors, kJointWatches, kPredicates };
+        enum class Table : uint8_t {
+            kJoints, kJointSettings, kJointLimits, kJointMotors, kJointWatches, kPredicates, kSpawns, kLaunchers
+        };
         struct RecordRef {
             uint32_t record = 0;   // the action (or transition) of its list
             uint32_t word = 0;     // actions: parameter 0-2; transitions: 0 value, 1 key 2, 2 key 3
@@ -314,6 +326,18 @@ struct ObjectDefinitionSpec {
         std::vector<std::vector<UberPredicateEntry>> predicates;   // the query predicate table
         std::vector<std::vector<uint32_t>> moveLists;   // per list the ids of its (otherwise empty) move records
         uint32_t tagCount = 0;                          // zeroed tag records
+        // Spawn records (named by actions 24, written as one run) with their
+        // step kinds, and the launcher table with each launcher's entries.
+        struct Spawn {
+            UberSpawnRecord record{};
+            std::vector<uint32_t> steps;
+        };
+        struct Launcher {
+            UberLauncherRecord record{};
+            std::vector<UberLaunchEntry> entries;
+        };
+        std::vector<Spawn> spawns;
+        std::vector<Launcher> launchers;
     };
     std::optional<Uber> uber;
     // Model records, and the definition's slots as indices into them (-1: an
@@ -476,6 +500,8 @@ ObjectDefinitionSpec DemoGraphPropDefinition();
 // of one centred box primitive with edges of 60 and no render data, whose
 // family builds its rigid body at birth.
 ObjectDefinitionSpec DemoDropBoxDefinition();
+// "demo_torch": the drop box's shape as a burnable carryable object of mass 1.
+ObjectDefinitionSpec DemoTorchDefinition();
 // "demo_wall": a breakable object (family 30) of three pieces, one box model
 // each side by side, that breaks on one damage of type 7 from anything.
 ObjectDefinitionSpec DemoWallDefinition();

@@ -112,6 +112,9 @@ bool UberObjectData_Check(const SectionSpan& span, uint32_t at, std::string* why
         if (!s.initialTag.IsNull() && !inTable(d.sectionTags, d.sectionTagCount, s.initialTag))
             return Fail(why, "uber section tag outside the tag table");
     }
+    // Launchers' entries are checked where they are fired (a count running
+    // past the data is cut there).
+    if (!Holds(span, d.launchers, d.launcherCount)) return Fail(why, "uber launchers outside the object");
     if (!Holds(span, d.joints, d.jointCount)) return Fail(why, "uber joint records outside the object");
     if (!Holds(span, d.jointSettings, d.jointSettingsCount)) return Fail(why, "uber joint settings outside the object");
     if (!Holds(span, d.jointLimits, d.jointLimitCount)) return Fail(why, "uber joint limits outside the object");

@@ -317,6 +317,59 @@ struct UberOnlineObjectEntry {
 static_assert(sizeof(UberOnlineObjectEntry) == 16);
 static_assert(offsetof(UberOnlineObjectEntry, flags) == 4 && offsetof(UberOnlineObjectEntry, sections) == 12);
 
+// --- spawning and launchers ------------------------------------------------
+
+// What action 24's first word names: the object to spawn at a marker of the
+// section (or at its root frame) and the steps run on it afterwards.
+inline constexpr uint32_t kUberSpawnStepMessage = 1;    // post message 61
+inline constexpr uint32_t kUberSpawnStepAddVelocity = 2; // add the section's velocity
+inline constexpr uint32_t kUberSpawnStepLaunch = 3;     // launch along the frame's second axis
+struct UberSpawnRecord {
+    uint16_t objectId;                 // 0: 0 none
+    int16_t useMarker;                 // 2: -1 the section's root frame
+    int32_t markerKey;                 // 4: -1 the section's root frame
+    uint32_t stepCount;                // 8
+    qel::Ref32<uint32_t> steps;        // 12: step kinds
+    float launchSpeed;                 // 16: for kUberSpawnStepLaunch
+};
+static_assert(sizeof(UberSpawnRecord) == 20);
+static_assert(offsetof(UberSpawnRecord, markerKey) == 4 && offsetof(UberSpawnRecord, launchSpeed) == 16);
+
+// One shot of a launcher: where it leaves from, how it is turned, what it
+// fires and how fast. References are tagged bone-or-marker words.
+inline constexpr uint8_t kUberLaunchAtTarget = 0x1;
+inline constexpr uint32_t kUberSpreadNone = 0;
+inline constexpr uint32_t kUberSpreadFan = 1;
+inline constexpr uint32_t kUberSpreadRandom = 2;
+struct UberLaunchEntry {
+    int32_t origin;          // 0: bone n (n >= 0) or marker -n
+    int32_t reference;       // 4: the frame the rotation is given in
+    float angles[3];         // 8: degrees, applied Z, Y, X
+    int32_t offsetFrame;     // 20: the frame the offset is given in
+    float offset[3];         // 24
+    uint16_t projectileId;   // 36
+    uint8_t count;           // 38
+    uint8_t pad39;
+    float speed;             // 40: the least speed when maxSpeed > 0
+    float maxSpeed;          // 44: <= 0 fixed speed
+    uint8_t flags;           // 48: kUberLaunchAtTarget
+    uint8_t pad49[3];
+    uint32_t spreadMode;     // 52: kUberSpread...
+    float spread;            // 56: degrees
+    uint32_t spare60;
+};
+static_assert(sizeof(UberLaunchEntry) == 64);
+static_assert(offsetof(UberLaunchEntry, projectileId) == 36 && offsetof(UberLaunchEntry, flags) == 48 &&
+              offsetof(UberLaunchEntry, spread) == 56);
+
+struct UberLauncherRecord {
+    int32_t id;                              // 0: instruction 138's operand
+    uint32_t spare4;
+    qel::Ref32<UberLaunchEntry> entries;     // 8
+    uint32_t entryCount;                     // 12
+};
+static_assert(sizeof(UberLauncherRecord) == 16);
+
 struct UberObjectData {
     ObjectFamilyHeader header;                             // 0: family 79
     uint32_t sectionCount;                                 // 8
@@ -349,7 +402,7 @@ struct UberObjectData {
     uint32_t sectionTagCount;                              // 132
     uint32_t spare136[2];                                  // 136
     uint32_t launcherCount;                                // 144
-    uint32_t launchers;                                    // 148
+    qel::Ref32<UberLauncherRecord> launchers;              // 148
 };
 static_assert(sizeof(UberObjectData) == 152);
 static_assert(offsetof(UberObjectData, sectionCount) == 8 && offsetof(UberObjectData, triggers) == 28);

@@ -1032,10 +1032,10 @@ TEST_F(GameRunTest, TheDemoDropBoxFallsOntoTheFloorMeshAndSleepsThere) {
     ASSERT_NE(destroyed, std::string::npos) << errors;
     EXPECT_GT(destroyed, errors.rfind("trace physics step")) << "destroyed at shutdown, after the last step";
     EXPECT_NE(errors.find("gameplay frames 119,"), std::string::npos) << errors;
-    // The drop box, the demo wall's intact body, the demo door's slab and the
+    // The drop box, the demo wall's intact body, the demo door's slab, the
     // demo uber object's hinged section (its sleeping section has faded out
-    // and is gone with its body by the end).
-    EXPECT_NE(errors.find(", bodies 4, world steps 119"), std::string::npos) << errors;
+    // and is gone with its body by the end) and the free torch.
+    EXPECT_NE(errors.find(", bodies 5, world steps 119"), std::string::npos) << errors;
     EXPECT_EQ(errors.find("translating too fast"), std::string::npos) << errors;
 
     std::istringstream lines(errors);
@@ -1702,6 +1702,58 @@ TEST_F(GameRunTest, TheDemoUberObjectsFirstSectionTogglesItsStatesEverySecond) {
     }
     ASSERT_GE(visited.size(), 5u) << errors;
     EXPECT_EQ(std::vector<int32_t>(visited.begin(), visited.begin() + 5), (std::vector<int32_t>{0, -1, 1, -1, 0}));
+}
+
+// The demo torch, a carryable object nobody holds, lies free with its
+// dynamic body at rest from birth to the end.
+TEST_F(GameRunTest, TheDemoTorchLiesFreeWithASleepingBody) {
+    std::string errors;
+    ASSERT_EQ(RunToEnd({}, {{"VEMRA_FRAMES", "60"}, {"VEMRA_TRACE", "family=demo_torch"}}, &errors), 0) << errors;
+    std::istringstream lines(errors);
+    std::string line;
+    int32_t seen = 0;
+    while (std::getline(lines, line)) {
+        if (line.rfind("trace family demo_torch ", 0) != 0) continue;
+        ++seen;
+        EXPECT_NE(line.find(" fam 50 "), std::string::npos) << line;
+        EXPECT_NE(line.find(" carry 0 body 1 asleep 1"), std::string::npos) << line;
+        EXPECT_NE(line.find(" burn 0"), std::string::npos) << line;
+    }
+    EXPECT_GT(seen, 50) << errors;
+}
+
+// Each time the demo uber object's section 0 enters state 1 it spawns one
+// "demo_spawned" at its root frame: the live count of that object rises by
+// one in that frame.
+TEST_F(GameRunTest, TheDemoUberObjectSpawnsOneObjectEachTimeSectionZeroEntersStateOne) {
+    std::string errors;
+    ASSERT_EQ(RunToEnd({}, {{"VEMRA_FRAMES", "160"}, {"VEMRA_TRACE", "family=demo_uber,family=demo_spawned"}}, &errors),
+              0)
+        << errors;
+    std::istringstream lines(errors);
+    std::string line;
+    std::map<int32_t, int32_t> spawned;   // frame -> live "demo_spawned"
+    std::vector<int32_t> entries;         // frames where section 0 entered state 1
+    int32_t lastState = 0;
+    while (std::getline(lines, line)) {
+        int32_t frame = -1;
+        const size_t f = line.find(" frame ");
+        if (f == std::string::npos || std::sscanf(line.c_str() + f, " frame %d", &frame) != 1) continue;
+        if (line.rfind("trace family demo_spawned ", 0) == 0) {
+            ++spawned[frame];
+            continue;
+        }
+        if (line.rfind("trace family demo_uber ", 0) != 0 || line.find(" sec 0 ") == std::string::npos) continue;
+        int32_t state = 0;
+        ASSERT_EQ(std::sscanf(line.c_str() + line.find(" sec 0 "), " sec 0 state %d", &state), 1) << line;
+        if (state == 1 && lastState != 1) entries.push_back(frame);
+        lastState = state;
+    }
+    ASSERT_GE(entries.size(), 2u) << errors;
+    for (const int32_t e : entries) {
+        const int32_t before = spawned.count(e - 1) ? spawned[e - 1] : 0;
+        EXPECT_EQ(spawned[e], before + 1) << "frame " << e;
+    }
 }
 
 // The demo uber object's script reports its sections' health once they are

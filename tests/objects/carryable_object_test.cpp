@@ -1,0 +1,228 @@
+#include "objects/carryable_object.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+
+#include "core/tracker/game_tracker.h"
+#include "datagen/object_writer.h"
+#include "instance/instance.h"
+#include "instance/instance_birth.h"
+#include "instance/instance_kill.h"
+#include "instance/instance_message.h"
+#include "instance/instance_pool.h"
+#include "objects/reaction_component.h"
+#include "physics/body.h"
+#include "physical_birth_fixture.h"
+
+namespace {
+
+using qel::Vector3;
+
+class CarryableObjectTest : public PhysicalBirthTest {
+protected:
+    void SetUp() override {
+        PhysicalBirthTest::SetUp();
+        gGT.gameTimeMs = 10000;
+        gGT.frameTime = 1.0f;
+    }
+    Instance* Torch(const datagen::ObjectDefinitionSpec& spec = datagen::DemoTorchDefinition()) {
+        return BirthObject(spec, Vector3(0, 0, 100, 0), "torch", 750);
+    }
+    // A plain physical instance to hold things.
+    Instance* Holder(uint32_t introId = 0) {
+        datagen::ObjectDefinitionSpec spec;
+        spec.flags = kObjectClassPhysical;
+        spec.family = 44;
+        spec.modelRecords = {datagen::ObjectModelSpec{}};
+        spec.modelSlots = {0};
+        ObjectTrackerEntry& entry = Track(spec, "holder", 9);
+        return INSTANCE_BirthObject(0, Vector3(50, 0, 0, 0), Vector3(), nullptr, &entry, 0, true, 0, introId);
+    }
+    static CarryableObject& Data(Instance* i) {
+        CarryableObject* d = CARRY_Get(i);
+        EXPECT_NE(d, nullptr);
+        return *d;
+    }
+    static void PickUp(Instance* torch, Instance* by, int32_t id = 380) {
+        CarryPickupMessage m{{0, 0, 0}, 1.0f, by};
+        INSTANCE_PostMessage(torch, id, reinterpret_cast<uintptr_t>(&m));
+    }
+};
+
+// The demo torch lies free with a sleeping body of mass 1 and burns on demand.
+TEST_F(CarryableObjectTest, TheTorchIsBornFreeWithASleepingBody) {
+    Instance* torch = Torch();
+    ASSERT_NE(torch, nullptr);
+    EXPECT_EQ(Data(torch).carry, 0u);
+    const auto* body = static_cast<const Body*>(torch->rigidBody);
+    ASSERT_NE(body, nullptr);
+    EXPECT_TRUE(body->IsAsleep());
+    EXPECT_NEAR(body->GetMass(), 1.0f, 1e-4f);
+    EXPECT_NE(torch->burnRecord, nullptr);
+    EXPECT_EQ(INSTANCE_Query(torch, 2), 0x10000u);
+    char text[64];
+    CARRY_TraceText(torch, text, sizeof text);
+    EXPECT_STREQ(text, " carry 0 body 1 asleep 1");
+}
+
+// Picked up it is held (no body); thrown it is free again, and answers
+// query 85 with nothing for 1500 ms so it is not picked up at once.
+TEST_F(CarryableObjectTest, AThrownObjectOffersNoEngagementFor1500Milliseconds) {
+    datagen::ObjectDefinitionSpec spec = datagen::DemoTorchDefinition();
+    // Aimed 200 ahead, past the near distance of 100: the far speed, 30.
+    const float params[4] = {100.0f, 200.0f, 30.0f, 10.0f};
+    std::memcpy(spec.carry->record.throwParams, params, sizeof params);
+    Instance* torch = Torch(spec);
+    Instance* holder = Holder();
+    EngagementProperties properties{7, {}, 0};
+    INSTANCE_PostMessage(torch, 492, reinterpret_cast<uintptr_t>(&properties));
+    EXPECT_EQ(INSTANCE_Query(torch, 85), reinterpret_cast<uintptr_t>(&properties));
+    PickUp(torch, holder);
+    EXPECT_EQ(Data(torch).carry, kCarryHeld);
+    EXPECT_EQ(Data(torch).holder.Get(), holder);
+    EXPECT_EQ(torch->rigidBody, nullptr);
+    EXPECT_EQ(torch->attachment.parentInstance, holder);
+    Vector3 velocity;
+    CARRY_ComputeThrowVelocity(holder, velocity, torch);
+    EXPECT_NEAR(std::sqrt(velocity.x * velocity.x + velocity.y * velocity.y), 30.0f, 1e-3f);
+    EXPECT_LT(velocity.y, 0.0f) << "along the holder's facing";
+    INSTANCE_PostMessage(torch, 432, 0);
+    EXPECT_EQ(Data(torch).carry, 0u);
+    EXPECT_EQ(Data(torch).holder.Get(), nullptr);
+    EXPECT_EQ(torch->attachment.parentInstance, nullptr);
+    ASSERT_NE(torch->rigidBody, nullptr);
+    EXPECT_FALSE(static_cast<const Body*>(torch->rigidBody)->IsAsleep());
+    EXPECT_EQ(INSTANCE_Query(torch, 85), 0u);
+    gGT.gameTimeMs += 1499;
+    EXPECT_EQ(INSTANCE_Query(torch, 85), 0u);
+    gGT.gameTimeMs += 1;
+    EXPECT_EQ(INSTANCE_Query(torch, 85), reinterpret_cast<uintptr_t>(&properties));
+}
+
+// Taking out needs a stowed object and stowing one that is not: a second
+// stow and a take-out of a held object change nothing.
+TEST_F(CarryableObjectTest, StowAndTakeOutOnlyFromTheirStates) {
+    Instance* torch = Torch();
+    Instance* holder = Holder();
+    PickUp(torch, holder);
+    PickUp(torch, holder, 393);
+    EXPECT_EQ(Data(torch).carry, kCarryHeld) << "not stowed: no take-out";
+    INSTANCE_PostMessage(torch, 426, 0);
+    EXPECT_EQ(Data(torch).carry, kCarryStowed);
+    EXPECT_NE(torch->flags & 0x80000000u, 0u);
+    EXPECT_EQ(torch->partMasks[0], 0xFFFFFFFFu);
+    EXPECT_EQ(torch->attachment.parentInstance, holder);
+    INSTANCE_PostMessage(torch, 426, 0);
+    EXPECT_EQ(Data(torch).carry, kCarryStowed) << "already stowed";
+    PickUp(torch, holder, 393);
+    EXPECT_EQ(Data(torch).carry, kCarryTakenOut);
+    EXPECT_EQ(torch->flags & 0x80000000u, 0u);
+    EXPECT_EQ(torch->partMasks[0], 0u);
+    EXPECT_EQ(torch->attachment.parentInstance, holder);
+}
+
+// A hand-over while the reaction state is consumed (or due for removal)
+// only lets go; otherwise the receiver becomes the holder.
+TEST_F(CarryableObjectTest, AHandOverInAConsumedStateOnlyReleases) {
+    for (const uint16_t flags : {kReactionConsumed, kReactionRemove, uint16_t{0}}) {
+        Instance* torch = Torch();
+        Instance* holder = Holder();
+        Instance* receiver = Holder();
+        ReactionState state{};
+        state.flags = flags;
+        ReactionComponent* c = REACTION_Create(torch);
+        ASSERT_NE(c, nullptr);
+        c->current = &state;
+        PickUp(torch, holder);
+        CarryHandOverMessage m{holder, receiver};
+        INSTANCE_PostMessage(torch, 358, reinterpret_cast<uintptr_t>(&m));
+        if (flags != 0) {
+            EXPECT_EQ(Data(torch).holder.Get(), nullptr) << flags;
+            EXPECT_EQ(Data(torch).carry, kCarryHeld) << flags;
+        } else {
+            EXPECT_EQ(Data(torch).holder.Get(), receiver);
+            EXPECT_EQ(Data(torch).carry, kCarryHanded);
+        }
+        c->current = nullptr;
+        REACTION_Destroy(torch);
+    }
+}
+
+// Messages that need a holder or a live instance do nothing without them;
+// a drop with no time passed moves nothing.
+TEST_F(CarryableObjectTest, CarryMessagesWithoutAHolderDoNothing) {
+    Instance* torch = Torch();
+    for (const int32_t id : {343, 426, 432}) INSTANCE_PostMessage(torch, id, 0);
+    PickUp(torch, nullptr, 391);
+    CarryHandOverMessage none{nullptr, nullptr};
+    INSTANCE_PostMessage(torch, 358, reinterpret_cast<uintptr_t>(&none));
+    INSTANCE_PostMessage(torch, 358, 0);
+    EXPECT_EQ(Data(torch).carry, 0u);
+    EXPECT_EQ(Data(torch).holder.Get(), nullptr);
+    // Handed to an instance that died: nothing.
+    Instance* gone = Holder();
+    INSTANCE_Destroy(gone, false);
+    CarryHandOverMessage dead{nullptr, gone};
+    INSTANCE_PostMessage(torch, 358, reinterpret_cast<uintptr_t>(&dead));
+    EXPECT_EQ(Data(torch).holder.Get(), nullptr);
+    // Dropped in a frame of no time: no velocity from the holder's motion.
+    Instance* holder = Holder();
+    PickUp(torch, holder);
+    gGT.frameTime = 0.0f;
+    INSTANCE_PostMessage(torch, 343, 1);
+    ASSERT_NE(torch->rigidBody, nullptr);
+    EXPECT_EQ(qel::Vector3Length(static_cast<const Body*>(torch->rigidBody)->GetLinearVelocity()), 0.0f);
+    EXPECT_EQ(Data(torch).carry, 0u);
+}
+
+// A restored object whose holder is not born yet goes back to it when it is
+// born; the save record names it by intro id.
+TEST_F(CarryableObjectTest, ARestoreWaitsForTheHoldersBirth) {
+    Instance* torch = Torch();
+    Instance* holder = Holder();
+    PickUp(torch, holder);
+    const auto* saved = reinterpret_cast<const InstanceScriptData*>(INSTANCE_Query(torch, 23));
+    ASSERT_NE(saved, nullptr);
+    ASSERT_EQ(saved->size, static_cast<int32_t>(sizeof(CarrySaveRecord)));
+    CarrySaveRecord record;
+    std::memcpy(&record, saved->data, sizeof record);
+    EXPECT_EQ(record.carry, kCarryHeld);
+    EXPECT_EQ(record.holderIntro, static_cast<int32_t>(holder->introUniqueID));
+    record.holderIntro = 7777;
+    Instance* fresh = Torch();
+    InstanceScriptData in{static_cast<int32_t>(sizeof record), reinterpret_cast<const uint8_t*>(&record)};
+    INSTANCE_PostMessage(fresh, 35, reinterpret_cast<uintptr_t>(&in));
+    EXPECT_EQ(Data(fresh).holder.Get(), nullptr);
+    Instance* late = Holder(7777);
+    ASSERT_NE(late, nullptr);
+    EXPECT_EQ(Data(fresh).holder.Get(), late);
+    // A short record is refused.
+    InstanceScriptData shortRecord{8, reinterpret_cast<const uint8_t*>(&record)};
+    INSTANCE_PostMessage(fresh, 35, reinterpret_cast<uintptr_t>(&shortRecord));
+    EXPECT_EQ(Data(fresh).holder.Get(), late);
+}
+
+// The pending table holds 64 requests; more are dropped, and the entries of
+// a waiter that died are freed.
+TEST_F(CarryableObjectTest, ThePendingTableDropsRequestsWhenFullAndFreesDeadWaiters) {
+    INSTANCE_ClearBirthWatchers();
+    Instance* waiter = Holder();
+    static int32_t calls = 0;
+    calls = 0;
+    const auto count = [](Instance*, Instance*, uintptr_t) { ++calls; };
+    for (uint32_t i = 0; i < kBirthWatcherCount; ++i) EXPECT_TRUE(INSTANCE_WhenIntroPresent(waiter, 9000 + i, count, 0));
+    EXPECT_FALSE(INSTANCE_WhenIntroPresent(waiter, 9999, count, 0));
+    // Present already: called at once, no entry needed.
+    EXPECT_TRUE(INSTANCE_WhenIntroPresent(waiter, waiter->introUniqueID, count, 0));
+    EXPECT_EQ(calls, 1);
+    Holder(9000);
+    EXPECT_EQ(calls, 2);
+    INSTANCE_Destroy(waiter, false);
+    Instance* other = Holder();
+    EXPECT_TRUE(INSTANCE_WhenIntroPresent(other, 9500, count, 0));
+    INSTANCE_ClearBirthWatchers();
+}
+
+}  // namespace
