@@ -207,10 +207,6 @@ void AddDemoLevelObjects(ArchiveWriter& archive) {
     ObjectDefinitionSpec uber = inert;
     uber.family.reset();
     uber.uber = DemoUberData();
-    // Entering state 1 of section 0 starts the demo effect on the uber
-    // object: particles that live in the running game.
-    uber.uber->sections[0].states[1].actions.push_back(
-        UberActionRecord{29, {static_cast<uint32_t>(demo_render::kDemoEffect), 0, 0}});
     uber.modelRecords.push_back(DemoUberSectionModel());
     uber.modelSlots.push_back(static_cast<int32_t>(uber.modelRecords.size() - 1));
     uber.modelRecords.push_back(DemoUberHingedModel());

@@ -86,6 +86,7 @@
 #include "ui/pda_map_section.h"
 #include "input/input_devices.h"
 #include "input/input_discovery.h"
+#include "render/layer/fx_instructions.h"
 #include "render/layer/overlay_state.h"
 #include "render/layer/terrain_callbacks.h"
 #include "render/layer/unit_render.h"
@@ -489,6 +490,8 @@ void GameInitServices::InitGameClock() {
     // Objects that can burn are listed for what looks for them nearby.
     AI_InstallProximityHooks();
     AMBIENCE_InstallEffectHooks();
+    // Object event lists start effects through the effect instructions.
+    FX_InstallInstructionHooks();
     WORLDVALUES_SetRayRampQueue(&RAY_QueueRamp);
     // Generators check their tables against the unit data their intro lives in.
     INSTANCE_SetUnitDataLookup([](int32_t unitId) {
