@@ -6,7 +6,9 @@
 #include "anim/event_list_format.h"
 #include "core/util/global_byte_vars.h"
 #include "data/objects/object_definition.h"
+#include "data/objects/object_tracker.h"
 #include "data/res/dtp_data_section.h"
+#include "input/padshock.h"
 #include "instance/instance.h"
 #include "instance/instance_events.h"
 #include "instance/instance_message.h"
@@ -14,9 +16,11 @@
 #include "render/layer/fx_definitions.h"
 #include "render/layer/fx_emitter.h"
 #include "render/layer/fx_instance.h"
+#include "render/layer/padshock_play.h"
 #include "render/layer/particle_system.h"
 
 FxWeatherLevels gFxWeather;
+int32_t (*gFxActivePlayers)(FxRumblePlayer out[kFxRumblePlayers]) = nullptr;
 
 namespace {
 
@@ -117,6 +121,107 @@ FXInstance* RunMapped(Instance* instance, const void* object, const void* table,
     return nullptr;
 }
 
+
+// ---- Rumble (ops 13 to 16) ----
+
+struct RumbleTargets {
+    FxRumblePlayer players[kFxRumblePlayers];
+    int32_t count = 0;
+    int32_t target = -1;         // the live target player's index, -1 none
+    bool ownInactive = false;    // the instance is a player that is not active
+};
+
+RumbleTargets Players(Instance* instance) {
+    RumbleTargets r;
+    if (gFxActivePlayers != nullptr) r.count = std::clamp(gFxActivePlayers(r.players), 0, kFxRumblePlayers);
+    auto find = [&](const Instance* who) {
+        for (int32_t i = 0; i < r.count; ++i)
+            if (who != nullptr && r.players[i].instance == who && r.players[i].pad >= 0) return i;
+        return -1;
+    };
+    const bool isPlayer = INSTANCE_GetPlayer(instance) != nullptr;
+    r.target = find(isPlayer ? instance : instance->links[0]);
+    r.ownInactive = isPlayer && find(instance) < 0;
+    return r;
+}
+
+// clamp(1 - d^2 / range, 0, 1) for the player's distance to the instance.
+float FallOff(const Instance* player, const Instance* instance) {
+    const qel::Vector3 d = player->position - instance->position;
+    const float sq = d.x * d.x + d.y * d.y + d.z * d.z;
+    return std::clamp(1.0f - sq / kFxRumbleRangeSq, 0.0f, 1.0f);
+}
+
+bool InRange(const Instance* player, const Instance* instance) {
+    const qel::Vector3 d = player->position - instance->position;
+    return d.x * d.x + d.y * d.y + d.z * d.z < kFxRumbleRangeSq;
+}
+
+// The NUL-ended name op 13 names by the Ref32 at offset 4, inside the
+// object's data; null outside it.
+const char* RumbleName(const void* object, const uint8_t* in) {
+    const auto* e = static_cast<const ObjectTrackerEntry*>(object);
+    const uint32_t at = U32(in + 4);
+    if (e == nullptr || e->objectData == nullptr || at == 0) return nullptr;
+    const auto* name = static_cast<const char*>(qel::ArenaPointer(at));
+    const auto* base = static_cast<const char*>(e->objectData);
+    if (name < base || name >= base + e->dataSize) return nullptr;
+    const size_t left = e->dataSize - static_cast<size_t>(name - base);
+    return std::memchr(name, 0, left) != nullptr ? name : nullptr;
+}
+
+void PlayRumble(int32_t pad, const char* name, float rate, float strength) {
+    const uint32_t handle = PadshockPlay(pad, name, nullptr);
+    if (PadshockSlot* slot = PadshockFindSlot(handle)) {
+        slot->rate = rate;
+        slot->scale = strength;
+    }
+}
+
+void RunRumble(Instance* instance, const void* object, const uint8_t* in, uint16_t op) {
+    const uint16_t a1 = U16(in + 2);
+    const uint16_t a2 = U16(in + 4);
+    const uint16_t a3 = U16(in + 6);
+    const RumbleTargets r = Players(instance);
+    switch (op) {
+    case 13: {
+        if (r.ownInactive) return;
+        const char* name = RumbleName(object, in);
+        if (name == nullptr) return;
+        const float rate = F32(in + 8);
+        const float strength = F32(in + 12);
+        if (a1 != 0 && r.target >= 0) {
+            PlayRumble(r.players[r.target].pad, name, rate, strength);
+            return;
+        }
+        for (int32_t i = 0; i < r.count; ++i)
+            PlayRumble(r.players[i].pad, name, rate, strength * FallOff(r.players[i].instance, instance));
+        return;
+    }
+    case 14:
+        if (a3 != 0 && r.target >= 0) {
+            PadshockStartShock0(r.players[r.target].pad, a1 != 0, a2);
+            return;
+        }
+        for (int32_t i = 0; i < r.count; ++i)
+            if (InRange(r.players[i].instance, instance)) PadshockStartShock0(r.players[i].pad, a1 != 0, a2);
+        return;
+    default: {
+        auto shock = [&](const FxRumblePlayer& p, bool fallOff) {
+            const float k = fallOff ? FallOff(p.instance, instance) : 1.0f;
+            const auto strength = static_cast<int32_t>(static_cast<float>(a1) * k);
+            if (strength > 0) PadshockStartShock1(p.pad, strength, a2);
+        };
+        if (a3 != 0 && r.target >= 0) {
+            shock(r.players[r.target], op == 16);
+            return;
+        }
+        for (int32_t i = 0; i < r.count; ++i) shock(r.players[i], true);
+        return;
+    }
+    }
+}
+
 FXInstance* Run(Instance* instance, const void* object, const void* table, const uint8_t* in, Instance* attach,
                 int32_t enabledOnly, int32_t segmentOverride, int32_t remap, const Instance* other) {
     const uint16_t op = U16(in);
@@ -168,6 +273,10 @@ FXInstance* Run(Instance* instance, const void* object, const void* table, const
         FX_ReleaseParticlesByKey(static_cast<uint8_t>(a1), target);
         return nullptr;
     }
+    case 13:
+    case 14:
+    case 15:
+    case 16: RunRumble(instance, object, in, op); return nullptr;
     case 43: FX_ReleaseOwnedModelParticles(instance); return nullptr;
     case 44: FX_ReleaseParticlesByKey(static_cast<uint8_t>(a1), nullptr); return nullptr;
     case 47:
@@ -179,7 +288,7 @@ FXInstance* Run(Instance* instance, const void* object, const void* table, const
         // Glows (1, 2, 6), trails (5, 22), beams (9, 25), rings and pulses
         // (10 to 12), lights (17), fades (33, 34), child objects (35),
         // spreads (37), fields (38), point trails (39), vertex states (40,
-        // 41, 45, 46), model parts (23), rumble (13 to 16) and the weather-B
+        // 41, 45, 46), model parts (23) and the weather-B
         // countdown (30) create nothing until their kinds are built; the
         // rest are no operations.
         return nullptr;

@@ -39,6 +39,19 @@ extern FxWeatherLevels gFxWeather;
 // The global byte variable weather B's switch is kept in.
 inline constexpr int32_t kFxWeatherBVariable = 2;
 
+// A player rumble reaches: its instance and its pad.
+struct FxRumblePlayer {
+    Instance* instance = nullptr;
+    int32_t pad = -1;
+};
+inline constexpr int32_t kFxRumblePlayers = 2;
+// Fills the active players (an instance and a pad each) and returns how
+// many; installed by the game (null: no player is active).
+extern int32_t (*gFxActivePlayers)(FxRumblePlayer out[kFxRumblePlayers]);
+// Rumble of ops 13 to 16 reaches the players within this squared distance,
+// its strength falling to 0 there.
+inline constexpr float kFxRumbleRangeSq = 9988760.0f;
+
 // The effects of the active list that are not ending.
 int32_t FX_CountLiveEffects();
 

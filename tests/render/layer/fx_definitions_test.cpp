@@ -15,6 +15,8 @@
 #include "core/util/global_byte_vars.h"
 #include "data/objects/object_tracker.h"
 #include "data/res/dtp_data_section.h"
+#include "datagen/padshock_writer.h"
+#include "input/padshock.h"
 #include "datagen/object_writer.h"
 #include "instance/instance.h"
 #include "instance/instance_events.h"
@@ -514,6 +516,91 @@ TEST_F(Timelines, ObjectEventListsRunTheirEffectInstructions) {
     std::sort(segments.begin(), segments.end());
     EXPECT_EQ(segments, (std::vector<int16_t>{0, 2}));
     owner.object = nullptr;
+}
+
+class RumbleOps : public EffectsFromData {
+protected:
+    void SetUp() override {
+        EffectsFromData::SetUp();
+        PadshockStopAll(false);
+        for (RumbleRecord& r : gRumble) r = RumbleRecord{};
+        const std::vector<uint8_t> bytes = datagen::BuildPadshockLibrary(datagen::DemoPadshockEffects());
+        std::string why;
+        ASSERT_TRUE(padshock::ParseLibrary(bytes.data(), static_cast<uint32_t>(bytes.size()), &library.effects, &why));
+        savedLibrary = gDefaultPadshockLibrary;
+        gDefaultPadshockLibrary = &library;
+        near.position = qel::Vector3(1000.0f, 0.0f, 0.0f);   // fall-off 1 - 1e6 / 9988760
+        far.position = qel::Vector3(5000.0f, 0.0f, 0.0f);    // out of range
+        s_players = {FxRumblePlayer{&near, 0}, FxRumblePlayer{&far, 1}};
+        gFxActivePlayers = [](FxRumblePlayer out[kFxRumblePlayers]) {
+            for (size_t i = 0; i < s_players.size(); ++i) out[i] = s_players[i];
+            return static_cast<int32_t>(s_players.size());
+        };
+    }
+    void TearDown() override {
+        gFxActivePlayers = nullptr;
+        gDefaultPadshockLibrary = savedLibrary;
+        PadshockStopAll(false);
+        for (RumbleRecord& r : gRumble) r = RumbleRecord{};
+        EffectsFromData::TearDown();
+    }
+    static int32_t Playing(int32_t pad) {
+        int32_t n = 0;
+        for (const PadshockSlot& slot : gRumble[pad].slots) n += slot.active ? 1 : 0;
+        return n;
+    }
+    static inline std::vector<FxRumblePlayer> s_players;
+    PadshockLibrary library;
+    PadshockLibrary* savedLibrary = nullptr;
+    Instance near, far;
+};
+
+TEST_F(RumbleOps, NamedEffectsAndShocksReachThePadsByDistanceOrTheTargetPlayer) {
+    // The effect's name lies in the object's data (in an uncounted table).
+    datagen::ObjectDefinitionSpec spec = Spec({});
+    spec.effects->rowTables[kFxRowSpread - 1] = {'H', 'i', 't', 0};
+    ArenaObject object(spec);
+    const uint32_t name = object.Tables()->spreads.Offset();
+    FxEffectInstruction play = Op(13, 0, static_cast<uint16_t>(name), static_cast<uint16_t>(name >> 16));
+    const float rate = 2.0f, strength = 0.5f;
+    std::memcpy(&play.a4, &rate, 4);
+    play.a5 = strength;
+    EXPECT_EQ(Run(object, play), nullptr);
+    ASSERT_EQ(Playing(0), 1);
+    EXPECT_EQ(Playing(1), 1) << "every active player, scaled by the fall-off";
+    EXPECT_FLOAT_EQ(gRumble[0].slots[0].rate, 2.0f);
+    EXPECT_NEAR(gRumble[0].slots[0].scale, 0.5f * (1.0f - 1e6f / kFxRumbleRangeSq), 1e-5f);
+    EXPECT_FLOAT_EQ(gRumble[1].slots[0].scale, 0.0f);
+    // A name outside the object's data plays nothing.
+    FxEffectInstruction stray = play;
+    stray.a2 = 4;
+    stray.a3 = 0;
+    Run(object, stray);
+    EXPECT_EQ(Playing(0), 1);
+    // With a1 and a live target player (link slot 1): that player's pad only.
+    owner.links[0] = &far;
+    play.a1 = 1;
+    Run(object, play);
+    EXPECT_EQ(Playing(1), 2);
+    EXPECT_EQ(Playing(0), 1);
+    EXPECT_FLOAT_EQ(gRumble[1].slots[1].scale, 0.5f) << "no fall-off on the target";
+
+    // Shock 0 for 60 frames: within range only, or on the target.
+    Run(object, Op(14, 1, 60, 0));
+    EXPECT_FLOAT_EQ(gRumble[0].shock0Duration, 2.0f);
+    EXPECT_FLOAT_EQ(gRumble[0].shock0On, 1.0f);
+    EXPECT_FLOAT_EQ(gRumble[1].shock0Duration, 0.0f);
+    Run(object, Op(14, 0, 30, 1));
+    EXPECT_FLOAT_EQ(gRumble[1].shock0Duration, 1.0f);
+    // Shock 1: strength by the fall-off, skipped at 0; op 16 fades the target too.
+    Run(object, Op(15, 200, 30, 0));
+    EXPECT_GT(gRumble[0].shock1Strength, 0.0f);
+    EXPECT_FLOAT_EQ(gRumble[1].shock1Duration, 0.0f) << "out of range: skipped";
+    Run(object, Op(15, 200, 30, 1));
+    EXPECT_FLOAT_EQ(gRumble[1].shock1Duration, 1.0f) << "the target at full strength";
+    gRumble[1] = RumbleRecord{};
+    Run(object, Op(16, 200, 30, 1));
+    EXPECT_FLOAT_EQ(gRumble[1].shock1Duration, 0.0f) << "op 16's fall-off leaves nothing for a far target";
 }
 
 }  // namespace
