@@ -405,7 +405,6 @@ FXInstance* FXInstance::CreateFromDtp(Instance* owner, const void* object, const
 
 bool FX_RunEventWindow(Instance* owner, const void* object, const void* events, uint32_t size, int32_t filterA,
                        int32_t filterB, const qel::Vector3* position, int32_t from, int32_t to) {
-    (void)position;
     if (events == nullptr) return true;
     bool ran = false;
     bool later = false;
