@@ -45,6 +45,17 @@ VEMRA_FUZZ_SEEDS(objectdef) {
     cloth.poseSamples = datagen::DemoCrateDefinition().poseSamples;
     seeds.Input("pose-samples-and-cloth", objectdef_fuzz::Encode(datagen::BuildObjectSection(2, cloth)));
     seeds.Input("crate-with-marker", objectdef_fuzz::Encode(datagen::BuildObjectSection(2, datagen::DemoCrateDefinition())));
+    // Effect tables: an instruction map, emitter rows (the second linking to
+    // the first), vector-field rows and an uncounted glow table.
+    datagen::ObjectDefinitionSpec effects = datagen::DemoCrateDefinition();
+    FxEmitterRow linked = effects.effects->emitters[0];
+    linked.flagsE |= 0x2;
+    linked.linkedRow = 0;
+    effects.effects->emitters.push_back(linked);
+    effects.effects->map = {FxInstructionMapEntry{1, 0, 1, 0}, FxInstructionMapEntry{2, 2, 0, 0}};
+    effects.effects->fields = std::vector<uint8_t>(2 * kFxFieldRowSize, 1);
+    effects.effects->rowTables[1] = std::vector<uint8_t>(kFxGlowRowSize, 2);
+    seeds.Input("effect-tables", objectdef_fuzz::Encode(datagen::BuildObjectSection(2, effects)));
 
     // An uber object: sections, states, transitions, a command row, a
     // trigger with a predicate and a section's body-creation data, all of

@@ -24,6 +24,7 @@
 #include "objects/water_volume.h"
 #include "physics/collision_mesh.h"
 #include "physics/multibody_system.h"
+#include "render/layer/fx_instructions.h"
 #include "render/layer/dynamic_light.h"
 #include "render/layer/fx_instance.h"
 #include "render/layer/particle_system.h"
@@ -412,7 +413,8 @@ void ParticleSystem::UpdateFrame(Instance* player) {
     if (!handed && pending > 0) handOver();
     if (pending > 0) run(pending);
 
-    // 7. Effects.
+    // 7. Effects, after the effect blend's step.
+    FX_StepEffectBlend(wholeSteps);
     FXInstance* kept = nullptr;
     for (FXInstance* effect = gActiveEffects; effect;) {
         FXInstance* next = effect->next;
@@ -745,7 +747,10 @@ Instance* Particle::SpawnChild(Particle* p, const qel::Vector3& position, int32_
     const bool carrying = givenMode == 2 || givenMode == 3;
     const uint16_t effect = p->childEffect[k];
     if (effect) {
-        FXInstance::CreateFromDtp(child, effect, nullptr, arg, mode != 2 ? 1 : 0, (flagF && carrying) ? -1 : 0);
+        // The key filters the timeline's events; a carried child loops, any
+        // other kills its instance when it ends.
+        FXInstance::CreateFromDtp(child, child->object, nullptr, effect, arg, 0, (flagF && carrying) ? -1 : 0,
+                                  mode != 2 ? 1 : 0);
     } else {
         INSTANCE_PlayAnimChildStart(child, animation, (flagF && carrying) ? 2 : 1);
     }

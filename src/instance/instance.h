@@ -360,6 +360,11 @@ struct Instance {
     const void* standOnOwner = nullptr;   // that group's owner
     int32_t unitSwitchWords[2] = {0, 0};  // cleared by the unit switch and by suspension
     int32_t suspendClearedWord = 0;
+    // Link slots 1 to 3 (links[0] to links[2]): the instances effect rows and
+    // effect instructions redirect to; null when empty.
+    Instance* links[3] = {nullptr, nullptr, nullptr};
+    // The particle key its emitters of key mode 1 share; 0 until one is taken.
+    uint16_t effectKey = 0;
 };
 // The player of an instance: its extra block's player slot (null without
 // a block or for an instance that is not a player's).

@@ -203,6 +203,7 @@ int32_t AnimEventVariant(Instance* instance, uint16_t header) {
 void INSTANCE_SetEventHooks(const InstanceEventHooks& hooks) { s_hooks = hooks; }
 const InstanceEventHooks& INSTANCE_GetEventHooks() { return s_hooks; }
 const qel::Vector3& INSTANCE_GetEventPosition() { return s_eventPosition; }
+bool INSTANCE_EventPositionMarked() { return s_eventPositionValid; }
 
 int32_t INSTANCE_RunEventInstructions(Instance* instance, const void* object, int32_t key, int32_t variant,
                                       const qel::Vector3* position, const void* list) {

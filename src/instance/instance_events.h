@@ -46,6 +46,9 @@ const InstanceEventHooks& INSTANCE_GetEventHooks();
 
 // The position the last event with a position gave.
 const qel::Vector3& INSTANCE_GetEventPosition();
+// True while an animation event that carries a world position runs (its
+// position is INSTANCE_GetEventPosition()).
+bool INSTANCE_EventPositionMarked();
 
 // Runs every enabled entry of `key` whose filter is 0 or `variant` from the
 // list (the object's own when null). Returns 0xFFFF.

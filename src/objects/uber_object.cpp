@@ -691,7 +691,7 @@ void UberObjectSection::RunAction(const UberActionRecord* action, bool loading, 
         if (const UberJointRecord* r = joint(p1)) c->DisengageLink(r);
         break;
     case 29:
-        FXInstance::CreateFromDtp(instance, p1, nullptr);
+        FXInstance::CreateFromDtp(instance, instance->object, nullptr, p1);
         break;
     case 30:
         instance->flags2 &= ~kInstanceFlag2ForceBit;
@@ -767,7 +767,7 @@ void UberObjectSection::FollowTransition(const UberTransitionRecord* t, bool rem
         if (t->flags & kUberTransitionWaitAnim) waitFlags |= kUberWaitAnimation;
     }
     if ((t->flags & kUberTransitionEffect) && animates)
-        FXInstance::CreateFromDtp(instance, static_cast<uint32_t>(t->effectId), nullptr);
+        FXInstance::CreateFromDtp(instance, instance->object, nullptr, static_cast<uint32_t>(t->effectId));
     if ((t->flags & kUberTransitionWake) && instance->rigidBody != nullptr)
         static_cast<Body*>(instance->rigidBody)->Wake();
     transition = t;

@@ -105,6 +105,10 @@ TEST_F(Rumble, ASeventeenthEffectTakesTheSlotOfLowestPriority) {
     EXPECT_EQ(PadshockPlay(0, "missing", &library), 0u);
     EXPECT_EQ(PadshockPlay(2, "Hit", &library), 0u);
     EXPECT_EQ(PadshockPlay(0, "hit", nullptr), 0u);  // no default library
+    // Every slot busy at the top priority: nothing plays and nothing is cut.
+    for (PadshockSlot& slot : gRumble[0].slots) slot.priority = 255;
+    EXPECT_EQ(PadshockPlay(0, "Hit", &library), 0u);
+    EXPECT_TRUE(PadshockIsActive(low));
 }
 
 TEST_F(Rumble, SoftAndHardStops) {

@@ -210,11 +210,7 @@ void AddDemoLevelObjects(ArchiveWriter& archive) {
     ObjectDefinitionSpec uber = inert;
     uber.family.reset();
     uber.uber = DemoUberData();
-    // Entering state 1 of section 0 starts the demo effect on the uber
-    // object: particles that live in the running game.
-    uber.uber->sections[0].states[1].actions.push_back(
-        UberActionRecord{29, {static_cast<uint32_t>(demo_render::kDemoEffect), 0, 0}});
-    // It also spawns "demo_spawned" at the section's root frame, no steps.
+    // Entering state 1 of section 0 spawns "demo_spawned" at the section's root frame, no steps.
     {
         ObjectDefinitionSpec::Uber::Spawn spawn;
         spawn.record.objectId = kDemoSpawnedObjectId;

@@ -9,6 +9,7 @@
 #include "datagen/animation_writer.h"
 #include "anim/expr_evaluator.h"
 #include "instance/instance.h"
+#include "render/layer/fx_emitter.h"
 
 namespace datagen {
 
@@ -806,6 +807,23 @@ void LayoutRagdolls(SectionLayout& layout, uint32_t patch, const std::vector<Obj
                  spec[i].bones);
 }
 
+void LayoutEffectTables(SectionLayout& layout, uint32_t patch, const ObjectDefinitionSpec::EffectTables& spec) {
+    FxEffectTableBlock block{};
+    block.mapCount = static_cast<uint16_t>(spec.map.size());
+    block.emitterCount = static_cast<uint16_t>(spec.emitters.size());
+    block.fieldCount = static_cast<uint16_t>(spec.fields.size() / kFxFieldRowSize);
+    const uint32_t at = layout.AddRecord(block);
+    layout.Ref(patch, at);
+    RefArray(layout, at + offsetof(FxEffectTableBlock, map), spec.map);
+    RefArray(layout, at + offsetof(FxEffectTableBlock, emitters), spec.emitters);
+    RefArray(layout, at + offsetof(FxEffectTableBlock, fields), spec.fields);
+    const size_t slots[8] = {offsetof(FxEffectTableBlock, trails), offsetof(FxEffectTableBlock, glows),
+                             offsetof(FxEffectTableBlock, beams),  offsetof(FxEffectTableBlock, rings),
+                             offsetof(FxEffectTableBlock, pulses), offsetof(FxEffectTableBlock, lights),
+                             offsetof(FxEffectTableBlock, fades),  offsetof(FxEffectTableBlock, spreads)};
+    for (int k = 0; k < 8; ++k) RefArray(layout, at + static_cast<uint32_t>(slots[k]), spec.rowTables[k]);
+}
+
 }  // namespace
 
 void LayoutObjectDefinition(SectionLayout& layout, const ObjectDefinitionSpec& spec) {
@@ -888,6 +906,7 @@ void LayoutObjectDefinition(SectionLayout& layout, const ObjectDefinitionSpec& s
         }
         if (!spec.animRequests.empty() || !spec.rangeLists.empty() || !spec.animPrograms.empty())
             LayoutAnimProcessor(layout, blockAt + offsetof(ObjectDefinitionBlock, animProcessor), spec);
+        if (spec.effects) LayoutEffectTables(layout, blockAt + offsetof(ObjectDefinitionBlock, effects), *spec.effects);
         if (spec.health) {
             ObjectHealthRecord record{};
             record.initial = spec.health->initial;
@@ -1160,6 +1179,15 @@ std::vector<uint8_t> AnimEventListBytes(const std::vector<AnimEventSpec>& events
 
 namespace datagen {
 
+std::vector<uint16_t> BirthEffectEvent(const FxEffectInstruction& instruction) {
+    // Class 1 with the instruction's four words after the 8-byte header.
+    std::vector<uint16_t> words = {static_cast<uint16_t>(0x4000 | kEventClassEffect), 0, 0, 0};
+    uint16_t body[sizeof instruction / 2];
+    std::memcpy(body, &instruction, sizeof instruction);
+    words.insert(words.end(), std::begin(body), std::end(body));
+    return words;
+}
+
 ObjectDefinitionSpec DemoCrateDefinition() {
     ObjectDefinitionSpec crate;
     ObjectModelSpec model;
@@ -1193,6 +1221,40 @@ ObjectDefinitionSpec DemoCrateDefinition() {
     crate.poseSamples = {sampled, given};
     // Its instances start at full health.
     crate.health = ObjectDefinitionSpec::Health{300, 300, {}};
+    // One endless emitter row: a slow fountain of fading quads over the
+    // crate, started by its birth events (op 3, row 0), drawn even while the
+    // crate is out of view.
+    FxEmitterRow fountain{};
+    fountain.flagsA = kFxRowEnabled | 0x4;
+    fountain.emitterLife = -1;
+    fountain.particleLife = 45;
+    fountain.lifeVariation = 10;
+    fountain.rate = 3.0f;
+    fountain.shape = 0;
+    fountain.speedMin = 2.0f;
+    fountain.speedMax = 6.0f;
+    fountain.baseVelocity[2] = 3.0f;
+    fountain.gravity[2] = -0.08f;
+    fountain.key0Size = 3.0f;
+    fountain.key0SizeVariation = 1;
+    fountain.key0Colour = 0xFF60C0FFu;
+    fountain.lastKeySize = 1.0f;
+    fountain.lastKeyColour = 0x0040A0FFu;
+    fountain.key1Size = -1.0f;
+    fountain.key2Size = -1.0f;
+    fountain.segmentB = kEmitterSegmentNone;
+    fountain.velocityTarget = kEmitterSegmentNone;
+    fountain.velocitySegment = kEmitterSegmentNone;
+    fountain.attachSegment = kEmitterSegmentNone;
+    fountain.orientSegment = kEmitterSegmentNone;
+    fountain.attachScale = 1.0f;
+    fountain.velocityBlend = 1.0f;
+    fountain.ambientScale = 1.0f;
+    fountain.flagsE = 0x20;
+    crate.effects = ObjectDefinitionSpec::EffectTables{};
+    crate.effects->emitters = {fountain};
+    const FxEffectInstruction start{3, 0, 0, 0, 0, 0.0f};
+    crate.events = BirthEffectEvent(start);
     return crate;
 }
 

@@ -395,6 +395,17 @@ struct ObjectDefinitionSpec {
         std::vector<ObjectHealthMultiplier> multipliers;
     };
     std::optional<Health> health;
+    // The effect tables its effect instructions name (in the definition
+    // block): the counts and references are filled in. The uncounted tables
+    // are raw rows, in the block's order (trails, glows, beams, rings, pulses,
+    // lights, instance fades, model spreads); an empty one is left 0.
+    struct EffectTables {
+        std::vector<FxInstructionMapEntry> map;
+        std::vector<FxEmitterRow> emitters;
+        std::vector<uint8_t> fields;          // kFxFieldRowSize bytes a row
+        std::vector<uint8_t> rowTables[8];
+    };
+    std::optional<EffectTables> effects;
     // The sounds its instances can play (in the definition block).
     std::vector<ObjectSoundEntry> sounds;
     // Its instances' particle chains (in the definition block, as a list of
@@ -466,6 +477,9 @@ inline constexpr uint16_t kDemoCrateMarkerId = 7;
 // The demo crate: one bone with its marker and a sphere, one animation, a pose-sample
 // descriptor that samples it (heading and pitch of the marker, cubic terms,
 // 3 x 3 samples) and one with given coefficients.
+// An object event entry (key 0, the birth events) running one effect
+// instruction.
+std::vector<uint16_t> BirthEffectEvent(const FxEffectInstruction& instruction);
 ObjectDefinitionSpec DemoCrateDefinition();
 // The demo cloth object: one strand of four particles (the first pinned) in
 // one group of the default configuration.

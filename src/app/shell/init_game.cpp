@@ -86,6 +86,7 @@
 #include "ui/pda_map_section.h"
 #include "input/input_devices.h"
 #include "input/input_discovery.h"
+#include "render/layer/fx_instructions.h"
 #include "render/layer/overlay_state.h"
 #include "render/layer/terrain_callbacks.h"
 #include "render/layer/unit_render.h"
@@ -489,6 +490,18 @@ void GameInitServices::InitGameClock() {
     // Objects that can burn are listed for what looks for them nearby.
     AI_InstallProximityHooks();
     AMBIENCE_InstallEffectHooks();
+    // Object event lists start effects through the effect instructions.
+    FX_InstallInstructionHooks();
+    // Effect instructions rumble the pads of the session's players.
+    gFxActivePlayers = [](FxRumblePlayer out[kFxRumblePlayers]) {
+        int32_t n = 0;
+        for (int32_t i = 0; i < PlayerManager::GetSessionPlayerCount() && n < kFxRumblePlayers; ++i) {
+            const Player* player = PlayerManager::GetPlayer(i);
+            if (player == nullptr || player->m_instance == nullptr || player->m_inputSlot < 0) continue;
+            out[n++] = FxRumblePlayer{player->m_instance, player->m_inputSlot};
+        }
+        return n;
+    };
     WORLDVALUES_SetRayRampQueue(&RAY_QueueRamp);
     // Generators check their tables against the unit data their intro lives in.
     INSTANCE_SetUnitDataLookup([](int32_t unitId) {

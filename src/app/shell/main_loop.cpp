@@ -46,6 +46,7 @@
 #include "objects/object_family.h"
 #include "render/backend/pc_device_manager.h"
 #include "render/backend/pc_render_device.h"
+#include "render/layer/fx_instructions.h"
 #include "render/layer/frame_lighting.h"
 #include "render/layer/particle_system.h"
 #include "render/layer/render_layer.h"
@@ -633,7 +634,8 @@ int MainLoop() {
                       "scene renders %llu, entities drawn %llu, players %d, scene lights %d, lit cells %d, "
                       "player health %s, rendered frames %llu, views %llu, instances drawn %llu, fog %d %d %d"
                       ", key lights %llu, particles live %d, particle updates %lld, particles drawn %lld, reflections %llu"
-                      ", ray meshes %llu",
+                      ", ray meshes %llu"
+                      ", effects %d",
                       passes, gGT.gameplayFrameCounter, GameFlow::GetCurrentStateId(),
                       mainUnit != nullptr ? mainUnit->name : "none", markup != nullptr ? markup->UsedCount() : 0,
                       windRegions, windUpdated, GetGlobalByteVar(52), terrainGroups, sceneGroups,
@@ -651,7 +653,7 @@ int MainLoop() {
                       static_cast<long long>(particles != nullptr ? particles->particleUpdates : 0),
                       static_cast<long long>(particles != nullptr ? particles->particlesDrawn : 0),
                       static_cast<unsigned long long>(layer->ReflectionsBegun()),
-                      static_cast<unsigned long long>(qel::RAY_MeshesBuilt()));
+                      static_cast<unsigned long long>(qel::RAY_MeshesBuilt()), FX_CountLiveEffects());
         g_exitSummary = line;
     }
     ShutdownGame();

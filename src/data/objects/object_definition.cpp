@@ -41,7 +41,8 @@ enum RecordKind : uint32_t {
     kModelSegments, kSounds, kParticleChainList, kParticleChains, kPrimitiveEntries, kJointMarkers, kBlendMatrices,
     kIkData, kIkTurnSpeed, kIkLimbs, kIkChainEntries, kIkLimitTables, kIkLimits, kIkExclusionSets, kIkExclusionLimbs,
     kLockBlock, kLockDefinitions, kLockLimbs, kLockTriggers, kRenderBones, kStrandBones, kStrandBoneEntries,
-    kStrandBoneTriples, kStrandBonePairs, kStrandBoneFits, kRagdolls, kRagdollBones,
+    kStrandBoneTriples, kStrandBonePairs, kStrandBoneFits, kRagdolls, kRagdollBones, kEffectTables, kEffectMap,
+    kEmitterRows, kFieldRows,
 };
 
 // `count` records of `stride` bytes inside the section, noted as one record of `kind`.
@@ -625,6 +626,25 @@ const char* RagdollDataOutside(const SectionSpan& span, SectionRecords& records,
     return nullptr;
 }
 
+// The effect-table block and its counted tables inside the object; the
+// uncounted tables need only start inside it (their rows are bounded when
+// read).
+const char* EffectTablesBad(const SectionSpan& span, SectionRecords& records, uint32_t at) {
+    if (at == 0) return nullptr;
+    if (!Take(span, records, at, 1, sizeof(FxEffectTableBlock), 4, kEffectTables))
+        return "effect tables outside the object";
+    const FxEffectTableBlock& t = *static_cast<const FxEffectTableBlock*>(qel::ArenaPointer(at));
+    if (!Take(span, records, t.map.Offset(), t.mapCount, sizeof(FxInstructionMapEntry), 4, kEffectMap))
+        return "effect instruction map outside the object";
+    if (!Take(span, records, t.emitters.Offset(), t.emitterCount, sizeof(FxEmitterRow), 4, kEmitterRows))
+        return "emitter rows outside the object";
+    if (!Take(span, records, t.fields.Offset(), t.fieldCount, kFxFieldRowSize, 4, kFieldRows))
+        return "vector-field rows outside the object";
+    for (const qel::Ref32<uint8_t> table : {t.trails, t.glows, t.beams, t.rings, t.pulses, t.lights, t.fades, t.spreads})
+        if (!table.IsNull() && !span.Holds(table.Offset(), 1, 1, 4)) return "effect table outside the object";
+    return nullptr;
+}
+
 }  // namespace
 
 bool ObjectDefinition_Check(const ObjectDefinition* def, uint32_t size, std::string* why) {
@@ -713,6 +733,7 @@ bool ObjectDefinition_Check(const ObjectDefinition* def, uint32_t size, std::str
             return Fail(why, "sound table outside the object");
         if (const char* bad = ParticleChainsBad(span, records, block->particleChains.Offset())) return Fail(why, bad);
         if (const char* bad = AnimProcessorBad(span, records, block->animProcessor.Offset())) return Fail(why, bad);
+        if (const char* bad = EffectTablesBad(span, records, block->effects.Offset())) return Fail(why, bad);
     }
     if (!Take(span, records, d.idRecords46.Offset(), d.idRecord46Count, sizeof(ObjectIdRecord46), 4, kIdRecords46))
         return Fail(why, "id records outside the object");

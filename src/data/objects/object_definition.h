@@ -33,6 +33,7 @@ struct BoneSpringData;
 struct ObjectAnimProcessorBlock;
 struct AnimRequest;
 struct AnimBoneRange;
+struct FxEffectTableBlock;
 
 // One sound of an object's table: the sound definition its instances play
 // and the bone it plays at when a command does not name another.
@@ -122,8 +123,12 @@ struct ObjectDefinitionBlock {
     // pick by index, here for the reason above.
     uint32_t ragdollCount;                               // 128
     qel::Ref32<RagdollDescription> ragdolls;             // 132: [ragdollCount]
+    // 136: the object's effect tables (FxEffectTableBlock below), which its
+    // effect instructions name rows of; 0 = none. Here for the reason above.
+    qel::Ref32<FxEffectTableBlock> effects;
 };
-static_assert(sizeof(ObjectDefinitionBlock) == 136);
+static_assert(sizeof(ObjectDefinitionBlock) == 140);
+static_assert(offsetof(ObjectDefinitionBlock, effects) == 136);
 static_assert(offsetof(ObjectDefinitionBlock, ragdollCount) == 128 && offsetof(ObjectDefinitionBlock, ragdolls) == 132);
 static_assert(offsetof(ObjectDefinitionBlock, nearLodDistance) == 104);
 static_assert(offsetof(ObjectDefinitionBlock, farLodDistance) == 108);
@@ -1237,6 +1242,246 @@ static_assert(offsetof(PersonalLightFamilyRecord, transitions) == 20);
 // The ambience settings of a loaded definition, or null when its family data is
 // not an ambience record. The definition must have passed ObjectDefinition_Check.
 const AmbienceRecord* ObjectDefinition_GetAmbience(const ObjectDefinition* def);
+
+
+// ---- Effect tables ------------------------------------------------------------
+// The rows an object's effect instructions create effects from, and those
+// instructions. The block's counts bound only the instruction map, the
+// emitter rows and the vector-field rows; the other tables are indexed without
+// a bound, so a reader takes their row only while its bytes lie inside the
+// data that holds the block (else the row is missing).
+
+// One effect instruction (in event lists, effect values and timelines).
+// Ops 50 and 52 read 32 bits at offset 4 (op 50 at 2 .. 5, see its reader);
+// op 13 names its effect by a Ref32 at offset 4.
+struct FxEffectInstruction {
+    uint16_t op;                 // 0: 1 to 52
+    uint16_t a1;                 // 2
+    uint16_t a2;                 // 4
+    uint16_t a3;                 // 6
+    uint32_t a4;                 // 8: float or integer by op
+    float a5;                    // 12
+};
+static_assert(sizeof(FxEffectInstruction) == 16);
+static_assert(offsetof(FxEffectInstruction, a4) == 8 && offsetof(FxEffectInstruction, a5) == 12);
+
+// An instruction-map entry (op 47): the key, the kind of table (0 emitter,
+// 1 trail, 2 glow, 3 beam, 4 ring, 5 pulse, 6 light, 7 instance fade,
+// 8 model spread; 255 none) and the row.
+struct FxInstructionMapEntry {
+    uint8_t key;
+    uint8_t kind;
+    uint8_t row;
+    uint8_t spare;
+};
+static_assert(sizeof(FxInstructionMapEntry) == 4);
+inline constexpr uint8_t kFxMapKindNone = 255;
+
+// Row sizes of the tables whose rows other kinds read.
+inline constexpr uint32_t kFxTrailRowSize = 44;
+inline constexpr uint32_t kFxGlowRowSize = 88;
+inline constexpr uint32_t kFxBeamRowSize = 184;
+inline constexpr uint32_t kFxRingRowSize = 100;
+inline constexpr uint32_t kFxPulseRowSize = 40;
+inline constexpr uint32_t kFxLightRowSize = 36;
+inline constexpr uint32_t kFxFadeRowSize = 12;
+inline constexpr uint32_t kFxSpreadRowSize = 60;
+inline constexpr uint32_t kFxFieldRowSize = 16;
+
+// An emitter row: what FXInstance::CreateEmitterFromRow makes an emitter
+// from. Floats 32-bit, integers little-endian; pct = percent of the
+// particle's life. Texture words are ids (texture animation is not read).
+struct FxEmitterRow {
+    float key0Size;              // 0
+    uint8_t flagsA;              // 4: kFxRowEnabled ...
+    uint8_t flagsB;              // 5
+    uint8_t type;                // 6: 2 makes a chain emitter
+    uint8_t fadeIn;              // 7
+    uint8_t fadeOut;             // 8
+    uint8_t pad9;
+    int16_t segmentA;            // 10
+    int16_t segmentB;            // 12
+    uint16_t pad14;
+    float speedMax;              // 16
+    float baseVelocity[3];       // 20
+    float velocitySpread[3];     // 32
+    float gravity[3];            // 44: per tick squared
+    uint32_t key0Colour;         // 56
+    uint32_t lastKeyColour;      // 60
+    uint8_t modelSlot;           // 64
+    uint8_t target;              // 65: target redirection
+    uint8_t wobble;              // 66
+    uint8_t pad67;
+    int16_t emitterLife;         // 68: ticks; -1 endless, 0 burst
+    int16_t particleLife;        // 70: ticks
+    float rate;                  // 72: particles per tick; negative n: one every n ticks
+    float offset[3];             // 76
+    uint8_t chainFlags;          // 88
+    uint8_t attachFlag;          // 89
+    int16_t rotationStart[2];    // 90
+    uint16_t pad94;
+    float rotationWeights[2];    // 96
+    uint8_t shape;               // 104
+    uint8_t surfaceModel;        // 105
+    uint16_t pad106;
+    float speedMin;              // 108
+    uint8_t textureFrames;       // 112
+    uint8_t frameVariation;      // 113
+    int8_t effectId;             // 114
+    uint8_t pad115;
+    float farLimit;              // 116
+    float nearLimit;             // 120
+    uint8_t lifeVariation;       // 124
+    uint8_t pad125[3];
+    float lastKeySize;           // 128: negative keeps the size before
+    int16_t lastKeySizeVariation;  // 132
+    int16_t key0SizeVariation;   // 134
+    uint8_t flagsC;              // 136
+    uint8_t flagsD;              // 137
+    uint16_t pad138;
+    float distanceUnit;          // 140
+    uint8_t distanceFloor;       // 144
+    uint8_t textureAnim145[2];   // 145
+    uint8_t pad147;
+    int16_t velocityTarget;      // 148
+    int16_t velocitySegment;     // 150
+    float pullSpeed;             // 152
+    float pullToGravity;         // 156
+    float pullRange;             // 160
+    float attachScale;           // 164
+    int16_t attachSegment;       // 168
+    int16_t orientSegment;       // 170
+    uint8_t rampInTicks;         // 172
+    uint8_t rampOutTicks;        // 173
+    int8_t rampInRate;           // 174
+    int8_t rampOutRate;          // 175
+    uint8_t textureAnim176[3];   // 176
+    uint8_t flagsE;              // 179
+    uint32_t pad180;
+    uint32_t key1Colour;         // 184
+    float key1Size;              // 188
+    int16_t key1SizeVariation;   // 192
+    uint16_t pad194;
+    uint32_t key2Colour;         // 196
+    float key2Size;              // 200
+    int16_t key2SizeVariation;   // 204
+    int16_t key1Time;            // 206: pct
+    int16_t key2Time;            // 208: pct
+    uint16_t pad210;
+    float modelRotation[3];      // 212: degrees
+    float keyBytesB[4];          // 224
+    uint8_t bone;                // 240
+    uint8_t counterLimit;        // 241
+    uint8_t keyByte;             // 242
+    uint8_t linkedRow;           // 243
+    int16_t startAngle;          // 244: degrees
+    int16_t angleVariation;      // 246: degrees
+    float spin[6];               // 248
+    uint32_t texture;            // 272
+    uint32_t frameList;          // 276
+    uint32_t sequenceTable;      // 280
+    uint8_t keyBytesA[4];        // 284
+    float maxSegmentSpeed;       // 288
+    float maxSpeed;              // 292
+    float velocityBlend;         // 296
+    uint8_t inheritFlag;         // 300
+    uint8_t pad301[3];
+    float inheritFactor[3];      // 304
+    float regionWeight;          // 316
+    float modelScales[2];        // 320
+    uint8_t actionAnimA;         // 328
+    uint8_t actionAnimB;         // 329
+    uint16_t actions;            // 330
+    uint8_t flagsF;              // 332
+    uint8_t pad333[3];
+    uint16_t actionDtpA;         // 336
+    uint16_t pad338;
+    uint16_t actionDtpB;         // 340
+    uint16_t pad342;
+    float ambientHeight;         // 344
+    float ambientScale;          // 348
+    uint8_t ambientBlend;        // 352
+    uint8_t groundProbe;         // 353
+    int16_t particleFlagBits;    // 354
+    int16_t textureSettings[2];  // 356
+    int16_t distanceRateMode;    // 360
+    uint16_t pad362;
+    uint32_t textureLists[2];    // 364
+    int32_t lightRigKey;         // 372
+    uint8_t atlas[4];            // 376: columns, rows, frame count, start frame
+    uint32_t pad380;
+};
+static_assert(sizeof(FxEmitterRow) == 384);
+static_assert(offsetof(FxEmitterRow, segmentA) == 10 && offsetof(FxEmitterRow, speedMax) == 16);
+static_assert(offsetof(FxEmitterRow, key0Colour) == 56 && offsetof(FxEmitterRow, modelSlot) == 64);
+static_assert(offsetof(FxEmitterRow, emitterLife) == 68 && offsetof(FxEmitterRow, rate) == 72);
+static_assert(offsetof(FxEmitterRow, chainFlags) == 88 && offsetof(FxEmitterRow, rotationWeights) == 96);
+static_assert(offsetof(FxEmitterRow, shape) == 104 && offsetof(FxEmitterRow, speedMin) == 108);
+static_assert(offsetof(FxEmitterRow, effectId) == 114 && offsetof(FxEmitterRow, lifeVariation) == 124);
+static_assert(offsetof(FxEmitterRow, lastKeySize) == 128 && offsetof(FxEmitterRow, flagsC) == 136);
+static_assert(offsetof(FxEmitterRow, distanceUnit) == 140 && offsetof(FxEmitterRow, velocityTarget) == 148);
+static_assert(offsetof(FxEmitterRow, pullSpeed) == 152 && offsetof(FxEmitterRow, attachSegment) == 168);
+static_assert(offsetof(FxEmitterRow, rampInTicks) == 172 && offsetof(FxEmitterRow, flagsE) == 179);
+static_assert(offsetof(FxEmitterRow, key1Colour) == 184 && offsetof(FxEmitterRow, key2Colour) == 196);
+static_assert(offsetof(FxEmitterRow, key1Time) == 206 && offsetof(FxEmitterRow, modelRotation) == 212);
+static_assert(offsetof(FxEmitterRow, keyBytesB) == 224 && offsetof(FxEmitterRow, bone) == 240);
+static_assert(offsetof(FxEmitterRow, startAngle) == 244 && offsetof(FxEmitterRow, spin) == 248);
+static_assert(offsetof(FxEmitterRow, texture) == 272 && offsetof(FxEmitterRow, keyBytesA) == 284);
+static_assert(offsetof(FxEmitterRow, maxSegmentSpeed) == 288 && offsetof(FxEmitterRow, inheritFlag) == 300);
+static_assert(offsetof(FxEmitterRow, inheritFactor) == 304 && offsetof(FxEmitterRow, regionWeight) == 316);
+static_assert(offsetof(FxEmitterRow, actionAnimA) == 328 && offsetof(FxEmitterRow, actions) == 330);
+static_assert(offsetof(FxEmitterRow, flagsF) == 332 && offsetof(FxEmitterRow, actionDtpA) == 336);
+static_assert(offsetof(FxEmitterRow, actionDtpB) == 340 && offsetof(FxEmitterRow, ambientHeight) == 344);
+static_assert(offsetof(FxEmitterRow, ambientBlend) == 352 && offsetof(FxEmitterRow, particleFlagBits) == 354);
+static_assert(offsetof(FxEmitterRow, distanceRateMode) == 360 && offsetof(FxEmitterRow, textureLists) == 364);
+static_assert(offsetof(FxEmitterRow, lightRigKey) == 372 && offsetof(FxEmitterRow, atlas) == 376);
+inline constexpr uint8_t kFxRowEnabled = 0x1;   // flagsA bit 0
+
+// The effect-table block.
+struct FxEffectTableBlock {
+    uint32_t reserved0;                              // 0
+    uint16_t mapCount;                               // 4
+    uint16_t pad6;
+    qel::Ref32<FxInstructionMapEntry> map;           // 8: [mapCount]
+    uint16_t emitterCount;                           // 12
+    uint16_t pad14;
+    qel::Ref32<FxEmitterRow> emitters;               // 16: [emitterCount]
+    uint32_t reserved20;
+    qel::Ref32<uint8_t> trails;                      // 24: kFxTrailRowSize each
+    uint32_t reserved28;
+    qel::Ref32<uint8_t> glows;                       // 32: kFxGlowRowSize each
+    uint32_t reserved36;
+    qel::Ref32<uint8_t> beams;                       // 40: kFxBeamRowSize each
+    uint32_t reserved44;
+    qel::Ref32<uint8_t> rings;                       // 48: kFxRingRowSize each
+    uint32_t reserved52;
+    qel::Ref32<uint8_t> pulses;                      // 56: kFxPulseRowSize each
+    uint32_t reserved60;
+    qel::Ref32<uint8_t> lights;                      // 64: kFxLightRowSize each
+    uint32_t reserved68;
+    qel::Ref32<uint8_t> fades;                       // 72: kFxFadeRowSize each
+    uint32_t reserved76[3];
+    qel::Ref32<uint8_t> spreads;                     // 88: kFxSpreadRowSize each
+    uint16_t fieldCount;                             // 92
+    uint16_t pad94;
+    qel::Ref32<uint8_t> fields;                      // 96: [fieldCount] x kFxFieldRowSize
+};
+static_assert(sizeof(FxEffectTableBlock) == 100);
+static_assert(offsetof(FxEffectTableBlock, map) == 8 && offsetof(FxEffectTableBlock, emitters) == 16);
+static_assert(offsetof(FxEffectTableBlock, trails) == 24 && offsetof(FxEffectTableBlock, glows) == 32);
+static_assert(offsetof(FxEffectTableBlock, beams) == 40 && offsetof(FxEffectTableBlock, rings) == 48);
+static_assert(offsetof(FxEffectTableBlock, pulses) == 56 && offsetof(FxEffectTableBlock, lights) == 64);
+static_assert(offsetof(FxEffectTableBlock, fades) == 72 && offsetof(FxEffectTableBlock, spreads) == 88);
+static_assert(offsetof(FxEffectTableBlock, fieldCount) == 92 && offsetof(FxEffectTableBlock, fields) == 96);
+
+// A loaded effect definition (a data-table item): its own effect tables (0:
+// the owner object's) and its timeline's events, in the object event-list
+// format ended by kObjectEventEnd (0: none). Both lie inside the item.
+struct FxEffectDefinition {
+    qel::Ref32<FxEffectTableBlock> table;            // 0
+    qel::Ref32<uint16_t> events;                     // 4
+};
+static_assert(sizeof(FxEffectDefinition) == 8);
 
 // ---- Checks -----------------------------------------------------------------
 

@@ -94,5 +94,5 @@ void UNIT_StartEffectGroup(LevelPointGroup* group, int32_t effectId) {
         carrier = MakeCarrier(*group, offset);
         if (carrier == nullptr) return;
     }
-    FXInstance::CreateFromDtp(carrier, static_cast<uint32_t>(effectId), nullptr);
+    FXInstance::CreateFromDtp(carrier, carrier->object, nullptr, static_cast<uint32_t>(effectId));
 }

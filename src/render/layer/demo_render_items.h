@@ -35,11 +35,4 @@ inline constexpr uint32_t kTerrainVertexLibrary = 0x0723;
 inline constexpr uint32_t kLitPixelLibrary = 0x0724;
 inline constexpr uint32_t kCasterMaterial = 0x0726;
 
-// The effect the demo uber object starts when its first section enters
-// state 1, until effect definitions load: the demo emitter
-// (FX_StartDemoEmitter), a fountain at a fixed place below and left of the
-// middle of the view, away from the demo square.
-inline constexpr int32_t kDemoEffect = 0x0730;
-inline constexpr float kDemoFountain[3] = {-150.0f, -100.0f, 400.0f};
-
 }  // namespace demo_render

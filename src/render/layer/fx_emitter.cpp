@@ -10,7 +10,6 @@
 #include "core/tracker/game_tracker.h"
 #include "instance/instance.h"
 #include "physics/body.h"
-#include "render/layer/demo_render_items.h"
 #include "render/layer/particle_system.h"
 #include "render/layer/view_queries.h"
 
@@ -534,31 +533,4 @@ void FX_UpdateEmitter(FXInstance* effect, ParticleSystem* system, Instance* play
     if (last != nullptr) e.lastVelocity = last->velocity;
     // 10.
     IdleStep(e, ticks);
-}
-
-FXInstance* FX_StartDemoEmitter(Instance* owner) {
-    if (owner == nullptr) return nullptr;
-    auto* e = static_cast<FXEmitter*>(FXInstance::CreateEmitter(owner, kEmitterSegmentFixed));
-    if (e == nullptr) return nullptr;
-    e->fixedPosition = qel::Vector4(demo_render::kDemoFountain[0], demo_render::kDemoFountain[1],
-                                    demo_render::kDemoFountain[2], 1.0f);
-    e->emitFlags |= kEmitFixedPositionValid;
-    e->id = static_cast<uint16_t>(demo_render::kDemoEffect & 0x0fff);
-    e->rate = 0.5f;
-    e->life = 45;
-    e->lifeVariation = 10;
-    e->shape = 1;
-    e->speedMin = 2;
-    e->speedMax = 6;
-    e->baseVelocity = qel::Vector3(0.0f, 0.0f, 3.0f);
-    e->gravity = qel::Vector3(0.0f, 0.0f, -0.02f);
-    e->particleFlags = kEmitterSpawnUnseen;
-    e->keys[0] = FxEmitterKey{0xFF60C0FFu, 3, 1, 0, {0, 0}};
-    e->keys[1] = FxEmitterKey{0x0040A0FFu, 1, 0, 4096, {0, 0}};
-    e->keyCount = 2;
-    e->fadeOutCount = 15;
-    // Two seconds of it each time it starts, so that its starts never pile up.
-    e->endCountdown = 60;
-    FXInstance::LinkActive(e);
-    return e;
 }

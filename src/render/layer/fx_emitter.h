@@ -178,9 +178,3 @@ void FX_UpdateEmitter(FXInstance* effect, ParticleSystem* system, Instance* play
 // The random value in [a, b] the emitters draw (a + r / 32767 x (b - a), r
 // the shared generator's next 15 bits).
 float FX_RandomRange(float a, float b);
-
-// The demo data's effect (demo_render::kDemoEffect) until effect definitions
-// load: two seconds of a slow fountain of fading quads at the demo's fixed place
-// (demo_render::kDemoFountain), linked active; null without an owner or a
-// record.
-FXInstance* FX_StartDemoEmitter(Instance* owner);

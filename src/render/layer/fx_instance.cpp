@@ -7,7 +7,6 @@
 #include <new>
 
 #include "instance/instance.h"
-#include "render/layer/demo_render_items.h"
 #include "render/layer/dynamic_light.h"
 #include "render/layer/fx_emitter.h"
 #include "render/layer/particle_system.h"
@@ -72,27 +71,6 @@ void FX_SetAttachedObject(FXInstance* effect, void* object) {
     if (!effect) return;
     if (effect->attached && effect->attached != object) ++s_log.attachedReleased;
     effect->attached = object;
-}
-
-FXInstance* FXInstance::CreateFromDtp(Instance* owner, uint32_t effectId, const void*, int32_t arg, int32_t last,
-                                      int32_t extra) {
-    ++s_log.createFromDtp;
-    s_log.lastEffectId = effectId;
-    s_log.lastArg = arg;
-    s_log.lastLast = last;
-    s_log.lastExtra = extra;
-    if (static_cast<int32_t>(effectId) == demo_render::kDemoEffect) return FX_StartDemoEmitter(owner);
-    return nullptr;
-}
-
-void FX_RunObjectInstruction(Instance* instance, const void*, const void*, const void* instructions, const void*,
-                             int32_t, int32_t segment, int32_t mirrored, uint32_t serial, int32_t, const void*) {
-    ++s_log.runObjectInstruction;
-    s_log.lastInstance = instance;
-    s_log.lastInstructions = instructions;
-    s_log.lastSegment = segment;
-    s_log.lastMirrored = mirrored;
-    s_log.lastSerial = serial;
 }
 
 bool FX_IdMatches(uint16_t id, int32_t requested) {
@@ -196,7 +174,9 @@ void FXInstance::Finish() {
         }
         break;
     case FX_KIND_TIMELINE:
+        // Ends after the pass in progress.
         spawning = 0;
+        loops = 0;
         break;
     case FX_KIND_GLOW:
     case FX_KIND_BEAM: {

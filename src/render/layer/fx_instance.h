@@ -1,7 +1,8 @@
 // Running visual effects: the records of the active effect list, their pool of
 // 4,096 with its in-use byte map, and the few operations the frame update and
-// the gameplay code call on them. Least form of the render layer's effects: no
-// effect definitions exist yet, so nothing creates an effect from data.
+// the gameplay code call on them. Effects start from the effect tables of
+// object data and loaded effect definitions through the effect instructions
+// (fx_definitions.h).
 #pragma once
 #include <cstdint>
 
@@ -98,6 +99,20 @@ public:
     int32_t value = 0;
     int16_t firstSegment = 0;
     int16_t lastSegment = 0;
+    // Kind 10 (timelines; definitionId is the effect definition's id): ticks
+    // played and at the last update, the owner's object and the effect tables
+    // its instructions read, its event filters, the passes still to play
+    // (negative: endless), the finished passes and whether the owner is
+    // killed at the end.
+    int32_t now = 0;
+    int32_t previous = 0;
+    const void* objectData = nullptr;
+    const void* table = nullptr;
+    int32_t filterB = 0;
+    int32_t filterA = 0;
+    int16_t loops = 0;
+    int16_t endPasses = 0;
+    uint8_t killOwnerAtEnd = 0;
 
     // Ends the effect at once: a light effect's dynamic light goes, a chain
     // emitter's particles go back to the particle system, and the ending bit is
@@ -118,13 +133,22 @@ public:
     // any, counts one holder fewer.
     static void FreeEmitterRecord(FXInstance* record);
 
-    // A new effect (kind 10) from a loaded effect definition, linked into the
-    // active list; null while the definition is not loaded. Least form: effect
-    // definitions do not load yet, so it records the request and returns null,
-    // but for the demo data's effect (demo_render::kDemoEffect), which starts
-    // the demo emitter.
-    static FXInstance* CreateFromDtp(Instance* owner, uint32_t effectId, const void* segment, int32_t arg = 0,
-                                     int32_t last = 1, int32_t extra = 0);
+    // A timeline (kind 10) of the loaded effect definition `dtpId` on the
+    // owner, linked active: its instructions read the definition's own
+    // effect tables, else `table`, else the object's. Null for id 0, an
+    // effect definition not loaded, no tables or no record. A nonzero
+    // markOwner sets the owner's third flag word bit 0x4.
+    static FXInstance* CreateFromDtp(Instance* owner, const void* object, const void* table, uint32_t dtpId,
+                                     int32_t filterB = 0, int32_t filterA = 0, int32_t loops = 0,
+                                     uint8_t killOwner = 0, uint8_t markOwner = 0);
+    // An emitter (kind 1, or 0x87 for row type 2) from emitter row `row` of
+    // `table` (null: the object's), on segments A and B (0: the row's), with
+    // the countdown (0: the row's emitter life), linked active; null when the
+    // row is missing, refused by enabledOnly or its target is empty. `attach`
+    // replaces the row's target; a nonzero remap mirrors the segments.
+    static FXInstance* CreateEmitterFromRow(Instance* instance, const void* object, const void* table, int32_t row,
+                                            int32_t segmentA, int32_t countdown, int32_t segmentB, Instance* attach,
+                                            int32_t remap, int32_t enabledOnly, const Instance* other);
 };
 
 struct FxEffectPool {
@@ -202,12 +226,16 @@ struct FxWindEffect {
 };
 extern FxWindEffect* gWindEffect;   // null while no wind effect runs
 
-// Runs an instance's effect instructions (one instruction or a list) and tags
-// the effect instances they start with `serial`. Least form: effect
-// definitions do not load yet, so it records the request and starts nothing.
-void FX_RunObjectInstruction(Instance* instance, const void* object, const void* soundArgument,
-                             const void* instructions, const void* position, int32_t flags, int32_t segment,
-                             int32_t mirrored, uint32_t serial, int32_t extra, const void* extraData);
+// Runs one effect instruction (FxEffectInstruction) for an instance and
+// returns the effect it created (null when none). `object` is the owner's
+// object (its tracker entry) whose effect tables serve when `table` is null;
+// `attach` carries emitters instead of their target; a nonzero enabledOnly
+// refuses rows without their enable bit; segment 255 keeps the instruction's
+// segment, else replaces it; a created effect gets `tagged` and, when tagged,
+// `tag`; a nonzero remap mirrors emitter segments.
+FXInstance* FX_RunObjectInstruction(Instance* instance, const void* object, const void* table,
+                                    const void* instruction, Instance* attach, int32_t enabledOnly, int32_t segment,
+                                    int32_t tagged, uint32_t tag, int32_t remap, const Instance* other);
 
 // The global effect blend: its value moves towards its target by its rate.
 struct FxEffectBlend {
@@ -217,19 +245,19 @@ struct FxEffectBlend {
 };
 extern FxEffectBlend gFxEffectBlend;
 
-// What the least forms were asked since the last clear.
+// What the effect calls were asked since the last clear.
 struct FxCallLog {
     int32_t runObjectInstruction = 0;
     Instance* lastInstance = nullptr;
     const void* lastInstructions = nullptr;
-    int32_t lastSegment = 0;
-    int32_t lastMirrored = 0;
-    uint32_t lastSerial = 0;
+    int32_t lastSegment = 0;        // the segment override
+    int32_t lastMirrored = 0;       // the tagged argument
+    uint32_t lastSerial = 0;        // the tag
     int32_t createFromDtp = 0;
     uint32_t lastEffectId = 0;
-    int32_t lastArg = 0;
-    int32_t lastLast = 0;
-    int32_t lastExtra = 0;
+    int32_t lastArg = 0;            // filterB
+    int32_t lastLast = 0;           // killOwner
+    int32_t lastExtra = 0;          // loops
     int32_t attachedReleased = 0;
     int32_t weatherResets = 0;
 };

@@ -4,6 +4,10 @@
 
 #include "input/padshock.h"
 
+namespace {
+constexpr int32_t kPadshockTopPriority = 255;
+}  // namespace
+
 uint32_t PadshockPlay(int32_t pad, const char* name, const PadshockLibrary* library) {
     if (pad < 0 || pad >= kPadshockRecordCount) return 0;
     if (library == nullptr) library = gDefaultPadshockLibrary;
@@ -17,6 +21,8 @@ uint32_t PadshockPlay(int32_t pad, const char* name, const PadshockLibrary* libr
         }
         if (chosen == nullptr || s.priority < chosen->priority) chosen = &s;
     }
+    // Every slot busy with an effect of the top priority: nothing plays.
+    if (chosen->active && chosen->priority >= kPadshockTopPriority) return 0;
     PadshockClearSlot(*chosen);
     chosen->effect = effect;
     chosen->library = library;

@@ -1,3 +1,4 @@
+#include "render/layer/fx_instructions.h"
 #include "render/layer/render_layer.h"
 
 #include <chrono>
@@ -392,5 +393,8 @@ void FX_ResetAll() {
     gActiveEffects = nullptr;
     for (FXInstance*& slot : gEffectTable) slot = nullptr;
     gDecalChain = -1;
+    // Both weather levels of the effect instructions are off again.
+    gFxWeather.levelA = 0;
+    gFxWeather.levelB = 0;
     gFxEffectBlend = FxEffectBlend{};
 }

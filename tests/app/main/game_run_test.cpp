@@ -982,8 +982,8 @@ TEST_F(GameRunTest, EveryGameFrameSetsUpThePlayersView) {
                           &live, &updates, &drawnQuads),
               3)
         << errors;
-    // The demo uber object starts the demo fountain when its first section
-    // reaches state 1, a second in: its particles live, are updated and drawn.
+    // The demo crates start their fountain from their birth instruction: its
+    // particles live, are updated and drawn.
     EXPECT_GT(live, 0);
     EXPECT_GT(updates, static_cast<long long>(live));
     EXPECT_GT(drawnQuads, 0);
@@ -1000,6 +1000,24 @@ TEST_F(GameRunTest, LiveParticlesAtTheLastPassLetTheGameEndCleanly) {
     ASSERT_EQ(std::sscanf(errors.c_str() + at, ", particles live %d", &live), 1) << errors;
     EXPECT_GT(live, 0);
     EXPECT_EQ(errors.find("Job chain"), std::string::npos) << errors;
+}
+
+// The demo crates' birth events run the effect instruction that starts the
+// emitter of their effect tables: it still lives after 120 frames and its
+// particles are drawn, on the null device too.
+TEST_F(GameRunTest, TheCratesBirthInstructionStartsAnEmitterThatLivesAndDraws) {
+    std::string errors;
+    ASSERT_EQ(RunToEnd({}, {{"VEMRA_GFX", "null"}, {"VEMRA_FRAMES", "120"}}, &errors), 0) << errors;
+    long long drawn = -1;
+    const size_t drawnAt = errors.find(", particles drawn ");
+    ASSERT_NE(drawnAt, std::string::npos) << errors;
+    ASSERT_EQ(std::sscanf(errors.c_str() + drawnAt, ", particles drawn %lld", &drawn), 1) << errors;
+    int effects = -1;
+    const size_t effectsAt = errors.find(", effects ");
+    ASSERT_NE(effectsAt, std::string::npos) << errors;
+    ASSERT_EQ(std::sscanf(errors.c_str() + effectsAt, ", effects %d", &effects), 1) << errors;
+    EXPECT_GE(effects, 1);
+    EXPECT_GT(drawn, 0);
 }
 
 // The start unit's under-water ray builds its mesh from its 4 x 4 grid when

@@ -681,3 +681,65 @@ TEST(ObjectDefinitionLayout, RenderTablesAndLodWordsAreWrittenAndTheirBonesCheck
         EXPECT_NE(why.find(c.reason), std::string::npos) << c.label << " -> " << why;
     }
 }
+
+TEST(ObjectDefinitionLayout, EffectTablesAndTheirCountedRowsMustLieInTheSection) {
+    datagen::ObjectDefinitionSpec spec = FullDefinition();
+    spec.effects = datagen::ObjectDefinitionSpec::EffectTables{};
+    spec.effects->emitters = {FxEmitterRow{}, FxEmitterRow{}};
+    spec.effects->emitters[1].rate = 3.0f;
+    spec.effects->map = {FxInstructionMapEntry{4, 0, 1, 0}};
+    spec.effects->fields = std::vector<uint8_t>(kFxFieldRowSize, 0);
+    spec.effects->rowTables[1] = std::vector<uint8_t>(kFxGlowRowSize, 0);
+    {
+        LoadedSection s(datagen::BuildObjectSection(3, spec));
+        std::string why;
+        ASSERT_TRUE(ObjectDefinition_Check(s.As<ObjectDefinition>(), s.Size(), &why)) << why;
+        const FxEffectTableBlock* t = s.As<ObjectDefinition>()->block->effects.Get();
+        ASSERT_NE(t, nullptr);
+        EXPECT_EQ(t->emitterCount, 2);
+        EXPECT_FLOAT_EQ(t->emitters.Get()[1].rate, 3.0f);
+        EXPECT_EQ(t->map.Get()[0].row, 1);
+        EXPECT_EQ(t->fieldCount, 1);
+        EXPECT_FALSE(t->glows.IsNull());
+        EXPECT_TRUE(t->beams.IsNull());
+    }
+    struct Case {
+        const char* label;
+        void (*damage)(ObjectDefinition&);
+        const char* why;
+    } cases[] = {
+        {"block past the section",
+         [](ObjectDefinition& d) {
+             d.block->effects = qel::Ref32<FxEffectTableBlock>::FromOffset(d.block->effects.Offset() + 100000);
+         },
+         "effect tables outside the object"},
+        {"emitter count past the section", [](ObjectDefinition& d) { d.block->effects->emitterCount = 60000; },
+         "emitter rows outside the object"},
+        {"emitter count without rows",
+         [](ObjectDefinition& d) { d.block->effects->emitters = qel::Ref32<FxEmitterRow>(); },
+         "emitter rows outside the object"},
+        {"map count past the section", [](ObjectDefinition& d) { d.block->effects->mapCount = 60000; },
+         "effect instruction map outside the object"},
+        {"field count past the section", [](ObjectDefinition& d) { d.block->effects->fieldCount = 60000; },
+         "vector-field rows outside the object"},
+        {"glow table outside",
+         [](ObjectDefinition& d) {
+             d.block->effects->glows = qel::Ref32<uint8_t>::FromOffset(d.block->effects->glows.Offset() + 100000);
+         },
+         "effect table outside the object"},
+        {"rows over the block",
+         [](ObjectDefinition& d) {
+             d.block->effects->emitters =
+                 qel::Ref32<FxEmitterRow>::FromOffset(d.block->effects.Offset());
+             d.block->effects->emitterCount = 1;
+         },
+         "records of the object share bytes"},
+    };
+    for (const Case& c : cases) {
+        LoadedSection s(datagen::BuildObjectSection(3, spec));
+        c.damage(*s.As<ObjectDefinition>());
+        std::string why;
+        EXPECT_FALSE(ObjectDefinition_Check(s.As<ObjectDefinition>(), s.Size(), &why)) << c.label;
+        EXPECT_EQ(why, c.why) << c.label;
+    }
+}

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "instance/instance.h"
-#include "render/layer/demo_render_items.h"
+#include "render/layer/fx_instructions.h"
 #include "render/layer/dynamic_light.h"
 #include "render/layer/fx_emitter.h"
 #include "render/layer/particle_system.h"
@@ -290,9 +290,13 @@ TEST_F(EffectRemoval, AfterTheResetNoEffectRunsTheBlendIsFullAndNoAttachmentIsIn
     Add(&owner, 7);
     FXInstance::LinkActive(FXInstance::CreateEmitter(&owner, 0));
     gFxEffectBlend = FxEffectBlend{0.25f, 0.5f, 0.1f};
+    gFxWeather.levelA = 300;
+    gFxWeather.levelB = 400;
 
     FX_ResetAll();
     EXPECT_EQ(gActiveEffects, nullptr);
+    EXPECT_EQ(gFxWeather.levelA, 0);
+    EXPECT_EQ(gFxWeather.levelB, 0);
     EXPECT_EQ(GetEmitterPool().inUse, 0);
     EXPECT_EQ(GetEffectPool().InUseCount(), 0);
     EXPECT_EQ(system.LiveCount(), 0);
@@ -303,18 +307,4 @@ TEST_F(EffectRemoval, AfterTheResetNoEffectRunsTheBlendIsFullAndNoAttachmentIsIn
     for (FxNode* n = system.freeEmitters; n; n = n->next) ++free;
     EXPECT_EQ(free, kEmitterNodeCount);
     EXPECT_EQ(attachment->owner, nullptr);
-}
-
-TEST_F(EffectRemoval, OnlyTheDemoEffectStartsAnEmitterUntilDefinitionsLoad) {
-    EXPECT_EQ(FXInstance::CreateFromDtp(&owner, 0x0731, nullptr), nullptr);
-    EXPECT_EQ(gActiveEffects, nullptr);
-    FXInstance* e = FXInstance::CreateFromDtp(&owner, demo_render::kDemoEffect, nullptr);
-    ASSERT_NE(e, nullptr);
-    EXPECT_EQ(gActiveEffects, e);
-    EXPECT_EQ(e->kind, FX_KIND_EMITTER);
-    EXPECT_EQ(e->endCountdown, 60) << "it runs out: starts never pile up";
-    const auto* emitter = static_cast<const FXEmitter*>(e);
-    EXPECT_EQ(emitter->segmentA, kEmitterSegmentFixed);
-    EXPECT_FLOAT_EQ(emitter->fixedPosition.z, demo_render::kDemoFountain[2]);
-    EXPECT_EQ(FXInstance::CreateFromDtp(nullptr, demo_render::kDemoEffect, nullptr), nullptr);
 }
