@@ -112,8 +112,8 @@ void INSTANCE_KillSecondaryUnitInstances(const StreamUnit* unit) {
 
 void INVENTORY_CancelItemLoads(Inventory* inventory) {
     if (inventory == nullptr) return;
-    for (InventoryList& list : inventory->lists) {
-        for (InventoryEntry* entry = list.entries.begin(); entry != list.entries.end(); ++entry) {
+    for (ItemList& list : inventory->lists) {
+        for (ItemEntry* entry = list.entries.begin(); entry != list.entries.end(); ++entry) {
             for (const qel::InstanceHandle* handle : {&entry->first, &entry->second}) {
                 const Instance* item = handle->Get();
                 if (item == nullptr || item->object == nullptr) continue;

@@ -259,7 +259,7 @@ void RefillPlayerPools() {
     for (int32_t i = 0; i < PlayerManager::kMaxPlayers; ++i) {
         Player* player = PlayerManager::GetPlayer(i);
         if (player == nullptr) continue;
-        player->m_inventory->counters[0].current = 0;
+        player->m_inventory->counterValue[0] = 0;
         player->m_inventory->AddCounterClamped(0, player->GetPoolUnits(0));
     }
 }

@@ -28,6 +28,7 @@
 #include "objects/rigid_object.h"
 #include "objects/spawner.h"
 #include "objects/uber_object.h"
+#include "objects/weapon_item.h"
 #include "physics/body.h"
 #include "physics/breakable_joints.h"
 #include "physics/ground_probe.h"
@@ -123,7 +124,7 @@ const PhysObjFamilyRow s_table[kPhysObjFamilyRows] = {
     LEAST(37),
     {kObjectFamilyCheckpoint, &CheckpointProcess, &PHYSOBJ_GenericCollide, &PHYSOBJ_FollowGround, &CHECKPOINT_Query,
      &ObjStateForwardMessage, &CheckpointInit, kCheckpointBytes},
-    {0, &LeastFamilyProcess, &EmptyProcess, &PHYSOBJ_FollowGround, &LeastFamilyQuery, &ObjStateForwardMessage,
+    {0, &LeastFamilyProcess, &EmptyProcess, &PHYSOBJ_FollowGround, &WEAPON_ItemQuery, &ObjStateForwardMessage,
      &LeastFamilyInit, kHeaderBytes},
     {39, &LeastFamilyProcess, &EmptyProcess, &PHYSOBJ_FollowGround, &LeastFamilyQuery, &ObjStateForwardMessage,
      &LeastFamilyInit, kHeaderBytes},

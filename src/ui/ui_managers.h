@@ -48,10 +48,21 @@ public:
     // goes. Least form: counted until the HUD's script menu is built.
     void Reset() { ++m_resets; }
     int32_t Resets() const { return m_resets; }
+    // A player's ammunition levels changed: the HUD's script event with 0
+    // for player 0, else 1. Least form: counted (with the last argument)
+    // until the HUD's script menu is built.
+    void FireLevelsChanged(int32_t which) {
+        ++m_levelEvents;
+        m_lastLevelEvent = which;
+    }
+    int32_t LevelEvents() const { return m_levelEvents; }
+    int32_t LastLevelEvent() const { return m_lastLevelEvent; }
 
 private:
     int32_t m_refreshRequests = 0;
     int32_t m_resets = 0;
+    int32_t m_levelEvents = 0;
+    int32_t m_lastLevelEvent = -1;
 };
 // The pause screen.
 class PauseScreen final : public UiManagerBase {

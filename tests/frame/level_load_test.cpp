@@ -836,11 +836,19 @@ TEST_F(LevelLoad, TheCompletionOfANewLevelRefillsThePoolsAndStartsTheProfilesMus
     ASSERT_NE(STREAM_LevelLoadAndInit("a", &gGT), nullptr);
     CreateSaveBuffers();
     test_players::SetPlayers(2);
+    // What a character brings is its pool units: one level of ammunition
+    // type 1 worth the amount.
     const int32_t brings[2] = {25, 3};
+    static PlayerAmmoTypeRow rows[2] = {};
     for (int32_t i = 0; i < 2; ++i) {
         Player* player = PlayerManager::GetPlayer(i);
-        player->m_inventory->counters[0] = Inventory::Counter{10, 4};
-        player->poolUnits[0] = brings[i];
+        player->m_inventory->counterMax[0] = 10;
+        player->m_inventory->counterValue[0] = 4;
+        rows[i].type = 1;
+        rows[i].capacity = 1;
+        rows[i].paramInt = brings[i];
+        player->m_ammo.SetTypeTable(&rows[i], 1);
+        player->m_ammo.base[1] = 1;
     }
     uint8_t* live = SAVE_GetFixedRecord(nullptr, 0, 0);
     std::memcpy(live + profile::kMusicNameFirst.offset, "theme_a", 7);
@@ -849,8 +857,8 @@ TEST_F(LevelLoad, TheCompletionOfANewLevelRefillsThePoolsAndStartsTheProfilesMus
     PlayerManager::SetNewLevel(true);
 
     Gameloop::CompleteLevelLoadAndInit("a", &gGT);
-    EXPECT_EQ(PlayerManager::GetPlayer(0)->m_inventory->counters[0].current, 10);
-    EXPECT_EQ(PlayerManager::GetPlayer(1)->m_inventory->counters[0].current, 3);
+    EXPECT_EQ(PlayerManager::GetPlayer(0)->m_inventory->counterValue[0], 10);
+    EXPECT_EQ(PlayerManager::GetPlayer(1)->m_inventory->counterValue[0], 3);
     EXPECT_FALSE(PlayerManager::IsNewLevel());
     const MusicSlotRequest* music = MUSIC_GetRequest(0);
     EXPECT_STREQ(music->name, "theme_b");
@@ -859,10 +867,10 @@ TEST_F(LevelLoad, TheCompletionOfANewLevelRefillsThePoolsAndStartsTheProfilesMus
     EXPECT_TRUE(music->play);
 
     // A reload of the same level leaves the pools as play left them.
-    PlayerManager::GetPlayer(0)->m_inventory->counters[0].current = 1;
+    PlayerManager::GetPlayer(0)->m_inventory->counterValue[0] = 1;
     ProfileStoreU8(live, profile::kMusicSelector, 0);
     Gameloop::CompleteLevelLoadAndInit("a", &gGT);
-    EXPECT_EQ(PlayerManager::GetPlayer(0)->m_inventory->counters[0].current, 1);
+    EXPECT_EQ(PlayerManager::GetPlayer(0)->m_inventory->counterValue[0], 1);
     EXPECT_STREQ(MUSIC_GetRequest(0)->name, "theme_a");
     // "dummy" plays the default track, none while the music data names none.
     std::memcpy(live + profile::kMusicNameFirst.offset, "DUMMY", 6);

@@ -6,6 +6,11 @@
 
 #include "core/options/game_options.h"
 #include "core/tracker/game_tracker.h"
+#include "data/objects/object_list.h"
+#include "../data/res/res_test_support.h"
+#include "datagen/object_writer.h"
+#include "datagen/res_writer.h"
+#include "data/objects/object_tracker.h"
 #include "data/save/profile_record.h"
 #include "data/save/save_buffer.h"
 #include "frame/level_load.h"
@@ -171,14 +176,27 @@ TEST_F(LevelStart, BothPlayersStartTheLevelWithItsStatsItemsAndMenuControl) {
     const int32_t secondRow[] = {203};
     const ItemTableRow rows[] = {{firstRow, 2}, {secondRow, 1}};
     INVENTORY_SetCurrentItemTable(rows, 2);
+    // The items' objects, so a grant asks the object tracker for them (no
+    // file system runs here, so their loads stay under way).
+    std::string error;
+    const char list[] = "3\n101,item_a\n102,item_b\n203,item_c\n";
+    ASSERT_TRUE(qel::ParseObjectListText(list, sizeof list - 1, &OBJLIST_GetTable(), &error)) << error;
+    restest::FsStack files;
+    RegisterObjectSection();
+    for (const char* name : {"item_a", "item_b", "item_c"}) {
+        datagen::ResFileSpec file;
+        file.sections = {datagen::BuildObjectSection(1, datagen::ObjectDefinitionSpec{})};
+        files.Write(std::string(name) + ".res", datagen::BuildResFile(file));
+    }
     for (const bool grantItems : {false, true}) {
         for (int32_t i = 0; i < 2; ++i) {
             PlayerProgressData::SetPlayerStat1(i, 0.25f);
             PlayerProgressData::SetPlayerStat2(i, 0.5f);
             PlayerManager::GetPlayer(i)->levelResult.value = 9;
-            PlayerManager::GetPlayer(i)->m_inventory->itemRequests.Clear();
             UI_SetMenuControl(i, false);
         }
+        files.Drain();
+        ObjectTracker_Clear();
         PlayerManager::SetNewLevel(false);
         Gameloop::StartLevel("obn_1_aa_beginning", false, false, false, grantItems);
         EXPECT_TRUE(PlayerManager::IsNewLevel());
@@ -189,17 +207,14 @@ TEST_F(LevelStart, BothPlayersStartTheLevelWithItsStatsItemsAndMenuControl) {
             const Player* player = PlayerManager::GetPlayer(i);
             EXPECT_EQ(player->levelResult.value, 0) << i;
             EXPECT_TRUE(UI_HasMenuControl(i)) << i;
-            const auto& requests = player->m_inventory->itemRequests;
-            if (!grantItems) {
-                EXPECT_EQ(requests.Count(), 0) << i;
-                continue;
-            }
-            ASSERT_EQ(requests.Count(), 3) << i;
-            EXPECT_EQ(requests[0].objectId, 101);
-            EXPECT_EQ(requests[1].objectId, 102);
-            EXPECT_EQ(requests[2].objectId, 203);
+            for (const int32_t id : {101, 102, 203})
+                EXPECT_EQ(ObjectTracker_FindInUse(id) >= 0, grantItems) << i << " " << id;
         }
     }
+    files.Drain();
+    ObjectTracker_Clear();
+    OBJLIST_Clear();
+    UnregisterObjectSection();
 }
 
 }  // namespace

@@ -203,6 +203,9 @@ void AddDemoLevelObjects(ArchiveWriter& archive) {
     inert.family = 44;
     ObjectDefinitionSpec stateOnly = inert;
     stateOnly.family = 45;
+    // The player's weapon: a family-0 object on the crate's model.
+    ObjectDefinitionSpec spear = inert;
+    spear.family = 0;
     // The uber object: section 0 goes from state 0 to 1 and back, each once
     // it has been a second in its state; section 1 has one state and a
     // sleeping body made from the box of model 1; section 2 turns on a
@@ -235,6 +238,7 @@ void AddDemoLevelObjects(ArchiveWriter& archive) {
         {"demo_inert", BuildObjectSection(kDemoInertObjectId, inert)},
         {"demo_stateonly", BuildObjectSection(kDemoStateOnlyObjectId, stateOnly)},
         {"demo_uber", BuildObjectSection(kDemoUberObjectId, uber)},
+        {"demo_spear", BuildObjectSection(kDemoSpearObjectId, spear)},
     };
     for (const auto& [name, section] : objects) {
         ResFileSpec one;
@@ -375,8 +379,13 @@ std::vector<PlayerWeaponEntry> DemoPlayerWeapons() {
     PlayerWeaponEntry sword{};
     sword.key = kDemoSwordKey;
     sword.textId = kDemoSwordTextId;
-    return {sword};
+    PlayerWeaponEntry spear{};
+    spear.key = kDemoSpearObjectId;
+    spear.objects[0] = kDemoSpearObjectId;
+    return {spear, sword};
 }
+
+std::vector<PlayerTreasureEntry> DemoPlayerTreasures() { return {PlayerTreasureEntry{}, PlayerTreasureEntry{}}; }
 
 void AddDemoGlobalBanks(ArchiveWriter& archive) {
     static const char* const kBanks[] = {
@@ -419,6 +428,8 @@ void AddDemoGlobalBanks(ArchiveWriter& archive) {
             section = BuildPlayerCharacterBankSection(static_cast<uint32_t>(id), DemoPlayerCharacters());
         } else if (std::string(name) == "playerweaponsbank") {
             section = BuildPlayerWeaponBankSection(static_cast<uint32_t>(id), DemoPlayerWeapons());
+        } else if (std::string(name) == "playerartifactsbank" || std::string(name) == "playerrelicsbank") {
+            section = BuildPlayerTreasureBankSection(static_cast<uint32_t>(id), DemoPlayerTreasures());
         } else {
             section = BuildObjectSection(static_cast<uint32_t>(id), ObjectDefinitionSpec{});
         }

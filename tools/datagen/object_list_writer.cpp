@@ -91,6 +91,8 @@ const std::map<int32_t, ObjectListEntry>& DemoObjects() {
         {kDemoPlayerObjectId, {"demo_player", {}}},
         // A checkpoint at the player start.
         {kDemoCheckpointObjectId, {"demo_checkpoint", {}}},
+        // The player's default weapon.
+        {kDemoSpearObjectId, {"demo_spear", {}}},
     };
     return objects;
 }

@@ -78,6 +78,9 @@ inline constexpr uint16_t kDemoPlayerObjectId = 90;
 // "demo_checkpoint", a checkpoint (family 5) that saves the game, placed at
 // the player start.
 inline constexpr uint16_t kDemoCheckpointObjectId = 9100;
+// "demo_spear", a weapon (family 0): the single player's default gear and the
+// first weapon of "playerweaponsbank".
+inline constexpr uint16_t kDemoSpearObjectId = 92;
 // Adds both demo lists for `folder` to the archive.
 void AddDemoObjectLists(ArchiveWriter& archive, const std::string& folder);
 

@@ -14,5 +14,9 @@ ResSectionSpec BuildPlayerCharacterBankSection(uint32_t id, const std::vector<Pl
 ResSectionSpec BuildPlayerWeaponBankSection(uint32_t id, const std::vector<PlayerWeaponEntry>& entries);
 // Artifacts and relics share their entry form.
 ResSectionSpec BuildPlayerTreasureBankSection(uint32_t id, const std::vector<PlayerTreasureEntry>& entries);
+// The same with each entry's modifier rows laid out in the bank (entry i
+// takes modifiers[i]; missing or empty lists leave the entry's own words).
+ResSectionSpec BuildPlayerTreasureBankSection(uint32_t id, const std::vector<PlayerTreasureEntry>& entries,
+                                              const std::vector<std::vector<PlayerAmmoModifier>>& modifiers);
 
 }  // namespace datagen

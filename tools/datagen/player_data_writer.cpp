@@ -1,5 +1,7 @@
 #include "datagen/player_data_writer.h"
 
+#include "datagen/object_list_writer.h"
+
 #include <cstddef>
 #include <cstring>
 
@@ -176,6 +178,25 @@ uint32_t LayoutPlayerObjectData(SectionLayout& layout, const PlayerDataSpec& spe
     if (!spec.poolUnits.empty())
         layout.Ref(at + offsetof(PlayerObjectData, movement) + offsetof(PlayerMovementData, poolUnits),
                    layout.AddArray(spec.poolUnits));
+    const uint32_t gear = at + offsetof(PlayerObjectData, gear);
+    if (!spec.ammoTypes.empty()) {
+        layout.Put(gear + offsetof(PlayerGearTables, ammoTypeCount), static_cast<uint32_t>(spec.ammoTypes.size()));
+        layout.Ref(gear + offsetof(PlayerGearTables, ammoTypes), layout.AddArray(spec.ammoTypes));
+    }
+    if (spec.ammoBaseLevels.size() == 14)
+        layout.Ref(gear + offsetof(PlayerGearTables, baseLevels), layout.AddArray(spec.ammoBaseLevels));
+    auto layGear = [&](const PlayerDataSpec::DefaultGearSpec& g, uint32_t field) {
+        if (g.lists[0].empty() && g.lists[1].empty() && g.lists[2].empty()) return;
+        PlayerDefaultGear record{};
+        for (int32_t l = 0; l < 3; ++l) record.counts[l] = static_cast<uint32_t>(g.lists[l].size());
+        const uint32_t recordAt = layout.AddRecord(record);
+        layout.Ref(gear + field, recordAt);
+        for (int32_t l = 0; l < 3; ++l)
+            if (!g.lists[l].empty())
+                layout.Ref(recordAt + offsetof(PlayerDefaultGear, ids) + static_cast<uint32_t>(l * 4), layout.AddArray(g.lists[l]));
+    };
+    layGear(spec.coopGear, offsetof(PlayerGearTables, coopGear));
+    layGear(spec.singleGear, offsetof(PlayerGearTables, singleGear));
     const uint32_t body = at + offsetof(PlayerObjectData, body);
     if (!spec.health.empty()) layout.Ref(body + offsetof(PlayerBodyData, health), layout.AddRecord(spec.health[0]));
     if (!spec.moveInputTuning.empty())
@@ -426,6 +447,26 @@ PlayerDataSpec DemoPlayerData() {
     PlayerMoveInputTuning tuning{};
     for (int32_t i = 0; i < 28; ++i) tuning.values[i] = 1.0f;
     spec.moveInputTuning = {tuning};
+    // The gear: health 10 a level of type 0, the pool 5 a level of type 1
+    // (capacity 4), two regeneration types without a rate; base levels 0 and
+    // 2; a pool of base count 10 with units of 5 for counter 1; the spear as
+    // the single player's default item.
+    auto ammoRow = [](uint32_t type, int32_t capacity) {
+        PlayerAmmoTypeRow row{};
+        row.type = type;
+        row.capacity = capacity;
+        return row;
+    };
+    PlayerAmmoTypeRow health = ammoRow(0, 5);
+    health.paramInt = 10;
+    PlayerAmmoTypeRow pool = ammoRow(1, 4);
+    pool.paramInt = 5;
+    spec.ammoTypes = {health, pool, ammoRow(12, 5), ammoRow(13, 5)};
+    spec.ammoBaseLevels = std::vector<int32_t>(14, 0);
+    spec.ammoBaseLevels[1] = 2;
+    spec.movement.poolBaseCount = 10;
+    spec.poolUnits = {PlayerPoolUnitRow{5, 1, {}}};
+    spec.singleGear.lists[0] = {kDemoSpearObjectId};
     spec.movement.heightDamping = 1.0f;
     spec.movement.heightFrequency = 2.0f;
     spec.movement.heightAsymmetry = 0.0f;

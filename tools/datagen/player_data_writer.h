@@ -121,6 +121,16 @@ struct PlayerDataSpec {
         std::vector<uint32_t> validatorTags;
     };
     std::vector<JumpDescriptorSpec> jumpDescriptors;
+    // The gear tables: the ammunition-type rows, the starting base levels
+    // (none: all 0) and the two default-gear records, each three id lists
+    // (none laid out when all three are empty).
+    std::vector<PlayerAmmoTypeRow> ammoTypes;
+    std::vector<int32_t> ammoBaseLevels;   // 14 or none
+    struct DefaultGearSpec {
+        std::vector<uint16_t> lists[3];
+    };
+    DefaultGearSpec coopGear;
+    DefaultGearSpec singleGear;
 };
 
 // Lays the record and everything it references out in `layout`; returns the

@@ -620,6 +620,13 @@ int MainLoop() {
         if (firstPlayer != nullptr && firstPlayer->m_instance != nullptr && firstPlayer->m_instance->health != nullptr)
             std::snprintf(playerHealth, sizeof playerHealth, "%d/%d", firstPlayer->m_instance->health->m_health,
                           firstPlayer->m_instance->health->m_maximum);
+        // Player 0's owned weapons and its pool counter with the maximum.
+        int32_t weaponsOwned = 0, poolValue = 0, poolMaximum = 0;
+        if (firstPlayer != nullptr && firstPlayer->m_inventory != nullptr) {
+            weaponsOwned = firstPlayer->m_inventory->CountWeapons();
+            poolValue = firstPlayer->m_inventory->counterValue[0];
+            poolMaximum = firstPlayer->m_inventory->counterMax[0];
+        }
         // Live particles at the last pass, the particles the update jobs updated and
         // the quads the draw jobs emitted.
         const ParticleSystem* particles = PeekParticleSystem();
@@ -635,7 +642,7 @@ int MainLoop() {
                       "player health %s, rendered frames %llu, views %llu, instances drawn %llu, fog %d %d %d"
                       ", key lights %llu, particles live %d, particle updates %lld, particles drawn %lld, reflections %llu"
                       ", ray meshes %llu"
-                      ", effects %d",
+                      ", effects %d, weapons %d, pool %d/%d",
                       passes, gGT.gameplayFrameCounter, GameFlow::GetCurrentStateId(),
                       mainUnit != nullptr ? mainUnit->name : "none", markup != nullptr ? markup->UsedCount() : 0,
                       windRegions, windUpdated, GetGlobalByteVar(52), terrainGroups, sceneGroups,
@@ -653,7 +660,8 @@ int MainLoop() {
                       static_cast<long long>(particles != nullptr ? particles->particleUpdates : 0),
                       static_cast<long long>(particles != nullptr ? particles->particlesDrawn : 0),
                       static_cast<unsigned long long>(layer->ReflectionsBegun()),
-                      static_cast<unsigned long long>(qel::RAY_MeshesBuilt()), FX_CountLiveEffects());
+                      static_cast<unsigned long long>(qel::RAY_MeshesBuilt()), FX_CountLiveEffects(),
+                      weaponsOwned, poolValue, poolMaximum);
         g_exitSummary = line;
     }
     ShutdownGame();

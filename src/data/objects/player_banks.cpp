@@ -53,6 +53,14 @@ PlayerBankView PlayerBank_Check(const void* data, uint32_t size, PlayerBankKind 
     }
     const uint32_t stride = kPlayerBankEntrySize[kind];
     if (!span.Holds(entries.Offset(), count, stride, 4)) return Fail(why, "bank entries outside the bank");
+    if (kind == kPlayerBankArtifacts || kind == kPlayerBankRelics) {
+        for (uint32_t i = 0; !entries.IsNull() && i < count; ++i) {
+            const auto* entry = reinterpret_cast<const PlayerTreasureEntry*>(entries.Get() + static_cast<size_t>(i) * stride);
+            if (entry->modifiers.IsNull() || entry->modifierCount == 0) continue;
+            if (!span.Holds(entry->modifiers.Offset(), entry->modifierCount, sizeof(PlayerAmmoModifier), 4))
+                return Fail(why, "modifier rows outside the bank");
+        }
+    }
     PlayerBankView view;
     view.count = entries.IsNull() ? 0 : count;
     view.entries = entries.Get();

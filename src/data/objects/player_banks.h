@@ -10,9 +10,10 @@
 // 0-7 belong to other readers). Little-endian, fixed width; references are
 // Ref32 written by table-0 fix-ups of the bank's own section.
 //
-// The readers check the record and its entry array against the bank's loaded
-// data on every use: a bank that is missing, too short or whose references
-// leave it has no entries. Main thread only.
+// The readers check the record and its entry array (and each artifact's and
+// relic's modifier rows) against the bank's loaded data on every use: a bank
+// that is missing, too short or whose references leave it has no entries.
+// Main thread only.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -42,17 +43,36 @@ struct PlayerWeaponEntry {
 static_assert(sizeof(PlayerWeaponEntry) == 28);
 static_assert(offsetof(PlayerWeaponEntry, textId) == 12 && offsetof(PlayerWeaponEntry, objects) == 16);
 
-// An artifact or a relic.
+// One ammunition modifier: a kind (0-13 one ammunition type, 15 and 16 a
+// group of types, 17 a weapon by weapon-table index, 18 an artifact, 19 a
+// relic; others do nothing) and its value. Artifacts, relics and upgrades
+// share the format.
+struct PlayerAmmoModifier {
+    int32_t kind;
+    int32_t value;
+};
+static_assert(sizeof(PlayerAmmoModifier) == 8);
+// A modifier list as the readers hold it.
+struct AmmoModifierList {
+    const PlayerAmmoModifier* rows = nullptr;
+    uint32_t count = 0;
+};
+
+// An artifact or a relic: its modifier list is what equipping it applies.
 struct PlayerTreasureEntry {
     int32_t word0;         // 0
     int32_t word1;         // 4
     int16_t textIds[3];    // 8, 10, 12
     uint16_t pad14;
-    uint32_t handle;       // 16: handed to scripts by address
-    uint32_t pad20;
+    qel::Ref32<PlayerAmmoModifier> modifiers;   // 16: handed to scripts by address
+    uint32_t modifierCount;                     // 20
+    AmmoModifierList Modifiers() const {
+        if (modifiers.IsNull() || modifierCount == 0) return {};
+        return {modifiers.Get(), modifierCount};
+    }
 };
 static_assert(sizeof(PlayerTreasureEntry) == 24);
-static_assert(offsetof(PlayerTreasureEntry, textIds) == 8 && offsetof(PlayerTreasureEntry, handle) == 16);
+static_assert(offsetof(PlayerTreasureEntry, textIds) == 8 && offsetof(PlayerTreasureEntry, modifiers) == 16);
 
 struct PlayerBankRecord {
     uint16_t count;                 // 0

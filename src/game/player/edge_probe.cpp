@@ -134,7 +134,7 @@ uint32_t PLAYER_ProbeCollisionFlags() {
 bool PLAYER_IsCombatEngaged(const Player* player) {
     const Inventory* inventory = player->m_inventory;
     return player->m_targeting != nullptr &&
-           player->m_targeting->IsInCombatMove(inventory != nullptr ? inventory->currentList : -1);
+           player->m_targeting->IsInCombatMove(inventory != nullptr ? inventory->inUseList : -1);
 }
 
 const GrappleRope* PLAYER_AttachedGrappleRope(const Player* player) {

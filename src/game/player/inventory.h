@@ -1,9 +1,8 @@
-// The player's inventory as the shared services read it. Least form: 18 item
-// lists (the gear slots) of entries, each a pair of item instances, with the
-// current list, each list's selected entry and which lists were last hidden;
-// the owned artifacts, relics and weapons with the last-acquired record; the
-// item-name list. The player code adds the items and counters. Main thread
-// only.
+// The player's inventory: the items a player carries as instances of item
+// objects, filed into 18 numbered lists (list 1 holds the weapon slots), the
+// sets of weapons, artifacts and relics the player owns, the two artifact
+// slots and the relic slot, and 57 pool counters with their maxima. Every
+// Player owns one. Main thread only.
 #pragma once
 #include <cstdint>
 
@@ -12,130 +11,219 @@
 
 class Player;
 class PlayerProgressData;
+struct ObjectTrackerEntry;
+struct PlayerTreasureEntry;
 
-struct InventoryEntry {
-    qel::InstanceHandle first;
-    qel::InstanceHandle second;
+// One carried item: the item instance and, for a weapon whose data asks for
+// one, its companion (a second instance of the same object). An entry whose
+// item no longer resolves counts as empty.
+struct ItemEntry {
+    qel::InstanceHandle first;    // the item
+    qel::InstanceHandle second;   // the companion, or null
 };
 
-struct InventoryList {
-    qel::DynArray<InventoryEntry> entries;
-    int32_t selected = -1;
+struct ItemList {
+    qel::DynArray<ItemEntry> entries;
+    int32_t current = 0;     // the entry the list points at
+    int32_t requested = 0;   // the entry SelectItem last asked for
+    int32_t nextSlot = -1;   // the last slot handed to a weapon given without one
 };
 
 // Instance flag 0x200 hides an inventory display instance.
 inline constexpr uint32_t kInventoryHidden = 0x200;
 inline constexpr int32_t kInventoryListCount = 18;
 
+// A default-gear record of the player's object data: three lists of u16 item
+// object ids (default items, items never restored from the progress table,
+// extra items). Defined with the player object data.
+struct PlayerDefaultGear;
+
 class Inventory {
 public:
-    // Sets (or clears) the hidden flag 0x200 on both live instances of every
-    // entry of inventory list `list` (lists 0-31 are remembered in HiddenLists;
-    // others do nothing).
-    void SetListInstancesFlag200(int32_t list, int32_t option);
-    void ClearListInstancesFlag200(int32_t list);
-    // Bit n set: list n's instances carry the flag.
-    uint32_t HiddenLists() const { return m_hiddenLists; }
+    explicit Inventory(Instance* owner = nullptr);
 
-    // With list 1 current: hides every instance of list 1, then, unless the
-    // player's flags carry 0x208, shows both instances of entry i. Returns the
-    // second instance, or null (also for an entry index outside the list).
-    static Instance* ShowSelectedEntry(Player* player, int32_t i);
-    // Writes the inventory's state into the player's progress data.
-    void WriteToProgress(PlayerProgressData& progress) const;
-
-    // Entry n of a list (gear slot); n < 0 names the selected entry. Null for a
-    // list outside 0-17 or an entry outside the list.
-    InventoryEntry* GetEntry(int32_t list, int32_t n = -1);
-    const InventoryEntry* GetEntry(int32_t list, int32_t n = -1) const;
-    // The first (or second) item instance of that entry (6: held gear, 7: the
-    // item that selects the camera-held mode); null when empty, gone or out of
-    // range.
-    Instance* GetItemInstance(int32_t list, int32_t n = -1, bool second = false) const;
-    // Makes `item` the first instance of the list's selected entry, adding an
-    // entry (and selecting it) when the list has none selected.
-    void SetSelectedItem(int32_t list, Instance* item);
-
-    // The list whose selected item is in use in the player's hands; -1 none.
-    int32_t currentList = -1;
-    InventoryList lists[kInventoryListCount];
-    // The active gear slot (0-17, -1 none), the slot asked for next and the
-    // item the active slot holds in the hand.
-    int32_t activeSlot = -1;
-    int32_t requestedSlot = -1;
-    qel::InstanceHandle activeItem;
-    // List `list` (255: the in-use list) has a selected item that answers 0
-    // to instance query 55 (it is not a weapon); false without one.
-    bool SlotHasNonWeapon(int32_t list) const;
-
-    // The value the equipped items key their animation lists by; the
-    // player's state control replays its object animations when it changes.
-    int32_t equipmentKey = 0;
-
-    // ---- Owned treasures and weapons ----
-    // Artifacts and relics by identifier, weapons by key; ids outside the sets
-    // are never owned.
-    static constexpr int32_t kOwnedBits = 256;
+    static constexpr int32_t kWeaponList = 1;
+    static constexpr int32_t kNoRecordList = 15;
+    static constexpr int32_t kCounters = 57;
+    static constexpr int32_t kWeaponBits = 128;
+    static constexpr int32_t kTreasureBits = 64;
     static constexpr uint8_t kNone = 255;
     static constexpr uint8_t kAcquiredArtifact = 0;
     static constexpr uint8_t kAcquiredWeapon = 1;
     static constexpr uint8_t kAcquiredRelic = 2;
-    // Each sets the owned bit and records the acquisition in the last-acquired
-    // record; an id outside 0-255 does nothing.
+    static constexpr int32_t kStateNew = 0;
+    static constexpr int32_t kStateGearGiven = 1;
+    static constexpr int32_t kStateRestored = 2;
+
+    Instance* owner = nullptr;
+    int32_t state = kStateNew;
+    ItemList lists[kInventoryListCount];
+    uint64_t weaponsOwned[2] = {};   // bit i: weapon i of the weapon table
+    uint64_t artifactsOwned = 0;
+    uint64_t relicsOwned = 0;
+    uint32_t sharedUnlocks = 0;      // bits 0-19, kept in the shared progress record
+    struct TreasureSlot {
+        int32_t id = -1;             // -1: empty
+        const PlayerTreasureEntry* record = nullptr;
+    };
+    TreasureSlot artifactSlots[2];
+    TreasureSlot relicSlot;
+    // The list whose current item is in use in the player's hands; -1 none.
+    int32_t inUseList = -1;
+    // The list holding the weapon slots: -1 until gear is given or restored.
+    int32_t weaponList = -1;
+    // The list the HUD shows and cycles; -1 none.
+    int32_t selectedList = -1;
+    int32_t counterMax[kCounters] = {};
+    int32_t counterValue[kCounters] = {};
+    uint8_t lastArtifact = 0;
+    uint8_t lastRelic = 0;
+    uint8_t lastWeapon = 0;
+    uint8_t lastKind = kNone;
+    // Non-zero: selecting a weapon slot does not show it in the hand.
+    uint8_t noEquipOnSelect = 0;
+
+    // ---- Giving and taking items ----
+    // Files an item instance when the inventory accepts it (families 50, 0,
+    // 39, 35 and 38 by their rules); slot -1 appends, slot s replaces entry s
+    // (the old item and its companion leave; `releaseOld` cancels the old
+    // object's load). A slot past the end appends. False when refused.
+    bool GiveItem(Instance* item, bool releaseOld = false, int32_t slot = -1);
+    // Loads the object and what it depends on (waiting on the game thread),
+    // births the item at the owner and gives it; a weapon without a slot takes
+    // the weapon list's next one and becomes owned. False when the object is
+    // missing, its load fails or the game loop stops first.
+    bool AddItemByObjectId(int32_t objectId, bool notify, bool releaseOld, int32_t slot);
+    // True when list `list` holds a live item of object `objectId`.
+    bool HasItemWithObjectId(int32_t list, int32_t objectId) const;
+    // Removes the first entry whose live item has that object (the entries
+    // behind it move up).
+    void RemoveItemByObjectId(int32_t list, int32_t objectId);
+    // Takes both item instances of entry `slot` of the list out of play and
+    // empties the entry (the entry stays, so later slots keep their index).
+    void RemoveSlot(int32_t list, int32_t slot);
+    // Membership in default-gear list 1 / list 2 of the current record.
+    bool IsDefaultItem(int32_t objectId) const;
+    bool IsNotCarriedItem(int32_t objectId) const;
+    // The character's default gear (the co-op record with more than one
+    // player, else the single-player record); state becomes 1.
+    void GiveDefaultGear();
+    // The record GiveDefaultGear uses now; null when the object data has none.
+    const PlayerDefaultGear* CurrentDefaultGear() const;
+
+    // ---- Owned weapons, artifacts and relics ----
+    // Each marks the item owned; ids outside their table are ignored. A
+    // weapon of the default or never-carried list is owned but never
+    // recorded as the last acquired item.
+    void AddWeapon(int32_t weaponObjectId);
+    void AddWeaponByIndex(int32_t index);
     void AddArtifact(int32_t id);
     void AddRelic(int32_t id);
-    void AddWeapon(int32_t key);
-    void EquipArtifact(int32_t slot, int32_t id);
-    void EquipRelic(int32_t id);
-    bool HasArtifact(int32_t id) const { return TestBit(artifactBits, id); }
-    bool HasRelic(int32_t id) const { return TestBit(relicBits, id); }
-    bool HasWeapon(int32_t key) const { return TestBit(weaponBits, key); }
+    // Swaps the artifact in slot 0 or 1 (a negative id empties it) and its
+    // ammunition modifiers; an artifact not owned changes nothing.
+    void EquipArtifact(int32_t id, int32_t slot);
+    // The same for the relic slot (only slot 0), then the relic power check.
+    void EquipRelic(int32_t id, int32_t slot = 0);
+    bool HasArtifact(int32_t id) const { return id >= 0 && id < kTreasureBits && (artifactsOwned >> id & 1u) != 0; }
+    bool HasRelic(int32_t id) const { return id >= 0 && id < kTreasureBits && (relicsOwned >> id & 1u) != 0; }
+    bool HasWeaponIndex(int32_t index) const {
+        return index >= 0 && index < kWeaponBits && (weaponsOwned[index / 64] >> (index % 64) & 1u) != 0;
+    }
+    // Whether the weapon-table entry whose object id is `weaponObjectId` is owned.
+    bool HasWeapon(int32_t weaponObjectId) const;
     // Owned artifacts / relics with an id below `limit` (the bank's count).
-    int32_t CountArtifacts(int32_t limit) const { return CountBits(artifactBits, limit); }
-    int32_t CountRelics(int32_t limit) const { return CountBits(relicBits, limit); }
-    int32_t CountWeapons() const { return CountBits(weaponBits, kOwnedBits); }
+    int32_t CountArtifacts(int32_t limit) const { return CountBits(&artifactsOwned, 1, limit); }
+    int32_t CountRelics(int32_t limit) const { return CountBits(&relicsOwned, 1, limit); }
+    int32_t CountWeapons() const { return CountBits(weaponsOwned, 2, kWeaponBits); }
     // The whole collection is owned: every artifact of the artifact bank from
     // its fourth entry on (the first three do not count), every relic
     // and every weapon of the weapon bank. False while the banks hold nothing
     // to collect.
     bool OwnsWholeCollection() const;
 
-    uint64_t artifactBits[kOwnedBits / 64] = {};
-    uint64_t relicBits[kOwnedBits / 64] = {};
-    uint64_t weaponBits[kOwnedBits / 64] = {};
-    int32_t equippedArtifacts[2] = {-1, -1};
-    int32_t equippedRelic = -1;
-    // The last-acquired record (kept in the saved progress): ids, the weapon
-    // key's low byte and which of the three came last; kNone for none.
-    uint8_t lastArtifact = kNone;
-    uint8_t lastRelic = kNone;
-    uint8_t lastWeapon = kNone;
-    uint8_t lastKind = kNone;
-    // The weapon key that list 1's selection holds; kNone for none.
-    uint8_t selectedWeapon = kNone;
-    // The option byte and the flag byte the player's states set.
-    uint8_t optionByte = 0;
-    uint8_t flagByte = 0;
+    // ---- Entries and selection ----
+    // Entry n of a list; n < 0 names the list's current entry. Null for a
+    // list outside 0-17 or an entry outside the list.
+    ItemEntry* GetEntry(int32_t list, int32_t n = -1);
+    const ItemEntry* GetEntry(int32_t list, int32_t n = -1) const;
+    // The item (or companion) of that entry; null when empty, gone or out of range.
+    Instance* GetItemInstance(int32_t list, int32_t n = -1, bool second = false) const;
+    // The entry at the weapon list's current index; null while weaponList is
+    // -1 or the index lies outside the list.
+    qel::InstanceHandle* GetCurrentWeapon();
+    // Records the request for entry `entry` of list `list`, refreshes the
+    // weapon level value and, with `equip`, shows the weapon in the hand.
+    // -1 for list -1 or a list outside 0-17, else the list.
+    int32_t SelectItem(int32_t list, int32_t entry, bool equip);
+    // Makes `item` the first instance of the list's current entry, adding an
+    // entry (and pointing at it) when the list has no current one.
+    void SetSelectedItem(int32_t list, Instance* item);
+    // With list 1 in use: hides every instance of list 1, then, unless the
+    // player's flags carry 0x208, shows both instances of entry i. Returns the
+    // second instance, or null (also for an entry index outside the list).
+    static Instance* ShowSelectedEntry(Player* player, int32_t i);
+    // Hides every item and companion of the list (flag 0x200); with
+    // `onlyFlagged`, items whose item record's hide byte is 0 are skipped.
+    void SetListInstancesFlag200(int32_t list, bool onlyFlagged);
+    void ClearListInstancesFlag200(int32_t list);
+    // Bit n set: list n was last hidden as a whole.
+    uint32_t HiddenLists() const { return m_hiddenLists; }
+    // List `list` (255: the in-use list) has a current item that answers 0
+    // to instance query 55 (it is not a weapon); false without one.
+    bool SlotHasNonWeapon(int32_t list) const;
+    // List `list` (-1: the in-use list) holds a current item whose record's
+    // kind is 3.
+    bool SelectedItemIsType3(int32_t list) const;
+    // List `list` (255: the in-use list) holds a current item that answers
+    // query 55.
+    bool SelectedItemHasRecord(int32_t list) const;
+    // Makes `list` the held list when its current item has a record (true);
+    // else the held list becomes none and the result is 255.
+    int32_t SetHeldList(int32_t list);
+    int32_t heldList = -1;
+    uint8_t heldListByte = kNone;
+    Instance* GetHeldItem() const;
+    // The held item's near and far range from its query-55 record; 0 and 0
+    // without. Either output may be null.
+    void GetHeldItemRange(float* nearRange, float* farRange) const;
 
-    // ---- Item requests, names and counters ----
-    // An item the player code is asked to add once its object has loaded.
-    struct ItemRequest {
-        int32_t objectId = 0;
-        int32_t slot = -1;   // -1: the next free slot
-        bool flagA = false;
-        bool flagB = false;
-    };
-    // Queues the item of an object (loaded by the player code, which then
-    // places it); false for an object id outside 1-0x7FFF.
-    bool AddItemByObjectId(int32_t objectId, bool flagA, bool flagB, int32_t slot);
-    qel::DynArray<ItemRequest> itemRequests;
-    // Whether an entry of list `list` holds an instance of object `objectId`,
-    // and taking that entry's instances off the list (they stay in play).
-    bool HasItemWithObjectId(int32_t list, int32_t objectId) const;
-    void RemoveItemByObjectId(int32_t list, int32_t objectId);
-    // Gives an item instance to the inventory: its object is queued as an
-    // item (AddItemByObjectId); false for an instance without an object.
-    bool GiveItem(const Instance* item);
+    // ---- Counters and the HUD ----
+    // The amount a weapon offers from the counter of its upgrade row: with
+    // k the row's counter index (-1: any) the weapon's native object takes
+    // the cap, or min(counterValue[k], cap). The row's counter index; -1
+    // without a row.
+    int32_t RefreshWeaponLevelValue(Instance* weapon, int32_t counter);
+    // Every counter's maximum from the player's pool units, then the level
+    // value of list 1's current weapon and companion for each counter.
+    void RefreshSelectedWeaponLevels();
+    // Writes the HUD's game options 62-64 (and 68 the first time list 3
+    // holds something) and the owner's display bits 4-7.
+    void UpdateHudCounters();
+    // counterValue[i] += delta held within [0, counterMax[i]], then the recount.
+    void AddCounterClamped(int32_t counter, int32_t delta);
+    // counterMax[0] += delta (not below 0) and the pool moves with it.
+    void AddPoolCapacity(int32_t delta);
+    // Counters 1-56 from counter 0 by the unit-size table.
+    void RecountPoolUnits();
+    // The pool's fraction (counter 0's value / maximum; 0 without a maximum).
+    float PoolFraction() const;
+
+    // ---- State-control and script steps ----
+    // The active gear slot (0-17, -1 none), the slot asked for next and the
+    // item the active slot holds in the hand.
+    int32_t activeSlot = -1;
+    int32_t requestedSlot = -1;
+    qel::InstanceHandle activeItem;
+    // The value the equipped items key their animation lists by; the
+    // player's state control replays its object animations when it changes.
+    int32_t equipmentKey = 0;
+    // The option byte the player's states set.
+    uint8_t optionByte = 0;
+    // The weapon key list 1's selection holds; kNone for none.
+    uint8_t selectedWeapon = kNone;
+    // List 1's mode word: 1 tells the current weapon (message 345) when
+    // another is chosen.
+    int32_t weaponListMode = 0;
     // Draws the item of list `list` (the animation's draw and holster frames
     // name `how`). Least form until items are drawn: the request is kept.
     void DrawItem(int32_t list, int32_t how) {
@@ -145,64 +233,25 @@ public:
     }
     int32_t lastDraw[2] = {-1, -1};
     int32_t draws = 0;
-    // Takes both item instances of entry `slot` of the list out of play and
-    // empties the entry (the entry stays, so later slots keep their index).
-    void RemoveSlot(int32_t list, int32_t slot);
-
-    // The item-name list: item instances in menu order and the selected one.
-    qel::DynArray<qel::InstanceHandle> itemNames;
-    int32_t itemNameSelected = -1;
-    // Item n of the list (n < 0: the selected one); null without one.
-    Instance* GetItemNameInstance(int32_t n) const;
-
-    // The 57 counters, each a maximum and a current value.
-    struct Counter {
-        int32_t maximum = 0;
-        int32_t current = 0;
-    };
-    static constexpr int32_t kCounters = 57;
-    Counter counters[kCounters];
-    // Whether an item can be used now: true unless the counter its object
-    // names (0-56) is empty.
-    bool CanUseItem(const Instance* item) const;
-    // The reload step of an item: its counter is filled to its maximum.
-    void ReloadItem(const Instance* item);
-
-    // The entry index gear slot 6 keeps for the HUD (-1: none).
-    int32_t gear6Entry = -1;
-    // Refreshes the HUD's item counters; counts the calls until the HUD reads them.
-    void UpdateHudCounters() { ++hudCounterUpdates; }
-    int32_t hudCounterUpdates = 0;
-    // Brings the selected weapon items' levels up to date; counts the calls
-    // until the weapon code reads them.
-    void RefreshSelectedWeaponLevels(int32_t option) {
-        (void)option;
-        ++weaponLevelRefreshes;
-    }
-    int32_t weaponLevelRefreshes = 0;
-
-    // ---- Selection and the pool (the player rows of the scripts) ----
-    // List 1's mode word: 1 tells the current weapon (message 345) when
-    // another is chosen.
-    int32_t weaponListMode = 0;
-    // Makes entry `entry` of list `list` the selected one; an entry outside
-    // the list or a list outside 0-17 changes nothing.
-    void SelectItem(int32_t list, int32_t entry, bool equip);
-    // The list's selected entry one back, from the first (or none) to the
+    // The list's current entry one back, from the first (or none) to the
     // last; an empty list (or one outside 0-17) keeps its index.
     void StepBack(int32_t list);
     // Chooses the weapon of list 1's entry `entry` for the player (the
     // current weapon hears message 345 while list 1's mode word is 1) and,
     // when the player's instance has a local controller, tells the partner.
     static void SetCurrentWeaponFromSlot(Player* player, int32_t entry);
-    // Adds `delta` to counter `counter`'s current value, held within 0 and
-    // its maximum; a counter outside 0-56 changes nothing.
-    void AddCounterClamped(int32_t counter, int32_t delta);
-    // The pool is counter 0: its fraction (current / maximum, 0 without a
-    // maximum) and the recount of its units, counted until the HUD reads them.
-    float PoolFraction() const;
-    void RecountPoolUnits() { ++poolRecounts; }
-    int32_t poolRecounts = 0;
+    // The item-name list: item instances in menu order and the selected one.
+    qel::DynArray<qel::InstanceHandle> itemNames;
+    int32_t itemNameSelected = -1;
+    // Item n of the list (n < 0: the selected one); null without one.
+    Instance* GetItemNameInstance(int32_t n) const;
+    // Whether an item can be used now: true unless the counter its object
+    // names (0-56) is empty.
+    bool CanUseItem(const Instance* item) const;
+    // The reload step of an item: its counter is filled to its maximum.
+    void ReloadItem(const Instance* item);
+    // The entry index gear slot 6 keeps for the HUD (-1: none).
+    int32_t gear6Entry = -1;
     // The pool drain: while both the period (frame units) and the amount are
     // set, each period takes the amount from counter 0 (not below 0), tells
     // the partner the new value through the owner's local controller, and
@@ -211,15 +260,33 @@ public:
     int32_t drainAmount = 0;
     float drainTimer = 0.0f;
     void UpdateAmmoDrain(float frameTime, Instance* owner);
+    // Writes the inventory's state into the player's progress data.
+    void WriteToProgress(PlayerProgressData& progress) const;
+    // The restore from the saved game's progress table. Least form until
+    // the progress table's restore is built: nothing is restored.
+    void InitFromSavegame() {}
+    // The restore, run by the player's message handler.
+    void InitFromSavegameForward();
 
 private:
-    static bool TestBit(const uint64_t* bits, int32_t id) {
-        return id >= 0 && id < kOwnedBits && (bits[id / 64] >> (id % 64) & 1u) != 0;
-    }
-    static int32_t CountBits(const uint64_t* bits, int32_t limit);
+    static int32_t CountBits(const uint64_t* words, int32_t wordCount, int32_t limit);
+    Player* OwnerPlayer() const;
+    void ApplyTreasure(const PlayerTreasureEntry* record, int32_t sign);
+    void MarkWeaponIndex(int32_t index, int32_t weaponObjectId);
 
     uint32_t m_hiddenLists = 0;
 };
+
+// Sets (or clears) the hidden flag 0x200 on the handle's instance when it lives.
+void INVENTORY_SetHidden(const qel::InstanceHandle& handle, bool hidden);
+
+// Loads object `id`'s dependencies depth first (each object at most once),
+// waiting on the game thread until each is resident. False when one is
+// missing, fails to load or the game loop stops first.
+bool STREAM_PreloadObjectTree(const ObjectTrackerEntry* object);
+// The level the weapon's ammunition requirement names, refreshed from its
+// holder's inventory (when the holder is a player).
+void WEAPON_RefreshLevelFromAmmo(Instance* weapon, Instance* holder);
 
 // The current item table: each row the object ids of the items a new game
 // gives every player (the item code sets it for the current mode; empty until

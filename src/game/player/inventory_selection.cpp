@@ -1,9 +1,10 @@
-// The inventory's selection and pool steps that scripts drive.
+// The inventory's selection: the requested entry of a list, the weapon shown
+// in the hand, the held list and what scripts read of it.
 #include <memory>
 
-#include "core/util/routines.h"
 #include "game/player/inventory.h"
 #include "game/player/inventory_packets.h"
+#include "game/player/item_record.h"
 #include "game/player/player_manager.h"
 #include "instance/instance.h"
 #include "instance/instance_message.h"
@@ -11,19 +12,37 @@
 #include "net/packets.h"
 
 namespace {
-constexpr int32_t kWeaponList = 1;
 constexpr int32_t kMessageWeaponDeselected = 345;
+constexpr int32_t kInUseList = 255;
+
+bool ValidList(int32_t list) { return list >= 0 && list < kInventoryListCount; }
 }  // namespace
 
-void Inventory::SelectItem(int32_t list, int32_t entry, bool /*equip*/) {
-    if (list < 0 || list >= kInventoryListCount) return;
-    InventoryList& l = lists[list];
-    if (entry < 0 || entry >= l.entries.Count()) return;
-    l.selected = entry;
+int32_t Inventory::SelectItem(int32_t list, int32_t entry, bool equip) {
+    if (!ValidList(list)) return -1;
+    ItemList& l = lists[list];
+    l.requested = entry;
+    if (entry < 0 || entry >= l.entries.Count()) return list;
+    // The state control's choice of the current entry from the request is
+    // not built: a valid request is taken at once.
+    l.current = entry;
+    const ItemEntry& chosen = l.entries[entry];
+    Instance* item = chosen.first.Get();
+    if (item == nullptr) return list;
+    if (const ItemUseData* data = ITEM_GetUseData(item))
+        if (data->upgrades.rows != nullptr && data->upgrades.rowCount > 0)
+            RefreshWeaponLevelValue(item, AmmoRequirementTable::Select(item, &data->upgrades));
+    if (!equip || noEquipOnSelect != 0 || weaponList != kWeaponList) return list;
+    SetListInstancesFlag200(kWeaponList, false);
+    const Player* player = OwnerPlayer();
+    if (player != nullptr && (player->m_flags & Player::kFlagsHiddenOrOut) != 0) return list;
+    INVENTORY_SetHidden(chosen.first, false);
+    INVENTORY_SetHidden(chosen.second, false);
+    return list;
 }
 
 void Inventory::SetCurrentWeaponFromSlot(Player* player, int32_t entry) {
-    if (player == nullptr) return;
+    if (player == nullptr || player->m_inventory == nullptr) return;
     Inventory& inventory = *player->m_inventory;
     if (inventory.weaponListMode == 1)
         if (Instance* current = inventory.GetItemInstance(kWeaponList)) INSTANCE_PostMessage(current, kMessageWeaponDeselected, 0);
@@ -34,17 +53,44 @@ void Inventory::SetCurrentWeaponFromSlot(Player* player, int32_t entry) {
         net->BroadcastPacket(std::make_unique<SetCurWeaponFromSlotPacket>(networkId, entry));
 }
 
-void Inventory::AddCounterClamped(int32_t counter, int32_t delta) {
-    if (counter < 0 || counter >= kCounters) return;
-    Counter& c = counters[counter];
-    const int64_t value = static_cast<int64_t>(c.current) + delta;
-    const int64_t top = c.maximum > 0 ? c.maximum : 0;
-    c.current = static_cast<int32_t>(value < 0 ? 0 : (value > top ? top : value));
+bool Inventory::SelectedItemIsType3(int32_t list) const {
+    const int32_t l = list == -1 ? inUseList : list;
+    const ItemRecord* record = ITEM_GetRecord(GetItemInstance(l));
+    return ValidList(l) && record != nullptr && record->kind == 3;
 }
 
-float Inventory::PoolFraction() const {
-    qel::CounterPair pair;
-    pair.dividend = counters[0].current > 0 ? static_cast<uint32_t>(counters[0].current) : 0;
-    pair.divisor = counters[0].maximum > 0 ? static_cast<uint32_t>(counters[0].maximum) : 0;
-    return qel::CounterPair_GetFraction(pair);
+bool Inventory::SelectedItemHasRecord(int32_t list) const {
+    const int32_t l = list == kInUseList ? inUseList : list;
+    if (!ValidList(l)) return false;
+    return ITEM_GetUseData(GetItemInstance(l)) != nullptr;
 }
+
+int32_t Inventory::SetHeldList(int32_t list) {
+    const int32_t l = list >= -1 && list < kInventoryListCount ? list : -1;
+    if (l >= 0 && SelectedItemHasRecord(l)) {
+        heldList = l;
+        heldListByte = static_cast<uint8_t>(l);
+        return 1;
+    }
+    heldList = -1;
+    heldListByte = kNone;
+    return kNone;
+}
+
+Instance* Inventory::GetHeldItem() const { return ValidList(heldList) ? GetItemInstance(heldList) : nullptr; }
+
+void Inventory::GetHeldItemRange(float* nearRange, float* farRange) const {
+    const ItemUseData* data = ITEM_GetUseData(GetHeldItem());
+    if (nearRange != nullptr) *nearRange = data != nullptr ? data->nearRange : 0.0f;
+    if (farRange != nullptr) *farRange = data != nullptr ? data->farRange : 0.0f;
+}
+
+void WEAPON_RefreshLevelFromAmmo(Instance* weapon, Instance* holder) {
+    ItemUseData* data = ITEM_GetUseData(weapon);
+    if (data == nullptr || data->upgrades.rows == nullptr || data->upgrades.rowCount <= 0) return;
+    const int32_t level = AmmoRequirementTable::Select(weapon, &data->upgrades);
+    Player* player = INSTANCE_GetPlayer(holder);
+    if (level != -1 && player != nullptr && player->m_inventory != nullptr)
+        player->m_inventory->RefreshWeaponLevelValue(weapon, level);
+}
+

@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdint>
 
+#include "game/player/player_support.h"
 #include "instance/instance_handle.h"
 
 class Player;
@@ -15,6 +16,14 @@ struct ItemRecord {
     const char* name = "";   // the record's name text
     int32_t kind = 0;        // 3: an aimed item
     uint8_t level = 0;       // the item's level (0 .. the object's maximum)
+    int32_t list = -1;       // the inventory list the item is filed into; -1 none
+    uint8_t amount = 0;      // what message 380 tells the owner when it is filed
+    uint8_t companionAmount = 0;   // the same for a weapon's companion; 0 none
+    uint8_t hideWithList = 0;      // 0: a flagged hide of its list skips it
+    // The item's native object: its count (the HUD's number; negative shows
+    // as 999) and the amount it offers its weapon.
+    int16_t count = 0;
+    int32_t available = 0;
 };
 
 struct ItemUseData {
@@ -22,6 +31,14 @@ struct ItemUseData {
     float distance = 0.0f;    // how far ahead of the marker
     float charge = 0.0f;      // what the targeting record's charge entry takes
     int32_t marker = 0;       // the tuning marker's key
+    // A weapon's levels: its upgrade rows (the chosen row's result names the
+    // inventory counter it reads), the most it offers and its range.
+    AmmoRequirementTable upgrades;
+    int32_t cap = 0;
+    float nearRange = 0.0f;
+    float farRange = 0.0f;
+    static constexpr uint32_t kFlagCompanion = 0x40;    // a second instance goes in the off hand
+    static constexpr uint32_t kFlagFixedLevel = 0x100;  // the counters never set its amount
 };
 
 // What an item is told when it is used (message 412, data: a pointer to it).
@@ -51,6 +68,9 @@ constexpr uint32_t kValue = 36;      // i32
 constexpr uint32_t kAimKind = 40;    // i32: 4 aims with the aim block
 constexpr uint32_t kAimBlock = 44;   // four floats: offset x, y, z from the item, and a spare
 constexpr uint32_t kMenuTextId = 60; // i32: the menu code's text of the item, 0 for none
+constexpr uint32_t kCountLimit = 64; // i16: a counted item is taken while its list's count is below it
+constexpr uint32_t kAlwaysAccept = 66; // u8: family 50: the inventory always takes it
+constexpr uint32_t kNotifyValue = 68;  // i32: what message 115 tells a family-35 item given with notice
 }  // namespace item_object
 
 // `size` bytes at `offset` of the instance's object data when they lie inside

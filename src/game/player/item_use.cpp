@@ -52,7 +52,7 @@ void AimFromMarker(Instance* item, const ItemUseData& data, ItemUseRecord& use) 
 void PLAYER_UseSelectedItem(Player* player, bool second) {
     if (player == nullptr) return;
     Inventory& inventory = *player->m_inventory;
-    const int32_t list = inventory.currentList;
+    const int32_t list = inventory.inUseList;
     if (list < 0 || list >= kInventoryListCount) return;
     Instance* item = inventory.GetItemInstance(list, -1, second);
     ItemRecord* record = ITEM_GetRecord(item);

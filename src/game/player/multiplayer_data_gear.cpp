@@ -73,7 +73,7 @@ void ClearGearSelection(ScriptObject*, int32_t argc, const uint32_t* args, Ref32
     int32_t slot = 0;
     if (!GearSlotArg(argc, args, 1, &slot)) return;
     Player* p = PlayerArg(argc, args);
-    InventoryEntry* entry = p != nullptr ? p->m_inventory->GetEntry(slot, -1) : nullptr;
+    ItemEntry* entry = p != nullptr ? p->m_inventory->GetEntry(slot, -1) : nullptr;
     if (entry == nullptr) return;
     INSTANCE_PostMessage(entry->first.Get(), kMessageDropItem, 0);
     entry->first = InstanceHandle{};
@@ -84,7 +84,7 @@ void DestroyGearSelection(ScriptObject*, int32_t argc, const uint32_t* args, Ref
     int32_t slot = 0;
     if (!GearSlotArg(argc, args, 1, &slot)) return;
     Player* p = PlayerArg(argc, args);
-    InventoryEntry* entry = p != nullptr ? p->m_inventory->GetEntry(slot, -1) : nullptr;
+    ItemEntry* entry = p != nullptr ? p->m_inventory->GetEntry(slot, -1) : nullptr;
     if (entry == nullptr) return;
     INSTANCE_RemoveIfAlive(entry->first.Get());
     INSTANCE_RemoveIfAlive(entry->second.Get());
@@ -159,7 +159,7 @@ void UseGearItem(ScriptObject*, int32_t argc, const uint32_t* args, Ref32<void>)
     if (!GearSlotArg(argc, args, 1, &slot)) return;
     Player* p = PlayerArg(argc, args);
     if (p == nullptr) return;
-    p->m_inventory->currentList = slot;
+    p->m_inventory->inUseList = slot;
     PLAYER_UseSelectedItem(p, false);
 }
 
@@ -199,7 +199,7 @@ void GetGearItemScript(ScriptObject*, int32_t argc, const uint32_t* args, Ref32<
 }
 
 void RefreshWeaponLevels(ScriptObject*, int32_t argc, const uint32_t* args, Ref32<void>) {
-    if (Player* p = PlayerArg(argc, args)) p->m_inventory->RefreshSelectedWeaponLevels(0);
+    if (Player* p = PlayerArg(argc, args)) p->m_inventory->RefreshSelectedWeaponLevels();
 }
 
 template <class F>

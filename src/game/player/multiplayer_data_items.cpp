@@ -102,7 +102,7 @@ void EquipRelic(ScriptObject*, int32_t argc, const uint32_t* args, Ref32<void>) 
 
 void GetEquippedRelic(ScriptObject*, int32_t argc, const uint32_t* args, Ref32<void> result) {
     const Player* p = PlayerArg(argc, args);
-    ResultI(result, p != nullptr ? p->m_inventory->equippedRelic : 0);
+    ResultI(result, p != nullptr ? p->m_inventory->relicSlot.id : 0);
 }
 
 // The relic texts read only with player 0 present, as the menus that show
@@ -130,7 +130,7 @@ void GetRelicWord1(ScriptObject*, int32_t argc, const uint32_t* args, Ref32<void
 // The handle is the arena address of the entry's handle field.
 void GetRelicHandle(ScriptObject*, int32_t argc, const uint32_t* args, Ref32<void> result) {
     const PlayerTreasureEntry* entry = PlayerBank_Relic(ArgI(argc, args, 0));
-    ResultI(result, entry != nullptr ? static_cast<int32_t>(ArenaOffsetOf(&entry->handle)) : 0);
+    ResultI(result, entry != nullptr ? static_cast<int32_t>(ArenaOffsetOf(&entry->modifiers)) : 0);
 }
 
 // ---- Items and weapons (102-111) ----

@@ -128,7 +128,7 @@ template <int kList>
 void GetItemCount(ScriptObject*, int32_t argc, const uint32_t* args, Ref32<void> result) {
     const Player* p = PlayerArg(argc, args);
     const int32_t c = ItemCounter(ListItem(p, kList));
-    ResultI(result, c >= 0 ? p->m_inventory->counters[c].current : 0);
+    ResultI(result, c >= 0 ? p->m_inventory->counterValue[c] : 0);
 }
 
 void GetPoolFraction(ScriptObject*, int32_t argc, const uint32_t* args, Ref32<void> result) {
@@ -140,10 +140,10 @@ void GetCurrentItemFraction(ScriptObject*, int32_t argc, const uint32_t* args, R
     const Player* p = PlayerArg(argc, args);
     float fraction = 0.0f;
     if (p != nullptr) {
-        const int32_t c = ItemCounter(ListItem(p, p->m_inventory->currentList));
-        const int32_t pool = p->m_inventory->counters[0].maximum;
+        const int32_t c = ItemCounter(ListItem(p, p->m_inventory->inUseList));
+        const int32_t pool = p->m_inventory->counterMax[0];
         if (c >= 0 && pool != 0)
-            fraction = static_cast<float>(p->m_inventory->counters[c].current) / static_cast<float>(pool);
+            fraction = static_cast<float>(p->m_inventory->counterValue[c]) / static_cast<float>(pool);
     }
     ResultF(result, fraction);
 }
@@ -158,7 +158,7 @@ void AddPool(ScriptObject*, int32_t argc, const uint32_t* args, Ref32<void>) {
 void EmptyPool(ScriptObject*, int32_t argc, const uint32_t* args, Ref32<void>) {
     Player* p = PlayerArg(argc, args);
     if (p == nullptr) return;
-    p->m_inventory->counters[0].current = 0;
+    p->m_inventory->counterValue[0] = 0;
     p->m_inventory->RecountPoolUnits();
 }
 

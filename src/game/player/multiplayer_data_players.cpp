@@ -208,7 +208,7 @@ void GetArtifactCount(ScriptObject*, int32_t argc, const uint32_t* args, Ref32<v
 void GetEquippedArtifact(ScriptObject*, int32_t argc, const uint32_t* args, Ref32<void> result) {
     const Player* p = PlayerArg(argc, args);
     const int32_t slot = ArgI(argc, args, 1);
-    ResultI(result, p != nullptr && (slot == 0 || slot == 1) ? p->m_inventory->equippedArtifacts[slot] : 0);
+    ResultI(result, p != nullptr && (slot == 0 || slot == 1) ? p->m_inventory->artifactSlots[slot].id : 0);
 }
 
 // The artifact entry of the id argument while player 0 exists; null outside
@@ -232,7 +232,7 @@ void GetArtifactWord(ScriptObject*, int32_t argc, const uint32_t* args, Ref32<vo
 
 void GetArtifactHandle(ScriptObject*, int32_t argc, const uint32_t* args, Ref32<void> result) {
     const PlayerTreasureEntry* e = ArtifactArg(argc, args);
-    ResultI(result, e != nullptr ? static_cast<int32_t>(ArenaOffsetOf(&e->handle)) : 0);
+    ResultI(result, e != nullptr ? static_cast<int32_t>(ArenaOffsetOf(&e->modifiers)) : 0);
 }
 
 // The last-acquired bytes read 0 for a player played from the other machine.

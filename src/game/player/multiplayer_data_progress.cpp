@@ -69,14 +69,14 @@ void GetAmmoSum(ScriptObject*, int32_t argc, const uint32_t* args, Ref32<void> r
         return;
     }
     const int32_t type = ArgI(argc, args, 1);
-    const PlayerAmmoEntry* entry = p->m_ammo.FindEntry(type);
-    ResultI(result, p->m_ammo.GetEntryValue(type) + (entry != nullptr ? entry->words[2] : 0));
+    const PlayerAmmoTypeRow* entry = p->m_ammo.FindEntry(type);
+    ResultI(result, p->m_ammo.GetEntryValue(type) + (entry != nullptr ? entry->bonusMax : 0));
 }
 
 void GetAmmoWord3(ScriptObject*, int32_t argc, const uint32_t* args, Ref32<void> result) {
     const Player* p = PlayerArg(argc, args);
-    const PlayerAmmoEntry* entry = p != nullptr ? p->m_ammo.FindEntry(ArgI(argc, args, 1)) : nullptr;
-    ResultI(result, entry != nullptr ? entry->words[3] : 0);
+    const PlayerAmmoTypeRow* entry = p != nullptr ? p->m_ammo.FindEntry(ArgI(argc, args, 1)) : nullptr;
+    ResultI(result, entry != nullptr ? entry->bonusMin : 0);
 }
 
 // ---- Progress and unlock bits (131-137) ----

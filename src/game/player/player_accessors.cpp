@@ -228,21 +228,21 @@ bool HasItemRecord(Instance* instance) {
 Instance* Player::GetCurrentItemInstance(bool second) const {
     if (m_targeting == nullptr || m_inventory == nullptr) return nullptr;
     if (!m_targeting->TestFlag(kTargetingItemInHand)) return nullptr;
-    const int32_t list = m_inventory->currentList;
+    const int32_t list = m_inventory->inUseList;
     if (list < 0 || list >= kInventoryListCount) return nullptr;
     return m_inventory->GetItemInstance(list, -1, second);
 }
 
 Instance* Player::GetCurrentWeaponInstance(bool second) const {
     Instance* item = GetCurrentItemInstance(second);
-    if (item == nullptr || !HasItemRecord(m_inventory->GetItemInstance(m_inventory->currentList, -1, false)))
+    if (item == nullptr || !HasItemRecord(m_inventory->GetItemInstance(m_inventory->inUseList, -1, false)))
         return nullptr;
     return item;
 }
 
 void Player::RefreshHeldItemVisibility() {
-    if (m_inventory == nullptr || m_inventory->currentList != 1) return;
-    Inventory::ShowSelectedEntry(this, m_inventory->lists[1].selected);
+    if (m_inventory == nullptr || m_inventory->inUseList != 1) return;
+    Inventory::ShowSelectedEntry(this, m_inventory->lists[1].current);
 }
 
 uintptr_t Player::PostToHeldObject(int32_t message, uintptr_t data) {

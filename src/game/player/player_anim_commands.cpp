@@ -245,19 +245,19 @@ uintptr_t PLAYER_AnimCommand(AnimProcessor* processor, const PlayerAnimInstructi
         case 100: player->commandFloat = static_cast<float>(arg) * kCommandFloatFactor; break;
         case 114: Post(instance, kMessage143, static_cast<uintptr_t>(static_cast<intptr_t>(arg))); break;
         case 116:
-            if (inventory != nullptr) inventory->currentList = -1;
+            if (inventory != nullptr) inventory->inUseList = -1;
             break;
         case 117:
-            if (inventory != nullptr && inventory->currentList >= 0) {
+            if (inventory != nullptr && inventory->inUseList >= 0) {
                 player->m_messageEvents.Push(kAnimCommandEventUse, mirrored ? 1 - arg : arg);
                 player->aimHoldTime = 0.0f;
             }
             break;
         case 118:
-            if (inventory != nullptr) inventory->DrawItem(inventory->currentList, 0);
+            if (inventory != nullptr) inventory->DrawItem(inventory->inUseList, 0);
             break;
         case 119: case 120:
-            if (inventory != nullptr) inventory->DrawItem(inventory->currentList, mirrored ? (op == 119 ? 120 : 119) : op);
+            if (inventory != nullptr) inventory->DrawItem(inventory->inUseList, mirrored ? (op == 119 ? 120 : 119) : op);
             break;
         case 128:
             // The held object's own durations are read by the slow-motion

@@ -244,12 +244,12 @@ void Inventory::UpdateAmmoDrain(float frameTime, Instance* owner) {
     if (!(drainPeriod > 0.0f) || drainAmount == 0) return;
     drainTimer -= frameTime;
     if (!(drainTimer < 0.0f)) return;
-    Counter& pool = counters[0];
-    pool.current = pool.current - drainAmount > 0 ? pool.current - drainAmount : 0;
+    int32_t& pool = counterValue[0];
+    pool = pool - drainAmount > 0 ? pool - drainAmount : 0;
     const NetworkController* local = PLAYER_ActiveController(owner, NetworkController::kStateLocallyControlled);
     if (local != nullptr) {
         if (NetworkManagerPC* network = GetNetworkManager())
-            network->BroadcastPacket(std::make_unique<AmmoUpdatePacket>(local->networkId, pool.current));
+            network->BroadcastPacket(std::make_unique<AmmoUpdatePacket>(local->networkId, pool));
     }
     drainTimer += drainPeriod;
     RecountPoolUnits();

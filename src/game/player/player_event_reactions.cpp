@@ -67,7 +67,7 @@ constexpr int32_t kMoveModeFixed = 1;
 constexpr uint32_t kInstanceRagdollFlags = 0x80000000u | 0x200000u;
 
 // The lists whose cycling the press events leave alone.
-bool CyclingLocked(const Inventory& inventory) { return inventory.currentList == 3 || inventory.currentList == 7; }
+bool CyclingLocked(const Inventory& inventory) { return inventory.inUseList == 3 || inventory.inUseList == 7; }
 
 Instance* InstanceOf(intptr_t data) { return reinterpret_cast<Instance*>(data); }
 
@@ -114,10 +114,10 @@ void RemoveContact(PlayerTargeting* targeting, const Instance* instance) {
 
 void Inventory::StepBack(int32_t list) {
     if (list < 0 || list >= kInventoryListCount) return;
-    InventoryList& l = lists[list];
+    ItemList& l = lists[list];
     const int32_t count = l.entries.Count();
     if (count == 0) return;   // nothing to step to: the index stays
-    l.selected = l.selected - 1 < 0 ? count - 1 : l.selected - 1;
+    l.current = l.current - 1 < 0 ? count - 1 : l.current - 1;
 }
 
 void Player::ReleaseMarkup() {
@@ -214,7 +214,7 @@ const PlayerEvent* Player::HandleStateControlEvent(const PlayerEvent* event) {
         return nullptr;
     case kEventToCurrentItem:
         if (inventory != nullptr)
-            if (Instance* item = ListItem(inventory, inventory->currentList))
+            if (Instance* item = ListItem(inventory, inventory->inUseList))
                 INSTANCE_PostMessage(item, kEventToCurrentItem, static_cast<uintptr_t>(d));
         return nullptr;
     case 99: case 172: case 173: case 174: case 253: case 285: case 453: case 455: case 465: case 457:
@@ -249,10 +249,10 @@ const PlayerEvent* Player::HandleStateControlEvent(const PlayerEvent* event) {
             inventory->StepBack(kWeaponList);
             return nullptr;
         }
-        if (inventory->currentList < 0 || inventory->currentList >= kInventoryListCount) return nullptr;
-        InventoryList& list = inventory->lists[inventory->currentList];
+        if (inventory->inUseList < 0 || inventory->inUseList >= kInventoryListCount) return nullptr;
+        ItemList& list = inventory->lists[inventory->inUseList];
         const int32_t count = list.entries.Count();
-        if (count > 0) list.selected = (list.selected + 1) % count;   // an empty list keeps its index
+        if (count > 0) list.current = (list.current + 1) % count;   // an empty list keeps its index
         return nullptr;
     }
     case kEventSlotFirst: case kEventSlotFirst + 1: case kEventSlotFirst + 2: case kEventSlotLast: {
@@ -298,7 +298,7 @@ void Player::HandleEventAlways(const PlayerEvent* event) {
     }
     if (event->id != kEventReleaseList3 && event->id != kEventReleaseList6) return;
     if (!(weaponReleaseTimer > 0.0f) || m_inventory == nullptr) return;
-    Instance* current = ListItem(m_inventory, m_inventory->currentList);
+    Instance* current = ListItem(m_inventory, m_inventory->inUseList);
     // An early release: the timer turns negative so its end knows.
     if (current != nullptr && INSTANCE_Query(current, kQueryIsWeapon) == 0) weaponReleaseTimer = -weaponReleaseTimer - 1.0f;
 }

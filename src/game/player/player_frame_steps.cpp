@@ -14,7 +14,8 @@
 void PLAYER_DrainAmmunition(Player* player) {
     if (player->m_inventory != nullptr) player->m_inventory->UpdateAmmoDrain(gGT.frameTime, player->m_instance);
 }
-void PLAYER_UpdateAmmoRegeneration(Player*, float) {}
+// The rates are per frame: the carried fractions turn them into whole units.
+void PLAYER_UpdateAmmoRegeneration(Player* player, float) { player->m_ammo.ApplyRates(); }
 // No facing mode turns the player yet; the answer is the stick event's data.
 int32_t PLAYER_UpdateFacing(Player* player) {
     const MoveStickFilter* filter = player->MoveInput();

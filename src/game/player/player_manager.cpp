@@ -91,7 +91,7 @@ Player::Player(Instance* instance, int32_t arg) {
     DirectionQuadTable_Reset();
     m_partRanges = new (std::nothrow) PlayerPartRanges;
     m_engagement = new (std::nothrow) PlayerEngagement(instance, data);
-    m_inventory = new (std::nothrow) Inventory;
+    m_inventory = new (std::nothrow) Inventory(instance);
     m_pointLists = new (std::nothrow) PlayerPointLists;
     if (m_pointLists != nullptr) m_pointLists->owner.Set(instance);
     m_instanceBox = new (std::nothrow) Instance*(instance);

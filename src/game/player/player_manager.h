@@ -329,7 +329,15 @@ public:
     uint8_t deathSoundMuted = 0;       // the death sound muting runs
     int32_t fatalFallEffects = 0;      // fatal-fall effects (id 113) started
     // 0 for a kind outside the table.
-    int32_t GetPoolUnits(int32_t kind) const { return kind >= 0 && kind < kPoolKinds ? poolUnits[kind] : 0; }
+    // The pool maximum (kind 0: the scaled value of ammunition type 1 plus
+    // the object data's pool base count) or, for another kind, the maximum in
+    // whole units of the first unit-size row of that kind; 0 without such a
+    // row or for a row of size 0 or less.
+    int32_t GetPoolUnits(int32_t kind) const;
+    // Script native of the player reference: the object data's pool base
+    // count plus the per-level value of type 1 times its capacity; 1 when
+    // the instance is not a player with object data.
+    static int32_t GetAmmoScaledValue(const Instance* reference);
 
     uint32_t m_flags = 0;
     uint8_t bytes0[2] = {};
@@ -765,10 +773,6 @@ public:
         int32_t limit = 0;
         qel::InstanceHandle owner;
     } meter;
-    // Units of each pool kind the player's character brings (the character
-    // code sets them); a new level fills inventory counter 0 from kind 0.
-    static constexpr int32_t kPoolKinds = 4;
-    int32_t poolUnits[kPoolKinds] = {};
 
     // ---- Owner and components ----
     Instance* m_instance = nullptr;
@@ -786,6 +790,14 @@ public:
     PlayerScore m_score;
     LevelResult levelResult;   // what the player achieved in the current level
     PlayerAmmo m_ammo;
+    // Health pickups taken but not yet paid out: health points and the
+    // second pickup total.
+    int32_t pendingHealthGain = 0;
+    uint32_t pendingPickupTotal = 0;
+    // The script layer's substitute for the last default item (an object
+    // id, 0 none) and whether it stands in.
+    int32_t substituteItem = 0;
+    uint8_t substituteGear = 0;
     qel::Vector4 warpTarget;
     uint8_t warpPending = 0;
 

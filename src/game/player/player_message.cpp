@@ -92,7 +92,7 @@ void ListNotice(Player* player, int32_t list, int32_t mode) {
     } else {
         INSTANCE_PostMessage(item, kMessageListNotice, 0);
     }
-    if (list == kWeaponList && inventory->requestedSlot == -1) inventory->SelectItem(list, inventory->lists[list].selected, true);
+    if (list == kWeaponList && inventory->requestedSlot == -1) inventory->SelectItem(list, inventory->lists[list].current, true);
 }
 
 void SetListFades(Player* player, float fade) {
@@ -167,6 +167,10 @@ void DeathReset(Player* player) {
 // starting a level dead.
 void ApplyStoredProgress(Player* player) {
     Instance* instance = player->m_instance;
+    // The default gear comes once: a second message 35 (a checkpoint
+    // restore) must not give the items again beside the ones carried.
+    if (player->m_inventory != nullptr && player->m_inventory->state == Inventory::kStateNew)
+        player->m_inventory->GiveDefaultGear();
     const PlayerProgressData* progress = PlayerProgressData::GetForSlot(PLAYER_GetResolvedIndex(player));
     if (instance->health != nullptr && progress != nullptr && progress->writes > 0) {
         const PlayerObjectData* data = PLAYER_GetObjectData(instance);

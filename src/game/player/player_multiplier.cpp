@@ -1,6 +1,7 @@
 #include <cmath>
 
 #include "game/combat/health_component.h"
+#include "game/player/inventory.h"
 #include "game/player/player_manager.h"
 #include "game/player/player_score.h"
 #include "instance/instance.h"
@@ -9,6 +10,16 @@ namespace {
 constexpr int32_t kAnimMultiplierAward = 149;
 constexpr uint32_t kAwardMultiplier = 3;
 }  // namespace
+
+void PlayerScore::TryActivateRelicPower(Player& player) {
+    if (awardFlag != 0 || player.m_inventory == nullptr || player.m_inventory->relicSlot.id < 0) return;
+    if (multiplier < kAwardMultiplier) return;
+    player.TriggerAnimEvent(kAnimMultiplierAward, 255, 0);
+    if (player.m_instance != nullptr && player.m_instance->health != nullptr)
+        player.m_instance->health->SetExpiryAfter(
+            static_cast<int32_t>(std::lround(PLAYER_GetMultiplierTable().duration * 1000.0f)));
+    awardFlag = 1;
+}
 
 void PLAYER_AddMultiplierProgress(Player* player, float amount) {
     if (player == nullptr) return;
@@ -26,11 +37,6 @@ void PLAYER_AddMultiplierProgress(Player* player, float amount) {
         score.multiplierProgress -= 1.0f;
         if (score.multiplier > table.maximum) score.multiplier = table.maximum;
     }
-    if (score.awardFlag == 0 && player->m_inventory->equippedRelic >= 0 && score.multiplier >= kAwardMultiplier) {
-        player->TriggerAnimEvent(kAnimMultiplierAward, 255, 0);
-        if (player->m_instance != nullptr && player->m_instance->health != nullptr)
-            player->m_instance->health->SetExpiryAfter(static_cast<int32_t>(std::lround(table.duration * 1000.0f)));
-        score.awardFlag = 1;
-    }
+    score.TryActivateRelicPower(*player);
     if (score.multiplier >= kAwardMultiplier) score.multiplierProgress = 0.0f;
 }

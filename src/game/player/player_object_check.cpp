@@ -371,6 +371,22 @@ bool CheckMovement(Span& span, const PlayerMovementData& movement, std::string* 
     return true;
 }
 
+// The ammunition-type table and the two default-gear records with their id
+// lists inside the object.
+bool CheckGear(Span& span, const PlayerGearTables& gear, std::string* why) {
+    if (!span.Take(gear.ammoTypes, gear.ammoTypeCount)) return Fail(why, "ammunition-type table outside the object");
+    if (!gear.baseLevels.IsNull() && !span.Take(gear.baseLevels, 14))
+        return Fail(why, "ammunition base levels outside the object");
+    for (const qel::Ref32<PlayerDefaultGear>* record : {&gear.coopGear, &gear.singleGear}) {
+        if (record->IsNull()) continue;
+        if (!span.Take(*record, 1)) return Fail(why, "default-gear record outside the object");
+        for (int32_t list = 0; list < 3; ++list)
+            if (!span.Take(record->Get()->ids[list], record->Get()->counts[list], 2, 2))
+                return Fail(why, "default-gear list " + std::to_string(list + 1) + " outside the object");
+    }
+    return true;
+}
+
 // The edge probe's rules inside the object, a rule count of 0 or more and a
 // probe count the fan can hold.
 bool CheckEdgeProbe(Span& span, const PlayerEdgeProbeData& edge, std::string* why) {
@@ -403,6 +419,7 @@ bool CheckData(Span& span, const PlayerObjectData* data, std::string* why) {
     if (!CheckDamage(span, data->damage, why)) return false;
     if (!CheckJumpDescriptors(span, data->jump, why)) return false;
     if (!CheckMovement(span, data->movement, why)) return false;
+    if (!CheckGear(span, data->gear, why)) return false;
     if (!CheckEdgeProbe(span, data->edgeProbe, why)) return false;
     if (!span.MarkersApart()) return Fail(why, "a state record shares bytes with another record");
     if (!span.ClearOfForbidden()) return Fail(why, "player data shares bytes with the definition's own records");

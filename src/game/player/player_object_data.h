@@ -294,6 +294,42 @@ struct PlayerMovementData {
 static_assert(sizeof(PlayerMovementData) == 64);
 // ---- end of the player movement block ----
 
+// ---- The player's gear tables ----
+// A row of the ammunition-type table: the levels' caps and clamps of one type
+// and its per-level value (an int32 for types 0 and 1, a float for types 12
+// and 13, not read for the others).
+struct PlayerAmmoTypeRow {
+    uint32_t type;        // 0-13
+    int32_t capacity;     // cap of the base level
+    int32_t bonusMax;     // upper clamp of the bonus level
+    int32_t bonusMin;     // lower clamp of the bonus level
+    uint8_t locked;       // non-zero: counts only while the relic power is active
+    uint8_t pad17[3];
+    union {
+        int32_t paramInt;
+        float paramFloat;
+    };
+};
+static_assert(sizeof(PlayerAmmoTypeRow) == 24);
+// A default-gear record: three lists of u16 item object ids, in order the
+// default items, the items never restored from the progress table and the
+// extra items.
+struct PlayerDefaultGear {
+    uint32_t counts[3];
+    qel::Ref32<uint16_t> ids[3];
+};
+static_assert(sizeof(PlayerDefaultGear) == 24);
+inline constexpr uint32_t kPlayerGearTablesOffset = 4128;
+struct PlayerGearTables {
+    uint32_t ammoTypeCount;                    // 4128
+    qel::Ref32<PlayerAmmoTypeRow> ammoTypes;   // 4132
+    qel::Ref32<PlayerDefaultGear> coopGear;    // 4136: with more than one player
+    qel::Ref32<PlayerDefaultGear> singleGear;  // 4140: with one player
+    qel::Ref32<int32_t> baseLevels;            // 4144: 14 starting base levels by type; null: all 0
+};
+static_assert(sizeof(PlayerGearTables) == 20);
+// ---- end of the player's gear tables ----
+
 // ---- The player damage block (hit reactions, blocks and falls) ----
 // A reaction slot: {state or animation id, second value}. Played on
 // processor 4, `first` is the kind (1 by animation id, 2 by request id) and
@@ -723,7 +759,9 @@ struct PlayerObjectData {
     uint16_t ledgeProbeFlags;                   // 3736
     uint8_t reserved3738[kPlayerMovementBlockOffset - 3738];
     PlayerMovementData movement;                // 3800: the player movement block
-    uint8_t reserved3864[kPlayerLimbBlockOffset - 3864];
+    uint8_t reserved3864[kPlayerGearTablesOffset - 3864];
+    PlayerGearTables gear;                      // 4128: the ammunition types and default gear
+    uint8_t reserved4148[kPlayerLimbBlockOffset - 4148];
     PlayerLimbBlock limbs;                      // 4160: the limb block
     uint8_t reserved4192[4200 - 4192];
     PlayerBalanceTuning balance;                // 4200: the sway of a player on a beam
@@ -764,6 +802,7 @@ static_assert(offsetof(PlayerObjectData, attachDistances) == 2092);
 static_assert(offsetof(PlayerObjectData, hangOffsets) == 2096);
 static_assert(offsetof(PlayerObjectData, balance) == 4200);
 static_assert(offsetof(PlayerObjectData, limbs) == kPlayerLimbBlockOffset);
+static_assert(offsetof(PlayerObjectData, gear) == kPlayerGearTablesOffset);
 static_assert(offsetof(PlayerObjectData, combatWordDefault) == 2104);
 static_assert(offsetof(PlayerObjectData, ledgeProbeStep) == 3708);
 static_assert(offsetof(PlayerObjectData, ledgeProbeFlags) == 3736);

@@ -75,6 +75,9 @@ public:
     int32_t inventoryCounts[kInventoryLists] = {};   // entries per inventory list
     int32_t levelResult = 0;
     int32_t writes = 0;                              // checkpoints that wrote it
+    // Set the first time list 3 of player 0's inventory holds something, so
+    // the HUD's first-item notice (option 68) comes once per saved game.
+    uint8_t countedItemShown = 0;
     // The collection record: objects of the objectives the player achieved.
     std::vector<int32_t> collectedObjects;
 

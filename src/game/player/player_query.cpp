@@ -55,8 +55,8 @@ uintptr_t HeldObject(const Player* player, bool followPlayers) {
 uintptr_t AimOrigin(const Player* player) {
     const Inventory* inventory = player->m_inventory;
     Instance* instance = player->m_instance;
-    if (inventory == nullptr || inventory->currentList == -1) return 0;
-    if (inventory->currentList == kHeldList) return Address(inventory->GetItemInstance(kHeldList) != nullptr
+    if (inventory == nullptr || inventory->inUseList == -1) return 0;
+    if (inventory->inUseList == kHeldList) return Address(inventory->GetItemInstance(kHeldList) != nullptr
                                                                 ? &inventory->GetItemInstance(kHeldList)->position
                                                                 : nullptr);
     Instance* linked = player->m_linkedInstance.Get();
@@ -83,7 +83,7 @@ uint32_t PenetrationInto(const Instance* instance, const Instance* other) {
 }
 
 int32_t CurrentListIndex(const Player* player) {
-    return player->m_inventory != nullptr ? player->m_inventory->currentList : -1;
+    return player->m_inventory != nullptr ? player->m_inventory->inUseList : -1;
 }
 
 // Query 23: the player's state into its progress record.

@@ -24,6 +24,10 @@ struct PlayerScore {
     // The damage the player took (what the level results count).
     int32_t damageTaken = 0;
     void CountDamage(int32_t amount) { damageTaken += amount > 0 ? amount : 0; }
+    // The relic power (awardFlag) starts when it is not on yet, the player
+    // has a relic equipped and the multiplier is at least 3: animation event
+    // 149 and the invulnerability for the multiplier table's duration.
+    void TryActivateRelicPower(Player& player);
 };
 
 // The multiplier table of the player tuning: the highest multiplier and how

@@ -394,6 +394,12 @@ void PLAYER_SetUp(Instance* instance, void*) {
     CreateHealth(instance, data);
     // 16
     player->m_ammo.owner = player;
+    if (data != nullptr) {
+        player->m_ammo.SetTypeTable(data->gear.ammoTypes.Get(), data->gear.ammoTypeCount);
+        if (const int32_t* levels = data->gear.baseLevels.Get())
+            for (int32_t type = 0; type < PlayerAmmo::kTypes; ++type) player->m_ammo.base[type] = levels[type];
+    }
+    player->m_ammo.Recompute();
     PLAYER_BindCameras(instance);
     PLAYER_BroadcastPlayerInstance(player, instance);
     PLAYER_ResetView(player);

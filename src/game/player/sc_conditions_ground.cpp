@@ -121,11 +121,11 @@ bool CeilingLow(Agent* agent) { return agent->player != nullptr && !agent->playe
 bool CombatMove(Agent* agent) {
     const PlayerTargeting* t = TargetingOf(agent);
     const Inventory* inventory = InventoryOf(agent);
-    return t != nullptr && t->IsInCombatMove(inventory != nullptr ? inventory->currentList : -1);
+    return t != nullptr && t->IsInCombatMove(inventory != nullptr ? inventory->inUseList : -1);
 }
 bool GearInUse(Agent* agent) {
     const Inventory* inventory = InventoryOf(agent);
-    return inventory != nullptr && inventory->currentList != -1 && inventory->SlotHasNonWeapon(kInUseList);
+    return inventory != nullptr && inventory->inUseList != -1 && inventory->SlotHasNonWeapon(kInUseList);
 }
 
 // The camera the player's camera manager runs, or null.
@@ -223,7 +223,7 @@ bool PlayerSC_TargetingTest(Agent* agent, const SCCondition*) {
 }
 bool PlayerSC_InUseList7or12(Agent* agent, const SCCondition*) {
     const Inventory* inventory = InventoryOf(agent);
-    return inventory != nullptr && (inventory->currentList == 7 || inventory->currentList == 12);
+    return inventory != nullptr && (inventory->inUseList == 7 || inventory->inUseList == 12);
 }
 bool PlayerSC_CountdownDZero(Agent* agent, const SCCondition*) {
     return agent->player != nullptr && agent->player->countdownD <= 0.0f;
@@ -489,7 +489,7 @@ bool PSCCF_CountdownCZero(Agent* agent, ConditionScratch* scratch, const SCCondi
 // ---- the records' own tests ----
 
 bool Inventory::SlotHasNonWeapon(int32_t list) const {
-    Instance* item = GetItemInstance(list == kInUseList ? currentList : list);
+    Instance* item = GetItemInstance(list == kInUseList ? inUseList : list);
     return item != nullptr && INSTANCE_Query(item, kQueryNotWeapon) == 0;
 }
 

@@ -134,7 +134,7 @@ void PSCPF_TargetingFlag1000(Agent* agent, const SCProperty* item) {
 
 void PSCPF_InventoryByte(Agent* agent, const SCProperty* item) {
     if (agent == nullptr || item == nullptr || agent->player == nullptr || agent->player->m_inventory == nullptr) return;
-    agent->player->m_inventory->flagByte = item->type == 2 ? static_cast<uint8_t>(item->value) : 0;
+    agent->player->m_inventory->noEquipOnSelect = item->type == 2 ? static_cast<uint8_t>(item->value) : 0;
 }
 
 void PSCPF_TargetingLimits(Agent* agent, const SCProperty* item) {

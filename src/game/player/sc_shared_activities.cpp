@@ -128,7 +128,7 @@ int32_t EntryOfObject(const Inventory* inventory, int32_t slot, const Instance* 
     if (inventory == nullptr || instance == nullptr || instance->object == nullptr || slot < 0 ||
         slot >= kInventoryListCount)
         return -1;
-    const InventoryList& list = inventory->lists[slot];
+    const ItemList& list = inventory->lists[slot];
     for (int32_t i = 0; i < list.entries.Count(); ++i) {
         const Instance* item = list.entries[i].first.Get();
         if (item != nullptr && item->object != nullptr && item->object->objectId == instance->object->objectId)
@@ -148,7 +148,7 @@ void Inventory_RemoveObject(Inventory* inventory, int32_t slot, const Instance* 
     if (entry >= 0) inventory->RemoveSlot(slot, entry);
 }
 
-void HandlePair_Clear(InventoryEntry* pair) {
+void HandlePair_Clear(ItemEntry* pair) {
     if (pair == nullptr) return;
     pair->first.Set(nullptr);
     pair->second.Set(nullptr);

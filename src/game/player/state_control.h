@@ -685,8 +685,8 @@ class Inventory;
 bool Inventory_SlotHasObject(const Inventory* inventory, int32_t slot, const Instance* instance);
 void Inventory_RemoveObject(Inventory* inventory, int32_t slot, const Instance* instance);
 // Both handles of an inventory entry cleared.
-struct InventoryEntry;
-void HandlePair_Clear(InventoryEntry* pair);
+struct ItemEntry;
+void HandlePair_Clear(ItemEntry* pair);
 // Whether a controller kind (1-4) matches a direction class (1-4): classes 1,
 // 2, 3 match kinds 2, 1, 4; class 4 matches kind 3.
 bool Side_DirectionMatches(int32_t kind, int32_t directionClass);

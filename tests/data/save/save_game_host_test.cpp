@@ -218,7 +218,7 @@ TEST_F(SaveHost, PlayerResultsGoIntoEachPlayersProgressAndTheLastLevelReached) {
     SetGameOption(35, 4.0f, true);
     Player* second = PlayerManager::GetPlayer(1);
     second->levelResult.value = 7;
-    second->m_inventory->lists[2].entries.Append(InventoryEntry{});
+    second->m_inventory->lists[2].entries.Append(ItemEntry{});
     // The second player's character has a quarter of its health left; the
     // first has no character and counts as whole.
     Instance* character = INSTANCE_Introduce(intro, kUnit, 0, false);

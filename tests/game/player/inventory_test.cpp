@@ -15,8 +15,9 @@ struct Shelf {
     Instance owner;
     Shelf() {
         for (uint32_t i = 0; i < 6; ++i) items[i].serial = i + 1;
+        inventory.lists[1].entries.Clear();   // without the four empty weapon slots of a new inventory
         for (int32_t e = 0; e < 3; ++e) {
-            InventoryEntry entry;
+            ItemEntry entry;
             entry.first.Set(&items[2 * e]);
             entry.second.Set(&items[2 * e + 1]);
             inventory.lists[1].entries.Append(entry);
@@ -30,7 +31,7 @@ struct Shelf {
 
 TEST(InventoryShowSelectedEntry, ShowsOnlyTheChosenEntryOfListOne) {
     Shelf shelf;
-    shelf.inventory.currentList = 1;
+    shelf.inventory.inUseList = 1;
     EXPECT_EQ(Inventory::ShowSelectedEntry(&shelf.player, 1), &shelf.items[3]);
     const bool hidden[6] = {true, true, false, false, true, true};
     for (int32_t i = 0; i < 6; ++i) EXPECT_EQ(shelf.Hidden(i), hidden[i]) << i;
@@ -47,7 +48,7 @@ TEST(InventoryShowSelectedEntry, ShowsOnlyTheChosenEntryOfListOne) {
 
 TEST(InventoryShowSelectedEntry, OtherListChangesNoFlags) {
     Shelf shelf;
-    shelf.inventory.currentList = 0;
+    shelf.inventory.inUseList = 0;
     EXPECT_EQ(Inventory::ShowSelectedEntry(&shelf.player, 1), nullptr);
     for (int32_t i = 0; i < 6; ++i) EXPECT_FALSE(shelf.Hidden(i)) << i;
     EXPECT_EQ(Inventory::ShowSelectedEntry(nullptr, 1), nullptr);
@@ -67,8 +68,8 @@ TEST(InventoryValueWhileSelected, ValueOnlyWhileTheSelectedInstanceLives) {
     for (const Case& c : cases) {
         Shelf s;
         InventoryValueRecord r{&s.owner, 2.5f};
-        s.inventory.currentList = c.list;
-        s.inventory.lists[1].selected = c.selected;
+        s.inventory.inUseList = c.list;
+        s.inventory.lists[1].current = c.selected;
         if (c.destroyed) s.items[2].serial = 99;   // the record was reused
         EXPECT_EQ(InventoryValueWhileSelected(&r), c.expected) << c.list << " " << c.selected;
     }

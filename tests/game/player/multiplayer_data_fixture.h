@@ -11,9 +11,14 @@
 #include <vector>
 
 #include "../../data/objects/loaded_section.h"
+#include "../../data/res/res_test_support.h"
+#include "datagen/object_writer.h"
+#include "datagen/res_writer.h"
 #include "core/memory/allocator.h"
 #include "core/memory/arena.h"
 #include "data/objects/object_definition.h"
+#include "data/objects/object_list.h"
+#include "core/options/game_options.h"
 #include "data/objects/object_tracker.h"
 #include "data/objects/player_banks.h"
 #include "datagen/player_bank_writer.h"
@@ -65,7 +70,8 @@ inline PlayerTreasureEntry Treasure(int32_t word0, int16_t text) {
     e.textIds[0] = text;
     e.textIds[1] = static_cast<int16_t>(text + 1);
     e.textIds[2] = static_cast<int16_t>(text + 2);
-    e.handle = 0xAB00u + static_cast<uint32_t>(word0);
+    // The word scripts are handed by address: a modifier list of no rows.
+    e.modifiers = qel::Ref32<PlayerAmmoModifier>::FromOffset(0xAB00u + static_cast<uint32_t>(word0));
     return e;
 }
 
@@ -116,8 +122,25 @@ protected:
         m_slot = static_cast<uint32_t*>(qel::GetDefaultAllocator()->Alloc(16, qel::kMemTagMisc));
         m_gear = static_cast<uint8_t*>(qel::GetDefaultAllocator()->Alloc(4, qel::kMemTagMisc));
         qel::MULTIPLAYERDATA_AddItemNatives(m_rows);
+        // The weapons' item objects, so a put can ask the object tracker for them.
+        std::string error;
+        const char list[] = "3\n40,sword_item\n50,bow_item\n60,sword_item_b\n";
+        ASSERT_TRUE(qel::ParseObjectListText(list, sizeof list - 1, &OBJLIST_GetTable(), &error)) << error;
+        RegisterObjectSection();
+        for (const char* name : {"sword_item", "bow_item", "sword_item_b"}) {
+            datagen::ResFileSpec file;
+            file.sections = {datagen::BuildObjectSection(1, datagen::ObjectDefinitionSpec{})};
+            m_files.Write(std::string(name) + ".res", datagen::BuildResFile(file));
+        }
     }
+    // Whether a put asked the object tracker for the object (its load is
+    // still under way: no file system runs here).
+    static bool Requested(int32_t objectId) { return ObjectTracker_FindInUse(objectId) >= 0; }
     void TearDown() override {
+        m_files.Drain();
+        ObjectTracker_Clear();
+        OBJLIST_Clear();
+        UnregisterObjectSection();
         qel::GetDefaultAllocator()->Free(m_slot);
         qel::GetDefaultAllocator()->Free(m_gear);
         PlayerBank_Override(kPlayerBankWeapons, nullptr, 0);
@@ -169,15 +192,18 @@ protected:
     // Weapon list 1 with items in slots 0-3 (entry i holds kind kinds[i]).
     void FillWeaponSlots(const std::vector<int32_t>& kinds) {
         m_items.resize(kinds.size());
+        P0().m_inventory->lists[1].entries.Clear();   // the slots from 0, not after a new inventory's empty four
         for (size_t i = 0; i < kinds.size(); ++i) {
             m_items[i] = std::make_unique<Item>();
             m_items[i]->Make(kinds[i], 5);
-            InventoryEntry entry;
+            ItemEntry entry;
             entry.first.Set(m_items[i]->instance);
             P0().m_inventory->lists[1].entries.Append(entry);
         }
     }
 
+    // The item objects' files (read only when a put asks for them).
+    restest::FsStack m_files;
     MultiPlayerDataRows m_rows;
     std::unique_ptr<LoadedSection> m_weapons, m_relics;
     std::vector<std::unique_ptr<Item>> m_items;

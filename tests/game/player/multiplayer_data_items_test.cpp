@@ -29,7 +29,7 @@ TEST_F(ItemRows, WithoutThePlayerEveryRowGivesItsDefault) {
     P0().m_inventory->AddRelic(1);
     P0().m_inventory->AddWeapon(kSword);
     FillWeaponSlots({kSword});
-    P0().m_inventory->lists[1].selected = 0;
+    P0().m_inventory->lists[1].current = 0;
     const uint8_t lastKind = P0().m_inventory->lastKind;
     struct Case {
         uint32_t row;
@@ -60,15 +60,15 @@ TEST_F(ItemRows, WithoutThePlayerEveryRowGivesItsDefault) {
             EXPECT_EQ(got, c.result) << "row " << c.row;
     }
     EXPECT_EQ(P0().m_inventory->lastKind, lastKind);
-    EXPECT_EQ(P0().m_inventory->equippedRelic, -1);
-    EXPECT_EQ(P0().m_inventory->itemRequests.Count(), 0);
+    EXPECT_EQ(P0().m_inventory->relicSlot.id, -1);
+    for (int32_t id : {40, 50, 60}) EXPECT_FALSE(Requested(id)) << id;
     EXPECT_NE(P0().m_inventory->GetItemInstance(1, 0), nullptr);
     EXPECT_EQ(m_items[0]->record.level, 0);
 }
 
 TEST_F(ItemRows, AbsentGearSlotReferencesLeaveTheResultUnwritten) {
     FillWeaponSlots({kSword});
-    P0().m_inventory->lists[1].selected = 0;
+    P0().m_inventory->lists[1].current = 0;
     for (uint32_t row : {113u, 115u, 116u, 117u, 120u, 121u})
         EXPECT_EQ(Call(row, {0, 0, 0}), kUnwritten) << row;
     EXPECT_NE(P0().m_inventory->GetItemInstance(1), nullptr);
@@ -90,7 +90,12 @@ TEST_F(ItemRows, TheLastAcquiredRecordFollowsWhatCameLast) {
     Call(88, {0});
     EXPECT_EQ(CallI(89, {0}), -1);
 
+    // Artifact 3 needs a bank of four.
+    const LoadedSection artifacts(datagen::BuildPlayerTreasureBankSection(
+        3, {Treasure(1, 1), Treasure(2, 2), Treasure(3, 3), Treasure(4, 4)}));
+    PlayerBank_Override(kPlayerBankArtifacts, artifacts.As<void>(), artifacts.Size());
     P0().m_inventory->AddArtifact(3);
+    PlayerBank_Override(kPlayerBankArtifacts, nullptr, 0);
     Call(90, {0});
     EXPECT_EQ(CallI(89, {0}), -1);
     EXPECT_EQ(P0().m_inventory->lastArtifact, 3);
@@ -151,6 +156,7 @@ TEST_F(ItemRows, EquippingARelicIsSentWithALocalController) {
     body->localController = &local;
     P0().m_instance = body;
     GetNetworkManager()->SetSession(true, true, 1);
+    P0().m_inventory->AddRelic(1);   // only an owned relic is equipped
     Call(94, {0, 1});
     EXPECT_EQ(CallI(95, {0}), 1);
     Call(94, {0, W(-1)});
@@ -176,10 +182,10 @@ TEST_F(ItemRows, EquippingARelicIsSentWithALocalController) {
 TEST_F(ItemRows, WeaponsAreFoundByKeyInTheBank) {
     EXPECT_FALSE(CallB(106, {0, W(kSword)}));
     Call(105, {0, W(kSword)});
-    Call(105, {0, 200});   // owned, but no entry has the key
+    Call(105, {0, 200});   // no entry has the key: not owned
     EXPECT_TRUE(CallB(106, {0, W(kSword)}));
     EXPECT_FALSE(CallB(106, {0, 200}));
-    EXPECT_EQ(CallI(107, {0}), 2);
+    EXPECT_EQ(CallI(107, {0}), 1);
 
     // The last entry with the key answers.
     EXPECT_EQ(CallText(108, {W(kSword)}), "text 5003");
@@ -228,9 +234,8 @@ TEST_F(ItemRows, PuttingAWeaponHeldInAnotherSlotMovesIt) {
     EXPECT_NE(m_items[3]->instance->flags & kInstanceFlagKilled, 0u);
     EXPECT_EQ(P0().m_inventory->GetItemInstance(1, 3), nullptr);
     EXPECT_NE(P0().m_inventory->GetItemInstance(1, 2), nullptr);
-    ASSERT_EQ(P0().m_inventory->itemRequests.Count(), 1);
-    EXPECT_EQ(P0().m_inventory->itemRequests[0].objectId, 60);   // the last sword entry's item
-    EXPECT_EQ(P0().m_inventory->itemRequests[0].slot, 2);
+    EXPECT_TRUE(Requested(60)) << "the last sword entry's item";
+    EXPECT_FALSE(Requested(40));
 
     auto sent = GetNetworkManager()->TakeSentPackets();
     ASSERT_EQ(sent.size(), 2u);
@@ -253,17 +258,18 @@ TEST_F(ItemRows, APausedPutDoesNothingUnlessForced) {
     Call(103, {0, 2, W(kSword)});
     // Nothing is removed either: the sword stays where it was.
     EXPECT_NE(P0().m_inventory->GetItemInstance(1, 3), nullptr);
-    EXPECT_EQ(P0().m_inventory->itemRequests.Count(), 0);
+    EXPECT_FALSE(Requested(60));
 
     Call(172, {0, 2, W(kSword)});
-    ASSERT_EQ(P0().m_inventory->itemRequests.Count(), 1);
-    EXPECT_EQ(P0().m_inventory->itemRequests[0].slot, 2);
+    EXPECT_TRUE(Requested(60));
+    m_files.Drain();
+    ObjectTracker_Clear();
 
     // An unknown weapon is never put.
     GameFlow::Mode() = 0;
     Call(103, {0, 1, 55});
     Call(172, {0, 1, 55});
-    EXPECT_EQ(P0().m_inventory->itemRequests.Count(), 1);
+    for (int32_t id : {40, 50, 60}) EXPECT_FALSE(Requested(id)) << id;
 }
 
 TEST_F(ItemRows, RemovingAWeaponEmptiesItsSlot) {
@@ -273,7 +279,7 @@ TEST_F(ItemRows, RemovingAWeaponEmptiesItsSlot) {
     EXPECT_EQ(P0().m_inventory->GetItemInstance(1, 1), nullptr);
     EXPECT_NE(P0().m_inventory->GetItemInstance(1, 0), nullptr);
     // Slots outside the list (and the negative "selected" index) change nothing.
-    P0().m_inventory->lists[1].selected = 0;
+    P0().m_inventory->lists[1].current = 0;
     Call(104, {0, 9});
     Call(104, {0, W(-1)});
     EXPECT_NE(P0().m_inventory->GetItemInstance(1, 0), nullptr);
@@ -281,7 +287,7 @@ TEST_F(ItemRows, RemovingAWeaponEmptiesItsSlot) {
 
 TEST_F(ItemRows, GearEntriesAreReadThroughTheirItems) {
     FillWeaponSlots({kBow, kSword});
-    P0().m_inventory->lists[1].selected = 1;
+    P0().m_inventory->lists[1].current = 1;
     EXPECT_TRUE(CallB(113, {0, Gear(1)}));
     EXPECT_FALSE(CallB(113, {0, Gear(2)}));
     EXPECT_FALSE(CallB(113, {0, Gear(18)}));   // no gear slot above 17
@@ -306,17 +312,18 @@ TEST_F(ItemRows, GearEntriesAreReadThroughTheirItems) {
 
 TEST_F(ItemRows, ClearingAndDestroyingTheSelection) {
     FillWeaponSlots({kBow, kSword});
-    P0().m_inventory->lists[1].selected = 1;
+    P0().m_inventory->lists[1].current = 1;
     P0().m_inventory->selectedWeapon = kSword;
+    SetGameOption(64, 5.0f, false);   // the HUD's list-3 count: a refresh writes 0
     Call(116, {0, Gear(1)});
     EXPECT_EQ(P0().m_inventory->GetItemInstance(1), nullptr);
     EXPECT_EQ(m_items[1]->instance->flags & kInstanceFlagKilled, 0u);   // dropped, not destroyed
 
-    P0().m_inventory->lists[1].selected = 0;
+    P0().m_inventory->lists[1].current = 0;
     Call(117, {0, Gear(1)});
     EXPECT_NE(m_items[0]->instance->flags & kInstanceFlagKilled, 0u);
     EXPECT_EQ(P0().m_inventory->selectedWeapon, Inventory::kNone);
-    EXPECT_EQ(P0().m_inventory->hudCounterUpdates, 0);
+    EXPECT_EQ(GetGameOption(64), 5.0f) << "slot 1: no HUD refresh";
 
     Item held;
     held.Make(1, 1);
@@ -324,12 +331,12 @@ TEST_F(ItemRows, ClearingAndDestroyingTheSelection) {
     P0().m_inventory->gear6Entry = 4;
     Call(117, {0, Gear(6)});
     EXPECT_EQ(P0().m_inventory->gear6Entry, -1);
-    EXPECT_EQ(P0().m_inventory->hudCounterUpdates, 1);
+    EXPECT_EQ(GetGameOption(64), 0.0f) << "the HUD counters were refreshed";
 }
 
 TEST_F(ItemRows, ItemLevelsStayWithinTheObjectsMaximum) {
     FillWeaponSlots({kBow});   // maximum level 5
-    P0().m_inventory->lists[1].selected = 0;
+    P0().m_inventory->lists[1].current = 0;
     ItemRecord& record = m_items[0]->record;
     const uint32_t gear = Gear(1);
     Call(119, {0, gear});

@@ -81,7 +81,7 @@ TEST_F(MoreRows, WithoutThePlayerTheseRowsGiveTheirDefaults) {
         std::vector<uint32_t> args;
         uint32_t result;
     };
-    P0().m_ammo.total[1] = 4;
+    P0().m_ammo.base[1] = 4;
     const Case cases[] = {
         {123, {2, Gear(1)}, none}, {125, {2, Gear(1), Ref(1)}, none},
         {126, {2, Gear(1)}, 0},    {127, {2, 1}, W(-1)},   {128, {2, 1}, W(-1)},
@@ -110,22 +110,26 @@ TEST_F(MoreRows, WithoutThePlayerTheseRowsGiveTheirDefaults) {
 }
 
 TEST_F(MoreRows, AmmunitionIsReadByType) {
-    P0().m_ammo.total[3] = 30;
-    P0().m_ammo.loaded[3] = 6;
-    P0().m_ammo.hasEntry[3] = true;
-    P0().m_ammo.entries[3].words[1] = 5;
-    P0().m_ammo.entries[3].words[2] = 2;
-    P0().m_ammo.entries[3].words[3] = 9;
-    EXPECT_EQ(CallI(127, {0, 3}), 30);
+    // Type 3: capacity 8, bonus clamped to 1..2; base 6 and a bonus of 30.
+    static PlayerAmmoTypeRow row{};
+    row.type = 3;
+    row.capacity = 8;
+    row.bonusMax = 2;
+    row.bonusMin = 1;
+    P0().m_ammo.SetTypeTable(&row, 1);
+    P0().m_ammo.base[3] = 6;
+    P0().m_ammo.bonus[3] = 30;
+    EXPECT_EQ(CallI(127, {0, 3}), 8);
     EXPECT_EQ(CallI(128, {0, 3}), 6);
-    EXPECT_EQ(CallI(129, {0, 3}), 7);
-    EXPECT_EQ(CallI(130, {0, 3}), 9);
+    EXPECT_EQ(CallI(129, {0, 3}), 10);
+    EXPECT_EQ(CallI(130, {0, 3}), 1);
     // No entry, and types outside 0-13.
     for (int32_t type : {4, 14, -1}) {
         EXPECT_EQ(CallI(129, {0, W(type)}), 0) << type;
         EXPECT_EQ(CallI(130, {0, W(type)}), 0) << type;
     }
     EXPECT_EQ(CallI(127, {0, 14}), 0);
+    P0().m_ammo.SetTypeTable(nullptr, 0);
 }
 
 class Unlocks : public MoreRows {
@@ -458,7 +462,7 @@ TEST_F(ItemUse, TheListsPickIsTargetedAndTheItemIsToldOfTheUse) {
     Instance* pick = Other(61);
     P0().m_targeting->picks[2].Set(pick);
     Use();
-    EXPECT_EQ(P0().m_inventory->currentList, 2);
+    EXPECT_EQ(P0().m_inventory->inUseList, 2);
     EXPECT_EQ(Count(pick, kItemMessageTargeted), 1);
     ASSERT_EQ(Count(m_item.instance, kItemMessageUse), 1);
     EXPECT_EQ(g_use.item.Get(), m_item.instance);
@@ -524,14 +528,16 @@ TEST_F(ItemUse, UseDataFromTheMarkerSendsNoTargetMessageAndTradesTheCharge) {
 TEST_F(ItemUse, AnEmptyItemIsReloadedAndThePlayerToldWhenItCanBeUsed) {
     const int32_t counter = 5;
     std::memcpy(m_item.data + item_object::kCounter, &counter, 4);
-    P0().m_inventory->counters[5] = {3, 0};
+    P0().m_inventory->counterMax[5] = 3;
+    P0().m_inventory->counterValue[5] = 0;
     Use();
     EXPECT_EQ(Count(m_item.instance, kItemMessageUse), 1);
-    EXPECT_EQ(P0().m_inventory->counters[5].current, 3);
+    EXPECT_EQ(P0().m_inventory->counterValue[5], 3);
     EXPECT_EQ(Count(m_body, kItemMessageReady), 1);
 
     // A counter with nothing to reload from: no message to the player.
-    P0().m_inventory->counters[5] = {0, 0};
+    P0().m_inventory->counterMax[5] = 0;
+    P0().m_inventory->counterValue[5] = 0;
     Use();
     EXPECT_EQ(Count(m_body, kItemMessageReady), 1);
 }

@@ -151,7 +151,7 @@ TEST_F(PlayerState, EveryStateRowWithoutThePlayerGivesItsDefaultAndChangesNothin
     EXPECT_EQ(m_player->scriptFlags[0] | m_player->scriptFlags[1], 0);
     EXPECT_EQ(m_player->tuningFloat, 0.0f);
     EXPECT_EQ(m_player->animEvents.Count(), 0);
-    EXPECT_EQ(m_player->m_inventory->equippedArtifacts[1], -1);
+    EXPECT_EQ(m_player->m_inventory->artifactSlots[1].id, -1);
 }
 
 TEST_F(PlayerState, MultiplierProgressStepsAndTheAwardStartsOnce) {
@@ -160,7 +160,7 @@ TEST_F(PlayerState, MultiplierProgressStepsAndTheAwardStartsOnce) {
     health.m_owner = instance;
     instance->health = &health;
     m_player->m_instance = instance;
-    m_player->m_inventory->equippedRelic = 0;
+    m_player->m_inventory->relicSlot.id = 0;
 
     Call(37, {0, F(2.5f)});
     EXPECT_EQ(CallI(35, {0}), 3);
@@ -329,19 +329,21 @@ TEST_F(PlayerState, TargetingFlagsAndTheWorldFlag) {
 
 TEST_F(PlayerState, PoolAndSelection) {
     Inventory& inventory = *m_player->m_inventory;
-    inventory.counters[0] = {10, 4};
+    inventory.counterMax[0] = 10;
+    inventory.counterValue[0] = 4;
     EXPECT_FLOAT_EQ(AsF(Call(26, {0})), 0.4f);
     Call(28, {0, 100});
-    EXPECT_EQ(inventory.counters[0].current, 10) << "held at the maximum";
+    EXPECT_EQ(inventory.counterValue[0], 10) << "held at the maximum";
     Call(28, {0, static_cast<uint32_t>(-50)});
-    EXPECT_EQ(inventory.counters[0].current, 0);
+    EXPECT_EQ(inventory.counterValue[0], 0);
     ASSERT_EQ(m_player->animEvents.Count(), 2);
     EXPECT_EQ(m_player->animEvents[0].event, 148);
-    inventory.counters[0].current = 6;
+    inventory.counterValue[0] = 6;
+    inventory.counterValue[1] = 7;   // a derived counter: the recount rewrites it (no unit table: 0)
     Call(29, {0});
-    EXPECT_EQ(inventory.counters[0].current, 0);
-    EXPECT_EQ(inventory.poolRecounts, 1);
-    inventory.counters[0].maximum = 0;
+    EXPECT_EQ(inventory.counterValue[0], 0);
+    EXPECT_EQ(inventory.counterValue[1], 0);
+    inventory.counterMax[0] = 0;
     EXPECT_EQ(AsF(Call(26, {0})), 0.0f);
 
     // List 1's item: its name, kind, counter and the fraction of the pool.
@@ -373,24 +375,25 @@ TEST_F(PlayerState, PoolAndSelection) {
     *text = nullptr;
     EXPECT_EQ(CallI(20, {0}), 6);
     EXPECT_EQ(CallI(24, {0}), 9);
-    inventory.counters[5] = {8, 3};
+    inventory.counterMax[5] = 8;
+    inventory.counterValue[5] = 3;
     EXPECT_EQ(CallI(25, {0}), 3);
     EXPECT_EQ(CallI(23, {0}), 0) << "list 0 holds nothing";
-    inventory.currentList = 1;
-    inventory.counters[0].maximum = 12;
+    inventory.inUseList = 1;
+    inventory.counterMax[0] = 12;
     EXPECT_FLOAT_EQ(AsF(Call(27, {0})), 0.25f);
-    inventory.counters[0].maximum = 0;
+    inventory.counterMax[0] = 0;
     EXPECT_EQ(AsF(Call(27, {0})), 0.0f) << "no pool maximum";
     // Choosing another entry of list 1 tells the current weapon when list 1's
     // mode word is 1; an entry outside the list keeps the selection.
     Instance* bow = INSTANCE_Alloc();
-    InventoryEntry second;
+    ItemEntry second;
     second.first.Set(bow);
     inventory.lists[1].entries.Append(second);
     Call(21, {0, 1});
-    EXPECT_EQ(inventory.lists[1].selected, 1);
+    EXPECT_EQ(inventory.lists[1].current, 1);
     Call(21, {0, 5});
-    EXPECT_EQ(inventory.lists[1].selected, 1);
+    EXPECT_EQ(inventory.lists[1].current, 1);
     inventory.lists[1].entries.Clear();
 }
 

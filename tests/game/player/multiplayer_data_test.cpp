@@ -61,7 +61,12 @@ protected:
         }
         Install(kPlayerBankCharacters, datagen::BuildPlayerCharacterBankSection(13, characters));
         std::vector<PlayerTreasureEntry> artifacts(2, PlayerTreasureEntry{});
-        artifacts[1] = {11, 12, {21, 22, 23}, 0, 99, 0};
+        artifacts[1].word0 = 11;
+        artifacts[1].word1 = 12;
+        artifacts[1].textIds[0] = 21;
+        artifacts[1].textIds[1] = 22;
+        artifacts[1].textIds[2] = 23;
+        artifacts[1].modifiers = qel::Ref32<PlayerAmmoModifier>::FromOffset(99);   // no rows: never read
         Install(kPlayerBankArtifacts, datagen::BuildPlayerTreasureBankSection(11, artifacts));
         PlayerWeaponEntry sword{};
         sword.key = 7;
@@ -141,7 +146,7 @@ TEST_F(MultiPlayerData, EveryPlayerRowWithoutThePlayerGivesItsDefaultAndChangesN
         const uint32_t expected = c.row == 73 ? (kFill & 0xFFFFFF00u) : c.expected;
         EXPECT_EQ(got, expected) << "row " << c.row;
     }
-    EXPECT_EQ(std::memcmp(before.artifactBits, only->m_inventory->artifactBits, sizeof before.artifactBits), 0);
+    EXPECT_EQ(before.artifactsOwned, only->m_inventory->artifactsOwned);
     EXPECT_EQ(only->m_inventory->lastArtifact, 1);
     EXPECT_EQ(only->m_inventory->lastKind, Inventory::kAcquiredArtifact);
 }
@@ -225,15 +230,15 @@ TEST_F(MultiPlayerData, ACutCharacterBankHasNoEntries) {
 
 TEST_F(MultiPlayerData, ArtifactsAreCheckedAgainstTheBank) {
     test_players::SetPlayers(1);
-    EXPECT_EQ(CallI(83, {0}), -1) << "nothing acquired yet";
+    EXPECT_EQ(CallI(83, {0}), 0) << "nothing acquired yet: a new inventory's ids are 0";
     Call(72, {0, 1});
-    Call(72, {0, 5});   // owned, but outside the bank of two
+    Call(72, {0, 5});   // outside the bank of two: ignored
     Call(72, {0, 300}); // outside the owned set: ignored
     EXPECT_EQ(Call(73, {0, 1}) & 0xFF, 1u);
     EXPECT_EQ(Call(73, {0, 5}) & 0xFF, 0u);
     EXPECT_EQ(Call(73, {0, static_cast<uint32_t>(-1)}) & 0xFF, 0u);
     EXPECT_EQ(CallI(74, {0}), 1);
-    EXPECT_EQ(CallI(83, {0}), 5);
+    EXPECT_EQ(CallI(83, {0}), 1);
     EXPECT_EQ(CallText(77, {1}), "text 21");
     EXPECT_EQ(CallText(78, {1}), "text 22");
     EXPECT_EQ(CallText(79, {1}), "text 23");
@@ -264,7 +269,7 @@ TEST_F(MultiPlayerData, LastAcquiredReadsZeroForARemotePlayerOnline) {
     PlayerManager::GetPlayer(1)->m_instance = &remote;
     PlayerManager::GetPlayer(1)->m_inventory->AddArtifact(1);
     EXPECT_EQ(CallI(83, {1}), 1);
-    EXPECT_EQ(CallI(84, {1}), -1);
+    EXPECT_EQ(CallI(84, {1}), 0) << "no relic acquired: a new inventory's id is 0";
     CreateNetworkManager()->SetSession(true, true, 1);
     EXPECT_EQ(CallI(83, {1}), 0);
     PlayerManager::GetPlayer(1)->m_instance = nullptr;

@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "anim/anim_component.h"
+#include "data/objects/object_tracker.h"
 #include "game/player/inventory.h"
 #include "game/player/player_tables.h"
 #include "instance/animated_model.h"
@@ -79,7 +80,7 @@ TEST_F(PlayerAnimCommands, FeatureBitsChangeOneBitOrAllAndNegativeNamesNone) {
 TEST_F(PlayerAnimCommands, MirroredAnimationsExchangeTheDrawsAndTheVehicleHands) {
     Inventory* inventory = player->m_inventory;
     ASSERT_NE(inventory, nullptr);
-    inventory->currentList = 1;
+    inventory->inUseList = 1;
     struct Draw {
         uint16_t opcode;
         bool mirrored;
@@ -111,7 +112,7 @@ TEST_F(PlayerAnimCommands, MirroredAnimationsExchangeTheDrawsAndTheVehicleHands)
     EXPECT_EQ(e->id, kAnimCommandEventUse);
     EXPECT_EQ(e->data, 1);
     Run(116, 0);
-    EXPECT_EQ(inventory->currentList, -1);
+    EXPECT_EQ(inventory->inUseList, -1);
     Run(117, 0);
     EXPECT_EQ(player->m_messageEvents.Pop(), nullptr) << "nothing in use: no event";
 }
@@ -121,7 +122,8 @@ TEST_F(PlayerAnimCommands, MirroredAnimationsExchangeTheDrawsAndTheVehicleHands)
 TEST_F(PlayerAnimCommands, CommandsWithoutTheirTargetDoNothing) {
     for (uint16_t opcode : {58, 63, 77, 78, 79, 80, 81, 82, 83, 12, 21, 101, 106}) Run(opcode, 1);
     EXPECT_TRUE(s_messages.empty());
-    EXPECT_EQ(player->m_inventory->itemRequests.Count(), 0);
+    for (int32_t i = 0; i < kObjectTrackerSize; ++i)
+        EXPECT_EQ(ObjectTracker_GetEntry(i)->state, kObjectStateFree) << "no object asked for";
     EXPECT_FLOAT_EQ(model.fade, 1.0f);
     // The instance's own messages do go out.
     Run(6, 0);

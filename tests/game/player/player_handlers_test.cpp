@@ -46,14 +46,14 @@ protected:
     }
     // List `list` holds `n` entries of the test items, the selected one given.
     void Fill(int32_t list, int32_t n, int32_t selected) {
-        InventoryList& l = player->m_inventory->lists[list];
+        ItemList& l = player->m_inventory->lists[list];
         l.entries.Clear();
         for (int32_t i = 0; i < n; ++i) {
-            InventoryEntry entry;
+            ItemEntry entry;
             entry.first.Set(&items[i]);
             l.entries.Append(entry);
         }
-        l.selected = selected;
+        l.current = selected;
     }
     static uintptr_t RecordItem(Instance*, int32_t message, uintptr_t) {
         s_itemMessages.push_back(message);
@@ -123,10 +123,10 @@ TEST_F(PlayerHandlersTest, HeldObjectAsksAHeldPlayerOnlyOnce) {
     other->heldPlayer.Set(instance);   // they hold each other
     EXPECT_EQ(Query(382), 0u);
     other->m_inventory->lists[2].entries.Clear();
-    InventoryEntry entry;
+    ItemEntry entry;
     entry.first.Set(&items[0]);
     other->m_inventory->lists[2].entries.Append(entry);
-    other->m_inventory->lists[2].selected = 0;
+    other->m_inventory->lists[2].current = 0;
     EXPECT_EQ(Query(382), reinterpret_cast<uintptr_t>(&items[0])) << "the held player's own object";
     other->m_instance->queryHandler = nullptr;
 }
@@ -268,7 +268,7 @@ TEST_F(PlayerHandlersTest, HealEvents) {
 
 TEST_F(PlayerHandlersTest, InventoryCyclingPresses) {
     Inventory& inv = *player->m_inventory;
-    inv.currentList = 1;
+    inv.inUseList = 1;
     struct Case {
         int32_t id, count, from, to;
     } cases[] = {{0x2000041, 1, 0, 0}, {0x2000041, 3, 2, 0}, {0x2000041, 3, 0, 1}, {0x2000042, 3, 0, 2},
@@ -276,27 +276,27 @@ TEST_F(PlayerHandlersTest, InventoryCyclingPresses) {
     for (const Case& c : cases) {
         Fill(1, c.count, c.from);
         EXPECT_EQ(Event(c.id), nullptr);
-        EXPECT_EQ(inv.lists[1].selected, c.to) << std::hex << c.id << std::dec << " count " << c.count << " from " << c.from;
+        EXPECT_EQ(inv.lists[1].current, c.to) << std::hex << c.id << std::dec << " count " << c.count << " from " << c.from;
     }
     // Lists 3 and 7 do not cycle.
-    inv.currentList = 3;
+    inv.inUseList = 3;
     Fill(3, 3, 0);
     Event(0x2000041);
-    EXPECT_EQ(inv.lists[3].selected, 0);
+    EXPECT_EQ(inv.lists[3].current, 0);
     // A slot press picks list 1's entry when it exists.
-    inv.currentList = 1;
+    inv.inUseList = 1;
     Fill(1, 2, 0);
     Event(0x2000044);
-    EXPECT_EQ(inv.lists[1].selected, 1);
+    EXPECT_EQ(inv.lists[1].current, 1);
     Event(0x2000046);
-    EXPECT_EQ(inv.lists[1].selected, 1) << "no fourth entry";
+    EXPECT_EQ(inv.lists[1].current, 1) << "no fourth entry";
 }
 
 TEST_F(PlayerHandlersTest, ReleasesGoToTheListsCurrentItem) {
     Fill(3, 2, -1);
     EXPECT_EQ(Event(0x8000047), nullptr);
     EXPECT_TRUE(s_itemMessages.empty()) << "index -1: nobody to tell";
-    player->m_inventory->lists[3].selected = 1;
+    player->m_inventory->lists[3].current = 1;
     Event(0x8000047, 3);
     ASSERT_EQ(s_itemMessages.size(), 1u);
     EXPECT_EQ(s_itemMessages[0], 0x8000047);
@@ -401,7 +401,7 @@ TEST_F(PlayerHandlersTest, ModelEntryAndItemInHandMessages) {
 
     // 69 destroys the item in hand, and nothing without one in hand.
     Fill(1, 2, 1);
-    player->m_inventory->currentList = 1;
+    player->m_inventory->inUseList = 1;
     Message(69);
     EXPECT_EQ(items[1].flags & kInstanceFlagKilled, 0u) << "not in hand";
     ASSERT_NE(player->m_targeting, nullptr);

@@ -320,23 +320,26 @@ TEST_F(PlayerMove, VariantSetsAndPoolUnitsOutsideTheObjectAreRefusedAtLoad) {
 
 TEST_F(PlayerMove, ThePoolDrainTakesItsAmountEachPeriodAndRecounts) {
     Inventory inventory;
-    inventory.counters[0] = Inventory::Counter{10, 5};
+    inventory.counterMax[0] = 10;
+    inventory.counterValue[0] = 5;
+    inventory.counterValue[1] = 99;   // a derived counter the recount rewrites (no unit table: 0)
     inventory.drainPeriod = 2.0f;
     inventory.drainAmount = 3;
     inventory.drainTimer = 1.5f;
     inventory.UpdateAmmoDrain(1.0f, instance);   // 0.5 left
-    EXPECT_EQ(inventory.counters[0].current, 5);
+    EXPECT_EQ(inventory.counterValue[0], 5);
     inventory.UpdateAmmoDrain(1.0f, instance);   // below 0: drains
-    EXPECT_EQ(inventory.counters[0].current, 2);
+    EXPECT_EQ(inventory.counterValue[0], 2);
     EXPECT_FLOAT_EQ(inventory.drainTimer, 1.5f);
-    EXPECT_EQ(inventory.poolRecounts, 1);
+    EXPECT_EQ(inventory.counterValue[1], 0) << "recounted";
     inventory.drainTimer = -1.0f;
     inventory.UpdateAmmoDrain(0.0f, instance);
-    EXPECT_EQ(inventory.counters[0].current, 0) << "not below 0";
+    EXPECT_EQ(inventory.counterValue[0], 0) << "not below 0";
     inventory.drainAmount = 0;
     inventory.drainTimer = -1.0f;
+    inventory.counterValue[1] = 99;
     inventory.UpdateAmmoDrain(1.0f, instance);
-    EXPECT_EQ(inventory.poolRecounts, 2) << "no amount: no drain";
+    EXPECT_EQ(inventory.counterValue[1], 99) << "no amount: no drain, no recount";
 }
 
 }  // namespace

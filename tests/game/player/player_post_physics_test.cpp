@@ -373,12 +373,12 @@ TEST_F(PlayerSupport, TheItemInHandIsTheCurrentEntryWhileTheTargetingSaysSo) {
     Inventory* inventory = player->m_inventory;
     ASSERT_NE(inventory, nullptr);
     ASSERT_NE(player->m_targeting, nullptr);
-    InventoryEntry entry;
+    ItemEntry entry;
     entry.first.Set(&first);
     entry.second.Set(&second);
     inventory->lists[2].entries.Append(entry);
-    inventory->lists[2].selected = 0;
-    inventory->currentList = 2;
+    inventory->lists[2].current = 0;
+    inventory->inUseList = 2;
     EXPECT_EQ(player->GetCurrentItemInstance(false), nullptr) << "no item in hand";
     player->m_targeting->SetFlag(4, true);
     EXPECT_EQ(player->GetCurrentItemInstance(false), &first);
@@ -395,7 +395,7 @@ TEST_F(PlayerSupport, TheItemInHandIsTheCurrentEntryWhileTheTargetingSaysSo) {
     player->PostToHeldObject(8, 0);
     EXPECT_EQ(second.value1, 1);
     EXPECT_EQ(Count(8), 1);
-    inventory->currentList = 18;
+    inventory->inUseList = 18;
     player->m_targeting->aimWord = 0;
     EXPECT_EQ(player->GetCurrentItemInstance(false), nullptr) << "a list outside 0-17";
     inventory->lists[2].entries.Clear();

@@ -290,9 +290,9 @@ TEST_F(StatusConditions, DeadReadsTheHealthComponentAndCountsNoneAsDead) {
 
 TEST_F(StatusConditions, StatusTestsOverGearTargetingAndCountdowns) {
     Inventory& inventory = *player->m_inventory;
-    inventory.currentList = 7;
+    inventory.inUseList = 7;
     EXPECT_TRUE(PlayerSC_InUseList7or12(upper, nullptr));
-    inventory.currentList = 3;
+    inventory.inUseList = 3;
     EXPECT_FALSE(PlayerSC_InUseList7or12(upper, nullptr));
     player->m_targeting->SetFlag(22, true);
     EXPECT_TRUE(PlayerSC_TargetingTest(agent, nullptr));
@@ -634,20 +634,20 @@ TEST_F(StatusConditions, TargetingPredicatesAndTheUsableGearSlot) {
     Inventory& inventory = *player->m_inventory;
     Instance item;
     item.serial = 21;
-    InventoryEntry entry;
+    ItemEntry entry;
     entry.first.Set(&item);
     inventory.lists[4].entries.Append(entry);
-    inventory.lists[4].selected = 0;
+    inventory.lists[4].current = 0;
     EXPECT_TRUE(ActiveGearUsable(&inventory, 4));
     EXPECT_FALSE(ActiveGearUsable(&inventory, 255)) << "no active slot";
     inventory.activeSlot = 4;
     EXPECT_TRUE(ActiveGearUsable(&inventory, 255));
     for (int32_t slot : {5, 18, -1, 254}) EXPECT_FALSE(ActiveGearUsable(&inventory, slot)) << slot;
     EXPECT_FALSE(ActiveGearUsable(nullptr, 4));
-    inventory.lists[4].selected = 3;
+    inventory.lists[4].current = 3;
     EXPECT_FALSE(ActiveGearUsable(&inventory, 4)) << "the selected index lies outside the list";
     inventory.lists[4].entries.Clear();
-    inventory.lists[4].selected = -1;
+    inventory.lists[4].current = -1;
     inventory.activeSlot = -1;
 }
 

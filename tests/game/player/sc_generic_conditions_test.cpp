@@ -494,7 +494,7 @@ TEST(SharedRoutines, InventoryEntriesByObject) {
     other.object = &rope;
     asked.object = &torch;   // another instance of the same object
     Player player{nullptr, 0};
-    InventoryEntry a, b;
+    ItemEntry a, b;
     a.first.Set(&other);
     b.first.Set(&held);
     player.m_inventory->lists[4].entries.Append(a);

@@ -47,13 +47,21 @@ protected:
         PlayerActivities::TearDown();
     }
     void Mode(int32_t mode) { Value(152, 17, static_cast<uint32_t>(mode)); }
-    void Entry4(int32_t kind, int32_t value, float floatValue, float base) {
-        player->m_ammo.hasEntry[4] = true;
-        player->m_ammo.entries[4].words[0] = kind;
-        player->m_ammo.entries[4].words[1] = value;
-        player->m_ammo.entries[4].floatValue = floatValue;
-        player->m_ammo.entries[4].baseValue = base;
+    // The row of ammunition type 4 (none when `present` is false) and the
+    // value a holder of none of its rounds plays at. Type 5 is held `held`
+    // levels deep.
+    void Entry4(bool present, int32_t value, float floatValue, float base) {
+        rows[0] = PlayerAmmoTypeRow{};
+        rows[0].type = 4;
+        rows[0].capacity = value;
+        rows[0].paramFloat = floatValue;
+        rows[1] = PlayerAmmoTypeRow{};
+        rows[1].type = 5;
+        rows[1].capacity = 100;
+        player->m_ammo.SetTypeTable(present ? rows : rows + 1, present ? 2 : 1);
+        player->m_ammo.baseValues[4] = base;
     }
+    PlayerAmmoTypeRow rows[2] = {};
 
     AnimProcessor* body = nullptr;
 };
@@ -110,7 +118,7 @@ TEST_F(FootRates, ABandOfNoWidthStaysAtItsStart) {
 }
 
 TEST_F(FootRates, TheClimbRateAddsToTheEntrysBaseOrMatchesTheAnimationsSpeed) {
-    Entry4(0, 0, 0.0f, 0.25f);
+    Entry4(true, 0, 0.0f, 0.25f);
     struct Case {
         float output;   // property 144: the climb rate of mode 22's empty band
         float expected;
@@ -159,24 +167,22 @@ TEST_F(FootRates, TheClimbRateAddsToTheEntrysBaseOrMatchesTheAnimationsSpeed) {
 TEST_F(FootRates, TheAmmunitionRateScalesEntry4WhileType5IsHeld) {
     struct Case {
         int32_t held;   // rounds of type 5
-        int32_t kind;   // entry 4's type
+        bool row;       // the table has a row of type 4
         float expected;
     } cases[] = {
-        {0, 2, 0.5f + 1.0f},          // none held: the entry's base
-        {3, 2, 2.0f * 0.25f + 1.0f},  // held: value x float
-        {3, 12, 2.0f * 0.25f + 1.0f},
-        {3, 3, 1.0f},                 // a type that carries no float
-        {3, 10, 1.0f},
-        {3, 14, 1.0f},
+        {0, true, 0.5f + 1.0f},          // none held: the entry's base
+        {3, true, 2.0f * 0.25f + 1.0f},  // held: value x float
+        {3, false, 1.0f},                // no row of type 4: nothing to scale
     };
     for (const Case& c : cases) {
-        player->m_ammo.total[5] = c.held;
-        Entry4(c.kind, 2, 0.25f, 0.5f);
+        Entry4(c.row, 2, 0.25f, 0.5f);
+        player->m_ammo.base[5] = c.held;
         PSCAF_AmmoPlaybackRate(agent);
-        EXPECT_FLOAT_EQ(body->GetPlaybackRate(), c.expected) << c.held << " " << c.kind;
+        EXPECT_FLOAT_EQ(body->GetPlaybackRate(), c.expected) << c.held << " " << c.row;
     }
     // Property 26 scales a numeric rate (at least 0.001) and leaves a bool.
-    player->m_ammo.total[5] = 0;
+    Entry4(true, 2, 0.25f, 0.5f);
+    player->m_ammo.base[5] = 0;
     Float(26, 2.0f);
     PSCAF_AmmoPlaybackRate(agent);
     EXPECT_FLOAT_EQ(body->GetPlaybackRate(), 3.0f);

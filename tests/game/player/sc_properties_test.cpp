@@ -621,9 +621,9 @@ TEST_F(SCProperties, CombatOptionsReachThePlayerTheInventoryAndTheTargetingWords
     EXPECT_EQ(targeting.limits[0], 21);
     EXPECT_EQ(targeting.limits[1], 21) << "both records";
     Apply(Item(344, 2, 1), upper);
-    EXPECT_EQ(inventory.flagByte, 1);
+    EXPECT_EQ(inventory.noEquipOnSelect, 1);
     Apply(Item(344, 17, 1), upper);
-    EXPECT_EQ(inventory.flagByte, 0) << "0 for other types";
+    EXPECT_EQ(inventory.noEquipOnSelect, 0) << "0 for other types";
     EXPECT_EQ(Count("does not recognize"), 0);
 
     player->m_targeting = ownTargeting;
