@@ -1,0 +1,245 @@
+// The vehicle's simulation: wheels that carry the body through spring and
+// damper joints, slopes too steep to carry it, the wheelie's reported wheel,
+// the crash and bump reactions and the impact sectors.
+#include "objects/vehicle.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <memory>
+
+#include "physics/body.h"
+#include "physics/contact.h"
+#include "physics/geometry.h"
+#include "physics/joint.h"
+#include "physics/multibody_system.h"
+
+using qel::Vector3;
+
+namespace {
+
+// The ground below the wheels: flat, or tilted under wheels left of x = 0
+// when `steepLeft`, or under every wheel when `steepAll`.
+struct GroundStub {
+    static inline bool steepLeft = false;
+    static inline bool steepAll = false;
+    static bool Ray(const Vector3& start, const Vector3& end, VehicleGroundFilter, void*, uint8_t,
+                    VehicleGroundHit& hit) {
+        if (start.z < 0.0f || end.z > 0.0f) return false;
+        hit.point = Vector3(start.x, start.y, 0.0f, 0.0f);
+        const bool steep = steepAll || (steepLeft && start.x < 0.0f);
+        hit.normal = steep ? Vector3(0.8f, 0.0f, 0.6f, 0.0f) : Vector3(0.0f, 0.0f, 1.0f, 0.0f);
+        return true;
+    }
+};
+
+class VehicleTest : public ::testing::Test {
+protected:
+    MultibodySystemImpl* world = nullptr;
+    Body* body = nullptr;
+    VehicleTuning tuning{};
+    WheelDescriptor wheel{};
+
+    void SetUp() override {
+        MultibodyDesc d;
+        world = MultibodySystem::Create(&d);
+        body = world->CreateBody();
+        MassProperties m;
+        m.InitBox(100.0f, Vector3(20, 60, 10));
+        body->SetMassProperties(m);
+        body->SetPosition(Vector3(0, 0, 12));
+        Geometry* g = world->CreateGeometry();
+        g->InitBox(Vector3(20, 60, 10), Vector3());
+        body->AddGeometry(g);
+        tuning.frequency = 2.0f;
+        tuning.dampingRatio = 0.5f;
+        tuning.slopeAngle = 45.0f;
+        tuning.tiltAngle = 30.0f;
+        wheel.suspensionLength = 8.0f;
+        wheel.stiffnessScale = 1.0f;
+        wheel.longitudinal = 0.7f;
+        wheel.lateral = 0.9f;
+        GroundStub::steepLeft = GroundStub::steepAll = false;
+        VEHICLE_SetGroundRay(&GroundStub::Ray);
+    }
+    void TearDown() override {
+        VEHICLE_SetGroundRay(nullptr);
+        MultibodySystem::Destroy(world);
+    }
+    // Two wheels 20 apart across the body, hubs 2 below its centre, radius 3.
+    std::unique_ptr<Bike> MakeBike() {
+        auto bike = std::make_unique<Bike>(nullptr, world, &tuning, body, qel::kWorldUp, qel::kWorldForward);
+        bike->AddWheel(&wheel, Vector3(-10, 0, -2), 0.0f, 3.0f);
+        bike->AddWheel(&wheel, Vector3(10, 0, -2), 0.0f, 3.0f);
+        return bike;
+    }
+    int32_t Update(Vehicle& v) {
+        return v.UpdateWheels(1.0f, body->GetOrientation(), v.up, v.side, v.forward, 0.0f, 0.0f);
+    }
+};
+
+TEST_F(VehicleTest, SpringAndDamperComeFromFrequencyRatioAndMassPerWheel) {
+    Bike bike(nullptr, world, &tuning, body, qel::kWorldUp, qel::kWorldForward);
+    ASSERT_NE(bike.uprightJoint, nullptr);
+    EXPECT_EQ(bike.uprightJoint->GetType(), kJointCone);
+    bike.AddWheel(&wheel, Vector3(-10, 0, -2), 0.0f, 3.0f);
+    bike.AddWheel(&wheel, Vector3(10, 0, -2), 0.0f, 3.0f);
+    EXPECT_EQ(Update(bike), 2);
+    // w = 2 Hz x 2 pi / 30; k = (100 / 2) w^2; c = w x 100 x (2 / 2) x 0.5.
+    for (int32_t i = 0; i < 2; ++i) {
+        const Joint* j = bike.wheels[i].joint;
+        ASSERT_NE(j, nullptr) << i;
+        EXPECT_EQ(j->GetType(), kJointWheel);
+        EXPECT_NEAR(j->param[0], 8.772981f, 1e-4f);
+        EXPECT_NEAR(j->param[1], 20.943951f, 1e-4f);
+        // Hub at z 10, contact at 0: suspension 10 - 3 = 7, one shorter than its rest.
+        EXPECT_NEAR(bike.wheels[i].suspensionLength, 7.0f, 1e-4f);
+        EXPECT_NEAR(j->param[4], -1.0f, 1e-4f);
+    }
+    // Lifted clear of the ground the joints go.
+    body->SetPosition(Vector3(0, 0, 100));
+    EXPECT_EQ(Update(bike), 0);
+    EXPECT_EQ(bike.wheels[0].joint, nullptr);
+    EXPECT_FLOAT_EQ(bike.wheels[0].suspensionLength, 8.0f);
+}
+
+TEST_F(VehicleTest, WheelsOnTooSteepGroundTouchButCarryNothing) {
+    struct Case {
+        bool left, all;
+        int32_t joints;
+        bool steepFlag;
+    };
+    for (const Case c : {Case{true, false, 1, false}, Case{false, true, 0, true}}) {
+        GroundStub::steepLeft = c.left;
+        GroundStub::steepAll = c.all;
+        std::unique_ptr<Bike> made = MakeBike();
+        Bike& bike = *made;
+        EXPECT_EQ(Update(bike), 2) << "both wheels touch";
+        EXPECT_EQ(bike.wheels[0].inContact, 1);
+        EXPECT_EQ(bike.wheels[0].joint, nullptr) << "the steep wheel carries nothing";
+        EXPECT_EQ((bike.wheels[0].joint != nullptr) + (bike.wheels[1].joint != nullptr), c.joints);
+        EXPECT_EQ((bike.flags & kVehicleSteep) != 0, c.steepFlag);
+    }
+}
+
+TEST_F(VehicleTest, AWheelieWithNoWheelDownReportsOneWheel) {
+    std::unique_ptr<Bike> made = MakeBike();
+    Bike& bike = *made;
+    body->SetPosition(Vector3(0, 0, 200));
+    bike.flags |= kVehicleWheelie;
+    bike.wheelieRate = 0.25f;
+    EXPECT_EQ(Update(bike), 1);
+    EXPECT_EQ(bike.contactCount, 0);
+    EXPECT_FLOAT_EQ(bike.wheelieProgress, 0.25f);
+    bike.flags &= ~kVehicleWheelie;
+    EXPECT_EQ(Update(bike), 0);
+}
+
+TEST_F(VehicleTest, NoWheelsApplyNothingAndReportNone) {
+    Bike bike(nullptr, world, &tuning, body, qel::kWorldUp, qel::kWorldForward);
+    EXPECT_EQ(Update(bike), 0);
+    EXPECT_TRUE(qel::Vector3IsZero(body->userForce));
+    EXPECT_EQ(bike.contactCount, 0);
+}
+
+TEST_F(VehicleTest, SpinStaysWithinATurn) {
+    std::unique_ptr<Bike> made = MakeBike();
+    Bike& bike = *made;
+    body->SetLinearVelocity(Vector3(0, -50, 0));
+    for (int32_t i = 0; i < 40; ++i) Update(bike);
+    EXPECT_LT(std::fabs(bike.wheels[0].spinAngle), 6.2831855f);
+    EXPECT_GT(std::fabs(bike.wheels[0].spinRate), 0.0f);
+}
+
+TEST_F(VehicleTest, ImpactSectorsOverlapAndStayAtMostOne) {
+    struct Case {
+        float angle;
+        bool raised[4];
+    };
+    const Case cases[] = {{95.0f, {true, false, true, false}},
+                          {0.0f, {true, true, false, false}},
+                          {175.0f, {false, false, true, true}},
+                          {-90.0f, {false, true, false, true}}};
+    for (const Case& c : cases) {
+        Bike bike(nullptr, world, &tuning, body, qel::kWorldUp, qel::kWorldForward);
+        bike.AddImpact(0.75f, c.angle);
+        bike.AddImpact(0.75f, c.angle);
+        for (int32_t a = 0; a < 4; ++a) EXPECT_FLOAT_EQ(bike.impacts[a], c.raised[a] ? 1.0f : 0.0f) << c.angle << " " << a;
+    }
+}
+
+class VehicleContactTest : public VehicleTest {
+protected:
+    VehicleObjectRecord record{};
+    Contact contact{};
+    static constexpr float kQ = 2000.0f;
+
+    void SetUp() override {
+        VehicleTest::SetUp();
+        record.crashFriction = 0.05f;
+        record.crashKick = 500.0f;
+        record.bumpSpeed = 1.0f;
+        tuning.softening = 0.5f;
+        contact.first = body;
+        contact.normal = Vector3(1, 0, 0, 0);
+        contact.points[0] = Vector3(10, 0, 12, 0);
+        contact.flags = 1;
+        contact.impulses[0] = kQ;
+        contact.frictionLimit = 0.8f;
+    }
+    // The impact a contact of normal impulse kQ makes on the 100 kg body.
+    float Impact() const { return kQ * VEHICLE_SpeedScale() * 1.0f / body->GetMass(); }
+};
+
+TEST_F(VehicleContactTest, AnImpactAtTheCrashSpeedIsABumpAndAboveItACrash) {
+    struct Case {
+        float crashSpeed;
+        bool crash;
+    };
+    const float impact = Impact();
+    for (const Case c : {Case{impact, false}, Case{std::nextafter(impact, 0.0f), true}}) {
+        Bike bike(nullptr, world, &tuning, body, qel::kWorldUp, qel::kWorldForward);
+        record.crashSpeed = c.crashSpeed;
+        Contact copy = contact;
+        body->GetFirstGeometry()->SetFriction(1.0f);
+        const VehicleReactionContext context{&bike, &record, 4, false};
+        VehicleHandleContacts(context, &copy, 1);
+        if (c.crash) {
+            EXPECT_FLOAT_EQ(copy.frictionLimit, 0.05f);
+            EXPECT_FLOAT_EQ(body->GetFirstGeometry()->GetFriction(), 0.3f);
+            EXPECT_FLOAT_EQ(bike.impacts[0], 1.0f);
+            EXPECT_FLOAT_EQ(bike.impacts[2], 1.0f);
+        } else {
+            EXPECT_FLOAT_EQ(copy.frictionLimit, 0.8f);
+            EXPECT_FLOAT_EQ(body->GetFirstGeometry()->GetFriction(), 1.0f);
+            // Softened: halfway to the body's centre.
+            EXPECT_FLOAT_EQ(copy.points[0].x, 5.0f);
+        }
+    }
+}
+
+TEST_F(VehicleContactTest, GroundContactsLoseFrictionAndAMasslessBodyTakesNoImpact) {
+    Bike bike(nullptr, world, &tuning, body, qel::kWorldUp, qel::kWorldForward);
+    record.crashSpeed = 0.0f;
+    Contact ground = contact;
+    ground.normal = Vector3(0, 0, 1, 0);
+    const VehicleReactionContext context{&bike, &record, 4, false};
+    VehicleHandleContacts(context, &ground, 1);
+    EXPECT_FLOAT_EQ(ground.frictionLimit, 0.0f) << "outside the cone";
+    EXPECT_FLOAT_EQ(bike.impacts[0], 0.0f) << "no impact from the ground";
+
+    body->mass = 0.0f;
+    Contact wall = contact;
+    VehicleHandleContacts(context, &wall, 1);
+    EXPECT_FLOAT_EQ(wall.frictionLimit, 0.8f);
+    EXPECT_FLOAT_EQ(bike.impacts[0], 0.0f);
+
+    // A parked-and-reset vehicle (ride state 0) reacts to nothing.
+    body->mass = 100.0f;
+    const VehicleReactionContext idle{&bike, &record, 0, false};
+    VehicleHandleContacts(idle, &wall, 1);
+    EXPECT_FLOAT_EQ(wall.frictionLimit, 0.8f);
+}
+
+}  // namespace
