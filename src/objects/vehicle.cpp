@@ -13,6 +13,7 @@
 #include "instance/instance.h"
 #include "instance/instance_message.h"
 #include "objects/object_state.h"
+#include "objects/shared_routines.h"
 #include "objects/vehicle_constants.h"
 #include "physics/body.h"
 #include "physics/contact.h"
@@ -133,6 +134,8 @@ Vehicle::Vehicle(Instance* owner_, MultibodySystemImpl* world_, const VehicleTun
     if ((uprightJoint = world->CreateJoint()) != nullptr) {
         const float tilt = tuning != nullptr ? tuning->tiltAngle * kDegreesToRadians : 0.0f;
         uprightJoint->InitCone(nullptr, body, up, up, tilt);
+        // It limits tilt only: the body still meets the ground.
+        uprightJoint->SetContactsAllowed(true);
         uprightJoint->SetEnabled(true);
         uprightJoint->SetUserData(this);
     }
@@ -569,7 +572,7 @@ void Bike::AddFallHeight(const float* record) {
 
 // ---- collision reactions ---------------------------------------------------------------
 
-void VehicleHandleContacts(const VehicleReactionContext& context, Contact* contacts, int32_t count) {
+void VehicleHandleContacts(const VehicleReactionContext& context, ContactPoint* contacts, int32_t count) {
     Vehicle* vehicle = context.vehicle;
     const VehicleObjectRecord* record = context.record;
     if (context.rideState == 0 || vehicle == nullptr || record == nullptr || vehicle->body == nullptr ||
@@ -577,22 +580,28 @@ void VehicleHandleContacts(const VehicleReactionContext& context, Contact* conta
         return;
     Body* body = vehicle->body;
     float sign = 0.0f;
-    if (contacts[0].first == body) sign = 1.0f;
-    else if (contacts[0].second == body) sign = -1.0f;
+    if (contacts[0].firstBody == body) sign = 1.0f;
+    else if (contacts[0].secondBody == body) sign = -1.0f;
     else return;
     const float slope = vehicle->tuning != nullptr ? vehicle->tuning->slopeAngle : 0.0f;
     const float cone = std::cos(slope * kDegreesToRadians);
-    Contact* kept = nullptr;
+    auto inCone = [cone](const ContactPoint& c) { return c.normal.z > -cone && c.normal.z < cone; };
+    ContactPoint* kept = nullptr;
     float keptQ = 0.0f;
     for (int32_t i = 0; i < count; ++i) {
-        Contact& c = contacts[i];
-        if (!(c.normal.z > -cone && c.normal.z < cone)) {
+        ContactPoint& c = contacts[i];
+        if (!inCone(c)) {
             c.frictionLimit = 0.0f;
             c.contactCoefficient = 0.0f;
             continue;
         }
-        float q = 0.0f;
-        for (int32_t p = 0; p < c.PointCount(); ++p) q += c.impulses[p];
+        PhysObjContactPair pair;
+        pair.point = c.position;
+        pair.normal = c.normal;
+        pair.relativeVelocity = c.relativeVelocity;
+        pair.bodyA = c.firstBody;
+        pair.bodyB = c.secondBody;
+        const float q = PHYSOBJ_ContactImpulse(pair);
         if (kept == nullptr || std::fabs(q) > std::fabs(keptQ)) kept = &c, keptQ = q;
     }
     const float mass = body->GetMass();
@@ -619,18 +628,14 @@ void VehicleHandleContacts(const VehicleReactionContext& context, Contact* conta
     const Vector3 centre = body->GetPosition();
     const float softening = vehicle->tuning != nullptr ? vehicle->tuning->softening : 1.0f;
     for (int32_t i = 0; i < count; ++i) {
-        Contact& c = contacts[i];
-        if (!(c.normal.z > -cone && c.normal.z < cone)) continue;
-        for (int32_t p = 0; p < c.PointCount(); ++p) {
-            const float depth = c.points[p].w;
-            c.points[p] = Scaled(c.points[p] - centre, softening) + centre;
-            c.points[p].w = depth;
-        }
+        ContactPoint& c = contacts[i];
+        if (!inCone(c)) continue;
+        c.position = Scaled(c.position - centre, softening) + centre;
     }
     if (impact > record->bumpSpeed && context.riderLinked && vehicle->rider != nullptr) {
         vehicle->impactSpeed = impact - record->bumpSpeed;
         const Instance* rider = vehicle->rider;
-        Vector3 toContact = kept->points[0] - rider->position;
+        const Vector3 toContact = kept->position - rider->position;
         const float yaw = std::atan2(toContact.x, -toContact.y);
         const float a = WrapPi(yaw - rider->rotation.z);
         vehicle->impactAngle = std::floor(a * 100.0f + 0.5f) / 100.0f;

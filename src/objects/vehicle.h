@@ -17,7 +17,7 @@ class Body;
 class Geometry;
 class Joint;
 class MultibodySystemImpl;
-struct Contact;
+struct ContactPoint;
 struct Instance;
 
 // The world speed-unit scale: body speeds to the tuning's speed units.
@@ -239,10 +239,11 @@ public:
     float fallHeight = 0.0f;
 };
 
-// Message 59's payload for a vehicle: the body's contacts this step.
+// Message 59's payload: the contact points of the body's pair this step
+// (laid out as the scratch ring's pair record).
 struct VehicleContactList {
-    Contact* contacts = nullptr;
-    int32_t count = 0;
+    ContactPoint* contacts = nullptr;
+    uint32_t count = 0;
 };
 // What the reactions read of the family: ride state and object record.
 struct VehicleReactionContext {
@@ -251,8 +252,9 @@ struct VehicleReactionContext {
     int32_t rideState = 0;
     bool riderLinked = false;
 };
-// Crash or bump from the body's contacts (message 59).
-void VehicleHandleContacts(const VehicleReactionContext& context, Contact* contacts, int32_t count);
+// Crash or bump from the body's contacts (message 59): q is each point's
+// normal impulse (PHYSOBJ_ContactImpulse).
+void VehicleHandleContacts(const VehicleReactionContext& context, ContactPoint* contacts, int32_t count);
 // A creature the vehicle ran into (message 60): the hit's damage and impact.
 struct VehicleRiderContact {
     qel::Vector3 point;

@@ -1,5 +1,7 @@
 #include "objects/vehicle_family.h"
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <new>
@@ -7,6 +9,7 @@
 #include "ai/enemy_list.h"
 #include "anim/anim_component.h"
 #include "anim/bone_controllers.h"
+#include "core/containers/scratch.h"
 #include "core/debug/debug_channels.h"
 #include "core/math/euler.h"
 #include "core/math/matrix.h"
@@ -367,6 +370,9 @@ void WheelEvents(Instance* instance, VehicleData* data, const VehicleObjectRecor
 
 }  // namespace
 
+static_assert(sizeof(VehicleContactList) == sizeof(qel::ScratchPair) &&
+              offsetof(VehicleContactList, count) == offsetof(qel::ScratchPair, value));
+
 // ---- queries of other code -----------------------------------------------------------
 
 VehicleData* VEHICLE_GetData(const Instance* instance) {
@@ -639,7 +645,8 @@ uintptr_t VehicleState(Instance* instance, ObjStateMessage* message) {
     case 59: {
         const auto* list = reinterpret_cast<const VehicleContactList*>(payload);
         if (list == nullptr) return 0;
-        VehicleHandleContacts({v, record, data->rideState, data->riderLinked != 0}, list->contacts, list->count);
+        VehicleHandleContacts({v, record, data->rideState, data->riderLinked != 0}, list->contacts,
+                              static_cast<int32_t>(std::min<uint32_t>(list->count, INT32_MAX)));
         return 0;
     }
     case 60:

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <memory>
 
+#include "objects/shared_routines.h"
 #include "physics/body.h"
 #include "physics/contact.h"
 #include "physics/geometry.h"
@@ -172,8 +173,7 @@ TEST_F(VehicleTest, ImpactSectorsOverlapAndStayAtMostOne) {
 class VehicleContactTest : public VehicleTest {
 protected:
     VehicleObjectRecord record{};
-    Contact contact{};
-    static constexpr float kQ = 2000.0f;
+    ContactPoint contact{};
 
     void SetUp() override {
         VehicleTest::SetUp();
@@ -181,15 +181,22 @@ protected:
         record.crashKick = 500.0f;
         record.bumpSpeed = 1.0f;
         tuning.softening = 0.5f;
-        contact.first = body;
+        // A wall hit: static first, the vehicle second, moving into it.
+        contact.secondBody = body;
         contact.normal = Vector3(1, 0, 0, 0);
-        contact.points[0] = Vector3(10, 0, 12, 0);
-        contact.flags = 1;
-        contact.impulses[0] = kQ;
+        contact.position = Vector3(10, 0, 12, 0);
+        contact.relativeVelocity = Vector3(-40, 0, 0, 0);
         contact.frictionLimit = 0.8f;
     }
-    // The impact a contact of normal impulse kQ makes on the 100 kg body.
-    float Impact() const { return kQ * VEHICLE_SpeedScale() * 1.0f / body->GetMass(); }
+    // The impact the contact makes: its impulse in speed units per mass.
+    float Impact() const {
+        PhysObjContactPair pair;
+        pair.point = contact.position;
+        pair.normal = contact.normal;
+        pair.relativeVelocity = contact.relativeVelocity;
+        pair.bodyB = body;
+        return std::fabs(PHYSOBJ_ContactImpulse(pair) * VEHICLE_SpeedScale() * -1.0f / body->GetMass());
+    }
 };
 
 TEST_F(VehicleContactTest, AnImpactAtTheCrashSpeedIsABumpAndAboveItACrash) {
@@ -198,10 +205,11 @@ TEST_F(VehicleContactTest, AnImpactAtTheCrashSpeedIsABumpAndAboveItACrash) {
         bool crash;
     };
     const float impact = Impact();
+    ASSERT_GT(impact, 0.0f);
     for (const Case c : {Case{impact, false}, Case{std::nextafter(impact, 0.0f), true}}) {
         Bike bike(nullptr, world, &tuning, body, qel::kWorldUp, qel::kWorldForward);
         record.crashSpeed = c.crashSpeed;
-        Contact copy = contact;
+        ContactPoint copy = contact;
         body->GetFirstGeometry()->SetFriction(1.0f);
         const VehicleReactionContext context{&bike, &record, 4, false};
         VehicleHandleContacts(context, &copy, 1);
@@ -214,7 +222,7 @@ TEST_F(VehicleContactTest, AnImpactAtTheCrashSpeedIsABumpAndAboveItACrash) {
             EXPECT_FLOAT_EQ(copy.frictionLimit, 0.8f);
             EXPECT_FLOAT_EQ(body->GetFirstGeometry()->GetFriction(), 1.0f);
             // Softened: halfway to the body's centre.
-            EXPECT_FLOAT_EQ(copy.points[0].x, 5.0f);
+            EXPECT_FLOAT_EQ(copy.position.x, 5.0f);
         }
     }
 }
@@ -222,7 +230,7 @@ TEST_F(VehicleContactTest, AnImpactAtTheCrashSpeedIsABumpAndAboveItACrash) {
 TEST_F(VehicleContactTest, GroundContactsLoseFrictionAndAMasslessBodyTakesNoImpact) {
     Bike bike(nullptr, world, &tuning, body, qel::kWorldUp, qel::kWorldForward);
     record.crashSpeed = 0.0f;
-    Contact ground = contact;
+    ContactPoint ground = contact;
     ground.normal = Vector3(0, 0, 1, 0);
     const VehicleReactionContext context{&bike, &record, 4, false};
     VehicleHandleContacts(context, &ground, 1);
@@ -230,12 +238,12 @@ TEST_F(VehicleContactTest, GroundContactsLoseFrictionAndAMasslessBodyTakesNoImpa
     EXPECT_FLOAT_EQ(bike.impacts[0], 0.0f) << "no impact from the ground";
 
     body->mass = 0.0f;
-    Contact wall = contact;
+    ContactPoint wall = contact;
     VehicleHandleContacts(context, &wall, 1);
     EXPECT_FLOAT_EQ(wall.frictionLimit, 0.8f);
     EXPECT_FLOAT_EQ(bike.impacts[0], 0.0f);
 
-    // A parked-and-reset vehicle (ride state 0) reacts to nothing.
+    // A reset vehicle (ride state 0) reacts to nothing.
     body->mass = 100.0f;
     const VehicleReactionContext idle{&bike, &record, 0, false};
     VehicleHandleContacts(idle, &wall, 1);
