@@ -45,6 +45,9 @@ VEMRA_FUZZ_SEEDS(objectdef) {
     cloth.poseSamples = datagen::DemoCrateDefinition().poseSamples;
     seeds.Input("pose-samples-and-cloth", objectdef_fuzz::Encode(datagen::BuildObjectSection(2, cloth)));
     seeds.Input("crate-with-marker", objectdef_fuzz::Encode(datagen::BuildObjectSection(2, datagen::DemoCrateDefinition())));
+    // A vehicle: its record, tuning and wheel descriptors, and a model of a
+    // box, wheel spheres and kind-8 markers.
+    seeds.Input("vehicle-bike", objectdef_fuzz::Encode(datagen::BuildObjectSection(2, datagen::DemoBikeDefinition())));
 
     // An uber object: sections, states, transitions, a command row, a
     // trigger with a predicate and a section's body-creation data, all of

@@ -68,6 +68,9 @@ void WheelJointDestroyed(void* data, Joint*) {
     wheel->inContact = 0;
 }
 
+// The body went first (its joints go with it): the vehicle forgets the joint.
+void UprightJointDestroyed(void* data, Joint*) { static_cast<Vehicle*>(data)->uprightJoint = nullptr; }
+
 Vector3 Scaled(const Vector3& v, float s) { return Vector3(v.x * s, v.y * s, v.z * s, 0.0f); }
 
 Vector3 Unit(const Vector3& v) {
@@ -138,6 +141,7 @@ Vehicle::Vehicle(Instance* owner_, MultibodySystemImpl* world_, const VehicleTun
         uprightJoint->SetContactsAllowed(true);
         uprightJoint->SetEnabled(true);
         uprightJoint->SetUserData(this);
+        uprightJoint->SetDestroyCallback(&UprightJointDestroyed);
     }
     body->SetOrientation(orientation);
 }

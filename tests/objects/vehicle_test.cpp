@@ -124,6 +124,18 @@ TEST_F(VehicleTest, WheelsOnTooSteepGroundTouchButCarryNothing) {
     }
 }
 
+TEST_F(VehicleTest, ABodyDestroyedFirstTakesItsJointsAndTheVehicleForgetsThem) {
+    std::unique_ptr<Bike> bike = MakeBike();
+    EXPECT_EQ(Update(*bike), 2);
+    ASSERT_NE(bike->uprightJoint, nullptr);
+    ASSERT_NE(bike->wheels[0].joint, nullptr);
+    world->DestroyBody(body);
+    EXPECT_EQ(bike->uprightJoint, nullptr);
+    EXPECT_EQ(bike->wheels[0].joint, nullptr);
+    EXPECT_EQ(bike->wheels[1].joint, nullptr);
+    bike.reset();   // nothing left to destroy twice
+}
+
 TEST_F(VehicleTest, AWheelieWithNoWheelDownReportsOneWheel) {
     std::unique_ptr<Bike> made = MakeBike();
     Bike& bike = *made;
