@@ -177,6 +177,83 @@ TEST_F(VehicleFamilyTest, Message135FromTheRiderDismountsAndFromAnotherPlayerTak
     EXPECT_EQ(Events().front().first, kVehicleEventStopped);
 }
 
+// A rider that keeps the messages the vehicle sends it.
+struct Rider {
+    Instance instance{};
+    static inline std::vector<std::pair<int32_t, uintptr_t>> received;
+    Rider() {
+        instance.serial = 91;
+        instance.messageHandler = [](Instance*, int32_t id, uintptr_t data) -> uintptr_t {
+            received.emplace_back(id, data);
+            return 0;
+        };
+    }
+};
+
+TEST_F(VehicleFamilyTest, Message505MountsOnceDismountsOnceAndMessage4ResetsTheRide) {
+    Instance* bike = Bike();
+    Vehicle* v = VEHICLE_GetVehicle(bike);
+    VehicleData* data = VEHICLE_GetData(bike);
+    ASSERT_NE(v, nullptr);
+    Rider rider;
+    Rider::received.clear();
+    INSTANCE_PostMessage(bike, 505, reinterpret_cast<uintptr_t>(&rider.instance));
+    EXPECT_EQ(data->riderLinked, 1);
+    EXPECT_EQ(data->rideState, kRideRidden);
+    EXPECT_EQ(v->mode, kVehicleModeStopped);
+    EXPECT_EQ(v->rider, &rider.instance);
+    EXPECT_EQ(INSTANCE_Query(bike, 227), 1u);
+    ASSERT_EQ(Rider::received.size(), 1u);
+    EXPECT_EQ(Rider::received[0], std::make_pair(505, reinterpret_cast<uintptr_t>(bike)));
+    // A second mount is ignored.
+    Rider second;
+    INSTANCE_PostMessage(bike, 505, reinterpret_cast<uintptr_t>(&second.instance));
+    EXPECT_EQ(v->rider, &rider.instance);
+    EXPECT_EQ(Rider::received.size(), 1u);
+
+    INSTANCE_ClearEventLog();
+    INSTANCE_PostMessage(bike, 505, 0);
+    EXPECT_EQ(data->riderLinked, 0);
+    EXPECT_EQ(data->rideState, kRideDismounting);
+    EXPECT_EQ(v->mode, kVehicleModeFree);
+    EXPECT_EQ(v->rider, nullptr);
+    ASSERT_FALSE(Events().empty());
+    EXPECT_EQ(Events().back().first, kVehicleEventDismount);
+    // Without a rider a dismount does nothing.
+    INSTANCE_PostMessage(bike, 505, 0);
+    EXPECT_EQ(data->rideState, kRideDismounting);
+
+    INSTANCE_ClearEventLog();
+    INSTANCE_PostMessage(bike, 4, 0);
+    EXPECT_EQ(data->rideState, kRideIdle);
+    EXPECT_EQ(v->mode, kVehicleModeReleased);
+    EXPECT_EQ(v->uprightJoint, nullptr);
+    EXPECT_FLOAT_EQ(v->body->GetFirstGeometry()->GetFriction(), 0.3f);
+    ASSERT_FALSE(Events().empty());
+    EXPECT_EQ(Events().back().first, kVehicleEventReset);
+}
+
+TEST_F(VehicleFamilyTest, Message507PushesAlongTheBodysForwardAxisAndDestroyStopsEverything) {
+    Instance* bike = Bike();
+    const Vehicle* v = VEHICLE_GetVehicle(bike);
+    ASSERT_NE(v, nullptr);
+    INSTANCE_PostMessage(bike, 507, static_cast<uintptr_t>(static_cast<intptr_t>(-3)));
+    const Vector3 vel = v->body->GetLinearVelocity();
+    EXPECT_NEAR(vel.y, 3.0f * 4.17225456f, 1e-4f);
+    EXPECT_NEAR(vel.x, 0.0f, 1e-4f);
+    EXPECT_EQ(INSTANCE_Query(bike, 217) != 0, true) << "its body parameters";
+
+    INSTANCE_PostMessage(bike, 12, 0);
+    EXPECT_NE(VEHICLE_GetVehicle(bike), nullptr) << "12 without data is no destroy";
+    INSTANCE_PostMessage(bike, 2, 0);
+    EXPECT_EQ(VEHICLE_GetData(bike)->rideState, kRideDestroyed);
+    EXPECT_EQ(VEHICLE_GetVehicle(bike), nullptr);
+    EXPECT_EQ(bike->rigidBody, nullptr);
+    VehicleProcess(bike);
+    VehicleLateProcess(bike);
+    EXPECT_EQ(INSTANCE_Query(bike, 324), 0u);
+}
+
 // An enemy that records the warnings it receives.
 struct Enemy {
     Instance instance{};
