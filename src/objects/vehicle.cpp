@@ -39,6 +39,7 @@ constexpr float kCrashSpread = 200.0f;
 constexpr float kCrashGeometryFriction = 0.3f;
 constexpr float kImpactMassFactor = 5.0f;
 constexpr int32_t kDamageTypeVehicle = 16;
+constexpr int32_t kPosedBones = 20;
 
 VehicleGroundRay s_groundRay = nullptr;
 VehicleTrackSink s_trackSink = nullptr;
@@ -530,7 +531,7 @@ void Vehicle::AddImpact(float weight, float angle) {
     for (float& a : impacts) a = std::min(a, 1.0f);
 }
 
-void Vehicle::PoseModel() {
+void Vehicle::PoseModel(int16_t frontWheelBone, int16_t rearWheelBone) {
     if (owner == nullptr || body == nullptr) return;
     const Quat q = body->GetOrientation();
     Vector3 offset = physics_math::Rotate(q, owner->bodyOffset);
@@ -544,7 +545,31 @@ void Vehicle::PoseModel() {
     owner->position = position;
     owner->rotation = euler;
     // Bone 0 carries the body; the bones below it follow through their parents.
-    if (owner->boneMatrices != nullptr && INSTANCE_GetBoneCount(owner) > 0) owner->boneMatrices[0] = m;
+    const int32_t bones = std::min(INSTANCE_GetBoneCount(owner), kPosedBones);
+    if (owner->boneMatrices == nullptr || bones <= 0) return;
+    owner->boneMatrices[0] = m;
+    if (dynamic_cast<const Bike*>(this) == nullptr) return;
+    qel::Matrix4 bodyMatrix;
+    qel::Matrix4FromQuatAndPosition(bodyMatrix, q, body->GetPosition());
+    const int16_t wheelBones[2] = {frontWheelBone, rearWheelBone};
+    for (int32_t w = 0; w < 2 && w < wheelCount; ++w) {
+        const int16_t bone = wheelBones[w];
+        if (bone <= 0 || bone >= bones || descriptors[w] == nullptr) continue;
+        const VehicleWheelRecord& wheel = wheels[w];
+        Quat turn;
+        qel::QuatFromAxisAngle(turn, side, wheel.spinAngle);
+        if (descriptors[w]->flags & kWheelSteered) {
+            Quat steer;
+            const float angle = (descriptors[w]->flags & kWheelTurnsPositive) ? steerAngle : -steerAngle;
+            qel::QuatFromAxisAngle(steer, up, angle);
+            turn = qel::QuatProduct(steer, turn);
+        }
+        Vector3 hub = wheel.hubOffset - Scaled(up, wheel.suspensionLength);
+        hub.w = 0.0f;
+        qel::Matrix4 local;
+        qel::Matrix4FromQuatAndPosition(local, turn, hub);
+        qel::Matrix4Multiply(owner->boneMatrices[bone], local, bodyMatrix);
+    }
 }
 
 // ---- the bike until its ride model is here -------------------------------------------

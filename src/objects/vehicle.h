@@ -166,8 +166,11 @@ public:
     // Adds weight to the impact accumulators whose sector holds the angle
     // (degrees); each stays at most 1.0.
     void AddImpact(float weight, float angle);
-    // The owner's position, rotation and bone matrices from the body.
-    void PoseModel();
+    // The owner's position, rotation and bone 0 from the body; a bike's wheel
+    // bones (front and rear, kVehicleNoBone for none; only the first 20
+    // bones) from its wheels: the hub lowered by the suspension, turned by the
+    // spin about the wheel axis and, steered, by the steer angle.
+    void PoseModel(int16_t frontWheelBone = kVehicleNoBone, int16_t rearWheelBone = kVehicleNoBone);
 
     // The tuning the wheels read: the object's own for a plain vehicle.
     const VehicleTuning* ActiveTuning() const;

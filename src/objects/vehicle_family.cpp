@@ -100,10 +100,12 @@ const WheelDescriptor* WheelOf(const Instance* instance, const VehicleObjectReco
 }
 
 // A bone index of the record, or 255 when it names none or a bone past the model's.
+// Birth reports a bad one (`what`); the frame steps (what null) skip it quietly.
 int16_t BoneOf(const Instance* instance, int16_t bone, const char* what) {
     if (bone == kVehicleNoBone) return kVehicleNoBone;
     if (bone < 0 || bone >= INSTANCE_GetBoneCount(instance)) {
-        QEL_DPRINTF(g_dcInstance, "Object %s: vehicle %s bone %d is not a bone of its model\n", NameOf(instance), what,
+        if (what != nullptr)
+            QEL_DPRINTF(g_dcInstance, "Object %s: vehicle %s bone %d is not a bone of its model\n", NameOf(instance), what,
                     bone);
         return kVehicleNoBone;
     }
@@ -552,7 +554,9 @@ void VehicleLateProcess(Instance* instance) {
     const VehicleObjectRecord* record = VEHICLE_GetRecord(instance);
     if (data == nullptr || record == nullptr || data->rideState == kRideDestroyed) return;
     if (Body* body = BodyOf(instance)) body->AddForce(Vector3(0.0f, 0.0f, 3.0f - record->gravity, 0.0f));
-    if (data->vehicle != nullptr) data->vehicle->PoseModel();
+    if (data->vehicle != nullptr)
+        data->vehicle->PoseModel(BoneOf(instance, record->axisBone, nullptr),
+                                 BoneOf(instance, record->rearWheelBone, nullptr));
 }
 
 uintptr_t VehicleQuery(Instance* instance, int32_t id) {

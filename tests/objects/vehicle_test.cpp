@@ -10,6 +10,8 @@
 #include <memory>
 
 #include "objects/shared_routines.h"
+#include "core/math/matrix.h"
+#include "instance/instance.h"
 #include "physics/body.h"
 #include "physics/contact.h"
 #include "physics/geometry.h"
@@ -163,6 +165,30 @@ TEST_F(VehicleTest, SpinStaysWithinATurn) {
     for (int32_t i = 0; i < 40; ++i) Update(bike);
     EXPECT_LT(std::fabs(bike.wheels[0].spinAngle), 6.2831855f);
     EXPECT_GT(std::fabs(bike.wheels[0].spinRate), 0.0f);
+}
+
+TEST_F(VehicleTest, ThePoseFollowsTheBodyAndPutsTheWheelBonesAtTheirSuspension) {
+    Instance owner{};
+    owner.boneCountOverride = 3;
+    qel::Matrix4 bones[4];
+    owner.boneMatrices = bones + 1;
+    Bike bike(&owner, world, &tuning, body, qel::kWorldUp, qel::kWorldForward);
+    bike.AddWheel(&wheel, Vector3(0, -20, -2), 0.0f, 3.0f);
+    bike.AddWheel(&wheel, Vector3(0, 20, -2), 0.0f, 3.0f);
+    EXPECT_EQ(Update(bike), 2);
+    body->SetPosition(Vector3(100, 0, 12));
+    bike.PoseModel(1, 2);
+    EXPECT_FLOAT_EQ(owner.position.x, 100.0f);
+    EXPECT_FLOAT_EQ(bones[1].m[3][0], 100.0f) << "bone 0 at the body";
+    // Hub (0, +-20, -2) lowered by the suspension (7) in the body's frame.
+    EXPECT_NEAR(bones[2].m[3][0], 100.0f, 1e-4f);
+    EXPECT_NEAR(bones[2].m[3][1], -20.0f, 1e-4f);
+    EXPECT_NEAR(bones[2].m[3][2], 12.0f - 2.0f - 7.0f, 1e-4f);
+    EXPECT_NEAR(bones[3].m[3][1], 20.0f, 1e-4f);
+    // A bone past the model's is left alone.
+    const qel::Matrix4 before = bones[3];
+    bike.PoseModel(1, 5);
+    EXPECT_EQ(std::memcmp(&before, &bones[3], sizeof before), 0);
 }
 
 TEST_F(VehicleTest, ImpactSectorsOverlapAndStayAtMostOne) {
