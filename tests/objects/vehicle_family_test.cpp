@@ -11,10 +11,13 @@
 #include "ai/enemy_list.h"
 #include "core/tracker/game_tracker.h"
 #include "datagen/object_writer.h"
+#include "game/combat/damage.h"
 #include "game/player/player_manager.h"
 #include "instance/instance.h"
 #include "instance/instance_message.h"
+#include "objects/looping_sound.h"
 #include "objects/vehicle.h"
+#include "physics/body.h"
 #include "physical_birth_fixture.h"
 
 using qel::Vector3;
@@ -252,6 +255,62 @@ TEST_F(VehicleFamilyTest, Message507PushesAlongTheBodysForwardAxisAndDestroyStop
     VehicleProcess(bike);
     VehicleLateProcess(bike);
     EXPECT_EQ(INSTANCE_Query(bike, 324), 0u);
+}
+
+TEST_F(VehicleFamilyTest, AnImpulseRecordPushesTheBodyAndADamageIsKeptForTheQueries) {
+    Instance* bike = Bike();
+    const Vehicle* v = VEHICLE_GetVehicle(bike);
+    ASSERT_NE(v, nullptr);
+    const Vector3 impulse(0, 0, 175.0f * 2.0f, 0);
+    ImpulseRecord* record = ImpulseRecord_Make(1, bike, nullptr, &impulse, nullptr, nullptr, nullptr);
+    EXPECT_FLOAT_EQ(record->position.x, bike->position.x) << "the instance's position";
+    EXPECT_TRUE(qel::Vector3IsZero(record->force));
+    v->body->position.w = 0.0f;
+    INSTANCE_PostMessage(bike, 43, reinterpret_cast<uintptr_t>(record));
+    EXPECT_NEAR(v->body->GetLinearVelocity().z, 2.0f * 175.0f * v->body->GetInverseMass(), 1e-4f);
+    // Each call overwrites the one record.
+    EXPECT_EQ(ImpulseRecord_Make(2, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr), record);
+    EXPECT_TRUE(qel::Vector3IsZero(record->position));
+
+    const uint32_t clock = gGT.gameTimeMs;
+    gGT.gameTimeMs = 5000;
+    EXPECT_EQ(INSTANCE_Query(bike, 246), 0u) << "no hit yet";
+    DamageMessageData damage{};
+    damage.value = 7;
+    damage.bytes[0] = 0xFE;
+    INSTANCE_PostMessage(bike, 285, reinterpret_cast<uintptr_t>(&damage));
+    EXPECT_EQ(INSTANCE_Query(bike, 246), 1u);
+    gGT.gameTimeMs = 5000 + 1001;
+    EXPECT_EQ(INSTANCE_Query(bike, 246), 0u) << "past the window";
+    gGT.gameTimeMs = clock;
+    EXPECT_EQ(INSTANCE_Query(bike, 247), 7u);
+    EXPECT_EQ(static_cast<intptr_t>(INSTANCE_Query(bike, 249)), -2);
+    EXPECT_EQ(static_cast<intptr_t>(INSTANCE_Query(bike, 248)), -1);
+    INSTANCE_PostMessage(bike, 435, 1);
+    EXPECT_EQ(INSTANCE_Query(bike, 323), 0u);
+    INSTANCE_PostMessage(bike, 491, 0x1234);
+    EXPECT_EQ(INSTANCE_Query(bike, 325), 0x34u);
+}
+
+TEST(LoopingSound, StartsOnceFeedsItsControlsAndStopsWithFadeSix) {
+    LoopingSound sound;
+    sound.soundId = 41;
+    const float controls[LoopingSound::kControls] = {0.5f, 1.5f, 0, 0, 0, 0, 0, 9.0f};
+    sound.Update(Vector3(1, 2, 3), controls);
+    qel::SoundOwner* owner = sound.handle.Get();
+    ASSERT_NE(owner, nullptr);
+    EXPECT_EQ(owner->soundId, 41);
+    EXPECT_FLOAT_EQ(owner->volume, 0.5f);
+    EXPECT_FLOAT_EQ(owner->controls[7], 9.0f);
+    EXPECT_FLOAT_EQ(owner->position.y, 2.0f);
+    sound.Update(Vector3(4, 5, 6), controls);
+    EXPECT_EQ(sound.handle.Get(), owner) << "the same voice";
+    sound.Stop();
+    EXPECT_EQ(owner->stopFade, 6);
+    EXPECT_TRUE(sound.handle.IsEmpty());
+    LoopingSound silent;   // sound id 0 plays nothing
+    silent.Update(Vector3(), controls);
+    EXPECT_TRUE(silent.handle.IsEmpty());
 }
 
 // An enemy that records the warnings it receives.
