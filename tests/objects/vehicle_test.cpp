@@ -11,6 +11,7 @@
 
 #include "objects/shared_routines.h"
 #include "core/math/matrix.h"
+#include "game/combat/health_component.h"
 #include "instance/instance.h"
 #include "physics/body.h"
 #include "physics/contact.h"
@@ -286,6 +287,38 @@ TEST_F(VehicleContactTest, GroundContactsLoseFrictionAndAMasslessBodyTakesNoImpa
     const VehicleReactionContext idle{&bike, &record, 0, false};
     VehicleHandleContacts(idle, &wall, 1);
     EXPECT_FLOAT_EQ(wall.frictionLimit, 0.8f);
+}
+
+TEST_F(VehicleContactTest, ACreatureHitTakesTheSpeedAboveTheThresholdAsVehicleDamage) {
+    Bike bike(nullptr, world, &tuning, body, qel::kWorldUp, qel::kWorldForward);
+    record.hitThreshold = 2.0f;
+    record.hitFactor = 3.0f;
+    record.impactWeight = 0.25f;
+    Instance creature{};
+    creature.position = Vector3(0, -50, 0);
+    qel::HealthData healthData;
+    healthData.initial = healthData.maximum = 100;
+    qel::HealthComponent health;
+    health.Init(&creature, &healthData);
+    creature.health = &health;
+    VehicleRiderContact hit;
+    hit.point = Vector3(0, -40, 0);
+    hit.normal = Vector3(0, -1, 0);
+    hit.other = &creature;
+    struct Case {
+        float speed;
+        int32_t health;
+    };
+    // (10 - 2) x 3 = 24; at the threshold nothing.
+    for (const Case c : {Case{10.0f, 76}, Case{2.0f, 76}}) {
+        bike.roundedSpeed = c.speed;
+        VehicleHandleRiderContact({&bike, &record, 4, false}, &hit);
+        EXPECT_EQ(creature.health->m_health, c.health) << c.speed;
+    }
+    // A reset vehicle hits nothing.
+    bike.roundedSpeed = 10.0f;
+    VehicleHandleRiderContact({&bike, &record, 0, false}, &hit);
+    EXPECT_EQ(creature.health->m_health, 76);
 }
 
 }  // namespace
