@@ -48,7 +48,6 @@ constexpr float kResetFriction = 0.3f;
 constexpr int32_t kVehicleCollisionClass = 11;
 constexpr uint8_t kNoDamageForward = 13;
 constexpr int32_t kGearKindMountable = 6;
-constexpr uint32_t kInstanceSuspended = 0x80000000u;
 constexpr uint32_t kInstanceMountedFlag = 0x200;   // first flag word: mounted by a rider
 constexpr uint8_t kHandlebarKind = 14;
 constexpr uint32_t kRecentHitWindowMs = 1000;
