@@ -56,6 +56,9 @@ VEMRA_FUZZ_SEEDS(objectdef) {
     effects.effects->fields = std::vector<uint8_t>(2 * kFxFieldRowSize, 1);
     effects.effects->rowTables[1] = std::vector<uint8_t>(kFxGlowRowSize, 2);
     seeds.Input("effect-tables", objectdef_fuzz::Encode(datagen::BuildObjectSection(2, effects)));
+    // A vehicle: its record, tuning and wheel descriptors, and a model of a
+    // box, wheel spheres and kind-8 markers.
+    seeds.Input("vehicle-bike", objectdef_fuzz::Encode(datagen::BuildObjectSection(2, datagen::DemoBikeDefinition())));
 
     // An uber object: sections, states, transitions, a command row, a
     // trigger with a predicate and a section's body-creation data, all of

@@ -282,6 +282,7 @@ struct Instance {
     void* familyData = nullptr;     // per-family data (instance/family_data.h)
     uint8_t familyMarks = 0;        // kFamilyMark...: what the family setup made of familyData
     uint16_t groundFollow = 0;      // kInstanceGroundFollow
+    int8_t groundMaterial = 0;      // material byte of the ground under it (a vehicle's steered wheel sets it)
     // Physical objects: the extent set at birth (a launch overwrites it), the
     // burn record the instance owns, and the contact the physics contact
     // callback wrote last (read by the collide handler).

@@ -29,6 +29,7 @@
 #include "objects/spawner.h"
 #include "objects/uber_object.h"
 #include "objects/weapon_item.h"
+#include "objects/vehicle_family.h"
 #include "physics/body.h"
 #include "physics/breakable_joints.h"
 #include "physics/ground_probe.h"
@@ -132,8 +133,8 @@ const PhysObjFamilyRow s_table[kPhysObjFamilyRows] = {
      &ObjStateForwardMessage, &PlainStateInit, kHeaderBytes},
     {15, &LeastFamilyProcess, &EmptyProcess, &PHYSOBJ_FollowGround, &LeastFamilyQuery, &ObjStateForwardMessage,
      &LeastFamilyInit, kHeaderBytes},
-    {29, &LeastFamilyProcess, nullptr, &LeastFamilyProcess, &LeastFamilyQuery, &ObjStateForwardMessage,
-     &LeastFamilyInit, kHeaderBytes},
+    {kFamilyVehicle, &VehicleProcess, nullptr, &VehicleLateProcess, &VehicleQuery, &ObjStateForwardMessage,
+     &VehicleInit, sizeof(VehicleObjectRecord)},
     {kFamilyBreakable, &BREAKABLE_Process, &PHYSOBJ_GenericCollide, &PHYSOBJ_FollowGround, &BREAKABLE_Query,
      &ObjStateForwardMessage, &BREAKABLE_Init, sizeof(BreakableObjectRecord)},
     LEAST(33),
@@ -388,6 +389,7 @@ void PHYSOBJ_TraceFamilies(int32_t frame, float seconds) {
         if (family == kFamilyArticulated) ARTIC_TraceText(i, pieces, sizeof pieces);
         if (family == kObjectFamilyUber) UBEROBJECT_TraceText(i, pieces, sizeof pieces);
         if (family == kFamilyCarryable) CARRY_TraceText(i, pieces, sizeof pieces);
+        if (family == kFamilyVehicle) VEHICLE_TraceText(i, pieces, sizeof pieces);
         qel::TracePrint("family",
                         "%s %02u frame %d t %.4f fam %d slots %s flags %s iflags 0x%x anim %d aframe %d%s react %d rt "
                         "%.3f burn %s%s",

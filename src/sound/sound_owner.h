@@ -33,6 +33,7 @@ public:
     int32_t stopFade = -1;       // fade argument of the last stop; -1 before one
     int32_t lastCommand = -1;    // the last command passed to the voice; -1 before one
     float animBlend = 0.0f;      // the weight of the animation track it follows
+    float controls[8] = {};      // a looping sound's volume, pitch and other controls
 };
 
 }  // namespace qel

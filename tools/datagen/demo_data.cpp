@@ -306,6 +306,10 @@ void AddDemoLevelObjects(ArchiveWriter& archive) {
     lever.sections = {BuildAnimationSection(DemoTurnAnimation()),
                       BuildObjectSection(kDemoLeverObjectId, DemoLeverDefinition())};
     archive.AddFile(std::string(kDemoLanguageFolder) + "\\demo_lever.res", BuildResFile(lever));
+    ResFileSpec bike;
+    bike.sections = {BuildAnimationSection(DemoTurnAnimation()),
+                     BuildObjectSection(kDemoBikeObjectId, DemoBikeDefinition())};
+    archive.AddFile(std::string(kDemoLanguageFolder) + "\\demo_bike.res", BuildResFile(bike));
     ResFileSpec wall;
     wall.sections = {BuildObjectSection(kDemoWallObjectId, DemoWallDefinition())};
     archive.AddFile(std::string(kDemoLanguageFolder) + "\\demo_wall.res", BuildResFile(wall));

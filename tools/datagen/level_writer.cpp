@@ -1041,6 +1041,8 @@ LevelSpec DemoStartLevel() {
     // Intro 717: the lever, which burns from birth and whose reaction state
     // changes after 30 frame ticks.
     place(kDemoLeverObjectId, 717, "lever", 80.0f, 40.0f);
+    // Intro 2929: the bike, parked on the ground, that settles on its wheels.
+    place(kDemoBikeObjectId, 2929, "bike", 200.0f, -120.0f);
     // Intros 721 and 723: a breakable wall that stays intact and a door whose
     // motor turns it on its hinge up to its 80-degree limit.
     place(kDemoWallObjectId, 721, "wall", 200.0f, 300.0f);

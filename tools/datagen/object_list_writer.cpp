@@ -70,6 +70,8 @@ const std::map<int32_t, ObjectListEntry>& DemoObjects() {
         {kDemoGraphPropObjectId, {"demo_graphprop", {}}},
         // An engagement object that burns and reacts, placed in the start unit.
         {kDemoLeverObjectId, {"demo_lever", {}}},
+        // A bike parked in the start unit.
+        {kDemoBikeObjectId, {"demo_bike", {}}},
         // A breakable wall and an articulated door, placed in the start unit.
         {kDemoWallObjectId, {"demo_wall", {}}},
         {kDemoDoorObjectId, {"demo_door", {}}},

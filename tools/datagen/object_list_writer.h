@@ -43,6 +43,9 @@ inline constexpr uint16_t kDemoGraphPropObjectId = 715;
 // "demo_lever": an engagement object (family 6) that burns and changes its
 // reaction state after 30 frame ticks, placed in the start unit.
 inline constexpr uint16_t kDemoLeverObjectId = 716;
+// "demo_bike": a vehicle (family 29, kind 1) parked on its two wheels in the
+// start unit.
+inline constexpr uint16_t kDemoBikeObjectId = 2929;
 // "demo_wall" (a breakable object of three pieces) and "demo_door" (an
 // articulated object on a motorised hinge), placed in the start unit.
 inline constexpr uint16_t kDemoWallObjectId = 720;

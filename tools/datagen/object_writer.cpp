@@ -933,6 +933,22 @@ void LayoutObjectDefinition(SectionLayout& layout, const ObjectDefinitionSpec& s
         layout.Ref(at(offsetof(ObjectDefinition, familyData)), recordAt);
         if (spec.rigid->descriptor)
             layout.Ref(recordAt + offsetof(RigidObjectRecord, descriptor), layout.AddRecord(*spec.rigid->descriptor));
+    } else if (spec.vehicle) {
+        VehicleObjectRecord record = spec.vehicle->record;
+        record.familyId = kFamilyVehicle;
+        record.tag = kObjectFamilyTag;
+        record.materialCount = static_cast<uint32_t>(spec.vehicle->materials.size());
+        const uint32_t recordAt = layout.AddRecord(record);
+        layout.Ref(at(offsetof(ObjectDefinition, familyData)), recordAt);
+        if (spec.vehicle->descriptor)
+            layout.Ref(recordAt + offsetof(VehicleObjectRecord, descriptor), layout.AddRecord(*spec.vehicle->descriptor));
+        if (spec.vehicle->tuning)
+            layout.Ref(recordAt + offsetof(VehicleObjectRecord, tuning), layout.AddRecord(*spec.vehicle->tuning));
+        for (size_t w = 0; w < spec.vehicle->wheels.size() && w < kVehicleWheelSlots; ++w)
+            if (spec.vehicle->wheels[w])
+                layout.Ref(recordAt + offsetof(VehicleObjectRecord, wheels) + 4 * static_cast<uint32_t>(w),
+                           layout.AddRecord(*spec.vehicle->wheels[w]));
+        RefArray(layout, recordAt + offsetof(VehicleObjectRecord, materials), spec.vehicle->materials);
     } else if (spec.breakable) {
         layout.Ref(at(offsetof(ObjectDefinition, familyData)), LayoutBreakable(layout, *spec.breakable));
     } else if (spec.articulated) {
@@ -1563,6 +1579,92 @@ ObjectDefinitionSpec DemoArmDefinition() {
     springs.chains = {{BoneSpringLink{2, 3, 0, 2.0f, 0.5f, 0.0f, 0.0f, 4.0f, 0.5f}}};
     arm.boneSprings = springs;
     return arm;
+}
+
+ObjectDefinitionSpec DemoBikeDefinition() {
+    ObjectDefinitionSpec spec;
+    spec.flags = kObjectClassPhysical | kObjectPhysicsFromModel | kObjectFlagMeshContacts | kObjectClassNeverCulled;
+    ObjectModelSpec model;
+    model.segmentCount = 2;
+    model.segments = {ObjectModelSegment{-1, 0, {0.0f, 0.0f, 0.0f}}, ObjectModelSegment{0, 0, {0.0f, 0.0f, 40.0f}}};
+    ObjectBoxRecord box{};
+    box.edges[0] = 30.0f;
+    box.edges[1] = 120.0f;
+    box.edges[2] = 30.0f;
+    box.position[2] = 40.0f;
+    box.orientation[3] = 1.0f;
+    box.flags = kPrimitiveTakesPart;
+    model.boxes = {box};
+    const struct {
+        int8_t sphere, marker;
+        float y;
+    } wheels[2] = {{kDemoBikeFrontWheelId, kDemoBikeFrontMarkerId, -50.0f},
+                   {kDemoBikeRearWheelId, kDemoBikeRearMarkerId, 50.0f}};
+    for (const auto& w : wheels) {
+        ObjectBoneSphereRecord sphere{};
+        sphere.radius = 20;
+        sphere.centre[1] = static_cast<int16_t>(w.y);
+        sphere.centre[2] = 20;
+        sphere.subId = static_cast<uint16_t>(w.sphere);
+        std::vector<uint8_t> bytes(sizeof sphere);
+        std::memcpy(bytes.data(), &sphere, sizeof sphere);
+        model.spheres.push_back(bytes);
+        ObjectMarkerRecord marker{};
+        marker.id = static_cast<uint16_t>(w.marker);
+        marker.secondId = 8;
+        marker.offset[1] = w.y;
+        marker.offset[2] = 20.0f;
+        model.markers.push_back(marker);
+    }
+    spec.modelRecords = {model};
+    spec.modelSlots = {0};
+    spec.animCount = 3;
+    spec.animIds = {kDemoTurnAnimationId, kDemoTurnAnimationId, kDemoTurnAnimationId};
+    spec.animFlags = 1;
+    spec.defaultAnim = -1;
+
+    ObjectDefinitionSpec::VehicleSpec bike;
+    bike.record.kind = kVehicleKindBike;
+    bike.record.bumpSpeed = 5.0f;
+    bike.record.crashSpeed = 40.0f;
+    bike.record.crashFriction = 0.1f;
+    bike.record.crashKick = 500.0f;
+    bike.record.landingSpeed = 20.0f;
+    bike.record.steerThreshold = 20.0f;
+    bike.record.mountAnim = bike.record.dismountAnim = bike.record.riddenAnim = bike.record.landingAnim = 255;
+    bike.record.donutAnim = bike.record.jumpAnim = bike.record.stuntAnim = 255;
+    bike.record.parkedAnim = 2;
+    bike.record.gravity = 3.0f;
+    bike.record.impactWeight = 0.5f;
+    bike.record.handlebarBone = bike.record.axisBone = bike.record.rearWheelBone = kVehicleNoBone;
+    PhysicsBodyRecord descriptor{};
+    descriptor.contact = 1;
+    bike.descriptor = descriptor;
+    VehicleTuning tuning{};
+    tuning.frequency = 2.0f;
+    tuning.dampingRatio = 0.5f;
+    tuning.slopeAngle = 45.0f;
+    tuning.tiltAngle = 20.0f;
+    tuning.heightFraction = 0.5f;
+    tuning.softening = 0.9f;
+    tuning.wheelEventSpeed = 50.0f;
+    tuning.trackLength = 30;
+    bike.tuning = tuning;
+    WheelDescriptor front{};
+    front.suspensionLength = 20.0f;
+    front.longitudinal = front.lateral = front.brake = front.holdBrake = 1.0f;
+    front.stiffnessScale = 1.0f;
+    front.flags = kWheelSteered;
+    front.primitiveId = kDemoBikeFrontWheelId;
+    front.markerId = kDemoBikeFrontMarkerId;
+    WheelDescriptor rear = front;
+    rear.flags = kWheelTurnsPositive;
+    rear.driveShare = 1.0f;
+    rear.primitiveId = kDemoBikeRearWheelId;
+    rear.markerId = kDemoBikeRearMarkerId;
+    bike.wheels = {front, rear};
+    spec.vehicle = bike;
+    return spec;
 }
 
 ObjectDefinitionSpec DemoDropBoxDefinition() {

@@ -26,6 +26,7 @@
 #include "objects/engagement_object.h"
 #include "objects/piece_data.h"
 #include "objects/rigid_object.h"
+#include "objects/vehicle_data.h"
 
 namespace datagen {
 
@@ -199,6 +200,17 @@ struct ObjectDefinitionSpec {
         uint8_t obstacle = 0;
     };
     std::optional<Rigid> rigid;
+    // A vehicle (family 29): its record's own fields (references are filled
+    // by the layout), body parameters, tuning record, up to four wheel
+    // descriptors (a null entry leaves the slot empty) and material entries.
+    struct VehicleSpec {
+        VehicleObjectRecord record{};
+        std::optional<PhysicsBodyRecord> descriptor;
+        std::optional<VehicleTuning> tuning;
+        std::vector<std::optional<WheelDescriptor>> wheels;
+        std::vector<VehicleTuning> materials;
+    };
+    std::optional<VehicleSpec> vehicle;
     // The pieced families' records: their own fields (references are filled
     // by the layout) with what they name.
     struct Rule {
@@ -516,6 +528,15 @@ ObjectDefinitionSpec DemoGraphPropDefinition();
 ObjectDefinitionSpec DemoDropBoxDefinition();
 // "demo_torch": the drop box's shape as a burnable carryable object of mass 1.
 ObjectDefinitionSpec DemoTorchDefinition();
+// "demo_bike": a vehicle (family 29) of kind 1 on a two-bone skeleton (the turn
+// animation's) whose box is its body, with two wheels, each a sphere (ids 1
+// and 2, radius 20) and a kind-8 marker (ids 11 and 12) 50 before and
+// behind its centre; parked on animation 2, no enemy warning.
+inline constexpr int8_t kDemoBikeFrontWheelId = 1;
+inline constexpr int8_t kDemoBikeRearWheelId = 2;
+inline constexpr int8_t kDemoBikeFrontMarkerId = 11;
+inline constexpr int8_t kDemoBikeRearMarkerId = 12;
+ObjectDefinitionSpec DemoBikeDefinition();
 // "demo_wall": a breakable object (family 30) of three pieces, one box model
 // each side by side, that breaks on one damage of type 7 from anything.
 ObjectDefinitionSpec DemoWallDefinition();

@@ -1051,9 +1051,10 @@ TEST_F(GameRunTest, TheDemoDropBoxFallsOntoTheFloorMeshAndSleepsThere) {
     EXPECT_GT(destroyed, errors.rfind("trace physics step")) << "destroyed at shutdown, after the last step";
     EXPECT_NE(errors.find("gameplay frames 119,"), std::string::npos) << errors;
     // The drop box, the demo wall's intact body, the demo door's slab, the
-    // demo uber object's hinged section (its sleeping section has faded out
-    // and is gone with its body by the end) and the free torch.
-    EXPECT_NE(errors.find(", bodies 5, world steps 119"), std::string::npos) << errors;
+    // demo bike's body, the demo uber object's hinged section (its sleeping
+    // section has faded out and is gone with its body by the end) and the
+    // free torch.
+    EXPECT_NE(errors.find(", bodies 6, world steps 119"), std::string::npos) << errors;
     EXPECT_EQ(errors.find("translating too fast"), std::string::npos) << errors;
 
     std::istringstream lines(errors);
@@ -1595,6 +1596,38 @@ TEST_F(GameRunTest, TheDemoWallStaysIntactAndTheDemoDoorStaysOnItsHinge) {
     EXPECT_GE(last.angle, 79.5f) << errors;
     EXPECT_LT(door[door.size() - 10].angle, last.angle + 0.1f);
     EXPECT_GT(door[door.size() - 10].angle, last.angle - 0.1f);
+}
+
+// The demo bike is a vehicle born parked: animation 2 on its section 0, its
+// two wheels, mode 0, and once it is slower than 1.0 a navigation obstacle.
+TEST_F(GameRunTest, TheDemoBikeIsBornParkedOnTwoWheelsAndBecomesAnObstacle) {
+    std::string errors;
+    ASSERT_EQ(RunToEnd({}, {{"VEMRA_FRAMES", "60"}, {"VEMRA_TRACE", "family=demo_bike"}}, &errors), 0) << errors;
+    std::istringstream lines(errors);
+    std::string line;
+    int32_t seen = 0;
+    bool obstacle = false;
+    while (std::getline(lines, line)) {
+        if (line.rfind("trace family demo_bike ", 0) != 0) continue;
+        ++seen;
+        EXPECT_NE(line.find(" fam 29 "), std::string::npos) << line;
+        EXPECT_NE(line.find(" anim 2 "), std::string::npos) << line;
+        const size_t at = line.find(" ride ");
+        ASSERT_NE(at, std::string::npos) << line;
+        int32_t ride = -1, mode = -1, wheels = -1, blocks = -1;
+        float speed = -1.0f;
+        ASSERT_EQ(std::sscanf(line.c_str() + at, " ride %d mode %d wheels %d speed %f obstacle %d", &ride, &mode,
+                              &wheels, &speed, &blocks),
+                  5)
+            << line;
+        EXPECT_EQ(ride, 3) << line;
+        EXPECT_EQ(mode, 0) << line;
+        EXPECT_EQ(wheels, 2) << line;
+        if (speed < 1.0f && blocks == 1) obstacle = true;
+        EXPECT_TRUE(blocks == 0 || speed < 1.0f) << "only a settled bike blocks: " << line;
+    }
+    EXPECT_GT(seen, 50) << errors;
+    EXPECT_TRUE(obstacle) << errors;
 }
 
 TEST_F(GameRunTest, TheDemoLeverBurnsAndChangesItsReactionStateAfterThirtyTicks) {

@@ -1,0 +1,267 @@
+// The simulation behind a vehicle instance: one rigid body resting on up to
+// four ray-cast wheels, each coupled to the ground through a wheel joint of
+// the physics world (spring, damper, two frictions); an upright joint that
+// limits tilt; speed measurement; collision reactions; tyre tracks; wheel
+// sounds; the model posed from the physics state. Time arguments are in
+// thirtieths of a second. The bike's ride model derives from it. Main thread
+// only.
+#pragma once
+#include <cstdint>
+
+#include "core/math/quat.h"
+#include "core/math/vector.h"
+#include "objects/looping_sound.h"
+#include "objects/vehicle_data.h"
+
+class Body;
+class Geometry;
+class Joint;
+class MultibodySystemImpl;
+struct ContactPoint;
+struct Instance;
+
+// The world speed-unit scale: body speeds to the tuning's speed units.
+float VEHICLE_SpeedScale();
+
+// A ground surface as the ground ray reports it: three flag bytes and the
+// material byte the owner's ground material takes.
+struct VehicleGroundMaterial {
+    uint8_t flags[3];
+    uint8_t type;
+};
+
+// The wheel ray's filter over the physics world's geometries: true keeps the
+// geometry; `body` is the one given with it.
+using VehicleWheelRayFilter = bool (*)(const Geometry* geometry, const Body* body);
+// The ground ray's material filter: true keeps the surface.
+using VehicleGroundFilter = bool (*)(const VehicleGroundMaterial* material, void* user);
+
+// What the ground ray hit.
+struct VehicleGroundHit {
+    qel::Vector3 point;
+    qel::Vector3 normal;
+    const VehicleGroundMaterial* material = nullptr;
+    uint32_t word = 0;
+};
+// The ray against the level's ground (segment start-end), materials kept by
+// the filter and mask. The default tests the world's collision meshes and
+// reports no material; the level's ground installs its own (null: the
+// default back).
+using VehicleGroundRay = bool (*)(const qel::Vector3& start, const qel::Vector3& end, VehicleGroundFilter filter,
+                                  void* user, uint8_t mask, VehicleGroundHit& hit);
+void VEHICLE_SetGroundRay(VehicleGroundRay ray);
+
+// The track particle system (none installed: no tracks are left).
+struct VehicleTrackMark {
+    qel::Vector3 position;
+    qel::Vector3 corners[4];
+    uint32_t colour = 0;
+    int32_t kind = 0;
+    int32_t wheel = 0;
+};
+using VehicleTrackSink = bool (*)(const VehicleTrackMark& mark);
+void VEHICLE_SetTrackSink(VehicleTrackSink sink);
+
+// Flags of the vehicle's flags word that this code reads or writes.
+inline constexpr uint32_t kVehicleRiderGear = 0x100;
+inline constexpr uint32_t kVehicleMounted = 0x200;
+inline constexpr uint32_t kVehicleMountStage = 0x400;
+inline constexpr uint32_t kVehicleTrackAlways = 0x40000;
+inline constexpr uint32_t kVehicleLaunchRunning = 0x400000;
+inline constexpr uint32_t kVehicleLaunchCharging = 0x800000;
+inline constexpr uint32_t kVehicleAirborne = 0x1000000;
+inline constexpr uint32_t kVehicleBrakeHold = 0x2000000;
+inline constexpr uint32_t kVehicleSteep = 0x8000000;
+inline constexpr uint32_t kVehicleWheelie = 0x10000000;
+
+// Animation events a vehicle raises on its instance.
+inline constexpr int32_t kVehicleEventFastWheel = 15;   // + wheel
+inline constexpr int32_t kVehicleEventWheelStopped = 19;   // + wheel
+inline constexpr int32_t kVehicleEventReset = 23;
+inline constexpr int32_t kVehicleEventCrash = 24;
+inline constexpr int32_t kVehicleEventLanding = 25;
+inline constexpr int32_t kVehicleEventSteerRise = 26;
+inline constexpr int32_t kVehicleEventSteerFall = 27;
+inline constexpr int32_t kVehicleEventSteerFallNegative = 28;
+inline constexpr int32_t kVehicleEventSteerRiseNegative = 29;
+inline constexpr int32_t kVehicleEventAirborne = 30;
+inline constexpr int32_t kVehicleEventMountStage = 83;
+inline constexpr int32_t kVehicleEventDismountStage = 84;
+inline constexpr int32_t kVehicleEventDismount = 87;
+inline constexpr int32_t kVehicleEventMount = 88;
+inline constexpr int32_t kVehicleEventStopped = 89;
+
+// Modes this code and the family set; the bike runs the others.
+inline constexpr int32_t kVehicleModeFree = 0;
+inline constexpr int32_t kVehicleModeReleased = 1;
+inline constexpr int32_t kVehicleModeStopped = 3;
+inline constexpr int32_t kVehicleModeBraking = 5;
+inline constexpr int32_t kVehicleModeDonut = 10;
+inline constexpr int32_t kVehicleModeStunt = 11;
+inline constexpr int32_t kVehicleModeTaken = 12;
+
+struct VehicleWheelRecord {
+    qel::Vector3 hubOffset;           // body frame
+    qel::Quat hubOrientation;
+    qel::Vector3 attachPoint;         // world
+    qel::Vector3 previousAttach;
+    qel::Vector3 contactNormal;
+    Joint* joint = nullptr;
+    Body* groundBody = nullptr;       // of the last step; null for static ground
+    const VehicleGroundMaterial* groundMaterial = nullptr;
+    uint32_t groundWord = 0;
+    LoopingSound* sound = nullptr;    // owned
+    float restOffset = 0.0f;
+    float radius = 0.0f;
+    float spinAngle = 0.0f;           // radians, 0..2 pi
+    float spinRate = 0.0f;            // radians per time unit
+    float suspensionLength = 0.0f;
+    float groundVerticalSpeed = 0.0f;
+    float verticalContactSpeed = 0.0f;
+    float forwardSpeed = 0.0f;        // the bike's drive writes it
+    float lateralSlip = 0.0f;
+    float groundTimer = 0.0f;         // time units on the ground in the current mode
+    uint8_t inContact = 0;
+};
+
+class Vehicle {
+public:
+    // Stores the arguments, measures the size term and half extents over the
+    // body's geometries and makes the upright joint (world to body about up,
+    // the tuning's tilt angle); the wheel ray skips this body by default.
+    Vehicle(Instance* owner, MultibodySystemImpl* world, const VehicleTuning* tuning, Body* body,
+            const qel::Vector3& up, const qel::Vector3& forward);
+    // Destroys the upright joint, every wheel joint and every wheel sound.
+    virtual ~Vehicle();
+    // Its joints name its wheel records: it stays where it was made.
+    Vehicle(const Vehicle&) = delete;
+    Vehicle& operator=(const Vehicle&) = delete;
+    virtual void Step(float time, float steer, uint32_t spare, float throttle, uint8_t reverse, uint8_t brake,
+                      uint32_t clutch);
+    virtual void OnModeChange(int32_t mode);
+    virtual void Mount(Instance* rider);
+    virtual void Dismount();
+    virtual void ReleaseJoints();
+    virtual void Idle();
+    virtual uint32_t ToggleFlag();
+    virtual uint32_t GetState() const;
+    virtual bool CanStunt() const;
+    virtual float GetFloatFactor() const;
+    virtual void AddFallHeight(const float* record);
+    virtual float GetLongitudinalFriction(const WheelDescriptor* descriptor) const;
+    virtual float GetLateralFriction(const WheelDescriptor* descriptor) const;
+
+    // Wheel wheelCount from its descriptor, hub offset (body frame), rest
+    // offset and radius; nothing past four wheels or without a descriptor.
+    bool AddWheel(const WheelDescriptor* descriptor, const qel::Vector3& hubOffset, float restOffset, float radius);
+    void SetWheelRayFilter(VehicleWheelRayFilter filter, const Body* body);
+    void SetGroundFilter(VehicleGroundFilter filter, void* user, uint8_t mask);
+    // One step of every wheel; the wheels on the ground (1 while a wheelie
+    // runs with none down); 0 without wheels or body.
+    int32_t UpdateWheels(float time, const qel::Quat& orientation, const qel::Vector3& up, const qel::Vector3& side,
+                         const qel::Vector3& forward, float throttle, float drive);
+    void LeaveTrack(int32_t wheel, const qel::Vector3& hit, const qel::Vector3& previous, const qel::Vector3& normal,
+                    const VehicleGroundMaterial* material);
+    void MeasureSpeed();
+    // Adds weight to the impact accumulators whose sector holds the angle
+    // (degrees); each stays at most 1.0.
+    void AddImpact(float weight, float angle);
+    // The owner's position, rotation and bone 0 from the body; a bike's wheel
+    // bones (front and rear, kVehicleNoBone for none; only the first 20
+    // bones) from its wheels: the hub lowered by the suspension, turned by the
+    // spin about the wheel axis and, steered, by the steer angle.
+    void PoseModel(int16_t frontWheelBone = kVehicleNoBone, int16_t rearWheelBone = kVehicleNoBone);
+
+    // The tuning the wheels read: the object's own for a plain vehicle.
+    const VehicleTuning* ActiveTuning() const;
+
+    Instance* owner = nullptr;
+    Instance* rider = nullptr;
+    qel::Vector3 up, forward, side;
+    MultibodySystemImpl* world = nullptr;
+    Body* body = nullptr;
+    const VehicleTuning* tuning = nullptr;
+    float sizeTerm = 0.0f;
+    Joint* uprightJoint = nullptr;
+    const WheelDescriptor* descriptors[kVehicleWheelSlots] = {};
+    WheelDescriptor ownDescriptors[kVehicleWheelSlots] = {};
+    const WheelDescriptor* blendStart[kVehicleWheelSlots] = {};
+    const WheelDescriptor* blendTarget[kVehicleWheelSlots] = {};
+    VehicleWheelRecord wheels[kVehicleWheelSlots];
+    int32_t wheelCount = 0;
+    int32_t contactCount = 0;
+    int32_t prevContactCount = 0;
+    float steerAngle = 0.0f;
+    float maxSteer = 0.0f;
+    int32_t gear = 0;
+    float engineRate = 0.0f;
+    float driveMagnitude = 0.0f;
+    float groundSpeed = 0.0f;
+    float roundedSpeed = 0.0f;
+    int32_t mode = kVehicleModeFree;
+    float chargeTimer = 0.0f;
+    int32_t shiftMode = 0;
+    VehicleWheelRayFilter wheelRayFilter = nullptr;
+    const Body* wheelRayBody = nullptr;
+    VehicleGroundFilter groundFilter = nullptr;
+    void* groundUser = nullptr;
+    uint8_t groundMask = 255;
+    float halfExtents[3] = {0.0f, 0.0f, 0.0f};
+    qel::Vector3 lastPosition;
+    float travelSpeed = 0.0f;
+    float impactSpeed = 0.0f;
+    float impactAngle = 0.0f;
+    float materialBlendTime = 0.0f;
+    float materialBlendElapsed = 0.0f;
+    uint32_t spare[3] = {0, 0, 0};
+    float impacts[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    uint32_t flags = 0;
+
+    // Kept beside the fields for the bike's ride model: the wheelie, the
+    // launch spin, the tracks and the last contact's flatness.
+    float wheelieProgress = 0.0f;
+    float wheelieRate = 0.0f;
+    float launchSpin = 0.0f;
+    int32_t trackCounter = 0;
+    float flatness = 0.0f;
+    qel::Vector3 driveSum;
+};
+
+// The bike: a vehicle whose ride model steps it. Until the ride model is
+// here it runs the vehicle's empty step.
+class Bike : public Vehicle {
+public:
+    Bike(Instance* owner, MultibodySystemImpl* world, const VehicleTuning* tuning, Body* body, const qel::Vector3& up,
+         const qel::Vector3& forward);
+    void Mount(Instance* rider) override;
+    void Dismount() override;
+    bool CanStunt() const override;
+    void AddFallHeight(const float* record) override;
+
+    const VehicleTuning* activeTuning = nullptr;
+    float fallHeight = 0.0f;
+};
+
+// Message 59's payload: the contact points of the body's pair this step
+// (laid out as the scratch ring's pair record).
+struct VehicleContactList {
+    ContactPoint* contacts = nullptr;
+    uint32_t count = 0;
+};
+// What the reactions read of the family: ride state and object record.
+struct VehicleReactionContext {
+    Vehicle* vehicle = nullptr;
+    const VehicleObjectRecord* record = nullptr;
+    int32_t rideState = 0;
+    bool riderLinked = false;
+};
+// Crash or bump from the body's contacts (message 59): q is each point's
+// normal impulse (PHYSOBJ_ContactImpulse).
+void VehicleHandleContacts(const VehicleReactionContext& context, ContactPoint* contacts, int32_t count);
+// A creature the vehicle ran into (message 60): the hit's damage and impact.
+struct VehicleRiderContact {
+    qel::Vector3 point;
+    qel::Vector3 normal;
+    Instance* other = nullptr;
+};
+void VehicleHandleRiderContact(const VehicleReactionContext& context, const VehicleRiderContact* contact);

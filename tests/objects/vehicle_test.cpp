@@ -1,0 +1,324 @@
+// The vehicle's simulation: wheels that carry the body through spring and
+// damper joints, slopes too steep to carry it, the wheelie's reported wheel,
+// the crash and bump reactions and the impact sectors.
+#include "objects/vehicle.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <memory>
+
+#include "objects/shared_routines.h"
+#include "core/math/matrix.h"
+#include "game/combat/health_component.h"
+#include "instance/instance.h"
+#include "physics/body.h"
+#include "physics/contact.h"
+#include "physics/geometry.h"
+#include "physics/joint.h"
+#include "physics/multibody_system.h"
+
+using qel::Vector3;
+
+namespace {
+
+// The ground below the wheels: flat, or tilted under wheels left of x = 0
+// when `steepLeft`, or under every wheel when `steepAll`.
+struct GroundStub {
+    static inline bool steepLeft = false;
+    static inline bool steepAll = false;
+    static bool Ray(const Vector3& start, const Vector3& end, VehicleGroundFilter, void*, uint8_t,
+                    VehicleGroundHit& hit) {
+        if (start.z < 0.0f || end.z > 0.0f) return false;
+        hit.point = Vector3(start.x, start.y, 0.0f, 0.0f);
+        const bool steep = steepAll || (steepLeft && start.x < 0.0f);
+        hit.normal = steep ? Vector3(0.8f, 0.0f, 0.6f, 0.0f) : Vector3(0.0f, 0.0f, 1.0f, 0.0f);
+        return true;
+    }
+};
+
+class VehicleTest : public ::testing::Test {
+protected:
+    MultibodySystemImpl* world = nullptr;
+    Body* body = nullptr;
+    VehicleTuning tuning{};
+    WheelDescriptor wheel{};
+
+    void SetUp() override {
+        MultibodyDesc d;
+        world = MultibodySystem::Create(&d);
+        body = world->CreateBody();
+        MassProperties m;
+        m.InitBox(100.0f, Vector3(20, 60, 10));
+        body->SetMassProperties(m);
+        body->SetPosition(Vector3(0, 0, 12));
+        Geometry* g = world->CreateGeometry();
+        g->InitBox(Vector3(20, 60, 10), Vector3());
+        body->AddGeometry(g);
+        tuning.frequency = 2.0f;
+        tuning.dampingRatio = 0.5f;
+        tuning.slopeAngle = 45.0f;
+        tuning.tiltAngle = 30.0f;
+        wheel.suspensionLength = 8.0f;
+        wheel.stiffnessScale = 1.0f;
+        wheel.longitudinal = 0.7f;
+        wheel.lateral = 0.9f;
+        GroundStub::steepLeft = GroundStub::steepAll = false;
+        VEHICLE_SetGroundRay(&GroundStub::Ray);
+    }
+    void TearDown() override {
+        VEHICLE_SetGroundRay(nullptr);
+        MultibodySystem::Destroy(world);
+    }
+    // Two wheels 20 apart across the body, hubs 2 below its centre, radius 3.
+    std::unique_ptr<Bike> MakeBike() {
+        auto bike = std::make_unique<Bike>(nullptr, world, &tuning, body, qel::kWorldUp, qel::kWorldForward);
+        bike->AddWheel(&wheel, Vector3(-10, 0, -2), 0.0f, 3.0f);
+        bike->AddWheel(&wheel, Vector3(10, 0, -2), 0.0f, 3.0f);
+        return bike;
+    }
+    int32_t Update(Vehicle& v) {
+        return v.UpdateWheels(1.0f, body->GetOrientation(), v.up, v.side, v.forward, 0.0f, 0.0f);
+    }
+};
+
+TEST_F(VehicleTest, SpringAndDamperComeFromFrequencyRatioAndMassPerWheel) {
+    Bike bike(nullptr, world, &tuning, body, qel::kWorldUp, qel::kWorldForward);
+    ASSERT_NE(bike.uprightJoint, nullptr);
+    EXPECT_EQ(bike.uprightJoint->GetType(), kJointCone);
+    bike.AddWheel(&wheel, Vector3(-10, 0, -2), 0.0f, 3.0f);
+    bike.AddWheel(&wheel, Vector3(10, 0, -2), 0.0f, 3.0f);
+    EXPECT_EQ(Update(bike), 2);
+    // w = 2 Hz x 2 pi / 30; k = (100 / 2) w^2; c = w x 100 x (2 / 2) x 0.5.
+    for (int32_t i = 0; i < 2; ++i) {
+        const Joint* j = bike.wheels[i].joint;
+        ASSERT_NE(j, nullptr) << i;
+        EXPECT_EQ(j->GetType(), kJointWheel);
+        EXPECT_NEAR(j->param[0], 8.772981f, 1e-4f);
+        EXPECT_NEAR(j->param[1], 20.943951f, 1e-4f);
+        // Hub at z 10, contact at 0: suspension 10 - 3 = 7, one shorter than its rest.
+        EXPECT_NEAR(bike.wheels[i].suspensionLength, 7.0f, 1e-4f);
+        EXPECT_NEAR(j->param[4], -1.0f, 1e-4f);
+    }
+    // Lifted clear of the ground the joints go.
+    body->SetPosition(Vector3(0, 0, 100));
+    EXPECT_EQ(Update(bike), 0);
+    EXPECT_EQ(bike.wheels[0].joint, nullptr);
+    EXPECT_FLOAT_EQ(bike.wheels[0].suspensionLength, 8.0f);
+}
+
+TEST_F(VehicleTest, WheelsOnTooSteepGroundTouchButCarryNothing) {
+    struct Case {
+        bool left, all;
+        int32_t joints;
+        bool steepFlag;
+    };
+    for (const Case c : {Case{true, false, 1, false}, Case{false, true, 0, true}}) {
+        GroundStub::steepLeft = c.left;
+        GroundStub::steepAll = c.all;
+        std::unique_ptr<Bike> made = MakeBike();
+        Bike& bike = *made;
+        EXPECT_EQ(Update(bike), 2) << "both wheels touch";
+        EXPECT_EQ(bike.wheels[0].inContact, 1);
+        EXPECT_EQ(bike.wheels[0].joint, nullptr) << "the steep wheel carries nothing";
+        EXPECT_EQ((bike.wheels[0].joint != nullptr) + (bike.wheels[1].joint != nullptr), c.joints);
+        EXPECT_EQ((bike.flags & kVehicleSteep) != 0, c.steepFlag);
+    }
+}
+
+TEST_F(VehicleTest, ABodyDestroyedFirstTakesItsJointsAndTheVehicleForgetsThem) {
+    std::unique_ptr<Bike> bike = MakeBike();
+    EXPECT_EQ(Update(*bike), 2);
+    ASSERT_NE(bike->uprightJoint, nullptr);
+    ASSERT_NE(bike->wheels[0].joint, nullptr);
+    world->DestroyBody(body);
+    EXPECT_EQ(bike->uprightJoint, nullptr);
+    EXPECT_EQ(bike->wheels[0].joint, nullptr);
+    EXPECT_EQ(bike->wheels[1].joint, nullptr);
+    bike.reset();   // nothing left to destroy twice
+}
+
+TEST_F(VehicleTest, AWheelieWithNoWheelDownReportsOneWheel) {
+    std::unique_ptr<Bike> made = MakeBike();
+    Bike& bike = *made;
+    body->SetPosition(Vector3(0, 0, 200));
+    bike.flags |= kVehicleWheelie;
+    bike.wheelieRate = 0.25f;
+    EXPECT_EQ(Update(bike), 1);
+    EXPECT_EQ(bike.contactCount, 0);
+    EXPECT_FLOAT_EQ(bike.wheelieProgress, 0.25f);
+    bike.flags &= ~kVehicleWheelie;
+    EXPECT_EQ(Update(bike), 0);
+}
+
+TEST_F(VehicleTest, NoWheelsApplyNothingAndReportNone) {
+    Bike bike(nullptr, world, &tuning, body, qel::kWorldUp, qel::kWorldForward);
+    EXPECT_EQ(Update(bike), 0);
+    EXPECT_TRUE(qel::Vector3IsZero(body->userForce));
+    EXPECT_EQ(bike.contactCount, 0);
+}
+
+TEST_F(VehicleTest, SpinStaysWithinATurn) {
+    std::unique_ptr<Bike> made = MakeBike();
+    Bike& bike = *made;
+    body->SetLinearVelocity(Vector3(0, -50, 0));
+    for (int32_t i = 0; i < 40; ++i) Update(bike);
+    EXPECT_LT(std::fabs(bike.wheels[0].spinAngle), 6.2831855f);
+    EXPECT_GT(std::fabs(bike.wheels[0].spinRate), 0.0f);
+}
+
+TEST_F(VehicleTest, ThePoseFollowsTheBodyAndPutsTheWheelBonesAtTheirSuspension) {
+    Instance owner{};
+    owner.boneCountOverride = 3;
+    qel::Matrix4 bones[4];
+    owner.boneMatrices = bones + 1;
+    Bike bike(&owner, world, &tuning, body, qel::kWorldUp, qel::kWorldForward);
+    bike.AddWheel(&wheel, Vector3(0, -20, -2), 0.0f, 3.0f);
+    bike.AddWheel(&wheel, Vector3(0, 20, -2), 0.0f, 3.0f);
+    EXPECT_EQ(Update(bike), 2);
+    body->SetPosition(Vector3(100, 0, 12));
+    bike.PoseModel(1, 2);
+    EXPECT_FLOAT_EQ(owner.position.x, 100.0f);
+    EXPECT_FLOAT_EQ(bones[1].m[3][0], 100.0f) << "bone 0 at the body";
+    // Hub (0, +-20, -2) lowered by the suspension (7) in the body's frame.
+    EXPECT_NEAR(bones[2].m[3][0], 100.0f, 1e-4f);
+    EXPECT_NEAR(bones[2].m[3][1], -20.0f, 1e-4f);
+    EXPECT_NEAR(bones[2].m[3][2], 12.0f - 2.0f - 7.0f, 1e-4f);
+    EXPECT_NEAR(bones[3].m[3][1], 20.0f, 1e-4f);
+    // A bone past the model's is left alone.
+    const qel::Matrix4 before = bones[3];
+    bike.PoseModel(1, 5);
+    EXPECT_EQ(std::memcmp(&before, &bones[3], sizeof before), 0);
+}
+
+TEST_F(VehicleTest, ImpactSectorsOverlapAndStayAtMostOne) {
+    struct Case {
+        float angle;
+        bool raised[4];
+    };
+    const Case cases[] = {{95.0f, {true, false, true, false}},
+                          {0.0f, {true, true, false, false}},
+                          {175.0f, {false, false, true, true}},
+                          {-90.0f, {false, true, false, true}}};
+    for (const Case& c : cases) {
+        Bike bike(nullptr, world, &tuning, body, qel::kWorldUp, qel::kWorldForward);
+        bike.AddImpact(0.75f, c.angle);
+        bike.AddImpact(0.75f, c.angle);
+        for (int32_t a = 0; a < 4; ++a) EXPECT_FLOAT_EQ(bike.impacts[a], c.raised[a] ? 1.0f : 0.0f) << c.angle << " " << a;
+    }
+}
+
+class VehicleContactTest : public VehicleTest {
+protected:
+    VehicleObjectRecord record{};
+    ContactPoint contact{};
+
+    void SetUp() override {
+        VehicleTest::SetUp();
+        record.crashFriction = 0.05f;
+        record.crashKick = 500.0f;
+        record.bumpSpeed = 1.0f;
+        tuning.softening = 0.5f;
+        // A wall hit: static first, the vehicle second, moving into it.
+        contact.secondBody = body;
+        contact.normal = Vector3(1, 0, 0, 0);
+        contact.position = Vector3(10, 0, 12, 0);
+        contact.relativeVelocity = Vector3(-40, 0, 0, 0);
+        contact.frictionLimit = 0.8f;
+    }
+    // The impact the contact makes: its impulse in speed units per mass.
+    float Impact() const {
+        PhysObjContactPair pair;
+        pair.point = contact.position;
+        pair.normal = contact.normal;
+        pair.relativeVelocity = contact.relativeVelocity;
+        pair.bodyB = body;
+        return std::fabs(PHYSOBJ_ContactImpulse(pair) * VEHICLE_SpeedScale() * -1.0f / body->GetMass());
+    }
+};
+
+TEST_F(VehicleContactTest, AnImpactAtTheCrashSpeedIsABumpAndAboveItACrash) {
+    struct Case {
+        float crashSpeed;
+        bool crash;
+    };
+    const float impact = Impact();
+    ASSERT_GT(impact, 0.0f);
+    for (const Case c : {Case{impact, false}, Case{std::nextafter(impact, 0.0f), true}}) {
+        Bike bike(nullptr, world, &tuning, body, qel::kWorldUp, qel::kWorldForward);
+        record.crashSpeed = c.crashSpeed;
+        ContactPoint copy = contact;
+        body->GetFirstGeometry()->SetFriction(1.0f);
+        const VehicleReactionContext context{&bike, &record, 4, false};
+        VehicleHandleContacts(context, &copy, 1);
+        if (c.crash) {
+            EXPECT_FLOAT_EQ(copy.frictionLimit, 0.05f);
+            EXPECT_FLOAT_EQ(body->GetFirstGeometry()->GetFriction(), 0.3f);
+            EXPECT_FLOAT_EQ(bike.impacts[0], 1.0f);
+            EXPECT_FLOAT_EQ(bike.impacts[2], 1.0f);
+        } else {
+            EXPECT_FLOAT_EQ(copy.frictionLimit, 0.8f);
+            EXPECT_FLOAT_EQ(body->GetFirstGeometry()->GetFriction(), 1.0f);
+            // Softened: halfway to the body's centre.
+            EXPECT_FLOAT_EQ(copy.position.x, 5.0f);
+        }
+    }
+}
+
+TEST_F(VehicleContactTest, GroundContactsLoseFrictionAndAMasslessBodyTakesNoImpact) {
+    Bike bike(nullptr, world, &tuning, body, qel::kWorldUp, qel::kWorldForward);
+    record.crashSpeed = 0.0f;
+    ContactPoint ground = contact;
+    ground.normal = Vector3(0, 0, 1, 0);
+    const VehicleReactionContext context{&bike, &record, 4, false};
+    VehicleHandleContacts(context, &ground, 1);
+    EXPECT_FLOAT_EQ(ground.frictionLimit, 0.0f) << "outside the cone";
+    EXPECT_FLOAT_EQ(bike.impacts[0], 0.0f) << "no impact from the ground";
+
+    body->mass = 0.0f;
+    ContactPoint wall = contact;
+    VehicleHandleContacts(context, &wall, 1);
+    EXPECT_FLOAT_EQ(wall.frictionLimit, 0.8f);
+    EXPECT_FLOAT_EQ(bike.impacts[0], 0.0f);
+
+    // A reset vehicle (ride state 0) reacts to nothing.
+    body->mass = 100.0f;
+    const VehicleReactionContext idle{&bike, &record, 0, false};
+    VehicleHandleContacts(idle, &wall, 1);
+    EXPECT_FLOAT_EQ(wall.frictionLimit, 0.8f);
+}
+
+TEST_F(VehicleContactTest, ACreatureHitTakesTheSpeedAboveTheThresholdAsVehicleDamage) {
+    Bike bike(nullptr, world, &tuning, body, qel::kWorldUp, qel::kWorldForward);
+    record.hitThreshold = 2.0f;
+    record.hitFactor = 3.0f;
+    record.impactWeight = 0.25f;
+    Instance creature{};
+    creature.position = Vector3(0, -50, 0);
+    qel::HealthData healthData;
+    healthData.initial = healthData.maximum = 100;
+    qel::HealthComponent health;
+    health.Init(&creature, &healthData);
+    creature.health = &health;
+    VehicleRiderContact hit;
+    hit.point = Vector3(0, -40, 0);
+    hit.normal = Vector3(0, -1, 0);
+    hit.other = &creature;
+    struct Case {
+        float speed;
+        int32_t health;
+    };
+    // (10 - 2) x 3 = 24; at the threshold nothing.
+    for (const Case c : {Case{10.0f, 76}, Case{2.0f, 76}}) {
+        bike.roundedSpeed = c.speed;
+        VehicleHandleRiderContact({&bike, &record, 4, false}, &hit);
+        EXPECT_EQ(creature.health->m_health, c.health) << c.speed;
+    }
+    // A reset vehicle hits nothing.
+    bike.roundedSpeed = 10.0f;
+    VehicleHandleRiderContact({&bike, &record, 0, false}, &hit);
+    EXPECT_EQ(creature.health->m_health, 76);
+}
+
+}  // namespace
