@@ -132,7 +132,7 @@ InstanceScriptData* SaveRecord(Instance* instance, CarryableObject* data) {
     auto* saved = static_cast<CarrySaveRecord*>(qel::ScratchRing_Alloc(sizeof(CarrySaveRecord)));
     auto* out = static_cast<InstanceScriptData*>(qel::ScratchRing_Alloc(sizeof(InstanceScriptData)));
     if (saved == nullptr || out == nullptr) return nullptr;
-    std::memset(saved, 0, sizeof *saved);
+    std::memset(static_cast<void*>(saved), 0, sizeof *saved);  // zero bytes throughout, padding too
     saved->flags = data->flags;
     saved->carry = data->carry;
     const Instance* holder = data->holder.Get();

@@ -36,7 +36,6 @@
 #include "script/script_text.h"
 #include "render/backend/pc_device_manager.h"
 #include "render/backend/pc_render_device.h"
-#include "render/layer/particle_draw.h"
 #include "render/layer/particle_system.h"
 #include "render/layer/render_layer.h"
 #include "sound/sound_system.h"
@@ -305,8 +304,11 @@ bool StartupHost::InitRenderDevice() {
     hooks.copySettings = &CopyDeviceSettings;
     qel::SetDeviceCallbackHooks(hooks);
     m_deviceCallback = std::make_unique<qel::DeviceCallback>();
-    // The views' particle streams are replayed to this device.
-    SetParticleReplayHook(&ParticleDraw_DrawOnDevice);
+    // The views' particle streams are not replayed to this device yet:
+    // `ParticleDraw_DrawOnDevice` draws plain quads in their vertex colour
+    // only (no texture for a record's sheet frame), so the demo's particles
+    // would cover the picture in flat squares. It is installed once records
+    // find their textures.
     return true;
 }
 
@@ -320,7 +322,6 @@ void StartupHost::SetNormalPriority() {}
 int32_t StartupHost::MainLoop() { return ::MainLoop(); }
 
 void StartupHost::ShutdownRenderDevice() {
-    SetParticleReplayHook(nullptr);
     m_deviceCallback.reset();
     // No frame may still draw with the library's resources.
     if (qel::PCRenderDevice* device = qel::GetPCRenderDevice()) device->FlushFrames();
