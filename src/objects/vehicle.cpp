@@ -90,15 +90,15 @@ float WrapPi(float a) {
     return a;
 }
 
-void DestroyJoint(MultibodySystemImpl* world, Joint*& joint) {
-    if (joint == nullptr) return;
+}  // namespace
+
+void VehicleDestroyJoint(MultibodySystemImpl* world, Joint*& joint) {
+    if (joint == nullptr || world == nullptr) return;
     Joint* j = joint;
     joint = nullptr;
     j->SetDestroyCallback(nullptr);
     world->DestroyJoint(j);
 }
-
-}  // namespace
 
 float VEHICLE_SpeedScale() { return GetVehicleDerivedConstants().speedScale; }
 
@@ -148,9 +148,9 @@ Vehicle::Vehicle(Instance* owner_, MultibodySystemImpl* world_, const VehicleTun
 }
 
 Vehicle::~Vehicle() {
-    DestroyJoint(world, uprightJoint);
+    VehicleDestroyJoint(world, uprightJoint);
     for (VehicleWheelRecord& wheel : wheels) {
-        DestroyJoint(world, wheel.joint);
+        VehicleDestroyJoint(world, wheel.joint);
         if (wheel.sound != nullptr) {
             wheel.sound->Stop();
             delete wheel.sound;
@@ -219,8 +219,8 @@ void Vehicle::Dismount() {
 }
 
 void Vehicle::ReleaseJoints() {
-    DestroyJoint(world, uprightJoint);
-    for (VehicleWheelRecord& wheel : wheels) DestroyJoint(world, wheel.joint);
+    VehicleDestroyJoint(world, uprightJoint);
+    for (VehicleWheelRecord& wheel : wheels) VehicleDestroyJoint(world, wheel.joint);
     rider = nullptr;
     mode = kVehicleModeReleased;
 }
@@ -389,7 +389,7 @@ int32_t Vehicle::UpdateWheels(float time, const Quat& orientation, const Vector3
             }
             const float k = d->stiffnessScale * d->stiffnessScale * k0;
             const float c = d->stiffnessScale * c0;
-            if (wheel.joint != nullptr && wheel.groundBody != ground) DestroyJoint(world, wheel.joint);
+            if (wheel.joint != nullptr && wheel.groundBody != ground) VehicleDestroyJoint(world, wheel.joint);
             if (wheel.joint != nullptr) {
                 wheel.groundVerticalSpeed =
                     ground != nullptr ? qel::Vector3Dot(upUnit, ground->GetLinearVelocity()) : 0.0f;
@@ -407,7 +407,7 @@ int32_t Vehicle::UpdateWheels(float time, const Quat& orientation, const Vector3
             wheel.groundBody = ground;
         } else {
             if (hit) ++steep;
-            DestroyJoint(world, wheel.joint);
+            VehicleDestroyJoint(world, wheel.joint);
             wheel.groundBody = nullptr;
             wheel.groundVerticalSpeed = wheel.verticalContactSpeed = wheel.groundTimer = 0.0f;
             wheel.suspensionLength = hit ? measured - wheel.radius : d->suspensionLength;
@@ -572,33 +572,6 @@ void Vehicle::PoseModel(int16_t frontWheelBone, int16_t rearWheelBone) {
     }
 }
 
-// ---- the bike until its ride model is here -------------------------------------------
-
-Bike::Bike(Instance* owner_, MultibodySystemImpl* world_, const VehicleTuning* tuning_, Body* body_, const Vector3& up_,
-           const Vector3& forward_)
-    : Vehicle(owner_, world_, tuning_, body_, up_, forward_), activeTuning(tuning_) {}
-
-void Bike::Mount(Instance* rider_) {
-    Vehicle::Mount(rider_);
-    flags &= ~kVehicleAirborne;
-    fallHeight = 0.0f;
-}
-
-void Bike::Dismount() {
-    Vehicle::Dismount();
-    flags &= ~kVehicleAirborne;
-    fallHeight = 0.0f;
-}
-
-bool Bike::CanStunt() const {
-    const VehicleTuning* t = ActiveTuning();
-    return t != nullptr && t->flatnessLimit < flatness && contactCount == 2;
-}
-
-void Bike::AddFallHeight(const float* record) {
-    if ((flags & kVehicleAirborne) && record != nullptr) fallHeight += record[2];
-}
-
 // ---- collision reactions ---------------------------------------------------------------
 
 void VehicleHandleContacts(const VehicleReactionContext& context, ContactPoint* contacts, int32_t count) {
@@ -713,5 +686,6 @@ void VehicleHandleRiderContact(const VehicleReactionContext& context, const Vehi
     damage.force = knock;
     damage.source = vehicle->owner;
     other->health->TakeDamage(damage, nullptr);
+    if (auto* bike = dynamic_cast<Bike*>(vehicle)) bike->StartWobble(true, heading, result);
     vehicle->AddImpact(record->impactWeight, heading * kJointRadiansToDegrees);
 }

@@ -22,6 +22,8 @@ struct Instance;
 
 // The world speed-unit scale: body speeds to the tuning's speed units.
 float VEHICLE_SpeedScale();
+// Destroys the joint (without its destroy callback) and nulls the pointer.
+void VehicleDestroyJoint(MultibodySystemImpl* world, Joint*& joint);
 
 // A ground surface as the ground ray reports it: three flag bytes and the
 // material byte the owner's ground material takes.
@@ -227,19 +229,116 @@ public:
     qel::Vector3 driveSum;
 };
 
-// The bike: a vehicle whose ride model steps it. Until the ride model is
-// here it runs the vehicle's empty step.
+// Flags of the flags word that only the bike's ride model uses.
+inline constexpr uint32_t kBikeShiftedDown = 0x4;
+inline constexpr uint32_t kBikeBrakeLock = 0x10;
+inline constexpr uint32_t kBikeBrakeHeld = 0x20;
+inline constexpr uint32_t kBikeGearChanged = 0x40;
+inline constexpr uint32_t kBikeBlending = 0x80;
+inline constexpr uint32_t kBikeDonut = 0x10000;
+inline constexpr uint32_t kBikeStuntForce = 0x20000;
+inline constexpr uint32_t kBikeAnchorPhase = kVehicleTrackAlways;   // 0x40000
+inline constexpr uint32_t kBikeWobbleRunning = 0x80000;
+inline constexpr uint32_t kBikeWobbleTrigger = 0x100000;
+inline constexpr uint32_t kBikeWobbleSide = 0x200000;
+inline constexpr uint32_t kBikeStuntEnd = 0x4000000;
+
+// The bike's modes besides those of the vehicle.
+inline constexpr int32_t kBikeModeReversing = 2;
+inline constexpr int32_t kBikeModeCoasting = 4;
+inline constexpr int32_t kBikeModeDriving = 6;
+inline constexpr int32_t kBikeModeCharging = 7;
+inline constexpr int32_t kBikeModeReleased = 8;
+inline constexpr int32_t kBikeModeStandTurn = 9;
+
+// Gear-change and launch events the bike raises on its owner.
+inline constexpr int32_t kBikeEventLaunchCharge = 31;
+inline constexpr int32_t kBikeEventGear0To1 = 32;
+inline constexpr int32_t kBikeEventGear1To2 = 33;
+inline constexpr int32_t kBikeEventGear2To1 = 34;
+inline constexpr int32_t kBikeEventGear1To0 = 41;
+
+// The bike: the rider's inputs turned into motion. An engine with a torque
+// curve and gears, speed-dependent steering, a one-step lean joint, launches,
+// the rear-brake hold, donuts about an anchor body, timed stunts, wobbles,
+// airborne tracking with landing impacts, idle poses and the blend of its
+// tuning toward the ground material's.
 class Bike : public Vehicle {
 public:
     Bike(Instance* owner, MultibodySystemImpl* world, const VehicleTuning* tuning, Body* body, const qel::Vector3& up,
          const qel::Vector3& forward);
+    // Destroys the lean joint and the donut anchor, then as the vehicle.
+    ~Bike() override;
+    void Step(float time, float steer, uint32_t spare, float throttle, uint8_t reverse, uint8_t brake,
+              uint32_t clutch) override;
     void Mount(Instance* rider) override;
     void Dismount() override;
+    void ReleaseJoints() override;
     bool CanStunt() const override;
     void AddFallHeight(const float* record) override;
+    float GetLongitudinalFriction(const WheelDescriptor* descriptor) const override;
+    float GetLateralFriction(const WheelDescriptor* descriptor) const override;
 
+    // The mode machine: throttle on, reverse and brake buttons, steering.
+    void UpdateMode(bool throttleOn, bool reverse, bool brake, bool steering);
+    // The signed drive force of this step; sets the engine rate and gear.
+    float DriveForce(const qel::Vector3& worldForward, uint32_t clutch);
+    // Engine rate per unit of wheel speed (0 when the wheels share no drive
+    // or the ratio is 0).
+    float FinalDriveFactor() const;
+    // Starts blending the tuning toward `entry` over blendTime; `overrides`
+    // (null: none) gives each wheel's descriptor of the entry.
+    void ApplyMaterialEntry(const VehicleTuning* entry, float blendTime,
+                            const WheelDescriptor* const* overrides = nullptr);
+    void BlendTuning(float time);
+    void StartWobble(bool running, float heading, float strength);
+    void AirForce();
+    void DonutStep(float steer);
+    void StuntStep(float steer);
+    void WobbleStep();
+    // The donut's anchor body beside the front wheel, and its removal.
+    void CreateAnchor(const qel::Vector3& point);
+    void RemoveAnchor();
+
+    Joint* leanJoint = nullptr;
     const VehicleTuning* activeTuning = nullptr;
+    VehicleTuning workingTuning{};
+    const VehicleTuning* blendStartTuning = nullptr;
+    const VehicleTuning* materialEntry = nullptr;
+    int32_t stuntSide = 0;            // 0 none, 1 right, 2 left
+    mutable float stuntTimer = 0.0f;  // the friction blend timer: front-wheel friction reads advance it
+    float stuntTimer2 = 0.0f;
+    float wheelPhase = 0.0f;
+    float wobbleSwings = 0.0f;
+    float wobbleTimer = 0.0f;
+    float wobbleAmplitude = 0.0f;     // degrees
+    float wobbleFactor = 0.0f;
+    float wobbleStrength = 0.0f;
+    qel::Vector3 anchorLocal;
+    Geometry* anchorGeometry = nullptr;
+    Body* anchorBody = nullptr;
+    Joint* anchorJoint = nullptr;
+    float donutFrontRamp = 0.0f;
+    float donutRearRamp = 0.0f;
+    int32_t idlePose = -1;
+    float idleTimers[2] = {0.0f, 0.0f};
+    float anchorMass = 0.0f;
+    float fallStartZ = 0.0f;
+    float coastFade = 0.0f;
+    float launchRate = 0.0f;
+    float chargeStart = 0.0f;
+    float launchTimer = 0.0f;
+    float reverseTimer = -1.0f;
+
+    // The rider's fall height while airborne (AddFallHeight).
     float fallHeight = 0.0f;
+    // The model's parameters 0 (wheel phase) and 1 (the impact accumulators).
+    qel::Vector4 modelParameters[2];
+    // Seconds of the current step, for the reads that take no time.
+    float frameTime = 0.0f;
+    // The current lean angle measured by this step's lean controller.
+    float currentLean = 0.0f;
+    bool gearCountReported = false;
 };
 
 // Message 59's payload: the contact points of the body's pair this step

@@ -38,11 +38,20 @@ inline constexpr uint32_t kWheelSteered = 0x1;
 // Bit 1: turns with +steerAngle (else -steerAngle); the rear wheel of stunts.
 inline constexpr uint32_t kWheelTurnsPositive = 0x2;
 
-// The tuning record (524 bytes). The fields the wheels, the contacts, the
-// tracks and the family read are named; the ride model's fields lie in the
-// reserved ranges.
+// The tuning record (524 bytes): the object's own and each material entry.
+// Speeds are in the tuning's speed units, rates in engine units, times in
+// seconds, angles in degrees. Bytes the code does not read are reserved.
 struct VehicleTuning {
-    uint8_t reserved0[40];
+    float topSpeed;           // 0
+    float minSpeed;           // 4: vmin
+    uint8_t reserved8[4];
+    float launchTorque;       // 12: launch torque factor
+    float lowSteerLimit;      // 16: degrees
+    float highSteerLimit;     // 20: degrees
+    float lowSteerRate;       // 24: degrees per second
+    float highSpeedFraction;  // 28: of top speed
+    float airDrag;            // 32
+    float airLift;            // 36
     float heightFraction;     // 40: contact-point height fraction
     float softening;          // 44: contact softening factor
     float brakeRamp;          // 48: seconds
@@ -50,32 +59,119 @@ struct VehicleTuning {
     float holdRamp;           // 56: seconds
     float slopeAngle;         // 60: degrees beyond which a contact carries nothing
     float tiltAngle;          // 64: degrees, the upright joint
-    uint8_t reserved68[12];
+    float airYaw;             // 68: air yaw factor
+    float airSide;            // 72: air side factor
+    uint8_t reserved76[4];
     uint16_t materialId;      // 80: material entries only
-    uint8_t flagByte;         // 82: bit 3 allows wheelies
-    uint8_t reserved83[81];
+    uint8_t flagByte;         // 82: kTuningAllows*, kTuningBrakeHold
+    uint8_t reserved83;
+    float gearRatios[6];      // 84..104: gears 0 to 5 (reverse drives with the first)
+    float reverseRatio;       // 108: the final drive factor in reverse
+    int32_t gearCount;        // 112: 1 to 6
+    float reverseTopSpeed;    // 116
+    float idleRate;           // 120
+    float middleRate;         // 124: the torque curve's middle point
+    float maxRate;            // 128
+    float reverseRate;        // 132
+    float launchStartRate;    // 136
+    float launchTopRate;      // 140
+    float torques[3];         // 144..152: at idle, middle and maximum rate
+    float downShiftRate;      // 156
+    float upShiftRate;        // 160
     float frequency;          // 164: suspension, Hz
     float dampingRatio;       // 168
-    uint8_t reserved172[184];
+    uint8_t reserved172[4];
+    float maxLean;            // 176: degrees
+    float leanForce;          // 180
+    float leanSpeedScale;     // 184
+    float reverseTorque;      // 188
+    float leanSteerRatio;     // 192
+    float stuntFrontLift;     // 196
+    float stuntBlendTime;     // 200: stunt friction blend time
+    float stuntFront[2];      // 204, 208: front wheel friction targets, longitudinal and lateral
+    float stuntRear[2];       // 212, 216: rear wheels
+    float stuntUpperSpeed;    // 220
+    float stuntSpeed;         // 224
+    float stuntLean;          // 228: degrees
+    float donutFrontForce;    // 232
+    float donutRearForce;     // 236
+    float donutFrontMax;      // 240: ramp maxima
+    float donutRearMax;       // 244
+    float donutBlendTime;     // 248: donut friction blend time
+    float donutFront[2];      // 252, 256: front wheel friction targets
+    float donutRear[2];       // 260, 264: rear wheels
+    float donutSpeed;         // 268
+    uint8_t reserved272[4];
+    float donutLean;          // 276: degrees
+    float wheelCircumference; // 280
+    float wobbleAmplitude;    // 284: degrees
+    float wobbleSwings;       // 288
+    float wobblePeriod;       // 292
+    float wobbleDivisor;      // 296: wobble strength divisor
+    float wobbleCutOff;       // 300: steering cut-off
+    float anchorOffset[3];    // 304..312: donut anchor offset
+    float donutMaximum;       // 316: the anchor's largest mass
+    float speedLimit;         // 320: read by the rider's vehicle-moving condition
+    float launchChargeSpin;   // 324
+    uint8_t reserved328[4];
+    float idleDelays[2];      // 332, 336: first and second idle-pose delays
+    float wobbleSpeed;        // 340
+    float anchorSpinUp;       // 344: anchor mass step
+    float steepYaw;           // 348
+    float steepSide;          // 352
     float wheelEventSpeed;    // 356
-    uint8_t reserved360[52];
+    uint8_t reserved360[20];
+    float steepTurn;          // 380
+    float steepOffset;        // 384
+    uint8_t reserved388[12];
+    float twoWheelFall;       // 400: fall height for two-wheel landings
+    uint8_t reserved404[4];
+    float oneWheelFall;       // 408: fall height for one-wheel landings
     float wheelieRate;        // 412
     float wheelieFallRate;    // 416
     float wheelieForce;       // 420
     float frontBrake;         // 424
     float flatnessLimit;      // 428
-    uint8_t reserved432[8];
+    float coastFadeTime;      // 432
+    float highSteerRate;      // 436: degrees per second
     float stuntRamp;          // 440: seconds
     int16_t trackLength;      // 444
-    uint8_t reserved446[78];
+    uint8_t reserved446[2];
+    float launchDuration;     // 448
+    float chargeTime;         // 452
+    uint8_t reserved456[4];
+    float stuntRearForward;   // 460
+    float stuntRearUp;        // 464
+    float stuntFrontSide;     // 468
+    float stuntFrontForward;  // 472
+    float stuntFrontUp;       // 476
+    float stuntRise[2];       // 480, 484: rear, front
+    float stuntHold[2];       // 488, 492: rear, front
+    float stuntFall[2];       // 496, 500: rear, front
+    float reverseHoldTime;    // 504
+    uint8_t reserved508[16];
 };
 static_assert(sizeof(VehicleTuning) == 524);
-static_assert(offsetof(VehicleTuning, heightFraction) == 40 && offsetof(VehicleTuning, slopeAngle) == 60 &&
+static_assert(offsetof(VehicleTuning, launchTorque) == 12 && offsetof(VehicleTuning, airYaw) == 68 &&
+              offsetof(VehicleTuning, heightFraction) == 40 && offsetof(VehicleTuning, slopeAngle) == 60 &&
               offsetof(VehicleTuning, tiltAngle) == 64 && offsetof(VehicleTuning, materialId) == 80 &&
-              offsetof(VehicleTuning, flagByte) == 82 && offsetof(VehicleTuning, frequency) == 164 &&
-              offsetof(VehicleTuning, dampingRatio) == 168 && offsetof(VehicleTuning, wheelEventSpeed) == 356 &&
-              offsetof(VehicleTuning, wheelieRate) == 412 && offsetof(VehicleTuning, frontBrake) == 424 &&
-              offsetof(VehicleTuning, stuntRamp) == 440 && offsetof(VehicleTuning, trackLength) == 444);
+              offsetof(VehicleTuning, flagByte) == 82 && offsetof(VehicleTuning, gearRatios) == 84 &&
+              offsetof(VehicleTuning, reverseRatio) == 108 && offsetof(VehicleTuning, gearCount) == 112 &&
+              offsetof(VehicleTuning, torques) == 144 && offsetof(VehicleTuning, upShiftRate) == 160 &&
+              offsetof(VehicleTuning, frequency) == 164 && offsetof(VehicleTuning, dampingRatio) == 168 &&
+              offsetof(VehicleTuning, maxLean) == 176 && offsetof(VehicleTuning, stuntFront) == 204 &&
+              offsetof(VehicleTuning, donutSpeed) == 268 && offsetof(VehicleTuning, donutLean) == 276 &&
+              offsetof(VehicleTuning, anchorOffset) == 304 && offsetof(VehicleTuning, speedLimit) == 320 &&
+              offsetof(VehicleTuning, idleDelays) == 332 && offsetof(VehicleTuning, wheelEventSpeed) == 356 &&
+              offsetof(VehicleTuning, steepTurn) == 380 && offsetof(VehicleTuning, twoWheelFall) == 400 &&
+              offsetof(VehicleTuning, oneWheelFall) == 408 && offsetof(VehicleTuning, wheelieRate) == 412 &&
+              offsetof(VehicleTuning, frontBrake) == 424 && offsetof(VehicleTuning, coastFadeTime) == 432 &&
+              offsetof(VehicleTuning, stuntRamp) == 440 && offsetof(VehicleTuning, trackLength) == 444 &&
+              offsetof(VehicleTuning, launchDuration) == 448 && offsetof(VehicleTuning, stuntRearForward) == 460 &&
+              offsetof(VehicleTuning, stuntRise) == 480 && offsetof(VehicleTuning, reverseHoldTime) == 504);
+inline constexpr uint8_t kTuningAllowsCharge = 0x01;     // mode 7
+inline constexpr uint8_t kTuningAllowsStandTurn = 0x02;  // mode 9
+inline constexpr uint8_t kTuningBrakeHold = 0x04;        // the brake button arms the rear-brake hold
 inline constexpr uint8_t kTuningAllowsWheelie = 0x08;
 
 // The family-29 object record (180 bytes).

@@ -361,10 +361,18 @@ void WheelEvents(Instance* instance, VehicleData* data, const VehicleObjectRecor
             Raise(instance, ((mask & bit) ? kVehicleEventFastWheel : kVehicleEventWheelStopped) + i, material);
         }
     data->fastWheelMask = mask;
-    // Material entries reach the bike once its ride model blends them.
-    if (changed && dynamic_cast<Bike*>(v) != nullptr) {
+    // The entries of the new material blend in; without one, those of material 0.
+    if (auto* bike = dynamic_cast<Bike*>(v); changed && bike != nullptr) {
         uint32_t count = 0;
-        MaterialsOf(instance, record, count);
+        const VehicleTuning* table = MaterialsOf(instance, record, count);
+        bool matched = false;
+        for (uint32_t i = 0; i < count; ++i)
+            if (static_cast<int32_t>(table[i].materialId) == material) {
+                bike->ApplyMaterialEntry(&table[i], record->materialBlendTime);
+                matched = true;
+            }
+        for (uint32_t i = 0; !matched && i < count; ++i)
+            if (table[i].materialId == 0) bike->ApplyMaterialEntry(&table[i], record->materialBlendTime);
     }
     data->groundMaterial = material;
 }
