@@ -157,6 +157,62 @@ TEST_F(VehicleFamilyTest, AMaterialChangeEndsTheFastWheelsThenStartsThoseStillFa
     EXPECT_EQ(data->fastWheelMask, 3);
 }
 
+TEST_F(VehicleFamilyTest, AMaterialChangeBlendsInItsOwnEntriesOrElseThoseOfMaterialZero) {
+    datagen::ObjectDefinitionSpec spec = datagen::DemoBikeDefinition();
+    VehicleTuning base = *spec.vehicle->tuning;
+    VehicleTuning fallback = base, mud = base;
+    fallback.materialId = 0;
+    fallback.topSpeed = 11.0f;
+    mud.materialId = 6;
+    mud.topSpeed = 66.0f;
+    spec.vehicle->materials = {fallback, mud};
+    spec.vehicle->record.materialBlendTime = 0.0f;
+    for (const int32_t material : {6, 3}) {
+        SCOPED_TRACE(material);
+        Instance* bike = Bike(spec);
+        auto* b = dynamic_cast<::Bike*>(VEHICLE_GetVehicle(bike));
+        VehicleData* data = VEHICLE_GetData(bike);
+        ASSERT_NE(b, nullptr);
+        data->groundMaterial = 0;
+        bike->groundMaterial = static_cast<int8_t>(material);
+        VehicleProcess(bike);
+        ASSERT_NE(b->materialEntry, nullptr);
+        EXPECT_EQ(b->materialEntry->topSpeed, material == 6 ? 66.0f : 11.0f);
+        EXPECT_TRUE(b->flags & kBikeBlending);
+        // A blend time of 0: the step takes the entry at once.
+        b->BlendTuning(1.0f);
+        EXPECT_EQ(b->ActiveTuning(), b->materialEntry);
+        INSTANCE_Destroy(bike, false);
+    }
+}
+
+TEST_F(VehicleFamilyTest, ALandingFromHighEnoughMarksFrontAndBackImpactsOfTheObjectsWeight) {
+    Instance* bike = Bike();
+    auto* b = dynamic_cast<::Bike*>(VEHICLE_GetVehicle(bike));
+    ASSERT_NE(b, nullptr);
+    const VehicleObjectRecord* record = VEHICLE_GetRecord(bike);
+    ASSERT_NE(record, nullptr);
+    ASSERT_GT(record->impactWeight, 0.0f);
+    b->mode = 6;
+    b->flags |= kVehicleAirborne;
+    b->contactCount = 2;
+    b->fallStartZ = b->body->GetPosition().z + 1000.0f;
+    b->Step(1.0f, 0.0f, 0, 1.0f, 0, 0, 0);
+    EXPECT_FALSE(b->flags & kVehicleAirborne);
+    EXPECT_EQ(b->fallStartZ, 0.0f);
+    float sum = 0.0f;
+    for (float i : b->impacts) sum += i;
+    EXPECT_GT(sum, 0.0f);
+    // A landing from below the fall height marks nothing.
+    for (float& i : b->impacts) i = 0.0f;
+    b->flags |= kVehicleAirborne;
+    b->contactCount = 2;
+    b->fallStartZ = b->body->GetPosition().z - 1000.0f;
+    b->Step(1.0f, 0.0f, 0, 1.0f, 0, 0, 0);
+    EXPECT_FALSE(b->flags & kVehicleAirborne);
+    for (float i : b->impacts) EXPECT_EQ(i, 0.0f);
+}
+
 TEST_F(VehicleFamilyTest, Message135FromTheRiderDismountsAndFromAnotherPlayerTakesTheVehicle) {
     Instance* bike = Bike();
     Vehicle* v = VEHICLE_GetVehicle(bike);
