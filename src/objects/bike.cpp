@@ -10,6 +10,7 @@
 #include "core/math/random.h"
 #include "data/objects/object_definition.h"
 #include "data/objects/object_tracker.h"
+#include "game/player/player_manager.h"
 #include "instance/instance.h"
 #include "objects/object_anim.h"
 #include "objects/vehicle.h"
@@ -506,11 +507,16 @@ void Bike::StartWobble(bool running, float heading, float strength) {
 
 namespace {
 // A lean motor about the body's forward axis between the world and the body.
-Joint* MakeLeanJoint(MultibodySystemImpl* world, Body* body, const Vector3& forward, void* user) {
+// A body destroyed before its bike takes these joints: the bike forgets them.
+void LeanJointDestroyed(void* data, Joint*) { static_cast<Bike*>(data)->leanJoint = nullptr; }
+void AnchorJointDestroyed(void* data, Joint*) { static_cast<Bike*>(data)->anchorJoint = nullptr; }
+
+Joint* MakeLeanJoint(MultibodySystemImpl* world, Body* body, const Vector3& forward, Bike* user) {
     Joint* j = world != nullptr ? world->CreateJoint() : nullptr;
     if (j == nullptr) return nullptr;
     j->InitAngularMotor(nullptr, body, forward);
     j->SetUserData(user);
+    j->SetDestroyCallback(&LeanJointDestroyed);
     j->EnableMotor(0, true);
     return j;
 }
@@ -635,14 +641,17 @@ void Bike::Step(float time, float steer, uint32_t, float throttle, uint8_t rever
         const VehicleObjectRecord* record = owner != nullptr ? VEHICLE_GetRecord(owner) : nullptr;
         const float weight = record != nullptr ? record->impactWeight : 0.0f;
         const float z = body->GetPosition().z;
+        Player* player = VEHICLE_RiderPlayer(rider);
         if (c == 0 && !(flags & kVehicleAirborne)) {
             flags |= kVehicleAirborne;
             fallStartZ = z;
+            if (player != nullptr) player->m_fallStartZ = z;
             PlayAnim(owner, &VehicleObjectRecord::jumpAnim, false);
         } else if (c == 1 && (flags & kVehicleAirborne)) {
             if (fallStartZ - z >= t->oneWheelFall) {
                 AddImpact(weight, 0.0f);
                 AddImpact(weight, 180.0f);
+                if (player != nullptr) player->landingByte = 0;
             }
             fallStartZ = 0.0f;
         } else if (c == 2 && (flags & kVehicleAirborne)) {
@@ -651,6 +660,7 @@ void Bike::Step(float time, float steer, uint32_t, float throttle, uint8_t rever
                 AddImpact(weight, 0.0f);
                 AddImpact(weight, 180.0f);
             }
+            if (player != nullptr) player->landingByte = 0;
             fallStartZ = 0.0f;
             PlayAnim(owner, &VehicleObjectRecord::landingAnim, true);
         }
@@ -661,7 +671,9 @@ void Bike::Step(float time, float steer, uint32_t, float throttle, uint8_t rever
     // 13. The lean controller: a joint of one step.
     VehicleDestroyJoint(world, leanJoint);
     currentLean = 0.0f;
-    if (mode != kVehicleModeReleased) {
+    // Released joints: the bike rides no more.
+    if (mode == kVehicleModeReleased) return;
+    {
         Vector3 mean;
         int32_t touching = 0;
         for (int32_t i = 0; i < wheelCount && i < kVehicleWheelSlots; ++i)
@@ -778,6 +790,8 @@ void Bike::CreateAnchor(const Vector3& point) {
     // No joint free: the anchor turns loose this step.
     if (Joint* j = world->CreateJoint()) {
         j->InitBall(body, b, point);
+        j->SetUserData(this);
+        j->SetDestroyCallback(&AnchorJointDestroyed);
         anchorJoint = j;
     }
 }

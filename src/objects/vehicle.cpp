@@ -178,19 +178,19 @@ void Vehicle::AddFallHeight(const float*) {}
 float Vehicle::GetLongitudinalFriction(const WheelDescriptor* d) const { return d != nullptr ? d->longitudinal : 0.0f; }
 float Vehicle::GetLateralFriction(const WheelDescriptor* d) const { return d != nullptr ? d->lateral : 0.0f; }
 
-namespace {
-constexpr int32_t kRiderGearList = 6;
-constexpr uint32_t kGearItemArmed = 0x4000;
-
-// The player riding as `rider`, or null for another rider.
-Player* PlayerOf(const Instance* rider) {
+Player* VEHICLE_RiderPlayer(const Instance* rider) {
     for (int32_t i = 0; rider != nullptr && i < PlayerManager::GetPlayerCount(); ++i)
         if (Player* p = PlayerManager::GetPlayer(i); p != nullptr && p->m_instance == rider) return p;
     return nullptr;
 }
+
+namespace {
+constexpr int32_t kRiderGearList = 6;
+constexpr uint32_t kGearItemArmed = 0x4000;
+
 // The player rider's gear item of inventory list 6.
 Instance* RiderGearItem(const Instance* rider) {
-    const Player* player = PlayerOf(rider);
+    const Player* player = VEHICLE_RiderPlayer(rider);
     return player != nullptr && player->m_inventory != nullptr ? player->m_inventory->GetItemInstance(kRiderGearList)
                                                                 : nullptr;
 }

@@ -17,11 +17,14 @@ class Body;
 class Geometry;
 class Joint;
 class MultibodySystemImpl;
+class Player;
 struct ContactPoint;
 struct Instance;
 
 // The world speed-unit scale: body speeds to the tuning's speed units.
 float VEHICLE_SpeedScale();
+// The player riding as `rider`, or null for another rider.
+Player* VEHICLE_RiderPlayer(const Instance* rider);
 // Destroys the joint (without its destroy callback) and nulls the pointer.
 void VehicleDestroyJoint(MultibodySystemImpl* world, Joint*& joint);
 

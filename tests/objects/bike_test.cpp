@@ -315,6 +315,20 @@ TEST_F(BikeTest, ADonutBelowItsSpeedSpinsAboutAnAnchorBodyThatGoesWithTheDonut) 
     EXPECT_FALSE(bike->flags & (kBikeAnchorPhase | kBikeDonut));
 }
 
+TEST_F(BikeTest, ABodyDestroyedFirstTakesTheLeanAndAnchorJointsAndTheBikeForgetsThem) {
+    auto bike = MakeBike();
+    bike->mode = kVehicleModeDonut;
+    bike->DonutStep(0.8f);
+    Step(*bike, Inputs{0.8f, 1, 0, 1});
+    ASSERT_NE(bike->leanJoint, nullptr);
+    ASSERT_NE(bike->anchorJoint, nullptr);
+    world->DestroyBody(body);
+    EXPECT_EQ(bike->leanJoint, nullptr);
+    EXPECT_EQ(bike->anchorJoint, nullptr);
+    bike->body = nullptr;
+    bike.reset();   // nothing left to destroy twice
+}
+
 // ---- engine and gearbox ---------------------------------------------------------------
 
 TEST_F(BikeTest, TheTorqueCurvePassesThroughItsThreePointsAndIsCutAboveTheMaximum) {
