@@ -124,13 +124,7 @@ Bike::Bike(Instance* owner_, MultibodySystemImpl* world_, const VehicleTuning* t
 
 Bike::~Bike() {
     VehicleDestroyJoint(world, leanJoint);
-    VehicleDestroyJoint(world, anchorJoint);
-    if (world != nullptr) {
-        if (anchorGeometry != nullptr) world->DestroyGeometry(anchorGeometry);
-        if (anchorBody != nullptr) world->DestroyBody(anchorBody);
-    }
-    anchorGeometry = nullptr;
-    anchorBody = nullptr;
+    RemoveAnchor();
 }
 
 void Bike::Mount(Instance* rider_) {
