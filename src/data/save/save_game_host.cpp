@@ -323,7 +323,8 @@ void ISaveGameHost::StorePlayerResults() {
         const int32_t index = PLAYER_GetResolvedIndex(player);
         PlayerProgressData* progress = PLAYER_GetProgressData(index);
         if (progress == nullptr) continue;
-        player->m_inventory->WriteToProgress(*progress);
+        player->m_inventory->WriteToProgress();
+        ++progress->writes;
         player->levelResult.StoreToProgress(*progress);
         // A player without a character, or a character that cannot be hurt,
         // counts as at full health.

@@ -7,6 +7,7 @@
 #include "data/save/profile_record.h"
 #include "data/save/save_buffer.h"
 #include "data/save/save_game.h"
+#include "data/save/user_data_storage.h"
 #include "game/player/player_manager.h"
 #include "net/network_manager.h"
 #include "ui/front_end_screens.h"
@@ -47,11 +48,6 @@ float PlayerProgressData::GetPlayerStat1() const {
 
 void LevelResult::StoreToProgress(PlayerProgressData& progress) const { progress.levelResult = value; }
 
-void Inventory::WriteToProgress(PlayerProgressData& progress) const {
-    for (int32_t i = 0; i < kInventoryListCount && i < PlayerProgressData::kInventoryLists; ++i)
-        progress.inventoryCounts[i] = static_cast<int32_t>(lists[i].entries.Count());
-    ++progress.writes;
-}
 
 namespace {
 int32_t s_levelCounters[kLevelCounterEntries] = {};
@@ -93,19 +89,65 @@ void SaveGameLevelInfoData_SetWordBit(uint8_t* entry, int32_t bit, int32_t word,
     SaveStoreU32(at, on ? w | mask : w & ~mask);
 }
 
-uint8_t* PlayerProgressData::GetLevelTable(int32_t player) {
-    if (player < 0 || player > 1) return nullptr;
+namespace {
+// Profile record `which` of the live buffer when it is whole; null otherwise.
+uint8_t* LiveProfile(int32_t which) {
     int32_t size = 0;
-    uint8_t* record = SAVE_GetFixedRecord(&size, player, 0);
-    if (!record || static_cast<uint32_t>(size) < profile::kLevelProgress.offset + profile::kLevelProgress.size)
-        return nullptr;
-    return record + profile::kLevelProgress.offset;
+    uint8_t* record = SAVE_GetFixedRecord(&size, which, 0);
+    return record != nullptr && static_cast<uint32_t>(size) >= kProfileRecordSize ? record : nullptr;
+}
+
+bool InOnlineSession() {
+    const NetworkManagerPC* net = GetNetworkManager();
+    return net != nullptr && net->IsInOnlineSession();
+}
+
+// The byte offset of a pool counter in the first profile; 0 when the player
+// or counter has no place there.
+uint32_t CounterOffset(int32_t player, int32_t counter) {
+    constexpr uint32_t kSlotSize = 136, kCountersAt = 8;
+    if (player < 0 || static_cast<uint32_t>(player + 1) * kSlotSize > profile::kScoreSlots.size) return 0;
+    if (counter < 0 || counter >= PlayerProgressData::kScoreSlotCounters) return 0;
+    return profile::kScoreSlots.offset + kSlotSize * static_cast<uint32_t>(player) + kCountersAt + 2u * static_cast<uint32_t>(counter);
+}
+}  // namespace
+
+PlayerProgressTable PlayerProgressData::GetLevelTable(int32_t player) {
+    if (player < 0 || player > 1) return PlayerProgressTable{};
+    if (player == 1 && InOnlineSession()) return SAVE_GetRemoteProgressTable();
+    return PlayerProgressTable::OfRecord(LiveProfile(player));
 }
 
 uint8_t* PlayerProgressData::GetLevelEntry(int32_t player, int32_t n) {
-    if (n < 0 || n >= lp::kEntries) return nullptr;
-    uint8_t* table = GetLevelTable(player);
-    return table ? table + lp::kEntrySize * static_cast<uint32_t>(n) : nullptr;
+    return GetLevelTable(player).LevelRecord(n);
+}
+
+void PlayerProgressData::SetCounter(int32_t player, int32_t counter, uint16_t value) {
+    uint8_t* record = LiveProfile(0);
+    const uint32_t at = CounterOffset(player, counter);
+    if (record != nullptr && at != 0) ProfileStoreU16(record, ProfileField{at, 2}, value);
+}
+
+uint16_t PlayerProgressData::GetCounter(int32_t player, int32_t counter) {
+    const uint8_t* record = LiveProfile(0);
+    const uint32_t at = CounterOffset(player, counter);
+    return record != nullptr && at != 0 ? ProfileLoadU16(record, ProfileField{at, 2}) : 0;
+}
+
+void PlayerProgressData::SetSharedUnlock(int32_t bit) {
+    uint8_t* record = LiveProfile(0);
+    if (record == nullptr || bit < 0 || bit >= kSharedUnlockBits) return;
+    record[profile::kSharedUnlocks.offset + bit / 8] |= static_cast<uint8_t>(1u << (bit % 8));
+}
+
+bool PlayerProgressData::TestSharedUnlock(int32_t bit) {
+    const uint8_t* record = LiveProfile(0);
+    return record != nullptr && bit >= 0 && bit < kSharedUnlockBits &&
+           (record[profile::kSharedUnlocks.offset + bit / 8] >> (bit % 8) & 1u) != 0;
+}
+
+void PlayerProgressData::ClearSharedUnlocks() {
+    if (uint8_t* record = LiveProfile(0)) std::memset(record + profile::kSharedUnlocks.offset, 0, profile::kSharedUnlocks.size);
 }
 
 bool PlayerProgressData::TestLevelFlag(int32_t player, int32_t n, int32_t bit, int32_t word) {

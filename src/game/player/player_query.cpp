@@ -91,7 +91,8 @@ void StoreProgress(Player* player) {
     const int32_t resolved = PLAYER_GetResolvedIndex(player);
     PlayerProgressData* progress = PlayerProgressData::GetForSlot(resolved);
     if (progress == nullptr) return;
-    if (player->m_inventory != nullptr) player->m_inventory->WriteToProgress(*progress);
+    if (player->m_inventory != nullptr) player->m_inventory->WriteToProgress();
+    ++progress->writes;
     player->levelResult.StoreToProgress(*progress);
     if (const qel::HealthComponent* health = player->m_instance->health)
         PlayerProgressData::SetPlayerStat1(resolved, health->GetHealthFraction());

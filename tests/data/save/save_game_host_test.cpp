@@ -218,7 +218,7 @@ TEST_F(SaveHost, PlayerResultsGoIntoEachPlayersProgressAndTheLastLevelReached) {
     SetGameOption(35, 4.0f, true);
     Player* second = PlayerManager::GetPlayer(1);
     second->levelResult.value = 7;
-    second->m_inventory->lists[2].entries.Append(ItemEntry{});
+    PlayerManager::GetPlayer(0)->m_inventory->counterValue[3] = 9;
     // The second player's character has a quarter of its health left; the
     // first has no character and counts as whole.
     Instance* character = INSTANCE_Introduce(intro, kUnit, 0, false);
@@ -232,11 +232,11 @@ TEST_F(SaveHost, PlayerResultsGoIntoEachPlayersProgressAndTheLastLevelReached) {
     const PlayerProgressData* progress = PLAYER_GetProgressData(PLAYER_GetResolvedIndex(second));
     ASSERT_NE(progress, nullptr);
     EXPECT_EQ(progress->levelResult, 7);
-    EXPECT_EQ(progress->inventoryCounts[2], 1);
     EXPECT_EQ(progress->GetPlayerStat1(), 0.25f);
     const PlayerProgressData* first = PLAYER_GetProgressData(PLAYER_GetResolvedIndex(PlayerManager::GetPlayer(0)));
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(first->GetPlayerStat1(), 1.0f);
+    EXPECT_EQ(PlayerProgressData::GetCounter(PLAYER_GetResolvedIndex(PlayerManager::GetPlayer(0)), 3), 9);
     test_players::Place(1, nullptr);
     character->health = nullptr;
     for (int32_t which : {0, 1}) {
