@@ -258,6 +258,21 @@ static_assert(kTimeStamp.offset == 552 && kVersion.offset == 10 && kFlags.offset
 static_assert(kResidentUnitIds.offset + kResidentUnitIds.size <= kProfileLevelStateSize);
 }  // namespace profile
 
+// A score slot (136 bytes at kScoreSlots + 136 p, players 0 and 1): offsets
+// inside it.
+namespace score_slot {
+constexpr uint32_t kSize = 136;
+constexpr int32_t kSlots = static_cast<int32_t>(profile::kScoreSlots.size / kSize);
+constexpr uint32_t kScore = 0;
+constexpr uint32_t kValue = 4;
+constexpr uint32_t kCounters = 8;
+constexpr int32_t kCounterCount = 57;
+constexpr uint32_t kMultiplier = 124;
+constexpr uint32_t kMultiplierTime = 128;
+constexpr uint32_t kFlag = 132;
+static_assert(kCounters + 2 * kCounterCount <= kMultiplier && kFlag < kSize);
+}  // namespace score_slot
+
 // Level flag byte bit: the gameplay frame does nothing but ask the game flow to
 // hold.
 constexpr uint8_t kLevelStateHoldFrame = 0x20;

@@ -325,7 +325,7 @@ void ISaveGameHost::StorePlayerResults() {
         if (progress == nullptr) continue;
         player->m_inventory->WriteToProgress();
         ++progress->writes;
-        player->levelResult.StoreToProgress(*progress);
+        LevelResult::StoreToProgress(player->m_score, index);
         // A player without a character, or a character that cannot be hurt,
         // counts as at full health.
         const Instance* character = player->m_instance;

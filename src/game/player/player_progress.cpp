@@ -9,11 +9,40 @@
 #include "data/save/save_game.h"
 #include "data/save/user_data_storage.h"
 #include "game/player/player_manager.h"
+#include "game/player/player_score.h"
 #include "net/network_manager.h"
 #include "ui/front_end_screens.h"
 
 namespace {
 PlayerProgressData s_progress[PlayerManager::kMaxPlayers];
+}  // namespace
+
+namespace {
+// Profile record `which` of the live buffer when it is whole; null otherwise.
+uint8_t* LiveProfile(int32_t which) {
+    int32_t size = 0;
+    uint8_t* record = SAVE_GetFixedRecord(&size, which, 0);
+    return record != nullptr && static_cast<uint32_t>(size) >= kProfileRecordSize ? record : nullptr;
+}
+
+bool InOnlineSession() {
+    const NetworkManagerPC* net = GetNetworkManager();
+    return net != nullptr && net->IsInOnlineSession();
+}
+
+// The byte offset of player p's score slot in the first profile; 0 for a
+// player without one (an index from a packet never reaches the fields after
+// the slots).
+uint32_t ScoreSlotOffset(int32_t player) {
+    if (player < 0 || player >= score_slot::kSlots) return 0;
+    return profile::kScoreSlots.offset + score_slot::kSize * static_cast<uint32_t>(player);
+}
+
+uint32_t CounterOffset(int32_t player, int32_t counter) {
+    const uint32_t slot = ScoreSlotOffset(player);
+    if (slot == 0 || counter < 0 || counter >= score_slot::kCounterCount) return 0;
+    return slot + score_slot::kCounters + 2u * static_cast<uint32_t>(counter);
+}
 }  // namespace
 
 void PlayerProgressData::SetPlayerStat1(float value) { std::memcpy(&session[1], &value, sizeof value); }
@@ -46,7 +75,34 @@ float PlayerProgressData::GetPlayerStat1() const {
     return value;
 }
 
-void LevelResult::StoreToProgress(PlayerProgressData& progress) const { progress.levelResult = value; }
+void LevelResult::StoreToProgress(const PlayerScore& score, int32_t player) {
+    uint8_t* record = LiveProfile(0);
+    const uint32_t slot = ScoreSlotOffset(player);
+    if (record == nullptr || slot == 0) return;
+    ProfileStoreU32(record, slot + score_slot::kScore, score.score);
+    ProfileStoreU32(record, slot + score_slot::kMultiplier, score.multiplier);
+    ProfileStoreF32(record, ProfileField{slot + score_slot::kMultiplierTime, 4}, score.value);
+    record[slot + score_slot::kFlag] = score.awardFlag;
+}
+
+void PlayerScore::InitFromProgress(int32_t player) {
+    const uint8_t* record = LiveProfile(0);
+    const uint32_t slot = ScoreSlotOffset(player);
+    if (record == nullptr || slot == 0) return;
+    score = ProfileLoadU32(record, slot + score_slot::kScore);
+    multiplier = ProfileLoadU32(record, slot + score_slot::kMultiplier);
+    if (multiplier == 0) multiplier = 1;
+    value = ProfileLoadF32(record, ProfileField{slot + score_slot::kMultiplierTime, 4});
+    // Not below 0; a stored NaN is no time either.
+    if (!(value >= 0.0f)) value = 0.0f;
+    awardFlag = record[slot + score_slot::kFlag];
+}
+
+float PlayerProgressData::GetScoreSlotValue(int32_t player) {
+    const uint8_t* record = LiveProfile(0);
+    const uint32_t slot = ScoreSlotOffset(player);
+    return record != nullptr && slot != 0 ? ProfileLoadF32(record, ProfileField{slot + score_slot::kValue, 4}) : 0.0f;
+}
 
 
 namespace {
@@ -89,28 +145,6 @@ void SaveGameLevelInfoData_SetWordBit(uint8_t* entry, int32_t bit, int32_t word,
     SaveStoreU32(at, on ? w | mask : w & ~mask);
 }
 
-namespace {
-// Profile record `which` of the live buffer when it is whole; null otherwise.
-uint8_t* LiveProfile(int32_t which) {
-    int32_t size = 0;
-    uint8_t* record = SAVE_GetFixedRecord(&size, which, 0);
-    return record != nullptr && static_cast<uint32_t>(size) >= kProfileRecordSize ? record : nullptr;
-}
-
-bool InOnlineSession() {
-    const NetworkManagerPC* net = GetNetworkManager();
-    return net != nullptr && net->IsInOnlineSession();
-}
-
-// The byte offset of a pool counter in the first profile; 0 when the player
-// or counter has no place there.
-uint32_t CounterOffset(int32_t player, int32_t counter) {
-    constexpr uint32_t kSlotSize = 136, kCountersAt = 8;
-    if (player < 0 || static_cast<uint32_t>(player + 1) * kSlotSize > profile::kScoreSlots.size) return 0;
-    if (counter < 0 || counter >= PlayerProgressData::kScoreSlotCounters) return 0;
-    return profile::kScoreSlots.offset + kSlotSize * static_cast<uint32_t>(player) + kCountersAt + 2u * static_cast<uint32_t>(counter);
-}
-}  // namespace
 
 PlayerProgressTable PlayerProgressData::GetLevelTable(int32_t player) {
     if (player < 0 || player > 1) return PlayerProgressTable{};

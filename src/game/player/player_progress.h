@@ -10,6 +10,7 @@
 #include "data/save/progress_table.h"
 
 class Player;
+struct PlayerScore;
 
 // A level-progress entry (240 bytes, forty per player, kept in the player's
 // profile record so that saving the profile keeps it):
@@ -59,7 +60,9 @@ public:
     static bool TestSharedUnlock(int32_t bit);
     static void ClearSharedUnlocks();
     static constexpr int32_t kSharedUnlockBits = 20;
-    static constexpr int32_t kScoreSlotCounters = 57;
+    static constexpr int32_t kScoreSlotCounters = score_slot::kCounterCount;
+    // The float at +4 of player p's score slot; 0 without one.
+    static float GetScoreSlotValue(int32_t player);
     // Entry n of the player's table; null when n or the player is out of range.
     static uint8_t* GetLevelEntry(int32_t player, int32_t n);
     // Bit b of word w of entry n: players 0-2 their own entry; a negative
@@ -86,7 +89,6 @@ public:
     static void SetPlayerStats(int32_t slot, int32_t count, float value, uint8_t flag);
 
     int32_t session[kSessionWords] = {};
-    int32_t levelResult = 0;
     int32_t writes = 0;                              // checkpoints that wrote it
     // Set the first time list 3 of player 0's inventory holds something, so
     // the HUD's first-item notice (option 68) comes once per saved game.
@@ -119,9 +121,12 @@ public:
 };
 
 // What a player achieved in the current level.
+// The score state is kept in score slot p of the first profile: the score,
+// the multiplier, the float and the relic-power byte (PlayerScore::InitFromProgress
+// reads them back). A player without a slot (p outside 0-1) stores nothing.
 class LevelResult {
 public:
-    void StoreToProgress(PlayerProgressData& progress) const;
+    static void StoreToProgress(const PlayerScore& score, int32_t player);
     int32_t value = 0;
 };
 

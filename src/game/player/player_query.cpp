@@ -93,7 +93,7 @@ void StoreProgress(Player* player) {
     if (progress == nullptr) return;
     if (player->m_inventory != nullptr) player->m_inventory->WriteToProgress();
     ++progress->writes;
-    player->levelResult.StoreToProgress(*progress);
+    LevelResult::StoreToProgress(player->m_score, resolved);
     if (const qel::HealthComponent* health = player->m_instance->health)
         PlayerProgressData::SetPlayerStat1(resolved, health->GetHealthFraction());
 }
