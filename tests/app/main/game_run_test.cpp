@@ -1307,7 +1307,8 @@ TEST_F(GameRunTest, TheProbesOccupancyValueIsSavedInTheFirstProfileRecord) {
 // A save stores the players' gear first: the first profile record's progress
 // table holds the demo player's spear as owned weapon 0, the spear itself (the
 // character's own slot-0 weapon) is not a carried item, and with nothing
-// acquired the kind byte reads none (4).
+// acquired the kind byte reads none (4); the score slot and the pool counter
+// of player 0 are filled.
 TEST_F(GameRunTest, TheAutosavesFirstProfileHoldsTheDemoPlayersGear) {
     const fs::path saves = dir.Path() / "saves";
     std::string errors;
@@ -1324,6 +1325,8 @@ TEST_F(GameRunTest, TheAutosavesFirstProfileHoldsTheDemoPlayersGear) {
     EXPECT_EQ(static_cast<uint8_t>(bytes[part + 12006]) & 1u, 1u) << "weapon 0 owned";
     EXPECT_EQ(LoadLE32At(bytes, part + 12024), 0u) << "no carried item besides the own weapon";
     EXPECT_EQ(static_cast<uint8_t>(bytes[part + 12312]), 4u);
+    EXPECT_GE(LoadLE32At(bytes, part + 560 + 124), 1u) << "score slot 0 holds the multiplier";
+    EXPECT_EQ(LoadLE32At(bytes, part + 568) & 0xFFFFu, 20u) << "pool counter 0 of player 0";
 }
 
 // The demo level's two spinner crates each start once (the placement that
