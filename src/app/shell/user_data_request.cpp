@@ -374,9 +374,11 @@ void UserDataHarness_Tick() {
             QEL_DPRINTF(g_dcPCSave, "%s is not a plain file name\n", q.loadAtStart.c_str());
     }
     if (q.autosaveAtPass > 0 && q.passes == q.autosaveAtPass) {
-        // As the game's own saves do: the live state is saved (the saving
-        // event included) and the first profile committed before the file is
-        // written from the committed records.
+        // As the game's own saves do: the players' gear and results go into
+        // their profiles, the live state is saved (the saving event included)
+        // and the first profile committed before the file is written from the
+        // committed records.
+        SAVE_StorePlayerResults();
         SAVE_SaveAllInstances();
         SAVE_SaveProfile(0);
         USERDATA_QueueAutosave();

@@ -29,7 +29,18 @@
 //   396     128   resident unit ids (int32 each): the units loaded when the
 //                 checkpoint was stored, loaded again with the main unit by a
 //                 restore
+//   548     3     shared unlock bits 0-19 (bit n in byte n / 8), both players'
+//                 (only the first profile's are used)
 //   552     8     64-bit time stamp (low word at 552, high at 556)
+//   560     272   score slots: 136 bytes for each of players 0 and 1, at
+//                 560 + 136 p (the first profile's hold both players'):
+//                   +0    u32       score
+//                   +4    f32       running value
+//                   +8    57 x u16  pool counters (counter j at +8 + 2 j, so
+//                                   568 + 2 x (68 p + j) in the record)
+//                   +124  u32       score multiplier
+//                   +128  f32       multiplier time
+//                   +132  u8        score flag byte
 //   832     1     save slot byte: 1 once a level-progress commit saved the
 //                 profiles (the progression record's byte 832 selects the
 //                 local save area instead)
@@ -38,6 +49,7 @@
 //   856     2     subtitle language (game option 11, -1 none)
 //   866     2     a 16-bit value kept across levels
 //   872     4     level-state word, 0x40000000 when the buffers are rebuilt
+//   883     1     once-flag of the HUD's first counted-item notice (option 68)
 //   888     4     flag word (kProfileFlagVibration: vibration on)
 //   892     4     level timer (float), reset to 0 when a level starts
 //   896     1     options-set byte: 1 once a level was started with this profile
@@ -74,7 +86,25 @@
 //   2360    18    level completed bytes, one for each of those levels
 //   2378    1     local save areas present (bit 0 first area, bit 1 second)
 //   2380    8     two progress flag words (one per player), re-set on a new game
-//   2400    9600  level progress: forty 240-byte entries (game/player/player_progress.h)
+//   2392    -     the player's progress table (data/save/progress_table.h);
+//                 its offsets are from here and are given in brackets:
+//   2400    9600  [8] level progress: forty 240-byte entries (game/player/player_progress.h)
+//   12001   5     [9609] artifacts owned, bits 0-39 (bit n in byte n / 8)
+//   12006   5     [9614] weapons owned, bits 0-39 (weapon-table index)
+//   12011   3     [9619] relics owned, bits 0-19
+//   12020   4     [9628] current weapon slot (entry of item list 1)
+//   12024   256   [9632] 32 carried items of 8 bytes: u32 object id + 1 (0
+//                 empty), u8 entry index + 1 (0 empty), 3 bytes padding
+//   12280   16    [9888] two artifact slots: u32 artifact id + 1, u8 slot + 1,
+//                 3 bytes padding
+//   12296   8     [9904] relic slot, the same layout
+//   12305   16    [9913] flag bits 0-127 (bit n in byte n / 8; character
+//                 unlocks among them). The format lets the higher bits share
+//                 their bytes with the item bytes below; they are not listed
+//                 with the fields for that reason.
+//   12308   3     [9916] item bytes: last acquired artifact, weapon, relic id
+//   12312   4     [9920] kind acquired last (0 artifact, 1 weapon, 2 relic, 4
+//                 none) in the low byte of a word
 //   21488   516   block kept across levels
 //   22008   24    level-result words (22008, 22012, 22020, 22024, 22028)
 //   22032   1     level-result byte
@@ -119,13 +149,16 @@ constexpr ProfileField kLevelFlags{384, 1};
 constexpr ProfileField kRestartWord{388, 4};
 constexpr ProfileField kResidentUnitCount{392, 1};
 constexpr ProfileField kResidentUnitIds{396, 128};
+constexpr ProfileField kSharedUnlocks{548, 3};
 constexpr ProfileField kTimeStamp{552, 8};
+constexpr ProfileField kScoreSlots{560, 272};
 constexpr ProfileField kSaveSlotByte{832, 1};
 constexpr ProfileField kLevelWord848{848, 2};
 constexpr ProfileField kLevelWord852{852, 2};
 constexpr ProfileField kSubtitleLanguage{856, 2};
 constexpr ProfileField kKeptWord866{866, 2};
 constexpr ProfileField kLevelWord872{872, 4};
+constexpr ProfileField kHudOnceFlag{883, 1};
 constexpr ProfileField kFlags{888, 4};
 constexpr ProfileField kLevelTimer{892, 4};
 constexpr ProfileField kOptionsSet{896, 1};
@@ -162,7 +195,18 @@ constexpr ProfileField kBestLevelCounters{2000, 360};
 constexpr ProfileField kLevelCompleted{2360, 18};
 constexpr ProfileField kSaveAreasPresent{2378, 1};
 constexpr ProfileField kProgressFlags{2380, 8};
+constexpr uint32_t kProgressTable = 2392;
 constexpr ProfileField kLevelProgress{2400, 9600};
+constexpr ProfileField kArtifactsOwned{kProgressTable + 9609, 5};
+constexpr ProfileField kWeaponsOwned{kProgressTable + 9614, 5};
+constexpr ProfileField kRelicsOwned{kProgressTable + 9619, 3};
+constexpr ProfileField kCurrentWeaponSlot{kProgressTable + 9628, 4};
+constexpr ProfileField kCarriedItems{kProgressTable + 9632, 256};
+constexpr ProfileField kArtifactSlots{kProgressTable + 9888, 16};
+constexpr ProfileField kRelicSlot{kProgressTable + 9904, 8};
+constexpr ProfileField kTableFlagBits{kProgressTable + 9913, 16};   // shares bytes: see above
+constexpr ProfileField kLastAcquired{kProgressTable + 9916, 3};
+constexpr ProfileField kLastKind{kProgressTable + 9920, 4};
 constexpr ProfileField kKeptBlock21488{21488, 516};
 constexpr ProfileField kLevelResults{22008, 24};
 constexpr ProfileField kLevelResultByte0{22032, 1};
@@ -186,6 +230,8 @@ constexpr ProfileField kAllFields[] = {
     kEnemyStateWords, kOccupancySaved, kSaveSlotByte,
     kLevelFlags,      kRestartWord,      kResidentUnitCount, kResidentUnitIds,
     kLevelTimer,      kOptionsSet,       kMusicNameFirst,  kMusicNameSecond,   kMusicSelector,
+    kSharedUnlocks,   kScoreSlots,       kHudOnceFlag,     kArtifactsOwned,    kWeaponsOwned,   kRelicsOwned,
+    kCurrentWeaponSlot, kCarriedItems,   kArtifactSlots,   kRelicSlot,         kLastAcquired,   kLastKind,
 };
 
 constexpr bool FieldsFitAndDoNotOverlap() {
@@ -201,11 +247,31 @@ constexpr bool FieldsFitAndDoNotOverlap() {
 }
 static_assert(FieldsFitAndDoNotOverlap(), "profile record fields overlap or leave the record");
 static_assert(kOccupancySaved.offset + kOccupancySaved.size == kEnemyStateWords.offset);
+// The level progress is the table's level records (table + 8); the score slots
+// end where the level state does.
+static_assert(kLevelProgress.offset == kProgressTable + 8);
+static_assert(kScoreSlots.offset + kScoreSlots.size == kProfileLevelStateSize);
+static_assert(kTableFlagBits.offset + kTableFlagBits.size <= kProfileRecordSize);
 static_assert(kTimeStamp.offset == 552 && kVersion.offset == 10 && kFlags.offset == 888);
 // The restart word, the hold bit and the resident units travel with the level
 // state (restores copy only those first bytes).
 static_assert(kResidentUnitIds.offset + kResidentUnitIds.size <= kProfileLevelStateSize);
 }  // namespace profile
+
+// A score slot (136 bytes at kScoreSlots + 136 p, players 0 and 1): offsets
+// inside it.
+namespace score_slot {
+constexpr uint32_t kSize = 136;
+constexpr int32_t kSlots = static_cast<int32_t>(profile::kScoreSlots.size / kSize);
+constexpr uint32_t kScore = 0;
+constexpr uint32_t kValue = 4;
+constexpr uint32_t kCounters = 8;
+constexpr int32_t kCounterCount = 57;
+constexpr uint32_t kMultiplier = 124;
+constexpr uint32_t kMultiplierTime = 128;
+constexpr uint32_t kFlag = 132;
+static_assert(kCounters + 2 * kCounterCount <= kMultiplier && kFlag < kSize);
+}  // namespace score_slot
 
 // Level flag byte bit: the gameplay frame does nothing but ask the game flow to
 // hold.

@@ -323,8 +323,9 @@ void ISaveGameHost::StorePlayerResults() {
         const int32_t index = PLAYER_GetResolvedIndex(player);
         PlayerProgressData* progress = PLAYER_GetProgressData(index);
         if (progress == nullptr) continue;
-        player->m_inventory->WriteToProgress(*progress);
-        player->levelResult.StoreToProgress(*progress);
+        player->m_inventory->WriteToProgress();
+        ++progress->writes;
+        LevelResult::StoreToProgress(player->m_score, index);
         // A player without a character, or a character that cannot be hurt,
         // counts as at full health.
         const Instance* character = player->m_instance;

@@ -8,7 +8,7 @@
 
 namespace {
 UserDataStorageState s_state;
-std::unique_ptr<PlayerProgressTable> s_remoteProgress;
+std::unique_ptr<uint8_t[]> s_remoteProgress;
 }  // namespace
 
 UserDataStorageState& USERDATA_GetStorageState() { return s_state; }
@@ -25,15 +25,17 @@ void ResetUserDataStorage() {
     s_state.registeredKinds = 0;
     USERDATA_ClearSlotTypes();
     if (!s_remoteProgress) {
-        s_remoteProgress = std::make_unique<PlayerProgressTable>();
-        std::memset(s_remoteProgress.get(), 0, sizeof(PlayerProgressTable));
-        s_remoteProgress->SetFlag(0);
-        s_remoteProgress->SetFlag(1);
-        s_remoteProgress->flagWord = 4;
+        s_remoteProgress = std::make_unique<uint8_t[]>(kProfileRecordSize);
+        std::memset(s_remoteProgress.get(), 0, kProfileRecordSize);
+        PlayerProgressTable table = SAVE_GetRemoteProgressTable();
+        table.SetFlag(0);
+        table.SetFlag(1);
+        ProfileStoreU32(s_remoteProgress.get(), profile::kLastKind, PlayerProgressTable::kKindNone);
     }
     UI_ResetReaderPosition();
     s_state.state = 2;
 }
 
-PlayerProgressTable* SAVE_GetRemoteProgressTable() { return s_remoteProgress.get(); }
+PlayerProgressTable SAVE_GetRemoteProgressTable() { return PlayerProgressTable::OfRecord(s_remoteProgress.get()); }
+uint8_t* SAVE_GetRemoteProgressRecord() { return s_remoteProgress.get(); }
 void SAVE_FreeRemoteProgressTable() { s_remoteProgress.reset(); }

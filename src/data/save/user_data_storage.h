@@ -6,21 +6,7 @@
 #include <cstdint>
 #include <memory>
 
-// A player's progress table kept for the partner of a network session: forty
-// level entries of 240 bytes, item counters, flag bits and further words.
-constexpr int32_t kProgressTableLevels = 40;
-constexpr int32_t kProgressLevelEntrySize = 240;
-struct PlayerProgressTable {
-    uint8_t levels[kProgressTableLevels][kProgressLevelEntrySize];
-    int32_t itemCounters[8];
-    uint32_t flagBits;
-    int32_t flagWord;  // the word right after the flag bits
-    int32_t further[8];
-
-    void SetFlag(int32_t bit) {
-        if (bit >= 0 && bit < 32) flagBits |= 1u << bit;
-    }
-};
+#include "data/save/progress_table.h"
 
 struct UserDataStorageState {
     int32_t state = 1;          // 1 idle, 2 ready, 7 while a request is pending
@@ -37,11 +23,16 @@ UserDataStorageState& USERDATA_GetStorageState();
 
 // State 1 while it runs: the request fields cleared, the start time taken,
 // every file kind removed, the remote progress table made when there is none
-// (zeroed, flag bits 0 and 1 set, the word after them 4; an existing table
-// keeps what it holds), the UI reader back at its start; then state 2.
+// (zeroed, flag bits 0 and 1 set, the word after them, the kind acquired
+// last, 4 for none; an existing table keeps what it holds), the UI reader
+// back at its start; then state 2.
 void ResetUserDataStorage();
 
-// The remote player's progress table; null until the first reset made it.
-PlayerProgressTable* SAVE_GetRemoteProgressTable();
+// The remote player's progress table, a view into a profile-sized copy of
+// the partner's record kept apart from the save buffer; a null view until the
+// first reset made it.
+PlayerProgressTable SAVE_GetRemoteProgressTable();
+// The whole remote record (kProfileRecordSize bytes); null likewise.
+uint8_t* SAVE_GetRemoteProgressRecord();
 // Frees the remote table (shutdown).
 void SAVE_FreeRemoteProgressTable();

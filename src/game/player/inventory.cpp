@@ -317,14 +317,18 @@ void Inventory::GiveDefaultGear() {
         const uint16_t* extras = gear->ids[2].Get();
         for (uint32_t i = 0; extras != nullptr && i < gear->counts[2]; ++i) AddItemByObjectId(extras[i], true, false, -1);
     }
-    if (GetGameOption(kOptionShowList9) == 0.0f)
-        SetListInstancesFlag200(kHiddenList, false);
-    else
-        ClearListInstancesFlag200(kHiddenList);
+    ApplyList9Option();
     RefreshSelectedWeaponLevels();
     weaponList = kWeaponList;
     if (player != nullptr) player->RefreshHeldItemVisibility();
     state = kStateGearGiven;
+}
+
+void Inventory::ApplyList9Option() {
+    if (GetGameOption(kOptionShowList9) == 0.0f)
+        SetListInstancesFlag200(kHiddenList, false);
+    else
+        ClearListInstancesFlag200(kHiddenList);
 }
 
 // ---- Owned weapons, artifacts and relics ----

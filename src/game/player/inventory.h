@@ -260,11 +260,19 @@ public:
     int32_t drainAmount = 0;
     float drainTimer = 0.0f;
     void UpdateAmmoDrain(float frameTime, Instance* owner);
-    // Writes the inventory's state into the player's progress data.
-    void WriteToProgress(PlayerProgressData& progress) const;
-    // The restore from the saved game's progress table. Least form until
-    // the progress table's restore is built: nothing is restored.
-    void InitFromSavegame() {}
+    // Copies the carried items (lists other than 2, 4 and 16; list 1's entry 0
+    // is the character's own weapon and is skipped; at most 32), the current
+    // weapon slot, the owned bits (only ever set), the equipped slots and the
+    // last acquired ids into the owner's progress table, and the pool
+    // counters (and, for player 0, the shared unlocks) into the shared
+    // fields. Nothing without an owner player or a table.
+    void WriteToProgress() const;
+    // Rebuilds the inventory from them (state 2). The table is outside data:
+    // an object id above 0xFFFF, an entry index past the carried items, an
+    // equipped id past its table or a kind byte other than 0-2 or 4 is
+    // skipped with a diagnostic on "Inventory"; counters are held to their
+    // maxima.
+    void InitFromSavegame();
     // The restore, run by the player's message handler.
     void InitFromSavegameForward();
 
@@ -273,6 +281,8 @@ private:
     Player* OwnerPlayer() const;
     void ApplyTreasure(const PlayerTreasureEntry* record, int32_t sign);
     void MarkWeaponIndex(int32_t index, int32_t weaponObjectId);
+    // Hides list 9 unless game option 160 shows it.
+    void ApplyList9Option();
 
     uint32_t m_hiddenLists = 0;
 };

@@ -178,6 +178,7 @@ void ApplyStoredProgress(Player* player) {
         instance->health->SetHealthPercentage(std::fmax(progress->GetPlayerStat1(), floor));
     }
     if (player->m_inventory != nullptr) player->m_inventory->UpdateHudCounters();
+    player->m_score.InitFromProgress(PLAYER_GetResolvedIndex(player));
 }
 
 }  // namespace

@@ -7,12 +7,42 @@
 #include "data/save/profile_record.h"
 #include "data/save/save_buffer.h"
 #include "data/save/save_game.h"
+#include "data/save/user_data_storage.h"
 #include "game/player/player_manager.h"
+#include "game/player/player_score.h"
 #include "net/network_manager.h"
 #include "ui/front_end_screens.h"
 
 namespace {
 PlayerProgressData s_progress[PlayerManager::kMaxPlayers];
+}  // namespace
+
+namespace {
+// Profile record `which` of the live buffer when it is whole; null otherwise.
+uint8_t* LiveProfile(int32_t which) {
+    int32_t size = 0;
+    uint8_t* record = SAVE_GetFixedRecord(&size, which, 0);
+    return record != nullptr && static_cast<uint32_t>(size) >= kProfileRecordSize ? record : nullptr;
+}
+
+bool InOnlineSession() {
+    const NetworkManagerPC* net = GetNetworkManager();
+    return net != nullptr && net->IsInOnlineSession();
+}
+
+// The byte offset of player p's score slot in the first profile; 0 for a
+// player without one (an index from a packet never reaches the fields after
+// the slots).
+uint32_t ScoreSlotOffset(int32_t player) {
+    if (player < 0 || player >= score_slot::kSlots) return 0;
+    return profile::kScoreSlots.offset + score_slot::kSize * static_cast<uint32_t>(player);
+}
+
+uint32_t CounterOffset(int32_t player, int32_t counter) {
+    const uint32_t slot = ScoreSlotOffset(player);
+    if (slot == 0 || counter < 0 || counter >= score_slot::kCounterCount) return 0;
+    return slot + score_slot::kCounters + 2u * static_cast<uint32_t>(counter);
+}
 }  // namespace
 
 void PlayerProgressData::SetPlayerStat1(float value) { std::memcpy(&session[1], &value, sizeof value); }
@@ -45,13 +75,35 @@ float PlayerProgressData::GetPlayerStat1() const {
     return value;
 }
 
-void LevelResult::StoreToProgress(PlayerProgressData& progress) const { progress.levelResult = value; }
-
-void Inventory::WriteToProgress(PlayerProgressData& progress) const {
-    for (int32_t i = 0; i < kInventoryListCount && i < PlayerProgressData::kInventoryLists; ++i)
-        progress.inventoryCounts[i] = static_cast<int32_t>(lists[i].entries.Count());
-    ++progress.writes;
+void LevelResult::StoreToProgress(const PlayerScore& score, int32_t player) {
+    uint8_t* record = LiveProfile(0);
+    const uint32_t slot = ScoreSlotOffset(player);
+    if (record == nullptr || slot == 0) return;
+    ProfileStoreU32(record, slot + score_slot::kScore, score.score);
+    ProfileStoreU32(record, slot + score_slot::kMultiplier, score.multiplier);
+    ProfileStoreF32(record, ProfileField{slot + score_slot::kMultiplierTime, 4}, score.value);
+    record[slot + score_slot::kFlag] = score.awardFlag;
 }
+
+void PlayerScore::InitFromProgress(int32_t player) {
+    const uint8_t* record = LiveProfile(0);
+    const uint32_t slot = ScoreSlotOffset(player);
+    if (record == nullptr || slot == 0) return;
+    score = ProfileLoadU32(record, slot + score_slot::kScore);
+    multiplier = ProfileLoadU32(record, slot + score_slot::kMultiplier);
+    if (multiplier == 0) multiplier = 1;
+    value = ProfileLoadF32(record, ProfileField{slot + score_slot::kMultiplierTime, 4});
+    // Not below 0; a stored NaN is no time either.
+    if (!(value >= 0.0f)) value = 0.0f;
+    awardFlag = record[slot + score_slot::kFlag];
+}
+
+float PlayerProgressData::GetScoreSlotValue(int32_t player) {
+    const uint8_t* record = LiveProfile(0);
+    const uint32_t slot = ScoreSlotOffset(player);
+    return record != nullptr && slot != 0 ? ProfileLoadF32(record, ProfileField{slot + score_slot::kValue, 4}) : 0.0f;
+}
+
 
 namespace {
 int32_t s_levelCounters[kLevelCounterEntries] = {};
@@ -93,19 +145,43 @@ void SaveGameLevelInfoData_SetWordBit(uint8_t* entry, int32_t bit, int32_t word,
     SaveStoreU32(at, on ? w | mask : w & ~mask);
 }
 
-uint8_t* PlayerProgressData::GetLevelTable(int32_t player) {
-    if (player < 0 || player > 1) return nullptr;
-    int32_t size = 0;
-    uint8_t* record = SAVE_GetFixedRecord(&size, player, 0);
-    if (!record || static_cast<uint32_t>(size) < profile::kLevelProgress.offset + profile::kLevelProgress.size)
-        return nullptr;
-    return record + profile::kLevelProgress.offset;
+
+PlayerProgressTable PlayerProgressData::GetLevelTable(int32_t player) {
+    if (player < 0 || player > 1) return PlayerProgressTable{};
+    if (player == 1 && InOnlineSession()) return SAVE_GetRemoteProgressTable();
+    return PlayerProgressTable::OfRecord(LiveProfile(player));
 }
 
 uint8_t* PlayerProgressData::GetLevelEntry(int32_t player, int32_t n) {
-    if (n < 0 || n >= lp::kEntries) return nullptr;
-    uint8_t* table = GetLevelTable(player);
-    return table ? table + lp::kEntrySize * static_cast<uint32_t>(n) : nullptr;
+    return GetLevelTable(player).LevelRecord(n);
+}
+
+void PlayerProgressData::SetCounter(int32_t player, int32_t counter, uint16_t value) {
+    uint8_t* record = LiveProfile(0);
+    const uint32_t at = CounterOffset(player, counter);
+    if (record != nullptr && at != 0) ProfileStoreU16(record, ProfileField{at, 2}, value);
+}
+
+uint16_t PlayerProgressData::GetCounter(int32_t player, int32_t counter) {
+    const uint8_t* record = LiveProfile(0);
+    const uint32_t at = CounterOffset(player, counter);
+    return record != nullptr && at != 0 ? ProfileLoadU16(record, ProfileField{at, 2}) : 0;
+}
+
+void PlayerProgressData::SetSharedUnlock(int32_t bit) {
+    uint8_t* record = LiveProfile(0);
+    if (record == nullptr || bit < 0 || bit >= kSharedUnlockBits) return;
+    record[profile::kSharedUnlocks.offset + bit / 8] |= static_cast<uint8_t>(1u << (bit % 8));
+}
+
+bool PlayerProgressData::TestSharedUnlock(int32_t bit) {
+    const uint8_t* record = LiveProfile(0);
+    return record != nullptr && bit >= 0 && bit < kSharedUnlockBits &&
+           (record[profile::kSharedUnlocks.offset + bit / 8] >> (bit % 8) & 1u) != 0;
+}
+
+void PlayerProgressData::ClearSharedUnlocks() {
+    if (uint8_t* record = LiveProfile(0)) std::memset(record + profile::kSharedUnlocks.offset, 0, profile::kSharedUnlocks.size);
 }
 
 bool PlayerProgressData::TestLevelFlag(int32_t player, int32_t n, int32_t bit, int32_t word) {

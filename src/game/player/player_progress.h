@@ -7,7 +7,10 @@
 #include <cstdint>
 #include <vector>
 
+#include "data/save/progress_table.h"
+
 class Player;
+struct PlayerScore;
 
 // A level-progress entry (240 bytes, forty per player, kept in the player's
 // profile record so that saving the profile keeps it):
@@ -42,9 +45,24 @@ void SaveGameLevelInfoData_SetWordBit(uint8_t* entry, int32_t bit, int32_t word,
 
 class PlayerProgressData {
 public:
-    // The player's table of forty level-progress entries (player 0 or 1);
-    // null for other players or before the save buffers exist.
-    static uint8_t* GetLevelTable(int32_t player);
+    // The progress table of player 0 or 1 (its profile record's; player 1's
+    // during an online session is the partner's copy kept apart); a null view
+    // for other players or before the save buffers exist.
+    static PlayerProgressTable GetLevelTable(int32_t player);
+    // The fields of the first profile that hold both players' data. Pool
+    // counter `counter` (0-56) of resolved player index 0 or 1; others read 0
+    // and write nothing, so an index from outside never reaches the fields
+    // after the score slots.
+    static void SetCounter(int32_t player, int32_t counter, uint16_t value);
+    static uint16_t GetCounter(int32_t player, int32_t counter);
+    // Shared unlock bits 0-19.
+    static void SetSharedUnlock(int32_t bit);
+    static bool TestSharedUnlock(int32_t bit);
+    static void ClearSharedUnlocks();
+    static constexpr int32_t kSharedUnlockBits = 20;
+    static constexpr int32_t kScoreSlotCounters = score_slot::kCounterCount;
+    // The float at +4 of player p's score slot; 0 without one.
+    static float GetScoreSlotValue(int32_t player);
     // Entry n of the player's table; null when n or the player is out of range.
     static uint8_t* GetLevelEntry(int32_t player, int32_t n);
     // Bit b of word w of entry n: players 0-2 their own entry; a negative
@@ -57,7 +75,6 @@ public:
     static int32_t FindLastLevelWithFlag(int32_t player, int32_t flag);
 
     static constexpr int32_t kSessionWords = 34;   // the 136-byte session record
-    static constexpr int32_t kInventoryLists = 10;
 
     // Word 1 of the session record: the player's health fraction.
     void SetPlayerStat1(float value);
@@ -72,8 +89,6 @@ public:
     static void SetPlayerStats(int32_t slot, int32_t count, float value, uint8_t flag);
 
     int32_t session[kSessionWords] = {};
-    int32_t inventoryCounts[kInventoryLists] = {};   // entries per inventory list
-    int32_t levelResult = 0;
     int32_t writes = 0;                              // checkpoints that wrote it
     // Set the first time list 3 of player 0's inventory holds something, so
     // the HUD's first-item notice (option 68) comes once per saved game.
@@ -106,9 +121,12 @@ public:
 };
 
 // What a player achieved in the current level.
+// The score state is kept in score slot p of the first profile: the score,
+// the multiplier, the float and the relic-power byte (PlayerScore::InitFromProgress
+// reads them back). A player without a slot (p outside 0-1) stores nothing.
 class LevelResult {
 public:
-    void StoreToProgress(PlayerProgressData& progress) const;
+    static void StoreToProgress(const PlayerScore& score, int32_t player);
     int32_t value = 0;
 };
 

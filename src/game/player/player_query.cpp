@@ -91,8 +91,9 @@ void StoreProgress(Player* player) {
     const int32_t resolved = PLAYER_GetResolvedIndex(player);
     PlayerProgressData* progress = PlayerProgressData::GetForSlot(resolved);
     if (progress == nullptr) return;
-    if (player->m_inventory != nullptr) player->m_inventory->WriteToProgress(*progress);
-    player->levelResult.StoreToProgress(*progress);
+    if (player->m_inventory != nullptr) player->m_inventory->WriteToProgress();
+    ++progress->writes;
+    LevelResult::StoreToProgress(player->m_score, resolved);
     if (const qel::HealthComponent* health = player->m_instance->health)
         PlayerProgressData::SetPlayerStat1(resolved, health->GetHealthFraction());
 }

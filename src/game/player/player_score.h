@@ -28,6 +28,10 @@ struct PlayerScore {
     // has a relic equipped and the multiplier is at least 3: animation event
     // 149 and the invulnerability for the multiplier table's duration.
     void TryActivateRelicPower(Player& player);
+    // The score state from score slot p of the first profile: a stored
+    // multiplier of 0 reads 1, a negative (or not a number) float 0. Nothing
+    // changes for p outside 0-1 or without the save buffers.
+    void InitFromProgress(int32_t player);
 };
 
 // The multiplier table of the player tuning: the highest multiplier and how

@@ -40,17 +40,6 @@ void SetPlayerPadIndex(int32_t player, int32_t pad) {
 
 void SetOnlineSessionCheck(bool (*inOnlineSession)()) { s_inOnlineSession = inOnlineSession; }
 
-void PlayerProgressTable::SetFlag(int32_t bit, bool on) {
-    if (bit < 0 || bit >= kFlagBytes * 8) return;
-    const auto mask = static_cast<uint8_t>(1u << (bit % 8));
-    if (on) flags[bit / 8] |= mask;
-    else flags[bit / 8] &= static_cast<uint8_t>(~mask);
-}
-
-bool PlayerProgressTable::GetFlag(int32_t bit) const {
-    return bit >= 0 && bit < kFlagBytes * 8 && (flags[bit / 8] >> (bit % 8)) & 1u;
-}
-
 int32_t AmmoRequirementTable::Select(Instance* instance, const AmmoRequirementTable* table) {
     if (table == nullptr || table->rows == nullptr || table->rowCount <= 0) return 0;
     const int32_t first = table->rows[0].result;

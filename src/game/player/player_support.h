@@ -1,5 +1,5 @@
 // Player-side records the gameplay support routines write: the pad of each
-// player, the progress flags, and the choice of an ammunition row by what the
+// player and the choice of an ammunition row by what the
 // holder carries. Every index is range-checked: a
 // value outside its record does nothing (or gives -1).
 #pragma once
@@ -17,16 +17,6 @@ void SetPlayerPadIndex(int32_t player, int32_t pad);
 // Replaces the session query (none: the network manager says whether an
 // online session runs).
 void SetOnlineSessionCheck(bool (*inOnlineSession)());
-
-// The progress flags of both players: two 32-bit words as bytes.
-struct PlayerProgressTable {
-    static constexpr int32_t kFlagBytes = 8;
-    uint8_t flags[kFlagBytes] = {};
-
-    // Sets or clears bit `bit` (byte bit / 8, bit bit % 8).
-    void SetFlag(int32_t bit, bool on);
-    bool GetFlag(int32_t bit) const;
-};
 
 // Inventory query (property 63): answers a pointer to these counts.
 constexpr int32_t kInventoryCountsQuery = 63;

@@ -1304,6 +1304,31 @@ TEST_F(GameRunTest, TheProbesOccupancyValueIsSavedInTheFirstProfileRecord) {
     EXPECT_EQ(bytes.substr(part + kProfileSize + 22036, 26040 - 22036), std::string(26040 - 22036, '\0'));
 }
 
+// A save stores the players' gear first: the first profile record's progress
+// table holds the demo player's spear as owned weapon 0, the spear itself (the
+// character's own slot-0 weapon) is not a carried item, and with nothing
+// acquired the kind byte reads none (4); the score slot and the pool counter
+// of player 0 are filled.
+TEST_F(GameRunTest, TheAutosavesFirstProfileHoldsTheDemoPlayersGear) {
+    const fs::path saves = dir.Path() / "saves";
+    std::string errors;
+    ASSERT_EQ(RunToEnd({}, {{"VEMRA_SAVE_DIR", saves.string()}, {"VEMRA_AUTOSAVE_AT", "100"}, {"VEMRA_FRAMES", "120"},
+                            {"VEMRA_LOG", "1"}},
+                       &errors),
+              0)
+        << errors;
+    const std::string bytes = ReadFile(saves / "autosave.vemrasave");
+    ASSERT_GT(bytes.size(), 8232u + 40u);
+    const size_t part = LoadLE32At(bytes, 8232 + 28 + 4);
+    constexpr size_t kProfileSize = 26064;
+    ASSERT_GE(bytes.size(), part + kProfileSize) << errors;
+    EXPECT_EQ(static_cast<uint8_t>(bytes[part + 12006]) & 1u, 1u) << "weapon 0 owned";
+    EXPECT_EQ(LoadLE32At(bytes, part + 12024), 0u) << "no carried item besides the own weapon";
+    EXPECT_EQ(static_cast<uint8_t>(bytes[part + 12312]), 4u);
+    EXPECT_GE(LoadLE32At(bytes, part + 560 + 124), 1u) << "score slot 0 holds the multiplier";
+    EXPECT_EQ(LoadLE32At(bytes, part + 568) & 0xFFFFu, 20u) << "pool counter 0 of player 0";
+}
+
 // The demo level's two spinner crates each start once (the placement that
 // repeats the first one's unique id is not born again; the crate without a
 // script of its own gets the default class), and shutting down dumps the units,

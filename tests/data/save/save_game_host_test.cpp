@@ -217,8 +217,8 @@ TEST_F(SaveHost, PlayerResultsGoIntoEachPlayersProgressAndTheLastLevelReached) {
     test_players::SetPlayers(2);
     SetGameOption(35, 4.0f, true);
     Player* second = PlayerManager::GetPlayer(1);
-    second->levelResult.value = 7;
-    second->m_inventory->lists[2].entries.Append(ItemEntry{});
+    second->m_score.score = 7;
+    PlayerManager::GetPlayer(0)->m_inventory->counterValue[3] = 9;
     // The second player's character has a quarter of its health left; the
     // first has no character and counts as whole.
     Instance* character = INSTANCE_Introduce(intro, kUnit, 0, false);
@@ -231,12 +231,13 @@ TEST_F(SaveHost, PlayerResultsGoIntoEachPlayersProgressAndTheLastLevelReached) {
     SAVE_StorePlayerResults();
     const PlayerProgressData* progress = PLAYER_GetProgressData(PLAYER_GetResolvedIndex(second));
     ASSERT_NE(progress, nullptr);
-    EXPECT_EQ(progress->levelResult, 7);
-    EXPECT_EQ(progress->inventoryCounts[2], 1);
+    EXPECT_EQ(ProfileLoadU32(SAVE_GetFixedRecord(nullptr, 0, 0), 560u + 136u * PLAYER_GetResolvedIndex(second)), 7u)
+        << "the score in the player's score slot of the first profile";
     EXPECT_EQ(progress->GetPlayerStat1(), 0.25f);
     const PlayerProgressData* first = PLAYER_GetProgressData(PLAYER_GetResolvedIndex(PlayerManager::GetPlayer(0)));
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(first->GetPlayerStat1(), 1.0f);
+    EXPECT_EQ(PlayerProgressData::GetCounter(PLAYER_GetResolvedIndex(PlayerManager::GetPlayer(0)), 3), 9);
     test_players::Place(1, nullptr);
     character->health = nullptr;
     for (int32_t which : {0, 1}) {

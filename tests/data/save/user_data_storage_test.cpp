@@ -36,22 +36,27 @@ TEST(UserDataStorage, ResetClearsTheStateButKeepsAnExistingRemoteTable) {
     EXPECT_TRUE(USERDATA_GetSlotTypes().empty());
     EXPECT_EQ(UI_GetReaderPosition().cursor, buffer);
 
-    PlayerProgressTable* remote = SAVE_GetRemoteProgressTable();
-    ASSERT_NE(remote, nullptr);
-    EXPECT_EQ(remote->flagBits, 3u);
-    EXPECT_EQ(remote->flagWord, 4);
-    EXPECT_EQ(remote->levels[39][239], 0);
-    EXPECT_EQ(remote->itemCounters[0], 0);
+    PlayerProgressTable remote = SAVE_GetRemoteProgressTable();
+    uint8_t* record = SAVE_GetRemoteProgressRecord();
+    ASSERT_TRUE(remote);
+    ASSERT_NE(record, nullptr);
+    EXPECT_TRUE(remote.TestFlag(0));
+    EXPECT_TRUE(remote.TestFlag(1));
+    EXPECT_FALSE(remote.TestFlag(2));
+    EXPECT_EQ(ProfileLoadU32(record, profile::kLastKind), 4u);
+    EXPECT_EQ(remote.GetLastKind(), PlayerProgressTable::kKindNone);
+    EXPECT_EQ(remote.LevelRecord(39)[239], 0);
+    EXPECT_EQ(record[kProfileRecordSize - 1], 0);
 
     // A second reset keeps the table and whatever it holds.
-    remote->levels[5][10] = 0x55;
-    remote->flagWord = 11;
+    remote.LevelRecord(5)[10] = 0x55;
+    remote.SetLastKind(1);
     s.requestType = 8;
     SAVE_RegisterSlotTypes();
     ResetUserDataStorage();
-    EXPECT_EQ(SAVE_GetRemoteProgressTable(), remote);
-    EXPECT_EQ(remote->levels[5][10], 0x55);
-    EXPECT_EQ(remote->flagWord, 11);
+    EXPECT_EQ(SAVE_GetRemoteProgressRecord(), record);
+    EXPECT_EQ(remote.LevelRecord(5)[10], 0x55);
+    EXPECT_EQ(remote.GetLastKind(), 1);
     EXPECT_EQ(s.requestType, 0);
     EXPECT_TRUE(USERDATA_GetSlotTypes().empty());
 

@@ -13,6 +13,7 @@
 #include "../../data/res/res_test_support.h"
 #include "core/options/game_options.h"
 #include "core/shell/shell_services.h"
+#include "data/save/save_buffer.h"
 #include "data/objects/object_definition.h"
 #include "data/objects/object_list.h"
 #include "data/objects/object_tracker.h"
@@ -620,6 +621,214 @@ TEST_F(GiveById, TheDefaultGearGivesTheWeaponAndMarksTheInventory) {
     SetGameOption(160, 1.0f, false);
     inventory->GiveDefaultGear();
     EXPECT_EQ(inventory->HiddenLists() & (1u << 9), 0u) << "else shown";
+}
+
+// ---- The progress table ----
+
+// The players' gear written into and restored from the save buffer's profiles.
+class Persist : public GiveById {
+protected:
+    void SetUp() override {
+        GiveById::SetUp();
+        CreateSaveBuffers();
+        table = PlayerProgressData::GetLevelTable(0);
+        ASSERT_TRUE(table);
+        for (int32_t i = 0; i < 40; ++i) objects[i].objectId = 100 + i;
+        spear.objectId = kSpear;
+        axe.objectId = kAxe;
+    }
+    void TearDown() override {
+        DestroySaveBuffers();
+        GiveById::TearDown();
+    }
+    Instance* Carried(ObjectTrackerEntry* object) {
+        Instance* item = INSTANCE_Alloc();
+        item->object = object;
+        return item;
+    }
+    void Put(Inventory* into, int32_t list, int32_t entry, Instance* item) {
+        while (static_cast<int32_t>(into->lists[list].entries.Count()) <= entry) into->lists[list].entries.Append(ItemEntry{});
+        into->lists[list].entries[entry].first.Set(item);
+    }
+    PlayerProgressTable table;
+    ObjectTrackerEntry objects[40];
+    ObjectTrackerEntry spear, axe;
+};
+
+TEST_F(Persist, TheWriteKeepsTheFirst32CarriedItemsButNotTheCharactersOwnWeapon) {
+    Put(inventory, 1, 0, Carried(&spear));
+    Put(inventory, 1, 2, Carried(&axe));
+    for (int32_t list : {2, 4, 16}) Put(inventory, list, 0, Carried(&objects[39]));
+    for (int32_t k = 0; k < 40; ++k) Put(inventory, 3, k, Carried(&objects[k]));
+    // A dead item is no carried item.
+    Instance* gone = Carried(&objects[0]);
+    Put(inventory, 0, 0, gone);
+    gone->serial = 0;
+    inventory->lists[1].current = 2;
+    inventory->counterValue[0] = 0x12345;
+    inventory->counterValue[56] = 7;
+    inventory->weaponsOwned[0] = uint64_t{1} << 3 | uint64_t{1} << 45;
+    inventory->artifactsOwned = 1u << 1;
+    inventory->artifactSlots[1].id = 1;
+    inventory->relicSlot.id = 0;
+    inventory->sharedUnlocks = 1u << 0 | 1u << 19 | 1u << 25;
+    inventory->lastWeapon = kAxe;
+    inventory->lastKind = Inventory::kNone;
+    table.SetOwned(PlayerProgressTable::kKindArtifact, 7);   // owned before: never cleared
+    table.SetEquipped(PlayerProgressTable::kKindArtifact, 1, 0);
+    inventory->WriteToProgress();
+
+    uint32_t id = 0;
+    int32_t entry = -1;
+    ASSERT_TRUE(table.GetCarriedItem(0, &id, &entry));
+    EXPECT_EQ(id, static_cast<uint32_t>(kAxe));
+    EXPECT_EQ(entry, 2);
+    for (int32_t n = 1; n < 32; ++n) {
+        ASSERT_TRUE(table.GetCarriedItem(n, &id, &entry)) << n;
+        EXPECT_EQ(id, 100u + static_cast<uint32_t>(n - 1)) << "list 3 in order after list 1";
+        EXPECT_EQ(entry, n - 1);
+    }
+    EXPECT_EQ(table.GetCurrentWeaponSlot(), 2);
+    EXPECT_EQ(PlayerProgressData::GetCounter(0, 0), 0x2345) << "the low 16 bits";
+    EXPECT_EQ(PlayerProgressData::GetCounter(0, 56), 7);
+    EXPECT_TRUE(table.TestOwned(PlayerProgressTable::kKindWeapon, 3));
+    EXPECT_FALSE(table.TestOwned(PlayerProgressTable::kKindWeapon, 45)) << "the table holds 40 weapon bits";
+    EXPECT_TRUE(table.TestOwned(PlayerProgressTable::kKindArtifact, 1));
+    EXPECT_TRUE(table.TestOwned(PlayerProgressTable::kKindArtifact, 7));
+    int32_t slot = -1, equipped = -1;
+    EXPECT_FALSE(table.GetEquipped(PlayerProgressTable::kKindArtifact, 0, &equipped, &slot)) << "slot 0 now empty";
+    ASSERT_TRUE(table.GetEquipped(PlayerProgressTable::kKindArtifact, 1, &equipped, &slot));
+    EXPECT_EQ(equipped, 1);
+    EXPECT_EQ(slot, 1);
+    EXPECT_TRUE(table.GetEquipped(PlayerProgressTable::kKindRelic, 0, &equipped, &slot));
+    EXPECT_EQ(table.GetLastAcquired(PlayerProgressTable::kKindWeapon), kAxe);
+    EXPECT_EQ(table.GetLastKind(), PlayerProgressTable::kKindNone) << "none is written as 4";
+    EXPECT_TRUE(PlayerProgressData::TestSharedUnlock(0));
+    EXPECT_TRUE(PlayerProgressData::TestSharedUnlock(19));
+    EXPECT_FALSE(PlayerProgressData::TestSharedUnlock(25));
+
+    // Fewer items later: the entries after the last written stay as they were.
+    for (int32_t k = 0; k < 40; ++k) inventory->lists[3].entries[k] = ItemEntry{};
+    inventory->WriteToProgress();
+    ASSERT_TRUE(table.GetCarriedItem(5, &id, &entry));
+    EXPECT_EQ(id, 104u);
+}
+
+TEST_F(Persist, OnlyTheFirstPlayerWritesTheSharedUnlocksAndTheCountersGoByResolvedIndex) {
+    test_players::SetPlayers(2);
+    Inventory* second = PlayerManager::GetPlayer(1)->m_inventory;
+    PlayerProgressData::SetSharedUnlock(4);
+    second->sharedUnlocks = 1u << 9;
+    second->counterValue[2] = 33;
+    second->lastKind = Inventory::kAcquiredRelic;
+    second->WriteToProgress();
+    EXPECT_TRUE(PlayerProgressData::TestSharedUnlock(4));
+    EXPECT_FALSE(PlayerProgressData::TestSharedUnlock(9)) << "player 1 never writes them";
+    EXPECT_EQ(PlayerProgressData::GetCounter(1, 2), 33);
+    EXPECT_EQ(PlayerProgressData::GetCounter(0, 2), 0);
+    EXPECT_EQ(PlayerProgressData::GetLevelTable(1).GetLastKind(), PlayerProgressTable::kKindRelic);
+    EXPECT_EQ(table.GetLastKind(), 0) << "player 0's table untouched";
+    // ... but restores them from the shared bits.
+    second->InitFromSavegame();
+    EXPECT_EQ(second->sharedUnlocks, 1u << 4);
+}
+
+TEST_F(Persist, TheRestoreGivesStoredItemsOnceAndSkipsWhatIsOutsideTheTables) {
+    SetGameOption(160, 0.0f, false);
+    inventory->GiveDefaultGear();   // the spear in slot 0
+    ASSERT_EQ(inventory->GetItemInstance(1, 0)->object->objectId, kSpear);
+    table.SetCarriedItem(0, kSpear, 3);    // the slot-0 weapon: not given twice
+    table.SetCarriedItem(1, kBow, 2);      // never carried
+    table.SetCarriedItem(2, kAxe, 1);
+    table.SetCarriedItem(3, 0x10005, 2);   // no such object id
+    table.SetCarriedItem(4, kAxe, 40);     // entry past the carried items
+    table.SetCurrentWeaponSlot(1);
+    table.SetOwned(PlayerProgressTable::kKindArtifact, 1);
+    table.SetOwned(PlayerProgressTable::kKindRelic, 0);
+    table.SetOwned(PlayerProgressTable::kKindWeapon, 39);
+    table.SetEquipped(PlayerProgressTable::kKindArtifact, 1, 0);
+    table.SetEquipped(PlayerProgressTable::kKindArtifact, 9, 1);   // past the artifact table
+    table.SetEquipped(PlayerProgressTable::kKindRelic, 0, 0);
+    table.SetLastAcquired(PlayerProgressTable::kKindWeapon, kAxe);
+    PlayerProgressData::SetCounter(0, 0, 500);
+    PlayerProgressData::SetCounter(0, 4, 1);
+    for (uint8_t kind : {uint8_t{4}, uint8_t{7}}) {
+        table.SetLastKind(kind);
+        inventory->InitFromSavegame();
+        EXPECT_EQ(inventory->lastKind, Inventory::kNone) << int(kind);
+    }
+    table.SetLastKind(PlayerProgressTable::kKindWeapon);
+    inventory->InitFromSavegame();
+    EXPECT_EQ(inventory->lastKind, Inventory::kAcquiredWeapon);
+
+    EXPECT_EQ(inventory->state, Inventory::kStateRestored);
+    EXPECT_EQ(inventory->weaponList, 1);
+    int32_t spears = 0, axes = 0, bows = 0;
+    for (int32_t list = 0; list < kInventoryListCount; ++list)
+        for (int32_t k = 0; k < static_cast<int32_t>(inventory->lists[list].entries.Count()); ++k)
+            if (const Instance* item = inventory->GetItemInstance(list, k)) {
+                spears += item->object->objectId == kSpear;
+                axes += item->object->objectId == kAxe;
+                bows += item->object->objectId == kBow;
+            }
+    EXPECT_EQ(spears, 1);
+    EXPECT_EQ(bows, 0);
+    EXPECT_EQ(axes, 1) << "given at its slot, each restore replacing it";
+    EXPECT_EQ(inventory->GetItemInstance(1, 1)->object->objectId, kAxe);
+    EXPECT_EQ(inventory->lists[1].current, 1);
+    EXPECT_EQ(inventory->lists[1].requested, 1);
+    EXPECT_EQ(inventory->counterMax[0], player->GetPoolUnits(0));
+    EXPECT_EQ(inventory->counterValue[0], inventory->counterMax[0]) << "held to the maximum";
+    EXPECT_LE(inventory->counterValue[4], 1);
+    EXPECT_TRUE(inventory->HasArtifact(1));
+    EXPECT_TRUE(inventory->HasRelic(0));
+    EXPECT_TRUE(inventory->HasWeaponIndex(39));
+    EXPECT_EQ(inventory->artifactSlots[0].id, 1);
+    EXPECT_EQ(inventory->artifactSlots[1].id, -1);
+    EXPECT_EQ(inventory->relicSlot.id, 0);
+    EXPECT_EQ(inventory->lastWeapon, kAxe);
+
+    // A stored slot outside list 1, or on an empty entry, falls back to 0.
+    for (int32_t stored : {3, 40, -5}) {
+        table.SetCurrentWeaponSlot(stored);
+        inventory->InitFromSavegame();
+        EXPECT_EQ(inventory->lists[1].current, 0) << stored;
+        EXPECT_EQ(inventory->lists[1].requested, 0) << stored;
+    }
+}
+
+TEST_F(Persist, GearWrittenIsGearRestored) {
+    SetGameOption(160, 0.0f, false);
+    inventory->GiveDefaultGear();
+    ASSERT_TRUE(inventory->AddItemByObjectId(kAxe, false, false, -1));
+    inventory->AddArtifact(0);
+    inventory->EquipArtifact(0, 1);
+    inventory->lists[1].current = 1;
+    inventory->lastArtifact = 0;
+    inventory->lastKind = Inventory::kAcquiredArtifact;
+    inventory->WriteToProgress();
+
+    // The next level: a new character is given its default gear, then the
+    // saved progress.
+    INSTANCE_InitPool();
+    PlayerManager::Destroy();
+    test_players::SetPlayers(1);
+    player = PlayerManager::GetPlayer(0);
+    inventory = player->m_inventory;
+    owner = player->m_instance;
+    owner->object = &object;
+    player->m_ammo.owner = player;
+    player->m_ammo.SetTypeTable(rows.data(), static_cast<uint32_t>(rows.size()));
+    inventory->GiveDefaultGear();
+    inventory->InitFromSavegame();
+    ASSERT_NE(inventory->GetItemInstance(1, 1), nullptr);
+    EXPECT_EQ(inventory->GetItemInstance(1, 1)->object->objectId, kAxe);
+    EXPECT_EQ(inventory->GetItemInstance(1, 0)->object->objectId, kSpear);
+    EXPECT_EQ(inventory->lists[1].current, 1);
+    EXPECT_TRUE(inventory->HasWeapon(kAxe));
+    EXPECT_TRUE(inventory->HasWeapon(kSpear));
+    EXPECT_EQ(inventory->artifactSlots[1].id, 0);
+    EXPECT_EQ(inventory->lastKind, Inventory::kAcquiredArtifact);
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "core/options/game_options.h"
 #include "data/objects/level_info_bank.h"
 #include "data/save/save_buffer.h"
+#include "data/save/user_data_storage.h"
 #include "datagen/demo_data.h"
 #include "datagen/level_info_writer.h"
 #include "datagen/player_bank_writer.h"
@@ -400,6 +401,10 @@ TEST_F(Objectives, AnyPlayersProgressTextIsThisMachinesPlayerOnline) {
     ASSERT_NE(second, nullptr);
     EXPECT_TRUE(second->AddPart(0, 0, 1));
     EXPECT_TRUE(second->AddPart(0, 0, 2));
+    // Online, player 1 is the partner, whose progress is the copy it sent.
+    ResetUserDataStorage();
+    std::memcpy(SAVE_GetRemoteProgressTable().LevelRecord(0), PlayerProgressData::GetLevelEntry(1, 0),
+                profile::kLevelProgress.size);
     const qel::NtObjective o{0, qel::kObjectivePart, 0, 1};
     Instance character;
     int driver = 0;
@@ -421,6 +426,7 @@ TEST_F(Objectives, AnyPlayersProgressTextIsThisMachinesPlayerOnline) {
     }
     first->m_instance = nullptr;
     EXPECT_EQ(ObjectiveText(o, 10, {kAnyPlayer}), " (0/3)") << "no character to tell: player 0";
+    SAVE_FreeRemoteProgressTable();
 }
 
 std::string& CriticalLines() {

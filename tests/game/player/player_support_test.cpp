@@ -1,4 +1,4 @@
-// Pads, progress flags and the ammunition row choice.
+// Pads and the ammunition row choice.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -32,22 +32,6 @@ TEST(PlayerRecords, IndicesOutsideTheirRecordsChangeNothing) {
     CreateNetworkManager()->SetSession(true, true, 1);
     EXPECT_EQ(GetPlayerPadIndex(1), -1);
     DestroyNetworkManager();
-
-    PlayerProgressTable progress;
-    progress.SetFlag(0, true);
-    progress.SetFlag(13, true);
-    progress.SetFlag(63, true);
-    EXPECT_EQ(progress.flags[0], 0x01);
-    EXPECT_EQ(progress.flags[1], 0x20);
-    EXPECT_EQ(progress.flags[7], 0x80);
-    progress.SetFlag(13, false);
-    EXPECT_EQ(progress.flags[1], 0x00);
-    PlayerProgressTable untouched = progress;
-    for (int32_t bad : {-1, 64, 1 << 20}) {
-        progress.SetFlag(bad, true);
-        EXPECT_FALSE(progress.GetFlag(bad));
-    }
-    EXPECT_EQ(0, std::memcmp(untouched.flags, progress.flags, sizeof progress.flags));
 }
 
 int32_t g_counts[3] = {5, 0, 2};
