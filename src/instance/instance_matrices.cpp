@@ -158,6 +158,13 @@ bool INSTANCE_NeedsRebuild(const Instance* instance) {
     if ((instance->flags2 & kInstanceFlag2TransformsFrozen) || (instance->flags & kInstanceFlagTransformsFrozen) ||
         (gGT.levelFlags & kLevelFlagFrameFreeze))
         return false;
+    // A place changed after the last build (a body's sync runs after this
+    // pass, and the next frame's start makes it the previous position) leaves
+    // the root elsewhere: without this a body-moved instance never rebuilds.
+    const qel::Matrix4& root = HasRootSlot(instance) ? instance->boneMatrices[-1] : instance->boneMatrices[0];
+    if (root.m[3][0] != instance->position.x || root.m[3][1] != instance->position.y ||
+        root.m[3][2] != instance->position.z)
+        return true;
     if (TranslationDiffers(instance->boneMatrices[0], instance->prevBoneMatrices[0]) ||
         qel::Vector3Differs(instance->position, instance->prevPosition) ||
         qel::Vector3Differs(instance->rotation, instance->prevRotation))

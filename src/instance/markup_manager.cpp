@@ -5,12 +5,15 @@
 #include <cstring>
 
 #include "core/debug/debug_channels.h"
+#include "core/debug/trace.h"
 #include "core/memory/allocator.h"
+#include "core/tracker/game_tracker.h"
 #include "core/util/chain_animator.h"
 #include "data/res/section_span.h"
 #include "data/stream/stream_unit.h"
 #include "instance/instance_game_hooks.h"
 #include "instance/player_tuning.h"
+#include "physics/body.h"
 #include "physics/sweep_and_prune.h"
 #include "render/scene/scene_cell_group.h"
 
@@ -232,29 +235,57 @@ void VQMarkupManager::InsertBox(MarkupItem* item, SweepAndPruneBox*& tail, const
     tail = box;
 }
 
-void MARKUP_GetClearance(const MarkupItem* item, float out[3]) {
-    int32_t offset = 164;
-    const MarkupSource* source = item != nullptr ? SourceOf(item) : nullptr;
-    if (source != nullptr && source->type == 21) {
-        offset = 200;
-    } else if (item != nullptr) {
-        switch (item->flags & kTypeBitsMask) {
-            case 0x8000: offset = 68; break;
-            case 0x20000: offset = 104; break;
-            case 0x40000: offset = 92; break;
-            case 0x80000: offset = 80; break;
-            case 0x100000: offset = 176; break;
-            case 0x400000: offset = 128; break;
-            case 0x800000: offset = 116; break;
-            case 0x1000000: offset = 152; break;
-            case 0x2000000: offset = 140; break;
-            case 0x4000000: offset = 56; break;
-            case 0x8000000: offset = MARKUP_IsVerticalEnough(item) ? 56 : 140; break;
-            case 0x20000000: offset = 188; break;
-            default: break;
-        }
+namespace {
+// The settings hold 13 extents triples {down, up, side} from this tuning offset.
+constexpr int32_t kExtentsTable = 56;
+constexpr int32_t kExtentsTripleSize = 12;
+constexpr int32_t kExtentsDefault = 9;
+
+void ReadExtentsTriple(int32_t triple, float out[3]) {
+    for (int k = 0; k < 3; ++k) out[k] = PLAYER_GetTuningFloat(kExtentsTable + kExtentsTripleSize * triple + 4 * k);
+}
+}  // namespace
+
+namespace {
+// The triple the kinds pick, compared as one value: an item of two kinds (or
+// a disabled one) takes the default.
+int32_t TripleOfKinds(const MarkupItem* item) {
+    switch (item->flags & 0xFFFF0000u) {
+        case 0x4000000: return 0;
+        case 0x8000000: return MARKUP_IsVerticalEnough(item) ? 0 : 7;
+        case 0x80000: return 2;
+        case 0x40000: return 3;
+        case 0x20000: return 4;
+        case 0x800000: return 5;
+        case 0x400000: return 6;
+        case 0x2000000: return 7;
+        case 0x1000000: return 8;
+        case 0x100000: return 10;
+        case 0x20000000: return 11;
+        default: return kExtentsDefault;
     }
-    for (int k = 0; k < 3; ++k) out[k] = PLAYER_GetTuningFloat(offset + 4 * k);
+}
+}  // namespace
+
+int32_t MARKUP_GetItemExtents(const MarkupItem* item, float out[3]) {
+    int32_t triple = kExtentsDefault;
+    if (item != nullptr) triple = MarkupItem::GetMarkupType(item) == 21 ? 12 : TripleOfKinds(item);
+    ReadExtentsTriple(triple, out);
+    return triple;
+}
+
+void MARKUP_GetClearance(const MarkupItem* item, float out[3]) {
+    // The bounds built at creation test the source's type byte for 21 and
+    // also read the type-15 bit (bit 15), which has a triple of its own.
+    int32_t triple = kExtentsDefault;
+    const MarkupSource* source = item != nullptr ? SourceOf(item) : nullptr;
+    if (source != nullptr && source->type == 21)
+        triple = 12;
+    else if (item != nullptr && (item->flags & 0x8000u) != 0)
+        triple = (item->flags & kTypeBitsMask) == 0x8000u ? 1 : kExtentsDefault;
+    else if (item != nullptr)
+        triple = TripleOfKinds(item);
+    ReadExtentsTriple(triple, out);
 }
 
 void VQMarkupManager::UpdateItemBounds(MarkupItem* item) {
@@ -574,47 +605,74 @@ int32_t VQMarkupManager::RemoveMarkupSources(const MarkupSource* sources, int32_
     return removed;
 }
 
-void VQMarkupManager::RefreshAttachedItems(float frameTime) {
-    for (MarkupItem* item = m_used; item != nullptr; item = item->next) {
-        if (!MarkupItem::IsAttachedToInstance(item)) continue;
-        const Instance* owner = item->owner;
-        const MarkupRecord& record = *item->shape;
-        const qel::Matrix4 world = MarkupItem::GetWorldMatrix(item);
-        const bool polyline = !record.polyline.IsNull() && item->segmentCount > 0;
-        qel::Vector3 v;
+void VQMarkupManager::UpdateMovingItem(MarkupItem* item, float frameMultiplier) {
+    if (item == nullptr || item->shape == nullptr) return;
+    const MarkupRecord& record = *item->shape;
+    const bool moving = MarkupItem::IsAttachedToInstance(item);
+    const Instance* owner = item->owner;
+    const bool polyline = !record.polyline.IsNull() && item->segmentCount > 0;
+    qel::Vector3 v;
+    if (owner != nullptr && owner->rigidBody != nullptr) {
+        const qel::Vector3& body = static_cast<const Body*>(owner->rigidBody)->GetLinearVelocity();
+        v = qel::Vector3(body.x, body.y, body.z, 0.0f);
+    } else if (moving && polyline && owner->boneMatrices != nullptr && owner->prevBoneMatrices != nullptr) {
+        // A step of no time (or a broken one) gives no velocity, not a division by it.
         const int32_t bone = record.boneIndex;
-        if (polyline && owner->boneMatrices != nullptr && owner->prevBoneMatrices != nullptr && frameTime > 0.0f &&
-            bone >= 0 && bone < INSTANCE_GetBoneCount(owner)) {
+        if (frameMultiplier > 0.0f && std::isfinite(frameMultiplier) && bone >= 0 &&
+            bone < INSTANCE_GetBoneCount(owner)) {
             const qel::Vector3 p = MARKUP_PolylinePoint(record.polyline.Get(), 0);
             v = (TransformPoint(owner->boneMatrices[bone], p) - TransformPoint(owner->prevBoneMatrices[bone], p)) *
-                (1.0f / frameTime);
-        }
-        item->velocity = v;
-        const qel::Vector3 ahead = v * 30.0f;
-        if (polyline) {
-            float clearance[3];
-            MARKUP_GetClearance(item, clearance);
-            const float A = clearance[2] * kSqrt2, B = clearance[1] * kSqrt2, C = clearance[0] * kSqrt2;
-            const qel::Vector3 lo(A, A, C), hi(A, A, B);
-            for (SweepAndPruneBox* box = item->firstBox; box != nullptr; box = box->nextFree) {
-                const int32_t k = static_cast<int32_t>(box->userValue >> 16) & 0xFFFF;
-                if (k >= item->segmentCount) continue;
-                const qel::Vector3 P = TransformPoint(world, MARKUP_PolylinePoint(record.polyline.Get(), k));
-                const qel::Vector3 Q = TransformPoint(world, MARKUP_PolylinePoint(record.polyline.Get(), k + 1));
-                qel::Vector3 min = Min3(Min3(P, P + ahead), Min3(Q, Q + ahead)) - lo;
-                const qel::Vector3 max = Max3(Max3(P, P + ahead), Max3(Q, Q + ahead)) + hi;
-                if (min.z > max.z - 1.0f) min.z = max.z - 1.0f;
-                m_broadPhase->UpdateBox(box, min, max);
-            }
-        } else if (item->firstBox != nullptr) {
-            const qel::Vector3 centre = Vec(record.centre);
-            const qel::Vector3 lo = TransformPoint(world, centre + Vec(record.minOffset));
-            const qel::Vector3 hi = TransformPoint(world, centre + Vec(record.maxOffset));
-            const qel::Vector3 min = Min3(Min3(lo, hi), Min3(lo + ahead, hi + ahead));
-            const qel::Vector3 max = Max3(Max3(lo, hi), Max3(lo + ahead, hi + ahead));
-            m_broadPhase->UpdateBox(item->firstBox, min, max);
+                (1.0f / frameMultiplier);
         }
     }
+    item->velocity = v;
+    const qel::Vector3 ahead = v * 30.0f;
+    const qel::Matrix4 world = MarkupItem::GetWorldMatrix(item);
+    auto place = [&](const qel::Vector3& p) { return moving ? TransformPoint(world, p) : p; };
+
+    float extents[3];
+    MARKUP_GetItemExtents(item, extents);
+    SweepAndPruneBox* last = nullptr;
+    qel::Vector3 lastA, lastB;
+    if (polyline) {
+        const float down = extents[0] * kSqrt2, up = extents[1] * kSqrt2, side = extents[2] * kSqrt2;
+        const qel::Vector3 lo(side, side, down), hi(side, side, up);
+        for (SweepAndPruneBox* box = item->firstBox; box != nullptr; box = box->nextFree) {
+            const int32_t k = static_cast<int32_t>(box->userValue >> 16) & 0xFFFF;
+            if (k >= item->segmentCount) continue;   // a whole-item box stands for no segment
+            const qel::Vector3 A = place(MARKUP_PolylinePoint(record.polyline.Get(), k));
+            const qel::Vector3 B = place(MARKUP_PolylinePoint(record.polyline.Get(), k + 1));
+            const qel::Vector3 min = Min3(Min3(A, A + ahead), Min3(B, B + ahead)) - lo;
+            const qel::Vector3 max = Max3(Max3(A, A + ahead), Max3(B, B + ahead)) + hi;
+            m_broadPhase->UpdateBox(box, min, max);
+            last = box;
+            lastA = A;
+            lastB = B;
+        }
+    }
+    if (item->firstBox == nullptr) return;
+    // The chain's first box also stands for the whole item: its corners, swept.
+    const qel::Vector3 centre = Vec(record.centre);
+    const qel::Vector3 L = place(centre + Vec(record.minOffset));
+    const qel::Vector3 U = place(centre + Vec(record.maxOffset));
+    m_broadPhase->UpdateBox(item->firstBox, Min3(Min3(L, U), Min3(L + ahead, U + ahead)),
+                            Max3(Max3(L, U), Max3(L + ahead, U + ahead)));
+
+
+    if (moving && last != nullptr && qel::TraceEnabled("markup-move")) {
+        const qel::Vector3& lo = last->min;
+        const qel::Vector3& hi = last->max;
+        qel::TracePrint("markup-move",
+                        "pass %u item %d vel %.9g %.9g %.9g ext %.9g %.9g %.9g seg %.9g %.9g %.9g %.9g %.9g %.9g "
+                        "box %.9g %.9g %.9g %.9g %.9g %.9g",
+                        gMainLoopPass, item->index, v.x, v.y, v.z, extents[0], extents[1], extents[2], lastA.x,
+                        lastA.y, lastA.z, lastB.x, lastB.y, lastB.z, lo.x, lo.y, lo.z, hi.x, hi.y, hi.z);
+    }
+}
+
+void VQMarkupManager::RefreshAttachedItems(float frameMultiplier) {
+    for (MarkupItem* item = m_used; item != nullptr; item = item->next)
+        if (MarkupItem::IsAttachedToInstance(item)) UpdateMovingItem(item, frameMultiplier);
 }
 
 MarkupItem* VQMarkupManager::FindInstanceItem(const Instance* instance, uint32_t flags) const {

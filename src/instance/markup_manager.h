@@ -136,8 +136,13 @@ public:
     MarkupItem* TakeItem();   // null when the pool is empty
     void ReleaseItem(MarkupItem* item) override;
     void UpdateItemBounds(MarkupItem* item);
-    // The per-frame step: velocity and bounds of the items riding on instances.
-    void RefreshAttachedItems(float frameTime);
+    // An item's velocity (its owner's body's, else its first point's bone
+    // motion over the frame multiplier; none for a multiplier of 0) and its
+    // broad-phase boxes swept 30 steps ahead by it: a box per segment with the
+    // item's extents as margins, the first also the item's whole box.
+    void UpdateMovingItem(MarkupItem* item, float frameMultiplier);
+    // The per-frame step: UpdateMovingItem for every item riding on an instance.
+    void RefreshAttachedItems(float frameMultiplier);
     // The first used item owned by the instance (optionally with these flags).
     MarkupItem* FindInstanceItem(const Instance* instance, uint32_t flags = 0) const;
 
@@ -173,8 +178,11 @@ VQMarkupManager* GetMarkupManager();
 void SetMarkupManager(VQMarkupManager* manager);
 
 // Clearance triple (below, above, sideways) the tuning data gives an item's
-// polyline boxes.
+// polyline boxes when they are made.
 void MARKUP_GetClearance(const MarkupItem* item, float out[3]);
+// The extents triple {down, up, side} of a moving item (subtype 21 first, then
+// its kinds as one value); answers which of the 13 triples it is.
+int32_t MARKUP_GetItemExtents(const MarkupItem* item, float out[3]);
 // The world offset of a unit: its scene container's (the base unit's for an
 // overlay); zero without one.
 qel::Vector3 MARKUP_GetUnitOffset(const StreamUnit* unit);

@@ -82,6 +82,26 @@ TEST_F(InstanceMatrices, AStillInstanceThatMaySkipIsNotRebuiltUntilItMoves) {
     EXPECT_EQ(INSTANCE_GetMatrixCounts().rebuilds, built + 3);
 }
 
+// A body's sync moves the instance after the pass; the next frame's start
+// makes that place the previous one too. The root is still where the last
+// build put it, so it is rebuilt there and then left alone.
+TEST_F(InstanceMatrices, AnInstanceMovedAfterItsLastBuildIsRebuiltThoughItsPreviousPlaceWasReset) {
+    Posed p(1);
+    p.instance.flags |= kInstanceFlagRebuildMaySkip;
+    INSTANCE_UpdateMatrices(&p.instance);
+    INSTANCE_UpdateMatrices(&p.instance);
+    const int32_t built = INSTANCE_GetMatrixCounts().rebuilds;
+    p.instance.position = qel::Vector3(0, 0, -40);
+    p.instance.prevPosition = p.instance.position;
+    INSTANCE_UpdateMatrices(&p.instance);
+    EXPECT_EQ(INSTANCE_GetMatrixCounts().rebuilds, built + 1);
+    EXPECT_EQ(p.Root().m[3][2], -40.0f);
+    INSTANCE_UpdateMatrices(&p.instance);   // the other buffer may still differ
+    const int32_t settled = INSTANCE_GetMatrixCounts().rebuilds;
+    INSTANCE_UpdateMatrices(&p.instance);
+    EXPECT_EQ(INSTANCE_GetMatrixCounts().rebuilds, settled) << "then left alone";
+}
+
 TEST_F(InstanceMatrices, ATeleportLeavesNoBoneVelocityAndClearsItself) {
     Posed p(2);
     p.instance.flags |= kInstanceFlagRebuildMaySkip;

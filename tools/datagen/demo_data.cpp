@@ -172,6 +172,9 @@ void AddDemoLevelObjects(ArchiveWriter& archive) {
     ResFileSpec dropbox;
     dropbox.sections = {BuildObjectSection(kDemoDropBoxObjectId, DemoDropBoxDefinition())};
     archive.AddFile(std::string(kDemoLanguageFolder) + "\\demo_dropbox.res", BuildResFile(dropbox));
+    ResFileSpec ledgeCrate;
+    ledgeCrate.sections = {BuildObjectSection(kDemoLedgeCrateObjectId, DemoLedgeCrateDefinition())};
+    archive.AddFile(std::string(kDemoLanguageFolder) + "\\demo_ledgecrate.res", BuildResFile(ledgeCrate));
     ResFileSpec torch;
     torch.sections = {BuildObjectSection(kDemoTorchObjectId, DemoTorchDefinition())};
     archive.AddFile(std::string(kDemoLanguageFolder) + "\\demo_torch.res", BuildResFile(torch));

@@ -1002,6 +1002,16 @@ LevelSpec DemoStartLevel() {
     dropbox.position[1] = 150.0f;
     dropbox.position[2] = 600.0f;
     spec.intros.push_back(dropbox);
+    // Intro 753: the ledge crate, 300 up beside the player start, whose ledge
+    // moves with it while it falls and rests.
+    LevelIntroSpec ledgeCrate;
+    ledgeCrate.objectId = kDemoLedgeCrateObjectId;
+    ledgeCrate.uniqueId = 753;
+    ledgeCrate.name = "ledgecrate";
+    ledgeCrate.position[0] = -140.0f;
+    ledgeCrate.position[1] = -150.0f;
+    ledgeCrate.position[2] = 300.0f;
+    spec.intros.push_back(ledgeCrate);
     // Intro 751: the carryable torch, free on the ground beside the drop box.
     LevelIntroSpec torch;
     torch.objectId = kDemoTorchObjectId;

@@ -62,6 +62,8 @@ const std::map<int32_t, ObjectListEntry>& DemoObjects() {
         {kDemoSwingObjectId, {"demo_swing", {}}},
         // A box with a rigid body that falls from the start unit's sky.
         {kDemoDropBoxObjectId, {"demo_dropbox", {}}},
+        // A box with a ledge on it that falls beside the player start.
+        {kDemoLedgeCrateObjectId, {"demo_ledgecrate", {}}},
         // A carryable torch lying free in the start unit.
         {kDemoTorchObjectId, {"demo_torch", {}}},
         // A skeleton that turns, playing the stored "demo_turn".

@@ -36,6 +36,9 @@ inline constexpr uint16_t kDemoSwingObjectId = 704;
 // "demo_dropbox": a box born with a rigid body, placed high in the start unit
 // so that it falls.
 inline constexpr uint16_t kDemoDropBoxObjectId = 706;
+// "demo_ledgecrate": the drop box with a ledge on it, placed 300 up beside
+// the player start so that it falls carrying the ledge.
+inline constexpr uint16_t kDemoLedgeCrateObjectId = 752;
 // "demo_turntable": a two-bone skeleton that loops "demo_turn".
 inline constexpr uint16_t kDemoTurntableObjectId = 707;
 // "demo_graphprop": the turntable's skeleton animated by a graph.

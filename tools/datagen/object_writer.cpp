@@ -9,6 +9,7 @@
 #include "datagen/animation_writer.h"
 #include "anim/expr_evaluator.h"
 #include "instance/instance.h"
+#include "instance/instance_matrices.h"
 #include "render/layer/fx_emitter.h"
 
 namespace datagen {
@@ -1713,6 +1714,26 @@ ObjectDefinitionSpec DemoDropBoxDefinition() {
     model.boxes = {box};
     spec.modelRecords = {model};
     spec.modelSlots = {0};
+    return spec;
+}
+
+ObjectDefinitionSpec DemoLedgeCrateDefinition() {
+    // The ledge rides on the crate (its instance owns it), so it moves while
+    // the crate falls and rests where the crate comes to rest.
+    ObjectDefinitionSpec spec = DemoDropBoxDefinition();
+    // Without a drawn model its one bone is its root, rebuilt at its place each
+    // frame: the ledge's world matrix.
+    spec.flags2 |= kObjectFlag2NoRootSlot;
+    ObjectModelSpec::Markup ledge;
+    ledge.record.type = 1;
+    ledge.record.markupId = kDemoLedgeCrateMarkupId;
+    ledge.record.flags = 0x10000 | 0x1;   // the kind and the polyline bit
+    ledge.record.centre[1] = -30.0f;
+    ledge.record.centre[2] = 30.0f;
+    ledge.record.minOffset[0] = -30.0f;
+    ledge.record.maxOffset[0] = 30.0f;
+    ledge.points = {qel::Vector3(-30, -30, 30), qel::Vector3(0, -30, 30), qel::Vector3(30, -30, 30)};
+    spec.modelRecords[0].markup = {ledge};
     return spec;
 }
 

@@ -526,6 +526,12 @@ ObjectDefinitionSpec DemoGraphPropDefinition();
 // of one centred box primitive with edges of 60 and no render data, whose
 // family builds its rigid body at birth.
 ObjectDefinitionSpec DemoDropBoxDefinition();
+// "demo_ledgecrate": the drop box's rigid object carrying a level ledge
+// (markup type 1 of the gathered kind 0x10000, markup id
+// kDemoLedgeCrateMarkupId) of two segments along its top front edge, 30 up
+// and 30 before its centre from x -30 to 30; its corner box is that edge.
+inline constexpr int16_t kDemoLedgeCrateMarkupId = 31;
+ObjectDefinitionSpec DemoLedgeCrateDefinition();
 // "demo_torch": the drop box's shape as a burnable carryable object of mass 1.
 ObjectDefinitionSpec DemoTorchDefinition();
 // "demo_bike": a vehicle (family 29) of kind 1 on a two-bone skeleton (the turn

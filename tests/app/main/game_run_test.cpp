@@ -1052,9 +1052,9 @@ TEST_F(GameRunTest, TheDemoDropBoxFallsOntoTheFloorMeshAndSleepsThere) {
     EXPECT_NE(errors.find("gameplay frames 119,"), std::string::npos) << errors;
     // The drop box, the demo wall's intact body, the demo door's slab, the
     // demo bike's body, the demo uber object's hinged section (its sleeping
-    // section has faded out and is gone with its body by the end) and the
-    // free torch.
-    EXPECT_NE(errors.find(", bodies 6, world steps 119"), std::string::npos) << errors;
+    // section has faded out and is gone with its body by the end), the
+    // free torch and the ledge crate.
+    EXPECT_NE(errors.find(", bodies 7, world steps 119"), std::string::npos) << errors;
     EXPECT_EQ(errors.find("translating too fast"), std::string::npos) << errors;
 
     std::istringstream lines(errors);
@@ -1136,6 +1136,55 @@ TEST_F(GameRunTest, TheDemoDropBoxFallsOntoTheFloorMeshAndSleepsThere) {
     EXPECT_LE(last, 30.1f);
 }
 
+// The ledge crate falls from 300 with its body onto the floor; its
+// two-segment ledge, 30 above and 30 before its centre, rides on it: the
+// markup-move trace gives the body's velocity, the ledge's last segment where
+// the crate was placed at the frame's start (the bones are built before the
+// world steps) and that segment's box reaching 30 steps along the velocity.
+TEST_F(GameRunTest, TheLedgeCratesLedgeMovesWithTheFallingCrateAndRestsWithIt) {
+    std::string errors;
+    ASSERT_EQ(RunToEnd({}, {{"VEMRA_FRAMES", "120"}, {"VEMRA_TRACE", "markup-move"}}, &errors), 0) << errors;
+    std::istringstream lines(errors);
+    std::string line;
+    int32_t count = 0, lastPass = -1, item = -1;
+    float firstZ = 0.0f, lowest = 1e9f, fastest = 0.0f;
+    while (std::getline(lines, line)) {
+        unsigned pass = 0;
+        int id = -1;
+        float v[3], ext[3], a[3], b[3], lo[3], hi[3];
+        if (std::sscanf(line.c_str(),
+                        "trace markup-move pass %u item %d vel %f %f %f ext %f %f %f seg %f %f %f %f %f %f box %f %f %f "
+                        "%f %f %f",
+                        &pass, &id, &v[0], &v[1], &v[2], &ext[0], &ext[1], &ext[2], &a[0], &a[1], &a[2], &b[0], &b[1],
+                        &b[2], &lo[0], &lo[1], &lo[2], &hi[0], &hi[1], &hi[2]) != 20)
+            continue;
+        if (item < 0) item = id;
+        EXPECT_EQ(id, item) << "one moving item: " << line;
+        EXPECT_GT(static_cast<int32_t>(pass), lastPass) << line;
+        lastPass = static_cast<int32_t>(pass);
+        // The second segment: from the crate's middle to its right edge, level.
+        EXPECT_NEAR(a[0], -140.0f, 0.1f) << line;
+        EXPECT_NEAR(b[0], -110.0f, 0.1f) << line;
+        EXPECT_NEAR(a[1], -180.0f, 0.1f) << line;
+        EXPECT_NEAR(b[2] - a[2], 0.0f, 0.1f) << line;
+        if (count++ == 0) firstZ = a[2];
+        lowest = std::min(lowest, a[2]);
+        fastest = std::min(fastest, v[2]);
+        // The box holds the segment and the segment 30 steps on.
+        for (int k = 0; k < 3; ++k) {
+            EXPECT_LE(lo[k], std::min(a[k], a[k] + 30.0f * v[k]) + 1e-2f) << line;
+            EXPECT_GE(hi[k], std::max(b[k], b[k] + 30.0f * v[k]) - 1e-2f) << line;
+        }
+    }
+    EXPECT_GE(count, 118) << errors;
+    EXPECT_NEAR(firstZ, 330.0f, 1.0f) << "placed 300 up, the ledge 30 above its centre";
+    EXPECT_LT(fastest, -10.0f) << "the ledge falls with the crate";
+    // The crate's centre lands 30 up, pushed in by a fast landing by at most
+    // 15: the ledge comes down to the floor with it.
+    EXPECT_GE(lowest, 45.0f - 0.5f) << "never through the floor";
+    EXPECT_LE(lowest, 60.5f) << "down on the floor";
+}
+
 TEST_F(GameRunTest, TheDemoTurntableTurnsItsSecondBoneAboutItsRoot) {
     std::string errors;
     ASSERT_EQ(RunToEnd({}, {{"VEMRA_FRAMES", "200"}, {"VEMRA_TRACE", "bone=demo_turntable"}}, &errors), 0) << errors;
@@ -1203,8 +1252,8 @@ TEST_F(GameRunTest, TheDemoUnitsMarkupComesAndGoesWithIt) {
     EXPECT_EQ(count("Adding 1 markup2 items for Obn_1_aa_beginning"), 1) << errors;
     EXPECT_EQ(count("Removing 5 markup items for Obn_1_aa_beginning"), 1) << errors;
     // Five records and one source make six items; the player's two query
-    // boxes make eight.
-    EXPECT_NE(errors.find("main unit Obn_1_aa_beginning, markup items 8"), std::string::npos) << errors;
+    // boxes make eight and the ledge crate's ledge nine.
+    EXPECT_NE(errors.find("main unit Obn_1_aa_beginning, markup items 9"), std::string::npos) << errors;
 }
 
 // Placed objects run their birth events (a disabled entry never), the
