@@ -92,9 +92,7 @@ void FX_KillInstanceEffects(const Instance* instance, int32_t id) {
         if (FX_IdMatches(e->id, id)) e->Stop();
     }
     if (instance == nullptr) return;
-    const int32_t lightId = LightId(id);
-    for (DynamicLightSlot& slot : gDynamicLights)
-        if (slot.instance == instance && (lightId == -1 || slot.effectId == lightId)) DynamicLight_Free(slot);
+    INSTANCE_RemoveDynamicLights(instance, LightId(id));
 }
 
 void FX_StopInstanceEffects(const Instance* instance, int32_t id) {
@@ -107,7 +105,7 @@ void FX_StopInstanceEffects(const Instance* instance, int32_t id) {
 }
 
 void FX_SetLightFadeOut(const Instance* instance, int32_t length, int32_t id) {
-    for (DynamicLightSlot& slot : gDynamicLights) {
+    for (InstanceDynamicLight& slot : gDynamicLights) {
         if (slot.instance == nullptr || slot.instance != instance) continue;
         if (id != -1 && slot.effectId != id) continue;
         if (length != 0) {
