@@ -128,6 +128,10 @@ InstanceDynamicLight* INSTANCE_AddDynamicLight(Instance* instance, int32_t sourc
         renderLight->SetColor(colour);
     }
     if (range != 0.0f) slot->light->SetRange(range);
+    // It starts at its source, not at the origin, until the frame moves it.
+    qel::Matrix4 m;
+    qel::Matrix4SetTranslation(m, qel::Vector3(slot->position.x, slot->position.y, slot->position.z, 0.0f));
+    slot->light->SetMatrix(m);
     return slot;
 }
 

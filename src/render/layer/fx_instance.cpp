@@ -6,6 +6,7 @@
 #include <memory>
 #include <new>
 
+#include "core/fields/vector_field.h"
 #include "instance/instance.h"
 #include "render/layer/dynamic_light.h"
 #include "render/layer/fx_emitter.h"
@@ -144,6 +145,10 @@ FXInstance* FX_CreateInstanceEffect(Instance* owner, int32_t firstSegment, int32
 void FXInstance::Stop() {
     if (kind & FX_KIND_ENDING) return;
     if (kind == FX_KIND_LIGHT) INSTANCE_RemoveDynamicLightByID(lightId);
+    if (kind == FX_KIND_FIELD) {
+        qel::VectorField_RemoveRegion(fieldRegion, static_cast<const qel::VectorFieldDef*>(definition));
+        fieldRegion = -1;
+    }
     if (kind == FX_KIND_CHAIN_EMITTER) {
         if (ParticleSystem* system = PeekParticleSystem()) FX_ReleaseChainParticles(this, *system);
     }
