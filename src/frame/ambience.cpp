@@ -64,7 +64,7 @@ const AmbienceRecord* AMBIENCE_GetCurrent() {
     return ObjectDefinition_GetAmbience(static_cast<const ObjectDefinition*>(WellKnownObjectData(kDefaultAmbienceRow)));
 }
 
-DynamicLightSlot* AddAmbienceLight(Instance* instance) {
+InstanceDynamicLight* AddAmbienceLight(Instance* instance) {
     const AmbienceRecord* record = AMBIENCE_GetCurrent();
     if (!instance || !record) return nullptr;
     if (!(record->flags & kAmbienceLightEnabled) || record->lightItemId == 0 || gAmbienceLightSwitch == 0)
@@ -72,9 +72,11 @@ DynamicLightSlot* AddAmbienceLight(Instance* instance) {
     const LightDefinition* light = s_lightItem ? s_lightItem(record->lightItemId) : nullptr;
     if (!light) return nullptr;   // still pending, or not a light
     const int32_t mode = (record->placement & 1) ? 7 : 3;
-    DynamicLightSlot* slot = INSTANCE_AddDynamicLight(
-        instance, -1, static_cast<uint8_t>(record->colour), static_cast<uint8_t>(record->colour >> 8),
-        static_cast<uint8_t>(record->colour >> 16), record->intensity, record->radius, -1, mode, light);
+    // Endless, at the instance (placed below), its masks as the resource has them.
+    InstanceDynamicLight* slot = INSTANCE_AddDynamicLight(
+        instance, kLightSourceInstance, static_cast<uint8_t>(record->colour), static_cast<uint8_t>(record->colour >> 8),
+        static_cast<uint8_t>(record->colour >> 16), record->radius, mode, -1,
+        kDynamicLightKeepMaskBit0 | kDynamicLightKeepMaskBits4, light);
     if (!slot) return nullptr;
     // Out from the instance toward the viewer, in the horizontal plane.
     const ViewerData viewer = GetViewerPosition(instance);
@@ -92,7 +94,7 @@ DynamicLightSlot* AddAmbienceLight(Instance* instance) {
                                   instance->position.y + dy * record->distance,
                                   instance->position.z + record->height, 0.0f);
     gAmbienceLight.light = slot;
-    gAmbienceLight.lightId = slot->creation;
+    gAmbienceLight.lightId = slot->lightId;
     gAmbienceLight.colour = record->colour;
     gAmbienceLight.position = slot->position;
     gAmbienceLight.extra = record->extra;

@@ -12,7 +12,7 @@
 #include "instance/instance_handle.h"
 
 struct Instance;
-struct DynamicLightSlot;
+struct InstanceDynamicLight;
 
 
 // Mode levels A, B and C: 0 off, up to 1024; at most one is on.
@@ -26,7 +26,7 @@ extern int32_t gAmbienceSecondFlag;
 
 // The remembered ambience light, for the view code.
 struct AmbienceLightMemory {
-    DynamicLightSlot* light = nullptr;
+    InstanceDynamicLight* light = nullptr;
     int32_t lightId = 0;
     uint32_t colour = 0;
     qel::Vector3 position;
@@ -50,7 +50,7 @@ using AmbienceLightItemFn = const LightDefinition* (*)(uint32_t itemId);
 void AMBIENCE_SetLightItemSource(AmbienceLightItemFn source);
 
 // Adds the ambience light to the instance (see the record's light fields).
-DynamicLightSlot* AddAmbienceLight(Instance* instance);
+InstanceDynamicLight* AddAmbienceLight(Instance* instance);
 // C := percent x 1024 / 100; a non-zero percent clears A and B (and global byte
 // variable 2 when B was on).
 void SetAmbienceModeC(int32_t percent);

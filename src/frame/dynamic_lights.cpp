@@ -22,7 +22,7 @@ namespace {
 
 // The bone's or the marker's world matrix of the slot's source; false for the
 // instance position or a source the instance cannot give.
-bool SourceMatrix(const DynamicLightSlot& slot, qel::Matrix4& out) {
+bool SourceMatrix(const InstanceDynamicLight& slot, qel::Matrix4& out) {
     const Instance* instance = slot.instance;
     if (slot.source == kLightSourceInstance) return false;
     if (slot.source >= 0) {
@@ -35,14 +35,14 @@ bool SourceMatrix(const DynamicLightSlot& slot, qel::Matrix4& out) {
 
 }  // namespace
 
-void DynamicLight_Place(DynamicLightSlot& slot) {
+void DynamicLight_Place(InstanceDynamicLight& slot) {
     if (!slot.light) return;
     qel::Matrix4 m;
     qel::Matrix4SetTranslation(m, qel::Vector3(slot.position.x, slot.position.y, slot.position.z, 0.0f));
     slot.light->SetMatrix(m);
 }
 
-void DynamicLight_PlaceOriented(DynamicLightSlot& slot) {
+void DynamicLight_PlaceOriented(InstanceDynamicLight& slot) {
     if (!slot.light || !slot.definition) return;
     Instance* instance = slot.instance;
     const bool spot = slot.definition->kind == kLightKindSpot;
@@ -87,7 +87,7 @@ void DynamicLight_PlaceOriented(DynamicLightSlot& slot) {
 void INSTANCE_UpdateDynamicLights(GameTracker&) {
     gDynamicLightCount = 0;
     const int32_t whole = gParticleWholeFrames;
-    for (DynamicLightSlot& slot : gDynamicLights) {
+    for (InstanceDynamicLight& slot : gDynamicLights) {
         if (!slot.instance) continue;
         ++gDynamicLightCount;
         Instance* instance = slot.instance;

@@ -8,14 +8,14 @@
 
 struct GameTracker;
 struct Instance;
-struct DynamicLightSlot;
+struct InstanceDynamicLight;
 struct LevelRecord;
 
 void INSTANCE_UpdateDynamicLights(GameTracker& gt);
 // Places a light without a definition: a translation to the slot position.
-void DynamicLight_Place(DynamicLightSlot& slot);
+void DynamicLight_Place(InstanceDynamicLight& slot);
 // Places a light with a definition; spot lights (kind 1) are oriented.
-void DynamicLight_PlaceOriented(DynamicLightSlot& slot);
+void DynamicLight_PlaceOriented(InstanceDynamicLight& slot);
 // The instance's fade value, 0 (opaque) to 4096.
 int32_t INSTANCE_GetFadeValue(const Instance* instance);
 

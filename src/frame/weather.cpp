@@ -272,8 +272,8 @@ void WEATHER_SpawnStreaks(ParticleSystem* system, Instance* instance) {
         gWeather.flashPattern = 1 + Random() % 6;
         gWeather.flashPosition = 0;
         if (instance && !IsViewUnderWater(instance)) {
-            if (DynamicLightSlot* light = AddAmbienceLight(instance)) {
-                gWeather.flashLightId = light->creation;
+            if (InstanceDynamicLight* light = AddAmbienceLight(instance)) {
+                gWeather.flashLightId = light->lightId;
                 gWeather.flashLightActive = 1;
             }
         }
@@ -380,9 +380,9 @@ void WEATHER_UpdateFlash(const AmbienceRecord& ambience) {
             WEATHER_EndFlash();
             return;
         }
-        DynamicLightSlot* light = nullptr;
-        for (DynamicLightSlot& slot : gDynamicLights)
-            if (slot.instance && slot.creation == gWeather.flashLightId) light = &slot;
+        InstanceDynamicLight* light = nullptr;
+        for (InstanceDynamicLight& slot : gDynamicLights)
+            if (slot.instance && slot.lightId == gWeather.flashLightId) light = &slot;
         if (!light) {   // the light was taken by another: the flash is over
             WEATHER_EndFlash();
             return;

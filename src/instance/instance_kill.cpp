@@ -107,11 +107,7 @@ void ReleaseComponents(Instance* instance, const InstanceServiceHooks& hooks) {
     Free(instance->modelState);
     instance->modelState = nullptr;
     // A light left naming the record would follow whatever reuses it.
-    for (DynamicLightSlot& slot : gDynamicLights) {
-        if (slot.instance != instance) continue;
-        DynamicLight_Free(slot);
-        break;
-    }
+    INSTANCE_RemoveDynamicLights(instance, -1);
     FreeBoneBuffers(instance);
     INSTANCE_DestroyGeometries(instance);
     if ((instance->rigidBody != nullptr || instance->physicsProxy != nullptr) && hooks.destroyPhysics != nullptr)

@@ -19,7 +19,7 @@ using namespace qel;
 
 namespace {
 
-SceneLight* Light(const DynamicLightSlot* slot) { return dynamic_cast<SceneLight*>(slot->light); }
+SceneLight* Light(const InstanceDynamicLight* slot) { return dynamic_cast<SceneLight*>(slot->light); }
 
 struct DynamicLightsTest : ::testing::Test {
     Instance owner;
@@ -41,13 +41,13 @@ struct DynamicLightsTest : ::testing::Test {
         *unit = StreamUnit{};
         DestroyScene();
     }
-    DynamicLightSlot* Add(int32_t mode = 3) {
-        return INSTANCE_AddDynamicLight(&owner, -1, 255, 128, 0, 2.0f, 300.0f, -1, mode, nullptr);
+    InstanceDynamicLight* Add(int32_t mode = 3) {
+        return INSTANCE_AddDynamicLight(&owner, kLightSourceInstance, 255, 128, 0, 300.0f, mode, -1, 0, nullptr);
     }
 };
 
 TEST_F(DynamicLightsTest, DynamicLights_FadeInHoldFadeOutThenRelease) {
-    DynamicLightSlot* slot = Add();
+    InstanceDynamicLight* slot = Add();
     ASSERT_NE(slot, nullptr);
     slot->fadeIn = 10;
     slot->fadeOut = 10;
@@ -87,7 +87,7 @@ TEST_F(DynamicLightsTest, DynamicLights_InstanceFadeAndVisibilityScaleIntensity)
         DynamicLight_ResetAll();
         owner.flags = c.flags;
         owner.fadeValue = c.fade;
-        DynamicLightSlot* slot = Add();
+        InstanceDynamicLight* slot = Add();
         INSTANCE_UpdateDynamicLights(gGT);
         EXPECT_FLOAT_EQ(slot->intensity, c.expected) << c.flags << "/" << c.fade;
         EXPECT_EQ(slot->instance, &owner);
@@ -99,7 +99,7 @@ TEST_F(DynamicLightsTest, DynamicLights_OverlayHoldNeitherMovesNorFilesTheLight)
         DynamicLight_ResetAll();
         unit->overlayHold = hold;
         unit->cellGroup = world->GetCellGroup(1);
-        DynamicLightSlot* slot = Add();
+        InstanceDynamicLight* slot = Add();
         slot->position = Vector3(5.0f, 6.0f, 7.0f);
         INSTANCE_UpdateDynamicLights(gGT);
         ASSERT_NE(Light(slot), nullptr);
@@ -113,7 +113,7 @@ TEST_F(DynamicLightsTest, DynamicLights_PositionFollowsTheBone) {
     Matrix4SetTranslation(bones[2], Vector3(1.0f, 2.0f, 3.0f));
     owner.boneMatrices = bones + 1;
     owner.boneCountOverride = 2;
-    DynamicLightSlot* slot = INSTANCE_AddDynamicLight(&owner, 1, 0, 0, 0, 1.0f, 1.0f, -1, 3, nullptr);
+    InstanceDynamicLight* slot = INSTANCE_AddDynamicLight(&owner, 1, 0, 0, 0, 1.0f, 3, -1, 0, nullptr);
     INSTANCE_UpdateDynamicLights(gGT);
     EXPECT_EQ(slot->position.y, 2.0f);
     // A bone past the instance's count leaves the position alone.
@@ -123,25 +123,107 @@ TEST_F(DynamicLightsTest, DynamicLights_PositionFollowsTheBone) {
     EXPECT_EQ(slot->position.y, 9.0f);
 }
 
-TEST_F(DynamicLightsTest, DynamicLights_FullTableReplacesTheFirstLightOfLowerPriority) {
-    for (int32_t i = 0; i < kDynamicLightSlots; ++i) ASSERT_NE(Add(i == 5 ? 2 : 7), nullptr);
-    EXPECT_EQ(Add(2), nullptr);   // nothing below priority 2
-    DynamicLightSlot* replaced = Add(3);
-    EXPECT_EQ(replaced, &gDynamicLights[5]);
-    EXPECT_EQ(replaced->priority, 3);
+TEST_F(DynamicLightsTest, DynamicLights_AFullTableGivesTheSlotOfTheFirstLessImportantOrTheLastEqualLight) {
+    for (int32_t i = 0; i < kDynamicLightSlots; ++i) ASSERT_NE(Add(5), nullptr);
+    const int32_t lights = world->GetLightCount();
+    const int32_t lastId = gDynamicLights[kDynamicLightSlots - 1].lightId;
+    InstanceDynamicLight* equal = Add(5);
+    EXPECT_EQ(equal, &gDynamicLights[kDynamicLightSlots - 1]) << "the last of equal priority";
+    EXPECT_GT(equal->lightId, lastId);
+    EXPECT_EQ(world->GetLightCount(), lights) << "the replaced light's scene light is released";
+    EXPECT_EQ(Add(6), nullptr) << "nothing less important to replace";
+
+    // 3, 7, 5, 7, then 5s: a 5 takes the first 7, not an equal slot.
+    DynamicLight_ResetAll();
+    const int32_t priorities[] = {3, 7, 5, 7};
+    for (int32_t i = 0; i < kDynamicLightSlots; ++i) ASSERT_NE(Add(i < 4 ? priorities[i] : 5), nullptr);
+    EXPECT_EQ(Add(5), &gDynamicLights[1]);
+    EXPECT_EQ(Add(5), &gDynamicLights[3]);
+    EXPECT_EQ(Add(5), &gDynamicLights[kDynamicLightSlots - 1]) << "no 7 left: the last 5";
+    EXPECT_EQ(gDynamicLights[0].priority, 3);
 }
 
-TEST_F(DynamicLightsTest, DynamicLights_RemovalByIdAndByInstance) {
-    DynamicLightSlot* a = Add();
-    DynamicLightSlot* b = Add();
+TEST_F(DynamicLightsTest, DynamicLights_IdsStartAtOneAndRemovalGoesByIdOrByEffect) {
+    DynamicLight_ResetAll();
+    InstanceDynamicLight* a = Add();
+    const int32_t first = a->lightId;
+    EXPECT_GE(first, 1);
+    InstanceDynamicLight* b = Add();
+    EXPECT_EQ(b->lightId, first + 1);
     Instance other;
-    DynamicLightSlot* c = INSTANCE_AddDynamicLight(&other, -1, 0, 0, 0, 1.0f, 1.0f, -1, 3, nullptr);
-    INSTANCE_RemoveDynamicLightByID(b->creation);
+    InstanceDynamicLight* c = INSTANCE_AddDynamicLight(&other, kLightSourceInstance, 0, 0, 0, 1.0f, 3, -1, 0, nullptr);
+    InstanceDynamicLight* d = Add();
+    b->effectId = 3;
+    c->effectId = 3;
+    INSTANCE_RemoveDynamicLightByID(0);
+    for (const InstanceDynamicLight* s : {a, b, c, d}) EXPECT_NE(s->instance, nullptr) << "id 0 meets only a free slot";
+    INSTANCE_RemoveDynamicLights(&owner, 3);
     EXPECT_EQ(b->instance, nullptr);
+    EXPECT_EQ(a->instance, &owner) << "effect 3 only";
+    EXPECT_EQ(c->instance, &other) << "the owner's only";
+    INSTANCE_RemoveDynamicLightByID(d->lightId);
+    EXPECT_EQ(d->instance, nullptr);
+    EXPECT_EQ(d->lightId, 0);
     EXPECT_EQ(a->instance, &owner);
-    INSTANCE_RemoveDynamicLights(&owner, 0);
+    INSTANCE_RemoveDynamicLights(&owner, -1);
     EXPECT_EQ(a->instance, nullptr);
+    EXPECT_EQ(a->light, nullptr);
     EXPECT_EQ(c->instance, &other);
+}
+
+TEST_F(DynamicLightsTest, DynamicLights_AddFillsTheSlotAndAppliesTheOptions) {
+    Matrix4 bones[2];
+    Matrix4SetTranslation(bones[1], Vector3(4.0f, 5.0f, 6.0f));
+    owner.boneMatrices = bones;
+    owner.boneCountOverride = 2;
+    owner.position = Vector3(1.0f, 1.0f, 1.0f);
+    unit->cellGroup = world->GetCellGroup(1);
+    struct Case {
+        int32_t source;
+        uint32_t options;
+        float x;            // where it starts
+    };
+    const Case cases[] = {
+        {1, 0, 4.0f},
+        {9, kDynamicLightKeepMaskBit0 | kDynamicLightOptionByte, 1.0f},   // past the bones: the instance
+        {kLightSourceInstance, kDynamicLightKeepMaskBits4 | kDynamicLightOwnUnit | kDynamicLightClearMaskB3, 1.0f},
+    };
+    for (const Case& c : cases) {
+        DynamicLight_ResetAll();
+        InstanceDynamicLight* slot =
+            INSTANCE_AddDynamicLight(&owner, c.source, 300, 0, -5, 40.0f, 4, 25, c.options, nullptr);
+        ASSERT_NE(slot, nullptr);
+        EXPECT_EQ(slot->position.x, c.x) << c.source;
+        EXPECT_EQ(slot->life, 25);
+        EXPECT_EQ(slot->age, 0);
+        EXPECT_EQ(slot->effectId, 0);
+        EXPECT_EQ(slot->fadeIn, 0);
+        EXPECT_FLOAT_EQ(slot->baseIntensity, 1.0f);
+        EXPECT_EQ(slot->range, 40.0f);
+        EXPECT_EQ(slot->option, c.options & kDynamicLightOptionByte);
+        SceneLight* light = Light(slot);
+        ASSERT_NE(light, nullptr);
+        // A fresh light's masks are all set: the options say which bits stay.
+        EXPECT_EQ(light->GetMaskA() & 0x1u, (c.options & kDynamicLightKeepMaskBit0) ? 0x1u : 0u) << c.options;
+        EXPECT_EQ(light->GetMaskA() & 0xFF0u, (c.options & kDynamicLightKeepMaskBits4) ? 0xFF0u : 0u) << c.options;
+        EXPECT_EQ(light->GetMaskB() & 0x8u, (c.options & kDynamicLightClearMaskB3) ? 0u : 0x8u) << c.options;
+        EXPECT_EQ(light->m_homeCellGroup, (c.options & kDynamicLightOwnUnit) ? unit->cellGroup : nullptr);
+    }
+    // The unit of an instance that is not loaded gives no group: the light stays free.
+    DynamicLight_ResetAll();
+    owner.streamUnitID = 78;
+    InstanceDynamicLight* free = INSTANCE_AddDynamicLight(&owner, kLightSourceInstance, 0, 0, 0, 0.0f, 4, -1,
+                                                          kDynamicLightOwnUnit, nullptr);
+    ASSERT_NE(Light(free), nullptr);
+    EXPECT_EQ(Light(free)->m_homeCellGroup, nullptr);
+}
+
+TEST(DynamicLightColour, ComponentsAbove255AreFullAndNegativesPassOn) {
+    const struct {
+        int32_t value;
+        float channel;
+    } cases[] = {{0, 0.0f}, {51, 0.2f}, {255, 1.0f}, {300, 1.0f}, {100000, 1.0f}, {-51, -0.2f}};
+    for (const auto& c : cases) EXPECT_FLOAT_EQ(DynamicLight_Channel(c.value), c.channel) << c.value;
 }
 
 TEST_F(DynamicLightsTest, DynamicLightPlaceOriented_SpotFacesItsDirection) {
@@ -149,7 +231,7 @@ TEST_F(DynamicLightsTest, DynamicLightPlaceOriented_SpotFacesItsDirection) {
     static int32_t calls;
     calls = 0;
     gSpotLightCallback = [](Instance*, const Matrix4&) { ++calls; };
-    DynamicLightSlot* slot = Add();
+    InstanceDynamicLight* slot = Add();
     slot->definition = &spot;
     slot->direction[0] = 0;
     slot->direction[1] = 0;
@@ -177,7 +259,7 @@ TEST_F(DynamicLightsTest, DynamicLightPlaceOriented_PlayerSpotNeedsTheLevelsSpot
         seen = m;
     };
     owner.flags = 0x8;
-    DynamicLightSlot* slot = Add();
+    InstanceDynamicLight* slot = Add();
     slot->definition = &spot;
     slot->direction[2] = -100;
     slot->position = Vector3(0.0f, 0.0f, 1000.0f);

@@ -437,9 +437,9 @@ TEST_F(ParticleFrameTest, ParticleUpdateFrame_EffectOfReplacedOwnerIsStoppedAndR
     stale->kind = kFxKindLight;
     stale->owner = &owner;
     stale->ownerSerial = 6;   // the pool record was reused since
-    DynamicLightSlot* light = INSTANCE_AddDynamicLight(&owner, -1, 255, 255, 255, 1.0f, 100.0f, -1, 3, nullptr);
+    InstanceDynamicLight* light = INSTANCE_AddDynamicLight(&owner, kLightSourceInstance, 255, 255, 255, 100.0f, 3, -1, 0, nullptr);
     ASSERT_NE(light, nullptr);
-    stale->lightId = light->creation;
+    stale->lightId = light->lightId;
     stale->next = kept;
     gActiveEffects = stale;
 

@@ -89,19 +89,19 @@ TEST_F(WeatherTest, AddAmbienceLight_PendingItemAddsNothingLoadedItemPlacesTheLi
     g_lightLoaded = true;
     const Vector3 toward(0.0f, 10.0f, 0.0f);
     SetViewerOverride(&toward);
-    DynamicLightSlot* slot = AddAmbienceLight(&viewer);
+    InstanceDynamicLight* slot = AddAmbienceLight(&viewer);
     ASSERT_NE(slot, nullptr);
-    EXPECT_EQ(slot->mode, 3);
+    EXPECT_EQ(slot->priority, 3);
     EXPECT_EQ(slot->source, kLightSourceInstance);
     EXPECT_NEAR(slot->position.y, 100.0f, 1e-4f);   // toward the viewer, in the plane
     EXPECT_NEAR(slot->position.z, 50.0f, 1e-4f);
-    EXPECT_EQ(gAmbienceLight.lightId, slot->creation);
+    EXPECT_EQ(gAmbienceLight.lightId, slot->lightId);
     ASSERT_EQ(INSTANCE_GetEventLog().count, 1);
     EXPECT_EQ(INSTANCE_GetEventLog().calls[0].eventId, 48);
     EXPECT_NEAR(INSTANCE_GetEventLog().calls[0].position.z, 50.0f, 1e-4f);
 
     ambience.placement = 1;
-    EXPECT_EQ(AddAmbienceLight(&viewer)->mode, 7);
+    EXPECT_EQ(AddAmbienceLight(&viewer)->priority, 7);
     gAmbienceLightSwitch = 0;
     EXPECT_EQ(AddAmbienceLight(&viewer), nullptr);
 }
@@ -140,7 +140,7 @@ TEST_F(WeatherTest, AddAmbienceLight_TakesTheLightItemsRenderLightOnceBuilt) {
     const int32_t item = start(5, kLightItemSubType);
     EXPECT_EQ(AddAmbienceLight(&viewer), nullptr) << "pending";
     finish(item, 5);
-    DynamicLightSlot* slot = AddAmbienceLight(&viewer);
+    InstanceDynamicLight* slot = AddAmbienceLight(&viewer);
     ASSERT_NE(slot, nullptr);
     ASSERT_NE(slot->definition, nullptr);
     EXPECT_EQ(slot->definition->kind, static_cast<int32_t>(kLightOmni));
@@ -264,9 +264,9 @@ TEST_F(WeatherTest, WeatherSpawnStreaks_ThirtyTwoPerFrameUnlessIntense) {
 }
 
 TEST_F(WeatherTest, WeatherAmbience_NoAmbienceRemovesTheFlashLightAtOnce) {
-    DynamicLightSlot* light = AddAmbienceLight(&viewer);
+    InstanceDynamicLight* light = AddAmbienceLight(&viewer);
     ASSERT_NE(light, nullptr);
-    gWeather.flashLightId = light->creation;
+    gWeather.flashLightId = light->lightId;
     gWeather.flashLightActive = 1;
     gWeather.flashPattern = 3;
     AMBIENCE_SetDefault(nullptr);
@@ -295,8 +295,8 @@ TEST_F(WeatherTest, WeatherUpdateFlash_PlaysThePatternAndEndsOutsideTheTable) {
     };
     for (const Case& c : cases) {
         DynamicLight_ResetAll();
-        DynamicLightSlot* light = AddAmbienceLight(&viewer);
-        gWeather.flashLightId = light->creation;
+        InstanceDynamicLight* light = AddAmbienceLight(&viewer);
+        gWeather.flashLightId = light->lightId;
         gWeather.flashLightActive = 1;
         gWeather.flashPattern = c.pattern;
         gWeather.flashPosition = c.position;
@@ -311,7 +311,7 @@ TEST_F(WeatherTest, WeatherUpdateFlash_PlaysThePatternAndEndsOutsideTheTable) {
     // An entry of -1 ends it too.
     DynamicLight_ResetAll();
     ambience.flashPatterns[0] = -1;
-    gWeather.flashLightId = AddAmbienceLight(&viewer)->creation;
+    gWeather.flashLightId = AddAmbienceLight(&viewer)->lightId;
     gWeather.flashLightActive = 1;
     gWeather.flashPattern = 2;
     gWeather.flashPosition = 0;

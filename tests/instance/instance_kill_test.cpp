@@ -226,19 +226,22 @@ TEST_F(Kill, AllocationDuringATearDownGetsNothing) {
     EXPECT_NE(INSTANCE_Alloc(), nullptr) << "allocation works again afterwards";
 }
 
-// With no light hook the tear-down still clears the first light slot that
-// names the instance, so the light cannot follow whoever reuses the record.
+// With no light hook the tear-down still clears every light slot that names
+// the instance, so no light can follow whoever reuses the record.
 TEST_F(Kill, TheTearDownClearsALightSlotStillNamingTheInstance) {
     DynamicLight_ResetAll();
     Instance* lit = Spawn(1);
     Instance* other = Spawn(2);
     gDynamicLights[3].instance = lit;
-    gDynamicLights[3].creation = 7;
+    gDynamicLights[3].lightId = 7;
     gDynamicLights[5].instance = other;
-    gDynamicLights[5].creation = 8;
+    gDynamicLights[5].lightId = 8;
+    gDynamicLights[9].instance = lit;
+    gDynamicLights[9].lightId = 9;
     INSTANCE_Destroy(lit, false);
     EXPECT_EQ(gDynamicLights[3].instance, nullptr);
-    EXPECT_EQ(gDynamicLights[3].creation, 0);
+    EXPECT_EQ(gDynamicLights[3].lightId, 0);
+    EXPECT_EQ(gDynamicLights[9].instance, nullptr) << "its second light goes too";
     EXPECT_EQ(gDynamicLights[5].instance, other) << "another instance's light stays";
     DynamicLight_ResetAll();
 }

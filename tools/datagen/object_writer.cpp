@@ -10,6 +10,8 @@
 #include "anim/expr_evaluator.h"
 #include "instance/instance.h"
 #include "instance/instance_matrices.h"
+#include "render/layer/demo_render_items.h"
+#include "render/layer/dynamic_light.h"
 #include "render/layer/fx_emitter.h"
 
 namespace datagen {
@@ -1270,8 +1272,32 @@ ObjectDefinitionSpec DemoCrateDefinition() {
     fountain.flagsE = 0x20;
     crate.effects = ObjectDefinitionSpec::EffectTables{};
     crate.effects->emitters = {fountain};
+    // One endless plain light of the demo omni item at the crate, started by
+    // op 17 on light row 0. Its range is kept well short of the 50 units to
+    // the demo square, so it lights neither the square nor its caster.
+    FxLightRow glow{};
+    glow.optionsLow = kDynamicLightKeepMaskBit0 | kDynamicLightKeepMaskBits4;
+    glow.priority = 5;
+    glow.segment = kLightSourceInstance;
+    glow.nearColour[0] = 255;
+    glow.nearColour[1] = 200;
+    glow.nearColour[2] = 120;
+    glow.farColour[0] = 255;
+    glow.farColour[1] = 200;
+    glow.farColour[2] = 120;
+    glow.flags = kFxRowEnabled;
+    glow.nearRadius = kDemoCrateLightRange;
+    glow.farRadius = kDemoCrateLightRange;
+    glow.life = -1;
+    glow.lightItemId = demo_render::kOmniLightItem;
+    std::vector<uint8_t>& lights = crate.effects->rowTables[5];
+    lights.resize(sizeof glow);
+    std::memcpy(lights.data(), &glow, sizeof glow);
     const FxEffectInstruction start{3, 0, 0, 0, 0, 0.0f};
+    const FxEffectInstruction light{17, 0, 0, 0, 0, 0.0f};
     crate.events = BirthEffectEvent(start);
+    const std::vector<uint16_t> lightEvent = BirthEffectEvent(light);
+    crate.events.insert(crate.events.end(), lightEvent.begin(), lightEvent.end());
     return crate;
 }
 

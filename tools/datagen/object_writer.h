@@ -488,10 +488,13 @@ std::vector<uint8_t> AnimEventListBytes(const std::vector<AnimEventSpec>& events
 inline constexpr uint16_t kDemoCrateMarkerId = 7;
 // The demo crate: one bone with its marker and a sphere, one animation, a pose-sample
 // descriptor that samples it (heading and pitch of the marker, cubic terms,
-// 3 x 3 samples) and one with given coefficients.
+// 3 x 3 samples) and one with given coefficients; its birth events start an
+// emitter (row 0) and a plain light of the demo omni item (light row 0).
 // An object event entry (key 0, the birth events) running one effect
 // instruction.
 std::vector<uint16_t> BirthEffectEvent(const FxEffectInstruction& instruction);
+// The range of the demo crate's light.
+inline constexpr uint16_t kDemoCrateLightRange = 4;
 ObjectDefinitionSpec DemoCrateDefinition();
 // The demo cloth object: one strand of four particles (the first pinned) in
 // one group of the default configuration.

@@ -447,7 +447,7 @@ void GameInitServices::InitGameClock() {
     RENDER_InstallStreamUnitHooks();
     STREAM_SetSignalHandler(&PLAYER_HandleStreamSignal);
     InstanceServiceHooks hooks;
-    hooks.removeDynamicLights = [](Instance* instance) { INSTANCE_RemoveDynamicLights(instance, 0); };
+    hooks.removeDynamicLights = [](Instance* instance) { INSTANCE_RemoveDynamicLights(instance, -1); };
     // Rigid bodies (the families make them from their models) go with their
     // instance.
     hooks.destroyPhysics = &INSTANCE_DestroyPhysics;

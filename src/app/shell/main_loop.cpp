@@ -46,6 +46,7 @@
 #include "objects/object_family.h"
 #include "render/backend/pc_device_manager.h"
 #include "render/backend/pc_render_device.h"
+#include "render/layer/dynamic_light.h"
 #include "render/layer/fx_instructions.h"
 #include "render/layer/frame_lighting.h"
 #include "render/layer/particle_system.h"
@@ -642,7 +643,7 @@ int MainLoop() {
                       "player health %s, rendered frames %llu, views %llu, instances drawn %llu, fog %d %d %d"
                       ", key lights %llu, particles live %d, particle updates %lld, particles drawn %lld, reflections %llu"
                       ", ray meshes %llu"
-                      ", effects %d, weapons %d, pool %d/%d",
+                      ", effects %d, weapons %d, pool %d/%d, dynamic lights %d",
                       passes, gGT.gameplayFrameCounter, GameFlow::GetCurrentStateId(),
                       mainUnit != nullptr ? mainUnit->name : "none", markup != nullptr ? markup->UsedCount() : 0,
                       windRegions, windUpdated, GetGlobalByteVar(52), terrainGroups, sceneGroups,
@@ -661,7 +662,7 @@ int MainLoop() {
                       static_cast<long long>(particles != nullptr ? particles->particlesDrawn : 0),
                       static_cast<unsigned long long>(layer->ReflectionsBegun()),
                       static_cast<unsigned long long>(qel::RAY_MeshesBuilt()), FX_CountLiveEffects(),
-                      weaponsOwned, poolValue, poolMaximum);
+                      weaponsOwned, poolValue, poolMaximum, gDynamicLightCount);
         g_exitSummary = line;
     }
     ShutdownGame();

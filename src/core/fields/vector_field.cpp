@@ -159,32 +159,49 @@ int32_t VectorFieldSet::AddRegion(int32_t owner, int32_t kind, const VectorField
 
 void VectorFieldSet::RemoveRegions(int32_t owner, const VectorFieldDef* def) {
     for (int32_t i = 0; i < kVectorFieldMaxRegions; ++i) {
-        VectorFieldRegion& region = regions[i];
+        const VectorFieldRegion& region = regions[i];
         if (region.def == nullptr || region.owner != owner) continue;
         if (def && region.def != def) continue;
-        const int32_t count = region.def->elementCount;
-        int32_t released = 0;
-        ForChain(*this, region.firstElement, [&](int32_t index) {
-            if (released < count) {
-                elements[index].inUse = 0;
-                ++released;
-            }
-        });
-        const int32_t kind = region.Kind();
-        --regionCount;
-        // Counts what the chain really held, so the total stays right even if
-        // the definition's count no longer matches what was linked.
-        elementCount -= released;
-        if (kind > 0 && kind < kVectorFieldKindCount) --kindCount[kind];
-        const uint32_t keep = ~(1u << i);
-        activeMask &= keep;
-        effectMask &= keep;
-        flagAMask &= keep;
-        flagBMask &= keep;
-        for (uint32_t& m : kindMask) m &= keep;
-        region = VectorFieldRegion{};
-        region.firstElement = -1;
+        RemoveRegion(i);
     }
+}
+
+void VectorFieldSet::RemoveRegion(int32_t i) {
+    if (i < 0 || i >= kVectorFieldMaxRegions || regions[i].def == nullptr) return;
+    VectorFieldRegion& region = regions[i];
+    const int32_t count = region.def->elementCount;
+    int32_t released = 0;
+    ForChain(*this, region.firstElement, [&](int32_t index) {
+        if (released < count) {
+            elements[index].inUse = 0;
+            ++released;
+        }
+    });
+    const int32_t kind = region.Kind();
+    --regionCount;
+    // Counts what the chain really held, so the total stays right even if
+    // the definition's count no longer matches what was linked.
+    elementCount -= released;
+    if (kind > 0 && kind < kVectorFieldKindCount) --kindCount[kind];
+    const uint32_t keep = ~(1u << i);
+    activeMask &= keep;
+    effectMask &= keep;
+    flagAMask &= keep;
+    flagBMask &= keep;
+    for (uint32_t& m : kindMask) m &= keep;
+    region = VectorFieldRegion{};
+    region.firstElement = -1;
+}
+
+int32_t VectorField_AddRegion(const VectorFieldDef* def, const Vector3& position) {
+    return gVectorFieldSet.AddRegion(kVectorFieldOwnerEffect, kVectorFieldRadial, def, &position, nullptr, nullptr);
+}
+
+void VectorField_RemoveRegion(int32_t region, const VectorFieldDef* def) {
+    if (region < 0 || region >= kVectorFieldMaxRegions) return;
+    const VectorFieldRegion& r = gVectorFieldSet.regions[region];
+    if (r.def != def || r.owner != kVectorFieldOwnerEffect) return;
+    gVectorFieldSet.RemoveRegion(region);
 }
 
 void VectorFieldSet::UpdateRegion(int32_t index, int32_t now) {

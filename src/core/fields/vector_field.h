@@ -174,6 +174,8 @@ struct VectorFieldSet {
     // Frees every region of the owner (and of that definition, when one is given)
     // with its elements.
     void RemoveRegions(int32_t owner, const VectorFieldDef* def);
+    // Frees that one region with its elements; nothing for a free slot.
+    void RemoveRegion(int32_t region);
     // First index of a chain of `count` free elements linked in index order, or -1
     // (nothing changes) when count is above 19 or fewer are free. The elements
     // are not marked in use here.
@@ -195,6 +197,13 @@ struct VectorFieldSet {
 
 // The one set of the game.
 extern VectorFieldSet gVectorFieldSet;
+
+// A timed region of an effect: a radial region of the definition's elements
+// at the position, owned by no unit. The region index, or -1 when the set
+// has no room.
+int32_t VectorField_AddRegion(const VectorFieldDef* def, const Vector3& position);
+// Frees the region an effect added, while it still holds that definition.
+void VectorField_RemoveRegion(int32_t region, const VectorFieldDef* def);
 // The set's enable word: while 0 the frame does not advance the regions.
 // Starts at 1.
 extern int32_t gVectorFieldSetEnable;

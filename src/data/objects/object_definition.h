@@ -23,6 +23,10 @@
 #include "core/memory/ref32.h"
 #include "physics/ragdoll_physics.h"
 
+namespace qel {
+struct VectorFieldDef;
+}
+
 // ---- Definition block -------------------------------------------------------
 
 struct PoseSampleDescriptor;
@@ -1287,6 +1291,45 @@ inline constexpr uint32_t kFxLightRowSize = 36;
 inline constexpr uint32_t kFxFadeRowSize = 12;
 inline constexpr uint32_t kFxSpreadRowSize = 60;
 inline constexpr uint32_t kFxFieldRowSize = 16;
+
+// A light row: a dynamic light on the instance, or a light effect that sits
+// where a ray from a segment meets the world.
+struct FxLightRow {
+    uint8_t type;                // 0: 0 a ray along the segment, 1 a ray from segment to second segment
+    uint8_t optionsHigh;         // 1: bits 8-15 of the dynamic light's options
+    int16_t rayLength;           // 2: type 0; 0 with type 0: a plain light, no effect
+    int8_t priority;             // 4
+    uint8_t optionsLow;          // 5: bits 0-7 of the options; a plain light's bits 1, 2, 0 set mask A bits 8, 4, 1
+    int16_t segment;             // 6: the ray's start (-127 the instance position)
+    int16_t secondSegment;       // 8: type 1's ray end
+    uint8_t nearColour[3];       // 10: red, green, blue
+    uint8_t narrowMask;          // 13: bit 0 the ray meets only the narrow collision mask
+    uint8_t farColour[3];        // 14
+    uint8_t flags;               // 17: kFxRowEnabled
+    uint16_t nearRadius;         // 18
+    uint16_t farRadius;          // 20
+    int16_t life;                // 22: ticks, -1 endless
+    int16_t fadeIn;              // 24: ticks
+    int16_t fadeOut;             // 26: ticks
+    int8_t effectId;             // 28
+    uint8_t reserved29[3];
+    uint32_t lightItemId;        // 32: the light item, 0 the default light
+};
+static_assert(sizeof(FxLightRow) == kFxLightRowSize);
+static_assert(offsetof(FxLightRow, segment) == 6 && offsetof(FxLightRow, nearColour) == 10);
+static_assert(offsetof(FxLightRow, farColour) == 14 && offsetof(FxLightRow, nearRadius) == 18);
+static_assert(offsetof(FxLightRow, life) == 22 && offsetof(FxLightRow, effectId) == 28);
+static_assert(offsetof(FxLightRow, lightItemId) == 32);
+
+// A vector-field row: a timed region of the vector-field set around the owner.
+struct FxFieldRow {
+    uint32_t reserved0[2];
+    qel::Ref32<qel::VectorFieldDef> region;   // 8: 0 refused
+    qel::Ref32<uint8_t> settings;        // 12: the 16-bit word at 28 is the duration in ticks
+};
+static_assert(sizeof(FxFieldRow) == kFxFieldRowSize);
+static_assert(offsetof(FxFieldRow, region) == 8 && offsetof(FxFieldRow, settings) == 12);
+inline constexpr uint32_t kFxFieldDurationAt = 28;
 
 // An emitter row: what FXInstance::CreateEmitterFromRow makes an emitter
 // from. Floats 32-bit, integers little-endian; pct = percent of the

@@ -474,6 +474,12 @@ void LightResourceType::BuildItem(int32_t item) {
     record->builtResource = ArenaOffsetOf(resource);
 }
 
+namespace {
+LightResourceType::GoingAwayHook s_goingAwayHook = nullptr;
+}  // namespace
+
+void LightResourceType::SetGoingAwayHook(GoingAwayHook hook) { s_goingAwayHook = hook; }
+
 void LightResourceType::ReleaseItem(int32_t item) {
     // The side table, not the item's slot: an item that never built holds
     // whatever its file had there.
@@ -481,6 +487,7 @@ void LightResourceType::ReleaseItem(int32_t item) {
     if (it == m_built.end()) return;
     qel::PCLightResource* resource = it->second;
     m_built.erase(it);
+    if (s_goingAwayHook) s_goingAwayHook(resource);
     if (DataTable() && DataTable()->GetResourceDataSize(item) >= sizeof(qel::LightDataRecord))
         if (auto* record = static_cast<qel::LightDataRecord*>(DataTable()->GetBaseResourcePointer(item)))
             record->builtResource = 0;

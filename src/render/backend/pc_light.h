@@ -284,6 +284,10 @@ public:
     void EntryGoingAway(int32_t id) override { ReleaseItem(id); }
     // The resource built from an item, or null.
     qel::PCLightResource* Built(int32_t item) const;
+    // Called with a built resource just before it is released, so that lights
+    // made from it let go of it first.
+    using GoingAwayHook = void (*)(qel::PCLightResource* resource);
+    static void SetGoingAwayHook(GoingAwayHook hook);
 
 private:
     std::unordered_map<int32_t, qel::PCLightResource*> m_built;

@@ -1,102 +1,153 @@
 #include "render/layer/dynamic_light.h"
 
+#include <algorithm>
 #include <unordered_map>
 
 #include "data/res/resolve_section.h"
+#include "data/stream/stream_unit.h"
 #include "instance/instance.h"
 #include "render/backend/formats/light_format.h"
 #include "render/backend/pc_light.h"
 #include "render/scene/scene.h"
 #include "render/scene/world_scene.h"
 
-DynamicLightSlot gDynamicLights[kDynamicLightSlots];
+InstanceDynamicLight gDynamicLights[kDynamicLightSlots];
 int32_t gDynamicLightCount = 0;
 
 namespace {
-int32_t s_creationCounter = 0;
+int32_t s_lightIdCounter = 0;
 
-int32_t NextCreationNumber() {
+int32_t NextLightId() {
     // Never 0: 0 marks a free slot and "no id".
-    if (++s_creationCounter <= 0) s_creationCounter = 1;
-    return s_creationCounter;
+    if (++s_lightIdCounter <= 0) s_lightIdCounter = 1;
+    return s_lightIdCounter;
 }
+
+// A light item going away takes its resource with it: the scene lights made
+// from it are released first, and their slots light nothing until they end.
+void ReleaseLightsOfResource(qel::PCLightResource* resource) {
+    for (InstanceDynamicLight& slot : gDynamicLights) {
+        if (slot.light == nullptr || slot.light->GetLightResource() != resource) continue;
+        slot.light->Release();
+        slot.light = nullptr;
+    }
+}
+
+// The slot to fill: the first free one, else the first of a less important
+// priority, else the last of an equal one.
+InstanceDynamicLight* TakeSlot(int8_t priority) {
+    for (InstanceDynamicLight& s : gDynamicLights)
+        if (!s.instance) return &s;
+    InstanceDynamicLight* equal = nullptr;
+    for (InstanceDynamicLight& s : gDynamicLights) {
+        if (s.priority > priority) return &s;
+        if (s.priority == priority) equal = &s;
+    }
+    return equal;
+}
+
+qel::Vector3 SourcePosition(Instance* instance, int32_t source) {
+    qel::Matrix4 m;
+    if (source >= 0) {
+        // A bone past the instance's matrices is the instance position.
+        if (instance->boneMatrices && source < INSTANCE_GetBoneCount(instance)) m = instance->boneMatrices[source];
+        else return instance->position;
+    } else if (source != kLightSourceInstance) {
+        if (!INSTANCE_GetMarkerMatrixByFirstId(instance, -source, m, false)) return instance->position;
+    } else {
+        return instance->position;
+    }
+    return qel::Vector3(m.m[3][0], m.m[3][1], m.m[3][2], 0.0f);
+}
+
 }  // namespace
 
-void DynamicLight_SetIntensity(DynamicLightSlot& slot, float intensity) {
+float DynamicLight_Channel(int32_t value) { return std::min(static_cast<float>(value) / 255.0f, 1.0f); }
+
+void DynamicLight_SetIntensity(InstanceDynamicLight& slot, float intensity) {
     slot.intensity = intensity;
     if (slot.light == nullptr) return;
     if (qel::IRenderLight* renderLight = slot.light->GetRenderLight()) renderLight->SetIntensity(intensity);
 }
 
-void DynamicLight_Free(DynamicLightSlot& slot) {
+void DynamicLight_Free(InstanceDynamicLight& slot) {
     if (slot.light) slot.light->Release();
-    slot = DynamicLightSlot{};
+    slot = InstanceDynamicLight{};
 }
 
 void DynamicLight_ResetAll() {
-    for (DynamicLightSlot& slot : gDynamicLights) DynamicLight_Free(slot);
+    for (InstanceDynamicLight& slot : gDynamicLights) DynamicLight_Free(slot);
     gDynamicLightCount = 0;
 }
 
-DynamicLightSlot* INSTANCE_AddDynamicLight(Instance* instance, int32_t segment, uint8_t red, uint8_t green,
-                                           uint8_t blue, float intensity, float radius, int32_t marker,
-                                           int32_t mode, const LightDefinition* renderLight) {
+InstanceDynamicLight* INSTANCE_AddDynamicLight(Instance* instance, int32_t source, int32_t red, int32_t green,
+                                               int32_t blue, float range, int32_t priority, int32_t life,
+                                               uint32_t options, const LightDefinition* definition) {
     if (!instance) return nullptr;
-    const int8_t priority = static_cast<int8_t>(mode);
-    DynamicLightSlot* slot = nullptr;
-    for (DynamicLightSlot& s : gDynamicLights) {
-        if (!s.instance) {
-            slot = &s;
-            break;
-        }
-    }
-    if (!slot) {
-        for (DynamicLightSlot& s : gDynamicLights) {
-            if (s.priority < priority) {
-                DynamicLight_Free(s);
-                slot = &s;
-                break;
-            }
-        }
-    }
+    const int8_t rank = static_cast<int8_t>(priority);
+    InstanceDynamicLight* slot = TakeSlot(rank);
     if (!slot) return nullptr;
-    *slot = DynamicLightSlot{};
+    DynamicLight_Free(*slot);
     slot->instance = instance;
-    slot->position = instance->position;
-    slot->priority = priority;
-    slot->mode = static_cast<uint8_t>(mode);
-    if (segment >= 0) {
-        slot->source = static_cast<int16_t>(segment);
-    } else if (marker != -1 && marker > 0 && marker < 0x7FFF) {
-        slot->source = static_cast<int16_t>(-marker);
-    } else {
-        slot->source = kLightSourceInstance;
+    slot->priority = rank;
+    slot->life = life;
+    slot->lightId = NextLightId();
+    // A source that fits no int16 is the instance position.
+    slot->source = source >= -0x7FFF && source <= 0x7FFF ? static_cast<int16_t>(source) : kLightSourceInstance;
+    slot->option = static_cast<uint8_t>(options & kDynamicLightOptionByte);
+    slot->position = SourcePosition(instance, slot->source);
+    slot->definition = definition;
+    slot->range = range;
+
+    qel::Scene* scene = SCENE_GetWorldScene();
+    if (!scene) return slot;
+    static bool s_hooked = false;
+    if (!s_hooked) {
+        LightResourceType::SetGoingAwayHook(ReleaseLightsOfResource);
+        s_hooked = true;
     }
-    slot->creation = NextCreationNumber();
-    slot->definition = renderLight;
-    slot->colour = static_cast<uint32_t>(red) | (static_cast<uint32_t>(green) << 8) |
-                   (static_cast<uint32_t>(blue) << 16);
-    slot->brightness = intensity;
-    slot->radius = radius;
-    // The definition carries no light resource: the light has the defaults,
-    // with the slot's radius as its range.
-    if (qel::Scene* scene = SCENE_GetWorldScene()) {
-        slot->light = scene->CreateLight(nullptr);
-        if (slot->light != nullptr && radius > 0.0f) slot->light->SetRange(radius);
+    // The default light has no resource of its own: a scene light with the
+    // defaults, which the device makes no render light for.
+    qel::ILightResource* resource = definition ? LightItem_GetResource(definition->itemId) : nullptr;
+    slot->light = scene->CreateLight(resource);
+    if (!slot->light) return slot;
+    uint32_t maskA = slot->light->GetMaskA();
+    if (!(options & kDynamicLightKeepMaskBit0)) maskA &= ~0x1u;
+    if (!(options & kDynamicLightKeepMaskBits4)) maskA &= ~0xFF0u;
+    slot->light->SetMaskA(maskA);
+    if (options & kDynamicLightOwnUnit) {
+        // Outside the loaded units there is no group to keep it to: it stays free.
+        if (const StreamUnit* unit = STREAM_GetStreamUnitWithID(instance->streamUnitID)) {
+            slot->light->SetHomeCellGroup(unit->cellGroup);
+            slot->light->SetCellMode(qel::kLightCellModeOwnGroup);
+        }
     }
+    if (options & kDynamicLightClearMaskB3) slot->light->SetMaskB(slot->light->GetMaskB() & ~0x8u);
+    if (qel::IRenderLight* renderLight = slot->light->GetRenderLight()) {
+        const float colour[4] = {DynamicLight_Channel(red), DynamicLight_Channel(green), DynamicLight_Channel(blue), 1.0f};
+        renderLight->SetColor(colour);
+    }
+    if (range != 0.0f) slot->light->SetRange(range);
+    // It starts at its source, not at the origin, until the frame moves it.
+    qel::Matrix4 m;
+    qel::Matrix4SetTranslation(m, qel::Vector3(slot->position.x, slot->position.y, slot->position.z, 0.0f));
+    slot->light->SetMatrix(m);
     return slot;
 }
 
-void INSTANCE_RemoveDynamicLightByID(int32_t id) {
-    if (id == 0) return;
-    for (DynamicLightSlot& s : gDynamicLights)
-        if (s.instance && s.creation == id) DynamicLight_Free(s);
+void INSTANCE_RemoveDynamicLightByID(int32_t lightId) {
+    for (InstanceDynamicLight& s : gDynamicLights) {
+        if (s.lightId != lightId) continue;
+        DynamicLight_Free(s);
+        return;
+    }
 }
 
-void INSTANCE_RemoveDynamicLights(const Instance* instance, int32_t id) {
-    for (DynamicLightSlot& s : gDynamicLights) {
-        if (!s.instance || s.instance != instance) continue;
-        if (id != 0 && s.creation != id) continue;
+void INSTANCE_RemoveDynamicLights(const Instance* instance, int32_t effectId) {
+    if (!instance) return;
+    for (InstanceDynamicLight& s : gDynamicLights) {
+        if (s.instance != instance) continue;
+        if (effectId != -1 && s.effectId != effectId) continue;
         DynamicLight_Free(s);
     }
 }
@@ -116,5 +167,6 @@ const LightDefinition* LightItem_GetDefinition(uint32_t itemId) {
     const qel::LightDataRecord& record = resource->Record();
     definition.kind = static_cast<int32_t>(record.kind);
     definition.intensityFactor = record.intensity;
+    definition.itemId = itemId;
     return &definition;
 }

@@ -6,6 +6,7 @@
 #include <memory>
 #include <new>
 
+#include "core/fields/vector_field.h"
 #include "instance/instance.h"
 #include "render/layer/dynamic_light.h"
 #include "render/layer/fx_emitter.h"
@@ -92,9 +93,7 @@ void FX_KillInstanceEffects(const Instance* instance, int32_t id) {
         if (FX_IdMatches(e->id, id)) e->Stop();
     }
     if (instance == nullptr) return;
-    const int32_t lightId = LightId(id);
-    for (DynamicLightSlot& slot : gDynamicLights)
-        if (slot.instance == instance && (lightId == -1 || slot.effectId == lightId)) DynamicLight_Free(slot);
+    INSTANCE_RemoveDynamicLights(instance, LightId(id));
 }
 
 void FX_StopInstanceEffects(const Instance* instance, int32_t id) {
@@ -107,7 +106,7 @@ void FX_StopInstanceEffects(const Instance* instance, int32_t id) {
 }
 
 void FX_SetLightFadeOut(const Instance* instance, int32_t length, int32_t id) {
-    for (DynamicLightSlot& slot : gDynamicLights) {
+    for (InstanceDynamicLight& slot : gDynamicLights) {
         if (slot.instance == nullptr || slot.instance != instance) continue;
         if (id != -1 && slot.effectId != id) continue;
         if (length != 0) {
@@ -146,6 +145,10 @@ FXInstance* FX_CreateInstanceEffect(Instance* owner, int32_t firstSegment, int32
 void FXInstance::Stop() {
     if (kind & FX_KIND_ENDING) return;
     if (kind == FX_KIND_LIGHT) INSTANCE_RemoveDynamicLightByID(lightId);
+    if (kind == FX_KIND_FIELD) {
+        qel::VectorField_RemoveRegion(fieldRegion, static_cast<const qel::VectorFieldDef*>(definition));
+        fieldRegion = -1;
+    }
     if (kind == FX_KIND_CHAIN_EMITTER) {
         if (ParticleSystem* system = PeekParticleSystem()) FX_ReleaseChainParticles(this, *system);
     }

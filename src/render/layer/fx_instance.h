@@ -113,6 +113,29 @@ public:
     int16_t loops = 0;
     int16_t endPasses = 0;
     uint8_t killOwnerAtEnd = 0;
+    // Kind 6 (light effects, variant = the row's type; lightId names its
+    // dynamic light): the ray from `segment` (type 0: rayLength along it;
+    // type 1: to `secondSegment`), the light's colour and radius at the near
+    // and far ends, the ray's mask choice and the light's priority, and the
+    // last ray: its start, its end and where it met the world (the end when
+    // nothing), with that distance.
+    int32_t rayLength = 0;
+    int16_t segment = 0;
+    int16_t secondSegment = 0;
+    uint8_t nearColour[3] = {0, 0, 0};
+    uint8_t farColour[3] = {0, 0, 0};
+    int32_t nearRadius = 0;
+    int32_t farRadius = 0;
+    uint8_t narrowMask = 0;
+    int16_t priority = 0;
+    float rayStart[3] = {0.0f, 0.0f, 0.0f};
+    float rayEnd[3] = {0.0f, 0.0f, 0.0f};
+    float rayHit[3] = {0.0f, 0.0f, 0.0f};
+    float rayHitDistance = 0.0f;
+    // Kind 11 (vector fields; endCountdown is the ticks left): the row, and
+    // the region it added to the vector-field set (-1 none).
+    const uint8_t* row = nullptr;
+    int32_t fieldRegion = -1;
 
     // Ends the effect at once: a light effect's dynamic light goes, a chain
     // emitter's particles go back to the particle system, and the ending bit is
@@ -146,6 +169,18 @@ public:
     // the countdown (0: the row's emitter life), linked active; null when the
     // row is missing, refused by enabledOnly or its target is empty. `attach`
     // replaces the row's target; a nonzero remap mirrors the segments.
+    // From light row `row` of `table` (null: the object's) on `segment` (0:
+    // the row's): a row without a ray adds a plain dynamic light and returns
+    // null; any other makes a light effect (kind 6) with a dynamic light of
+    // its own, linked active. Null when the row is missing, refused by
+    // enabledOnly or nothing could be made.
+    static FXInstance* CreateLightFromRow(Instance* owner, const void* object, const void* table, int32_t row,
+                                          int32_t segment, int32_t enabledOnly);
+    // A vector-field effect (kind 11) from field row `row`: a radial region
+    // of the row's definition at the owner's position for the row's
+    // duration, linked active; null when the row is missing or its data
+    // lies outside the tables, or the set has no room.
+    static FXInstance* CreateFieldFromRow(Instance* owner, const void* object, const void* table, int32_t row);
     static FXInstance* CreateEmitterFromRow(Instance* instance, const void* object, const void* table, int32_t row,
                                             int32_t segmentA, int32_t countdown, int32_t segmentB, Instance* attach,
                                             int32_t remap, int32_t enabledOnly, const Instance* other);

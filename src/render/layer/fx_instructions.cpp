@@ -112,8 +112,10 @@ FXInstance* RunMapped(Instance* instance, const void* object, const void* table,
     if (!source.Holds(map, uint64_t{count} * sizeof(FxInstructionMapEntry))) return nullptr;
     for (uint32_t i = 0; i < count; ++i) {
         if (map[i].key != static_cast<uint8_t>(key)) continue;
-        // Only emitters have a creator yet; the other kinds create nothing
-        // until theirs exist.
+        // Only emitters and lights have a creator yet; the other kinds create
+        // nothing until theirs exist.
+        if (map[i].kind == kFxRowLight)
+            return FXInstance::CreateLightFromRow(instance, object, table, map[i].row, segment, enabledOnly);
         if (map[i].kind != kFxRowEmitter) return nullptr;
         return FXInstance::CreateEmitterFromRow(instance, object, table, map[i].row, segment, 0, 0, attach, remap,
                                                 enabledOnly, other);
@@ -282,12 +284,14 @@ FXInstance* Run(Instance* instance, const void* object, const void* table, const
     case 47:
         return RunMapped(instance, object, table, a1, overridden ? segmentOverride : 0, attach, enabledOnly, remap,
                          other);
+    case 17: return FXInstance::CreateLightFromRow(instance, object, table, a1, seg2, enabledOnly);
+    case 38: return FXInstance::CreateFieldFromRow(instance, object, table, a1);
     case 50: return FXInstance::CreateFromDtp(instance, object, table, U32(in + 2));
     case 52: return SetBlend(in);
     default:
         // Glows (1, 2, 6), trails (5, 22), beams (9, 25), rings and pulses
-        // (10 to 12), lights (17), fades (33, 34), child objects (35),
-        // spreads (37), fields (38), point trails (39), vertex states (40,
+        // (10 to 12), fades (33, 34), child objects (35),
+        // spreads (37), point trails (39), vertex states (40,
         // 41, 45, 46), model parts (23) and the weather-B
         // countdown (30) create nothing until their kinds are built; the
         // rest are no operations.

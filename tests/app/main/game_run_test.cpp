@@ -1018,6 +1018,12 @@ TEST_F(GameRunTest, TheCratesBirthInstructionStartsAnEmitterThatLivesAndDraws) {
     ASSERT_EQ(std::sscanf(errors.c_str() + effectsAt, ", effects %d", &effects), 1) << errors;
     EXPECT_GE(effects, 1);
     EXPECT_GT(drawn, 0);
+    // Their birth events also give each crate a light of its own.
+    int lights = -1;
+    const size_t lightsAt = errors.find(", dynamic lights ");
+    ASSERT_NE(lightsAt, std::string::npos) << errors;
+    ASSERT_EQ(std::sscanf(errors.c_str() + lightsAt, ", dynamic lights %d", &lights), 1) << errors;
+    EXPECT_GE(lights, 1);
 }
 
 // The start unit's under-water ray builds its mesh from its 4 x 4 grid when

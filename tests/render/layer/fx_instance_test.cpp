@@ -55,9 +55,9 @@ TEST_F(EffectRemoval, OrphanedAndEndingEffectsAreFreedAndTheRestKeepTheirOrder) 
     ending->kind = kFxEnding;
     FXInstance* orphan = Add(&owner, 6);
     orphan->kind = kFxKindLight;
-    DynamicLightSlot* light = INSTANCE_AddDynamicLight(&owner, -1, 255, 255, 255, 1.0f, 100.0f, -1, 3, nullptr);
+    InstanceDynamicLight* light = INSTANCE_AddDynamicLight(&owner, kLightSourceInstance, 255, 255, 255, 100.0f, 3, -1, 0, nullptr);
     ASSERT_NE(light, nullptr);
-    orphan->lightId = light->creation;
+    orphan->lightId = light->lightId;
     FXInstance* ownerless = Add(nullptr, 0);
     FXInstance* last = Add(&owner, 7);
 
@@ -125,8 +125,8 @@ TEST_F(EffectRemoval, KillsMatchIdsByTheirLowBitsOrTheirGroupBits) {
 }
 
 TEST_F(EffectRemoval, AKillTakesTheInstancesLightsOfThatEffectIdAlong) {
-    DynamicLightSlot* match = INSTANCE_AddDynamicLight(&owner, -1, 255, 255, 255, 1.0f, 100.0f, -1, 3, nullptr);
-    DynamicLightSlot* other = INSTANCE_AddDynamicLight(&owner, -1, 255, 255, 255, 1.0f, 100.0f, -1, 3, nullptr);
+    InstanceDynamicLight* match = INSTANCE_AddDynamicLight(&owner, kLightSourceInstance, 255, 255, 255, 100.0f, 3, -1, 0, nullptr);
+    InstanceDynamicLight* other = INSTANCE_AddDynamicLight(&owner, kLightSourceInstance, 255, 255, 255, 100.0f, 3, -1, 0, nullptr);
     ASSERT_NE(match, nullptr);
     ASSERT_NE(other, nullptr);
     match->effectId = 9;
@@ -270,7 +270,7 @@ TEST_F(EffectRemoval, LightFadeOutsSetOrCapTheRemainingLife) {
     };
     for (const Case& c : cases) {
         DynamicLight_ResetAll();
-        DynamicLightSlot* slot = INSTANCE_AddDynamicLight(&owner, -1, 255, 255, 255, 1.0f, 100.0f, -1, 3, nullptr);
+        InstanceDynamicLight* slot = INSTANCE_AddDynamicLight(&owner, kLightSourceInstance, 255, 255, 255, 100.0f, 3, -1, 0, nullptr);
         ASSERT_NE(slot, nullptr);
         slot->effectId = 4;
         slot->fadeOut = 6;
