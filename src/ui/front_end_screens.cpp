@@ -94,9 +94,3 @@ void RenderFrontEndFrame() {
 void RefreshPlayerDevices() {}
 void RefreshMenus() {}
 
-namespace {
-int32_t s_committedResults = 0;
-}  // namespace
-
-void PROGRESSION_CommitResults(int32_t) { ++s_committedResults; }
-int32_t PROGRESSION_CommittedResults() { return s_committedResults; }

@@ -4,12 +4,6 @@
 #pragma once
 #include <cstdint>
 
-// Commits the players' level results to the progression screens (0: at a
-// checkpoint). Least form: the progression screens are not built, so nothing
-// is shown; the count of commits is kept.
-void PROGRESSION_CommitResults(int32_t which);
-int32_t PROGRESSION_CommittedResults();
-
 // The per-frame widget tick.
 void UpdateWidgets();
 

@@ -284,6 +284,10 @@ constexpr uint32_t kProfileFlagVibration = 0x2;
 // Flag word bits: the level last reached was stored for one or two players.
 constexpr uint32_t kProfileFlagReachedAlone = 0x10;
 constexpr uint32_t kProfileFlagReachedTwoPlayers = 0x100;
+// Flag word bits: a level is in progress for one or for two players (the
+// level-result commit clears them with the level bytes at 26056/26057).
+constexpr uint32_t kProfileFlagInProgressAlone = 0x4;
+constexpr uint32_t kProfileFlagInProgressTwoPlayers = 0x8;
 // Levels with best counters and a completed byte; counters per level.
 constexpr int32_t kProfileTrackedLevels = 18;
 constexpr int32_t kProfileLevelCounterCount = 10;

@@ -31,6 +31,7 @@
 #include "data/objects/object_definition.h"
 #include "data/objects/object_tracker.h"
 #include "core/tracker/game_flow_state.h"
+#include "game/player/progression_commit.h"
 #include "ui/front_end_screens.h"
 #include "data/stream/stream_state.h"
 
@@ -313,7 +314,7 @@ const char* ISaveGameHost::UnitName(int32_t unitId) {
 void ISaveGameHost::CommitLevelProgress(int32_t flags, int32_t mode, int32_t apply, int32_t objectId) {
     SAVE_CommitLevelProgress(flags, mode, apply != 0, objectId);
 }
-void ISaveGameHost::CommitResults(int32_t which) { PROGRESSION_CommitResults(which); }
+void ISaveGameHost::CommitResults(int32_t which) { PROGRESSION_CommitResults(which != 0); }
 int32_t ISaveGameHost::CurrentLevelIndex() { return GameOptionToInt(GetGameOption(35)); }
 void ISaveGameHost::StorePlayerResults() {
     const int32_t level = CurrentLevelIndex();

@@ -71,6 +71,7 @@ Player::Player(Instance* instance, int32_t arg) {
     m_instance = instance;
     m_creationArg = arg;
     const PlayerObjectData* data = PLAYER_GetObjectData(instance);
+    m_score.SetTuning(data != nullptr ? &data->scoreTuning : nullptr);
     if (data != nullptr) {
         for (int32_t i = 0; i < 3; ++i)
             m_singlePlayerData.objectValues[i] = static_cast<float>(data->body.singlePlayerValues[i]);

@@ -638,6 +638,19 @@ struct PlayerJumpData {
 static_assert(sizeof(PlayerJumpData) == 32);
 // ---- end of the jump descriptors ----
 
+// The score tuning block of the player's object data: the death penalty, the
+// relic power's duration and how the popups look and how long they last.
+struct ScoreTuning {
+    uint32_t deathPenalty;          // 0
+    uint32_t word4;                 // 4
+    uint32_t word8;                 // 8
+    float relicPowerSeconds;        // 12
+    uint32_t popupColour;           // 16: bytes B, G, R, A from the lowest
+    float popupStep;                // 20: seconds a popup lasts per multiplier step
+    float popupOffsets[2];          // 24
+};
+static_assert(sizeof(ScoreTuning) == 32);
+
 struct PlayerObjectData {
     ObjectFamilyHeader header;
     uint32_t agentCount;                        // 8
@@ -668,7 +681,9 @@ struct PlayerObjectData {
     float tuningFallback47;                     // 1408: property 47's
     uint8_t reserved1412[1456 - 1412];
     float recoveryTime;                         // 1456: the longest a recovery countdown runs (frame units)
-    uint8_t reserved1460[kPlayerEdgeProbeBlockOffset - 1460];
+    uint8_t reserved1460[1600 - 1460];
+    ScoreTuning scoreTuning;                    // 1600: the score's penalty, relic power and popups
+    uint8_t reserved1632[kPlayerEdgeProbeBlockOffset - 1632];
     PlayerEdgeProbeData edgeProbe;              // 1640: the edge and wall probe's tuning
     uint8_t reserved1732[1840 - 1732];
     // The water depth blend runs from the low depth to the high one; the
@@ -783,6 +798,7 @@ static_assert(offsetof(PlayerObjectData, steeringWeight) == 664);
 static_assert(offsetof(PlayerObjectData, tuningFallback47) == 1408);
 static_assert(offsetof(PlayerObjectData, strideValues) == 3640);
 static_assert(offsetof(PlayerObjectData, recoveryTime) == 1456);
+static_assert(offsetof(PlayerObjectData, scoreTuning) == 1600);
 static_assert(offsetof(PlayerObjectData, edgeProbe) == kPlayerEdgeProbeBlockOffset &&
               offsetof(PlayerObjectData, markupGather) == kPlayerMarkupGatherOffset);
 static_assert(offsetof(PlayerObjectData, waterDepthLimits) == 1884);

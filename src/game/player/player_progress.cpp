@@ -1,6 +1,7 @@
 #include "game/player/player_progress.h"
 
 #include <cstring>
+#include <new>
 
 #include "core/debug/debug_channels.h"
 #include "data/objects/level_info_bank.h"
@@ -11,7 +12,7 @@
 #include "game/player/player_manager.h"
 #include "game/player/player_score.h"
 #include "net/network_manager.h"
-#include "ui/front_end_screens.h"
+#include "game/player/progression_commit.h"
 
 namespace {
 PlayerProgressData s_progress[PlayerManager::kMaxPlayers];
@@ -227,7 +228,11 @@ PlayerProgression* s_progressions[4] = {};
 PlayerProgression* PlayerProgression::Get(int32_t player) {
     if (player < -1 || player > 2) return nullptr;
     PlayerProgression*& slot = s_progressions[player + 1];
-    if (!slot) slot = new PlayerProgression(player);
+    if (slot != nullptr) return slot;
+    // Callers take null as "no statistics" when the allocation fails.
+    auto* made = new (std::nothrow) PlayerProgression(player);
+    if (made == nullptr) return nullptr;
+    slot = made;
     return slot;
 }
 
@@ -330,7 +335,7 @@ void CommitProgress(int32_t player, const LevelObjectList* objects) {
         for (uint32_t i = 0; data && objects && i < objects->count; ++i)
             data->collectedObjects.push_back(objects->entries.Get()[i].object);
     }
-    PROGRESSION_CommitResults(1);
+    PROGRESSION_CommitResults(true);
     if (SAVE_SaveAllProfiles()) SAVE_GetGameHost().CommitLevelProgress(0, 2, 1, -1);
 }
 

@@ -19,7 +19,8 @@ struct PlayerScore;
 //             part objective i is bit i + 3 of word p - 1
 //   164  u32  flag bits (flag objectives and the level-info flag natives)
 //   168  i32  solo value
-//   172  i32  co-op value
+//   172  i32  co-op value (one co-op player's)
+//   176  u32  both co-op players' value together
 //   184  u64  solo time (ms)
 //   192  u64  co-op time (ms)
 namespace level_progress {
@@ -61,6 +62,14 @@ public:
     static void ClearSharedUnlocks();
     static constexpr int32_t kSharedUnlockBits = 20;
     static constexpr int32_t kScoreSlotCounters = score_slot::kCounterCount;
+    // Clears the level-in-progress marker of player slot `slot`'s record for
+    // `players` (1: flag bit 2 and the one-player level byte; 2: bit 3 and
+    // the two-player byte) and answers true; other counts (or no record)
+    // change nothing and answer false.
+    static bool ClearLevelFlag(int32_t slot, int32_t players);
+    // The first profile's resident-unit list from the stream-unit slots: the
+    // ids of the units loading or loaded, in slot order, as many as it holds.
+    static void RecordLoadedUnits();
     // The float at +4 of player p's score slot; 0 without one.
     static float GetScoreSlotValue(int32_t player);
     // Entry n of the player's table; null when n or the player is out of range.

@@ -1,8 +1,14 @@
-// A player's score record and the death penalty charged on a death reset.
+// A player's score record: the level's score and multiplier, the kills and
+// rewards that raise it (each with a floating popup where it was earned), the
+// relic power, and the death penalty charged on a death reset.
 #pragma once
 #include <cstdint>
 
+#include "core/math/vector.h"
+
 class Player;
+
+struct ScoreTuning;   // player_object_data.h
 
 struct PlayerScore {
     uint32_t score = 0;
@@ -11,6 +17,7 @@ struct PlayerScore {
     float value = 0.0f;
     uint8_t pendingEvent = 0;
     const int32_t* increment = nullptr;   // what each death adds to the penalty; none: 0
+    const ScoreTuning* tuning = nullptr;  // the player's object data's; none: popups last 0 s
 
     // ---- The multiplier and the award ----
     uint32_t multiplier = 1;
@@ -19,8 +26,18 @@ struct PlayerScore {
     int32_t rewardCount = 0;   // AddReward adds one
     uint8_t flagByte = 0;
     uint8_t awardFlag = 0;     // the award started once
-    void AddEnemyKill() { ++enemyKills; }
-    void AddReward() { ++rewardCount; }
+    // kills + 1 and score += points x multiplier; a popup of (points,
+    // multiplier) at the position; the scripts are told the players' total.
+    void AddEnemyKill(uint32_t points, const qel::Vector3& position);
+    // score += points whatever the multiplier; a popup of (points, 1);
+    // rewards + 1; the scripts are told the total.
+    void AddReward(uint32_t points, const qel::Vector3& position);
+    // Pushes a popup that lasts (multiplier - 1) x step + step / 2 + both
+    // offsets, the multiplier taken unsigned; nothing when the pool is empty.
+    void AddPopup(const qel::Vector3& position, uint32_t points, uint32_t multiplier);
+    // The tuning block of the player's object data, and the penalty increment
+    // that is its first word.
+    void SetTuning(const ScoreTuning* block);
     // The damage the player took (what the level results count).
     int32_t damageTaken = 0;
     void CountDamage(int32_t amount) { damageTaken += amount > 0 ? amount : 0; }
@@ -42,6 +59,9 @@ struct PlayerMultiplierTable {
     float duration = 10.0f;
 };
 PlayerMultiplierTable& PLAYER_GetMultiplierTable();
+
+// The sum of every player's score handed to the script units.
+void NotifyScriptsOfPlayerTotal();
 
 // penalty += the increment (nothing without one).
 void PlayerScore_AddPenaltyIncrement(PlayerScore* score);

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "game/player/player_manager.h"
+#include "instance/anchor.h"
 #include "instance/instance.h"
 #include "net/level_sync_packets.h"
 #include "net/network_manager.h"
@@ -46,17 +47,38 @@ void PLAYER_ReceiveScore(const ScorePacketPayload& payload) {
     Player* player = instance != nullptr ? INSTANCE_GetPlayer(instance) : nullptr;
     if (player == nullptr) return;
     PlayerScore& score = player->m_score;
+    const qel::Vector3 position(payload.position[0], payload.position[1], payload.position[2], payload.position[3]);
     switch (payload.kind) {
         case ScorePacketPayload::kKindEnemyKill:
             score.multiplier =
                 payload.multiplier == 0 || payload.multiplier > kHighestMultiplier ? 1 : payload.multiplier;
             score.multiplierProgress = payload.progress;
-            score.AddEnemyKill();
+            score.AddEnemyKill(payload.value, position);
             break;
-        case ScorePacketPayload::kKindReward: score.AddReward(); break;
+        case ScorePacketPayload::kKindReward: score.AddReward(payload.value, position); break;
         case ScorePacketPayload::kKindTotal: score.score = payload.value; break;
         default: break;
     }
+}
+
+void AddPlayerScoreEvent(Instance* instance, uint32_t points, const AnchorRef* anchor) {
+    if (instance == nullptr || anchor == nullptr || instance->netController != nullptr) return;
+    Player* player = INSTANCE_GetPlayer(instance);
+    if (player == nullptr) return;
+    qel::Vector3 position;
+    anchor->GetPosition(position);
+    player->m_score.AddReward(points, position);
+    NetworkManagerPC* network = GetNetworkManager();
+    if (network == nullptr || instance->localController == nullptr) return;
+    ScorePacketPayload payload;
+    payload.position[0] = position.x;
+    payload.position[1] = position.y;
+    payload.position[2] = position.z;
+    payload.position[3] = position.w;
+    payload.networkId = instance->localController->networkId;
+    payload.value = points;
+    payload.kind = ScorePacketPayload::kKindReward;
+    network->BroadcastPacket(std::make_unique<ScorePacket>(payload));
 }
 
 void PLAYER_InstallScorePacketHandlers() {

@@ -338,9 +338,11 @@ TEST_F(Objectives, ItemsAndFlagsAreAchievedOnceForThePlayers) {
     qel::SetObjectiveAchieved(item, -1, false);
     EXPECT_EQ(CallObjective(item, 1, {kAnyPlayer}) & 0xFF, 0u) << "player 1 is not local: the session of two lacks it";
     EXPECT_EQ(CallObjective(item, 1, {0}) & 0xFF, 1u);
-    const int32_t commits = PROGRESSION_CommittedResults();
+    // A commit would store player 0's score in its score slot.
+    PlayerManager::GetPlayer(0)->m_score.score = 77;
+    const uint8_t* first = SAVE_GetFixedRecord(nullptr, 0, 0);
     qel::SetObjectiveAchieved(item, 0, false);
-    EXPECT_EQ(PROGRESSION_CommittedResults(), commits) << "an item already collected commits nothing";
+    EXPECT_EQ(ProfileLoadU32(first, profile::kScoreSlots.offset), 0u) << "an item already collected commits nothing";
     const qel::NtObjective flag{0, qel::kObjectiveFlag, 0, 1};
     qel::SetObjectiveAchieved(flag, -1, false);
     EXPECT_EQ(CallObjective(flag, 1, {kAnyPlayer}) & 0xFF, 1u) << "each player of the manager sets it";

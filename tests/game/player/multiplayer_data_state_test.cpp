@@ -193,7 +193,7 @@ TEST_F(PlayerState, MultiplierWithoutARelicAndTheScoreReaders) {
     EXPECT_EQ(m_player->animEvents.Count(), 0) << "no relic equipped";
     m_player->m_score.score = 1234;
     m_player->m_score.flagByte = 7;
-    m_player->m_score.AddReward();
+    m_player->m_score.AddReward(0, qel::Vector3());
     EXPECT_EQ(CallI(34, {0}), 1234);
     EXPECT_EQ(CallI(39, {0}), 7);
     EXPECT_EQ(CallI(40, {0}), 1);

@@ -7,6 +7,7 @@
 
 #include "game/player/player_manager.h"
 #include "game/player/score_packets.h"
+#include "instance/anchor.h"
 #include "instance/instance.h"
 #include "net/level_sync_packets.h"
 #include "net/network_manager.h"
@@ -122,11 +123,12 @@ TEST_F(ScorePackets, ReceivedChangesReachTheNamedPlayerByKind) {
         int32_t rewards;
         uint32_t total;
     } cases[] = {
-        {ScorePacketPayload::kKindEnemyKill, 3, 3, 1, 0, 500},
-        {ScorePacketPayload::kKindEnemyKill, 0, 1, 1, 0, 500},
-        {ScorePacketPayload::kKindEnemyKill, 101, 1, 1, 0, 500},
-        {ScorePacketPayload::kKindEnemyKill, 100, 100, 1, 0, 500},
-        {ScorePacketPayload::kKindReward, 7, 4, 0, 1, 500},
+        // A kill's 900 points count at the sender's multiplier, a reward's once.
+        {ScorePacketPayload::kKindEnemyKill, 3, 3, 1, 0, 500 + 2700},
+        {ScorePacketPayload::kKindEnemyKill, 0, 1, 1, 0, 500 + 900},
+        {ScorePacketPayload::kKindEnemyKill, 101, 1, 1, 0, 500 + 900},
+        {ScorePacketPayload::kKindEnemyKill, 100, 100, 1, 0, 500 + 90000},
+        {ScorePacketPayload::kKindReward, 7, 4, 0, 1, 500 + 900},
         {ScorePacketPayload::kKindTotal, 7, 4, 0, 0, 900},
         {9, 7, 4, 0, 0, 500},
     };
@@ -155,6 +157,39 @@ TEST_F(ScorePackets, ReceivedChangesReachTheNamedPlayerByKind) {
     ScorePacket(unknown).Receive();
     EXPECT_EQ(score.score, 0u);
     EXPECT_EQ(PlayerManager::GetPlayer(0)->m_score.score, 0u);
+}
+
+// A script's score event rewards the player this machine controls, at the
+// anchor, and tells the partner; the partner's player is left to the partner.
+TEST_F(ScorePackets, AScoreEventRewardsOnlyThisMachinesPlayerAndTellsThePartner) {
+    class Fixed final : public qel::IAnchor {
+    public:
+        IAnchor* Clone() const override { return new Fixed(*this); }
+        void GetPosition(qel::Vector3& out) const override { out = qel::Vector3(7.0f, 8.0f, 9.0f); }
+        void GetRotation(qel::Vector3& out) const override { out = qel::Vector3(); }
+        int32_t GetStreamUnitID() const override { return 0; }
+        void LinkAttach(Instance*) const override {}
+        void WarpAttach(Instance*) const override {}
+    };
+    const AnchorRef anchor(new Fixed);
+    bodies[1].netController = &remote;
+    PlayerScore& host = PlayerManager::GetPlayer(0)->m_score;
+    host.multiplier = 5;
+    AddPlayerScoreEvent(&bodies[0], 40, &anchor);
+    EXPECT_EQ(host.score, 40u) << "a reward, whatever the multiplier";
+    EXPECT_EQ(host.rewardCount, 1);
+    const std::vector<ScorePacketPayload> sent = SentScores();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].networkId, 0x0102);
+    EXPECT_EQ(sent[0].value, 40u);
+    EXPECT_EQ(sent[0].kind, ScorePacketPayload::kKindReward);
+    EXPECT_EQ(sent[0].position[1], 8.0f);
+
+    AddPlayerScoreEvent(&bodies[1], 40, &anchor);
+    AddPlayerScoreEvent(&bodies[0], 40, nullptr);
+    EXPECT_EQ(PlayerManager::GetPlayer(1)->m_score.score, 0u);
+    EXPECT_EQ(host.score, 40u);
+    EXPECT_TRUE(SentScores().empty());
 }
 
 }  // namespace

@@ -1,0 +1,110 @@
+// Kills and rewards raise the score and leave a floating popup where they
+// were earned; the popup pool is shared and may run dry.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "game/player/player_manager.h"
+#include "game/player/player_object_data.h"
+#include "game/player/player_score.h"
+#include "game/player/score_popups.h"
+#include "support/test_players.h"
+
+namespace {
+
+class Score : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ScorePopupList_Reset();
+        test_players::SetPlayers(2);
+        tuning.popupStep = 2.0f;
+        tuning.popupOffsets[0] = 0.25f;
+        tuning.popupOffsets[1] = 0.5f;
+        tuning.popupColour = 0x80FF0000u;
+        score().SetTuning(&tuning);
+    }
+    void TearDown() override {
+        ScorePopupList_Reset();
+        PlayerManager::Destroy();
+    }
+    static PlayerScore& score() { return PlayerManager::GetPlayer(0)->m_score; }
+    ScoreTuning tuning{};
+};
+
+TEST_F(Score, AKillCountsAtTheMultiplierAndARewardOnce) {
+    score().multiplier = 3;
+    const qel::Vector3 at(1.0f, 2.0f, 3.0f);
+    score().AddEnemyKill(50, at);
+    EXPECT_EQ(score().score, 150u);
+    EXPECT_EQ(score().enemyKills, 1);
+    score().AddReward(50, qel::Vector3(4.0f, 5.0f, 6.0f));
+    EXPECT_EQ(score().score, 200u);
+    EXPECT_EQ(score().rewardCount, 1);
+    EXPECT_EQ(score().enemyKills, 1);
+
+    ASSERT_EQ(ScorePopupList_ActiveCount(), 2);
+    const ScorePopup* newest = ScorePopupList_Active();
+    EXPECT_EQ(newest->points, 50);
+    EXPECT_EQ(newest->multiplier, 1) << "a reward's popup shows no multiplier";
+    EXPECT_EQ(newest->position.x, 4.0f);
+    const ScorePopup* kill = newest->next;
+    EXPECT_EQ(kill->multiplier, 3);
+    EXPECT_EQ(kill->position.z, 3.0f);
+    EXPECT_EQ(kill->elapsed, 0.0f);
+    EXPECT_EQ(kill->tuning, &tuning);
+    EXPECT_EQ(kill->colour.x, 1.0f);
+    EXPECT_EQ(kill->colour.y, 0.0f);
+    EXPECT_EQ(kill->colour.w, 128.0f / 255.0f);
+    EXPECT_EQ(PlayerManager::GetPlayer(1)->m_score.score, 0u);
+}
+
+TEST_F(Score, APopupLastsLongerForEachMultiplierStep) {
+    const struct {
+        uint32_t multiplier;
+        float lifetime;
+    } cases[] = {
+        {1, 1.75f},
+        {3, 5.75f},
+        // Taken unsigned: a multiplier of 0 does not give a negative time.
+        {0, 4294967295.0f * 2.0f + 1.75f},
+    };
+    for (const auto& c : cases) {
+        ScorePopupList_Reset();
+        score().AddPopup(qel::Vector3(), 10, c.multiplier);
+        ASSERT_NE(ScorePopupList_Active(), nullptr);
+        EXPECT_EQ(ScorePopupList_Active()->lifetime, c.lifetime) << c.multiplier;
+    }
+}
+
+TEST_F(Score, AnEmptyPoolStillCountsTheKillAndRetiredPopupsFreeItsNodes) {
+    for (int32_t i = 0; i < ScorePopupList::kPoolSize; ++i) score().AddEnemyKill(1, qel::Vector3());
+    EXPECT_EQ(ScorePopupList_ActiveCount(), ScorePopupList::kPoolSize);
+    score().AddEnemyKill(7, qel::Vector3());
+    EXPECT_EQ(score().enemyKills, ScorePopupList::kPoolSize + 1);
+    EXPECT_EQ(score().score, static_cast<uint32_t>(ScorePopupList::kPoolSize + 7));
+    EXPECT_EQ(ScorePopupList_Active()->points, 1) << "no popup for the kill past the pool";
+
+    // Every popup of multiplier 1 lasts 1.75 s.
+    ScorePopupList_Update(1.0f);
+    EXPECT_EQ(ScorePopupList_ActiveCount(), ScorePopupList::kPoolSize);
+    ScorePopupList_Retire(ScorePopupList_Active());
+    EXPECT_EQ(ScorePopupList_ActiveCount(), ScorePopupList::kPoolSize - 1);
+    score().AddReward(3, qel::Vector3());
+    EXPECT_EQ(ScorePopupList_Active()->points, 3) << "the retired node is reused";
+    ScorePopupList_Update(0.75f);
+    EXPECT_EQ(ScorePopupList_ActiveCount(), 1) << "only the newest is still showing";
+}
+
+TEST_F(Score, TheDeathPenaltyIsTheTuningsFirstWord) {
+    tuning.deathPenalty = 30;
+    PlayerScore& s = score();
+    s.score = 100;
+    PlayerScore_AddPenaltyIncrement(&s);
+    PlayerScore_ApplyDeathPenalty(&s, PlayerManager::GetPlayer(0));
+    EXPECT_EQ(s.score, 70u);
+    s.SetTuning(nullptr);
+    PlayerScore_AddPenaltyIncrement(&s);
+    EXPECT_EQ(s.penalty, 30u) << "no tuning adds nothing";
+}
+
+}  // namespace
