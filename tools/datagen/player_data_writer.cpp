@@ -137,6 +137,7 @@ uint32_t LayoutPlayerObjectData(SectionLayout& layout, const PlayerDataSpec& spe
     record.edgeProbe.rules = decltype(record.edgeProbe.rules)();
     record.edgeProbe.ruleCount = static_cast<int32_t>(spec.edgeRules.size());
     record.markupGather = spec.markupGather;
+    record.scoreTuning = spec.scoreTuning;
     const uint32_t at = layout.AddRecord(record);
     if (!spec.edgeRules.empty())
         layout.Ref(at + offsetof(PlayerObjectData, edgeProbe) + offsetof(PlayerEdgeProbeData, rules),
@@ -547,6 +548,12 @@ PlayerDataSpec DemoPlayerData() {
         spec.lockDefinitions.push_back(d);
     }
     AddDemoJump(spec);
+    // Score popups in white, half a second per multiplier step and a second
+    // to rise and fade.
+    spec.scoreTuning.popupColour = 0xFFFFFFFFu;
+    spec.scoreTuning.popupStep = 0.5f;
+    spec.scoreTuning.popupOffsets[0] = 0.5f;
+    spec.scoreTuning.popupOffsets[1] = 0.5f;
     return spec;
 }
 

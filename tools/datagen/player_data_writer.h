@@ -67,6 +67,7 @@ struct PlayerDataSpec {
     std::vector<PlayerIdleEntry> idles;
     std::vector<PlayerIdleEntry> closeUpIdle;   // at most one
     float closeUpDistance = 0.0f;
+    ScoreTuning scoreTuning{};          // the death penalty, relic power and popups
     // ---- The body block: its plain values (references are laid out from
     // the lists below) ----
     PlayerBodyData body{};

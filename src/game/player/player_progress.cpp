@@ -232,6 +232,13 @@ PlayerProgression* PlayerProgression::Get(int32_t player) {
     // Callers take null as "no statistics" when the allocation fails.
     auto* made = new (std::nothrow) PlayerProgression(player);
     if (made == nullptr) return nullptr;
+    // One word per level of the current set.
+    try {
+        made->levelWords.assign(ContentPack_GetEntryCount(), 0u);
+    } catch (const std::bad_alloc&) {
+        delete made;
+        return nullptr;
+    }
     slot = made;
     return slot;
 }

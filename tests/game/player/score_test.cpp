@@ -4,10 +4,14 @@
 
 #include <cmath>
 
+#include "data/objects/object_definition.h"
+#include "data/objects/object_tracker.h"
+#include "datagen/object_writer.h"
 #include "game/player/player_manager.h"
 #include "game/player/player_object_data.h"
 #include "game/player/player_score.h"
 #include "game/player/score_popups.h"
+#include "sc_test_data.h"
 #include "support/test_players.h"
 
 namespace {
@@ -105,6 +109,34 @@ TEST_F(Score, TheDeathPenaltyIsTheTuningsFirstWord) {
     s.SetTuning(nullptr);
     PlayerScore_AddPenaltyIncrement(&s);
     EXPECT_EQ(s.penalty, 30u) << "no tuning adds nothing";
+}
+
+// A player takes its score tuning from its object data; the death penalty is
+// the block's first word.
+TEST(ScoreTuningData, APlayerReadsItsTuningFromItsObjectData) {
+    datagen::PlayerDataSpec spec;
+    spec.scoreTuning.deathPenalty = 25;
+    spec.scoreTuning.popupStep = 1.0f;
+    datagen::ObjectDefinitionSpec def;
+    def.flags = kObjectClassPlayer;
+    def.playerData = spec;
+    datagen::SectionLayout layout;
+    datagen::LayoutObjectDefinition(layout, def);
+    SCTestData data;
+    data.Place(layout, 0);
+    ObjectTrackerEntry object;
+    object.objectData = data.Block();
+    object.dataSize = data.Size();
+    Instance* standIn = &test_players::StandIns()[0];
+    standIn->object = &object;
+    test_players::SetPlayers(1);
+    PlayerScore& s = PlayerManager::GetPlayer(0)->m_score;
+    ASSERT_NE(s.tuning, nullptr);
+    EXPECT_EQ(s.tuning->popupStep, 1.0f);
+    PlayerScore_AddPenaltyIncrement(&s);
+    EXPECT_EQ(s.penalty, 25u);
+    PlayerManager::Destroy();
+    standIn->object = nullptr;
 }
 
 }  // namespace
