@@ -510,11 +510,7 @@ void Inventory::UpdateHudCounters() {
     const int32_t count = HudCount(counted);
     SetGameOption(kOptionList3Count, static_cast<float>(count), true);
     if (count > 0) {
-        PlayerProgressData* progress = PLAYER_GetProgressData(0);
-        if (progress != nullptr && progress->countedItemShown == 0) {
-            SetGameOption(kOptionFirstList3Item, 1.0f, true);
-            progress->countedItemShown = 1;
-        }
+        if (PlayerProgressData::TakeHudOnceFlag()) SetGameOption(kOptionFirstList3Item, 1.0f, true);
     }
     if (owner == nullptr) return;
     // Bits 4-7 stand for the four units: the ones the count lacks are set.

@@ -185,6 +185,13 @@ void PlayerProgressData::ClearSharedUnlocks() {
     if (uint8_t* record = LiveProfile(0)) std::memset(record + profile::kSharedUnlocks.offset, 0, profile::kSharedUnlocks.size);
 }
 
+bool PlayerProgressData::TakeHudOnceFlag() {
+    uint8_t* record = LiveProfile(0);
+    if (record == nullptr || ProfileLoadU8(record, profile::kHudOnceFlag) != 0) return false;
+    ProfileStoreU8(record, profile::kHudOnceFlag, 1);
+    return true;
+}
+
 bool PlayerProgressData::TestLevelFlag(int32_t player, int32_t n, int32_t bit, int32_t word) {
     if (n < 0 || n >= lp::kEntries || player > 2) return false;
     if (player >= 0) return SaveGameLevelInfoData_TestWordBit(GetLevelEntry(player, n), bit, word);

@@ -60,6 +60,10 @@ public:
     static void SetSharedUnlock(int32_t bit);
     static bool TestSharedUnlock(int32_t bit);
     static void ClearSharedUnlocks();
+    // The first profile's once-flag of the HUD's first counted-item notice
+    // (option 68), so the notice comes once per saved game: sets it and
+    // answers whether it was clear; false without the profile.
+    static bool TakeHudOnceFlag();
     static constexpr int32_t kSharedUnlockBits = 20;
     static constexpr int32_t kScoreSlotCounters = score_slot::kCounterCount;
     // Clears the level-in-progress marker of player slot `slot`'s record for
@@ -99,9 +103,6 @@ public:
 
     int32_t session[kSessionWords] = {};
     int32_t writes = 0;                              // checkpoints that wrote it
-    // Set the first time list 3 of player 0's inventory holds something, so
-    // the HUD's first-item notice (option 68) comes once per saved game.
-    uint8_t countedItemShown = 0;
     // The collection record: objects of the objectives the player achieved.
     std::vector<int32_t> collectedObjects;
 

@@ -65,7 +65,6 @@ protected:
         inventory = player->m_inventory;
         owner = player->m_instance;
         player->m_ammo.owner = player;
-        PLAYER_GetProgressData(0)->countedItemShown = 0;
         m_weapons = std::make_unique<LoadedSection>(
             datagen::BuildPlayerWeaponBankSection(1, {Weapon(kSpear), Weapon(kAxe), Weapon(kBow)}));
         // Artifact 0 raises the bonus of type 1 by 2; artifact 1 that of type 0 by 1.
@@ -296,6 +295,8 @@ uintptr_t CountedItemQuery(Instance* item, int32_t query) {
 }
 
 TEST_F(Gear, TheHudShowsCountsAndTheMissingUnitsOfListThree) {
+    // The saved game keeps whether the first counted item was shown.
+    CreateSaveBuffers();
     Instance* arrows = INSTANCE_Alloc();
     Instance* bombs = INSTANCE_Alloc();
     arrows->queryHandler = bombs->queryHandler = &CountedItemQuery;
@@ -319,6 +320,7 @@ TEST_F(Gear, TheHudShowsCountsAndTheMissingUnitsOfListThree) {
     }
     // The first count above 0 raised option 68 once: cleared, it stays so.
     EXPECT_EQ(GetGameOption(68), 1.0f);
+    EXPECT_EQ(ProfileLoadU8(SAVE_GetFixedRecord(nullptr, 0, 0), profile::kHudOnceFlag), 1);
     SetGameOption(68, 0.0f, false);
     inventory->UpdateHudCounters();
     EXPECT_EQ(GetGameOption(68), 0.0f);
@@ -330,6 +332,7 @@ TEST_F(Gear, TheHudShowsCountsAndTheMissingUnitsOfListThree) {
     inventory->UpdateHudCounters();
     EXPECT_EQ(GetGameOption(62), 0.0f) << "lists below 2 show nothing";
     g_records.clear();
+    DestroySaveBuffers();
 }
 
 uintptr_t WeaponQuery(Instance* item, int32_t query);
