@@ -549,7 +549,8 @@ PlayerDataSpec DemoPlayerData() {
     }
     AddDemoJump(spec);
     // Score popups in white, half a second per multiplier step and a second
-    // to rise and fade.
+    // to rise and fade; the relic power lasts ten seconds.
+    spec.scoreTuning.relicPowerSeconds = 10.0f;
     spec.scoreTuning.popupColour = 0xFFFFFFFFu;
     spec.scoreTuning.popupStep = 0.5f;
     spec.scoreTuning.popupOffsets[0] = 0.5f;

@@ -3,6 +3,7 @@
 #include "game/combat/health_component.h"
 #include "game/player/inventory.h"
 #include "game/player/player_manager.h"
+#include "game/player/player_object_data.h"
 #include "game/player/player_score.h"
 #include "instance/instance.h"
 
@@ -15,9 +16,11 @@ void PlayerScore::TryActivateRelicPower(Player& player) {
     if (awardFlag != 0 || player.m_inventory == nullptr || player.m_inventory->relicSlot.id < 0) return;
     if (multiplier < kAwardMultiplier) return;
     player.TriggerAnimEvent(kAnimMultiplierAward, 255, 0);
+    // The player's score tuning gives the power's length; a player without
+    // one takes the multiplier table's.
+    const float seconds = tuning != nullptr ? tuning->relicPowerSeconds : PLAYER_GetMultiplierTable().duration;
     if (player.m_instance != nullptr && player.m_instance->health != nullptr)
-        player.m_instance->health->SetExpiryAfter(
-            static_cast<int32_t>(std::lround(PLAYER_GetMultiplierTable().duration * 1000.0f)));
+        player.m_instance->health->SetExpiryAfter(static_cast<int32_t>(std::lround(seconds * 1000.0f)));
     awardFlag = 1;
 }
 

@@ -43,7 +43,8 @@ struct PlayerScore {
     void CountDamage(int32_t amount) { damageTaken += amount > 0 ? amount : 0; }
     // The relic power (awardFlag) starts when it is not on yet, the player
     // has a relic equipped and the multiplier is at least 3: animation event
-    // 149 and the invulnerability for the multiplier table's duration.
+    // 149 and the invulnerability for the tuning's relic-power seconds (the
+    // multiplier table's duration without a tuning).
     void TryActivateRelicPower(Player& player);
     // The score state from score slot p of the first profile: a stored
     // multiplier of 0 reads 1, a negative (or not a number) float 0. Nothing

@@ -6,7 +6,10 @@
 
 #include "data/objects/object_definition.h"
 #include "data/objects/object_tracker.h"
+#include "core/tracker/game_tracker.h"
 #include "datagen/object_writer.h"
+#include "game/combat/health_component.h"
+#include "game/player/inventory.h"
 #include "game/player/player_manager.h"
 #include "game/player/player_object_data.h"
 #include "game/player/player_score.h"
@@ -111,12 +114,13 @@ TEST_F(Score, TheDeathPenaltyIsTheTuningsFirstWord) {
     EXPECT_EQ(s.penalty, 30u) << "no tuning adds nothing";
 }
 
-// A player takes its score tuning from its object data; the death penalty is
-// the block's first word.
+// A player takes its score tuning from its object data: the death penalty is
+// the block's first word, and the relic power lasts the block's seconds.
 TEST(ScoreTuningData, APlayerReadsItsTuningFromItsObjectData) {
     datagen::PlayerDataSpec spec;
     spec.scoreTuning.deathPenalty = 25;
     spec.scoreTuning.popupStep = 1.0f;
+    spec.scoreTuning.relicPowerSeconds = 2.5f;
     datagen::ObjectDefinitionSpec def;
     def.flags = kObjectClassPlayer;
     def.playerData = spec;
@@ -135,6 +139,20 @@ TEST(ScoreTuningData, APlayerReadsItsTuningFromItsObjectData) {
     EXPECT_EQ(s.tuning->popupStep, 1.0f);
     PlayerScore_AddPenaltyIncrement(&s);
     EXPECT_EQ(s.penalty, 25u);
+
+    Player* player = PlayerManager::GetPlayer(0);
+    qel::HealthComponent health;
+    health.m_owner = standIn;
+    standIn->health = &health;
+    player->m_inventory->relicSlot.id = 0;
+    s.multiplier = 3;
+    const uint32_t clock = gGT.gameTimeMs;
+    gGT.gameTimeMs = 1000;
+    s.TryActivateRelicPower(*player);
+    EXPECT_EQ(s.awardFlag, 1);
+    EXPECT_EQ(health.m_invulnerableUntil, 1000 + 2500);
+    gGT.gameTimeMs = clock;
+    standIn->health = nullptr;
     PlayerManager::Destroy();
     standIn->object = nullptr;
 }
