@@ -9,6 +9,7 @@
 #include "render/backend/pc_primitive.h"
 #include "render/backend/pc_render_device.h"
 #include "render/backend/render_device.h"
+#include "render/backend/render_resource_section.h"
 #include "render/layer/view_queries.h"
 
 float gParticleNearDistance = 16.0f;
@@ -556,7 +557,20 @@ int32_t ParticleDraw_RunJobs(qel::JobChain& chain, const ParticleDrawContext& co
 
 void SetParticleReplayHook(ParticleReplayHook hook) { s_replayHook = hook; }
 
-void ParticleDraw_DrawOnDevice(const ParticleCommand& command, const void* vertices) {
+bool ParticleDraw_LiftToWorld(const ParticleDrawContext& context, qel::Matrix4& lift) {
+    const float scale = context.viewProjectionScale;
+    if (!std::isfinite(scale) || scale == 0.0f) return false;
+    qel::Matrix4 screenView;
+    ParticleDraw_ScaleToScreen(context.instanceView, screenView, scale);
+    qel::Matrix4Invert(lift, screenView);
+    for (const auto& row : lift.m)
+        for (float v : row)
+            if (!std::isfinite(v)) return false;
+    return true;
+}
+
+void ParticleDraw_DrawOnDevice(const ParticleDrawContext& context, const ParticleCommand& command,
+                               const void* vertices) {
     if (command.type != kParticleCommandPlain || command.quadCount == 0 || !vertices) return;
     qel::PCRenderDevice* device = qel::GetPCRenderDevice();
     if (!device) return;
@@ -564,8 +578,23 @@ void ParticleDraw_DrawOnDevice(const ParticleCommand& command, const void* verti
     static_assert(sizeof(ParticlePlainVertex) == sizeof(qel::PrimitiveVertex));
     static_assert(offsetof(ParticlePlainVertex, colour) == offsetof(qel::PrimitiveVertex, color));
     static_assert(offsetof(ParticlePlainVertex, u) == offsetof(qel::PrimitiveVertex, u));
-    device->DrawPrimitive(qel::Matrix4{}, nullptr, static_cast<const qel::PrimitiveVertex*>(vertices),
-                          command.quadCount, command.blend, command.depth);
+    // The device projects what it draws inside a view's scene: each vertex
+    // goes back to the point of the view it was projected from, (x z, y z, z)
+    // through the inverse of the screen-scaled view, and the device's own
+    // projection puts it where the builder placed it, at its depth.
+    qel::Matrix4 lift;
+    if (!ParticleDraw_LiftToWorld(context, lift)) return;
+    const int32_t count = command.quadCount * 4;
+    qel::PrimitiveVertex lifted[255 * 4];
+    std::memcpy(lifted, vertices, sizeof(qel::PrimitiveVertex) * static_cast<size_t>(count));
+    for (int32_t k = 0; k < count; ++k) {
+        lifted[k].x *= lifted[k].z;
+        lifted[k].y *= lifted[k].z;
+    }
+    // Frame ids are 16-bit render resource ids; one that names no loaded
+    // texture draws in vertex colour alone.
+    const qel::PCTexture* texture = qel::FindRenderTexture(command.texture & 0xFFFFu);
+    device->DrawPrimitive(lift, texture, lifted, command.quadCount, command.blend, command.depth);
 }
 
 int32_t ParticleDraw_Replay(const ParticleDrawContext& c) {
@@ -588,7 +617,7 @@ int32_t ParticleDraw_Replay(const ParticleDrawContext& c) {
                                                                           : sizeof(ParticleLitVertex);
             const uint64_t bytes = uint64_t{record.quadCount} * 4u * stride;
             if (record.vertices <= end && bytes <= end - record.vertices) {
-                if (s_replayHook) s_replayHook(record, c.commandStart + record.vertices);
+                if (s_replayHook) s_replayHook(c, record, c.commandStart + record.vertices);
                 ++replayed;
             }
         }

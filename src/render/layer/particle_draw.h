@@ -161,15 +161,23 @@ int32_t ParticleDraw_RunJobs(qel::JobChain& chain, const ParticleDrawContext& co
                              const ParticleDrawEntry* keys, int32_t count);
 
 // What the replay hands the device for each drawn record (vertices inside the stream).
-using ParticleReplayHook = void (*)(const ParticleCommand& command, const void* vertices);
+using ParticleReplayHook = void (*)(const ParticleDrawContext& context, const ParticleCommand& command,
+                                    const void* vertices);
 void SetParticleReplayHook(ParticleReplayHook hook);
-// The game's replay hook: a plain-quad record becomes one screen-space
-// primitive of the global device's current scene (no matrix, the record's
-// blend word as its flags and its depth). The texture word names a sheet
-// frame, which the device cannot look up, so the quads draw untextured.
-// Lit records need a material and the particle vertex format, which the
-// device does not take yet: they draw nothing.
-void ParticleDraw_DrawOnDevice(const ParticleCommand& command, const void* vertices);
+// The matrix that takes a plain vertex, its x and y multiplied by its depth,
+// back to the world point it was projected from: the inverse of the
+// context's screen-scaled instance view. False when there is none (no view
+// projection scale).
+bool ParticleDraw_LiftToWorld(const ParticleDrawContext& context, qel::Matrix4& lift);
+// The game's replay hook: a plain-quad record becomes one primitive of the
+// global device's current scene, its vertices lifted to the world (see
+// ParticleDraw_LiftToWorld), textured by the render resource its frame id
+// names (vertex colour alone when none is loaded), the record's blend word
+// as its flags and its depth as the sort depth. Lit records need a material
+// and the particle vertex format, which the device does not take yet: they
+// draw nothing.
+void ParticleDraw_DrawOnDevice(const ParticleDrawContext& context, const ParticleCommand& command,
+                               const void* vertices);
 // Replays the stream from its start over the reserved bytes (never past the
 // frame memory): returns the quad records replayed.
 int32_t ParticleDraw_Replay(const ParticleDrawContext& context);

@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cmath>
 #include <set>
 #include <vector>
 
 #include "render/backend/null_system_fixture.h"
 #include "render/backend/pc_primitive.h"
 #include "render/backend/pc_render_device.h"
+#include "render/backend/render_resource_section.h"
 #include "render/layer/particle_draw.h"
 #include "render/scene/pc_scene.h"
 #include "render/scene/render_view_desc.h"
@@ -26,14 +28,30 @@ protected:
         device = CreateRenderDevice(nullptr, 64, 64, false);
         ASSERT_NE(device, nullptr);
         SetParticleReplayHook(&ParticleDraw_DrawOnDevice);
+        previousSection = GetSectionHandler(12);
+        RegisterSectionHandler(12, &section);
+        context.viewProjectionScale = 512.0f;
     }
     void TearDown() override {
+        RegisterSectionHandler(12, previousSection);
         SetParticleReplayHook(nullptr);
         if (device) {
             device->FlushFrames();
             device->Release();
         }
         NullSystemTest::TearDown();
+    }
+    // A frame with one scene, and a stream in its memory.
+    void BeginView() {
+        ASSERT_TRUE(device->BeginFrame(0.0f));
+        RenderViewDesc view;
+        device->BeginScene(view, nullptr, nullptr, nullptr);
+        OpenStream();
+    }
+    void EndView() {
+        device->EndScene();
+        device->EndFrame();
+        device->FlushFrames();
     }
     // A stream in this frame's memory, as a draw job leaves it.
     void OpenStream() {
@@ -64,18 +82,28 @@ protected:
         return out;
     }
 
+    // A resolved texture of the section under `id`.
+    PCTexture* LoadTexture(uint32_t id) {
+        bool skip = false;
+        const int32_t h = section.StartTypedResource(id, kRenderResourceTexture, 0, 64, &skip);
+        ResSectionRecord record{};
+        record.type = 12;
+        record.id = id;
+        section.HandleResourceEnd(h, record);
+        return section.FindTexture(id);
+    }
+
     PCRenderDevice* device = nullptr;
+    RenderResourceSection section;
+    ResolveSection* previousSection = nullptr;
     ParticleDrawContext context;
     ParticleDrawState state;
     std::atomic<uint32_t> bytes{0};
     std::atomic<int32_t> drawn{0};
 };
 
-TEST_F(ParticleDeviceReplay, PlainRecordsBecomeScreenSpaceQuadPrimitivesAndLitRecordsDrawNothingYet) {
-    ASSERT_TRUE(device->BeginFrame(0.0f));
-    RenderViewDesc view;
-    device->BeginScene(view, nullptr, nullptr, nullptr);
-    OpenStream();
+TEST_F(ParticleDeviceReplay, PlainRecordsBecomeQuadPrimitivesAndLitRecordsDrawNothingYet) {
+    ASSERT_NO_FATAL_FAILURE(BeginView());
     const ParticlePlainVertex plain[4] = {{0.1f, -0.1f, 40.0f, 0xFF808080u, 1, 1, {}},
                                           {-0.1f, -0.1f, 40.0f, 0xFF808080u, 0, 1, {}},
                                           {-0.1f, 0.1f, 40.0f, 0xFF808080u, 0, 0, {}},
@@ -93,14 +121,79 @@ TEST_F(ParticleDeviceReplay, PlainRecordsBecomeScreenSpaceQuadPrimitivesAndLitRe
     std::multiset<uint32_t> counts;
     for (const PCPrimitive* p : drawn) {
         counts.insert(p->PrimitiveCount());
-        EXPECT_NE(p->Flags() & kPrimNoMatrix, 0u) << "screen-space vertices";
+        EXPECT_NE(p->Flags() & kPrimNoMatrix, 0u) << "the record's flags";
         EXPECT_EQ(p->Flags() & kPrimKindMask, kPrimKindQuads << kPrimKindShift);
         EXPECT_NE(p->Vertices().buffer, nullptr) << "the vertices were copied to the frame's pool";
     }
     EXPECT_EQ(counts, (std::multiset<uint32_t>{1u, 2u}));
-    device->EndScene();
-    device->EndFrame();
-    device->FlushFrames();
+    EndView();
+}
+
+TEST_F(ParticleDeviceReplay, ARecordDrawsWithTheTextureItsFrameIdNamesOrWhiteWithoutOne) {
+    PCTexture* spot = LoadTexture(0x0740);
+    ASSERT_NE(spot, nullptr);
+    ASSERT_NO_FATAL_FAILURE(BeginView());
+    const ParticlePlainVertex quad[4] = {{0.1f, -0.1f, 40.0f, 0xFFFFFFFFu, 1, 0, {}},
+                                         {-0.1f, -0.1f, 40.0f, 0xFFFFFFFFu, 0, 0, {}},
+                                         {-0.1f, 0.1f, 40.0f, 0xFFFFFFFFu, 0, 1, {}},
+                                         {0.1f, 0.1f, 40.0f, 0xFFFFFFFFu, 1, 1, {}}};
+    ParticleDraw_EmitPlainQuad(state, 5, 0x0740, quad, 40.0f);
+    ParticleDraw_EmitPlainQuad(state, 5, 0x0741, quad, 40.0f);   // names nothing loaded
+    EXPECT_EQ(Replay(), 2);
+    std::multiset<const PCTexture*> textures;
+    for (const PCPrimitive* p : Primitives()) textures.insert(p->Texture());
+    EXPECT_EQ(textures, (std::multiset<const PCTexture*>{spot, nullptr}));
+    EndView();
+    section.ReleaseResource(0x0740);
+}
+
+TEST_F(ParticleDeviceReplay, WithoutAViewProjectionScaleNothingIsDrawn) {
+    context.viewProjectionScale = 0.0f;
+    ASSERT_NO_FATAL_FAILURE(BeginView());
+    const ParticlePlainVertex quad[4] = {};
+    ParticleDraw_EmitPlainQuad(state, 5, 7, quad, 40.0f);
+    EXPECT_EQ(Replay(), 1) << "replayed, but the device is handed nothing it could place";
+    EXPECT_TRUE(Primitives().empty());
+    EndView();
+}
+
+// A plain vertex (its x and y times its depth) lifted to the world is the
+// point the builders projected, for views turned and moved.
+TEST(ParticleLift, TakesAProjectedPointBackToTheWorld) {
+    struct Case {
+        const char* what;
+        float scale;
+        Vector3 eye, point;
+        float turn;   // about the view's y axis, radians
+    } cases[] = {
+        {"straight ahead", 512.0f, Vector3(0, 0, 0), Vector3(0, 0, 50), 0.0f},
+        {"off to a corner", 443.4f, Vector3(0, 0, 0), Vector3(30, -20, 80), 0.0f},
+        {"moved and turned", 600.0f, Vector3(100, -40, 7), Vector3(-25, 12, 300), 0.7f},
+    };
+    for (const Case& c : cases) {
+        ParticleDrawContext context;
+        context.viewProjectionScale = c.scale;
+        Matrix4 view;
+        view.m[0][0] = std::cos(c.turn);
+        view.m[0][2] = -std::sin(c.turn);
+        view.m[2][0] = std::sin(c.turn);
+        view.m[2][2] = std::cos(c.turn);
+        view.m[3][0] = c.eye.x;
+        view.m[3][1] = c.eye.y;
+        view.m[3][2] = c.eye.z;
+        context.instanceView = view;
+        Matrix4 screenView, lift;
+        ParticleDraw_ScaleToScreen(view, screenView, c.scale);
+        Vector3 screen;
+        ParticleDraw_Project(c.point, screenView, screen);
+        ASSERT_GE(screen.z, gParticleNearDistance) << c.what;
+        ASSERT_TRUE(ParticleDraw_LiftToWorld(context, lift)) << c.what;
+        Vector3 back;
+        Matrix4TransformPoint(back, lift, Vector3(screen.x * screen.z, screen.y * screen.z, screen.z));
+        EXPECT_NEAR(back.x, c.point.x, 1e-3f) << c.what;
+        EXPECT_NEAR(back.y, c.point.y, 1e-3f) << c.what;
+        EXPECT_NEAR(back.z, c.point.z, 1e-3f) << c.what;
+    }
 }
 
 }  // namespace
