@@ -10,6 +10,7 @@
 #include "render/backend/pc_render_device.h"
 #include "render/backend/render_device.h"
 #include "render/backend/render_resource_section.h"
+#include "render/backend/vertex_layout.h"
 #include "render/layer/view_queries.h"
 
 float gParticleNearDistance = 16.0f;
@@ -207,8 +208,7 @@ void EmitLit(ParticleDrawState& state, const Particle& p, const qel::Vector3 cor
         out[k] = ParticleLitVertex{{corners[k].x, corners[k].y, corners[k].z}, colour, u[k], v[k],
                                    {normal.x, normal.y, normal.z}, {tangent.x, tangent.y, tangent.z}};
     const uint32_t blend = (p.emitterFlags & kEmitterAdditiveBit) ? 0x40000u : 0u;
-    ParticleDraw_EmitLitQuad(state, blend, static_cast<uint32_t>(reinterpret_cast<uintptr_t>(p.material)), out,
-                             RigExtra(p), depth);
+    ParticleDraw_EmitLitQuad(state, blend, p.material, out, RigExtra(p), depth);
 }
 
 // Lit quads are placed in the current view's space.
@@ -320,13 +320,14 @@ void ParticleDraw_CloseBlock(ParticleDrawState& state) {
 namespace {
 
 template <class Vertex>
-void EmitQuad(ParticleDrawState& state, uint8_t type, uint32_t blend, uint32_t texture, const Vertex vertices[4],
-              uint32_t extra, float depth) {
+void EmitQuad(ParticleDrawState& state, uint8_t type, uint32_t blend, uint32_t texture, const void* material,
+              const Vertex vertices[4], uint32_t extra, float depth) {
     if (!state.context || !state.context->drawing || state.full) return;
     constexpr int32_t bytes = 4 * sizeof(Vertex);
     const bool joins = state.open && state.recordType == type && state.texture == static_cast<int32_t>(texture) &&
-                       state.blend == static_cast<int32_t>(blend) && state.extra == static_cast<int32_t>(extra) &&
-                       state.vertexFree >= bytes && state.open->quadCount < 255;
+                       state.material == material && state.blend == static_cast<int32_t>(blend) &&
+                       state.extra == static_cast<int32_t>(extra) && state.vertexFree >= bytes &&
+                       state.open->quadCount < 255;
     void* at = ParticleDraw_AllocVertices(state, bytes);
     if (!at) return;
     if (!joins) {
@@ -339,9 +340,11 @@ void EmitQuad(ParticleDrawState& state, uint8_t type, uint32_t blend, uint32_t t
         record->depth = depth;
         record->vertices = static_cast<uint32_t>(static_cast<uint8_t*>(at) - state.context->commandStart);
         record->extra = extra;
+        record->material = reinterpret_cast<uintptr_t>(material);
         state.open = record;
         state.recordType = type;
         state.texture = static_cast<int32_t>(texture);
+        state.material = material;
         state.blend = static_cast<int32_t>(blend);
         state.extra = static_cast<int32_t>(extra);
     }
@@ -355,12 +358,13 @@ void EmitQuad(ParticleDrawState& state, uint8_t type, uint32_t blend, uint32_t t
 
 void ParticleDraw_EmitPlainQuad(ParticleDrawState& state, uint32_t blend, uint32_t texture,
                                 const ParticlePlainVertex vertices[4], float depth) {
-    EmitQuad(state, kParticleCommandPlain, blend, texture, vertices, 0u, depth);
+    EmitQuad(state, kParticleCommandPlain, blend, texture, nullptr, vertices, 0u, depth);
 }
 
-void ParticleDraw_EmitLitQuad(ParticleDrawState& state, uint32_t blend, uint32_t texture,
+void ParticleDraw_EmitLitQuad(ParticleDrawState& state, uint32_t blend, const void* material,
                               const ParticleLitVertex vertices[4], uint32_t extra, float depth) {
-    EmitQuad(state, kParticleCommandLit, blend, texture, vertices, extra, depth);
+    EmitQuad(state, kParticleCommandLit, blend, static_cast<uint32_t>(reinterpret_cast<uintptr_t>(material)), material,
+             vertices, extra, depth);
 }
 
 uint32_t ParticleDraw_BlendCode(const Particle& p, int32_t layer) {
@@ -487,9 +491,8 @@ void ParticleDraw_BuildRing(const ParticleDrawContext& c, const Particle& p, Par
         ParticleLitVertex out[4];
         for (int32_t k = 0; k < 4; ++k)
             out[k] = ParticleLitVertex{{world[k].x, world[k].y, world[k].z}, colours[k], u[k], v[k], {0, 0, 1}, {1, 0, 0}};
-        ParticleDraw_EmitLitQuad(state, (p.emitterFlags & kEmitterAdditiveBit) ? 0x40000u : 0u,
-                                 static_cast<uint32_t>(reinterpret_cast<uintptr_t>(p.material)), out, RigExtra(p),
-                                 depth);
+        ParticleDraw_EmitLitQuad(state, (p.emitterFlags & kEmitterAdditiveBit) ? 0x40000u : 0u, p.material, out,
+                                 RigExtra(p), depth);
         return;
     }
     ParticlePlainVertex out[4];
@@ -569,11 +572,24 @@ bool ParticleDraw_LiftToWorld(const ParticleDrawContext& context, qel::Matrix4& 
     return true;
 }
 
-void ParticleDraw_DrawOnDevice(const ParticleDrawContext& context, const ParticleCommand& command,
-                               const void* vertices) {
-    if (command.type != kParticleCommandPlain || command.quadCount == 0 || !vertices) return;
-    qel::PCRenderDevice* device = qel::GetPCRenderDevice();
-    if (!device) return;
+const qel::VertexLayout* ParticleDraw_VertexFormat() {
+    static const qel::VertexLayout* const format = [] {
+        const qel::VertexLayoutElement elements[] = {
+            {qel::VertexAttributeKey(qel::kAttrPosition), 0xFFFF, 2, 0},
+            {qel::VertexAttributeKey(qel::kAttrColor1), 0xFFFF, 4, 0},
+            {qel::VertexAttributeKey(qel::kAttrTexcoord1), 0xFFFF, 1, 0},
+            {qel::VertexAttributeKey(qel::kAttrNormal), 0xFFFF, 2, 0},
+            {qel::VertexAttributeKey(qel::kAttrTangent), 0xFFFF, 2, 0},
+        };
+        return qel::BuildVertexLayout(elements, 5, 0);
+    }();
+    return format;
+}
+
+namespace {
+
+void DrawPlainOnDevice(qel::PCRenderDevice& device, const ParticleDrawContext& context, const ParticleCommand& command,
+                       const void* vertices) {
     // The plain vertex is the device's primitive vertex, field for field.
     static_assert(sizeof(ParticlePlainVertex) == sizeof(qel::PrimitiveVertex));
     static_assert(offsetof(ParticlePlainVertex, colour) == offsetof(qel::PrimitiveVertex, color));
@@ -594,7 +610,42 @@ void ParticleDraw_DrawOnDevice(const ParticleDrawContext& context, const Particl
     // Frame ids are 16-bit render resource ids; one that names no loaded
     // texture draws in vertex colour alone.
     const qel::PCTexture* texture = qel::FindRenderTexture(command.texture & 0xFFFFu);
-    device->DrawPrimitive(lift, texture, lifted, command.quadCount, command.blend, command.depth);
+    device.DrawPrimitive(lift, texture, lifted, command.quadCount, command.blend, command.depth);
+}
+
+void DrawLitOnDevice(qel::PCRenderDevice& device, const ParticleDrawContext& context, const ParticleCommand& command,
+                     const void* vertices) {
+    auto* material = reinterpret_cast<qel::PCMaterial*>(static_cast<uintptr_t>(command.material));
+    const qel::VertexLayout* format = ParticleDraw_VertexFormat();
+    if (!material || !format) return;
+    qel::Matrix4 world;
+    qel::Matrix4Invert(world, context.currentView);
+    for (const auto& row : world.m)
+        for (float v : row)
+            if (!std::isfinite(v)) return;
+    qel::NGAPrimitiveParams params{};
+    const uint32_t rig = command.extra >> 1;
+    if ((command.extra & 1u) && rig >= 1 && rig <= kChainNodeCount && context.rigLights) {
+        const ParticleRigLightEntry& entry = context.rigLights[rig - 1];
+        for (int32_t k = 0; k < 3; ++k) {
+            std::memcpy(params.materialParams[2 * k], entry.rows[k].direction, sizeof(float) * 3);
+            params.materialParams[2 * k][3] = entry.rows[k].intensity;
+            std::memcpy(params.materialParams[2 * k + 1], entry.rows[k].colour, sizeof(float) * 4);
+        }
+    }
+    device.DrawNGAPrimitive(world, vertices, format, command.quadCount, command.blend, material, &params,
+                            command.depth, 1.0f);
+}
+
+}  // namespace
+
+void ParticleDraw_DrawOnDevice(const ParticleDrawContext& context, const ParticleCommand& command,
+                               const void* vertices) {
+    if (command.quadCount == 0 || !vertices) return;
+    qel::PCRenderDevice* device = qel::GetPCRenderDevice();
+    if (!device) return;
+    if (command.type == kParticleCommandPlain) DrawPlainOnDevice(*device, context, command, vertices);
+    else if (command.type == kParticleCommandLit) DrawLitOnDevice(*device, context, command, vertices);
 }
 
 int32_t ParticleDraw_Replay(const ParticleDrawContext& c) {

@@ -15,6 +15,9 @@
 #include "render/layer/particle_system.h"
 
 struct Instance;
+namespace qel {
+struct VertexLayout;
+}
 
 // Command record types.
 constexpr uint8_t kParticleCommandPlain = 1;   // plain quads, ParticlePlainVertex
@@ -40,7 +43,8 @@ struct ParticleCommand {
     uint32_t vertices = 0;       // byte offset of the first vertex in the stream
     // Lit quads: ((rig index + 1) << 1) | 1, or 0 without a rig.
     uint32_t extra = 0;
-    uint32_t spare[2] = {0, 0};
+    // Lit quads: the material itself (`texture` holds only its low word).
+    uint64_t material = 0;
 };
 static_assert(sizeof(ParticleCommand) == 32);
 
@@ -109,6 +113,7 @@ struct ParticleDrawState {
     int32_t texture = 0;
     int32_t blend = 0;
     int32_t extra = 0;
+    const void* material = nullptr;
     uint16_t recordType = kParticleNoBatch;
     uint16_t vertexCount = 0;
     ParticleCommand* open = nullptr;
@@ -134,7 +139,9 @@ ParticleCommand* ParticleDraw_AllocCommand(int32_t size, ParticleDrawState& stat
 void* ParticleDraw_AllocVertices(ParticleDrawState& state, int32_t size);
 void ParticleDraw_EmitPlainQuad(ParticleDrawState& state, uint32_t blend, uint32_t texture,
                                 const ParticlePlainVertex vertices[4], float depth);
-void ParticleDraw_EmitLitQuad(ParticleDrawState& state, uint32_t blend, uint32_t texture,
+// A lit record names its material by its address, which a 32-bit word
+// cannot hold here: it joins the open record only under the same material.
+void ParticleDraw_EmitLitQuad(ParticleDrawState& state, uint32_t blend, const void* material,
                               const ParticleLitVertex vertices[4], uint32_t extra, float depth);
 // Closes the open command block with a skip record over what is left of it.
 void ParticleDraw_CloseBlock(ParticleDrawState& state);
@@ -169,13 +176,18 @@ void SetParticleReplayHook(ParticleReplayHook hook);
 // context's screen-scaled instance view. False when there is none (no view
 // projection scale).
 bool ParticleDraw_LiftToWorld(const ParticleDrawContext& context, qel::Matrix4& lift);
-// The game's replay hook: a plain-quad record becomes one primitive of the
-// global device's current scene, its vertices lifted to the world (see
-// ParticleDraw_LiftToWorld), textured by the render resource its frame id
-// names (vertex colour alone when none is loaded), the record's blend word
-// as its flags and its depth as the sort depth. Lit records need a material
-// and the particle vertex format, which the device does not take yet: they
-// draw nothing.
+// The particle vertex format (Position, Color1, Texcoord1, Normal, Tangent,
+// 48 bytes), made on first use and kept for the run; null when out of memory.
+const qel::VertexLayout* ParticleDraw_VertexFormat();
+// The game's replay hook, drawing into the global device's current scene.
+// A plain-quad record becomes one primitive, its vertices lifted to the world
+// (see ParticleDraw_LiftToWorld), textured by the render resource its frame
+// id names (vertex colour alone when none is loaded), the record's blend word
+// as its flags and its depth as the sort depth. A lit record becomes one
+// primitive of the particle vertex format drawn through its material, its
+// view-space vertices taken back to the world by the inverse of the current
+// view, with its rig's three lights (direction or position and intensity,
+// then colour, a row each) as the first six material parameters.
 void ParticleDraw_DrawOnDevice(const ParticleDrawContext& context, const ParticleCommand& command,
                                const void* vertices);
 // Replays the stream from its start over the reserved bytes (never past the

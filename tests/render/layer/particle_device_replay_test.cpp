@@ -4,13 +4,16 @@
 
 #include <atomic>
 #include <cmath>
+#include <cstddef>
 #include <set>
 #include <vector>
 
 #include "render/backend/null_system_fixture.h"
+#include "render/backend/pc_material.h"
 #include "render/backend/pc_primitive.h"
 #include "render/backend/pc_render_device.h"
 #include "render/backend/render_resource_section.h"
+#include "render/backend/vertex_layout.h"
 #include "render/layer/particle_draw.h"
 #include "render/scene/pc_scene.h"
 #include "render/scene/render_view_desc.h"
@@ -37,6 +40,7 @@ protected:
         SetParticleReplayHook(nullptr);
         if (device) {
             device->FlushFrames();
+            for (PCMaterial* m : materials) m->Release();
             device->Release();
         }
         NullSystemTest::TearDown();
@@ -69,19 +73,28 @@ protected:
         context.drawing = false;
         return ParticleDraw_Replay(context);
     }
-    // The primitives of the current scene's lists, each once.
-    std::vector<const PCPrimitive*> Primitives() const {
-        std::vector<const PCPrimitive*> out;
+    // The drawables of one kind in the current scene's lists, each once.
+    template <class Kind>
+    std::vector<const Kind*> Drawn() const {
+        std::vector<const Kind*> out;
         std::set<const RenderDrawable*> seen;
         PCScene* scene = device->CurrentScene();
         if (!scene) return out;
         for (int i = 0; i < PCScene::kListCount; ++i)
             for (DrawListNode* n = scene->m_lists[i].First(); n; n = n->next)
                 if (seen.insert(n->drawable).second)
-                    if (auto* p = dynamic_cast<const PCPrimitive*>(n->drawable)) out.push_back(p);
+                    if (auto* p = dynamic_cast<const Kind*>(n->drawable)) out.push_back(p);
         return out;
     }
-
+    PCMaterial* Material(uint32_t id) {
+        auto* record = static_cast<MaterialRecord*>(AllocMaterialData(sizeof(MaterialRecord)));
+        *record = MaterialRecord{};
+        record->id = id;
+        auto* material = new PCMaterial();
+        material->SetData(record, sizeof(MaterialRecord));
+        materials.push_back(material);
+        return material;
+    }
     // A resolved texture of the section under `id`.
     PCTexture* LoadTexture(uint32_t id) {
         bool skip = false;
@@ -96,28 +109,38 @@ protected:
     PCRenderDevice* device = nullptr;
     RenderResourceSection section;
     ResolveSection* previousSection = nullptr;
+    std::vector<PCMaterial*> materials;
     ParticleDrawContext context;
     ParticleDrawState state;
     std::atomic<uint32_t> bytes{0};
     std::atomic<int32_t> drawn{0};
 };
 
-TEST_F(ParticleDeviceReplay, PlainRecordsBecomeQuadPrimitivesAndLitRecordsDrawNothingYet) {
+TEST_F(ParticleDeviceReplay, PlainRecordsBecomeQuadPrimitivesAndLitRecordsDrawThroughTheirMaterials) {
     ASSERT_NO_FATAL_FAILURE(BeginView());
     const ParticlePlainVertex plain[4] = {{0.1f, -0.1f, 40.0f, 0xFF808080u, 1, 1, {}},
                                           {-0.1f, -0.1f, 40.0f, 0xFF808080u, 0, 1, {}},
                                           {-0.1f, 0.1f, 40.0f, 0xFF808080u, 0, 0, {}},
                                           {0.1f, 0.1f, 40.0f, 0xFF808080u, 1, 0, {}}};
     const ParticleLitVertex lit[4] = {};
-    // Two quads batched in one record, a third under another texture, and a lit quad.
+    PCMaterial* lamp = Material(1);
+    PCMaterial* glass = Material(2);
+    static ParticleRigLightEntry rigs[kChainNodeCount];
+    rigs[5].rows[0] = rigs[5].rows[2] = ParticleRigLightRow{{0.0f, 0.0f, 0.0f}, 1.0f, {0.0f, 0.0f, 0.0f, 0.0f}};
+    rigs[5].rows[1] = ParticleRigLightRow{{0.0f, 0.6f, 0.8f}, 2.0f, {1.0f, 0.5f, 0.25f, 1.0f}};
+    context.rigLights = rigs;
+    // Two quads batched in one record, a third under another texture; two lit
+    // quads of one material and rig 5, one of another material without a rig.
     ParticleDraw_EmitPlainQuad(state, 4, 7, plain, 40.0f);
     ParticleDraw_EmitPlainQuad(state, 4, 7, plain, 40.0f);
     ParticleDraw_EmitPlainQuad(state, 5, 8, plain, 30.0f);
-    ParticleDraw_EmitLitQuad(state, 5, 9, lit, 0u, 30.0f);
-    EXPECT_EQ(Replay(), 3);
+    ParticleDraw_EmitLitQuad(state, 0, lamp, lit, (6u << 1) | 1u, 30.0f);
+    ParticleDraw_EmitLitQuad(state, 0, lamp, lit, (6u << 1) | 1u, 30.0f);
+    ParticleDraw_EmitLitQuad(state, 0, glass, lit, 0u, 30.0f);
+    EXPECT_EQ(Replay(), 4);
 
-    const std::vector<const PCPrimitive*> drawn = Primitives();
-    ASSERT_EQ(drawn.size(), 2u) << "one primitive a plain record, none for the lit one";
+    const std::vector<const PCPrimitive*> drawn = Drawn<PCPrimitive>();
+    ASSERT_EQ(drawn.size(), 2u) << "one primitive a plain record";
     std::multiset<uint32_t> counts;
     for (const PCPrimitive* p : drawn) {
         counts.insert(p->PrimitiveCount());
@@ -126,6 +149,36 @@ TEST_F(ParticleDeviceReplay, PlainRecordsBecomeQuadPrimitivesAndLitRecordsDrawNo
         EXPECT_NE(p->Vertices().buffer, nullptr) << "the vertices were copied to the frame's pool";
     }
     EXPECT_EQ(counts, (std::multiset<uint32_t>{1u, 2u}));
+
+    const std::vector<const PCNGAPrimitive*> lits = Drawn<PCNGAPrimitive>();
+    ASSERT_EQ(lits.size(), 2u) << "one primitive a lit record";
+    for (const PCNGAPrimitive* p : lits) {
+        ASSERT_NE(p->Params(), nullptr);
+        const float(*params)[4] = p->Params()->materialParams;
+        if (p->Material() == lamp) {
+            EXPECT_EQ(p->PrimitiveCount(), 2u);
+            EXPECT_FLOAT_EQ(params[0][3], 1.0f) << "rig light 0 is off";
+            EXPECT_FLOAT_EQ(params[2][1], 0.6f) << "rig light 1's direction";
+            EXPECT_FLOAT_EQ(params[2][3], 2.0f) << "and intensity";
+            EXPECT_FLOAT_EQ(params[3][1], 0.5f) << "and colour";
+        } else {
+            EXPECT_EQ(p->Material(), glass);
+            EXPECT_EQ(p->PrimitiveCount(), 1u);
+            EXPECT_FLOAT_EQ(params[2][3], 0.0f) << "no rig";
+        }
+    }
+    EndView();
+}
+
+TEST_F(ParticleDeviceReplay, EachBlendCodeReachesTheDeviceAsItsBlendMode) {
+    ASSERT_NO_FATAL_FAILURE(BeginView());
+    const ParticlePlainVertex quad[4] = {};
+    const uint32_t codes[] = {0, 4, 5, 6, 7};
+    for (uint32_t code : codes) ParticleDraw_EmitPlainQuad(state, code, 7, quad, 40.0f);
+    EXPECT_EQ(Replay(), 5);
+    std::multiset<int32_t> modes;
+    for (const PCPrimitive* p : Drawn<PCPrimitive>()) modes.insert(p->BlendMode());
+    EXPECT_EQ(modes, (std::multiset<int32_t>{0, 4, 5, 6, 7}));
     EndView();
 }
 
@@ -141,7 +194,7 @@ TEST_F(ParticleDeviceReplay, ARecordDrawsWithTheTextureItsFrameIdNamesOrWhiteWit
     ParticleDraw_EmitPlainQuad(state, 5, 0x0741, quad, 40.0f);   // names nothing loaded
     EXPECT_EQ(Replay(), 2);
     std::multiset<const PCTexture*> textures;
-    for (const PCPrimitive* p : Primitives()) textures.insert(p->Texture());
+    for (const PCPrimitive* p : Drawn<PCPrimitive>()) textures.insert(p->Texture());
     EXPECT_EQ(textures, (std::multiset<const PCTexture*>{spot, nullptr}));
     EndView();
     section.ReleaseResource(0x0740);
@@ -153,8 +206,31 @@ TEST_F(ParticleDeviceReplay, WithoutAViewProjectionScaleNothingIsDrawn) {
     const ParticlePlainVertex quad[4] = {};
     ParticleDraw_EmitPlainQuad(state, 5, 7, quad, 40.0f);
     EXPECT_EQ(Replay(), 1) << "replayed, but the device is handed nothing it could place";
-    EXPECT_TRUE(Primitives().empty());
+    EXPECT_TRUE(Drawn<PCPrimitive>().empty());
     EndView();
+}
+
+// The particle vertex format is made once and lays out the lit vertex.
+TEST(ParticleVertexFormat, IsMadeOnceAndLaysOutTheLitVertex) {
+    const VertexLayout* format = ParticleDraw_VertexFormat();
+    ASSERT_NE(format, nullptr);
+    EXPECT_EQ(ParticleDraw_VertexFormat(), format);
+    EXPECT_EQ(format->stride0, sizeof(ParticleLitVertex));
+    EXPECT_NE(format->hash, 0u);
+    ASSERT_EQ(format->count, 5u);
+    const struct {
+        VertexAttribute attribute;
+        size_t offset;
+    } expected[] = {{kAttrPosition, offsetof(ParticleLitVertex, position)},
+                    {kAttrColor1, offsetof(ParticleLitVertex, colour)},
+                    {kAttrTexcoord1, offsetof(ParticleLitVertex, u)},
+                    {kAttrNormal, offsetof(ParticleLitVertex, normal)},
+                    {kAttrTangent, offsetof(ParticleLitVertex, tangent)}};
+    for (int k = 0; k < 5; ++k) {
+        EXPECT_EQ(format->Elements()[k].key, VertexAttributeKey(expected[k].attribute)) << k;
+        EXPECT_EQ(format->Elements()[k].offset, expected[k].offset) << k;
+        EXPECT_EQ(format->Elements()[k].stream, 0u) << k;
+    }
 }
 
 // A plain vertex (its x and y times its depth) lifted to the world is the
