@@ -750,16 +750,25 @@ void ParticleSystem::DrawParticles(const Instance* view) {
     context.horizontalScale = GetAspectCorrection();
     context.farPlane = qel::GetCurrentViewFarPlane();
     context.underWater = IsViewUnderWater(view);
+    // The stream is written into the frame's free memory and takes only the
+    // bytes the jobs filled (step 7).
     qel::RenderDevice* device = qel::GetGlobalRenderDevice();
-    context.commandStart = device ? static_cast<uint8_t*>(device->AllocFrame(kParticleCommandBytes)) : nullptr;
-    context.commandCapacity = context.commandStart ? static_cast<uint32_t>(kParticleCommandBytes) : 0;
+    context.commandStart = device ? static_cast<uint8_t*>(device->AllocFrameMemory(0)) : nullptr;
+    context.commandCapacity =
+        context.commandStart ? static_cast<uint32_t>(std::min(device->FrameMemoryFree(), kParticleCommandBytes)) : 0;
     context.commandBytes = &bytes;
     context.drawn = &drawn;
     context.drawing = true;
     // 6. The draw jobs.
     ParticleDraw_RunJobs(*m_chains[2], context, writer->draw, count);
-    // 7. The replay, in order, on this thread.
+    // 7. The device takes the bytes written; the replay, in order, on this thread.
     context.drawing = false;
+    const uint32_t used = std::min(bytes.load(std::memory_order_relaxed), context.commandCapacity);
+    if (used > 0 && device->AllocFrameMemory(used) != context.commandStart) {
+        // Not taken where it was written: what the replay draws would take
+        // the same memory and overwrite the records still to come.
+        context.commandStart = nullptr;
+    }
     ParticleDraw_Replay(context);
     particlesDrawn += drawn.load(std::memory_order_relaxed);
 }

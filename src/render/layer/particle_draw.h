@@ -26,8 +26,9 @@ constexpr uint8_t kParticleCommandSkip = 3;    // `length` bytes the replay pass
 constexpr int32_t kParticleCommandBlock = 2048;
 constexpr int32_t kParticleVertexBlock = 4096;
 constexpr uint16_t kParticleNoBatch = 0xFFFF;
-// Frame memory the pass asks for a view.
-constexpr size_t kParticleCommandBytes = 1024 * 1024;   // every particle as a quad, twice over
+// The most frame memory one view's stream fills: every particle as a quad,
+// twice over.
+constexpr size_t kParticleCommandBytes = 1024 * 1024;
 constexpr int32_t kParticleMaxLights = 7;
 
 // 32 bytes, the type byte first. The vertices and the rig are named by where

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstddef>
+#include <memory>
 #include <set>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "render/backend/render_resource_section.h"
 #include "render/backend/vertex_layout.h"
 #include "render/layer/particle_draw.h"
+#include "render/layer/particle_system.h"
 #include "render/scene/pc_scene.h"
 #include "render/scene/render_view_desc.h"
 
@@ -208,6 +210,32 @@ TEST_F(ParticleDeviceReplay, WithoutAViewProjectionScaleNothingIsDrawn) {
     EXPECT_EQ(Replay(), 1) << "replayed, but the device is handed nothing it could place";
     EXPECT_TRUE(Drawn<PCPrimitive>().empty());
     EndView();
+}
+
+TEST_F(ParticleDeviceReplay, AViewsPassTakesOnlyTheFrameMemoryItsStreamFilled) {
+    auto system = std::make_unique<ParticleSystem>();
+    system->Reset();
+    Particle& p = system->particles[0];
+    p = Particle{};
+    p.kind = (1 << 5) | 1;   // draw class 1, a camera-facing quad
+    p.position = Vector3(0.0f, 0.0f, 100.0f);
+    p.size = 10.0f;
+    p.ramp = 4096;
+    p.colour = 0xFF808080u;
+    system->writer->draw[0] = ParticleDrawEntry{0, 0};
+    system->writer->drawCount = 1;
+    ASSERT_TRUE(device->BeginFrame(0.0f));
+    RenderViewDesc view;
+    device->BeginScene(view, nullptr, nullptr, nullptr);
+    const size_t before = device->CurrentFrameHeap()->BytesUsed();
+    FX_DrawView(system.get(), Matrix4{}, nullptr);
+    EXPECT_EQ(system->particlesDrawn, 1);
+    // One vertex block and one command block; without a view projection
+    // scale the replay hands the device nothing that would take more.
+    EXPECT_EQ(device->CurrentFrameHeap()->BytesUsed() - before,
+              static_cast<size_t>(kParticleVertexBlock + kParticleCommandBlock));
+    EndView();
+    system->ReleaseChains();
 }
 
 // The particle vertex format is made once and lays out the lit vertex.
