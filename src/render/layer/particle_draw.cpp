@@ -6,12 +6,17 @@
 #include <cstring>
 
 #include "core/jobs/job_chain.h"
+#include "core/tracker/game_tracker.h"
+#include "data/stream/stream_unit.h"
+#include "data/stream/unit_scene.h"
 #include "render/backend/pc_primitive.h"
 #include "render/backend/pc_render_device.h"
 #include "render/backend/render_device.h"
 #include "render/backend/render_resource_section.h"
 #include "render/backend/vertex_layout.h"
+#include "render/layer/dynamic_light.h"
 #include "render/layer/view_queries.h"
+#include "render/scene/scene_light.h"
 
 float gParticleNearDistance = 16.0f;
 ParticleRigLightEntry gParticleRigLights[kChainNodeCount];
@@ -713,6 +718,39 @@ void ParticleDraw_FillRigEntry(const ParticleLightRig& rig, const qel::Matrix4& 
     }
 }
 
+bool ParticleDraw_SphereInView(const ParticleDrawContext& c, const qel::Vector3& centre, float radius) {
+    qel::Vector3 p;
+    qel::Matrix4TransformPoint(p, c.instanceView, centre);
+    if (!(p.z + radius >= gParticleNearDistance) || !(p.z - radius <= c.farPlane)) return false;
+    // The sides: |x s| <= z over the view, as planes through the eye.
+    const float sx = c.viewProjectionScale * 0.001953125f * 2.0f, sy = 2.0f * c.viewProjectionScale / 448.0f;
+    const float nx = std::sqrt(sx * sx + 1.0f), ny = std::sqrt(sy * sy + 1.0f);
+    return (std::fabs(p.x) * sx - p.z) / nx <= radius && (std::fabs(p.y) * sy - p.z) / ny <= radius;
+}
+
+int32_t ParticleDraw_ChooseLights(const ParticleDrawContext& context, const StreamUnit* unit,
+                                  qel::PCRenderLight* out[kParticleMaxLights]) {
+    int32_t count = 0;
+    auto take = [&](qel::IRenderLight* light) {
+        auto* render = dynamic_cast<qel::PCRenderLight*>(light);
+        if (render && count < kParticleMaxLights) out[count++] = render;
+    };
+    if (const CellGroupUserData* group = unit ? GetUnitCellGroupRecord(unit) : nullptr) {
+        for (const UnitLight& entry : group->lights) {
+            const qel::SceneLight* light = entry.light;
+            if (!light || !light->IsEnabled() || !light->GetLightResource() || !light->GetMatrix()) continue;
+            const qel::Matrix4& m = *light->GetMatrix();
+            if (light->m_kind != qel::kSceneLightDirectional &&
+                !ParticleDraw_SphereInView(context, qel::Vector3(m.m[3][0], m.m[3][1], m.m[3][2]), light->m_range))
+                continue;
+            take(light->GetRenderLight());
+        }
+    }
+    for (const InstanceDynamicLight& slot : gDynamicLights)
+        if (slot.instance && slot.light) take(slot.light->GetRenderLight());
+    return count;
+}
+
 void ParticleSystem::DrawParticles(const Instance* view) {
     // 1. The draw chain, made on first use.
     if (!m_chains[2]) m_chains[2] = new qel::JobChain;
@@ -758,6 +796,12 @@ void ParticleSystem::DrawParticles(const Instance* view) {
         context.commandStart ? static_cast<uint32_t>(std::min(device->FrameMemoryFree(), kParticleCommandBytes)) : 0;
     context.commandBytes = &bytes;
     context.drawn = &drawn;
+    // 2. The lights that light the pass's lit quads.
+    if (device) {
+        qel::PCRenderLight* lights[kParticleMaxLights];
+        const int32_t lightCount = ParticleDraw_ChooseLights(context, STREAM_GetStreamUnitWithID(gGT.currentUnitId), lights);
+        device->SetLightLists(true, lights, lightCount, nullptr, 0, 0, false);
+    }
     context.drawing = true;
     // 6. The draw jobs.
     ParticleDraw_RunJobs(*m_chains[2], context, writer->draw, count);

@@ -15,7 +15,9 @@
 #include "render/layer/particle_system.h"
 
 struct Instance;
+struct StreamUnit;
 namespace qel {
+class PCRenderLight;
 struct VertexLayout;
 }
 
@@ -194,6 +196,19 @@ void ParticleDraw_DrawOnDevice(const ParticleDrawContext& context, const Particl
 // Replays the stream from its start over the reserved bytes (never past the
 // frame memory): returns the quad records replayed.
 int32_t ParticleDraw_Replay(const ParticleDrawContext& context);
+
+// Whether a sphere (world centre, radius) reaches into the view the context
+// describes: in front of the near distance, short of the far plane and
+// inside the sides of the 512 x 448 virtual screen.
+bool ParticleDraw_SphereInView(const ParticleDrawContext& context, const qel::Vector3& centre, float radius);
+// The lights of the particle pass, at most kParticleMaxLights, in order: the
+// enabled lights of the unit (those that are not directional only when
+// their reach is in view), then the lights of the occupied dynamic-light
+// slots. They are the render lights the scene's lights already keep (their
+// colour, intensity, range and matrix set by the frame), so the pass makes
+// and releases none. Returns the count.
+int32_t ParticleDraw_ChooseLights(const ParticleDrawContext& context, const StreamUnit* unit,
+                                  qel::PCRenderLight* out[kParticleMaxLights]);
 
 // The rig-light table entry of a rig (lights off where its set has none).
 void ParticleDraw_FillRigEntry(const ParticleLightRig& rig, const qel::Matrix4& cameraTransform,

@@ -261,6 +261,32 @@ TEST(ParticleVertexFormat, IsMadeOnceAndLaysOutTheLitVertex) {
     }
 }
 
+// Lights light the particle pass when their reach is in view: in front of
+// the near distance, short of the far plane, inside the virtual screen's sides.
+TEST(ParticleLights, ASphereIsInViewWhenItReachesPastEverySide) {
+    ParticleDrawContext context;
+    context.viewProjectionScale = 256.0f;   // the sides at |x| = z and |y| = z x 0.875
+    context.farPlane = 1000.0f;
+    struct Case {
+        const char* what;
+        Vector3 centre;
+        float radius;
+        bool in;
+    } cases[] = {
+        {"ahead", Vector3(0, 0, 100), 1.0f, true},
+        {"behind the eye", Vector3(0, 0, -50), 10.0f, false},
+        {"reaching past the near distance", Vector3(0, 0, 10), 7.0f, true},
+        {"short of the near distance", Vector3(0, 0, 10), 5.0f, false},
+        {"beyond the far plane", Vector3(0, 0, 1100), 50.0f, false},
+        {"reaching back over the far plane", Vector3(0, 0, 1100), 150.0f, true},
+        {"off to the right", Vector3(200, 0, 100), 50.0f, false},
+        {"off to the right, reaching in", Vector3(200, 0, 100), 80.0f, true},
+        {"below", Vector3(0, -150, 100), 30.0f, false},
+        {"below, reaching in", Vector3(0, -150, 100), 60.0f, true},
+    };
+    for (const Case& c : cases) EXPECT_EQ(ParticleDraw_SphereInView(context, c.centre, c.radius), c.in) << c.what;
+}
+
 // A plain vertex (its x and y times its depth) lifted to the world is the
 // point the builders projected, for views turned and moved.
 TEST(ParticleLift, TakesAProjectedPointBackToTheWorld) {
