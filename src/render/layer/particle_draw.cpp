@@ -789,7 +789,7 @@ void ParticleSystem::DrawParticles(const Instance* view) {
     context.farPlane = qel::GetCurrentViewFarPlane();
     context.underWater = IsViewUnderWater(view);
     // The stream is written into the frame's free memory and takes only the
-    // bytes the jobs filled (step 7).
+    // bytes the jobs filled (7. below).
     qel::RenderDevice* device = qel::GetGlobalRenderDevice();
     context.commandStart = device ? static_cast<uint8_t*>(device->AllocFrameMemory(0)) : nullptr;
     context.commandCapacity =
