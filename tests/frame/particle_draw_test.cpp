@@ -24,7 +24,7 @@ struct Replayed {
     std::vector<ParticleLitVertex> lit;
 };
 std::vector<Replayed> s_replayed;
-void Collect(const ParticleCommand& command, const void* vertices) {
+void Collect(const ParticleDrawContext&, const ParticleCommand& command, const void* vertices) {
     Replayed r{command, {}, {}};
     const int32_t n = command.quadCount * 4;
     if (command.type == kParticleCommandPlain) {

@@ -161,7 +161,12 @@ void AddDemoFiles(ArchiveWriter& archive) {
 
 void AddDemoLevelObjects(ArchiveWriter& archive) {
     ResFileSpec file;
-    file.sections = {BuildObjectSection(kDemoCrateObjectId, DemoCrateDefinition())};
+    ResSectionSpec spot;
+    spot.type = kTextureSectionType;
+    spot.subType = kTextureSectionSubType;
+    spot.id = kDemoCrateSpotTextureId;
+    spot.data = BuildSpotTexture(16);
+    file.sections = {spot, BuildObjectSection(kDemoCrateObjectId, DemoCrateDefinition())};
     archive.AddFile(std::string(kDemoLanguageFolder) + "\\demo_crate.res", BuildResFile(file));
     ResFileSpec cloth;
     cloth.sections = {BuildObjectSection(kDemoClothObjectId, DemoClothDefinition())};

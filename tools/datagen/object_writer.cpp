@@ -1240,9 +1240,12 @@ ObjectDefinitionSpec DemoCrateDefinition() {
     crate.poseSamples = {sampled, given};
     // Its instances start at full health.
     crate.health = ObjectDefinitionSpec::Health{300, 300, {}};
-    // One endless emitter row: a slow fountain of fading quads over the
-    // crate, started by its birth events (op 3, row 0), drawn even while the
-    // crate is out of view.
+    // One endless emitter row: a slow fountain of fading soft spots, started
+    // by the crate's birth events (op 3, row 0), drawn even while the crate
+    // is out of view. It rises 40 units further along x than the crate: the
+    // crates stand beside the render layer's camera, so from there each
+    // fountain keeps to the right eighth of the picture, off the demo square
+    // and its caster whose pixels the picture checks judge.
     FxEmitterRow fountain{};
     fountain.flagsA = kFxRowEnabled | 0x4;
     fountain.emitterLife = -1;
@@ -1270,6 +1273,8 @@ ObjectDefinitionSpec DemoCrateDefinition() {
     fountain.velocityBlend = 1.0f;
     fountain.ambientScale = 1.0f;
     fountain.flagsE = 0x20;
+    fountain.texture = kDemoCrateSpotTextureId;
+    fountain.offset[0] = 40.0f;
     crate.effects = ObjectDefinitionSpec::EffectTables{};
     crate.effects->emitters = {fountain};
     // One endless plain light of the demo omni item at the crate, started by

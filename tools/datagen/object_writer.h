@@ -495,6 +495,9 @@ inline constexpr uint16_t kDemoCrateMarkerId = 7;
 std::vector<uint16_t> BirthEffectEvent(const FxEffectInstruction& instruction);
 // The range of the demo crate's light.
 inline constexpr uint16_t kDemoCrateLightRange = 4;
+// The texture of the demo crate's fountain particles (a soft round spot,
+// carried in the crate's own file).
+inline constexpr uint32_t kDemoCrateSpotTextureId = 0x0740;
 ObjectDefinitionSpec DemoCrateDefinition();
 // The demo cloth object: one strand of four particles (the first pinned) in
 // one group of the default configuration.

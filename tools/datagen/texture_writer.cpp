@@ -1,5 +1,8 @@
 #include "datagen/texture_writer.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "datagen/res_writer.h"
 
 namespace datagen {
@@ -51,6 +54,21 @@ Bytes BuildSolidTexture(uint16_t width, uint16_t height, uint32_t argb) {
     spec.height = height;
     for (uint32_t i = 0; i < static_cast<uint32_t>(width) * height; ++i)
         for (int b = 0; b < 4; ++b) spec.texels.push_back(static_cast<uint8_t>(argb >> (8 * b)));
+    return BuildTextureBlob(spec);
+}
+
+Bytes BuildSpotTexture(uint16_t size) {
+    TextureSpec spec;
+    spec.width = spec.height = size;
+    const float half = static_cast<float>(size) / 2.0f;
+    for (uint32_t y = 0; y < size; ++y)
+        for (uint32_t x = 0; x < size; ++x) {
+            const float dx = (static_cast<float>(x) + 0.5f - half) / half;
+            const float dy = (static_cast<float>(y) + 0.5f - half) / half;
+            const float falloff = std::max(0.0f, 1.0f - std::sqrt(dx * dx + dy * dy));
+            const auto alpha = static_cast<uint8_t>(std::lround(255.0f * falloff * falloff));
+            spec.texels.insert(spec.texels.end(), {0xFF, 0xFF, 0xFF, alpha});
+        }
     return BuildTextureBlob(spec);
 }
 

@@ -28,6 +28,10 @@ uint64_t TextureSpecDataSize(const TextureSpec& spec);
 Bytes BuildTextureBlob(const TextureSpec& spec);
 // A texture of one level filled with one A8R8G8B8 colour (0xAARRGGBB).
 Bytes BuildSolidTexture(uint16_t width, uint16_t height, uint32_t argb);
+// A square A8R8G8B8 texture of `size` texels (one level): white, its alpha
+// 255 at the centre falling off to 0 at the inscribed circle and outside it,
+// the soft round spot a particle sprite draws.
+Bytes BuildSpotTexture(uint16_t size);
 
 // A render image: the 128-byte header and the level's texels (a pattern when
 // `texels` is empty and the format is known).

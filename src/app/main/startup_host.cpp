@@ -36,6 +36,7 @@
 #include "script/script_text.h"
 #include "render/backend/pc_device_manager.h"
 #include "render/backend/pc_render_device.h"
+#include "render/layer/particle_draw.h"
 #include "render/layer/particle_system.h"
 #include "render/layer/render_layer.h"
 #include "sound/sound_system.h"
@@ -304,11 +305,8 @@ bool StartupHost::InitRenderDevice() {
     hooks.copySettings = &CopyDeviceSettings;
     qel::SetDeviceCallbackHooks(hooks);
     m_deviceCallback = std::make_unique<qel::DeviceCallback>();
-    // The views' particle streams are not replayed to this device yet:
-    // `ParticleDraw_DrawOnDevice` draws plain quads in their vertex colour
-    // only (no texture for a record's sheet frame), so the demo's particles
-    // would cover the picture in flat squares. It is installed once records
-    // find their textures.
+    // The views' particle streams are replayed to this device.
+    SetParticleReplayHook(&ParticleDraw_DrawOnDevice);
     return true;
 }
 

@@ -51,6 +51,12 @@ uint32_t FrameHeap::BlockCount() const {
     return n;
 }
 
+void* FrameHeap::Peek(size_t size) {
+    auto* out = static_cast<uint8_t*>(Alloc(size));
+    if (out) m_used = static_cast<size_t>(out - m_current);
+    return out;
+}
+
 void* FrameHeap::AllocSlow(size_t size) {
     if (!m_current) return nullptr;
     const size_t start = m_chained ? kChainHeader : 0;

@@ -65,6 +65,12 @@ public:
         m_used = mark.used;
     }
 
+    // The start of the next allocation, left free (a chained heap first moves
+    // to its next block when this one has fewer than `size` bytes), or null
+    // when no block has them. FreeInBlock counts the bytes from there on.
+    void* Peek(size_t size);
+    size_t FreeInBlock() const { return m_current ? m_blockSize - m_used : 0; }
+
     size_t BytesUsed() const { return m_used; }
     size_t Used() const { return m_used; }
     uint32_t BlockSize() const { return m_blockSize; }

@@ -93,6 +93,8 @@ public:
     uint32_t D3DType() const { return m_type; }
     const FrameVertices& Vertices() const { return m_vertices; }
     PCVertexShader* Shader() const { return m_shader; }
+    // Null: the white texture.
+    const PCTexture* Texture() const { return m_texture; }
 
 private:
     PCScene* m_scene;

@@ -553,6 +553,11 @@ void PCRenderDevice::FreeResourceData(void* block) { GetDefaultAllocator()->Free
 
 void* PCRenderDevice::AllocFrame(size_t size) { return m_currentHeap ? m_currentHeap->Alloc(size) : nullptr; }
 
+void* PCRenderDevice::AllocFrameMemory(size_t bytes) {
+    if (!m_currentHeap) return nullptr;
+    return bytes ? m_currentHeap->Alloc(bytes) : m_currentHeap->Peek(1);
+}
+
 
 void* PCRenderDevice::AllocInternal(size_t size) {
     void* block = m_internalHeap->TryAlloc(size, kMemTagMisc);

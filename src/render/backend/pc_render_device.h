@@ -149,6 +149,8 @@ public:
     void* AllocResourceData(size_t size, uint32_t alignment, MemTag tag) override;
     void FreeResourceData(void* block) override;
     void* AllocFrame(size_t size) override;
+    void* AllocFrameMemory(size_t bytes) override;
+    size_t FrameMemoryFree() const override { return m_currentHeap ? m_currentHeap->FreeInBlock() : 0; }
     // `alignment` is a power of two. Inline: drawables take one per group.
     void* AllocFrame(size_t size, size_t alignment) {
         return m_currentHeap ? m_currentHeap->Alloc(size, alignment) : nullptr;

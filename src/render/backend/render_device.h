@@ -94,6 +94,13 @@ public:
     // 16-byte aligned memory valid for this frame and the job that draws it;
     // null when the frame heap is full.
     virtual void* AllocFrame(size_t size) = 0;
+    // Frame memory filled before it is taken. With 0: the start of this
+    // frame's free memory, left free (FrameMemoryFree bytes follow it), or
+    // null; nothing else may take frame memory until the second call. With
+    // the count then written there: takes that many bytes from the same start
+    // and answers it (null when they do not fit).
+    virtual void* AllocFrameMemory(size_t bytes) { return bytes ? AllocFrame(bytes) : nullptr; }
+    virtual size_t FrameMemoryFree() const { return 0; }
     virtual void* AllocInternal(size_t size) { return AllocResourceData(size, 16, kMemTagMisc); }
     virtual void FreeInternal(void* block) { FreeResourceData(block); }
 

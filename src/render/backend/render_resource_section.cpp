@@ -131,4 +131,14 @@ int32_t RenderResourceSection::FindResource(uint32_t id) {
     return m_renderResourceDB.Find(id) ? static_cast<int32_t>(id) : -1;
 }
 
+PCTexture* RenderResourceSection::FindTexture(uint32_t id) const {
+    const Entry* entry = FindEntry(id);
+    return entry && !entry->loading ? dynamic_cast<PCTexture*>(entry->resource) : nullptr;
+}
+
+PCTexture* FindRenderTexture(uint32_t id) {
+    const auto* section = dynamic_cast<const RenderResourceSection*>(GetSectionHandler(12));
+    return section ? section->FindTexture(id) : nullptr;
+}
+
 }  // namespace qel

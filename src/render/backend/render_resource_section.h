@@ -9,6 +9,7 @@
 
 namespace qel {
 
+class PCTexture;
 class RenderResource;
 
 // Render resource sub-types.
@@ -59,6 +60,9 @@ public:
     // Restarting a load calls the resource's restart hook.
     void RestartResource(int32_t handle);
     const Entry* FindEntry(uint32_t id) const { return m_renderResourceDB.Find(id); }
+    // The texture held under `id` once it has resolved; null for an unknown
+    // id, another kind of resource or one still loading.
+    PCTexture* FindTexture(uint32_t id) const;
     int32_t Count() const { return m_renderResourceDB.Count(); }
 
 private:
@@ -68,5 +72,9 @@ private:
     HashTable<uint32_t, Entry> m_renderResourceDB;
     std::string m_loadingFile;
 };
+
+// The texture of render resource `id` in the section handler of type 12 (see
+// FindTexture); null when there is no such handler. Main thread only.
+PCTexture* FindRenderTexture(uint32_t id);
 
 }  // namespace qel

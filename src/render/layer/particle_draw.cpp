@@ -6,10 +6,17 @@
 #include <cstring>
 
 #include "core/jobs/job_chain.h"
+#include "core/tracker/game_tracker.h"
+#include "data/stream/stream_unit.h"
+#include "data/stream/unit_scene.h"
 #include "render/backend/pc_primitive.h"
 #include "render/backend/pc_render_device.h"
 #include "render/backend/render_device.h"
+#include "render/backend/render_resource_section.h"
+#include "render/backend/vertex_layout.h"
+#include "render/layer/dynamic_light.h"
 #include "render/layer/view_queries.h"
+#include "render/scene/scene_light.h"
 
 float gParticleNearDistance = 16.0f;
 ParticleRigLightEntry gParticleRigLights[kChainNodeCount];
@@ -206,8 +213,7 @@ void EmitLit(ParticleDrawState& state, const Particle& p, const qel::Vector3 cor
         out[k] = ParticleLitVertex{{corners[k].x, corners[k].y, corners[k].z}, colour, u[k], v[k],
                                    {normal.x, normal.y, normal.z}, {tangent.x, tangent.y, tangent.z}};
     const uint32_t blend = (p.emitterFlags & kEmitterAdditiveBit) ? 0x40000u : 0u;
-    ParticleDraw_EmitLitQuad(state, blend, static_cast<uint32_t>(reinterpret_cast<uintptr_t>(p.material)), out,
-                             RigExtra(p), depth);
+    ParticleDraw_EmitLitQuad(state, blend, p.material, out, RigExtra(p), depth);
 }
 
 // Lit quads are placed in the current view's space.
@@ -319,13 +325,14 @@ void ParticleDraw_CloseBlock(ParticleDrawState& state) {
 namespace {
 
 template <class Vertex>
-void EmitQuad(ParticleDrawState& state, uint8_t type, uint32_t blend, uint32_t texture, const Vertex vertices[4],
-              uint32_t extra, float depth) {
+void EmitQuad(ParticleDrawState& state, uint8_t type, uint32_t blend, uint32_t texture, const void* material,
+              const Vertex vertices[4], uint32_t extra, float depth) {
     if (!state.context || !state.context->drawing || state.full) return;
     constexpr int32_t bytes = 4 * sizeof(Vertex);
     const bool joins = state.open && state.recordType == type && state.texture == static_cast<int32_t>(texture) &&
-                       state.blend == static_cast<int32_t>(blend) && state.extra == static_cast<int32_t>(extra) &&
-                       state.vertexFree >= bytes && state.open->quadCount < 255;
+                       state.material == material && state.blend == static_cast<int32_t>(blend) &&
+                       state.extra == static_cast<int32_t>(extra) && state.vertexFree >= bytes &&
+                       state.open->quadCount < 255;
     void* at = ParticleDraw_AllocVertices(state, bytes);
     if (!at) return;
     if (!joins) {
@@ -338,9 +345,11 @@ void EmitQuad(ParticleDrawState& state, uint8_t type, uint32_t blend, uint32_t t
         record->depth = depth;
         record->vertices = static_cast<uint32_t>(static_cast<uint8_t*>(at) - state.context->commandStart);
         record->extra = extra;
+        record->material = reinterpret_cast<uintptr_t>(material);
         state.open = record;
         state.recordType = type;
         state.texture = static_cast<int32_t>(texture);
+        state.material = material;
         state.blend = static_cast<int32_t>(blend);
         state.extra = static_cast<int32_t>(extra);
     }
@@ -354,12 +363,13 @@ void EmitQuad(ParticleDrawState& state, uint8_t type, uint32_t blend, uint32_t t
 
 void ParticleDraw_EmitPlainQuad(ParticleDrawState& state, uint32_t blend, uint32_t texture,
                                 const ParticlePlainVertex vertices[4], float depth) {
-    EmitQuad(state, kParticleCommandPlain, blend, texture, vertices, 0u, depth);
+    EmitQuad(state, kParticleCommandPlain, blend, texture, nullptr, vertices, 0u, depth);
 }
 
-void ParticleDraw_EmitLitQuad(ParticleDrawState& state, uint32_t blend, uint32_t texture,
+void ParticleDraw_EmitLitQuad(ParticleDrawState& state, uint32_t blend, const void* material,
                               const ParticleLitVertex vertices[4], uint32_t extra, float depth) {
-    EmitQuad(state, kParticleCommandLit, blend, texture, vertices, extra, depth);
+    EmitQuad(state, kParticleCommandLit, blend, static_cast<uint32_t>(reinterpret_cast<uintptr_t>(material)), material,
+             vertices, extra, depth);
 }
 
 uint32_t ParticleDraw_BlendCode(const Particle& p, int32_t layer) {
@@ -486,9 +496,8 @@ void ParticleDraw_BuildRing(const ParticleDrawContext& c, const Particle& p, Par
         ParticleLitVertex out[4];
         for (int32_t k = 0; k < 4; ++k)
             out[k] = ParticleLitVertex{{world[k].x, world[k].y, world[k].z}, colours[k], u[k], v[k], {0, 0, 1}, {1, 0, 0}};
-        ParticleDraw_EmitLitQuad(state, (p.emitterFlags & kEmitterAdditiveBit) ? 0x40000u : 0u,
-                                 static_cast<uint32_t>(reinterpret_cast<uintptr_t>(p.material)), out, RigExtra(p),
-                                 depth);
+        ParticleDraw_EmitLitQuad(state, (p.emitterFlags & kEmitterAdditiveBit) ? 0x40000u : 0u, p.material, out,
+                                 RigExtra(p), depth);
         return;
     }
     ParticlePlainVertex out[4];
@@ -556,16 +565,92 @@ int32_t ParticleDraw_RunJobs(qel::JobChain& chain, const ParticleDrawContext& co
 
 void SetParticleReplayHook(ParticleReplayHook hook) { s_replayHook = hook; }
 
-void ParticleDraw_DrawOnDevice(const ParticleCommand& command, const void* vertices) {
-    if (command.type != kParticleCommandPlain || command.quadCount == 0 || !vertices) return;
-    qel::PCRenderDevice* device = qel::GetPCRenderDevice();
-    if (!device) return;
+bool ParticleDraw_LiftToWorld(const ParticleDrawContext& context, qel::Matrix4& lift) {
+    const float scale = context.viewProjectionScale;
+    if (!std::isfinite(scale) || scale == 0.0f) return false;
+    qel::Matrix4 screenView;
+    ParticleDraw_ScaleToScreen(context.instanceView, screenView, scale);
+    qel::Matrix4Invert(lift, screenView);
+    for (const auto& row : lift.m)
+        for (float v : row)
+            if (!std::isfinite(v)) return false;
+    return true;
+}
+
+const qel::VertexLayout* ParticleDraw_VertexFormat() {
+    static const qel::VertexLayout* const format = [] {
+        const qel::VertexLayoutElement elements[] = {
+            {qel::VertexAttributeKey(qel::kAttrPosition), 0xFFFF, 2, 0},
+            {qel::VertexAttributeKey(qel::kAttrColor1), 0xFFFF, 4, 0},
+            {qel::VertexAttributeKey(qel::kAttrTexcoord1), 0xFFFF, 1, 0},
+            {qel::VertexAttributeKey(qel::kAttrNormal), 0xFFFF, 2, 0},
+            {qel::VertexAttributeKey(qel::kAttrTangent), 0xFFFF, 2, 0},
+        };
+        return qel::BuildVertexLayout(elements, 5, 0);
+    }();
+    return format;
+}
+
+namespace {
+
+void DrawPlainOnDevice(qel::PCRenderDevice& device, const ParticleDrawContext& context, const ParticleCommand& command,
+                       const void* vertices) {
     // The plain vertex is the device's primitive vertex, field for field.
     static_assert(sizeof(ParticlePlainVertex) == sizeof(qel::PrimitiveVertex));
     static_assert(offsetof(ParticlePlainVertex, colour) == offsetof(qel::PrimitiveVertex, color));
     static_assert(offsetof(ParticlePlainVertex, u) == offsetof(qel::PrimitiveVertex, u));
-    device->DrawPrimitive(qel::Matrix4{}, nullptr, static_cast<const qel::PrimitiveVertex*>(vertices),
-                          command.quadCount, command.blend, command.depth);
+    // The device projects what it draws inside a view's scene: each vertex
+    // goes back to the point of the view it was projected from, (x z, y z, z)
+    // through the inverse of the screen-scaled view, and the device's own
+    // projection puts it where the builder placed it, at its depth.
+    qel::Matrix4 lift;
+    if (!ParticleDraw_LiftToWorld(context, lift)) return;
+    const int32_t count = command.quadCount * 4;
+    qel::PrimitiveVertex lifted[255 * 4];
+    std::memcpy(lifted, vertices, sizeof(qel::PrimitiveVertex) * static_cast<size_t>(count));
+    for (int32_t k = 0; k < count; ++k) {
+        lifted[k].x *= lifted[k].z;
+        lifted[k].y *= lifted[k].z;
+    }
+    // Frame ids are 16-bit render resource ids; one that names no loaded
+    // texture draws in vertex colour alone.
+    const qel::PCTexture* texture = qel::FindRenderTexture(command.texture & 0xFFFFu);
+    device.DrawPrimitive(lift, texture, lifted, command.quadCount, command.blend, command.depth);
+}
+
+void DrawLitOnDevice(qel::PCRenderDevice& device, const ParticleDrawContext& context, const ParticleCommand& command,
+                     const void* vertices) {
+    auto* material = reinterpret_cast<qel::PCMaterial*>(static_cast<uintptr_t>(command.material));
+    const qel::VertexLayout* format = ParticleDraw_VertexFormat();
+    if (!material || !format) return;
+    qel::Matrix4 world;
+    qel::Matrix4Invert(world, context.currentView);
+    for (const auto& row : world.m)
+        for (float v : row)
+            if (!std::isfinite(v)) return;
+    qel::NGAPrimitiveParams params{};
+    const uint32_t rig = command.extra >> 1;
+    if ((command.extra & 1u) && rig >= 1 && rig <= kChainNodeCount && context.rigLights) {
+        const ParticleRigLightEntry& entry = context.rigLights[rig - 1];
+        for (int32_t k = 0; k < 3; ++k) {
+            std::memcpy(params.materialParams[2 * k], entry.rows[k].direction, sizeof(float) * 3);
+            params.materialParams[2 * k][3] = entry.rows[k].intensity;
+            std::memcpy(params.materialParams[2 * k + 1], entry.rows[k].colour, sizeof(float) * 4);
+        }
+    }
+    device.DrawNGAPrimitive(world, vertices, format, command.quadCount, command.blend, material, &params,
+                            command.depth, 1.0f);
+}
+
+}  // namespace
+
+void ParticleDraw_DrawOnDevice(const ParticleDrawContext& context, const ParticleCommand& command,
+                               const void* vertices) {
+    if (command.quadCount == 0 || !vertices) return;
+    qel::PCRenderDevice* device = qel::GetPCRenderDevice();
+    if (!device) return;
+    if (command.type == kParticleCommandPlain) DrawPlainOnDevice(*device, context, command, vertices);
+    else if (command.type == kParticleCommandLit) DrawLitOnDevice(*device, context, command, vertices);
 }
 
 int32_t ParticleDraw_Replay(const ParticleDrawContext& c) {
@@ -588,7 +673,7 @@ int32_t ParticleDraw_Replay(const ParticleDrawContext& c) {
                                                                           : sizeof(ParticleLitVertex);
             const uint64_t bytes = uint64_t{record.quadCount} * 4u * stride;
             if (record.vertices <= end && bytes <= end - record.vertices) {
-                if (s_replayHook) s_replayHook(record, c.commandStart + record.vertices);
+                if (s_replayHook) s_replayHook(c, record, c.commandStart + record.vertices);
                 ++replayed;
             }
         }
@@ -633,6 +718,39 @@ void ParticleDraw_FillRigEntry(const ParticleLightRig& rig, const qel::Matrix4& 
     }
 }
 
+bool ParticleDraw_SphereInView(const ParticleDrawContext& c, const qel::Vector3& centre, float radius) {
+    qel::Vector3 p;
+    qel::Matrix4TransformPoint(p, c.instanceView, centre);
+    if (!(p.z + radius >= gParticleNearDistance) || !(p.z - radius <= c.farPlane)) return false;
+    // The sides: |x s| <= z over the view, as planes through the eye.
+    const float sx = c.viewProjectionScale * 0.001953125f * 2.0f, sy = 2.0f * c.viewProjectionScale / 448.0f;
+    const float nx = std::sqrt(sx * sx + 1.0f), ny = std::sqrt(sy * sy + 1.0f);
+    return (std::fabs(p.x) * sx - p.z) / nx <= radius && (std::fabs(p.y) * sy - p.z) / ny <= radius;
+}
+
+int32_t ParticleDraw_ChooseLights(const ParticleDrawContext& context, const StreamUnit* unit,
+                                  qel::PCRenderLight* out[kParticleMaxLights]) {
+    int32_t count = 0;
+    auto take = [&](qel::IRenderLight* light) {
+        auto* render = dynamic_cast<qel::PCRenderLight*>(light);
+        if (render && count < kParticleMaxLights) out[count++] = render;
+    };
+    if (const CellGroupUserData* group = unit ? GetUnitCellGroupRecord(unit) : nullptr) {
+        for (const UnitLight& entry : group->lights) {
+            const qel::SceneLight* light = entry.light;
+            if (!light || !light->IsEnabled() || !light->GetLightResource() || !light->GetMatrix()) continue;
+            const qel::Matrix4& m = *light->GetMatrix();
+            if (light->m_kind != qel::kSceneLightDirectional &&
+                !ParticleDraw_SphereInView(context, qel::Vector3(m.m[3][0], m.m[3][1], m.m[3][2]), light->m_range))
+                continue;
+            take(light->GetRenderLight());
+        }
+    }
+    for (const InstanceDynamicLight& slot : gDynamicLights)
+        if (slot.instance && slot.light) take(slot.light->GetRenderLight());
+    return count;
+}
+
 void ParticleSystem::DrawParticles(const Instance* view) {
     // 1. The draw chain, made on first use.
     if (!m_chains[2]) m_chains[2] = new qel::JobChain;
@@ -670,16 +788,31 @@ void ParticleSystem::DrawParticles(const Instance* view) {
     context.horizontalScale = GetAspectCorrection();
     context.farPlane = qel::GetCurrentViewFarPlane();
     context.underWater = IsViewUnderWater(view);
+    // The stream is written into the frame's free memory and takes only the
+    // bytes the jobs filled (7. below).
     qel::RenderDevice* device = qel::GetGlobalRenderDevice();
-    context.commandStart = device ? static_cast<uint8_t*>(device->AllocFrame(kParticleCommandBytes)) : nullptr;
-    context.commandCapacity = context.commandStart ? static_cast<uint32_t>(kParticleCommandBytes) : 0;
+    context.commandStart = device ? static_cast<uint8_t*>(device->AllocFrameMemory(0)) : nullptr;
+    context.commandCapacity =
+        context.commandStart ? static_cast<uint32_t>(std::min(device->FrameMemoryFree(), kParticleCommandBytes)) : 0;
     context.commandBytes = &bytes;
     context.drawn = &drawn;
+    // 2. The lights that light the pass's lit quads.
+    if (device) {
+        qel::PCRenderLight* lights[kParticleMaxLights];
+        const int32_t lightCount = ParticleDraw_ChooseLights(context, STREAM_GetStreamUnitWithID(gGT.currentUnitId), lights);
+        device->SetLightLists(true, lights, lightCount, nullptr, 0, 0, false);
+    }
     context.drawing = true;
     // 6. The draw jobs.
     ParticleDraw_RunJobs(*m_chains[2], context, writer->draw, count);
-    // 7. The replay, in order, on this thread.
+    // 7. The device takes the bytes written; the replay, in order, on this thread.
     context.drawing = false;
+    const uint32_t used = std::min(bytes.load(std::memory_order_relaxed), context.commandCapacity);
+    if (used > 0 && device->AllocFrameMemory(used) != context.commandStart) {
+        // Not taken where it was written: what the replay draws would take
+        // the same memory and overwrite the records still to come.
+        context.commandStart = nullptr;
+    }
     ParticleDraw_Replay(context);
     particlesDrawn += drawn.load(std::memory_order_relaxed);
 }

@@ -15,6 +15,11 @@
 #include "render/layer/particle_system.h"
 
 struct Instance;
+struct StreamUnit;
+namespace qel {
+class PCRenderLight;
+struct VertexLayout;
+}
 
 // Command record types.
 constexpr uint8_t kParticleCommandPlain = 1;   // plain quads, ParticlePlainVertex
@@ -23,8 +28,9 @@ constexpr uint8_t kParticleCommandSkip = 3;    // `length` bytes the replay pass
 constexpr int32_t kParticleCommandBlock = 2048;
 constexpr int32_t kParticleVertexBlock = 4096;
 constexpr uint16_t kParticleNoBatch = 0xFFFF;
-// Frame memory the pass asks for a view.
-constexpr size_t kParticleCommandBytes = 1024 * 1024;   // every particle as a quad, twice over
+// The most frame memory one view's stream fills: every particle as a quad,
+// twice over.
+constexpr size_t kParticleCommandBytes = 1024 * 1024;
 constexpr int32_t kParticleMaxLights = 7;
 
 // 32 bytes, the type byte first. The vertices and the rig are named by where
@@ -40,7 +46,8 @@ struct ParticleCommand {
     uint32_t vertices = 0;       // byte offset of the first vertex in the stream
     // Lit quads: ((rig index + 1) << 1) | 1, or 0 without a rig.
     uint32_t extra = 0;
-    uint32_t spare[2] = {0, 0};
+    // Lit quads: the material itself (`texture` holds only its low word).
+    uint64_t material = 0;
 };
 static_assert(sizeof(ParticleCommand) == 32);
 
@@ -109,6 +116,7 @@ struct ParticleDrawState {
     int32_t texture = 0;
     int32_t blend = 0;
     int32_t extra = 0;
+    const void* material = nullptr;
     uint16_t recordType = kParticleNoBatch;
     uint16_t vertexCount = 0;
     ParticleCommand* open = nullptr;
@@ -134,7 +142,9 @@ ParticleCommand* ParticleDraw_AllocCommand(int32_t size, ParticleDrawState& stat
 void* ParticleDraw_AllocVertices(ParticleDrawState& state, int32_t size);
 void ParticleDraw_EmitPlainQuad(ParticleDrawState& state, uint32_t blend, uint32_t texture,
                                 const ParticlePlainVertex vertices[4], float depth);
-void ParticleDraw_EmitLitQuad(ParticleDrawState& state, uint32_t blend, uint32_t texture,
+// A lit record names its material by its address, which a 32-bit word
+// cannot hold here: it joins the open record only under the same material.
+void ParticleDraw_EmitLitQuad(ParticleDrawState& state, uint32_t blend, const void* material,
                               const ParticleLitVertex vertices[4], uint32_t extra, float depth);
 // Closes the open command block with a skip record over what is left of it.
 void ParticleDraw_CloseBlock(ParticleDrawState& state);
@@ -161,18 +171,44 @@ int32_t ParticleDraw_RunJobs(qel::JobChain& chain, const ParticleDrawContext& co
                              const ParticleDrawEntry* keys, int32_t count);
 
 // What the replay hands the device for each drawn record (vertices inside the stream).
-using ParticleReplayHook = void (*)(const ParticleCommand& command, const void* vertices);
+using ParticleReplayHook = void (*)(const ParticleDrawContext& context, const ParticleCommand& command,
+                                    const void* vertices);
 void SetParticleReplayHook(ParticleReplayHook hook);
-// The game's replay hook: a plain-quad record becomes one screen-space
-// primitive of the global device's current scene (no matrix, the record's
-// blend word as its flags and its depth). The texture word names a sheet
-// frame, which the device cannot look up, so the quads draw untextured.
-// Lit records need a material and the particle vertex format, which the
-// device does not take yet: they draw nothing.
-void ParticleDraw_DrawOnDevice(const ParticleCommand& command, const void* vertices);
+// The matrix that takes a plain vertex, its x and y multiplied by its depth,
+// back to the world point it was projected from: the inverse of the
+// context's screen-scaled instance view. False when there is none (no view
+// projection scale).
+bool ParticleDraw_LiftToWorld(const ParticleDrawContext& context, qel::Matrix4& lift);
+// The particle vertex format (Position, Color1, Texcoord1, Normal, Tangent,
+// 48 bytes), made on first use and kept for the run; null when out of memory.
+const qel::VertexLayout* ParticleDraw_VertexFormat();
+// The game's replay hook, drawing into the global device's current scene.
+// A plain-quad record becomes one primitive, its vertices lifted to the world
+// (see ParticleDraw_LiftToWorld), textured by the render resource its frame
+// id names (vertex colour alone when none is loaded), the record's blend word
+// as its flags and its depth as the sort depth. A lit record becomes one
+// primitive of the particle vertex format drawn through its material, its
+// view-space vertices taken back to the world by the inverse of the current
+// view, with its rig's three lights (direction or position and intensity,
+// then colour, a row each) as the first six material parameters.
+void ParticleDraw_DrawOnDevice(const ParticleDrawContext& context, const ParticleCommand& command,
+                               const void* vertices);
 // Replays the stream from its start over the reserved bytes (never past the
 // frame memory): returns the quad records replayed.
 int32_t ParticleDraw_Replay(const ParticleDrawContext& context);
+
+// Whether a sphere (world centre, radius) reaches into the view the context
+// describes: in front of the near distance, short of the far plane and
+// inside the sides of the 512 x 448 virtual screen.
+bool ParticleDraw_SphereInView(const ParticleDrawContext& context, const qel::Vector3& centre, float radius);
+// The lights of the particle pass, at most kParticleMaxLights, in order: the
+// enabled lights of the unit (those that are not directional only when
+// their reach is in view), then the lights of the occupied dynamic-light
+// slots. They are the render lights the scene's lights already keep (their
+// colour, intensity, range and matrix set by the frame), so the pass makes
+// and releases none. Returns the count.
+int32_t ParticleDraw_ChooseLights(const ParticleDrawContext& context, const StreamUnit* unit,
+                                  qel::PCRenderLight* out[kParticleMaxLights]);
 
 // The rig-light table entry of a rig (lights off where its set has none).
 void ParticleDraw_FillRigEntry(const ParticleLightRig& rig, const qel::Matrix4& cameraTransform,

@@ -167,7 +167,7 @@ struct alignas(64) Particle {
     int16_t ramp = 0;                  // 8.8 fixed point
     int16_t rampRate = 0;
     uint16_t nearFade[2] = {0, 0};
-    void* material = nullptr;
+    void* material = nullptr;          // the qel::PCMaterial a lit quad draws through; null plain
     int16_t kindWords[2] = {0, 0};     // kind 3's two ramps
     int16_t kind3LifeFraction = 0;
     int16_t kind3Rate = 0;

@@ -461,8 +461,12 @@ TEST_F(GameRunTest, TheNullDeviceWritesItsCallLog) {
     // both and, before them, in the spot light's shadow pass (the store this
     // run wrote has shadows on), the one square drawn into the spot's 1,024
     // tile: the receiving model casts nothing. The first frame has no model yet.
+    // The crates' fountain particles are the run's only additive draws
+    // (alpha blending on, destination blend one): batches of quads, counted
+    // apart from the squares.
     std::vector<int> squares(1, 0), tileSquares(1, 0);
-    bool inTile = false;
+    bool inTile = false, blending = false, additive = false;
+    long long particleQuads = 0;
     std::istringstream frames(log);
     for (std::string line; std::getline(frames, line);) {
         if (line == "Present") {
@@ -471,15 +475,31 @@ TEST_F(GameRunTest, TheNullDeviceWritesItsCallLog) {
             continue;
         }
         if (line.rfind("SetViewport ", 0) == 0) inTile = line.rfind("SetViewport 0 0 1024 1024 ", 0) == 0;
+        unsigned state = 0, value = 0;
+        if (std::sscanf(line.c_str(), "SetRenderState %u %u", &state, &value) == 2) {
+            if (state == 27) blending = value != 0;
+            if (state == 20) additive = value == 2;
+        }
         unsigned type = 0, minIndex = 0, vertices = 0, start = 0, count = 0;
         int base = 0;
         if (std::sscanf(line.c_str(), "DrawIndexedPrimitive %u %d %u %u %u %u", &type, &base, &minIndex, &vertices,
-                        &start, &count) == 6 &&
-            vertices == 4 && count == 2) {
+                        &start, &count) != 6)
+            continue;
+        if (blending && additive) {
+            EXPECT_EQ(vertices, 2 * count) << "particle quads: " << line;
+            particleQuads += vertices / 4;
+        } else if (vertices == 4 && count == 2) {
             ++squares.back();
             tileSquares.back() += inTile;
         }
     }
+    // Every quad the particle draw jobs counted reaches the device.
+    long long drawnQuads = -1;
+    const size_t drawnAt = errors.find(", particles drawn ");
+    ASSERT_NE(drawnAt, std::string::npos) << errors;
+    ASSERT_EQ(std::sscanf(errors.c_str() + drawnAt, ", particles drawn %lld", &drawnQuads), 1) << errors;
+    EXPECT_GT(particleQuads, 0);
+    EXPECT_EQ(particleQuads, drawnQuads);
     // Loading frames before the player is in set up no view and draw no
     // world: the first world frame is the first that draws anything.
     size_t first = 0;
@@ -576,11 +596,19 @@ TEST_F(GameRunTest, ShotOfTheRunningGameShowsTheDemoModelTheClearColourAndTheYel
         // The demo terrain's strip: the middle half of the bottom eighth, in
         // its texture's green (unchanged by the red-blue swap).
         const std::array<int, 3> green{0, 255, 0};
+        // The demo crates' fountains rise along the view from beside the
+        // camera, 50 to 100 units to its right: their soft spots stay in the
+        // right eighth at mid-height, where they add their light to the clear
+        // colour (judged after the loop).
+        auto inFountain = [&](size_t x, size_t y) {
+            return x >= 7 * size_t{width} / 8 && y >= height / 3 && y <= 2 * size_t{height} / 3;
+        };
         int yellow = 0, strip = 0;
         for (size_t i = 0; i < size_t{width} * height; i += 997) {
             const size_t x = i % width, y = i / width;
             if (near(x, width / 4) || near(x, 3 * width / 4) || near(y, height / 16) || near(y, height - height / 8))
                 continue;
+            if (inFountain(x, y)) continue;
             if (inSquare(x, y, 2.0) && !inSquare(x, y, -2.0)) continue;
             if (inCaster(x, y, 2.0)) continue;
             if (inSquare(x, y, -2.0)) {
@@ -599,6 +627,16 @@ TEST_F(GameRunTest, ShotOfTheRunningGameShowsTheDemoModelTheClearColourAndTheYel
         }
         EXPECT_GT(yellow, 0);
         EXPECT_GT(strip, 0);
+        // Additive spots only ever brighten what is behind them, and some show.
+        int lighter = 0;
+        for (size_t y = height / 3; y <= 2 * size_t{height} / 3; ++y)
+            for (size_t x = 7 * size_t{width} / 8; x < width; ++x) {
+                const auto* p = reinterpret_cast<const unsigned char*>(image.data() + start + 3 * (y * width + x));
+                for (int c = 0; c < 3; ++c)
+                    ASSERT_GE(p[c], clear[c]) << "pixel " << x << ", " << y << (effects ? " (effects on)" : " (effects off)");
+                lighter += std::array<int, 3>{p[0], p[1], p[2]} != clear;
+            }
+        EXPECT_GT(lighter, 0) << "the crates' fountains show" << (effects ? " (effects on)" : " (effects off)");
         const auto* casterCentre = reinterpret_cast<const unsigned char*>(
             image.data() + start + 3 * (static_cast<size_t>(casterY) * width + width / 2));
         EXPECT_EQ((std::array<int, 3>{casterCentre[0], casterCentre[1], casterCentre[2]}), square)

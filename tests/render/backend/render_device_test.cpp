@@ -90,6 +90,24 @@ TEST(FrameHeap, ChainedHeapAddsBlocksAfterItsHeaderAndKeepsThemForLaterFrames) {
     EXPECT_EQ(defaultSize.BlockSize(), 0xA00000u);
 }
 
+TEST(FrameHeap, PeekLeavesTheNextAllocationFreeAndMovesToTheNextBlockOnlyWhenShort) {
+    FrameHeap heap(128, true, nullptr, "peek");
+    auto* first = static_cast<uint8_t*>(heap.Alloc(32));
+    void* next = heap.Peek(16);
+    EXPECT_EQ(next, first + 32);
+    EXPECT_EQ(heap.FreeInBlock(), 128u - FrameHeap::kChainHeader - 32);
+    EXPECT_EQ(heap.Alloc(16), next) << "the peeked start is the next allocation";
+    auto* moved = static_cast<uint8_t*>(heap.Peek(96));
+    ASSERT_NE(moved, nullptr);
+    EXPECT_EQ(heap.BlockCount(), 2u);
+    EXPECT_EQ(heap.FreeInBlock(), 128u - FrameHeap::kChainHeader);
+    EXPECT_EQ(heap.Alloc(96), moved);
+    FrameHeap fixed(64, false, nullptr, "fixed");
+    ASSERT_NE(fixed.Alloc(64), nullptr);
+    EXPECT_EQ(fixed.Peek(1), nullptr);
+    EXPECT_EQ(fixed.FreeInBlock(), 0u);
+}
+
 // An external resource that reports its deletion.
 struct Probe final : qel::PCExternalResource {
     Probe(qel::PCExternalResource** list, bool* alive) : PCExternalResource(list), m_alive(alive) { *alive = true; }
@@ -201,6 +219,19 @@ TEST_F(RenderDeviceTest, AllocFrameComesFromTheCurrentHeapAndFailsWhenFull) {
     device->EndFrame();
     device->BeginFrame(0.0f);
     EXPECT_NE(device->CurrentFrameHeap(), heap) << "every frame switches heaps";
+    device->EndFrame();
+}
+
+TEST_F(RenderDeviceTest, FrameMemoryWrittenFirstIsTakenFromTheSameStart) {
+    device->BeginFrame(0.0f);
+    const size_t before = device->CurrentFrameHeap()->BytesUsed();
+    void* start = device->AllocFrameMemory(0);
+    ASSERT_NE(start, nullptr);
+    EXPECT_EQ(device->CurrentFrameHeap()->BytesUsed(), before) << "nothing taken yet";
+    EXPECT_EQ(device->FrameMemoryFree(), PCRenderDevice::kFrameHeapSize - before);
+    EXPECT_EQ(device->AllocFrameMemory(100), start);
+    EXPECT_EQ(device->AllocFrame(1), static_cast<uint8_t*>(start) + 112) << "after the bytes taken, rounded to 16";
+    EXPECT_EQ(device->AllocFrameMemory(PCRenderDevice::kFrameHeapSize), nullptr);
     device->EndFrame();
 }
 

@@ -442,6 +442,23 @@ TEST(RenderResourceSectionTest, OneIdFromTwoFilesIsOneResourceCountedTwice) {
     EXPECT_EQ(section.GetBaseResourcePointer(h), nullptr);
 }
 
+TEST(RenderResourceSectionTest, FindTextureAnswersOnlyResolvedTextures) {
+    RenderResourceSection section;
+    bool skip = false;
+    const int32_t texture = section.StartTypedResource(7, kRenderResourceTexture, 0, 64, &skip);
+    const int32_t terrain = section.StartTypedResource(8, kRenderResourceTerrain, 0, 16, &skip);
+    EXPECT_EQ(section.FindTexture(7), nullptr) << "still loading";
+    section.HandleResourceEnd(texture, Record(7));
+    section.HandleResourceEnd(terrain, Record(8));
+    EXPECT_EQ(section.FindTexture(7), static_cast<RenderResource*>(section.GetBaseResourcePointer(texture)));
+    EXPECT_EQ(section.FindTexture(8), nullptr) << "not a texture";
+    EXPECT_EQ(section.FindTexture(9), nullptr) << "unknown";
+    EXPECT_EQ(section.FindTexture(0), nullptr);
+    section.ReleaseResource(texture);
+    section.ReleaseResource(terrain);
+    EXPECT_EQ(section.FindTexture(7), nullptr) << "released";
+}
+
 TEST(RenderResourceSectionTest, ACancelOfAnEntryOthersHoldOnlyDropsOneReference) {
     RenderResourceSection section;
     bool skip = false;
