@@ -9,6 +9,7 @@
 #include "render/backend/pc_primitive.h"
 #include "render/backend/pc_render_device.h"
 #include "render/backend/render_device.h"
+#include "render/layer/fx_draw_kinds.h"
 #include "render/layer/view_queries.h"
 
 float gParticleNearDistance = 16.0f;
@@ -687,5 +688,6 @@ void ParticleSystem::DrawParticles(const Instance* view) {
 void FX_DrawView(ParticleSystem* system, const qel::Matrix4& viewMatrix, const Instance* viewInstance) {
     s_currentView = viewMatrix;
     if (system) system->DrawParticles(viewInstance);
-    // The effect kinds' renderers and the weather items come with their effects.
+    FX_DrawKinds(viewMatrix, viewInstance);
+    // The weather items come with their effects.
 }
