@@ -146,6 +146,22 @@ TEST_F(ChainRibbons, AFinishedEmitterStartsAtItsHeadParticle) {
     EXPECT_NEAR(g_ribbon[0][1].x, 0.6f, 1e-6f);
 }
 
+TEST_F(ChainRibbons, TheWorldStripPrunesDeadParticlesAndDrawsNoScreenQuads) {
+    emitter.emitFlags = kEmitWorldStrip;
+    const std::vector<Particle*> chain =
+        Chain({qel::Vector3(0.0f, 0.0f, 100.0f), qel::Vector3(10.0f, 0.0f, 100.0f), qel::Vector3(20.0f, 0.0f, 100.0f),
+               qel::Vector3(30.0f, 0.0f, 100.0f)});
+    chain[0]->life = 0;
+    chain[2]->life = 0;
+    const int32_t first = chain[0]->reference, third = chain[2]->reference;
+    Draw();
+    EXPECT_TRUE(g_ribbon.empty()) << "a world strip is not a screen ribbon";
+    EXPECT_EQ(emitter.particleList, chain[1]);
+    EXPECT_EQ(chain[1]->nextInEffect, chain[3]);
+    EXPECT_EQ(system->live[first], 0);
+    EXPECT_EQ(system->live[third], 0);
+}
+
 TEST(ChainSheet, TextureCoordinatesFollowTheIndexTheStartAndTheSheet) {
     Particle plain;
     const struct {
