@@ -824,7 +824,16 @@ void LayoutEffectTables(SectionLayout& layout, uint32_t patch, const ObjectDefin
                              offsetof(FxEffectTableBlock, beams),  offsetof(FxEffectTableBlock, rings),
                              offsetof(FxEffectTableBlock, pulses), offsetof(FxEffectTableBlock, lights),
                              offsetof(FxEffectTableBlock, fades),  offsetof(FxEffectTableBlock, spreads)};
-    for (int k = 0; k < 8; ++k) RefArray(layout, at + static_cast<uint32_t>(slots[k]), spec.rowTables[k]);
+    uint32_t starts[8] = {};
+    for (int k = 0; k < 8; ++k) {
+        if (spec.rowTables[k].empty()) continue;
+        starts[k] = layout.AddArray(spec.rowTables[k]);
+        layout.Ref(at + static_cast<uint32_t>(slots[k]), starts[k]);
+    }
+    for (const ObjectDefinitionSpec::EffectTables::RowList& list : spec.rowLists) {
+        if (list.table < 0 || list.table >= 8 || spec.rowTables[list.table].empty() || list.bytes.empty()) continue;
+        layout.Ref(starts[list.table] + list.at, layout.AddArray(list.bytes));
+    }
 }
 
 }  // namespace
@@ -1303,6 +1312,28 @@ ObjectDefinitionSpec DemoCrateDefinition() {
     crate.events = BirthEffectEvent(start);
     const std::vector<uint16_t> lightEvent = BirthEffectEvent(light);
     crate.events.insert(crate.events.end(), lightEvent.begin(), lightEvent.end());
+    // One endless white glow row on the crate's root, started at birth by op
+    // 6 on glow row 0; its one colour is a list of one.
+    FxGlowRow halo{};
+    halo.flags = kFxRowEnabled;
+    halo.creationMode = 1;
+    halo.colourPeriod = 1;
+    halo.width = 200;
+    halo.height = 200;
+    halo.targetWidth = -1;
+    halo.targetHeight = -1;
+    std::vector<uint8_t>& glows = crate.effects->rowTables[1];
+    glows.resize(sizeof halo);
+    std::memcpy(glows.data(), &halo, sizeof halo);
+    const uint32_t haloColours[2] = {1, 0xFFFFFFFFu};
+    ObjectDefinitionSpec::EffectTables::RowList haloList;
+    haloList.table = 1;
+    haloList.at = offsetof(FxGlowRow, colours);
+    haloList.bytes.resize(sizeof haloColours);
+    std::memcpy(haloList.bytes.data(), haloColours, sizeof haloColours);
+    crate.effects->rowLists.push_back(haloList);
+    const std::vector<uint16_t> glowEvent = BirthEffectEvent(FxEffectInstruction{6, 0, 0, 0, 0, 0.0f});
+    crate.events.insert(crate.events.end(), glowEvent.begin(), glowEvent.end());
     return crate;
 }
 

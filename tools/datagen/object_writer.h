@@ -416,6 +416,14 @@ struct ObjectDefinitionSpec {
         std::vector<FxEmitterRow> emitters;
         std::vector<uint8_t> fields;          // kFxFieldRowSize bytes a row
         std::vector<uint8_t> rowTables[8];
+        // Lists rows refer to: `bytes` laid out in the data, and the 32-bit
+        // slot at byte `at` of row table `table` referencing them.
+        struct RowList {
+            int32_t table = 0;
+            uint32_t at = 0;
+            std::vector<uint8_t> bytes;
+        };
+        std::vector<RowList> rowLists;
     };
     std::optional<EffectTables> effects;
     // The sounds its instances can play (in the definition block).

@@ -49,6 +49,7 @@
 #include "render/layer/dynamic_light.h"
 #include "render/layer/fx_instructions.h"
 #include "render/layer/frame_lighting.h"
+#include "render/layer/glow.h"
 #include "render/layer/particle_system.h"
 #include "render/layer/render_layer.h"
 #include "render/layer/render_view.h"
@@ -663,6 +664,9 @@ int MainLoop() {
                       static_cast<unsigned long long>(layer->ReflectionsBegun()),
                       static_cast<unsigned long long>(qel::RAY_MeshesBuilt()), FX_CountLiveEffects(),
                       weaponsOwned, poolValue, poolMaximum, gDynamicLightCount);
+        // The live glows at the last pass (drawn or not).
+        const size_t glowsAt = std::strlen(line);
+        std::snprintf(line + glowsAt, sizeof line - glowsAt, ", glows %d", GLOW_CountLive());
         g_exitSummary = line;
     }
     ShutdownGame();

@@ -1331,6 +1331,63 @@ static_assert(sizeof(FxFieldRow) == kFxFieldRowSize);
 static_assert(offsetof(FxFieldRow, region) == 8 && offsetof(FxFieldRow, settings) == 12);
 inline constexpr uint32_t kFxFieldDurationAt = 28;
 
+// A glow row: a camera-facing sprite on a bone or marker of the instance, or
+// streaks between anchors. Its lists lie in the same data and carry their own
+// counts: colours {int32 count, count x uint32 (red lowest, alpha highest)},
+// textures {int32 count, count x uint32 texture id}.
+struct FxGlowRow {
+    uint8_t flags;               // 0: kFxRowEnabled, kFxGlow... below
+    int8_t creationMode;         // 1: <= 1 one anchor, 2 a streak, 3 or more streaks over that many anchors
+    int16_t anchor;              // 2: bone, -key of a marker, -126 the event point
+    int16_t secondAnchor;        // 4
+    uint16_t pad6;
+    qel::Ref32<uint8_t> colours; // 8: 0 = one grey colour
+    int8_t effectId;             // 12
+    int8_t target;               // 13: 0 the instance; negative link slot 1; 2 query 97; other link slot 2
+    int8_t startFrameRange;      // 14: animated textures start on a random frame below it
+    int8_t periodJitter;         // 15: the colour period varies by up to this either way
+    int16_t colourPeriod;        // 16: ticks per list colour
+    int16_t facingRange;         // 18: degrees
+    uint16_t width;              // 20
+    uint16_t height;             // 22
+    int16_t targetWidth;         // 24: the width at the end of the life (negative: no growth)
+    int16_t targetHeight;        // 26
+    int32_t life;                // 28: ticks, 0 or less endless
+    uint16_t fadeIn;             // 32: ticks
+    int16_t fadeOut;             // 34: ticks
+    int16_t depthBias;           // 36
+    uint8_t facingTest;          // 38: 0 none, 4 towards the point, +-1..3 along an anchor axis
+    uint8_t pad39;
+    int16_t facingFrom;          // 40
+    int16_t facingTo;            // 42
+    float spinStart;             // 44: degrees
+    float spinStartRange;        // 48
+    float spinSpeed;             // 52: degrees per tick
+    float spinSpeedRange;        // 56
+    uint8_t frameTicks;          // 60: half-ticks per texture frame, 0 a random list entry
+    uint8_t viewCondition;       // 61: 1 only under water, 2 only above
+    uint16_t pad62;
+    uint32_t texture;            // 64: texture id, 0 the default glow texture
+    qel::Ref32<uint8_t> textures;   // 68: 0 = none
+    int16_t offset[3];           // 72: from the anchor, in its space
+    uint16_t fadeFar;            // 78
+    uint16_t fadeNear;           // 80
+    uint8_t reserved82[6];
+};
+static_assert(sizeof(FxGlowRow) == kFxGlowRowSize);
+static_assert(offsetof(FxGlowRow, colours) == 8 && offsetof(FxGlowRow, colourPeriod) == 16);
+static_assert(offsetof(FxGlowRow, life) == 28 && offsetof(FxGlowRow, facingFrom) == 40);
+static_assert(offsetof(FxGlowRow, spinStart) == 44 && offsetof(FxGlowRow, frameTicks) == 60);
+static_assert(offsetof(FxGlowRow, texture) == 64 && offsetof(FxGlowRow, offset) == 72);
+static_assert(offsetof(FxGlowRow, fadeFar) == 78 && offsetof(FxGlowRow, fadeNear) == 80);
+// FxGlowRow::flags besides kFxRowEnabled.
+inline constexpr uint8_t kFxGlowAgeFade = 0x02;
+inline constexpr uint8_t kFxGlowNoDepth = 0x04;
+inline constexpr uint8_t kFxGlowScreenTilt = 0x08;
+inline constexpr uint8_t kFxGlowRandomPhase = 0x10;
+inline constexpr uint8_t kFxGlowFixed = 0x20;
+inline constexpr uint8_t kFxGlowBlendMask = 0xC0;     // 0x40: the second blend
+
 // An emitter row: what FXInstance::CreateEmitterFromRow makes an emitter
 // from. Floats 32-bit, integers little-endian; pct = percent of the
 // particle's life. Texture words are ids (texture animation is not read).

@@ -152,6 +152,7 @@ struct FXEmitter : FXInstance {
     uint8_t lightingRig = 255;         // its ParticleLightRig, 255 none
     uint32_t floorHandle = 0;          // the surface instance found last (slot + 1, 0 none)
     float floorHeight = 0.0f;          // the source's ground probe
+    float texCoordStart = 0.0f;        // chain emitters: the ribbon's first v (-1..1)
 };
 
 // The emitter pool: 224 records, a last-in first-out free list and the count

@@ -10,6 +10,7 @@
 #include "instance/instance.h"
 #include "render/layer/dynamic_light.h"
 #include "render/layer/fx_emitter.h"
+#include "render/layer/glow.h"
 #include "render/layer/particle_system.h"
 
 FXInstance* gActiveEffects = nullptr;
@@ -358,6 +359,13 @@ void FX_FreeInstance(FXInstance* effect, FXInstance* predecessor) {
     case FX_KIND_SEGMENT_TRAIL:
         std::free(effect->buffer);
         effect->buffer = nullptr;
+        break;
+    case FX_KIND_GLOW:
+        // Glows are blocks of their own with their colour list behind them.
+        if (!GetEffectPool().Contains(effect)) {
+            GLOW_Free(static_cast<FXGlow*>(effect));
+            return;
+        }
         break;
     default:
         break;

@@ -16,6 +16,7 @@
 #include "render/layer/fx_definitions.h"
 #include "render/layer/fx_emitter.h"
 #include "render/layer/fx_instance.h"
+#include "render/layer/glow.h"
 #include "render/layer/padshock_play.h"
 #include "render/layer/particle_system.h"
 
@@ -28,6 +29,9 @@ constexpr int32_t kNoSegmentOverride = 255;
 constexpr uint32_t kTimelineMarked = 0x4;          // the owner's third flag word
 constexpr int32_t kQueryTarget = 97;
 constexpr int32_t kWeatherBEvent = 46;
+// The colours ops 1 and 2 choose from (1 to 5; entry 0 is never chosen).
+constexpr uint32_t kGlowInstructionColours[6] = {0x801010c8u, 0x8010c810u, 0x80c81010u,
+                                                 0x801800a0u, 0x800093e4u, 0x80a01010u};
 
 uint16_t U16(const uint8_t* p) {
     uint16_t v;
@@ -112,10 +116,12 @@ FXInstance* RunMapped(Instance* instance, const void* object, const void* table,
     if (!source.Holds(map, uint64_t{count} * sizeof(FxInstructionMapEntry))) return nullptr;
     for (uint32_t i = 0; i < count; ++i) {
         if (map[i].key != static_cast<uint8_t>(key)) continue;
-        // Only emitters and lights have a creator yet; the other kinds create
-        // nothing until theirs exist.
+        // Only emitters, glows and lights have a creator yet; the other kinds
+        // create nothing until theirs exist.
         if (map[i].kind == kFxRowLight)
             return FXInstance::CreateLightFromRow(instance, object, table, map[i].row, segment, enabledOnly);
+        if (map[i].kind == kFxRowGlow)
+            return GLOW_CreateFromRow(instance, object, table, map[i].row, segment, 0, attach, enabledOnly);
         if (map[i].kind != kFxRowEmitter) return nullptr;
         return FXInstance::CreateEmitterFromRow(instance, object, table, map[i].row, segment, 0, 0, attach, remap,
                                                 enabledOnly, other);
@@ -261,6 +267,17 @@ FXInstance* Run(Instance* instance, const void* object, const void* table, const
         // particles exist.
         return FXInstance::CreateEmitterFromRow(instance, object, table, a1, 0, 0, 0, attach, remap, enabledOnly,
                                                 other);
+    case 1:
+    case 2: {
+        // One colour of the instruction colour table (an index outside it:
+        // none, the glow's grey).
+        const uint16_t index = op == 1 ? a2 : a3;
+        const uint32_t* colour = index >= 1 && index <= 5 ? &kGlowInstructionColours[index] : nullptr;
+        const int32_t anchor = overridden ? segmentOverride : a1;
+        if (op == 1) return GLOW_Create(instance, anchor, colour, colour != nullptr ? 1 : 0, 1024, 50, 100);
+        return GLOW_CreateChain(instance, anchor, a2 == 0 ? 1 : a2, colour, colour != nullptr ? 1 : 0, 1024, 65, 65);
+    }
+    case 6: return GLOW_CreateFromRow(instance, object, table, a1, seg2, static_cast<int16_t>(a3), attach, enabledOnly);
     case 7: SetWeatherA(a1); return nullptr;
     case 8: SetWeatherB(instance, a1); return nullptr;
     case 21:
@@ -289,7 +306,7 @@ FXInstance* Run(Instance* instance, const void* object, const void* table, const
     case 50: return FXInstance::CreateFromDtp(instance, object, table, U32(in + 2));
     case 52: return SetBlend(in);
     default:
-        // Glows (1, 2, 6), trails (5, 22), beams (9, 25), rings and pulses
+        // Trails (5, 22), beams (9, 25), rings and pulses
         // (10 to 12), fades (33, 34), child objects (35),
         // spreads (37), point trails (39), vertex states (40,
         // 41, 45, 46), model parts (23) and the weather-B

@@ -15,6 +15,7 @@
 #include "render/backend/render_resource_section.h"
 #include "render/backend/vertex_layout.h"
 #include "render/layer/dynamic_light.h"
+#include "render/layer/fx_draw_kinds.h"
 #include "render/layer/view_queries.h"
 #include "render/scene/scene_light.h"
 
@@ -820,5 +821,6 @@ void ParticleSystem::DrawParticles(const Instance* view) {
 void FX_DrawView(ParticleSystem* system, const qel::Matrix4& viewMatrix, const Instance* viewInstance) {
     s_currentView = viewMatrix;
     if (system) system->DrawParticles(viewInstance);
-    // The effect kinds' renderers and the weather items come with their effects.
+    FX_DrawKinds(viewMatrix, viewInstance);
+    // The weather items come with their effects.
 }

@@ -1,6 +1,7 @@
 #include "render/layer/view_queries.h"
 
 #include <cmath>
+#include <limits>
 
 #include "core/math/scalar.h"
 #include "core/tracker/game_tracker.h"
@@ -98,22 +99,27 @@ int32_t GetViewCameraKind(const Player* player) {
     return Hooks().cameraKind(manager);
 }
 
-ViewScreenPoint ProjectWorldPointToScreen(const Instance* viewer, const qel::Vector3& world) {
-    qel::Vector3 local;
-    qel::Matrix4TransformPoint(local, GetInstanceViewMatrix(viewer), world);
+ViewScreenPoint ProjectViewPointToScreen(const qel::Vector3& local, float xScale, float yScale, float nearDepth) {
     ViewScreenPoint point;
     point.depth = local.z;
-    if (local.z > 0.0f) {
-        // The inverse of the screen-to-view step the weather code uses: the
-        // focal scale over depth, x widened by the aspect correction.
-        const float k = GetInstanceViewProjectionScale(viewer) / local.z;
-        point.x = local.x * k * GetAspectCorrection();
-        point.y = local.y * k;
+    if (local.z >= nearDepth) {
+        point.x = local.x * xScale / local.z;
+        point.y = local.y * yScale / local.z;
     } else {
         point.x = local.x;
         point.y = local.y;
     }
     return point;
+}
+
+ViewScreenPoint ProjectWorldPointToScreen(const Instance* viewer, const qel::Vector3& world) {
+    qel::Vector3 local;
+    qel::Matrix4TransformPoint(local, GetInstanceViewMatrix(viewer), world);
+    // The inverse of the screen-to-view step the weather code uses: the
+    // focal scale over depth, x widened by the aspect correction; every
+    // point in front of the view is divided.
+    const float k = GetInstanceViewProjectionScale(viewer);
+    return ProjectViewPointToScreen(local, k * GetAspectCorrection(), k, std::numeric_limits<float>::denorm_min());
 }
 
 int32_t GetPlayerCameraStateCode(int32_t) { return -1; }

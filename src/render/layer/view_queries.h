@@ -44,6 +44,11 @@ struct ViewScreenPoint {
     float depth = 0.0f;
 };
 ViewScreenPoint ProjectWorldPointToScreen(const Instance* viewer, const qel::Vector3& world);
+// The perspective step both the view queries and the effects take: x and y
+// of a view-space point times xScale / depth and yScale / depth when the
+// depth is not below `nearDepth`, else the view-space x and y. Depths are
+// compared as floats, so a point behind the view is near.
+ViewScreenPoint ProjectViewPointToScreen(const qel::Vector3& local, float xScale, float yScale, float nearDepth);
 
 // 6 when the player's camera manager (the global one in cinematic mode)
 // reports its first special state, 11 for its second, else -1, also without

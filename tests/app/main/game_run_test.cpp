@@ -1064,6 +1064,21 @@ TEST_F(GameRunTest, TheCratesBirthInstructionStartsAnEmitterThatLivesAndDraws) {
     EXPECT_GE(lights, 1);
 }
 
+// The crates' birth events also start the white glow of their glow row: it
+// lives after 60 frames on either device, though the crates stand outside
+// the view.
+TEST_F(GameRunTest, TheCratesBirthInstructionStartsAGlowThatLives) {
+    for (const char* device : {"null", "gl"}) {
+        std::string errors;
+        ASSERT_EQ(RunToEnd({}, {{"VEMRA_GFX", device}, {"VEMRA_FRAMES", "60"}}, &errors), 0) << errors;
+        int glows = -1;
+        const size_t at = errors.find(", glows ");
+        ASSERT_NE(at, std::string::npos) << errors;
+        ASSERT_EQ(std::sscanf(errors.c_str() + at, ", glows %d", &glows), 1) << errors;
+        EXPECT_GE(glows, 1) << device;
+    }
+}
+
 // The start unit's under-water ray builds its mesh from its 4 x 4 grid when
 // the unit loads, on the null device too.
 TEST_F(GameRunTest, TheDemoUnitsUnderWaterRayBuildsItsMesh) {

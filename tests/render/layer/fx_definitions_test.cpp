@@ -20,6 +20,7 @@
 #include "datagen/object_writer.h"
 #include "instance/instance.h"
 #include "instance/instance_events.h"
+#include "render/layer/arena_object_fixture.h"
 #include "render/layer/fx_emitter.h"
 #include "render/layer/fx_instance.h"
 #include "render/layer/fx_instructions.h"
@@ -27,30 +28,7 @@
 
 namespace {
 
-// A definition section copied into the arena with its references fixed up,
-// and the tracker entry an instance names it by.
-struct ArenaObject {
-    explicit ArenaObject(const datagen::ObjectDefinitionSpec& spec) {
-        const datagen::ResSectionSpec section = datagen::BuildObjectSection(1, spec);
-        size = static_cast<uint32_t>(section.data.size());
-        bytes = static_cast<uint8_t*>(qel::GetDefaultAllocator()->Alloc(size, qel::kMemTagMisc));
-        std::memcpy(bytes, section.data.data(), size);
-        for (const auto& f : section.table0) {
-            const uint32_t word = qel::ArenaOffsetOf(bytes + f.targetOffset);
-            std::memcpy(bytes + f.patchOffset, &word, 4);
-        }
-        entry.objectData = bytes;
-        entry.dataSize = size;
-        entry.objectId = 77;
-        entry.name = "fxobject";
-    }
-    ~ArenaObject() { qel::GetDefaultAllocator()->Free(bytes); }
-    const ObjectDefinition* Definition() const { return reinterpret_cast<const ObjectDefinition*>(bytes); }
-    FxEffectTableBlock* Tables() const { return Definition()->block->effects.Get(); }
-    uint8_t* bytes = nullptr;
-    uint32_t size = 0;
-    ObjectTrackerEntry entry;
-};
+using testing_fx::ArenaObject;
 
 FxEmitterRow Row(float rate, int16_t life) {
     FxEmitterRow row{};

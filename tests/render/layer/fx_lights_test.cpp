@@ -14,6 +14,7 @@
 #include "datagen/object_writer.h"
 #include "instance/instance.h"
 #include "physics/multibody_system.h"
+#include "render/layer/arena_object_fixture.h"
 #include "render/layer/dynamic_light.h"
 #include "render/layer/fx_definitions.h"
 #include "render/layer/fx_emitter.h"
@@ -28,27 +29,7 @@ using namespace qel;
 
 namespace {
 
-// A definition section copied into the arena with its references fixed up.
-struct ArenaObject {
-    explicit ArenaObject(const datagen::ObjectDefinitionSpec& spec) {
-        const datagen::ResSectionSpec section = datagen::BuildObjectSection(1, spec);
-        size = static_cast<uint32_t>(section.data.size());
-        bytes = static_cast<uint8_t*>(qel::GetDefaultAllocator()->Alloc(size, qel::kMemTagMisc));
-        std::memcpy(bytes, section.data.data(), size);
-        for (const auto& f : section.table0) {
-            const uint32_t word = qel::ArenaOffsetOf(bytes + f.targetOffset);
-            std::memcpy(bytes + f.patchOffset, &word, 4);
-        }
-        entry.objectData = bytes;
-        entry.dataSize = size;
-        entry.objectId = 77;
-        entry.name = "fxlights";
-    }
-    ~ArenaObject() { qel::GetDefaultAllocator()->Free(bytes); }
-    uint8_t* bytes = nullptr;
-    uint32_t size = 0;
-    ObjectTrackerEntry entry;
-};
+using testing_fx::ArenaObject;
 
 FxLightRow LightRow(int16_t rayLength) {
     FxLightRow row{};
