@@ -876,6 +876,15 @@ public:
     } movementBlock;
     const void* cameraEffect = nullptr;   // the camera effect data started last
     int32_t cameraEffects = 0;            // camera effects started
+    // The movement frames on markup: the side the player walks along the
+    // current markup (0 across, 1 along, 2 against) and its angle (radians,
+    // -pi..pi), the frame a state without markup takes (its negation faces
+    // forward), the time stamp pair, and the velocity a state was entered with.
+    int32_t markupSide = 0;
+    float markupSideAngle = 0.0f;
+    qel::Vector4 defaultFrameVector{0.0f, 1.0f, 0.0f, 0.0f};
+    uint32_t timeStamp[2] = {};
+    qel::Vector4 entryVelocity;
     // The aim frame (row 2 the aim forward) and the direction aims are
     // measured against.
     qel::Matrix4 aimFrame;

@@ -69,6 +69,10 @@ inline constexpr int32_t kRideLockedActions[3] = {2, 3, 17};
 inline constexpr int32_t kRideAction = 18;
 inline constexpr int32_t kGameOptionRiding = 20;
 inline constexpr int32_t kMessageRide = 505;
+// The ride's input actions on the player's action map: 2, 3 and 17, and
+// the ride action 18.
+void PLAYER_SetRideLockedActions(Player* player, bool enable);
+void PLAYER_SetRideAction(Player* player, bool enable);
 
 void PSCAF_X_Misc_ApplyInstanceMasks(Agent* agent);   // 208, 209 Exit
 void PSCAF_X_Vehicle_Ride(Agent* agent);              // 211 Exit
@@ -122,3 +126,70 @@ void PSCAF_X_Camera_Effect(Agent* agent);              // 223 Exit
 void PSCAF_A_Anim_RefreshProcessors(Agent* agent);     // 224 AfterEnter
 // The player's camera effect from a data item of the given duration.
 void PLAYER_StartCameraEffect(Player* player, const void* data);
+
+// ---- Movement frames on markup, timers and engaged objects (agent 0) ----
+struct MoveStickFilter;
+// The turn-limit stack of the player's movement controller: a push beyond
+// its capacity is refused; a pop never goes below zero and works out the
+// heading offset again from the stick.
+bool MoveFrame_PushLimit(MoveStickFilter* controller, float limitRadians);
+void MoveFrame_Pop(MoveStickFilter* controller);
+// The controller's frame from a forward vector (up +z) at bone 0 of the
+// player instance; along the player's default frame; along the current
+// markup's segment (against it on side 2).
+void MoveFrame_Set(Agent* agent, const qel::Vector3& frame);
+void MoveFrame_AlongPlayerFrame(Agent* agent);
+void MoveFrame_AlongSegment(Agent* agent);
+// The side the player walks along its markup: along (1, angle 0) or
+// against (2, angle pi) within 20 degrees of the segment, across (0, angle
+// +-pi/2) within 20 degrees of its normal, else unchanged.
+void Markup_ChooseSide(Agent* agent);
+inline constexpr float kMarkupSideAlong = 0.9396929f;
+inline constexpr float kMarkupSideAcross = 0.3420200f;
+inline constexpr int32_t kSCPropertyMoveFrame = 130;
+inline constexpr int16_t kSCPropertyTypeCode = 36;
+
+void PSCAF_StampTime(Agent* agent);            // 80 Start
+void PSCAF_FollowMarkup(Agent* agent);         // 87 Process
+void PSCAF_BeginMoveFrame(Agent* agent);       // 88 Start
+void PSCAF_EndMoveFrame(Agent* agent);         // 88 Exit
+void PSCAF_StartTimer(Agent* agent);           // 89 Start
+void PSCAF_RunTimer(Agent* agent);             // 89 Process
+void PSCAF_StoreEntryVelocity(Agent* agent);   // 176 Entry
+void PSCAF_ReleaseScriptHeld(Agent* agent);    // 177 Exit
+void PSCAF_NotifyEngaged(Agent* agent);        // 178 Start
+void PSCAF_CollectEngaged(Agent* agent);       // 180 Exit
+void PSCAF_MarkReplicaTimer(Agent* agent);     // 185 Start
+void PSCAF_ApplyPartMasks(Agent* agent);       // 208 Start
+void PSCAF_GearPartMasks(Agent* agent);        // 209 Start, Process
+void PSCAF_GrabTarget(Agent* agent);           // 210 Start
+void PSCAF_RideLinked(Agent* agent);           // 211 Start
+void PSCAF_RideLinkedContinue(Agent* agent);   // 211 StartContinued
+void PSCAF_RideLinkedUpdate(Agent* agent);     // the linked ride's state callback
+void PSCAF_ClearRayHit(Agent* agent);          // 216 Exit
+void PSCAF_ProbeAhead(Agent* agent);           // 216 Process
+void PSCAF_CameraMode0(Agent* agent);          // 217 Start, both agents
+void PSCAF_CameraMode1(Agent* agent);          // 218 Start, both agents
+void PSCAF_CameraMode4(Agent* agent);          // 219 Start, both agents
+// The slot scripts hold an object in, and what the exit of 177 releases.
+struct ScriptHeldSlot {
+    Instance* instance = nullptr;
+    int32_t arguments[2] = {};
+};
+ScriptHeldSlot& PLAYER_ScriptHeldSlot();
+// The co-op timer the use states start: game time (ms) it runs out at.
+uint32_t PLAYER_CoopTimer();
+
+// ---- Using and picking up engaged objects (agent 0) ----
+void PSCAF_A_Use_Begin(Agent* agent);       // 177 AfterEnter
+void PSCAF_X_Use_Collect(Agent* agent);     // 178 Exit
+void PSCAF_X_Use_Deliver(Agent* agent);     // 179 Exit
+void PSCAF_A_Use_Notify(Agent* agent);      // 181 AfterEnter
+void PSCAF_A_Use_ItemAnim(Agent* agent);    // 182 AfterEnter
+// The last engagement a use state began: {object, engagement id, kind}.
+struct LastEngagement {
+    Instance* object = nullptr;
+    int32_t id = 0;
+    int32_t kind = 0;
+};
+LastEngagement& PLAYER_LastEngagement();

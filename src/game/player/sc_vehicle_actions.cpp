@@ -59,15 +59,6 @@ InputActionMap* ActionMap(const Player* player) {
     return c != nullptr ? c->actionMap : nullptr;
 }
 
-void SetActions(Player* player, bool enable) {
-    if (InputActionMap* map = ActionMap(player))
-        for (int32_t action : kRideLockedActions) map->SetActionEnabled(static_cast<uint32_t>(action), enable);
-}
-
-void SetRideAction(Player* player, bool enable) {
-    if (InputActionMap* map = ActionMap(player)) map->SetActionEnabled(static_cast<uint32_t>(kRideAction), enable);
-}
-
 uint32_t ActionState(const Player* player, int32_t action) {
     const InputActionMap* map = ActionMap(player);
     if (map == nullptr || map->actions == nullptr || action < 0 || action >= kInputActionRecords) return 0;
@@ -90,6 +81,15 @@ void PLAYER_ResetWeaponAfterRide(Player*) {}
 
 void PLAYER_SetVehicleStep(PlayerVehicleStep step) { g_vehicleStep = step; }
 
+void PLAYER_SetRideLockedActions(Player* player, bool enable) {
+    if (InputActionMap* map = ActionMap(player))
+        for (int32_t action : kRideLockedActions) map->SetActionEnabled(static_cast<uint32_t>(action), enable);
+}
+
+void PLAYER_SetRideAction(Player* player, bool enable) {
+    if (InputActionMap* map = ActionMap(player)) map->SetActionEnabled(static_cast<uint32_t>(kRideAction), enable);
+}
+
 void PLAYER_StepVehicle(Instance* vehicle, const PlayerVehicleInput& input) {
     if (vehicle != nullptr && g_vehicleStep != nullptr) g_vehicleStep(vehicle, input);
 }
@@ -110,8 +110,8 @@ void PLAYER_ResetMovementBlock(Player* player) {
 void PLAYER_Dismount(Player* player) {
     if (player == nullptr || player->vehicle.Get() == nullptr) return;
     if (player->m_instance != nullptr) INSTANCE_Detach(&player->m_instance->attachment);
-    SetActions(player, true);
-    SetRideAction(player, false);
+    PLAYER_SetRideLockedActions(player, true);
+    PLAYER_SetRideAction(player, false);
     player->vehicle.Set(nullptr);
 }
 
@@ -129,14 +129,14 @@ void PSCAF_X_Vehicle_Ride(Agent* agent) {
     if (player->m_targeting != nullptr &&
         (player->m_targeting->TestFlag(kTargetingLockA) || player->m_targeting->TestFlag(kTargetingLockB)))
         PLAYER_ResetWeaponAfterRide(player);
-    SetRideAction(player, false);
-    if (instance->health != nullptr && instance->health->m_health <= 0) SetActions(player, true);
+    PLAYER_SetRideAction(player, false);
+    if (instance->health != nullptr && instance->health->m_health <= 0) PLAYER_SetRideLockedActions(player, true);
 }
 
 void PSCAF_X_Vehicle_Dismount(Agent* agent) {
     Player* player = agent->player;
     if (player == nullptr) return;
-    SetActions(player, true);
+    PLAYER_SetRideLockedActions(player, true);
     Instance* instance = player->m_instance;
     if (Instance* vehicle = player->vehicle.Get(); vehicle != nullptr && instance != nullptr) {
         INSTANCE_PostMessage(vehicle, kMessageRide, 0);
