@@ -14,6 +14,8 @@
 #include "game/combat/damage.h"
 #include "game/player/player_manager.h"
 #include "game/player/sc_ride_actions.h"
+#include "game/player/state_control.h"
+#include "support/test_players.h"
 #include "instance/instance.h"
 #include "instance/instance_message.h"
 #include "objects/looping_sound.h"
@@ -323,6 +325,35 @@ TEST_F(VehicleFamilyTest, AMountedBikeIsReadAndDrivenThroughItsRidersHooks) {
     EXPECT_EQ(v->mode, kBikeModeDriving) << "the throttle took it out of its stop";
     PLAYER_SetVehicleReader(nullptr);
     PLAYER_SetVehicleStep(nullptr);
+}
+
+TEST_F(VehicleFamilyTest, APlayerWhoTookTheBikeStepsItFromItsRideState) {
+    Instance* bike = Bike();
+    Vehicle* v = VEHICLE_GetVehicle(bike);
+    ASSERT_NE(v, nullptr);
+    VEHICLE_InstallRiderHooks();
+    test_players::SetPlayers(1);
+    Player* player = PlayerManager::GetPlayer(0);
+    INSTANCE_PostMessage(bike, 135, reinterpret_cast<uintptr_t>(player));
+    ASSERT_EQ(player->vehicle.Get(), bike);
+    INSTANCE_PostMessage(bike, 505, reinterpret_cast<uintptr_t>(player->m_instance));
+    Agent agent(nullptr, nullptr);
+    agent.player = player;
+    agent.owner = player->m_instance;
+    gGT.frameTime = 1.0f;
+    const auto* ridden = dynamic_cast<const ::Bike*>(v);
+    ASSERT_NE(ridden, nullptr);
+    EXPECT_EQ(ridden->frameTime, 0.0f);
+    PSCAF_P_Vehicle_Ride(&agent);
+    EXPECT_GT(ridden->frameTime, 0.0f) << "the ride state stepped the bike";
+    // Leaving the ride tells the bike, which lets its rider go.
+    PSCAF_X_Vehicle_Ride(&agent);
+    EXPECT_EQ(VEHICLE_GetData(bike)->riderLinked, 0);
+    PSCAF_X_Vehicle_Dismount(&agent);
+    EXPECT_EQ(player->vehicle.Get(), nullptr);
+    PLAYER_SetVehicleReader(nullptr);
+    PLAYER_SetVehicleStep(nullptr);
+    PlayerManager::Destroy();
 }
 
 TEST_F(VehicleFamilyTest, Message507PushesAlongTheBodysForwardAxisAndDestroyStopsEverything) {
