@@ -105,6 +105,31 @@ public:
     // Units carry no view offsets yet: the forward axis itself.
     static qel::Vector4 GetBiasedViewDirection(const CameraManager* manager);
 
+    // What the player's states ask of the game camera: a mode for the
+    // gameplay camera (0, 1 or 4), a request code while the game camera is
+    // current and its end, and the object camera of an engaged object and
+    // its settings. Least form until the camera behaviours read them: the
+    // manager keeps what was asked.
+    void SetGameCameraMode(int32_t mode) { m_gameCameraMode = mode; }
+    int32_t GameCameraMode() const { return m_gameCameraMode; }
+    void RequestGameCamera(int32_t code) {
+        if (GameCameraCurrent()) m_gameCameraRequest = code;
+    }
+    void EndGameCameraRequest() {
+        if (GameCameraCurrent()) m_gameCameraRequest = 0;
+    }
+    int32_t GameCameraRequest() const { return m_gameCameraRequest; }
+    // A running object camera ends first.
+    void BeginObjectCamera(Instance* object, Instance* engaged) {
+        m_objectCamera.Set(object);
+        m_objectCameraEngaged.Set(engaged);
+    }
+    void ClearObjectCameraSettings() {
+        m_objectCamera.Set(nullptr);
+        m_objectCameraEngaged.Set(nullptr);
+    }
+    Instance* ObjectCamera() const { return m_objectCamera.Get(); }
+
 private:
     Camera m_cameras[kCameraCount];
     Camera* m_current = nullptr;
@@ -113,6 +138,10 @@ private:
     int32_t m_requestA = 0, m_requestB = 0;
     int32_t m_command = 0;
     Translation m_translation;
+    int32_t m_gameCameraMode = 0;
+    int32_t m_gameCameraRequest = 0;
+    qel::InstanceHandle m_objectCamera, m_objectCameraEngaged;
+    bool GameCameraCurrent() const { return m_current != nullptr && m_current->mode == kCameraModeExploration; }
 };
 
 // The manager, or null when none exists.

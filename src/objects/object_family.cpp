@@ -305,6 +305,8 @@ void PHYSOBJ_InstallClassSetup() {
     BreakableJoints_SetBreakHandler(&ARTIC_BreakRegisteredJoint);
     // Composites bind their script objects and take their sections' packets.
     UBEROBJECT_InstallHooks();
+    // Ridden vehicles are read and stepped by their rider's states.
+    VEHICLE_InstallRiderHooks();
 }
 
 uintptr_t ObjStateForwardMessage(Instance* instance, int32_t id, uintptr_t data) {

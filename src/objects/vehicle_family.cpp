@@ -22,6 +22,7 @@
 #include "game/combat/damage.h"
 #include "game/player/inventory.h"
 #include "game/player/player_manager.h"
+#include "game/player/sc_ride_actions.h"
 #include "instance/instance.h"
 #include "instance/instance_attach.h"
 #include "instance/instance_message.h"
@@ -728,4 +729,59 @@ uintptr_t VehicleState(Instance* instance, ObjStateMessage* message) {
     default:
         return INSTANCE_HandleFlagMessages(instance, message);
     }
+}
+
+// ---- the rider's view and step ----------------------------------------------------
+
+namespace {
+
+bool ReadRiderView(const Instance* instance, PlayerVehicleView* out) {
+    const VehicleData* data = VEHICLE_GetData(instance);
+    const VehicleObjectRecord* record = VEHICLE_GetRecord(instance);
+    const Vehicle* v = data != nullptr ? data->vehicle : nullptr;
+    if (v == nullptr || record == nullptr || out == nullptr) return false;
+    PlayerVehicleView view;
+    view.kind = record->kind;
+    view.state = v->mode;
+    view.mode = v->mode;
+    // The rider reads a waiting impact as flag 0x8 of the word.
+    view.flags = v->flags | (v->impactSpeed > 0.0f ? 0x8u : 0u);
+    view.groundSpeed = v->groundSpeed;
+    view.measuredSpeed = v->roundedSpeed;
+    const VehicleTuning* tuning = v->ActiveTuning();
+    if (tuning != nullptr) {
+        view.speedLimit = tuning->speedLimit;
+        view.driveMax = tuning->maxRate;
+        view.range = tuning->topSpeed;
+    }
+    view.impactStrength = v->impactSpeed;
+    view.impactAngle = v->impactAngle;
+    // An impact counts from the bump speed up to a crash.
+    view.impactRange = record->crashSpeed;
+    view.impactMinimum = record->bumpSpeed;
+    view.drive = v->engineRate;
+    view.speedValue = v->groundSpeed;
+    if (const Body* body = BodyOf(instance)) {
+        view.verticalVelocity = body->GetLinearVelocity().z;
+        view.axisXZ = qel::QuatRotated(body->GetOrientation(), v->side).z;
+    }
+    *out = view;
+    return true;
+}
+
+void StepRidden(Instance* instance, const PlayerVehicleInput& input) {
+    Vehicle* v = VEHICLE_GetVehicle(instance);
+    if (v == nullptr) return;
+    if (input.impactTaken) {
+        v->impactSpeed = 0.0f;
+        v->impactAngle = 0.0f;
+    }
+    v->Step(input.time, input.steer, 0, input.throttle, input.reverse, input.brake, input.clutch);
+}
+
+}  // namespace
+
+void VEHICLE_InstallRiderHooks() {
+    PLAYER_SetVehicleReader(&ReadRiderView);
+    PLAYER_SetVehicleStep(&StepRidden);
 }

@@ -81,6 +81,10 @@ ImpulseRecord* ImpulseRecord_Make(int32_t kind, Instance* instance, const qel::V
                                   const qel::Vector3* velocity, const qel::Vector3* force,
                                   const qel::Vector3* torque, Instance* other);
 
+// The rider's side of a ridden vehicle: the view its states read and the
+// step its ride runs each frame with the rider's inputs.
+void VEHICLE_InstallRiderHooks();
+
 // True when the player rides a vehicle whose mode is `mode`; on foot only
 // for mode 0.
 bool VEHICLE_PlayerVehicleModeIs(const Player* player, int32_t mode);

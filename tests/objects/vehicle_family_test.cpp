@@ -13,6 +13,9 @@
 #include "datagen/object_writer.h"
 #include "game/combat/damage.h"
 #include "game/player/player_manager.h"
+#include "game/player/sc_ride_actions.h"
+#include "game/player/state_control.h"
+#include "support/test_players.h"
 #include "instance/instance.h"
 #include "instance/instance_message.h"
 #include "objects/looping_sound.h"
@@ -290,6 +293,67 @@ TEST_F(VehicleFamilyTest, Message505MountsOnceDismountsOnceAndMessage4ResetsTheR
     EXPECT_FLOAT_EQ(v->body->GetFirstGeometry()->GetFriction(), 0.3f);
     ASSERT_FALSE(Events().empty());
     EXPECT_EQ(Events().back().first, kVehicleEventReset);
+}
+
+TEST_F(VehicleFamilyTest, AMountedBikeIsReadAndDrivenThroughItsRidersHooks) {
+    Instance* bike = Bike();
+    Vehicle* v = VEHICLE_GetVehicle(bike);
+    ASSERT_NE(v, nullptr);
+    VEHICLE_InstallRiderHooks();
+    Rider rider;
+    INSTANCE_PostMessage(bike, 505, reinterpret_cast<uintptr_t>(&rider.instance));
+    PlayerVehicleView view;
+    ASSERT_TRUE(PLAYER_ReadVehicle(bike, &view));
+    EXPECT_EQ(view.kind, kVehicleKindBike);
+    EXPECT_EQ(view.state, kVehicleModeStopped);
+    EXPECT_EQ(view.flags & 0x8u, 0u) << "no impact waits";
+    Instance other{};
+    EXPECT_FALSE(PLAYER_ReadVehicle(&other, &view)) << "not a vehicle";
+    // The rider's throttle drives it; a taken impact is cleared first.
+    v->impactSpeed = 3.0f;
+    v->impactAngle = 0.5f;
+    PlayerVehicleInput input;
+    input.time = 1.0f;
+    input.throttle = 1.0f;
+    input.impactTaken = true;
+    PLAYER_StepVehicle(bike, input);
+    EXPECT_EQ(v->impactSpeed, 0.0f);
+    EXPECT_EQ(v->impactAngle, 0.0f);
+    const auto* ridden = dynamic_cast<const ::Bike*>(v);
+    ASSERT_NE(ridden, nullptr);
+    EXPECT_GT(ridden->frameTime, 0.0f) << "the ride model stepped";
+    EXPECT_EQ(v->mode, kBikeModeDriving) << "the throttle took it out of its stop";
+    PLAYER_SetVehicleReader(nullptr);
+    PLAYER_SetVehicleStep(nullptr);
+}
+
+TEST_F(VehicleFamilyTest, APlayerWhoTookTheBikeStepsItFromItsRideState) {
+    Instance* bike = Bike();
+    Vehicle* v = VEHICLE_GetVehicle(bike);
+    ASSERT_NE(v, nullptr);
+    VEHICLE_InstallRiderHooks();
+    test_players::SetPlayers(1);
+    Player* player = PlayerManager::GetPlayer(0);
+    INSTANCE_PostMessage(bike, 135, reinterpret_cast<uintptr_t>(player));
+    ASSERT_EQ(player->vehicle.Get(), bike);
+    INSTANCE_PostMessage(bike, 505, reinterpret_cast<uintptr_t>(player->m_instance));
+    Agent agent(nullptr, nullptr);
+    agent.player = player;
+    agent.owner = player->m_instance;
+    gGT.frameTime = 1.0f;
+    const auto* ridden = dynamic_cast<const ::Bike*>(v);
+    ASSERT_NE(ridden, nullptr);
+    EXPECT_EQ(ridden->frameTime, 0.0f);
+    PSCAF_P_Vehicle_Ride(&agent);
+    EXPECT_GT(ridden->frameTime, 0.0f) << "the ride state stepped the bike";
+    // Leaving the ride tells the bike, which lets its rider go.
+    PSCAF_X_Vehicle_Ride(&agent);
+    EXPECT_EQ(VEHICLE_GetData(bike)->riderLinked, 0);
+    PSCAF_X_Vehicle_Dismount(&agent);
+    EXPECT_EQ(player->vehicle.Get(), nullptr);
+    PLAYER_SetVehicleReader(nullptr);
+    PLAYER_SetVehicleStep(nullptr);
+    PlayerManager::Destroy();
 }
 
 TEST_F(VehicleFamilyTest, Message507PushesAlongTheBodysForwardAxisAndDestroyStopsEverything) {

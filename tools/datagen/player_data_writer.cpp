@@ -380,6 +380,23 @@ void AddDemoJump(PlayerDataSpec& spec) {
 }
 // ---- end of the demo's jump ----
 
+// ---- the demo's state message ----
+// Entering "demo_pressed" sends the player itself message
+// kDemoStateMessageId (activity 215, property 354 = 0: on entry; 353 the id;
+// no 355: to itself), which its handler queues for the next dispatch.
+void AddDemoStateMessage(PlayerDataSpec& spec) {
+    constexpr int16_t kActivityStateMessage = 215;
+    constexpr int16_t kPropertyMessageId = 353;
+    constexpr int16_t kPropertyMessageMode = 354;
+    constexpr int16_t kPropertyTypeInt = 17;
+    constexpr uint32_t kSendOnEntry = 0;
+    SCStateSpec& pressed = spec.agents[0].states[1];
+    pressed.activities.push_back(kActivityStateMessage);
+    pressed.properties.push_back(SCProperty{kPropertyMessageMode, kPropertyTypeInt, kSendOnEntry});
+    pressed.properties.push_back(SCProperty{kPropertyMessageId, kPropertyTypeInt, kDemoStateMessageId});
+}
+// ---- end of the demo's state message ----
+
 }  // namespace
 
 PlayerDataSpec DemoPlayerData() {
@@ -555,6 +572,7 @@ PlayerDataSpec DemoPlayerData() {
     spec.scoreTuning.popupStep = 0.5f;
     spec.scoreTuning.popupOffsets[0] = 0.5f;
     spec.scoreTuning.popupOffsets[1] = 0.5f;
+    AddDemoStateMessage(spec);
     return spec;
 }
 

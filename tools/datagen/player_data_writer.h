@@ -157,6 +157,9 @@ uint32_t LayoutPlayerObjectData(SectionLayout& layout, const PlayerDataSpec& spe
 // above the feet on a wall top); markup is gathered 50 to 300 above the
 // feet within 400, from 20 behind them. Its one jump descriptor (id 0)
 // reaches the wall's ledge; "demo_pressed" searches for it on entry.
+// Entering "demo_pressed" also sends the player kDemoStateMessageId itself
+// (activity 215).
+inline constexpr uint32_t kDemoStateMessageId = 600;
 PlayerDataSpec DemoPlayerData();
 
 }  // namespace datagen

@@ -34,6 +34,7 @@
 #include "camera/camera_manager.h"
 #include "game/combat/health_component.h"
 #include "game/player/player_setup.h"
+#include "game/player/sc_ride_actions.h"
 #include "input/input_devices.h"
 #include "physics/multibody_system.h"
 #include "physics/physics_world.h"
@@ -644,7 +645,8 @@ int MainLoop() {
                       "player health %s, rendered frames %llu, views %llu, instances drawn %llu, fog %d %d %d"
                       ", key lights %llu, particles live %d, particle updates %lld, particles drawn %lld, reflections %llu"
                       ", ray meshes %llu"
-                      ", effects %d, weapons %d, pool %d/%d, dynamic lights %d",
+                      ", effects %d, weapons %d, pool %d/%d, dynamic lights %d"
+                      ", state messages %d",
                       passes, gGT.gameplayFrameCounter, GameFlow::GetCurrentStateId(),
                       mainUnit != nullptr ? mainUnit->name : "none", markup != nullptr ? markup->UsedCount() : 0,
                       windRegions, windUpdated, GetGlobalByteVar(52), terrainGroups, sceneGroups,
@@ -663,7 +665,7 @@ int MainLoop() {
                       static_cast<long long>(particles != nullptr ? particles->particlesDrawn : 0),
                       static_cast<unsigned long long>(layer->ReflectionsBegun()),
                       static_cast<unsigned long long>(qel::RAY_MeshesBuilt()), FX_CountLiveEffects(),
-                      weaponsOwned, poolValue, poolMaximum, gDynamicLightCount);
+                      weaponsOwned, poolValue, poolMaximum, gDynamicLightCount, PLAYER_StateMessagesDelivered());
         // The live glows at the last pass (drawn or not).
         const size_t glowsAt = std::strlen(line);
         std::snprintf(line + glowsAt, sizeof line - glowsAt, ", glows %d", GLOW_CountLive());

@@ -118,6 +118,12 @@ struct MoveStickFilter {
     float lastDirection[2] = {0.0f, 0.0f};   // the last filtered stick above 0.2
     float deltaMagnitude = 0.0f;
     float headingOutput = 0.0f;          // refreshed while the magnitude is above 0.2
+    // The turn limits the player's states push (radians, the last in force)
+    // and the heading offset the last pop worked out from the stick.
+    static constexpr int32_t kTurnLimits = 8;
+    float turnLimits[kTurnLimits] = {};
+    int32_t turnLimitCount = 0;
+    float headingOffset = 0.0f;
     float cameraRelativeHeading = 0.0f;  // the stick angle in [0, 2pi)
     float instanceFrameHeading = 0.0f;   // the wanted heading against the reference
     float headingError = 0.0f;           // camera index 0: reference to wanted heading

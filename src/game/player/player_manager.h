@@ -131,6 +131,7 @@ struct PlayerCamera {
 struct SinglePlayerData {
     virtual ~SinglePlayerData() = default;
     int32_t m_state = 0;   // 1 and 2 count as paired
+    bool IsPaired() const { return m_state == 1 || m_state == 2; }
     int32_t words[2] = {};
     float objectValues[3] = {};   // from three integers of the object data
     float values[3] = {};
@@ -139,6 +140,14 @@ struct SinglePlayerData {
     uint8_t m_leader = 1;   // this player's attach records are copied to the other's
     Instance* instance = nullptr;
 };
+
+// The impact a player took (message 148): where it happened first, then
+// what the impact code keeps beside it.
+struct PlayerImpactRecord {
+    float position[4] = {};
+    float values[8] = {};
+};
+static_assert(sizeof(PlayerImpactRecord) == 48);
 
 // What the player's death shows: the instance and the object data's block.
 struct PlayerDeathEffect {
@@ -844,6 +853,38 @@ public:
     // The vehicle the player rides; empty on foot (a handle: the vehicle may
     // go while the player still names it).
     qel::InstanceHandle vehicle;
+    // ---- What the state control's message handling and the ride, state
+    // message and use activities keep ----
+    PlayerImpactRecord impactRecord;    // message 148's record
+    // Messages 458 and 459's record and how much of it came.
+    static constexpr uint32_t kMessageBlockSize = 64;
+    uint8_t messageBlock[kMessageBlockSize] = {};
+    uint32_t messageBlockSize = 0;
+    int32_t messageKind = 0;            // the last of messages 532-535
+    int32_t promptActive = 0;           // 1 shown, 2 taken by its button
+    float m_messageTimer = 0.0f;        // seconds before a repeating state message goes again
+    int32_t dismountWord = 0;
+    uint8_t grappleTargetActive = 0;    // a linked ride or a grapple target holds the player
+    uint8_t probeFree = 1;              // the use ledge probe met no ledge geometry
+    uint8_t replicaByte = 0;            // a replica player marked by the use states
+    // Near the start of the original record: an index word, a vector and
+    // five words a vehicle state leaves behind.
+    struct MovementBlock {
+        int32_t index = -1;
+        qel::Vector4 vector;
+        int32_t words[5] = {};
+    } movementBlock;
+    const void* cameraEffect = nullptr;   // the camera effect data started last
+    int32_t cameraEffects = 0;            // camera effects started
+    // The movement frames on markup: the side the player walks along the
+    // current markup (0 across, 1 along, 2 against) and its angle (radians,
+    // -pi..pi), the frame a state without markup takes (its negation faces
+    // forward), the time stamp pair, and the velocity a state was entered with.
+    int32_t markupSide = 0;
+    float markupSideAngle = 0.0f;
+    qel::Vector4 defaultFrameVector{0.0f, 1.0f, 0.0f, 0.0f};
+    uint32_t timeStamp[2] = {};
+    qel::Vector4 entryVelocity;
     // The aim frame (row 2 the aim forward) and the direction aims are
     // measured against.
     qel::Matrix4 aimFrame;

@@ -719,7 +719,9 @@ struct PlayerObjectData {
     float turnAroundTime;                       // 1932
     float turnInPlaceTime;                      // 1936
     int16_t markupTurnAngle;                    // 1940: the yaw error (degrees) a markup follow turns fastest at
-    uint8_t reserved1942[2028 - 1942];
+    uint8_t reserved1942[1992 - 1942];
+    float moveFrameTurnLimit;                   // 1992: radians; a frame state's turn limit without its own
+    uint8_t reserved1996[2028 - 1996];
     float rungSpacing;                          // 2028: ladder rung spacing (0: every height is rung 0)
     uint8_t reservedRungs;                      // 2032: top rungs of a ladder the player never takes
     uint8_t pathFacingAngle;                    // 2033: degrees; a jump meets a wall-facing item at least this far off its face
@@ -808,6 +810,7 @@ static_assert(offsetof(PlayerObjectData, pelvisLeanAxis) == 1900);
 static_assert(offsetof(PlayerObjectData, spineWeights) == 1920);
 static_assert(offsetof(PlayerObjectData, markupTurnAngle) == 1940);
 static_assert(offsetof(PlayerObjectData, rungSpacing) == 2028);
+static_assert(offsetof(PlayerObjectData, moveFrameTurnLimit) == 1992);
 static_assert(offsetof(PlayerObjectData, rungBaseHeight) == 2048);
 static_assert(offsetof(PlayerObjectData, reservedRungs) == 2032 && offsetof(PlayerObjectData, ladderDistance) == 2044);
 static_assert(offsetof(PlayerObjectData, pathFacingAngle) == 2033);

@@ -330,12 +330,7 @@ const PlayerEvent* Player::DispatchEvent(const PlayerEvent& event) {
     const PlayerEvent* result = nullptr;
     if (!(event.id == kEvent456 && (m_flags3 & kFlags3Event456) == 0)) {
         result = PLAYER_PreHandleEvent(this, &event);
-        if (result != nullptr && m_stateControl != nullptr) {
-            bool used = false;
-            for (Agent* agent : m_stateControl->agents)
-                if (agent != nullptr && agent->HandleEvent(result->id)) used = true;
-            if (used) result = nullptr;
-        }
+        if (result != nullptr && m_stateControl != nullptr) result = m_stateControl->HandleMessage(this, result);
         if (result != nullptr) result = PLAYER_HandleStateControlEvent(this, result);
     }
     PLAYER_HandleEventAlways(this, &event);

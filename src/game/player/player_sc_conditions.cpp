@@ -8,6 +8,7 @@
 #include "core/tracker/game_tracker.h"
 #include "game/player/player_manager.h"
 #include "game/player/sc_condition_services.h"
+#include "game/player/sc_ride_actions.h"
 #include "game/player/sc_status_conditions.h"
 #include "game/player/pelvis_controller.h"
 #include "game/player/state_control.h"
@@ -480,6 +481,13 @@ namespace {
 // enter-shared.
 constexpr SCActivityRow kObjectAnimationRow = {
     20, nullptr, nullptr, nullptr, &PSCAF_WatchEquipmentKey, &PSCAF_SelectObjectAnimation, &PSCAF_SelectObjectAnimation};
+// Rows both agents hold.
+constexpr SCActivityRow kStateMessageRow = {215, &PSCAF_A_Message_Start, &PSCAF_A_Message_Start, &PSCAF_X_Message_Send,
+                                            &PSCAF_P_Message_Repeat, nullptr, nullptr};
+constexpr SCActivityRow kCameraEffectRow = {223, &PSCAF_A_Camera_Effect, nullptr, &PSCAF_X_Camera_Effect,
+                                            nullptr, nullptr, nullptr};
+constexpr SCActivityRow kRefreshProcessorsRow = {224, &PSCAF_A_Anim_RefreshProcessors, nullptr, nullptr,
+                                                 nullptr, nullptr, nullptr};
 constexpr SCActivityRow kDefaultEndRow = {0, &SCActFunction_Default, &SCActFunction_Default, &SCActFunction_Default,
                                           &SCActFunction_Default, &SCActFunction_Default, &SCActFunction_Default};
 const SCActivityRow kAgent0Activities[] = {
@@ -542,11 +550,47 @@ const SCActivityRow kAgent0Activities[] = {
     {109, &PSCAF_A_Turn_Mode17, nullptr, nullptr, &PSCAF_SteerToMovementInput, nullptr, nullptr},
     {110, nullptr, nullptr, nullptr, nullptr, &PSCAF_ClearVelocityX, nullptr},
     {111, nullptr, nullptr, &PSCAF_SetVelocityX, nullptr, nullptr, nullptr},
+    // Movement frames on markup, the state timer and engaged objects.
+    {80, &PSCAF_StampTime, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {87, nullptr, nullptr, nullptr, &PSCAF_FollowMarkup, nullptr, nullptr},
+    {88, &PSCAF_BeginMoveFrame, nullptr, &PSCAF_EndMoveFrame, nullptr, nullptr, nullptr},
+    {89, &PSCAF_StartTimer, nullptr, nullptr, &PSCAF_RunTimer, nullptr, nullptr},
+    {176, nullptr, nullptr, nullptr, nullptr, &PSCAF_StoreEntryVelocity, nullptr},
+    {177, &PSCAF_A_Use_Begin, nullptr, &PSCAF_ReleaseScriptHeld, nullptr, nullptr, nullptr},
+    {178, &PSCAF_NotifyEngaged, nullptr, &PSCAF_X_Use_Collect, nullptr, nullptr, nullptr},
+    {179, nullptr, nullptr, &PSCAF_X_Use_Deliver, nullptr, nullptr, nullptr},
+    {180, nullptr, nullptr, &PSCAF_CollectEngaged, nullptr, nullptr, nullptr},
+    {181, &PSCAF_A_Use_Notify, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {182, &PSCAF_A_Use_ItemAnim, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {185, &PSCAF_MarkReplicaTimer, nullptr, nullptr, nullptr, nullptr, nullptr},
+    // Vehicles, state messages and the game camera's requests.
+    {208, &PSCAF_ApplyPartMasks, nullptr, &PSCAF_X_Misc_ApplyInstanceMasks, nullptr, nullptr, nullptr},
+    {209, &PSCAF_GearPartMasks, nullptr, &PSCAF_X_Misc_ApplyInstanceMasks, &PSCAF_GearPartMasks, nullptr, nullptr},
+    {210, &PSCAF_GrabTarget, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {211, &PSCAF_RideLinked, &PSCAF_RideLinkedContinue, &PSCAF_X_Vehicle_Ride, &PSCAF_P_Vehicle_Ride, nullptr, nullptr},
+    {212, nullptr, nullptr, &PSCAF_X_Vehicle_Dismount, nullptr, nullptr, nullptr},
+    {214, nullptr, nullptr, &PSCAF_X_Misc_AwardOnButton, nullptr, nullptr, nullptr},
+    kStateMessageRow,
+    {216, nullptr, nullptr, &PSCAF_ClearRayHit, &PSCAF_ProbeAhead, nullptr, nullptr},
+    {217, &PSCAF_CameraMode0, nullptr, &PSCAF_X_Camera_EndRequest, nullptr, nullptr, nullptr},
+    {218, &PSCAF_CameraMode1, nullptr, &PSCAF_X_Camera_EndRequest, nullptr, nullptr, nullptr},
+    {219, &PSCAF_CameraMode4, nullptr, &PSCAF_X_Camera_EndRequest, nullptr, nullptr, nullptr},
+    {220, &PSCAF_A_Camera_Request, nullptr, &PSCAF_X_Camera_EndRequest, nullptr, nullptr, nullptr},
+    {221, &PSCAF_X_Camera_EndRequest, nullptr, &PSCAF_X_Camera_EndRequest, nullptr, nullptr, nullptr},
+    {222, nullptr, nullptr, &PSCAF_X_Camera_EndRequest, nullptr, nullptr, nullptr},
+    kCameraEffectRow,
+    kRefreshProcessorsRow,
     kDefaultEndRow,
 };
 const SCActivityRow kAgent1Activities[] = {
     {19, nullptr, nullptr, nullptr, &PSCAF_P_Water_MirrorSync, &PSCAF_P_Water_MirrorSync, nullptr},
     kObjectAnimationRow,
+    kStateMessageRow,
+    {217, &PSCAF_CameraMode0, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {218, &PSCAF_CameraMode1, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {219, &PSCAF_CameraMode4, nullptr, nullptr, nullptr, nullptr, nullptr},
+    kCameraEffectRow,
+    kRefreshProcessorsRow,
     kDefaultEndRow,
 };
 }  // namespace

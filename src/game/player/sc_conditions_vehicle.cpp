@@ -47,6 +47,14 @@ bool FallIsFatal(const Player*) { return false; }
 
 void PLAYER_SetVehicleReader(PlayerVehicleReader reader) { g_vehicleReader = reader; }
 
+bool PLAYER_ReadVehicle(const Instance* vehicle, PlayerVehicleView* out) {
+    if (vehicle == nullptr || g_vehicleReader == nullptr || out == nullptr) return false;
+    PlayerVehicleView view;
+    if (!g_vehicleReader(vehicle, &view)) return false;
+    *out = view;
+    return true;
+}
+
 bool PLAYER_ReadRiddenVehicle(const Player* player, PlayerVehicleView* out) {
     const Instance* vehicle = player != nullptr ? player->vehicle.Get() : nullptr;
     if (vehicle == nullptr || g_vehicleReader == nullptr || out == nullptr) return false;

@@ -149,11 +149,25 @@ struct PlayerVehicleView {
     float speedLimit = 0.0f;
     bool readyFlag = false;
     uint8_t dismountClearance[4] = {};
+    // What the rider's blend step reads: the impact (pending with flag 0x8)
+    // with its strength, angle (radians), range and the object's minimum;
+    // the drive and its maximum; the speed value and its range; the body's
+    // vertical speed; the z of the vehicle's side axis; whether a mounted
+    // weapon is fitted.
+    float impactStrength = 0.0f, impactAngle = 0.0f, impactRange = 0.0f, impactMinimum = 0.0f;
+    float drive = 0.0f, driveMax = 0.0f;
+    float speedValue = 0.0f, range = 0.0f;
+    float verticalVelocity = 0.0f;
+    float axisXZ = 0.0f;
+    bool mountedWeapon = false;
 };
 // The vehicle family fills the view of one of its instances; false when the
 // instance is not a vehicle it knows. Null: no vehicle can be read.
 using PlayerVehicleReader = bool (*)(const Instance* vehicle, PlayerVehicleView* out);
 void PLAYER_SetVehicleReader(PlayerVehicleReader reader);
+// The view of any vehicle the reader knows; false without a reader or when
+// it does not know the instance.
+bool PLAYER_ReadVehicle(const Instance* vehicle, PlayerVehicleView* out);
 // The view of the vehicle the player rides when it is of kind 1; false on
 // foot, for another kind, or when it cannot be read.
 bool PLAYER_ReadRiddenVehicle(const Player* player, PlayerVehicleView* out);

@@ -19,6 +19,8 @@
 #include "game/player/player_object_data.h"
 #include "game/player/move_stick_filter.h"
 #include "game/player/pelvis_controller.h"
+#include "game/player/player_events.h"
+#include "game/player/sc_shared_routines.h"
 
 struct Instance;
 struct NetworkController;
@@ -349,6 +351,16 @@ struct AttachHeading {
     static void Settle(AttachHeading& block, Agent* agent);
 };
 
+// An agent's timing block: message 456 clears the first word, 458 stamps
+// the second with the game time, 459 refreshes it.
+struct AgentTimers {
+    int32_t first = 0;
+    uint32_t second = 0;
+    int32_t refreshes = 0;
+    // Least form until the timers' owner reads them: the refresh is counted.
+    void Refresh(int32_t) { ++refreshes; }
+};
+
 // The working record of the activity functions; the agent itself uses the
 // fields named here.
 struct AgentMotion {
@@ -456,6 +468,15 @@ struct AgentMotion {
         float swayValue = 0.0f;
         float phase = 0.0f;
     } beam;
+    // What the message handling and the markup-frame activities keep: the
+    // counter an impact sets negative (message 155), the timing block, the
+    // prompt slot, the engagement value (agent 1, message 145) and whether
+    // the last probe ahead hit.
+    int32_t impactCounter = 0;
+    AgentTimers timers;
+    PromptSlot prompt;
+    int32_t engagementValue = 0;
+    uint8_t rayHit = 0;
 };
 
 struct PendingAnimation {
@@ -624,6 +645,14 @@ public:
     // False when event 21 was answered 1, 3 or 4 (the message is used up).
     bool OnAnimationEnd(int32_t processor);
     Agent* GetAgent(int32_t slot) const { return slot >= 0 && slot < kPlayerMaxAgents ? agents[slot] : nullptr; }
+    // A message on its way to the player's own handling: the reactions of
+    // the ids the state control knows, then both agents take the id as an
+    // event. The message (145 rewritten to 484) when the player's handling
+    // still runs: not blocked (461 under property 310) and either both agents
+    // took the event or the id was one the state control handles; null when
+    // it is used up. Animation ends (140-143) the state control does not take
+    // return at once.
+    const PlayerEvent* HandleMessage(Player* player, const PlayerEvent* message);
 
     Agent* agents[kPlayerMaxAgents] = {nullptr, nullptr};
     // The player's movement stick as the conditions read it (kept here: the
@@ -631,6 +660,8 @@ public:
     MoveStickFilter moveStick;
     // The player's pelvis and spine controller (PLAYER_GetPelvis binds it).
     PelvisController pelvis;
+    // Message 145 as its rewritten form (484 without data).
+    PlayerEvent rewritten;
 
 private:
     void Build(Instance* owner, const PlayerObjectData* data);

@@ -15,6 +15,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -2303,6 +2304,25 @@ TEST_F(GameRunTest, WithoutScriptedInputThePlayerStaysIdleAndAHeldPressShowsOnTh
     std::ofstream(script) << "40 A_Button 1\n";
     ASSERT_EQ(RunToEnd({}, {{"VEMRA_FRAMES", "60"}, {"VEMRA_INPUT", script.string()}}, &errors), 0) << errors;
     EXPECT_NE(errors.find(", player state demo_pressed/demo_upper, state changes 1"), std::string::npos) << errors;
+}
+
+TEST_F(GameRunTest, EnteringThePressedStateSendsThePlayerAStateMessageThatReachesItsHandler) {
+    auto stateMessages = [](const std::string& errors) {
+        const size_t at = errors.find(", state messages ");
+        return at == std::string::npos ? -1 : std::atoi(errors.c_str() + at + std::strlen(", state messages "));
+    };
+    std::string errors;
+    ASSERT_EQ(RunToEnd({}, {{"VEMRA_FRAMES", "60"}}, &errors), 0) << errors;
+    EXPECT_EQ(stateMessages(errors), 0) << errors;
+    const fs::path script = dir.Path() / "press.txt";
+    std::ofstream(script) << "40 A_Button 1\n";
+    ASSERT_EQ(RunToEnd({}, {{"VEMRA_FRAMES", "60"}, {"VEMRA_INPUT", script.string()}, {"VEMRA_TRACE", "player-event"}},
+                       &errors),
+              0)
+        << errors;
+    EXPECT_GE(stateMessages(errors), 1) << errors;
+    // The message went round the player's queue into its state control.
+    EXPECT_NE(errors.find(" id 258 "), std::string::npos) << errors;
 }
 
 TEST_F(GameRunTest, ThePlayerTraceFollowsTheDemoPlayerAndTheExitLineCountsItsPlayer) {

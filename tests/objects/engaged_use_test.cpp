@@ -1,0 +1,132 @@
+// A player's use states on an engaged carryable object: collecting it
+// (picked up unless it already plays its use animation, given to the
+// inventory unless locked, always stowed), and the collect of the engaged
+// object on the way out of its state.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "datagen/object_writer.h"
+#include "game/player/inventory.h"
+#include "game/player/player_manager.h"
+#include "game/player/sc_ride_actions.h"
+#include "game/player/state_control.h"
+#include "instance/instance.h"
+#include "instance/instance_message.h"
+#include "objects/carryable_object.h"
+#include "objects/object_state.h"
+#include "physical_birth_fixture.h"
+#include "support/test_players.h"
+
+using qel::Vector3;
+
+namespace {
+
+class EngagedUse : public PhysicalBirthTest {
+protected:
+    void SetUp() override {
+        PhysicalBirthTest::SetUp();
+        test_players::SetPlayers(1);
+        player = PlayerManager::GetPlayer(0);
+        agent = std::make_unique<Agent>(nullptr, nullptr);
+        agent->player = player;
+        agent->owner = player->m_instance;
+    }
+    void TearDown() override {
+        player->engagedObject = nullptr;
+        agent.reset();
+        PlayerManager::Destroy();
+        PhysicalBirthTest::TearDown();
+    }
+    Instance* Item(bool collectable) {
+        datagen::ObjectDefinitionSpec spec = datagen::DemoTorchDefinition();
+        spec.carry->record.noHoldAnim = collectable ? 1 : 0;
+        // Byte +66 (inside the last near-throw value) makes the inventory
+        // always take it.
+        spec.carry->record.throwParams[3] = 1.0f;
+        Instance* item = BirthObject(spec, Vector3(0, 0, 100, 0), "torch", 750);
+        if (item != nullptr) {
+            s_forward = item->messageHandler;
+            item->messageHandler = &Spy;
+        }
+        return item;
+    }
+    bool Carried(const Instance* item) const {
+        for (const ItemList& list : player->m_inventory->lists)
+            for (uint32_t k = 0; k < list.entries.Count(); ++k)
+                if (list.entries[k].first.Get() == item) return true;
+        return false;
+    }
+    static bool Received(int32_t id) {
+        for (int32_t r : s_received)
+            if (r == id) return true;
+        return false;
+    }
+    // What the item was told, then its own handling.
+    static inline InstanceMessageHandler s_forward = nullptr;
+    static inline std::vector<int32_t> s_received;
+    static uintptr_t Spy(Instance* instance, int32_t id, uintptr_t data) {
+        s_received.push_back(id);
+        return s_forward != nullptr ? s_forward(instance, id, data) : 0;
+    }
+
+    Player* player = nullptr;
+    std::unique_ptr<Agent> agent;
+};
+
+TEST_F(EngagedUse, ALockedItemIsStillStowedAndAPlayingItemIsStillGiven) {
+    struct Case {
+        const char* name;
+        uint32_t carry;   // the item state: held (playing), stowed (locked)
+        bool collectable;
+        bool pickedUp, given;
+    };
+    const Case cases[] = {
+        {"plain", 0, true, true, true},
+        {"playing its use animation", kCarryHeld, true, false, true},
+        {"locked", kCarryStowed, true, false, false},
+        {"not collectable", 0, false, false, false},
+    };
+    for (const Case& c : cases) {
+        Instance* item = Item(c.collectable);
+        ASSERT_NE(item, nullptr) << c.name;
+        CarryableObject* data = CARRY_Get(item);
+        ASSERT_NE(data, nullptr);
+        data->carry = c.carry;
+        player->engagedObject = item;
+        s_received.clear();
+        PSCAF_X_Use_Collect(agent.get());
+        EXPECT_EQ(Received(380), c.pickedUp) << c.name;
+        EXPECT_EQ(Carried(item), c.given) << c.name;
+        EXPECT_TRUE(Received(426)) << c.name << ": message 426 comes in every case";
+    }
+}
+
+TEST_F(EngagedUse, WithoutAnEngagedObjectTheUseStatesDoNothing) {
+    player->engagedObject = nullptr;
+    PSCAF_A_Use_Begin(agent.get());
+    PSCAF_X_Use_Collect(agent.get());
+    PSCAF_A_Use_Notify(agent.get());
+    PSCAF_A_Use_ItemAnim(agent.get());
+    EXPECT_EQ(PLAYER_LastEngagement().object, nullptr);
+    Instance* item = Item(true);
+    player->engagedObject = item;
+    PSCAF_A_Use_Begin(agent.get());
+    EXPECT_EQ(PLAYER_LastEngagement().object, item);
+    EXPECT_EQ(PLAYER_LastEngagement().kind, 8);
+    PLAYER_LastEngagement() = LastEngagement{};
+}
+
+TEST_F(EngagedUse, TheEngagedCollectTakesOnlyUnlockedCollectableItems) {
+    Instance* locked = Item(true);
+    CARRY_Get(locked)->carry = kCarryStowed;
+    player->engagedObject = locked;
+    PSCAF_CollectEngaged(agent.get());
+    EXPECT_FALSE(Carried(locked));
+    Instance* item = Item(true);
+    player->engagedObject = item;
+    PSCAF_CollectEngaged(agent.get());
+    EXPECT_TRUE(Carried(item));
+}
+
+}  // namespace
