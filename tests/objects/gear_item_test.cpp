@@ -11,6 +11,7 @@
 #include "data/objects/loaded_section.h"
 #include "datagen/object_writer.h"
 #include "game/player/global_player_block.h"
+#include "game/player/inventory.h"
 #include "game/player/player_manager.h"
 #include "instance/instance.h"
 #include "instance/instance_message.h"
@@ -19,6 +20,7 @@
 #include "objects/personal_light.h"
 #include "physics/body.h"
 #include "physical_birth_fixture.h"
+#include "support/test_players.h"
 
 namespace {
 
@@ -357,6 +359,85 @@ TEST_F(GearItemTest, ThePersonalLightTogglesOnUse) {
     GEAR_Process(gear);
     EXPECT_EQ(data.stateFunction, &GEAR_StateFunction);
     EXPECT_EQ(data.flags & kObjStateFlagsAtBirth, kObjStateFlagsAtBirth);
+}
+
+// A use by a player whose inventory holds the item launches one projectile
+// from it (the item is told 327 and 47 first); a holder that is no player,
+// or a player whose inventory lacks the item, launches nothing.
+TEST_F(GearItemTest, APlayersUseLaunchesTheItemsProjectile) {
+    static ObjectTrackerEntry* s_projectile = nullptr;
+    datagen::ObjectDefinitionSpec projectileSpec;
+    projectileSpec.flags = kObjectClassPhysical;
+    projectileSpec.family = 44;
+    projectileSpec.modelRecords = {datagen::ObjectModelSpec{}};
+    projectileSpec.modelSlots = {0};
+    s_projectile = &Track(projectileSpec, "projectile", 902, 902);
+    INSTANCE_SetObjectLookup([](int32_t id) -> ObjectTrackerEntry* { return id == 902 ? s_projectile : nullptr; });
+    datagen::ObjectDefinitionSpec spec = Kind(0, kGearItemToggles);
+    GearLaunchRecord launch{};
+    launch.kind = kGearLaunchKindProjectile;
+    launch.projectileId = 902;
+    launch.speed = 20.0f;
+    spec.gear->launch = launch;
+
+    struct Case {
+        const char* what;
+        bool player;
+        bool inInventory;
+        bool launched;
+    } cases[] = {
+        {"a player holding it in its inventory", true, true, true},
+        {"a player without it in its inventory", true, false, false},
+        {"a holder that is no player", false, false, false},
+    };
+    for (const Case& c : cases) {
+        test_players::SetPlayers(1);
+        Instance* holder = Holder();
+        Player* player = c.player ? test_players::Place(0, holder) : nullptr;
+        Instance* gear = Gear(spec);
+        PickUp(gear, holder);
+        if (player != nullptr && c.inInventory) player->m_inventory->SetSelectedItem(3, gear);
+        SetCount(gear, 2);
+        INSTANCE_PostMessage(gear, 412, 1);
+        GearData& data = Data(gear);
+        Instance* projectile = data.launched.Get();
+        EXPECT_EQ(projectile != nullptr, c.launched) << c.what;
+        EXPECT_EQ((data.useFlags & kGearUseLaunched) != 0, c.launched) << c.what;
+        EXPECT_EQ((gear->flags & 0x80000200u) == 0x80000200u, c.launched) << c.what << ": told 47";
+        EXPECT_EQ(data.count, 1) << c.what << ": used either way";
+        if (projectile != nullptr) {
+            EXPECT_EQ(projectile->object, s_projectile);
+            EXPECT_EQ(projectile->flags & 0x4u, 0u);
+        }
+        test_players::Place(0, nullptr);
+        PlayerManager::Destroy();
+        INSTANCE_Kill(gear);
+    }
+    INSTANCE_SetObjectLookup(nullptr);
+}
+
+// Born to a player (its parent), an item starts with its refill, never more
+// than its maximum.
+TEST_F(GearItemTest, AnItemBornToAPlayerStartsWithItsRefill) {
+    test_players::SetPlayers(1);
+    Instance* self = Holder();
+    test_players::Place(0, self);
+    struct Case {
+        int16_t maximum, refill, count;
+    } cases[] = {{5, 2, 2}, {1, 3, 1}};
+    for (const Case& c : cases) {
+        datagen::ObjectDefinitionSpec spec = datagen::DemoGearDefinition();
+        spec.gear->record.maximumCount = c.maximum;
+        spec.gear->record.refill = c.refill;
+        ObjectTrackerEntry& entry = Track(spec, "gear", 3500);
+        Instance* gear = INSTANCE_BirthChildObject(self, &entry, 0, true, 0, 0);
+        ASSERT_NE(gear, nullptr);
+        EXPECT_EQ(Data(gear).count, c.count);
+        EXPECT_EQ(Data(gear).holder.Get(), self);
+        EXPECT_EQ(Data(gear).loose, 0);
+    }
+    test_players::Place(0, nullptr);
+    PlayerManager::Destroy();
 }
 
 // A player interacts with its engaged object only within the object's
