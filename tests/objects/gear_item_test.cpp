@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -438,6 +439,53 @@ TEST_F(GearItemTest, AnItemBornToAPlayerStartsWithItsRefill) {
     }
     test_players::Place(0, nullptr);
     PlayerManager::Destroy();
+}
+
+// An enemy that picks the item up uses it without limit (count -1); dropped
+// by an enemy it gets back its refill.
+TEST_F(GearItemTest, AnEnemysItemIsUnlimitedUntilItDropsIt) {
+    Instance* gear = Gear();
+    Instance* enemy = Holder();
+    enemy->queryHandler = [](Instance*, int32_t query) -> uintptr_t { return query == 1 ? 0x100 : 0; };
+    PickUp(gear, enemy);
+    GearData& data = Data(gear);
+    EXPECT_EQ(data.count, -1);
+    INSTANCE_PostMessage(gear, 412, 0);
+    EXPECT_EQ(data.count, -1) << "never decreased";
+    INSTANCE_PostMessage(gear, 343, 0);
+    EXPECT_EQ(data.count, 2);
+    EXPECT_EQ(data.holder.Get(), nullptr);
+}
+
+// Message 43 places and moves the body where its vectors are finite; 401
+// pushes it by a thirtieth of its vector; neither needs a body.
+TEST_F(GearItemTest, PlacingAndPushingMoveOnlyWhatIsFinite) {
+    Instance* bodiless = Gear();
+    GearPlaceMessage nowhere{Vector3(1, 2, 3, 0), Vector3(), Vector3(), Vector3()};
+    INSTANCE_PostMessage(bodiless, 43, reinterpret_cast<uintptr_t>(&nowhere));
+    const Vector3 push(30, 0, 0, 0);
+    INSTANCE_PostMessage(bodiless, 401, reinterpret_cast<uintptr_t>(&push));
+    EXPECT_EQ(bodiless->rigidBody, nullptr);
+
+    datagen::ObjectDefinitionSpec spec = datagen::DemoGearDefinition();
+    spec.gear->body = PhysicsBodyRecord{};
+    spec.flags |= kObjectPhysicsFromModel;
+    spec.modelRecords[0].boxes[0].flags = kPrimitiveTakesPart;
+    Instance* gear = Gear(spec);
+    auto* body = static_cast<Body*>(gear->rigidBody);
+    ASSERT_NE(body, nullptr);
+    const float nan = std::nanf("");
+    GearPlaceMessage place{Vector3(nan, 0, 0, 0), Vector3(3, 0, 0, 0), Vector3(nan, nan, nan, 0), Vector3()};
+    const Vector3 before = body->GetPosition();
+    body->SetAngularVelocity(Vector3(0, 0, 1, 0));
+    body->Sleep();
+    INSTANCE_PostMessage(gear, 43, reinterpret_cast<uintptr_t>(&place));
+    EXPECT_FLOAT_EQ(body->GetPosition().x, before.x) << "kept its own place";
+    EXPECT_FALSE(body->IsAsleep());
+    EXPECT_FLOAT_EQ(body->GetLinearVelocity().x, 3.0f);
+    EXPECT_FLOAT_EQ(body->GetAngularVelocity().z, 1.0f) << "not finite: kept";
+    INSTANCE_PostMessage(gear, 401, reinterpret_cast<uintptr_t>(&push));
+    EXPECT_NEAR(body->GetLinearVelocity().x, 4.0f, 1e-4f);
 }
 
 // A player interacts with its engaged object only within the object's
