@@ -453,6 +453,10 @@ uintptr_t GEAR_BaseQuery(Instance* instance, int32_t query) {
     case 23:
         return reinterpret_cast<uintptr_t>(SaveBlock(instance, data));
     case 51:
+        // The player code reads query 51 as its own item record (a native
+        // record with a name pointer), which the object data's animation pairs
+        // are not: no record until the gear fills one in.
+        return 0;
     case 52:
         return reinterpret_cast<uintptr_t>(&record->item);
     case 62: {

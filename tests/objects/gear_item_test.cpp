@@ -139,6 +139,8 @@ TEST_F(GearItemTest, TheDemoGearIsBornLooseWithCountZero) {
     EXPECT_EQ(INSTANCE_Query(gear, 314), 0u) << "nothing to use";
     EXPECT_EQ(gear->rigidBody, nullptr) << "no body parameters";
     EXPECT_EQ(gear->flags2 & 0x30u, 0x20u);
+    EXPECT_EQ(INSTANCE_Query(gear, 52), reinterpret_cast<uintptr_t>(&GEAR_Record(gear)->item));
+    EXPECT_EQ(INSTANCE_Query(gear, 51), 0u) << "not the player code's item record";
     char text[64];
     GEAR_TraceText(gear, text, sizeof text);
     EXPECT_STREQ(text, " count 0 loose 1 cooldown 0.000");
