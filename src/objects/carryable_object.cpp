@@ -33,6 +33,7 @@
 #include "objects/state_object.h"
 #include "physics/body.h"
 #include "physics/geometry.h"
+#include "physics/physics_proxy.h"
 
 using qel::Vector3;
 
@@ -118,6 +119,14 @@ Vector3 HolderMotion(const Instance* holder) {
 // A saved holder was born (or lived already): the object goes back on it.
 void ReattachWhenBorn(Instance* instance, Instance* holder, uintptr_t segment) {
     CARRY_ReattachSaved(instance, holder, static_cast<int16_t>(static_cast<intptr_t>(segment)));
+}
+
+// The player's proxy collision prim collides again (none: nothing).
+void EnableProxyPrim(const Player* player) {
+    const Instance* self = player->m_instance;
+    PhysicsProxy* proxy = self != nullptr ? self->physicsProxy : nullptr;
+    if (proxy == nullptr || player->collisionPrimHandle < 0) return;
+    if (CollisionPrim* prim = proxy->FindCollisionPrim(player->collisionPrimHandle)) prim->Enable();
 }
 
 // Drops and throws end the same way.
@@ -318,8 +327,10 @@ void CARRY_AttachToHolder(Instance* holder, Instance* instance, int16_t segment)
     data->holder.Set(holder);
     if (Player* player = PlayerOf(holder)) {
         player->held.Set(instance);
-        if (record != nullptr && record->proxyPreset.Offset() != 0)
+        if (record != nullptr && record->proxyPreset.Offset() != 0) {
             player->ApplyPhysicsProxyPreset(static_cast<int32_t>(record->proxyPreset.Offset()));
+            EnableProxyPrim(player);
+        }
     }
     const bool hasKey = record != nullptr && !(record->attachKey & kCarryNoAttachKey);
     const int32_t key = hasKey ? record->attachKey : -1;
@@ -343,7 +354,10 @@ void CARRY_Release(Instance* instance) {
     Instance* holder = data->holder.Get();
     if (Player* player = PlayerOf(holder)) {
         if (player->held.Get() == instance) player->held.Set(nullptr);
-        if (record != nullptr && record->proxyPreset.Offset() != 0) player->ApplyPhysicsProxyPreset(0);
+        if (record != nullptr && record->proxyPreset.Offset() != 0) {
+            EnableProxyPrim(player);
+            player->ApplyPhysicsProxyPreset(0);
+        }
     }
     data->holder.Set(nullptr);
     INSTANCE_Detach(&instance->attachment);

@@ -14,9 +14,13 @@
 #include "instance/instance_kill.h"
 #include "instance/instance_message.h"
 #include "instance/instance_pool.h"
+#include "game/player/player_manager.h"
 #include "objects/reaction_component.h"
 #include "physics/body.h"
+#include "physics/geometry.h"
+#include "physics/physics_proxy.h"
 #include "physical_birth_fixture.h"
+#include "support/test_players.h"
 
 namespace {
 
@@ -249,6 +253,43 @@ TEST_F(CarryableObjectTest, AComputedOffsetHoldsTheObjectWhereItsBodyMeetsTheHol
     EXPECT_EQ(Data(torch).modelKey, 0);
     EXPECT_EQ(Data(torch).offset.key, 0u);
     EXPECT_EQ(holder->modelState[0].slotCount, 0) << "the slot went with the hold";
+}
+
+// An object lending its holder a proxy preset switches the player's proxy
+// collision prim back on when it is taken and again when it is let go, when
+// the default preset returns.
+TEST_F(CarryableObjectTest, AProxyPresetSwitchesThePlayersCollisionPrimBackOn) {
+    datagen::ObjectDefinitionSpec spec = datagen::DemoTorchDefinition();
+    spec.carry->record.proxyPreset = qel::Ref32<uint8_t>::FromOffset(64);
+    Instance* torch = Torch(spec);
+    Instance* holder = Holder();
+    test_players::SetPlayers(1);
+    Player* player = test_players::Place(0, holder);
+    holder->physicsProxy = new PhysicsProxy;
+    alignas(Geometry) static uint8_t storage[sizeof(Geometry)];
+    auto* geometry = reinterpret_cast<Geometry*>(storage);
+    geometry->Init();
+    player->collisionPrimHandle = holder->physicsProxy->AddAttachment(geometry);
+    CollisionPrim* prim = holder->physicsProxy->FindCollisionPrim(player->collisionPrimHandle);
+    ASSERT_NE(prim, nullptr);
+    prim->Disable();
+    PickUp(torch, holder);
+    EXPECT_EQ(player->physicsPreset, 64);
+    EXPECT_EQ(prim->disabled, 0) << "on again when taken";
+    prim->Disable();
+    INSTANCE_PostMessage(torch, 343, 1);
+    EXPECT_EQ(player->physicsPreset, 0);
+    EXPECT_EQ(prim->disabled, 0) << "on again when let go";
+    // Without a handle nothing is looked up.
+    player->collisionPrimHandle = -1;
+    prim->Disable();
+    PickUp(torch, holder);
+    EXPECT_EQ(prim->disabled, 1);
+    holder->physicsProxy->RemoveAttachment(prim->id);
+    delete holder->physicsProxy;
+    holder->physicsProxy = nullptr;
+    test_players::Place(0, nullptr);
+    PlayerManager::Destroy();
 }
 
 // The pending table holds 64 requests; more are dropped, and the entries of
