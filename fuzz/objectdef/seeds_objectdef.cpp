@@ -73,6 +73,12 @@ VEMRA_FUZZ_SEEDS(objectdef) {
     uber.uber->triggers = {trigger};
     uber.uber->firstBorn = {1};
     seeds.Input("uber-object", objectdef_fuzz::Encode(datagen::BuildObjectSection(2, uber)));
+    // A gear item with its body parameters and launch record, which the gear
+    // data check follows.
+    datagen::ObjectDefinitionSpec gear = datagen::DemoGearDefinition();
+    gear.gear->body = PhysicsBodyRecord{};
+    gear.gear->launch = GearLaunchRecord{};
+    seeds.Input("gear-item", objectdef_fuzz::Encode(datagen::BuildObjectSection(2, gear)));
 
     seeds.Input("level-info-bank", objectdef_fuzz::Encode(datagen::BuildLevelInfoBankSection(2, datagen::DemoLevelSet())));
 

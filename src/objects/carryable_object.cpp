@@ -33,6 +33,7 @@
 #include "objects/state_object.h"
 #include "physics/body.h"
 #include "physics/geometry.h"
+#include "physics/physics_proxy.h"
 
 using qel::Vector3;
 
@@ -120,6 +121,14 @@ void ReattachWhenBorn(Instance* instance, Instance* holder, uintptr_t segment) {
     CARRY_ReattachSaved(instance, holder, static_cast<int16_t>(static_cast<intptr_t>(segment)));
 }
 
+// The player's proxy collision prim collides again (none: nothing).
+void EnableProxyPrim(const Player* player) {
+    const Instance* self = player->m_instance;
+    PhysicsProxy* proxy = self != nullptr ? self->physicsProxy : nullptr;
+    if (proxy == nullptr || player->collisionPrimHandle < 0) return;
+    if (CollisionPrim* prim = proxy->FindCollisionPrim(player->collisionPrimHandle)) prim->Enable();
+}
+
 // Drops and throws end the same way.
 void LetGo(Instance* instance, CarryableObject* data) {
     CARRY_Release(instance);
@@ -167,6 +176,96 @@ void Restore(Instance* instance, CarryableObject* data, const InstanceScriptData
     data->properties = nullptr;
     if (const CarryObjectRecord* record = RecordOf(instance))
         data->properties = ENGAGE_PropertiesAt(PropertiesOf(instance, *record), record->propertyCount, saved.propertiesIndex);
+}
+
+qel::Vector3 Translation(const qel::Matrix4& m) { return Vector3(m.m[3][0], m.m[3][1], m.m[3][2], 0.0f); }
+
+// The object's own frame: its root bone, else its position and rotation.
+qel::Matrix4 ObjectFrame(const Instance* instance) {
+    if (instance->boneMatrices != nullptr) return instance->boneMatrices[0];
+    qel::Matrix4 frame;
+    qel::Matrix4BuildRotationZYX(frame, instance->rotation);
+    frame.m[3][0] = instance->position.x;
+    frame.m[3][1] = instance->position.y;
+    frame.m[3][2] = instance->position.z;
+    return frame;
+}
+
+// The point of the object's body nearest `to` (over its geometries); the
+// object's position without a body.
+Vector3 NearestBodyPoint(const Instance* instance, const Vector3& to) {
+    Vector3 best = instance->position;
+    float bestSquared = -1.0f;
+    const Body* body = BodyOf(instance);
+    for (const Geometry* g = body != nullptr ? body->GetFirstGeometry() : nullptr; g != nullptr; g = g->nextInBody) {
+        Vector3 point, normal;
+        g->ClosestPoint(point, normal, to);
+        const Vector3 d = point - to;
+        const float squared = d.x * d.x + d.y * d.y + d.z * d.z;
+        if (bestSquared < 0.0f || squared < bestSquared) {
+            bestSquared = squared;
+            best = point;
+        }
+    }
+    best.w = 0.0f;
+    return best;
+}
+
+// The holder's keyed slot on `segment` that carries the object with the
+// offset record's grip point on the segment and its relative rotation; its
+// key, or 0 when the holder has no free slot.
+uint16_t AddOffsetSlot(Instance* holder, int16_t segment, const CarryAttachOffset& offset) {
+    qel::Matrix4 relative;
+    qel::Matrix4BuildRotationZYX(relative, Vector3(offset.angles[0], offset.angles[1], offset.angles[2], 0.0f));
+    Vector3 origin;
+    qel::Matrix4TransformVector(origin, relative,
+                                Vector3(-offset.position[0], -offset.position[1], -offset.position[2], 0.0f));
+    InstanceKeyedSlot slot;
+    slot.segment = segment;
+    slot.offset[0] = origin.x;
+    slot.offset[1] = origin.y;
+    slot.offset[2] = origin.z;
+    for (int32_t i = 0; i < 3; ++i) slot.angles[i] = offset.angles[i];
+    const uint16_t key = INSTANCE_AddKeyedSlot(holder, slot);
+    return key == 0xFFFF ? 0 : key;
+}
+
+// Attaches through a slot made from the offset record; false when the
+// holder has no free slot.
+bool AttachByOffset(Instance* holder, Instance* instance, CarryableObject* data, int16_t segment) {
+    const uint16_t key = AddOffsetSlot(holder, segment, data->offset);
+    if (key == 0) return false;
+    data->offset.key = key;
+    data->modelKey = key;
+    INSTANCE_AttachTo(&instance->attachment, holder, kAttachModeLinked, static_cast<int16_t>(key), 0, -1);
+    return true;
+}
+
+// The computed offset: the point of the body nearest the holder's segment
+// and the object's rotation relative to that segment, in the object's frame.
+// False when the segment does not exist.
+bool ComputeAttachOffset(Instance* holder, const Instance* instance, int16_t segment, CarryAttachOffset& out) {
+    qel::Matrix4 bone;
+    if (segment < 0 || !INSTANCE_GetBoneOrMarkerMatrix(bone, holder, segment)) return false;
+    const qel::Matrix4 frame = ObjectFrame(instance);
+    const Vector3 grip = NearestBodyPoint(instance, Translation(bone));
+    qel::Matrix4 toFrame;
+    qel::Matrix4TransposeRotation(toFrame, frame);
+    Vector3 local;
+    qel::Matrix4TransformVector(local, toFrame, grip - Translation(frame));
+    qel::Matrix4 toBone, relative;
+    qel::Matrix4TransposeRotation(toBone, bone);
+    qel::Matrix4Multiply3x3(relative, frame, toBone);
+    Vector3 angles;
+    qel::EulerFromMatrix4Order21(angles, relative);
+    out = CarryAttachOffset{};
+    out.position[0] = local.x;
+    out.position[1] = local.y;
+    out.position[2] = local.z;
+    out.angles[0] = angles.x;
+    out.angles[1] = angles.y;
+    out.angles[2] = angles.z;
+    return true;
 }
 
 // Hides or shows every part.
@@ -228,12 +327,23 @@ void CARRY_AttachToHolder(Instance* holder, Instance* instance, int16_t segment)
     data->holder.Set(holder);
     if (Player* player = PlayerOf(holder)) {
         player->held.Set(instance);
-        if (record != nullptr && record->proxyPreset.Offset() != 0)
+        if (record != nullptr && record->proxyPreset.Offset() != 0) {
             player->ApplyPhysicsProxyPreset(static_cast<int32_t>(record->proxyPreset.Offset()));
+            EnableProxyPrim(player);
+        }
     }
     const bool hasKey = record != nullptr && !(record->attachKey & kCarryNoAttachKey);
     const int32_t key = hasKey ? record->attachKey : -1;
-    INSTANCE_AttachTo(&instance->attachment, holder, 1, segment, hasKey ? 0 : 1, key);
+    // With a computed offset and no key the object is held where the holder's
+    // segment meets its body; without the segment (or a free slot) it hangs
+    // on the segment plainly.
+    // An offset record already holding a key (a restored hold, or a hold
+    // stowed and taken out) is used as it is.
+    bool computed = false;
+    if (record != nullptr && record->computedOffset != 0 && !hasKey)
+        computed = (data->offset.key != 0 || ComputeAttachOffset(holder, instance, segment, data->offset)) &&
+                   AttachByOffset(holder, instance, data, segment);
+    if (!computed) INSTANCE_AttachTo(&instance->attachment, holder, 1, segment, hasKey ? 0 : 1, key);
     if (record != nullptr && record->obstacle != 0) NAVOBSTACLE_Destroy(&data->obstacle);
 }
 
@@ -244,11 +354,15 @@ void CARRY_Release(Instance* instance) {
     Instance* holder = data->holder.Get();
     if (Player* player = PlayerOf(holder)) {
         if (player->held.Get() == instance) player->held.Set(nullptr);
-        if (record != nullptr && record->proxyPreset.Offset() != 0) player->ApplyPhysicsProxyPreset(0);
+        if (record != nullptr && record->proxyPreset.Offset() != 0) {
+            EnableProxyPrim(player);
+            player->ApplyPhysicsProxyPreset(0);
+        }
     }
     data->holder.Set(nullptr);
     INSTANCE_Detach(&instance->attachment);
     data->modelKey = 0;
+    data->offset.key = 0;   // the next hold finds its own grip
     if (record != nullptr && record->obstacle != 0) NAVOBSTACLE_Init(&data->obstacle, instance, false, -1);
 }
 

@@ -74,7 +74,9 @@ struct EngagementRecord {
     uint16_t pad58;
     qel::Ref32<EngagementGrabJoint> grabJoint;          // 60
     uint8_t obstacle;                                   // 64: non-zero: a navigation obstacle
-    uint8_t reserved65[39];
+    uint8_t reserved65[3];
+    float interactionRadius;                            // 68: how near a player interacts with it
+    uint8_t reserved72[32];
     qel::Ref32<EngagementProperties> properties;        // 104
     uint32_t propertyCount;                             // 108
 };
@@ -83,6 +85,7 @@ static_assert(offsetof(EngagementRecord, anims297) == 16 && offsetof(EngagementR
 static_assert(offsetof(EngagementRecord, burn) == 32 && offsetof(EngagementRecord, initialState) == 44);
 static_assert(offsetof(EngagementRecord, answer374) == 56 && offsetof(EngagementRecord, grabJoint) == 60);
 static_assert(offsetof(EngagementRecord, obstacle) == 64 && offsetof(EngagementRecord, properties) == 104);
+static_assert(offsetof(EngagementRecord, interactionRadius) == 68);
 
 // What a save restores of the grab joint (208 bytes; present != 0).
 struct EngagementGrabSettings {

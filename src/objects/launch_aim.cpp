@@ -11,7 +11,11 @@
 #include "physics/body.h"
 #include "physics/collision_ray.h"
 #include "core/math/quat.h"
+#include "game/player/player_manager.h"
 #include "instance/instance_message.h"
+#include "instance/instance_pool.h"
+#include "objects/engagement_object.h"
+#include "objects/object_data_ref.h"
 
 using qel::Vector3;
 
@@ -99,4 +103,19 @@ Vector3 GetTargetVelocity(const Instance* instance) {
     const auto* body = static_cast<const Body*>(instance->rigidBody);
     if (body != nullptr && block != nullptr && (block->flags & kObjectPhysicsFlag)) return body->GetLinearVelocity();
     return INSTANCE_GetCharacterMotion(instance);
+}
+
+bool PlayerWithinInteractionRadius(const Player* player) {
+    const Instance* self = player != nullptr ? player->m_instance : nullptr;
+    const Instance* object = player != nullptr ? player->InteractionObject() : nullptr;
+    if (self == nullptr || object == nullptr || !INSTANCE_HasFamily(object, kFamilyEngagement)) return false;
+    const auto* record = static_cast<const EngagementRecord*>(object->objectData);
+    if (!OBJDATA_Contains(object, record, sizeof *record)) return false;
+    Vector3 at = object->position;
+    if (object->boneMatrices != nullptr)
+        at = Vector3(object->boneMatrices[0].m[3][0], object->boneMatrices[0].m[3][1], object->boneMatrices[0].m[3][2]);
+    at.z += kInteractionHeightOffset;
+    const float dx = self->position.x - at.x, dy = self->position.y - at.y, dz = self->position.z - at.z;
+    const float radius = record->interactionRadius;
+    return dx * dx + dy * dy + dz * dz < radius * radius;
 }

@@ -7,6 +7,7 @@
 
 #include "core/math/vector.h"
 
+class Player;
 struct Instance;
 
 // The velocity of the given speed (horizontally, on top of the carrier's
@@ -33,3 +34,9 @@ qel::Vector3 GetTargetVelocity(const Instance* instance);
 // launch tuning asks to face its flight and it moves; otherwise its
 // orientation becomes the identity. Nothing without a body.
 void AlignProjectileToVelocity(Instance* instance);
+// Whether the player's current interaction object exists and the player
+// stands within its interaction radius (the engagement record's) of the
+// object's root bone raised by kInteractionHeightOffset. False for no player,
+// no object or an object without an engagement record.
+inline constexpr float kInteractionHeightOffset = 100.0f;
+bool PlayerWithinInteractionRadius(const Player* player);

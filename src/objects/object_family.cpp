@@ -22,6 +22,7 @@
 #include "objects/breakable_object.h"
 #include "objects/carryable_object.h"
 #include "objects/engagement_object.h"
+#include "objects/gear_item.h"
 #include "objects/object_anim.h"
 #include "objects/object_state.h"
 #include "objects/reaction_component.h"
@@ -142,7 +143,8 @@ const PhysObjFamilyRow s_table[kPhysObjFamilyRows] = {
      &ObjStateForwardMessage, &RIGIDOBJ_Init, sizeof(RigidObjectRecord)},
     {kFamilyArticulated, &ARTIC_Process, &PHYSOBJ_GenericCollide, &ARTIC_LateProcess, &ARTIC_Query,
      &ObjStateForwardMessage, &ARTIC_Init, sizeof(ArticulatedObjectRecord)},
-    LEAST(35),
+    {kObjectFamilyGear, &GEAR_Process, &PHYSOBJ_GenericCollide, &PHYSOBJ_FollowGround, &GEAR_Query,
+     &ObjStateForwardMessage, &GEAR_Init, sizeof(GearObjectRecord)},
     {kFamilyCarryable, &CARRY_Process, &PHYSOBJ_GenericCollide, &PHYSOBJ_FollowGround, &CARRY_Query,
      &ObjStateForwardMessage, &CARRY_Init, sizeof(CarryObjectRecord)},
     {40, &LeastFamilyProcess, &LeastFamilyProcess, &LeastFamilyProcess, &LeastFamilyQuery, &ObjStateForwardMessage,
@@ -391,6 +393,7 @@ void PHYSOBJ_TraceFamilies(int32_t frame, float seconds) {
         if (family == kFamilyArticulated) ARTIC_TraceText(i, pieces, sizeof pieces);
         if (family == kObjectFamilyUber) UBEROBJECT_TraceText(i, pieces, sizeof pieces);
         if (family == kFamilyCarryable) CARRY_TraceText(i, pieces, sizeof pieces);
+        if (family == kObjectFamilyGear) GEAR_TraceText(i, pieces, sizeof pieces);
         if (family == kFamilyVehicle) VEHICLE_TraceText(i, pieces, sizeof pieces);
         qel::TracePrint("family",
                         "%s %02u frame %d t %.4f fam %d slots %s flags %s iflags 0x%x anim %d aframe %d%s react %d rt "

@@ -5,16 +5,22 @@
 #include <cmath>
 #include <cstring>
 
+#include "core/math/matrix.h"
 #include "core/tracker/game_tracker.h"
 #include "datagen/object_writer.h"
 #include "instance/instance.h"
+#include "instance/instance_attach.h"
 #include "instance/instance_birth.h"
 #include "instance/instance_kill.h"
 #include "instance/instance_message.h"
 #include "instance/instance_pool.h"
+#include "game/player/player_manager.h"
 #include "objects/reaction_component.h"
 #include "physics/body.h"
+#include "physics/geometry.h"
+#include "physics/physics_proxy.h"
 #include "physical_birth_fixture.h"
+#include "support/test_players.h"
 
 namespace {
 
@@ -202,6 +208,88 @@ TEST_F(CarryableObjectTest, ARestoreWaitsForTheHoldersBirth) {
     InstanceScriptData shortRecord{8, reinterpret_cast<const uint8_t*>(&record)};
     INSTANCE_PostMessage(fresh, 35, reinterpret_cast<uintptr_t>(&shortRecord));
     EXPECT_EQ(Data(fresh).holder.Get(), late);
+}
+
+// With a computed offset and no attach key, the object is held where the
+// holder's segment meets its body: a slot of the holder carries it with that
+// grip point on the segment; letting go frees the slot and the next hold
+// finds its grip afresh.
+TEST_F(CarryableObjectTest, AComputedOffsetHoldsTheObjectWhereItsBodyMeetsTheHoldersSegment) {
+    datagen::ObjectDefinitionSpec spec = datagen::DemoTorchDefinition();
+    spec.carry->record.computedOffset = 1;
+    Instance* torch = Torch(spec);
+    datagen::ObjectDefinitionSpec holderSpec;
+    holderSpec.flags = kObjectClassPhysical;
+    holderSpec.family = 44;
+    datagen::ObjectModelSpec model;
+    model.markers = {ObjectMarkerRecord{}};   // a bone table, so the holder has slots
+    holderSpec.modelRecords = {model};
+    holderSpec.modelSlots = {0};
+    ObjectTrackerEntry& entry = Track(holderSpec, "hand", 10);
+    Instance* holder = INSTANCE_BirthObject(0, Vector3(50, 0, 0, 0), Vector3(), nullptr, &entry, 0, true, 0, 0);
+    ASSERT_NE(holder, nullptr);
+    ASSERT_NE(holder->boneMatrices, nullptr);
+    PickUp(torch, holder);
+    const CarryableObject& data = Data(torch);
+    ASSERT_NE(data.modelKey, 0) << "held through a slot";
+    EXPECT_EQ(data.offset.key, data.modelKey);
+    EXPECT_EQ(torch->attachment.parentInstance, holder);
+    EXPECT_EQ(torch->attachment.segment, static_cast<int16_t>(data.modelKey));
+    // The box (edges 60 about (0, 0, 100)) is nearest the holder's bone at its
+    // corner edge (30, y, 70).
+    EXPECT_NEAR(data.offset.position[0], 30.0f, 1e-3f);
+    EXPECT_NEAR(data.offset.position[2], -30.0f, 1e-3f);
+    qel::Matrix4 slot;
+    ASSERT_TRUE(INSTANCE_GetMarkerMatrixByFirstId(holder, data.modelKey, slot, false));
+    Vector3 grip;
+    qel::Matrix4TransformVector(grip, slot, Vector3(data.offset.position[0], data.offset.position[1],
+                                                    data.offset.position[2], 0.0f));
+    const qel::Matrix4& bone = holder->boneMatrices[0];
+    EXPECT_NEAR(grip.x + slot.m[3][0], bone.m[3][0], 1e-3f);
+    EXPECT_NEAR(grip.y + slot.m[3][1], bone.m[3][1], 1e-3f);
+    EXPECT_NEAR(grip.z + slot.m[3][2], bone.m[3][2], 1e-3f);
+
+    INSTANCE_PostMessage(torch, 343, 1);
+    EXPECT_EQ(Data(torch).modelKey, 0);
+    EXPECT_EQ(Data(torch).offset.key, 0u);
+    EXPECT_EQ(holder->modelState[0].slotCount, 0) << "the slot went with the hold";
+}
+
+// An object lending its holder a proxy preset switches the player's proxy
+// collision prim back on when it is taken and again when it is let go, when
+// the default preset returns.
+TEST_F(CarryableObjectTest, AProxyPresetSwitchesThePlayersCollisionPrimBackOn) {
+    datagen::ObjectDefinitionSpec spec = datagen::DemoTorchDefinition();
+    spec.carry->record.proxyPreset = qel::Ref32<uint8_t>::FromOffset(64);
+    Instance* torch = Torch(spec);
+    Instance* holder = Holder();
+    test_players::SetPlayers(1);
+    Player* player = test_players::Place(0, holder);
+    holder->physicsProxy = new PhysicsProxy;
+    alignas(Geometry) static uint8_t storage[sizeof(Geometry)];
+    auto* geometry = reinterpret_cast<Geometry*>(storage);
+    geometry->Init();
+    player->collisionPrimHandle = holder->physicsProxy->AddAttachment(geometry);
+    CollisionPrim* prim = holder->physicsProxy->FindCollisionPrim(player->collisionPrimHandle);
+    ASSERT_NE(prim, nullptr);
+    prim->Disable();
+    PickUp(torch, holder);
+    EXPECT_EQ(player->physicsPreset, 64);
+    EXPECT_EQ(prim->disabled, 0) << "on again when taken";
+    prim->Disable();
+    INSTANCE_PostMessage(torch, 343, 1);
+    EXPECT_EQ(player->physicsPreset, 0);
+    EXPECT_EQ(prim->disabled, 0) << "on again when let go";
+    // Without a handle nothing is looked up.
+    player->collisionPrimHandle = -1;
+    prim->Disable();
+    PickUp(torch, holder);
+    EXPECT_EQ(prim->disabled, 1);
+    holder->physicsProxy->RemoveAttachment(prim->id);
+    delete holder->physicsProxy;
+    holder->physicsProxy = nullptr;
+    test_players::Place(0, nullptr);
+    PlayerManager::Destroy();
 }
 
 // The pending table holds 64 requests; more are dropped, and the entries of

@@ -183,6 +183,9 @@ void AddDemoLevelObjects(ArchiveWriter& archive) {
     ResFileSpec torch;
     torch.sections = {BuildObjectSection(kDemoTorchObjectId, DemoTorchDefinition())};
     archive.AddFile(std::string(kDemoLanguageFolder) + "\\demo_torch.res", BuildResFile(torch));
+    ResFileSpec gear;
+    gear.sections = {BuildObjectSection(kDemoGearObjectId, DemoGearDefinition())};
+    archive.AddFile(std::string(kDemoLanguageFolder) + "\\demo_gear.res", BuildResFile(gear));
     archive.AddFile(std::string(kDemoLanguageFolder) + "\\" + kDemoSquareFile, BuildDemoSquareResFile(kDemoSquareObjectId));
 
     // The event, spline and generator demo objects: one model, no family data

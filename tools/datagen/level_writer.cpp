@@ -1021,6 +1021,15 @@ LevelSpec DemoStartLevel() {
     torch.position[1] = 150.0f;
     torch.position[2] = 30.0f;
     spec.intros.push_back(torch);
+    // Intro 3501: the gear item, loose on the ground beside the torch.
+    LevelIntroSpec gear;
+    gear.objectId = kDemoGearObjectId;
+    gear.uniqueId = 3501;
+    gear.name = "gear";
+    gear.position[0] = 160.0f;
+    gear.position[1] = 150.0f;
+    gear.position[2] = 10.0f;
+    spec.intros.push_back(gear);
     // An intro of `object` at (x, y) on the ground.
     auto place = [&spec](uint16_t object, int32_t uniqueId, const char* name, float x, float y) -> LevelIntroSpec& {
         LevelIntroSpec intro;

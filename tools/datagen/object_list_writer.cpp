@@ -66,6 +66,8 @@ const std::map<int32_t, ObjectListEntry>& DemoObjects() {
         {kDemoLedgeCrateObjectId, {"demo_ledgecrate", {}}},
         // A carryable torch lying free in the start unit.
         {kDemoTorchObjectId, {"demo_torch", {}}},
+        // A gear item lying loose in the start unit.
+        {kDemoGearObjectId, {"demo_gear", {}}},
         // A skeleton that turns, playing the stored "demo_turn".
         {kDemoTurntableObjectId, {"demo_turntable", {}}},
         // The same skeleton animated by a graph (not placed).

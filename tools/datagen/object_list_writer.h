@@ -78,6 +78,8 @@ inline constexpr uint16_t kDemoUberObjectId = 728;
 // "demo_torch": a carryable object (family 50) of mass 1 with burn settings,
 // lying free in the start unit.
 inline constexpr uint16_t kDemoTorchObjectId = 750;
+// "demo_gear": a gear item (family 35) lying loose in the start unit.
+inline constexpr uint16_t kDemoGearObjectId = 3500;
 // The demo's player character, a player-class object: the start unit places
 // it at its player start, where the first player's character comes in.
 inline constexpr uint16_t kDemoPlayerObjectId = 90;

@@ -979,6 +979,16 @@ void LayoutObjectDefinition(SectionLayout& layout, const ObjectDefinitionSpec& s
             layout.Ref(recordAt + offsetof(CarryObjectRecord, descriptor), layout.AddRecord(*spec.carry->descriptor));
         if (spec.carry->burn)
             layout.Ref(recordAt + offsetof(CarryObjectRecord, burn), layout.AddRecord(*spec.carry->burn));
+    } else if (spec.gear) {
+        GearObjectRecord record = spec.gear->record;
+        record.header.familyId = kObjectFamilyGear;
+        record.header.tag = kObjectFamilyTag;
+        const uint32_t recordAt = layout.AddRecord(record);
+        layout.Ref(at(offsetof(ObjectDefinition, familyData)), recordAt);
+        if (spec.gear->body)
+            layout.Ref(recordAt + offsetof(GearObjectRecord, body), layout.AddRecord(*spec.gear->body));
+        if (spec.gear->launch)
+            layout.Ref(recordAt + offsetof(GearObjectRecord, launch), layout.AddRecord(*spec.gear->launch));
     } else if (spec.checkpoint) {
         CheckpointFamilyRecord record = *spec.checkpoint;
         record.familyId = kObjectFamilyCheckpoint;
@@ -1816,6 +1826,32 @@ ObjectDefinitionSpec DemoTorchDefinition() {
     carry.burn = burn;
     spec.rigid.reset();
     spec.carry = carry;
+    return spec;
+}
+
+ObjectDefinitionSpec DemoGearDefinition() {
+    ObjectDefinitionSpec spec;
+    spec.flags = kObjectClassPhysical;
+    ObjectDefinitionSpec::Gear gear;
+    // No animation: every pair is none.
+    GearAnimPair* pairs[] = {&gear.record.item.inHand,  &gear.record.item.idle,        &gear.record.item.dropped,
+                             &gear.record.item.used,    &gear.record.item.loopEnd,     &gear.record.item.defaultPair,
+                             &gear.record.item.vanish,  &gear.record.lightLevels[0],   &gear.record.lightLevels[1],
+                             &gear.record.lightLevels[2]};
+    for (GearAnimPair* pair : pairs) *pair = GearAnimPair{-1, -1};
+    gear.record.itemId = kDemoGearItemId;
+    gear.record.kind = 0;
+    gear.record.maximumCount = 5;
+    gear.record.refill = 2;
+    gear.record.cooldown = 15;
+    spec.gear = gear;
+    ObjectModelSpec model;
+    ObjectBoxRecord box{};
+    box.edges[0] = box.edges[1] = box.edges[2] = 20.0f;
+    box.orientation[3] = 1.0f;
+    model.boxes = {box};
+    spec.modelRecords = {model};
+    spec.modelSlots = {0};
     return spec;
 }
 

@@ -16,6 +16,7 @@
 #include "datagen/player_data_writer.h"
 #include "core/math/vector.h"
 #include "data/objects/object_definition.h"
+#include "data/objects/gear_object_data.h"
 #include "data/objects/online_data_bank.h"
 #include "data/objects/uber_object_data.h"
 #include "data/stream/level_record.h"
@@ -276,6 +277,14 @@ struct ObjectDefinitionSpec {
         std::optional<BurnSettings> burn;
     };
     std::optional<Carry> carry;
+    // A gear item (family 35): its record's own fields (its references are
+    // filled by the layout) with its body parameters and launch record.
+    struct Gear {
+        GearObjectRecord record{};
+        std::optional<PhysicsBodyRecord> body;
+        std::optional<GearLaunchRecord> launch;
+    };
+    std::optional<Gear> gear;
     // An uber object (family 79): its sections with their states and
     // transitions (a state names its transitions by index in its section's
     // array), command rows, event triggers with their predicates, and the
@@ -548,6 +557,11 @@ inline constexpr int16_t kDemoLedgeCrateMarkupId = 31;
 ObjectDefinitionSpec DemoLedgeCrateDefinition();
 // "demo_torch": the drop box's shape as a burnable carryable object of mass 1.
 ObjectDefinitionSpec DemoTorchDefinition();
+// "demo_gear": a gear item (family 35) of kind 0 with a refill of 2, a
+// maximum count of 5 and a cooldown of 15 frames, one small box and no body
+// or animation pairs.
+ObjectDefinitionSpec DemoGearDefinition();
+inline constexpr uint32_t kDemoGearItemId = 3500;
 // "demo_bike": a vehicle (family 29) of kind 1 on a two-bone skeleton (the turn
 // animation's) whose box is its body, with two wheels, each a sphere (ids 1
 // and 2, radius 20) and a kind-8 marker (ids 11 and 12) 50 before and

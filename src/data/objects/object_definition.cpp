@@ -8,6 +8,7 @@
 #include "anim/anim_node_factory.h"
 #include "anim/anim_request.h"
 #include "anim/animation_data.h"
+#include "data/objects/gear_object_data.h"
 #include "data/objects/uber_object_data.h"
 #include "data/res/section_span.h"
 #include "data/stream/level_record.h"
@@ -212,8 +213,14 @@ bool IsUber(const ObjectDefinition& d) {
     return header && header->tag == kObjectFamilyTag && header->familyId == kObjectFamilyUber;
 }
 
+bool IsGear(const ObjectDefinition& d) {
+    const ObjectFamilyHeader* header = d.familyData.Get();
+    return header && header->tag == kObjectFamilyTag && header->familyId == kObjectFamilyGear;
+}
+
 uint64_t FamilyRecordBytes(const ObjectDefinition& d) {
     if (IsUber(d)) return sizeof(UberObjectData);
+    if (IsGear(d)) return sizeof(GearObjectRecord);
     if (IsAmbience(d)) return sizeof(AmbienceFamilyData);
     if (IsPersonalLight(d)) return sizeof(PersonalLightFamilyRecord);
     return sizeof(ObjectFamilyHeader);
@@ -662,6 +669,7 @@ bool ObjectDefinition_Check(const ObjectDefinition* def, uint32_t size, std::str
     if (IsPersonalLight(d) && !span.Holds(d.familyData.Offset(), 1, sizeof(PersonalLightFamilyRecord), 4))
         return Fail(why, "personal-light settings outside the object");
     if (IsUber(d) && !UberObjectData_Check(span, d.familyData.Offset(), why)) return false;
+    if (IsGear(d) && !GearObjectData_Check(span, d.familyData.Offset(), why)) return false;
     records.Add(d.familyData.Offset(), FamilyRecordBytes(d), kFamily);
     if (d.modelCount < 0 || d.animCount < 0) return Fail(why, "negative model or animation count");
     if (!Take(span, records, d.models.Offset(), static_cast<uint32_t>(d.modelCount), 4, 4, kModelSlots))

@@ -18,5 +18,14 @@ void GlobalPlayerBlock::Reset() {
     for (int32_t i = 8; i < kTableWords; ++i) table[i] = table[i - 8];
 }
 
+void TrackedObjectTable::Remove(const Instance* instance) {
+    if (instance == nullptr) return;
+    for (int32_t i = 0; i < 20; ++i) {
+        if (handles[i].Get() != instance) continue;
+        handles[i].Set(nullptr);
+        values[i][0] = values[i][1] = 0;
+    }
+}
+
 GlobalPlayerBlock*& PLAYER_GlobalBlock() { return s_block; }
 TrackedObjectTable*& PLAYER_TrackedObjectTable() { return s_tracked; }

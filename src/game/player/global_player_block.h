@@ -30,5 +30,9 @@ GlobalPlayerBlock*& PLAYER_GlobalBlock();
 struct TrackedObjectTable {
     qel::InstanceHandle handles[20];
     int32_t values[20][2] = {};
+
+    // Every entry naming the instance becomes empty (its values 0); null or
+    // an untracked instance changes nothing.
+    void Remove(const Instance* instance);
 };
 TrackedObjectTable*& PLAYER_TrackedObjectTable();

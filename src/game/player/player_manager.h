@@ -407,6 +407,9 @@ public:
     uint32_t idleWaiverMask = 0;
     // The physics-proxy preset last applied (the proxy code reads it).
     int32_t physicsPreset = 0;
+    // The proxy collision prim that goes with a held object's preset: carried
+    // objects switch it back on around their attach and release. -1 none.
+    int32_t collisionPrimHandle = -1;
     // The kind word of the inventory's active gear slot (the gear code sets it).
     int32_t activeGearKind = 0;
     uint32_t controlFlags = 0;   // kControl...

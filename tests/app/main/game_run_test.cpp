@@ -1907,6 +1907,23 @@ TEST_F(GameRunTest, TheDemoTorchLiesFreeWithASleepingBody) {
     EXPECT_GT(seen, 50) << errors;
 }
 
+// The demo gear item has no holder at birth: it lies loose, with nothing to
+// use and no cooldown, for the whole run.
+TEST_F(GameRunTest, TheDemoGearLiesLooseWithCountZero) {
+    std::string errors;
+    ASSERT_EQ(RunToEnd({}, {{"VEMRA_FRAMES", "60"}, {"VEMRA_TRACE", "family=demo_gear"}}, &errors), 0) << errors;
+    std::istringstream lines(errors);
+    std::string line;
+    int32_t seen = 0;
+    while (std::getline(lines, line)) {
+        if (line.rfind("trace family demo_gear ", 0) != 0) continue;
+        ++seen;
+        EXPECT_NE(line.find(" fam 35 slots PCLQM "), std::string::npos) << line;
+        EXPECT_NE(line.find(" count 0 loose 1 cooldown 0.000"), std::string::npos) << line;
+    }
+    EXPECT_GT(seen, 50) << errors;
+}
+
 // Each time the demo uber object's section 0 enters state 1 it spawns one
 // "demo_spawned" at its root frame: the live count of that object rises by
 // one in that frame.

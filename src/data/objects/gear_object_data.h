@@ -1,0 +1,106 @@
+// The object data of a gear item (family 35): a piece of equipment that lies
+// in the world, is picked up, used with a count and a cooldown, dropped and
+// saved. One header for the family code and the demo-data writer.
+//
+// Layout rules: little-endian, fixed width, offsets from the start of the
+// object data (the family header first); references are Ref32 fixed up by
+// the resource loader into the object's own section. Words nobody reads are
+// spare so the offsets stay those the data was built with.
+// GearObjectData_Check runs at load, before anything reads through them.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "core/memory/ref32.h"
+#include "data/objects/object_definition.h"
+
+struct SectionSpan;
+struct PhysicsBodyRecord;
+
+inline constexpr uint16_t kObjectFamilyGear = 35;
+// The kinds of the family's kind table; data naming another is refused.
+inline constexpr int32_t kGearKindCount = 7;
+// The body parameter record's size (the family code asserts it).
+inline constexpr uint32_t kGearBodyRecordBytes = 52;
+
+// An animation pair: the object animation to play and its section word
+// (-1: none). An animation of -1 is no pair.
+struct GearAnimPair {
+    int16_t animation;
+    int16_t section;
+};
+static_assert(sizeof(GearAnimPair) == 4);
+
+// The item record (queries 51 and 52): the animation pairs of the item's
+// moments. The idle pair takes the word after the in-hand pair, the first
+// word the other pairs leave free.
+struct GearItemRecord {
+    GearAnimPair inHand;      // 0: taken up, used up, and the tail of most messages
+    GearAnimPair idle;        // 4: at birth when there is no in-hand pair
+    GearAnimPair dropped;     // 8
+    GearAnimPair used;        // 12
+    uint32_t spare16;
+    GearAnimPair loopEnd;     // 20: played once when the in-hand pair ends
+    GearAnimPair defaultPair; // 24: the animation tail's first choice
+    uint32_t spare28;
+    GearAnimPair vanish;      // 32: at its end the item removes itself
+};
+static_assert(sizeof(GearItemRecord) == 36);
+static_assert(offsetof(GearItemRecord, dropped) == 8 && offsetof(GearItemRecord, used) == 12 &&
+              offsetof(GearItemRecord, loopEnd) == 20 && offsetof(GearItemRecord, defaultPair) == 24 &&
+              offsetof(GearItemRecord, vanish) == 32);
+
+// A use (message 412) of an item carrying this record fires one projectile
+// from the item, aimed at the holder's aim target when it lies in range.
+inline constexpr int32_t kGearLaunchKindProjectile = 4;
+struct GearLaunchRecord {
+    int32_t kind;             // 0: kGearLaunchKindProjectile launches, others nothing
+    uint16_t projectileId;    // 4: the projectile object
+    uint16_t pad6;
+    int32_t origin;           // 8: tagged bone (n >= 0) or marker (-n) reference
+    float speed;              // 12: the minimum when maxSpeed is positive
+    float maxSpeed;           // 16: <= 0 fixed speed
+    float range[2][2];        // 20: {minimum, maximum} distance; the second pair while the holder aims
+    int32_t spreadMode;       // 36: 0 none, 2 random within the spread
+    float spread;             // 40: degrees
+};
+static_assert(sizeof(GearLaunchRecord) == 44);
+static_assert(offsetof(GearLaunchRecord, range) == 20 && offsetof(GearLaunchRecord, spread) == 40);
+
+// Item flags (the s16 at 144; its high byte is the flag byte at 145).
+inline constexpr uint16_t kGearItemToggles = 0x4000;     // a use toggles use flag 0x4000
+inline constexpr uint16_t kGearItemUsedMarker = 0x200;   // a use sets use flag 0x200
+inline constexpr uint16_t kGearItemSecondToggle = 0x100; // flag byte bit 0: a use toggles use flag 0x100
+
+struct GearObjectRecord {
+    ObjectFamilyHeader header;                  // 0: family 35
+    GearItemRecord item;                        // 8
+    uint32_t spare44[21];
+    uint32_t itemId;                            // 128: for inventory look-ups
+    uint32_t spare132[2];
+    int32_t kind;                               // 140: row of the kind table
+    uint16_t itemFlags;                         // 144: kGearItem...
+    uint16_t pad146;
+    int16_t maximumCount;                       // 148
+    uint16_t pad150;
+    int16_t refill;                             // 152
+    int16_t cooldown;                           // 154: frame units
+    qel::Ref32<PhysicsBodyRecord> body;         // 156: null = no body
+    uint32_t binocularsScript;                  // 160: script type resource id (kind 1)
+    uint32_t spare164;
+    GearAnimPair lightLevels[3];                // 168: the pair of each light level (kind 5)
+    qel::Ref32<GearLaunchRecord> launch;        // 180: null = a use launches nothing
+};
+static_assert(sizeof(GearObjectRecord) == 184);
+static_assert(offsetof(GearObjectRecord, item) == 8 && offsetof(GearObjectRecord, itemId) == 128 &&
+              offsetof(GearObjectRecord, kind) == 140 && offsetof(GearObjectRecord, itemFlags) == 144);
+static_assert(offsetof(GearObjectRecord, maximumCount) == 148 && offsetof(GearObjectRecord, refill) == 152 &&
+              offsetof(GearObjectRecord, cooldown) == 154 && offsetof(GearObjectRecord, body) == 156);
+static_assert(offsetof(GearObjectRecord, binocularsScript) == 160 && offsetof(GearObjectRecord, lightLevels) == 168 &&
+              offsetof(GearObjectRecord, launch) == 180);
+
+// The record at arena offset `at` and what it names lie inside the span, its
+// kind is a row of the kind table and its counts are not negative; else
+// false with the reason.
+bool GearObjectData_Check(const SectionSpan& span, uint32_t at, std::string* why);

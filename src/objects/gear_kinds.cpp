@@ -1,0 +1,188 @@
+// The gear kind table and the routines of its kinds. Rows whose routines
+// belong to other parts of the game (the health pack's message, the grapple,
+// the sticky bomb's init, the ring) start as least routines here and are
+// replaced in this table, never in a second one.
+#include <cstdint>
+
+#include "core/options/game_options.h"
+#include "core/tracker/game_tracker.h"
+#include "game/player/player_manager.h"
+#include "instance/instance.h"
+#include "instance/instance_message.h"
+#include "objects/gear_item.h"
+#include "objects/object_anim.h"
+#include "objects/personal_light.h"
+#include "objects/sticky_bomb.h"
+#include "script/gc_handle.h"
+#include "script/script_manager.h"
+#include "script/script_object.h"
+#include "script/script_section.h"
+#include "script/script_type.h"
+
+namespace {
+
+constexpr uint32_t kDebugUnlimitedUse = 0x10000;   // gGT.featureFlagsA
+constexpr int32_t kViewOption = 70;                 // the game option the binocular view changes
+constexpr uint32_t kHolderViewFlag = 0x200;         // Instance::flags of the holder while it looks
+constexpr uint32_t kBinocularsClearedOnEnd = 0x4300;
+
+enum BinocularsPhase : int32_t { kIdle = 0, kRaising = 1, kInUse = 2, kLowering = 3 };
+
+bool TearingDown(const Instance* instance) { return (instance->flags & kInstanceFlagTearingDown) != 0; }
+
+// The one binoculars script object of the game: held strongly while a pair
+// of binoculars lives. Never destroyed, so no root outlives the collector.
+qel::GCRoot& BinocularsRoot() {
+    static auto* root = new qel::GCRoot();
+    return *root;
+}
+float s_viewOption = 0.0f;
+
+// --- least routines of the rows other parts own --------------------------------
+
+void BinocularsProcess(Instance*) {}
+uintptr_t HealthPackMessage(Instance* instance, ObjStateMessage* message) {
+    return PHYSOBJ_HandleMessage(instance, message);
+}
+void GrappleInit(Instance*, GameTracker*) {}
+void GrappleProcess(Instance*) {}
+uintptr_t GrappleMessage(Instance* instance, ObjStateMessage* message) {
+    return PHYSOBJ_HandleMessage(instance, message);
+}
+uintptr_t GrappleQuery(Instance* instance, int32_t query) { return GEAR_BaseQuery(instance, query); }
+void StickyBombInit(Instance*, GameTracker*) {}
+void RingInit(Instance*, GameTracker*) {}
+void EmptyProcess(Instance*) {}
+
+// --- the routines of existing parts ----------------------------------------------
+
+// The sticky bomb counts its player holder's throw timer down.
+void StickyBombProcess(Instance* instance) {
+    const GearData* data = GEAR_Get(instance);
+    const Instance* holder = data != nullptr ? data->holder.Get() : nullptr;
+    StickyBomb_CountDown(holder != nullptr ? INSTANCE_GetPlayer(holder) : nullptr, gGT.frameTime);
+}
+void LightInit(Instance* instance, GameTracker*) { PersonalLight::GearSetup(instance); }
+void LightProcess(Instance* instance) { PersonalLight::Process(instance); }
+
+const GearKindRow s_kinds[kGearKindCount] = {
+    {"Unknown", nullptr, nullptr, nullptr, nullptr},
+    {"Binoculars", &GEAR_BinocularsInit, &BinocularsProcess, &GEAR_BinocularsMessage, &GEAR_BinocularsQuery},
+    {"Healthpack", nullptr, nullptr, &HealthPackMessage, nullptr},
+    {"Grapple", &GrappleInit, &GrappleProcess, &GrappleMessage, &GrappleQuery},
+    {"Sticky Bomb", &StickyBombInit, &StickyBombProcess, nullptr, nullptr},
+    {"Personal Light", &LightInit, &LightProcess, &GEAR_PersonalLightMessage, nullptr},
+    {"Player Ring", &RingInit, &EmptyProcess, nullptr, nullptr},
+};
+
+void Lower(Instance* holder, GearData* data) {
+    data->phase = kLowering;
+    SetGameOption(kViewOption, s_viewOption, true);
+    if (holder == nullptr) return;
+    INSTANCE_PostMessage(holder, 130, 0);
+    holder->flags &= ~kHolderViewFlag;
+}
+
+void EndView(Instance* holder, GearData* data) {
+    data->phase = kIdle;
+    GEAR_SetHolderInventoryFade(holder, 0.0f);
+    data->useFlags &= ~kBinocularsClearedOnEnd;
+}
+
+}  // namespace
+
+const GearKindRow* GEAR_KindRow(int32_t kind) {
+    return kind >= 0 && kind < kGearKindCount ? &s_kinds[kind] : nullptr;
+}
+
+void GEAR_BinocularsInit(Instance* instance, GameTracker*) {
+    if (instance == nullptr) return;
+    qel::GCRoot& root = BinocularsRoot();
+    if (TearingDown(instance)) {
+        if (auto* object = root.Get<qel::ScriptObject>()) object->StopObject();
+        root.Release();
+        return;
+    }
+    const GearObjectRecord* record = GEAR_Record(instance);
+    qel::ScriptType* type = record != nullptr ? ScriptSection::FindScriptType(record->binocularsScript) : nullptr;
+    qel::ScriptManager* manager = GetScriptManager();
+    if (type == nullptr || manager == nullptr) return;
+    qel::ScriptObject* object = manager->CreateObject(type->GetPackageId(), type->GetScriptId());
+    if (object == nullptr) return;
+    root.Assign(object);
+    object->StartObject();
+}
+
+uintptr_t GEAR_BinocularsMessage(Instance* instance, ObjStateMessage* message) {
+    GearData* data = GEAR_Get(instance);
+    const GearObjectRecord* record = GEAR_Record(instance);
+    if (data == nullptr || record == nullptr || message == nullptr) return PHYSOBJ_HandleMessage(instance, message);
+    Instance* holder = data->holder.Get();
+    switch (message->id) {
+    case 412:
+        if (holder != nullptr) INSTANCE_PostMessage(holder, 275, 1);
+        if (data->count == 0 && !(gGT.featureFlagsA & kDebugUnlimitedUse)) return 0;
+        data->useFlags |= kGearUseActive;
+        data->cooldown = record->cooldown;
+        if (data->count > 0) {
+            --data->count;
+            if (Player* player = holder != nullptr ? INSTANCE_GetPlayer(holder) : nullptr;
+                player != nullptr && player->m_inventory != nullptr)
+                player->m_inventory->UpdateHudCounters();
+        }
+        data->phase = kInUse;
+        GEAR_SetHolderInventoryFade(holder, 1.0f);
+        if (holder != nullptr) {
+            INSTANCE_PostMessage(holder, 8, 0);
+            INSTANCE_PostMessage(holder, 131, 6);
+        }
+        return 0;
+    case 421:
+        data->phase = kRaising;
+        s_viewOption = GetGameOption(kViewOption);
+        return 0;
+    case 422:
+        Lower(holder, data);
+        return 0;
+    case 363:
+        Lower(holder, data);
+        EndView(holder, data);
+        return 0;
+    case 68:
+        EndView(holder, data);
+        return 0;
+    default:
+        return PHYSOBJ_HandleMessage(instance, message);
+    }
+}
+
+uintptr_t GEAR_BinocularsQuery(Instance* instance, int32_t query) {
+    const GearData* data = GEAR_Get(instance);
+    if (query == 314 && data != nullptr && data->phase != kIdle) return 0;
+    return GEAR_BaseQuery(instance, query);
+}
+
+uintptr_t GEAR_PersonalLightMessage(Instance* instance, ObjStateMessage* message) {
+    GearData* data = GEAR_Get(instance);
+    const GearObjectRecord* record = GEAR_Record(instance);
+    if (data == nullptr || record == nullptr || message == nullptr) return PHYSOBJ_HandleMessage(instance, message);
+    switch (message->id) {
+    case 21: {
+        const int32_t level = PersonalLight::CurrentMode();
+        if (level < 0 || level > 2) return 0;
+        const GearAnimPair pair = record->lightLevels[level];
+        if (pair.animation == -1) return 0;
+        INSTANCE_PlayObjectAnimOnce(instance, pair.animation);
+        data->currentAnim = pair;
+        return 0;
+    }
+    case 412:
+        if (data->cooldown != 0.0f) return 0;
+        data->useFlags ^= (record->itemFlags & kGearItemSecondToggle) ? (kGearUseActive | kGearUseSecond) : kGearUseActive;
+        if (record->itemFlags & kGearItemUsedMarker) data->useFlags |= kGearUseMarker;
+        data->cooldown = record->cooldown;
+        return 0;
+    default:
+        return PHYSOBJ_HandleMessage(instance, message);
+    }
+}

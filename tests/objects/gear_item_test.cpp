@@ -1,0 +1,526 @@
+#include "objects/gear_item.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "core/containers/scratch.h"
+#include "core/debug/debug_channel.h"
+#include "core/tracker/game_tracker.h"
+#include "data/objects/loaded_section.h"
+#include "datagen/object_writer.h"
+#include "game/player/global_player_block.h"
+#include "game/player/inventory.h"
+#include "game/player/player_manager.h"
+#include "instance/instance.h"
+#include "instance/instance_message.h"
+#include "objects/launch_aim.h"
+#include "objects/object_data_ref.h"
+#include "objects/personal_light.h"
+#include "physics/body.h"
+#include "physical_birth_fixture.h"
+#include "support/test_players.h"
+
+namespace {
+
+using qel::Vector3;
+
+std::vector<std::string> g_log;
+void Capture(const qel::DebugChannel*, const char* text) { g_log.emplace_back(text); }
+
+class GearItemTest : public PhysicalBirthTest {
+protected:
+    void SetUp() override {
+        PhysicalBirthTest::SetUp();
+        gGT.gameTimeMs = 10000;
+        gGT.frameTime = 1.0f;
+    }
+    void TearDown() override {
+        PLAYER_TrackedObjectTable() = nullptr;
+        PersonalLight::ResetMode();
+        PhysicalBirthTest::TearDown();
+    }
+    Instance* Gear(const datagen::ObjectDefinitionSpec& spec = datagen::DemoGearDefinition()) {
+        return BirthObject(spec, Vector3(0, 0, 10, 0), "gear", 3500);
+    }
+    static datagen::ObjectDefinitionSpec Kind(int32_t kind, uint16_t itemFlags = 0) {
+        datagen::ObjectDefinitionSpec spec = datagen::DemoGearDefinition();
+        spec.gear->record.kind = kind;
+        spec.gear->record.itemFlags = itemFlags;
+        return spec;
+    }
+    // A plain physical instance to hold things.
+    Instance* Holder() {
+        datagen::ObjectDefinitionSpec spec;
+        spec.flags = kObjectClassPhysical;
+        spec.family = 44;
+        spec.modelRecords = {datagen::ObjectModelSpec{}};
+        spec.modelSlots = {0};
+        ObjectTrackerEntry& entry = Track(spec, "holder", 9);
+        return INSTANCE_BirthObject(0, Vector3(50, 0, 0, 0), Vector3(), nullptr, &entry, 0, true, 0, 0);
+    }
+    static GearData& Data(Instance* i) {
+        GearData* d = GEAR_Get(i);
+        EXPECT_NE(d, nullptr);
+        return *d;
+    }
+    static void SetCount(Instance* gear, int32_t count) {
+        INSTANCE_PostMessage(gear, 115, static_cast<uintptr_t>(static_cast<intptr_t>(count)));
+    }
+    static void PickUp(Instance* gear, Instance* by, int32_t segment = 0) {
+        qel::ScratchMessageData m{0.0f, 0.0f, 0, segment, by};
+        INSTANCE_PostMessage(gear, 380, reinterpret_cast<uintptr_t>(&m));
+    }
+};
+
+TEST(GearObjectData, TheLoaderRefusesGearDataItCannotRead) {
+    datagen::ObjectDefinitionSpec spec = datagen::DemoGearDefinition();
+    spec.gear->body = PhysicsBodyRecord{};
+    spec.gear->launch = GearLaunchRecord{};
+    const datagen::ResSectionSpec built = datagen::BuildObjectSection(3500, spec);
+    struct Case {
+        const char* what;
+        void (*corrupt)(GearObjectRecord& r);
+        const char* why;
+    } cases[] = {
+        {"intact", [](GearObjectRecord&) {}, ""},
+        {"kind past the table", [](GearObjectRecord& r) { r.kind = kGearKindCount; }, "gear kind outside the kind table"},
+        {"negative kind", [](GearObjectRecord& r) { r.kind = -1; }, "gear kind outside the kind table"},
+        {"negative maximum", [](GearObjectRecord& r) { r.maximumCount = -1; }, "gear with a negative count or cooldown"},
+        {"negative refill", [](GearObjectRecord& r) { r.refill = -2; }, "gear with a negative count or cooldown"},
+        {"negative cooldown", [](GearObjectRecord& r) { r.cooldown = -1; }, "gear with a negative count or cooldown"},
+        {"body parameters",
+         [](GearObjectRecord& r) { r.body = qel::Ref32<PhysicsBodyRecord>::FromOffset(r.body.Offset() + 100000); },
+         "gear body parameters outside the object"},
+        {"launch record",
+         [](GearObjectRecord& r) { r.launch = qel::Ref32<GearLaunchRecord>::FromOffset(0xFFFFFFF0u); },
+         "gear launch record outside the object"},
+    };
+    for (const Case& k : cases) {
+        LoadedSection section(built);
+        auto* def = section.As<ObjectDefinition>();
+        k.corrupt(*reinterpret_cast<GearObjectRecord*>(def->familyData.Get()));
+        std::string why;
+        EXPECT_EQ(ObjectDefinition_Check(def, section.Size(), &why), k.why[0] == '\0') << k.what;
+        EXPECT_EQ(why, k.why) << k.what;
+    }
+    // Data ending inside the record.
+    LoadedSection cut(built);
+    auto* def = cut.As<ObjectDefinition>();
+    std::string why;
+    EXPECT_FALSE(ObjectDefinition_Check(def, def->familyData.Offset() - qel::ArenaOffsetOf(def) + 100, &why));
+}
+
+TEST(GearKinds, TheTableNamesSevenKinds) {
+    const char* names[] = {"Unknown", "Binoculars", "Healthpack", "Grapple", "Sticky Bomb", "Personal Light",
+                           "Player Ring"};
+    for (int32_t k = 0; k < kGearKindCount; ++k) {
+        ASSERT_NE(GEAR_KindRow(k), nullptr) << k;
+        EXPECT_STREQ(GEAR_KindRow(k)->name, names[k]);
+    }
+    EXPECT_EQ(GEAR_KindRow(-1), nullptr);
+    EXPECT_EQ(GEAR_KindRow(kGearKindCount), nullptr);
+}
+
+// Born with no holder, the demo gear lies loose with nothing to use.
+TEST_F(GearItemTest, TheDemoGearIsBornLooseWithCountZero) {
+    Instance* gear = Gear();
+    ASSERT_NE(gear, nullptr);
+    const GearData& data = Data(gear);
+    EXPECT_EQ(data.stateFunction, &GEAR_StateFunction);
+    EXPECT_EQ(data.flags & kObjStateFlagsAtBirth, kObjStateFlagsAtBirth);
+    EXPECT_EQ(data.holder.Get(), nullptr);
+    EXPECT_EQ(data.currentAnim.section, -1);
+    EXPECT_FLOAT_EQ(data.factor, 1.0f);
+    EXPECT_EQ(INSTANCE_Query(gear, 86), 1u);
+    EXPECT_EQ(INSTANCE_Query(gear, 87), 0u);
+    EXPECT_EQ(INSTANCE_Query(gear, 314), 0u) << "nothing to use";
+    EXPECT_EQ(gear->rigidBody, nullptr) << "no body parameters";
+    EXPECT_EQ(gear->flags2 & 0x30u, 0x20u);
+    EXPECT_EQ(INSTANCE_Query(gear, 52), reinterpret_cast<uintptr_t>(&GEAR_Record(gear)->item));
+    EXPECT_EQ(INSTANCE_Query(gear, 51), 0u) << "not the player code's item record";
+    char text[64];
+    GEAR_TraceText(gear, text, sizeof text);
+    EXPECT_STREQ(text, " count 0 loose 1 cooldown 0.000");
+}
+
+// A use needs the cooldown run out and a count left (the debug flag aside);
+// an unlimited count (-1) is never decreased.
+TEST_F(GearItemTest, AUseNeedsACountAndNoCooldown) {
+    struct Case {
+        const char* what;
+        int32_t count;
+        float cooldown;
+        uint32_t debug;
+        int32_t countAfter;
+        bool used;
+    } cases[] = {
+        {"ready", 3, 0.0f, 0, 2, true},
+        {"cooling down", 3, 4.0f, 0, 3, false},
+        {"empty", 0, 0.0f, 0, 0, false},
+        {"empty with the debug flag", 0, 0.0f, 0x10000, 0, true},
+        {"unlimited", -1, 0.0f, 0, -1, true},
+    };
+    for (const Case& c : cases) {
+        Instance* gear = Gear(Kind(0, kGearItemUsedMarker));
+        GearData& data = Data(gear);
+        if (c.count != 0) SetCount(gear, c.count);
+        data.cooldown = c.cooldown;
+        gGT.featureFlagsA = c.debug;
+        INSTANCE_PostMessage(gear, 412, 0);
+        EXPECT_EQ(data.count, c.countAfter) << c.what;
+        EXPECT_EQ((data.useFlags & kGearUseMarker) != 0, c.used) << c.what;
+        EXPECT_FLOAT_EQ(data.cooldown, c.used ? 15.0f : c.cooldown) << c.what;
+        gGT.featureFlagsA = 0;
+        INSTANCE_Kill(gear);
+    }
+}
+
+// The cooldown counts down by the frame time and a use works again at 0;
+// messages in the marker range clear the used marker.
+TEST_F(GearItemTest, TheCooldownRunsOutWithTheFrames) {
+    Instance* gear = Gear(Kind(0, kGearItemToggles | kGearItemSecondToggle | kGearItemUsedMarker));
+    GearData& data = Data(gear);
+    SetCount(gear, 5);
+    INSTANCE_PostMessage(gear, 412, 0);
+    EXPECT_EQ(data.useFlags & (kGearUseActive | kGearUseSecond), kGearUseActive | kGearUseSecond);
+    EXPECT_EQ(INSTANCE_Query(gear, 315), 1u);
+    EXPECT_EQ(INSTANCE_Query(gear, 317), 100u);
+    gGT.frameTime = 10.0f;
+    GEAR_Process(gear);
+    EXPECT_FLOAT_EQ(data.cooldown, 5.0f);
+    INSTANCE_PostMessage(gear, 412, 0);
+    EXPECT_EQ(data.count, 4) << "still cooling down";
+    GEAR_Process(gear);
+    EXPECT_FLOAT_EQ(data.cooldown, 0.0f);
+    EXPECT_EQ(INSTANCE_Query(gear, 314), 1u);
+    INSTANCE_PostMessage(gear, 412, 0);
+    EXPECT_EQ(data.count, 3);
+    EXPECT_EQ(data.useFlags & (kGearUseActive | kGearUseSecond), 0u) << "toggled back";
+    INSTANCE_PostMessage(gear, 0x8000048, 0);
+    EXPECT_EQ(data.useFlags & kGearUseMarker, 0u);
+}
+
+// Refills add the refill amount and set-count the value, never above the
+// maximum; a set-count of 0 changes nothing.
+TEST_F(GearItemTest, RefillsNeverPassTheMaximum) {
+    Instance* gear = Gear();
+    GearData& data = Data(gear);
+    struct Step {
+        int32_t message;
+        int32_t value;
+        int32_t count;
+    } steps[] = {{81, 0, 2}, {389, 0, 4}, {81, 0, 5}, {389, 0, 5}, {115, 9, 5}, {115, 1, 1}, {115, 0, 1}};
+    for (const Step& s : steps) {
+        INSTANCE_PostMessage(gear, s.message, static_cast<uintptr_t>(s.value));
+        EXPECT_EQ(data.count, s.count) << s.message << " " << s.value;
+    }
+}
+
+// A restored item takes its saved count and owned byte, and an owned one is
+// marked out of play (first flag word 0x200) with "IS" in the log.
+TEST_F(GearItemTest, RestoringAnOwnedItemMarksItAndSaysSo) {
+    const qel::DebugSink oldSink = qel::SetDebugSink(&Capture);
+    const int32_t oldThreshold = qel::GetDebugLogThreshold();
+    qel::SetDebugLogThreshold(2);
+    struct Case {
+        uint8_t attached;
+        const char* line;
+    } cases[] = {{1, "evControlSaveData: gear gear IS owned\n"}, {0, "evControlSaveData: gear gear IS NOT owned\n"}};
+    for (const Case& c : cases) {
+        g_log.clear();
+        Instance* gear = Gear();
+        GearSaveBlock block{3, c.attached, 0};
+        InstanceScriptData saved;
+        saved.size = sizeof block;
+        saved.data = reinterpret_cast<const uint8_t*>(&block);
+        INSTANCE_PostMessage(gear, 35, reinterpret_cast<uintptr_t>(&saved));
+        EXPECT_EQ(Data(gear).count, 3);
+        EXPECT_EQ(Data(gear).owned, c.attached);
+        EXPECT_EQ((gear->flags & 0x200u) != 0, c.attached != 0);
+        bool logged = false;
+        for (const std::string& line : g_log) logged |= line == c.line;
+        EXPECT_TRUE(logged) << c.line;
+        // A block cut short restores nothing.
+        saved.size = 2;
+        block.count = 1;
+        INSTANCE_PostMessage(gear, 35, reinterpret_cast<uintptr_t>(&saved));
+        EXPECT_EQ(Data(gear).count, 3);
+        INSTANCE_Kill(gear);
+    }
+    qel::SetDebugSink(oldSink);
+    qel::SetDebugLogThreshold(oldThreshold);
+}
+
+// Picked up it rides its holder, leaves the tracked-object table and is
+// owned; dropped it lies loose again. Its save block says whether it hangs
+// on a parent.
+TEST_F(GearItemTest, PickedUpItRidesItsHolderAndDroppedItLiesLoose) {
+    TrackedObjectTable table;
+    PLAYER_TrackedObjectTable() = &table;
+    Instance* gear = Gear();
+    Instance* holder = Holder();
+    table.handles[3].Set(gear);
+    table.values[3][0] = 7;
+    PickUp(gear, holder);
+    GearData& data = Data(gear);
+    EXPECT_EQ(data.holder.Get(), holder);
+    EXPECT_EQ(gear->attachment.parentInstance, holder);
+    EXPECT_EQ(data.loose, 0);
+    EXPECT_EQ(data.owned, 1);
+    EXPECT_EQ(table.handles[3].Get(), nullptr);
+    EXPECT_EQ(table.values[3][0], 0);
+    EXPECT_EQ(INSTANCE_Query(gear, 98), 1u);
+    const auto* saved = reinterpret_cast<const InstanceScriptData*>(INSTANCE_Query(gear, 23));
+    ASSERT_NE(saved, nullptr);
+    ASSERT_EQ(saved->size, static_cast<int32_t>(sizeof(GearSaveBlock)));
+    EXPECT_EQ(reinterpret_cast<const GearSaveBlock*>(saved->data)->attached, 1);
+
+    INSTANCE_PostMessage(gear, 343, 0);
+    EXPECT_EQ(data.holder.Get(), nullptr);
+    EXPECT_EQ(gear->attachment.parentInstance, nullptr);
+    EXPECT_EQ(data.loose, 1);
+    EXPECT_EQ(INSTANCE_Query(gear, 98), 0u);
+
+    // A pick-up naming nobody changes nothing.
+    PickUp(gear, nullptr);
+    EXPECT_EQ(data.loose, 1);
+    EXPECT_EQ(data.holder.Get(), nullptr);
+}
+
+// A loose item with body parameters and the physics flag lies on its own
+// body; a sleeping body goes unless the item keeps it.
+TEST_F(GearItemTest, ALooseItemWithBodyParametersGetsABody) {
+    datagen::ObjectDefinitionSpec spec = datagen::DemoGearDefinition();
+    PhysicsBodyRecord body{};
+    body.contact = 1;
+    spec.gear->body = body;
+    spec.flags |= kObjectPhysicsFromModel;
+    spec.modelRecords[0].boxes[0].flags = kPrimitiveTakesPart;
+    Instance* gear = Gear(spec);
+    auto* b = static_cast<Body*>(gear->rigidBody);
+    ASSERT_NE(b, nullptr);
+    EXPECT_FALSE(b->IsAsleep());
+    EXPECT_EQ(INSTANCE_Query(gear, 217), reinterpret_cast<uintptr_t>(OBJDATA_Ref(gear, GEAR_Record(gear)->body)));
+    INSTANCE_PostMessage(gear, 54, 1);
+    INSTANCE_PostMessage(gear, 406, 0);
+    GEAR_Process(gear);
+    EXPECT_NE(gear->rigidBody, nullptr) << "kept";
+    INSTANCE_PostMessage(gear, 54, 0);
+    GEAR_Process(gear);
+    EXPECT_EQ(gear->rigidBody, nullptr) << "a sleeping body goes";
+    Instance* holder = Holder();
+    PickUp(gear, holder);
+    INSTANCE_PostMessage(gear, 343, 0);
+    ASSERT_NE(gear->rigidBody, nullptr) << "dropped, it lies on a new body";
+    EXPECT_FALSE(static_cast<Body*>(gear->rigidBody)->IsAsleep());
+}
+
+// Binoculars: a use raises the view (phase 2, the holder's inventory faded
+// out, query 314 says no) and message 68 ends it.
+TEST_F(GearItemTest, BinocularsRaiseAndLowerTheView) {
+    Instance* gear = Gear(Kind(1));
+    Instance* holder = Holder();
+    PickUp(gear, holder);
+    GearData& data = Data(gear);
+    SetCount(gear, 2);
+    INSTANCE_PostMessage(gear, 412, 0);
+    EXPECT_EQ(data.phase, 2);
+    EXPECT_EQ(data.count, 1);
+    EXPECT_NE(data.useFlags & kGearUseActive, 0u);
+    EXPECT_FLOAT_EQ(holder->fade, 1.0f);
+    data.cooldown = 0.0f;
+    EXPECT_EQ(INSTANCE_Query(gear, 314), 0u) << "while the view is up";
+    INSTANCE_PostMessage(gear, 422, 0);
+    EXPECT_EQ(data.phase, 3);
+    INSTANCE_PostMessage(gear, 68, 0);
+    EXPECT_EQ(data.phase, 0);
+    EXPECT_FLOAT_EQ(holder->fade, 0.0f);
+    EXPECT_EQ(data.useFlags & 0x4300u, 0u);
+    EXPECT_EQ(INSTANCE_Query(gear, 314), 1u);
+    // Out of uses, a use raises nothing.
+    SetCount(gear, 0);
+    data.count = 0;
+    INSTANCE_PostMessage(gear, 412, 0);
+    EXPECT_EQ(data.phase, 0);
+}
+
+// The personal light toggles on use (with its second flag when the item asks)
+// only once its cooldown is over, and its process leaves the gear record alone.
+TEST_F(GearItemTest, ThePersonalLightTogglesOnUse) {
+    Instance* gear = Gear(Kind(5, kGearItemSecondToggle));
+    GearData& data = Data(gear);
+    INSTANCE_PostMessage(gear, 412, 0);
+    EXPECT_EQ(data.useFlags, kGearUseActive | kGearUseSecond);
+    INSTANCE_PostMessage(gear, 412, 0);
+    EXPECT_EQ(data.useFlags, kGearUseActive | kGearUseSecond) << "cooling down";
+    data.cooldown = 0.0f;
+    INSTANCE_PostMessage(gear, 412, 0);
+    EXPECT_EQ(data.useFlags, 0u);
+    GEAR_Process(gear);
+    EXPECT_EQ(data.stateFunction, &GEAR_StateFunction);
+    EXPECT_EQ(data.flags & kObjStateFlagsAtBirth, kObjStateFlagsAtBirth);
+}
+
+// A use by a player whose inventory holds the item launches one projectile
+// from it (the item is told 327 and 47 first); a holder that is no player,
+// or a player whose inventory lacks the item, launches nothing.
+TEST_F(GearItemTest, APlayersUseLaunchesTheItemsProjectile) {
+    static ObjectTrackerEntry* s_projectile = nullptr;
+    datagen::ObjectDefinitionSpec projectileSpec;
+    projectileSpec.flags = kObjectClassPhysical;
+    projectileSpec.family = 44;
+    projectileSpec.modelRecords = {datagen::ObjectModelSpec{}};
+    projectileSpec.modelSlots = {0};
+    s_projectile = &Track(projectileSpec, "projectile", 902, 902);
+    INSTANCE_SetObjectLookup([](int32_t id) -> ObjectTrackerEntry* { return id == 902 ? s_projectile : nullptr; });
+    datagen::ObjectDefinitionSpec spec = Kind(0, kGearItemToggles);
+    GearLaunchRecord launch{};
+    launch.kind = kGearLaunchKindProjectile;
+    launch.projectileId = 902;
+    launch.speed = 20.0f;
+    spec.gear->launch = launch;
+
+    struct Case {
+        const char* what;
+        bool player;
+        bool inInventory;
+        bool launched;
+    } cases[] = {
+        {"a player holding it in its inventory", true, true, true},
+        {"a player without it in its inventory", true, false, false},
+        {"a holder that is no player", false, false, false},
+    };
+    for (const Case& c : cases) {
+        test_players::SetPlayers(1);
+        Instance* holder = Holder();
+        Player* player = c.player ? test_players::Place(0, holder) : nullptr;
+        Instance* gear = Gear(spec);
+        PickUp(gear, holder);
+        if (player != nullptr && c.inInventory) player->m_inventory->SetSelectedItem(3, gear);
+        SetCount(gear, 2);
+        INSTANCE_PostMessage(gear, 412, 1);
+        GearData& data = Data(gear);
+        Instance* projectile = data.launched.Get();
+        EXPECT_EQ(projectile != nullptr, c.launched) << c.what;
+        EXPECT_EQ((data.useFlags & kGearUseLaunched) != 0, c.launched) << c.what;
+        EXPECT_EQ((gear->flags & 0x80000200u) == 0x80000200u, c.launched) << c.what << ": told 47";
+        EXPECT_EQ(data.count, 1) << c.what << ": used either way";
+        if (projectile != nullptr) {
+            EXPECT_EQ(projectile->object, s_projectile);
+            EXPECT_EQ(projectile->flags & 0x4u, 0u);
+        }
+        test_players::Place(0, nullptr);
+        PlayerManager::Destroy();
+        INSTANCE_Kill(gear);
+    }
+    INSTANCE_SetObjectLookup(nullptr);
+}
+
+// Born to a player (its parent), an item starts with its refill, never more
+// than its maximum.
+TEST_F(GearItemTest, AnItemBornToAPlayerStartsWithItsRefill) {
+    test_players::SetPlayers(1);
+    Instance* self = Holder();
+    test_players::Place(0, self);
+    struct Case {
+        int16_t maximum, refill, count;
+    } cases[] = {{5, 2, 2}, {1, 3, 1}};
+    for (const Case& c : cases) {
+        datagen::ObjectDefinitionSpec spec = datagen::DemoGearDefinition();
+        spec.gear->record.maximumCount = c.maximum;
+        spec.gear->record.refill = c.refill;
+        ObjectTrackerEntry& entry = Track(spec, "gear", 3500);
+        Instance* gear = INSTANCE_BirthChildObject(self, &entry, 0, true, 0, 0);
+        ASSERT_NE(gear, nullptr);
+        EXPECT_EQ(Data(gear).count, c.count);
+        EXPECT_EQ(Data(gear).holder.Get(), self);
+        EXPECT_EQ(Data(gear).loose, 0);
+    }
+    test_players::Place(0, nullptr);
+    PlayerManager::Destroy();
+}
+
+// An enemy that picks the item up uses it without limit (count -1); dropped
+// by an enemy it gets back its refill.
+TEST_F(GearItemTest, AnEnemysItemIsUnlimitedUntilItDropsIt) {
+    Instance* gear = Gear();
+    Instance* enemy = Holder();
+    enemy->queryHandler = [](Instance*, int32_t query) -> uintptr_t { return query == 1 ? 0x100 : 0; };
+    PickUp(gear, enemy);
+    GearData& data = Data(gear);
+    EXPECT_EQ(data.count, -1);
+    INSTANCE_PostMessage(gear, 412, 0);
+    EXPECT_EQ(data.count, -1) << "never decreased";
+    INSTANCE_PostMessage(gear, 343, 0);
+    EXPECT_EQ(data.count, 2);
+    EXPECT_EQ(data.holder.Get(), nullptr);
+}
+
+// Message 43 places and moves the body where its vectors are finite; 401
+// pushes it by a thirtieth of its vector; neither needs a body.
+TEST_F(GearItemTest, PlacingAndPushingMoveOnlyWhatIsFinite) {
+    Instance* bodiless = Gear();
+    GearPlaceMessage nowhere{Vector3(1, 2, 3, 0), Vector3(), Vector3(), Vector3()};
+    INSTANCE_PostMessage(bodiless, 43, reinterpret_cast<uintptr_t>(&nowhere));
+    const Vector3 push(30, 0, 0, 0);
+    INSTANCE_PostMessage(bodiless, 401, reinterpret_cast<uintptr_t>(&push));
+    EXPECT_EQ(bodiless->rigidBody, nullptr);
+
+    datagen::ObjectDefinitionSpec spec = datagen::DemoGearDefinition();
+    spec.gear->body = PhysicsBodyRecord{};
+    spec.flags |= kObjectPhysicsFromModel;
+    spec.modelRecords[0].boxes[0].flags = kPrimitiveTakesPart;
+    Instance* gear = Gear(spec);
+    auto* body = static_cast<Body*>(gear->rigidBody);
+    ASSERT_NE(body, nullptr);
+    const float nan = std::nanf("");
+    GearPlaceMessage place{Vector3(nan, 0, 0, 0), Vector3(3, 0, 0, 0), Vector3(nan, nan, nan, 0), Vector3()};
+    const Vector3 before = body->GetPosition();
+    body->SetAngularVelocity(Vector3(0, 0, 1, 0));
+    body->Sleep();
+    INSTANCE_PostMessage(gear, 43, reinterpret_cast<uintptr_t>(&place));
+    EXPECT_FLOAT_EQ(body->GetPosition().x, before.x) << "kept its own place";
+    EXPECT_FALSE(body->IsAsleep());
+    EXPECT_FLOAT_EQ(body->GetLinearVelocity().x, 3.0f);
+    EXPECT_FLOAT_EQ(body->GetAngularVelocity().z, 1.0f) << "not finite: kept";
+    INSTANCE_PostMessage(gear, 401, reinterpret_cast<uintptr_t>(&push));
+    EXPECT_NEAR(body->GetLinearVelocity().x, 4.0f, 1e-4f);
+}
+
+// A player interacts with its engaged object only within the object's
+// interaction radius of its root raised by the fixed height offset.
+TEST_F(GearItemTest, APlayerInteractsOnlyWithinTheObjectsRadius) {
+    datagen::ObjectDefinitionSpec spec = datagen::DemoLeverDefinition();
+    spec.engagement->record.interactionRadius = 50.0f;
+    Instance* lever = BirthObject(spec, Vector3(0, 0, 0, 0), "lever", 716);
+    ASSERT_NE(lever, nullptr);
+    Instance* self = Holder();
+    Player player{nullptr, 0};
+    player.m_instance = self;
+    EXPECT_FALSE(PlayerWithinInteractionRadius(&player)) << "nothing engaged";
+    player.engagedObject = lever;
+    const Vector3 root = lever->boneMatrices != nullptr
+                             ? Vector3(lever->boneMatrices[0].m[3][0], lever->boneMatrices[0].m[3][1],
+                                       lever->boneMatrices[0].m[3][2], 0.0f)
+                             : lever->position;
+    struct Case {
+        float x, z;
+        bool within;
+    } cases[] = {{0.0f, kInteractionHeightOffset, true}, {49.0f, kInteractionHeightOffset, true},
+                 {51.0f, kInteractionHeightOffset, false}, {0.0f, 0.0f, false}};
+    for (const Case& c : cases) {
+        self->position = Vector3(root.x + c.x, root.y, root.z + c.z, 0.0f);
+        EXPECT_EQ(PlayerWithinInteractionRadius(&player), c.within) << c.x << " " << c.z;
+    }
+    // An engaged object of another family has no radius.
+    player.engagedObject = Gear();
+    self->position = player.engagedObject->position;
+    EXPECT_FALSE(PlayerWithinInteractionRadius(&player));
+    EXPECT_FALSE(PlayerWithinInteractionRadius(nullptr));
+    player.engagedObject = nullptr;
+}
+
+}  // namespace
