@@ -404,10 +404,10 @@ void NsWaterVolumeBase_SetWaterDepth(ScriptObject* self, int32_t argc, const uin
                                    "water's bottom value as depth. \n");
         d = 0;
     }
-    if (data->top < static_cast<float>(d) + data->bottom) {
+    if (data->topZ < static_cast<float>(d) + data->baseZ) {
         QEL_DPRINTF(g_dcScriptLog, " SetWaterDepth: depth supplied was above the water's top value, using "
                                    "water's top value as depth. \n");
-        d = static_cast<int32_t>(data->top - data->bottom);
+        d = static_cast<int32_t>(data->topZ - data->baseZ);
     }
     const int32_t words[3] = {2, d, WATER_ScriptToInternal(static_cast<float>(ArgI(argc, args, 1)))};
     PostWords(instance, kMessageWaterLevel, words, 3);
@@ -447,7 +447,7 @@ void NsWaterVolumeBase_GetWaterDepth(ScriptObject* self, int32_t, const uint32_t
         ResultF(result, 0.0f);
         return;
     }
-    ResultF(result, (data->currentLevel - data->bottom) * 0.31640562415122986f);
+    ResultF(result, (data->surfaceZ - data->baseZ) * 0.31640562415122986f);
 }
 
 void PLACED_RegisterNativeClasses() {

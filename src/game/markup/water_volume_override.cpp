@@ -1,5 +1,6 @@
 #include "game/markup/water_volume_override.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <new>
@@ -18,6 +19,7 @@
 #include "render/backend/pc_water_surface.h"
 #include "render/layer/fx_instance.h"
 #include "render/layer/render_callbacks.h"
+#include "render/layer/water_surface_registry.h"
 
 namespace {
 
@@ -28,8 +30,6 @@ constexpr uint32_t kGeometryFlags = 4;
 constexpr int32_t kGeometryClass = 2;
 constexpr int32_t kKillEffectsMode = 1025;
 
-int32_t s_texturedVolumes = 0;
-
 template <class T>
 T Load(const uint8_t* payload, uint32_t offset) {
     T v;
@@ -37,8 +37,8 @@ T Load(const uint8_t* payload, uint32_t offset) {
     return v;
 }
 
-qel::Vector3 Vec4At(const uint8_t* payload, uint32_t x, uint32_t y, uint32_t z, uint32_t w) {
-    return qel::Vector3(Load<float>(payload, x), Load<float>(payload, y), Load<float>(payload, z),
+qel::Vector4 Vec4At(const uint8_t* payload, uint32_t x, uint32_t y, uint32_t z, uint32_t w) {
+    return qel::Vector4(Load<float>(payload, x), Load<float>(payload, y), Load<float>(payload, z),
                         Load<float>(payload, w));
 }
 
@@ -47,27 +47,29 @@ qel::Vector3 BoxSize(const MarkupRecord& r) {
                         std::fabs(r.maxOffset[2] - r.minOffset[2]));
 }
 
+qel::Vector3 Lanes(const qel::Vector4& v) { return qel::Vector3(v.x, v.y, v.z, v.w); }
+
 qel::Vector3 Centre(const MarkupRecord& r) { return qel::Vector3(r.centre[0], r.centre[1], r.centre[2]); }
 
 // The first time: level, physics box and occupancy from the markup box.
 void FirstSetup(Instance* instance, WaterVolumeData* data, const uint8_t* payload) {
     data->settings = payload;
     VQMarkupManager* markup = GetMarkupManager();
-    data->markupBox = markup != nullptr ? markup->FindInstanceItem(instance, kMarkupKindWaterVolume) : nullptr;
-    const MarkupRecord* record = MarkupItem::GetShapeRecord(data->markupBox);
+    data->region = markup != nullptr ? markup->FindInstanceItem(instance, kMarkupKindWaterVolume) : nullptr;
+    const MarkupRecord* record = MarkupItem::GetShapeRecord(data->region);
     if (record != nullptr) {
         const float bottom = record->centre[2] + record->minOffset[2];
         const float top = record->centre[2] + record->maxOffset[2];
-        if (bottom != data->bottom) {
-            const float shift = bottom - data->bottom;
+        if (bottom != data->baseZ) {
+            const float shift = bottom - data->baseZ;
             // A level that had (nearly) reached its target keeps following it.
-            if (data->targetLevel - data->currentLevel <= kLevelSettleGap) data->targetLevel += shift;
-            data->currentLevel += shift;
-            data->bottom = bottom;
+            if (data->targetZ - data->surfaceZ <= kLevelSettleGap) data->targetZ += shift;
+            data->surfaceZ += shift;
+            data->baseZ = bottom;
         }
-        if (top != data->top) data->top = top;
-        if (data->bottom > data->currentLevel) data->currentLevel = data->targetLevel = data->top;
-        data->levelRate = (data->targetLevel - data->currentLevel) * kLevelRatePerSecond;
+        if (top != data->topZ) data->topZ = top;
+        if (data->baseZ > data->surfaceZ) data->surfaceZ = data->targetZ = data->topZ;
+        data->levelRate = (data->targetZ - data->surfaceZ) * kLevelRatePerSecond;
 
         const qel::Vector3 size = BoxSize(*record);
         if (Geometry* geometry = GetMultibodySystem().CreateGeometry()) {
@@ -76,12 +78,12 @@ void FirstSetup(Instance* instance, WaterVolumeData* data, const uint8_t* payloa
             if (memory != nullptr) geometry->SetUserData(new (memory) GeometryUserRecord{instance, nullptr});
             geometry->SetCollisionClass(kGeometryClass);
             geometry->InitBox(size, Centre(*record));
-            data->geometry = geometry;
+            data->trigger = geometry;
         }
-        data->rippleTuning[0] = 4.5600001612911e-05f;
-        data->rippleTuning[1] = 0.5f;
-        data->rippleTuning[2] = 0.01f;
-        data->rippleSlots[0] = data->rippleSlots[1] = -1;
+        data->density = 4.5600001612911e-05f;
+        data->linearDrag = 0.5f;
+        data->angularDrag = 0.01f;
+        data->configId = data->framesSinceChange = -1;
         for (float& f : data->flow) f = 0.0f;
         data->flowFlags = 0;
         if (EnemyOccupancyMap* map = EnemyOccupancyMap::Get()) {
@@ -94,100 +96,63 @@ void FirstSetup(Instance* instance, WaterVolumeData* data, const uint8_t* payloa
     FX_KillInstanceEffects(instance, kKillEffectsMode);
 }
 
-// The position of the level marker with this number in the instance's unit;
-// zero when there is none (or the unit's markers lie outside its data).
-qel::Vector3 MarkerPosition(const Instance* instance, int16_t number) {
-    const StreamUnit* unit = STREAM_GetStreamUnitWithID(instance->streamUnitID);
-    if (unit == nullptr || unit->level == nullptr || unit->level->markerBlock.IsNull()) return {};
-    const SectionSpan span(unit->level, unit->levelSize);
-    if (!span.Holds(unit->level->markerBlock.Offset(), 1, sizeof(LevelMarkerBlock), 4)) return {};
-    const LevelMarkerBlock& block = *unit->level->markerBlock;
-    if (!span.Holds(block.markers.Offset(), block.markerCount, sizeof(LevelMarker), 4)) {
-        QEL_DPRINTF(g_dcInstance, "Water volume of intro %u: markers outside unit %s\n", instance->introUniqueID,
-                    unit->name);
-        return {};
-    }
-    const LevelMarker* markers = block.markers.Get();
-    for (uint32_t i = 0; i < block.markerCount; ++i)
-        if (markers[i].number == number)
-            return qel::Vector3(markers[i].position[0], markers[i].position[1], markers[i].position[2]);
-    return {};
-}
-
 }  // namespace
 
-void WATER_ReleaseOverrideResources(WaterVolumeData* data) {
-    if (data == nullptr) return;
-    if (data->geometry != nullptr) {
-        if (data->geometry->userData != nullptr) qel::GetDefaultAllocator()->Free(data->geometry->userData);
-        data->geometry->SetUserData(nullptr);
-        GetMultibodySystem().DestroyGeometry(data->geometry);
-        data->geometry = nullptr;
-    }
-    if (data->surface != nullptr) {
-        data->surface->Release();
-        data->surface = nullptr;
-    }
-    if (data->renderCallback != nullptr) {
-        qel::RENDER_RemoveCallback(data->renderCallback);
-        data->renderCallback = nullptr;
-    }
-}
+void WATER_ReleaseOverrideResources(WaterVolumeData* data) { WATER_ReleaseVolumeResources(data); }
 
-int32_t WATER_TexturedVolumeCount() { return s_texturedVolumes; }
-void WATER_ResetTexturedVolumeCount() { s_texturedVolumes = 0; }
+int32_t WATER_TexturedVolumeCount() { return WaterReflection_UserCount(); }
+void WATER_ResetTexturedVolumeCount() { WaterReflection_ResetUsers(); }
 
 void WATER_ApplyOverrides(Instance* instance, const uint8_t* payload) {
     WaterVolumeData* data = WATER_GetVolumeData(instance);
     if (data == nullptr) return;
-    if (data->geometry == nullptr) FirstSetup(instance, data, payload);
+    if (data->trigger == nullptr) FirstSetup(instance, data, payload);
 
     const float level = Load<float>(payload, 48);
     if (level < 0.0f) {
-        data->startEmpty = 1;
+        data->pushMode = 1;
     } else if (level > 0.0f) {
-        data->currentLevel = data->bottom + level;
+        data->surfaceZ = data->baseZ + level;
     }
-    data->targetLevel = data->currentLevel;
+    data->targetZ = data->surfaceZ;
     data->levelRate = 0.0f;
     data->markerA = Load<int16_t>(payload, 52);
     data->markerB = Load<int16_t>(payload, 54);
-    data->markerPositionA = data->markerPositionB = qel::Vector3();
-    data->current[0] = Load<float>(payload, 56);
-    data->current[1] = Load<float>(payload, 60);
-    data->waveSlot = -1;
-    data->soundSetting = Load<int16_t>(payload, 72);
+    data->markerAPos = data->markerBPos = qel::Vector4();
+    data->currentStrength = Load<float>(payload, 56);
+    data->currentRadius = Load<float>(payload, 60);
+    data->configId = -1;
+    data->linkedSurfaceIntroId = Load<int16_t>(payload, 72);
     const int16_t period = Load<int16_t>(payload, 66);
     data->waveRate = period != 0 ? kWaveCycle / static_cast<float>(period) : 0.0f;
     data->waveHeight = static_cast<float>(Load<int16_t>(payload, 64));
     data->waveLength = Load<float>(payload, 68);
     data->flags = Load<uint16_t>(payload, 74);
-    data->markerPositionA = MarkerPosition(instance, data->markerA);
-    data->markerPositionB = MarkerPosition(instance, data->markerB);
+    WATER_FindUnitMarker(instance, data->markerA, data->markerAPos);
+    WATER_FindUnitMarker(instance, data->markerB, data->markerBPos);
     data->clearedWord = 0;
     data->setting14 = Load<uint16_t>(payload, 14);
 
     bool wantsCallback = false;
-    if ((data->flags & kWaterFlagColours) != 0) {
-        data->colourScale = Load<float>(payload, 104);
-        data->colours[0] = Vec4At(payload, 108, 116, 124, 132);
-        data->colours[1] = Vec4At(payload, 112, 120, 128, 136);
-        data->colours[2] = Vec4At(payload, 140, 144, 148, 152);
-        data->colours[3] = Vec4At(payload, 156, 160, 164, 168);
+    if ((data->flags & kWaterFlagWaves) != 0) {
+        data->waveAmplitude = Load<float>(payload, 104);
+        data->waveNumberX = Vec4At(payload, 108, 116, 124, 132);
+        data->waveNumberY = Vec4At(payload, 112, 120, 128, 136);
+        data->waveWeights = Vec4At(payload, 140, 144, 148, 152);
+        data->waveSpeeds = Vec4At(payload, 156, 160, 164, 168);
         wantsCallback = true;
     }
-    if ((data->flags & kWaterFlagTextures) != 0 && !data->counted) {
-        data->counted = true;
-        ++s_texturedVolumes;
+    if ((data->flags & kWaterFlagReflection) != 0 && !data->reflectionUser) {
+        WaterReflection_AddUser(data);
         wantsCallback = true;
     }
-    const MarkupRecord* box = MarkupItem::GetShapeRecord(data->markupBox);
-    if ((data->flags & kWaterFlagSurface) != 0 && data->surface == nullptr && box != nullptr) {
+    const MarkupRecord* box = MarkupItem::GetShapeRecord(data->region);
+    if ((data->flags & kWaterFlagFlowMap) != 0 && data->surfaceResource == nullptr && box != nullptr) {
         const float size[4] = {box->maxOffset[0] - box->minOffset[0], box->maxOffset[1] - box->minOffset[1],
                                box->maxOffset[2] - box->minOffset[2], 0.0f};
-        data->surface = qel::GetRenderDevice().CreateWaterSurface(size, Load<float>(payload, 172),
+        data->surfaceResource = qel::GetRenderDevice().CreateWaterSurface(size, Load<float>(payload, 172),
                                                                   Load<float>(payload, 176), Load<float>(payload, 180));
-        wantsCallback = wantsCallback || data->surface != nullptr;
+        wantsCallback = wantsCallback || data->surfaceResource != nullptr;
     }
     const uint32_t key = Load<uint32_t>(payload, 44);
     if (wantsCallback && data->renderCallback == nullptr && key != 0) {
@@ -195,20 +160,37 @@ void WATER_ApplyOverrides(Instance* instance, const uint8_t* payload) {
         qel::RENDER_AppendCallback(record);
         data->renderCallback = record;
     }
+    // A configured volume answers the markup's water queries, and its surface
+    // has an entry in the render's registry that follows the level.
+    if (data->trigger != nullptr) {
+        WATER_RegisterVolume(instance);
+        const uint32_t surfaceKey = WATER_SurfaceKey(instance->streamUnitID);
+        if (box != nullptr && qel::RENDER_WaterSurfaces().Find(surfaceKey, instance->introUniqueID) == nullptr) {
+            qel::WaterSurfaceEntry entry;
+            entry.key = surfaceKey;
+            entry.instanceId = instance->introUniqueID;
+            const qel::Vector3 c = Centre(*box);
+            entry.boxMin = qel::Vector3(c.x + box->minOffset[0], c.y + box->minOffset[1], c.z + box->minOffset[2]);
+            entry.boxMax = qel::Vector3(c.x + box->maxOffset[0], c.y + box->maxOffset[1],
+                                        std::min(data->topZ, data->surfaceZ));
+            entry.surface = data->surfaceResource;
+            qel::RENDER_WaterSurfaces().Insert(entry);
+        }
+    }
 }
 
 bool WATER_RenderCallback(qel::RenderObject* object, void* volumeData) {
     if (qel::RENDER_CallbacksPaused() || object == nullptr || volumeData == nullptr) return false;
     auto* data = static_cast<WaterVolumeData*>(volumeData);
-    if ((data->flags & kWaterFlagColours) != 0) {
-        object->constants[3] = data->colours[0];
-        object->constants[4] = data->colours[1];
-        object->constants[5] = data->runColours[0];
-        object->constants[6] = data->runColours[1];
+    if ((data->flags & kWaterFlagWaves) != 0) {
+        object->constants[3] = Lanes(data->waveNumberX);
+        object->constants[4] = Lanes(data->waveNumberY);
+        object->constants[5] = Lanes(data->wavePhases);
+        object->constants[6] = Lanes(data->waveAmplitudes);
         return true;
     }
-    if ((data->flags & kWaterFlagSurface) == 0) return true;
-    const MarkupRecord* box = MarkupItem::GetShapeRecord(data->markupBox);
+    if ((data->flags & kWaterFlagFlowMap) == 0) return true;
+    const MarkupRecord* box = MarkupItem::GetShapeRecord(data->region);
     if (box != nullptr) {
         const float cx = box->centre[0] + (box->minOffset[0] + box->maxOffset[0]) * 0.5f;
         const float cy = box->centre[1] + (box->minOffset[1] + box->maxOffset[1]) * 0.5f;
@@ -219,8 +201,8 @@ bool WATER_RenderCallback(qel::RenderObject* object, void* volumeData) {
         if (hx != 0.0f && hy != 0.0f)
             object->constants[4] =
                 qel::Vector3(0.5f / hx, 0.5f / hy, 0.5f - 0.5f * cx / hx, 0.5f - 0.5f * cy / hy);
-        if (data->surface != nullptr) {
-            object->textures[0] = data->surface->GetRippleTexture();
+        if (data->surfaceResource != nullptr) {
+            object->textures[0] = data->surfaceResource->GetRippleTexture();
             // The frame's disturbances in the surface's own layout.
             qel::WaterDisturbance touches[kMaxWaterDisturbances];
             const int32_t count = WaterDisturbanceList_Count();
@@ -228,10 +210,10 @@ bool WATER_RenderCallback(qel::RenderObject* object, void* volumeData) {
             for (int32_t i = 0; i < count; ++i)
                 touches[i] = {list[i].position.x, list[i].position.y, list[i].position.z, list[i].radius};
             const float origin[4] = {cx, cy, cz, 0.0f};
-            data->surface->AddDisturbances(touches, count, origin);
+            data->surfaceResource->AddDisturbances(touches, count, origin);
         }
     }
-    if ((data->flags & kWaterFlagTextures) != 0) {
+    if ((data->flags & kWaterFlagReflection) != 0) {
         if (qel::RenderTextureProvider* provider = qel::RENDER_GetTextureProvider()) {
             object->textures[1] = provider->FirstTexture();
             object->textures[2] = provider->SecondTexture();

@@ -274,10 +274,10 @@ TEST_F(PlacedScripts, VolumeFilterMarksTheVolumesOfTheInstance) {
 TEST_F(PlacedScripts, WaterDepthIsConvertedAndClamped) {
     Instance* water = Spawn(kWatchedScript);
     WaterVolumeData data{};
-    data.bottom = 100.0f;
-    data.top = 300.0f;
-    data.currentLevel = 150.0f;
-    data.targetLevel = 0.0f;
+    data.baseZ = 100.0f;
+    data.topZ = 300.0f;
+    data.surfaceZ = 150.0f;
+    data.targetZ = 0.0f;
     WATER_SetVolumeData(water, &data);
     water->messageHandler = &RecordWords;
     struct Case {
