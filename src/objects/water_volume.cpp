@@ -136,9 +136,11 @@ void AddFlowDisturbances(Instance* instance, WaterVolumeData* data) {
     const MarkupRecord* region =
         (data->flags & kWaterFlagFlowMap) != 0 ? MarkupItem::GetShapeRecord(data->region) : nullptr;
     if (region != nullptr) {
+        const qel::Vector3 origin = WATER_RegionOrigin(data->region);
         for (int axis = 0; axis < 3; ++axis) {
             const float half = (region->maxOffset[axis] - region->minOffset[axis]) * 0.5f;
-            const float centre = region->centre[axis] + (region->minOffset[axis] + region->maxOffset[axis]) * 0.5f;
+            const float centre = (&origin.x)[axis] + region->centre[axis] +
+                                 (region->minOffset[axis] + region->maxOffset[axis]) * 0.5f;
             (&point.x)[axis] = centre + 0.9f * half * SignedUnit();
         }
     } else {
@@ -359,6 +361,11 @@ void WATER_ReleaseVolumeResources(WaterVolumeData* data) {
     if (data == nullptr) return;
     DestroyTrigger(data);
     ReleaseSurface(data);
+}
+
+qel::Vector3 WATER_RegionOrigin(const MarkupItem* region) {
+    if (region == nullptr || region->owner == nullptr) return qel::Vector3();
+    return qel::Vector3(region->owner->position.x, region->owner->position.y, region->owner->position.z);
 }
 
 bool WATER_FindUnitMarker(const Instance* instance, int32_t number, qel::Vector4& out) {
@@ -812,8 +819,9 @@ void WaterVolumeUpdateSurfaceParams(Instance* surface, WaterVolumeData* data) {
         if (const MarkupRecord* box = MarkupItem::GetShapeRecord(data->region)) {
             const float w = box->maxOffset[0] - box->minOffset[0];
             const float h = box->maxOffset[1] - box->minOffset[1];
-            const float cx = box->centre[0] + (box->minOffset[0] + box->maxOffset[0]) * 0.5f;
-            const float cy = box->centre[1] + (box->minOffset[1] + box->maxOffset[1]) * 0.5f;
+            const qel::Vector3 origin = WATER_RegionOrigin(data->region);
+            const float cx = origin.x + box->centre[0] + (box->minOffset[0] + box->maxOffset[0]) * 0.5f;
+            const float cy = origin.y + box->centre[1] + (box->minOffset[1] + box->maxOffset[1]) * 0.5f;
             // A flat region maps nothing.
             if (w != 0.0f && h != 0.0f) params.Set(4, qel::Vector4(1.0f / w, 1.0f / h, 0.5f - cx / w, 0.5f - cy / h));
         }

@@ -126,6 +126,9 @@ Instance* MARKUP_FindWaterVolume(const qel::Vector3& point);
 // Destroys the trigger geometry and releases the surface resource and the
 // render callback (the tear-down's part of them).
 void WATER_ReleaseVolumeResources(WaterVolumeData* data);
+// Where a region's record is placed: its owner's position for an item the
+// instance owns (its record is in the owner's frame), else the origin.
+qel::Vector3 WATER_RegionOrigin(const MarkupItem* region);
 // The position of the unit marker of this number in the instance's unit;
 // false, `out` untouched, when there is none.
 bool WATER_FindUnitMarker(const Instance* instance, int32_t number, qel::Vector4& out);

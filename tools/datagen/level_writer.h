@@ -67,6 +67,8 @@ struct LevelIntroSpec {
     std::optional<SpawnerSettingsSpec> spawner = {};
     // Model and part overrides (not with a generator's block).
     std::optional<IntroModelOverridesSpec> modelOverrides = {};
+    // A water volume's overrides block (kind 11).
+    std::optional<IntroWaterRecord> water = {};
 };
 
 struct LevelPortalSpec {

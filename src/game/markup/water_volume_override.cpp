@@ -49,7 +49,12 @@ qel::Vector3 BoxSize(const MarkupRecord& r) {
 
 qel::Vector3 Lanes(const qel::Vector4& v) { return qel::Vector3(v.x, v.y, v.z, v.w); }
 
-qel::Vector3 Centre(const MarkupRecord& r) { return qel::Vector3(r.centre[0], r.centre[1], r.centre[2]); }
+// The record's centre in the world: an item the instance owns keeps its
+// record in the owner's frame.
+qel::Vector3 Centre(const MarkupItem* item, const MarkupRecord& r) {
+    const qel::Vector3 origin = WATER_RegionOrigin(item);
+    return qel::Vector3(origin.x + r.centre[0], origin.y + r.centre[1], origin.z + r.centre[2]);
+}
 
 // The first time: level, physics box and occupancy from the markup box.
 void FirstSetup(Instance* instance, WaterVolumeData* data, const uint8_t* payload) {
@@ -58,8 +63,9 @@ void FirstSetup(Instance* instance, WaterVolumeData* data, const uint8_t* payloa
     data->region = markup != nullptr ? markup->FindInstanceItem(instance, kMarkupKindWaterVolume) : nullptr;
     const MarkupRecord* record = MarkupItem::GetShapeRecord(data->region);
     if (record != nullptr) {
-        const float bottom = record->centre[2] + record->minOffset[2];
-        const float top = record->centre[2] + record->maxOffset[2];
+        const float centreZ = Centre(data->region, *record).z;
+        const float bottom = centreZ + record->minOffset[2];
+        const float top = centreZ + record->maxOffset[2];
         if (bottom != data->baseZ) {
             const float shift = bottom - data->baseZ;
             // A level that had (nearly) reached its target keeps following it.
@@ -77,7 +83,7 @@ void FirstSetup(Instance* instance, WaterVolumeData* data, const uint8_t* payloa
             geometry->SetFlags(kGeometryFlags);
             if (memory != nullptr) geometry->SetUserData(new (memory) GeometryUserRecord{instance, nullptr});
             geometry->SetCollisionClass(kGeometryClass);
-            geometry->InitBox(size, Centre(*record));
+            geometry->InitBox(size, Centre(data->region, *record));
             data->trigger = geometry;
         }
         data->density = 4.5600001612911e-05f;
@@ -87,7 +93,7 @@ void FirstSetup(Instance* instance, WaterVolumeData* data, const uint8_t* payloa
         for (float& f : data->flow) f = 0.0f;
         data->flowFlags = 0;
         if (EnemyOccupancyMap* map = EnemyOccupancyMap::Get()) {
-            const qel::Vector3 c = Centre(*record);
+            const qel::Vector3 c = Centre(data->region, *record);
             const qel::Vector3 half(size.x * 0.5f, size.y * 0.5f, size.z * 0.5f);
             map->AddInstanceRecordFor(instance, qel::Vector3(c.x - half.x, c.y - half.y, c.z - half.z),
                                       qel::Vector3(c.x + half.x, c.y + half.y, c.z + half.z));
@@ -169,7 +175,7 @@ void WATER_ApplyOverrides(Instance* instance, const uint8_t* payload) {
             qel::WaterSurfaceEntry entry;
             entry.key = surfaceKey;
             entry.instanceId = instance->introUniqueID;
-            const qel::Vector3 c = Centre(*box);
+            const qel::Vector3 c = Centre(data->region, *box);
             entry.boxMin = qel::Vector3(c.x + box->minOffset[0], c.y + box->minOffset[1], c.z + box->minOffset[2]);
             entry.boxMax = qel::Vector3(c.x + box->maxOffset[0], c.y + box->maxOffset[1],
                                         std::min(data->topZ, data->surfaceZ));
@@ -192,9 +198,10 @@ bool WATER_RenderCallback(qel::RenderObject* object, void* volumeData) {
     if ((data->flags & kWaterFlagFlowMap) == 0) return true;
     const MarkupRecord* box = MarkupItem::GetShapeRecord(data->region);
     if (box != nullptr) {
-        const float cx = box->centre[0] + (box->minOffset[0] + box->maxOffset[0]) * 0.5f;
-        const float cy = box->centre[1] + (box->minOffset[1] + box->maxOffset[1]) * 0.5f;
-        const float cz = box->centre[2] + (box->minOffset[2] + box->maxOffset[2]) * 0.5f;
+        const qel::Vector3 at = Centre(data->region, *box);
+        const float cx = at.x + (box->minOffset[0] + box->maxOffset[0]) * 0.5f;
+        const float cy = at.y + (box->minOffset[1] + box->maxOffset[1]) * 0.5f;
+        const float cz = at.z + (box->minOffset[2] + box->maxOffset[2]) * 0.5f;
         const float hx = (box->maxOffset[0] - box->minOffset[0]) * 0.5f;
         const float hy = (box->maxOffset[1] - box->minOffset[1]) * 0.5f;
         // A flat box maps nothing: the constant is left as it was.
