@@ -391,6 +391,8 @@ void WATER_TraceText(const Instance* instance, char* out, size_t size) {
 // ---- the data registry and the list ----
 
 void WATER_SetVolumeData(const Instance* instance, WaterVolumeData* data) {
+    // A detached volume leaves the list too.
+    if (data == nullptr) WATER_UnregisterVolume(const_cast<Instance*>(instance));
     for (size_t i = 0; i < s_volumeData.size(); ++i) {
         if (s_volumeData[i].instance != instance) continue;
         if (data != nullptr) {
@@ -413,7 +415,12 @@ WaterVolumeData* WATER_GetVolumeData(const Instance* instance) {
 
 void WATER_RegisterVolume(Instance* volume) {
     WaterVolumeData* data = WATER_GetVolumeData(volume);
-    if (data == nullptr || data->listEntry != nullptr) return;
+    if (data == nullptr) return;
+    for (WaterVolumeListEntry* e = s_listHead; e != nullptr; e = e->next) {
+        if (e->volume != volume) continue;
+        data->listEntry = e;   // listed already (its data was replaced)
+        return;
+    }
     auto* entry = new (std::nothrow) WaterVolumeListEntry{volume, nullptr};
     if (entry == nullptr) return;
     // Appended: the first listed volume answers a point first.
@@ -425,12 +432,14 @@ void WATER_RegisterVolume(Instance* volume) {
 
 void WATER_UnregisterVolume(Instance* volume) {
     WaterVolumeData* data = WATER_GetVolumeData(volume);
-    for (WaterVolumeListEntry** at = &s_listHead; *at != nullptr; at = &(*at)->next) {
-        if ((*at)->volume != volume) continue;
+    for (WaterVolumeListEntry** at = &s_listHead; *at != nullptr;) {
+        if ((*at)->volume != volume) {
+            at = &(*at)->next;
+            continue;
+        }
         WaterVolumeListEntry* gone = *at;
         *at = gone->next;
         delete gone;
-        break;
     }
     if (data != nullptr) data->listEntry = nullptr;
 }

@@ -12,10 +12,13 @@
 #include "instance/instance.h"
 #include "instance/instance_kill.h"
 #include "objects/reaction_component.h"
+#include "objects/vehicle.h"
+#include "objects/vehicle_family.h"
 #include "physical_birth_fixture.h"
 #include "physics/body.h"
 #include "physics/geometry.h"
 #include "render/layer/water_surface_registry.h"
+#include "support/test_players.h"
 #include "support/water_volume_fixture.h"
 
 namespace {
@@ -393,4 +396,36 @@ TEST_F(WaterInteraction, SubmersionMessagesByDepth) {
         EXPECT_EQ(doused, c.doused) << "centre at " << c.z;
         INSTANCE_Destroy(box, false);
     }
+}
+
+TEST_F(WaterInteraction, AVehicleRiddenInMode13GetsNoBuoyancy) {
+    datagen::ObjectDefinitionSpec spec = datagen::DemoBikeDefinition();
+    for (datagen::ObjectModelSpec& model : spec.modelRecords)
+        for (ObjectBoxRecord& b : model.boxes) b.bytes51[kObjectBoxBuoyancyOffset - 51] = 100;
+    Instance* bike = BirthObject(spec, Vector3(0.0f, 0.0f, 170.0f), "bike", 2929);
+    ASSERT_NE(bike, nullptr);
+    Vehicle* vehicle = VEHICLE_GetVehicle(bike);
+    ASSERT_NE(vehicle, nullptr);
+    auto* body = static_cast<Body*>(bike->rigidBody);
+    ASSERT_NE(body, nullptr);
+    test_players::SetPlayers(1);
+    Instance rider;
+    test_players::Place(0, &rider);
+    struct Case {
+        int32_t mode;
+        bool playerRides;
+        bool floats;
+    } cases[] = {{0, true, true}, {kVehicleModeTaken, true, true}, {13, false, true}, {13, true, false}};
+    for (const Case& c : cases) {
+        vehicle->mode = c.mode;
+        vehicle->rider = c.playerRides ? &rider : nullptr;
+        body->Wake();
+        body->userForce = Vector3();
+        WATER_ClearCurrentVolume();
+        WaterVolumeProcess(&first.instance);
+        EXPECT_EQ(body->userForce.z > 0.0f, c.floats) << "mode " << c.mode << (c.playerRides ? " ridden" : "");
+    }
+    vehicle->rider = nullptr;
+    test_players::Place(0, nullptr);
+    test_players::SetPlayers(0);
 }

@@ -383,6 +383,7 @@ ResSectionSpec BuildLevelSection(const LevelSpec& spec) {
         intros[i] = LevelIntro{};
         intros[i].objectId = s.objectId;
         intros[i].uniqueId = s.uniqueId;
+        intros[i].nameNumber = s.nameNumber;
         intros[i].options = s.options;
         intros[i].state = s.state;
         for (int k = 0; k < 3; ++k) intros[i].position[k] = s.position[k];
@@ -1050,6 +1051,7 @@ LevelSpec DemoStartLevel() {
     floatBox.objectId = kDemoDropBoxObjectId;
     floatBox.uniqueId = 755;
     floatBox.name = "floatbox";
+    floatBox.nameNumber = 1;   // its body is "demo_dropbox01"
     floatBox.position[0] = 600.0f;
     floatBox.position[1] = 600.0f;
     floatBox.position[2] = 500.0f;

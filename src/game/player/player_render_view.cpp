@@ -44,7 +44,10 @@ void PLAYER_InstallRenderViewHooks() {
     hooks.waveHeight = [](Instance* volume, const qel::Vector3& point) { return WaterVolumeGetWaveHeight(volume, point); };
     hooks.resetFrameGuards = &OBJECT_ResetFrameGuards;
     hooks.cinematicActive = nullptr;
-    hooks.endOfFrame = [] { WaterDisturbanceList_Clear(); };
+    hooks.endOfFrame = [] {
+        WaterDisturbanceList_Clear();
+        WaterReflection_EndFrame();
+    };
     hooks.clearDrawnThisView = [] {
         for (Instance* i = INSTANCE_FirstActive(); i != nullptr; i = INSTANCE_NextActive(i))
             i->flags3 &= ~kInstanceFlag3DrawnThisView;

@@ -125,6 +125,23 @@ TEST_F(WaterOverride, FirstSetUpMovesTheLevelWithTheBoxAndMakesThePhysicsBoxOnce
     EXPECT_FLOAT_EQ(data.baseZ, 0.0f);
 }
 
+TEST_F(WaterOverride, TheInstancesOwnBoxStandsWhereTheInstanceStands) {
+    // The record is in the instance's frame: a volume placed away from the
+    // origin has its water there, not at the origin.
+    instance.position = qel::Vector3(1000.0f, 2000.0f, 50.0f);
+    Put<float>(payload + 48, 20.0f);
+    WATER_ApplyOverrides(&instance, payload);
+    ASSERT_NE(data.trigger, nullptr);
+    EXPECT_FLOAT_EQ(data.trigger->worldPosition.x, 1000.0f);
+    EXPECT_FLOAT_EQ(data.trigger->worldPosition.y, 2000.0f);
+    EXPECT_FLOAT_EQ(data.trigger->worldPosition.z, 150.0f);
+    EXPECT_FLOAT_EQ(data.baseZ, 140.0f);
+    EXPECT_FLOAT_EQ(data.topZ, 180.0f);
+    EXPECT_FLOAT_EQ(data.surfaceZ, 160.0f) << "the payload's level above the bottom";
+    EXPECT_EQ(MARKUP_FindWaterVolume(qel::Vector3(1040.0f, 1990.0f, 0.0f)), &instance) << "listed once configured";
+    EXPECT_EQ(MARKUP_FindWaterVolume(qel::Vector3(0.0f, 0.0f, 0.0f)), nullptr);
+}
+
 TEST_F(WaterOverride, WithoutTheMarkupBoxOnlyTheEffectsEndAndTheSettingsApply) {
     manager->RemoveInstanceMarkup(&instance);
     data.surfaceZ = 7.0f;
