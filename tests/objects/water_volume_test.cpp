@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <sys/wait.h>
 
 #include <vector>
 
@@ -428,4 +429,14 @@ TEST_F(WaterInteraction, AVehicleRiddenInMode13GetsNoBuoyancy) {
     vehicle->rider = nullptr;
     test_players::Place(0, nullptr);
     test_players::SetPlayers(0);
+}
+
+using WaterVolumesDeathTest = WaterVolumes;
+
+TEST_F(WaterVolumesDeathTest, ALevelAtAMarkerTheUnitLacksEndsTheGame) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    water.instance.introUniqueID = 754;
+    EXPECT_EXIT(WATER_SetLevel(&water.instance, &water.data, 3, 17, 0),
+                [](int status) { return WIFEXITED(status) && WEXITSTATUS(status) != 0; },
+                "Can't find marker 17 for water volume 754");
 }
