@@ -883,8 +883,7 @@ bool WaterReflection_Render(bool underWater) {
         s_reflectionTarget = device.CreateRenderTarget(kReflectionTargetSize, kReflectionTargetSize, kReflectionTargetFlags);
     if (s_reflectionTarget == nullptr) return false;
     const float height = underWater ? s_reflectionFrame.lowestTrough : s_reflectionFrame.highestSurface;
-    qel::RENDER_WaterReflectionPass(s_reflectionTarget, height, underWater);
-    ++s_reflectionPasses;
+    if (qel::RENDER_WaterReflectionPass(s_reflectionTarget, height, underWater)) ++s_reflectionPasses;
     return true;
 }
 

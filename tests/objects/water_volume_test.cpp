@@ -440,3 +440,20 @@ TEST_F(WaterVolumesDeathTest, ALevelAtAMarkerTheUnitLacksEndsTheGame) {
                 [](int status) { return WIFEXITED(status) && WEXITSTATUS(status) != 0; },
                 "Can't find marker 17 for water volume 754");
 }
+
+TEST_F(WaterVolumes, ReflectionUsersAreCountedOnceAndThePassNeedsOne) {
+    WaterReflection_ResetUsers();
+    WaterReflection_EndFrame();
+    EXPECT_FALSE(WaterReflection_Render(false)) << "no volume uses reflections";
+    WaterVolumeData a, b;
+    WaterReflection_AddUser(&a);
+    WaterReflection_AddUser(&a);
+    WaterReflection_AddUser(&b);
+    EXPECT_EQ(WaterReflection_UserCount(), 2);
+    WaterReflection_RemoveUser(&a);
+    WaterReflection_RemoveUser(&a);
+    EXPECT_EQ(WaterReflection_UserCount(), 1);
+    WaterReflection_RemoveUser(&b);
+    EXPECT_EQ(WaterReflection_UserCount(), 0);
+    EXPECT_EQ(WaterReflection_Target(), nullptr) << "the last user takes the shared target with it";
+}

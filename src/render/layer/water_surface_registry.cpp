@@ -5,7 +5,9 @@
 
 #include "instance/instance.h"
 #include "render/backend/pc_render_model_instance.h"
+#include "render/backend/pc_render_device.h"
 #include "render/layer/instance_drawable.h"
+#include "render/layer/monitor_pictures.h"
 
 namespace qel {
 
@@ -90,14 +92,23 @@ bool RENDER_ApplyWaterSurfaceParams(Instance* surface, const WaterSurfaceParams&
 
 const WaterReflectionPassRecord& RENDER_LastWaterReflectionPass() { return s_lastPass; }
 
-void RENDER_WaterReflectionPass(IRenderTarget* target, float height, bool underWater) {
+bool RENDER_WaterReflectionPass(IRenderTarget* target, float height, bool underWater) {
     s_lastPass.target = target;
     const float n = underWater ? -1.0f : 1.0f;
     s_lastPass.plane[0] = 0.0f;
     s_lastPass.plane[1] = 0.0f;
     s_lastPass.plane[2] = n;
     s_lastPass.plane[3] = -n * (height + kWaterReflectionPlaneOffset);
+    // The scene of the current view, clipped at the plane, into the target.
+    PCRenderDevice* device = GetPCRenderDevice();
+    const RenderViewDesc* current = device != nullptr ? device->GetViewParams() : nullptr;
+    if (current == nullptr || target == nullptr) return false;
+    RenderViewDesc view = *current;
+    RenderToTargetRecord record{&view, target, {}, true};
+    std::copy(s_lastPass.plane, s_lastPass.plane + 4, record.clipPlane);
+    if (!RenderSceneToTarget(record)) return false;
     ++s_lastPass.passes;
+    return true;
 }
 
 }  // namespace qel

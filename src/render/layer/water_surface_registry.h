@@ -67,7 +67,7 @@ struct WaterSurfaceParams {
 // when it has none.
 bool RENDER_ApplyWaterSurfaceParams(Instance* surface, const WaterSurfaceParams& params);
 
-// The reflection pass's record: the clip plane at the height (facing down
+// The last reflection pass: the clip plane at the height (facing down
 // under water, up above it) plus the world's small offset.
 inline constexpr float kWaterReflectionPlaneOffset = 1.0f;
 struct WaterReflectionPassRecord {
@@ -76,6 +76,8 @@ struct WaterReflectionPassRecord {
     int32_t passes = 0;
 };
 const WaterReflectionPassRecord& RENDER_LastWaterReflectionPass();
-void RENDER_WaterReflectionPass(IRenderTarget* target, float height, bool underWater);
+// Renders the current view's scene into the target above (or, under water,
+// below) the plane; false when there is no view, target or scene.
+bool RENDER_WaterReflectionPass(IRenderTarget* target, float height, bool underWater);
 
 }  // namespace qel
