@@ -30,16 +30,9 @@ constexpr uint32_t kGeometryFlags = 4;
 constexpr int32_t kGeometryClass = 2;
 constexpr int32_t kKillEffectsMode = 1025;
 
-template <class T>
-T Load(const uint8_t* payload, uint32_t offset) {
-    T v;
-    std::memcpy(&v, payload + offset, sizeof v);
-    return v;
-}
-
-qel::Vector4 Vec4At(const uint8_t* payload, uint32_t x, uint32_t y, uint32_t z, uint32_t w) {
-    return qel::Vector4(Load<float>(payload, x), Load<float>(payload, y), Load<float>(payload, z),
-                        Load<float>(payload, w));
+// Four of the record's wave floats (indices into waveRows).
+qel::Vector4 Row(const IntroWaterRecord& r, int x, int y, int z, int w) {
+    return qel::Vector4(r.waveRows[x], r.waveRows[y], r.waveRows[z], r.waveRows[w]);
 }
 
 qel::Vector3 BoxSize(const MarkupRecord& r) {
@@ -114,7 +107,9 @@ void WATER_ApplyOverrides(Instance* instance, const uint8_t* payload) {
     if (data == nullptr) return;
     if (data->trigger == nullptr) FirstSetup(instance, data, payload);
 
-    const float level = Load<float>(payload, 48);
+    IntroWaterRecord record;
+    std::memcpy(&record, payload, sizeof record);
+    const float level = record.level;
     if (level < 0.0f) {
         data->pushMode = 1;
     } else if (level > 0.0f) {
@@ -122,30 +117,30 @@ void WATER_ApplyOverrides(Instance* instance, const uint8_t* payload) {
     }
     data->targetZ = data->surfaceZ;
     data->levelRate = 0.0f;
-    data->markerA = Load<int16_t>(payload, 52);
-    data->markerB = Load<int16_t>(payload, 54);
+    data->markerA = record.markerA;
+    data->markerB = record.markerB;
     data->markerAPos = data->markerBPos = qel::Vector4();
-    data->currentStrength = Load<float>(payload, 56);
-    data->currentRadius = Load<float>(payload, 60);
+    data->currentStrength = record.currentStrength;
+    data->currentRadius = record.currentRadius;
     data->configId = -1;
-    data->linkedSurfaceIntroId = Load<int16_t>(payload, 72);
-    const int16_t period = Load<int16_t>(payload, 66);
+    data->linkedSurfaceIntroId = record.linkedSurface;
+    const int16_t period = record.wavePeriod;
     data->waveRate = period != 0 ? kWaveCycle / static_cast<float>(period) : 0.0f;
-    data->waveHeight = static_cast<float>(Load<int16_t>(payload, 64));
-    data->waveLength = Load<float>(payload, 68);
-    data->flags = Load<uint16_t>(payload, 74);
+    data->waveHeight = static_cast<float>(record.waveHeight);
+    data->waveLength = record.waveLength;
+    data->flags = record.flags;
     WATER_FindUnitMarker(instance, data->markerA, data->markerAPos);
     WATER_FindUnitMarker(instance, data->markerB, data->markerBPos);
     data->clearedWord = 0;
-    data->setting14 = Load<uint16_t>(payload, 14);
+    data->setting14 = record.setting14;
 
     bool wantsCallback = false;
     if ((data->flags & kWaterFlagWaves) != 0) {
-        data->waveAmplitude = Load<float>(payload, 104);
-        data->waveNumberX = Vec4At(payload, 108, 116, 124, 132);
-        data->waveNumberY = Vec4At(payload, 112, 120, 128, 136);
-        data->waveWeights = Vec4At(payload, 140, 144, 148, 152);
-        data->waveSpeeds = Vec4At(payload, 156, 160, 164, 168);
+        data->waveAmplitude = record.waveAmplitude;
+        data->waveNumberX = Row(record, 0, 2, 4, 6);
+        data->waveNumberY = Row(record, 1, 3, 5, 7);
+        data->waveWeights = Row(record, 8, 9, 10, 11);
+        data->waveSpeeds = Row(record, 12, 13, 14, 15);
         wantsCallback = true;
     }
     if ((data->flags & kWaterFlagReflection) != 0 && !data->reflectionUser) {
@@ -156,11 +151,11 @@ void WATER_ApplyOverrides(Instance* instance, const uint8_t* payload) {
     if ((data->flags & kWaterFlagFlowMap) != 0 && data->surfaceResource == nullptr && box != nullptr) {
         const float size[4] = {box->maxOffset[0] - box->minOffset[0], box->maxOffset[1] - box->minOffset[1],
                                box->maxOffset[2] - box->minOffset[2], 0.0f};
-        data->surfaceResource = qel::GetRenderDevice().CreateWaterSurface(size, Load<float>(payload, 172),
-                                                                  Load<float>(payload, 176), Load<float>(payload, 180));
+        data->surfaceResource = qel::GetRenderDevice().CreateWaterSurface(size, record.surfaceSettings[0],
+                                                                  record.surfaceSettings[1], record.surfaceSettings[2]);
         wantsCallback = wantsCallback || data->surfaceResource != nullptr;
     }
-    const uint32_t key = Load<uint32_t>(payload, 44);
+    const uint32_t key = record.callbackKey;
     if (wantsCallback && data->renderCallback == nullptr && key != 0) {
         auto* record = new qel::RenderCallbackRecord{key, data, &WATER_RenderCallback};
         qel::RENDER_AppendCallback(record);
