@@ -42,8 +42,8 @@ namespace {
 
 
 float WaterSurfaceAt(const void* water, const qel::Vector3& point) {
-    const auto* volume = static_cast<const WaterVolume*>(water);
-    return WaterVolumeQuery(volume, kWaterQuerySurfaceHeight) + WaterVolumeGetWaveHeight(volume, point);
+    auto* volume = static_cast<Instance*>(const_cast<void*>(water));
+    return WATER_QuerySurfaceHeight(volume) + WaterVolumeGetWaveHeight(volume, point);
 }
 
 // Puts the chain starting at `tail` behind the chain at `head` (a walk bounded

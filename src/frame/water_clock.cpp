@@ -16,7 +16,7 @@ void WATER_ResetClock(float seconds) { s_clock = seconds; }
 
 bool WATER_WatchEntry(Instance* watcher, const qel::Vector3& point, Instance* waterInstance, uint32_t volumeFlags) {
     if (watcher == nullptr) return false;
-    WaterVolume* volume = MARKUP_FindWaterVolume(point);
+    Instance* volume = MARKUP_FindWaterVolume(point);
     if (volume == nullptr) return false;
     WaterEntryWatch entry;
     entry.point = point;
@@ -48,7 +48,7 @@ void WATER_UpdateEntryWatch() {
             s_watches.pop_back();
             continue;   // the moved entry is checked in this place
         }
-        float h = WaterVolumeQuery(e.volume, kWaterQuerySurfaceHeight);
+        float h = WATER_QuerySurfaceHeight(e.volume);
         if ((e.volumeFlags & kWaterVolumeWaves) != 0) h += WaterVolumeGetWaveHeight(e.volume, e.point);
         if (h - e.point.z > 0.0f && e.armed) {
             e.armed = false;

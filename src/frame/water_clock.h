@@ -8,7 +8,6 @@
 #include "instance/instance_handle.h"
 
 struct Instance;
-struct WaterVolume;
 
 // The clock wraps here so that shader time stays precise.
 constexpr float kWaterClockWrap = 345600.0f;
@@ -20,7 +19,7 @@ void WATER_ResetClock(float seconds = 0.0f);
 
 struct WaterEntryWatch {
     qel::Vector3 point;
-    WaterVolume* volume = nullptr;
+    Instance* volume = nullptr;   // the water volume at the point
     Instance* water = nullptr;            // the volume's instance, or null
     bool armed = false;
     Instance* watcher = nullptr;

@@ -143,9 +143,9 @@ void WEATHER_ScreenToWorld(const WeatherScreenPoint& p, const Instance* instance
 }
 
 float WEATHER_WaterHeightAt(const qel::Vector3& point) {
-    const WaterVolume* volume = MARKUP_FindWaterVolume(point);
+    Instance* volume = MARKUP_FindWaterVolume(point);
     if (!volume) return kWeatherNoWater;
-    return WaterVolumeQuery(volume, kWaterQuerySurfaceHeight) + WaterVolumeGetWaveHeight(volume, point);
+    return WATER_QuerySurfaceHeight(volume) + WaterVolumeGetWaveHeight(volume, point);
 }
 
 void WEATHER_UpdateWind() {

@@ -49,7 +49,11 @@ struct JointFeedbackRecord : EffectSampleValues {
     uint8_t hasLinear = 0;
     uint8_t wasMoving = 0;
     qel::InstanceHandle otherInstance;    // owner of the contact's second geometry
+    uint32_t contactFlags = 0;            // kBodyPairWaterContact
+    qel::Vector3 relativeVelocity;        // of a water contact: the body's velocity
 };
+// A body's contact with a water volume (the volume is the other instance).
+inline constexpr uint32_t kBodyPairWaterContact = 0x40000000;
 
 // The fixed pool of body-pair records: 300 blocks, no growth. A record holds
 // native pointers and eight weak references, so its block is sized from the

@@ -31,6 +31,7 @@
 #include "objects/uber_object.h"
 #include "objects/weapon_item.h"
 #include "objects/vehicle_family.h"
+#include "objects/water_volume.h"
 #include "physics/body.h"
 #include "physics/breakable_joints.h"
 #include "physics/ground_probe.h"
@@ -138,7 +139,8 @@ const PhysObjFamilyRow s_table[kPhysObjFamilyRows] = {
      &VehicleInit, sizeof(VehicleObjectRecord)},
     {kFamilyBreakable, &BREAKABLE_Process, &PHYSOBJ_GenericCollide, &PHYSOBJ_FollowGround, &BREAKABLE_Query,
      &ObjStateForwardMessage, &BREAKABLE_Init, sizeof(BreakableObjectRecord)},
-    LEAST(33),
+    {kFamilyWaterVolume, &WaterVolumeProcess, &PHYSOBJ_GenericCollide, &PHYSOBJ_FollowGround, &WaterVolumeQuery,
+     &ObjStateForwardMessage, &WaterVolumeInit, kHeaderBytes},
     {kFamilyRigidObject, &RIGIDOBJ_Process, &PHYSOBJ_GenericCollide, &PHYSOBJ_FollowGround, &RIGIDOBJ_Query,
      &ObjStateForwardMessage, &RIGIDOBJ_Init, sizeof(RigidObjectRecord)},
     {kFamilyArticulated, &ARTIC_Process, &PHYSOBJ_GenericCollide, &ARTIC_LateProcess, &ARTIC_Query,
@@ -395,6 +397,7 @@ void PHYSOBJ_TraceFamilies(int32_t frame, float seconds) {
         if (family == kFamilyCarryable) CARRY_TraceText(i, pieces, sizeof pieces);
         if (family == kObjectFamilyGear) GEAR_TraceText(i, pieces, sizeof pieces);
         if (family == kFamilyVehicle) VEHICLE_TraceText(i, pieces, sizeof pieces);
+        if (family == kFamilyWaterVolume) WATER_TraceText(i, pieces, sizeof pieces);
         qel::TracePrint("family",
                         "%s %02u frame %d t %.4f fam %d slots %s flags %s iflags 0x%x anim %d aframe %d%s react %d rt "
                         "%.3f burn %s%s",

@@ -11,6 +11,7 @@
 #include "instance/instance_pool.h"
 #include "instance/render_items.h"
 #include "objects/water_volume.h"
+#include "support/water_volume_fixture.h"
 #include "render/layer/basic_render_mesh.h"
 
 namespace {
@@ -100,20 +101,16 @@ TEST_F(Clocks, WaveClockWrapsAndAPointUnderWaterFiresOnlyAfterBeingAbove) {
     WATER_UpdateClock(1.0f);
     EXPECT_FLOAT_EQ(WATER_GetClock(), 0.5f);
 
-    WaterVolume pool;
-    pool.boxMin = qel::Vector3(-10, -10, -100);
-    pool.boxMax = qel::Vector3(10, 10, 100);
-    pool.surfaceHeight = 5.0f;
-    WATER_RegisterVolume(&pool);
+    testsupport::WaterVolumeFixture pool(qel::Vector3(-10, -10, -100), qel::Vector3(10, 10, 100), 5.0f);
     Instance* watcher = INSTANCE_Alloc();
     ASSERT_NE(watcher, nullptr);
     EXPECT_FALSE(WATER_WatchEntry(watcher, qel::Vector3(50, 0, 0)));   // no water there
     ASSERT_TRUE(WATER_WatchEntry(watcher, qel::Vector3(0, 0, 0)));     // starts under the surface
     WATER_UpdateClock(0.1f);
     EXPECT_EQ(INSTANCE_GetEventLog().count, 0);
-    pool.surfaceHeight = -5.0f;   // now the point is above
+    pool.data.surfaceZ = -5.0f;   // now the point is above
     WATER_UpdateClock(0.1f);
-    pool.surfaceHeight = 5.0f;
+    pool.data.surfaceZ = 5.0f;
     WATER_UpdateClock(0.1f);
     ASSERT_EQ(INSTANCE_GetEventLog().count, 1);
     EXPECT_EQ(INSTANCE_GetEventLog().calls[0].eventId, kWaterEntryEvent);
@@ -124,5 +121,4 @@ TEST_F(Clocks, WaveClockWrapsAndAPointUnderWaterFiresOnlyAfterBeingAbove) {
     INSTANCE_ReturnToPool(watcher);   // a gone watcher ends its watch
     WATER_UpdateClock(0.1f);
     EXPECT_EQ(WATER_GetEntryWatchCount(), 0);
-    WATER_UnregisterVolume(&pool);
 }

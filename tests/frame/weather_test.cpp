@@ -18,6 +18,7 @@
 #include "frame/particle_frame.h"
 #include "instance/instance.h"
 #include "objects/water_volume.h"
+#include "support/water_volume_fixture.h"
 #include "datagen/light_writer.h"
 #include "render/backend/formats/light_format.h"
 #include "render/backend/pc_light.h"
@@ -241,17 +242,14 @@ TEST_F(WeatherTest, WeatherSpawn_FullPoolStopsSpawning) {
     gAmbienceModeA = 1024;
     WEATHER_SpawnDrops(system.get(), &viewer);
     EXPECT_EQ(gWeather.liveDrops, 0);
-    WaterVolume lake{Vector3(-1e6f, -1e6f, -1e6f), Vector3(1e6f, 1e6f, 1e6f), -100.0f, 0.0f};
-    WATER_RegisterVolume(&lake);
+    testsupport::WaterVolumeFixture lake(Vector3(-1e6f, -1e6f, -1e6f), Vector3(1e6f, 1e6f, 1e6f), -100.0f);
     WEATHER_SpawnStreaks(system.get(), &viewer);
-    WATER_UnregisterVolume(&lake);
     EXPECT_EQ(gWeather.liveStreaks, 0);
 }
 
 TEST_F(WeatherTest, WeatherSpawnStreaks_ThirtyTwoPerFrameUnlessIntense) {
     // Streaks need a floor: a lake under the whole view.
-    WaterVolume lake{Vector3(-1e6f, -1e6f, -1e6f), Vector3(1e6f, 1e6f, 1e6f), -100.0f, 0.0f};
-    WATER_RegisterVolume(&lake);
+    testsupport::WaterVolumeFixture lake(Vector3(-1e6f, -1e6f, -1e6f), Vector3(1e6f, 1e6f, 1e6f), -100.0f);
     gAmbienceModeB = 1024;
     WEATHER_SpawnStreaks(system.get(), &viewer);
     EXPECT_EQ(gWeather.liveStreaks, 32);
@@ -260,7 +258,6 @@ TEST_F(WeatherTest, WeatherSpawnStreaks_ThirtyTwoPerFrameUnlessIntense) {
     EXPECT_EQ(gWeather.liveStreaks, kWeatherPoolSize);
     WEATHER_UpdateStreaks(1000);
     EXPECT_EQ(gWeather.liveStreaks, 0);
-    WATER_UnregisterVolume(&lake);
 }
 
 TEST_F(WeatherTest, WeatherAmbience_NoAmbienceRemovesTheFlashLightAtOnce) {
@@ -322,11 +319,10 @@ TEST_F(WeatherTest, WeatherUpdateFlash_PlaysThePatternAndEndsOutsideTheTable) {
 TEST_F(WeatherTest, WeatherWaterHeightAt_SurfacePlusWavesOrTheNoWaterValue) {
     const Vector3 p(10.0f, 10.0f, 0.0f);
     EXPECT_EQ(WEATHER_WaterHeightAt(p), -16384000.0f);
-    WaterVolume pond{Vector3(0.0f, 0.0f, -50.0f), Vector3(20.0f, 20.0f, 50.0f), 12.0f, 0.5f};
-    WATER_RegisterVolume(&pond);
-    EXPECT_EQ(WEATHER_WaterHeightAt(p), 12.5f);
+    testsupport::WaterVolumeFixture pond(Vector3(0.0f, 0.0f, -50.0f), Vector3(20.0f, 20.0f, 50.0f), 13.0f);
+    pond.Dip(0.5f);
+    EXPECT_FLOAT_EQ(WEATHER_WaterHeightAt(p), 12.5f);
     EXPECT_EQ(WEATHER_WaterHeightAt(Vector3(30.0f, 10.0f, 0.0f)), -16384000.0f);
-    WATER_UnregisterVolume(&pond);
 }
 
 TEST_F(WeatherTest, WeatherScreenToWorld_CentreLiesOnTheViewAxis) {
@@ -349,8 +345,7 @@ TEST_F(WeatherTest, WeatherScreenToWorld_CentreLiesOnTheViewAxis) {
 }
 
 TEST_F(WeatherTest, WeatherUpdateSplashes_FireWaterEventsOverWater) {
-    WaterVolume lake{Vector3(-1e6f, -1e6f, -1e6f), Vector3(1e6f, 1e6f, 1e6f), -100.0f, 0.0f};
-    WATER_RegisterVolume(&lake);
+    testsupport::WaterVolumeFixture lake(Vector3(-1e6f, -1e6f, -1e6f), Vector3(1e6f, 1e6f, 1e6f), -100.0f);
     gAmbienceModeB = 1024;
     gWeather.fadeIn = 4096.0f;
     WEATHER_UpdateSplashes(system.get(), &viewer);
@@ -361,7 +356,6 @@ TEST_F(WeatherTest, WeatherUpdateSplashes_FireWaterEventsOverWater) {
     EXPECT_EQ(INSTANCE_GetEventLog().calls[0].eventId, 46);
     EXPECT_EQ(INSTANCE_GetEventLog().calls[2].eventId, 47);
     EXPECT_EQ(INSTANCE_GetEventLog().calls[2].position.z, -100.0f);
-    WATER_UnregisterVolume(&lake);
 }
 
 }  // namespace

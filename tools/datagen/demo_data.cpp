@@ -180,6 +180,9 @@ void AddDemoLevelObjects(ArchiveWriter& archive) {
     ResFileSpec ledgeCrate;
     ledgeCrate.sections = {BuildObjectSection(kDemoLedgeCrateObjectId, DemoLedgeCrateDefinition())};
     archive.AddFile(std::string(kDemoLanguageFolder) + "\\demo_ledgecrate.res", BuildResFile(ledgeCrate));
+    ResFileSpec water;
+    water.sections = {BuildObjectSection(kDemoWaterObjectId, DemoWaterDefinition())};
+    archive.AddFile(std::string(kDemoLanguageFolder) + "\\demo_water.res", BuildResFile(water));
     ResFileSpec torch;
     torch.sections = {BuildObjectSection(kDemoTorchObjectId, DemoTorchDefinition())};
     archive.AddFile(std::string(kDemoLanguageFolder) + "\\demo_torch.res", BuildResFile(torch));

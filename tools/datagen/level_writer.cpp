@@ -257,6 +257,17 @@ void WriteIntroModelOverrides(SectionLayout& layout, uint32_t introAt, const Lev
                    layout.AddRecord(*o.partMask));
 }
 
+// A water volume's overrides block: kind 11 and its record.
+void WriteIntroWater(SectionLayout& layout, uint32_t introAt, const LevelIntroSpec& s) {
+    if (!s.water || s.spawner || s.modelOverrides) return;
+    struct Block {
+        int32_t kind;
+        IntroWaterRecord record;
+    } block{kIntroOverrideWater, *s.water};
+    static_assert(offsetof(Block, record) == 4);
+    layout.Ref(introAt + offsetof(LevelIntro, overrides), layout.AddRecord(block));
+}
+
 // The unit's collision-mesh block: the count, then per mesh its record, its
 // owner (the mesh's owner reference names it) and the counts the loader checks
 // the arrays by; then each mesh's vertices, faces, tree and owner flag bytes.
@@ -372,6 +383,7 @@ ResSectionSpec BuildLevelSection(const LevelSpec& spec) {
         intros[i] = LevelIntro{};
         intros[i].objectId = s.objectId;
         intros[i].uniqueId = s.uniqueId;
+        intros[i].nameNumber = s.nameNumber;
         intros[i].options = s.options;
         intros[i].state = s.state;
         for (int k = 0; k < 3; ++k) intros[i].position[k] = s.position[k];
@@ -397,6 +409,7 @@ ResSectionSpec BuildLevelSection(const LevelSpec& spec) {
         WriteIntroSpline(layout, at, spec.intros[i]);
         WriteIntroSpawner(layout, at, spec.intros[i]);
         WriteIntroModelOverrides(layout, at, spec.intros[i]);
+        WriteIntroWater(layout, at, spec.intros[i]);
         const std::string& name = spec.intros[i].name;
         if (name.empty()) continue;
         layout.Ref(at + offsetof(LevelIntro, name), layout.Add(name.c_str(), name.size() + 1, 1));
@@ -1030,6 +1043,28 @@ LevelSpec DemoStartLevel() {
     gear.position[1] = 150.0f;
     gear.position[2] = 10.0f;
     spec.intros.push_back(gear);
+    // Intro 754: a water volume 400 x 400 x 300 on the floor, filled 200 up,
+    // still and without waves; intro 755, a second drop box, falls into it
+    // from above and floats.
+    LevelIntroSpec water;
+    water.objectId = kDemoWaterObjectId;
+    water.uniqueId = 754;
+    water.name = "water";
+    water.position[0] = 600.0f;
+    water.position[1] = 600.0f;
+    IntroWaterRecord waterRecord{};
+    waterRecord.level = 200.0f;
+    water.water = waterRecord;
+    spec.intros.push_back(water);
+    LevelIntroSpec floatBox;
+    floatBox.objectId = kDemoDropBoxObjectId;
+    floatBox.uniqueId = 755;
+    floatBox.name = "floatbox";
+    floatBox.nameNumber = 1;   // its body is "demo_dropbox01"
+    floatBox.position[0] = 600.0f;
+    floatBox.position[1] = 600.0f;
+    floatBox.position[2] = 500.0f;
+    spec.intros.push_back(floatBox);
     // An intro of `object` at (x, y) on the ground.
     auto place = [&spec](uint16_t object, int32_t uniqueId, const char* name, float x, float y) -> LevelIntroSpec& {
         LevelIntroSpec intro;

@@ -67,6 +67,10 @@ struct LevelIntroSpec {
     std::optional<SpawnerSettingsSpec> spawner = {};
     // Model and part overrides (not with a generator's block).
     std::optional<IntroModelOverridesSpec> modelOverrides = {};
+    // The number printed after the object's name (bodies "%s%02d").
+    uint16_t nameNumber = 0;
+    // A water volume's overrides block (kind 11).
+    std::optional<IntroWaterRecord> water = {};
 };
 
 struct LevelPortalSpec {

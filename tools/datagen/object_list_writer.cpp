@@ -64,6 +64,7 @@ const std::map<int32_t, ObjectListEntry>& DemoObjects() {
         {kDemoDropBoxObjectId, {"demo_dropbox", {}}},
         // A box with a ledge on it that falls beside the player start.
         {kDemoLedgeCrateObjectId, {"demo_ledgecrate", {}}},
+        {kDemoWaterObjectId, {"demo_water", {}}},
         // A carryable torch lying free in the start unit.
         {kDemoTorchObjectId, {"demo_torch", {}}},
         // A gear item lying loose in the start unit.

@@ -36,6 +36,8 @@ inline constexpr uint16_t kDemoSwingObjectId = 704;
 // "demo_dropbox": a box born with a rigid body, placed high in the start unit
 // so that it falls.
 inline constexpr uint16_t kDemoDropBoxObjectId = 706;
+// "demo_water": a water volume (family 33) on the floor of the start unit.
+inline constexpr uint16_t kDemoWaterObjectId = 754;
 // "demo_ledgecrate": the drop box with a ledge on it, placed 300 up beside
 // the player start so that it falls carrying the ledge.
 inline constexpr uint16_t kDemoLedgeCrateObjectId = 752;

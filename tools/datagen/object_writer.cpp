@@ -1783,6 +1783,8 @@ ObjectDefinitionSpec DemoDropBoxDefinition() {
     box.edges[0] = box.edges[1] = box.edges[2] = 60.0f;
     box.orientation[3] = 1.0f;
     box.flags = kPrimitiveTakesPart;
+    // Water floats it by its whole buoyancy.
+    box.bytes51[kObjectBoxBuoyancyOffset - 51] = 100;
     model.boxes = {box};
     spec.modelRecords = {model};
     spec.modelSlots = {0};
@@ -1806,6 +1808,28 @@ ObjectDefinitionSpec DemoLedgeCrateDefinition() {
     ledge.record.maxOffset[0] = 30.0f;
     ledge.points = {qel::Vector3(-30, -30, 30), qel::Vector3(0, -30, 30), qel::Vector3(30, -30, 30)};
     spec.modelRecords[0].markup = {ledge};
+    return spec;
+}
+
+ObjectDefinitionSpec DemoWaterDefinition() {
+    ObjectDefinitionSpec spec;
+    spec.flags = kObjectClassPhysical;
+    spec.family = 33;
+    spec.flags2 |= kObjectFlag2NoRootSlot;
+    ObjectModelSpec model;
+    ObjectModelSpec::Markup box;
+    box.record.type = 10;
+    box.record.flags = 0x100000;
+    box.record.centre[2] = 150.0f;
+    for (int axis = 0; axis < 2; ++axis) {
+        box.record.minOffset[axis] = -200.0f;
+        box.record.maxOffset[axis] = 200.0f;
+    }
+    box.record.minOffset[2] = -150.0f;
+    box.record.maxOffset[2] = 150.0f;
+    model.markup = {box};
+    spec.modelRecords = {model};
+    spec.modelSlots = {0};
     return spec;
 }
 

@@ -555,6 +555,9 @@ ObjectDefinitionSpec DemoDropBoxDefinition();
 // and 30 before its centre from x -30 to 30; its corner box is that edge.
 inline constexpr int16_t kDemoLedgeCrateMarkupId = 31;
 ObjectDefinitionSpec DemoLedgeCrateDefinition();
+// "demo_water": a water volume (family 33) whose water box (markup type 10
+// of kind 0x100000) is 400 x 400 x 300 with its bottom at the instance.
+ObjectDefinitionSpec DemoWaterDefinition();
 // "demo_torch": the drop box's shape as a burnable carryable object of mass 1.
 ObjectDefinitionSpec DemoTorchDefinition();
 // "demo_gear": a gear item (family 35) of kind 0 with a refill of 2, a

@@ -293,6 +293,11 @@ static_assert(offsetof(ObjectBoneSphereRecord, subId) == kObjectSphereSubIdOffse
 inline constexpr uint8_t kObjectBoneSphereNoBody = 2;
 // The box's signed blast percentage (ObjectBoxRecord byte 58).
 inline constexpr uint32_t kObjectBoxBlastPercentOffset = 58;
+// Each primitive's buoyancy percentage and, in the byte after it, its flow
+// percentage: what a water volume floats and carries it by.
+inline constexpr uint32_t kObjectBoxBuoyancyOffset = 59;
+inline constexpr uint32_t kObjectSphereBuoyancyOffset = 25;
+inline constexpr uint32_t kObjectCapsuleBuoyancyOffset = 47;
 
 // A capsule collision primitive (kind 10) of a bone: centre and unit axis in
 // the bone's frame, the radius and the length of its middle part. Byte 46 is

@@ -41,6 +41,38 @@ struct IntroOverrides {
 };
 static_assert(offsetof(IntroOverrides, payload) == 4);
 
+// The overrides payload of kind 11, a water volume's: the generic model part,
+// then the volume's settings. Level 0 keeps the level the box gives, a
+// negative one makes the volume push instead of float.
+inline constexpr int32_t kIntroOverrideWater = 11;
+struct IntroWaterRecord {
+    float value1;                // 0: as IntroOverridePayload
+    float value2;                // 4
+    uint8_t modelIndex;          // 8
+    uint8_t reserved9[5];
+    uint16_t setting14;          // 14
+    uint8_t reserved16[28];
+    uint32_t callbackKey;        // 44: the render callback's key; 0 none
+    float level;                 // 48: the initial level above the bottom
+    int16_t markerA;             // 52
+    int16_t markerB;             // 54
+    float currentStrength;       // 56
+    float currentRadius;         // 60
+    int16_t waveHeight;          // 64
+    int16_t wavePeriod;          // 66
+    float waveLength;            // 68
+    int16_t linkedSurface;       // 72: intro id of the surface instance
+    uint16_t flags;              // 74
+    uint8_t reserved76[28];
+    float waveAmplitude;         // 104
+    float waveRows[16];          // 108: wave numbers x and y (interleaved), weights, speeds
+    float surfaceSettings[3];    // 172: the ripple surface's settings
+};
+static_assert(sizeof(IntroWaterRecord) == 184);
+static_assert(offsetof(IntroWaterRecord, callbackKey) == 44 && offsetof(IntroWaterRecord, level) == 48 &&
+              offsetof(IntroWaterRecord, flags) == 74 && offsetof(IntroWaterRecord, waveAmplitude) == 104 &&
+              offsetof(IntroWaterRecord, surfaceSettings) == 172);
+
 // The overrides block of kind 17, an uber object's: the generic part of the
 // payload (value1, value2 and the model byte, as IntroOverridePayload lays
 // them out), then in place of the part mask the command rows the composite

@@ -104,16 +104,17 @@ void PostWords(Instance* instance, int32_t message, const int32_t* words, int32_
     INSTANCE_PostMessage(instance, message, reinterpret_cast<uintptr_t>(record));
 }
 
+// Message 436's record: the volume reads the strength as a float.
 void PostCurrent(Instance* instance, int16_t a, int16_t b, int32_t speed) {
     struct CurrentRecord {
         int16_t a;
         int16_t b;
-        int32_t speed;
+        float strength;
     };
     static_assert(sizeof(CurrentRecord) == 8);
     auto* record = static_cast<CurrentRecord*>(ScratchRing_Alloc(sizeof(CurrentRecord)));
     if (record == nullptr) return;
-    *record = CurrentRecord{a, b, speed};
+    *record = CurrentRecord{a, b, static_cast<float>(speed)};
     INSTANCE_PostMessage(instance, kMessageWaterCurrent, reinterpret_cast<uintptr_t>(record));
 }
 
@@ -404,10 +405,10 @@ void NsWaterVolumeBase_SetWaterDepth(ScriptObject* self, int32_t argc, const uin
                                    "water's bottom value as depth. \n");
         d = 0;
     }
-    if (data->top < static_cast<float>(d) + data->bottom) {
+    if (data->topZ < static_cast<float>(d) + data->baseZ) {
         QEL_DPRINTF(g_dcScriptLog, " SetWaterDepth: depth supplied was above the water's top value, using "
                                    "water's top value as depth. \n");
-        d = static_cast<int32_t>(data->top - data->bottom);
+        d = static_cast<int32_t>(data->topZ - data->baseZ);
     }
     const int32_t words[3] = {2, d, WATER_ScriptToInternal(static_cast<float>(ArgI(argc, args, 1)))};
     PostWords(instance, kMessageWaterLevel, words, 3);
@@ -447,10 +448,19 @@ void NsWaterVolumeBase_GetWaterDepth(ScriptObject* self, int32_t, const uint32_t
         ResultF(result, 0.0f);
         return;
     }
-    ResultF(result, (data->currentLevel - data->bottom) * 0.31640562415122986f);
+    ResultF(result, (data->surfaceZ - data->baseZ) * 0.31640562415122986f);
 }
 
+namespace {
+// The level-reached event of a water volume's script (event 5 of its type).
+void RaiseLevelReached(Instance* volume) {
+    if (volume == nullptr || dynamic_cast<NsWaterVolumeBase*>(volume->scriptObject) == nullptr) return;
+    RaiseScriptEvent(volume->scriptObject, s_waterEvents, 0, 0, nullptr);
+}
+}  // namespace
+
 void PLACED_RegisterNativeClasses() {
+    WATER_SetLevelReachedHook(&RaiseLevelReached);
     RegisterNativeClassFactory("NsTriggerPlaneBase", &Make<NsTriggerPlaneBaseType>);
     RegisterNativeClassFactory("NsTriggerVolumeBase", &Make<NsTriggerVolumeBaseType>);
     RegisterNativeClassFactory("NsCheckpointBase", &Make<NsCheckpointBaseType>);

@@ -5,6 +5,8 @@
 #pragma once
 #include <cstdint>
 
+#include "data/stream/level_record.h"
+
 struct Instance;
 struct WaterVolumeData;
 
@@ -13,7 +15,7 @@ struct RenderObject;
 }
 
 // Payload bytes the handler reads.
-inline constexpr uint32_t kWaterOverridePayloadBytes = 184;
+inline constexpr uint32_t kWaterOverridePayloadBytes = sizeof(IntroWaterRecord);
 
 // After the model overrides; nothing without the instance's water data.
 void WATER_ApplyOverrides(Instance* instance, const uint8_t* payload);

@@ -152,7 +152,7 @@ void WATER_GetSurfaceHeight(Vector3* point, const Instance* waterVolume) {
     if (data == nullptr) return;
     // The waves of a volume with the wave flag come with its wave set, which
     // the family data does not carry yet: the base height stands.
-    point->z = data->currentLevel;
+    point->z = data->surfaceZ;
     (void)kWaterWaveFlag;
 }
 

@@ -314,7 +314,7 @@ void PLAYER_UpdateWater(Instance* instance, int32_t mode) {
     // player is out of the water and the volume is forgotten.
     const WaterVolumeData* volume = player->waterVolume != nullptr ? WATER_GetVolumeData(player->waterVolume) : nullptr;
     if (volume != nullptr && (player->waterVolume->flags & kInstanceFlagKilled) == 0) {
-        player->waterSurface = volume->currentLevel;
+        player->waterSurface = volume->surfaceZ;
     } else {
         player->waterVolume = nullptr;
         player->waterSurface = kPlayerNoWaterSurface;

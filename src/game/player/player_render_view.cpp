@@ -41,15 +41,13 @@ void PLAYER_InstallRenderViewHooks() {
     hooks.debugCameraManager = [] { return GetCameraManager(); };
     hooks.waterSurface = [](const Player* player) { return player->waterSurface; };
     hooks.waterVolume = [](const Player* player) { return player->waterVolume; };
-    hooks.waveHeight = [](Instance* volume, const qel::Vector3& point) {
-        // Volume instances keep a still surface until their waves move.
-        (void)point;
-        const WaterVolumeData* data = WATER_GetVolumeData(volume);
-        return data != nullptr ? data->waveHeight : 0.0f;
-    };
+    hooks.waveHeight = [](Instance* volume, const qel::Vector3& point) { return WaterVolumeGetWaveHeight(volume, point); };
     hooks.resetFrameGuards = &OBJECT_ResetFrameGuards;
     hooks.cinematicActive = nullptr;
-    hooks.endOfFrame = [] { WaterDisturbanceList_Clear(); };
+    hooks.endOfFrame = [] {
+        WaterDisturbanceList_Clear();
+        WaterReflection_EndFrame();
+    };
     hooks.clearDrawnThisView = [] {
         for (Instance* i = INSTANCE_FirstActive(); i != nullptr; i = INSTANCE_NextActive(i))
             i->flags3 &= ~kInstanceFlag3DrawnThisView;

@@ -228,7 +228,7 @@ void SWIM_Steer(Agent* agent) {
     const PlayerObjectData* data = agent->objectData;
     const float stiffness = data != nullptr ? data->swimPitchStiffness : 0.0f;
     if (player->GetSCPropertyBool(kPropertyWavePitch, 0) && player->waterVolume != nullptr) {
-        const WaterVolume* volume = MARKUP_FindWaterVolume(instance->position);
+        Instance* volume = MARKUP_FindWaterVolume(instance->position);
         if (volume != nullptr) {
             const qel::Vector3 f = Facing(instance);
             const qel::Vector3& p = instance->position;

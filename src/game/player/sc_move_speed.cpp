@@ -216,11 +216,11 @@ void PSCAF_P_Move_Speed(Agent* agent) {
     Move_RampAdjust(instance, agent);
     // 9: the water's current and the lift of its waves.
     if (player->waterVolume != nullptr) {
-        const WaterVolume* volume = MARKUP_FindWaterVolume(instance->position);
+        Instance* volume = MARKUP_FindWaterVolume(instance->position);
         const qel::Vector3 current = WaterVolumeGetCurrent(volume, instance->position);
         if (!IsZero(current)) move = qel::Vector3(move.x + current.x, move.y + current.y, move.z + current.z);
         if (const WaterVolumeData* data = WATER_GetVolumeData(player->waterVolume)) {
-            const float surface = volume != nullptr ? volume->surfaceHeight : 0.0f;
+            const float surface = WATER_QuerySurfaceHeight(volume);
             const float depth = surface + WaterVolumeGetWaveHeight(volume, instance->position) - instance->position.z;
             const float lift = std::fmin(std::fmax(1.0f - depth / kWaveLiftDepth, 0.0f), 1.0f);
             move.z += WaterWaveLift(data, instance->position) * dt * lift;

@@ -23,7 +23,7 @@ constexpr float kCos45 = 0.70710678f;
 
 // The water volume the player is in, as the markup manager finds it at the
 // player's instance; null while the player is dry.
-const WaterVolume* PlayerWater(const Player* player) {
+Instance* PlayerWater(const Player* player) {
     if (player == nullptr || player->waterVolume == nullptr || player->m_instance == nullptr) return nullptr;
     return MARKUP_FindWaterVolume(player->m_instance->position);
 }
@@ -32,9 +32,9 @@ const WaterVolume* PlayerWater(const Player* player) {
 // player is in a water volume, else 0, minus the reference height.
 float Depth(const Player* player) {
     float water = 0.0f;
-    if (const WaterVolume* volume = PlayerWater(player)) {
+    if (Instance* volume = PlayerWater(player)) {
         const qel::Vector3& at = player->m_instance->position;
-        water = WaterVolumeQuery(volume, kWaterQuerySurfaceHeight) + WaterVolumeGetWaveHeight(volume, at);
+        water = WATER_QuerySurfaceHeight(volume) + WaterVolumeGetWaveHeight(volume, at);
     }
     return water - player->waterReferenceHeight;
 }
@@ -51,14 +51,14 @@ int32_t Quantised(float value) {
 }
 
 int32_t MeasureCurrentSpeed(Agent* agent) {
-    const WaterVolume* volume = PlayerWater(agent->player);
+    Instance* volume = PlayerWater(agent->player);
     if (volume == nullptr || agent->owner == nullptr) return 0;
     const qel::Vector3 c = WaterVolumeGetCurrent(volume, agent->owner->position);
     return Quantised(std::sqrt(c.x * c.x + c.y * c.y + c.z * c.z));
 }
 
 int32_t MeasureWaveHeight(Agent* agent) {
-    const WaterVolume* volume = PlayerWater(agent->player);
+    Instance* volume = PlayerWater(agent->player);
     if (volume == nullptr || agent->owner == nullptr) return 0;
     return Quantised(WaterVolumeGetWaveHeight(volume, agent->owner->position));
 }
@@ -119,7 +119,7 @@ bool PSCCF_WaterDepthSwim(Agent* agent, ConditionScratch* scratch, const SCCondi
 }
 
 bool PSCCF_Water_CurrentDirection(Agent* agent, ConditionScratch*, const SCCondition* item) {
-    const WaterVolume* volume = PlayerWater(agent->player);
+    Instance* volume = PlayerWater(agent->player);
     if (volume == nullptr || agent->owner == nullptr) return false;
     qel::Vector3 c = WaterVolumeGetCurrent(volume, agent->owner->position);
     const float length = std::sqrt(c.x * c.x + c.y * c.y + c.z * c.z);

@@ -1113,8 +1113,8 @@ TEST_F(GameRunTest, TheDemoDropBoxFallsOntoTheFloorMeshAndSleepsThere) {
     // The drop box, the demo wall's intact body, the demo door's slab, the
     // demo bike's body, the demo uber object's hinged section (its sleeping
     // section has faded out and is gone with its body by the end), the
-    // free torch and the ledge crate.
-    EXPECT_NE(errors.find(", bodies 7, world steps 119"), std::string::npos) << errors;
+    // free torch, the ledge crate and the box floating in the demo water.
+    EXPECT_NE(errors.find(", bodies 8, world steps 119"), std::string::npos) << errors;
     EXPECT_EQ(errors.find("translating too fast"), std::string::npos) << errors;
 
     std::istringstream lines(errors);
@@ -1312,8 +1312,9 @@ TEST_F(GameRunTest, TheDemoUnitsMarkupComesAndGoesWithIt) {
     EXPECT_EQ(count("Adding 1 markup2 items for Obn_1_aa_beginning"), 1) << errors;
     EXPECT_EQ(count("Removing 5 markup items for Obn_1_aa_beginning"), 1) << errors;
     // Five records and one source make six items; the player's two query
-    // boxes make eight and the ledge crate's ledge nine.
-    EXPECT_NE(errors.find("main unit Obn_1_aa_beginning, markup items 9"), std::string::npos) << errors;
+    // boxes make eight, the ledge crate's ledge nine and the demo water's box
+    // ten.
+    EXPECT_NE(errors.find("main unit Obn_1_aa_beginning, markup items 10"), std::string::npos) << errors;
 }
 
 // Placed objects run their birth events (a disabled entry never), the

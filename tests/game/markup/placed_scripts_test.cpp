@@ -274,10 +274,10 @@ TEST_F(PlacedScripts, VolumeFilterMarksTheVolumesOfTheInstance) {
 TEST_F(PlacedScripts, WaterDepthIsConvertedAndClamped) {
     Instance* water = Spawn(kWatchedScript);
     WaterVolumeData data{};
-    data.bottom = 100.0f;
-    data.top = 300.0f;
-    data.currentLevel = 150.0f;
-    data.targetLevel = 0.0f;
+    data.baseZ = 100.0f;
+    data.topZ = 300.0f;
+    data.surfaceZ = 150.0f;
+    data.targetZ = 0.0f;
     WATER_SetVolumeData(water, &data);
     water->messageHandler = &RecordWords;
     struct Case {
@@ -306,6 +306,23 @@ TEST_F(PlacedScripts, WaterDepthIsConvertedAndClamped) {
     qel::NsWaterVolumeBase_SetWaterDepth(water->scriptObject, 2, args, {});
     EXPECT_TRUE(PostedLog().empty()) << "without water data nothing is posted";
     qel::GetDefaultAllocator()->Free(result);
+}
+
+TEST_F(PlacedScripts, TheCurrentSpeedReachesTheVolumeAsItsStrength) {
+    Instance* water = Spawn(kWatchedScript);
+    WaterVolumeData data{};
+    data.markerA = 4;
+    WATER_SetVolumeData(water, &data);
+    water->messageHandler = [](Instance* i, int32_t id, uintptr_t payload) -> uintptr_t {
+        ObjStateMessage message{id, payload};
+        return WaterVolumeState(i, &message);
+    };
+    const uint32_t args[1] = {10};
+    qel::NsWaterVolumeBase_SetWaterCurrentSpeed(water->scriptObject, 1, args, {});
+    EXPECT_FLOAT_EQ(data.currentStrength, 32.0f) << "10 x 3.1605 + 0.5, as a float";
+    EXPECT_EQ(data.markerA, 4) << "markers -1 leave the markers";
+    EXPECT_EQ(data.framesSinceChange, 0);
+    WATER_SetVolumeData(water, nullptr);
 }
 
 TEST_F(PlacedScripts, WaterRoundingTable) {

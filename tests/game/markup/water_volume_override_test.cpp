@@ -91,9 +91,9 @@ TEST_F(WaterOverride, FirstSetUpMovesTheLevelWithTheBoxAndMakesThePhysicsBoxOnce
     for (const Case& c : cases) {
         WATER_ReleaseOverrideResources(&data);
         data = WaterVolumeData{};
-        data.bottom = c.bottom;
-        data.currentLevel = c.current;
-        data.targetLevel = c.target;
+        data.baseZ = c.bottom;
+        data.surfaceZ = c.current;
+        data.targetZ = c.target;
         FXInstance effect;
         effect.owner = &instance;
         effect.active = 1;
@@ -101,38 +101,55 @@ TEST_F(WaterOverride, FirstSetUpMovesTheLevelWithTheBoxAndMakesThePhysicsBoxOnce
         gActiveEffects = &effect;
         WATER_ApplyOverrides(&instance, payload);
         gActiveEffects = nullptr;
-        EXPECT_FLOAT_EQ(data.currentLevel, c.expected) << c.name;
-        EXPECT_FLOAT_EQ(data.targetLevel, c.expected) << c.name << ": the level holds still";
-        EXPECT_FLOAT_EQ(data.bottom, 90.0f) << c.name;
-        EXPECT_FLOAT_EQ(data.top, 130.0f) << c.name;
+        EXPECT_FLOAT_EQ(data.surfaceZ, c.expected) << c.name;
+        EXPECT_FLOAT_EQ(data.targetZ, c.expected) << c.name << ": the level holds still";
+        EXPECT_FLOAT_EQ(data.baseZ, 90.0f) << c.name;
+        EXPECT_FLOAT_EQ(data.topZ, 130.0f) << c.name;
         EXPECT_EQ(effect.active, 0) << c.name << ": the volume's effects are ended";
-        ASSERT_NE(data.geometry, nullptr) << c.name;
-        EXPECT_EQ(data.geometry->collisionClass, 2);
-        EXPECT_EQ(data.geometry->flags, 4u);
-        EXPECT_EQ(data.geometry->type, Geometry::kTypeBox);
-        EXPECT_FLOAT_EQ(data.geometry->size.x, 100.0f);
-        EXPECT_FLOAT_EQ(data.geometry->size.z, 40.0f);
-        EXPECT_FLOAT_EQ(data.geometry->worldPosition.z, 100.0f);
-        EXPECT_EQ(static_cast<GeometryUserRecord*>(data.geometry->userData)->owner, &instance);
-        EXPECT_FLOAT_EQ(data.rippleTuning[1], 0.5f);
-        EXPECT_EQ(data.rippleSlots[0], -1);
+        ASSERT_NE(data.trigger, nullptr) << c.name;
+        EXPECT_EQ(data.trigger->collisionClass, 2);
+        EXPECT_EQ(data.trigger->flags, 4u);
+        EXPECT_EQ(data.trigger->type, Geometry::kTypeBox);
+        EXPECT_FLOAT_EQ(data.trigger->size.x, 100.0f);
+        EXPECT_FLOAT_EQ(data.trigger->size.z, 40.0f);
+        EXPECT_FLOAT_EQ(data.trigger->worldPosition.z, 100.0f);
+        EXPECT_EQ(static_cast<GeometryUserRecord*>(data.trigger->userData)->owner, &instance);
+        EXPECT_FLOAT_EQ(data.linearDrag, 0.5f);
+        EXPECT_EQ(data.configId, -1);
     }
     // Later overrides keep the set-up: the same box, no second shift.
-    Geometry* first = data.geometry;
-    data.bottom = 0.0f;
+    Geometry* first = data.trigger;
+    data.baseZ = 0.0f;
     WATER_ApplyOverrides(&instance, payload);
-    EXPECT_EQ(data.geometry, first);
-    EXPECT_FLOAT_EQ(data.bottom, 0.0f);
+    EXPECT_EQ(data.trigger, first);
+    EXPECT_FLOAT_EQ(data.baseZ, 0.0f);
+}
+
+TEST_F(WaterOverride, TheInstancesOwnBoxStandsWhereTheInstanceStands) {
+    // The record is in the instance's frame: a volume placed away from the
+    // origin has its water there, not at the origin.
+    instance.position = qel::Vector3(1000.0f, 2000.0f, 50.0f);
+    Put<float>(payload + 48, 20.0f);
+    WATER_ApplyOverrides(&instance, payload);
+    ASSERT_NE(data.trigger, nullptr);
+    EXPECT_FLOAT_EQ(data.trigger->worldPosition.x, 1000.0f);
+    EXPECT_FLOAT_EQ(data.trigger->worldPosition.y, 2000.0f);
+    EXPECT_FLOAT_EQ(data.trigger->worldPosition.z, 150.0f);
+    EXPECT_FLOAT_EQ(data.baseZ, 140.0f);
+    EXPECT_FLOAT_EQ(data.topZ, 180.0f);
+    EXPECT_FLOAT_EQ(data.surfaceZ, 160.0f) << "the payload's level above the bottom";
+    EXPECT_EQ(MARKUP_FindWaterVolume(qel::Vector3(1040.0f, 1990.0f, 0.0f)), &instance) << "listed once configured";
+    EXPECT_EQ(MARKUP_FindWaterVolume(qel::Vector3(0.0f, 0.0f, 0.0f)), nullptr);
 }
 
 TEST_F(WaterOverride, WithoutTheMarkupBoxOnlyTheEffectsEndAndTheSettingsApply) {
     manager->RemoveInstanceMarkup(&instance);
-    data.currentLevel = 7.0f;
+    data.surfaceZ = 7.0f;
     Put<float>(payload + 48, 3.0f);
     WATER_ApplyOverrides(&instance, payload);
-    EXPECT_EQ(data.geometry, nullptr);
-    EXPECT_EQ(data.markupBox, nullptr);
-    EXPECT_FLOAT_EQ(data.currentLevel, 3.0f) << "bottom (0) + the payload's level";
+    EXPECT_EQ(data.trigger, nullptr);
+    EXPECT_EQ(data.region, nullptr);
+    EXPECT_FLOAT_EQ(data.surfaceZ, 3.0f) << "bottom (0) + the payload's level";
     // No water data: nothing at all.
     Instance other;
     WATER_ApplyOverrides(&other, payload);
@@ -160,16 +177,16 @@ TEST_F(WaterOverride, SettingsMarkersAndWavesAreReadEveryTime) {
     Put<uint16_t>(payload + 74, 0x10);
     Put<uint16_t>(payload + 14, 0xBEEF);
     WATER_ApplyOverrides(&instance, payload);
-    EXPECT_EQ(data.startEmpty, 1);
-    EXPECT_FLOAT_EQ(data.targetLevel, data.currentLevel);
+    EXPECT_EQ(data.pushMode, 1);
+    EXPECT_FLOAT_EQ(data.targetZ, data.surfaceZ);
     EXPECT_FLOAT_EQ(data.levelRate, 0.0f);
-    EXPECT_FLOAT_EQ(data.markerPositionA.y, 2.0f);
-    EXPECT_FLOAT_EQ(data.markerPositionB.x, 1.0f);
-    EXPECT_FLOAT_EQ(data.current[1], 0.75f);
+    EXPECT_FLOAT_EQ(data.markerAPos.y, 2.0f);
+    EXPECT_FLOAT_EQ(data.markerBPos.x, 1.0f);
+    EXPECT_FLOAT_EQ(data.currentRadius, 0.75f);
     EXPECT_FLOAT_EQ(data.waveHeight, 12.0f);
     EXPECT_FLOAT_EQ(data.waveRate, 188.4955644607544f / 6.0f);
     EXPECT_FLOAT_EQ(data.waveLength, 9.0f);
-    EXPECT_EQ(data.soundSetting, 33);
+    EXPECT_EQ(data.linkedSurfaceIntroId, 33);
     EXPECT_EQ(data.flags, 0x10u);
     EXPECT_EQ(data.setting14, 0xBEEF);
     EXPECT_EQ(qel::RENDER_CallbackCount(), 0) << "no colours, textures or surface: no callback";
@@ -179,12 +196,12 @@ TEST_F(WaterOverride, SettingsMarkersAndWavesAreReadEveryTime) {
     markerBlock->markerCount = 100;
     WATER_ApplyOverrides(&instance, payload);
     EXPECT_FLOAT_EQ(data.waveRate, 0.0f);
-    EXPECT_FLOAT_EQ(data.markerPositionA.y, 0.0f);
+    EXPECT_FLOAT_EQ(data.markerAPos.y, 0.0f);
 }
 
 TEST_F(WaterOverride, ColoursAndTexturesGetOneRenderCallbackThatFeedsTheShader) {
     Put<uint32_t>(payload + 44, 0x77);
-    Put<uint16_t>(payload + 74, kWaterFlagColours | kWaterFlagTextures);
+    Put<uint16_t>(payload + 74, kWaterFlagWaves | kWaterFlagReflection);
     for (uint32_t at = 108; at < 172; at += 4) Put<float>(payload + at, static_cast<float>(at));
     const int32_t before = qel::RENDER_CallbackCount();
     WATER_ApplyOverrides(&instance, payload);
@@ -194,9 +211,9 @@ TEST_F(WaterOverride, ColoursAndTexturesGetOneRenderCallbackThatFeedsTheShader) 
     qel::RenderCallbackRecord* record = qel::RENDER_GetCallback(before);
     EXPECT_EQ(record->key, 0x77u);
     EXPECT_EQ(record->data, &data);
-    EXPECT_FLOAT_EQ(data.colours[0].y, 116.0f);
-    EXPECT_FLOAT_EQ(data.colours[1].w, 136.0f);
-    EXPECT_FLOAT_EQ(data.colours[3].x, 156.0f);
+    EXPECT_FLOAT_EQ(data.waveNumberX.y, 116.0f);
+    EXPECT_FLOAT_EQ(data.waveNumberY.w, 136.0f);
+    EXPECT_FLOAT_EQ(data.waveSpeeds.x, 156.0f);
 
     qel::RenderObject object;
     EXPECT_TRUE(record->callback(&object, record->data));
@@ -210,9 +227,9 @@ TEST_F(WaterOverride, ColoursAndTexturesGetOneRenderCallbackThatFeedsTheShader) 
 
 TEST_F(WaterOverride, SurfaceVolumesMapTheBoxOntoTheRippleTexture) {
     Put<uint32_t>(payload + 44, 0x78);
-    Put<uint16_t>(payload + 74, kWaterFlagSurface);
+    Put<uint16_t>(payload + 74, kWaterFlagFlowMap);
     WATER_ApplyOverrides(&instance, payload);
-    ASSERT_NE(data.surface, nullptr);
+    ASSERT_NE(data.surfaceResource, nullptr);
     ASSERT_NE(data.renderCallback, nullptr);
     qel::RenderObject object;
     EXPECT_TRUE(data.renderCallback->callback(&object, &data));
@@ -220,7 +237,7 @@ TEST_F(WaterOverride, SurfaceVolumesMapTheBoxOntoTheRippleTexture) {
     EXPECT_FLOAT_EQ(object.constants[4].x, 0.01f);
     EXPECT_FLOAT_EQ(object.constants[4].y, 0.025f);
     EXPECT_FLOAT_EQ(object.constants[4].z, 0.5f);
-    EXPECT_EQ(object.textures[0], data.surface->GetRippleTexture());
+    EXPECT_EQ(object.textures[0], data.surfaceResource->GetRippleTexture());
 
     // Key 0 never gets a callback.
     WATER_ReleaseOverrideResources(&data);

@@ -397,12 +397,12 @@ TEST_F(EdgeProbe, GroundUnderTheWaterSurfaceIsWaterForTheRules) {
     Use({MatchAll(1, 0), water});
     Instance volume;
     WaterVolumeData data;
-    data.currentLevel = 50.0f;
+    data.surfaceZ = 50.0f;
     WATER_SetVolumeData(&volume, &data);
     player->waterVolume = &volume;
     Run();
     EXPECT_EQ(player->m_edgeRule, RuleAt(1)) << "the floor lies below the surface";
-    data.currentLevel = -10.0f;
+    data.surfaceZ = -10.0f;
     Run();
     EXPECT_EQ(player->m_edgeRule, RuleAt(0)) << "the floor lies above it";
     // A volume without its family data has no surface.

@@ -2,6 +2,7 @@
 // the movement vector, and its water-depth bands.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 
 #include "../../instance/markup_test_support.h"
@@ -9,6 +10,7 @@
 #include "game/player/player_conditions_fixture.h"
 #include "instance/instance.h"
 #include "objects/water_volume.h"
+#include "support/water_volume_fixture.h"
 
 namespace {
 
@@ -187,15 +189,11 @@ class WaterConditions : public PlayerConditions {
 protected:
     void SetUp() override {
         PlayerConditions::SetUp();
-        volume.boxMin = qel::Vector3(-1000.0f, -1000.0f, -1000.0f);
-        volume.boxMax = qel::Vector3(1000.0f, 1000.0f, 1000.0f);
-        WATER_RegisterVolume(&volume);
         m_savedInstance = player->m_instance;
         player->m_instance = &body;
         agent->owner = &body;
     }
     void TearDown() override {
-        WATER_UnregisterVolume(&volume);
         player->m_instance = m_savedInstance;
         player->waterVolume = nullptr;
         agent->owner = nullptr;
@@ -204,12 +202,15 @@ protected:
     }
     // Water at `surface` with waves of `wave` over a reference height of 0.
     void InWater(float surface, float wave) {
-        volume.surfaceHeight = surface;
-        volume.waveHeight = wave;
+        // Waves only lower the surface: the still surface stands twice the
+        // dip above, so that surface + wave is what was asked for.
+        volume.data.surfaceZ = surface + 2.0f * std::fabs(wave);
+        volume.Dip(std::fabs(wave));
         player->waterVolume = &waterInstance;
     }
 
-    WaterVolume volume;
+    testsupport::WaterVolumeFixture volume{qel::Vector3(-1000.0f, -1000.0f, -1000.0f),
+                                           qel::Vector3(1000.0f, 1000.0f, 1000.0f), 0.0f};
     Instance body, waterInstance;
 
 private:
@@ -289,7 +290,7 @@ TEST_F(WaterConditions, TheCurrentsDirectionAlongTheOwnersAxes) {
     };
     for (const Case& c : cases) {
         InWater(100.0f, 0.0f);
-        volume.current = c.current;
+        volume.Current(c.current);
         for (int16_t k = 181; k <= 187; ++k) {
             EXPECT_EQ(Test(248, k), k == c.passes) << c.current.x << "," << c.current.y << "," << c.current.z
                                                    << " as " << k;
@@ -305,8 +306,8 @@ TEST_F(WaterConditions, TheCurrentsDirectionAlongTheOwnersAxes) {
 }
 
 TEST_F(WaterConditions, CurrentSpeedAndWaveHeightAreQuantised) {
-    InWater(100.0f, 2.5f);
-    volume.current = qel::Vector3(3.0f, 4.0f, 0.0f);   // speed 5
+    InWater(100.0f, -2.5f);
+    volume.Current(qel::Vector3(3.0f, 4.0f, 0.0f));   // speed 5
     const SCCondition speedAtMost{0, 249, 5, 0, 0};
     const SCCondition speedAtLeast{0, 250, 5, 0, 0};
     ++agent->stamp;
@@ -315,10 +316,10 @@ TEST_F(WaterConditions, CurrentSpeedAndWaveHeightAreQuantised) {
         << "a speed equal to the operand passes both";
     EXPECT_FALSE(Test(250, 6));
     EXPECT_TRUE(Test(249, 6));
-    EXPECT_TRUE(Test(253, 2));
-    EXPECT_FALSE(Test(251, 2));
-    EXPECT_TRUE(Test(252, 3));
-    EXPECT_EQ(agent->links[253].scratch.value, 10240) << "2.5 x 4096";
+    EXPECT_TRUE(Test(253, -3));
+    EXPECT_FALSE(Test(251, -3));
+    EXPECT_TRUE(Test(252, -2));
+    EXPECT_EQ(agent->links[253].scratch.value, -10240) << "-2.5 x 4096";
     player->waterVolume = nullptr;
     EXPECT_TRUE(Test(249, 0));
     EXPECT_TRUE(Test(250, 0)) << "out of the water the speed reads 0";
