@@ -436,7 +436,7 @@ void PSCAF_ProbeAhead(Agent* agent) {
     // A hit on water below its surface looks again from just above it.
     if (hit && ray.owner != nullptr) {
         const WaterVolumeData* water = WATER_GetVolumeData(ray.owner);
-        if (water != nullptr && water->currentLevel > ray.end.z) {
+        if (water != nullptr && water->surfaceZ > ray.end.z) {
             CollisionRayRecord again;
             again.start = qel::Vector3(start.x, start.y, start.z + kWaterRaise);
             again.end = qel::Vector3(again.start.x + direction.x * length, again.start.y + direction.y * length,
