@@ -1795,6 +1795,10 @@ ObjectDefinitionSpec DemoLedgeCrateDefinition() {
     // The ledge rides on the crate (its instance owns it), so it moves while
     // the crate falls and rests where the crate comes to rest.
     ObjectDefinitionSpec spec = DemoDropBoxDefinition();
+    // No bounce: a contact coefficient word of 1 makes every landing faster
+    // than the world's bounce threshold perfectly elastic, and dropped from
+    // 300 the crate would never come to rest under its ledge.
+    spec.rigid->descriptor->contact = 0;
     // Without a drawn model its one bone is its root, rebuilt at its place each
     // frame: the ledge's world matrix.
     spec.flags2 |= kObjectFlag2NoRootSlot;

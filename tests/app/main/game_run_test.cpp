@@ -1207,7 +1207,7 @@ TEST_F(GameRunTest, TheLedgeCratesLedgeMovesWithTheFallingCrateAndRestsWithIt) {
     std::istringstream lines(errors);
     std::string line;
     int32_t count = 0, lastPass = -1, item = -1;
-    float firstZ = 0.0f, lowest = 1e9f, fastest = 0.0f;
+    float firstZ = 0.0f, lowest = 1e9f, fastest = 0.0f, lastZ = 0.0f, lastVz = 1.0f;
     while (std::getline(lines, line)) {
         unsigned pass = 0;
         int id = -1;
@@ -1228,6 +1228,8 @@ TEST_F(GameRunTest, TheLedgeCratesLedgeMovesWithTheFallingCrateAndRestsWithIt) {
         EXPECT_NEAR(a[1], -180.0f, 0.1f) << line;
         EXPECT_NEAR(b[2] - a[2], 0.0f, 0.1f) << line;
         if (count++ == 0) firstZ = a[2];
+        lastZ = a[2];
+        lastVz = v[2];
         lowest = std::min(lowest, a[2]);
         fastest = std::min(fastest, v[2]);
         // The box holds the segment and the segment 30 steps on.
@@ -1243,6 +1245,9 @@ TEST_F(GameRunTest, TheLedgeCratesLedgeMovesWithTheFallingCrateAndRestsWithIt) {
     // 15: the ledge comes down to the floor with it.
     EXPECT_GE(lowest, 45.0f - 0.5f) << "never through the floor";
     EXPECT_LE(lowest, 60.5f) << "down on the floor";
+    // Its landing does not bounce: at the end it lies on the floor, still.
+    EXPECT_NEAR(lastZ, 60.0f, 1.5f) << "resting on the floor";
+    EXPECT_NEAR(lastVz, 0.0f, 1e-3f) << "at rest";
 }
 
 TEST_F(GameRunTest, TheDemoTurntableTurnsItsSecondBoneAboutItsRoot) {
