@@ -374,4 +374,19 @@ TEST_F(Pulses, BehindCoverAPulseLosesAQuarterATickAndRegainsIt) {
     SetCollisionRayQueryStub(nullptr);
 }
 
+TEST_F(Pulses, TheDispatchDrawsRingsAndPulsesButNotThoseOfAHiddenOwner) {
+    FXPulse* p = Make(Row());
+    ASSERT_NE(p, nullptr);
+    FXRing* r = FX_CreateRing(&owner, qel::Vector3(0.0f, 0.0f, 400.0f), 0, qel::Matrix4{}, kRingOwnRotation,
+                              Rings::Shape());
+    ASSERT_NE(r, nullptr);
+    r->ringFlags |= RING_FIXED;
+    FX_DrawKinds(qel::Matrix4{}, nullptr);
+    EXPECT_EQ(g_quads.size(), 1u + 64u) << "the pulse's tint and the ring's two bands";
+    g_quads.clear();
+    owner.flags |= 0x200;   // hidden
+    FX_DrawKinds(qel::Matrix4{}, nullptr);
+    EXPECT_TRUE(g_quads.empty());
+}
+
 }  // namespace
