@@ -45,11 +45,7 @@ FxBeamRow Row() {
 class Beams : public ::testing::Test {
 protected:
     void SetUp() override {
-        GetEffectPool().Reset();
-        gActiveEffects = nullptr;
-        g_quads.clear();
-        FX_SetScreenQuadHook(&testing_fx::RecordQuads);
-        FX_SetViewMatrix(qel::Matrix4{});
+        testing_fx::BeginEffectTest();
         gFxDefaultTextures = FxDefaultTextures{};
         RenderViewHooks hooks;
         hooks.ratio192 = [](const Player*) { return 2.0f; };   // widths as given
@@ -62,13 +58,7 @@ protected:
         Place(1, qel::Vector3(100.0f, 0.0f, 300.0f));
     }
     void TearDown() override {
-        for (FXInstance* e = gActiveEffects; e != nullptr;) {
-            FXInstance* next = e->next;
-            FX_FreeInstance(e, nullptr);
-            e = next;
-        }
-        gActiveEffects = nullptr;
-        FX_SetScreenQuadHook(nullptr);
+        testing_fx::EndEffectTest();
         RENDER_SetViewHooks(RenderViewHooks{});
     }
     void Place(int32_t bone, const qel::Vector3& at) { qel::Matrix4SetTranslation(bones[bone], at); }

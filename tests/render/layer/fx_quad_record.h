@@ -1,6 +1,7 @@
-// What the effect tests share: a recorder of the screen quads the effect
-// draws hand on (FX_SetScreenQuadHook), the bytes of a counted list, and an
-// object whose effect tables hold one row table and its lists.
+// What the effect tests share: a clean effect state, a recorder of the
+// screen quads the effect draws hand on (FX_SetScreenQuadHook), the bytes of
+// a counted list, and an object whose effect tables hold one row table and
+// its lists.
 #pragma once
 #include <cstdint>
 #include <cstring>
@@ -8,6 +9,7 @@
 
 #include "datagen/object_writer.h"
 #include "render/layer/fx_draw_kinds.h"
+#include "render/layer/fx_instance.h"
 
 namespace testing_fx {
 
@@ -31,6 +33,26 @@ inline void RecordQuads(uint32_t state, uint32_t texture, const FxScreenVertex* 
         s.queued = queued;
         RecordedQuads().push_back(s);
     }
+}
+
+// A clean effect state for a test: an empty pool and active list, the quad
+// recorder installed and the identity view.
+inline void BeginEffectTest() {
+    GetEffectPool().Reset();
+    gActiveEffects = nullptr;
+    RecordedQuads().clear();
+    FX_SetScreenQuadHook(&RecordQuads);
+    FX_SetViewMatrix(qel::Matrix4{});
+}
+// Frees every effect still in the active list and removes the recorder.
+inline void EndEffectTest() {
+    for (FXInstance* e = gActiveEffects; e != nullptr;) {
+        FXInstance* next = e->next;
+        FX_FreeInstance(e, nullptr);
+        e = next;
+    }
+    gActiveEffects = nullptr;
+    FX_SetScreenQuadHook(nullptr);
 }
 
 // {int32 count, words}: the count may claim more words than follow.

@@ -31,11 +31,7 @@ std::vector<SubmittedQuad>& g_quads = testing_fx::RecordedQuads();
 class Rings : public ::testing::Test {
 protected:
     void SetUp() override {
-        GetEffectPool().Reset();
-        gActiveEffects = nullptr;
-        g_quads.clear();
-        FX_SetScreenQuadHook(&testing_fx::RecordQuads);
-        FX_SetViewMatrix(qel::Matrix4{});
+        testing_fx::BeginEffectTest();
         ClearWeightedRenderQueue();
         owner.serial = 5;
         owner.boneCountOverride = 2;
@@ -44,13 +40,7 @@ protected:
         qel::Matrix4SetTranslation(bones[0], qel::Vector3(0.0f, 0.0f, 400.0f));
     }
     void TearDown() override {
-        for (FXInstance* e = gActiveEffects; e != nullptr;) {
-            FXInstance* next = e->next;
-            FX_FreeInstance(e, nullptr);
-            e = next;
-        }
-        gActiveEffects = nullptr;
-        FX_SetScreenQuadHook(nullptr);
+        testing_fx::EndEffectTest();
         ClearWeightedRenderQueue();
         DTP_ClearStore();
     }
