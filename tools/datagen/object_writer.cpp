@@ -1344,6 +1344,45 @@ ObjectDefinitionSpec DemoCrateDefinition() {
     crate.effects->rowLists.push_back(haloList);
     const std::vector<uint16_t> glowEvent = BirthEffectEvent(FxEffectInstruction{6, 0, 0, 0, 0, 0.0f});
     crate.events.insert(crate.events.end(), glowEvent.begin(), glowEvent.end());
+    // One endless ring row on the crate's root, started at birth by op 10: it
+    // neither grows nor ends and is drawn only within one unit of the camera,
+    // so the picture keeps its look.
+    FxRingRow ring{};
+    ring.flags = kFxRowEnabled;
+    ring.life = kDemoRingEndless;
+    ring.orientSegment = -127;
+    ring.fixed = 1;
+    ring.startRadius = 40;
+    ring.middleOffset = 10;
+    ring.outerOffset = 20;
+    ring.endRadius = 400;
+    ring.firstKey = 200;
+    ring.secondKey = 100;
+    ring.colours[0] = 0x80FFFFFFu;
+    ring.colours[2] = 0x80FFFFFFu;
+    ring.scaleX = 1.0f;
+    ring.scaleY = 1.0f;
+    ring.drawDistance = 1;
+    std::vector<uint8_t>& rings = crate.effects->rowTables[3];
+    rings.resize(sizeof ring);
+    std::memcpy(rings.data(), &ring, sizeof ring);
+    const std::vector<uint16_t> ringEvent = BirthEffectEvent(FxEffectInstruction{10, 0, 0, 0, 0, 0.0f});
+    crate.events.insert(crate.events.end(), ringEvent.begin(), ringEvent.end());
+    // One pulse row held until finished, started at birth by op 11: it names
+    // a light set that is not loaded (with weight 0), so it tints no screen
+    // and weights no light.
+    FxPulseRow pulse{};
+    pulse.flags = kFxRowEnabled;
+    pulse.fadeIn = 10;
+    pulse.fadeOut = 10;
+    pulse.hold = -1;
+    pulse.colour = 0x80FFFFFFu;
+    pulse.lightSetId = kDemoPulseLightSet;
+    std::vector<uint8_t>& pulses = crate.effects->rowTables[4];
+    pulses.resize(sizeof pulse);
+    std::memcpy(pulses.data(), &pulse, sizeof pulse);
+    const std::vector<uint16_t> pulseEvent = BirthEffectEvent(FxEffectInstruction{11, 0, 0, 0, 0, 0.0f});
+    crate.events.insert(crate.events.end(), pulseEvent.begin(), pulseEvent.end());
     return crate;
 }
 

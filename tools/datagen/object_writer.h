@@ -515,6 +515,10 @@ inline constexpr uint16_t kDemoCrateLightRange = 4;
 // The texture of the demo crate's fountain particles (a soft round spot,
 // carried in the crate's own file).
 inline constexpr uint32_t kDemoCrateSpotTextureId = 0x0740;
+// The demo crate's ring never ends by its life; its pulse names a light-set
+// id no demo data loads.
+inline constexpr int16_t kDemoRingEndless = -99;
+inline constexpr uint32_t kDemoPulseLightSet = 0x7FFF;
 ObjectDefinitionSpec DemoCrateDefinition();
 // The demo cloth object: one strand of four particles (the first pinned) in
 // one group of the default configuration.

@@ -47,6 +47,7 @@
 #include "objects/object_family.h"
 #include "render/backend/pc_device_manager.h"
 #include "render/backend/pc_render_device.h"
+#include "render/layer/beam.h"
 #include "render/layer/dynamic_light.h"
 #include "render/layer/fx_instructions.h"
 #include "render/layer/frame_lighting.h"
@@ -54,6 +55,7 @@
 #include "render/layer/particle_system.h"
 #include "render/layer/render_layer.h"
 #include "render/layer/render_view.h"
+#include "render/layer/ring.h"
 #include "render/layer/unit_environment.h"
 #include "render/layer/terrain_callbacks.h"
 #include "render/layer/under_water_ray.h"
@@ -669,6 +671,10 @@ int MainLoop() {
         // The live glows at the last pass (drawn or not).
         const size_t glowsAt = std::strlen(line);
         std::snprintf(line + glowsAt, sizeof line - glowsAt, ", glows %d", GLOW_CountLive());
+        // The live beams, and rings with pulses, at the last pass.
+        const size_t beamsAt = std::strlen(line);
+        std::snprintf(line + beamsAt, sizeof line - beamsAt, ", beams %d, rings %d", BEAM_CountLive(),
+                      FX_CountLiveRingsAndPulses());
         g_exitSummary = line;
     }
     ShutdownGame();

@@ -1393,6 +1393,145 @@ inline constexpr uint8_t kFxGlowRandomPhase = 0x10;
 inline constexpr uint8_t kFxGlowFixed = 0x20;
 inline constexpr uint8_t kFxGlowBlendMask = 0xC0;     // 0x40: the second blend
 
+// A beam row: a ribbon between two anchors of its owner (or of the instance
+// its end object names), in segments with waves and jitter. Lists are
+// {int32 count, count x uint32 texture id} inside the object's data; the
+// default composite textures are texture ids (0 none).
+struct FxBeamRow {
+    uint8_t colourMode;          // 0: 2 -> 1, 3 -> 2, else 0
+    int8_t target;               // 1: as glow rows; 3 link slot 3 of link slot 2
+    int16_t life;                // 2: ticks, 0 no beam
+    int16_t phase;               // 4: degrees, -1 random
+    uint16_t pad6;
+    float phaseSpeed;            // 8: degrees per tick
+    float endPull;               // 12
+    int16_t startOffset[3];      // 16
+    int16_t startAnchor;         // 22
+    int16_t endOffset[3];        // 24
+    uint16_t orientAnchor;       // 30: 0xFF81 none
+    int16_t endAnchor;           // 32
+    int16_t segments;            // 34
+    int16_t outerStartWidth;     // 36
+    int16_t innerStartWidth;     // 38
+    int16_t waveAmplitude;       // 40
+    int16_t jitterAmplitude;     // 42
+    uint32_t colours[4];         // 44: inner start, inner end, outer start, outer end
+    float scroll[4];             // 60: inner u, inner v, outer u, outer v
+    uint8_t flags;               // 76: kFxBeam... below
+    int8_t effectId;             // 77
+    int8_t pieces;               // 78
+    uint8_t pad79;
+    uint16_t orientAnchor2;      // 80
+    int16_t outerEndWidth;       // 82
+    int16_t innerEndWidth;       // 84
+    uint16_t fadeIn;             // 86
+    uint16_t fadeOut;            // 88
+    uint16_t endObjectId;        // 90
+    uint8_t pad92;
+    int8_t distortion;           // 93
+    uint16_t spare94;            // 94: carried, not read
+    uint8_t edgeFlags;           // 96
+    uint8_t blend;               // 97: low nibble draw options, bit 4 no depth test
+    uint16_t pad98;
+    uint32_t innerTexture;       // 100: 0 the default beam texture
+    uint32_t outerTexture;       // 104
+    uint16_t startRadius;        // 108
+    uint16_t endRadius;          // 110
+    uint32_t innerComposite;     // 112
+    uint32_t outerComposite;     // 116
+    // 120: inner first, last, middle composite; outer first, last, middle
+    // composite; then the same six plain lists.
+    qel::Ref32<uint8_t> lists[12];
+    uint16_t travelStart;        // 168
+    int16_t travelLength;        // 170
+    uint8_t globalFade;          // 172: bit 0
+    uint8_t pad173[3];
+    float angleLimit;            // 176: degrees
+    uint8_t reserved180[4];
+};
+static_assert(sizeof(FxBeamRow) == kFxBeamRowSize);
+static_assert(offsetof(FxBeamRow, phaseSpeed) == 8 && offsetof(FxBeamRow, startOffset) == 16);
+static_assert(offsetof(FxBeamRow, endAnchor) == 32 && offsetof(FxBeamRow, colours) == 44);
+static_assert(offsetof(FxBeamRow, flags) == 76 && offsetof(FxBeamRow, orientAnchor2) == 80);
+static_assert(offsetof(FxBeamRow, distortion) == 93 && offsetof(FxBeamRow, innerTexture) == 100);
+static_assert(offsetof(FxBeamRow, lists) == 120 && offsetof(FxBeamRow, travelStart) == 168);
+static_assert(offsetof(FxBeamRow, angleLimit) == 176);
+// FxBeamRow::flags.
+inline constexpr uint8_t kFxBeamFreeze = 0x02;
+inline constexpr uint8_t kFxBeamAngleFade = 0x04;
+inline constexpr uint8_t kFxBeamRandomSeed = 0x08;
+inline constexpr uint8_t kFxBeamAlways = 0x10;
+inline constexpr uint8_t kFxBeamOuterFollows = 0x20;
+inline constexpr uint8_t kFxBeamBlendMask = 0xC0;     // 0x40: the second blend
+
+// A ring row: a flat band of 32 segments around a point of the owner.
+struct FxRingRow {
+    uint8_t pad0;
+    int8_t target;               // 1
+    int16_t life;                // 2: updates, -99 endless (no end-radius test)
+    int16_t offset[3];           // 4: from the segment, in its frame
+    uint8_t depth;               // 10: bit 0 keeps the depth
+    uint8_t pad11;
+    int16_t orientSegment;       // 12: -127 its own rotation, -126 segment 0
+    int16_t segment;             // 14: bone, -126 the event point, -key a marker
+    uint16_t startRadius;        // 16
+    uint16_t middleOffset;       // 18
+    uint16_t outerOffset;        // 20
+    uint16_t endRadius;          // 22
+    uint16_t firstKey;           // 24
+    uint16_t secondKey;          // 26
+    uint8_t drawMode;            // 28: 1 -> 2, 4 -> 3, 5 -> 4, else 1
+    uint8_t viewCondition;       // 29: low nibble, 1 only under water, 2 only above
+    uint16_t radiusSpeed;        // 30: units per tick
+    float radiusAccel;           // 32
+    uint16_t heights[3];         // 36: inner, middle, outer
+    int8_t distortion;           // 42
+    uint8_t fixed;               // 43: bit 0
+    uint32_t colours[3];         // 44: base, second (0 none), third
+    uint8_t flags;               // 56: kFxRowEnabled, bit 1 faces the camera
+    int8_t effectId;             // 57
+    uint8_t distortionAxes;      // 58: 1 u only, 2 v only, else both
+    uint8_t pad59;
+    float textureRepeat;         // 60
+    float scaleX;                // 64
+    float scaleY;                // 68
+    uint32_t texture;            // 72: 0 none
+    int16_t offsetVelocity[3];   // 76: units per tick
+    int16_t middleRate;          // 82
+    float rotationSpeed[3];      // 84: / 360 radians per tick
+    int16_t outerRate;           // 96
+    uint16_t drawDistance;       // 98: 0 none
+};
+static_assert(sizeof(FxRingRow) == kFxRingRowSize);
+static_assert(offsetof(FxRingRow, radiusAccel) == 32 && offsetof(FxRingRow, colours) == 44);
+static_assert(offsetof(FxRingRow, textureRepeat) == 60 && offsetof(FxRingRow, offsetVelocity) == 76);
+static_assert(offsetof(FxRingRow, rotationSpeed) == 84 && offsetof(FxRingRow, drawDistance) == 98);
+inline constexpr uint8_t kFxRingFacing = 0x02;   // FxRingRow::flags
+
+// A pulse row: a timed screen tint, or a screen overlay and a weighted light
+// set, faded in, held and faded out.
+struct FxPulseRow {
+    uint8_t pad0;
+    uint8_t flags;               // 1: kFxRowEnabled
+    int16_t fadeIn;              // 2: ticks
+    uint32_t colour;             // 4: red lowest, alpha highest
+    uint8_t pad8;
+    int8_t effectId;             // 9
+    int16_t fadeOut;             // 10: ticks
+    int16_t hold;                // 12: ticks, -1 until finished
+    int16_t lightWeight;         // 14: / 128
+    uint16_t fadeRadius;         // 16: 0 none
+    int16_t cameraFraction;      // 18: / 4096
+    uint32_t lightSetId;         // 20: a loaded data id, 0 none
+    float screenRadius;          // 24: 0 none
+    uint32_t overlayTexture;     // 28: 0 none
+    uint8_t overlayBlend;        // 32: bit 0
+    uint8_t reserved33[7];
+};
+static_assert(sizeof(FxPulseRow) == kFxPulseRowSize);
+static_assert(offsetof(FxPulseRow, colour) == 4 && offsetof(FxPulseRow, lightSetId) == 20);
+static_assert(offsetof(FxPulseRow, overlayTexture) == 28);
+
 // An emitter row: what FXInstance::CreateEmitterFromRow makes an emitter
 // from. Floats 32-bit, integers little-endian; pct = percent of the
 // particle's life. Texture words are ids (texture animation is not read).

@@ -10,6 +10,7 @@
 #include "render/backend/pc_render_device.h"
 #include "render/backend/pc_texture.h"
 #include "render/backend/render_resource_section.h"
+#include "render/layer/beam.h"
 #include "render/layer/chain_draw.h"
 #include "render/layer/fx_emitter.h"
 #include "render/layer/fx_instance.h"
@@ -18,6 +19,7 @@
 #include "render/layer/overlay_pass.h"
 #include "render/layer/particle_system.h"
 #include "render/layer/render_view.h"
+#include "render/layer/ring.h"
 #include "render/layer/view_queries.h"
 
 float gFxScreenScale = 512.0f;
@@ -64,6 +66,9 @@ void FX_DrawKinds(const qel::Matrix4& viewMatrix, const Instance* viewer) {
         if (live) {
             switch (e->kind) {
             case FX_KIND_GLOW: GLOW_Draw(owner, viewMatrix, static_cast<FXGlow*>(e), viewer); break;
+            case FX_KIND_BEAM: BEAM_Draw(e, viewMatrix, viewer); break;
+            case FX_KIND_RING: FX_DrawRing(e, viewMatrix, viewer); break;
+            case FX_KIND_PULSE: FX_DrawPulse(e, viewMatrix, viewer); break;
             case FX_KIND_CHAIN_EMITTER:
                 if (system != nullptr && !GetEffectPool().Contains(e))
                     CHAIN_Draw(viewMatrix, static_cast<FXEmitter*>(e), *system, viewer);

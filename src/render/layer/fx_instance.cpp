@@ -8,10 +8,12 @@
 
 #include "core/fields/vector_field.h"
 #include "instance/instance.h"
+#include "render/layer/beam.h"
 #include "render/layer/dynamic_light.h"
 #include "render/layer/fx_emitter.h"
 #include "render/layer/glow.h"
 #include "render/layer/particle_system.h"
+#include "render/layer/ring.h"
 
 FXInstance* gActiveEffects = nullptr;
 FXInstance* gEffectTable[4] = {nullptr, nullptr, nullptr, nullptr};
@@ -364,6 +366,24 @@ void FX_FreeInstance(FXInstance* effect, FXInstance* predecessor) {
         // Glows are blocks of their own with their colour list behind them.
         if (!GetEffectPool().Contains(effect)) {
             GLOW_Free(static_cast<FXGlow*>(effect));
+            return;
+        }
+        break;
+    case FX_KIND_BEAM:
+        if (!GetEffectPool().Contains(effect)) {
+            BEAM_Free(static_cast<FXBeam*>(effect));
+            return;
+        }
+        break;
+    case FX_KIND_RING:
+        if (!GetEffectPool().Contains(effect)) {
+            FX_FreeRing(static_cast<FXRing*>(effect));
+            return;
+        }
+        break;
+    case FX_KIND_PULSE:
+        if (!GetEffectPool().Contains(effect)) {
+            FX_FreePulse(static_cast<FXPulse*>(effect));
             return;
         }
         break;

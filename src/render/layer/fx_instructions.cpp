@@ -13,12 +13,14 @@
 #include "instance/instance_events.h"
 #include "instance/instance_message.h"
 #include "instance/instance_pool.h"
+#include "render/layer/beam.h"
 #include "render/layer/fx_definitions.h"
 #include "render/layer/fx_emitter.h"
 #include "render/layer/fx_instance.h"
 #include "render/layer/glow.h"
 #include "render/layer/padshock_play.h"
 #include "render/layer/particle_system.h"
+#include "render/layer/ring.h"
 
 FxWeatherLevels gFxWeather;
 int32_t (*gFxActivePlayers)(FxRumblePlayer out[kFxRumblePlayers]) = nullptr;
@@ -116,12 +118,17 @@ FXInstance* RunMapped(Instance* instance, const void* object, const void* table,
     if (!source.Holds(map, uint64_t{count} * sizeof(FxInstructionMapEntry))) return nullptr;
     for (uint32_t i = 0; i < count; ++i) {
         if (map[i].key != static_cast<uint8_t>(key)) continue;
-        // Only emitters, glows and lights have a creator yet; the other kinds
-        // create nothing until theirs exist.
+        // Kinds without a creator yet create nothing.
         if (map[i].kind == kFxRowLight)
             return FXInstance::CreateLightFromRow(instance, object, table, map[i].row, segment, enabledOnly);
         if (map[i].kind == kFxRowGlow)
             return GLOW_CreateFromRow(instance, object, table, map[i].row, segment, 0, attach, enabledOnly);
+        if (map[i].kind == kFxRowBeam)
+            return BEAM_CreateFromRow(instance, object, table, map[i].row, segment, 0, 0, enabledOnly);
+        if (map[i].kind == kFxRowRing)
+            return FX_CreateRingFromRow(instance, object, table, map[i].row, segment, 0, enabledOnly);
+        if (map[i].kind == kFxRowPulse)
+            return FX_CreatePulseFromRow(instance, object, table, map[i].row, enabledOnly);
         if (map[i].kind != kFxRowEmitter) return nullptr;
         return FXInstance::CreateEmitterFromRow(instance, object, table, map[i].row, segment, 0, 0, attach, remap,
                                                 enabledOnly, other);
@@ -278,6 +285,13 @@ FXInstance* Run(Instance* instance, const void* object, const void* table, const
         return GLOW_CreateChain(instance, anchor, a2 == 0 ? 1 : a2, colour, colour != nullptr ? 1 : 0, 1024, 65, 65);
     }
     case 6: return GLOW_CreateFromRow(instance, object, table, a1, seg2, static_cast<int16_t>(a3), attach, enabledOnly);
+    case 9:
+        return BEAM_CreateFromRow(instance, object, table, a1, seg2, static_cast<int16_t>(a3), 0, enabledOnly);
+    case 25: return BEAM_CreateFromRow(instance, object, table, a1, 0, 0, static_cast<int16_t>(a2), enabledOnly);
+    case 10:
+    case 12:
+        return FX_CreateRingFromRow(instance, object, table, a1, seg2, static_cast<int16_t>(a3), enabledOnly);
+    case 11: return FX_CreatePulseFromRow(instance, object, table, a1, enabledOnly);
     case 7: SetWeatherA(a1); return nullptr;
     case 8: SetWeatherB(instance, a1); return nullptr;
     case 21:
@@ -306,8 +320,7 @@ FXInstance* Run(Instance* instance, const void* object, const void* table, const
     case 50: return FXInstance::CreateFromDtp(instance, object, table, U32(in + 2));
     case 52: return SetBlend(in);
     default:
-        // Trails (5, 22), beams (9, 25), rings and pulses
-        // (10 to 12), fades (33, 34), child objects (35),
+        // Trails (5, 22), fades (33, 34), child objects (35),
         // spreads (37), point trails (39), vertex states (40,
         // 41, 45, 46), model parts (23) and the weather-B
         // countdown (30) create nothing until their kinds are built; the

@@ -1080,6 +1080,21 @@ TEST_F(GameRunTest, TheCratesBirthInstructionStartsAGlowThatLives) {
     }
 }
 
+// Each live crate's birth events also start a ring and a pulse, counted on
+// the exit line beside the beams (none in the demo).
+TEST_F(GameRunTest, TheCratesBirthInstructionsStartARingAndAPulse) {
+    for (const char* device : {"null", "gl"}) {
+        std::string errors;
+        ASSERT_EQ(RunToEnd({}, {{"VEMRA_GFX", device}, {"VEMRA_FRAMES", "60"}}, &errors), 0) << errors;
+        int beams = -1, rings = -1;
+        const size_t at = errors.find(", beams ");
+        ASSERT_NE(at, std::string::npos) << errors;
+        ASSERT_EQ(std::sscanf(errors.c_str() + at, ", beams %d, rings %d", &beams, &rings), 2) << errors;
+        EXPECT_EQ(beams, 0) << device;
+        EXPECT_GE(rings, 1) << device;
+    }
+}
+
 // The start unit's under-water ray builds its mesh from its 4 x 4 grid when
 // the unit loads, on the null device too.
 TEST_F(GameRunTest, TheDemoUnitsUnderWaterRayBuildsItsMesh) {
