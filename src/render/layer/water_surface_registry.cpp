@@ -8,6 +8,7 @@
 #include "render/backend/pc_render_device.h"
 #include "render/layer/instance_drawable.h"
 #include "render/layer/monitor_pictures.h"
+#include "render/scene/render_view_desc.h"
 
 namespace qel {
 
