@@ -6,6 +6,7 @@
 #include "instance/instance.h"
 #include "render/backend/pc_primitive.h"
 #include "render/backend/pc_render_device.h"
+#include "render/layer/beam.h"
 #include "render/layer/fx_emitter.h"
 #include "render/layer/particle_draw.h"
 #include "render/layer/particle_system.h"
@@ -240,9 +241,15 @@ void CHAIN_Draw(const qel::Matrix4&, FXEmitter* emitter, ParticleSystem& system,
         if (current.valid && previous.valid && (dx != 0.0f || dy != 0.0f)) {
             FxScreenVertex quad[4] = {previous.a, current.a, previous.b, current.b};
             CHAIN_SheetUV(index, *p, quad, 0, e.texCoordStart);
-            // Lit composite quads need the beams' composite path, which is
-            // not there yet: particles with a material draw no ribbon.
-            if (p->material == nullptr) FX_SubmitScreenQuads(mode, static_cast<uint16_t>(p->frameId), quad, 1);
+            // A particle with a material draws a composite quad: the device's
+            // 2D textured quad takes a texture, so its composite texture is
+            // the particle's own frame texture.
+            const auto texture = static_cast<uint16_t>(p->frameId);
+            if (p->material != nullptr) {
+                BEAM_SubmitCompositeQuad(quad, mode, texture, 0);
+            } else {
+                FX_SubmitScreenQuads(mode, texture, quad, 1);
+            }
         }
         kept = p;
         previous = current;
