@@ -609,8 +609,7 @@ void BEAM_CompositeCorners(const FxScreenVertex* q, int32_t order, FxScreenVerte
         FxScreenVertex v = q[i];
         v.x = (q[i].x + 1.0f) * 0.5f;
         v.y = (q[i].y + 1.0f) * 0.5f;
-        const uint32_t colour = q[i].colour;
-        v.colour = (colour & 0xFF00FF00u) | ((colour & 0xFFu) << 16) | ((colour >> 16) & 0xFFu);
+        v.colour = COLOUR_ToDevice(q[i].colour);
         v.u = q[i].u - std::trunc(q[i].u);
         v.v = q[i].v - std::trunc(q[i].v);
         c[to[i]] = v;

@@ -58,12 +58,14 @@ qel::Vector3 ChainProject(const qel::Vector3& world) {
     return s;
 }
 
+// `colour` is a particle colour (the device's channel order); screen quads
+// carry effect colours, so it is turned round here and back at the device.
 void ChainVertex(FxScreenVertex& v, float x, float y, float depth, uint32_t colour) {
     v = FxScreenVertex{};
     v.x = x;
     v.y = y;
     v.z = depth;
-    v.colour = colour;
+    v.colour = COLOUR_ToDevice(colour);
 }
 
 // Offsets across the ribbon at an end: fixed across or upright by the
@@ -196,7 +198,7 @@ void CHAIN_Draw(const qel::Matrix4&, FXEmitter* emitter, ParticleSystem& system,
     previous.valid = s0.z >= kChainNearDepth;
     c0 = COLOUR_FadeByDepth(c0, s0.z, head->nearFade[0], head->nearFade[1]);
     if (pair) {
-        previous.a.colour = previous.b.colour = c0;
+        previous.a.colour = previous.b.colour = COLOUR_ToDevice(c0);
     }
     // A one-point start takes its offsets from the first segment that has a
     // length (a finished emitter's ribbon starts on its head particle).

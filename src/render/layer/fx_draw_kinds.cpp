@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <vector>
 
 #include "data/res/resolve_section.h"
 #include "instance/instance.h"
@@ -132,7 +134,13 @@ int32_t FX_SubmitScreenQuads(uint32_t drawMode, uint32_t texture, const FxScreen
     const bool queued = (drawMode & kFxDrawQueued) != 0;
     if (s_fxQuadHook != nullptr) s_fxQuadHook(state, texture, vertices, quads, queued);
     static_assert(sizeof(FxScreenVertex) == sizeof(qel::PrimitiveVertex));
-    const auto* primitive = reinterpret_cast<const qel::PrimitiveVertex*>(vertices);
+    // The device's copy with its own channel order (both the queue and the
+    // device copy the vertices on at once, so one scratch array serves).
+    thread_local std::vector<qel::PrimitiveVertex> deviceVertices;
+    deviceVertices.resize(static_cast<size_t>(quads) * 4);
+    std::memcpy(static_cast<void*>(deviceVertices.data()), vertices, deviceVertices.size() * sizeof(FxScreenVertex));
+    for (qel::PrimitiveVertex& v : deviceVertices) v.color = COLOUR_ToDevice(v.color);
+    const qel::PrimitiveVertex* primitive = deviceVertices.data();
     const qel::PCTexture* resolved = FX_TextureById(texture);
     if (queued) {
         QueuedPrimitive record;

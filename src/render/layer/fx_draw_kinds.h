@@ -63,7 +63,9 @@ void FX_SubmitSprite(const qel::Vector3& centre, float depth, float halfWidth, f
 // Draws `quads` quads (4 vertices each) of a texture id (0 or unknown: none)
 // with the render-state word of the draw mode; the first vertex's depth sorts
 // them. With kFxDrawQueued in the mode they are copied into the overlay
-// pass's queue instead. Returns the quads handed on.
+// pass's queue instead. Vertex colours are effect colours: the device (and
+// the queue) get them through COLOUR_ToDevice; the hook sees them as given.
+// Returns the quads handed on.
 int32_t FX_SubmitScreenQuads(uint32_t drawMode, uint32_t texture, const FxScreenVertex* vertices, int32_t quads);
 int32_t FX_QueueScreenQuads(uint32_t drawMode, uint32_t texture, const FxScreenVertex* vertices, int32_t quads);
 // What the screen quads were since the last reset: quads drawn at once and
@@ -100,3 +102,11 @@ uint32_t COLOUR_ScaleAlpha(int32_t factor, uint32_t colour);
 // Far - near <= 0: the colour; depth below near: alpha 0; below far: alpha
 // times (depth - near) / (far - near); else the colour.
 uint32_t COLOUR_FadeByDepth(uint32_t colour, float depth, float far, float near);
+// Effect colours keep red in the lowest byte; the device's vertex colour is
+// A8R8G8B8 (blue lowest). Red and blue exchanged, alpha and green kept: the
+// one conversion every effect path makes where it hands colours to the
+// device, and (being its own inverse) the way a device-order colour, such as
+// a particle's, becomes an effect colour.
+constexpr uint32_t COLOUR_ToDevice(uint32_t colour) {
+    return (colour & 0xFF00FF00u) | ((colour & 0xFFu) << 16) | ((colour >> 16) & 0xFFu);
+}

@@ -68,8 +68,6 @@ int32_t RingDrawMode(uint8_t code) {
     }
 }
 
-uint32_t SwapRedBlue(uint32_t c) { return (c & 0xFF00FF00u) | ((c & 0xFFu) << 16) | ((c >> 16) & 0xFFu); }
-
 }  // namespace
 
 FXRing* FX_CreateRing(Instance* owner, const qel::Vector3& centre, int32_t segment, const qel::Matrix4& baseMatrix,
@@ -448,7 +446,7 @@ void FX_DrawScreenTint(uint32_t drawMode, uint32_t colour) {
 
 void FX_DrawScreenOverlay(const FXPulse& pulse, float strength) {
     const auto alpha = static_cast<uint32_t>(std::min(255.0f, static_cast<float>(pulse.colour >> 24) * strength));
-    const uint32_t colour = SwapRedBlue((pulse.colour & 0x00FFFFFFu) | (alpha << 24));
+    const uint32_t colour = COLOUR_ToDevice((pulse.colour & 0x00FFFFFFu) | (alpha << 24));
     qel::PCRenderDevice* device = qel::GetPCRenderDevice();
     if (device == nullptr) return;
     qel::QuadVertex* q = device->QuadVertices();

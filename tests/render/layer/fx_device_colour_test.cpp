@@ -1,45 +1,39 @@
 // Effect draws on the (null) render device: what reaches the device's
-// primitives, their vertices read back from the frame's vertex pool.
+// primitives — their vertices read back from the frame's vertex pool — for
+// chain ribbons with a material and for the colours of every effect path.
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <memory>
-#include <set>
+#include <string>
 #include <vector>
 
 #include "platform/gfx/gfx_api.h"
-#include "render/backend/null_system_fixture.h"
 #include "render/backend/pc_primitive.h"
 #include "render/backend/pc_render_device.h"
+#include "render/backend/scene_device_fixture.h"
 #include "render/layer/beam.h"
 #include "render/layer/chain_draw.h"
 #include "render/layer/fx_draw_kinds.h"
 #include "render/layer/fx_emitter.h"
+#include "render/layer/fx_quad_record.h"
 #include "render/layer/particle_system.h"
 #include "render/layer/render_view.h"
-#include "render/scene/pc_scene.h"
-#include "render/scene/render_view_desc.h"
+#include "render/layer/ring.h"
 
 namespace {
 
 using namespace qel;
 
-std::vector<std::vector<FxScreenVertex>> g_quads;
+using testing_fx::RecordedQuads;
 
-void RecordQuads(uint32_t, uint32_t, const FxScreenVertex* vertices, int32_t quads, bool) {
-    for (int32_t q = 0; q < quads; ++q) g_quads.emplace_back(vertices + 4 * q, vertices + 4 * q + 4);
-}
-
-class EffectsOnTheDevice : public testing_gfx::NullSystemTest {
+class EffectsOnTheDevice : public testing_gfx::SceneDeviceTest {
 protected:
     void SetUp() override {
-        Use({gfx::DefaultNullAdapter()});
-        ASSERT_NE(Acquire(), nullptr);
-        ASSERT_TRUE(manager->Init(nullptr, testing_gfx::ValidSettings(*manager)));
-        device = CreateRenderDevice(nullptr, 64, 64, false);
-        ASSERT_NE(device, nullptr);
-        g_quads.clear();
-        FX_SetScreenQuadHook(&RecordQuads);
+        ASSERT_NO_FATAL_FAILURE(SceneDeviceTest::SetUp());
+        RecordedQuads().clear();
+        FX_SetScreenQuadHook(&testing_fx::RecordQuads);
         FX_SetViewMatrix(Matrix4{});
         RenderViewHooks hooks;
         hooks.ratio192 = [](const Player*) { return 640.0f; };
@@ -52,34 +46,9 @@ protected:
         FX_ReleaseChainParticles(&emitter, *system);
         FX_SetScreenQuadHook(nullptr);
         RENDER_SetViewHooks(RenderViewHooks{});
-        if (device) {
-            device->FlushFrames();
-            device->Release();
-        }
-        NullSystemTest::TearDown();
+        SceneDeviceTest::TearDown();
     }
-    void BeginView() {
-        ASSERT_TRUE(device->BeginFrame(0.0f));
-        RenderViewDesc view;
-        device->BeginScene(view, nullptr, nullptr, nullptr);
-    }
-    void EndView() {
-        device->EndScene();
-        device->EndFrame();
-        device->FlushFrames();
-    }
-    // The 3D primitives of the current scene, each once.
-    std::vector<const PCPrimitive*> Drawn() const {
-        std::vector<const PCPrimitive*> out;
-        std::set<const RenderDrawable*> seen;
-        PCScene* scene = device->CurrentScene();
-        if (!scene) return out;
-        for (int i = 0; i < PCScene::kListCount; ++i)
-            for (DrawListNode* n = scene->m_lists[i].First(); n; n = n->next)
-                if (seen.insert(n->drawable).second)
-                    if (auto* p = dynamic_cast<const PCPrimitive*>(n->drawable)) out.push_back(p);
-        return out;
-    }
+    std::vector<const PCPrimitive*> Drawn() const { return SceneDeviceTest::Drawn<PCPrimitive>(); }
     // A primitive's first `count` vertices as the device holds them.
     static std::vector<PrimitiveVertex> DeviceVertices(const PCPrimitive& p, uint32_t count) {
         const FrameVertices& at = p.Vertices();
@@ -108,7 +77,6 @@ protected:
     }
     void DrawChain() { CHAIN_Draw(Matrix4{}, &emitter, *system, nullptr); }
 
-    PCRenderDevice* device = nullptr;
     std::unique_ptr<ParticleSystem> system;
     FXEmitter emitter;
     int material = 0;   // stands for a particle's material: only its presence counts
@@ -119,16 +87,17 @@ TEST_F(EffectsOnTheDevice, AChainParticleWithAMaterialDrawsTheRibbonAsAComposite
     emitter.texCoordStart = 0.25f;
     // The plain ribbon's quad, taken outside a frame (the device draws nothing there).
     DrawChain();
-    ASSERT_EQ(g_quads.size(), 1u);
-    const std::vector<FxScreenVertex> plain = g_quads[0];
+    ASSERT_EQ(RecordedQuads().size(), 1u);
+    const testing_fx::RecordedQuad plainQuad = RecordedQuads()[0];
+    const FxScreenVertex* plain = plainQuad.v;
     FxScreenVertex corners[4];
-    BEAM_CompositeCorners(plain.data(), 0, corners);
+    BEAM_CompositeCorners(plain, 0, corners);
 
     for (Particle* p = emitter.particleList; p != nullptr; p = p->nextInEffect) p->material = &material;
     ASSERT_NO_FATAL_FAILURE(BeginView());
-    g_quads.clear();
+    RecordedQuads().clear();
     DrawChain();
-    EXPECT_TRUE(g_quads.empty()) << "no plain screen quad as well";
+    EXPECT_TRUE(RecordedQuads().empty()) << "no plain screen quad as well";
     const std::vector<const PCPrimitive*> drawn = Drawn();
     ASSERT_EQ(drawn.size(), 1u);
     // Draw mode 1 (no blend nibble) with the composite quad's state bits.
@@ -149,6 +118,62 @@ TEST_F(EffectsOnTheDevice, AChainParticleWithAMaterialDrawsTheRibbonAsAComposite
     EXPECT_FLOAT_EQ(v[3].x, (plain[0].x + 1.0f) * 0.5f);
     EXPECT_FLOAT_EQ(v[0].x, (plain[1].x + 1.0f) * 0.5f);
     EndView();
+}
+
+TEST_F(EffectsOnTheDevice, EveryEffectPathHandsTheDeviceItsColourInTheDevicesChannelOrder) {
+    // Effect colours keep red lowest; particle colours (chains) are already in
+    // the device's order. Either way the device must see red as red:
+    // A8R8G8B8 with alpha 0x80 and red 0xFF.
+    constexpr uint32_t kEffectRed = 0x800000FFu;
+    constexpr uint32_t kParticleRed = 0x80FF0000u;
+    constexpr uint32_t kDeviceRed = 0x80FF0000u;
+    FxScreenVertex quad[4];
+    const float xy[4][2] = {{-0.5f, 0.5f}, {0.5f, 0.5f}, {-0.5f, -0.5f}, {0.5f, -0.5f}};
+    for (int32_t k = 0; k < 4; ++k) {
+        quad[k].x = xy[k][0];
+        quad[k].y = xy[k][1];
+        quad[k].z = 50.0f;
+        quad[k].colour = kEffectRed;
+    }
+    FXPulse pulse;
+    pulse.colour = kEffectRed;
+    const struct {
+        const char* path;
+        std::function<void()> draw;
+    } cases[] = {
+        {"screen quads (beams, rings)", [&] { FX_SubmitScreenQuads(1, 0, quad, 1); }},
+        {"sprite (glows)", [&] { FX_SubmitSprite(Vector3(0.0f, 0.0f, 50.0f), 50.0f, 0.1f, 0.1f, 0.0f, kEffectRed, 0,
+                                                 false, 1, false); }},
+        {"screen tint (pulses)", [&] { FX_DrawScreenTint(1, kEffectRed); }},
+        {"composite quad (beams)", [&] { BEAM_SubmitCompositeQuad(quad, 1, 0, 1); }},
+        {"screen overlay (pulses)", [&] { FX_DrawScreenOverlay(pulse, 1.0f); }},
+        {"chain ribbon", [&] {
+             Chain(kParticleRed);
+             DrawChain();
+         }},
+        {"chain ribbon with a material", [&] {
+             Chain(kParticleRed);
+             for (Particle* p = emitter.particleList; p != nullptr; p = p->nextInEffect) p->material = &material;
+             DrawChain();
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        ASSERT_NO_FATAL_FAILURE(BeginView());
+        c.draw();
+        const std::vector<const PCPrimitive*> drawn = Drawn();
+        ASSERT_EQ(drawn.size(), 1u);
+        const std::vector<PrimitiveVertex> v = DeviceVertices(*drawn[0], 4);
+        ASSERT_EQ(v.size(), 4u);
+        for (const PrimitiveVertex& corner : v) EXPECT_EQ(corner.color, kDeviceRed);
+        EndView();
+        FX_ReleaseChainParticles(&emitter, *system);
+    }
+    // The hook keeps seeing effect colours as they were handed on.
+    RecordedQuads().clear();
+    FX_SubmitScreenQuads(1, 0, quad, 1);
+    ASSERT_EQ(RecordedQuads().size(), 1u);
+    EXPECT_EQ(RecordedQuads()[0].v[0].colour, kEffectRed);
 }
 
 }  // namespace

@@ -9,11 +9,11 @@
 #include <set>
 #include <vector>
 
-#include "render/backend/null_system_fixture.h"
 #include "render/backend/pc_material.h"
 #include "render/backend/pc_primitive.h"
 #include "render/backend/pc_render_device.h"
 #include "render/backend/render_resource_section.h"
+#include "render/backend/scene_device_fixture.h"
 #include "render/backend/vertex_layout.h"
 #include "render/layer/particle_draw.h"
 #include "render/layer/particle_system.h"
@@ -24,14 +24,10 @@ namespace {
 
 using namespace qel;
 
-class ParticleDeviceReplay : public testing_gfx::NullSystemTest {
+class ParticleDeviceReplay : public testing_gfx::SceneDeviceTest {
 protected:
     void SetUp() override {
-        Use({gfx::DefaultNullAdapter()});
-        ASSERT_NE(Acquire(), nullptr);
-        ASSERT_TRUE(manager->Init(nullptr, testing_gfx::ValidSettings(*manager)));
-        device = CreateRenderDevice(nullptr, 64, 64, false);
-        ASSERT_NE(device, nullptr);
+        ASSERT_NO_FATAL_FAILURE(SceneDeviceTest::SetUp());
         SetParticleReplayHook(&ParticleDraw_DrawOnDevice);
         previousSection = GetSectionHandler(12);
         RegisterSectionHandler(12, &section);
@@ -43,21 +39,13 @@ protected:
         if (device) {
             device->FlushFrames();
             for (PCMaterial* m : materials) m->Release();
-            device->Release();
         }
-        NullSystemTest::TearDown();
+        SceneDeviceTest::TearDown();
     }
     // A frame with one scene, and a stream in its memory.
     void BeginView() {
-        ASSERT_TRUE(device->BeginFrame(0.0f));
-        RenderViewDesc view;
-        device->BeginScene(view, nullptr, nullptr, nullptr);
+        ASSERT_NO_FATAL_FAILURE(SceneDeviceTest::BeginView());
         OpenStream();
-    }
-    void EndView() {
-        device->EndScene();
-        device->EndFrame();
-        device->FlushFrames();
     }
     // A stream in this frame's memory, as a draw job leaves it.
     void OpenStream() {
@@ -74,19 +62,6 @@ protected:
         ParticleDraw_CloseBlock(state);
         context.drawing = false;
         return ParticleDraw_Replay(context);
-    }
-    // The drawables of one kind in the current scene's lists, each once.
-    template <class Kind>
-    std::vector<const Kind*> Drawn() const {
-        std::vector<const Kind*> out;
-        std::set<const RenderDrawable*> seen;
-        PCScene* scene = device->CurrentScene();
-        if (!scene) return out;
-        for (int i = 0; i < PCScene::kListCount; ++i)
-            for (DrawListNode* n = scene->m_lists[i].First(); n; n = n->next)
-                if (seen.insert(n->drawable).second)
-                    if (auto* p = dynamic_cast<const Kind*>(n->drawable)) out.push_back(p);
-        return out;
     }
     PCMaterial* Material(uint32_t id) {
         auto* record = static_cast<MaterialRecord*>(AllocMaterialData(sizeof(MaterialRecord)));
@@ -108,7 +83,6 @@ protected:
         return section.FindTexture(id);
     }
 
-    PCRenderDevice* device = nullptr;
     RenderResourceSection section;
     ResolveSection* previousSection = nullptr;
     std::vector<PCMaterial*> materials;
