@@ -5,9 +5,23 @@
 #pragma once
 #include <cstdint>
 
+#include "core/containers/scratch.h"
 #include "instance/family_data.h"
 
 struct Instance;
+
+// Message 346, a player's action on the object it engages. Its data is a
+// scratch-ring triple: `pointer` the player's instance, `a` the action's kind
+// (1 push-pull, 2 ball-roll, 3 use without an item, 6 grab, 7 use notice,
+// 8 use begin) and `b` its value (the engagement id, or -1). Every sender
+// and receiver reads this one record.
+inline constexpr int32_t kMsgPlayerAction = 346;
+using PlayerActionMessage = qel::ScratchTriple;
+// The acting player's instance of a message 346 payload; null for null data.
+inline Instance* OBJSTATE_PlayerActionInstance(uintptr_t data) {
+    const auto* action = reinterpret_cast<const PlayerActionMessage*>(data);
+    return action != nullptr ? static_cast<Instance*>(action->pointer) : nullptr;
+}
 
 // The instance's user data as the family state (null without user data).
 ObjState* OBJSTATE_Get(const Instance* instance);

@@ -667,11 +667,12 @@ ObjStateMessage* REACTION_HandleMessage(ReactionComponent* c, Instance* instance
         c->damageSinceTick += damage->amount;
         return message;
     }
-    case 346: {
-        const auto* action = reinterpret_cast<const ReactionActionMessage*>(data);
+    case kMsgPlayerAction: {
+        const auto* action = reinterpret_cast<const PlayerActionMessage*>(data);
         if (action == nullptr) return message;
-        if (action->kind == 8) REACTION_FireNearest(c, instance, kReactionEventAction, 0, 0.0f, 0);
-        const uint32_t args[2] = {static_cast<uint32_t>(action->a), static_cast<uint32_t>(action->b)};
+        if (action->a == 8) REACTION_FireNearest(c, instance, kReactionEventAction, 0, 0.0f, 0);
+        // Event 70 takes (value, kind), as the senders raise it themselves.
+        const uint32_t args[2] = {action->b, action->a};
         RaiseEvent(instance, kScriptEventAction, 2, args);
         return message;
     }

@@ -62,13 +62,6 @@ struct ReactionContactList {
     int32_t count;
     const PhysObjContactPair* pairs;
 };
-// Message 346's payload: the player's action of `kind` and the two numbers
-// passed on with script event 70.
-struct ReactionActionMessage {
-    int32_t kind;
-    int32_t a;
-    int32_t b;
-};
 
 // What a choice fires with.
 struct ReactionFireArgs {

@@ -696,8 +696,9 @@ uintptr_t VehicleState(Instance* instance, ObjStateMessage* message) {
             INSTANCE_PostMessage(data->rider, 285, payload);
         return 0;
     }
-    case 346: {
-        auto* riderInstance = reinterpret_cast<Instance*>(payload);
+    case kMsgPlayerAction: {
+        // The rider is the acting player the record names, not the record.
+        Instance* riderInstance = OBJSTATE_PlayerActionInstance(payload);
         const Player* player = PlayerOfInstance(riderInstance);
         const Instance* gear = player != nullptr && player->m_inventory != nullptr
                                    ? player->m_inventory->GetItemInstance(kGearKindMountable)

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "core/containers/scratch.h"
 #include "core/memory/allocator.h"
 #include "core/tracker/game_tracker.h"
 #include "data/objects/object_tracker.h"
@@ -16,6 +17,7 @@
 #include "objects/burn_state.h"
 #include "objects/object_family.h"
 #include "objects/object_physics.h"
+#include "objects/object_state.h"
 #include "objects/shared_routines.h"
 #include "physics/body.h"
 
@@ -471,4 +473,26 @@ TEST(ReactionComponent, QueriesOfTheCurrentState) {
     EXPECT_FALSE(REACTION_IsArmedFor(c, &o.instance, kReactionEventWater));
     // The nearest choice with threshold 0 counts as 0.1 away: it fires.
     EXPECT_TRUE(REACTION_FireNearest(c, &o.instance, kReactionEventAction, 0, 0.0f, 0));
+}
+
+// Message 346 carries the player's action record {player, kind, value}: only
+// a use begin (kind 8) fires the action choice; null data is refused.
+TEST(ReactionComponent, OnlyAUseBeginActionFiresTheActionChoice) {
+    ReactionObject o;
+    ReactionState& idle = o.State(0, 0);
+    ReactionState& used = o.State(1, 1);
+    ReactionTransition& action = o.Transition(0, kReactionEventAction, 0.0f);
+    action.next = qel::Ref32<ReactionState>(&used);
+    o.List(idle, {&action});
+    o.Start(idle);
+    Instance player{};
+    auto post = [&](uintptr_t data) {
+        ObjStateMessage m{kMsgPlayerAction, data};
+        REACTION_HandleMessage(o.instance.reaction, &o.instance, &m);
+    };
+    post(0);
+    post(reinterpret_cast<uintptr_t>(qel::ScratchRing_AllocTriple(&player, 7, 8)));
+    EXPECT_EQ(o.CurrentId(), 0) << "a use notice whose value is 8 is not a use begin";
+    post(reinterpret_cast<uintptr_t>(qel::ScratchRing_AllocTriple(&player, 8, static_cast<uint32_t>(-1))));
+    EXPECT_EQ(o.CurrentId(), 1);
 }

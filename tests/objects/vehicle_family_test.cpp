@@ -12,6 +12,7 @@
 #include "core/tracker/game_tracker.h"
 #include "datagen/object_writer.h"
 #include "game/combat/damage.h"
+#include "game/player/inventory.h"
 #include "game/player/player_manager.h"
 #include "game/player/sc_ride_actions.h"
 #include "game/player/state_control.h"
@@ -19,6 +20,7 @@
 #include "instance/instance.h"
 #include "instance/instance_message.h"
 #include "objects/looping_sound.h"
+#include "objects/object_state.h"
 #include "objects/vehicle.h"
 #include "physics/body.h"
 #include "physical_birth_fixture.h"
@@ -353,6 +355,52 @@ TEST_F(VehicleFamilyTest, APlayerWhoTookTheBikeStepsItFromItsRideState) {
     EXPECT_EQ(player->vehicle.Get(), nullptr);
     PLAYER_SetVehicleReader(nullptr);
     PLAYER_SetVehicleStep(nullptr);
+    PlayerManager::Destroy();
+}
+
+// The use state sends message 346 as its scratch-ring record; the bike reads
+// the acting player out of it and starts its mount only for a player whose
+// mountable gear is live. Null data is refused.
+TEST_F(VehicleFamilyTest, TheUseStatesMessage346MountsForTheActingPlayerWithMountableGear) {
+    Instance* bike = Bike();
+    VehicleData* data = VEHICLE_GetData(bike);
+    Vehicle* v = VEHICLE_GetVehicle(bike);
+    ASSERT_NE(data, nullptr);
+    ASSERT_NE(v, nullptr);
+    Instance* gear = BirthObject(datagen::DemoTorchDefinition(), Vector3(0, 0, 100, 0), "torch", 750);
+    ASSERT_NE(gear, nullptr);
+    test_players::SetPlayers(2);
+    Player* walker = PlayerManager::GetPlayer(0);
+    Player* rider = PlayerManager::GetPlayer(1);
+    ASSERT_NE(rider->m_inventory, nullptr);
+    rider->m_inventory->SetSelectedItem(6, gear);
+    ASSERT_EQ(rider->m_inventory->GetItemInstance(6), gear);
+    const int32_t parked = data->rideState;
+    ASSERT_NE(parked, kRideMounting);
+
+    INSTANCE_PostMessage(bike, kMsgPlayerAction, 0);
+    EXPECT_EQ(data->rideState, parked) << "null data is refused";
+
+    auto useBegin = [&](Player* player) {
+        Agent agent(nullptr, nullptr);
+        agent.player = player;
+        agent.owner = player->m_instance;
+        player->engagedObject = bike;
+        INSTANCE_ClearEventLog();
+        PSCAF_A_Use_Begin(&agent);
+        player->engagedObject = nullptr;
+    };
+    useBegin(walker);
+    EXPECT_EQ(data->rideState, parked) << "a player without mountable gear does not mount";
+    EXPECT_TRUE(Events().empty());
+    useBegin(rider);
+    EXPECT_EQ(data->rideState, kRideMounting);
+    EXPECT_NE(v->flags & kVehicleMounted, 0u);
+    const auto events = Events();
+    ASSERT_GE(events.size(), 2u);
+    EXPECT_EQ(events[events.size() - 2].first, kVehicleEventMount);
+    EXPECT_EQ(events.back().first, kVehicleEventMountStage);
+    PLAYER_LastEngagement() = LastEngagement{};
     PlayerManager::Destroy();
 }
 

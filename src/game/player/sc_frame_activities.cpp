@@ -58,7 +58,6 @@ constexpr int32_t kMessagePickUp = 380;
 constexpr int32_t kMessageStow = 426;
 constexpr int32_t kMessageTakeOut = 393;
 constexpr int32_t kMessageHandOver = 358;
-constexpr int32_t kMessageEngage = 346;
 constexpr int32_t kQueryEngagement = 85;
 constexpr int32_t kItemProcessor = 4;
 
@@ -382,7 +381,7 @@ void PSCAF_GrabTarget(Agent* agent) {
     Player* player = PlayerOf(agent);
     if (player == nullptr) return;
     if (player->engagedObject != nullptr)
-        INSTANCE_PostMessage(player->engagedObject, kMessageEngage,
+        INSTANCE_PostMessage(player->engagedObject, kMsgPlayerAction,
                              reinterpret_cast<uintptr_t>(qel::ScratchRing_AllocTriple(agent->owner, 6, static_cast<uint32_t>(-1))));
     PLAYER_SetRideLockedActions(player, false);
 }
@@ -467,7 +466,7 @@ void PSCAF_A_Use_Begin(Agent* agent) {
     Instance* object = player != nullptr ? player->engagedObject : nullptr;
     if (object == nullptr) return;
     const int32_t id = EngagementId(object);
-    INSTANCE_PostMessage(object, kMessageEngage,
+    INSTANCE_PostMessage(object, kMsgPlayerAction,
                          reinterpret_cast<uintptr_t>(qel::ScratchRing_AllocTriple(agent->owner, 8, static_cast<uint32_t>(id))));
     if (player->m_cameraManager != nullptr)
         player->m_cameraManager->BeginObjectCamera(
@@ -511,7 +510,7 @@ void PSCAF_A_Use_Notify(Agent* agent) {
     const Player* player = PlayerOf(agent);
     Instance* object = player != nullptr ? player->engagedObject : nullptr;
     if (object == nullptr) return;
-    INSTANCE_PostMessage(object, kMessageEngage,
+    INSTANCE_PostMessage(object, kMsgPlayerAction,
                          reinterpret_cast<uintptr_t>(qel::ScratchRing_AllocTriple(
                              agent->owner, 7, static_cast<uint32_t>(EngagementId(object)))));
 }
@@ -528,7 +527,7 @@ void PSCAF_A_Use_ItemAnim(Agent* agent) {
         }
         return;
     }
-    INSTANCE_PostMessage(object, kMessageEngage,
+    INSTANCE_PostMessage(object, kMsgPlayerAction,
                          reinterpret_cast<uintptr_t>(qel::ScratchRing_AllocTriple(agent->owner, 3, static_cast<uint32_t>(-1))));
     if (player->m_targeting != nullptr) player->m_targeting->target.Set(nullptr);
 }
