@@ -15,6 +15,7 @@
 #include "physics/geometry.h"
 #include "physics/joint.h"
 #include "physics/multibody_system.h"
+#include "box_body_fixture.h"
 
 using qel::Vector3;
 
@@ -53,14 +54,7 @@ protected:
     void SetUp() override {
         MultibodyDesc d;
         world = MultibodySystem::Create(&d);
-        body = world->CreateBody();
-        MassProperties m;
-        m.InitBox(100.0f, Vector3(20, 60, 10));
-        body->SetMassProperties(m);
-        body->SetPosition(Vector3(0, 0, 12));
-        Geometry* g = world->CreateGeometry();
-        g->InitBox(Vector3(20, 60, 10), Vector3());
-        body->AddGeometry(g);
+        body = CreateChassisBoxBody(world);
         tuning.topSpeed = 60.0f;
         tuning.minSpeed = 1.0f;
         tuning.launchTorque = 2.0f;
