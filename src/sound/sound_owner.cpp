@@ -96,6 +96,19 @@ void SOUND_PlayWithHandle(SoundHandle& out, int32_t soundId) {
     }
 }
 
+void SOUND_NewSoundOwner(SoundHandle& out, int32_t soundId) { SOUND_PlayWithHandle(out, soundId); }
+
+SoundComponent::Attached* SoundComponent::SetItemValue(SoundHandle& handle, uint8_t value) {
+    if (handle.Get() == nullptr) {
+        handle = SoundHandle{};
+        return nullptr;
+    }
+    Attached& node = sounds.Emplace();
+    node.handle = handle;
+    node.anchor = static_cast<uint16_t>(value | kSoundFollows);
+    return &node;
+}
+
 int32_t SOUND_GetLiveOwnerCount() {
     int32_t n = 0;
     for (const qel::SoundOwner& o : s_owners) n += o.live ? 1 : 0;

@@ -64,6 +64,9 @@ SoundHandle SOUND_UnpackHandle(const SoundHandlePacked& packed);
 // Starts a sound and hands back a weak handle to its owner; the handle stays
 // empty when the sound did not start (no such id, no free owner).
 void SOUND_PlayWithHandle(SoundHandle& out, int32_t soundId);
+// Makes a sound owner for the sound and starts it at once; `out` as for
+// SOUND_PlayWithHandle.
+void SOUND_NewSoundOwner(SoundHandle& out, int32_t soundId);
 // Sounds playing now (all owners in use).
 int32_t SOUND_GetLiveOwnerCount();
 // Stops every playing sound (part of stopping all sounds).
@@ -106,6 +109,11 @@ struct SoundComponent {
     // slots whose sound has finished are emptied. Least form: the voice keeps
     // the command until the sound system acts on it.
     void CommandAll(int32_t command);
+    // While the handle's sound still plays, a node for it joins the started
+    // sounds with `value` as its bone selector, following that point
+    // (kSoundFollows); the node, or null. A handle whose sound is gone is
+    // emptied instead.
+    Attached* SetItemValue(SoundHandle& handle, uint8_t value);
 };
 
 // Whether the instance's object lists sounds its instances play.

@@ -100,3 +100,23 @@ TEST(InstanceSoundLinks, ATrackWeightReachesTheSoundAndAMissingProcessorIsReport
 }
 
 }  // namespace
+
+namespace {
+
+TEST(InstanceSoundLinks, SetItemValueAttachesAPlayingSoundAndEmptiesAFinishedOnesHandle) {
+    Linked s;
+    SoundHandle playing = s.Handle(0);
+    SoundComponent::Attached* node = s.links.SetItemValue(playing, 3);
+    ASSERT_NE(node, nullptr);
+    EXPECT_EQ(node->anchor, 3 | SoundComponent::kSoundFollows);
+    EXPECT_EQ(node->handle.Get(), &s.owners[0]);
+    EXPECT_EQ(s.links.sounds.Count(), 1);
+    EXPECT_EQ(playing.Get(), &s.owners[0]) << "the caller's handle is left as it was";
+    s.owners[1].live = false;
+    SoundHandle finished = s.Handle(1);
+    EXPECT_EQ(s.links.SetItemValue(finished, 0), nullptr);
+    EXPECT_TRUE(finished.IsEmpty());
+    EXPECT_EQ(s.links.sounds.Count(), 1) << "nothing attached for a sound that ended";
+}
+
+}  // namespace

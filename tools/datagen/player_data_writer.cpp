@@ -138,7 +138,11 @@ uint32_t LayoutPlayerObjectData(SectionLayout& layout, const PlayerDataSpec& spe
     record.edgeProbe.ruleCount = static_cast<int32_t>(spec.edgeRules.size());
     record.markupGather = spec.markupGather;
     record.scoreTuning = spec.scoreTuning;
+    record.swim = spec.swim;
+    record.meterTuning = spec.meterTuning;
     const uint32_t at = layout.AddRecord(record);
+    if (!spec.proxyPreset.empty())
+        layout.Ref(at + offsetof(PlayerObjectData, proxyPreset), layout.AddRecord(spec.proxyPreset[0]));
     if (!spec.edgeRules.empty())
         layout.Ref(at + offsetof(PlayerObjectData, edgeProbe) + offsetof(PlayerEdgeProbeData, rules),
                    layout.AddArray(spec.edgeRules));
@@ -213,6 +217,7 @@ uint32_t LayoutPlayerObjectData(SectionLayout& layout, const PlayerDataSpec& spe
         for (size_t r = 0; r < rows.size(); ++r) {
             rows[r].enabled = spec.moveRows[r].enabled;
             rows[r].stepCount = static_cast<uint32_t>(spec.moveRows[r].steps.size());
+            rows[r].healFraction = spec.moveRows[r].healFraction;
         }
         const uint32_t rowsAt = layout.AddArray(rows);
         layout.Ref(at + offsetof(PlayerObjectData, moveRows), rowsAt);

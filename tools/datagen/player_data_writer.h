@@ -55,6 +55,7 @@ struct MoveStepSpec {
 struct MoveRowSpec {
     uint32_t enabled = 1;
     std::vector<MoveStepSpec> steps;
+    float healFraction = 0.0f;   // a healing sequence's share of the maximum health
 };
 
 struct PlayerDataSpec {
@@ -132,6 +133,11 @@ struct PlayerDataSpec {
     };
     DefaultGearSpec coopGear;
     DefaultGearSpec singleGear;
+    // The swim and breath block, the meter's tuning and the swimmer's proxy
+    // preset (at most one; none: null).
+    PlayerSwimData swim{};
+    PlayerMeterTuning meterTuning{};
+    std::vector<PhysicsProxyPreset> proxyPreset;
 };
 
 // Lays the record and everything it references out in `layout`; returns the

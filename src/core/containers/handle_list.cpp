@@ -34,6 +34,20 @@ HandleRecord* HandleList::PushFront(HandleList* list, const HandleRecord& handle
     return &node->handle;
 }
 
+HandleRecord* HandleList::SetItemValue(HandleList* list, HandleRecord* handle, uint8_t value) {
+    if (handle == nullptr) return nullptr;
+    // Get() lets go of a reference whose object died.
+    if (handle->ref.Get() == nullptr) {
+        handle->ref = WeakRef();
+        handle->index = 0;
+        handle->flag = 0;
+        return nullptr;
+    }
+    HandleRecord* item = PushFront(list, *handle);
+    if (item != nullptr) item->index = static_cast<uint16_t>(value | 0x100u);
+    return item;
+}
+
 void HandleList::Clear() {
     while (m_head != nullptr) {
         Node* node = m_head;

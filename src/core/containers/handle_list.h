@@ -47,6 +47,12 @@ public:
     // A node holding a copy of `handle` at the head of the list; its handle,
     // or null when no node could be allocated (the list is unchanged).
     static HandleRecord* PushFront(HandleList* list, const HandleRecord& handle);
+    // While `handle`'s object lives, a node for it at the head of the list
+    // whose index field holds `value` in its low byte and bit 0x100; that
+    // node's handle, or null. When the object is gone the handle lets go of
+    // its reference and is cleared, and nothing is added. The caller's
+    // handle keeps its own reference either way.
+    static HandleRecord* SetItemValue(HandleList* list, HandleRecord* handle, uint8_t value);
     // Releases every node and its reference.
     void Clear();
 

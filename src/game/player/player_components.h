@@ -25,6 +25,30 @@ public:
         float gameSpeed = 1.0f;
         float timeScale = 1.0f;
     } channels[kChannels];
+
+    // ---- The meter's fill and spend ----
+    static constexpr uint32_t kFlagActive = 0x1;
+    static constexpr uint32_t kFlagReady = 0x2;
+    // The maximum of the tuning (0 without object data, or for one that is
+    // not a positive number).
+    float Maximum() const;
+    // meter = clamp(meter + amount, 0, maximum); the HUD's fill fraction
+    // follows. Returns the meter.
+    float Add(float amount);
+    // meter = clamp(meter - amount, 0, maximum); the HUD's fill fraction
+    // follows, below the ready level the ready flag drops, and crossing the
+    // low level down or the percentage mark fires the player's events.
+    void Spend(float amount);
+    // Spends `fraction` of the maximum; the meter's new fill fraction (0
+    // with a maximum of 0, which spends nothing).
+    float SpendFraction(float fraction);
+    // The bonus-fill timer starts from the tuning's bonus time.
+    void StartBonusFill();
+
+    Instance* instance = nullptr;               // the player's
+    const PlayerObjectData* data = nullptr;     // its object data: the meter's tuning
+    uint32_t flags = 0;                         // kFlag...
+    float bonusTimer = 0.0f;
 };
 
 // Ranges of the body parts the targeting measures.

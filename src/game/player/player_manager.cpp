@@ -85,6 +85,10 @@ Player::Player(Instance* instance, int32_t arg) {
     }
     m_stateControl = new (std::nothrow) PlayerStateControl(instance);
     m_effectChannels = new (std::nothrow) PlayerEffectChannels;
+    if (m_effectChannels != nullptr) {
+        m_effectChannels->instance = instance;
+        m_effectChannels->data = data;
+    }
     m_targetSlots = new (std::nothrow) TargetSlotManager(instance);
     m_targeting = new (std::nothrow) PlayerTargeting;
     // A new targeting starts from clear global tables.

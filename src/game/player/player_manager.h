@@ -48,6 +48,7 @@ class TargetSlotManager;
 struct MoveStickFilter;
 struct PlayerIdleEntry;
 struct PlayerObjectData;
+struct PhysicsProxyPreset;
 struct PlayerReactionEntry;
 struct ProjectileReaction;
 struct PlayerReactionSlot;
@@ -1028,6 +1029,14 @@ public:
     float SmoothModelHeight(const qel::Vector3& start);
     void FinishWarpAndAck();
     void UpdateLimbLocksPostPhysics();
+
+    // ---- Water hazards and the proxy preset of a state ----
+    uint8_t m_hazardFlag = 0;   // set while a hazardous-water state lasts
+    // A preset record applied to the instance's physics proxy: its shape
+    // size, offset and orientation become the proxy's targets (the preset
+    // list of `push` is not kept yet: both forms apply it). Null or a
+    // player without a proxy: nothing.
+    void ApplyPhysicsProxyPreset(const PhysicsProxyPreset* preset, bool push);
 };
 
 // The respawn record a new player starts from: the stored record kept for

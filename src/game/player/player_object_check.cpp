@@ -111,6 +111,10 @@ bool CheckState(Span& span, const SCState& s, const AgentDescriptor& d, std::str
         if (!LinkId(item.id)) return Fail(why, where + " names a property id outside 0-360");
         if (item.type == 42 && !span.Take(qel::Ref32<TuningData>::FromOffset(item.value), 1))
             return Fail(why, where + " tuning value outside the object");
+        // A proxy preset is named by its record (0: none; a bool names none).
+        if (item.id == kSCPropertyProxyPreset && item.type != 2 && item.value != 0 &&
+            !span.Take(qel::Ref32<PhysicsProxyPreset>::FromOffset(item.value), 1))
+            return Fail(why, where + " proxy preset outside the object");
     }
     if (!span.Take(s.activities, s.activityCount)) return Fail(why, where + " activities outside the object");
     for (uint16_t a = 0; a < s.activityCount; ++a)
@@ -416,6 +420,7 @@ bool CheckData(Span& span, const PlayerObjectData* data, std::string* why) {
         if (!CheckAgent(span, data->agents.Get()[i], static_cast<int32_t>(i), *data, why)) return false;
     if (!CheckBody(span, data->body, why)) return false;
     if (!CheckMoveRows(span, data, why)) return false;
+    if (!data->proxyPreset.IsNull() && !span.Take(data->proxyPreset, 1)) return Fail(why, "proxy preset outside the object");
     if (!CheckDamage(span, data->damage, why)) return false;
     if (!CheckJumpDescriptors(span, data->jump, why)) return false;
     if (!CheckMovement(span, data->movement, why)) return false;

@@ -251,7 +251,7 @@ struct PlayerMoveStep {
 static_assert(sizeof(PlayerMoveStep) == 24);
 
 struct PlayerMoveRow {
-    uint32_t word0;                     // 0: not read
+    float healFraction;                 // 0: a healing sequence raises health to this share of its maximum
     uint32_t enabled;                   // 4
     uint32_t stepCount;                 // 8
     qel::Ref32<PlayerMoveStep> steps;   // 12
@@ -651,13 +651,73 @@ struct ScoreTuning {
 };
 static_assert(sizeof(ScoreTuning) == 32);
 
+// A physics-proxy preset: the proxy's target orientation (three angles in
+// degrees), offset, shape size, a setting, the bone it follows with its flag
+// and whether it is pinned. The object data's own preset and the presets
+// state property 301 names.
+struct PhysicsProxyPreset {
+    float angles[3];                            // 0: degrees, x y z
+    float targetOffset[4];                      // 12
+    float shapeSize[2];                         // 28: radius, length
+    int32_t setting;                            // 36
+    int16_t bone;                               // 40
+    uint8_t boneFlag;                           // 42
+    uint8_t pinned;                             // 43
+};
+static_assert(sizeof(PhysicsProxyPreset) == 44);
+inline constexpr int16_t kSCPropertyProxyPreset = 301;
+
+// ---- The swim and breath block: the surfacing sounds, the swim depths, the
+// sink and the breath's refill and drowning (the breath maximum is the body
+// block's). Depths are heights relative to the surface (negative below it).
+inline constexpr uint32_t kPlayerSwimBlockOffset = 144;
+struct PlayerSwimData {
+    int32_t drownedSurfaceSound;                // 144: played on surfacing after drowning
+    int32_t heldSurfaceSound;                   // 148: played on surfacing after holding the breath
+    uint8_t pad152[12];
+    int16_t swimDepthWaves;                     // 164: the swim depth while the water's waves are on
+    int16_t swimDepthCalm;                      // 166: and while they are off
+    uint8_t pad168[60];
+    float sinkSpeed;                            // 228: the sink's speed without property 305
+    float sinkStepFactor;                       // 232: signed, used as stored: the largest downward surface step
+    uint8_t pad236[10];
+    int16_t breathRefillTime;                   // 246: frames a full refill takes (0: at once)
+    int16_t drownDamagePercent;                 // 248: of the maximum health, each drowning step
+    int16_t drownDamageInterval;                // 250: frames of deficit between drowning steps
+};
+static_assert(sizeof(PlayerSwimData) == 108);
+static_assert(offsetof(PlayerSwimData, swimDepthWaves) == 164 - 144 &&
+              offsetof(PlayerSwimData, sinkSpeed) == 228 - 144 &&
+              offsetof(PlayerSwimData, breathRefillTime) == 246 - 144 &&
+              offsetof(PlayerSwimData, drownDamageInterval) == 250 - 144);
+// ---- end of the swim and breath block ----
+
+// The slow-motion meter's tuning (floats; rates per second of real play): the
+// meter's maximum is the word the meter's HUD code reads at +1340.
+inline constexpr uint32_t kPlayerMeterTuningOffset = 1304;
+struct PlayerMeterTuning {
+    float drainRate;                            // 1304
+    float baseFillRate;                         // 1308
+    float hangFillRate;                         // 1312: while the player hangs from markup
+    float bonusFillRate;                        // 1316: while the bonus-fill timer runs
+    float bonusTime;                            // 1320: what the bonus-fill timer starts from
+    float highLevel;                            // 1324
+    float readyLevel;                           // 1328
+    float lowLevel;                             // 1332
+    float percentMark;                          // 1336: in percent of the maximum
+    float maximum;                              // 1340
+};
+static_assert(sizeof(PlayerMeterTuning) == 40);
+
 struct PlayerObjectData {
     ObjectFamilyHeader header;
     uint32_t agentCount;                        // 8
     qel::Ref32<AgentDescriptor> agents;         // 12
     uint32_t tuningCount;                       // 16
     qel::Ref32<TuningData> tuning;              // 20
-    uint8_t reserved24[356 - 24];
+    uint8_t reserved24[kPlayerSwimBlockOffset - 24];
+    PlayerSwimData swim;                        // 144: the swim and breath block
+    uint8_t reserved252[356 - 252];
     int32_t steeringBone;                       // 356: the bone of the steering's kind-14 controller
     uint8_t reserved360[528 - 360];
     int32_t attachBone;                         // 528: the bone a sliding markup follow lays on the attach point
@@ -668,7 +728,9 @@ struct PlayerObjectData {
     uint8_t pad658[2];
     float slowMoveFactor;                       // 660: the speed on foot in the slow-move condition
     float steeringWeight;                       // 664: the weight of the foot speed's movement request
-    uint8_t reserved668[1360 - 668];
+    uint8_t reserved668[kPlayerMeterTuningOffset - 668];
+    PlayerMeterTuning meterTuning;              // 1304: the slow-motion meter
+    uint8_t reserved1344[1360 - 1344];
     // The slope move: the slope angles (degrees) its bands start from without
     // properties 91 and 92, and the speed and rate factors of slope mode 1.
     float slopeLowerLimit;                      // 1360
@@ -719,7 +781,9 @@ struct PlayerObjectData {
     float turnAroundTime;                       // 1932
     float turnInPlaceTime;                      // 1936
     int16_t markupTurnAngle;                    // 1940: the yaw error (degrees) a markup follow turns fastest at
-    uint8_t reserved1942[1992 - 1942];
+    uint8_t reserved1942[1972 - 1942];
+    qel::Ref32<PhysicsProxyPreset> proxyPreset; // 1972: the swimmer's proxy preset aligned to its bones, or null
+    uint8_t reserved1976[1992 - 1976];
     float moveFrameTurnLimit;                   // 1992: radians; a frame state's turn limit without its own
     uint8_t reserved1996[2028 - 1996];
     float rungSpacing;                          // 2028: ladder rung spacing (0: every height is rung 0)
@@ -829,3 +893,7 @@ static_assert(offsetof(PlayerObjectData, fidgetAnimation) == 2308);
 static_assert(offsetof(PlayerObjectData, moveRows) == 4248);
 static_assert(offsetof(PlayerObjectData, jump) == kPlayerJumpBlockOffset);
 static_assert(sizeof(PlayerObjectData) == 4252);
+static_assert(offsetof(PlayerObjectData, swim) == kPlayerSwimBlockOffset);
+static_assert(offsetof(PlayerObjectData, proxyPreset) == 1972);
+static_assert(offsetof(PlayerObjectData, meterTuning) == kPlayerMeterTuningOffset &&
+              offsetof(PlayerObjectData, meterTuning) + offsetof(PlayerMeterTuning, maximum) == 1340);

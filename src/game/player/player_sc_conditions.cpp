@@ -10,6 +10,7 @@
 #include "game/player/sc_condition_services.h"
 #include "game/player/sc_ride_actions.h"
 #include "game/player/sc_status_conditions.h"
+#include "game/player/sc_water_breath.h"
 #include "game/player/pelvis_controller.h"
 #include "game/player/state_control.h"
 #include "input/input_action_map.h"
@@ -580,6 +581,16 @@ const SCActivityRow kAgent0Activities[] = {
     {222, nullptr, nullptr, &PSCAF_X_Camera_EndRequest, nullptr, nullptr, nullptr},
     kCameraEffectRow,
     kRefreshProcessorsRow,
+    // Water, breath, the meter and healing.
+    {138, nullptr, nullptr, nullptr, &PSCAF_Water_Damage, nullptr, nullptr},
+    {139, &PSCAF_A_Breath_Enter, &PSCAF_B_Breath_Shared, &PSCAF_Breath_Surface, &PSCAF_P_Breath_Step, nullptr, nullptr},
+    {140, &PSCAF_A_Misc_Flag140, nullptr, &PSCAF_X_Misc_Flag140, nullptr, nullptr, nullptr},
+    {144, &PSCAF_A_Heal_SequenceStart, &PSCAF_B_Heal_SequenceStep, &PSCAF_X_Heal_SequenceEnd, nullptr, nullptr, nullptr},
+    {145, &PSCAF_A_Misc_HazardFlag, nullptr, &PSCAF_X_Misc_HazardFlag, nullptr, nullptr, nullptr},
+    {156, &PSCAF_A_Meter_Apply, &PSCAF_A_Meter_Apply, nullptr, &PSCAF_P_Meter_Drain, nullptr, nullptr},
+    {168, nullptr, nullptr, nullptr, &PSCAF_Swim_FollowSurface, nullptr, nullptr},
+    {169, nullptr, nullptr, nullptr, &PSCAF_Swim_Sink, nullptr, nullptr},
+    {170, nullptr, nullptr, nullptr, &PSCAF_Swim_OrientProxy, nullptr, nullptr},
     kDefaultEndRow,
 };
 const SCActivityRow kAgent1Activities[] = {

@@ -71,5 +71,35 @@ TEST(HandleList, PushFrontCopiesTheHandleWithAReferenceAndLinksItFirst) {
     EXPECT_EQ(nodes.GetFreeCount(), 2u);
 }
 
+TEST(HandleList, SetItemValueListsALiveObjectWithItsValueAndClearsTheHandleOfADeadOne) {
+    FixedAllocator nodes(sizeof(HandleList::Node), 2, 0, 0);
+    HandleList list(&nodes);
+    HandleRecord live;
+    auto* object = new Thing;
+    live.ref.Assign(object);
+    const int32_t before = CountOf(*object);
+    HandleRecord* item = HandleList::SetItemValue(&list, &live, 0x2A);
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->index, 0x12A) << "the value in the low byte and bit 0x100";
+    EXPECT_EQ(item->ref.Get(), object);
+    EXPECT_EQ(list.Count(), 1);
+    EXPECT_EQ(CountOf(*object), before + 1) << "the node holds its own reference";
+    EXPECT_EQ(live.ref.Get(), object) << "the caller's handle keeps its own";
+
+    // The object dies: the next call lets the handle's reference go.
+    const uint16_t slot = object->GetWeakRefSlotIndex();
+    delete object;
+    HandleRecord dead = live;
+    dead.index = 7;
+    EXPECT_EQ(HandleList::SetItemValue(&list, &dead, 1), nullptr);
+    EXPECT_FALSE(dead.ref.IsValid());
+    EXPECT_EQ(dead.index, 0);
+    EXPECT_EQ(list.Count(), 1) << "nothing is added for a dead object";
+    list.Clear();
+    live.ref.Assign(nullptr);
+    EXPECT_EQ(WeakRef::GetSlot(slot)->count, 0) << "the last reference gone, the slot is free";
+    EXPECT_EQ(HandleList::SetItemValue(&list, nullptr, 1), nullptr);
+}
+
 }  // namespace
 }  // namespace qel

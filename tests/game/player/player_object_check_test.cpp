@@ -282,6 +282,29 @@ TEST(PlayerObjectCheck, MoveRowsStepsAndActionListsMustLieInsideTheObject) {
     ExpectRefusedUntilMended(record, data, cases);
 }
 
+TEST(PlayerObjectCheck, ProxyPresetsMustLieInsideTheObject) {
+    PlayerDataSpec spec = Good();
+    spec.proxyPreset = {PhysicsProxyPreset{}};
+    spec.agents[0].states[0].properties = {SCProperty{kSCPropertyProxyPreset, 5, 0}};   // 0: none
+    SCTestData data(spec);
+    PlayerObjectData* record = data.Data();
+    std::string why;
+    ASSERT_TRUE(PLAYER_CheckObjectData(record, data.Block(), data.Size(), &why)) << why;
+    SCProperty& named = record->agents.Get()[0].states.Get()[0].Get()->properties.Get()[0];
+    const qel::Ref32<PhysicsProxyPreset> own = record->proxyPreset;
+    const SpoiledCase cases[] = {
+        {"the object data's preset outside the arena", "proxy preset outside the object",
+         [&] { record->proxyPreset = qel::Ref32<PhysicsProxyPreset>::FromOffset(0x5B5B5B5Bu); },
+         [&] { record->proxyPreset = own; }},
+        {"a state's preset outside the arena", "state 0 proxy preset outside the object",
+         [&] { named.value = 0x5B5B5B5Bu; }, [&] { named.value = own.Offset(); }},
+    };
+    ExpectRefusedUntilMended(record, data, cases);
+    named.type = 2;
+    named.value = 0x5B5B5B5Bu;
+    EXPECT_TRUE(PLAYER_CheckObjectData(record, data.Block(), data.Size(), &why)) << "a bool names no preset: " << why;
+}
+
 TEST(PlayerObjectCheck, AnObjectDefinitionWithABadPlayerGraphIsRefused) {
     PLAYER_InstallObjectDataCheck();
     for (bool bad : {false, true}) {
