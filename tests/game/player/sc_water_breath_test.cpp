@@ -537,6 +537,13 @@ TEST_F(WaterBreath, SpendingAFractionReturnsWhatIsLeftAndNothingWithoutAMaximum)
     EXPECT_FLOAT_EQ(channels.SpendFraction(1.0f), 0.0f);
     EXPECT_FLOAT_EQ(channels.meter, 0.0f) << "a fraction of 1.0 empties the meter";
     EXPECT_FLOAT_EQ(channels.Add(500.0f), 200.0f) << "filled to the maximum at most";
+    // Below the ready level the ready flag drops; above it it stays.
+    Data()->meterTuning.readyLevel = 120.0f;
+    channels.flags = PlayerEffectChannels::kFlagReady | PlayerEffectChannels::kFlagActive;
+    channels.Spend(50.0f);
+    EXPECT_EQ(channels.flags, PlayerEffectChannels::kFlagReady | PlayerEffectChannels::kFlagActive);
+    channels.Spend(50.0f);
+    EXPECT_EQ(channels.flags, PlayerEffectChannels::kFlagActive);
     spec.meterTuning.maximum = 0.0f;
     Reload();
     channels.meter = 0.0f;
