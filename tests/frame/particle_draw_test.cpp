@@ -142,7 +142,8 @@ TEST_F(ParticleDraw, TextureCoordinatesPlainMirroredAndSheet) {
     };
     int32_t index = 0;
     for (const Case& c : cases) {
-        Particle& p = Quad(index++, 100.0f, static_cast<uint16_t>(index));
+        Particle& p = Quad(index, 100.0f, static_cast<uint16_t>(index));
+        ++index;
         p.flags = c.flags;
         p.emitterFlags = c.emitterFlags;
         p.sheetColumns = c.columns;
@@ -325,6 +326,56 @@ TEST_F(ParticleDraw, RingsGiveAQuadEachAndNoneBehindTheCamera) {
     EXPECT_FLOAT_EQ(v[2].v, 1.0f);
     EXPECT_EQ(s_replayed[0].command.texture, 3u);
     EXPECT_FLOAT_EQ(s_replayed[0].command.depth, 100.0f);
+}
+
+TEST_F(ParticleDraw, LitRingsAndLitQuadsAreBothPlacedInTheCurrentView) {
+    // A current view that turns and moves the world: what a lit record
+    // holds, taken back through its inverse (as the replay does), must be the
+    // world for rings as for quads.
+    static int material;
+    Matrix4 view;
+    view.m[0][0] = 0.0f, view.m[0][1] = 1.0f;
+    view.m[1][0] = -1.0f, view.m[1][1] = 0.0f;
+    view.m[3][0] = 5.0f, view.m[3][1] = -7.0f, view.m[3][2] = 30.0f;
+    context.currentView = view;
+    Matrix4 back;
+    Matrix4Invert(back, view);
+    const Vector3 corners[4] = {{40, 0, 100}, {0, 40, 100}, {-20, 0, 100}, {0, -20, 100}};
+    Particle& ring = system->particles[0];
+    ring = Particle{};
+    ring.kind = kRingKind;
+    ring.size = corners[0].x, ring.fadeValue = corners[0].y, ring.depthBias = corners[0].z;
+    ring.orientation = corners[1];
+    ring.localPosition = corners[2];
+    ring.spin[0] = corners[3].x, ring.spin[1] = corners[3].y, ring.spin[2] = corners[3].z;
+    ring.material = &material;
+    keys.push_back(ParticleDrawEntry{0, 0});
+    Particle& quad = Quad(1, 100.0f, 1);
+    quad.material = &material;
+    quad.position = Vector3(3.0f, 4.0f, 100.0f);
+    Draw();
+    ASSERT_EQ(s_replayed.size(), 2u);
+    ASSERT_EQ(s_replayed[0].lit.size(), 4u);
+    for (int32_t k = 0; k < 4; ++k) {
+        const ParticleLitVertex& v = s_replayed[0].lit[k];
+        Vector3 world, up;
+        Matrix4TransformPoint(world, back, Vector3(v.position[0], v.position[1], v.position[2]));
+        Matrix4TransformVector(up, back, Vector3(v.normal[0], v.normal[1], v.normal[2]));
+        EXPECT_NEAR(world.x, corners[k].x, 1e-3f) << k;
+        EXPECT_NEAR(world.y, corners[k].y, 1e-3f) << k;
+        EXPECT_NEAR(world.z, corners[k].z, 1e-3f) << k;
+        EXPECT_NEAR(up.z, 1.0f, 1e-5f) << "the ring's normal is the world's up";
+    }
+    // The quad's corners sit about its world position the same way.
+    Vector3 centre;
+    for (const ParticleLitVertex& v : s_replayed[1].lit) {
+        Vector3 world;
+        Matrix4TransformPoint(world, back, Vector3(v.position[0], v.position[1], v.position[2]));
+        centre = Vector3(centre.x + world.x * 0.25f, centre.y + world.y * 0.25f, centre.z + world.z * 0.25f);
+    }
+    EXPECT_NEAR(centre.x, 3.0f, 1e-3f);
+    EXPECT_NEAR(centre.y, 4.0f, 1e-3f);
+    EXPECT_NEAR(centre.z, 100.0f, 1e-3f);
 }
 
 TEST_F(ParticleDraw, FrameCrossFadeAndSecondLayerEmitEveryQuadTwice) {

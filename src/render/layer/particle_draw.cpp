@@ -7,6 +7,7 @@
 
 #include "core/jobs/job_chain.h"
 #include "core/tracker/game_tracker.h"
+#include "data/stream/level_record.h"
 #include "data/stream/stream_unit.h"
 #include "data/stream/unit_scene.h"
 #include "render/backend/pc_primitive.h"
@@ -494,9 +495,19 @@ void ParticleDraw_BuildRing(const ParticleDrawContext& c, const Particle& p, Par
     if ((p.flags & kParticleDepthBias) && p.stageWord >= 20001) blend += 64;
     const float depth = (quad.z[3] + quad.z[0]) * 0.5f;
     if (p.material) {
+        // Lit records hold view-space vertices (the replay takes them back
+        // through the inverse current view), so the ring's world corners,
+        // its up normal and its tangent go into that view as lit quads do.
+        qel::Vector3 normal, tangent;
+        qel::Matrix4TransformVector(normal, c.currentView, qel::Vector3(0, 0, 1));
+        qel::Matrix4TransformVector(tangent, c.currentView, qel::Vector3(1, 0, 0));
         ParticleLitVertex out[4];
-        for (int32_t k = 0; k < 4; ++k)
-            out[k] = ParticleLitVertex{{world[k].x, world[k].y, world[k].z}, colours[k], u[k], v[k], {0, 0, 1}, {1, 0, 0}};
+        for (int32_t k = 0; k < 4; ++k) {
+            qel::Vector3 at;
+            qel::Matrix4TransformPoint(at, c.currentView, world[k]);
+            out[k] = ParticleLitVertex{{at.x, at.y, at.z}, colours[k], u[k], v[k], {normal.x, normal.y, normal.z},
+                                       {tangent.x, tangent.y, tangent.z}};
+        }
         ParticleDraw_EmitLitQuad(state, (p.emitterFlags & kEmitterAdditiveBit) ? 0x40000u : 0u, p.material, out,
                                  RigExtra(p), depth);
         return;
@@ -729,27 +740,62 @@ bool ParticleDraw_SphereInView(const ParticleDrawContext& c, const qel::Vector3&
     return (std::fabs(p.x) * sx - p.z) / nx <= radius && (std::fabs(p.y) * sy - p.z) / ny <= radius;
 }
 
-int32_t ParticleDraw_ChooseLights(const ParticleDrawContext& context, const StreamUnit* unit,
-                                  qel::PCRenderLight* out[kParticleMaxLights]) {
-    int32_t count = 0;
-    auto take = [&](qel::IRenderLight* light) {
-        auto* render = dynamic_cast<qel::PCRenderLight*>(light);
-        if (render && count < kParticleMaxLights) out[count++] = render;
-    };
-    if (const CellGroupUserData* group = unit ? GetUnitCellGroupRecord(unit) : nullptr) {
-        for (const UnitLight& entry : group->lights) {
-            const qel::SceneLight* light = entry.light;
-            if (!light || !light->IsEnabled() || !light->GetLightResource() || !light->GetMatrix()) continue;
+qel::PCRenderLight* ParticleDraw_MakeLight(qel::RenderDevice& device, qel::ILightResource* resource,
+                                           const LevelLight* record, float radius, const qel::Matrix4& matrix) {
+    qel::PCRenderLight* light = resource ? device.CreateRenderLight(resource) : nullptr;
+    if (!light) return nullptr;
+    light->ApplyResource(15);
+    if (record && record->colourEnable != 0) {
+        const float colour[4] = {record->colour[0] / 255.0f, record->colour[1] / 255.0f, record->colour[2] / 255.0f,
+                                 1.0f};
+        light->SetColor(colour);
+    }
+    if (record && record->intensityEnable != 0) light->SetIntensity(record->intensity);
+    light->SetRange(radius);
+    light->SetMatrix(matrix);
+    return light;
+}
+
+void ParticleDraw_ChooseLights(const ParticleDrawContext& context, qel::RenderDevice* device, const StreamUnit* unit,
+                               ParticlePassLights& out) {
+    out = ParticlePassLights{};
+    const CellGroupUserData* group = unit ? GetUnitCellGroupRecord(unit) : nullptr;
+    if (device && group) {
+        // The unit's light records, one a unit light in the same order.
+        const LevelRecord* level = unit->level;
+        const uint32_t records = level ? level->lights.count : 0u;
+        for (size_t i = 0; i < group->lights.size() && out.count < kParticleMaxLights; ++i) {
+            const qel::SceneLight* light = group->lights[i].light;
+            qel::ILightResource* resource = light ? light->GetLightResource() : nullptr;
+            if (!resource || !light->IsEnabled() || !light->GetMatrix()) continue;
+            // The scene light's matrix is already the world placement the
+            // particles are drawn in; its range is the resource's unless the
+            // light sets its own.
             const qel::Matrix4& m = *light->GetMatrix();
-            if (light->m_kind != qel::kSceneLightDirectional &&
-                !ParticleDraw_SphereInView(context, qel::Vector3(m.m[3][0], m.m[3][1], m.m[3][2]), light->m_range))
+            const float radius = light->m_range;
+            if (resource->Record().kind != qel::kLightDirectional &&
+                !ParticleDraw_SphereInView(context, qel::Vector3(m.m[3][0], m.m[3][1], m.m[3][2]), radius))
                 continue;
-            take(light->GetRenderLight());
+            const LevelLight* record = i < records ? &level->lights.first.Get()[i] : nullptr;
+            if (qel::PCRenderLight* made = ParticleDraw_MakeLight(*device, resource, record, radius, m)) {
+                out.lights[out.count++] = made;
+                ++out.made;
+            }
         }
     }
-    for (const InstanceDynamicLight& slot : gDynamicLights)
-        if (slot.instance && slot.light) take(slot.light->GetRenderLight());
-    return count;
+    for (const InstanceDynamicLight& slot : gDynamicLights) {
+        if (out.count >= kParticleMaxLights) break;
+        if (!slot.instance || !slot.light) continue;
+        if (auto* render = dynamic_cast<qel::PCRenderLight*>(slot.light->GetRenderLight()))
+            out.lights[out.count++] = render;
+    }
+}
+
+void ParticleDraw_ReleaseLights(ParticlePassLights& lights) {
+    // The pass's own come first; each leaves the device's active list as it goes.
+    for (int32_t i = 0; i < lights.made && i < lights.count; ++i)
+        if (lights.lights[i]) lights.lights[i]->Release();
+    lights = ParticlePassLights{};
 }
 
 void ParticleSystem::DrawParticles(const Instance* view) {
@@ -798,10 +844,10 @@ void ParticleSystem::DrawParticles(const Instance* view) {
     context.commandBytes = &bytes;
     context.drawn = &drawn;
     // 2. The lights that light the pass's lit quads.
+    ParticlePassLights lights;
     if (device) {
-        qel::PCRenderLight* lights[kParticleMaxLights];
-        const int32_t lightCount = ParticleDraw_ChooseLights(context, STREAM_GetStreamUnitWithID(gGT.currentUnitId), lights);
-        device->SetLightLists(true, lights, lightCount, nullptr, 0, 0, false);
+        ParticleDraw_ChooseLights(context, device, STREAM_GetStreamUnitWithID(gGT.currentUnitId), lights);
+        device->SetLightLists(true, lights.lights, lights.count, nullptr, 0, 0, false);
     }
     context.drawing = true;
     // 6. The draw jobs.
@@ -816,6 +862,8 @@ void ParticleSystem::DrawParticles(const Instance* view) {
     }
     ParticleDraw_Replay(context);
     particlesDrawn += drawn.load(std::memory_order_relaxed);
+    // 8. The render lights made for the pass go.
+    ParticleDraw_ReleaseLights(lights);
 }
 
 void FX_DrawView(ParticleSystem* system, const qel::Matrix4& viewMatrix, const Instance* viewInstance) {

@@ -15,9 +15,12 @@
 #include "render/layer/particle_system.h"
 
 struct Instance;
+struct LevelLight;
 struct StreamUnit;
 namespace qel {
+class ILightResource;
 class PCRenderLight;
+class RenderDevice;
 struct VertexLayout;
 }
 
@@ -202,13 +205,26 @@ int32_t ParticleDraw_Replay(const ParticleDrawContext& context);
 // inside the sides of the 512 x 448 virtual screen.
 bool ParticleDraw_SphereInView(const ParticleDrawContext& context, const qel::Vector3& centre, float radius);
 // The lights of the particle pass, at most kParticleMaxLights, in order: the
-// enabled lights of the unit (those that are not directional only when
-// their reach is in view), then the lights of the occupied dynamic-light
-// slots. They are the render lights the scene's lights already keep (their
-// colour, intensity, range and matrix set by the frame), so the pass makes
-// and releases none. Returns the count.
-int32_t ParticleDraw_ChooseLights(const ParticleDrawContext& context, const StreamUnit* unit,
-                                  qel::PCRenderLight* out[kParticleMaxLights]);
+// enabled lights of the unit that have a light resource (those that are not
+// directional only when their reach is in view), then the lights of the
+// occupied dynamic-light slots. The unit's lights are render lights the pass
+// makes from each light's resource and releases at its end (`made` of them,
+// first in the list); the dynamic slots' lights are the slots' own.
+struct ParticlePassLights {
+    qel::PCRenderLight* lights[kParticleMaxLights] = {};
+    int32_t count = 0;
+    int32_t made = 0;
+};
+void ParticleDraw_ChooseLights(const ParticleDrawContext& context, qel::RenderDevice* device, const StreamUnit* unit,
+                               ParticlePassLights& out);
+// Releases the render lights the pass made; the list is empty after.
+void ParticleDraw_ReleaseLights(ParticlePassLights& lights);
+// One render light of the pass: made by the device from the resource, its
+// resource's intensity, colour, range and cone taken (mask 15), then the
+// record's colour (bytes / 255, alpha 1) and intensity where the record
+// gives them, the radius and the matrix. Null when the device makes none.
+qel::PCRenderLight* ParticleDraw_MakeLight(qel::RenderDevice& device, qel::ILightResource* resource,
+                                           const LevelLight* record, float radius, const qel::Matrix4& matrix);
 
 // The rig-light table entry of a rig (lights off where its set has none).
 void ParticleDraw_FillRigEntry(const ParticleLightRig& rig, const qel::Matrix4& cameraTransform,
