@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "core/jobs/job_chain.h"
+#include "core/jobs/job_system.h"
 #include "core/tracker/game_tracker.h"
 #include "data/stream/level_record.h"
 #include "data/stream/stream_unit.h"
@@ -556,10 +557,18 @@ int32_t ParticleDraw_RunJobs(qel::JobChain& chain, const ParticleDrawContext& co
     int32_t slice = count / 20;
     if (slice & 1) ++slice;
     slice = std::max(slice, 32);
-    int32_t jobs = 0;
-    for (int32_t u = 0; u < count; u += slice) {
+    // At most 21 slices: queued as one request, so the workers are woken once,
+    // each thread taking a run of neighbouring slices (lane 0 this one, which
+    // helps while it waits).
+    constexpr int32_t kMaxSlices = 32;
+    JobRecord records[kMaxSlices];
+    int32_t lanes[kMaxSlices];
+    const int32_t jobs = (count + slice - 1) / slice;
+    const int32_t threads = qel::GetJobWorkerCount() + 1;
+    int32_t pending = 0;
+    for (int32_t u = 0, i = 0; u < count; u += slice, ++i) {
         const int32_t last = std::min(u + slice - 1, count - 1);
-        JobRecord record;
+        JobRecord& record = records[pending];
         record.Clear();
         record.AddConstBuffer(&context, sizeof context);
         record.AddConstBuffer(keys + u, static_cast<uint32_t>((last - u + 1) * sizeof(ParticleDrawEntry)));
@@ -567,9 +576,13 @@ int32_t ParticleDraw_RunJobs(qel::JobChain& chain, const ParticleDrawContext& co
         record.AddInt64(static_cast<int64_t>(last));
         record.SetFunction(JobFunction(&JobHarness_fxParticleDraw::Invoke, 0));
         record.SetFlag0();
-        chain.AddJob(record);
-        ++jobs;
+        lanes[pending] = static_cast<int32_t>((int64_t{i} * threads) / std::max(jobs, 1));
+        if (++pending == kMaxSlices) {
+            chain.AddJobs(records, pending, lanes);
+            pending = 0;
+        }
     }
+    if (pending > 0) chain.AddJobs(records, pending, lanes);
     chain.WaitHelping();
     chain.Reset();
     return jobs;
