@@ -30,7 +30,7 @@ void Collect(const ParticleDrawContext&, const ParticleCommand& command, const v
     if (command.type == kParticleCommandPlain) {
         r.plain.resize(n);
         std::memcpy(r.plain.data(), vertices, n * sizeof(ParticlePlainVertex));
-    } else {
+    } else if (command.type == kParticleCommandLit) {
         r.lit.resize(n);
         std::memcpy(r.lit.data(), vertices, n * sizeof(ParticleLitVertex));
     }
@@ -376,6 +376,37 @@ TEST_F(ParticleDraw, LitRingsAndLitQuadsAreBothPlacedInTheCurrentView) {
     EXPECT_NEAR(centre.x, 3.0f, 1e-3f);
     EXPECT_NEAR(centre.y, 4.0f, 1e-3f);
     EXPECT_NEAR(centre.z, 100.0f, 1e-3f);
+}
+
+TEST_F(ParticleDraw, AModelRecordKeepsItsPlaceBetweenQuadsAndCarriesItsMatrix) {
+    // Two quads of one batch with a model between them: three records in order.
+    Particle a = Quad(0, 100.0f), b = Quad(1, 120.0f);
+    Matrix4 screen;
+    ParticleDraw_ScaleToScreen(context.instanceView, screen, context.viewProjectionScale);
+    ParticleDrawState state;
+    state.context = &context;
+    Matrix4 placed;
+    placed.m[3][0] = 12.0f, placed.m[3][1] = -3.0f, placed.m[3][2] = 400.0f;
+    ParticleDraw_BuildQuad(context, screen, state, a);
+    ParticleDraw_EmitModel(state, 0x1234u, placed);
+    ParticleDraw_BuildQuad(context, screen, state, b);
+    ParticleDraw_CloseBlock(state);
+    context.drawing = false;
+    ParticleDraw_EmitModel(state, 0x99u, placed);   // outside the pass: nothing
+    EXPECT_EQ(ParticleDraw_Replay(context), 3);
+    ASSERT_EQ(s_replayed.size(), 3u);
+    EXPECT_EQ(s_replayed[0].command.type, kParticleCommandPlain);
+    EXPECT_EQ(s_replayed[0].command.quadCount, 1);
+    EXPECT_EQ(s_replayed[1].command.type, kParticleCommandModel);
+    EXPECT_EQ(s_replayed[1].command.texture, 0x1234u);
+    EXPECT_EQ(s_replayed[2].command.type, kParticleCommandPlain);
+    EXPECT_EQ(s_replayed[2].command.quadCount, 1) << "the quad after the model starts a record of its own";
+    Matrix4 carried;
+    std::memcpy(carried.m, memory.get() + s_replayed[1].command.vertices, sizeof carried.m);
+    EXPECT_EQ(carried.m[3][0], 12.0f);
+    EXPECT_EQ(carried.m[3][2], 400.0f);
+    EXPECT_EQ(carried.m[0][0], 1.0f);
+    EXPECT_EQ(state.drawn, 2) << "models are not counted as drawn quads";
 }
 
 TEST_F(ParticleDraw, FrameCrossFadeAndSecondLayerEmitEveryQuadTwice) {

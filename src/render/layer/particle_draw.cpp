@@ -13,11 +13,13 @@
 #include "data/stream/unit_scene.h"
 #include "render/backend/pc_primitive.h"
 #include "render/backend/pc_render_device.h"
+#include "render/backend/pc_render_model_instance.h"
 #include "render/backend/render_device.h"
 #include "render/backend/render_resource_section.h"
 #include "render/backend/vertex_layout.h"
 #include "render/layer/dynamic_light.h"
 #include "render/layer/fx_draw_kinds.h"
+#include "render/layer/instance_drawable.h"
 #include "render/layer/view_queries.h"
 #include "render/scene/scene_light.h"
 
@@ -375,6 +377,21 @@ void ParticleDraw_EmitLitQuad(ParticleDrawState& state, uint32_t blend, const vo
              vertices, extra, depth);
 }
 
+void ParticleDraw_EmitModel(ParticleDrawState& state, uint32_t resourceId, const qel::Matrix4& world) {
+    if (!state.context || !state.context->drawing) return;
+    void* matrix = ParticleDraw_AllocVertices(state, static_cast<int32_t>(sizeof world.m));
+    ParticleCommand* record = matrix ? ParticleDraw_AllocCommand(sizeof(ParticleCommand), state) : nullptr;
+    if (!record) return;
+    std::memcpy(matrix, world.m, sizeof world.m);
+    *record = ParticleCommand{};
+    record->type = kParticleCommandModel;
+    record->texture = resourceId;
+    record->vertices = static_cast<uint32_t>(static_cast<uint8_t*>(matrix) - state.context->commandStart);
+    // The next quad's vertices no longer follow the open record's.
+    state.recordType = kParticleNoBatch;
+    state.open = nullptr;
+}
+
 uint32_t ParticleDraw_BlendCode(const Particle& p, int32_t layer) {
     const uint32_t bits = (p.emitterFlags >> (layer == 0 ? 0 : 3)) & 7u;
     uint32_t code = 5;
@@ -667,15 +684,33 @@ void DrawLitOnDevice(qel::PCRenderDevice& device, const ParticleDrawContext& con
                             command.depth, 1.0f);
 }
 
+// The model instance is the draw's own: its release waits until the frame
+// that draws it is done.
+void DrawModelOnDevice(qel::PCRenderDevice& device, const ParticleCommand& command, const void* matrix) {
+    qel::PCRenderModel* model = qel::FindRenderModel(command.texture);
+    if (!model) return;
+    float world[16];
+    std::memcpy(world, matrix, sizeof world);
+    for (float v : world)
+        if (!std::isfinite(v)) return;
+    qel::PCRenderModelInstance* instance = device.CreateModelInstance(model);
+    if (!instance) return;
+    instance->DrawWithMatrices(world);
+    instance->Release();
+}
+
 }  // namespace
 
 void ParticleDraw_DrawOnDevice(const ParticleDrawContext& context, const ParticleCommand& command,
                                const void* vertices) {
-    if (command.quadCount == 0 || !vertices) return;
+    if (!vertices) return;
+    const bool quads = command.type == kParticleCommandPlain || command.type == kParticleCommandLit;
+    if (quads && command.quadCount == 0) return;
     qel::PCRenderDevice* device = qel::GetPCRenderDevice();
     if (!device) return;
     if (command.type == kParticleCommandPlain) DrawPlainOnDevice(*device, context, command, vertices);
     else if (command.type == kParticleCommandLit) DrawLitOnDevice(*device, context, command, vertices);
+    else DrawModelOnDevice(*device, command, vertices);
 }
 
 int32_t ParticleDraw_Replay(const ParticleDrawContext& c) {
@@ -693,14 +728,15 @@ int32_t ParticleDraw_Replay(const ParticleDrawContext& c) {
             continue;
         }
         if (end - at < sizeof record) break;
+        uint64_t bytes = sizeof(qel::Matrix4::m);   // a model record's matrix
         if (record.type == kParticleCommandPlain || record.type == kParticleCommandLit) {
             const uint32_t stride = record.type == kParticleCommandPlain ? sizeof(ParticlePlainVertex)
                                                                           : sizeof(ParticleLitVertex);
-            const uint64_t bytes = uint64_t{record.quadCount} * 4u * stride;
-            if (record.vertices <= end && bytes <= end - record.vertices) {
-                if (s_replayHook) s_replayHook(c, record, c.commandStart + record.vertices);
-                ++replayed;
-            }
+            bytes = uint64_t{record.quadCount} * 4u * stride;
+        }
+        if (record.vertices <= end && bytes <= end - record.vertices) {
+            if (s_replayHook) s_replayHook(c, record, c.commandStart + record.vertices);
+            ++replayed;
         }
         at += sizeof record;
     }

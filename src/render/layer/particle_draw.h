@@ -28,6 +28,9 @@ struct VertexLayout;
 constexpr uint8_t kParticleCommandPlain = 1;   // plain quads, ParticlePlainVertex
 constexpr uint8_t kParticleCommandLit = 2;     // lit quads, ParticleLitVertex
 constexpr uint8_t kParticleCommandSkip = 3;    // `length` bytes the replay passes over
+// Any other type draws a model: `texture` is its render resource id and
+// `vertices` the stream offset of its world matrix (16 floats, rows).
+constexpr uint8_t kParticleCommandModel = 4;
 constexpr int32_t kParticleCommandBlock = 2048;
 constexpr int32_t kParticleVertexBlock = 4096;
 constexpr uint16_t kParticleNoBatch = 0xFFFF;
@@ -149,6 +152,9 @@ void ParticleDraw_EmitPlainQuad(ParticleDrawState& state, uint32_t blend, uint32
 // cannot hold here: it joins the open record only under the same material.
 void ParticleDraw_EmitLitQuad(ParticleDrawState& state, uint32_t blend, const void* material,
                               const ParticleLitVertex vertices[4], uint32_t extra, float depth);
+// A model record: the render model `resourceId` drawn with the world matrix.
+// The open quad record ends with it, so the replay keeps the order.
+void ParticleDraw_EmitModel(ParticleDrawState& state, uint32_t resourceId, const qel::Matrix4& world);
 // Closes the open command block with a skip record over what is left of it.
 void ParticleDraw_CloseBlock(ParticleDrawState& state);
 // Draw class 1: camera-facing, rotating, ground-flat and velocity-aligned quads.
@@ -193,11 +199,13 @@ const qel::VertexLayout* ParticleDraw_VertexFormat();
 // primitive of the particle vertex format drawn through its material, its
 // view-space vertices taken back to the world by the inverse of the current
 // view, with its rig's three lights (direction or position and intensity,
-// then colour, a row each) as the first six material parameters.
+// then colour, a row each) as the first six material parameters. A model
+// record draws its render model (when loaded) with its matrix, through a
+// model instance made for the draw and released after it.
 void ParticleDraw_DrawOnDevice(const ParticleDrawContext& context, const ParticleCommand& command,
                                const void* vertices);
 // Replays the stream from its start over the reserved bytes (never past the
-// frame memory): returns the quad records replayed.
+// frame memory): returns the records replayed (quads and models).
 int32_t ParticleDraw_Replay(const ParticleDrawContext& context);
 
 // Whether a sphere (world centre, radius) reaches into the view the context
