@@ -825,18 +825,43 @@ void WaterVolumeUpdateSurfaceParams(Instance* surface, WaterVolumeData* data) {
         params.Set(6, data->waveAmplitudes);
     }
     if ((data->flags & kWaterFlagFlowMap) != 0) {
+        // The ripple grid is centred on the region (the trigger's centre
+        // without one).
+        float centre[2] = {data->trigger ? data->trigger->worldPosition.x : 0.0f,
+                           data->trigger ? data->trigger->worldPosition.y : 0.0f};
         if (const MarkupRecord* box = MarkupItem::GetShapeRecord(data->region)) {
             const float w = box->maxOffset[0] - box->minOffset[0];
             const float h = box->maxOffset[1] - box->minOffset[1];
             const qel::Vector3 origin = WATER_RegionOrigin(data->region);
             const float cx = origin.x + box->centre[0] + (box->minOffset[0] + box->maxOffset[0]) * 0.5f;
             const float cy = origin.y + box->centre[1] + (box->minOffset[1] + box->maxOffset[1]) * 0.5f;
+            centre[0] = cx;
+            centre[1] = cy;
             // A flat region maps nothing.
             if (w != 0.0f && h != 0.0f) params.Set(4, qel::Vector4(1.0f / w, 1.0f / h, 0.5f - cx / w, 0.5f - cy / h));
         }
+        if (data->surfaceResource != nullptr) {
+            if (qel::PCTexture* ripples = data->surfaceResource->GetRippleTexture()) params.SetTexture(0, ripples);
+            // This frame's disturbances, as the ripple map takes them.
+            const WaterDisturbance* list = nullptr;
+            const int32_t count = WaterDisturbanceList_Get(&list);
+            qel::WaterDisturbance touches[kMaxWaterDisturbances];
+            for (int32_t i = 0; i < count; ++i)
+                touches[i] = qel::WaterDisturbance{list[i].position.x, list[i].position.y, list[i].position.z,
+                                                   list[i].radius};
+            const float origin[4] = {centre[0], centre[1], data->surfaceZ, 0.0f};
+            if (count > 0) data->surfaceResource->AddDisturbances(touches, count, origin);
+        }
+    }
+    if ((data->flags & kWaterFlagReflection) != 0) {
+        WaterReflection_Render(IsViewUnderWater(surface));
+        // The shared target's colour and depth, on stages 1 and 2.
+        if (qel::IRenderTarget* target = WaterReflection_Target()) {
+            if (qel::PCBaseTexture* colour = target->GetColorTexture()) params.SetTexture(1, colour);
+            if (qel::PCBaseTexture* depth = target->GetDepthTexture()) params.SetTexture(2, depth);
+        }
     }
     qel::RENDER_ApplyWaterSurfaceParams(surface, params);
-    if ((data->flags & kWaterFlagReflection) != 0) WaterReflection_Render(IsViewUnderWater(surface));
 }
 
 // ---- reflection ----

@@ -30,7 +30,7 @@ void Collect(const ParticleDrawContext&, const ParticleCommand& command, const v
     if (command.type == kParticleCommandPlain) {
         r.plain.resize(n);
         std::memcpy(r.plain.data(), vertices, n * sizeof(ParticlePlainVertex));
-    } else {
+    } else if (command.type == kParticleCommandLit) {
         r.lit.resize(n);
         std::memcpy(r.lit.data(), vertices, n * sizeof(ParticleLitVertex));
     }
@@ -142,7 +142,8 @@ TEST_F(ParticleDraw, TextureCoordinatesPlainMirroredAndSheet) {
     };
     int32_t index = 0;
     for (const Case& c : cases) {
-        Particle& p = Quad(index++, 100.0f, static_cast<uint16_t>(index));
+        Particle& p = Quad(index, 100.0f, static_cast<uint16_t>(index));
+        ++index;
         p.flags = c.flags;
         p.emitterFlags = c.emitterFlags;
         p.sheetColumns = c.columns;
@@ -325,6 +326,87 @@ TEST_F(ParticleDraw, RingsGiveAQuadEachAndNoneBehindTheCamera) {
     EXPECT_FLOAT_EQ(v[2].v, 1.0f);
     EXPECT_EQ(s_replayed[0].command.texture, 3u);
     EXPECT_FLOAT_EQ(s_replayed[0].command.depth, 100.0f);
+}
+
+TEST_F(ParticleDraw, LitRingsAndLitQuadsAreBothPlacedInTheCurrentView) {
+    // A current view that turns and moves the world: what a lit record
+    // holds, taken back through its inverse (as the replay does), must be the
+    // world for rings as for quads.
+    static int material;
+    Matrix4 view;
+    view.m[0][0] = 0.0f, view.m[0][1] = 1.0f;
+    view.m[1][0] = -1.0f, view.m[1][1] = 0.0f;
+    view.m[3][0] = 5.0f, view.m[3][1] = -7.0f, view.m[3][2] = 30.0f;
+    context.currentView = view;
+    Matrix4 back;
+    Matrix4Invert(back, view);
+    const Vector3 corners[4] = {{40, 0, 100}, {0, 40, 100}, {-20, 0, 100}, {0, -20, 100}};
+    Particle& ring = system->particles[0];
+    ring = Particle{};
+    ring.kind = kRingKind;
+    ring.size = corners[0].x, ring.fadeValue = corners[0].y, ring.depthBias = corners[0].z;
+    ring.orientation = corners[1];
+    ring.localPosition = corners[2];
+    ring.spin[0] = corners[3].x, ring.spin[1] = corners[3].y, ring.spin[2] = corners[3].z;
+    ring.material = &material;
+    keys.push_back(ParticleDrawEntry{0, 0});
+    Particle& quad = Quad(1, 100.0f, 1);
+    quad.material = &material;
+    quad.position = Vector3(3.0f, 4.0f, 100.0f);
+    Draw();
+    ASSERT_EQ(s_replayed.size(), 2u);
+    ASSERT_EQ(s_replayed[0].lit.size(), 4u);
+    for (int32_t k = 0; k < 4; ++k) {
+        const ParticleLitVertex& v = s_replayed[0].lit[k];
+        Vector3 world, up;
+        Matrix4TransformPoint(world, back, Vector3(v.position[0], v.position[1], v.position[2]));
+        Matrix4TransformVector(up, back, Vector3(v.normal[0], v.normal[1], v.normal[2]));
+        EXPECT_NEAR(world.x, corners[k].x, 1e-3f) << k;
+        EXPECT_NEAR(world.y, corners[k].y, 1e-3f) << k;
+        EXPECT_NEAR(world.z, corners[k].z, 1e-3f) << k;
+        EXPECT_NEAR(up.z, 1.0f, 1e-5f) << "the ring's normal is the world's up";
+    }
+    // The quad's corners sit about its world position the same way.
+    Vector3 centre;
+    for (const ParticleLitVertex& v : s_replayed[1].lit) {
+        Vector3 world;
+        Matrix4TransformPoint(world, back, Vector3(v.position[0], v.position[1], v.position[2]));
+        centre = Vector3(centre.x + world.x * 0.25f, centre.y + world.y * 0.25f, centre.z + world.z * 0.25f);
+    }
+    EXPECT_NEAR(centre.x, 3.0f, 1e-3f);
+    EXPECT_NEAR(centre.y, 4.0f, 1e-3f);
+    EXPECT_NEAR(centre.z, 100.0f, 1e-3f);
+}
+
+TEST_F(ParticleDraw, AModelRecordKeepsItsPlaceBetweenQuadsAndCarriesItsMatrix) {
+    // Two quads of one batch with a model between them: three records in order.
+    Particle a = Quad(0, 100.0f), b = Quad(1, 120.0f);
+    Matrix4 screen;
+    ParticleDraw_ScaleToScreen(context.instanceView, screen, context.viewProjectionScale);
+    ParticleDrawState state;
+    state.context = &context;
+    Matrix4 placed;
+    placed.m[3][0] = 12.0f, placed.m[3][1] = -3.0f, placed.m[3][2] = 400.0f;
+    ParticleDraw_BuildQuad(context, screen, state, a);
+    ParticleDraw_EmitModel(state, 0x1234u, placed);
+    ParticleDraw_BuildQuad(context, screen, state, b);
+    ParticleDraw_CloseBlock(state);
+    context.drawing = false;
+    ParticleDraw_EmitModel(state, 0x99u, placed);   // outside the pass: nothing
+    EXPECT_EQ(ParticleDraw_Replay(context), 3);
+    ASSERT_EQ(s_replayed.size(), 3u);
+    EXPECT_EQ(s_replayed[0].command.type, kParticleCommandPlain);
+    EXPECT_EQ(s_replayed[0].command.quadCount, 1);
+    EXPECT_EQ(s_replayed[1].command.type, kParticleCommandModel);
+    EXPECT_EQ(s_replayed[1].command.texture, 0x1234u);
+    EXPECT_EQ(s_replayed[2].command.type, kParticleCommandPlain);
+    EXPECT_EQ(s_replayed[2].command.quadCount, 1) << "the quad after the model starts a record of its own";
+    Matrix4 carried;
+    std::memcpy(carried.m, memory.get() + s_replayed[1].command.vertices, sizeof carried.m);
+    EXPECT_EQ(carried.m[3][0], 12.0f);
+    EXPECT_EQ(carried.m[3][2], 400.0f);
+    EXPECT_EQ(carried.m[0][0], 1.0f);
+    EXPECT_EQ(state.drawn, 2) << "models are not counted as drawn quads";
 }
 
 TEST_F(ParticleDraw, FrameCrossFadeAndSecondLayerEmitEveryQuadTwice) {

@@ -89,7 +89,9 @@ TEST_F(VehicleFamilyTest, BadObjectDataIsRefusedOrSkippedWithoutACrash) {
         ASSERT_NE(VEHICLE_GetData(bike), nullptr) << c.what;
         const Vehicle* v = VEHICLE_GetVehicle(bike);
         EXPECT_EQ(v != nullptr, c.vehicle) << c.what;
-        if (v != nullptr) EXPECT_EQ(v->wheelCount, c.wheels) << c.what;
+        if (v != nullptr) {
+            EXPECT_EQ(v->wheelCount, c.wheels) << c.what;
+        }
         VehicleProcess(bike);
         VehicleLateProcess(bike);
     }

@@ -10,6 +10,7 @@
 
 #include "core/tracker/game_tracker.h"
 #include "datagen/object_writer.h"
+#include "game/combat/health_component.h"
 #include "instance/instance.h"
 #include "instance/instance_kill.h"
 #include "objects/reaction_component.h"
@@ -18,6 +19,7 @@
 #include "physical_birth_fixture.h"
 #include "physics/body.h"
 #include "physics/geometry.h"
+#include "render/backend/pc_water_surface.h"
 #include "render/layer/water_surface_registry.h"
 #include "support/test_players.h"
 #include "support/water_volume_fixture.h"
@@ -275,6 +277,93 @@ TEST_F(WaterVolumes, TheFamilyRandomNumbersAreTheLinearCongruence) {
     EXPECT_EQ(WATER_RandomSeed(), next);
 }
 
+TEST_F(WaterVolumes, ATranslationMovesTheMarkersAndEveryHeightAndSuspendingSetsAndClearsBothFlags) {
+    water.data.markerAPos = Vector4(10, 20, 30, 0);
+    water.data.markerBPos = Vector4(-5, 0, 5, 0);
+    water.data.targetZ = 600.0f;
+    const WaterVolumeData before = water.data;
+    const Vector4 offset(100, -50, 25, 0);
+    ObjStateMessage translate{kWaterMessageTranslate, reinterpret_cast<uintptr_t>(&offset)};
+    EXPECT_EQ(WaterVolumeState(&water.instance, &translate), 0u);
+    EXPECT_FLOAT_EQ(water.data.markerAPos.x, 110.0f);
+    EXPECT_FLOAT_EQ(water.data.markerAPos.y, -30.0f);
+    EXPECT_FLOAT_EQ(water.data.markerAPos.z, 55.0f);
+    EXPECT_FLOAT_EQ(water.data.markerBPos.x, 95.0f);
+    EXPECT_FLOAT_EQ(water.data.markerBPos.z, 30.0f);
+    EXPECT_FLOAT_EQ(water.data.baseZ, before.baseZ + 25.0f);
+    EXPECT_FLOAT_EQ(water.data.topZ, before.topZ + 25.0f);
+    EXPECT_FLOAT_EQ(water.data.surfaceZ, before.surfaceZ + 25.0f);
+    EXPECT_FLOAT_EQ(water.data.targetZ, before.targetZ + 25.0f);
+    EXPECT_FLOAT_EQ(water.data.levelRate, before.levelRate) << "the rate is not a height";
+
+    const uint32_t otherFlags = water.instance.flags;
+    ObjStateMessage suspend{47, 0}, resume{49, 0};
+    EXPECT_EQ(WaterVolumeState(&water.instance, &suspend), 0u);
+    EXPECT_NE(static_cast<ObjState&>(water.data).flags & kObjStateFrozen, 0u);
+    EXPECT_NE(water.instance.flags & 0x80000000u, 0u);
+    EXPECT_EQ(WaterVolumeState(&water.instance, &resume), 0u);
+    EXPECT_EQ(static_cast<ObjState&>(water.data).flags & kObjStateFrozen, 0u);
+    EXPECT_EQ(water.instance.flags, otherFlags & ~0x80000000u);
+}
+
+TEST_F(WaterVolumes, DamageLastsItsSecondsThenStops) {
+    const int16_t damage[2] = {9, 2};
+    ObjStateMessage set{kWaterMessageDamage, reinterpret_cast<uintptr_t>(damage)};
+    WaterVolumeState(&water.instance, &set);
+    EXPECT_EQ(water.data.damagePerFrame, 9);
+    EXPECT_EQ(water.data.framesSinceChange, 0);
+    gGT.frameTime = 1.5f;
+    WaterVolumeProcess(&water.instance);
+    EXPECT_EQ(water.data.damagePerFrame, 9) << "half a second left";
+    WaterVolumeProcess(&water.instance);
+    EXPECT_EQ(water.data.damagePerFrame, 0);
+    EXPECT_EQ(water.data.damageTimer, 0.0f);
+    // No timeout: the damage stays.
+    const int16_t endless[2] = {4, 0};
+    ObjStateMessage keep{kWaterMessageDamage, reinterpret_cast<uintptr_t>(endless)};
+    WaterVolumeState(&water.instance, &keep);
+    for (int i = 0; i < 3; ++i) WaterVolumeProcess(&water.instance);
+    EXPECT_EQ(water.data.damagePerFrame, 4);
+}
+
+// A fake ripple map: what the surface hand-over gives it.
+struct RecordingRipples final : qel::IRippleMap {
+    void Release() override {}
+    qel::PCTexture* GetRippleTexture() override { return nullptr; }
+    void AddDisturbances(const qel::WaterDisturbance* d, int32_t count, const float at[4]) override {
+        received.assign(d, d + count);
+        std::memcpy(origin, at, sizeof origin);
+        ++calls;
+    }
+    std::vector<qel::WaterDisturbance> received;
+    float origin[4] = {};
+    int32_t calls = 0;
+};
+
+TEST_F(WaterVolumes, TheRippleSurfaceReceivesTheFramesDisturbancesAroundTheVolume) {
+    RecordingRipples ripples;
+    water.data.surfaceResource = &ripples;
+    water.box.worldPosition = Vector3(300, -200, 500);
+    WaterVolumeUpdateSurfaceParams(nullptr, &water.data);
+    EXPECT_EQ(ripples.calls, 0) << "without a flow-map region the surface takes nothing";
+    water.data.flags |= kWaterFlagFlowMap;
+    WaterVolumeUpdateSurfaceParams(nullptr, &water.data);
+    EXPECT_EQ(ripples.calls, 0) << "nothing to hand over";
+    WaterDisturbanceList_Add(Vector3(1, 2, 3), -40.0f);
+    WaterDisturbanceList_Add(Vector3(4, 5, 6), 12.5f);
+    WaterVolumeUpdateSurfaceParams(nullptr, &water.data);
+    ASSERT_EQ(ripples.calls, 1);
+    ASSERT_EQ(ripples.received.size(), 2u);
+    EXPECT_EQ(ripples.received[0].x, 1.0f);
+    EXPECT_EQ(ripples.received[0].z, 3.0f);
+    EXPECT_EQ(ripples.received[0].strength, -40.0f);
+    EXPECT_EQ(ripples.received[1].strength, 12.5f);
+    EXPECT_EQ(ripples.origin[0], 300.0f) << "no region: the grid is centred on the trigger";
+    EXPECT_EQ(ripples.origin[1], -200.0f);
+    EXPECT_EQ(ripples.origin[2], water.data.surfaceZ);
+    water.data.surfaceResource = nullptr;
+}
+
 TEST(WaterSurfaceRegistry, SortedInsertAndRemovalStayInsideTheTable) {
     qel::WaterSurfaceRegistry registry;
     for (int32_t i = qel::WaterSurfaceRegistry::kCapacity - 1; i >= 0; --i) {
@@ -319,6 +408,12 @@ std::vector<Heard> s_heard;
 uintptr_t RecordWater(Instance*, int32_t id, uintptr_t data) {
     if (id == 51 && data != 0) s_heard.push_back({id, reinterpret_cast<const ReactionEventMessage*>(data)->value});
     if (id == 313) s_heard.push_back({id, static_cast<float>(static_cast<intptr_t>(data))});
+    // The damage notice: {s16 damage, s16 seconds}, as damage x 100 + seconds.
+    if (id == kWaterMessageDamage && data != 0) {
+        int16_t words[2];
+        std::memcpy(words, reinterpret_cast<const void*>(data), sizeof words);
+        s_heard.push_back({id, static_cast<float>(words[0] * 100 + words[1])});
+    }
     return 0;
 }
 
@@ -395,6 +490,121 @@ TEST_F(WaterInteraction, SubmersionMessagesByDepth) {
         }
         EXPECT_EQ(reaction, c.reaction) << "centre at " << c.z;
         EXPECT_EQ(doused, c.doused) << "centre at " << c.z;
+        INSTANCE_Destroy(box, false);
+    }
+}
+
+TEST_F(WaterInteraction, PushModePushesTowardTheCurrentAndNeverFloats) {
+    first.data.pushMode = 1;
+    first.Current(Vector3(10, 0, 0));
+    Instance* box = Box(150.0f);
+    ASSERT_NE(box, nullptr);
+    auto* body = static_cast<Body*>(box->rigidBody);
+    const float m = body->mass;
+    ASSERT_GT(m, 0.0f);
+    struct Case {
+        const char* what;
+        Vector3 velocity;
+        Vector3 force;
+    } cases[] = {
+        // k = (j - v) . j; the force mass x k / 15 along the unit of j - v.
+        {"at rest: the whole current", Vector3(0, 0, 0), Vector3(m * 100.0f / 15.0f, 0, 0)},
+        {"slower than the current", Vector3(4, 0, 0), Vector3(m * 60.0f / 15.0f, 0, 0)},
+        {"as fast as the current", Vector3(10, 0, 0), Vector3()},
+        {"faster: no brake", Vector3(20, 0, 0), Vector3()},
+        {"across it: along j - v", Vector3(0, 10, 0),
+         Vector3(m * 100.0f / 15.0f / std::sqrt(2.0f), -m * 100.0f / 15.0f / std::sqrt(2.0f), 0)},
+    };
+    for (const Case& c : cases) {
+        body->Wake();
+        body->linearVelocity = c.velocity;
+        body->userForce = Vector3();
+        WATER_ClearCurrentVolume();
+        WaterVolumeInteract(&first.instance);
+        EXPECT_NEAR(body->userForce.x, c.force.x, 1e-3f) << c.what;
+        EXPECT_NEAR(body->userForce.y, c.force.y, 1e-3f) << c.what;
+        EXPECT_EQ(body->userForce.z, 0.0f) << c.what << ": no buoyancy in push mode";
+    }
+}
+
+TEST_F(WaterInteraction, MovingBodiesDisturbTheSurface) {
+    // The box is 60 on a side; a fast vertical crossing takes five times the
+    // box geometry's own bounding radius.
+    float r = 0.0f;
+    {
+        Instance* probe = Box(100.0f);
+        ASSERT_NE(probe, nullptr);
+        const Geometry* g = static_cast<Body*>(probe->rigidBody)->GetFirstGeometry();
+        ASSERT_NE(g, nullptr);
+        r = g->GetBoundingRadius();
+        INSTANCE_Destroy(probe, false);
+    }
+    struct Case {
+        const char* what;
+        float z;
+        Vector3 velocity;
+        std::vector<Vector4> expected;   // x, y, z, radius
+    } const cases[] = {
+        {"sliding at the surface: a trough under it", 200.0f, Vector3(1, 0, 0), {Vector4(0, 0, 170, -1000)}},
+        {"sliding with its top within 12.5 of the surface: a crest too", 180.0f, Vector3(0, 0.5f, 0),
+         {Vector4(0, 0, 150, -500), Vector4(0, 0, 210, 500)}},
+        {"too slow to count", 200.0f, Vector3(0.01f, 0, 0), {}},
+        {"rising fast through the surface", 200.0f, Vector3(0, 0, 3), {Vector4(0, 0, 230, 5.0f * r)}},
+        {"still and deep", 100.0f, Vector3(), {}},
+    };
+    for (const Case& c : cases) {
+        Instance* box = Box(c.z);
+        ASSERT_NE(box, nullptr);
+        auto* body = static_cast<Body*>(box->rigidBody);
+        body->linearVelocity = c.velocity;
+        WaterDisturbanceList_Clear();
+        WATER_ClearCurrentVolume();
+        WaterVolumeInteract(&first.instance);
+        ASSERT_EQ(WaterDisturbanceList_Count(), static_cast<int32_t>(c.expected.size())) << c.what;
+        for (size_t k = 0; k < c.expected.size(); ++k) {
+            const WaterDisturbance& d = WaterDisturbanceList_Get()[k];
+            EXPECT_NEAR(d.position.x, c.expected[k].x, 1e-3f) << c.what;
+            EXPECT_NEAR(d.position.y, c.expected[k].y, 1e-3f) << c.what;
+            EXPECT_NEAR(d.position.z, c.expected[k].z, 1e-3f) << c.what;
+            EXPECT_NEAR(d.radius, c.expected[k].w, 1e-2f) << c.what;
+        }
+        INSTANCE_Destroy(box, false);
+    }
+}
+
+TEST_F(WaterInteraction, DamageReachesOnlyOwnersWithHealthInTheWater) {
+    first.data.damagePerFrame = 7;
+    qel::HealthData healthData;
+    healthData.initial = healthData.maximum = 100;
+    struct Case {
+        const char* what;
+        float z;
+        bool health;
+        int32_t left;
+        bool told;
+    } cases[] = {
+        {"under water with health", 150.0f, true, 93, true},
+        {"at the surface within its radius", 250.0f, true, 93, true},
+        {"above the water", 350.0f, true, 100, false},
+        {"under water without health", 150.0f, false, 0, false},
+    };
+    for (const Case& c : cases) {
+        s_heard.clear();
+        Instance* box = Box(c.z);
+        ASSERT_NE(box, nullptr);
+        qel::HealthComponent health;
+        health.Init(box, &healthData);
+        box->health = c.health ? &health : nullptr;
+        WATER_ClearCurrentVolume();
+        WaterVolumeInteract(&first.instance);
+        bool told = false;
+        for (const Heard& h : s_heard)
+            if (h.id == kWaterMessageDamage) told = told || h.value == 701.0f;
+        EXPECT_EQ(told, c.told) << c.what << ": message 48 with {7, 1}";
+        if (c.health) {
+            EXPECT_EQ(health.m_health, c.left) << c.what;
+        }
+        box->health = nullptr;
         INSTANCE_Destroy(box, false);
     }
 }

@@ -250,6 +250,14 @@ void PCRenderModelInstance::SetMaterialWord(uint32_t materialId, uint32_t index,
     }
 }
 
+void PCRenderModelInstance::SetMaterialTexture(uint32_t materialId, uint32_t slot, TextureMap* texture) {
+    if (!Usable() || slot > 3) return;
+    PrimGroupState* states = MutableStates();
+    if (!states) return;
+    for (uint16_t g = 0; g < m_model->GroupCount(); ++g)
+        if (Matches(g, materialId)) states[g].textures[slot] = texture;
+}
+
 void PCRenderModelInstance::SetMaterialFade(uint32_t materialId, float fade) {
     if (!Usable()) return;
     fade = std::isnan(fade) ? 0.0f : std::clamp(fade, 0.0f, 1.0f);

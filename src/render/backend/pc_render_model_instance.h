@@ -194,6 +194,9 @@ public:
     PCRenderModel* GetModel() const override { return m_model; }
     // Textures (words 0-3) are arena offsets.
     void SetMaterialWord(uint32_t materialId, uint32_t index, uint32_t value) override;
+    // Texture slot 0-3 of the matching groups, given by the texture itself
+    // (a render target's textures have no arena offset); null clears it.
+    void SetMaterialTexture(uint32_t materialId, uint32_t slot, TextureMap* texture);
     void SetMaterialFade(uint32_t materialId, float fade) override;
     // Also recomputes the pass mask.
     void ReplaceMaterial(uint32_t materialId, IMaterial* material) override;

@@ -6,16 +6,20 @@
 #include <cstring>
 
 #include "core/jobs/job_chain.h"
+#include "core/jobs/job_system.h"
 #include "core/tracker/game_tracker.h"
+#include "data/stream/level_record.h"
 #include "data/stream/stream_unit.h"
 #include "data/stream/unit_scene.h"
 #include "render/backend/pc_primitive.h"
 #include "render/backend/pc_render_device.h"
+#include "render/backend/pc_render_model_instance.h"
 #include "render/backend/render_device.h"
 #include "render/backend/render_resource_section.h"
 #include "render/backend/vertex_layout.h"
 #include "render/layer/dynamic_light.h"
 #include "render/layer/fx_draw_kinds.h"
+#include "render/layer/instance_drawable.h"
 #include "render/layer/view_queries.h"
 #include "render/scene/scene_light.h"
 
@@ -373,6 +377,21 @@ void ParticleDraw_EmitLitQuad(ParticleDrawState& state, uint32_t blend, const vo
              vertices, extra, depth);
 }
 
+void ParticleDraw_EmitModel(ParticleDrawState& state, uint32_t resourceId, const qel::Matrix4& world) {
+    if (!state.context || !state.context->drawing) return;
+    void* matrix = ParticleDraw_AllocVertices(state, static_cast<int32_t>(sizeof world.m));
+    ParticleCommand* record = matrix ? ParticleDraw_AllocCommand(sizeof(ParticleCommand), state) : nullptr;
+    if (!record) return;
+    std::memcpy(matrix, world.m, sizeof world.m);
+    *record = ParticleCommand{};
+    record->type = kParticleCommandModel;
+    record->texture = resourceId;
+    record->vertices = static_cast<uint32_t>(static_cast<uint8_t*>(matrix) - state.context->commandStart);
+    // The next quad's vertices no longer follow the open record's.
+    state.recordType = kParticleNoBatch;
+    state.open = nullptr;
+}
+
 uint32_t ParticleDraw_BlendCode(const Particle& p, int32_t layer) {
     const uint32_t bits = (p.emitterFlags >> (layer == 0 ? 0 : 3)) & 7u;
     uint32_t code = 5;
@@ -494,9 +513,19 @@ void ParticleDraw_BuildRing(const ParticleDrawContext& c, const Particle& p, Par
     if ((p.flags & kParticleDepthBias) && p.stageWord >= 20001) blend += 64;
     const float depth = (quad.z[3] + quad.z[0]) * 0.5f;
     if (p.material) {
+        // Lit records hold view-space vertices (the replay takes them back
+        // through the inverse current view), so the ring's world corners,
+        // its up normal and its tangent go into that view as lit quads do.
+        qel::Vector3 normal, tangent;
+        qel::Matrix4TransformVector(normal, c.currentView, qel::Vector3(0, 0, 1));
+        qel::Matrix4TransformVector(tangent, c.currentView, qel::Vector3(1, 0, 0));
         ParticleLitVertex out[4];
-        for (int32_t k = 0; k < 4; ++k)
-            out[k] = ParticleLitVertex{{world[k].x, world[k].y, world[k].z}, colours[k], u[k], v[k], {0, 0, 1}, {1, 0, 0}};
+        for (int32_t k = 0; k < 4; ++k) {
+            qel::Vector3 at;
+            qel::Matrix4TransformPoint(at, c.currentView, world[k]);
+            out[k] = ParticleLitVertex{{at.x, at.y, at.z}, colours[k], u[k], v[k], {normal.x, normal.y, normal.z},
+                                       {tangent.x, tangent.y, tangent.z}};
+        }
         ParticleDraw_EmitLitQuad(state, (p.emitterFlags & kEmitterAdditiveBit) ? 0x40000u : 0u, p.material, out,
                                  RigExtra(p), depth);
         return;
@@ -545,10 +574,18 @@ int32_t ParticleDraw_RunJobs(qel::JobChain& chain, const ParticleDrawContext& co
     int32_t slice = count / 20;
     if (slice & 1) ++slice;
     slice = std::max(slice, 32);
-    int32_t jobs = 0;
-    for (int32_t u = 0; u < count; u += slice) {
+    // At most 21 slices: queued as one request, so the workers are woken once,
+    // each thread taking a run of neighbouring slices (lane 0 this one, which
+    // helps while it waits).
+    constexpr int32_t kMaxSlices = 32;
+    JobRecord records[kMaxSlices];
+    int32_t lanes[kMaxSlices];
+    const int32_t jobs = (count + slice - 1) / slice;
+    const int32_t threads = qel::GetJobWorkerCount() + 1;
+    int32_t pending = 0;
+    for (int32_t u = 0, i = 0; u < count; u += slice, ++i) {
         const int32_t last = std::min(u + slice - 1, count - 1);
-        JobRecord record;
+        JobRecord& record = records[pending];
         record.Clear();
         record.AddConstBuffer(&context, sizeof context);
         record.AddConstBuffer(keys + u, static_cast<uint32_t>((last - u + 1) * sizeof(ParticleDrawEntry)));
@@ -556,9 +593,13 @@ int32_t ParticleDraw_RunJobs(qel::JobChain& chain, const ParticleDrawContext& co
         record.AddInt64(static_cast<int64_t>(last));
         record.SetFunction(JobFunction(&JobHarness_fxParticleDraw::Invoke, 0));
         record.SetFlag0();
-        chain.AddJob(record);
-        ++jobs;
+        lanes[pending] = static_cast<int32_t>((int64_t{i} * threads) / std::max(jobs, 1));
+        if (++pending == kMaxSlices) {
+            chain.AddJobs(records, pending, lanes);
+            pending = 0;
+        }
     }
+    if (pending > 0) chain.AddJobs(records, pending, lanes);
     chain.WaitHelping();
     chain.Reset();
     return jobs;
@@ -643,15 +684,33 @@ void DrawLitOnDevice(qel::PCRenderDevice& device, const ParticleDrawContext& con
                             command.depth, 1.0f);
 }
 
+// The model instance is the draw's own: its release waits until the frame
+// that draws it is done.
+void DrawModelOnDevice(qel::PCRenderDevice& device, const ParticleCommand& command, const void* matrix) {
+    qel::PCRenderModel* model = qel::FindRenderModel(command.texture);
+    if (!model) return;
+    float world[16];
+    std::memcpy(world, matrix, sizeof world);
+    for (float v : world)
+        if (!std::isfinite(v)) return;
+    qel::PCRenderModelInstance* instance = device.CreateModelInstance(model);
+    if (!instance) return;
+    instance->DrawWithMatrices(world);
+    instance->Release();
+}
+
 }  // namespace
 
 void ParticleDraw_DrawOnDevice(const ParticleDrawContext& context, const ParticleCommand& command,
                                const void* vertices) {
-    if (command.quadCount == 0 || !vertices) return;
+    if (!vertices) return;
+    const bool quads = command.type == kParticleCommandPlain || command.type == kParticleCommandLit;
+    if (quads && command.quadCount == 0) return;
     qel::PCRenderDevice* device = qel::GetPCRenderDevice();
     if (!device) return;
     if (command.type == kParticleCommandPlain) DrawPlainOnDevice(*device, context, command, vertices);
     else if (command.type == kParticleCommandLit) DrawLitOnDevice(*device, context, command, vertices);
+    else DrawModelOnDevice(*device, command, vertices);
 }
 
 int32_t ParticleDraw_Replay(const ParticleDrawContext& c) {
@@ -669,14 +728,15 @@ int32_t ParticleDraw_Replay(const ParticleDrawContext& c) {
             continue;
         }
         if (end - at < sizeof record) break;
+        uint64_t bytes = sizeof(qel::Matrix4::m);   // a model record's matrix
         if (record.type == kParticleCommandPlain || record.type == kParticleCommandLit) {
             const uint32_t stride = record.type == kParticleCommandPlain ? sizeof(ParticlePlainVertex)
                                                                           : sizeof(ParticleLitVertex);
-            const uint64_t bytes = uint64_t{record.quadCount} * 4u * stride;
-            if (record.vertices <= end && bytes <= end - record.vertices) {
-                if (s_replayHook) s_replayHook(c, record, c.commandStart + record.vertices);
-                ++replayed;
-            }
+            bytes = uint64_t{record.quadCount} * 4u * stride;
+        }
+        if (record.vertices <= end && bytes <= end - record.vertices) {
+            if (s_replayHook) s_replayHook(c, record, c.commandStart + record.vertices);
+            ++replayed;
         }
         at += sizeof record;
     }
@@ -729,27 +789,62 @@ bool ParticleDraw_SphereInView(const ParticleDrawContext& c, const qel::Vector3&
     return (std::fabs(p.x) * sx - p.z) / nx <= radius && (std::fabs(p.y) * sy - p.z) / ny <= radius;
 }
 
-int32_t ParticleDraw_ChooseLights(const ParticleDrawContext& context, const StreamUnit* unit,
-                                  qel::PCRenderLight* out[kParticleMaxLights]) {
-    int32_t count = 0;
-    auto take = [&](qel::IRenderLight* light) {
-        auto* render = dynamic_cast<qel::PCRenderLight*>(light);
-        if (render && count < kParticleMaxLights) out[count++] = render;
-    };
-    if (const CellGroupUserData* group = unit ? GetUnitCellGroupRecord(unit) : nullptr) {
-        for (const UnitLight& entry : group->lights) {
-            const qel::SceneLight* light = entry.light;
-            if (!light || !light->IsEnabled() || !light->GetLightResource() || !light->GetMatrix()) continue;
+qel::PCRenderLight* ParticleDraw_MakeLight(qel::RenderDevice& device, qel::ILightResource* resource,
+                                           const LevelLight* record, float radius, const qel::Matrix4& matrix) {
+    qel::PCRenderLight* light = resource ? device.CreateRenderLight(resource) : nullptr;
+    if (!light) return nullptr;
+    light->ApplyResource(15);
+    if (record && record->colourEnable != 0) {
+        const float colour[4] = {record->colour[0] / 255.0f, record->colour[1] / 255.0f, record->colour[2] / 255.0f,
+                                 1.0f};
+        light->SetColor(colour);
+    }
+    if (record && record->intensityEnable != 0) light->SetIntensity(record->intensity);
+    light->SetRange(radius);
+    light->SetMatrix(matrix);
+    return light;
+}
+
+void ParticleDraw_ChooseLights(const ParticleDrawContext& context, qel::RenderDevice* device, const StreamUnit* unit,
+                               ParticlePassLights& out) {
+    out = ParticlePassLights{};
+    const CellGroupUserData* group = unit ? GetUnitCellGroupRecord(unit) : nullptr;
+    if (device && group) {
+        // The unit's light records, one a unit light in the same order.
+        const LevelRecord* level = unit->level;
+        const uint32_t records = level ? level->lights.count : 0u;
+        for (size_t i = 0; i < group->lights.size() && out.count < kParticleMaxLights; ++i) {
+            const qel::SceneLight* light = group->lights[i].light;
+            qel::ILightResource* resource = light ? light->GetLightResource() : nullptr;
+            if (!resource || !light->IsEnabled() || !light->GetMatrix()) continue;
+            // The scene light's matrix is already the world placement the
+            // particles are drawn in; its range is the resource's unless the
+            // light sets its own.
             const qel::Matrix4& m = *light->GetMatrix();
-            if (light->m_kind != qel::kSceneLightDirectional &&
-                !ParticleDraw_SphereInView(context, qel::Vector3(m.m[3][0], m.m[3][1], m.m[3][2]), light->m_range))
+            const float radius = light->m_range;
+            if (resource->Record().kind != qel::kLightDirectional &&
+                !ParticleDraw_SphereInView(context, qel::Vector3(m.m[3][0], m.m[3][1], m.m[3][2]), radius))
                 continue;
-            take(light->GetRenderLight());
+            const LevelLight* record = i < records ? &level->lights.first.Get()[i] : nullptr;
+            if (qel::PCRenderLight* made = ParticleDraw_MakeLight(*device, resource, record, radius, m)) {
+                out.lights[out.count++] = made;
+                ++out.made;
+            }
         }
     }
-    for (const InstanceDynamicLight& slot : gDynamicLights)
-        if (slot.instance && slot.light) take(slot.light->GetRenderLight());
-    return count;
+    for (const InstanceDynamicLight& slot : gDynamicLights) {
+        if (out.count >= kParticleMaxLights) break;
+        if (!slot.instance || !slot.light) continue;
+        if (auto* render = dynamic_cast<qel::PCRenderLight*>(slot.light->GetRenderLight()))
+            out.lights[out.count++] = render;
+    }
+}
+
+void ParticleDraw_ReleaseLights(ParticlePassLights& lights) {
+    // The pass's own come first; each leaves the device's active list as it goes.
+    for (int32_t i = 0; i < lights.made && i < lights.count; ++i)
+        if (lights.lights[i]) lights.lights[i]->Release();
+    lights = ParticlePassLights{};
 }
 
 void ParticleSystem::DrawParticles(const Instance* view) {
@@ -798,10 +893,10 @@ void ParticleSystem::DrawParticles(const Instance* view) {
     context.commandBytes = &bytes;
     context.drawn = &drawn;
     // 2. The lights that light the pass's lit quads.
+    ParticlePassLights lights;
     if (device) {
-        qel::PCRenderLight* lights[kParticleMaxLights];
-        const int32_t lightCount = ParticleDraw_ChooseLights(context, STREAM_GetStreamUnitWithID(gGT.currentUnitId), lights);
-        device->SetLightLists(true, lights, lightCount, nullptr, 0, 0, false);
+        ParticleDraw_ChooseLights(context, device, STREAM_GetStreamUnitWithID(gGT.currentUnitId), lights);
+        device->SetLightLists(true, lights.lights, lights.count, nullptr, 0, 0, false);
     }
     context.drawing = true;
     // 6. The draw jobs.
@@ -816,6 +911,8 @@ void ParticleSystem::DrawParticles(const Instance* view) {
     }
     ParticleDraw_Replay(context);
     particlesDrawn += drawn.load(std::memory_order_relaxed);
+    // 8. The render lights made for the pass go.
+    ParticleDraw_ReleaseLights(lights);
 }
 
 void FX_DrawView(ParticleSystem* system, const qel::Matrix4& viewMatrix, const Instance* viewInstance) {

@@ -15,9 +15,12 @@
 #include "render/layer/particle_system.h"
 
 struct Instance;
+struct LevelLight;
 struct StreamUnit;
 namespace qel {
+class ILightResource;
 class PCRenderLight;
+class RenderDevice;
 struct VertexLayout;
 }
 
@@ -25,6 +28,9 @@ struct VertexLayout;
 constexpr uint8_t kParticleCommandPlain = 1;   // plain quads, ParticlePlainVertex
 constexpr uint8_t kParticleCommandLit = 2;     // lit quads, ParticleLitVertex
 constexpr uint8_t kParticleCommandSkip = 3;    // `length` bytes the replay passes over
+// Any other type draws a model: `texture` is its render resource id and
+// `vertices` the stream offset of its world matrix (16 floats, rows).
+constexpr uint8_t kParticleCommandModel = 4;
 constexpr int32_t kParticleCommandBlock = 2048;
 constexpr int32_t kParticleVertexBlock = 4096;
 constexpr uint16_t kParticleNoBatch = 0xFFFF;
@@ -146,6 +152,9 @@ void ParticleDraw_EmitPlainQuad(ParticleDrawState& state, uint32_t blend, uint32
 // cannot hold here: it joins the open record only under the same material.
 void ParticleDraw_EmitLitQuad(ParticleDrawState& state, uint32_t blend, const void* material,
                               const ParticleLitVertex vertices[4], uint32_t extra, float depth);
+// A model record: the render model `resourceId` drawn with the world matrix.
+// The open quad record ends with it, so the replay keeps the order.
+void ParticleDraw_EmitModel(ParticleDrawState& state, uint32_t resourceId, const qel::Matrix4& world);
 // Closes the open command block with a skip record over what is left of it.
 void ParticleDraw_CloseBlock(ParticleDrawState& state);
 // Draw class 1: camera-facing, rotating, ground-flat and velocity-aligned quads.
@@ -190,11 +199,13 @@ const qel::VertexLayout* ParticleDraw_VertexFormat();
 // primitive of the particle vertex format drawn through its material, its
 // view-space vertices taken back to the world by the inverse of the current
 // view, with its rig's three lights (direction or position and intensity,
-// then colour, a row each) as the first six material parameters.
+// then colour, a row each) as the first six material parameters. A model
+// record draws its render model (when loaded) with its matrix, through a
+// model instance made for the draw and released after it.
 void ParticleDraw_DrawOnDevice(const ParticleDrawContext& context, const ParticleCommand& command,
                                const void* vertices);
 // Replays the stream from its start over the reserved bytes (never past the
-// frame memory): returns the quad records replayed.
+// frame memory): returns the records replayed (quads and models).
 int32_t ParticleDraw_Replay(const ParticleDrawContext& context);
 
 // Whether a sphere (world centre, radius) reaches into the view the context
@@ -202,13 +213,26 @@ int32_t ParticleDraw_Replay(const ParticleDrawContext& context);
 // inside the sides of the 512 x 448 virtual screen.
 bool ParticleDraw_SphereInView(const ParticleDrawContext& context, const qel::Vector3& centre, float radius);
 // The lights of the particle pass, at most kParticleMaxLights, in order: the
-// enabled lights of the unit (those that are not directional only when
-// their reach is in view), then the lights of the occupied dynamic-light
-// slots. They are the render lights the scene's lights already keep (their
-// colour, intensity, range and matrix set by the frame), so the pass makes
-// and releases none. Returns the count.
-int32_t ParticleDraw_ChooseLights(const ParticleDrawContext& context, const StreamUnit* unit,
-                                  qel::PCRenderLight* out[kParticleMaxLights]);
+// enabled lights of the unit that have a light resource (those that are not
+// directional only when their reach is in view), then the lights of the
+// occupied dynamic-light slots. The unit's lights are render lights the pass
+// makes from each light's resource and releases at its end (`made` of them,
+// first in the list); the dynamic slots' lights are the slots' own.
+struct ParticlePassLights {
+    qel::PCRenderLight* lights[kParticleMaxLights] = {};
+    int32_t count = 0;
+    int32_t made = 0;
+};
+void ParticleDraw_ChooseLights(const ParticleDrawContext& context, qel::RenderDevice* device, const StreamUnit* unit,
+                               ParticlePassLights& out);
+// Releases the render lights the pass made; the list is empty after.
+void ParticleDraw_ReleaseLights(ParticlePassLights& lights);
+// One render light of the pass: made by the device from the resource, its
+// resource's intensity, colour, range and cone taken (mask 15), then the
+// record's colour (bytes / 255, alpha 1) and intensity where the record
+// gives them, the radius and the matrix. Null when the device makes none.
+qel::PCRenderLight* ParticleDraw_MakeLight(qel::RenderDevice& device, qel::ILightResource* resource,
+                                           const LevelLight* record, float radius, const qel::Matrix4& matrix);
 
 // The rig-light table entry of a rig (lights off where its set has none).
 void ParticleDraw_FillRigEntry(const ParticleLightRig& rig, const qel::Matrix4& cameraTransform,

@@ -88,6 +88,10 @@ bool RENDER_ApplyWaterSurfaceParams(Instance* surface, const WaterSurfaceParams&
         const float value[4] = {params.values[i].x, params.values[i].y, params.values[i].z, params.values[i].w};
         render->SetParam(i, value);
     }
+    // Every material's stage: the instance's own texture slots.
+    for (uint32_t stage = 0; stage < 4; ++stage)
+        if (params.textureSet[stage])
+            render->SetMaterialTexture(kMaterialIdAll, stage, params.textures[stage]);
     return true;
 }
 

@@ -14,6 +14,7 @@ struct Instance;
 namespace qel {
 
 class IRenderTarget;
+class TextureMap;
 
 // Entry flags: 1 rebuild the eight sub-boxes on a refit, 2 recompute the extent word.
 inline constexpr uint32_t kWaterSurfaceSubBoxes = 0x1;
@@ -53,18 +54,26 @@ private:
 };
 WaterSurfaceRegistry& RENDER_WaterSurfaces();
 
-// Shader parameters for a surface instance's model: index 0-7, set or not.
+// Shader parameters for a surface instance's model: index 0-7, set or not;
+// and textures for its texture stages 0-3 (of every material), set or not.
 struct WaterSurfaceParams {
     Vector4 values[8];
     bool set[8] = {};
+    TextureMap* textures[4] = {};
+    bool textureSet[4] = {};
     void Set(int32_t index, const Vector4& value) {
         if (index < 0 || index >= 8) return;
         values[index] = value;
         set[index] = true;
     }
+    void SetTexture(int32_t stage, TextureMap* texture) {
+        if (stage < 0 || stage >= 4) return;
+        textures[stage] = texture;
+        textureSet[stage] = true;
+    }
 };
-// Hands the set parameters to the instance's first model instance; false
-// when it has none.
+// Hands the set parameters and textures to the instance's first model
+// instance; false when it has none.
 bool RENDER_ApplyWaterSurfaceParams(Instance* surface, const WaterSurfaceParams& params);
 
 // The last reflection pass: the clip plane at the height (facing down

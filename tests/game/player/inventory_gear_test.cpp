@@ -550,6 +550,9 @@ protected:
         SetShellServices(nullptr);
         INSTANCE_InitPool();
         stack.Drain();
+        // The loaded files are shared by name: a file left loaded would answer
+        // the next test's request without loading its object.
+        ReleaseTrackedObjects();
         ObjectTracker_Clear();
         OBJLIST_Clear();
         UnregisterObjectSection();

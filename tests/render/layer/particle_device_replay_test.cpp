@@ -9,6 +9,9 @@
 #include <set>
 #include <vector>
 
+#include "data/stream/level_record.h"
+#include "datagen/light_writer.h"
+#include "render/backend/pc_light.h"
 #include "render/backend/pc_material.h"
 #include "render/backend/pc_primitive.h"
 #include "render/backend/pc_render_device.h"
@@ -259,6 +262,54 @@ TEST(ParticleLights, ASphereIsInViewWhenItReachesPastEverySide) {
         {"below, reaching in", Vector3(0, -150, 100), 60.0f, true},
     };
     for (const Case& c : cases) EXPECT_EQ(ParticleDraw_SphereInView(context, c.centre, c.radius), c.in) << c.what;
+}
+
+// The pass's own render lights: made from the light's resource, then given
+// what the unit's light record sets, the radius and the placement, and gone
+// from the device once the pass releases them.
+TEST_F(ParticleDeviceReplay, ThePassMakesItsLightsFromTheResourceAndReleasesThem) {
+    PCLightResource* resource = device->CreateLightResource(datagen::PlainLightRecord(kLightOmni, 255, 0, 0, 2.0f, 1000.0f));
+    ASSERT_NE(resource, nullptr);
+    const size_t before = device->LightManager().LightCount();
+    LevelLight own{};
+    own.colourEnable = 1;
+    own.colour[0] = 0, own.colour[1] = 51, own.colour[2] = 255;
+    own.intensityEnable = 1;
+    own.intensity = 3.0f;
+    LevelLight none{};
+    Matrix4 at;
+    at.m[3][0] = 10.0f, at.m[3][1] = 20.0f, at.m[3][2] = 30.0f;
+    struct Case {
+        const char* what;
+        const LevelLight* record;
+        float colour[4];
+        float intensity;
+    } cases[] = {
+        {"no record: the resource's colour and intensity", nullptr, {1, 0, 0, 1}, 2.0f},
+        {"a record that sets neither", &none, {1, 0, 0, 1}, 2.0f},
+        {"the record's own colour and intensity", &own, {0, 0.2f, 1, 1}, 3.0f},
+    };
+    ParticlePassLights lights;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PCRenderLight* light = ParticleDraw_MakeLight(*device, resource, c.record, 250.0f, at);
+        ASSERT_NE(light, nullptr);
+        for (int k = 0; k < 4; ++k) EXPECT_NEAR(light->Color()[k], c.colour[k], 1e-6f) << k;
+        EXPECT_FLOAT_EQ(light->Intensity(), c.intensity);
+        EXPECT_FLOAT_EQ(light->Range(), 250.0f) << "the radius, not the resource's range";
+        EXPECT_FLOAT_EQ(light->WorldMatrix().m[3][2], 30.0f);
+        lights.lights[lights.count++] = light;
+        ++lights.made;
+    }
+    EXPECT_EQ(device->LightManager().LightCount(), before + std::size(cases));
+    device->SetLightLists(true, lights.lights, lights.count, nullptr, 0, 0, false);
+    EXPECT_EQ(device->LightManager().ActiveCount(), lights.count);
+    EXPECT_EQ(ParticleDraw_MakeLight(*device, nullptr, &own, 1.0f, at), nullptr) << "no resource, no light";
+    ParticleDraw_ReleaseLights(lights);
+    EXPECT_EQ(lights.count, 0);
+    EXPECT_EQ(device->LightManager().LightCount(), before);
+    EXPECT_EQ(device->LightManager().ActiveCount(), 0) << "nothing released is left in the device's list";
+    resource->Release();
 }
 
 // A plain vertex (its x and y times its depth) lifted to the world is the
