@@ -798,6 +798,43 @@ TEST_F(InAir, ABrokenTargetOrNoTimeLeftLeavesTheJumpAsItWas) {
     EXPECT_FLOAT_EQ(INSTANCE_GetVelocity(instance).x, 1.0f) << "type 24 is not tracked";
 }
 
+TEST_F(InAir, AJumpCarriedByALinkedInstanceMovesItsLandingWithIt) {
+    static Instance carrier;
+    carrier = Instance{};
+    carrier.serial = 9001;
+    carrier.flags = 0x4;
+    carrier.position = Vector3(100.0f, 0.0f, 0.0f);
+    MarkupAttachRecord& r = player->m_jumpTarget;
+    r.item = nullptr;
+    r.flight.linked.Set(&carrier);
+    r.point = Vector4(100.0f, 0.0f, 0.0f, 0.0f);
+    INSTANCE_SetVelocity(instance, Vector3(1.0f, 0.0f, 0.0f));
+    JumpRecord_TrackTarget(player, instance->position, 5.0f);
+    EXPECT_FLOAT_EQ(INSTANCE_GetVelocity(instance).x, 1.0f) << "the first look only notes where it is";
+    carrier.position = Vector3(110.0f, 20.0f, 0.0f);
+    JumpRecord_TrackTarget(player, instance->position, 5.0f);
+    EXPECT_FLOAT_EQ(r.point.x, 110.0f);
+    EXPECT_FLOAT_EQ(r.point.y, 20.0f);
+    const Vector3 v = INSTANCE_GetVelocity(instance);
+    const Vector3 end = instance->position + v * 5.0f + Vector3(0.0f, 0.0f, 0.5f * kInAirGravity * 25.0f);
+    EXPECT_NEAR(end.x, 110.0f, 1e-3f);
+    EXPECT_NEAR(end.y, 20.0f, 1e-3f);
+    EXPECT_NEAR(end.z, 0.0f, 1e-3f) << "the new velocity lands on the moved point";
+    carrier.flags = 0;
+    carrier.position = Vector3(300.0f, 0.0f, 0.0f);
+    JumpRecord_TrackTarget(player, instance->position, 5.0f);
+    EXPECT_FLOAT_EQ(r.point.x, 110.0f) << "without bit 2 the instance does not carry the jump";
+    r.flight.linked = qel::InstanceHandle{};
+}
+
+TEST_F(InAir, Message458StampsTheApproachWithTheGameplayFrame) {
+    agent->motion.approachStamp = 0;
+    gGT.gameplayFrameCounter = 4321;
+    const PlayerEvent message{458, 0};
+    player->m_stateControl->HandleMessage(player, &message);
+    EXPECT_EQ(agent->motion.approachStamp, 4321);
+}
+
 // ---- markup boxes and the partner's packet ----
 
 TEST_F(InAir, ABoxCornerMovesAlongTheBoxFrame) {
