@@ -584,6 +584,36 @@ TEST_F(InAir, TheInAirBlendsStepTowardTheTargetHeightAndAFlatLaunchSitsInTheMidd
     JumpBlend_Update(player, body);      // ... or a descriptor
 }
 
+TEST_F(InAir, TheReachBlendsMeasureTheTargetAgainstTheDescriptorsReach) {
+    JumpDescriptor* d = Descriptor(kFollow);
+    d->blendReach[0] = 100.0f;   // up
+    d->blendReach[1] = 50.0f;    // down
+    d->blendReach[2] = 200.0f;   // across
+    struct Case {
+        float x, y, vertical;
+        float first, second;
+    } cases[] = {
+        {60.0f, 80.0f, 50.0f, 0.5f, 0.5f},
+        {0.0f, 0.0f, -25.0f, -0.5f, 0.0f},
+        {300.0f, 0.0f, 400.0f, 1.0f, 1.0f},   // both held to their ranges
+    };
+    for (const Case& c : cases) {
+        InAirTargetRecord target;
+        target.horizontal = Vector3(c.x, c.y, 0.0f);
+        target.vertical = c.vertical;
+        float first = -9.0f, second = -9.0f;
+        Player_ComputeJumpReach(player, &first, &second, target, d);
+        EXPECT_FLOAT_EQ(first, c.first) << c.vertical;
+        EXPECT_FLOAT_EQ(second, c.second) << c.x;
+    }
+    d->blendReach[0] = -1.0f;   // no reach: no blend
+    InAirTargetRecord up;
+    up.vertical = 10.0f;
+    float first = -9.0f, second = -9.0f;
+    Player_ComputeJumpReach(player, &first, &second, up, d);
+    EXPECT_FLOAT_EQ(first, 0.0f);
+}
+
 TEST_F(InAir, TheBlendStepKeepsTheSignOfTheDifferenceAndStaysWithinOne) {
     InAirBlendRecord record;
     record.processor = body;
