@@ -413,3 +413,11 @@ void AnimComponent::Destroy(AnimComponent* component) {
     component->~AnimComponent();
     qel::GetDefaultAllocator()->Free(component);
 }
+
+void AnimProcessor::SetTrackBit3() {
+    if (AnimTrack* track = GetTrack(currentTrack)) track->flags |= kAnimTrackDiscardRootTranslation;
+}
+
+void AnimProcessor::ClearTrackBit3() {
+    if (AnimTrack* track = GetTrack(currentTrack)) track->flags &= static_cast<uint16_t>(~kAnimTrackDiscardRootTranslation);
+}

@@ -223,6 +223,11 @@ public:
     AnimSection* GetSection(int32_t i) { return (i >= 0 && i < kSectionCount) ? &m_sections[i] : nullptr; }
     // Track i below the track count, or null.
     AnimTrack* GetTrack(int32_t i) { return (i >= 0 && i < m_trackCount) ? &m_tracks[i] : nullptr; }
+    // Bit 3 of the current track's flags (its root translation is discarded,
+    // as in the air, where the flight moves the instance) set or cleared;
+    // nothing without a current track.
+    void SetTrackBit3();
+    void ClearTrackBit3();
     const AnimTrack* GetTrack(int32_t i) const { return (i >= 0 && i < m_trackCount) ? &m_tracks[i] : nullptr; }
     int32_t TrackCount() const { return m_trackCount; }
     int32_t TrackCapacity() const { return m_trackCapacity; }

@@ -402,6 +402,35 @@ void AddDemoStateMessage(PlayerDataSpec& spec) {
 }
 // ---- end of the demo's state message ----
 
+// ---- the demo's flight ----
+// "demo_pressed" held long enough takes off into "demo_jump", which goes on
+// into "demo_air"; both hold the jump's velocity frame (71) and the in-air
+// process (74), so the in-air start runs on the way from one to the other.
+// The flight ends by time: the air state lands in "demo_idle".
+void AddDemoAir(PlayerDataSpec& spec) {
+    constexpr int16_t kConditionTimeInState = 3;
+    constexpr int16_t kActivityVelocityFrame = 71;
+    constexpr int16_t kActivityInAir = 74;
+    AgentSpec& body = spec.agents[0];
+    const int16_t jump = static_cast<int16_t>(body.states.size());
+    const int16_t air = static_cast<int16_t>(jump + 1);
+    const int16_t first = static_cast<int16_t>(body.transitions.size());
+    auto after = [](int16_t frames) { return SCCondition{0, kConditionTimeInState, frames, 0, 0}; };
+    body.transitions.push_back(SCTransitionSpec{jump, {}, {after(kDemoTakeOffFrames)}});
+    body.transitions.push_back(SCTransitionSpec{air, {}, {after(kDemoJumpFrames)}});
+    body.transitions.push_back(SCTransitionSpec{0, {}, {after(kDemoAirFrames)}});
+    body.states[1].transitions.push_back(first);
+    SCStateSpec state;
+    state.name = "demo_jump";
+    state.activities = {kActivityVelocityFrame, kActivityInAir};
+    state.transitions = {static_cast<int16_t>(first + 1)};
+    body.states.push_back(state);
+    state.name = "demo_air";
+    state.transitions = {static_cast<int16_t>(first + 2)};
+    body.states.push_back(state);
+}
+// ---- end of the demo's flight ----
+
 }  // namespace
 
 PlayerDataSpec DemoPlayerData() {
@@ -578,6 +607,7 @@ PlayerDataSpec DemoPlayerData() {
     spec.scoreTuning.popupOffsets[0] = 0.5f;
     spec.scoreTuning.popupOffsets[1] = 0.5f;
     AddDemoStateMessage(spec);
+    AddDemoAir(spec);
     return spec;
 }
 

@@ -164,8 +164,14 @@ uint32_t LayoutPlayerObjectData(SectionLayout& layout, const PlayerDataSpec& spe
 // feet within 400, from 20 behind them. Its one jump descriptor (id 0)
 // reaches the wall's ledge; "demo_pressed" searches for it on entry.
 // Entering "demo_pressed" also sends the player kDemoStateMessageId itself
-// (activity 215).
+// (activity 215). Held for kDemoTakeOffFrames, "demo_pressed" takes off:
+// "demo_jump" (the velocity frame and the in-air process, activities 71 and
+// 74) gives way after kDemoJumpFrames to "demo_air" (the same two), which
+// lands back in "demo_idle" after kDemoAirFrames.
 inline constexpr uint32_t kDemoStateMessageId = 600;
+inline constexpr int16_t kDemoTakeOffFrames = 45;
+inline constexpr int16_t kDemoJumpFrames = 5;
+inline constexpr int16_t kDemoAirFrames = 30;
 PlayerDataSpec DemoPlayerData();
 
 }  // namespace datagen

@@ -23,6 +23,7 @@
 #include "game/player/player_progress.h"
 #include "game/player/player_respawn.h"
 #include "game/player/player_score.h"
+#include "game/player/player_air_records.h"
 
 struct MarkupItem;
 struct LimbLockDefinition;
@@ -96,6 +97,7 @@ struct MarkupAttachRecord {
     float timeToTarget = 0.0f;
     uint16_t tags = 0;
     qel::Vector4 localPoint;   // the target point in its owner's frame
+    JumpFlightRecord flight;   // what the flight toward the target keeps
     // The target point a + b, in world space and in the frame of an owner
     // turned by `rotation`.
     void SetTargetPoint(const qel::Vector3& a, const qel::Vector3& b, const qel::Quat& rotation);
@@ -1037,6 +1039,8 @@ public:
     // list of `push` is not kept yet: both forms apply it). Null or a
     // player without a proxy: nothing.
     void ApplyPhysicsProxyPreset(const PhysicsProxyPreset* preset, bool push);
+    // The airborne state the in-air activities keep.
+    PlayerAirState air;
 };
 
 // The respawn record a new player starts from: the stored record kept for

@@ -606,8 +606,15 @@ struct JumpDescriptor {
     uint8_t pad219;
     int32_t startMode;                          // 220: 0-7
     float leadTime;                             // 224: used when positive
+    // The flight toward a moving target: how far the jump may reach for it
+    // (0 or less: the object data's), the reach values the in-air blends
+    // measure the target against (negative: none), the rate of those blends.
+    float reach;                                // 228
+    float blendReach[4];                        // 232: up, down, across, spare
+    float blendRate;                            // 248
 };
-static_assert(sizeof(JumpDescriptor) == 228);
+static_assert(sizeof(JumpDescriptor) == 252);
+static_assert(offsetof(JumpDescriptor, reach) == 228 && offsetof(JumpDescriptor, blendRate) == 248);
 static_assert(offsetof(JumpDescriptor, flags) == 44);
 static_assert(offsetof(JumpDescriptor, airMode) == 72);
 static_assert(offsetof(JumpDescriptor, ballisticB) == 88);
@@ -789,7 +796,9 @@ struct PlayerObjectData {
     float rungSpacing;                          // 2028: ladder rung spacing (0: every height is rung 0)
     uint8_t reservedRungs;                      // 2032: top rungs of a ladder the player never takes
     uint8_t pathFacingAngle;                    // 2033: degrees; a jump meets a wall-facing item at least this far off its face
-    uint8_t reserved2034[2044 - 2034];
+    uint8_t reserved2034[2036 - 2034];
+    float rungWallDistance;                     // 2036: how far off a ladder's face the climber's rung target lies
+    uint8_t reserved2040[2044 - 2040];
     float ladderDistance;                       // 2044: how far behind a ladder's plane the body hangs
     float rungBaseHeight;                       // 2048: the height of the first rung above the player's feet (the rung offset)
     uint8_t reserved2052[2080 - 2052];
@@ -820,7 +829,13 @@ struct PlayerObjectData {
     PlayerDamageData damage;                    // 2504: the player damage block
     uint8_t reserved2528[kPlayerFallThresholdsOffset - 2528];
     PlayerFallThresholds fallThresholds;        // 2748: the fall heights t1, t2, t3
-    uint8_t reserved2760[kPlayerMarkupGatherOffset - 2760];
+    uint8_t reserved2760[3312 - 2760];
+    float jumpReach;                            // 3312: how far a jump reaches for a moving target without its descriptor's
+    // In the air the jump is re-aimed at its target while more than the
+    // retarget time (frame units) is left, with this many refinements.
+    int16_t retargetTime;                       // 3316
+    int16_t retargetCount;                      // 3318
+    uint8_t reserved3320[kPlayerMarkupGatherOffset - 3320];
     PlayerMarkupGatherData markupGather;        // 3364: the markup gathering's bands
     uint8_t reserved3370[kPlayerJumpBlockOffset - 3370];
     PlayerJumpData jump;                        // 3560: the jump descriptors
@@ -840,7 +855,9 @@ struct PlayerObjectData {
     uint16_t ledgeProbeFlags;                   // 3736
     uint8_t reserved3738[kPlayerMovementBlockOffset - 3738];
     PlayerMovementData movement;                // 3800: the player movement block
-    uint8_t reserved3864[kPlayerGearTablesOffset - 3864];
+    uint8_t reserved3864[3868 - 3864];
+    float boxCornerOffsets[3];                  // 3868: a box corner moved along its frame's second, third and first axes
+    uint8_t reserved3880[kPlayerGearTablesOffset - 3880];
     PlayerGearTables gear;                      // 4128: the ammunition types and default gear
     uint8_t reserved4148[kPlayerLimbBlockOffset - 4148];
     PlayerLimbBlock limbs;                      // 4160: the limb block
@@ -892,6 +909,9 @@ static_assert(offsetof(PlayerObjectData, ledgeProbeFlags) == 3736);
 static_assert(offsetof(PlayerObjectData, fidgetAnimation) == 2308);
 static_assert(offsetof(PlayerObjectData, moveRows) == 4248);
 static_assert(offsetof(PlayerObjectData, jump) == kPlayerJumpBlockOffset);
+static_assert(offsetof(PlayerObjectData, rungWallDistance) == 2036);
+static_assert(offsetof(PlayerObjectData, jumpReach) == 3312 && offsetof(PlayerObjectData, retargetCount) == 3318);
+static_assert(offsetof(PlayerObjectData, boxCornerOffsets) == 3868);
 static_assert(sizeof(PlayerObjectData) == 4252);
 static_assert(offsetof(PlayerObjectData, swim) == kPlayerSwimBlockOffset);
 static_assert(offsetof(PlayerObjectData, proxyPreset) == 1972);

@@ -8,6 +8,7 @@
 #include "core/tracker/game_tracker.h"
 #include "game/player/player_manager.h"
 #include "game/player/sc_condition_services.h"
+#include "game/player/sc_in_air.h"
 #include "game/player/sc_ride_actions.h"
 #include "game/player/sc_status_conditions.h"
 #include "game/player/sc_water_breath.h"
@@ -525,7 +526,8 @@ const SCActivityRow kAgent0Activities[] = {
     {64, nullptr, nullptr, nullptr, &PSCAF_ClimbPlaybackRate, nullptr, nullptr},
     {65, nullptr, nullptr, nullptr, &PSCAF_AmmoPlaybackRate, nullptr, nullptr},
     {66, nullptr, nullptr, nullptr, &PSCAF_P_Move_Speed, nullptr, nullptr},
-    {74, &PSCAF_LandingStart, nullptr, &PSCAF_LandingExit, nullptr, nullptr, nullptr},
+    {74, &PSCAF_LandingStart, &PSCAF_B_InAir_Start, &PSCAF_LandingExit, &PlayerSC_InAir::FallProcessGeneric, nullptr,
+     nullptr},
     {76, &PSCAF_RecoveryStart, nullptr, nullptr, &PSCAF_RecoveryUpdate, nullptr, nullptr},
     {78, nullptr, nullptr, nullptr, nullptr, &PSCAF_E_Jump_TakeQueued, nullptr},
     {79, &PSCAF_RecordFallStart, nullptr, nullptr, nullptr, nullptr, nullptr},
@@ -591,6 +593,9 @@ const SCActivityRow kAgent0Activities[] = {
     {168, nullptr, nullptr, nullptr, &PSCAF_Swim_FollowSurface, nullptr, nullptr},
     {169, nullptr, nullptr, nullptr, &PSCAF_Swim_Sink, nullptr, nullptr},
     {170, nullptr, nullptr, nullptr, &PSCAF_Swim_OrientProxy, nullptr, nullptr},
+    // Ladder rungs and the velocity frame around a jump.
+    {69, nullptr, nullptr, &PSCAF_X_Ladder_Exit, nullptr, &PSCAF_E_Ladder_Enter, &PSCAF_E_Ladder_Enter},
+    {71, &PSCAF_A_Jump_WorldVelocity, nullptr, &PSCAF_X_Jump_LocalVelocity, &PSCAF_P_Jump_InAir, nullptr, nullptr},
     kDefaultEndRow,
 };
 const SCActivityRow kAgent1Activities[] = {

@@ -34,6 +34,8 @@
 #include "physics/physics_proxy.h"
 #include "game/player/player_movement.h"
 #include "game/player/player_post_physics.h"
+#include "game/player/sc_in_air.h"
+#include "net/jump_packets.h"
 
 namespace {
 
@@ -447,6 +449,7 @@ void PLAYER_InstallClassHandlers() {
     SC_SetStateHook(&TraceStateChange);
     PLAYER_InstallAnimTargetRoutine();
     PLAYER_InstallAnimationQueries();
+    JumpPacketMid::s_receiveHandler = &PLAYER_ApplyJumpPacketMid;
 }
 
 void PLAYER_DescribeStateControl(char* states, size_t size, int32_t* changes) {

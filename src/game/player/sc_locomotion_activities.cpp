@@ -335,6 +335,7 @@ void PSCAF_ResetContacts(Agent* agent) { agent->ResetContacts(); }
 
 void PSCAF_LandingStart(Agent* agent) {
     agent->motion.landingWord = 0;
+    agent->motion.fallTimer = 0.0f;   // the in-air process times this flight from here
     Instance* instance = agent->owner;
     if (NetworkController* remote = PLAYER_ActiveController(instance, NetworkController::kStateRemoteControlled)) {
         remote->EnableApplyReceivedData(false);

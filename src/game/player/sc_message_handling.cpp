@@ -118,7 +118,10 @@ const PlayerEvent* PlayerStateControl::HandleMessage(Player* player, const Playe
         handled = true;
         break;
     case kSCMessageStampTiming:
-        if (body != nullptr) body->motion.timers.second = gGT.gameTimeMs;
+        if (body != nullptr) {
+            body->motion.timers.second = gGT.gameTimeMs;
+            body->motion.approachStamp = gGT.gameplayFrameCounter;   // the in-air approach runs from here
+        }
         if (player != nullptr)
             CopyRecord(message, player->messageBlock, Player::kMessageBlockSize, &player->messageBlockSize);
         break;

@@ -477,6 +477,11 @@ struct AgentMotion {
     PromptSlot prompt;
     int32_t engagementValue = 0;
     uint8_t rayHit = 0;
+    // The in-air process: the time summed while it runs (frame-time units)
+    // and the gameplay frame at which the agent last heard message 458 (0 or
+    // less: never); an approach to a surface runs for 99 frames after it.
+    float fallTimer = 0.0f;
+    int32_t approachStamp = 0;
 };
 
 struct PendingAnimation {

@@ -2557,3 +2557,49 @@ TEST_F(GameRunTest, ThePlayerStandingAtTheStartGathersTheLedgeInFrontOfIt) {
     EXPECT_GT(traced, 50) << errors;
     EXPECT_GT(onFloor, 30) << errors;
 }
+
+// Held long enough, the pressed state takes off: the jump and the air state
+// both run the velocity frame and the in-air process, the flight keeps the
+// ledge the search found as its target, and the air state lands by time
+// (the instance itself does not move without a movement step).
+TEST_F(GameRunTest, AHeldPressTakesOffIntoTheAirKeepsTheLedgeAsTargetAndLandsByTime) {
+    const fs::path script = dir.Path() / "input.txt";
+    std::ofstream(script) << "40 A_Button 1\n";
+    std::string errors;
+    ASSERT_EQ(RunToEnd({}, {{"VEMRA_FRAMES", "140"}, {"VEMRA_TRACE", "sc,jump"}, {"VEMRA_INPUT", script.string()}},
+                       &errors),
+              0)
+        << errors;
+    std::vector<StateTraceLine> body;
+    for (const StateTraceLine& t : StateTrace(errors))
+        if (t.agent == 0) body.push_back(t);
+    ASSERT_EQ(body.size(), 5u) << errors;
+    EXPECT_EQ(body[1].state, "demo_pressed");
+    EXPECT_EQ(body[2].state, "demo_jump");
+    EXPECT_EQ(body[2].from, "demo_pressed");
+    EXPECT_GE(body[2].pass, body[1].pass + 45) << "the take-off waits for the hold";
+    EXPECT_EQ(body[3].state, "demo_air");
+    EXPECT_EQ(body[3].from, "demo_jump");
+    EXPECT_EQ(body[4].state, "demo_idle");
+    EXPECT_EQ(body[4].from, "demo_air");
+    EXPECT_GE(body[4].pass, body[3].pass + 30) << "the air state ends by its time-out";
+    // Every frame of the flight names its target.
+    int32_t flight = 0;
+    std::istringstream in(errors);
+    for (std::string line; std::getline(in, line);) {
+        unsigned pass = 0;
+        int player = -1, mode = -1;
+        char item[16] = {};
+        float time = -1.0f;
+        if (std::sscanf(line.c_str(), "trace jump pass %u player %d air %d item %15s time %f", &pass, &player, &mode,
+                        item, &time) != 5)
+            continue;
+        ++flight;
+        EXPECT_TRUE(pass > body[2].pass && pass <= body[4].pass) << line;
+        EXPECT_EQ(mode, 0) << line;
+        EXPECT_STREQ(item, "12") << "the ledge stays the target: " << line;
+        EXPECT_GE(time, 0.0f) << line;
+    }
+    EXPECT_EQ(flight, static_cast<int32_t>(body[4].pass - body[2].pass)) << errors;
+    EXPECT_NE(errors.find(", player state demo_idle/demo_upper, state changes 4"), std::string::npos) << errors;
+}

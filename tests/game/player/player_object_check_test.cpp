@@ -96,7 +96,10 @@ TEST(PlayerObjectCheck, BadGraphsAreRefusedWithAReason) {
          "property id"},
         {"request record past the table", [](PlayerDataSpec& s) { s.agents[0].states[1].requests = {1}; },
          "request record"},
-        {"request transition past the table", [](PlayerDataSpec& s) { s.agents[0].requests[0].transitions = {7}; },
+        {"request transition past the table",
+         [](PlayerDataSpec& s) {
+             s.agents[0].requests[0].transitions = {static_cast<int16_t>(s.agents[0].transitions.size())};
+         },
          "transition past"},
         {"partner is itself", [](PlayerDataSpec& s) { s.agents[1].partner = 1; }, "itself"},
         {"partners name each other", [](PlayerDataSpec& s) { s.agents[0].partner = 1; }, "each other"},
