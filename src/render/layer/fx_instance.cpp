@@ -267,7 +267,7 @@ FXInstance* FXInstance::CreateEmitter(Instance* owner, int32_t segment) {
     record->segmentA = static_cast<int16_t>(segment);
     record->active = 1;
     if (owner != nullptr) owner->markerBits |= kInstanceMarkerEffects;
-    record->floorHandle = 0;
+    record->floorHandle = qel::InstanceHandle{};
     return record;
 }
 
