@@ -291,7 +291,9 @@ void TRAIL_Step(FXSegmentTrail* t, ParticleSystem* system, int32_t ticks, int32_
     // 2. A quad back to the last frame.
     if (recorded && hadFrame) {
         if (t->frames < 0x7FFF) ++t->frames;
-        if (system != nullptr && !(t->owner->flags & kInstanceFlagHidden)) TrailLayFrame(*t, *system, current, halfTicks);
+        // A hidden owner shows no trail, a suspended (frozen) one makes none.
+        if (system != nullptr && !(t->owner->flags & (kInstanceFlagHidden | kInstanceFlagSuspended)))
+            TrailLayFrame(*t, *system, current, halfTicks);
     }
     // 3-4. Age and life.
     t->age = static_cast<int16_t>(std::min<int32_t>(t->age + ticks, 0x7FFF));

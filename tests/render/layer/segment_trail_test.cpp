@@ -226,12 +226,19 @@ TEST_F(Trails, ALifeEndsTheTrailAndFinishStopsAnEndlessOneAtOnce) {
     EXPECT_EQ(Quads().size(), quads);
 }
 
-TEST_F(Trails, AHiddenOwnerRecordsButLaysNoQuad) {
-    FXSegmentTrail* t = Pair();
-    owner.flags |= kInstanceFlagHidden;
-    TRAIL_Step(t, &system(), 1, 2);
-    EXPECT_EQ(t->writeIndex, 4);
-    EXPECT_TRUE(Quads().empty());
+TEST_F(Trails, AHiddenOrSuspendedOwnerRecordsButLaysNoQuad) {
+    for (const uint32_t flag : {kInstanceFlagHidden, kInstanceFlagSuspended}) {
+        FXSegmentTrail* t = Pair();
+        owner.flags = flag;
+        TRAIL_Step(t, &system(), 1, 2);
+        EXPECT_EQ(t->writeIndex, 4) << flag;
+        EXPECT_TRUE(Quads().empty()) << flag;
+        owner.flags = 0;
+        TRAIL_Step(t, &system(), 1, 2);
+        EXPECT_EQ(Quads().size(), 1u) << flag;
+        t->Stop();
+        system().Reset();
+    }
 }
 
 // ---- rows and instructions ----
