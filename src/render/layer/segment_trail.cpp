@@ -76,7 +76,7 @@ int32_t TrailHeadAlpha(const FXSegmentTrail& t) {
 // The four stored corners of a flat quad: new a, new b, old b, old a, so the
 // first two vertices are the head edge and the last two the tail edge.
 void TrailSetCorners(Particle& p, const qel::Vector3& newA, const qel::Vector3& newB, const qel::Vector3& oldB,
-                const qel::Vector3& oldA) {
+                     const qel::Vector3& oldA) {
     p.size = newA.x;
     p.fadeValue = newA.y;
     p.depthBias = newA.z;
@@ -95,8 +95,9 @@ void TrailMarkLive(ParticleSystem& system, const Particle& p) {
 
 // One quad between this frame's points and last frame's, or null when the
 // particle system has none to give.
-Particle* TrailLayQuad(FXSegmentTrail& t, ParticleSystem& system, const qel::Vector3& newA, const qel::Vector3& newB,
-                  const qel::Vector3& oldA, const qel::Vector3& oldB, int32_t halfTicks) {
+Particle* TrailLayQuad(FXSegmentTrail& t, ParticleSystem& system, const qel::Vector3& newA,
+                       const qel::Vector3& newB, const qel::Vector3& oldA, const qel::Vector3& oldB,
+                       int32_t halfTicks) {
     Particle* p = system.NewParticle();
     if (p == nullptr) return nullptr;
     p->effectKey = static_cast<uint8_t>(t.particleKey);
@@ -125,8 +126,8 @@ Particle* TrailLayQuad(FXSegmentTrail& t, ParticleSystem& system, const qel::Vec
 }
 
 // The Catmull-Rom point (tension 0.5) between p1 and p2 at s.
-qel::Vector3 TrailCurvePoint(const qel::Vector3& p0, const qel::Vector3& p1, const qel::Vector3& p2, const qel::Vector3& p3,
-                        float s) {
+qel::Vector3 TrailCurvePoint(const qel::Vector3& p0, const qel::Vector3& p1, const qel::Vector3& p2,
+                             const qel::Vector3& p3, float s) {
     const float s2 = s * s, s3 = s2 * s;
     auto axis = [&](float a, float b, float c, float d) {
         return 0.5f * (2.0f * b + (c - a) * s + (2.0f * a - 5.0f * b + 4.0f * c - d) * s2 +
@@ -162,7 +163,7 @@ void TrailSubdivide(FXSegmentTrail& t, ParticleSystem& system, Particle* previou
         const float s0 = static_cast<float>(k) / static_cast<float>(n);
         const float s1 = static_cast<float>(k + 1) / static_cast<float>(n);
         TrailSetCorners(*p, TrailCurvePoint(a[0], a[1], a[2], a[3], s1), TrailCurvePoint(b[0], b[1], b[2], b[3], s1),
-                   TrailCurvePoint(b[0], b[1], b[2], b[3], s0), TrailCurvePoint(a[0], a[1], a[2], a[3], s0));
+                        TrailCurvePoint(b[0], b[1], b[2], b[3], s0), TrailCurvePoint(a[0], a[1], a[2], a[3], s0));
         p->kindWords[1] = static_cast<int16_t>(tail + (head - tail) * k / n);
         p->kindWords[0] = static_cast<int16_t>(tail + (head - tail) * (k + 1) / n);
         p->kind3LifeFraction = static_cast<int16_t>(tailFraction + (headFraction - tailFraction) * k / n);
@@ -179,7 +180,7 @@ void TrailLayFrame(FXSegmentTrail& t, ParticleSystem& system, int32_t current, i
     if (t.variant == kTrailTypeChain) {
         for (int32_t k = 0; k + 1 < per; ++k)
             TrailLayQuad(t, system, t.ring[TrailRingIndex(t, current + k)], t.ring[TrailRingIndex(t, current + k + 1)],
-                    t.ring[TrailRingIndex(t, back + k)], t.ring[TrailRingIndex(t, back + k + 1)], halfTicks);
+                         t.ring[TrailRingIndex(t, back + k)], t.ring[TrailRingIndex(t, back + k + 1)], halfTicks);
         return;
     }
     const qel::Vector3& newA = t.ring[TrailRingIndex(t, current)];

@@ -128,7 +128,8 @@ TEST_F(EffectsOnTheDevice, AWorldStripParticleWithAMaterialDrawsACompositeQuadIn
     Particle* head = emitter.particleList;
     Particle* tail = head->nextInEffect;
     ASSERT_NO_FATAL_FAILURE(BeginView());
-    EXPECT_EQ(CHAIN_DrawWorldStrip(*system, &emitter, nullptr, 0, nullptr), 0) << "a strip quad needs two particles past the start";
+    EXPECT_EQ(CHAIN_DrawWorldStrip(*system, &emitter, nullptr, 0, nullptr), 0)
+        << "a strip quad needs two particles past the start";
     Particle* third = system->NewParticle();
     third->position = Vector3(60.0f, -10.0f, 120.0f);
     third->size = 4.0f;

@@ -197,7 +197,8 @@ TEST_F(Trails, AWideSwingReplacesTheQuadBeforeWithCurveQuadsUpToTheSubdivisions)
     ASSERT_EQ(curve.size(), 3u);
     // The curve quads join end to end from the quad's tail edge to its head
     // edge, their alphas stepping from its tail alpha to its head alpha.
-    std::sort(curve.begin(), curve.end(), [](const Particle* a, const Particle* b) { return a->kindWords[1] > b->kindWords[1]; });
+    std::sort(curve.begin(), curve.end(),
+              [](const Particle* a, const Particle* b) { return a->kindWords[1] > b->kindWords[1]; });
     EXPECT_NEAR(curve.front()->spin[0], 20.0f, 1e-3f) << "old a of the first";
     EXPECT_NEAR(curve.back()->size, 30.0f, 1e-3f) << "new a of the last";
     for (size_t k = 0; k + 1 < curve.size(); ++k) {
