@@ -439,6 +439,7 @@ TEST_F(ParticleFrameTest, ParticleUpdateFrame_EffectOfReplacedOwnerIsStoppedAndR
     stale->ownerSerial = 6;   // the pool record was reused since
     InstanceDynamicLight* light = INSTANCE_AddDynamicLight(&owner, kLightSourceInstance, 255, 255, 255, 100.0f, 3, -1, 0, nullptr);
     ASSERT_NE(light, nullptr);
+    light->effectLight = true;   // the light effect's own, as its creator marks it
     stale->lightId = light->lightId;
     stale->next = kept;
     gActiveEffects = stale;

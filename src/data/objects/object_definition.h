@@ -1745,3 +1745,34 @@ bool ObjectDefinition_CheckAnimGraph(const void* item, uint32_t size, std::strin
 // Null: none.
 using ObjectClassDataCheck = bool (*)(const ObjectDefinition* def, uint32_t size, std::string* why);
 void ObjectDefinition_SetClassDataCheck(ObjectClassDataCheck check);
+
+// A trail row: a ribbon of quad particles left behind by two segments of the
+// instance (bit 15 of a segment: a marker, number = the negated value).
+struct FxTrailRow {
+    int8_t effectId;             // 0
+    uint8_t flags;               // 1: kFxRowEnabled; value >> 6 (64 or more) the quads' blend mode
+    uint8_t reserved2[2];
+    uint32_t frameWord;          // 4: the quads' texture-frame word
+    int16_t segmentA;            // 8
+    int16_t segmentB;            // 10
+    uint8_t type;                // 12: 1 a chain through every segment from A to B, else two points
+    uint8_t target;              // 13: the redirection byte
+    int16_t life;                // 14: ticks (-1 endless, 0 refused)
+    int16_t particleLife;        // 16: ticks of each quad (0 refused)
+    uint16_t alpha;              // 18: the tail's start alpha at half scale
+    uint32_t colourA;            // 20
+    uint32_t colourB;            // 24
+    int8_t subdivisions;         // 28: at most this many quads a frame along the curve
+    uint8_t reserved29[3];
+    uint32_t texture;            // 32: 0 the default effect texture
+    uint8_t spare;               // 36: kept with the trail
+    uint8_t fadeIn;              // 37: ticks
+    uint8_t fadeOut;             // 38: ticks
+    uint8_t reserved39[5];
+};
+static_assert(sizeof(FxTrailRow) == kFxTrailRowSize);
+static_assert(offsetof(FxTrailRow, frameWord) == 4 && offsetof(FxTrailRow, segmentA) == 8);
+static_assert(offsetof(FxTrailRow, type) == 12 && offsetof(FxTrailRow, life) == 14);
+static_assert(offsetof(FxTrailRow, alpha) == 18 && offsetof(FxTrailRow, colourA) == 20);
+static_assert(offsetof(FxTrailRow, subdivisions) == 28 && offsetof(FxTrailRow, texture) == 32);
+static_assert(offsetof(FxTrailRow, spare) == 36 && offsetof(FxTrailRow, fadeOut) == 38);

@@ -10,6 +10,7 @@
 #include "core/tracker/game_tracker.h"
 #include "core/tracker/player_pads.h"
 #include "game/player/global_player_block.h"
+#include "game/player/tracked_object_lookup.h"
 #include "instance/checkpoint_debug_draw.h"
 #include "instance/instance_pool.h"
 #include "game/markup/enemy_occupancy_map.h"
@@ -124,6 +125,7 @@ void GameServiceSteps::CreateEnemyServices() { ::CreateEnemyServices(); }
 void GameServiceSteps::CreateEnemyTables() {
     if (ENEMY_ObjectData() == nullptr) ENEMY_ObjectData() = MakeZeroed<EnemyObjectData>();
     if (PLAYER_TrackedObjectTable() == nullptr) PLAYER_TrackedObjectTable() = MakeZeroed<TrackedObjectTable>();
+    PLAYER_InstallTrackedObjectLookup();
     if (ENEMY_ListHolder() == nullptr) ENEMY_ListHolder() = MakeZeroed<EnemyListHolder>();
     ENEMY_ListHolderCount() = 0;
 }

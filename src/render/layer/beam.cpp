@@ -15,6 +15,7 @@
 #include "instance/instance_message.h"
 #include "render/backend/pc_render_device.h"
 #include "render/layer/fx_definitions.h"
+#include "render/layer/fx_global_fade.h"
 #include "render/layer/fx_textures.h"
 #include "render/layer/particle_system.h"
 #include "render/layer/view_queries.h"
@@ -50,6 +51,8 @@ qel::Vector3 RandomOffset(float r) {
     const float len = std::max(Length(d), 1.0f);
     return qel::Vector3(d.x / len * r, d.y / len * r, d.z / len * r);
 }
+
+FxTrackedObjectLookup s_trackedLookup = nullptr;
 
 Instance* FindByObjectId(int32_t id) {
     for (Instance* i = INSTANCE_FirstActive(); i != nullptr; i = INSTANCE_NextActive(i))
@@ -143,6 +146,7 @@ FXBeam* BEAM_CreateFromRow(Instance* owner, const void* object, const void* tabl
     b->composite[0] = r.innerComposite;
     b->composite[1] = r.outerComposite;
     Instance* end = r.endObjectId != 0 ? FindByObjectId(r.endObjectId) : nullptr;
+    if (end == nullptr && r.endObjectId != 0 && s_trackedLookup != nullptr) end = s_trackedLookup(r.endObjectId);
     b->endInstance = end != nullptr ? end : on;
     b->endSerial = b->endInstance->serial;
     b->phase = static_cast<uint16_t>(r.phase == -1 ? qel::Rand() % 4096 : (4096 * r.phase / 360) & 0xFFF);
@@ -378,12 +382,17 @@ void BEAM_DrawRibbon(FXBeam* b, const qel::Matrix4& viewMatrix, const qel::Matri
                             : 1.0f;
         h = static_cast<int64_t>(static_cast<float>(h) * k);
     }
-    // 3. The owner's fade; the global fade has no source yet.
+    // 3. The owner's fade; a beam on the global fade takes its strength
+    // from it instead (nothing without a source).
     if (!(owner->flags & kBeamOwnerNoFade)) {
         const float k = 1.0f - owner->fade;
         h = k >= 0.0f && k <= 1.0f ? static_cast<int64_t>(k * static_cast<float>(h)) : (k > 1.0f ? h : 0);
     }
-    if (b->flags & BEAM_GLOBAL_FADE) return;
+    if (b->flags & BEAM_GLOBAL_FADE) {
+        int32_t strength = 0;
+        if (!FX_GlobalFadeStrength(strength)) return;
+        h = strength;
+    }
     // 4.
     if (h < 33) return;
     const auto hf = static_cast<int32_t>(h);
@@ -641,3 +650,5 @@ void FX_ProjectVertex(FxScreenVertex& out, const qel::Vector3& point) {
     out.y = s.y;
     out.z = s.z;
 }
+
+void BEAM_SetTrackedObjectLookup(FxTrackedObjectLookup lookup) { s_trackedLookup = lookup; }

@@ -125,3 +125,9 @@ bool FX_AnchorMatrix(const Instance* owner, int32_t anchor, qel::Matrix4& out);
 // none when it is missing, empty or would run past the data.
 struct FxTableSource;
 FxTextureList FX_TableList(const FxTableSource& source, const void* list);
+
+// The game's lookup of a tracked object's live instance by object id (null:
+// none tracked); a beam's end object is looked up there when no active
+// instance of that object is found.
+using FxTrackedObjectLookup = Instance* (*)(int32_t objectId);
+void BEAM_SetTrackedObjectLookup(FxTrackedObjectLookup lookup);

@@ -4,12 +4,14 @@
 #include <cmath>
 
 #include "instance/instance.h"
+#include "instance/instance_message.h"
 #include "render/backend/pc_primitive.h"
 #include "render/backend/pc_render_device.h"
 #include "render/layer/beam.h"
 #include "render/layer/fx_emitter.h"
 #include "render/layer/particle_draw.h"
 #include "render/layer/particle_system.h"
+#include "render/layer/render_view.h"
 #include "render/layer/view_queries.h"
 
 namespace {
@@ -17,7 +19,9 @@ namespace {
 constexpr uint32_t kChainParticleWidthFade = 0x80;        // Particle::flags: the width follows the fade value
 constexpr uint32_t kChainOnePointStart = 0x10000;         // FXEmitter::particleFlags
 constexpr uint32_t kChainStripState = 0x611240;
+constexpr uint32_t kChainWorldCompositeState = 0x10040;   // the composite quad's state, in the world
 constexpr float kChainScreenUnits = 320.0f;
+constexpr int32_t kChainSurfaceHeightQuery = 236;        // a water volume's surface height
 
 // One end of the ribbon: its two vertices, the point and whether a quad may
 // join it.
@@ -98,6 +102,20 @@ float ChainCameraDistance(const qel::Vector3& eye, const qel::Vector3& p) {
 qel::Vector3 ChainUnit(const qel::Vector3& v) {
     const float len = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
     return len > 0.0f ? qel::Vector3(v.x / len, v.y / len, v.z / len) : qel::Vector3();
+}
+
+// Where a ribbon particle is drawn: the last one of the chain that floats
+// stands on the surface of the emitter's surface instance there (its
+// surface height plus the wave height at the point).
+qel::Vector3 ChainPoint(const FXEmitter& e, const Particle& p, bool last) {
+    qel::Vector3 at = p.position;
+    if (!last || !(p.flags & kParticleFloats)) return at;
+    Instance* surface = e.floorHandle.Get();
+    if (surface == nullptr) return at;
+    float height = static_cast<float>(static_cast<int32_t>(INSTANCE_Query(surface, kChainSurfaceHeightQuery)));
+    if (RENDER_GetViewHooks().waveHeight != nullptr) height += RENDER_GetViewHooks().waveHeight(surface, at);
+    at.z = height;
+    return at;
 }
 
 // Unlinks a dead particle (from the kept one before it, or the chain head)
@@ -215,7 +233,7 @@ void CHAIN_Draw(const qel::Matrix4&, FXEmitter* emitter, ParticleSystem& system,
             continue;
         }
         ChainEnd current;
-        const qel::Vector3 s = ChainProject(p->position);
+        const qel::Vector3 s = ChainProject(ChainPoint(e, *p, next == nullptr));
         current.x = s.x;
         current.y = s.y;
         current.depth = s.z;
@@ -317,11 +335,19 @@ int32_t CHAIN_DrawWorldStrip(ParticleSystem& system, FXEmitter* emitter, const q
                 quad[q].u = uv[q].u;
                 quad[q].v = uv[q].v;
             }
-            const uint32_t state = PARTICLE_BlendState(p->emitterFlags & 7u, p->emitterFlags & 0xFFu) | kChainStripState;
-            // Lit composite quads wait for the beams' composite path.
-            if (device != nullptr && p->material == nullptr) {
-                device->DrawPrimitive(qel::Matrix4{}, FX_TextureById(static_cast<uint16_t>(p->frameId)), quad, 1, state,
-                                      0.0f);
+            const uint32_t blend = PARTICLE_BlendState(p->emitterFlags & 7u, p->emitterFlags & 0xFFu);
+            const qel::PCTexture* texture = FX_TextureById(static_cast<uint16_t>(p->frameId));
+            if (device != nullptr && p->material != nullptr) {
+                // The composite quad in the world: its corner order 0, drawn
+                // with the view rather than on the screen. The device's quad
+                // takes a texture, so it is the particle's frame texture.
+                static constexpr int32_t kOrder0[4] = {3, 0, 2, 1};
+                qel::PrimitiveVertex composite[4];
+                for (int32_t q = 0; q < 4; ++q) composite[kOrder0[q]] = quad[q];
+                device->DrawPrimitive(qel::Matrix4{}, texture, composite, 1, blend | kChainWorldCompositeState, 0.0f);
+                ++drawn;
+            } else if (device != nullptr) {
+                device->DrawPrimitive(qel::Matrix4{}, texture, quad, 1, blend | kChainStripState, 0.0f);
                 ++drawn;
             }
             ++index;

@@ -143,6 +143,14 @@ void INSTANCE_RemoveDynamicLightByID(int32_t lightId) {
     }
 }
 
+void INSTANCE_RemoveEffectLightByID(int32_t lightId) {
+    for (InstanceDynamicLight& s : gDynamicLights) {
+        if (!s.effectLight || s.instance == nullptr || s.lightId != lightId) continue;
+        DynamicLight_Free(s);
+        return;
+    }
+}
+
 void INSTANCE_RemoveDynamicLights(const Instance* instance, int32_t effectId) {
     if (!instance) return;
     for (InstanceDynamicLight& s : gDynamicLights) {

@@ -64,6 +64,9 @@ struct InstanceDynamicLight {
     float fade = 0.0f;
     int16_t direction[3] = {0, 0, 0};
     float intensity = 0.0f;            // what the frame last gave the light
+    // Marked as a light effect's own: the effect finds its light only among
+    // marked slots, never a plain light that happens to hold its id.
+    bool effectLight = false;
 };
 
 extern InstanceDynamicLight gDynamicLights[kDynamicLightSlots];
@@ -83,6 +86,9 @@ InstanceDynamicLight* INSTANCE_AddDynamicLight(Instance* instance, int32_t sourc
 float DynamicLight_Channel(int32_t value);
 // Removes the first light with that id; 0 only meets a free slot.
 void INSTANCE_RemoveDynamicLightByID(int32_t lightId);
+// Removes the first slot marked as an effect light with that id (a light
+// effect's own light); a plain light of the id stays.
+void INSTANCE_RemoveEffectLightByID(int32_t lightId);
 // Removes the instance's lights: all of them with effectId -1, else those of
 // that effect.
 void INSTANCE_RemoveDynamicLights(const Instance* instance, int32_t effectId);

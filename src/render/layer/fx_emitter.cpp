@@ -304,7 +304,7 @@ void FX_UpdateEmitter(FXInstance* effect, ParticleSystem* system, Instance* play
     if (frame.needsFloor) {
         frame.floorHeight = e.floorHeight;
     } else {
-        e.floorHandle = 0;
+        e.floorHandle = qel::InstanceHandle{};
     }
     if (e.maxSegmentSpeed != 0.0f &&
         qel::Vector3Length(frame.path) > e.maxSegmentSpeed * params.frameTime) {

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "core/math/vector.h"
+#include "instance/instance_handle.h"
 #include "render/layer/fx_instance.h"
 
 struct Instance;
@@ -150,7 +151,7 @@ struct FXEmitter : FXInstance {
     int16_t objectIndex = 0;
     uint8_t useRegions = 0;
     uint8_t lightingRig = 255;         // its ParticleLightRig, 255 none
-    uint32_t floorHandle = 0;          // the surface instance found last (slot + 1, 0 none)
+    qel::InstanceHandle floorHandle;   // the surface instance found last (empty: none)
     float floorHeight = 0.0f;          // the source's ground probe
     float texCoordStart = 0.0f;        // chain emitters: the ribbon's first v (-1..1)
 };

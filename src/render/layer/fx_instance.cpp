@@ -14,6 +14,7 @@
 #include "render/layer/glow.h"
 #include "render/layer/particle_system.h"
 #include "render/layer/ring.h"
+#include "render/layer/segment_trail.h"
 
 FXInstance* gActiveEffects = nullptr;
 FXInstance* gEffectTable[4] = {nullptr, nullptr, nullptr, nullptr};
@@ -147,7 +148,7 @@ FXInstance* FX_CreateInstanceEffect(Instance* owner, int32_t firstSegment, int32
 
 void FXInstance::Stop() {
     if (kind & FX_KIND_ENDING) return;
-    if (kind == FX_KIND_LIGHT) INSTANCE_RemoveDynamicLightByID(lightId);
+    if (kind == FX_KIND_LIGHT) INSTANCE_RemoveEffectLightByID(lightId);
     if (kind == FX_KIND_FIELD) {
         qel::VectorField_RemoveRegion(fieldRegion, static_cast<const qel::VectorFieldDef*>(definition));
         fieldRegion = -1;
@@ -266,7 +267,7 @@ FXInstance* FXInstance::CreateEmitter(Instance* owner, int32_t segment) {
     record->segmentA = static_cast<int16_t>(segment);
     record->active = 1;
     if (owner != nullptr) owner->markerBits |= kInstanceMarkerEffects;
-    record->floorHandle = 0;
+    record->floorHandle = qel::InstanceHandle{};
     return record;
 }
 
@@ -361,6 +362,11 @@ void FX_FreeInstance(FXInstance* effect, FXInstance* predecessor) {
     case FX_KIND_SEGMENT_TRAIL:
         std::free(effect->buffer);
         effect->buffer = nullptr;
+        // Trails made from rows are records of their own.
+        if (!GetEffectPool().Contains(effect)) {
+            TRAIL_Free(static_cast<FXSegmentTrail*>(effect));
+            return;
+        }
         break;
     case FX_KIND_GLOW:
         // Glows are blocks of their own with their colour list behind them.

@@ -21,6 +21,7 @@
 #include "render/layer/padshock_play.h"
 #include "render/layer/particle_system.h"
 #include "render/layer/ring.h"
+#include "render/layer/segment_trail.h"
 
 FxWeatherLevels gFxWeather;
 int32_t (*gFxActivePlayers)(FxRumblePlayer out[kFxRumblePlayers]) = nullptr;
@@ -129,6 +130,8 @@ FXInstance* RunMapped(Instance* instance, const void* object, const void* table,
             return FX_CreateRingFromRow(instance, object, table, map[i].row, segment, 0, enabledOnly);
         if (map[i].kind == kFxRowPulse)
             return FX_CreatePulseFromRow(instance, object, table, map[i].row, enabledOnly);
+        if (map[i].kind == kFxRowTrail)
+            return TRAIL_CreateFromRow(instance, object, table, map[i].row, segment, 0, 0, 0, enabledOnly);
         if (map[i].kind != kFxRowEmitter) return nullptr;
         return FXInstance::CreateEmitterFromRow(instance, object, table, map[i].row, segment, 0, 0, attach, remap,
                                                 enabledOnly, other);
@@ -315,12 +318,17 @@ FXInstance* Run(Instance* instance, const void* object, const void* table, const
     case 47:
         return RunMapped(instance, object, table, a1, overridden ? segmentOverride : 0, attach, enabledOnly, remap,
                          other);
+    case 5:
+        return TRAIL_CreateFromRow(instance, object, table, a1, seg2, static_cast<int16_t>(a3), 0, 0, enabledOnly);
+    case 22:
+        return TRAIL_CreateFromRow(instance, object, table, a1, 0, 0, static_cast<int16_t>(a2),
+                                   static_cast<int16_t>(a3), enabledOnly);
     case 17: return FXInstance::CreateLightFromRow(instance, object, table, a1, seg2, enabledOnly);
     case 38: return FXInstance::CreateFieldFromRow(instance, object, table, a1);
     case 50: return FXInstance::CreateFromDtp(instance, object, table, U32(in + 2));
     case 52: return SetBlend(in);
     default:
-        // Trails (5, 22), fades (33, 34), child objects (35),
+        // Fades (33, 34), child objects (35),
         // spreads (37), point trails (39), vertex states (40,
         // 41, 45, 46), model parts (23) and the weather-B
         // countdown (30) create nothing until their kinds are built; the

@@ -28,7 +28,7 @@ constexpr uint32_t kNoLightEffects = 0x80000;
 InstanceDynamicLight* LightOf(const FXInstance* e) {
     if (e->lightId == 0) return nullptr;
     for (InstanceDynamicLight& slot : gDynamicLights)
-        if (slot.instance != nullptr && slot.lightId == e->lightId) return &slot;
+        if (slot.instance != nullptr && slot.effectLight && slot.lightId == e->lightId) return &slot;
     return nullptr;
 }
 
@@ -168,6 +168,7 @@ FXInstance* FXInstance::CreateLightFromRow(Instance* owner, const void* object, 
         slot->fadeIn = r.fadeIn;
         slot->fadeOut = r.fadeOut;
         slot->effectId = static_cast<int16_t>(e->id);
+        slot->effectLight = true;
         e->lightId = slot->lightId;
     }
     return e;

@@ -503,8 +503,9 @@ void ParticleDraw_BuildRing(const ParticleDrawContext& c, const Particle& p, Par
     if (p.flags & kParticleRingColours) {
         const int32_t weight = std::clamp<int32_t>(p.kind3LifeFraction, 0, 8192) / 2;
         const uint32_t mixed = ParticleMixColour(p.startColour, p.endColour, weight);
-        const float ramps[2] = {std::clamp(p.kindWords[0] / 4096.0f, 0.0f, 1.0f),
-                                std::clamp(p.kindWords[1] / 4096.0f, 0.0f, 1.0f)};
+        // A ramp runs from its start towards 8192, where the edge is gone.
+        const float ramps[2] = {std::clamp((8192 - p.kindWords[0]) / 8192.0f, 0.0f, 1.0f),
+                                std::clamp((8192 - p.kindWords[1]) / 8192.0f, 0.0f, 1.0f)};
         for (int32_t k = 0; k < 4; ++k) colours[k] = WithAlpha(mixed, Alpha(mixed) * ramps[k / 2]);
         v[0] = v[1] = p.lifeFraction / 8192.0f;
         v[2] = v[3] = p.kind3LifeFraction / 8192.0f;

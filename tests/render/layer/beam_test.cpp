@@ -10,11 +10,13 @@
 
 #include "core/math/matrix.h"
 #include "core/math/random.h"
+#include "data/objects/object_tracker.h"
 #include "datagen/object_writer.h"
 #include "instance/instance.h"
 #include "render/layer/arena_object_fixture.h"
 #include "render/layer/beam.h"
 #include "render/layer/fx_draw_kinds.h"
+#include "render/layer/fx_global_fade.h"
 #include "render/layer/fx_instance.h"
 #include "render/layer/fx_quad_record.h"
 #include "render/layer/fx_textures.h"
@@ -250,6 +252,64 @@ TEST_F(Beams, ARowAndItsInstructionsMakeTheBeam) {
     none.life = 0;
     EXPECT_EQ(Make(none), nullptr) << "a row without life makes no beam";
     EXPECT_EQ(BEAM_CountLive(), 2);
+}
+
+TEST_F(Beams, AnEndObjectWithNoActiveInstanceIsLookedUpAmongTheTrackedObjects) {
+    ObjectTrackerEntry entry;
+    entry.objectId = 123;
+    Instance tracked;
+    tracked.serial = 9;
+    tracked.object = &entry;
+    static Instance* s_tracked;
+    s_tracked = &tracked;
+    FxBeamRow row = Row();
+    row.endObjectId = 123;
+    FXBeam* without = Make(row);
+    ASSERT_NE(without, nullptr);
+    EXPECT_EQ(without->endInstance, &owner) << "no instance of the object: the owner";
+    BEAM_SetTrackedObjectLookup([](int32_t id) { return id == 123 ? s_tracked : nullptr; });
+    FXBeam* with = Make(row);
+    BEAM_SetTrackedObjectLookup(nullptr);
+    ASSERT_NE(with, nullptr);
+    EXPECT_EQ(with->endInstance, &tracked);
+    EXPECT_EQ(with->endSerial, 9u);
+}
+
+TEST_F(Beams, AGlobalFadeBeamTakesItsStrengthFromTheSourceAndDrawsNothingWithoutOne) {
+    Place(0, qel::Vector3(-100.0f, 0.0f, 1000.0f));
+    Place(1, qel::Vector3(100.0f, 0.0f, 1000.0f));
+    FxBeamRow row = Row();
+    row.globalFade = 1;
+    FXBeam* b = Make(row);
+    ASSERT_NE(b, nullptr);
+    ASSERT_TRUE(b->flags & BEAM_GLOBAL_FADE);
+    Draw(b);
+    EXPECT_TRUE(g_quads.empty()) << "no source";
+    FxGlobalFadeSource source;
+    FX_SetGlobalFadeSource(&source);
+    const struct {
+        float value, scale;
+        int32_t alpha;   // -1: nothing drawn
+    } cases[] = {{1.0f, 1.0f, 128}, {0.5f, 1.0f, 64}, {0.5f, 0.5f, 32}, {0.005f, 1.0f, -1}, {3.0f, 1.0f, 128}};
+    for (const auto& c : cases) {
+        source.value = c.value;
+        gFxGlobalFadeScale = c.scale;
+        Draw(b);
+        if (c.alpha < 0) {
+            EXPECT_TRUE(g_quads.empty()) << c.value;
+        } else {
+            ASSERT_FALSE(g_quads.empty()) << c.value;
+            EXPECT_EQ(static_cast<int32_t>(g_quads[0].v[2].colour >> 24), c.alpha) << c.value << " x " << c.scale;
+        }
+    }
+    // The owner's fade no longer counts: the global fade is the strength.
+    owner.fade = 0.5f;
+    source.value = 1.0f;
+    gFxGlobalFadeScale = 1.0f;
+    Draw(b);
+    ASSERT_FALSE(g_quads.empty());
+    EXPECT_EQ(static_cast<int32_t>(g_quads[0].v[2].colour >> 24), 128);
+    FX_SetGlobalFadeSource(nullptr);
 }
 
 TEST_F(Beams, ListsThatWouldRunPastTheDataAreAbsent) {

@@ -162,6 +162,33 @@ TEST_F(ChainRibbons, TheWorldStripPrunesDeadParticlesAndDrawsNoScreenQuads) {
     EXPECT_EQ(system->live[third], 0);
 }
 
+TEST_F(ChainRibbons, AFloatingLastParticleStandsOnTheEmittersSurface) {
+    Instance surface;
+    surface.serial = 4;
+    surface.queryHandler = [](Instance*, int32_t query) -> uintptr_t { return query == 236 ? 200 : 0; };
+    RenderViewHooks hooks = RENDER_GetViewHooks();
+    hooks.waveHeight = [](Instance*, const qel::Vector3& at) { return at.x; };
+    RENDER_SetViewHooks(hooks);
+    const std::vector<Particle*> chain =
+        Chain({qel::Vector3(10.0f, 0.0f, 100.0f), qel::Vector3(50.0f, 0.0f, 100.0f)});
+    chain[0]->flags |= kParticleFloats;
+    chain[1]->flags |= kParticleFloats;
+    Draw();
+    ASSERT_EQ(g_ribbon.size(), 2u);
+    EXPECT_FLOAT_EQ(g_ribbon[1][1].z, 100.0f) << "no surface instance: where it is";
+    emitter.floorHandle.Set(&surface);
+    Draw();
+    ASSERT_EQ(g_ribbon.size(), 2u);
+    EXPECT_FLOAT_EQ(g_ribbon[0][1].z, 100.0f) << "only the last of the chain";
+    // The last one's height becomes the surface height 200 plus the wave height 50.
+    EXPECT_FLOAT_EQ(g_ribbon[1][1].z, 250.0f);
+    EXPECT_NEAR(g_ribbon[1][1].x, 50.0f * 2.0f / 250.0f, 1e-6f);
+    EXPECT_FLOAT_EQ(chain[1]->position.z, 100.0f) << "the particle itself stays";
+    surface.serial = 5;   // born again: the handle names nothing
+    Draw();
+    EXPECT_FLOAT_EQ(g_ribbon[1][1].z, 100.0f);
+}
+
 TEST(ChainSheet, TextureCoordinatesFollowTheIndexTheStartAndTheSheet) {
     Particle plain;
     const struct {

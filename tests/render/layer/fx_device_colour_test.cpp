@@ -18,6 +18,8 @@
 #include "render/layer/fx_draw_kinds.h"
 #include "render/layer/fx_emitter.h"
 #include "render/layer/fx_quad_record.h"
+#include "render/layer/overlay_pass.h"
+#include "render/layer/overlay_state.h"
 #include "render/layer/particle_system.h"
 #include "render/layer/render_view.h"
 #include "render/layer/ring.h"
@@ -120,6 +122,49 @@ TEST_F(EffectsOnTheDevice, AChainParticleWithAMaterialDrawsTheRibbonAsAComposite
     EndView();
 }
 
+TEST_F(EffectsOnTheDevice, AWorldStripParticleWithAMaterialDrawsACompositeQuadInTheWorld) {
+    Chain(0x80FFFFFFu);
+    emitter.emitFlags = kEmitWorldStrip;
+    Particle* head = emitter.particleList;
+    Particle* tail = head->nextInEffect;
+    ASSERT_NO_FATAL_FAILURE(BeginView());
+    EXPECT_EQ(CHAIN_DrawWorldStrip(*system, &emitter, nullptr, 0, nullptr), 0)
+        << "a strip quad needs two particles past the start";
+    Particle* third = system->NewParticle();
+    third->position = Vector3(60.0f, -10.0f, 120.0f);
+    third->size = 4.0f;
+    third->life = 10;
+    third->colour = 0x80FFFFFFu;
+    tail->nextInEffect = third;
+    ASSERT_EQ(CHAIN_DrawWorldStrip(*system, &emitter, nullptr, 0, nullptr), 1);
+    std::vector<const PCPrimitive*> drawn = Drawn();
+    ASSERT_EQ(drawn.size(), 1u);
+    const std::vector<PrimitiveVertex> plain = DeviceVertices(*drawn[0], 4);
+    ASSERT_EQ(plain.size(), 4u);
+    EXPECT_EQ(drawn[0]->Flags() & 0xFFFFFFF0u, 0x611240u) << "the plain strip quad";
+    EndView();
+
+    for (Particle* p = emitter.particleList; p != nullptr; p = p->nextInEffect) p->material = &material;
+    ASSERT_NO_FATAL_FAILURE(BeginView());
+    ASSERT_EQ(CHAIN_DrawWorldStrip(*system, &emitter, nullptr, 0, nullptr), 1);
+    drawn = Drawn();
+    ASSERT_EQ(drawn.size(), 1u);
+    EXPECT_EQ(drawn[0]->Flags() & 0xFFFFFFF0u, 0x10040u) << "a composite quad, not on the screen";
+    EXPECT_EQ(drawn[0]->Flags() & kPrimNoMatrix, 0u);
+    const std::vector<PrimitiveVertex> v = DeviceVertices(*drawn[0], 4);
+    ASSERT_EQ(v.size(), 4u);
+    // The same world corners in corner order 0: plain k goes to {3, 0, 2, 1}[k].
+    const int32_t to[4] = {3, 0, 2, 1};
+    for (int32_t k = 0; k < 4; ++k) {
+        SCOPED_TRACE(k);
+        EXPECT_FLOAT_EQ(v[to[k]].x, plain[k].x);
+        EXPECT_FLOAT_EQ(v[to[k]].y, plain[k].y);
+        EXPECT_FLOAT_EQ(v[to[k]].z, plain[k].z);
+        EXPECT_FLOAT_EQ(v[to[k]].v, plain[k].v);
+    }
+    EndView();
+}
+
 TEST_F(EffectsOnTheDevice, EveryEffectPathHandsTheDeviceItsColourInTheDevicesChannelOrder) {
     // Effect colours keep red lowest; particle colours (chains) are already in
     // the device's order. Either way the device must see red as red:
@@ -150,6 +195,13 @@ TEST_F(EffectsOnTheDevice, EveryEffectPathHandsTheDeviceItsColourInTheDevicesCha
         {"chain ribbon", [&] {
              Chain(kParticleRed);
              DrawChain();
+         }},
+        {"queued screen quads (overlay pass)", [&] {
+             FX_QueueScreenQuads(1, 0, quad, 1);
+             PrimitiveQueue& queue = GetPrimitiveQueue();
+             ASSERT_EQ(queue.count, 1);
+             DrawQueuedPrimitives(queue.count, queue.records);
+             queue.count = 0;
          }},
         {"chain ribbon with a material", [&] {
              Chain(kParticleRed);

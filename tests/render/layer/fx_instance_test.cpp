@@ -57,6 +57,7 @@ TEST_F(EffectRemoval, OrphanedAndEndingEffectsAreFreedAndTheRestKeepTheirOrder) 
     orphan->kind = kFxKindLight;
     InstanceDynamicLight* light = INSTANCE_AddDynamicLight(&owner, kLightSourceInstance, 255, 255, 255, 100.0f, 3, -1, 0, nullptr);
     ASSERT_NE(light, nullptr);
+    light->effectLight = true;   // the light effect's own, as its creator marks it
     orphan->lightId = light->lightId;
     FXInstance* ownerless = Add(nullptr, 0);
     FXInstance* last = Add(&owner, 7);

@@ -209,6 +209,29 @@ TEST_F(LightEffects, TheLightFadesInHoldsAndFadesOutAndGoesWithItsEffect) {
     EXPECT_EQ(SlotOf(h), nullptr);
 }
 
+TEST_F(LightEffects, AnEffectFindsItsLightOnlyAmongTheSlotsMarkedAsEffectLights) {
+    SetCollisionRayQueryStub(&HitHalfway);
+    ArenaObject object(Spec({LightRow(200), LightRow(0)}));
+    FXInstance* e = Run(object, Op(17, 0));
+    ASSERT_NE(e, nullptr);
+    ASSERT_NE(SlotOf(e), nullptr);
+    EXPECT_TRUE(SlotOf(e)->effectLight);
+    // A plain light of the same instance, standing where the effect's light was.
+    EXPECT_EQ(Run(object, Op(17, 1)), nullptr);
+    InstanceDynamicLight* plain = nullptr;
+    for (InstanceDynamicLight& s : gDynamicLights)
+        if (s.instance != nullptr && s.lightId != e->lightId) plain = &s;
+    ASSERT_NE(plain, nullptr);
+    EXPECT_FALSE(plain->effectLight);
+    INSTANCE_RemoveDynamicLightByID(e->lightId);
+    const float range = plain->range;
+    e->lightId = plain->lightId;
+    Step(e);
+    EXPECT_TRUE(e->kind & FX_KIND_ENDING) << "an unmarked slot is no effect's light";
+    EXPECT_FLOAT_EQ(plain->range, range) << "the plain light is left as it was";
+    EXPECT_EQ(plain->instance, &owner);
+}
+
 TEST_F(LightEffects, MissingRowsRefusedRowsAndBonesPastTheInstanceCreateNothing) {
     FxLightRow off = LightRow(50);
     off.flags = 0;
