@@ -533,6 +533,7 @@ uint32_t LayoutModel(SectionLayout& layout, const ObjectModelSpec& m) {
     if (!m.jointMarkers.empty()) flags |= kObjectModelFlagJointMarkers;
     if (!m.blendMatrices.empty()) flags |= kObjectModelFlagBlendMatrices;
     if (m.renderModelId != 0 || !m.renderBones.empty()) flags |= kObjectModelFlagRender;
+    if (!m.textureFrames.empty()) flags |= kObjectModelFlagTextureFrames;
     const ObjectModelHeader header{m.version, flags, m.segmentCount, m.animCount};
     size_t size = sizeof(ObjectModelHeader);
     if (flags & kObjectModelFlagBones) size += sizeof(ObjectModelBoneTable);
@@ -543,6 +544,7 @@ uint32_t LayoutModel(SectionLayout& layout, const ObjectModelSpec& m) {
     if (flags & kObjectModelFlagJointMarkers) size += sizeof(ObjectModelJointMarkerTable);
     if (flags & kObjectModelFlagBlendMatrices) size += sizeof(ObjectModelBlendTable);
     if (flags & kObjectModelFlagRender) size += sizeof(ObjectModelRenderTable);
+    if (flags & kObjectModelFlagTextureFrames) size += sizeof(ObjectModelTextureFrames);
     const uint32_t at = layout.Reserve(size);
     layout.Put(at, header);
     uint32_t next = at + sizeof(ObjectModelHeader);
@@ -680,6 +682,11 @@ uint32_t LayoutModel(SectionLayout& layout, const ObjectModelSpec& m) {
             }
         }
         next += sizeof(ObjectModelRenderTable);
+    }
+    if (flags & kObjectModelFlagTextureFrames) {
+        layout.Put(next, static_cast<uint32_t>(m.textureFrames.size()));
+        RefArray(layout, next + offsetof(ObjectModelTextureFrames, ids), m.textureFrames);
+        next += sizeof(ObjectModelTextureFrames);
     }
     return at;
 }

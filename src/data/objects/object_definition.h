@@ -1035,6 +1035,31 @@ inline const ObjectModelRenderTable* ObjectModel_GetRender(const ObjectModelHead
                                                             ObjectModel_RenderTableOffset(model));
 }
 
+// ---- Model texture frames ------------------------------------------------------
+// A model whose header has kObjectModelFlagTextureFrames carries, after its
+// render table, its animated texture list: the texture ids (render resources
+// of the object's file) of its frames in order. The default effect object
+// lends frames of its model 0 to the effects that name no texture.
+inline constexpr uint32_t kObjectModelFlagTextureFrames = 0x100000;
+
+struct ObjectModelTextureFrames {
+    uint32_t count;
+    qel::Ref32<uint32_t> ids;    // [count]
+};
+static_assert(sizeof(ObjectModelTextureFrames) == 8);
+static_assert(offsetof(ObjectModelTextureFrames, ids) == 4);
+
+inline uint32_t ObjectModel_TextureFramesOffset(const ObjectModelHeader* model) {
+    return ObjectModel_RenderTableOffset(model) +
+           ((model->flags & kObjectModelFlagRender) ? sizeof(ObjectModelRenderTable) : 0);
+}
+// The animated texture list of a model, or null when it has none.
+inline const ObjectModelTextureFrames* ObjectModel_GetTextureFrames(const ObjectModelHeader* model) {
+    if (model == nullptr || (model->flags & kObjectModelFlagTextureFrames) == 0) return nullptr;
+    return reinterpret_cast<const ObjectModelTextureFrames*>(reinterpret_cast<const uint8_t*>(model) +
+                                                              ObjectModel_TextureFramesOffset(model));
+}
+
 // ---- The definition ---------------------------------------------------------
 
 struct PointConstraintSet;

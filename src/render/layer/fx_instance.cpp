@@ -14,6 +14,7 @@
 #include "render/layer/glow.h"
 #include "render/layer/particle_system.h"
 #include "render/layer/ring.h"
+#include "render/layer/point_trail.h"
 
 FXInstance* gActiveEffects = nullptr;
 FXInstance* gEffectTable[4] = {nullptr, nullptr, nullptr, nullptr};
@@ -357,6 +358,11 @@ void FX_FreeInstance(FXInstance* effect, FXInstance* predecessor) {
         effect->buffer = nullptr;
         for (FXInstance*& slot : gEffectTable)
             if (slot == effect) slot = nullptr;
+        // Point trails are blocks of their own with their point buffer.
+        if (!GetEffectPool().Contains(effect)) {
+            FX_FreePointTrail(static_cast<FXPointTrail*>(effect));
+            return;
+        }
         break;
     case FX_KIND_SEGMENT_TRAIL:
         std::free(effect->buffer);

@@ -21,6 +21,7 @@
 #include "render/layer/padshock_play.h"
 #include "render/layer/particle_system.h"
 #include "render/layer/ring.h"
+#include "render/layer/point_trail.h"
 
 FxWeatherLevels gFxWeather;
 int32_t (*gFxActivePlayers)(FxRumblePlayer out[kFxRumblePlayers]) = nullptr;
@@ -319,9 +320,10 @@ FXInstance* Run(Instance* instance, const void* object, const void* table, const
     case 38: return FXInstance::CreateFieldFromRow(instance, object, table, a1);
     case 50: return FXInstance::CreateFromDtp(instance, object, table, U32(in + 2));
     case 52: return SetBlend(in);
+    case 39: return FX_RecordPointTrail(instance, static_cast<int16_t>(a1), a2);
     default:
         // Trails (5, 22), fades (33, 34), child objects (35),
-        // spreads (37), point trails (39), vertex states (40,
+        // spreads (37), vertex states (40,
         // 41, 45, 46), model parts (23) and the weather-B
         // countdown (30) create nothing until their kinds are built; the
         // rest are no operations.

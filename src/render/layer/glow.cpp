@@ -16,8 +16,6 @@
 #include "render/layer/particle_system.h"
 #include "render/layer/view_queries.h"
 
-FxDefaultTextures gFxDefaultTextures;
-
 namespace {
 
 constexpr float kGlowTwoPi = 6.2831853071795864f;
