@@ -1390,6 +1390,9 @@ ObjectDefinitionSpec DemoCrateDefinition() {
     std::memcpy(pulses.data(), &pulse, sizeof pulse);
     const std::vector<uint16_t> pulseEvent = BirthEffectEvent(FxEffectInstruction{11, 0, 0, 0, 0, 0.0f});
     crate.events.insert(crate.events.end(), pulseEvent.begin(), pulseEvent.end());
+    // Drops in front of the viewer at weather level A 50.
+    const std::vector<uint16_t> weatherEvent = BirthEffectEvent(FxEffectInstruction{7, 50, 0, 0, 0, 0.0f});
+    crate.events.insert(crate.events.end(), weatherEvent.begin(), weatherEvent.end());
     return crate;
 }
 

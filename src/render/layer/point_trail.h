@@ -5,6 +5,8 @@
 #pragma once
 #include <cstdint>
 
+#include "core/math/matrix.h"
+
 #include "render/layer/fx_instance.h"
 #include "render/layer/point_buffer.h"
 
