@@ -8,6 +8,8 @@
 #pragma once
 #include <cstdint>
 
+#include "data/objects/object_tracker.h"
+
 struct ObjectDefinition;
 
 struct FxDefaultTextures {
@@ -17,7 +19,7 @@ struct FxDefaultTextures {
 extern FxDefaultTextures gFxDefaultTextures;
 
 // Row of the default effect object in the well-known object table.
-inline constexpr int32_t kDefaultEffectObjectRow = 2;
+inline constexpr int32_t kDefaultEffectObjectRow = kDefaultEffectObjectWellKnownRow;
 // The frames of the default set the effects use.
 inline constexpr int32_t kFxDefaultGlowFrame = 0;
 inline constexpr int32_t kFxDefaultTrailFrame = 4;

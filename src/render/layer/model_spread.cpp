@@ -212,6 +212,7 @@ FXModelSpread* FX_CreateModelSpread(Instance* owner, const FxSpreadRow& row) {
     s->type = row.spreadType;
     s->frontLevel = HighFront(row.spreadType) ? 96 : 24;
     std::memcpy(s->endBits, row.endBits, sizeof s->endBits);
+    FX_RefreshDefaultEffectTextures();
     if (row.pointsPerPass != 0) {
         const uint32_t texA = row.textures[0] != 0 ? row.textures[0] : gFxDefaultTextures.frames[kFxDefaultGlowFrame];
         const uint32_t texB =

@@ -24,6 +24,7 @@ FXPointTrail* FindRecorder(int32_t key, int32_t unit) {
 }
 
 FXPointTrail* MakeRecorder(Instance* owner, int32_t key) {
+    FX_RefreshDefaultEffectTextures();
     int32_t free = -1;
     for (int32_t i = 0; i < 4 && free < 0; ++i)
         if (gEffectTable[i] == nullptr) free = i;

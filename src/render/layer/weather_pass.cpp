@@ -128,6 +128,7 @@ int32_t FX_DrawWeatherFlakes(const Instance* viewInstance) {
     if (player != nullptr && hooks.ratio192 != nullptr) k = 12.0f * hooks.ratio192(player);
     FX_SetViewMatrix(GetInstanceViewMatrix(viewInstance));
     const float aspect = GetAspectCorrection();
+    FX_RefreshDefaultEffectTextures();
     const uint32_t texture = gFxDefaultTextures.frames[kFxDefaultGlowFrame];
     // One batch of quads per view, sorted by its first quad's depth.
     thread_local std::vector<FxScreenVertex> quads;
