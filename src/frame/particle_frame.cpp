@@ -27,6 +27,7 @@
 #include "render/layer/fx_instructions.h"
 #include "render/layer/dynamic_light.h"
 #include "render/layer/fx_instance.h"
+#include "render/layer/fx_textures.h"
 #include "render/layer/particle_system.h"
 #include "render/layer/view_queries.h"
 
@@ -152,6 +153,8 @@ void ApproachValue_Step(ParticleApproachValue& value, float frameTime) {
 }
 
 void ParticleSystem::UpdateFrame(Instance* player) {
+    // The default effect textures follow the default effect object once it is in.
+    FX_RefreshDefaultEffectTextures();
     // 1. Steps. A frame time that is negative or not a number advances nothing.
     const float scaled = gGT.frameTime * 4096.0f;
     const int32_t a = (scaled > 0.0f && scaled < 1.0e9f) ? static_cast<int32_t>(scaled) : 0;

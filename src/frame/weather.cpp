@@ -20,9 +20,25 @@
 #include "render/layer/fx_instance.h"
 #include "render/layer/particle_system.h"
 #include "render/layer/view_queries.h"
+#include "render/layer/weather_pass.h"
 #include "sound/sound_system.h"
 
 WeatherState gWeather;
+
+namespace {
+
+// The render layer's weather pass reads the one table through this.
+WeatherDrawSource WeatherForThePass() {
+    WeatherDrawSource source;
+    source.items = gWeather.pool;
+    source.flakeCount = gWeather.liveDrops;
+    source.streakCount = gWeather.liveStreaks;
+    source.intensity = static_cast<int32_t>(gWeather.fadeIn);
+    return source;
+}
+const bool s_weatherSourceSet = (FX_SetWeatherSource(&WeatherForThePass), true);
+
+}  // namespace
 
 namespace {
 

@@ -8,6 +8,7 @@
 
 #include "core/math/vector.h"
 #include "data/stream/level_record.h"
+#include "render/layer/weather_items.h"
 
 struct Instance;
 class ParticleSystem;
@@ -17,21 +18,6 @@ class MultiplexStream;
 }
 
 
-// One record of the weather pool (28 bytes).
-struct WeatherParticle {
-    int32_t position[3];
-    int32_t floor;                    // kWeatherNoFloor: none
-    int16_t velocity[3];              // x, y sideways, z fall, per half frame
-    int16_t life;
-    uint8_t variant;                  // sound variant
-    uint8_t alpha[2];
-    uint8_t kind;                     // kWeatherDrop or kWeatherStreak
-};
-static_assert(sizeof(WeatherParticle) == 28);
-constexpr int32_t kWeatherPoolSize = 512;
-constexpr int32_t kWeatherNoFloor = -30000;
-constexpr uint8_t kWeatherDrop = 1;
-constexpr uint8_t kWeatherStreak = 2;
 constexpr float kWeatherOpenSky = -29968.0f;     // height fields below this are open sky
 constexpr float kWeatherNoWater = -16384000.0f;
 

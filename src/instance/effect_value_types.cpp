@@ -308,3 +308,4 @@ qel::NativeScriptType* INSTANCE_MakeGlobalEffectType(const qel::NativeTypeRow& r
 const GlobalEnvironmentOverride& GLOBALEFFECT_GetEnvironmentOverride() { return s_override; }
 
 void GLOBALEFFECT_SetAmbienceHooks(const GlobalEffectAmbienceHooks& hooks) { s_ambience = hooks; }
+const GlobalEffectAmbienceHooks& GLOBALEFFECT_GetAmbienceHooks() { return s_ambience; }

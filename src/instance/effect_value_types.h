@@ -104,3 +104,5 @@ struct GlobalEffectAmbienceHooks {
     int32_t (*flashIntervalMax)() = nullptr;
 };
 void GLOBALEFFECT_SetAmbienceHooks(const GlobalEffectAmbienceHooks& hooks);
+// The hooks installed (entries null before).
+const GlobalEffectAmbienceHooks& GLOBALEFFECT_GetAmbienceHooks();

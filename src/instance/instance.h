@@ -366,6 +366,16 @@ struct Instance {
     Instance* links[3] = {nullptr, nullptr, nullptr};
     // The particle key its emitters of key mode 1 share; 0 until one is taken.
     uint16_t effectKey = 0;
+    // Model spreads: one state byte per model vertex (bits 0-6 level, 127
+    // untouched; bit 7 the phase of the pass that last changed it), owned by
+    // the spread that made it (null: none); the spread type and the tint the
+    // spread gave; the alternate fade value a fade row with a negative state
+    // writes.
+    uint8_t* vertexStates = nullptr;
+    int32_t vertexStateCount = 0;
+    uint8_t spreadType = 0;
+    uint8_t tint[3] = {0, 0, 0};
+    float alternateFade = 0.0f;
 };
 // The player of an instance: its extra block's player slot (null without
 // a block or for an instance that is not a player's).

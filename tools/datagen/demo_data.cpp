@@ -467,13 +467,31 @@ void AddDemoEffectObjects(ArchiveWriter& archive) {
     ObjectDefinitionSpec rain;
     rain.ambience = DemoAmbience();
     rain.dependencies = {2};
+    // "particle" is the default effect object: model 0's animated texture
+    // list gives the effects their default textures, carried in its file.
+    ObjectDefinitionSpec particle;
+    ObjectModelSpec frames;
+    frames.textureFrames.assign(std::begin(kDemoEffectFrameTextureIds), std::end(kDemoEffectFrameTextureIds));
+    particle.modelRecords = {frames};
+    particle.modelSlots = {0};
+    std::vector<ResSectionSpec> textures;
+    for (size_t i = 0; i < std::size(kDemoEffectFrameTextureIds); ++i) {
+        ResSectionSpec texture;
+        texture.type = kTextureSectionType;
+        texture.subType = kTextureSectionSubType;
+        texture.id = kDemoEffectFrameTextureIds[i];
+        const bool spot = i == 0 || i == 4 || i == 5;
+        texture.data = spot ? BuildSpotTexture(16) : BuildSolidTexture(4, 4, 0xFFFFFFFFu);
+        textures.push_back(std::move(texture));
+    }
     const std::pair<const char*, ResSectionSpec> objects[] = {
-        {"particle", BuildObjectSection(2, ObjectDefinitionSpec{})},
+        {"particle", BuildObjectSection(2, particle)},
         {"rainfx", BuildObjectSection(4, rain)},
     };
     for (const auto& [name, section] : objects) {
         ResFileSpec file;
         file.sections = {section};
+        if (std::string(name) == "particle") file.sections.insert(file.sections.begin(), textures.begin(), textures.end());
         archive.AddFile(std::string(kDemoLanguageFolder) + "\\" + name + ".res", BuildResFile(file));
     }
 }

@@ -533,6 +533,7 @@ uint32_t LayoutModel(SectionLayout& layout, const ObjectModelSpec& m) {
     if (!m.jointMarkers.empty()) flags |= kObjectModelFlagJointMarkers;
     if (!m.blendMatrices.empty()) flags |= kObjectModelFlagBlendMatrices;
     if (m.renderModelId != 0 || !m.renderBones.empty()) flags |= kObjectModelFlagRender;
+    if (!m.textureFrames.empty()) flags |= kObjectModelFlagTextureFrames;
     const ObjectModelHeader header{m.version, flags, m.segmentCount, m.animCount};
     size_t size = sizeof(ObjectModelHeader);
     if (flags & kObjectModelFlagBones) size += sizeof(ObjectModelBoneTable);
@@ -543,6 +544,7 @@ uint32_t LayoutModel(SectionLayout& layout, const ObjectModelSpec& m) {
     if (flags & kObjectModelFlagJointMarkers) size += sizeof(ObjectModelJointMarkerTable);
     if (flags & kObjectModelFlagBlendMatrices) size += sizeof(ObjectModelBlendTable);
     if (flags & kObjectModelFlagRender) size += sizeof(ObjectModelRenderTable);
+    if (flags & kObjectModelFlagTextureFrames) size += sizeof(ObjectModelTextureFrames);
     const uint32_t at = layout.Reserve(size);
     layout.Put(at, header);
     uint32_t next = at + sizeof(ObjectModelHeader);
@@ -680,6 +682,11 @@ uint32_t LayoutModel(SectionLayout& layout, const ObjectModelSpec& m) {
             }
         }
         next += sizeof(ObjectModelRenderTable);
+    }
+    if (flags & kObjectModelFlagTextureFrames) {
+        layout.Put(next, static_cast<uint32_t>(m.textureFrames.size()));
+        RefArray(layout, next + offsetof(ObjectModelTextureFrames, ids), m.textureFrames);
+        next += sizeof(ObjectModelTextureFrames);
     }
     return at;
 }
@@ -1383,6 +1390,9 @@ ObjectDefinitionSpec DemoCrateDefinition() {
     std::memcpy(pulses.data(), &pulse, sizeof pulse);
     const std::vector<uint16_t> pulseEvent = BirthEffectEvent(FxEffectInstruction{11, 0, 0, 0, 0, 0.0f});
     crate.events.insert(crate.events.end(), pulseEvent.begin(), pulseEvent.end());
+    // Drops in front of the viewer at weather level A 50.
+    const std::vector<uint16_t> weatherEvent = BirthEffectEvent(FxEffectInstruction{7, 50, 0, 0, 0, 0.0f});
+    crate.events.insert(crate.events.end(), weatherEvent.begin(), weatherEvent.end());
     return crate;
 }
 

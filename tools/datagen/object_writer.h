@@ -112,6 +112,8 @@ struct ObjectModelSpec {
     uint32_t renderModelId = 0;
     float boundingRadius = 0.0f;
     std::vector<RenderBone> renderBones;
+    // The animated texture list (texture ids): written when there are any.
+    std::vector<uint32_t> textureFrames;
 };
 
 // A pose-sample descriptor with its feature list and given coefficients (one
@@ -515,6 +517,10 @@ inline constexpr uint16_t kDemoCrateLightRange = 4;
 // The texture of the demo crate's fountain particles (a soft round spot,
 // carried in the crate's own file).
 inline constexpr uint32_t kDemoCrateSpotTextureId = 0x0740;
+// The default effect textures: the six frames of the animated texture list of
+// model 0 of "particle" (frames 0, 4 and 5 soft spots, the others white),
+// carried in its own file.
+inline constexpr uint32_t kDemoEffectFrameTextureIds[6] = {0x0750, 0x0751, 0x0752, 0x0753, 0x0754, 0x0755};
 // The demo crate's ring never ends by its life; its pulse names a light-set
 // id no demo data loads.
 inline constexpr int16_t kDemoRingEndless = -99;

@@ -59,6 +59,7 @@
 #include "render/layer/unit_environment.h"
 #include "render/layer/terrain_callbacks.h"
 #include "render/layer/under_water_ray.h"
+#include "render/layer/weather_pass.h"
 #include "script/garbage_collector.h"
 #include "script/script_caller.h"
 #include "script/script_dispatcher_manager.h"
@@ -675,6 +676,10 @@ int MainLoop() {
         const size_t beamsAt = std::strlen(line);
         std::snprintf(line + beamsAt, sizeof line - beamsAt, ", beams %d, rings %d", BEAM_CountLive(),
                       FX_CountLiveRingsAndPulses());
+        // The weather items the weather pass drew since start.
+        const size_t weatherAt = std::strlen(line);
+        std::snprintf(line + weatherAt, sizeof line - weatherAt, ", weather items drawn %lld",
+                      static_cast<long long>(FX_WeatherItemsDrawn()));
         g_exitSummary = line;
     }
     ShutdownGame();

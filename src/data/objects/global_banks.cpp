@@ -1,12 +1,15 @@
 #include "data/objects/global_banks.h"
 #include "data/objects/online_data_bank.h"
 
+#include <algorithm>
 #include <string>
 
 #include "core/fatal/fatal_error.h"
 #include "data/fs/multi_file_system.h"
 #include "data/objects/general_bank.h"
 #include "data/objects/level_info_bank.h"
+#include "data/objects/object_list.h"
+#include "data/objects/object_tracker.h"
 #include "data/res/resolve_section.h"
 
 const char* const kGlobalBankNames[kGlobalBankCount] = {
@@ -58,4 +61,9 @@ void LoadGlobalBanks() {
     s_banks.globalSoundInfo = data[9];
     s_banks.globalAnimInfo = data[10];
     s_banks.fingerprint = data[11];
+    // The default effect object (whose model lends the effects their default
+    // textures) comes in with the global data, ahead of any level.
+    const int32_t effects = OBJLIST_FindObjectId(WellKnownObjectName(kDefaultEffectObjectWellKnownRow));
+    if (effects > 0 && std::find(s_preload.begin(), s_preload.end(), effects) == s_preload.end())
+        s_preload.push_back(effects);
 }

@@ -43,7 +43,7 @@ enum RecordKind : uint32_t {
     kIkData, kIkTurnSpeed, kIkLimbs, kIkChainEntries, kIkLimitTables, kIkLimits, kIkExclusionSets, kIkExclusionLimbs,
     kLockBlock, kLockDefinitions, kLockLimbs, kLockTriggers, kRenderBones, kStrandBones, kStrandBoneEntries,
     kStrandBoneTriples, kStrandBonePairs, kStrandBoneFits, kRagdolls, kRagdollBones, kEffectTables, kEffectMap,
-    kEmitterRows, kFieldRows,
+    kEmitterRows, kFieldRows, kTextureFrames,
 };
 
 // `count` records of `stride` bytes inside the section, noted as one record of `kind`.
@@ -365,8 +365,19 @@ bool ModelBlendMatricesInside(const SectionSpan& span, SectionRecords& records, 
 // marker and blend matrix tables its flags put after it; the tables are known
 // to lie inside by then.
 uint64_t ModelRecordBytes(const ObjectModelHeader* model) {
-    const uint64_t render = (model->flags & kObjectModelFlagRender) ? sizeof(ObjectModelRenderTable) : 0;
-    return ObjectModel_RenderTableOffset(model) + render;
+    const uint64_t frames = (model->flags & kObjectModelFlagTextureFrames) ? sizeof(ObjectModelTextureFrames) : 0;
+    return ObjectModel_TextureFramesOffset(model) + frames;
+}
+
+// A model's animated texture list (when its flags name one) with its ids
+// inside the section.
+bool ModelTextureFramesInside(const SectionSpan& span, SectionRecords& records, uint32_t modelOffset) {
+    const auto* model = static_cast<const ObjectModelHeader*>(qel::ArenaPointer(modelOffset));
+    if ((model->flags & kObjectModelFlagTextureFrames) == 0) return true;
+    if (!span.Holds(modelOffset + ObjectModel_TextureFramesOffset(model), 1, sizeof(ObjectModelTextureFrames), 4))
+        return false;
+    const ObjectModelTextureFrames* list = ObjectModel_GetTextureFrames(model);
+    return Take(span, records, list->ids.Offset(), list->count, sizeof(uint32_t), 4, kTextureFrames);
 }
 
 // A model's render table and drawn bones inside the section, each bone's
@@ -693,6 +704,8 @@ bool ObjectDefinition_Check(const ObjectDefinition* def, uint32_t size, std::str
         if (!ModelBlendMatricesInside(span, records, model.Offset()))
             return Fail(why, "model blend matrices outside the object");
         if (const char* bad = ModelRenderBad(span, records, model.Offset())) return Fail(why, bad);
+        if (!ModelTextureFramesInside(span, records, model.Offset()))
+            return Fail(why, "model texture frames outside the object");
         // The header with the tables that follow it is one record.
         records.Add(model.Offset(), ModelRecordBytes(model.Get()), kModel);
     }

@@ -1035,6 +1035,31 @@ inline const ObjectModelRenderTable* ObjectModel_GetRender(const ObjectModelHead
                                                             ObjectModel_RenderTableOffset(model));
 }
 
+// ---- Model texture frames ------------------------------------------------------
+// A model whose header has kObjectModelFlagTextureFrames carries, after its
+// render table, its animated texture list: the texture ids (render resources
+// of the object's file) of its frames in order. The default effect object
+// lends frames of its model 0 to the effects that name no texture.
+inline constexpr uint32_t kObjectModelFlagTextureFrames = 0x100000;
+
+struct ObjectModelTextureFrames {
+    uint32_t count;
+    qel::Ref32<uint32_t> ids;    // [count]
+};
+static_assert(sizeof(ObjectModelTextureFrames) == 8);
+static_assert(offsetof(ObjectModelTextureFrames, ids) == 4);
+
+inline uint32_t ObjectModel_TextureFramesOffset(const ObjectModelHeader* model) {
+    return ObjectModel_RenderTableOffset(model) +
+           ((model->flags & kObjectModelFlagRender) ? sizeof(ObjectModelRenderTable) : 0);
+}
+// The animated texture list of a model, or null when it has none.
+inline const ObjectModelTextureFrames* ObjectModel_GetTextureFrames(const ObjectModelHeader* model) {
+    if (model == nullptr || (model->flags & kObjectModelFlagTextureFrames) == 0) return nullptr;
+    return reinterpret_cast<const ObjectModelTextureFrames*>(reinterpret_cast<const uint8_t*>(model) +
+                                                              ObjectModel_TextureFramesOffset(model));
+}
+
 // ---- The definition ---------------------------------------------------------
 
 struct PointConstraintSet;
@@ -1296,6 +1321,40 @@ inline constexpr uint32_t kFxLightRowSize = 36;
 inline constexpr uint32_t kFxFadeRowSize = 12;
 inline constexpr uint32_t kFxSpreadRowSize = 60;
 inline constexpr uint32_t kFxFieldRowSize = 16;
+
+// A spread row (model spreads): a change that creeps over the owner's model
+// from vertex to vertex, with two point buffers left behind.
+struct FxSpreadRow {
+    uint8_t decrement;           // 0: level taken off per half-tick
+    uint8_t startValue;          // 1: the start vertex's value; also an active triangle's threshold
+    int8_t pointsPerPass;        // 2: positive: points per triangle; negative n: a 1 in 4096 / -n chance
+    uint8_t frontPoints;         // 3: bit 0: points along the change front
+    uint32_t textures[2];        // 4: point buffers A and B (0: default effect frames 0 and 5)
+    uint32_t drawWords[2];       // 12
+    uint8_t tint[3];             // 20: given to the owner
+    uint8_t pad23;
+    int16_t sizes[2];            // 24
+    int16_t driftA[3];           // 28
+    int16_t fadeA;               // 34: fade step 255 / fade (not 0)
+    int16_t driftB[3];           // 36
+    int16_t fadeB;               // 42
+    uint8_t blendCodes[2];       // 44
+    int16_t trianglesPerFrame;   // 46: 0 = the model's default
+    int16_t startVertex;         // 48: -127 random, -n nearest to marker n, else first of segment n
+    uint8_t pad50;
+    uint8_t spreadType;          // 51
+    uint8_t effectId;            // 52
+    uint8_t endBits[4];          // 53: model-part bits + 1 set at the end; 255 none
+    uint8_t pad57[3];
+};
+static_assert(sizeof(FxSpreadRow) == kFxSpreadRowSize);
+static_assert(offsetof(FxSpreadRow, textures) == 4 && offsetof(FxSpreadRow, drawWords) == 12);
+static_assert(offsetof(FxSpreadRow, tint) == 20 && offsetof(FxSpreadRow, sizes) == 24);
+static_assert(offsetof(FxSpreadRow, driftA) == 28 && offsetof(FxSpreadRow, fadeA) == 34);
+static_assert(offsetof(FxSpreadRow, driftB) == 36 && offsetof(FxSpreadRow, fadeB) == 42);
+static_assert(offsetof(FxSpreadRow, blendCodes) == 44 && offsetof(FxSpreadRow, trianglesPerFrame) == 46);
+static_assert(offsetof(FxSpreadRow, startVertex) == 48 && offsetof(FxSpreadRow, spreadType) == 51);
+static_assert(offsetof(FxSpreadRow, effectId) == 52 && offsetof(FxSpreadRow, endBits) == 53);
 
 // A light row: a dynamic light on the instance, or a light effect that sits
 // where a ray from a segment meets the world.

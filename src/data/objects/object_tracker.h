@@ -107,6 +107,8 @@ void ReleaseTrackedObjects();
 // The 25 well-known objects, by name; their data once loaded.
 constexpr int32_t kWellKnownObjectCount = 25;
 const char* WellKnownObjectName(int32_t row);
+// The row of the default effect object ("particle").
+inline constexpr int32_t kDefaultEffectObjectWellKnownRow = 2;
 void* WellKnownObjectData(int32_t row);
 void ClearWellKnownObjects();
 

@@ -215,6 +215,7 @@ FXBeam* BEAM_CreateFromRow(Instance* owner, const void* object, const void* tabl
     if (r.distortion != 0) {
         b->innerTexture = b->outerTexture = kFxScreenTexture;
     } else {
+        FX_RefreshDefaultEffectTextures();
         b->innerTexture = r.innerTexture != 0 ? r.innerTexture : gFxDefaultTextures.frames[4];
         b->outerTexture = r.outerTexture != 0 ? r.outerTexture : gFxDefaultTextures.frames[4];
     }

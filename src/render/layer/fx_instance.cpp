@@ -15,6 +15,8 @@
 #include "render/layer/particle_system.h"
 #include "render/layer/ring.h"
 #include "render/layer/segment_trail.h"
+#include "render/layer/point_trail.h"
+#include "render/layer/model_spread.h"
 
 FXInstance* gActiveEffects = nullptr;
 FXInstance* gEffectTable[4] = {nullptr, nullptr, nullptr, nullptr};
@@ -351,6 +353,12 @@ void FX_FreeInstance(FXInstance* effect, FXInstance* predecessor) {
         FX_SetAttachedObject(effect, nullptr);
         std::free(effect->buffer);
         effect->buffer = nullptr;
+        // Model spreads are blocks of their own with their state bytes and
+        // point buffers.
+        if (!GetEffectPool().Contains(effect)) {
+            FX_FreeModelSpread(static_cast<FXModelSpread*>(effect));
+            return;
+        }
         break;
     case kFxKindTable:
         FX_SetAttachedObject(effect, nullptr);
@@ -358,6 +366,11 @@ void FX_FreeInstance(FXInstance* effect, FXInstance* predecessor) {
         effect->buffer = nullptr;
         for (FXInstance*& slot : gEffectTable)
             if (slot == effect) slot = nullptr;
+        // Point trails are blocks of their own with their point buffer.
+        if (!GetEffectPool().Contains(effect)) {
+            FX_FreePointTrail(static_cast<FXPointTrail*>(effect));
+            return;
+        }
         break;
     case FX_KIND_SEGMENT_TRAIL:
         std::free(effect->buffer);

@@ -22,6 +22,10 @@
 #include "render/layer/particle_system.h"
 #include "render/layer/ring.h"
 #include "render/layer/segment_trail.h"
+#include "render/layer/point_trail.h"
+#include "instance/effect_value_types.h"
+#include "render/layer/model_spread.h"
+#include "render/layer/instance_fade.h"
 
 FxWeatherLevels gFxWeather;
 int32_t (*gFxActivePlayers)(FxRumblePlayer out[kFxRumblePlayers]) = nullptr;
@@ -67,6 +71,8 @@ int32_t WeatherLevel(uint16_t percent) { return static_cast<int32_t>(percent) * 
 
 void SetWeatherA(uint16_t percent) {
     gFxWeather.levelA = WeatherLevel(percent);
+    // The drops' own level, which the weather update spawns them by.
+    if (GLOBALEFFECT_GetAmbienceHooks().setModeA != nullptr) GLOBALEFFECT_GetAmbienceHooks().setModeA(percent);
     if (gFxWeather.levelA == 0) return;
     if (GetGlobalByteVar(kFxWeatherBVariable) != 0) SetGlobalByteVar(kFxWeatherBVariable, 0);
     gFxWeather.levelB = 0;
@@ -327,10 +333,25 @@ FXInstance* Run(Instance* instance, const void* object, const void* table, const
     case 38: return FXInstance::CreateFieldFromRow(instance, object, table, a1);
     case 50: return FXInstance::CreateFromDtp(instance, object, table, U32(in + 2));
     case 52: return SetBlend(in);
+    case 39: return FX_RecordPointTrail(instance, static_cast<int16_t>(a1), a2);
+    case 37: return FX_CreateModelSpreadFromRow(instance, object, table, a1);
+    case 33:
+        if (!(instance->flags & kInstanceFlagIgnoreFade))
+            FX_SetInstanceFade(instance, 0, static_cast<float>(a1) / 255.0f, a2, a3 != 0);
+        return nullptr;
+    case 34:
+        if (!(instance->flags & kInstanceFlagIgnoreFade))
+            FX_SetInstanceFadeFromRow(instance, object, table, a1, a2 != 0);
+        return nullptr;
+    case 40:
+        if (const SpreadMesh* mesh = FX_SpreadMeshOf(instance))
+            if (instance->vertexStates != nullptr && instance->vertexStateCount == mesh->vertexCount)
+                FX_MarkVertices(instance, *mesh, instance->vertexStates, static_cast<int16_t>(a1), a2, 0);
+        return nullptr;
+    case 41: FX_SetSegmentVertexStates(instance, static_cast<int16_t>(a1), a2); return nullptr;
     default:
-        // Fades (33, 34), child objects (35),
-        // spreads (37), point trails (39), vertex states (40,
-        // 41, 45, 46), model parts (23) and the weather-B
+        // Child objects (35),
+        // the global vertex blend (45, 46), model parts (23) and the weather-B
         // countdown (30) create nothing until their kinds are built; the
         // rest are no operations.
         return nullptr;

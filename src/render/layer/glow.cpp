@@ -16,8 +16,6 @@
 #include "render/layer/particle_system.h"
 #include "render/layer/view_queries.h"
 
-FxDefaultTextures gFxDefaultTextures;
-
 namespace {
 
 constexpr float kGlowTwoPi = 6.2831853071795864f;
@@ -145,6 +143,7 @@ void GlowDrawStreaks(Instance* owner, FXGlow* g, uint32_t colour, uint32_t mode)
 
 FXGlow* GLOW_Create(Instance* owner, int32_t anchor, const uint32_t* colours, int32_t count, int32_t period,
                     int32_t width, int32_t height) {
+    FX_RefreshDefaultEffectTextures();
     if (owner == nullptr || !gFxDefaultTextures.loaded) return nullptr;
     if (colours == nullptr || count < 0) count = 0;
     count = std::min<int32_t>(count, 0x7FFF);

@@ -21,6 +21,7 @@
 #include "render/layer/fx_draw_kinds.h"
 #include "render/layer/instance_drawable.h"
 #include "render/layer/view_queries.h"
+#include "render/layer/weather_pass.h"
 #include "render/scene/scene_light.h"
 
 float gParticleNearDistance = 16.0f;
@@ -921,4 +922,5 @@ void FX_DrawView(ParticleSystem* system, const qel::Matrix4& viewMatrix, const I
     if (system) system->DrawParticles(viewInstance);
     FX_DrawKinds(viewMatrix, viewInstance);
     // The weather items come with their effects.
+    FX_DrawWeather(system, viewMatrix, viewInstance);
 }

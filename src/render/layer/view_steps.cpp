@@ -13,6 +13,7 @@
 #include "render/layer/render_view.h"
 #include "render/layer/water_pass.h"
 #include "render/layer/view_queries.h"
+#include "render/layer/rope_ribbon.h"
 #include "ui/widgets/screen_text.h"
 
 namespace {
@@ -31,7 +32,10 @@ const void* ENVIRONMENT_ChooseAndBlend(GameTracker* tracker, const Instance* ins
 }
 
 void PARTICLES_PlaceModelParticles() { ++s_counts.modelParticles; }
-void ROPES_DrawForView(const Player*) { ++s_counts.ropes; }
+void ROPES_DrawForView(const Player* player) {
+    ++s_counts.ropes;
+    ROPES_DrawPlayersRopes(player);
+}
 void WATER_DrawSurfaces(const Player* player) {
     ++s_counts.water;
     qel::DrawWaterSurfaces(player);

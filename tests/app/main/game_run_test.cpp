@@ -2603,3 +2603,17 @@ TEST_F(GameRunTest, AHeldPressTakesOffIntoTheAirKeepsTheLedgeAsTargetAndLandsByT
     EXPECT_EQ(flight, static_cast<int32_t>(body[4].pass - body[2].pass)) << errors;
     EXPECT_NE(errors.find(", player state demo_idle/demo_upper, state changes 4"), std::string::npos) << errors;
 }
+
+// The demo crates' birth instructions set weather level A: drops fall in front
+// of the player, and the weather pass draws them as flakes on either device.
+TEST_F(GameRunTest, TheDemoDropsAreDrawnAsWeatherFlakes) {
+    for (const char* device : {"null", "gl"}) {
+        std::string errors;
+        ASSERT_EQ(RunToEnd({}, {{"VEMRA_GFX", device}, {"VEMRA_FRAMES", "120"}}, &errors), 0) << errors;
+        long long drawn = -1;
+        const size_t at = errors.find(", weather items drawn ");
+        ASSERT_NE(at, std::string::npos) << errors;
+        ASSERT_EQ(std::sscanf(errors.c_str() + at, ", weather items drawn %lld", &drawn), 1) << errors;
+        EXPECT_GT(drawn, 0) << device;
+    }
+}

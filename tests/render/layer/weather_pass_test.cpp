@@ -1,0 +1,143 @@
+// The weather item pass: flakes while there are drops, else streaks through
+// the weather vertex buffer, which never takes more than its lock.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "render/backend/weather_vertex_buffer.h"
+#include "render/layer/fx_draw_kinds.h"
+#include "render/layer/fx_quad_record.h"
+#include "render/layer/render_view.h"
+#include "render/layer/weather_pass.h"
+
+namespace {
+
+WeatherParticle g_table[kWeatherPoolSize];
+WeatherDrawSource g_source;
+WeatherStreakSetting g_setting;
+
+WeatherDrawSource TestSource() { return g_source; }
+
+// Drops and streaks in front of the identity view (looking along +z).
+WeatherParticle Item(uint8_t kind, int32_t x, int32_t y, int32_t z, int16_t life = 100) {
+    WeatherParticle p{};
+    p.position[0] = x;
+    p.position[1] = y;
+    p.position[2] = z;
+    p.floor = kWeatherNoFloor;
+    p.velocity[2] = -12;
+    p.life = life;
+    p.kind = kind;
+    return p;
+}
+
+class WeatherPass : public ::testing::Test {
+protected:
+    void SetUp() override {
+        testing_fx::BeginEffectTest();
+        std::memset(static_cast<void*>(g_table), 0, sizeof g_table);
+        g_source = WeatherDrawSource{};
+        g_source.items = g_table;
+        g_setting = WeatherStreakSetting{};
+        savedHooks = RENDER_GetViewHooks();
+        RenderViewHooks hooks = savedHooks;
+        // 256 virtual pixels per unit of x / depth: the screen edge at 45 degrees.
+        hooks.ratio192 = [](const Player*) { return 256.0f; };
+        RENDER_SetViewHooks(hooks);
+        FX_SetWeatherSource(&TestSource);
+        FX_ResetWeatherItemsDrawn();
+    }
+    void TearDown() override {
+        FX_SetWeatherSource(nullptr);
+        RENDER_SetViewHooks(savedHooks);
+        testing_fx::EndEffectTest();
+    }
+    RenderViewHooks savedHooks;
+};
+
+}  // namespace
+
+TEST_F(WeatherPass, FlakesAreDrawnForTheDropsTheFlakeCountNamesAndCulledOnesLand) {
+    g_table[3] = Item(kWeatherDrop, 0, 0, 1000);
+    g_table[7] = Item(kWeatherDrop, 100, -50, 3000);
+    g_table[9] = Item(kWeatherDrop, 0, 0, 20000);         // past the far limit
+    g_table[9].floor = -40;
+    g_table[11] = Item(kWeatherStreak, 0, 0, 1000);
+    g_table[20] = Item(kWeatherDrop, 0, 0, 2000);         // past the flake count
+    g_source.flakeCount = 3;
+    g_source.streakCount = 1;
+    FX_DrawWeather(nullptr, qel::Matrix4{}, nullptr);
+    ASSERT_EQ(testing_fx::RecordedQuads().size(), 2u);
+    EXPECT_EQ(FX_WeatherItemsDrawn(), 2);
+    EXPECT_EQ(g_table[9].position[2], -40) << "a culled flake is moved to its ground";
+    EXPECT_EQ(g_table[20].position[2], 2000);
+    const testing_fx::RecordedQuad& q = testing_fx::RecordedQuads()[0];
+    EXPECT_FLOAT_EQ(q.v[0].z, 1000.0f);
+    EXPECT_EQ(q.v[0].colour, 0x80404040u) << "grey 64 with alpha 0x80";
+    EXPECT_LT(q.v[0].x, q.v[1].x);
+}
+
+TEST_F(WeatherPass, AFlakeDimsNearItsGroundAndAtTheEndsOfItsLife) {
+    const struct {
+        int32_t aboveGround;
+        int16_t life;
+        uint32_t grey;
+    } cases[] = {
+        {500, 100, 64}, {64, 100, 32}, {500, 1, 32}, {500, 296, 32}, {64, 296, 16}, {500, 300, 0},
+    };
+    for (const auto& c : cases) {
+        testing_fx::RecordedQuads().clear();
+        g_table[0] = Item(kWeatherDrop, 0, 0, 1000, c.life);
+        g_table[0].floor = 1000 - c.aboveGround;
+        g_source.flakeCount = 1;
+        ASSERT_EQ(FX_DrawWeatherFlakes(nullptr), 1);
+        EXPECT_EQ(testing_fx::RecordedQuads()[0].v[0].colour & 0xFFu, c.grey) << c.aboveGround << " " << c.life;
+    }
+}
+
+TEST_F(WeatherPass, WithoutDropsTheStreaksOfTheTableAreDrawnAndNothingWithoutASetting) {
+    g_table[2] = Item(kWeatherStreak, 0, 0, 1000);
+    g_table[5] = Item(kWeatherStreak, 10, 0, 1200);
+    g_table[6] = Item(kWeatherStreak, 10, 0, 1200);
+    g_table[6].velocity[2] = 0;                           // no fall: no streak
+    g_source.streakCount = 3;
+    FX_DrawWeather(nullptr, qel::Matrix4{}, nullptr);
+    EXPECT_EQ(FX_WeatherItemsDrawn(), 0);
+    g_source.setting = &g_setting;
+    FX_DrawWeather(nullptr, qel::Matrix4{}, nullptr);
+    EXPECT_EQ(FX_WeatherItemsDrawn(), 2);
+    EXPECT_TRUE(testing_fx::RecordedQuads().empty()) << "streaks go through the weather buffer, not screen quads";
+}
+
+TEST_F(WeatherPass, FiveHundredTwelveStreaksFitTheLockInBothSplits) {
+    for (int32_t i = 0; i < kWeatherPoolSize; ++i) g_table[i] = Item(kWeatherStreak, i - 256, 0, 1000 + i);
+    g_source.streakCount = kWeatherPoolSize;
+    g_source.setting = &g_setting;
+    g_setting.textures[0] = 1;
+    g_setting.textures[1] = 2;
+    for (uint8_t flags : {uint8_t{0}, kWeatherStreakSplitHalf}) {
+        g_setting.flags = flags;
+        g_source.intensity = 1536;   // halfway through the second band
+        EXPECT_EQ(FX_DrawWeatherStreaks(nullptr), kWeatherPoolSize) << int{flags};
+        EXPECT_EQ(qel::GetWeatherVertexBuffer().LockedBytes(), qel::WeatherVertexBuffer::kBytes);
+        EXPECT_FALSE(qel::GetWeatherVertexBuffer().IsLocked());
+    }
+}
+
+TEST(WeatherVertexBuffer, ALockNeverHandsOutMoreThanItHoldsAndAQuadListNeverReadsPastIt) {
+    qel::WeatherVertexBuffer buffer;
+    EXPECT_EQ(buffer.Lock(qel::WeatherVertexBuffer::kBytes + 1, 0), nullptr);
+    EXPECT_EQ(buffer.Lock(0, 0), nullptr);
+    void* memory = buffer.Lock(qel::WeatherVertexBuffer::kBytes, 0);
+    ASSERT_NE(memory, nullptr);
+    EXPECT_EQ(buffer.Lock(16, 0), nullptr) << "locked twice";
+    // Drawing while locked draws nothing.
+    EXPECT_EQ(buffer.DrawQuadList(nullptr, 0, 1, nullptr, 0, 0), 0);
+    buffer.Unlock();
+    EXPECT_EQ(AcceptWhenZero(0), 1);
+    EXPECT_EQ(AcceptWhenZero(3), 0);
+    // Refused by the predicate, and past the memory locked: nothing (and no
+    // device here either).
+    EXPECT_EQ(buffer.DrawQuadList(nullptr, 0, 1, AcceptWhenZero, 1, 0), 0);
+    EXPECT_EQ(buffer.DrawQuadList(nullptr, 2048, 1, nullptr, 0, 0), 0);
+}
