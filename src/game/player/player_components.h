@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdint>
 
+#include "core/math/vector.h"
 #include "instance/instance_handle.h"
 
 class Sense;
@@ -78,6 +79,11 @@ public:
     qel::InstanceHandle handles[3];
     int32_t counters[2] = {};
     qel::InstanceHandle heldObject;   // what the engagement holds for the player
+    // The engagement record's kind (1 push-pull, 2 ball roll) and mode
+    // word, and the grip vector with the copy a use state puts back.
+    int32_t recordKind = 0;
+    int32_t recordMode = 0;
+    qel::Vector4 gripVector, savedGripVector;
 
 private:
     Sense* m_sense = nullptr;

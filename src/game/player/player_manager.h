@@ -4,8 +4,10 @@
 // one `PlayerManager` lists the players in creation order. Main thread only.
 #pragma once
 #include <cstdint>
+#include <utility>
 
 #include "core/containers/dyn_array.h"
+#include "core/containers/linked_list.h"
 #include "core/math/matrix.h"
 #include "core/math/quat.h"
 #include "core/math/vector.h"
@@ -873,6 +875,11 @@ public:
     uint8_t grappleTargetActive = 0;    // a linked ride or a grapple target holds the player
     uint8_t probeFree = 1;              // the use ledge probe met no ledge geometry
     uint8_t replicaByte = 0;            // a replica player marked by the use states
+    // The button cue: the input action the cue word names (negative: none)
+    // and what its presses queued for the scripts, {cue key, action} each;
+    // the cue state empties the list when it begins and ends.
+    int32_t cueAction = -1;
+    qel::LinkedList<std::pair<uint32_t, int32_t>> cueList;
     // Near the start of the original record: an index word, a vector and
     // five words a vehicle state leaves behind.
     struct MovementBlock {

@@ -21,6 +21,7 @@
 #include "instance/instance.h"
 #include "instance/instance_attach.h"
 #include "instance/instance_message.h"
+#include "instance/instance_natives.h"
 #include "instance/instance_pool.h"
 #include "instance/markup_item.h"
 #include "net/network_manager.h"
@@ -468,6 +469,7 @@ void PSCAF_A_Use_Begin(Agent* agent) {
     const int32_t id = EngagementId(object);
     INSTANCE_PostMessage(object, kMsgPlayerAction,
                          reinterpret_cast<uintptr_t>(qel::ScratchRing_AllocTriple(agent->owner, 8, static_cast<uint32_t>(id))));
+    NsInstance_RaiseEvent70(object, id, 8);
     if (player->m_cameraManager != nullptr)
         player->m_cameraManager->BeginObjectCamera(
             object, player->m_engagement != nullptr ? player->m_engagement->handles[0].Get() : nullptr);
@@ -510,9 +512,11 @@ void PSCAF_A_Use_Notify(Agent* agent) {
     const Player* player = PlayerOf(agent);
     Instance* object = player != nullptr ? player->engagedObject : nullptr;
     if (object == nullptr) return;
+    const int32_t id = EngagementId(object);
     INSTANCE_PostMessage(object, kMsgPlayerAction,
-                         reinterpret_cast<uintptr_t>(qel::ScratchRing_AllocTriple(
-                             agent->owner, 7, static_cast<uint32_t>(EngagementId(object)))));
+                         reinterpret_cast<uintptr_t>(qel::ScratchRing_AllocTriple(agent->owner, 7, static_cast<uint32_t>(id))));
+    // The script hears of it as the use begin does (kind 8).
+    NsInstance_RaiseEvent70(object, id, 8);
 }
 
 void PSCAF_A_Use_ItemAnim(Agent* agent) {

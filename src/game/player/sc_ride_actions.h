@@ -193,3 +193,17 @@ struct LastEngagement {
     int32_t kind = 0;
 };
 LastEngagement& PLAYER_LastEngagement();
+
+// ---- Cues, the ledge probe, the grip and the replica mark (agent 0) ----
+void PSCAF_ClearHeldList(Agent* agent);          // 167 Start, Exit: empties the cue list
+void PSCAF_P_Use_ButtonCue(Agent* agent);        // 167 Process
+void PSCAF_A_Use_LedgeProbe(Agent* agent);       // 175 AfterEnter
+void PSCAF_P_Use_LedgeProbe(Agent* agent);       // 175 Process
+void PSCAF_X_Use_LedgeProbe(Agent* agent);       // 175 Exit
+void PSCAF_X_Use_RestoreGrip(Agent* agent);      // 183 Exit
+void PSCAF_X_Use_RemoteReset(Agent* agent);      // 185 Exit
+// The key a cue press queues; the script layer sets it.
+uint32_t& PLAYER_CueKey();
+// The object data's climb value the player's flags choose (bit 0x2 set:
+// the second); 0 without object data or player.
+int16_t PLAYER_GetClimbValue(const PlayerObjectData* data, const Player* player);
