@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdint>
 
+#include "core/math/quat.h"
 #include "core/math/vector.h"
 #include "instance/instance_handle.h"
 
@@ -84,6 +85,12 @@ public:
     int32_t recordKind = 0;
     int32_t recordMode = 0;
     qel::Vector4 gripVector, savedGripVector;
+    // Where the player lines up to use the object: the world engagement
+    // point, the engagement orientation and the record's animation time
+    // offset (negative: line up at the animation's end).
+    qel::Vector4 worldPoint;
+    qel::Quat orientation = qel::kQuatIdentity;
+    float animTimeOffset = 0.0f;
 
 private:
     Sense* m_sense = nullptr;

@@ -385,6 +385,7 @@ void PSCAF_GrabTarget(Agent* agent) {
         INSTANCE_PostMessage(player->engagedObject, kMsgPlayerAction,
                              reinterpret_cast<uintptr_t>(qel::ScratchRing_AllocTriple(agent->owner, 6, static_cast<uint32_t>(-1))));
     PLAYER_SetRideLockedActions(player, false);
+    PSCAF_AlignToEngagementMarker(agent);
 }
 
 void PSCAF_RideLinked(Agent* agent) {

@@ -202,6 +202,9 @@ void PSCAF_P_Use_LedgeProbe(Agent* agent);       // 175 Process
 void PSCAF_X_Use_LedgeProbe(Agent* agent);       // 175 Exit
 void PSCAF_X_Use_RestoreGrip(Agent* agent);      // 183 Exit
 void PSCAF_X_Use_RemoteReset(Agent* agent);      // 185 Exit
+void PSCAF_AlignToEngagement(Agent* agent);      // 184 Start
+// The engaged object's marker 1 becomes the player's alignment target.
+void PSCAF_AlignToEngagementMarker(Agent* agent);
 // The key a cue press queues; the script layer sets it.
 uint32_t& PLAYER_CueKey();
 // The object data's climb value the player's flags choose (bit 0x2 set:

@@ -3,6 +3,10 @@
 // the replica mark taken off a partner's player.
 #include <cmath>
 
+#include "anim/anim_component.h"
+#include "core/math/matrix.h"
+#include "core/math/quat.h"
+
 #include "game/player/player_components.h"
 #include "game/player/player_manager.h"
 #include "game/player/player_object_data.h"
@@ -11,6 +15,7 @@
 #include "input/input_action_map.h"
 #include "input/input_controller.h"
 #include "instance/instance.h"
+#include "instance/instance_attach.h"
 #include "net/network_manager.h"
 #include "physics/geometry.h"
 #include "physics/multibody_system.h"
@@ -23,6 +28,9 @@ constexpr uint8_t kLedgeCollisionClass = 2;
 constexpr float kLedgePointUnsetBelow = -100000.0f;
 constexpr uint32_t kClimbSecondFlag = 0x2;
 constexpr int32_t kGripPushPull = 1;
+constexpr uint8_t kAlignKeepHeight = 0x30;
+constexpr float kAlignOffsetScale = 100.0f;
+constexpr int32_t kEngagementMarker = 1;
 
 uint32_t g_cueKey = 0;
 
@@ -37,6 +45,10 @@ bool PartnerControlledOnline(const Agent* agent) {
     const NetworkManagerPC* net = GetNetworkManager();
     if (agent->owner == nullptr || net == nullptr || !net->IsInOnlineSession()) return false;
     return PLAYER_ActiveController(agent->owner, NetworkController::kStateRemoteControlled) != nullptr;
+}
+
+bool LocalUser(const Agent* agent) {
+    return agent->owner == nullptr || PLAYER_ActiveController(agent->owner, NetworkController::kStateRemoteControlled) == nullptr;
 }
 
 }  // namespace
@@ -104,4 +116,33 @@ void PSCAF_X_Use_RestoreGrip(Agent* agent) {
 void PSCAF_X_Use_RemoteReset(Agent* agent) {
     Player* player = agent->player;
     if (player != nullptr && PartnerControlledOnline(agent)) player->replicaByte = 0;
+}
+
+// The player lines up with where the object is used: at the record's time
+// offset into the current animation, or at its end when the offset is
+// negative; on the ground unless the move byte keeps the point's height.
+void PSCAF_AlignToEngagement(Agent* agent) {
+    Player* player = agent->player;
+    Instance* instance = agent->owner;
+    const PlayerEngagement* engagement = player != nullptr ? player->m_engagement : nullptr;
+    if (engagement == nullptr || player->engagedObject == nullptr || !LocalUser(agent)) return;
+    AnimProcessor* processor = agent->Processor();
+    if (processor == nullptr) return;
+    qel::Vector3 position(engagement->worldPoint.x, engagement->worldPoint.y, engagement->worldPoint.z);
+    if ((player->moveModeByte & kAlignKeepHeight) == 0 && instance != nullptr) position.z = instance->position.z;
+    if (engagement->animTimeOffset < 0.0f)
+        processor->SetAlignTargetAtAnimEnd(engagement->orientation, position);
+    else
+        processor->SetTranslationRotationTarget(engagement->orientation, position,
+                                                processor->GetCurrentAnimTime() + engagement->animTimeOffset * kAlignOffsetScale);
+}
+
+void PSCAF_AlignToEngagementMarker(Agent* agent) {
+    Player* player = agent->player;
+    Instance* object = player != nullptr ? player->engagedObject : nullptr;
+    qel::Matrix4 m;
+    if (object == nullptr || !INSTANCE_GetMarkerMatrix(object, kEngagementMarker, m, false)) return;
+    player->alignmentPosition = qel::Vector3(m.m[3][0], m.m[3][1], m.m[3][2]);
+    qel::QuatFromMatrix4(player->alignmentOrientation, m);
+    player->alignmentYaw = qel::Vector3ToYaw(qel::QuatRotated(player->alignmentOrientation, qel::Vector3(0.0f, -1.0f, 0.0f)));
 }

@@ -2,6 +2,8 @@
 // engaged object, and the climb value the object data gives.
 #include <gtest/gtest.h>
 
+#include "anim/anim_component.h"
+
 #include "game/player/player_components.h"
 #include "game/player/player_object_data.h"
 #include "game/player/sc_ride_actions.h"
@@ -179,7 +181,52 @@ TEST_F(UseActivities, TheClimbValueFollowsTheSecondFlag) {
     EXPECT_EQ(PLAYER_GetClimbValue(data, nullptr), 0);
 }
 
+TEST_F(UseActivities, ThePlayerLinesUpWithTheEngagementOnTheGroundAtTheOffsetOrTheAnimationsEnd) {
+    instance->anim = AnimComponent::Create(2, instance);
+    AnimProcessor* body = instance->anim->GetProcessor(0);
+    ASSERT_EQ(agent->Processor(), body);
+    PlayerEngagement& e = *player->m_engagement;
+    Instance object{};
+    e.worldPoint = qel::Vector4(100.0f, 50.0f, 40.0f, 0.0f);
+    e.orientation = qel::Quat{0.0f, 0.0f, 0.7071068f, 0.7071068f};
+    instance->position = qel::Vector3(0.0f, 0.0f, 12.0f);
+
+    // Without an engaged object, or on a partner's player, nothing lines up.
+    PSCAF_AlignToEngagement(agent);
+    EXPECT_EQ(body->alignmentMode, 0);
+    player->engagedObject = &object;
+    NetworkController remote;
+    remote.stateBits = NetworkController::kStateRemoteControlled;
+    NetworkController* saved = instance->netController;
+    instance->netController = &remote;
+    PSCAF_AlignToEngagement(agent);
+    EXPECT_EQ(body->alignmentMode, 0);
+    instance->netController = saved;
+
+    e.animTimeOffset = 0.25f;
+    PSCAF_AlignToEngagement(agent);
+    EXPECT_EQ(body->alignmentMode, 3);
+    EXPECT_EQ(body->alignmentTargetTranslation.x, 100.0f);
+    EXPECT_EQ(body->alignmentTargetTranslation.z, 12.0f) << "on the player's own height";
+    EXPECT_NEAR(body->alignmentTargetTime, body->GetCurrentAnimTime() + 25.0f, 1e-4f);
+    EXPECT_EQ(body->alignmentTargetRotation.z, e.orientation.z);
+
+    // A negative offset lines up when the animation ends (nothing plays: 0).
+    body->alignmentMode = 0;
+    e.animTimeOffset = -1.0f;
+    PSCAF_AlignToEngagement(agent);
+    EXPECT_EQ(body->alignmentMode, 3);
+    EXPECT_EQ(body->alignmentTargetTime, 0.0f);
+
+    e.worldPoint = qel::Vector4();
+    e.orientation = qel::kQuatIdentity;
+    e.animTimeOffset = 0.0f;
+    AnimComponent::Destroy(instance->anim);
+    instance->anim = nullptr;
+}
+
 TEST_F(UseActivities, TheRowsAreOnAgentZero) {
+    EXPECT_EQ(agent->links[184].activities[kSCAfterEnter], &PSCAF_AlignToEngagement);
     EXPECT_EQ(agent->links[167].activities[kSCAfterEnter], &PSCAF_ClearHeldList);
     EXPECT_EQ(agent->links[167].activities[kSCExit], &PSCAF_ClearHeldList);
     EXPECT_EQ(agent->links[167].activities[kSCPerFrame], &PSCAF_P_Use_ButtonCue);
