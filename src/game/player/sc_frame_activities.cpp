@@ -529,6 +529,14 @@ void PSCAF_A_Use_ItemAnim(Agent* agent) {
             p->blendParams[0] = 1.0f;
             p->blendParams[1] = 0.0f;
             p->blendParams[2] = 1.0f;
+            // The item's own use animation, from the item's animation list.
+            const auto* record = static_cast<const CarryObjectRecord*>(object->objectData);
+            if (record != nullptr && OBJDATA_Contains(object, record, sizeof(CarryObjectRecord)) &&
+                record->useAnimation >= 0) {
+                const AnimRequestRecord play{kAnimPlayEntry, static_cast<uint16_t>(record->useAnimation)};
+                p->PlayAnimRequest(&play, object->objectData, false);
+                p->currentEntry = record->useAnimation;
+            }
         }
         return;
     }
