@@ -22,6 +22,7 @@
 #include "instance/instance_attach.h"
 #include "instance/instance_message.h"
 #include "instance/instance_natives.h"
+#include "script/script_image.h"
 #include "instance/instance_pool.h"
 #include "instance/markup_item.h"
 #include "net/network_manager.h"
@@ -309,6 +310,11 @@ void PSCAF_StoreEntryVelocity(Agent* agent) {
 
 void PSCAF_ReleaseScriptHeld(Agent* agent) {
     if (g_scriptHeld.instance == nullptr) return;
+    // The held object's script hears it let go, with what the script left
+    // in the slot.
+    const uint32_t args[2] = {static_cast<uint32_t>(g_scriptHeld.arguments[0]),
+                              static_cast<uint32_t>(g_scriptHeld.arguments[1])};
+    INSTANCE_RaiseScriptEvent(g_scriptHeld.instance, qel::kInstanceEventReleased, 2, args);
     if (Player* player = PlayerOf(agent))
         if (player->m_cameraManager != nullptr) player->m_cameraManager->ClearObjectCameraSettings();
     g_scriptHeld = ScriptHeldSlot{};
