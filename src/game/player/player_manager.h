@@ -12,6 +12,7 @@
 #include "core/math/quat.h"
 #include "core/math/vector.h"
 #include "core/math/vector_history.h"
+#include "camera/camera_effect.h"
 #include "instance/instance_handle.h"
 #include "render/layer/render_view.h"
 #include "game/player/edge_probe.h"
@@ -130,6 +131,13 @@ struct PlayerCamera {
     // 192 / the player's projection value (the first player's for null); 0
     // without players or with a projection of 0.
     static float GetRatio192(const Player* player);
+
+    // The camera effects running on this player's view.
+    CameraEffectSlot effects[kCameraEffectSlots];
+    // Starts `definition` for `duration` seconds in the first free slot of
+    // the player's block; null when all are in use or without a player or
+    // definition.
+    static CameraEffectSlot* StartEffect(Player* player, const void* definition, float duration);
 };
 
 // The pairing record of the two-player paired actions.

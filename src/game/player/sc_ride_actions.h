@@ -124,8 +124,10 @@ void PSCAF_A_Camera_Request(Agent* agent);             // 220 AfterEnter
 void PSCAF_A_Camera_Effect(Agent* agent);              // 223 AfterEnter
 void PSCAF_X_Camera_Effect(Agent* agent);              // 223 Exit
 void PSCAF_A_Anim_RefreshProcessors(Agent* agent);     // 224 AfterEnter
-// The player's camera effect from a data item of the given duration.
-void PLAYER_StartCameraEffect(Player* player, const void* data);
+// The player's camera effect from a shake data item of `size` bytes, for
+// the item's own duration, held until released; an item too short to hold
+// its duration starts nothing.
+void PLAYER_StartCameraEffect(Player* player, const void* data, uint32_t size);
 
 // ---- Movement frames on markup, timers and engaged objects (agent 0) ----
 struct MoveStickFilter;

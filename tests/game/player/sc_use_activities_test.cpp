@@ -2,8 +2,11 @@
 // engaged object, and the climb value the object data gives.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "anim/anim_component.h"
 
+#include "camera/camera_effect.h"
 #include "game/player/player_components.h"
 #include "game/player/player_object_data.h"
 #include "game/player/sc_ride_actions.h"
@@ -223,6 +226,42 @@ TEST_F(UseActivities, ThePlayerLinesUpWithTheEngagementOnTheGroundAtTheOffsetOrT
     e.animTimeOffset = 0.0f;
     AnimComponent::Destroy(instance->anim);
     instance->anim = nullptr;
+}
+
+TEST_F(UseActivities, ACameraEffectTakesTheFirstFreeSlotForItsDurationAndAShortItemStartsNothing) {
+    for (CameraEffectSlot& slot : player->camera.effects) slot = CameraEffectSlot{};
+    alignas(4) uint8_t shake[kCameraShakeDataSize] = {};
+    const float duration = 2.5f;
+    std::memcpy(shake + kCameraShakeDurationOffset, &duration, sizeof(duration));
+    const int32_t started = player->cameraEffects;
+
+    // Too short to hold its duration: refused, nothing read past its end.
+    PLAYER_StartCameraEffect(player, shake, kCameraShakeDurationOffset + 2);
+    EXPECT_FALSE(player->camera.effects[0].InUse());
+    EXPECT_EQ(player->cameraEffects, started);
+
+    player->camera.effects[0].Start(shake, 1.0f);   // busy
+    PLAYER_StartCameraEffect(player, shake, sizeof(shake));
+    const CameraEffectSlot& slot = player->camera.effects[1];
+    EXPECT_EQ(slot.definition, shake);
+    EXPECT_EQ(slot.duration, 2.5f);
+    EXPECT_NEAR(slot.inverseDuration, 0.4f, 1e-6f);
+    EXPECT_EQ(slot.weight, 1.0f);
+    EXPECT_EQ(slot.held, 1) << "a state's effect runs until released";
+    EXPECT_EQ(player->cameraEffects, started + 1);
+
+    // A held effect stays in use past its duration; a finished one is free.
+    player->camera.effects[1].elapsed = 9.0f;
+    player->camera.effects[0].elapsed = 9.0f;
+    EXPECT_TRUE(player->camera.effects[1].InUse());
+    EXPECT_FALSE(player->camera.effects[0].InUse());
+    for (int32_t i = 2; i < kCameraEffectSlots; ++i) player->camera.effects[i].Start(shake, 5.0f);
+    EXPECT_EQ(PlayerCamera::StartEffect(player, shake, 0.0f), &player->camera.effects[0]);
+    EXPECT_EQ(player->camera.effects[0].inverseDuration, 0.0f) << "no reciprocal of a zero duration";
+    EXPECT_FALSE(player->camera.effects[0].InUse()) << "a zero duration ends at once";
+    EXPECT_EQ(PlayerCamera::StartEffect(player, shake, 1.0f), &player->camera.effects[0]);
+    EXPECT_EQ(PlayerCamera::StartEffect(player, shake, 1.0f), nullptr) << "all eight in use";
+    for (CameraEffectSlot& s : player->camera.effects) s = CameraEffectSlot{};
 }
 
 TEST_F(UseActivities, TheRowsAreOnAgentZero) {
