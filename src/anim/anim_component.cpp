@@ -296,6 +296,12 @@ void AnimProcessor::SetTranslationRotationTarget(const qel::Quat& rotation, cons
     alignmentMode = 3;
 }
 
+void AnimProcessor::SetAlignTargetAtAnimEnd(const qel::Quat& rotation, const qel::Vector3& position) {
+    const AnimTrack* t = GetTrack(0);
+    const AnimationData* a = t != nullptr ? t->animation : nullptr;
+    SetTranslationRotationTarget(rotation, position, a != nullptr ? a->Duration() : 0.0f);
+}
+
 void AnimProcessor::StartAnimRequest(int32_t section, int32_t animIndex, int32_t param1, int32_t param2) {
     AnimSection* s = GetSection(section);
     if (s == nullptr) return;

@@ -344,6 +344,8 @@ public:
     void SetTranslationTargetOverAnim(const qel::Vector3& position);
     void SetRotationTargetOverAnim(const qel::Quat& rotation);
     void SetTranslationRotationTarget(const qel::Quat& rotation, const qel::Vector3& position, float time);
+    // Both, reached when the current animation ends.
+    void SetAlignTargetAtAnimEnd(const qel::Quat& rotation, const qel::Vector3& position);
 
     // Every section holds its pose.
     void HoldAllSections();

@@ -430,6 +430,11 @@ void INSTANCE_RaiseScriptEvent(Instance* instance, uint32_t event, int32_t argc,
     qel::RaiseScriptEvent(instance->scriptObject, qel::NsInstanceType::Events(), event, argc, args);
 }
 
+void NsInstance_RaiseEvent70(Instance* instance, int32_t a, int32_t b) {
+    const uint32_t args[2] = {static_cast<uint32_t>(a), static_cast<uint32_t>(b)};
+    INSTANCE_RaiseScriptEvent(instance, kInstanceEventUsed, 2, args);
+}
+
 Instance* INSTANCE_OfScriptObject(ScriptObject* object) { return Direct(object); }
 
 Instance* NsInstance_Reset(qel::NsInstance* object) {

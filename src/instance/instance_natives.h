@@ -39,6 +39,11 @@ bool INSTANCE_CallRecordedNative(qel::ScriptObject* object, uint32_t row, int32_
 // without one, or when the class has no such event).
 void INSTANCE_RaiseScriptEvent(Instance* instance, uint32_t event, int32_t argc, const uint32_t* args);
 
+// Event 70 of the instance's script object with two integers (what an
+// object's user did to it and how); nothing without a script object.
+inline constexpr uint32_t kInstanceEventUsed = 70;
+void NsInstance_RaiseEvent70(Instance* instance, int32_t a, int32_t b);
+
 // The instance of a script object, or null (unbound, or not an instance
 // object).
 Instance* INSTANCE_OfScriptObject(qel::ScriptObject* object);

@@ -40,7 +40,9 @@ struct CarryObjectRecord {
     uint8_t noHoldAnim;                             // 25: no holding animation on a player
     uint8_t placeOnJoint;                           // 26: a hand-over to a non-player places on its joint record
     uint8_t obstacle;                               // 27: a navigation obstacle while not held
-    uint32_t spare28[4];
+    int16_t useAnimation;                           // 28: the item's animation-list entry a player's use plays
+    uint16_t spare30;
+    uint32_t spare32[3];
     qel::Ref32<PhysicsBodyRecord> descriptor;       // 44: query 217
     uint32_t spare48;
     float throwParams[4];                           // 52: near distance, aim distance, far speed, near speed
@@ -66,6 +68,7 @@ static_assert(offsetof(CarryObjectRecord, throwParams) == 52 && offsetof(CarryOb
               offsetof(CarryObjectRecord, pitch) == 84 && offsetof(CarryObjectRecord, maxLead) == 96);
 static_assert(offsetof(CarryObjectRecord, burn) == 108 && offsetof(CarryObjectRecord, proxyPreset) == 116 &&
               offsetof(CarryObjectRecord, properties) == 168);
+static_assert(offsetof(CarryObjectRecord, useAnimation) == 28);
 
 // Carry state bits.
 inline constexpr uint32_t kCarryHeld = 0x1;

@@ -6,6 +6,7 @@
 
 #include <vector>
 
+#include "anim/anim_component.h"
 #include "datagen/object_writer.h"
 #include "game/player/inventory.h"
 #include "game/player/player_manager.h"
@@ -115,6 +116,27 @@ TEST_F(EngagedUse, WithoutAnEngagedObjectTheUseStatesDoNothing) {
     EXPECT_EQ(PLAYER_LastEngagement().object, item);
     EXPECT_EQ(PLAYER_LastEngagement().kind, 8);
     PLAYER_LastEngagement() = LastEngagement{};
+}
+
+TEST_F(EngagedUse, AnItemsUseWeighsTheFifthProcessorAndPlaysTheItemsUseAnimation) {
+    Instance* owner = player->m_instance;
+    ASSERT_NE(owner, nullptr);
+    AnimComponent* saved = owner->anim;
+    owner->anim = AnimComponent::Create(5, owner);
+    AnimProcessor* fifth = owner->anim->GetProcessor(4);
+    ASSERT_NE(fifth, nullptr);
+    datagen::ObjectDefinitionSpec spec = datagen::DemoTorchDefinition();
+    spec.carry->record.useAnimation = 2;
+    Instance* item = BirthObject(spec, Vector3(0, 0, 100, 0), "torch", 751);
+    ASSERT_NE(item, nullptr);
+    player->engagedObject = item;
+    PSCAF_A_Use_ItemAnim(agent.get());
+    EXPECT_EQ(fifth->blendParams[0], 1.0f);
+    EXPECT_EQ(fifth->blendParams[1], 0.0f);
+    EXPECT_EQ(fifth->blendParams[2], 1.0f);
+    EXPECT_EQ(fifth->GetCurrentAnimIndex(), 2) << "the use animation is what the processor plays";
+    AnimComponent::Destroy(owner->anim);
+    owner->anim = saved;
 }
 
 TEST_F(EngagedUse, TheEngagedCollectTakesOnlyUnlockedCollectableItems) {

@@ -4,6 +4,8 @@
 #pragma once
 #include <cstdint>
 
+#include "core/math/quat.h"
+#include "core/math/vector.h"
 #include "instance/instance_handle.h"
 
 class Sense;
@@ -78,6 +80,17 @@ public:
     qel::InstanceHandle handles[3];
     int32_t counters[2] = {};
     qel::InstanceHandle heldObject;   // what the engagement holds for the player
+    // The engagement record's kind (1 push-pull, 2 ball roll) and mode
+    // word, and the grip vector with the copy a use state puts back.
+    int32_t recordKind = 0;
+    int32_t recordMode = 0;
+    qel::Vector4 gripVector, savedGripVector;
+    // Where the player lines up to use the object: the world engagement
+    // point, the engagement orientation and the record's animation time
+    // offset (negative: line up at the animation's end).
+    qel::Vector4 worldPoint;
+    qel::Quat orientation = qel::kQuatIdentity;
+    float animTimeOffset = 0.0f;
 
 private:
     Sense* m_sense = nullptr;

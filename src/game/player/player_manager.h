@@ -4,12 +4,15 @@
 // one `PlayerManager` lists the players in creation order. Main thread only.
 #pragma once
 #include <cstdint>
+#include <utility>
 
 #include "core/containers/dyn_array.h"
+#include "core/containers/linked_list.h"
 #include "core/math/matrix.h"
 #include "core/math/quat.h"
 #include "core/math/vector.h"
 #include "core/math/vector_history.h"
+#include "camera/camera_effect.h"
 #include "instance/instance_handle.h"
 #include "render/layer/render_view.h"
 #include "game/player/edge_probe.h"
@@ -128,6 +131,13 @@ struct PlayerCamera {
     // 192 / the player's projection value (the first player's for null); 0
     // without players or with a projection of 0.
     static float GetRatio192(const Player* player);
+
+    // The camera effects running on this player's view.
+    CameraEffectSlot effects[kCameraEffectSlots];
+    // Starts `definition` for `duration` seconds in the first free slot of
+    // the player's block; null when all are in use or without a player or
+    // definition.
+    static CameraEffectSlot* StartEffect(Player* player, const void* definition, float duration);
 };
 
 // The pairing record of the two-player paired actions.
@@ -873,6 +883,11 @@ public:
     uint8_t grappleTargetActive = 0;    // a linked ride or a grapple target holds the player
     uint8_t probeFree = 1;              // the use ledge probe met no ledge geometry
     uint8_t replicaByte = 0;            // a replica player marked by the use states
+    // The button cue: the input action the cue word names (negative: none)
+    // and what its presses queued for the scripts, {cue key, action} each;
+    // the cue state empties the list when it begins and ends.
+    int32_t cueAction = -1;
+    qel::LinkedList<std::pair<uint32_t, int32_t>> cueList;
     // Near the start of the original record: an index word, a vector and
     // five words a vehicle state leaves behind.
     struct MovementBlock {

@@ -790,7 +790,10 @@ struct PlayerObjectData {
     int16_t markupTurnAngle;                    // 1940: the yaw error (degrees) a markup follow turns fastest at
     uint8_t reserved1942[1972 - 1942];
     qel::Ref32<PhysicsProxyPreset> proxyPreset; // 1972: the swimmer's proxy preset aligned to its bones, or null
-    uint8_t reserved1976[1992 - 1976];
+    // The two climb values the climbing states read, by bit 0x2 of the
+    // player's flags (clear: the first).
+    int16_t climbValues[2];                     // 1976
+    uint8_t reserved1980[1992 - 1980];
     float moveFrameTurnLimit;                   // 1992: radians; a frame state's turn limit without its own
     uint8_t reserved1996[2028 - 1996];
     float rungSpacing;                          // 2028: ladder rung spacing (0: every height is rung 0)
@@ -869,6 +872,7 @@ struct PlayerObjectData {
 };
 static_assert(offsetof(PlayerObjectData, body) == kPlayerBodyBlockOffset);
 static_assert(offsetof(PlayerObjectData, idleCount) == 2284);
+static_assert(offsetof(PlayerObjectData, climbValues) == 1976);
 static_assert(offsetof(PlayerObjectData, movement) == kPlayerMovementBlockOffset);
 static_assert(offsetof(PlayerObjectData, stateRateDefault) == 644);
 static_assert(offsetof(PlayerObjectData, damage) == kPlayerDamageBlockOffset);

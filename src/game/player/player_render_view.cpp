@@ -18,6 +18,20 @@ float PlayerCamera::GetRatio192(const Player* player) {
     return 192.0f / player->camera.projection;
 }
 
+// While the players share one view, every effect runs on the first
+// player's block, the one that view is drawn from.
+CameraEffectSlot* PlayerCamera::StartEffect(Player* player, const void* definition, float duration) {
+    if (player == nullptr || definition == nullptr) return nullptr;
+    if (PLAYER_IsSharedView())
+        if (Player* first = PlayerManager::GetPlayer(0)) player = first;
+    for (CameraEffectSlot& slot : player->camera.effects) {
+        if (slot.InUse()) continue;
+        slot.Start(definition, duration);
+        return &slot;
+    }
+    return nullptr;
+}
+
 void PLAYER_InstallRenderViewHooks() {
     RenderViewHooks hooks;
     hooks.playerCount = [] { return PlayerManager::GetPlayerCount(); };

@@ -565,7 +565,11 @@ const SCActivityRow kAgent0Activities[] = {
     {180, nullptr, nullptr, &PSCAF_CollectEngaged, nullptr, nullptr, nullptr},
     {181, &PSCAF_A_Use_Notify, nullptr, nullptr, nullptr, nullptr, nullptr},
     {182, &PSCAF_A_Use_ItemAnim, nullptr, nullptr, nullptr, nullptr, nullptr},
-    {185, &PSCAF_MarkReplicaTimer, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {185, &PSCAF_MarkReplicaTimer, nullptr, &PSCAF_X_Use_RemoteReset, nullptr, nullptr, nullptr},
+    {167, &PSCAF_ClearHeldList, nullptr, &PSCAF_ClearHeldList, &PSCAF_P_Use_ButtonCue, nullptr, nullptr},
+    {175, &PSCAF_A_Use_LedgeProbe, nullptr, &PSCAF_X_Use_LedgeProbe, &PSCAF_P_Use_LedgeProbe, nullptr, nullptr},
+    {183, nullptr, nullptr, &PSCAF_X_Use_RestoreGrip, nullptr, nullptr, nullptr},
+    {184, &PSCAF_AlignToEngagement, nullptr, nullptr, nullptr, nullptr, nullptr},
     // Vehicles, state messages and the game camera's requests.
     {208, &PSCAF_ApplyPartMasks, nullptr, &PSCAF_X_Misc_ApplyInstanceMasks, nullptr, nullptr, nullptr},
     {209, &PSCAF_GearPartMasks, nullptr, &PSCAF_X_Misc_ApplyInstanceMasks, &PSCAF_GearPartMasks, nullptr, nullptr},

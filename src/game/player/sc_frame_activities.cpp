@@ -21,6 +21,8 @@
 #include "instance/instance.h"
 #include "instance/instance_attach.h"
 #include "instance/instance_message.h"
+#include "instance/instance_natives.h"
+#include "script/script_image.h"
 #include "instance/instance_pool.h"
 #include "instance/markup_item.h"
 #include "net/network_manager.h"
@@ -308,6 +310,11 @@ void PSCAF_StoreEntryVelocity(Agent* agent) {
 
 void PSCAF_ReleaseScriptHeld(Agent* agent) {
     if (g_scriptHeld.instance == nullptr) return;
+    // The held object's script hears it let go, with what the script left
+    // in the slot.
+    const uint32_t args[2] = {static_cast<uint32_t>(g_scriptHeld.arguments[0]),
+                              static_cast<uint32_t>(g_scriptHeld.arguments[1])};
+    INSTANCE_RaiseScriptEvent(g_scriptHeld.instance, qel::kInstanceEventReleased, 2, args);
     if (Player* player = PlayerOf(agent))
         if (player->m_cameraManager != nullptr) player->m_cameraManager->ClearObjectCameraSettings();
     g_scriptHeld = ScriptHeldSlot{};
@@ -384,6 +391,7 @@ void PSCAF_GrabTarget(Agent* agent) {
         INSTANCE_PostMessage(player->engagedObject, kMsgPlayerAction,
                              reinterpret_cast<uintptr_t>(qel::ScratchRing_AllocTriple(agent->owner, 6, static_cast<uint32_t>(-1))));
     PLAYER_SetRideLockedActions(player, false);
+    PSCAF_AlignToEngagementMarker(agent);
 }
 
 void PSCAF_RideLinked(Agent* agent) {
@@ -468,6 +476,7 @@ void PSCAF_A_Use_Begin(Agent* agent) {
     const int32_t id = EngagementId(object);
     INSTANCE_PostMessage(object, kMsgPlayerAction,
                          reinterpret_cast<uintptr_t>(qel::ScratchRing_AllocTriple(agent->owner, 8, static_cast<uint32_t>(id))));
+    NsInstance_RaiseEvent70(object, id, 8);
     if (player->m_cameraManager != nullptr)
         player->m_cameraManager->BeginObjectCamera(
             object, player->m_engagement != nullptr ? player->m_engagement->handles[0].Get() : nullptr);
@@ -510,9 +519,11 @@ void PSCAF_A_Use_Notify(Agent* agent) {
     const Player* player = PlayerOf(agent);
     Instance* object = player != nullptr ? player->engagedObject : nullptr;
     if (object == nullptr) return;
+    const int32_t id = EngagementId(object);
     INSTANCE_PostMessage(object, kMsgPlayerAction,
-                         reinterpret_cast<uintptr_t>(qel::ScratchRing_AllocTriple(
-                             agent->owner, 7, static_cast<uint32_t>(EngagementId(object)))));
+                         reinterpret_cast<uintptr_t>(qel::ScratchRing_AllocTriple(agent->owner, 7, static_cast<uint32_t>(id))));
+    // The script hears of it as the use begin does (kind 8).
+    NsInstance_RaiseEvent70(object, id, 8);
 }
 
 void PSCAF_A_Use_ItemAnim(Agent* agent) {
@@ -524,6 +535,14 @@ void PSCAF_A_Use_ItemAnim(Agent* agent) {
             p->blendParams[0] = 1.0f;
             p->blendParams[1] = 0.0f;
             p->blendParams[2] = 1.0f;
+            // The item's own use animation, from the item's animation list.
+            const auto* record = static_cast<const CarryObjectRecord*>(object->objectData);
+            if (record != nullptr && OBJDATA_Contains(object, record, sizeof(CarryObjectRecord)) &&
+                record->useAnimation >= 0) {
+                const AnimRequestRecord play{kAnimPlayEntry, static_cast<uint16_t>(record->useAnimation)};
+                p->PlayAnimRequest(&play, object->objectData, false);
+                p->currentEntry = record->useAnimation;
+            }
         }
         return;
     }

@@ -124,8 +124,10 @@ void PSCAF_A_Camera_Request(Agent* agent);             // 220 AfterEnter
 void PSCAF_A_Camera_Effect(Agent* agent);              // 223 AfterEnter
 void PSCAF_X_Camera_Effect(Agent* agent);              // 223 Exit
 void PSCAF_A_Anim_RefreshProcessors(Agent* agent);     // 224 AfterEnter
-// The player's camera effect from a data item of the given duration.
-void PLAYER_StartCameraEffect(Player* player, const void* data);
+// The player's camera effect from a shake data item of `size` bytes, for
+// the item's own duration, held until released; an item too short to hold
+// its duration starts nothing.
+void PLAYER_StartCameraEffect(Player* player, const void* data, uint32_t size);
 
 // ---- Movement frames on markup, timers and engaged objects (agent 0) ----
 struct MoveStickFilter;
@@ -193,3 +195,20 @@ struct LastEngagement {
     int32_t kind = 0;
 };
 LastEngagement& PLAYER_LastEngagement();
+
+// ---- Cues, the ledge probe, the grip and the replica mark (agent 0) ----
+void PSCAF_ClearHeldList(Agent* agent);          // 167 Start, Exit: empties the cue list
+void PSCAF_P_Use_ButtonCue(Agent* agent);        // 167 Process
+void PSCAF_A_Use_LedgeProbe(Agent* agent);       // 175 AfterEnter
+void PSCAF_P_Use_LedgeProbe(Agent* agent);       // 175 Process
+void PSCAF_X_Use_LedgeProbe(Agent* agent);       // 175 Exit
+void PSCAF_X_Use_RestoreGrip(Agent* agent);      // 183 Exit
+void PSCAF_X_Use_RemoteReset(Agent* agent);      // 185 Exit
+void PSCAF_AlignToEngagement(Agent* agent);      // 184 Start
+// The engaged object's marker 1 becomes the player's alignment target.
+void PSCAF_AlignToEngagementMarker(Agent* agent);
+// The key a cue press queues; the script layer sets it.
+uint32_t& PLAYER_CueKey();
+// The object data's climb value the player's flags choose (bit 0x2 set:
+// the second); 0 without object data or player.
+int16_t PLAYER_GetClimbValue(const PlayerObjectData* data, const Player* player);

@@ -3,6 +3,7 @@
 // agents' 215, 223 and 224.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <memory>
 
 #include "anim/anim_component.h"
@@ -350,23 +351,36 @@ void PSCAF_A_Camera_Request(Agent* agent) {
         agent->player->m_cameraManager->RequestGameCamera(kCameraRequestGame);
 }
 
-void PLAYER_StartCameraEffect(Player* player, const void* data) {
+void PLAYER_StartCameraEffect(Player* player, const void* data, uint32_t size) {
     if (player == nullptr || data == nullptr) return;
+    // The duration sits far into the shake record: a shorter item is not
+    // read past its end.
+    if (size < kCameraShakeDurationOffset + sizeof(float)) {
+        QEL_DPRINTF(g_dcStateControl, "PLAYER_StartCameraEffect: camera effect data of %u bytes is too short\n", size);
+        return;
+    }
+    float duration = 0.0f;
+    std::memcpy(&duration, static_cast<const uint8_t*>(data) + kCameraShakeDurationOffset, sizeof(duration));
+    CameraEffectSlot* slot = PlayerCamera::StartEffect(player, data, duration);
+    if (slot == nullptr) return;
+    slot->held = 1;
     player->cameraEffect = data;
     ++player->cameraEffects;
 }
 
 namespace {
-const void* CameraEffectData(const Agent* agent) {
+const void* CameraEffectData(const Agent* agent, uint32_t* size = nullptr) {
     const SCProperty* p = agent->player != nullptr ? agent->player->GetSCProperty(kPropertyCameraEffect, 2)
                                                    : agent->GetPropertyValue(kPropertyCameraEffect);
     if (p == nullptr || p->type != kPropertyTypeDataRef) return nullptr;
+    if (size != nullptr) *size = DTP_GetLoadedDataSize(p->value);
     return DTP_GetLoadedData(p->value);
 }
 }  // namespace
 
 void PSCAF_A_Camera_Effect(Agent* agent) {
-    if (const void* data = CameraEffectData(agent)) PLAYER_StartCameraEffect(agent->player, data);
+    uint32_t size = 0;
+    if (const void* data = CameraEffectData(agent, &size)) PLAYER_StartCameraEffect(agent->player, data, size);
 }
 
 void PSCAF_X_Camera_Effect(Agent* agent) { (void)CameraEffectData(agent); }
