@@ -10,8 +10,20 @@
 #include "data/objects/object_definition.h"
 #include "data/objects/object_tracker.h"
 #include "datagen/object_writer.h"
+#include "render/layer/fx_instance.h"
 
 namespace testing_fx {
+
+// Frees every effect still in the active list, as a test's tear-down must
+// before the next test builds its own.
+inline void FreeActiveEffects() {
+    for (FXInstance* e = gActiveEffects; e != nullptr;) {
+        FXInstance* next = e->next;
+        FX_FreeInstance(e, nullptr);
+        e = next;
+    }
+    gActiveEffects = nullptr;
+}
 
 struct ArenaObject {
     explicit ArenaObject(const datagen::ObjectDefinitionSpec& spec, uint32_t objectId = 77,

@@ -29,6 +29,7 @@
 namespace {
 
 using testing_fx::ArenaObject;
+using testing_fx::FreeActiveEffects;
 
 FxEmitterRow Row(float rate, int16_t life) {
     FxEmitterRow row{};
@@ -64,12 +65,7 @@ protected:
         for (int32_t k = 0; k < 8; ++k) qel::Matrix4SetTranslation(bones[k], qel::Vector3(100.0f * k, 0.0f, 0.0f));
     }
     void TearDown() override {
-        for (FXInstance* e = gActiveEffects; e != nullptr;) {
-            FXInstance* next = e->next;
-            FX_FreeInstance(e, nullptr);
-            e = next;
-        }
-        gActiveEffects = nullptr;
+        FreeActiveEffects();
         GetEmitterPool().Reset();
         GetEffectPool().Reset();
         gFxEffectBlend = FxEffectBlend{};

@@ -30,6 +30,7 @@ using namespace qel;
 namespace {
 
 using testing_fx::ArenaObject;
+using testing_fx::FreeActiveEffects;
 
 FxLightRow LightRow(int16_t rayLength) {
     FxLightRow row{};
@@ -81,12 +82,7 @@ protected:
         system->wholeSteps = 1;
     }
     void TearDown() override {
-        for (FXInstance* e = gActiveEffects; e != nullptr;) {
-            FXInstance* next = e->next;
-            FX_FreeInstance(e, nullptr);
-            e = next;
-        }
-        gActiveEffects = nullptr;
+        FreeActiveEffects();
         GetEffectPool().Reset();
         DynamicLight_ResetAll();
         gVectorFieldSet.Clear();

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "datagen/object_writer.h"
+#include "render/layer/arena_object_fixture.h"
 #include "render/layer/fx_draw_kinds.h"
 #include "render/layer/fx_instance.h"
 
@@ -46,12 +47,7 @@ inline void BeginEffectTest() {
 }
 // Frees every effect still in the active list and removes the recorder.
 inline void EndEffectTest() {
-    for (FXInstance* e = gActiveEffects; e != nullptr;) {
-        FXInstance* next = e->next;
-        FX_FreeInstance(e, nullptr);
-        e = next;
-    }
-    gActiveEffects = nullptr;
+    FreeActiveEffects();
     FX_SetScreenQuadHook(nullptr);
 }
 

@@ -48,6 +48,7 @@ void RecordQuads(uint32_t state, uint32_t texture, const FxScreenVertex* vertice
 }
 
 using testing_fx::ArenaObject;
+using testing_fx::FreeActiveEffects;
 
 std::vector<uint8_t> ListBytes(int32_t count, const std::vector<uint32_t>& words) {
     std::vector<uint8_t> out(4 + words.size() * 4);
@@ -87,12 +88,7 @@ protected:
         Place(0, qel::Vector3(0.0f, 0.0f, 200.0f));
     }
     void TearDown() override {
-        for (FXInstance* e = gActiveEffects; e != nullptr;) {
-            FXInstance* next = e->next;
-            FX_FreeInstance(e, nullptr);
-            e = next;
-        }
-        gActiveEffects = nullptr;
+        FreeActiveEffects();
         PrimitiveQueue& queue = GetPrimitiveQueue();
         DrawQueuedPrimitives(queue.count, queue.records);
         queue.count = 0;

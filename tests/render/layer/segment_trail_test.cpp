@@ -22,6 +22,7 @@
 namespace {
 
 using testing_fx::ArenaObject;
+using testing_fx::FreeActiveEffects;
 
 class Trails : public ::testing::Test {
 protected:
@@ -38,12 +39,7 @@ protected:
         Place(qel::Vector3(0.0f, 0.0f, 0.0f), qel::Vector3(0.0f, 0.0f, 100.0f));
     }
     void TearDown() override {
-        for (FXInstance* e = gActiveEffects; e != nullptr;) {
-            FXInstance* next = e->next;
-            FX_FreeInstance(e, nullptr);
-            e = next;
-        }
-        gActiveEffects = nullptr;
+        FreeActiveEffects();
         system().Reset();
         gFxDefaultTextures = FxDefaultTextures{};
     }
