@@ -25,6 +25,7 @@
 #include "render/layer/point_trail.h"
 #include "instance/effect_value_types.h"
 #include "render/layer/model_spread.h"
+#include "render/layer/vertex_blend.h"
 #include "render/layer/instance_fade.h"
 
 FxWeatherLevels gFxWeather;
@@ -349,9 +350,13 @@ FXInstance* Run(Instance* instance, const void* object, const void* table, const
                 FX_MarkVertices(instance, *mesh, instance->vertexStates, static_cast<int16_t>(a1), a2, 0);
         return nullptr;
     case 41: FX_SetSegmentVertexStates(instance, static_cast<int16_t>(a1), a2); return nullptr;
+    case 45:
+        FX_MarkGlobalVertexBlend(instance, static_cast<int16_t>(a1), static_cast<int16_t>(a2), static_cast<int16_t>(a3));
+        return nullptr;
+    case 46: FX_RestartGlobalVertexBlend(instance, a1 != 0); return nullptr;
     default:
         // Child objects (35),
-        // the global vertex blend (45, 46), model parts (23) and the weather-B
+        // model parts (23) and the weather-B
         // countdown (30) create nothing until their kinds are built; the
         // rest are no operations.
         return nullptr;

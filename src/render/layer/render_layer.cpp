@@ -35,6 +35,7 @@
 #include "render/layer/render_view.h"
 #include "render/layer/screen_colour.h"
 #include "render/layer/unit_environment.h"
+#include "render/layer/vertex_blend.h"
 #include "render/layer/view_queries.h"
 #include "render/layer/view_steps.h"
 #include "core/tracker/game_tracker.h"
@@ -397,4 +398,5 @@ void FX_ResetAll() {
     gFxWeather.levelA = 0;
     gFxWeather.levelB = 0;
     gFxEffectBlend = FxEffectBlend{};
+    FX_ClearGlobalVertexBlend();
 }
