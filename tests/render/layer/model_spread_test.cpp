@@ -6,6 +6,7 @@
 
 #include "data/objects/object_definition.h"
 #include "instance/instance.h"
+#include "render/layer/arena_object_fixture.h"
 #include "render/layer/fx_instance.h"
 #include "render/layer/fx_quad_record.h"
 #include "render/layer/instance_fade.h"
@@ -140,4 +141,60 @@ TEST(InstanceFades, AFadeWithoutTicksJumpsAndFadesOutOnlyAtOneAndWithTicksRuns) 
     Instance owner;
     FX_SetInstanceFade(&owner, 1, 1.0f, 0, true);   // no link slot 2: nothing
     EXPECT_FLOAT_EQ(owner.fade, 0.0f);
+}
+
+TEST(InstanceFades, InstructionThirtyFourFadesFromTheObjectsFadeRows) {
+    struct FadeRowBytes {
+        int16_t start, target, ticks, partBit;
+        uint8_t tint[3];
+        int8_t state;
+    };
+    static_assert(sizeof(FadeRowBytes) == 12);
+    const FadeRowBytes rows[3] = {
+        {0, 4096, 8, 0, {1, 2, 3}, 3},       // a fade over 8 ticks
+        {1024, 2048, 0, 6, {9, 8, 7}, -2},   // part 5 off, state -2 + 5, the alternate fade
+        {1024, 2048, 0, 0, {4, 4, 4}, 0},    // state 0 keeps the tint
+    };
+    datagen::ObjectDefinitionSpec spec = testing_fx::TableSpec(6, rows, sizeof rows);
+    testing_fx::ArenaObject object(spec);
+    auto run = [&](Instance& owner, uint16_t row) {
+        const FxEffectInstruction op34{34, row, 0, 0, 0, 0.0f};
+        return FX_RunObjectInstruction(&owner, &object.entry, nullptr, &op34, nullptr, 0, 255, 0, 0, 0, nullptr);
+    };
+
+    Instance a;
+    a.flags = kInstanceFlagHidden;
+    EXPECT_EQ(run(a, 0), nullptr);
+    EXPECT_NE(a.flags & kInstanceFlagFading, 0u);
+    EXPECT_EQ(a.flags & kInstanceFlagHidden, 0u) << "the faded-out flag is cleared";
+    EXPECT_FLOAT_EQ(a.fade, 0.0f);
+    EXPECT_FLOAT_EQ(a.fadeTarget, 1.0f);
+    EXPECT_FLOAT_EQ(a.fadeRate, 0.125f);
+    EXPECT_EQ(a.fadeMode, 3);
+    EXPECT_EQ(a.tint[2], 3);
+
+    Instance b;
+    b.partMasks[0] = 0xFF;
+    b.fade = 0.25f;
+    run(b, 1);
+    EXPECT_EQ(b.fadeMode, 3);
+    EXPECT_EQ(b.partMasks[0], 0xDFu) << "model part 5 is switched off";
+    EXPECT_EQ(b.flags & kInstanceFlagFading, 0u);
+    EXPECT_FLOAT_EQ(b.fadeTarget, 0.5f);
+    EXPECT_FLOAT_EQ(b.alternateFade, 0.5f) << "without ticks the start is the target";
+    EXPECT_FLOAT_EQ(b.fade, 0.25f) << "a negative state leaves the fade value";
+    EXPECT_EQ(b.tint[0], 9);
+
+    Instance c;
+    run(c, 2);
+    EXPECT_FLOAT_EQ(c.fade, 0.5f);
+    EXPECT_EQ(c.tint[0], 0) << "state 0 sets no tint";
+
+    Instance d;
+    d.fade = 0.75f;
+    EXPECT_FALSE(FX_SetInstanceFadeFromRow(&d, &object.entry, nullptr, 5000, false)) << "a row past the object";
+    d.flags = kInstanceFlagIgnoreFade;
+    run(d, 0);
+    EXPECT_FLOAT_EQ(d.fade, 0.75f);
+    EXPECT_EQ(d.fadeMode, 0) << "an instance that ignores fades keeps its own";
 }
