@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "instance/instance.h"
 #include "render/backend/weather_vertex_buffer.h"
 #include "render/layer/fx_draw_kinds.h"
 #include "render/layer/fx_quad_record.h"
@@ -140,4 +141,32 @@ TEST(WeatherVertexBuffer, ALockNeverHandsOutMoreThanItHoldsAndAQuadListNeverRead
     // device here either).
     EXPECT_EQ(buffer.DrawQuadList(nullptr, 0, 1, AcceptWhenZero, 1, 0), 0);
     EXPECT_EQ(buffer.DrawQuadList(nullptr, 2048, 1, nullptr, 0, 0), 0);
+}
+
+TEST_F(WeatherPass, NothingIsDrawnForAPlayerWhoseCameraIsUnderWater) {
+    static bool underWater = false;
+    static int cameraManager = 0;
+    static const qel::Matrix4 identity{};
+    RenderViewHooks hooks = RENDER_GetViewHooks();
+    hooks.cameraManagerOf = [](const Player*) { return reinterpret_cast<CameraManager*>(&cameraManager); };
+    hooks.cameraUnderWater = [](CameraManager*) { return underWater; };
+    hooks.playerViewMatrix = [](const Player*) { return &identity; };
+    RENDER_SetViewHooks(hooks);
+    int playerStorage = 0;
+    InstanceExtraBlock extra{nullptr, reinterpret_cast<Player*>(&playerStorage)};
+    Instance viewer;
+    viewer.flags = kInstanceFlagPlayer;
+    viewer.extra = &extra;
+    extra.instance = &viewer;
+    g_table[0] = Item(kWeatherDrop, 0, 0, 1000);
+    g_source.flakeCount = 1;
+    for (const bool under : {true, false}) {
+        SCOPED_TRACE(under ? "under water" : "above water");
+        underWater = under;
+        testing_fx::RecordedQuads().clear();
+        FX_ResetWeatherItemsDrawn();
+        FX_DrawWeather(nullptr, qel::Matrix4{}, &viewer);
+        EXPECT_EQ(testing_fx::RecordedQuads().size(), under ? 0u : 1u);
+        EXPECT_EQ(FX_WeatherItemsDrawn(), under ? 0 : 1);
+    }
 }
