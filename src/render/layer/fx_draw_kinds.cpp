@@ -98,6 +98,18 @@ void FX_ProjectToScreen(qel::Vector3& out, const qel::Vector3& point) {
     out = qel::Vector3(p.x, p.y, p.depth);
 }
 
+void FX_FillScreenQuad(FxScreenVertex v[4], const float xy[4][2], float depth, uint32_t colour) {
+    const float uv[4][2] = {{0, 1}, {1, 1}, {0, 0}, {1, 0}};
+    for (int32_t k = 0; k < 4; ++k) {
+        v[k].x = xy[k][0];
+        v[k].y = xy[k][1];
+        v[k].z = depth;
+        v[k].colour = colour;
+        v[k].u = uv[k][0];
+        v[k].v = uv[k][1];
+    }
+}
+
 void FX_SubmitSprite(const qel::Vector3& c, float depth, float a, float b, float angle, uint32_t colour,
                      uint32_t texture, bool aspect, uint32_t drawMode, bool queued) {
     const float cs = std::cos(angle), sn = std::sin(angle);
@@ -111,15 +123,7 @@ void FX_SubmitSprite(const qel::Vector3& c, float depth, float a, float b, float
     FxScreenVertex v[4];
     const float xy[4][2] = {{c.x - p - s, c.y + r - q}, {c.x + p - s, c.y + r + q}, {c.x + s - p, c.y - q - r},
                             {c.x + p + s, c.y + q - r}};
-    const float uv[4][2] = {{0, 1}, {1, 1}, {0, 0}, {1, 0}};
-    for (int32_t k = 0; k < 4; ++k) {
-        v[k].x = xy[k][0];
-        v[k].y = xy[k][1];
-        v[k].z = depth;
-        v[k].colour = colour;
-        v[k].u = uv[k][0];
-        v[k].v = uv[k][1];
-    }
+    FX_FillScreenQuad(v, xy, depth, colour);
     if (queued) {
         FX_QueueScreenQuads(drawMode, texture, v, 1);
     } else {

@@ -66,6 +66,9 @@ void FX_SubmitSprite(const qel::Vector3& centre, float depth, float halfWidth, f
 // pass's queue instead. Vertex colours are effect colours: the device (and
 // the queue) get them through COLOUR_ToDevice; the hook sees them as given.
 // Returns the quads handed on.
+// Fills a screen quad's four vertices from its corners (in FX_SubmitScreenQuads'
+// corner order), one depth and one colour, with the whole texture mapped on.
+void FX_FillScreenQuad(FxScreenVertex v[4], const float xy[4][2], float depth, uint32_t colour);
 int32_t FX_SubmitScreenQuads(uint32_t drawMode, uint32_t texture, const FxScreenVertex* vertices, int32_t quads);
 int32_t FX_QueueScreenQuads(uint32_t drawMode, uint32_t texture, const FxScreenVertex* vertices, int32_t quads);
 // What the screen quads were since the last reset: quads drawn at once and

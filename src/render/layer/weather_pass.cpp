@@ -167,15 +167,7 @@ int32_t FX_DrawWeatherFlakes(const Instance* viewInstance) {
         const uint32_t colour = 0x80000000u | grey | (grey << 8) | (grey << 16);
         FxScreenVertex v[4] = {};
         const float xy[4][2] = {{p.x - w, p.y + h}, {p.x + w, p.y + h}, {p.x - w, p.y - h}, {p.x + w, p.y - h}};
-        const float uv[4][2] = {{0, 1}, {1, 1}, {0, 0}, {1, 0}};
-        for (int32_t c = 0; c < 4; ++c) {
-            v[c].x = xy[c][0];
-            v[c].y = xy[c][1];
-            v[c].z = depth;
-            v[c].colour = colour;
-            v[c].u = uv[c][0];
-            v[c].v = uv[c][1];
-        }
+        FX_FillScreenQuad(v, xy, depth, colour);
         quads.insert(quads.end(), v, v + 4);
     }
     const auto drawn = static_cast<int32_t>(quads.size() / 4);
