@@ -120,6 +120,11 @@ struct MarkupItem {
     // XY plane, turned further by `yaw` and normalised in XY; zero when the
     // item has no segment to give.
     static qel::Vector3 GetSegmentDirectionXY(const MarkupItem* item, int32_t i, float yaw);
+    // The kind bit an attach to the item counts as: 0x8000000 for a
+    // 0xe000000 item vertical or horizontal enough, else the first of its
+    // flags 0x1000000, 0x800000, 0x20000000, 0x400000, 0x40000000, 0x80000,
+    // 0x40000, 0x20000, 0x8000, 0x4000; else its flag 0x10000 (0 for null).
+    static int32_t GetAttachKind(const MarkupItem* item);
 };
 
 // Makes the vector-field set place markup-made fields on their items' polyline

@@ -2,8 +2,11 @@
 
 #include <cmath>
 
+#include "core/debug/debug_channels.h"
 #include "core/math/matrix.h"
 #include "instance/instance.h"
+#include "instance/markup_item.h"
+#include "instance/markup_manager.h"
 #include "net/network_manager.h"
 #include "net/wire_bytes.h"
 
@@ -61,4 +64,104 @@ void JumpPacketMid::Receive() {
         return;
     }
     if (s_receiveHandler != nullptr) s_receiveHandler(instance, Velocity());
+}
+
+// ---- The attach agreement ----
+
+JumpPacketA::SectionResolver JumpPacketA::s_sectionResolver = nullptr;
+JumpPacketA::ReceiveHandler JumpPacketA::s_receiveHandler = nullptr;
+int32_t JumpPacketA::s_ignored = 0;
+int32_t JumpPacketB::s_ignored = 0;
+
+namespace {
+
+bool Refuse(const char* packet, const char* reason) {
+    QEL_DPRINTF(g_dcOnlineMP, "%s dropped: %s\n", packet, reason);
+    return false;
+}
+
+}  // namespace
+
+JumpPacketA::JumpPacketA(uint16_t ownerId, uint8_t section, uint16_t itemIndex, float parameter, float second,
+                         uint8_t mode) {
+    StoreBE16(m_bytes, ownerId);
+    m_bytes[2] = section;
+    StoreBE16(m_bytes + 3, itemIndex);
+    StoreFloatBE(m_bytes + 5, parameter);
+    StoreFloatBE(m_bytes + 9, second);
+    m_bytes[13] = mode;
+}
+
+uint16_t JumpPacketA::OwnerId() const { return LoadBE16(m_bytes); }
+uint16_t JumpPacketA::ItemIndex() const { return LoadBE16(m_bytes + 3); }
+float JumpPacketA::Parameter() const { return LoadFloatBE(m_bytes + 5); }
+float JumpPacketA::Second() const { return LoadFloatBE(m_bytes + 9); }
+
+std::unique_ptr<JumpPacketA> JumpPacketA::FromBytes(const uint8_t* bytes, int32_t size) {
+    if (bytes == nullptr || size != kSize) return nullptr;
+    std::unique_ptr<JumpPacketA> packet(new JumpPacketA());
+    std::memcpy(packet->m_bytes, bytes, kSize);
+    return packet;
+}
+
+bool JumpPacketA::Resolve(ReceivedAttach& out) const {
+    if (!std::isfinite(Parameter()) || !std::isfinite(Second())) return Refuse("JumpPacketA", "values not finite");
+    const NetworkManagerPC* net = GetNetworkManager();
+    Instance* owner = net != nullptr ? net->FindInstance(OwnerId()) : nullptr;
+    if (owner == nullptr) return Refuse("JumpPacketA", "unknown owner");
+    if (Section() != kNoSection) {
+        owner = s_sectionResolver != nullptr ? s_sectionResolver(OwnerId(), Section()) : nullptr;
+        if (owner == nullptr) return Refuse("JumpPacketA", "no such section");
+    }
+    const MarkupList* list = owner->markup;
+    if (list == nullptr || list->items == nullptr || ItemIndex() >= list->count || list->items[ItemIndex()] == nullptr)
+        return Refuse("JumpPacketA", "item index past the owner's markup");
+    out = ReceivedAttach{list->items[ItemIndex()], Parameter(), Second(), Mode()};
+    return true;
+}
+
+void JumpPacketA::Receive() {
+    ReceivedAttach data;
+    if (!Resolve(data)) {
+        ++s_ignored;
+        return;
+    }
+    if (s_receiveHandler != nullptr) s_receiveHandler(data);
+}
+
+JumpPacketB::JumpPacketB(uint16_t markupId, float parameter, float second, uint8_t mode) {
+    StoreBE16(m_bytes, markupId);
+    StoreFloatBE(m_bytes + 2, parameter);
+    StoreFloatBE(m_bytes + 6, second);
+    m_bytes[10] = mode;
+}
+
+uint16_t JumpPacketB::MarkupId() const { return LoadBE16(m_bytes); }
+float JumpPacketB::Parameter() const { return LoadFloatBE(m_bytes + 2); }
+float JumpPacketB::Second() const { return LoadFloatBE(m_bytes + 6); }
+
+std::unique_ptr<JumpPacketB> JumpPacketB::FromBytes(const uint8_t* bytes, int32_t size) {
+    if (bytes == nullptr || size != kSize) return nullptr;
+    std::unique_ptr<JumpPacketB> packet(new JumpPacketB());
+    std::memcpy(packet->m_bytes, bytes, kSize);
+    return packet;
+}
+
+bool JumpPacketB::Resolve(ReceivedAttach& out) const {
+    if (!std::isfinite(Parameter()) || !std::isfinite(Second())) return Refuse("JumpPacketB", "values not finite");
+    const VQMarkupManager* manager = GetMarkupManager();
+    // The id travels as 16 bits; the records keep it signed.
+    MarkupItem* item = manager != nullptr ? manager->FindMarkup(static_cast<int16_t>(MarkupId()), 0) : nullptr;
+    if (item == nullptr) return Refuse("JumpPacketB", "unknown markup id");
+    out = ReceivedAttach{item, Parameter(), Second(), Mode()};
+    return true;
+}
+
+void JumpPacketB::Receive() {
+    ReceivedAttach data;
+    if (!Resolve(data)) {
+        ++s_ignored;
+        return;
+    }
+    if (JumpPacketA::s_receiveHandler != nullptr) JumpPacketA::s_receiveHandler(data);
 }

@@ -45,3 +45,73 @@ private:
     JumpPacketMid() = default;
     uint8_t m_bytes[kSize] = {};
 };
+
+// The attach markup of a player, named through its owner: {16-bit network id
+// of the owner's controller (or its parent's), section index of the owner in
+// the parent's composite (255: the instance itself), 16-bit index of the item
+// among the owner's markup items, float parameter, float second parameter,
+// byte attach mode}, in network byte order.
+class JumpPacketA : public Packet {
+public:
+    static constexpr uint8_t kWireId = 11;
+    static constexpr int32_t kSize = 14;
+    static constexpr uint8_t kNoSection = 255;
+    JumpPacketA(uint16_t ownerId, uint8_t section, uint16_t itemIndex, float parameter, float second, uint8_t mode);
+    uint16_t OwnerId() const;
+    uint8_t Section() const { return m_bytes[2]; }
+    uint16_t ItemIndex() const;
+    float Parameter() const;
+    float Second() const;
+    uint8_t Mode() const { return m_bytes[13]; }
+    const uint8_t* Bytes() const { return m_bytes; }
+    // Rebuilt from received bytes (exactly kSize); null otherwise.
+    static std::unique_ptr<JumpPacketA> FromBytes(const uint8_t* bytes, int32_t size);
+    // The item the packet names, with its values: null (and a line on the
+    // network channel) for an unknown owner, a section the owner's composite
+    // does not have, an item index past the owner's list, or values that are
+    // not finite. Never indexes past a list.
+    bool Resolve(ReceivedAttach& out) const;
+    // Hands a resolved packet to the handler; others are dropped and counted.
+    void Receive() override;
+    std::unique_ptr<Packet> Clone() const override { return std::make_unique<JumpPacketA>(*this); }
+
+    // The instance of section `section` of the composite whose controller has
+    // `networkId` (installed by the object code; null: sections are unknown).
+    using SectionResolver = Instance* (*)(uint16_t networkId, uint8_t section);
+    static SectionResolver s_sectionResolver;
+    // Installed by the player code: keeps the data for the partner's player.
+    using ReceiveHandler = void (*)(const ReceivedAttach& data);
+    static ReceiveHandler s_receiveHandler;
+    static int32_t s_ignored;
+
+private:
+    JumpPacketA() = default;
+    uint8_t m_bytes[kSize] = {};
+};
+
+// The attach markup of a player named by its markup id (items without an
+// owner): {16-bit markup id, float parameter, float second parameter, byte
+// attach mode}, in network byte order.
+class JumpPacketB : public Packet {
+public:
+    static constexpr uint8_t kWireId = 12;
+    static constexpr int32_t kSize = 11;
+    JumpPacketB(uint16_t markupId, float parameter, float second, uint8_t mode);
+    uint16_t MarkupId() const;
+    float Parameter() const;
+    float Second() const;
+    uint8_t Mode() const { return m_bytes[10]; }
+    const uint8_t* Bytes() const { return m_bytes; }
+    static std::unique_ptr<JumpPacketB> FromBytes(const uint8_t* bytes, int32_t size);
+    // The item of that markup id in the game's markup manager; false (with a
+    // line) for an unknown id or values that are not finite.
+    bool Resolve(ReceivedAttach& out) const;
+    void Receive() override;
+    std::unique_ptr<Packet> Clone() const override { return std::make_unique<JumpPacketB>(*this); }
+
+    static int32_t s_ignored;
+
+private:
+    JumpPacketB() = default;
+    uint8_t m_bytes[kSize] = {};
+};

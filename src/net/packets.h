@@ -491,6 +491,17 @@ struct BodyPacketRecord {
     BodyStateBlock state;
 };
 
+struct MarkupItem;
+// What the partner's player chose to attach to (the attach packets): the
+// item, the position along it, the second value sent with it and the integer
+// part of the attach mode. No item: nothing received.
+struct ReceivedAttach {
+    MarkupItem* item = nullptr;
+    float parameter = 0.0f;
+    float second = 0.0f;
+    uint8_t mode = 0;
+};
+
 struct NetworkController {
     static constexpr uint32_t kStateIgnoreReceived = 0x1;   // received state is not applied
     static constexpr uint32_t kStateRemoteControlled = 0x10;   // driven from the partner's machine
@@ -558,6 +569,9 @@ struct NetworkController {
             stateBits |= kStateIgnoreReceived;
         replicate = enable;
     }
+    // The partner player's attach choice, kept on its replica's controller
+    // until the attach entry takes it.
+    ReceivedAttach receivedAttach;
 };
 
 // Gives an achievement to a player. Least form: counted per id for the

@@ -27,6 +27,7 @@
 #include "game/player/player_respawn.h"
 #include "game/player/player_score.h"
 #include "game/player/player_air_records.h"
+#include "game/player/markup_attach_state.h"
 
 struct MarkupItem;
 struct LimbLockDefinition;
@@ -101,6 +102,11 @@ struct MarkupAttachRecord {
     uint16_t tags = 0;
     qel::Vector4 localPoint;   // the target point in its owner's frame
     JumpFlightRecord flight;   // what the flight toward the target keeps
+    // The attach choice kept with the target: the second value sent with the
+    // position, the item's attach kind bit and the attach mode (2: chosen here).
+    float secondPosition = 0.0f;
+    uint32_t kindMask = 0;
+    float mode = 0.0f;
     // The target point a + b, in world space and in the frame of an owner
     // turned by `rotation`.
     void SetTargetPoint(const qel::Vector3& a, const qel::Vector3& b, const qel::Quat& rotation);
@@ -1056,6 +1062,8 @@ public:
     void ApplyPhysicsProxyPreset(const PhysicsProxyPreset* preset, bool push);
     // The airborne state the in-air activities keep.
     PlayerAirState air;
+    // What attaching to markup keeps (markup_attach_state.h).
+    PlayerAttachState attachState;
 };
 
 // The respawn record a new player starts from: the stored record kept for

@@ -6,6 +6,8 @@
 #include "anim/expr_evaluator.h"
 #include "core/debug/debug_channels.h"
 #include "core/tracker/game_tracker.h"
+#include "game/player/markup_attach_entry.h"
+#include "game/player/markup_space_tests.h"
 #include "game/player/player_manager.h"
 #include "game/player/sc_condition_services.h"
 #include "game/player/sc_in_air.h"
@@ -600,6 +602,9 @@ const SCActivityRow kAgent0Activities[] = {
     // Ladder rungs and the velocity frame around a jump.
     {69, nullptr, nullptr, &PSCAF_X_Ladder_Exit, nullptr, &PSCAF_E_Ladder_Enter, &PSCAF_E_Ladder_Enter},
     {71, &PSCAF_A_Jump_WorldVelocity, nullptr, &PSCAF_X_Jump_LocalVelocity, &PSCAF_P_Jump_InAir, nullptr, nullptr},
+    // The markup attach entry and the space check while on markup.
+    {23, nullptr, nullptr, nullptr, nullptr, &PSCPF_MarkUpAttach_SetAnimTarget, &PSCPF_MarkUpAttach_SetAnimTarget},
+    {43, nullptr, nullptr, nullptr, &PSCAF_P_Markup_CheckSpace, nullptr, nullptr},
     kDefaultEndRow,
 };
 const SCActivityRow kAgent1Activities[] = {

@@ -1,3 +1,4 @@
+#include "game/player/markup_attach_entry.h"
 #include "game/player/player_setup.h"
 
 #include <cstdio>
@@ -450,6 +451,7 @@ void PLAYER_InstallClassHandlers() {
     PLAYER_InstallAnimTargetRoutine();
     PLAYER_InstallAnimationQueries();
     JumpPacketMid::s_receiveHandler = &PLAYER_ApplyJumpPacketMid;
+    PLAYER_InstallAttachPackets();
 }
 
 void PLAYER_DescribeStateControl(char* states, size_t size, int32_t* changes) {

@@ -191,7 +191,6 @@ int32_t SCCond_SaturatedInt(float f) {
 
 // ---- the probes not built yet ----
 
-int32_t PlayerSC_LedgeTest(const Player*) { return 0; }
 bool PSCCF_WallJumpAttachTest(const Player* player) { return PlayerSC_LedgeTest(player) == 2; }
 bool PSCCF_WallJumpAnticipateTest(const Player*) { return false; }
 bool PSCCF_JustLandedTest(const Player* player, Agent* agent) {

@@ -88,11 +88,12 @@ bool PlayerSC_CountdownDZero(Agent* agent, const SCCondition* item);
 // slot holds another item in the hand than the one the slot names.
 bool PlayerSC_InventorySelectionChanging(const Inventory* inventory);
 
-// The probes these conditions share. Until the ledge probe, the wall-jump
-// anticipation and the support probe are built they find nothing: no ledge
-// (0), no anticipated wall, no support. The landing test is the forward
-// ledge probe, its points kept in the agent's landing record.
-int32_t PlayerSC_LedgeTest(const Player* player);   // 0 none, 1 blocked, 2 ledge found
+// The probes these conditions share. The ledge test is markup_attach_helpers.h's
+// (0 none, 1 blocked, 2 ledge found). Until the wall-jump anticipation and
+// the support probe are built they find nothing: no anticipated wall, no
+// support. The landing test is the forward ledge probe, its points kept in
+// the agent's landing record.
+int32_t PlayerSC_LedgeTest(const Player* player);
 bool PSCCF_WallJumpAttachTest(const Player* player);
 bool PSCCF_WallJumpAnticipateTest(const Player* player);
 bool PSCCF_JustLandedTest(const Player* player, Agent* agent);
