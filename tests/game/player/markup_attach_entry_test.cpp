@@ -1,0 +1,647 @@
+// The attach entry of the markup states: the candidate choice, the partner's
+// agreement over the attach packets, the space tests and the attach routines
+// by target kind, on small hand-made markup (a ledge polyline, a box panel, a
+// pole) in front of the player at the origin facing -y.
+#include "game/player/markup_attach_entry.h"
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "../../instance/markup_test_support.h"
+#include "anim/anim_component.h"
+#include "core/debug/debug_channel.h"
+#include "core/math/scalar.h"
+#include "physics/multibody_system.h"
+#include "data/objects/object_definition.h"
+#include "data/objects/object_tracker.h"
+#include "datagen/object_writer.h"
+#include "game/player/markup_attach_helpers.h"
+#include "game/player/markup_space_tests.h"
+#include "game/player/player_anim_targets.h"
+#include "game/player/player_object_check.h"
+#include "instance/player_tuning.h"
+#include "net/jump_packets.h"
+#include "net/network_manager.h"
+#include "player_activity_fixture.h"
+#include "sc_test_data.h"
+
+using qel::Vector3;
+using qel::Vector4;
+
+namespace {
+
+constexpr float kPi = 3.14159265358979f;
+
+std::vector<std::string> g_lines;
+void CaptureLine(const qel::DebugChannel*, const char* text) { g_lines.emplace_back(text); }
+int32_t Lines(const std::string& text) {
+    int32_t n = 0;
+    for (const std::string& l : g_lines)
+        if (l.find(text) != std::string::npos) ++n;
+    return n;
+}
+
+// The clearance queries asked, by label, and the answer per label.
+std::vector<std::string> g_queries;
+bool g_segmentRoom = true, g_otherRoom = true;
+bool StubClearance(const Instance*, const qel::Matrix4&, float, float, const char* label) {
+    g_queries.emplace_back(label);
+    return std::string(label) == "otherSegment" ? g_otherRoom : g_segmentRoom;
+}
+
+class Attach : public PlayerActivities {
+protected:
+    void SetUp() override {
+        PlayerActivities::SetUp();
+        g_lines.clear();
+        g_queries.clear();
+        m_sink = qel::SetDebugSink(&CaptureLine);
+        m_threshold = qel::GetDebugLogThreshold();
+        qel::SetDebugLogThreshold(100);
+        datagen::ObjectDefinitionSpec def;
+        def.flags = kObjectClassPlayer;
+        def.playerData = datagen::PlayerDataSpec{};
+        datagen::SectionLayout layout;
+        datagen::LayoutObjectDefinition(layout, def);
+        objectData.Place(layout, 0);
+        object.objectData = objectData.Block();
+        object.dataSize = objectData.Size();
+        object.name = "attach_player";
+        instance->object = &object;
+        agent->objectData = PLAYER_GetObjectData(instance);
+        player->m_jumpTarget.Init(instance);
+        instance->anim = AnimComponent::Create(1, instance);
+        state = const_cast<SCState*>(agent->current);
+        player->m_stateControl->moveStick.magnitude = 0.0f;
+    }
+    void TearDown() override {
+        MARKUP_SetClearanceQuery(nullptr);
+        g_animTargetAllocationFails = false;
+        PLAYER_SetAnimTarget(player, nullptr);
+        instance->localController = nullptr;
+        instance->netController = nullptr;
+        AnimComponent::Destroy(instance->anim);
+        instance->anim = nullptr;
+        player->m_support = nullptr;
+        player->pendingSupport = nullptr;
+        instance->object = nullptr;
+        SetMarkupManager(nullptr);
+        DestroyNetworkManager();
+        qel::SetDebugSink(m_sink);
+        qel::SetDebugLogThreshold(m_threshold);
+        PlayerActivities::TearDown();
+    }
+    PlayerObjectData* Data() { return const_cast<PlayerObjectData*>(PLAYER_GetObjectData(instance)); }
+    void SetDataFloat(uint32_t offset, float v) { std::memcpy(reinterpret_cast<uint8_t*>(Data()) + offset, &v, 4); }
+    void SetDataInt16(uint32_t offset, int16_t v) { std::memcpy(reinterpret_cast<uint8_t*>(Data()) + offset, &v, 2); }
+    PlayerAttachTuning& Tuning() { return *const_cast<PlayerAttachTuning*>(PLAYER_GetAttachTuning(Data())); }
+    void Kind(int32_t kind) { Value(kSCPropertyAttachTarget, 36, static_cast<uint32_t>(kind)); }
+    void Run() { PSCPF_MarkUpAttach_SetAnimTarget(agent); }
+    // A ledge in front of the player: along x, 100 ahead (-y), at height 200.
+    MarkupItem* Ledge(std::initializer_list<Vector3> points, uint32_t flags = 0x10000) {
+        return markup.Add(points, flags);
+    }
+    MarkupItem* StraightLedge(uint32_t flags = 0x10000) {
+        return Ledge({Vector3(-200.0f, -100.0f, 200.0f), Vector3(200.0f, -100.0f, 200.0f)}, flags);
+    }
+    void Candidate(int32_t i, MarkupItem* item, float param, const Vector3& facing) {
+        GatheredMarkup& g = player->m_gatheredMarkup[i];
+        g.item = item;
+        g.param = param;
+        g.point = Vector4(0.0f, -100.0f, 200.0f, 0.0f);
+        g.facing = Vector4(facing.x, facing.y, facing.z, 0.0f);
+    }
+
+    SCTestData objectData;
+    ObjectTrackerEntry object{};
+    MarkupTestItems markup;
+    SCState* state = nullptr;
+
+private:
+    qel::DebugSink m_sink = nullptr;
+    int32_t m_threshold = 0;
+};
+
+TEST_F(Attach, ActivityRowsRunTheEntryAndTheFrameCheck) {
+    EXPECT_EQ(agent->links[23].activities[kSCEnter], &PSCPF_MarkUpAttach_SetAnimTarget);
+    EXPECT_EQ(agent->links[23].activities[kSCEnterShared], &PSCPF_MarkUpAttach_SetAnimTarget);
+    EXPECT_EQ(agent->links[43].activities[kSCPerFrame], &PSCAF_P_Markup_CheckSpace);
+}
+
+TEST_F(Attach, LocalChoiceTakesTheCandidateFacingTheHeadingAndAOnTies) {
+    MarkupItem* a = StraightLedge();
+    MarkupItem* b = StraightLedge();
+    const Vector3 ahead(0.0f, -1.0f, 0.0f), side(1.0f, 0.0f, 0.0f);
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    struct Case {
+        const char* name;
+        Vector3 facingA, facingB;
+        bool withB, choose;
+        MarkupItem* expected;
+    } cases[] = {
+        {"equal dot products", ahead, ahead, true, true, a},
+        {"B faces the heading", side, ahead, true, true, b},
+        {"A faces the heading", ahead, side, true, true, a},
+        {"B unordered", side, Vector3(nan, nan, nan), true, true, a},
+        {"only A", side, ahead, false, true, a},
+        {"choice off", ahead, ahead, true, false, nullptr},
+    };
+    for (const Case& c : cases) {
+        player->m_jumpTarget.item = nullptr;
+        Candidate(0, a, 0.25f, c.facingA);
+        Candidate(1, c.withB ? b : nullptr, 0.75f, c.facingB);
+        Bool(kSCPropertyAttachChoose, c.choose);
+        Run();
+        EXPECT_EQ(player->m_jumpTarget.item, c.expected) << c.name;
+        if (c.expected != nullptr) {
+            EXPECT_EQ(player->m_jumpTarget.position, c.expected == a ? 0.25f : 0.75f) << c.name;
+            EXPECT_EQ(player->m_jumpTarget.mode, 2.0f) << c.name;
+            EXPECT_EQ(player->m_jumpTarget.kindMask, 0x10000u) << c.name;
+        }
+    }
+}
+
+TEST_F(Attach, AnAttachMarkupAlreadySetIsKeptOverTheCandidates) {
+    MarkupItem* held = StraightLedge();
+    MarkupItem* other = StraightLedge();
+    player->m_jumpTarget.item = held;
+    Candidate(0, other, 0.5f, Vector3(0.0f, -1.0f, 0.0f));
+    Bool(kSCPropertyAttachChoose, true);
+    Run();
+    EXPECT_EQ(player->m_jumpTarget.item, held);
+}
+
+TEST_F(Attach, KindZeroRunsOnlyTheChoiceAndTheSpaceTestsAndUnknownKindsAreReported) {
+    MarkupItem* ledge = StraightLedge(0x40000000u);
+    MARKUP_SetClearanceQuery(&StubClearance);
+    g_segmentRoom = false;
+    Candidate(0, ledge, 0.5f, Vector3(0.0f, -1.0f, 0.0f));
+    Bool(kSCPropertyAttachChoose, true);
+    Bool(kSCPropertyAttachTestSpace, true);
+    const Vector3 alignment = player->alignmentPosition;
+    Run();
+    EXPECT_EQ(player->attachState.blocked, PlayerAttachState::kBlocked) << "the space test ran";
+    EXPECT_EQ(player->m_support, nullptr) << "nothing attached";
+    EXPECT_EQ(PLAYER_GetAnimTarget(player), nullptr);
+    EXPECT_EQ(player->alignmentPosition.x, alignment.x);
+    EXPECT_EQ(Lines("isn't setup"), 0);
+
+    Kind(55);
+    Run();
+    EXPECT_EQ(Lines("PSCPF_MarkUpAttach_SetAnimTarget isn't setup for Target: 55."), 1);
+    EXPECT_EQ(player->m_support, nullptr);
+}
+
+TEST_F(Attach, EveryListedKindHasItsRoutineAndNoOtherDoes) {
+    for (int32_t kind = 0; kind < 120; ++kind) {
+        const bool listed = (kind >= 9 && kind <= 14) || kind == 71 || kind == 72 || kind == 73 || kind == 74 ||
+                            kind == 76 || kind == 77 || kind == 79 || kind == 80 || kind == 81 || kind == 85 ||
+                            kind == 89 || kind == 90 || kind == 92 || (kind >= 95 && kind <= 100);
+        EXPECT_EQ(MarkUpAttach_RoutineFor(kind) != nullptr, listed) << kind;
+    }
+}
+
+TEST_F(Attach, ShortWallhugSegmentSnapsToItsEndOrStartWhenMirrored) {
+    SetDataFloat(kDataWallhugMinLength, 150.0f);
+    MarkupItem* wall = Ledge({Vector3(0.0f, -100.0f, 0.0f), Vector3(100.0f, -100.0f, 0.0f),
+                              Vector3(400.0f, -100.0f, 0.0f)});
+    player->m_support = wall;
+    struct Case {
+        float position;
+        bool mirrored;
+        Vector3 expected;
+        int32_t shortLines;
+    } cases[] = {
+        {0.2f, false, Vector3(100.0f, -100.0f, 0.0f), 1},   // segment 0 is 100 long: its end
+        {0.6f, true, Vector3(0.0f, -100.0f, 0.0f), 1},      // i = 1, mirrored: segment 0's start
+        {1.2f, false, Vector3(250.0f, -100.0f, 0.0f), 0},   // long enough: 150 back from its end
+    };
+    AnimProcessor* processor = instance->anim->GetProcessor(0);
+    for (const Case& c : cases) {
+        g_lines.clear();
+        player->supportPosition = c.position;
+        if (c.mirrored) processor->flags |= kAnimProcessorRequestMirror;
+        else processor->flags &= ~kAnimProcessorRequestMirror;
+        MarkUpAttach_SetWallhugTarget(agent, false);
+        EXPECT_NEAR(player->attachPoint.x, c.expected.x, 1e-3f) << c.position;
+        EXPECT_NEAR(player->attachPoint.y, c.expected.y, 1e-3f) << c.position;
+        EXPECT_EQ(Lines("Wallhug segment 0 is only 100.000000cm, which is too short by 50.000000cm"), c.shortLines)
+            << c.position;
+    }
+}
+
+TEST_F(Attach, WallhugOnAnItemWithoutSegmentsAttachesNothing) {
+    MarkupItem* empty = StraightLedge();
+    ASSERT_NE(empty, nullptr);
+    empty->segmentCount = 0;   // what a record without segments leaves
+    player->m_support = empty;
+    player->attachPoint = Vector4(7.0f, 7.0f, 7.0f, 0.0f);
+    AnimProcessor* processor = instance->anim->GetProcessor(0);
+    processor->flags |= kAnimProcessorRequestMirror;
+    MarkUpAttach_SetWallhugTarget(agent, false);
+    EXPECT_EQ(player->attachPoint.x, 7.0f);
+    EXPECT_EQ(g_lines.size(), 0u);
+}
+
+TEST_F(Attach, SweepTestsTheNeighbourOnlyPastTheEndBandsAndRoomOnEitherCounts) {
+    MARKUP_SetClearanceQuery(&StubClearance);
+    MarkupItem* open = Ledge({Vector3(0.0f, -100.0f, 0.0f), Vector3(100.0f, -100.0f, 0.0f),
+                              Vector3(200.0f, -100.0f, 0.0f)});
+    struct Case {
+        float x;
+        bool segmentRoom, otherRoom;
+        std::vector<std::string> queries;
+        bool room;
+    } cases[] = {
+        {0.99f, false, true, {"segment"}, false},                  // exactly 0.99: one segment
+        {0.995f, false, true, {"segment", "otherSegment"}, true},   // the next one has room
+        {0.995f, true, false, {"segment"}, true},
+        {0.995f, false, false, {"segment", "otherSegment"}, false},
+        {1.005f, false, true, {"segment", "otherSegment"}, true},   // the previous one
+        {1.995f, false, true, {"segment"}, false},                  // open end: no neighbour
+        {0.005f, false, true, {"segment"}, false},                  // open start: none either
+    };
+    for (const Case& c : cases) {
+        g_queries.clear();
+        g_segmentRoom = c.segmentRoom;
+        g_otherRoom = c.otherRoom;
+        EXPECT_EQ(MARKUP_SweepSegmentBox(instance, open, c.x, Vector3(), agent), c.room) << c.x;
+        EXPECT_EQ(g_queries, c.queries) << c.x;
+    }
+    // A closed polyline wraps: its last segment's end has the first as neighbour.
+    MarkupItem* closed = Ledge({Vector3(0.0f, -100.0f, 0.0f), Vector3(100.0f, -100.0f, 0.0f),
+                                Vector3(100.0f, -200.0f, 0.0f)},
+                               0x10000u | kMarkupFlagClosed);
+    g_queries.clear();
+    g_segmentRoom = false;
+    g_otherRoom = true;
+    EXPECT_TRUE(MARKUP_SweepSegmentBox(instance, closed, static_cast<float>(closed->segmentCount) - 0.005f,
+                                       Vector3(), agent));
+    EXPECT_EQ(g_queries.size(), 2u);
+}
+
+TEST_F(Attach, FullCheckLeavesItemsWithoutTestedKindsUntested) {
+    MARKUP_SetClearanceQuery(&StubClearance);
+    g_segmentRoom = false;
+    struct Case {
+        uint32_t flags;
+        int32_t state;
+    } cases[] = {
+        {0x10000u, PlayerAttachState::kNotTested},
+        {0x80000000u & 0u, PlayerAttachState::kNotTested},
+        {0x8000u, PlayerAttachState::kBlocked},   // flag byte 1's sign bit: straight to blocked
+        {0x400000u, PlayerAttachState::kFree},   // not below the lowest rung: free
+    };
+    for (const Case& c : cases) {
+        MarkupItem* item = StraightLedge(c.flags);
+        item->flags = c.flags | kMarkupFlagPolyline;
+        player->attachState.blocked = -1;
+        MARKUP_CheckAttachSpace(agent, item, Vector3(0.0f, -100.0f, 200.0f), 0.5f);
+        EXPECT_EQ(player->attachState.blocked, c.state) << std::hex << c.flags;
+        EXPECT_EQ(player->attachState.previousBlocked, -1);
+    }
+}
+
+TEST_F(Attach, SideSupportNeedsExactlyOneSideAlongTheItem) {
+    // Rays are answered by side: x > 0 is the first side.
+    static bool s_hit[2];
+    static float s_length[2];
+    SetCollisionRayQueryStub([](uint32_t, CollisionRayRecord& r, Instance*) {
+        const int32_t side = r.start.x > 0.0f ? 0 : 1;
+        if (!s_hit[side]) return false;
+        Vector3 d = r.end - r.start;
+        const float l = std::sqrt(qel::Vector3LengthSquared(d));
+        r.end = r.start + d * (s_length[side] / l);
+        return true;
+    });
+    PhysicsProxyPreset preset{};
+    const float probe[4] = {10.0f, 20.0f, 30.0f, 50.0f};   // drop, front, side, reach
+    std::memcpy(reinterpret_cast<uint8_t*>(&preset) + 28, probe, sizeof probe);
+    auto* block = static_cast<PhysicsProxyPreset*>(qel::GetDefaultAllocator()->Alloc(sizeof preset, qel::kMemTagMisc));
+    *block = preset;
+    Data()->proxyPreset = qel::Ref32<PhysicsProxyPreset>(block);
+    // Along the facing (-y) first, then across it.
+    MarkupItem* along = Ledge({Vector3(0.0f, 0.0f, 0.0f), Vector3(0.0f, -300.0f, 0.0f)});
+    MarkupItem* across = Ledge({Vector3(-100.0f, -100.0f, 0.0f), Vector3(100.0f, -100.0f, 0.0f)});
+    struct Case {
+        MarkupItem* item;
+        bool hit0, hit1;
+        float len0, len1;
+        bool support;
+        uint32_t flags;
+    } cases[] = {
+        {along, true, false, 40.0f, 0.0f, true, 5},
+        {along, false, true, 0.0f, 40.0f, true, 4},
+        {along, true, true, 40.0f, 40.0f, false, 0},
+        {along, true, true, 40.0f, 400.0f, false, 0},   // the far hit still counts as a hit
+        {along, true, false, 90.0f, 0.0f, false, 0},    // past the reach
+        {across, true, true, 40.0f, 40.0f, true, 0},
+        {across, false, false, 0.0f, 0.0f, false, 0},
+    };
+    for (const Case& c : cases) {
+        s_hit[0] = c.hit0;
+        s_hit[1] = c.hit1;
+        s_length[0] = c.len0;
+        s_length[1] = c.len1;
+        uint32_t flags = 0;
+        EXPECT_EQ(MARKUP_FindSideSupport(&flags, c.item, Vector3(0.0f, -100.0f, 0.0f), agent), c.support)
+            << c.hit0 << c.hit1 << c.len0 << c.len1;
+        EXPECT_EQ(flags, c.flags);
+    }
+    SetCollisionRayQueryStub(nullptr);
+    Data()->proxyPreset = qel::Ref32<PhysicsProxyPreset>();
+    qel::GetDefaultAllocator()->Free(block);
+}
+
+TEST_F(Attach, RequestTypeOneAlignsAtOnceAndOthersInstallATarget) {
+    MarkupItem* ledge = StraightLedge();
+    player->m_support = ledge;
+    player->supportPosition = 0.5f;
+    struct Case {
+        uint16_t type;
+        bool fails, installed;
+    } cases[] = {{1, false, false}, {2, false, true}, {0, false, true}, {2, true, false}};
+    for (const Case& c : cases) {
+        PLAYER_SetAnimTarget(player, std::make_unique<qel::AnimTarget>());
+        state->animation.type = c.type;
+        g_animTargetAllocationFails = c.fails;
+        MarkUpAttach_SetGroundAttachTarget(agent, true);
+        g_animTargetAllocationFails = false;
+        const qel::AnimTarget* target = PLAYER_GetAnimTarget(player);
+        if (c.type == 1) {
+            EXPECT_NE(target, nullptr) << "type 1 leaves the installed target alone";
+            EXPECT_EQ(dynamic_cast<const PrimAirAttachAnimTarget*>(target), nullptr);
+            EXPECT_NEAR(player->alignmentPosition.x, 0.0f, 1e-3f);
+            EXPECT_NEAR(player->alignmentPosition.z, 200.0f, 1e-3f);
+        } else {
+            EXPECT_EQ(dynamic_cast<const PrimAirAttachAnimTarget*>(target) != nullptr, c.installed) << c.type;
+            if (c.fails) {
+                EXPECT_EQ(target, nullptr) << "a failed allocation clears the target";
+            }
+        }
+    }
+}
+
+TEST_F(Attach, AirAttachFromBehindTurnsTheHeadingByPi) {
+    MarkupItem* ledge = StraightLedge();
+    player->m_support = ledge;
+    player->supportPosition = 0.5f;
+    // Property 120 on either agent chooses align mode 0 (the hand check's facing).
+    Bool(120, true);
+    struct Case {
+        Vector4 segment;
+        int32_t side;
+    } cases[] = {{Vector4(0.0f, -1.0f, 0.0f, 0.0f), 1}, {Vector4(0.0f, 1.0f, 0.0f, 0.0f), 2}};
+    float headings[2] = {};
+    for (int32_t k = 0; k < 2; ++k) {
+        player->segmentDirection = cases[k].segment;
+        MarkUpAttach_SetAirAttachTarget(agent, true);
+        EXPECT_EQ(player->m_attachSide, cases[k].side);
+        EXPECT_EQ(player->attachState.alignByte, 0);
+        headings[k] = player->m_turnStartHeading;
+    }
+    EXPECT_NEAR(std::fabs(qel::AngleDifference(headings[0], headings[1])), kPi, 1e-4f);
+}
+
+TEST_F(Attach, GroundAttachTakesTheLookaheadOnlyWithoutAJumpTarget) {
+    MarkupItem* current = StraightLedge();
+    MarkupItem* next = Ledge({Vector3(200.0f, -100.0f, 200.0f), Vector3(400.0f, -100.0f, 200.0f)});
+    MarkupItem* target = Ledge({Vector3(-200.0f, -300.0f, 200.0f), Vector3(200.0f, -300.0f, 200.0f)});
+    state->animation.type = 1;
+    struct Case {
+        MarkupItem* jumpTarget;
+        MarkupItem* expected;
+    } cases[] = {{nullptr, next}, {target, target}};
+    for (const Case& c : cases) {
+        player->m_support = current;
+        player->supportPosition = 0.5f;
+        player->pendingSupport = next;
+        player->pendingSupportPosition = 0.25f;
+        player->m_jumpTarget.item = c.jumpTarget;
+        player->m_jumpTarget.position = 0.5f;
+        player->m_jumpTarget.point = Vector4(0.0f, -300.0f, 200.0f, 0.0f);
+        MarkUpAttach_SetGroundAttachTarget(agent, false);
+        EXPECT_EQ(player->m_support, c.expected);
+        EXPECT_NEAR(player->attachPoint.y, c.expected == next ? -100.0f : -300.0f, 1e-3f);
+    }
+}
+
+TEST_F(Attach, DegenerateMarkupGivesFiniteFramesAndPositions) {
+    // A vertical segment: the attach matrix faces along the instance.
+    MarkupItem* pole = Ledge({Vector3(0.0f, -100.0f, 0.0f), Vector3(0.0f, -100.0f, 300.0f)});
+    instance->rotation.z = kPi / 2.0f;
+    qel::Matrix4 m;
+    MARKUP_GetAttachMatrix(instance, m, pole, 0.5f, Vector3(0.0f, -100.0f, 150.0f), true);
+    const Vector3 f = PLAYER_Forward(instance);
+    EXPECT_NEAR(m.m[0][0], f.x, 1e-5f);
+    EXPECT_NEAR(m.m[0][1], f.y, 1e-5f);
+    EXPECT_EQ(m.m[3][2], 150.0f);
+    // Kind 73 on a level bit-22 item: position 0, not a division by 0.
+    MarkupItem* bar = StraightLedge(0x400000u);
+    player->m_jumpTarget.item = bar;
+    player->m_jumpTarget.point = Vector4(50.0f, -100.0f, 200.0f, 0.0f);
+    state->animation.type = 2;
+    MarkUpAttach_SetBit22Target(agent, false);
+    EXPECT_EQ(player->m_support, bar);
+    EXPECT_EQ(player->supportPosition, 0.0f);
+    EXPECT_NEAR(player->attachPoint.x, 50.0f, 1e-3f);
+    // Kind 71 with a zero tuning divisor keeps q at its base (finite).
+    player->m_jumpTarget.item = bar;
+    player->m_jumpTarget.flight.velocity = Vector4(0.0f, 0.0f, 5.0f, 0.0f);
+    MarkUpAttach_SetHangFromAirTarget(agent, false);
+    EXPECT_TRUE(std::isfinite(instance->anim->GetProcessor(0)->blendParams[0]));
+    // A wallhug point on a segment of no length.
+    Vector3 out;
+    EXPECT_EQ(WallHugSegmentPoint(out, Vector3(1.0f, 2.0f, 3.0f), Vector3(1.0f, 2.0f, 3.0f), 4, 50.0f, false), 4.1f);
+    EXPECT_EQ(out.x, 1.0f);
+}
+
+TEST_F(Attach, AttachHeadingByTypeAndItsSnaps) {
+    instance->rotation.z = 1.0f;
+    player->m_stateControl->moveStick.stickWorldHeading = 2.0f;
+    struct Case {
+        int32_t type;
+        float stick;
+        float a, b, c;
+        float expected;
+    } cases[] = {
+        {1, 0.0f, 0, 0, 0, 1.0f},
+        {2, 0.0f, 0, 0, 0, 1.0f + kPi / 2},
+        {4, 0.0f, 0, 0, 0, 1.0f + kPi},
+        {5, 1.0f, 0, 0, 0, 2.0f},
+        {9, 0.0f, 0, 0, 0, 1.0f + kPi},   // no stick: face away
+        {9, 1.0f, 0, 0, 0, 2.0f},
+        {10, 0.0f, 0, 0, 0, 1.0f},
+        {18, 0.0f, 0, 0, 0, 0.0f},
+        {5, 1.0f, 60, 0, 0, 1.0f},        // within 60 degrees of the facing: snaps to it
+        {5, 1.0f, 0, 0, 0, 2.0f},         // snap angle 0: no snap
+        {5, 1.0f, 0, 30, 0, 2.0f},        // 33 degrees off f + pi/2
+        {5, 1.0f, 0, 40, 0, 1.0f + kPi / 2},
+        {8, 1.0f, 0, 0, 0.1f, qel::AngleWrapTwoPi(2.0f + kPi)},
+    };
+    for (const Case& c : cases) {
+        player->m_stateControl->moveStick.magnitude = c.stick;
+        EXPECT_NEAR(PlayerSC_AttachHeading(player, nullptr, c.type, c.a, c.b, c.c), c.expected, 1e-4f)
+            << c.type << " " << c.a << " " << c.b;
+    }
+}
+
+TEST_F(Attach, AttachKindIsTheFirstFlagOfTheOrder) {
+    struct Case {
+        uint32_t flags;
+        int32_t kind;
+    } cases[] = {
+        {0x1000000u | 0x4000u, 0x1000000}, {0x800000u | 0x8000u, 0x800000}, {0x40000000u, 0x40000000},
+        {0x8000u | 0x4000u, 0x8000},       {0x10000u, 0x10000},             {0x2u, 0},
+    };
+    for (const Case& c : cases) {
+        MarkupItem* item = StraightLedge();
+        item->flags = c.flags;
+        EXPECT_EQ(MarkupItem::GetAttachKind(item), c.kind) << std::hex << c.flags;
+    }
+    EXPECT_EQ(MarkupItem::GetAttachKind(nullptr), 0);
+}
+
+// ---- The co-op agreement ----
+
+class AttachPackets : public Attach {
+protected:
+    void SetUp() override {
+        Attach::SetUp();
+        net = CreateNetworkManager();
+        SetMarkupManager(markup.manager.get());
+        PLAYER_InstallAttachPackets();
+        owner.position = Vector3();
+        ownerController.networkId = 40;
+        owner.localController = &ownerController;
+        net->RegisterInstance(40, &owner);
+        item0 = StraightLedge();
+        item1 = StraightLedge();
+        item1->shape->markupId = 77;
+        MarkupList* list = MARKUP_GetOrCreateList(&owner);
+        list->Append(item0);
+        list->Append(item1);
+        item0->owner = &owner;
+        item1->owner = &owner;
+    }
+    void TearDown() override {
+        item0->owner = item1->owner = nullptr;
+        MARKUP_FreeList(&owner);
+        JumpPacketA::s_receiveHandler = nullptr;
+        JumpPacketA::s_sectionResolver = nullptr;
+        Attach::TearDown();
+    }
+    NetworkManagerPC* net = nullptr;
+    Instance owner;
+    NetworkController ownerController;
+    MarkupItem *item0 = nullptr, *item1 = nullptr;
+};
+
+TEST_F(AttachPackets, BadAttachDataIsDroppedWithALineAndNeverIndexesPast) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    struct Case {
+        const char* name;
+        uint16_t owner;
+        uint8_t section;
+        uint16_t index;
+        float parameter;
+        MarkupItem* expected;
+    } cases[] = {
+        {"the second item", 40, 255, 1, 1.5f, nullptr},
+        {"unknown owner", 41, 255, 0, 0.5f, nullptr},
+        {"section the owner lacks", 40, 3, 0, 0.5f, nullptr},
+        {"index past the list", 40, 255, 2, 0.5f, nullptr},
+        {"index far past", 40, 255, 0xFFFF, 0.5f, nullptr},
+        {"not finite", 40, 255, 0, nan, nullptr},
+    };
+    cases[0].expected = item1;
+    for (const Case& c : cases) {
+        const int32_t ignored = JumpPacketA::s_ignored;
+        g_lines.clear();
+        JumpPacketA sent(c.owner, c.section, c.index, c.parameter, 0.25f, 5);
+        auto packet = JumpPacketA::FromBytes(sent.Bytes(), JumpPacketA::kSize);
+        ASSERT_NE(packet, nullptr);
+        ReceivedAttach out;
+        EXPECT_EQ(packet->Resolve(out), c.expected != nullptr) << c.name;
+        EXPECT_EQ(out.item, c.expected) << c.name;
+        packet->Receive();
+        EXPECT_EQ(JumpPacketA::s_ignored, ignored + (c.expected != nullptr ? 0 : 1)) << c.name;
+        EXPECT_EQ(Lines("JumpPacketA dropped"), c.expected != nullptr ? 0 : 2) << c.name;
+    }
+    EXPECT_EQ(JumpPacketA::FromBytes(nullptr, JumpPacketA::kSize), nullptr);
+    uint8_t bytes[JumpPacketA::kSize + 1] = {};
+    EXPECT_EQ(JumpPacketA::FromBytes(bytes, JumpPacketA::kSize - 1), nullptr);
+    EXPECT_EQ(JumpPacketA::FromBytes(bytes, JumpPacketA::kSize + 1), nullptr);
+
+    struct BCase {
+        uint16_t id;
+        float parameter;
+        MarkupItem* expected;
+    } bcases[] = {{77, 0.5f, item1}, {78, 0.5f, nullptr}, {77, nan, nullptr}};
+    for (const BCase& c : bcases) {
+        const int32_t ignored = JumpPacketB::s_ignored;
+        auto packet = JumpPacketB::FromBytes(JumpPacketB(c.id, c.parameter, 0.0f, 2).Bytes(), JumpPacketB::kSize);
+        ASSERT_NE(packet, nullptr);
+        ReceivedAttach out;
+        EXPECT_EQ(packet->Resolve(out), c.expected != nullptr) << c.id;
+        packet->Receive();
+        EXPECT_EQ(JumpPacketB::s_ignored, ignored + (c.expected != nullptr ? 0 : 1)) << c.id;
+    }
+    EXPECT_EQ(JumpPacketB::FromBytes(bytes, JumpPacketB::kSize + 1), nullptr);
+}
+
+TEST_F(AttachPackets, ReceivedDataOverridesTheLocalChoiceOnThePartnersReplica) {
+    NetworkController remote;
+    remote.stateBits = NetworkController::kStateRemoteControlled;
+    instance->netController = &remote;
+    JumpPacketA(40, 255, 1, 0.5f, 0.0f, 6).Receive();
+    ASSERT_EQ(remote.receivedAttach.item, item1) << "kept for the partner's player";
+    Candidate(0, item0, 0.25f, Vector3(0.0f, -1.0f, 0.0f));
+    Bool(kSCPropertyAttachChoose, true);
+    Run();
+    EXPECT_EQ(player->m_jumpTarget.item, item1);
+    EXPECT_EQ(player->m_jumpTarget.position, 0.5f);
+    EXPECT_EQ(player->m_jumpTarget.mode, 6.0f);
+    EXPECT_EQ(player->attachState.receivedMode, 6.0f);
+    EXPECT_NEAR(player->m_jumpTarget.point.x, 0.0f, 1e-3f) << "the attach point at the received position";
+    EXPECT_EQ(remote.receivedAttach.item, nullptr) << "the received fields are cleared";
+}
+
+TEST_F(AttachPackets, LocallyDrivenPlayerSendsItsAttachMarkupByOwnerOrByMarkupId) {
+    NetworkController local;
+    local.stateBits = NetworkController::kStateLocallyControlled;
+    instance->localController = &local;
+    net->SetSession(true, true, 1);
+    player->m_jumpTarget.item = item1;
+    player->m_jumpTarget.position = 1.25f;
+    player->m_jumpTarget.mode = 2.0f;
+    Run();
+    auto sent = net->TakeSentPackets();
+    ASSERT_EQ(sent.size(), 1u);
+    const auto* a = dynamic_cast<const JumpPacketA*>(sent[0].get());
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a->OwnerId(), 40);
+    EXPECT_EQ(a->Section(), JumpPacketA::kNoSection);
+    EXPECT_EQ(a->ItemIndex(), 1);
+    EXPECT_EQ(a->Parameter(), 1.25f);
+    EXPECT_EQ(a->Mode(), 2);
+
+    // An item without an owner goes by its markup id; one whose owner and
+    // owner's parent lack controllers is not sent.
+    item1->owner = nullptr;
+    Run();
+    sent = net->TakeSentPackets();
+    ASSERT_EQ(sent.size(), 1u);
+    const auto* b = dynamic_cast<const JumpPacketB*>(sent[0].get());
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(b->MarkupId(), 77);
+    item1->owner = &owner;
+    owner.localController = nullptr;
+    Run();
+    EXPECT_EQ(net->TakeSentPackets().size(), 0u);
+}
+
+}  // namespace
