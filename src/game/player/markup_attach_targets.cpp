@@ -15,6 +15,7 @@
 #include "data/objects/object_tracker.h"
 #include "game/player/markup_attach_entry.h"
 #include "game/player/markup_attach_helpers.h"
+#include "game/player/jump_query.h"
 #include "game/player/markup_attach_points.h"
 #include "game/player/markup_geometry.h"
 #include "game/player/player_anim_targets.h"
@@ -187,6 +188,7 @@ void MarkUpAttach_SetInAirTarget(Agent* agent, bool) {
         p->hangFlag = SCPROPERTY_GetBool(hang) ? 1 : 0;
     } else if (j.item != nullptr) {
         const PlayerAttachTuning* t = TuningOf(agent);
+        // The jump descriptors keep no clearance of their own yet: the object data's.
         const float clearance = t != nullptr ? t->clearance : 0.0f;
         const bool shapeFlag = j.item->shape != nullptr && (j.item->shape->flags & 0x1u) != 0;
         const float hangHeight = MarkUpAttach_TuningFloat(p, j.item, kTuningHangHeight);
@@ -197,6 +199,9 @@ void MarkUpAttach_SetInAirTarget(Agent* agent, bool) {
     trajectory.velocity = j.flight.velocity;
     trajectory.gravity = kMarkupGravity;
     trajectory.time = j.timeToTarget;
+    const JumpDescriptor* descriptor = JUMP_FindDescriptor(DataOf(agent), p->m_jumpTargetId);
+    if (descriptor != nullptr && (descriptor->flags & 0x400u) != 0 && j.ticks[1] >= j.ticks[0])
+        trajectory.time -= static_cast<float>(j.ticks[1] - j.ticks[0]) * 0.03f;
     PLAYER_SetAnimTarget(p, PLAYER_NewAnimTarget<InAirAnimTarget>(trajectory, p->launchVelocityScale));
 }
 
@@ -314,7 +319,9 @@ void MarkUpAttach_SetAirAttachTarget(Agent* agent, bool fromProperty) {
     AttachPose pose = PoseOf(agent, p->m_support);
     if (alignMode == 1) {
         const float ledge = t != nullptr ? t->ledgeValue : 0.0f;
-        s.busyByte = ledge > p->m_stateControl->moveStick.magnitude && p->hangFlag == 0 ? 0 : 1;
+        const JumpDescriptor* descriptor = JUMP_FindDescriptor(DataOf(agent), p->m_jumpTargetId);
+        const bool quick = descriptor != nullptr && (descriptor->flags & 0x30u) != 0;
+        s.busyByte = (ledge > p->m_stateControl->moveStick.magnitude && p->hangFlag == 0) || quick ? 0 : 1;
         // The grip geometry: switched on above 0.15, off below -0.15.
         if (sideValue > 0.15f) pose.mirror = 1;
         else if (sideValue < -0.15f) pose.mirror = 0;

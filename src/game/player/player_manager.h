@@ -107,6 +107,9 @@ struct MarkupAttachRecord {
     float secondPosition = 0.0f;
     uint32_t kindMask = 0;
     float mode = 0.0f;
+    // The game ticks (ms) the jump toward the target was launched and last
+    // measured at.
+    uint64_t ticks[2] = {};
     // The target point a + b, in world space and in the frame of an owner
     // turned by `rotation`.
     void SetTargetPoint(const qel::Vector3& a, const qel::Vector3& b, const qel::Quat& rotation);

@@ -22,6 +22,7 @@
 #include "game/player/markup_space_tests.h"
 #include "game/player/player_anim_targets.h"
 #include "game/player/player_object_check.h"
+#include "game/player/sc_condition_services.h"
 #include "instance/player_tuning.h"
 #include "net/jump_packets.h"
 #include "net/network_manager.h"
@@ -503,6 +504,215 @@ TEST_F(Attach, AttachKindIsTheFirstFlagOfTheOrder) {
         EXPECT_EQ(MarkupItem::GetAttachKind(item), c.kind) << std::hex << c.flags;
     }
     EXPECT_EQ(MarkupItem::GetAttachKind(nullptr), 0);
+}
+
+TEST_F(Attach, PlacingOnMarkupChoosesTheFrameByItemAndPlacement) {
+    // Every head-room ray hits: the placement test refuses the point.
+    SetCollisionRayQueryStub([](uint32_t, CollisionRayRecord&, Instance*) { return true; });
+    MarkupItem* pole = StraightLedge(0x40000000u);
+    MarkupItem* panel = StraightLedge(0x4000u);
+    MarkupItem* plain = StraightLedge();
+    MarkupItem* off = StraightLedge(0x40000000u);
+    off->flags |= kMarkupFlagDisabled;
+    player->supportSide = Vector4(0.0f, 0.0f, 7.0f, 0.0f);
+    struct Case {
+        MarkupItem* item;
+        int32_t result;
+        float row0x, row1y, row0z, originY;
+    } cases[] = {
+        {pole, 1, -1.0f, 0.0f, 0.0f, -100.0f},    // the attach matrix at the point
+        {panel, 1, 1.0f, 1.0f, 0.0f, 0.5f},        // the item's own frame, moved 0.5 along its second axis
+        {plain, 1, 0.0f, 0.0f, 7.0f, 0.0f},        // the stored support frame
+        {off, 0, 0.0f, 0.0f, 0.0f, 0.0f},
+    };
+    for (const Case& c : cases) {
+        player->attachState.attachMatrix = qel::Matrix4();
+        for (auto& row : player->attachState.attachMatrix.m)
+            for (float& v : row) v = 0.0f;
+        const int32_t placements = player->attachState.placements;
+        EXPECT_EQ(PlayerSC_PlaceOnMarkup(c.item, 0.5f, agent), c.result);
+        EXPECT_EQ(player->attachState.placements, placements + c.result);
+        if (c.result == 0) continue;
+        const qel::Matrix4& m = player->attachState.attachMatrix;
+        EXPECT_NEAR(m.m[0][0], c.row0x, 1e-5f);
+        EXPECT_NEAR(m.m[0][2], c.row0z, 1e-5f);
+        if (c.item == panel) {
+            EXPECT_NEAR(m.m[1][1], c.row1y, 1e-5f);
+        }
+        if (c.item != plain) {
+            EXPECT_NEAR(m.m[3][1], c.originY, 1e-4f);
+        }
+        EXPECT_NEAR(instance->position.y, -100.0f, 1e-4f) << "the player stands at the point";
+    }
+    SetCollisionRayQueryStub(nullptr);
+}
+
+// The ledge probes answer by their flag word and height: the low probe at
+// +50, the high one at +150; the head-room ray by its own flags.
+struct LedgeWorld {
+    int32_t lowKind = 0, highKind = 0;   // 0: no hit
+    Vector3 lowNormal, highNormal;
+} g_ledge;
+bool LedgeRays(uint32_t flags, CollisionRayRecord& r, Instance*) {
+    if (flags != 0x2C19E7u) return false;   // head room is clear
+    const bool low = r.start.z < 100.0f;
+    const int32_t kind = low ? g_ledge.lowKind : g_ledge.highKind;
+    if (kind == 0) return false;
+    r.hitKind = kind;
+    r.normal = low ? g_ledge.lowNormal : g_ledge.highNormal;
+    r.end = r.start + (r.end - r.start) * 0.5f;
+    return true;
+}
+
+TEST_F(Attach, LedgeTestNeedsTwoProbesOfTheRightKindsAVerticalSpeedWithinItsLimitsAndReach) {
+    PlayerAttachTuning& t = Tuning();
+    t.probeHeights[0] = 50;
+    t.probeHeights[1] = 150;
+    t.ledgeReach = 100;
+    t.speedLimits[0] = t.speedLimits[1] = 2;
+    t.reach = 200.0f;
+    SetCollisionRayQueryStub(&LedgeRays);
+    const Vector3 up(0.0f, 0.0f, 1.0f), wall(0.0f, 1.0f, 0.0f);
+    struct Case {
+        const char* name;
+        int32_t lowKind, highKind;
+        Vector3 lowNormal, highNormal;
+        float verticalSpeed;
+        int32_t result;
+    } cases[] = {
+        {"only the high probe hits ground", 0, 3, up, up, 0.0f, 2},
+        {"both hit boxes facing up", 5, 5, up, up, 0.0f, 2},
+        {"the low probe hits a capsule", 10, 3, up, up, 0.0f, 0},
+        {"the low probe hits a wall face", 3, 3, wall, up, 0.0f, 1},
+        {"the high probe misses", 0, 0, up, up, 0.0f, 0},
+        {"the high probe hits a sphere", 0, 1, up, up, 0.0f, 0},
+        {"rising too fast", 0, 3, up, up, 12.0f, 1},
+        {"falling too fast", 0, 3, up, up, -12.0f, 1},
+        {"within the limits", 0, 3, up, up, 11.0f, 2},
+        {"the high surface is a wall", 0, 3, up, wall, 0.0f, 1},
+    };
+    for (const Case& c : cases) {
+        g_ledge = LedgeWorld{c.lowKind, c.highKind, c.lowNormal, c.highNormal};
+        instance->motion[kInstanceMotionVelocity + 2] = c.verticalSpeed;
+        player->attachState.ledge = PlayerAttachState::Ledge{};
+        EXPECT_EQ(PlayerSC_LedgeTest(player), c.result) << c.name;
+        if (c.result != 2) {
+            EXPECT_EQ(player->attachState.ledge.point.z, 0.0f) << c.name << ": no record";
+            continue;
+        }
+        // The record holds the high probe's hit, halfway along its 100 reach.
+        EXPECT_NEAR(player->attachState.ledge.point.y, -50.0f, 1e-4f) << c.name;
+        EXPECT_NEAR(player->attachState.ledge.point.z, 150.0f, 1e-4f) << c.name;
+        EXPECT_NEAR(player->attachState.ledge.probeEnd.y, -100.0f, 1e-4f) << c.name;
+    }
+    SetCollisionRayQueryStub(nullptr);
+}
+
+TEST_F(Attach, MarkupEndsAreTrimmedInwardAndTheFirstFreePointIsFound) {
+    MarkupItem* item = Ledge({Vector3(0.0f, 0.0f, 0.0f), Vector3(60.0f, 0.0f, 0.0f), Vector3(100.0f, 0.0f, 0.0f)});
+    item->extra[0] = 10.0f;
+    item->extra[1] = 20.0f;
+    Vector3 a, b;
+    ASSERT_TRUE(PlayerSC_MarkupTrimmedEnds(item, a, b));
+    EXPECT_NEAR(a.x, 10.0f, 1e-4f);
+    EXPECT_NEAR(b.x, 80.0f, 1e-4f);
+    MarkupItem* dot = Ledge({Vector3(5.0f, 5.0f, 5.0f), Vector3(5.0f, 5.0f, 5.01f)});
+    dot->extra[0] = dot->extra[1] = 10.0f;
+    ASSERT_TRUE(PlayerSC_MarkupTrimmedEnds(dot, a, b));
+    EXPECT_EQ(a.z, 5.0f) << "ends closer than the threshold stay";
+    EXPECT_FALSE(PlayerSC_MarkupTrimmedEnds(nullptr, a, b));
+
+    const MarkupLinkedPoint points[3] = {{Vector4(1, 0, 0, 0), 2}, {Vector4(2, 0, 0, 0), -1}, {Vector4(3, 0, 0, 0), -1}};
+    const MarkupLinkedPoint linked[2] = {{Vector4(4, 0, 0, 0), 0}, {Vector4(5, 0, 0, 0), 1}};
+    Vector3 out;
+    ASSERT_TRUE(PlayerSC_FirstFreePoint(points, 3, out));
+    EXPECT_EQ(out.x, 2.0f);
+    ASSERT_TRUE(PlayerSC_FirstFreePoint(linked, 2, out));
+    EXPECT_EQ(out.x, 4.0f) << "every point linked: the first";
+    EXPECT_FALSE(PlayerSC_FirstFreePoint(points, 0, out));
+}
+
+TEST_F(Attach, BoxPanelsGivePointsTheirCoordinatesAndTheFaceTowardThePlayer) {
+    MarkupItem* top = Ledge({Vector3(0.0f, -200.0f, 100.0f), Vector3(100.0f, -200.0f, 100.0f),
+                             Vector3(100.0f, -100.0f, 100.0f), Vector3(0.0f, -100.0f, 100.0f)},
+                            0x4000u);
+    qel::Matrix4 frame;
+    ASSERT_TRUE(MarkupBox_Frame(top, frame));
+    for (const auto& ab : {std::pair{0.25f, 0.75f}, std::pair{1.0f, 0.0f}, std::pair{0.5f, 0.5f}}) {
+        Vector3 p;
+        Box3_PointAt(frame, p, ab.first, ab.second);
+        float a = -1.0f, b = -1.0f;
+        MarkupBox_ProjectPoint(frame, p, a, b);
+        EXPECT_NEAR(a, ab.first, 1e-4f);
+        EXPECT_NEAR(b, ab.second, 1e-4f);
+    }
+    // The player stands in front of the panel's y = -100 edge (at the origin).
+    Vector3 n;
+    MarkupBox_FaceNormalToward(top, Vector3(50.0f, 0.0f, 100.0f), n);
+    EXPECT_NEAR(n.x, 0.0f, 1e-4f);
+    EXPECT_NEAR(n.y, 1.0f, 1e-4f);
+    MarkupBox_FaceNormalToward(top, Vector3(300.0f, -150.0f, 100.0f), n);
+    EXPECT_NEAR(n.x, 1.0f, 1e-4f);
+    // A quad-tuned item's attach frame is the panel point.
+    PlayerMarkupTuning* tuning = PLAYER_GetMarkupTuning(instance, top);
+    const int32_t kind = tuning->kind;
+    tuning->kind = kMarkupTuningQuad;
+    Vector3 at, expected;
+    ASSERT_TRUE(PLAYER_ComputeAttachFrame(player, top, at, 0.5f, 0.25f));
+    Box3_PointAt(frame, expected, 0.5f, 0.25f);
+    EXPECT_NEAR(at.x, expected.x, 1e-4f);
+    EXPECT_NEAR(at.y, expected.y, 1e-4f);
+    tuning->kind = kind;
+    EXPECT_FALSE(PLAYER_ComputeAttachFrame(player, nullptr, at, 0.5f, 0.25f));
+}
+
+TEST_F(Attach, InAirAlignYawPoleAndBeamKindsSetWhatTheirAttachNeeds) {
+    // Kind 9: the flight's gravity; a failed allocation leaves no target.
+    MarkupItem* ledge = StraightLedge();
+    player->m_jumpTarget.item = ledge;
+    player->m_jumpTarget.timeToTarget = 12.0f;
+    MarkUpAttach_SetInAirTarget(agent, false);
+    const auto* air = dynamic_cast<const InAirAnimTarget*>(PLAYER_GetAnimTarget(player));
+    ASSERT_NE(air, nullptr);
+    EXPECT_EQ(air->trajectory.gravity, -5.724430084228516f);
+    EXPECT_EQ(air->trajectory.time, 12.0f);
+    g_animTargetAllocationFails = true;
+    MarkUpAttach_SetInAirTarget(agent, false);
+    EXPECT_EQ(PLAYER_GetAnimTarget(player), nullptr);
+    g_animTargetAllocationFails = false;
+    // Kind 10: blends 0.5 and 0.
+    AnimProcessor* processor = instance->anim->GetProcessor(0);
+    processor->blendParams[0] = processor->blendParams[1] = 0.9f;
+    MarkUpAttach_SetAlignYaw(agent, false);
+    EXPECT_EQ(processor->blendParams[0], 0.5f);
+    EXPECT_EQ(processor->blendParams[1], 0.0f);
+    // Kind 99: a pole keeps its side offset at -pi/2 and stores the frame.
+    MarkupItem* pole = Ledge({Vector3(0.0f, -100.0f, 0.0f), Vector3(100.0f, -100.0f, 0.0f)}, 0x40000000u);
+    player->m_support = pole;
+    player->supportPosition = 0.5f;
+    Bool(28, true);
+    MarkUpAttach_SetPoleFrame(agent, true);
+    EXPECT_NEAR(player->m_attachSideOffset, -kPi / 2.0f, 1e-6f);
+    EXPECT_NEAR(player->attachState.storedPoint.x, 50.0f, 1e-3f);
+    EXPECT_NEAR(player->attachDirection.y, -1.0f, 1e-5f) << "side axis of the segment";
+    EXPECT_EQ(processor->flags & 0x20u, 0u) << "the player faces along the side axis";
+    // Kind 96: only beam-like items; facing against the segment comes from behind.
+    MarkupItem* plainItem = StraightLedge(0x8000u);
+    player->m_support = plainItem;
+    player->m_attachSide = 7;
+    player->m_attachSideOffset = 0.0f;
+    player->m_jumpTarget.item = nullptr;
+    MarkUpAttach_SetBeamAttachTarget(agent, false);
+    EXPECT_EQ(player->m_attachSide, 7) << "no beam bits: nothing";
+    MarkupItem* beam = Ledge({Vector3(0.0f, 0.0f, 0.0f), Vector3(0.0f, 300.0f, 0.0f)}, 0x01000000u);
+    player->m_support = beam;
+    player->supportPosition = 0.5f;
+    state->animation.type = 1;
+    MarkUpAttach_SetBeamAttachTarget(agent, false);
+    EXPECT_EQ(player->m_attachSide, 2);
+    EXPECT_NEAR(player->m_attachSideOffset, kPi, 1e-6f);
+    EXPECT_NEAR(std::fabs(qel::AngleDifference(player->attachState.motionHeading, qel::Vector3ToYaw(Vector3(0, 1, 0)))),
+                kPi, 1e-5f);
 }
 
 // ---- The co-op agreement ----
