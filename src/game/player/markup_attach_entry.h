@@ -16,6 +16,7 @@ struct Instance;
 struct MarkupItem;
 struct ReceivedAttach;
 struct AttachPose;
+struct HandMatchRecord;
 
 inline constexpr int32_t kSCPropertyAttachTargetPrepare = 109;
 inline constexpr int32_t kSCPropertyAttachTarget = 99;
@@ -103,6 +104,12 @@ float WallHugSegmentPoint(qel::Vector3& out, const qel::Vector3& start, const qe
 // the rotated offset as its translation.
 void StoreAttachFrame(const qel::Vector3& direction, const qel::Vector3& offset, Agent* agent,
                       const qel::Vector3& point);
+// The hand-match record of two items: their first segments' ends and unit
+// directions.
+void HandMatchRecord_Init(HandMatchRecord& out, const MarkupItem* first, const MarkupItem* second);
+// A ray between the frame's points (0, a, 0) and (0, b, 0) hits; `name`
+// labels the query.
+bool FrameRayHits(const Instance* instance, const qel::Matrix4& frame, float a, float b, const char* name);
 // The alignment target: `position`, turned about up by `yaw`.
 void MarkUpAttach_SetAlignment(Player* player, const qel::Vector3& position, float yaw);
 // The pose delivered by the state's request type: 1 aligns at once, any

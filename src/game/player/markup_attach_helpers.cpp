@@ -285,6 +285,21 @@ bool PlayerSC_AttachPointOffset(qel::Matrix4& orientation, Vector3& direction, c
     return true;
 }
 
+float PlayerSC_AttachHeightError(const Player* player) {
+    const PlayerAttachTuning* t = PLAYER_GetAttachTuning(DataOf(player));
+    qel::Matrix4 orientation;
+    Vector3 direction, point;
+    if (t == nullptr || player->m_instance == nullptr || !PlayerSC_AttachPointOffset(orientation, direction, player, point))
+        return 0.0f;
+    const Instance* instance = player->m_instance;
+    const PlayerObjectData* data = DataOf(player);
+    float bone = instance->position.z;
+    if (instance->boneMatrices != nullptr && data != nullptr && data->attachBone >= 0 &&
+        data->attachBone < INSTANCE_GetBoneCount(instance))
+        bone = instance->boneMatrices[data->attachBone].m[3][2];
+    return std::fabs(point.z + t->heightScale - bone - t->heightOffset);
+}
+
 Vector3 PlayerSC_OffsetDown(const Player* player, const Vector3& point, const Vector3& direction) {
     const PlayerAttachTuning* t = PLAYER_GetAttachTuning(DataOf(player));
     if (t == nullptr) return point;

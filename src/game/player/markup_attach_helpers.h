@@ -56,6 +56,9 @@ bool PlayerSC_LedgeSurfaceTest(const qel::Vector3& normal);
 // direction, and the orientation built from them.
 bool PlayerSC_AttachPointOffset(qel::Matrix4& orientation, qel::Vector3& direction, const Player* player,
                                 qel::Vector3& point);
+// |height of the attach target raised by the object data's raise, less the
+// attach bone's (the instance's without animated bones) - the height offset|.
+float PlayerSC_AttachHeightError(const Player* player);
 // The offset rules: `point` plus an offset.
 qel::Vector3 PlayerSC_OffsetDown(const Player* player, const qel::Vector3& point, const qel::Vector3& direction);
 qel::Vector3 PlayerSC_OffsetFromMarkupStart(const Player* player, const qel::Vector3& point, const MarkupItem* item);

@@ -18,6 +18,7 @@
 #include "game/player/jump_query.h"
 #include "game/player/markup_attach_points.h"
 #include "game/player/markup_geometry.h"
+#include "game/player/markup_space_tests.h"
 #include "game/player/player_anim_targets.h"
 #include "game/player/player_manager.h"
 #include "game/player/player_object_check.h"
@@ -25,6 +26,7 @@
 #include "game/player/state_control.h"
 #include "instance/instance.h"
 #include "instance/markup_item.h"
+#include "physics/multibody_system.h"
 
 using qel::Vector3;
 
@@ -134,6 +136,26 @@ float WallHugSegmentPoint(Vector3& out, const Vector3& start, const Vector3& end
     return static_cast<float>(segment) + covered / length;
 }
 
+void HandMatchRecord_Init(HandMatchRecord& out, const MarkupItem* first, const MarkupItem* second) {
+    out = HandMatchRecord{};
+    const MarkupItem* items[2] = {first, second};
+    for (int32_t k = 0; k < 2; ++k) {
+        Vector3 a, b, d;
+        if (items[k] == nullptr || !MarkupItem::GetSegment(items[k], 0, a, b)) continue;
+        out.points[2 * k] = qel::Vector4(a);
+        out.points[2 * k + 1] = qel::Vector4(b);
+        if (Unit(b - a, d)) out.directions[k] = qel::Vector4(d);
+    }
+}
+
+bool FrameRayHits(const Instance* instance, const qel::Matrix4& frame, float a, float b, const char* name) {
+    (void)name;
+    CollisionRayRecord ray;
+    qel::Matrix4TransformPoint(ray.start, frame, Vector3(0.0f, a, 0.0f, 0.0f));
+    qel::Matrix4TransformPoint(ray.end, frame, Vector3(0.0f, b, 0.0f, 0.0f));
+    return CollisionRayQuery(kMarkupSpaceRayFlags, ray, const_cast<Instance*>(instance));
+}
+
 void MarkUpAttach_SetAlignment(Player* player, const Vector3& position, float yaw) {
     player->alignmentPosition = Vector3(position.x, position.y, position.z, 0.0f);
     qel::QuatFromAxisAngle(player->alignmentOrientation, kUp, yaw);
@@ -226,6 +248,9 @@ void MarkUpAttach_SetHangAlign(Agent* agent, bool) {
     if (!Unit(target - agent->owner->position, d)) d = Vector3();
     const Vector3 at = target - d * (t != nullptr ? t->reach : 0.0f);
     Vector3 facing;
+    const int32_t mode = static_cast<int32_t>(j.mode);
+    if (j.item != nullptr && MarkupItem::GetMarkupType(j.item) == 1 && mode >= 5 && mode <= 7)
+        d = MARKUP_FacingAt(p, j.item, j.position);
     if (!Unit(Flat(d), facing)) facing = kUp;
     const float yaw = Length(Flat(facing)) > 0.0f ? Yaw(facing) : agent->owner->rotation.z;
     MarkUpAttach_SetAlignment(p, at, yaw);
@@ -509,15 +534,7 @@ void MarkUpAttach_SetHandMatchTarget(Agent* agent, const MarkupItem* first, cons
     Player* p = agent->player;
     if (first != nullptr && second != nullptr && (first->flags & 0x4000u) != 0) {
         HandMatchRecord record{};
-        const MarkupItem* items[2] = {first, second};
-        for (int32_t k = 0; k < 2; ++k) {
-            Vector3 a, b, d;
-            if (MarkupItem::GetSegment(items[k], 0, a, b)) {
-                record.points[2 * k] = qel::Vector4(a);
-                record.points[2 * k + 1] = qel::Vector4(b);
-                if (Unit(b - a, d)) record.directions[k] = qel::Vector4(d);
-            }
-        }
+        HandMatchRecord_Init(record, first, second);
         if (RequestType(agent) != 2) return;   // the in-air update takes the record's motion instead
         PLAYER_SetAnimTarget(p, PLAYER_NewAnimTarget<HandMatchingFullAnimInterpTarget>(record));
         return;

@@ -715,6 +715,69 @@ TEST_F(Attach, InAirAlignYawPoleAndBeamKindsSetWhatTheirAttachNeeds) {
                 kPi, 1e-5f);
 }
 
+TEST_F(Attach, BoxPullUpHangsOffTheHigherCornerAndHandMatchesTwoItems) {
+    // A box edge along x whose third point is below (first case) or above the second.
+    MarkupItem* low = Ledge({Vector3(0.0f, -100.0f, 200.0f), Vector3(100.0f, -100.0f, 200.0f),
+                             Vector3(100.0f, -200.0f, 150.0f)},
+                            0x4000u);
+    MarkupItem* high = Ledge({Vector3(0.0f, -100.0f, 200.0f), Vector3(100.0f, -100.0f, 200.0f),
+                              Vector3(100.0f, -200.0f, 250.0f)},
+                             0x4000u);
+    MarkupItem* notBox = StraightLedge();
+    state->animation.type = 2;
+    struct Case {
+        MarkupItem* item;
+        float position;
+        Vector3 base;
+    } cases[] = {{low, 1.0f, Vector3(100.0f, -100.0f, 200.0f)}, {high, 1.9999f, Vector3(100.0f, -200.0f, 250.0f)}};
+    for (const Case& c : cases) {
+        player->m_support = c.item;
+        MarkUpAttach_SetBoxPullUpTarget(agent, 1, true);
+        EXPECT_EQ(player->supportPosition, c.position);
+        EXPECT_EQ(player->attachState.hangHeight, kMarkupBoxHangHeight);
+        qel::Matrix4 frame;
+        MarkupBox_Frame(c.item, frame);
+        Vector3 n;
+        qel::Vector3Cross(n, Vector3(frame.m[0][0], frame.m[0][1], frame.m[0][2]), Vector3(0.0f, 0.0f, 1.0f));
+        n.z = 0.0f;
+        qel::Vector3SafeNormalize(n);
+        EXPECT_NEAR(player->attachPoint.x, c.base.x - n.x * kMarkupBoxHangHeight, 1e-2f);
+        EXPECT_NEAR(player->attachPoint.y, c.base.y - n.y * kMarkupBoxHangHeight, 1e-2f);
+        EXPECT_NE(dynamic_cast<const PrimAirAttachAnimTarget*>(PLAYER_GetAnimTarget(player)), nullptr)
+            << "one item: the air attach pose";
+    }
+    // Two items, the first a box: a hand-matching target on their segments.
+    player->m_support = notBox;
+    player->pendingSupport = low;
+    player->m_jumpTarget.item = nullptr;
+    MarkUpAttach_SetBoxPullUpTarget(agent, 1, false);
+    const auto* match = dynamic_cast<const HandMatchingFullAnimInterpTarget*>(PLAYER_GetAnimTarget(player));
+    ASSERT_NE(match, nullptr);
+    EXPECT_EQ(match->record.points[1].x, 100.0f);
+    EXPECT_EQ(match->record.directions[1].x, 1.0f);
+    // Not a box: nothing.
+    PLAYER_SetAnimTarget(player, nullptr);
+    player->m_support = notBox;
+    player->supportPosition = 0.25f;
+    MarkUpAttach_SetBoxPullUpTarget(agent, 0, true);
+    EXPECT_EQ(player->supportPosition, 0.25f);
+    EXPECT_EQ(PLAYER_GetAnimTarget(player), nullptr);
+}
+
+TEST_F(Attach, AttachHeightErrorMeasuresTheRaisedTargetAgainstTheInstance) {
+    PlayerAttachTuning& t = Tuning();
+    t.heightScale = 10;
+    t.heightOffset = 50;
+    player->m_jumpTarget.item = StraightLedge();
+    player->m_jumpTarget.position = 0.5f;
+    instance->position.z = 40.0f;
+    EXPECT_NEAR(PlayerSC_AttachHeightError(player), 200.0f + 10.0f - 40.0f - 50.0f, 1e-3f);
+    instance->position.z = 300.0f;
+    EXPECT_NEAR(PlayerSC_AttachHeightError(player), 140.0f, 1e-3f);
+    player->m_jumpTarget.item = nullptr;
+    EXPECT_EQ(PlayerSC_AttachHeightError(player), 0.0f);
+}
+
 // ---- The co-op agreement ----
 
 class AttachPackets : public Attach {
