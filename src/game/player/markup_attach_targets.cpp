@@ -604,7 +604,10 @@ void MarkUpAttach_SetMarkupFrameTarget(Agent* agent, bool) {
         return;
     }
     PLAYER_AttachToJumpTarget(p, Vector3());
-    const Vector3 d(p->segmentDirection);
+    // The markup direction at the attach position (not what an earlier
+    // attach left in the segment direction, which this overwrites).
+    Vector3 a, b, d;
+    if (!SegmentDirection(p->m_support, Floor(p->supportPosition), a, b, d)) d = PLAYER_Forward(agent->owner);
     Vector3 side;
     qel::Vector3Cross(side, kUp, d);
     p->segmentDirection = qel::Vector4(side);

@@ -778,6 +778,79 @@ TEST_F(Attach, AttachHeightErrorMeasuresTheRaisedTargetAgainstTheInstance) {
     EXPECT_EQ(PlayerSC_AttachHeightError(player), 0.0f);
 }
 
+TEST_F(Attach, WalkOntoSlopeMatchesTheRateToTheSpeedOrWarnsOfARootThatDoesNotMove) {
+    AnimProcessor* processor = instance->anim->GetProcessor(0);
+    instance->motion[kInstanceMotionVelocity] = 6.0f;
+    instance->motion[kInstanceMotionVelocity + 1] = 8.0f;
+    processor->extractedTranslation = Vector3(0.0f, 0.0f, 0.0f);
+    processor->SetPlaybackRate(1.0f);
+    const float before = processor->GetPlaybackRate();
+    MarkUpAttach_SetWalkOntoSlopeTarget(agent, false);
+    EXPECT_EQ(Lines("ART WARNING: Walk-onto-slope animation covers no distance!"), 1);
+    EXPECT_EQ(processor->GetPlaybackRate(), before) << "the rate is left alone";
+    processor->extractedTranslation = Vector3(0.0f, 5.0f, 0.0f);
+    MarkUpAttach_SetWalkOntoSlopeTarget(agent, false);
+    EXPECT_NEAR(processor->GetPlaybackRate(), 2.0f, 1e-5f) << "|v| 10 over a root speed of 5";
+    EXPECT_EQ(Lines("ART WARNING"), 1);
+}
+
+TEST_F(Attach, WallPointMarkupFrameAndLandingKindsPlaceTheAlignmentTarget) {
+    // Kind 13: the stored wall point at the instance's height, moved along
+    // the wall direction by the object data's distance, facing the wall.
+    SetDataFloat(kDataWallPointDistance, 30.0f);
+    instance->position.z = 12.0f;
+    player->attachState.wallDirection = Vector4(0.0f, 2.0f, 5.0f, 0.0f);
+    player->attachState.wallPoint = Vector4(10.0f, -100.0f, 99.0f, 0.0f);
+    MarkUpAttach_SetWallPointTarget(agent, false);
+    EXPECT_NEAR(player->alignmentPosition.x, 10.0f, 1e-4f);
+    EXPECT_NEAR(player->alignmentPosition.y, -70.0f, 1e-4f);
+    EXPECT_NEAR(player->alignmentPosition.z, 12.0f, 1e-4f);
+    EXPECT_NEAR(player->alignmentYaw, qel::Vector3ToYaw(Vector3(0.0f, -1.0f, 0.0f)), 1e-5f);
+
+    // Kind 95 without a target: the instance's own place.
+    instance->position = Vector3(5.0f, 6.0f, 7.0f);
+    player->m_jumpTarget.item = nullptr;
+    MarkUpAttach_SetMarkupFrameTarget(agent, false);
+    EXPECT_EQ(player->alignmentPosition.x, 5.0f);
+    EXPECT_EQ(player->alignmentYaw, instance->rotation.z);
+    // With one: facing away from the side axis turns the yaw by pi.
+    instance->position = Vector3();
+    MarkupItem* ledge = StraightLedge();
+    float yaws[2] = {};
+    for (int32_t k = 0; k < 2; ++k) {
+        player->m_jumpTarget.item = ledge;
+        player->m_jumpTarget.position = 0.5f;
+        player->m_jumpTarget.point = Vector4(0.0f, -100.0f, 200.0f, 0.0f);
+        instance->rotation.z = k == 0 ? 0.0f : kPi;
+        MarkUpAttach_SetMarkupFrameTarget(agent, false);
+        EXPECT_EQ(player->m_support, ledge);
+        EXPECT_NEAR(player->alignmentPosition.z, 200.0f, 1e-4f);
+        yaws[k] = player->alignmentYaw;
+        // The side axis is up x the ledge (+y): facing -y at yaw 0 is against it.
+        EXPECT_NEAR(player->m_attachSideOffset, k == 0 ? kPi : 0.0f, 1e-6f) << k;
+    }
+    EXPECT_NEAR(std::fabs(qel::AngleDifference(yaws[0], yaws[1])), kPi, 1e-4f);
+
+    // Kind 98: the landing point off the item along its normal by property
+    // 64, raised by property 65, turned by property 67's degrees.
+    instance->rotation.z = 0.0f;
+    player->m_jumpTarget.item = ledge;
+    player->m_jumpTarget.position = 0.5f;
+    Float(64, 40.0f);
+    Float(65, 10.0f);
+    Float(67, 90.0f);
+    MarkUpAttach_SetJumpLandingTarget(agent, false);
+    Vector3 n;
+    MarkupItem::GetNormal(n, ledge, 0);
+    n.z = 0.0f;
+    qel::Vector3SafeNormalize(n);
+    EXPECT_NEAR(player->alignmentPosition.x, n.x * 40.0f, 1e-3f);
+    EXPECT_NEAR(player->alignmentPosition.y, -100.0f + n.y * 40.0f, 1e-3f);
+    EXPECT_NEAR(player->alignmentPosition.z, 210.0f, 1e-3f);
+    EXPECT_NEAR(player->attachPoint.z, 200.0f, 1e-3f) << "the markup frame point is the unraised landing";
+    EXPECT_NEAR(qel::AngleDifference(qel::Vector3ToYaw(n * -1.0f), player->alignmentYaw), kPi / 2.0f, 1e-4f);
+}
+
 // ---- The co-op agreement ----
 
 class AttachPackets : public Attach {
