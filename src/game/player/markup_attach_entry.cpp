@@ -180,8 +180,19 @@ bool PLAYER_AttachToJumpTarget(Player* player, const Vector3& offset, float angl
     if (player == nullptr || player->m_jumpTarget.item == nullptr) return false;
     MarkupAttachRecord& j = player->m_jumpTarget;
     const Vector3 point = Vector3(j.point) + offset;
-    player->AttachToMarkup(j.item, Vector3(point.x, point.y, point.z, 0.0f), j.position);
+    MarkupItem* item = j.item;
+    const float position = j.position;
+    player->AttachToMarkup(item, Vector3(point.x, point.y, point.z, 0.0f), position);
     player->m_attachSideOffset = angle;
+    // The attach routines go on from the item's own directions there: along
+    // the segment (start to end) and the facing on it.
+    Vector3 a, b, d;
+    const int32_t segment = position >= 0.0f && position < 2.0e9f ? static_cast<int32_t>(position) : 0;
+    if (MarkupItem::GetSegment(item, segment, a, b)) {
+        qel::Vector3GetNormalized(b - a, d);
+        player->segmentDirection = qel::Vector4(d.x, d.y, d.z, 0.0f);
+    }
+    player->attachDirection = qel::Vector4(MARKUP_FacingAt(player, item, position));
     return true;
 }
 

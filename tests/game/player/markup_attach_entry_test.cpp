@@ -851,6 +851,22 @@ TEST_F(Attach, WallPointMarkupFrameAndLandingKindsPlaceTheAlignmentTarget) {
     EXPECT_NEAR(qel::AngleDifference(qel::Vector3ToYaw(n * -1.0f), player->alignmentYaw), kPi / 2.0f, 1e-4f);
 }
 
+TEST_F(Attach, AttachingToTheJumpTargetTakesItsItemPointAndDirections) {
+    EXPECT_FALSE(PLAYER_AttachToJumpTarget(player, Vector3()));
+    MarkupItem* ledge = Ledge({Vector3(100.0f, -100.0f, 200.0f), Vector3(-100.0f, -100.0f, 200.0f)});
+    player->segmentDirection = Vector4(0.0f, 0.0f, 1.0f, 0.0f);   // left over from another attach
+    player->m_jumpTarget.item = ledge;
+    player->m_jumpTarget.position = 0.5f;
+    player->m_jumpTarget.point = Vector4(0.0f, -100.0f, 200.0f, 0.0f);
+    ASSERT_TRUE(PLAYER_AttachToJumpTarget(player, Vector3(0.0f, 5.0f, 0.0f), kPi / 2.0f));
+    EXPECT_EQ(player->m_support, ledge);
+    EXPECT_EQ(player->supportPosition, 0.5f);
+    EXPECT_EQ(player->attachPoint.y, -95.0f);
+    EXPECT_EQ(player->m_attachSideOffset, kPi / 2.0f);
+    EXPECT_NEAR(player->segmentDirection.x, -1.0f, 1e-6f) << "start to end of the segment";
+    EXPECT_EQ(player->segmentDirection.z, 0.0f);
+}
+
 // ---- The co-op agreement ----
 
 class AttachPackets : public Attach {
