@@ -106,9 +106,9 @@ bool MARKUP_SweepSegmentBox(const Instance* instance, const MarkupItem* item, fl
             SegmentFrame(item, i, a, b, dir, frame, p);
             if (MARKUP_ClearanceQuery(instance, frame, radius, 0.0f, "segment")) return true;
         }
-        // The neighbour at its own end nearest segment i, moved back toward i.
+        // The neighbour at its own end at the joint, moved back toward i.
         if (!SegmentFrame(item, neighbour, a, b, dir, frame, a)) return false;
-        const Vector3 q = toward > 0 ? a + dir * kMarkupSweepNeighbourShift : b - dir * kMarkupSweepNeighbourShift;
+        const Vector3 q = toward > 0 ? a - dir * kMarkupSweepNeighbourShift : b + dir * kMarkupSweepNeighbourShift;
         SegmentFrame(item, neighbour, a, b, dir, frame, q);
         return MARKUP_ClearanceQuery(instance, frame, radius, 0.0f, "otherSegment");
     }

@@ -47,9 +47,11 @@ int32_t Lines(const std::string& text) {
 
 // The clearance queries asked, by label, and the answer per label.
 std::vector<std::string> g_queries;
+std::vector<float> g_queryX;   // the frame origins' x
 bool g_segmentRoom = true, g_otherRoom = true;
-bool StubClearance(const Instance*, const qel::Matrix4&, float, float, const char* label) {
+bool StubClearance(const Instance*, const qel::Matrix4& frame, float, float, const char* label) {
     g_queries.emplace_back(label);
+    g_queryX.push_back(frame.m[3][0]);
     return std::string(label) == "otherSegment" ? g_otherRoom : g_segmentRoom;
 }
 
@@ -267,10 +269,20 @@ TEST_F(Attach, SweepTestsTheNeighbourOnlyPastTheEndBandsAndRoomOnEitherCounts) {
     };
     for (const Case& c : cases) {
         g_queries.clear();
+        g_queryX.clear();
         g_segmentRoom = c.segmentRoom;
         g_otherRoom = c.otherRoom;
         EXPECT_EQ(MARKUP_SweepSegmentBox(instance, open, c.x, Vector3(), agent), c.room) << c.x;
         EXPECT_EQ(g_queries, c.queries) << c.x;
+        // Both boxes stand 40 past the joint, each from its own segment's side.
+        if (c.x == 0.995f && g_queryX.size() == 2) {
+            EXPECT_NEAR(g_queryX[0], 139.5f, 1e-3f);
+            EXPECT_NEAR(g_queryX[1], 60.0f, 1e-3f);
+        }
+        if (c.x == 1.005f && g_queryX.size() == 2) {
+            EXPECT_NEAR(g_queryX[0], 60.5f, 1e-3f);
+            EXPECT_NEAR(g_queryX[1], 140.0f, 1e-3f);
+        }
     }
     // A closed polyline wraps: its last segment's end has the first as neighbour.
     MarkupItem* closed = Ledge({Vector3(0.0f, -100.0f, 0.0f), Vector3(100.0f, -100.0f, 0.0f),
