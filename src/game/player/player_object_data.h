@@ -886,7 +886,9 @@ struct PlayerObjectData {
     // retarget time (frame units) is left, with this many refinements.
     int16_t retargetTime;                       // 3316
     int16_t retargetCount;                      // 3318
-    uint8_t reserved3320[kPlayerMarkupGatherOffset - 3320];
+    // How far a jump may drop onto a landing: rule types 32 and 33.
+    float jumpDropLimits[2];                    // 3320
+    uint8_t reserved3328[kPlayerMarkupGatherOffset - 3328];
     PlayerMarkupGatherData markupGather;        // 3364: the markup gathering's bands
     uint8_t reserved3370[kPlayerJumpBlockOffset - 3370];
     PlayerJumpData jump;                        // 3560: the jump descriptors
@@ -962,7 +964,7 @@ static_assert(offsetof(PlayerObjectData, ledgeProbeFlags) == 3736);
 static_assert(offsetof(PlayerObjectData, fidgetAnimation) == 2308);
 static_assert(offsetof(PlayerObjectData, moveRows) == 4248);
 static_assert(offsetof(PlayerObjectData, jump) == kPlayerJumpBlockOffset);
-static_assert(offsetof(PlayerObjectData, jumpDefaultPriority) == 3592);
+static_assert(offsetof(PlayerObjectData, jumpDefaultPriority) == 3592 && offsetof(PlayerObjectData, jumpDropLimits) == 3320);
 static_assert(offsetof(PlayerObjectData, rungWallDistance) == 2036);
 static_assert(offsetof(PlayerObjectData, jumpReach) == 3312 && offsetof(PlayerObjectData, retargetCount) == 3318);
 static_assert(offsetof(PlayerObjectData, boxCornerOffsets) == 3868);

@@ -6,12 +6,16 @@
 
 #include "../../instance/markup_test_support.h"
 #include "anim/anim_component.h"
+#include "camera/camera_view.h"
 #include "core/memory/allocator.h"
 #include "data/objects/object_definition.h"
 #include "data/objects/object_tracker.h"
 #include "datagen/object_writer.h"
 #include "game/player/jump_destinations.h"
 #include "game/player/jump_query.h"
+#include "game/player/jump_search_steps.h"
+#include "game/player/player_movement.h"
+#include "net/packets.h"
 #include "game/player/markup_geometry.h"
 #include "game/player/player_object_check.h"
 #include "game/player/sc_condition_services.h"
@@ -791,4 +795,123 @@ TEST_F(JumpCosts, MatchingADestinationCollectsOncePerEntryUnlessItStopsAtTheFirs
     list->flags |= kJumpDestinationPrefilter;
     JUMP_PrefilterCandidates(list, search, gathered);
     EXPECT_EQ(extra.Count(), 1);
+}
+
+TEST_F(JumpTargetSearch, PathTurnDropAndAngleRulesAndTheReferencePointsOfTheCameraAndTheNearestPoint) {
+    MultibodySystemImpl* world = MultibodySystem::Create(nullptr);
+    MultibodySystemImpl* savedWorld = gMultibodySystem;
+    gMultibodySystem = world;
+    MarkupItem* bar = AddBar(500.0f);
+    JumpCandidate c;
+    c.InitFromHit(bar, 0, Vector3(500, 30, 60), 5.0f, 0.0f, Vector3());
+    JumpQuery query;
+    JumpRuleContext search = Search(query);
+    auto rule = [](int32_t type, int32_t a, int32_t b, float x) {
+        JumpRule r{};
+        r.type = type;
+        r.pointA = a;
+        r.pointB = b;
+        r.x = x;
+        r.flags = kJumpRuleActive | kJumpRuleUseX;
+        return r;
+    };
+    constexpr int32_t kInstance = 0, kPoint = 4, kGiven = 5;
+    // The straight way from the player to the landing: open, then walled.
+    EXPECT_TRUE(JumpRule_Test(rule(10, kInstance, kPoint, 0.0f), c, search, Vector3()));
+    Geometry* wall = world->CreateGeometry();
+    wall->InitBox(Vector3(20, 2000, 2000), Vector3(250, 0, 0), qel::Quat());
+    EXPECT_FALSE(JumpRule_Test(rule(10, kInstance, kPoint, 0.0f), c, search, Vector3()));
+    world->DestroyGeometry(wall);
+    // A bar on nothing never turns.
+    EXPECT_TRUE(JumpRule_Test(rule(11, 0, 0, 0.0f), c, search, Vector3()));
+
+    // Drops bounded by the object data's two limits.
+    auto* data = const_cast<PlayerObjectData*>(PLAYER_GetObjectData(instance));
+    data->jumpDropLimits[0] = 70.0f;
+    data->jumpDropLimits[1] = 50.0f;
+    EXPECT_TRUE(JumpRule_Test(rule(32, kInstance, kPoint, 0.0f), c, search, Vector3()));    // 60 down, 70 allowed
+    EXPECT_FALSE(JumpRule_Test(rule(33, kInstance, kPoint, 0.0f), c, search, Vector3()));   // 50 allowed
+    EXPECT_TRUE(JumpRule_Test(rule(33, kPoint, kInstance, 0.0f), c, search, Vector3()));    // a climb
+
+    // The horizontal angle between two directions, in degrees.
+    struct AngleCase {
+        Vector3 given;
+        float degrees;
+        bool passes;
+    };
+    const AngleCase angles[] = {{Vector3(1, 1, 9), 50.0f, true}, {Vector3(1, 1, 9), 40.0f, false},
+                                {Vector3(0, 0, 5), 1.0f, true}};
+    for (const AngleCase& a : angles) {
+        JumpRule r = rule(35, kGiven, 10, a.degrees);   // 10: the instance's side, +x here
+        const Vector3 side = PLAYER_ModelAxis(instance, 0);
+        ASSERT_GT(side.x, 0.9f);
+        EXPECT_EQ(JumpRule_Test(r, c, search, a.given), a.passes) << a.degrees;
+    }
+
+    // The nearest point of the item less the player's position (20) or the
+    // arc's start (21); the camera's position and view axis (35-37).
+    search.baseArc.start = Vector3(0, 0, 10);
+    Vector3 out;
+    JUMP_GetReferencePoint(out, 20, c, search, Vector3());
+    EXPECT_NEAR(out.x, 500.0f, 1e-3f);
+    EXPECT_NEAR(out.y, 30.0f, 1e-3f);
+    EXPECT_NEAR(out.z, 60.0f, 1e-3f);
+    JUMP_GetReferencePoint(out, 21, c, search, Vector3());
+    EXPECT_NEAR(out.z, 50.0f, 1e-3f);
+    const qel::Matrix4 camera = CAMERA_GetPlayerCameraTransform(player);
+    JUMP_GetReferencePoint(out, 37, c, search, Vector3());
+    EXPECT_FLOAT_EQ(out.x, camera.m[3][0]);
+    EXPECT_FLOAT_EQ(out.z, camera.m[3][2]);
+    JUMP_GetReferencePoint(out, 35, c, search, Vector3());
+    EXPECT_FLOAT_EQ(out.x, 500.0f - camera.m[3][0]);
+    EXPECT_FLOAT_EQ(out.y, 30.0f - camera.m[3][1]);
+    JUMP_GetReferencePoint(out, 36, c, search, Vector3());
+    EXPECT_FLOAT_EQ(out.y, camera.m[2][1]);
+    // The search keeps no reference item: the given vector (18) and the
+    // instance's row 1 (19).
+    JUMP_GetReferencePoint(out, 18, c, search, Vector3(7, 8, 9));
+    EXPECT_FLOAT_EQ(out.y, 8.0f);
+    // The fall start the search-start bookkeeping kept (27).
+    player->m_fallStartZ = 12.0f;
+    player->m_fallOffset = 3.0f;
+    JUMP_GetReferencePoint(out, 27, c, search, Vector3());
+    EXPECT_FLOAT_EQ(out.z, 15.0f);
+    EXPECT_FLOAT_EQ(out.x, 0.0f);
+    gMultibodySystem = savedWorld;
+    MultibodySystem::Destroy(world);
+}
+
+TEST_F(JumpTargetSearch, AVelocityCarryingLaunchAddsThePlayersMotionAndARemoteDrivenPlayerTakesNoLandingOfItsOwn) {
+    MarkupItem* bar = AddBar(500.0f);
+    // Launch mode 6: the player's own velocity, y turned over, goes along.
+    Descriptor()->launchMode = kJumpLaunchCarriesVelocity;
+    INSTANCE_SetVelocity(instance, Vector3(0, 4, 0));
+    player->launchVelocityScale = 2.0f;
+    ASSERT_TRUE(JUMP_SearchTargets(player, player->m_jumpTarget, kJump));
+    const Vector3 carried = player->RotateToWorld(Vector3(0, -8, 0));
+    EXPECT_NEAR(player->m_jumpTarget.arc.velocity.x, 100.0f + carried.x, 1e-3f);
+    EXPECT_NEAR(player->m_jumpTarget.arc.velocity.y, carried.y, 1e-3f);
+    ASSERT_GT(std::fabs(carried.y) + std::fabs(carried.x), 7.9f);
+    Descriptor()->launchMode = 0;
+    INSTANCE_SetVelocity(instance, Vector3());
+    player->launchVelocityScale = 1.0f;
+
+    // The partner's machine chooses a remote-driven player's landing: its
+    // own search only falls back to the free jump.
+    NetworkController remote;
+    remote.stateBits = NetworkController::kStateRemoteControlled;
+    instance->netController = &remote;
+    player->m_jumpTarget.Init(instance);
+    ASSERT_TRUE(JUMP_SearchTargets(player, player->m_jumpTarget, kJump));
+    EXPECT_EQ(player->m_jumpTarget.item, nullptr);
+    instance->netController = nullptr;
+    ASSERT_TRUE(JUMP_SearchTargets(player, player->m_jumpTarget, kJump));
+    EXPECT_EQ(player->m_jumpTarget.item, bar);
+    // The contacts: where the player was on markup (nowhere) and where the
+    // record pointed before the search (nothing, then the bar).
+    EXPECT_EQ(JUMP_SearchContact(1).item, nullptr);
+    ASSERT_TRUE(JUMP_SearchTargets(player, player->m_jumpTarget, kJump));
+    EXPECT_EQ(JUMP_SearchContact(0).item, nullptr);
+    EXPECT_EQ(JUMP_SearchContact(1).item, bar);
+    EXPECT_EQ(JUMP_SearchContact(1).segment, 0);
 }
