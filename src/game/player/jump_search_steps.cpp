@@ -3,6 +3,8 @@
 #include <cmath>
 
 #include "core/debug/debug_channels.h"
+#include "game/player/player_manager.h"
+#include "game/player/player_object_check.h"
 #include "game/player/player_object_data.h"
 #include "instance/instance.h"
 #include "instance/markup_item.h"
@@ -190,4 +192,55 @@ void JumpCheck_InitFromResult(JumpCandidate& check, const JumpScore& r, const Ju
     check.status = r.status;
     check.arc = r.arc;
     check.arc.timeLimit = r.time;
+}
+
+bool JumpCandidate_ComputeLaunch(const Player* player, const JumpCandidate& c, JumpScore& result,
+                                 Vector3& launchPoint, int32_t jumpId) {
+    const Instance* instance = player != nullptr ? player->m_instance : nullptr;
+    const PlayerObjectData* data = PLAYER_GetObjectData(instance);
+    const JumpDescriptor* descriptor = JUMP_FindDescriptor(data, jumpId);
+    if (descriptor == nullptr || !(c.time > 0.0f)) return false;
+    Vector3 landing = c.point + c.markupShift;
+    landing.w = 0.0f;
+    const Vector3 start = c.arc.start;
+    const float t = c.time;
+    const float g = c.arc.gravity;
+    Vector3 v = (landing - start) * (1.0f / t);
+    v.z -= 0.5f * g * t;
+    v.w = 0.0f;
+    const float cap = descriptor->heightCap > 0.0f ? descriptor->heightCap : (data != nullptr ? data->jumpHeightCap : 0.0f);
+    if (cap > 0.0f) {
+        // The arc's highest point within the flight.
+        float apexTime = g < 0.0f ? -v.z / g : (v.z > 0.0f ? t : 0.0f);
+        apexTime = apexTime < 0.0f ? 0.0f : (apexTime > t ? t : apexTime);
+        const float rise = v.z * apexTime + 0.5f * g * apexTime * apexTime;
+        if (rise > cap) return false;
+    }
+    launchPoint = landing;
+    if (descriptor->verticalOffset != 0.0f) launchPoint.z += descriptor->verticalOffset;
+    result.arc.start = start;
+    result.arc.velocity = v;
+    result.arc.gravity = g;
+    result.arc.timeLimit = t;
+    return true;
+}
+
+bool JumpCandidate_PrepareLaunch(const Player* player, const JumpLaunchSearcher& searcher, const JumpCandidate& c,
+                                 JumpScore& result, Vector3& launchPoint, int32_t jumpId) {
+    const bool computed = JumpCandidate_ComputeLaunch(player, c, result, launchPoint, jumpId);
+    const bool onContact = searcher.contact != nullptr && searcher.contact->item == c.item &&
+                           searcher.contact->segment == c.segment;
+    bool check = false;
+    switch (searcher.launchMode) {
+        case 0:
+        case kJumpPrepareAlways: check = true; break;
+        case kJumpPrepareOnContact: check = onContact; break;
+        case kJumpPrepareOffContact: check = searcher.contact == nullptr || searcher.contact->item != c.item; break;
+        default: break;
+    }
+    if (!check) return computed;
+    JumpTrajectory trajectory;
+    JumpTrajectory_Init(trajectory, c.arc.start, c.arc.velocity, c.arc.timeLimit, c.arc.gravity);
+    JumpTrajectoryTime times[kJumpTrajectoryTimesMax];
+    return JumpTrajectory_SolveTimes(times, trajectory, searcher.launchTarget, searcher.allowNegative) > 0;
 }

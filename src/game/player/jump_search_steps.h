@@ -96,3 +96,33 @@ void JUMP_ResetAppendReports();
 // item, segment, times, position, point, the markup's motion, the attach
 // offset against the base arc, the measures, status and tags.
 void JumpCheck_InitFromResult(JumpCandidate& check, const JumpScore& result, const JumpArc& baseArc);
+
+// The launch that takes a candidate's arc start to its landing (the point
+// carried by the markup) in the candidate's time under its arc's gravity:
+// written into the result's arc (its start, velocity and time limit) with
+// the landing yaw the result holds. `launchPoint` is the landing point, lifted
+// by the descriptor's vertical start offset when it has one. False, the
+// result untouched, without the descriptor, for a time of 0 or less, or
+// for a launch that would rise higher above its start than the cap (the
+// descriptor's when positive, else the object data's; none when neither is
+// positive).
+bool JumpCandidate_ComputeLaunch(const Player* player, const JumpCandidate& candidate, JumpScore& result,
+                                 qel::Vector3& launchPoint, int32_t jumpId);
+// When a prepared launch is also checked against the searcher's launch
+// target: always (modes 0, 1), only on the current contact's item and
+// segment (3), only on another item (4); other modes never.
+inline constexpr int32_t kJumpPrepareAlways = 1;
+inline constexpr int32_t kJumpPrepareOnContact = 3;
+inline constexpr int32_t kJumpPrepareOffContact = 4;
+struct JumpLaunchSearcher {
+    int32_t launchMode = 0;
+    const JumpContact* contact = nullptr;   // where the player is on markup
+    qel::Vector3 launchTarget;
+    bool allowNegative = false;
+};
+// Computes the launch; where the searcher's mode asks, the answer is whether
+// the candidate's own arc (from its start with its velocity, up to its time
+// limit) comes closest to the searcher's launch target at some time.
+bool JumpCandidate_PrepareLaunch(const Player* player, const JumpLaunchSearcher& searcher,
+                                 const JumpCandidate& candidate, JumpScore& result, qel::Vector3& launchPoint,
+                                 int32_t jumpId);

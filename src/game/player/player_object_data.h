@@ -645,7 +645,9 @@ struct JumpDescriptor {
     qel::Ref32<JumpScoreTerm> terms;            // 196
     qel::Ref32<JumpRuleSet> finalRules;         // 200
     int16_t timeScale;                          // 204
-    uint8_t pad206[10];
+    uint8_t pad206[2];
+    float heightCap;                            // 208: 0 or less: the object data's
+    uint8_t pad212[4];
     int8_t startBone;                           // 216: for start mode 0
     uint8_t pad217;
     uint8_t byte218;                            // 218: copied to the query
@@ -672,7 +674,8 @@ static_assert(offsetof(JumpDescriptor, startBone) == 216);
 static_assert(offsetof(JumpDescriptor, startMode) == 220);
 static_assert(offsetof(JumpDescriptor, leadTime) == 224);
 static_assert(offsetof(JumpDescriptor, destinations) == 164 && offsetof(JumpDescriptor, termCount) == 192 &&
-              offsetof(JumpDescriptor, finalRules) == 200 && offsetof(JumpDescriptor, timeScale) == 204);
+              offsetof(JumpDescriptor, finalRules) == 200 && offsetof(JumpDescriptor, timeScale) == 204 &&
+              offsetof(JumpDescriptor, heightCap) == 208);
 struct JumpDescriptorEntry {
     int32_t id;
     qel::Ref32<JumpDescriptor> descriptor;
@@ -880,7 +883,9 @@ struct PlayerObjectData {
     PlayerDamageData damage;                    // 2504: the player damage block
     uint8_t reserved2528[kPlayerFallThresholdsOffset - 2528];
     PlayerFallThresholds fallThresholds;        // 2748: the fall heights t1, t2, t3
-    uint8_t reserved2760[3312 - 2760];
+    uint8_t reserved2760[3304 - 2760];
+    float jumpHeightCap;                        // 3304: how high above its start a landing's launch may rise
+    uint8_t reserved3308[3312 - 3308];
     float jumpReach;                            // 3312: how far a jump reaches for a moving target without its descriptor's
     // In the air the jump is re-aimed at its target while more than the
     // retarget time (frame units) is left, with this many refinements.
@@ -964,6 +969,7 @@ static_assert(offsetof(PlayerObjectData, ledgeProbeFlags) == 3736);
 static_assert(offsetof(PlayerObjectData, fidgetAnimation) == 2308);
 static_assert(offsetof(PlayerObjectData, moveRows) == 4248);
 static_assert(offsetof(PlayerObjectData, jump) == kPlayerJumpBlockOffset);
+static_assert(offsetof(PlayerObjectData, jumpHeightCap) == 3304);
 static_assert(offsetof(PlayerObjectData, jumpDefaultPriority) == 3592 && offsetof(PlayerObjectData, jumpDropLimits) == 3320);
 static_assert(offsetof(PlayerObjectData, rungWallDistance) == 2036);
 static_assert(offsetof(PlayerObjectData, jumpReach) == 3312 && offsetof(PlayerObjectData, retargetCount) == 3318);

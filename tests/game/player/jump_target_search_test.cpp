@@ -915,3 +915,82 @@ TEST_F(JumpTargetSearch, AVelocityCarryingLaunchAddsThePlayersMotionAndARemoteDr
     EXPECT_EQ(JUMP_SearchContact(1).item, bar);
     EXPECT_EQ(JUMP_SearchContact(1).segment, 0);
 }
+
+TEST_F(JumpTargetSearch, ALaunchIsSolvedToTheLandingUnderItsCapAndCheckedWhereTheSearchersModeAsks) {
+    MarkupItem* bar = AddBar(500.0f);
+    JumpCandidate c;
+    c.InitFromHit(bar, 0, Vector3(500, 0, 60), 5.0f, 0.0f, Vector3());
+    c.arc.start = Vector3(0, 0, 10);
+    c.arc.gravity = kJumpGravity;
+    c.arc.timeLimit = 5.0f;
+    JumpScore result;
+    Vector3 launchPoint;
+    ASSERT_TRUE(JumpCandidate_ComputeLaunch(player, c, result, launchPoint, kJump));
+    // 500 across and 50 up in 5: 100 across, 10 up plus what gravity takes.
+    EXPECT_FLOAT_EQ(result.arc.velocity.x, 100.0f);
+    EXPECT_NEAR(result.arc.velocity.z, 10.0f - 0.5f * kJumpGravity * 5.0f, 1e-4f);
+    const Vector3 end = result.arc.PositionAt(5.0f);
+    EXPECT_NEAR(end.x, 500.0f, 1e-3f);
+    EXPECT_NEAR(end.z, 60.0f, 1e-3f);
+    EXPECT_FLOAT_EQ(launchPoint.z, 60.0f);
+
+    struct Case {
+        const char* name;
+        float descriptorCap;
+        float dataCap;
+        float time;
+        bool solved;
+    };
+    // The arc rises to about 51.6 above its start on the way.
+    const Case cases[] = {
+        {"no cap", 0.0f, 0.0f, 5.0f, true},
+        {"the object data's cap above the rise", 0.0f, 55.0f, 5.0f, true},
+        {"the object data's cap below it", 0.0f, 50.0f, 5.0f, false},
+        {"the descriptor's cap wins", 55.0f, 50.0f, 5.0f, true},
+        {"the descriptor's cap below", 50.0f, 55.0f, 5.0f, false},
+        {"no time", 0.0f, 0.0f, 0.0f, false},
+    };
+    auto* data = const_cast<PlayerObjectData*>(PLAYER_GetObjectData(instance));
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        Descriptor()->heightCap = k.descriptorCap;
+        data->jumpHeightCap = k.dataCap;
+        c.time = k.time;
+        JumpScore r;
+        r.arc.velocity = Vector3(1, 2, 3);
+        EXPECT_EQ(JumpCandidate_ComputeLaunch(player, c, r, launchPoint, kJump), k.solved);
+        if (!k.solved) {
+            EXPECT_FLOAT_EQ(r.arc.velocity.x, 1.0f) << "untouched";
+        }
+    }
+    Descriptor()->heightCap = 0.0f;
+    data->jumpHeightCap = 0.0f;
+    c.time = 5.0f;
+    EXPECT_FALSE(JumpCandidate_ComputeLaunch(player, c, result, launchPoint, 99)) << "no descriptor";
+
+    // The searcher's check: the candidate's own arc (100 across) passes the
+    // target ahead of it, never one behind.
+    c.arc.velocity = Vector3(100, 0, 0);
+    JumpContact here;
+    JumpContact_Init(here, bar, 0.0f, Vector3(), 0.0f, 0.0f, Vector3());
+    struct Mode {
+        int32_t mode;
+        const JumpContact* contact;
+        bool prepared;
+    };
+    JumpLaunchSearcher searcher;
+    searcher.launchTarget = Vector3(-300, 0, 0);
+    const Mode modes[] = {{0, nullptr, false},          {kJumpPrepareAlways, nullptr, false},
+                          {kJumpPrepareOnContact, &here, false}, {kJumpPrepareOnContact, nullptr, true},
+                          {kJumpPrepareOffContact, &here, true}, {kJumpPrepareOffContact, nullptr, false},
+                          {2, nullptr, true}};
+    for (const Mode& m : modes) {
+        SCOPED_TRACE(m.mode);
+        searcher.launchMode = m.mode;
+        searcher.contact = m.contact;
+        EXPECT_EQ(JumpCandidate_PrepareLaunch(player, searcher, c, result, launchPoint, kJump), m.prepared);
+    }
+    searcher.launchMode = kJumpPrepareAlways;
+    searcher.launchTarget = Vector3(300, 0, 0);
+    EXPECT_TRUE(JumpCandidate_PrepareLaunch(player, searcher, c, result, launchPoint, kJump));
+}
