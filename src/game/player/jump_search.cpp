@@ -328,7 +328,10 @@ bool JUMP_SearchTargets(Player* player, MarkupAttachRecord& record, int32_t desc
         if (kept != i) s_candidates[kept] = c;
         ++kept;
         if (!repeat) JUMP_ScoreCandidate(work, search, s_candidates[kept - 1]);
-        if (!JumpResult_Append(s_scores, work)) break;
+        if (!JumpResult_Append(s_scores, work)) {
+            --kept;   // the list is full: the candidate goes unscored and unlisted
+            break;
+        }
     }
     s_candidates.Resize(kept);
 
