@@ -254,37 +254,76 @@ uint32_t LayoutPlayerObjectData(SectionLayout& layout, const PlayerDataSpec& spe
             d.attachOffsets = decltype(d.attachOffsets)();
             d.typeFilter = decltype(d.typeFilter)();
             d.validators = decltype(d.validators)();
+            d.finalRules = decltype(d.finalRules)();
+            d.terms = decltype(d.terms)();
+            d.destinations = decltype(d.destinations)();
             d.attachOffsetCount = static_cast<uint32_t>(js.attachOffsets.size());
+            d.termCount = static_cast<uint32_t>(js.terms.size());
             const uint32_t descriptorAt = layout.AddRecord(d);
             layout.Ref(entriesAt + static_cast<uint32_t>(i * sizeof(JumpDescriptorEntry) +
                                                          offsetof(JumpDescriptorEntry, descriptor)),
                        descriptorAt);
             if (!js.attachOffsets.empty())
                 layout.Ref(descriptorAt + offsetof(JumpDescriptor, attachOffsets), layout.AddArray(js.attachOffsets));
-            if (!js.validators.empty() || !js.validatorTags.empty()) {
+            // A rule set of these rules (written without tag lists of their
+            // own) and tags; 0 when there is nothing to lay out.
+            auto addRuleSet = [&](uint8_t flags, const std::vector<JumpRule>& ruleList,
+                                  const std::vector<uint32_t>& tags) -> uint32_t {
+                if (ruleList.empty() && tags.empty()) return 0;
                 JumpRuleSet set{};
-                set.flags = js.validatorFlags;
-                set.ruleCount = static_cast<uint32_t>(js.validators.size());
-                set.tagCount = static_cast<uint32_t>(js.validatorTags.size());
+                set.flags = flags;
+                set.ruleCount = static_cast<uint32_t>(ruleList.size());
+                set.tagCount = static_cast<uint32_t>(tags.size());
                 const uint32_t setAt = layout.AddRecord(set);
-                layout.Ref(descriptorAt + offsetof(JumpDescriptor, validators), setAt);
-                std::vector<JumpRule> rules = js.validators;
+                std::vector<JumpRule> rules = ruleList;
                 for (JumpRule& rule : rules) {
                     rule.tags = decltype(rule.tags)();
                     rule.tagCount = 0;
                 }
                 if (!rules.empty()) layout.Ref(setAt + offsetof(JumpRuleSet, rules), layout.AddArray(rules));
-                if (!js.validatorTags.empty())
-                    layout.Ref(setAt + offsetof(JumpRuleSet, tags), layout.AddArray(js.validatorTags));
-            }
+                if (!tags.empty()) layout.Ref(setAt + offsetof(JumpRuleSet, tags), layout.AddArray(tags));
+                return setAt;
+            };
+            if (const uint32_t setAt = addRuleSet(js.validatorFlags, js.validators, js.validatorTags))
+                layout.Ref(descriptorAt + offsetof(JumpDescriptor, validators), setAt);
+            if (const uint32_t setAt = addRuleSet(js.finalFlags, js.finalRules, {}))
+                layout.Ref(descriptorAt + offsetof(JumpDescriptor, finalRules), setAt);
+            if (!js.terms.empty())
+                layout.Ref(descriptorAt + offsetof(JumpDescriptor, terms), layout.AddArray(js.terms));
+            using DestinationSpec = PlayerDataSpec::JumpDescriptorSpec::DestinationSpec;
+            auto addDestinations = [&](uint32_t flags, const std::vector<uint8_t>& types,
+                                       const std::vector<uint32_t>& bits,
+                                       const std::vector<DestinationSpec>& entries) -> uint32_t {
+                JumpDestinationList list{};
+                list.flags = flags;
+                list.count = static_cast<uint32_t>(types.size());
+                list.bitCount = static_cast<uint32_t>(bits.size());
+                list.entryCount = static_cast<uint32_t>(entries.size());
+                const uint32_t listAt = layout.AddRecord(list);
+                if (!types.empty()) layout.Ref(listAt + offsetof(JumpDestinationList, types), layout.AddArray(types, 1));
+                if (!bits.empty()) layout.Ref(listAt + offsetof(JumpDestinationList, bits), layout.AddArray(bits));
+                if (entries.empty()) return listAt;
+                const uint32_t slotsAt =
+                    layout.AddArray(std::vector<qel::Ref32<JumpDestinationEntry>>(entries.size()));
+                layout.Ref(listAt + offsetof(JumpDestinationList, entries), slotsAt);
+                for (size_t k = 0; k < entries.size(); ++k) {
+                    JumpDestinationEntry entry{};
+                    entry.markupType = entries[k].markupType;
+                    entry.state = entries[k].state;
+                    const uint32_t entryAt = layout.AddRecord(entry);
+                    layout.Ref(slotsAt + static_cast<uint32_t>(k * sizeof(qel::Ref32<JumpDestinationEntry>)), entryAt);
+                    if (const uint32_t setAt = addRuleSet(kJumpRuleSetActive, entries[k].validators, {}))
+                        layout.Ref(entryAt + offsetof(JumpDestinationEntry, validators), setAt);
+                }
+                return listAt;
+            };
+            if (js.hasDestinations)
+                layout.Ref(descriptorAt + offsetof(JumpDescriptor, destinations),
+                           addDestinations(js.destinationFlags, js.destinationTypes, js.destinationBits,
+                                           js.destinations));
             if (!js.hasTypeFilter) continue;
-            JumpTypeFilter filter{};
-            filter.count = static_cast<uint8_t>(js.types.size());
-            filter.flags = js.typeFilterFlags;
-            const uint32_t filterAt = layout.AddRecord(filter);
-            layout.Ref(descriptorAt + offsetof(JumpDescriptor, typeFilter), filterAt);
-            if (!js.types.empty())
-                layout.Ref(filterAt + offsetof(JumpTypeFilter, types), layout.AddArray(js.types, 1));
+            layout.Ref(descriptorAt + offsetof(JumpDescriptor, typeFilter),
+                       addDestinations(js.typeFilterFlags, js.types, js.prefilterBits, js.prefilterEntries));
         }
     }
     const uint32_t tuningAt = spec.tuning.empty() ? 0 : layout.AddArray(spec.tuning);

@@ -121,6 +121,27 @@ struct PlayerDataSpec {
         uint8_t validatorFlags = kJumpRuleSetActive;
         std::vector<JumpRule> validators;
         std::vector<uint32_t> validatorTags;
+        // The cost terms, and the final rule set (laid out when it has rules).
+        std::vector<JumpScoreTerm> terms;
+        uint8_t finalFlags = kJumpRuleSetActive;
+        std::vector<JumpRule> finalRules;
+        // Destination entries: a markup type and an agent-0 state (-1: any)
+        // and the validators (none laid out without rules). The pre-filter
+        // (with the type filter above) takes its bits and entries from
+        // prefilterBits/prefilterEntries; the tagging list is laid out when
+        // hasDestinations is set.
+        struct DestinationSpec {
+            int32_t markupType = -1;
+            int32_t state = -1;
+            std::vector<JumpRule> validators;
+        };
+        std::vector<uint32_t> prefilterBits;
+        std::vector<DestinationSpec> prefilterEntries;
+        bool hasDestinations = false;
+        uint32_t destinationFlags = 0;
+        std::vector<uint8_t> destinationTypes;
+        std::vector<uint32_t> destinationBits;
+        std::vector<DestinationSpec> destinations;
     };
     std::vector<JumpDescriptorSpec> jumpDescriptors;
     // The gear tables: the ammunition-type rows, the starting base levels

@@ -316,7 +316,8 @@ struct MarkupPolyline;
 struct MarkupRecord {
     uint32_t sourceWord;        // 0: bit 2 of a source's flag byte when built from one
     uint32_t words[2];          // 4
-    uint8_t reserved[80];       // 12
+    uint8_t reserved[76];       // 12
+    float jumpPriority;         // 88: added to a jump's cost of landing here (0: the jumper's default)
     uint32_t flags;             // 92: 0 = derive from the type
     int16_t introName;          // 96: the owning intro's unique id (low 16 bits)
     int16_t markupId;           // 98
@@ -329,7 +330,7 @@ struct MarkupRecord {
     qel::Ref32<MarkupPolyline> polyline;   // 140: 0 = a box
 };
 static_assert(sizeof(MarkupRecord) == 144);
-static_assert(offsetof(MarkupRecord, flags) == 92);
+static_assert(offsetof(MarkupRecord, flags) == 92 && offsetof(MarkupRecord, jumpPriority) == 88);
 static_assert(offsetof(MarkupRecord, kind) == 102);
 static_assert(offsetof(MarkupRecord, centre) == 104);
 static_assert(offsetof(MarkupRecord, polyline) == 140);

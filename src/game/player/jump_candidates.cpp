@@ -2,9 +2,9 @@
 
 #include <cmath>
 
-#include "core/debug/debug_channels.h"
 #include "core/math/matrix.h"
 #include "core/tracker/game_tracker.h"
+#include "game/player/jump_search_steps.h"
 #include "game/player/player_movement.h"
 #include "game/player/sc_condition_services.h"
 #include "instance/instance.h"
@@ -25,9 +25,7 @@ qel::DynArray<JumpBroadHit> s_broadPhaseHits;
 Vector3 RecordVector(const float v[3]) { return Vector3(v[0], v[1], v[2]); }
 
 bool Excluded(const JumpQuery& query, const MarkupItem* item, int32_t segment) {
-    for (const JumpExclusion& e : query.exclusions)
-        if (e.item == item && (e.segment == -1 || e.segment == segment)) return true;
-    return false;
+    return JumpSearch_FindCandidate(query.exclusions, item, segment, nullptr);
 }
 
 bool OwnItem(const MarkupItem* item, const Instance* instance) {
@@ -129,7 +127,7 @@ bool JUMP_MarkupTypeAllowed(const MarkupItem* item, const JumpTypeFilter* filter
     if (filter == nullptr) return true;
     const bool excludes = (filter->flags & kJumpTypeFilterExclude) != 0;
     const int32_t type = MarkupItem::GetMarkupType(item);
-    const uint8_t* types = filter->types.IsNull() ? nullptr : filter->types.Get();
+    const int8_t* types = filter->types.IsNull() ? nullptr : filter->types.Get();
     bool listed = false;
     for (uint32_t i = 0; types != nullptr && i < filter->count && !listed; ++i) listed = types[i] == type;
     return listed != excludes;
@@ -235,7 +233,7 @@ void JUMP_GatherCandidates(Instance* instance, const JumpQuery& query, qel::DynA
     baseArc.timeLimit = limit;
 
     s_broadPhaseHits.Clear();
-    bool reportedFull = false;
+    JUMP_ResetAppendReports();
     const JumpDescriptor* descriptor = query.descriptor;
     const VQMarkupManager* manager = GetMarkupManager();
     if (descriptor == nullptr || manager == nullptr) return;
@@ -284,13 +282,7 @@ void JUMP_GatherCandidates(Instance* instance, const JumpQuery& query, qel::DynA
                 c.arc = arc;
                 c.arc.timeLimit = t;
                 c.attachPointId = tuning->attachPointIds[i];
-                if (candidates.Count() >= kJumpCandidatesMax) {
-                    if (!reportedFull)
-                        QEL_DPRINTF(g_dcMarkup, "Jump candidates past %d left out\n", kJumpCandidatesMax);
-                    reportedFull = true;
-                    return;
-                }
-                candidates.Append(c);
+                JumpCandidate_Append(candidates, c);
             };
 
             int32_t count = 0;

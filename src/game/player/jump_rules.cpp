@@ -2,8 +2,11 @@
 
 #include <cmath>
 
+#include "camera/camera_view.h"
+#include "camera/viewer_query.h"
 #include "game/player/edge_probe.h"
 #include "game/player/jump_query.h"
+#include "game/player/jump_search_steps.h"
 #include "game/player/jump_validators.h"
 #include "game/player/markup_geometry.h"
 #include "game/player/player_manager.h"
@@ -11,6 +14,7 @@
 #include "game/player/player_object_check.h"
 #include "instance/instance.h"
 #include "instance/markup_item.h"
+#include "physics/body.h"
 #include "physics/collision_ray.h"
 #include "physics/geometry.h"
 
@@ -129,6 +133,22 @@ int32_t LandingStatus(JumpCandidate& c, const JumpRuleContext& context) {
     return c.status;
 }
 
+// Nothing of the world lies on the straight way from P to Q.
+bool JumpRule_PathClear(const Vector3& p, const Vector3& q, const JumpRuleContext& context) {
+    if (qel::Vector3IsZero(q - p)) return true;
+    CollisionHit hit;
+    return !CollisionRayCast(kJumpSweepRayFlags, p, q, hit, context.instance);
+}
+
+// How fast the item's owner turns (degrees a time unit): its body's spin;
+// an owner without a body does not turn.
+float JUMP_ItemTurnSpeed(const MarkupItem* item) {
+    const Instance* owner = item != nullptr ? item->owner : nullptr;
+    const Body* body = owner != nullptr ? static_cast<const Body*>(owner->rigidBody) : nullptr;
+    if (body == nullptr) return 0.0f;
+    return qel::Vector3Length(body->GetAngularVelocity()) / kDegreesToRadians;
+}
+
 bool TestByType(const JumpRule& rule, JumpCandidate& c, const JumpRuleContext& context, const Vector3& point) {
     Vector3 p, q;
     JUMP_GetReferencePoint(p, rule.pointA, c, context, point);
@@ -167,6 +187,26 @@ bool TestByType(const JumpRule& rule, JumpCandidate& c, const JumpRuleContext& c
             return JUMPVAL_HeadingWithin(p, q, heading, x);
         }
         case 22: return JumpPath_BothWaysFree(c, context);
+        case 10: return JumpRule_PathClear(p, q, context);
+        case 11: {
+            // A turning item is only jumped onto while it turns slower than x
+            // degrees a time unit.
+            if (!MarkupItem::IsAttachedToInstance(c.item)) return true;
+            return x > 0.0f && !(x < JUMP_ItemTurnSpeed(c.item));
+        }
+        case 32:
+        case 33: {
+            const PlayerObjectData* data = PLAYER_GetObjectData(context.instance);
+            const float limit = data != nullptr ? data->jumpDropLimits[rule.type - 32] : 0.0f;
+            return p.z - q.z >= -limit;
+        }
+        case 35: {
+            const Vector3 hp(p.x, p.y, 0.0f, 0.0f), hq(q.x, q.y, 0.0f, 0.0f);
+            if (qel::Vector3IsZero(hp) || qel::Vector3IsZero(hq)) return x > 0.0f;
+            const float dot = qel::Vector3Dot(Normalized(hp), Normalized(hq));
+            const float angle = std::acos(dot > 1.0f ? 1.0f : (dot < -1.0f ? -1.0f : dot));
+            return x * kDegreesToRadians > angle;
+        }
         case 41: return OnFlaggedPlayer(c.item);
         case 12: {
             if ((rule.flags & kJumpRuleUseX) != 0) return JUMPVAL_ArrivalVerticalSpeedBelow(c, context.baseArc, x);
@@ -235,6 +275,17 @@ Vector3& JUMP_GetReferencePoint(Vector3& out, int32_t kind, const JumpCandidate&
         case 3: out = PolylinePoint(c.item, c.item != nullptr ? c.item->segmentCount : 0, position); break;
         case 4: out = c.point + c.markupShift; break;
         case 5: out = given; break;
+        case 6: {
+            // On the player's screen: the point in its viewer's space, x and
+            // y over the depth (a point at or behind the eye stays as it is).
+            const Vector3 at = c.point + c.markupShift;
+            qel::TransformPointByViewerCamera(out, context.instance, at);
+            if (out.z > 0.0f) out = Vector3(out.x / out.z, out.y / out.z, out.z, 0.0f);
+            break;
+        }
+        case 8:
+            qel::Vector3FromHeading(out, context.instance != nullptr ? context.instance->rotation.z : 0.0f);
+            break;
         case 9: out = Normalized(PLAYER_ModelAxis(context.instance, 1)) * -1.0f; break;
         case 10: out = Normalized(PLAYER_ModelAxis(context.instance, 0)); break;
         case 11: MARKUP_GetFacingDirection(out, context.player, c.item, c.segment, c.point); break;
@@ -246,6 +297,39 @@ Vector3& JUMP_GetReferencePoint(Vector3& out, int32_t kind, const JumpCandidate&
             out = PolylinePoint(c.item, c.item != nullptr ? c.item->segmentCount - 1 : 0, position) - position;
             break;
         case 17: out = context.instance != nullptr ? INSTANCE_GetVelocity(context.instance) : Vector3(); break;
+        // The search keeps no reference item of its own: the given vector,
+        // and the instance's row 1 for the item's normal.
+        case 18: out = given; break;
+        case 19: out = PLAYER_ModelAxis(context.instance, 1); break;
+        case 20:
+        case 21: {
+            Vector3 nearest;
+            float parameter = 0.0f;
+            if (!MarkupItem_NearestPoint(context.player, c.item, c.point, nearest, parameter)) nearest = c.point;
+            out = nearest - (kind == 20 ? position : arc.start);
+            break;
+        }
+        case 25: {
+            Vector3 centre;
+            if (!JUMP_ItemQuadCentre(centre, c.item)) centre = c.point;
+            out = c.markupShift + centre - (arc.start + c.attachOffset);
+            break;
+        }
+        case 27: {
+            const float h = context.player != nullptr ? context.player->m_fallStartZ + context.player->m_fallOffset : 0.0f;
+            out = Vector3(0.0f, 0.0f, h, 0.0f);
+            break;
+        }
+        case 35:
+        case 36:
+        case 37: {
+            const qel::Matrix4 camera = CAMERA_GetPlayerCameraTransform(context.player);
+            const Vector3 eye(camera.m[3][0], camera.m[3][1], camera.m[3][2], 0.0f);
+            if (kind == 35) out = c.point - eye;
+            else if (kind == 36) out = Vector3(camera.m[2][0], camera.m[2][1], camera.m[2][2], 0.0f);
+            else out = eye;
+            break;
+        }
         case 22:
         case 23:
         case 24: {

@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdint>
 
+#include "core/containers/dyn_array.h"
 #include "core/math/vector.h"
 #include "game/player/jump_arc.h"
 #include "game/player/jump_candidates.h"
@@ -24,6 +25,8 @@ struct JumpRuleContext {
     // every landing as 0.
     const JumpLandingRule* landingRules = nullptr;
     int32_t landingRuleCount = 0;
+    // Where the destination pre-filter collects the candidates it keeps.
+    qel::DynArray<JumpCandidate>* extraCandidates = nullptr;
 };
 
 // The status of a landing: 0 unless the jump classifies its landings (its

@@ -318,13 +318,15 @@ bool CheckMoveRows(Span& span, const PlayerObjectData* data, std::string* why) {
     return true;
 }
 
-// A rule set (null: none), its rules and every tag list inside the object.
+// A rule set (null: none), its rules, every tag list and its type list
+// inside the object.
 bool CheckJumpRuleSet(Span& span, qel::Ref32<JumpRuleSet> ref, const std::string& where, std::string* why) {
     if (ref.IsNull()) return true;
     if (!span.Take(ref, 1)) return Fail(why, where + " outside the object");
     const JumpRuleSet& set = *ref.Get();
     if (!span.Take(set.rules, set.ruleCount)) return Fail(why, where + " rules outside the object");
     if (!span.Take(set.tags, set.tagCount)) return Fail(why, where + " tags outside the object");
+    if (!span.Take(set.types, set.typeCount, 1, 1)) return Fail(why, where + " types outside the object");
     for (uint32_t i = 0; i < set.ruleCount; ++i) {
         const JumpRule& rule = set.rules.Get()[i];
         if (!span.Take(rule.tags, rule.tagCount))
@@ -333,9 +335,42 @@ bool CheckJumpRuleSet(Span& span, qel::Ref32<JumpRuleSet> ref, const std::string
     return true;
 }
 
+// A destination list (null: none) inside the object: its bit numbers, its
+// type list and each entry with its validators. `record` names the list,
+// `parts` prefixes its parts ("" for the pre-filter, whose type list is the
+// descriptor's).
+bool CheckJumpDestinations(Span& span, qel::Ref32<JumpDestinationList> ref, const std::string& record,
+                           const std::string& parts, std::string* why) {
+    if (ref.IsNull()) return true;
+    if (!span.Take(ref, 1)) return Fail(why, record + " outside the object");
+    const JumpDestinationList& list = *ref.Get();
+    if (!span.Take(list.bits, list.bitCount)) return Fail(why, parts + " bits outside the object");
+    if (!span.Take(list.types, list.count, 1, 1)) return Fail(why, parts + " type list outside the object");
+    if (!span.Take(list.entries, list.entryCount)) return Fail(why, parts + " entries outside the object");
+    for (uint32_t i = 0; i < list.entryCount; ++i) {
+        const qel::Ref32<JumpDestinationEntry> entry = list.entries.Get()[i];
+        const std::string at = parts + " entry " + std::to_string(i);
+        if (entry.IsNull()) return Fail(why, at + " is null");
+        if (!span.Take(entry, 1)) return Fail(why, at + " outside the object");
+        if (!CheckJumpRuleSet(span, entry.Get()->validators, at + " validators", why)) return false;
+    }
+    return true;
+}
+
+// The cost terms inside the object, each of a kind the cost knows.
+bool CheckJumpTerms(Span& span, const JumpDescriptor& d, const std::string& where, std::string* why) {
+    if (!span.Take(d.terms, d.termCount)) return Fail(why, where + " cost terms outside the object");
+    for (uint32_t i = 0; i < d.termCount; ++i) {
+        const int32_t kind = d.terms.Get()[i].kind;
+        if (kind < 0 || kind > kJumpScoreTermLast)
+            return Fail(why, where + " cost term " + std::to_string(i) + " has unknown kind " + std::to_string(kind));
+    }
+    return true;
+}
+
 // The jump descriptors: the id table, each descriptor (none: the id finds
-// nothing), its attach offsets, its validators and its type filter with its
-// list, inside the object.
+// nothing), its attach offsets, its rule sets, its cost terms and its two
+// destination lists, inside the object.
 bool CheckJumpDescriptors(Span& span, const PlayerJumpData& jump, std::string* why) {
     if (!span.Take(jump.descriptors, jump.descriptorCount)) return Fail(why, "jump descriptor table outside the object");
     for (uint32_t i = 0; i < jump.descriptorCount; ++i) {
@@ -346,10 +381,11 @@ bool CheckJumpDescriptors(Span& span, const PlayerJumpData& jump, std::string* w
         const JumpDescriptor& d = *entry.descriptor.Get();
         if (!span.Take(d.attachOffsets, d.attachOffsetCount)) return Fail(why, where + " attach offsets outside the object");
         if (!CheckJumpRuleSet(span, d.validators, where + " validators", why)) return false;
-        if (d.typeFilter.IsNull()) continue;
-        if (!span.Take(d.typeFilter, 1)) return Fail(why, where + " type filter outside the object");
-        const JumpTypeFilter& filter = *d.typeFilter.Get();
-        if (!span.Take(filter.types, filter.count, 1, 1)) return Fail(why, where + " type list outside the object");
+        if (!CheckJumpRuleSet(span, d.finalRules, where + " final rules", why)) return false;
+        if (!CheckJumpTerms(span, d, where, why)) return false;
+        if (!CheckJumpDestinations(span, d.typeFilter, where + " type filter", where, why)) return false;
+        if (!CheckJumpDestinations(span, d.destinations, where + " destinations", where + " destination", why))
+            return false;
     }
     return true;
 }

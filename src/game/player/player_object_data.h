@@ -517,16 +517,32 @@ inline constexpr uint32_t kJumpAlwaysExcludeRemembered = 0x40;
 inline constexpr uint32_t kJumpStraightLine = 0x80;
 inline constexpr uint32_t kJumpExcludeRememberedWhileFree = 0x1000;
 inline constexpr uint32_t kJumpClampNegativeTimes = 0x2000;
-// The markup types a jump may land on: listed ones only, or with bit 0x2 of
-// `flags` every type but those listed.
-struct JumpTypeFilter {
-    uint8_t count;
-    uint8_t pad1[3];
-    uint32_t flags;                             // 4
-    qel::Ref32<uint8_t> types;                  // 8: [count]
+inline constexpr uint32_t kJumpUseRecordSupport = 0x800;   // nothing carries the player: the record's owner does
+// The launch mode whose jump carries the player's own velocity along.
+inline constexpr int32_t kJumpLaunchCarriesVelocity = 6;
+// A destination list: the markup types a jump may land on (listed ones
+// only, or with bit 0x2 of `flags` every type but those listed), and the
+// entries a candidate is matched against, each match setting the list's bit
+// numbers in the candidate's destination bits. A descriptor names one as its
+// pre-filter (which, with bit 0x4, keeps only the gathered candidates that
+// match) and one as its tagging list.
+struct JumpDestinationEntry;
+struct JumpDestinationList {
+    qel::Ref32<uint32_t> bits;                  // 0: bit numbers set on a match
+    uint32_t bitCount;                          // 4
+    uint32_t flags;                             // 8: kJumpTypeFilterExclude, kJumpDestinationPrefilter
+    uint32_t count;                             // 12: markup types
+    qel::Ref32<int8_t> types;                   // 16: [count]
+    uint32_t entryCount;                        // 20
+    qel::Ref32<qel::Ref32<JumpDestinationEntry>> entries;   // 24: [entryCount]
 };
-static_assert(sizeof(JumpTypeFilter) == 12);
+static_assert(sizeof(JumpDestinationList) == 28);
+static_assert(offsetof(JumpDestinationList, flags) == 8 && offsetof(JumpDestinationList, count) == 12 &&
+              offsetof(JumpDestinationList, types) == 16 && offsetof(JumpDestinationList, entries) == 24);
+// The type filter is the destination list's leading fields: one layout.
+using JumpTypeFilter = JumpDestinationList;
 inline constexpr uint32_t kJumpTypeFilterExclude = 0x2;
+inline constexpr uint32_t kJumpDestinationPrefilter = 0x4;
 // A test a landing candidate must pass: its test type compares the
 // reference points of kinds a and b (or reads the candidate) against x.
 struct JumpRule {
@@ -553,9 +569,31 @@ struct JumpRuleSet {
     uint32_t tagCount;                          // 12
     qel::Ref32<uint32_t> tags;                  // 16
     float defaultPoint[3];                      // 20
+    // The markup types its type filters read (flag bits 0x10 and 0x1 for
+    // the candidate's item, 0x4 and 0x8 for the target's).
+    uint32_t typeCount;                         // 32
+    qel::Ref32<int8_t> types;                   // 36
 };
-static_assert(sizeof(JumpRuleSet) == 32);
+static_assert(sizeof(JumpRuleSet) == 40 && offsetof(JumpRuleSet, types) == 36);
 inline constexpr uint8_t kJumpRuleSetActive = 0x2;
+// One destination of a destination list: the markup type it takes (-1: any),
+// the agent-0 state the player must be in (-1: any) and its validators (null:
+// none to pass).
+struct JumpDestinationEntry {
+    int32_t markupType;                         // 0
+    int32_t state;                              // 4
+    qel::Ref32<JumpRuleSet> validators;         // 8
+};
+static_assert(sizeof(JumpDestinationEntry) == 12);
+// One term of a jump's cost: its kind (0-6), the value it measures against
+// and its weight.
+struct JumpScoreTerm {
+    int32_t kind;
+    float value;
+    float weight;
+};
+static_assert(sizeof(JumpScoreTerm) == 12);
+inline constexpr int32_t kJumpScoreTermLast = 6;
 // Where one attach point of the body sits against the jump's reference point.
 struct JumpAttachOffset {
     int32_t id;
@@ -592,14 +630,24 @@ struct JumpDescriptor {
     qel::Ref32<JumpAttachOffset> attachOffsets; // 148
     int16_t angle152;                           // 152: degrees
     uint16_t pad154;
-    qel::Ref32<JumpTypeFilter> typeFilter;      // 156: null: every type
+    qel::Ref32<JumpDestinationList> typeFilter; // 156: the pre-filter; null: every type
     qel::Ref32<JumpRuleSet> validators;         // 160: null: every candidate passes
-    uint32_t destinations;                      // 164
+    qel::Ref32<JumpDestinationList> destinations;   // 164: the tagging list, or null
     uint32_t launchYaw168;                      // 168: the launch yaw's parameters (168, 180-188)
     int32_t maxTime;                            // 172: 0 or less: the object data's default
     uint32_t pad176;
     uint32_t launchYaw180[3];                   // 180
-    uint8_t pad192[24];
+    // The cost of a landing: the sum of the terms' weighted measures (none:
+    // time over the time scale plus the facing angle over pi), the time
+    // scale (0 or less: the time in the air), the rule set the chosen
+    // landing must pass last (null: none).
+    uint32_t termCount;                         // 192
+    qel::Ref32<JumpScoreTerm> terms;            // 196
+    qel::Ref32<JumpRuleSet> finalRules;         // 200
+    int16_t timeScale;                          // 204
+    uint8_t pad206[2];
+    float heightCap;                            // 208: 0 or less: the object data's
+    uint8_t pad212[4];
     int8_t startBone;                           // 216: for start mode 0
     uint8_t pad217;
     uint8_t byte218;                            // 218: copied to the query
@@ -625,6 +673,9 @@ static_assert(offsetof(JumpDescriptor, maxTime) == 172);
 static_assert(offsetof(JumpDescriptor, startBone) == 216);
 static_assert(offsetof(JumpDescriptor, startMode) == 220);
 static_assert(offsetof(JumpDescriptor, leadTime) == 224);
+static_assert(offsetof(JumpDescriptor, destinations) == 164 && offsetof(JumpDescriptor, termCount) == 192 &&
+              offsetof(JumpDescriptor, finalRules) == 200 && offsetof(JumpDescriptor, timeScale) == 204 &&
+              offsetof(JumpDescriptor, heightCap) == 208);
 struct JumpDescriptorEntry {
     int32_t id;
     qel::Ref32<JumpDescriptor> descriptor;
@@ -832,17 +883,22 @@ struct PlayerObjectData {
     PlayerDamageData damage;                    // 2504: the player damage block
     uint8_t reserved2528[kPlayerFallThresholdsOffset - 2528];
     PlayerFallThresholds fallThresholds;        // 2748: the fall heights t1, t2, t3
-    uint8_t reserved2760[3312 - 2760];
+    uint8_t reserved2760[3304 - 2760];
+    float jumpHeightCap;                        // 3304: how high above its start a landing's launch may rise
+    uint8_t reserved3308[3312 - 3308];
     float jumpReach;                            // 3312: how far a jump reaches for a moving target without its descriptor's
     // In the air the jump is re-aimed at its target while more than the
     // retarget time (frame units) is left, with this many refinements.
     int16_t retargetTime;                       // 3316
     int16_t retargetCount;                      // 3318
-    uint8_t reserved3320[kPlayerMarkupGatherOffset - 3320];
+    // How far a jump may drop onto a landing: rule types 32 and 33.
+    float jumpDropLimits[2];                    // 3320
+    uint8_t reserved3328[kPlayerMarkupGatherOffset - 3328];
     PlayerMarkupGatherData markupGather;        // 3364: the markup gathering's bands
     uint8_t reserved3370[kPlayerJumpBlockOffset - 3370];
     PlayerJumpData jump;                        // 3560: the jump descriptors
-    uint8_t reserved3592[3640 - 3592];
+    float jumpDefaultPriority;                  // 3592: a jump's cost of landing on markup without its own
+    uint8_t reserved3596[3640 - 3596];
     float strideValues[2];                      // 3640: the stride update's two values (3644 goes first)
     uint8_t reserved3648[3708 - 3648];
     // The forward ledge probe: the step onto the ledge (its length is how far
@@ -913,6 +969,8 @@ static_assert(offsetof(PlayerObjectData, ledgeProbeFlags) == 3736);
 static_assert(offsetof(PlayerObjectData, fidgetAnimation) == 2308);
 static_assert(offsetof(PlayerObjectData, moveRows) == 4248);
 static_assert(offsetof(PlayerObjectData, jump) == kPlayerJumpBlockOffset);
+static_assert(offsetof(PlayerObjectData, jumpHeightCap) == 3304);
+static_assert(offsetof(PlayerObjectData, jumpDefaultPriority) == 3592 && offsetof(PlayerObjectData, jumpDropLimits) == 3320);
 static_assert(offsetof(PlayerObjectData, rungWallDistance) == 2036);
 static_assert(offsetof(PlayerObjectData, jumpReach) == 3312 && offsetof(PlayerObjectData, retargetCount) == 3318);
 static_assert(offsetof(PlayerObjectData, boxCornerOffsets) == 3868);

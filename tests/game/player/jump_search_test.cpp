@@ -64,11 +64,11 @@ public:
     }
     JumpTypeFilter* Filter(std::initializer_list<uint8_t> types, uint32_t flags) {
         auto* filter = static_cast<JumpTypeFilter*>(Alloc(sizeof(JumpTypeFilter)));
-        auto* list = static_cast<uint8_t*>(Alloc(types.size() + 1));
+        auto* list = static_cast<int8_t*>(Alloc(types.size() + 1));
         size_t i = 0;
-        for (uint8_t t : types) list[i++] = t;
+        for (uint8_t t : types) list[i++] = static_cast<int8_t>(t);
         *filter = JumpTypeFilter{};
-        filter->count = static_cast<uint8_t>(types.size());
+        filter->count = static_cast<uint32_t>(types.size());
         filter->flags = flags;
         filter->types = list;
         return filter;

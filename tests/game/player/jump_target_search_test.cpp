@@ -6,11 +6,17 @@
 
 #include "../../instance/markup_test_support.h"
 #include "anim/anim_component.h"
+#include "camera/camera_view.h"
 #include "core/memory/allocator.h"
 #include "data/objects/object_definition.h"
 #include "data/objects/object_tracker.h"
 #include "datagen/object_writer.h"
+#include "game/player/jump_destinations.h"
 #include "game/player/jump_query.h"
+#include "game/player/jump_search_steps.h"
+#include "game/player/player_movement.h"
+#include "net/packets.h"
+#include "game/player/markup_geometry.h"
 #include "game/player/player_object_check.h"
 #include "game/player/sc_condition_services.h"
 #include "game/player/state_control.h"
@@ -536,4 +542,455 @@ TEST(JumpTargetPoint, TheTargetPointIsKeptInTheWorldAndInItsOwnersTurnedFrame) {
     EXPECT_NEAR(record.localPoint.x, 20.0f, 1e-4f);
     EXPECT_NEAR(record.localPoint.y, -10.0f, 1e-4f);
     EXPECT_NEAR(record.localPoint.z, 5.0f, 1e-4f);
+}
+
+namespace {
+
+class JumpCosts : public JumpTargetSearch {
+protected:
+    // A destination list in the fixture's blocks: its flags, bit numbers
+    // and entries of {markup type, state} without validators; no type list.
+    JumpDestinationList* Destinations(uint32_t flags, std::initializer_list<uint32_t> bits,
+                                      std::initializer_list<std::pair<int32_t, int32_t>> entries) {
+        auto* list = static_cast<JumpDestinationList*>(Alloc(sizeof(JumpDestinationList)));
+        *list = JumpDestinationList{};
+        list->flags = flags;
+        auto* bitArray = static_cast<uint32_t*>(Alloc(sizeof(uint32_t) * (bits.size() + 1)));
+        uint32_t n = 0;
+        for (uint32_t b : bits) bitArray[n++] = b;
+        list->bits = bitArray;
+        list->bitCount = n;
+        auto* slots = static_cast<qel::Ref32<JumpDestinationEntry>*>(
+            Alloc(sizeof(qel::Ref32<JumpDestinationEntry>) * (entries.size() + 1)));
+        uint32_t k = 0;
+        for (const auto& e : entries) {
+            auto* entry = static_cast<JumpDestinationEntry*>(Alloc(sizeof(JumpDestinationEntry)));
+            *entry = JumpDestinationEntry{e.first, e.second, {}};
+            slots[k++] = entry;
+        }
+        list->entries = slots;
+        list->entryCount = k;
+        return list;
+    }
+    // A scored landing on `bar` 500 ahead and 60 up, reached at time 5 by
+    // the arc 100 forward and 30 up from the origin, tagged with bit 3.
+    JumpScore Landing(MarkupItem* bar) {
+        JumpScore r;
+        r.item = bar;
+        r.segment = 0;
+        r.time = 5.0f;
+        r.point = Vector3(500, 0, 60);
+        r.arc.start = Vector3(0, 0, 0);
+        r.arc.velocity = Vector3(100, 0, 30);
+        r.arc.gravity = kJumpGravity;
+        r.arc.timeLimit = 20.0f;
+        r.destinationBits = 1u << 3;
+        return r;
+    }
+    // The angle between the player's facing and the way to the landing.
+    float FacingAngle() {
+        Vector3 facing = PLAYER_ModelAxis(instance, 1) * -1.0f;
+        facing.z = 0.0f;
+        qel::Vector3Normalize(facing);
+        return std::acos(std::fmax(-1.0f, std::fmin(1.0f, facing.x)));
+    }
+};
+
+}  // namespace
+
+TEST_F(JumpCosts, EachCostTermMeasuresItsOwnPartOfTheLanding) {
+    MarkupItem* bar = AddBar(500.0f);
+    const JumpScore r = Landing(bar);
+    JumpQuery query;
+    const JumpRuleContext search = Search(query);
+    // The arc is 78.444625 up at time 5: 18.444625 above the landing, over
+    // the 503.587 of the way there.
+    const float drop = 18.444625f;
+    const float ratio = drop / std::sqrt(500.0f * 500.0f + 60.0f * 60.0f);
+    const float angle = FacingAngle();
+    struct Case {
+        const char* name;
+        JumpScoreTerm term;
+        float measure;
+    };
+    const Case cases[] = {
+        {"time from 2 over the scale", {0, 2.0f, 1.0f}, 0.3f},
+        {"facing angle", {1, 0.0f, 1.0f}, angle / 6.2831853f},
+        {"facing angle a turn more is none", {1, angle * 57.29578f + 360.0f, 1.0f}, 0.0f},
+        {"deviation", {2, 0.0f, 1.0f}, ratio},
+        {"height below the arc over the height", {3, 0.0f, 1.0f}, drop / 60.0f},
+        {"height as expected", {3, -drop, 1.0f}, 0.0f},
+        {"squared deviation", {4, 0.0f, 1.0f}, ratio * ratio},
+        {"tag set", {5, 3.0f, 1.0f}, 1.0f},
+        {"tag taken modulo 16", {5, 19.0f, 1.0f}, 1.0f},
+        {"tag clear", {5, 4.0f, 1.0f}, 0.0f},
+        {"across the bar", {6, 0.0f, 1.0f}, 0.5f},
+        // The bar runs a quarter turn to the left of the way to it.
+        {"a quarter turn measured off", {6, -90.0f, 1.0f}, 0.0f},
+        {"a quarter turn the other way is a half turn", {6, 90.0f, 1.0f}, 1.0f},
+        {"unknown kind", {7, 1.0f, 1.0f}, 0.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_NEAR(JUMP_ScoreTerm(c.term, r, search, 10.0f), c.measure, 1e-4f);
+    }
+}
+
+TEST_F(JumpCosts, TheCostWeighsItsTermsOverTheTimeScaleAndAddsTheLandingsPriority) {
+    MarkupItem* bar = AddBar(500.0f);
+    const JumpScore r = Landing(bar);
+    JumpQuery query;
+    query.maxTime = 20;
+    const JumpRuleContext search = Search(query);
+    auto* data = const_cast<PlayerObjectData*>(PLAYER_GetObjectData(instance));
+    data->jumpDefaultPriority = 0.25f;
+    JumpDescriptor* d = Descriptor();
+
+    // No terms: time over the time in the air, the angle over pi, the
+    // jumper's default priority; the descriptor's time scale when it has one.
+    const float angle = FacingAngle();
+    EXPECT_NEAR(JumpCandidate_Score(r, search), 5.0f / 20.0f + angle / 3.14159265f + 0.25f, 1e-5f);
+    d->timeScale = 10;
+    EXPECT_NEAR(JumpCandidate_Score(r, search), 0.5f + angle / 3.14159265f + 0.25f, 1e-5f);
+
+    auto* terms = static_cast<JumpScoreTerm*>(Alloc(2 * sizeof(JumpScoreTerm)));
+    terms[0] = JumpScoreTerm{0, 2.0f, 2.0f};
+    terms[1] = JumpScoreTerm{5, 3.0f, 0.5f};
+    d->terms = terms;
+    d->termCount = 2;
+    EXPECT_NEAR(JumpCandidate_Score(r, search), 2.0f * 0.3f + 0.5f + 0.25f, 1e-5f);
+    bar->shape->jumpPriority = 2.0f;   // the item's own priority wins
+    EXPECT_NEAR(JumpCandidate_Score(r, search), 2.0f * 0.3f + 0.5f + 2.0f, 1e-5f);
+    bar->shape->jumpPriority = 0.0f;
+    d->terms = decltype(d->terms)();
+    d->termCount = 0;
+    d->timeScale = 0;
+}
+
+TEST_F(JumpCosts, TheItemsPriorityCanTurnTheChoiceToTheFartherLanding) {
+    MarkupItem* farther = AddBar(500.0f);
+    MarkupItem* nearer = AddBar(300.0f);
+    ASSERT_TRUE(JUMP_SearchTargets(player, player->m_jumpTarget, kJump));
+    EXPECT_EQ(player->m_jumpTarget.item, nearer);
+    nearer->shape->jumpPriority = 1.0f;
+    ASSERT_TRUE(JUMP_SearchTargets(player, player->m_jumpTarget, kJump));
+    EXPECT_EQ(player->m_jumpTarget.item, farther);
+    nearer->shape->jumpPriority = 0.0f;
+}
+
+TEST_F(JumpCosts, TheFinalRulesRefuseTheChosenLandingOrTagIt) {
+    MarkupItem* bar = AddBar(500.0f);
+    auto* tag = static_cast<uint32_t*>(Alloc(sizeof(uint32_t)));
+    *tag = 6;
+    auto* rule = static_cast<JumpRule*>(Alloc(sizeof(JumpRule)));
+    auto* types = static_cast<int8_t*>(Alloc(2));
+    types[0] = 9;
+    types[1] = kBarType;
+    auto* set = static_cast<JumpRuleSet*>(Alloc(sizeof(JumpRuleSet)));
+    struct Case {
+        const char* name;
+        uint8_t ruleFlags;
+        uint8_t setFlags;
+        uint32_t typeCount;
+        bool lands;
+    };
+    const Case cases[] = {
+        {"a failing rule", 0, 0, 0, false},
+        {"its negation", kJumpRuleNegate, 0, 0, true},
+        {"target type listed", kJumpRuleNegate, 0x4, 2, true},
+        {"target type unlisted", kJumpRuleNegate, 0x4, 1, false},
+        {"target type listed and excluded", kJumpRuleNegate, 0x4 | 0x8, 2, false},
+        {"an inactive set", kJumpRuleNegate, 0xFF, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        *rule = JumpRule{};
+        rule->type = 8;
+        rule->flags = static_cast<uint8_t>(kJumpRuleActive | c.ruleFlags);
+        rule->tagCount = 1;
+        rule->tags = tag;
+        *set = JumpRuleSet{};
+        set->flags = c.setFlags == 0xFF ? 0 : static_cast<uint8_t>(kJumpRuleSetActive | c.setFlags);
+        set->ruleCount = 1;
+        set->rules = rule;
+        set->typeCount = c.typeCount;
+        set->types = types;
+        Descriptor()->finalRules = set;
+        player->m_jumpTarget.Init(instance);
+        // Unattached, a refused landing gives way to a free jump.
+        ASSERT_TRUE(JUMP_SearchTargets(player, player->m_jumpTarget, kJump));
+        EXPECT_EQ(player->m_jumpTarget.item, c.lands ? bar : nullptr);
+        if (c.lands) {
+            EXPECT_EQ(player->m_jumpTarget.tags, 1u << 6);
+        }
+    }
+    Descriptor()->finalRules = decltype(Descriptor()->finalRules)();
+}
+
+TEST_F(JumpCosts, APrefilterKeepsOnlyWhatItsDestinationsTakeAndTheTaggingListMarksTheLanding) {
+    MarkupItem* bar = AddBar(500.0f);
+    JumpDescriptor* d = Descriptor();
+    struct Case {
+        const char* name;
+        JumpDestinationList* prefilter;
+        JumpDestinationList* tagging;
+        bool lands;
+        uint16_t tags;
+    };
+    const uint32_t any = kJumpTypeFilterExclude;   // no types listed, none refused
+    const Case cases[] = {
+        {"no lists", nullptr, nullptr, true, 0},
+        {"a destination of another type", Destinations(any | kJumpDestinationPrefilter, {1}, {{9, -1}}), nullptr,
+         false, 0},
+        {"a destination of the bar's type", Destinations(any | kJumpDestinationPrefilter, {1}, {{kBarType, -1}}),
+         nullptr, true, 1u << 1},
+        {"no pre-filter flag: only the types", Destinations(any, {1}, {{9, -1}}), nullptr, true, 0},
+        {"tagged by two destinations", nullptr, Destinations(any, {2, 20}, {{-1, -1}, {kBarType, -1}}), true,
+         (1u << 2) | (1u << 4)},
+        {"a destination of another state tags nothing", nullptr, Destinations(any, {2}, {{-1, 77}}), true, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        d->typeFilter = c.prefilter;
+        d->destinations = c.tagging;
+        player->m_jumpTarget.Init(instance);
+        ASSERT_TRUE(JUMP_SearchTargets(player, player->m_jumpTarget, kJump));
+        EXPECT_EQ(player->m_jumpTarget.item, c.lands ? bar : nullptr);
+        if (c.lands) {
+            EXPECT_EQ(player->m_jumpTarget.tags, c.tags);
+        }
+    }
+    d->typeFilter = decltype(d->typeFilter)();
+    d->destinations = decltype(d->destinations)();
+}
+
+TEST_F(JumpCosts, MatchingADestinationCollectsOncePerEntryUnlessItStopsAtTheFirst) {
+    MarkupItem* bar = AddBar(500.0f);
+    JumpQuery query;
+    JumpRuleContext search = Search(query);
+    qel::DynArray<JumpCandidate> extra;
+    search.extraCandidates = &extra;
+    JumpDestinationList* list = Destinations(kJumpTypeFilterExclude, {0}, {{-1, -1}, {9, -1}, {kBarType, -1}});
+    JumpCandidate c;
+    c.item = bar;
+    EXPECT_TRUE(JUMP_MatchDestination(list, search, c, true, false));
+    EXPECT_EQ(extra.Count(), 2);
+    EXPECT_EQ(c.destinationBits, 1u);
+    extra.Clear();
+    EXPECT_TRUE(JUMP_MatchDestination(list, search, c, true, true));
+    EXPECT_EQ(extra.Count(), 1);
+    // Not collected, and refused outright on the query's exclusion list.
+    EXPECT_TRUE(JUMP_MatchDestination(list, search, c, false, false));
+    EXPECT_EQ(extra.Count(), 1);
+    query.exclusions.Append({bar, -1});
+    EXPECT_FALSE(JUMP_MatchDestination(list, search, c, true, false));
+    EXPECT_EQ(extra.Count(), 1);
+    // Without the pre-filter flag the pre-filter keeps nothing.
+    query.exclusions.Clear();
+    qel::DynArray<JumpCandidate> gathered;
+    gathered.Append(c);
+    extra.Clear();
+    JUMP_PrefilterCandidates(list, search, gathered);
+    EXPECT_EQ(extra.Count(), 0);
+    list->flags |= kJumpDestinationPrefilter;
+    JUMP_PrefilterCandidates(list, search, gathered);
+    EXPECT_EQ(extra.Count(), 1);
+}
+
+TEST_F(JumpTargetSearch, PathTurnDropAndAngleRulesAndTheReferencePointsOfTheCameraAndTheNearestPoint) {
+    MultibodySystemImpl* world = MultibodySystem::Create(nullptr);
+    MultibodySystemImpl* savedWorld = gMultibodySystem;
+    gMultibodySystem = world;
+    MarkupItem* bar = AddBar(500.0f);
+    JumpCandidate c;
+    c.InitFromHit(bar, 0, Vector3(500, 30, 60), 5.0f, 0.0f, Vector3());
+    JumpQuery query;
+    JumpRuleContext search = Search(query);
+    auto rule = [](int32_t type, int32_t a, int32_t b, float x) {
+        JumpRule r{};
+        r.type = type;
+        r.pointA = a;
+        r.pointB = b;
+        r.x = x;
+        r.flags = kJumpRuleActive | kJumpRuleUseX;
+        return r;
+    };
+    constexpr int32_t kInstance = 0, kPoint = 4, kGiven = 5;
+    // The straight way from the player to the landing: open, then walled.
+    EXPECT_TRUE(JumpRule_Test(rule(10, kInstance, kPoint, 0.0f), c, search, Vector3()));
+    Geometry* wall = world->CreateGeometry();
+    wall->InitBox(Vector3(20, 2000, 2000), Vector3(250, 0, 0), qel::Quat());
+    EXPECT_FALSE(JumpRule_Test(rule(10, kInstance, kPoint, 0.0f), c, search, Vector3()));
+    world->DestroyGeometry(wall);
+    // A bar on nothing never turns.
+    EXPECT_TRUE(JumpRule_Test(rule(11, 0, 0, 0.0f), c, search, Vector3()));
+
+    // Drops bounded by the object data's two limits.
+    auto* data = const_cast<PlayerObjectData*>(PLAYER_GetObjectData(instance));
+    data->jumpDropLimits[0] = 70.0f;
+    data->jumpDropLimits[1] = 50.0f;
+    EXPECT_TRUE(JumpRule_Test(rule(32, kInstance, kPoint, 0.0f), c, search, Vector3()));    // 60 down, 70 allowed
+    EXPECT_FALSE(JumpRule_Test(rule(33, kInstance, kPoint, 0.0f), c, search, Vector3()));   // 50 allowed
+    EXPECT_TRUE(JumpRule_Test(rule(33, kPoint, kInstance, 0.0f), c, search, Vector3()));    // a climb
+
+    // The horizontal angle between two directions, in degrees.
+    struct AngleCase {
+        Vector3 given;
+        float degrees;
+        bool passes;
+    };
+    const AngleCase angles[] = {{Vector3(1, 1, 9), 50.0f, true}, {Vector3(1, 1, 9), 40.0f, false},
+                                {Vector3(0, 0, 5), 1.0f, true}};
+    for (const AngleCase& a : angles) {
+        JumpRule r = rule(35, kGiven, 10, a.degrees);   // 10: the instance's side, +x here
+        const Vector3 side = PLAYER_ModelAxis(instance, 0);
+        ASSERT_GT(side.x, 0.9f);
+        EXPECT_EQ(JumpRule_Test(r, c, search, a.given), a.passes) << a.degrees;
+    }
+
+    // The nearest point of the item less the player's position (20) or the
+    // arc's start (21); the camera's position and view axis (35-37).
+    search.baseArc.start = Vector3(0, 0, 10);
+    Vector3 out;
+    JUMP_GetReferencePoint(out, 20, c, search, Vector3());
+    EXPECT_NEAR(out.x, 500.0f, 1e-3f);
+    EXPECT_NEAR(out.y, 30.0f, 1e-3f);
+    EXPECT_NEAR(out.z, 60.0f, 1e-3f);
+    JUMP_GetReferencePoint(out, 21, c, search, Vector3());
+    EXPECT_NEAR(out.z, 50.0f, 1e-3f);
+    const qel::Matrix4 camera = CAMERA_GetPlayerCameraTransform(player);
+    JUMP_GetReferencePoint(out, 37, c, search, Vector3());
+    EXPECT_FLOAT_EQ(out.x, camera.m[3][0]);
+    EXPECT_FLOAT_EQ(out.z, camera.m[3][2]);
+    JUMP_GetReferencePoint(out, 35, c, search, Vector3());
+    EXPECT_FLOAT_EQ(out.x, 500.0f - camera.m[3][0]);
+    EXPECT_FLOAT_EQ(out.y, 30.0f - camera.m[3][1]);
+    JUMP_GetReferencePoint(out, 36, c, search, Vector3());
+    EXPECT_FLOAT_EQ(out.y, camera.m[2][1]);
+    // The search keeps no reference item: the given vector (18) and the
+    // instance's row 1 (19).
+    JUMP_GetReferencePoint(out, 18, c, search, Vector3(7, 8, 9));
+    EXPECT_FLOAT_EQ(out.y, 8.0f);
+    // The fall start the search-start bookkeeping kept (27).
+    player->m_fallStartZ = 12.0f;
+    player->m_fallOffset = 3.0f;
+    JUMP_GetReferencePoint(out, 27, c, search, Vector3());
+    EXPECT_FLOAT_EQ(out.z, 15.0f);
+    EXPECT_FLOAT_EQ(out.x, 0.0f);
+    gMultibodySystem = savedWorld;
+    MultibodySystem::Destroy(world);
+}
+
+TEST_F(JumpTargetSearch, AVelocityCarryingLaunchAddsThePlayersMotionAndARemoteDrivenPlayerTakesNoLandingOfItsOwn) {
+    MarkupItem* bar = AddBar(500.0f);
+    // Launch mode 6: the player's own velocity, y turned over, goes along.
+    Descriptor()->launchMode = kJumpLaunchCarriesVelocity;
+    INSTANCE_SetVelocity(instance, Vector3(0, 4, 0));
+    player->launchVelocityScale = 2.0f;
+    ASSERT_TRUE(JUMP_SearchTargets(player, player->m_jumpTarget, kJump));
+    const Vector3 carried = player->RotateToWorld(Vector3(0, -8, 0));
+    EXPECT_NEAR(player->m_jumpTarget.arc.velocity.x, 100.0f + carried.x, 1e-3f);
+    EXPECT_NEAR(player->m_jumpTarget.arc.velocity.y, carried.y, 1e-3f);
+    ASSERT_GT(std::fabs(carried.y) + std::fabs(carried.x), 7.9f);
+    Descriptor()->launchMode = 0;
+    INSTANCE_SetVelocity(instance, Vector3());
+    player->launchVelocityScale = 1.0f;
+
+    // The partner's machine chooses a remote-driven player's landing: its
+    // own search only falls back to the free jump.
+    NetworkController remote;
+    remote.stateBits = NetworkController::kStateRemoteControlled;
+    instance->netController = &remote;
+    player->m_jumpTarget.Init(instance);
+    ASSERT_TRUE(JUMP_SearchTargets(player, player->m_jumpTarget, kJump));
+    EXPECT_EQ(player->m_jumpTarget.item, nullptr);
+    instance->netController = nullptr;
+    ASSERT_TRUE(JUMP_SearchTargets(player, player->m_jumpTarget, kJump));
+    EXPECT_EQ(player->m_jumpTarget.item, bar);
+    // The contacts: where the player was on markup (nowhere) and where the
+    // record pointed before the search (nothing, then the bar).
+    EXPECT_EQ(JUMP_SearchContact(1).item, nullptr);
+    ASSERT_TRUE(JUMP_SearchTargets(player, player->m_jumpTarget, kJump));
+    EXPECT_EQ(JUMP_SearchContact(0).item, nullptr);
+    EXPECT_EQ(JUMP_SearchContact(1).item, bar);
+    EXPECT_EQ(JUMP_SearchContact(1).segment, 0);
+}
+
+TEST_F(JumpTargetSearch, ALaunchIsSolvedToTheLandingUnderItsCapAndCheckedWhereTheSearchersModeAsks) {
+    MarkupItem* bar = AddBar(500.0f);
+    JumpCandidate c;
+    c.InitFromHit(bar, 0, Vector3(500, 0, 60), 5.0f, 0.0f, Vector3());
+    c.arc.start = Vector3(0, 0, 10);
+    c.arc.gravity = kJumpGravity;
+    c.arc.timeLimit = 5.0f;
+    JumpScore result;
+    Vector3 launchPoint;
+    ASSERT_TRUE(JumpCandidate_ComputeLaunch(player, c, result, launchPoint, kJump));
+    // 500 across and 50 up in 5: 100 across, 10 up plus what gravity takes.
+    EXPECT_FLOAT_EQ(result.arc.velocity.x, 100.0f);
+    EXPECT_NEAR(result.arc.velocity.z, 10.0f - 0.5f * kJumpGravity * 5.0f, 1e-4f);
+    const Vector3 end = result.arc.PositionAt(5.0f);
+    EXPECT_NEAR(end.x, 500.0f, 1e-3f);
+    EXPECT_NEAR(end.z, 60.0f, 1e-3f);
+    EXPECT_FLOAT_EQ(launchPoint.z, 60.0f);
+
+    struct Case {
+        const char* name;
+        float descriptorCap;
+        float dataCap;
+        float time;
+        bool solved;
+    };
+    // The arc rises to about 51.6 above its start on the way.
+    const Case cases[] = {
+        {"no cap", 0.0f, 0.0f, 5.0f, true},
+        {"the object data's cap above the rise", 0.0f, 55.0f, 5.0f, true},
+        {"the object data's cap below it", 0.0f, 50.0f, 5.0f, false},
+        {"the descriptor's cap wins", 55.0f, 50.0f, 5.0f, true},
+        {"the descriptor's cap below", 50.0f, 55.0f, 5.0f, false},
+        {"no time", 0.0f, 0.0f, 0.0f, false},
+    };
+    auto* data = const_cast<PlayerObjectData*>(PLAYER_GetObjectData(instance));
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        Descriptor()->heightCap = k.descriptorCap;
+        data->jumpHeightCap = k.dataCap;
+        c.time = k.time;
+        JumpScore r;
+        r.arc.velocity = Vector3(1, 2, 3);
+        EXPECT_EQ(JumpCandidate_ComputeLaunch(player, c, r, launchPoint, kJump), k.solved);
+        if (!k.solved) {
+            EXPECT_FLOAT_EQ(r.arc.velocity.x, 1.0f) << "untouched";
+        }
+    }
+    Descriptor()->heightCap = 0.0f;
+    data->jumpHeightCap = 0.0f;
+    c.time = 5.0f;
+    EXPECT_FALSE(JumpCandidate_ComputeLaunch(player, c, result, launchPoint, 99)) << "no descriptor";
+
+    // The searcher's check: the candidate's own arc (100 across) passes the
+    // target ahead of it, never one behind.
+    c.arc.velocity = Vector3(100, 0, 0);
+    JumpContact here;
+    JumpContact_Init(here, bar, 0.0f, Vector3(), 0.0f, 0.0f, Vector3());
+    struct Mode {
+        int32_t mode;
+        const JumpContact* contact;
+        bool prepared;
+    };
+    JumpLaunchSearcher searcher;
+    searcher.launchTarget = Vector3(-300, 0, 0);
+    const Mode modes[] = {{0, nullptr, false},          {kJumpPrepareAlways, nullptr, false},
+                          {kJumpPrepareOnContact, &here, false}, {kJumpPrepareOnContact, nullptr, true},
+                          {kJumpPrepareOffContact, &here, true}, {kJumpPrepareOffContact, nullptr, false},
+                          {2, nullptr, true}};
+    for (const Mode& m : modes) {
+        SCOPED_TRACE(m.mode);
+        searcher.launchMode = m.mode;
+        searcher.contact = m.contact;
+        EXPECT_EQ(JumpCandidate_PrepareLaunch(player, searcher, c, result, launchPoint, kJump), m.prepared);
+    }
+    searcher.launchMode = kJumpPrepareAlways;
+    searcher.launchTarget = Vector3(300, 0, 0);
+    EXPECT_TRUE(JumpCandidate_PrepareLaunch(player, searcher, c, result, launchPoint, kJump));
 }

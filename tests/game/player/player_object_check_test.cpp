@@ -488,3 +488,67 @@ TEST(PlayerObjectCheck, JumpDescriptorsAndTheirListsMustLieInsideTheObject) {
     EXPECT_TRUE(PLAYER_CheckObjectData(record, data.Block(), data.Size(), &why)) << why;
     EXPECT_EQ(JUMP_FindDescriptor(record, 27), nullptr);
 }
+
+TEST(PlayerObjectCheck, JumpCostTermsFinalRulesAndDestinationListsAreCheckedAtLoad) {
+    PlayerDataSpec spec = Good();
+    PlayerDataSpec::JumpDescriptorSpec jump;
+    jump.id = 31;
+    jump.terms = {JumpScoreTerm{0, 1.0f, 2.0f}, JumpScoreTerm{6, 0.0f, 1.0f}};
+    jump.finalRules = {JumpRule{8, 0, 0, 0.0f, kJumpRuleActive, {}, 0, {}}};
+    jump.hasTypeFilter = true;
+    jump.typeFilterFlags = kJumpTypeFilterExclude | kJumpDestinationPrefilter;
+    jump.prefilterBits = {1};
+    jump.prefilterEntries = {{8, -1, {JumpRule{14, 0, 0, 5.0f, kJumpRuleActive | kJumpRuleUseX, {}, 0, {}}}}};
+    jump.hasDestinations = true;
+    jump.destinationFlags = kJumpTypeFilterExclude;
+    jump.destinationBits = {2, 3};
+    jump.destinations = {{-1, -1, {}}, {9, 4, {}}};
+    spec.jumpDescriptors = {jump};
+    SCTestData data(spec);
+    PlayerObjectData* record = data.Data();
+    std::string why;
+    ASSERT_TRUE(PLAYER_CheckObjectData(record, data.Block(), data.Size(), &why)) << why;
+    JumpDescriptor& d = *record->jump.descriptors.Get()[0].descriptor.Get();
+    ASSERT_EQ(d.termCount, 2u);
+    EXPECT_EQ(d.terms.Get()[1].kind, 6);
+    JumpRuleSet& final = *d.finalRules.Get();
+    EXPECT_EQ(final.rules.Get()[0].type, 8);
+    JumpDestinationList& prefilter = *d.typeFilter.Get();
+    ASSERT_EQ(prefilter.entryCount, 1u);
+    JumpDestinationEntry& kept = *prefilter.entries.Get()[0].Get();
+    EXPECT_EQ(kept.markupType, 8);
+    EXPECT_FLOAT_EQ(kept.validators.Get()->rules.Get()[0].x, 5.0f);
+    JumpDestinationList& tagging = *d.destinations.Get();
+    ASSERT_EQ(tagging.entryCount, 2u);
+    EXPECT_EQ(tagging.entries.Get()[1].Get()->state, 4);
+    EXPECT_EQ(tagging.bits.Get()[1], 3u);
+
+    const auto outside = [](auto& ref) { ref = std::remove_reference_t<decltype(ref)>::FromOffset(0x5B5B5B5Bu); };
+    const SpoiledCase cases[] = {
+        {"a term of an unknown kind", "jump descriptor 31 cost term 1 has unknown kind 7",
+         [&] { d.terms.Get()[1].kind = 7; }, [&] { d.terms.Get()[1].kind = 6; }},
+        {"a negative term kind", "jump descriptor 31 cost term 0 has unknown kind -1",
+         [&] { d.terms.Get()[0].kind = -1; }, [&] { d.terms.Get()[0].kind = 0; }},
+        {"a term count past the object", "jump descriptor 31 cost terms outside the object",
+         [&] { d.termCount = 1000000; }, [&] { d.termCount = 2; }},
+        {"final rules outside the arena", "jump descriptor 31 final rules outside the object",
+         [&] { outside(d.finalRules); }, [&, saved = d.finalRules] { d.finalRules = saved; }},
+        {"a set's type list past the object", "jump descriptor 31 final rules types outside the object",
+         [&] { final.typeCount = 1000000; }, [&] { final.typeCount = 0; }},
+        {"tagging list outside the arena", "jump descriptor 31 destinations outside the object",
+         [&] { outside(d.destinations); }, [&, saved = d.destinations] { d.destinations = saved; }},
+        {"its bits past the object", "jump descriptor 31 destination bits outside the object",
+         [&] { tagging.bitCount = 1000000; }, [&] { tagging.bitCount = 2; }},
+        {"its entry count past the object", "jump descriptor 31 destination entries outside the object",
+         [&] { tagging.entryCount = 1000000; }, [&] { tagging.entryCount = 2; }},
+        {"a null entry", "jump descriptor 31 destination entry 1 is null",
+         [&] { tagging.entries.Get()[1] = qel::Ref32<JumpDestinationEntry>(); },
+         [&, saved = tagging.entries.Get()[1]] { tagging.entries.Get()[1] = saved; }},
+        {"an entry outside the arena", "jump descriptor 31 entry 0 outside the object",
+         [&] { outside(prefilter.entries.Get()[0]); },
+         [&, saved = prefilter.entries.Get()[0]] { prefilter.entries.Get()[0] = saved; }},
+        {"an entry's validators past the object", "jump descriptor 31 entry 0 validators rules outside the object",
+         [&] { kept.validators.Get()->ruleCount = 1000000; }, [&] { kept.validators.Get()->ruleCount = 1; }},
+    };
+    ExpectRefusedUntilMended(record, data, cases);
+}
