@@ -1,7 +1,9 @@
 // The co-op states of a player whose health ran out: downed (the partner may
 // revive it), dead (a body that follows the partner), the respawn, the boost
 // pose a partner stands on, and the revive marker and tutorial.
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "ai/game_time.h"
 #include "core/debug/debug_channel.h"
@@ -124,8 +126,14 @@ bool PartnerStandsOn(const Player* player) {
 }
 
 // The marker object loaded now: the file system is pumped a bounded number
-// of times; null (logged) when it does not come.
+// of times; null (logged once per object) when it does not come. The death
+// states show the marker every frame, so an object that failed once is not
+// waited for again.
+std::vector<int32_t> s_failedMarkerObjects;
+
 const ObjectTrackerEntry* LoadMarkerObject(int32_t id) {
+    if (std::find(s_failedMarkerObjects.begin(), s_failedMarkerObjects.end(), id) != s_failedMarkerObjects.end())
+        return nullptr;
     ObjectTrackerEntry* entry = STREAM_GetObjectEntry(id);
     for (int32_t i = 0; entry != nullptr && entry->state == kObjectStateLoading && i < kReviveMarkerLoadPumps; ++i) {
         qel::FileSystem* fs = GetMultiFileSystem();
@@ -135,6 +143,7 @@ const ObjectTrackerEntry* LoadMarkerObject(int32_t id) {
     }
     if (entry != nullptr && entry->state == kObjectStateLoaded && entry->objectData != nullptr) return entry;
     if (entry != nullptr && entry->state == kObjectStateLoading) STREAM_CancelObjectLoad(entry);
+    s_failedMarkerObjects.push_back(id);
     QEL_DPRINTF(g_dcStateControl, "Player::ShowReviveMarker: marker object %d did not load; no marker shown\n", id);
     return nullptr;
 }

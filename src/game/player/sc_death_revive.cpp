@@ -38,6 +38,7 @@
 #include "instance/instance_pool.h"
 #include "net/network_manager.h"
 #include "net/packets.h"
+#include "objects/gear_item.h"
 #include "anim/limb_lock_controller.h"
 #include "physics/physics_proxy.h"
 #include "sound/sound_system.h"
@@ -110,16 +111,11 @@ void SurviveFall(Player* player) {
     player->m_damageType = 1;
 }
 
-// The kind of the rope item the player uses: the gear kind of the rope
-// instance, -1 without one.
+// The kind of the rope item the player uses: the gear kind of the instance
+// answering the rope query, -1 without one.
 int32_t RopeKind(Instance* instance) {
-    auto* rope = reinterpret_cast<Instance*>(INSTANCE_Query(instance, kGrappleRopeQuery));
-    if (rope == nullptr || rope->object == nullptr || rope->object->objectData == nullptr ||
-        rope->object->dataSize < sizeof(GearObjectRecord))
-        return -1;
-    const auto* record = static_cast<const GearObjectRecord*>(rope->object->objectData);
-    if (record->header.familyId != kObjectFamilyGear) return -1;
-    return record->kind;
+    const GearObjectRecord* record = GEAR_Record(reinterpret_cast<Instance*>(INSTANCE_Query(instance, kGrappleRopeQuery)));
+    return record != nullptr ? record->kind : -1;
 }
 
 }  // namespace

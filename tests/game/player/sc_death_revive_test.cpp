@@ -16,6 +16,7 @@
 #include "data/objects/object_tracker.h"
 #include "datagen/object_writer.h"
 #include "game/combat/health_component.h"
+#include "game/player/gear_data.h"
 #include "game/player/inventory.h"
 #include "game/player/player_movement.h"
 #include "game/player/player_object_check.h"
@@ -330,12 +331,14 @@ TEST_F(DeathRevive, ARopeFallOfKindSixIsJudgedByTheSwingSpeed) {
     // A rope item of gear kind 6 in the held list.
     GearObjectRecord rope{};
     rope.header.familyId = kObjectFamilyGear;
+    rope.header.tag = kObjectFamilyTag;
     rope.kind = 6;
     ObjectTrackerEntry ropeObject{};
     ropeObject.objectData = &rope;
     ropeObject.dataSize = sizeof rope;
     Instance ropeInstance;
     ropeInstance.object = &ropeObject;
+    ropeInstance.objectData = &rope;
     ropeInstance.serial = 31;
     ItemEntry entry;
     entry.first.Set(&ropeInstance);
@@ -581,6 +584,32 @@ TEST_F(DeathRevive, AReviveMarkerAtZeroOrOfAnObjectThatNeverLoadsShowsNothing) {
     player->m_reviveMarkerPosition = Vector4(1.0f, 2.0f, 3.0f, 0.0f);
     player->ShowReviveMarker(true);   // the object is in no archive: the wait is bounded
     EXPECT_EQ(player->m_reviveMarker.Get(), nullptr);
+}
+
+TEST_F(DeathRevive, TheReviveTimerStampsTheListFourItemThirtyUnitsAheadAndEndsReviveInPlace) {
+    GearObjectRecord record{};
+    record.header.familyId = kObjectFamilyGear;
+    record.header.tag = kObjectFamilyTag;
+    GearData gear;
+    Instance item;
+    item.objectData = &record;
+    item.familyData = static_cast<ObjState*>(&gear);
+    item.familyMarks = kFamilyMarkOwned;
+    item.serial = 61;
+    ItemEntry entry;
+    entry.first.Set(&item);
+    player->m_inventory->lists[4].entries.Append(entry);
+    GameTime expected = GetCurrentGameTime();
+    expected.Add(30u);
+    player->m_flags = kPlayerFlagReviveInPlace | 0x1;
+    PSCAF_X_Coop_ReviveTimer(agent);
+    EXPECT_EQ(player->m_flags, 0x1u);
+    EXPECT_TRUE(gear.stamp == expected);
+    // Without an item only the flag goes.
+    player->m_inventory->lists[4].entries.Clear();
+    player->m_flags = kPlayerFlagReviveInPlace;
+    PSCAF_X_Coop_ReviveTimer(agent);
+    EXPECT_EQ(player->m_flags, 0u);
 }
 
 // ---- Free motion ----
