@@ -128,6 +128,17 @@ void Player_ResetMotion(Instance* instance, float gravity) {
     PLAYER_SetVelocityFrame(instance, true, 0);
 }
 
+void Player_Launch(Instance* instance, float gravity, float vx, float vy, float vz) {
+    Player* player = instance != nullptr ? INSTANCE_GetPlayer(instance) : nullptr;
+    if (player == nullptr) return;
+    Player::MoveRequest& first = player->moveRequests[0];
+    first.vector = Vector4(0.0f, 0.0f, gravity, 0.0f);
+    first.kind = 1;
+    first.weight = 1.0f;
+    INSTANCE_SetVelocity(instance, Vector3(vx, vy, vz));
+    PLAYER_SetVelocityFrame(instance, true, 0);
+}
+
 void Player_ClearJumpState(Player* player) {
     if (player == nullptr) return;
     for (int32_t& w : player->m_jumpCounters) w = 0;
@@ -212,10 +223,7 @@ void PSCAF_E_Combat_DodgeJump(Agent* agent) {
         default: launch.y = -launch.y; break;
     }
     Player_ResetMotion(instance, kFreeMotionGravity);
-    player->moveRequests[0].vector.z = kFreeMotionGravity;
-    player->moveRequests[0].weight = 1.0f;
-    INSTANCE_SetVelocity(instance, Vector3(launch.x, -launch.y, launch.z));
-    INSTANCE_SetAcceleration(instance, Vector3(0.0f, 0.0f, kFreeMotionGravity));
+    Player_Launch(instance, kFreeMotionGravity, launch.x, -launch.y, launch.z);
     player->m_damageType = kDamageTypeFalling;
     player->m_damageFlags = kDamageFlagsDodge;
     const PlayerObjectData* data = Data(agent);
@@ -434,17 +442,22 @@ void PSCAF_Revive(Agent* agent) {
             health->m_health = health->m_maximum;
             ReviveCounter_Consume(&player->m_reviveCounter, player);
         }
-        if (player->m_respawnIntroID != 0) {
-            if (const Instance* intro = INSTANCE_FindByIntroUniqueID(player->m_respawnIntroID)) {
-                position = intro->position;
-                fallStart = position.z + kReviveHeightOffset;
-            } else {
+        const Instance* intro =
+            player->m_respawnIntroID != 0 ? INSTANCE_FindByIntroUniqueID(player->m_respawnIntroID) : nullptr;
+        if (intro != nullptr) {
+            position = intro->position;
+            fallStart = position.z + kReviveHeightOffset;
+        } else {
+            // An intro that is gone leaves the revive point (or, unset, where
+            // the player is) rather than a dead instance's place.
+            if (player->m_respawnIntroID != 0)
                 QEL_DPRINTF(g_dcStateControl, "PSCAF_Revive: respawn intro %u is gone; staying at the revive point\n",
                             static_cast<unsigned>(player->m_respawnIntroID));
+            if (positionUnset) {
+                position = instance->position;
+                fallStart = position.z + kReviveHeightOffset;
             }
         }
-        if (positionUnset && (player->m_respawnIntroID == 0 || INSTANCE_FindByIntroUniqueID(player->m_respawnIntroID) == nullptr))
-            position = instance->position;
         for (int32_t i = 0; i < PlayerManager::GetPlayerCount(); ++i) {
             Player* other = PlayerManager::GetPlayer(i);
             if (other == nullptr || other == player) continue;

@@ -46,6 +46,9 @@ inline constexpr uint32_t kDamageFlagFalling = 0x8;
 // (channel 0: (0, 0, gravity), mode 1, weight 1), the velocity zero, the
 // acceleration (0, 0, gravity) and the velocity frame local.
 void Player_ResetMotion(Instance* instance, float gravity);
+// A launch into free motion: channel 0 (0, 0, gravity), mode 1, weight 1,
+// the velocity (vx, vy, vz) and the velocity frame local.
+void Player_Launch(Instance* instance, float gravity, float vx, float vy, float vz);
 // The jump counters (three words and the 16-bit one) back to 0.
 void Player_ClearJumpState(Player* player);
 // The camera manager of the instance (the global one while the debug camera

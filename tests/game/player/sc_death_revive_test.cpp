@@ -25,6 +25,7 @@
 #include "game/player/player_targeting.h"
 #include "game/player/sc_in_air.h"
 #include "instance/instance_pool.h"
+#include "instance/markup_item.h"
 #include "net/network_manager.h"
 #include "net/packets.h"
 #include "physics/body.h"
@@ -610,6 +611,36 @@ TEST_F(DeathRevive, TheReviveTimerStampsTheListFourItemThirtyUnitsAheadAndEndsRe
     player->m_flags = kPlayerFlagReviveInPlace;
     PSCAF_X_Coop_ReviveTimer(agent);
     EXPECT_EQ(player->m_flags, 0u);
+}
+
+TEST_F(DeathRevive, TheBoostPoseOffersItsEnabledEntriesAfterFourUnitsAndItsExitTakesThemAway) {
+    spec.boostEntries = {PlayerBoostEntry{0, 1, 0}, PlayerBoostEntry{1, 0, 0}};
+    Reload();
+    MarkupItem items[2];
+    MarkupItem* pointers[2] = {&items[0], &items[1]};
+    MarkupList list;
+    list.items = pointers;
+    list.count = list.capacity = 2;
+    instance->markup = &list;
+    auto enabled = [&](int32_t i) { return (items[i].flags & kMarkupFlagDisabled) == 0; };
+    for (MarkupItem& item : items) item.flags = kMarkupFlagDisabled;
+    agent->timeInState = 3.9f;
+    PSCAF_P_Coop_BoostPose(agent);
+    EXPECT_FALSE(enabled(0)) << "not before four units in the state";
+    agent->timeInState = 4.0f;
+    PSCAF_P_Coop_BoostPose(agent);
+    EXPECT_TRUE(enabled(0));
+    EXPECT_FALSE(enabled(1)) << "an entry without its enable byte stays off";
+    player->m_targeting->SetFlag(34, true);
+    player->m_inventory->inUseList = 3;
+    PSCAF_X_Coop_BoostPose(agent);
+    EXPECT_FALSE(enabled(0));
+    EXPECT_FALSE(enabled(1));
+    EXPECT_FALSE(player->m_targeting->TestFlag(34));
+    EXPECT_EQ(player->m_inventory->inUseList, -1) << "the item in use is stowed";
+    instance->markup = nullptr;
+    list.items = nullptr;
+    list.count = list.capacity = 0;
 }
 
 // ---- Free motion ----
