@@ -1071,6 +1071,7 @@ public:
     uint8_t m_itemFlag = 0;          // the item in hand is flagged 0x4 (Player_UpdateItemFlag)
     uint8_t m_jumpByte = 0;
     uint8_t m_dodgeFatalDone = 0;    // this dodge killed already
+    int32_t visualRefreshes = 0;     // Player_RefreshVisual's requests
     // The jump record of a computed jump: its launch (x, y, z; y backward),
     // a counter value and its kind; and the jump counters.
     struct JumpRecord {

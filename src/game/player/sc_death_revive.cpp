@@ -109,6 +109,7 @@ void SurviveFall(Player* player) {
     Player_ResetMotion(player->m_instance, kFreeMotionGravity);
     player->m_flags |= kPlayerFlagFallDamaged;
     player->m_damageType = 1;
+    Player_RefreshVisual(player);
 }
 
 // The kind of the rope item the player uses: the gear kind of the instance
@@ -137,6 +138,10 @@ void Player_Launch(Instance* instance, float gravity, float vx, float vy, float 
     first.weight = 1.0f;
     INSTANCE_SetVelocity(instance, Vector3(vx, vy, vz));
     PLAYER_SetVelocityFrame(instance, true, 0);
+}
+
+void Player_RefreshVisual(Player* player) {
+    if (player != nullptr) ++player->visualRefreshes;
 }
 
 void Player_ClearJumpState(Player* player) {

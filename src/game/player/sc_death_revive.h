@@ -49,6 +49,9 @@ void Player_ResetMotion(Instance* instance, float gravity);
 // A launch into free motion: channel 0 (0, 0, gravity), mode 1, weight 1,
 // the velocity (vx, vy, vz) and the velocity frame local.
 void Player_Launch(Instance* instance, float gravity, float vx, float vy, float vz);
+// The player's look brought up to date after a survived fall. Least form
+// until the render layer draws the player's damage states: counted.
+void Player_RefreshVisual(Player* player);
 // The jump counters (three words and the 16-bit one) back to 0.
 void Player_ClearJumpState(Player* player);
 // The camera manager of the instance (the global one while the debug camera

@@ -315,6 +315,7 @@ TEST_F(DeathRevive, ASurvivedFallResetsTheMotionAndAFatalOneOnlyKills) {
     EXPECT_FALSE(SOUND_IsMutedForPlayerDeath());
     EXPECT_EQ(player->m_flags & kPlayerFlagFallDamaged, kPlayerFlagFallDamaged);
     EXPECT_EQ(player->m_damageType, 1);
+    EXPECT_EQ(player->visualRefreshes, 1);
     EXPECT_FLOAT_EQ(INSTANCE_GetVelocity(instance).x, 0.0f);
     EXPECT_FLOAT_EQ(INSTANCE_GetAcceleration(instance).z, kFreeMotionGravity);
     // Killed: no survival steps.
@@ -325,6 +326,7 @@ TEST_F(DeathRevive, ASurvivedFallResetsTheMotionAndAFatalOneOnlyKills) {
     PSCAF_M_Physics_ApplyFallingDamage(agent);
     EXPECT_EQ(Count(kMessageKilled), 1);
     EXPECT_EQ(player->m_flags & kPlayerFlagFallDamaged, 0u);
+    EXPECT_EQ(player->visualRefreshes, 1);
     EXPECT_TRUE(SOUND_IsMutedForPlayerDeath());
 }
 
