@@ -28,6 +28,7 @@
 #include "instance/instance_attach.h"
 #include "instance/instance_birth.h"
 #include "instance/instance_kill.h"
+#include "instance/instance_message.h"
 #include "instance/markup_item.h"
 #include "net/network_manager.h"
 #include "objects/gear_item.h"
@@ -208,6 +209,7 @@ void Player::ShowReviveMarker(bool show) {
     if (object == nullptr) return;
     Instance* made = INSTANCE_BirthObject(m_instance->streamUnitID, at, Vector3(), nullptr, object, 0, true, 0, 0);
     if (made == nullptr) return;
+    INSTANCE_PlayAnim(made, 0, 0, 0, 0);
     m_reviveMarker.Set(made);
 }
 

@@ -18,6 +18,7 @@
 #include "game/combat/health_component.h"
 #include "game/player/gear_data.h"
 #include "game/player/inventory.h"
+#include "game/player/item_record.h"
 #include "game/player/player_movement.h"
 #include "game/player/player_object_check.h"
 #include "game/player/player_point_lists.h"
@@ -275,6 +276,44 @@ TEST_F(DeathRevive, AReplicaIsNeverKilledByTheDodgeAndAFallingDodgeSetsTheFallWo
     player->m_damageFlags = 0x8;
     PSCAF_P_Combat_DodgeJump(agent);
     EXPECT_EQ(player->m_damageFlags, 0x8u);
+}
+
+ItemUseData s_heldUse;
+uintptr_t HeldUseQuery(Instance*, int32_t query) {
+    return query == kItemQueryUseData ? reinterpret_cast<uintptr_t>(&s_heldUse) : 0;
+}
+
+TEST_F(DeathRevive, TheItemFlagFollowsTheActiveSlotsUseRecordAndTheDodgeEndClearsItsRefresh) {
+    Instance item;
+    item.serial = 71;
+    item.queryHandler = &HeldUseQuery;
+    ItemEntry entry;
+    entry.first.Set(&item);
+    Inventory* inventory = player->m_inventory;
+    inventory->lists[3].entries.Append(entry);
+    struct Case {
+        int32_t slot, current;
+        uint32_t flags;
+        uint8_t expected;   // the byte starts at 7
+    } cases[] = {{3, 0, 0x4, 1}, {3, 0, 0x1, 0}, {-1, 0, 0x4, 7}, {18, 0, 0x4, 7}, {3, 1, 0x4, 7}};
+    for (const Case& c : cases) {
+        inventory->activeSlot = c.slot;
+        inventory->lists[3].current = c.current;
+        s_heldUse.flags = c.flags;
+        player->m_itemFlag = 7;
+        EXPECT_EQ(Player_UpdateItemFlag(player), c.expected == 1) << c.slot << " " << c.current;
+        EXPECT_EQ(player->m_itemFlag, c.expected) << c.slot << " " << c.current;
+    }
+    inventory->activeSlot = 3;
+    inventory->lists[3].current = 0;
+    s_heldUse.flags = 0x4;
+    player->m_itemFlag = 0;
+    player->m_itemFlagRefresh = 1;
+    PSCAF_X_Combat_DodgeJump(agent);
+    EXPECT_EQ(player->m_itemFlag, 1);
+    EXPECT_EQ(player->m_itemFlagRefresh, 0);
+    inventory->lists[3].entries.Clear();
+    inventory->activeSlot = -1;
 }
 
 // ---- Falling damage ----
