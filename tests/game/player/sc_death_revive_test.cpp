@@ -30,6 +30,7 @@
 #include "net/network_manager.h"
 #include "net/packets.h"
 #include "physics/body.h"
+#include "physics/geom.h"
 #include "physics/physics_proxy.h"
 #include "player_activity_fixture.h"
 #include "sc_test_data.h"
@@ -682,6 +683,32 @@ TEST_F(DeathRevive, TheBoostPoseOffersItsEnabledEntriesAfterFourUnitsAndItsExitT
     instance->markup = nullptr;
     list.items = nullptr;
     list.count = list.capacity = 0;
+}
+
+TEST_F(DeathRevive, TheBodyPartAPartnerStandsOnStopsCollidingUntilItStepsOff) {
+    alignas(Geometry) static uint8_t storage[sizeof(Geometry)];
+    Geometry* part = reinterpret_cast<Geometry*>(storage);
+    part->Init();
+    PhysicsProxy proxy;
+    instance->physicsProxy = &proxy;
+    player->m_bodyPartPrim = proxy.AddAttachment(part);
+    CollisionPrim* prim = proxy.FindCollisionPrim(player->m_bodyPartPrim);
+    ASSERT_NE(prim, nullptr);
+    AddPartner(Vector3(), 100);
+    MarkupItem back;
+    back.owner = instance;
+    partner->m_support = &back;
+    PSCAF_P_Coop_BoostPose(agent);
+    EXPECT_EQ(prim->disabled, 1) << "the partner stands on this player";
+    partner->m_support = nullptr;
+    PSCAF_P_Coop_BoostPose(agent);
+    EXPECT_EQ(prim->disabled, 0);
+    partner->m_support = &back;
+    PSCAF_P_Coop_BoostPose(agent);
+    PSCAF_X_Coop_BoostPose(agent);
+    EXPECT_EQ(prim->disabled, 0) << "the pose's end lets the part collide again";
+    partner->m_support = nullptr;
+    player->m_bodyPartPrim = -1;
 }
 
 // ---- Free motion ----
