@@ -205,6 +205,21 @@ TEST_F(DeathRevive, TheActivitiesAreOnAgentZero) {
     for (const Row& r : rows) EXPECT_EQ(agent->links[r.id].activities[r.slot], r.function) << r.id << "/" << r.slot;
 }
 
+TEST_F(DeathRevive, TheCounterRunsOnlyWhileItsFlagHoldsAndTheExitResetsIt) {
+    agent->motion.counter = 0;
+    PSCAF_CountWhileFlag(agent);
+    EXPECT_EQ(agent->motion.counter, 0) << "no flag";
+    Bool(235, false);
+    PSCAF_CountWhileFlag(agent);
+    EXPECT_EQ(agent->motion.counter, 0);
+    Bool(235, true);
+    PSCAF_CountWhileFlag(agent);
+    PSCAF_CountWhileFlag(agent);
+    EXPECT_EQ(agent->motion.counter, 2);
+    PSCAF_ResetCount(agent);
+    EXPECT_EQ(agent->motion.counter, 0);
+}
+
 // ---- The dodge ----
 
 TEST_F(DeathRevive, TheDodgeLaunchesByPropertyKindWithTheDodgeWordsAndAim) {
