@@ -1,6 +1,7 @@
 // Seeds of the player-data target: the demo player and a player with hit
 // volumes, stimulus definitions, three move-input records, a move row,
-// variant sets (one naming the next) and a pool unit table.
+// variant sets (one naming the next) and a pool unit table, and a co-op player
+// with a knock-down preset and boost entries.
 #include <string>
 
 #include "../playergraph/playergraph_input.h"
@@ -22,4 +23,9 @@ VEMRA_FUZZ_SEEDS(playerdata) {
                         {2, 1, {PlayerVariantPair{2.0f, {0, 5}}}}};
     full.poolUnits = {PlayerPoolUnitRow{5, 1, {}}, PlayerPoolUnitRow{0, 2, {}}};
     seeds.Input("full", playergraph_fuzz::Encode(full));
+    datagen::PlayerDataSpec coop = datagen::DemoPlayerData();
+    coop.knockDownPreset = {PhysicsProxyPreset{}};
+    coop.boostEntries = {PlayerBoostEntry{0, 1, 0}, PlayerBoostEntry{1, 0, 0}};
+    coop.reviveMarkerObject = 9;
+    seeds.Input("coop", playergraph_fuzz::Encode(coop));
 }

@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/debug/debug_channels.h"
+#include "core/debug/debug_channel.h"
 #include "net/network_manager.h"
 #include "net/wire_bytes.h"
 
@@ -226,6 +228,26 @@ LimboPacket::LimboPacket(uint16_t networkId, uint8_t type) {
     m_bytes[2] = type;
 }
 uint16_t LimboPacket::NetworkId() const { return LoadBE16(m_bytes); }
+
+LimboPacket::ReceiveHandler LimboPacket::s_receiveHandler = nullptr;
+int32_t LimboPacket::s_ignored = 0;
+
+void LimboPacket::Receive() {
+    const NetworkManagerPC* net = GetNetworkManager();
+    Instance* instance = net != nullptr ? net->FindInstance(NetworkId()) : nullptr;
+    if (instance == nullptr) {
+        ++s_ignored;
+        QEL_DPRINTF(g_dcOnlineMP, "LimboPacket::Receive - no instance with network id %u\n",
+                    static_cast<unsigned>(NetworkId()));
+        return;
+    }
+    if (Type() != kTypeFalling) {
+        ++s_ignored;
+        QEL_DPRINTF(g_dcOnlineMP, "LimboPacket::Receive - unknown limbo type %u\n", static_cast<unsigned>(Type()));
+        return;
+    }
+    if (s_receiveHandler != nullptr) s_receiveHandler(instance, Type());
+}
 
 PlayerFXPacket::PlayerFXPacket(uint16_t networkId, uint16_t effectId, uint8_t event) {
     StoreBE16(m_bytes, networkId);

@@ -370,10 +370,17 @@ class LimboPacket : public Packet {
 public:
     static constexpr uint8_t kWireId = 66;
     static constexpr int32_t kSize = 3;
+    static constexpr uint8_t kTypeFalling = 8;
     LimboPacket(uint16_t networkId, uint8_t type);
     uint16_t NetworkId() const;
     uint8_t Type() const { return m_bytes[2]; }
-    void Receive() override {}
+    // The named instance goes to limbo through the handler the player code
+    // installs; a packet naming no instance here, or a type other than 8
+    // (falling), is ignored with a line on "OnlineMP" and counted.
+    void Receive() override;
+    using ReceiveHandler = void (*)(Instance* instance, uint8_t type);
+    static ReceiveHandler s_receiveHandler;
+    static int32_t s_ignored;
     std::unique_ptr<Packet> Clone() const override { return std::make_unique<LimboPacket>(*this); }
 
 private:

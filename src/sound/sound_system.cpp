@@ -123,3 +123,10 @@ void MultiplexStream_Close(qel::MultiplexStream* stream) {
 }
 
 int32_t MultiplexStream_CloseCount() { return s_multiplexCloses; }
+
+namespace {
+bool s_mutedForPlayerDeath = false;
+}
+
+void SOUND_MuteForPlayerDeath(bool mute) { s_mutedForPlayerDeath = mute; }
+bool SOUND_IsMutedForPlayerDeath() { return s_mutedForPlayerDeath; }

@@ -72,3 +72,9 @@ CinematicStreamReader* GetCinematicStreamReader();
 // reads are in flight yet, so it is deleted at once; the count is kept.
 void MultiplexStream_Close(qel::MultiplexStream* stream);
 int32_t MultiplexStream_CloseCount();
+
+// The volume groups a player's death silences: muted at a knock-down and
+// back after a survived fall. Least form until the mixer has death groups:
+// the state is kept.
+void SOUND_MuteForPlayerDeath(bool mute);
+bool SOUND_IsMutedForPlayerDeath();

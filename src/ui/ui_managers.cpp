@@ -65,3 +65,26 @@ void SetUiManagerInitFailureForTest(const char* name) { g_failName = name; }
 
 uint8_t GetPauseMenuVariantFlag() { return g_pauseMenuVariant; }
 void SetPauseMenuVariantFlag(uint8_t value) { g_pauseMenuVariant = value; }
+
+namespace {
+HudCoopEvents s_hudCoopEvents;
+}
+
+HudCoopEvents& HUD_CoopEvents() { return s_hudCoopEvents; }
+void HUD_RaisePlayerDownedEvent(int32_t secondPlayer) {
+    ++s_hudCoopEvents.downed;
+    s_hudCoopEvents.lastDowned = secondPlayer;
+}
+void HUD_RaisePlayerDeadEvent(int32_t secondPlayer) {
+    ++s_hudCoopEvents.dead;
+    s_hudCoopEvents.lastDead = secondPlayer;
+}
+void ScriptHUDMenu_NotifyRevive(int32_t secondPlayer) {
+    ++s_hudCoopEvents.revive;
+    s_hudCoopEvents.lastRevive = secondPlayer;
+}
+void HUD_RaiseNamedEvent(const char* name, int32_t value) {
+    ++s_hudCoopEvents.tutorial;
+    s_hudCoopEvents.lastTutorial = value;
+    s_hudCoopEvents.lastNamedEvent = name;
+}

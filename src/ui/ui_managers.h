@@ -134,3 +134,18 @@ void SetUiManagerInitFailureForTest(const char* name);
 // The pause menu's variant flag byte (which of its two layouts it shows).
 uint8_t GetPauseMenuVariantFlag();
 void SetPauseMenuVariantFlag(uint8_t value);
+
+// What the HUD's script menu hears of the co-op players (each argument: 1
+// for the second player, else 0). Least form until the HUD's script menu is
+// built: the last of each is kept and counted.
+struct HudCoopEvents {
+    int32_t downed = 0, dead = 0, revive = 0, tutorial = 0;
+    int32_t lastDowned = -1, lastDead = -1, lastRevive = -1, lastTutorial = -1;
+    const char* lastNamedEvent = nullptr;
+};
+HudCoopEvents& HUD_CoopEvents();
+void HUD_RaisePlayerDownedEvent(int32_t secondPlayer);
+void HUD_RaisePlayerDeadEvent(int32_t secondPlayer);
+void ScriptHUDMenu_NotifyRevive(int32_t secondPlayer);
+// A named event of the HUD's script ("ShowReviveTutorial") with one integer.
+void HUD_RaiseNamedEvent(const char* name, int32_t value);

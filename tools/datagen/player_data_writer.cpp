@@ -140,9 +140,23 @@ uint32_t LayoutPlayerObjectData(SectionLayout& layout, const PlayerDataSpec& spe
     record.scoreTuning = spec.scoreTuning;
     record.swim = spec.swim;
     record.meterTuning = spec.meterTuning;
+    record.deathAnimEvent = spec.deathAnimEvent;
+    record.deathAnimInterval = spec.deathAnimInterval;
+    record.deathTimeLimit = spec.deathTimeLimit;
+    record.reviveHealthFraction = spec.reviveHealthFraction;
+    record.dodgeAimValue = spec.dodgeAimValue;
+    record.reviveMarkerObject = spec.reviveMarkerObject;
+    record.boostEntryCount = static_cast<uint32_t>(spec.boostEntries.size());
+    record.landingForceFactor = spec.landingForce[0];
+    record.landingForceBase = spec.landingForce[1];
+    record.landingForceDivisor = spec.landingForce[2];
     const uint32_t at = layout.AddRecord(record);
     if (!spec.proxyPreset.empty())
         layout.Ref(at + offsetof(PlayerObjectData, proxyPreset), layout.AddRecord(spec.proxyPreset[0]));
+    if (!spec.knockDownPreset.empty())
+        layout.Ref(at + offsetof(PlayerObjectData, knockDownPreset), layout.AddRecord(spec.knockDownPreset[0]));
+    if (!spec.boostEntries.empty())
+        layout.Ref(at + offsetof(PlayerObjectData, boostEntries), layout.AddArray(spec.boostEntries));
     if (!spec.edgeRules.empty())
         layout.Ref(at + offsetof(PlayerObjectData, edgeProbe) + offsetof(PlayerEdgeProbeData, rules),
                    layout.AddArray(spec.edgeRules));

@@ -159,6 +159,18 @@ struct PlayerDataSpec {
     PlayerSwimData swim{};
     PlayerMeterTuning meterTuning{};
     std::vector<PhysicsProxyPreset> proxyPreset;
+    // The death and revival values, the knock-down's proxy preset (at most
+    // one; none: null), the revive marker, the boost entries and the landing
+    // force on a ridden instance (factor, base, divisor).
+    int32_t deathAnimEvent = 0;
+    int32_t deathAnimInterval = 0;
+    float deathTimeLimit = 0.0f;
+    float reviveHealthFraction = 0.0f;
+    float dodgeAimValue = 0.0f;
+    std::vector<PhysicsProxyPreset> knockDownPreset;
+    int32_t reviveMarkerObject = 0;
+    std::vector<PlayerBoostEntry> boostEntries;
+    float landingForce[3] = {};
 };
 
 // Lays the record and everything it references out in `layout`; returns the

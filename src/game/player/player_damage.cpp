@@ -250,23 +250,31 @@ bool Player::ApplyFallingDamage(float height, float offset, float factor) {
     qel::HealthComponent* health = Health(this);
     const float d = ComputeFallDamage(height, offset, factor);
     if (!(d > 0.0f) || health == nullptr) return false;
+    // A fatal fall reports the player killed even though the kill leaves the
+    // health as it was (and a replica is killed by its own machine), so the
+    // callers skip what only a survivor does.
+    bool fatal = false;
     if (static_cast<float>(health->m_health) > d) {
         qel::DamageInfo damage;
         damage.amount = static_cast<int32_t>(d);
         damage.damageType = kDamageTypeFalling;
         health->TakeDamage(damage, nullptr);
-    } else if (PLAYER_ActiveController(m_instance, NetworkController::kStateRemoteControlled) == nullptr) {
-        Kill(kDamageTypeFalling);
-        if (const NetworkController* local = m_instance->localController) {
-            if (NetworkManagerPC* net = GetNetworkManager())
-                net->BroadcastPacket(std::make_unique<LimboPacket>(local->networkId, kDamageTypeFalling));
-            const char* name =
-                m_instance->object != nullptr && m_instance->object->name != nullptr ? m_instance->object->name : "?";
-            QEL_DPRINTF(g_dcOnlineMP, "Player::ApplyFallingDamage - Sent limbo packet of type DamageType_Falling to %s\n",
-                        name);
+    } else {
+        fatal = true;
+        if (PLAYER_ActiveController(m_instance, NetworkController::kStateRemoteControlled) == nullptr) {
+            Kill(kDamageTypeFalling);
+            if (const NetworkController* local = m_instance->localController) {
+                if (NetworkManagerPC* net = GetNetworkManager())
+                    net->BroadcastPacket(std::make_unique<LimboPacket>(local->networkId, kDamageTypeFalling));
+                const char* name = m_instance->object != nullptr && m_instance->object->name != nullptr
+                                       ? m_instance->object->name
+                                       : "?";
+                QEL_DPRINTF(g_dcOnlineMP,
+                            "Player::ApplyFallingDamage - Sent limbo packet of type DamageType_Falling to %s\n", name);
+            }
         }
     }
-    return health->m_health <= 0;
+    return fatal || health->m_health <= 0;
 }
 
 bool Player::IsFallFatal(int32_t mode) {

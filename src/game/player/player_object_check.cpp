@@ -462,6 +462,10 @@ bool CheckData(Span& span, const PlayerObjectData* data, std::string* why) {
     if (!CheckMovement(span, data->movement, why)) return false;
     if (!CheckGear(span, data->gear, why)) return false;
     if (!CheckEdgeProbe(span, data->edgeProbe, why)) return false;
+    if (!data->knockDownPreset.IsNull() && !span.Take(data->knockDownPreset, 1))
+        return Fail(why, "knock-down proxy preset outside the object");
+    if (data->boostEntryCount > 0 && !span.Take(data->boostEntries, data->boostEntryCount))
+        return Fail(why, "boost entries outside the object");
     if (!span.MarkersApart()) return Fail(why, "a state record shares bytes with another record");
     if (!span.ClearOfForbidden()) return Fail(why, "player data shares bytes with the definition's own records");
     return true;

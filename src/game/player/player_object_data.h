@@ -767,13 +767,28 @@ struct PlayerMeterTuning {
 };
 static_assert(sizeof(PlayerMeterTuning) == 40);
 
+// A markup entry of the player instance that a downed player switches on.
+struct PlayerBoostEntry {
+    int16_t markupIndex;
+    uint8_t enable;
+    uint8_t pad;
+};
+static_assert(sizeof(PlayerBoostEntry) == 4);
+
 struct PlayerObjectData {
     ObjectFamilyHeader header;
     uint32_t agentCount;                        // 8
     qel::Ref32<AgentDescriptor> agents;         // 12
     uint32_t tuningCount;                       // 16
     qel::Ref32<TuningData> tuning;              // 20
-    uint8_t reserved24[kPlayerSwimBlockOffset - 24];
+    uint8_t reserved24[120 - 24];
+    // The death states: the animation event repeated while the player lies
+    // dying, every so many frames (0: never), and how long the death state
+    // lasts before the player becomes a dead body (frame units).
+    int32_t deathAnimEvent;                     // 120
+    int32_t deathAnimInterval;                  // 124
+    float deathTimeLimit;                       // 128
+    uint8_t reserved132[kPlayerSwimBlockOffset - 132];
     PlayerSwimData swim;                        // 144: the swim and breath block
     uint8_t reserved252[356 - 252];
     int32_t steeringBone;                       // 356: the bone of the steering's kind-14 controller
@@ -786,7 +801,11 @@ struct PlayerObjectData {
     uint8_t pad658[2];
     float slowMoveFactor;                       // 660: the speed on foot in the slow-move condition
     float steeringWeight;                       // 664: the weight of the foot speed's movement request
-    uint8_t reserved668[kPlayerMeterTuningOffset - 668];
+    uint8_t reserved668[732 - 668];
+    float reviveHealthFraction;                 // 732: of the maximum health a revived player gets
+    uint8_t reserved736[1284 - 736];
+    float dodgeAimValue;                        // 1284: added to both aim records at a dodge
+    uint8_t reserved1288[kPlayerMeterTuningOffset - 1288];
     PlayerMeterTuning meterTuning;              // 1304: the slow-motion meter
     uint8_t reserved1344[1360 - 1344];
     // The slope move: the slope angles (degrees) its bands start from without
@@ -883,7 +902,19 @@ struct PlayerObjectData {
     PlayerDamageData damage;                    // 2504: the player damage block
     uint8_t reserved2528[kPlayerFallThresholdsOffset - 2528];
     PlayerFallThresholds fallThresholds;        // 2748: the fall heights t1, t2, t3
-    uint8_t reserved2760[3304 - 2760];
+    uint8_t reserved2760[3096 - 2760];
+    qel::Ref32<PhysicsProxyPreset> knockDownPreset;   // 3096: the proxy preset of a knock-down, or null
+    // The revive marker's object (0: none) and the markup entries a downed
+    // player offers its partner to stand on (switched on while it lies).
+    int32_t reviveMarkerObject;                 // 3100
+    uint32_t boostEntryCount;                   // 3104
+    qel::Ref32<PlayerBoostEntry> boostEntries;  // 3108
+    // Landing on a ridden instance pushes it down by the landing speed times
+    // factor x base / divisor, for the divisor's time (frame units).
+    float landingForceFactor;                   // 3112
+    float landingForceBase;                     // 3116
+    float landingForceDivisor;                  // 3120
+    uint8_t reserved3124[3304 - 3124];
     float jumpHeightCap;                        // 3304: how high above its start a landing's launch may rise
     uint8_t reserved3308[3312 - 3308];
     float jumpReach;                            // 3312: how far a jump reaches for a moving target without its descriptor's
@@ -977,5 +1008,10 @@ static_assert(offsetof(PlayerObjectData, boxCornerOffsets) == 3868);
 static_assert(sizeof(PlayerObjectData) == 4252);
 static_assert(offsetof(PlayerObjectData, swim) == kPlayerSwimBlockOffset);
 static_assert(offsetof(PlayerObjectData, proxyPreset) == 1972);
+static_assert(offsetof(PlayerObjectData, deathAnimEvent) == 120 && offsetof(PlayerObjectData, deathTimeLimit) == 128);
+static_assert(offsetof(PlayerObjectData, reviveHealthFraction) == 732 &&
+              offsetof(PlayerObjectData, dodgeAimValue) == 1284);
+static_assert(offsetof(PlayerObjectData, knockDownPreset) == 3096 &&
+              offsetof(PlayerObjectData, landingForceDivisor) == 3120);
 static_assert(offsetof(PlayerObjectData, meterTuning) == kPlayerMeterTuningOffset &&
               offsetof(PlayerObjectData, meterTuning) + offsetof(PlayerMeterTuning, maximum) == 1340);

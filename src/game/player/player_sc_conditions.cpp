@@ -10,6 +10,7 @@
 #include "game/player/markup_space_tests.h"
 #include "game/player/player_manager.h"
 #include "game/player/sc_condition_services.h"
+#include "game/player/sc_death_revive.h"
 #include "game/player/sc_in_air.h"
 #include "game/player/sc_ride_actions.h"
 #include "game/player/sc_status_conditions.h"
@@ -605,6 +606,21 @@ const SCActivityRow kAgent0Activities[] = {
     // The markup attach entry and the space check while on markup.
     {23, nullptr, nullptr, nullptr, nullptr, &PSCPF_MarkUpAttach_SetAnimTarget, &PSCPF_MarkUpAttach_SetAnimTarget},
     {43, nullptr, nullptr, nullptr, &PSCAF_P_Markup_CheckSpace, nullptr, nullptr},
+    // Falls, the dodge, free motion, death and revival.
+    {91, &PSCAF_KnockDown, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {142, &PSCAF_CountWhileFlag, &PSCAF_CountWhileFlag, &PSCAF_ResetCount, nullptr, nullptr, nullptr},
+    {143, nullptr, nullptr, &PSCAF_X_Combat_DodgeJump, &PSCAF_P_Combat_DodgeJump, &PSCAF_E_Combat_DodgeJump, nullptr},
+    {150, nullptr, nullptr, nullptr, nullptr, &PSCAF_E_Air_Attach, nullptr},
+    {171, &PSCAF_FallingDamageStart, nullptr, &PSCAF_X_Air_Fall, &PSCAF_FallingDamageDelayed, nullptr, nullptr},
+    {172, &PSCAF_A_Air_LandOnRidden, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {173, &PSCAF_A_Air_StoreProxyVelocity, &PSCAF_A_Air_StoreProxyVelocity, &PSCAF_A_Air_StoreProxyVelocity, nullptr,
+     nullptr, nullptr},
+    {174, nullptr, nullptr, nullptr, nullptr, &PSCAF_E_Air_Launch, nullptr},
+    {225, nullptr, nullptr, &PSCAF_X_Coop_BoostPose, &PSCAF_P_Coop_BoostPose, nullptr, nullptr},
+    {226, &PSCAF_A_Coop_Downed, nullptr, &PSCAF_X_Coop_Downed, &PSCAF_DeathWatch, nullptr, nullptr},
+    {227, nullptr, nullptr, &PSCAF_X_Coop_Dead, &PSCAF_DeathTimeout, &PSCAF_E_Coop_Dead, &PSCAF_E_Coop_Dead},
+    {228, &PSCAF_ReviveStart, nullptr, &PSCAF_X_Coop_Respawn, &PSCAF_P_Coop_ReviveMarker, nullptr, nullptr},
+    {229, &PSCAF_Revive, nullptr, &PSCAF_X_Coop_ReviveTimer, nullptr, nullptr, nullptr},
     kDefaultEndRow,
 };
 const SCActivityRow kAgent1Activities[] = {

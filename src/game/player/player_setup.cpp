@@ -35,8 +35,10 @@
 #include "physics/physics_proxy.h"
 #include "game/player/player_movement.h"
 #include "game/player/player_post_physics.h"
+#include "game/player/sc_death_revive.h"
 #include "game/player/sc_in_air.h"
 #include "net/jump_packets.h"
+#include "net/packets.h"
 
 namespace {
 
@@ -452,6 +454,7 @@ void PLAYER_InstallClassHandlers() {
     PLAYER_InstallAnimationQueries();
     JumpPacketMid::s_receiveHandler = &PLAYER_ApplyJumpPacketMid;
     PLAYER_InstallAttachPackets();
+    LimboPacket::s_receiveHandler = &PLAYER_ReceiveLimbo;
 }
 
 void PLAYER_DescribeStateControl(char* states, size_t size, int32_t* changes) {

@@ -88,4 +88,13 @@ public:
     // Who hurt the player last and when (the game tracker's time count).
     qel::InstanceHandle attacker;
     uint32_t attackerTime = 0;
+    // The two aim records: a value that builds up to its maximum.
+    struct AimRecord {
+        float value = 0.0f;
+        float maximum = 0.0f;
+    } aimRecords[2];
+    // The object the targeting holds linked (a grabbed or guided one); let
+    // go at a knock-down.
+    qel::InstanceHandle linkedObject;
+    void ReleaseLinkedObject() { linkedObject.Set(nullptr); }
 };

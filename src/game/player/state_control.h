@@ -482,6 +482,8 @@ struct AgentMotion {
     // less: never); an approach to a surface runs for 99 frames after it.
     float fallTimer = 0.0f;
     int32_t approachStamp = 0;
+    // Falling damage was applied in this entry of the landing state.
+    uint8_t fallDamageApplied = 0;
 };
 
 struct PendingAnimation {

@@ -188,7 +188,7 @@ TEST_F(PlayerDamageTest, FallingDamageKillsAtTheHealthLeftAndNotOnAReplica) {
     EXPECT_EQ(Count(89), 0);
 
     health->m_health = 50;
-    player->ApplyFallingDamage(600.0f, 0.0f, 1.0f);
+    EXPECT_TRUE(player->ApplyFallingDamage(600.0f, 0.0f, 1.0f)) << "a kill reports the player killed";
     EXPECT_EQ(Count(89), 1) << "killed: message 89 to its own instance";
 
     // Below the first height nothing happens.
@@ -199,7 +199,7 @@ TEST_F(PlayerDamageTest, FallingDamageKillsAtTheHealthLeftAndNotOnAReplica) {
     NetworkController remote;
     remote.stateBits = NetworkController::kStateRemoteControlled;
     instance->netController = &remote;
-    player->ApplyFallingDamage(900.0f, 0.0f, 1.0f);
+    EXPECT_TRUE(player->ApplyFallingDamage(900.0f, 0.0f, 1.0f)) << "fatal on the replica too: no survivor's steps";
     EXPECT_EQ(Count(89), 1);
     EXPECT_EQ(health->m_health, 50);
 }

@@ -552,3 +552,29 @@ TEST(PlayerObjectCheck, JumpCostTermsFinalRulesAndDestinationListsAreCheckedAtLo
     };
     ExpectRefusedUntilMended(record, data, cases);
 }
+
+namespace {
+
+TEST(PlayerObjectCheck, TheKnockDownPresetAndTheBoostEntriesMustLieInsideTheObject) {
+    PlayerDataSpec spec = Good();
+    spec.knockDownPreset = {PhysicsProxyPreset{}};
+    spec.boostEntries = {PlayerBoostEntry{2, 1, 0}, PlayerBoostEntry{3, 0, 0}};
+    SCTestData data(spec);
+    PlayerObjectData* record = data.Data();
+    std::string why;
+    ASSERT_TRUE(PLAYER_CheckObjectData(record, data.Block(), data.Size(), &why)) << why;
+    const qel::Ref32<PhysicsProxyPreset> preset = record->knockDownPreset;
+    const qel::Ref32<PlayerBoostEntry> entries = record->boostEntries;
+    const SpoiledCase cases[] = {
+        {"the knock-down preset outside the arena", "knock-down proxy preset outside the object",
+         [&] { record->knockDownPreset = qel::Ref32<PhysicsProxyPreset>::FromOffset(0x5B5B5B5Bu); },
+         [&] { record->knockDownPreset = preset; }},
+        {"more boost entries than the object holds", "boost entries outside the object",
+         [&] { record->boostEntryCount = 0x10000000u; }, [&] { record->boostEntryCount = 2; }},
+        {"boost entries counted without a table", "boost entries outside the object",
+         [&] { record->boostEntries = qel::Ref32<PlayerBoostEntry>(); }, [&] { record->boostEntries = entries; }},
+    };
+    ExpectRefusedUntilMended(record, data, cases);
+}
+
+}  // namespace
