@@ -165,3 +165,16 @@ uintptr_t STATEOBJ_Query(Instance* instance, int32_t query) {
     default: return INSTANCE_DefaultQuery(instance, query);
     }
 }
+
+uintptr_t STATEOBJ_StateFunction(Instance* instance, ObjStateMessage* message) {
+    if (instance == nullptr || message == nullptr) return reinterpret_cast<uintptr_t>(message);
+    if (message->id == kObjStateMessageEnter || message->id == kObjStateMessageLeave) return 0;
+    if (message->id == 35) {
+        const auto* saved = reinterpret_cast<const InstanceScriptData*>(message->data);
+        ObjState* state = OBJSTATE_Get(instance);
+        if (state != nullptr && saved != nullptr && saved->data != nullptr && saved->size >= 4)
+            std::memcpy(&state->flags, saved->data, sizeof state->flags);
+        return 0;
+    }
+    return INSTANCE_HandleFlagMessages(instance, message);
+}

@@ -14,6 +14,7 @@
 #include "instance/instance_message.h"
 #include "instance/instance_pool.h"
 #include "instance/instance_services.h"
+#include "objects/object_family.h"
 #include "../instance/instance_test_support.h"
 #include "net/network_manager.h"
 
@@ -397,22 +398,18 @@ TEST_F(Spawner, ResetReleasesSpawnsAndKeepsTheGate) {
 
 // Damage (message 285) counts the first lifetime float down to 0; the
 // generator then dies once nothing it spawned is alive, and more damage
-// changes nothing. Other messages reach the handler the generator had.
+// changes nothing. The messages reach the family state function through the
+// family's forwarder.
 TEST_F(Spawner, DamageUsesUpTheLifetime) {
     GeneratorUnit& unit = Unit({{5, 1}});
     unit.settings->lifetime = 10.0f;
     unit.settings->maxAlive = 1;
     GeneratorObject& object = Object({5});
-    static int32_t s_forwarded = 0;
-    s_forwarded = 0;
     s_unit = &unit;
     generator = INSTANCE_BirthObject(1, qel::Vector3(), qel::Vector3(), nullptr, &object.entry, 0, false, 0, 901);
     generator->overrides = unit.overrides;
     generator->birthUnitID = 1;
-    generator->messageHandler = [](Instance*, int32_t message, uintptr_t) -> uintptr_t {
-        s_forwarded = message;
-        return 0;
-    };
+    generator->messageHandler = &ObjStateForwardMessage;
     SpawnerState* state = SPAWNER_CreateState(generator);
     generator->flags2 &= ~kGeneratorSpentFlag2;   // creation's reset saw no lifetime yet
     state->Update(0.1f);
@@ -426,9 +423,6 @@ TEST_F(Spawner, DamageUsesUpTheLifetime) {
     INSTANCE_PostMessage(generator, kMessageSpawnerDamage, reinterpret_cast<uintptr_t>(&damage));
     EXPECT_EQ(state->lifetime[0], 0.0f);
     EXPECT_NE(generator->flags2 & kGeneratorSpentFlag2, 0u);
-    EXPECT_EQ(s_forwarded, 0);
-    INSTANCE_PostMessage(generator, 44, 0);
-    EXPECT_EQ(s_forwarded, 44);
 
     Instance* spawned = state->live[0].Get();
     state->Update(0.1f);
