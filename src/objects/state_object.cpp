@@ -107,7 +107,8 @@ void STATEOBJ_Process(Instance* instance, GameTracker* gameTracker) {
     // Timed out: the object fades out, and is told once the fade is full.
     const int32_t before = instance->fadeValue;
     instance->fadeValue = std::min(kFadeMax, before + static_cast<int32_t>(frameTime * kStateObjFadeOutRate));
-    if (instance->fadeValue >= kFadeMax && before < kFadeMax) INSTANCE_PostMessage(instance, kStateObjMessageFadedOut, 0);
+    // Full: told every frame from then on.
+    if (instance->fadeValue >= kFadeMax) INSTANCE_PostMessage(instance, kStateObjMessageFadedOut, 0);
 }
 
 uintptr_t STATEOBJ_Query(Instance* instance, int32_t query) {

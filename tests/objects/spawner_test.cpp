@@ -437,3 +437,143 @@ TEST_F(Spawner, DamageUsesUpTheLifetime) {
 }
 
 }  // namespace
+
+namespace {
+
+std::vector<std::pair<uint32_t, Instance*>> g_spawnerEvents;
+
+// The family state function and queries of a generator: messages reach the
+// state through the forwarder as the family table installs it.
+class SpawnerFamily : public Spawner {
+protected:
+    void SetUp() override {
+        Spawner::SetUp();
+        g_spawnerEvents.clear();
+        SPAWNER_SetScriptEventHook([](Instance*, uint32_t event, Instance* spawned) {
+            g_spawnerEvents.emplace_back(event, spawned);
+        });
+    }
+    void TearDown() override {
+        SPAWNER_SetScriptEventHook(nullptr);
+        Spawner::TearDown();
+    }
+    SpawnerState* Born() {
+        GeneratorUnit& unit = Unit({{5, 1}});
+        GeneratorObject& object = Object({5});
+        SpawnerState* state = Generator(unit, object);
+        generator->messageHandler = &ObjStateForwardMessage;
+        generator->queryHandler = &SPAWNER_Query;
+        return state;
+    }
+    Instance* Other(uint32_t id) {
+        return INSTANCE_BirthObject(1, qel::Vector3(), qel::Vector3(), nullptr, &a.entry, 0, false, 0, id);
+    }
+    void Post(int32_t message, uintptr_t data) { INSTANCE_PostMessage(generator, message, data); }
+};
+
+TEST_F(SpawnerFamily, MessageTwoFiftyFourOnlyLengthensTheCountdown) {
+    SpawnerState* state = Born();
+    struct Case {
+        float before, frames, after;
+    };
+    // value / 30 seconds against the countdown in seconds.
+    const Case cases[] = {{2.0f, 30.0f, 2.0f}, {2.0f, 90.0f, 3.0f}, {0.0f, 15.0f, 0.5f}, {1.0f, -30.0f, 1.0f}};
+    for (const Case& c : cases) {
+        state->delay = c.before;
+        Post(254, reinterpret_cast<uintptr_t>(&c.frames));
+        EXPECT_FLOAT_EQ(state->delay, c.after) << c.before << " " << c.frames;
+    }
+    Post(254, 0);   // no value: nothing
+    EXPECT_FLOAT_EQ(state->delay, 1.0f);
+}
+
+TEST_F(SpawnerFamily, HandOverReleasesTheHoldAtTheLastExpectedInstance) {
+    SpawnerState* state = Born();
+    Instance* first = Other(801);
+    Instance* second = Other(802);
+    state->gate = 2;
+    Post(255, reinterpret_cast<uintptr_t>(first));
+    EXPECT_EQ(state->gate, 2);
+    EXPECT_EQ(state->LiveCount(), 1);
+    Post(255, reinterpret_cast<uintptr_t>(second));
+    EXPECT_EQ(state->gate, -1);
+    EXPECT_EQ(state->LiveCount(), 2);
+    // Without a hold it only appends; the hand-over counts no spawn.
+    Post(255, reinterpret_cast<uintptr_t>(Other(803)));
+    EXPECT_EQ(state->gate, -1);
+    EXPECT_EQ(INSTANCE_Query(generator, 364), 3u);
+    EXPECT_EQ(state->spawnedTotal, 0);
+}
+
+TEST_F(SpawnerFamily, RemovingSpawnedFiresRemovedThenEmptyInOrder) {
+    SpawnerState* state = Born();
+    Instance* list[3] = {Other(811), Other(812), Other(813)};
+    for (Instance* i : list) Post(255, reinterpret_cast<uintptr_t>(i));
+    // The middle one goes: the others keep their order, nothing is skipped.
+    Post(189, reinterpret_cast<uintptr_t>(list[1]));
+    ASSERT_EQ(state->LiveCount(), 2);
+    EXPECT_EQ(state->SpawnedAt(0), list[0]);
+    EXPECT_EQ(state->SpawnedAt(1), list[2]);
+    ASSERT_EQ(g_spawnerEvents.size(), 1u);
+    EXPECT_EQ(g_spawnerEvents[0], std::make_pair(kSpawnerEventRemoved, list[1]));
+    // One not in the list changes nothing.
+    Post(189, reinterpret_cast<uintptr_t>(list[1]));
+    EXPECT_EQ(g_spawnerEvents.size(), 1u);
+    Post(189, reinterpret_cast<uintptr_t>(list[0]));
+    Post(189, reinterpret_cast<uintptr_t>(list[2]));
+    ASSERT_EQ(g_spawnerEvents.size(), 4u);
+    EXPECT_EQ(g_spawnerEvents[2], std::make_pair(kSpawnerEventRemoved, list[2]));
+    EXPECT_EQ(g_spawnerEvents[3], std::make_pair(kSpawnerEventEmpty, static_cast<Instance*>(nullptr)));
+    EXPECT_EQ(INSTANCE_Query(generator, 364), 0u);
+}
+
+TEST_F(SpawnerFamily, DamageToADestroyedSpawnerChangesNothing) {
+    GeneratorUnit& unit = Unit({{5, 1}});
+    unit.settings->lifetime = 5.0f;
+    GeneratorObject& object = Object({5});
+    SpawnerState* state = Generator(unit, object);
+    generator->messageHandler = &ObjStateForwardMessage;
+    DamageMessageData damage{};
+    damage.amount = 8.0f;
+    Post(285, reinterpret_cast<uintptr_t>(&damage));
+    EXPECT_EQ(state->lifetime[0], 0.0f);
+    EXPECT_NE(generator->flags2 & kGeneratorSpentFlag2, 0u);
+    generator->flags2 &= ~kGeneratorSpentFlag2;
+    Post(285, reinterpret_cast<uintptr_t>(&damage));
+    EXPECT_EQ(state->lifetime[0], 0.0f);
+    EXPECT_EQ(generator->flags2 & kGeneratorSpentFlag2, 0u);
+}
+
+TEST_F(SpawnerFamily, PauseResumeRestoreAndQueries) {
+    SpawnerState* state = Born();
+    Post(497, 0);
+    EXPECT_FALSE(state->CanSpawnAnother());
+    Post(499, 0);
+    EXPECT_TRUE(state->CanSpawnAnother());
+    // The save block: the live count and the total.
+    state->spawnedTotal = 4;
+    Post(255, reinterpret_cast<uintptr_t>(Other(821)));
+    const auto* saved = reinterpret_cast<const InstanceScriptData*>(INSTANCE_Query(generator, 23));
+    ASSERT_NE(saved, nullptr);
+    ASSERT_EQ(saved->size, 8);
+    int32_t words[2];
+    std::memcpy(words, saved->data, sizeof words);
+    EXPECT_EQ(words[0], 1);
+    EXPECT_EQ(words[1], 4);
+    // A restore: hold count 0 means none, the third word the total; a block
+    // too short for the third word keeps the total.
+    const int32_t restore[3] = {0, 9, 7};
+    InstanceScriptData block{12, reinterpret_cast<const uint8_t*>(restore)};
+    state->gate = 3;
+    Post(35, reinterpret_cast<uintptr_t>(&block));
+    EXPECT_EQ(state->gate, -1);
+    EXPECT_EQ(state->spawnedTotal, 7);
+    const int32_t shorter[1] = {2};
+    InstanceScriptData small{4, reinterpret_cast<const uint8_t*>(shorter)};
+    Post(35, reinterpret_cast<uintptr_t>(&small));
+    EXPECT_EQ(state->gate, 2);
+    EXPECT_EQ(state->spawnedTotal, 7);
+    EXPECT_EQ(INSTANCE_Query(generator, 376), 0u);
+}
+
+}  // namespace
