@@ -12,6 +12,7 @@
 #include "data/objects/object_definition.h"
 #include "data/objects/object_tracker.h"
 #include "game/combat/damage.h"
+#include "input/input_controller.h"
 #include "instance/instance.h"
 #include "instance/instance_model_set.h"
 #include "instance/instance_birth.h"
@@ -623,6 +624,95 @@ TEST_F(NavMoverTest, TearDownLeavesNoMoverAndNoPatrolRegistration) {
     EXPECT_EQ(NAVKIT_MoverCount(), movers);
     EXPECT_EQ(EnemyPatrolPath::RegisteredCount(), paths);
     EXPECT_EQ(instance.familyData, nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+std::vector<std::pair<int32_t, float>> g_graph;   // events (value 0) and inputs (id + 100)
+
+class SteerTest : public SmallFamilyTest {
+protected:
+    InputController pad{nullptr};
+    InputController* saved = nullptr;
+
+    void SetUp() override {
+        SmallFamilyTest::SetUp();
+        saved = gInputControllers[0];
+        gInputControllers[0] = &pad;
+        g_graph.clear();
+        SteerGraphHooks hooks;
+        hooks.event = [](Instance*, int32_t event) { g_graph.emplace_back(event, 0.0f); };
+        hooks.input = [](Instance*, int32_t input, float value) { g_graph.emplace_back(100 + input, value); };
+        STEER_SetGraphHooks(hooks);
+        auto& d = Data<SteerObjectData>();
+        d.moveEvent = 11;
+        d.idleEvent = 12;
+        d.toggleOnEvent = 13;
+        d.toggleOffEvent = 14;
+        d.secondEvent = 15;
+        Birth(kFamilySteered);
+    }
+    void TearDown() override {
+        STEER_SetGraphHooks(SteerGraphHooks{});
+        gInputControllers[0] = saved;
+        SmallFamilyTest::TearDown();
+    }
+    void Stick(float x, float y) {
+        pad.axes[0].value = x;
+        pad.axes[1].value = y;
+    }
+    void Press(uint32_t button, bool down, bool before) {
+        pad.buttons[button].value = down ? 1.0f : 0.0f;
+        pad.buttons[button].previous = before ? 1.0f : 0.0f;
+    }
+    float Input(int32_t id) const {
+        for (auto it = g_graph.rbegin(); it != g_graph.rend(); ++it)
+            if (it->first == 100 + id) return it->second;
+        return -99.0f;
+    }
+    bool Sent(int32_t event) const {
+        for (const auto& e : g_graph)
+            if (e.first == event) return true;
+        return false;
+    }
+};
+
+TEST_F(SteerTest, TheStickTurnsItAtItsRateAndDrivesTheGraph) {
+    // Stick straight along +x: the target yaw is pi/2; at most 0.2 a frame.
+    Stick(1.0f, 0.0f);
+    STEER_Process(&instance);
+    EXPECT_NEAR(instance.rotation.z, 0.2f, 1e-5f);
+    EXPECT_TRUE(Sent(11));
+    EXPECT_FALSE(Sent(12));
+    EXPECT_NEAR(Input(kSteerInputTurn), (0.2f - 1.5707963f) / 3.1415927f, 1e-5f);
+    EXPECT_FLOAT_EQ(Input(kSteerInputMagnitude), 1.0f);
+    for (int i = 0; i < 20; ++i) STEER_Process(&instance);
+    EXPECT_NEAR(instance.rotation.z, 1.5707963f, 1e-5f) << "it stops at the target";
+    // Inside the dead zone: idle, no turn, magnitude as read.
+    g_graph.clear();
+    Stick(0.05f, 0.05f);
+    STEER_Process(&instance);
+    EXPECT_TRUE(Sent(12));
+    EXPECT_NEAR(instance.rotation.z, 1.5707963f, 1e-5f);
+    EXPECT_NEAR(Input(kSteerInputMagnitude), 0.0707107f, 1e-5f);
+}
+
+TEST_F(SteerTest, TheToggleAlternatesItsEventsAndTheSecondButtonSendsItsOwn) {
+    Press(kSteerToggleButton, true, false);
+    STEER_Process(&instance);
+    EXPECT_TRUE(Sent(13));
+    g_graph.clear();
+    STEER_Process(&instance);   // still the same press record
+    EXPECT_TRUE(Sent(14));
+    g_graph.clear();
+    Press(kSteerToggleButton, true, true);   // held: no new press
+    Press(kSteerSecondButton, true, false);
+    STEER_Process(&instance);
+    EXPECT_FALSE(Sent(13));
+    EXPECT_FALSE(Sent(14));
+    EXPECT_TRUE(Sent(15));
 }
 
 }  // namespace
