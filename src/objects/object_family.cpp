@@ -30,6 +30,7 @@
 #include "objects/reaction_component.h"
 #include "objects/rigid_object.h"
 #include "objects/small_families.h"
+#include "objects/spring_object.h"
 #include "objects/state_object.h"
 #include "objects/spawner.h"
 #include "objects/uber_object.h"
@@ -114,8 +115,8 @@ constexpr uint32_t kCheckpointBytes = sizeof(CheckpointFamilyRecord);
      &ObjStateForwardMessage, &LeastFamilyInit, kHeaderBytes}
 
 const PhysObjFamilyRow s_table[kPhysObjFamilyRows] = {
-    {57, &LeastFamilyProcess, &PHYSOBJ_GenericCollide, nullptr, &AlwaysZeroQuery, &ObjStateForwardMessage,
-     &LeastFamilyInit, kHeaderBytes},
+    {kFamilySpringObject, &SPRINGOBJ_Process, &PHYSOBJ_GenericCollide, nullptr, &AlwaysZeroQuery,
+     &ObjStateForwardMessage, &SPRINGOBJ_Init, sizeof(SpringObjectData)},
     LEAST(7),
     {kFamilyEngagement, &ENGAGE_Process, &PHYSOBJ_GenericCollide, &PHYSOBJ_FollowGround, &ENGAGE_Query,
      &ObjStateForwardMessage, &ENGAGE_Init, sizeof(EngagementRecord)},

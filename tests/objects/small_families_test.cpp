@@ -24,6 +24,8 @@
 #include "objects/object_family.h"
 #include "objects/object_state.h"
 #include "objects/small_families.h"
+#include "objects/spring_object.h"
+#include "instance/bone_motion.h"
 
 namespace {
 
@@ -33,6 +35,7 @@ struct Layout {
     alignas(8) uint8_t data[128];
     HolderStage stages[4];
     FadeKindRow kinds[2];
+    alignas(8) uint8_t extra[256];   // further arrays a family's record names
 };
 
 // One instance of a family born through the family setup from a small
@@ -713,6 +716,101 @@ TEST_F(SteerTest, TheToggleAlternatesItsEventsAndTheSecondButtonSendsItsOwn) {
     EXPECT_FALSE(Sent(13));
     EXPECT_FALSE(Sent(14));
     EXPECT_TRUE(Sent(15));
+}
+
+}  // namespace
+
+// ---- spring-bone object ---------------------------------------------------------------
+
+namespace {
+
+struct SpringLayout {
+    uint8_t definitions[2][72];
+    SpringModelEntry entries[2];
+};
+
+class SpringObjectTest : public SmallFamilyTest {
+protected:
+    SpringLayout* s = nullptr;
+    void SetUp() override {
+        SmallFamilyTest::SetUp();
+        static_assert(sizeof(SpringLayout) <= sizeof(Layout::extra));
+        s = reinterpret_cast<SpringLayout*>(l->extra);
+        instance.boneCountOverride = 4;
+    }
+    // Springs on `bones` (each with the impulse scale 2 and a spring entry
+    // unless `entryFor` leaves it out).
+    void BirthSprings(std::initializer_list<int16_t> bones, int32_t withoutEntry = -1) {
+        auto& d = Data<SpringObjectData>();
+        int32_t i = 0, entries = 0;
+        for (int16_t bone : bones) {
+            const float scale = 2.0f, frequency = 6.0f, damping = 0.5f;
+            std::memcpy(s->definitions[i] + kSpringDefinitionImpulseScale, &scale, 4);
+            std::memcpy(s->definitions[i] + kSpringDefinitionBone, &bone, 2);
+            std::memcpy(s->definitions[i] + offsetof(SwayBoneParams, frequency), &frequency, 4);
+            std::memcpy(s->definitions[i] + offsetof(SwayBoneParams, damping), &damping, 4);
+            if (bone != withoutEntry) {
+                SpringModelEntry& e = s->entries[entries++];
+                e.bone = static_cast<uint8_t>(bone);
+                e.mass[0] = e.mass[1] = 1.0f;
+                e.axisWeights[0] = e.axisWeights[1] = e.axisWeights[2] = 1.0f;
+            }
+            ++i;
+        }
+        d.definitions = qel::Ref32<uint8_t>(&s->definitions[0][0]);
+        d.count = static_cast<uint32_t>(i);
+        d.entries = qel::Ref32<SpringModelEntry>(s->entries);
+        d.entryCount = static_cast<uint32_t>(entries);
+        d.enabled = 1;
+        d.values[0] = -2;
+        Birth(kFamilySpringObject);
+    }
+    BoneSpringSet* Set() { return static_cast<BoneSpringSet*>(instance.boneSprings); }
+    void Impulse(float x, float y, float z, int32_t bone) {
+        SpringImpulseMessage m{{x, y, z, 0.0f}, bone};
+        Post(kMsgSpringImpulse, reinterpret_cast<uintptr_t>(&m));
+    }
+};
+
+TEST_F(SpringObjectTest, ABoneWithoutASpringEntryDisablesTheSet) {
+    struct Case {
+        std::initializer_list<int16_t> bones;
+        int32_t withoutEntry;
+        bool disabled;
+    };
+    const Case cases[] = {{{1, 2}, -1, false}, {{1, 2}, 2, true}, {{1, 9}, -1, true}, {{-1}, -1, true}};
+    for (const Case& c : cases) {
+        BirthSprings(c.bones, c.withoutEntry);
+        ASSERT_NE(Set(), nullptr);
+        EXPECT_EQ(Set()->familyDisabled != 0, c.disabled) << *c.bones.begin() << " " << c.withoutEntry;
+        EXPECT_EQ(Set()->familySprings.size(), c.bones.size());
+        EXPECT_EQ(Set()->boneVectors.size(), 4u);
+        TearDownInstance();
+        EXPECT_EQ(instance.boneSprings, nullptr);
+    }
+}
+
+TEST_F(SpringObjectTest, AnImpulseMovesOnlyTheSpringOfItsBone) {
+    BirthSprings({1, 2});
+    ASSERT_FALSE(Set()->familyDisabled);
+    EXPECT_TRUE(Set()->familyActive);
+    EXPECT_EQ(Set()->firstSquared, 0xFFFEu * 0xFFFEu) << "the first value taken unsigned";
+    for (const auto& spring : Set()->familySprings) {
+        const float length = std::hypot(spring.phase[0], spring.phase[1]);
+        EXPECT_NEAR(length, 1.0f, 1e-5f);
+    }
+    Impulse(1.0f, 2.0f, 3.0f, 3);   // no spring on bone 3
+    for (const auto& spring : Set()->familySprings) EXPECT_EQ(spring.velocity.x, 0.0f);
+    Impulse(1.0f, 2.0f, 3.0f, 2);
+    const auto& hit = Set()->familySprings[1];
+    EXPECT_FLOAT_EQ(hit.velocity.x, 2.0f);
+    EXPECT_FLOAT_EQ(hit.velocity.y, 4.0f);
+    EXPECT_EQ(hit.velocity.z, 0.0f) << "the vertical part is dropped";
+    EXPECT_EQ(Set()->familySprings[0].velocity.x, 0.0f);
+    // The spring swings it out and back through the bone's vector.
+    SPRINGOBJ_Process(&instance);
+    EXPECT_GT(Set()->boneVectors[2].y, 0.0f);
+    EXPECT_EQ(Set()->boneVectors[1].y, 0.0f);
 }
 
 }  // namespace
