@@ -15,6 +15,7 @@
 #include "input/input_controller.h"
 #include "instance/instance.h"
 #include "instance/instance_model_set.h"
+#include "instance/instance_attach.h"
 #include "instance/instance_birth.h"
 #include "instance/instance_kill.h"
 #include "instance/instance_pool.h"
@@ -811,6 +812,48 @@ TEST_F(SpringObjectTest, AnImpulseMovesOnlyTheSpringOfItsBone) {
     SPRINGOBJ_Process(&instance);
     EXPECT_GT(Set()->boneVectors[2].y, 0.0f);
     EXPECT_EQ(Set()->boneVectors[1].y, 0.0f);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(HolderTest, OpenAndBrokenSwitchTheCollisionPrimitivesBySubKind) {
+    // Records long enough for each kind's sub-identifier.
+    alignas(4) static uint8_t records[4][80];
+    const auto subKind = [](uint8_t* record, uint32_t at, uint16_t sub) { std::memcpy(record + at, &sub, 2); };
+    std::memset(records, 0, sizeof records);
+    subKind(records[0], kObjectSphereSubIdOffset, 9);
+    subKind(records[1], kObjectSphereSubIdOffset, 8);
+    subKind(records[2], kObjectBoxSubIdOffset, 3);
+    subKind(records[3], kObjectCapsuleSubIdOffset, 5);
+    InstancePrimitive primitives[4] = {
+        {1, 2, kPrimitiveSphere, 0, records[0]},
+        {0, 2, kPrimitiveSphere, 0, records[1]},
+        {0, 2, kPrimitiveBox, 0, records[2]},
+        {1, 2, kPrimitiveCapsule, 0, records[3]},   // sub-kind 5: left alone
+    };
+    InstanceModelState state;
+    state.primitives = primitives;
+    state.primitiveCount = 4;
+    l->def.modelCount = 1;
+    instance.modelState = &state;
+    BirthHolder(10);
+    struct Expect {
+        uint8_t classOn, maskOn, classOff, maskOff;
+    };
+    const Expect expect[4] = {{0, 0, 0, 0}, {1, 0, 0, 0}, {1, 0, 0, 0}, {1, 2, 1, 2}};
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(primitives[i].collisionClass, expect[i].classOn) << "on " << i;
+        EXPECT_EQ(primitives[i].collisionMask, expect[i].maskOn) << "on " << i;
+    }
+    Post(44);   // broken: switched off
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(primitives[i].collisionClass, expect[i].classOff) << "off " << i;
+        EXPECT_EQ(primitives[i].collisionMask, expect[i].maskOff) << "off " << i;
+    }
+    TearDownInstance();
+    instance.modelState = nullptr;
 }
 
 }  // namespace

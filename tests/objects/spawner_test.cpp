@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "core/tracker/game_tracker.h"
 #include "data/save/save_buffer.h"
 #include "game/combat/damage.h"
 #include "instance/instance_birth.h"
@@ -574,6 +575,31 @@ TEST_F(SpawnerFamily, PauseResumeRestoreAndQueries) {
     EXPECT_EQ(state->gate, 2);
     EXPECT_EQ(state->spawnedTotal, 7);
     EXPECT_EQ(INSTANCE_Query(generator, 376), 0u);
+}
+
+}  // namespace
+
+namespace {
+
+// Only the host (or an offline game) runs a generator; its step is the frame
+// time x 0.033 seconds.
+TEST_F(SpawnerFamily, OnlyTheHostRunsTheGeneratorAtAThirtiethOfASecondAFrame) {
+    SpawnerState* state = Born();
+    generator->processHandler = &SPAWNER_Process;
+    const float savedFrame = gGT.frameTime;
+    gGT.frameTime = 1.0f;
+    state->delay = 1.0f;
+    InstanceServiceHooks hooks = INSTANCE_GetServiceHooks();
+    hooks.isOnline = [] { return true; };
+    hooks.isHost = [] { return false; };
+    INSTANCE_SetServiceHooks(hooks);
+    SPAWNER_Process(generator);
+    EXPECT_FLOAT_EQ(state->delay, 1.0f) << "a client leaves it alone";
+    hooks.isHost = [] { return true; };
+    INSTANCE_SetServiceHooks(hooks);
+    SPAWNER_Process(generator);
+    EXPECT_FLOAT_EQ(state->delay, 1.0f - 0.033f);
+    gGT.frameTime = savedFrame;
 }
 
 }  // namespace
