@@ -25,6 +25,7 @@
 #include "objects/object_family.h"
 #include "objects/object_state.h"
 #include "objects/small_families.h"
+#include "objects/spawner.h"
 #include "objects/spring_object.h"
 #include "instance/bone_motion.h"
 
@@ -854,6 +855,100 @@ TEST_F(HolderTest, OpenAndBrokenSwitchTheCollisionPrimitivesBySubKind) {
     }
     TearDownInstance();
     instance.modelState = nullptr;
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(HolderTest, KeysOpenCloseSetHealthAndFlagBits) {
+    BirthHolder(10);
+    static uint32_t s_key = 0;
+    Instance keyHolder;
+    keyHolder.queryHandler = [](Instance*, int32_t query) -> uintptr_t { return query == 188 ? s_key : 0; };
+    Post(307);   // closed
+    R().requiredKey = 42;
+    s_key = 41;
+    Post(300, reinterpret_cast<uintptr_t>(&keyHolder));
+    EXPECT_EQ(R().state, kHolderClosed) << "the wrong key opens nothing";
+    // The right key posts the open (303) to itself.
+    static std::vector<int32_t> s_posted;
+    s_posted.clear();
+    static InstanceMessageHandler s_forward = nullptr;
+    s_forward = instance.messageHandler;
+    instance.messageHandler = [](Instance* i, int32_t id, uintptr_t data) -> uintptr_t {
+        s_posted.push_back(id);
+        return s_forward(i, id, data);
+    };
+    s_key = 42;
+    Post(300, reinterpret_cast<uintptr_t>(&keyHolder));
+    EXPECT_EQ(s_posted, (std::vector<int32_t>{300, 303}));
+    EXPECT_EQ(R().state, kHolderOpening);
+    Post(21);   // the opening animation ended
+    EXPECT_EQ(R().state, kHolderActive);
+    Post(304);
+    EXPECT_EQ(R().state, kHolderClosing);
+    Post(21);
+    EXPECT_EQ(R().state, kHolderClosed);
+    // Health set directly; at or below 0 it breaks.
+    Post(306);
+    Post(305, 4);
+    EXPECT_EQ(R().health, 4.0f);
+    Post(305, 0);
+    EXPECT_EQ(R().health, 4.0f) << "no data, no change";
+    Post(305, static_cast<uintptr_t>(static_cast<intptr_t>(-1)));
+    EXPECT_EQ(R().state, kHolderBreaking);
+    // Third-word bits 0..6 only.
+    Post(334, 3);
+    EXPECT_EQ(instance.flags3 & 0x8u, 0x8u);
+    Post(333, 3);
+    EXPECT_EQ(instance.flags3 & 0x8u, 0u);
+    Post(334, 7);
+    EXPECT_EQ(instance.flags3, 0u);
+}
+
+}  // namespace
+
+namespace {
+
+ReaperSettings* g_reaperSettings = nullptr;
+
+TEST_F(ReaperTest, ItsSettingsComeFromItsUnitAndLimitAndTimeItsPrunes) {
+    INSTANCE_InitPool();
+    g_reaperSettings = static_cast<ReaperSettings*>(qel::GetDefaultAllocator()->Alloc(sizeof(ReaperSettings), qel::kMemTagMisc));
+    std::memset(static_cast<void*>(g_reaperSettings), 0, sizeof(ReaperSettings));
+    g_reaperSettings->interval = 2.0f;
+    g_reaperSettings->limit = 2;
+    INSTANCE_SetUnitDataLookup([](int32_t) { return SectionSpan(g_reaperSettings, sizeof(ReaperSettings)); });
+    instance.overrides = g_reaperSettings;
+    Birth(kFamilyReaper);
+    ReaperRecord* r = REAPER_Get(&instance);
+    ASSERT_NE(r, nullptr);
+    ASSERT_EQ(r->settings, g_reaperSettings);
+    instance_test::TestObject object;
+    Instance* gone = INSTANCE_BirthObject(1, qel::Vector3(), qel::Vector3(), nullptr, &object.entry, 0, false, 0, 731);
+    qel::InstanceHandle h;
+    h.Set(gone);
+    r->watched.Append(h);
+    INSTANCE_Destroy(gone, true);
+    Post(496);
+    EXPECT_EQ(r->watched.Count(), 1) << "below the limit: no prune";
+    r->watched.Append(h);
+    Post(496);
+    EXPECT_EQ(r->watched.Count(), 0);
+    // The countdown runs while something is watched and restarts at the interval.
+    r->watched.Append(h);
+    gGT.frameTime = 30.0f;   // about a second a frame
+    REAPER_Process(&instance);
+    REAPER_Process(&instance);
+    EXPECT_EQ(r->watched.Count(), 0);
+    EXPECT_FLOAT_EQ(r->countdown, 2.0f);
+    gGT.frameTime = 1.0f;
+    INSTANCE_SetUnitDataLookup(nullptr);
+    TearDownInstance();
+    instance.overrides = nullptr;
+    qel::GetDefaultAllocator()->Free(g_reaperSettings);
+    INSTANCE_InitPool();
 }
 
 }  // namespace
