@@ -952,3 +952,27 @@ TEST_F(ReaperTest, ItsSettingsComeFromItsUnitAndLimitAndTimeItsPrunes) {
 }
 
 }  // namespace
+
+namespace {
+
+// The kit's orientation is the instance's turned back a quarter turn about z,
+// in (w, x, y, z) order; coming back, the instance's angles are the same.
+TEST_F(NavMoverTest, OrientationGoesToTheKitAQuarterTurnBackAndReturnsUnchanged) {
+    instance.rotation = qel::Vector3(0.0f, 0.0f, 0.3f);
+    instance.position = qel::Vector3(5.0f, 6.0f, 7.0f);
+    BirthMover(100.0f);
+    float wxyz[4];
+    NAVMOVER_Get(&instance)->mover->GetOrientation(wxyz);
+    const float half = (0.3f - 1.5707963f) * 0.5f;
+    EXPECT_NEAR(wxyz[0], std::cos(half), 1e-5f);
+    EXPECT_NEAR(wxyz[1], 0.0f, 1e-5f);
+    EXPECT_NEAR(wxyz[2], 0.0f, 1e-5f);
+    EXPECT_NEAR(wxyz[3], std::sin(half), 1e-5f);
+    NAVMOVER_Process(&instance);   // no patrol points: it stays where it is
+    EXPECT_NEAR(instance.rotation.z, 0.3f, 1e-5f);
+    EXPECT_NEAR(instance.rotation.x, 0.0f, 1e-5f);
+    EXPECT_EQ(instance.position.x, 5.0f);
+    EXPECT_EQ(instance.position.z, 7.0f);
+}
+
+}  // namespace
