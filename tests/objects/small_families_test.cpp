@@ -976,3 +976,30 @@ TEST_F(NavMoverTest, OrientationGoesToTheKitAQuarterTurnBackAndReturnsUnchanged)
 }
 
 }  // namespace
+
+namespace {
+
+// Wobbling (state 4, which no holder code enters by itself) moves it about
+// its base; the no-wobble bit keeps it still.
+TEST_F(HolderTest, AWobblingHolderCirclesItsBaseUnlessItMayNotWobble) {
+    BirthHolder(10);
+    auto& d = Data<HolderObjectData>();
+    d.wobbleAmplitude = 10.0f;
+    d.wobbleFrequency = 1.5707963f;   // a full swing out after one second
+    d.wobbleSpin = 0.0f;
+    R().state = kHolderWobbling;
+    R().wobbleBase = qel::Vector3(100.0f, 200.0f, 30.0f);
+    R().wobbleStart = gGT.gameTimeMs;
+    gGT.gameTimeMs += 1000;
+    Post(179);
+    EXPECT_NEAR(instance.position.x, 110.0f, 1e-3f);
+    EXPECT_NEAR(instance.position.y, 200.0f, 1e-3f);
+    EXPECT_EQ(instance.position.z, 30.0f);
+    EXPECT_EQ(instance.queryHandler(&instance, 45), 1u);
+    d.holderFlags = kHolderNoWobble;
+    instance.position = qel::Vector3();
+    Post(179);
+    EXPECT_EQ(instance.position.x, 0.0f);
+}
+
+}  // namespace
