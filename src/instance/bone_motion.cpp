@@ -1,4 +1,5 @@
 #include "instance/bone_motion.h"
+#include "instance/instance_model_set.h"
 
 #include <algorithm>
 #include <cmath>
@@ -536,4 +537,20 @@ void INSTANCE_DestroyBoneMotion(Instance* instance) {
     instance->boneChains = nullptr;
     instance->boneSprings = nullptr;
     delete static_cast<InstanceSixWordRecord*>(INSTANCE_RemoveComponentFromMap(instance, kComponentSixWords));
+}
+
+void BoneSpringSet::UpdateFamily(float frameTime) {
+    if (familyDisabled || familySprings.empty() || owner == nullptr) return;
+    const float dt = frameTime * (1.0f / 30.0f);
+    for (FamilySpring& spring : familySprings) {
+        const float w = spring.frequency;
+        const Vector3 a = spring.offset * (-w * w) - spring.velocity * (2.0f * spring.damping * w);
+        spring.velocity = spring.velocity + a * dt;
+        spring.offset = spring.offset + spring.velocity * dt;
+        if (spring.bone >= 0 && spring.bone < static_cast<int32_t>(boneVectors.size()))
+            boneVectors[static_cast<size_t>(spring.bone)] =
+                qel::Vector4(spring.offset.x, spring.offset.y, spring.offset.z, 0.0f);
+    }
+    InstanceModelSet::SetBoneVectorsMasked(owner->modelSet, boneVectors.data(), static_cast<int32_t>(boneVectors.size()),
+                                           15);
 }

@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "instance/instance_handle.h"
+
 #include "core/math/matrix.h"
 #include "core/math/quat.h"
 #include "core/math/vector.h"
@@ -131,6 +133,43 @@ public:
     int32_t activeGroup = -1;
     uint8_t enabled = 0;
     std::vector<uint8_t> scratch;
+
+    // ---- the springs a spring-bone object sets up on its bones ----
+    // One damped spring per listed bone, pulled back to rest; its offset is
+    // the bone's vector in the model set.
+    struct FamilySpring {
+        int32_t bone = -1;
+        const void* source = nullptr;       // the model's spring entry for the bone; null: none
+        const void* definition = nullptr;   // the object's spring definition
+        qel::Vector3 rest;
+        qel::Vector3 boundsMin{9999.0f, 9999.0f, 9999.0f};
+        qel::Vector3 boundsMax{-9999.0f, -9999.0f, -9999.0f};
+        float inverseMass[2] = {0.0f, 0.0f};
+        float phase[2] = {1.0f, 0.0f};
+        float timers[2] = {0.0f, 0.0f};
+        uint8_t grounded = 0;
+        qel::Vector3 velocity;
+        qel::Vector3 offset;
+        qel::Vector3 axisWeights{1.0f, 1.0f, 1.0f};
+        float impulseScale = 1.0f;
+        float frequency = 0.0f;             // radians a second
+        float damping = 0.0f;               // ratio
+    };
+    std::vector<qel::Vector4> boneVectors;  // one per bone of the animation model
+    std::vector<FamilySpring> familySprings;
+    qel::InstanceHandle weakRefs[2];
+    uint8_t familyDisabled = 0;
+    uint8_t familyGroup = 0;
+    // The active block, set up when the object enables it.
+    bool familyActive = false;
+    uint8_t modes[4] = {0, 0, 0, 0};
+    int16_t listHeader[2] = {0, 0};         // {s16 0, u8 10, u8 0}
+    int16_t values[4] = {0, 0, 0, 0};
+    uint32_t firstSquared = 0;
+    int32_t counter = 0;
+    // One step of the family springs (`frameTime` in frames), then the bone
+    // vectors to the owner's model set (mask 15). Nothing while disabled.
+    void UpdateFamily(float frameTime);
 };
 
 // Birth: the chain record, the spring set and the six-word component 30 when

@@ -42,3 +42,9 @@ void InstanceModelSet::SetBoneVectorsMasked(InstanceModelSet* set, const qel::Ve
         c.w = s.w * ew + c.w * (1.0f - ew);
     }
 }
+
+bool InstanceModelSet::SetParameter(InstanceModelSet* set, int32_t slot, const qel::Vector4& value) {
+    if (set == nullptr || slot < 0 || slot >= kParameterSlots) return false;
+    set->parameters[slot] = value;
+    return true;
+}

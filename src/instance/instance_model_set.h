@@ -27,9 +27,17 @@ public:
     // rebuilds; null (or no set) means every bone.
     static const uint32_t* GetBoneMask(const InstanceModelSet* set) { return set != nullptr ? set->boneMask : nullptr; }
 
+    // Hands a four-float value to parameter `slot` of the current model's
+    // render instance (what its shader constants read). False for no set or
+    // a slot outside the parameters.
+    static bool SetParameter(InstanceModelSet* set, int32_t slot, const qel::Vector4& value);
+
+    static constexpr int32_t kParameterSlots = 4;
+
     const Model* model = nullptr;
     const uint32_t* boneMask = nullptr;
     qel::Vector4* boneVectors = nullptr;
     int32_t boneVectorCount = 0;
     int32_t variantWord = 0;
+    qel::Vector4 parameters[kParameterSlots] = {};
 };

@@ -20,6 +20,7 @@
 #include "instance/instance_birth.h"
 #include "instance/instance_events.h"
 #include "instance/instance_message.h"
+#include "instance/instance_model_set.h"
 #include "instance/instance_pool.h"
 #include "objects/object_state.h"
 
@@ -379,4 +380,8 @@ void Matrix4Lerp(const qel::Matrix4& a, const qel::Matrix4& b, qel::Matrix4& out
 
 void Matrix4AddWeightedOffset(qel::Matrix4& out, const qel::Matrix4& m, const qel::Vector3& v, float w) {
     for (int32_t c = 0; c < 3; ++c) out.m[3][c] += w * (v.x * m.m[0][c] + v.y * m.m[1][c] + v.z * m.m[2][c]);
+}
+
+bool INSTANCE_SetModelParam(Instance* instance, int32_t slot, const qel::Vector4& value) {
+    return instance != nullptr && InstanceModelSet::SetParameter(instance->modelSet, slot, value);
 }

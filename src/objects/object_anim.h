@@ -87,3 +87,7 @@ AnimSection* OBJANIM_FirstSection(Instance* instance);
 void Matrix4Lerp(const qel::Matrix4& a, const qel::Matrix4& b, qel::Matrix4& out, float t);
 // Adds w (v.x row0 + v.y row1 + v.z row2 of m) to out's translation.
 void Matrix4AddWeightedOffset(qel::Matrix4& out, const qel::Matrix4& m, const qel::Vector3& v, float w);
+
+// Hands `value` to parameter `slot` of the render instance of the instance's
+// current model; false when the instance has none.
+bool INSTANCE_SetModelParam(Instance* instance, int32_t slot, const qel::Vector4& value);

@@ -18,15 +18,20 @@
 #include "instance/instance_pool.h"
 #include "instance/instance_services.h"
 #include "objects/checkpoint_family.h"
+#include "objects/collectable_holder.h"
 #include "objects/articulated_object.h"
 #include "objects/breakable_object.h"
 #include "objects/carryable_object.h"
 #include "objects/engagement_object.h"
 #include "objects/gear_item.h"
+#include "objects/nav_mover.h"
 #include "objects/object_anim.h"
 #include "objects/object_state.h"
 #include "objects/reaction_component.h"
 #include "objects/rigid_object.h"
+#include "objects/small_families.h"
+#include "objects/spring_object.h"
+#include "objects/state_object.h"
 #include "objects/spawner.h"
 #include "objects/uber_object.h"
 #include "objects/weapon_item.h"
@@ -79,25 +84,16 @@ void LeastFamilyProcess(Instance*) {}
 uintptr_t LeastFamilyQuery(Instance*, int32_t) { return 0; }
 void LeastFamilyInit(Instance*, GameTracker*) {}
 
-// Family 4, the plain state object: its state function takes the shared
-// messages; the rest of its behaviour belongs to its own family code.
-uintptr_t PlainStateFunction(Instance* instance, ObjStateMessage* message) {
-    if (message->id == kObjStateMessageEnter || message->id == kObjStateMessageLeave) return 0;
-    return OBJSTATE_HandleSharedMessages(instance, message);
-}
+// Family 4, the plain state object: the shared family process and query,
+// and its own state function.
 void PlainStateProcess(Instance* instance) {
-    if (OBJSTATE_Get(instance) != nullptr) ObjState::TickTimers(instance, gGT.frameTime);
-}
-uintptr_t PlainStateQuery(Instance* instance, int32_t query) {
-    constexpr int32_t kQueryFamilyFlags = 3;
-    const ObjState* state = OBJSTATE_Get(instance);
-    return query == kQueryFamilyFlags && state != nullptr ? state->flags : 0;
+    if (OBJSTATE_Get(instance) != nullptr) STATEOBJ_Process(instance, &gGT);
 }
 void PlainStateInit(Instance* instance, GameTracker*) {
     if (TearingDown(instance) || instance->familyData != nullptr) return;
     ObjState* state = CreateUserData(instance, 1);
     if (state == nullptr) return;
-    ObjState::ChangeState(instance, &PlainStateFunction, 0);
+    ObjState::ChangeState(instance, &STATEOBJ_StateFunction, 0);
 }
 
 // The checkpoint and the spawner keep their own records.
@@ -119,22 +115,23 @@ constexpr uint32_t kCheckpointBytes = sizeof(CheckpointFamilyRecord);
      &ObjStateForwardMessage, &LeastFamilyInit, kHeaderBytes}
 
 const PhysObjFamilyRow s_table[kPhysObjFamilyRows] = {
-    {57, &LeastFamilyProcess, &PHYSOBJ_GenericCollide, nullptr, &AlwaysZeroQuery, &ObjStateForwardMessage,
-     &LeastFamilyInit, kHeaderBytes},
+    {kFamilySpringObject, &SPRINGOBJ_Process, &PHYSOBJ_GenericCollide, nullptr, &AlwaysZeroQuery,
+     &ObjStateForwardMessage, &SPRINGOBJ_Init, sizeof(SpringObjectData)},
     LEAST(7),
     {kFamilyEngagement, &ENGAGE_Process, &PHYSOBJ_GenericCollide, &PHYSOBJ_FollowGround, &ENGAGE_Query,
      &ObjStateForwardMessage, &ENGAGE_Init, sizeof(EngagementRecord)},
-    LEAST(37),
+    {kFamilyAnimatedProp, &PROP_Process, &PHYSOBJ_GenericCollide, &PHYSOBJ_FollowGround, &PROP_Query,
+     &ObjStateForwardMessage, &PROP_Init, sizeof(PropObjectData)},
     {kObjectFamilyCheckpoint, &CheckpointProcess, &PHYSOBJ_GenericCollide, &PHYSOBJ_FollowGround, &CHECKPOINT_Query,
      &ObjStateForwardMessage, &CheckpointInit, kCheckpointBytes},
     {0, &LeastFamilyProcess, &EmptyProcess, &PHYSOBJ_FollowGround, &WEAPON_ItemQuery, &ObjStateForwardMessage,
      &LeastFamilyInit, kHeaderBytes},
     {39, &LeastFamilyProcess, &EmptyProcess, &PHYSOBJ_FollowGround, &LeastFamilyQuery, &ObjStateForwardMessage,
      &LeastFamilyInit, kHeaderBytes},
-    {kPhysObjFamilyPlainState, &PlainStateProcess, &PHYSOBJ_GenericCollide, &PHYSOBJ_FollowGround, &PlainStateQuery,
+    {kPhysObjFamilyPlainState, &PlainStateProcess, &PHYSOBJ_GenericCollide, &PHYSOBJ_FollowGround, &STATEOBJ_Query,
      &ObjStateForwardMessage, &PlainStateInit, kHeaderBytes},
-    {15, &LeastFamilyProcess, &EmptyProcess, &PHYSOBJ_FollowGround, &LeastFamilyQuery, &ObjStateForwardMessage,
-     &LeastFamilyInit, kHeaderBytes},
+    {kFamilyHolder, &HOLDER_Process, &EmptyProcess, &PHYSOBJ_FollowGround, &HOLDER_Query, &ObjStateForwardMessage,
+     &HOLDER_Init, sizeof(HolderObjectData)},
     {kFamilyVehicle, &VehicleProcess, nullptr, &VehicleLateProcess, &VehicleQuery, &ObjStateForwardMessage,
      &VehicleInit, sizeof(VehicleObjectRecord)},
     {kFamilyBreakable, &BREAKABLE_Process, &PHYSOBJ_GenericCollide, &PHYSOBJ_FollowGround, &BREAKABLE_Query,
@@ -154,16 +151,18 @@ const PhysObjFamilyRow s_table[kPhysObjFamilyRows] = {
     {kPhysObjFamilyInert, &EmptyProcess, nullptr, nullptr, nullptr, nullptr, nullptr, kHeaderBytes},
     {kPhysObjFamilyStateOnly, &EmptyProcess, nullptr, nullptr, nullptr, &ObjStateForwardMessage, nullptr,
      kHeaderBytes},
-    {56, &LeastFamilyProcess, nullptr, nullptr, nullptr, &ObjStateForwardMessage, &LeastFamilyInit, kHeaderBytes},
-    {46, &LeastFamilyProcess, nullptr, nullptr, &LeastFamilyQuery, &ObjStateForwardMessage, &LeastFamilyInit,
+    {kFamilyNavMover, &NAVMOVER_Process, nullptr, nullptr, nullptr, &ObjStateForwardMessage, &NAVMOVER_Init,
+     sizeof(NavMoverObjectData)},
+    {kFamilyReaper, &REAPER_Process, nullptr, nullptr, &REAPER_Query, &ObjStateForwardMessage, &REAPER_Init,
      kHeaderBytes},
-    {kFamilySpawner, &SpawnerProcess, nullptr, nullptr, &LeastFamilyQuery, &ObjStateForwardMessage, nullptr,
+    {kFamilySpawner, &SpawnerProcess, nullptr, nullptr, &SPAWNER_Query, &ObjStateForwardMessage, &SPAWNER_Init,
      kHeaderBytes},
     {kObjectFamilyUber, &UBEROBJECT_Process, nullptr, nullptr, &UBEROBJECT_Query, &ObjStateForwardMessage,
      &UBEROBJECT_Init, sizeof(UberObjectData)},
-    {24, &LeastFamilyProcess, nullptr, nullptr, &LeastFamilyQuery, &EmptyMessage, &LeastFamilyInit, kHeaderBytes},
-    {59, &LeastFamilyProcess, nullptr, nullptr, &LeastFamilyQuery, &ObjStateForwardMessage, &LeastFamilyInit,
-     kHeaderBytes},
+    {kFamilySteered, &STEER_Process, nullptr, nullptr, &STEER_Query, &EmptyMessage, &STEER_Init,
+     sizeof(SteerObjectData)},
+    {kFamilyFadeObject, &FADEOBJ_Process, nullptr, nullptr, &FADEOBJ_Query, &ObjStateForwardMessage, &FADEOBJ_Init,
+     sizeof(FadeObjectData)},
 };
 #undef LEAST
 
@@ -246,6 +245,14 @@ void PHYSOBJ_MarkStateUserData(Instance* instance, bool isState) {
 }
 
 void PHYSOBJ_SetProximityHooks(const PhysObjProximityHooks& hooks) { s_proximity = hooks; }
+
+int32_t PHYSOBJ_ProximityAdd(Instance* instance, uint8_t bits) {
+    return s_proximity.add != nullptr && instance != nullptr ? s_proximity.add(instance, instance->position, bits) : -1;
+}
+
+void PHYSOBJ_ProximityRemove(Instance* instance) {
+    if (s_proximity.remove != nullptr && instance != nullptr) s_proximity.remove(instance);
+}
 
 void PHYSOBJ_EnsureBurnRecord(Instance* instance) {
     if (instance != nullptr && instance->burnRecord == nullptr) CreateBurnRecord(instance);
@@ -398,6 +405,7 @@ void PHYSOBJ_TraceFamilies(int32_t frame, float seconds) {
         if (family == kObjectFamilyGear) GEAR_TraceText(i, pieces, sizeof pieces);
         if (family == kFamilyVehicle) VEHICLE_TraceText(i, pieces, sizeof pieces);
         if (family == kFamilyWaterVolume) WATER_TraceText(i, pieces, sizeof pieces);
+        SMALLFAM_TraceText(i, pieces, sizeof pieces);
         qel::TracePrint("family",
                         "%s %02u frame %d t %.4f fam %d slots %s flags %s iflags 0x%x anim %d aframe %d%s react %d rt "
                         "%.3f burn %s%s",

@@ -96,3 +96,8 @@ void PHYSOBJ_TraceFamilies(int32_t frame, float seconds);
 inline constexpr int16_t kPhysObjFamilyPlainState = 4;
 inline constexpr int16_t kPhysObjFamilyInert = 44;
 inline constexpr int16_t kPhysObjFamilyStateOnly = 45;
+
+// The proximity list through the installed hooks: a slot (-1 without hooks
+// or room), and the removal of the instance.
+int32_t PHYSOBJ_ProximityAdd(Instance* instance, uint8_t bits);
+void PHYSOBJ_ProximityRemove(Instance* instance);

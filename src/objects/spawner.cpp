@@ -14,6 +14,8 @@
 #include "instance/instance_message.h"
 #include "instance/instance_pool.h"
 #include "instance/instance_services.h"
+#include "objects/object_family.h"
+#include "objects/object_state.h"
 #include "script/core_base.h"
 
 namespace {
@@ -27,6 +29,7 @@ void (*s_spawnedHook)(Instance*, Instance*) = nullptr;
 constexpr uint32_t kDefinitionNetworkedBit = 0x4;   // definition first byte bit 2
 constexpr uint32_t kInstanceFlagFarDespawn = 0x80;  // spawned ones use the flagged despawn distance
 constexpr uint32_t kGeneratorPausedFlag = 0x80;
+constexpr float kSpawnerStepPerFrameUnit = 0.033f;   // a frame unit (1/30 s) as the family counts it
 
 uint32_t NextRandom() {
     if (s_random.next != nullptr) return s_random.next();
@@ -101,6 +104,7 @@ bool LifetimeOver(const SpawnerState& s) { return s.lifetime[1] > 0.0f && s.life
 }  // namespace
 
 void INSTANCE_SetUnitDataLookup(InstanceUnitDataLookup lookup) { s_unitData = lookup; }
+SectionSpan INSTANCE_GetUnitData(int32_t unitId) { return s_unitData != nullptr ? s_unitData(unitId) : SectionSpan(); }
 void SPAWNER_SetRandomHook(const SpawnerRandomHook& hook) { s_random = hook; }
 void SPAWNER_SetSpawnedHook(void (*hook)(Instance*, Instance*)) { s_spawnedHook = hook; }
 
@@ -150,10 +154,9 @@ SpawnerState* SPAWNER_CreateState(Instance* generator) {
     const bool failed = (state->stateBits & kSpawnerDisabled) != 0;
     state->Reset();
     if (failed) state->Disable();
-    if (generator->messageHandler != &SPAWNER_Message) {
-        state->previousHandler = generator->messageHandler;
-        generator->messageHandler = &SPAWNER_Message;
-    }
+    INSTANCE_EnsureExtraBlock(generator);
+    PHYSOBJ_MarkStateUserData(generator, true);
+    ObjState::ChangeState(generator, &SPAWNER_StateFunction, 0);
     return state;
 }
 
@@ -161,7 +164,7 @@ void SPAWNER_DestroyState(Instance* generator) {
     if (generator == nullptr || generator->familyData == nullptr) return;
     auto* state = static_cast<SpawnerState*>(generator->familyData);
     if (s_states.erase(state) == 0) return;
-    if (generator->messageHandler == &SPAWNER_Message) generator->messageHandler = state->previousHandler;
+    PHYSOBJ_MarkStateUserData(generator, false);
     delete state;
     generator->familyData = nullptr;
 }
@@ -186,8 +189,7 @@ void SpawnerState::AddSpawned(Instance* instance) {
     qel::InstanceHandle handle;
     handle.Set(instance);
     live.Append(handle);
-    ++spawnedTotal;
-    ++spawnCount;
+    if (gate >= 0 && live.Count() == gate) gate = -1;
 }
 
 void SpawnerState::PruneSpawned() {
@@ -248,16 +250,6 @@ void SpawnerState::Damage(float amount) {
 Instance* SpawnerState::SpawnedAt(int32_t index) const {
     if (index < 0 || index >= live.Count()) return nullptr;
     return live[index].Get();
-}
-
-uintptr_t SPAWNER_Message(Instance* generator, int32_t message, uintptr_t data) {
-    SpawnerState* state = SPAWNER_GetState(generator);
-    if (state == nullptr) return INSTANCE_DefaultMessage(generator, message, data);
-    if (message == kMessageSpawnerDamage) {
-        if (const auto* damage = reinterpret_cast<const DamageMessageData*>(data)) state->Damage(damage->amount);
-        return 0;
-    }
-    return state->previousHandler != nullptr ? state->previousHandler(generator, message, data) : 0;
 }
 
 float SpawnerState::NextDelay(const SpawnerSettings* from) {
@@ -370,6 +362,8 @@ Instance* SpawnerState::Spawn(int32_t, int32_t key) {
     Instance* spawned = INSTANCE_SpawnForGenerator(object, entry.overrides.Get(), entry.scriptId, generator, at, 0);
     if (spawned != nullptr) {
         AddSpawned(spawned);
+        ++spawnedTotal;
+        ++spawnCount;
         delay = NextDelay(settings);
         if (entry.positionMode == 0) positionCurrent = positionNext;
         if (s_spawnedHook != nullptr) s_spawnedHook(generator, spawned);
@@ -423,9 +417,11 @@ float INSTANCE_DistanceSqToReference(const qel::InstanceHandle* handle, uint32_t
 
 void SPAWNER_Process(Instance* generator) {
     if (generator == nullptr || (generator->flags & kInstanceFlagKilled)) return;
+    // Only the host runs generators; a client sees the host's spawns.
+    if (IsClient()) return;
     SpawnerState* state = SPAWNER_GetState(generator);
     if (state == nullptr && generator->familyData != nullptr) return;   // another family's data
     if (state == nullptr) state = SPAWNER_CreateState(generator);
     // Frame time counts 30ths of a second; delays are in seconds.
-    state->Update(gGT.frameTime / 30.0f);
+    state->Update(gGT.frameTime * kSpawnerStepPerFrameUnit);
 }

@@ -2,7 +2,9 @@
 // instances over time from the spawn table in their intro's overrides
 // (SpawnerSettings in data/stream/level_record.h), keep handles on what they
 // spawned, despawn what strays too far and kill themselves when their quota is
-// used up. SpawnerState is the generator's family data (memory only).
+// used up. SpawnerState is the generator's family data (memory only): it
+// begins with the family state, whose state function is
+// SPAWNER_StateFunction.
 #pragma once
 #include <cstdint>
 
@@ -13,6 +15,7 @@
 #include "instance/instance_handle.h"
 #include "instance/family_data.h"
 
+struct GameTracker;
 struct Instance;
 
 constexpr int32_t kFamilySpawner = 47;
@@ -41,7 +44,7 @@ struct SpawnerSpawnedMessage {
     const SpawnerPositionRecord* position = nullptr;   // null: the generator's own position
 };
 
-struct SpawnerState : FamilyData {
+struct SpawnerState : ObjState {
     Instance* generator = nullptr;
     float delay = 0.0f;              // seconds until the next spawn
     float lifetime[2] = {0.0f, 0.0f};
@@ -57,8 +60,6 @@ struct SpawnerState : FamilyData {
     // The generator's settings once checked against its unit's data; null
     // without an overrides block or when a table failed the checks.
     const SpawnerSettings* settings = nullptr;
-    // The message handler the generator had before its state was made.
-    uintptr_t (*previousHandler)(Instance*, int32_t, uintptr_t) = nullptr;
 
     // The per-frame step (dt in seconds).
     void Update(float dt);
@@ -68,6 +69,8 @@ struct SpawnerState : FamilyData {
     qel::Vector3& ChooseSpawnPosition(qel::Vector3& out, const SpawnerPositionRecord** record,
                                       const SpawnerEntryTable* table);
     float NextDelay(const SpawnerSettings* from);
+    // Appends a handle (the list doubles, 1 when empty); the hold ends once
+    // the list holds `gate` entries.
     void AddSpawned(Instance* instance);
     void PruneSpawned();
     void ReleaseAll();
@@ -97,8 +100,7 @@ struct SpawnerState : FamilyData {
 
 // Creates the generator's state as its family data: fields cleared, gate -1,
 // the settings checked against the unit's data, then the reset (both lifetime
-// floats from the settings). The generator's message handler becomes
-// SPAWNER_Message.
+// floats from the settings), and enters SPAWNER_StateFunction.
 SpawnerState* SPAWNER_CreateState(Instance* generator);
 // Frees the generator's state; family data this code did not make are left alone.
 void SPAWNER_DestroyState(Instance* generator);
@@ -117,9 +119,6 @@ struct SpawnerRandomHook {
     uint32_t (*next)() = nullptr;
 };
 void SPAWNER_SetRandomHook(const SpawnerRandomHook& hook);
-// The generator's message handler while it has spawner state: damage (285)
-// counts its lifetime down, everything else goes to the handler it replaced.
-uintptr_t SPAWNER_Message(Instance* generator, int32_t message, uintptr_t data);
 // Called with each new spawn (the generator script's spawned event).
 void SPAWNER_SetSpawnedHook(void (*hook)(Instance* generator, Instance* spawned));
 
@@ -132,6 +131,27 @@ bool INSTANCE_FindInCylinder(Instance** out, const qel::Vector3& centre, float r
 float INSTANCE_DistanceSqToReference(const qel::InstanceHandle* handle, uint32_t introUniqueId,
                                      const qel::Vector3& point);
 
-// The family's process routine: creates the state on first use and runs its
-// step with the frame's time.
+// The family's process routine: on the host (or offline) creates the state
+// on first use and runs its step with the frame's time.
 void SPAWNER_Process(Instance* generator);
+
+// The loaded unit's level section through the installed lookup (empty
+// without one).
+SectionSpan INSTANCE_GetUnitData(int32_t unitId);
+
+// The family's birth and tear-down.
+void SPAWNER_Init(Instance* generator, GameTracker* gameTracker);
+// The family's state function: 35 restore, 189 remove, 254 delay, 255 hand
+// over, 285 damage, 496 row, 497 pause, 499 resume.
+uintptr_t SPAWNER_StateFunction(Instance* generator, ObjStateMessage* message);
+// 23 save block, 364 spawned count, 369 the current row's entry, 376 0;
+// others the shared family query.
+uintptr_t SPAWNER_Query(Instance* generator, int32_t query);
+void SPAWNER_AddSpawned(SpawnerState* state, Instance* instance);
+// Drops the entry of `instance` and tells the generator's script (event
+// kSpawnerEventRemoved, then kSpawnerEventEmpty once the list is empty).
+void SPAWNER_RemoveSpawned(SpawnerState* state, Instance* instance);
+inline constexpr uint32_t kSpawnerEventRemoved = 35;
+inline constexpr uint32_t kSpawnerEventEmpty = 69;
+// Where the script events go (tests hook them; null: the instance's script object).
+void SPAWNER_SetScriptEventHook(void (*hook)(Instance* generator, uint32_t event, Instance* spawned));

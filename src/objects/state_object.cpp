@@ -107,7 +107,8 @@ void STATEOBJ_Process(Instance* instance, GameTracker* gameTracker) {
     // Timed out: the object fades out, and is told once the fade is full.
     const int32_t before = instance->fadeValue;
     instance->fadeValue = std::min(kFadeMax, before + static_cast<int32_t>(frameTime * kStateObjFadeOutRate));
-    if (instance->fadeValue >= kFadeMax && before < kFadeMax) INSTANCE_PostMessage(instance, kStateObjMessageFadedOut, 0);
+    // Full: told every frame from then on.
+    if (instance->fadeValue >= kFadeMax) INSTANCE_PostMessage(instance, kStateObjMessageFadedOut, 0);
 }
 
 uintptr_t STATEOBJ_Query(Instance* instance, int32_t query) {
@@ -164,4 +165,17 @@ uintptr_t STATEOBJ_Query(Instance* instance, int32_t query) {
         return Address(&s_bodyOwnerWord);
     default: return INSTANCE_DefaultQuery(instance, query);
     }
+}
+
+uintptr_t STATEOBJ_StateFunction(Instance* instance, ObjStateMessage* message) {
+    if (instance == nullptr || message == nullptr) return reinterpret_cast<uintptr_t>(message);
+    if (message->id == kObjStateMessageEnter || message->id == kObjStateMessageLeave) return 0;
+    if (message->id == 35) {
+        const auto* saved = reinterpret_cast<const InstanceScriptData*>(message->data);
+        ObjState* state = OBJSTATE_Get(instance);
+        if (state != nullptr && saved != nullptr && saved->data != nullptr && saved->size >= 4)
+            std::memcpy(&state->flags, saved->data, sizeof state->flags);
+        return 0;
+    }
+    return INSTANCE_HandleFlagMessages(instance, message);
 }

@@ -57,3 +57,8 @@ void STATEOBJ_Process(Instance* instance, GameTracker* gameTracker);
 uintptr_t STATEOBJ_Query(Instance* instance, int32_t query);
 // The global word query 322 answers the address of.
 Instance* STATEOBJ_BodyOwnerWord();
+
+// The plain state object's state function (family 4): 35 restores the family
+// flag word from the saved block's first word; others go to the common tail.
+struct ObjStateMessage;
+uintptr_t STATEOBJ_StateFunction(Instance* instance, ObjStateMessage* message);

@@ -124,10 +124,14 @@ TEST_F(ObjectFamilyTest, PlainStateObjectBirthAndTearDown) {
     EXPECT_NE(state->stateFunction, nullptr);
     for (const ObjStateDelayedEvent& slot : state->delayedEvents) EXPECT_EQ(slot.eventIndex, -1);
     EXPECT_EQ(instance.queryHandler(&instance, 3), 1u);
-    // The shared messages reach the state through the forwarder.
-    EXPECT_EQ(instance.messageHandler(&instance, 47, 0), 0u);
-    EXPECT_TRUE(OBJSTATE_Get(&instance)->flags & kObjStateFrozen);
-    EXPECT_TRUE(instance.flags & 0x80000000u);
+    // Its state function takes a restore (35) of the saved flag word through
+    // the forwarder, and the common tail (7 hides it).
+    const uint32_t saved = 0x8001;
+    const InstanceScriptData block{4, reinterpret_cast<const uint8_t*>(&saved)};
+    EXPECT_EQ(instance.messageHandler(&instance, 35, reinterpret_cast<uintptr_t>(&block)), 0u);
+    EXPECT_EQ(OBJSTATE_Get(&instance)->flags, 0x8001u);
+    EXPECT_EQ(instance.messageHandler(&instance, 7, 1), 0u);
+    EXPECT_TRUE(instance.flags & 0x8200u);
 
     instance.flags |= kInstanceFlagTearingDown;
     PHYSOBJ_SetupFamily(&instance, nullptr);

@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "core/tracker/game_tracker.h"
 #include "data/save/save_buffer.h"
 #include "game/combat/damage.h"
 #include "instance/instance_birth.h"
@@ -14,6 +15,7 @@
 #include "instance/instance_message.h"
 #include "instance/instance_pool.h"
 #include "instance/instance_services.h"
+#include "objects/object_family.h"
 #include "../instance/instance_test_support.h"
 #include "net/network_manager.h"
 
@@ -397,22 +399,18 @@ TEST_F(Spawner, ResetReleasesSpawnsAndKeepsTheGate) {
 
 // Damage (message 285) counts the first lifetime float down to 0; the
 // generator then dies once nothing it spawned is alive, and more damage
-// changes nothing. Other messages reach the handler the generator had.
+// changes nothing. The messages reach the family state function through the
+// family's forwarder.
 TEST_F(Spawner, DamageUsesUpTheLifetime) {
     GeneratorUnit& unit = Unit({{5, 1}});
     unit.settings->lifetime = 10.0f;
     unit.settings->maxAlive = 1;
     GeneratorObject& object = Object({5});
-    static int32_t s_forwarded = 0;
-    s_forwarded = 0;
     s_unit = &unit;
     generator = INSTANCE_BirthObject(1, qel::Vector3(), qel::Vector3(), nullptr, &object.entry, 0, false, 0, 901);
     generator->overrides = unit.overrides;
     generator->birthUnitID = 1;
-    generator->messageHandler = [](Instance*, int32_t message, uintptr_t) -> uintptr_t {
-        s_forwarded = message;
-        return 0;
-    };
+    generator->messageHandler = &ObjStateForwardMessage;
     SpawnerState* state = SPAWNER_CreateState(generator);
     generator->flags2 &= ~kGeneratorSpentFlag2;   // creation's reset saw no lifetime yet
     state->Update(0.1f);
@@ -426,9 +424,6 @@ TEST_F(Spawner, DamageUsesUpTheLifetime) {
     INSTANCE_PostMessage(generator, kMessageSpawnerDamage, reinterpret_cast<uintptr_t>(&damage));
     EXPECT_EQ(state->lifetime[0], 0.0f);
     EXPECT_NE(generator->flags2 & kGeneratorSpentFlag2, 0u);
-    EXPECT_EQ(s_forwarded, 0);
-    INSTANCE_PostMessage(generator, 44, 0);
-    EXPECT_EQ(s_forwarded, 44);
 
     Instance* spawned = state->live[0].Get();
     state->Update(0.1f);
@@ -440,6 +435,171 @@ TEST_F(Spawner, DamageUsesUpTheLifetime) {
     state->Damage(1.0f);
     EXPECT_EQ(state->lifetime[0], 0.0f);
     EXPECT_EQ(generator->flags2 & kGeneratorSpentFlag2, 0u);
+}
+
+}  // namespace
+
+namespace {
+
+std::vector<std::pair<uint32_t, Instance*>> g_spawnerEvents;
+
+// The family state function and queries of a generator: messages reach the
+// state through the forwarder as the family table installs it.
+class SpawnerFamily : public Spawner {
+protected:
+    void SetUp() override {
+        Spawner::SetUp();
+        g_spawnerEvents.clear();
+        SPAWNER_SetScriptEventHook([](Instance*, uint32_t event, Instance* spawned) {
+            g_spawnerEvents.emplace_back(event, spawned);
+        });
+    }
+    void TearDown() override {
+        SPAWNER_SetScriptEventHook(nullptr);
+        Spawner::TearDown();
+    }
+    SpawnerState* Born() {
+        GeneratorUnit& unit = Unit({{5, 1}});
+        GeneratorObject& object = Object({5});
+        SpawnerState* state = Generator(unit, object);
+        generator->messageHandler = &ObjStateForwardMessage;
+        generator->queryHandler = &SPAWNER_Query;
+        return state;
+    }
+    Instance* Other(uint32_t id) {
+        return INSTANCE_BirthObject(1, qel::Vector3(), qel::Vector3(), nullptr, &a.entry, 0, false, 0, id);
+    }
+    void Post(int32_t message, uintptr_t data) { INSTANCE_PostMessage(generator, message, data); }
+};
+
+TEST_F(SpawnerFamily, MessageTwoFiftyFourOnlyLengthensTheCountdown) {
+    SpawnerState* state = Born();
+    struct Case {
+        float before, frames, after;
+    };
+    // value / 30 seconds against the countdown in seconds.
+    const Case cases[] = {{2.0f, 30.0f, 2.0f}, {2.0f, 90.0f, 3.0f}, {0.0f, 15.0f, 0.5f}, {1.0f, -30.0f, 1.0f}};
+    for (const Case& c : cases) {
+        state->delay = c.before;
+        Post(254, reinterpret_cast<uintptr_t>(&c.frames));
+        EXPECT_FLOAT_EQ(state->delay, c.after) << c.before << " " << c.frames;
+    }
+    Post(254, 0);   // no value: nothing
+    EXPECT_FLOAT_EQ(state->delay, 1.0f);
+}
+
+TEST_F(SpawnerFamily, HandOverReleasesTheHoldAtTheLastExpectedInstance) {
+    SpawnerState* state = Born();
+    Instance* first = Other(801);
+    Instance* second = Other(802);
+    state->gate = 2;
+    Post(255, reinterpret_cast<uintptr_t>(first));
+    EXPECT_EQ(state->gate, 2);
+    EXPECT_EQ(state->LiveCount(), 1);
+    Post(255, reinterpret_cast<uintptr_t>(second));
+    EXPECT_EQ(state->gate, -1);
+    EXPECT_EQ(state->LiveCount(), 2);
+    // Without a hold it only appends; the hand-over counts no spawn.
+    Post(255, reinterpret_cast<uintptr_t>(Other(803)));
+    EXPECT_EQ(state->gate, -1);
+    EXPECT_EQ(INSTANCE_Query(generator, 364), 3u);
+    EXPECT_EQ(state->spawnedTotal, 0);
+}
+
+TEST_F(SpawnerFamily, RemovingSpawnedFiresRemovedThenEmptyInOrder) {
+    SpawnerState* state = Born();
+    Instance* list[3] = {Other(811), Other(812), Other(813)};
+    for (Instance* i : list) Post(255, reinterpret_cast<uintptr_t>(i));
+    // The middle one goes: the others keep their order, nothing is skipped.
+    Post(189, reinterpret_cast<uintptr_t>(list[1]));
+    ASSERT_EQ(state->LiveCount(), 2);
+    EXPECT_EQ(state->SpawnedAt(0), list[0]);
+    EXPECT_EQ(state->SpawnedAt(1), list[2]);
+    ASSERT_EQ(g_spawnerEvents.size(), 1u);
+    EXPECT_EQ(g_spawnerEvents[0], std::make_pair(kSpawnerEventRemoved, list[1]));
+    // One not in the list changes nothing.
+    Post(189, reinterpret_cast<uintptr_t>(list[1]));
+    EXPECT_EQ(g_spawnerEvents.size(), 1u);
+    Post(189, reinterpret_cast<uintptr_t>(list[0]));
+    Post(189, reinterpret_cast<uintptr_t>(list[2]));
+    ASSERT_EQ(g_spawnerEvents.size(), 4u);
+    EXPECT_EQ(g_spawnerEvents[2], std::make_pair(kSpawnerEventRemoved, list[2]));
+    EXPECT_EQ(g_spawnerEvents[3], std::make_pair(kSpawnerEventEmpty, static_cast<Instance*>(nullptr)));
+    EXPECT_EQ(INSTANCE_Query(generator, 364), 0u);
+}
+
+TEST_F(SpawnerFamily, DamageToADestroyedSpawnerChangesNothing) {
+    GeneratorUnit& unit = Unit({{5, 1}});
+    unit.settings->lifetime = 5.0f;
+    GeneratorObject& object = Object({5});
+    SpawnerState* state = Generator(unit, object);
+    generator->messageHandler = &ObjStateForwardMessage;
+    DamageMessageData damage{};
+    damage.amount = 8.0f;
+    Post(285, reinterpret_cast<uintptr_t>(&damage));
+    EXPECT_EQ(state->lifetime[0], 0.0f);
+    EXPECT_NE(generator->flags2 & kGeneratorSpentFlag2, 0u);
+    generator->flags2 &= ~kGeneratorSpentFlag2;
+    Post(285, reinterpret_cast<uintptr_t>(&damage));
+    EXPECT_EQ(state->lifetime[0], 0.0f);
+    EXPECT_EQ(generator->flags2 & kGeneratorSpentFlag2, 0u);
+}
+
+TEST_F(SpawnerFamily, PauseResumeRestoreAndQueries) {
+    SpawnerState* state = Born();
+    Post(497, 0);
+    EXPECT_FALSE(state->CanSpawnAnother());
+    Post(499, 0);
+    EXPECT_TRUE(state->CanSpawnAnother());
+    // The save block: the live count and the total.
+    state->spawnedTotal = 4;
+    Post(255, reinterpret_cast<uintptr_t>(Other(821)));
+    const auto* saved = reinterpret_cast<const InstanceScriptData*>(INSTANCE_Query(generator, 23));
+    ASSERT_NE(saved, nullptr);
+    ASSERT_EQ(saved->size, 8);
+    int32_t words[2];
+    std::memcpy(words, saved->data, sizeof words);
+    EXPECT_EQ(words[0], 1);
+    EXPECT_EQ(words[1], 4);
+    // A restore: hold count 0 means none, the third word the total; a block
+    // too short for the third word keeps the total.
+    const int32_t restore[3] = {0, 9, 7};
+    InstanceScriptData block{12, reinterpret_cast<const uint8_t*>(restore)};
+    state->gate = 3;
+    Post(35, reinterpret_cast<uintptr_t>(&block));
+    EXPECT_EQ(state->gate, -1);
+    EXPECT_EQ(state->spawnedTotal, 7);
+    const int32_t shorter[1] = {2};
+    InstanceScriptData small{4, reinterpret_cast<const uint8_t*>(shorter)};
+    Post(35, reinterpret_cast<uintptr_t>(&small));
+    EXPECT_EQ(state->gate, 2);
+    EXPECT_EQ(state->spawnedTotal, 7);
+    EXPECT_EQ(INSTANCE_Query(generator, 376), 0u);
+}
+
+}  // namespace
+
+namespace {
+
+// Only the host (or an offline game) runs a generator; its step is the frame
+// time x 0.033 seconds.
+TEST_F(SpawnerFamily, OnlyTheHostRunsTheGeneratorAtAThirtiethOfASecondAFrame) {
+    SpawnerState* state = Born();
+    generator->processHandler = &SPAWNER_Process;
+    const float savedFrame = gGT.frameTime;
+    gGT.frameTime = 1.0f;
+    state->delay = 1.0f;
+    InstanceServiceHooks hooks = INSTANCE_GetServiceHooks();
+    hooks.isOnline = [] { return true; };
+    hooks.isHost = [] { return false; };
+    INSTANCE_SetServiceHooks(hooks);
+    SPAWNER_Process(generator);
+    EXPECT_FLOAT_EQ(state->delay, 1.0f) << "a client leaves it alone";
+    hooks.isHost = [] { return true; };
+    INSTANCE_SetServiceHooks(hooks);
+    SPAWNER_Process(generator);
+    EXPECT_FLOAT_EQ(state->delay, 1.0f - 0.033f);
+    gGT.frameTime = savedFrame;
 }
 
 }  // namespace

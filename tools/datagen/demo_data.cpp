@@ -18,6 +18,7 @@
 #include "datagen/res_writer.h"
 #include "datagen/save_writer.h"
 #include "datagen/scenario_writer.h"
+#include "datagen/small_family_objects.h"
 #include "datagen/level_info_writer.h"
 #include "datagen/player_bank_writer.h"
 #include "datagen/text_table_writer.h"
@@ -253,6 +254,8 @@ void AddDemoLevelObjects(ArchiveWriter& archive) {
         {"demo_stateonly", BuildObjectSection(kDemoStateOnlyObjectId, stateOnly)},
         {"demo_uber", BuildObjectSection(kDemoUberObjectId, uber)},
         {"demo_spear", BuildObjectSection(kDemoSpearObjectId, spear)},
+        {"demo_fade", BuildObjectSection(kDemoFadeObjectId, DemoFadeDefinition())},
+        {"demo_holder", BuildObjectSection(kDemoHolderObjectId, DemoHolderDefinition())},
     };
     for (const auto& [name, section] : objects) {
         ResFileSpec one;
@@ -316,6 +319,10 @@ void AddDemoLevelObjects(ArchiveWriter& archive) {
     graphProp.sections = {BuildAnimationSection(DemoTurnAnimation()),
                           BuildObjectSection(kDemoGraphPropObjectId, DemoGraphPropDefinition())};
     archive.AddFile(std::string(kDemoLanguageFolder) + "\\demo_graphprop.res", BuildResFile(graphProp));
+    ResFileSpec prop;
+    prop.sections = {BuildAnimationSection(DemoTurnAnimation()),
+                     BuildObjectSection(kDemoPropObjectId, DemoPropDefinition())};
+    archive.AddFile(std::string(kDemoLanguageFolder) + "\\demo_prop.res", BuildResFile(prop));
     ResFileSpec lever;
     lever.sections = {BuildAnimationSection(DemoTurnAnimation()),
                       BuildObjectSection(kDemoLeverObjectId, DemoLeverDefinition())};

@@ -1109,6 +1109,11 @@ LevelSpec DemoStartLevel() {
     // Intro 729: the uber object, bound to "demouber" (an "uberobjectbase"),
     // whose binding births its two sections.
     place(kDemoUberObjectId, 729, "uber", 120.0f, -120.0f).scriptId = kDemoUberScriptId;
+    // Intros 5902, 3702 and 1502: a fade object that is gone 2.0 s after its
+    // birth, a prop that runs its animation and a holder that rests active.
+    place(kDemoFadeObjectId, 5902, "fade", 300.0f, -120.0f);
+    place(kDemoPropObjectId, 3702, "prop", 300.0f, 40.0f);
+    place(kDemoHolderObjectId, 1502, "holder", 300.0f, 200.0f);
     // One sound marker: a trigger that sets sound variable 7 to 3 when the unit
     // loads, and one whose action code (7) names no action.
     LevelSoundMarkerSpec marker;

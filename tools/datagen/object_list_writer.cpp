@@ -100,6 +100,10 @@ const std::map<int32_t, ObjectListEntry>& DemoObjects() {
         {kDemoCheckpointObjectId, {"demo_checkpoint", {}}},
         // The player's default weapon.
         {kDemoSpearObjectId, {"demo_spear", {}}},
+        // A fade object, an animated prop and a collectable holder in the start unit.
+        {kDemoFadeObjectId, {"demo_fade", {}}},
+        {kDemoPropObjectId, {"demo_prop", {}}},
+        {kDemoHolderObjectId, {"demo_holder", {}}},
     };
     return objects;
 }

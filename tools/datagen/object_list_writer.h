@@ -91,6 +91,12 @@ inline constexpr uint16_t kDemoCheckpointObjectId = 9100;
 // "demo_spear", a weapon (family 0): the single player's default gear and the
 // first weapon of "playerweaponsbank".
 inline constexpr uint16_t kDemoSpearObjectId = 92;
+// "demo_fade" (a timed fade object of 2.0 s), "demo_prop" (an animated prop
+// that runs) and "demo_holder" (a collectable holder of two stages), placed
+// in the start unit.
+inline constexpr uint16_t kDemoFadeObjectId = 5901;
+inline constexpr uint16_t kDemoPropObjectId = 3701;
+inline constexpr uint16_t kDemoHolderObjectId = 1501;
 // Adds both demo lists for `folder` to the archive.
 void AddDemoObjectLists(ArchiveWriter& archive, const std::string& folder);
 

@@ -1008,6 +1008,11 @@ void LayoutObjectDefinition(SectionLayout& layout, const ObjectDefinitionSpec& s
         header.familyId = *spec.family;
         header.tag = kObjectFamilyTag;
         layout.Ref(at(offsetof(ObjectDefinition, familyData)), layout.AddRecord(header));
+    } else if (spec.familyBytes) {
+        const uint32_t recordAt = layout.Add(spec.familyBytes->record.data(), spec.familyBytes->record.size(), 8);
+        layout.Ref(at(offsetof(ObjectDefinition, familyData)), recordAt);
+        for (const auto& [offset, bytes] : spec.familyBytes->arrays)
+            layout.Ref(recordAt + offset, layout.Add(bytes.data(), bytes.size()));
     }
     if (!spec.modelSlots.empty()) {
         std::vector<uint32_t> records;

@@ -477,6 +477,14 @@ struct ObjectDefinitionSpec {
     std::shared_ptr<AnimStateGraphSpec> animGraph;
     // Further state graphs the graph player builds beside the root.
     std::vector<std::shared_ptr<AnimStateGraphSpec>> extraGraphs;
+    // A family record given as its bytes (its header filled in by the
+    // caller), with arrays it names: each written after it and referenced
+    // from the record's byte offset. Used when no other family field is set.
+    struct FamilyBytes {
+        std::vector<uint8_t> record;
+        std::vector<std::pair<uint32_t, std::vector<uint8_t>>> arrays;
+    };
+    std::optional<FamilyBytes> familyBytes;
 };
 
 // Lays the definition out at offset 0 of `layout` (which must be empty).

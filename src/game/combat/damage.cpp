@@ -45,7 +45,10 @@ DamageMessageData* DamageMessageData_Create(const float* first, const float* sec
     data->further = further;
     if (words) std::memcpy(data->words, words, sizeof data->words);
     data->amount = amount;
-    if (moreWords) std::memcpy(data->moreWords, moreWords, sizeof data->moreWords);
+    if (moreWords)
+        std::memcpy(data->moreWords, moreWords, sizeof data->moreWords);
+    else
+        data->moreWords[kDamageEventIdWord] = -1;
     if (bytes) std::memcpy(data->bytes, bytes, sizeof data->bytes);
     return data;
 }

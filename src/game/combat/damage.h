@@ -77,3 +77,11 @@ DamageMessageData* DamageMessageData_Create(const float* first, const float* sec
                                             Instance* source, Instance* secondInstance, int32_t value,
                                             Instance* further, const int32_t words[3], float amount,
                                             const int32_t moreWords[5], const uint8_t bytes[4]);
+
+// Words of DamageMessageData::moreWords with a meaning of their own: the
+// marker (kDamageMarkerChained marks a holder's chained hit) and the damage
+// event id (-1 none; a holder takes each id once). A payload built without
+// further words has no event id.
+inline constexpr int32_t kDamageMarkerWord = 3;
+inline constexpr int32_t kDamageEventIdWord = 4;
+inline constexpr int32_t kDamageMarkerChained = 666;

@@ -2617,3 +2617,76 @@ TEST_F(GameRunTest, TheDemoDropsAreDrawnAsWeatherFlakes) {
         EXPECT_GT(drawn, 0) << device;
     }
 }
+
+// The small families in the start unit: the fade object's value falls from 1
+// toward 0 and its lines end 2.0 s after its first; the holder rests active
+// at full health; the prop runs on its row; the generator never counts more
+// spawned instances than the demo's spawned object has live lines in the
+// same frame (the uber object spawns that object too) until its script
+// destroys it.
+TEST_F(GameRunTest, TheSmallFamiliesFadeRestAndCountTheirSpawns) {
+    std::string errors;
+    ASSERT_EQ(RunToEnd({}, {{"VEMRA_FRAMES", "120"},
+                            {"VEMRA_TRACE", "family=demo_fade,family=demo_holder,family=demo_prop,family=demo_generator,"
+                                            "family=demo_spawned"}},
+                       &errors),
+              0)
+        << errors;
+    std::istringstream lines(errors);
+    std::string line;
+    double firstFade = -1.0, lastFade = -1.0, lastTime = 0.0;
+    float lastValue = 2.0f;
+    int32_t holders = 0, props = 0, generators = 0;
+    std::map<int32_t, int32_t> spawnedLines, spawnedCounts;
+    while (std::getline(lines, line)) {
+        if (line.rfind("trace family ", 0) != 0) continue;
+        int32_t frame = -1;
+        double t = 0.0;
+        const size_t at = line.find(" frame ");
+        ASSERT_NE(at, std::string::npos) << line;
+        ASSERT_EQ(std::sscanf(line.c_str() + at, " frame %d t %lf", &frame, &t), 2) << line;
+        lastTime = std::max(lastTime, t);
+        if (line.rfind("trace family demo_fade ", 0) == 0) {
+            EXPECT_NE(line.find(" fam 59 "), std::string::npos) << line;
+            float value = -1.0f;
+            const size_t f = line.find(" fade ");
+            ASSERT_NE(f, std::string::npos) << line;
+            ASSERT_EQ(std::sscanf(line.c_str() + f, " fade %f", &value), 1) << line;
+            EXPECT_LE(value, 1.0f) << line;
+            EXPECT_GT(value, 0.0f) << line;
+            EXPECT_LE(value, lastValue) << "it never rises: " << line;
+            lastValue = value;
+            if (firstFade < 0.0) firstFade = t;
+            lastFade = t;
+        } else if (line.rfind("trace family demo_holder ", 0) == 0) {
+            ++holders;
+            EXPECT_NE(line.find(" fam 15 "), std::string::npos) << line;
+            EXPECT_NE(line.find(" hstate 3 health 20.00"), std::string::npos) << line;
+        } else if (line.rfind("trace family demo_prop ", 0) == 0) {
+            ++props;
+            EXPECT_NE(line.find(" fam 37 slots PCLQM "), std::string::npos) << line;
+        } else if (line.rfind("trace family demo_generator ", 0) == 0) {
+            ++generators;
+            int32_t spawned = -1;
+            const size_t s = line.find(" spawned ");
+            ASSERT_NE(s, std::string::npos) << line;
+            ASSERT_EQ(std::sscanf(line.c_str() + s, " spawned %d", &spawned), 1) << line;
+            spawnedCounts[frame] = spawned;
+        } else if (line.rfind("trace family demo_spawned ", 0) == 0) {
+            ++spawnedLines[frame];
+        }
+    }
+    ASSERT_GE(firstFade, 0.0) << errors;
+    EXPECT_LT(lastValue, 0.05f) << "it reaches nearly 0 before it goes";
+    EXPECT_NEAR(lastFade - firstFade, 2.0, 0.1) << errors;
+    EXPECT_GT(lastTime, lastFade + 1.0) << "the run goes on without it";
+    EXPECT_GT(holders, 100) << errors;
+    EXPECT_GT(props, 100) << errors;
+    EXPECT_GT(generators, 0) << errors;   // the demo's script destroys it after its spawn
+    bool sawSpawn = false;
+    for (const auto& [frame, count] : spawnedCounts) {
+        EXPECT_LE(count, spawnedLines[frame]) << "frame " << frame;
+        if (count > 0) sawSpawn = true;
+    }
+    EXPECT_TRUE(sawSpawn) << errors;
+}
