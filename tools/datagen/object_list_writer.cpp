@@ -100,6 +100,8 @@ const std::map<int32_t, ObjectListEntry>& DemoObjects() {
         {kDemoCheckpointObjectId, {"demo_checkpoint", {}}},
         // The player's default weapon.
         {kDemoSpearObjectId, {"demo_spear", {}}},
+        // A lift riding its intro spline on a path-driven joint.
+        {kDemoLiftObjectId, {"demo_lift", {}}},
     };
     return objects;
 }

@@ -2142,6 +2142,29 @@ ObjectDefinitionSpec DemoDoorDefinition() {
     return spec;
 }
 
+ObjectDefinitionSpec DemoLiftDefinition() {
+    ObjectDefinitionSpec spec = DemoDoorDefinition();
+    // A platform 80 by 80 and 10 thick on its origin.
+    ObjectModelSpec model = BoxModel(0.0f, 0.0f, 5.0f, 80.0f, 80.0f, 10.0f);
+    ObjectJointMarker path{};
+    path.kind = kArticJointPath;
+    path.firstPiece = -1;
+    path.secondPiece = 0;
+    model.jointMarkers = {path};
+    spec.modelRecords = {model};
+    JointSettings settings{};
+    settings.joint = 0;
+    settings.pathSpeed = 100.0f;
+    settings.pathForce = -1.0f;
+    settings.pathLimits[0] = -1.0f;
+    settings.pathLimits[1] = -1.0f;
+    settings.pathPlayMode = 0;
+    settings.pathDirection = 0;
+    settings.flags = kJointSettingEnabled;
+    spec.articulated->settings = {settings};
+    return spec;
+}
+
 AmbienceRecord DemoAmbience() {
     AmbienceRecord a{};
     a.colour = 0x00B0A090;

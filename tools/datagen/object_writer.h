@@ -595,6 +595,10 @@ ObjectDefinitionSpec DemoSquareDefinition(uint32_t renderModelId);
 // hinged to the world by joint record 0 (revolute) whose settings run its
 // motor at 90 degrees a second (unlimited force) within limits of -80 and 80.
 ObjectDefinitionSpec DemoDoorDefinition();
+// "demo_lift": an articulated object of one piece, a box platform, whose
+// joint record 0 is path-driven (type 10) with settings of speed 100, force
+// -1 (unlimited), play mode 0 and direction 0.
+ObjectDefinitionSpec DemoLiftDefinition();
 // The demo uber object's data: three sections; section 0 has states 0 and 1,
 // each with one transition of condition kind 1 (a second in the state) to the
 // other, both starting at state 0, and no body; section 1 has one state, no
