@@ -33,6 +33,8 @@ constexpr float kPi = 3.14159265f;
 
 int32_t Int(uintptr_t word) { return static_cast<int32_t>(static_cast<intptr_t>(word)); }
 
+}  // namespace
+
 class ArticulatedPath : public PhysicalBirthTest {
 protected:
     LevelRecord level{};
@@ -76,6 +78,8 @@ protected:
         INSTANCE_Destroy(lift, false);
     }
 };
+
+namespace {
 
 // 200 units up over 60 time units.
 CurveSpec Rise(uint8_t mode = kSplineModeOnce) {

@@ -28,6 +28,7 @@
 #include "objects/piece_data.h"
 #include "objects/rigid_object.h"
 #include "objects/vehicle_data.h"
+#include "objects/spline_vehicle.h"
 
 namespace datagen {
 
@@ -477,6 +478,14 @@ struct ObjectDefinitionSpec {
     std::shared_ptr<AnimStateGraphSpec> animGraph;
     // Further state graphs the graph player builds beside the root.
     std::vector<std::shared_ptr<AnimStateGraphSpec>> extraGraphs;
+    // A spline vehicle (family 40): its record's own fields (the references
+    // are filled from the descriptor and the probe descriptors, up to four).
+    struct SplineVehicleSpec {
+        SplineVehicleObjectRecord record{};
+        std::optional<PhysicsBodyRecord> descriptor;
+        std::vector<SplineVehicleProbeDescriptor> probes;
+    };
+    std::optional<SplineVehicleSpec> splineVehicle;
 };
 
 // Lays the definition out at offset 0 of `layout` (which must be empty).
@@ -599,6 +608,11 @@ ObjectDefinitionSpec DemoDoorDefinition();
 // joint record 0 is path-driven (type 10) with settings of speed 100, force
 // -1 (unlimited), play mode 0 and direction 0.
 ObjectDefinitionSpec DemoLiftDefinition();
+// A spline vehicle (family 40) of kind 0 on a box model: speeds 100 to 400
+// (acceleration 300), an unbounded drive force, zone bounds that never
+// decide, lean limit 20 degrees (factor 2), soft and hard impulse limits 500
+// and 2000, four gears, no animations and no sound.
+ObjectDefinitionSpec SplineCartDefinition();
 // The demo uber object's data: three sections; section 0 has states 0 and 1,
 // each with one transition of condition kind 1 (a second in the state) to the
 // other, both starting at state 0, and no body; section 1 has one state, no
