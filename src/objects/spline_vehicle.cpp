@@ -265,6 +265,8 @@ void SplineVehicleInit(Instance* instance, GameTracker*) {
         data->sound = new LoopingSound;
         data->sound->soundId = record->soundId;
     }
+    // Track 0 carries the ready, end and detach animations.
+    if (instance->anim != nullptr) INSTANCE_InitAnimTracks(instance, 1);
     ObjState::ChangeState(instance, &SplineVehicleState, 0);
     const ObjectDefinitionBlock* definition = INSTANCE_GetDefinitionBlock(instance);
     const PhysicsBodyRecord* descriptor = record != nullptr ? OBJDATA_Ref(instance, record->descriptor) : nullptr;
@@ -296,7 +298,8 @@ void SplineVehicleStart(Instance* instance) {
     joint->SetRowSoftness(tuning);
     joint->SetSolverIterations(data->settings.iterations);
     joint->SetWarmStartFactor(data->settings.fraction);
-    joint->SetEnabled(false);
+    // The joint stays enabled: here a disabled joint makes no rows, and the
+    // drive would never pull the cart.
     joint->SetLimitMotorCoupling(true);
     const float force = data->settings.driveForce > 0.0f ? data->settings.driveForce : kSplineVehicleUnbounded;
     joint->SetMotorVelocity(0, force);

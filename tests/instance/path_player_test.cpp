@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "instance/path_fixture.h"
+#include "instance/spline_player.h"
 
 namespace {
 
@@ -205,4 +206,15 @@ TEST(PathPlayerProject, SearchesThatDoNotSettleFallBackToTheClosestSample) {
     const Vector3 p = other.Project(Vector3(0.0f, 30.0f, 0.0f));
     EXPECT_NEAR(other.Time(), 20.0f, 1e-3f);
     ExpectNear(p, 10, 20, 0, "corner");
+}
+
+TEST(PathPlayerCurves, PathKeysOutsideTheUnitOrOnTheRotationSetAreRefused) {
+    PathData path(Positions(Straight(10.0f)));
+    const uint32_t whole = sizeof(LevelSplineData) + sizeof(LevelSplineCurve) + 2 * sizeof(LevelPathKey);
+    EXPECT_TRUE(INSTANCE_CheckSplineData(path.data, SectionSpan(path.data, whole)));
+    // Path keys are 48 bytes: the span of two intro keys does not hold them.
+    EXPECT_FALSE(INSTANCE_CheckSplineData(path.data, SectionSpan(path.data, whole - 4)));
+    // A rotation set holds quaternion keys only.
+    path.data->curves[kSplineRotation] = path.data->curves[kSplineTranslation];
+    EXPECT_FALSE(INSTANCE_CheckSplineData(path.data, SectionSpan(path.data, whole)));
 }

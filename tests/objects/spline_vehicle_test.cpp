@@ -411,3 +411,16 @@ TEST_F(SplineVehicleTest, TheDoneCounterCountsOnce) {
     Drive(cart);
     EXPECT_FLOAT_EQ(data->targetSpeed, 0.01f * 1100.0f + 0.99f * 100.0f);
 }
+
+TEST_F(SplineVehicleTest, ProbeDescriptorsWithoutTheirPrimitiveOrMarkerAddNoProbe) {
+    datagen::ObjectDefinitionSpec spec = datagen::SplineCartDefinition();
+    // The cart's model has neither spheres nor markers.
+    spec.splineVehicle->probes = {SplineVehicleProbeDescriptor{{}, 0, 0, 0}, SplineVehicleProbeDescriptor{{}, 3, 7, 0}};
+    Instance* cart = Cart(spec);
+    ASSERT_NE(cart, nullptr);
+    EXPECT_EQ(SPLINEVEHICLE_GetData(cart)->probeCount, 0);
+    Instance* bare = Cart();
+    ASSERT_NE(bare, nullptr);
+    EXPECT_EQ(SPLINEVEHICLE_GetData(bare)->probeCount, 0) << "no descriptors at all";
+}
+
