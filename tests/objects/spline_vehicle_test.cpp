@@ -424,3 +424,30 @@ TEST_F(SplineVehicleTest, ProbeDescriptorsWithoutTheirPrimitiveOrMarkerAddNoProb
     EXPECT_EQ(SPLINEVEHICLE_GetData(bare)->probeCount, 0) << "no descriptors at all";
 }
 
+
+// Stepped by the world, the drive pulls the cart along its path at its
+// target speed (100 units a second, 3.33 a step) and keeps it on the path.
+TEST_F(SplineVehicleTest, TheWorldsStepsPullTheCartAlongItsPath) {
+    CurveSpec alongY;
+    alongY.keys = {PathKeySpec{{0, 0, 0}, 0.0f, {0, 1000, 0}, {0, 1000, 0}}, PathKeySpec{{0, 1000, 0}, 1000.0f, {}, {}}};
+    PathData yTrack(Positions(alongY));
+    Instance* cart = Cart();
+    ASSERT_NE(cart, nullptr);
+    // Along +y the drive's rotation (side, forward, up) is the cart's own
+    // placement.
+    GivePath(cart, yTrack.data);
+    Body* body = BodyOf(cart);
+    SplineVehicleData* data = SPLINEVEHICLE_GetData(cart);
+    ASSERT_NE(data->motorJoint, nullptr);
+    data->zone = kSplineZoneHold;
+    data->zoneTimer = -1000.0f;   // no zone decision during the run
+    const float y0 = body->GetPosition().y;
+    for (int32_t f = 0; f < 60; ++f) GetMultibodySystem().Step(1.0f, 0);
+    const Vector3 p = body->GetPosition();
+    EXPECT_NEAR(p.y - y0, 60.0f * 100.0f / 30.0f, 2.0f);
+    EXPECT_NEAR(p.x, 0.0f, 1.0f) << "held on the path";
+    EXPECT_NEAR(p.z, 15.0f, 1.0f) << "at the ground height";
+    EXPECT_EQ(data->pathEnd, 0) << "on the way";
+    SplineVehicleLateProcess(cart);
+    EXPECT_NEAR(Int(INSTANCE_Query(cart, 302)), 3, 1) << "its speed along the path, per step";
+}
