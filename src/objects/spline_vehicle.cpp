@@ -534,10 +534,15 @@ void SplineVehicleDetach(Instance* instance, int32_t type) {
     SplineVehicleData* data = SPLINEVEHICLE_GetData(instance);
     const SplineVehicleObjectRecord* record = SPLINEVEHICLE_GetRecord(instance);
     if (data == nullptr || record == nullptr) return;
-    if (Instance* puller = Puller(data); puller != nullptr && puller->attachment.parentInstance == instance)
-        INSTANCE_Detach(&puller->attachment);
-    if (Instance* rider = Rider(data); rider != nullptr && rider->attachment.parentInstance == instance)
-        INSTANCE_Detach(&rider->attachment);
+    // Releasing the links tells the cart its children left (message 36); it
+    // still knows its puller, which goes with it once it is finished.
+    const qel::InstanceHandle puller = data->puller, rider = data->rider;
+    if (Instance* p = puller.Get(); p != nullptr && p->attachment.parentInstance == instance)
+        INSTANCE_Detach(&p->attachment);
+    if (Instance* r = rider.Get(); r != nullptr && r->attachment.parentInstance == instance)
+        INSTANCE_Detach(&r->attachment);
+    data->puller = puller;
+    data->rider = rider;
     Body* body = BodyOf(instance);
     if (data->motorJoint != nullptr) {
         DestroyJoint(data->motorJoint);

@@ -8,6 +8,8 @@
 #include "data/stream/level_record.h"
 #include "data/stream/stream_unit.h"
 #include "datagen/object_writer.h"
+#include "camera/camera_view.h"
+#include "core/math/matrix.h"
 #include "instance/instance.h"
 #include "instance/instance_kill.h"
 #include "instance/instance_message.h"
@@ -450,4 +452,65 @@ TEST_F(SplineVehicleTest, TheWorldsStepsPullTheCartAlongItsPath) {
     EXPECT_EQ(data->pathEnd, 0) << "on the way";
     SplineVehicleLateProcess(cart);
     EXPECT_NEAR(Int(INSTANCE_Query(cart, 302)), 3, 1) << "its speed along the path, per step";
+}
+
+// A finished cart stays while the camera looks at it; once it is behind the
+// camera it removes its puller and itself, counting its done counter once.
+TEST_F(SplineVehicleTest, AFinishedCartBehindTheCameraRemovesItselfAndItsPuller) {
+    Instance* cart = CartOnTrack();
+    Instance* puller = Puller();
+    ASSERT_NE(cart, nullptr);
+    ASSERT_NE(puller, nullptr);
+    INSTANCE_PostMessage(cart, 414, reinterpret_cast<uintptr_t>(puller));
+    int32_t done = 0;
+    INSTANCE_PostMessage(cart, 413, reinterpret_cast<uintptr_t>(&done));
+    SplineVehicleDetach(cart, kSplineDetachPlain);
+    SplineVehicleData* data = SPLINEVEHICLE_GetData(cart);
+    EXPECT_EQ(data->state, kSplineVehicleFinished);
+    EXPECT_EQ(puller->attachment.parentInstance, nullptr);
+    // The camera at y = -1000 looking along +y: the cart is in front.
+    qel::Matrix4 camera = qel::kMatrix4Identity;
+    camera.m[2][0] = 0.0f, camera.m[2][1] = 1.0f, camera.m[2][2] = 0.0f;
+    camera.m[1][1] = 0.0f, camera.m[1][2] = 1.0f;
+    camera.m[3][1] = -1000.0f;
+    SetDefaultCameraTransform(camera);
+    SplineVehicleProcess(cart);
+    EXPECT_EQ(cart->flags & kInstanceFlagKilled, 0u);
+    EXPECT_EQ(done, 0);
+    // Now from y = +1000: behind it.
+    camera.m[3][1] = 1000.0f;
+    SetDefaultCameraTransform(camera);
+    SplineVehicleProcess(cart);
+    EXPECT_NE(cart->flags & kInstanceFlagKilled, 0u);
+    EXPECT_NE(puller->flags & kInstanceFlagKilled, 0u);
+    EXPECT_EQ(done, 1);
+    SetDefaultCameraTransform(qel::kMatrix4Identity);
+}
+
+TEST_F(SplineVehicleTest, ARiderHangsOnTheCartAndAnIgnoredPullerIsForgotten) {
+    Instance* cart = CartOnTrack();
+    Instance* rider = BirthObject(datagen::SplineCartDefinition(), Vector3(10, 20, 30), "rider", 742);
+    Instance* puller = Puller();
+    ASSERT_NE(cart, nullptr);
+    ASSERT_NE(rider, nullptr);
+    ASSERT_NE(puller, nullptr);
+    INSTANCE_PostMessage(cart, 415, reinterpret_cast<uintptr_t>(rider));
+    EXPECT_EQ(rider->attachment.parentInstance, cart);
+    EXPECT_EQ(rider->attachment.attachID, static_cast<int32_t>(cart->introUniqueID)) << "the cart is told";
+    const qel::Matrix4& offset = rider->attachment.linkMatrices[0];
+    EXPECT_NEAR(std::hypot(offset.m[3][0], offset.m[3][1], offset.m[3][2]),
+                std::hypot(rider->position.x - cart->position.x, rider->position.y - cart->position.y,
+                           rider->position.z - cart->position.z),
+                1e-3f);
+    EXPECT_EQ(SPLINEVEHICLE_GetData(cart)->rider.Get(), rider);
+    INSTANCE_PostMessage(cart, 414, reinterpret_cast<uintptr_t>(puller));
+    INSTANCE_PostMessage(cart, 36, reinterpret_cast<uintptr_t>(rider));
+    EXPECT_EQ(SPLINEVEHICLE_GetData(cart)->puller.Get(), puller) << "36 names another instance";
+    INSTANCE_PostMessage(cart, 36, reinterpret_cast<uintptr_t>(puller));
+    EXPECT_EQ(SPLINEVEHICLE_GetData(cart)->puller.Get(), nullptr);
+    // A dead rider is forgotten by the next process.
+    rider->flags |= kInstanceFlagKilled;
+    SplineVehicleProcess(cart);
+    EXPECT_EQ(SPLINEVEHICLE_GetData(cart)->rider.Get(), nullptr);
+    rider->flags &= ~kInstanceFlagKilled;
 }
