@@ -1,6 +1,7 @@
 #include "ai/enemy_services.h"
 
 #include "instance/instance_kill.h"
+#include "instance/instance_message.h"
 #include "instance/markup_item.h"
 
 bool ENEMY_IsPointOutOfReach(const Instance* /*enemy*/, const qel::Vector3& from, const qel::Vector3& to,
@@ -40,4 +41,8 @@ void ENEMY_BroadcastSenseEvent(int32_t event, Instance* source, uint32_t data) {
 
 void ENEMY_Kill(Instance* enemy) {
     if (enemy != nullptr) INSTANCE_RemoveIfAlive(enemy);
+}
+
+uintptr_t ENEMY_HandleMessage(Instance* enemy, int32_t id, uintptr_t data) {
+    return enemy != nullptr ? INSTANCE_PostMessage(enemy, id, data) : 0;
 }

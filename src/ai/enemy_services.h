@@ -39,3 +39,6 @@ void ENEMY_BroadcastSenseEvent(int32_t event, Instance* source, uint32_t data);
 // Kills the enemy. Least form: the enemy's death handling is not built, so the
 // instance is removed as a kill removes it.
 void ENEMY_Kill(Instance* enemy);
+// Hands an enemy a message. Least form: the enemy's own message handling is
+// not built, so it goes to the instance's message handler.
+uintptr_t ENEMY_HandleMessage(Instance* enemy, int32_t id, uintptr_t data);

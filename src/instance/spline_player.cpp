@@ -148,8 +148,10 @@ bool INSTANCE_CheckSplineData(const LevelSplineData* data, const SectionSpan& un
         if (ref.IsNull()) continue;
         if (!unitData.Holds(ref.Offset(), 1, sizeof(LevelSplineCurve), 4)) return false;
         const uint16_t count = ref->keyCount;
-        if (!unitData.Holds(ref.Offset() + static_cast<uint32_t>(sizeof(LevelSplineCurve)), count,
-                            sizeof(LevelSplineKey), 4))
+        // Rotation sets hold quaternion keys only.
+        if (LevelSplineIsPath(ref.Get()) && &ref == &data->curves[kSplineRotation]) return false;
+        const uint32_t keyBytes = LevelSplineIsPath(ref.Get()) ? sizeof(LevelPathKey) : sizeof(LevelSplineKey);
+        if (!unitData.Holds(ref.Offset() + static_cast<uint32_t>(sizeof(LevelSplineCurve)), count, keyBytes, 4))
             return false;
     }
     return true;

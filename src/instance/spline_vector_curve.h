@@ -7,6 +7,7 @@
 
 #include "core/math/vector.h"
 #include "data/stream/level_record.h"
+#include "instance/path_player.h"
 
 struct SplineVectorCurve {
     // The value at a time record: key k's vector, moved linearly towards key
@@ -16,6 +17,10 @@ struct SplineVectorCurve {
     static qel::Vector3& EvaluateAt(const LevelSplineCurve* curve, qel::Vector3& out, const LevelSplineTime& time) {
         out = qel::Vector3();
         if (curve == nullptr || curve->keyCount == 0) return out;
+        if (LevelSplineIsPath(curve)) {
+            PathCurve::Sample(curve, time.key, time.time, &out, nullptr);
+            return out;
+        }
         const LevelSplineKey* keys = LevelSplineKeys(curve);
         const uint32_t last = curve->keyCount - 1u;
         uint32_t k = time.key & 0xFFFF;
@@ -32,17 +37,16 @@ struct SplineVectorCurve {
         return out;
     }
 
-    // Sets a time record to `t` kept in [0, key count] and finds the key whose
+    // Sets a time record to `t` kept in [0, the set's length] and finds the key whose
     // interval holds it (the last key whose time is at most t).
     static void SetTime(const LevelSplineCurve* curve, LevelSplineTime& time, float t) {
-        const float end = curve != nullptr ? static_cast<float>(curve->keyCount) : 0.0f;
+        const float end = PathCurve::Length(curve);
         if (!(t >= 0.0f)) t = 0.0f;
         if (t > end) t = end;
         time.time = t;
         time.key = 0;
         if (curve == nullptr) return;
-        const LevelSplineKey* keys = LevelSplineKeys(curve);
-        for (uint32_t k = 1; k < curve->keyCount && keys[k].time <= t; ++k) time.key = k;
+        for (uint32_t k = 1; k < curve->keyCount && PathCurve::KeyTime(curve, k) <= t; ++k) time.key = k;
     }
 
     // Moves a time record by `delta` frames: a looping set wraps around its
@@ -50,7 +54,7 @@ struct SplineVectorCurve {
     // end without wrapping.
     static bool Advance(const LevelSplineCurve* curve, LevelSplineTime& time, float delta) {
         if (curve == nullptr || curve->keyCount == 0) return false;
-        const float end = static_cast<float>(curve->keyCount);
+        const float end = PathCurve::Length(curve);
         float t = time.time + delta;
         bool ended = false;
         if ((curve->mode & kSplineModeMask) == kSplineModeLoop) {

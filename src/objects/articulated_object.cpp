@@ -24,6 +24,7 @@
 #include "instance/instance_natives.h"
 #include "instance/instance_pool.h"
 #include "instance/instance_query.h"
+#include "objects/articulated_queries.h"
 #include "objects/object_anim.h"
 #include "objects/object_data_ref.h"
 #include "objects/object_family.h"
@@ -270,6 +271,20 @@ Joint* ARTIC_Joint(const Instance* instance, int32_t index) {
     return data->joints[index];
 }
 
+int32_t ARTIC_ModelJointCount(const Instance* instance) {
+    int32_t count = 0;
+    JointRecords(instance, &count);
+    return count;
+}
+
+int32_t ARTIC_AxisUnit(uint8_t type, int32_t axis) {
+    switch (UnitOfAxis(type, axis)) {
+    case AxisUnit::kLinear: return kArticAxisLinear;
+    case AxisUnit::kAngular: return kArticAxisAngular;
+    default: return kArticAxisNone;
+    }
+}
+
 float ARTIC_JointAngle(const Instance* instance, int32_t index) {
     return Joint::GetAxisPosition(ARTIC_Joint(instance, index), 1);
 }
@@ -284,20 +299,29 @@ Joint* ARTIC_CreateJoint(Instance* instance, const JointSettings* settings, int3
                     PHYSOBJ_ObjectName(instance), index, record.firstPiece, record.secondPiece, pieces);
         return nullptr;
     }
+    Joint* joint = nullptr;
     if (record.kind == static_cast<uint32_t>(kArticJointPath)) {
-        // The path-driven joint needs the instance's path player, which no
-        // articulated object carries yet.
-        QEL_DPRINTF(g_dcInstance, "Object %s: joint %d follows a path, but the object has no path player\n",
-                    PHYSOBJ_ObjectName(instance), index);
-        return nullptr;
+        const PathPlayer player = ARTIC_PathPlayer(instance);
+        Body* body = PieceBody(data, record.secondPiece);
+        if ((!player.HasPosition() && !player.HasRotation()) || body == nullptr) {
+            QEL_DPRINTF(g_dcInstance, "Object %s: joint %d follows a path, but the object has no path player\n",
+                        PHYSOBJ_ObjectName(instance), index);
+            return nullptr;
+        }
+        MultibodySystemImpl* world = body->world != nullptr ? body->world : &GetMultibodySystem();
+        joint = world->CreateJoint();
+        if (joint == nullptr) return nullptr;
+        ARTIC_CreatePathJoint(joint, instance, body, index);
+        joint->rows = joint->baseRows;
+    } else {
+        const int32_t kind = KindOfType(record.kind);
+        if (kind < 0) return nullptr;
+        // The world frame: the record's own frame carried by the object's placement.
+        qel::Matrix4 frame;
+        PHYSOBJ_MarkerWorldFrame(frame, record.rotation, record.position, instance->rotation, data->birthPosition);
+        joint = PHYSOBJ_CreateJointAtFrame(kind, PieceBody(data, record.firstPiece), PieceBody(data, record.secondPiece),
+                                           frame);
     }
-    const int32_t kind = KindOfType(record.kind);
-    if (kind < 0) return nullptr;
-    // The world frame: the record's own frame carried by the object's placement.
-    qel::Matrix4 frame;
-    PHYSOBJ_MarkerWorldFrame(frame, record.rotation, record.position, instance->rotation, data->birthPosition);
-    Joint* joint = PHYSOBJ_CreateJointAtFrame(kind, PieceBody(data, record.firstPiece), PieceBody(data, record.secondPiece),
-                                              frame);
     if (joint == nullptr) return nullptr;
     data->jointUsers[index] = ArticJointUser{instance, index};
     joint->SetUserData(&data->jointUsers[index]);
@@ -500,6 +524,7 @@ void ARTIC_LateProcess(Instance* instance) {
         }
     }
     PIECES_RemoveFallen(instance, data->pieceSet);
+    ARTIC_PathLateProcess(instance);
 }
 
 uintptr_t ARTIC_StateMain(Instance* instance, ObjStateMessage* message) {
@@ -612,7 +637,7 @@ uintptr_t ARTIC_StateMain(Instance* instance, ObjStateMessage* message) {
         data->pathForce = force < 0 ? FLT_MAX : static_cast<float>(force);
         return 0;
     }
-    case 403: data->pathPlayMode = static_cast<uint8_t>(payload); return 0;
+    case 403: ARTIC_SetPathPlayMode(instance, static_cast<int32_t>(static_cast<intptr_t>(payload))); return 0;
     case 404: data->pathDirection = static_cast<uint8_t>(payload); return 0;
     case 405: data->pathSpeed = static_cast<float>(static_cast<int32_t>(static_cast<intptr_t>(payload))) * kPerFrame; return 0;
     case 434: {
@@ -626,31 +651,6 @@ uintptr_t ARTIC_StateMain(Instance* instance, ObjStateMessage* message) {
     }
 }
 
-uintptr_t ARTIC_Query(Instance* instance, int32_t query) {
-    ArticulatedObject* data = ARTIC_Data(instance);
-    const ArticulatedObjectRecord* record = ARTIC_Record(instance);
-    switch (query) {
-    case 1: return 32;
-    case 23: return data != nullptr ? reinterpret_cast<uintptr_t>(ARTIC_WriteSave(instance)) : 0;
-    case 85: return data != nullptr ? reinterpret_cast<uintptr_t>(data->properties) : 0;
-    case 95: return 0;
-    case 217: return record != nullptr ? reinterpret_cast<uintptr_t>(OBJDATA_Ref(instance, record->descriptor)) : 0;
-    case 254: return reinterpret_cast<uintptr_t>(ARTIC_Joint(instance, static_cast<int32_t>(INSTANCE_GetQueryData())));
-    case 255: return data != nullptr ? data->brokenMask : 0;
-    case 258: {
-        // Joint readout: the joint the query data names, its first axis in
-        // degrees, answered as the float's bits (0 for no such joint).
-        const float angle = ARTIC_JointAngle(instance, static_cast<int32_t>(INSTANCE_GetQueryData()));
-        uint32_t bits = 0;
-        std::memcpy(&bits, &angle, sizeof bits);
-        return bits;
-    }
-    case 321: return data != nullptr ? static_cast<uintptr_t>(data->pieceSet.Slots()) : 0;
-    case 322: return data != nullptr ? PIECES_QueryArray(data->pieceSet) : 0;
-    default: return STATEOBJ_Query(instance, query);
-    }
-}
-
 InstanceScriptData* ARTIC_WriteSave(Instance* instance) {
     ArticulatedObject* data = ARTIC_Data(instance);
     if (data == nullptr) return nullptr;
@@ -659,12 +659,17 @@ InstanceScriptData* ARTIC_WriteSave(Instance* instance) {
     const int32_t n = data->pieceSet.Slots();
     const size_t size = sizeof(ArticulatedSaveHeader) + sizeof(ArticulatedSavePiece) * static_cast<size_t>(n) +
                         sizeof(ArticulatedSaveJoint) * static_cast<size_t>(joints);
+    if (size >= kArticMaxSaveBytes) {
+        QEL_DPRINTF(g_dcInstance, "Object %s: save record of %zu bytes is too large\n", PHYSOBJ_ObjectName(instance), size);
+        return nullptr;
+    }
     auto* bytes = static_cast<uint8_t*>(qel::ScratchRing_Alloc(size));
     auto* out = static_cast<InstanceScriptData*>(qel::ScratchRing_Alloc(sizeof(InstanceScriptData)));
     if (bytes == nullptr || out == nullptr) return nullptr;
     std::memset(bytes, 0, size);
     ArticulatedSaveHeader h{};
     h.stateFlags = data->flags;
+    h.pathTime = ARTIC_PathPlayer(instance).Time();
     h.flags = ((instance->flags & kInstanceFrozen) ? 1u : 0u) | ((instance->flags & kInstanceFlag55) ? 2u : 0u);
     h.properties = -1;
     const ArticulatedObjectRecord* record = ARTIC_Record(instance);
@@ -727,6 +732,7 @@ bool ARTIC_ReadSave(Instance* instance, const InstanceScriptData* in) {
     ArticulatedSaveHeader h;
     std::memcpy(&h, in->data, sizeof h);
     data->flags = h.stateFlags;
+    if (std::isfinite(h.pathTime)) ARTIC_PathPlayer(instance).SetTime(h.pathTime);
     const uint8_t* pieces = in->data + sizeof h;
     const uint8_t* saved = pieces + sizeof(ArticulatedSavePiece) * static_cast<size_t>(n);
     DestroyJoints(data);
@@ -779,9 +785,10 @@ bool ARTIC_ReadSave(Instance* instance, const InstanceScriptData* in) {
 int32_t ARTIC_TraceText(const Instance* instance, char* out, int32_t size) {
     const ArticulatedObject* data = ARTIC_Data(instance);
     if (data == nullptr || out == nullptr || size <= 0) return 0;
-    const auto bits = static_cast<uint32_t>(INSTANCE_QueryWithData(const_cast<Instance*>(instance), 258, 0));
-    float angle = 0.0f;
-    std::memcpy(&angle, &bits, sizeof angle);
-    return std::snprintf(out, static_cast<size_t>(size), " pieces %d broken 0 angle %.2f", PIECES_LiveCount(data->pieceSet),
-                         static_cast<double>(angle));
+    const float angle = ARTIC_JointAngle(instance, 0);
+    auto* self = const_cast<Instance*>(instance);
+    return std::snprintf(out, static_cast<size_t>(size), " pieces %d broken 0 angle %.2f pathend %d dir %d value %d",
+                         PIECES_LiveCount(data->pieceSet), static_cast<double>(angle),
+                         static_cast<int32_t>(ARTIC_Query(self, 300)), static_cast<int32_t>(ARTIC_Query(self, 301)),
+                         static_cast<int32_t>(ARTIC_Query(self, 303)));
 }

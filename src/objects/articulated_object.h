@@ -5,6 +5,7 @@
 // through ARTIC_CreateJoint and ARTIC_CreateGear. Main thread only.
 #pragma once
 #include <cfloat>
+#include <cstddef>
 #include <cstdint>
 
 #include "core/math/vector.h"
@@ -19,6 +20,8 @@ struct ObjectJointMarker;
 
 inline constexpr int32_t kArticMaxJoints = 32;
 inline constexpr uint32_t kArticScriptEventJointBroken = 47;
+// Save records of this size or more are not written.
+inline constexpr size_t kArticMaxSaveBytes = 0x3FFFFFC;
 
 struct ArticJointUser {
     Instance* instance = nullptr;
@@ -75,12 +78,18 @@ void ARTIC_JointDestroyed(void* userData, Joint* joint);
 bool ARTIC_BreakRegisteredJoint(Instance* owner, Joint* joint);
 // The joint in slot `index`; null outside 0..31 or for an empty slot.
 Joint* ARTIC_Joint(const Instance* instance, int32_t index);
-// The first readout of a joint in degrees for angular axes; query 258 with
-// the joint index as query data answers it as the float's bits.
+// The first axis position of a joint, in degrees for angular axes.
 float ARTIC_JointAngle(const Instance* instance, int32_t index);
+// The joint records of the object's first model (at most the 32 slots).
+int32_t ARTIC_ModelJointCount(const Instance* instance);
+// How a joint type's axis reads its data: kArticAxis*.
+inline constexpr int32_t kArticAxisNone = 0;
+inline constexpr int32_t kArticAxisLinear = 1;
+inline constexpr int32_t kArticAxisAngular = 2;
+int32_t ARTIC_AxisUnit(uint8_t type, int32_t axis);
 
 InstanceScriptData* ARTIC_WriteSave(Instance* instance);
 bool ARTIC_ReadSave(Instance* instance, const InstanceScriptData* record);
 
-// The trace's words: "pieces N broken 0 angle A".
+// The trace's words: "pieces N broken 0 angle A pathend E dir D value V".
 int32_t ARTIC_TraceText(const Instance* instance, char* out, int32_t size);

@@ -37,6 +37,7 @@
 #include "objects/weapon_item.h"
 #include "objects/vehicle_family.h"
 #include "objects/water_volume.h"
+#include "objects/spline_vehicle.h"
 #include "physics/body.h"
 #include "physics/breakable_joints.h"
 #include "physics/ground_probe.h"
@@ -146,8 +147,8 @@ const PhysObjFamilyRow s_table[kPhysObjFamilyRows] = {
      &ObjStateForwardMessage, &GEAR_Init, sizeof(GearObjectRecord)},
     {kFamilyCarryable, &CARRY_Process, &PHYSOBJ_GenericCollide, &PHYSOBJ_FollowGround, &CARRY_Query,
      &ObjStateForwardMessage, &CARRY_Init, sizeof(CarryObjectRecord)},
-    {40, &LeastFamilyProcess, &LeastFamilyProcess, &LeastFamilyProcess, &LeastFamilyQuery, &ObjStateForwardMessage,
-     &LeastFamilyInit, kHeaderBytes},
+    {kFamilySplineVehicle, &SplineVehicleProcess, &SplineVehicleCollide, &SplineVehicleLateProcess, &SplineVehicleQuery,
+     &ObjStateForwardMessage, &SplineVehicleInit, sizeof(SplineVehicleObjectRecord)},
     {kPhysObjFamilyInert, &EmptyProcess, nullptr, nullptr, nullptr, nullptr, nullptr, kHeaderBytes},
     {kPhysObjFamilyStateOnly, &EmptyProcess, nullptr, nullptr, nullptr, &ObjStateForwardMessage, nullptr,
      kHeaderBytes},

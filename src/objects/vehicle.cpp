@@ -531,8 +531,8 @@ void Vehicle::AddImpact(float weight, float angle) {
     for (float& a : impacts) a = std::min(a, 1.0f);
 }
 
-void Vehicle::PoseModel(int16_t frontWheelBone, int16_t rearWheelBone) {
-    if (owner == nullptr || body == nullptr) return;
+bool VEHICLE_PoseInstanceFromBody(Instance* owner, const Body* body) {
+    if (owner == nullptr || body == nullptr) return false;
     const Quat q = body->GetOrientation();
     Vector3 offset = physics_math::Rotate(q, owner->bodyOffset);
     Vector3 position = body->GetPosition() - offset;
@@ -541,13 +541,26 @@ void Vehicle::PoseModel(int16_t frontWheelBone, int16_t rearWheelBone) {
     qel::Matrix4FromQuatAndPosition(m, q, position);
     Vector3 euler;
     qel::EulerFromMatrix4XYZ(euler, m);
-    if (!std::isfinite(position.x) || !std::isfinite(position.y) || !std::isfinite(position.z)) return;
+    if (!std::isfinite(position.x) || !std::isfinite(position.y) || !std::isfinite(position.z)) return false;
     owner->position = position;
     owner->rotation = euler;
     // Bone 0 carries the body; the bones below it follow through their parents.
     const int32_t bones = std::min(INSTANCE_GetBoneCount(owner), kPosedBones);
-    if (owner->boneMatrices == nullptr || bones <= 0) return;
+    if (owner->boneMatrices == nullptr || bones <= 0) return false;
     owner->boneMatrices[0] = m;
+    return true;
+}
+
+bool VEHICLE_CastGroundRay(const Vector3& start, const Vector3& end, VehicleGroundHit& hit) {
+    if (s_groundRay != nullptr) return s_groundRay(start, end, nullptr, nullptr, 0xFF, hit);
+    MultibodySystemImpl* world = PeekMultibodySystem();
+    return world != nullptr && MeshGroundRay(*world, start, end, hit);
+}
+
+void Vehicle::PoseModel(int16_t frontWheelBone, int16_t rearWheelBone) {
+    if (!VEHICLE_PoseInstanceFromBody(owner, body)) return;
+    const Quat q = body->GetOrientation();
+    const int32_t bones = std::min(INSTANCE_GetBoneCount(owner), kPosedBones);
     if (dynamic_cast<const Bike*>(this) == nullptr) return;
     qel::Matrix4 bodyMatrix;
     qel::Matrix4FromQuatAndPosition(bodyMatrix, q, body->GetPosition());

@@ -367,3 +367,11 @@ struct VehicleRiderContact {
     Instance* other = nullptr;
 };
 void VehicleHandleRiderContact(const VehicleReactionContext& context, const VehicleRiderContact* contact);
+
+// The ground ray the wheels use (the level's when installed, else the
+// world's collision meshes) from `start` to `end`.
+bool VEHICLE_CastGroundRay(const qel::Vector3& start, const qel::Vector3& end, VehicleGroundHit& hit);
+// The instance takes its body's place (less its body offset) and bone 0 the
+// body's matrix; false, changing nothing, without both or for a place that
+// is not finite.
+bool VEHICLE_PoseInstanceFromBody(Instance* owner, const Body* body);

@@ -292,6 +292,12 @@ float Joint::GetAxisPosition(const Joint* joint, int32_t axis) {
     }
 }
 
+float Joint::GetReadout0(const Joint* joint) {
+    if (joint == nullptr || joint->body2 == nullptr) return 0.0f;
+    if (joint->type == kJointCallback) return joint->motor[0].velocity;
+    return GetAxisPosition(joint, 1);
+}
+
 float Joint::GetAxisSpeed(const Joint* joint, int32_t axis) {
     if (joint == nullptr || joint->body2 == nullptr) return 0.0f;
     const Joint& j = *joint;

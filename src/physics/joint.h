@@ -279,6 +279,9 @@ public:
     // or axis without one.
     static float GetAxisPosition(const Joint* joint, int32_t axis);
     static float GetAxisSpeed(const Joint* joint, int32_t axis);
+    // The joint's first readout: a callback joint's speed of body 2 along its
+    // drive direction (per step), else the first axis position.
+    static float GetReadout0(const Joint* joint);
 
     // ---- creation, one operation per type (world values in, body-local stored) ----
     void InitRevolute(Body* first, Body* second, const qel::Vector3& anchor, const qel::Vector3& axis);

@@ -400,7 +400,7 @@ TEST_F(PiecedObjects, TheDemoDoorHangsOnAMotorisedHingeInTheJointsUnits) {
     EXPECT_EQ(INSTANCE_QueryWithData(door, 254, 40), 0u) << "a joint index past the slots";
     char text[64];
     ARTIC_TraceText(door, text, sizeof text);
-    EXPECT_STREQ(text, " pieces 1 broken 0 angle 0.00");
+    EXPECT_STREQ(text, " pieces 1 broken 0 angle 0.00 pathend 0 dir 0 value 0");
 
     // The same velocity on a prismatic joint is linear: 90 / 30.
     datagen::ObjectDefinitionSpec slider = Door();

@@ -337,6 +337,9 @@ void AddDemoLevelObjects(ArchiveWriter& archive) {
     ResFileSpec door;
     door.sections = {BuildObjectSection(kDemoDoorObjectId, DemoDoorDefinition())};
     archive.AddFile(std::string(kDemoLanguageFolder) + "\\demo_door.res", BuildResFile(door));
+    ResFileSpec lift;
+    lift.sections = {BuildObjectSection(kDemoLiftObjectId, DemoLiftDefinition())};
+    archive.AddFile(std::string(kDemoLanguageFolder) + "\\demo_lift.res", BuildResFile(lift));
     ResFileSpec arm;
     arm.sections = {BuildObjectSection(kDemoArmObjectId, DemoArmDefinition())};
     archive.AddFile(std::string(kDemoLanguageFolder) + "\\demo_arm.res", BuildResFile(arm));

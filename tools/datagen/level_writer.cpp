@@ -169,13 +169,17 @@ void WriteIntroSpline(SectionLayout& layout, uint32_t introAt, const LevelIntroS
     const uint32_t dataAt = layout.AddRecord(data);
     LevelSplineCurve curve{};
     curve.keyCount = static_cast<uint16_t>(s.splineTranslation.size());
+    curve.mode = s.splineCurveMode;
+    const bool timed = s.splineKeyTimes.size() == s.splineTranslation.size();
+    const auto timeOf = [&](size_t k) { return timed ? s.splineKeyTimes[k] : static_cast<float>(k); };
+    if (timed) curve.length = s.splineKeyTimes.back();
     std::vector<uint8_t> bytes(sizeof curve + s.splineTranslation.size() * sizeof(LevelSplineKey));
     std::memcpy(bytes.data(), &curve, sizeof curve);
     for (size_t k = 0; k < s.splineTranslation.size(); ++k) {
         LevelSplineKey key{};
         for (int c = 0; c < 3; ++c) key.value[c] = s.splineTranslation[k][c];
-        key.time = static_cast<float>(k);
-        key.inverseDuration = k + 1 < s.splineTranslation.size() ? 1.0f : 0.0f;
+        key.time = timeOf(k);
+        key.inverseDuration = k + 1 < s.splineTranslation.size() ? 1.0f / (timeOf(k + 1) - timeOf(k)) : 0.0f;
         std::memcpy(bytes.data() + sizeof curve + k * sizeof key, &key, sizeof key);
     }
     const uint32_t curveAt = layout.Add(bytes.data(), bytes.size(), 4);
@@ -1101,6 +1105,14 @@ LevelSpec DemoStartLevel() {
     // motor turns it on its hinge up to its 80-degree limit.
     place(kDemoWallObjectId, 721, "wall", 200.0f, 300.0f);
     place(kDemoDoorObjectId, 723, "door", -260.0f, 300.0f);
+    // Intro 3441: the lift, whose path joint rides its two keys 200 units
+    // apart vertically (frames 0 and 60, clamped) up and down.
+    {
+        LevelIntroSpec& lift = place(kDemoLiftObjectId, 3441, "lift", -420.0f, 300.0f);
+        lift.splineTranslation = {{{-420.0f, 300.0f, 0.0f}}, {{-420.0f, 300.0f, 200.0f}}};
+        lift.splineKeyTimes = {0.0f, 60.0f};
+        lift.splineCurveMode = kSplineModeOnce;
+    }
     // Intro 719: the graph prop, whose graph loops, blends into a faster
     // play-once state after 45 frames and comes back at its end.
     place(kDemoGraphPropObjectId, 719, "graphprop", -120.0f, 40.0f);

@@ -71,6 +71,10 @@ struct LevelIntroSpec {
     uint16_t nameNumber = 0;
     // A water volume's overrides block (kind 11).
     std::optional<IntroWaterRecord> water = {};
+    // The translation keys' times (empty: key k at frame k) and the set's
+    // mode byte; with times the set's length is the last key's time.
+    std::vector<float> splineKeyTimes = {};
+    uint8_t splineCurveMode = 0;
 };
 
 struct LevelPortalSpec {

@@ -104,6 +104,8 @@ const std::map<int32_t, ObjectListEntry>& DemoObjects() {
         {kDemoFadeObjectId, {"demo_fade", {}}},
         {kDemoPropObjectId, {"demo_prop", {}}},
         {kDemoHolderObjectId, {"demo_holder", {}}},
+        // A lift riding its intro spline on a path-driven joint.
+        {kDemoLiftObjectId, {"demo_lift", {}}},
     };
     return objects;
 }

@@ -55,6 +55,9 @@ inline constexpr uint16_t kDemoBikeObjectId = 2929;
 // articulated object on a motorised hinge), placed in the start unit.
 inline constexpr uint16_t kDemoWallObjectId = 720;
 inline constexpr uint16_t kDemoDoorObjectId = 722;
+// "demo_lift": an articulated platform on a path-driven joint, placed in the
+// start unit with a two-key intro spline.
+inline constexpr uint16_t kDemoLiftObjectId = 3440;
 // "demo_square": the demo model drawn through its instances' drawables, in
 // "corridor" behind the start unit's portal and in "side".
 inline constexpr uint16_t kDemoSquareObjectId = 726;

@@ -996,6 +996,20 @@ void LayoutObjectDefinition(SectionLayout& layout, const ObjectDefinitionSpec& s
             layout.Ref(recordAt + offsetof(GearObjectRecord, body), layout.AddRecord(*spec.gear->body));
         if (spec.gear->launch)
             layout.Ref(recordAt + offsetof(GearObjectRecord, launch), layout.AddRecord(*spec.gear->launch));
+    } else if (spec.splineVehicle) {
+        SplineVehicleObjectRecord record = spec.splineVehicle->record;
+        record.familyId = kFamilySplineVehicle;
+        record.tag = kObjectFamilyTag;
+        const uint32_t recordAt = layout.AddRecord(record);
+        layout.Ref(at(offsetof(ObjectDefinition, familyData)), recordAt);
+        if (spec.splineVehicle->descriptor)
+            layout.Ref(recordAt + offsetof(SplineVehicleObjectRecord, descriptor),
+                       layout.AddRecord(*spec.splineVehicle->descriptor));
+        if (!spec.splineVehicle->probes.empty()) {
+            std::vector<SplineVehicleProbeDescriptor> probes = spec.splineVehicle->probes;
+            probes.resize(kSplineVehicleProbes, SplineVehicleProbeDescriptor{{}, -1, -1, 0});
+            layout.Ref(recordAt + offsetof(SplineVehicleObjectRecord, probes), layout.AddArray(probes));
+        }
     } else if (spec.checkpoint) {
         CheckpointFamilyRecord record = *spec.checkpoint;
         record.familyId = kObjectFamilyCheckpoint;
@@ -2144,6 +2158,74 @@ ObjectDefinitionSpec DemoDoorDefinition() {
     settings.flags = kJointSettingLimit0 | kJointSettingMotor0 | kJointSettingEnabled;
     door.settings = {settings};
     spec.articulated = door;
+    return spec;
+}
+
+ObjectDefinitionSpec DemoLiftDefinition() {
+    ObjectDefinitionSpec spec = DemoDoorDefinition();
+    // A platform 80 by 80 and 10 thick on its origin.
+    ObjectModelSpec model = BoxModel(0.0f, 0.0f, 5.0f, 80.0f, 80.0f, 10.0f);
+    ObjectJointMarker path{};
+    path.kind = kArticJointPath;
+    path.firstPiece = -1;
+    path.secondPiece = 0;
+    model.jointMarkers = {path};
+    spec.modelRecords = {model};
+    JointSettings settings{};
+    settings.joint = 0;
+    settings.pathSpeed = 100.0f;
+    settings.pathForce = -1.0f;
+    settings.pathLimits[0] = -1.0f;
+    settings.pathLimits[1] = -1.0f;
+    settings.pathPlayMode = 0;
+    settings.pathDirection = 0;
+    settings.flags = kJointSettingEnabled;
+    spec.articulated->settings = {settings};
+    return spec;
+}
+
+ObjectDefinitionSpec SplineCartDefinition() {
+    ObjectDefinitionSpec spec;
+    spec.flags = kObjectClassPhysical | kObjectPhysicsFromModel;
+    // A cart 40 wide, 80 long and 30 high on its origin.
+    spec.modelRecords = {BoxModel(0.0f, 0.0f, 15.0f, 40.0f, 80.0f, 30.0f)};
+    spec.modelSlots = {0};
+    ObjectDefinitionSpec::SplineVehicleSpec cart;
+    PhysicsBodyRecord descriptor{};
+    descriptor.contact = 1;
+    cart.descriptor = descriptor;
+    SplineVehicleObjectRecord& r = cart.record;
+    r.kind = kSplineCart;
+    r.pullerSegment = 0;
+    r.riderMarker = 0;
+    r.lookAhead = 10.0f;
+    r.tiltAngle = 30.0f;
+    r.leanLimit = 20.0f;
+    r.leanFactor = 2.0f;
+    r.zoneLow = -1.0e6f;
+    r.zoneHigh = 1.0e6f;
+    r.softImpulse = 500.0f;
+    r.hardImpulse = 2000.0f;
+    r.kickImpulse = 100.0f;
+    r.throwImpulse = 50.0f;
+    r.readyAnim = r.endAnim = r.softAnim = r.hardAnim = kSplineVehicleNoAnim;
+    r.idleRate = 800.0f;
+    r.maxRate = 6000.0f;
+    const float ratios[6] = {3.0f, 2.0f, 1.5f, 1.0f, 0.0f, 0.0f};
+    std::memcpy(r.gearRatios, ratios, sizeof ratios);
+    r.gearCount = 4;
+    r.upShiftRate = 5000.0f;
+    r.downShiftRate = 2000.0f;
+    r.motor.minSpeed = 100.0f;
+    r.motor.maxSpeed = 400.0f;
+    r.motor.acceleration = 300.0f;
+    r.motor.driveForce = -1.0f;
+    r.motor.limits[0] = r.motor.limits[1] = -1.0f;
+    r.motor.fraction = 1.0f;
+    r.motor.iterations = 5;
+    r.motor.loopByte = 1;
+    r.motor.probeByte = 4;
+    spec.splineVehicle = cart;
     return spec;
 }
 

@@ -28,6 +28,7 @@
 #include "objects/piece_data.h"
 #include "objects/rigid_object.h"
 #include "objects/vehicle_data.h"
+#include "objects/spline_vehicle.h"
 
 namespace datagen {
 
@@ -485,6 +486,14 @@ struct ObjectDefinitionSpec {
         std::vector<std::pair<uint32_t, std::vector<uint8_t>>> arrays;
     };
     std::optional<FamilyBytes> familyBytes;
+    // A spline vehicle (family 40): its record's own fields (the references
+    // are filled from the descriptor and the probe descriptors, up to four).
+    struct SplineVehicleSpec {
+        SplineVehicleObjectRecord record{};
+        std::optional<PhysicsBodyRecord> descriptor;
+        std::vector<SplineVehicleProbeDescriptor> probes;
+    };
+    std::optional<SplineVehicleSpec> splineVehicle;
 };
 
 // Lays the definition out at offset 0 of `layout` (which must be empty).
@@ -603,6 +612,15 @@ ObjectDefinitionSpec DemoSquareDefinition(uint32_t renderModelId);
 // hinged to the world by joint record 0 (revolute) whose settings run its
 // motor at 90 degrees a second (unlimited force) within limits of -80 and 80.
 ObjectDefinitionSpec DemoDoorDefinition();
+// "demo_lift": an articulated object of one piece, a box platform, whose
+// joint record 0 is path-driven (type 10) with settings of speed 100, force
+// -1 (unlimited), play mode 0 and direction 0.
+ObjectDefinitionSpec DemoLiftDefinition();
+// A spline vehicle (family 40) of kind 0 on a box model: speeds 100 to 400
+// (acceleration 300), an unbounded drive force, zone bounds that never
+// decide, lean limit 20 degrees (factor 2), soft and hard impulse limits 500
+// and 2000, four gears, no animations and no sound.
+ObjectDefinitionSpec SplineCartDefinition();
 // The demo uber object's data: three sections; section 0 has states 0 and 1,
 // each with one transition of condition kind 1 (a second in the state) to the
 // other, both starting at state 0, and no body; section 1 has one state, no

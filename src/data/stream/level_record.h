@@ -173,12 +173,49 @@ inline constexpr uint8_t kSplineModeOnce = 1;
 inline constexpr uint8_t kSplineModeLoop = 2;
 inline constexpr uint8_t kSplineModeRepeat = 4;
 inline constexpr uint8_t kSplineModeMask = 7;
+// Bit 3 of the mode byte: a path-key set joins its keys by Bezier segments
+// (else Hermite).
+inline constexpr uint8_t kSplineModeBezier = 0x8;
+// Values of the key-form byte.
+inline constexpr uint8_t kSplineFormLinear = 0;   // LevelSplineKey, joined linearly (slerp for rotations)
+inline constexpr uint8_t kSplineFormPath = 1;     // LevelPathKey, cubic segments
 struct LevelSplineCurve {
     uint16_t keyCount;           // 0: the frame count; 0 = a set without keys
-    uint8_t mode;                // 2: low three bits kSplineMode*
-    uint8_t reserved3[13];       // 3: kept as read
+    uint8_t mode;                // 2: low three bits kSplineMode*, kSplineModeBezier
+    uint8_t form;                // 3: kSplineForm*; other values read as linear
+    float length;                // 4: the set's time span; 0 (or not finite) = the key count
+    uint8_t reserved8[8];        // 8: kept as read
 };
 static_assert(sizeof(LevelSplineCurve) == 16);
+static_assert(offsetof(LevelSplineCurve, form) == 3 && offsetof(LevelSplineCurve, length) == 4);
+
+// One key of a path-key set, 48 bytes: the segment from this key to the next
+// starts at `time` and lasts 1 / inverseLength. Hermite segments read `a` as
+// the tangent leaving this key and `b` as the tangent arriving at the next
+// (both per unit of the segment parameter); Bezier segments read them as the
+// two inner control points.
+struct LevelPathKey {
+    float position[3];           // 0
+    float time;                  // 12
+    float a[3];                  // 16
+    float inverseLength;         // 28: 0 on the last key
+    float b[3];                  // 32
+    uint32_t reserved44;         // 44: kept as read
+};
+static_assert(sizeof(LevelPathKey) == 48);
+static_assert(offsetof(LevelPathKey, time) == 12 && offsetof(LevelPathKey, inverseLength) == 28 &&
+              offsetof(LevelPathKey, b) == 32);
+inline const LevelPathKey* LevelPathKeys(const LevelSplineCurve* curve) {
+    return reinterpret_cast<const LevelPathKey*>(reinterpret_cast<const uint8_t*>(curve) + sizeof(LevelSplineCurve));
+}
+inline bool LevelSplineIsPath(const LevelSplineCurve* curve) {
+    return curve != nullptr && curve->form == kSplineFormPath;
+}
+// The bytes of a curve set with its keys.
+inline uint32_t LevelSplineCurveBytes(const LevelSplineCurve* curve) {
+    const uint32_t key = LevelSplineIsPath(curve) ? sizeof(LevelPathKey) : 32u;
+    return curve != nullptr ? 16u + key * curve->keyCount : 0u;
+}
 inline LevelSplineKey* LevelSplineKeys(LevelSplineCurve* curve) {
     return reinterpret_cast<LevelSplineKey*>(reinterpret_cast<uint8_t*>(curve) + sizeof(LevelSplineCurve));
 }
