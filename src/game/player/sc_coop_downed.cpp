@@ -23,6 +23,7 @@
 #include "game/player/player_targeting.h"
 #include "game/player/sc_death_revive.h"
 #include "game/player/state_control.h"
+#include "input/input_action_map.h"
 #include "input/input_controller.h"
 #include "instance/instance.h"
 #include "instance/instance_attach.h"

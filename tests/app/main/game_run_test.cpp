@@ -2619,6 +2619,49 @@ TEST_F(GameRunTest, TheDemoDropsAreDrawnAsWeatherFlakes) {
     }
 }
 
+// The demo lift rides its path joint up its two keys (200 units in 60
+// frames), turns at the top (end state 2, direction 1) and comes back down to
+// turn again at the bottom (end state 1, direction 0); its driven value, the
+// platform's speed along the path, moves while it travels.
+TEST_F(GameRunTest, TheDemoLiftPingPongsAlongItsPathJoint) {
+    std::string errors;
+    ASSERT_EQ(RunToEnd({}, {{"VEMRA_FRAMES", "200"}, {"VEMRA_TRACE", "family=demo_lift"}}, &errors), 0) << errors;
+    struct Sample {
+        int32_t frame, end, direction, value;
+    };
+    std::vector<Sample> lift;
+    std::istringstream lines(errors);
+    std::string line;
+    while (std::getline(lines, line)) {
+        if (line.rfind("trace family demo_lift ", 0) != 0) continue;
+        const size_t at = line.find(" pathend ");
+        const size_t frame = line.find(" frame ");
+        if (at == std::string::npos || frame == std::string::npos) continue;
+        EXPECT_NE(line.find(" fam 34 "), std::string::npos) << line;
+        Sample s{};
+        ASSERT_EQ(std::sscanf(line.c_str() + frame, " frame %d", &s.frame), 1) << line;
+        ASSERT_EQ(std::sscanf(line.c_str() + at, " pathend %d dir %d value %d", &s.end, &s.direction, &s.value), 3)
+            << line;
+        lift.push_back(s);
+    }
+    ASSERT_GT(lift.size(), 150u) << errors;
+    const auto top = std::find_if(lift.begin(), lift.end(), [](const Sample& s) { return s.end == 2; });
+    ASSERT_NE(top, lift.end()) << errors;
+    EXPECT_EQ(top->direction, 1);
+    const auto bottom = std::find_if(top, lift.end(), [](const Sample& s) { return s.end == 1; });
+    ASSERT_NE(bottom, lift.end()) << errors;
+    EXPECT_EQ(bottom->direction, 0);
+    // About two seconds a leg.
+    EXPECT_NEAR(top->frame - lift.front().frame, 60, 4);
+    EXPECT_NEAR(bottom->frame - top->frame, 60, 4);
+    for (auto s = lift.begin(); s != top; ++s) EXPECT_EQ(s->direction, 0) << s->frame;
+    const auto moving = [](auto from, auto to, int32_t sign) {
+        return std::any_of(from, to, [sign](const Sample& s) { return s.value * sign > 0; });
+    };
+    EXPECT_TRUE(moving(lift.begin(), top, 1)) << "rising";
+    EXPECT_TRUE(moving(top, bottom, -1)) << "sinking";
+}
+
 // The small families in the start unit: the fade object's value falls from 1
 // toward 0 and its lines end 2.0 s after its first; the holder rests active
 // at full health; the prop runs on its row; the generator never counts more
@@ -2690,45 +2733,4 @@ TEST_F(GameRunTest, TheSmallFamiliesFadeRestAndCountTheirSpawns) {
         if (count > 0) sawSpawn = true;
     }
     EXPECT_TRUE(sawSpawn) << errors;
-// The demo lift rides its path joint up its two keys (200 units in 60
-// frames), turns at the top (end state 2, direction 1) and comes back down to
-// turn again at the bottom (end state 1, direction 0); its driven value, the
-// platform's speed along the path, moves while it travels.
-TEST_F(GameRunTest, TheDemoLiftPingPongsAlongItsPathJoint) {
-    std::string errors;
-    ASSERT_EQ(RunToEnd({}, {{"VEMRA_FRAMES", "200"}, {"VEMRA_TRACE", "family=demo_lift"}}, &errors), 0) << errors;
-    struct Sample {
-        int32_t frame, end, direction, value;
-    };
-    std::vector<Sample> lift;
-    std::istringstream lines(errors);
-    std::string line;
-    while (std::getline(lines, line)) {
-        if (line.rfind("trace family demo_lift ", 0) != 0) continue;
-        const size_t at = line.find(" pathend ");
-        const size_t frame = line.find(" frame ");
-        if (at == std::string::npos || frame == std::string::npos) continue;
-        EXPECT_NE(line.find(" fam 34 "), std::string::npos) << line;
-        Sample s{};
-        ASSERT_EQ(std::sscanf(line.c_str() + frame, " frame %d", &s.frame), 1) << line;
-        ASSERT_EQ(std::sscanf(line.c_str() + at, " pathend %d dir %d value %d", &s.end, &s.direction, &s.value), 3)
-            << line;
-        lift.push_back(s);
-    }
-    ASSERT_GT(lift.size(), 150u) << errors;
-    const auto top = std::find_if(lift.begin(), lift.end(), [](const Sample& s) { return s.end == 2; });
-    ASSERT_NE(top, lift.end()) << errors;
-    EXPECT_EQ(top->direction, 1);
-    const auto bottom = std::find_if(top, lift.end(), [](const Sample& s) { return s.end == 1; });
-    ASSERT_NE(bottom, lift.end()) << errors;
-    EXPECT_EQ(bottom->direction, 0);
-    // About two seconds a leg.
-    EXPECT_NEAR(top->frame - lift.front().frame, 60, 4);
-    EXPECT_NEAR(bottom->frame - top->frame, 60, 4);
-    for (auto s = lift.begin(); s != top; ++s) EXPECT_EQ(s->direction, 0) << s->frame;
-    const auto moving = [](auto from, auto to, int32_t sign) {
-        return std::any_of(from, to, [sign](const Sample& s) { return s.value * sign > 0; });
-    };
-    EXPECT_TRUE(moving(lift.begin(), top, 1)) << "rising";
-    EXPECT_TRUE(moving(top, bottom, -1)) << "sinking";
 }
