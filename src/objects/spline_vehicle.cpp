@@ -35,6 +35,7 @@
 #include "objects/vehicle_family.h"
 #include "physics/body.h"
 #include "physics/contact.h"
+#include "physics/geometry.h"
 #include "physics/joint.h"
 #include "physics/multibody_system.h"
 #include "physics/physics_proxy.h"
@@ -265,8 +266,14 @@ void SplineVehicleInit(Instance* instance, GameTracker*) {
         data->sound = new LoopingSound;
         data->sound->soundId = record->soundId;
     }
-    // Track 0 carries the ready, end and detach animations.
-    if (instance->anim != nullptr) INSTANCE_InitAnimTracks(instance, 1);
+    // Track 0 carries the ready, end and detach animations, limited to the
+    // model's frames; the instance's own callback stays on it.
+    if (instance->anim != nullptr) {
+        INSTANCE_InitAnimTracks(instance, 1);
+        const ObjectModelHeader* model = INSTANCE_GetModelData(instance);
+        const int32_t segments = model != nullptr ? model->segmentCount : 1;
+        INSTANCE_SetAnimTrackFrameRange(instance, 0, 0, std::max(segments - 1, 0));
+    }
     ObjState::ChangeState(instance, &SplineVehicleState, 0);
     const ObjectDefinitionBlock* definition = INSTANCE_GetDefinitionBlock(instance);
     const PhysicsBodyRecord* descriptor = record != nullptr ? OBJDATA_Ref(instance, record->descriptor) : nullptr;
@@ -637,6 +644,21 @@ void SplineVehicleLinkRider(Instance* instance, Instance* rider) {
     offset.m[3][2] = local.z;
 }
 
+namespace {
+
+uint32_t MaterialFlags(const VehicleGroundMaterial* material) {
+    return material != nullptr ? static_cast<uint32_t>(material->flags[0]) |
+                                     static_cast<uint32_t>(material->flags[1]) << 8 |
+                                     static_cast<uint32_t>(material->flags[2]) << 16
+                               : 0u;
+}
+
+bool OtherBody(const Geometry* geometry, void* self) {
+    return geometry != nullptr && geometry->GetBody() != static_cast<const Body*>(self);
+}
+
+}  // namespace
+
 bool SplineVehicleProbeGround(const Vector3& point, float* height, Vector3* normal, uint32_t* material) {
     VehicleGroundHit hit;
     if (!VEHICLE_CastGroundRay(Vector3(point.x, point.y, point.z + kProbeReach),
@@ -644,12 +666,74 @@ bool SplineVehicleProbeGround(const Vector3& point, float* height, Vector3* norm
         return false;
     if (height != nullptr) *height = hit.point.z;
     if (normal != nullptr) *normal = Flat(hit.normal);
-    if (material != nullptr)
-        *material = hit.material != nullptr ? static_cast<uint32_t>(hit.material->flags[0]) |
-                                                  static_cast<uint32_t>(hit.material->flags[1]) << 8 |
-                                                  static_cast<uint32_t>(hit.material->flags[2]) << 16
-                                            : 0u;
+    if (material != nullptr) *material = MaterialFlags(hit.material);
     return true;
+}
+
+void SplineVehicleStepProbes(Instance* instance, float time) {
+    SplineVehicleData* data = SPLINEVEHICLE_GetData(instance);
+    Body* body = BodyOf(instance);
+    if (data == nullptr || body == nullptr) return;
+    MultibodySystemImpl* world = body->world != nullptr ? body->world : PeekMultibodySystem();
+    const qel::Quat q = body->GetOrientation();
+    const Vector3 up = Flat(qel::QuatRotated(q, Vector3(0.0f, 0.0f, 1.0f)));
+    const Vector3 forward = Flat(qel::QuatRotated(q, Vector3(0.0f, -1.0f, 0.0f)));
+    const int32_t count = std::min<int32_t>(data->probeCount, kSplineVehicleProbes);
+    for (int32_t i = 0; i < count; ++i) {
+        SplineVehicleProbe& p = data->probes[i];
+        const Vector3 hub = Flat(body->LocalToWorldPoint(p.hubOffset));
+        const Vector3 attach = hub - up * (p.restOffset + p.radius);
+        // The wheel touches what lies within one radius below its attach point.
+        const Vector3 reach = attach - up * p.radius;
+        p.attachPoint = attach;
+        p.contact = 0;
+        p.material = 0;
+        p.groundBody = nullptr;
+        Vector3 groundVelocity;
+        MultibodySystemImpl::RayHit hit;
+        if (world != nullptr && world->RayCast(hit, hub, reach, 3, &OtherBody, body)) {
+            p.contact = 1;
+            p.attachPoint = Flat(hit.position);
+            p.groundBody = hit.geometry != nullptr ? hit.geometry->GetBody() : nullptr;
+            if (p.groundBody != nullptr) groundVelocity = Flat(p.groundBody->GetPointVelocity(p.attachPoint));
+        } else {
+            float height = 0.0f;
+            uint32_t material = 0;
+            if (SplineVehicleProbeGround(attach, &height, nullptr, &material) && height >= reach.z) {
+                p.contact = 1;
+                p.material = material;
+                p.attachPoint.z = height;
+            }
+        }
+        // On the ground the wheel rolls with the speed over it; in the air it
+        // keeps the spin it had.
+        if (p.contact != 0) {
+            const float along = Dot(Flat(body->GetPointVelocity(hub)) - groundVelocity, forward);
+            const float rate = p.radius > 0.0f ? along / p.radius : 0.0f;
+            p.spinRate = std::isfinite(rate) ? rate : 0.0f;
+        }
+        const float angle = std::fmod(p.spinAngle + p.spinRate * time, 6.28318548f);
+        p.spinAngle = std::isfinite(angle) ? angle : 0.0f;
+    }
+}
+
+void SplineVehicleProbePath(Instance* instance) {
+    SplineVehicleData* data = SPLINEVEHICLE_GetData(instance);
+    const SplineVehicleObjectRecord* record = SPLINEVEHICLE_GetRecord(instance);
+    if (data == nullptr || record == nullptr || data->motorJoint == nullptr) return;
+    if (record->kind != kSplineCart && record->kind != kSplineRiderCart) return;
+    const PathPlayer player{data->path};
+    if (!player.HasPosition()) return;
+    float height = 0.0f;
+    Vector3 normal;
+    uint32_t material = 0;
+    // No ground under the path point: the last height and normal stay.
+    if (!SplineVehicleProbeGround(player.Position(), &height, &normal, &material)) return;
+    if (!std::isfinite(height) || !std::isfinite(normal.x) || !std::isfinite(normal.y) || !std::isfinite(normal.z))
+        return;
+    data->groundHeight = height;
+    data->groundNormal = normal;
+    data->groundMaterial = material;
 }
 
 // ---- Frame --------------------------------------------------------------------
@@ -658,6 +742,8 @@ void SplineVehicleProcess(Instance* instance) {
     SplineVehicleData* data = SPLINEVEHICLE_GetData(instance);
     if (data == nullptr) return;
     INSTANCE_UpdateAnimation(instance);
+    SplineVehicleStepProbes(instance, gGT.frameTime);
+    SplineVehicleProbePath(instance);
     STATEOBJ_Process(instance, &gGT);
     if (data->motorJoint != nullptr && data->puller.instance != nullptr) {
         if (LinkGone(Puller(data))) {
@@ -718,8 +804,10 @@ void SplineVehicleLateProcess(Instance* instance) {
                 const SplineVehicleProbe& p = data->probes[i];
                 spin += p.spinRate;
                 materials |= p.material;
-                if (const Body* b = BodyOf(p.groundOwner)) {
-                    ground = ground + Flat(b->GetLinearVelocity());
+                // A body removed since the probe saw it no longer counts.
+                const MultibodySystemImpl* world = body->world != nullptr ? body->world : PeekMultibodySystem();
+                if (p.contact != 0 && p.groundBody != nullptr && world != nullptr && world->IsLiveBody(p.groundBody)) {
+                    ground = ground + Flat(p.groundBody->GetLinearVelocity());
                     ++standing;
                 }
             }

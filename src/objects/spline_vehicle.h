@@ -119,10 +119,10 @@ struct SplineVehicleProbe {
     float restOffset = 0.0f;
     float radius = 0.0f;
     float spinAngle = 0.0f;
-    float spinRate = 0.0f;
+    float spinRate = 0.0f;       // radians per frame
     int32_t contact = 0;
     uint32_t material = 0;       // the ground's flags under it
-    Instance* groundOwner = nullptr;
+    Body* groundBody = nullptr;  // the body it stands on; null on static ground
 };
 
 // Drive states.
@@ -211,6 +211,13 @@ void SplineVehicleLinkRider(Instance* instance, Instance* rider);
 // A ray from 2048 above to 2048 below `point`: height, normal and the
 // ground's material flags; false (nothing written) without ground.
 bool SplineVehicleProbeGround(const qel::Vector3& point, float* height, qel::Vector3* normal, uint32_t* material);
+// One frame of the ground probes (`time` in frames): each probe's attach
+// point follows the body, finds the ground under it and what it stands on,
+// and spins by its speed over that ground.
+void SplineVehicleStepProbes(Instance* instance, float time);
+// While driving along a position curve, a cart of kind 0 or 1 takes the
+// ground under its path point as the height and normal its drive holds.
+void SplineVehicleProbePath(Instance* instance);
 
 // Message 418's payload is the spline player's track message
 // (SplineVehicleTrackMessage); message 196's a pointer to the turn value.

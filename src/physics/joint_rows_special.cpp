@@ -210,15 +210,23 @@ void Joint::BuildCallbackRows(JointRowSink& out, const SolverStepInfo& info) {
         lin = Largest(lin, linearRow(t1, Vector3Dot(e, t1), 0.0f, -side, side));
         lin = Largest(lin, linearRow(t2, Vector3Dot(e, t2), 0.0f, -side, side));
     }
-    const Vector3 xt = physics_math::Rotate(t.orientation, kAxes[0]);
-    const Vector3 yt = physics_math::Rotate(t.orientation, kAxes[1]);
-    const Vector3 xb = physics_math::Rotate(body2->orientation, kAxes[0]);
-    const Vector3 zb = physics_math::Rotate(body2->orientation, kAxes[2]);
-    const Vector3 turn[3] = {Cross(zb, xt), Cross(zb, yt), Cross(xb, yt)};
-    const float errors[3] = {Vector3Dot(zb, xt), Vector3Dot(zb, yt), Vector3Dot(xb, yt)};
+    // The body's turn away from the target rotation, as twice the vector part
+    // of the shorter of the two quaternions between them, about the world
+    // axes. Unlike axis dot products it has one rest (the target itself) and
+    // keeps a full-rank row set at every angle, so a body a quarter turn or
+    // more away is still turned back rather than held off or reversed.
+    qel::Quat between = qel::QuatProduct(body2->orientation, qel::QuatConjugated(t.orientation));
+    const float size = between.x * between.x + between.y * between.y + between.z * between.z + between.w * between.w;
+    float errors[3] = {0.0f, 0.0f, 0.0f};
+    if (size > 0.0f && std::isfinite(size)) {
+        const float s = (between.w < 0.0f ? -2.0f : 2.0f) / std::sqrt(size);
+        errors[0] = between.x * s;
+        errors[1] = between.y * s;
+        errors[2] = between.z * s;
+    }
     float ang = 0.0f;
     for (int32_t k = 0; k < 3; ++k) {
-        if (ConstraintRow* r = out.Next(errors[k], 0.0f, -t.maxTorque, t.maxTorque)) r->angular2 = V4(turn[k]);
+        if (ConstraintRow* r = out.Next(errors[k], 0.0f, -t.maxTorque, t.maxTorque)) r->angular2 = V4(kAxes[k]);
         ang = Largest(ang, errors[k]);
     }
     linearError = lin;

@@ -3,10 +3,14 @@
 
 #include <cfloat>
 #include <cmath>
+#include <cstring>
+#include <vector>
 
+#include "anim/anim_component.h"
 #include "core/tracker/game_tracker.h"
 #include "data/stream/level_record.h"
 #include "data/stream/stream_unit.h"
+#include "datagen/animation_writer.h"
 #include "datagen/object_writer.h"
 #include "camera/camera_view.h"
 #include "core/math/matrix.h"
@@ -14,7 +18,9 @@
 #include "instance/instance_kill.h"
 #include "instance/instance_message.h"
 #include "instance/path_fixture.h"
+#include "instance/instance_birth.h"
 #include "instance/spline_player.h"
+#include "objects/object_anim.h"
 #include "objects/spline_vehicle.h"
 #include "objects/vehicle.h"
 #include "physical_birth_fixture.h"
@@ -513,4 +519,227 @@ TEST_F(SplineVehicleTest, ARiderHangsOnTheCartAndAnIgnoredPullerIsForgotten) {
     SplineVehicleProcess(cart);
     EXPECT_EQ(SPLINEVEHICLE_GetData(cart)->rider.Get(), nullptr);
     rider->flags &= ~kInstanceFlagKilled;
+}
+
+namespace {
+
+// The level's ground for the probes: the plane z = slope x, with one material,
+// or nothing at all.
+struct ProbeGround {
+    static inline bool present = true;
+    static inline float slope = 0.0f;
+    static inline const VehicleGroundMaterial material{{0x01, 0x02, 0x03}, 4};
+    static bool Ray(const Vector3& start, const Vector3& end, VehicleGroundFilter, void*, uint8_t,
+                    VehicleGroundHit& hit) {
+        const float h = slope * start.x;
+        if (!present || start.z < h || end.z > h) return false;
+        hit.point = Vector3(start.x, start.y, h, 0.0f);
+        const float n = 1.0f / std::sqrt(1.0f + slope * slope);
+        hit.normal = Vector3(-slope * n, 0.0f, n, 0.0f);
+        hit.material = &material;
+        return true;
+    }
+};
+
+// The cart on two wheels, spheres of radius 10 whose markers sit 10 up and 30
+// before and behind its origin, on a two-segment model with an animation and
+// a sound.
+datagen::ObjectDefinitionSpec ProbedCart() {
+    datagen::ObjectDefinitionSpec spec = datagen::SplineCartDefinition();
+    datagen::ObjectModelSpec& model = spec.modelRecords[0];
+    model.segmentCount = 2;
+    model.segments = {ObjectModelSegment{-1, 0, {0.0f, 0.0f, 0.0f}},
+                      ObjectModelSegment{0, 0, {0.0f, 0.0f, 20.0f}}};
+    const struct {
+        int8_t sphere, marker;
+        float y;
+    } wheels[2] = {{1, 11, -30.0f}, {2, 12, 30.0f}};
+    for (const auto& w : wheels) {
+        ObjectBoneSphereRecord sphere{};
+        sphere.radius = 10;
+        sphere.centre[1] = static_cast<int16_t>(w.y);
+        sphere.centre[2] = 10;
+        sphere.subId = static_cast<uint16_t>(w.sphere);
+        std::vector<uint8_t> bytes(sizeof sphere);
+        std::memcpy(bytes.data(), &sphere, sizeof sphere);
+        model.spheres.push_back(bytes);
+        ObjectMarkerRecord marker{};
+        marker.id = static_cast<uint16_t>(w.marker);
+        marker.secondId = 8;
+        marker.offset[1] = w.y;
+        marker.offset[2] = 10.0f;
+        model.markers.push_back(marker);
+        spec.splineVehicle->probes.push_back(SplineVehicleProbeDescriptor{{}, w.sphere, w.marker, 0});
+    }
+    spec.animCount = 1;
+    spec.animIds = {datagen::kDemoTurnAnimationId};
+    spec.animFlags = 1;
+    spec.defaultAnim = -1;
+    spec.splineVehicle->record.soundId = 77;
+    return spec;
+}
+
+}  // namespace
+
+class SplineVehicleProbeTest : public SplineVehicleTest {
+protected:
+    void SetUp() override {
+        SplineVehicleTest::SetUp();
+        ProbeGround::present = true;
+        ProbeGround::slope = 0.0f;
+        VEHICLE_SetGroundRay(&ProbeGround::Ray);
+    }
+    void TearDown() override {
+        VEHICLE_SetGroundRay(nullptr);
+        SplineVehicleTest::TearDown();
+    }
+    static void Place(Instance* cart, float lift, float speedY) {
+        Body* b = BodyOf(cart);
+        const Vector3 p = b->GetPosition();
+        b->SetPosition(Vector3(p.x, p.y, p.z + lift));
+        b->SetLinearVelocity(Vector3(0.0f, speedY, 0.0f));
+        b->SetAngularVelocity(Vector3());
+    }
+};
+
+TEST_F(SplineVehicleProbeTest, TrackZeroIsLimitedToTheModelsFrames) {
+    Instance* cart = Cart(ProbedCart());
+    ASSERT_NE(cart, nullptr);
+    const AnimSection* section = OBJANIM_FirstSection(cart);
+    ASSERT_NE(section, nullptr) << "track 0 exists";
+    EXPECT_EQ(section->firstFrame, 0);
+    EXPECT_EQ(section->frameCount, 2) << "one frame per model segment";
+}
+
+// Each frame the probes find the ground under their attach points and spin
+// with the cart's speed over it (radius 10: speed / 10 radians a frame); off
+// the ground a wheel keeps its spin and reports no material.
+TEST_F(SplineVehicleProbeTest, ProbesFindTheGroundUnderThemAndSpinWithTheSpeedOverIt) {
+    Instance* cart = Cart(ProbedCart());
+    ASSERT_NE(cart, nullptr);
+    SplineVehicleData* data = SPLINEVEHICLE_GetData(cart);
+    ASSERT_EQ(data->probeCount, 2);
+    const struct {
+        const char* name;
+        float lift, speedY;
+        bool ground;
+        int32_t contact;
+        float spinRate;
+    } cases[] = {
+        {"rolling forward (-y)", 0.0f, -5.0f, true, 1, 0.5f},
+        {"backing up", 0.0f, 5.0f, true, 1, -0.5f},
+        {"standing", 0.0f, 0.0f, true, 1, 0.0f},
+        {"lifted clear: keeps the last spin", 100.0f, -20.0f, true, 0, 0.0f},
+        {"no ground at all", -100.0f, -5.0f, false, 0, 0.0f},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ProbeGround::present = c.ground;
+        Place(cart, c.lift, c.speedY);
+        const float before = data->probes[0].spinAngle;
+        SplineVehicleStepProbes(cart, 1.0f);
+        for (int32_t i = 0; i < 2; ++i) {
+            const SplineVehicleProbe& p = data->probes[i];
+            EXPECT_EQ(p.contact, c.contact);
+            EXPECT_NEAR(p.spinRate, c.spinRate, 1e-4f);
+            EXPECT_EQ(p.material, c.contact ? 0x030201u : 0u);
+            EXPECT_EQ(p.groundBody, nullptr) << "static ground";
+        }
+        EXPECT_NEAR(std::remainder(data->probes[0].spinAngle - before - c.spinRate, 6.28318548f), 0.0f, 1e-4f);
+        EXPECT_NEAR(data->probes[0].attachPoint.y, -30.0f, 1e-3f) << "the front wheel stays in front";
+    }
+}
+
+// The sound hears the speed relative to the body the wheels stand on and the
+// sum of their spins.
+TEST_F(SplineVehicleProbeTest, OnAMovingBodyTheSpeedIsTakenOverIt) {
+    ProbeGround::present = false;
+    // A platform whose top (z 0) lies under the cart's wheels.
+    Instance* platform = BirthObject(datagen::SplineCartDefinition(), Vector3(0, 0, -30), "platform", 743);
+    Instance* cart = CartOnTrack(ProbedCart());
+    ASSERT_NE(platform, nullptr);
+    ASSERT_NE(cart, nullptr);
+    SplineVehicleData* data = SPLINEVEHICLE_GetData(cart);
+    ASSERT_NE(data->motorJoint, nullptr);
+    BodyOf(platform)->SetLinearVelocity(Vector3(0.0f, -2.0f, 0.0f));
+    Place(cart, 0.0f, -5.0f);
+    SplineVehicleStepProbes(cart, 1.0f);
+    for (int32_t i = 0; i < 2; ++i) {
+        EXPECT_EQ(data->probes[i].contact, 1);
+        EXPECT_EQ(data->probes[i].groundBody, BodyOf(platform));
+        EXPECT_NEAR(data->probes[i].spinRate, 0.3f, 1e-4f) << "3 units a frame over the platform";
+    }
+    SplineVehicleLateProcess(cart);
+    const float scale = VEHICLE_SpeedScale();
+    EXPECT_NEAR(data->forwardSpeed, 5.0f * scale, 1e-4f);
+    EXPECT_NEAR(data->relativeSpeed, 3.0f * scale, 1e-4f);
+
+    // Gone from the world, the platform no longer counts.
+    INSTANCE_DestroyPhysics(platform);
+    SplineVehicleLateProcess(cart);
+    EXPECT_NEAR(data->relativeSpeed, data->forwardSpeed, 1e-4f);
+}
+
+// Driving, a cart of kind 0 or 1 holds the height of the ground under its
+// path point; without ground there it keeps the last one; kind 2 carts sway
+// free of it.
+TEST_F(SplineVehicleProbeTest, TheDriveHoldsTheGroundUnderThePathPoint) {
+    ProbeGround::slope = 0.1f;
+    for (const uint8_t kind : {kSplineCart, kSplineRiderCart, kSplinePulledCart}) {
+        SCOPED_TRACE(static_cast<int>(kind));
+        datagen::ObjectDefinitionSpec spec = datagen::SplineCartDefinition();
+        spec.splineVehicle->record.kind = kind;
+        Instance* cart = CartOnTrack(spec);
+        ASSERT_NE(cart, nullptr);
+        SplineVehicleData* data = SPLINEVEHICLE_GetData(cart);
+        ASSERT_NE(data->motorJoint, nullptr);
+        const float born = data->groundHeight;
+        ProbeGround::present = true;
+        MoveTo(cart, 500.0f);
+        Drive(cart);   // projects the cart onto its path
+        SplineVehicleProcess(cart);
+        if (kind == kSplinePulledCart) {
+            EXPECT_EQ(data->groundHeight, born);
+            continue;
+        }
+        EXPECT_NEAR(data->groundHeight, 50.0f, 1e-2f);
+        EXPECT_NEAR(data->groundNormal.x, -0.0995f, 1e-3f);
+        EXPECT_EQ(data->groundMaterial, 0x030201u);
+        EXPECT_NEAR(Drive(cart).position.z, 50.0f, 1e-2f);
+        ProbeGround::present = false;
+        MoveTo(cart, 700.0f);
+        Drive(cart);
+        SplineVehicleProcess(cart);
+        EXPECT_NEAR(data->groundHeight, 50.0f, 1e-2f) << "no ground: the last height stays";
+    }
+}
+
+// A cart placed a quarter turn off its drive rotation (a path along +x, the
+// cart at yaw 0) turns onto it and rides the path like one placed on it.
+TEST_F(SplineVehicleTest, ACartStartedAQuarterTurnOffItsDriveTurnsOntoItAndRides) {
+    Instance* cart = CartOnTrack();
+    ASSERT_NE(cart, nullptr);
+    Body* body = BodyOf(cart);
+    SplineVehicleData* data = SPLINEVEHICLE_GetData(cart);
+    ASSERT_NE(data->motorJoint, nullptr);
+    data->zone = kSplineZoneHold;
+    data->zoneTimer = -1000.0f;
+    const float x0 = body->GetPosition().x;
+    for (int32_t f = 0; f < 60; ++f) {
+        GetMultibodySystem().Step(1.0f, 0);
+        const Vector3 p = body->GetPosition();
+        const Vector3 w = body->GetAngularVelocity();
+        ASSERT_TRUE(std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z) && std::isfinite(w.x) &&
+                    std::isfinite(w.y) && std::isfinite(w.z))
+            << "frame " << f;
+    }
+    const Vector3 p = body->GetPosition();
+    EXPECT_NEAR(p.x - x0, 60.0f * 100.0f / 30.0f, 5.0f);
+    EXPECT_NEAR(p.y, 0.0f, 1.0f) << "held on the path";
+    // The drive's rotation has rows side, forward, up: the cart's forward
+    // (its second row) along the path.
+    const Vector3 forward = qel::QuatRotated(body->GetOrientation(), Vector3(0.0f, 1.0f, 0.0f));
+    EXPECT_NEAR(forward.x, 1.0f, 0.01f);
+    const Vector3 up = qel::QuatRotated(body->GetOrientation(), Vector3(0.0f, 0.0f, 1.0f));
+    EXPECT_NEAR(up.z, 1.0f, 0.01f);
 }

@@ -777,3 +777,49 @@ TEST(JointRows, CallbackTargetsWithoutADirectionUseTheWorldAxes) {
 }
 
 }  // namespace
+
+namespace {
+
+// A drive target at the body's start, turned `g_targetYaw` about z.
+float g_targetYaw = 0.0f;
+void TargetTurned(JointTarget* t, Joint*, float) {
+    t->position = Vector3();
+    qel::QuatFromAxisAngle(t->orientation, Vector3(0, 0, 1), g_targetYaw);
+    t->direction = Vector3();
+    t->lateralMaxForce = FLT_MAX;
+    t->maxTorque = FLT_MAX;
+}
+
+float AngleBetween(const qel::Quat& a, const qel::Quat& b) {
+    const float d = std::fabs(a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w);
+    return 2.0f * std::acos(std::fmin(d, 1.0f));
+}
+
+}  // namespace
+
+// The callback joint turns its body onto the target rotation from any start,
+// even a quarter or more of a turn away, without the turn running away.
+TEST(JointRows, CallbackJointsTurnTheBodyOntoTheTargetFromLargeAngles) {
+    const float yaws[] = {0.3f, 1.5707964f, -1.5707964f, 2.5f, 3.1f};
+    for (const float yaw : yaws) {
+        SCOPED_TRACE(yaw);
+        JointWorld world;
+        Body* b = world.MakeBody(Vector3());
+        g_targetYaw = yaw;
+        Joint* j = world->CreateJoint();
+        j->InitCallback(b, Vector3(), &TargetTurned);
+        float largestSpin = 0.0f;
+        for (int32_t f = 0; f < 120; ++f) {
+            world->Step(1.0f, 0);
+            const Vector3 w = b->GetAngularVelocity();
+            ASSERT_TRUE(std::isfinite(w.x) && std::isfinite(w.y) && std::isfinite(w.z)) << "frame " << f;
+            largestSpin = std::fmax(largestSpin, std::sqrt(qel::Vector3LengthSquared(w)));
+        }
+        qel::Quat target;
+        qel::QuatFromAxisAngle(target, Vector3(0, 0, 1), yaw);
+        EXPECT_LT(AngleBetween(b->GetOrientation(), target), 0.01f);
+        EXPECT_LT(largestSpin, 4.0f) << "radians a step";
+        const Vector3 p = b->GetPosition();
+        EXPECT_LT(std::sqrt(qel::Vector3LengthSquared(p)), 1.0f) << "held at the target";
+    }
+}
