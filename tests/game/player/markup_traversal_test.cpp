@@ -357,3 +357,33 @@ TEST_F(Traversal, LowestEndAndScaledComplement) {
     EXPECT_FLOAT_EQ(out.z, 20.0f);
     EXPECT_FLOAT_EQ(out.w, 0.0f);
 }
+
+namespace {
+CollisionRayRecord g_lastRay;
+bool RecordRay(uint32_t flags, CollisionRayRecord& r, Instance*) {
+    g_lastRay = r;
+    return flags == kMarkupMoveRayFlags;
+}
+}  // namespace
+
+TEST_F(Traversal, RopeRayNeedsBothItemsAndRunsAcrossTheirSummedAxes) {
+    MarkupItem* rope = markup.Add({Vector3(0, 0, 300), Vector3(0, 0, 0)}, kMarkupFlagRope);
+    MarkupItem* ledge = markup.Add({Vector3(0, -100, 200), Vector3(100, -100, 200)}, kTraversalLedge);
+    instance->position = Vector3(10, 20, 30);
+    SetCollisionRayQueryStub(&RecordRay);
+    Float(182, 150.0f);
+    Support(rope, 0.0f);
+    player->m_jumpTarget.item = nullptr;
+    EXPECT_FALSE(MarkupMove_RopeRay(agent, player));
+    player->m_jumpTarget.item = ledge;
+    ASSERT_TRUE(MarkupMove_RopeRay(agent, player));
+    // Unit markup stands in the world frame: the third axes sum to up, the
+    // second to y.
+    EXPECT_NEAR(g_lastRay.start.z, 30.0f + 63.21f, 1e-3f);
+    EXPECT_NEAR(g_lastRay.start.y, 20.0f, 1e-3f);
+    EXPECT_NEAR(g_lastRay.end.y, 20.0f - 150.0f, 1e-3f);
+    EXPECT_NEAR(g_lastRay.end.z, 30.0f + 63.21f, 1e-3f);
+    Support(nullptr, 0.0f);
+    EXPECT_FALSE(MarkupMove_RopeRay(agent, player));
+    player->m_jumpTarget.item = nullptr;
+}
