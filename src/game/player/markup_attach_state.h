@@ -50,6 +50,8 @@ struct PlayerAttachState {
     uint32_t lookaheadResult = 0;   // bit 2: the lookahead asks for the reach
     uint32_t pendingPlacement = 0;  // cleared by a placement on markup
     int32_t placements = 0;         // final placements run (the placement step's count)
+    // Where a climb off the top or the bottom of a ladder puts the feet.
+    qel::Vector4 climbOffPoint;
 };
 
 // The attach values of the player's object data that no other block names
@@ -77,8 +79,11 @@ struct PlayerAttachTuning {
     float dropValue;            // 76: the downward offset
     float alongDistance;        // 80: the along offset and its raise
     float alongRaise;           // 84
+    // How high above the feet a climb off a ladder's top looks for ground
+    // (the ray goes down twice as far).
+    float climbOffHeight;       // 88
 };
-static_assert(sizeof(PlayerAttachTuning) == 88);
+static_assert(sizeof(PlayerAttachTuning) == 92);
 inline constexpr uint32_t kPlayerAttachTuningOffset = 2112;
 static_assert(offsetof(PlayerObjectData, reserved2109) <= kPlayerAttachTuningOffset &&
               kPlayerAttachTuningOffset + sizeof(PlayerAttachTuning) <= offsetof(PlayerObjectData, clearanceProbeLength));

@@ -21,6 +21,7 @@
 #include "game/player/pelvis_controller.h"
 #include "game/player/player_events.h"
 #include "game/player/sc_shared_routines.h"
+#include "game/player/markup_traversal.h"
 
 struct Instance;
 struct NetworkController;
@@ -612,6 +613,8 @@ public:
     // State changes taken (the exit line's count) and the state the last
     // trace line named.
     int32_t stateChanges = 0;
+    // The markup traversal's room limits, flags and callback.
+    MarkupTraversalState traversal;
 
 private:
     // Takes a found transition as the owner's network role says; false when
