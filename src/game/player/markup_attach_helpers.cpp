@@ -26,15 +26,7 @@ constexpr float kDegrees = 0.01745329238474369f;
 constexpr uint32_t kLedgeProbeFlags = 0x2C19E7;
 constexpr float kLedgeSpeedUnit = 5.72443f;
 
-float Length(const Vector3& v) { return std::sqrt(qel::Vector3LengthSquared(v)); }
 Vector3 Flat(const Vector3& v) { return Vector3(v.x, v.y, 0.0f, 0.0f); }
-// The unit vector of v; false (out untouched) when it has no length.
-bool Unit(const Vector3& v, Vector3& out) {
-    const float l = Length(v);
-    if (!(l > 1.0e-6f) || !std::isfinite(l)) return false;
-    out = Vector3(v.x / l, v.y / l, v.z / l, 0.0f);
-    return true;
-}
 int32_t Floor(float x) { return std::isfinite(x) && x > -2.0e9f && x < 2.0e9f ? static_cast<int32_t>(std::floor(x)) : 0; }
 float Heading(const Vector3& v) { return qel::Vector3ToYaw(v); }
 // |a - b| as an angle in [0, pi].
@@ -74,13 +66,13 @@ void MARKUP_GetAttachMatrix(const Instance* instance, qel::Matrix4& out, const M
         int32_t next = -1;
         if (!useSegment && MARKUP_GetPositionAlong(instance, &next, item, position) && next >= 0) {
             Vector3 c, e, u0, u1;
-            if (MarkupItem::GetSegment(item, next, c, e) && Unit(d, u0) && Unit(c - e, u1)) d = u0 + u1;
+            if (MarkupItem::GetSegment(item, next, c, e) && MarkupVector_Unit(d, u0) && MarkupVector_Unit(c - e, u1)) d = u0 + u1;
         }
     }
     Vector3 f;
     // A vertical (or empty) segment leaves nothing to face along: the
     // instance's own facing stands in.
-    if (!Unit(Flat(d), f)) f = PLAYER_Forward(instance);
+    if (!MarkupVector_Unit(Flat(d), f)) f = PLAYER_Forward(instance);
     Vector3 s;
     qel::Vector3Cross(s, f, up);
     s.w = 0.0f;
@@ -185,8 +177,8 @@ float PlayerSC_AttachHeading(Player* player, MarkupAttachRecord* record, int32_t
         case 18: r = 0.0f; break;
         case 19: {
             Vector3 n = Flat(Vector3(player->attachState.ledge.normal));
-            Unit(n, n);
-            r = Length(n) > 0.0f ? Heading(n) : f;
+            MarkupVector_Unit(n, n);
+            r = MarkupVector_Length(n) > 0.0f ? Heading(n) : f;
             break;
         }
         case 20: {
@@ -222,7 +214,7 @@ bool PlayerSC_LedgeSurfaceTest(const Vector3& normal) { return normal.z > 0.5f; 
 bool PlayerSC_LedgeReach(const Player* player, const Vector3& hit) {
     const PlayerAttachTuning* t = PLAYER_GetAttachTuning(DataOf(player));
     if (t == nullptr || player->m_instance == nullptr) return false;
-    return Length(Flat(hit - player->m_instance->position)) <= t->reach;
+    return MarkupVector_Length(Flat(hit - player->m_instance->position)) <= t->reach;
 }
 
 int32_t PlayerSC_LedgeTest(const Player* player) {
@@ -304,7 +296,7 @@ Vector3 PlayerSC_OffsetDown(const Player* player, const Vector3& point, const Ve
     const PlayerAttachTuning* t = PLAYER_GetAttachTuning(DataOf(player));
     if (t == nullptr) return point;
     Vector3 d;
-    if (!Unit(Flat(direction), d)) d = Vector3();
+    if (!MarkupVector_Unit(Flat(direction), d)) d = Vector3();
     return point + Vector3(d.x * t->reach, d.y * t->reach, -t->dropValue, 0.0f);
 }
 
@@ -313,7 +305,7 @@ Vector3 PlayerSC_OffsetFromMarkupStart(const Player* player, const Vector3& poin
     Vector3 start;
     if (t == nullptr || !MarkupItem::GetPolylinePoint(start, item, 0)) return point;
     Vector3 d;
-    if (!Unit(Flat(point - start), d)) d = Vector3();
+    if (!MarkupVector_Unit(Flat(point - start), d)) d = Vector3();
     return point + Vector3(-d.x * t->startOffsets[0], -d.y * t->startOffsets[0], -t->startOffsets[1], 0.0f);
 }
 
@@ -359,7 +351,7 @@ bool PlayerSC_MarkupTrimmedEnds(const MarkupItem* item, Vector3& start, Vector3&
     end = b;
     if (qel::Vector3LengthSquared(b - a) > 0.001f) {
         Vector3 d;
-        if (Unit(b - a, d)) {
+        if (MarkupVector_Unit(b - a, d)) {
             start = a + d * item->extra[0];
             end = b - d * item->extra[1];
         }
@@ -370,7 +362,7 @@ bool PlayerSC_MarkupTrimmedEnds(const MarkupItem* item, Vector3& start, Vector3&
 bool MarkupItem_IsSlopeWithin(const MarkupItem* item, float degrees) {
     Vector3 a, b;
     if (item == nullptr || item->segmentCount <= 0 || !MarkupItem::GetSegment(item, 0, a, b)) return false;
-    const float flat = Length(Flat(b - a));
+    const float flat = MarkupVector_Length(Flat(b - a));
     const float dz = std::fabs(b.z - a.z);
     if (flat == 0.0f && dz == 0.0f) return false;
     return std::atan2(dz, flat) <= degrees * kDegrees;

@@ -5,6 +5,7 @@
 // items (vertical segments, segments of no length) fall back to the
 // instance's facing and fixed fractions, never to a NaN pose.
 #pragma once
+#include <cmath>
 #include <cstdint>
 
 #include "core/math/matrix.h"
@@ -27,6 +28,17 @@ void MARKUP_GetAttachMatrix(const Instance* instance, qel::Matrix4& out, const M
 // The matrix of rows (a, b, c, point).
 void MARKUP_SetMatrixRows(qel::Matrix4& out, const qel::Vector3& a, const qel::Vector3& b, const qel::Vector3& c,
                           const qel::Vector3& point);
+
+// The length of v, and v made unit: false (out untouched) when its length is
+// not finite or not above 1e-6, so the attach and space routines fall back to
+// a facing or an axis of their own instead of a NaN pose.
+inline float MarkupVector_Length(const qel::Vector3& v) { return std::sqrt(qel::Vector3LengthSquared(v)); }
+inline bool MarkupVector_Unit(const qel::Vector3& v, qel::Vector3& out) {
+    const float l = MarkupVector_Length(v);
+    if (!(l > 1.0e-6f) || !std::isfinite(l)) return false;
+    out = qel::Vector3(v.x / l, v.y / l, v.z / l, 0.0f);
+    return true;
+}
 
 // The closest position along an item: PlayerSC_ClosestOnMarkup (sc_properties.h).
 // Places agent's player on an enabled item at `position`; 0 (nothing done)

@@ -43,13 +43,6 @@ constexpr uint32_t kTuningQAbove = 24, kTuningQBelow = 28, kTuningQBase = 36;
 constexpr uint32_t kTuningBlendMax = 40;   // kind 80's blend limit
 constexpr uint32_t kTuningHangHeight = 44;
 
-float Length(const Vector3& v) { return std::sqrt(qel::Vector3LengthSquared(v)); }
-bool Unit(const Vector3& v, Vector3& out) {
-    const float l = Length(v);
-    if (!(l > 1.0e-6f) || !std::isfinite(l)) return false;
-    out = Vector3(v.x / l, v.y / l, v.z / l, 0.0f);
-    return true;
-}
 Vector3 Flat(const Vector3& v) { return Vector3(v.x, v.y, 0.0f, 0.0f); }
 float Yaw(const Vector3& v) { return qel::Vector3ToYaw(v); }
 int32_t Floor(float x) { return std::isfinite(x) && x > -2.0e9f && x < 2.0e9f ? static_cast<int32_t>(std::floor(x)) : 0; }
@@ -85,7 +78,7 @@ void TurnHandOffset(Player* p) { p->attachState.rotatedHandOffset = qel::Vector4
 
 // The segment `s` of the item as a unit direction; false without one.
 bool SegmentDirection(const MarkupItem* item, int32_t s, Vector3& a, Vector3& b, Vector3& d) {
-    return item != nullptr && MarkupItem::GetSegment(item, s, a, b) && Unit(b - a, d);
+    return item != nullptr && MarkupItem::GetSegment(item, s, a, b) && MarkupVector_Unit(b - a, d);
 }
 
 }  // namespace
@@ -120,14 +113,14 @@ int32_t ItemIndexInList(MarkupItem* const* list, int32_t count, const MarkupItem
 void MarkupSideAxis(Vector3& out, const Vector3& direction) {
     Vector3 c;
     qel::Vector3Cross(c, direction, kUp);
-    if (!Unit(c, out)) out = Vector3();
+    if (!MarkupVector_Unit(c, out)) out = Vector3();
 }
 
 float WallHugSegmentPoint(Vector3& out, const Vector3& start, const Vector3& end, int32_t segment, float distance,
                           bool fromEnd) {
     Vector3 d;
-    const float length = Length(end - start);
-    if (!Unit(end - start, d) || !(length > 0.0f)) {
+    const float length = MarkupVector_Length(end - start);
+    if (!MarkupVector_Unit(end - start, d) || !(length > 0.0f)) {
         out = start;
         return static_cast<float>(segment) + 0.1f;
     }
@@ -144,7 +137,7 @@ void HandMatchRecord_Init(HandMatchRecord& out, const MarkupItem* first, const M
         if (items[k] == nullptr || !MarkupItem::GetSegment(items[k], 0, a, b)) continue;
         out.points[2 * k] = qel::Vector4(a);
         out.points[2 * k + 1] = qel::Vector4(b);
-        if (Unit(b - a, d)) out.directions[k] = qel::Vector4(d);
+        if (MarkupVector_Unit(b - a, d)) out.directions[k] = qel::Vector4(d);
     }
 }
 
@@ -164,7 +157,7 @@ void MarkUpAttach_SetAlignment(Player* player, const Vector3& position, float ya
 
 void StoreAttachFrame(const Vector3& direction, const Vector3& offset, Agent* agent, const Vector3& point) {
     Player* p = agent->player;
-    const float yaw = Length(Flat(direction)) > 0.0f ? Yaw(direction) : agent->owner->rotation.z;
+    const float yaw = MarkupVector_Length(Flat(direction)) > 0.0f ? Yaw(direction) : agent->owner->rotation.z;
     qel::QuatFromAxisAngle(p->attachState.storedRotation, kUp, yaw);
     Vector3 turned;
     qel::QuatRotateVector(p->attachState.storedRotation, turned, offset);
@@ -174,7 +167,7 @@ void StoreAttachFrame(const Vector3& direction, const Vector3& offset, Agent* ag
 void PrimAirAttachAnimTarget::AlignPlayerToBone(Player* player, int32_t animIndex) const {
     const Vector3 at = Vector3(pose.point) - Vector3(pose.handOffset);
     const Vector3 d(pose.direction);
-    const float yaw = Length(Flat(d)) > 0.0f ? Yaw(d) : (player->m_instance != nullptr ? player->m_instance->rotation.z : 0.0f);
+    const float yaw = MarkupVector_Length(Flat(d)) > 0.0f ? Yaw(d) : (player->m_instance != nullptr ? player->m_instance->rotation.z : 0.0f);
     MarkUpAttach_SetAlignment(player, at, yaw);
     player->SetNextAnimAlignment(player->alignmentOrientation, Vector3(at.x, at.y, at.z, 0.0f));
     const_cast<PrimAirAttachAnimTarget*>(this)->alignedIndex = animIndex;
@@ -245,14 +238,14 @@ void MarkUpAttach_SetHangAlign(Agent* agent, bool) {
     const Vector3 target(j.point);
     const PlayerAttachTuning* t = TuningOf(agent);
     Vector3 d;
-    if (!Unit(target - agent->owner->position, d)) d = Vector3();
+    if (!MarkupVector_Unit(target - agent->owner->position, d)) d = Vector3();
     const Vector3 at = target - d * (t != nullptr ? t->reach : 0.0f);
     Vector3 facing;
     const int32_t mode = static_cast<int32_t>(j.mode);
     if (j.item != nullptr && MarkupItem::GetMarkupType(j.item) == 1 && mode >= 5 && mode <= 7)
         d = MARKUP_FacingAt(p, j.item, j.position);
-    if (!Unit(Flat(d), facing)) facing = kUp;
-    const float yaw = Length(Flat(facing)) > 0.0f ? Yaw(facing) : agent->owner->rotation.z;
+    if (!MarkupVector_Unit(Flat(d), facing)) facing = kUp;
+    const float yaw = MarkupVector_Length(Flat(facing)) > 0.0f ? Yaw(facing) : agent->owner->rotation.z;
     MarkUpAttach_SetAlignment(p, at, yaw);
     p->SetNextAnimAlignment(p->alignmentOrientation, at);
 }
@@ -282,7 +275,7 @@ void MarkUpAttach_SetBit22Target(Agent* agent, bool) {
     p->supportPosition = b.z != a.z ? (point.z - a.z) / (b.z - a.z) : 0.0f;
     p->segmentDirection = qel::Vector4(d);
     Vector3 third;
-    const float span = MarkupItem::GetPolylinePoint(third, item, 2) ? Length(third - b) : 0.0f;
+    const float span = MarkupItem::GetPolylinePoint(third, item, 2) ? MarkupVector_Length(third - b) : 0.0f;
     p->attachOffset = qel::Vector4(0.5f * span * j.scale, 0.0f, 0.0f, 0.0f);
     if (RequestType(agent) == 1) {
         PrimAirAttachAnimTarget(PoseOf(agent, item), agent).AlignPlayerToBone(p, AnimIndex(agent));
@@ -306,7 +299,7 @@ void MarkUpAttach_SetAirAttachTarget(Agent* agent, bool fromProperty) {
             p->m_jumpTarget.timer = t != nullptr ? t->attachTime : 0.0f;
         } else {
             const Vector3 to = Flat(Vector3(p->attachPoint) - agent->owner->position);
-            if (Length(to) > 0.0f) p->m_turnTargetHeading = Yaw(to);
+            if (MarkupVector_Length(to) > 0.0f) p->m_turnTargetHeading = Yaw(to);
             PLAYER_AttachToJumpTarget(p, Vector3());
         }
     } else {
@@ -317,7 +310,7 @@ void MarkUpAttach_SetAirAttachTarget(Agent* agent, bool fromProperty) {
     const Vector3 facing = MARKUP_FacingAt(p, p->m_support, p->supportPosition);
     const Vector3 forward = PLAYER_Forward(agent->owner);
     const float sideValue = qel::Vector3Dot(facing, forward);
-    const bool handCheck = Length(facing) > 0.0f;
+    const bool handCheck = MarkupVector_Length(facing) > 0.0f;
     const bool p120 = p->GetSCPropertyBool(120, 0) || p->GetSCPropertyBool(120, 1);
     const bool p119 = p->GetSCPropertyBool(119, 0) || p->GetSCPropertyBool(119, 1);
     const int32_t alignMode = !p120 && (p119 || !handCheck) ? 1 : 0;
@@ -415,7 +408,7 @@ void MarkUpAttach_SetGroundAttachTarget(Agent* agent, bool fromProperty) {
     MarkupSideAxis(side, d);
     p->attachDirection = qel::Vector4(side);
     p->m_attachSideOffset = Yaw(side * -1.0f) - agent->owner->rotation.z;
-    const float length = Length(b - a);
+    const float length = MarkupVector_Length(b - a);
     float blend = length > 0.0f ? reach / length : 0.0f;
     const float limit = MarkUpAttach_TuningFloat(p, item, kTuningBlendMax);
     blend = Clamp(blend, 0.0f, limit);
@@ -455,7 +448,7 @@ void MarkUpAttach_SetBeamAttachTarget(Agent* agent, bool) {
     p->attachOffset = qel::Vector4();
     const int32_t s = Floor(position);
     Vector3 a, b, d;
-    if (!MarkupItem::GetSegment(item, s, a, b) || !Unit(Flat(b - a), d)) return;
+    if (!MarkupItem::GetSegment(item, s, a, b) || !MarkupVector_Unit(Flat(b - a), d)) return;
     Vector3 f = PLAYER_Forward(agent->owner);
     if (fromPole) {
         const float turn = p->m_attachSide == 1 ? kHalfPi : (p->m_attachSide == 2 ? -kHalfPi : 0.0f);
@@ -495,7 +488,7 @@ void MarkUpAttach_SetFacingTarget(Agent* agent, bool) {
     if (!PLAYER_AttachToJumpTarget(p, Vector3(), kHalfPi)) return;
     const Vector3 at = Vector3(p->attachPoint) - MarkUpAttach_RotatedHandOffset(p);
     const Vector3 back = Vector3(p->attachDirection) * -1.0f;
-    const float yaw = f && Length(Flat(back)) > 0.0f ? Yaw(back) : agent->owner->rotation.z;
+    const float yaw = f && MarkupVector_Length(Flat(back)) > 0.0f ? Yaw(back) : agent->owner->rotation.z;
     MarkUpAttach_SetAlignment(p, at, yaw);
     p->SetNextAnimAlignment(p->alignmentOrientation, at);
 }
@@ -558,7 +551,7 @@ void MarkUpAttach_SetBoxPullUpTarget(Agent* agent, int32_t variant, bool fromPro
     const Vector3 axis(frame.m[0][0], frame.m[0][1], frame.m[0][2], 0.0f);
     Vector3 n;
     qel::Vector3Cross(n, axis, kUp);
-    if (!Unit(Flat(n), n)) n = PLAYER_Forward(agent->owner);
+    if (!MarkupVector_Unit(Flat(n), n)) n = PLAYER_Forward(agent->owner);
     const bool lower = pts[2].z < pts[1].z;
     p->supportPosition = lower ? 1.0f : 1.9999f;
     const Vector3 base = lower ? pts[1] : pts[2];
@@ -612,7 +605,7 @@ void MarkUpAttach_SetMarkupFrameTarget(Agent* agent, bool) {
     qel::Vector3Cross(side, kUp, d);
     p->segmentDirection = qel::Vector4(side);
     MARKUP_SetMatrixRows(p->attachState.attachMatrix, side, d, kUp, Vector3(p->attachPoint));
-    float yaw = Length(Flat(side)) > 0.0f ? Yaw(side) : agent->owner->rotation.z;
+    float yaw = MarkupVector_Length(Flat(side)) > 0.0f ? Yaw(side) : agent->owner->rotation.z;
     p->m_attachSideOffset = 0.0f;
     if (qel::Vector3Dot(PLAYER_Forward(agent->owner), side) < 0.0f) {
         yaw = qel::AngleWrapTwoPi(yaw + kPi);
@@ -661,14 +654,14 @@ void MarkUpAttach_SetHangFromGroundTarget(Agent* agent, bool) {
     MarkupSideAxis(side, d);
     MARKUP_SetMatrixRows(p->attachState.attachMatrix, side, d, kUp, Vector3(p->attachPoint));
     const Vector3 at = Vector3(p->attachPoint) - MarkUpAttach_RotatedHandOffset(p);
-    MarkUpAttach_SetAlignment(p, at, Length(side) > 0.0f ? Yaw(side * -1.0f) : agent->owner->rotation.z);
+    MarkUpAttach_SetAlignment(p, at, MarkupVector_Length(side) > 0.0f ? Yaw(side * -1.0f) : agent->owner->rotation.z);
     p->SetNextAnimAlignment(p->alignmentOrientation, at);
 }
 
 void MarkUpAttach_SetWallPointTarget(Agent* agent, bool) {
     Player* p = agent->player;
     Vector3 dir;
-    if (!Unit(Flat(Vector3(p->attachState.wallDirection)), dir)) dir = PLAYER_Forward(agent->owner);
+    if (!MarkupVector_Unit(Flat(Vector3(p->attachState.wallDirection)), dir)) dir = PLAYER_Forward(agent->owner);
     Vector3 at(p->attachState.wallPoint);
     at.z = agent->owner->position.z;
     at = at + dir * PLAYER_DataFloat(DataOf(agent), kDataWallPointDistance);
@@ -684,7 +677,7 @@ void MarkUpAttach_SetGearAimTarget(Agent* agent, bool) {
         std::memcpy(&distance, static_cast<const uint8_t*>(gear->object->objectData) + 168, sizeof distance);
     const Vector3 from = agent->owner->position + kUp * 100.0f;
     Vector3 d;
-    if (!Unit(Flat(p->aimPoint - from), d)) d = PLAYER_Forward(agent->owner);
+    if (!MarkupVector_Unit(Flat(p->aimPoint - from), d)) d = PLAYER_Forward(agent->owner);
     Vector3 at = p->aimPoint + d * distance;
     at.z = agent->owner->position.z;
     MarkUpAttach_SetAlignment(p, at, qel::AngleWrapTwoPi(Yaw(d) + kPi));
@@ -694,10 +687,10 @@ void MarkUpAttach_SetWalkOntoSlopeTarget(Agent* agent, bool) {
     Player* p = agent->player;
     AnimProcessor* processor = agent->Processor();
     const float* m = &agent->owner->motion[kInstanceMotionVelocity];
-    float speed = Length(Vector3(m[0], m[1], m[2], 0.0f));
+    float speed = MarkupVector_Length(Vector3(m[0], m[1], m[2], 0.0f));
     if (speed == 0.0f && gGT.timeMultiplier != 0.0f)
-        speed = Length(agent->owner->position - Vector3(p->previousWorldTranslation)) / gGT.timeMultiplier;
-    const float rootSpeed = processor != nullptr ? Length(processor->extractedTranslation) : 0.0f;
+        speed = MarkupVector_Length(agent->owner->position - Vector3(p->previousWorldTranslation)) / gGT.timeMultiplier;
+    const float rootSpeed = processor != nullptr ? MarkupVector_Length(processor->extractedTranslation) : 0.0f;
     if (rootSpeed == 0.0f)
         QEL_DPRINTF(g_dcSCActivity, "ART WARNING: Walk-onto-slope animation covers no distance!\n");
     else if (processor != nullptr)
@@ -724,7 +717,7 @@ void MarkUpAttach_SetJumpLandingTarget(Agent* agent, bool) {
         Markup_GetAttachPoint(item, j.position, at);
         Vector3 n;
         MarkupItem::GetNormal(n, item, Floor(j.position));
-        if (!Unit(Flat(n), dir)) dir = PLAYER_Forward(agent->owner);
+        if (!MarkupVector_Unit(Flat(n), dir)) dir = PLAYER_Forward(agent->owner);
     }
     const Vector3 landing = at + dir * distance;
     const float yaw = Yaw(dir * -1.0f) + yawOffset;
@@ -753,7 +746,7 @@ void MarkUpAttach_SetWallhugTarget(Agent* agent, bool) {
     if (s < 0 || s >= count) s = 0;
     Vector3 a, b, d;
     if (!MarkupItem::GetSegment(item, s, a, b)) return;
-    const float length = Length(b - a);
+    const float length = MarkupVector_Length(b - a);
     const float minimum = PLAYER_DataFloat(DataOf(agent), kDataWallhugMinLength);
     Vector3 point;
     if (length < minimum) {
@@ -763,11 +756,11 @@ void MarkUpAttach_SetWallhugTarget(Agent* agent, bool) {
     } else {
         WallHugSegmentPoint(point, a, b, s, minimum, !mirrored);
     }
-    if (!Unit(Flat(b - a), d)) d = PLAYER_Forward(agent->owner);
+    if (!MarkupVector_Unit(Flat(b - a), d)) d = PLAYER_Forward(agent->owner);
     Vector3 side;
     MarkupSideAxis(side, d);
     p->attachPoint = qel::Vector4(point);
-    MarkUpAttach_SetAlignment(p, point, Length(side) > 0.0f ? Yaw(side * -1.0f) : agent->owner->rotation.z);
+    MarkUpAttach_SetAlignment(p, point, MarkupVector_Length(side) > 0.0f ? Yaw(side * -1.0f) : agent->owner->rotation.z);
 }
 
 void MarkupBox_ProjectPoint(const qel::Matrix4& frame, const Vector3& point, float& a, float& b) {
@@ -797,7 +790,7 @@ void MarkupBox_FaceNormalToward(const MarkupItem* box, const Vector3& point, Vec
         qel::Vector3Cross(n, kUp, e1 - e0);
         n = Flat(n);
         if (qel::Vector3Dot(n, e0 - centre) < 0.0f) n = n * -1.0f;   // outward
-        if (!Unit(n, normals[k])) continue;
+        if (!MarkupVector_Unit(n, normals[k])) continue;
         // The ray from the point toward the centre meets this face's line at t.
         const Vector3 r = Flat(centre - point);
         const float denom = qel::Vector3Dot(r, normals[k]);
@@ -818,5 +811,5 @@ void MarkupBox_FaceNormalToward(const MarkupItem* box, const Vector3& point, Vec
         }
     }
     const int32_t face = bestFace >= 0 ? bestFace : (nearestFace >= 0 ? nearestFace : 0);
-    if (Length(normals[face]) > 0.0f) out = normals[face];
+    if (MarkupVector_Length(normals[face]) > 0.0f) out = normals[face];
 }

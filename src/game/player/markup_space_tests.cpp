@@ -22,13 +22,6 @@ namespace {
 constexpr float kPi = 3.14159265358979f;
 const Vector3 kUp(0.0f, 0.0f, 1.0f, 0.0f);
 
-float Length(const Vector3& v) { return std::sqrt(qel::Vector3LengthSquared(v)); }
-bool Unit(const Vector3& v, Vector3& out) {
-    const float l = Length(v);
-    if (!(l > 1.0e-6f) || !std::isfinite(l)) return false;
-    out = Vector3(v.x / l, v.y / l, v.z / l, 0.0f);
-    return true;
-}
 Vector3 Row(const qel::Matrix4& m, int32_t r) { return Vector3(m.m[r][0], m.m[r][1], m.m[r][2], 0.0f); }
 
 bool Ray(const Vector3& from, const Vector3& to, const Instance* ignore, CollisionRayRecord* out = nullptr) {
@@ -60,7 +53,7 @@ Agent* AgentZero(const Player* player) {
 // by -pi/2 about z, up, the direction itself; none for a segment of no length.
 bool SegmentFrame(const MarkupItem* item, int32_t i, Vector3& a, Vector3& b, Vector3& dir, qel::Matrix4& frame,
                   const Vector3& p) {
-    if (!MarkupItem::GetSegment(item, i, a, b) || !Unit(b - a, dir)) return false;
+    if (!MarkupItem::GetSegment(item, i, a, b) || !MarkupVector_Unit(b - a, dir)) return false;
     Vector3 side;
     qel::Vector3RotateAboutZ(side, dir, -kPi / 2.0f);
     side.w = 0.0f;
@@ -117,7 +110,7 @@ bool MARKUP_SweepSegmentBox(const Instance* instance, const MarkupItem* item, fl
     SegmentFrame(item, i, a, b, dir, frame, p);
     float extra = 0.0f;
     const float side = PLAYER_DataInt16(data, kDataSideProbeRadius);
-    const float length = Length(b - a);
+    const float length = MarkupVector_Length(b - a);
     const int32_t code = agent != nullptr ? MarkupSegmentDirectionCode(agent) : 0;
     if (code == 4 && i == n - 1) extra = -std::fmin(side, 0.8f * (1.0f - f) * length);
     else if (code == 3 && i == 0) extra = std::fmin(side, 0.8f * f * length);
@@ -146,10 +139,10 @@ bool MARKUP_FindSideSupport(uint32_t* flags, const MarkupItem* item, const Vecto
         const Vector3 to = h + forward * (reach + kMarkupSideReachExtra) + shift;
         CollisionRayRecord ray;
         hitAny[s] = Ray(from, to, instance, &ray);
-        support[s] = hitAny[s] && Length(ray.end - from) <= reach;
+        support[s] = hitAny[s] && MarkupVector_Length(ray.end - from) <= reach;
     }
     Vector3 a, b, d;
-    const bool turned = !MarkupItem::GetSegment(item, 0, a, b) || !Unit(b - a, d) ||
+    const bool turned = !MarkupItem::GetSegment(item, 0, a, b) || !MarkupVector_Unit(b - a, d) ||
                         std::fabs(qel::Vector3Dot(d, forward)) < std::cos(0.34906587f);
     if (turned) return support[0] || support[1];
     if (support[0] && !hitAny[1]) {
@@ -171,7 +164,7 @@ bool MARKUP_WallProbe(Agent* agent, const MarkupItem* item, const Vector3& point
     CollisionRayRecord ray;
     if (!Ray(point - forward * reach, point + forward * reach, agent->owner, &ray)) return false;
     Vector3 n;
-    if (!Unit(Vector3(-ray.normal.x, -ray.normal.y, 0.0f, 0.0f), n)) n = forward;
+    if (!MarkupVector_Unit(Vector3(-ray.normal.x, -ray.normal.y, 0.0f, 0.0f), n)) n = forward;
     Vector3 side;
     qel::Vector3Cross(side, n, kUp);
     MARKUP_SetMatrixRows(frame, n, side, kUp, ray.end);
