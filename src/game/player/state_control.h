@@ -21,6 +21,7 @@
 #include "game/player/pelvis_controller.h"
 #include "game/player/player_events.h"
 #include "game/player/sc_shared_routines.h"
+#include "game/player/beam_balance.h"
 
 struct Instance;
 struct NetworkController;
@@ -612,6 +613,7 @@ public:
     // State changes taken (the exit line's count) and the state the last
     // trace line named.
     int32_t stateChanges = 0;
+    BeamBalanceState beamBalance;   // the beam walk of the player's first agent
 
 private:
     // Takes a found transition as the owner's network role says; false when
@@ -953,3 +955,6 @@ void PSCAF_P_Move_Speed(Agent* agent);
 const SCConditionRow* PLAYER_GetConditionTable(int32_t slot);
 const SCPropertyRow* PLAYER_GetPropertyTable(int32_t slot);
 const SCActivityRow* PLAYER_GetActivityTable(int32_t slot);
+// The playback rate of the agent's processor: float property 26, at least
+// 0.001, or 1 without it (72, agents 0 and 1).
+void PSCAF_Anim_RateFromProperty(Agent* agent);
