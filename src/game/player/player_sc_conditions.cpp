@@ -626,6 +626,7 @@ const SCActivityRow kAgent0Activities[] = {
     {41, nullptr, nullptr, nullptr, &PSCAF_P_Beam_Realign, nullptr, nullptr},
     {72, &PSCAF_Anim_RateFromProperty, &PSCAF_Anim_RateFromProperty, nullptr, nullptr, &PSCAF_Anim_RateFromProperty,
      &PSCAF_Anim_RateFromProperty},
+    {82, &PSCAF_A_Move_SetPushBack, nullptr, nullptr, nullptr, nullptr, nullptr},
     kDefaultEndRow,
 };
 const SCActivityRow kAgent1Activities[] = {

@@ -958,3 +958,6 @@ const SCActivityRow* PLAYER_GetActivityTable(int32_t slot);
 // The playback rate of the agent's processor: float property 26, at least
 // 0.001, or 1 without it (72, agents 0 and 1).
 void PSCAF_Anim_RateFromProperty(Agent* agent);
+// The agent's push vector along the instance's forward axis (82 after-enter).
+void Move_SetPushBack(Agent* agent);
+void PSCAF_A_Move_SetPushBack(Agent* agent);

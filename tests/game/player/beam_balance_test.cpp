@@ -510,4 +510,40 @@ TEST_F(BeamWalk, AgentZeroRunsTheBalanceRows) {
     EXPECT_EQ(State().fallFlag, 0);
 }
 
+TEST_F(BeamWalk, ThePushBackFollowsTheInstancesForwardAxis) {
+    struct Case {
+        const char* what;
+        float yaw;
+        Vector3 push;
+    } cases[] = {
+        {"heading 0", 0.0f, Vector3(0, -1, 0)},
+        {"heading pi/2", kPi / 2, Vector3(1, 0, 0)},
+        {"heading pi", kPi, Vector3(0, 1, 0)},
+    };
+    for (const Case& c : cases) {
+        Face(c.yaw);
+        agent->motion.pushVector = qel::Vector4(9, 9, 9, 9);
+        PSCAF_A_Move_SetPushBack(agent);
+        const qel::Vector4& v = agent->motion.pushVector;
+        EXPECT_NEAR(v.x, c.push.x, 1e-6f) << c.what;
+        EXPECT_NEAR(v.y, c.push.y, 1e-6f) << c.what;
+        EXPECT_EQ(v.z, 0.0f) << c.what;
+    }
+    // With bones the world matrix's negated second row, tilt included.
+    qel::Matrix4 bones[2];
+    bones[0].m[1][1] = 0.0f;
+    bones[0].m[1][0] = 0.6f;
+    bones[0].m[1][2] = -0.8f;
+    m_owner.boneMatrices = bones;
+    PSCAF_A_Move_SetPushBack(agent);
+    m_owner.boneMatrices = nullptr;
+    EXPECT_FLOAT_EQ(agent->motion.pushVector.x, -0.6f);
+    EXPECT_FLOAT_EQ(agent->motion.pushVector.y, 0.0f);
+    EXPECT_FLOAT_EQ(agent->motion.pushVector.z, 0.8f);
+    bool found = false;
+    for (const SCActivityRow* row = PLAYER_GetActivityTable(0); row->id != 0; ++row)
+        if (row->id == 82) found = row->afterEnter == &PSCAF_A_Move_SetPushBack;
+    EXPECT_TRUE(found);
+}
+
 }  // namespace
