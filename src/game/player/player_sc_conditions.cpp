@@ -627,6 +627,7 @@ const SCActivityRow kAgent0Activities[] = {
     {72, &PSCAF_Anim_RateFromProperty, &PSCAF_Anim_RateFromProperty, nullptr, nullptr, &PSCAF_Anim_RateFromProperty,
      &PSCAF_Anim_RateFromProperty},
     {82, &PSCAF_A_Move_SetPushBack, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {28, nullptr, nullptr, &PSCAF_X_Move_ClearValue, nullptr, nullptr, nullptr},
     kDefaultEndRow,
 };
 const SCActivityRow kAgent1Activities[] = {

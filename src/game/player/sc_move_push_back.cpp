@@ -1,5 +1,6 @@
 // The push a state adds to the ground movement, set along the instance's
-// forward axis when the state starts.
+// forward axis when the state starts, and the move value a state clears as
+// it ends.
 #include <cmath>
 
 #include "game/player/state_control.h"
@@ -21,3 +22,5 @@ void Move_SetPushBack(Agent* agent) {
 }
 
 void PSCAF_A_Move_SetPushBack(Agent* agent) { Move_SetPushBack(agent); }
+
+void PSCAF_X_Move_ClearValue(Agent* agent) { agent->motion.moveSpeed = 0.0f; }

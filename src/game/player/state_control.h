@@ -961,3 +961,5 @@ void PSCAF_Anim_RateFromProperty(Agent* agent);
 // The agent's push vector along the instance's forward axis (82 after-enter).
 void Move_SetPushBack(Agent* agent);
 void PSCAF_A_Move_SetPushBack(Agent* agent);
+// The agent's move value back to 0 (28 exit).
+void PSCAF_X_Move_ClearValue(Agent* agent);

@@ -546,4 +546,15 @@ TEST_F(BeamWalk, ThePushBackFollowsTheInstancesForwardAxis) {
     EXPECT_TRUE(found);
 }
 
+TEST_F(BeamWalk, LeavingAStateOfRowTwentyEightClearsTheMoveValue) {
+    agent->motion.moveSpeed = 3.5f;
+    const SCActivityRow* found = nullptr;
+    for (const SCActivityRow* row = PLAYER_GetActivityTable(0); row->id != 0; ++row)
+        if (row->id == 28) found = row;
+    ASSERT_NE(found, nullptr);
+    ASSERT_NE(found->exit, nullptr);
+    found->exit(agent);
+    EXPECT_EQ(agent->motion.moveSpeed, 0.0f);
+}
+
 }  // namespace
