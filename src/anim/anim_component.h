@@ -287,6 +287,12 @@ public:
     int32_t SetCallbackForAllTracks(AnimTrackCallback callback, uintptr_t data);
     // Flag 0x10 = flag 0x20; 0x400 = 0x200 xor 0x10.
     void RecomputeMirrorFlags();
+    // Sets or clears the mirror request (kAnimProcessorUseMarkerB); the
+    // applied flags follow at the next RecomputeMirrorFlags.
+    void SetMirrored(bool on) {
+        if (on) flags |= kAnimProcessorUseMarkerB;
+        else flags &= ~kAnimProcessorUseMarkerB;
+    }
     // The per-frame step of the instance pass: the running program's update,
     // track 0's rate following its time, the next queued play.
     void Update();

@@ -477,6 +477,42 @@ struct PlayerBalanceTuning {
 };
 static_assert(sizeof(PlayerBalanceTuning) == 20);
 
+// One balance block of a beam walk (angles in degrees, times in frame
+// units): the lean's limit, the bounds the drift rate and its two timers are
+// drawn between, the safe and the largest stick deviation, the stick-reversal
+// smoothing, the wiggle penalty, the lean parameter's blend rates at the safe
+// and the largest deviation, and the times of the pause, the counter-steer
+// limit, the danger, the recovery and the hold at the lean limit.
+inline constexpr uint8_t kBeamTuningCentreDrift = 0x1;   // a recovery redirects the drift toward the centre
+inline constexpr uint8_t kBeamTuningKeepSide = 0x2;      // the last danger side holds inside the largest deviation
+struct BeamBalanceTuning {
+    float maxLean;                              // 0
+    float rateBounds[2];                        // 4
+    int16_t driftTimeBounds[2];                 // 12
+    int16_t rateTimeBounds[2];                  // 16
+    float safeDeviation;                        // 20
+    float maxDeviation;                         // 24
+    float reversalWeight;                       // 28
+    float wiggleInterval;                       // 32
+    float penaltyScale;                         // 36
+    float blendRates[2];                        // 40: at the safe, at the largest deviation
+    int16_t pauseTime;                          // 48
+    int16_t correctionLimit;                    // 50
+    int16_t dangerTime;                         // 52
+    int16_t recoveryTime;                       // 54
+    int16_t holdTime;                           // 56
+    uint8_t flags;                              // 58: kBeamTuning...
+    uint8_t reserved59;
+};
+static_assert(sizeof(BeamBalanceTuning) == 60);
+static_assert(offsetof(BeamBalanceTuning, safeDeviation) == 20 && offsetof(BeamBalanceTuning, blendRates) == 40 &&
+              offsetof(BeamBalanceTuning, pauseTime) == 48 && offsetof(BeamBalanceTuning, flags) == 58);
+// The object data's beam flag byte.
+inline constexpr uint8_t kBeamFlagRelativeStick = 0x2;   // the stick is read relative to the beam
+inline constexpr uint8_t kBeamFlagLeanYaw = 0x4;         // the stored yaw follows the lean
+inline constexpr uint8_t kBeamFlagFallAtLimit = 0x8;     // a fall needs the lean parameter at its limit
+inline constexpr uint8_t kBeamFlagTurnToBeam = 0x10;     // a released stick turns back to the beam
+
 // ---- The limb block: the lock definitions and the bone table ----
 // One lock definition (76 bytes): the engine's limb-lock definition, whose
 // lock kind is the definition's kind word (6 and 7 mark the hand slots) and
@@ -947,7 +983,24 @@ struct PlayerObjectData {
     PlayerMovementData movement;                // 3800: the player movement block
     uint8_t reserved3864[3868 - 3864];
     float boxCornerOffsets[3];                  // 3868: a box corner moved along its frame's second, third and first axes
-    uint8_t reserved3880[kPlayerGearTablesOffset - 3880];
+    uint8_t reserved3880[3888 - 3880];
+    // The beam balance: the weights of the stick deviation and of the
+    // danger-time fraction in the lean target, the lean parameter's largest
+    // change of speed per time unit and its default largest speed, the lean
+    // yaw's limit and reach (degrees) and the flag byte (kBeamFlag...).
+    float beamDeviationWeight;                  // 3888
+    float beamDangerWeight;                     // 3892
+    float beamParamAccel;                       // 3896
+    float beamParamSpeed;                       // 3900
+    float beamYawLimit;                         // 3904
+    float beamYawReach;                         // 3908
+    uint8_t reserved3912[3916 - 3912];
+    uint8_t beamFlags;                          // 3916
+    uint8_t reserved3917[3920 - 3917];
+    // The balance blocks a beam's markup kind chooses: 3920 the default,
+    // 3980 kinds 4 and 6, 4040 kind 7.
+    BeamBalanceTuning beamTuning[3];            // 3920
+    uint8_t reserved4100[kPlayerGearTablesOffset - 4100];
     PlayerGearTables gear;                      // 4128: the ammunition types and default gear
     uint8_t reserved4148[kPlayerLimbBlockOffset - 4148];
     PlayerLimbBlock limbs;                      // 4160: the limb block
@@ -1015,3 +1068,5 @@ static_assert(offsetof(PlayerObjectData, knockDownPreset) == 3096 &&
               offsetof(PlayerObjectData, landingForceDivisor) == 3120);
 static_assert(offsetof(PlayerObjectData, meterTuning) == kPlayerMeterTuningOffset &&
               offsetof(PlayerObjectData, meterTuning) + offsetof(PlayerMeterTuning, maximum) == 1340);
+static_assert(offsetof(PlayerObjectData, beamDeviationWeight) == 3888 && offsetof(PlayerObjectData, beamFlags) == 3916 &&
+              offsetof(PlayerObjectData, beamTuning) == 3920);

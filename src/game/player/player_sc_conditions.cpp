@@ -502,7 +502,7 @@ const SCActivityRow kAgent0Activities[] = {
     // The locomotion blends and rates.
     {5, &PSCAF_StoreStartPosition, nullptr, &PSCAF_ClearBodyBlends, &PSCAF_P_Ground_SlopeBlend, nullptr, nullptr},
     {8, &PSCAF_FallBlend, nullptr, &PSCAF_ClearBodyBlends, &PSCAF_FallBlend, nullptr, nullptr},
-    {9, &PSCAF_BeamAlign, nullptr, &PSCAF_ClearBodyBlends, nullptr, nullptr, nullptr},
+    {9, &PSCAF_BeamAlign, nullptr, &PSCAF_ClearBodyBlends, &PSCAF_P_Beam_Turn, nullptr, nullptr},
     {10, nullptr, nullptr, nullptr, &PSCAF_P_Engage_HeightBlend, nullptr, nullptr},
     {11, nullptr, nullptr, nullptr, &PSCAF_SidewaysStick, nullptr, nullptr},
     {12, nullptr, nullptr, nullptr, &PSCAF_P_Water_DepthBlend, nullptr, nullptr},
@@ -621,6 +621,13 @@ const SCActivityRow kAgent0Activities[] = {
     {227, nullptr, nullptr, &PSCAF_X_Coop_Dead, &PSCAF_DeathTimeout, &PSCAF_E_Coop_Dead, &PSCAF_E_Coop_Dead},
     {228, &PSCAF_ReviveStart, nullptr, &PSCAF_X_Coop_Respawn, &PSCAF_P_Coop_ReviveMarker, nullptr, nullptr},
     {229, &PSCAF_Revive, nullptr, &PSCAF_X_Coop_ReviveTimer, nullptr, nullptr, nullptr},
+    // The beam balance and a beam that moves with its instance.
+    {39, nullptr, nullptr, &PSCAF_X_Beam_ClearFall, &PSCAF_P_Beam_Balance, nullptr, nullptr},
+    {41, nullptr, nullptr, nullptr, &PSCAF_P_Beam_Realign, nullptr, nullptr},
+    {72, &PSCAF_Anim_RateFromProperty, &PSCAF_Anim_RateFromProperty, nullptr, nullptr, &PSCAF_Anim_RateFromProperty,
+     &PSCAF_Anim_RateFromProperty},
+    {82, &PSCAF_A_Move_SetPushBack, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {28, nullptr, nullptr, &PSCAF_X_Move_ClearValue, nullptr, nullptr, nullptr},
     kDefaultEndRow,
 };
 const SCActivityRow kAgent1Activities[] = {
@@ -632,6 +639,8 @@ const SCActivityRow kAgent1Activities[] = {
     {219, &PSCAF_CameraMode4, nullptr, nullptr, nullptr, nullptr, nullptr},
     kCameraEffectRow,
     kRefreshProcessorsRow,
+    {72, &PSCAF_Anim_RateFromProperty, &PSCAF_Anim_RateFromProperty, nullptr, nullptr, &PSCAF_Anim_RateFromProperty,
+     &PSCAF_Anim_RateFromProperty},
     kDefaultEndRow,
 };
 }  // namespace

@@ -22,6 +22,7 @@
 #include "game/player/player_events.h"
 #include "game/player/sc_shared_routines.h"
 #include "game/player/markup_traversal.h"
+#include "game/player/beam_balance.h"
 
 struct Instance;
 struct NetworkController;
@@ -615,6 +616,7 @@ public:
     int32_t stateChanges = 0;
     // The markup traversal's room limits, flags and callback.
     MarkupTraversalState traversal;
+    BeamBalanceState beamBalance;   // the beam walk of the player's first agent
 
 private:
     // Takes a found transition as the owner's network role says; false when
@@ -956,3 +958,11 @@ void PSCAF_P_Move_Speed(Agent* agent);
 const SCConditionRow* PLAYER_GetConditionTable(int32_t slot);
 const SCPropertyRow* PLAYER_GetPropertyTable(int32_t slot);
 const SCActivityRow* PLAYER_GetActivityTable(int32_t slot);
+// The playback rate of the agent's processor: float property 26, at least
+// 0.001, or 1 without it (72, agents 0 and 1).
+void PSCAF_Anim_RateFromProperty(Agent* agent);
+// The agent's push vector along the instance's forward axis (82 after-enter).
+void Move_SetPushBack(Agent* agent);
+void PSCAF_A_Move_SetPushBack(Agent* agent);
+// The agent's move value back to 0 (28 exit).
+void PSCAF_X_Move_ClearValue(Agent* agent);
