@@ -190,21 +190,9 @@ uintptr_t ARTIC_Query(Instance* instance, int32_t query) {
     case 217: return record != nullptr ? reinterpret_cast<uintptr_t>(OBJDATA_Ref(instance, record->descriptor)) : 0;
     // The offset query reads only the instance's own model, as the breakable object answers it.
     case 221: return BREAKABLE_Query(instance, 221);
-    case 224: {
-        auto* block = reinterpret_cast<uint32_t*>(INSTANCE_GetQueryData());
-        qel::Matrix4 at;
-        if (block == nullptr || data == nullptr ||
-            PIECES_FindMarkerPiece(data->pieceSet, static_cast<int32_t>(block[4]), &at) == nullptr)
-            return 0;
-        const float position[4] = {at.m[3][0], at.m[3][1], at.m[3][2], 0.0f};
-        std::memcpy(block, position, sizeof position);
-        return 1;
-    }
+    case 224: return PIECES_MarkerPositionQuery(data != nullptr ? &data->pieceSet : nullptr, INSTANCE_GetQueryData());
     case 225: return PHYSOBJ_AnyMarkerHasBit(instance, INSTANCE_GetQueryData()) ? 1 : 0;
-    case 334:
-        return data != nullptr ? reinterpret_cast<uintptr_t>(PIECES_FindMarkerPiece(
-                                     data->pieceSet, static_cast<int32_t>(INSTANCE_GetQueryData()), nullptr))
-                               : 0;
+    case 334: return PIECES_MarkerPieceQuery(data != nullptr ? &data->pieceSet : nullptr, INSTANCE_GetQueryData());
     case 246: return data != nullptr && data->damageTime != 0 && gGT.gameTimeMs - data->damageTime < kRecentDamageMs ? 1 : 0;
     case 247: return data != nullptr ? static_cast<uintptr_t>(static_cast<intptr_t>(data->damageType)) : 0;
     case 248: return data != nullptr ? static_cast<uintptr_t>(static_cast<intptr_t>(data->damageShorts[0])) : 0;

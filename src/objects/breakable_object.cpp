@@ -561,25 +561,9 @@ uintptr_t BREAKABLE_Query(Instance* instance, int32_t query) {
         }
         return reinterpret_cast<uintptr_t>(qel::ScratchRing_AllocVector3(offset.x, offset.y, offset.z));
     }
-    case 224: {
-        // A block whose word at +16 is a marker key: the first live piece
-        // whose model has a marker of that key gives its world position to
-        // the block's first four floats (w = 0).
-        auto* block = reinterpret_cast<uint32_t*>(INSTANCE_GetQueryData());
-        qel::Matrix4 at;
-        if (block == nullptr || data == nullptr ||
-            PIECES_FindMarkerPiece(data->pieceSet, static_cast<int32_t>(block[4]), &at) == nullptr)
-            return 0;
-        const float position[4] = {at.m[3][0], at.m[3][1], at.m[3][2], 0.0f};
-        std::memcpy(block, position, sizeof position);
-        return 1;
-    }
+    case 224: return PIECES_MarkerPositionQuery(data != nullptr ? &data->pieceSet : nullptr, INSTANCE_GetQueryData());
     case 225: return PHYSOBJ_AnyMarkerHasBit(instance, INSTANCE_GetQueryData()) ? 1 : 0;
-    case 334:
-        // The piece whose model carries a marker of the query data's key.
-        return data != nullptr ? reinterpret_cast<uintptr_t>(PIECES_FindMarkerPiece(
-                                     data->pieceSet, static_cast<int32_t>(INSTANCE_GetQueryData()), nullptr))
-                               : 0;
+    case 334: return PIECES_MarkerPieceQuery(data != nullptr ? &data->pieceSet : nullptr, INSTANCE_GetQueryData());
     default: return STATEOBJ_Query(instance, query);
     }
 }

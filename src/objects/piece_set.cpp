@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <climits>
+#include <cstring>
 
 #include "core/debug/debug_channels.h"
 #include "core/math/matrix.h"
@@ -145,6 +146,22 @@ Instance* PIECES_FindMarkerPiece(const PieceSet& set, int32_t key, qel::Matrix4*
         return piece;
     }
     return nullptr;
+}
+
+uintptr_t PIECES_MarkerPositionQuery(const PieceSet* set, uintptr_t queryData) {
+    auto* block = reinterpret_cast<uint32_t*>(queryData);
+    qel::Matrix4 at;
+    if (block == nullptr || set == nullptr || PIECES_FindMarkerPiece(*set, static_cast<int32_t>(block[4]), &at) == nullptr)
+        return 0;
+    const float position[4] = {at.m[3][0], at.m[3][1], at.m[3][2], 0.0f};
+    std::memcpy(block, position, sizeof position);
+    return 1;
+}
+
+uintptr_t PIECES_MarkerPieceQuery(const PieceSet* set, uintptr_t queryData) {
+    return set != nullptr
+               ? reinterpret_cast<uintptr_t>(PIECES_FindMarkerPiece(*set, static_cast<int32_t>(queryData), nullptr))
+               : 0;
 }
 
 int32_t PIECES_IndexOf(const PieceSet& set, const Instance* piece) {

@@ -68,6 +68,13 @@ int32_t PIECES_IndexOf(const PieceSet& set, const Instance* piece);
 // The first live piece whose own model (the one it is born from) has a
 // marker with first id `key`, and that marker's world matrix; null when none.
 Instance* PIECES_FindMarkerPiece(const PieceSet& set, int32_t key, qel::Matrix4* out);
+// The marker queries pieced families answer alike. 224: the query data is a
+// block whose word at +16 is a marker key; the first live piece with that
+// marker writes its world position to the block's first four floats (w = 0)
+// and answers 1, else 0. 334: the piece carrying a marker of the query data's
+// key (0 for none). A null set answers 0.
+uintptr_t PIECES_MarkerPositionQuery(const PieceSet* set, uintptr_t queryData);
+uintptr_t PIECES_MarkerPieceQuery(const PieceSet* set, uintptr_t queryData);
 
 // The piece messages: 14 (stage), 15 (die), 85 (hide/show), 257 (find by
 // id), 258 (the kind-8 primitive 999 near an instance), 394 (remove) and 406
