@@ -435,6 +435,8 @@ void NsInstance_RaiseEvent70(Instance* instance, int32_t a, int32_t b) {
     INSTANCE_RaiseScriptEvent(instance, kInstanceEventUsed, 2, args);
 }
 
+void NsInstance_RaiseReleaseEvent(Instance* instance, int32_t a, int32_t b) { NsInstance_RaiseEvent70(instance, a, b); }
+
 Instance* INSTANCE_OfScriptObject(ScriptObject* object) { return Direct(object); }
 
 Instance* NsInstance_Reset(qel::NsInstance* object) {

@@ -43,6 +43,10 @@ void INSTANCE_RaiseScriptEvent(Instance* instance, uint32_t event, int32_t argc,
 // object's user did to it and how); nothing without a script object.
 inline constexpr uint32_t kInstanceEventUsed = 70;
 void NsInstance_RaiseEvent70(Instance* instance, int32_t a, int32_t b);
+// The release of what event 70 announced: the same event, which a script
+// tells from a use by its first value (-1 for a release); nothing without a
+// script object.
+void NsInstance_RaiseReleaseEvent(Instance* instance, int32_t a, int32_t b);
 
 // The instance of a script object, or null (unbound, or not an instance
 // object).

@@ -285,6 +285,12 @@ public:
     // The partner's one-way latency. Least form: the ping is not measured, so
     // it counts 0.
     int32_t SenderLatency() const { return 0; }
+    // Hands the instance of a local controller to the partner (nothing for
+    // null). Least form: the take-control packet comes with the networking
+    // issue; the hand-overs are counted and the last controller is kept.
+    void TransferInstanceControl(NetworkController* controller);
+    int32_t TransferCount() const { return m_transferCount; }
+    const NetworkController* LastTransferred() const { return m_lastTransferred; }
 
 private:
     bool m_initialised = false;
@@ -343,6 +349,8 @@ private:
     uint64_t m_pendingInviteLobby = 0;
     uint64_t m_joinRequestedLobby = 0;
     bool m_postResetFlag = false;
+    int32_t m_transferCount = 0;
+    const NetworkController* m_lastTransferred = nullptr;
 };
 
 // Set while _IntroducePlayers waits for the partner; the session UI reads it.

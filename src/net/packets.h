@@ -579,6 +579,11 @@ struct NetworkController {
     // The partner player's attach choice, kept on its replica's controller
     // until the attach entry takes it.
     ReceivedAttach receivedAttach;
+    // A replica player's hold on a pushed or rolled object: set when its
+    // detach runs, cleared when the partner's attach arrives; and the
+    // partner's two animation blend values while it pushes or rolls.
+    uint8_t holdFlag = 0;
+    float replicatedBlend[2] = {0.0f, 0.0f};
 };
 
 // Gives an achievement to a player. Least form: counted per id for the

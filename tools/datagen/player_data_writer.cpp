@@ -150,6 +150,8 @@ uint32_t LayoutPlayerObjectData(SectionLayout& layout, const PlayerDataSpec& spe
     record.landingForceFactor = spec.landingForce[0];
     record.landingForceBase = spec.landingForce[1];
     record.landingForceDivisor = spec.landingForce[2];
+    record.pushPull = spec.pushPull;
+    for (int32_t i = 0; i < 3; ++i) record.meleeHeightBands[i] = spec.meleeHeightBands[i];
     const uint32_t at = layout.AddRecord(record);
     if (!spec.proxyPreset.empty())
         layout.Ref(at + offsetof(PlayerObjectData, proxyPreset), layout.AddRecord(spec.proxyPreset[0]));

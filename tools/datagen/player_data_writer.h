@@ -171,6 +171,10 @@ struct PlayerDataSpec {
     int32_t reviveMarkerObject = 0;
     std::vector<PlayerBoostEntry> boostEntries;
     float landingForce[3] = {};
+    // Pushing, pulling and rolling engaged objects, and the melee target's
+    // height bands.
+    PlayerPushPullTuning pushPull{};
+    float meleeHeightBands[3] = {};
 };
 
 // Lays the record and everything it references out in `layout`; returns the

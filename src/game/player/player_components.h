@@ -8,6 +8,7 @@
 #include "core/math/vector.h"
 #include "instance/instance_handle.h"
 
+class Body;
 class Sense;
 struct Instance;
 struct PlayerObjectData;
@@ -91,6 +92,9 @@ public:
     qel::Vector4 worldPoint;
     qel::Quat orientation = qel::kQuatIdentity;
     float animTimeOffset = 0.0f;
+    // The engaged movable object's body (null: the object's own rigid
+    // body); gripVector is the contact point in that body's frame.
+    Body* engagedBody = nullptr;
 
 private:
     Sense* m_sense = nullptr;

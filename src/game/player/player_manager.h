@@ -29,6 +29,7 @@
 #include "game/player/player_air_records.h"
 #include "game/player/markup_attach_state.h"
 #include "game/player/player_revive_counter.h"
+#include "game/player/player_attachments.h"
 
 struct MarkupItem;
 struct LimbLockDefinition;
@@ -1101,8 +1102,10 @@ public:
     int32_t m_bodyPartPrim = -1;
     uint8_t m_reviveBytes[3] = {};
     uint32_t m_respawnIntroID = 0;
-    // The engaged ball and push-pull object (live while attached).
-    qel::InstanceHandle m_rollBall, m_pushObject;
+    // The engaged ball and push-pull object with their proxies (live while
+    // attached).
+    BallRollAttachment m_ballRoll;
+    PushPullAttachment m_pushPull;
     // Free motion: the swing, proxy or support velocity in the player's axes,
     // the launch's heading, velocity (x, speed, z, w), mode and yaw, and the
     // air-attach target.

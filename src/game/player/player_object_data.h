@@ -717,6 +717,36 @@ struct JumpDescriptorEntry {
     qel::Ref32<JumpDescriptor> descriptor;
 };
 static_assert(sizeof(JumpDescriptorEntry) == 8);
+// Pushing, pulling and rolling an engaged object. The ball roll shares the
+// push-pull values: its straight and reverse cones are the push and pull
+// cones, its force factor and cap the drive force's, its blend and play-speed
+// range the push-pull animation's.
+inline constexpr uint32_t kPlayerPushPullOffset = 3408;
+struct PlayerPushPullTuning {
+    float rateFullSpeed;        // 3408: contact speed at which the animation plays fastest
+    float rateAtRest;           // 3412: playback rate at speed 0
+    float rateAtFull;           // 3416: playback rate at full speed
+    float speed;                // 3420: drive speed (also the speed that maps to blend 1.0)
+    float momentumBudget;       // 3424: positive: speed at most this x strength / object mass
+    float forcePerMass;         // 3428: drive force per unit of object mass
+    float forceCeiling;         // 3432: not positive: no ceiling
+    float pushCone;             // 3436: degrees, full width
+    float pullCone;             // 3440: degrees, full width
+    float proxyRadius;          // 3444
+    float proxyMassFraction;    // 3448: of the object body's mass
+    uint8_t jointIterations;    // 3452: solver iterations of the proxy's joint
+    uint8_t pad3453[3];
+    float detachHorizontalSpeed;   // 3456: contact speeds above these keep the grip
+    float detachVerticalSpeed;     // 3460
+    float detachTiltBack;          // 3464: degrees
+    float detachTiltForward;       // 3468
+    float detachTiltSide;          // 3472
+    float detachAnchorDistance;    // 3476: a joint anchor further off keeps the grip
+};
+static_assert(sizeof(PlayerPushPullTuning) == 72);
+static_assert(offsetof(PlayerPushPullTuning, jointIterations) == 3452 - kPlayerPushPullOffset);
+static_assert(offsetof(PlayerPushPullTuning, detachAnchorDistance) == 3476 - kPlayerPushPullOffset);
+
 inline constexpr uint32_t kPlayerJumpBlockOffset = 3560;
 struct PlayerJumpData {
     uint32_t descriptorCount;                   // 3560
@@ -839,7 +869,11 @@ struct PlayerObjectData {
     float steeringWeight;                       // 664: the weight of the foot speed's movement request
     uint8_t reserved668[732 - 668];
     float reviveHealthFraction;                 // 732: of the maximum health a revived player gets
-    uint8_t reserved736[1284 - 736];
+    uint8_t reserved736[788 - 736];
+    // The melee target's height bands (game units, from the player's feet):
+    // below the first, the second, the third, and above.
+    float meleeHeightBands[3];                  // 788
+    uint8_t reserved800[1284 - 800];
     float dodgeAimValue;                        // 1284: added to both aim records at a dodge
     uint8_t reserved1288[kPlayerMeterTuningOffset - 1288];
     PlayerMeterTuning meterTuning;              // 1304: the slow-motion meter
@@ -962,7 +996,9 @@ struct PlayerObjectData {
     float jumpDropLimits[2];                    // 3320
     uint8_t reserved3328[kPlayerMarkupGatherOffset - 3328];
     PlayerMarkupGatherData markupGather;        // 3364: the markup gathering's bands
-    uint8_t reserved3370[kPlayerJumpBlockOffset - 3370];
+    uint8_t reserved3370[kPlayerPushPullOffset - 3370];
+    PlayerPushPullTuning pushPull;              // 3408: pushing, pulling and rolling engaged objects
+    uint8_t reserved3480[kPlayerJumpBlockOffset - 3480];
     PlayerJumpData jump;                        // 3560: the jump descriptors
     float jumpDefaultPriority;                  // 3592: a jump's cost of landing on markup without its own
     uint8_t reserved3596[3640 - 3596];
@@ -1070,3 +1106,5 @@ static_assert(offsetof(PlayerObjectData, meterTuning) == kPlayerMeterTuningOffse
               offsetof(PlayerObjectData, meterTuning) + offsetof(PlayerMeterTuning, maximum) == 1340);
 static_assert(offsetof(PlayerObjectData, beamDeviationWeight) == 3888 && offsetof(PlayerObjectData, beamFlags) == 3916 &&
               offsetof(PlayerObjectData, beamTuning) == 3920);
+static_assert(offsetof(PlayerObjectData, meleeHeightBands) == 788 &&
+              offsetof(PlayerObjectData, pushPull) == kPlayerPushPullOffset);

@@ -12,6 +12,8 @@
 #include "game/player/sc_condition_services.h"
 #include "game/player/sc_death_revive.h"
 #include "game/player/sc_in_air.h"
+#include "game/player/sc_engagement_conditions.h"
+#include "game/player/sc_push_pull.h"
 #include "game/player/sc_ride_actions.h"
 #include "game/player/sc_status_conditions.h"
 #include "game/player/sc_water_breath.h"
@@ -401,6 +403,16 @@ const SCConditionRow kAgent0Conditions[] = {
     {258, 900, &PSCCF_FourTargets},
     {260, 500, &PSCCF_GameplayBool},
     {350, 500, &PSCCF_StatusEngagedObject},
+    // Engagement, push-pull and the held object.
+    {310, 1425, &PSCCF_EngagementKind},
+    {316, 1425, &PSCCF_EngagedFamily},
+    {317, 1475, &PlayerSC_PushPull::MustDetach},
+    {318, 1475, &PSCCF_PushPull_ContactMoving},
+    {324, 1500, &PSCCF_StatusProperty326},
+    {327, 1500, &PSCCF_HeldObjectQuery175},
+    {329, 1500, &PSCCF_StatusProperty329},
+    {354, 2300, &PSCCF_PostHeldObject343},
+    {357, 2300, &PSCCF_PostGear12Message},
     {0, 0, &SCCondFunction_Default},
 };
 
@@ -447,6 +459,11 @@ const SCConditionRow kAgent1Conditions[] = {
     {350, 500, &PSCCF_StatusEngagedObject},
     {351, 500, &PSCCF_WeaponSwitchPending},
     {352, 500, &PSCCF_CountdownCZero},
+    // The held object and the shared properties.
+    {324, 1500, &PSCCF_StatusProperty326},
+    {327, 1500, &PSCCF_HeldObjectQuery175},
+    {329, 1500, &PSCCF_StatusProperty329},
+    {357, 2300, &PSCCF_PostGear12Message},
     {0, 0, &SCCondFunction_Default},
 };
 
@@ -628,6 +645,15 @@ const SCActivityRow kAgent0Activities[] = {
      &PSCAF_Anim_RateFromProperty},
     {82, &PSCAF_A_Move_SetPushBack, nullptr, nullptr, nullptr, nullptr, nullptr},
     {28, nullptr, nullptr, &PSCAF_X_Move_ClearValue, nullptr, nullptr, nullptr},
+    // Pushing, pulling and rolling an engaged object.
+    {186, nullptr, nullptr, nullptr, nullptr, &PlayerSC_PushPull::AttachEntry, nullptr},
+    {187, &PlayerSC_PushPull::DetachEntry, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {188, &PlayerSC_PushPull::Start, &PlayerSC_PushPull::Start, &PlayerSC_PushPull::DetachEntry,
+     &PlayerSC_PushPull::Process, nullptr, nullptr},
+    {189, nullptr, nullptr, nullptr, nullptr, &PlayerSC_BallRoll::AttachEntry, nullptr},
+    {190, &PlayerSC_BallRoll::DetachEntry, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {191, &PSCAF_A_BallRoll_InstallCallback, &PSCAF_A_BallRoll_InstallCallback, &PlayerSC_BallRoll::DetachEntry,
+     &PSCAF_P_BallRoll_Roll, nullptr, nullptr},
     kDefaultEndRow,
 };
 const SCActivityRow kAgent1Activities[] = {

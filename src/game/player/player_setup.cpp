@@ -37,6 +37,7 @@
 #include "game/player/player_post_physics.h"
 #include "game/player/sc_death_revive.h"
 #include "game/player/sc_in_air.h"
+#include "game/player/sc_push_pull.h"
 #include "net/jump_packets.h"
 #include "net/packets.h"
 
@@ -455,6 +456,7 @@ void PLAYER_InstallClassHandlers() {
     JumpPacketMid::s_receiveHandler = &PLAYER_ApplyJumpPacketMid;
     PLAYER_InstallAttachPackets();
     LimboPacket::s_receiveHandler = &PLAYER_ReceiveLimbo;
+    PLAYER_InstallObjectAttachPacket();
 }
 
 void PLAYER_DescribeStateControl(char* states, size_t size, int32_t* changes) {

@@ -86,9 +86,9 @@ void LeavePartnersAndRelease(Agent* agent) {
         if (other == nullptr || other == player || other->m_pointLists == nullptr) continue;
         other->m_pointLists->RemoveInstance(agent->owner);
     }
-    if (player->m_rollBall.Get() != nullptr)
+    if (player->m_ballRoll.object.Get() != nullptr)
         PlayerSC_BallRoll::DetachEntry(agent);
-    else if (player->m_pushObject.Get() != nullptr)
+    else if (player->m_pushPull.object.Get() != nullptr)
         PlayerSC_PushPull::DetachEntry(agent);
 }
 
@@ -247,9 +247,9 @@ void PSCAF_A_Coop_Downed(Agent* agent) {
             s_tutorialFlags[kTutorialFlagRevive] = 1;
         }
     }
-    if (player->m_rollBall.Get() != nullptr)
+    if (player->m_ballRoll.object.Get() != nullptr)
         PlayerSC_BallRoll::DetachEntry(agent);
-    else if (player->m_pushObject.Get() != nullptr)
+    else if (player->m_pushPull.object.Get() != nullptr)
         PlayerSC_PushPull::DetachEntry(agent);
 }
 

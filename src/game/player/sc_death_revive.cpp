@@ -340,9 +340,9 @@ void PSCAF_KnockDown(Agent* agent) {
     for (int32_t i = 0; i < player->m_limbLockCount; ++i)
         if (qel::GenericLimbLockController* lock = player->m_limbLocks != nullptr ? player->m_limbLocks[i] : nullptr)
             if (lock->IsActive()) lock->Release();
-    if (player->m_rollBall.Get() != nullptr)
+    if (player->m_ballRoll.object.Get() != nullptr)
         PlayerSC_BallRoll::DetachEntry(agent);
-    else if (player->m_pushObject.Get() != nullptr)
+    else if (player->m_pushPull.object.Get() != nullptr)
         PlayerSC_PushPull::DetachEntry(agent);
     FadeChannel_Start(1, 100, 60, 0);
     if (PlayerManager* manager = PlayerManager::Get()) manager->SetDeathFlag(true);
@@ -509,10 +509,3 @@ bool Player_UpdateItemFlag(Player* player) {
     return flagged;
 }
 
-void PlayerSC_BallRoll::DetachEntry(Agent* agent) {
-    if (agent->player != nullptr) agent->player->m_rollBall.Set(nullptr);
-}
-
-void PlayerSC_PushPull::DetachEntry(Agent* agent) {
-    if (agent->player != nullptr) agent->player->m_pushObject.Set(nullptr);
-}

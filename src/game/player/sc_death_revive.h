@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "core/math/vector.h"
+#include "game/player/sc_push_pull.h"
 
 class Agent;
 class Player;
@@ -75,13 +76,6 @@ void PLAYER_ReceiveLimbo(Instance* instance, uint8_t type);
 // record flagged 0x4, the item-flag byte 1 and true; else 0 and false. A slot
 // outside 0-17 or an entry outside its list leaves the byte as it is.
 bool Player_UpdateItemFlag(Player* player);
-// Lets go of an engaged ball or push-pull object (nothing when not attached).
-struct PlayerSC_BallRoll {
-    static void DetachEntry(Agent* agent);
-};
-struct PlayerSC_PushPull {
-    static void DetachEntry(Agent* agent);
-};
 
 // ---- The body agent's activities of falls, the dodge, death and revival ----
 void PSCAF_KnockDown(Agent* agent);            // 91 Start

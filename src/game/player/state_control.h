@@ -524,6 +524,8 @@ public:
     void RunStateCallback() {
         if (stateCallback != nullptr) stateCallback(this);
     }
+    // The state callback until the next state change clears it.
+    void SetStateCallback(SCActivityFunction function) { stateCallback = function; }
 
     // One transition pass (with chaining).
     void CheckTransitions();

@@ -429,8 +429,10 @@ TEST_F(DeathRevive, TheKnockDownFlagsMutesFadesAndLetsGoOfTheBallFirst) {
     Instance ball, box, linked;
     ball.serial = 21;
     box.serial = 22;
-    player->m_rollBall.Set(&ball);
-    player->m_pushObject.Set(&box);
+    player->m_ballRoll.object.Set(&ball);
+    player->m_ballRoll.attached = 1;
+    player->m_pushPull.object.Set(&box);
+    player->m_pushPull.attached = 1;
     player->m_targeting->linkedObject.Set(&box);
     CameraManager own;
     CameraManager* saved = player->m_cameraManager;
@@ -445,8 +447,8 @@ TEST_F(DeathRevive, TheKnockDownFlagsMutesFadesAndLetsGoOfTheBallFirst) {
     EXPECT_EQ(manager->GetCurrentCamera()->mode, kCameraModeExploration);
     EXPECT_EQ(player->m_needsRefresh, 1);
     EXPECT_EQ(Count(269), 1);
-    EXPECT_EQ(player->m_rollBall.Get(), nullptr);
-    EXPECT_EQ(player->m_pushObject.Get(), &box) << "the ball goes, the push-pull object stays";
+    EXPECT_EQ(player->m_ballRoll.object.Get(), nullptr);
+    EXPECT_EQ(player->m_pushPull.object.Get(), &box) << "the ball goes, the push-pull object stays";
     EXPECT_FLOAT_EQ(FadeChannel_Get(1)->target, 100.0f);
     EXPECT_TRUE(PlayerManager::Get()->DeathFlag());
     EXPECT_TRUE(HasAnimEvent(154));
@@ -580,13 +582,15 @@ TEST_F(DeathRevive, TheDownedAndDeadEntriesLetGoOfTheBallBeforeThePushPullObject
         Instance ball, box;
         ball.serial = 21;
         box.serial = 22;
-        player->m_rollBall.Set(&ball);
-        player->m_pushObject.Set(&box);
+        player->m_ballRoll.object.Set(&ball);
+        player->m_ballRoll.attached = 1;
+        player->m_pushPull.object.Set(&box);
+        player->m_pushPull.attached = 1;
         entry(agent);
-        EXPECT_EQ(player->m_rollBall.Get(), nullptr);
-        EXPECT_EQ(player->m_pushObject.Get(), &box);
+        EXPECT_EQ(player->m_ballRoll.object.Get(), nullptr);
+        EXPECT_EQ(player->m_pushPull.object.Get(), &box);
         entry(agent);
-        EXPECT_EQ(player->m_pushObject.Get(), nullptr) << "without a ball the push-pull object goes";
+        EXPECT_EQ(player->m_pushPull.object.Get(), nullptr) << "without a ball the push-pull object goes";
     }
 }
 

@@ -1,0 +1,47 @@
+// The object attach packet a partner sends: a received form is refused or
+// read, and only instances this machine knows are ever handed on.
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "instance/instance.h"
+#include "net/network_manager.h"
+#include "net/object_attach_packet.h"
+
+namespace {
+
+// A player (network id 7), an object (id 40) and a composite (id 41) whose
+// section 0 is the only section.
+struct World {
+    Instance player, object, composite, section;
+    World() {
+        NetworkManagerPC* net = CreateNetworkManager();
+        net->RegisterInstance(7, &player);
+        net->RegisterInstance(40, &object);
+        net->RegisterInstance(41, &composite);
+        ObjectAttachPacket::s_sectionResolver = [](uint16_t id, uint8_t index) -> Instance* {
+            return id == 41 && index == 0 ? &Get().section : nullptr;
+        };
+        ObjectAttachPacket::s_receiveHandler = [](Instance* p, Instance* o) {
+            const World& w = Get();
+            if (p != &w.player || (o != &w.object && o != &w.section)) __builtin_trap();
+        };
+    }
+    static World& Get() {
+        static World world;
+        return world;
+    }
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    World::Get();
+    // Exactly the input bytes on the heap, so a read past them is caught.
+    const std::vector<uint8_t> bytes(data, data + size);
+    if (const auto packet = ObjectAttachPacket::FromBytes(bytes.data(), static_cast<int32_t>(size)))
+        packet->Receive();
+    else if (size == ObjectAttachPacket::kSize)
+        __builtin_trap();   // a packet of the right size is always read
+    return 0;
+}

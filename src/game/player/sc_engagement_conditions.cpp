@@ -1,0 +1,180 @@
+// The conditions that guard the engagement and push-pull states: whether the
+// grip must let go, whether the contact moves, the engaged object's family
+// and kind, the held object's answers, and the acting conditions that post a
+// message when a transition evaluates them.
+#include "game/player/sc_engagement_conditions.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "core/debug/debug_channels.h"
+#include "core/math/matrix.h"
+#include "game/player/inventory.h"
+#include "game/player/player_components.h"
+#include "game/player/player_manager.h"
+#include "game/player/sc_push_pull.h"
+#include "game/player/sc_push_pull_shared.h"
+#include "game/player/state_control.h"
+#include "instance/instance.h"
+#include "instance/instance_message.h"
+#include "instance/instance_process.h"
+#include "physics/body.h"
+#include "physics/joint.h"
+
+using qel::Vector3;
+
+namespace {
+
+constexpr float kTiltRadiansPerDegree = 3.14159265f / 180.0f;
+constexpr int32_t kQueryHeldAnswer = 175;
+constexpr int32_t kMessageHeldObject = 343;
+constexpr int32_t kMessageGearSlot12 = 412;
+constexpr int32_t kGearSlot12 = 12;
+constexpr float kContactMovingSpeed = 1.0f;
+
+bool Unhandled(const char* name, int32_t comparison) {
+    char text[160];
+    std::snprintf(text, sizeof text, "--- %s unhandled condition (%d) ---\n", name, comparison);
+    QEL_DPRINTF(g_dcSCCondition, "%s", text);
+    return false;
+}
+
+// Cases 0 and 1 test the value false and true; then the negate bit.
+bool BoolCase(const char* name, bool value, const SCCondition* item) {
+    const int32_t comparison = SCCond_GetComparison(item);
+    if (comparison != 0 && comparison != 1) return Unhandled(name, comparison);
+    return (value == (comparison == 1)) != SCCond_IsNegated(item);
+}
+
+// The grip's contact point in world space and its velocity; false without
+// a joint to an object body.
+bool ContactMotion(const Player* player, Vector3& point, Vector3& velocity) {
+    const PushPullAttachment& a = player->m_pushPull;
+    const Body* body = a.joint != nullptr ? a.joint->GetSecondBody() : nullptr;
+    if (body == nullptr) return false;
+    point = body->LocalToWorldPoint(Vector3(a.localContactPoint));
+    velocity = body->GetPointVelocity(point);
+    return true;
+}
+
+Instance* Held(const Agent* agent) { return agent->player != nullptr ? agent->player->held.Get() : nullptr; }
+
+// Property `id` as a bool: this agent's value, else the other agent's;
+// false when neither has one.
+bool EitherAgentBool(const Agent* agent, int32_t id) {
+    const SCProperty* p = agent->GetPropertyValue(id);
+    if (p == nullptr && agent->player != nullptr && agent->player->m_stateControl != nullptr)
+        for (const Agent* other : agent->player->m_stateControl->agents)
+            if (other != nullptr && other != agent && p == nullptr) p = other->GetPropertyValue(id);
+    return p != nullptr && SCPROPERTY_GetBool(p);
+}
+
+}  // namespace
+
+bool PushPull_MustDetachValue(Agent* agent) {
+    const Player* player = agent->player;
+    const PlayerPushPullTuning* t = PushPull_Tuning(agent);
+    Instance* me = agent->owner;
+    if (player == nullptr || t == nullptr || me == nullptr) return false;
+    Vector3 point, v;
+    if (!ContactMotion(player, point, v)) return false;
+    if (qel::Vector3LengthXY(v) > t->detachHorizontalSpeed || v.z > t->detachVerticalSpeed) return false;
+    const Joint* joint = player->m_pushPull.joint;
+    Vector3 anchor1, anchor2;
+    joint->GetAnchorWorld1(anchor1);
+    joint->GetAnchorWorld2(anchor2);
+    if (qel::Vector3Distance(anchor1, anchor2) > t->detachAnchorDistance) return false;
+    // The object's axis nearest the player's up, pointing the same way.
+    qel::Matrix4 r;
+    qel::Matrix4FromQuat(r, joint->GetSecondBody()->GetOrientation());
+    Vector3 up;
+    float best = -1.0f;
+    for (int32_t row = 0; row < 3; ++row) {
+        const Vector3 axis(r.m[row][0], r.m[row][1], r.m[row][2]);
+        const float d = qel::Vector3Dot(axis, qel::kWorldUp);
+        if (std::fabs(d) > best) {
+            best = std::fabs(d);
+            up = d < 0.0f ? axis * -1.0f : axis;
+        }
+    }
+    const Vector3 forward = PushPull_Facing(me);
+    const Vector3 side(-forward.y, forward.x, 0.0f);
+    const float s = std::fabs(qel::Vector3Dot(up, side));
+    const float f = qel::Vector3Dot(up, forward);
+    if (s > std::sin(t->detachTiltSide * kTiltRadiansPerDegree)) return true;
+    if (f <= 0.0f) return std::fabs(f) > std::sin(t->detachTiltBack * kTiltRadiansPerDegree);
+    return f > std::sin(t->detachTiltForward * kTiltRadiansPerDegree);
+}
+
+bool PlayerSC_PushPull::MustDetach(Agent* agent, ConditionScratch*, const SCCondition* item) {
+    // The partner's machine decides for its own player.
+    if (PushPull_IsReplica(agent->owner)) return false;
+    return BoolCase("PlayerSC_PushPull::MustDetach", PushPull_MustDetachValue(agent), item);
+}
+
+bool PSCCF_PushPull_ContactMoving(Agent* agent, ConditionScratch*, const SCCondition* item) {
+    if (PushPull_IsReplica(agent->owner) || agent->player == nullptr) return false;
+    Vector3 point, v;
+    const bool moving = ContactMotion(agent->player, point, v) && qel::Vector3LengthXY(v) > kContactMovingSpeed;
+    return BoolCase("PSCCF_PushPull_ContactMoving", moving, item);
+}
+
+int32_t PSCCF_EngagedFamilyClass(Agent* agent) {
+    const Instance* engaged = agent->player != nullptr ? agent->player->engagedObject : nullptr;
+    if (engaged == nullptr) return 0;
+    switch (INSTANCE_GetFamilyId(engaged)) {
+        case 6: return 1;
+        case 50: return 2;
+        case 79: return 3;
+        default: return 0;
+    }
+}
+
+bool PSCCF_EngagedFamily(Agent* agent, ConditionScratch* scratch, const SCCondition* item) {
+    const int32_t value = SCCond_Measured(agent, scratch, &PSCCF_EngagedFamilyClass);
+    const int32_t comparison = SCCond_GetComparison(item);
+    if (comparison < 196 || comparison > 199) return false;
+    return (value == comparison - 196) != SCCond_IsNegated(item);
+}
+
+bool PSCCF_EngagementKind(Agent* agent, ConditionScratch* scratch, const SCCondition* item) {
+    const Player* player = agent->player;
+    const Instance* engaged = player != nullptr ? player->engagedObject : nullptr;
+    const PlayerEngagement* engagement = player != nullptr ? player->m_engagement : nullptr;
+    int32_t kind = 0;
+    if (engaged != nullptr && engagement != nullptr) {
+        const bool heldByOther = (engaged->flags & kObjectFlagHeldByPlayer) != 0 && engagement->heldObject.Get() != engaged;
+        kind = heldByOther ? 0 : engagement->recordKind;
+    }
+    return SCCondTest_CompareInt(agent, scratch, item, kind, 0);
+}
+
+bool PSCCF_HeldObjectQuery175(Agent* agent, ConditionScratch*, const SCCondition* item) {
+    Instance* held = Held(agent);
+    return BoolCase("PSCCF_HeldObjectQuery175", held != nullptr && INSTANCE_Query(held, kQueryHeldAnswer) != 0, item);
+}
+
+bool PlayerPropertyBool326(Agent* agent, const SCCondition*) { return EitherAgentBool(agent, 326); }
+bool PlayerPropertyBool329(Agent* agent, const SCCondition*) { return EitherAgentBool(agent, 329); }
+
+bool PSCCF_StatusProperty326(Agent* agent, ConditionScratch* scratch, const SCCondition* item) {
+    return SCCondTest_DeferStatusCheck(agent, scratch, item, &PlayerPropertyBool326);
+}
+bool PSCCF_StatusProperty329(Agent* agent, ConditionScratch* scratch, const SCCondition* item) {
+    return SCCondTest_DeferStatusCheck(agent, scratch, item, &PlayerPropertyBool329);
+}
+
+bool PSCCF_PostHeldObject343(Agent* agent, ConditionScratch*, const SCCondition*) {
+    if (Instance* held = Held(agent)) INSTANCE_PostMessage(held, kMessageHeldObject, 0);
+    return true;
+}
+
+bool PSCCF_PostGear12Message(Agent* agent, ConditionScratch*, const SCCondition*) {
+    const Inventory* inventory = agent->player != nullptr ? agent->player->m_inventory : nullptr;
+    if (inventory == nullptr) return true;
+    const ItemList& list = inventory->lists[kGearSlot12];
+    if (list.entries.Count() > 0)
+        if (Instance* first = list.entries[0].first.Get()) INSTANCE_PostMessage(first, kMessageGearSlot12, 0);
+    return true;
+}

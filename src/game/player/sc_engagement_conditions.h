@@ -1,0 +1,34 @@
+// The engagement, push-pull and held-object conditions of the body agent
+// (both agents for 324, 326-329). Every function has the condition
+// signature; PlayerSC_PushPull::MustDetach (317) lives with the push-pull
+// activities.
+#pragma once
+#include <cstdint>
+
+class Agent;
+struct ConditionScratch;
+struct SCCondition;
+
+// 317's measured value: the contact is slow, the joint holds and the object
+// has tilted past the side, back or forward limit.
+bool PushPull_MustDetachValue(Agent* agent);
+// 318: the grip's contact point moves faster than 1.0 across the ground
+// (cases 0, 1); false on the partner's replica.
+bool PSCCF_PushPull_ContactMoving(Agent* agent, ConditionScratch* scratch, const SCCondition* item);
+// 316: the engaged object's family (6, 50, 79 as 1-3, else 0), cases 196-199.
+int32_t PSCCF_EngagedFamilyClass(Agent* agent);
+bool PSCCF_EngagedFamily(Agent* agent, ConditionScratch* scratch, const SCCondition* item);
+// 310: the operand against the engagement's kind (0 with nothing engaged or
+// an object another player holds).
+bool PSCCF_EngagementKind(Agent* agent, ConditionScratch* scratch, const SCCondition* item);
+// 327: the held object answers query 175 (cases 0, 1).
+bool PSCCF_HeldObjectQuery175(Agent* agent, ConditionScratch* scratch, const SCCondition* item);
+// 324 and 329: status tests of property 326 / 329 of either agent.
+bool PlayerPropertyBool326(Agent* agent, const SCCondition* item);
+bool PlayerPropertyBool329(Agent* agent, const SCCondition* item);
+bool PSCCF_StatusProperty326(Agent* agent, ConditionScratch* scratch, const SCCondition* item);
+bool PSCCF_StatusProperty329(Agent* agent, ConditionScratch* scratch, const SCCondition* item);
+// Acting conditions, always true: 354 posts message 343 to the held object,
+// 357 message 412 to the first instance of gear slot 12.
+bool PSCCF_PostHeldObject343(Agent* agent, ConditionScratch* scratch, const SCCondition* item);
+bool PSCCF_PostGear12Message(Agent* agent, ConditionScratch* scratch, const SCCondition* item);

@@ -1,0 +1,47 @@
+// The packet a player's machine sends its partner when its player attaches
+// to a movable object (push-pull or ball roll).
+#pragma once
+#include <cstdint>
+#include <memory>
+
+#include "net/packets.h"
+
+struct Instance;
+
+// {16-bit network id of the attaching player, 16-bit network id of the
+// object (for a section of an uber object: its composite's), section byte
+// (255: the object as a whole)}. The two ids travel little-endian.
+class ObjectAttachPacket : public Packet {
+public:
+    static constexpr uint8_t kWireId = 78;
+    static constexpr int32_t kSize = 5;
+    static constexpr uint8_t kNoSection = 255;
+    ObjectAttachPacket(uint16_t playerId, uint8_t section, uint16_t objectId);
+    uint16_t PlayerId() const;
+    uint16_t ObjectId() const;
+    uint8_t Section() const { return m_bytes[4]; }
+    const uint8_t* Bytes() const { return m_bytes; }
+    // Rebuilt from received bytes (exactly kSize); null otherwise.
+    static std::unique_ptr<ObjectAttachPacket> FromBytes(const uint8_t* bytes, int32_t size);
+    // The attaching player's and the object's instances; false (with a line
+    // on the network channel) when either id is unknown or the section is
+    // not one of the composite's.
+    bool Resolve(Instance** player, Instance** object) const;
+    // Hands a resolved packet to the handler; others are dropped and counted.
+    void Receive() override;
+    std::unique_ptr<Packet> Clone() const override { return std::make_unique<ObjectAttachPacket>(*this); }
+
+    // The instance of section `section` of the composite whose controller
+    // has `networkId` (installed by the player code; null: sections are
+    // unknown, so a packet naming one is dropped).
+    using SectionResolver = Instance* (*)(uint16_t networkId, uint8_t section);
+    static SectionResolver s_sectionResolver;
+    // Installed by the player code: mirrors the attachment on the replica.
+    using ReceiveHandler = void (*)(Instance* player, Instance* object);
+    static ReceiveHandler s_receiveHandler;
+    static int32_t s_ignored;
+
+private:
+    ObjectAttachPacket() = default;
+    uint8_t m_bytes[kSize] = {};
+};
