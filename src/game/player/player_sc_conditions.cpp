@@ -413,6 +413,7 @@ const SCConditionRow kAgent0Conditions[] = {
     {329, 1500, &PSCCF_StatusProperty329},
     {354, 2300, &PSCCF_PostHeldObject343},
     {357, 2300, &PSCCF_PostGear12Message},
+    {309, 1300, &PSCCF_ActionFlag8},
     {0, 0, &SCCondFunction_Default},
 };
 
@@ -464,6 +465,7 @@ const SCConditionRow kAgent1Conditions[] = {
     {327, 1500, &PSCCF_HeldObjectQuery175},
     {329, 1500, &PSCCF_StatusProperty329},
     {357, 2300, &PSCCF_PostGear12Message},
+    {307, 2000, &SCCondFunction_ReloadDone},
     {0, 0, &SCCondFunction_Default},
 };
 

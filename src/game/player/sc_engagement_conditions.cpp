@@ -9,7 +9,7 @@
 #include <cstdio>
 
 #include "core/debug/debug_channels.h"
-#include "core/math/matrix.h"
+#include "core/math/quat.h"
 #include "game/player/inventory.h"
 #include "game/player/player_components.h"
 #include "game/player/player_manager.h"
@@ -86,12 +86,13 @@ bool PushPull_MustDetachValue(Agent* agent) {
     joint->GetAnchorWorld2(anchor2);
     if (qel::Vector3Distance(anchor1, anchor2) > t->detachAnchorDistance) return false;
     // The object's axis nearest the player's up, pointing the same way.
-    qel::Matrix4 r;
-    qel::Matrix4FromQuat(r, joint->GetSecondBody()->GetOrientation());
+    const qel::Quat& q = joint->GetSecondBody()->GetOrientation();
+    const Vector3 basis[3] = {qel::kWorldAxisX, Vector3(0.0f, 1.0f, 0.0f), qel::kWorldUp};
     Vector3 up;
     float best = -1.0f;
-    for (int32_t row = 0; row < 3; ++row) {
-        const Vector3 axis(r.m[row][0], r.m[row][1], r.m[row][2]);
+    for (const Vector3& b : basis) {
+        Vector3 axis;
+        qel::QuatRotateVector(q, axis, b);
         const float d = qel::Vector3Dot(axis, qel::kWorldUp);
         if (std::fabs(d) > best) {
             best = std::fabs(d);
@@ -177,4 +178,26 @@ bool PSCCF_PostGear12Message(Agent* agent, ConditionScratch*, const SCCondition*
     if (list.entries.Count() > 0)
         if (Instance* first = list.entries[0].first.Get()) INSTANCE_PostMessage(first, kMessageGearSlot12, 0);
     return true;
+}
+
+bool PSCCF_ActionFlag8(Agent* agent, ConditionScratch* scratch, const SCCondition*) {
+    if (!SCCond_Cached(agent, scratch))
+        SCCond_Store(agent, scratch,
+                     agent->player != nullptr && (agent->player->actionFlags & Player::kActionGravity) != 0 ? 1 : 0);
+    return scratch->value != 0;
+}
+
+bool SCCondFunction_ReloadDone(Agent* agent, ConditionScratch* scratch, const SCCondition* item) {
+    if (!SCCond_Cached(agent, scratch)) SCCond_Store(agent, scratch, agent->motion.stateChangeByte != 0 ? 1 : 0);
+    const bool entered = scratch->value != 0;
+    const int32_t comparison = SCCond_GetComparison(item);
+    bool result = false;
+    switch (comparison) {
+        case 0: result = !entered; break;
+        case 1: result = entered; break;
+        case 2: result = false; break;
+        case 3: result = entered; break;
+        default: return Unhandled("SCCondFunction_ReloadDone", comparison);
+    }
+    return result != SCCond_IsNegated(item);
 }

@@ -32,3 +32,9 @@ bool PSCCF_StatusProperty329(Agent* agent, ConditionScratch* scratch, const SCCo
 // 357 message 412 to the first instance of gear slot 12.
 bool PSCCF_PostHeldObject343(Agent* agent, ConditionScratch* scratch, const SCCondition* item);
 bool PSCCF_PostGear12Message(Agent* agent, ConditionScratch* scratch, const SCCondition* item);
+// 309: bit 0x8 of the player's action flag word (cached; no operand, no
+// negate bit).
+bool PSCCF_ActionFlag8(Agent* agent, ConditionScratch* scratch, const SCCondition* item);
+// 307 (agent 1): the agent's entered byte, which the reload animation event
+// sets and every state change clears: case 0 clear, 1 and 3 set, 2 never.
+bool SCCondFunction_ReloadDone(Agent* agent, ConditionScratch* scratch, const SCCondition* item);

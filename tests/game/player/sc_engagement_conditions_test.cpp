@@ -1,0 +1,238 @@
+// The engagement and push-pull conditions: when a pushed crate tilts far
+// enough that the grip lets go, whether its contact moves, the partner's
+// replica never deciding either, the reload and action-flag conditions, the
+// engagement kind and the acting conditions that post their messages.
+#include "game/player/sc_engagement_conditions.h"
+
+#include <cmath>
+#include <vector>
+
+#include "core/math/quat.h"
+#include "game/player/inventory.h"
+#include "game/player/player_components.h"
+#include "game/player/player_object_data.h"
+#include "game/player/sc_push_pull.h"
+#include "instance/instance.h"
+#include "net/network_manager.h"
+#include "physics/body.h"
+#include "physics/joint.h"
+#include "physics/multibody_system.h"
+#include "player_activity_fixture.h"
+
+using qel::Vector3;
+
+namespace {
+
+std::vector<std::pair<Instance*, int32_t>> g_engagementPosted;
+uintptr_t RecordPosted(Instance* to, int32_t message, uintptr_t) {
+    g_engagementPosted.emplace_back(to, message);
+    return 0;
+}
+
+class EngagementConditions : public PlayerActivities {
+protected:
+    void SetUp() override {
+        PlayerActivities::SetUp();
+        g_engagementPosted.clear();
+        data = const_cast<PlayerObjectData*>(agent->objectData);
+        ASSERT_NE(data, nullptr);
+        PlayerPushPullTuning& t = data->pushPull;
+        t.detachHorizontalSpeed = 50.0f;
+        t.detachVerticalSpeed = 20.0f;
+        t.detachTiltBack = 20.0f;
+        t.detachTiltForward = 40.0f;
+        t.detachTiltSide = 30.0f;
+        // Tilting the crate by hand (no step) pulls its joint anchor off the
+        // proxy's; the joint tests set their own distance.
+        t.detachAnchorDistance = 1000.0f;
+        const MultibodyDesc desc{4, 4, 2, 4, 2, 1, 1};
+        world = MultibodySystem::Create(&desc);
+        crate = world->CreateBody();
+        MassProperties mass;
+        mass.InitBox(10.0f, Vector3(40.0f, 40.0f, 40.0f));
+        crate->SetMassProperties(mass);
+        crate->SetPosition(Vector3(0.0f, -100.0f, 20.0f));
+        proxy = world->CreateBody();
+        proxy->SetMassProperties(mass);
+        proxy->SetPosition(Vector3(0.0f, -60.0f, 0.0f));
+        joint = world->CreateJoint();
+        joint->InitFixed(proxy, crate, Vector3(0.0f, -60.0f, 0.0f));
+        PushPullAttachment& a = player->m_pushPull;
+        a.joint = joint;
+        a.body = proxy;
+        a.objectBody = crate;
+        a.localContactPoint = qel::Vector4(0.0f, 40.0f, 0.0f, 0.0f);
+        a.attached = 1;
+    }
+    void TearDown() override {
+        player->m_pushPull = PushPullAttachment{};
+        player->engagedObject = nullptr;
+        player->held.Set(nullptr);
+        instance->netController = nullptr;
+        MultibodySystem::Destroy(world);
+        DestroyNetworkManager();
+        PlayerActivities::TearDown();
+    }
+    // The crate turned so that its up axis leans by `degrees` toward `toward`
+    // (the player faces -y; +x is the player's side).
+    void Tilt(const Vector3& toward, float degrees) {
+        const float r = degrees * 3.14159265f / 180.0f;
+        const Vector3 up(toward.x * std::sin(r), toward.y * std::sin(r), std::cos(r));
+        qel::Quat q;
+        qel::QuatFromTwoVectors(q, qel::kWorldUp, up);
+        crate->SetOrientation(q);
+    }
+    void Replica(NetworkController& remote) {
+        CreateNetworkManager()->SetSession(true, false, 1);
+        remote.stateBits = NetworkController::kStateRemoteControlled;
+        instance->netController = &remote;
+    }
+
+    PlayerObjectData* data = nullptr;
+    MultibodySystemImpl* world = nullptr;
+    Body* crate = nullptr;
+    Body* proxy = nullptr;
+    Joint* joint = nullptr;
+};
+
+TEST_F(EngagementConditions, TheGripLetsGoOnceTheCrateTiltsPastItsLimits) {
+    const Vector3 forward(0.0f, -1.0f, 0.0f), back(0.0f, 1.0f, 0.0f), side(1.0f, 0.0f, 0.0f);
+    struct Case {
+        const char* name;
+        Vector3 toward;
+        float degrees;
+        bool detach;
+    } cases[] = {
+        {"upright", forward, 0.0f, false},
+        {"forward within 40", forward, 30.0f, false},
+        {"forward past 40", forward, 50.0f, true},
+        {"back past 20", back, 30.0f, true},
+        {"back within 20", back, 10.0f, false},
+        {"sideways past 30", side, 35.0f, true},
+        {"sideways within 30", side, 20.0f, false},
+        {"upside down reads its up axis the other way", forward, 180.0f, false},
+    };
+    for (const Case& c : cases) {
+        Tilt(c.toward, c.degrees);
+        EXPECT_EQ(PushPull_MustDetachValue(agent), c.detach) << c.name;
+        EXPECT_EQ(Test(317, 1), c.detach) << c.name;
+        EXPECT_EQ(Test(317, 0), !c.detach) << c.name;
+        EXPECT_EQ(Test(317, 1, kSCConditionNegate), !c.detach) << c.name;
+    }
+}
+
+TEST_F(EngagementConditions, AFastContactOrAStretchedJointKeepsTheGripWhateverTheTilt) {
+    Tilt(Vector3(0.0f, 1.0f, 0.0f), 30.0f);
+    ASSERT_TRUE(PushPull_MustDetachValue(agent));
+    crate->SetLinearVelocity(Vector3(60.0f, 0.0f, 0.0f));
+    EXPECT_FALSE(PushPull_MustDetachValue(agent)) << "sliding faster than the horizontal limit";
+    crate->SetLinearVelocity(Vector3(0.0f, 0.0f, 25.0f));
+    EXPECT_FALSE(PushPull_MustDetachValue(agent)) << "rising faster than the vertical limit";
+    crate->SetLinearVelocity(Vector3());
+    data->pushPull.detachAnchorDistance = 30.0f;
+    ASSERT_TRUE(PushPull_MustDetachValue(agent)) << "the tilt alone parts the anchors by about 23";
+    crate->SetPosition(Vector3(0.0f, -100.0f, 80.0f));
+    EXPECT_FALSE(PushPull_MustDetachValue(agent)) << "the joint's anchors 60 further apart";
+    player->m_pushPull.joint = nullptr;
+    EXPECT_FALSE(PushPull_MustDetachValue(agent)) << "no joint, nothing to measure";
+}
+
+TEST_F(EngagementConditions, ContactMovingNeedsMoreThanUnitSpeedAcrossTheGround) {
+    struct Case {
+        Vector3 velocity;
+        bool moving;
+    } cases[] = {{Vector3(), false}, {Vector3(1.0f, 0.0f, 0.0f), false}, {Vector3(0.0f, 0.0f, 5.0f), false},
+                 {Vector3(0.8f, 0.8f, 0.0f), true}};
+    for (const Case& c : cases) {
+        crate->SetLinearVelocity(c.velocity);
+        EXPECT_EQ(Test(318, 1), c.moving) << c.velocity.x << " " << c.velocity.z;
+        EXPECT_EQ(Test(318, 0), !c.moving);
+    }
+}
+
+TEST_F(EngagementConditions, OnThePartnersReplicaNeitherMustDetachNorContactMovingHoldsEvenNegated) {
+    Tilt(Vector3(0.0f, 1.0f, 0.0f), 30.0f);
+    crate->SetLinearVelocity(Vector3(3.0f, 0.0f, 0.0f));
+    ASSERT_TRUE(Test(317, 1));
+    ASSERT_TRUE(Test(318, 1));
+    NetworkController remote;
+    Replica(remote);
+    for (int16_t id : {int16_t(317), int16_t(318)})
+        for (int16_t comparison : {int16_t(0), int16_t(1)})
+            for (uint8_t flags : {uint8_t(0), uint8_t(kSCConditionNegate)})
+                EXPECT_FALSE(Test(id, comparison, flags)) << id << " " << comparison << " " << int(flags);
+}
+
+TEST_F(EngagementConditions, TheReloadConditionReadsTheEnteredByteByCase) {
+    struct Case {
+        uint8_t entered;
+        int16_t comparison;
+        bool result;
+    } cases[] = {{0, 0, true}, {1, 0, false}, {1, 1, true}, {0, 1, false},
+                 {1, 2, false}, {0, 2, false}, {1, 3, true}, {0, 3, false}, {1, 7, false}};
+    for (const Case& c : cases) {
+        upper->motion.stateChangeByte = c.entered;
+        EXPECT_EQ(TestOn(upper, 307, c.comparison), c.result) << int(c.entered) << " " << c.comparison;
+    }
+    upper->motion.stateChangeByte = 1;
+    EXPECT_FALSE(TestOn(upper, 307, 1, kSCConditionNegate));
+    EXPECT_FALSE(TestOn(upper, 307, 7, kSCConditionNegate)) << "an unknown case is false even negated";
+}
+
+TEST_F(EngagementConditions, TheEngagementKindIsZeroForAnObjectAnotherPlayerHolds) {
+    Instance object;
+    object.serial = 5;
+    player->m_engagement->recordKind = kAttachKindPushPull;
+    struct Case {
+        const char* name;
+        bool engaged;
+        uint32_t flags;
+        bool inUse;
+        int32_t kind;
+    } cases[] = {
+        {"nothing engaged", false, 0, false, 0},
+        {"free object", true, 0, false, 1},
+        {"held by another", true, kObjectFlagHeldByPlayer, false, 0},
+        {"held by this player", true, kObjectFlagHeldByPlayer, true, 1},
+    };
+    for (const Case& c : cases) {
+        player->engagedObject = c.engaged ? &object : nullptr;
+        object.flags = c.flags;
+        player->m_engagement->heldObject.Set(c.inUse ? &object : nullptr);
+        EXPECT_TRUE(Test(310, static_cast<int16_t>(c.kind))) << c.name;
+        EXPECT_FALSE(Test(310, static_cast<int16_t>(c.kind == 0 ? 1 : 0))) << c.name;
+    }
+    player->m_engagement->heldObject.Set(nullptr);
+    player->m_engagement->recordKind = 0;
+}
+
+TEST_F(EngagementConditions, TheActingConditionsPostTheirMessagesAndAreAlwaysTrue) {
+    EXPECT_TRUE(Test(354, 0)) << "no held object: nothing posted, still true";
+    EXPECT_TRUE(Test(357, 0));
+    EXPECT_TRUE(g_engagementPosted.empty());
+    Instance held, gear;
+    held.serial = 8;
+    gear.serial = 9;
+    held.messageHandler = gear.messageHandler = &RecordPosted;
+    player->held.Set(&held);
+    ASSERT_NE(player->m_inventory, nullptr);
+    ItemEntry entry;
+    entry.first.Set(&gear);
+    player->m_inventory->lists[12].entries.Append(entry);
+    EXPECT_TRUE(Test(354, 0));
+    EXPECT_TRUE(Test(357, 0));
+    ASSERT_EQ(g_engagementPosted.size(), 2u);
+    EXPECT_EQ(g_engagementPosted[0], std::make_pair(&held, 343));
+    EXPECT_EQ(g_engagementPosted[1], std::make_pair(&gear, 412));
+    player->m_inventory->lists[12].entries.Clear();
+}
+
+TEST_F(EngagementConditions, ActionFlag8ReadsTheGravityBitOnly) {
+    player->actionFlags = Player::kActionGravity;
+    EXPECT_TRUE(Test(309, 0, kSCConditionNegate)) << "the negate bit is not used";
+    player->actionFlags = 0x7u;
+    EXPECT_FALSE(Test(309, 1));
+    player->actionFlags = Player::kActionGravity;
+}
+
+}  // namespace
