@@ -55,7 +55,8 @@ void PlayerSC_BallRoll::AttachEntry(Agent* agent) {
     Instance* ball = player->engagedObject;
     if (PushPull_Refuse(player, ball)) return;
     Body* objectBody = PushPull_EngagedBody(player, ball);
-    if (!PushPull_AnnounceAttach(player, ball, objectBody, false, "PlayerSC_BallRoll::AttachEntry")) return;
+    // The partner's replica is attached by the attach packet's receiver.
+    if (PushPull_IsReplica(me)) return;
     Body* ballBody = static_cast<Body*>(ball->rigidBody);
     if (ballBody == nullptr) ballBody = objectBody;
     BallRollAttachment& a = player->m_ballRoll;
@@ -73,10 +74,11 @@ void PlayerSC_BallRoll::AttachEntry(Agent* agent) {
         // Out of room in the world: what was made goes again, nothing is held.
         if (ballJoint != nullptr) world->DestroyJoint(ballJoint);
         PushPull_DestroyProxy(world, geometry, body, false);
-        if (IsOnlineGameActive() && objectBody != nullptr) objectBody->ClearFlagBit9();
         INSTANCE_PostMessage(me, kMessageAttachRefused, 0);
         return;
     }
+    // Only an attach that holds is announced to the partner.
+    PushPull_AnnounceAttach(player, ball, objectBody, false, "PlayerSC_BallRoll::AttachEntry");
     a.object.Set(ball);
     a.objectBody = objectBody;
     a.localContactPoint = engagement != nullptr ? engagement->gripVector : qel::Vector4();

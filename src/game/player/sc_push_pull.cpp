@@ -387,7 +387,8 @@ void PlayerSC_PushPull::AttachEntry(Agent* agent) {
     Instance* object = player->engagedObject;
     if (PushPull_Refuse(player, object)) return;
     Body* objectBody = PushPull_EngagedBody(player, object);
-    if (!PushPull_AnnounceAttach(player, object, objectBody, true, "PlayerSC_PushPull::AttachEntry")) return;
+    // The partner's replica is attached by the attach packet's receiver.
+    if (PushPull_IsReplica(me)) return;
     PushPullAttachment& a = player->m_pushPull;
     const PlayerEngagement* engagement = player->m_engagement;
     MultibodySystemImpl* world = PushPull_WorldOf(objectBody);
@@ -408,10 +409,11 @@ void PlayerSC_PushPull::AttachEntry(Agent* agent) {
     if (joint == nullptr) {
         // Out of room in the world: nothing is left behind and nothing is held.
         PushPull_DestroyProxy(world, geometry, body, false);
-        if (IsOnlineGameActive() && objectBody != nullptr) objectBody->ClearFlagBit9();
         INSTANCE_PostMessage(me, kMessageAttachRefused, 0);
         return;
     }
+    // Only an attach that holds is announced to the partner.
+    PushPull_AnnounceAttach(player, object, objectBody, true, "PlayerSC_PushPull::AttachEntry");
     a.object.Set(object);
     a.objectBody = objectBody;
     a.localContactPoint = engagement != nullptr ? engagement->gripVector : qel::Vector4();

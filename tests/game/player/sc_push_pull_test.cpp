@@ -690,6 +690,26 @@ TEST_F(PushPullOnline, AnObjectWithoutNetworkIdentityIsAttachedWithoutAPacket) {
     ball.netController = nullptr;
 }
 
+TEST_F(PushPullOnline, AnAttachTheWorldHasNoRoomForIsNeverAnnounced) {
+    using Attach = void (*)(Agent*);
+    for (Attach attach : {Attach(&PlayerSC_PushPull::AttachEntry), Attach(&PlayerSC_BallRoll::AttachEntry)}) {
+        MakeWorld(MultibodyDesc{10, 10, 0, 10, 5, 1, 1});
+        NetworkController objectController;
+        objectController.networkId = 44;
+        const bool ballObject = attach == Attach(&PlayerSC_BallRoll::AttachEntry);
+        Instance* object = ballObject ? &ball : &crate;
+        object->netController = &objectController;
+        Engage(object);
+        attach(agent);
+        EXPECT_EQ(SentAttach(), nullptr);
+        Body* body = ballObject ? ballBody : crateBody;
+        EXPECT_EQ(body->flags & kBodyFlag9, 0u) << "not marked held";
+        EXPECT_EQ(CountPosted(instance, kMessageAttachRefused), 1);
+        object->netController = nullptr;
+        g_pushPullPosted.clear();
+    }
+}
+
 TEST_F(PushPullOnline, APushPullDetachOnAJoiningMachineHandsTheObjectBack) {
     net->SetSession(true, false, 1);
     NetworkController crateController;
