@@ -137,7 +137,7 @@ void PlayerSC_BallRoll::DetachEntry(Agent* agent) {
         PushPull_SetPlaybackRate(agent, 1.0f);
         return;
     }
-    if (IsOnlineGameActive() && a.objectBody != nullptr) a.objectBody->ClearFlagBit9();
+    if (Body* body = PushPull_LiveBody(a.objectBody); body != nullptr && IsOnlineGameActive()) body->ClearFlagBit9();
     // Destroying the proxy body takes both its joints with it.
     PushPull_DestroyProxy(PushPull_WorldOf(a.body), a.geometry, a.body, false);
     a.ballJoint = a.worldJoint = nullptr;
@@ -166,7 +166,7 @@ void PlayerSC_BallRoll::FollowBall(Agent* agent) {
     Player* player = agent->player;
     Instance* me = agent->owner;
     if (player == nullptr || me == nullptr) return;
-    const Body* ball = player->m_ballRoll.objectBody;
+    const Body* ball = PushPull_LiveBody(player->m_ballRoll.objectBody);
     if (ball == nullptr) return;
     const Vector3 centre = ball->GetPosition();
     const Vector3 offset = HorizontalOffset(centre, me->position);
@@ -221,13 +221,13 @@ void PSCAF_P_BallRoll_Roll(Agent* agent) {
     BallRollAttachment& a = player->m_ballRoll;
     if (PushPull_IsReplica(me)) {
         Instance* ball = PushPull_Live(a.object);
-        Body* body = ball != nullptr ? static_cast<Body*>(ball->rigidBody) : nullptr;
+        Body* body = ball != nullptr ? PushPull_LiveBody(static_cast<Body*>(ball->rigidBody)) : nullptr;
         if (body == nullptr) return;
         if (body->IsAsleep()) body->Wake();
         PLAYER_BallRollAnimate(agent, body);
         return;
     }
-    if (a.body == nullptr) return;
+    if (PushPull_LiveBody(a.body) == nullptr) return;
     a.body->AddForce(Vector3(0.0f, 0.0f, kAttachProxyLift));
     const Vector3 heading = PushPull_Facing(me);
     Vector3 right;

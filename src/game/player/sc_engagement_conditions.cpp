@@ -51,7 +51,8 @@ bool BoolCase(const char* name, bool value, const SCCondition* item) {
 // a joint to an object body.
 bool ContactMotion(const Player* player, Vector3& point, Vector3& velocity) {
     const PushPullAttachment& a = player->m_pushPull;
-    const Body* body = a.joint != nullptr ? a.joint->GetSecondBody() : nullptr;
+    // The joint goes with the proxy body; neither is read once its world is gone.
+    const Body* body = a.joint != nullptr && PushPull_LiveBody(a.body) != nullptr ? a.joint->GetSecondBody() : nullptr;
     if (body == nullptr) return false;
     point = body->LocalToWorldPoint(Vector3(a.localContactPoint));
     velocity = body->GetPointVelocity(point);

@@ -79,8 +79,11 @@ Body* PushPull_EngagedBody(const Player* player, const Instance* object) {
 }
 
 MultibodySystemImpl* PushPull_WorldOf(const Body* body) {
-    if (body != nullptr && body->world != nullptr) return body->world;
-    return gMultibodySystem;
+    // Only the game's world is trusted: a body of a world already gone (a
+    // level left while attached) is never followed.
+    MultibodySystemImpl* world = gMultibodySystem;
+    if (world == nullptr || body == nullptr) return world;
+    return world->IsPoolBody(body) ? world : nullptr;
 }
 
 Vector3 PushPull_Facing(const Instance* instance) {
@@ -89,6 +92,8 @@ Vector3 PushPull_Facing(const Instance* instance) {
     facing.w = 0.0f;
     return facing;
 }
+
+Body* PushPull_LiveBody(Body* body) { return body != nullptr && PushPull_WorldOf(body) != nullptr ? body : nullptr; }
 
 void PushPull_SetPlaybackRate(Agent* agent, float rate) {
     if (AnimProcessor* processor = SCActivity_OwnerProcessor(agent, 0)) processor->SetPlaybackRate(rate);
@@ -186,7 +191,7 @@ bool PushPull_AnnounceAttach(Player* player, Instance* object, Body* objectBody,
 
 void PushPull_DestroyProxy(MultibodySystemImpl* world, Geometry*& geometry, Body*& body, bool markReleased) {
     if (world != nullptr) {
-        if (geometry != nullptr) world->DestroyGeometry(geometry);
+        if (world->OwnsGeometry(geometry)) world->DestroyGeometry(geometry);
         if (body != nullptr) {
             if (markReleased) body->SetFlagBit8();
             world->DestroyBody(body);
@@ -457,7 +462,7 @@ void PlayerSC_PushPull::DetachEntry(Agent* agent) {
         NsInstance_RaiseReleaseEvent(object, -1, kAttachKindPushPull);
         a.object.Set(nullptr);
         PushPull_SetPlaybackRate(agent, 1.0f);
-        if (a.objectBody != nullptr) a.objectBody->SetFlagBit8();
+        if (Body* body = PushPull_LiveBody(a.objectBody)) body->SetFlagBit8();
         a.localContactPoint = qel::Vector4();
         a.objectBody = nullptr;
         a.localGripPoint = qel::Vector4();
@@ -465,7 +470,7 @@ void PlayerSC_PushPull::DetachEntry(Agent* agent) {
         a.attached = 0;
         return;
     }
-    if (IsOnlineGameActive() && a.objectBody != nullptr) a.objectBody->ClearFlagBit9();
+    if (Body* body = PushPull_LiveBody(a.objectBody); body != nullptr && IsOnlineGameActive()) body->ClearFlagBit9();
     MultibodySystemImpl* world = PushPull_WorldOf(a.body);
     PushPull_DestroyProxy(world, a.geometry, a.body, true);
     a.joint = nullptr;
@@ -492,12 +497,12 @@ void PlayerSC_PushPull::Process(Agent* agent) {
     if (player == nullptr || me == nullptr || t == nullptr) return;
     PushPullAttachment& a = player->m_pushPull;
     if (PushPull_IsReplica(me)) {
-        if (PushPull_Live(a.object) == nullptr || a.objectBody == nullptr) return;
+        if (PushPull_Live(a.object) == nullptr || PushPull_LiveBody(a.objectBody) == nullptr) return;
         if (a.objectBody->IsAsleep()) a.objectBody->Wake();
         UpdateAnimation(agent, a.objectBody, Vector3());
         return;
     }
-    if (a.body == nullptr) return;
+    if (PushPull_LiveBody(a.body) == nullptr) return;
     a.body->AddForce(Vector3(0.0f, 0.0f, kAttachProxyLift));
     const Vector3 facing = PushPull_Facing(me);
     const Vector3 side(facing.y * -1.0f, facing.x, 0.0f);   // up x facing
@@ -551,7 +556,7 @@ void PlayerSC_PushPull::FollowObject(Agent* agent) {
     Instance* me = agent->owner;
     if (player == nullptr || me == nullptr) return;
     const PushPullAttachment& a = player->m_pushPull;
-    Body* body = a.objectBody;
+    Body* body = PushPull_LiveBody(a.objectBody);
     if (body == nullptr) return;
     const Vector3 grip = body->LocalToWorldPoint(Vector3(a.localGripPoint));
     me->position.x = grip.x;

@@ -28,8 +28,11 @@ Instance* PushPull_Live(const qel::InstanceHandle& handle);
 int32_t PushPull_EngagementValue(Instance* object);
 // The engagement's body of the object, else the object's rigid body.
 Body* PushPull_EngagedBody(const Player* player, const Instance* object);
-// The world a body lives in, else the game's.
+// The game's world when it holds `body` (or for a null body); null for a
+// body of any other world, or without a world.
 MultibodySystemImpl* PushPull_WorldOf(const Body* body);
+// `body` when the game's world holds it, else null.
+Body* PushPull_LiveBody(Body* body);
 // The instance's heading as a direction in the ground plane.
 qel::Vector3 PushPull_Facing(const Instance* instance);
 // The instance turned to `yaw` about the up axis.

@@ -47,6 +47,8 @@ protected:
         t.detachAnchorDistance = 1000.0f;
         const MultibodyDesc desc{4, 4, 2, 4, 2, 1, 1};
         world = MultibodySystem::Create(&desc);
+        m_savedWorld = gMultibodySystem;
+        gMultibodySystem = world;
         crate = world->CreateBody();
         MassProperties mass;
         mass.InitBox(10.0f, Vector3(40.0f, 40.0f, 40.0f));
@@ -70,6 +72,7 @@ protected:
         player->held.Set(nullptr);
         instance->netController = nullptr;
         MultibodySystem::Destroy(world);
+        gMultibodySystem = m_savedWorld;
         DestroyNetworkManager();
         PlayerActivities::TearDown();
     }
@@ -93,6 +96,7 @@ protected:
     Body* crate = nullptr;
     Body* proxy = nullptr;
     Joint* joint = nullptr;
+    MultibodySystemImpl* m_savedWorld = nullptr;
 };
 
 TEST_F(EngagementConditions, TheGripLetsGoOnceTheCrateTiltsPastItsLimits) {

@@ -98,6 +98,7 @@ protected:
         instance->anim = nullptr;
         MultibodySystem::Destroy(world);
         world = nullptr;
+        gMultibodySystem = m_savedWorld;
         DestroyNetworkManager();
         PlayerActivities::TearDown();
     }
@@ -105,6 +106,7 @@ protected:
         if (world != nullptr) MultibodySystem::Destroy(world);
         world = MultibodySystem::Create(&desc);
         ASSERT_NE(world, nullptr);
+        gMultibodySystem = world;
         crateBody = world->CreateBody();
         MassProperties mass;
         mass.InitBox(10.0f, Vector3(40.0f, 40.0f, 40.0f));
@@ -159,6 +161,7 @@ protected:
     Body* ballBody = nullptr;
     Instance crate, ball;
     CameraManager m_camera;
+    MultibodySystemImpl* m_savedWorld = gMultibodySystem;
 };
 
 TEST_F(PushPull, TheActivitiesAreOnAgentZero) {
@@ -361,6 +364,24 @@ TEST_F(PushPull, LettingGoDestroysTheProxyAndReleasesTheObjectUnlessItIsTornDown
         EXPECT_TRUE(g_pushPullPosted.empty()) << c.name;
         object->flags = 0;
     }
+}
+
+TEST_F(PushPull, LettingGoAfterTheWorldIsGoneForgetsTheProxyWithoutTouchingIt) {
+    Engage(&crate);
+    PlayerSC_PushPull::AttachEntry(agent);
+    ASSERT_EQ(player->m_pushPull.attached, 1);
+    // The level's world goes (and a new one comes) while the player pushes.
+    MultibodySystem::Destroy(world);
+    const MultibodyDesc desc{4, 4, 2, 4, 2, 1, 1};
+    world = MultibodySystem::Create(&desc);
+    gMultibodySystem = world;
+    crate.serial = 0;   // the crate went with its level
+    PlayerSC_PushPull::DetachEntry(agent);
+    EXPECT_EQ(player->m_pushPull.attached, 0);
+    EXPECT_EQ(player->m_pushPull.body, nullptr);
+    EXPECT_EQ(player->m_pushPull.geometry, nullptr);
+    EXPECT_EQ(world->GetBodyCount(), 0);
+    crateBody = ballBody = nullptr;
 }
 
 TEST_F(PushPull, TheReplicasDetachKeepsTheHoldOfTheLocalPlayerOnTheSameObject) {
