@@ -12,7 +12,6 @@
 #include "core/math/quat.h"
 #include "data/objects/object_tracker.h"
 #include "data/stream/intro_deps_manager.h"
-#include "data/stream/stream_unit.h"
 #include "game/player/player_components.h"
 #include "game/player/player_manager.h"
 #include "game/player/player_object_check.h"
@@ -145,13 +144,7 @@ void TakeNetworkOwnership(Instance* object) {
     if (target->localController != nullptr) return;
     NetworkManagerPC* net = GetNetworkManager();
     if (net == nullptr || target->introUniqueID == 0) return;
-    const void* intro = nullptr;
-    for (int32_t i = 0; i < kStreamUnitSlotCount && intro == nullptr; ++i) {
-        StreamUnit* unit = STREAM_GetUnitSlot(i);
-        if (unit != nullptr && unit->InUse() && unit->level != nullptr)
-            intro = STREAM_FindIntroByUniqueId(unit->level, static_cast<int32_t>(target->introUniqueID));
-    }
-    if (intro == nullptr) return;
+    if (STREAM_FindIntroInLoadedUnits(static_cast<int32_t>(target->introUniqueID), nullptr) == nullptr) return;
     ControllerCreationData data;
     data.introUniqueId = target->introUniqueID & 0xFFFF;
     data.objectId = target->object != nullptr ? (target->object->objectId & 0xFFFF) : 0;

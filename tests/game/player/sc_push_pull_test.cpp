@@ -9,6 +9,9 @@
 #include "anim/anim_component.h"
 #include "camera/camera_manager.h"
 #include "core/containers/scratch.h"
+#include "core/memory/allocator.h"
+#include "data/stream/level_record.h"
+#include "data/stream/stream_unit.h"
 #include "game/player/player_components.h"
 #include "game/player/player_object_data.h"
 #include "instance/instance.h"
@@ -729,6 +732,54 @@ TEST_F(PushPullOnline, AnAttachTheWorldHasNoRoomForIsNeverAnnounced) {
         object->netController = nullptr;
         g_pushPullPosted.clear();
     }
+}
+
+TEST_F(PushPullOnline, AnObjectNobodyNetworksIsGivenALocalControllerFromItsIntro) {
+    auto* intro = static_cast<LevelIntro*>(qel::GetDefaultAllocator()->Alloc(sizeof(LevelIntro), qel::kMemTagMisc));
+    *intro = LevelIntro{};
+    intro->uniqueId = 610;
+    auto* level = static_cast<LevelRecord*>(qel::GetDefaultAllocator()->Alloc(sizeof(LevelRecord), qel::kMemTagMisc));
+    *level = LevelRecord{};
+    level->intros.count = 1;
+    level->intros.first = qel::Ref32<LevelIntro>(intro);
+    StreamUnit* slot = STREAM_GetUnitSlot(0);
+    const StreamUnit saved = *slot;
+    *slot = StreamUnit{};
+    slot->loadState = kStreamUnitLoaded;
+    slot->level = level;
+    struct Case {
+        const char* name;
+        uint32_t introId;
+        bool networked;
+    } cases[] = {{"intro loaded", 610, true}, {"no such intro", 611, false}};
+    for (const Case& c : cases) {
+        MakeWorld(MultibodyDesc{10, 10, 5, 10, 5, 1, 1});
+        crate.introUniqueID = c.introId;
+        Engage(&crate);
+        PlayerSC_PushPull::AttachEntry(agent);
+        EXPECT_EQ(player->m_pushPull.attached, 1) << c.name << ": attached either way";
+        const ObjectAttachPacket* packet = SentAttach();
+        if (!c.networked) {
+            EXPECT_EQ(crate.localController, nullptr) << c.name;
+            EXPECT_EQ(packet, nullptr) << c.name << ": no id, no packet";
+        } else {
+            ASSERT_NE(crate.localController, nullptr) << c.name;
+            EXPECT_EQ(crate.localController->creation.introUniqueId, 610u);
+            const auto* checkpoint =
+                dynamic_cast<const InstanceCreationCheckpointPacket*>(crate.localController->creation.packet.get());
+            ASSERT_NE(checkpoint, nullptr) << "made with a checkpoint creation packet";
+            EXPECT_EQ(checkpoint->IntroUniqueId(), 610u);
+            EXPECT_EQ(checkpoint->NetworkId(), 0xFFFF);
+            ASSERT_NE(packet, nullptr) << c.name;
+            EXPECT_EQ(packet->ObjectId(), crate.localController->networkId);
+            EXPECT_NE(packet->ObjectId(), 0);
+        }
+        PlayerSC_PushPull::DetachEntry(agent);
+        crate.localController = nullptr;
+    }
+    *slot = saved;
+    qel::GetDefaultAllocator()->Free(level);
+    qel::GetDefaultAllocator()->Free(intro);
 }
 
 TEST_F(PushPullOnline, APushPullDetachOnAJoiningMachineHandsTheObjectBack) {
