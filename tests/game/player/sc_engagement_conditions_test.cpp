@@ -8,6 +8,9 @@
 #include <vector>
 
 #include "core/math/quat.h"
+#include "core/memory/allocator.h"
+#include "data/objects/object_definition.h"
+#include "data/objects/object_tracker.h"
 #include "game/player/inventory.h"
 #include "game/player/player_components.h"
 #include "game/player/player_object_data.h"
@@ -208,6 +211,37 @@ TEST_F(EngagementConditions, TheEngagementKindIsZeroForAnObjectAnotherPlayerHold
     }
     player->m_engagement->heldObject.Set(nullptr);
     player->m_engagement->recordKind = 0;
+}
+
+TEST_F(EngagementConditions, TheEngagedFamilyPicksOneOfFourCases) {
+    auto* definition =
+        static_cast<ObjectDefinition*>(qel::GetDefaultAllocator()->Alloc(sizeof(ObjectDefinition), qel::kMemTagMisc));
+    *definition = ObjectDefinition{};
+    auto* family =
+        static_cast<ObjectFamilyHeader*>(qel::GetDefaultAllocator()->Alloc(sizeof(ObjectFamilyHeader), qel::kMemTagMisc));
+    *family = ObjectFamilyHeader{0, 0, kObjectFamilyTag, 0};
+    definition->familyData = qel::Ref32<ObjectFamilyHeader>(family);
+    ObjectTrackerEntry entry{};
+    entry.objectData = definition;
+    Instance object;
+    object.object = &entry;
+    player->engagedObject = &object;
+    struct Case {
+        uint16_t family;
+        int16_t trueCase;
+    } cases[] = {{6, 197}, {50, 198}, {79, 199}, {12, 196}};
+    for (const Case& c : cases) {
+        family->familyId = c.family;
+        for (int16_t comparison = 196; comparison <= 199; ++comparison) {
+            EXPECT_EQ(Test(316, comparison), comparison == c.trueCase) << c.family << " " << comparison;
+            EXPECT_EQ(Test(316, comparison, kSCConditionNegate), comparison != c.trueCase) << c.family;
+        }
+        EXPECT_FALSE(Test(316, 200)) << "cases outside 196-199";
+    }
+    player->engagedObject = nullptr;
+    EXPECT_TRUE(Test(316, 196)) << "nothing engaged counts as family 0";
+    qel::GetDefaultAllocator()->Free(family);
+    qel::GetDefaultAllocator()->Free(definition);
 }
 
 TEST_F(EngagementConditions, TheActingConditionsPostTheirMessagesAndAreAlwaysTrue) {
