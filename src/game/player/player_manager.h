@@ -29,6 +29,7 @@
 #include "game/player/player_air_records.h"
 #include "game/player/markup_attach_state.h"
 #include "game/player/player_revive_counter.h"
+#include "game/player/player_anim_sets.h"
 
 struct MarkupItem;
 struct LimbLockDefinition;
@@ -1143,6 +1144,8 @@ public:
     qel::InstanceHandle m_attackTarget;
     // The target the body agent's root alignment follows.
     qel::InstanceHandle m_rootAlignTarget;
+    // The aim pose's animation set on the first processor.
+    PlayerAnimSetSwitch m_animSetSwitch;
 };
 
 // The respawn record a new player starts from: the stored record kept for

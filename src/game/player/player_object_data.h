@@ -839,7 +839,9 @@ struct PlayerObjectData {
     float steeringWeight;                       // 664: the weight of the foot speed's movement request
     uint8_t reserved668[732 - 668];
     float reviveHealthFraction;                 // 732: of the maximum health a revived player gets
-    uint8_t reserved736[1284 - 736];
+    uint8_t reserved736[876 - 736];
+    float aimPoseRate;                          // 876: the rate the aim pose's animation set plays at
+    uint8_t reserved880[1284 - 880];
     float dodgeAimValue;                        // 1284: added to both aim records at a dodge
     uint8_t reserved1288[kPlayerMeterTuningOffset - 1288];
     PlayerMeterTuning meterTuning;              // 1304: the slow-motion meter
@@ -1070,3 +1072,4 @@ static_assert(offsetof(PlayerObjectData, meterTuning) == kPlayerMeterTuningOffse
               offsetof(PlayerObjectData, meterTuning) + offsetof(PlayerMeterTuning, maximum) == 1340);
 static_assert(offsetof(PlayerObjectData, beamDeviationWeight) == 3888 && offsetof(PlayerObjectData, beamFlags) == 3916 &&
               offsetof(PlayerObjectData, beamTuning) == 3920);
+static_assert(offsetof(PlayerObjectData, aimPoseRate) == 876);

@@ -11,6 +11,7 @@
 #include "game/player/inventory.h"
 #include "game/player/item_anim_lists.h"
 #include "game/player/item_record.h"
+#include "game/player/player_anim_sets.h"
 #include "game/player/player_manager.h"
 #include "game/player/player_targeting.h"
 #include "game/player/sc_activity_reads.h"
@@ -74,14 +75,24 @@ float ObjectFloat(const Instance* instance, uint32_t offset, float fallback) {
     return value;
 }
 
-// Plays the item's request keyed `key` on the player's first processor; a
-// request of id 0xFFFF (none) is not played.
+PlayerAnimSetSwitch* AnimSetSwitch(const Agent* agent) {
+    Player* player = agent->player;
+    if (player == nullptr) return nullptr;
+    if (player->m_animSetSwitch.player == nullptr) player->m_animSetSwitch.player = PlayerInstance(agent);
+    return &player->m_animSetSwitch;
+}
+
+// Plays the item's request keyed `key` on the player's first processor and
+// lets the aim pose take the set it plays with; a request of id 0xFFFF
+// (none) is not played.
 void PlayItemRequest(const Agent* agent, Instance* item, int32_t key) {
     const AnimRequestRecord request = ItemRecord_FindAnimRequest(GearInventory(agent), item, key);
     if (request.id == kItemAnimNone) return;
-    AnimProcessor* processor = SCActivity_OwnerProcessor(agent, 0);
+    PlayerAnimSetSwitch* sw = AnimSetSwitch(agent);
+    AnimProcessor* processor = sw != nullptr ? sw->Processor() : nullptr;
     if (processor == nullptr) return;
     processor->PlayAnimRequest(&request, item->object != nullptr ? item->object->objectData : nullptr, false);
+    sw->SelectDefault(processor->overrideAnimSet, agent->objectData);
 }
 
 // Equips `list` unless an item is drawn already (targeting flag 4).
@@ -223,7 +234,12 @@ void PSCAF_Combat_SetAimSpeed(Agent* agent) {
     player->m_aimSpeedFactor = 1.0f;
 }
 
-void PSCAF_Combat_BeginAimPose(Agent* agent) { SetGearFlag(agent, kTargetingFlagAimPose, true); }
+void PSCAF_Combat_BeginAimPose(Agent* agent) {
+    if (PlayerAnimSetSwitch* sw = AnimSetSwitch(agent)) {
+        if (AnimProcessor* processor = sw->Processor()) sw->Select(processor->overrideAnimSet, 0.0f);
+    }
+    SetGearFlag(agent, kTargetingFlagAimPose, true);
+}
 
 void PSCAF_Combat_LowerLayer(Agent* agent) {
     if (GearFlag(agent, kTargetingFlagAimPose)) {
@@ -270,6 +286,8 @@ void PSCAF_EquipSlot16(Agent* agent) {
 void PSCAF_Combat_DeathRelease(Agent* agent) {
     SetGearFlag(agent, kTargetingFlagDead, true);
     if (Inventory* inventory = GearInventory(agent)) inventory->DrawItem(inventory->inUseList, kDeathDrawMode);
+    // The body part a partner may stand on collides again unless one does.
+    PSCAF_P_Coop_BoostPose(agent);
 }
 
 // ---- Agent 0 ----

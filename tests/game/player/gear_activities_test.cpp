@@ -17,6 +17,7 @@
 #include "game/player/inventory.h"
 #include "game/player/item_anim_lists.h"
 #include "game/player/item_record.h"
+#include "game/player/player_anim_sets.h"
 #include "game/player/player_targeting.h"
 #include "game/player/sc_combat_activities.h"
 #include "physics/physics_proxy.h"
@@ -558,6 +559,75 @@ TEST_F(GearActivities, AnimationListsPastTheirDataReadAsEmpty) {
         EXPECT_EQ(ItemRecord_FindCharacterList(&weapon, 2).count, 0u) << c.what;
         EXPECT_EQ(ItemRecord_FindAnimRequest(inventory, &weapon, 3).id, kItemAnimNone) << c.what;
     }
+}
+
+// ---- The aim pose's animation set ----
+
+TEST(PlayerAnimSets, TheRemapAndTheModelsSetsBothBoundASet) {
+    const int32_t a = 1, b = 2;
+    const void* sets[2] = {&a, &b};
+    const PlayerModelAnimSets model{sets, 2};
+    const uint16_t remap[6] = {0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 1, 7};
+    PlayerAnimSet_SetRemap(remap, 6);
+    EXPECT_EQ(PlayerAnimSet_Get(&model, 4), &b);
+    EXPECT_EQ(PlayerAnimSet_Get(&model, 5), nullptr) << "remapped past the model's sets";
+    EXPECT_EQ(PlayerAnimSet_Get(&model, 0), nullptr) << "0xFFFF";
+    EXPECT_EQ(PlayerAnimSet_Get(&model, -1), nullptr);
+    EXPECT_EQ(PlayerAnimSet_Get(&model, 6), nullptr) << "past the remap";
+    const PlayerModelAnimSets none{};
+    EXPECT_EQ(PlayerAnimSet_Get(&none, 4), nullptr);
+    EXPECT_EQ(PlayerAnimSet_Get(nullptr, 4), nullptr);
+    PlayerAnimSet_SetRemap(nullptr, 0);
+    EXPECT_EQ(PlayerAnimSet_Get(&model, 4), nullptr);
+}
+
+TEST_F(GearActivities, TheAimPoseSwitchChoosesTheCustomSetForTheModeItsSetBelongsTo) {
+    AnimComponent* saved = instance->anim;
+    instance->anim = AnimComponent::Create(1, instance);
+    const int32_t aim = 4, idle = 5, other = 6;
+    const void* sets[2] = {&aim, &idle};
+    const uint16_t remap[6] = {0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0, 1};
+    PlayerAnimSet_SetRemap(remap, 6);
+    PlayerAnimSetSwitch& sw = player->m_animSetSwitch;
+    sw.player = instance;
+    sw.model = PlayerModelAnimSets{sets, 2};
+    const void* custom = &sw.custom;
+    struct Case {
+        uint8_t mode;
+        const void* set;
+        float storedRate, rate;
+        const void* override_;
+        float rateAfter;
+    } cases[] = {
+        {0, &aim, 0.0f, 2.0f, custom, 2.0f},
+        {1, &idle, 0.0f, 3.0f, custom, 3.0f},
+        {1, &aim, 1.0f, 3.0f, &aim, 1.0f},      // another mode's set is taken as it is
+        {0, nullptr, 1.0f, 3.0f, &idle, 0.0f},  // none: the other set, rate 0
+        {1, nullptr, 1.0f, 3.0f, &aim, 0.0f},
+        {0, custom, 1.0f, 0.0f, &idle, 0.0f},   // the custom set needs a positive rate
+        {0, custom, 0.0f, 2.0f, &idle, 0.0f},   // and a positive stored rate
+        {0, custom, 1.0f, 2.0f, custom, 1.0f},
+        {0, &other, 1.0f, 2.0f, &other, 1.0f},
+    };
+    for (const Case& c : cases) {
+        sw.mode = c.mode;
+        sw.aimRates[0] = sw.aimRates[1] = c.storedRate;
+        sw.custom.words[2] = sw.custom.words[4] = 9;
+        sw.Select(c.set, c.rate);
+        const void* now = instance->anim->GetProcessor(0)->overrideAnimSet;
+        EXPECT_EQ(now, c.override_) << int(c.mode) << " " << c.rate;
+        EXPECT_FLOAT_EQ(sw.aimRates[0], c.rateAfter) << int(c.mode) << " " << c.rate;
+        if (now == custom && c.set != custom) {
+            EXPECT_EQ(sw.custom.words[2] + sw.custom.words[4], 0u) << "a fresh custom set starts cleared";
+        }
+    }
+    instance->anim->GetProcessor(0)->overrideAnimSet = &aim;
+    PSCAF_Combat_BeginAimPose(upper);
+    EXPECT_TRUE(targeting->TestFlag(14));
+    EXPECT_EQ(instance->anim->GetProcessor(0)->overrideAnimSet, custom) << "the aim pose takes the custom set";
+    PlayerAnimSet_SetRemap(nullptr, 0);
+    AnimComponent::Destroy(instance->anim);
+    instance->anim = saved;
 }
 
 }  // namespace
