@@ -637,6 +637,7 @@ const SCActivityRow kAgent0Activities[] = {
     {148, &PSCAF_Target_BeginRootAlign, nullptr, nullptr, &PSCAF_Target_RootAlign, nullptr, nullptr},
     {152, nullptr, nullptr, &PSCAF_Target_ReleaseLinked, nullptr, nullptr, nullptr},
     {160, &PSCAF_EquipSlot16, &PSCAF_EquipSlot16, nullptr, nullptr, nullptr, nullptr},
+    {155, nullptr, nullptr, nullptr, nullptr, &PSCAF_Target_PickPointTarget, nullptr},
     kDefaultEndRow,
 };
 const SCActivityRow kAgent1Activities[] = {

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "anim/anim_component.h"
+#include "camera/camera_manager.h"
 #include "core/containers/scratch.h"
 #include "core/math/quat.h"
 #include "core/math/vector.h"
@@ -340,6 +341,34 @@ void PSCAF_Target_RootAlign(Agent* agent) {
         processor->SetTranslationRotationTarget(orientation, position, static_cast<float>(frames) * kRootAlignFrameScale);
     else
         processor->SetAlignTargetAtAnimEnd(orientation, position);
+}
+
+void PSCAF_Target_PickPointTarget(Agent* agent) {
+    Player* player = agent->player;
+    Instance* self = PlayerInstance(agent);
+    PlayerTargeting* t = CombatTargeting(agent);
+    if (player == nullptr || self == nullptr || t == nullptr) return;
+    qel::Quat orientation;
+    if (t->TestFlag(kTargetingFlagLockOn)) {
+        Instance* forced = t->forcedTarget.Get();
+        // A forced target that is gone is let go, and the lists decide.
+        if (forced == nullptr) t->forcedTarget.Set(nullptr);
+        if (forced != nullptr && (forced->flags & kInstanceFlagFaceOwn) == 0) {
+            player->m_attackOrientation = Player_AimOrientation(orientation, forced, self, true);
+            // The point lists keep one list of registered instances so far,
+            // so the list the state names (property 281) is that one.
+            const bool listed = player->m_pointLists == nullptr || player->m_pointLists->Contains(forced);
+            player->m_attackPosition = listed ? forced->position : self->position;
+            player->m_attackTarget.Set(forced);
+            return;
+        }
+    }
+    // Nothing to aim at: face where the camera looks.
+    const qel::Vector4 view = CameraManager::GetBiasedViewDirection(player->m_cameraManager);
+    qel::QuatFromAxisAngle(orientation, qel::Vector3(0.0f, 0.0f, 1.0f),
+                           qel::Vector3ToYaw(qel::Vector3(view.x, view.y, view.z)));
+    player->m_attackOrientation = orientation;
+    player->m_attackTarget.Set(nullptr);
 }
 
 void PSCAF_Target_ReleaseLinked(Agent* agent) {

@@ -64,3 +64,4 @@ void PSCAF_Target_PickAttackPoint(Agent* agent);  // 147 enter, enter-shared
 void PSCAF_Target_BeginRootAlign(Agent* agent);   // 148 after-enter
 void PSCAF_Target_RootAlign(Agent* agent);        // 148 per-frame
 void PSCAF_Target_ReleaseLinked(Agent* agent);    // 152 exit
+void PSCAF_Target_PickPointTarget(Agent* agent);  // 155 enter

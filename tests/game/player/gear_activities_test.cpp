@@ -483,6 +483,31 @@ TEST_F(GearActivities, TheAttackPointStandsOffByBothRadiiAndAPlayerOnTheTargetTa
     target.physicsProxy = nullptr;
 }
 
+TEST_F(GearActivities, ALockedForcedTargetIsTheAttackPointUnlessItIsGoneOrFacesItsOwnWay) {
+    instance->position = qel::Vector3(0.0f, 0.0f, 0.0f);
+    target.position = qel::Vector3(50.0f, 60.0f, 0.0f);
+    targeting->SetFlag(10, true);
+    targeting->forcedTarget.Set(&target);
+    PlayerPointLists* lists = player->m_pointLists;
+    player->m_pointLists = nullptr;
+    PSCAF_Target_PickPointTarget(agent);
+    EXPECT_EQ(player->m_attackTarget.Get(), &target);
+    EXPECT_FLOAT_EQ(player->m_attackPosition.x, 50.0f) << "no point lists: the target's position";
+    PlayerPointLists unlisted;
+    player->m_pointLists = &unlisted;
+    PSCAF_Target_PickPointTarget(agent);
+    EXPECT_FLOAT_EQ(player->m_attackPosition.x, 0.0f) << "a target the lists do not hold: the player's own position";
+    player->m_pointLists = lists;
+    target.flags = 0x80000;
+    PSCAF_Target_PickPointTarget(agent);
+    EXPECT_EQ(player->m_attackTarget.Get(), nullptr) << "a target facing its own way is not taken";
+    target.flags = 0;
+    targeting->SetFlag(10, false);
+    PSCAF_Target_PickPointTarget(agent);
+    EXPECT_EQ(player->m_attackTarget.Get(), nullptr) << "no lock-on: the forced target is not read";
+    EXPECT_EQ(targeting->forcedTarget.Get(), &target);
+}
+
 // ---- The per-character animation lists ----
 
 struct TableBuilder {
