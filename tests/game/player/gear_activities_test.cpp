@@ -456,6 +456,57 @@ TEST_F(GearActivities, TheGearActionEndAndTheTargetTakenAreTold) {
     EXPECT_EQ(data->value, 6u);
 }
 
+TEST_F(GearActivities, TheAimSpeedComesFromTheLinkedInstanceThenAScaledItemElseOne) {
+    alignas(4) uint8_t linkedData[52] = {};
+    alignas(4) uint8_t itemData[188] = {};
+    const float linkedSpeed = 0.25f, itemSpeed = 0.5f;
+    const int32_t scaled = 4;
+    std::memcpy(linkedData + 48, &linkedSpeed, 4);
+    std::memcpy(itemData + 140, &scaled, 4);
+    std::memcpy(itemData + 184, &itemSpeed, 4);
+    ObjectTrackerEntry linkedObject, itemObject;
+    linkedObject.objectData = linked.objectData = linkedData;
+    linkedObject.dataSize = sizeof linkedData;
+    linked.object = &linkedObject;
+    itemObject.objectData = weapon.objectData = itemData;
+    itemObject.dataSize = sizeof itemData;
+    weapon.object = &itemObject;
+    inventory->inUseList = 1;
+    player->m_linkedInstance.Set(&linked);
+    PSCAF_Combat_SetAimSpeed(upper);
+    EXPECT_FLOAT_EQ(player->m_aimSpeedFactor, 0.25f);
+    player->m_linkedInstance.Set(nullptr);
+    PSCAF_Combat_SetAimSpeed(upper);
+    EXPECT_FLOAT_EQ(player->m_aimSpeedFactor, 0.5f);
+    itemObject.dataSize = 186;   // the speed runs past the item's data
+    PSCAF_Combat_SetAimSpeed(upper);
+    EXPECT_FLOAT_EQ(player->m_aimSpeedFactor, 1.0f);
+    itemObject.dataSize = sizeof itemData;
+    const int32_t plain = 3;
+    std::memcpy(itemData + 140, &plain, 4);
+    PSCAF_Combat_SetAimSpeed(upper);
+    EXPECT_FLOAT_EQ(player->m_aimSpeedFactor, 1.0f);
+    EXPECT_FALSE(targeting->TestFlag(8)) << "no target";
+    targeting->target.Set(&target);
+    PSCAF_Combat_SetAimSpeed(upper);
+    EXPECT_TRUE(targeting->TestFlag(8));
+    weapon.object = nullptr;
+    weapon.objectData = nullptr;
+    linked.object = nullptr;
+    linked.objectData = nullptr;
+}
+
+TEST_F(GearActivities, TheSecondaryDrawEquipsTheSecondaryListAndEndsTheMeleeMarker) {
+    inventory->secondaryList = 3;
+    targeting->SetFlag(12, true);
+    PSCAF_Combat_DrawSecondary(upper);
+    EXPECT_EQ(Requests(&dual), Ints{11});
+    EXPECT_FALSE(targeting->TestFlag(12));
+    g_received.clear();
+    PSCAF_Combat_DrawSecondary(upper);
+    EXPECT_TRUE(g_received.empty()) << "drawn already";
+}
+
 // ---- The attack point ----
 
 TEST_F(GearActivities, TheAttackPointStandsOffByBothRadiiAndAPlayerOnTheTargetTakesItsPoint) {
