@@ -559,6 +559,32 @@ TEST_F(GearActivities, ALockedForcedTargetIsTheAttackPointUnlessItIsGoneOrFacesI
     EXPECT_EQ(targeting->forcedTarget.Get(), &target);
 }
 
+TEST_F(GearActivities, TheRootAlignsToTheStoredTargetOverTheAgentsFramesOrAtTheAnimationsEnd) {
+    AnimComponent* saved = instance->anim;
+    instance->anim = AnimComponent::Create(1, instance);
+    AnimProcessor* processor = agent->Processor();
+    ASSERT_NE(processor, nullptr);
+    instance->position = qel::Vector3(0.0f, 0.0f, 0.0f);
+    target.position = qel::Vector3(100.0f, 0.0f, 0.0f);
+    PSCAF_Target_BeginRootAlign(agent);
+    EXPECT_EQ(processor->alignmentMode, 0) << "no target: no alignment";
+    targeting->target.Set(&target);
+    agent->motion.alignFrames = 3;
+    PSCAF_Target_BeginRootAlign(agent);
+    EXPECT_EQ(processor->alignmentMode, 3);
+    EXPECT_FLOAT_EQ(processor->alignmentTargetTranslation.x, 100.0f);
+    EXPECT_FLOAT_EQ(processor->alignmentTargetTime, 300.0f);
+    targeting->target.Set(nullptr);
+    target.flags = 0x80000;
+    agent->motion.alignFrames = 0;
+    PSCAF_Target_RootAlign(agent);
+    EXPECT_FLOAT_EQ(processor->alignmentTargetTranslation.x, 0.0f) << "a target facing its own way: the player's point";
+    EXPECT_FLOAT_EQ(processor->alignmentTargetTime, 0.0f) << "at the end of an animation that is not there";
+    target.flags = 0;
+    AnimComponent::Destroy(instance->anim);
+    instance->anim = saved;
+}
+
 // ---- The per-character animation lists ----
 
 struct TableBuilder {
