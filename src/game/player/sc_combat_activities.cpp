@@ -33,8 +33,8 @@ constexpr int32_t kQueryGrappleItem = 382;
 constexpr int32_t kDeathDrawMode = 119;
 constexpr int32_t kAttackPointList = 5;
 constexpr int32_t kRootAlignList = 7;
-constexpr uint16_t kStandFamily = 79;
-constexpr uint32_t kInstanceFlagFaceOwn = 0x80000;
+constexpr uint16_t kKeepHeightFamily = 79;   // its attack point stays at the player's height
+constexpr uint32_t kTargetByStick = 0x80000;   // aimed along the stick, not at its point
 constexpr uint32_t kLinkedAimSpeedOffset = 48;
 constexpr uint32_t kItemAimKindOffset = 140;
 constexpr int32_t kItemAimKindScaled = 4;
@@ -103,7 +103,8 @@ void EquipUnlessDrawn(const Agent* agent, int32_t list) {
 }
 
 // The target the targeting offers for point list `list`: none while the
-// player aims without a target, else the forced one, else the held one.
+// player aims without a target, else the forced one, else the held one (the
+// targeting keeps no pick per point list yet, so every list reads the same).
 Instance* CurrentTarget(const Agent* agent, int32_t list) {
     (void)list;
     PlayerTargeting* t = CombatTargeting(agent);
@@ -314,7 +315,7 @@ void PSCAF_Target_PickAttackPoint(Agent* agent) {
         qel::Vector3Normalize(away);
         position = qel::Vector3SumXYZ(target->position, qel::Vector3ScaledXYZ(away, ProxyRadius(self) + ProxyRadius(target)));
     }
-    if (INSTANCE_GetFamilyId(target) == kStandFamily) position.z = self->position.z;
+    if (INSTANCE_GetFamilyId(target) == kKeepHeightFamily) position.z = self->position.z;
     player->m_attackPosition = position;
     player->m_attackOrientation = Player_AimOrientation(orientation, target, self, true);
     player->m_attackTarget.Set(target);
@@ -335,7 +336,7 @@ void PSCAF_Target_RootAlign(Agent* agent) {
     if (target == nullptr) return;
     qel::Quat orientation;
     Player_AimOrientation(orientation, target, self, true);
-    const qel::Vector3 position = (target->flags & kInstanceFlagFaceOwn) != 0 ? self->position : target->position;
+    const qel::Vector3 position = (target->flags & kTargetByStick) != 0 ? self->position : target->position;
     const int32_t frames = agent->GetAlignFrameCount();
     if (frames > 0)
         processor->SetTranslationRotationTarget(orientation, position, static_cast<float>(frames) * kRootAlignFrameScale);
@@ -353,7 +354,7 @@ void PSCAF_Target_PickPointTarget(Agent* agent) {
         Instance* forced = t->forcedTarget.Get();
         // A forced target that is gone is let go, and the lists decide.
         if (forced == nullptr) t->forcedTarget.Set(nullptr);
-        if (forced != nullptr && (forced->flags & kInstanceFlagFaceOwn) == 0) {
+        if (forced != nullptr && (forced->flags & kTargetByStick) == 0) {
             player->m_attackOrientation = Player_AimOrientation(orientation, forced, self, true);
             // The point lists keep one list of registered instances so far,
             // so the list the state names (property 281) is that one.

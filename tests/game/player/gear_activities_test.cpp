@@ -534,7 +534,7 @@ TEST_F(GearActivities, TheAttackPointStandsOffByBothRadiiAndAPlayerOnTheTargetTa
     target.physicsProxy = nullptr;
 }
 
-TEST_F(GearActivities, ALockedForcedTargetIsTheAttackPointUnlessItIsGoneOrFacesItsOwnWay) {
+TEST_F(GearActivities, ALockedForcedTargetIsTheAttackPointUnlessItIsGoneOrAimedAlongTheStick) {
     instance->position = qel::Vector3(0.0f, 0.0f, 0.0f);
     target.position = qel::Vector3(50.0f, 60.0f, 0.0f);
     targeting->SetFlag(10, true);
@@ -551,7 +551,7 @@ TEST_F(GearActivities, ALockedForcedTargetIsTheAttackPointUnlessItIsGoneOrFacesI
     player->m_pointLists = lists;
     target.flags = 0x80000;
     PSCAF_Target_PickPointTarget(agent);
-    EXPECT_EQ(player->m_attackTarget.Get(), nullptr) << "a target facing its own way is not taken";
+    EXPECT_EQ(player->m_attackTarget.Get(), nullptr) << "a target aimed along the stick is not taken";
     target.flags = 0;
     targeting->SetFlag(10, false);
     PSCAF_Target_PickPointTarget(agent);
@@ -578,7 +578,7 @@ TEST_F(GearActivities, TheRootAlignsToTheStoredTargetOverTheAgentsFramesOrAtTheA
     target.flags = 0x80000;
     agent->motion.alignFrames = 0;
     PSCAF_Target_RootAlign(agent);
-    EXPECT_FLOAT_EQ(processor->alignmentTargetTranslation.x, 0.0f) << "a target facing its own way: the player's point";
+    EXPECT_FLOAT_EQ(processor->alignmentTargetTranslation.x, 0.0f) << "a target aimed along the stick: the player's point";
     EXPECT_FLOAT_EQ(processor->alignmentTargetTime, 0.0f) << "at the end of an animation that is not there";
     target.flags = 0;
     AnimComponent::Destroy(instance->anim);
