@@ -31,12 +31,12 @@ struct Received {
     uintptr_t data;
     ItemAnimRequestData anim;   // message 388's record, copied while it lives
 };
-std::vector<Received> g_received;
+std::vector<Received> g_gearReceived;
 
-uintptr_t RecordMessage(Instance* to, int32_t message, uintptr_t data) {
+uintptr_t GearRecordMessage(Instance* to, int32_t message, uintptr_t data) {
     Received r{to, message, data, {}};
     if (message == kItemMessageAnimRequest && data != 0) std::memcpy(&r.anim, reinterpret_cast<void*>(data), sizeof r.anim);
-    g_received.push_back(r);
+    g_gearReceived.push_back(r);
     return 0;
 }
 
@@ -44,23 +44,23 @@ struct ItemAnswers {
     ItemRecord* record = nullptr;
     ItemUseData* weapon = nullptr;
 };
-std::map<const Instance*, ItemAnswers> g_answers;
-Instance* g_grappleItem = nullptr;
+std::map<const Instance*, ItemAnswers> g_gearAnswers;
+Instance* g_gearGrappleItem = nullptr;
 
-uintptr_t ItemQuery(Instance* item, int32_t query) {
-    auto it = g_answers.find(item);
-    if (it == g_answers.end()) return 0;
+uintptr_t GearItemQuery(Instance* item, int32_t query) {
+    auto it = g_gearAnswers.find(item);
+    if (it == g_gearAnswers.end()) return 0;
     if (query == kItemQueryRecord) return reinterpret_cast<uintptr_t>(it->second.record);
     if (query == kItemQueryUseData) return reinterpret_cast<uintptr_t>(it->second.weapon);
     return 0;
 }
 
-uintptr_t PlayerQuery(Instance*, int32_t query) {
-    return query == 382 ? reinterpret_cast<uintptr_t>(g_grappleItem) : 0;
+uintptr_t GearPlayerQuery(Instance*, int32_t query) {
+    return query == 382 ? reinterpret_cast<uintptr_t>(g_gearGrappleItem) : 0;
 }
 
 // A dual weapon's record: draw 11, holster 12, companion draw 13, companion holster 14.
-ItemRecord MakeRecord(int32_t kind = 0) {
+ItemRecord MakeGearItemRecord(int32_t kind = 0) {
     ItemRecord r;
     r.kind = kind;
     r.drawAnim = 11;
@@ -74,9 +74,9 @@ class GearActivities : public PlayerActivities {
 protected:
     void SetUp() override {
         PlayerActivities::SetUp();
-        g_received.clear();
-        g_answers.clear();
-        g_grappleItem = nullptr;
+        g_gearReceived.clear();
+        g_gearAnswers.clear();
+        g_gearGrappleItem = nullptr;
         inventory = player->m_inventory;
         targeting = player->m_targeting;
         ASSERT_NE(inventory, nullptr);
@@ -84,24 +84,24 @@ protected:
         inventory->owner = instance;
         upper->owner = instance;
         instance->serial = 5;
-        instance->messageHandler = &RecordMessage;
-        instance->queryHandler = &PlayerQuery;
+        instance->messageHandler = &GearRecordMessage;
+        instance->queryHandler = &GearPlayerQuery;
         int32_t serial = 40;
         for (Instance* i : {&weapon, &dual, &companion, &twoPart, &twoPartSecond, &target, &linked, &grapple}) {
             i->serial = ++serial;
-            i->messageHandler = &RecordMessage;
-            i->queryHandler = &ItemQuery;
+            i->messageHandler = &GearRecordMessage;
+            i->queryHandler = &GearItemQuery;
         }
-        weaponRecord = MakeRecord();
-        dualRecord = MakeRecord();
-        twoPartRecord = MakeRecord(3);
+        weaponRecord = MakeGearItemRecord();
+        dualRecord = MakeGearItemRecord();
+        twoPartRecord = MakeGearItemRecord(3);
         weaponData.farRange = 25.0f;
         dualData.flags = ItemUseData::kFlagCompanion;
         dualData.farRange = 40.0f;
-        g_answers[&weapon] = {&weaponRecord, &weaponData};
-        g_answers[&dual] = {&dualRecord, &dualData};
-        g_answers[&twoPart] = {&twoPartRecord, nullptr};
-        g_answers[&grapple] = {&grappleRecord, nullptr};
+        g_gearAnswers[&weapon] = {&weaponRecord, &weaponData};
+        g_gearAnswers[&dual] = {&dualRecord, &dualData};
+        g_gearAnswers[&twoPart] = {&twoPartRecord, nullptr};
+        g_gearAnswers[&grapple] = {&grappleRecord, nullptr};
         grappleRecord.holsterAnim = 21;
         File(1, &weapon, nullptr);
         File(3, &dual, &companion);
@@ -115,7 +115,7 @@ protected:
         instance->physicsProxy = nullptr;
         player->m_linkedInstance.Set(nullptr);
         upper->owner = nullptr;
-        g_answers.clear();
+        g_gearAnswers.clear();
         OBJLIST_Clear();
         PlayerActivities::TearDown();
     }
@@ -129,14 +129,14 @@ protected:
     // The messages `to` received, in order.
     std::vector<int32_t> To(const Instance* to) const {
         std::vector<int32_t> out;
-        for (const Received& r : g_received)
+        for (const Received& r : g_gearReceived)
             if (r.to == to) out.push_back(r.message);
         return out;
     }
     // The animation requests `to` received: +anim for a draw, -anim for a holster.
     std::vector<int32_t> Requests(const Instance* to) const {
         std::vector<int32_t> out;
-        for (const Received& r : g_received) {
+        for (const Received& r : g_gearReceived) {
             if (r.to != to || r.message != kItemMessageAnimRequest) continue;
             EXPECT_EQ(r.anim.flags[0], 0);
             EXPECT_EQ(r.anim.flags[1], 0);
@@ -173,7 +173,7 @@ TEST_F(GearActivities, ListsOutsideTheArrayAndMinusOneDrawNothing) {
         EXPECT_EQ(inventory->DrawItem(list, 0), 0) << list;
         EXPECT_EQ(inventory->DrawItem(list, 119), 0) << list;
     }
-    EXPECT_TRUE(g_received.empty());
+    EXPECT_TRUE(g_gearReceived.empty());
     EXPECT_EQ(targeting->stateBits, uint64_t{1} << 5) << "no flag moves";
 }
 
@@ -182,7 +182,7 @@ TEST_F(GearActivities, DrawingAWeaponAsksForItsDrawAndMarksItDrawnAndReady) {
     EXPECT_EQ(inventory->DrawItem(1, 0), 1);
     EXPECT_EQ(Requests(&weapon), Ints{11});
     EXPECT_EQ(To(instance), Ints{kItemMessageReady}) << "a usable weapon tells the player it is ready";
-    EXPECT_EQ(g_received.back().data, reinterpret_cast<uintptr_t>(&weapon));
+    EXPECT_EQ(g_gearReceived.back().data, reinterpret_cast<uintptr_t>(&weapon));
     EXPECT_TRUE(targeting->TestFlag(4));
     EXPECT_TRUE(targeting->TestFlag(17));
     EXPECT_FALSE(targeting->TestFlag(5));
@@ -194,7 +194,7 @@ TEST_F(GearActivities, ADualWeaponShowsItsCompanionOnlyWhileNothingIsLinked) {
     EXPECT_EQ(inventory->DrawItem(3, 0), 1);
     EXPECT_EQ(Requests(&dual), Ints{11});
     EXPECT_EQ(Requests(&companion), Ints{13});
-    g_received.clear();
+    g_gearReceived.clear();
     targeting->stateBits = 0;
     linked.serial = 90;
     player->m_linkedInstance.Set(&linked);
@@ -217,7 +217,7 @@ TEST_F(GearActivities, ModesOneNineteenAndOneTwentySwapItemAndCompanion) {
         {1, 119, false, {11}, {}},
     };
     for (const Case& c : cases) {
-        g_received.clear();
+        g_gearReceived.clear();
         targeting->stateBits = 0;
         player->m_linkedInstance.Set(c.linked ? &linked : nullptr);
         Instance* item = c.list == 3 ? &dual : &weapon;
@@ -250,7 +250,7 @@ TEST_F(GearActivities, HolsteringNeedsADrawnWeaponInUse) {
         {3, true, {}, {-14}, 1},     // a dual weapon: the companion's holster
     };
     for (const Case& c : cases) {
-        g_received.clear();
+        g_gearReceived.clear();
         inventory->inUseList = c.inUse;
         targeting->SetFlag(4, c.drawn);
         EXPECT_EQ(inventory->HolsterInUse(), c.result) << c.inUse << " " << c.drawn;
@@ -258,7 +258,7 @@ TEST_F(GearActivities, HolsteringNeedsADrawnWeaponInUse) {
         EXPECT_EQ(Requests(item), c.item) << c.inUse << " " << c.drawn;
         EXPECT_EQ(Requests(&companion), c.second) << c.inUse << " " << c.drawn;
         if (c.item.empty() && c.second.empty()) {
-            EXPECT_TRUE(g_received.empty()) << c.inUse << " " << c.drawn;
+            EXPECT_TRUE(g_gearReceived.empty()) << c.inUse << " " << c.drawn;
         }
     }
 }
@@ -268,7 +268,7 @@ TEST_F(GearActivities, HolsteringNeedsADrawnWeaponInUse) {
 TEST_F(GearActivities, ATwoPartItemIsShownAndReleasedOnBothPartsWithoutTheSlotSevenMessages) {
     inventory->DrawItem(7, 0);
     EXPECT_EQ(To(&twoPart), (Ints{49, 132, kItemMessageAnimRequest}));
-    g_received.clear();
+    g_gearReceived.clear();
     inventory->inUseList = 7;
     inventory->ReleaseActiveGear();
     EXPECT_EQ(To(&twoPart), (Ints{kItemMessageAnimRequest, 327, 47})) << "drawn: its holster first";
@@ -280,7 +280,7 @@ TEST_F(GearActivities, ATwoPartItemIsShownAndReleasedOnBothPartsWithoutTheSlotSe
 
 TEST_F(GearActivities, ReleasingSlotSevenTellsBothInstancesAndThePlayer) {
     twoPartRecord.kind = 0;
-    g_answers[&twoPart] = {&twoPartRecord, &dualData};
+    g_gearAnswers[&twoPart] = {&twoPartRecord, &dualData};
     inventory->inUseList = 7;
     targeting->SetFlag(17, true);
     inventory->activeItem.Set(&twoPart);
@@ -292,9 +292,9 @@ TEST_F(GearActivities, ReleasingSlotSevenTellsBothInstancesAndThePlayer) {
     EXPECT_FALSE(targeting->TestFlag(17));
     EXPECT_EQ(inventory->activeItem.Get(), nullptr);
     EXPECT_EQ(inventory->inUseList, -1);
-    g_received.clear();
+    g_gearReceived.clear();
     inventory->ReleaseActiveGear();
-    EXPECT_TRUE(g_received.empty()) << "nothing in use: nothing to release";
+    EXPECT_TRUE(g_gearReceived.empty()) << "nothing in use: nothing to release";
 }
 
 TEST_F(GearActivities, EndingThePutAwayOnAnEmptySlotOnlyEmptiesTheIndex) {
@@ -307,7 +307,7 @@ TEST_F(GearActivities, EndingThePutAwayOnAnEmptySlotOnlyEmptiesTheIndex) {
         EXPECT_TRUE(targeting->TestFlag(4)) << slot;
         EXPECT_TRUE(targeting->TestFlag(17)) << slot;
     }
-    EXPECT_TRUE(g_received.empty());
+    EXPECT_TRUE(g_gearReceived.empty());
 }
 
 TEST_F(GearActivities, EndingThePutAwayOfADualWeaponHolstersItThenReleasesIt) {
@@ -335,7 +335,7 @@ TEST_F(GearActivities, AimingWithoutATargetSends475AndOnlyTheRocketLauncherSends
         {1, false, {}},
     };
     for (const Case& c : cases) {
-        g_received.clear();
+        g_gearReceived.clear();
         inventory->inUseList = c.list;
         targeting->stateBits = (uint64_t{1} << 4) | (c.noTarget ? uint64_t{1} << 11 : 0);
         PSCAF_Combat_DrawAim(upper);
@@ -351,10 +351,10 @@ TEST_F(GearActivities, DrawAimEquipsTheSlotWhenNothingIsDrawnAndSetsTheItemFlag)
     PSCAF_Combat_DrawAim(upper);
     EXPECT_EQ(Requests(&weapon), Ints{11});
     EXPECT_EQ(player->m_itemFlag, 1);
-    g_received.clear();
+    g_gearReceived.clear();
     inventory->inUseList = -1;
     PSCAF_Combat_DrawAim(upper);
-    EXPECT_TRUE(g_received.empty()) << "no active item: nothing further";
+    EXPECT_TRUE(g_gearReceived.empty()) << "no active item: nothing further";
 }
 
 TEST_F(GearActivities, PuttingAwayTellsTheItemAndClearsTheAim) {
@@ -395,13 +395,13 @@ TEST_F(GearActivities, TheDrawStateUsesTheItemOrHolstersTheGrappleItem) {
     inventory->inUseList = 1;
     PSCAF_A_Combat_Draw(upper);
     EXPECT_EQ(To(&weapon), (Ints{kItemMessageAnimRequest, kItemMessageUse}));
-    EXPECT_EQ(g_received.back().data, 1u);
-    g_received.clear();
+    EXPECT_EQ(g_gearReceived.back().data, 1u);
+    g_gearReceived.clear();
     PSCAF_A_Combat_Draw(upper);
     EXPECT_EQ(To(&weapon), Ints{kItemMessageUse}) << "flag 4 set: no second draw";
-    g_received.clear();
+    g_gearReceived.clear();
     File(2, &twoPartSecond, nullptr);
-    g_grappleItem = &grapple;
+    g_gearGrappleItem = &grapple;
     inventory->inUseList = 2;
     PSCAF_A_Combat_Draw(upper);
     EXPECT_EQ(Requests(&grapple), Ints{-21});
@@ -451,7 +451,7 @@ TEST_F(GearActivities, TheGearActionEndAndTheTargetTakenAreTold) {
     targeting->target.Set(&target);
     PSCAF_Target_Acquire(agent);
     ASSERT_EQ(To(&target), Ints{kMessageTargetAcquired});
-    const auto* data = reinterpret_cast<const qel::ScratchPair*>(g_received.back().data);
+    const auto* data = reinterpret_cast<const qel::ScratchPair*>(g_gearReceived.back().data);
     EXPECT_EQ(data->pointer, instance);
     EXPECT_EQ(data->value, 6u);
 }
@@ -502,9 +502,9 @@ TEST_F(GearActivities, TheSecondaryDrawEquipsTheSecondaryListAndEndsTheMeleeMark
     PSCAF_Combat_DrawSecondary(upper);
     EXPECT_EQ(Requests(&dual), Ints{11});
     EXPECT_FALSE(targeting->TestFlag(12));
-    g_received.clear();
+    g_gearReceived.clear();
     PSCAF_Combat_DrawSecondary(upper);
-    EXPECT_TRUE(g_received.empty()) << "drawn already";
+    EXPECT_TRUE(g_gearReceived.empty()) << "drawn already";
 }
 
 // ---- The attack point ----
@@ -587,7 +587,7 @@ TEST_F(GearActivities, TheRootAlignsToTheStoredTargetOverTheAgentsFramesOrAtTheA
 
 // ---- The per-character animation lists ----
 
-struct TableBuilder {
+struct GearTableBuilder {
     std::vector<uint8_t> bytes;
     void U32(uint32_t v) {
         const size_t at = bytes.size();
@@ -604,8 +604,8 @@ struct TableBuilder {
 
 // Character 2's list {key 3: request (1, 40) byte 7; key 6: (0, 41) byte 8}
 // and character 5's empty list.
-TableBuilder GoodTable() {
-    TableBuilder t;
+GearTableBuilder GearGoodTable() {
+    GearTableBuilder t;
     t.U32(2u << 16);
     t.U32(5);
     t.U32(20 + 28);
@@ -619,7 +619,7 @@ TableBuilder GoodTable() {
 }
 
 TEST_F(GearActivities, AnimationListsAreFoundByCharacterAndKey) {
-    TableBuilder t = GoodTable();
+    GearTableBuilder t = GearGoodTable();
     weaponRecord.characterTable = t.bytes.data();
     weaponRecord.characterTableSize = static_cast<uint32_t>(t.bytes.size());
     inventory->characterIndex = 2;
@@ -654,7 +654,7 @@ TEST_F(GearActivities, AnimationListsPastTheirDataReadAsEmpty) {
     };
     inventory->characterIndex = 2;
     for (const Case& c : cases) {
-        TableBuilder t = GoodTable();
+        GearTableBuilder t = GearGoodTable();
         std::memcpy(t.bytes.data() + c.word * 4, &c.value, 4);
         weaponRecord.characterTable = t.bytes.data();
         weaponRecord.characterTableSize = c.size != 0 ? c.size : static_cast<uint32_t>(t.bytes.size());
