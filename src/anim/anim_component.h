@@ -548,6 +548,9 @@ public:
     bool queueRunning = false;
     AnimTrackCallback savedCallback = nullptr;
     uintptr_t savedCallbackData = 0;
+    // The animation set that overrides the model's own while set (the
+    // player's aim pose chooses it); null none. Not owned.
+    const void* overrideAnimSet = nullptr;
     // Gives the transition's snapshot chain back to the pool.
     void FreeTransitionChain();
     // Track 0 (the first track) drops any snapshot, may take one from now on

@@ -309,7 +309,7 @@ void GEAR_Process(Instance* instance) {
     // 3.
     if (Player* player = PlayerHolder(data); player != nullptr && s_useCounter > 0 && player->m_inventory != nullptr) {
         const Inventory& inventory = *player->m_inventory;
-        if (inventory.activeSlot >= 0 && inventory.GetItemInstance(inventory.activeSlot) == instance) --s_useCounter;
+        if (inventory.inUseList >= 0 && inventory.GetItemInstance(inventory.inUseList) == instance) --s_useCounter;
     }
     // 4.
     const GearKindRow* kind = GEAR_KindRow(record->kind);

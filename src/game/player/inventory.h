@@ -13,6 +13,8 @@ class Player;
 class PlayerProgressData;
 struct ObjectTrackerEntry;
 struct PlayerTreasureEntry;
+struct ItemRecord;
+struct ItemUseData;
 
 // One carried item: the item instance and, for a weapon whose data asks for
 // one, its companion (a second instance of the same object). An entry whose
@@ -209,9 +211,8 @@ public:
     float PoolFraction() const;
 
     // ---- State-control and script steps ----
-    // The active gear slot (0-17, -1 none), the slot asked for next and the
-    // item the active slot holds in the hand.
-    int32_t activeSlot = -1;
+    // The slot asked for next (the active gear slot is inUseList) and the
+    // item the in-use list holds in the hand.
     int32_t requestedSlot = -1;
     qel::InstanceHandle activeItem;
     // The value the equipped items key their animation lists by; the
@@ -224,13 +225,15 @@ public:
     // List 1's mode word: 1 tells the current weapon (message 345) when
     // another is chosen.
     int32_t weaponListMode = 0;
-    // Draws the item of list `list` (the animation's draw and holster frames
-    // name `how`). Least form until items are drawn: the request is kept.
-    void DrawItem(int32_t list, int32_t how) {
-        lastDraw[0] = list;
-        lastDraw[1] = how;
-        ++draws;
-    }
+    // Draws the current item of list `list` (0-17; -1 and any other list
+    // return 0 and change nothing): the item in use is holstered first when
+    // the player holds a linked instance or it is a weapon; the item (and a
+    // dual weapon's companion while nothing is linked) hears its draw
+    // request, targeting flag 5 is cleared and flag 4 set. Mode 120 swaps a
+    // dual weapon's companion out and the item in, mode 119 the item out and
+    // the companion in; both set flag 5 again. 1 when an item was drawn.
+    int32_t DrawItem(int32_t list, int32_t mode);
+    // The last request DrawItem was given (list, mode) and their count.
     int32_t lastDraw[2] = {-1, -1};
     int32_t draws = 0;
     // The list's current entry one back, from the first (or none) to the
@@ -276,7 +279,27 @@ public:
     // The restore, run by the player's message handler.
     void InitFromSavegameForward();
 
+    // ---- Gear in the hands ----
+    // The character index the items' animation lists are keyed by.
+    int32_t characterIndex = 0;
+    // The list the upper body draws its secondary gear from; -1 none.
+    int32_t secondaryList = -1;
+    // With an item in use and targeting flag 4 set: the holster request of
+    // the in-use item (its companion's for a dual weapon). 1 when one was
+    // sent, else 0.
+    int32_t HolsterInUse();
+    // Lets go of the gear in use: holster requests while it is drawn, the
+    // two-part item's release (327, 47) or slot 7's (68, and 130 to the
+    // player), the held item cleared and inUseList -1. Nothing while -1.
+    void ReleaseActiveGear();
+    // The item of the in-use list's current entry; null while inUseList is
+    // -1 or the entry is empty or gone.
+    Instance* GetActiveGearItem() const;
+
 private:
+    // DrawItem's requests for a live item of `list`.
+    void DrawShown(int32_t list, Instance* item, Instance* companion, const ItemRecord* record,
+                   const ItemUseData* weapon, bool linked, Player* player);
     static int32_t CountBits(const uint64_t* words, int32_t wordCount, int32_t limit);
     Player* OwnerPlayer() const;
     void ApplyTreasure(const PlayerTreasureEntry* record, int32_t sign);

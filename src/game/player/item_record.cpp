@@ -4,6 +4,7 @@
 
 #include "data/objects/object_tracker.h"
 #include "instance/instance.h"
+#include "core/containers/scratch.h"
 #include "instance/instance_message.h"
 
 const uint8_t* ItemObjectBytes(const Instance* item, uint32_t offset, uint32_t size) {
@@ -40,4 +41,15 @@ ItemRecord* ITEM_GetRecord(Instance* item) {
 
 ItemUseData* ITEM_GetUseData(Instance* item) {
     return item != nullptr ? reinterpret_cast<ItemUseData*>(INSTANCE_Query(item, kItemQueryUseData)) : nullptr;
+}
+
+void ITEM_PostAnimRequest(Instance* item, bool in, Instance* owner, uint8_t anim) {
+    if (item == nullptr) return;
+    auto* data = static_cast<ItemAnimRequestData*>(qel::ScratchRing_Alloc(sizeof(ItemAnimRequestData)));
+    data->flags[0] = 0;
+    data->flags[1] = 0;
+    data->flags[2] = in ? 1 : 0;
+    data->owner = owner;
+    data->anim = anim;
+    INSTANCE_PostMessage(item, kItemMessageAnimRequest, reinterpret_cast<uintptr_t>(data));
 }

@@ -24,6 +24,17 @@ struct ItemRecord {
     // as 999) and the amount it offers its weapon.
     int16_t count = 0;
     int32_t available = 0;
+    // The animations the item plays when drawn and holstered, and those its
+    // companion plays (message 388 names them).
+    uint8_t drawAnim = 0;
+    uint8_t holsterAnim = 0;
+    uint8_t companionDrawAnim = 0;
+    uint8_t companionHolsterAnim = 0;
+    // The item's per-character animation lists: bytes of its object data in
+    // the ItemCharacterTable layout (item_anim_lists.h); null for none. The
+    // size bounds every read.
+    const uint8_t* characterTable = nullptr;
+    uint32_t characterTableSize = 0;
 };
 
 struct ItemUseData {
@@ -39,6 +50,10 @@ struct ItemUseData {
     float farRange = 0.0f;
     static constexpr uint32_t kFlagCompanion = 0x40;    // a second instance goes in the off hand
     static constexpr uint32_t kFlagFixedLevel = 0x100;  // the counters never set its amount
+    static constexpr uint32_t kFlagItemFlag = 0x4;      // drawn, it sets the player's item-flag byte
+    // The aim records' start value and maximum while the weapon is aimed.
+    float aimInitial = 0.0f;
+    float aimMaximum = 0.0f;
 };
 
 // What an item is told when it is used (message 412, data: a pointer to it).
@@ -57,6 +72,18 @@ struct ItemUseRecord {
 inline constexpr int32_t kItemMessageTargeted = 281;   // to the target of a use
 inline constexpr int32_t kItemMessageReady = 377;      // to the player: the reloaded item can be used
 inline constexpr int32_t kItemMessageUse = 412;        // to the item, with an ItemUseRecord
+inline constexpr int32_t kItemMessageAnimRequest = 388; // to an item, with an ItemAnimRequestData
+
+// What message 388 hands an item: play `anim` in (flags[2] = 1, a draw) or
+// out (0, a holster) for `owner`. Built in the scratch ring, so it lives
+// only while the message is handled.
+struct ItemAnimRequestData {
+    int32_t flags[3];
+    Instance* owner;
+    uint8_t anim;
+};
+// Posts message 388 {0, 0, in, owner, anim} to the item; nothing for null.
+void ITEM_PostAnimRequest(Instance* item, bool in, Instance* owner, uint8_t anim);
 
 // Bytes of an item's object data (Instance::objectData).
 namespace item_object {

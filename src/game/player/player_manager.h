@@ -30,6 +30,7 @@
 #include "game/player/markup_attach_state.h"
 #include "game/player/player_revive_counter.h"
 #include "game/player/player_attachments.h"
+#include "game/player/player_anim_sets.h"
 
 struct MarkupItem;
 struct LimbLockDefinition;
@@ -1135,6 +1136,19 @@ public:
     // The revive marker shown at its position (nothing at a zero position) or
     // taken away.
     void ShowReviveMarker(bool show);
+
+    // ---- The gear in the hands and the attack point (sc_combat_activities.cpp) ----
+    // How fast the player turns while aiming (1 normal, 0 while put away).
+    float m_aimSpeedFactor = 1.0f;
+    // Where the player attacks from, the orientation it attacks with and the
+    // target they were taken for.
+    qel::Vector3 m_attackPosition;
+    qel::Quat m_attackOrientation;
+    qel::InstanceHandle m_attackTarget;
+    // The target the body agent's root alignment follows.
+    qel::InstanceHandle m_rootAlignTarget;
+    // The aim pose's animation set on the first processor.
+    PlayerAnimSetSwitch m_animSetSwitch;
 };
 
 // The respawn record a new player starts from: the stored record kept for

@@ -873,7 +873,9 @@ struct PlayerObjectData {
     // The melee target's height bands (game units, from the player's feet):
     // below the first, the second, the third, and above.
     float meleeHeightBands[3];                  // 788
-    uint8_t reserved800[1284 - 800];
+    uint8_t reserved800[876 - 800];
+    float aimPoseRate;                          // 876: the rate the aim pose's animation set plays at
+    uint8_t reserved880[1284 - 880];
     float dodgeAimValue;                        // 1284: added to both aim records at a dodge
     uint8_t reserved1288[kPlayerMeterTuningOffset - 1288];
     PlayerMeterTuning meterTuning;              // 1304: the slow-motion meter
@@ -1108,3 +1110,4 @@ static_assert(offsetof(PlayerObjectData, beamDeviationWeight) == 3888 && offseto
               offsetof(PlayerObjectData, beamTuning) == 3920);
 static_assert(offsetof(PlayerObjectData, meleeHeightBands) == 788 &&
               offsetof(PlayerObjectData, pushPull) == kPlayerPushPullOffset);
+static_assert(offsetof(PlayerObjectData, aimPoseRate) == 876);

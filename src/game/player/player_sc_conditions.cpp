@@ -18,6 +18,7 @@
 #include "game/player/sc_status_conditions.h"
 #include "game/player/sc_water_breath.h"
 #include "game/player/pelvis_controller.h"
+#include "game/player/sc_combat_activities.h"
 #include "game/player/state_control.h"
 #include "input/input_action_map.h"
 #include "input/input_controller.h"
@@ -635,7 +636,7 @@ const SCActivityRow kAgent0Activities[] = {
     {173, &PSCAF_A_Air_StoreProxyVelocity, &PSCAF_A_Air_StoreProxyVelocity, &PSCAF_A_Air_StoreProxyVelocity, nullptr,
      nullptr, nullptr},
     {174, nullptr, nullptr, nullptr, nullptr, &PSCAF_E_Air_Launch, nullptr},
-    {225, nullptr, nullptr, &PSCAF_X_Coop_BoostPose, &PSCAF_P_Coop_BoostPose, nullptr, nullptr},
+    {225, &PSCAF_Combat_DeathRelease, nullptr, &PSCAF_X_Coop_BoostPose, &PSCAF_P_Coop_BoostPose, nullptr, nullptr},
     {226, &PSCAF_A_Coop_Downed, nullptr, &PSCAF_X_Coop_Downed, &PSCAF_DeathWatch, nullptr, nullptr},
     {227, nullptr, nullptr, &PSCAF_X_Coop_Dead, &PSCAF_DeathTimeout, &PSCAF_E_Coop_Dead, &PSCAF_E_Coop_Dead},
     {228, &PSCAF_ReviveStart, nullptr, &PSCAF_X_Coop_Respawn, &PSCAF_P_Coop_ReviveMarker, nullptr, nullptr},
@@ -656,6 +657,15 @@ const SCActivityRow kAgent0Activities[] = {
     {190, &PlayerSC_BallRoll::DetachEntry, nullptr, nullptr, nullptr, nullptr, nullptr},
     {191, &PSCAF_A_BallRoll_InstallCallback, &PSCAF_A_BallRoll_InstallCallback, &PlayerSC_BallRoll::DetachEntry,
      &PSCAF_P_BallRoll_Roll, nullptr, nullptr},
+    // The weapon check, the target taken and the attack point the root
+    // aligns to.
+    {141, &PSCAF_A_Combat_CheckWeapon, nullptr, &PSCAF_A_Combat_CheckWeapon, nullptr, nullptr, nullptr},
+    {146, &PSCAF_Target_Acquire, &PSCAF_Target_Acquire, nullptr, nullptr, nullptr, nullptr},
+    {147, nullptr, nullptr, nullptr, nullptr, &PSCAF_Target_PickAttackPoint, &PSCAF_Target_PickAttackPoint},
+    {148, &PSCAF_Target_BeginRootAlign, nullptr, nullptr, &PSCAF_Target_RootAlign, nullptr, nullptr},
+    {152, nullptr, nullptr, &PSCAF_Target_ReleaseLinked, nullptr, nullptr, nullptr},
+    {160, &PSCAF_EquipSlot16, &PSCAF_EquipSlot16, nullptr, nullptr, nullptr, nullptr},
+    {155, nullptr, nullptr, nullptr, nullptr, &PSCAF_Target_PickPointTarget, nullptr},
     kDefaultEndRow,
 };
 const SCActivityRow kAgent1Activities[] = {
@@ -669,6 +679,21 @@ const SCActivityRow kAgent1Activities[] = {
     kRefreshProcessorsRow,
     {72, &PSCAF_Anim_RateFromProperty, &PSCAF_Anim_RateFromProperty, nullptr, nullptr, &PSCAF_Anim_RateFromProperty,
      &PSCAF_Anim_RateFromProperty},
+    // The gear in the hands: drawn, aimed, put away and let go.
+    {146, &PSCAF_Target_Acquire, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {160, &PSCAF_EquipSlot16, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {192, &PSCAF_Combat_InitAim, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {193, &PSCAF_Combat_DrawAim, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {194, &PSCAF_Combat_Draw, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {196, &PSCAF_Combat_PutAway, nullptr, &PSCAF_Combat_EndPutAway, nullptr, nullptr, nullptr},
+    {197, &PSCAF_A_Combat_Draw, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {198, &PSCAF_Combat_DrawSecondary, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {199, &PSCAF_Combat_SetAimSpeed, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {201, &PSCAF_Combat_BeginAimPose, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {202, &PSCAF_Combat_LowerLayer, nullptr, &PSCAF_Combat_RaiseLayer, nullptr, nullptr, nullptr},
+    {205, nullptr, nullptr, &PSCAF_Combat_EndGearAction, nullptr, nullptr, nullptr},
+    {206, &PSCAF_A_Combat_CheckWeapon, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {225, &PSCAF_Combat_DeathRelease, nullptr, nullptr, nullptr, nullptr, nullptr},
     kDefaultEndRow,
 };
 }  // namespace

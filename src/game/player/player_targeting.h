@@ -92,9 +92,13 @@ public:
     struct AimRecord {
         float value = 0.0f;
         float maximum = 0.0f;
+        bool initialised = false;   // the value was set once; later inits move only the maximum
     } aimRecords[2];
     // The object the targeting holds linked (a grabbed or guided one); let
     // go at a knock-down.
     qel::InstanceHandle linkedObject;
     void ReleaseLinkedObject() { linkedObject.Set(nullptr); }
+    // The range of the primary and the secondary target marker: a drawn
+    // weapon's range.
+    float markerRanges[2] = {};
 };

@@ -104,7 +104,7 @@ float VehicleGroundSpeed(const Player* player) {
 
 bool ActiveGearUsable(const Inventory* inventory, int32_t slot) {
     if (inventory == nullptr) return false;
-    const int32_t s = slot == 255 ? inventory->activeSlot : slot;
+    const int32_t s = slot == 255 ? inventory->inUseList : slot;
     return s >= 0 && s < kInventoryListCount && inventory->SlotHasNonWeapon(s);
 }
 

@@ -229,9 +229,9 @@ bool PlayerSC_CountdownDZero(Agent* agent, const SCCondition*) {
 }
 bool PlayerSC_InventorySelectionChanging(const Inventory* inventory) {
     if (inventory == nullptr) return false;
-    if (inventory->requestedSlot != inventory->activeSlot) return true;
-    if (inventory->activeSlot == -1) return false;
-    return inventory->activeItem.Get() != inventory->GetItemInstance(inventory->activeSlot);
+    if (inventory->requestedSlot != inventory->inUseList) return true;
+    if (inventory->inUseList == -1) return false;
+    return inventory->activeItem.Get() != inventory->GetItemInstance(inventory->inUseList);
 }
 
 // ---- the conditions ----

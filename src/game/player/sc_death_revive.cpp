@@ -66,7 +66,6 @@ constexpr int32_t kMessageFatalHeight = 89;
 constexpr int32_t kMessageRopeRevive = 262;
 constexpr int32_t kHealthExpiryMs = 500;
 constexpr uint32_t kInstanceFlagHasFallStart = 0x10000;
-constexpr uint32_t kItemUseFlagItemFlag = 0x4;
 
 bool RunsAsReplica(const Instance* instance) {
     return PLAYER_ActiveController(instance, NetworkController::kStateRemoteControlled) != nullptr;
@@ -498,13 +497,13 @@ void PLAYER_ReceiveLimbo(Instance* instance, uint8_t type) {
 bool Player_UpdateItemFlag(Player* player) {
     if (player == nullptr || player->m_inventory == nullptr) return false;
     const Inventory* inventory = player->m_inventory;
-    const int32_t slot = inventory->activeSlot;
+    const int32_t slot = inventory->inUseList;
     if (slot < 0 || slot >= kInventoryListCount) return false;
     const ItemList& list = inventory->lists[slot];
     if (list.current < 0 || list.current >= static_cast<int32_t>(list.entries.Count())) return false;
     Instance* item = list.entries[list.current].first.Get();
     const ItemUseData* use = item != nullptr ? ITEM_GetUseData(item) : nullptr;
-    const bool flagged = use != nullptr && (use->flags & kItemUseFlagItemFlag) != 0;
+    const bool flagged = use != nullptr && (use->flags & ItemUseData::kFlagItemFlag) != 0;
     player->m_itemFlag = flagged ? 1 : 0;
     return flagged;
 }

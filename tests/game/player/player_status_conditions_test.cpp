@@ -305,13 +305,13 @@ TEST_F(StatusConditions, StatusTestsOverGearTargetingAndCountdowns) {
     Instance item;
     item.serial = 9;
     inventory.requestedSlot = 2;
-    inventory.activeSlot = -1;
+    inventory.inUseList = -1;
     EXPECT_TRUE(PlayerSC_InventorySelectionChanging(&inventory));
-    inventory.activeSlot = 2;
+    inventory.inUseList = 2;
     EXPECT_FALSE(PlayerSC_InventorySelectionChanging(&inventory)) << "slot 2 is empty and nothing is held";
     inventory.activeItem.Set(&item);
     EXPECT_TRUE(PlayerSC_InventorySelectionChanging(&inventory)) << "the hand holds another item";
-    inventory.requestedSlot = inventory.activeSlot = -1;
+    inventory.requestedSlot = inventory.inUseList = -1;
     EXPECT_FALSE(PlayerSC_InventorySelectionChanging(&inventory));
     // Countdowns as statuses: 129 went on when A runs out.
     player->countdownA = 1.0f;
@@ -640,7 +640,7 @@ TEST_F(StatusConditions, TargetingPredicatesAndTheUsableGearSlot) {
     inventory.lists[4].current = 0;
     EXPECT_TRUE(ActiveGearUsable(&inventory, 4));
     EXPECT_FALSE(ActiveGearUsable(&inventory, 255)) << "no active slot";
-    inventory.activeSlot = 4;
+    inventory.inUseList = 4;
     EXPECT_TRUE(ActiveGearUsable(&inventory, 255));
     for (int32_t slot : {5, 18, -1, 254}) EXPECT_FALSE(ActiveGearUsable(&inventory, slot)) << slot;
     EXPECT_FALSE(ActiveGearUsable(nullptr, 4));
@@ -648,7 +648,7 @@ TEST_F(StatusConditions, TargetingPredicatesAndTheUsableGearSlot) {
     EXPECT_FALSE(ActiveGearUsable(&inventory, 4)) << "the selected index lies outside the list";
     inventory.lists[4].entries.Clear();
     inventory.lists[4].current = -1;
-    inventory.activeSlot = -1;
+    inventory.inUseList = -1;
 }
 
 }  // namespace

@@ -313,14 +313,14 @@ TEST_F(DeathRevive, TheItemFlagFollowsTheActiveSlotsUseRecordAndTheDodgeEndClear
         uint8_t expected;   // the byte starts at 7
     } cases[] = {{3, 0, 0x4, 1}, {3, 0, 0x1, 0}, {-1, 0, 0x4, 7}, {18, 0, 0x4, 7}, {3, 1, 0x4, 7}};
     for (const Case& c : cases) {
-        inventory->activeSlot = c.slot;
+        inventory->inUseList = c.slot;
         inventory->lists[3].current = c.current;
         s_heldUse.flags = c.flags;
         player->m_itemFlag = 7;
         EXPECT_EQ(Player_UpdateItemFlag(player), c.expected == 1) << c.slot << " " << c.current;
         EXPECT_EQ(player->m_itemFlag, c.expected) << c.slot << " " << c.current;
     }
-    inventory->activeSlot = 3;
+    inventory->inUseList = 3;
     inventory->lists[3].current = 0;
     s_heldUse.flags = 0x4;
     player->m_itemFlag = 0;
@@ -329,7 +329,7 @@ TEST_F(DeathRevive, TheItemFlagFollowsTheActiveSlotsUseRecordAndTheDodgeEndClear
     EXPECT_EQ(player->m_itemFlag, 1);
     EXPECT_EQ(player->m_itemFlagRefresh, 0);
     inventory->lists[3].entries.Clear();
-    inventory->activeSlot = -1;
+    inventory->inUseList = -1;
 }
 
 // ---- Falling damage ----
