@@ -173,16 +173,6 @@ void PrimAirAttachAnimTarget::AlignPlayerToBone(Player* player, int32_t animInde
     const_cast<PrimAirAttachAnimTarget*>(this)->alignedIndex = animIndex;
 }
 
-bool g_animTargetAllocationFails = false;
-
-void PLAYER_SetAnimTarget(Player* player, std::unique_ptr<qel::AnimTarget> target) {
-    if (player != nullptr) player->air.animTarget = std::move(target);
-}
-
-qel::AnimTarget* PLAYER_GetAnimTarget(const Player* player) {
-    return player != nullptr ? player->air.animTarget.get() : nullptr;
-}
-
 void MarkUpAttach_DeliverPose(Agent* agent, const AttachPose& pose) {
     Player* p = agent->player;
     if (RequestType(agent) == 1) {
