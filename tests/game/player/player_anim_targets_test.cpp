@@ -12,6 +12,7 @@
 #include "anim/anim_component.h"
 #include "anim/anim_processor.h"
 #include "anim/anim_track.h"
+#include "../../instance/markup_test_support.h"
 #include "anim/animation_data.h"
 #include "core/debug/trace.h"
 #include "game/player/markup_attach_state.h"
@@ -248,6 +249,37 @@ TEST_F(AnimTargets, BlendFromTheMarkupReachesWithoutNaN) {
         EXPECT_NEAR(v, c.vertical, 1e-5f) << c.approach.z;
         EXPECT_NEAR(h, c.horizontal, 1e-5f) << c.approach.x;
     }
+}
+
+TEST_F(AnimTargets, TurnBlendMeasuresTheFacingAgainstTheMarkupsOwnFrame) {
+    // The player faces -y; its right is -x. A type-22 item faces across its
+    // first segment.
+    struct Case {
+        Vector3 a, b;
+        float amount;
+        bool right;
+    } cases[] = {
+        {Vector3(0, 0, 0), Vector3(100, 0, 0), 0.0f, false},      // faces the way the player does
+        {Vector3(0, 0, 0), Vector3(0, 100, 0), 1.0f, false},      // a quarter turn, to the left
+        {Vector3(0, 100, 0), Vector3(0, 0, 0), 1.0f, true},       // a quarter turn, to the right
+        {Vector3(0, 0, 0), Vector3(100, 100, 0), 0.5f, false},    // an eighth
+        {Vector3(0, 0, 0), Vector3(100, -3, 0), 0.0f, true},      // under 0.05 of a quarter: none
+    };
+    for (const auto& c : cases) {
+        MarkupTestItems markup;
+        MarkupItem* item = markup.Add({c.a, c.b}, 0);
+        item->shape->type = 22;
+        float amount = 9.0f;
+        EXPECT_EQ(AttachTurnBlend(player, processor, item, amount), c.right) << c.b.x << " " << c.b.y;
+        EXPECT_NEAR(amount, c.amount, 1e-4f) << c.b.x << " " << c.b.y;
+    }
+    // Without a markup: the processor's own mirror bit, and no turn.
+    float amount = 9.0f;
+    processor->flags |= kAnimProcessorUseMarkerB;
+    EXPECT_TRUE(AttachTurnBlend(player, processor, nullptr, amount));
+    processor->flags &= ~kAnimProcessorUseMarkerB;
+    EXPECT_FALSE(AttachTurnBlend(player, processor, nullptr, amount));
+    EXPECT_EQ(amount, 0.0f);
 }
 
 TEST_F(AnimTargets, AirAttachApplyAlignsTheBoneOntoTheHangPointAndTraces) {
