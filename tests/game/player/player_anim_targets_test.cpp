@@ -321,6 +321,34 @@ TEST_F(AnimTargets, AirAttachApplyAlignsTheBoneOntoTheHangPointAndTraces) {
     EXPECT_FLOAT_EQ(processor->blendParams[1], 1.0f) << "100 aside over a side reach of 40";
     EXPECT_NE(text.find("trace anim-target pass "), std::string::npos) << text;
     EXPECT_NE(text.find(" player 0 kind air-attach goal 100 10 30"), std::string::npos) << text;
+    // On the player's right the list plays mirrored, and so does the bone.
+    const AnimationData hangMirrored = Animation(10, 100);
+    const AnimTableEntry mirroredEntries[1] = {{&hang, &hangMirrored, 0, 1}};
+    const AnimTable mirroredTable{mirroredEntries, 1};
+    auto right = std::make_unique<PrimAirAttachAnimTarget>(Vector4(-100, 0, 200, 0), qel::kQuatIdentity,
+                                                           Vector4(-100, 0, 180, 0), Vector4(0, 0, 0, 0), 100.0f,
+                                                           50.0f, 40.0f, 0.25f, 1, &data);
+    AnimRequestSet* rightList = AnimRequestSet_Create(right.get());
+    ASSERT_NE(rightList, nullptr);
+    r.table = &mirroredTable;
+    AnimRequestList_Add(*rightList, r);
+    PLAYER_SetAnimTarget(player, std::move(right));
+    AnimProcessor_Update(processor);
+    EXPECT_EQ(processor->GetTrack(0)->animation, &hangMirrored);
+    EXPECT_NEAR(player->animTargetPosition.y, 10.0f, 1e-4f) << "a bone on the centre line mirrors onto itself";
+    // Without the blend flag nothing mirrors and the blends stay.
+    data.blendActive[0] = 0;
+    processor->blendParams[0] = 0.75f;
+    auto still = std::make_unique<PrimAirAttachAnimTarget>(Vector4(-100, 0, 200, 0), qel::kQuatIdentity,
+                                                           Vector4(-100, 0, 180, 0), Vector4(0, 0, 0, 0), 100.0f,
+                                                           50.0f, 40.0f, 0.25f, 1, &data);
+    AnimRequestSet* stillList = AnimRequestSet_Create(still.get());
+    ASSERT_NE(stillList, nullptr);
+    AnimRequestList_Add(*stillList, r);
+    PLAYER_SetAnimTarget(player, std::move(still));
+    AnimProcessor_Update(processor);
+    EXPECT_EQ(processor->GetTrack(0)->animation, &hang);
+    EXPECT_EQ(processor->blendParams[0], 0.75f);
     processor->model = nullptr;
 }
 
