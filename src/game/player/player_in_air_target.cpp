@@ -11,6 +11,8 @@
 #include "game/player/player_manager.h"
 #include "game/player/player_movement.h"
 #include "instance/instance.h"
+#include "physics/body.h"
+#include "physics/physics_proxy.h"
 
 using qel::Vector3;
 
@@ -173,7 +175,11 @@ void Player_SetAirborneVelocity(Instance* instance, float duration, float vx, fl
         player->flight.scale = 1.0f;
         player->flight.active = 1;
     }
-    INSTANCE_SetVelocity(instance, Vector3(vx, vy, vz, 0.0f));
+    const Vector3 v(vx, vy, vz, 0.0f);
+    INSTANCE_SetVelocity(instance, v);
+    // The proxy body carries the player through the air: it takes the same.
+    PhysicsProxy* proxy = instance->physicsProxy;
+    if (Body* body = proxy != nullptr ? static_cast<Body*>(proxy->body) : nullptr) body->SetLinearVelocity(v);
 }
 
 Vector3& InAirTravelOffset(Vector3& out, int32_t kind, float time, float gravity, float reachA, float reachB) {

@@ -18,6 +18,8 @@
 #include "game/player/markup_attach_state.h"
 #include "game/player/player_manager.h"
 #include "instance/instance.h"
+#include "physics/body.h"
+#include "physics/physics_proxy.h"
 #include "render/backend/model.h"
 #include "support/test_players.h"
 
@@ -460,8 +462,15 @@ TEST_F(AnimTargets, FlightApplyStartsTheAirborneVelocityOnce) {
     flight.velocity = Vector4(10, 0, 20, 0);
     flight.gravity = -5.72443f;
     flight.time = 4.0f;
+    PhysicsProxy proxy;
+    Body body;
+    proxy.body = &body;
+    instance->physicsProxy = &proxy;
     PLAYER_SetAnimTarget(player, std::make_unique<InAirAnimTarget>(flight, 0.0f));
     AnimProcessor_Update(processor);
+    instance->physicsProxy = nullptr;
+    EXPECT_EQ(body.GetLinearVelocity().x, 10.0f) << "the proxy body flies with the player";
+    EXPECT_EQ(body.GetLinearVelocity().z, 20.0f);
     EXPECT_EQ(player->flight.active, 1);
     EXPECT_EQ(player->flight.duration, 4.0f);
     EXPECT_EQ(instance->motion[kInstanceMotionVelocity + 2], 20.0f);
