@@ -218,7 +218,8 @@ public:
 };
 
 // The player's flight: time 0, `duration`, scale 1 and active; the
-// instance's velocity (vx, vy, vz).
+// instance's velocity (vx, vy, vz) in world axes (kept in the player's
+// velocity frame), and its physics proxy body's.
 void Player_SetAirborneVelocity(Instance* instance, float duration, float vx, float vy, float vz);
 // How far a jump of kind 1 carries in `time`: z the drop under gravity,
 // y the larger of the two reaches; zero for other kinds.

@@ -169,14 +169,17 @@ void InAirAnimTarget::Apply(AnimProcessor* processor) {
 
 void Player_SetAirborneVelocity(Instance* instance, float duration, float vx, float vy, float vz) {
     if (instance == nullptr) return;
-    if (Player* player = INSTANCE_GetPlayer(instance)) {
+    const Vector3 v(vx, vy, vz, 0.0f);
+    Player* player = INSTANCE_GetPlayer(instance);
+    if (player != nullptr) {
         player->flight.time = 0.0f;
         player->flight.duration = duration;
         player->flight.scale = 1.0f;
         player->flight.active = 1;
     }
-    const Vector3 v(vx, vy, vz, 0.0f);
-    INSTANCE_SetVelocity(instance, v);
+    // The instance keeps its velocity in the player's velocity frame.
+    const bool local = player != nullptr && player->velocitySpaceLocal != 0;
+    INSTANCE_SetVelocity(instance, local ? player->RotateToLocal(v) : v);
     // The proxy body carries the player through the air: it takes the same.
     PhysicsProxy* proxy = instance->physicsProxy;
     if (Body* body = proxy != nullptr ? static_cast<Body*>(proxy->body) : nullptr) body->SetLinearVelocity(v);

@@ -478,6 +478,20 @@ TEST_F(AnimTargets, FlightApplyStartsTheAirborneVelocityOnce) {
     instance->motion[kInstanceMotionVelocity + 2] = 3.0f;
     AnimProcessor_Update(processor);
     EXPECT_EQ(instance->motion[kInstanceMotionVelocity + 2], 3.0f) << "the flight runs on its own after the start";
+    // A player whose velocity lives in its local axes keeps the world
+    // velocity turned into them.
+    player->velocitySpaceLocal = 1;
+    instance->rotation.z = 1.5707964f;
+    Player_SetAirborneVelocity(instance, 2.0f, 10.0f, 0.0f, 5.0f);
+    const Vector3 world = player->RotateToWorld(Vector3(instance->motion[kInstanceMotionVelocity],
+                                                        instance->motion[kInstanceMotionVelocity + 1],
+                                                        instance->motion[kInstanceMotionVelocity + 2]));
+    EXPECT_NEAR(world.x, 10.0f, 1e-4f);
+    EXPECT_NEAR(world.y, 0.0f, 1e-4f);
+    EXPECT_NEAR(world.z, 5.0f, 1e-4f);
+    EXPECT_GT(std::fabs(instance->motion[kInstanceMotionVelocity + 1]), 9.0f) << "stored turned";
+    player->velocitySpaceLocal = 0;
+    instance->rotation.z = 0.0f;
     Vector3 o;
     InAirTravelOffset(o, 1, 2.0f, -5.72443f, 30.0f, 45.0f);
     EXPECT_NEAR(o.z, 4.0f * 5.72443f * 0.5f, 1e-4f);
