@@ -23,6 +23,7 @@
 #include "game/player/player_manager.h"
 #include "game/player/player_object_check.h"
 #include "game/player/sc_condition_services.h"
+#include "game/player/sc_in_air.h"
 #include "game/player/state_control.h"
 #include "instance/instance.h"
 #include "instance/markup_item.h"
@@ -207,7 +208,7 @@ void MarkUpAttach_SetInAirTarget(Agent* agent, bool) {
     const JumpDescriptor* descriptor = JUMP_FindDescriptor(DataOf(agent), p->m_jumpTargetId);
     if (descriptor != nullptr && (descriptor->flags & 0x400u) != 0 && j.ticks[1] >= j.ticks[0])
         trajectory.time -= static_cast<float>(j.ticks[1] - j.ticks[0]) * 0.03f;
-    PLAYER_SetAnimTarget(p, PLAYER_NewAnimTarget<InAirAnimTarget>(trajectory, p->launchVelocityScale));
+    PLAYER_SetAnimTarget(p, PLAYER_NewAnimTarget<InAirAnimTarget>(trajectory, Player_GetLaunchValue(p)));
 }
 
 void MarkUpAttach_SetAlignYaw(Agent* agent, bool) {

@@ -179,7 +179,8 @@ bool AttachTurnBlend(const Player* player, const AnimProcessor* processor, const
 // ---- The flight ----
 
 // A ballistic flight toward a jump target: start, launch velocity, gravity
-// per frame squared and the time to the target, with the launch value.
+// per frame squared and the time to the target. The target keeps the
+// landing value of the jump's item for the landing.
 struct InAirTrajectory {
     qel::Vector4 start;
     qel::Vector4 velocity;
@@ -189,7 +190,7 @@ struct InAirTrajectory {
 
 class InAirAnimTarget : public qel::AnimTarget {
 public:
-    InAirAnimTarget(const InAirTrajectory& trajectory, float launchValue)
+    InAirAnimTarget(const InAirTrajectory& trajectory, int32_t launchValue)
         : trajectory(trajectory), launchValue(launchValue) {}
     void Apply(AnimProcessor* processor) override;
     // Fills `fitted` from the jump animation `list`: one track whole, three
@@ -211,7 +212,7 @@ public:
     static constexpr float kDefaultSpeed = 1.0f;
 
     InAirTrajectory trajectory;
-    float launchValue = 0.0f;
+    int32_t launchValue = 0;
     float elapsed = 0.0f;
     AnimRequestSet fitted;
     AnimTrackRequest chosen;

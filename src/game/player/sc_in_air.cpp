@@ -196,6 +196,10 @@ int32_t Player_GetLandingValue(const Player* player, const MarkupItem* item) {
     return player != nullptr ? player->GetLandingValue(item) : 0;
 }
 
+int32_t Player_GetLaunchValue(const Player* player) {
+    return player != nullptr ? player->GetLandingValue(player->m_jumpTarget.item) : 0;
+}
+
 void JUMP_Launch(Player* player, MarkupAttachRecord& record, const JumpArc& arc, int32_t refinements, bool force,
                  bool apply, const JumpAnimReference& animation, AnimProcessor* /*processor*/, int32_t landingValue,
                  int32_t mode) {

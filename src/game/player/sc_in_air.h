@@ -73,6 +73,9 @@ JumpArc JUMP_MakeArc(const qel::Vector3& start, const qel::Vector3& velocity, fl
 // The landing value the object data gives an item (Player::GetLandingValue;
 // 0 without a player).
 int32_t Player_GetLandingValue(const Player* player, const MarkupItem* item);
+// The landing value of the item of the player's first markup attach record
+// (the jump target), which a flight keeps for its landing; 0 without a player.
+int32_t Player_GetLaunchValue(const Player* player);
 
 // ---- The in-air process (activity 74) ----
 // The player's processor 0, or null.

@@ -194,6 +194,11 @@ TEST_F(JumpPlan, LandingValueAndRisingArrival) {
     EXPECT_EQ(player->GetLandingValue(&plain), 100);
     EXPECT_EQ(player->GetLandingValue(&typed), 101);
     EXPECT_EQ(Player_GetLandingValue(player, &typed), 101);
+    // The flight keeps the jump target's landing value.
+    player->m_jumpTarget.item = &typed;
+    EXPECT_EQ(Player_GetLaunchValue(player), 101);
+    player->m_jumpTarget.item = nullptr;
+    EXPECT_EQ(Player_GetLaunchValue(player), 100);
     // The general value never arrives rising.
     EXPECT_FALSE(player->WantsRisingArrival(9, Vector3(10, 0, 0), &plain));
     // Kind 9's own distance (300), the default (50) for kind 7 (0 of its own)

@@ -406,7 +406,7 @@ TEST_F(AnimTargets, FlightFitsThreeTracksAndAZeroTimePlaysTheLandingWhole) {
     for (const Fit& f : fits) {
         SCOPED_TRACE(f.time);
         flight.time = f.time;
-        InAirAnimTarget target(flight, 0.0f);
+        InAirAnimTarget target(flight, 0);
         target.FitTracks(player, jump, processor);
         ASSERT_EQ(target.fitted.count, f.tracks);
         for (int32_t i = 0; i < f.tracks; ++i) EXPECT_NEAR(target.fitted.tracks[i].speed, f.speeds[i], 1e-5f) << i;
@@ -424,7 +424,7 @@ TEST_F(AnimTargets, FlightFitsThreeTracksAndAZeroTimePlaysTheLandingWhole) {
     // Later in the 28-frame flight: the track the rest ends in, started so
     // that it ends with the flight.
     flight.time = 28.0f;
-    InAirAnimTarget fitted(flight, 0.0f);
+    InAirAnimTarget fitted(flight, 0);
     fitted.FitTracks(player, jump, processor);
     struct Choice {
         float remaining;
@@ -449,7 +449,7 @@ TEST_F(AnimTargets, FlightFitsThreeTracksAndAZeroTimePlaysTheLandingWhole) {
     AnimRequestList_Add(one, jump.tracks[0]);
     processor->flags |= kAnimProcessorUseMarkerB;
     flight.time = 20.0f;
-    InAirAnimTarget target(flight, 0.0f);
+    InAirAnimTarget target(flight, 0);
     target.FitTracks(player, one, processor);
     ASSERT_EQ(target.fitted.count, 1);
     EXPECT_NE(target.fitted.tracks[0].flags & kTrackRequestMirror, 0);
@@ -466,7 +466,7 @@ TEST_F(AnimTargets, FlightApplyStartsTheAirborneVelocityOnce) {
     Body body;
     proxy.body = &body;
     instance->physicsProxy = &proxy;
-    PLAYER_SetAnimTarget(player, std::make_unique<InAirAnimTarget>(flight, 0.0f));
+    PLAYER_SetAnimTarget(player, std::make_unique<InAirAnimTarget>(flight, 0));
     AnimProcessor_Update(processor);
     instance->physicsProxy = nullptr;
     EXPECT_EQ(body.GetLinearVelocity().x, 10.0f) << "the proxy body flies with the player";
