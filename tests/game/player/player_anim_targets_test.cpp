@@ -15,6 +15,8 @@
 #include "../../instance/markup_test_support.h"
 #include "anim/animation_data.h"
 #include "core/debug/trace.h"
+#include "core/math/matrix.h"
+#include "core/tracker/game_tracker.h"
 #include "game/player/markup_attach_state.h"
 #include "game/player/player_manager.h"
 #include "instance/instance.h"
@@ -499,6 +501,47 @@ TEST_F(AnimTargets, FlightApplyStartsTheAirborneVelocityOnce) {
     InAirTravelOffset(o, 2, 2.0f, -5.72443f, 30.0f, 45.0f);
     EXPECT_EQ(o.y, 0.0f);
     EXPECT_EQ(o.z, 0.0f);
+}
+
+TEST_F(AnimTargets, AFlightTrackEndingInsideTheFrameGetsOneMoveOfTheTimeLeft) {
+    const GameTracker saved = gGT;
+    gGT.frameTime = 1.0f;
+    qel::Matrix4 bones[2][3];
+    for (auto& b : bones)
+        for (qel::Matrix4& m : b) qel::Matrix4SetIdentity(m);
+    instance->boneMatrices = &bones[0][1];
+    instance->prevBoneMatrices = &bones[1][1];
+    InAirTrajectory flight;
+    flight.time = 4.0f;
+    PLAYER_SetAnimTarget(player, std::make_unique<InAirAnimTarget>(flight, 0));
+    AnimProcessor_Update(processor);   // the flight starts
+    // World mode 3 with a world velocity of (8, 4): a full frame would move
+    // the player by that much.
+    player->moveMode = 3;
+    player->velocitySpaceLocal = 0;
+    const AnimationData landing = Animation(10, 100);
+    AnimTrack* track = processor->GetTrack(0);
+    track->animation = &landing;
+    struct Case {
+        float time;      // the track's time (track time)
+        float moved;     // x moved by the update
+    } cases[] = {
+        {975.0f, 2.0f},   // a quarter of a frame left: a quarter of the move
+        {900.0f, 0.0f},   // a whole frame left: the frame's own move does it
+        {1000.0f, 0.0f},  // already at its end
+    };
+    for (const Case& c : cases) {
+        track->time = c.time;
+        instance->position = Vector3(0, 0, 0);
+        player->moveRequests[0] = Player::MoveRequest{Vector4(8, -4, 0, 0), 1, 1.0f};
+        AnimProcessor_Update(processor);
+        EXPECT_NEAR(instance->position.x, c.moved, 1e-4f) << c.time;
+        EXPECT_EQ(gGT.frameTime, 1.0f) << "the frame time comes back";
+    }
+    player->moveRequests[0] = Player::MoveRequest{};
+    track->animation = nullptr;
+    instance->boneMatrices = instance->prevBoneMatrices = nullptr;
+    gGT = saved;
 }
 
 }  // namespace
