@@ -293,7 +293,6 @@ void PrimAirAttachAnimTarget::Apply(AnimProcessor* processor) {
     bool mirror = false;
     if (blending) {
         // The attach point's side of the player: right of its facing is positive.
-        Vector3 side(0.0f, 0.0f, 0.0f, 0.0f);
         float sideOffset = 0.0f;
         if (instance != nullptr) {
             Vector3 right;

@@ -152,12 +152,12 @@ void InAirAnimTarget::Apply(AnimProcessor* processor) {
     }
     if (const AnimRequestList* list = AnimTarget_CurrentList(this)) {
         FitTracks(player, *list, processor);
-        const float left = ChooseTrack(chosen, fitted, t);
+        // The track the flight ends in plays from the frame that lands with it.
+        ChooseTrack(chosen, fitted, t);
         AnimRequestSet one;
         AnimRequestSet_Init(one);
         AnimRequestList_Add(one, chosen);
         AnimTarget_ApplyTrackList(processor, one);
-        (void)left;
     }
     if (player != nullptr) {
         player->animTargetPosition = goal;
