@@ -1,4 +1,5 @@
 #include "anim/anim_component.h"
+#include "anim/anim_target.h"
 
 #include <algorithm>
 #include <new>
@@ -49,7 +50,15 @@ void AnimProcessor::FreeTrackArrays() {
     m_trackCount = 0;
 }
 
+void AnimProcessor::SetAnimTarget(qel::AnimTarget* target) {
+    if (target == m_animTarget) return;
+    qel::AnimTarget* old = m_animTarget;
+    m_animTarget = target;
+    delete old;
+}
+
 void AnimProcessor::Release() {
+    SetAnimTarget(nullptr);
     StopProgram();
     delete m_evaluator;
     m_evaluator = nullptr;

@@ -15,6 +15,7 @@
 
 namespace qel {
 class Allocator;
+class AnimTarget;
 }
 
 struct Instance;
@@ -551,6 +552,10 @@ public:
     // The animation set that overrides the model's own while set (the
     // player's aim pose chooses it); null none. Not owned.
     const void* overrideAnimSet = nullptr;
+    // The anim target the processor applies to itself at every update; it
+    // owns the target. Setting one deletes the one held (null: none).
+    void SetAnimTarget(qel::AnimTarget* target);
+    qel::AnimTarget* GetAnimTarget() const { return m_animTarget; }
     // Gives the transition's snapshot chain back to the pool.
     void FreeTransitionChain();
     // Track 0 (the first track) drops any snapshot, may take one from now on
@@ -569,6 +574,7 @@ private:
     // Track i zeroed and set up as a fresh track of this processor.
     void InitTrack(int32_t i);
 
+    qel::AnimTarget* m_animTarget = nullptr;
     AnimSection m_sections[kSectionCount];
     AnimTrack* m_tracks = nullptr;
     int32_t m_trackCount = 0;

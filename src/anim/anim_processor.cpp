@@ -1,4 +1,5 @@
 #include "anim/anim_processor.h"
+#include "anim/anim_target.h"
 
 #include "anim/animation_data.h"
 #include "anim/expr_evaluator.h"
@@ -24,6 +25,8 @@ void AnimProcessor_Update(AnimProcessor* processor) {
 }
 
 void AnimProcessor::Update() {
+    // The target may replace itself (through SetAnimTarget) while it applies.
+    if (m_animTarget != nullptr) m_animTarget->Apply(this);
     if (programIndex != -1 && !RunProgramEntry(kAnimProgramUpdate)) AbandonProgram();
     if (rateInterpolation) {
         AnimTrack* t = GetTrack(0);

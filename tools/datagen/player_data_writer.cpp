@@ -152,7 +152,22 @@ uint32_t LayoutPlayerObjectData(SectionLayout& layout, const PlayerDataSpec& spe
     record.landingForceDivisor = spec.landingForce[2];
     record.pushPull = spec.pushPull;
     for (int32_t i = 0; i < 3; ++i) record.meleeHeightBands[i] = spec.meleeHeightBands[i];
+    record.markupTuningCount = static_cast<uint32_t>(spec.markupTunings.size());
+    record.risingArrivalDefault = spec.risingArrivalDefault;
+    record.minimumAirTimeDefault = spec.minimumAirTimeDefault;
+    for (int32_t i = 0; i < 4; ++i) record.landingValues[i] = spec.landingValues[i];
     const uint32_t at = layout.AddRecord(record);
+    if (!spec.markupTunings.empty()) {
+        std::vector<PlayerMarkupTuningPair> pairs(spec.markupTunings.size(), PlayerMarkupTuningPair{});
+        for (size_t i = 0; i < pairs.size(); ++i) pairs[i].kind = spec.markupTunings[i].kind;
+        const uint32_t pairsAt = layout.AddArray(pairs);
+        layout.Ref(at + offsetof(PlayerObjectData, markupTunings), pairsAt);
+        for (size_t i = 0; i < pairs.size(); ++i)
+            if (!spec.markupTunings[i].entry.empty())
+                layout.Ref(pairsAt + static_cast<uint32_t>(i * sizeof(PlayerMarkupTuningPair)) +
+                               offsetof(PlayerMarkupTuningPair, entry),
+                           layout.AddRecord(spec.markupTunings[i].entry[0]));
+    }
     if (!spec.proxyPreset.empty())
         layout.Ref(at + offsetof(PlayerObjectData, proxyPreset), layout.AddRecord(spec.proxyPreset[0]));
     if (!spec.knockDownPreset.empty())

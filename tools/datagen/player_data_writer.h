@@ -7,6 +7,7 @@
 
 #include "datagen/section_layout.h"
 #include "game/player/player_object_data.h"
+#include "game/player/sc_condition_services.h"
 
 namespace datagen {
 
@@ -175,6 +176,17 @@ struct PlayerDataSpec {
     // height bands.
     PlayerPushPullTuning pushPull{};
     float meleeHeightBands[3] = {};
+    // The markup tuning by markup kind (a pair without an entry names a kind
+    // with none), the jump defaults without an entry's own values and the
+    // four landing values (general, markup types 1 and 22, two more).
+    struct MarkupTuningSpec {
+        int32_t kind = 0;
+        std::vector<PlayerMarkupTuning> entry;   // at most one
+    };
+    std::vector<MarkupTuningSpec> markupTunings;
+    float risingArrivalDefault = 0.0f;
+    float minimumAirTimeDefault = 0.0f;
+    int32_t landingValues[4] = {};
 };
 
 // Lays the record and everything it references out in `layout`; returns the

@@ -52,6 +52,9 @@ struct PlayerAttachState {
     int32_t placements = 0;         // final placements run (the placement step's count)
     // Where a climb off the top or the bottom of a ladder puts the feet.
     qel::Vector4 climbOffPoint;
+    // While set, the air attach blends its animation onto the approach (the
+    // first) and by the turn toward the markup (the second).
+    uint8_t blendActive[2] = {};
 };
 
 // The attach values of the player's object data that no other block names

@@ -23,6 +23,7 @@
 #include "game/player/player_manager.h"
 #include "game/player/player_object_check.h"
 #include "game/player/sc_condition_services.h"
+#include "game/player/sc_in_air.h"
 #include "game/player/state_control.h"
 #include "instance/instance.h"
 #include "instance/markup_item.h"
@@ -173,16 +174,6 @@ void PrimAirAttachAnimTarget::AlignPlayerToBone(Player* player, int32_t animInde
     const_cast<PrimAirAttachAnimTarget*>(this)->alignedIndex = animIndex;
 }
 
-bool g_animTargetAllocationFails = false;
-
-void PLAYER_SetAnimTarget(Player* player, std::unique_ptr<qel::AnimTarget> target) {
-    if (player != nullptr) player->air.animTarget = std::move(target);
-}
-
-qel::AnimTarget* PLAYER_GetAnimTarget(const Player* player) {
-    return player != nullptr ? player->air.animTarget.get() : nullptr;
-}
-
 void MarkUpAttach_DeliverPose(Agent* agent, const AttachPose& pose) {
     Player* p = agent->player;
     if (RequestType(agent) == 1) {
@@ -217,7 +208,7 @@ void MarkUpAttach_SetInAirTarget(Agent* agent, bool) {
     const JumpDescriptor* descriptor = JUMP_FindDescriptor(DataOf(agent), p->m_jumpTargetId);
     if (descriptor != nullptr && (descriptor->flags & 0x400u) != 0 && j.ticks[1] >= j.ticks[0])
         trajectory.time -= static_cast<float>(j.ticks[1] - j.ticks[0]) * 0.03f;
-    PLAYER_SetAnimTarget(p, PLAYER_NewAnimTarget<InAirAnimTarget>(trajectory, p->launchVelocityScale));
+    PLAYER_SetAnimTarget(p, PLAYER_NewAnimTarget<InAirAnimTarget>(trajectory, Player_GetLaunchValue(p)));
 }
 
 void MarkUpAttach_SetAlignYaw(Agent* agent, bool) {

@@ -53,9 +53,6 @@ struct PlayerAirState {
     LandingBlendRecord landing[2];
     float jumpStartHeight = 0.0f;   // the instance's height when the jump's velocity went local again
     int32_t fatalFalls = 0;         // falls that killed the player
-    // The anim target a climbing state installed (a ladder's rung alignment);
-    // the next one replaces it.
-    std::unique_ptr<qel::AnimTarget> animTarget;
 };
 
 // The animation a jump plays toward its target: its request, the float and

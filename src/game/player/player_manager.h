@@ -33,6 +33,7 @@
 #include "game/player/player_anim_sets.h"
 
 struct MarkupItem;
+struct PlayerMarkupTuning;
 struct LimbLockDefinition;
 class AnimProcessor;
 struct PlayerLimbLockDefinition;
@@ -744,6 +745,7 @@ public:
         float scale = 1.0f;
         float duration = 0.0f;
         qel::Vector3 velocity;
+        float time = 0.0f;   // how long the flight has run
     } flight;
     qel::Vector3 storedVelocity;         // what a flight of kind 2 starts with
     float commandFloat = 0.0f;           // command 100's argument times its factor
@@ -1149,6 +1151,32 @@ public:
     qel::InstanceHandle m_rootAlignTarget;
     // The aim pose's animation set on the first processor.
     PlayerAnimSetSwitch m_animSetSwitch;
+    // ---- The jump toward a markup target (jump_trajectory.cpp) ----
+    // Rewrites the arc's launch velocity and time limit so that the arc from
+    // its start passes through `target` at the end of the time; the steep or
+    // the flat solver by the shape of the jump. A failed solve leaves the arc.
+    void PlanTrajectoryToTarget(const MarkupAttachRecord& record, const qel::Vector3& target, JumpArc& arc) const;
+    // The solvers: V and T the launch velocity and the time that take the arc
+    // along d under gravity g (negative); v the current launch velocity. The
+    // flat one keeps its horizontal speed, the steep one its vertical speed;
+    // false leaves V and T untouched.
+    static bool SolveFlatTrajectory(qel::Vector3& V, float& T, const qel::Vector3& v, const qel::Vector3& d, float g,
+                                    bool rising, float minT);
+    static bool SolveSteepTrajectory(qel::Vector3& V, float& T, const qel::Vector3& v, const qel::Vector3& d, float g,
+                                     bool rising, float minT);
+    // Whether a jump of markup kind `kind` along d toward `item` should meet
+    // its target on the way up.
+    bool WantsRisingArrival(int32_t kind, const qel::Vector3& d, const MarkupItem* item) const;
+    // The landing value the player data gives `item` (null: the general one).
+    int32_t GetLandingValue(const MarkupItem* item) const;
+    // The first tuning entry of markup kind `kind` in the player data's
+    // table, or null.
+    const PlayerMarkupTuning* FindMarkupTuningEntry(int32_t kind) const;
+    const PlayerMarkupTuning* FindMarkupTuning(int32_t kind) const;
+    // ---- Anim targets (player_anim_targets.cpp) ----
+    // The instance's first animation processor deletes the target it held and
+    // owns `target` (null: none); without a processor `target` is deleted.
+    void SetAnimTarget(qel::AnimTarget* target);
 };
 
 // The respawn record a new player starts from: the stored record kept for

@@ -9,6 +9,7 @@
 #include "core/debug/debug_channels.h"
 #include "core/memory/arena.h"
 #include "data/objects/object_definition.h"
+#include "game/player/sc_condition_services.h"
 #include "game/player/state_control.h"
 #include "data/objects/object_tracker.h"
 #include "instance/instance.h"
@@ -438,6 +439,17 @@ bool CheckEdgeProbe(Span& span, const PlayerEdgeProbeData& edge, std::string* wh
     return true;
 }
 
+// The markup tuning table and every entry it names (a null entry is a kind
+// without tuning).
+bool CheckMarkupTunings(Span& span, const PlayerObjectData* data, std::string* why) {
+    if (!span.Take(data->markupTunings, data->markupTuningCount)) return Fail(why, "markup tuning table outside the object");
+    for (uint32_t i = 0; i < data->markupTuningCount; ++i) {
+        const qel::Ref32<PlayerMarkupTuning> entry = data->markupTunings.Get()[i].entry;
+        if (!entry.IsNull() && !span.Bounds().Take(entry, 1)) return Fail(why, "markup tuning entry outside the object");
+    }
+    return true;
+}
+
 bool CheckData(Span& span, const PlayerObjectData* data, std::string* why) {
     if (!span.Take(qel::Ref32<PlayerObjectData>::FromOffset(qel::ArenaOffsetOf(data)), 1))
         return Fail(why, "player data outside the object");
@@ -466,6 +478,7 @@ bool CheckData(Span& span, const PlayerObjectData* data, std::string* why) {
         return Fail(why, "knock-down proxy preset outside the object");
     if (data->boostEntryCount > 0 && !span.Take(data->boostEntries, data->boostEntryCount))
         return Fail(why, "boost entries outside the object");
+    if (!CheckMarkupTunings(span, data, why)) return false;
     if (!span.MarkersApart()) return Fail(why, "a state record shares bytes with another record");
     if (!span.ClearOfForbidden()) return Fail(why, "player data shares bytes with the definition's own records");
     return true;

@@ -841,6 +841,15 @@ struct PlayerBoostEntry {
 };
 static_assert(sizeof(PlayerBoostEntry) == 4);
 
+// One pair of the player data's markup tuning table: a markup kind and the
+// tuning entry of that kind.
+struct PlayerMarkupTuning;
+struct PlayerMarkupTuningPair {
+    int32_t kind;
+    qel::Ref32<PlayerMarkupTuning> entry;
+};
+static_assert(sizeof(PlayerMarkupTuningPair) == 8);
+
 struct PlayerObjectData {
     ObjectFamilyHeader header;
     uint32_t agentCount;                        // 8
@@ -1003,7 +1012,17 @@ struct PlayerObjectData {
     uint8_t reserved3480[kPlayerJumpBlockOffset - 3480];
     PlayerJumpData jump;                        // 3560: the jump descriptors
     float jumpDefaultPriority;                  // 3592: a jump's cost of landing on markup without its own
-    uint8_t reserved3596[3640 - 3596];
+    // The markup tuning by markup kind (the first pair of a kind counts),
+    // and what a jump toward markup takes without its kind's own values:
+    // the rising-arrival distance and the least air time (frame units). The
+    // landing values a jump hands its landing: the general one, the one of
+    // markup types 1 and 22, and two more that never arrive rising.
+    uint32_t markupTuningCount;                 // 3596
+    qel::Ref32<PlayerMarkupTuningPair> markupTunings;   // 3600
+    float risingArrivalDefault;                 // 3604
+    float minimumAirTimeDefault;                // 3608
+    int32_t landingValues[4];                   // 3612
+    uint8_t reserved3628[3640 - 3628];
     float strideValues[2];                      // 3640: the stride update's two values (3644 goes first)
     uint8_t reserved3648[3708 - 3648];
     // The forward ledge probe: the step onto the ledge (its length is how far
@@ -1111,3 +1130,5 @@ static_assert(offsetof(PlayerObjectData, beamDeviationWeight) == 3888 && offseto
 static_assert(offsetof(PlayerObjectData, meleeHeightBands) == 788 &&
               offsetof(PlayerObjectData, pushPull) == kPlayerPushPullOffset);
 static_assert(offsetof(PlayerObjectData, aimPoseRate) == 876);
+static_assert(offsetof(PlayerObjectData, markupTuningCount) == 3596 && offsetof(PlayerObjectData, markupTunings) == 3600 &&
+              offsetof(PlayerObjectData, landingValues) == 3612);

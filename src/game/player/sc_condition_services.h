@@ -54,7 +54,15 @@ inline constexpr int32_t kMarkupTuningAttachPoints = 4;
 inline constexpr int32_t kMarkupTuningQuad = 2;
 inline constexpr int32_t kMarkupTuningSegmentEnds = 1;
 struct PlayerMarkupTuning {
-    uint8_t reserved0[100];
+    uint8_t reserved0[48];
+    // A jump toward markup of the entry's kind: the horizontal distance
+    // under which it arrives rising and its least air time (0 or less: the
+    // player data's defaults), and how steep the jump must be (steepness x
+    // horizontal distance below the height) to keep its vertical speed.
+    float risingArrivalDistance;   // 48
+    float minimumAirTime;          // 52
+    float steepnessFactor;         // 56
+    uint8_t reserved60[100 - 60];
     int16_t lowestSegment;    // 100
     int16_t highestSegment;   // 102
     int32_t kind;             // 104
@@ -71,6 +79,7 @@ struct PlayerMarkupTuning {
 };
 static_assert(sizeof(PlayerMarkupTuning) == 148);
 static_assert(offsetof(PlayerMarkupTuning, kind) == 104 && offsetof(PlayerMarkupTuning, endMargin) == 132);
+static_assert(offsetof(PlayerMarkupTuning, risingArrivalDistance) == 48 && offsetof(PlayerMarkupTuning, steepnessFactor) == 56);
 // The tuning `instance` uses on `item`. Until tuning records are bound to the
 // player at set-up, every item uses the one default record (reaches 0), which
 // the caller may change.

@@ -192,7 +192,13 @@ JumpArc JUMP_MakeArc(const Vector3& start, const Vector3& velocity, float time) 
     return arc;
 }
 
-int32_t Player_GetLandingValue(const Player* /*player*/, const MarkupItem* /*item*/) { return 0; }
+int32_t Player_GetLandingValue(const Player* player, const MarkupItem* item) {
+    return player != nullptr ? player->GetLandingValue(item) : 0;
+}
+
+int32_t Player_GetLaunchValue(const Player* player) {
+    return player != nullptr ? player->GetLandingValue(player->m_jumpTarget.item) : 0;
+}
 
 void JUMP_Launch(Player* player, MarkupAttachRecord& record, const JumpArc& arc, int32_t refinements, bool force,
                  bool apply, const JumpAnimReference& animation, AnimProcessor* /*processor*/, int32_t landingValue,
@@ -200,14 +206,25 @@ void JUMP_Launch(Player* player, MarkupAttachRecord& record, const JumpArc& arc,
     if (player == nullptr || player->m_instance == nullptr) return;
     (void)(force ? 1 : mode);
     JumpArc result = arc;
-    const float t = record.timeToTarget;
-    // One solve lands exactly; further refinements would not change it.
-    if (refinements > 0 && t > 0.0f) {
-        const Vector3 target = V3(record.point);
-        const Vector3 drop(0.0f, 0.0f, 0.5f * arc.gravity * t * t);
-        const Vector3 v = (target - arc.start - drop) * (1.0f / t);
-        if (std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z)) result.velocity = v;
-        result.timeLimit = t;
+    // Each refinement plans from the launch the last one left; the planning
+    // stops once it no longer changes the arc.
+    const Vector3 target = V3(record.point);
+    for (int32_t i = 0; i < refinements; ++i) {
+        const JumpArc before = result;
+        player->PlanTrajectoryToTarget(record, target, result);
+        if (!std::isfinite(result.velocity.x) || !std::isfinite(result.velocity.y) ||
+            !std::isfinite(result.velocity.z) || !std::isfinite(result.timeLimit)) {
+            result = before;
+            break;
+        }
+        if (result.velocity.x == before.velocity.x && result.velocity.y == before.velocity.y &&
+            result.velocity.z == before.velocity.z && result.timeLimit == before.timeLimit)
+            break;
+    }
+    // The arc's gravity is what the planner solved with.
+    if (refinements > 0) {
+        result.gravity = kJumpGravity;
+        record.timeToTarget = result.timeLimit;
     }
     record.arc = result;
     record.flight.animation = animation;

@@ -55,12 +55,12 @@ void MarkupAttachRecord_ToCandidate(JumpCandidate& candidate, const MarkupAttach
 void Markup_Detach(Player* player);
 
 // ---- Jump launches in the air ----
-// Re-aims the jump of `record` from `arc`: the velocity that takes the arc's
-// start to the record's target point in the record's time to target (one
-// closed-form solve: at most `refinements` are needed, none when the time is
-// not positive). `force` gives mode 1. With `apply` the instance's velocity
-// (in its current velocity frame) and gravity come from the result. The
-// record keeps the arc, the animation and the landing value.
+// Re-aims the jump of `record` from `arc`: the player plans the arc onto the
+// record's target point up to `refinements` times (stopping once a plan
+// changes nothing; a plan that fails keeps the arc), and the record's time to
+// target becomes the planned air time. `force` gives mode 1. With `apply` the
+// instance's velocity (in its current velocity frame) and gravity come from
+// the result. The record keeps the arc, the animation and the landing value.
 void JUMP_Launch(Player* player, MarkupAttachRecord& record, const JumpArc& arc, int32_t refinements, bool force,
                  bool apply, const JumpAnimReference& animation, AnimProcessor* processor, int32_t landingValue,
                  int32_t mode);
@@ -70,9 +70,12 @@ void JUMP_Launch(Player* player, MarkupAttachRecord& record, const JumpArc& arc,
 void JUMP_RefreshAlongRecord(Player* player, const qel::Vector3& velocity, float time);
 // The arc from `start` with `velocity` under the in-air gravity, `time` long.
 JumpArc JUMP_MakeArc(const qel::Vector3& start, const qel::Vector3& velocity, float time);
-// The landing value the object data gives an item (the general one; no item
-// kind has its own yet): 0.
+// The landing value the object data gives an item (Player::GetLandingValue;
+// 0 without a player).
 int32_t Player_GetLandingValue(const Player* player, const MarkupItem* item);
+// The landing value of the item of the player's first markup attach record
+// (the jump target), which a flight keeps for its landing; 0 without a player.
+int32_t Player_GetLaunchValue(const Player* player);
 
 // ---- The in-air process (activity 74) ----
 // The player's processor 0, or null.

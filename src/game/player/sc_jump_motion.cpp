@@ -11,6 +11,7 @@
 #include "game/player/jump_candidates.h"
 #include "game/player/jump_query.h"
 #include "game/player/markup_attach_points.h"
+#include "game/player/player_anim_targets.h"
 #include "game/player/player_movement.h"
 #include "game/player/player_object_check.h"
 #include "game/player/player_object_data.h"
@@ -144,7 +145,7 @@ void PSCAF_E_Ladder_Enter(Agent* agent) {
     if (player == nullptr || agent->current == nullptr) return;
     const uint16_t kind = agent->current->animation.type;
     if (kind == kStateRunsProgram) {
-        player->air.animTarget = std::make_unique<LadderRungAlignAnimTarget>(0, nullptr, 2);
+        PLAYER_SetAnimTarget(player, std::make_unique<LadderRungAlignAnimTarget>(0, nullptr, 2));
         return;
     }
     if (kind != kStatePlaysAnimation) return;

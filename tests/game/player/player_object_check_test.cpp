@@ -169,6 +169,30 @@ TEST(PlayerObjectCheck, ATuningItemReferenceOutsideTheObjectIsRefused) {
     EXPECT_TRUE(PLAYER_CheckObjectData(record, data.Block(), data.Size(), &why)) << why;
 }
 
+TEST(PlayerObjectCheck, AMarkupTuningTableOrEntryOutsideTheObjectIsRefused) {
+    PlayerDataSpec spec = Good();
+    spec.markupTunings = {{4, {PlayerMarkupTuning{}}}, {5, {}}};
+    datagen::SectionLayout layout;
+    const uint32_t at = datagen::LayoutPlayerObjectData(layout, spec);
+    SCTestData data;
+    PlayerObjectData* record = data.Place(layout, at);
+    std::string why;
+    ASSERT_TRUE(PLAYER_CheckObjectData(record, data.Block(), data.Size(), &why)) << why;
+    // A count that runs the table past the end of the object.
+    record->markupTuningCount = 100000;
+    EXPECT_FALSE(PLAYER_CheckObjectData(record, data.Block(), data.Size(), &why));
+    EXPECT_NE(why.find("markup tuning table outside the object"), std::string::npos) << why;
+    record->markupTuningCount = 2;
+    // An entry reference far away; a null one is a kind without tuning.
+    PlayerMarkupTuningPair& pair = record->markupTunings.Get()[0];
+    const qel::Ref32<PlayerMarkupTuning> saved = pair.entry;
+    pair.entry = qel::Ref32<PlayerMarkupTuning>::FromOffset(0x5B5B5B5Bu);
+    EXPECT_FALSE(PLAYER_CheckObjectData(record, data.Block(), data.Size(), &why));
+    EXPECT_NE(why.find("markup tuning entry outside the object"), std::string::npos) << why;
+    pair.entry = saved;
+    EXPECT_TRUE(PLAYER_CheckObjectData(record, data.Block(), data.Size(), &why)) << why;
+}
+
 TEST(PlayerObjectCheck, ABadIdleTableIsReportedAndEmptiedWithoutRefusingTheData) {
     SaidLines log;
     std::vector<std::string>& said = log.lines;

@@ -16,6 +16,7 @@
 #include "game/player/grapple_rope.h"
 #include "game/player/jump_candidates.h"
 #include "game/player/jump_query.h"
+#include "game/player/player_anim_targets.h"
 #include "game/player/player_movement.h"
 #include "game/player/player_object_check.h"
 #include "net/jump_packets.h"
@@ -463,6 +464,10 @@ protected:
         SetF(kAim, 80, 500.0f);   // band top
         SetF(kAim, 84, 10.0f);    // miss threshold, band bottom
         SetF(kAim, 100, 6.0f);    // time limit
+        // The re-aim plans the arc onto the target; a least air time of the
+        // time limit keeps the nearly still launch from a tiny hop, so the
+        // arc lands in the record's time.
+        const_cast<PlayerObjectData*>(PLAYER_GetObjectData(instance))->minimumAirTimeDefault = 6.0f;
     }
     // A record aimed at (200, 0, 0) whose arc ends `miss` short of it after
     // `time`.
@@ -733,7 +738,7 @@ TEST_F(InAir, ALadderStateOfTheSecondKindInstallsTheRungAlignment) {
     const SCState* saved = agent->current;
     agent->current = &state;
     PSCAF_E_Ladder_Enter(agent);
-    EXPECT_NE(player->air.animTarget, nullptr);
+    EXPECT_NE(PLAYER_GetAnimTarget(player), nullptr);
     agent->current = saved;
 }
 
