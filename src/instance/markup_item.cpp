@@ -7,6 +7,7 @@
 
 #include "core/debug/debug_channels.h"
 #include "core/fields/vector_field.h"
+#include "core/math/scalar.h"
 #include "core/memory/allocator.h"
 #include "instance/instance_message.h"
 #include "instance/markup_manager.h"
@@ -136,6 +137,11 @@ int32_t MarkupItem::GetMarkupType(const MarkupItem* item) {
 
 bool MarkupItem::IsAttachedToInstance(const MarkupItem* item) {
     return item != nullptr && item->shape != nullptr && item->owner != nullptr && item->owner->markup != nullptr;
+}
+
+float MarkupItem::GetTipAngle(const MarkupItem* item) {
+    if (!IsAttachedToInstance(item)) return 0.0f;
+    return qel::SafeAcos(GetWorldMatrix(item).m[2][2]);
 }
 
 bool MarkupItem::IsEnabled(const MarkupItem* item) {

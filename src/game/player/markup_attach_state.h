@@ -52,6 +52,14 @@ struct PlayerAttachState {
     int32_t placements = 0;         // final placements run (the placement step's count)
     // Where a climb off the top or the bottom of a ladder puts the feet.
     qel::Vector4 climbOffPoint;
+    // The markup modifier and the value it held before its last change.
+    int32_t markupModifier = 0;
+    int32_t previousMarkupModifier = 0;
+    // The clearance code the clearance activities left (0 clear), and how
+    // many frames in a row they found ground above the target (one count per
+    // player, so one player's findings never count against the other's).
+    int32_t clearanceResult = 0;
+    int32_t groundAboveCount = 0;
 };
 
 // The attach values of the player's object data that no other block names

@@ -77,6 +77,19 @@ struct MarkupTraversalState {
 };
 inline constexpr uint32_t kMarkupTraversalStepBits = 0x3f;
 
+// What the lookahead saw last, in the agent's motion block: the six result
+// bits (1 blocked, 2 stop ahead, 4 end, 8 and 0x10 bends of either kind; 0x40
+// another item continues the path), the signed distance to what set them,
+// the distance of a second probe, and the bend angle (degrees) when valid.
+struct MarkupLookaheadState {
+    uint32_t result = 0;
+    float distance = 0.0f;
+    float sideDistance = 0.0f;
+    float bendAngle = 0.0f;
+    int32_t bendValid = 0;
+};
+inline constexpr uint32_t kMarkupLookaheadBits = 0x3f;
+
 // The lower z of the item's first and last points (0 without a polyline).
 float MarkupItem_LowestEnd(const MarkupItem* item);
 // out = (1 - w.x, 1 - w.y, 1 - w.z, 0) * (x - the player's object-data float 2140).
