@@ -387,3 +387,80 @@ TEST(MarkupConditionHelpers, NearWholeNumbersLieStrictlyWithinFiveHundredths) {
 }
 
 }  // namespace
+
+namespace {
+
+// An item on a platform that moved 100 along +x in the last frame.
+class MovingMarkupConditions : public MarkupConditions {
+protected:
+    void SetUp() override {
+        MarkupConditions::SetUp();
+        m_frameTime = gGT.frameTime;
+        gGT.frameTime = 1.0f;
+        const float bounds[] = {45.0f, 135.0f, -135.0f, -45.0f};
+        for (int16_t i = 0; i < 4; ++i) SetFloat(m_bounds[i], static_cast<int16_t>(134 + i), bounds[i]);
+        platform.boneMatrices = &now[1];
+        platform.prevBoneMatrices = &before[1];
+        platform.boneCountOverride = 1;
+        qel::Matrix4SetTranslation(before[1], Vector3(-100, 0, 0));
+        MarkupRecord* record = markup.records.One(1, {{0, 0, 0}, {0, 300, 0}}, kMarkupFlagPolyline);
+        markup.manager->AddInstanceMarkup(&platform, record, 1, 0xFFFFFFFFu);
+        moving = markup.manager->FirstUsed();
+    }
+    void TearDown() override {
+        for (int16_t i = 134; i <= 137; ++i) agent->links[i].propertyValue = nullptr;
+        markup.manager->RemoveInstanceMarkup(&platform);
+        MARKUP_FreeList(&platform);
+        gGT.frameTime = m_frameTime;
+        MarkupConditions::TearDown();
+    }
+    Instance platform;
+    qel::Matrix4 now[2], before[2];
+    MarkupItem* moving = nullptr;
+
+private:
+    SCProperty m_bounds[4];
+    float m_frameTime = 0.0f;
+};
+
+TEST_F(MovingMarkupConditions, CarryDirectionGoesToTheSectorTestUnfloored) {
+    ASSERT_TRUE(MarkupItem::IsAttachedToInstance(moving));
+    Attach(moving);
+    player->attachPoint = qel::Vector4(0, 100, 0, 0);
+    // The carry (+x) lies 0.9 radians (52 degrees) to the left of the
+    // facing: the left sector. Floored to whole radians it would read 0,
+    // straight ahead.
+    owner.rotation.z = qel::Vector3ToYaw(Vector3(1, 0, 0)) - 0.9f;
+    EXPECT_TRUE(Test(180, 28));
+    EXPECT_FALSE(Test(180, 26));
+    // The carry against the way to the aim point (30-33): the aim point
+    // straight along the carry reads forward.
+    owner.position = Vector3(0, 0, 0);
+    player->aimPoint = Vector3(500, 0, 0);
+    EXPECT_TRUE(Test(180, 30));
+    // A platform standing still carries nothing: the negate bit alone.
+    before[1] = now[1];
+    EXPECT_FALSE(Test(180, 28));
+    EXPECT_TRUE(Test(180, 28, kNegate));
+    // World markup carries nothing either.
+    Attach(Item({{0, 0, 0}, {100, 0, 0}}));
+    EXPECT_TRUE(Test(180, 26, kNegate));
+}
+
+TEST_F(MovingMarkupConditions, TipAngleOfAnItemThatMovesWithItsOwner) {
+    // The platform's bone leans 30 degrees about x.
+    const float a = 30.0f * 3.14159265358979f / 180.0f;
+    qel::Matrix4SetIdentity(now[1]);
+    now[1].m[1][1] = std::cos(a);
+    now[1].m[1][2] = std::sin(a);
+    now[1].m[2][1] = -std::sin(a);
+    now[1].m[2][2] = std::cos(a);
+    EXPECT_NEAR(MarkupItem::GetTipAngle(moving), a, 1e-5f);
+    player->m_support = nullptr;
+    player->m_jumpTarget.item = moving;
+    EXPECT_TRUE(Test(174, 29));
+    EXPECT_FALSE(Test(174, 31));
+    EXPECT_TRUE(Test(175, 31));
+}
+
+}  // namespace
