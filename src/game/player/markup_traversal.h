@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdint>
 
+#include "core/math/matrix.h"
 #include "core/math/vector.h"
 
 class Agent;
@@ -89,6 +90,16 @@ struct MarkupLookaheadState {
     int32_t bendValid = 0;
 };
 inline constexpr uint32_t kMarkupLookaheadBits = 0x3f;
+
+// What the clearance check keeps in the agent's motion block: the markup
+// frame at the target (the lookahead reads it too), the free height it
+// measured above the target and whether the ground sweep found ground under
+// every sample.
+struct MarkupClearanceState {
+    qel::Matrix4 frame;
+    float height = 0.0f;
+    uint8_t sweepResult = 0;
+};
 
 // The lower z of the item's first and last points (0 without a polyline).
 float MarkupItem_LowestEnd(const MarkupItem* item);

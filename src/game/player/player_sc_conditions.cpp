@@ -7,6 +7,7 @@
 #include "core/debug/debug_channels.h"
 #include "core/tracker/game_tracker.h"
 #include "game/player/markup_attach_entry.h"
+#include "game/player/markup_clearance.h"
 #include "game/player/markup_space_tests.h"
 #include "game/player/markup_traversal_steps.h"
 #include "game/player/player_manager.h"
@@ -675,6 +676,9 @@ const SCActivityRow kAgent0Activities[] = {
     // Hanging traversal: the per-frame callback and the markup frame.
     {57, &PSCAF_A_Traversal_SetupB, &PSCAF_A_Traversal_SetupB, &PSCAF_X_Traversal_SetupB, nullptr, nullptr, nullptr},
     {58, &PSCAF_A_Traversal_SetupA, &PSCAF_B_Traversal_SetupA, &PSCAF_X_Traversal_SetupA, nullptr, nullptr, nullptr},
+    // The clearance to the attached item and to the jump target.
+    {44, &PSCAF_A_Markup_ClearanceAttached, nullptr, nullptr, &PSCAF_P_Markup_ClearanceAttached, nullptr, nullptr},
+    {45, &PSCAF_A_Markup_Clearance, nullptr, nullptr, &PSCAF_P_Markup_Clearance, nullptr, nullptr},
     kDefaultEndRow,
 };
 const SCActivityRow kAgent1Activities[] = {

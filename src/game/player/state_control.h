@@ -487,6 +487,7 @@ struct AgentMotion {
     // Falling damage was applied in this entry of the landing state.
     uint8_t fallDamageApplied = 0;
     MarkupLookaheadState lookahead;   // what the markup lookahead saw last
+    MarkupClearanceState clearance;   // what the markup clearance check measured
 };
 
 struct PendingAnimation {
