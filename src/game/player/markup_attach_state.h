@@ -60,6 +60,8 @@ struct PlayerAttachState {
     // player, so one player's findings never count against the other's).
     int32_t clearanceResult = 0;
     int32_t groundAboveCount = 0;
+    // Where the lookahead saw a climb end.
+    qel::Vector4 lookaheadEndPoint;
 };
 
 // The attach values of the player's object data that no other block names

@@ -87,3 +87,54 @@ void SetLookaheadBendAngle(Agent* agent, float dot, bool backward, bool fullTurn
 // t with point = origin + t * direction, by the first component of the
 // direction larger than 0.1 in size (x, y, then z); 0 when none is.
 float ParamAlongVector(const qel::Vector3& direction, const qel::Vector3& origin, const qel::Vector3& point);
+
+// The lookahead's values in the player's object data (inside its free range
+// 736-1284, at kPlayerLookaheadTuningOffset): the forward stop probe's offset
+// back from the frame and its length; the climb probes up and down a
+// vertical item; per ladder direction (up, down) the probe distance, the
+// side offset and the base length; the end point's height and ray length;
+// the path lookahead's limits; and the spans, reaches and end distance the
+// beam, hang and ledge lookaheads walk with (first and second of each pair).
+struct PlayerLookaheadTuning {
+    float stopProbeOffset;     // 0
+    float stopProbeLength;     // 4
+    float climbUpProbe;        // 8
+    float climbDownProbe;      // 12
+    float ladderUp[3];         // 16
+    float ladderDown[3];       // 28
+    float endPointHeight;      // 40
+    float endPointLength;      // 44
+    float bendLimit;           // 48
+    float reachScale;          // 52
+    float cornerMargin;        // 56
+    float probeHeight;         // 60
+    float bendReach[2];        // 64: bends of the second kind
+    float turnReach[2];        // 72: bends of the first kind
+    float span[2];             // 80
+    float endDistance;         // 88
+};
+static_assert(sizeof(PlayerLookaheadTuning) == 92);
+inline constexpr uint32_t kPlayerLookaheadTuningOffset = 1000;
+// The block (null without object data).
+const PlayerLookaheadTuning* PLAYER_GetLookaheadTuning(const void* objectData);
+
+// The per-kind lookaheads the dispatcher chooses between (result bits).
+uint32_t MarkupLookahead_Beam(Agent* agent);
+uint32_t MarkupLookahead_Hang(Agent* agent);
+uint32_t MarkupLookahead_Ledge(Agent* agent);
+uint32_t MarkupLookahead_Pole(Agent* agent);
+uint32_t MarkupLookahead_Bit22(Agent* agent, int32_t code);
+uint32_t MarkupLookahead_Bit14(Agent* agent);
+// Up (5) and down (6) a vertical item or a ladder: 4 at the end, 2 (up) or
+// 1 (down) when the climb probe is cut short; other codes 0.
+uint32_t MarkupLookahead_Vertical(Agent* agent, int32_t code);
+uint32_t MarkupLookahead_Ladder(Agent* agent, int32_t code);
+// Where a climb ends: the top of segment 0 going up, the ground behind going
+// down.
+void MarkupLookahead_EndPoint(Agent* agent, int32_t code);
+
+// Activity 46: the six result bits cleared on entry (then a pass) and exit;
+// each frame the stop probe ahead and the lookahead of the item's kind.
+void PSCAF_A_Markup_Lookahead(Agent* agent);
+void PSCAF_P_Markup_Lookahead(Agent* agent);
+void PSCAF_X_Markup_Lookahead(Agent* agent);

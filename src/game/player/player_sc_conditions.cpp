@@ -8,6 +8,7 @@
 #include "core/tracker/game_tracker.h"
 #include "game/player/markup_attach_entry.h"
 #include "game/player/markup_clearance.h"
+#include "game/player/markup_lookahead.h"
 #include "game/player/markup_space_tests.h"
 #include "game/player/markup_traversal_steps.h"
 #include "game/player/player_manager.h"
@@ -679,6 +680,8 @@ const SCActivityRow kAgent0Activities[] = {
     // The clearance to the attached item and to the jump target.
     {44, &PSCAF_A_Markup_ClearanceAttached, nullptr, nullptr, &PSCAF_P_Markup_ClearanceAttached, nullptr, nullptr},
     {45, &PSCAF_A_Markup_Clearance, nullptr, nullptr, &PSCAF_P_Markup_Clearance, nullptr, nullptr},
+    // What lies ahead along the markup.
+    {46, &PSCAF_A_Markup_Lookahead, nullptr, &PSCAF_X_Markup_Lookahead, &PSCAF_P_Markup_Lookahead, nullptr, nullptr},
     kDefaultEndRow,
 };
 const SCActivityRow kAgent1Activities[] = {

@@ -8,6 +8,13 @@
 
 #include "../../instance/markup_test_support.h"
 #include "game/player/markup_traversal.h"
+#include "game/player/player_object_check.h"
+#include "game/player/sc_condition_services.h"
+#include "instance/player_tuning.h"
+#include "sc_test_data.h"
+#include "data/objects/object_definition.h"
+#include "data/objects/object_tracker.h"
+#include "datagen/object_writer.h"
 #include "instance/markup_manager.h"
 #include "physics/multibody_system.h"
 #include "player_activity_fixture.h"
@@ -223,6 +230,142 @@ TEST_F(Lookahead, BendAngleIsFoldedBackwardAndForAFullTurn) {
     EXPECT_NEAR(agent->motion.lookahead.bendAngle, 300.0f, 1e-3f);
     SetLookaheadBendAngle(agent, 3.0f, false, false);
     EXPECT_NEAR(agent->motion.lookahead.bendAngle, 0.0f, 1e-3f) << "clamped";
+}
+
+// The dispatcher and the climb lookaheads read the player's object data.
+class LookaheadData : public Lookahead {
+protected:
+    void SetUp() override {
+        Lookahead::SetUp();
+        datagen::ObjectDefinitionSpec def;
+        def.flags = kObjectClassPlayer;
+        def.playerData = datagen::PlayerDataSpec{};
+        datagen::SectionLayout layout;
+        datagen::LayoutObjectDefinition(layout, def);
+        objectData.Place(layout, 0);
+        object.objectData = objectData.Block();
+        object.dataSize = objectData.Size();
+        object.name = "lookahead_player";
+        instance->object = &object;
+        agent->objectData = PLAYER_GetObjectData(instance);
+        m_markupTuning = *PLAYER_GetMarkupTuning(instance, nullptr);
+        std::memcpy(&m_vertical, PLAYER_GetTuningBlock() + kTuningVerticalTolerance, 4);
+    }
+    void TearDown() override {
+        *PLAYER_GetMarkupTuning(instance, nullptr) = m_markupTuning;
+        std::memcpy(PLAYER_GetTuningBlock() + kTuningVerticalTolerance, &m_vertical, 4);
+        instance->object = nullptr;
+        Lookahead::TearDown();
+    }
+    PlayerLookaheadTuning& Tune() {
+        return *const_cast<PlayerLookaheadTuning*>(PLAYER_GetLookaheadTuning(agent->objectData));
+    }
+    void Vertical(float degrees) { std::memcpy(PLAYER_GetTuningBlock() + kTuningVerticalTolerance, &degrees, 4); }
+
+    SCTestData objectData;
+    ObjectTrackerEntry object{};
+
+private:
+    PlayerMarkupTuning m_markupTuning{};
+    float m_vertical = 0.0f;
+};
+
+TEST_F(LookaheadData, StandingStillStillReportsAShortenedStopProbe) {
+    MarkupItem* beam = markup.Add({Vector3(0, 0, 100), Vector3(300, 0, 100)}, kLedge);
+    Attach(beam, 0.5f);
+    Move(0);
+    // The markup frame looks along +x (its second row points back) from x = 0.
+    qel::Matrix4& frame = agent->motion.clearance.frame;
+    qel::Matrix4SetIdentity(frame);
+    frame.m[1][0] = -1.0f;
+    frame.m[1][1] = 0.0f;
+    frame.m[0][0] = 0.0f;
+    frame.m[0][1] = 1.0f;
+    frame.m[3][2] = 100.0f;
+    Tune().stopProbeOffset = 10.0f;
+    Tune().stopProbeLength = 100.0f;
+    agent->motion.lookahead.result = 0x40 | 0x1;
+    PSCAF_P_Markup_Lookahead(agent);
+    EXPECT_EQ(agent->motion.lookahead.result, 0x40u) << "free: the six bits cleared, the continuation kept";
+    g_lookWall = true;
+    g_lookWallX = 50.0f;
+    PSCAF_P_Markup_Lookahead(agent);
+    EXPECT_EQ(agent->motion.lookahead.result, 0x42u);
+    g_lookWallX = 150.0f;   // past the probe's end at 110
+    PSCAF_P_Markup_Lookahead(agent);
+    EXPECT_EQ(agent->motion.lookahead.result, 0x40u);
+    // Entry clears and runs; exit clears the six bits only.
+    g_lookWallX = 50.0f;
+    agent->motion.lookahead.result = 0x3f;
+    agent->links[46].activities[kSCAfterEnter](agent);
+    EXPECT_EQ(agent->motion.lookahead.result, 0x2u);
+    agent->motion.lookahead.result = 0x7f;
+    agent->links[46].activities[kSCExit](agent);
+    EXPECT_EQ(agent->motion.lookahead.result, 0x40u);
+    // Without an attached item the bits stay as they are.
+    player->m_support = nullptr;
+    agent->motion.lookahead.result = 0x5;
+    PSCAF_P_Markup_Lookahead(agent);
+    EXPECT_EQ(agent->motion.lookahead.result, 0x5u);
+}
+
+TEST_F(LookaheadData, TheTopMarginEndsAClimbAndALadderWidensItsMargins) {
+    Vertical(10.0f);
+    PLAYER_GetMarkupTuning(instance, nullptr)->startMargin = 40.0f;
+    PLAYER_GetMarkupTuning(instance, nullptr)->endMargin = 50.0f;
+    MarkupItem* pipe = markup.Add({Vector3(0, 0, 0), Vector3(0, 0, 300)}, 0);
+    Attach(pipe, 0.5f);
+    ASSERT_TRUE(MARKUP_IsVerticalEnough(pipe));
+    struct Case {
+        int32_t request;
+        float z;
+        uint32_t bits;
+    } cases[] = {{49, 250.0f, 0x4}, {49, 249.9f, 0x0}, {50, 40.0f, 0x4}, {50, 40.1f, 0x0}, {29, 300.0f, 0x0}};
+    for (const Case& c : cases) {
+        Move(c.request);
+        instance->position = Vector3(0, 0, c.z);
+        agent->motion.lookahead.result = 0;
+        PSCAF_P_Markup_Lookahead(agent);
+        EXPECT_EQ(agent->motion.lookahead.result, c.bits) << c.request << " at " << c.z;
+    }
+    // Nothing above: the climb probe runs its whole length, no bit.
+    Tune().climbUpProbe = 100.0f;
+    instance->position = Vector3(0, 0, 100.0f);
+    EXPECT_EQ(MarkupLookahead_Vertical(agent, 5), 0x0u);
+    // A ladder reads the attach point, with margins 0.3164 wider.
+    pipe->flags = 1u << 15;
+    Move(49);
+    struct Rung {
+        float z;
+        uint32_t bits;
+    } rungs[] = {{249.8f, 0x4}, {249.6f, 0x0}};
+    for (const Rung& r : rungs) {
+        player->attachPoint = Vector4(0, 0, r.z, 0);
+        instance->position = Vector3(0, 0, 0);
+        EXPECT_EQ(MarkupLookahead_Ladder(agent, 5), r.bits) << r.z;
+    }
+    EXPECT_EQ(MarkupLookahead_Ladder(agent, 4), 0x0u) << "not a climb code";
+}
+
+TEST_F(LookaheadData, TheEndPointOfAClimbUpIsTheTopOfTheFirstSegment) {
+    MarkupItem* ladder = markup.Add({Vector3(5, 0, 400), Vector3(5, 0, 0)}, 1u << 15);
+    Attach(ladder, 0.5f);
+    MarkupLookahead_EndPoint(agent, 5);
+    EXPECT_FLOAT_EQ(player->attachState.lookaheadEndPoint.z, 400.0f);
+    EXPECT_FLOAT_EQ(player->attachState.lookaheadEndPoint.x, 5.0f);
+    // Down: a ray back from the feet (raised) finds the wall behind.
+    Tune().endPointHeight = 10.0f;
+    Tune().endPointLength = 100.0f;
+    instance->position = Vector3(0, 0, 0);
+    instance->rotation.z = 1.5708f;   // facing +x, so back is -x
+    g_lookWall = true;
+    g_lookWallX = -60.0f;
+    MarkupLookahead_EndPoint(agent, 6);
+    EXPECT_NEAR(player->attachState.lookaheadEndPoint.x, -60.0f, 1e-3f);
+    EXPECT_NEAR(player->attachState.lookaheadEndPoint.z, 10.0f, 1e-3f);
+    g_lookWallX = -200.0f;   // beyond 100 + 31.605
+    MarkupLookahead_EndPoint(agent, 6);
+    EXPECT_NEAR(player->attachState.lookaheadEndPoint.x, -60.0f, 1e-3f) << "no hit: unchanged";
 }
 
 }  // namespace
