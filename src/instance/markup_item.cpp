@@ -144,6 +144,16 @@ float MarkupItem::GetTipAngle(const MarkupItem* item) {
     return qel::SafeAcos(GetWorldMatrix(item).m[2][2]);
 }
 
+bool MarkupItem::IsSlopeWithin(const MarkupItem* item, float degrees) {
+    constexpr uint32_t kSlopedKinds = (1u << 25) | (1u << 27);
+    qel::Vector3 a, b;
+    if (item == nullptr || (item->flags & kSlopedKinds) == 0 || item->segmentCount <= 0 || !GetSegment(item, 0, a, b))
+        return false;
+    const float flat = std::sqrt((b.x - a.x) * (b.x - a.x) + (b.y - a.y) * (b.y - a.y));
+    const float pitch = std::fabs(qel::AngleWrapPi(std::atan2(b.z - a.z, flat)));
+    return degrees * 0.01745329238474369f >= pitch;
+}
+
 bool MarkupItem::IsEnabled(const MarkupItem* item) {
     if (item == nullptr || (item->flags & kMarkupFlagDisabled) != 0) return false;
     const Instance* owner = item->owner;

@@ -128,6 +128,9 @@ struct MarkupItem {
     // How far the item's z axis leans from world up (radians) when it moves
     // with its owner instance; 0 for markup fixed in the world.
     static float GetTipAngle(const MarkupItem* item);
+    // Segment 0 of a walkable or hangable item (flag bit 25 or 27) slopes by
+    // at most `degrees`; false for other items and without a segment 0.
+    static bool IsSlopeWithin(const MarkupItem* item, float degrees);
 };
 
 // Makes the vector-field set place markup-made fields on their items' polyline

@@ -377,6 +377,28 @@ TEST_F(MarkupConditions, LeaderAndPropertyConditionsReportTheirEdges) {
     EXPECT_TRUE(Test(150, 2));
 }
 
+TEST_F(MarkupConditions, SlopeWithinCountsOnlyWalkableAndHangableItems) {
+    const float rise = 100.0f * std::tan(10.0f * 3.14159265358979f / 180.0f);
+    struct Case {
+        uint32_t flags;
+        Vector3 end;
+        float tolerance;
+        bool within;
+        const char* what;
+    } cases[] = {
+        {kBit(25), {100, 0, 0}, 0.0f, true, "level, bit 25"},
+        {kBit(27), {100, 0, rise}, 15.0f, true, "10 degrees within 15"},
+        {kBit(27), {100, 0, -rise}, 15.0f, true, "downhill alike"},
+        {kBit(27), {100, 0, rise}, 5.0f, false, "10 degrees beyond 5"},
+        {0, {100, 0, 0}, 45.0f, false, "another kind"},
+        {kBit(15), {100, 0, 0}, 45.0f, false, "a ladder's kind"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(MarkupItem::IsSlopeWithin(Item({{0, 0, 0}, c.end}, c.flags), c.tolerance), c.within) << c.what;
+    EXPECT_FALSE(MarkupItem::IsSlopeWithin(nullptr, 90.0f));
+    EXPECT_FALSE(MarkupItem::IsSlopeWithin(Item({}, kBit(25)), 90.0f)) << "no segment 0";
+}
+
 TEST(MarkupConditionHelpers, NearWholeNumbersLieStrictlyWithinFiveHundredths) {
     struct Case {
         float x;
