@@ -154,6 +154,15 @@ bool MarkupItem::IsSlopeWithin(const MarkupItem* item, float degrees) {
     return degrees * 0.01745329238474369f >= pitch;
 }
 
+float MarkupItem::GetTopZ(const MarkupItem* item) {
+    if (item == nullptr) return 0.0f;
+    qel::Vector3 a, b;
+    const bool hasA = GetPolylinePoint(a, item, 0);
+    const bool hasB = GetPolylinePoint(b, item, item->segmentCount);
+    if (hasA && hasB) return a.z > b.z ? a.z : b.z;
+    return hasA ? a.z : hasB ? b.z : 0.0f;
+}
+
 bool MarkupItem::IsEnabled(const MarkupItem* item) {
     if (item == nullptr || (item->flags & kMarkupFlagDisabled) != 0) return false;
     const Instance* owner = item->owner;

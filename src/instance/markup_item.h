@@ -131,6 +131,8 @@ struct MarkupItem {
     // Segment 0 of a walkable or hangable item (flag bit 25 or 27) slopes by
     // at most `degrees`; false for other items and without a segment 0.
     static bool IsSlopeWithin(const MarkupItem* item, float degrees);
+    // The larger z of the first and the last polyline point (0 without them).
+    static float GetTopZ(const MarkupItem* item);
 };
 
 // Makes the vector-field set place markup-made fields on their items' polyline

@@ -179,11 +179,7 @@ int32_t MarkupClearance_Rays(Agent* agent) {
         if (!ClearRay(kClearanceRayFlags, from, from - normal * kFacingRay, owner)) SetResult(agent, 7);
     } else if (code == 3 || code == 4 || code == 5) {
         const MarkupClearanceValues values = MarkupClearance_GetValues(agent);
-        Vector3 a, b;
-        float top = from.z;
-        if (MarkupItem::GetPolylinePoint(a, item, 0) && MarkupItem::GetPolylinePoint(b, item, item->segmentCount))
-            top = a.z > b.z ? a.z : b.z;
-        const Vector3 up(from.x, from.y, top + values.ledgeHeight, 0.0f);
+        const Vector3 up(from.x, from.y, MarkupItem::GetTopZ(item) + values.ledgeHeight, 0.0f);
         const float side = code == 5 ? values.reach : kSideRay;
         const bool blocked = ClearRay(kClearanceRayFlags, from, up, owner) ||
                              ClearRay(kClearanceRayFlags, from, from - normal * side, owner);

@@ -80,14 +80,6 @@ qel::Matrix4 WorldOf(const Instance* instance) {
     return m;
 }
 
-float TopZ(const MarkupItem* item) {
-    Vector3 a, b;
-    const bool hasA = MarkupItem::GetPolylinePoint(a, item, 0);
-    const bool hasB = MarkupItem::GetPolylinePoint(b, item, item->segmentCount);
-    if (hasA && hasB) return a.z > b.z ? a.z : b.z;
-    return hasA ? a.z : hasB ? b.z : 0.0f;
-}
-
 uint32_t PathWithTuning(Agent* agent) {
     const PlayerLookaheadTuning& t = Tuning(agent);
     const bool first = agent->player != nullptr && agent->player->attachState.markupModifier == 0;
@@ -121,7 +113,7 @@ uint32_t MarkupLookahead_Vertical(Agent* agent, int32_t code) {
     const MarkupItem* item = player->m_support;
     const PlayerMarkupTuning* kind = PLAYER_GetMarkupTuning(instance, item);
     const float low = MarkupItem_LowestEnd(item) + (kind != nullptr ? kind->startMargin : 0.0f);
-    const float high = TopZ(item) - (kind != nullptr ? kind->endMargin : 0.0f);
+    const float high = MarkupItem::GetTopZ(item) - (kind != nullptr ? kind->endMargin : 0.0f);
     const PlayerLookaheadTuning& t = Tuning(agent);
     uint32_t r = 0;
     float length = 0.0f;
@@ -147,7 +139,7 @@ uint32_t MarkupLookahead_Ladder(Agent* agent, int32_t code) {
     const MarkupItem* item = player->m_support;
     const PlayerMarkupTuning* kind = PLAYER_GetMarkupTuning(instance, item);
     const float low = MarkupItem_LowestEnd(item) + (kind != nullptr ? kind->startMargin : 0.0f) + kLadderMarginWidening;
-    const float high = TopZ(item) - (kind != nullptr ? kind->endMargin : 0.0f) - kLadderMarginWidening;
+    const float high = MarkupItem::GetTopZ(item) - (kind != nullptr ? kind->endMargin : 0.0f) - kLadderMarginWidening;
     const PlayerLookaheadTuning& t = Tuning(agent);
     const float z = player->attachPoint.z;
     uint32_t r = 0;

@@ -25,7 +25,6 @@ constexpr float kToDegrees = 57.2957763671875f;
 constexpr float kToHundredths = 100.0f;
 constexpr float kFromHundredths = 0.01f;
 constexpr float kTwoPi = 6.2831854820251465f;
-constexpr float kHigherEndMargin = 101.136f;
 constexpr uint32_t kBit(int32_t n) { return 1u << n; }
 
 void Unhandled(const char* text, int32_t a) {
@@ -73,14 +72,6 @@ bool SegmentAt(const MarkupItem* item, float position, Vector3* first, Vector3* 
     const int32_t i = Trunc(position);
     if (i < 0 || i >= item->segmentCount) return false;
     return MarkupItem::GetSegment(item, i, *first, *second);
-}
-
-float HigherEnd(const MarkupItem* item) {
-    Vector3 a, b;
-    const bool hasA = MarkupItem::GetPolylinePoint(a, item, 0);
-    const bool hasB = MarkupItem::GetPolylinePoint(b, item, item->segmentCount);
-    if (hasA && hasB) return a.z > b.z ? a.z : b.z;
-    return hasA ? a.z : hasB ? b.z : 0.0f;
 }
 
 // The slope class value of condition 159 in hundredths of a degree; -1 when
@@ -197,10 +188,7 @@ bool SCCondTest_MarkupType(Agent* agent, ConditionScratch*, const SCCondition* i
         case 1: r = flags > 0; break;
         case 71: r = has(15); break;
         case 72: r = has(26) || (has(27) && MARKUP_IsVerticalEnough(markup)); break;
-        case 73:
-            r = has(22) && markup != nullptr && agent->owner != nullptr &&
-                HigherEnd(markup) - kHigherEndMargin < agent->owner->position.z;
-            break;
+        case 73: r = has(22) && MarkupTypeProbe(agent->player, markup); break;
         case 74: r = has(25) || (has(27) && MARKUP_IsHorizontalEnough(markup)); break;
         case 78: r = kind == 23; break;
         case 79: r = kind == 22; break;

@@ -118,12 +118,12 @@ TEST_F(MarkupConditions, EachItemConditionReadsItsOwnItem) {
 
 TEST_F(MarkupConditions, HigherEndTestNeedsBit22AndThePlayerAboveTheTopLessItsMargin) {
     Attach(Item({{0, 0, 0}, {0, 0, 300}}, kBit(22)));
-    owner.position = Vector3(0, 0, 300.0f - 101.136f + 1.0f);
+    player->m_instance->position = Vector3(0, 0, 300.0f - 101.136f + 1.0f);
     EXPECT_TRUE(Test(154, 73));
-    owner.position = Vector3(0, 0, 300.0f - 101.136f - 1.0f);
+    player->m_instance->position = Vector3(0, 0, 300.0f - 101.136f - 1.0f);
     EXPECT_FALSE(Test(154, 73));
     Attach(Item({{0, 0, 300}, {0, 0, 0}}, kBit(22)));
-    owner.position = Vector3(0, 0, 250.0f);
+    player->m_instance->position = Vector3(0, 0, 250.0f);
     EXPECT_TRUE(Test(154, 73)) << "the higher end may be the first point";
     Attach(Item({{0, 0, 0}, {0, 0, 300}}, kBit(21)));
     EXPECT_FALSE(Test(154, 73));

@@ -127,6 +127,26 @@ TEST_F(Lookahead, PathWalkStopsAtTheEndAtALedgesCornerAndNeverLoops) {
     EXPECT_EQ(r.eventCount, 0);
 }
 
+TEST_F(Lookahead, PathWalkKeepsTheTenNearestEventsAndDropsTheRest) {
+    // Twelve segments of 100 along x; at every joint an item starts that
+    // carries the path on (a join of each piece).
+    MarkupItem* line = markup.Add({Vector3(0, 0, 200), Vector3(100, 0, 200), Vector3(200, 0, 200), Vector3(300, 0, 200),
+                                   Vector3(400, 0, 200), Vector3(500, 0, 200), Vector3(600, 0, 200), Vector3(700, 0, 200),
+                                   Vector3(800, 0, 200), Vector3(900, 0, 200), Vector3(1000, 0, 200),
+                                   Vector3(1100, 0, 200), Vector3(1200, 0, 200)},
+                                  kPathKind);
+    for (int32_t k = 1; k <= 12; ++k) {
+        const float x = 100.0f * static_cast<float>(k);
+        markup.Add({Vector3(x + 2.0f, 5, 200), Vector3(x + 60.0f, 5, 200)}, kWalkable | kPathKind);
+    }
+    const MarkupPathRequest r = Walk(line, 0.0f, 1250.0f, 1u << 20);
+    ASSERT_EQ(r.eventCount, kMarkupPathEventsMax);
+    for (int32_t i = 0; i < r.eventCount; ++i) {
+        EXPECT_EQ(r.events[i].type, kMarkupPathStraight) << i;
+        EXPECT_NEAR(r.events[i].distance, 100.0f * static_cast<float>(i + 1), 1e-2f) << "nearest first, " << i;
+    }
+}
+
 TEST_F(Lookahead, ABendFiresFromExactlyItsReachAndMarksTheAngle) {
     MarkupItem* ledge = markup.Add({Vector3(0, 0, 200), Vector3(300, 0, 200), Vector3(300, 400, 200)}, kLedge);
     Attach(ledge, 0.5f);
