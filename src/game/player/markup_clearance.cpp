@@ -62,7 +62,7 @@ Vector3 FramePoint(const Agent* agent, float x, float y, float z) {
 float FreeHeight(const Agent* agent, const Vector3& point, float limit) {
     if (!(limit > 0.0f)) return 0.0f;
     Vector3 hit;
-    if (ClearRay(kClearanceRayFlags, point, point + kClearUp * limit, agent->owner, &hit)) return hit.z - point.z;
+    if (ClearRay(kMarkupClearanceRayFlags, point, point + kClearUp * limit, agent->owner, &hit)) return hit.z - point.z;
     return limit;
 }
 
@@ -126,7 +126,7 @@ bool MarkupClearance_GroundBelowTarget(Instance* instance) {
     const Vector3 start = ClearV3(player->attachPoint) + ClearV3(player->attachDirection) * offset +
                           kClearUp * kGroundProbeUp + PLAYER_Forward(instance) * kGroundProbeBack;
     Vector3 hit;
-    if (ClearRay(kClearanceGroundFlags, start, start - kClearUp * kGroundProbeDown, instance, &hit) &&
+    if (ClearRay(kMarkupClearanceGroundFlags, start, start - kClearUp * kGroundProbeDown, instance, &hit) &&
         hit.z > instance->position.z) {
         if (count > kGroundAboveRuns) {
             count = 0;
@@ -145,7 +145,7 @@ bool MarkupClearance_GroundRay(Agent* agent, const Vector3& direction, float off
     const float depth = FloatProperty(agent, 185, 0.0f);
     if (!(reach > 0.0f) || !(depth > 0.0f)) return false;
     const Vector3 p = agent->owner->position + direction * (reach + offset);
-    return ClearRay(kClearanceRayFlags, p + kClearUp * depth, p - kClearUp * depth, agent->owner);
+    return ClearRay(kMarkupClearanceRayFlags, p + kClearUp * depth, p - kClearUp * depth, agent->owner);
 }
 
 bool MarkupClearance_GroundSweep(Agent* agent, const Vector3& direction) {
@@ -176,13 +176,13 @@ int32_t MarkupClearance_Rays(Agent* agent) {
     normal = ClearUnit(normal);
     const Vector3 from = owner->position;
     if (code == 1) {
-        if (!ClearRay(kClearanceRayFlags, from, from - normal * kFacingRay, owner)) SetResult(agent, 7);
+        if (!ClearRay(kMarkupClearanceRayFlags, from, from - normal * kFacingRay, owner)) SetResult(agent, 7);
     } else if (code == 3 || code == 4 || code == 5) {
         const MarkupClearanceValues values = MarkupClearance_GetValues(agent);
         const Vector3 up(from.x, from.y, MarkupItem::GetTopZ(item) + values.ledgeHeight, 0.0f);
         const float side = code == 5 ? values.reach : kSideRay;
-        const bool blocked = ClearRay(kClearanceRayFlags, from, up, owner) ||
-                             ClearRay(kClearanceRayFlags, from, from - normal * side, owner);
+        const bool blocked = ClearRay(kMarkupClearanceRayFlags, from, up, owner) ||
+                             ClearRay(kMarkupClearanceRayFlags, from, from - normal * side, owner);
         if (!blocked) SetResult(agent, code == 5 ? 2 : 6);
     }
     return player->attachState.clearanceResult;
@@ -198,7 +198,7 @@ void MarkupClearance_Height(Agent* agent, const MarkupItem* item, float position
     const Vector3 front = FramePoint(agent, 0.0f, values.reach, values.probeHeight);
     const Vector3 back = FramePoint(agent, 0.0f, -values.depth, values.probeHeight);
     Vector3 hit = back;
-    const bool struck = ClearRay(kClearanceRayFlags, front, back, agent->owner, &hit);
+    const bool struck = ClearRay(kMarkupClearanceRayFlags, front, back, agent->owner, &hit);
     if (IsNearWholeNumber(position) && Pole(item, agent, position, pole, hit)) return;
     if (struck) {
         Pole(item, agent, position, pole, hit);

@@ -15,8 +15,8 @@ struct Instance;
 struct MarkupItem;
 
 // Every ray of the check but the ground probe collides with these.
-inline constexpr uint32_t kClearanceRayFlags = 2890215u;
-inline constexpr uint32_t kClearanceGroundFlags = 0x443c11e3u;
+inline constexpr uint32_t kMarkupClearanceRayFlags = 2890215u;
+inline constexpr uint32_t kMarkupClearanceGroundFlags = 0x443c11e3u;
 
 // The player data the check measures with.
 struct MarkupClearanceValues {

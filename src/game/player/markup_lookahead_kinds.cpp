@@ -58,7 +58,7 @@ float ProbeAlong(const Instance* ignore, const Vector3& from, const Vector3& dir
     return length < 0.0f ? -d : d;
 }
 
-Vector3 Row(const qel::Matrix4& m, int32_t r) { return Vector3(m.m[r][0], m.m[r][1], m.m[r][2], 0.0f); }
+Vector3 LookRow(const qel::Matrix4& m, int32_t r) { return Vector3(m.m[r][0], m.m[r][1], m.m[r][2], 0.0f); }
 
 // The instance's world matrix: bone 0 when it has bones, else its place and yaw.
 qel::Matrix4 WorldOf(const Instance* instance) {
@@ -126,7 +126,7 @@ uint32_t MarkupLookahead_Vertical(Agent* agent, int32_t code) {
     }
     if (length == 0.0f) return r;
     const qel::Matrix4 world = WorldOf(instance);
-    const Vector3 from = Row(world, 3) + Row(world, 1) * kVerticalProbeAhead;
+    const Vector3 from = LookRow(world, 3) + LookRow(world, 1) * kVerticalProbeAhead;
     if (ProbeAlong(instance, from, kKindUp, length) != length) r |= code == 5 ? 0x2u : 0x1u;
     return r;
 }
@@ -149,7 +149,7 @@ uint32_t MarkupLookahead_Ladder(Agent* agent, int32_t code) {
     if (d == 0.0f) return r;
     const qel::Matrix4 world = WorldOf(instance);
     // The side offset moves the probe off the ladder's centre line.
-    const Vector3 from = Row(world, 3) + Row(world, 0) * values[1];
+    const Vector3 from = LookRow(world, 3) + LookRow(world, 0) * values[1];
     const float length = values[2] + d;
     if (ProbeAlong(instance, from, kKindUp, length) != length) {
         r |= code == 5 ? 0x2u : 0x1u;
@@ -165,7 +165,7 @@ void MarkupLookahead_EndPoint(Agent* agent, int32_t code) {
     if (code == 6) {
         const PlayerLookaheadTuning& t = Tuning(agent);
         const qel::Matrix4 world = WorldOf(instance);
-        const Vector3 back = Row(world, 1);
+        const Vector3 back = LookRow(world, 1);
         const Vector3 from = instance->position + kKindUp * t.endPointHeight;
         CollisionRayRecord ray;
         ray.start = from;
@@ -191,8 +191,8 @@ void PSCAF_P_Markup_Lookahead(Agent* agent) {
 
     // The stop probe ahead of the markup frame.
     const qel::Matrix4& frame = agent->motion.clearance.frame;
-    const Vector3 ahead = Row(frame, 1) * -1.0f;
-    const Vector3 from = Row(frame, 3) + ahead * t.stopProbeOffset;
+    const Vector3 ahead = LookRow(frame, 1) * -1.0f;
+    const Vector3 from = LookRow(frame, 3) + ahead * t.stopProbeOffset;
     uint32_t r = ProbeAlong(agent->owner, from, ahead, t.stopProbeLength) != t.stopProbeLength ? 0x2u : 0u;
 
     const SCProperty* pole = agent->GetPropertyValue(kPropertyPoleMode);

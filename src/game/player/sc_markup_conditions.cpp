@@ -24,7 +24,7 @@ namespace {
 constexpr float kToDegrees = 57.2957763671875f;
 constexpr float kToHundredths = 100.0f;
 constexpr float kFromHundredths = 0.01f;
-constexpr float kTwoPi = 6.2831854820251465f;
+constexpr float kCondTwoPi = 6.2831854820251465f;
 constexpr uint32_t kBit(int32_t n) { return 1u << n; }
 
 void Unhandled(const char* text, int32_t a) {
@@ -48,7 +48,7 @@ int32_t Trunc(float v) {
     return static_cast<int32_t>(v);
 }
 
-float Length(const Vector3& v) { return std::sqrt(qel::Vector3LengthSquared(v)); }
+float CondLength(const Vector3& v) { return std::sqrt(qel::Vector3LengthSquared(v)); }
 
 // The attached item and position, else the jump target's; false with neither.
 bool AttachedOrTarget(const Player* p, const MarkupItem** item, float* position) {
@@ -67,7 +67,7 @@ bool AttachedOrTarget(const Player* p, const MarkupItem** item, float* position)
 }
 
 // Segment trunc(position) of the item.
-bool SegmentAt(const MarkupItem* item, float position, Vector3* first, Vector3* second) {
+bool CondSegmentAt(const MarkupItem* item, float position, Vector3* first, Vector3* second) {
     if (item == nullptr || !std::isfinite(position)) return false;
     const int32_t i = Trunc(position);
     if (i < 0 || i >= item->segmentCount) return false;
@@ -81,7 +81,7 @@ int32_t SlopeClassValue(Agent* agent) {
     const MarkupItem* item = p != nullptr ? p->m_support : nullptr;
     if (item == nullptr || !MarkupItem::IsEnabled(item)) return -1;
     Vector3 a, b;
-    if (!SegmentAt(item, p->supportPosition, &a, &b)) return -1;
+    if (!CondSegmentAt(item, p->supportPosition, &a, &b)) return -1;
     const Vector3 s = b - a;
     const float len = std::sqrt(s.x * s.x + s.y * s.y);
     const float dz = s.z;
@@ -169,7 +169,7 @@ bool IsNearWholeNumber(float x) {
 bool MarkupReachTest(Agent* agent, const MarkupItem* item, float position) {
     if (item == nullptr || agent == nullptr || (FlagsOf(item) & kBit(30)) == 0) return false;
     Vector3 a, b;
-    if (!SegmentAt(item, position, &a, &b)) return false;
+    if (!CondSegmentAt(item, position, &a, &b)) return false;
     const float t = position - std::trunc(position);
     const Vector3 point = a + (b - a) * t;
     qel::Matrix4 attach;
@@ -293,7 +293,7 @@ bool PSCCF_MarkupAngle(Agent* agent, ConditionScratch* scratch, const SCConditio
     const int32_t mode = ModeOf(item, 170);
     if (SCCond_Cached(agent, scratch)) return SCCond_CompareFloat(agent, item, static_cast<float>(scratch->value), mode);
     Vector3 a, b;
-    if (!SegmentAt(m, position, &a, &b)) return false;
+    if (!CondSegmentAt(m, position, &a, &b)) return false;
     const float angle = SegmentElevation(b - a);
     SCCond_Store(agent, scratch, Trunc(angle));
     return SCCond_CompareFloat(agent, item, angle, mode);
@@ -360,10 +360,10 @@ bool PSCCF_Markup_FacingAngle(Agent* agent, ConditionScratch* scratch, const SCC
             heading.z = 0.0f;
             const float* t = owner->boneMatrices[1].m[3];
             const Vector3 to(t[0] - p->attachPoint.x, t[1] - p->attachPoint.y, t[2] - p->attachPoint.z, 0.0f);
-            const float lh = Length(heading), lt = Length(to);
+            const float lh = CondLength(heading), lt = CondLength(to);
             float angle = 0.0f;
             if (lh > 0.0f && lt > 0.0f) angle = qel::SafeAcos(qel::Vector3Dot(heading, to) / (lh * lt));
-            if (to.z < 0.0f) angle = kTwoPi - angle;
+            if (to.z < 0.0f) angle = kCondTwoPi - angle;
             degrees = angle * kToDegrees;
         }
         SCCond_Store(agent, scratch, Trunc(degrees));
@@ -467,7 +467,7 @@ bool PSCCF_Markup_SegmentLengthLessThan(Agent* agent, ConditionScratch* scratch,
         const Player* p = agent->player;
         Vector3 a, b;
         int32_t length = 0;
-        if (p != nullptr && SegmentAt(p->m_support, p->supportPosition, &a, &b)) length = Trunc(Length(b - a));
+        if (p != nullptr && CondSegmentAt(p->m_support, p->supportPosition, &a, &b)) length = Trunc(CondLength(b - a));
         SCCond_Store(agent, scratch, length);
     }
     int32_t mode = 2;

@@ -26,7 +26,7 @@ bool g_clearWall = false;
 float g_clearWallX = 0.0f;
 uint32_t g_lastFlags = 0;
 int32_t g_rays = 0;
-bool Cross(float a, float b, float at, CollisionRayRecord& r) {
+bool ClearCross(float a, float b, float at, CollisionRayRecord& r) {
     if ((a - at) * (b - at) > 0.0f || a == b) return false;
     r.end = r.start + (r.end - r.start) * ((at - a) / (b - a));
     return true;
@@ -34,8 +34,8 @@ bool Cross(float a, float b, float at, CollisionRayRecord& r) {
 bool ClearWorld(uint32_t flags, CollisionRayRecord& r, Instance*) {
     g_lastFlags = flags;
     ++g_rays;
-    if (g_clearWall && Cross(r.start.x, r.end.x, g_clearWallX, r)) return true;
-    return g_floor && Cross(r.start.z, r.end.z, g_floorZ, r);
+    if (g_clearWall && ClearCross(r.start.x, r.end.x, g_clearWallX, r)) return true;
+    return g_floor && ClearCross(r.start.z, r.end.z, g_floorZ, r);
 }
 
 class Clearance : public PlayerActivities {
@@ -75,7 +75,7 @@ TEST_F(Clearance, GroundAboveTheFeetPassesThreeTimesAndFailsTheFourth) {
     for (int32_t frame = 1; frame <= 3; ++frame) EXPECT_TRUE(MarkupClearance_GroundBelowTarget(instance)) << frame;
     EXPECT_FALSE(MarkupClearance_GroundBelowTarget(instance)) << "the fourth";
     EXPECT_TRUE(MarkupClearance_GroundBelowTarget(instance)) << "the count starts again";
-    EXPECT_EQ(g_lastFlags, kClearanceGroundFlags);
+    EXPECT_EQ(g_lastFlags, kMarkupClearanceGroundFlags);
     // Ground below the feet (or none) resets the count.
     for (int32_t frame = 1; frame <= 3; ++frame) MarkupClearance_GroundBelowTarget(instance);
     g_floorZ = -10.0f;
@@ -125,7 +125,7 @@ TEST_F(Clearance, GroundSweepNeedsGroundUnderEverySampleAndPositiveReachAndDepth
     g_rays = 0;
     EXPECT_TRUE(MarkupClearance_GroundSweep(agent, along));
     EXPECT_EQ(g_rays, 5) << "five samples by default";
-    EXPECT_EQ(g_lastFlags, kClearanceRayFlags);
+    EXPECT_EQ(g_lastFlags, kMarkupClearanceRayFlags);
     // No ground at all.
     g_floor = false;
     EXPECT_FALSE(MarkupClearance_GroundSweep(agent, along));

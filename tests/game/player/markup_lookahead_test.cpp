@@ -24,7 +24,7 @@ using qel::Vector4;
 
 namespace {
 
-constexpr uint32_t kLedge = 0x40000000;        // turns at its corners
+constexpr uint32_t kLookLedge = 0x40000000;        // turns at its corners
 constexpr uint32_t kPathKind = 0x00100000;     // met by the path's crossing query
 constexpr uint32_t kWalkable = 0x08000000;
 
@@ -95,7 +95,7 @@ TEST_F(Lookahead, MoveRequestsMapToMoveCodes) {
 TEST_F(Lookahead, PathWalkStopsAtTheEndAtALedgesCornerAndNeverLoops) {
     // 300 along x, then 400 along y.
     const std::initializer_list<Vector3> bent = {Vector3(0, 0, 200), Vector3(300, 0, 200), Vector3(300, 400, 200)};
-    MarkupItem* ledge = markup.Add(bent, kLedge);
+    MarkupItem* ledge = markup.Add(bent, kLookLedge);
     MarkupItem* plain = markup.Add(bent, kPathKind);
     MarkupPathRequest r = Walk(ledge, 0.5f, 1000.0f);
     ASSERT_EQ(r.eventCount, 1);
@@ -148,7 +148,7 @@ TEST_F(Lookahead, PathWalkKeepsTheTenNearestEventsAndDropsTheRest) {
 }
 
 TEST_F(Lookahead, ABendFiresFromExactlyItsReachAndMarksTheAngle) {
-    MarkupItem* ledge = markup.Add({Vector3(0, 0, 200), Vector3(300, 0, 200), Vector3(300, 400, 200)}, kLedge);
+    MarkupItem* ledge = markup.Add({Vector3(0, 0, 200), Vector3(300, 0, 200), Vector3(300, 400, 200)}, kLookLedge);
     Attach(ledge, 0.5f);
     Move(29);   // on along the item
     struct Case {
@@ -204,7 +204,7 @@ TEST_F(Lookahead, AJoinEndsTheScanAndBecomesTheNextItemItsBit30SetsTheContinuati
     EXPECT_EQ(Path(0.0f, 1000.0f), 0x0u);
     EXPECT_EQ(player->pendingSupport, plainJoin);
     plainJoin->flags |= kMarkupFlagDisabled;
-    MarkupItem* ledgeJoin = markup.Add({Vector3(305, 0, 200), Vector3(700, 0, 200)}, kLedge | kPathKind);
+    MarkupItem* ledgeJoin = markup.Add({Vector3(305, 0, 200), Vector3(700, 0, 200)}, kLookLedge | kPathKind);
     EXPECT_EQ(Path(0.0f, 1000.0f), 0x40u);
     EXPECT_EQ(player->pendingSupport, ledgeJoin);
 }
@@ -233,9 +233,9 @@ TEST(LookaheadHelpers, BendAngleParameterAndCornerClass) {
     EXPECT_FLOAT_EQ(ParamAlongVector(Vector3(0.1f, 0.1f, 0.1f), Vector3(), Vector3(1, 1, 1)), 0.0f);
     const Vector3 x(1, 0, 0), y(0, 1, 0);
     const Vector3 shallow(std::cos(0.5f), std::sin(0.5f), 0);   // sine 0.479
-    EXPECT_EQ(Markup_CornerClass(kLedge, x, y), 2);
-    EXPECT_EQ(Markup_CornerClass(kLedge, y, x), 3);
-    EXPECT_EQ(Markup_CornerClass(kLedge, x, shallow), 0);
+    EXPECT_EQ(Markup_CornerClass(kLookLedge, x, y), 2);
+    EXPECT_EQ(Markup_CornerClass(kLookLedge, y, x), 3);
+    EXPECT_EQ(Markup_CornerClass(kLookLedge, x, shallow), 0);
     EXPECT_EQ(Markup_CornerClass(kPathKind, x, y), 0) << "not a turning kind";
     EXPECT_EQ(Markup_CornerClass(0x00010000, x, y), 2);
 }
@@ -291,7 +291,7 @@ private:
 };
 
 TEST_F(LookaheadData, StandingStillStillReportsAShortenedStopProbe) {
-    MarkupItem* beam = markup.Add({Vector3(0, 0, 100), Vector3(300, 0, 100)}, kLedge);
+    MarkupItem* beam = markup.Add({Vector3(0, 0, 100), Vector3(300, 0, 100)}, kLookLedge);
     Attach(beam, 0.5f);
     Move(0);
     // The markup frame looks along +x (its second row points back) from x = 0.
