@@ -7,6 +7,7 @@
 
 #include "core/debug/debug_channels.h"
 #include "core/fields/vector_field.h"
+#include "core/math/scalar.h"
 #include "core/memory/allocator.h"
 #include "instance/instance_message.h"
 #include "instance/markup_manager.h"
@@ -136,6 +137,30 @@ int32_t MarkupItem::GetMarkupType(const MarkupItem* item) {
 
 bool MarkupItem::IsAttachedToInstance(const MarkupItem* item) {
     return item != nullptr && item->shape != nullptr && item->owner != nullptr && item->owner->markup != nullptr;
+}
+
+float MarkupItem::GetTipAngle(const MarkupItem* item) {
+    if (!IsAttachedToInstance(item)) return 0.0f;
+    return qel::SafeAcos(GetWorldMatrix(item).m[2][2]);
+}
+
+bool MarkupItem::IsSlopeWithin(const MarkupItem* item, float degrees) {
+    constexpr uint32_t kSlopedKinds = (1u << 25) | (1u << 27);
+    qel::Vector3 a, b;
+    if (item == nullptr || (item->flags & kSlopedKinds) == 0 || item->segmentCount <= 0 || !GetSegment(item, 0, a, b))
+        return false;
+    const float flat = std::sqrt((b.x - a.x) * (b.x - a.x) + (b.y - a.y) * (b.y - a.y));
+    const float pitch = std::fabs(qel::AngleWrapPi(std::atan2(b.z - a.z, flat)));
+    return degrees * 0.01745329238474369f >= pitch;
+}
+
+float MarkupItem::GetTopZ(const MarkupItem* item) {
+    if (item == nullptr) return 0.0f;
+    qel::Vector3 a, b;
+    const bool hasA = GetPolylinePoint(a, item, 0);
+    const bool hasB = GetPolylinePoint(b, item, item->segmentCount);
+    if (hasA && hasB) return a.z > b.z ? a.z : b.z;
+    return hasA ? a.z : hasB ? b.z : 0.0f;
 }
 
 bool MarkupItem::IsEnabled(const MarkupItem* item) {

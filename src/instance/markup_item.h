@@ -125,6 +125,14 @@ struct MarkupItem {
     // flags 0x1000000, 0x800000, 0x20000000, 0x400000, 0x40000000, 0x80000,
     // 0x40000, 0x20000, 0x8000, 0x4000; else its flag 0x10000 (0 for null).
     static int32_t GetAttachKind(const MarkupItem* item);
+    // How far the item's z axis leans from world up (radians) when it moves
+    // with its owner instance; 0 for markup fixed in the world.
+    static float GetTipAngle(const MarkupItem* item);
+    // Segment 0 of a walkable or hangable item (flag bit 25 or 27) slopes by
+    // at most `degrees`; false for other items and without a segment 0.
+    static bool IsSlopeWithin(const MarkupItem* item, float degrees);
+    // The larger z of the first and the last polyline point (0 without them).
+    static float GetTopZ(const MarkupItem* item);
 };
 
 // Makes the vector-field set place markup-made fields on their items' polyline

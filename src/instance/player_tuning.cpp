@@ -35,9 +35,7 @@ float PLAYER_GetTuningFloat(int32_t offset) {
 }
 
 bool MARKUP_IsHorizontalEnough(const MarkupItem* item) {
-    float elevation;
-    return FirstSegmentElevation(item, elevation) &&
-           elevation <= PLAYER_GetTuningFloat(kTuningHorizontalTolerance) * kDegreesToRadians;
+    return MarkupItem::IsSlopeWithin(item, PLAYER_GetTuningFloat(kTuningHorizontalTolerance));
 }
 
 bool MARKUP_IsVerticalEnough(const MarkupItem* item) {

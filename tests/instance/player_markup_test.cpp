@@ -175,6 +175,8 @@ TEST_F(PlayerMarkup, FacingAlongTheTargetUsesTheToleranceOfTheObjectData) {
     MarkupItem* steep = Item(13, {kFlatA, Vector3(10, 0, 10)});
     ASSERT_NE(flat, nullptr);
     ASSERT_NE(steep, nullptr);
+    flat->flags |= 1u << 25;   // only walkable and hangable kinds count as level
+    steep->flags |= 1u << 25;
 
     // The facing is minus row 1 of bone 0, flattened.
     const auto face = [&](float x, float y, float z) {

@@ -55,6 +55,16 @@ struct PlayerAttachState {
     // While set, the air attach blends its animation onto the approach (the
     // first) and by the turn toward the markup (the second).
     uint8_t blendActive[2] = {};
+    // The markup modifier and the value it held before its last change.
+    int32_t markupModifier = 0;
+    int32_t previousMarkupModifier = 0;
+    // The clearance code the clearance activities left (0 clear), and how
+    // many frames in a row they found ground above the target (one count per
+    // player, so one player's findings never count against the other's).
+    int32_t clearanceResult = 0;
+    int32_t groundAboveCount = 0;
+    // Where the lookahead saw a climb end.
+    qel::Vector4 lookaheadEndPoint;
 };
 
 // The attach values of the player's object data that no other block names

@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdint>
 
+#include "core/math/matrix.h"
 #include "core/math/vector.h"
 
 class Agent;
@@ -76,6 +77,29 @@ struct MarkupTraversalState {
     int32_t variant = 0;   // 1 A, 2 B
 };
 inline constexpr uint32_t kMarkupTraversalStepBits = 0x3f;
+
+// What the lookahead saw last, in the agent's motion block: the six result
+// bits (1 blocked, 2 stop ahead, 4 end, 8 and 0x10 bends of either kind; 0x40
+// another item continues the path), the signed distance to what set them,
+// the distance of a second probe, and the bend angle (degrees) when valid.
+struct MarkupLookaheadState {
+    uint32_t result = 0;
+    float distance = 0.0f;
+    float sideDistance = 0.0f;
+    float bendAngle = 0.0f;
+    int32_t bendValid = 0;
+};
+inline constexpr uint32_t kMarkupLookaheadBits = 0x3f;
+
+// What the clearance check keeps in the agent's motion block: the markup
+// frame at the target (the lookahead reads it too), the free height it
+// measured above the target and whether the ground sweep found ground under
+// every sample.
+struct MarkupClearanceState {
+    qel::Matrix4 frame;
+    float height = 0.0f;
+    uint8_t sweepResult = 0;
+};
 
 // The lower z of the item's first and last points (0 without a polyline).
 float MarkupItem_LowestEnd(const MarkupItem* item);

@@ -7,13 +7,17 @@
 #include "core/debug/debug_channels.h"
 #include "core/tracker/game_tracker.h"
 #include "game/player/markup_attach_entry.h"
+#include "game/player/markup_clearance.h"
+#include "game/player/markup_lookahead.h"
 #include "game/player/markup_space_tests.h"
+#include "game/player/markup_traversal_steps.h"
 #include "game/player/player_manager.h"
 #include "game/player/sc_condition_services.h"
 #include "game/player/sc_death_revive.h"
 #include "game/player/sc_in_air.h"
 #include "game/player/sc_engagement_conditions.h"
 #include "game/player/sc_push_pull.h"
+#include "game/player/sc_markup_conditions.h"
 #include "game/player/sc_ride_actions.h"
 #include "game/player/sc_status_conditions.h"
 #include "game/player/sc_water_breath.h"
@@ -415,6 +419,41 @@ const SCConditionRow kAgent0Conditions[] = {
     {354, 2300, &PSCCF_PostHeldObject343},
     {357, 2300, &PSCCF_PostGear12Message},
     {309, 1300, &PSCCF_ActionFlag8},
+    // Markup: the items' kinds and flags, their angles, the lookahead, the
+    // clearance and the jump targets.
+    {150, 500, &PSCCF_Leader},
+    {152, 500, &PSCCF_PropertyBool222},
+    {153, 600, &PSCCF_MarkupType_JumpTarget},
+    {154, 600, &PSCCF_MarkupType_Attached},
+    {156, 600, &PSCCF_MarkupType_JumpTarget2},
+    {157, 600, &PSCCF_Markup_Modifier},
+    {158, 600, &PSCCF_Markup_Modifier},
+    {159, 600, &PSCCF_MarkupAngle},
+    {160, 600, &PSCCF_Markup_LookaheadResult},
+    {161, 600, &PSCCF_Markup_LookaheadDistance},
+    {162, 600, &PSCCF_Markup_ApproachAngleAtLeast},
+    {163, 600, &PSCCF_Markup_ApproachAngleAtMost},
+    {164, 600, &PSCCF_Markup_LookaheadSideDistance},
+    {165, 600, &PSCCF_Markup_ClearanceResult},
+    {167, 600, &PSCCF_Markup_FacingAngle},
+    {168, 600, &PSCCF_Markup_FacingAngle},
+    {169, 600, &PSCCF_Markup_FacingAngle},
+    {170, 600, &PSCCF_MarkupAngle},
+    {171, 600, &PSCCF_MarkupAngle},
+    {172, 600, &PSCCF_MarkupAngle},
+    {173, 600, &PSCCF_Markup_TipAngle},
+    {174, 600, &PSCCF_Markup_TipAngle},
+    {175, 600, &PSCCF_Markup_TipAngle},
+    {176, 600, &PSCCF_ContactSlopeAngle},
+    {177, 600, &PSCCF_ContactSlopeAngle},
+    {178, 600, &PSCCF_ContactSlopeAngle},
+    {180, 600, &PSCCF_Markup_MoveDir},
+    {182, 600, &PSCCF_Markup_JumpTarget2InReach},
+    {184, 600, &PSCCF_Markup_JumpTargetSameAsAttached},
+    {185, 600, &PSCCF_Markup_LadderCurrentRung},
+    {186, 600, &PSCCF_Markup_SegmentLengthLessThan},
+    {190, 600, &PSCCF_JumpTargetBit},
+    {191, 600, &PSCCF_JumpTargetBit},
     {0, 0, &SCCondFunction_Default},
 };
 
@@ -467,6 +506,13 @@ const SCConditionRow kAgent1Conditions[] = {
     {329, 1500, &PSCCF_StatusProperty329},
     {357, 2300, &PSCCF_PostGear12Message},
     {307, 2000, &SCCondFunction_ReloadDone},
+    // Markup: the agent's own attached item, and the locomotion agent's
+    // lookahead.
+    {152, 500, &PSCCF_PropertyBool222},
+    {154, 600, &PSCCF_MarkupType_Attached},
+    {160, 600, &PSCCF_Markup_LookaheadResult_Linked},
+    {161, 600, &PSCCF_Markup_LookaheadDistance_Linked},
+    {164, 600, &PSCCF_Markup_LookaheadSideDistance_Linked},
     {0, 0, &SCCondFunction_Default},
 };
 
@@ -666,6 +712,14 @@ const SCActivityRow kAgent0Activities[] = {
     {152, nullptr, nullptr, &PSCAF_Target_ReleaseLinked, nullptr, nullptr, nullptr},
     {160, &PSCAF_EquipSlot16, &PSCAF_EquipSlot16, nullptr, nullptr, nullptr, nullptr},
     {155, nullptr, nullptr, nullptr, nullptr, &PSCAF_Target_PickPointTarget, nullptr},
+    // Hanging traversal: the per-frame callback and the markup frame.
+    {57, &PSCAF_A_Traversal_SetupB, &PSCAF_A_Traversal_SetupB, &PSCAF_X_Traversal_SetupB, nullptr, nullptr, nullptr},
+    {58, &PSCAF_A_Traversal_SetupA, &PSCAF_B_Traversal_SetupA, &PSCAF_X_Traversal_SetupA, nullptr, nullptr, nullptr},
+    // The clearance to the attached item and to the jump target.
+    {44, &PSCAF_A_Markup_ClearanceAttached, nullptr, nullptr, &PSCAF_P_Markup_ClearanceAttached, nullptr, nullptr},
+    {45, &PSCAF_A_Markup_Clearance, nullptr, nullptr, &PSCAF_P_Markup_Clearance, nullptr, nullptr},
+    // What lies ahead along the markup.
+    {46, &PSCAF_A_Markup_Lookahead, nullptr, &PSCAF_X_Markup_Lookahead, &PSCAF_P_Markup_Lookahead, nullptr, nullptr},
     kDefaultEndRow,
 };
 const SCActivityRow kAgent1Activities[] = {

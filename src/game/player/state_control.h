@@ -486,6 +486,8 @@ struct AgentMotion {
     int32_t approachStamp = 0;
     // Falling damage was applied in this entry of the landing state.
     uint8_t fallDamageApplied = 0;
+    MarkupLookaheadState lookahead;   // what the markup lookahead saw last
+    MarkupClearanceState clearance;   // what the markup clearance check measured
 };
 
 struct PendingAnimation {

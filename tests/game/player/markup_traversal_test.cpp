@@ -12,6 +12,7 @@
 #include "data/objects/object_tracker.h"
 #include "datagen/object_writer.h"
 #include "game/player/markup_attach_state.h"
+#include "game/player/markup_traversal_steps.h"
 #include "game/player/player_object_check.h"
 #include "instance/markup_manager.h"
 #include "physics/multibody_system.h"
@@ -386,4 +387,126 @@ TEST_F(Traversal, RopeRayNeedsBothItemsAndRunsAcrossTheirSummedAxes) {
     Support(nullptr, 0.0f);
     EXPECT_FALSE(MarkupMove_RopeRay(agent, player));
     player->m_jumpTarget.item = nullptr;
+}
+
+TEST_F(Traversal, PlainStepMovesWithinTheRoomAndReportsEndsAndWalls) {
+    // 300 long along x: one unit of position is 300.
+    MarkupItem* ledge = markup.Add({Vector3(0, 0, 200), Vector3(300, 0, 200)}, kTraversalLedge);
+    SetDataInt16(1908, 60);   // free
+    SetDataInt16(1910, 30);   // blocked
+    struct Case {
+        int32_t direction, side, blocked;
+        float from, room;
+        bool wall;
+        uint32_t result;
+        float to;
+        const char* what;
+    } cases[] = {
+        {0, 1, 0, 0.5f, 1000, false, 0, 0.5f, "no direction: no step"},
+        {4, 1, 0, 0.5f, 1000, false, 0x10, 0.7f, "free speed forward"},
+        {4, 1, 1, 0.5f, 1000, false, 0x10, 0.6f, "blocked speed"},
+        {2, 1, 0, 0.5f, 1000, false, 0x10, 0.3f, "direction 2 goes back"},
+        {4, 2, 0, 0.5f, 1000, false, 0x10, 0.3f, "side 2 goes back"},
+        {4, 1, 0, 0.5f, 15, false, 0x14, 0.55f, "the room stops it"},
+        {4, 1, 0, 0.5f, 0, false, 0x4, 0.5f, "no room"},
+        {4, 1, 0, 0.9f, 1000, false, 0x18, 1.0f, "the end reached"},
+        {4, 1, 0, 0.5f, 1000, true, 0x14, 0.6f, "a wall across the walk"},
+    };
+    for (const Case& c : cases) {
+        Support(ledge, c.from);
+        agent->traversal.direction = c.direction;
+        agent->traversal.roomAhead = c.room;
+        player->beamSide = c.side;
+        player->attachState.blocked = c.blocked;
+        g_wall = c.wall;
+        g_wallX = 180.0f;
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(MarkupMove_Step(agent), c.result);
+        EXPECT_NEAR(player->supportPosition, c.to, 1e-5f);
+        EXPECT_TRUE(std::isfinite(player->attachPoint.x));
+    }
+    EXPECT_NEAR(player->attachPoint.x, 180.0f, 1e-2f) << "the point follows the step";
+    // No current item: nothing.
+    Support(nullptr, 0.0f);
+    EXPECT_EQ(MarkupMove_Step(agent), 0u);
+}
+
+TEST_F(Traversal, HangStepTurnsAnEndIntoABlockWhereTheCornerCannotBePassed) {
+    MarkupItem* ledge = markup.Add({Vector3(0, 0, 200), Vector3(300, 0, 200)}, kTraversalLedge);
+    SetDataInt16(1908, 60);
+    struct Case {
+        int16_t endSpeed;   // 1912: how far past the corner the next place lies
+        uint32_t result;
+    } cases[] = {
+        {100, 0x8},   // a place on the item: passable, the end stands
+        {400, 0x4},   // a place past the item: blocked instead
+    };
+    // At the end already: the step only reports the end (no move), and the
+    // place looked at is the end speed along the segment.
+    for (const Case& c : cases) {
+        SetDataInt16(1912, c.endSpeed);
+        Support(ledge, 1.0f);
+        agent->traversal.direction = 4;
+        agent->traversal.roomAhead = 1000.0f;
+        player->beamSide = 1;
+        player->attachState.blocked = 0;
+        EXPECT_EQ(MarkupMove_StepAlong(agent), c.result) << c.endSpeed;
+    }
+    // Moving onto the end looks with the moving speed.
+    SetDataInt16(1912, 400);
+    Support(ledge, 0.9f);
+    EXPECT_EQ(MarkupMove_StepAlong(agent), 0x18u);
+    // A segment of no length is never divided by.
+    MarkupItem* point = markup.Add({Vector3(5, 5, 5), Vector3(5, 5, 5)}, kTraversalLedge);
+    Support(point, 0.0f);
+    MarkupMove_StepAlong(agent);
+    EXPECT_TRUE(std::isfinite(player->supportPosition));
+}
+
+TEST_F(Traversal, SetUpActivitiesInstallTheCallbackStepAndClearTheFrameOnExit) {
+    MarkupItem* ledge = markup.Add({Vector3(0, 0, 200), Vector3(300, 0, 200)}, kTraversalLedge);
+    SetDataInt16(1908, 60);
+    SetDataInt16(1912, 10);
+    Support(ledge, 0.5f);
+    player->beamSide = 1;
+    player->attachState.blocked = 0;
+    agent->traversal.direction = 4;
+    agent->traversal.flags = 0xff;
+    Float(111, 12.5f);
+    instance->rotation.z = 1.5708f;   // facing along the ledge
+    // 58 Start: property 103 defaults to set: frame reset, one hanging step
+    // (the hang probe leaves 200 of room), the re-attach, the hang value.
+    agent->links[58].activities[kSCAfterEnter](agent);
+    EXPECT_EQ(agent->traversal.variant, 1);
+    EXPECT_EQ(agent->traversal.callback, &MarkupTraversal_CallbackA);
+    EXPECT_NEAR(player->supportPosition, 0.7f, 1e-5f);
+    EXPECT_NEAR(player->attachPoint.x, 210.0f, 1e-2f);
+    EXPECT_EQ(agent->traversal.flags & 0xc0u, 0xc0u) << "only the six low bits are the step's";
+    EXPECT_FLOAT_EQ(player->hangOffset, 12.5f);
+    // 58 Start continued: the second hang value.
+    agent->links[58].activities[kSCAfterEnterShared](agent);
+    EXPECT_FLOAT_EQ(player->attachState.hangOffsets[1][0], 12.5f);
+    // 57 Exit: property 103 defaults to clear: the frame stays.
+    player->attachState.blocked = 0;
+    agent->links[57].activities[kSCExit](agent);
+    EXPECT_EQ(player->attachState.blocked, 0);
+    // 58 Exit: the frame cleared, the blocked state saved and "not tested".
+    agent->links[58].activities[kSCExit](agent);
+    EXPECT_EQ(player->attachState.blocked, PlayerAttachState::kNotTested);
+    EXPECT_EQ(player->attachState.previousBlocked, 0);
+    EXPECT_FLOAT_EQ(player->attachPoint.x, 0.0f);
+    EXPECT_FLOAT_EQ(player->attachState.frameDirection.x, 0.0f);
+    EXPECT_EQ(agent->traversal.flags & kMarkupTraversalStepBits, 0u);
+    // 57 Start installs variant B; without property 103 nothing moves.
+    Support(ledge, 0.5f);
+    agent->links[57].activities[kSCAfterEnter](agent);
+    EXPECT_EQ(agent->traversal.variant, 2);
+    EXPECT_EQ(agent->traversal.callback, &MarkupTraversal_CallbackB);
+    EXPECT_FLOAT_EQ(player->supportPosition, 0.5f);
+    // With it, the stand probe and the plain step run (free again).
+    player->attachState.blocked = 0;
+    Bool(103, true);
+    agent->links[57].activities[kSCAfterEnter](agent);
+    EXPECT_NEAR(player->supportPosition, 0.7f, 1e-5f);
+    EXPECT_NEAR(player->attachState.frameDirection.x, 1.0f, 1e-5f) << "the frame rebuilt from the item";
 }

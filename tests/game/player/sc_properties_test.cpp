@@ -410,6 +410,8 @@ TEST_F(SupportSnap, TheHangOffsetComesFromTheValueOrTheMarkupShape) {
 
     MarkupItem* ledge = Item({{0, 0, 0}, {100, 0, 0}});
     MarkupItem* pole = Item({{0, 0, 0}, {0, 0, 100}});
+    ledge->flags |= 1u << 25;   // only walkable and hangable kinds count as level
+    pole->flags |= 1u << 25;
     player->storedMarkup = ledge;
     Apply(::Item(247, 2, 1));
     EXPECT_FLOAT_EQ(player->hangOffset, 12.0f) << "horizontal enough";

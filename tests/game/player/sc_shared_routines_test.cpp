@@ -104,6 +104,8 @@ TEST_F(ActivityRoutines, GoingOnAlongTheMarkup) {
 TEST_F(ActivityRoutines, AHorizontalLedgeNeedsTheFlagAndALevelSupport) {
     MarkupItem* level = Item({Vector3(0, 0, 0), Vector3(100, 0, 0)});
     MarkupItem* steep = Item({Vector3(0, 0, 0), Vector3(0, 0, 100)});
+    level->flags |= 1u << 25;   // only walkable and hangable kinds count as level
+    steep->flags |= 1u << 25;
     player->m_flags |= kPlayerFlagOnLedge;
     player->m_support = level;
     EXPECT_TRUE(Anim_IsOnHorizontalLedge(player));

@@ -1,0 +1,56 @@
+// Before the player commits to a move onto markup, the clearance check looks
+// for ground under the target, room above it and walls in the way, and
+// leaves one code in the player (PSCCF_Markup_ClearanceResult reads it):
+// 0 not evaluated, 1 clear at standing height (or no free space), 2 room to
+// stand, 5 room to crouch, 6 and 7 nothing in the way of the side or facing
+// rays, 8 and 11 the pole classes, 9 and 10 the validators, 12 no ground
+// under the target. 3 and 4 are never written here.
+#pragma once
+#include <cstdint>
+
+#include "core/math/vector.h"
+
+class Agent;
+struct Instance;
+struct MarkupItem;
+
+// Every ray of the check but the ground probe collides with these.
+inline constexpr uint32_t kMarkupClearanceRayFlags = 2890215u;
+inline constexpr uint32_t kMarkupClearanceGroundFlags = 0x443c11e3u;
+
+// The player data the check measures with.
+struct MarkupClearanceValues {
+    float depth = 0.0f;         // behind the target
+    float reach = 0.0f;         // in front of it, and the rays of move code 5
+    float standHeight = 0.0f;
+    float crouchHeight = 0.0f;
+    float probeHeight = 0.0f;   // of the ray between depth and reach
+    float ledgeHeight = 0.0f;   // above an item's top for the vertical ray
+    float hangDepth = 0.0f;
+};
+MarkupClearanceValues MarkupClearance_GetValues(const Agent* agent);
+
+void MarkupClearance_Evaluate(Agent* agent, const MarkupItem* item, const qel::Vector3& target, float position);
+void MarkupClearance_Height(Agent* agent, const MarkupItem* item, float position, bool pole);
+// Ground under the target: a ray 3160.5 down from above the attach point.
+// Ground found above the player's feet fails the fourth time running (result
+// 12 then); the count is the player's own. True without an attached item.
+bool MarkupClearance_GroundBelowTarget(Instance* instance);
+// Rays by the move code: 1 the facing ray (7 when free), 3 and 4 the
+// vertical and side rays (6), 5 the same with the reach (2); others nothing.
+int32_t MarkupClearance_Rays(Agent* agent);
+// Ground under every sample along `direction`: property 126 samples (5)
+// property 95 apart (31.605), each a vertical ray of properties 184 (reach)
+// and 185 (depth), both positive.
+bool MarkupClearance_GroundSweep(Agent* agent, const qel::Vector3& direction);
+bool MarkupClearance_GroundRay(Agent* agent, const qel::Vector3& direction, float offset);
+// On a bit-30 item with the feet above the attach point less the hang depth
+// (plus 15.8025).
+bool MarkupClearance_AboveAttach(Agent* agent);
+
+// Activities 45 (the jump target) and 44 (the attached item): set-up and
+// per-frame.
+void PSCAF_A_Markup_Clearance(Agent* agent);
+void PSCAF_P_Markup_Clearance(Agent* agent);
+void PSCAF_A_Markup_ClearanceAttached(Agent* agent);
+void PSCAF_P_Markup_ClearanceAttached(Agent* agent);

@@ -1,0 +1,253 @@
+// The clearance check before a move onto markup: the ground under the target
+// (and the player's own count of ground found above its feet), the ground
+// sweep, the rays by move code, the pole classes at a whole-number position
+// and the activities' set-up, in a world of a floor at a settable height and
+// an optional wall across x.
+#include "game/player/markup_clearance.h"
+
+#include <cmath>
+
+#include "../../instance/markup_test_support.h"
+#include "game/player/markup_attach_state.h"
+#include "game/player/markup_traversal.h"
+#include "instance/markup_manager.h"
+#include "physics/multibody_system.h"
+#include "player_activity_fixture.h"
+#include "support/test_players.h"
+
+using qel::Vector3;
+using qel::Vector4;
+
+namespace {
+
+float g_floorZ = 0.0f;
+bool g_floor = true;
+bool g_clearWall = false;
+float g_clearWallX = 0.0f;
+uint32_t g_lastFlags = 0;
+int32_t g_rays = 0;
+bool ClearCross(float a, float b, float at, CollisionRayRecord& r) {
+    if ((a - at) * (b - at) > 0.0f || a == b) return false;
+    r.end = r.start + (r.end - r.start) * ((at - a) / (b - a));
+    return true;
+}
+bool ClearWorld(uint32_t flags, CollisionRayRecord& r, Instance*) {
+    g_lastFlags = flags;
+    ++g_rays;
+    if (g_clearWall && ClearCross(r.start.x, r.end.x, g_clearWallX, r)) return true;
+    return g_floor && ClearCross(r.start.z, r.end.z, g_floorZ, r);
+}
+
+class Clearance : public PlayerActivities {
+protected:
+    void SetUp() override {
+        PlayerActivities::SetUp();
+        g_floorZ = 0.0f;
+        g_floor = true;
+        g_clearWall = false;
+        SetCollisionRayQueryStub(&ClearWorld);
+        instance->position = Vector3(0, 0, 0);
+        player->attachState.groundAboveCount = 0;
+        player->attachState.clearanceResult = 0;
+    }
+    void TearDown() override {
+        SetCollisionRayQueryStub(nullptr);
+        player->m_support = nullptr;
+        player->m_jumpTarget.item = nullptr;
+        PlayerActivities::TearDown();
+    }
+    void Move(int32_t request) { Value(133, 7, static_cast<uint32_t>(request)); }
+    void Attach(MarkupItem* item, float position, const Vector3& point) {
+        player->m_support = item;
+        player->supportPosition = position;
+        player->attachPoint = Vector4(point.x, point.y, point.z, 0.0f);
+        player->attachDirection = Vector4(0, 0, 0, 0);
+        player->attachVector = Vector4(0, 0, 0, 0);
+    }
+
+    MarkupTestItems markup;
+};
+
+TEST_F(Clearance, GroundAboveTheFeetPassesThreeTimesAndFailsTheFourth) {
+    MarkupItem* ledge = markup.Add({Vector3(-100, 0, 200), Vector3(100, 0, 200)}, 0x40000000);
+    Attach(ledge, 0.5f, Vector3(0, 0, 200));
+    g_floorZ = 50.0f;   // ground under the target, above the feet at 0
+    for (int32_t frame = 1; frame <= 3; ++frame) EXPECT_TRUE(MarkupClearance_GroundBelowTarget(instance)) << frame;
+    EXPECT_FALSE(MarkupClearance_GroundBelowTarget(instance)) << "the fourth";
+    EXPECT_TRUE(MarkupClearance_GroundBelowTarget(instance)) << "the count starts again";
+    EXPECT_EQ(g_lastFlags, kMarkupClearanceGroundFlags);
+    // Ground below the feet (or none) resets the count.
+    for (int32_t frame = 1; frame <= 3; ++frame) MarkupClearance_GroundBelowTarget(instance);
+    g_floorZ = -10.0f;
+    EXPECT_TRUE(MarkupClearance_GroundBelowTarget(instance));
+    g_floorZ = 50.0f;
+    EXPECT_TRUE(MarkupClearance_GroundBelowTarget(instance)) << "a fresh run";
+    // Nothing attached: nothing to test.
+    player->m_support = nullptr;
+    EXPECT_TRUE(MarkupClearance_GroundBelowTarget(instance));
+    // Through the height test: result 12.
+    Attach(ledge, 0.5f, Vector3(0, 0, 200));
+    player->attachState.groundAboveCount = 3;
+    MarkupClearance_Height(agent, ledge, 0.5f, false);
+    EXPECT_EQ(player->attachState.clearanceResult, 12);
+}
+
+TEST_F(Clearance, EachPlayerCountsItsOwnFindingsOfGroundAbove) {
+    test_players::SetPlayers(2);
+    Player* other = PlayerManager::GetPlayer(1);
+    ASSERT_NE(other, nullptr);
+    Instance* otherInstance = other->m_instance;
+    otherInstance->position = Vector3(0, 0, 0);
+    MarkupItem* ledge = markup.Add({Vector3(-100, 0, 200), Vector3(100, 0, 200)}, 0x40000000);
+    Attach(ledge, 0.5f, Vector3(0, 0, 200));
+    other->m_support = ledge;
+    other->attachPoint = Vector4(0, 0, 200, 0);
+    other->attachState.groundAboveCount = 0;
+    g_floorZ = 50.0f;
+    // Both players find ground above their feet on the same three frames:
+    // neither fails, though six findings were made between them.
+    for (int32_t frame = 1; frame <= 3; ++frame) {
+        EXPECT_TRUE(MarkupClearance_GroundBelowTarget(instance)) << frame;
+        EXPECT_TRUE(MarkupClearance_GroundBelowTarget(otherInstance)) << frame;
+    }
+    EXPECT_FALSE(MarkupClearance_GroundBelowTarget(otherInstance));
+    EXPECT_FALSE(MarkupClearance_GroundBelowTarget(instance));
+    other->m_support = nullptr;
+    test_players::SetPlayers(1);
+}
+
+TEST_F(Clearance, GroundSweepNeedsGroundUnderEverySampleAndPositiveReachAndDepth) {
+    const Vector3 along(1, 0, 0);
+    EXPECT_FALSE(MarkupClearance_GroundSweep(agent, along)) << "no reach or depth";
+    Float(184, 50.0f);
+    EXPECT_FALSE(MarkupClearance_GroundSweep(agent, along)) << "no depth";
+    Float(185, 20.0f);
+    g_rays = 0;
+    EXPECT_TRUE(MarkupClearance_GroundSweep(agent, along));
+    EXPECT_EQ(g_rays, 5) << "five samples by default";
+    EXPECT_EQ(g_lastFlags, kMarkupClearanceRayFlags);
+    // No ground at all.
+    g_floor = false;
+    EXPECT_FALSE(MarkupClearance_GroundSweep(agent, along));
+    g_floor = true;
+    Value(126, 7, 2);
+    Float(95, 10.0f);
+    g_rays = 0;
+    EXPECT_TRUE(MarkupClearance_GroundSweep(agent, along));
+    EXPECT_EQ(g_rays, 2);
+    g_floorZ = 30.0f;   // beyond the rays, which run 20 above and below the feet
+    EXPECT_FALSE(MarkupClearance_GroundSweep(agent, along)) << "out of the ray's reach";
+    Float(185, -1.0f);
+    g_floorZ = 0.0f;
+    EXPECT_FALSE(MarkupClearance_GroundSweep(agent, along)) << "a negative depth";
+}
+
+TEST_F(Clearance, RaysByMoveCode) {
+    // An item along y at x = 0: its segment normal lies along x.
+    MarkupItem* edge = markup.Add({Vector3(0, -300, 100), Vector3(0, 300, 100)}, 0);
+    Attach(edge, 0.5f, Vector3(0, 0, 100));
+    instance->position = Vector3(0, 0, 50);
+    g_floor = false;
+    struct Case {
+        int32_t request;
+        int32_t result;
+        const char* what;
+    } cases[] = {
+        {0, 0, "no move"},
+        {26, 7, "facing ray free"},
+        {29, 6, "side and vertical rays free"},
+        {28, 6, "the other way"},
+        {27, 0, "code 2 does nothing"},
+        {50, 0, "code 6 does nothing"},
+    };
+    for (const Case& c : cases) {
+        Move(c.request);
+        player->attachState.clearanceResult = 0;
+        EXPECT_EQ(MarkupClearance_Rays(agent), c.result) << c.what;
+    }
+    // Walls on either side at a distance: the facing ray is 600 long, the
+    // side ray 800; each runs to one side only.
+    g_clearWall = true;
+    struct Reach {
+        int32_t request;
+        float distance;
+        int32_t blockedSides;
+    } reaches[] = {{26, 500, 1}, {26, 700, 0}, {29, 700, 1}, {29, 900, 0}};
+    for (const Reach& r : reaches) {
+        Move(r.request);
+        int32_t blocked = 0;
+        for (float side : {1.0f, -1.0f}) {
+            g_clearWallX = side * r.distance;
+            player->attachState.clearanceResult = 0;
+            blocked += MarkupClearance_Rays(agent) == 0 ? 1 : 0;
+        }
+        EXPECT_EQ(blocked, r.blockedSides) << r.request << " " << r.distance;
+    }
+    // Through the evaluation: a bit-22 item with code 2 stays at 0.
+    g_clearWall = false;
+    edge->flags = 1u << 22;
+    Move(27);
+    player->attachState.clearanceResult = 9;
+    MarkupClearance_Evaluate(agent, edge, Vector3(0, 0, 100), 0.5f);
+    EXPECT_EQ(player->attachState.clearanceResult, 0);
+}
+
+TEST_F(Clearance, AWholeNumberPositionAsksThePoleClassifier) {
+    // A pole item: the classifier passes every place on it.
+    MarkupItem* pole = markup.Add({Vector3(0, 0, 0), Vector3(0, 0, 300), Vector3(0, 0, 600)}, 1u << 30);
+    Attach(pole, 2.97f, Vector3(0, 0, 300));
+    g_floor = false;
+    struct Case {
+        float position;
+        int32_t result;
+    } cases[] = {{1.0f, 8}, {0.97f, 8}, {1.04f, 8}, {0.94f, 1}, {1.06f, 1}};
+    for (const Case& c : cases) {
+        player->attachState.clearanceResult = 0;
+        player->supportPosition = c.position;
+        MarkupClearance_Evaluate(agent, pole, Vector3(0, 0, 300), c.position);
+        EXPECT_EQ(player->attachState.clearanceResult, c.result) << c.position;
+    }
+    // A disabled item leaves the result as it was.
+    pole->flags |= kMarkupFlagDisabled;
+    player->attachState.clearanceResult = 5;
+    MarkupClearance_Evaluate(agent, pole, Vector3(0, 0, 300), 1.0f);
+    EXPECT_EQ(player->attachState.clearanceResult, 5);
+}
+
+TEST_F(Clearance, AboveTheAttachPointOnlyOnBit30Items) {
+    MarkupItem* ledge = markup.Add({Vector3(-100, 0, 200), Vector3(100, 0, 200)}, 1u << 30);
+    Attach(ledge, 0.5f, Vector3(0, 0, 200));
+    const_cast<PlayerAttachTuning*>(PLAYER_GetAttachTuning(agent->objectData))->hangDepth = 100;
+    instance->position = Vector3(0, 0, 116.0f);   // above 200 - 100 + 15.8025
+    EXPECT_TRUE(MarkupClearance_AboveAttach(agent));
+    instance->position = Vector3(0, 0, 115.0f);
+    EXPECT_FALSE(MarkupClearance_AboveAttach(agent));
+    ledge->flags = 1u << 22;
+    instance->position = Vector3(0, 0, 116.0f);
+    EXPECT_FALSE(MarkupClearance_AboveAttach(agent));
+}
+
+TEST_F(Clearance, TheActivitiesCheckTheJumpTargetOrTheAttachedItem) {
+    MarkupItem* wall = markup.Add({Vector3(-300, 100, 100), Vector3(300, 100, 100)}, 1u << 22);
+    g_floor = false;
+    Move(26);
+    player->m_jumpTarget.item = wall;
+    player->m_jumpTarget.position = 0.5f;
+    player->m_jumpTarget.point = Vector4(0, 100, 100, 0);
+    Attach(wall, 0.5f, Vector3(0, 100, 100));
+    player->attachState.clearanceResult = 3;
+    agent->links[45].activities[kSCAfterEnter](agent);
+    EXPECT_EQ(player->attachState.clearanceResult, 7);
+    EXPECT_NEAR(agent->motion.clearance.frame.m[3][1], 100.0f, 1e-3f) << "the frame at the target";
+    player->attachState.clearanceResult = 3;
+    agent->links[45].activities[kSCPerFrame](agent);
+    EXPECT_EQ(player->attachState.clearanceResult, 7);
+    player->m_jumpTarget.item = nullptr;
+    player->attachState.clearanceResult = 3;
+    agent->links[45].activities[kSCPerFrame](agent);
+    EXPECT_EQ(player->attachState.clearanceResult, 3) << "no target: the result stays";
+    agent->links[44].activities[kSCAfterEnter](agent);
+    EXPECT_EQ(player->attachState.clearanceResult, 7);
+}
+
+}  // namespace
