@@ -839,7 +839,36 @@ struct PlayerObjectData {
     float steeringWeight;                       // 664: the weight of the foot speed's movement request
     uint8_t reserved668[732 - 668];
     float reviveHealthFraction;                 // 732: of the maximum health a revived player gets
-    uint8_t reserved736[1284 - 736];
+    // The targeting's tuning: the mouse-aim byte (set: the mouse and the
+    // aim stick's magnitude decide aiming, else the stick-aim timers), the
+    // two aim-point mode bytes, the marker switch byte, the aim range, the
+    // least aim distance, the aim-assist distance and height (x 3.1605), the
+    // revive range, the two aim timer tunings, the aim effect's time scale
+    // and duration (frames), the attach delay (x 100 against the animation
+    // time), the attach bone and the markers' fade times.
+    uint8_t mouseAim;                           // 736
+    uint8_t aimModeBone;                        // 737: the aim starts at the second bone, along the camera
+    uint8_t aimModePick;                        // 738: the aim starts at the aim origin, toward point list 0's pick
+    uint8_t markerSwitch;                       // 739
+    uint8_t reserved740[744 - 740];
+    float aimRange;                             // 744
+    float minAimDistance;                       // 748
+    float aimAssistDistance;                    // 752
+    float aimAssistHeight;                      // 756
+    float reviveRange;                          // 760
+    float aimTimerTunings[2];                   // 764
+    float aimTimeScale;                         // 772
+    float aimEffectFrames;                      // 776
+    float aimAttachDelay;                       // 780
+    int32_t aimAttachBone;                      // 784
+    float markerFadeIn;                         // 788
+    float markerFadeOut;                        // 792
+    uint8_t reserved796[836 - 796];
+    // Aim assist: the option byte (honoured where the level allows it) and
+    // the byte that forces it on.
+    uint8_t aimAssistOption;                    // 836
+    uint8_t aimAssistForced;                    // 837
+    uint8_t reserved838[1284 - 838];
     float dodgeAimValue;                        // 1284: added to both aim records at a dodge
     uint8_t reserved1288[kPlayerMeterTuningOffset - 1288];
     PlayerMeterTuning meterTuning;              // 1304: the slow-motion meter
@@ -1070,3 +1099,6 @@ static_assert(offsetof(PlayerObjectData, meterTuning) == kPlayerMeterTuningOffse
               offsetof(PlayerObjectData, meterTuning) + offsetof(PlayerMeterTuning, maximum) == 1340);
 static_assert(offsetof(PlayerObjectData, beamDeviationWeight) == 3888 && offsetof(PlayerObjectData, beamFlags) == 3916 &&
               offsetof(PlayerObjectData, beamTuning) == 3920);
+static_assert(offsetof(PlayerObjectData, mouseAim) == 736 && offsetof(PlayerObjectData, aimRange) == 744 &&
+              offsetof(PlayerObjectData, markerFadeOut) == 792 && offsetof(PlayerObjectData, aimAssistOption) == 836 &&
+              offsetof(PlayerObjectData, aimAssistForced) == 837);
