@@ -454,7 +454,7 @@ bool PlayerTargeting::UpdateAimMode() {
         const float time = processor != nullptr ? processor->GetCurrentAnimTime() : 0.0f;
         const float delay = data != nullptr ? data->aimAttachDelay * kAttachDelayScale : 0.0f;
         if (time > delay) {
-            INSTANCE_AttachTo(&engaged->attachment, owner, 1, static_cast<int16_t>(data != nullptr ? data->aimAttachBone : 0),
+            INSTANCE_AttachTo(&engaged->attachment, owner, 0, static_cast<int16_t>(data != nullptr ? data->aimAttachBone : 0),
                               0, -1);
             SetFlag(kEngagedAttached);
         }
