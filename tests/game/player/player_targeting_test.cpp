@@ -10,6 +10,8 @@
 #include "camera/camera_view.h"
 #include "core/math/projection.h"
 #include "core/tracker/frame_timer.h"
+#include "game/player/inventory.h"
+#include "game/player/item_record.h"
 #include "game/player/player_object_check.h"
 #include "game/player/player_point_lists.h"
 #include "game/player/player_targeting.h"
@@ -354,6 +356,92 @@ TEST_F(Targeting, UseIsPostedOnlyWhileItsActionIsDownWithInputOpenAndFlag33Clear
     t->ClearFlag(kNoPointTargeting);
     t->CheckUseInput();
     EXPECT_EQ(Count(476), 1) << "input is closed";
+}
+
+// A weapon in the inventory's weapon list whose record and use data the
+// targeting reads through queries 51 and 55.
+ItemRecord g_weaponRecord;
+ItemUseData g_weaponUse;
+uintptr_t WeaponAnswer(Instance*, int32_t query) {
+    if (query == kItemQueryRecord) return reinterpret_cast<uintptr_t>(&g_weaponRecord);
+    if (query == kItemQueryUseData) return reinterpret_cast<uintptr_t>(&g_weaponUse);
+    return 0;
+}
+
+TEST_F(Targeting, ReloadIsAskedOnceWhileTheWeaponIsShortAndForgottenWhenItIsFull) {
+    m_a.queryHandler = &WeaponAnswer;
+    Inventory& inventory = *player->m_inventory;
+    inventory.weaponList = 1;
+    ItemEntry entry;
+    entry.first.Set(&m_a);
+    inventory.lists[1].entries.Append(entry);
+    inventory.lists[1].current = inventory.lists[1].entries.Count() - 1;
+    g_weaponUse.cap = 6;
+    g_weaponRecord.available = 2;
+    const int32_t reload = 480 / 12;
+    struct Case {
+        uint32_t state;
+        bool asks;
+    } cases[] = {{0, false}, {kActionDown, false}, {kActionPressed, true}, {kActionTapped, true}};
+    for (const Case& c : cases) {
+        s_messages.clear();
+        t->ClearFlag(kReloadRequested);
+        Action(reload, c.state);
+        t->CheckReloadInput();
+        t->CheckReloadInput();
+        EXPECT_EQ(Count(477), c.asks ? 1 : 0) << c.state;
+        EXPECT_EQ(t->TestFlag(kReloadRequested), c.asks) << c.state;
+    }
+    g_weaponRecord.available = 6;
+    t->CheckReloadInput();
+    EXPECT_FALSE(t->TestFlag(kReloadRequested)) << "a full weapon clears the request";
+    m_a.queryHandler = nullptr;
+    inventory.lists[1].entries.Resize(inventory.lists[1].entries.Count() - 1);
+}
+
+TEST_F(Targeting, TheStickModeKeepsItsTargetWhileAnAimTimerRuns) {
+    player->aimTimers[0] = player->aimTimers[1] = -1.0f;
+    t->SetFlag(kLockOn);
+    t->UpdateAimModeStick();
+    EXPECT_FALSE(t->TestFlag(kLockOn)) << "without the aim mode only the target is cleared";
+    t->SetFlag(kAimModeStarted);
+    t->SetFlag(kLockOn);
+    Action(420 / 12, kActionDown);
+    t->UpdateAimModeStick();
+    EXPECT_EQ(player->aimTimers[0], 30.0f) << "the object data's aim timer tunings";
+    EXPECT_TRUE(t->TestFlag(kLockOn)) << "a running timer keeps the target";
+    Action(420 / 12, 0);
+    player->aimTimers[0] = player->aimTimers[1] = 0.0f;
+    t->UpdateAimModeStick();
+    EXPECT_FALSE(t->TestFlag(kLockOn));
+}
+
+TEST_F(Targeting, TheReviveButtonRevivesOnlyPartnersWithinRange) {
+    test_players::SetPlayers(2);
+    Player* other = PlayerManager::GetPlayer(1);
+    ASSERT_NE(other, nullptr);
+    Instance* partner = other->m_instance;
+    partner->messageHandler = &Record;
+    const int32_t revive = 1608 / 12;
+    struct Case {
+        float distance;
+        bool revived;
+    } cases[] = {{100.0f, true}, {150.0f, false}, {400.0f, false}};
+    for (const Case& c : cases) {
+        s_messages.clear();
+        other->m_flags = 0;
+        partner->position = Vector3(c.distance, 0.0f, 0.0f);
+        Action(revive, kActionDown);
+        t->TryRevivePartner();
+        EXPECT_EQ(Count(519), c.revived ? 1 : 0) << c.distance;
+        EXPECT_EQ((other->m_flags & Player::kFlagBeingRevived) != 0, c.revived) << c.distance;
+    }
+    s_messages.clear();
+    partner->position = Vector3(10.0f, 0.0f, 0.0f);
+    Action(revive, 0);
+    t->TryRevivePartner();
+    EXPECT_EQ(Count(519), 0) << "the button is up";
+    partner->messageHandler = nullptr;
 }
 
 TEST_F(Targeting, HitVolumeIndicesOutsideTheGeometryListAreSkipped) {
