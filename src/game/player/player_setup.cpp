@@ -455,6 +455,7 @@ void PLAYER_InstallClassHandlers() {
     JumpPacketMid::s_receiveHandler = &PLAYER_ApplyJumpPacketMid;
     PLAYER_InstallAttachPackets();
     LimboPacket::s_receiveHandler = &PLAYER_ReceiveLimbo;
+    RevivalPacket::s_receiveHandler = &PLAYER_ReceiveRevival;
 }
 
 void PLAYER_DescribeStateControl(char* states, size_t size, int32_t* changes) {

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <memory>
 
 #include "anim/anim_component.h"
 #include "core/tracker/game_tracker.h"
@@ -20,6 +21,9 @@
 #include "instance/instance.h"
 #include "instance/instance_attach.h"
 #include "instance/instance_message.h"
+#include "instance/instance_pool.h"
+#include "net/network_manager.h"
+#include "net/packets.h"
 #include "physics/geometry.h"
 
 namespace {
@@ -424,7 +428,17 @@ void PlayerTargeting::TryRevivePartner() {
         if (qel::Vector3Distance(other->m_instance->position, owner->position) >= range) continue;
         other->m_flags |= Player::kFlagBeingRevived;
         INSTANCE_PostMessage(other->m_instance, kMessageRevive, 0);
+        const NetworkController* controller = INSTANCE_GetNetController(other->m_instance);
+        if (NetworkManagerPC* net = controller != nullptr ? GetNetworkManager() : nullptr)
+            net->BroadcastPacket(std::make_unique<RevivalPacket>(controller->networkId));
     }
+}
+
+void PLAYER_ReceiveRevival(Instance* instance) {
+    Player* player = INSTANCE_GetPlayer(instance);
+    if (player == nullptr) return;
+    player->m_flags |= Player::kFlagBeingRevived;
+    INSTANCE_PostMessage(instance, kMessageRevive, 0);
 }
 
 bool PlayerTargeting::UpdateAimMode() {

@@ -306,6 +306,9 @@ private:
     float StickMagnitude() const;
 };
 
+// A partner's revive reached this machine: the instance's player is marked
+// as being revived and posted message 519 (not a player: nothing).
+void PLAYER_ReceiveRevival(Instance* instance);
 // Whether the level lets the object data's option byte switch on bit 22.
 bool PlayerTargeting_LevelAllowsOption();
 // Set while a player's timed aim mode holds its latch (events 53 and 54).

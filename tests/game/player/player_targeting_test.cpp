@@ -18,6 +18,8 @@
 #include "input/input_action_map.h"
 #include "input/input_controller.h"
 #include "instance/instance_attach.h"
+#include "net/network_manager.h"
+#include "net/packets.h"
 #include "physics/geometry.h"
 #include "physics/multibody_system.h"
 #include "player_motion_fixture.h"
@@ -441,7 +443,36 @@ TEST_F(Targeting, TheReviveButtonRevivesOnlyPartnersWithinRange) {
     Action(revive, 0);
     t->TryRevivePartner();
     EXPECT_EQ(Count(519), 0) << "the button is up";
+
+    // A partner with a network controller is told on the other machine too,
+    // which marks it and posts 519 there.
+    NetworkManagerPC* net = CreateNetworkManager();
+    net->SetSession(true, true, 1);
+    NetworkController controller;
+    controller.networkId = 0x0321;
+    partner->netController = &controller;
+    Action(revive, kActionDown);
+    t->TryRevivePartner();
+    auto sent = net->TakeSentPackets();
+    ASSERT_EQ(sent.size(), 1u);
+    const auto* revival = dynamic_cast<const RevivalPacket*>(sent[0].get());
+    ASSERT_NE(revival, nullptr);
+    EXPECT_EQ(revival->NetworkId(), 0x0321);
+    net->RegisterInstance(0x0321, partner);
+    RevivalPacket::ReceiveHandler saved = RevivalPacket::s_receiveHandler;
+    RevivalPacket::s_receiveHandler = &PLAYER_ReceiveRevival;
+    s_messages.clear();
+    other->m_flags = 0;
+    revival->Clone()->Receive();
+    EXPECT_EQ(Count(519), 1);
+    EXPECT_NE(other->m_flags & Player::kFlagBeingRevived, 0u);
+    const int32_t ignored = RevivalPacket::s_ignored;
+    RevivalPacket(0x0999).Receive();
+    EXPECT_EQ(RevivalPacket::s_ignored, ignored + 1) << "no instance has that id";
+    RevivalPacket::s_receiveHandler = saved;
+    partner->netController = nullptr;
     partner->messageHandler = nullptr;
+    DestroyNetworkManager();
 }
 
 TEST_F(Targeting, HitVolumeIndicesOutsideTheGeometryListAreSkipped) {
