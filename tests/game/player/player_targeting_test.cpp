@@ -8,6 +8,7 @@
 
 #include "anim/anim_component.h"
 #include "camera/camera_view.h"
+#include "core/containers/weak_ref.h"
 #include "core/math/projection.h"
 #include "core/tracker/frame_timer.h"
 #include "game/player/inventory.h"
@@ -511,6 +512,97 @@ TEST_F(Targeting, AimAssistIsForcedOrNeedsTheLevelAndEachChangeAsksForARefresh) 
     EXPECT_EQ(t->modeWordA, 2);
     EXPECT_EQ(t->modeWordB, 3);
     EXPECT_EQ(t->facingStored, 1);
+}
+
+TEST_F(Targeting, TheMarkerChoiceNeedsAChoiceFlagAFocusTargetAndTheSwitchByte) {
+    EXPECT_EQ(t->GetMarker(true), &t->primaryMarker) << "no choice flag";
+    t->SetFlag(kMarkerChoiceB);
+    EXPECT_EQ(t->GetMarker(false), &t->primaryMarker) << "no focus target";
+    t->focusTarget.Set(&m_a);
+    EXPECT_EQ(t->GetMarker(false), &t->secondaryMarker) << "switch byte 0 matches false";
+    EXPECT_EQ(t->GetMarker(true), &t->primaryMarker);
+    Data()->markerSwitch = 1;
+    EXPECT_EQ(t->GetMarker(true), &t->secondaryMarker);
+    EXPECT_EQ(t->GetMarker(false), &t->primaryMarker);
+    m_a.serial = 0;
+    EXPECT_EQ(t->GetMarker(true), &t->primaryMarker) << "a dead focus target";
+}
+
+TEST_F(Targeting, CombatMovesByInUseListFlagsAndDriving) {
+    struct Case {
+        int32_t list;
+        int32_t flag;   // -1 none
+        bool combat;
+    } cases[] = {{2, -1, true},       {3, -1, true},       {7, kLockOn, false}, {12, kBusy, false},
+                 {-1, -1, false},     {-1, kLockOn, true}, {-1, kLockOnList0, true}, {-1, kBusy, true},
+                 {-1, kPairedMove, true}, {-1, kFinishingGrab, true}, {-1, kAiming, false}, {0, kAiming, true}};
+    for (const Case& c : cases) {
+        t->flags = 0;
+        if (c.flag >= 0) t->SetFlag(c.flag);
+        EXPECT_EQ(t->IsInCombatMove(c.list), c.combat) << c.list << " " << c.flag;
+    }
+    t->flags = 0;
+    EXPECT_FALSE(t->IsLocked());
+    t->SetFlag(kLockOnList0);
+    EXPECT_TRUE(t->IsLocked());
+}
+
+TEST_F(Targeting, ReleasingTheForcedTargetReaimsALockedListAtIt) {
+    player->lockModeByte = 1;
+    player->forcedLockWord = 4;
+    t->SetFlag(kLockOnList0);
+    t->SetFlag(kForcedTarget);
+    t->forcedTarget.Set(&m_a);
+    t->ReleaseForcedTarget();
+    EXPECT_FALSE(t->TestFlag(kForcedTarget));
+    EXPECT_EQ(player->m_pointLists->PickTarget(), &m_a) << "list 0 takes the forced target";
+    EXPECT_NE(player->m_pointLists->choices[0].flags & PlayerPointLists::kLocked, 0u);
+    EXPECT_EQ(player->forcedLockWord, 0);
+    EXPECT_EQ(t->forcedTarget.Get(), nullptr);
+    // A forced target that died leaves list 0 without a choice.
+    t->SetFlag(kForcedTarget);
+    t->forcedTarget.Set(&m_b);
+    m_b.serial = 0;
+    t->ReleaseForcedTarget();
+    EXPECT_EQ(player->m_pointLists->PickTarget(), nullptr);
+}
+
+TEST_F(Targeting, TheFrameStepAimsByTheStickOnlyWithTheMouseAimByte) {
+    Stick(0.9f);
+    t->UpdateFrame(1.0f);
+    EXPECT_TRUE(t->TestFlag(kAiming)) << "the demo data sets the mouse-aim byte";
+    spec.mouseAim = 0;
+    Rebuild();
+    t->UpdateFrame(1.0f);
+    EXPECT_FALSE(t->TestFlag(kAiming)) << "the stick-aim mode only keeps an aim that was started";
+    // The point lists run first: a lock with a time-out ends.
+    PlayerPointLists::ListChoice& choice = player->m_pointLists->choices[3];
+    choice.flags = PlayerPointLists::kLocked;
+    choice.lockTime = 0.5f;
+    t->UpdateFrame(1.0f);
+    EXPECT_EQ(choice.flags & PlayerPointLists::kLocked, 0u);
+    EXPECT_EQ(choice.lockTime, 0.0f);
+}
+
+TEST_F(Targeting, ReleaseDropsEveryReferenceAndCanRunTwice) {
+    EXPECT_TRUE(qel::WeakRef::IsSlotTableReady()) << "made with the component";
+    for (qel::InstanceHandle* h : {&t->currentTarget, &t->focusTarget, &t->aimTargetA, &t->aimTargetB, &t->spareReference,
+                                   &t->lastAimTarget, &t->forcedTarget})
+        h->Set(&m_a);
+    t->primaryCharge.flags = PlayerChargeAction::kCharging;
+    t->primaryCharge.target.Set(&m_b);
+    t->Release();
+    for (qel::InstanceHandle* h : {&t->currentTarget, &t->focusTarget, &t->aimTargetA, &t->aimTargetB, &t->spareReference,
+                                   &t->lastAimTarget, &t->forcedTarget})
+        EXPECT_EQ(h->Get(), nullptr);
+    EXPECT_EQ(t->owner, nullptr);
+    EXPECT_EQ(t->primaryCharge.flags & PlayerChargeAction::kCharging, 0u);
+    EXPECT_EQ(t->primaryCharge.chargeTime, -1.0f);
+    EXPECT_EQ(t->primaryCharge.target.Get(), nullptr);
+    t->Release();
+    t->UpdateFrame(1.0f);   // a released component does nothing
+    t->UpdateAimPoint(true);
+    EXPECT_FALSE(t->hasAimPoint);
 }
 
 TEST(TargetMarkerFade, FadesInAndOutFromWhereTheOtherLeftOff) {
