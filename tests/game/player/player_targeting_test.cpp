@@ -476,6 +476,55 @@ TEST_F(Targeting, TheReviveButtonRevivesOnlyPartnersWithinRange) {
     DestroyNetworkManager();
 }
 
+// What message 412 told the owner, per post.
+std::vector<uintptr_t> g_aimModeItem;
+uintptr_t RecordAimModeItem(Instance*, int32_t message, uintptr_t data) {
+    if (message == 412) g_aimModeItem.push_back(data);
+    return 0;
+}
+bool g_blocksAim = false;
+uintptr_t AimItemAnswer(Instance*, int32_t query) {
+    if (query == kItemQueryUseData) return reinterpret_cast<uintptr_t>(&g_weaponUse);
+    return query == 87 && g_blocksAim ? 1 : 0;
+}
+
+TEST_F(Targeting, TheTimedAimModeTellsTheOwnerWhetherTheSelectedItemTakesIt) {
+    instance->messageHandler = &RecordAimModeItem;
+    g_aimModeItem.clear();
+    m_a.queryHandler = &AimItemAnswer;
+    Inventory& inventory = *player->m_inventory;
+    ItemEntry entry;
+    entry.first.Set(&m_a);
+    inventory.lists[2].entries.Append(entry);
+    inventory.lists[2].current = inventory.lists[2].entries.Count() - 1;
+    inventory.selectedList = 2;
+    t->SetFlag(kPairedMove);
+    t->UpdateAimMode();
+    EXPECT_TRUE(g_aimModeItem.empty()) << "the primary action shows no reticle";
+    t->primaryCharge.flags |= PlayerChargeAction::kReticleShown;
+    struct Case {
+        uint32_t useFlags;
+        bool blocks;
+        uintptr_t told;
+    } cases[] = {{0x40, false, 1}, {0x40, true, 0}, {0x0, false, 0}};
+    for (const Case& c : cases) {
+        g_aimModeItem.clear();
+        g_weaponUse.flags = c.useFlags;
+        g_blocksAim = c.blocks;
+        t->UpdateAimMode();
+        ASSERT_EQ(g_aimModeItem.size(), 1u);
+        EXPECT_EQ(g_aimModeItem[0], c.told) << c.useFlags << " " << c.blocks;
+    }
+    g_aimModeItem.clear();
+    gInputEnabled = false;
+    t->UpdateAimMode();
+    EXPECT_TRUE(g_aimModeItem.empty()) << "input is closed";
+    g_weaponUse.flags = 0;
+    m_a.queryHandler = nullptr;
+    inventory.lists[2].entries.Resize(inventory.lists[2].entries.Count() - 1);
+    instance->messageHandler = &Record;
+}
+
 TEST_F(Targeting, HitVolumeIndicesOutsideTheGeometryListAreSkipped) {
     GeometryOwner owners[2];
     Geometry geometries[2];
