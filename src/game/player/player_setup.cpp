@@ -177,10 +177,7 @@ void ReleaseProxy(Instance* instance, Player* player) {
 
 void ReleaseHitVolumes(Player* player) {
     if (player == nullptr || player->m_targeting == nullptr) return;
-    MultibodySystemImpl& world = GetMultibodySystem();
-    for (PlayerHitVolumeEntry& entry : player->m_targeting->hitVolumes)
-        if (world.OwnsGeometry(entry.geometry)) world.DestroyGeometry(entry.geometry);
-    player->m_targeting->hitVolumes.Clear();
+    player->m_targeting->ReleaseGeometries();
 }
 
 }  // namespace
