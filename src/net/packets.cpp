@@ -263,3 +263,21 @@ EventPacket::EventPacket(uint16_t networkId, int32_t eventId) {
 }
 uint16_t EventPacket::NetworkId() const { return LoadBE16(m_bytes); }
 int32_t EventPacket::EventId() const { return static_cast<int32_t>(LoadBE32(m_bytes + 2)); }
+
+RevivalPacket::RevivalPacket(uint16_t networkId) { StoreBE16(m_bytes, networkId); }
+uint16_t RevivalPacket::NetworkId() const { return LoadBE16(m_bytes); }
+
+RevivalPacket::ReceiveHandler RevivalPacket::s_receiveHandler = nullptr;
+int32_t RevivalPacket::s_ignored = 0;
+
+void RevivalPacket::Receive() {
+    const NetworkManagerPC* net = GetNetworkManager();
+    Instance* instance = net != nullptr ? net->FindInstance(NetworkId()) : nullptr;
+    if (instance == nullptr) {
+        ++s_ignored;
+        QEL_DPRINTF(g_dcOnlineMP, "RevivalPacket::Receive - no instance with network id %u\n",
+                    static_cast<unsigned>(NetworkId()));
+        return;
+    }
+    if (s_receiveHandler != nullptr) s_receiveHandler(instance);
+}

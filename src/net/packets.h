@@ -606,3 +606,23 @@ private:
 };
 int32_t ACHIEVEMENT_TimesGiven(int32_t id);
 void ACHIEVEMENT_ResetCounts();
+
+// {16-bit network id}: a partner revives that player. On receipt the named
+// instance's player is marked as being revived through the handler the
+// player code installs; a packet naming no instance here is ignored with a
+// line on "OnlineMP" and counted.
+class RevivalPacket : public Packet {
+public:
+    static constexpr uint8_t kWireId = 71;
+    static constexpr int32_t kSize = 2;
+    explicit RevivalPacket(uint16_t networkId);
+    uint16_t NetworkId() const;
+    void Receive() override;
+    using ReceiveHandler = void (*)(Instance* instance);
+    static ReceiveHandler s_receiveHandler;
+    static int32_t s_ignored;
+    std::unique_ptr<Packet> Clone() const override { return std::make_unique<RevivalPacket>(*this); }
+
+private:
+    uint8_t m_bytes[kSize];
+};

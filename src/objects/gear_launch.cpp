@@ -29,7 +29,7 @@ Instance* TargetInRange(const Instance* holder, const GearLaunchRecord& launch) 
     const Player* player = INSTANCE_GetPlayer(holder);
     if (player == nullptr || player->m_targeting == nullptr || !player->m_targeting->TestFlag(kTargetingHoldsTarget))
         return nullptr;
-    Instance* target = player->m_targeting->target.Get();
+    Instance* target = player->m_targeting->engagedTarget.Get();
     if (target == nullptr) return nullptr;
     const float* range = launch.range[(player->m_flags2 & kPlayerAiming) ? 1 : 0];
     const Vector3 d = target->position - holder->position;

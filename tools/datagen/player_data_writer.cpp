@@ -156,6 +156,25 @@ uint32_t LayoutPlayerObjectData(SectionLayout& layout, const PlayerDataSpec& spe
     record.risingArrivalDefault = spec.risingArrivalDefault;
     record.minimumAirTimeDefault = spec.minimumAirTimeDefault;
     for (int32_t i = 0; i < 4; ++i) record.landingValues[i] = spec.landingValues[i];
+    record.mouseAim = spec.mouseAim;
+    record.aimModeBone = spec.aimModeBone;
+    record.aimModePick = spec.aimModePick;
+    record.markerSwitch = spec.markerSwitch;
+    record.aimRange = spec.aimRange;
+    record.minAimDistance = spec.minAimDistance;
+    record.aimAssistDistance = spec.aimAssistDistance;
+    record.aimAssistHeight = spec.aimAssistHeight;
+    record.reviveRange = spec.reviveRange;
+    record.aimTimerTunings[0] = spec.aimTimerTunings[0];
+    record.aimTimerTunings[1] = spec.aimTimerTunings[1];
+    record.aimTimeScale = spec.aimTimeScale;
+    record.aimEffectFrames = spec.aimEffectFrames;
+    record.aimAttachDelay = spec.aimAttachDelay;
+    record.aimAttachBone = spec.aimAttachBone;
+    record.markerFadeIn = spec.markerFadeIn;
+    record.markerFadeOut = spec.markerFadeOut;
+    record.aimAssistOption = spec.aimAssistOption;
+    record.aimAssistForced = spec.aimAssistForced;
     const uint32_t at = layout.AddRecord(record);
     if (!spec.markupTunings.empty()) {
         std::vector<PlayerMarkupTuningPair> pairs(spec.markupTunings.size(), PlayerMarkupTuningPair{});
@@ -678,6 +697,19 @@ PlayerDataSpec DemoPlayerData() {
     spec.scoreTuning.popupOffsets[1] = 0.5f;
     AddDemoStateMessage(spec);
     AddDemoAir(spec);
+    // Aiming: the aim stick's magnitude decides (a headless run has no
+    // mouse), the aim starts at the second bone along the camera's axes and
+    // reaches 3000, never nearer than 50; the assist reaches 200 across and
+    // 100 up; the markers fade over 10 frames.
+    spec.mouseAim = 1;
+    spec.aimModeBone = 1;
+    spec.aimRange = 3000.0f;
+    spec.minAimDistance = 50.0f;
+    spec.aimAssistDistance = 200.0f;
+    spec.aimAssistHeight = 100.0f;
+    spec.reviveRange = 150.0f;
+    spec.aimTimerTunings[0] = spec.aimTimerTunings[1] = 30.0f;
+    spec.markerFadeIn = spec.markerFadeOut = 10.0f;
     return spec;
 }
 

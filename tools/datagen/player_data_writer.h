@@ -187,6 +187,15 @@ struct PlayerDataSpec {
     float risingArrivalDefault = 0.0f;
     float minimumAirTimeDefault = 0.0f;
     int32_t landingValues[4] = {};
+    // The targeting's tuning, copied as it is (PlayerObjectData 736-837).
+    uint8_t mouseAim = 0, aimModeBone = 0, aimModePick = 0, markerSwitch = 0;
+    float aimRange = 0.0f, minAimDistance = 0.0f, aimAssistDistance = 0.0f, aimAssistHeight = 0.0f;
+    float reviveRange = 0.0f;
+    float aimTimerTunings[2] = {};
+    float aimTimeScale = 1.0f, aimEffectFrames = 0.0f, aimAttachDelay = 0.0f;
+    int32_t aimAttachBone = 0;
+    float markerFadeIn = 0.0f, markerFadeOut = 0.0f;
+    uint8_t aimAssistOption = 0, aimAssistForced = 0;
 };
 
 // Lays the record and everything it references out in `layout`; returns the

@@ -56,8 +56,8 @@ void Inventory::DrawShown(int32_t list, Instance* item, Instance* companion, con
         if (IsDual(weapon) && !linked && companion != nullptr)
             ITEM_PostAnimRequest(companion, true, owner, Anim(record, &ItemRecord::companionDrawAnim));
         if (PlayerTargeting* t = DrawTargeting(player)) {
-            t->markerRanges[0] = weapon->farRange;
-            t->markerRanges[1] = weapon->farRange;
+            t->primaryMarker.range = weapon->farRange;
+            t->secondaryMarker.range = weapon->farRange;
         }
         SetDrawFlag(player, kTargetingWeaponDrawn, true);
         if (CanUseItem(item)) INSTANCE_PostMessage(owner, kItemMessageReady, reinterpret_cast<uintptr_t>(item));

@@ -48,6 +48,7 @@ struct ItemUseData {
     int32_t cap = 0;
     float nearRange = 0.0f;
     float farRange = 0.0f;
+    float aimHeight = 0.0f;   // a weapon's: how far above the player's root aiming starts
     static constexpr uint32_t kFlagCompanion = 0x40;    // a second instance goes in the off hand
     static constexpr uint32_t kFlagFixedLevel = 0x100;  // the counters never set its amount
     static constexpr uint32_t kFlagItemFlag = 0x4;      // drawn, it sets the player's item-flag byte

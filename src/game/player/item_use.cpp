@@ -64,11 +64,12 @@ void PLAYER_UseSelectedItem(Player* player, bool second) {
     Instance* target = nullptr;
     bool tellTarget = true;
     if (record->kind == kAimedRecordKind && ItemObjectWord(item, item_object::kAimKind, 0) == kAimedObjectKind) {
-        target = targeting.TestFlag(kTargetHeldBit) ? targeting.target.Get() : nullptr;
+        target = targeting.TestFlag(kTargetHeldBit) ? targeting.engagedTarget.Get() : nullptr;
         if (!targeting.TestFlag(kHitAnywayBit) && target == nullptr) use.hit = 0;
         AimFromBlock(player, item, use);
     } else if (data == nullptr || (data->flags & kUseFromMarker) == 0) {
-        target = targeting.PickFor(list);
+        const qel::InstanceHandle* pick = player->m_pointLists != nullptr ? player->m_pointLists->ChosenTarget(list) : nullptr;
+        target = pick != nullptr ? pick->Get() : nullptr;
         AimAt(use, target != nullptr ? target->position : player->aimPoint, 0.0f);
     } else {
         AimFromMarker(item, *data, use);
@@ -79,10 +80,10 @@ void PLAYER_UseSelectedItem(Player* player, bool second) {
 
     use.item.Set(item);
     use.player.Set(player->m_instance);
-    use.leaning = targeting.TestFlag(kLeaningBit) && targeting.state.sign < 0 ? 1 : 0;
+    use.leaning = targeting.TestFlag(kLeaningBit) && targeting.primaryCharge.lean < 0 ? 1 : 0;
     if (data != nullptr) {
-        use.charge = targeting.charge;
-        targeting.charge = data->charge;
+        use.charge = targeting.primaryCharge.value;
+        targeting.primaryCharge.value = data->charge;
     }
     use.targetId = target != nullptr ? static_cast<int32_t>(target->introUniqueID) : -1;
     use.target = target;
@@ -95,13 +96,13 @@ void PLAYER_UseSelectedItem(Player* player, bool second) {
             INSTANCE_PostMessage(player->m_instance, kItemMessageReady, reinterpret_cast<uintptr_t>(item));
     }
 
-    if ((targeting.stateFlags & kFlagAnimEvent) != 0) {
-        const bool spent = (targeting.stateFlags & kFlagSpent) != 0;
+    if ((targeting.primaryCharge.flags & kFlagAnimEvent) != 0) {
+        const bool spent = (targeting.primaryCharge.flags & kFlagSpent) != 0;
         player->TriggerAnimEvent(spent ? 55 : 56, 255, 0);
         if (spent) {
-            targeting.state.Reset();
-            targeting.state.bits |= kStateSpent;
-            targeting.secondState.bits |= kStateSpent;
+            targeting.primaryCharge.ResetState();
+            targeting.primaryCharge.flags |= kStateSpent;
+            targeting.secondaryCharge.flags |= kStateSpent;
         }
     }
 }

@@ -9,6 +9,7 @@
 #include "instance/instance.h"
 #include "game/player/player_manager.h"
 #include "game/player/player_point_lists.h"
+#include "game/player/player_targeting.h"
 #include "ai/target_slot_manager.h"
 
 void PLAYER_DrainAmmunition(Player* player) {
@@ -33,6 +34,7 @@ void PLAYER_UpdateSupportAndSurfaces(Player* player) { player->UpdateHangingSupp
 void PLAYER_SamplePosition30Hz(Player* player) { player->SamplePosition(); }
 
 void PLAYER_UpdateTargetingAndHelpers(Player* player, float unscaledFrameTime) {
+    if (player->m_targeting != nullptr) player->m_targeting->UpdateFrame(unscaledFrameTime);
     if (player->m_effectChannels != nullptr) player->m_effectChannels->Update(unscaledFrameTime);
     if (player->m_partRanges != nullptr) player->m_partRanges->Update();
     if (player->m_targetSlots != nullptr) player->m_targetSlots->Update();

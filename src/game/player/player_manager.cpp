@@ -90,7 +90,7 @@ Player::Player(Instance* instance, int32_t arg) {
         m_effectChannels->data = data;
     }
     m_targetSlots = new (std::nothrow) TargetSlotManager(instance);
-    m_targeting = new (std::nothrow) PlayerTargeting;
+    m_targeting = new (std::nothrow) PlayerTargeting(this, instance);
     // A new targeting starts from clear global tables.
     TargetRecordTable_Reset();
     DirectionQuadTable_Reset();

@@ -598,6 +598,20 @@ public:
     int32_t m_aimMode = 0;
     uint32_t m_markupMode = 0;
     float m_breath = 0.0f;
+    // What the targeting computes and reads: the three aim timers, the copy
+    // of the aim point, the aim distance, the instance the aim ray met, the
+    // direct target and its timer (-1: none), the lock-on word, the co-op
+    // lock mode byte and the forced-lock word.
+    float aimTimers[3] = {-1.0f, -1.0f, 0.0f};
+    qel::Vector3 aimPointCopy;
+    float aimDistance = 0.0f;
+    qel::InstanceHandle aimedAtInstance;
+    qel::InstanceHandle directTarget;
+    float directTargetTimer = -1.0f;
+    int32_t lockOnWord = 0;
+    uint8_t lockModeByte = 0;
+    int32_t forcedLockWord = 0;
+    static constexpr uint32_t kFlagBeingRevived = 0x80;   // m_flags: a partner revives this player
 
     // ---- Markup: the jump targets, the attach state and the copy taken at
     // attach time. Items are pool items, never freed while the markup

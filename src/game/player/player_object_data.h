@@ -878,11 +878,39 @@ struct PlayerObjectData {
     float steeringWeight;                       // 664: the weight of the foot speed's movement request
     uint8_t reserved668[732 - 668];
     float reviveHealthFraction;                 // 732: of the maximum health a revived player gets
-    uint8_t reserved736[788 - 736];
+    // The targeting's tuning: the mouse-aim byte (set: the mouse and the
+    // aim stick's magnitude decide aiming, else the stick-aim timers), the
+    // two aim-point mode bytes, the marker switch byte, the aim range, the
+    // least aim distance, the aim-assist distance and height (x 3.1605), the
+    // revive range, the two aim timer tunings, the aim effect's time scale
+    // and duration (frames), the attach delay (x 100 against the animation
+    // time), the attach bone and the markers' fade times.
+    uint8_t mouseAim;                           // 736
+    uint8_t aimModeBone;                        // 737: the aim starts at the second bone, along the camera
+    uint8_t aimModePick;                        // 738: the aim starts at the aim origin, toward point list 0's pick
+    uint8_t markerSwitch;                       // 739
+    uint8_t reserved740[744 - 740];
+    float aimRange;                             // 744
+    float minAimDistance;                       // 748
+    float aimAssistDistance;                    // 752
+    float aimAssistHeight;                      // 756
+    float reviveRange;                          // 760
+    float aimTimerTunings[2];                   // 764
+    float aimTimeScale;                         // 772
+    float aimEffectFrames;                      // 776
+    float aimAttachDelay;                       // 780
+    int32_t aimAttachBone;                      // 784
     // The melee target's height bands (game units, from the player's feet):
     // below the first, the second, the third, and above.
     float meleeHeightBands[3];                  // 788
-    uint8_t reserved800[876 - 800];
+    float markerFadeIn;                         // 800
+    float markerFadeOut;                        // 804
+    uint8_t reserved808[836 - 808];
+    // Aim assist: the option byte (honoured where the level allows it) and
+    // the byte that forces it on.
+    uint8_t aimAssistOption;                    // 836
+    uint8_t aimAssistForced;                    // 837
+    uint8_t reserved838[876 - 838];
     float aimPoseRate;                          // 876: the rate the aim pose's animation set plays at
     uint8_t reserved880[1284 - 880];
     float dodgeAimValue;                        // 1284: added to both aim records at a dodge
@@ -1132,3 +1160,6 @@ static_assert(offsetof(PlayerObjectData, meleeHeightBands) == 788 &&
 static_assert(offsetof(PlayerObjectData, aimPoseRate) == 876);
 static_assert(offsetof(PlayerObjectData, markupTuningCount) == 3596 && offsetof(PlayerObjectData, markupTunings) == 3600 &&
               offsetof(PlayerObjectData, landingValues) == 3612);
+static_assert(offsetof(PlayerObjectData, mouseAim) == 736 && offsetof(PlayerObjectData, aimRange) == 744 &&
+              offsetof(PlayerObjectData, markerFadeOut) == 804 && offsetof(PlayerObjectData, aimAssistOption) == 836 &&
+              offsetof(PlayerObjectData, aimAssistForced) == 837);

@@ -31,3 +31,45 @@ void PlayerPointLists::AddInstanceChecked(Instance* instance) {
     if (player && (instance->owner == nullptr || !(instance->owner->flags & kPlayerOwnerAllowsPoints))) return;
     AddInstance(instance);
 }
+
+qel::InstanceHandle* PlayerPointLists::ChosenTarget(int32_t list) {
+    return list >= 0 && list < kLists ? &choices[list].chosen : nullptr;
+}
+
+Instance* PlayerPointLists::PickTarget() { return choices[0].chosen.Get(); }
+
+void PlayerPointLists::ChooseInstance(int32_t list, Instance* instance) {
+    if (list < 0 || list >= kLists) return;
+    ListChoice& c = choices[list];
+    c.chosen.Set(instance);
+    if (c.chosen.Get() == nullptr) {
+        c.flags = 0;
+        return;
+    }
+    c.flags |= kLocked | kChosenFromOutside;
+    c.lockTime = -1.0f;
+}
+
+void PlayerPointLists::ClearChosen(int32_t list) {
+    if (list >= 0 && list < kLists) choices[list].chosen = qel::InstanceHandle{};
+}
+
+void PlayerPointLists::ClearLock(int32_t list) {
+    if (list < 0 || list >= kLists) return;
+    choices[list].lockTime = 0.0f;
+    choices[list].flags &= ~kLocked;
+}
+
+void PlayerPointLists::Update(float dt) {
+    for (ListChoice& c : choices) {
+        if (c.lockTime > 0.0f) {
+            c.lockTime -= dt;
+            if (c.lockTime <= 0.0f) {
+                c.lockTime = 0.0f;
+                c.flags &= ~kLocked;
+            }
+        }
+        c.flags &= ~kChosenFromOutside;
+        if (c.chosen.Get() == nullptr) c.chosen = qel::InstanceHandle{};
+    }
+}

@@ -27,6 +27,30 @@ public:
     // The player's own character.
     qel::InstanceHandle owner;
 
+    // Each list's choice: the chosen target, its lock time (counted down
+    // while above 0; -1 a lock without time-out) and its flags (bit 0
+    // locked, bit 1 chosen from outside). Least form: nothing chooses by the
+    // lists' tests yet, so a choice stands until it is cleared or dies.
+    static constexpr int32_t kLists = 14;
+    static constexpr uint32_t kLocked = 0x1, kChosenFromOutside = 0x2;
+    // The chosen-target handle of list i; null outside 0-13.
+    qel::InstanceHandle* ChosenTarget(int32_t list);
+    // List 0's chosen target (the pick aiming goes toward), null without one.
+    Instance* PickTarget();
+    // Chooses the instance from outside, locked without time-out.
+    void ChooseInstance(int32_t list, Instance* instance);
+    void ClearChosen(int32_t list);
+    // The lock value 0 and the lock bit cleared.
+    void ClearLock(int32_t list);
+    // Lock times count down by dt; a dead chosen target is dropped.
+    void Update(float dt);
+    struct ListChoice {
+        qel::InstanceHandle chosen;
+        float lockTime = 0.0f;
+        uint32_t flags = 0;
+    };
+    ListChoice choices[kLists];
+
 private:
     qel::DynArray<qel::InstanceHandle> m_instances;
 };

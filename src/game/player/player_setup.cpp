@@ -178,10 +178,7 @@ void ReleaseProxy(Instance* instance, Player* player) {
 
 void ReleaseHitVolumes(Player* player) {
     if (player == nullptr || player->m_targeting == nullptr) return;
-    MultibodySystemImpl& world = GetMultibodySystem();
-    for (PlayerHitVolumeEntry& entry : player->m_targeting->hitVolumes)
-        if (world.OwnsGeometry(entry.geometry)) world.DestroyGeometry(entry.geometry);
-    player->m_targeting->hitVolumes.Clear();
+    player->m_targeting->ReleaseGeometries();
 }
 
 }  // namespace
@@ -457,6 +454,7 @@ void PLAYER_InstallClassHandlers() {
     PLAYER_InstallAttachPackets();
     LimboPacket::s_receiveHandler = &PLAYER_ReceiveLimbo;
     PLAYER_InstallObjectAttachPacket();
+    RevivalPacket::s_receiveHandler = &PLAYER_ReceiveRevival;
 }
 
 void PLAYER_DescribeStateControl(char* states, size_t size, int32_t* changes) {

@@ -1,14 +1,24 @@
-// A player's targeting record as the script and item-use code read it: the
-// state bit set, the state flags of the current action, the target it holds,
-// its pick per item list and the charge entry. Least form: the targeting code
-// fills these in. Main thread only.
+// A player's targeting component: whether the player aims (stick, mouse or
+// aim buttons), the aim point weapons and the upper-body aim use, the reload,
+// use and revive watch, the targets other code asks for (current, forced,
+// override, captured, the partner of a paired move) with their two markers,
+// the two charged actions of the player's gear and the weapon hit volumes with
+// their contact filter. Its 64-bit flag set is read by state control, cameras
+// and scripts. Main thread only.
+//
+// Target references are instance handles: a pooled instance that dies or is
+// reused no longer resolves, and a getter that finds its handle dead clears it
+// on the spot, so a dead target is never returned twice.
 #pragma once
 #include <cstdint>
 
 #include "core/containers/dyn_array.h"
+#include "core/math/vector.h"
+#include "core/math/vector_history.h"
 #include "instance/instance_handle.h"
 
 class Geometry;
+class Player;
 
 // One of the player's hit volumes: its collision geometry (null: the
 // definition has no shape), the definition's offset in the object data and
@@ -19,32 +29,198 @@ struct PlayerHitVolumeEntry {
     int32_t index = 0;
 };
 
-struct PlayerTargetingState {
-    int8_t sign = 0;      // negative: the player leans into the aim
-    uint32_t bits = 0;    // 0x200: the action was spent
-    void Reset() { *this = PlayerTargetingState{}; }
-};
+// The bits of the flag set. Where two uses share a bit, both act on it.
+namespace targeting_flag {
+inline constexpr int32_t kBlockStance = 1;       // the player blocks (hits from the front half are turned)
+inline constexpr int32_t kItemInHand = 4;        // an item of the current list is in the hand
+inline constexpr int32_t kForcedTarget = 6;      // a forced target is set
+inline constexpr int32_t kEngagedTarget = 8;     // the engaged-target handle counts
+inline constexpr int32_t kLockOn = 9;            // lock-on active (cleared together with 10)
+// Lock-on through point list 0; also: the charged action counts as fully charged.
+inline constexpr int32_t kLockOnList0 = 10;
+inline constexpr int32_t kAimRequested = 11;     // the state asks for the aim point; no current target
+inline constexpr int32_t kMarkerChoiceA = 12;    // marker choice enabled (with 14)
+inline constexpr int32_t kMarkerChoiceB = 14;
+inline constexpr int32_t kAimModeStarted = 18;
+// A paired move with the linked object runs; also: the timed aim mode is armed.
+inline constexpr int32_t kPairedMove = 21;
+inline constexpr int32_t kAimAssist = 22;        // set from the object data and the level; a change raises a refresh
+inline constexpr int32_t kBit23 = 23;            // set and cleared by the states
+inline constexpr int32_t kFinishingGrab = 24;
+inline constexpr int32_t kContactsOpen = 26;     // the contact list accepts entries
+inline constexpr int32_t kFocusFade = 27;
+// Secondary link mode runs; also: the aim effect has started.
+inline constexpr int32_t kSecondaryLink = 29;
+// Busy (state control tests it); also: a target was captured.
+inline constexpr int32_t kBusy = 30;
+inline constexpr int32_t kEngagedAttached = 31;  // the engaged target hangs on the owner
+inline constexpr int32_t kAiming = 32;
+// Point-list targeting off and the use button ignored; also: the aim-cone test is on.
+inline constexpr int32_t kNoPointTargeting = 33;
+inline constexpr int32_t kReloadRequested = 37;
+}  // namespace targeting_flag
 
 // Targeting flag 24: a finishing grab is running.
-inline constexpr int32_t kTargetingFlagFinishingGrab = 24;
+inline constexpr int32_t kTargetingFlagFinishingGrab = targeting_flag::kFinishingGrab;
+
+// A target marker's fade: its display value runs 0 to 1 while fading in and
+// back while fading out; a marker that is not active ignores both.
+struct TargetMarker {
+    static constexpr uint32_t kFadingIn = 0x100;
+    static constexpr uint32_t kHeldByGrab = 0x200;
+    Instance* owner = nullptr;
+    qel::InstanceHandle target;
+    float timer = 0.0f;
+    int32_t active = 1;
+    uint32_t flags = 0;
+    float fadeInTime = 0.0f;    // from the owner's object data
+    float fadeOutTime = 0.0f;
+    float range = 0.0f;         // a drawn weapon's range
+    // fading in: 1 - timer / fade-in time; else 1 while lockOn; else timer /
+    // fade-out time. A zero fade time reads as done.
+    float GetDisplayValue(bool lockOn) const;
+    void StartFadeIn();
+    void StartFadeOut();
+    void Reset();   // timer 0, target and bits cleared
+};
+
+// A charged action of the player's gear (a throw or shot held and released).
+struct PlayerChargeAction {
+    static constexpr uint32_t kCharging = 0x1;
+    static constexpr uint32_t kReticleShown = 0x40;   // also: the action plays an animation event
+    static constexpr uint32_t kSpent = 0x80;          // also: the timed aim mode's latch input
+    static constexpr uint32_t kAimEffect = 0x200;     // also: the action was spent
+    Instance* owner = nullptr;
+    float minimum = 0.1f;
+    float scales[2] = {1.0f, 1.0f};
+    float maximum = 10.0f;
+    float value = 0.0f;          // the charge an item use takes and replaces
+    int8_t lean = 0;             // negative: the player leans into the aim
+    float chargeTime = 0.0f;
+    float releaseTime = 0.0f;
+    qel::InstanceHandle target;  // the target entry: handle and bone
+    int32_t targetBone = -1;
+    uint32_t flags = 0;
+    // The state an item use resets: the lean and the flag word.
+    void ResetState() {
+        lean = 0;
+        flags = 0;
+    }
+    // Stops charging: charge and release time -1, no target.
+    void Release();
+};
 
 class PlayerTargeting {
 public:
     static constexpr int32_t kStateBits = 64;
-    static constexpr int32_t kLists = 18;
-    // Bit n of the state bit set; false outside 0-63.
-    bool TestFlag(int32_t n) const { return n >= 0 && n < kStateBits && ((stateBits >> n) & 1u) != 0; }
-    void SetFlag(int32_t n, bool on) {
+    static constexpr int32_t kReferences = 7;
+    static constexpr int32_t kMaxContacts = 4;
+    static constexpr int32_t kGeometryCapacity = 20;
+    static constexpr int32_t kFrameWords = 10;
+
+    // A component with no owner (tests, and the record before set-up).
+    PlayerTargeting();
+    // The player's own: the weak-reference table ready, the two charge
+    // actions (which clear the global charged-action table), the hit-volume
+    // contact filter registered, bit 22 from the object data and the level,
+    // the facing from the owner's yaw.
+    PlayerTargeting(Player* player, Instance* owner);
+    ~PlayerTargeting();
+    PlayerTargeting(const PlayerTargeting&) = delete;
+    PlayerTargeting& operator=(const PlayerTargeting&) = delete;
+    // Lets go of everything the component holds; the references are dropped
+    // from the last to the first. Safe to call twice.
+    void Release();
+
+    // ---- The flag set ----
+    // Bit n; false outside 0-63.
+    bool TestFlag(int32_t n) const { return n >= 0 && n < kStateBits && ((flags >> n) & 1u) != 0; }
+    void SetFlag(int32_t n, bool on = true) {
         if (n < 0 || n >= kStateBits) return;
         if (on)
-            stateBits |= uint64_t{1} << n;
+            flags |= uint64_t{1} << n;
         else
-            stateBits &= ~(uint64_t{1} << n);
+            flags &= ~(uint64_t{1} << n);
     }
+    void ClearFlag(int32_t n) { SetFlag(n, false); }
+    bool TestFlag10() const { return TestFlag(10); }
+    bool TestFlag11() const { return TestFlag(11); }
+    bool TestFlag21() const { return TestFlag(21); }
+    bool TestFlag22() const { return TestFlag(22); }
+    bool TestFlag24() const { return TestFlag(24); }
+    bool TestFlag29() const { return TestFlag(29); }
+    bool TestFlag30() const { return TestFlag(30); }
     bool TestFlag32() const { return TestFlag(32); }
+    void SetBit23(bool on) { SetFlag(targeting_flag::kBit23, on); }
+    // Flag 22 changes raise the refresh request the aim-assist users watch.
+    void SetAimAssistFlag(bool on);
+
+    // ---- The per-frame step ----
+    // Point lists, the aim mode (mouse or stick by the object data), reload,
+    // use, the aim point, the revive watch with two players, then the timed
+    // aim mode.
+    void UpdateFrame(float unscaledFrameTime);
+    void UpdateAimModeMouse();
+    void UpdateAimModeStick();
+    void StartAiming();
+    void StopAiming();
+    void CheckReloadInput();
+    void CheckUseInput();
+    // Only with flag 11 or force: the aim point, the aim distance and the
+    // aimed-at instance of the player.
+    void UpdateAimPoint(bool force);
+    void TryRevivePartner();
+    // The horizontal world direction (z 0) a screen-space stick direction
+    // points along on the plane through the aim origin; the stored facing (or
+    // the yaw's direction) when the camera ray runs parallel to that plane.
+    qel::Vector3 ScreenToWorld(float x, float y);
+    qel::Vector3 GetAimOrigin() const;
+    // The timed aim mode: message 412, events 53/54 on the latch's edges,
+    // the engaged target attached once. Returns the latch.
+    bool UpdateAimMode();
+    bool StartAimEffect();
+    // From owner + (0, 0, 0.7 x height) along direction; the ray's end.
+    qel::Vector3 CastAimRay(const qel::Vector3& direction);
+
+    // ---- Targets ----
+    // Null with flag 11; else the forced, the direct, the lock-on or point
+    // list i's chosen target (i = -1: none of the lists).
+    qel::InstanceHandle* GetCurrentTargetRef(int32_t list);
+    Instance* GetCurrentTarget(int32_t list);
+    // Each a reference's object; a dead reference is cleared and gives null.
+    Instance* GetTarget() { return Resolve(currentTarget); }
+    Instance* GetFocusTarget() { return Resolve(focusTarget); }
+    Instance* GetAimTargetA() { return Resolve(aimTargetA); }
+    Instance* GetAimTargetB() { return Resolve(aimTargetB); }
+    Instance* GetForcedTarget() { return Resolve(forcedTarget); }
+    // The override target while alive, else the current one.
+    Instance* GetPreferredTarget();
+    void ClearTarget();
+    void ReleaseForcedTarget();
+    TargetMarker* GetMarker(bool secondary);
     // Whether the player moves as in combat: in-use list 2 or 3 yes, 7 or 12
-    // no; else flags 9, 10, 30, 21 or 24, or an item in use with flag 32.
+    // no; else flags 9, 10, 30, 21 or 24, an item in use with flag 32, or
+    // driving a vehicle.
     bool IsInCombatMove(int32_t inUseList) const;
+    bool IsInCombatMove() const;
+    bool IsLocked() const { return TestFlag(9) || TestFlag(10); }
+    void SetOverrideTarget(Instance* instance, int32_t kind) {
+        overrideTarget.Set(instance);
+        overrideKind = kind;
+    }
+    void SetPairedTarget(Instance* instance) { pairedTarget.Set(instance); }
+    // Point list 7's target into the captured handle (not one that stands in
+    // for another instance); bit 30 in every case.
+    void CaptureTarget();
+    void ClearHeldIfMatches(const Instance* instance);
+
+    // ---- Hit volumes ----
+    // Bit 0 of the flag byte of every listed hit volume's owner data; indices
+    // at or past the geometry count are skipped.
+    void SetHitVolumesEnabled(bool on);
+    // Releases every hit volume's geometry from the owner and empties the list.
+    void ReleaseGeometries();
+
     // The close-combat operations animations start at chosen frames. Least
     // forms until the melee code is there: the links are counted, the held
     // object and the radial damage of the current attack are left alone.
@@ -54,37 +230,64 @@ public:
     }
     void DamageHeldObject() {}
     void ApplyAttackRadialDamage() {}
-    int32_t secondaryLinks = 0;
-    // The instance picked for an item list; null outside 0-17.
-    Instance* PickFor(int32_t list) const { return list >= 0 && list < kLists ? picks[list].Get() : nullptr; }
+    void ReleaseLinkedObject() { linkedObject.Set(nullptr); }
 
-    uint64_t stateBits = 0;
-    int32_t mode = 0;                     // the targeting mode word
-    int32_t aimWord = 0;   // non-zero while the player aims (the combat reset clears it)
-    uint32_t stateFlags = 0;              // 0x40: the action plays an animation event; 0x80: and is spent
-    // What the state properties set: two mode words (A, B), the option word
-    // and the value word.
-    int32_t modeWordA = 0, modeWordB = 0;
-    int32_t optionWord = 0;
-    uint32_t valueWord = 0;
-    // The limits word of the two targeting sub-records (the state's and the
-    // second state's), kept apart from their action bits, which resets clear.
-    int32_t limits[2] = {};
-    qel::InstanceHandle target;           // read while state bit 8 is set
-    qel::InstanceHandle picks[kLists];
-    float charge = 0.0f;                  // the charge entry
-    PlayerTargetingState state;
-    PlayerTargetingState secondState;
-    int32_t refreshRequests = 0;          // raised for the targeting code's next update
-    qel::DynArray<PlayerHitVolumeEntry> hitVolumes;   // one per hit-volume definition
+    // ---- The record ----
+    Player* player = nullptr;
+    Instance* owner = nullptr;
+    TargetMarker primaryMarker, secondaryMarker;
+    // The seven target references, in order.
+    qel::InstanceHandle currentTarget;
+    qel::InstanceHandle focusTarget;
+    qel::InstanceHandle aimTargetA, aimTargetB;
+    qel::InstanceHandle spareReference;
+    qel::InstanceHandle lastAimTarget;   // released whenever the aim point has no target
+    qel::InstanceHandle forcedTarget;
+    qel::InstanceHandle contactHandle;
+    int32_t contactWord = 0;
+    // The object the targeting holds linked (a grabbed or guided one, the
+    // partner of a paired move); let go at a knock-down.
+    qel::InstanceHandle linkedObject;
+    qel::InstanceHandle grabTarget;
+    qel::InstanceHandle heldObject;
+    qel::InstanceHandle engagedTarget;   // read while flag 8 is set; attached by the aim mode
+    qel::InstanceHandle capturedTarget;
+    qel::InstanceHandle attachHandle;
     // The targets in contact with the player, at most four.
-    static constexpr int32_t kMaxContacts = 4;
     int32_t contactCount = 0;
     qel::InstanceHandle contacts[kMaxContacts];
-    // The targets the player's events impose: the override target (preferred
-    // while alive) and the forced one.
-    qel::InstanceHandle overrideTarget;
-    qel::InstanceHandle forcedTarget;
+    Instance* hitList[8] = {};           // already hit by the current attack
+    uint64_t flags = 0;
+    int32_t mode = 0;                    // the targeting mode word
+    // Two mode words (2 and 3 unless the states set them), the option word
+    // and the value word the state properties set.
+    int32_t modeWordA = 2, modeWordB = 3;
+    int32_t optionWord = 0;
+    uint32_t valueWord = 0;
+    // The limits word of the two charge actions, kept apart from their flag
+    // words, which item uses reset.
+    int32_t limits[2] = {};
+    int32_t overrideKind = 0;
+    qel::InstanceHandle overrideTarget;  // preferred while alive
+    qel::InstanceHandle pairedTarget;    // one-shot partner of the next paired move
+    float pairedTime = 0.0f;
+    uint8_t stickHeld = 0;
+    uint8_t facingStored = 1;
+    float lastStickX = 0.0f, lastStickY = 0.0f;
+    qel::Vector3 facing;                 // the facing when aiming started
+    uint8_t aimLatch = 0;
+    int32_t aimWord = 0;   // non-zero while the player aims (the combat reset clears it)
+    // Per-frame words, zeroed at construction; word 0 counts the held object.
+    int32_t frameWords[kFrameWords] = {};
+    qel::VectorHistory aimHistory;
+    PlayerChargeAction primaryCharge, secondaryCharge;
+    int32_t refreshRequests = 0;         // raised for the targeting code's next update
+    // The geometry list (capacity 20): one per hit-volume definition, and the
+    // hit-volume definition's indices into it.
+    qel::DynArray<PlayerHitVolumeEntry> hitVolumes;
+    qel::DynArray<int32_t> hitVolumeIndices;
+    bool contactFilterRegistered = false;
+    int32_t secondaryLinks = 0;
     // Who hurt the player last and when (the game tracker's time count).
     qel::InstanceHandle attacker;
     uint32_t attackerTime = 0;
@@ -94,11 +297,21 @@ public:
         float maximum = 0.0f;
         bool initialised = false;   // the value was set once; later inits move only the maximum
     } aimRecords[2];
-    // The object the targeting holds linked (a grabbed or guided one); let
-    // go at a knock-down.
-    qel::InstanceHandle linkedObject;
-    void ReleaseLinkedObject() { linkedObject.Set(nullptr); }
-    // The range of the primary and the secondary target marker: a drawn
-    // weapon's range.
-    float markerRanges[2] = {};
+    bool hasAimPoint = false;            // the aim point has been computed once
+
+private:
+    static Instance* Resolve(qel::InstanceHandle& reference) {
+        Instance* instance = reference.Get();
+        if (instance == nullptr) reference = qel::InstanceHandle{};
+        return instance;
+    }
+    float StickMagnitude() const;
 };
+
+// A partner's revive reached this machine: the instance's player is marked
+// as being revived and posted message 519 (not a player: nothing).
+void PLAYER_ReceiveRevival(Instance* instance);
+// Whether the level lets the object data's option byte switch on bit 22.
+bool PlayerTargeting_LevelAllowsOption();
+// Set while a player's timed aim mode holds its latch (events 53 and 54).
+extern uint8_t g_playerAimActive;

@@ -492,9 +492,3 @@ bool Inventory::SlotHasNonWeapon(int32_t list) const {
     return item != nullptr && INSTANCE_Query(item, kQueryNotWeapon) == 0;
 }
 
-bool PlayerTargeting::IsInCombatMove(int32_t inUseList) const {
-    if (inUseList == 2 || inUseList == 3) return true;
-    if (inUseList == 7 || inUseList == 12) return false;
-    if (TestFlag(9) || TestFlag(10) || TestFlag(30) || TestFlag(21) || TestFlag(24)) return true;
-    return inUseList != -1 && TestFlag32();
-}

@@ -548,5 +548,5 @@ void PSCAF_A_Use_ItemAnim(Agent* agent) {
     }
     INSTANCE_PostMessage(object, kMsgPlayerAction,
                          reinterpret_cast<uintptr_t>(qel::ScratchRing_AllocTriple(agent->owner, 3, static_cast<uint32_t>(-1))));
-    if (player->m_targeting != nullptr) player->m_targeting->target.Set(nullptr);
+    if (player->m_targeting != nullptr) player->m_targeting->engagedTarget.Set(nullptr);
 }

@@ -19,9 +19,9 @@ constexpr int32_t kPropertyFlag800 = 252;
 
 void SetStateBit(PlayerTargeting* t, uint32_t bit, bool on) {
     if (on)
-        t->stateFlags |= bit;
+        t->primaryCharge.flags |= bit;
     else
-        t->stateFlags &= ~bit;
+        t->primaryCharge.flags &= ~bit;
 }
 
 void SetTargetingFlag(Agent* agent, int32_t flag, bool on) {

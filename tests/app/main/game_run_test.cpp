@@ -2734,3 +2734,48 @@ TEST_F(GameRunTest, TheSmallFamiliesFadeRestAndCountTheirSpawns) {
     }
     EXPECT_TRUE(sawSpawn) << errors;
 }
+
+TEST_F(GameRunTest, TheAimStickMakesTheDemoPlayerAimUntilItIsReleased) {
+    const fs::path script = dir.Path() / "aim.txt";
+    // The controller's axis 2 is the aim stick's horizontal axis (a pad's
+    // right stick reaches it through its remapping; the headless device is
+    // no pad).
+    std::ofstream(script) << "20 axis2 0.8\n"
+                          << "60 axis2 0\n";
+    std::string errors;
+    ASSERT_EQ(RunToEnd({}, {{"VEMRA_FRAMES", "80"}, {"VEMRA_TRACE", "targeting"}, {"VEMRA_INPUT", script.string()}},
+                       &errors),
+              0)
+        << errors;
+    std::istringstream in(errors);
+    int lines = 0, firstAim = -1, lastAim = -1;
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind("trace targeting ", 0) != 0) continue;
+        unsigned pass = 0;
+        int player = -1, aiming = -1;
+        float ax = 0.0f, ay = 0.0f;
+        char point[64] = {};
+        ASSERT_EQ(std::sscanf(line.c_str(), "trace targeting pass %u player %d aim %f %f aiming %d point %63s", &pass,
+                              &player, &ax, &ay, &aiming, point),
+                  6)
+            << line;
+        ++lines;
+        EXPECT_EQ(player, 0) << line;
+        EXPECT_NE(line.find(" target -"), std::string::npos) << "the demo offers nothing to target: " << line;
+        if (std::string(point) != "-") {
+            float x = 0.0f, y = 0.0f, z = 0.0f;
+            ASSERT_EQ(std::sscanf(line.c_str() + line.find(" point ") + 7, "%f %f %f", &x, &y, &z), 3) << line;
+            EXPECT_TRUE(std::isfinite(x) && std::isfinite(y) && std::isfinite(z)) << line;
+        }
+        if (aiming == 1) {
+            if (firstAim < 0) firstAim = static_cast<int>(pass);
+            lastAim = static_cast<int>(pass);
+            EXPECT_NEAR(ax, 0.8f, 1e-3f) << line;
+        }
+        if (static_cast<int>(pass) < 20 || static_cast<int>(pass) > 61) EXPECT_EQ(aiming, 0) << line;
+        if (pass >= 22 && pass <= 58) EXPECT_EQ(aiming, 1) << line;
+    }
+    EXPECT_GE(lines, 70) << errors;
+    EXPECT_TRUE(firstAim == 20 || firstAim == 21) << firstAim;
+    EXPECT_TRUE(lastAim == 59 || lastAim == 60) << lastAim;
+}

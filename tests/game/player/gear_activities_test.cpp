@@ -186,8 +186,8 @@ TEST_F(GearActivities, DrawingAWeaponAsksForItsDrawAndMarksItDrawnAndReady) {
     EXPECT_TRUE(targeting->TestFlag(4));
     EXPECT_TRUE(targeting->TestFlag(17));
     EXPECT_FALSE(targeting->TestFlag(5));
-    EXPECT_FLOAT_EQ(targeting->markerRanges[0], 25.0f);
-    EXPECT_FLOAT_EQ(targeting->markerRanges[1], 25.0f);
+    EXPECT_FLOAT_EQ(targeting->primaryMarker.range, 25.0f);
+    EXPECT_FLOAT_EQ(targeting->secondaryMarker.range, 25.0f);
 }
 
 TEST_F(GearActivities, ADualWeaponShowsItsCompanionOnlyWhileNothingIsLinked) {

@@ -460,7 +460,7 @@ protected:
 
 TEST_F(ItemUse, TheListsPickIsTargetedAndTheItemIsToldOfTheUse) {
     Instance* pick = Other(61);
-    P0().m_targeting->picks[2].Set(pick);
+    P0().m_pointLists->ChosenTarget(2)->Set(pick);
     Use();
     EXPECT_EQ(P0().m_inventory->inUseList, 2);
     EXPECT_EQ(Count(pick, kItemMessageTargeted), 1);
@@ -474,7 +474,7 @@ TEST_F(ItemUse, TheListsPickIsTargetedAndTheItemIsToldOfTheUse) {
     EXPECT_EQ(g_use.charge, 0.0f);   // without use data
 
     // Without a pick: the player's default aim point, no target.
-    P0().m_targeting->picks[2] = qel::InstanceHandle{};
+    *P0().m_pointLists->ChosenTarget(2) = qel::InstanceHandle{};
     P0().aimPoint = qel::Vector3(1.0f, 2.0f, 3.0f);
     Use();
     EXPECT_EQ(g_use.targetId, -1);
@@ -483,7 +483,7 @@ TEST_F(ItemUse, TheListsPickIsTargetedAndTheItemIsToldOfTheUse) {
     // A mini instance is not told it is targeted.
     Instance* mini = Other(62);
     mini->flags |= kInstanceFlagMini;
-    P0().m_targeting->picks[2].Set(mini);
+    P0().m_pointLists->ChosenTarget(2)->Set(mini);
     Use();
     EXPECT_EQ(Count(mini, kItemMessageTargeted), 0);
 }
@@ -494,7 +494,7 @@ TEST_F(ItemUse, AnAimedItemTakesThePendingAimAndNeedsATarget) {
     std::memcpy(m_item.data + item_object::kAimKind, &aimKind, 4);
     P0().pendingAim = 0.75f;
     Instance* held = Other(63);
-    P0().m_targeting->target.Set(held);
+    P0().m_targeting->engagedTarget.Set(held);
     Use();   // state bit 8 clear: no target, and bit 11 clear: no hit
     EXPECT_EQ(g_use.hit, 0);
     EXPECT_EQ(g_use.targetId, -1);
@@ -514,14 +514,14 @@ TEST_F(ItemUse, UseDataFromTheMarkerSendsNoTargetMessageAndTradesTheCharge) {
     data.charge = 0.5f;
     s_useData = &data;
     Instance* pick = Other(64);
-    P0().m_targeting->picks[2].Set(pick);
-    P0().m_targeting->charge = 0.25f;
+    P0().m_pointLists->ChosenTarget(2)->Set(pick);
+    P0().m_targeting->primaryCharge.value = 0.25f;
     P0().m_targeting->SetFlag(21, true);
-    P0().m_targeting->state.sign = -1;
+    P0().m_targeting->primaryCharge.lean = -1;
     Use();
     EXPECT_EQ(Count(pick, kItemMessageTargeted), 0);
     EXPECT_EQ(g_use.charge, 0.25f);
-    EXPECT_EQ(P0().m_targeting->charge, 0.5f);
+    EXPECT_EQ(P0().m_targeting->primaryCharge.value, 0.5f);
     EXPECT_EQ(g_use.leaning, 1);
 }
 
@@ -543,24 +543,24 @@ TEST_F(ItemUse, AnEmptyItemIsReloadedAndThePlayerToldWhenItCanBeUsed) {
 }
 
 TEST_F(ItemUse, TheTargetingFlagsPlayTheAnimationEvent) {
-    P0().m_targeting->stateFlags = 0x40;
+    P0().m_targeting->primaryCharge.flags = 0x40;
     Use();
     ASSERT_EQ(P0().animEvents.Count(), 1);
     EXPECT_EQ(P0().animEvents[0].event, 56);
     EXPECT_EQ(P0().animEvents[0].a, 255);
 
-    P0().m_targeting->stateFlags = 0xC0;
-    P0().m_targeting->state.sign = -3;
+    P0().m_targeting->primaryCharge.flags = 0xC0;
+    P0().m_targeting->primaryCharge.lean = -3;
     Use();
     EXPECT_EQ(P0().animEvents[1].event, 55);
-    EXPECT_EQ(P0().m_targeting->state.sign, 0);
-    EXPECT_EQ(P0().m_targeting->state.bits, 0x200u);
-    EXPECT_EQ(P0().m_targeting->secondState.bits, 0x200u);
+    EXPECT_EQ(P0().m_targeting->primaryCharge.lean, 0);
+    EXPECT_EQ(P0().m_targeting->primaryCharge.flags, 0x200u);
+    EXPECT_EQ(P0().m_targeting->secondaryCharge.flags, 0x200u);
 }
 
 TEST_F(ItemUse, NothingHappensWithoutAnItemRecord) {
     Item::s_records.erase(m_item.instance);
-    P0().m_targeting->stateFlags = 0x40;
+    P0().m_targeting->primaryCharge.flags = 0x40;
     Use();
     EXPECT_TRUE(g_messages.empty());
     EXPECT_EQ(P0().animEvents.Count(), 0);

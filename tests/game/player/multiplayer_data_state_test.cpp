@@ -147,7 +147,7 @@ TEST_F(PlayerState, EveryStateRowWithoutThePlayerGivesItsDefaultAndChangesNothin
     for (uint32_t row : changing) Call(row, {2, 1, 1});
     EXPECT_EQ(m_player->abilityMask, 0u);
     EXPECT_EQ(m_player->m_score.multiplier, 1u);
-    EXPECT_EQ(m_player->m_targeting->stateBits, 0u);
+    EXPECT_EQ(m_player->m_targeting->flags, 0u);
     EXPECT_EQ(m_player->scriptFlags[0] | m_player->scriptFlags[1], 0);
     EXPECT_EQ(m_player->tuningFloat, 0.0f);
     EXPECT_EQ(m_player->animEvents.Count(), 0);

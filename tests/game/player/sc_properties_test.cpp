@@ -611,13 +611,13 @@ TEST_F(SCProperties, CombatOptionsReachThePlayerTheInventoryAndTheTargetingWords
     Apply(Item(250, 17, 0xFFFFFFFFu));
     EXPECT_EQ(targeting.valueWord, 0xFFFFFFFFu);
     Apply(Item(259, 2, 1), upper);
-    EXPECT_EQ(targeting.stateFlags, 0x1000u);
+    EXPECT_EQ(targeting.primaryCharge.flags, 0x1000u);
     Apply(Item(252, 2, 1));
-    EXPECT_EQ(targeting.stateFlags, 0x1800u) << "no 252 in force: the item";
+    EXPECT_EQ(targeting.primaryCharge.flags, 0x1800u) << "no 252 in force: the item";
     const SCProperty upperOff = Item(252, 2, 0);
     upper->links[252].propertyValue = &upperOff;
     Apply(Item(252, 2, 1));
-    EXPECT_EQ(targeting.stateFlags, 0x1000u) << "the upper body's 252 in force wins";
+    EXPECT_EQ(targeting.primaryCharge.flags, 0x1000u) << "the upper body's 252 in force wins";
     upper->links[252].propertyValue = nullptr;
     Apply(Item(268, 17, 21));
     EXPECT_EQ(targeting.limits[0], 21);

@@ -1,0 +1,697 @@
+// The player's targeting on one player with the demo player's aim tuning:
+// when it aims, what it targets, where the aim point lands, the screen
+// mapping, the timed aim mode and the hit volumes.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "anim/anim_component.h"
+#include "camera/camera_view.h"
+#include "core/containers/weak_ref.h"
+#include "core/math/projection.h"
+#include "core/tracker/frame_timer.h"
+#include "game/player/inventory.h"
+#include "game/player/item_record.h"
+#include "game/player/player_object_check.h"
+#include "game/player/player_point_lists.h"
+#include "game/player/player_targeting.h"
+#include "input/input_action_map.h"
+#include "input/input_controller.h"
+#include "instance/instance_attach.h"
+#include "net/network_manager.h"
+#include "net/packets.h"
+#include "physics/geometry.h"
+#include "physics/multibody_system.h"
+#include "player_motion_fixture.h"
+
+namespace {
+
+using qel::Vector3;
+using namespace targeting_flag;
+
+// The ray query the aim point sees: hits `g_hitDistance` along the ray (a
+// negative distance misses) with kind g_hitKind on g_hitOwner.
+float g_hitDistance = -1.0f;
+int32_t g_hitKind = CollisionRayRecord::kHitBox;
+Instance* g_hitOwner = nullptr;
+bool StubRay(uint32_t, CollisionRayRecord& r, Instance*) {
+    if (g_hitDistance < 0.0f) return false;
+    Vector3 d(r.end.x - r.start.x, r.end.y - r.start.y, r.end.z - r.start.z);
+    qel::Vector3Normalize(d);
+    r.end = Vector3(r.start.x + d.x * g_hitDistance, r.start.y + d.y * g_hitDistance, r.start.z + d.z * g_hitDistance);
+    r.hitKind = g_hitKind;
+    r.owner = g_hitOwner;
+    return true;
+}
+
+bool Finite(const Vector3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+
+class Targeting : public PlayerMotionTest {
+protected:
+    void SetUp() override {
+        PlayerMotionTest::SetUp();
+        m_savedEnabled = gInputEnabled;
+        m_savedController = gInputControllers[0];
+        m_controller = new InputController(nullptr);
+        m_controller->SetBindingTable(nullptr, 0);
+        gInputControllers[0] = m_controller;
+        gInputEnabled = true;
+        spec = datagen::DemoPlayerData();
+        Rebuild();
+        g_hitDistance = -1.0f;
+        g_hitKind = CollisionRayRecord::kHitBox;
+        g_hitOwner = nullptr;
+        SetCollisionRayQueryStub(&StubRay);
+        SetDefaultCameraTransform(qel::kMatrix4Identity);
+        for (Instance* i : {&m_a, &m_b}) i->attachment.ownerInstance = i;
+        m_a.serial = 11;
+        m_b.serial = 12;
+    }
+    void TearDown() override {
+        SetCollisionRayQueryStub(nullptr);
+        SetDefaultCameraTransform(qel::kMatrix4Identity);
+        if (instance->anim != nullptr) AnimComponent::Destroy(instance->anim);
+        instance->anim = nullptr;
+        gInputControllers[0] = m_savedController;
+        gInputEnabled = m_savedEnabled;
+        delete m_controller;
+        PlayerMotionTest::TearDown();
+    }
+    // The data from `spec` and a targeting made on it, as the player's own.
+    void Rebuild() {
+        UseData(spec);
+        delete player->m_targeting;
+        player->m_targeting = new PlayerTargeting(player, instance);
+        t = player->m_targeting;
+    }
+    PlayerObjectData* Data() { return const_cast<PlayerObjectData*>(PLAYER_GetObjectData(instance)); }
+    void Stick(float x, float y = 0.0f) {
+        m_controller->axes[2].value = x;
+        player->aimAxisY = y;
+    }
+    void Action(int32_t action, uint32_t state) { m_controller->actionMap->actions[action].state = state; }
+    int32_t Events(int32_t event) const {
+        int32_t n = 0;
+        for (const Player::AnimEvent& e : player->animEvents) n += e.event == event ? 1 : 0;
+        return n;
+    }
+
+    datagen::PlayerDataSpec spec;
+    PlayerTargeting* t = nullptr;
+    Instance m_a, m_b;
+
+private:
+    InputController* m_controller = nullptr;
+    InputController* m_savedController = nullptr;
+    bool m_savedEnabled = false;
+};
+
+TEST_F(Targeting, TheAimStickStartsAimingOnlyAboveAQuarterAndItsReleaseStopsIt) {
+    struct Case {
+        float x;
+        bool aims;
+    } cases[] = {{0.0f, false}, {0.25f, false}, {0.26f, true}, {-0.8f, true}};
+    for (const Case& c : cases) {
+        Rebuild();
+        player->animEvents.Clear();
+        Stick(c.x);
+        t->UpdateAimModeMouse();
+        EXPECT_EQ(t->TestFlag(kAiming), c.aims) << c.x;
+        EXPECT_EQ(t->TestFlag(kAimModeStarted), c.aims) << c.x;
+        EXPECT_EQ(Events(58), c.aims ? 1 : 0) << c.x;
+        if (!c.aims) continue;
+        EXPECT_EQ(player->aimTimers[0], 1000.0f);
+        EXPECT_EQ(player->aimTimers[1], 1000.0f);
+        EXPECT_EQ(player->m_aimMode, 3);
+        EXPECT_EQ(t->stickHeld, 1);
+        EXPECT_EQ(t->lastStickX, c.x);
+        // Held: no second start event. Released: it stops once.
+        t->UpdateAimModeMouse();
+        EXPECT_EQ(Events(58), 1);
+        Stick(0.0f);
+        t->UpdateAimModeMouse();
+        EXPECT_FALSE(t->TestFlag(kAiming));
+        EXPECT_EQ(Events(59), 1);
+        EXPECT_EQ(player->aimTimers[0], -1.0f);
+    }
+    // Flag 33 aims without the stick; a paired move does not aim at all.
+    Rebuild();
+    t->SetFlag(kNoPointTargeting);
+    t->UpdateAimModeMouse();
+    EXPECT_TRUE(t->TestFlag(kAiming));
+    Rebuild();
+    t->SetFlag(kPairedMove);
+    Stick(0.9f);
+    t->UpdateAimModeMouse();
+    EXPECT_FALSE(t->TestFlag(kAiming));
+}
+
+TEST_F(Targeting, StoppingWhenNotAimingStillClearsTheTargetAndTheAimMode) {
+    m_a.serial = 11;
+    t->SetFlag(kAimModeStarted);
+    t->SetFlag(kLockOn);
+    t->SetFlag(kLockOnList0);
+    t->SetFlag(kForcedTarget);
+    t->forcedTarget.Set(&m_a);
+    player->m_pointLists->ChosenTarget(0)->Set(&m_b);
+    player->lockOnWord = 5;
+    t->linkedObject.Set(&m_b);
+    t->stickHeld = 1;
+    ASSERT_FALSE(t->TestFlag(kAiming));
+    t->StopAiming();
+    EXPECT_FALSE(t->TestFlag(kAimModeStarted));
+    EXPECT_FALSE(t->TestFlag(kLockOn) || t->TestFlag(kLockOnList0) || t->TestFlag(kForcedTarget));
+    EXPECT_EQ(t->GetForcedTarget(), nullptr);
+    EXPECT_EQ(player->m_pointLists->PickTarget(), nullptr) << "point list 0's choice is cleared";
+    EXPECT_EQ(player->lockOnWord, 0);
+    EXPECT_EQ(t->linkedObject.Get(), nullptr);
+    EXPECT_EQ(t->stickHeld, 0);
+    EXPECT_EQ(t->facingStored, 0);
+}
+
+TEST_F(Targeting, TheCurrentTargetFollowsForcedDirectLockOnAndListInThatOrderAndFlag11HidesAll) {
+    PlayerPointLists& lists = *player->m_pointLists;
+    lists.ChosenTarget(0)->Set(&m_a);
+    lists.ChosenTarget(4)->Set(&m_b);
+    EXPECT_EQ(t->GetCurrentTarget(4), &m_b);
+    EXPECT_EQ(t->GetCurrentTarget(-1), nullptr) << "no list named";
+    t->SetFlag(kLockOnList0);
+    EXPECT_EQ(t->GetCurrentTarget(4), &m_a) << "lock-on goes through list 0";
+    player->directTarget.Set(&m_b);
+    player->directTargetTimer = 0.0f;
+    EXPECT_EQ(t->GetCurrentTarget(4), &m_b);
+    t->SetFlag(kForcedTarget);
+    t->forcedTarget.Set(&m_a);
+    EXPECT_EQ(t->GetCurrentTarget(4), &m_a);
+    t->SetFlag(kAimRequested);
+    EXPECT_EQ(t->GetCurrentTargetRef(4), nullptr);
+    EXPECT_EQ(t->GetCurrentTargetRef(-1), nullptr);
+    EXPECT_EQ(t->GetCurrentTargetRef(99), nullptr);
+    t->ClearFlag(kAimRequested);
+    EXPECT_EQ(lists.ChosenTarget(14), nullptr) << "only 14 lists";
+}
+
+TEST_F(Targeting, ADeadOverrideIsDroppedAndTheCurrentTargetIsPreferredThen) {
+    t->SetOverrideTarget(&m_a, 2);
+    t->currentTarget.Set(&m_b);
+    EXPECT_EQ(t->GetPreferredTarget(), &m_a);
+    EXPECT_EQ(t->overrideKind, 2);
+    m_a.serial = 0;   // the override dies
+    EXPECT_EQ(t->GetPreferredTarget(), &m_b);
+    EXPECT_EQ(t->overrideTarget.instance, nullptr) << "the dead override reference is released";
+    m_b.serial = 0;
+    EXPECT_EQ(t->GetPreferredTarget(), nullptr);
+    EXPECT_EQ(t->currentTarget.instance, nullptr);
+}
+
+TEST_F(Targeting, CaptureSetsBit30WithOrWithoutATargetAndSkipsAStandIn) {
+    t->CaptureTarget();
+    EXPECT_TRUE(t->TestFlag(kBusy));
+    EXPECT_EQ(t->capturedTarget.Get(), nullptr);
+    m_a.flags = kInstanceFlagMini;
+    player->m_pointLists->ChosenTarget(7)->Set(&m_a);
+    t->CaptureTarget();
+    EXPECT_EQ(t->capturedTarget.Get(), nullptr) << "an instance standing in for another is not captured";
+    m_a.flags = 0;
+    t->CaptureTarget();
+    EXPECT_EQ(t->capturedTarget.Get(), &m_a);
+    t->heldObject.Set(&m_b);
+    t->frameWords[0] = 3;
+    t->ClearHeldIfMatches(&m_a);
+    EXPECT_EQ(t->heldObject.Get(), &m_b);
+    t->ClearHeldIfMatches(&m_b);
+    EXPECT_EQ(t->heldObject.Get(), nullptr);
+    EXPECT_EQ(t->frameWords[0], 0);
+}
+
+TEST_F(Targeting, TheAimPointStopsAtTheWallButNeverNearerThanTheLeastDistance) {
+    // Mode 1: from bone 1 along the camera's axes (identity: the stick's x is
+    // world x).
+    instance->boneMatrices[1].m[3][0] = 10.0f;
+    Stick(0.8f);
+    struct Case {
+        float hit;           // < 0: nothing hit
+        float expectedX;     // of the aim point
+        float distance;
+    } cases[] = {{-1.0f, 3010.0f, 3000.0f}, {25.0f, 60.0f, 50.0f}, {400.0f, 410.0f, 400.0f}};
+    for (const Case& c : cases) {
+        g_hitDistance = c.hit;
+        g_hitOwner = &m_a;
+        t->UpdateAimPoint(false);
+        EXPECT_FALSE(t->hasAimPoint) << "without flag 11 or force nothing is computed";
+        t->UpdateAimPoint(true);
+        EXPECT_NEAR(player->aimPoint.x, c.expectedX, 1e-3f) << c.hit;
+        EXPECT_NEAR(player->aimPoint.y, 0.0f, 1e-3f);
+        EXPECT_EQ(player->aimPointCopy.x, player->aimPoint.x);
+        EXPECT_NEAR(player->aimDistance, c.distance, 1e-3f);
+        EXPECT_EQ(player->aimedAtInstance.Get(), c.hit >= 0.0f ? &m_a : nullptr);
+        t->hasAimPoint = false;
+    }
+    // A face hit names no aimed-at instance.
+    g_hitDistance = 400.0f;
+    g_hitKind = CollisionRayRecord::kHitStaticFace;
+    t->UpdateAimPoint(true);
+    EXPECT_EQ(player->aimedAtInstance.Get(), nullptr);
+}
+
+TEST_F(Targeting, AimingAtATargetStandingOnTheOriginKeepsTheStoredFacing) {
+    spec.aimModeBone = 0;
+    spec.aimModePick = 1;
+    Rebuild();
+    // The aim origin is bone 1 (at the player's feet here) and the target
+    // stands exactly there: no direction to normalise.
+    m_a.position = instance->position;
+    player->m_pointLists->ChosenTarget(0)->Set(&m_a);
+    Stick(0.9f);
+    t->facing = Vector3(0.0f, -1.0f, 0.0f);
+    t->UpdateAimPoint(true);
+    EXPECT_TRUE(Finite(player->aimPoint));
+    EXPECT_NEAR(player->aimPoint.y, -3000.0f, 1e-2f) << "along the stored facing";
+    EXPECT_EQ(t->currentTarget.Get(), &m_a);
+    // Farther than the assist reach (200 x 3.1605) the target is let go.
+    m_a.position = Vector3(1000.0f, 0.0f, 0.0f);
+    t->UpdateAimPoint(true);
+    EXPECT_EQ(t->currentTarget.Get(), nullptr);
+}
+
+TEST_F(Targeting, ScreenToWorldWithTheCameraRayLevelWithTheOriginGivesTheFacing) {
+    // Camera axes: x right, y up, z forward, at the origin's height looking
+    // along world y: the stick's step sideways keeps the ray level.
+    qel::Matrix4 level;
+    qel::Matrix4FromAxesAndPosition(level, Vector3(1, 0, 0), Vector3(0, 0, 1), Vector3(0, 1, 0), Vector3(0, -500, 0));
+    SetDefaultCameraTransform(level);
+    t->facing = Vector3(0.0f, 1.0f, 0.0f);
+    t->facingStored = 1;
+    const Vector3 flat = t->ScreenToWorld(1.0f, 0.0f);
+    EXPECT_TRUE(Finite(flat));
+    EXPECT_EQ(flat.x, 0.0f);
+    EXPECT_EQ(flat.y, 1.0f);
+    // Looking down from above, the step right lands right of the origin.
+    qel::Matrix4 down;
+    qel::Matrix4FromAxesAndPosition(down, Vector3(1, 0, 0), Vector3(0, 1, 0), Vector3(0, 0, -1), Vector3(0, 0, 800));
+    SetDefaultCameraTransform(down);
+    const Vector3 right = t->ScreenToWorld(1.0f, 0.0f);
+    ASSERT_TRUE(Finite(right));
+    EXPECT_GT(right.x, 0.0f);
+    EXPECT_NEAR(right.y, 0.0f, 1e-3f);
+    EXPECT_EQ(right.z, 0.0f);
+}
+
+TEST_F(Targeting, TheAimEffectStartsOnceWhileArmed) {
+    spec.aimTimeScale = 0.25f;
+    spec.aimEffectFrames = 9.7f;
+    Rebuild();
+    EXPECT_FALSE(t->StartAimEffect()) << "not armed (bit 21 clear)";
+    t->SetFlag(kPairedMove);
+    player->animEvents.Clear();
+    ASSERT_TRUE(t->StartAimEffect());
+    EXPECT_TRUE(t->TestFlag(kSecondaryLink));
+    EXPECT_EQ(Events(51), 1);
+    EXPECT_NE(t->secondaryCharge.flags & PlayerChargeAction::kAimEffect, 0u);
+    const SpeedInterpolator& change = FrameTimer_GetSpeedInterpolator(0);
+    EXPECT_EQ(change.target, 0.25f);
+    EXPECT_EQ(change.duration, 299.0f) << "9 whole frames of 33.333 ms, truncated";
+    EXPECT_FALSE(t->StartAimEffect()) << "bit 29 already set";
+    EXPECT_EQ(Events(51), 1);
+    FrameTimer_GetSpeedInterpolator(0).duration = -1.0f;
+}
+
+TEST_F(Targeting, TheTimedAimModeFiresItsEdgesOnceAndAttachesTheEngagedTargetOnce) {
+    spec.aimAttachDelay = 1.0f;
+    Rebuild();
+    EXPECT_FALSE(t->UpdateAimMode()) << "not armed";
+    instance->anim = AnimComponent::Create(1, instance);
+    AnimProcessor* p = instance->anim->GetProcessor(0);
+    p->GetTrack(p->currentTrack)->time = 50.0f;   // below the delay x 100
+    t->SetFlag(kPairedMove);
+    t->primaryCharge.flags |= PlayerChargeAction::kSpent;
+    t->engagedTarget.Set(&m_a);
+    player->animEvents.Clear();
+    EXPECT_TRUE(t->UpdateAimMode());
+    EXPECT_TRUE(t->UpdateAimMode());
+    EXPECT_EQ(Events(53), 1) << "one rising edge";
+    EXPECT_EQ(g_playerAimActive, 1);
+    EXPECT_FALSE(t->TestFlag(kEngagedAttached)) << "the attach delay has not passed";
+    p->GetTrack(p->currentTrack)->time = 150.0f;
+    t->UpdateAimMode();
+    EXPECT_TRUE(t->TestFlag(kEngagedAttached));
+    EXPECT_EQ(m_a.attachment.parentInstance, instance);
+    INSTANCE_Detach(&m_a.attachment);
+    t->UpdateAimMode();
+    EXPECT_EQ(m_a.attachment.parentInstance, nullptr) << "bit 31 blocks a second attach";
+    t->primaryCharge.flags &= ~PlayerChargeAction::kSpent;
+    EXPECT_FALSE(t->UpdateAimMode());
+    EXPECT_FALSE(t->UpdateAimMode());
+    EXPECT_EQ(Events(54), 1) << "one falling edge";
+    EXPECT_EQ(g_playerAimActive, 0);
+}
+
+TEST_F(Targeting, UseIsPostedOnlyWhileItsActionIsDownWithInputOpenAndFlag33Clear) {
+    const int32_t use = 1152 / 12;
+    Action(use, kActionDown);
+    t->CheckUseInput();
+    EXPECT_EQ(Count(476), 1);
+    t->SetFlag(kNoPointTargeting);
+    t->CheckUseInput();
+    EXPECT_EQ(Count(476), 1) << "flag 33 ignores the use button";
+    gInputEnabled = false;
+    t->ClearFlag(kNoPointTargeting);
+    t->CheckUseInput();
+    EXPECT_EQ(Count(476), 1) << "input is closed";
+}
+
+// A weapon in the inventory's weapon list whose record and use data the
+// targeting reads through queries 51 and 55.
+ItemRecord g_weaponRecord;
+ItemUseData g_weaponUse;
+uintptr_t WeaponAnswer(Instance*, int32_t query) {
+    if (query == kItemQueryRecord) return reinterpret_cast<uintptr_t>(&g_weaponRecord);
+    if (query == kItemQueryUseData) return reinterpret_cast<uintptr_t>(&g_weaponUse);
+    return 0;
+}
+
+TEST_F(Targeting, ReloadIsAskedOnceWhileTheWeaponIsShortAndForgottenWhenItIsFull) {
+    m_a.queryHandler = &WeaponAnswer;
+    Inventory& inventory = *player->m_inventory;
+    inventory.weaponList = 1;
+    ItemEntry entry;
+    entry.first.Set(&m_a);
+    inventory.lists[1].entries.Append(entry);
+    inventory.lists[1].current = inventory.lists[1].entries.Count() - 1;
+    g_weaponUse.cap = 6;
+    g_weaponRecord.available = 2;
+    const int32_t reload = 480 / 12;
+    struct Case {
+        uint32_t state;
+        bool asks;
+    } cases[] = {{0, false}, {kActionDown, false}, {kActionPressed, true}, {kActionTapped, true}};
+    for (const Case& c : cases) {
+        s_messages.clear();
+        t->ClearFlag(kReloadRequested);
+        Action(reload, c.state);
+        t->CheckReloadInput();
+        t->CheckReloadInput();
+        EXPECT_EQ(Count(477), c.asks ? 1 : 0) << c.state;
+        EXPECT_EQ(t->TestFlag(kReloadRequested), c.asks) << c.state;
+    }
+    g_weaponRecord.available = 6;
+    t->CheckReloadInput();
+    EXPECT_FALSE(t->TestFlag(kReloadRequested)) << "a full weapon clears the request";
+    m_a.queryHandler = nullptr;
+    inventory.lists[1].entries.Resize(inventory.lists[1].entries.Count() - 1);
+}
+
+TEST_F(Targeting, TheStickModeKeepsItsTargetWhileAnAimTimerRuns) {
+    player->aimTimers[0] = player->aimTimers[1] = -1.0f;
+    t->SetFlag(kLockOn);
+    t->UpdateAimModeStick();
+    EXPECT_FALSE(t->TestFlag(kLockOn)) << "without the aim mode only the target is cleared";
+    t->SetFlag(kAimModeStarted);
+    t->SetFlag(kLockOn);
+    Action(420 / 12, kActionDown);
+    t->UpdateAimModeStick();
+    EXPECT_EQ(player->aimTimers[0], 30.0f) << "the object data's aim timer tunings";
+    EXPECT_TRUE(t->TestFlag(kLockOn)) << "a running timer keeps the target";
+    Action(420 / 12, 0);
+    player->aimTimers[0] = player->aimTimers[1] = 0.0f;
+    t->UpdateAimModeStick();
+    EXPECT_FALSE(t->TestFlag(kLockOn));
+}
+
+TEST_F(Targeting, TheReviveButtonRevivesOnlyPartnersWithinRange) {
+    test_players::SetPlayers(2);
+    Player* other = PlayerManager::GetPlayer(1);
+    ASSERT_NE(other, nullptr);
+    Instance* partner = other->m_instance;
+    partner->messageHandler = &Record;
+    const int32_t revive = 1608 / 12;
+    struct Case {
+        float distance;
+        bool revived;
+    } cases[] = {{100.0f, true}, {150.0f, false}, {400.0f, false}};
+    for (const Case& c : cases) {
+        s_messages.clear();
+        other->m_flags = 0;
+        partner->position = Vector3(c.distance, 0.0f, 0.0f);
+        Action(revive, kActionDown);
+        t->TryRevivePartner();
+        EXPECT_EQ(Count(519), c.revived ? 1 : 0) << c.distance;
+        EXPECT_EQ((other->m_flags & Player::kFlagBeingRevived) != 0, c.revived) << c.distance;
+    }
+    s_messages.clear();
+    partner->position = Vector3(10.0f, 0.0f, 0.0f);
+    Action(revive, 0);
+    t->TryRevivePartner();
+    EXPECT_EQ(Count(519), 0) << "the button is up";
+
+    // A partner with a network controller is told on the other machine too,
+    // which marks it and posts 519 there.
+    NetworkManagerPC* net = CreateNetworkManager();
+    net->SetSession(true, true, 1);
+    NetworkController controller;
+    controller.networkId = 0x0321;
+    partner->netController = &controller;
+    Action(revive, kActionDown);
+    t->TryRevivePartner();
+    auto sent = net->TakeSentPackets();
+    ASSERT_EQ(sent.size(), 1u);
+    const auto* revival = dynamic_cast<const RevivalPacket*>(sent[0].get());
+    ASSERT_NE(revival, nullptr);
+    EXPECT_EQ(revival->NetworkId(), 0x0321);
+    net->RegisterInstance(0x0321, partner);
+    RevivalPacket::ReceiveHandler saved = RevivalPacket::s_receiveHandler;
+    RevivalPacket::s_receiveHandler = &PLAYER_ReceiveRevival;
+    s_messages.clear();
+    other->m_flags = 0;
+    revival->Clone()->Receive();
+    EXPECT_EQ(Count(519), 1);
+    EXPECT_NE(other->m_flags & Player::kFlagBeingRevived, 0u);
+    const int32_t ignored = RevivalPacket::s_ignored;
+    RevivalPacket(0x0999).Receive();
+    EXPECT_EQ(RevivalPacket::s_ignored, ignored + 1) << "no instance has that id";
+    RevivalPacket::s_receiveHandler = saved;
+    partner->netController = nullptr;
+    partner->messageHandler = nullptr;
+    DestroyNetworkManager();
+}
+
+// What message 412 told the owner, per post.
+std::vector<uintptr_t> g_aimModeItem;
+uintptr_t RecordAimModeItem(Instance*, int32_t message, uintptr_t data) {
+    if (message == 412) g_aimModeItem.push_back(data);
+    return 0;
+}
+bool g_blocksAim = false;
+uintptr_t AimItemAnswer(Instance*, int32_t query) {
+    if (query == kItemQueryUseData) return reinterpret_cast<uintptr_t>(&g_weaponUse);
+    return query == 87 && g_blocksAim ? 1 : 0;
+}
+
+TEST_F(Targeting, TheTimedAimModeTellsTheOwnerWhetherTheSelectedItemTakesIt) {
+    instance->messageHandler = &RecordAimModeItem;
+    g_aimModeItem.clear();
+    m_a.queryHandler = &AimItemAnswer;
+    Inventory& inventory = *player->m_inventory;
+    ItemEntry entry;
+    entry.first.Set(&m_a);
+    inventory.lists[2].entries.Append(entry);
+    inventory.lists[2].current = inventory.lists[2].entries.Count() - 1;
+    inventory.selectedList = 2;
+    t->SetFlag(kPairedMove);
+    t->UpdateAimMode();
+    EXPECT_TRUE(g_aimModeItem.empty()) << "the primary action shows no reticle";
+    t->primaryCharge.flags |= PlayerChargeAction::kReticleShown;
+    struct Case {
+        uint32_t useFlags;
+        bool blocks;
+        uintptr_t told;
+    } cases[] = {{0x40, false, 1}, {0x40, true, 0}, {0x0, false, 0}};
+    for (const Case& c : cases) {
+        g_aimModeItem.clear();
+        g_weaponUse.flags = c.useFlags;
+        g_blocksAim = c.blocks;
+        t->UpdateAimMode();
+        ASSERT_EQ(g_aimModeItem.size(), 1u);
+        EXPECT_EQ(g_aimModeItem[0], c.told) << c.useFlags << " " << c.blocks;
+    }
+    g_aimModeItem.clear();
+    gInputEnabled = false;
+    t->UpdateAimMode();
+    EXPECT_TRUE(g_aimModeItem.empty()) << "input is closed";
+    g_weaponUse.flags = 0;
+    m_a.queryHandler = nullptr;
+    inventory.lists[2].entries.Resize(inventory.lists[2].entries.Count() - 1);
+    instance->messageHandler = &Record;
+}
+
+TEST_F(Targeting, HitVolumeIndicesOutsideTheGeometryListAreSkipped) {
+    GeometryOwner owners[2];
+    Geometry geometries[2];
+    t->hitVolumes.Resize(2);
+    for (int32_t i = 0; i < 2; ++i) {
+        geometries[i].SetUserData(&owners[i]);
+        t->hitVolumes[i].geometry = &geometries[i];
+    }
+    for (int32_t index : {1, 2, -1, 1000}) t->hitVolumeIndices.Append(index);
+    t->SetHitVolumesEnabled(true);
+    EXPECT_EQ(owners[0].primitiveFlags[0], 0u) << "not listed";
+    EXPECT_EQ(owners[1].primitiveFlags[0], 1u);
+    t->SetHitVolumesEnabled(false);
+    EXPECT_EQ(owners[1].primitiveFlags[0], 0u);
+    t->hitVolumes.Clear();
+}
+
+TEST_F(Targeting, AimAssistIsForcedOrNeedsTheLevelAndEachChangeAsksForARefresh) {
+    struct Case {
+        uint8_t option, forced;
+        bool on;
+    } cases[] = {{0, 0, false}, {1, 0, false}, {0, 1, true}, {1, 1, true}};
+    for (const Case& c : cases) {
+        spec.aimAssistOption = c.option;
+        spec.aimAssistForced = c.forced;
+        Rebuild();
+        EXPECT_EQ(t->TestFlag(kAimAssist), c.on) << int(c.option) << int(c.forced);
+        EXPECT_EQ(t->refreshRequests, c.on ? 1 : 0);
+    }
+    t->SetAimAssistFlag(true);
+    EXPECT_EQ(t->refreshRequests, 1) << "no change, no refresh";
+    t->SetAimAssistFlag(false);
+    EXPECT_EQ(t->refreshRequests, 2);
+    EXPECT_EQ(t->modeWordA, 2);
+    EXPECT_EQ(t->modeWordB, 3);
+    EXPECT_EQ(t->facingStored, 1);
+}
+
+TEST_F(Targeting, TheMarkerChoiceNeedsAChoiceFlagAFocusTargetAndTheSwitchByte) {
+    EXPECT_EQ(t->GetMarker(true), &t->primaryMarker) << "no choice flag";
+    t->SetFlag(kMarkerChoiceB);
+    EXPECT_EQ(t->GetMarker(false), &t->primaryMarker) << "no focus target";
+    t->focusTarget.Set(&m_a);
+    EXPECT_EQ(t->GetMarker(false), &t->secondaryMarker) << "switch byte 0 matches false";
+    EXPECT_EQ(t->GetMarker(true), &t->primaryMarker);
+    Data()->markerSwitch = 1;
+    EXPECT_EQ(t->GetMarker(true), &t->secondaryMarker);
+    EXPECT_EQ(t->GetMarker(false), &t->primaryMarker);
+    m_a.serial = 0;
+    EXPECT_EQ(t->GetMarker(true), &t->primaryMarker) << "a dead focus target";
+}
+
+TEST_F(Targeting, CombatMovesByInUseListFlagsAndDriving) {
+    struct Case {
+        int32_t list;
+        int32_t flag;   // -1 none
+        bool combat;
+    } cases[] = {{2, -1, true},       {3, -1, true},       {7, kLockOn, false}, {12, kBusy, false},
+                 {-1, -1, false},     {-1, kLockOn, true}, {-1, kLockOnList0, true}, {-1, kBusy, true},
+                 {-1, kPairedMove, true}, {-1, kFinishingGrab, true}, {-1, kAiming, false}, {0, kAiming, true}};
+    for (const Case& c : cases) {
+        t->flags = 0;
+        if (c.flag >= 0) t->SetFlag(c.flag);
+        EXPECT_EQ(t->IsInCombatMove(c.list), c.combat) << c.list << " " << c.flag;
+    }
+    t->flags = 0;
+    EXPECT_FALSE(t->IsLocked());
+    t->SetFlag(kLockOnList0);
+    EXPECT_TRUE(t->IsLocked());
+}
+
+TEST_F(Targeting, ReleasingTheForcedTargetReaimsALockedListAtIt) {
+    player->lockModeByte = 1;
+    player->forcedLockWord = 4;
+    t->SetFlag(kLockOnList0);
+    t->SetFlag(kForcedTarget);
+    t->forcedTarget.Set(&m_a);
+    t->ReleaseForcedTarget();
+    EXPECT_FALSE(t->TestFlag(kForcedTarget));
+    EXPECT_EQ(player->m_pointLists->PickTarget(), &m_a) << "list 0 takes the forced target";
+    EXPECT_NE(player->m_pointLists->choices[0].flags & PlayerPointLists::kLocked, 0u);
+    EXPECT_EQ(player->forcedLockWord, 0);
+    EXPECT_EQ(t->forcedTarget.Get(), nullptr);
+    // A forced target that died leaves list 0 without a choice.
+    t->SetFlag(kForcedTarget);
+    t->forcedTarget.Set(&m_b);
+    m_b.serial = 0;
+    t->ReleaseForcedTarget();
+    EXPECT_EQ(player->m_pointLists->PickTarget(), nullptr);
+}
+
+TEST_F(Targeting, TheFrameStepAimsByTheStickOnlyWithTheMouseAimByte) {
+    Stick(0.9f);
+    t->UpdateFrame(1.0f);
+    EXPECT_TRUE(t->TestFlag(kAiming)) << "the demo data sets the mouse-aim byte";
+    spec.mouseAim = 0;
+    Rebuild();
+    t->UpdateFrame(1.0f);
+    EXPECT_FALSE(t->TestFlag(kAiming)) << "the stick-aim mode only keeps an aim that was started";
+    // The point lists run first: a lock with a time-out ends.
+    PlayerPointLists::ListChoice& choice = player->m_pointLists->choices[3];
+    choice.flags = PlayerPointLists::kLocked;
+    choice.lockTime = 0.5f;
+    t->UpdateFrame(1.0f);
+    EXPECT_EQ(choice.flags & PlayerPointLists::kLocked, 0u);
+    EXPECT_EQ(choice.lockTime, 0.0f);
+}
+
+TEST_F(Targeting, ReleaseDropsEveryReferenceAndCanRunTwice) {
+    EXPECT_TRUE(qel::WeakRef::IsSlotTableReady()) << "made with the component";
+    for (qel::InstanceHandle* h : {&t->currentTarget, &t->focusTarget, &t->aimTargetA, &t->aimTargetB, &t->spareReference,
+                                   &t->lastAimTarget, &t->forcedTarget})
+        h->Set(&m_a);
+    t->primaryCharge.flags = PlayerChargeAction::kCharging;
+    t->primaryCharge.target.Set(&m_b);
+    t->Release();
+    for (qel::InstanceHandle* h : {&t->currentTarget, &t->focusTarget, &t->aimTargetA, &t->aimTargetB, &t->spareReference,
+                                   &t->lastAimTarget, &t->forcedTarget})
+        EXPECT_EQ(h->Get(), nullptr);
+    EXPECT_EQ(t->owner, nullptr);
+    EXPECT_EQ(t->primaryCharge.flags & PlayerChargeAction::kCharging, 0u);
+    EXPECT_EQ(t->primaryCharge.chargeTime, -1.0f);
+    EXPECT_EQ(t->primaryCharge.target.Get(), nullptr);
+    t->Release();
+    t->UpdateFrame(1.0f);   // a released component does nothing
+    t->UpdateAimPoint(true);
+    EXPECT_FALSE(t->hasAimPoint);
+}
+
+TEST(TargetMarkerFade, FadesInAndOutFromWhereTheOtherLeftOff) {
+    TargetMarker m;
+    m.fadeInTime = 10.0f;
+    m.fadeOutTime = 20.0f;
+    m.StartFadeIn();
+    EXPECT_EQ(m.timer, 10.0f);
+    EXPECT_EQ(m.GetDisplayValue(false), 0.0f);
+    m.timer = 4.0f;   // 60 % in
+    EXPECT_FLOAT_EQ(m.GetDisplayValue(false), 0.6f);
+    m.StartFadeOut();
+    EXPECT_FLOAT_EQ(m.timer, 12.0f) << "continues from 0.6 of the fade-out time";
+    EXPECT_EQ(m.flags & TargetMarker::kFadingIn, 0u);
+    EXPECT_EQ(m.GetDisplayValue(true), 1.0f) << "held by lock-on";
+    m.timer = 5.0f;   // 0.25 left
+    m.StartFadeIn();
+    EXPECT_FLOAT_EQ(m.timer, 7.5f);
+    EXPECT_NE(m.flags & TargetMarker::kFadingIn, 0u);
+    m.StartFadeIn();
+    EXPECT_EQ(m.timer, 0.0f) << "a marker fading in restarts at 0";
+    TargetMarker off;
+    off.active = 0;
+    off.fadeInTime = 10.0f;
+    off.StartFadeIn();
+    EXPECT_EQ(off.timer, 0.0f);
+}
+
+TEST(PerspectiveFov, BuildsTheLeftHandedProjection) {
+    qel::Matrix4 m;
+    qel::Matrix4PerspectiveFovLH(m, 1.5707964f, 2.0f, 10.0f, 1000.0f);
+    // e = tan(pi / 4) x 10 = 10.
+    EXPECT_NEAR(m.m[0][0], 0.5f, 1e-6f);
+    EXPECT_NEAR(m.m[1][1], 1.0f, 1e-6f);
+    EXPECT_NEAR(m.m[2][2], 1000.0f / 990.0f, 1e-6f);
+    EXPECT_EQ(m.m[2][3], 1.0f);
+    EXPECT_NEAR(m.m[3][2], -10000.0f / 990.0f, 1e-4f);
+    EXPECT_EQ(m.m[3][3], 0.0f);
+    EXPECT_EQ(m.m[0][1], 0.0f);
+    EXPECT_EQ(m.m[3][0], 0.0f);
+}
+
+}  // namespace
