@@ -18,7 +18,7 @@
 
 using qel::Vector3;
 
-static_assert(offsetof(PlayerObjectData, reserved736) <= kPlayerLookaheadTuningOffset &&
+static_assert(offsetof(PlayerObjectData, reserved880) <= kPlayerLookaheadTuningOffset &&
               kPlayerLookaheadTuningOffset + sizeof(PlayerLookaheadTuning) <= offsetof(PlayerObjectData, dodgeAimValue));
 
 namespace {

@@ -110,7 +110,7 @@ Instance* CurrentTarget(const Agent* agent, int32_t list) {
     PlayerTargeting* t = CombatTargeting(agent);
     if (t == nullptr || t->TestFlag(kTargetingFlagNoTarget)) return nullptr;
     if (Instance* forced = t->forcedTarget.Get()) return forced;
-    return t->target.Get();
+    return t->engagedTarget.Get();
 }
 
 float ProxyRadius(const Instance* instance) {
@@ -272,9 +272,9 @@ void PSCAF_A_Combat_CheckWeapon(Agent* agent) {
 void PSCAF_Target_Acquire(Agent* agent) {
     PlayerTargeting* t = CombatTargeting(agent);
     if (t == nullptr) return;
-    Instance* target = t->target.Get();
+    Instance* target = t->engagedTarget.Get();
     if (target == nullptr) {
-        t->target.Set(nullptr);
+        t->engagedTarget.Set(nullptr);
         return;
     }
     qel::ScratchPair* data = qel::ScratchRing_AllocPair(PlayerInstance(agent), static_cast<uint32_t>(t->aimWord));

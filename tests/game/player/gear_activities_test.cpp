@@ -174,7 +174,7 @@ TEST_F(GearActivities, ListsOutsideTheArrayAndMinusOneDrawNothing) {
         EXPECT_EQ(inventory->DrawItem(list, 119), 0) << list;
     }
     EXPECT_TRUE(g_gearReceived.empty());
-    EXPECT_EQ(targeting->stateBits, uint64_t{1} << 5) << "no flag moves";
+    EXPECT_EQ(targeting->flags, uint64_t{1} << 5) << "no flag moves";
 }
 
 TEST_F(GearActivities, DrawingAWeaponAsksForItsDrawAndMarksItDrawnAndReady) {
@@ -195,7 +195,7 @@ TEST_F(GearActivities, ADualWeaponShowsItsCompanionOnlyWhileNothingIsLinked) {
     EXPECT_EQ(Requests(&dual), Ints{11});
     EXPECT_EQ(Requests(&companion), Ints{13});
     g_gearReceived.clear();
-    targeting->stateBits = 0;
+    targeting->flags = 0;
     linked.serial = 90;
     player->m_linkedInstance.Set(&linked);
     EXPECT_EQ(inventory->DrawItem(3, 0), 1);
@@ -218,7 +218,7 @@ TEST_F(GearActivities, ModesOneNineteenAndOneTwentySwapItemAndCompanion) {
     };
     for (const Case& c : cases) {
         g_gearReceived.clear();
-        targeting->stateBits = 0;
+        targeting->flags = 0;
         player->m_linkedInstance.Set(c.linked ? &linked : nullptr);
         Instance* item = c.list == 3 ? &dual : &weapon;
         inventory->DrawItem(c.list, c.mode);
@@ -301,7 +301,7 @@ TEST_F(GearActivities, EndingThePutAwayOnAnEmptySlotOnlyEmptiesTheIndex) {
     inventory->lists[5].entries.Append(ItemEntry{});
     for (int32_t slot : {5, 6, 17}) {
         inventory->inUseList = slot;
-        targeting->stateBits = (uint64_t{1} << 4) | (uint64_t{1} << 17);
+        targeting->flags = (uint64_t{1} << 4) | (uint64_t{1} << 17);
         PSCAF_Combat_EndPutAway(upper);
         EXPECT_EQ(inventory->inUseList, -1) << slot;
         EXPECT_TRUE(targeting->TestFlag(4)) << slot;
@@ -312,11 +312,11 @@ TEST_F(GearActivities, EndingThePutAwayOnAnEmptySlotOnlyEmptiesTheIndex) {
 
 TEST_F(GearActivities, EndingThePutAwayOfADualWeaponHolstersItThenReleasesIt) {
     inventory->inUseList = 3;
-    targeting->stateBits = (uint64_t{1} << 4) | (uint64_t{1} << 7) | (uint64_t{1} << 14);
+    targeting->flags = (uint64_t{1} << 4) | (uint64_t{1} << 7) | (uint64_t{1} << 14);
     PSCAF_Combat_EndPutAway(upper);
     EXPECT_EQ(Requests(&dual), (Ints{-12, -12}));
     EXPECT_EQ(Requests(&companion), Ints{-14});
-    EXPECT_EQ(targeting->stateBits, 0u);
+    EXPECT_EQ(targeting->flags, 0u);
     EXPECT_EQ(inventory->inUseList, -1);
 }
 
@@ -337,7 +337,7 @@ TEST_F(GearActivities, AimingWithoutATargetSends475AndOnlyTheRocketLauncherSends
     for (const Case& c : cases) {
         g_gearReceived.clear();
         inventory->inUseList = c.list;
-        targeting->stateBits = (uint64_t{1} << 4) | (c.noTarget ? uint64_t{1} << 11 : 0);
+        targeting->flags = (uint64_t{1} << 4) | (c.noTarget ? uint64_t{1} << 11 : 0);
         PSCAF_Combat_DrawAim(upper);
         EXPECT_EQ(To(instance), c.player) << c.list << " " << c.noTarget;
         EXPECT_TRUE(To(c.list == 3 ? &dual : &weapon).empty()) << "already drawn";
@@ -362,13 +362,13 @@ TEST_F(GearActivities, PuttingAwayTellsTheItemAndClearsTheAim) {
     inventory->inUseList = 3;
     player->m_aimSpeedFactor = 0.7f;
     player->m_itemFlag = 1;
-    targeting->stateBits = (uint64_t{1} << 4) | (uint64_t{1} << 8) | (uint64_t{1} << 12) | (uint64_t{1} << 14);
+    targeting->flags = (uint64_t{1} << 4) | (uint64_t{1} << 8) | (uint64_t{1} << 12) | (uint64_t{1} << 14);
     PSCAF_Combat_PutAway(upper);
     EXPECT_EQ(To(&dual), Ints{kMessageGearPutAway});
     EXPECT_EQ(To(instance), Ints{kMessageAimNoTarget});
     EXPECT_EQ(player->m_aimSpeedFactor, 0.0f);
     EXPECT_EQ(player->m_itemFlag, 0);
-    EXPECT_EQ(targeting->stateBits, uint64_t{1} << 4) << "the item stays drawn until the put-away ends";
+    EXPECT_EQ(targeting->flags, uint64_t{1} << 4) << "the item stays drawn until the put-away ends";
 }
 
 TEST_F(GearActivities, AimRecordsKeepTheirValueOnceInitialisedAndTheSecondNeedsADualWeapon) {
@@ -448,7 +448,7 @@ TEST_F(GearActivities, TheGearActionEndAndTheTargetTakenAreTold) {
     PSCAF_Combat_EndGearAction(upper);
     EXPECT_EQ(To(&weapon), Ints{kMessageGearActionEnded});
     targeting->aimWord = 6;
-    targeting->target.Set(&target);
+    targeting->engagedTarget.Set(&target);
     PSCAF_Target_Acquire(agent);
     ASSERT_EQ(To(&target), Ints{kMessageTargetAcquired});
     const auto* data = reinterpret_cast<const qel::ScratchPair*>(g_gearReceived.back().data);
@@ -487,7 +487,7 @@ TEST_F(GearActivities, TheAimSpeedComesFromTheLinkedInstanceThenAScaledItemElseO
     PSCAF_Combat_SetAimSpeed(upper);
     EXPECT_FLOAT_EQ(player->m_aimSpeedFactor, 1.0f);
     EXPECT_FALSE(targeting->TestFlag(8)) << "no target";
-    targeting->target.Set(&target);
+    targeting->engagedTarget.Set(&target);
     PSCAF_Combat_SetAimSpeed(upper);
     EXPECT_TRUE(targeting->TestFlag(8));
     weapon.object = nullptr;
@@ -515,7 +515,7 @@ TEST_F(GearActivities, TheAttackPointStandsOffByBothRadiiAndAPlayerOnTheTargetTa
     theirs.currentRadius = 20.0f;
     instance->physicsProxy = &own;
     target.physicsProxy = &theirs;
-    targeting->target.Set(&target);
+    targeting->engagedTarget.Set(&target);
     target.position = qel::Vector3(100.0f, 0.0f, 0.0f);
     instance->position = qel::Vector3(300.0f, 0.0f, 0.0f);
     PSCAF_Target_PickAttackPoint(agent);
@@ -568,13 +568,13 @@ TEST_F(GearActivities, TheRootAlignsToTheStoredTargetOverTheAgentsFramesOrAtTheA
     target.position = qel::Vector3(100.0f, 0.0f, 0.0f);
     PSCAF_Target_BeginRootAlign(agent);
     EXPECT_EQ(processor->alignmentMode, 0) << "no target: no alignment";
-    targeting->target.Set(&target);
+    targeting->engagedTarget.Set(&target);
     agent->motion.alignFrames = 3;
     PSCAF_Target_BeginRootAlign(agent);
     EXPECT_EQ(processor->alignmentMode, 3);
     EXPECT_FLOAT_EQ(processor->alignmentTargetTranslation.x, 100.0f);
     EXPECT_FLOAT_EQ(processor->alignmentTargetTime, 300.0f);
-    targeting->target.Set(nullptr);
+    targeting->engagedTarget.Set(nullptr);
     target.flags = 0x80000;
     agent->motion.alignFrames = 0;
     PSCAF_Target_RootAlign(agent);
