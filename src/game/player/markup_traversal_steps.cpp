@@ -61,6 +61,17 @@ void ClearOnExit(Agent* agent, bool fallback) {
     StepTraversalAgent(agent)->traversal.flags &= ~kMarkupTraversalStepBits;
 }
 
+// The four step speeds (free or held, moving or reaching) both steps share.
+MarkupMoveSpeeds StepSpeeds(const PlayerObjectData* data, const Player& player) {
+    MarkupMoveSpeeds speeds;
+    speeds.speeds[0] = StepSpeed(data, 1908);
+    speeds.speeds[1] = StepSpeed(data, 1910);
+    speeds.speeds[2] = StepSpeed(data, 1912);
+    speeds.speeds[3] = StepSpeed(data, 1914);
+    speeds.free = player.attachState.blocked == PlayerAttachState::kFree;
+    return speeds;
+}
+
 }  // namespace
 
 uint32_t MarkupTraversal_MoveStep(Agent* agent, const MarkupMoveSpeeds& speeds) {
@@ -107,12 +118,7 @@ uint32_t MarkupMove_StepAlong(Agent* agent) {
     Player* player = agent != nullptr ? agent->player : nullptr;
     if (player == nullptr) return 0;
     const PlayerObjectData* data = agent->objectData;
-    MarkupMoveSpeeds speeds;
-    speeds.speeds[0] = StepSpeed(data, 1908);
-    speeds.speeds[1] = StepSpeed(data, 1910);
-    speeds.speeds[2] = StepSpeed(data, 1912);
-    speeds.speeds[3] = StepSpeed(data, 1914);
-    speeds.free = player->attachState.blocked == PlayerAttachState::kFree;
+    MarkupMoveSpeeds speeds = StepSpeeds(data, *player);
     speeds.values[0] = PLAYER_DataFloat(data, 1948);
     speeds.values[1] = PLAYER_DataFloat(data, 1952);
     uint32_t result = MarkupTraversal_MoveStep(agent, speeds);
@@ -152,12 +158,7 @@ uint32_t MarkupMove_Step(Agent* agent) {
     Player* player = agent != nullptr ? agent->player : nullptr;
     if (player == nullptr) return 0;
     const PlayerObjectData* data = agent->objectData;
-    MarkupMoveSpeeds speeds;
-    speeds.speeds[0] = StepSpeed(data, 1908);
-    speeds.speeds[1] = StepSpeed(data, 1910);
-    speeds.speeds[2] = StepSpeed(data, 1912);
-    speeds.speeds[3] = StepSpeed(data, 1914);
-    speeds.free = player->attachState.blocked == PlayerAttachState::kFree;
+    MarkupMoveSpeeds speeds = StepSpeeds(data, *player);
     speeds.values[0] = StepSpeed(data, 1898);
     speeds.values[1] = StepSpeed(data, 1900);
     speeds.values[2] = StepSpeed(data, 1876);
