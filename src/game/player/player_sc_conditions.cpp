@@ -720,6 +720,11 @@ const SCActivityRow kAgent0Activities[] = {
     {45, &PSCAF_A_Markup_Clearance, nullptr, nullptr, &PSCAF_P_Markup_Clearance, nullptr, nullptr},
     // What lies ahead along the markup.
     {46, &PSCAF_A_Markup_Lookahead, nullptr, &PSCAF_X_Markup_Lookahead, &PSCAF_P_Markup_Lookahead, nullptr, nullptr},
+    // The attack link let go, the root kept on the linked attack, the
+    // notify list told.
+    {151, nullptr, nullptr, &PSCAF_Target_ReleaseAttackLink, nullptr, nullptr, nullptr},
+    {157, nullptr, nullptr, nullptr, &PSCAF_Target_TrackLinked, nullptr, nullptr},
+    {162, nullptr, nullptr, &PSCAF_Target_NotifyList, nullptr, nullptr, nullptr},
     kDefaultEndRow,
 };
 const SCActivityRow kAgent1Activities[] = {
@@ -748,6 +753,7 @@ const SCActivityRow kAgent1Activities[] = {
     {205, nullptr, nullptr, &PSCAF_Combat_EndGearAction, nullptr, nullptr, nullptr},
     {206, &PSCAF_A_Combat_CheckWeapon, nullptr, nullptr, nullptr, nullptr, nullptr},
     {225, &PSCAF_Combat_DeathRelease, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {162, nullptr, nullptr, &PSCAF_Target_NotifyList, nullptr, nullptr, nullptr},
     kDefaultEndRow,
 };
 }  // namespace

@@ -299,6 +299,38 @@ public:
     } aimRecords[2];
     bool hasAimPoint = false;            // the aim point has been computed once
 
+    // ---- Close-combat links ----
+    // The attack the player is linked to: its target, and the two attack
+    // records (bone aimed at, flag word whose bit 9 marks the link).
+    static constexpr uint32_t kAttackLinked = 1u << 9;
+    static constexpr int32_t kNotifyCapacity = 8;
+    struct AttackRecord {
+        int32_t bone = -1;
+        uint32_t flags = 0;
+    } attackRecords[2];
+    qel::InstanceHandle attackTarget;
+    // The instances told when a move ends (message 235), each with the
+    // chances of the first two notify types and a stop flag.
+    struct NotifyEntry {
+        qel::InstanceHandle instance;
+        float chance[2] = {};
+        bool stop = false;
+    } notifyList[kNotifyCapacity];
+    int32_t notifyCount = 0;
+    // Empties the hit list of the current attack.
+    void ClearHitList();
+    // Lets go of the focus and second aim targets and of the secondary
+    // charge action; clears flags 12 and 14.
+    void ClearMeleeRefs();
+    // Ends the attack link: message 64 to the attack target while agent 0's
+    // animation event has not fired yet, the player detached, the attack
+    // target and both records' link bit cleared, flag 24 cleared.
+    void ReleaseAttackLink();
+    // Message 235 to the list's entries: type 0 and 1 each with its entry's
+    // chance (stopping after an entry with the stop flag), type 2 to all.
+    // Returns the number of messages posted.
+    int32_t NotifyListEntries(int32_t type);
+
 private:
     static Instance* Resolve(qel::InstanceHandle& reference) {
         Instance* instance = reference.Get();
@@ -315,3 +347,9 @@ void PLAYER_ReceiveRevival(Instance* instance);
 bool PlayerTargeting_LevelAllowsOption();
 // Set while a player's timed aim mode holds its latch (events 53 and 54).
 extern uint8_t g_playerAimActive;
+
+// The point of `target` a player aims at: the target's position (its bones
+// are not tracked yet, so every bone gives it). False without a target.
+bool GetTargetAimPoint(const Player* player, qel::Vector3& out, const Instance* target, int32_t bone);
+inline constexpr int32_t kMessageAttackLinkEnded = 64;
+inline constexpr int32_t kMessageTargetNotify = 235;

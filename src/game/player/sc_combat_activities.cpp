@@ -40,6 +40,7 @@ constexpr uint32_t kItemAimKindOffset = 140;
 constexpr int32_t kItemAimKindScaled = 4;
 constexpr uint32_t kItemAimSpeedOffset = 184;
 constexpr float kRootAlignFrameScale = 100.0f;
+constexpr int32_t kPropertyKeepHitList = 287;
 
 Inventory* GearInventory(const Agent* agent) { return agent->player != nullptr ? agent->player->m_inventory : nullptr; }
 PlayerTargeting* CombatTargeting(const Agent* agent) {
@@ -102,15 +103,11 @@ void EquipUnlessDrawn(const Agent* agent, int32_t list) {
     if (inventory != nullptr && !GearFlag(agent, kTargetingFlagItemDrawn)) inventory->DrawItem(list, 0);
 }
 
-// The target the targeting offers for point list `list`: none while the
-// player aims without a target, else the forced one, else the held one (the
-// targeting keeps no pick per point list yet, so every list reads the same).
+// The target the targeting offers for point list `list` (none while the
+// player aims without one).
 Instance* CurrentTarget(const Agent* agent, int32_t list) {
-    (void)list;
     PlayerTargeting* t = CombatTargeting(agent);
-    if (t == nullptr || t->TestFlag(kTargetingFlagNoTarget)) return nullptr;
-    if (Instance* forced = t->forcedTarget.Get()) return forced;
-    return t->engagedTarget.Get();
+    return t != nullptr ? t->GetCurrentTarget(list) : nullptr;
 }
 
 float ProxyRadius(const Instance* instance) {
@@ -175,7 +172,7 @@ void PSCAF_Combat_PutAway(Agent* agent) {
     SetGearFlag(agent, kTargetingFlagAimPose, false);
     SetGearFlag(agent, kTargetingFlagAimSpeed, false);
     // The aim's held references go with the aim.
-    SetGearFlag(agent, kTargetingFlagMelee, false);
+    if (PlayerTargeting* t = CombatTargeting(agent)) t->ClearMeleeRefs();
 }
 
 void PSCAF_Combat_EndPutAway(Agent* agent) {
@@ -272,11 +269,12 @@ void PSCAF_A_Combat_CheckWeapon(Agent* agent) {
 void PSCAF_Target_Acquire(Agent* agent) {
     PlayerTargeting* t = CombatTargeting(agent);
     if (t == nullptr) return;
-    Instance* target = t->engagedTarget.Get();
-    if (target == nullptr) {
-        t->engagedTarget.Set(nullptr);
-        return;
-    }
+    // A new attack may hit again what the last one hit, unless the state
+    // keeps the list (a combo that hits each target once).
+    if (!SCPROPERTY_GetBool(agent->GetPropertyValue(kPropertyKeepHitList))) t->ClearHitList();
+    // A dead current target is dropped by the lookup itself.
+    Instance* target = t->GetTarget();
+    if (target == nullptr) return;
     qel::ScratchPair* data = qel::ScratchRing_AllocPair(PlayerInstance(agent), static_cast<uint32_t>(t->aimWord));
     INSTANCE_PostMessage(target, kMessageTargetAcquired, reinterpret_cast<uintptr_t>(data));
 }
@@ -374,4 +372,59 @@ void PSCAF_Target_PickPointTarget(Agent* agent) {
 
 void PSCAF_Target_ReleaseLinked(Agent* agent) {
     if (PlayerTargeting* t = CombatTargeting(agent)) t->ReleaseLinkedObject();
+}
+
+void PSCAF_Target_ReleaseAttackLink(Agent* agent) {
+    if (PlayerTargeting* t = CombatTargeting(agent)) t->ReleaseAttackLink();
+}
+
+namespace {
+
+// Hands a root target to the agent's processor the way the root alignment
+// does: over the state's alignment frames, else at the animation's end.
+void AlignRoot(Agent* agent, const qel::Quat& orientation, const qel::Vector3& position) {
+    AnimProcessor* processor = agent->Processor();
+    if (processor == nullptr) return;
+    const int32_t frames = agent->GetAlignFrameCount();
+    if (frames > 0)
+        processor->SetTranslationRotationTarget(orientation, position, static_cast<float>(frames) * kRootAlignFrameScale);
+    else
+        processor->SetAlignTargetAtAnimEnd(orientation, position);
+}
+
+}  // namespace
+
+void PSCAF_ReleaseLinkedAlign(Agent* agent, Instance* linked) {
+    Instance* self = PlayerInstance(agent);
+    if (self == nullptr || linked == nullptr) return;
+    qel::Quat orientation;
+    Player_AimOrientation(orientation, linked, self, true);
+    AlignRoot(agent, orientation, (linked->flags & kTargetByStick) != 0 ? self->position : linked->position);
+}
+
+void PSCAF_Target_TrackLinked(Agent* agent) {
+    PlayerTargeting* t = CombatTargeting(agent);
+    Instance* self = PlayerInstance(agent);
+    if (t == nullptr || self == nullptr) return;
+    if (Instance* target = t->attackTarget.Get()) {
+        qel::Vector3 aim;
+        if (!GetTargetAimPoint(agent->player, aim, target, t->attackRecords[0].bone)) return;
+        // Stand off from the aim point by both proxies' radii; a player
+        // exactly on it has no line and takes the aim point itself.
+        qel::Vector3 away = qel::Vector3DiffXYZ(self->position, aim);
+        qel::Vector3 position = aim;
+        if (qel::Vector3CanNormalize(away)) {
+            qel::Vector3Normalize(away);
+            position = qel::Vector3SumXYZ(aim, qel::Vector3ScaledXYZ(away, ProxyRadius(self) + ProxyRadius(target)));
+        }
+        qel::Quat orientation;
+        Player_AimOrientation(orientation, target, self, true);
+        AlignRoot(agent, orientation, position);
+        return;
+    }
+    if (Instance* linked = t->linkedObject.Get()) PSCAF_ReleaseLinkedAlign(agent, linked);
+}
+
+void PSCAF_Target_NotifyList(Agent* agent) {
+    if (PlayerTargeting* t = CombatTargeting(agent)) t->NotifyListEntries(2);
 }

@@ -65,3 +65,12 @@ void PSCAF_Target_BeginRootAlign(Agent* agent);   // 148 after-enter
 void PSCAF_Target_RootAlign(Agent* agent);        // 148 per-frame
 void PSCAF_Target_ReleaseLinked(Agent* agent);    // 152 exit
 void PSCAF_Target_PickPointTarget(Agent* agent);  // 155 enter
+void PSCAF_Target_ReleaseAttackLink(Agent* agent);  // 151 exit
+// Keeps the root aligned to the attack target's aim point (157 per-frame),
+// else to the linked object.
+void PSCAF_Target_TrackLinked(Agent* agent);
+// Aligns the root to a linked object: facing it, at its position (the
+// player's own for one aimed along the stick).
+void PSCAF_ReleaseLinkedAlign(Agent* agent, Instance* linked);
+// Message 235 to every entry of the targeting's notify list (162 exit).
+void PSCAF_Target_NotifyList(Agent* agent);

@@ -5,6 +5,7 @@
 // read from object-data bytes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <map>
@@ -20,6 +21,7 @@
 #include "game/player/player_anim_sets.h"
 #include "game/player/player_targeting.h"
 #include "game/player/sc_combat_activities.h"
+#include "instance/instance_attach.h"
 #include "physics/physics_proxy.h"
 #include "player_activity_fixture.h"
 
@@ -369,6 +371,20 @@ TEST_F(GearActivities, PuttingAwayTellsTheItemAndClearsTheAim) {
     EXPECT_EQ(player->m_aimSpeedFactor, 0.0f);
     EXPECT_EQ(player->m_itemFlag, 0);
     EXPECT_EQ(targeting->flags, uint64_t{1} << 4) << "the item stays drawn until the put-away ends";
+    // The references the aim held go with it; the current target stays.
+    targeting->focusTarget.Set(&target);
+    targeting->aimTargetB.Set(&linked);
+    targeting->currentTarget.Set(&target);
+    targeting->secondaryCharge.chargeTime = 2.0f;
+    targeting->secondaryCharge.target.Set(&target);
+    targeting->primaryCharge.chargeTime = 3.0f;
+    PSCAF_Combat_PutAway(upper);
+    EXPECT_EQ(targeting->focusTarget.Get(), nullptr);
+    EXPECT_EQ(targeting->aimTargetB.Get(), nullptr);
+    EXPECT_EQ(targeting->currentTarget.Get(), &target);
+    EXPECT_EQ(targeting->secondaryCharge.chargeTime, -1.0f);
+    EXPECT_EQ(targeting->secondaryCharge.target.Get(), nullptr);
+    EXPECT_EQ(targeting->primaryCharge.chargeTime, 3.0f) << "only the secondary charge is let go";
 }
 
 TEST_F(GearActivities, AimRecordsKeepTheirValueOnceInitialisedAndTheSecondNeedsADualWeapon) {
@@ -448,7 +464,7 @@ TEST_F(GearActivities, TheGearActionEndAndTheTargetTakenAreTold) {
     PSCAF_Combat_EndGearAction(upper);
     EXPECT_EQ(To(&weapon), Ints{kMessageGearActionEnded});
     targeting->aimWord = 6;
-    targeting->engagedTarget.Set(&target);
+    targeting->currentTarget.Set(&target);
     PSCAF_Target_Acquire(agent);
     ASSERT_EQ(To(&target), Ints{kMessageTargetAcquired});
     const auto* data = reinterpret_cast<const qel::ScratchPair*>(g_gearReceived.back().data);
@@ -487,7 +503,7 @@ TEST_F(GearActivities, TheAimSpeedComesFromTheLinkedInstanceThenAScaledItemElseO
     PSCAF_Combat_SetAimSpeed(upper);
     EXPECT_FLOAT_EQ(player->m_aimSpeedFactor, 1.0f);
     EXPECT_FALSE(targeting->TestFlag(8)) << "no target";
-    targeting->engagedTarget.Set(&target);
+    player->m_pointLists->ChooseInstance(0, &target);
     PSCAF_Combat_SetAimSpeed(upper);
     EXPECT_TRUE(targeting->TestFlag(8));
     weapon.object = nullptr;
@@ -515,7 +531,7 @@ TEST_F(GearActivities, TheAttackPointStandsOffByBothRadiiAndAPlayerOnTheTargetTa
     theirs.currentRadius = 20.0f;
     instance->physicsProxy = &own;
     target.physicsProxy = &theirs;
-    targeting->engagedTarget.Set(&target);
+    player->m_pointLists->ChooseInstance(5, &target);
     target.position = qel::Vector3(100.0f, 0.0f, 0.0f);
     instance->position = qel::Vector3(300.0f, 0.0f, 0.0f);
     PSCAF_Target_PickAttackPoint(agent);
@@ -568,13 +584,13 @@ TEST_F(GearActivities, TheRootAlignsToTheStoredTargetOverTheAgentsFramesOrAtTheA
     target.position = qel::Vector3(100.0f, 0.0f, 0.0f);
     PSCAF_Target_BeginRootAlign(agent);
     EXPECT_EQ(processor->alignmentMode, 0) << "no target: no alignment";
-    targeting->engagedTarget.Set(&target);
+    player->m_pointLists->ChooseInstance(7, &target);
     agent->motion.alignFrames = 3;
     PSCAF_Target_BeginRootAlign(agent);
     EXPECT_EQ(processor->alignmentMode, 3);
     EXPECT_FLOAT_EQ(processor->alignmentTargetTranslation.x, 100.0f);
     EXPECT_FLOAT_EQ(processor->alignmentTargetTime, 300.0f);
-    targeting->engagedTarget.Set(nullptr);
+    player->m_pointLists->ClearChosen(7);
     target.flags = 0x80000;
     agent->motion.alignFrames = 0;
     PSCAF_Target_RootAlign(agent);
@@ -733,3 +749,144 @@ TEST_F(GearActivities, TheAimPoseSwitchChoosesTheCustomSetForTheModeItsSetBelong
 }
 
 }  // namespace
+
+// ---- The attack's hit list, its link and the notify list ----
+
+TEST_F(GearActivities, TakingATargetEmptiesTheHitListUnlessTheStateKeepsIt) {
+    struct Case {
+        const char* name;
+        int keep;   // -1: no property
+        bool cleared;
+    };
+    for (const Case& c : {Case{"no property", -1, true}, Case{"false", 0, true}, Case{"true", 1, false}}) {
+        SCOPED_TRACE(c.name);
+        agent->links[287].propertyValue = nullptr;
+        if (c.keep >= 0) Bool(287, c.keep == 1);
+        for (Instance*& hit : targeting->hitList) hit = &linked;
+        g_gearReceived.clear();
+        PSCAF_Target_Acquire(agent);
+        for (Instance* hit : targeting->hitList) EXPECT_EQ(hit, c.cleared ? nullptr : &linked);
+        EXPECT_TRUE(g_gearReceived.empty()) << "no current target: nothing is told";
+    }
+}
+
+TEST_F(GearActivities, ReleasingTheAttackLinkTellsTheTargetOnlyBeforeTheBlowAndClearsTheLink) {
+    struct Case {
+        int32_t eventCounter;
+        bool told;
+    };
+    for (const Case& c : {Case{-2, true}, Case{0, true}, Case{1, false}, Case{3, false}}) {
+        SCOPED_TRACE(c.eventCounter);
+        g_gearReceived.clear();
+        agent->motion.animEventCounter = c.eventCounter;
+        targeting->attackTarget.Set(&target);
+        targeting->attackRecords[0].flags = PlayerTargeting::kAttackLinked | 0x3;
+        targeting->attackRecords[1].flags = PlayerTargeting::kAttackLinked;
+        targeting->SetFlag(24, true);
+        targeting->SetFlag(23, true);
+        instance->attachment.ownerInstance = instance;
+        INSTANCE_AttachTo(&instance->attachment, &linked, 0, 0, 0, -1);
+        ASSERT_EQ(instance->attachment.parentInstance, &linked);
+        PSCAF_Target_ReleaseAttackLink(agent);
+        EXPECT_EQ(To(&target), c.told ? Ints{kMessageAttackLinkEnded} : Ints{});
+        EXPECT_EQ(targeting->attackTarget.Get(), nullptr);
+        EXPECT_EQ(targeting->attackRecords[0].flags, 0x3u) << "only the link bit goes";
+        EXPECT_EQ(targeting->attackRecords[1].flags, 0u);
+        EXPECT_FALSE(targeting->TestFlag(24));
+        EXPECT_TRUE(targeting->TestFlag(23));
+        EXPECT_EQ(instance->attachment.parentInstance, nullptr) << "the player hangs on nothing";
+    }
+    g_gearReceived.clear();
+    PSCAF_Target_ReleaseAttackLink(agent);
+    EXPECT_TRUE(g_gearReceived.empty()) << "no attack target: nobody to tell";
+}
+
+TEST_F(GearActivities, TrackingTheAttackStandsOffItsAimPointAndFallsBackToTheLinkedObject) {
+    AnimComponent* saved = instance->anim;
+    instance->anim = AnimComponent::Create(1, instance);
+    AnimProcessor* processor = agent->Processor();
+    ASSERT_NE(processor, nullptr);
+    PhysicsProxy own, theirs;
+    own.currentRadius = 30.0f;
+    theirs.currentRadius = 20.0f;
+    instance->physicsProxy = &own;
+    target.physicsProxy = &theirs;
+    agent->motion.alignFrames = 2;
+    PSCAF_Target_TrackLinked(agent);
+    EXPECT_EQ(processor->alignmentMode, 0) << "nothing linked: no alignment";
+
+    targeting->attackTarget.Set(&target);
+    targeting->attackRecords[0].bone = 4;
+    target.position = qel::Vector3(100.0f, 0.0f, 0.0f);
+    instance->position = qel::Vector3(100.0f, -300.0f, 0.0f);
+    PSCAF_Target_TrackLinked(agent);
+    EXPECT_EQ(processor->alignmentMode, 3);
+    EXPECT_FLOAT_EQ(processor->alignmentTargetTranslation.x, 100.0f);
+    EXPECT_FLOAT_EQ(processor->alignmentTargetTranslation.y, -50.0f);
+    EXPECT_FLOAT_EQ(processor->alignmentTargetTime, 200.0f);
+
+    instance->position = target.position;
+    PSCAF_Target_TrackLinked(agent);
+    EXPECT_FALSE(std::isnan(processor->alignmentTargetTranslation.x));
+    EXPECT_FALSE(std::isnan(processor->alignmentTargetTranslation.y));
+    EXPECT_FLOAT_EQ(processor->alignmentTargetTranslation.x, 100.0f) << "no line to stand off along";
+    EXPECT_FLOAT_EQ(processor->alignmentTargetTranslation.y, 0.0f);
+
+    // Without an attack the linked object is the one the root keeps to.
+    targeting->attackTarget.Set(nullptr);
+    targeting->linkedObject.Set(&linked);
+    linked.position = qel::Vector3(-40.0f, 5.0f, 0.0f);
+    instance->position = qel::Vector3(0.0f, 0.0f, 0.0f);
+    agent->motion.alignFrames = 0;
+    PSCAF_Target_TrackLinked(agent);
+    EXPECT_FLOAT_EQ(processor->alignmentTargetTranslation.x, -40.0f);
+    EXPECT_FLOAT_EQ(processor->alignmentTargetTranslation.y, 5.0f);
+    EXPECT_FLOAT_EQ(processor->alignmentTargetTime, 0.0f) << "at the animation's end";
+    targeting->linkedObject.Set(nullptr);
+    target.physicsProxy = nullptr;
+    instance->physicsProxy = nullptr;
+    AnimComponent::Destroy(instance->anim);
+    instance->anim = saved;
+}
+
+TEST_F(GearActivities, TheNotifyListTellsEntriesByTheirChanceAndStopsWhereAnEntrySaysSo) {
+    // Entries: target (certain, stop), linked (certain), grapple (never).
+    Instance* order[] = {&target, &linked, &grapple};
+    const float chances[][2] = {{1.0f, 0.0f}, {1.0f, 1.0f}, {0.0f, 0.0f}};
+    for (int32_t i = 0; i < 3; ++i) {
+        targeting->notifyList[i].instance.Set(order[i]);
+        targeting->notifyList[i].chance[0] = chances[i][0];
+        targeting->notifyList[i].chance[1] = chances[i][1];
+    }
+    targeting->notifyList[0].stop = true;
+    targeting->notifyCount = 3;
+    struct Case {
+        int32_t type;
+        std::vector<const Instance*> told;
+    };
+    for (const Case& c : {Case{0, {&target}}, Case{1, {&linked}}, Case{2, {&target, &linked, &grapple}},
+                          Case{3, {}}, Case{-1, {}}}) {
+        SCOPED_TRACE(c.type);
+        g_gearReceived.clear();
+        EXPECT_EQ(targeting->NotifyListEntries(c.type), static_cast<int32_t>(c.told.size()));
+        for (const Instance* i : order) {
+            const bool expected = std::find(c.told.begin(), c.told.end(), i) != c.told.end();
+            EXPECT_EQ(To(i), expected ? Ints{kMessageTargetNotify} : Ints{});
+        }
+    }
+    g_gearReceived.clear();
+    PSCAF_Target_NotifyList(agent);
+    EXPECT_EQ(To(&grapple), Ints{kMessageTargetNotify}) << "the state's exit tells every entry";
+    targeting->notifyCount = 99;   // a count past the list reads the list only
+    g_gearReceived.clear();
+    EXPECT_EQ(targeting->NotifyListEntries(2), 3);
+    targeting->notifyCount = -4;
+    EXPECT_EQ(targeting->NotifyListEntries(2), 0);
+}
+
+TEST_F(GearActivities, TheLinkNotifyAndTrackActivitiesSitInTheirRows) {
+    EXPECT_EQ(agent->links[151].activities[kSCExit], &PSCAF_Target_ReleaseAttackLink);
+    EXPECT_EQ(agent->links[157].activities[kSCPerFrame], &PSCAF_Target_TrackLinked);
+    EXPECT_EQ(agent->links[162].activities[kSCExit], &PSCAF_Target_NotifyList);
+    EXPECT_EQ(upper->links[162].activities[kSCExit], &PSCAF_Target_NotifyList);
+}
