@@ -24,7 +24,10 @@ struct World {
         };
         ObjectAttachPacket::s_receiveHandler = [](Instance* p, Instance* o) {
             const World& w = Get();
-            if (p != &w.player || (o != &w.object && o != &w.section)) __builtin_trap();
+            // Only instances this machine knows are handed on; whether the
+            // sender is a player is the game handler's check.
+            const bool known = p == &w.player || p == &w.object || p == &w.composite;
+            if (!known || (o != &w.object && o != &w.section)) __builtin_trap();
         };
     }
     static World& Get() {

@@ -256,6 +256,14 @@ void PSCAF_P_BallRoll_Roll(Agent* agent) {
 
 void PLAYER_ReceiveObjectAttach(Instance* attacher, Instance* object) {
     if (attacher == nullptr || object == nullptr) return;
+    // The packet names its sender by network id: an id that is some other
+    // instance than a player is no attach, and lets nothing go here.
+    Player* player = nullptr;
+    for (int32_t i = 0; i < PlayerManager::GetPlayerCount() && player == nullptr; ++i) {
+        Player* p = PlayerManager::GetPlayer(i);
+        if (p != nullptr && p->m_instance == attacher) player = p;
+    }
+    if (player == nullptr) return;
     if (!IsNetworkHost()) {
         // This machine's player lets go of what the partner now holds.
         Player* local = PushPull_FirstLocalPlayer();
@@ -265,13 +273,8 @@ void PLAYER_ReceiveObjectAttach(Instance* attacher, Instance* object) {
             object->flags &= ~kObjectFlagHeldByPlayer;
         }
     }
-    Player* player = nullptr;
-    for (int32_t i = 0; i < PlayerManager::GetPlayerCount() && player == nullptr; ++i) {
-        Player* p = PlayerManager::GetPlayer(i);
-        if (p != nullptr && p->m_instance == attacher) player = p;
-    }
-    const PlayerEngagement* engagement = player != nullptr ? player->m_engagement : nullptr;
-    Instance* engaged = player != nullptr ? player->engagedObject : nullptr;
+    const PlayerEngagement* engagement = player->m_engagement;
+    Instance* engaged = player->engagedObject;
     if (engagement == nullptr || engaged == nullptr || (engaged->flags & kObjectFlagHeldByPlayer) != 0) return;
     Body* body = PushPull_EngagedBody(player, engaged);
     const int32_t kind = engagement->recordKind;

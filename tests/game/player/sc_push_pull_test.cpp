@@ -865,6 +865,11 @@ TEST_F(PushPullOnline, AReceivedAttachMirrorsItOnTheReplicaAndHandsTheObjectOver
     partner->m_engagement->worldPoint = qel::Vector4(0.0f, -60.0f, 20.0f, 0.0f);
     partner->m_engagement->gripVector = qel::Vector4(0.0f, 40.0f, 0.0f, 0.0f);
     const int32_t transfers = net->TransferCount();
+    // A packet whose sender id names the crate itself, not a player: no
+    // attach, and this machine's player keeps its hold.
+    PLAYER_ReceiveObjectAttach(&crate, &crate);
+    EXPECT_EQ(player->m_engagement->heldObject.Get(), &crate);
+    EXPECT_EQ(CountPosted(instance, kMessageAttachRefused), 0);
     PLAYER_ReceiveObjectAttach(partnerInstance, &crate);
     EXPECT_EQ(player->m_engagement->heldObject.Get(), nullptr);
     EXPECT_EQ(CountPosted(instance, kMessageAttachRefused), 1) << "this machine's player lets go";
