@@ -24,10 +24,13 @@ struct World {
         };
         ObjectAttachPacket::s_receiveHandler = [](Instance* p, Instance* o) {
             const World& w = Get();
-            // Only instances this machine knows are handed on; whether the
-            // sender is a player is the game handler's check.
-            const bool known = p == &w.player || p == &w.object || p == &w.composite;
-            if (!known || (o != &w.object && o != &w.section)) __builtin_trap();
+            // Only instances this machine knows (or a section of one) are
+            // handed on; whether the sender is a player and the object one it
+            // may take is the game handler's check.
+            const auto known = [&w](const Instance* i) {
+                return i == &w.player || i == &w.object || i == &w.composite;
+            };
+            if (!known(p) || (!known(o) && o != &w.section)) __builtin_trap();
         };
     }
     static World& Get() {
