@@ -464,6 +464,7 @@ const SCConditionRow kAgent0Conditions[] = {
     {341, 2000, &PSCCF_StatusMeleeTargetPickable},
     {342, 2000, &PSCCF_StatusAttackTarget},
     {343, 2000, &PSCCF_StatusHeldTargetPick6},
+    {326, 1500, &PSCCF_BallRoll_Attached},
     {0, 0, &SCCondFunction_Default},
 };
 
@@ -528,6 +529,7 @@ const SCConditionRow kAgent1Conditions[] = {
     {341, 2000, &PSCCF_StatusMeleeTargetPickable},
     {342, 2000, &PSCCF_StatusAttackTarget},
     {343, 2000, &PSCCF_StatusHeldTargetPick6},
+    {326, 1500, &PSCCF_BallRoll_Attached},
     {0, 0, &SCCondFunction_Default},
 };
 

@@ -41,6 +41,7 @@ constexpr int32_t kTargetAttack = 0, kTargetMelee = 5, kTargetKind6 = 6, kTarget
 constexpr int32_t kQueryTargetHeight = 214;
 constexpr int32_t kQueryMeleePickable = 355;
 constexpr int32_t kComponentAttachment79 = 79;
+constexpr int32_t kComponentAttachment5 = 5;
 constexpr int32_t kMessageRequestLockOn = 477;
 // The second flag word is the upper half of the 64-bit set: its 0x20 is
 // bit 37 (the same bit the reload watch sets with the same message) and its
@@ -333,4 +334,15 @@ bool PSCCF_StatusAttackTarget(Agent* agent, ConditionScratch* scratch, const SCC
 }
 bool PSCCF_StatusHeldTargetPick6(Agent* agent, ConditionScratch* scratch, const SCCondition* item) {
     return SCCondTest_DeferStatusCheck(agent, scratch, item, &HeldTargetIsPick6);
+}
+
+bool PlayerPropertyBool328(Agent* agent, const SCCondition*) { return EitherAgentBool(agent, 328); }
+
+bool PSCCF_BallRoll_Attached(Agent* agent, ConditionScratch*, const SCCondition* item) {
+    // Property 328's status is read as it stands now (the status test's "on"
+    // case), so this condition keeps no history of its own.
+    const Instance* held = Held(agent);
+    const bool attached = held != nullptr && PlayerPropertyBool328(agent, item) &&
+                          INSTANCE_GetComponentFromMap(held, kComponentAttachment5) != nullptr;
+    return BoolCase("PSCCF_BallRoll_Attached", attached, item);
 }

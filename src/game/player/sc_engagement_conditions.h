@@ -72,3 +72,8 @@ bool PSCCF_StatusPickedTarget7(Agent* agent, ConditionScratch* scratch, const SC
 bool PSCCF_StatusMeleeTargetPickable(Agent* agent, ConditionScratch* scratch, const SCCondition* item);
 bool PSCCF_StatusAttackTarget(Agent* agent, ConditionScratch* scratch, const SCCondition* item);
 bool PSCCF_StatusHeldTargetPick6(Agent* agent, ConditionScratch* scratch, const SCCondition* item);
+// 326 (both agents): the held object is attached for the ball roll: it
+// exists, property 328 of either agent is on and the object carries
+// attachment 5 (cases 0, 1).
+bool PlayerPropertyBool328(Agent* agent, const SCCondition* item);
+bool PSCCF_BallRoll_Attached(Agent* agent, ConditionScratch* scratch, const SCCondition* item);

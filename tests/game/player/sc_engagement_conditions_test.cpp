@@ -505,4 +505,37 @@ TEST_F(TargetingConditions, TheTargetPredicatesNeedAUsableTargetOfTheirKindThatT
     player->m_targeting = targeting;
 }
 
+TEST_F(TargetingConditions, TheBallRollAttachmentNeedsTheHeldObjectProperty328AndAttachment5) {
+    Instance held;
+    held.serial = 31;
+    void* marker = &other;
+    struct Case {
+        const char* name;
+        bool holding, property, component;
+        bool attached;
+    } cases[] = {
+        {"all three", true, true, true, true},
+        {"nothing held", false, true, true, false},
+        {"property 328 off", true, false, true, false},
+        {"no attachment 5", true, true, false, false},
+    };
+    for (const Case& c : cases) {
+        player->held.Set(c.holding ? &held : nullptr);
+        Bool(328, c.property);
+        if (c.component) INSTANCE_StoreComponentInMap(&held, 5, marker);
+        EXPECT_EQ(Test(326, 1), c.attached) << c.name;
+        EXPECT_EQ(Test(326, 0), !c.attached) << c.name;
+        EXPECT_EQ(Test(326, 1, kSCConditionNegate), !c.attached) << c.name;
+        EXPECT_EQ(TestOn(upper, 326, 1), c.attached) << c.name << ", agent 1 reads agent 0's property";
+        EXPECT_FALSE(Test(326, 2)) << c.name << ", an unknown case";
+        INSTANCE_RemoveComponentFromMap(&held, 5);
+    }
+    player->held.Set(nullptr);
+    if (held.components != nullptr) {
+        held.components->~VectorMap();
+        qel::GetDefaultAllocator()->Free(held.components);
+        held.components = nullptr;
+    }
+}
+
 }  // namespace
