@@ -454,6 +454,17 @@ const SCConditionRow kAgent0Conditions[] = {
     {186, 600, &PSCCF_Markup_SegmentLengthLessThan},
     {190, 600, &PSCCF_JumpTargetBit},
     {191, 600, &PSCCF_JumpTargetBit},
+    // Targeting: the melee target's height, the targets of each kind and
+    // the acting lock-on and targeting requests.
+    {339, 2000, &PSCCF_CheckMeleeTargetHeight},
+    {306, 2000, &PSCCF_RequestLockOn},
+    {356, 2300, &PSCCF_SetTargetingFlag},
+    {337, 2000, &PSCCF_StatusTarget6Attachment},
+    {340, 2000, &PSCCF_StatusPickedTarget7},
+    {341, 2000, &PSCCF_StatusMeleeTargetPickable},
+    {342, 2000, &PSCCF_StatusAttackTarget},
+    {343, 2000, &PSCCF_StatusHeldTargetPick6},
+    {326, 1500, &PSCCF_BallRoll_Attached},
     {0, 0, &SCCondFunction_Default},
 };
 
@@ -513,6 +524,12 @@ const SCConditionRow kAgent1Conditions[] = {
     {160, 600, &PSCCF_Markup_LookaheadResult_Linked},
     {161, 600, &PSCCF_Markup_LookaheadDistance_Linked},
     {164, 600, &PSCCF_Markup_LookaheadSideDistance_Linked},
+    {339, 2000, &PSCCF_CheckMeleeTargetHeight},
+    {340, 2000, &PSCCF_StatusPickedTarget7},
+    {341, 2000, &PSCCF_StatusMeleeTargetPickable},
+    {342, 2000, &PSCCF_StatusAttackTarget},
+    {343, 2000, &PSCCF_StatusHeldTargetPick6},
+    {326, 1500, &PSCCF_BallRoll_Attached},
     {0, 0, &SCCondFunction_Default},
 };
 

@@ -13,6 +13,10 @@
 #include "game/player/inventory.h"
 #include "game/player/player_components.h"
 #include "game/player/player_manager.h"
+#include "game/player/player_object_check.h"
+#include "game/player/player_object_data.h"
+#include "game/player/player_point_lists.h"
+#include "game/player/player_targeting.h"
 #include "game/player/sc_push_pull.h"
 #include "game/player/sc_push_pull_shared.h"
 #include "game/player/state_control.h"
@@ -32,6 +36,20 @@ constexpr int32_t kMessageHeldObject = 343;
 constexpr int32_t kMessageGearSlot12 = 412;
 constexpr int32_t kGearSlot12 = 12;
 constexpr float kContactMovingSpeed = 1.0f;
+constexpr uint32_t kTargetUnusable = 0x80000;
+constexpr int32_t kTargetAttack = 0, kTargetMelee = 5, kTargetKind6 = 6, kTargetKind7 = 7;
+constexpr int32_t kQueryTargetHeight = 214;
+constexpr int32_t kQueryMeleePickable = 355;
+constexpr int32_t kComponentAttachment79 = 79;
+constexpr int32_t kComponentAttachment5 = 5;
+constexpr int32_t kMessageRequestLockOn = 477;
+// The second flag word is the upper half of the 64-bit set: its 0x20 is
+// bit 37 (the same bit the reload watch sets with the same message) and its
+// 0x10000000 bit 60; the state word's 0x400 is bit 10.
+constexpr int32_t kFlagLockOnRequested = 32 + 5;
+constexpr int32_t kFlagTargetingRequested = 32 + 28;
+constexpr int32_t kFlagMeleePick = 10;
+constexpr int32_t kBandFirstCase = 210;
 
 bool Unhandled(const char* name, int32_t comparison) {
     char text[160];
@@ -201,4 +219,130 @@ bool SCCondFunction_ReloadDone(Agent* agent, ConditionScratch* scratch, const SC
         default: return Unhandled("SCCondFunction_ReloadDone", comparison);
     }
     return result != SCCond_IsNegated(item);
+}
+
+uint8_t g_playerTargetingRequested = 0;
+
+namespace {
+
+PlayerTargeting* EngagementTargeting(const Agent* agent) {
+    return agent->player != nullptr ? agent->player->m_targeting : nullptr;
+}
+
+// Whether point list `list` of the player has `target` as its choice.
+bool EngagementListPicks(const Agent* agent, int32_t list, const Instance* target) {
+    PlayerPointLists* lists = agent->player != nullptr ? agent->player->m_pointLists : nullptr;
+    const qel::InstanceHandle* chosen = lists != nullptr ? lists->ChosenTarget(list) : nullptr;
+    return target != nullptr && chosen != nullptr && chosen->Get() == target;
+}
+
+}  // namespace
+
+bool PSCCF_TargetUsable(const Instance* target) { return target != nullptr && (target->flags & kTargetUnusable) == 0; }
+
+Instance* PSCCF_TargetOfKind(Agent* agent, int32_t kind) {
+    PlayerTargeting* targeting = EngagementTargeting(agent);
+    return targeting != nullptr ? targeting->GetCurrentTarget(kind) : nullptr;
+}
+
+int32_t PSCCF_MeleeTargetHeightBand(Agent* agent) {
+    Instance* target = PSCCF_TargetOfKind(agent, kTargetMelee);
+    const PlayerObjectData* data = agent->objectData;
+    if (data == nullptr && agent->owner != nullptr) data = PLAYER_GetObjectData(agent->owner);
+    if (!PSCCF_TargetUsable(target) || data == nullptr || agent->owner == nullptr) return -1;
+    const float height = static_cast<float>(static_cast<uint32_t>(INSTANCE_Query(target, kQueryTargetHeight)));
+    const float h = height + (target->position.z - agent->owner->position.z);
+    int32_t band = 0;
+    while (band < 3 && !(h < data->meleeHeightBands[band])) ++band;
+    return kBandFirstCase + band;
+}
+
+bool PSCCF_CheckMeleeTargetHeight(Agent* agent, ConditionScratch* scratch, const SCCondition* item) {
+    if (!SCCond_Cached(agent, scratch)) {
+        // No usable target: false at once, whatever the case or the negate
+        // bit, and nothing kept for this stamp.
+        const int32_t band = PSCCF_MeleeTargetHeightBand(agent);
+        if (band < 0) return false;
+        SCCond_Store(agent, scratch, band);
+    }
+    const int32_t comparison = SCCond_GetComparison(item);
+    if (comparison < kBandFirstCase || comparison > kBandFirstCase + 3)
+        return Unhandled("PSCCF_CheckMeleeTargetHeight", comparison);
+    return (scratch->value == comparison) != SCCond_IsNegated(item);
+}
+
+bool PSCCF_RequestLockOn(Agent* agent, ConditionScratch*, const SCCondition*) {
+    PlayerTargeting* targeting = EngagementTargeting(agent);
+    if (targeting == nullptr) return true;
+    // One request until something else clears the bit.
+    if (!targeting->TestFlag(kFlagLockOnRequested)) {
+        if (agent->owner != nullptr) INSTANCE_PostMessage(agent->owner, kMessageRequestLockOn, 0);
+        targeting->SetFlag(kFlagLockOnRequested);
+    }
+    targeting->UpdateAimPoint(true);
+    return true;
+}
+
+bool PSCCF_SetTargetingFlag(Agent* agent, ConditionScratch*, const SCCondition*) {
+    PlayerTargeting* targeting = EngagementTargeting(agent);
+    if (targeting == nullptr) return true;
+    targeting->SetFlag(kFlagTargetingRequested);
+    g_playerTargetingRequested = 1;
+    targeting->StartAiming();
+    return true;
+}
+
+bool Target6HasAttachment79(Agent* agent, const SCCondition*) {
+    const Instance* target = PSCCF_TargetOfKind(agent, kTargetKind6);
+    return target != nullptr && INSTANCE_GetComponentFromMap(target, kComponentAttachment79) != nullptr;
+}
+
+bool PSCCF_PickedTargetIsTarget7(Agent* agent, const SCCondition*) {
+    const Instance* target = PSCCF_TargetOfKind(agent, kTargetKind7);
+    return PSCCF_TargetUsable(target) && EngagementListPicks(agent, kTargetKind7, target);
+}
+
+bool MeleeTargetPickable(Agent* agent, const SCCondition*) {
+    PlayerTargeting* targeting = EngagementTargeting(agent);
+    if (targeting == nullptr || !targeting->TestFlag(kFlagMeleePick)) return false;
+    Instance* target = PSCCF_TargetOfKind(agent, kTargetMelee);
+    return PSCCF_TargetUsable(target) && INSTANCE_Query(target, kQueryMeleePickable) != 0 &&
+           EngagementListPicks(agent, kTargetMelee, target);
+}
+
+bool PSCCF_HasAttackTarget(Agent* agent, const SCCondition*) {
+    return PSCCF_TargetUsable(PSCCF_TargetOfKind(agent, kTargetAttack));
+}
+
+bool HeldTargetIsPick6(Agent* agent, const SCCondition*) {
+    PlayerTargeting* targeting = EngagementTargeting(agent);
+    const Instance* held = targeting != nullptr ? targeting->heldObject.Get() : nullptr;
+    return PSCCF_TargetUsable(held) && EngagementListPicks(agent, kTargetKind6, held);
+}
+
+bool PSCCF_StatusTarget6Attachment(Agent* agent, ConditionScratch* scratch, const SCCondition* item) {
+    return SCCondTest_DeferStatusCheck(agent, scratch, item, &Target6HasAttachment79);
+}
+bool PSCCF_StatusPickedTarget7(Agent* agent, ConditionScratch* scratch, const SCCondition* item) {
+    return SCCondTest_DeferStatusCheck(agent, scratch, item, &PSCCF_PickedTargetIsTarget7);
+}
+bool PSCCF_StatusMeleeTargetPickable(Agent* agent, ConditionScratch* scratch, const SCCondition* item) {
+    return SCCondTest_DeferStatusCheck(agent, scratch, item, &MeleeTargetPickable);
+}
+bool PSCCF_StatusAttackTarget(Agent* agent, ConditionScratch* scratch, const SCCondition* item) {
+    return SCCondTest_DeferStatusCheck(agent, scratch, item, &PSCCF_HasAttackTarget);
+}
+bool PSCCF_StatusHeldTargetPick6(Agent* agent, ConditionScratch* scratch, const SCCondition* item) {
+    return SCCondTest_DeferStatusCheck(agent, scratch, item, &HeldTargetIsPick6);
+}
+
+bool PlayerPropertyBool328(Agent* agent, const SCCondition*) { return EitherAgentBool(agent, 328); }
+
+bool PSCCF_BallRoll_Attached(Agent* agent, ConditionScratch*, const SCCondition* item) {
+    // Property 328's status is read as it stands now (the status test's "on"
+    // case), so this condition keeps no history of its own.
+    const Instance* held = Held(agent);
+    const bool attached = held != nullptr && PlayerPropertyBool328(agent, item) &&
+                          INSTANCE_GetComponentFromMap(held, kComponentAttachment5) != nullptr;
+    return BoolCase("PSCCF_BallRoll_Attached", attached, item);
 }

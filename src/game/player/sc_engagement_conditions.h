@@ -6,6 +6,7 @@
 #include <cstdint>
 
 class Agent;
+struct Instance;
 struct ConditionScratch;
 struct SCCondition;
 
@@ -38,3 +39,41 @@ bool PSCCF_ActionFlag8(Agent* agent, ConditionScratch* scratch, const SCConditio
 // 307 (agent 1): the agent's entered byte, which the reload animation event
 // sets and every state change clears: case 0 clear, 1 and 3 set, 2 never.
 bool SCCondFunction_ReloadDone(Agent* agent, ConditionScratch* scratch, const SCCondition* item);
+
+// ---- The combat agent's targeting conditions ----
+// A target the conditions may use: it exists and lacks instance flag
+// 0x80000.
+bool PSCCF_TargetUsable(const Instance* target);
+// The targeting's current target of kind `kind` (0 attack, 5 melee, 6 and 7
+// further kinds; the forced, direct or locked target before the kind's
+// pick), null without a targeting record or target.
+Instance* PSCCF_TargetOfKind(Agent* agent, int32_t kind);
+// 339 (both agents): the melee target's height band against the owner
+// (cases 210-213 for the bands below +788, +792, +796 and above). Without a
+// usable melee target it is false whatever the case or negate bit.
+int32_t PSCCF_MeleeTargetHeightBand(Agent* agent);
+bool PSCCF_CheckMeleeTargetHeight(Agent* agent, ConditionScratch* scratch, const SCCondition* item);
+// 306: asks once for the lock-on (message 477, the second flag word's 0x20
+// bit) and forces the aim point's update; always true.
+bool PSCCF_RequestLockOn(Agent* agent, ConditionScratch* scratch, const SCCondition* item);
+// 356: the second flag word's bit 0x10000000, the game-wide request flag and
+// the aim start; always true.
+bool PSCCF_SetTargetingFlag(Agent* agent, ConditionScratch* scratch, const SCCondition* item);
+// Set by 356 for the targeting code's next update.
+extern uint8_t g_playerTargetingRequested;
+// The status predicates of 337 and 340-343 and their status conditions.
+bool Target6HasAttachment79(Agent* agent, const SCCondition* item);
+bool PSCCF_PickedTargetIsTarget7(Agent* agent, const SCCondition* item);
+bool MeleeTargetPickable(Agent* agent, const SCCondition* item);
+bool PSCCF_HasAttackTarget(Agent* agent, const SCCondition* item);
+bool HeldTargetIsPick6(Agent* agent, const SCCondition* item);
+bool PSCCF_StatusTarget6Attachment(Agent* agent, ConditionScratch* scratch, const SCCondition* item);
+bool PSCCF_StatusPickedTarget7(Agent* agent, ConditionScratch* scratch, const SCCondition* item);
+bool PSCCF_StatusMeleeTargetPickable(Agent* agent, ConditionScratch* scratch, const SCCondition* item);
+bool PSCCF_StatusAttackTarget(Agent* agent, ConditionScratch* scratch, const SCCondition* item);
+bool PSCCF_StatusHeldTargetPick6(Agent* agent, ConditionScratch* scratch, const SCCondition* item);
+// 326 (both agents): the held object is attached for the ball roll: it
+// exists, property 328 of either agent is on and the object carries
+// attachment 5 (cases 0, 1).
+bool PlayerPropertyBool328(Agent* agent, const SCCondition* item);
+bool PSCCF_BallRoll_Attached(Agent* agent, ConditionScratch* scratch, const SCCondition* item);

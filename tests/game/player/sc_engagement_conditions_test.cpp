@@ -14,8 +14,11 @@
 #include "game/player/inventory.h"
 #include "game/player/player_components.h"
 #include "game/player/player_object_data.h"
+#include "game/player/player_point_lists.h"
+#include "game/player/player_targeting.h"
 #include "game/player/sc_push_pull.h"
 #include "instance/instance.h"
+#include "instance/instance_pool.h"
 #include "net/network_manager.h"
 #include "physics/body.h"
 #include "physics/joint.h"
@@ -271,6 +274,268 @@ TEST_F(EngagementConditions, ActionFlag8ReadsTheGravityBitOnly) {
     player->actionFlags = 0x7u;
     EXPECT_FALSE(Test(309, 1));
     player->actionFlags = Player::kActionGravity;
+}
+
+// The targeting conditions read the targets by kind: the point list of the
+// kind's choice unless a forced or locked target stands before it.
+uint32_t g_targetHeight = 0;
+uintptr_t AnswerTargetQueries(Instance*, int32_t query) {
+    if (query == 214) return g_targetHeight;
+    if (query == 355) return 1;
+    return 0;
+}
+
+class TargetingConditions : public EngagementConditions {
+protected:
+    void SetUp() override {
+        EngagementConditions::SetUp();
+        ASSERT_NE(player->m_targeting, nullptr);
+        ASSERT_NE(player->m_pointLists, nullptr);
+        targeting = player->m_targeting;
+        lists = player->m_pointLists;
+        data->meleeHeightBands[0] = 50.0f;
+        data->meleeHeightBands[1] = 100.0f;
+        data->meleeHeightBands[2] = 150.0f;
+        target.serial = 21;
+        other.serial = 22;
+        target.queryHandler = other.queryHandler = &AnswerTargetQueries;
+        m_savedHandler = instance->messageHandler;
+        instance->messageHandler = &RecordPosted;
+        m_savedUpperOwner = upper->owner;
+        upper->owner = instance;
+    }
+    void TearDown() override {
+        instance->messageHandler = m_savedHandler;
+        upper->owner = m_savedUpperOwner;
+        for (int32_t i = 0; i < PlayerPointLists::kLists; ++i) lists->ClearChosen(i);
+        targeting->flags = 0;
+        targeting->heldObject = qel::InstanceHandle{};
+        EngagementConditions::TearDown();
+    }
+    int32_t Posted(int32_t message) const {
+        int32_t n = 0;
+        for (const auto& p : g_engagementPosted) n += p.first == instance && p.second == message ? 1 : 0;
+        return n;
+    }
+    PlayerTargeting* targeting = nullptr;
+    PlayerPointLists* lists = nullptr;
+    Instance target, other;
+
+private:
+    InstanceMessageHandler m_savedHandler = nullptr;
+    Instance* m_savedUpperOwner = nullptr;
+};
+
+TEST_F(TargetingConditions, TheMeleeTargetsHeightPicksOneOfFourBandsOnBothAgents) {
+    lists->ChosenTarget(5)->Set(&target);
+    instance->position.z = 10.0f;
+    struct Case {
+        uint32_t height;
+        float z;
+        int16_t band;
+    } cases[] = {
+        {20, 10.0f, 210},   {49, 10.0f, 210},  {50, 10.0f, 211},   {30, 40.0f, 211},
+        {99, 10.0f, 211},   {100, 10.0f, 212}, {149, 10.0f, 212},  {150, 10.0f, 213},
+        {400, 10.0f, 213},  {60, -10.0f, 210}, {0, 200.0f, 213},
+    };
+    for (const Case& c : cases) {
+        g_targetHeight = c.height;
+        target.position.z = c.z;
+        for (int16_t band = 210; band <= 213; ++band) {
+            EXPECT_EQ(Test(339, band), band == c.band) << c.height << " " << c.z << " " << band;
+            EXPECT_EQ(Test(339, band, kSCConditionNegate), band != c.band) << c.height << " " << band;
+            EXPECT_EQ(TestOn(upper, 339, band), band == c.band) << "agent 1, " << c.height << " " << band;
+        }
+        EXPECT_FALSE(Test(339, 209)) << "an unknown case";
+        EXPECT_FALSE(Test(339, 214, kSCConditionNegate)) << "an unknown case, negated";
+    }
+}
+
+TEST_F(TargetingConditions, WithoutAUsableMeleeTargetTheHeightIsFalseEvenNegated) {
+    g_targetHeight = 20;
+    struct Case {
+        const char* name;
+        Instance* chosen;
+        uint32_t flags;
+    } cases[] = {{"no target", nullptr, 0}, {"unusable target", &target, 0x80000}};
+    for (const Case& c : cases) {
+        lists->ChosenTarget(5)->Set(c.chosen);
+        target.flags = c.flags;
+        for (int16_t band = 210; band <= 213; ++band)
+            for (uint8_t flags : {uint8_t(0), uint8_t(kSCConditionNegate)}) {
+                EXPECT_FALSE(Test(339, band, flags)) << c.name << " " << band;
+                EXPECT_FALSE(TestOn(upper, 339, band, flags)) << c.name << " " << band;
+            }
+    }
+    // Nothing was kept for the stamp: a target chosen within the same
+    // evaluation is measured.
+    target.flags = 0;
+    ++agent->stamp;
+    const SCCondition item{0, 339, 210, 0, 0};
+    lists->ChosenTarget(5)->Set(nullptr);
+    EXPECT_FALSE(agent->links[339].condition(agent, &agent->links[339].scratch, &item));
+    lists->ChosenTarget(5)->Set(&target);
+    EXPECT_TRUE(agent->links[339].condition(agent, &agent->links[339].scratch, &item));
+}
+
+TEST_F(TargetingConditions, TheLockOnRequestPostsItsMessageOnceUntilTheBitIsCleared) {
+    for (int32_t i = 0; i < 3; ++i) EXPECT_TRUE(Test(306, 0)) << "always true, evaluation " << i;
+    EXPECT_EQ(Posted(477), 1);
+    EXPECT_TRUE(targeting->TestFlag(37));
+    targeting->ClearFlag(37);
+    EXPECT_TRUE(Test(306, 1, kSCConditionNegate));
+    EXPECT_EQ(Posted(477), 2) << "asked again once the bit was cleared";
+    player->m_targeting = nullptr;
+    EXPECT_TRUE(Test(306, 0)) << "no targeting record: nothing posted, still true";
+    EXPECT_TRUE(Test(356, 0));
+    player->m_targeting = targeting;
+    EXPECT_EQ(Posted(477), 2);
+}
+
+TEST_F(TargetingConditions, TheTargetingRequestSetsItsBitsAndStartsAiming) {
+    g_playerTargetingRequested = 0;
+    EXPECT_TRUE(Test(356, 0, kSCConditionNegate));
+    EXPECT_TRUE(targeting->TestFlag(60));
+    EXPECT_TRUE(targeting->TestFlag(32)) << "aiming started";
+    EXPECT_EQ(g_playerTargetingRequested, 1);
+    g_playerTargetingRequested = 0;
+}
+
+TEST_F(TargetingConditions, TheTargetPredicatesNeedAUsableTargetOfTheirKindThatTheirListPicks) {
+    void* marker = &other;
+    auto clear = [&] {
+        for (int32_t i = 0; i < PlayerPointLists::kLists; ++i) lists->ClearChosen(i);
+        targeting->flags = 0;
+        targeting->heldObject = qel::InstanceHandle{};
+        targeting->forcedTarget = qel::InstanceHandle{};
+        target.flags = 0;
+        INSTANCE_RemoveComponentFromMap(&target, 79);
+    };
+    struct Case {
+        const char* name;
+        SCStatusTest test;
+        int16_t id;
+        void (*arrange)(PlayerTargeting&, PlayerPointLists&, Instance&, Instance&, void*);
+        bool expected;
+    } cases[] = {
+        {"340: list 7's target", &PSCCF_PickedTargetIsTarget7, 340,
+         [](PlayerTargeting&, PlayerPointLists& l, Instance& t, Instance&, void*) { l.ChosenTarget(7)->Set(&t); }, true},
+        {"340: a forced target list 7 does not pick", &PSCCF_PickedTargetIsTarget7, 340,
+         [](PlayerTargeting& g, PlayerPointLists& l, Instance& t, Instance& o, void*) {
+             l.ChosenTarget(7)->Set(&t);
+             g.forcedTarget.Set(&o);
+             g.SetFlag(6);
+         },
+         false},
+        {"340: unusable", &PSCCF_PickedTargetIsTarget7, 340,
+         [](PlayerTargeting&, PlayerPointLists& l, Instance& t, Instance&, void*) {
+             l.ChosenTarget(7)->Set(&t);
+             t.flags = 0x80000;
+         },
+         false},
+        {"342: an attack target", &PSCCF_HasAttackTarget, 342,
+         [](PlayerTargeting&, PlayerPointLists& l, Instance& t, Instance&, void*) { l.ChosenTarget(0)->Set(&t); }, true},
+        {"342: none", &PSCCF_HasAttackTarget, 342,
+         [](PlayerTargeting&, PlayerPointLists&, Instance&, Instance&, void*) {}, false},
+        {"342: unusable", &PSCCF_HasAttackTarget, 342,
+         [](PlayerTargeting&, PlayerPointLists& l, Instance& t, Instance&, void*) {
+             l.ChosenTarget(0)->Set(&t);
+             t.flags = 0x80000;
+         },
+         false},
+        {"341: bit 0x400 and list 5 picks the locked target", &MeleeTargetPickable, 341,
+         [](PlayerTargeting& g, PlayerPointLists& l, Instance& t, Instance&, void*) {
+             g.SetFlag(10);
+             l.ChosenTarget(0)->Set(&t);
+             l.ChosenTarget(5)->Set(&t);
+         },
+         true},
+        {"341: without bit 0x400", &MeleeTargetPickable, 341,
+         [](PlayerTargeting&, PlayerPointLists& l, Instance& t, Instance&, void*) { l.ChosenTarget(5)->Set(&t); }, false},
+        {"341: list 5 picks another", &MeleeTargetPickable, 341,
+         [](PlayerTargeting& g, PlayerPointLists& l, Instance& t, Instance& o, void*) {
+             g.SetFlag(10);
+             l.ChosenTarget(0)->Set(&t);
+             l.ChosenTarget(5)->Set(&o);
+         },
+         false},
+        {"343: the held target picked by list 6", &HeldTargetIsPick6, 343,
+         [](PlayerTargeting& g, PlayerPointLists& l, Instance& t, Instance&, void*) {
+             g.heldObject.Set(&t);
+             l.ChosenTarget(6)->Set(&t);
+         },
+         true},
+        {"343: list 6 picks another", &HeldTargetIsPick6, 343,
+         [](PlayerTargeting& g, PlayerPointLists& l, Instance& t, Instance& o, void*) {
+             g.heldObject.Set(&t);
+             l.ChosenTarget(6)->Set(&o);
+         },
+         false},
+        {"343: nothing held", &HeldTargetIsPick6, 343,
+         [](PlayerTargeting&, PlayerPointLists& l, Instance& t, Instance&, void*) { l.ChosenTarget(6)->Set(&t); }, false},
+        {"337: kind 6 with attachment 79", &Target6HasAttachment79, 337,
+         [](PlayerTargeting&, PlayerPointLists& l, Instance& t, Instance&, void* m) {
+             l.ChosenTarget(6)->Set(&t);
+             INSTANCE_StoreComponentInMap(&t, 79, m);
+         },
+         true},
+        {"337: kind 6 without it", &Target6HasAttachment79, 337,
+         [](PlayerTargeting&, PlayerPointLists& l, Instance& t, Instance&, void* m) {
+             l.ChosenTarget(6)->Set(&t);
+             INSTANCE_StoreComponentInMap(&t, 78, m);
+         },
+         false},
+    };
+    for (const Case& c : cases) {
+        clear();
+        c.arrange(*targeting, *lists, target, other, marker);
+        EXPECT_EQ(c.test(agent, nullptr), c.expected) << c.name;
+        EXPECT_EQ(Test(c.id, 1), c.expected) << c.name << ", as a status";
+        EXPECT_EQ(Test(c.id, 0), !c.expected) << c.name << ", as a status";
+        INSTANCE_RemoveComponentFromMap(&target, 78);
+    }
+    clear();
+    if (target.components != nullptr) {
+        target.components->~VectorMap();
+        qel::GetDefaultAllocator()->Free(target.components);
+        target.components = nullptr;
+    }
+    player->m_targeting = nullptr;
+    for (int16_t id : {337, 340, 341, 342, 343}) EXPECT_FALSE(Test(id, 1)) << id << " without a targeting record";
+    player->m_targeting = targeting;
+}
+
+TEST_F(TargetingConditions, TheBallRollAttachmentNeedsTheHeldObjectProperty328AndAttachment5) {
+    Instance held;
+    held.serial = 31;
+    void* marker = &other;
+    struct Case {
+        const char* name;
+        bool holding, property, component;
+        bool attached;
+    } cases[] = {
+        {"all three", true, true, true, true},
+        {"nothing held", false, true, true, false},
+        {"property 328 off", true, false, true, false},
+        {"no attachment 5", true, true, false, false},
+    };
+    for (const Case& c : cases) {
+        player->held.Set(c.holding ? &held : nullptr);
+        Bool(328, c.property);
+        if (c.component) INSTANCE_StoreComponentInMap(&held, 5, marker);
+        EXPECT_EQ(Test(326, 1), c.attached) << c.name;
+        EXPECT_EQ(Test(326, 0), !c.attached) << c.name;
+        EXPECT_EQ(Test(326, 1, kSCConditionNegate), !c.attached) << c.name;
+        EXPECT_EQ(TestOn(upper, 326, 1), c.attached) << c.name << ", agent 1 reads agent 0's property";
+        EXPECT_FALSE(Test(326, 2)) << c.name << ", an unknown case";
+        INSTANCE_RemoveComponentFromMap(&held, 5);
+    }
+    player->held.Set(nullptr);
+    if (held.components != nullptr) {
+        held.components->~VectorMap();
+        qel::GetDefaultAllocator()->Free(held.components);
+        held.components = nullptr;
+    }
 }
 
 }  // namespace
