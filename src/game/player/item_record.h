@@ -55,6 +55,15 @@ struct ItemUseData {
     // The aim records' start value and maximum while the weapon is aimed.
     float aimInitial = 0.0f;
     float aimMaximum = 0.0f;
+    // The weapon's charge counter with its capacity, the fill percentage at
+    // which it counts as full and its flag word (bit 0: it may count as
+    // full); the rounds loaded and the clip they fill.
+    int32_t counter = 0;
+    int32_t capacity = 0;
+    int32_t threshold = 0;
+    uint32_t counterFlags = 0;
+    uint32_t loadedCount = 0;
+    uint32_t clipSize = 0;
 };
 
 // What an item is told when it is used (message 412, data: a pointer to it).

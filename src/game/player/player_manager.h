@@ -1191,6 +1191,12 @@ public:
     // The instance's first animation processor deletes the target it held and
     // owns `target` (null: none); without a processor `target` is deleted.
     void SetAnimTarget(qel::AnimTarget* target);
+    // ---- The combat conditions' reload and mode word (sc_weapon_conditions.cpp) ----
+    // With a current weapon: message 389 (390 `alternate`) to it and its
+    // companion with the inventory's rounds of its ammunition type, then
+    // bit 0x80 of the targeting flags.
+    void DoWeaponReload(bool alternate);
+    int32_t combatModeWord = 0;   // the upper-body reset sets 28
 };
 
 // The respawn record a new player starts from: the stored record kept for

@@ -10,6 +10,7 @@
 #include "core/math/scalar.h"
 #include "core/options/game_options.h"
 #include "core/tracker/game_tracker.h"
+#include "game/player/sc_combat_conditions.h"
 #include "game/player/inventory.h"
 #include "game/player/move_stick_filter.h"
 #include "game/player/player_components.h"
@@ -339,6 +340,8 @@ void PSCAF_CollectEngaged(Agent* agent) {
 }
 
 void PSCAF_MarkReplicaTimer(Agent* agent) {
+    // The use cooldown starts whoever drives the player.
+    PlayerSC_StartUseCooldown();
     Player* player = PlayerOf(agent);
     const NetworkManagerPC* net = GetNetworkManager();
     if (player == nullptr || agent->owner == nullptr || net == nullptr || !net->IsInOnlineSession()) return;

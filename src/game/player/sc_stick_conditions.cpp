@@ -7,6 +7,7 @@
 #include "core/debug/debug_channels.h"
 #include "core/math/scalar.h"
 #include "core/math/vector.h"
+#include "game/player/sc_combat_conditions.h"
 #include "game/player/player_manager.h"
 #include "game/player/sc_condition_services.h"
 #include "game/player/state_control.h"
@@ -170,23 +171,21 @@ bool PSCCF_StickDirToStickPoint(Agent* agent, ConditionScratch* scratch, const S
     return PSCCF_MoveDirTest(agent, scratch, item, qel::AngleWrapPi(h - toPoint));
 }
 
+float PLAYER_AimStickLength(Player* player, bool* mouseAim) {
+    const InputController* controller = player->GetInputController();
+    // Aiming with the mouse (not in pad mode) while the mouse moved or one of
+    // its buttons is held reads as a full-speed aim.
+    const bool mouse = player->IsInputEnabled() && controller != nullptr && INPUT_GetModeFlags().gamepadMode == 0 &&
+                       (INPUT_GetModeFlags().mouseMoved != 0 ||
+                        controller->AnyButtonFromSourcesInState(kButtonHeld, kInputSourceMouse));
+    if (mouseAim != nullptr) *mouseAim = mouse;
+    if (mouse) return kAimSpeedMouse;
+    const float x = player->GetAimAxisX(), y = player->GetAimAxisY();
+    return std::sqrt(x * x + y * y);
+}
+
 bool PSCCF_AimSpeed(Agent* agent, ConditionScratch* scratch, const SCCondition* item) {
-    Player* player = agent->player;
-    float length = 0.0f;
-    if (player != nullptr) {
-        const InputController* controller = player->GetInputController();
-        // Aiming with the mouse (not in pad mode) while the mouse moved or
-        // one of its buttons is held reads as a full-speed aim.
-        const bool mouse = player->IsInputEnabled() && controller != nullptr && INPUT_GetModeFlags().gamepadMode == 0 &&
-                           (INPUT_GetModeFlags().mouseMoved != 0 ||
-                            controller->AnyButtonFromSourcesInState(kButtonHeld, kInputSourceMouse));
-        if (mouse) {
-            length = kAimSpeedMouse;
-        } else {
-            const float x = player->GetAimAxisX(), y = player->GetAimAxisY();
-            length = std::sqrt(x * x + y * y);
-        }
-    }
+    const float length = agent->player != nullptr ? PLAYER_AimStickLength(agent->player) : 0.0f;
     return SCCTest_MoveSpeed(agent, scratch, item, length);
 }
 

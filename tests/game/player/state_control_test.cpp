@@ -17,6 +17,7 @@
 #include "core/tracker/game_tracker.h"
 #include "game/player/player_manager.h"
 #include "game/player/sc_test_data.h"
+#include "game/player/sc_combat_conditions.h"
 #include "game/player/state_control_packet.h"
 #include "instance/instance.h"
 #include "datagen/animation_writer.h"
@@ -666,7 +667,8 @@ TEST_F(StateControl, TheManagerNumbersAgentsFromOneAndGoesWithTheLastAgent) {
 TEST_F(StateControl, DefaultLinksAndRegistration) {
     Build(Spec(OneAgent({SCTestState("a")}, {})), nullptr, false);
     const LinkEntry* links = A().links;
-    EXPECT_EQ(links[268].condition, nullptr) << "268 has no default condition";
+    EXPECT_EQ(links[268].condition, &PSCCF_StatusBothPropertyById)
+        << "268 has no default condition; the player's status row fills it";
     EXPECT_EQ(links[179].condition, nullptr);
     EXPECT_EQ(links[188].property, nullptr);
     EXPECT_EQ(links[29].activities[kSCExit], nullptr);
@@ -682,11 +684,11 @@ TEST_F(StateControl, DefaultLinksAndRegistration) {
     // A graph condition whose id has no function runs the default once logged.
     SCTransition t{-1, 0, 1, 0, {}, {}, 0};
     SCCondition* item = static_cast<SCCondition*>(qel::GetDefaultAllocator()->Alloc(sizeof(SCCondition), qel::kMemTagMisc));
-    *item = Cond(268);
+    *item = Cond(179);
     t.conditions = item;
     EXPECT_TRUE(A().TestConditions(&t));
-    EXPECT_TRUE(Said("condition 268"));
-    EXPECT_TRUE(Said("SCCondFunction_Default: 268 called on Agent: 0 (AnimProcID) in state: a."));
+    EXPECT_TRUE(Said("condition 179"));
+    EXPECT_TRUE(Said("SCCondFunction_Default: 179 called on Agent: 0 (AnimProcID) in state: a."));
     qel::GetDefaultAllocator()->Free(item);
 }
 

@@ -1,0 +1,181 @@
+// The combat conditions on weapons, ammunition, items, the held and engaged
+// objects and the upper body, and the weapon reload the states ask for.
+#include <cmath>
+
+#include "anim/anim_component.h"
+#include "core/tracker/game_tracker.h"
+#include "game/player/inventory.h"
+#include "game/player/item_record.h"
+#include "game/player/player_components.h"
+#include "game/player/player_manager.h"
+#include "game/player/player_object_data.h"
+#include "game/player/player_targeting.h"
+#include "game/player/sc_combat_conditions.h"
+#include "game/player/sc_status_conditions.h"
+#include "game/player/state_control.h"
+#include "instance/instance.h"
+#include "instance/instance_message.h"
+
+namespace {
+
+constexpr int16_t kWeaponCondLiteralOperand = 20;
+constexpr float kWeaponCondAnimTimeScale = 100.0f;
+constexpr float kWeaponCondAboveHeadHeight = 553.0875f;
+constexpr int32_t kWeaponCondQueryHeld176 = 176;
+constexpr int32_t kWeaponCondQueryWeaponData = 55;
+constexpr int32_t kWeaponCondQueryItemReady = 314;
+constexpr int32_t kWeaponCondMessageReload = 389, kWeaponCondMessageReloadAlternate = 390;
+constexpr uint64_t kWeaponCondReloadPostedFlag = 0x80;
+constexpr int32_t kWeaponCondUpperBodyProcessor = 1;
+constexpr int32_t kWeaponCondCombatModeReset = 28;
+constexpr int32_t kWeaponCondSelectItemKey = 57;
+constexpr int32_t kWeaponCondSelectItemSlot = 255;
+
+// The comparison mode of the three-id groups: equal, at least, at most.
+int32_t WeaponCondGroupMode(int32_t id, int32_t first) { return (id - first) % 3; }
+
+// Case 1 the value, 0 its negation, other cases false; then the negate bit.
+bool WeaponCondOnOffCase(const SCCondition* item, bool value) {
+    const int32_t c = SCCond_GetComparison(item);
+    if (c != 0 && c != 1) return false;
+    return (value == (c == 1)) != SCCond_IsNegated(item);
+}
+
+Instance* WeaponCondEngagedInstance(const Agent* agent) {
+    return agent->player != nullptr ? agent->player->engagedObject : nullptr;
+}
+
+}  // namespace
+
+uint32_t g_playerUseDeadline = 0;
+
+bool PSCCF_AnimTimeReached(Agent* agent, ConditionScratch*, const SCCondition* item) {
+    const AnimProcessor* processor = agent->Processor();
+    if (processor == nullptr) return false;
+    return processor->GetCurrentAnimTime() >= static_cast<float>(SCCond_GetOperandInt(item, agent)) * kWeaponCondAnimTimeScale;
+}
+
+bool PSCCF_WeaponCounter(Agent* agent, ConditionScratch*, const SCCondition* item) {
+    // A tuning operand is not accepted.
+    if (item->marker != kWeaponCondLiteralOperand) return false;
+    const ItemUseData* weapon = PlayerSC_WeaponRecord(agent->player);
+    if (weapon == nullptr) return false;
+    const int32_t id = SCCondition_GetId(item);
+    if (id < 290 || id > 295) return false;
+    float value = static_cast<float>(weapon->counter);
+    if (id >= 293) {
+        // Without a capacity there is no percentage to compare.
+        if (weapon->capacity <= 0) return false;
+        value = value / static_cast<float>(weapon->capacity) * 100.0f;
+    }
+    return SCCond_CompareFloat(agent, item, value, WeaponCondGroupMode(id, 290));
+}
+
+bool PSCCF_Ammo(Agent* agent, ConditionScratch*, const SCCondition* item) {
+    if (item->marker != kWeaponCondLiteralOperand) return false;
+    const ItemUseData* weapon = PlayerSC_InUseWeaponRecord(agent->player);
+    if (weapon == nullptr) return false;
+    const int32_t id = SCCondition_GetId(item);
+    if (id < 299 || id > 304) return false;
+    float value = static_cast<float>(weapon->loadedCount);
+    if (id >= 302) {
+        if (weapon->clipSize == 0) return false;
+        value = value / static_cast<float>(weapon->clipSize) * 100.0f;
+    }
+    return SCCond_CompareFloat(agent, item, value, WeaponCondGroupMode(id, 299));
+}
+
+void PlayerSC_StartUseCooldown() { g_playerUseDeadline = gGT.gameplayTimeMs + 3500u; }
+
+bool PSCCF_UseCooldownElapsed(Agent*, ConditionScratch*, const SCCondition* item) {
+    return WeaponCondOnOffCase(item, g_playerUseDeadline < gGT.gameplayTimeMs);
+}
+
+bool PSCCF_EngagedAboveHead(Agent* agent, ConditionScratch*, const SCCondition* item) {
+    const Instance* engaged = WeaponCondEngagedInstance(agent);
+    if (engaged == nullptr || agent->owner == nullptr) return false;
+    const bool above = engaged->position.z > agent->owner->position.z + kWeaponCondAboveHeadHeight;
+    const bool value = SCCond_GetComparison(item) == 0 ? !above : above;
+    return value != SCCond_IsNegated(item);
+}
+
+bool PlayerSC_EngagedItemOwned(const Player* player) {
+    const Instance* engaged = player != nullptr ? player->engagedObject : nullptr;
+    if (engaged == nullptr) return false;
+    const Instance* item = player->m_engagement != nullptr ? player->m_engagement->heldObject.Get() : nullptr;
+    if (item == nullptr || item == player->held.Get()) return true;
+    const Inventory* inventory = player->m_inventory;
+    if (inventory == nullptr) return false;
+    // An item of the same object kept in the list of items without records.
+    for (const ItemEntry& e : inventory->lists[Inventory::kNoRecordList].entries)
+        if (const Instance* kept = e.first.Get(); kept != nullptr && item->objectData != nullptr && kept->objectData == item->objectData)
+            return true;
+    for (int32_t list = 0; list < kInventoryListCount; ++list)
+        if (inventory->GetItemInstance(list) == item) return true;
+    return false;
+}
+
+bool PSCCF_EngagedItemOwned(Agent* agent, ConditionScratch*, const SCCondition* item) {
+    const bool owned = PlayerSC_EngagedItemOwned(agent->player);
+    const bool value = SCCond_GetComparison(item) == 0 ? !owned : owned;
+    return value != SCCond_IsNegated(item);
+}
+
+bool PSCCF_HeldInstanceQuery176(Agent* agent, ConditionScratch*, const SCCondition* item) {
+    Instance* held = agent->player != nullptr ? agent->player->held.Get() : nullptr;
+    return WeaponCondOnOffCase(item, held != nullptr && INSTANCE_Query(held, kWeaponCondQueryHeld176) != 0);
+}
+
+bool PSCCF_InventorySlotReady(Agent* agent, ConditionScratch*, const SCCondition* item) {
+    const Inventory* inventory = agent->player != nullptr ? agent->player->m_inventory : nullptr;
+    const int32_t list = SCCond_GetOperandInt(item, agent);
+    Instance* entry = inventory != nullptr ? inventory->GetItemInstance(list) : nullptr;
+    const bool ready = entry != nullptr &&
+                       (INSTANCE_Query(entry, kWeaponCondQueryWeaponData) != 0 || INSTANCE_Query(entry, kWeaponCondQueryItemReady) != 0);
+    return ready != SCCond_IsNegated(item);
+}
+
+bool PSCCF_AimSpeedPercent(Agent* agent, ConditionScratch*, const SCCondition* item) {
+    bool mouse = false;
+    const float length = agent->player != nullptr ? PLAYER_AimStickLength(agent->player, &mouse) : 0.0f;
+    // Mouse aiming counts as the full 100 percent.
+    return SCCond_CompareFloat(agent, item, mouse ? 100.0f : length * 100.0f, 1);
+}
+
+bool PSCCF_ResetUpperBody(Agent* agent, ConditionScratch*, const SCCondition*) {
+    Instance* owner = agent->owner;
+    AnimProcessor* processor =
+        owner != nullptr && owner->anim != nullptr ? owner->anim->GetProcessor(kWeaponCondUpperBodyProcessor) : nullptr;
+    if (processor != nullptr) {
+        processor->SetPlaybackRate(1.0f);
+        processor->layerWeight = 1.0f;
+        processor->SetMirrored(false);
+        const PlayerObjectData* data = agent->objectData;
+        if (data != nullptr && data->upperBodyDefaultAnimation.id != 0xFFFF)
+            processor->PlayAnimRequest(&data->upperBodyDefaultAnimation, nullptr, false);
+    }
+    if (agent->player != nullptr) agent->player->combatModeWord = kWeaponCondCombatModeReset;
+    return true;
+}
+
+bool PSCCF_SelectItem57(Agent* agent, ConditionScratch*, const SCCondition*) {
+    if (agent->player != nullptr && agent->player->m_inventory != nullptr)
+        agent->player->m_inventory->SelectItem(kWeaponCondSelectItemKey, kWeaponCondSelectItemSlot, false);
+    return true;
+}
+
+void Player::DoWeaponReload(bool alternate) {
+    Inventory* inventory = m_inventory;
+    ItemEntry* entry = inventory != nullptr && inventory->weaponList >= 0 ? inventory->GetEntry(inventory->weaponList) : nullptr;
+    Instance* weapon = entry != nullptr ? entry->first.Get() : nullptr;
+    if (weapon == nullptr) return;
+    // The rounds the inventory holds for the weapon's ammunition type; no
+    // data for a weapon that names none.
+    const int32_t type = ItemObjectWord(weapon, item_object::kCounter, -1);
+    const uintptr_t data =
+        type >= 0 && type < Inventory::kCounters ? static_cast<uintptr_t>(static_cast<uint32_t>(inventory->counterValue[type])) : 0;
+    const int32_t message = alternate ? kWeaponCondMessageReloadAlternate : kWeaponCondMessageReload;
+    INSTANCE_PostMessage(weapon, message, data);
+    if (Instance* second = entry->second.Get()) INSTANCE_PostMessage(second, message, data);
+    if (m_targeting != nullptr) m_targeting->flags |= kWeaponCondReloadPostedFlag;
+}
