@@ -1011,7 +1011,17 @@ struct PlayerObjectData {
     PlayerDamageData damage;                    // 2504: the player damage block
     uint8_t reserved2528[kPlayerFallThresholdsOffset - 2528];
     PlayerFallThresholds fallThresholds;        // 2748: the fall heights t1, t2, t3
-    uint8_t reserved2760[3096 - 2760];
+    // The combat conditions' tuning: the upper-body processor's default
+    // animation, the grip angle a target direction is classified within, the
+    // aim-point cones' angle and the melee cone's width (all degrees), and
+    // the four limits of a carried body: horizontal and vertical speed at the
+    // hold point, its second motion and the height a lift clears.
+    AnimRequestRecord upperBodyDefaultAnimation; // 2760
+    float gripAngle;                            // 2764
+    float aimConeAngle;                         // 2768
+    float meleeAngle;                           // 2772
+    float carryLimits[4];                       // 2776
+    uint8_t reserved2792[3096 - 2792];
     qel::Ref32<PhysicsProxyPreset> knockDownPreset;   // 3096: the proxy preset of a knock-down, or null
     // The revive marker's object (0: none) and the markup entries a downed
     // player offers its partner to stand on (switched on while it lies).
@@ -1023,17 +1033,7 @@ struct PlayerObjectData {
     float landingForceFactor;                   // 3112
     float landingForceBase;                     // 3116
     float landingForceDivisor;                  // 3120
-    uint8_t reserved3124[3272 - 3124];
-    // The combat conditions' tuning: the upper-body processor's default
-    // animation, the grip angle a target direction is classified within, the
-    // aim-point cones' angle and the melee cone's width (all degrees), and
-    // the four limits of a carried body: horizontal and vertical speed at the
-    // hold point, its second motion and the height a lift clears.
-    AnimRequestRecord upperBodyDefaultAnimation; // 3272
-    float gripAngle;                            // 3276
-    float aimConeAngle;                         // 3280
-    float meleeAngle;                           // 3284
-    float carryLimits[4];                       // 3288
+    uint8_t reserved3124[3304 - 3124];
     float jumpHeightCap;                        // 3304: how high above its start a landing's launch may rise
     uint8_t reserved3308[3312 - 3308];
     float jumpReach;                            // 3312: how far a jump reaches for a moving target without its descriptor's
@@ -1173,6 +1173,6 @@ static_assert(offsetof(PlayerObjectData, markupTuningCount) == 3596 && offsetof(
 static_assert(offsetof(PlayerObjectData, mouseAim) == 736 && offsetof(PlayerObjectData, aimRange) == 744 &&
               offsetof(PlayerObjectData, markerFadeOut) == 804 && offsetof(PlayerObjectData, aimAssistOption) == 836 &&
               offsetof(PlayerObjectData, aimAssistForced) == 837);
-static_assert(offsetof(PlayerObjectData, upperBodyDefaultAnimation) == 3272 &&
-              offsetof(PlayerObjectData, gripAngle) == 3276 && offsetof(PlayerObjectData, meleeAngle) == 3284 &&
-              offsetof(PlayerObjectData, carryLimits) == 3288);
+static_assert(offsetof(PlayerObjectData, upperBodyDefaultAnimation) == 2760 &&
+              offsetof(PlayerObjectData, gripAngle) == 2764 && offsetof(PlayerObjectData, meleeAngle) == 2772 &&
+              offsetof(PlayerObjectData, carryLimits) == 2776);

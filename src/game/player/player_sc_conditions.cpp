@@ -512,6 +512,8 @@ const SCConditionRow kAgent0Conditions[] = {
     {311, 1450, &PSCCF_EngagedItemOwned},
     {312, 1450, &PSCCF_EngagedAboveHead},
     {315, 1450, &PSCCF_UseCooldownElapsed},
+    {319, 1485, &PSCCF_CarriedBodyLifted},
+    {320, 1485, &PSCCF_CarriedBodyMoving},
     {321, 1500, &PSCCF_HasHeldInstance},
     {328, 1500, &PSCCF_HeldInstanceQuery176},
     {332, 2000, &PSCCF_BothProperty243},

@@ -132,6 +132,10 @@ void PlayerSC_StartUseCooldown();
 extern uint32_t g_playerUseDeadline;
 // 319, 320: the carried body has settled and lifts clear / moves faster than
 // 1.0 at the hold point; false on a player driven from the other machine.
+// The lift's measure: no carried body is true; a body moving past the
+// first three carry limits is false; else its height off the owner, less
+// its first geometry's radius, beyond the fourth limit.
+bool PlayerSC_CarriedBodyLifted(Agent* agent);
 bool PSCCF_CarriedBodyLifted(Agent* agent, ConditionScratch* scratch, const SCCondition* item);
 bool PSCCF_CarriedBodyMoving(Agent* agent, ConditionScratch* scratch, const SCCondition* item);
 // 312: the engaged point stands above the owner's head (553.0875).

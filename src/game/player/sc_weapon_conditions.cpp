@@ -11,10 +11,13 @@
 #include "game/player/player_object_data.h"
 #include "game/player/player_targeting.h"
 #include "game/player/sc_combat_conditions.h"
+#include "game/player/sc_push_pull_shared.h"
 #include "game/player/sc_status_conditions.h"
 #include "game/player/state_control.h"
 #include "instance/instance.h"
 #include "instance/instance_message.h"
+#include "physics/body.h"
+#include "physics/geometry.h"
 
 namespace {
 
@@ -119,6 +122,56 @@ bool PSCCF_EngagedItemOwned(Agent* agent, ConditionScratch*, const SCCondition* 
     const bool owned = PlayerSC_EngagedItemOwned(agent->player);
     const bool value = SCCond_GetComparison(item) == 0 ? !owned : owned;
     return value != SCCond_IsNegated(item);
+}
+
+namespace {
+
+// The carried body (the engagement's body of the carried instance, else its
+// rigid body, while the world holds it) and its velocity at the hold point
+// (the engagement's grip, in the body's frame).
+Body* WeaponCondCarriedBody(const Player* player, qel::Vector3* pointVelocity) {
+    const Instance* carried = player->carried.Get();
+    Body* body = carried != nullptr ? PushPull_LiveBody(PushPull_EngagedBody(player, carried)) : nullptr;
+    if (body == nullptr) return nullptr;
+    const qel::Vector4 grip = player->m_engagement != nullptr ? player->m_engagement->gripVector : qel::Vector4();
+    *pointVelocity = body->GetPointVelocity(body->LocalToWorldPoint(qel::Vector3(grip.x, grip.y, grip.z)));
+    return body;
+}
+
+}  // namespace
+
+bool PlayerSC_CarriedBodyLifted(Agent* agent) {
+    const Player* player = agent->player;
+    const PlayerObjectData* data = agent->objectData;
+    if (player == nullptr || agent->owner == nullptr || data == nullptr) return false;
+    // The partner's machine decides for its own player.
+    if (PushPull_IsReplica(agent->owner)) return false;
+    qel::Vector3 v;
+    const Body* body = WeaponCondCarriedBody(player, &v);
+    if (body == nullptr) return true;
+    const qel::Vector3& w = body->GetAngularVelocity();
+    if (qel::Vector3LengthXY(v) > data->carryLimits[0] || v.z > data->carryLimits[1] ||
+        std::sqrt(qel::Vector3Dot(w, w)) > data->carryLimits[2])
+        return false;
+    const Geometry* shape = body->GetFirstGeometry();
+    const float radius = shape != nullptr ? shape->GetRadius() : 0.0f;
+    return std::fabs(std::fabs(body->GetPosition().z - agent->owner->position.z) - radius) > data->carryLimits[3];
+}
+
+bool PSCCF_CarriedBodyLifted(Agent* agent, ConditionScratch*, const SCCondition* item) {
+    bool value = PlayerSC_CarriedBodyLifted(agent);
+    const int32_t comparison = SCCond_GetComparison(item);
+    if (comparison == 0) value = !value;
+    else if (comparison != 1) SCCond_Unhandled("PSCCF_CarriedBodyLifted", comparison);
+    return value != SCCond_IsNegated(item);
+}
+
+bool PSCCF_CarriedBodyMoving(Agent* agent, ConditionScratch*, const SCCondition* item) {
+    const Player* player = agent->player;
+    if (player == nullptr || agent->owner == nullptr || PushPull_IsReplica(agent->owner)) return false;
+    qel::Vector3 v;
+    if (WeaponCondCarriedBody(player, &v) == nullptr) return false;
+    return WeaponCondOnOffCase(item, qel::Vector3LengthXY(v) > 1.0f);
 }
 
 bool PSCCF_HeldInstanceQuery176(Agent* agent, ConditionScratch*, const SCCondition* item) {

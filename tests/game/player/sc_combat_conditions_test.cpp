@@ -18,7 +18,11 @@
 #include "game/player/player_point_lists.h"
 #include "game/player/player_targeting.h"
 #include "instance/instance.h"
+#include "net/network_manager.h"
 #include "objects/family_queries.h"
+#include "physics/body.h"
+#include "physics/geometry.h"
+#include "physics/multibody_system.h"
 #include "player_activity_fixture.h"
 
 using qel::Vector3;
@@ -583,6 +587,78 @@ TEST_F(CombatConditions, TheEngagedPointAboveTheHeadAndTheHeldInstancesAnswer) {
     player->held.Set(nullptr);
     EXPECT_TRUE(TestOn(agent, 328, 0)) << "nothing held answers nothing";
     EXPECT_FALSE(TestOn(agent, 328, 2)) << "another case";
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(CombatConditions, TheCarriedBodyLiftsOnceItSettlesClearOfTheGround) {
+    const MultibodyDesc desc{4, 4, 2, 4, 2, 1, 1};
+    MultibodySystemImpl* world = MultibodySystem::Create(&desc);
+    MultibodySystemImpl* savedWorld = gMultibodySystem;
+    gMultibodySystem = world;
+    Body* body = world->CreateBody();
+    MassProperties mass;
+    mass.InitSphere(5.0f, 20.0f);
+    body->SetMassProperties(mass);
+    Geometry* shape = world->CreateGeometry();
+    shape->InitSphere(20.0f, Vector3());
+    body->AddGeometry(shape);
+    Instance crate;
+    crate.serial = 45;
+    crate.rigidBody = body;
+    data->carryLimits[0] = 10.0f;   // horizontal speed at the hold point
+    data->carryLimits[1] = 5.0f;    // its rise
+    data->carryLimits[2] = 2.0f;    // the spin
+    data->carryLimits[3] = 30.0f;   // how far clear of the ground
+    player->m_engagement->gripVector = qel::Vector4(0.0f, 0.0f, 0.0f, 0.0f);
+    struct Case {
+        const char* name;
+        float z;
+        Vector3 velocity, spin;
+        bool lifted, moving;
+    } cases[] = {
+        {"still and high", 80.0f, {}, {}, true, false},
+        {"still near the ground", 40.0f, {}, {}, false, false},
+        {"far below the owner", -80.0f, {}, {}, true, false},
+        {"sliding too fast", 80.0f, {12, 0, 0}, {}, false, true},
+        {"rising too fast", 80.0f, {0, 0, 6}, {}, false, false},
+        {"spinning too fast", 80.0f, {}, {0, 0, 3}, false, false},
+        {"drifting slowly", 80.0f, {0.5f, 0.5f, 0}, {}, true, false},
+        {"moving above unit speed", 80.0f, {3, 0, 0}, {}, true, true},
+    };
+    player->carried.Set(&crate);
+    for (const Case& c : cases) {
+        body->SetPosition(Vector3(0.0f, -50.0f, c.z));
+        body->SetLinearVelocity(c.velocity);
+        body->SetAngularVelocity(c.spin);
+        EXPECT_EQ(TestOn(agent, 319, 1), c.lifted) << c.name;
+        EXPECT_EQ(TestOn(agent, 319, 0), !c.lifted) << c.name;
+        EXPECT_EQ(TestOn(agent, 320, 1), c.moving) << c.name;
+        EXPECT_EQ(TestOn(agent, 320, 0, kSCConditionNegate), c.moving) << c.name;
+        EXPECT_FALSE(TestOn(agent, 320, 4)) << c.name << ": another case";
+    }
+    player->carried.Set(nullptr);
+    EXPECT_TRUE(TestOn(agent, 319, 1)) << "nothing carried counts as lifted";
+    EXPECT_FALSE(TestOn(agent, 320, 1)) << "nothing carried does not move";
+    EXPECT_FALSE(TestOn(agent, 320, 0));
+    // On the partner's replica both are false.
+    player->carried.Set(&crate);
+    NetworkController remote;
+    CreateNetworkManager()->SetSession(true, false, 1);
+    remote.stateBits = NetworkController::kStateRemoteControlled;
+    instance->netController = &remote;
+    body->SetPosition(Vector3(0.0f, -50.0f, 80.0f));
+    body->SetLinearVelocity(Vector3(3, 0, 0));
+    EXPECT_FALSE(TestOn(agent, 319, 1));
+    EXPECT_FALSE(TestOn(agent, 320, 1));
+    instance->netController = nullptr;
+    DestroyNetworkManager();
+    player->carried.Set(nullptr);
+    crate.rigidBody = nullptr;
+    MultibodySystem::Destroy(world);
+    gMultibodySystem = savedWorld;
 }
 
 }  // namespace
