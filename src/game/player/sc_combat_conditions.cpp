@@ -277,14 +277,11 @@ bool PlayerSC_StatusTest336(Agent* agent, const SCCondition*) {
     PlayerTargeting* targeting = CombatCondTargeting(agent);
     PlayerPointLists* lists = agent->player != nullptr ? agent->player->m_pointLists : nullptr;
     if (targeting == nullptr || lists == nullptr) return false;
-    const qel::InstanceHandle* chosen = lists->ChosenTarget(kCombatPointList6);
-    const Instance* pick = chosen != nullptr ? chosen->Get() : nullptr;
-    if (targeting->TestFlag(targeting_flag::kLockOnList0)) {
-        const Instance* locked = targeting->GetTarget();
-        if (PSCCF_TargetUsable(locked)) return pick == locked;
-    }
+    // Locked on (flag 10) the reference is the lock-on target, else the
+    // target of kind 6; either must be the one point list 6 holds.
     const Instance* target = targeting->GetCurrentTarget(kCombatPointList6);
-    return PSCCF_TargetUsable(target) && pick == target;
+    const qel::InstanceHandle* chosen = lists->ChosenTarget(kCombatPointList6);
+    return PSCCF_TargetUsable(target) && chosen != nullptr && chosen->Get() == target;
 }
 
 bool PlayerSC_AimPointFront(Agent* agent, const SCCondition*) { return PlayerSC_AimPointCone(agent, true); }

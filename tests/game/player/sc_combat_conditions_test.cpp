@@ -662,3 +662,47 @@ TEST_F(CombatConditions, TheCarriedBodyLiftsOnceItSettlesClearOfTheGround) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(CombatConditions, TheWeaponAndAimPropertyStatusesAndListSixsPick) {
+    // 266: this agent's 260, else 261 of either agent with a weapon flagged 0x200.
+    struct Case {
+        const char* name;
+        bool p260, p261;
+        uint32_t weaponFlags;
+        bool result;
+    } cases[] = {{"260 alone", true, false, 0, true},
+                 {"261 without the weapon flag", false, true, 0, false},
+                 {"261 with the weapon flag", false, true, 0x200, true},
+                 {"neither", false, false, 0x200, false}};
+    for (const Case& c : cases) {
+        Bool(260, c.p260);
+        UpperBool(261, c.p261);
+        g_combatWeapon.flags = c.weaponFlags;
+        EXPECT_EQ(TestOn(agent, 266, 1), c.result) << c.name;
+    }
+    UpperBool(280, true);
+    EXPECT_TRUE(TestOn(agent, 279, 1)) << "280 read from either agent";
+    // 336: the kind-6 target (the lock-on target under flag 10) is what list 6 holds.
+    lists->ChosenTarget(6)->Set(&target);
+    EXPECT_TRUE(TestOn(upper, 336, 1));
+    targeting->SetFlag(10);
+    lists->ChosenTarget(0)->Set(&other);
+    EXPECT_TRUE(TestOn(upper, 336, 2)) << "locked on another target";
+    lists->ChosenTarget(6)->Set(&other);
+    EXPECT_TRUE(TestOn(agent, 336, 3));
+    other.flags = 0x80000;
+    EXPECT_TRUE(TestOn(agent, 336, 2)) << "an unusable target";
+    other.flags = 0;
+    player->m_pointLists = nullptr;
+    EXPECT_TRUE(TestOn(agent, 336, 0)) << "no point lists";
+    player->m_pointLists = lists;
+    // 353: the aim stick's length in percent, at least the operand.
+    player->aimAxisY = 0.6f;
+    EXPECT_TRUE(Literal(agent, 353, 59));
+    EXPECT_FALSE(Literal(upper, 353, 61));
+    player->aimAxisY = 0.0f;
+}
+
+}  // namespace
