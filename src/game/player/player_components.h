@@ -95,6 +95,12 @@ public:
     // The engaged movable object's body (null: the object's own rigid
     // body); gripVector is the contact point in that body's frame.
     Body* engagedBody = nullptr;
+    // The record's approach limit: while the attached byte is clear the
+    // player must face the record's orientation (the second one for record
+    // kinds 2 and 3) within the angle limit (degrees) to engage.
+    uint8_t recordAttached = 0;
+    qel::Quat secondOrientation = qel::kQuatIdentity;
+    float angleLimit = 0.0f;
 
 private:
     Sense* m_sense = nullptr;

@@ -511,6 +511,7 @@ const SCConditionRow kAgent0Conditions[] = {
     {305, 2000, &PSCCF_Property292},
     {311, 1450, &PSCCF_EngagedItemOwned},
     {312, 1450, &PSCCF_EngagedAboveHead},
+    {314, 1450, &PSCCF_EngagedAngle},
     {315, 1450, &PSCCF_UseCooldownElapsed},
     {319, 1485, &PSCCF_CarriedBodyLifted},
     {320, 1485, &PSCCF_CarriedBodyMoving},

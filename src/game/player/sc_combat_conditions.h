@@ -145,6 +145,11 @@ bool PSCCF_EngagedAboveHead(Agent* agent, ConditionScratch* scratch, const SCCon
 // without records or the current item of any list is (case 0 inverts).
 bool PlayerSC_EngagedItemOwned(const Player* player);
 bool PSCCF_EngagedItemOwned(Agent* agent, ConditionScratch* scratch, const SCCondition* item);
+// 314: with something engaged, the engagement record lets the player
+// engage from its facing (attached, or facing the record's orientation
+// within its angle limit); case 0 inverts. Nothing engaged: false.
+bool PlayerSC_EngagedAngleOk(const Player* player);
+bool PSCCF_EngagedAngle(Agent* agent, ConditionScratch* scratch, const SCCondition* item);
 // 328: the held instance answers query 176 (cases 0, 1).
 bool PSCCF_HeldInstanceQuery176(Agent* agent, ConditionScratch* scratch, const SCCondition* item);
 // 344: the current entry of list n (the operand) holds a live weapon, or an

@@ -3,6 +3,8 @@
 #include <cmath>
 
 #include "anim/anim_component.h"
+#include "core/math/euler.h"
+#include "core/math/scalar.h"
 #include "core/tracker/game_tracker.h"
 #include "game/player/inventory.h"
 #include "game/player/item_record.h"
@@ -23,6 +25,7 @@ namespace {
 
 constexpr int16_t kWeaponCondLiteralOperand = 20;
 constexpr float kWeaponCondAnimTimeScale = 100.0f;
+constexpr float kWeaponCondRadiansPerDegree = 0.0174532924f;
 constexpr float kWeaponCondAboveHeadHeight = 553.0875f;
 constexpr int32_t kWeaponCondQueryHeld176 = 176;
 constexpr int32_t kWeaponCondQueryWeaponData = 55;
@@ -172,6 +175,24 @@ bool PSCCF_CarriedBodyMoving(Agent* agent, ConditionScratch*, const SCCondition*
     qel::Vector3 v;
     if (WeaponCondCarriedBody(player, &v) == nullptr) return false;
     return WeaponCondOnOffCase(item, qel::Vector3LengthXY(v) > 1.0f);
+}
+
+bool PlayerSC_EngagedAngleOk(const Player* player) {
+    const PlayerEngagement* engagement = player->m_engagement;
+    const Instance* owner = player->m_instance;
+    if (engagement == nullptr || owner == nullptr) return false;
+    if (engagement->recordAttached != 0) return true;
+    const bool second = engagement->recordKind == 2 || engagement->recordKind == 3;
+    qel::Vector3 euler;
+    qel::EulerFromQuat(euler, second ? engagement->secondOrientation : engagement->orientation);
+    return std::fabs(qel::AngleDifference(owner->rotation.z, euler.z)) < engagement->angleLimit * kWeaponCondRadiansPerDegree;
+}
+
+bool PSCCF_EngagedAngle(Agent* agent, ConditionScratch*, const SCCondition* item) {
+    if (WeaponCondEngagedInstance(agent) == nullptr) return false;
+    const bool ok = PlayerSC_EngagedAngleOk(agent->player);
+    const bool value = SCCond_GetComparison(item) == 0 ? !ok : ok;
+    return value != SCCond_IsNegated(item);
 }
 
 bool PSCCF_HeldInstanceQuery176(Agent* agent, ConditionScratch*, const SCCondition* item) {

@@ -706,3 +706,49 @@ TEST_F(CombatConditions, TheWeaponAndAimPropertyStatusesAndListSixsPick) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(CombatConditions, TheEngagementAngleHoldsUnlessTheRecordIsAttached) {
+    PlayerEngagement& engagement = *player->m_engagement;
+    Instance lever;
+    lever.serial = 46;
+    player->engagedObject = &lever;
+    engagement.angleLimit = 30.0f;
+    const auto yaw = [](float degrees) {
+        const float half = degrees * 0.0174532924f * 0.5f;
+        return qel::Quat{0.0f, 0.0f, std::sin(half), std::cos(half)};
+    };
+    struct Case {
+        const char* name;
+        uint8_t attached;
+        int32_t kind;
+        float first, second, facing;   // degrees
+        bool ok;
+    } cases[] = {
+        {"attached needs no facing", 1, 0, 90.0f, 90.0f, 0.0f, true},
+        {"within the limit of the first", 0, 1, 20.0f, 90.0f, 0.0f, true},
+        {"past the limit of the first", 0, 1, 40.0f, 0.0f, 0.0f, false},
+        {"kind 2 takes the second", 0, 2, 90.0f, 10.0f, 0.0f, true},
+        {"kind 3 takes the second", 0, 3, 0.0f, -50.0f, 0.0f, false},
+        {"across the half turn", 0, 1, 170.0f, 0.0f, -170.0f, true},
+    };
+    for (const Case& c : cases) {
+        engagement.recordAttached = c.attached;
+        engagement.recordKind = c.kind;
+        engagement.orientation = yaw(c.first);
+        engagement.secondOrientation = yaw(c.second);
+        instance->rotation.z = c.facing * 0.0174532924f;
+        EXPECT_EQ(TestOn(agent, 314, 1), c.ok) << c.name;
+        EXPECT_EQ(TestOn(agent, 314, 0), !c.ok) << c.name;
+        EXPECT_EQ(TestOn(agent, 314, 1, kSCConditionNegate), !c.ok) << c.name;
+    }
+    player->engagedObject = nullptr;
+    for (int16_t comparison : {0, 1}) EXPECT_FALSE(TestOn(agent, 314, comparison)) << "nothing engaged";
+    engagement.recordKind = 0;
+    engagement.orientation = qel::kQuatIdentity;
+    engagement.secondOrientation = qel::kQuatIdentity;
+    instance->rotation.z = 0.0f;
+}
+
+}  // namespace
