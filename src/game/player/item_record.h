@@ -66,6 +66,15 @@ struct ItemUseData {
     uint32_t clipSize = 0;
 };
 
+// What an instance answers to query 50: two lists of the ids it accepts
+// (the player's combat conditions read the second while the player's flags
+// 0x70 are set). Lives with the instance that answers.
+inline constexpr int32_t kInstanceQueryIdLists = 50;
+struct InstanceIdLists {
+    int32_t count[2] = {};
+    const int32_t* ids[2] = {};
+};
+
 // What an item is told when it is used (message 412, data: a pointer to it).
 struct ItemUseRecord {
     qel::InstanceHandle item;

@@ -150,6 +150,12 @@ bool PSCCF_EngagedItemOwned(Agent* agent, ConditionScratch* scratch, const SCCon
 // within its angle limit); case 0 inverts. Nothing engaged: false.
 bool PlayerSC_EngagedAngleOk(const Player* player);
 bool PSCCF_EngagedAngle(Agent* agent, ConditionScratch* scratch, const SCCondition* item);
+// 330 (held) and 331 (engaged): the instance's id list (query 50; the
+// second list while the player's flags 0x70 are set) holds the operand;
+// then the negate bit. No instance: false.
+bool PlayerSC_InstanceListsId(Agent* agent, const SCCondition* item, Instance* instance);
+bool PSCCF_HeldInstanceAccepts(Agent* agent, ConditionScratch* scratch, const SCCondition* item);
+bool PSCCF_EngagedInstanceAccepts(Agent* agent, ConditionScratch* scratch, const SCCondition* item);
 // 328: the held instance answers query 176 (cases 0, 1).
 bool PSCCF_HeldInstanceQuery176(Agent* agent, ConditionScratch* scratch, const SCCondition* item);
 // 344: the current entry of list n (the operand) holds a live weapon, or an

@@ -26,6 +26,7 @@ namespace {
 constexpr int16_t kWeaponCondLiteralOperand = 20;
 constexpr float kWeaponCondAnimTimeScale = 100.0f;
 constexpr float kWeaponCondRadiansPerDegree = 0.0174532924f;
+constexpr uint32_t kWeaponCondAltListFlags = 0x70;
 constexpr float kWeaponCondAboveHeadHeight = 553.0875f;
 constexpr int32_t kWeaponCondQueryHeld176 = 176;
 constexpr int32_t kWeaponCondQueryWeaponData = 55;
@@ -193,6 +194,28 @@ bool PSCCF_EngagedAngle(Agent* agent, ConditionScratch*, const SCCondition* item
     const bool ok = PlayerSC_EngagedAngleOk(agent->player);
     const bool value = SCCond_GetComparison(item) == 0 ? !ok : ok;
     return value != SCCond_IsNegated(item);
+}
+
+bool PlayerSC_InstanceListsId(Agent* agent, const SCCondition* item, Instance* instance) {
+    const Player* player = agent->player;
+    if (player == nullptr || instance == nullptr) return false;
+    const auto* lists = reinterpret_cast<const InstanceIdLists*>(INSTANCE_Query(instance, kInstanceQueryIdLists));
+    bool listed = false;
+    if (lists != nullptr) {
+        const int32_t which = (player->m_flags & kWeaponCondAltListFlags) != 0 ? 1 : 0;
+        const int32_t id = SCCond_GetOperandInt(item, agent);
+        for (int32_t i = 0; lists->ids[which] != nullptr && i < lists->count[which]; ++i)
+            listed = listed || lists->ids[which][i] == id;
+    }
+    return listed != SCCond_IsNegated(item);
+}
+
+bool PSCCF_HeldInstanceAccepts(Agent* agent, ConditionScratch*, const SCCondition* item) {
+    return PlayerSC_InstanceListsId(agent, item, agent->player != nullptr ? agent->player->held.Get() : nullptr);
+}
+
+bool PSCCF_EngagedInstanceAccepts(Agent* agent, ConditionScratch*, const SCCondition* item) {
+    return PlayerSC_InstanceListsId(agent, item, WeaponCondEngagedInstance(agent));
 }
 
 bool PSCCF_HeldInstanceQuery176(Agent* agent, ConditionScratch*, const SCCondition* item) {

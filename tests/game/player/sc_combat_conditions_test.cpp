@@ -752,3 +752,43 @@ TEST_F(CombatConditions, TheEngagementAngleHoldsUnlessTheRecordIsAttached) {
 }
 
 }  // namespace
+
+namespace {
+
+const int32_t g_firstIds[] = {4, 9};
+const int32_t g_secondIds[] = {12};
+InstanceIdLists g_idLists;
+uintptr_t AnswerIdLists(Instance*, int32_t query) {
+    return query == kInstanceQueryIdLists ? reinterpret_cast<uintptr_t>(&g_idLists) : 0;
+}
+
+TEST_F(CombatConditions, TheHeldAndEngagedInstancesAcceptTheIdsOfTheirList) {
+    g_idLists.count[0] = 2;
+    g_idLists.ids[0] = g_firstIds;
+    g_idLists.count[1] = 1;
+    g_idLists.ids[1] = g_secondIds;
+    other.queryHandler = &AnswerIdLists;
+    player->held.Set(&other);
+    player->engagedObject = &other;
+    const uint32_t savedFlags = player->m_flags;
+    struct Case {
+        uint32_t flags;
+        int16_t id;
+        bool accepted;
+    } cases[] = {{0, 4, true}, {0, 9, true}, {0, 12, false}, {0x10, 12, true}, {0x40, 4, false}, {0, 5, false}};
+    for (const Case& c : cases) {
+        player->m_flags = (savedFlags & ~0x70u) | c.flags;
+        EXPECT_EQ(Literal(agent, 330, c.id, 0), c.accepted) << c.flags << " " << c.id;
+        EXPECT_EQ(Literal(upper, 330, c.id, 0, kSCConditionNegate), !c.accepted) << c.flags << " " << c.id;
+        EXPECT_EQ(Literal(agent, 331, c.id, 0), c.accepted) << c.flags << " " << c.id;
+    }
+    player->m_flags = savedFlags;
+    other.queryHandler = nullptr;
+    EXPECT_TRUE(Literal(agent, 330, 4, 0, kSCConditionNegate)) << "no id list: not listed, then negated";
+    player->held.Set(nullptr);
+    player->engagedObject = nullptr;
+    EXPECT_FALSE(Literal(agent, 330, 4, 0, kSCConditionNegate)) << "nothing held: false";
+    EXPECT_FALSE(Literal(agent, 331, 4, 0, kSCConditionNegate)) << "nothing engaged: false";
+}
+
+}  // namespace
