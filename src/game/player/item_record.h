@@ -55,6 +55,14 @@ struct ItemUseData {
     // The aim records' start value and maximum while the weapon is aimed.
     float aimInitial = 0.0f;
     float aimMaximum = 0.0f;
+    // A firing weapon's rate value (a shot's length in hundredths of the
+    // firing animation; 0: the animation keeps its speed) and its spread.
+    float fireRate = 0.0f;
+    float spread = 0.0f;
+    // Set by the weapon while a shot is under way (its source is not told
+    // again), and the shots the fire routine took.
+    uint8_t firing = 0;
+    int32_t shots = 0;
 };
 
 // What an item is told when it is used (message 412, data: a pointer to it).

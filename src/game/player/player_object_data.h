@@ -1011,7 +1011,16 @@ struct PlayerObjectData {
     PlayerDamageData damage;                    // 2504: the player damage block
     uint8_t reserved2528[kPlayerFallThresholdsOffset - 2528];
     PlayerFallThresholds fallThresholds;        // 2748: the fall heights t1, t2, t3
-    uint8_t reserved2760[3096 - 2760];
+    uint8_t reserved2760[2792 - 2760];
+    // The combat states' values: the aim bytes A, B and C and the auxiliary
+    // aim byte the aim values take by the state's value type, how long the
+    // upper body holds its look, and the object the combat state's effect is
+    // born from (0: none).
+    uint8_t aimValueBytes[3];                   // 2792
+    uint8_t aimAuxByte;                         // 2795
+    float lookAtHold;                           // 2796
+    int32_t combatEffectObject;                 // 2800
+    uint8_t reserved2804[3096 - 2804];
     qel::Ref32<PhysicsProxyPreset> knockDownPreset;   // 3096: the proxy preset of a knock-down, or null
     // The revive marker's object (0: none) and the markup entries a downed
     // player offers its partner to stand on (switched on while it lies).
@@ -1163,3 +1172,5 @@ static_assert(offsetof(PlayerObjectData, markupTuningCount) == 3596 && offsetof(
 static_assert(offsetof(PlayerObjectData, mouseAim) == 736 && offsetof(PlayerObjectData, aimRange) == 744 &&
               offsetof(PlayerObjectData, markerFadeOut) == 804 && offsetof(PlayerObjectData, aimAssistOption) == 836 &&
               offsetof(PlayerObjectData, aimAssistForced) == 837);
+static_assert(offsetof(PlayerObjectData, aimValueBytes) == 2792 && offsetof(PlayerObjectData, aimAuxByte) == 2795 &&
+              offsetof(PlayerObjectData, lookAtHold) == 2796 && offsetof(PlayerObjectData, combatEffectObject) == 2800);
