@@ -19,6 +19,11 @@
 #include "core/math/matrix.h"
 #include "core/math/quat.h"
 #include "core/math/random.h"
+#include "core/memory/allocator.h"
+#include "data/objects/object_definition.h"
+#include "data/objects/object_tracker.h"
+#include "instance/instance_birth.h"
+#include "instance/instance_pool.h"
 #include "game/player/effect_handle.h"
 #include "game/player/inventory.h"
 #include "game/player/item_record.h"
@@ -724,6 +729,60 @@ TEST_F(CombatTargeting, AStateEffectWithoutItsObjectLoadedIsNotBornAndReleaseIsS
     PSCAF_X_Combat_Effect(upper);
     EXPECT_EQ(player->m_stateEffects[1].Get(), nullptr);
     data->combatEffectObject = 0;
+}
+
+// An effect object in the engine arena: a definition with no model.
+struct EffectObject {
+    ObjectTrackerEntry entry;
+    ObjectDefinition* def = nullptr;
+    ObjectDefinitionBlock* block = nullptr;
+    EffectObject() {
+        qel::Allocator* heap = qel::GetDefaultAllocator();
+        def = static_cast<ObjectDefinition*>(heap->Alloc(sizeof(ObjectDefinition), qel::kMemTagMisc));
+        block = static_cast<ObjectDefinitionBlock*>(heap->Alloc(sizeof(ObjectDefinitionBlock), qel::kMemTagMisc));
+        *def = ObjectDefinition{};
+        *block = ObjectDefinitionBlock{};
+        block->scale[0] = block->scale[1] = block->scale[2] = 1.0f;
+        def->block = qel::Ref32<ObjectDefinitionBlock>(block);
+        entry.objectId = 812;
+        entry.objectData = def;
+        entry.dataSize = sizeof(ObjectDefinition);
+        entry.state = kObjectStateLoaded;
+    }
+    ~EffectObject() {
+        qel::GetDefaultAllocator()->Free(block);
+        qel::GetDefaultAllocator()->Free(def);
+    }
+};
+EffectObject* g_effectObject = nullptr;
+
+TEST_F(CombatTargeting, TheStateEffectIsBornAboveThePlayerOnceAndLetGoOffTheList) {
+    INSTANCE_InitPool();
+    EffectObject object;
+    g_effectObject = &object;
+    INSTANCE_SetObjectLookup([](int32_t id) { return id == 812 ? &g_effectObject->entry : nullptr; });
+    auto* data = const_cast<PlayerObjectData*>(agent->objectData);
+    data->combatEffectObject = 812;
+    instance->position = qel::Vector3(10.0f, 20.0f, 30.0f);
+    EFFECT_ListClear();
+    PSCAF_A_Combat_Effect(upper);
+    Instance* effect = player->m_stateEffects[1].Get();
+    ASSERT_NE(effect, nullptr);
+    EXPECT_FLOAT_EQ(effect->position.z, 280.0f) << "250 above the player";
+    EXPECT_FLOAT_EQ(effect->position.x, 10.0f);
+    EXPECT_TRUE(EFFECT_ListContains(effect));
+    PSCAF_A_Combat_Effect(upper);
+    EXPECT_EQ(player->m_stateEffects[1].Get(), effect) << "a live effect is not born twice";
+    EXPECT_EQ(EFFECT_ListCount(), 1);
+    EXPECT_EQ(player->m_stateEffects[0].Get(), nullptr) << "each agent holds its own";
+    PSCAF_X_Combat_Effect(upper);
+    EXPECT_EQ(player->m_stateEffects[1].Get(), nullptr);
+    EXPECT_FALSE(EFFECT_ListContains(effect));
+    EXPECT_NE(effect->flags & kInstanceFlagKilled, 0u) << "the effect leaves play";
+    PSCAF_X_Combat_Effect(upper);   // nothing held: nothing to let go
+    INSTANCE_SetObjectLookup(nullptr);
+    data->combatEffectObject = 0;
+    g_effectObject = nullptr;
 }
 
 }  // namespace
