@@ -26,6 +26,7 @@
 #include "instance/instance_pool.h"
 #include "game/player/effect_handle.h"
 #include "game/player/inventory.h"
+#include "game/player/item_anim_lists.h"
 #include "game/player/item_record.h"
 #include "game/player/player_point_lists.h"
 #include "game/player/player_targeting.h"
@@ -50,9 +51,11 @@ uintptr_t CombatRecord(Instance* to, int32_t message, uintptr_t data) {
 // off; query 55 gives the weapon's use data.
 const Instance* g_untargetable = nullptr;
 ItemUseData* g_weaponData = nullptr;
+ItemRecord* g_weaponRecord = nullptr;
 const Instance* g_weaponItem = nullptr;
 uintptr_t CombatQuery(Instance* instance, int32_t query) {
     if (query == 30) return instance == g_untargetable ? 0 : 1;
+    if (query == kItemQueryRecord && instance == g_weaponItem) return reinterpret_cast<uintptr_t>(g_weaponRecord);
     if (query == kItemQueryUseData && instance == g_weaponItem) return reinterpret_cast<uintptr_t>(g_weaponData);
     return 0;
 }
@@ -566,6 +569,67 @@ TEST_F(CombatTargeting, FiringSetsTheShotsRateTellsTheSourceAndPlaysTheAimedOrHi
     EXPECT_EQ(Told(kMessageFireEnded), std::vector<const Instance*>{&weapon});
     weapon.owner = nullptr;
     upperProcessor->GetTrack(0)->animation = nullptr;
+}
+
+TEST_F(CombatTargeting, AnAimedShotPlaysTheItemsAimingEntryOnTheUpperBodyAndAHipShotItsOther) {
+    // Character 0's list: key 4 (aiming) plays entry 50, key 5 (from the hip) 51.
+    std::vector<uint8_t> table;
+    auto u32 = [&](uint32_t v) {
+        const size_t at = table.size();
+        table.resize(at + 4);
+        std::memcpy(table.data() + at, &v, 4);
+    };
+    auto entry = [&](int32_t key, uint16_t id) {
+        const ItemAnimEntry e{key, {kAnimPlayEntry, id}, 0, {}};
+        const size_t at = table.size();
+        table.resize(at + sizeof e);
+        std::memcpy(table.data() + at, &e, sizeof e);
+    };
+    u32(1u << 16);
+    u32(0);
+    u32(12);
+    u32(2);
+    entry(4, 50);
+    entry(5, 51);
+    ItemRecord record;
+    record.characterTable = table.data();
+    record.characterTableSize = static_cast<uint32_t>(table.size());
+    g_weaponRecord = &record;
+    player->m_inventory->inUseList = 1;
+    player->m_inventory->characterIndex = 0;
+    struct Case {
+        bool aimPose;   // flag 14
+        bool aimed;     // flag 3
+        int32_t played;
+    } cases[] = {{true, true, 50}, {true, false, 51}, {false, true, -1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.aimPose << " " << c.aimed);
+        targeting->SetFlag(14, c.aimPose);
+        targeting->SetFlag(3, c.aimed);
+        upperProcessor->GetSection(0)->animIndex = -1;
+        body->GetSection(0)->animIndex = -1;
+        PSCAF_A_Combat_Fire(upper);
+        EXPECT_EQ(upperProcessor->GetSection(0)->animIndex, c.played);
+        EXPECT_EQ(body->GetSection(0)->animIndex, -1) << "the body plays on";
+    }
+    g_weaponRecord = nullptr;
+}
+
+TEST_F(CombatTargeting, TheReplayRowPlaysTheStatesAnimationAgainOnTheUpperBody) {
+    SCState state = *upper->current;
+    state.animation = AnimRequestRecord{kAnimPlayEntry, 33};
+    const SCState* saved = upper->current;
+    upper->current = &state;
+    for (bool replay : {false, true}) {
+        m_used = 0;
+        Bool(335, replay);
+        upper->links[335].propertyValue = agent->links[335].propertyValue;
+        upperProcessor->GetSection(0)->animIndex = -1;
+        PSCAF_A_Combat_ReplayAnim(upper);
+        EXPECT_EQ(upperProcessor->GetSection(0)->animIndex, replay ? 33 : -1);
+    }
+    upper->links[335].propertyValue = nullptr;
+    upper->current = saved;
 }
 
 TEST_F(CombatTargeting, TheSpreadIsFullForTypeSevenAndTheWeaponsForTypeTwo) {
