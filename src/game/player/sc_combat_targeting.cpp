@@ -174,6 +174,19 @@ void PLAYER_FaceLockedTarget(Agent* agent) {
     processor->SetTranslationRotationTarget(rotation, self->position, left);
 }
 
+uint8_t g_combatScreenEventSuppressed = 0;
+namespace {
+CombatScreenEventHook s_combatScreenEvent = nullptr;
+}  // namespace
+
+void PLAYER_SetCombatScreenEventHook(CombatScreenEventHook hook) { s_combatScreenEvent = hook; }
+
+void PLAYER_RaiseCombatScreenEvent() {
+    if (g_combatScreenEventSuppressed == 0 && s_combatScreenEvent != nullptr) s_combatScreenEvent();
+}
+
+void PLAYER_PostCombatMessage(Instance* instance) { INSTANCE_PostMessage(instance, kMessageGearActionEnded, 0); }
+
 void Weapon_FireRoutine(ItemUseData* weapon, Instance*) {
     if (weapon != nullptr) ++weapon->shots;
 }

@@ -76,6 +76,15 @@ void Weapon_FireRoutine(ItemUseData* weapon, Instance* item);
 // The player's aim mode back to none. Least form: the mode word is cleared.
 void Player_ResetAimMode(Player* player, int32_t argument);
 
+// The combat event of the screen script: raised through the hook the screens
+// install (none: nothing) unless the suppression byte is set.
+extern uint8_t g_combatScreenEventSuppressed;
+using CombatScreenEventHook = void (*)();
+void PLAYER_SetCombatScreenEventHook(CombatScreenEventHook hook);
+void PLAYER_RaiseCombatScreenEvent();
+// Message 363 to the instance (null: nothing): its gear action ended.
+void PLAYER_PostCombatMessage(Instance* instance);
+
 // ---- Both agents ----
 void PSCAF_X_Combat_ResetAim(Agent* agent);        // 146 exit
 void PSCAF_A_Combat_AimValues(Agent* agent);       // 149 after-enter, after-enter-shared

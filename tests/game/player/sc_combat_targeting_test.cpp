@@ -30,6 +30,7 @@
 #include "game/player/item_record.h"
 #include "game/player/player_point_lists.h"
 #include "game/player/player_targeting.h"
+#include "game/player/sc_combat_activities.h"
 #include "game/player/sc_combat_targeting.h"
 #include "physics/physics_proxy.h"
 #include "player_activity_fixture.h"
@@ -793,6 +794,30 @@ TEST_F(CombatTargeting, AStateEffectWithoutItsObjectLoadedIsNotBornAndReleaseIsS
     PSCAF_X_Combat_Effect(upper);
     EXPECT_EQ(player->m_stateEffects[1].Get(), nullptr);
     data->combatEffectObject = 0;
+}
+
+int32_t g_combatScreenEvents = 0;
+
+TEST_F(CombatTargeting, TheGearActionsEndTellsTheItemAndRaisesTheScreensEventUnlessSuppressed) {
+    player->m_inventory->inUseList = 1;
+    PLAYER_SetCombatScreenEventHook([] { ++g_combatScreenEvents; });
+    struct Case {
+        uint8_t suppressed;
+        int32_t events;
+    } cases[] = {{0, 1}, {1, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.suppressed));
+        g_combatScreenEventSuppressed = c.suppressed;
+        g_combatScreenEvents = 0;
+        g_combatMessages.clear();
+        PSCAF_Combat_EndGearAction(upper);
+        EXPECT_EQ(g_combatScreenEvents, c.events);
+        EXPECT_EQ(Told(363), std::vector<const Instance*>{&weapon}) << "the item hears it either way";
+    }
+    g_combatScreenEventSuppressed = 0;
+    PLAYER_SetCombatScreenEventHook(nullptr);
+    PLAYER_RaiseCombatScreenEvent();   // no screens: nothing to raise
+    PLAYER_PostCombatMessage(nullptr);
 }
 
 // An effect object in the engine arena: a definition with no model.
