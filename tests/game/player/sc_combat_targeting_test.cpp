@@ -50,14 +50,14 @@ uintptr_t CombatRecord(Instance* to, int32_t message, uintptr_t data) {
 
 // Query 30 (targetable) answers 1 unless the instance's answer is switched
 // off; query 55 gives the weapon's use data.
-const Instance* g_untargetable = nullptr;
-ItemUseData* g_weaponData = nullptr;
-ItemRecord* g_weaponRecord = nullptr;
-const Instance* g_weaponItem = nullptr;
+const Instance* g_combatUntargetable = nullptr;
+ItemUseData* g_combatWeaponData = nullptr;
+ItemRecord* g_combatWeaponRecord = nullptr;
+const Instance* g_combatWeaponItem = nullptr;
 uintptr_t CombatQuery(Instance* instance, int32_t query) {
-    if (query == 30) return instance == g_untargetable ? 0 : 1;
-    if (query == kItemQueryRecord && instance == g_weaponItem) return reinterpret_cast<uintptr_t>(g_weaponRecord);
-    if (query == kItemQueryUseData && instance == g_weaponItem) return reinterpret_cast<uintptr_t>(g_weaponData);
+    if (query == 30) return instance == g_combatUntargetable ? 0 : 1;
+    if (query == kItemQueryRecord && instance == g_combatWeaponItem) return reinterpret_cast<uintptr_t>(g_combatWeaponRecord);
+    if (query == kItemQueryUseData && instance == g_combatWeaponItem) return reinterpret_cast<uintptr_t>(g_combatWeaponData);
     return 0;
 }
 
@@ -69,7 +69,7 @@ protected:
     void SetUp() override {
         PlayerActivities::SetUp();
         g_combatMessages.clear();
-        g_untargetable = nullptr;
+        g_combatUntargetable = nullptr;
         targeting = player->m_targeting;
         lists = player->m_pointLists;
         ASSERT_NE(targeting, nullptr);
@@ -92,8 +92,8 @@ protected:
         lists->owner.Set(instance);
         lists->AddInstance(&near);
         lists->AddInstance(&far);
-        g_weaponData = &weaponData;
-        g_weaponItem = &weapon;
+        g_combatWeaponData = &weaponData;
+        g_combatWeaponItem = &weapon;
         ItemEntry entry;
         entry.first.Set(&weapon);
         player->m_inventory->owner = instance;
@@ -112,9 +112,9 @@ protected:
         instance->physicsProxy = nullptr;
         instance->serial = 0;
         upper->owner = nullptr;
-        g_weaponData = nullptr;
-        g_weaponItem = nullptr;
-        g_untargetable = nullptr;
+        g_combatWeaponData = nullptr;
+        g_combatWeaponItem = nullptr;
+        g_combatUntargetable = nullptr;
         AnimComponent::Destroy(instance->anim);
         instance->anim = nullptr;
         PlayerActivities::TearDown();
@@ -141,7 +141,7 @@ protected:
 };
 
 // The draws FireLinkedEvents makes from `seed`, one per entry.
-std::vector<float> Draws(uint32_t seed, int32_t n) {
+std::vector<float> LinkedEventDraws(uint32_t seed, int32_t n) {
     std::vector<float> out;
     for (int32_t i = 0; i < n; ++i) {
         seed = seed * 1103515245u + 12345u;
@@ -152,7 +152,7 @@ std::vector<float> Draws(uint32_t seed, int32_t n) {
 
 TEST_F(CombatTargeting, LinkedEventsFireByChanceAndOnlyColumnTwoIgnoresTheStopFlag) {
     constexpr uint32_t kSeed = 12345u;
-    const std::vector<float> r = Draws(kSeed, 3);
+    const std::vector<float> r = LinkedEventDraws(kSeed, 3);
     // Entry 0 fires exactly at its draw (the chance may equal it) and stops
     // the walk; entry 1 fires in column 1 only; entry 2 never but in column 2.
     Instance* order[] = {&near, &far, &weapon};
@@ -401,7 +401,7 @@ TEST_F(CombatTargeting, TheMeleeApproachRunsAlongThePickedEntryStandsOffOrJustAl
         else targeting->ClearFlag(targeting_flag::kForcedTarget);
         lists->ChooseInstance(5, c.picked);
         targeting->SetFlag(targeting_flag::kLockOnList0, c.lockOn);
-        g_untargetable = c.targetInvalid ? c.target : nullptr;
+        g_combatUntargetable = c.targetInvalid ? c.target : nullptr;
         body->alignmentMode = 0;
         body->alignmentTargetTranslation = qel::Vector3(-1.0f, -1.0f, -1.0f);
         PSCAF_A_Combat_MeleeApproach(agent);
@@ -432,11 +432,11 @@ TEST_F(CombatTargeting, APointListChoosesOnceBetweenUpdatesAndReplacesAnUntarget
         lists->ChooseInstance(5, &near);
         lists->choices[5].flags &= ~PlayerPointLists::kLocked;
         near.flags2 |= bit;
-        g_untargetable = bit == 0 ? &near : nullptr;
+        g_combatUntargetable = bit == 0 ? &near : nullptr;
         EXPECT_EQ(lists->PickTarget(5), &far);
         EXPECT_EQ(near.flags2 & (1u << 26), 0u) << "the dropped choice loses its mark";
         near.flags2 &= ~bit;
-        g_untargetable = nullptr;
+        g_combatUntargetable = nullptr;
     }
     // A choice whose instance is gone gives nothing and stays for the update.
     lists->Update(0.0f);
@@ -471,7 +471,7 @@ TEST_F(CombatTargeting, AValidTargetIsRegisteredLiveAndTargetable) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         if (c.instance != nullptr) c.instance->flags2 = c.flags2;
-        g_untargetable = c.untargetable ? c.instance : nullptr;
+        g_combatUntargetable = c.untargetable ? c.instance : nullptr;
         EXPECT_EQ(lists->IsValidTarget(c.instance, c.list), c.valid);
         if (c.instance != nullptr) c.instance->flags2 = 0;
     }
@@ -595,7 +595,7 @@ TEST_F(CombatTargeting, AnAimedShotPlaysTheItemsAimingEntryOnTheUpperBodyAndAHip
     ItemRecord record;
     record.characterTable = table.data();
     record.characterTableSize = static_cast<uint32_t>(table.size());
-    g_weaponRecord = &record;
+    g_combatWeaponRecord = &record;
     player->m_inventory->inUseList = 1;
     player->m_inventory->characterIndex = 0;
     struct Case {
@@ -613,7 +613,7 @@ TEST_F(CombatTargeting, AnAimedShotPlaysTheItemsAimingEntryOnTheUpperBodyAndAHip
         EXPECT_EQ(upperProcessor->GetSection(0)->animIndex, c.played);
         EXPECT_EQ(body->GetSection(0)->animIndex, -1) << "the body plays on";
     }
-    g_weaponRecord = nullptr;
+    g_combatWeaponRecord = nullptr;
 }
 
 TEST_F(CombatTargeting, TheReplayRowPlaysTheStatesAnimationAgainOnTheUpperBody) {
@@ -649,7 +649,7 @@ TEST_F(CombatTargeting, TheSpreadIsFullForTypeSevenAndTheWeaponsForTypeTwo) {
         agent->links[338].propertyValue = nullptr;
         if (c.type >= 0) Value(338, c.type, 1);
         upper->links[338].propertyValue = agent->links[338].propertyValue;
-        g_weaponData = c.weapon ? &weaponData : nullptr;
+        g_combatWeaponData = c.weapon ? &weaponData : nullptr;
         player->m_aimSpread = -3.0f;
         PSCAF_A_Combat_Spread(upper);
         EXPECT_FLOAT_EQ(player->m_aimSpread, c.spread);
@@ -821,11 +821,11 @@ TEST_F(CombatTargeting, TheGearActionsEndTellsTheItemAndRaisesTheScreensEventUnl
 }
 
 // An effect object in the engine arena: a definition with no model.
-struct EffectObject {
+struct CombatEffectObject {
     ObjectTrackerEntry entry;
     ObjectDefinition* def = nullptr;
     ObjectDefinitionBlock* block = nullptr;
-    EffectObject() {
+    CombatEffectObject() {
         qel::Allocator* heap = qel::GetDefaultAllocator();
         def = static_cast<ObjectDefinition*>(heap->Alloc(sizeof(ObjectDefinition), qel::kMemTagMisc));
         block = static_cast<ObjectDefinitionBlock*>(heap->Alloc(sizeof(ObjectDefinitionBlock), qel::kMemTagMisc));
@@ -838,18 +838,18 @@ struct EffectObject {
         entry.dataSize = sizeof(ObjectDefinition);
         entry.state = kObjectStateLoaded;
     }
-    ~EffectObject() {
+    ~CombatEffectObject() {
         qel::GetDefaultAllocator()->Free(block);
         qel::GetDefaultAllocator()->Free(def);
     }
 };
-EffectObject* g_effectObject = nullptr;
+CombatEffectObject* g_combatEffectObject = nullptr;
 
 TEST_F(CombatTargeting, TheStateEffectIsBornAboveThePlayerOnceAndLetGoOffTheList) {
     INSTANCE_InitPool();
-    EffectObject object;
-    g_effectObject = &object;
-    INSTANCE_SetObjectLookup([](int32_t id) { return id == 812 ? &g_effectObject->entry : nullptr; });
+    CombatEffectObject object;
+    g_combatEffectObject = &object;
+    INSTANCE_SetObjectLookup([](int32_t id) { return id == 812 ? &g_combatEffectObject->entry : nullptr; });
     auto* data = const_cast<PlayerObjectData*>(agent->objectData);
     data->combatEffectObject = 812;
     instance->position = qel::Vector3(10.0f, 20.0f, 30.0f);
@@ -871,7 +871,7 @@ TEST_F(CombatTargeting, TheStateEffectIsBornAboveThePlayerOnceAndLetGoOffTheList
     PSCAF_X_Combat_Effect(upper);   // nothing held: nothing to let go
     INSTANCE_SetObjectLookup(nullptr);
     data->combatEffectObject = 0;
-    g_effectObject = nullptr;
+    g_combatEffectObject = nullptr;
 }
 
 }  // namespace
