@@ -311,6 +311,13 @@ void AnimProcessor::SetAlignTargetAtAnimEnd(const qel::Quat& rotation, const qel
     SetTranslationRotationTarget(rotation, position, a != nullptr ? a->Duration() : 0.0f);
 }
 
+void AnimProcessor::SetAlignTarget(const qel::Vector4& target, const qel::Matrix4& matrix) {
+    const AnimationData* a = GetCurrentAnimData();
+    qel::Quat rotation;
+    qel::QuatFromMatrix4(rotation, matrix);
+    SetTranslationRotationTarget(rotation, qel::Vector3(target.x, target.y, target.z), a != nullptr ? a->Duration() : 0.0f);
+}
+
 void AnimProcessor::StartAnimRequest(int32_t section, int32_t animIndex, int32_t param1, int32_t param2) {
     AnimSection* s = GetSection(section);
     if (s == nullptr) return;

@@ -353,6 +353,9 @@ public:
     void SetTranslationRotationTarget(const qel::Quat& rotation, const qel::Vector3& position, float time);
     // Both, reached when the current animation ends.
     void SetAlignTargetAtAnimEnd(const qel::Quat& rotation, const qel::Vector3& position);
+    // The root reaches `target` (x, y, z) in the matrix's orientation over the
+    // current animation (its frame time x key count); 0 without one.
+    void SetAlignTarget(const qel::Vector4& target, const qel::Matrix4& matrix);
 
     // Every section holds its pose.
     void HoldAllSections();

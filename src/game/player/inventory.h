@@ -295,6 +295,9 @@ public:
     // The item of the in-use list's current entry; null while inUseList is
     // -1 or the entry is empty or gone.
     Instance* GetActiveGearItem() const;
+    // Set to 1 when a combat state put the gear away: the next state may draw
+    // it again.
+    int32_t pendingDraw = 0;
 
 private:
     // DrawItem's requests for a live item of `list`.

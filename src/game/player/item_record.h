@@ -64,6 +64,14 @@ struct ItemUseData {
     uint32_t counterFlags = 0;
     uint32_t loadedCount = 0;
     uint32_t clipSize = 0;
+    // A firing weapon's rate value (a shot's length in hundredths of the
+    // firing animation; 0: the animation keeps its speed) and its spread.
+    float fireRate = 0.0f;
+    float spread = 0.0f;
+    // Set by the weapon while a shot is under way (its source is not told
+    // again), and the shots the fire routine took.
+    uint8_t firing = 0;
+    int32_t shots = 0;
 };
 
 // What an instance answers to query 50: two lists of the ids it accepts

@@ -31,6 +31,7 @@
 #include "game/player/player_revive_counter.h"
 #include "game/player/player_attachments.h"
 #include "game/player/player_anim_sets.h"
+#include "game/player/effect_handle.h"
 
 struct MarkupItem;
 struct PlayerMarkupTuning;
@@ -39,6 +40,7 @@ class AnimProcessor;
 struct PlayerLimbLockDefinition;
 namespace qel {
 class GenericLimbLockController;
+class LookAtControllerSet;
 }
 struct EdgeRule;
 struct MarkupMoveRequest;
@@ -1197,6 +1199,27 @@ public:
     // bit 0x80 of the targeting flags.
     void DoWeaponReload(bool alternate);
     int32_t combatModeWord = 0;   // the upper-body reset sets 28
+    // ---- Targeting, aim and the melee approach (sc_combat_targeting.cpp) ----
+    // The aim values the combat states set from the object data (A, B and a
+    // third the aim's exit clears), the spread of the current aim and the
+    // time the upper body holds its look before it follows the target.
+    float m_aimValueA = 0.0f;
+    float m_aimValueB = 0.0f;
+    float m_aimValueC = 0.0f;
+    float m_aimSpread = 0.0f;
+    float m_lookAtHold = 0.0f;
+    // Set while a partner's wall plant runs on this player: no approach
+    // alignment starts.
+    uint8_t m_wallPlantRemote = 0;
+    // Where the grapple aims while no target is offered.
+    qel::Vector3 m_grappleAimPoint;
+    // The look-at controllers of the player's instance; null: none.
+    qel::LookAtControllerSet* m_lookAtControllers = nullptr;
+    // Each agent's state effect (activity 165).
+    EffectHandle m_stateEffects[2];
+    // The previous animation request the weapon-effect record was updated
+    // with by the last shot (-1 none).
+    int32_t m_weaponEffectRequest = -1;
 };
 
 // The respawn record a new player starts from: the stored record kept for

@@ -1021,7 +1021,15 @@ struct PlayerObjectData {
     float aimConeAngle;                         // 2768
     float meleeAngle;                           // 2772
     float carryLimits[4];                       // 2776
-    uint8_t reserved2792[3096 - 2792];
+    // The combat states' values: the aim bytes A, B and C and the auxiliary
+    // aim byte the aim values take by the state's value type, how long the
+    // upper body holds its look, and the object the combat state's effect is
+    // born from (0: none).
+    uint8_t aimValueBytes[3];                   // 2792
+    uint8_t aimAuxByte;                         // 2795
+    float lookAtHold;                           // 2796
+    int32_t combatEffectObject;                 // 2800
+    uint8_t reserved2804[3096 - 2804];
     qel::Ref32<PhysicsProxyPreset> knockDownPreset;   // 3096: the proxy preset of a knock-down, or null
     // The revive marker's object (0: none) and the markup entries a downed
     // player offers its partner to stand on (switched on while it lies).
@@ -1176,3 +1184,5 @@ static_assert(offsetof(PlayerObjectData, mouseAim) == 736 && offsetof(PlayerObje
 static_assert(offsetof(PlayerObjectData, upperBodyDefaultAnimation) == 2760 &&
               offsetof(PlayerObjectData, gripAngle) == 2764 && offsetof(PlayerObjectData, meleeAngle) == 2772 &&
               offsetof(PlayerObjectData, carryLimits) == 2776);
+static_assert(offsetof(PlayerObjectData, aimValueBytes) == 2792 && offsetof(PlayerObjectData, aimAuxByte) == 2795 &&
+              offsetof(PlayerObjectData, lookAtHold) == 2796 && offsetof(PlayerObjectData, combatEffectObject) == 2800);

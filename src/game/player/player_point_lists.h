@@ -51,6 +51,25 @@ public:
     };
     ListChoice choices[kLists];
 
+    // ---- Picks for the combat states (player_point_targets.cpp) ----
+    // List bit 3: the chosen target sits in the out group.
+    static constexpr uint32_t kChosenOut = 0x8;
+    // List i's target for the owner's player: a chosen target that became
+    // untargetable (flags2 bit 21 or 25, or query 30 answering 0) is dropped
+    // first; then, unless a choice was made since the last Update (bit 1) or
+    // a locked choice stands, the best registered target is chosen. A chosen
+    // instance that no longer exists gives null and stays for Update. Null
+    // outside 0-13.
+    Instance* PickTarget(int32_t list);
+    Instance* GetTarget(int32_t list);
+    // Whether `instance` is a registered, live and targetable entry that the
+    // player can see for list i.
+    bool IsValidTarget(Instance* instance, int32_t list);
+    // The first live, targetable registered instance (sets bit 1), or null.
+    Instance* ChooseBest(int32_t list);
+    // Makes `instance` list i's choice (null: none) and sets bit 1.
+    void SetChosen(int32_t list, Instance* instance);
+
 private:
     qel::DynArray<qel::InstanceHandle> m_instances;
 };

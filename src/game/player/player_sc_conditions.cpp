@@ -24,6 +24,7 @@
 #include "game/player/pelvis_controller.h"
 #include "game/player/sc_combat_activities.h"
 #include "game/player/sc_combat_conditions.h"
+#include "game/player/sc_combat_targeting.h"
 #include "game/player/state_control.h"
 #include "input/input_action_map.h"
 #include "input/input_controller.h"
@@ -681,6 +682,16 @@ constexpr SCActivityRow kCameraEffectRow = {223, &PSCAF_A_Camera_Effect, nullptr
                                             nullptr, nullptr, nullptr};
 constexpr SCActivityRow kRefreshProcessorsRow = {224, &PSCAF_A_Anim_RefreshProcessors, nullptr, nullptr,
                                                  nullptr, nullptr, nullptr};
+constexpr SCActivityRow kAimValuesRow = {149, &PSCAF_A_Combat_AimValues, &PSCAF_A_Combat_AimValues, nullptr,
+                                         nullptr, nullptr, nullptr};
+constexpr SCActivityRow kTargetBitRow = {159, &PSCAF_A_Combat_TargetBit, nullptr, &PSCAF_X_Combat_TargetBit,
+                                         nullptr, nullptr, nullptr};
+constexpr SCActivityRow kLinkedEventsExitRow = {163, nullptr, nullptr, &PSCAF_X_Combat_LinkedEvents,
+                                                nullptr, nullptr, nullptr};
+constexpr SCActivityRow kLinkedEventsButtonRow = {164, nullptr, nullptr, nullptr,
+                                                  &PSCAF_P_Combat_LinkedEvents, nullptr, nullptr};
+constexpr SCActivityRow kStateEffectRow = {165, &PSCAF_A_Combat_Effect, nullptr, &PSCAF_X_Combat_Effect,
+                                           nullptr, nullptr, nullptr};
 constexpr SCActivityRow kDefaultEndRow = {0, &SCActFunction_Default, &SCActFunction_Default, &SCActFunction_Default,
                                           &SCActFunction_Default, &SCActFunction_Default, &SCActFunction_Default};
 const SCActivityRow kAgent0Activities[] = {
@@ -828,11 +839,12 @@ const SCActivityRow kAgent0Activities[] = {
     // The weapon check, the target taken and the attack point the root
     // aligns to.
     {141, &PSCAF_A_Combat_CheckWeapon, nullptr, &PSCAF_A_Combat_CheckWeapon, nullptr, nullptr, nullptr},
-    {146, &PSCAF_Target_Acquire, &PSCAF_Target_Acquire, nullptr, nullptr, nullptr, nullptr},
+    {146, &PSCAF_Target_Acquire, &PSCAF_Target_Acquire, &PSCAF_X_Combat_ResetAim, nullptr, nullptr, nullptr},
     {147, nullptr, nullptr, nullptr, nullptr, &PSCAF_Target_PickAttackPoint, &PSCAF_Target_PickAttackPoint},
-    {148, &PSCAF_Target_BeginRootAlign, nullptr, nullptr, &PSCAF_Target_RootAlign, nullptr, nullptr},
-    {152, nullptr, nullptr, &PSCAF_Target_ReleaseLinked, nullptr, nullptr, nullptr},
-    {160, &PSCAF_EquipSlot16, &PSCAF_EquipSlot16, nullptr, nullptr, nullptr, nullptr},
+    {148, &PSCAF_Target_BeginRootAlign, nullptr, &PSCAF_X_Combat_Approach, &PSCAF_Target_RootAlign, nullptr, nullptr},
+    {152, &PSCAF_A_Combat_PairedMove, &PSCAF_A_Combat_PairedMove, &PSCAF_Target_ReleaseLinked, &PSCAF_P_Combat_PairedMove,
+     nullptr, nullptr},
+    {160, &PSCAF_EquipSlot16, &PSCAF_EquipSlot16, &PSCAF_X_Combat_Stow, nullptr, nullptr, nullptr},
     {155, nullptr, nullptr, nullptr, nullptr, &PSCAF_Target_PickPointTarget, nullptr},
     // Hanging traversal: the per-frame callback and the markup frame.
     {57, &PSCAF_A_Traversal_SetupB, &PSCAF_A_Traversal_SetupB, &PSCAF_X_Traversal_SetupB, nullptr, nullptr, nullptr},
@@ -844,9 +856,20 @@ const SCActivityRow kAgent0Activities[] = {
     {46, &PSCAF_A_Markup_Lookahead, nullptr, &PSCAF_X_Markup_Lookahead, &PSCAF_P_Markup_Lookahead, nullptr, nullptr},
     // The attack link let go, the root kept on the linked attack, the
     // notify list told.
-    {151, nullptr, nullptr, &PSCAF_Target_ReleaseAttackLink, nullptr, nullptr, nullptr},
-    {157, nullptr, nullptr, nullptr, &PSCAF_Target_TrackLinked, nullptr, nullptr},
+    {151, &PSCAF_A_Combat_FinishingGrab, nullptr, &PSCAF_Target_ReleaseAttackLink, nullptr, nullptr, nullptr},
+    {157, &PSCAF_A_Combat_MeleeApproach, &PSCAF_A_Combat_MeleeApproach, nullptr, &PSCAF_Target_TrackLinked, nullptr,
+     nullptr},
     {162, nullptr, nullptr, &PSCAF_Target_NotifyList, nullptr, nullptr, nullptr},
+    // Aim values, the held target, facing the locked target, the picked
+    // target, the target bit, the linked objects' events and the state effect.
+    kAimValuesRow,
+    {153, &PSCAF_A_Combat_HoldTarget, nullptr, &PSCAF_X_Combat_HoldTarget, nullptr, nullptr, nullptr},
+    {154, nullptr, nullptr, nullptr, &PSCAF_P_Combat_FaceTarget, nullptr, nullptr},
+    {158, &PSCAF_A_Combat_PickTarget, &PSCAF_A_Combat_PickTarget, nullptr, nullptr, nullptr, nullptr},
+    kTargetBitRow,
+    kLinkedEventsExitRow,
+    kLinkedEventsButtonRow,
+    kStateEffectRow,
     kDefaultEndRow,
 };
 const SCActivityRow kAgent1Activities[] = {
@@ -861,14 +884,14 @@ const SCActivityRow kAgent1Activities[] = {
     {72, &PSCAF_Anim_RateFromProperty, &PSCAF_Anim_RateFromProperty, nullptr, nullptr, &PSCAF_Anim_RateFromProperty,
      &PSCAF_Anim_RateFromProperty},
     // The gear in the hands: drawn, aimed, put away and let go.
-    {146, &PSCAF_Target_Acquire, nullptr, nullptr, nullptr, nullptr, nullptr},
-    {160, &PSCAF_EquipSlot16, nullptr, nullptr, nullptr, nullptr, nullptr},
-    {192, &PSCAF_Combat_InitAim, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {146, &PSCAF_Target_Acquire, nullptr, &PSCAF_X_Combat_ResetAim, nullptr, nullptr, nullptr},
+    {160, &PSCAF_EquipSlot16, nullptr, &PSCAF_X_Combat_Stow, nullptr, nullptr, nullptr},
+    {192, &PSCAF_Combat_InitAim, nullptr, &PSCAF_X_Combat_Aim, nullptr, nullptr, nullptr},
     {193, &PSCAF_Combat_DrawAim, nullptr, nullptr, nullptr, nullptr, nullptr},
     {194, &PSCAF_Combat_Draw, nullptr, nullptr, nullptr, nullptr, nullptr},
     {196, &PSCAF_Combat_PutAway, nullptr, &PSCAF_Combat_EndPutAway, nullptr, nullptr, nullptr},
     {197, &PSCAF_A_Combat_Draw, nullptr, nullptr, nullptr, nullptr, nullptr},
-    {198, &PSCAF_Combat_DrawSecondary, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {198, &PSCAF_Combat_DrawSecondary, nullptr, &PSCAF_X_Combat_AimMode, nullptr, nullptr, nullptr},
     {199, &PSCAF_Combat_SetAimSpeed, nullptr, nullptr, nullptr, nullptr, nullptr},
     {201, &PSCAF_Combat_BeginAimPose, nullptr, nullptr, nullptr, nullptr, nullptr},
     {202, &PSCAF_Combat_LowerLayer, nullptr, &PSCAF_Combat_RaiseLayer, nullptr, nullptr, nullptr},
@@ -876,6 +899,20 @@ const SCActivityRow kAgent1Activities[] = {
     {206, &PSCAF_A_Combat_CheckWeapon, nullptr, nullptr, nullptr, nullptr, nullptr},
     {225, &PSCAF_Combat_DeathRelease, nullptr, nullptr, nullptr, nullptr, nullptr},
     {162, nullptr, nullptr, &PSCAF_Target_NotifyList, nullptr, nullptr, nullptr},
+    // Aim values, the target bit, the linked objects' events, the state
+    // effect, firing, the spread, the look, the replayed animation and the
+    // base animation's rate.
+    kAimValuesRow,
+    kTargetBitRow,
+    kLinkedEventsExitRow,
+    kLinkedEventsButtonRow,
+    kStateEffectRow,
+    {195, &PSCAF_A_Combat_Fire, nullptr, &PSCAF_X_Combat_Fire, nullptr, nullptr, nullptr},
+    {200, &PSCAF_A_Combat_Idle, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {203, &PSCAF_A_Combat_Spread, &PSCAF_A_Combat_Spread, nullptr, nullptr, nullptr, nullptr},
+    {204, &PSCAF_A_Combat_LookHold, nullptr, &PSCAF_X_Combat_Look, &PSCAF_P_Combat_Look, nullptr, nullptr},
+    {207, &PSCAF_A_Combat_ReplayAnim, &PSCAF_A_Combat_ReplayAnim, nullptr, nullptr, nullptr, nullptr},
+    {33, &PSCAF_A_Combat_BaseRate, nullptr, nullptr, nullptr, nullptr, nullptr},
     kDefaultEndRow,
 };
 }  // namespace

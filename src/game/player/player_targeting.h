@@ -326,10 +326,39 @@ public:
     // animation event has not fired yet, the player detached, the attack
     // target and both records' link bit cleared, flag 24 cleared.
     void ReleaseAttackLink();
-    // Message 235 to the list's entries: type 0 and 1 each with its entry's
-    // chance (stopping after an entry with the stop flag), type 2 to all.
-    // Returns the number of messages posted.
-    int32_t NotifyListEntries(int32_t type);
+    // Message 235 to the list's entries: FireLinkedEvents (type). Returns the
+    // number of messages posted.
+    int32_t NotifyListEntries(int32_t type) { return FireLinkedEvents(type); }
+
+    // ---- The combat states' targeting (player_targeting_look.cpp) ----
+    // Message 235 to the linked objects (the notify list) by chance: column
+    // 0 their first chance, 1 their second, any other 1.0, each against a
+    // draw of the shared generator / 32767. An entry that fired with its stop
+    // flag ends the walk, except in column 2. Returns the messages posted.
+    int32_t FireLinkedEvents(int32_t column);
+    // The upper body's look at the preferred target (locked: controller 1,
+    // mode 5) or along the free aim (controller 0, mode 7), each blended in
+    // over 3 with the other blended out; without a target the grapple's aim
+    // point while the player stands on a support. `enable` false switches
+    // both controllers off. Nothing without look-at controllers.
+    void UpdateLookAt(bool enable);
+    // The finishing grab starts: flag 24. Least form until the grab's own
+    // code is there: nothing else moves.
+    void StartFinishingGrab();
+    // A paired move starts with move `move` (0 none); its step runs while
+    // flag 21 is set and the player reads input. Least form: the move and
+    // the time it has run are kept.
+    void StartPairedMove(int32_t move);
+    void PairedMoveStep(float frameTime);
+    int32_t pairedMove = 0;
+    float pairedMoveTime = 0.0f;
+    // Lets go of the held (captured) target and clears flag 30. Least form:
+    // the target is not pushed away yet.
+    void ReleaseHeldTarget();
+    // The melee approach: the target it runs toward and the point-list
+    // entry it runs along (null: a stand-off alignment).
+    qel::InstanceHandle approachHandle;
+    qel::InstanceHandle approachEntry;
 
 private:
     static Instance* Resolve(qel::InstanceHandle& reference) {

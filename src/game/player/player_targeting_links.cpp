@@ -2,7 +2,6 @@
 // the melee references, the attack link and the list told when a move ends.
 #include "game/player/player_targeting.h"
 
-#include "core/math/random.h"
 #include "game/player/player_manager.h"
 #include "game/player/state_control.h"
 #include "instance/instance.h"
@@ -33,24 +32,6 @@ void PlayerTargeting::ReleaseAttackLink() {
     attackTarget = qel::InstanceHandle{};
     for (AttackRecord& record : attackRecords) record.flags &= ~kAttackLinked;
     ClearFlag(targeting_flag::kFinishingGrab);
-}
-
-int32_t PlayerTargeting::NotifyListEntries(int32_t type) {
-    if (type < 0 || type > 2) return 0;
-    const int32_t count = notifyCount < 0 ? 0 : (notifyCount > kNotifyCapacity ? kNotifyCapacity : notifyCount);
-    int32_t posted = 0;
-    for (int32_t i = 0; i < count; ++i) {
-        NotifyEntry& entry = notifyList[i];
-        const float chance = type == 2 ? 1.0f : entry.chance[type];
-        const float draw = static_cast<float>(qel::NextRandom15()) / 32768.0f;
-        if (draw >= chance) continue;
-        if (Instance* instance = entry.instance.Get()) {
-            INSTANCE_PostMessage(instance, kMessageTargetNotify, 0);
-            ++posted;
-        }
-        if (type != 2 && entry.stop) break;
-    }
-    return posted;
 }
 
 bool GetTargetAimPoint(const Player*, qel::Vector3& out, const Instance* target, int32_t) {

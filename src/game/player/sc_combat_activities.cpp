@@ -16,6 +16,7 @@
 #include "game/player/player_manager.h"
 #include "game/player/player_targeting.h"
 #include "game/player/sc_activity_reads.h"
+#include "game/player/sc_combat_targeting.h"
 #include "game/player/sc_death_revive.h"
 #include "game/player/state_control.h"
 #include "instance/instance.h"
@@ -257,7 +258,8 @@ void PSCAF_Combat_RaiseLayer(Agent* agent) {
 }
 
 void PSCAF_Combat_EndGearAction(Agent* agent) {
-    INSTANCE_PostMessage(ActiveItem(agent), kMessageGearActionEnded, 0);
+    PLAYER_PostCombatMessage(ActiveItem(agent));
+    PLAYER_RaiseCombatScreenEvent();
 }
 
 void PSCAF_A_Combat_CheckWeapon(Agent* agent) {

@@ -864,8 +864,9 @@ TEST_F(GearActivities, TheNotifyListTellsEntriesByTheirChanceAndStopsWhereAnEntr
         int32_t type;
         std::vector<const Instance*> told;
     };
+    // Any other type counts every chance as 1.0 and keeps the stop flag.
     for (const Case& c : {Case{0, {&target}}, Case{1, {&linked}}, Case{2, {&target, &linked, &grapple}},
-                          Case{3, {}}, Case{-1, {}}}) {
+                          Case{3, {&target}}, Case{-1, {&target}}}) {
         SCOPED_TRACE(c.type);
         g_gearReceived.clear();
         EXPECT_EQ(targeting->NotifyListEntries(c.type), static_cast<int32_t>(c.told.size()));
