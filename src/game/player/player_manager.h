@@ -1191,6 +1191,24 @@ public:
     // The instance's first animation processor deletes the target it held and
     // owns `target` (null: none); without a processor `target` is deleted.
     void SetAnimTarget(qel::AnimTarget* target);
+    // ---- Attaching to markup from a jump target (player_attach_targets.cpp) ----
+    // Attaches to the horizontal `item` at `parameter` (held below its point
+    // count): the attach point there less `offset` turned with the
+    // instance, the segment's direction, the facing normal seen from the
+    // player ((0, 0, 1) when there is none) and `heading` wrapped to
+    // (-pi, pi]; the jump target is used up and the markup's listeners hear
+    // of the attach.
+    void AttachToHorizontalMarkup(MarkupItem* item, float parameter, const qel::Vector3& offset, float heading);
+    // The pillar frame: axis down segment 0 of the current markup (reversed
+    // start to end), right the instance's first matrix row made flat,
+    // forward = axis x right. False without a segment.
+    bool GetPillarAxes(qel::Vector3& right, qel::Vector3& forward, qel::Vector3& axis) const;
+    static qel::Quat OrientationFromForwardAndUp(const qel::Vector3& forward, const qel::Vector3& up);
+    // The byte whose bits 0x10 and 0x20 make the engagement measure and keep
+    // heights in 3-D (the move mode byte the engagement alignment reads).
+    uint8_t EngagementModeByte() const { return moveModeByte; }
+    // Where a pillar detach ends: the stored detach point.
+    qel::Vector4 detachPoint;
 };
 
 // The respawn record a new player starts from: the stored record kept for
