@@ -271,6 +271,14 @@ qel::Quat OrientationFromForwardAndUp(const qel::Vector3& forward, const qel::Ve
 // rotation and set as the processor's alignment target at the animation's end.
 void AnimTarget_AlignPlayer(AnimProcessor* processor, const qel::Quat& rotation, const qel::Vector3& position,
                             const qel::Vector3& boneOffset, const qel::Quat& boneOrientation);
+// Of the candidate lists, the one whose hands lie nearest the target's
+// points: the two hand bones (`handBones`, left then right) at the start and,
+// moved by the summed root translation of the list's requests, at the end of
+// the list, in the world by the instance's frame, against the target's four
+// points (HandMatchRecord_Distance). The lowest score wins (a score that is
+// not a number never does); null without candidates.
+const AnimRequestList* HandMatching_ChooseRequestList(const AnimProcessor* processor, const qel::AnimTarget& candidates,
+                                                      const HandMatchRecord& target, const int32_t handBones[2]);
 // The "anim-target" trace line of a target's update: pass, player, kind and
 // goal position.
 void AnimTarget_TraceApply(const Player* player, const char* kind, const qel::Vector3& goal);

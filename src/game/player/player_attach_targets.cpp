@@ -1,7 +1,8 @@
 // What the attach targets share: the horizontal attach from a jump target,
 // the pillar frame, an orientation from a forward and an up, the root offset
 // and rotation of a request's animation, mirrored requests, playing a request
-// list, the bone alignment and the in-air requests scaled to a flight.
+// list, the bone alignment, the in-air requests scaled to a flight, the
+// in-air prediction steps and the hand match's choice of list.
 #include <cmath>
 
 #include "anim/anim_component.h"
@@ -10,18 +11,28 @@
 #include "core/math/matrix.h"
 #include "core/math/quat.h"
 #include "core/math/scalar.h"
+#include "core/tracker/game_tracker.h"
 #include "game/player/markup_attach.h"
+#include "game/player/markup_attach_entry.h"
 #include "game/player/markup_attach_helpers.h"
 #include "game/player/markup_attach_points.h"
 #include "game/player/markup_geometry.h"
 #include "game/player/player_anim_targets.h"
 #include "game/player/player_manager.h"
+#include "game/player/player_movement.h"
 #include "instance/instance.h"
 #include "instance/markup_item.h"
 
 using qel::Vector3;
 
 namespace {
+
+// Where a prediction step counts as having settled.
+constexpr float kAtSettledPosition = 5.0f;
+constexpr float kAtSettledVelocity = 0.5f;
+constexpr float kAtSettledTime = 0.1f;
+// The worst hand-match score a candidate may have and still be chosen.
+constexpr float kAtWorstHandScore = 3.402823e+38f;
 
 // Just below the point count: the largest parameter an attach stores.
 constexpr float kAtParameterMargin = 0.0001f;
@@ -48,6 +59,11 @@ qel::Matrix4 AtInstanceMatrix(const Instance* instance) {
 
 int32_t AtRequestCount(const AnimRequestList& list) {
     return list.count < 0 ? 0 : (list.count > kAnimRequestSetTracks ? kAnimRequestSetTracks : list.count);
+}
+
+float AtDistance(const Vector3& a, const Vector3& b) {
+    const Vector3 d = a - b;
+    return std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
 }
 
 }  // namespace
@@ -197,4 +213,76 @@ int32_t InAirAnimTarget::ApplyScaledRequests(const Player* player, AnimProcessor
     }
     AnimTarget_ApplyTrackList(processor, played);
     return played.count;
+}
+
+// ---- The in-air prediction ----
+
+int32_t Player::SimulateInAirSteps(MarkupAttachRecord& record, InAirPrediction& state, int32_t steps, bool final) {
+    const float frame = gGT.frameTime > 0.0f ? gGT.frameTime : 1.0f;
+    int32_t run = 0;
+    while (run < steps) {
+        float dt = record.timeToTarget - state.time;
+        dt = dt < frame ? dt : frame;
+        if (!(dt > 0.0f)) dt = 0.0f;
+        InAirPrediction next = state;
+        next.position = Vector3(state.position.x + state.velocity.x * dt, state.position.y + state.velocity.y * dt,
+                                state.position.z + state.velocity.z * dt + 0.5f * kMarkupGravity * dt * dt, 0.0f);
+        next.velocity = Vector3(state.velocity.x, state.velocity.y, state.velocity.z + kMarkupGravity * dt, 0.0f);
+        next.time = state.time + dt;
+        const bool settled = AtDistance(next.position, state.position) < kAtSettledPosition &&
+                             AtDistance(next.velocity, state.velocity) < kAtSettledVelocity &&
+                             next.time - state.time < kAtSettledTime;
+        state = next;
+        ++run;
+        record.flight.velocity = qel::Vector4(next.velocity);
+        record.flight.localVelocity = qel::Vector4(RotateToLocal(next.velocity));
+        if (settled) break;
+    }
+    if (final && m_instance != nullptr) {
+        m_instance->position = state.position;
+        INSTANCE_SetVelocity(m_instance, state.velocity);
+    }
+    return run;
+}
+
+// ---- The hand match ----
+
+const AnimRequestList* HandMatching_ChooseRequestList(const AnimProcessor* processor, const qel::AnimTarget& candidates,
+                                                      const HandMatchRecord& target, const int32_t handBones[2]) {
+    const Instance* instance = processor != nullptr ? processor->instance : nullptr;
+    const qel::Matrix4 frame = AtInstanceMatrix(instance);
+    const Vector3 origin = instance != nullptr ? instance->position : Vector3(0.0f, 0.0f, 0.0f, 0.0f);
+    Vector3 hands[2];
+    for (int32_t h = 0; h < 2; ++h) {
+        Vector3 local;
+        BoneOffset(local, instance, handBones[h]);
+        qel::Matrix4TransformVector(hands[h], frame, local);
+        hands[h] = origin + hands[h];
+    }
+    const AnimRequestList* best = nullptr;
+    float bestScore = kAtWorstHandScore;
+    for (int32_t c = 0; c < candidates.entries.Count(); ++c) {
+        const auto* list = static_cast<const AnimRequestList*>(candidates.entries[c]);
+        if (list == nullptr) continue;
+        const int32_t n = AtRequestCount(list[0]);
+        Vector3 moved(0.0f, 0.0f, 0.0f, 0.0f);
+        for (int32_t i = 0; i < n; ++i) {
+            Vector3 root;
+            AnimTrack_GetRootOffset(root, list->tracks[i]);
+            moved = moved + root;
+        }
+        Vector3 turned;
+        qel::Matrix4TransformVector(turned, frame, moved);
+        HandMatchRecord predicted{};
+        for (int32_t h = 0; h < 2; ++h) {
+            predicted.points[h] = qel::Vector4(hands[h]);
+            predicted.points[2 + h] = qel::Vector4(hands[h] + turned);
+        }
+        const float score = HandMatchRecord_Distance(predicted, target);
+        if (score < bestScore) {
+            best = list;
+            bestScore = score;
+        }
+    }
+    return best;
 }

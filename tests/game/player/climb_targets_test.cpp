@@ -579,4 +579,151 @@ TEST_F(ClimbTargets, InAirRequestsAreScaledToTheFlightUpToTheCurrentOne) {
     }
 }
 
+// ---- The pillar routines by request type ----
+
+TEST_F(ClimbTargets, APillarAttachOfTypeOneAlignsTheHandOntoThePillarAtOnce) {
+    // The hand bone 15 up and 10 behind; the pillar runs down from 300.
+    ModelSegment segments[2];
+    segments[1].localTranslation = Vector3(0, -10, 15);
+    segments[1].parent = 0;
+    Model model;
+    model.segmentCount = 2;
+    model.segments = segments;
+    processor->model = &model;
+    PlayerAttachTuning& t = *const_cast<PlayerAttachTuning*>(PLAYER_GetAttachTuning(&Data()));
+    t.pillarAttachHeight = 20;
+    t.pillarGrabHeight = 30;
+    MarkupItem* pillar = markup.Add({Vector3(0, -60, 300), Vector3(0, -60, 0)}, 0x20000000);
+    player->m_jumpTarget.item = pillar;
+    player->m_jumpTarget.position = 0.5f;
+    player->m_jumpTarget.point = Vector4(0, -60, 150, 0);
+    UseState(1, 1);
+    qel::Quat r;
+    Vector3 shift;
+    ANIM_TakeNextTrackAlignment(r, shift);
+    MarkUpAttach_SetPillarAttachGroundTarget(agent, false);
+    EXPECT_EQ(player->m_support, pillar);
+    EXPECT_EQ(PLAYER_GetAnimTarget(player), nullptr) << "type 1 installs nothing";
+    EXPECT_EQ(player->attachOffset.z, -20.0f);
+    const qel::Matrix4& frame = player->attachState.attachMatrix;
+    EXPECT_NEAR(frame.m[3][2], 170.0f, 1e-4f) << "the jump point less the attach offset";
+    // The attach point: the feet's grab height projected onto the pillar.
+    EXPECT_NEAR(player->attachPoint.z, 10.0f, 1e-4f);
+    EXPECT_NEAR(player->attachPoint.y, -60.0f, 1e-4f);
+    EXPECT_NEAR(player->supportPosition, 290.0f / 300.0f, 1e-5f);
+    // The hand, 45 up, lands on the pillar point beside it.
+    const Vector3 hand = player->alignmentPosition + qel::QuatRotated(player->alignmentOrientation, Vector3(0, -10, 15));
+    EXPECT_NEAR(hand.x, 0.0f, 1e-3f);
+    EXPECT_NEAR(hand.y, -60.0f, 1e-3f);
+    EXPECT_NEAR(hand.z, 45.0f, 1e-3f);
+    ANIM_TakeNextTrackAlignment(r, shift);
+    EXPECT_NEAR(shift.z, player->alignmentPosition.z, 1e-3f) << "the next track starts aligned";
+}
+
+TEST_F(ClimbTargets, APillarDetachAlignsByTypeOneInstallsByTypeTwoAndIgnoresOthers) {
+    ModelSegment segments[2];
+    segments[1].localTranslation = Vector3(0, -10, 15);
+    segments[1].parent = 0;
+    Model model;
+    model.segmentCount = 2;
+    model.segments = segments;
+    processor->model = &model;
+    player->detachPoint = Vector4(40, -20, 100, 0);
+    const struct {
+        uint16_t type;
+        bool aligns, installs;
+    } cases[] = {{1, true, false}, {2, false, true}, {3, false, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.type);
+        PLAYER_SetAnimTarget(player, nullptr);
+        qel::Quat r;
+        Vector3 shift;
+        ANIM_TakeNextTrackAlignment(r, shift);
+        UseState(c.type, 1);
+        MarkUpAttach_SetPillarDetachTarget(agent);
+        ANIM_TakeNextTrackAlignment(r, shift);
+        EXPECT_EQ(dynamic_cast<PillarDetachAnimTarget*>(PLAYER_GetAnimTarget(player)) != nullptr, c.installs);
+        // The bone on the detach point: the root 10 ahead of it and 15 below.
+        EXPECT_NEAR(shift.x, c.aligns ? 40.0f : 0.0f, 1e-4f);
+        EXPECT_NEAR(shift.y, c.aligns ? -10.0f : 0.0f, 1e-4f);
+        EXPECT_NEAR(shift.z, c.aligns ? 85.0f : 0.0f, 1e-4f);
+    }
+}
+
+// ---- The in-air prediction and the hand match ----
+
+TEST_F(ClimbTargets, TheInAirPredictionStopsOnceAStepSettlesAndTheFinalStepPlacesTheInstance) {
+    const struct {
+        const char* name;
+        float timeToTarget, start;
+        Vector3 velocity;
+        int32_t steps, run;
+        float time;
+    } cases[] = {
+        {"a long flight runs every step", 10.0f, 0.0f, Vector3(10, 0, 20), 4, 4, 4.0f},
+        {"the flight's end is reached and held", 2.05f, 0.0f, Vector3(10, 0, 20), 6, 3, 2.05f},
+        {"already at the end: one step, nothing moves", 3.0f, 3.0f, Vector3(10, 0, 20), 6, 1, 3.0f},
+        {"fast in the last short step still runs on", 2.05f, 0.0f, Vector3(200, 0, 0), 6, 4, 2.05f},
+        {"no steps", 10.0f, 0.0f, Vector3(10, 0, 20), 0, 0, 0.0f},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        MarkupAttachRecord record;
+        record.timeToTarget = c.timeToTarget;
+        Player::InAirPrediction state;
+        state.position = Vector3(0, 0, 0);
+        state.velocity = c.velocity;
+        state.time = c.start;
+        EXPECT_EQ(player->SimulateInAirSteps(record, state, c.steps, false), c.run);
+        EXPECT_NEAR(state.time, c.time, 1e-5f);
+        if (c.run > 0) {
+            EXPECT_EQ(record.flight.velocity.z, state.velocity.z) << "the record's flight takes the step's velocity";
+        }
+    }
+    // Two whole frames under the in-air gravity, then the instance takes the end.
+    MarkupAttachRecord record;
+    record.timeToTarget = 2.0f;
+    Player::InAirPrediction state;
+    state.velocity = Vector3(10, 0, 20);
+    instance->position = Vector3(0, 0, 0);
+    player->SimulateInAirSteps(record, state, 5, true);
+    EXPECT_NEAR(instance->position.x, 20.0f, 1e-4f);
+    EXPECT_NEAR(instance->position.z, 40.0f + 0.5f * kMarkupGravity * 4.0f, 1e-3f);
+    EXPECT_NEAR(state.velocity.z, 20.0f + 2.0f * kMarkupGravity, 1e-4f);
+}
+
+TEST_F(ClimbTargets, TheHandMatchChoosesTheListEndingNearestTheTargetHands) {
+    // Hands 20 to either side, 150 up.
+    ModelSegment segments[3];
+    segments[1].localTranslation = Vector3(-20, 0, 150);
+    segments[2].localTranslation = Vector3(20, 0, 150);
+    segments[1].parent = segments[2].parent = 0;
+    Model model;
+    model.segmentCount = 3;
+    model.segments = segments;
+    processor->model = &model;
+    const int32_t hands[2] = {1, 2};
+    // The target: the hands where they are now, then 100 higher.
+    HandMatchRecord target{};
+    target.points[0] = Vector4(-20, 0, 150, 0);
+    target.points[1] = Vector4(20, 0, 150, 0);
+    target.points[2] = Vector4(-20, 0, 250, 0);
+    target.points[3] = Vector4(20, 0, 250, 0);
+    const AnimationData low = ClimbAnimation(10, Vector3(0, 0, 40)), high = ClimbAnimation(10, Vector3(0, 0, 60));
+    const AnimTableEntry entries[2] = {{&low, nullptr, 0, 0}, {&high, nullptr, 0, 0}};
+    const AnimTable table{entries, 2};
+    qel::AnimTarget none;
+    EXPECT_EQ(HandMatching_ChooseRequestList(processor, none, target, hands), nullptr);
+    qel::AnimTarget candidates;
+    AnimRequestSet* one = AnimRequestSet_Create(&candidates);
+    AnimRequestList_Add(*one, ClimbRequest(&table, 1));   // 60 up
+    AnimRequestSet* two = AnimRequestSet_Create(&candidates);
+    AnimRequestList_Add(*two, ClimbRequest(&table, 0));   // 40 + 60: exactly 100 up
+    AnimRequestList_Add(*two, ClimbRequest(&table, 1));
+    EXPECT_EQ(HandMatching_ChooseRequestList(processor, candidates, target, hands), two);
+    // A target that is not a number scores no candidate.
+    target.points[0].x = NAN;
+    EXPECT_EQ(HandMatching_ChooseRequestList(processor, candidates, target, hands), nullptr);
+}
+
 }  // namespace
