@@ -146,18 +146,9 @@ MarkupItem* VQMarkupManager::FindMarkup(int32_t markupId, uint32_t introUniqueID
     return nullptr;
 }
 
-bool VQMarkupManager::IsVerticalKind(const MarkupItem* item) const {
-    if (item == nullptr) return false;
-    return (item->flags & kMarkupVerticalTypes) != 0 || MARKUP_IsVerticalEnough(item) ||
-           MarkupItem::GetMarkupType(item) == 22;
-}
+bool VQMarkupManager::IsVerticalKind(const MarkupItem* item) const { return MARKUP_IsVerticalKind(item); }
 
-bool VQMarkupManager::IsHorizontalKind(const MarkupItem* item) const {
-    if (item == nullptr) return false;
-    const int32_t type = MarkupItem::GetMarkupType(item);
-    return (item->flags & kMarkupHorizontalTypes) != 0 || MARKUP_IsHorizontalEnough(item) || type == 23 ||
-           type == 24;
-}
+bool VQMarkupManager::IsHorizontalKind(const MarkupItem* item) const { return MARKUP_IsHorizontalKind(item); }
 
 void VQMarkupManager::GetSegmentNormal(qel::Vector3& out, const MarkupItem* item, int32_t segment) const {
     MARKUP_SegmentNormal(out, item, segment);

@@ -43,3 +43,16 @@ bool MARKUP_IsVerticalEnough(const MarkupItem* item) {
     return FirstSegmentElevation(item, elevation) &&
            1.5707964f - elevation <= PLAYER_GetTuningFloat(kTuningVerticalTolerance) * kDegreesToRadians;
 }
+
+bool MARKUP_IsVerticalKind(const MarkupItem* item) {
+    if (item == nullptr) return false;
+    return (item->flags & kMarkupVerticalTypes) != 0 || MARKUP_IsVerticalEnough(item) ||
+           MarkupItem::GetMarkupType(item) == 22;
+}
+
+bool MARKUP_IsHorizontalKind(const MarkupItem* item) {
+    if (item == nullptr) return false;
+    const int32_t type = MarkupItem::GetMarkupType(item);
+    return (item->flags & kMarkupHorizontalTypes) != 0 || MARKUP_IsHorizontalEnough(item) || type == 23 ||
+           type == 24;
+}

@@ -22,3 +22,8 @@ bool MARKUP_IsHorizontalEnough(const MarkupItem* item);
 // The first segment of the item lies within the vertical tolerance of
 // vertical; false for items without a segment.
 bool MARKUP_IsVerticalEnough(const MarkupItem* item);
+// The manager's item kinds by their rules: vertical (a vertical type flag,
+// vertical enough, or markup type 22) and horizontal (a horizontal type
+// flag, horizontal enough, or type 23 or 24); false for null.
+bool MARKUP_IsVerticalKind(const MarkupItem* item);
+bool MARKUP_IsHorizontalKind(const MarkupItem* item);

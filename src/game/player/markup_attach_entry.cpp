@@ -19,6 +19,7 @@
 #include "instance/instance_message.h"
 #include "instance/markup_item.h"
 #include "instance/markup_manager.h"
+#include "instance/player_tuning.h"
 #include "net/jump_packets.h"
 #include "net/network_manager.h"
 #include "objects/uber_object.h"
@@ -176,16 +177,18 @@ bool PLAYER_ComputeAttachFrame(Player* player, const MarkupItem* item, Vector3& 
     return Markup_GetAttachPoint(item, a, out);
 }
 
-bool PLAYER_AttachToJumpTarget(Player* player, const Vector3& offset, float angle) {
-    if (player == nullptr || player->m_jumpTarget.item == nullptr) return false;
+namespace {
+
+// The attach onto a vertical or a free-hang item: the jump target's point
+// plus the offset, and the item's own directions there (along the segment,
+// start to end, and the facing on it).
+void AttachAtJumpPoint(Player* player, const Vector3& offset, float angle) {
     MarkupAttachRecord& j = player->m_jumpTarget;
     const Vector3 point = Vector3(j.point) + offset;
     MarkupItem* item = j.item;
     const float position = j.position;
     player->AttachToMarkup(item, Vector3(point.x, point.y, point.z, 0.0f), position);
     player->m_attachSideOffset = angle;
-    // The attach routines go on from the item's own directions there: along
-    // the segment (start to end) and the facing on it.
     Vector3 a, b, d;
     const int32_t segment = position >= 0.0f && position < 2.0e9f ? static_cast<int32_t>(position) : 0;
     if (MarkupItem::GetSegment(item, segment, a, b)) {
@@ -193,7 +196,37 @@ bool PLAYER_AttachToJumpTarget(Player* player, const Vector3& offset, float angl
         player->segmentDirection = qel::Vector4(d.x, d.y, d.z, 0.0f);
     }
     player->attachDirection = qel::Vector4(MARKUP_FacingAt(player, item, position));
-    return true;
+}
+
+bool IsVerticalKind(const MarkupItem* item) {
+    const MarkupManager* manager = GetMarkupManager();
+    return manager != nullptr ? manager->IsVerticalKind(item) : MARKUP_IsVerticalKind(item);
+}
+bool IsHorizontalKind(const MarkupItem* item) {
+    const MarkupManager* manager = GetMarkupManager();
+    return manager != nullptr ? manager->IsHorizontalKind(item) : MARKUP_IsHorizontalKind(item);
+}
+
+}  // namespace
+
+bool PLAYER_AttachToJumpTarget(Player* player, const Vector3& offset, float angle) {
+    if (player == nullptr || player->m_jumpTarget.item == nullptr) return false;
+    MarkupItem* item = player->m_jumpTarget.item;
+    if (IsVerticalKind(item)) {
+        AttachAtJumpPoint(player, offset, angle);
+        return true;
+    }
+    if (IsHorizontalKind(item)) {
+        player->AttachToHorizontalMarkup(item, player->m_jumpTarget.position, offset, angle);
+        return true;
+    }
+    if ((item->flags & kMarkupFreeHang) != 0) {
+        AttachAtJumpPoint(player, offset, angle);
+        return true;
+    }
+    QEL_DPRINTF(g_dcSCActivity, "%s::PLAYER_AttachToJumpTarget() line %i can't attach to invalid jump target\n",
+                "Player", __LINE__);
+    return false;
 }
 
 void MarkUpAttach_QueryJumpTarget(Player* player, MarkupItem** item, MarkupItem** second, bool fromProperty) {
@@ -268,7 +301,7 @@ constexpr KindRoutine kRoutines[] = {
     {73, &MarkUpAttach_SetBit22Target},
     {74, &MarkUpAttach_SetAirAttachTarget},
     {76, &MarkUpAttach_SetVPoleAttachGroundTarget},
-    {77, &MarkUpAttach_SetPillarGroundTarget},
+    {77, &MarkUpAttach_SetPillarAttachGroundTarget},
     {79, &MarkUpAttach_KeepJumpTarget},
     {80, &Kind80},
     {81, &MarkUpAttach_SetBit22Target},

@@ -40,8 +40,14 @@ void Box3_PointAt(const qel::Matrix4& frame, qel::Vector3& out, float a, float b
 bool MarkupBox_Frame(const MarkupItem* item, qel::Matrix4& out);
 // The item an attach of the state goes to, and the second one it leaves.
 void MarkUpAttach_QueryJumpTarget(Player* player, MarkupItem** item, MarkupItem** second, bool fromProperty);
-// Attaches the player to its jump target's item at the target point plus
-// `offset`, with the side offset `angle`; false without a target.
+// The item flag of a free-hang item (the box panels).
+inline constexpr uint32_t kMarkupFreeHang = 0x4000;
+// Attaches the player to its jump target's item by the item's kind: a
+// vertical item at the target point plus `offset`, a horizontal one at the
+// target's parameter (Player::AttachToHorizontalMarkup), a free-hang item as
+// a vertical one; `angle` is the attach heading. False, nothing attached and
+// a diagnostic line, for an item of none of the three kinds; false without a
+// target.
 bool PLAYER_AttachToJumpTarget(Player* player, const qel::Vector3& offset, float angle = 0.0f);
 // The partner's choice for the partner's player (the attach packets' handler).
 void PLAYER_ReceiveAttach(const ReceivedAttach& data);
@@ -64,6 +70,9 @@ MarkUpAttachRoutine MarkUpAttach_RoutineFor(int32_t kind);
 
 void MarkUpAttach_SetInAirTarget(Agent* agent, bool fromProperty);            // 9
 void MarkUpAttach_SetAlignYaw(Agent* agent, bool fromProperty);               // 10
+// The engaged object's goal frame as the player's anim-target frame, and an
+// engagement target when the engagement record's mode word is 0; nothing
+// without a live engaged object.
 void MarkUpAttach_SetEngagementTarget(Agent* agent, bool fromProperty);       // 11
 void MarkUpAttach_SetHangAlign(Agent* agent, bool fromProperty);              // 12
 void MarkUpAttach_SetWallPointTarget(Agent* agent, bool fromProperty);        // 13
@@ -72,8 +81,12 @@ void MarkUpAttach_SetHangFromAirTarget(Agent* agent, bool fromProperty);      //
 void MarkUpAttach_SetHangFromGroundTarget(Agent* agent, bool fromProperty);   // 72
 void MarkUpAttach_SetBit22Target(Agent* agent, bool fromProperty);            // 73, 81
 void MarkUpAttach_SetAirAttachTarget(Agent* agent, bool fromProperty);        // 74
+// The jump target attached, then a pole target installed (none when it
+// cannot be made).
 void MarkUpAttach_SetVPoleAttachGroundTarget(Agent* agent, bool fromProperty); // 76
-void MarkUpAttach_SetPillarGroundTarget(Agent* agent, bool fromProperty);     // 77
+// The jump target attached; request type 1 aligns the hands onto the pillar
+// at once, type 2 installs a pillar target.
+void MarkUpAttach_SetPillarAttachGroundTarget(Agent* agent, bool fromProperty); // 77
 void MarkUpAttach_KeepJumpTarget(Agent* agent, bool fromProperty);            // 79
 void MarkUpAttach_SetStoredFrameTarget(Agent* agent, bool fromProperty);      // 80, flag byte bit 0
 void MarkUpAttach_SetGroundAttachTarget(Agent* agent, bool fromProperty);     // 80
@@ -89,6 +102,10 @@ void MarkUpAttach_SetWallhugTarget(Agent* agent, bool fromProperty);          //
 // which the first is a box (flag 0x4000), else an air attach target.
 void MarkUpAttach_SetHandMatchTarget(Agent* agent, const MarkupItem* first, const MarkupItem* second,
                                      const AttachPose& pose);
+
+// Off a pillar, by the request type: 1 aligns the bone onto the stored
+// detach point at once, 2 installs a detach target, others do nothing.
+void MarkUpAttach_SetPillarDetachTarget(Agent* agent);
 
 // ---- Helpers ----
 // Index of the item in the list, 0 when absent.

@@ -95,8 +95,13 @@ struct PlayerAttachTuning {
     // How high above the feet a climb off a ladder's top looks for ground
     // (the ray goes down twice as far).
     float climbOffHeight;       // 88
+    // A pillar attach from the ground: how far below the attach point the
+    // player's root hangs, and how far above the hand bone the grab is.
+    int16_t pillarAttachHeight; // 92
+    int16_t pillarGrabHeight;   // 94
 };
-static_assert(sizeof(PlayerAttachTuning) == 92);
+static_assert(sizeof(PlayerAttachTuning) == 96);
+static_assert(offsetof(PlayerAttachTuning, pillarGrabHeight) == 94);
 inline constexpr uint32_t kPlayerAttachTuningOffset = 2112;
 static_assert(offsetof(PlayerObjectData, reserved2109) <= kPlayerAttachTuningOffset &&
               kPlayerAttachTuningOffset + sizeof(PlayerAttachTuning) <= offsetof(PlayerObjectData, clearanceProbeLength));

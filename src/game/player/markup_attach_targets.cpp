@@ -568,12 +568,6 @@ void MarkUpAttach_SetBoxPullUpTarget(Agent* agent, int32_t variant, bool fromPro
 
 // ---- The kinds of the attach entry itself ----
 
-void MarkUpAttach_SetEngagementTarget(Agent* agent, bool) { PLAYER_AttachToJumpTarget(agent->player, Vector3()); }
-void MarkUpAttach_SetVPoleAttachGroundTarget(Agent* agent, bool) {
-    PLAYER_AttachToJumpTarget(agent->player, Vector3());
-}
-void MarkUpAttach_SetPillarGroundTarget(Agent* agent, bool) { PLAYER_AttachToJumpTarget(agent->player, Vector3()); }
-
 void MarkUpAttach_KeepJumpTarget(Agent* agent, bool) {
     Player* p = agent->player;
     if (p->m_jumpTarget.item == nullptr) return;

@@ -329,3 +329,14 @@ void Ladder_GetHangPoint(const Player* player, Vector3& outHand, Vector3& outBod
 }
 
 bool Player_HangTest(const Instance*, Vector3&, const MarkupItem*, const Vector3&) { return false; }
+
+float Markup_HangFraction(const Player* player, const MarkupItem* ladder) {
+    const PlayerObjectData* data = DataOf(player);
+    const Instance* instance = InstanceOf(player);
+    Vector3 first;
+    if (data == nullptr || instance == nullptr || !(data->rungSpacing > 0.0f) ||
+        !MarkupItem::GetPolylinePoint(first, ladder, 0))
+        return 0.0f;
+    const float f = (first.z - (instance->position.z + data->rungBaseHeight)) / data->rungSpacing + 0.5f;
+    return std::isfinite(f) ? f : 0.0f;
+}

@@ -83,3 +83,7 @@ void Ladder_GetHangPoint(const Player* player, qel::Vector3& outHand, qel::Vecto
 // never.
 bool Player_HangTest(const Instance* instance, qel::Vector3& outDirection, const MarkupItem* item,
                      const qel::Vector3& point);
+// The player's place on a ladder in rungs from its first point: (point 0's z
+// - (instance z + rung offset)) / rung spacing + 1/2; 0 without a spacing,
+// an instance or the point.
+float Markup_HangFraction(const Player* player, const MarkupItem* ladder);

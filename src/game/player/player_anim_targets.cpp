@@ -60,14 +60,14 @@ qel::Quat AtYawQuat(float yaw) {
     return q;
 }
 
-void AtTraceApply(const Player* player, const char* kind, const Vector3& goal) {
+}  // namespace
+
+void AnimTarget_TraceApply(const Player* player, const char* kind, const Vector3& goal) {
     if (!qel::TraceEnabled("anim-target")) return;
     qel::TracePrint("anim-target", "pass %u player %d kind %s goal %.9g %.9g %.9g", gMainLoopPass,
                     PlayerManager::IndexOf(player), kind, static_cast<double>(goal.x), static_cast<double>(goal.y),
                     static_cast<double>(goal.z));
 }
-
-}  // namespace
 
 // ---- The animation table and track requests ----
 
@@ -309,7 +309,7 @@ void PrimAirAttachAnimTarget::Apply(AnimProcessor* processor) {
         for (int32_t i = 0; i < 3; ++i) processor->blendParams[i] = blends[i];
     }
     AlignPlayerToBone(processor, attachRotation, Vector3(hangPosition), entry != nullptr ? entry->bone : 0, mirror);
-    AtTraceApply(player, "air-attach", player != nullptr ? player->animTargetPosition : Vector3());
+    AnimTarget_TraceApply(player, "air-attach", player != nullptr ? player->animTargetPosition : Vector3());
     if (list == nullptr) return;
     if (blending && mirror) {
         AnimRequestList mirrored = *list;

@@ -22,6 +22,7 @@ struct Instance;
 struct MarkupAttachRecord;
 struct MarkupItem;
 struct PlayerAttachState;
+struct HandMatchRecord;
 
 // ---- The animation table and track requests ----
 
@@ -211,11 +212,20 @@ public:
     static constexpr float kFrameScale = 1.0f / kTrackTimePerFrame;
     static constexpr float kDefaultSpeed = 1.0f;
 
+    // Plays the list's requests in order up to and including the one that
+    // plays `current`'s animation, their playing time scaled by timeScale /
+    // x (every request of a list of three or more, the first of two) or, for
+    // a list of one, by the jump target's air time / x, while timeScale is
+    // above 0 (and x is not 0). Returns how many were played.
+    int32_t ApplyScaledRequests(const Player* player, AnimProcessor* processor, const AnimRequestList& list, float x,
+                                const AnimTrackRequest& current) const;
+
     InAirTrajectory trajectory;
     int32_t launchValue = 0;
     float elapsed = 0.0f;
     AnimRequestSet fitted;
     AnimTrackRequest chosen;
+    float timeScale = 0.0f;   // the flight's time scale (0: requests play at their own)
 };
 
 // The player's flight: time 0, `duration`, scale 1 and active; the
@@ -234,6 +244,119 @@ class HandMatchingFullAnimInterpTarget : public qel::AnimTarget {
 public:
     explicit HandMatchingFullAnimInterpTarget(const HandMatchRecord& record) : record(record) {}
     HandMatchRecord record;
+};
+
+// ---- Operations the attach targets share ----
+
+// The root translation the request's animation makes over its length (x, y,
+// z; w 0); zero without an animation.
+qel::Vector3& AnimTrack_GetRootOffset(qel::Vector3& out, const AnimTrackRequest& request);
+// The root rotation the request's animation makes over its length (from its
+// rotation vector); the identity without an animation.
+qel::Quat GetAnimRootRotation(const AnimTrackRequest& request);
+// Sets (mirrored) or clears the request's mirror bit, then appends a copy;
+// false, nothing appended, when the list is full.
+bool AnimRequestList_AddMirrored(AnimTrackRequest& request, AnimRequestList& list, bool mirrored);
+// Plays the list's requests on the processor in order (as
+// AnimTarget_ApplyTrackList); the last request's result: 1 when it plays an
+// animation, else 0. An empty list applies nothing and gives 0.
+int32_t AnimProcessor_ApplyRequestList(AnimProcessor* processor, const AnimRequestList& list);
+// The rotation with rows X, Y and `forward` built against `up` reversed: X =
+// -up x forward and Y = forward x X while forward.z is at most 0.99, else Y =
+// -up. A zero forward, or one along up, gives the identity.
+qel::Quat OrientationFromForwardAndUp(const qel::Vector3& forward, const qel::Vector3& up);
+// The bone alignment every climbing target ends on: the player's goal is
+// `position` less `boneOffset` turned by `rotation` (turned on by the bone's
+// bind orientation), stored as the player's anim-target position and
+// rotation and set as the processor's alignment target at the animation's end.
+void AnimTarget_AlignPlayer(AnimProcessor* processor, const qel::Quat& rotation, const qel::Vector3& position,
+                            const qel::Vector3& boneOffset, const qel::Quat& boneOrientation);
+// Of the candidate lists, the one whose hands lie nearest the target's
+// points: the two hand bones (`handBones`, left then right) at the start and,
+// moved by the summed root translation of the list's requests, at the end of
+// the list, in the world by the instance's frame, against the target's four
+// points (HandMatchRecord_Distance). The lowest score wins (a score that is
+// not a number never does); null without candidates.
+const AnimRequestList* HandMatching_ChooseRequestList(const AnimProcessor* processor, const qel::AnimTarget& candidates,
+                                                      const HandMatchRecord& target, const int32_t handBones[2]);
+// The "anim-target" trace line of a target's update: pass, player, kind and
+// goal position.
+void AnimTarget_TraceApply(const Player* player, const char* kind, const qel::Vector3& goal);
+
+// ---- The climbing targets ----
+
+// Hands on a ladder rung: the rung at the player's place on the ladder
+// (the player's current markup), held to the rungs below the reserved ones.
+class LadderRungAlignAnimTarget : public qel::AnimTarget {
+public:
+    void Apply(AnimProcessor* processor) override;
+    // The rung whose hold `boneHeight` above the feet reaches: the player's
+    // hang fraction plus (s / 2 - boneHeight) / s, truncated, in [0, rungs -
+    // reserved].
+    static int32_t ChooseRung(const Player* player, const MarkupItem* ladder, float boneHeight);
+    // The hands' point on rung r: p0 + (s r + o) a + c / 2 - d n (a up the
+    // ladder, c across it, n its normal); false without three points.
+    static bool RungGoal(const Player* player, const MarkupItem* ladder, int32_t rung, qel::Vector3& out,
+                         qel::Vector3& normal);
+};
+
+// Onto a vertical pole from the ground.
+class VPoleAttachGroundAnimTarget : public qel::AnimTarget {
+public:
+    explicit VPoleAttachGroundAnimTarget(Agent* agent) : agent(agent) {}
+    void Apply(AnimProcessor* processor) override;
+    // The goal for an animation whose root ends `rootOffset` (the player's
+    // frame) from the player: facing the pole beside its closest point when
+    // the pole stands within the vertical tolerance and the wall probe there
+    // answers, else the ground goal. `axis` the goal's facing axis.
+    static void ComputeGoal(Player* player, qel::Quat& rotation, qel::Vector3& position, qel::Vector3& axis,
+                            const qel::Vector3& rootOffset);
+    Agent* agent = nullptr;
+};
+// The goal facing the pole at `point`: the probe's wall direction (the
+// player's facing when it has none) turned back, the point moved off the pole
+// by the attach tuning's pole offset; false (outputs untouched) when the
+// probe finds no wall.
+bool VPole_FacePole(Player* player, qel::Quat& rotation, qel::Vector3& position, qel::Vector3& axis,
+                    const qel::Vector3& point);
+// The goal of a ground attach: where the animation's root offset takes the
+// player, at its own heading (the attach keeps the animation as it is).
+void GroundAttach_Goal(const Player* player, qel::Quat& rotation, qel::Vector3& position, qel::Vector3& axis,
+                       const qel::Vector3& rootOffset);
+// The markup parameter a pole attach stores once the closest point lies at or
+// past the pole's top.
+inline constexpr float kPoleTopParameter = 0.9999f;
+
+// Onto a pillar from the ground.
+class PillarAttachGroundAnimTarget : public qel::AnimTarget {
+public:
+    explicit PillarAttachGroundAnimTarget(Agent* agent) : agent(agent) {}
+    void Apply(AnimProcessor* processor) override;
+    Agent* agent = nullptr;
+};
+
+// Off a pillar: the next track starts moved so that its root ends on the
+// player's stored detach point.
+class PillarDetachAnimTarget : public qel::AnimTarget {
+public:
+    void Apply(AnimProcessor* processor) override;
+};
+
+// ---- Engagement ----
+
+// The walk into the engaged object's frame: of the candidate lists, the one
+// that ends nearest the engagement's goal.
+class EngagementAnimTarget : public qel::AnimTarget {
+public:
+    void Apply(AnimProcessor* processor) override;
+    // Scores each candidate list by |reached - goal| / D + |turned - Y| / 2 pi
+    // + length / 5000 (D the distance to the goal, 3-D with the engagement
+    // mode bits 0x30, else flat; Y the yaw still to turn); a list within 0.05
+    // of the best wins when it scores lower or plays shorter. Null without
+    // candidates.
+    static const AnimRequestList* ChooseApproach(const AnimProcessor* processor, const qel::AnimTarget& candidates,
+                                                 const Instance* player, const qel::Vector3& goalPosition,
+                                                 const qel::Quat& goalRotation, uint8_t modeByte);
 };
 
 template <typename T, typename... A>

@@ -28,6 +28,12 @@ float FlightPlayTime(const AnimTrackRequest& r) {
     return r.speed > 0.0f ? length / r.speed : 0.0f;
 }
 
+// The request's mirror bit as the processor mirrors (its length reads the
+// mirror variant, so the bit is set before the speed is fitted).
+void FlightMirrorBit(AnimTrackRequest& r, bool mirror) {
+    r.flags = static_cast<int16_t>(mirror ? (r.flags | kTrackRequestMirror) : (r.flags & ~kTrackRequestMirror));
+}
+
 }  // namespace
 
 void InAirAnimTarget::SetTrackSpeed(AnimTrackRequest& request, float from, float to) {
@@ -51,10 +57,10 @@ void InAirAnimTarget::FitTracks(Player*, const AnimRequestList& list, const Anim
     const float time = trajectory.time > 0.0f ? trajectory.time : 0.0f;
     if (list.count == 1) {
         AnimTrackRequest whole = list.tracks[0];
-        if (mirror) whole.flags = static_cast<int16_t>(whole.flags | kTrackRequestMirror);
+        FlightMirrorBit(whole, mirror);
         whole.startFrame = -1;
         SetTrackSpeedIfLonger(whole, 0.0f, time);
-        AnimRequestList_Add(fitted, whole);
+        AnimRequestList_AddMirrored(whole, fitted, mirror);
         return;
     }
     if (list.count < 3) {
@@ -67,28 +73,28 @@ void InAirAnimTarget::FitTracks(Player*, const AnimRequestList& list, const Anim
     AnimTrackRequest parts[3] = {list.tracks[0], list.tracks[1], list.tracks[2]};
     for (AnimTrackRequest& p : parts) {
         p.speed = kDefaultSpeed;
-        if (mirror) p.flags = static_cast<int16_t>(p.flags | kTrackRequestMirror);
+        FlightMirrorBit(p, mirror);
     }
     const float takeOff = AnimTrack_GetLength(parts[0]) * kFrameScale;
     const float landing = AnimTrack_GetLength(parts[2]) * kFrameScale;
     const float ends = takeOff + landing;
     if (time >= ends) {
         const float loop = time - ends;
-        AnimRequestList_Add(fitted, parts[0]);
+        AnimRequestList_AddMirrored(parts[0], fitted, mirror);
         if (loop > 0.0f && AnimTrack_GetLength(parts[1]) > 0.0f) {
             SetTrackSpeed(parts[1], takeOff, takeOff + loop);
-            AnimRequestList_Add(fitted, parts[1]);
+            AnimRequestList_AddMirrored(parts[1], fitted, mirror);
         }
-        AnimRequestList_Add(fitted, parts[2]);
+        AnimRequestList_AddMirrored(parts[2], fitted, mirror);
         return;
     }
     const float share = ends > 0.0f ? time / ends : 0.0f;
     if (takeOff > 0.0f && share > 0.0f) {
         SetTrackSpeed(parts[0], 0.0f, takeOff * share);
-        AnimRequestList_Add(fitted, parts[0]);
+        AnimRequestList_AddMirrored(parts[0], fitted, mirror);
     }
     if (share > 0.0f) SetTrackSpeed(parts[2], takeOff * share, time);
-    AnimRequestList_Add(fitted, parts[2]);
+    AnimRequestList_AddMirrored(parts[2], fitted, mirror);
 }
 
 float InAirAnimTarget::ChooseTrack(AnimTrackRequest& out, const AnimRequestList& list, float remaining) const {

@@ -1220,6 +1220,39 @@ public:
     // The previous animation request the weapon-effect record was updated
     // with by the last shot (-1 none).
     int32_t m_weaponEffectRequest = -1;
+    // ---- Attaching to markup from a jump target (player_attach_targets.cpp) ----
+    // Attaches to the horizontal `item` at `parameter` (held below its point
+    // count): the attach point there less `offset` turned with the
+    // instance, the segment's direction, the facing normal seen from the
+    // player ((0, 0, 1) when there is none) and `heading` wrapped to
+    // (-pi, pi]; the jump target is used up and the markup's listeners hear
+    // of the attach.
+    void AttachToHorizontalMarkup(MarkupItem* item, float parameter, const qel::Vector3& offset, float heading);
+    // The pillar frame: axis down segment 0 of the current markup (reversed
+    // start to end), right the instance's first matrix row made flat,
+    // forward = axis x right. False without a segment.
+    bool GetPillarAxes(qel::Vector3& right, qel::Vector3& forward, qel::Vector3& axis) const;
+    static qel::Quat OrientationFromForwardAndUp(const qel::Vector3& forward, const qel::Vector3& up);
+    // The in-air prediction's state: position, velocity, time along the
+    // flight and two values carried along.
+    struct InAirPrediction {
+        qel::Vector3 position, velocity;
+        float time = 0.0f;
+        float values[2] = {};
+    };
+    // Up to `steps` prediction steps from `state` (each a frame of the flight
+    // under the in-air gravity, never past the record's time to target),
+    // each copied over `state`; the record's flight takes each step's
+    // velocity (world and in the player's frame). Stops after a step that
+    // moved the position less than 5.0, the velocity less than 0.5 and the
+    // time less than 0.1; with `final` the instance takes the end position
+    // and velocity. Returns the steps run.
+    int32_t SimulateInAirSteps(MarkupAttachRecord& record, InAirPrediction& state, int32_t steps, bool final);
+    // The byte whose bits 0x10 and 0x20 make the engagement measure and keep
+    // heights in 3-D (the move mode byte the engagement alignment reads).
+    uint8_t EngagementModeByte() const { return moveModeByte; }
+    // Where a pillar detach ends: the stored detach point.
+    qel::Vector4 detachPoint;
 };
 
 // The respawn record a new player starts from: the stored record kept for

@@ -40,21 +40,6 @@ Vector4 V4(const Vector3& v) { return Vector4(v.x, v.y, v.z, 0.0f); }
 float Clamp(float v, float lo, float hi) { return v < lo ? lo : (v > hi ? hi : v); }
 bool Finite(const Vector3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
-// The rung alignment a climbing state without its own animation installs:
-// it holds no entries and changes nothing on its own.
-class LadderRungAlignAnimTarget : public qel::AnimTarget {
-public:
-    LadderRungAlignAnimTarget(int32_t count, const void* pointer, int32_t value)
-        : m_count(count), m_pointer(pointer), m_value(value) {}
-    int32_t Count() const { return m_count; }
-    const void* Pointer() const { return m_pointer; }
-    int32_t Value() const { return m_value; }
-
-private:
-    int32_t m_count;
-    const void* m_pointer;
-    int32_t m_value;
-};
 
 // The ladder the player climbs: its current markup item, else its jump
 // target's.
@@ -145,7 +130,7 @@ void PSCAF_E_Ladder_Enter(Agent* agent) {
     if (player == nullptr || agent->current == nullptr) return;
     const uint16_t kind = agent->current->animation.type;
     if (kind == kStateRunsProgram) {
-        PLAYER_SetAnimTarget(player, std::make_unique<LadderRungAlignAnimTarget>(0, nullptr, 2));
+        PLAYER_SetAnimTarget(player, PLAYER_NewAnimTarget<LadderRungAlignAnimTarget>());
         return;
     }
     if (kind != kStatePlaysAnimation) return;

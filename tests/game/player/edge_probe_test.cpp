@@ -12,6 +12,7 @@
 #include "core/memory/arena.h"
 #include "game/player/edge_probe.h"
 #include "game/player/markup_gathering.h"
+#include "game/player/player_anim_targets.h"
 #include "game/player/player_object_check.h"
 #include "objects/water_volume.h"
 #include "physics/body.h"
@@ -535,6 +536,38 @@ TEST_F(WallProbe, ContactsNearTheItemsSegmentLeaveTheForwardAxisMadePerpendicula
     EXPECT_FALSE(INSTANCE_ProbeWallNormal(instance, P, &out, near));
     EXPECT_EQ(out.x, 9.0f);
     instance->object = &entry;
+}
+
+TEST_F(WallProbe, APoleBesideAWallTakesTheGoalFacingTheWallAtThePolesPoint) {
+    // The wall facing +y at y = -20; an upright pole 8 in front of it, the
+    // player 42 further out.
+    TestMesh& m = Mesh();
+    WallFacingPlusY(m, -200, 200, -20, 200);
+    Place();
+    MarkupRecords records;
+    VQMarkupManager manager;
+    manager.AddMarkupRecords(records.One(1, {{0, -12, 0}, {0, -12, 100}}, 0x40000001), 1, 0xFFFFFFFFu, nullptr);
+    MarkupItem* pole = manager.FirstUsed();
+    player->m_support = pole;
+    instance->position = Vector3(0, 30, 0);
+    instance->rotation = Vector3(0, 0, 0);
+    qel::Quat rotation;
+    Vector3 position, axis;
+    VPoleAttachGroundAnimTarget::ComputeGoal(player, rotation, position, axis, Vector3(0, 0, 50));
+    EXPECT_NEAR(position.x, 0.0f, 1e-4f);
+    EXPECT_NEAR(position.y, -12.0f, 1e-4f) << "on the pole, not where the animation alone ends";
+    EXPECT_NEAR(position.z, 50.0f, 1e-4f);
+    EXPECT_NEAR(axis.y, 1.0f, 1e-4f) << "the wall's normal";
+    const Vector3 facing = qel::QuatRotated(rotation, Vector3(0, -1, 0));
+    EXPECT_NEAR(facing.y, -1.0f, 1e-4f) << "facing against it";
+    // Away from any wall the probe finds nothing: the ground goal.
+    instance->position = Vector3(0, 600, 0);
+    player->m_support = nullptr;
+    manager.AddMarkupRecords(records.One(1, {{0, 560, 0}, {0, 560, 100}}, 0x40000001), 1, 0xFFFFFFFFu, nullptr);
+    player->m_support = manager.FirstUsed();
+    VPoleAttachGroundAnimTarget::ComputeGoal(player, rotation, position, axis, Vector3(0, 0, 50));
+    EXPECT_NEAR(position.y, 600.0f, 1e-4f);
+    player->m_support = nullptr;
 }
 
 }  // namespace

@@ -873,7 +873,7 @@ TEST_F(Attach, AttachingToTheJumpTargetTakesItsItemPointAndDirections) {
     ASSERT_TRUE(PLAYER_AttachToJumpTarget(player, Vector3(0.0f, 5.0f, 0.0f), kPi / 2.0f));
     EXPECT_EQ(player->m_support, ledge);
     EXPECT_EQ(player->supportPosition, 0.5f);
-    EXPECT_EQ(player->attachPoint.y, -95.0f);
+    EXPECT_EQ(player->attachPoint.y, -105.0f) << "a horizontal item: the point at the parameter less the offset";
     EXPECT_EQ(player->m_attachSideOffset, kPi / 2.0f);
     EXPECT_NEAR(player->segmentDirection.x, -1.0f, 1e-6f) << "start to end of the segment";
     EXPECT_EQ(player->segmentDirection.z, 0.0f);
