@@ -15,7 +15,6 @@ namespace {
 
 PlayerAnimEventRecord s_eventRecords[kScratchEventRecords];
 int32_t s_nextEventRecord = 0;
-bool s_effectCommand44 = true;
 
 constexpr int32_t kEventEnded = 1;
 constexpr int32_t kEventLooped = 2;
@@ -101,34 +100,21 @@ void ToInstanceHandling(AnimProcessor* processor, int32_t track, int32_t kind, i
     INSTANCE_AnimCallback(&record);
 }
 
-bool IsGatedEffect(const Instruction& in) {
-    if (in.Class() != kEventClassEffect || in.size < sizeof(int16_t)) return false;
-    int16_t op;
-    std::memcpy(&op, in.bytes, sizeof op);
-    return op == kAnimEventGatedEffectOp;
-}
-
-// The full-body processor's instructions: an instruction with a gate applies
-// only while the section's gate names it.
-void FullBodyInstruction(AnimProcessor* processor, Player* player, int32_t track, int32_t kind, intptr_t code,
-                         intptr_t payload) {
-    const uint8_t gate = InstructionGate(code);
-    if (gate != 0 && gate != player->animInstructionGates[track & 3]) return;
-    const Instruction in = Read(code, payload);
-    switch (in.Class()) {
-        case kEventClassCommand: ToCommandHandler(processor, in); return;
-        case kEventClassEffect:
-            if (IsGatedEffect(in) && !s_effectCommand44) return;
-            ToInstanceHandling(processor, track, kind, code, in);
-            return;
-        default: ToInstanceHandling(processor, track, kind, code, in); return;
-    }
-}
-
+// Commands go to the animation-command handler, everything else (effects,
+// scripts, sounds) to the instance's event handling.
 void UpperBodyInstruction(AnimProcessor* processor, int32_t track, int32_t kind, intptr_t code, intptr_t payload) {
     const Instruction in = Read(code, payload);
     if (in.Class() == kEventClassCommand) ToCommandHandler(processor, in);
     else ToInstanceHandling(processor, track, kind, code, in);
+}
+
+// The full-body processor's: an instruction with a gate applies only while
+// the section's gate names it.
+void FullBodyInstruction(AnimProcessor* processor, Player* player, int32_t track, int32_t kind, intptr_t code,
+                         intptr_t payload) {
+    const uint8_t gate = InstructionGate(code);
+    if (gate != 0 && gate != player->animInstructionGates[track & 3]) return;
+    UpperBodyInstruction(processor, track, kind, code, payload);
 }
 
 void ControllerEnd(AnimProcessor* processor, intptr_t kind, intptr_t bone, uintptr_t mode) {
@@ -147,9 +133,6 @@ PlayerAnimEventRecord* ScratchRing_AllocEventRecord() {
     *r = PlayerAnimEventRecord{};
     return r;
 }
-
-void PLAYER_SetAnimEffectCommand44(bool on) { s_effectCommand44 = on; }
-bool PLAYER_AnimEffectCommand44() { return s_effectCommand44; }
 
 void PLAYER_AnimEvent0(AnimProcessor* processor, int32_t requestId, const void*, int32_t track, int32_t kind,
                        intptr_t a, intptr_t b, uintptr_t dataWord) {

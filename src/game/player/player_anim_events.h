@@ -3,8 +3,9 @@
 // the layer processors (2 and 4). Animation ends and queue ends become player
 // events (the message event queue, whose dispatch hands them to the state
 // control), bone-controller ends release their controllers, and event
-// instructions go to the animation-command handler, the effect code or the
-// instance's default handling.
+// instructions go to the animation-command handler or the instance's event
+// handling, which runs effect instructions (those of command 44 only while
+// the effect system's timed global state runs) and the rest.
 #pragma once
 #include <cstdint>
 
@@ -33,10 +34,6 @@ inline constexpr int32_t kPlayerEventAnimEnd = 21;           // no data
 inline constexpr int32_t kPlayerEventAnimFinished = 140;     // the record
 inline constexpr int32_t kPlayerEventAnimQueueEmpty = 141;   // the record
 inline constexpr int32_t kPlayerEventAnimInterrupted = 142;  // the record
-// The instruction command the effect code runs only while the switch is on.
-inline constexpr int16_t kAnimEventGatedEffectOp = 44;
-void PLAYER_SetAnimEffectCommand44(bool on);
-bool PLAYER_AnimEffectCommand44();
 // How long a bone controller an animation ends takes to fade (track time),
 // and how fast a layer processor's weight falls at its end (per frame unit).
 inline constexpr float kAnimEventControllerFade = 300.0f;

@@ -13,6 +13,7 @@
 #include "game/player/inventory.h"
 #include "game/player/player_anim_commands.h"
 #include "game/player/state_control.h"
+#include "instance/instance_events.h"
 #include "player_motion_fixture.h"
 
 namespace {
@@ -44,13 +45,15 @@ protected:
         intptr_t code = 0;
         intptr_t Payload() const { return reinterpret_cast<intptr_t>(bytes + kObjectEventHeaderSize); }
     };
-    static Entry MakeEntry(uint16_t cls, uint8_t gate, uint16_t opcode, int16_t argument) {
+    static Entry MakeEntry(uint16_t cls, uint8_t gate, uint16_t opcode, int16_t argument, uint8_t key = 0) {
         Entry e;
         const uint16_t header = static_cast<uint16_t>(cls | gate << kEventFilterShift | 1u << kEventExtraShift);
         std::memcpy(e.bytes, &header, sizeof header);
+        e.bytes[4] = key;
         std::memcpy(e.bytes + 8, &opcode, sizeof opcode);
         std::memcpy(e.bytes + 10, &argument, sizeof argument);
-        e.code = static_cast<intptr_t>(0xFF0000u | static_cast<uint32_t>(gate) << 8 | cls);
+        e.code = static_cast<intptr_t>(static_cast<uint32_t>(key) << 24 | 0xFF0000u | static_cast<uint32_t>(gate) << 8 |
+                                       cls);
         return e;
     }
 };
@@ -139,6 +142,36 @@ TEST_F(PlayerAnimEvents, AnInstructionAppliesWithoutAGateOrWithTheSectionsGate) 
             << "processor " << c.processor << " gate " << int(c.gate) << " section gate " << int(c.sectionGate)
             << " track " << c.track;
     }
+}
+
+int g_effectRuns = 0;
+bool g_timedStateRuns = false;
+
+TEST_F(PlayerAnimEvents, EffectInstructionsRunOnTheInstanceAndCommand44OnlyWhileTheTimedStateRuns) {
+    const InstanceEventHooks saved = INSTANCE_GetEventHooks();
+    InstanceEventHooks hooks = saved;
+    hooks.runEffectInstruction = [](Instance*, const void*, const uint8_t*, uint32_t, int32_t, bool) { ++g_effectRuns; };
+    hooks.timedGlobalStateRuns = [] { return g_timedStateRuns; };
+    INSTANCE_SetEventHooks(hooks);
+    struct Case {
+        int32_t processor;
+        uint8_t key;
+        bool timedState;
+        int32_t runs;
+    };
+    const Case cases[] = {
+        {0, 3, false, 1}, {0, 44, false, 0}, {0, 44, true, 1}, {1, 44, false, 0}, {1, 44, true, 1}, {1, 7, false, 1},
+    };
+    for (const Case& c : cases) {
+        g_effectRuns = 0;
+        g_timedStateRuns = c.timedState;
+        const Entry e = MakeEntry(kEventClassEffect, 0, 60, 0, c.key);   // op 60: an effect, no script op
+        const auto callback = c.processor == 0 ? &PLAYER_AnimEvent0 : &PLAYER_AnimEvent1;
+        callback(Processor(c.processor), 1, nullptr, 0, kAnimCallbackEvent, e.code, e.Payload(), 0);
+        EXPECT_EQ(g_effectRuns, c.runs) << "processor " << c.processor << " key " << int(c.key) << " timed "
+                                        << c.timedState;
+    }
+    INSTANCE_SetEventHooks(saved);
 }
 
 TEST_F(PlayerAnimEvents, LayerEndsFadeTheLayerAndOnlyTheUpperBodyUseReachesTheHandler) {
