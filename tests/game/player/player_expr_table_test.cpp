@@ -11,6 +11,8 @@
 #include "anim/anim_component.h"
 #include "anim/expr_evaluator.h"
 #include "core/math/random.h"
+#include "game/player/move_stick_filter.h"
+#include "game/player/player_targeting.h"
 #include "instance/markup_item.h"
 #include "player_motion_fixture.h"
 
@@ -224,6 +226,98 @@ TEST_F(PlayerExprTable, AttachAndTargetItemEntries) {
     player->m_jumpTarget.item = nullptr;
     player->m_jumpTarget.flags = 0;
     player->m_jumpTarget2.item = nullptr;
+}
+
+TEST_F(PlayerExprTable, MoveInputEntriesReadTheStickOfTheStateControl) {
+    MoveStickFilter* stick = player->MoveInput();
+    ASSERT_NE(stick, nullptr);
+    struct Angle {
+        float degrees;
+        bool left, right, back;   // entries 89 [45, 135], 90 [225, 315], 92 [135, 225]
+    };
+    const Angle angles[] = {
+        {0.0f, false, false, false},   {45.0f, true, false, false},  {90.0f, true, false, false},
+        {134.0f, true, false, false},  {180.0f, false, false, true}, {224.0f, false, false, true},
+        {270.0f, false, true, false},  {314.0f, false, true, false}, {350.0f, false, false, false},
+    };
+    for (const Angle& a : angles) {
+        stick->cameraRelativeHeading = a.degrees * 0.0174532924f;
+        EXPECT_EQ(Ask(89), a.left) << a.degrees;
+        EXPECT_EQ(Ask(90), a.right) << a.degrees;
+        EXPECT_EQ(Ask(92), a.back) << a.degrees;
+    }
+    struct Magnitude {
+        float magnitude, threshold;
+        bool above;
+    };
+    for (const Magnitude& m : {Magnitude{0.5f, 0.2f, true}, Magnitude{0.2f, 0.2f, false}, Magnitude{0.1f, 0.2f, false}}) {
+        stick->magnitude = m.magnitude;
+        stick->deadZone = m.threshold;
+        EXPECT_EQ(Ask(88), m.above) << m.magnitude << " over " << m.threshold;
+    }
+    struct Code {
+        int32_t stickCode, k;
+        bool match;   // k 2 and 3 trade places, 4 stays, anything else is 1
+    };
+    for (const Code& c : {Code{3, 2, true}, Code{2, 3, true}, Code{4, 4, true}, Code{1, 7, true}, Code{1, 2, false},
+                          Code{2, 2, false}}) {
+        stick->stickCode = c.stickCode;
+        EXPECT_EQ(Ask(72, {c.k}), c.match) << "code " << c.stickCode << " k " << c.k;
+    }
+    stick->magnitude = 0.0f;
+    stick->stickCode = 0;
+    stick->cameraRelativeHeading = 0.0f;
+}
+
+TEST_F(PlayerExprTable, PlayerWordEntries) {
+    // 62: no markup mode bit of 0x700.
+    player->m_markupMode = 0x800;
+    EXPECT_TRUE(Ask(62));
+    player->m_markupMode = 0x100;
+    EXPECT_FALSE(Ask(62));
+    player->m_markupMode = 0;
+    // 76 and 77: the limb mode.
+    for (uint8_t mode : {0, 1, 2}) {
+        player->m_limbMode = mode;
+        EXPECT_EQ(Ask(76), mode == 1) << int(mode);
+        EXPECT_EQ(Ask(77), mode == 2) << int(mode);
+    }
+    player->m_limbMode = 0;
+    // 74: property 145 (0.1 without one) above the compare value.
+    player->m_compareValue = 0.05f;
+    EXPECT_TRUE(Ask(74));
+    player->m_compareValue = 0.2f;
+    EXPECT_FALSE(Ask(74));
+    player->m_compareValue = 0.0f;
+    // 7: bit 26 of the flag word clear and no interaction.
+    player->m_flags = 0;
+    player->m_interaction = 0;
+    EXPECT_TRUE(Ask(7));
+    player->m_interaction = 3;
+    EXPECT_FALSE(Ask(7));
+    player->m_interaction = 0;
+    player->m_flags = 1u << 26;
+    EXPECT_FALSE(Ask(7));
+    player->m_flags = 0;
+    // 97: the targeting's state bit 0x4.
+    ASSERT_NE(player->m_targeting, nullptr);
+    player->m_targeting->SetFlag(2, true);
+    EXPECT_TRUE(Ask(97));
+    player->m_targeting->SetFlag(2, false);
+    EXPECT_FALSE(Ask(97));
+}
+
+TEST_F(PlayerExprTable, ContactDirectionAgainstTheSecondBoneMatrix) {
+    // cross(cross(up, v), v) always points down for a v off the vertical, so
+    // the answer is whether the bone's third row points down.
+    player->m_contactDir = qel::Vector4(1.0f, 0.0f, 0.5f, 0.0f);
+    EXPECT_FALSE(Ask(86)) << "the identity's third row points up";
+    instance->boneMatrices[1].m[2][2] = -1.0f;
+    EXPECT_TRUE(Ask(86));
+    player->m_contactDir = qel::Vector4(0.0f, 0.0f, 1.0f, 0.0f);
+    EXPECT_FALSE(Ask(86)) << "a vertical contact direction answers false";
+    instance->boneMatrices[1].m[2][2] = 1.0f;
+    player->m_contactDir = qel::Vector4(0.0f, 0.0f, 0.0f, 0.0f);
 }
 
 }  // namespace
