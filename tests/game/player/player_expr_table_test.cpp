@@ -5,12 +5,15 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <set>
 #include <vector>
 
+#include "../../instance/markup_test_support.h"
 #include "anim/anim_component.h"
 #include "anim/expr_evaluator.h"
 #include "core/math/random.h"
+#include "game/player/markup_attach_helpers.h"
 #include "game/player/move_stick_filter.h"
 #include "game/player/player_targeting.h"
 #include "instance/markup_item.h"
@@ -318,6 +321,36 @@ TEST_F(PlayerExprTable, ContactDirectionAgainstTheSecondBoneMatrix) {
     EXPECT_FALSE(Ask(86)) << "a vertical contact direction answers false";
     instance->boneMatrices[1].m[2][2] = 1.0f;
     player->m_contactDir = qel::Vector4(0.0f, 0.0f, 0.0f, 0.0f);
+}
+
+TEST_F(PlayerExprTable, FacingAlongTheSupportIsTighterPastTheSegmentsMiddle) {
+    MarkupRecords records;
+    auto manager = std::make_unique<VQMarkupManager>();
+    const qel::Vector3 f = PLAYER_Forward(instance);
+    const qel::Vector3 side(-f.y, f.x, 0.0f);
+    struct Case {
+        qel::Vector3 end;   // the segment runs from the origin to here
+        float position;
+        bool expect;
+    };
+    const Case cases[] = {
+        {qel::Vector3(100 * f.x, 100 * f.y, 0), 0.25f, true},   {qel::Vector3(100 * f.x, 100 * f.y, 0), 0.75f, true},
+        {qel::Vector3(100 * side.x, 100 * side.y, 0), 0.25f, true},
+        {qel::Vector3(100 * side.x, 100 * side.y, 0), 0.75f, false},   // d = 0 is not above 1 - cos 30
+        {qel::Vector3(-100 * f.x, -100 * f.y, 0), 0.25f, false},
+        {qel::Vector3(-100 * f.x, -100 * f.y, 0), 0.75f, false},
+    };
+    EXPECT_FALSE(Ask(14)) << "no support";
+    for (const Case& c : cases) {
+        MarkupRecord* record = records.One(0, {qel::Vector3(0, 0, 0), c.end});
+        manager->AddMarkupRecords(record, 1, 0xFFFFFFFFu, nullptr);
+        player->m_support = manager->FirstUsed();
+        ASSERT_NE(player->m_support, nullptr);
+        player->supportPosition = c.position;
+        EXPECT_EQ(Ask(14), c.expect) << c.end.x << " " << c.end.y << " at " << c.position;
+        player->m_support = nullptr;
+        manager = std::make_unique<VQMarkupManager>();
+    }
 }
 
 }  // namespace
