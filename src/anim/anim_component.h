@@ -282,6 +282,14 @@ public:
     void ReleaseAllTracks();
     void ClearPendingTime();
     void ClearWeightsFrom(int32_t i);
+    // Every weight of the track count to 0.
+    void ClearWeights() { ClearWeightsFrom(0); }
+    // Weight `slot` := value; a slot outside the track count is not written.
+    void SetWeight(int32_t slot, float value) {
+        if (weights != nullptr && slot >= 0 && slot < m_trackCount) weights[slot] = value;
+    }
+    // The id of the request the processor plays.
+    int32_t GetCurrentRequestId() const { return requestId; }
     // Each returns the track count.
     int32_t SetPlaybackRate(float rate);
     int32_t SetTime(float time);
@@ -437,6 +445,9 @@ public:
     const struct AnimBoneRange* rangeList = nullptr;   // null: every bone
     AnimBlendCallback blendCallback = nullptr;
     uintptr_t blendCallbackData = 0;
+    // The table 1 of expression natives this processor's programs call (see
+    // ExprNativeTable); null: the shared one. Not owned.
+    const struct ExprNativeTable* exprModule1 = nullptr;
     void SetBlendCallback(AnimBlendCallback callback, uintptr_t data) {
         blendCallback = callback;
         blendCallbackData = data;

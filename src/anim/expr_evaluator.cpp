@@ -142,7 +142,9 @@ ExprNative DefaultNative(int32_t table, int32_t index) {
     }
 }
 
-ExprNative Native(int32_t table, int32_t index) {
+ExprNative Native(const AnimProcessor* owner, int32_t table, int32_t index) {
+    if (table == 1 && owner != nullptr && owner->exprModule1 != nullptr)
+        if (ExprNative bound = owner->exprModule1->entries[index]) return bound;
     const ExprNative installed = table == 0 ? s_table0[index] : s_table1[index];
     return installed != nullptr ? installed : DefaultNative(table, index);
 }
@@ -351,7 +353,7 @@ bool ExprEvaluator::Run(int32_t depth) {
                 Fail("native outside its tables");
                 return false;
             }
-            if (ExprNative native = Native(table, index)) native(*this);
+            if (ExprNative native = Native(owner, table, index)) native(*this);
             break;
         }
         case kExprReturn: {

@@ -62,6 +62,12 @@ inline constexpr int32_t kExprNativeTable0Size = 7;
 inline constexpr int32_t kExprNativeTable1Size = 102;
 // Installs a native; null restores the default (below).
 void ExprEvaluator_SetNative(int32_t table, int32_t index, ExprNative native);
+// A table 1 of natives of its own, bound to the processors whose programs
+// use it (AnimProcessor::exprModule1): a processor bound to one calls its
+// entries, and an entry left null falls back to the table described below.
+struct ExprNativeTable {
+    ExprNative entries[kExprNativeTable1Size] = {};
+};
 
 // Table 0 by default:
 //   0 queue play: pops cross-fade frames (float, top), start frame (float),
@@ -141,6 +147,14 @@ public:
     bool Failed() const { return m_failed; }
 
     AnimProcessor* owner = nullptr;
+    // The processor's context record its natives read and set: a word, a
+    // float, an integer and a second word.
+    struct Context {
+        int32_t word = 0;
+        float value = 0.0f;
+        int32_t integer = 0;
+        int32_t second = 0;
+    } context;
     // The input word the program's natives read as their argument (callers
     // reset it before they start a play on the processor).
     int32_t input = 0;

@@ -324,4 +324,21 @@ TEST(ExprEvaluator, RateInterpolationAndTrackTimeNativesWorkOnTheOwner) {
     EXPECT_EQ(p.rateInterpolationEnd, 2.0f);
 }
 
+TEST(ExprEvaluator, AProcessorsOwnTable1AnswersAndItsEmptyEntriesFallBack) {
+    const uint32_t push = Op(kExprPushWord);
+    ExprNativeTable table;
+    table.entries[7] = [](ExprEvaluator& e) { e.PushInt(70); };
+    Program own({push, 1, push, 7, Op(kExprNative), push, 1, push, 8, Op(kExprNative), Op(kExprReturn)});
+    AnimProcessor bound, shared;
+    bound.exprModule1 = &table;
+    ExprEvaluator e(&bound);
+    ASSERT_TRUE(e.Call(own.header, 0));
+    EXPECT_FALSE(e.PopBool()) << "entry 8 is not in the processor's table: the shared default";
+    EXPECT_EQ(e.PopInt(), 70);
+    ExprEvaluator f(&shared);
+    ASSERT_TRUE(f.Call(own.header, 0));
+    EXPECT_FALSE(f.PopBool());
+    EXPECT_FALSE(f.PopBool()) << "a processor without a table of its own keeps the shared one";
+}
+
 }  // namespace

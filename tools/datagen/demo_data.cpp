@@ -278,6 +278,13 @@ void AddDemoLevelObjects(ArchiveWriter& archive) {
     // Entry 1, the second idle variation, plays the same still pose.
     player.animCount = 2;
     player.animIds = {kDemoPlayerIdleAnimationId, kDemoPlayerIdleAnimationId};
+    // The idle state's request: the idle animation on four direction tracks
+    // (events on the first only), looping, weighted by blend type 27.
+    ObjectDefinitionSpec::AnimRequestSpec idleBlend;
+    idleBlend.record.playMode = kAnimPlayLoop;
+    idleBlend.record.blendType = kDemoIdleBlendType;
+    idleBlend.entries = {{0, 1, 0}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}};
+    player.animRequests = {idleBlend};
     ResFileSpec playerFile;
     playerFile.sections = {BuildAnimationSection(DemoPlayerIdleAnimation()),
                            BuildObjectSection(kDemoPlayerObjectId, player)};

@@ -70,7 +70,7 @@ void LayoutAgent(SectionLayout& layout, uint32_t at, const AgentSpec& agent, uin
             const SCStateSpec& s = agent.states[i];
             SCState record{};
             record.number = -1;
-            record.animation = AnimRequestRecord{0, s.animation};
+            record.animation = AnimRequestRecord{s.animationType, s.animation};
             record.parent = s.parent;
             record.forceProperties = s.forceProperties;
             record.propertyCount = static_cast<uint16_t>(s.properties.size());
@@ -539,7 +539,10 @@ PlayerDataSpec DemoPlayerData() {
     };
     SCStateSpec idle;
     idle.name = "demo_idle";
-    idle.animation = 0;   // the idle animation (the object's entry 0)
+    // The idle animation: request 0 of the object, a type-27 blend of four
+    // direction tracks, with the blend parameters the state fixes (below).
+    idle.animation = kDemoIdleBlendRequest;
+    idle.animationType = kAnimPlayRequest;
     idle.transitions = {1};
     idle.activities = {4};   // idle variations
     SCStateSpec pressed;
@@ -552,6 +555,9 @@ PlayerDataSpec DemoPlayerData() {
     constexpr int16_t kPropertyPlaybackRate = 26;
     constexpr int16_t kPropertyTypeBool = 2;
     body.states[0].properties.push_back(SCProperty{kPropertyCriticalSection, kPropertyTypeBool, 0});
+    constexpr int16_t kPropertyBlendParameter0 = 58;
+    body.states[0].properties.push_back(FloatProperty(kPropertyBlendParameter0, kDemoIdleBlendParameters[0]));
+    body.states[0].properties.push_back(FloatProperty(kPropertyBlendParameter0 + 1, kDemoIdleBlendParameters[1]));
     body.states[1].properties = {SCProperty{kPropertyCriticalSection, kPropertyTypeBool, 1},
                                  FloatProperty(kPropertyPlaybackRate, 1.5f)};
     AgentSpec upper;
@@ -567,6 +573,8 @@ PlayerDataSpec DemoPlayerData() {
     PlayerIdleEntry variation{0, 0, 0.0f, 0.0f, 0.0f, 100, 20.0f, 0, 0, AnimRequestRecord{0, 0}};
     spec.idles = {variation, variation};
     spec.idles[1].animation.id = 1;
+    // The first variation plays the idle state's own blend request.
+    spec.idles[0].animation = AnimRequestRecord{kAnimPlayRequest, kDemoIdleBlendRequest};
     // The body: a capsule 180 high and 30 wide in a 60 x 60 x 180 extent,
     // full health, the pad's own dead zone, query boxes of 80 and 120, a
     // 45-degree slope limit, 30 s of breath and one move-input record.

@@ -20,6 +20,7 @@ struct SCStateSpec {
     std::vector<int16_t> activities;
     std::vector<int16_t> transitions;
     std::vector<int16_t> requests;
+    uint16_t animationType = 0;   // kAnimPlayEntry: `animation` is a list entry; kAnimPlayRequest: a request
 };
 
 struct SCTransitionSpec {
@@ -230,6 +231,12 @@ inline constexpr uint32_t kDemoStateMessageId = 600;
 inline constexpr int16_t kDemoTakeOffFrames = 45;
 inline constexpr int16_t kDemoJumpFrames = 5;
 inline constexpr int16_t kDemoAirFrames = 30;
+// "demo_idle" plays request kDemoIdleBlendRequest of the player object (a
+// type-27 blend of four direction tracks: back, left, right, forward) with
+// blend parameters 58 and 59 fixed at these values.
+inline constexpr uint16_t kDemoIdleBlendRequest = 0;
+inline constexpr uint8_t kDemoIdleBlendType = 27;
+inline constexpr float kDemoIdleBlendParameters[2] = {0.3f, 0.6f};
 PlayerDataSpec DemoPlayerData();
 
 }  // namespace datagen

@@ -8,6 +8,7 @@
 #include "core/math/vector.h"
 #include "instance/instance_handle.h"
 
+class AnimProcessor;
 class Body;
 class Sense;
 struct Instance;
@@ -58,6 +59,9 @@ public:
 class PlayerPartRanges {
 public:
     void Update() {}
+    // The processor whose blend weights were asked for last.
+    void SetProcessor(AnimProcessor* p) { processor = p; }
+    AnimProcessor* processor = nullptr;
 };
 
 // The engagement helper: the player's sense (one stimulus per stimulus

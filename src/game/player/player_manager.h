@@ -1253,6 +1253,18 @@ public:
     uint8_t EngagementModeByte() const { return moveModeByte; }
     // Where a pillar detach ends: the stored detach point.
     qel::Vector4 detachPoint;
+    // ---- What the animation callbacks read and clear (player_anim_events.cpp) ----
+    // The upper-body state word the upper-body processor's event records
+    // carry: the first of the two words while the selector is set, else the
+    // word the pointer names (0 without one).
+    int32_t upperBodyWords[2] = {0, 0};
+    int32_t upperBodySelector = 0;
+    const int32_t* upperBodyWordPointer = nullptr;
+    // Per section of the full-body processor: the instruction gate an
+    // instruction's second byte must match (0: only ungated instructions
+    // apply) and the pending word event type 5 clears.
+    uint8_t animInstructionGates[4] = {0, 0, 0, 0};
+    int32_t animSectionPending[4] = {0, 0, 0, 0};
 };
 
 // The respawn record a new player starts from: the stored record kept for

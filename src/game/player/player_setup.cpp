@@ -16,7 +16,10 @@
 #include "game/combat/instance_health.h"
 #include "game/player/global_player_block.h"
 #include "game/player/player_anim_commands.h"
+#include "game/player/player_anim_events.h"
 #include "game/player/player_anim_steps.h"
+#include "game/player/player_blend_weights.h"
+#include "game/player/player_expr_table.h"
 #include "game/player/player_components.h"
 #include "game/player/player_manager.h"
 #include "game/player/player_message.h"
@@ -125,6 +128,7 @@ void SetUpBlendCallbacks(Instance* instance) {
         if (AnimProcessor* p = Processor(instance, i))
             p->SetBlendCallback(&PLAYER_BlendCallback, reinterpret_cast<uintptr_t>(instance));
     }
+    PLAYER_BindExprTable(instance);
 }
 
 void ReserveWorkArrays() {
@@ -195,34 +199,7 @@ int32_t PLAYER_CountHeldPlayers() {
 void PLAYER_SetSharedView(bool on) { s_sharedView = on; }
 bool PLAYER_IsSharedView() { return s_sharedView; }
 
-namespace {
-
-// An instruction event of a track: with no gate in force only instructions
-// without one (second byte 0) apply; a command (first byte 2) whose data holds
-// a whole instruction goes to the animation-command handler.
-void RouteInstruction(AnimProcessor* processor, int32_t kind, intptr_t code, intptr_t payload) {
-    if (kind != kAnimCallbackEvent || processor == nullptr || ((code >> 8) & 0xFF) != 0) return;
-    if ((code & 0xFF) != kEventClassCommand) return;
-    uint16_t header = 0;
-    if (EventPayloadSize(code, payload, header) < sizeof(PlayerAnimInstruction)) return;
-    PlayerAnimInstruction instruction;
-    std::memcpy(&instruction, reinterpret_cast<const void*>(payload), sizeof instruction);
-    PLAYER_AnimCommand(processor, &instruction, 0);
-}
-
-}  // namespace
-
-void PLAYER_AnimEvent0(AnimProcessor* processor, int32_t, const void*, int32_t, int32_t kind, intptr_t a, intptr_t b,
-                       uintptr_t) {
-    RouteInstruction(processor, kind, a, b);
-}
-void PLAYER_AnimEvent1(AnimProcessor* processor, int32_t, const void*, int32_t, int32_t kind, intptr_t a, intptr_t b,
-                       uintptr_t) {
-    RouteInstruction(processor, kind, a, b);
-}
-void PLAYER_AnimEventLayer(AnimProcessor*, int32_t, const void*, int32_t, int32_t, intptr_t, intptr_t, uintptr_t) {}
 void PLAYER_AnimEventLayer3(AnimProcessor*, int32_t, const void*, int32_t, int32_t, intptr_t, intptr_t, uintptr_t) {}
-bool PLAYER_BlendCallback(const AnimBlendCallbackRecord&, uintptr_t) { return false; }
 void PLAYER_EmptyAnimUpdate(void*) {}
 
 const PlayerInputCurveSet& PLAYER_GetInputCurves() { return s_inputCurves; }
@@ -449,7 +426,6 @@ void PLAYER_InstallClassHandlers() {
     COLLISION_SetInteractionObjectLookup(&PLAYER_InteractionObject);
     SC_SetStateHook(&TraceStateChange);
     PLAYER_InstallAnimTargetRoutine();
-    PLAYER_InstallAnimationQueries();
     JumpPacketMid::s_receiveHandler = &PLAYER_ApplyJumpPacketMid;
     PLAYER_InstallAttachPackets();
     LimboPacket::s_receiveHandler = &PLAYER_ReceiveLimbo;

@@ -6,6 +6,8 @@
 #include <cstdint>
 
 #include "anim/anim_component.h"
+#include "game/player/player_anim_events.h"
+#include "game/player/player_blend_weights.h"
 
 struct Instance;
 class Player;
@@ -62,15 +64,10 @@ struct PlayerInputCurveSet {
 void PLAYER_ResetInputCurves();
 const PlayerInputCurveSet& PLAYER_GetInputCurves();
 
-// The set-up's animation callbacks. Least bodies until the animation
-// callbacks are built: the events are ignored (but for the instruction
-// events of processors 0 and 1, whose commands reach the animation-command
-// handler), the blend weights are the table's.
-void PLAYER_AnimEvent0(AnimProcessor*, int32_t, const void*, int32_t, int32_t, intptr_t, intptr_t, uintptr_t);
-void PLAYER_AnimEvent1(AnimProcessor*, int32_t, const void*, int32_t, int32_t, intptr_t, intptr_t, uintptr_t);
-void PLAYER_AnimEventLayer(AnimProcessor*, int32_t, const void*, int32_t, int32_t, intptr_t, intptr_t, uintptr_t);
+// The set-up's animation callbacks (player_anim_events.h, player_blend_weights.h);
+// the third layer's is a least body until its owner is built: it ignores
+// every event.
 void PLAYER_AnimEventLayer3(AnimProcessor*, int32_t, const void*, int32_t, int32_t, intptr_t, intptr_t, uintptr_t);
-bool PLAYER_BlendCallback(const AnimBlendCallbackRecord& record, uintptr_t data);
 void PLAYER_EmptyAnimUpdate(void* data);
 // The health component's callbacks (player_damage.cpp). Before the damage:
 // a dead player takes none, a blocked hit none (the block effect shows and

@@ -12,6 +12,7 @@
 #include "instance/instance.h"
 #include "instance/instance_message.h"
 #include "instance/instance_pool.h"
+#include "game/player/player_anim_events.h"
 #include "net/grapple_packets.h"
 #include "net/network_manager.h"
 #include "net/packets.h"
@@ -85,7 +86,9 @@ const PlayerEvent* PlayerStateControl::HandleMessage(Player* player, const Playe
     const int32_t id = message->id;
     if (id >= kAnimationEndFirst && id <= kAnimationEndLast) {
         // Used up when the state control took the end; else it goes on at once.
-        if (!OnAnimationEnd(static_cast<int32_t>(message->data))) return nullptr;
+        // The data is the end's record (the processor it came from), or none.
+        const auto* record = reinterpret_cast<const PlayerAnimEventRecord*>(message->data);
+        if (!OnAnimationEnd(record != nullptr ? record->processor : 0)) return nullptr;
         return message;
     }
     switch (id) {

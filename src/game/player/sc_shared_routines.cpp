@@ -24,8 +24,6 @@
 
 namespace {
 
-constexpr int32_t kNativeOnHorizontalLedge = 47;
-constexpr int32_t kNativeCanContinueAlongMarkup = 87;
 constexpr int32_t kPropertyMarkupDirection = 133;
 constexpr int32_t kMarkupDirectionOn = 52;   // property 133's value when moving on along the item
 constexpr float kLookAhead = 0.1f;
@@ -48,15 +46,6 @@ int32_t Floor(float f) {
     // Positions outside the integer range name no segment.
     if (!(f > -2147483648.0f && f < 2147483648.0f)) return -1;
     return static_cast<int32_t>(std::floor(f));
-}
-
-const Player* PlayerOfEvaluator(const ExprEvaluator& e) {
-    return e.owner != nullptr ? INSTANCE_GetPlayer(e.owner->instance) : nullptr;
-}
-
-void NativeOnHorizontalLedge(ExprEvaluator& e) { e.PushBool(Anim_IsOnHorizontalLedge(PlayerOfEvaluator(e))); }
-void NativeCanContinueAlongMarkup(ExprEvaluator& e) {
-    e.PushBool(Anim_CanContinueAlongMarkup(PlayerOfEvaluator(e)));
 }
 
 }  // namespace
@@ -107,11 +96,6 @@ bool Anim_CanContinueAlongMarkup(const Player* player) {
     const bool offTheEnd = p < 0.0f || p > static_cast<float>(current->segmentCount);
     if (offTheEnd || next == current) return Markup_SegmentIsShort(next, Floor(player->pendingSupportPosition));
     return Markup_SegmentIsShort(current, Floor(p));
-}
-
-void PLAYER_InstallAnimationQueries() {
-    ExprEvaluator_SetNative(1, kNativeOnHorizontalLedge, &NativeOnHorizontalLedge);
-    ExprEvaluator_SetNative(1, kNativeCanContinueAlongMarkup, &NativeCanContinueAlongMarkup);
 }
 
 MeterDisplay& Meter_Display() { return g_meterDisplay; }

@@ -16,8 +16,8 @@ struct MarkupItem;
 // item become none. Without a current item only the previous one is dropped.
 void Player_ReleaseMarkup(Player* player);
 
-// The animation programs' markup questions (module 1 of the expression
-// evaluator): 47 the player hangs from a horizontal ledge (player flag
+// The animation programs' markup questions (entries of the player's table
+// of expression natives, player_expr_table.h): 47 the player hangs from a horizontal ledge (player flag
 // 0x8000000 and the support level enough), 87 the player can go on along its
 // markup (see the .cpp). A player without the records asked for answers false.
 inline constexpr float kMarkupShortSegment = 158.02f;
@@ -30,8 +30,6 @@ bool Anim_CanContinueAlongMarkup(const Player* player);
 bool Markup_SegmentIsShort(const MarkupItem* item, int32_t segment);
 // Set by the markup code while the player may go on past a long segment.
 extern bool g_markupContinueAllowed;
-// Installs natives 47 and 87 into the evaluator's player table.
-void PLAYER_InstallAnimationQueries();
 
 // The meter the HUD shows: the value kept between 0 and the maximum of its
 // owner's object data (float at +1340), its fraction of that maximum (0 for

@@ -2779,3 +2779,32 @@ TEST_F(GameRunTest, TheAimStickMakesTheDemoPlayerAimUntilItIsReleased) {
     EXPECT_TRUE(firstAim == 20 || firstAim == 21) << firstAim;
     EXPECT_TRUE(lastAim == 59 || lastAim == 60) << lastAim;
 }
+
+// The demo player's idle is a type-27 blend of four direction tracks with
+// its parameters fixed at (0.3, 0.6): forward takes 0.6/0.9, right 0.3/0.9.
+TEST_F(GameRunTest, TheDemoIdleBlendsItsDirectionTracksByTheStatesParameters) {
+    std::string errors;
+    ASSERT_EQ(RunToEnd({}, {{"VEMRA_FRAMES", "60"}, {"VEMRA_TRACE", "player-blend"}}, &errors), 0) << errors;
+    std::istringstream in(errors);
+    int32_t lines = 0;
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind("trace player-blend ", 0) != 0) continue;
+        unsigned pass = 0;
+        int player = -1, type = -1;
+        float p[3] = {}, w[4] = {};
+        ASSERT_EQ(std::sscanf(line.c_str(), "trace player-blend pass %u player %d type %d p %f %f %f w %f %f %f %f", &pass,
+                              &player, &type, &p[0], &p[1], &p[2], &w[0], &w[1], &w[2], &w[3]),
+                  10)
+            << line;
+        ++lines;
+        EXPECT_EQ(player, 0) << line;
+        EXPECT_EQ(type, 27) << line;
+        EXPECT_FLOAT_EQ(p[0], 0.3f) << line;
+        EXPECT_FLOAT_EQ(p[1], 0.6f) << line;
+        EXPECT_NEAR(w[0], 0.0f, 1e-6f) << "back: " << line;
+        EXPECT_NEAR(w[1], 0.0f, 1e-6f) << "left: " << line;
+        EXPECT_NEAR(w[2], 0.3f / 0.9f, 1e-5f) << "right: " << line;
+        EXPECT_NEAR(w[3], 0.6f / 0.9f, 1e-5f) << "forward: " << line;
+    }
+    EXPECT_GE(lines, 1) << errors;
+}

@@ -1,0 +1,322 @@
+#include "game/player/player_expr_table.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "anim/anim_component.h"
+#include "core/math/random.h"
+#include "core/math/vector.h"
+#include "game/player/markup_attach_helpers.h"
+#include "game/player/move_stick_filter.h"
+#include "game/player/player_manager.h"
+#include "game/player/player_targeting.h"
+#include "game/player/sc_shared_routines.h"
+#include "game/player/state_control.h"
+#include "instance/instance.h"
+#include "instance/markup_item.h"
+
+namespace {
+
+constexpr uint32_t kInstanceFlagAttachItemAsSupport = 0x10000;
+constexpr uint32_t kSupportFlagsAny = 0x4f488000;
+constexpr uint32_t kItemFlagLastSupport = 0x80000;
+constexpr uint32_t kItemFlagMarkupQuery = 0x8000;
+constexpr uint32_t kOwnerFlagPlayer = 0x8;
+constexpr uint32_t kMarkupModeBits = 0x700;
+constexpr int32_t kPropertyCompare = 145;
+constexpr float kCompareDefault = 0.1f;
+constexpr float kTurn = 6.2831855f;
+constexpr float kCos30 = 0.866025388f;
+constexpr float kExprDegreesPerRadian = 57.2957795f;
+constexpr int32_t kTargetingStateBit = 2;   // state word bit 0x4
+
+uint8_t s_globalFlag = 0;
+
+Instance* InstanceOf(const ExprEvaluator& e) { return e.owner != nullptr ? e.owner->instance : nullptr; }
+
+// Every query answers false for an instance without a player.
+template <bool (*Ask)(const Player&, ExprEvaluator&)>
+void PlayerQuery(ExprEvaluator& e) {
+    const Player* p = PLAYER_OfEvaluator(e);
+    e.PushBool(p != nullptr && Ask(*p, e));
+}
+
+const Player* FirstOtherPlayer(const Player& player) {
+    for (int32_t i = 0; i < PlayerManager::GetPlayerCount(); ++i) {
+        const Player* other = PlayerManager::GetPlayer(i);
+        if (other != nullptr && other != &player) return other;
+    }
+    return nullptr;
+}
+
+int32_t JumpTargetKind(const Player& p) { return p.m_jumpTarget.kind; }
+uint32_t JumpTargetFlags(const Player& p) { return p.m_jumpTarget.flags; }
+const MarkupItem* JumpTargetItem(const Player& p) { return p.m_jumpTarget.item; }
+const MarkupItem* JumpTarget2Item(const Player& p) { return p.m_jumpTarget2.item; }
+
+template <int32_t Kind>
+bool KindIs(const Player& p, ExprEvaluator&) { return JumpTargetKind(p) == Kind; }
+template <uint32_t Bits>
+bool AttachFlagsAny(const Player& p, ExprEvaluator&) { return (JumpTargetFlags(p) & Bits) != 0; }
+
+// ---- setters and context ----
+void SetAnimRequest(ExprEvaluator& e) {
+    if (Player* p = PLAYER_OfEvaluator(e)) p->m_animRequest = 1;
+}
+void ClearAnimRequest(ExprEvaluator& e) {
+    if (Player* p = PLAYER_OfEvaluator(e)) p->m_animRequest = 0;
+}
+void Empty(ExprEvaluator&) {}
+void False(ExprEvaluator& e) { e.PushBool(false); }
+void PushZero(ExprEvaluator& e) { e.PushInt(0); }
+void StoreInteger(ExprEvaluator& e) {
+    const int32_t n = e.PopInt();
+    if (!e.Failed()) e.context.integer = n;
+}
+void ContextWord(ExprEvaluator& e) { e.PushInt(e.context.word); }
+void ContextSecond(ExprEvaluator& e) { e.PushInt(e.context.second); }
+void ContextTurn(ExprEvaluator& e) { e.PushFloat(e.context.value / kTurn); }
+void SetGlobalFlag(ExprEvaluator&) { s_globalFlag = 1; }
+
+// 2: bit (24 - n) of the player's flag word; n above 9, and n below -7 (a
+// shift past the word), answer false.
+void DataFlag(ExprEvaluator& e) {
+    const int32_t n = e.PopInt();
+    if (e.Failed()) return;
+    const Player* p = PLAYER_OfEvaluator(e);
+    const int32_t bit = 24 - n;
+    e.PushBool(p != nullptr && n <= 9 && bit < 32 && ((p->m_flags >> bit) & 1u) != 0);
+}
+
+bool NoInteraction(const Player& p, ExprEvaluator&) {
+    return ((p.m_flags >> 26) & 1u) == 0 && p.m_interaction == 0;
+}
+
+// 14: the support's segment at the player's place along it against the
+// instance's facing, with a tighter test past the segment's middle.
+bool FacingAlongSupport(const Player& p, ExprEvaluator&) {
+    const MarkupItem* item = p.m_support;
+    if (item == nullptr || p.m_instance == nullptr || !std::isfinite(p.supportPosition)) return false;
+    const float position = std::clamp(p.supportPosition, 0.0f, static_cast<float>(item->segmentCount));
+    const int32_t segment = std::min(static_cast<int32_t>(position), std::max(item->segmentCount - 1, 0));
+    qel::Vector3 a, b;
+    if (!MarkupItem::GetSegment(item, segment, a, b)) return false;
+    qel::Vector3 dir(b.x - a.x, b.y - a.y, b.z - a.z);
+    const float length = std::sqrt(qel::Vector3Dot(dir, dir));
+    if (!(length > 0.0f)) return false;
+    dir = qel::Vector3(dir.x / length, dir.y / length, dir.z / length);
+    const float d = qel::Vector3Dot(dir, PLAYER_Forward(p.m_instance));
+    const float fraction = position - std::floor(position);
+    return fraction > 0.5f ? d > 1.0f - kCos30 : d > -kCos30;
+}
+
+bool KindClimb(const Player& p, ExprEvaluator&) {
+    const int32_t k = JumpTargetKind(p);
+    return k == 3 || k == 39 || k == 40 || k == 41;
+}
+bool KindRange102(const Player& p, ExprEvaluator&) {
+    const int32_t k = JumpTargetKind(p);
+    return k >= 102 && k <= 104;
+}
+bool LastSupportFlagged(const Player& p, ExprEvaluator&) {
+    return p.previousSupport != nullptr && (p.previousSupport->flags & kItemFlagLastSupport) != 0 && JumpTargetKind(p) == 16;
+}
+bool JumpTargetMode4(const Player& p, ExprEvaluator&) { return JumpTargetItem(p) != nullptr && p.m_jumpTarget.mode == 4.0f; }
+bool JumpTargetKind44Free(const Player& p, ExprEvaluator&) { return JumpTargetKind(p) == 44 && JumpTargetItem(p) == nullptr; }
+bool MoveFlag20(const Player& p, ExprEvaluator&) { return ((p.m_flags >> 20) & 1u) != 0; }
+bool MarkupModeFree(const Player& p, ExprEvaluator&) { return (p.m_markupMode & kMarkupModeBits) == 0; }
+bool SupportFlagged(const Player& p, ExprEvaluator&) {
+    const MarkupItem* item = p.m_support;
+    if (item == nullptr && p.m_instance != nullptr && (p.m_instance->flags & kInstanceFlagAttachItemAsSupport) != 0)
+        item = JumpTargetItem(p);
+    return item != nullptr && (item->flags & kSupportFlagsAny) != 0;
+}
+bool MarkupFlag8000(const Player& p, ExprEvaluator&) {
+    return p.m_support != nullptr && (p.m_support->flags & kItemFlagMarkupQuery) != 0;
+}
+
+// 72: the stick's direction code against k (2 and 3 trade places); k is
+// popped whether or not there is a player to ask.
+void StickCode(ExprEvaluator& e) {
+    const int32_t k = e.PopInt();
+    if (e.Failed()) return;
+    const Player* p = PLAYER_OfEvaluator(e);
+    const int32_t mapped = k == 2 ? 3 : (k == 3 ? 2 : (k == 4 ? 4 : 1));
+    const MoveStickFilter* input = p != nullptr ? p->MoveInput() : nullptr;
+    e.PushBool(input != nullptr && input->stickCode == mapped);
+}
+bool CompareProperty(const Player& p, ExprEvaluator&) {
+    bool found = false;
+    float x = p.GetSCPropertyFloat(kPropertyCompare, 0, &found);
+    if (!found) x = p.GetSCPropertyFloat(kPropertyCompare, 1, &found);
+    if (!found) x = kCompareDefault;
+    return x > p.m_compareValue;
+}
+// 75: a chance of a in r; a negative range counts as 1, a range of 0 (no
+// chance to draw from) answers false.
+void Chance(ExprEvaluator& e) {
+    int32_t r = e.PopInt();
+    const int32_t a = e.PopInt();
+    if (e.Failed()) return;
+    if (r < 0) r = 1;
+    e.PushBool(PLAYER_OfEvaluator(e) != nullptr && r != 0 && qel::Rand() % r < std::min(r, a));
+}
+template <uint8_t Mode>
+bool LimbMode(const Player& p, ExprEvaluator&) { return p.m_limbMode == Mode; }
+bool ArcHeight(const Player& p, ExprEvaluator&) {
+    const Agent* body = p.m_stateControl != nullptr ? p.m_stateControl->GetAgent(0) : nullptr;
+    return body != nullptr && p.TestArcHeight(body->motion.arc);
+}
+bool HasAttachItem(const Player& p, ExprEvaluator&) { return JumpTargetItem(p) != nullptr; }
+bool HasTargetItem(const Player& p, ExprEvaluator&) { return JumpTarget2Item(p) != nullptr; }
+bool TargetIsSupport(const Player& p, ExprEvaluator&) { return JumpTarget2Item(p) != nullptr && JumpTarget2Item(p) == p.m_support; }
+
+// 86: the stored contact direction turned about the up axis against the
+// third row of the second bone matrix.
+bool ContactFacesBone(const Player& p, ExprEvaluator&) {
+    const qel::Vector4& v = p.m_contactDir;
+    if (v.x == 0.0f && v.y == 0.0f) return false;
+    const Instance* instance = p.m_instance;
+    if (instance == nullptr || instance->boneMatrices == nullptr || INSTANCE_GetBoneCount(instance) < 2) return false;
+    const qel::Vector3 up(0.0f, 0.0f, 1.0f), dir(v.x, v.y, v.z);
+    qel::Vector3 side, turned;
+    qel::Vector3Cross(side, up, dir);
+    qel::Vector3Cross(turned, side, dir);
+    const float* row = instance->boneMatrices[1].m[2];
+    return turned.x * row[0] + turned.y * row[1] + turned.z * row[2] > 0.0f;
+}
+bool StickAboveThreshold(const Player& p, ExprEvaluator&) {
+    const MoveStickFilter* input = p.MoveInput();
+    return input != nullptr && input->magnitude > input->deadZone;
+}
+template <int32_t Low, int32_t High>
+bool StickAngleIn(const Player& p, ExprEvaluator&) {
+    const MoveStickFilter* input = p.MoveInput();
+    if (input == nullptr) return false;
+    const float degrees = input->cameraRelativeHeading * kExprDegreesPerRadian;
+    return degrees >= static_cast<float>(Low) && degrees <= static_cast<float>(High);
+}
+// 95: another player stands on or hangs from markup the animated instance owns.
+bool OtherPlayerOnUs(const Player& p, ExprEvaluator& e) {
+    const Instance* animated = InstanceOf(e);
+    for (int32_t i = 0; i < PlayerManager::GetPlayerCount(); ++i) {
+        const Player* other = PlayerManager::GetPlayer(i);
+        if (other == nullptr || other == &p || other->m_support == nullptr) continue;
+        if (other->m_support->owner == animated) return true;
+    }
+    return false;
+}
+bool SupportOwnedByPlayer(const Player& p, ExprEvaluator&) {
+    return p.m_support != nullptr && p.m_support->owner != nullptr && (p.m_support->owner->flags & kOwnerFlagPlayer) != 0;
+}
+bool TargetingStateBit(const Player& p, ExprEvaluator&) {
+    return p.m_targeting != nullptr && p.m_targeting->TestFlag(kTargetingStateBit);
+}
+template <int32_t Event>
+bool PartnerEvent(const Player& p, ExprEvaluator&) {
+    const Player* other = FirstOtherPlayer(p);
+    return other != nullptr && other->m_coopEvent == Event;
+}
+bool OnHorizontalLedge(const Player& p, ExprEvaluator&) { return Anim_IsOnHorizontalLedge(&p); }
+bool CanContinueAlongMarkup(const Player& p, ExprEvaluator&) { return Anim_CanContinueAlongMarkup(&p); }
+
+ExprNativeTable BuildPlayerExprTable() {
+    ExprNativeTable t;
+    for (ExprNative& n : t.entries) n = &False;
+    ExprNative* x = t.entries;
+    x[kPlayerExprSetAnimRequest] = &SetAnimRequest;
+    x[kPlayerExprClearAnimRequest] = &ClearAnimRequest;
+    x[kPlayerExprDataFlag] = &DataFlag;
+    x[kPlayerExprEmpty] = &Empty;
+    x[7] = &PlayerQuery<&NoInteraction>;
+    x[8] = &PushZero;
+    x[14] = &PlayerQuery<&FacingAlongSupport>;
+    x[kPlayerExprStoreInteger] = &StoreInteger;
+    x[16] = &ContextWord;
+    x[18] = &PlayerQuery<&KindIs<1>>;
+    x[19] = &PlayerQuery<&KindIs<2>>;
+    x[20] = &PlayerQuery<&KindClimb>;
+    x[21] = &PlayerQuery<&KindIs<4>>;
+    x[22] = &PlayerQuery<&KindIs<19>>;
+    x[23] = &PlayerQuery<&KindIs<20>>;
+    x[24] = &PlayerQuery<&KindRange102>;
+    x[25] = &PlayerQuery<&KindIs<17>>;
+    x[26] = &PlayerQuery<&KindIs<22>>;
+    x[27] = &PlayerQuery<&KindIs<9>>;
+    x[28] = &PlayerQuery<&KindIs<10>>;
+    x[29] = &PlayerQuery<&KindIs<8>>;
+    x[30] = &PlayerQuery<&KindIs<7>>;
+    x[32] = &PlayerQuery<&LastSupportFlagged>;
+    x[33] = &PlayerQuery<&KindIs<18>>;
+    x[34] = &PlayerQuery<&KindIs<16>>;
+    x[35] = &PlayerQuery<&KindIs<21>>;
+    x[37] = &PlayerQuery<&KindIs<13>>;
+    x[38] = &PlayerQuery<&KindIs<14>>;
+    x[39] = &PlayerQuery<&KindIs<15>>;
+    x[40] = &PlayerQuery<&KindIs<11>>;
+    x[41] = &PlayerQuery<&KindIs<12>>;
+    x[43] = &PlayerQuery<&AttachFlagsAny<0x40000000u>>;
+    x[44] = &PlayerQuery<&AttachFlagsAny<0x20020000u>>;
+    x[47] = &PlayerQuery<&OnHorizontalLedge>;
+    x[48] = &PlayerQuery<&AttachFlagsAny<0x1000000u>>;
+    x[49] = &PlayerQuery<&AttachFlagsAny<0x10000u>>;
+    x[51] = &PlayerQuery<&MoveFlag20>;
+    x[52] = &PlayerQuery<&AttachFlagsAny<0x80000u>>;
+    x[54] = &PlayerQuery<&JumpTargetMode4>;
+    x[58] = &PlayerQuery<&JumpTargetKind44Free>;
+    x[60] = &PlayerQuery<&KindIs<25>>;
+    x[61] = &ContextTurn;
+    x[62] = &PlayerQuery<&MarkupModeFree>;
+    x[63] = &PlayerQuery<&SupportFlagged>;
+    x[kPlayerExprSetGlobalFlag] = &SetGlobalFlag;
+    x[65] = &ContextSecond;
+    x[70] = &PlayerQuery<&MarkupFlag8000>;
+    x[72] = &StickCode;
+    x[74] = &PlayerQuery<&CompareProperty>;
+    x[kPlayerExprChance] = &Chance;
+    x[76] = &PlayerQuery<&LimbMode<1>>;
+    x[77] = &PlayerQuery<&LimbMode<2>>;
+    x[78] = &PlayerQuery<&ArcHeight>;
+    x[79] = &PlayerQuery<&HasAttachItem>;
+    x[80] = &PlayerQuery<&HasTargetItem>;
+    x[81] = &PlayerQuery<&KindIs<56>>;
+    x[83] = &PlayerQuery<&TargetIsSupport>;
+    x[86] = &PlayerQuery<&ContactFacesBone>;
+    x[87] = &PlayerQuery<&CanContinueAlongMarkup>;
+    x[88] = &PlayerQuery<&StickAboveThreshold>;
+    x[89] = &PlayerQuery<&StickAngleIn<45, 135>>;
+    x[90] = &PlayerQuery<&StickAngleIn<225, 315>>;
+    x[92] = &PlayerQuery<&StickAngleIn<135, 225>>;
+    x[kPlayerExprOtherPlayerOnUs] = &PlayerQuery<&OtherPlayerOnUs>;
+    x[96] = &PlayerQuery<&SupportOwnedByPlayer>;
+    x[97] = &PlayerQuery<&TargetingStateBit>;
+    x[98] = &PlayerQuery<&PartnerEvent<533>>;
+    x[99] = &PlayerQuery<&PartnerEvent<532>>;
+    x[100] = &PlayerQuery<&PartnerEvent<534>>;
+    x[101] = &PlayerQuery<&PartnerEvent<535>>;
+    // The evaluator's own markup queries answer these.
+    for (int32_t i : {kExprNativeSecondPathAligned, kExprNativePathAligned, kExprNativeLinkedObjectAhead,
+                      kExprNativePathTurnRight, kExprNativePathTurnLeft})
+        x[i] = nullptr;
+    return t;
+}
+
+}  // namespace
+
+Player* PLAYER_OfEvaluator(const ExprEvaluator& e) {
+    const Instance* instance = InstanceOf(e);
+    return instance != nullptr ? INSTANCE_GetPlayer(instance) : nullptr;
+}
+
+const ExprNativeTable& PLAYER_ExprTable() {
+    static const ExprNativeTable table = BuildPlayerExprTable();
+    return table;
+}
+
+void PLAYER_BindExprTable(Instance* instance) {
+    if (instance == nullptr || instance->anim == nullptr) return;
+    for (int32_t i = 0; i < instance->anim->processorCount; ++i)
+        if (AnimProcessor* p = instance->anim->GetProcessor(i)) p->exprModule1 = &PLAYER_ExprTable();
+}
+
+uint8_t& PLAYER_ExprGlobalFlag() { return s_globalFlag; }
