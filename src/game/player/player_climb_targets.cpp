@@ -16,6 +16,7 @@
 #include "game/player/player_anim_targets.h"
 #include "game/player/player_geometry.h"
 #include "game/player/player_manager.h"
+#include "game/player/player_object_check.h"
 #include "game/player/state_control.h"
 #include "instance/instance.h"
 #include "instance/instance_pool.h"
