@@ -276,6 +276,22 @@ TEST_F(Transitions, AccessorsReportTheCurrentTrack) {
     EXPECT_FLOAT_EQ(processor.alignmentTargetTime, 3000.0f);
 }
 
+TEST_F(Transitions, AnAlignTargetIsReachedInTheMatrixOrientationOverTheAnimation) {
+    Start(1, 0, 5);
+    qel::Matrix4 matrix;
+    qel::Matrix4FromAxisAngle(matrix, qel::Vector3(0.0f, 0.0f, 1.0f), 0.5f);
+    processor.SetAlignTarget(qel::Vector4(1.0f, 2.0f, 3.0f, 1.0f), matrix);
+    EXPECT_EQ(processor.alignmentMode, 3);
+    EXPECT_FLOAT_EQ(processor.alignmentTargetTime, 3000.0f) << "frame time 100 x 30 keys";
+    EXPECT_FLOAT_EQ(processor.alignmentTargetTranslation.x, 1.0f);
+    EXPECT_FLOAT_EQ(processor.alignmentTargetTranslation.z, 3.0f);
+    qel::Quat expected;
+    qel::QuatFromAxisAngle(expected, qel::Vector3(0.0f, 0.0f, 1.0f), 0.5f);
+    const float dot = expected.x * processor.alignmentTargetRotation.x + expected.y * processor.alignmentTargetRotation.y +
+                      expected.z * processor.alignmentTargetRotation.z + expected.w * processor.alignmentTargetRotation.w;
+    EXPECT_NEAR(std::fabs(dot), 1.0f, 1e-5f) << "the same rotation";
+}
+
 TEST_F(Transitions, OwnerAdvanceMovesUnheldTracksAndUpdateInterpolatesTheRate) {
     Start(0, 0, 0);
     processor.AddTrack(0, 2);
