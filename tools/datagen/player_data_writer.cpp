@@ -396,6 +396,7 @@ uint32_t LayoutPlayerObjectData(SectionLayout& layout, const PlayerDataSpec& spe
                        descriptors + static_cast<uint32_t>(agent.partner * sizeof(AgentDescriptor)));
         LayoutAgent(layout, d, agent, tuningAt);
     }
+    LayoutPointLists(layout, at, spec);
     return at;
 }
 
@@ -710,6 +711,7 @@ PlayerDataSpec DemoPlayerData() {
     spec.reviveRange = 150.0f;
     spec.aimTimerTunings[0] = spec.aimTimerTunings[1] = 30.0f;
     spec.markerFadeIn = spec.markerFadeOut = 10.0f;
+    AddDemoPointLists(spec);
     return spec;
 }
 

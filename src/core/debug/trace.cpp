@@ -13,7 +13,8 @@ namespace {
 // Every trace the game writes.
 constexpr const char* kTraceNames[] = {"input", "physics", "clock", "family", "sc", "bone", "player", "player-event",
                                          "graph", "player-move", "move", "player-anim", "limb", "edge",
-                                         "markup-follow", "markup-move", "jump", "jump-plan", "anim-target", "targeting"};
+                                         "markup-follow", "markup-move", "jump", "jump-plan", "anim-target", "targeting",
+                                         "pointlist"};
 
 struct TraceEntry {
     std::string name;

@@ -82,6 +82,10 @@ struct TargetMarker {
     void StartFadeIn();
     void StartFadeOut();
     void Reset();   // timer 0, target and bits cleared
+    // An enabled marker takes a new live target (null clears it): the timer
+    // starts at the fade-in time and, under lock-on, the fade in starts,
+    // unless the target is the forced one.
+    void SetTarget(Instance* instance);
 };
 
 // A charged action of the player's gear (a throw or shot held and released).
