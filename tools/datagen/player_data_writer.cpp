@@ -378,6 +378,7 @@ uint32_t LayoutPlayerObjectData(SectionLayout& layout, const PlayerDataSpec& spe
     }
     const uint32_t tuningAt = spec.tuning.empty() ? 0 : layout.AddArray(spec.tuning);
     if (!spec.tuning.empty()) layout.Ref(at + offsetof(PlayerObjectData, tuning), tuningAt);
+    LayoutPointLists(layout, at, spec);
     if (spec.agents.empty()) return at;
     const uint32_t descriptors = layout.Reserve(sizeof(AgentDescriptor) * spec.agents.size());
     layout.Ref(at + offsetof(PlayerObjectData, agents), descriptors);
@@ -396,7 +397,6 @@ uint32_t LayoutPlayerObjectData(SectionLayout& layout, const PlayerDataSpec& spe
                        descriptors + static_cast<uint32_t>(agent.partner * sizeof(AgentDescriptor)));
         LayoutAgent(layout, d, agent, tuningAt);
     }
-    LayoutPointLists(layout, at, spec);
     return at;
 }
 

@@ -25,15 +25,8 @@ namespace {
 constexpr int32_t kQueryHealth = 30;
 constexpr int32_t kQueryComposite = 371;      // answers for its own points: not listed
 constexpr int32_t kQueryCurrentModelOnly = 372;
-constexpr int32_t kMessageChosenLost = 489;
 constexpr uint32_t kSightRayFilter = 31;
 constexpr uint32_t kHeldRepresents = 0x80000;   // a held stand-in: its owner is the instance held
-
-// What message 489 carries: the list and the point it lost.
-struct PointLostMessage {
-    int32_t list;
-    const PointRecord* point;
-};
 
 bool Dead(const Instance* instance) { return instance == nullptr || (instance->flags & kInstanceFlagKilled) != 0; }
 
@@ -425,7 +418,7 @@ void PlayerPointList::Update(Player* player, float dt) {
             PointGroup* to = GroupAt(Classify(player, node, definition, work, isChosen));
             if (isChosen && (node->point.flags & PlayerPointNode::kEnabled) != 0 && Untargetable(instance)) {
                 PointLostMessage lost{index, &node->point};
-                if (player != nullptr) INSTANCE_PostMessage(player->m_instance, kMessageChosenLost,
+                if (player != nullptr) INSTANCE_PostMessage(player->m_instance, kMessagePointChoiceLost,
                                                             reinterpret_cast<uintptr_t>(&lost));
                 DropChosen(player);
             }

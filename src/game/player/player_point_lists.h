@@ -53,6 +53,14 @@ struct PointRecord {
     uint32_t flags = 0;
 };
 
+// What message 489 to the player carries when a list's choice becomes
+// untargetable: the list and the point it lost.
+inline constexpr int32_t kMessagePointChoiceLost = 489;
+struct PointLostMessage {
+    int32_t list;
+    const PointRecord* point;
+};
+
 struct PointGroup;
 struct PlayerPointNode {
     static constexpr uint32_t kEnabled = 0x1;
