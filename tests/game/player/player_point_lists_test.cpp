@@ -25,7 +25,7 @@ uintptr_t Healthy(Instance*, int32_t query) { return query == 30 ? 100 : 0; }
 uintptr_t Composite(Instance*, int32_t query) { return query == 371 ? 1 : (query == 30 ? 100 : 0); }
 uintptr_t CurrentModelOnly(Instance*, int32_t query) { return query == 372 ? 1 : (query == 30 ? 100 : 0); }
 
-ObjectTargetPoint Point(int16_t flags, int32_t value) {
+ObjectTargetPoint TargetPointOf(int16_t flags, int32_t value) {
     ObjectTargetPoint p{};
     p.flags = flags;
     p.value = value;
@@ -132,7 +132,8 @@ constexpr PointRule kNearestFirst{1, 0, 0.0f, {0.0f, 0.0f, 0.0f}};
 
 TEST_F(PointLists, TwoModelsOfThreePointsGiveSixNodesInEveryListTheFlagsName) {
     PointObject object;
-    object.Make({{Point(1, 0), Point(1, 1), Point(1, 2)}, {Point(1, 3), Point(1, 4), Point(0x41, 5)}});
+    object.Make({{TargetPointOf(1, 0), TargetPointOf(1, 1), TargetPointOf(1, 2)},
+                 {TargetPointOf(1, 3), TargetPointOf(1, 4), TargetPointOf(0x41, 5)}});
     a.object = &object.entry;
     lists->AddInstance(&a);
     for (int32_t list : {0, 4, 5, 6, 7, 8, 9}) EXPECT_EQ(lists->lists[list].nodeCount, 6) << list;
@@ -154,7 +155,7 @@ TEST_F(PointLists, EachPointFlagNamesItsCategoryBits) {
 
 TEST_F(PointLists, WhoIsRegisteredAndWithWhichPoints) {
     PointObject object;
-    object.Make({{Point(1, 10)}, {Point(1, 20), Point(1, 21)}});
+    object.Make({{TargetPointOf(1, 10)}, {TargetPointOf(1, 20), TargetPointOf(1, 21)}});
     PointObject none;
     none.Make({{}});
     PointObject listed;
@@ -195,7 +196,7 @@ TEST_F(PointLists, WhoIsRegisteredAndWithWhichPoints) {
 
 TEST_F(PointLists, TheOwnInstanceIsNeverRegisteredAndRemovingItChangesNothing) {
     PointObject object;
-    object.Make({{Point(1, 0)}});
+    object.Make({{TargetPointOf(1, 0)}});
     self->object = &object.entry;
     lists->AddInstance(self);
     EXPECT_FALSE(lists->Contains(self));
@@ -209,7 +210,7 @@ TEST_F(PointLists, TheOwnInstanceIsNeverRegisteredAndRemovingItChangesNothing) {
 
 TEST_F(PointLists, APointCountPastTheObjectAddsNoNodeForTheExcessAndTheLoadRefusesIt) {
     PointObject object;
-    object.Make({{Point(1, 0), Point(1, 1)}});
+    object.Make({{TargetPointOf(1, 0), TargetPointOf(1, 1)}});
     const ObjectModelHeader* model = object.Definition()->models.Get()[0].Get();
     auto* table = const_cast<ObjectModelTargetPoints*>(ObjectModel_GetTargetPoints(model));
     ASSERT_NE(table, nullptr);
