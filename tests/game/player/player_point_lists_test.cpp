@@ -16,6 +16,7 @@
 #include "game/player/target_rules.h"
 #include "instance/instance.h"
 #include "instance/instance_pool.h"
+#include "instance/instance_target_points.h"
 #include "sc_test_data.h"
 #include "../../support/test_players.h"
 
@@ -237,6 +238,33 @@ TEST_F(PointLists, ANodeOutsideTheMaskIsNotAdded) {
     EXPECT_EQ(list.outGroup.first, nullptr);
     EXPECT_NE(list.AddNode(player, &a, 0x4, 0), nullptr);
     EXPECT_EQ(list.nodeCount, 1);
+}
+
+TEST_F(PointLists, ATargetPointsAimPointIsItsOffsetFromItsBoneAndOtherValuesTakeThePosition) {
+    PointObject object;
+    ObjectTargetPoint high = TargetPointOf(1, 5);
+    high.offset[2] = 50.0f;
+    ObjectTargetPoint boned = TargetPointOf(1, 6);
+    boned.bone = 1;
+    boned.offset[0] = 4.0f;
+    object.Make({{high}, {boned}});
+    a.object = &object.entry;
+    a.position = qel::Vector3(10.0f, 20.0f, 30.0f);
+    qel::Vector3 out(-1.0f, -1.0f, -1.0f);
+    EXPECT_FALSE(INSTANCE_GetTargetPointPosition(out, &a, 7));
+    EXPECT_EQ(out.x, -1.0f) << "left unchanged";
+    struct Case {
+        int32_t value;
+        qel::Vector3 aim;
+    } cases[] = {{5, {10.0f, 20.0f, 80.0f}}, {6, {14.0f, 20.0f, 30.0f}}, {7, {10.0f, 20.0f, 30.0f}}};
+    for (const Case& c : cases) {
+        ASSERT_TRUE(GetTargetAimPoint(player, out, &a, c.value)) << c.value;
+        EXPECT_EQ(out.x, c.aim.x) << c.value;
+        EXPECT_EQ(out.y, c.aim.y) << c.value;
+        EXPECT_EQ(out.z, c.aim.z) << c.value;
+    }
+    EXPECT_FALSE(GetTargetAimPoint(player, out, nullptr, 5));
+    a.object = nullptr;
 }
 
 // ---- Groups and the update ----
