@@ -4,7 +4,8 @@
 // their pairs, the move-input tuning record its index names, each hit volume
 // and stimulus definition), the pool unit table, the edge rules, and every
 // move row, step and action index the way the move-sequence matcher reads
-// them, so a count or reference the check lets past the section is found.
+// them, and the point lists' definitions with their tests, so a count or
+// reference the check lets past the section is found.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -55,6 +56,23 @@ void ReadMoveRows(const PlayerObjectData& data) {
         }
     }
 }
+void ReadPointTests(const qel::Ref32<PointGroupTest>& tests, uint32_t count) {
+    for (uint32_t i = 0; i < count; ++i) {
+        const PointGroupTest& test = tests.Get()[i];
+        Touch(&test);
+        for (uint32_t k = 0; k < test.ruleCount; ++k) Touch(&test.rules.Get()[k]);
+        if (const PointRule* ranking = test.ranking.Get()) Touch(ranking);
+    }
+}
+void ReadPointLists(const PlayerObjectData& data) {
+    for (const qel::Ref32<PointListDefinition>& ref : data.pointLists) {
+        const PointListDefinition* def = ref.Get();
+        if (def == nullptr) continue;
+        Touch(def);
+        ReadPointTests(def->groups, def->groupCount);
+        ReadPointTests(def->keeps, def->keepCount);
+    }
+}
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -71,6 +89,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         ReadMoveRows(*record);
         ReadMovement(record->movement);
         ReadEdgeRules(record->edgeProbe);
+        ReadPointLists(*record);
     }
     qel::GetDefaultAllocator()->Free(block);
     return 0;

@@ -24,6 +24,7 @@
 #include "datagen/text_table_writer.h"
 #include "datagen/texture_writer.h"
 #include "datagen/unlockables_writer.h"
+#include "datagen/point_crate.h"
 
 namespace datagen {
 
@@ -347,6 +348,9 @@ void AddDemoLevelObjects(ArchiveWriter& archive) {
     ResFileSpec lift;
     lift.sections = {BuildObjectSection(kDemoLiftObjectId, DemoLiftDefinition())};
     archive.AddFile(std::string(kDemoLanguageFolder) + "\\demo_lift.res", BuildResFile(lift));
+    ResFileSpec pointCrate;
+    pointCrate.sections = {BuildObjectSection(kDemoPointCrateObjectId, DemoPointCrateDefinition())};
+    archive.AddFile(std::string(kDemoLanguageFolder) + "\\demo_pointcrate.res", BuildResFile(pointCrate));
     ResFileSpec arm;
     arm.sections = {BuildObjectSection(kDemoArmObjectId, DemoArmDefinition())};
     archive.AddFile(std::string(kDemoLanguageFolder) + "\\demo_arm.res", BuildResFile(arm));

@@ -5,6 +5,7 @@
 #include "datagen/light_writer.h"
 #include "datagen/object_list_writer.h"
 #include "datagen/terrain_writer.h"
+#include "datagen/point_crate.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -1126,6 +1127,11 @@ LevelSpec DemoStartLevel() {
     place(kDemoFadeObjectId, 5902, "fade", 300.0f, -120.0f);
     place(kDemoPropObjectId, 3702, "prop", 300.0f, 40.0f);
     place(kDemoHolderObjectId, 1502, "holder", 300.0f, 200.0f);
+    // Intros 3611-3613: the crates with a target point, the first 300 in
+    // front of the player start (which faces -y).
+    place(kDemoPointCrateObjectId, kDemoPointCrateIntros[0], "pointcrate_a", 0.0f, -500.0f);
+    place(kDemoPointCrateObjectId, kDemoPointCrateIntros[1], "pointcrate_b", -500.0f, -100.0f);
+    place(kDemoPointCrateObjectId, kDemoPointCrateIntros[2], "pointcrate_c", 500.0f, -400.0f);
     // One sound marker: a trigger that sets sound variable 7 to 3 when the unit
     // loads, and one whose action code (7) names no action.
     LevelSoundMarkerSpec marker;

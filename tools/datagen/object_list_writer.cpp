@@ -1,4 +1,5 @@
 #include "datagen/object_list_writer.h"
+#include "datagen/point_crate.h"
 
 #include <cstring>
 
@@ -106,6 +107,8 @@ const std::map<int32_t, ObjectListEntry>& DemoObjects() {
         {kDemoHolderObjectId, {"demo_holder", {}}},
         // A lift riding its intro spline on a path-driven joint.
         {kDemoLiftObjectId, {"demo_lift", {}}},
+        // Three crates with a target point each, in the start unit.
+        {kDemoPointCrateObjectId, {"demo_pointcrate", {}}},
     };
     return objects;
 }

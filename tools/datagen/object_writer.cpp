@@ -534,6 +534,7 @@ uint32_t LayoutModel(SectionLayout& layout, const ObjectModelSpec& m) {
     if (!m.blendMatrices.empty()) flags |= kObjectModelFlagBlendMatrices;
     if (m.renderModelId != 0 || !m.renderBones.empty()) flags |= kObjectModelFlagRender;
     if (!m.textureFrames.empty()) flags |= kObjectModelFlagTextureFrames;
+    if (!m.targetPoints.empty()) flags |= kObjectModelFlagTargetPoints;
     const ObjectModelHeader header{m.version, flags, m.segmentCount, m.animCount};
     size_t size = sizeof(ObjectModelHeader);
     if (flags & kObjectModelFlagBones) size += sizeof(ObjectModelBoneTable);
@@ -545,6 +546,7 @@ uint32_t LayoutModel(SectionLayout& layout, const ObjectModelSpec& m) {
     if (flags & kObjectModelFlagBlendMatrices) size += sizeof(ObjectModelBlendTable);
     if (flags & kObjectModelFlagRender) size += sizeof(ObjectModelRenderTable);
     if (flags & kObjectModelFlagTextureFrames) size += sizeof(ObjectModelTextureFrames);
+    if (flags & kObjectModelFlagTargetPoints) size += sizeof(ObjectModelTargetPoints);
     const uint32_t at = layout.Reserve(size);
     layout.Put(at, header);
     uint32_t next = at + sizeof(ObjectModelHeader);
@@ -687,6 +689,11 @@ uint32_t LayoutModel(SectionLayout& layout, const ObjectModelSpec& m) {
         layout.Put(next, static_cast<uint32_t>(m.textureFrames.size()));
         RefArray(layout, next + offsetof(ObjectModelTextureFrames, ids), m.textureFrames);
         next += sizeof(ObjectModelTextureFrames);
+    }
+    if (flags & kObjectModelFlagTargetPoints) {
+        layout.Put(next, static_cast<uint32_t>(m.targetPoints.size()));
+        RefArray(layout, next + offsetof(ObjectModelTargetPoints, points), m.targetPoints);
+        next += sizeof(ObjectModelTargetPoints);
     }
     return at;
 }

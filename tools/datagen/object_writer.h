@@ -115,6 +115,8 @@ struct ObjectModelSpec {
     std::vector<RenderBone> renderBones;
     // The animated texture list (texture ids): written when there are any.
     std::vector<uint32_t> textureFrames;
+    // Target points: a target point table is written when there are any.
+    std::vector<ObjectTargetPoint> targetPoints;
 };
 
 // A pose-sample descriptor with its feature list and given coefficients (one

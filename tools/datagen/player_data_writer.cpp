@@ -378,6 +378,7 @@ uint32_t LayoutPlayerObjectData(SectionLayout& layout, const PlayerDataSpec& spe
     }
     const uint32_t tuningAt = spec.tuning.empty() ? 0 : layout.AddArray(spec.tuning);
     if (!spec.tuning.empty()) layout.Ref(at + offsetof(PlayerObjectData, tuning), tuningAt);
+    LayoutPointLists(layout, at, spec);
     if (spec.agents.empty()) return at;
     const uint32_t descriptors = layout.Reserve(sizeof(AgentDescriptor) * spec.agents.size());
     layout.Ref(at + offsetof(PlayerObjectData, agents), descriptors);
@@ -718,6 +719,7 @@ PlayerDataSpec DemoPlayerData() {
     spec.reviveRange = 150.0f;
     spec.aimTimerTunings[0] = spec.aimTimerTunings[1] = 30.0f;
     spec.markerFadeIn = spec.markerFadeOut = 10.0f;
+    AddDemoPointLists(spec);
     return spec;
 }
 

@@ -197,11 +197,32 @@ struct PlayerDataSpec {
     int32_t aimAttachBone = 0;
     float markerFadeIn = 0.0f, markerFadeOut = 0.0f;
     uint8_t aimAssistOption = 0, aimAssistForced = 0;
+    // The point lists: the eye height of their sight tests and each list's
+    // definition (a list without one is never updated): its flags, its
+    // group tests in rank order and its keep tests, each test its filter
+    // rules and at most one ordering rule.
+    float pointEyeHeight = 0.0f;
+    struct PointTestSpec {
+        std::vector<PointRule> rules;
+        std::vector<PointRule> ranking;   // at most one
+    };
+    struct PointListSpec {
+        int32_t list = 0;
+        uint32_t flags = 0;
+        std::vector<PointTestSpec> groups;
+        std::vector<PointTestSpec> keeps;
+    };
+    std::vector<PointListSpec> pointLists;
 };
 
 // Lays the record and everything it references out in `layout`; returns the
 // record's offset.
 uint32_t LayoutPlayerObjectData(SectionLayout& layout, const PlayerDataSpec& spec);
+// Lays out the point-list definitions of the record at `recordAt`.
+void LayoutPointLists(SectionLayout& layout, uint32_t recordAt, const PlayerDataSpec& spec);
+// The demo player's point lists: list 0 in two groups, the points within
+// 1000 first, then those within 45 degrees of the player's facing.
+void AddDemoPointLists(PlayerDataSpec& spec);
 
 // The demo player's data: agent 0 "demo_idle" (initial) goes to
 // "demo_pressed" when action 54 is pressed this frame (condition 11, case 3)

@@ -43,7 +43,7 @@ enum RecordKind : uint32_t {
     kIkData, kIkTurnSpeed, kIkLimbs, kIkChainEntries, kIkLimitTables, kIkLimits, kIkExclusionSets, kIkExclusionLimbs,
     kLockBlock, kLockDefinitions, kLockLimbs, kLockTriggers, kRenderBones, kStrandBones, kStrandBoneEntries,
     kStrandBoneTriples, kStrandBonePairs, kStrandBoneFits, kRagdolls, kRagdollBones, kEffectTables, kEffectMap,
-    kEmitterRows, kFieldRows, kTextureFrames,
+    kEmitterRows, kFieldRows, kTextureFrames, kTargetPoints,
 };
 
 // `count` records of `stride` bytes inside the section, noted as one record of `kind`.
@@ -365,8 +365,8 @@ bool ModelBlendMatricesInside(const SectionSpan& span, SectionRecords& records, 
 // marker and blend matrix tables its flags put after it; the tables are known
 // to lie inside by then.
 uint64_t ModelRecordBytes(const ObjectModelHeader* model) {
-    const uint64_t frames = (model->flags & kObjectModelFlagTextureFrames) ? sizeof(ObjectModelTextureFrames) : 0;
-    return ObjectModel_TextureFramesOffset(model) + frames;
+    const uint64_t points = (model->flags & kObjectModelFlagTargetPoints) ? sizeof(ObjectModelTargetPoints) : 0;
+    return ObjectModel_TargetPointsOffset(model) + points;
 }
 
 // A model's animated texture list (when its flags name one) with its ids
@@ -378,6 +378,17 @@ bool ModelTextureFramesInside(const SectionSpan& span, SectionRecords& records, 
         return false;
     const ObjectModelTextureFrames* list = ObjectModel_GetTextureFrames(model);
     return Take(span, records, list->ids.Offset(), list->count, sizeof(uint32_t), 4, kTextureFrames);
+}
+
+// A model's target point table (when its flags name one) with its points
+// inside the section.
+bool ModelTargetPointsInside(const SectionSpan& span, SectionRecords& records, uint32_t modelOffset) {
+    const auto* model = static_cast<const ObjectModelHeader*>(qel::ArenaPointer(modelOffset));
+    if ((model->flags & kObjectModelFlagTargetPoints) == 0) return true;
+    if (!span.Holds(modelOffset + ObjectModel_TargetPointsOffset(model), 1, sizeof(ObjectModelTargetPoints), 4))
+        return false;
+    const ObjectModelTargetPoints* table = ObjectModel_GetTargetPoints(model);
+    return Take(span, records, table->points.Offset(), table->count, sizeof(ObjectTargetPoint), 4, kTargetPoints);
 }
 
 // A model's render table and drawn bones inside the section, each bone's
@@ -706,6 +717,8 @@ bool ObjectDefinition_Check(const ObjectDefinition* def, uint32_t size, std::str
         if (const char* bad = ModelRenderBad(span, records, model.Offset())) return Fail(why, bad);
         if (!ModelTextureFramesInside(span, records, model.Offset()))
             return Fail(why, "model texture frames outside the object");
+        if (!ModelTargetPointsInside(span, records, model.Offset()))
+            return Fail(why, "model target points outside the object");
         // The header with the tables that follow it is one record.
         records.Add(model.Offset(), ModelRecordBytes(model.Get()), kModel);
     }

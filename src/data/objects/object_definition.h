@@ -1060,6 +1060,44 @@ inline const ObjectModelTextureFrames* ObjectModel_GetTextureFrames(const Object
                                                               ObjectModel_TextureFramesOffset(model));
 }
 
+// ---- Model target points -------------------------------------------------------
+// A model whose header has kObjectModelFlagTargetPoints carries, after its
+// texture frame list, its target points: the places on its bones that the
+// players' point lists offer as targets. The flags say which lists take a
+// point (kTargetPoint...); the value names the point to whoever targets it.
+inline constexpr uint32_t kObjectModelFlagTargetPoints = 0x200000;
+inline constexpr int16_t kTargetPointGeneral = 0x1;   // the aim, throw and interaction lists
+inline constexpr int16_t kTargetPointList1 = 0x4;
+inline constexpr int16_t kTargetPointList2 = 0x8;
+inline constexpr int16_t kTargetPointList3 = 0x40;
+
+struct ObjectTargetPoint {
+    int16_t bone;                // 0
+    int16_t flags;               // 2: kTargetPoint...
+    float offset[3];             // 4: in the bone's frame
+    uint8_t bytes16[12];
+    int32_t value;               // 28
+};
+static_assert(sizeof(ObjectTargetPoint) == 32);
+static_assert(offsetof(ObjectTargetPoint, flags) == 2 && offsetof(ObjectTargetPoint, value) == 28);
+
+struct ObjectModelTargetPoints {
+    uint32_t count;
+    qel::Ref32<ObjectTargetPoint> points;   // [count]
+};
+static_assert(sizeof(ObjectModelTargetPoints) == 8);
+
+inline uint32_t ObjectModel_TargetPointsOffset(const ObjectModelHeader* model) {
+    return ObjectModel_TextureFramesOffset(model) +
+           ((model->flags & kObjectModelFlagTextureFrames) ? sizeof(ObjectModelTextureFrames) : 0);
+}
+// The target point table of a model, or null when it has none.
+inline const ObjectModelTargetPoints* ObjectModel_GetTargetPoints(const ObjectModelHeader* model) {
+    if (model == nullptr || (model->flags & kObjectModelFlagTargetPoints) == 0) return nullptr;
+    return reinterpret_cast<const ObjectModelTargetPoints*>(reinterpret_cast<const uint8_t*>(model) +
+                                                             ObjectModel_TargetPointsOffset(model));
+}
+
 // ---- The definition ---------------------------------------------------------
 
 struct PointConstraintSet;

@@ -98,7 +98,7 @@ Player::Player(Instance* instance, int32_t arg) {
     m_engagement = new (std::nothrow) PlayerEngagement(instance, data);
     m_inventory = new (std::nothrow) Inventory(instance);
     m_pointLists = new (std::nothrow) PlayerPointLists;
-    if (m_pointLists != nullptr) m_pointLists->owner.Set(instance);
+    if (m_pointLists != nullptr) m_pointLists->Init(instance);
     m_instanceBox = new (std::nothrow) Instance*(instance);
     // The move-input controller is the state control's filter, mode word 0.
     if (MoveStickFilter* filter = MoveInput()) {

@@ -450,6 +450,35 @@ bool CheckMarkupTunings(Span& span, const PlayerObjectData* data, std::string* w
     return true;
 }
 
+// One list's group or keep tests with their rules and rankings inside the
+// object.
+bool CheckPointTests(Span& span, qel::Ref32<PointGroupTest> tests, uint32_t count, const std::string& where,
+                     std::string* why) {
+    if (!span.Take(tests, count)) return Fail(why, where + " outside the object");
+    for (uint32_t i = 0; i < count; ++i) {
+        const PointGroupTest& test = tests.Get()[i];
+        if (!span.Take(test.rules, test.ruleCount))
+            return Fail(why, where + " " + std::to_string(i) + " rules outside the object");
+        if (!test.ranking.IsNull() && !span.Take(test.ranking, 1))
+            return Fail(why, where + " " + std::to_string(i) + " ranking outside the object");
+    }
+    return true;
+}
+
+// Each point list's definition (null: a list never updated) inside the
+// object, with its group and keep tests.
+bool CheckPointLists(Span& span, const PlayerObjectData* data, std::string* why) {
+    for (int32_t list = 0; list < kPlayerPointListCount; ++list) {
+        const qel::Ref32<PointListDefinition> def = data->pointLists[list];
+        if (def.IsNull()) continue;
+        const std::string where = "point list " + std::to_string(list);
+        if (!span.Take(def, 1)) return Fail(why, where + " definition outside the object");
+        if (!CheckPointTests(span, def->groups, def->groupCount, where + " group tests", why)) return false;
+        if (!CheckPointTests(span, def->keeps, def->keepCount, where + " keep tests", why)) return false;
+    }
+    return true;
+}
+
 bool CheckData(Span& span, const PlayerObjectData* data, std::string* why) {
     if (!span.Take(qel::Ref32<PlayerObjectData>::FromOffset(qel::ArenaOffsetOf(data)), 1))
         return Fail(why, "player data outside the object");
@@ -479,6 +508,7 @@ bool CheckData(Span& span, const PlayerObjectData* data, std::string* why) {
     if (data->boostEntryCount > 0 && !span.Take(data->boostEntries, data->boostEntryCount))
         return Fail(why, "boost entries outside the object");
     if (!CheckMarkupTunings(span, data, why)) return false;
+    if (!CheckPointLists(span, data, why)) return false;
     if (!span.MarkersApart()) return Fail(why, "a state record shares bytes with another record");
     if (!span.ClearOfForbidden()) return Fail(why, "player data shares bytes with the definition's own records");
     return true;

@@ -27,6 +27,7 @@
 #include "anim/limb_ik_data.h"
 #include "core/memory/ref32.h"
 #include "data/objects/object_definition.h"
+#include "game/player/point_list_data.h"
 
 // A tuning value: kinds 1 and 2 integer, 3 and 4 float, 5 bool (first byte).
 struct TuningData {
@@ -1041,7 +1042,13 @@ struct PlayerObjectData {
     float landingForceFactor;                   // 3112
     float landingForceBase;                     // 3116
     float landingForceDivisor;                  // 3120
-    uint8_t reserved3124[3304 - 3124];
+    uint8_t reserved3124[3240 - 3124];
+    // The point lists: the eye height a list's sight test raises the eye
+    // instance's position by, and each list's default definition (null: the
+    // list is never updated).
+    float pointEyeHeight;                       // 3240
+    qel::Ref32<PointListDefinition> pointLists[kPlayerPointListCount];   // 3244
+    uint8_t reserved3300[3304 - 3300];
     float jumpHeightCap;                        // 3304: how high above its start a landing's launch may rise
     uint8_t reserved3308[3312 - 3308];
     float jumpReach;                            // 3312: how far a jump reaches for a moving target without its descriptor's
@@ -1186,3 +1193,5 @@ static_assert(offsetof(PlayerObjectData, upperBodyDefaultAnimation) == 2760 &&
               offsetof(PlayerObjectData, carryLimits) == 2776);
 static_assert(offsetof(PlayerObjectData, aimValueBytes) == 2792 && offsetof(PlayerObjectData, aimAuxByte) == 2795 &&
               offsetof(PlayerObjectData, lookAtHold) == 2796 && offsetof(PlayerObjectData, combatEffectObject) == 2800);
+static_assert(offsetof(PlayerObjectData, pointEyeHeight) == 3240 && offsetof(PlayerObjectData, pointLists) == 3244 &&
+              offsetof(PlayerObjectData, jumpHeightCap) == 3304);

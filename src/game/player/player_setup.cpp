@@ -23,6 +23,7 @@
 #include "game/player/player_components.h"
 #include "game/player/player_manager.h"
 #include "game/player/player_message.h"
+#include "game/player/player_point_lists.h"
 #include "game/player/player_object_check.h"
 #include "game/player/player_query.h"
 #include "game/player/sc_shared_routines.h"
@@ -332,6 +333,8 @@ void PLAYER_SetUp(Instance* instance, void*) {
     instance->flags |= kInstanceFlagPlayer;
     PlayerManager* manager = PlayerManager::Get();
     Player* player = manager != nullptr ? manager->AddPlayer(instance, 0) : nullptr;
+    // The new player's point lists take every instance already alive.
+    if (player != nullptr && player->m_pointLists != nullptr) player->m_pointLists->AddLiveInstances();
     instance->flags2 |= kInstanceFlag2SaveState;
     if (instance->object != nullptr) instance->objectData = instance->object->objectData;
     instance->flags = (instance->flags & ~kInstanceFlagSetUpClear) | kInstanceFlagsPlayerSetUp;

@@ -82,6 +82,10 @@ struct TargetMarker {
     void StartFadeIn();
     void StartFadeOut();
     void Reset();   // timer 0, target and bits cleared
+    // An enabled marker takes a new live target (null clears it): the timer
+    // starts at the fade-in time and, under lock-on, the fade in starts,
+    // unless the target is the forced one.
+    void SetTarget(Instance* instance);
 };
 
 // A charged action of the player's gear (a throw or shot held and released).
@@ -377,8 +381,9 @@ bool PlayerTargeting_LevelAllowsOption();
 // Set while a player's timed aim mode holds its latch (events 53 and 54).
 extern uint8_t g_playerAimActive;
 
-// The point of `target` a player aims at: the target's position (its bones
-// are not tracked yet, so every bone gives it). False without a target.
+// The point of `target` a player aims at: the target point of its models
+// that carries the value `bone` (a point list's point value), else the
+// target's position. False without a target.
 bool GetTargetAimPoint(const Player* player, qel::Vector3& out, const Instance* target, int32_t bone);
 inline constexpr int32_t kMessageAttackLinkEnded = 64;
 inline constexpr int32_t kMessageTargetNotify = 235;

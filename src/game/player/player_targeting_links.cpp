@@ -7,6 +7,7 @@
 #include "instance/instance.h"
 #include "instance/instance_attach.h"
 #include "instance/instance_message.h"
+#include "instance/instance_target_points.h"
 
 void PlayerTargeting::ClearHitList() {
     for (Instance*& hit : hitList) hit = nullptr;
@@ -34,8 +35,8 @@ void PlayerTargeting::ReleaseAttackLink() {
     ClearFlag(targeting_flag::kFinishingGrab);
 }
 
-bool GetTargetAimPoint(const Player*, qel::Vector3& out, const Instance* target, int32_t) {
+bool GetTargetAimPoint(const Player*, qel::Vector3& out, const Instance* target, int32_t point) {
     if (target == nullptr) return false;
-    out = target->position;
+    if (!INSTANCE_GetTargetPointPosition(out, target, point)) out = target->position;
     return true;
 }

@@ -42,6 +42,7 @@ constexpr int32_t kItemAimKindScaled = 4;
 constexpr uint32_t kItemAimSpeedOffset = 184;
 constexpr float kRootAlignFrameScale = 100.0f;
 constexpr int32_t kPropertyKeepHitList = 287;
+constexpr int32_t kPropertyPointList = 281;   // the point list a point target is taken from
 
 Inventory* GearInventory(const Agent* agent) { return agent->player != nullptr ? agent->player->m_inventory : nullptr; }
 PlayerTargeting* CombatTargeting(const Agent* agent) {
@@ -299,6 +300,12 @@ void PSCAF_Target_PickAttackPoint(Agent* agent) {
     Instance* self = PlayerInstance(agent);
     if (player == nullptr || self == nullptr) return;
     Instance* target = CurrentTarget(agent, kAttackPointList);
+    // Under lock-on a target the attack list does not accept gives way to
+    // that list's own pick.
+    PlayerTargeting* t = CombatTargeting(agent);
+    if (target != nullptr && t != nullptr && t->TestFlag(kTargetingFlagLockOn) && player->m_pointLists != nullptr &&
+        !player->m_pointLists->IsValidTarget(target, kAttackPointList))
+        target = player->m_pointLists->PickTarget(kAttackPointList);
     qel::Quat orientation;
     if (target == nullptr) {
         player->m_attackPosition = self->position;
@@ -349,6 +356,7 @@ void PSCAF_Target_PickPointTarget(Agent* agent) {
     Instance* self = PlayerInstance(agent);
     PlayerTargeting* t = CombatTargeting(agent);
     if (player == nullptr || self == nullptr || t == nullptr) return;
+    const int32_t list = player->GetSCPropertyInt(kPropertyPointList, agent->number);
     qel::Quat orientation;
     if (t->TestFlag(kTargetingFlagLockOn)) {
         Instance* forced = t->forcedTarget.Get();
@@ -356,13 +364,17 @@ void PSCAF_Target_PickPointTarget(Agent* agent) {
         if (forced == nullptr) t->forcedTarget.Set(nullptr);
         if (forced != nullptr && (forced->flags & kTargetByStick) == 0) {
             player->m_attackOrientation = Player_AimOrientation(orientation, forced, self, true);
-            // The point lists keep one list of registered instances so far,
-            // so the list the state names (property 281) is that one.
-            const bool listed = player->m_pointLists == nullptr || player->m_pointLists->Contains(forced);
+            const bool listed = player->m_pointLists == nullptr || player->m_pointLists->IsValidTarget(forced, list);
             player->m_attackPosition = listed ? forced->position : self->position;
             player->m_attackTarget.Set(forced);
             return;
         }
+    }
+    if (Instance* picked = player->m_pointLists != nullptr ? player->m_pointLists->PickTarget(list) : nullptr) {
+        player->m_attackPosition = picked->position;
+        player->m_attackOrientation = Player_AimOrientation(orientation, picked, self, false);
+        player->m_attackTarget.Set(picked);
+        return;
     }
     // Nothing to aim at: face where the camera looks.
     const qel::Vector4 view = CameraManager::GetBiasedViewDirection(player->m_cameraManager);

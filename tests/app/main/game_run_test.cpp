@@ -2808,3 +2808,29 @@ TEST_F(GameRunTest, TheDemoIdleBlendsItsDirectionTracksByTheStatesParameters) {
     }
     EXPECT_GE(lines, 1) << errors;
 }
+
+TEST_F(GameRunTest, List0OfTheDemoPlayerHoldsOneNodePerPointCrateOnEveryPass) {
+    std::string errors;
+    ASSERT_EQ(RunToEnd({}, {{"VEMRA_FRAMES", "60"}, {"VEMRA_TRACE", "pointlist"}}, &errors), 0) << errors;
+    std::istringstream in(errors);
+    int lines = 0;
+    unsigned lastPass = 0;
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind("trace pointlist ", 0) != 0) continue;
+        unsigned pass = 0;
+        int player = -1, list = -1, nodes = -1;
+        char chosen[24] = {};
+        ASSERT_EQ(std::sscanf(line.c_str(), "trace pointlist pass %u player %d list %d nodes %d chosen %23s", &pass,
+                              &player, &list, &nodes, chosen),
+                  5)
+            << line;
+        EXPECT_EQ(player, 0) << line;
+        EXPECT_GT(nodes, 0) << "only lists with nodes are written: " << line;
+        if (list != 0) continue;
+        ++lines;
+        EXPECT_EQ(nodes, 3) << "the three point crates, nothing else: " << line;
+        EXPECT_GT(pass, lastPass) << "one line per pass: " << line;
+        lastPass = pass;
+    }
+    EXPECT_GE(lines, 55) << errors;
+}

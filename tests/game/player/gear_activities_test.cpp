@@ -160,6 +160,10 @@ protected:
     Inventory* inventory = nullptr;
     PlayerTargeting* targeting = nullptr;
     Instance weapon, dual, companion, twoPart, twoPartSecond, target, linked, grapple;
+    // A point of `i` in point list `list`, so the list can choose it.
+    void ListPoint(int32_t list, Instance* i) {
+        ASSERT_NE(player->m_pointLists->lists[list].AddNode(player, i, 1u << list, 0), nullptr);
+    }
     ItemRecord weaponRecord, dualRecord, twoPartRecord, grappleRecord;
     ItemUseData weaponData, dualData;
     ObjectTrackerEntry rocket, other;
@@ -503,6 +507,7 @@ TEST_F(GearActivities, TheAimSpeedComesFromTheLinkedInstanceThenAScaledItemElseO
     PSCAF_Combat_SetAimSpeed(upper);
     EXPECT_FLOAT_EQ(player->m_aimSpeedFactor, 1.0f);
     EXPECT_FALSE(targeting->TestFlag(8)) << "no target";
+    ListPoint(0, &target);
     player->m_pointLists->ChooseInstance(0, &target);
     PSCAF_Combat_SetAimSpeed(upper);
     EXPECT_TRUE(targeting->TestFlag(8));
@@ -531,6 +536,7 @@ TEST_F(GearActivities, TheAttackPointStandsOffByBothRadiiAndAPlayerOnTheTargetTa
     theirs.currentRadius = 20.0f;
     instance->physicsProxy = &own;
     target.physicsProxy = &theirs;
+    ListPoint(5, &target);
     player->m_pointLists->ChooseInstance(5, &target);
     target.position = qel::Vector3(100.0f, 0.0f, 0.0f);
     instance->position = qel::Vector3(300.0f, 0.0f, 0.0f);
@@ -584,6 +590,7 @@ TEST_F(GearActivities, TheRootAlignsToTheStoredTargetOverTheAgentsFramesOrAtTheA
     target.position = qel::Vector3(100.0f, 0.0f, 0.0f);
     PSCAF_Target_BeginRootAlign(agent);
     EXPECT_EQ(processor->alignmentMode, 0) << "no target: no alignment";
+    ListPoint(7, &target);
     player->m_pointLists->ChooseInstance(7, &target);
     agent->motion.alignFrames = 3;
     PSCAF_Target_BeginRootAlign(agent);

@@ -149,6 +149,9 @@ protected:
         DestroyNetworkManager();
         PlayerManager::Destroy();
         GameFlow::Mode() = 0;
+        // The items' instances name this fixture's objects: they leave the
+        // active list with it.
+        INSTANCE_InitPool();
     }
 
     qel::NativeFunction Native(uint32_t row) const {

@@ -262,7 +262,11 @@ TEST_F(Targeting, AimingAtATargetStandingOnTheOriginKeepsTheStoredFacing) {
     // The aim origin is bone 1 (at the player's feet here) and the target
     // stands exactly there: no direction to normalise.
     m_a.position = instance->position;
-    player->m_pointLists->ChosenTarget(0)->Set(&m_a);
+    // List 0 holds the target's point and has chosen it (the target answers
+    // its health, so the choice holds).
+    m_a.queryHandler = [](Instance*, int32_t query) -> uintptr_t { return query == 30 ? 100 : 0; };
+    ASSERT_NE(player->m_pointLists->lists[0].AddNode(player, &m_a, 1u, 0), nullptr);
+    player->m_pointLists->ChooseInstance(0, &m_a);
     Stick(0.9f);
     t->facing = Vector3(0.0f, -1.0f, 0.0f);
     t->UpdateAimPoint(true);
@@ -602,10 +606,13 @@ TEST_F(Targeting, ReleasingTheForcedTargetReaimsALockedListAtIt) {
     t->SetFlag(kLockOnList0);
     t->SetFlag(kForcedTarget);
     t->forcedTarget.Set(&m_a);
+    // List 0 holds a point of the forced target, which answers its health.
+    m_a.queryHandler = [](Instance*, int32_t query) -> uintptr_t { return query == 30 ? 100 : 0; };
+    ASSERT_NE(player->m_pointLists->lists[0].AddNode(player, &m_a, 1u, 0), nullptr);
     t->ReleaseForcedTarget();
     EXPECT_FALSE(t->TestFlag(kForcedTarget));
     EXPECT_EQ(player->m_pointLists->PickTarget(), &m_a) << "list 0 takes the forced target";
-    EXPECT_NE(player->m_pointLists->choices[0].flags & PlayerPointLists::kLocked, 0u);
+    EXPECT_NE(player->m_pointLists->lists[0].flags & PlayerPointLists::kLocked, 0u);
     EXPECT_EQ(player->forcedLockWord, 0);
     EXPECT_EQ(t->forcedTarget.Get(), nullptr);
     // A forced target that died leaves list 0 without a choice.
@@ -624,8 +631,9 @@ TEST_F(Targeting, TheFrameStepAimsByTheStickOnlyWithTheMouseAimByte) {
     Rebuild();
     t->UpdateFrame(1.0f);
     EXPECT_FALSE(t->TestFlag(kAiming)) << "the stick-aim mode only keeps an aim that was started";
-    // The point lists run first: a lock with a time-out ends.
-    PlayerPointLists::ListChoice& choice = player->m_pointLists->choices[3];
+    // The point lists run first: a lock with a time-out ends (list 0 has a
+    // definition in the demo data; a list without one is never updated).
+    PlayerPointList& choice = player->m_pointLists->lists[0];
     choice.flags = PlayerPointLists::kLocked;
     choice.lockTime = 0.5f;
     t->UpdateFrame(1.0f);

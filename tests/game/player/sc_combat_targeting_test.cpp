@@ -32,8 +32,10 @@
 #include "game/player/player_targeting.h"
 #include "game/player/sc_combat_activities.h"
 #include "game/player/sc_combat_targeting.h"
+#include "datagen/object_writer.h"
 #include "physics/physics_proxy.h"
 #include "player_activity_fixture.h"
+#include "sc_test_data.h"
 
 namespace {
 
@@ -90,8 +92,9 @@ protected:
         near.position = qel::Vector3(100.0f, 0.0f, 0.0f);
         far.position = qel::Vector3(0.0f, 300.0f, 0.0f);
         lists->owner.Set(instance);
-        lists->AddInstance(&near);
-        lists->AddInstance(&far);
+        // Melee list 5 holds a point of each target (both answer their health).
+        ASSERT_NE(lists->lists[5].AddNode(player, &near, 1u << 5, 0), nullptr);
+        ASSERT_NE(lists->lists[5].AddNode(player, &far, 1u << 5, 0), nullptr);
         g_combatWeaponData = &weaponData;
         g_combatWeaponItem = &weapon;
         ItemEntry entry;
@@ -108,7 +111,10 @@ protected:
         player->m_support = nullptr;
         lists->RemoveInstance(&near);
         lists->RemoveInstance(&far);
-        for (PlayerPointLists::ListChoice& c : lists->choices) c = PlayerPointLists::ListChoice{};
+        for (int32_t i = 0; i < PlayerPointLists::kLists; ++i) {
+            lists->ClearChosen(i);
+            lists->ClearLock(i);
+        }
         instance->physicsProxy = nullptr;
         instance->serial = 0;
         upper->owner = nullptr;
@@ -374,6 +380,38 @@ TEST_F(CombatTargeting, TheStandOffKeepsBothRadiiFromTheTargetAndTheFacingOnItsP
 }
 
 TEST_F(CombatTargeting, TheMeleeApproachRunsAlongThePickedEntryStandsOffOrJustAligns) {
+    // A lock-on target is accepted only as a valid melee-list target: give
+    // list 5 one group without rules, so both targets sit in it (a list with
+    // no definition keeps its nodes in the out group).
+    datagen::ObjectDefinitionSpec spec;
+    spec.flags = kObjectClassPlayer;
+    spec.playerData = datagen::PlayerDataSpec{};
+    datagen::PlayerDataSpec::PointListSpec melee;
+    melee.list = 5;
+    melee.groups.push_back({{}, {}});
+    spec.playerData->pointLists = {melee};
+    datagen::SectionLayout layout;
+    datagen::LayoutObjectDefinition(layout, spec);
+    SCTestData data;
+    data.Place(layout, 0);
+    ObjectTrackerEntry object;
+    object.objectData = data.Block();
+    object.dataSize = data.Size();
+    object.name = "meleeplayer";
+    // Runs before `data` goes: the lists drop the definition with the object.
+    struct RestoreObject {
+        Instance* instance;
+        const ObjectTrackerEntry* object;
+        PlayerPointLists* lists;
+        ~RestoreObject() {
+            instance->object = object;
+            lists->Init(instance);
+        }
+    } restore{instance, instance->object, lists};
+    instance->object = &object;
+    lists->Init(instance);
+    ASSERT_NE(lists->lists[5].AddNode(player, &near, 1u << 5, 0), nullptr);
+    ASSERT_NE(lists->lists[5].AddNode(player, &far, 1u << 5, 0), nullptr);
     PhysicsProxy own;
     own.currentRadius = 10.0f;
     instance->physicsProxy = &own;
@@ -411,70 +449,6 @@ TEST_F(CombatTargeting, TheMeleeApproachRunsAlongThePickedEntryStandsOffOrJustAl
         EXPECT_FLOAT_EQ(body->alignmentTargetTranslation.x, c.x);
     }
     targeting->ClearFlag(targeting_flag::kLockOnList0);
-}
-
-TEST_F(CombatTargeting, APointListChoosesOnceBetweenUpdatesAndReplacesAnUntargetableChoice) {
-    // Nothing registered to choose: the list chooses (nothing) once.
-    lists->RemoveInstance(&near);
-    lists->RemoveInstance(&far);
-    EXPECT_EQ(lists->PickTarget(5), nullptr);
-    lists->AddInstance(&near);
-    EXPECT_EQ(lists->PickTarget(5), nullptr) << "no second choice before the lists update";
-    lists->Update(0.0f);
-    EXPECT_EQ(lists->PickTarget(5), &near);
-    EXPECT_EQ(lists->PickTarget(5), &near) << "the second call returns the first one's choice";
-    EXPECT_NE(near.flags2 & (1u << 26), 0u) << "the chosen instance is marked";
-    // The choice becomes untargetable: dropped and replaced in the same call.
-    lists->AddInstance(&far);
-    for (uint32_t bit : {1u << 21, 1u << 25, 0u}) {
-        SCOPED_TRACE(bit);
-        lists->Update(0.0f);
-        lists->ChooseInstance(5, &near);
-        lists->choices[5].flags &= ~PlayerPointLists::kLocked;
-        near.flags2 |= bit;
-        g_combatUntargetable = bit == 0 ? &near : nullptr;
-        EXPECT_EQ(lists->PickTarget(5), &far);
-        EXPECT_EQ(near.flags2 & (1u << 26), 0u) << "the dropped choice loses its mark";
-        near.flags2 &= ~bit;
-        g_combatUntargetable = nullptr;
-    }
-    // A choice whose instance is gone gives nothing and stays for the update.
-    lists->Update(0.0f);
-    lists->ChooseInstance(5, &far);
-    const int32_t serial = far.serial;
-    far.serial = 0;
-    EXPECT_EQ(lists->PickTarget(5), nullptr);
-    EXPECT_EQ(lists->choices[5].chosen.instance, &far);
-    far.serial = serial;
-    EXPECT_EQ(lists->PickTarget(99), nullptr);
-}
-
-TEST_F(CombatTargeting, AValidTargetIsRegisteredLiveAndTargetable) {
-    Instance stranger;
-    stranger.serial = 99;
-    struct Case {
-        const char* name;
-        Instance* instance;
-        uint32_t flags2;
-        bool untargetable;
-        int32_t list;
-        bool valid;
-    } cases[] = {
-        {"registered", &near, 0, false, 5, true},
-        {"switched off", &near, 1u << 21, false, 5, false},
-        {"out of targeting", &near, 1u << 25, false, 5, false},
-        {"query 30 answers 0", &near, 0, true, 5, false},
-        {"not registered", &stranger, 0, false, 5, false},
-        {"null", nullptr, 0, false, 5, false},
-        {"list outside", &near, 0, false, 14, false},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        if (c.instance != nullptr) c.instance->flags2 = c.flags2;
-        g_combatUntargetable = c.untargetable ? c.instance : nullptr;
-        EXPECT_EQ(lists->IsValidTarget(c.instance, c.list), c.valid);
-        if (c.instance != nullptr) c.instance->flags2 = 0;
-    }
 }
 
 TEST_F(CombatTargeting, TheLookFollowsTheLockedOrFreeTargetAndSwitchesOff) {
