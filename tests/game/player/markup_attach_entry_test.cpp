@@ -17,7 +17,6 @@
 #include "physics/multibody_system.h"
 #include "data/objects/object_definition.h"
 #include "data/objects/object_tracker.h"
-#include "datagen/object_writer.h"
 #include "game/player/markup_attach_helpers.h"
 #include "game/player/markup_space_tests.h"
 #include "game/player/player_anim_targets.h"
@@ -28,6 +27,7 @@
 #include "net/network_manager.h"
 #include "player_activity_fixture.h"
 #include "sc_test_data.h"
+#include "test_player_object.h"
 
 using qel::Vector3;
 using qel::Vector4;
@@ -64,15 +64,7 @@ protected:
         m_sink = qel::SetDebugSink(&CaptureLine);
         m_threshold = qel::GetDebugLogThreshold();
         qel::SetDebugLogThreshold(100);
-        datagen::ObjectDefinitionSpec def;
-        def.flags = kObjectClassPlayer;
-        def.playerData = datagen::PlayerDataSpec{};
-        datagen::SectionLayout layout;
-        datagen::LayoutObjectDefinition(layout, def);
-        objectData.Place(layout, 0);
-        object.objectData = objectData.Block();
-        object.dataSize = objectData.Size();
-        object.name = "attach_player";
+        PlaceTestPlayerObject(objectData, object, "attach_player");
         instance->object = &object;
         agent->objectData = PLAYER_GetObjectData(instance);
         player->m_jumpTarget.Init(instance);

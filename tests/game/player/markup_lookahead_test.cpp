@@ -14,10 +14,10 @@
 #include "sc_test_data.h"
 #include "data/objects/object_definition.h"
 #include "data/objects/object_tracker.h"
-#include "datagen/object_writer.h"
 #include "instance/markup_manager.h"
 #include "physics/multibody_system.h"
 #include "player_activity_fixture.h"
+#include "test_player_object.h"
 
 using qel::Vector3;
 using qel::Vector4;
@@ -257,15 +257,7 @@ class LookaheadData : public Lookahead {
 protected:
     void SetUp() override {
         Lookahead::SetUp();
-        datagen::ObjectDefinitionSpec def;
-        def.flags = kObjectClassPlayer;
-        def.playerData = datagen::PlayerDataSpec{};
-        datagen::SectionLayout layout;
-        datagen::LayoutObjectDefinition(layout, def);
-        objectData.Place(layout, 0);
-        object.objectData = objectData.Block();
-        object.dataSize = objectData.Size();
-        object.name = "lookahead_player";
+        PlaceTestPlayerObject(objectData, object, "lookahead_player");
         instance->object = &object;
         agent->objectData = PLAYER_GetObjectData(instance);
         m_markupTuning = *PLAYER_GetMarkupTuning(instance, nullptr);

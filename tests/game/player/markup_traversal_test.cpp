@@ -10,7 +10,6 @@
 #include "../../instance/markup_test_support.h"
 #include "data/objects/object_definition.h"
 #include "data/objects/object_tracker.h"
-#include "datagen/object_writer.h"
 #include "game/player/markup_attach_state.h"
 #include "game/player/markup_traversal_steps.h"
 #include "game/player/player_object_check.h"
@@ -18,6 +17,7 @@
 #include "physics/multibody_system.h"
 #include "player_activity_fixture.h"
 #include "sc_test_data.h"
+#include "test_player_object.h"
 
 using qel::Vector3;
 using qel::Vector4;
@@ -54,15 +54,7 @@ class Traversal : public PlayerActivities {
 protected:
     void SetUp() override {
         PlayerActivities::SetUp();
-        datagen::ObjectDefinitionSpec def;
-        def.flags = kObjectClassPlayer;
-        def.playerData = datagen::PlayerDataSpec{};
-        datagen::SectionLayout layout;
-        datagen::LayoutObjectDefinition(layout, def);
-        objectData.Place(layout, 0);
-        object.objectData = objectData.Block();
-        object.dataSize = objectData.Size();
-        object.name = "traversal_player";
+        PlaceTestPlayerObject(objectData, object, "traversal_player");
         instance->object = &object;
         agent->objectData = PLAYER_GetObjectData(instance);
         g_wall = false;

@@ -18,6 +18,7 @@
 #include "instance/instance_pool.h"
 #include "instance/instance_target_points.h"
 #include "sc_test_data.h"
+#include "test_player_object.h"
 #include "../../support/test_players.h"
 
 namespace {
@@ -85,16 +86,9 @@ protected:
     }
     // The player's own object carries these point-list definitions.
     void Define(const std::vector<datagen::PlayerDataSpec::PointListSpec>& defs) {
-        datagen::ObjectDefinitionSpec spec;
-        spec.flags = kObjectClassPlayer;
-        spec.playerData = datagen::PlayerDataSpec{};
-        spec.playerData->pointLists = defs;
-        datagen::SectionLayout layout;
-        datagen::LayoutObjectDefinition(layout, spec);
-        ownData.Place(layout, 0);
-        ownObject.objectData = ownData.Block();
-        ownObject.dataSize = ownData.Size();
-        ownObject.name = "pointplayer";
+        datagen::PlayerDataSpec spec;
+        spec.pointLists = defs;
+        PlaceTestPlayerObject(ownData, ownObject, "pointplayer", spec);
         self->object = &ownObject;
         lists->Init(self);
     }

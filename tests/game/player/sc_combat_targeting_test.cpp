@@ -32,10 +32,10 @@
 #include "game/player/player_targeting.h"
 #include "game/player/sc_combat_activities.h"
 #include "game/player/sc_combat_targeting.h"
-#include "datagen/object_writer.h"
 #include "physics/physics_proxy.h"
 #include "player_activity_fixture.h"
 #include "sc_test_data.h"
+#include "test_player_object.h"
 
 namespace {
 
@@ -383,21 +383,14 @@ TEST_F(CombatTargeting, TheMeleeApproachRunsAlongThePickedEntryStandsOffOrJustAl
     // A lock-on target is accepted only as a valid melee-list target: give
     // list 5 one group without rules, so both targets sit in it (a list with
     // no definition keeps its nodes in the out group).
-    datagen::ObjectDefinitionSpec spec;
-    spec.flags = kObjectClassPlayer;
-    spec.playerData = datagen::PlayerDataSpec{};
+    datagen::PlayerDataSpec spec;
     datagen::PlayerDataSpec::PointListSpec melee;
     melee.list = 5;
     melee.groups.push_back({{}, {}});
-    spec.playerData->pointLists = {melee};
-    datagen::SectionLayout layout;
-    datagen::LayoutObjectDefinition(layout, spec);
+    spec.pointLists = {melee};
     SCTestData data;
-    data.Place(layout, 0);
     ObjectTrackerEntry object;
-    object.objectData = data.Block();
-    object.dataSize = data.Size();
-    object.name = "meleeplayer";
+    PlaceTestPlayerObject(data, object, "meleeplayer", spec);
     // Runs before `data` goes: the lists drop the definition with the object.
     struct RestoreObject {
         Instance* instance;
