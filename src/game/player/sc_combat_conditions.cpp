@@ -277,11 +277,12 @@ bool PlayerSC_StatusTest336(Agent* agent, const SCCondition*) {
     PlayerTargeting* targeting = CombatCondTargeting(agent);
     PlayerPointLists* lists = agent->player != nullptr ? agent->player->m_pointLists : nullptr;
     if (targeting == nullptr || lists == nullptr) return false;
-    // Locked on (flag 10) the reference is the lock-on target, else the
-    // target of kind 6; either must be the one point list 6 holds.
-    const Instance* target = targeting->GetCurrentTarget(kCombatPointList6);
-    const qel::InstanceHandle* chosen = lists->ChosenTarget(kCombatPointList6);
-    return PSCCF_TargetUsable(target) && chosen != nullptr && chosen->Get() == target;
+    Instance* target = targeting->GetCurrentTarget(kCombatPointList6);
+    if (!PSCCF_TargetUsable(target)) return false;
+    // Locked on, the target only has to stay valid in list 6; free, it must
+    // be the one list 6 picks now.
+    if (targeting->TestFlag(targeting_flag::kLockOnList0)) return lists->IsValidTarget(target, kCombatPointList6);
+    return lists->PickTarget(kCombatPointList6) == target;
 }
 
 bool PlayerSC_AimPointFront(Agent* agent, const SCCondition*) { return PlayerSC_AimPointCone(agent, true); }

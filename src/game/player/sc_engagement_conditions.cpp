@@ -293,7 +293,17 @@ bool PSCCF_SetTargetingFlag(Agent* agent, ConditionScratch*, const SCCondition*)
 }
 
 bool Target6HasAttachment79(Agent* agent, const SCCondition*) {
-    const Instance* target = PSCCF_TargetOfKind(agent, kTargetKind6);
+    PlayerTargeting* targeting = EngagementTargeting(agent);
+    if (targeting == nullptr) return false;
+    // In a combat move only the engaged target counts; otherwise the kind-6
+    // target must also be the one list 6 has chosen.
+    const Instance* target = nullptr;
+    if (targeting->IsInCombatMove()) {
+        target = targeting->engagedTarget.Get();
+    } else {
+        target = PSCCF_TargetOfKind(agent, kTargetKind6);
+        if (!EngagementListPicks(agent, kTargetKind6, target)) return false;
+    }
     return target != nullptr && INSTANCE_GetComponentFromMap(target, kComponentAttachment79) != nullptr;
 }
 

@@ -166,6 +166,9 @@ void PSCPF_FacingModeZero(Agent* agent, const SCProperty* item);
 // 187: a true bool sets flags 0xA00, clears three edge bytes and sets the
 // fourth when property 159 reads 1; false clears 0xA00 and sets the first.
 void PSCPF_MarkupHold(Agent* agent, const SCProperty* item);
+// 125: brings the player off its pillar by the current request's type, then
+// keeps the record like a plain property.
+void PSCPF_PillarDetach(Agent* agent, const SCProperty* item);
 // 216: a true bool keeps only the owner's yaw.
 void PSCPF_ResetOrientation(Agent* agent, const SCProperty* item);
 // 224: value 190 the source float negated, 191 zero, else the source float.

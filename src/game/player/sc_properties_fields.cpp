@@ -2,6 +2,7 @@
 // floats, its flag words, its facing mode or its processor's mirror, and the
 // game-wide mask set.
 #include "anim/anim_component.h"
+#include "game/player/markup_attach_entry.h"
 #include "game/player/player_manager.h"
 #include "game/player/sc_condition_services.h"
 #include "game/player/sc_properties.h"
@@ -143,4 +144,10 @@ void PSCPF_PlayerByte337(Agent* agent, const SCProperty* item) {
 
 void PSCPF_GlobalMask(Agent* agent, const SCProperty* item) {
     if (agent != nullptr && item != nullptr) g_globalMaskSet.Add(static_cast<int32_t>(item->value));
+}
+
+void PSCPF_PillarDetach(Agent* agent, const SCProperty* item) {
+    if (agent == nullptr || item == nullptr) return;
+    if (agent->player != nullptr) MarkUpAttach_SetPillarDetachTarget(agent);
+    agent->StorePropertyValue(item);
 }

@@ -236,6 +236,7 @@ const SCPropertyRow kAgent0Properties[] = {
     {79, &PSCPF_FootLockSystem78},
     {106, &PSCPF_SnapAlongSupport},
     {112, &PSCPF_SetPlayerFlagB},
+    {125, &PSCPF_PillarDetach},
     {132, &PSCPF_SetPlayerFlagBOn},
     {161, &PSCPF_StoreStickHeading},
     {166, &PSCPF_StateCode},

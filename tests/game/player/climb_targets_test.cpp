@@ -24,6 +24,7 @@
 #include "game/player/player_anim_targets.h"
 #include "game/player/player_components.h"
 #include "game/player/player_object_check.h"
+#include "game/player/sc_properties.h"
 #include "instance/player_tuning.h"
 #include "player_activity_fixture.h"
 #include "render/backend/model.h"
@@ -648,6 +649,50 @@ TEST_F(ClimbTargets, APillarDetachAlignsByTypeOneInstallsByTypeTwoAndIgnoresOthe
         EXPECT_NEAR(shift.y, c.aligns ? -10.0f : 0.0f, 1e-4f);
         EXPECT_NEAR(shift.z, c.aligns ? 85.0f : 0.0f, 1e-4f);
     }
+}
+
+TEST_F(ClimbTargets, PropertyOneTwentyFiveDetachesFromThePillarAndKeepsItsRecord) {
+    // Agent 0's property 125 runs the detach and keeps the record; agent 1
+    // only keeps it.
+    ASSERT_EQ(agent->links[125].property, &PSCPF_PillarDetach);
+    EXPECT_EQ(upper->links[125].property, &SCPropFunction_Default);
+    ModelSegment segments[2];
+    segments[1].localTranslation = Vector3(0, -10, 15);
+    segments[1].parent = 0;
+    Model model;
+    model.segmentCount = 2;
+    model.segments = segments;
+    processor->model = &model;
+    player->detachPoint = Vector4(40, -20, 100, 0);
+    const SCProperty item{125, 2, 1};
+    const struct {
+        uint16_t type;
+        bool aligns, installs;
+    } cases[] = {{1, true, false}, {2, false, true}, {3, false, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.type);
+        PLAYER_SetAnimTarget(player, nullptr);
+        agent->links[125].propertyValue = nullptr;
+        qel::Quat r;
+        Vector3 shift;
+        ANIM_TakeNextTrackAlignment(r, shift);
+        UseState(c.type, 1);
+        agent->links[125].property(agent, &item);
+        ANIM_TakeNextTrackAlignment(r, shift);
+        EXPECT_EQ(dynamic_cast<PillarDetachAnimTarget*>(PLAYER_GetAnimTarget(player)) != nullptr, c.installs);
+        EXPECT_NEAR(shift.z, c.aligns ? 85.0f : 0.0f, 1e-4f) << "the bone on the detach point";
+        EXPECT_EQ(agent->GetPropertyValue(125), &item);
+    }
+    PLAYER_SetAnimTarget(player, nullptr);
+    agent->links[125].propertyValue = nullptr;
+    // An agent without a player only keeps the record.
+    Player* saved = agent->player;
+    agent->player = nullptr;
+    agent->links[125].property(agent, &item);
+    agent->player = saved;
+    EXPECT_EQ(agent->GetPropertyValue(125), &item);
+    EXPECT_EQ(PLAYER_GetAnimTarget(player), nullptr);
+    agent->links[125].propertyValue = nullptr;
 }
 
 // ---- The in-air prediction and the hand match ----

@@ -11,6 +11,8 @@
 
 #include "anim/anim_component.h"
 #include "data/objects/object_data.h"
+#include "data/objects/object_tracker.h"
+#include "datagen/object_writer.h"
 #include "game/player/inventory.h"
 #include "game/player/item_record.h"
 #include "game/player/player_components.h"
@@ -24,6 +26,7 @@
 #include "physics/geometry.h"
 #include "physics/multibody_system.h"
 #include "player_activity_fixture.h"
+#include "sc_test_data.h"
 
 using qel::Vector3;
 
@@ -684,20 +687,6 @@ TEST_F(CombatConditions, TheWeaponAndAimPropertyStatusesAndListSixsPick) {
     }
     UpperBool(280, true);
     EXPECT_TRUE(TestOn(agent, 279, 1)) << "280 read from either agent";
-    // 336: the kind-6 target (the lock-on target under flag 10) is what list 6 holds.
-    lists->ChosenTarget(6)->Set(&target);
-    EXPECT_TRUE(TestOn(upper, 336, 1));
-    targeting->SetFlag(10);
-    lists->ChosenTarget(0)->Set(&other);
-    EXPECT_TRUE(TestOn(upper, 336, 2)) << "locked on another target";
-    lists->ChosenTarget(6)->Set(&other);
-    EXPECT_TRUE(TestOn(agent, 336, 3));
-    other.flags = 0x80000;
-    EXPECT_TRUE(TestOn(agent, 336, 2)) << "an unusable target";
-    other.flags = 0;
-    player->m_pointLists = nullptr;
-    EXPECT_TRUE(TestOn(agent, 336, 0)) << "no point lists";
-    player->m_pointLists = lists;
     // 353: the aim stick's length in percent, at least the operand.
     player->aimAxisY = 0.6f;
     EXPECT_TRUE(Literal(agent, 353, 59));
@@ -789,6 +778,124 @@ TEST_F(CombatConditions, TheHeldAndEngagedInstancesAcceptTheIdsOfTheirList) {
     player->engagedObject = nullptr;
     EXPECT_FALSE(Literal(agent, 330, 4, 0, kSCConditionNegate)) << "nothing held: false";
     EXPECT_FALSE(Literal(agent, 331, 4, 0, kSCConditionNegate)) << "nothing engaged: false";
+}
+
+}  // namespace
+
+namespace {
+
+int32_t g_list6Health[3] = {};
+Instance* g_list6Targets[3] = {};
+uintptr_t AnswerList6Health(Instance* instance, int32_t query) {
+    if (query != 30) return 0;
+    for (int32_t i = 0; i < 3; ++i)
+        if (instance == g_list6Targets[i]) return static_cast<uintptr_t>(g_list6Health[i]);
+    return 0;
+}
+
+TEST_F(CombatConditions, ListSixsTargetStaysValidUnderLockOnAndIsItsPickOtherwise) {
+    // List 6 gets one group without rules, so its nodes count as in sight
+    // (a list without a definition keeps them in its out group).
+    datagen::ObjectDefinitionSpec spec;
+    spec.flags = kObjectClassPlayer;
+    spec.playerData = datagen::PlayerDataSpec{};
+    datagen::PlayerDataSpec::PointListSpec six;
+    six.list = 6;
+    six.groups.push_back({{}, {}});
+    spec.playerData->pointLists = {six};
+    datagen::SectionLayout layout;
+    datagen::LayoutObjectDefinition(layout, spec);
+    SCTestData objectData;
+    objectData.Place(layout, 0);
+    ObjectTrackerEntry object;
+    object.objectData = objectData.Block();
+    object.dataSize = objectData.Size();
+    object.name = "listsixplayer";
+    Instance stranger;
+    stranger.serial = 35;
+    struct Restore {
+        Instance* instance;
+        const ObjectTrackerEntry* object;
+        PlayerPointLists* lists;
+        ~Restore() {
+            for (Instance*& t : g_list6Targets) {
+                if (t != nullptr) lists->RemoveInstance(t);
+                t = nullptr;
+            }
+            instance->object = object;
+            lists->Init(instance);
+        }
+    } restore{instance, instance->object, lists};
+    instance->object = &object;
+    lists->owner.Set(instance);
+    lists->Init(instance);
+    g_list6Targets[0] = &target;
+    g_list6Targets[1] = &other;
+    g_list6Targets[2] = &stranger;
+    for (Instance* t : g_list6Targets) t->queryHandler = &AnswerList6Health;
+    for (int32_t& h : g_list6Health) h = 1;   // a node without health joins the out group
+    ASSERT_NE(lists->lists[6].AddNode(player, &target, 1u << 6, 0), nullptr);
+    ASSERT_NE(lists->lists[6].AddNode(player, &other, 1u << 6, 0), nullptr);
+
+    enum class Via { kList6, kForced, kLockOn };
+    struct Case {
+        const char* name;
+        Via via;                // where the kind-6 target comes from
+        Instance* current;
+        Instance* picked;       // list 6's choice
+        uint32_t currentFlags;
+        int32_t health;
+        bool result;
+    } cases[] = {
+        {"free: list 6's own pick", Via::kList6, &target, &target, 0, 1, true},
+        {"free: forced target is the pick", Via::kForced, &target, &target, 0, 1, true},
+        {"free: forced target, list 6 picks another", Via::kForced, &target, &other, 0, 1, false},
+        {"free: forced target list 6 does not hold", Via::kForced, &stranger, &target, 0, 1, false},
+        {"free: unusable target", Via::kList6, &target, &target, 0x80000, 1, false},
+        {"locked: valid in list 6 though it picks another", Via::kLockOn, &target, &other, 0, 1, true},
+        {"locked: list 6 does not hold it", Via::kLockOn, &stranger, &target, 0, 1, false},
+        {"locked: no health left", Via::kLockOn, &target, &other, 0, 0, false},
+        {"locked: untargetable", Via::kLockOn, &target, &other, 1u << 21, 1, false},
+        {"locked: unusable", Via::kLockOn, &target, &target, 0x80000, 1, false},
+        {"locked: no lock-on target", Via::kLockOn, nullptr, &target, 0, 1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (int32_t& h : g_list6Health) h = 1;
+        targeting->flags = 0;
+        lists->ClearChosen(0);
+        lists->ChooseInstance(6, c.picked);
+        ASSERT_EQ(lists->PickTarget(6), c.picked);
+        switch (c.via) {
+            case Via::kList6: break;
+            case Via::kForced:
+                targeting->SetFlag(targeting_flag::kForcedTarget);
+                targeting->forcedTarget.Set(c.current);
+                break;
+            case Via::kLockOn:
+                targeting->SetFlag(targeting_flag::kLockOnList0);
+                lists->ChosenTarget(0)->Set(c.current);
+                break;
+        }
+        if (c.current != nullptr) {
+            c.current->flags = c.currentFlags;
+            g_list6Health[c.current == &target ? 0 : c.current == &other ? 1 : 2] = c.health;
+        }
+        EXPECT_EQ(TestOn(agent, 336, 1), c.result);
+        EXPECT_EQ(TestOn(upper, 336, 1), c.result) << "on agent 1";
+        EXPECT_NE(TestOn(agent, 336, 0), c.result) << "negated";
+        if (c.current != nullptr) c.current->flags = 0;
+    }
+    // Without point lists the test is false.
+    targeting->flags = 0;
+    lists->ChooseInstance(6, &target);
+    ASSERT_TRUE(TestOn(agent, 336, 1));
+    player->m_pointLists = nullptr;
+    EXPECT_FALSE(TestOn(agent, 336, 1));
+    EXPECT_TRUE(TestOn(agent, 336, 0));
+    player->m_pointLists = lists;
+    targeting->forcedTarget.Set(nullptr);
+    for (Instance* t : g_list6Targets) t->queryHandler = nullptr;
 }
 
 }  // namespace

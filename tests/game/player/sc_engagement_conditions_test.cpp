@@ -410,6 +410,7 @@ TEST_F(TargetingConditions, TheTargetPredicatesNeedAUsableTargetOfTheirKindThatT
         targeting->forcedTarget = qel::InstanceHandle{};
         target.flags = 0;
         INSTANCE_RemoveComponentFromMap(&target, 79);
+        targeting->engagedTarget = qel::InstanceHandle{};
     };
     struct Case {
         const char* name;
@@ -483,6 +484,36 @@ TEST_F(TargetingConditions, TheTargetPredicatesNeedAUsableTargetOfTheirKindThatT
          [](PlayerTargeting&, PlayerPointLists& l, Instance& t, Instance&, void* m) {
              l.ChosenTarget(6)->Set(&t);
              INSTANCE_StoreComponentInMap(&t, 78, m);
+         },
+         false},
+        {"337: a forced kind-6 target with 79 that list 6 has not chosen", &Target6HasAttachment79, 337,
+         [](PlayerTargeting& g, PlayerPointLists& l, Instance& t, Instance& o, void* m) {
+             l.ChosenTarget(6)->Set(&o);
+             g.forcedTarget.Set(&t);
+             g.SetFlag(6);
+             INSTANCE_StoreComponentInMap(&t, 79, m);
+         },
+         false},
+        {"337: in a combat move, the engaged target with 79", &Target6HasAttachment79, 337,
+         [](PlayerTargeting& g, PlayerPointLists&, Instance& t, Instance&, void* m) {
+             g.SetFlag(21);
+             g.engagedTarget.Set(&t);
+             INSTANCE_StoreComponentInMap(&t, 79, m);
+         },
+         true},
+        {"337: in a combat move, the engaged target without it", &Target6HasAttachment79, 337,
+         [](PlayerTargeting& g, PlayerPointLists& l, Instance& t, Instance& o, void* m) {
+             g.SetFlag(21);
+             g.engagedTarget.Set(&o);
+             l.ChosenTarget(6)->Set(&t);
+             INSTANCE_StoreComponentInMap(&t, 79, m);
+         },
+         false},
+        {"337: in a combat move with nothing engaged", &Target6HasAttachment79, 337,
+         [](PlayerTargeting& g, PlayerPointLists& l, Instance& t, Instance&, void* m) {
+             g.SetFlag(21);
+             l.ChosenTarget(6)->Set(&t);
+             INSTANCE_StoreComponentInMap(&t, 79, m);
          },
          false},
     };
