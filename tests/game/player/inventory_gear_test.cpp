@@ -32,6 +32,7 @@
 #include "instance/instance_pool.h"
 #include "sc_test_data.h"
 #include "support/test_players.h"
+#include "test_player_object.h"
 
 namespace {
 
@@ -90,14 +91,7 @@ protected:
         spec.poolUnits = {PlayerPoolUnitRow{4, 1, {}}, PlayerPoolUnitRow{0, 2, {}}, PlayerPoolUnitRow{-3, 3, {}}};
         spec.singleGear.lists[0] = {kSpear};
         spec.singleGear.lists[1] = {kBow};
-        datagen::ObjectDefinitionSpec def;
-        def.flags = kObjectClassPlayer;
-        def.playerData = spec;
-        datagen::SectionLayout layout;
-        datagen::LayoutObjectDefinition(layout, def);
-        data.Place(layout, 0);
-        object.objectData = data.Block();
-        object.dataSize = data.Size();
+        PlaceTestPlayerObject(data, object, "gear_player", spec);
         owner->object = &object;
 
         health.Init(owner, &healthData);

@@ -20,6 +20,7 @@
 #include "instance/instance.h"
 #include "instance/markup_item.h"
 #include "support/test_players.h"
+#include "test_player_object.h"
 
 using qel::Vector3;
 
@@ -142,15 +143,7 @@ protected:
         spec.landingValues[1] = 101;
         spec.landingValues[2] = 102;
         spec.landingValues[3] = 103;
-        datagen::ObjectDefinitionSpec def;
-        def.flags = kObjectClassPlayer;
-        def.playerData = spec;
-        datagen::SectionLayout layout;
-        datagen::LayoutObjectDefinition(layout, def);
-        data.Place(layout, 0);
-        object.objectData = data.Block();
-        object.dataSize = data.Size();
-        object.name = "plan_player";
+        PlaceTestPlayerObject(data, object, "plan_player", spec);
         instance->object = &object;
         shape.type = 22;
         typed.shape = &shape;

@@ -15,6 +15,7 @@
 #include "instance/instance.h"
 #include "sc_test_data.h"
 #include "support/test_players.h"
+#include "test_player_object.h"
 
 class PlayerMotionTest : public ::testing::Test {
 protected:
@@ -53,14 +54,7 @@ protected:
     }
     // The player's object data from `spec` (the demo player's by default).
     void UseData(const datagen::PlayerDataSpec& spec) {
-        datagen::ObjectDefinitionSpec def;
-        def.flags = kObjectClassPlayer;
-        def.playerData = spec;
-        datagen::SectionLayout layout;
-        datagen::LayoutObjectDefinition(layout, def);
-        data.Place(layout, 0);
-        object.objectData = data.Block();
-        object.dataSize = data.Size();
+        PlaceTestPlayerObject(data, object, "motion_player", spec);
         instance->object = &object;
     }
     // Places the world matrix (and its previous copy) at the position.
