@@ -55,6 +55,8 @@ struct Measure {
     float widen = 0.0f;   // kind 17: degrees added to the limit
 };
 
+Instance* InstanceOfNode(const PlayerPointNode* node) { return node != nullptr ? node->point.handle.Get() : nullptr; }
+
 bool IsPlayerInstance(const Instance* instance) {
     return instance != nullptr && ((instance->flags & kInstanceFlagPlayer) != 0 || INSTANCE_GetPlayer(instance) != nullptr);
 }
@@ -62,6 +64,31 @@ bool IsPlayerInstance(const Instance* instance) {
 float SpeedOf(const Instance* instance) {
     const float* v = instance->motion + kInstanceMotionVelocity;
     return std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+}
+
+// Kind 16: the screen angle between the aim stick and the direction from
+// point list 0's chosen point to the candidate, which must lie on the same
+// instance. The chosen node stands for list 0's pick: picking here would
+// update and re-sort the lists from inside their own sort. False when the
+// candidate is on another instance or the stick is not pushed.
+bool MeasureAlongPick(Player* player, const PlayerPointNode* candidate, float& angle) {
+    angle = 0.0f;
+    constexpr float kPushedSquared = 0.25f;   // beyond 0.5
+    const PlayerPointNode* pick = player != nullptr && player->m_pointLists != nullptr
+                                      ? player->m_pointLists->lists[0].chosen
+                                      : nullptr;
+    Instance* on = InstanceOfNode(pick);
+    if (on == nullptr || InstanceOfNode(candidate) != on) return false;
+    const float sx = player->GetAimAxisX(), sy = player->GetAimAxisY();
+    if (!(sx * sx + sy * sy > kPushedSquared)) return false;
+    qel::Vector3 from, to;
+    if (!GetTargetAimPoint(player, from, on, pick->point.value) ||
+        !GetTargetAimPoint(player, to, on, candidate->point.value))
+        return false;
+    const ViewScreenPoint f = ProjectWorldPointToScreen(player->m_instance, from);
+    const ViewScreenPoint t = ProjectWorldPointToScreen(player->m_instance, to);
+    angle = ScreenAngle(sx, sy, t.x - f.x, t.y - f.y);
+    return true;
 }
 
 // Kind 17: the screen angle between the aim direction and the candidate seen
@@ -120,6 +147,13 @@ Measure MeasureRule(const PlayerPointList& list, Player* player, const PlayerPoi
     case 8: m.value = INSTANCE_Query(target, kQueryFlagged) == 1 ? 1.0f : 0.0f; break;
     case 10: m.value = static_cast<float>(static_cast<int32_t>(INSTANCE_Query(target, kQueryRankValue))); break;
     case 14: m.value = INSTANCE_Query(target, kQueryMarked) != 0 ? 1.0f : 0.0f; break;
+    case 16: {
+        float angle = 0.0f;
+        MeasureAlongPick(player, candidate, angle);
+        m.scale = Scale::Angle;
+        m.value = angle;
+        break;
+    }
     case 17: MeasureScreenAngle(m, list, player, target, aim); break;
     default: m.known = false; break;
     }
@@ -197,6 +231,11 @@ bool TARGET_PassesRules(const PlayerPointList& list, const PointRule* rules, uin
             // recorded yet, so the age limit is not applied.
             const Instance* current = CurrentTargetOf(player);
             if (current == nullptr || InstanceOf(candidate) != current) return false;
+            continue;
+        }
+        if (rule.kind == 16) {
+            float angle = 0.0f;
+            if (!MeasureAlongPick(player, candidate, angle) || angle > rule.limit * kRuleDegreesToRadians) return false;
             continue;
         }
         if (rule.kind == 18) {

@@ -99,6 +99,7 @@ TEST_F(TargetRules, FiltersCompareTheMeasureWithTheLimitByTheirFlag) {
         {"ordering-only kind 10", {10, 1, 0.0f, {}}, {1.0f, 0.0f, 0.0f}, true},
         {"no weapon in hand", {12, 1, 1000.0f, {}}, {1.0f, 0.0f, 0.0f}, false},
         {"not the current target", {13, 1, 1000.0f, {}}, {1.0f, 0.0f, 0.0f}, false},
+        {"no point chosen in list 0 to aim along", {16, 1, 180.0f, {}}, {1.0f, 0.0f, 0.0f}, false},
     };
     for (const Case& c : cases) {
         a.position = c.at;
@@ -144,6 +145,7 @@ TEST_F(TargetRules, OrderingsPreferTheSmallerOrLargerMeasureAndTheFirstOnTies) {
         {"kind 0: equal", {0, 0, 0.0f, {}}, &na, &nb},
         {"kind 25: equal", {25, 1, 0.0f, {}}, &na, &nb},
         {"neither a player: the first", {18, 0, 0.0f, {}}, &na, &nb},
+        {"no point chosen to aim along: equal", {16, 0, 0.0f, {}}, &na, &nb},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(TARGET_PreferredOf(*list, player, &na, &nb, &c.rule), c.ab) << c.what;
