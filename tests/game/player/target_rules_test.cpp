@@ -1,0 +1,212 @@
+// The point rules candidates are filtered and ordered by, and the player's
+// aim direction on the screen.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "game/player/markup_geometry.h"
+#include "game/player/player_manager.h"
+#include "game/player/player_point_lists.h"
+#include "game/player/player_targeting.h"
+#include "game/player/target_rules.h"
+#include "instance/instance.h"
+#include "instance/instance_pool.h"
+#include "render/layer/render_view.h"
+#include "render/layer/view_queries.h"
+#include "../../support/test_players.h"
+
+namespace {
+
+uintptr_t Plain(Instance*, int32_t query) { return query == 30 ? 100 : 0; }
+uintptr_t Flagged(Instance*, int32_t query) {
+    return query == 353 ? 1 : (query == 396 ? 7 : (query == 354 ? 5 : (query == 30 ? 100 : 0)));
+}
+
+class TargetRules : public ::testing::Test {
+protected:
+    void SetUp() override {
+        INSTANCE_InitPool();
+        test_players::SetPlayers(1);
+        player = PlayerManager::GetPlayer(0);
+        self = player->m_instance;
+        savedPosition = self->position;
+        savedRotation = self->rotation;
+        savedSerial = self->serial;
+        self->serial = 99;   // live, so handles to the player's instance hold
+        savedHooks = RENDER_GetViewHooks();
+        list = &player->m_pointLists->lists[0];
+        list->work.origin = qel::Vector3(0.0f, 0.0f, 0.0f);
+        list->work.heading = 0.0f;
+        uint32_t serial = 200;
+        for (Instance* i : {&a, &b}) {
+            i->serial = ++serial;
+            i->queryHandler = &Plain;
+        }
+        na.point.handle.Set(&a);
+        na.point.value = -1;
+        nb.point.handle.Set(&b);
+        nb.point.value = -1;
+    }
+    void TearDown() override {
+        self->position = savedPosition;
+        self->rotation = savedRotation;
+        self->serial = savedSerial;
+        RENDER_SetViewHooks(savedHooks);
+        PlayerManager::Destroy();
+        INSTANCE_InitPool();
+    }
+    bool Passes(const PointRule& rule, const PlayerPointNode* node) {
+        return TARGET_PassesRules(*list, &rule, 1, player, node, 0);
+    }
+
+    Player* player = nullptr;
+    Instance* self = nullptr;
+    PlayerPointList* list = nullptr;
+    Instance a, b;
+    PlayerPointNode na, nb;
+    qel::Vector3 savedPosition, savedRotation;
+    uint32_t savedSerial = 0;
+    RenderViewHooks savedHooks;
+};
+
+TEST_F(TargetRules, FiltersCompareTheMeasureWithTheLimitByTheirFlag) {
+    struct Case {
+        const char* what;
+        PointRule rule;
+        qel::Vector3 at;
+        bool passes;
+    } cases[] = {
+        {"distance 9.9, at most 10", {1, 1, 10.0f, {}}, {9.9f, 0.0f, 0.0f}, true},
+        {"distance 9.9, at least 10", {1, 0, 10.0f, {}}, {9.9f, 0.0f, 0.0f}, false},
+        {"distance 10.1, at most 10", {1, 1, 10.0f, {}}, {0.0f, 10.1f, 0.0f}, false},
+        {"distance 10.1, at least 10", {1, 0, 10.0f, {}}, {0.0f, 10.1f, 0.0f}, true},
+        {"horizontal 6 under a height of 50, at most 10", {2, 1, 10.0f, {}}, {6.0f, 0.0f, 50.0f}, true},
+        {"height 50, at most 10", {3, 1, 10.0f, {}}, {0.0f, 0.0f, -50.0f}, false},
+        {"45 degrees off the axis, within 50", {4, 1, 50.0f, {0.0f, 1.0f, 0.0f}}, {5.0f, 5.0f, 0.0f}, true},
+        {"45 degrees off the axis, within 40", {4, 1, 40.0f, {0.0f, 1.0f, 0.0f}}, {5.0f, 5.0f, 0.0f}, false},
+        {"straight above: no horizontal angle", {5, 1, 1.0f, {0.0f, 1.0f, 0.0f}}, {0.0f, 0.0f, 30.0f}, true},
+        {"30 degrees of elevation, within 20", {6, 1, 20.0f, {0.0f, 1.0f, 0.0f}},
+         {0.0f, 10.0f, 10.0f * std::tan(30.0f * 3.14159265f / 180.0f)}, false},
+        {"never", {9, 0, 0.0f, {}}, {1.0f, 0.0f, 0.0f}, false},
+        {"never, even at the origin", {9, 1, 1000.0f, {}}, {0.0f, 0.0f, 0.0f}, false},
+        {"kind 0", {0, 1, 1000.0f, {}}, {1.0f, 0.0f, 0.0f}, false},
+        {"kind 20", {20, 1, 1000.0f, {}}, {1.0f, 0.0f, 0.0f}, false},
+        {"kind -1", {-1, 0, 0.0f, {}}, {1.0f, 0.0f, 0.0f}, false},
+        {"not flagged (query 353)", {8, 0, 0.0f, {}}, {1.0f, 0.0f, 0.0f}, false},
+        {"not marked (query 396)", {14, 0, 0.0f, {}}, {1.0f, 0.0f, 0.0f}, false},
+        {"not a player", {18, 0, 0.0f, {}}, {1.0f, 0.0f, 0.0f}, false},
+        {"ordering-only kind 10", {10, 1, 0.0f, {}}, {1.0f, 0.0f, 0.0f}, true},
+        {"no weapon in hand", {12, 1, 1000.0f, {}}, {1.0f, 0.0f, 0.0f}, false},
+        {"not the current target", {13, 1, 1000.0f, {}}, {1.0f, 0.0f, 0.0f}, false},
+        {"no point chosen in list 0 to aim along", {16, 1, 180.0f, {}}, {1.0f, 0.0f, 0.0f}, false},
+    };
+    for (const Case& c : cases) {
+        a.position = c.at;
+        EXPECT_EQ(Passes(c.rule, &na), c.passes) << c.what;
+    }
+    // The query kinds pass for candidates that answer.
+    a.queryHandler = &Flagged;
+    EXPECT_TRUE(Passes(PointRule{8, 0, 0.0f, {}}, &na));
+    EXPECT_TRUE(Passes(PointRule{14, 0, 0.0f, {}}, &na));
+    // Every rule must pass; none passes everything, the first candidate first.
+    const PointRule both[] = {{1, 1, 10.0f, {}}, {9, 0, 0.0f, {}}};
+    EXPECT_FALSE(TARGET_PassesRules(*list, both, 2, player, &na, 0));
+    EXPECT_TRUE(TARGET_PassesRules(*list, both, 1, player, &na, 0));
+    EXPECT_TRUE(TARGET_PassesRules(*list, nullptr, 0, player, &na, 0));
+    const PlayerPointNode* candidates[] = {&na, &nb};
+    EXPECT_EQ(TARGET_FirstPassing(player, *list, nullptr, 0, candidates, 2), 0);
+    EXPECT_EQ(TARGET_FirstPassing(player, *list, both + 1, 1, candidates, 2), 2) << "kind 9: none";
+}
+
+TEST_F(TargetRules, ACandidateAtTheAimOriginHasNoAngleRatherThanANaNThatPassesEverything) {
+    a.position = list->work.origin;
+    for (int16_t kind : {4, 5, 6}) {
+        // An angle of 0 is within 10 degrees and not at least 10 degrees; a
+        // NaN would have passed both.
+        EXPECT_TRUE(Passes(PointRule{kind, 1, 10.0f, {0.0f, 1.0f, 0.0f}}, &na)) << kind;
+        EXPECT_FALSE(Passes(PointRule{kind, 0, 10.0f, {0.0f, 1.0f, 0.0f}}, &na)) << kind;
+    }
+}
+
+TEST_F(TargetRules, OrderingsPreferTheSmallerOrLargerMeasureAndTheFirstOnTies) {
+    a.position = qel::Vector3(30.0f, 0.0f, 0.0f);
+    b.position = qel::Vector3(10.0f, 0.0f, 0.0f);
+    struct Case {
+        const char* what;
+        PointRule rule;
+        const PlayerPointNode* ab;   // preferred of (a, b)
+        const PlayerPointNode* ba;   // preferred of (b, a)
+    } cases[] = {
+        {"nearer", {1, 0, 0.0f, {}}, &nb, &nb},
+        {"farther", {1, 1, 0.0f, {}}, &na, &na},
+        {"same height: the first", {3, 0, 0.0f, {}}, &na, &nb},
+        {"never: equal", {9, 0, 0.0f, {}}, &na, &nb},
+        {"kind 0: equal", {0, 0, 0.0f, {}}, &na, &nb},
+        {"kind 25: equal", {25, 1, 0.0f, {}}, &na, &nb},
+        {"neither a player: the first", {18, 0, 0.0f, {}}, &na, &nb},
+        {"no point chosen to aim along: equal", {16, 0, 0.0f, {}}, &na, &nb},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(TARGET_PreferredOf(*list, player, &na, &nb, &c.rule), c.ab) << c.what;
+        EXPECT_EQ(TARGET_PreferredOf(*list, player, &nb, &na, &c.rule), c.ba) << c.what;
+    }
+    EXPECT_EQ(TARGET_PreferredOf(*list, player, &na, &nb, nullptr), &na);
+    // Kind 10 ranks by the answer to query 354, kind 8 flagged ones first.
+    b.queryHandler = &Flagged;
+    const PointRule rank{10, 1, 0.0f, {}}, flagged{8, 1, 0.0f, {}};
+    EXPECT_EQ(TARGET_PreferredOf(*list, player, &na, &nb, &rank), &nb);
+    EXPECT_EQ(TARGET_PreferredOf(*list, player, &na, &nb, &flagged), &nb);
+    // Kind 19: the faster, the second on ties.
+    const PointRule faster{19, 0, 0.0f, {}};
+    a.motion[kInstanceMotionVelocity] = 5.0f;
+    EXPECT_EQ(TARGET_PreferredOf(*list, player, &na, &nb, &faster), &na);
+    EXPECT_EQ(TARGET_PreferredOf(*list, player, &nb, &na, &faster), &na);
+    b.motion[kInstanceMotionVelocity] = 5.0f;
+    EXPECT_EQ(TARGET_PreferredOf(*list, player, &na, &nb, &faster), &nb);
+    // Kind 18: a player over another candidate; the player passes the filter.
+    PlayerPointNode ns;
+    ns.point.handle.Set(self);
+    ns.point.value = -1;
+    const PointRule players{18, 0, 0.0f, {}};
+    EXPECT_EQ(TARGET_PreferredOf(*list, player, &na, &ns, &players), &ns);
+    EXPECT_EQ(TARGET_PreferredOf(*list, player, &ns, &na, &players), &ns);
+    EXPECT_TRUE(Passes(players, &ns));
+}
+
+TEST_F(TargetRules, WithBothSticksInTheDeadZoneTheAimDirectionFollowsTheFacing) {
+    // A view that projects: the identity view matrix and a scale of 192.
+    RenderViewHooks hooks = savedHooks;
+    hooks.ratio192 = [](const Player*) { return 192.0f; };
+    RENDER_SetViewHooks(hooks);
+    self->position = qel::Vector3(0.0f, 0.0f, 200.0f);
+    for (float yaw : {0.0f, 1.0f, 2.5f, -2.0f}) {
+        self->rotation = qel::Vector3(0.0f, 0.0f, yaw);
+        for (float stick : {0.0f, 0.15f}) {   // 0.15^2 is under the 0.04 dead zone
+            player->aimAxisY = stick;
+            const qel::Vector3 origin = player->m_targeting->GetAimOrigin();
+            const qel::Vector3 forward = PLAYER_ModelAxis(self, 1);
+            const ViewScreenPoint o = ProjectWorldPointToScreen(self, origin);
+            const ViewScreenPoint back = ProjectWorldPointToScreen(self, qel::Vector3DiffXYZ(origin, forward));
+            const float ex = back.x - o.x, ey = back.y - o.y, len = std::sqrt(ex * ex + ey * ey);
+            ASSERT_GT(len, 0.0f) << yaw;
+            qel::Vector3 out;
+            PLAYER_GetScreenAimDirection(player, out);
+            EXPECT_NEAR(out.x, ex / len, 1e-4f) << yaw << " " << stick;
+            EXPECT_NEAR(out.y, ey / len, 1e-4f) << yaw << " " << stick;
+            EXPECT_EQ(out.z, 0.0f);
+        }
+    }
+    // Out of the dead zone the aim stick decides, normalised.
+    player->aimAxisY = -0.8f;
+    qel::Vector3 out;
+    PLAYER_GetScreenAimDirection(player, out);
+    EXPECT_NEAR(out.x, 0.0f, 1e-6f);
+    EXPECT_NEAR(out.y, -1.0f, 1e-6f);
+    player->aimAxisY = 0.0f;
+    PLAYER_GetScreenAimDirection(nullptr, out);
+    EXPECT_EQ(out.x, 0.0f);
+    EXPECT_EQ(out.y, 0.0f);
+}
+
+}  // namespace
