@@ -5,6 +5,7 @@
 #include "camera/camera_view.h"
 #include "core/debug/trace.h"
 #include "core/math/projection.h"
+#include "game/player/combat_slots.h"
 #include "core/tracker/frame_timer.h"
 #include "core/tracker/game_tracker.h"
 #include "game/player/inventory.h"
@@ -259,4 +260,5 @@ void PlayerTargeting::UpdateFrame(float unscaledFrameTime) {
     if (PlayerManager::GetPlayerCount() > 1) TryRevivePartner();
     UpdateAimMode();
     TraceTargeting(*this);
+    if (player->m_combatSlots != nullptr) player->m_combatSlots->Update();
 }

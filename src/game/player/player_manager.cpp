@@ -5,6 +5,7 @@
 #include <new>
 
 #include "camera/camera_manager.h"
+#include "game/player/combat_slots.h"
 #include "core/tracker/game_tracker.h"
 #include "data/stream/stream_unit.h"
 #include "ai/target_slot_manager.h"
@@ -100,6 +101,7 @@ Player::Player(Instance* instance, int32_t arg) {
     m_pointLists = new (std::nothrow) PlayerPointLists;
     if (m_pointLists != nullptr) m_pointLists->Init(instance);
     m_instanceBox = new (std::nothrow) Instance*(instance);
+    m_combatSlots = new (std::nothrow) CombatSlots(instance);
     // The move-input controller is the state control's filter, mode word 0.
     if (MoveStickFilter* filter = MoveInput()) {
         filter->modeWord = 0;
@@ -151,6 +153,7 @@ Player::Player(Instance* instance, int32_t arg) {
 Player::~Player() {
     FreeLimbLocks();
     if (MoveStickFilter* filter = MoveInput()) filter->Unlink();
+    delete m_combatSlots;
     delete m_instanceBox;
     delete m_pointLists;
     delete m_inventory;

@@ -52,6 +52,7 @@ class InputController;
 class PlayerPointLists;
 class PlayerStateControl;
 class PlayerTargeting;
+class CombatSlots;
 class PlayerEffectChannels;
 class PlayerEngagement;
 class PlayerPartRanges;
@@ -1265,6 +1266,9 @@ public:
     // apply) and the pending word event type 5 clears.
     uint8_t animInstructionGates[4] = {0, 0, 0, 0};
     int32_t animSectionPending[4] = {0, 0, 0, 0};
+    // The melee combat slots attackers queue for (null when it could not be
+    // allocated); the targeting step updates them last each frame.
+    CombatSlots* m_combatSlots = nullptr;
 };
 
 // The respawn record a new player starts from: the stored record kept for
