@@ -8,6 +8,7 @@
 #include "game/player/item_record.h"
 #include "instance/instance.h"
 #include "instance/markup_manager.h"
+#include "physics/body.h"
 
 namespace {
 
@@ -76,6 +77,32 @@ void MakeMarkup(GrappleRope* rope, Instance* instance) {
 }
 
 }  // namespace
+
+bool GrappleRope::GetEndPoint(const Instance* player, qel::Vector3& out) const {
+    if (anchorBody != nullptr) {
+        out = anchorBody->GetPosition();
+        return true;
+    }
+    if (const Instance* a = anchor.Get()) {
+        out = a->position;
+        return true;
+    }
+    const Instance* owner = user != nullptr ? user : player;
+    if (owner == nullptr) return false;
+    out = owner->position;
+    return true;
+}
+
+qel::Vector3 GrappleRope::UserPoint(const Instance* player) const {
+    if (userBody != nullptr) return userBody->GetPosition();
+    return player != nullptr ? player->position : qel::Vector3();
+}
+
+float GrappleRope::PlaneTest(const Instance* player, const qel::Vector3& normal) const {
+    qel::Vector3 end;
+    if (!GetEndPoint(player, end)) return 0.0f;
+    return qel::Vector3Dot(qel::Vector3DiffXYZ(UserPoint(player), end), normal);
+}
 
 GrappleRope* GRAPPLE_GetRope(const Instance* instance) {
     return instance != nullptr ? static_cast<GrappleRope*>(instance->familyData) : nullptr;

@@ -11,6 +11,7 @@
 #include "data/stream/level_record.h"
 #include "instance/instance_handle.h"
 
+class Body;
 struct Instance;
 struct MarkupItem;
 
@@ -38,6 +39,30 @@ struct GrappleRope {
     float points[2][4] = {};
     qel::InstanceHandle anchor;   // what the rope holds on to
     uint32_t flags = 0;           // kGrappleRopeFlagVariant2: the edge responses take their first value
+    // What the rope code keeps while a player hangs on it: the physics bodies
+    // at the player's end and at the anchor (either may be missing while the
+    // rope is being built or torn down), the player it belongs to, its length
+    // paid out and the most it may pay out, when reeling started (game ms),
+    // and the kind and flag word of what the anchor holds (kind 6: a swinging
+    // anchor; flag 8: the anchor takes the second length threshold).
+    Body* userBody = nullptr;
+    Body* anchorBody = nullptr;
+    Instance* user = nullptr;
+    float totalLength = 0.0f;
+    float maxLength = 0.0f;
+    uint32_t reelStartTick = 0;
+    int32_t anchorKind = 0;
+    uint32_t anchorFlags = 0;
+
+    // The point the rope hangs from as seen from the player's end: the anchor
+    // body's position, else the anchor instance's, else the user's position
+    // (null player: its own). False, with `out` untouched, when there is none.
+    bool GetEndPoint(const Instance* player, qel::Vector3& out) const;
+    // Where the player's end is: the user body, else the player's position.
+    qel::Vector3 UserPoint(const Instance* player) const;
+    // The side of the plane through the end point with this normal that the
+    // player's end is on: its signed distance (0 without an end point).
+    float PlaneTest(const Instance* player, const qel::Vector3& normal) const;
 };
 inline constexpr uint32_t kGrappleRopeFlagVariant2 = 0x4;
 static_assert(offsetof(GrappleRope, points) == offsetof(GrappleRope, polyline) + sizeof(MarkupPolyline));

@@ -32,6 +32,7 @@
 #include "game/player/player_attachments.h"
 #include "game/player/player_anim_sets.h"
 #include "game/player/effect_handle.h"
+#include "game/player/grapple_contact.h"
 
 struct MarkupItem;
 struct PlayerMarkupTuning;
@@ -1269,6 +1270,27 @@ public:
     // The melee combat slots attackers queue for (null when it could not be
     // allocated); the targeting step updates them last each frame.
     CombatSlots* m_combatSlots = nullptr;
+    // ---- The grapple state block: what the rope activities keep and the
+    // grapple conditions read (sc_grapple_conditions.cpp, sc_grapple_detectors.cpp) ----
+    // Flag bits: 0x1 reeling in, 0x2 reeling out, 0x4/0x8/0x10 cleared each
+    // swing frame, 0x20 moving the way the player faces, 0x40 the other climb
+    // direction, 0x80 and 0x100 the swing side, 0x200 slowing down, 0x400 a
+    // tug failed, 0x800 and 0x1000 set at swing start and rappel entry,
+    // 0x2000 swinging out past the outer angle, 0x4000 and 0x8000 two state
+    // bits, 0x10000 closing in on the anchor.
+    uint32_t m_grappleFlags = 0;
+    // The last and the previous sample of the swing velocity.
+    qel::Vector4 m_swingVelocity, m_prevSwingVelocity;
+    // The wall contact (also the detectors' wall slot), the alternative one,
+    // the wall below the hanging player and a further one.
+    GrappleContact m_grappleContact, m_grappleContactAlt, m_grappleBelowWall, m_grappleContactAux;
+    uint8_t m_grappleMarked = 0;   // the rappel entry marks the hooked player
+    // The detectors' slots: the wall to the side, the overhang, and the
+    // surface chosen for the next attach.
+    GrappleContact m_grappleLateralWall, m_grappleOverhang, m_grappleResult;
+    GrappleSwingPlane m_swingPlane;
+    int32_t m_swingStickClass = 0;   // the swing stick's class: 0, 1, 2, 4 or 8
+    const GrappleSwingPlane& GetSwingPlane() const { return m_swingPlane; }
 };
 
 // The respawn record a new player starts from: the stored record kept for

@@ -834,6 +834,29 @@ struct PlayerMeterTuning {
 };
 static_assert(sizeof(PlayerMeterTuning) == 40);
 
+// What the grapple conditions measure against (floats in game units unless
+// said): the rappel speed bands' three limits and the highest rope speed the
+// ledge probe's raise is scaled by, the lowest lift of the overhang probe
+// (negative: downward), the rope length a tug needs, the barrier and flail
+// probes' reach, the step-on test's angle (degrees) and face cosine, the
+// height a supported rope must clear above the player and the segment whose
+// distance from the player gives the support probe's reach.
+inline constexpr uint32_t kPlayerGrappleTuningOffset = 3124;
+struct PlayerGrappleTuning {
+    float rappelSpeedBands[3];                  // 3124
+    float maximumRopeSpeed;                     // 3136
+    float overhangLiftMinimum;                  // 3140
+    float tugMinimumLength;                     // 3144
+    float barrierDistance;                      // 3148
+    float flailSideDistance;                    // 3152
+    float flailDepth;                           // 3156
+    float stepOnAngle;                          // 3160
+    float stepOnFaceCosine;                     // 3164
+    float hangHeight;                           // 3168
+    int32_t supportSegment;                     // 3172: a bone matrix index
+};
+static_assert(sizeof(PlayerGrappleTuning) == 52);
+
 // A markup entry of the player instance that a downed player switches on.
 struct PlayerBoostEntry {
     int16_t markupIndex;
@@ -1007,10 +1030,26 @@ struct PlayerObjectData {
     float closeUpDistance;                      // 2296: the close-up idle plays with the camera nearer
     uint8_t reserved2300[2308 - 2300];
     AnimRequestRecord fidgetAnimation;          // 2308
-    uint8_t reserved2312[kPlayerBodyBlockOffset - 2312];
+    uint8_t reserved2312[2328 - 2312];
+    // The grapple detectors: how far down the short and the long ground probe
+    // reach under a hanging player, how far the lateral wall probes reach (x
+    // 1.5 for the ray), and the lowest and highest raise of the ledge probe.
+    float grappleGroundProbeShort;              // 2328
+    float grappleLateralReach;                  // 2332
+    float grappleGroundProbeLong;               // 2336
+    uint8_t reserved2340[2372 - 2340];
+    float grappleLedgeRaise[2];                 // 2372
+    uint8_t reserved2380[kPlayerBodyBlockOffset - 2380];
     PlayerBodyData body;                        // 2400: the player body block
     PlayerDamageData damage;                    // 2504: the player damage block
-    uint8_t reserved2528[kPlayerFallThresholdsOffset - 2528];
+    // The overhang detector: how far its probe runs back along the swing
+    // plane, and without a plane how much it raises the probe and how far
+    // each of its rays reaches.
+    float grappleOverhangPlaneLength;           // 2528
+    uint8_t reserved2532[2716 - 2532];
+    float grappleOverhangRaise;                 // 2716
+    float grappleOverhangLength;                // 2720
+    uint8_t reserved2724[kPlayerFallThresholdsOffset - 2724];
     PlayerFallThresholds fallThresholds;        // 2748: the fall heights t1, t2, t3
     // The combat conditions' tuning: the upper-body processor's default
     // animation, the grip angle a target direction is classified within, the
@@ -1042,7 +1081,8 @@ struct PlayerObjectData {
     float landingForceFactor;                   // 3112
     float landingForceBase;                     // 3116
     float landingForceDivisor;                  // 3120
-    uint8_t reserved3124[3240 - 3124];
+    PlayerGrappleTuning grapple;                // 3124: the grapple conditions' tuning
+    uint8_t reserved3124[3240 - 3124 - sizeof(PlayerGrappleTuning)];
     // The point lists: the eye height a list's sight test raises the eye
     // instance's position by, and each list's default definition (null: the
     // list is never updated).
@@ -1193,5 +1233,13 @@ static_assert(offsetof(PlayerObjectData, upperBodyDefaultAnimation) == 2760 &&
               offsetof(PlayerObjectData, carryLimits) == 2776);
 static_assert(offsetof(PlayerObjectData, aimValueBytes) == 2792 && offsetof(PlayerObjectData, aimAuxByte) == 2795 &&
               offsetof(PlayerObjectData, lookAtHold) == 2796 && offsetof(PlayerObjectData, combatEffectObject) == 2800);
+static_assert(offsetof(PlayerObjectData, grappleGroundProbeShort) == 2328 &&
+              offsetof(PlayerObjectData, grappleLateralReach) == 2332 &&
+              offsetof(PlayerObjectData, grappleGroundProbeLong) == 2336 &&
+              offsetof(PlayerObjectData, grappleLedgeRaise) == 2372 &&
+              offsetof(PlayerObjectData, grappleOverhangPlaneLength) == 2528 &&
+              offsetof(PlayerObjectData, grappleOverhangRaise) == 2716 &&
+              offsetof(PlayerObjectData, grappleOverhangLength) == 2720 &&
+              offsetof(PlayerObjectData, grapple) == kPlayerGrappleTuningOffset);
 static_assert(offsetof(PlayerObjectData, pointEyeHeight) == 3240 && offsetof(PlayerObjectData, pointLists) == 3244 &&
               offsetof(PlayerObjectData, jumpHeightCap) == 3304);

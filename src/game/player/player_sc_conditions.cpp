@@ -16,6 +16,7 @@
 #include "game/player/sc_death_revive.h"
 #include "game/player/sc_in_air.h"
 #include "game/player/sc_engagement_conditions.h"
+#include "game/player/sc_grapple_conditions.h"
 #include "game/player/sc_push_pull.h"
 #include "game/player/sc_markup_conditions.h"
 #include "game/player/sc_ride_actions.h"
@@ -528,6 +529,45 @@ const SCConditionRow kAgent0Conditions[] = {
     {353, 20, &PSCCF_AimSpeedPercent},
     {355, 2300, &PSCCF_ResetUpperBody},
     {358, 2300, &PSCCF_SelectItem57},
+    // The grapple rope: its state, the detectors and the probes around it.
+    {196, 700, &PSCCF_Rope_AnchorKind6},
+    {197, 700, &PSCCF_Rope_Flag10},
+    {198, 700, &PSCCF_Rope_StickLonger},
+    {199, 700, &PSCCF_Rope_WallSlotValid},
+    {200, 700, &PlayerSC_Grapple::HangWallContact},
+    {201, 700, &PlayerSC_Grapple::IsBelowAttachPoint},
+    {202, 700, &PSCCF_Rope_NotFullLength},
+    {203, 700, &PlayerSC_Grapple::GroundDetected},
+    {204, 700, &PlayerSC_Grapple::GroundDetected},
+    {205, 700, &PlayerSC_Grapple::WallDetected},
+    {206, 700, &PSCCF_Rope_NearOverhang},
+    {207, 700, &PlayerSC_Grapple::SupportDetected},
+    {210, 700, &PlayerSC_Grapple::LateralWallDetected},
+    {211, 700, &PlayerSC_Grapple::RopeSupportDetected},
+    {212, 700, &PlayerSC_Grapple::StepOnDetected},
+    {213, 700, &PlayerSC_Grapple::OverhangDetected},
+    {214, 700, &PlayerSC_Grapple::BarrierDetected},
+    {215, 700, &PlayerSC_Grapple::FlailDetected},
+    {216, 700, &PlayerSC_Grapple::TugAllowed},
+    {217, 700, &PlayerSC_Grapple::ReelTimeReached},
+    {218, 700, &PlayerSC_Grapple::FreeHangAllowed},
+    {219, 700, &PlayerSC_Grapple::StruggleEnabled},
+    {220, 700, &PlayerSC_Grapple::HookTargetFlag},
+    {221, 700, &PSCCF_Rope_ClimbDirection},
+    {222, 700, &PlayerSC_Grapple::SwingSide},
+    {223, 700, &PSCCF_Rope_ClimbDirection2},
+    {224, 700, &PSCCF_Rope_SwingSide},
+    {225, 700, &PSCCF_Rope_ClimbState},
+    {226, 700, &PlayerSC_Grapple::RappelDirection},
+    {228, 700, &PSCCF_Rope_WallPlaneSpeed},
+    {229, 20, &PlayerSC_Grapple::SwingAngle},
+    {235, 700, &PSCCF_Rope_AnchorWithinReach},
+    {236, 700, &PlayerSC_Grapple::RappelSpeed},
+    {237, 700, &PlayerSC_Grapple::RappelLateralSpeed},
+    {238, 700, &PlayerSC_Grapple::RappelMesialSpeed},
+    {239, 700, &PSCCF_Rope_SwingSideOfPlane},
+    {240, 700, &PlayerSC_Grapple::StateBit14},
+    {241, 700, &PlayerSC_Grapple::StateBit15},
     {0, 0, &SCCondFunction_Default},
 };
 
@@ -636,6 +676,11 @@ const SCConditionRow kAgent1Conditions[] = {
     {338, 2000, &PSCCF_CheckMeleeTargetDir},
     {344, 2100, &PSCCF_InventorySlotReady},
     {353, 20, &PSCCF_AimSpeedPercent},
+    // The grapple rope rows both agents answer.
+    {197, 700, &PSCCF_Rope_Flag10},
+    {199, 700, &PSCCF_Rope_WallSlotValid},
+    {225, 700, &PSCCF_Rope_ClimbState},
+    {235, 700, &PSCCF_Rope_AnchorWithinReach},
     {0, 0, &SCCondFunction_Default},
 };
 
