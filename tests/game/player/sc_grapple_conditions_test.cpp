@@ -522,4 +522,156 @@ TEST_F(Grapple, TugReelFreeHangAndStruggle) {
     EXPECT_FALSE(Test(219, 2));
 }
 
+TEST_F(Grapple, TheRopeRowsReadTheRopeAndTheSwingState) {
+    rope.anchorKind = 6;
+    EXPECT_TRUE(Test(196, 1));
+    rope.anchorKind = 5;
+    EXPECT_FALSE(Test(196, 1));
+    struct FlagCase {
+        int16_t id;
+        uint32_t flags;
+        bool value;
+    } flagCases[] = {{197, 0x10, true}, {197, 0x20, false}, {198, 0x200, true}, {198, 0x100, false}};
+    for (const FlagCase& c : flagCases) {
+        player->m_grappleFlags = c.flags;
+        EXPECT_EQ(Test(c.id, 1), c.value) << c.id << " " << std::hex << c.flags;
+    }
+    EXPECT_FALSE(Test(199, 1));
+    player->m_grappleContact.found = 1;
+    EXPECT_TRUE(Test(199, 1));
+    rope.totalLength = 100.0f;
+    rope.maxLength = 200.0f;
+    EXPECT_TRUE(Test(202, 1));
+    rope.totalLength = 200.0f;
+    EXPECT_FALSE(Test(202, 1));
+
+    // The climb directions: 16 with the way bit, 32 without, 0 without 0x10.
+    struct ClimbCase {
+        uint32_t flags;
+        bool up221, down221, up223, down223;
+    } climbCases[] = {
+        {0x10 | 0x20, true, false, false, true},
+        {0x10 | 0x40, false, true, true, false},
+        {0x20 | 0x40, false, false, false, false},
+    };
+    for (const ClimbCase& c : climbCases) {
+        player->m_grappleFlags = c.flags;
+        EXPECT_EQ(Test(221, 165), c.up221) << std::hex << c.flags;
+        EXPECT_EQ(Test(221, 166), c.down221) << std::hex << c.flags;
+        EXPECT_EQ(Test(223, 165), c.up223) << std::hex << c.flags;
+        EXPECT_EQ(Test(223, 166), c.down223) << std::hex << c.flags;
+        EXPECT_FALSE(Test(221, 160)) << std::hex << c.flags;
+    }
+    player->m_grappleFlags = 0x30;
+    Hang(true, true, false);
+    EXPECT_FALSE(Test(221, 165)) << "nothing hooked";
+    Hang(true, true, true);
+
+    const int16_t stickCases[][2] = {{0, 160}, {4, 161}, {8, 162}, {1, 163}, {2, 164}};
+    for (const auto& c : stickCases) {
+        player->m_swingStickClass = c[0];
+        for (int16_t k = 160; k <= 164; ++k) EXPECT_EQ(Test(224, k), k == c[1]) << c[0] << " " << k;
+    }
+    const uint32_t climbStates[][2] = {{0x0, 160}, {0x4, 163}, {0x8, 164}, {0xC, 163}};
+    for (const auto& c : climbStates) {
+        player->m_grappleFlags = c[0];
+        for (int16_t k : {160, 163, 164}) EXPECT_EQ(Test(225, k), k == static_cast<int16_t>(c[1])) << c[0] << " " << k;
+    }
+
+    // The item at the origin, the anchor 300 away.
+    hooked.position = Vector3(300.0f, 0.0f, 0.0f);
+    rope.maxLength = 300.0f;
+    EXPECT_TRUE(Test(235, 1));
+    rope.maxLength = 299.0f;
+    EXPECT_FALSE(Test(235, 1));
+
+    // The side of the swing plane the player's end is on.
+    EXPECT_TRUE(Test(239, 153)) << "no plane normal";
+    player->m_swingPlane.normal = qel::Vector4(1.0f, 0.0f, 0.0f, 0.0f);
+    EXPECT_TRUE(Test(239, 154));
+    userBody.SetPosition(Vector3(10.0f, 0.0f, 0.0f));
+    EXPECT_TRUE(Test(239, 155));
+    EXPECT_FALSE(Test(239, 154));
+
+    // Near the overhang slot's plane.
+    player->m_grappleOverhang.found = 1;
+    player->m_grappleOverhang.point = qel::Vector4(0.0f, -100.0f, 0.0f, 0.0f);
+    player->m_grappleOverhang.normal = qel::Vector4(0.0f, 1.0f, 0.0f, 0.0f);
+    EXPECT_TRUE(Test(206, 1));
+    userBody.SetPosition(Vector3(0.0f, 300.0f, 0.0f));
+    EXPECT_FALSE(Test(206, 1)) << "400 from its plane";
+}
+
+TEST_F(Grapple, SteppingOnNeedsASupportedRopeAndTheMoveTowardIt) {
+    anchorBody.SetPosition(Vector3(100.0f, 0.0f, 450.0f));
+    EXPECT_TRUE(Test(211, 1));
+    anchorBody.SetPosition(Vector3(400.0f, 0.0f, 100.0f));
+    EXPECT_FALSE(Test(211, 1)) << "too shallow for its length";
+    EXPECT_FALSE(Test(212, 1));
+
+    anchorBody.SetPosition(Vector3(100.0f, 0.0f, 450.0f));
+    data->grapple.stepOnAngle = 30.0f;
+    data->grapple.stepOnFaceCosine = 0.5f;
+    MoveStickFilter& stick = player->m_stateControl->moveStick;
+    struct Case {
+        const char* what;
+        float heading;   // pi / 2 faces +x, toward the end
+        bool wall;
+        float faceCosine;
+        bool stepOn;
+    } cases[] = {
+        {"free, toward the end", 1.5707964f, false, 0.5f, true},
+        {"free, across", 0.0f, false, 0.5f, false},
+        {"a face square to the way", 1.5707964f, true, 0.5f, false},
+        {"a face within the cosine", 1.5707964f, true, 1.1f, true},
+    };
+    for (const Case& c : cases) {
+        ClearWorld();
+        if (c.wall) WallFacingMinusX(50.0f);
+        Place();
+        stick.stickWorldHeading = c.heading;
+        data->grapple.stepOnFaceCosine = c.faceCosine;
+        EXPECT_EQ(Test(212, 1), c.stepOn) << c.what;
+    }
+    anchorBody.SetPosition(Vector3(0.0f, 0.0f, 500.0f));
+    EXPECT_FALSE(Test(212, 1)) << "the end straight above gives no way to step";
+}
+
+const GrappleInfo* g_hookedInfo = nullptr;
+uintptr_t HookedInfoQuery(Instance*, int32_t id) { return id == 393 ? reinterpret_cast<uintptr_t>(g_hookedInfo) : 0; }
+
+TEST_F(Grapple, SwingVelocityMaximumLengthAndGrappleRecord) {
+    Vector3 v;
+    userBody.SetLinearVelocity(Vector3(5.0f, 6.0f, 7.0f));
+    EXPECT_FLOAT_EQ(PLAYER_GetSwingVelocity(instance, v).y, 6.0f);
+    Hang(true, false, true);
+    player->storedVelocity = Vector3(1.0f, 2.0f, 3.0f);
+    EXPECT_FLOAT_EQ(PLAYER_GetSwingVelocity(instance, v).z, 3.0f) << "standing still: the stored velocity";
+
+    GrappleInfo info;
+    info.useOwnRange = 1;
+    info.range = 1234.0f;
+    g_hookedInfo = &info;
+    hooked.queryHandler = &HookedInfoQuery;
+    EXPECT_EQ(INSTANCE_GetGrappleInfo(&hooked), nullptr) << "only a player answers its record";
+    EXPECT_FLOAT_EQ(PLAYER_GetGrappleMaxLength(&item, &hooked), 0.0f) << "no data, no override";
+    g_grappleLengthOverride = 900.0f;
+    EXPECT_FLOAT_EQ(PLAYER_GetGrappleMaxLength(&item, nullptr), 900.0f);
+    hooked.flags |= kInstanceFlagPlayer;
+    EXPECT_FLOAT_EQ(PLAYER_GetGrappleMaxLength(&item, &hooked), 1234.0f);
+    info.useOwnRange = 0;
+    EXPECT_FLOAT_EQ(PLAYER_GetGrappleMaxLength(&item, &hooked), 900.0f);
+    g_grappleLengthOverride = -1.0f;
+
+    // The tug asks the hooked player's record whether it can be pulled.
+    Hang(true, true, true);
+    rope.totalLength = 500.0f;
+    EXPECT_FALSE(Test(216, 1)) << "not pullable";
+    info.pullable = 1;
+    EXPECT_TRUE(Test(216, 1));
+    hooked.flags &= ~kInstanceFlagPlayer;
+    hooked.queryHandler = nullptr;
+    g_hookedInfo = nullptr;
+}
+
 }  // namespace
