@@ -27,6 +27,13 @@ inline constexpr uint32_t kGrappleRopeMarkupFlags = 0x80010003u;
 inline constexpr uint32_t kGrappleDataNodeCount = 8;
 // Largest node chain a rope is given: object data asking for more is refused.
 inline constexpr int32_t kGrappleMaxNodes = 256;
+// The grapple item's rope tuning: a block at byte 160 of its object data
+// whose floats at 24, 28 and 32 are the maximum length, the minimum free
+// length and the minimum free length with a player on the hook.
+inline constexpr uint32_t kGrappleRopeTuningOffset = 160;
+inline constexpr uint32_t kGrappleTuningMaxLength = 24;
+inline constexpr uint32_t kGrappleTuningMinFree = 28;
+inline constexpr uint32_t kGrappleTuningMinFreeHeldPlayer = 32;
 
 struct GrappleRope {
     GrappleRopeNode* nodes = nullptr;   // nodeCount nodes, each linked to its neighbours

@@ -87,12 +87,5 @@ const GrappleInfo* INSTANCE_GetGrappleInfo(Instance* instance);
 float PLAYER_GetGrappleMaxLength(const Instance* item, Instance* held);
 // The game-wide rope length override; -1 (none) at start.
 extern float g_grappleLengthOverride;
-// The grapple item's rope tuning: a block at byte 160 of its object data
-// whose floats at 24, 28 and 32 are the maximum length, the minimum free
-// length and the minimum free length with a player on the hook.
-inline constexpr uint32_t kGrappleRopeTuningOffset = 160;
-inline constexpr uint32_t kGrappleTuningMaxLength = 24;
-inline constexpr uint32_t kGrappleTuningMinFree = 28;
-inline constexpr uint32_t kGrappleTuningMinFreeHeldPlayer = 32;
 // A float of the item's object data; `fallback` when the data does not hold it.
 float PLAYER_GrappleItemFloat(const Instance* item, uint32_t offset, float fallback);

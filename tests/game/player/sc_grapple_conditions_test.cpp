@@ -475,6 +475,30 @@ TEST_F(Grapple, BelowTheAttachPointAndTheSwingAngle) {
     anchorBody.SetPosition(Vector3(0.0f, 0.0f, 500.0f));
     EXPECT_FALSE(Test(201, 1)) << "nothing hooked";
     Hang(true, true, true);
+    // A hooked player marked by its first flag byte hangs 1106.175 lower.
+    Player* partner = test_players::SetPlayers(2) != nullptr ? PlayerManager::GetPlayer(1) : nullptr;
+    ASSERT_NE(partner, nullptr);
+    Instance* other = partner->m_instance;
+    const uint32_t otherFlags = other->flags, ownFlags = instance->flags;
+    other->flags |= kInstanceFlagPlayer;
+    g_grappleHooked = other;
+    EXPECT_TRUE(Test(201, 1));
+    partner->bytes0[0] = 1;
+    EXPECT_FALSE(Test(201, 1));
+    anchorBody.SetPosition(Vector3(0.0f, 0.0f, 1200.0f));
+    EXPECT_TRUE(Test(201, 1));
+    // Hooked on this very player: the rope's user is the one that counts.
+    g_grappleHooked = instance;
+    instance->flags |= kInstanceFlagPlayer;
+    EXPECT_TRUE(Test(201, 1)) << "the user is not marked";
+    player->bytes0[0] = 1;
+    anchorBody.SetPosition(Vector3(0.0f, 0.0f, 1100.0f));
+    EXPECT_FALSE(Test(201, 1));
+    player->bytes0[0] = 0;
+    other->flags = otherFlags;
+    instance->flags = ownFlags;
+    Hang(true, true, true);
+    anchorBody.SetPosition(Vector3(0.0f, 0.0f, 500.0f));
 
     // The rope 30.5 degrees off hanging straight down.
     userBody.SetPosition(Vector3(253.7714f, 0.0f, 500.0f - 430.8136f));
