@@ -34,6 +34,10 @@ inline constexpr uint32_t kGrappleRopeTuningOffset = 160;
 inline constexpr uint32_t kGrappleTuningMaxLength = 24;
 inline constexpr uint32_t kGrappleTuningMinFree = 28;
 inline constexpr uint32_t kGrappleTuningMinFreeHeldPlayer = 32;
+// The two rope length thresholds (floats) after them: the first, and the
+// second for an anchor whose flag word has kGrappleAnchorFlagSecondThreshold.
+inline constexpr uint32_t kGrappleTuningLengthThresholds = 36;
+inline constexpr uint32_t kGrappleAnchorFlagSecondThreshold = 0x8;
 
 struct GrappleRope {
     GrappleRopeNode* nodes = nullptr;   // nodeCount nodes, each linked to its neighbours

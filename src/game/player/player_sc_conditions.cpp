@@ -561,6 +561,7 @@ const SCConditionRow kAgent0Conditions[] = {
     {226, 700, &PlayerSC_Grapple::RappelDirection},
     {228, 700, &PSCCF_Rope_WallPlaneSpeed},
     {229, 20, &PlayerSC_Grapple::SwingAngle},
+    {234, 700, &PSCCF_Rope_LengthAtLeast},
     {235, 700, &PSCCF_Rope_AnchorWithinReach},
     {236, 700, &PlayerSC_Grapple::RappelSpeed},
     {237, 700, &PlayerSC_Grapple::RappelLateralSpeed},
@@ -680,6 +681,7 @@ const SCConditionRow kAgent1Conditions[] = {
     {197, 700, &PSCCF_Rope_Flag10},
     {199, 700, &PSCCF_Rope_WallSlotValid},
     {225, 700, &PSCCF_Rope_ClimbState},
+    {234, 700, &PSCCF_Rope_LengthAtLeast},
     {235, 700, &PSCCF_Rope_AnchorWithinReach},
     {0, 0, &SCCondFunction_Default},
 };

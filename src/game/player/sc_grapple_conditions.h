@@ -77,5 +77,6 @@ bool PSCCF_Rope_ClimbDirection2(Agent* agent, ConditionScratch* scratch, const S
 bool PSCCF_Rope_SwingSide(Agent* agent, ConditionScratch* scratch, const SCCondition* item);          // 224
 bool PSCCF_Rope_ClimbState(Agent* agent, ConditionScratch* scratch, const SCCondition* item);         // 225
 bool PSCCF_Rope_WallPlaneSpeed(Agent* agent, ConditionScratch* scratch, const SCCondition* item);     // 228
+bool PSCCF_Rope_LengthAtLeast(Agent* agent, ConditionScratch* scratch, const SCCondition* item);      // 234
 bool PSCCF_Rope_AnchorWithinReach(Agent* agent, ConditionScratch* scratch, const SCCondition* item);  // 235
 bool PSCCF_Rope_SwingSideOfPlane(Agent* agent, ConditionScratch* scratch, const SCCondition* item);   // 239

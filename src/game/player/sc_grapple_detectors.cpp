@@ -396,6 +396,17 @@ bool PSCCF_Rope_WallPlaneSpeed(Agent* agent, ConditionScratch* scratch, const SC
     return SCCond_CompareInt(agent, item, SCCond_Measured(agent, scratch, &MeasureWallPlaneSpeed), 1);
 }
 
+bool PSCCF_Rope_LengthAtLeast(Agent* agent, ConditionScratch*, const SCCondition* item) {
+    const GrappleHold hold = GrappleHoldOf(agent);
+    bool v = false;
+    if (hold.item != nullptr && hold.rope != nullptr) {
+        const bool second = (hold.rope->anchorFlags & kGrappleAnchorFlagSecondThreshold) != 0;
+        const uint32_t at = kGrappleRopeTuningOffset + kGrappleTuningLengthThresholds + (second ? 4u : 0u);
+        v = PLAYER_GrappleItemFloat(hold.item, at, 0.0f) >= hold.rope->maxLength;
+    }
+    return GrappleYesNo(item, v, nullptr);
+}
+
 bool PSCCF_Rope_AnchorWithinReach(Agent* agent, ConditionScratch*, const SCCondition* item) {
     const GrappleHold hold = GrappleHoldOf(agent);
     bool v = false;

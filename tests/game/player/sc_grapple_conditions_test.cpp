@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -696,6 +697,38 @@ TEST_F(Grapple, SwingVelocityMaximumLengthAndGrappleRecord) {
     hooked.flags &= ~kInstanceFlagPlayer;
     hooked.queryHandler = nullptr;
     g_hookedInfo = nullptr;
+}
+
+TEST_F(Grapple, TheItemsRopeTuningGivesLengthsAndAShortRecordReadsNone) {
+    // The item's object data: the rope tuning block at 160 holds the maximum
+    // length, the free lengths and the two length thresholds.
+    alignas(4) uint8_t bytes[208] = {};
+    const float tuning[5] = {2000.0f, 150.0f, 300.0f, 800.0f, 1200.0f};
+    std::memcpy(bytes + 160 + 24, tuning, sizeof tuning);
+    ObjectTrackerEntry entry;
+    entry.objectData = bytes;
+    entry.dataSize = sizeof bytes;
+    item.object = &entry;
+    item.objectData = bytes;
+    EXPECT_FLOAT_EQ(PLAYER_GetGrappleMaxLength(&item, nullptr), 2000.0f);
+    rope.maxLength = 800.0f;
+    EXPECT_TRUE(Test(234, 1));
+    rope.maxLength = 1000.0f;
+    EXPECT_FALSE(Test(234, 1));
+    rope.anchorFlags = 0x8;
+    EXPECT_TRUE(Test(234, 1)) << "the second threshold";
+    // The free length under the end: 500 - (150 + 79.0125) is still above the player.
+    anchorBody.SetPosition(Vector3(0.0f, 0.0f, 230.0f));
+    EXPECT_TRUE(Test(201, 1));
+    anchorBody.SetPosition(Vector3(0.0f, 0.0f, 229.0f));
+    EXPECT_FALSE(Test(201, 1));
+    // Data that ends before the block reads no lengths.
+    entry.dataSize = 180;
+    EXPECT_FLOAT_EQ(PLAYER_GetGrappleMaxLength(&item, nullptr), 0.0f);
+    EXPECT_FALSE(Test(234, 1));
+    EXPECT_TRUE(Test(201, 1)) << "no free length: 229 - 79.0125 is above the player";
+    item.object = nullptr;
+    item.objectData = nullptr;
 }
 
 }  // namespace
