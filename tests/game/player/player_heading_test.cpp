@@ -5,6 +5,8 @@
 #include <cmath>
 #include <vector>
 
+#include "anim/anim_component.h"
+#include "anim/animation_data.h"
 #include "core/math/scalar.h"
 #include "datagen/object_writer.h"
 #include "game/player/move_stick_filter.h"
@@ -178,6 +180,39 @@ TEST_F(PlayerHeadingTest, ModesThatHoldLeaveTheYawAndSevenClearsTheRate) {
         EXPECT_FLOAT_EQ(player->heading.turnRate, mode == 7 ? 0.0f : 100.0f) << mode;
     }
     EXPECT_NEAR(PLAYER_HeadingDifference(0.1f, kTwoPi - 0.1f), 0.2f, 1e-6f);
+}
+
+TEST_F(PlayerHeadingTest, ModeTwelveTurnsAtThePaceOfTheTurningAnimation) {
+    datagen::PlayerDataSpec spec;
+    spec.turnAnims = {PlayerTurnAnimEntry{7, 0, 9}};
+    SCTestData table(spec);
+    data->turnAnimTable = table.Data()->turnAnimTable;
+    instance->anim = AnimComponent::Create(1, instance);
+    AnimProcessor* processor = instance->anim->GetProcessor(0);
+    AnimationData animation{};
+    animation.keyCount = 20;
+    animation.frameTime = 100;
+    processor->GetTrack(0)->animation = &animation;
+    processor->currentEntry = 7;
+    processor->GetTrack(0)->time = 400.0f;   // frame 4: 6 frames left of the window
+    player->SetFacingMode(12);
+    Stick(0.6f, 1.0f, 0.6f);
+    // 0.6 to turn over 6 frames: 0.1 a frame, the target heading and the yaw alike.
+    EXPECT_NEAR(PLAYER_AnimTurnRate(player, 0.6f, 0.5f), 0.1f, 1e-6f);
+    EXPECT_NEAR(PLAYER_AnimTurnRate(player, 6.0f, 0.5f), 0.5f, 1e-6f) << "never above the largest rate";
+    PLAYER_UpdateHeading(player);
+    EXPECT_NEAR(player->heading.turnTarget, 0.1f, 1e-6f);
+    EXPECT_NEAR(Yaw(), 0.1f, 1e-6f);
+    // Outside the entry's window, or in another mode, the animation sets no pace.
+    processor->GetTrack(0)->time = 1200.0f;
+    EXPECT_EQ(PLAYER_AnimTurnRate(player, 0.6f, 0.5f), 0.0f);
+    processor->GetTrack(0)->time = 400.0f;
+    player->SetFacingMode(9);
+    EXPECT_EQ(PLAYER_AnimTurnRate(player, 0.6f, 0.5f), 0.0f);
+    processor->GetTrack(0)->animation = nullptr;
+    AnimComponent::Destroy(instance->anim);
+    instance->anim = nullptr;
+    data->turnAnimTable = decltype(data->turnAnimTable)();
 }
 
 // Pushes: the sums over frames of each decay code and the shove's count.
