@@ -11,6 +11,7 @@
 #include "core/math/scalar.h"
 #include "game/player/player_aim.h"
 #include "game/player/player_object_data.h"
+#include "net/packets.h"
 #include "player_activity_fixture.h"
 
 namespace {
@@ -205,6 +206,23 @@ TEST_F(PlayerAimTest, SmoothingTurnsTheForwardByAtMostItsFrameShare) {
     player->ComputeAimMatrix(m);
     const float turned = std::atan2(m.m[2][0], -m.m[2][1]);
     EXPECT_NEAR(turned, 10.0f * kPi / 180.0f, 1e-4f);
+}
+
+TEST_F(PlayerAimTest, TheVerticalAimInputIsThePartnersValueOrRecordedForSending) {
+    NetworkController controller;
+    controller.stateBits = NetworkController::kStateRemoteControlled;
+    controller.replicatedAim[1] = 3.0f;
+    instance->netController = &controller;
+    EXPECT_EQ(player->ReadAimAxisY(), 1.0f) << "held to the axis range";
+    EXPECT_EQ(player->GetAimAxisY(), 1.0f);
+    controller.replicatedAim[1] = std::nanf("");
+    EXPECT_EQ(player->ReadAimAxisY(), 0.0f);
+    // A local player's controller reads no axis 3 here: 0 is recorded.
+    controller.stateBits = NetworkController::kStateLocallyControlled;
+    controller.sentAim[1] = 99;
+    EXPECT_EQ(player->ReadAimAxisY(), 0.0f);
+    EXPECT_EQ(controller.sentAim[1], 0);
+    instance->netController = nullptr;
 }
 
 TEST_F(PlayerAimTest, TheSCPropertyReadersLeaveTheOutValueWithoutAProperty) {
