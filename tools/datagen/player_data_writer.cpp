@@ -175,7 +175,33 @@ uint32_t LayoutPlayerObjectData(SectionLayout& layout, const PlayerDataSpec& spe
     record.markerFadeOut = spec.markerFadeOut;
     record.aimAssistOption = spec.aimAssistOption;
     record.aimAssistForced = spec.aimAssistForced;
+    for (int32_t i = 0; i < 2; ++i) record.aimPitchLimits[i] = spec.aimPitchLimits[i];
+    record.aimPitchSpeed = spec.aimPitchSpeed;
+    record.aimRecentreThreshold = spec.aimRecentreThreshold;
+    record.aimFollowThreshold = spec.aimFollowThreshold;
+    record.aimFollowEnable = spec.aimFollowEnable;
+    record.aimInputMode = spec.aimInputMode;
+    record.aimFollowFactor = spec.aimFollowFactor;
+    for (int32_t i = 0; i < kPlayerAimTurnRates; ++i) record.aimTurnRates[i] = spec.aimTurnRates[i];
+    record.aimHideThreshold = spec.aimHideThreshold;
+    record.recoilKickScale = spec.recoilKickScale;
+    record.recoilKickCone = spec.recoilKickCone;
+    record.recoilDecay = spec.recoilDecay;
+    record.upperBodyBone = spec.upperBodyBone;
+    for (int32_t i = 0; i < 2; ++i) record.smoothTurnSpeeds[i] = spec.smoothTurnSpeeds[i];
     const uint32_t at = layout.AddRecord(record);
+    if (!spec.turnAnims.empty()) {
+        const uint32_t entriesAt = layout.AddArray(spec.turnAnims);
+        // One reference per entry and the null that ends the list.
+        const std::vector<uint32_t> slots(spec.turnAnims.size() + 1, 0u);
+        const uint32_t listAt = layout.AddArray(slots);
+        for (size_t i = 0; i < spec.turnAnims.size(); ++i)
+            layout.Ref(listAt + static_cast<uint32_t>(i * 4),
+                       entriesAt + static_cast<uint32_t>(i * sizeof(PlayerTurnAnimEntry)));
+        layout.Ref(at + offsetof(PlayerObjectData, turnAnimTable), listAt);
+    }
+    if (!spec.lookTuning.empty())
+        layout.Ref(at + offsetof(PlayerObjectData, lookTuning), layout.AddRecord(spec.lookTuning[0]));
     if (!spec.markupTunings.empty()) {
         std::vector<PlayerMarkupTuningPair> pairs(spec.markupTunings.size(), PlayerMarkupTuningPair{});
         for (size_t i = 0; i < pairs.size(); ++i) pairs[i].kind = spec.markupTunings[i].kind;
@@ -720,6 +746,39 @@ PlayerDataSpec DemoPlayerData() {
     spec.aimTimerTunings[0] = spec.aimTimerTunings[1] = 30.0f;
     spec.markerFadeIn = spec.markerFadeOut = 10.0f;
     AddDemoPointLists(spec);
+    // The upper-body aim: pitch between -60 and 60 degrees at up to 6 a
+    // frame, a recentre past 20 degrees, the pitch follow past 10 degrees at
+    // half strength, the camera's pitch (input mode 0); free, weapon and
+    // heavy triples {acceleration, top speed, yaw rate}, the recentre pair;
+    // recoil 0.2 within a 30-degree cone, falling to 0.9 a frame; the list-10
+    // item never hides; the one bone bends.
+    spec.aimPitchLimits[0] = -60;
+    spec.aimPitchLimits[1] = 60;
+    spec.aimPitchSpeed = 6.0f;
+    spec.aimRecentreThreshold = 20.0f;
+    spec.aimFollowThreshold = 10;
+    spec.aimFollowEnable = 1;
+    spec.aimFollowFactor = 0.5f;
+    const int16_t rates[kPlayerAimTurnRates] = {8, 64, 128, 16, 96, 160, 4, 32, 64, 12, 80};
+    for (int32_t i = 0; i < kPlayerAimTurnRates; ++i) spec.aimTurnRates[i] = rates[i];
+    spec.aimHideThreshold = 32767;
+    spec.recoilKickScale = 0.2f;
+    spec.recoilKickCone = 30.0f;
+    spec.recoilDecay = 27.0f;
+    spec.smoothTurnSpeeds[0] = 128;
+    spec.smoothTurnSpeeds[1] = 64;
+    // The head look: head and neck on the one bone, a new blend past 5
+    // degrees over 8 frames, points within 80 degrees across and 60 up,
+    // pulled in to 500, pitch within 40 and yaw within 70 degrees.
+    PlayerLookTuning look{};
+    look.turnStep = 5.0f;
+    look.blendTime = 8;
+    look.pointCone[0] = 80.0f;
+    look.pointCone[1] = 60.0f;
+    look.minPointDistance = 500.0f;
+    look.pitchLimit = 40.0f;
+    look.yawLimit = 70.0f;
+    spec.lookTuning.push_back(look);
     return spec;
 }
 

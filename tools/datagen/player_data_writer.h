@@ -213,6 +213,22 @@ struct PlayerDataSpec {
         std::vector<PointTestSpec> keeps;
     };
     std::vector<PointListSpec> pointLists;
+    // The aim tuning, copied as it is (PlayerObjectData 2860-2919), the
+    // turning animations of heading mode 12 (laid out as a null-terminated
+    // reference list; none: no table), the smooth turn's two speeds and the
+    // head look's tuning (at most one; none: null).
+    int16_t aimPitchLimits[2] = {};
+    float aimPitchSpeed = 0.0f, aimRecentreThreshold = 0.0f;
+    int16_t aimFollowThreshold = 0;
+    uint8_t aimFollowEnable = 0, aimInputMode = 0;
+    float aimFollowFactor = 0.0f;
+    int16_t aimTurnRates[kPlayerAimTurnRates] = {};
+    int16_t aimHideThreshold = 0;
+    float recoilKickScale = 0.0f, recoilKickCone = 0.0f, recoilDecay = 0.0f;
+    uint8_t upperBodyBone = 0;
+    std::vector<PlayerTurnAnimEntry> turnAnims;
+    int16_t smoothTurnSpeeds[2] = {};
+    std::vector<PlayerLookTuning> lookTuning;
 };
 
 // Lays the record and everything it references out in `layout`; returns the

@@ -72,6 +72,9 @@ struct ItemUseData {
     // again), and the shots the fire routine took.
     uint8_t firing = 0;
     int32_t shots = 0;
+    // The weapon kind word (0: not a weapon; 2 aims at the targeting's aim
+    // point).
+    int32_t weaponKind = 0;
 };
 
 // What an instance answers to query 50: two lists of the ids it accepts

@@ -105,6 +105,10 @@ public:
     uint8_t recordAttached = 0;
     qel::Quat secondOrientation = qel::kQuatIdentity;
     float angleLimit = 0.0f;
+    // The object the engagement finds interesting: what the head looks at
+    // when no look-at point holds it (empty: nothing).
+    qel::InstanceHandle interest;
+    Instance* InterestedObject() const { return interest.Get(); }
 
 private:
     Sense* m_sense = nullptr;

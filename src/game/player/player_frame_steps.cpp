@@ -17,17 +17,22 @@ void PLAYER_DrainAmmunition(Player* player) {
 }
 // The rates are per frame: the carried fractions turn them into whole units.
 void PLAYER_UpdateAmmoRegeneration(Player* player, float) { player->m_ammo.ApplyRates(); }
-// No facing mode turns the player yet; the answer is the stick event's data.
+// The stick event's data is taken against the facing the frame began with;
+// then the facing mode turns the player.
 int32_t PLAYER_UpdateFacing(Player* player) {
     const MoveStickFilter* filter = player->MoveInput();
-    if (filter == nullptr || filter->magnitude == 0.0f || player->m_instance == nullptr) return 0;
-    if (player->facingMode != 0 && player->facingOverride == 0) return kPlayerEventStick;
-    return PLAYER_StickDirectionCode(filter->wantedHeading - player->m_instance->rotation.z);
+    int32_t code = 0;
+    if (filter != nullptr && filter->magnitude != 0.0f && player->m_instance != nullptr)
+        code = player->facingMode != 0 && player->facingOverride == 0
+                   ? kPlayerEventStick
+                   : PLAYER_StickDirectionCode(filter->wantedHeading - player->m_instance->rotation.z);
+    if (player->m_instance != nullptr) PLAYER_UpdateHeading(player);
+    return code;
 }
 void PLAYER_ApplyOutsidePush(Player* player) { INSTANCE_ApplyOutsidePush(player->m_instance, player); }
 void PLAYER_UpdateTimedForces(Player* player) { player->UpdateForceSlots(); }
 void PLAYER_MoveByMode(Player* player, int32_t mode) { player->Move(mode); }
-void PLAYER_UpdateHeadLookAt(Player*) {}
+void PLAYER_UpdateHeadLookAt(Player* player) { player->UpdateLookAtTarget(); }
 void PLAYER_ApproachModelOffset(Player* player) { player->ApproachModelOffset(); }
 void PLAYER_UpdateLinkedMove(Player* player) { INSTANCE_LinkedMove(player->m_instance); }
 void PLAYER_UpdateSupportAndSurfaces(Player* player) { player->UpdateHangingSupport(); }

@@ -33,6 +33,8 @@
 #include "game/player/player_anim_sets.h"
 #include "game/player/effect_handle.h"
 #include "game/player/grapple_contact.h"
+#include "game/player/player_aim.h"
+#include "game/player/player_heading.h"
 
 struct MarkupItem;
 struct PlayerMarkupTuning;
@@ -1291,6 +1293,34 @@ public:
     GrappleSwingPlane m_swingPlane;
     int32_t m_swingStickClass = 0;   // the swing stick's class: 0, 1, 2, 4 or 8
     const GrappleSwingPlane& GetSwingPlane() const { return m_swingPlane; }
+    // ---- Heading modes and pushes (player_heading.cpp) ----
+    PlayerHeading heading;
+    // ---- Upper-body aiming (player_aim.cpp) ----
+    PlayerAim aim;
+    // One frame of aiming (facing modes 2 and 6): the body turns to the
+    // stick filter's heading, the pitch follows the camera, the stick or a
+    // recentre, recoil decays, and the upper-body controller bends.
+    void UpdateAim();
+    // The aim frame (row 2 the aim forward, row 3 the instance's
+    // translation), built at most once per gameplay frame.
+    void ComputeAimMatrix(qel::Matrix4& out);
+    void GetAimForward(qel::Vector3& out);
+    // The vertical aim input as the aim stick gives it: the partner's
+    // replicated value, else axis 3 of the input controller (0 with input
+    // off); a local player records it for sending. Refreshes aimAxisY.
+    float ReadAimAxisY();
+    // A state-control property of agent 0, 1 or either (2): false when it
+    // has no value (the out value is then left alone).
+    bool GetSCPropertyInt(int32_t property, int32_t* out, int32_t agent) const;
+    bool GetSCPropertyFloat(int32_t property, float* out, int32_t agent) const;
+    // ---- Head look (player_head_look.cpp) ----
+    float lookLinger = 0.0f;       // frames the look at the point lasts after leaving its radius
+    float lastLookPitch = 0.0f;
+    // Chooses the look-at point or the engagement's object and looks.
+    void UpdateLookAtTarget();
+    // Turns the head toward the point (bit 0x1 of moveRecordFlags) or
+    // `target`'s look point, or fades the look out.
+    void UpdateHeadLook(Instance* target);
 };
 
 // The respawn record a new player starts from: the stored record kept for

@@ -479,6 +479,20 @@ bool CheckPointLists(Span& span, const PlayerObjectData* data, std::string* why)
     return true;
 }
 
+// The turning animations: a list of references that ends with a null inside
+// the object, each naming an entry inside it.
+bool CheckTurnAnimTable(Span& span, const PlayerObjectData* data, std::string* why) {
+    if (data->turnAnimTable.IsNull()) return true;
+    const Span bounds = span.Bounds();
+    for (uint64_t n = 1;; ++n) {
+        Span probe = bounds;
+        if (!probe.Take(data->turnAnimTable, n)) return Fail(why, "turn animation list without its end inside the object");
+        const qel::Ref32<PlayerTurnAnimEntry> entry = data->turnAnimTable.Get()[n - 1];
+        if (entry.IsNull()) return span.Take(data->turnAnimTable, n) || Fail(why, "turn animation list outside the object");
+        if (!span.Take(entry, 1)) return Fail(why, "turn animation entry outside the object");
+    }
+}
+
 bool CheckData(Span& span, const PlayerObjectData* data, std::string* why) {
     if (!span.Take(qel::Ref32<PlayerObjectData>::FromOffset(qel::ArenaOffsetOf(data)), 1))
         return Fail(why, "player data outside the object");
@@ -509,6 +523,8 @@ bool CheckData(Span& span, const PlayerObjectData* data, std::string* why) {
         return Fail(why, "boost entries outside the object");
     if (!CheckMarkupTunings(span, data, why)) return false;
     if (!CheckPointLists(span, data, why)) return false;
+    if (!data->lookTuning.IsNull() && !span.Take(data->lookTuning, 1)) return Fail(why, "look tuning outside the object");
+    if (!CheckTurnAnimTable(span, data, why)) return false;
     if (!span.MarkersApart()) return Fail(why, "a state record shares bytes with another record");
     if (!span.ClearOfForbidden()) return Fail(why, "player data shares bytes with the definition's own records");
     return true;

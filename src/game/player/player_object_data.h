@@ -874,6 +874,45 @@ struct PlayerMarkupTuningPair {
 };
 static_assert(sizeof(PlayerMarkupTuningPair) == 8);
 
+// Where the aim turn-rate triples and the recentre pair sit in
+// aimTurnRates: {pitch acceleration, pitch top speed, yaw rate} each.
+inline constexpr int32_t kPlayerAimFreeRates = 0;
+inline constexpr int32_t kPlayerAimWeaponRates = 3;
+inline constexpr int32_t kPlayerAimHeavyRates = 6;
+inline constexpr int32_t kPlayerAimRecentreRates = 9;
+inline constexpr int32_t kPlayerAimTurnRates = 11;
+
+// One turning animation: while `anim` plays between `firstFrame` and
+// `lastFrame` (a window with first > last wraps round the end), it paces the
+// turn of heading mode 12.
+struct PlayerTurnAnimEntry {
+    uint16_t anim;
+    uint16_t firstFrame;
+    uint16_t lastFrame;
+};
+static_assert(sizeof(PlayerTurnAnimEntry) == 6);
+
+// The head look's tuning: the head and neck bones, the turn step (degrees)
+// past which a new look blends again, the blend time (frames), the cone
+// round the head's facing a look point must lie in (two half-angles,
+// degrees: sideways and up-down), the distance a far point is pulled in
+// to, and the pitch and yaw limits (degrees).
+struct PlayerLookTuning {
+    uint8_t headBone;
+    uint8_t neckBone;
+    uint8_t pad[2];
+    float turnStep;
+    int16_t blendTime;
+    uint8_t pad10[2];
+    float pointCone[2];
+    float minPointDistance;
+    float pitchLimit;
+    float yawLimit;
+};
+static_assert(sizeof(PlayerLookTuning) == 32 && offsetof(PlayerLookTuning, turnStep) == 4 &&
+              offsetof(PlayerLookTuning, blendTime) == 8 && offsetof(PlayerLookTuning, pointCone) == 12 &&
+              offsetof(PlayerLookTuning, yawLimit) == 28);
+
 struct PlayerObjectData {
     ObjectFamilyHeader header;
     uint32_t agentCount;                        // 8
@@ -1069,7 +1108,39 @@ struct PlayerObjectData {
     uint8_t aimAuxByte;                         // 2795
     float lookAtHold;                           // 2796
     int32_t combatEffectObject;                 // 2800
-    uint8_t reserved2804[3096 - 2804];
+    uint8_t reserved2804[2860 - 2804];
+    // Aiming: the lowest and highest aim pitch (degrees), the pitch speed
+    // (degrees per frame), the recentre threshold (degrees), the pitch
+    // follow's threshold (degrees), switch byte and factor, the aim input
+    // mode (3-5 read the aim stick), the turn-rate triples {pitch
+    // acceleration, pitch top speed, yaw rate} for free, weapon and heavy
+    // aim and the recentre pair {acceleration, top speed} (1/4096 turn per
+    // frame), the height below the support that hides the list-10 item, the
+    // recoil kick's scale, cone (degrees) and decay, and the bone the upper
+    // body bends at.
+    int16_t aimPitchLimits[2];                  // 2860
+    float aimPitchSpeed;                        // 2864
+    float aimRecentreThreshold;                 // 2868
+    int16_t aimFollowThreshold;                 // 2872
+    uint8_t aimFollowEnable;                    // 2874
+    uint8_t aimInputMode;                       // 2875
+    float aimFollowFactor;                      // 2876
+    int16_t aimTurnRates[kPlayerAimTurnRates];  // 2880
+    int16_t aimHideThreshold;                   // 2902
+    float recoilKickScale;                      // 2904
+    float recoilKickCone;                       // 2908
+    float recoilDecay;                          // 2912
+    uint8_t upperBodyBone;                      // 2916
+    uint8_t pad2917[3];
+    // The turn-animation table (null-terminated references to entries; null:
+    // none), the smooth turn's two speeds (1/4096 turn per frame; the second
+    // while bit 0x40 of the mode byte is set) and the head look's tuning
+    // (null: the head never turns).
+    qel::Ref32<qel::Ref32<PlayerTurnAnimEntry>> turnAnimTable;   // 2920
+    int16_t smoothTurnSpeeds[2];                // 2924
+    qel::Ref32<PlayerLookTuning> lookTuning;    // 2928
+    uint8_t reserved2932[2940 - 2932];
+    uint8_t reserved2940[3096 - 2940];
     qel::Ref32<PhysicsProxyPreset> knockDownPreset;   // 3096: the proxy preset of a knock-down, or null
     // The revive marker's object (0: none) and the markup entries a downed
     // player offers its partner to stand on (switched on while it lies).
@@ -1241,5 +1312,11 @@ static_assert(offsetof(PlayerObjectData, grappleGroundProbeShort) == 2328 &&
               offsetof(PlayerObjectData, grappleOverhangRaise) == 2716 &&
               offsetof(PlayerObjectData, grappleOverhangLength) == 2720 &&
               offsetof(PlayerObjectData, grapple) == kPlayerGrappleTuningOffset);
+static_assert(offsetof(PlayerObjectData, aimPitchLimits) == 2860 && offsetof(PlayerObjectData, aimPitchSpeed) == 2864 &&
+              offsetof(PlayerObjectData, aimFollowThreshold) == 2872 && offsetof(PlayerObjectData, aimInputMode) == 2875 &&
+              offsetof(PlayerObjectData, aimFollowFactor) == 2876 && offsetof(PlayerObjectData, aimTurnRates) == 2880 &&
+              offsetof(PlayerObjectData, aimHideThreshold) == 2902 && offsetof(PlayerObjectData, recoilKickScale) == 2904 &&
+              offsetof(PlayerObjectData, upperBodyBone) == 2916 && offsetof(PlayerObjectData, turnAnimTable) == 2920 &&
+              offsetof(PlayerObjectData, smoothTurnSpeeds) == 2924 && offsetof(PlayerObjectData, lookTuning) == 2928);
 static_assert(offsetof(PlayerObjectData, pointEyeHeight) == 3240 && offsetof(PlayerObjectData, pointLists) == 3244 &&
               offsetof(PlayerObjectData, jumpHeightCap) == 3304);

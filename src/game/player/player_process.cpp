@@ -367,6 +367,7 @@ void PLAYER_Process(Instance* instance) {
             while (const PlayerEvent* e = player->m_inputEvents.Pop()) player->m_messageEvents.Push(e->id, 0);
             const float x = player->GetMoveAxisX();
             const float y = player->GetMoveAxisY();
+            player->ReadAimAxisY();
             if (filter != nullptr) {
                 filter->SetHeadingReference(instance->rotation.z, false);
                 filter->SetStick(x, y);

@@ -488,6 +488,12 @@ struct AgentMotion {
     uint8_t fallDamageApplied = 0;
     MarkupLookaheadState lookahead;   // what the markup lookahead saw last
     MarkupClearanceState clearance;   // what the markup clearance check measured
+    // The turn the aim and the heading modes made this frame, per frame
+    // unit: the yaw and pitch rates the aim reports and the turn-rate value
+    // of the smooth turn (radians; 0 on a paused frame).
+    float yawRate = 0.0f;
+    float pitchRate = 0.0f;
+    float turnRateValue = 0.0f;
 };
 
 struct PendingAnimation {
