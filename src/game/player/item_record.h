@@ -72,6 +72,8 @@ struct ItemUseData {
     // again), and the shots the fire routine took.
     uint8_t firing = 0;
     int32_t shots = 0;
+    // A weapon's four slots of four values the state control copies out.
+    float slots[4][4] = {};
 };
 
 // What an instance answers to query 50: two lists of the ids it accepts

@@ -1030,7 +1030,13 @@ struct PlayerObjectData {
     uint8_t aimAuxByte;                         // 2795
     float lookAtHold;                           // 2796
     int32_t combatEffectObject;                 // 2800
-    uint8_t reserved2804[3096 - 2804];
+    uint8_t reserved2804[2992 - 2804];
+    // The least second value a weapon slot gives, and the three clearance
+    // rays' extents (half width, reach ahead, height).
+    float weaponSlotMinimum;                    // 2992
+    int16_t clearanceExtents[3];                // 2996
+    uint16_t clearancePad;                      // 3002
+    uint8_t reserved3004[3096 - 3004];
     qel::Ref32<PhysicsProxyPreset> knockDownPreset;   // 3096: the proxy preset of a knock-down, or null
     // The revive marker's object (0: none) and the markup entries a downed
     // player offers its partner to stand on (switched on while it lies).
@@ -1195,3 +1201,5 @@ static_assert(offsetof(PlayerObjectData, aimValueBytes) == 2792 && offsetof(Play
               offsetof(PlayerObjectData, lookAtHold) == 2796 && offsetof(PlayerObjectData, combatEffectObject) == 2800);
 static_assert(offsetof(PlayerObjectData, pointEyeHeight) == 3240 && offsetof(PlayerObjectData, pointLists) == 3244 &&
               offsetof(PlayerObjectData, jumpHeightCap) == 3304);
+static_assert(offsetof(PlayerObjectData, weaponSlotMinimum) == 2992 &&
+              offsetof(PlayerObjectData, clearanceExtents) == 2996);

@@ -488,6 +488,7 @@ struct AgentMotion {
     uint8_t fallDamageApplied = 0;
     MarkupLookaheadState lookahead;   // what the markup lookahead saw last
     MarkupClearanceState clearance;   // what the markup clearance check measured
+    float leanAngle = 0.0f;           // degrees; the lean blend of property 12 reads it
 };
 
 struct PendingAnimation {
