@@ -356,6 +356,33 @@ TEST_F(SupportRoutines, TheVerticalHoldNativeReadsTheHangFlags) {
     EXPECT_FALSE(ask()) << "attached without an item";
 }
 
+TEST_F(SupportRoutines, TheSectorTestReadsTheHeldHeadingAndTheNativeTakesItsArgument) {
+    MoveStickFilter& stick = player->m_stateControl->moveStick;
+    auto native = [&](int32_t argument) {
+        ExprEvaluator e(processor);
+        e.PushInt(argument);
+        PlayerSC_ExprMoveDirSector(e);
+        const int32_t v = e.PopInt();
+        EXPECT_FALSE(e.Failed());
+        return v != 0;
+    };
+    // Sectors of 90 degrees: forward from -45 to 45, back beyond +-135.
+    Float(134, 45.0f);
+    Float(135, 135.0f);
+    Float(136, -135.0f);
+    Float(137, -45.0f);
+    stick.heldHeading[0] = 0.0f;
+    EXPECT_TRUE(PlayerSC_MoveDirSector(agent, 26));
+    EXPECT_FALSE(PlayerSC_MoveDirSector(agent, 27));
+    EXPECT_TRUE(native(1)) << "anything but 2-4 asks forward";
+    EXPECT_FALSE(native(3));
+    stick.heldHeading[0] = kSupportPi;
+    EXPECT_TRUE(PlayerSC_MoveDirSector(agent, 27));
+    EXPECT_TRUE(native(3)) << "3 asks back";
+    EXPECT_FALSE(native(0));
+    EXPECT_FALSE(PlayerSC_MoveDirSector(nullptr, 26));
+}
+
 // ---- inventory ----
 
 std::vector<std::pair<Instance*, int32_t>> g_supportMessages;
@@ -446,6 +473,13 @@ TEST_F(SupportInventory, SwitchStowsTheItemInUseAndTakesListsZeroOneSixteenSeven
     PlayerSC_InventorySwitch(inventory, 5);
     EXPECT_EQ(inventory->inUseList, 5);
     EXPECT_EQ(Count(kPlayerMessageItemSelected), 1);
+    // Leaving list 7 tells its item it is released.
+    inventory->SetSelectedItem(7, item);
+    inventory->inUseList = 7;
+    PlayerSC_InventorySwitch(inventory, 16);
+    EXPECT_EQ(Count(68), 1);
+    EXPECT_EQ(inventory->inUseList, 16);
+    EXPECT_EQ(Count(kItemMessageAnimRequest), 1) << "flag 4 was cleared by the first stow";
 }
 
 }  // namespace
