@@ -220,12 +220,6 @@ Instance* NetworkManagerPC::FindInstance(uint16_t networkId) const {
     return nullptr;
 }
 
-void NetworkManagerPC::TransferInstanceControl(NetworkController* controller) {
-    if (controller == nullptr) return;
-    ++m_transferCount;
-    m_lastTransferred = controller;
-}
-
 bool NET_IsWaitingForPlayers() { return g_waitingForPlayers; }
 void NET_SetWaitingForPlayers(bool on) { g_waitingForPlayers = on; }
 

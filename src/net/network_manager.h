@@ -286,11 +286,27 @@ public:
     // it counts 0.
     int32_t SenderLatency() const { return 0; }
     // Hands the instance of a local controller to the partner (nothing for
-    // null). Least form: the take-control packet comes with the networking
-    // issue; the hand-overs are counted and the last controller is kept.
-    void TransferInstanceControl(NetworkController* controller);
+    // null): while a partner is present and the controller is the local one
+    // of the instance registered under its id, InstanceTakeControlPacket
+    // {its id, the network id of `second`'s controller (0 without), flag,
+    // index} goes to the partner and the instance follows the partner under
+    // the same id (its local controller is dropped). Every call is counted
+    // and its controller kept for identity only: it may be freed by then.
+    void TransferInstanceControl(NetworkController* controller, Instance* second = nullptr, uint32_t flag = 0,
+                                 uint16_t index = 0);
     int32_t TransferCount() const { return m_transferCount; }
     const NetworkController* LastTransferred() const { return m_lastTransferred; }
+    // A local controller under a network id the partner already uses for the
+    // instance (a hand-over to this machine): registered and owned by the
+    // manager, announced with InstanceSwitchPacket {id, knownId}; the caller
+    // stores it as the instance's local controller. Null for id 0, an id
+    // another instance holds, or no instance.
+    NetworkController* CreateLocalControllerWithId(Instance* instance, uint16_t networkId, uint16_t knownId);
+    // The instance follows the partner under `networkId`: its local
+    // controller is dropped and a remote one of the same kind takes its
+    // place (kept when it already has one under that id). Null when the id
+    // is 0 or another instance holds it.
+    NetworkController* ReplaceWithRemoteController(Instance* instance, uint16_t networkId);
 
 private:
     bool m_initialised = false;

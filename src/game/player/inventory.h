@@ -311,6 +311,20 @@ private:
     void ApplyList9Option();
 
     uint32_t m_hiddenLists = 0;
+
+public:
+    // ---- The list in use as the state control switches it ----
+    // With a list in use: its current item is told it is put away (its
+    // holster request while targeting flag 4 is set, which clears the flag;
+    // 327 and 47 for a kind-3 item; 68 to the item and 130 to the player for
+    // list 7), the player's countdown A is 0 and no list is in use.
+    void StowInUseItem();
+    // Clears targeting flag 3 and makes `list` (0-17; others are ignored) the
+    // list in use, its current item the item in use.
+    void SetInUseList(int32_t list);
+    // The put-away messages of StowInUseItem for the in-use list's current
+    // item, without the holster request; the list stays in use.
+    void LeaveInUseList();
 };
 
 // Sets (or clears) the hidden flag 0x200 on the handle's instance when it lives.

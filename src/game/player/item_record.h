@@ -75,6 +75,8 @@ struct ItemUseData {
     // The weapon kind word (0: not a weapon; 2 aims at the targeting's aim
     // point).
     int32_t weaponKind = 0;
+    // A weapon's four slots of four values the state control copies out.
+    float slots[4][4] = {};
 };
 
 // What an instance answers to query 50: two lists of the ids it accepts

@@ -1140,7 +1140,13 @@ struct PlayerObjectData {
     int16_t smoothTurnSpeeds[2];                // 2924
     qel::Ref32<PlayerLookTuning> lookTuning;    // 2928
     uint8_t reserved2932[2940 - 2932];
-    uint8_t reserved2940[3096 - 2940];
+    uint8_t reserved2940[2992 - 2940];
+    // The least second value a weapon slot gives, and the three clearance
+    // rays' extents (half width, reach ahead, height).
+    float weaponSlotMinimum;                    // 2992
+    int16_t clearanceExtents[3];                // 2996
+    uint16_t clearancePad;                      // 3002
+    uint8_t reserved3004[3096 - 3004];
     qel::Ref32<PhysicsProxyPreset> knockDownPreset;   // 3096: the proxy preset of a knock-down, or null
     // The revive marker's object (0: none) and the markup entries a downed
     // player offers its partner to stand on (switched on while it lies).
@@ -1320,3 +1326,5 @@ static_assert(offsetof(PlayerObjectData, aimPitchLimits) == 2860 && offsetof(Pla
               offsetof(PlayerObjectData, smoothTurnSpeeds) == 2924 && offsetof(PlayerObjectData, lookTuning) == 2928);
 static_assert(offsetof(PlayerObjectData, pointEyeHeight) == 3240 && offsetof(PlayerObjectData, pointLists) == 3244 &&
               offsetof(PlayerObjectData, jumpHeightCap) == 3304);
+static_assert(offsetof(PlayerObjectData, weaponSlotMinimum) == 2992 &&
+              offsetof(PlayerObjectData, clearanceExtents) == 2996);

@@ -16,6 +16,7 @@
 #include "game/player/sc_push_pull.h"
 #include "game/player/sc_push_pull_shared.h"
 #include "game/player/state_control.h"
+#include "game/player/state_control_packet.h"
 #include "instance/instance.h"
 #include "instance/instance_message.h"
 #include "instance/instance_natives.h"
@@ -315,4 +316,5 @@ void PLAYER_InstallObjectAttachPacket() {
         UberObjectSection* s = UBEROBJECT_PacketSection(networkId, section);
         return s != nullptr ? s->instance : nullptr;
     };
+    SC_InstallTakeControlTransitions();
 }

@@ -8,6 +8,7 @@
 #include "game/player/player_manager.h"
 #include "game/player/player_object_data.h"
 #include "game/player/player_targeting.h"
+#include "game/player/sc_support_routines.h"
 #include "game/player/state_control.h"
 #include "instance/instance.h"
 #include "instance/instance_message.h"
@@ -66,8 +67,7 @@ bool Equals(Agent* agent, const SCCondition* item, int32_t value) {
 }  // namespace
 
 bool PlayerSC_MarkupTimerActive(const PlayerMarkupTimer* timer) {
-    if (timer == nullptr || timer->item == nullptr || !MarkupItem::IsEnabled(timer->item)) return false;
-    return static_cast<float>(gGT.gameTimeMs) * 0.03f - timer->stamp < kMarkupTimerFrames;
+    return PlayerSC_MarkupTimerRunning(timer, kMarkupTimerFrames);
 }
 
 bool PSCCF_EdgeRuleKind(Agent* agent, ConditionScratch*, const SCCondition* item) {

@@ -179,8 +179,14 @@ void PSCPF_PlayerFlag40(Agent* agent, const SCProperty* item);
 void PSCPF_GlobalMask(Agent* agent, const SCProperty* item);
 
 // ---- The processor's mirror, the stick, script units, camera, options ----
-// Sets or clears the mirror bit of a processor (nothing for null).
+// The mirror of a processor (nothing for null), as the three-argument form.
 void PlayerSC_SetProcessorMirror(AnimProcessor* processor, bool mirrored);
+// Nothing when `mirrored` agrees with `wasMirrored`; otherwise the mirror
+// request and the flags derived from it follow, and (unless the processor
+// runs a transition's root motion) every track moves a quarter of the
+// current animation on, wrapped. The two-argument form compares with the
+// processor's own request.
+void PlayerSC_SetProcessorMirror(AnimProcessor* processor, bool mirrored, bool wasMirrored);
 // 49: a true bool with a mirror pending gives the agent's processor the
 // pending mirror and clears the pending byte.
 void PSCPF_ResyncMirror(Agent* agent, const SCProperty* item);

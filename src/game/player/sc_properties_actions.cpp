@@ -1,7 +1,10 @@
 // The player's property functions that act on something beside the player's
 // own fields: the processor's mirror, the stick's stored heading, the script
 // units, the camera's commands, a game option and the game-wide float.
+#include <cmath>
+
 #include "anim/anim_component.h"
+#include "anim/anim_track.h"
 #include "camera/camera_manager.h"
 #include "core/math/scalar.h"
 #include "core/options/game_options.h"
@@ -29,12 +32,23 @@ bool IsTrueBool(const SCProperty* item) { return item->type == 2 && (item->value
 
 float g_scGlobalFloatA = 0.0f;
 
+void PlayerSC_SetProcessorMirror(AnimProcessor* processor, bool mirrored, bool wasMirrored) {
+    if (processor == nullptr || mirrored == wasMirrored) return;
+    processor->SetMirrored(mirrored);
+    processor->flags = AnimFlags_UpdateMirror(processor->flags);
+    if (AnimProcessor_IsRootMotionActive(processor)) return;
+    // A mirrored cycle is a quarter further on, so the other foot leads.
+    const float duration = processor->GetCurrentAnimDuration();
+    if (!(duration > 0.0f)) return;
+    for (int32_t i = 0; i < processor->TrackCount(); ++i) {
+        AnimTrack* track = processor->GetTrack(i);
+        track->SetTime(std::fmod(duration * 0.25f + track->time, duration));
+    }
+}
+
 void PlayerSC_SetProcessorMirror(AnimProcessor* processor, bool mirrored) {
     if (processor == nullptr) return;
-    if (mirrored)
-        processor->flags |= kAnimProcessorUseMarkerB;
-    else
-        processor->flags &= ~kAnimProcessorUseMarkerB;
+    PlayerSC_SetProcessorMirror(processor, mirrored, (processor->flags & kAnimProcessorUseMarkerB) != 0);
 }
 
 void PSCPF_ResyncMirror(Agent* agent, const SCProperty* item) {

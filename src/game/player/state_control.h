@@ -494,6 +494,7 @@ struct AgentMotion {
     float yawRate = 0.0f;
     float pitchRate = 0.0f;
     float turnRateValue = 0.0f;
+    float leanAngle = 0.0f;           // degrees; the lean blend of property 12 reads it
 };
 
 struct PendingAnimation {

@@ -7,6 +7,7 @@
 
 #include "anim/anim_component.h"
 #include "core/debug/debug_channels.h"
+#include "game/player/sc_support_routines.h"
 #include "game/player/state_control.h"
 #include "instance/instance.h"
 
@@ -37,6 +38,8 @@ SCPropertyFunction DefaultProperty(int32_t id) {
     if (id == 43) return &SCPropertyFunction_PlaybackRate43;
     if (id >= 58 && id <= 60) return &SCPropertyFunction_BlendParameter;
     if (id == 308) return &SCPropertyFunction_ProxyCollision;
+    if (id == 8) return &SCPropFunction_TrackBit3;
+    if (id == 27) return &SCPropFunction_AnimDuration;
     return &SCPropFunction_Default;
 }
 

@@ -3,6 +3,7 @@
 #include "game/player/player_manager.h"
 #include "game/player/state_control.h"
 #include "instance/instance.h"
+#include "net/instance_control_packets.h"
 #include "net/network_manager.h"
 
 namespace {
@@ -34,3 +35,14 @@ void SC_SendTransition(uint16_t networkId, uint8_t linkFlag, int32_t number) {
     if (NetworkManagerPC* manager = GetNetworkManager())
         manager->BroadcastPacket(std::make_unique<TransitionPacket>(networkId, linkFlag, number));
 }
+
+void SC_InstallTakeControlTransitions() {
+    // A hand-over asks the second controller's instance to take a transition
+    // on both machines, so this machine's copy goes through the loop-back.
+    InstanceTakeControlPacket::s_transitionSender = [](uint16_t networkId, uint32_t flag, uint16_t index) {
+        if (NetworkManagerPC* manager = GetNetworkManager())
+            manager->SendToAllPlayers(
+                std::make_unique<TransitionPacket>(networkId, static_cast<uint8_t>(flag), static_cast<int32_t>(index)));
+    };
+}
+

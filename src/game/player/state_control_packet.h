@@ -30,3 +30,6 @@ private:
 
 // Broadcasts a TransitionPacket through the network manager (none: nothing).
 void SC_SendTransition(uint16_t networkId, uint8_t linkFlag, int32_t number);
+// Installs the take-control packet's transition sender (TransitionPacket to
+// every player, this machine included).
+void SC_InstallTakeControlTransitions();

@@ -1,0 +1,189 @@
+// Control of a shared instance moving between the machines: the hand-over of
+// an instance this machine controls, taking one the partner hands over, and
+// following the partner's switch. Both packets are checked against who
+// controls the instance here before anything changes.
+#include <cstring>
+#include <memory>
+
+#include "core/debug/debug_channels.h"
+#include "instance/instance.h"
+#include "instance/instance_pool.h"
+#include "net/instance_control_packets.h"
+#include "net/network_manager.h"
+#include "net/wire_bytes.h"
+
+InstanceTakeControlPacket::TransitionSender InstanceTakeControlPacket::s_transitionSender = nullptr;
+int32_t InstanceTakeControlPacket::s_ignored = 0;
+int32_t InstanceSwitchPacket::s_ignored = 0;
+
+namespace {
+
+constexpr uint32_t kSwitchFiller = 0xFFFFFFFFu;
+
+void RefuseControl(const char* packet, const char* reason, uint16_t id) {
+    QEL_DPRINTF(g_dcOnlineMP, "%s dropped: %s (network id %u)\n", packet, reason, static_cast<unsigned>(id));
+}
+
+bool WellFormed(const char* packet, const uint8_t* bytes, int32_t size, int32_t expected, uint8_t wireId) {
+    if (bytes == nullptr || size != expected) {
+        QEL_DPRINTF(g_dcOnlineMP, "%s refused: %d bytes, %d expected\n", packet, bytes != nullptr ? size : 0,
+                    expected);
+        return false;
+    }
+    if (bytes[0] != wireId) {
+        QEL_DPRINTF(g_dcOnlineMP, "%s refused: identifier %u\n", packet, static_cast<unsigned>(bytes[0]));
+        return false;
+    }
+    return true;
+}
+
+bool IsRemoteUnder(const NetworkController* controller, uint16_t id) {
+    return controller != nullptr && controller->networkId == id &&
+           (controller->stateBits & NetworkController::kStateRemoteControlled) != 0;
+}
+
+}  // namespace
+
+// ---- the packets ------------------------------------------------------------------
+
+InstanceTakeControlPacket::InstanceTakeControlPacket(uint16_t networkId, uint16_t secondId, uint32_t flag,
+                                                     uint16_t index) {
+    m_bytes[0] = kWireId;
+    net_wire::StoreBE16(m_bytes + 1, networkId);
+    net_wire::StoreBE16(m_bytes + 3, secondId);
+    net_wire::StoreBE32(m_bytes + 5, flag);
+    net_wire::StoreBE16(m_bytes + 9, index);
+}
+
+uint16_t InstanceTakeControlPacket::NetworkId() const { return net_wire::LoadBE16(m_bytes + 1); }
+uint16_t InstanceTakeControlPacket::SecondId() const { return net_wire::LoadBE16(m_bytes + 3); }
+uint32_t InstanceTakeControlPacket::Flag() const { return net_wire::LoadBE32(m_bytes + 5); }
+uint16_t InstanceTakeControlPacket::Index() const { return net_wire::LoadBE16(m_bytes + 9); }
+
+std::unique_ptr<InstanceTakeControlPacket> InstanceTakeControlPacket::FromBytes(const uint8_t* bytes,
+                                                                                int32_t size) {
+    if (!WellFormed("InstanceTakeControlPacket", bytes, size, kSize, kWireId)) return nullptr;
+    std::unique_ptr<InstanceTakeControlPacket> packet(new InstanceTakeControlPacket());
+    std::memcpy(packet->m_bytes, bytes, kSize);
+    return packet;
+}
+
+void InstanceTakeControlPacket::Receive() {
+    static const char* const kName = "InstanceTakeControlPacket";
+    NetworkManagerPC* net = GetNetworkManager();
+    const uint16_t id = NetworkId();
+    Instance* instance = net != nullptr && id != 0 ? net->FindInstance(id) : nullptr;
+    if (instance == nullptr) {
+        RefuseControl(kName, "unknown instance", id);
+        ++s_ignored;
+        return;
+    }
+    // Only what the partner controls can be handed over: this machine must
+    // follow the instance through a remote controller under that id.
+    if (instance->localController != nullptr || !IsRemoteUnder(instance->netController, id)) {
+        RefuseControl(kName, "the instance is not the partner's", id);
+        ++s_ignored;
+        return;
+    }
+    net->RemoveInstance(instance, false);   // frees the remote controller and its id
+    instance->netController = nullptr;
+    NetworkController* local = net->CreateLocalControllerWithId(instance, id, id);
+    INSTANCE_SetLocalController(instance, local);
+    const uint16_t second = SecondId();
+    if (second != 0 && net->FindInstance(second) != nullptr && s_transitionSender != nullptr)
+        s_transitionSender(second, Flag(), Index());
+}
+
+InstanceSwitchPacket::InstanceSwitchPacket(uint16_t networkId, uint16_t knownId) {
+    m_bytes[0] = kWireId;
+    net_wire::StoreBE16(m_bytes + 1, networkId);
+    net_wire::StoreBE32(m_bytes + 3, kSwitchFiller);
+    net_wire::StoreBE16(m_bytes + 7, knownId);
+}
+
+uint16_t InstanceSwitchPacket::NetworkId() const { return net_wire::LoadBE16(m_bytes + 1); }
+uint16_t InstanceSwitchPacket::KnownId() const { return net_wire::LoadBE16(m_bytes + 7); }
+
+std::unique_ptr<InstanceSwitchPacket> InstanceSwitchPacket::FromBytes(const uint8_t* bytes, int32_t size) {
+    if (!WellFormed("InstanceSwitchPacket", bytes, size, kSize, kWireId)) return nullptr;
+    if (net_wire::LoadBE32(bytes + 3) != kSwitchFiller) {
+        QEL_DPRINTF(g_dcOnlineMP, "InstanceSwitchPacket refused: filler word 0x%08x\n", net_wire::LoadBE32(bytes + 3));
+        return nullptr;
+    }
+    std::unique_ptr<InstanceSwitchPacket> packet(new InstanceSwitchPacket());
+    std::memcpy(packet->m_bytes, bytes, kSize);
+    return packet;
+}
+
+void InstanceSwitchPacket::Receive() {
+    static const char* const kName = "InstanceSwitchPacket";
+    NetworkManagerPC* net = GetNetworkManager();
+    const uint16_t known = KnownId();
+    Instance* instance = net != nullptr && known != 0 ? net->FindInstance(known) : nullptr;
+    if (instance == nullptr) {
+        RefuseControl(kName, "unknown instance", known);
+        ++s_ignored;
+        return;
+    }
+    if (instance->localController != nullptr) {
+        RefuseControl(kName, "the instance is this machine's", known);
+        ++s_ignored;
+        return;
+    }
+    if (net->ReplaceWithRemoteController(instance, NetworkId()) == nullptr) {
+        RefuseControl(kName, "the new id is taken", NetworkId());
+        ++s_ignored;
+    }
+}
+
+// ---- the manager's side -----------------------------------------------------------
+
+void NetworkManagerPC::TransferInstanceControl(NetworkController* controller, Instance* second, uint32_t flag,
+                                               uint16_t index) {
+    if (controller == nullptr) return;
+    ++m_transferCount;
+    m_lastTransferred = controller;
+    if (!HasPartner()) return;
+    const uint16_t id = controller->networkId;
+    Instance* instance = id != 0 ? FindInstance(id) : nullptr;
+    if (instance == nullptr || instance->localController != controller) {
+        QEL_DPRINTF(g_dcOnlineMP, "TransferInstanceControl: controller %u holds no instance here\n",
+                    static_cast<unsigned>(id));
+        return;
+    }
+    const NetworkController* secondController = second != nullptr ? INSTANCE_GetNetController(second) : nullptr;
+    const uint16_t secondId = secondController != nullptr ? secondController->networkId : 0;
+    BroadcastPacket(std::make_unique<InstanceTakeControlPacket>(id, secondId, flag, index));
+    ReplaceWithRemoteController(instance, id);
+}
+
+NetworkController* NetworkManagerPC::CreateLocalControllerWithId(Instance* instance, uint16_t networkId,
+                                                                 uint16_t knownId) {
+    if (instance == nullptr || networkId == 0) return nullptr;
+    if (Instance* holder = FindInstance(networkId); holder != nullptr && holder != instance) return nullptr;
+    auto controller = std::make_unique<NetworkController>();
+    controller->networkId = networkId;
+    controller->stateBits = NetworkController::kStateLocallyControlled;
+    RegisterInstance(networkId, instance);
+    m_controllers.push_back(std::move(controller));
+    BroadcastPacket(std::make_unique<InstanceSwitchPacket>(networkId, knownId));
+    return m_controllers.back().get();
+}
+
+NetworkController* NetworkManagerPC::ReplaceWithRemoteController(Instance* instance, uint16_t networkId) {
+    if (instance == nullptr || networkId == 0) return nullptr;
+    if (IsRemoteUnder(instance->netController, networkId) && instance->localController == nullptr)
+        return instance->netController;
+    if (Instance* holder = FindInstance(networkId); holder != nullptr && holder != instance) return nullptr;
+    NetworkController* local = instance->localController;
+    const NetworkControllerKind kind = local != nullptr ? local->kind : NetworkControllerKind::kPlain;
+    if (instance->netController == local) instance->netController = nullptr;
+    instance->localController = nullptr;
+    DropController(local, instance);
+    if (instance->netController != nullptr) {
+        NetworkController* old = instance->netController;
+        instance->netController = nullptr;
+        DropController(old, instance);
+    }
+    return CreateRemoteController(instance, networkId, kind);
+}
