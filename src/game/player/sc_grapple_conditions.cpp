@@ -11,6 +11,7 @@
 #include "game/player/player_manager.h"
 #include "game/player/player_object_check.h"
 #include "game/player/sc_grapple_common.h"
+#include "game/player/sc_support_routines.h"
 #include "game/player/state_control.h"
 #include "instance/instance.h"
 #include "instance/markup_item.h"
@@ -51,10 +52,8 @@ Vector3 GrappleUpperBodyPoint(const Instance* owner) {
 }
 
 Vector3 GrappleRejection(const Vector3& a, const Vector3& b) {
-    if (!qel::Vector3CanNormalize(b)) return Vector3(a.x, a.y, a.z);
-    Vector3 u;
-    qel::Vector3GetNormalized(b, u);
-    return qel::Vector3DiffXYZ(a, qel::Vector3ScaledXYZ(u, qel::Vector3Dot(a, u)));
+    Vector3 out;
+    return PlayerSC_VectorRejection(a, out, b);
 }
 
 Vector3 GrappleNormalOf(const GrappleContact& c) { return Vector3(c.normal.x, c.normal.y, c.normal.z); }
@@ -192,31 +191,16 @@ bool RopeVector(const GrappleRope& rope, const Instance* owner, Vector3& out) {
     return qel::Vector3CanNormalize(out);
 }
 
-float AngleToDown(const Vector3& v) {
-    Vector3 u;
-    qel::Vector3GetNormalized(v, u);
-    return std::acos(std::fmax(-1.0f, std::fmin(1.0f, -u.z)));
-}
-
 // The rope's angle from hanging straight down: in 3-D without a plane
 // normal, in the anchor's facing plane for a kind-6 anchor, else in the
 // plane perpendicular to the normal; 0 when a vector it needs is degenerate.
 float RopeAngle(const GrappleRope& rope, const Instance* owner, const Vector3& normal) {
     Vector3 r;
     if (!RopeVector(rope, owner, r)) return 0.0f;
-    if (!qel::Vector3IsZero(normal)) {
-        const Vector3 p = GrappleRejection(r, normal);
-        return qel::Vector3CanNormalize(p) ? AngleToDown(p) : 0.0f;
-    }
-    if (rope.anchorKind != 6) return AngleToDown(r);
     const Instance* a = rope.anchor.Get();
-    if (a == nullptr) return 0.0f;
-    Vector3 facing, side;
-    qel::Vector3FromHeading(facing, a->rotation.z);
-    facing.w = 0.0f;
-    qel::Vector3Cross(side, facing, qel::kWorldUp);
-    const Vector3 p = GrappleRejection(r, side);
-    return qel::Vector3CanNormalize(p) ? AngleToDown(p) : 0.0f;
+    if (qel::Vector3IsZero(normal) && rope.anchorKind == 6 && a == nullptr) return 0.0f;
+    return PlayerSC_RopeSwingAngleBetween(Vector3(0.0f, 0.0f, 0.0f, 0.0f), r, normal, rope.anchorKind,
+                                          a != nullptr ? a->rotation.z : 0.0f);
 }
 
 int32_t MeasureSwingAngle(Agent* agent) {
