@@ -175,6 +175,7 @@ uint32_t LayoutPlayerObjectData(SectionLayout& layout, const PlayerDataSpec& spe
     record.markerFadeOut = spec.markerFadeOut;
     record.aimAssistOption = spec.aimAssistOption;
     record.aimAssistForced = spec.aimAssistForced;
+    record.regionShading = spec.regionShading;
     const uint32_t at = layout.AddRecord(record);
     if (!spec.markupTunings.empty()) {
         std::vector<PlayerMarkupTuningPair> pairs(spec.markupTunings.size(), PlayerMarkupTuningPair{});
@@ -720,6 +721,14 @@ PlayerDataSpec DemoPlayerData() {
     spec.aimTimerTunings[0] = spec.aimTimerTunings[1] = 30.0f;
     spec.markerFadeIn = spec.markerFadeOut = 10.0f;
     AddDemoPointLists(spec);
+    // The slow-motion meter: 100 at most, filling 10 a second, ready at 50,
+    // high at 90, low at 10, its mark at a quarter.
+    spec.meterTuning.maximum = 100.0f;
+    spec.meterTuning.baseFillRate = 10.0f;
+    spec.meterTuning.readyLevel = 50.0f;
+    spec.meterTuning.highLevel = 90.0f;
+    spec.meterTuning.lowLevel = 10.0f;
+    spec.meterTuning.percentMark = 25.0f;
     return spec;
 }
 

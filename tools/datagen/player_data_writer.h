@@ -213,6 +213,8 @@ struct PlayerDataSpec {
         std::vector<PointTestSpec> keeps;
     };
     std::vector<PointListSpec> pointLists;
+    // The body regions' build-up and fade, copied as it is (2940-2971).
+    PlayerRegionShadingTuning regionShading{};
 };
 
 // Lays the record and everything it references out in `layout`; returns the

@@ -834,6 +834,20 @@ struct PlayerMeterTuning {
 };
 static_assert(sizeof(PlayerMeterTuning) == 40);
 
+// How the body regions (wet, dirty) build up and fade (floats, per frame
+// unit); the tint follows the ambient colour at the second build-up rate.
+struct PlayerRegionShadingTuning {
+    float firstBuildUp;                         // 2940
+    float secondFade;                           // 2944
+    float firstFade;                            // 2948
+    float secondBuildUp;                        // 2952: also the tint's speed
+    float alternateRate;                        // 2956
+    float firstMaximum;                         // 2960
+    float secondMaximum;                        // 2964
+    float boneFade;                             // 2968: a bone above its region falls at this rate
+};
+static_assert(sizeof(PlayerRegionShadingTuning) == 32);
+
 // A markup entry of the player instance that a downed player switches on.
 struct PlayerBoostEntry {
     int16_t markupIndex;
@@ -1030,7 +1044,9 @@ struct PlayerObjectData {
     uint8_t aimAuxByte;                         // 2795
     float lookAtHold;                           // 2796
     int32_t combatEffectObject;                 // 2800
-    uint8_t reserved2804[3096 - 2804];
+    uint8_t reserved2804[2940 - 2804];
+    PlayerRegionShadingTuning regionShading;    // 2940: the body regions' build-up and fade
+    uint8_t reserved2972[3096 - 2972];
     qel::Ref32<PhysicsProxyPreset> knockDownPreset;   // 3096: the proxy preset of a knock-down, or null
     // The revive marker's object (0: none) and the markup entries a downed
     // player offers its partner to stand on (switched on while it lies).
@@ -1195,3 +1211,5 @@ static_assert(offsetof(PlayerObjectData, aimValueBytes) == 2792 && offsetof(Play
               offsetof(PlayerObjectData, lookAtHold) == 2796 && offsetof(PlayerObjectData, combatEffectObject) == 2800);
 static_assert(offsetof(PlayerObjectData, pointEyeHeight) == 3240 && offsetof(PlayerObjectData, pointLists) == 3244 &&
               offsetof(PlayerObjectData, jumpHeightCap) == 3304);
+static_assert(offsetof(PlayerObjectData, regionShading) == 2940 &&
+              offsetof(PlayerObjectData, regionShading) + offsetof(PlayerRegionShadingTuning, boneFade) == 2968);
