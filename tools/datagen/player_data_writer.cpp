@@ -729,6 +729,16 @@ PlayerDataSpec DemoPlayerData() {
     spec.meterTuning.highLevel = 90.0f;
     spec.meterTuning.lowLevel = 10.0f;
     spec.meterTuning.percentMark = 25.0f;
+    // The body regions: wet in about two seconds of full rain, dry again in
+    // about seven, never past 1.
+    spec.regionShading.firstBuildUp = 0.02f;
+    spec.regionShading.secondFade = 0.01f;
+    spec.regionShading.firstFade = 0.005f;
+    spec.regionShading.secondBuildUp = 0.01f;
+    spec.regionShading.alternateRate = 0.01f;
+    spec.regionShading.firstMaximum = 1.0f;
+    spec.regionShading.secondMaximum = 1.0f;
+    spec.regionShading.boneFade = 0.01f;
     return spec;
 }
 

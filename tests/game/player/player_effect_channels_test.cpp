@@ -12,6 +12,8 @@
 #include "game/player/player_events.h"
 #include "game/player/sc_shared_routines.h"
 #include "game/player/time_scales.h"
+#include "instance/instance_pool.h"
+#include "render/layer/fx_instance.h"
 #include "player_activity_fixture.h"
 
 namespace {
@@ -61,6 +63,13 @@ protected:
 };
 
 using Ids = std::vector<int32_t>;
+
+std::vector<std::pair<const Instance*, int32_t>> g_heard;
+uintptr_t AnswersStopQuery(Instance*, int32_t query) { return query == 372 ? 1 : 0; }
+uintptr_t Hear(Instance* instance, int32_t message, uintptr_t) {
+    g_heard.emplace_back(instance, message);
+    return 0;
+}
 
 // Three frame units are a tenth of a second: 1.0 of the meter at the base rate.
 TEST_F(MeterChannels, TheMeterFillsAtTheBaseRateFiresItsLevelsOnceAndStopsAtItsMaximum) {
@@ -274,6 +283,55 @@ TEST_F(MeterChannels, TheScriptsRequestReachesThePlayersSeventhChannel) {
     EXPECT_EQ(PLAYER_GetScaleRequest(0, kScaleRequestScript, kTimeScaleSecond), 0.4f);
     EXPECT_FALSE(PLAYER_SetScaleRequest(1, kScaleRequestScript, kTimeScaleSecond, 0.4f, 500)) << "no second player";
     EXPECT_FALSE(PLAYER_SetScaleRequest(0, 7, kTimeScaleSecond, 0.4f, 500));
+}
+
+TEST_F(MeterChannels, AStopTellsEveryInstanceThatAnswersQuery372) {
+    INSTANCE_InitPool();
+    Instance* listener = INSTANCE_Alloc();
+    Instance* other = INSTANCE_Alloc();
+    ASSERT_NE(listener, nullptr);
+    ASSERT_NE(other, nullptr);
+    listener->queryHandler = &AnswersStopQuery;
+    listener->messageHandler = &Hear;
+    other->messageHandler = &Hear;
+    g_heard.clear();
+    channels->flags = PlayerEffectChannels::kFlagActive;
+    channels->meter = 60.0f;
+    channels->Stop();
+    ASSERT_EQ(g_heard.size(), 1u);
+    EXPECT_EQ(g_heard[0].first, listener);
+    EXPECT_EQ(g_heard[0].second, 512);
+    INSTANCE_InitPool();
+}
+
+TEST_F(MeterChannels, TheEffectFollowsTheActiveAbilityAndIsFoundAgainByItsId) {
+    PlayerEffect effect;
+    effect.effectId = 0x123;
+    FXInstance running;
+    running.id = 0x123;
+    FXInstance* savedHead = gActiveEffects;
+    gActiveEffects = &running;
+    channels->effect = &effect;
+    channels->flags = PlayerEffectChannels::kFlagActive | PlayerEffectChannels::kFlagSuppressed;
+    channels->meter = 40.0f;
+    channels->cooldown = 7.0f;
+    instance->position = qel::Vector3(1.0f, 2.0f, 3.0f);
+    channels->Update(1.0f);
+    EXPECT_TRUE(effect.running);
+    EXPECT_EQ(effect.effect, &running);
+    EXPECT_EQ(effect.values[0], 40.0f);
+    EXPECT_EQ(effect.values[1], 7.0f);
+    EXPECT_EQ(effect.values[2], 40.0f);
+    EXPECT_EQ(effect.position.z, 3.0f);
+    // Gone from the active list: nothing held; the ability stopped: the effect stops.
+    gActiveEffects = nullptr;
+    channels->Update(1.0f);
+    EXPECT_EQ(effect.effect, nullptr);
+    channels->flags = 0;
+    channels->Update(1.0f);
+    EXPECT_FALSE(effect.running);
+    gActiveEffects = savedHead;
+    channels->effect = nullptr;
 }
 
 }  // namespace
