@@ -5,6 +5,9 @@
 
 #include <memory>
 
+#include "core/memory/allocator.h"
+#include "data/stream/level_record.h"
+#include "data/stream/stream_unit.h"
 #include "game/player/global_player_block.h"
 #include "instance/instance.h"
 #include "test_player_object.h"
@@ -132,6 +135,40 @@ TEST_F(RegionShading, TheHeadFollowsRegionSixAndTheNeckRegionFive) {
     EXPECT_FLOAT_EQ(block->bones[51].second, 0.2f);
     EXPECT_FLOAT_EQ(block->bones[42].first, 0.6f);
     EXPECT_EQ(block->bones[0].words[0], 0u) << "the common defaults";
+}
+
+TEST_F(RegionShading, TheTintMovesTowardTheUnitsAmbientColourRisingFasterThanItFalls) {
+    // A loaded unit whose environment's ambient colour bytes are 255, 0, 51, 255.
+    auto* level = static_cast<LevelRecord*>(qel::GetDefaultAllocator()->Alloc(sizeof(LevelRecord), qel::kMemTagMisc));
+    auto* environment =
+        static_cast<LevelUnitEnvironment*>(qel::GetDefaultAllocator()->Alloc(sizeof(LevelUnitEnvironment), qel::kMemTagMisc));
+    std::memset(static_cast<void*>(level), 0, sizeof(LevelRecord));
+    std::memset(static_cast<void*>(environment), 0, sizeof(LevelUnitEnvironment));
+    const uint8_t colour[4] = {255, 0, 51, 255};
+    std::memcpy(environment->ambientColour, colour, 4);
+    level->environmentRecord = environment;
+    StreamUnit* unit = STREAM_GetUnitSlot(0);
+    const StreamUnit saved = *unit;
+    unit->unitId = 77;
+    unit->loadState = kStreamUnitLoaded;
+    unit->level = level;
+    instance.streamUnitID = 77;
+    for (float& t : block->tint) t = 0.5f;
+    block->UpdateRegions(5.0f, &instance);
+    EXPECT_FLOAT_EQ(block->tint[0], 0.5f) << "no tint mask: the tint stays";
+    block->tintMask = 0x40;
+    block->UpdateRegions(5.0f, &instance);   // at most 0.2 up, 0.1 down
+    EXPECT_FLOAT_EQ(block->tint[0], 0.7f);
+    EXPECT_FLOAT_EQ(block->tint[1], 0.4f);
+    EXPECT_FLOAT_EQ(block->tint[2], 0.4f);
+    block->UpdateRegions(5.0f, &instance);
+    EXPECT_FLOAT_EQ(block->tint[2], 0.3f);
+    block->UpdateRegions(5.0f, &instance);
+    EXPECT_FLOAT_EQ(block->tint[2], 0.2f) << "reached and held";
+    EXPECT_FLOAT_EQ(block->tint[3], 1.0f);
+    *unit = saved;
+    qel::GetDefaultAllocator()->Free(environment);
+    qel::GetDefaultAllocator()->Free(level);
 }
 
 }  // namespace
