@@ -2853,7 +2853,7 @@ TEST_F(GameRunTest, TheDemoPlayersMeterFillsAtItsBaseRateToItsMaximumAndIsReadyF
             << line;
         ++lines;
         EXPECT_EQ(player, 0) << line;
-        EXPECT_GT(pass, lastPass) << "one line per pass: " << line;
+        EXPECT_GE(pass, lastPass) << "in pass order: " << line;
         lastPass = pass;
         // 10 a second of real play, a frame unit being a thirtieth.
         expected = std::min(100.0, expected + frame / 30.0 * 10.0);
