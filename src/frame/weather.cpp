@@ -17,6 +17,7 @@
 #include "objects/water_volume.h"
 #include "physics/multibody_system.h"
 #include "render/layer/dynamic_light.h"
+#include "game/player/global_player_block.h"
 #include "render/layer/fx_instance.h"
 #include "render/layer/particle_system.h"
 #include "render/layer/view_queries.h"
@@ -37,6 +38,7 @@ WeatherDrawSource WeatherForThePass() {
     return source;
 }
 const bool s_weatherSourceSet = (FX_SetWeatherSource(&WeatherForThePass), true);
+const bool s_weatherIntensitySet = (PLAYER_SetWeatherIntensitySource(&WEATHER_GetIntensity), true);
 
 }  // namespace
 
@@ -87,6 +89,12 @@ bool ChooseDropPoint(const Instance* instance, bool anyRow, const void* level, q
 }
 
 }  // namespace
+
+int32_t WEATHER_GetIntensity() {
+    if (gAmbienceModeB == 0) return 0;
+    const int64_t value = static_cast<int64_t>(gAmbienceModeB) * static_cast<int64_t>(gWeather.fadeIn) * 100 / 4194304;
+    return value < 1 ? 1 : static_cast<int32_t>(value);
+}
 
 void WEATHER_Reset() {
     if (gWeather.stream) MultiplexStream_Close(gWeather.stream);

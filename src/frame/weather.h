@@ -60,6 +60,11 @@ void WEATHER_Reset();
 // Every weather record free (the rest of the weather state kept).
 void WEATHER_FreeAll();
 
+// The weather's intensity 0-100 for the player's body: 0 while mode B (the
+// rain) is off, else mode B x the fade-in x 100 / 4194304, at least 1. The
+// player code reads it through the source this installs.
+int32_t WEATHER_GetIntensity();
+
 // The weather settings of a level record (checked at load), or null.
 const LevelWeather* LEVEL_GetWeather(const void* level);
 

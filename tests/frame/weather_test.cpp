@@ -26,6 +26,7 @@
 #include "render/layer/particle_system.h"
 #include "render/layer/render_view.h"
 #include "render/layer/view_queries.h"
+#include "game/player/global_player_block.h"
 #include "game/player/player_render_view.h"
 #include "support/test_players.h"
 #include "sound/sound_system.h"
@@ -356,6 +357,26 @@ TEST_F(WeatherTest, WeatherUpdateSplashes_FireWaterEventsOverWater) {
     EXPECT_EQ(INSTANCE_GetEventLog().calls[0].eventId, 46);
     EXPECT_EQ(INSTANCE_GetEventLog().calls[2].eventId, 47);
     EXPECT_EQ(INSTANCE_GetEventLog().calls[2].position.z, -100.0f);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(WeatherTest, WeatherGetIntensity_IsTheRainTimesItsFadeInAtLeastOneAndReachesThePlayer) {
+    struct Case {
+        int32_t modeB;
+        float fadeIn;
+        int32_t intensity;
+    };
+    const Case cases[] = {{0, 4096.0f, 0}, {1024, 4096.0f, 100}, {512, 2048.0f, 25}, {1, 1.0f, 1}, {1024, 0.0f, 1}};
+    for (const Case& c : cases) {
+        gAmbienceModeB = c.modeB;
+        gWeather.fadeIn = c.fadeIn;
+        EXPECT_EQ(WEATHER_GetIntensity(), c.intensity) << c.modeB << " " << c.fadeIn;
+        EXPECT_EQ(PLAYER_WeatherIntensity(), c.intensity) << "the player code reads the same";
+    }
+    gAmbienceModeB = 0;
 }
 
 }  // namespace

@@ -189,6 +189,7 @@ uint32_t LayoutPlayerObjectData(SectionLayout& layout, const PlayerDataSpec& spe
     record.recoilDecay = spec.recoilDecay;
     record.upperBodyBone = spec.upperBodyBone;
     for (int32_t i = 0; i < 2; ++i) record.smoothTurnSpeeds[i] = spec.smoothTurnSpeeds[i];
+    record.regionShading = spec.regionShading;
     const uint32_t at = layout.AddRecord(record);
     if (!spec.turnAnims.empty()) {
         const uint32_t entriesAt = layout.AddArray(spec.turnAnims);
@@ -779,6 +780,24 @@ PlayerDataSpec DemoPlayerData() {
     look.pitchLimit = 40.0f;
     look.yawLimit = 70.0f;
     spec.lookTuning.push_back(look);
+    // The slow-motion meter: 100 at most, filling 10 a second, ready at 50,
+    // high at 90, low at 10, its mark at a quarter.
+    spec.meterTuning.maximum = 100.0f;
+    spec.meterTuning.baseFillRate = 10.0f;
+    spec.meterTuning.readyLevel = 50.0f;
+    spec.meterTuning.highLevel = 90.0f;
+    spec.meterTuning.lowLevel = 10.0f;
+    spec.meterTuning.percentMark = 25.0f;
+    // The body regions: wet in about two seconds of full rain, dry again in
+    // about seven, never past 1.
+    spec.regionShading.firstBuildUp = 0.02f;
+    spec.regionShading.secondFade = 0.01f;
+    spec.regionShading.firstFade = 0.005f;
+    spec.regionShading.secondBuildUp = 0.01f;
+    spec.regionShading.alternateRate = 0.01f;
+    spec.regionShading.firstMaximum = 1.0f;
+    spec.regionShading.secondMaximum = 1.0f;
+    spec.regionShading.boneFade = 0.01f;
     return spec;
 }
 

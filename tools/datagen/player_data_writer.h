@@ -229,6 +229,8 @@ struct PlayerDataSpec {
     std::vector<PlayerTurnAnimEntry> turnAnims;
     int16_t smoothTurnSpeeds[2] = {};
     std::vector<PlayerLookTuning> lookTuning;
+    // The body regions' build-up and fade, copied as it is (2940-2971).
+    PlayerRegionShadingTuning regionShading{};
 };
 
 // Lays the record and everything it references out in `layout`; returns the

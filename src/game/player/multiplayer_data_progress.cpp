@@ -247,8 +247,11 @@ void LoadBlock(int32_t argc, const uint32_t* args, uint32_t from, int32_t into) 
     if (p == nullptr || block == nullptr) return;
     for (int32_t k = 0; k < GlobalPlayerBlock::kPairs; ++k) {
         const uint32_t word = static_cast<uint32_t>(ItemObjectWord(p->m_instance, from + 4u * static_cast<uint32_t>(k), 0));
-        block->words[2 * k] = into == 0 ? word : 0;
-        block->words[2 * k + 1] = into == 1 ? word : 0;
+        // The data's word is the pair's value as it is stored.
+        float value = 0.0f;
+        std::memcpy(&value, &word, sizeof value);
+        block->first[k] = into == 0 ? value : 0.0f;
+        block->second[k] = into == 1 ? value : 0.0f;
     }
 }
 

@@ -14,25 +14,53 @@ class Sense;
 struct Instance;
 struct PlayerObjectData;
 
-// The slow-motion meter and the seven {game speed, time scale} channels.
+// The ability's screen effect: an effect of the object data's slow-motion
+// resource, placed at the player and given three values each frame while the
+// ability runs.
+class PlayerEffect {
+public:
+    // Re-acquires the effect by its id when the one held is gone, then places
+    // it at `position` with the values a, b and c.
+    void Update(float a, float b, float c, const qel::Vector3& position);
+    // The effect ends (the ability stopped).
+    void Stop();
+    int32_t effectId = 0;          // 0: none to acquire
+    void* effect = nullptr;        // the held effect instance (FXInstance)
+    qel::Vector3 position;
+    float values[3] = {};
+    bool running = false;
+};
+
+// The slow-motion meter and the seven {game speed, time scale} channels. The
+// meter fills over real play time, drains while the ability is active, fires
+// the player's animation events at its levels and shows its fraction on the
+// HUD; the highest set channel gives the two global time scales their targets.
 class PlayerEffectChannels {
 public:
     static constexpr int32_t kChannels = 7;
     static constexpr float kDefaultMeter = 0.0f;
     // Meter and mirror to the default, counters cleared.
     void Reset();
-    void Update(float) {}
+    // Once a frame with the raw frame time (frame units before any time
+    // scaling): stops the ability in a cinematic, follows the suppress
+    // property, runs the effect, the speed events, the fill or drain and the
+    // channel timer.
+    void Update(float rawFrameTime);
     float meter = kDefaultMeter;
     float mirror = kDefaultMeter;
     int32_t counters[2] = {};
+    // A channel's values are 0 while it is not set.
     struct Channel {
-        float gameSpeed = 1.0f;
-        float timeScale = 1.0f;
+        float gameSpeed = 0.0f;
+        float timeScale = 0.0f;
     } channels[kChannels];
 
     // ---- The meter's fill and spend ----
     static constexpr uint32_t kFlagActive = 0x1;
     static constexpr uint32_t kFlagReady = 0x2;
+    static constexpr uint32_t kFlagSuppressed = 0x4;
+    static constexpr uint32_t kFlagSuppressedByState = 0x8;   // follows the state control's property
+    static constexpr uint32_t kFlagRanEmpty = 0x10;
     // The maximum of the tuning (0 without object data, or for one that is
     // not a positive number).
     float Maximum() const;
@@ -48,11 +76,35 @@ public:
     float SpendFraction(float fraction);
     // The bonus-fill timer starts from the tuning's bonus time.
     void StartBonusFill();
+    // Fills by the rate of the moment (hanging, bonus, base) over the raw
+    // frame time; nothing while suppressed.
+    void Fill(float rawFrameTime);
+    // Spends the drain rate over the raw frame time while the meter holds
+    // something and is not suppressed.
+    void Drain(float rawFrameTime);
+    // Ends an active ability: the channel durations clear, the time scales
+    // are aimed again, events 52 and 132 (128 when it ran empty), cooldown
+    // 1000, message 512 to every instance that answers query 372.
+    void Stop();
+    // The stillness events of an active ability from the player's speed.
+    void CheckSpeedEvents();
+    // Aims the two global time scales at the highest channel with a positive
+    // value (each on its own), else at 1, over 33 frames from now (the game
+    // time in ms; the tracker's without one).
+    void ApplyTimeChannels();
+    void ApplyTimeChannels(uint32_t nowMs);
 
     Instance* instance = nullptr;               // the player's
     const PlayerObjectData* data = nullptr;     // its object data: the meter's tuning
     uint32_t flags = 0;                         // kFlag...
     float bonusTimer = 0.0f;
+    PlayerEffect* effect = nullptr;             // the ability's screen effect (may be null; not owned)
+    float cooldown = 0.0f;                      // 1000 after a stop
+    float lastSpeed = 0.0f;
+    int32_t stillSince = -1;                    // game time (ms) the player came to rest; -1: none
+    float channelTimer = 0.0f;                  // frame units; at its end the channels are aimed again
+    uint32_t stopTime = 0;                      // game time (ms) of the last stop
+    float durations[2] = {};                    // -1 once the channel timer ran out or a stop
 };
 
 // Ranges of the body parts the targeting measures.

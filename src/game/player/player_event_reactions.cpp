@@ -8,6 +8,7 @@
 #include "game/player/inventory.h"
 #include "game/player/inventory_packets.h"
 #include "game/player/player_events.h"
+#include "game/player/player_components.h"
 #include "game/player/player_frame_steps.h"
 #include "game/player/player_manager.h"
 #include "game/player/player_point_lists.h"
@@ -65,6 +66,7 @@ constexpr int32_t kWeaponList = 1;
 constexpr int32_t kMoveModeFall = 8;
 constexpr int32_t kMoveModeFixed = 1;
 constexpr uint32_t kInstanceRagdollFlags = 0x80000000u | 0x200000u;
+constexpr int32_t kEventMeterSpend = 510;
 
 // The lists whose cycling the press events leave alone.
 bool CyclingLocked(const Inventory& inventory) { return inventory.inUseList == 3 || inventory.inUseList == 7; }
@@ -285,6 +287,13 @@ const PlayerEvent* Player::HandleStateControlEvent(const PlayerEvent* event) {
         }
         return nullptr;
     }
+    case kEventMeterSpend:
+        // The amount is the event's integer; the bonus fill starts with it.
+        if (d > 0 && m_effectChannels != nullptr) {
+            m_effectChannels->Spend(static_cast<float>(d));
+            m_effectChannels->StartBonusFill();
+        }
+        return nullptr;
     default:
         return event;
     }

@@ -49,7 +49,6 @@ void PLAYER_UpdateUpperBodyBlend(Player*) {}
 void PLAYER_ChooseVariantAnimation(Player* player) { player->ChooseVariantAnimation(player->deathEffect); }
 void PLAYER_CheckEngagedTargetProperties(Player*) {}
 void PLAYER_UpdateOccludedMarker(Player*) {}
-void PLAYER_UpdateGlobalBlock(float, Instance*) {}
 void PLAYER_PickInteractionMarkup(Player*) {}
 const PlayerEvent* PLAYER_PreHandleEvent(Player*, const PlayerEvent* event) { return event; }
 

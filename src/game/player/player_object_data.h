@@ -856,6 +856,19 @@ struct PlayerGrappleTuning {
     int32_t supportSegment;                     // 3172: a bone matrix index
 };
 static_assert(sizeof(PlayerGrappleTuning) == 52);
+// How the body regions (wet, dirty) build up and fade (floats, per frame
+// unit); the tint follows the ambient colour at the second build-up rate.
+struct PlayerRegionShadingTuning {
+    float firstBuildUp;                         // 2940
+    float secondFade;                           // 2944
+    float firstFade;                            // 2948
+    float secondBuildUp;                        // 2952: also the tint's speed
+    float alternateRate;                        // 2956
+    float firstMaximum;                         // 2960
+    float secondMaximum;                        // 2964
+    float boneFade;                             // 2968: a bone above its region falls at this rate
+};
+static_assert(sizeof(PlayerRegionShadingTuning) == 32);
 
 // A markup entry of the player instance that a downed player switches on.
 struct PlayerBoostEntry {
@@ -1140,7 +1153,8 @@ struct PlayerObjectData {
     int16_t smoothTurnSpeeds[2];                // 2924
     qel::Ref32<PlayerLookTuning> lookTuning;    // 2928
     uint8_t reserved2932[2940 - 2932];
-    uint8_t reserved2940[2992 - 2940];
+    PlayerRegionShadingTuning regionShading;    // 2940: the body regions' build-up and fade
+    uint8_t reserved2972[2992 - 2972];
     // The least second value a weapon slot gives, and the three clearance
     // rays' extents (half width, reach ahead, height).
     float weaponSlotMinimum;                    // 2992
@@ -1328,3 +1342,5 @@ static_assert(offsetof(PlayerObjectData, pointEyeHeight) == 3240 && offsetof(Pla
               offsetof(PlayerObjectData, jumpHeightCap) == 3304);
 static_assert(offsetof(PlayerObjectData, weaponSlotMinimum) == 2992 &&
               offsetof(PlayerObjectData, clearanceExtents) == 2996);
+static_assert(offsetof(PlayerObjectData, regionShading) == 2940 &&
+              offsetof(PlayerObjectData, regionShading) + offsetof(PlayerRegionShadingTuning, boneFade) == 2968);

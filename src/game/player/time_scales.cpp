@@ -1,15 +1,24 @@
 #include "game/player/time_scales.h"
 
+#include "game/player/player_components.h"
 #include "game/player/player_manager.h"
 
 namespace {
 
 float s_scales[2] = {1.0f, 1.0f};
-// Each player's requests {first, second}, kept beside the player record.
-float s_requests[PlayerManager::kMaxPlayers][kScaleRequestCount][2] = {};
 TimeScaleRamp s_ramps[2];
 
 bool Valid(int32_t which) { return which == kTimeScaleFirst || which == kTimeScaleSecond; }
+
+PlayerEffectChannels* ChannelsOf(int32_t player) {
+    const Player* p = PlayerManager::GetPlayer(player);
+    return p != nullptr ? p->m_effectChannels : nullptr;
+}
+
+float& Request(PlayerEffectChannels& channels, int32_t entry, int32_t which) {
+    PlayerEffectChannels::Channel& c = channels.channels[entry];
+    return which == kTimeScaleFirst ? c.gameSpeed : c.timeScale;
+}
 
 }  // namespace
 
@@ -46,30 +55,15 @@ void TIME_ResetScales() {
 }
 
 bool PLAYER_SetScaleRequest(int32_t player, int32_t entry, int32_t which, float value, uint32_t nowMs) {
-    if (!PlayerManager::GetPlayer(player) || entry < 0 || entry >= kScaleRequestCount || !Valid(which)) return false;
-    s_requests[player][entry][which] = value;
-    PLAYER_RampScalesToRequests(nowMs);
+    PlayerEffectChannels* channels = ChannelsOf(player);
+    if (channels == nullptr || entry < 0 || entry >= kScaleRequestCount || !Valid(which)) return false;
+    Request(*channels, entry, which) = value;
+    channels->ApplyTimeChannels(nowMs);
     return true;
 }
 
 float PLAYER_GetScaleRequest(int32_t player, int32_t entry, int32_t which) {
-    if (!PlayerManager::GetPlayer(player) || entry < 0 || entry >= kScaleRequestCount || !Valid(which)) return 0.0f;
-    return s_requests[player][entry][which];
-}
-
-void PLAYER_RampScalesToRequests(uint32_t nowMs) {
-    for (int32_t which = 0; which < 2; ++which) {
-        float target = 1.0f;
-        int32_t best = -1;
-        for (int32_t player = 0; player < PlayerManager::kMaxPlayers; ++player) {
-            if (!PlayerManager::GetPlayer(player)) continue;
-            for (int32_t e = kScaleRequestCount - 1; e > best; --e)
-                if (s_requests[player][e][which] > 0.0f) {
-                    best = e;
-                    target = s_requests[player][e][which];
-                    break;
-                }
-        }
-        if (TIME_GetScale(which) != target) TIME_RampScale(which, target, kScaleRequestRampMs, nowMs);
-    }
+    PlayerEffectChannels* channels = ChannelsOf(player);
+    if (channels == nullptr || entry < 0 || entry >= kScaleRequestCount || !Valid(which)) return 0.0f;
+    return Request(*channels, entry, which);
 }

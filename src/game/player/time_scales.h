@@ -1,8 +1,9 @@
-// The two global time scales and their ramps: the first scale, and the second,
-// the divisor of camera and enemy timing. Each player also keeps seven scale
-// requests {first, second}; entry 6 is the scripts'. The player code ramps each
-// global scale to the request of the highest index whose value is positive,
-// else back to 1, over 33 ms. Main thread only.
+// The two global time scales and their ramps: the first scale (the game
+// speed), and the second (the time scale), the divisor of camera and enemy
+// timing. Each player's effect channels hold seven requests {first, second};
+// entry 6 is the scripts'. Setting one aims each global scale at the player's
+// highest request whose value is positive, else back at 1, over 33 frames.
+// Main thread only.
 #pragma once
 #include <cstdint>
 
@@ -17,7 +18,7 @@ constexpr int32_t kTimeScaleFirst = 0;
 constexpr int32_t kTimeScaleSecond = 1;
 constexpr int32_t kScaleRequestCount = 7;
 constexpr int32_t kScaleRequestScript = 6;
-constexpr float kScaleRequestRampMs = 33.0f;
+constexpr float kScaleRequestRampMs = 33.0f * 1000.0f / 30.0f;   // 33 frames
 
 // Scale 0 (first) or 1 (second); other indices read 1 and write nothing.
 float TIME_GetScale(int32_t which);
@@ -30,11 +31,9 @@ void TIME_UpdateScales(uint32_t nowMs);
 // Back to 1 with no ramp (game initialisation, tests).
 void TIME_ResetScales();
 
-// Stores value as request `entry` of player `player`'s table (scale `which`),
-// then ramps both global scales to the players' requests. False without that
-// player.
+// Stores value as channel `entry` of player `player`'s effect channels (scale
+// `which`), then aims both global scales at that player's channels. False
+// without that player or its channels.
 bool PLAYER_SetScaleRequest(int32_t player, int32_t entry, int32_t which, float value, uint32_t nowMs);
 // The request (0 without the player or outside the table).
 float PLAYER_GetScaleRequest(int32_t player, int32_t entry, int32_t which);
-// Ramps each scale to the highest-index positive request of any player, else 1.
-void PLAYER_RampScalesToRequests(uint32_t nowMs);

@@ -2834,3 +2834,35 @@ TEST_F(GameRunTest, List0OfTheDemoPlayerHoldsOneNodePerPointCrateOnEveryPass) {
     }
     EXPECT_GE(lines, 55) << errors;
 }
+
+TEST_F(GameRunTest, TheDemoPlayersMeterFillsAtItsBaseRateToItsMaximumAndIsReadyFromHalfway) {
+    std::string errors;
+    ASSERT_EQ(RunToEnd({}, {{"VEMRA_FRAMES", "360"}, {"VEMRA_TRACE", "meter"}}, &errors), 0) << errors;
+    std::istringstream in(errors);
+    int lines = 0, full = 0;
+    double expected = 0.0;   // the meter's default
+    unsigned lastPass = 0;
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind("trace meter ", 0) != 0) continue;
+        unsigned pass = 0, flags = 0;
+        int player = -1;
+        double frame = 0.0, meter = 0.0;
+        ASSERT_EQ(std::sscanf(line.c_str(), "trace meter pass %u player %d frame %lf meter %lf flags %x", &pass, &player,
+                              &frame, &meter, &flags),
+                  5)
+            << line;
+        ++lines;
+        EXPECT_EQ(player, 0) << line;
+        EXPECT_GE(pass, lastPass) << "in pass order: " << line;
+        lastPass = pass;
+        // 10 a second of real play, a frame unit being a thirtieth.
+        expected = std::min(100.0, expected + frame / 30.0 * 10.0);
+        EXPECT_NEAR(meter, expected, 1e-3) << line;
+        EXPECT_LE(meter, 100.0) << line;
+        EXPECT_EQ((flags & 0x2) != 0, meter >= 50.0) << line;
+        EXPECT_EQ(flags & ~0x2u, 0u) << "never active nor suppressed: " << line;
+        if (meter == 100.0) ++full;
+    }
+    EXPECT_GE(lines, 350) << errors;
+    EXPECT_GE(full, 10) << "the meter reaches its maximum and stays there";
+}

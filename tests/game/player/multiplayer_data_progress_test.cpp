@@ -334,22 +334,28 @@ TEST_F(MoreRows, TheGlobalBlockTakesThePlayersWords) {
     GlobalPlayerBlock block;
     PLAYER_GlobalBlock() = &block;
     Call(154, {0});
-    EXPECT_EQ(block.words[0], 0u);
-    EXPECT_EQ(block.words[1], 100u);
-    EXPECT_EQ(block.words[13], 106u);
+    // A pair's values keep the data's words as they are stored.
+    auto bits = [](float v) {
+        uint32_t w = 0;
+        std::memcpy(&w, &v, sizeof w);
+        return w;
+    };
+    EXPECT_EQ(bits(block.first[0]), 0u);
+    EXPECT_EQ(bits(block.second[0]), 100u);
+    EXPECT_EQ(bits(block.second[6]), 106u);
     Call(155, {0});
-    EXPECT_EQ(block.words[0], 107u);   // the words at 76
-    EXPECT_EQ(block.words[1], 0u);
+    EXPECT_EQ(bits(block.first[0]), 107u);   // the words at 76
+    EXPECT_EQ(bits(block.second[0]), 0u);
     // Words past the object's data read as 0.
     body.object.dataSize = 78;
     Call(155, {0});
-    EXPECT_EQ(block.words[0], 0u);
+    EXPECT_EQ(bits(block.first[0]), 0u);
     Call(157, {1});
     EXPECT_EQ(block.flag, 1);
-    block.words[9] = 9;
+    block.second[2] = 9.0f;
     block.table[667] = 5;
     Call(156);
-    EXPECT_EQ(block.words[9], 0u);
+    EXPECT_EQ(block.second[2], 0.0f);
     EXPECT_EQ(block.table[667], 0u);
     PLAYER_GlobalBlock() = nullptr;
     P0().m_instance = m_body;

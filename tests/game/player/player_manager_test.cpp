@@ -360,12 +360,17 @@ TEST(GlobalPlayerBlockReset, ClearsItsPairsSetsTheDefaultVectorAndLeavesTheTable
     static GlobalPlayerBlock block;
     std::memset(static_cast<void*>(&block), 0xAB, sizeof(block));
     block.Reset();
-    EXPECT_EQ(block.words[0], 0u);
-    EXPECT_EQ(block.words[6], 0u);
-    EXPECT_EQ(block.words[1], 0xABABABABu) << "the rest of the first pair stays";
-    for (int32_t i = GlobalPlayerBlock::kPairWords; i < GlobalPlayerBlock::kPairs * GlobalPlayerBlock::kPairWords; ++i)
-        EXPECT_EQ(block.words[i], 0u) << i;
-    for (int32_t i = 0; i < 4; ++i) EXPECT_EQ(block.defaultVector[i], kGlobalPlayerBlockDefault[i]);
+    for (int32_t i = 0; i < GlobalPlayerBlock::kPairs; ++i) {
+        EXPECT_EQ(block.first[i], 0.0f) << i;
+        EXPECT_EQ(block.second[i], 0.0f) << i;
+    }
+    EXPECT_EQ(block.firstMask | block.tintMask | block.thirdMask, 0u);
+    for (const GlobalPlayerBlock::BoneShade& b : block.bones) ASSERT_EQ(b.first, 0.0f);
+    EXPECT_EQ(block.flag, 0xAB) << "the scripts' flag stays";
+    for (int32_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(block.defaultVector[i], kGlobalPlayerBlockDefault[i]);
+        EXPECT_EQ(block.tint[i], kGlobalPlayerBlockDefault[i]);
+    }
     for (uint32_t w : block.table) ASSERT_EQ(w, 0u);
 }
 
