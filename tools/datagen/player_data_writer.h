@@ -213,6 +213,10 @@ struct PlayerDataSpec {
         std::vector<PointTestSpec> keeps;
     };
     std::vector<PointListSpec> pointLists;
+    // The aim cone, charged actions, reticle and weapon aim tuning (its
+    // exclusion reference is laid out from the list below).
+    PlayerAimTuning aimTuning{};
+    std::vector<PlayerAimExclusionGroup> aimExclusions;
 };
 
 // Lays the record and everything it references out in `layout`; returns the

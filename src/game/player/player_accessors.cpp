@@ -179,6 +179,20 @@ float GetInverseDisplayAspect() {
 }
 float PLAYER_GetInverseDisplayAspect() { return GetInverseDisplayAspect(); }
 
+float Player::ReadAimAxisY() {
+    const bool open = gInputEnabled && (m_flags & kFlagInputLocked) == 0 && gGT.gameMode != kGameModeNoInput;
+    if (const NetworkController* remote = PLAYER_ActiveController(m_instance, NetworkController::kStateRemoteControlled)) {
+        if (!open) return 0.0f;
+        const float v = remote->replicatedAim[1];
+        return std::isfinite(v) ? std::fmax(-1.0f, std::fmin(v, 1.0f)) : 0.0f;
+    }
+    if (m_inputSlot < 0 || !open) return 0.0f;
+    const InputController* controller = GetInputController();
+    if (controller == nullptr || controller->axisCount <= 3) return 0.0f;
+    const float v = controller->GetAxisValue(3);
+    return std::isfinite(v) ? std::fmax(-1.0f, std::fmin(v, 1.0f)) : 0.0f;
+}
+
 float Player::GetAimAxisX() {
     const bool open = gInputEnabled && (m_flags & kFlagInputLocked) == 0 && gGT.gameMode != kGameModeNoInput;
     if (const NetworkController* remote = PLAYER_ActiveController(m_instance, NetworkController::kStateRemoteControlled)) {

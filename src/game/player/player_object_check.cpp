@@ -507,6 +507,8 @@ bool CheckData(Span& span, const PlayerObjectData* data, std::string* why) {
         return Fail(why, "knock-down proxy preset outside the object");
     if (data->boostEntryCount > 0 && !span.Take(data->boostEntries, data->boostEntryCount))
         return Fail(why, "boost entries outside the object");
+    if (data->aimTuning.exclusionCount > 0 && !span.Take(data->aimTuning.exclusions, data->aimTuning.exclusionCount))
+        return Fail(why, "aim exclusion groups outside the object");
     if (!CheckMarkupTunings(span, data, why)) return false;
     if (!CheckPointLists(span, data, why)) return false;
     if (!span.MarkersApart()) return Fail(why, "a state record shares bytes with another record");
