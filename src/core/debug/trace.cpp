@@ -14,7 +14,7 @@ namespace {
 constexpr const char* kTraceNames[] = {"input", "physics", "clock", "family", "sc", "bone", "player", "player-event",
                                          "graph", "player-move", "move", "player-anim", "limb", "edge",
                                          "markup-follow", "markup-move", "jump", "jump-plan", "anim-target", "targeting",
-                                         "player-blend", "pointlist"};
+                                         "player-blend", "pointlist", "reticle"};
 
 struct TraceEntry {
     std::string name;

@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <string>
 
+#include "core/debug/trace.h"
 #include "core/math/projection.h"
 #include "render/backend/render_device.h"
 #include "game/player/charged_action_slots.h"
@@ -420,6 +423,41 @@ TEST_F(Reticle, AFullChargeCountsOnceFlag10IsSetAndANewTargetingComponentClearsT
     EXPECT_EQ(ChargedActionSlots_Get()[0].flags, 0u);
     EXPECT_EQ(ChargedActionSlots_Get()[0].target.Get(), nullptr);
     EXPECT_FLOAT_EQ(ChargedActionSlots_Get()[0].aimPoint.z, 0.0f);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Reticle, TheReticleTraceWritesTheCurrentTargetsAimPointAndScreenPlace) {
+    Tune(Margins(16, 16));
+    qel::SetTraceSwitch("reticle");
+    ::testing::internal::CaptureStderr();
+    PLAYER_TraceReticle(player);   // no current target: nothing
+    // The direct target, off the right edge and in front.
+    target.position = qel::Vector3(600.0f, 0.0f, 512.0f);
+    player->directTarget.Set(&target);
+    player->directTargetTimer = 1.0f;
+    PLAYER_TraceReticle(player);
+    const std::string written = ::testing::internal::GetCapturedStderr();
+    qel::SetTraceSwitch(nullptr);
+    player->directTarget = qel::InstanceHandle{};
+    player->directTargetTimer = -1.0f;
+    unsigned pass = 0;
+    int index = -1, on = -1, front = -1;
+    float x = 0.0f, y = 0.0f, z = 0.0f, sx = 0.0f, sy = 0.0f;
+    ASSERT_EQ(std::sscanf(written.c_str(), "trace reticle pass %u player %d target %f %f %f screen %f %f on %d front %d",
+                          &pass, &index, &x, &y, &z, &sx, &sy, &on, &front),
+              9)
+        << written;
+    EXPECT_EQ(written.find("trace reticle", 1), std::string::npos) << "one line: " << written;
+    EXPECT_EQ(index, 0);
+    EXPECT_FLOAT_EQ(x, 600.0f);
+    EXPECT_FLOAT_EQ(z, 512.0f);
+    EXPECT_FLOAT_EQ(sx, 256.0f);
+    EXPECT_FLOAT_EQ(sy, 0.0f);
+    EXPECT_EQ(on, 0);
+    EXPECT_EQ(front, 1);
 }
 
 }  // namespace
