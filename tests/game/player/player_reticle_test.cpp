@@ -11,6 +11,7 @@
 #include "render/backend/render_device.h"
 #include "game/player/charged_action_slots.h"
 #include "game/player/player_manager.h"
+#include "game/player/player_object_check.h"
 #include "game/player/player_reticle.h"
 #include "game/player/player_targeting.h"
 #include "instance/instance.h"
@@ -458,6 +459,31 @@ TEST_F(Reticle, TheReticleTraceWritesTheCurrentTargetsAimPointAndScreenPlace) {
     EXPECT_FLOAT_EQ(sy, 0.0f);
     EXPECT_EQ(on, 0);
     EXPECT_EQ(front, 1);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Reticle, AimExclusionGroupsPastThePlayersDataAreRefusedAndAGroupReadsAtMostItsTenKeys) {
+    datagen::PlayerDataSpec spec;
+    PlayerAimExclusionGroup group{};
+    group.keyCount = 1000;   // more than the group holds: only its ten keys count
+    group.keys[9] = 42;
+    spec.aimExclusions = {group};
+    spec.aimTuning.coneHalfAngle = 90.0f;
+    SCTestData good(spec);
+    std::string why;
+    ASSERT_TRUE(PLAYER_CheckObjectData(good.Data(), good.Block(), good.Size(), &why)) << why;
+    good.Data()->aimTuning.exclusionCount = 100000;
+    EXPECT_FALSE(PLAYER_CheckObjectData(good.Data(), good.Block(), good.Size(), &why));
+    EXPECT_NE(why.find("aim exclusion groups outside the object"), std::string::npos) << why;
+
+    Tune(spec.aimTuning, {group});
+    player->m_targeting->SetFlag(targeting_flag::kNoPointTargeting);
+    player->SetLookPoint(qel::Vector3(0.0f, -10.0f, 0.0f));
+    EXPECT_FALSE(player->IsInAimCone(qel::Vector3(0.0f, 1.0f, 0.0f), 42, nullptr)) << "the tenth key";
+    EXPECT_TRUE(player->IsInAimCone(qel::Vector3(0.0f, 1.0f, 0.0f), 43, nullptr));
 }
 
 }  // namespace
