@@ -190,6 +190,9 @@ uint32_t LayoutPlayerObjectData(SectionLayout& layout, const PlayerDataSpec& spe
     record.upperBodyBone = spec.upperBodyBone;
     for (int32_t i = 0; i < 2; ++i) record.smoothTurnSpeeds[i] = spec.smoothTurnSpeeds[i];
     record.regionShading = spec.regionShading;
+    record.aimTuning = spec.aimTuning;
+    record.aimTuning.exclusions = decltype(record.aimTuning.exclusions)();
+    record.aimTuning.exclusionCount = static_cast<uint32_t>(spec.aimExclusions.size());
     const uint32_t at = layout.AddRecord(record);
     if (!spec.turnAnims.empty()) {
         const uint32_t entriesAt = layout.AddArray(spec.turnAnims);
@@ -406,6 +409,9 @@ uint32_t LayoutPlayerObjectData(SectionLayout& layout, const PlayerDataSpec& spe
     const uint32_t tuningAt = spec.tuning.empty() ? 0 : layout.AddArray(spec.tuning);
     if (!spec.tuning.empty()) layout.Ref(at + offsetof(PlayerObjectData, tuning), tuningAt);
     LayoutPointLists(layout, at, spec);
+    if (!spec.aimExclusions.empty())
+        layout.Ref(at + offsetof(PlayerObjectData, aimTuning) + offsetof(PlayerAimTuning, exclusions),
+                   layout.AddArray(spec.aimExclusions));
     if (spec.agents.empty()) return at;
     const uint32_t descriptors = layout.Reserve(sizeof(AgentDescriptor) * spec.agents.size());
     layout.Ref(at + offsetof(PlayerObjectData, agents), descriptors);
@@ -798,6 +804,20 @@ PlayerDataSpec DemoPlayerData() {
     spec.regionShading.firstMaximum = 1.0f;
     spec.regionShading.secondMaximum = 1.0f;
     spec.regionShading.boneFade = 0.01f;
+    // The aim cone is 30 degrees either side; charged actions release over
+    // 10 frames and their slots last 20; the reticle keeps 16 units clear of
+    // the screen corners; targets are switched over 6 frames (the focus over
+    // 4), the upper body turns 60 degrees either way and 45 up and down.
+    spec.aimTuning.coneHalfAngle = 30.0f;
+    spec.aimTuning.chargeFrames[0] = 10;
+    spec.aimTuning.chargeFrames[1] = 20;
+    spec.aimTuning.reticleMargins[0] = 16;
+    spec.aimTuning.reticleMargins[1] = 16;
+    spec.aimTuning.switchDurations[0] = 6.0f;
+    spec.aimTuning.switchDurations[1] = 4.0f;
+    spec.aimTuning.yawLimits[0] = spec.aimTuning.yawLimits[1] = 60.0f;
+    spec.aimTuning.pitchLimit = 45.0f;
+    spec.aimTuning.yawFactor = spec.aimTuning.pitchFactor = 1.0f;
     return spec;
 }
 

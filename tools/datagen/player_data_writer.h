@@ -231,6 +231,10 @@ struct PlayerDataSpec {
     std::vector<PlayerLookTuning> lookTuning;
     // The body regions' build-up and fade, copied as it is (2940-2971).
     PlayerRegionShadingTuning regionShading{};
+    // The aim cone, charged actions, reticle and weapon aim tuning (its
+    // exclusion reference is laid out from the list below).
+    PlayerAimTuning aimTuning{};
+    std::vector<PlayerAimExclusionGroup> aimExclusions;
 };
 
 // Lays the record and everything it references out in `layout`; returns the

@@ -46,9 +46,10 @@ void AddDemoPointLists(PlayerDataSpec& spec) {
     spec.pointEyeHeight = 150.0f;
     PlayerDataSpec::PointListSpec list0;
     list0.list = 0;
-    // The nearer points first, nearest first; then the points ahead.
+    // The nearer points within 30 degrees of the aim on the screen first,
+    // nearest first; then the points ahead.
     PlayerDataSpec::PointTestSpec inRange;
-    inRange.rules = {PointRule{1, 1, 1000.0f, {0.0f, 0.0f, 0.0f}}};
+    inRange.rules = {PointRule{1, 1, 1000.0f, {0.0f, 0.0f, 0.0f}}, PointRule{17, 1, 30.0f, {0.0f, 0.0f, 0.0f}}};
     inRange.ranking = {PointRule{1, 0, 0.0f, {0.0f, 0.0f, 0.0f}}};
     PlayerDataSpec::PointTestSpec ahead;
     ahead.rules = {PointRule{4, 1, 45.0f, {0.0f, -1.0f, 0.0f}}};

@@ -14,6 +14,7 @@
 #include "game/player/player_object_check.h"
 #include "game/player/player_object_data.h"
 #include "game/player/player_point_lists.h"
+#include "game/player/player_reticle.h"
 #include "game/player/player_targeting.h"
 #include "instance/instance.h"
 #include "physics/multibody_system.h"
@@ -248,6 +249,7 @@ void PlayerTargeting::ReleaseGeometries() {
 
 void PlayerTargeting::UpdateFrame(float unscaledFrameTime) {
     if (player == nullptr || owner == nullptr) return;
+    player->aimAxisY = player->ReadAimAxisY();
     if (player->m_pointLists != nullptr) player->m_pointLists->Update(unscaledFrameTime);
     const PlayerObjectData* data = PLAYER_GetObjectData(owner);
     if (data != nullptr && data->mouseAim != 0)
@@ -260,5 +262,6 @@ void PlayerTargeting::UpdateFrame(float unscaledFrameTime) {
     if (PlayerManager::GetPlayerCount() > 1) TryRevivePartner();
     UpdateAimMode();
     TraceTargeting(*this);
+    PLAYER_TraceReticle(player);
     if (player->m_combatSlots != nullptr) player->m_combatSlots->Update();
 }

@@ -102,6 +102,7 @@ Player::Player(Instance* instance, int32_t arg) {
     if (m_pointLists != nullptr) m_pointLists->Init(instance);
     m_instanceBox = new (std::nothrow) Instance*(instance);
     m_combatSlots = new (std::nothrow) CombatSlots(instance);
+    weaponAim.owner = instance;
     // The move-input controller is the state control's filter, mode word 0.
     if (MoveStickFilter* filter = MoveInput()) {
         filter->modeWord = 0;

@@ -35,6 +35,7 @@
 #include "game/player/grapple_contact.h"
 #include "game/player/player_aim.h"
 #include "game/player/player_heading.h"
+#include "game/player/weapon_aim_controller.h"
 
 struct MarkupItem;
 struct PlayerMarkupTuning;
@@ -56,6 +57,7 @@ class PlayerPointLists;
 class PlayerStateControl;
 class PlayerTargeting;
 class CombatSlots;
+struct AimConeTarget;
 class PlayerEffectChannels;
 class PlayerEngagement;
 class PlayerPartRanges;
@@ -1321,6 +1323,31 @@ public:
     // Turns the head toward the point (bit 0x1 of moveRecordFlags) or
     // `target`'s look point, or fades the look out.
     void UpdateHeadLook(Instance* target);
+    // ---- The aim cone and the reticle (player_reticle.cpp) ----
+    // The stored look point the aim cone measures from.
+    qel::Vector4 lookPoint;
+    void SetLookPoint(const qel::Vector3& point) { lookPoint = qel::Vector4(point.x, point.y, point.z, 0.0f); }
+    // Whether `direction` lies in the aim cone: only while targeting flag 33
+    // is set, never for a key of an active exclusion group, else when
+    // acos(-(a . b)) is within the object data's half angle, with a the
+    // horizontal direction to the look point (written to `out`) and b the
+    // horizontal `direction`, both normalised.
+    bool IsInAimCone(const qel::Vector3& direction, int32_t key, qel::Vector3* out) const;
+    // The same for a target that gives its direction (false when it gives
+    // none) and its key.
+    bool IsTargetInAimCone(const AimConeTarget& target, qel::Vector3* out) const;
+    // Where the reticle for `world` sits on the virtual screen, from its
+    // centre: the projected point while it is on screen (in front: depth past
+    // 16; within 256 x 224), else pushed onto the screen edge along its
+    // direction from the centre, kept clear of the corners by the reticle
+    // margins, and mirrored when behind the view. A point straight behind the
+    // view's centre sits at (0, 224).
+    void GetReticleScreenPosition(qel::Vector3& out, bool* onScreen, bool* inFront, const qel::Vector3& world) const;
+    // ---- The upper body's weapon aim ----
+    // The target-switch timers of the current target and the focus target
+    // (counted down by whoever switches them), and the aim controller.
+    float targetSwitchTimers[2] = {0.0f, 0.0f};
+    WeaponAimController weaponAim;
 };
 
 // The respawn record a new player starts from: the stored record kept for

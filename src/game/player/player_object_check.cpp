@@ -521,6 +521,8 @@ bool CheckData(Span& span, const PlayerObjectData* data, std::string* why) {
         return Fail(why, "knock-down proxy preset outside the object");
     if (data->boostEntryCount > 0 && !span.Take(data->boostEntries, data->boostEntryCount))
         return Fail(why, "boost entries outside the object");
+    if (data->aimTuning.exclusionCount > 0 && !span.Take(data->aimTuning.exclusions, data->aimTuning.exclusionCount))
+        return Fail(why, "aim exclusion groups outside the object");
     if (!CheckMarkupTunings(span, data, why)) return false;
     if (!CheckPointLists(span, data, why)) return false;
     if (!data->lookTuning.IsNull() && !span.Take(data->lookTuning, 1)) return Fail(why, "look tuning outside the object");

@@ -878,6 +878,41 @@ struct PlayerBoostEntry {
 };
 static_assert(sizeof(PlayerBoostEntry) == 4);
 
+// A group of aim keys the aim cone refuses while flag bit 0 is clear.
+struct PlayerAimExclusionGroup {
+    int32_t keys[10];                           // 0
+    uint32_t keyCount;                          // 40: at most 10 are read
+    uint8_t flags;                              // 44: bit 0 set: the group is switched off
+    uint8_t pad45[72 - 45];
+};
+static_assert(sizeof(PlayerAimExclusionGroup) == 72 && offsetof(PlayerAimExclusionGroup, flags) == 44);
+
+// The aim cone, the charged actions, the reticle and the weapon aim: the
+// cone's half angle (degrees) and its exclusion groups; the two charge frame
+// counts (the release's, then the slot durations'); the animation event the
+// weapon-target event triggers (the weapon-event record's first byte); the
+// reticle's two margins along the screen edges (x, then y); and the upper
+// body's aim: the target-switch durations (current target, focus target,
+// frame units), the left and right yaw limits and the pitch limit (degrees)
+// and the yaw and pitch factors of an item without weapon data.
+struct PlayerAimTuning {
+    float coneHalfAngle;                        // +0
+    uint32_t exclusionCount;                    // +4
+    qel::Ref32<PlayerAimExclusionGroup> exclusions;   // +8
+    uint8_t chargeFrames[2];                    // +12
+    uint8_t weaponTargetEvent;                  // +14
+    uint8_t pad15;
+    int16_t reticleMargins[2];                  // +16
+    float switchDurations[2];                   // +20
+    float yawLimits[2];                         // +28: left, right
+    float pitchLimit;                           // +36
+    float yawFactor;                            // +40
+    float pitchFactor;                          // +44
+    uint8_t reserved48[56 - 48];
+};
+static_assert(sizeof(PlayerAimTuning) == 56 && offsetof(PlayerAimTuning, reticleMargins) == 16 &&
+              offsetof(PlayerAimTuning, pitchFactor) == 44);
+
 // One pair of the player data's markup tuning table: a markup kind and the
 // tuning entry of that kind.
 struct PlayerMarkupTuning;
@@ -1160,7 +1195,8 @@ struct PlayerObjectData {
     float weaponSlotMinimum;                    // 2992
     int16_t clearanceExtents[3];                // 2996
     uint16_t clearancePad;                      // 3002
-    uint8_t reserved3004[3096 - 3004];
+    uint8_t reserved3004[3040 - 3004];
+    PlayerAimTuning aimTuning;                  // 3040: aim cone, charged actions, reticle, weapon aim
     qel::Ref32<PhysicsProxyPreset> knockDownPreset;   // 3096: the proxy preset of a knock-down, or null
     // The revive marker's object (0: none) and the markup entries a downed
     // player offers its partner to stand on (switched on while it lies).
@@ -1344,3 +1380,4 @@ static_assert(offsetof(PlayerObjectData, weaponSlotMinimum) == 2992 &&
               offsetof(PlayerObjectData, clearanceExtents) == 2996);
 static_assert(offsetof(PlayerObjectData, regionShading) == 2940 &&
               offsetof(PlayerObjectData, regionShading) + offsetof(PlayerRegionShadingTuning, boneFade) == 2968);
+static_assert(offsetof(PlayerObjectData, aimTuning) == 3040 && offsetof(PlayerObjectData, knockDownPreset) == 3096);

@@ -10,11 +10,13 @@
 #include "anim/anim_component.h"
 #include "core/tracker/game_tracker.h"
 #include "data/stream/stream_unit.h"
+#include "game/player/charged_action_slots.h"
 #include "game/player/inventory.h"
 #include "game/player/item_record.h"
 #include "game/player/player_manager.h"
 #include "game/player/player_object_check.h"
 #include "game/player/player_object_data.h"
+#include "game/player/player_point_lists.h"
 #include "core/containers/weak_ref.h"
 #include "input/input_action_map.h"
 #include "input/input_controller.h"
@@ -126,6 +128,30 @@ void TargetMarker::Reset() {
 }
 
 void PlayerChargeAction::Release() {
+    const Player* player = INSTANCE_GetPlayer(owner);
+    if (player != nullptr && (player->m_actionByte == 1 || player->m_actionByte == 2)) {
+        const PlayerObjectData* data = DataOf(owner);
+        const float frames = data != nullptr ? static_cast<float>(data->aimTuning.chargeFrames[0]) : 0.0f;
+        // No frame count: the release counts as complete.
+        const float release = frames > 0.0f ? 1.0f - releaseTime / frames : 1.0f;
+        const bool listBit2 = player->m_pointLists != nullptr && (player->m_pointLists->lists[0].flags & 0x4u) != 0;
+        const qel::InstanceHandle* record = target.instance != nullptr ? &target : nullptr;
+        ChargedActionSlots_Aim(owner, record, targetBone, !listBit2, (flags & kSlotOption4) != 0,
+                               (flags & kSlotOption8) != 0, GetChargeFraction(), release);
+    }
+    Drop();
+}
+
+float PlayerChargeAction::GetChargeFraction() const {
+    const Player* player = INSTANCE_GetPlayer(owner);
+    if (player != nullptr && player->m_targeting != nullptr && player->m_targeting->TestFlag(targeting_flag::kLockOnList0))
+        return 1.0f;
+    if (!(maximum > 0.0f)) return 1.0f;
+    const float f = chargeTime / maximum;
+    return f > 1.0f ? 1.0f : (f > 0.0f ? f : 0.0f);
+}
+
+void PlayerChargeAction::Drop() {
     flags &= ~kCharging;
     chargeTime = -1.0f;
     releaseTime = -1.0f;
@@ -153,6 +179,8 @@ PlayerTargeting::PlayerTargeting(Player* p, Instance* o) : player(p), owner(o) {
     for (PlayerChargeAction* action : {&primaryCharge, &secondaryCharge}) {
         *action = PlayerChargeAction{};
         action->owner = owner;
+        // Every new charged action starts the global table afresh.
+        ChargedActionSlots_Clear();
     }
     for (TargetMarker* marker : {&primaryMarker, &secondaryMarker}) marker->owner = owner;
     const PlayerObjectData* data = DataOf(owner);
@@ -175,8 +203,8 @@ PlayerTargeting::PlayerTargeting(Player* p, Instance* o) : player(p), owner(o) {
 PlayerTargeting::~PlayerTargeting() { Release(); }
 
 void PlayerTargeting::Release() {
-    primaryCharge.Release();
-    secondaryCharge.Release();
+    primaryCharge.Drop();
+    secondaryCharge.Drop();
     contactFilterRegistered = false;
     owner = nullptr;
     hitVolumes.Clear();

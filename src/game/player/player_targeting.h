@@ -110,8 +110,18 @@ struct PlayerChargeAction {
         lean = 0;
         flags = 0;
     }
-    // Stops charging: charge and release time -1, no target.
+    // Stops charging: charge and release time -1, no target. While the
+    // owner's player is in action state 1 or 2 the release first fires the
+    // charged-action table (ChargedActionSlots_Aim) with the charge and
+    // release fractions.
     void Release();
+    // The same stop without firing anything (the component's tear-down).
+    void Drop();
+    // 0..1: 1 while the owner's targeting counts the action fully charged
+    // (flag 10) or the maximum is not positive, else charge time / maximum.
+    float GetChargeFraction() const;
+    static constexpr uint32_t kSlotOption4 = 0x4;
+    static constexpr uint32_t kSlotOption8 = 0x8;
 };
 
 class PlayerTargeting {

@@ -3,10 +3,13 @@
 #include <cmath>
 #include <limits>
 
+#include "core/math/projection.h"
 #include "core/math/scalar.h"
 #include "core/tracker/game_tracker.h"
 #include "instance/instance.h"
 #include "render/backend/pc_device_manager.h"
+#include "render/backend/render_device.h"
+#include "render/scene/render_view_desc.h"
 #include "render/layer/render_view.h"
 
 namespace {
@@ -123,3 +126,51 @@ ViewScreenPoint ProjectWorldPointToScreen(const Instance* viewer, const qel::Vec
 }
 
 int32_t GetPlayerCameraStateCode(int32_t) { return -1; }
+
+namespace {
+// The render device's current view while a scene is open; null between views.
+const qel::RenderViewDesc* ActiveRenderView() {
+    const qel::RenderDevice* device = qel::GetGlobalRenderDevice();
+    return device != nullptr ? device->GetViewParams() : nullptr;
+}
+}  // namespace
+
+void GetPlayerProjectionMatrix(qel::Matrix4& out) {
+    if (const qel::RenderViewDesc* view = ActiveRenderView()) {
+        qel::Matrix4PerspectiveFovLH(out, view->fieldOfView, view->aspect, view->nearPlane, view->farPlane);
+        return;
+    }
+    const qel::PCDeviceManager* dm = qel::GetDeviceManager();
+    const int32_t setting = dm != nullptr ? dm->CurrentSettings().aspectRatio : 13333;
+    // No display ratio (0 or less) reads as square rather than dividing by it.
+    const float aspect = setting > 0 ? static_cast<float>(setting) / 10000.0f : 1.0f;
+    const float fov = Hooks().playerFov != nullptr ? Hooks().playerFov(RENDER_GetPlayer(0), aspect) : 1.0471976f;
+    qel::Matrix4PerspectiveFovLH(out, fov, aspect, qel::GetCurrentViewNearPlane(), qel::GetCurrentViewFarPlane());
+}
+
+qel::Vector3& ProjectWorldPointToScreen(const qel::Matrix4& view, const qel::Vector3& world, qel::Vector3& out) {
+    qel::Vector3 local;
+    qel::Matrix4TransformPoint(local, view, world);
+    if (ActiveRenderView() != nullptr) {
+        qel::Matrix4 projection;
+        GetPlayerProjectionMatrix(projection);
+        qel::Vector4 clip;
+        qel::Matrix4TransformVector4(clip, projection, qel::Vector4(local.x, local.y, local.z, 1.0f));
+        out.z = clip.z;
+        if (clip.w != 0.0f) {
+            out.x = (0.5f + 0.5f * clip.x / clip.w) * 512.0f;
+            out.y = (0.5f + 0.5f * clip.y / clip.w) * 448.0f;
+        }
+        return out;
+    }
+    out.z = local.z;
+    if (local.z != 0.0f) {
+        out.x = local.x / local.z * 512.0f + 256.0f;
+        out.y = local.y / local.z * 512.0f + 224.0f;
+    }
+    return out;
+}
+
+qel::Vector3& ProjectWorldPointToScreen(const qel::Vector3& world, qel::Vector3& out) {
+    return ProjectWorldPointToScreen(RENDER_GetViewState().currentViewMatrix, world, out);
+}

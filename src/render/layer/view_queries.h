@@ -55,3 +55,16 @@ ViewScreenPoint ProjectViewPointToScreen(const qel::Vector3& local, float xScale
 // a manager. The camera behaviours that enter those states are not built, so
 // no manager reports one yet.
 int32_t GetPlayerCameraStateCode(int32_t player);
+
+// The projection the player's screen positions use: while a render view is
+// active, the perspective of its field of view, aspect and planes; else the
+// first player's field of view, the display aspect of the device settings
+// (ratio x 10,000 / 10,000) and the current view's planes.
+void GetPlayerProjectionMatrix(qel::Matrix4& out);
+// `world` seen through `view` on the 512 x 448 virtual screen, corner-based
+// (the centre is (256, 224)); out.z is the clip z while a render view is
+// active, else the view depth. A w (or depth) of 0 leaves out.x and out.y as
+// the caller set them. Returns out.
+qel::Vector3& ProjectWorldPointToScreen(const qel::Matrix4& view, const qel::Vector3& world, qel::Vector3& out);
+// The same through the render layer's current view matrix.
+qel::Vector3& ProjectWorldPointToScreen(const qel::Vector3& world, qel::Vector3& out);

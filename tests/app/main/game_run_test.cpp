@@ -2866,3 +2866,45 @@ TEST_F(GameRunTest, TheDemoPlayersMeterFillsAtItsBaseRateToItsMaximumAndIsReadyF
     EXPECT_GE(lines, 350) << errors;
     EXPECT_GE(full, 10) << "the meter reaches its maximum and stays there";
 }
+
+TEST_F(GameRunTest, TheAimStickHeldForwardAimsWithItsVerticalAxis) {
+    const fs::path script = dir.Path() / "aim-forward.txt";
+    // The controller's axis 3 is the aim stick's vertical axis (up is
+    // negative), as axis 2 is its horizontal one.
+    std::ofstream(script) << "40 axis3 -0.8\n";
+    std::string errors;
+    ASSERT_EQ(RunToEnd({}, {{"VEMRA_FRAMES", "80"}, {"VEMRA_TRACE", "targeting,reticle"}, {"VEMRA_INPUT", script.string()}},
+                       &errors),
+              0)
+        << errors;
+    std::istringstream in(errors);
+    int lines = 0;
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind("trace reticle ", 0) == 0) {
+            // Where the demo gives a target, its reticle lies inside the screen or on its edge.
+            float sx = 0.0f, sy = 0.0f;
+            ASSERT_EQ(std::sscanf(line.c_str() + line.find(" screen ") + 8, "%f %f", &sx, &sy), 2) << line;
+            EXPECT_TRUE(std::fabs(sx) <= 256.0f && std::fabs(sy) <= 224.0f) << line;
+            continue;
+        }
+        if (line.rfind("trace targeting ", 0) != 0) continue;
+        unsigned pass = 0;
+        int player = -1, aiming = -1;
+        float ax = 0.0f, ay = 0.0f;
+        ASSERT_EQ(std::sscanf(line.c_str(), "trace targeting pass %u player %d aim %f %f aiming %d", &pass, &player, &ax,
+                              &ay, &aiming),
+                  5)
+            << line;
+        ++lines;
+        EXPECT_FLOAT_EQ(ax, 0.0f) << line;
+        if (pass < 40) {
+            EXPECT_FLOAT_EQ(ay, 0.0f) << line;
+            EXPECT_EQ(aiming, 0) << line;
+        }
+        if (pass >= 42) {
+            EXPECT_NEAR(ay, -0.8f, 1e-3f) << line;
+            EXPECT_EQ(aiming, 1) << line;
+        }
+    }
+    EXPECT_GE(lines, 70) << errors;
+}
