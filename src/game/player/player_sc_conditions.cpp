@@ -31,6 +31,7 @@
 #include "instance/instance.h"
 #include "instance/instance_message.h"
 #include "physics/collision_ray.h"
+#include "game/player/wall_hug_probes.h"
 
 namespace {
 
@@ -528,6 +529,7 @@ const SCConditionRow kAgent0Conditions[] = {
     {353, 20, &PSCCF_AimSpeedPercent},
     {355, 2300, &PSCCF_ResetUpperBody},
     {358, 2300, &PSCCF_SelectItem57},
+    {227, 700, &PSCCF_GrappleSide},
     {0, 0, &SCCondFunction_Default},
 };
 
