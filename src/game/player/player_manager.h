@@ -1317,6 +1317,15 @@ public:
     // offset; the instance chain moves by the change. Without an item only a
     // stale correction is cleared.
     void FollowMarkup(bool updatePosition, bool updateHeading, bool updateNormal, void* argument);
+    // The push code the player's weight gives the owner of `item`: 3 for the
+    // wall-hug kind; 1 reachable or vertical enough or flagged 0x8000; 2
+    // horizontal enough; 1 for kinds 0x1000000 and 0x400000, 13 for 0x10000,
+    // else 11. 0 (no push) for types 2 and 24 and items that do not move
+    // with an instance.
+    int32_t GetMarkupOwnerPushCode(const MarkupItem* item) const;
+    // The current item's owner is pushed at the attach point with that code
+    // and a force of the push mass x scale x 3. False when nothing is pushed.
+    bool PushMarkupOwner(float scale);
 };
 
 // The respawn record a new player starts from: the stored record kept for

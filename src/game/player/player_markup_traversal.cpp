@@ -8,6 +8,9 @@
 #include "core/debug/debug_channels.h"
 #include "core/math/scalar.h"
 #include "core/tracker/game_tracker.h"
+#include "anim/limb_lock_controller.h"
+#include "game/player/ladder_limb_target.h"
+#include "game/player/markup_segment_helpers.h"
 #include "game/player/markup_follow.h"
 #include "game/player/markup_geometry.h"
 #include "game/player/player_manager.h"
@@ -15,6 +18,7 @@
 #include "game/player/player_object_data.h"
 #include "game/player/sc_condition_services.h"
 #include "instance/instance.h"
+#include "instance/instance_pool.h"
 #include "instance/markup_item.h"
 #include "instance/player_tuning.h"
 #include "physics/body.h"
@@ -309,4 +313,64 @@ void Player::FollowMarkup(bool updatePosition, bool updateHeading, bool updateNo
         supportDisplacement = qel::Vector4(0.0f, 0.0f, 0.0f, 0.0f);
     }
     OffsetInstanceChain(start);
+}
+
+int32_t Player::GetMarkupOwnerPushCode(const MarkupItem* item) const {
+    if (item == nullptr || !MarkupItem::IsAttachedToInstance(item)) return 0;
+    const int32_t type = MarkupItem::GetMarkupType(item);
+    if (type == 2 || type == 24) return 0;
+    const uint32_t f = item->flags;
+    if ((f & kKindWallHug) != 0) return 3;
+    qel::Vector3 a, b, reach;
+    const bool reachable = ReadSegment(item, 0, a, b) && IsMarkupReachable(reach, item, a);
+    if (reachable || MARKUP_IsVerticalEnough(item) || (f & 0x8000u) != 0) return 1;
+    if (MARKUP_IsHorizontalEnough(item)) return 2;
+    if ((f & (0x1000000u | kKindNoNeighbours)) != 0) return 1;
+    if ((f & 0x10000u) != 0) return 13;
+    return 11;
+}
+
+bool Player::PushMarkupOwner(float scale) {
+    const int32_t code = GetMarkupOwnerPushCode(m_support);
+    if (code == 0) return false;
+    const PlayerObjectData* data = PLAYER_GetObjectData(m_instance);
+    const float force = (data != nullptr ? data->markupPushMass : 0.0f) * scale * 3.0f;
+    return PLAYER_PushInstance(m_support->owner, code, m_instance, force, static_cast<qel::Vector3>(attachPoint));
+}
+
+bool PLAYER_PushInstance(Instance*, int32_t, Instance*, float, const qel::Vector3&) { return false; }
+
+qel::Vector3 Ladder_LimbTarget(void* argument) {
+    const auto* c = static_cast<const qel::GenericLimbLockController*>(argument);
+    const Instance* instance = c != nullptr ? c->GetOwner() : nullptr;
+    const Player* player = instance != nullptr ? INSTANCE_GetPlayer(instance) : nullptr;
+    const MarkupItem* item = player != nullptr ? player->m_support : nullptr;
+    qel::Vector3 a, b;
+    if (item == nullptr || !ReadSegment(item, 0, a, b)) return qel::Vector3(0.0f, 0.0f, 0.0f);
+    const PlayerObjectData* data = PLAYER_GetObjectData(instance);
+    const int32_t bone = c->GetEffectorBone();
+    qel::Vector3 limb = instance->position;
+    if (instance->boneMatrices != nullptr && bone >= 0 && bone < INSTANCE_GetBoneCount(instance)) {
+        const qel::Matrix4& m = instance->boneMatrices[bone];
+        limb = qel::Vector3(m.m[3][0], m.m[3][1], m.m[3][2]);
+    }
+    const float e = data != nullptr ? data->rungSpacing : 0.0f;
+    // Without a spacing every height is rung 0.
+    const int32_t rung = e > 0.0f ? static_cast<int32_t>((a.z - limb.z) / e + 0.5f) : 0;
+    const qel::Vector3 d = static_cast<qel::Vector3>(player->segmentDirection);
+    const float along = static_cast<float>(rung) * e;
+    qel::Vector3 target;
+    ClampedProjectionParameter(target, a, b, qel::Vector3(a.x + along * d.x, a.y + along * d.y, a.z + along * d.z));
+    const bool hand = data != nullptr && (bone == data->ladderHandBones[0] || bone == data->ladderHandBones[1]);
+    if (hand) {
+        const float h = data->ladderHandOffset;
+        return qel::Vector3(target.x - h * d.x, target.y - h * d.y, target.z - h * d.z);
+    }
+    qel::Vector3 n;
+    MARKUP_SegmentNormal(n, item, 0);
+    qel::Vector3SafeNormalize(n);
+    const float out = data != nullptr ? data->ladderFootOffset : 0.0f;
+    const float back = data != nullptr ? data->ladderFootDepth : 0.0f;
+    return qel::Vector3(target.x + out * n.x - back * d.x, target.y + out * n.y - back * d.y,
+                        target.z + out * n.z - back * d.z);
 }

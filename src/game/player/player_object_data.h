@@ -1030,7 +1030,17 @@ struct PlayerObjectData {
     uint8_t aimAuxByte;                         // 2795
     float lookAtHold;                           // 2796
     int32_t combatEffectObject;                 // 2800
-    uint8_t reserved2804[3096 - 2804];
+    // The ladder limb targets: the two hand bones (the others are feet),
+    // how far hands sit back along the ladder from their rung and how far
+    // feet sit out from its face and back along it.
+    int16_t ladderHandBones[2];                 // 2804
+    float ladderHandOffset;                     // 2808
+    float ladderFootOffset;                     // 2812
+    float ladderFootDepth;                      // 2816
+    // The mass the player's weight on a moving item pushes its owner with.
+    float markupPushMass;                       // 2820
+    uint8_t reserved2824[2860 - 2824];
+    uint8_t reserved2860[3096 - 2860];
     qel::Ref32<PhysicsProxyPreset> knockDownPreset;   // 3096: the proxy preset of a knock-down, or null
     // The revive marker's object (0: none) and the markup entries a downed
     // player offers its partner to stand on (switched on while it lies).
@@ -1195,3 +1205,5 @@ static_assert(offsetof(PlayerObjectData, aimValueBytes) == 2792 && offsetof(Play
               offsetof(PlayerObjectData, lookAtHold) == 2796 && offsetof(PlayerObjectData, combatEffectObject) == 2800);
 static_assert(offsetof(PlayerObjectData, pointEyeHeight) == 3240 && offsetof(PlayerObjectData, pointLists) == 3244 &&
               offsetof(PlayerObjectData, jumpHeightCap) == 3304);
+static_assert(offsetof(PlayerObjectData, ladderHandBones) == 2804 && offsetof(PlayerObjectData, ladderFootDepth) == 2816 &&
+              offsetof(PlayerObjectData, markupPushMass) == 2820);

@@ -12,6 +12,8 @@
 #include "core/math/scalar.h"
 #include "data/objects/object_definition.h"
 #include "data/objects/object_tracker.h"
+#include "anim/limb_lock_controller.h"
+#include "game/player/ladder_limb_target.h"
 #include "game/player/markup_segment_helpers.h"
 #include "game/player/player_object_check.h"
 #include "game/player/sc_condition_services.h"
@@ -337,4 +339,75 @@ TEST_F(MovesAlong, TheHangingHoldTurnsAtTheCappedRateWithoutATurnSpeedAndPlacesT
     player->FollowMarkup(true, true, true, nullptr);
     EXPECT_FLOAT_EQ(player->supportDisplacement.x, 0.0f);
     EXPECT_FLOAT_EQ(instance->position.x, before.x);
+}
+
+TEST_F(MovesAlong, LadderLimbsTakeTheNearestRungHandsBackAndFeetOut) {
+    // A ladder panel whose segment 0 runs down from (0, 0, 300), its face
+    // across y; the limb stands at the instance (no bone matrices), 100 up.
+    MarkupItem* ladder = Item(9, {Vector3(0, 0, 300), Vector3(0, 0, 0), Vector3(50, 0, 0)}, kMarkupFlagType9);
+    player->m_support = ladder;
+    player->segmentDirection = Vector4(0, 0, -1, 0);
+    instance->position = Vector3(0, 0, 100);
+    auto* data = const_cast<PlayerObjectData*>(PLAYER_GetObjectData(instance));
+    data->ladderHandOffset = 5.0f;
+    data->ladderFootOffset = 10.0f;
+    data->ladderFootDepth = 2.0f;
+    LimbLockDefinition definition{};
+    qel::GenericLimbLockController limb(instance, &definition);
+    const int16_t effector = static_cast<int16_t>(limb.GetEffectorBone());
+    struct Case {
+        float spacing, limbZ;
+        bool hand;
+        float z;
+        const char* what;
+    } cases[] = {
+        {30.0f, 100.0f, true, 95.0f, "rung 7 at 90, the hand 5 back up the ladder"},
+        {30.0f, 100.0f, false, 92.0f, "the foot 2 back"},
+        {0.0f, 100.0f, true, 305.0f, "no spacing: rung 0"},
+        {-5.0f, 100.0f, true, 305.0f, "a negative spacing: rung 0"},
+        {30.0f, -1000.0f, true, 5.0f, "a rung past the end is held on the segment"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        data->rungSpacing = c.spacing;
+        instance->position.z = c.limbZ;
+        data->ladderHandBones[0] = c.hand ? effector : static_cast<int16_t>(effector + 7);
+        data->ladderHandBones[1] = static_cast<int16_t>(effector + 8);
+        const Vector3 target = Ladder_LimbTarget(&limb);
+        EXPECT_NEAR(target.z, c.z, 1e-3f);
+        EXPECT_NEAR(std::fabs(target.y), c.hand ? 0.0f : 10.0f, 1e-3f) << "feet stand out from the face";
+        EXPECT_FALSE(std::isnan(target.x));
+    }
+    player->m_support = nullptr;
+    EXPECT_FLOAT_EQ(qel::Vector3Length(Ladder_LimbTarget(&limb)), 0.0f) << "no item";
+}
+
+TEST_F(MovesAlong, TheOwnerPushCodeFollowsTheItemsKind) {
+    Instance owner;
+    MarkupList list;
+    owner.markup = &list;
+    uint8_t savedTolerances[8];
+    std::memcpy(savedTolerances, PLAYER_GetTuningBlock() + kTuningHorizontalTolerance, 8);
+    const float ten = 10.0f;
+    std::memcpy(PLAYER_GetTuningBlock() + kTuningHorizontalTolerance, &ten, 4);
+    struct Case {
+        int8_t type;
+        uint32_t flags;
+        bool attached;
+        int32_t code;
+    } cases[] = {
+        {1, 0x40000000, true, 3}, {1, 0x8000, true, 1},    {1, 0x2000000, true, 2}, {1, 0x1000000, true, 1},
+        {1, 0x400000, true, 1},   {1, 0x10000, true, 13},  {1, 0x800000, true, 11}, {2, 0x40000000, true, 0},
+        {24, 0x10000, true, 0},   {1, 0x40000000, false, 0},
+    };
+    for (const Case& c : cases) {
+        MarkupItem* item = Item(c.type, {Vector3(0, 0, 0), Vector3(100, 0, 0)}, c.flags);
+        item->owner = c.attached ? &owner : nullptr;
+        EXPECT_EQ(player->GetMarkupOwnerPushCode(item), c.code) << int(c.type) << " " << std::hex << c.flags;
+        item->owner = nullptr;
+    }
+    std::memcpy(PLAYER_GetTuningBlock() + kTuningHorizontalTolerance, savedTolerances, 8);
+    owner.markup = nullptr;
+    player->m_support = nullptr;
+    EXPECT_FALSE(player->PushMarkupOwner(1.0f)) << "no current item";
 }
