@@ -1326,6 +1326,11 @@ public:
     // The current item's owner is pushed at the attach point with that code
     // and a force of the push mass x scale x 3. False when nothing is pushed.
     bool PushMarkupOwner(float scale);
+    // Per frame on an item that rides on its owner: the attach point again
+    // at the parameter on the item as the owner now holds it, kept between
+    // the inset ends (and on the segment), and the instance moved so that its
+    // attach bone sits there. False without an item or its segment.
+    bool ReseatOnMarkup();
 };
 
 // The respawn record a new player starts from: the stored record kept for

@@ -374,3 +374,34 @@ qel::Vector3 Ladder_LimbTarget(void* argument) {
     return qel::Vector3(target.x + out * n.x - back * d.x, target.y + out * n.y - back * d.y,
                         target.z + out * n.z - back * d.z);
 }
+
+bool Player::ReseatOnMarkup() {
+    Instance* instance = m_instance;
+    const MarkupItem* item = m_support;
+    if (instance == nullptr || item == nullptr) return false;
+    const int32_t seg = TruncatedSegment(supportPosition);
+    qel::Vector3 s, e;
+    if (!ReadSegment(item, seg, s, e)) return false;
+    const float length = Distance(e, s);
+    qel::Vector3 d(e.x - s.x, e.y - s.y, e.z - s.z);
+    qel::Vector3SafeNormalize(d);
+    qel::Vector3 si = s, ei = e;
+    ApplyMarkupEndInsets(item, seg, si, ei, GetMarkupTuningFromKind(item));
+    const float lo = Clamp(Distance(si, s), 0.0f, length);
+    const float hi = Clamp(length - Distance(ei, e), lo, length);
+    const float along = Clamp((supportPosition - static_cast<float>(seg)) * length, lo, hi);
+    const qel::Vector3 point(s.x + along * d.x, s.y + along * d.y, s.z + along * d.z);
+    attachPoint = qel::Vector4(point);
+    qel::Vector3 bone = instance->position;
+    const PlayerObjectData* data = PLAYER_GetObjectData(instance);
+    const int32_t index = data != nullptr ? data->attachBone : -1;
+    if (instance->boneMatrices != nullptr && index >= 0 && index < INSTANCE_GetBoneCount(instance)) {
+        const qel::Matrix4& m = instance->boneMatrices[index];
+        bone = qel::Vector3(m.m[3][0], m.m[3][1], m.m[3][2]);
+    }
+    const qel::Vector3 start = instance->position;
+    instance->position = qel::Vector3(start.x + point.x - bone.x, start.y + point.y - bone.y,
+                                      start.z + point.z - bone.z);
+    OffsetInstanceChain(start);
+    return true;
+}

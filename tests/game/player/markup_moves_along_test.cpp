@@ -411,3 +411,27 @@ TEST_F(MovesAlong, TheOwnerPushCodeFollowsTheItemsKind) {
     player->m_support = nullptr;
     EXPECT_FALSE(player->PushMarkupOwner(1.0f)) << "no current item";
 }
+
+TEST_F(MovesAlong, ReseatingKeepsTheAttachPointBetweenTheInsetEnds) {
+    MarkupItem* line = Line();
+    player->m_support = line;
+    struct Case {
+        float parameter, x;
+    } cases[] = {{0.1f, 20.0f}, {0.5f, 50.0f}, {1.5f, 150.0f}, {2.95f, 280.0f}};
+    for (const Case& c : cases) {
+        player->supportPosition = c.parameter;
+        instance->position = Vector3(7, 7, 7);
+        ASSERT_TRUE(player->ReseatOnMarkup());
+        EXPECT_NEAR(player->attachPoint.x, c.x, 1e-3f) << c.parameter;
+        // Without bone matrices the instance itself is the attach bone.
+        EXPECT_NEAR(instance->position.x, c.x, 1e-3f);
+        EXPECT_NEAR(instance->position.y, 0.0f, 1e-4f);
+    }
+    MarkupItem* zero = Item(1, {Vector3(5, 5, 5), Vector3(5, 5, 5)}, 0);
+    player->m_support = zero;
+    player->supportPosition = 0.5f;
+    ASSERT_TRUE(player->ReseatOnMarkup());
+    EXPECT_FALSE(std::isnan(player->attachPoint.x));
+    player->m_support = nullptr;
+    EXPECT_FALSE(player->ReseatOnMarkup());
+}
