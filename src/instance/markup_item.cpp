@@ -318,3 +318,14 @@ void MARKUP_InstallVectorFieldHook() {
         MarkupItem::GetWorldPolylinePoint(item, out, index);
     });
 }
+
+bool MarkupItem::IsVerticalWithin(const MarkupItem* item, float degrees) {
+    constexpr uint32_t kVerticalKinds = 0xC000000u;
+    constexpr float kDegree = 0.01745329238474369f;
+    constexpr float kQuarterTurn = 1.5707963705062866f;
+    if (item == nullptr || (item->flags & kVerticalKinds) == 0) return false;
+    qel::Vector3 a, b;
+    if (!GetSegment(item, 0, a, b)) return false;
+    const float pitch = qel::Vector3PitchAngleBetween(a, b);
+    return std::fabs(qel::AngleWrapPi(pitch - kQuarterTurn)) <= degrees * kDegree;
+}

@@ -133,6 +133,10 @@ struct MarkupItem {
     static bool IsSlopeWithin(const MarkupItem* item, float degrees);
     // The larger z of the first and the last polyline point (0 without them).
     static float GetTopZ(const MarkupItem* item);
+    // An item of a vertical kind (flags 0xC000000) whose first segment falls
+    // within `degrees` of straight down from its first point to its second
+    // (its pitch within that of pi/2); false without segment 0.
+    static bool IsVerticalWithin(const MarkupItem* item, float degrees);
 };
 
 // Makes the vector-field set place markup-made fields on their items' polyline

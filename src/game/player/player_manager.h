@@ -1348,6 +1348,68 @@ public:
     // (counted down by whoever switches them), and the aim controller.
     float targetSwitchTimers[2] = {0.0f, 0.0f};
     WeaponAimController weaponAim;
+    // ---- Moving along markup (player_markup_traversal.cpp) ----
+    // Steps the parameter along `item` (the current item) by the part of
+    // `move` along the segment direction: on into the next segment, or with
+    // `allowSwitch` onto the connection's item (the connection is then used
+    // up), held between the end insets with `applyInsets`. Past an open end
+    // the parameter stops at the inset end. A segment of no length only sends
+    // a diagnostic. Always true.
+    bool MoveAlongMarkup(MarkupItem* item, bool allowSwitch, bool applyInsets, MarkupCursor* connection,
+                         const qel::Vector3& move);
+    // Moves `start` forward by the start inset on segment 0 and `end` back by
+    // the end inset on the last segment of an open item (tuning null: the
+    // player's tuning for the item).
+    void ApplyMarkupEndInsets(const MarkupItem* item, int32_t segment, qel::Vector3& start, qel::Vector3& end,
+                              const PlayerMarkupTuning* tuning) const;
+    // The object-data offset of the tuning block for the item's kind (the
+    // kind table; 1556 for the wall-hug kind and any other).
+    int32_t GetMarkupTuningOffsetFromKind(const MarkupItem* item) const;
+    // The tuning block for the item's kind.
+    const PlayerMarkupTuning* GetMarkupTuningFromKind(const MarkupItem* item) const;
+    // The object data's 32-bit move value: +536 for items of markup type 1
+    // and 22, else +528 (also without an item); 0 without object data.
+    int32_t GetMarkupMoveValue(const MarkupItem* item) const;
+    // The move value for the jump target's item.
+    int32_t GetJumpTargetMoveValue() const;
+    // The attach point on `item` for a grab at `point` on segment `segment`,
+    // by the item's kind.
+    qel::Vector3& GetMarkupAttachPoint(qel::Vector3& out, int32_t segment, const qel::Vector3& point,
+                                       const MarkupItem* item, const qel::Vector3& reference) const;
+    // The item is vertical within the vertical tolerance and reachable from
+    // `point`; `out` gets the reach point.
+    bool IsMarkupReachable(qel::Vector3& out, const MarkupItem* item, const qel::Vector3& point) const;
+    // Moves the instance and every instance linked after it by (instance
+    // position - point) when that is not zero.
+    void OffsetInstanceChain(const qel::Vector3& point);
+    // The grapple side (1, or 2 on the positive turning side of the grappled
+    // object's axis) the grapple action writes every frame; 0 before it.
+    int32_t m_grappleSide = 0;
+    // The distance from `point` to the first thing a vertical ray meets from
+    // `start` to `length` (both relative to the point's height), never
+    // negative; `length` when it meets nothing.
+    float MeasureClearance(const qel::Vector3& point, float length, float start) const;
+    // The per-frame hold on the current item while hanging (beside the
+    // request form above): carried by the item's owner, the surface normal
+    // across the segment, the heading turned toward the segment's yaw plus
+    // the attach heading, and the instance placed from the attach point and
+    // offset; the instance chain moves by the change. Without an item only a
+    // stale correction is cleared.
+    void FollowMarkup(bool updatePosition, bool updateHeading, bool updateNormal, void* argument);
+    // The push code the player's weight gives the owner of `item`: 3 for the
+    // wall-hug kind; 1 reachable or vertical enough or flagged 0x8000; 2
+    // horizontal enough; 1 for kinds 0x1000000 and 0x400000, 13 for 0x10000,
+    // else 11. 0 (no push) for types 2 and 24 and items that do not move
+    // with an instance.
+    int32_t GetMarkupOwnerPushCode(const MarkupItem* item) const;
+    // The current item's owner is pushed at the attach point with that code
+    // and a force of the push mass x scale x 3. False when nothing is pushed.
+    bool PushMarkupOwner(float scale);
+    // Per frame on an item that rides on its owner: the attach point again
+    // at the parameter on the item as the owner now holds it, kept between
+    // the inset ends (and on the segment), and the instance moved so that its
+    // attach bone sits there. False without an item or its segment.
+    bool ReseatOnMarkup();
 };
 
 // The respawn record a new player starts from: the stored record kept for

@@ -1156,7 +1156,16 @@ struct PlayerObjectData {
     uint8_t aimAuxByte;                         // 2795
     float lookAtHold;                           // 2796
     int32_t combatEffectObject;                 // 2800
-    uint8_t reserved2804[2860 - 2804];
+    // The ladder limb targets: the two hand bones (the others are feet),
+    // how far hands sit back along the ladder from their rung and how far
+    // feet sit out from its face and back along it.
+    int16_t ladderHandBones[2];                 // 2804
+    float ladderHandOffset;                     // 2808
+    float ladderFootOffset;                     // 2812
+    float ladderFootDepth;                      // 2816
+    // The mass the player's weight on a moving item pushes its owner with.
+    float markupPushMass;                       // 2820
+    uint8_t reserved2824[2860 - 2824];
     // Aiming: the lowest and highest aim pitch (degrees), the pitch speed
     // (degrees per frame), the recentre threshold (degrees), the pitch
     // follow's threshold (degrees), switch byte and factor, the aim input
@@ -1381,3 +1390,5 @@ static_assert(offsetof(PlayerObjectData, weaponSlotMinimum) == 2992 &&
 static_assert(offsetof(PlayerObjectData, regionShading) == 2940 &&
               offsetof(PlayerObjectData, regionShading) + offsetof(PlayerRegionShadingTuning, boneFade) == 2968);
 static_assert(offsetof(PlayerObjectData, aimTuning) == 3040 && offsetof(PlayerObjectData, knockDownPreset) == 3096);
+static_assert(offsetof(PlayerObjectData, ladderHandBones) == 2804 && offsetof(PlayerObjectData, ladderFootDepth) == 2816 &&
+              offsetof(PlayerObjectData, markupPushMass) == 2820);

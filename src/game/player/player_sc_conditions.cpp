@@ -32,6 +32,7 @@
 #include "instance/instance.h"
 #include "instance/instance_message.h"
 #include "physics/collision_ray.h"
+#include "game/player/wall_hug_probes.h"
 
 namespace {
 
@@ -559,6 +560,7 @@ const SCConditionRow kAgent0Conditions[] = {
     {224, 700, &PSCCF_Rope_SwingSide},
     {225, 700, &PSCCF_Rope_ClimbState},
     {226, 700, &PlayerSC_Grapple::RappelDirection},
+    {227, 700, &PSCCF_GrappleSide},
     {228, 700, &PSCCF_Rope_WallPlaneSpeed},
     {229, 20, &PlayerSC_Grapple::SwingAngle},
     {234, 700, &PSCCF_Rope_LengthAtLeast},

@@ -1,0 +1,437 @@
+// Moving the player along its item: the parameter step with its crossings,
+// switches and end insets on hand-made polylines (three straight segments of
+// 100 along x, a closed square, short wall-hug items), the kind table, the
+// move values, the vertical test and the small segment helpers.
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "../../instance/markup_test_support.h"
+#include "core/debug/debug_channel.h"
+#include "core/math/scalar.h"
+#include "data/objects/object_definition.h"
+#include "data/objects/object_tracker.h"
+#include "anim/limb_lock_controller.h"
+#include "game/player/ladder_limb_target.h"
+#include "game/player/markup_segment_helpers.h"
+#include "game/player/player_object_check.h"
+#include "game/player/sc_condition_services.h"
+#include "instance/markup_manager.h"
+#include "instance/player_tuning.h"
+#include "player_activity_fixture.h"
+#include "sc_test_data.h"
+#include "test_player_object.h"
+
+using qel::Vector3;
+using qel::Vector4;
+
+namespace {
+
+std::vector<std::string> g_said;
+void Hear(const qel::DebugChannel*, const char* text) { g_said.emplace_back(text); }
+
+class MovesAlong : public PlayerActivities {
+protected:
+    void SetUp() override {
+        PlayerActivities::SetUp();
+        PlaceTestPlayerObject(objectData, object, "moves_along_player");
+        instance->object = &object;
+        tuning = PLAYER_GetMarkupTuning(instance, nullptr);
+        saved = *tuning;
+        tuning->startReach = 20;
+        tuning->endReach = 20;
+        player->segmentDirection = Vector4(1, 0, 0, 0);
+        player->attachPoint = Vector4(-9999, -9999, -9999, 0);
+        g_said.clear();
+        m_sink = qel::SetDebugSink(&Hear);
+        m_threshold = qel::GetDebugLogThreshold();
+        qel::SetDebugLogThreshold(100);
+    }
+    void TearDown() override {
+        qel::SetDebugSink(m_sink);
+        qel::SetDebugLogThreshold(m_threshold);
+        *tuning = saved;
+        player->m_support = nullptr;
+        instance->object = nullptr;
+        PlayerActivities::TearDown();
+    }
+    MarkupItem* Item(int8_t type, std::initializer_list<Vector3> points, uint32_t flags) {
+        MarkupRecord* record = markup.records.One(type, points, flags | kMarkupFlagPolyline);
+        markup.manager->AddMarkupRecords(record, 1, 0xFFFFFFFFu, nullptr);
+        return markup.manager->FirstUsed();
+    }
+    // The three-segment line along x.
+    MarkupItem* Line(uint32_t flags = 0) {
+        return Item(1, {Vector3(0, 0, 0), Vector3(100, 0, 0), Vector3(200, 0, 0), Vector3(300, 0, 0)}, flags);
+    }
+    float Move(MarkupItem* item, float from, float along, bool insets = true, Player::MarkupCursor* link = nullptr) {
+        player->m_support = item;
+        player->supportPosition = from;
+        EXPECT_TRUE(player->MoveAlongMarkup(item, link != nullptr, insets, link, Vector3(along, 0, 0)));
+        return player->supportPosition;
+    }
+    void SetDataInt32(uint32_t offset, int32_t v) {
+        auto* data = reinterpret_cast<uint8_t*>(const_cast<PlayerObjectData*>(PLAYER_GetObjectData(instance)));
+        std::memcpy(data + offset, &v, 4);
+    }
+    bool Said(const std::string& text) const {
+        for (const std::string& m : g_said)
+            if (m.find(text) != std::string::npos) return true;
+        return false;
+    }
+
+    SCTestData objectData;
+    ObjectTrackerEntry object{};
+    MarkupTestItems markup;
+    PlayerMarkupTuning* tuning = nullptr;
+    PlayerMarkupTuning saved{};
+    qel::DebugSink m_sink = nullptr;
+    int32_t m_threshold = 0;
+};
+
+}  // namespace
+
+TEST_F(MovesAlong, TheParameterCrossesSegmentsAndStopsAtTheInsetEnds) {
+    MarkupItem* line = Line();
+    // Exactly the room left in the middle segment: the fraction reaches
+    // 0.999999 and is then held at the end 0.9999, still on segment 1.
+    const float exact = (0.999999f - 0.5f) * 100.0f;
+    struct Case {
+        float from, along, to;
+        const char* what;
+    } cases[] = {
+        {1.5f, exact, 1.9999f, "exactly the room left"},
+        {1.5f, 80.0f, 2.3f, "on into the last segment"},
+        {1.5f, -80.0f, 0.7f, "back into the first segment"},
+        {1.5f, 500.0f, 2.8001f, "past the whole next segment: its far inset end"},
+        {2.5f, 500.0f, 2.8001f, "the open end: the end inset"},
+        {0.5f, -500.0f, 0.1999f, "the open start: the start inset"},
+        {0.5f, 10.0f, 0.625f, "within the first segment: a move is taken over its inset length 80"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_NEAR(Move(line, c.from, c.along), c.to, 2e-5f);
+        EXPECT_EQ(player->m_support, line);
+    }
+    // Without insets the open ends hold the parameter just inside the item.
+    EXPECT_NEAR(Move(line, 0.5f, -500.0f, false), 0.0001f, 1e-6f);
+    EXPECT_NEAR(Move(line, 2.5f, 500.0f, false), 2.9999f, 2e-5f);
+    // Crossing turns the segment direction to the new segment's.
+    MarkupItem* bend = Item(1, {Vector3(0, 0, 0), Vector3(100, 0, 0), Vector3(100, 100, 0)}, 0);
+    EXPECT_NEAR(Move(bend, 0.5f, 80.0f, false), 1.3f, 2e-5f);
+    EXPECT_NEAR(player->segmentDirection.y, 1.0f, 1e-6f);
+    EXPECT_NEAR(player->segmentDirection.x, 0.0f, 1e-6f);
+}
+
+TEST_F(MovesAlong, ClosedItemsWrapAndItemsWithoutNeighboursEndAtTheirLastPoint) {
+    MarkupItem* square = Item(1, {Vector3(0, 0, 0), Vector3(100, 0, 0), Vector3(100, 100, 0), Vector3(0, 100, 0),
+                                  Vector3(0, 0, 0)},
+                              kMarkupFlagClosed);
+    // Segment 3 runs from (0, 100) to (0, 0).
+    player->segmentDirection = Vector4(0, -1, 0, 0);
+    player->m_support = square;
+    player->supportPosition = 3.5f;
+    player->MoveAlongMarkup(square, false, true, nullptr, Vector3(0, -80, 0));
+    EXPECT_NEAR(player->supportPosition, 0.3f, 2e-5f) << "forward past the last segment wraps to segment 0";
+    // Flag 0x400000 counts one segment fewer: a parameter on segment 1 of a
+    // two-segment item becomes n - 0.0001 with n = 1.
+    MarkupItem* lone = Item(1, {Vector3(0, 0, 0), Vector3(100, 0, 0), Vector3(200, 0, 0)}, kMarkupFlagNoNeighbours);
+    EXPECT_NEAR(Move(lone, 1.5f, 10.0f, false), 0.9999f, 1e-6f);
+}
+
+TEST_F(MovesAlong, ShortWallHugItemsHoldTheMiddleAndSmallStepsDoNotCreep) {
+    MarkupItem* short100 = Item(1, {Vector3(0, 0, 0), Vector3(100, 0, 0)}, 0x40000000u);
+    MarkupItem* long200 = Item(1, {Vector3(0, 0, 0), Vector3(200, 0, 0)}, 0x40000000u);
+    EXPECT_FLOAT_EQ(Move(short100, 0.3f, 10.0f, false), 0.5f);
+    EXPECT_NEAR(Move(long200, 0.2f, 20.0f, false), 0.3f, 2e-5f);
+    // A step of 0.005 in the parameter that lands within 0.05 of the attach
+    // point leaves the parameter alone.
+    MarkupItem* line = Line();
+    player->attachPoint = Vector4(150.45f, 0, 0, 0);
+    EXPECT_FLOAT_EQ(Move(line, 1.5f, 0.5f), 1.5f);
+    player->attachPoint = Vector4(-9999, 0, 0, 0);
+    EXPECT_NEAR(Move(line, 1.5f, 0.5f), 1.505f, 2e-5f) << "far from the attach point the step is taken";
+}
+
+TEST_F(MovesAlong, DegenerateSegmentsAndBadConnectionsMoveNothing) {
+    MarkupItem* zero = Item(1, {Vector3(0, 0, 0), Vector3(0, 0, 0), Vector3(100, 0, 0)}, 0);
+    const float p = Move(zero, 0.5f, 10.0f);
+    EXPECT_FLOAT_EQ(p, 0.5f);
+    EXPECT_FALSE(std::isnan(p));
+    EXPECT_TRUE(Said("zero length"));
+    // Insets of 20 and 20 eat a lone segment of 40 whole.
+    MarkupItem* eaten = Item(1, {Vector3(0, 0, 0), Vector3(40, 0, 0)}, 0);
+    EXPECT_FLOAT_EQ(Move(eaten, 0.5f, 10.0f), 0.5f);
+    // A connection to another item switches onto it and is used up; one that
+    // names a segment its item lacks gives no switch.
+    MarkupItem* line = Line();
+    MarkupItem* other = Item(1, {Vector3(300, 0, 0), Vector3(400, 0, 0)}, 0);
+    Player::MarkupCursor bad{other, 5.0f};
+    EXPECT_NEAR(Move(line, 2.5f, 100.0f, true, &bad), 2.8001f, 2e-5f);
+    EXPECT_EQ(player->m_support, line);
+    EXPECT_EQ(bad.item, other);
+    Player::MarkupCursor good{other, 0.0f};
+    EXPECT_NEAR(Move(line, 2.5f, 100.0f, false, &good), 0.5f, 2e-4f);
+    EXPECT_EQ(player->m_support, other);
+    EXPECT_EQ(good.item, nullptr);
+}
+
+TEST_F(MovesAlong, EndInsetsMoveOnlyTheOpenEnds) {
+    MarkupItem* line = Line();
+    struct Case {
+        int32_t segment;
+        float startX, endX;
+    } cases[] = {{0, 20, 100}, {1, 0, 100}, {2, 0, 80}};
+    for (const Case& c : cases) {
+        Vector3 s(0, 0, 0), e(100, 0, 0);
+        player->ApplyMarkupEndInsets(line, c.segment, s, e, nullptr);
+        EXPECT_FLOAT_EQ(s.x, c.startX) << c.segment;
+        EXPECT_FLOAT_EQ(e.x, c.endX) << c.segment;
+    }
+    line->flags |= kMarkupFlagClosed;
+    Vector3 s(0, 0, 0), e(100, 0, 0);
+    player->ApplyMarkupEndInsets(line, 0, s, e, nullptr);
+    EXPECT_FLOAT_EQ(s.x, 0.0f) << "a closed item has no ends";
+    // A type-22 item's last segment is one before its final one.
+    MarkupItem* rope = Item(22, {Vector3(0, 0, 0), Vector3(100, 0, 0), Vector3(200, 0, 0)}, 0);
+    Vector3 a(0, 0, 0), b(100, 0, 0);
+    player->ApplyMarkupEndInsets(rope, 0, a, b, nullptr);
+    EXPECT_FLOAT_EQ(a.x, 20.0f);
+    EXPECT_FLOAT_EQ(b.x, 80.0f);
+    Vector3 z(5, 5, 5), w(5, 5, 5);
+    player->ApplyMarkupEndInsets(line, 2, z, w, nullptr);
+    EXPECT_FLOAT_EQ(w.x, 5.0f) << "a zero segment stays where it is";
+    EXPECT_TRUE(Said("zero length"));
+}
+
+TEST_F(MovesAlong, TheKindTableMoveValuesAndRopeAttachPoint) {
+    struct Case {
+        uint32_t flags;
+        int32_t offset;
+    } cases[] = {{0x10000, 1612}, {0x20000, 1592},   {0x40000, 1588},   {0x80000, 1584},    {0x100000, 1580},
+                 {0x400000, 1576}, {0x800000, 1596}, {0x1000000, 1604}, {0x2000000, 1572}, {0x4000000, 1564},
+                 {0x20000000, 1600}, {0x40000000, 1556}, {0, 1556}};
+    for (const Case& c : cases) {
+        MarkupItem* item = Item(1, {Vector3(0, 0, 0), Vector3(100, 0, 0)}, c.flags);
+        EXPECT_EQ(player->GetMarkupTuningOffsetFromKind(item), c.offset) << std::hex << c.flags;
+    }
+    // Kind 0x8000000: vertical enough 1564, horizontal enough 1572, else 1564.
+    uint8_t savedTolerances[8];
+    std::memcpy(savedTolerances, PLAYER_GetTuningBlock() + kTuningHorizontalTolerance, 8);
+    float horizontal = 10.0f, vertical = 10.0f;
+    std::memcpy(PLAYER_GetTuningBlock() + kTuningHorizontalTolerance, &horizontal, 4);
+    std::memcpy(PLAYER_GetTuningBlock() + kTuningVerticalTolerance, &vertical, 4);
+    MarkupItem* flat = Item(1, {Vector3(0, 0, 0), Vector3(100, 0, 0)}, 0x8000000);
+    EXPECT_EQ(player->GetMarkupTuningOffsetFromKind(flat), 1572);
+    MarkupItem* slope = Item(1, {Vector3(0, 0, 0), Vector3(100, 0, 100)}, 0x8000000);
+    EXPECT_EQ(player->GetMarkupTuningOffsetFromKind(slope), 1564);
+    std::memcpy(PLAYER_GetTuningBlock() + kTuningHorizontalTolerance, savedTolerances, 8);
+
+    SetDataInt32(528, 11);
+    SetDataInt32(536, 22);
+    MarkupItem* type1 = Item(1, {Vector3(0, 0, 0), Vector3(100, 0, 0)}, 0);
+    MarkupItem* type22 = Item(22, {Vector3(0, 0, 0), Vector3(100, 0, 0)}, 0);
+    MarkupItem* type5 = Item(5, {Vector3(0, 0, 0), Vector3(100, 0, 0)}, 0);
+    EXPECT_EQ(player->GetMarkupMoveValue(type1), 22);
+    EXPECT_EQ(player->GetMarkupMoveValue(type22), 22);
+    EXPECT_EQ(player->GetMarkupMoveValue(type5), 11);
+    EXPECT_EQ(player->GetMarkupMoveValue(nullptr), 11);
+    player->m_jumpTarget.item = nullptr;
+    EXPECT_EQ(player->GetJumpTargetMoveValue(), 11) << "no jump target item";
+    player->m_jumpTarget.item = type22;
+    EXPECT_EQ(player->GetJumpTargetMoveValue(), 22);
+    player->m_jumpTarget.item = nullptr;
+
+    // A type-22 item of no kind flag is grabbed 47.4075 out along its facing
+    // normal; a plain kind at the point itself.
+    const Vector3 at(50, 0, 0);
+    Vector3 out;
+    player->GetMarkupAttachPoint(out, 0, at, type22, at);
+    EXPECT_NEAR(qel::Vector3Length(out - at), 47.4075f, 1e-3f);
+    MarkupItem* ledge = Item(22, {Vector3(0, 0, 0), Vector3(100, 0, 0)}, 0x40000000);
+    player->GetMarkupAttachPoint(out, 0, at, ledge, at);
+    EXPECT_FLOAT_EQ(qel::Vector3Length(out - at), 0.0f);
+}
+
+TEST_F(MovesAlong, VerticalWithinReadsTheFirstSegmentsPitch) {
+    MarkupItem* down = Item(1, {Vector3(0, 0, 100), Vector3(0, 0, 0)}, 0x4000000);
+    // 10 degrees off vertical.
+    MarkupItem* leaning = Item(1, {Vector3(0, 0, 100), Vector3(17.6327f, 0, 0)}, 0x4000000);
+    MarkupItem* plain = Item(1, {Vector3(0, 0, 100), Vector3(0, 0, 0)}, 0);
+    EXPECT_TRUE(MarkupItem::IsVerticalWithin(down, 1.0f));
+    EXPECT_FALSE(MarkupItem::IsVerticalWithin(leaning, 5.0f));
+    EXPECT_TRUE(MarkupItem::IsVerticalWithin(leaning, 15.0f));
+    EXPECT_FALSE(MarkupItem::IsVerticalWithin(plain, 90.0f)) << "not a vertical kind";
+    EXPECT_FALSE(MarkupItem::IsVerticalWithin(nullptr, 90.0f));
+}
+
+TEST(MarkupSegmentHelpers, ProjectionDistanceAndContact) {
+    const Vector3 a(0, 0, 0), b(100, 0, 0);
+    struct Case {
+        Vector3 point;
+        float t;
+        Vector3 out;
+        float distance;
+    } cases[] = {
+        {Vector3(-10, 5, 0), 0.0f, a, std::sqrt(125.0f)},
+        {Vector3(25, 3, 4), 0.25f, Vector3(25, 0, 0), 5.0f},
+        {Vector3(100, 0, 7), 1.0f, b, 7.0f},
+        {Vector3(150, 0, 0), 1.0f, b, 50.0f},
+    };
+    for (const Case& c : cases) {
+        Vector3 out;
+        EXPECT_FLOAT_EQ(ClampedProjectionParameter(out, a, b, c.point), c.t);
+        EXPECT_FLOAT_EQ(out.x, c.out.x);
+        EXPECT_FLOAT_EQ(ClosestPointDistance(a, b, c.point), c.distance);
+    }
+    Vector3 out;
+    EXPECT_FLOAT_EQ(ClampedProjectionParameter(out, a, a, Vector3(5, 5, 5)), 0.0f) << "a point segment";
+
+    const Vector3 s1[2] = {Vector3(0, 0, 0), Vector3(100, 0, 0)};
+    const Vector3 s2[2] = {Vector3(50, -50, 3), Vector3(50, 50, 3)};
+    SegmentContactRecord r;
+    ASSERT_TRUE(SegmentPairContact(r, s1, s2, 5.0f, Vector3(1, 0, 0)));
+    EXPECT_FLOAT_EQ(r.point1.x, 50.0f);
+    EXPECT_FLOAT_EQ(r.normal.z, 1.0f);
+    EXPECT_FLOAT_EQ(r.penetration, -2.0f);
+    EXPECT_FALSE(SegmentPairContact(r, s1, s2, 2.0f, Vector3(1, 0, 0)));
+    // Crossing segments: the preferred normal, as it is (no difference to
+    // face).
+    const Vector3 s3[2] = {Vector3(50, -50, 0), Vector3(50, 50, 0)};
+    ASSERT_TRUE(SegmentPairContact(r, s1, s3, 1.0f, Vector3(0, 0, -1)));
+    EXPECT_FLOAT_EQ(r.normal.z, -1.0f);
+    EXPECT_FLOAT_EQ(r.penetration, -1.0f);
+}
+
+TEST_F(MovesAlong, TheHangingHoldTurnsAtTheCappedRateWithoutATurnSpeedAndPlacesTheInstance) {
+    MarkupItem* line = Line();
+    player->m_support = line;
+    // A turn speed of 0 would divide by zero: the capped rate stands in.
+    auto* data = reinterpret_cast<uint8_t*>(const_cast<PlayerObjectData*>(PLAYER_GetObjectData(instance)));
+    const int16_t zero = 0;
+    std::memcpy(data + 1940, &zero, 2);
+    player->segmentDirection = Vector4(0, 1, 0, 0);
+    player->m_attachSideOffset = 0.0f;
+    instance->rotation = Vector3(0, 0, 0);
+    const float target = qel::Vector3ToYaw(Vector3(0, 1, 0));
+    ASSERT_GT(std::fabs(qel::AngleDifference(0.0f, target)), 0.2f);
+    player->FollowMarkup(false, true, true, nullptr);
+    EXPECT_NEAR(std::fabs(qel::AngleDifference(0.0f, instance->rotation.z)), 0.10471976f, 1e-5f);
+    EXPECT_FALSE(std::isnan(instance->rotation.z));
+    // The surface normal lies across the segment.
+    EXPECT_NEAR(player->supportNormal.x, 1.0f, 1e-6f);
+    // The instance goes to the attach point less the attach offset turned by
+    // its yaw; the correction is used up.
+    instance->rotation = Vector3(0, 0, 0);
+    player->attachPoint = Vector4(150, 0, 0, 0);
+    player->attachOffset = Vector4(10, 0, 5, 0);
+    player->supportDisplacement = Vector4(1, 2, 3, 0);
+    player->FollowMarkup(true, false, false, nullptr);
+    EXPECT_FLOAT_EQ(instance->position.x, 150.0f - 10.0f - 1.0f);
+    EXPECT_FLOAT_EQ(instance->position.y, -2.0f);
+    EXPECT_FLOAT_EQ(instance->position.z, -5.0f - 3.0f);
+    EXPECT_FLOAT_EQ(player->supportDisplacement.x, 0.0f);
+    // Without an item only a stale correction goes.
+    player->m_support = nullptr;
+    player->supportDisplacement = Vector4(1, 2, 3, 0);
+    const Vector3 before = instance->position;
+    player->FollowMarkup(true, true, true, nullptr);
+    EXPECT_FLOAT_EQ(player->supportDisplacement.x, 0.0f);
+    EXPECT_FLOAT_EQ(instance->position.x, before.x);
+}
+
+TEST_F(MovesAlong, LadderLimbsTakeTheNearestRungHandsBackAndFeetOut) {
+    // A ladder panel whose segment 0 runs down from (0, 0, 300), its face
+    // across y; the limb stands at the instance (no bone matrices), 100 up.
+    MarkupItem* ladder = Item(9, {Vector3(0, 0, 300), Vector3(0, 0, 0), Vector3(50, 0, 0)}, kMarkupFlagType9);
+    player->m_support = ladder;
+    player->segmentDirection = Vector4(0, 0, -1, 0);
+    instance->position = Vector3(0, 0, 100);
+    auto* data = const_cast<PlayerObjectData*>(PLAYER_GetObjectData(instance));
+    data->ladderHandOffset = 5.0f;
+    data->ladderFootOffset = 10.0f;
+    data->ladderFootDepth = 2.0f;
+    LimbLockDefinition definition{};
+    qel::GenericLimbLockController limb(instance, &definition);
+    const int16_t effector = static_cast<int16_t>(limb.GetEffectorBone());
+    struct Case {
+        float spacing, limbZ;
+        bool hand;
+        float z;
+        const char* what;
+    } cases[] = {
+        {30.0f, 100.0f, true, 95.0f, "rung 7 at 90, the hand 5 back up the ladder"},
+        {30.0f, 100.0f, false, 92.0f, "the foot 2 back"},
+        {0.0f, 100.0f, true, 305.0f, "no spacing: rung 0"},
+        {-5.0f, 100.0f, true, 305.0f, "a negative spacing: rung 0"},
+        {30.0f, -1000.0f, true, 5.0f, "a rung past the end is held on the segment"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        data->rungSpacing = c.spacing;
+        instance->position.z = c.limbZ;
+        data->ladderHandBones[0] = c.hand ? effector : static_cast<int16_t>(effector + 7);
+        data->ladderHandBones[1] = static_cast<int16_t>(effector + 8);
+        const Vector3 target = Ladder_LimbTarget(&limb);
+        EXPECT_NEAR(target.z, c.z, 1e-3f);
+        EXPECT_NEAR(std::fabs(target.y), c.hand ? 0.0f : 10.0f, 1e-3f) << "feet stand out from the face";
+        EXPECT_FALSE(std::isnan(target.x));
+    }
+    player->m_support = nullptr;
+    EXPECT_FLOAT_EQ(qel::Vector3Length(Ladder_LimbTarget(&limb)), 0.0f) << "no item";
+}
+
+TEST_F(MovesAlong, TheOwnerPushCodeFollowsTheItemsKind) {
+    Instance owner;
+    MarkupList list;
+    owner.markup = &list;
+    uint8_t savedTolerances[8];
+    std::memcpy(savedTolerances, PLAYER_GetTuningBlock() + kTuningHorizontalTolerance, 8);
+    const float ten = 10.0f;
+    std::memcpy(PLAYER_GetTuningBlock() + kTuningHorizontalTolerance, &ten, 4);
+    struct Case {
+        int8_t type;
+        uint32_t flags;
+        bool attached;
+        int32_t code;
+    } cases[] = {
+        {1, 0x40000000, true, 3}, {1, 0x8000, true, 1},    {1, 0x2000000, true, 2}, {1, 0x1000000, true, 1},
+        {1, 0x400000, true, 1},   {1, 0x10000, true, 13},  {1, 0x800000, true, 11}, {2, 0x40000000, true, 0},
+        {24, 0x10000, true, 0},   {1, 0x40000000, false, 0},
+    };
+    for (const Case& c : cases) {
+        MarkupItem* item = Item(c.type, {Vector3(0, 0, 0), Vector3(100, 0, 0)}, c.flags);
+        item->owner = c.attached ? &owner : nullptr;
+        EXPECT_EQ(player->GetMarkupOwnerPushCode(item), c.code) << int(c.type) << " " << std::hex << c.flags;
+        item->owner = nullptr;
+    }
+    std::memcpy(PLAYER_GetTuningBlock() + kTuningHorizontalTolerance, savedTolerances, 8);
+    owner.markup = nullptr;
+    player->m_support = nullptr;
+    EXPECT_FALSE(player->PushMarkupOwner(1.0f)) << "no current item";
+}
+
+TEST_F(MovesAlong, ReseatingKeepsTheAttachPointBetweenTheInsetEnds) {
+    MarkupItem* line = Line();
+    player->m_support = line;
+    struct Case {
+        float parameter, x;
+    } cases[] = {{0.1f, 20.0f}, {0.5f, 50.0f}, {1.5f, 150.0f}, {2.95f, 280.0f}};
+    for (const Case& c : cases) {
+        player->supportPosition = c.parameter;
+        instance->position = Vector3(7, 7, 7);
+        ASSERT_TRUE(player->ReseatOnMarkup());
+        EXPECT_NEAR(player->attachPoint.x, c.x, 1e-3f) << c.parameter;
+        // Without bone matrices the instance itself is the attach bone.
+        EXPECT_NEAR(instance->position.x, c.x, 1e-3f);
+        EXPECT_NEAR(instance->position.y, 0.0f, 1e-4f);
+    }
+    MarkupItem* zero = Item(1, {Vector3(5, 5, 5), Vector3(5, 5, 5)}, 0);
+    player->m_support = zero;
+    player->supportPosition = 0.5f;
+    ASSERT_TRUE(player->ReseatOnMarkup());
+    EXPECT_FALSE(std::isnan(player->attachPoint.x));
+    player->m_support = nullptr;
+    EXPECT_FALSE(player->ReseatOnMarkup());
+}
