@@ -6,6 +6,7 @@
 #include <cstdint>
 
 struct Agent;
+struct Instance;
 class Player;
 class PlayerTargeting;
 
