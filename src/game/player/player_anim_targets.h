@@ -364,3 +364,19 @@ std::unique_ptr<T> PLAYER_NewAnimTarget(A&&... args) {
     if (g_animTargetAllocationFails) return nullptr;
     return std::unique_ptr<T>(new (std::nothrow) T(static_cast<A&&>(args)...));
 }
+
+// ---- What the attach targets play ----
+
+// The player object's animation table (entry i: the object's animation i),
+// read afresh at each call; null without an instance or object.
+const AnimTable* PLAYER_GetAnimTable(const Player* player);
+// The agent's current state's animation as a request list over that table:
+// one track for a state playing an entry, the request's tracks (up to four,
+// at its rate, mirrored as it asks) for a state playing a request; false
+// (empty list) for a program, no animation or a request past the object's.
+bool MarkUpAttach_StateRequests(const Agent* agent, AnimRequestList& out);
+// Gives `target` the state's request list as its first candidate list, sets
+// the air attach's blend flags (the approach blend for an air attach, the
+// turn blend too when the player holds an item; both clear otherwise) and
+// installs it (null: none).
+void MarkUpAttach_InstallTarget(Agent* agent, std::unique_ptr<qel::AnimTarget> target);
