@@ -226,6 +226,16 @@ public:
     AnimRequestSet fitted;
     AnimTrackRequest chosen;
     float timeScale = 0.0f;   // the flight's time scale (0: requests play at their own)
+    // The flight time the flight vector was solved for: when the time
+    // changes (the partner's flight arrives) the vector is solved again, on
+    // whole frames, to land where it did.
+    float solvedTime = -1.0f;
+    bool flightSent = false;    // the partner has been sent this flight
+    int16_t receivedStartFrame = -1;   // the partner's landing start frame (-1: our own)
+    // Solves the flight vector again for the flight time floored to whole
+    // frame units (kept as it is below one frame), so that the arc ends
+    // where it did with the old time. Nothing when the time is unchanged.
+    void SnapFlight();
 };
 
 // The player's flight: time 0, `duration`, scale 1 and active; the
