@@ -133,18 +133,50 @@ void Write(Vector4* position, Quat* rotation, const Vector3& p, const Quat& q) {
 
 }  // namespace
 
+namespace {
+
+// The pose of `bone` at `time` of request `r` of `object`, as
+// QueryBonePoseAtTime gives it; `loopEntry` the play entry's own loop bit.
+bool PoseOfRequest(Vector4* position, AnimProcessor* processor, const AnimRequest* r, const void* object,
+                   bool loopEntry, Quat* rotation, int32_t bone, float time, bool includeRoot, bool ignoreMirror);
+
+}  // namespace
+
 bool QueryBonePoseAtTime(Vector4* position, AnimProcessor* processor, const AnimQueueEntry& entry, Quat* rotation,
                          int32_t bone, float time, bool includeRoot, bool ignoreMirror) {
     if (processor == nullptr || processor->model == nullptr || entry.animationObject == nullptr ||
         entry.requestIndex < 0)
         return false;
+    const AnimInstanceHooks& hooks = ANIM_GetInstanceHooks();
+    if (hooks.getObjectRequest == nullptr) return false;
+    const AnimRequest* r = hooks.getObjectRequest(processor->instance, entry.animationObject, entry.requestIndex);
+    return PoseOfRequest(position, processor, r, entry.animationObject, (entry.flags & kAnimQueueLoop) != 0, rotation,
+                         bone, time, includeRoot, ignoreMirror);
+}
+
+bool QueryEntryBonePoseAtTime(Vector4* position, AnimProcessor* processor, const void* object, uint16_t animEntry,
+                              Quat* rotation, int32_t bone, float time, bool includeRoot, bool mirror) {
+    if (processor == nullptr || object == nullptr) return false;
+    AnimRequest r;
+    r.Init(animEntry, kAnimRequestRateOne, kAnimPlayOnce, 0, 0, 0, 1, -1, 0, 0, 255, -1, 0);
+    // The processor's own mirror is set aside: the caller says which side.
+    const bool saved = processor->programMirror;
+    processor->programMirror = mirror;
+    const bool ok = PoseOfRequest(position, processor, &r, object, false, rotation, bone, time, includeRoot, false);
+    processor->programMirror = saved;
+    r.Release();
+    return ok;
+}
+
+namespace {
+
+bool PoseOfRequest(Vector4* position, AnimProcessor* processor, const AnimRequest* r, const void* object,
+                   bool loopEntry, Quat* rotation, int32_t bone, float time, bool includeRoot, bool ignoreMirror) {
+    if (processor == nullptr || processor->model == nullptr || r == nullptr || object == nullptr) return false;
     const Model* model = processor->model;
     if (bone < -1 || bone >= std::min(model->segmentCount, kPoseBufferBones)) return false;
     const AnimInstanceHooks& hooks = ANIM_GetInstanceHooks();
-    if (hooks.getObjectRequest == nullptr || hooks.getObjectAnim == nullptr) return false;
-    const AnimRequest* r = hooks.getObjectRequest(processor->instance, entry.animationObject, entry.requestIndex);
-    if (r == nullptr) return false;
-    const void* object = entry.animationObject;
+    if (hooks.getObjectAnim == nullptr) return false;
 
     // The animations of the request's list.
     const int32_t listCount = static_cast<int32_t>(r->ListCount());
@@ -158,7 +190,7 @@ bool QueryBonePoseAtTime(Vector4* position, AnimProcessor* processor, const Anim
     if (animations.empty() || animations[0] == nullptr) return false;
     const AnimationData* first = animations[0];
     const float duration = first->Duration();
-    const bool looping = (entry.flags & kAnimQueueLoop) != 0 || r->playMode == kAnimPlayLoop;
+    const bool looping = loopEntry || r->playMode == kAnimPlayLoop;
     if (!std::isfinite(time)) time = 0.0f;
     if (looping)
         time -= duration * std::trunc(time / duration);
@@ -277,6 +309,8 @@ bool QueryBonePoseAtTime(Vector4* position, AnimProcessor* processor, const Anim
     copy.Release();
     return true;
 }
+
+}  // namespace
 
 bool ANIM_GetBonePoseAtTime(AnimProcessor* processor, const AnimQueueEntry& entry, Quat* rotation, Vector4* position,
                             int32_t bone, float time, bool includeRoot) {

@@ -62,5 +62,10 @@ struct BonePoseCache {
 // lies outside the processor's model.
 bool QueryBonePoseAtTime(qel::Vector4* position, AnimProcessor* processor, const AnimQueueEntry& entry,
                          qel::Quat* rotation, int32_t bone, float time, bool includeRoot, bool ignoreMirror);
+// The same for animation entry `animEntry` of `object` played once on its
+// own, mirrored when `mirror` says so (the processor's own mirror set aside).
+bool QueryEntryBonePoseAtTime(qel::Vector4* position, AnimProcessor* processor, const void* object,
+                              uint16_t animEntry, qel::Quat* rotation, int32_t bone, float time, bool includeRoot,
+                              bool mirror);
 bool ANIM_GetBonePoseAtTime(AnimProcessor* processor, const AnimQueueEntry& entry, qel::Quat* rotation,
                             qel::Vector4* position, int32_t bone, float time, bool includeRoot);

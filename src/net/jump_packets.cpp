@@ -165,3 +165,71 @@ void JumpPacketB::Receive() {
     }
     if (JumpPacketA::s_receiveHandler != nullptr) JumpPacketA::s_receiveHandler(data);
 }
+
+// ---- The flight ----
+
+int32_t JumpPacketFlight::s_ignored = 0;
+
+JumpPacketFlight::JumpPacketFlight(uint16_t networkId, const qel::Vector3& point, float time, int16_t startFrame) {
+    StoreBE16(m_bytes, networkId);
+    StoreFloatBE(m_bytes + 2, point.x);
+    StoreFloatBE(m_bytes + 6, point.y);
+    StoreFloatBE(m_bytes + 10, point.z);
+    StoreFloatBE(m_bytes + 14, time);
+    StoreBE16(m_bytes + 18, static_cast<uint16_t>(startFrame));
+}
+
+uint16_t JumpPacketFlight::NetworkId() const { return LoadBE16(m_bytes); }
+qel::Vector3 JumpPacketFlight::Point() const {
+    return qel::Vector3(LoadFloatBE(m_bytes + 2), LoadFloatBE(m_bytes + 6), LoadFloatBE(m_bytes + 10));
+}
+float JumpPacketFlight::Time() const { return LoadFloatBE(m_bytes + 14); }
+int16_t JumpPacketFlight::StartFrame() const { return static_cast<int16_t>(LoadBE16(m_bytes + 18)); }
+
+std::unique_ptr<JumpPacketFlight> JumpPacketFlight::FromBytes(const uint8_t* bytes, int32_t size) {
+    if (bytes == nullptr || size != kSize) return nullptr;
+    std::unique_ptr<JumpPacketFlight> packet(new JumpPacketFlight());
+    std::memcpy(packet->m_bytes, bytes, kSize);
+    return packet;
+}
+
+NetworkController* JumpPacketFlight::AcceptedController() const {
+    const qel::Vector3 p = Point();
+    const float t = Time();
+    if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z)) {
+        Refuse("JumpPacketFlight", "a point that is not finite");
+        return nullptr;
+    }
+    if (!(t >= 0.0f && t <= kMaxTime)) {
+        Refuse("JumpPacketFlight", "a flight time outside 0..3600");
+        return nullptr;
+    }
+    const NetworkManagerPC* net = GetNetworkManager();
+    Instance* instance = net != nullptr ? net->FindInstance(NetworkId()) : nullptr;
+    if (instance == nullptr) {
+        Refuse("JumpPacketFlight", "an unknown sender");
+        return nullptr;
+    }
+    // Only a replica of the partner's player takes a flight: a player this
+    // machine drives flies its own.
+    NetworkController* remote = instance->netController;
+    const NetworkController* local = instance->localController;
+    if (remote == nullptr || (local != nullptr && (local->stateBits & NetworkController::kStateLocallyControlled) != 0)) {
+        Refuse("JumpPacketFlight", "a sender that is not the partner's replica");
+        return nullptr;
+    }
+    return remote;
+}
+
+void JumpPacketFlight::Receive() {
+    NetworkController* controller = AcceptedController();
+    if (controller == nullptr) {
+        ++s_ignored;
+        return;
+    }
+    NetworkController::ReceivedFlight& f = controller->receivedFlight;
+    f.pending = 1;
+    f.point = Point();
+    f.time = Time();
+    f.startFrame = StartFrame();
+}

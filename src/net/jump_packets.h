@@ -115,3 +115,39 @@ private:
     JumpPacketB() = default;
     uint8_t m_bytes[kSize] = {};
 };
+
+// A player's flight toward its jump target, for the partner's replica of it:
+// {16-bit network id of the player's controller, the point the flight
+// carries it to (x, y, z floats), the flight time (float, frame units), the
+// landing track's 16-bit start frame}, in network byte order. Sent once a
+// flight, by the machine that drives the player.
+class JumpPacketFlight : public Packet {
+public:
+    static constexpr uint8_t kWireId = 116;
+    static constexpr int32_t kSize = 20;
+    // Longest flight accepted (frame units): a minute of frames.
+    static constexpr float kMaxTime = 3600.0f;
+    JumpPacketFlight(uint16_t networkId, const qel::Vector3& point, float time, int16_t startFrame);
+    uint16_t NetworkId() const;
+    qel::Vector3 Point() const;
+    float Time() const;
+    int16_t StartFrame() const;
+    const uint8_t* Bytes() const { return m_bytes; }
+    // Rebuilt from received bytes (exactly kSize); null otherwise.
+    static std::unique_ptr<JumpPacketFlight> FromBytes(const uint8_t* bytes, int32_t size);
+    // The replica's controller the packet is for: the id names a known
+    // instance driven from the partner's machine (a remote controller, no
+    // local one sending for it), the point is finite and the time lies in
+    // [0, kMaxTime]. Null, with a line on the network channel, otherwise.
+    NetworkController* AcceptedController() const;
+    // Keeps an accepted flight on the replica's controller (pending until
+    // the replica's flight takes it); others are dropped and counted.
+    void Receive() override;
+    std::unique_ptr<Packet> Clone() const override { return std::make_unique<JumpPacketFlight>(*this); }
+
+    static int32_t s_ignored;
+
+private:
+    JumpPacketFlight() = default;
+    uint8_t m_bytes[kSize] = {};
+};

@@ -584,6 +584,17 @@ struct NetworkController {
     // partner's two animation blend values while it pushes or rolls.
     uint8_t holdFlag = 0;
     float replicatedBlend[2] = {0.0f, 0.0f};
+    // The partner player's flight as its flight packet gave it, kept on the
+    // replica's controller until the replica's flight takes it: where the
+    // flight carries it, the flight time (frame units) and the landing
+    // track's start frame.
+    struct ReceivedFlight {
+        uint8_t pending = 0;
+        qel::Vector3 point;
+        float time = 0.0f;
+        int16_t startFrame = -1;
+    };
+    ReceivedFlight receivedFlight;
 };
 
 // Gives an achievement to a player. Least form: counted per id for the

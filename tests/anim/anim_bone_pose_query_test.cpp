@@ -299,3 +299,32 @@ TEST(BonePoseCacheTest, KeysStaySortedByAnimationBoneAndTime) {
 }
 
 }  // namespace
+
+namespace {
+
+// An animation entry posed on its own answers as a one-entry request does,
+// mirrored only when asked, whatever the processor's own mirror says.
+TEST_F(Query, AnEntryPosedOnItsOwnAnswersAsItsRequestAndMirrorsWhenAsked) {
+    AnimationSpec spec = Clip(0x322);
+    spec.positionTable = PositionTable();
+    AddAnim(spec);
+    AddRequest({0}, false);
+    qel::Vector4 byRequest, byEntry;
+    qel::Quat q;
+    ASSERT_TRUE(Ask(1, 250.0f, false, byRequest, q));
+    processor.programMirror = true;
+    ASSERT_TRUE(QueryEntryBonePoseAtTime(&byEntry, &processor, &g_object, 0, nullptr, 1, 250.0f, false, false));
+    EXPECT_TRUE(processor.programMirror) << "the processor's mirror is given back";
+    EXPECT_NEAR(byEntry.x, byRequest.x, 1e-5f) << "unmirrored although the processor mirrors";
+    EXPECT_NEAR(byEntry.z, byRequest.z, 1e-5f);
+    processor.programMirror = false;
+    ASSERT_TRUE(QueryEntryBonePoseAtTime(&byEntry, &processor, &g_object, 0, nullptr, 1, 250.0f, false, true));
+    EXPECT_NEAR(byEntry.x, -byRequest.x, 1e-5f);
+    EXPECT_FALSE(processor.programMirror);
+    // No such entry, no object, a bone past the model: no answer.
+    EXPECT_FALSE(QueryEntryBonePoseAtTime(&byEntry, &processor, &g_object, 7, nullptr, 1, 250.0f, false, false));
+    EXPECT_FALSE(QueryEntryBonePoseAtTime(&byEntry, &processor, nullptr, 0, nullptr, 1, 250.0f, false, false));
+    EXPECT_FALSE(QueryEntryBonePoseAtTime(&byEntry, &processor, &g_object, 0, nullptr, 9, 250.0f, false, false));
+}
+
+}  // namespace

@@ -180,7 +180,7 @@ void MarkUpAttach_DeliverPose(Agent* agent, const AttachPose& pose) {
         PrimAirAttachAnimTarget(pose, agent).AlignPlayerToBone(p, AnimIndex(agent));
         return;
     }
-    PLAYER_SetAnimTarget(p, PLAYER_NewAnimTarget<PrimAirAttachAnimTarget>(pose, agent));
+    MarkUpAttach_InstallTarget(agent, PLAYER_NewAnimTarget<PrimAirAttachAnimTarget>(pose, agent));
 }
 
 // ---- Kinds 9, 10, 12 ----
@@ -208,7 +208,7 @@ void MarkUpAttach_SetInAirTarget(Agent* agent, bool) {
     const JumpDescriptor* descriptor = JUMP_FindDescriptor(DataOf(agent), p->m_jumpTargetId);
     if (descriptor != nullptr && (descriptor->flags & 0x400u) != 0 && j.ticks[1] >= j.ticks[0])
         trajectory.time -= static_cast<float>(j.ticks[1] - j.ticks[0]) * 0.03f;
-    PLAYER_SetAnimTarget(p, PLAYER_NewAnimTarget<InAirAnimTarget>(trajectory, Player_GetLaunchValue(p)));
+    MarkUpAttach_InstallTarget(agent, PLAYER_NewAnimTarget<InAirAnimTarget>(trajectory, Player_GetLaunchValue(p)));
 }
 
 void MarkUpAttach_SetAlignYaw(Agent* agent, bool) {
@@ -273,7 +273,7 @@ void MarkUpAttach_SetBit22Target(Agent* agent, bool) {
         return;
     }
     TurnHandOffset(p);
-    PLAYER_SetAnimTarget(p, PLAYER_NewAnimTarget<PrimAirAttachAnimTarget>(PoseOf(agent, item), agent));
+    MarkUpAttach_InstallTarget(agent, PLAYER_NewAnimTarget<PrimAirAttachAnimTarget>(PoseOf(agent, item), agent));
 }
 
 // ---- Kind 74 ----
@@ -342,7 +342,7 @@ void MarkUpAttach_SetAirAttachTarget(Agent* agent, bool fromProperty) {
         s.storedPoint = p->attachPoint;
         return;
     }
-    PLAYER_SetAnimTarget(p, PLAYER_NewAnimTarget<PrimAirAttachAnimTarget>(pose, agent));
+    MarkUpAttach_InstallTarget(agent, PLAYER_NewAnimTarget<PrimAirAttachAnimTarget>(pose, agent));
     if (AnimProcessor* processor = agent->Processor()) {
         if (pose.mirror != 0) processor->flags |= 0x20u;
         else processor->flags &= ~0x20u;
@@ -520,10 +520,10 @@ void MarkUpAttach_SetHandMatchTarget(Agent* agent, const MarkupItem* first, cons
         HandMatchRecord record{};
         HandMatchRecord_Init(record, first, second);
         if (RequestType(agent) != 2) return;   // the in-air update takes the record's motion instead
-        PLAYER_SetAnimTarget(p, PLAYER_NewAnimTarget<HandMatchingFullAnimInterpTarget>(record));
+        MarkUpAttach_InstallTarget(agent, PLAYER_NewAnimTarget<HandMatchingFullAnimInterpTarget>(record));
         return;
     }
-    PLAYER_SetAnimTarget(p, PLAYER_NewAnimTarget<PrimAirAttachAnimTarget>(pose, agent));
+    MarkUpAttach_InstallTarget(agent, PLAYER_NewAnimTarget<PrimAirAttachAnimTarget>(pose, agent));
 }
 
 void MarkUpAttach_SetBoxPullUpTarget(Agent* agent, int32_t variant, bool fromProperty) {

@@ -226,6 +226,16 @@ public:
     AnimRequestSet fitted;
     AnimTrackRequest chosen;
     float timeScale = 0.0f;   // the flight's time scale (0: requests play at their own)
+    // The flight time the flight vector was solved for: when the time
+    // changes (the partner's flight arrives) the vector is solved again, on
+    // whole frames, to land where it did.
+    float solvedTime = -1.0f;
+    bool flightSent = false;    // the partner has been sent this flight
+    int16_t receivedStartFrame = -1;   // the partner's landing start frame (-1: our own)
+    // Solves the flight vector again for the flight time floored to whole
+    // frame units (kept as it is below one frame), so that the arc ends
+    // where it did with the old time. Nothing when the time is unchanged.
+    void SnapFlight();
 };
 
 // The player's flight: time 0, `duration`, scale 1 and active; the
@@ -364,3 +374,19 @@ std::unique_ptr<T> PLAYER_NewAnimTarget(A&&... args) {
     if (g_animTargetAllocationFails) return nullptr;
     return std::unique_ptr<T>(new (std::nothrow) T(static_cast<A&&>(args)...));
 }
+
+// ---- What the attach targets play ----
+
+// The player object's animation table (entry i: the object's animation i),
+// read afresh at each call; null without an instance or object.
+const AnimTable* PLAYER_GetAnimTable(const Player* player);
+// The agent's current state's animation as a request list over that table:
+// one track for a state playing an entry, the request's tracks (up to four,
+// at its rate, mirrored as it asks) for a state playing a request; false
+// (empty list) for a program, no animation or a request past the object's.
+bool MarkUpAttach_StateRequests(const Agent* agent, AnimRequestList& out);
+// Gives `target` the state's request list as its first candidate list, sets
+// the air attach's blend flags (the approach blend for an air attach, the
+// turn blend too when the player holds an item; both clear otherwise) and
+// installs it (null: none).
+void MarkUpAttach_InstallTarget(Agent* agent, std::unique_ptr<qel::AnimTarget> target);

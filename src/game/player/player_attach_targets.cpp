@@ -5,6 +5,9 @@
 // in-air prediction steps and the hand match's choice of list.
 #include <cmath>
 
+#include "anim/anim_bone_pose_query.h"
+#include "instance/instance_birth.h"
+
 #include "anim/anim_component.h"
 #include "anim/anim_processor.h"
 #include "anim/animation_data.h"
@@ -247,6 +250,42 @@ int32_t Player::SimulateInAirSteps(MarkupAttachRecord& record, InAirPrediction& 
 
 // ---- The hand match ----
 
+namespace {
+
+// Both hand bones posed by `request`'s animation at its first and last
+// frame (relative to the root, turned into the world by `frame` at
+// `origin`); each hand keeps what `start`/`end` held where it cannot be
+// posed (no model, no object, no animation).
+void HandsAtRequestTimes(const AnimProcessor* processor, const AnimTrackRequest& request, const qel::Matrix4& frame,
+                         const Vector3& origin, const int32_t handBones[2], Vector3 start[2], Vector3 end[2]) {
+    const AnimationData* a = AnimTrack_GetAnimation(request);
+    Instance* instance = processor != nullptr ? processor->instance : nullptr;
+    const void* object = instance != nullptr ? INSTANCE_GetDefinition(instance) : nullptr;
+    if (a == nullptr || object == nullptr || request.animation < 0) return;
+    const float frameTime = static_cast<float>(a->frameTime);
+    const float from = request.startFrame >= 0 ? request.startFrame * frameTime : 0.0f;
+    const float to = request.endFrame >= 0 ? request.endFrame * frameTime : a->Duration();
+    const bool mirror = (request.flags & kTrackRequestMirror) != 0;
+    // Posing runs on a scratch processor of the instance's: the processor
+    // given only lends its model and blends.
+    auto* p = const_cast<AnimProcessor*>(processor);
+    for (int32_t h = 0; h < 2; ++h) {
+        const float times[2] = {from, to};
+        Vector3* out[2] = {&start[h], &end[h]};
+        for (int32_t k = 0; k < 2; ++k) {
+            qel::Vector4 local;
+            if (!QueryEntryBonePoseAtTime(&local, p, object, static_cast<uint16_t>(request.animation), nullptr,
+                                          handBones[h], times[k], false, mirror))
+                continue;
+            Vector3 world;
+            qel::Matrix4TransformVector(world, frame, Vector3(local.x, local.y, local.z, 0.0f));
+            *out[k] = origin + world;
+        }
+    }
+}
+
+}  // namespace
+
 const AnimRequestList* HandMatching_ChooseRequestList(const AnimProcessor* processor, const qel::AnimTarget& candidates,
                                                       const HandMatchRecord& target, const int32_t handBones[2]) {
     const Instance* instance = processor != nullptr ? processor->instance : nullptr;
@@ -273,10 +312,14 @@ const AnimRequestList* HandMatching_ChooseRequestList(const AnimProcessor* proce
         }
         Vector3 turned;
         qel::Matrix4TransformVector(turned, frame, moved);
+        // The hands where the list's first request poses them at its start
+        // and its end; the bind pose where it cannot be posed.
+        Vector3 start[2] = {hands[0], hands[1]}, end[2] = {hands[0], hands[1]};
+        if (n > 0) HandsAtRequestTimes(processor, list->tracks[0], frame, origin, handBones, start, end);
         HandMatchRecord predicted{};
         for (int32_t h = 0; h < 2; ++h) {
-            predicted.points[h] = qel::Vector4(hands[h]);
-            predicted.points[2 + h] = qel::Vector4(hands[h] + turned);
+            predicted.points[h] = qel::Vector4(start[h]);
+            predicted.points[2 + h] = qel::Vector4(end[h] + turned);
         }
         const float score = HandMatchRecord_Distance(predicted, target);
         if (score < bestScore) {

@@ -295,7 +295,7 @@ void PillarDetachAnimTarget::Apply(AnimProcessor* processor) {
 void MarkUpAttach_SetVPoleAttachGroundTarget(Agent* agent, bool) {
     Player* p = agent->player;
     PLAYER_AttachToJumpTarget(p, Vector3());
-    PLAYER_SetAnimTarget(p, PLAYER_NewAnimTarget<VPoleAttachGroundAnimTarget>(agent));
+    MarkUpAttach_InstallTarget(agent, PLAYER_NewAnimTarget<VPoleAttachGroundAnimTarget>(agent));
 }
 
 void MarkUpAttach_SetPillarAttachGroundTarget(Agent* agent, bool) {
@@ -303,7 +303,7 @@ void MarkUpAttach_SetPillarAttachGroundTarget(Agent* agent, bool) {
     PLAYER_AttachToJumpTarget(p, Vector3());
     const int32_t kind = ClimbRequestType(agent);
     if (kind == 2) {
-        PLAYER_SetAnimTarget(p, PLAYER_NewAnimTarget<PillarAttachGroundAnimTarget>(agent));
+        MarkUpAttach_InstallTarget(agent, PLAYER_NewAnimTarget<PillarAttachGroundAnimTarget>(agent));
         return;
     }
     if (kind != 1 || p->m_instance == nullptr) return;
@@ -350,7 +350,7 @@ void MarkUpAttach_SetPillarDetachTarget(Agent* agent) {
     Player* p = agent->player;
     const int32_t kind = ClimbRequestType(agent);
     if (kind == 2) {
-        PLAYER_SetAnimTarget(p, PLAYER_NewAnimTarget<PillarDetachAnimTarget>());
+        MarkUpAttach_InstallTarget(agent, PLAYER_NewAnimTarget<PillarDetachAnimTarget>());
         return;
     }
     if (kind != 1 || p->m_instance == nullptr) return;

@@ -130,5 +130,5 @@ void MarkUpAttach_SetEngagementTarget(Agent* agent, bool) {
     // An engagement whose record has a mode of its own is lined up by its
     // states, not walked into.
     if (engagement.recordMode != 0) return;
-    PLAYER_SetAnimTarget(p, PLAYER_NewAnimTarget<EngagementAnimTarget>());
+    MarkUpAttach_InstallTarget(agent, PLAYER_NewAnimTarget<EngagementAnimTarget>());
 }

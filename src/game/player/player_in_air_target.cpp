@@ -11,6 +11,8 @@
 #include "game/player/player_manager.h"
 #include "game/player/player_movement.h"
 #include "instance/instance.h"
+#include "net/jump_packets.h"
+#include "net/network_manager.h"
 #include "physics/body.h"
 #include "physics/physics_proxy.h"
 
@@ -130,10 +132,40 @@ float InAirAnimTarget::ChooseTrack(AnimTrackRequest& out, const AnimRequestList&
     return 0.0f;
 }
 
+void InAirAnimTarget::SnapFlight() {
+    const float t = trajectory.time;
+    if (solvedTime < 0.0f) {
+        solvedTime = t;   // the launch's own vector holds for its own time
+        return;
+    }
+    if (t == solvedTime) return;
+    const float g = trajectory.gravity;
+    const float s = solvedTime;
+    const Vector3 v(trajectory.velocity);
+    // Where the flight ended with the old time, from its start.
+    const Vector3 d(v.x * s, v.y * s, v.z * s + 0.5f * g * s * s, 0.0f);
+    const float snapped = t >= 1.0f && t < 2.0e9f ? std::floor(t) : t;
+    trajectory.time = snapped;
+    solvedTime = snapped;
+    if (!(snapped > 0.0f) || !std::isfinite(snapped)) return;   // no flight left: the vector stays
+    trajectory.velocity = qel::Vector4(d.x / snapped, d.y / snapped, (d.z - 0.5f * g * snapped * snapped) / snapped,
+                                       trajectory.velocity.w);
+}
+
 void InAirAnimTarget::Apply(AnimProcessor* processor) {
     if (processor == nullptr) return;
     Instance* instance = processor->instance;
     Player* player = instance != nullptr ? INSTANCE_GetPlayer(instance) : nullptr;
+    // On the partner's replica its flight, once it arrives, sets the time
+    // and the landing frame; the tracks are fitted to it anew.
+    NetworkController* remote = instance != nullptr ? instance->netController : nullptr;
+    if (remote != nullptr && remote->receivedFlight.pending != 0) {
+        remote->receivedFlight.pending = 0;
+        trajectory.time = remote->receivedFlight.time;
+        receivedStartFrame = remote->receivedFlight.startFrame;
+        elapsed = 0.0f;
+    }
+    SnapFlight();
     const Vector3 start(trajectory.start);
     const Vector3 v(trajectory.velocity);
     const float t = trajectory.time;
@@ -160,6 +192,7 @@ void InAirAnimTarget::Apply(AnimProcessor* processor) {
         FitTracks(player, *list, processor);
         // The track the flight ends in plays from the frame that lands with it.
         ChooseTrack(chosen, fitted, t);
+        if (receivedStartFrame >= 0) chosen.startFrame = receivedStartFrame;
         AnimRequestSet one;
         AnimRequestSet_Init(one);
         AnimRequestList_Add(one, chosen);
@@ -171,6 +204,18 @@ void InAirAnimTarget::Apply(AnimProcessor* processor) {
     }
     elapsed = t > 0.0f ? t : kInAirNoFlightTime;
     if (instance != nullptr && t > 0.0f) Player_SetAirborneVelocity(instance, t, v.x, v.y, v.z);
+    // The machine that drives the player tells the partner's replica where
+    // this flight goes and for how long, once.
+    NetworkController* local = instance != nullptr ? instance->localController : nullptr;
+    if (!flightSent && local != nullptr && (local->stateBits & NetworkController::kStateLocallyControlled) != 0) {
+        // The jump records keep no reaches yet: the carry is the drop alone.
+        Vector3 offset;
+        InAirTravelOffset(offset, player != nullptr ? player->m_jumpTarget.kind : 0, t, trajectory.gravity, 0.0f, 0.0f);
+        const Vector3 point = instance->position + offset;
+        if (NetworkManagerPC* net = GetNetworkManager())
+            net->BroadcastPacket(std::make_unique<JumpPacketFlight>(local->networkId, point, t, chosen.startFrame));
+        flightSent = true;
+    }
 }
 
 void Player_SetAirborneVelocity(Instance* instance, float duration, float vx, float vy, float vz) {

@@ -1011,3 +1011,48 @@ TEST_F(AttachPackets, LocallyDrivenPlayerSendsItsAttachMarkupByOwnerOrByMarkupId
 }
 
 }  // namespace
+
+// The installed target plays the state's own animation and the air attach's
+// blends run; a program state leaves the tracks to its program.
+TEST_F(Attach, InstalledTargetsCarryTheStatesAnimationAndTheAirAttachBlends) {
+    MarkupItem* ledge = StraightLedge();
+    struct Case {
+        uint16_t type, id;
+        MarkupItem* support;
+        int32_t tracks;
+        uint8_t approach, turn;
+    } const cases[] = {
+        {0, 3, ledge, 1, 1, 1},
+        {0, 3, nullptr, 1, 1, 0},
+        {2, 3, ledge, 0, 1, 1},
+        {0, kSCStateNoAnimation, ledge, 0, 1, 1},
+    };
+    for (const Case& c : cases) {
+        player->m_support = c.support;
+        player->supportPosition = 0.5f;
+        state->animation.type = c.type;
+        state->animation.id = c.id;
+        MarkUpAttach_DeliverPose(agent, AttachPose{});
+        const qel::AnimTarget* target = PLAYER_GetAnimTarget(player);
+        ASSERT_NE(dynamic_cast<const PrimAirAttachAnimTarget*>(target), nullptr) << c.type;
+        const AnimRequestList* list = AnimTarget_CurrentList(target);
+        EXPECT_EQ(list != nullptr ? list->count : 0, c.tracks) << c.type << " " << c.id;
+        if (list != nullptr && list->count > 0) {
+            EXPECT_EQ(list->tracks[0].animation, static_cast<int16_t>(c.id));
+            EXPECT_EQ(list->tracks[0].table, PLAYER_GetAnimTable(player));
+            // The object has no animation 3: the track plays nothing.
+            EXPECT_EQ(AnimTrack_GetAnimation(list->tracks[0]), nullptr);
+        }
+        EXPECT_EQ(player->attachState.blendActive[0], c.approach);
+        EXPECT_EQ(player->attachState.blendActive[1], c.turn);
+    }
+    // Any other target clears the blends; a failed allocation installs none.
+    state->animation.type = 0;
+    state->animation.id = 3;
+    MarkUpAttach_InstallTarget(agent, std::make_unique<qel::AnimTarget>());
+    EXPECT_EQ(player->attachState.blendActive[0], 0);
+    EXPECT_EQ(player->attachState.blendActive[1], 0);
+    ASSERT_NE(AnimTarget_CurrentList(PLAYER_GetAnimTarget(player)), nullptr);
+    MarkUpAttach_InstallTarget(agent, nullptr);
+    EXPECT_EQ(PLAYER_GetAnimTarget(player), nullptr);
+}

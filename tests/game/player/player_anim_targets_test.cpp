@@ -24,6 +24,11 @@
 #include "physics/physics_proxy.h"
 #include "render/backend/model.h"
 #include "support/test_players.h"
+#include "core/debug/debug_channel.h"
+#include "net/jump_packets.h"
+#include "net/network_manager.h"
+#include <limits>
+#include <vector>
 
 using qel::Vector3;
 using qel::Vector4;
@@ -545,3 +550,126 @@ TEST_F(AnimTargets, AFlightTrackEndingInsideTheFrameGetsOneMoveOfTheTimeLeft) {
 }
 
 }  // namespace
+
+namespace {
+
+std::vector<std::string> g_netLines;
+void CaptureNetLine(const qel::DebugChannel*, const char* text) { g_netLines.emplace_back(text); }
+
+}  // namespace
+
+// The driving machine sends its flight once; the partner's replica adopts
+// the received time and landing frame, and its flight vector is solved again
+// for the new time so that it lands where it would have.
+TEST_F(AnimTargets, TheFlightGoesToThePartnerOnceAndTheReplicaTakesItsTimeOnWholeFrames) {
+    NetworkManagerPC* net = CreateNetworkManager();
+    net->SetSession(true, true, 1);
+    NetworkController local;
+    local.networkId = 0x0031;
+    local.stateBits = NetworkController::kStateLocallyControlled;
+    instance->localController = &local;
+    instance->position = Vector3(5.0f, 0.0f, 0.0f);
+    player->m_jumpTarget.kind = 1;
+    InAirTrajectory flight;
+    flight.start = Vector4(5, 0, 0, 0);
+    flight.velocity = Vector4(10, 0, 20, 0);
+    flight.gravity = -5.72443f;
+    flight.time = 4.0f;
+    PLAYER_SetAnimTarget(player, std::make_unique<InAirAnimTarget>(flight, 0));
+    AnimProcessor_Update(processor);
+    AnimProcessor_Update(processor);
+    auto sent = net->TakeSentPackets();
+    ASSERT_EQ(sent.size(), 1u) << "once a flight";
+    const auto* packet = dynamic_cast<const JumpPacketFlight*>(sent[0].get());
+    ASSERT_NE(packet, nullptr);
+    EXPECT_EQ(packet->NetworkId(), 0x0031);
+    EXPECT_EQ(packet->Time(), 4.0f);
+    EXPECT_EQ(packet->Point().x, 5.0f);
+    EXPECT_NEAR(packet->Point().z, 16.0f * 5.72443f * 0.5f, 1e-3f) << "the position plus the flight's carry";
+    instance->localController = nullptr;
+
+    // The replica: the partner's flight of 6.7 frames arrives mid-flight.
+    NetworkController remote;
+    remote.networkId = 0x0032;
+    remote.stateBits = NetworkController::kStateRemoteControlled;
+    instance->netController = &remote;
+    net->RegisterInstance(0x0032, instance);
+    PLAYER_SetAnimTarget(player, std::make_unique<InAirAnimTarget>(flight, 0));
+    AnimProcessor_Update(processor);
+    const Vector3 landing = player->animTargetPosition;
+    auto bytes = JumpPacketFlight(0x0032, Vector3(1, 2, 3), 6.7f, 12);
+    JumpPacketFlight::FromBytes(bytes.Bytes(), JumpPacketFlight::kSize)->Receive();
+    EXPECT_EQ(remote.receivedFlight.pending, 1);
+    AnimProcessor_Update(processor);
+    EXPECT_EQ(remote.receivedFlight.pending, 0) << "the flight takes it once";
+    const auto* target = dynamic_cast<const InAirAnimTarget*>(PLAYER_GetAnimTarget(player));
+    ASSERT_NE(target, nullptr);
+    EXPECT_EQ(target->trajectory.time, 6.0f) << "floored to whole frames";
+    EXPECT_EQ(target->receivedStartFrame, 12);
+    EXPECT_EQ(player->flight.duration, 6.0f);
+    EXPECT_NEAR(player->animTargetPosition.x, landing.x, 1e-3f);
+    EXPECT_NEAR(player->animTargetPosition.z, landing.z, 1e-3f) << "the same landing in the new time";
+    EXPECT_NEAR(target->trajectory.velocity.x, 40.0f / 6.0f, 1e-4f);
+    EXPECT_TRUE(net->TakeSentPackets().empty()) << "a replica sends nothing";
+    net->UnregisterInstance(0x0032);
+    instance->netController = nullptr;
+    PLAYER_SetAnimTarget(player, nullptr);
+    DestroyNetworkManager();
+}
+
+// Malformed flights and flights from anyone but the partner's replica are
+// dropped with a line, and nothing is kept.
+TEST_F(AnimTargets, BadOrForeignFlightPacketsAreDroppedWithALine) {
+    NetworkManagerPC* net = CreateNetworkManager();
+    NetworkController remote;
+    remote.stateBits = NetworkController::kStateRemoteControlled;
+    NetworkController local;
+    local.stateBits = NetworkController::kStateLocallyControlled;
+    instance->netController = &remote;
+    net->RegisterInstance(0x0040, instance);
+    const qel::DebugSink sink = qel::SetDebugSink(&CaptureNetLine);
+    const int32_t threshold = qel::GetDebugLogThreshold();
+    qel::SetDebugLogThreshold(100);
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    struct Case {
+        uint16_t id;
+        Vector3 point;
+        float time;
+        bool driven;   // this machine drives the named player
+        const char* line;
+    } const cases[] = {
+        {0x0040, Vector3(1, 2, 3), 5.0f, false, nullptr},
+        {0x0041, Vector3(1, 2, 3), 5.0f, false, "an unknown sender"},
+        {0x0040, Vector3(1, 2, 3), 5.0f, true, "not the partner's replica"},
+        {0x0040, Vector3(nan, 2, 3), 5.0f, false, "not finite"},
+        {0x0040, Vector3(1, 2, 3), -1.0f, false, "outside"},
+        {0x0040, Vector3(1, 2, 3), nan, false, "outside"},
+        {0x0040, Vector3(1, 2, 3), 1.0e9f, false, "outside"},
+    };
+    for (const Case& c : cases) {
+        g_netLines.clear();
+        remote.receivedFlight = NetworkController::ReceivedFlight{};
+        instance->localController = c.driven ? &local : nullptr;
+        const int32_t ignored = JumpPacketFlight::s_ignored;
+        JumpPacketFlight packet(c.id, c.point, c.time, 3);
+        JumpPacketFlight::FromBytes(packet.Bytes(), JumpPacketFlight::kSize)->Receive();
+        EXPECT_EQ(remote.receivedFlight.pending, c.line == nullptr ? 1 : 0) << c.id << " " << c.time;
+        EXPECT_EQ(JumpPacketFlight::s_ignored, ignored + (c.line == nullptr ? 0 : 1));
+        if (c.line != nullptr) {
+            ASSERT_EQ(g_netLines.size(), 1u) << c.line;
+            EXPECT_NE(g_netLines[0].find("JumpPacketFlight dropped"), std::string::npos);
+            EXPECT_NE(g_netLines[0].find(c.line), std::string::npos) << g_netLines[0];
+        }
+    }
+    EXPECT_EQ(remote.receivedFlight.startFrame, -1);
+    uint8_t bytes[JumpPacketFlight::kSize + 1] = {};
+    EXPECT_EQ(JumpPacketFlight::FromBytes(bytes, JumpPacketFlight::kSize - 1), nullptr) << "a short packet";
+    EXPECT_EQ(JumpPacketFlight::FromBytes(bytes, JumpPacketFlight::kSize + 1), nullptr) << "a long packet";
+    EXPECT_EQ(JumpPacketFlight::FromBytes(nullptr, JumpPacketFlight::kSize), nullptr);
+    qel::SetDebugSink(sink);
+    qel::SetDebugLogThreshold(threshold);
+    instance->localController = nullptr;
+    instance->netController = nullptr;
+    net->UnregisterInstance(0x0040);
+    DestroyNetworkManager();
+}
