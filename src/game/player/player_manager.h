@@ -1291,6 +1291,26 @@ public:
     GrappleSwingPlane m_swingPlane;
     int32_t m_swingStickClass = 0;   // the swing stick's class: 0, 1, 2, 4 or 8
     const GrappleSwingPlane& GetSwingPlane() const { return m_swingPlane; }
+    // The rope activities' own state: a second flag word (cleared at the wall
+    // rappel start), the tug's frame counters, the timed reel's frames, a
+    // word cleared each swing frame, the game times (ms) at which the stick
+    // entered and left the forward and the backward swing state, the
+    // horizontal distance to the anchor at the last swing frame, the blend
+    // handed over at the wall-run start, the swing input state (0 none, 1
+    // forward, 255 backward), the side of the rope the wall rappel starts
+    // on (1 or 2), the wall plant's target position and direction and a
+    // movement flag the hang clears.
+    uint32_t m_grappleFlags2 = 0;
+    int32_t m_tugFrames = 0, m_tugFrames2 = 0;
+    int32_t m_reelFrames = 0;
+    int32_t m_swingScratch = 0;
+    uint32_t m_swingForwardStart = 0, m_swingBackStart = 0, m_swingForwardEnd = 0, m_swingBackEnd = 0;
+    float m_swingHorizDist = 0.0f;
+    float m_wallRunBlend = 0.0f;
+    uint8_t m_swingInputState = 0;
+    int32_t m_swingSideCode = 0;
+    qel::Vector4 m_wallPlantTarget[2];
+    uint8_t m_ropeMoveFlag = 0;
 };
 
 // The respawn record a new player starts from: the stored record kept for
