@@ -226,6 +226,8 @@ void GrappleRope::ReleaseWallRappelBody() {
     wallRappelJoint = nullptr;
 }
 
+const AimPoseModelSet* GRAPPLE_GetAimPoseModels(const Instance*) { return nullptr; }
+
 GrappleRope* GRAPPLE_GetRope(const Instance* instance) {
     return instance != nullptr ? static_cast<GrappleRope*>(instance->familyData) : nullptr;
 }

@@ -125,3 +125,7 @@ static_assert(offsetof(GrappleRope, points) == offsetof(GrappleRope, polyline) +
 void GRAPPLE_RopeBirthAndTeardown(Instance* instance);
 // The instance's rope, or null.
 GrappleRope* GRAPPLE_GetRope(const Instance* instance);
+// The aim-pose models the grapple item's object carries for the upper
+// body's aim; null while the item's data holds none (no layout yet).
+struct AimPoseModelSet;
+const AimPoseModelSet* GRAPPLE_GetAimPoseModels(const Instance* item);

@@ -27,6 +27,7 @@
 #include "game/player/sc_combat_conditions.h"
 #include "game/player/sc_combat_targeting.h"
 #include "game/player/sc_grapple_actions.h"
+#include "game/player/sc_grapple_animation.h"
 #include "game/player/state_control.h"
 #include "input/input_action_map.h"
 #include "input/input_controller.h"
@@ -930,6 +931,8 @@ const SCActivityRow kAgent0Activities[] = {
     {120, nullptr, nullptr, &PSCAF_X_Grapple_Reel, &PSCAF_P_Grapple_Reel, nullptr, nullptr},
     {121, nullptr, nullptr, &PSCAF_X_Grapple_Damp, &PSCAF_P_Grapple_Damp, nullptr, nullptr},
     {122, &PSCAF_A_Grapple_Swing, nullptr, &PSCAF_X_Grapple_Swing, &PSCAF_P_Grapple_Swing, nullptr, nullptr},
+    {126, nullptr, nullptr, &PSCAF_X_Grapple_ResetPlaySpeed, nullptr, nullptr, nullptr},
+    {131, nullptr, nullptr, nullptr, nullptr, &PSCAF_E_Grapple_RunFirstStep, nullptr},
     kDefaultEndRow,
 };
 const SCActivityRow kAgent1Activities[] = {
@@ -973,6 +976,9 @@ const SCActivityRow kAgent1Activities[] = {
     {204, &PSCAF_A_Combat_LookHold, nullptr, &PSCAF_X_Combat_Look, &PSCAF_P_Combat_Look, nullptr, nullptr},
     {207, &PSCAF_A_Combat_ReplayAnim, &PSCAF_A_Combat_ReplayAnim, nullptr, nullptr, nullptr, nullptr},
     {33, &PSCAF_A_Combat_BaseRate, nullptr, nullptr, nullptr, nullptr, nullptr},
+    // The grapple's aim: the swing velocity and aim point tracked, the pose.
+    {133, nullptr, nullptr, nullptr, &PSCAF_P_Grapple_AimTrack, nullptr, nullptr},
+    {136, nullptr, nullptr, nullptr, &PSCAF_P_Grapple_AimPose, &PSCAF_P_Grapple_AimPose, nullptr},
     kDefaultEndRow,
 };
 }  // namespace

@@ -9,9 +9,13 @@
 #include <vector>
 
 #include "core/math/scalar.h"
+#include "game/player/aim_pose_model.h"
 #include "game/player/grapple_rope.h"
+#include "game/player/markup_attach_helpers.h"
+#include "game/player/player_targeting.h"
 #include "game/player/player_object_check.h"
 #include "game/player/sc_grapple_actions.h"
+#include "game/player/sc_grapple_animation.h"
 #include "game/player/sc_grapple_probes.h"
 #include "net/network_manager.h"
 #include "net/packets.h"
@@ -567,6 +571,240 @@ TEST_F(RopeActions, WithoutAnItemOrItsBodiesNothingMoves) {
         EXPECT_FLOAT_EQ(qel::Vector3Length(anchorBody->userForce), 0.0f) << s.what;
         EXPECT_FLOAT_EQ(userBody->GetLinearVelocity().y, 9.0f) << s.what;
     }
+}
+
+// The aim pose model: every feature kind, the pair and triple terms in
+// their order, and models whose data does not fit.
+TEST(AimPoseModelTest, FeaturesAndTermsMultiplyTheCoefficients) {
+    // Direction (3, 0, 4) normalises to (0.6, 0, 0.8).
+    const Vector3 x(3.0f, 0.0f, 4.0f);
+    struct Kind {
+        uint8_t kind;
+        float value;
+    } kinds[] = {
+        {0, 0.6f}, {1, 0.0f}, {2, 0.8f},
+        {3, qel::AngleWrapPi(std::atan2(-0.0f, -0.6f) - 1.5707964f)},
+        {4, qel::AngleWrapPi(std::atan2(-0.0f, -0.6f) - 1.5707964f)},
+        {5, std::atan2(0.8f, 0.6f)}, {6, 0.5f},   // length 1 capped at 0.5
+        {7, 0.0f}, {200, 0.0f},
+    };
+    for (const Kind& k : kinds) {
+        AimPoseFeature f{k.kind, 2.0f};
+        const float c[] = {0.25f, -1.0f, 1.0f, 3.0f};   // rows [1, f]
+        AimPoseModel m;
+        m.coefficients = c;
+        m.rows = 2;
+        m.featureCount = 1;
+        m.list.features = &f;
+        m.list.lengthCap = 0.5f;
+        float out[2];
+        ASSERT_TRUE(AimPoseModel::Evaluate(&m, x, out)) << int(k.kind);
+        EXPECT_NEAR(out[0], 0.25f + 2.0f * k.value, 1e-5f) << int(k.kind);
+        EXPECT_NEAR(out[1], -1.0f + 6.0f * k.value, 1e-5f) << int(k.kind);
+    }
+    // Two features, mode 2: rows 1, f1, f2, f1f1, f1f2, f2f2, f1f1f1, f1f1f2,
+    // f1f2f2, f2f2f2 (10 rows); a coefficient of 1 in one row reads that term.
+    const AimPoseFeature two[] = {{0, 1.0f}, {2, 1.0f}};
+    const float f1 = 0.6f, f2 = 0.8f;
+    const float terms[] = {1, f1, f2, f1 * f1, f1 * f2, f2 * f2, f1 * f1 * f1, f1 * f1 * f2, f1 * f2 * f2, f2 * f2 * f2};
+    for (int row = 0; row < 10; ++row) {
+        float c[20] = {};
+        c[row * 2 + 1] = 1.0f;
+        AimPoseModel m;
+        m.coefficients = c;
+        m.rows = 10;
+        m.featureCount = 2;
+        m.list.features = two;
+        m.list.termMode = 2;
+        float out[2];
+        ASSERT_TRUE(AimPoseModel::Evaluate(&m, x, out));
+        EXPECT_NEAR(out[1], terms[row], 1e-5f) << "row " << row;
+        EXPECT_FLOAT_EQ(out[0], 0.0f);
+        // Mode 1 stops after the pairs: the first six rows.
+        m.list.termMode = 1;
+        m.rows = 6;
+        ASSERT_TRUE(AimPoseModel::Evaluate(&m, x, out));
+        EXPECT_NEAR(out[1], row < 6 ? terms[row] : 0.0f, 1e-5f) << "mode 1 row " << row;
+    }
+    // A coefficient matrix shorter than the row, or no features: zero, no read past it.
+    float c[4] = {1, 1, 1, 1};
+    AimPoseModel shortModel;
+    shortModel.coefficients = c;
+    shortModel.rows = 2;
+    shortModel.featureCount = 2;
+    shortModel.list.features = two;
+    float out[2] = {9.0f, 9.0f};
+    EXPECT_FALSE(AimPoseModel::Evaluate(&shortModel, x, out));
+    EXPECT_FLOAT_EQ(out[0], 0.0f);
+    shortModel.list.features = nullptr;
+    shortModel.rows = 3;
+    EXPECT_FALSE(AimPoseModel::Evaluate(&shortModel, x, out));
+    EXPECT_FALSE(AimPoseModel::Evaluate(nullptr, x, out));
+    // A zero direction is used as it is.
+    const AimPoseFeature one{6, 1.0f};
+    AimPoseModel lengthModel;
+    lengthModel.coefficients = c;
+    lengthModel.rows = 2;
+    lengthModel.featureCount = 1;
+    lengthModel.list.features = &one;
+    ASSERT_TRUE(AimPoseModel::Evaluate(&lengthModel, Vector3(), out));
+    EXPECT_FLOAT_EQ(out[0], 1.0f);
+}
+
+TEST(AimPoseModelTest, TheSetFindsTheFirstModelByAnimationOrDefaultKey) {
+    AimPoseModel models[3];
+    models[0].list.animationKey = 5;
+    models[0].list.defaultKey = 2;
+    models[1].list.animationKey = 7;
+    models[1].list.defaultKey = 0;
+    models[2].list.animationKey = 7;
+    models[2].list.defaultKey = 0;
+    AimPoseModelSet set{3, models};
+    EXPECT_EQ(AimPoseModelSet::FindByAnim(&set, 7), &models[1]);
+    EXPECT_EQ(AimPoseModelSet::FindByAnim(&set, 5), &models[0]);
+    EXPECT_EQ(AimPoseModelSet::FindByAnim(&set, 6), nullptr);
+    EXPECT_EQ(AimPoseModelSet::FindByKey(&set, 0), &models[1]);
+    EXPECT_EQ(AimPoseModelSet::FindByKey(&set, 3), nullptr);
+    for (int16_t count : {int16_t(0), int16_t(-1)}) {
+        AimPoseModelSet empty{count, models};
+        EXPECT_EQ(AimPoseModelSet::FindByAnim(&empty, 5), nullptr) << count;
+        EXPECT_EQ(AimPoseModelSet::FindByKey(&empty, 2), nullptr) << count;
+    }
+    EXPECT_EQ(AimPoseModelSet::FindByKey(nullptr, 0), nullptr);
+}
+
+TEST(GrappleBlend, TheSideBlendNeverMovesMoreThanItsLimitAndRangesOfNoWidthGiveTheSlowSpeed) {
+    const Vector3 n(-1.0f, 0.0f, 0.0f);       // the wall faces -x
+    const Vector3 down(0.0f, 0.0f, -1.0f);    // the rope from the anchor down to the player
+    // Moving along +y and -y: a quarter turn from the rope, opposite signs.
+    const float plus = PLAYER_GrappleSideBlend(n, down, Vector3(0, 10, 0), 0.0f, 5.0f);
+    const float minus = PLAYER_GrappleSideBlend(n, down, Vector3(0, -10, 0), 0.0f, 5.0f);
+    EXPECT_NEAR(std::fabs(plus), 1.0f, 1e-5f);
+    EXPECT_NEAR(minus, -plus, 1e-5f);
+    // From -1 to the other side in steps of at most the limit.
+    float b = -1.0f;
+    const float target = plus;
+    for (int i = 0; i < 20; ++i) {
+        const float next = PLAYER_GrappleSideBlend(n, down, Vector3(0, plus > 0 ? 10.0f : -10.0f, 0), b, 0.15f);
+        EXPECT_LE(std::fabs(next - b), 0.15f + 1e-6f) << i;
+        b = next;
+    }
+    EXPECT_NEAR(b, target, 1e-5f);
+    // The part of the velocity into the wall does not count; a zero velocity
+    // (acos of nothing) gives 0 as the target.
+    EXPECT_NEAR(PLAYER_GrappleSideBlend(n, down, Vector3(50, 10, 0), 0.0f, 5.0f), plus, 1e-5f);
+    EXPECT_FLOAT_EQ(PLAYER_GrappleSideBlend(n, down, Vector3(), 0.4f, 5.0f), 0.0f);
+    EXPECT_FLOAT_EQ(PLAYER_GrappleSideBlend(n, down, Vector3(7, 0, 0), 0.4f, 5.0f), 0.0f);
+    EXPECT_FLOAT_EQ(PLAYER_GrappleSideBlend(n, down, Vector3(), 0.4f, 0.1f), 0.3f);
+    // Without a wall the velocity is used as it is: moving down the rope is no angle.
+    EXPECT_NEAR(PLAYER_GrappleSideBlend(Vector3(), down, Vector3(0, 0, -5), 0.0f, 5.0f), 0.0f, 1e-3f);
+
+    struct Speed {
+        float speed, bottom, top, expected;
+    } speeds[] = {
+        {0.0f, 0.0f, 100.0f, 0.5f}, {50.0f, 0.0f, 100.0f, 1.0f}, {100.0f, 0.0f, 100.0f, 1.5f},
+        {400.0f, 0.0f, 100.0f, 1.5f}, {50.0f, 30.0f, 30.0f, 0.5f},   // no width: the slow speed
+    };
+    for (const Speed& s : speeds)
+        EXPECT_FLOAT_EQ(PLAYER_GrappleRangeSpeed(s.speed, s.bottom, s.top, 0.5f, 1.5f), s.expected) << s.speed;
+}
+
+TEST_F(RopeActions, TheAimPointFollowsTheRopeTheRequestTheStickOrTheHeading) {
+    Vector3 out;
+    Hold(false, false);
+    EXPECT_TRUE(qel::Vector3IsZero(PLAYER_GetGrappleAimPoint(out, instance))) << "no item";
+    Hold(true, true);
+    anchorBody->SetPosition(Vector3(10.0f, 20.0f, 500.0f));
+    PLAYER_GetGrappleAimPoint(out, instance);
+    EXPECT_FLOAT_EQ(out.y, 20.0f) << "the rope's end";
+    // No live anchor: the state's request keeps the last point.
+    rope.anchor.Set(nullptr);
+    ASSERT_NE(player->m_targeting, nullptr);
+    player->m_grappleAimPoint = Vector3(1.0f, 2.0f, 3.0f);
+    player->m_targeting->SetFlag(11, true);
+    PLAYER_GetGrappleAimPoint(out, instance);
+    EXPECT_FLOAT_EQ(out.z, 3.0f);
+    player->m_targeting->SetFlag(11, false);
+    // An aim stick of exactly 0.25 is the heading.
+    instance->rotation.z = 1.0f;
+    InputController* c = gInputControllers[0];
+    ASSERT_NE(c, nullptr);
+    c->axes[2].value = 0.25f;
+    player->aimAxisY = 0.0f;
+    ASSERT_FLOAT_EQ(player->GetAimAxisX(), 0.25f);
+    const Vector3 heading = instance->position + qel::Vector3ScaledXYZ(PLAYER_Forward(instance), 1580.25f);
+    PLAYER_GetGrappleAimPoint(out, instance);
+    EXPECT_NEAR(out.x, heading.x, 1e-2f);
+    EXPECT_NEAR(out.y, heading.y, 1e-2f);
+    // Past it the stick's direction on screen.
+    c->axes[2].value = 0.3f;
+    const Vector3 stick = player->m_targeting->ScreenToWorld(0.3f, 0.0f);
+    ASSERT_GT(qel::Vector3Length(qel::Vector3DiffXYZ(stick, PLAYER_Forward(instance))), 0.01f);
+    PLAYER_GetGrappleAimPoint(out, instance);
+    EXPECT_NEAR(out.x, instance->position.x + stick.x * 1580.25f, 1e-2f);
+    EXPECT_NEAR(out.y, instance->position.y + stick.y * 1580.25f, 1e-2f);
+    c->axes[2].value = 0.0f;
+}
+
+TEST_F(RopeActions, TheAimPoseFallsBackToKeyZeroAndItsVerticalLimitToThePlayers) {
+    // The aim point straight ahead and 45 degrees down from the eye.
+    rope.anchor.Set(nullptr);
+    Hold(true, false);
+    instance->rotation.z = 0.0f;
+    const AimPoseFeature x{0, 1.0f};
+    const float c0[] = {0.0f, 0.0f, 0.5f, 0.0f};   // h = 0.5 x local x
+    const float c1[] = {0.0f, 0.0f, 3.0f, 0.0f};   // h = 3 x local x (clamped to 1)
+    AimPoseModel models[2];
+    models[0].coefficients = c0;
+    models[0].rows = 2;
+    models[0].featureCount = 1;
+    models[0].list.features = &x;
+    models[0].list.animationKey = 9;
+    models[0].list.defaultKey = 4;
+    models[1] = models[0];
+    models[1].coefficients = c1;
+    models[1].list.animationKey = 3;
+    models[1].list.defaultKey = 0;
+    AimPoseModelSet set{2, models};
+    player->m_targeting->SetFlag(11, true);
+    const Vector3 local(1000.0f, 0.0f, 63.21f - 1000.0f);
+    player->m_grappleAimPoint = instance->position + player->RotateToWorld(local);
+    float out[2] = {};
+    ASSERT_TRUE(PLAYER_GrappleAimPoseValues(instance, &set, 9, 0.0f, 90.0f, out));
+    EXPECT_NEAR(out[0], 0.5f * 0.70710677f, 1e-4f) << "the animation's model";
+    EXPECT_NEAR(out[1], 0.5f, 1e-4f) << "45 degrees down of a 90-degree limit (the player's)";
+    ASSERT_TRUE(PLAYER_GrappleAimPoseValues(instance, &set, 5, 30.0f, 90.0f, out));
+    EXPECT_NEAR(out[0], 1.0f, 1e-5f) << "key 0's model, clamped";
+    EXPECT_NEAR(out[1], 1.0f, 1e-4f) << "the item's 30 degrees, clamped";
+    // Both limits 0: v = 0.
+    ASSERT_TRUE(PLAYER_GrappleAimPoseValues(instance, &set, 9, 0.0f, 0.0f, out));
+    EXPECT_FLOAT_EQ(out[1], 0.0f);
+    // Neither the animation's model nor key 0: not used, values left.
+    models[1].list.defaultKey = 1;
+    out[0] = out[1] = 7.0f;
+    EXPECT_FALSE(PLAYER_GrappleAimPoseValues(instance, &set, 5, 0.0f, 90.0f, out));
+    EXPECT_FLOAT_EQ(out[0], 7.0f);
+    // A zero target skips it too.
+    player->m_grappleAimPoint = Vector3();
+    EXPECT_FALSE(PLAYER_GrappleAimPoseValues(instance, &set, 9, 0.0f, 90.0f, out));
+    player->m_targeting->SetFlag(11, false);
+}
+
+TEST_F(RopeActions, TheAimTrackSamplesTheSwingVelocityUnlessHeld) {
+    userBody->SetLinearVelocity(Vector3(4.0f, 5.0f, 6.0f));
+    player->m_swingVelocity = qel::Vector4(1.0f, 1.0f, 1.0f, 0.0f);
+    player->m_grappleFlags = 0x400u;   // no grapple button held: let go
+    upper->owner = instance;
+    PSCAF_P_Grapple_AimTrack(upper);
+    EXPECT_FLOAT_EQ(player->m_prevSwingVelocity.x, 1.0f);
+    EXPECT_FLOAT_EQ(player->m_swingVelocity.y, 5.0f);
+    EXPECT_EQ(player->m_grappleFlags & 0x400u, 0u);
+    EXPECT_FLOAT_EQ(player->m_grappleAimPoint.z, 500.0f) << "the rope's end";
+    Bool(219, true);
+    userBody->SetLinearVelocity(Vector3(9.0f, 9.0f, 9.0f));
+    PSCAF_P_Grapple_AimTrack(upper);
+    EXPECT_FLOAT_EQ(player->m_swingVelocity.y, 5.0f) << "property 219 holds the sample";
+    upper->owner = nullptr;
 }
 
 }  // namespace
