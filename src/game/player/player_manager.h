@@ -1311,6 +1311,10 @@ public:
     int32_t m_swingSideCode = 0;
     qel::Vector4 m_wallPlantTarget[2];
     uint8_t m_ropeMoveFlag = 0;
+    // Set when the grapple is raised to aim; the two collision prims of the
+    // physics proxy that aiming it switches off (-1: none).
+    uint8_t m_grappleRaised = 0;
+    int32_t m_grapplePrims[2] = {-1, -1};
 };
 
 // The respawn record a new player starts from: the stored record kept for

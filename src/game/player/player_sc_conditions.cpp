@@ -977,7 +977,7 @@ const SCActivityRow kAgent1Activities[] = {
     {207, &PSCAF_A_Combat_ReplayAnim, &PSCAF_A_Combat_ReplayAnim, nullptr, nullptr, nullptr, nullptr},
     {33, &PSCAF_A_Combat_BaseRate, nullptr, nullptr, nullptr, nullptr, nullptr},
     // The grapple's aim: the swing velocity and aim point tracked, the pose.
-    {133, nullptr, nullptr, nullptr, &PSCAF_P_Grapple_AimTrack, nullptr, nullptr},
+    {133, &PSCAF_A_Grapple_AimStart, nullptr, nullptr, &PSCAF_P_Grapple_AimTrack, nullptr, nullptr},
     {136, nullptr, nullptr, nullptr, &PSCAF_P_Grapple_AimPose, &PSCAF_P_Grapple_AimPose, nullptr},
     kDefaultEndRow,
 };

@@ -18,6 +18,7 @@
 #include "instance/instance.h"
 #include "net/network_manager.h"
 #include "net/packets.h"
+#include "physics/physics_proxy.h"
 
 using qel::Vector3;
 
@@ -49,6 +50,17 @@ void PSCAF_E_Grapple_RunFirstStep(Agent* agent) {
     if (agent == nullptr) return;
     const SCActivityFunction step = agent->links[kIdRunFirstStep].activities[kSCPerFrame];
     if (step != nullptr && step != &PSCAF_E_Grapple_RunFirstStep) step(agent);
+}
+
+void PSCAF_A_Grapple_AimStart(Agent* agent) {
+    Instance* instance = agent != nullptr ? agent->owner : nullptr;
+    Player* p = agent != nullptr ? agent->player : nullptr;
+    if (instance == nullptr || p == nullptr || PLAYER_GetGrappleHold(instance).item == nullptr) return;
+    p->m_grappleRaised = 1;
+    if (instance->physicsProxy == nullptr) return;
+    for (int32_t id : p->m_grapplePrims)
+        if (id >= 0)
+            if (CollisionPrim* prim = instance->physicsProxy->FindCollisionPrim(id)) prim->Disable();
 }
 
 void PSCAF_P_Grapple_AimTrack(Agent* agent) {

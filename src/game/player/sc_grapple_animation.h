@@ -17,6 +17,10 @@ struct Instance;
 void PSCAF_X_Grapple_ResetPlaySpeed(Agent* agent);
 // Runs the per-frame activity of id 131 once on entry (agent 0, id 131).
 void PSCAF_E_Grapple_RunFirstStep(Agent* agent);
+// The grapple raised to aim: the raised byte set and the player's two
+// grapple prims of its physics proxy switched off (agent 1, id 133, after
+// enter).
+void PSCAF_A_Grapple_AimStart(Agent* agent);
 // The upper body's aim track: the tug-failed bit let go with the grapple
 // button, the swing velocity sampled (unless property 219), the aim point
 // kept (agent 1, id 133, per frame).

@@ -21,6 +21,7 @@
 #include "net/packets.h"
 #include "physics/body.h"
 #include "physics/multibody_system.h"
+#include "physics/physics_proxy.h"
 #include "player_activity_fixture.h"
 #include "support/collision_mesh_fixture.h"
 #include "test_player_object.h"
@@ -804,6 +805,32 @@ TEST_F(RopeActions, TheAimTrackSamplesTheSwingVelocityUnlessHeld) {
     userBody->SetLinearVelocity(Vector3(9.0f, 9.0f, 9.0f));
     PSCAF_P_Grapple_AimTrack(upper);
     EXPECT_FLOAT_EQ(player->m_swingVelocity.y, 5.0f) << "property 219 holds the sample";
+    upper->owner = nullptr;
+}
+
+TEST_F(RopeActions, RaisingTheGrappleSwitchesOffItsTwoProxyPrims) {
+    PhysicsProxy proxy;
+    const int32_t a = proxy.AddAttachment(world->CreateGeometry());
+    const int32_t b = proxy.AddAttachment(world->CreateGeometry());
+    const int32_t kept = proxy.AddAttachment(world->CreateGeometry());
+    instance->physicsProxy = &proxy;
+    upper->owner = instance;
+    player->m_grapplePrims[0] = a;
+    player->m_grapplePrims[1] = -1;
+    Hold(false, false);
+    PSCAF_A_Grapple_AimStart(upper);
+    EXPECT_EQ(player->m_grappleRaised, 0) << "no grapple";
+    EXPECT_EQ(proxy.FindCollisionPrim(a)->disabled, 0);
+    Hold(true, true);
+    PSCAF_A_Grapple_AimStart(upper);
+    EXPECT_EQ(player->m_grappleRaised, 1);
+    EXPECT_EQ(proxy.FindCollisionPrim(a)->disabled, 1);
+    EXPECT_EQ(proxy.FindCollisionPrim(b)->disabled, 0) << "index -1 names none";
+    player->m_grapplePrims[1] = b;
+    PSCAF_A_Grapple_AimStart(upper);
+    EXPECT_EQ(proxy.FindCollisionPrim(b)->disabled, 1);
+    EXPECT_EQ(proxy.FindCollisionPrim(kept)->disabled, 0);
+    instance->physicsProxy = nullptr;
     upper->owner = nullptr;
 }
 
