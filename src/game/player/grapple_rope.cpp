@@ -8,7 +8,13 @@
 #include "game/player/item_record.h"
 #include "instance/instance.h"
 #include "instance/markup_manager.h"
+#include "instance/instance_message.h"
+#include "core/math/matrix.h"
+#include "core/math/quat.h"
 #include "physics/body.h"
+#include "physics/geometry.h"
+#include "physics/joint.h"
+#include "physics/multibody_system.h"
 
 namespace {
 
@@ -103,6 +109,124 @@ float GrappleRope::PlaneTest(const Instance* player, const qel::Vector3& normal)
     if (!GetEndPoint(player, end)) return 0.0f;
     return qel::Vector3Dot(qel::Vector3DiffXYZ(UserPoint(player), end), normal);
 }
+
+namespace {
+
+constexpr float kUserBodyRadius = 15.8025f;
+constexpr float kWallRappelRadius = 15.8025f;
+constexpr int32_t kMessageGrappleRefused = 269;
+constexpr uintptr_t kRefusedWallRappel = 15;
+
+MultibodySystemImpl* RopeWorld(const GrappleRope& rope) {
+    if (rope.anchorBody != nullptr && rope.anchorBody->world != nullptr) return rope.anchorBody->world;
+    if (rope.userBody != nullptr && rope.userBody->world != nullptr) return rope.userBody->world;
+    return PeekMultibodySystem();
+}
+
+qel::Vector3 Direction(const qel::Vector3& from, const qel::Vector3& to) {
+    qel::Vector3 d = qel::Vector3DiffXYZ(to, from);
+    if (!qel::Vector3CanNormalize(d)) return qel::Vector3();
+    qel::Vector3Normalize(d);
+    return d;
+}
+
+}  // namespace
+
+void GrappleRope::SpawnUserBody(Instance* player, const UserBodyParams& params) {
+    if (userBody != nullptr || player == nullptr) return;
+    MultibodySystemImpl* world = RopeWorld(*this);
+    if (world == nullptr) return;
+    Body* body = world->CreateBody();
+    if (body == nullptr) return;
+    MassProperties mass;
+    mass.InitSphere(params.mass > 0.0f ? params.mass : 1.0f, kUserBodyRadius);
+    body->SetMassProperties(mass);
+    body->SetLinearDamping(params.linearDamping);
+    body->SetAngularDamping(params.angularDamping);
+    body->SetPosition(player->position);
+    body->SetName("grapple user");
+    userBody = body;
+    if (user == nullptr) user = player;
+}
+
+bool GrappleRope::PullTarget(float force, Body* ridden) {
+    if (userBody == nullptr || anchorBody == nullptr) return false;
+    const qel::Vector3 user = userBody->GetPosition();
+    const qel::Vector3 toUser = Direction(anchorBody->GetPosition(), user);
+    if (qel::Vector3IsZero(toUser)) return false;
+    bool pulled = anchorBody->AddForce(qel::Vector3ScaledXYZ(toUser, force));
+    if (ridden != nullptr && ridden != userBody && ridden != anchorBody)
+        pulled = ridden->AddForce(qel::Vector3ScaledXYZ(toUser, -force)) || pulled;
+    return pulled;
+}
+
+bool GrappleRope::BeginWallRappel(const qel::Vector3& position, const qel::Vector3& normal, Instance* item) {
+    if (wallRappelGeometry != nullptr) {
+        if (item != nullptr) INSTANCE_PostMessage(item, kMessageGrappleRefused, kRefusedWallRappel);
+        return false;
+    }
+    MultibodySystemImpl* world = RopeWorld(*this);
+    if (world == nullptr) return false;
+    Geometry* geometry = world->CreateGeometry();
+    if (geometry == nullptr) return false;
+    Body* body = world->CreateBody();
+    if (body == nullptr) {
+        world->DestroyGeometry(geometry);
+        return false;
+    }
+    geometry->InitSphere(kWallRappelRadius, qel::Vector3());
+    body->AddGeometry(geometry);
+    wallRappelGeometry = geometry;
+    wallRappelBody = body;
+    qel::Vector3 along;
+    qel::Vector3Negate(along, normal);
+    along.w = 0.0f;
+    PlaceWallRappelBody(position, along);
+    return true;
+}
+
+void GrappleRope::PlaceWallRappelBody(const qel::Vector3& position, const qel::Vector3& direction) {
+    if (wallRappelBody == nullptr) return;
+    const qel::Vector3 up(0.0f, 0.0f, 1.0f);
+    qel::Vector3 z = direction;
+    z.w = 0.0f;
+    // x = up x direction: the basis a rotation needs (direction x up
+    // would mirror it).
+    qel::Vector3 x;
+    qel::Vector3Cross(x, up, z);
+    qel::Matrix4 m;
+    qel::Matrix4SetIdentity(m);
+    const float* rows[3] = {&x.x, &up.x, &z.x};
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c) m.m[r][c] = rows[r][c];
+    qel::Quat q;
+    qel::QuatFromMatrix4(q, m);
+    wallRappelBody->SetOrientation(q);
+    wallRappelBody->SetPosition(position);
+    wallRappelBody->SetLinearVelocity(qel::Vector3());
+    wallRappelBody->SetAngularVelocity(qel::Vector3());
+}
+
+void GrappleRope::ReleaseWallRappelBody() {
+    MultibodySystemImpl* world = wallRappelBody != nullptr && wallRappelBody->world != nullptr ? wallRappelBody->world
+                                                                                                : RopeWorld(*this);
+    if (world != nullptr) {
+        if (wallRappelJoint != nullptr) {
+            wallRappelJoint->SetDestroyCallback(nullptr);
+            world->DestroyJoint(wallRappelJoint);
+        }
+        if (wallRappelGeometry != nullptr) {
+            if (wallRappelBody != nullptr) wallRappelBody->RemoveGeometry(wallRappelGeometry);
+            world->DestroyGeometry(wallRappelGeometry);
+        }
+        if (wallRappelBody != nullptr) world->DestroyBody(wallRappelBody);
+    }
+    wallRappelGeometry = nullptr;
+    wallRappelBody = nullptr;
+    wallRappelJoint = nullptr;
+}
+
+const AimPoseModelSet* GRAPPLE_GetAimPoseModels(const Instance*) { return nullptr; }
 
 GrappleRope* GRAPPLE_GetRope(const Instance* instance) {
     return instance != nullptr ? static_cast<GrappleRope*>(instance->familyData) : nullptr;

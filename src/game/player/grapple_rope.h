@@ -12,6 +12,8 @@
 #include "instance/instance_handle.h"
 
 class Body;
+class Joint;
+class Geometry;
 struct Instance;
 struct MarkupItem;
 
@@ -64,6 +66,17 @@ struct GrappleRope {
     uint32_t reelStartTick = 0;
     int32_t anchorKind = 0;
     uint32_t anchorFlags = 0;
+    // Length change per unit of frame time while reeling (negative pulls
+    // in), the turn rate, the user's yaw, the joint that holds the rope,
+    // and the body set a wall rappel runs on (a geometry, a body and its
+    // joint), made by BeginWallRappel and freed by ReleaseWallRappelBody.
+    float reelSpeed = 0.0f;
+    float turnRate = 0.0f;
+    float userYaw = 0.0f;
+    Joint* ropeJoint = nullptr;
+    Geometry* wallRappelGeometry = nullptr;
+    Body* wallRappelBody = nullptr;
+    Joint* wallRappelJoint = nullptr;
 
     // The point the rope hangs from as seen from the player's end: the anchor
     // body's position, else the anchor instance's, else the user's position
@@ -74,6 +87,31 @@ struct GrappleRope {
     // The side of the plane through the end point with this normal that the
     // player's end is on: its signed distance (0 without an end point).
     float PlaneTest(const Instance* player, const qel::Vector3& normal) const;
+
+    // The body that stands in for the player while it hangs: made at the
+    // player's position in the world of the anchor body (else the game's
+    // world) with this mass and damping; nothing when one exists.
+    struct UserBodyParams {
+        float mass = 1.0f;
+        float linearDamping = 0.0f;
+        float angularDamping = 0.0f;
+    };
+    void SpawnUserBody(Instance* player, const UserBodyParams& params);
+    // Pulls what the hook holds toward the player along the rope with
+    // `force`, and `ridden` (the body the player stands on, may be null)
+    // from the player toward the anchor. False when nothing was pulled.
+    bool PullTarget(float force, Body* ridden);
+    // Starts a wall rappel at `position` against the wall of normal `normal`:
+    // the wall-rappel geometry and body at that point. With a wall-rappel
+    // geometry already made it refuses: message 269 with data 15 to `item`,
+    // false.
+    bool BeginWallRappel(const qel::Vector3& position, const qel::Vector3& normal, Instance* item);
+    // Orients the wall-rappel body (x = up x direction, y = up, z =
+    // direction), moves it to `position` and stills it; nothing without it.
+    void PlaceWallRappelBody(const qel::Vector3& position, const qel::Vector3& direction);
+    // Frees the wall-rappel joint (its destroy callback cleared first), the
+    // geometry and the body, and clears the three fields.
+    void ReleaseWallRappelBody();
 };
 inline constexpr uint32_t kGrappleRopeFlagVariant2 = 0x4;
 static_assert(offsetof(GrappleRope, points) == offsetof(GrappleRope, polyline) + sizeof(MarkupPolyline));
@@ -87,3 +125,7 @@ static_assert(offsetof(GrappleRope, points) == offsetof(GrappleRope, polyline) +
 void GRAPPLE_RopeBirthAndTeardown(Instance* instance);
 // The instance's rope, or null.
 GrappleRope* GRAPPLE_GetRope(const Instance* instance);
+// The aim-pose models the grapple item's object carries for the upper
+// body's aim; null while the item's data holds none (no layout yet).
+struct AimPoseModelSet;
+const AimPoseModelSet* GRAPPLE_GetAimPoseModels(const Instance* item);

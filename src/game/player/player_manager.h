@@ -1410,6 +1410,30 @@ public:
     // the inset ends (and on the segment), and the instance moved so that its
     // attach bone sits there. False without an item or its segment.
     bool ReseatOnMarkup();
+    // The rope activities' own state: a second flag word (cleared at the wall
+    // rappel start), the tug's frame counters, the timed reel's frames, a
+    // word cleared each swing frame, the game times (ms) at which the stick
+    // entered and left the forward and the backward swing state, the
+    // horizontal distance to the anchor at the last swing frame, the blend
+    // handed over at the wall-run start, the swing input state (0 none, 1
+    // forward, 255 backward), the side of the rope the wall rappel starts
+    // on (1 or 2), the wall plant's target position and direction and a
+    // movement flag the hang clears.
+    uint32_t m_grappleFlags2 = 0;
+    int32_t m_tugFrames = 0, m_tugFrames2 = 0;
+    int32_t m_reelFrames = 0;
+    int32_t m_swingScratch = 0;
+    uint32_t m_swingForwardStart = 0, m_swingBackStart = 0, m_swingForwardEnd = 0, m_swingBackEnd = 0;
+    float m_swingHorizDist = 0.0f;
+    float m_wallRunBlend = 0.0f;
+    uint8_t m_swingInputState = 0;
+    int32_t m_swingSideCode = 0;
+    qel::Vector4 m_wallPlantTarget[2];
+    uint8_t m_ropeMoveFlag = 0;
+    // Set when the grapple is raised to aim; the two collision prims of the
+    // physics proxy that aiming it switches off (-1: none).
+    uint8_t m_grappleRaised = 0;
+    int32_t m_grapplePrims[2] = {-1, -1};
 };
 
 // The respawn record a new player starts from: the stored record kept for

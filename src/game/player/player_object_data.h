@@ -870,6 +870,39 @@ struct PlayerRegionShadingTuning {
 };
 static_assert(sizeof(PlayerRegionShadingTuning) == 32);
 
+// What the rope activities work with: the tug's force at its start and end
+// and its length in frames, the timed reel's frames and speed, the share of
+// gravity the hang leaves (of 3.0), the damping of the damp state, the speed
+// caps (wall rappel, swing entry, swing), the seconds the reel waits once
+// the swing passes its delay angle, the outward damping past the outer
+// angle, the swing stick's dead zone, the rappel speeds in and out, the
+// angles in whole degrees (reel delay, outer, forward/back cone, rappel
+// cone) and the mass of the body that hangs for the player.
+inline constexpr uint32_t kPlayerRopeTuningOffset = 3176;
+struct PlayerRopeTuning {
+    float tugForceStart;                        // 3176
+    float tugForceEnd;                          // 3180
+    uint16_t tugFrames;                         // 3184
+    uint16_t reelFrames;                        // 3186
+    float hangGravityFactor;                    // 3188
+    float reelSpeed;                            // 3192
+    float dampingFactor;                        // 3196
+    float wallRappelSpeedCap;                   // 3200
+    float swingEntrySpeedCap;                   // 3204
+    float swingSpeedCap;                        // 3208
+    float reelDelaySeconds;                     // 3212
+    float outwardDamping;                       // 3216
+    float stickDeadZone;                        // 3220
+    float rappelSpeedIn;                        // 3224
+    float rappelSpeedOut;                       // 3228
+    uint8_t reelDelayAngle;                     // 3232
+    uint8_t outerAngle;                         // 3233
+    uint8_t swingConeAngle;                     // 3234
+    uint8_t rappelConeAngle;                    // 3235
+    float userBodyMass;                         // 3236
+};
+static_assert(sizeof(PlayerRopeTuning) == 64);
+
 // A markup entry of the player instance that a downed player switches on.
 struct PlayerBoostEntry {
     int16_t markupIndex;
@@ -1218,7 +1251,7 @@ struct PlayerObjectData {
     float landingForceBase;                     // 3116
     float landingForceDivisor;                  // 3120
     PlayerGrappleTuning grapple;                // 3124: the grapple conditions' tuning
-    uint8_t reserved3124[3240 - 3124 - sizeof(PlayerGrappleTuning)];
+    PlayerRopeTuning rope;                      // 3176: the rope activities' tuning
     // The point lists: the eye height a list's sight test raises the eye
     // instance's position by, and each list's default definition (null: the
     // list is never updated).
@@ -1383,6 +1416,7 @@ static_assert(offsetof(PlayerObjectData, aimPitchLimits) == 2860 && offsetof(Pla
               offsetof(PlayerObjectData, aimHideThreshold) == 2902 && offsetof(PlayerObjectData, recoilKickScale) == 2904 &&
               offsetof(PlayerObjectData, upperBodyBone) == 2916 && offsetof(PlayerObjectData, turnAnimTable) == 2920 &&
               offsetof(PlayerObjectData, smoothTurnSpeeds) == 2924 && offsetof(PlayerObjectData, lookTuning) == 2928);
+static_assert(offsetof(PlayerObjectData, rope) == kPlayerRopeTuningOffset);
 static_assert(offsetof(PlayerObjectData, pointEyeHeight) == 3240 && offsetof(PlayerObjectData, pointLists) == 3244 &&
               offsetof(PlayerObjectData, jumpHeightCap) == 3304);
 static_assert(offsetof(PlayerObjectData, weaponSlotMinimum) == 2992 &&

@@ -26,6 +26,8 @@
 #include "game/player/sc_combat_activities.h"
 #include "game/player/sc_combat_conditions.h"
 #include "game/player/sc_combat_targeting.h"
+#include "game/player/sc_grapple_actions.h"
+#include "game/player/sc_grapple_animation.h"
 #include "game/player/state_control.h"
 #include "input/input_action_map.h"
 #include "input/input_controller.h"
@@ -919,6 +921,20 @@ const SCActivityRow kAgent0Activities[] = {
     kLinkedEventsExitRow,
     kLinkedEventsButtonRow,
     kStateEffectRow,
+    // The grapple rope: release, the rope check, the tug, the hang, the wall
+    // rappel, plant and run, the timed reel, the damping and the swing.
+    {112, &PSCAF_A_Grapple_Release, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {114, &PSCAF_A_Grapple_CheckRope, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {115, &PSCAF_A_Grapple_TugStart, nullptr, nullptr, &PSCAF_P_Grapple_Tug, nullptr, nullptr},
+    {116, nullptr, nullptr, nullptr, &PSCAF_P_Grapple_Hang, nullptr, nullptr},
+    {117, &PSCAF_A_Grapple_WallRappelStart, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {118, &PSCAF_A_Grapple_WallPlant, nullptr, &PSCAF_X_Grapple_WallPlant, nullptr, nullptr, nullptr},
+    {119, &PSCAF_A_Grapple_WallRunStart, nullptr, nullptr, nullptr, &PSCAF_E_Grapple_WallRunProbe, nullptr},
+    {120, nullptr, nullptr, &PSCAF_X_Grapple_Reel, &PSCAF_P_Grapple_Reel, nullptr, nullptr},
+    {121, nullptr, nullptr, &PSCAF_X_Grapple_Damp, &PSCAF_P_Grapple_Damp, nullptr, nullptr},
+    {122, &PSCAF_A_Grapple_Swing, nullptr, &PSCAF_X_Grapple_Swing, &PSCAF_P_Grapple_Swing, nullptr, nullptr},
+    {126, nullptr, nullptr, &PSCAF_X_Grapple_ResetPlaySpeed, nullptr, nullptr, nullptr},
+    {131, nullptr, nullptr, nullptr, nullptr, &PSCAF_E_Grapple_RunFirstStep, nullptr},
     kDefaultEndRow,
 };
 const SCActivityRow kAgent1Activities[] = {
@@ -962,6 +978,9 @@ const SCActivityRow kAgent1Activities[] = {
     {204, &PSCAF_A_Combat_LookHold, nullptr, &PSCAF_X_Combat_Look, &PSCAF_P_Combat_Look, nullptr, nullptr},
     {207, &PSCAF_A_Combat_ReplayAnim, &PSCAF_A_Combat_ReplayAnim, nullptr, nullptr, nullptr, nullptr},
     {33, &PSCAF_A_Combat_BaseRate, nullptr, nullptr, nullptr, nullptr, nullptr},
+    // The grapple's aim: the swing velocity and aim point tracked, the pose.
+    {133, &PSCAF_A_Grapple_AimStart, nullptr, nullptr, &PSCAF_P_Grapple_AimTrack, nullptr, nullptr},
+    {136, nullptr, nullptr, nullptr, &PSCAF_P_Grapple_AimPose, &PSCAF_P_Grapple_AimPose, nullptr},
     kDefaultEndRow,
 };
 }  // namespace
