@@ -140,10 +140,18 @@ TEST_F(GearItemTest, TheDemoGearIsBornLooseWithCountZero) {
     EXPECT_EQ(gear->rigidBody, nullptr) << "no body parameters";
     EXPECT_EQ(gear->flags2 & 0x30u, 0x20u);
     EXPECT_EQ(INSTANCE_Query(gear, 52), reinterpret_cast<uintptr_t>(&GEAR_Record(gear)->item));
-    EXPECT_EQ(INSTANCE_Query(gear, 51), 0u) << "not the player code's item record";
+    // Query 51 is the inventory's item record: the demo gear files into the
+    // counted list 3 and shows its live count.
+    const auto* item = reinterpret_cast<const ItemRecord*>(INSTANCE_Query(gear, 51));
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->list, 3);
+    EXPECT_EQ(item->count, 0);
+    EXPECT_STREQ(item->name, "gear");
     char text[64];
     GEAR_TraceText(gear, text, sizeof text);
     EXPECT_STREQ(text, " count 0 loose 1 cooldown 0.000");
+    SetCount(gear, 2);
+    EXPECT_EQ(reinterpret_cast<const ItemRecord*>(INSTANCE_Query(gear, 51))->count, 2) << "the record follows the count";
 }
 
 // A use needs the cooldown run out and a count left (the debug flag aside);
@@ -420,7 +428,7 @@ TEST_F(GearItemTest, APlayersUseLaunchesTheItemsProjectile) {
 }
 
 // Born to a player (its parent), an item starts with its refill, never more
-// than its maximum.
+// than its maximum, and stays collectable until it is picked up.
 TEST_F(GearItemTest, AnItemBornToAPlayerStartsWithItsRefill) {
     test_players::SetPlayers(1);
     Instance* self = Holder();
@@ -437,7 +445,7 @@ TEST_F(GearItemTest, AnItemBornToAPlayerStartsWithItsRefill) {
         ASSERT_NE(gear, nullptr);
         EXPECT_EQ(Data(gear).count, c.count);
         EXPECT_EQ(Data(gear).holder.Get(), self);
-        EXPECT_EQ(Data(gear).loose, 0);
+        EXPECT_EQ(Data(gear).loose, 1) << "still collectable: the inventory takes it";
     }
     test_players::Place(0, nullptr);
     PlayerManager::Destroy();
