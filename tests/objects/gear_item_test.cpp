@@ -451,6 +451,37 @@ TEST_F(GearItemTest, AnItemBornToAPlayerStartsWithItsRefill) {
     PlayerManager::Destroy();
 }
 
+// The inventory files a gear item by its item record: into the list its
+// object data names, while the count of that list's current item stays
+// below the new item's limit; an item naming no list is refused.
+TEST_F(GearItemTest, TheInventoryTakesAGearItemWhileItsListsCountIsBelowTheLimit) {
+    test_players::SetPlayers(1);
+    Instance* self = Holder();
+    test_players::Place(0, self);
+    Inventory* inventory = PlayerManager::GetPlayer(0)->m_inventory;
+    ASSERT_NE(inventory, nullptr);
+    Instance* first = Gear();
+    ASSERT_TRUE(inventory->GiveItem(first, false, -1)) << "list 3 is empty";
+    ASSERT_EQ(inventory->lists[3].entries.Count(), 1);
+    EXPECT_EQ(inventory->GetItemInstance(3, 0), first);
+    struct Case {
+        int32_t count;
+        bool taken;
+    } cases[] = {{5, false}, {4, true}};   // the demo gear's limit is 5
+    for (const Case& c : cases) {
+        inventory->lists[3].current = 0;
+        SetCount(first, c.count);
+        const int32_t before = inventory->lists[3].entries.Count();
+        EXPECT_EQ(inventory->GiveItem(Gear(), false, -1), c.taken) << c.count;
+        EXPECT_EQ(inventory->lists[3].entries.Count(), before + (c.taken ? 1 : 0)) << c.count;
+    }
+    datagen::ObjectDefinitionSpec none = datagen::DemoGearDefinition();
+    none.gear->record.itemId = 0xFFFFFFFFu;   // no list
+    EXPECT_FALSE(inventory->GiveItem(Gear(none), false, -1));
+    test_players::Place(0, nullptr);
+    PlayerManager::Destroy();
+}
+
 // An enemy that picks the item up uses it without limit (count -1); dropped
 // by an enemy it gets back its refill.
 TEST_F(GearItemTest, AnEnemysItemIsUnlimitedUntilItDropsIt) {

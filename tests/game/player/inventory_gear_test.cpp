@@ -585,6 +585,29 @@ TEST_F(GiveById, WeaponsWithoutASlotTakeTheNextSlotsInOrder) {
     EXPECT_NE(replaced->flags & kInstanceFlagKilled, 0u);
 }
 
+// A weapon whose weapon data asks for it gets a companion: a second, hidden
+// instance of the same object beside it in the entry, which goes when the
+// slot is replaced. Without the flag the entry holds the weapon alone.
+TEST_F(GiveById, AWeaponWithTheCompanionFlagIsGivenWithAHiddenSecondInstance) {
+    g_weaponUse.flags = ItemUseData::kFlagCompanion;
+    g_itemRecords[kAxe].companionAmount = 3;
+    ASSERT_TRUE(inventory->AddItemByObjectId(kAxe, false, false, 0));
+    Instance* axe = inventory->GetItemInstance(1, 0);
+    Instance* companion = inventory->GetItemInstance(1, 0, true);
+    ASSERT_NE(axe, nullptr);
+    ASSERT_NE(companion, nullptr);
+    EXPECT_NE(companion, axe);
+    EXPECT_EQ(companion->object, axe->object) << "the same object";
+    EXPECT_NE(companion->flags & kInventoryHidden, 0u);
+
+    g_weaponUse.flags = 0;
+    ASSERT_TRUE(inventory->AddItemByObjectId(kSpear, false, false, 0));
+    EXPECT_EQ(inventory->GetItemInstance(1, 0)->object->objectId, kSpear);
+    EXPECT_EQ(inventory->GetItemInstance(1, 0, true), nullptr) << "no flag, no companion";
+    EXPECT_NE(companion->flags & kInstanceFlagKilled, 0u) << "the replaced entry's companion is destroyed";
+    EXPECT_NE(axe->flags & kInstanceFlagKilled, 0u);
+}
+
 TEST_F(GiveById, AMissingFailedOrStalledObjectEndsTheWaitWithFalse) {
     EXPECT_FALSE(inventory->AddItemByObjectId(99, false, false, -1)) << "not in the object list";
     EXPECT_FALSE(inventory->AddItemByObjectId(0, false, false, -1));
