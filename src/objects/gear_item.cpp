@@ -263,10 +263,10 @@ void GEAR_Init(Instance* instance, GameTracker* gameTracker) {
     data->loose = 1;
     Instance* parent = instance->parent;
     Player* player = parent != nullptr ? INSTANCE_GetPlayer(parent) : nullptr;
-    if (player != nullptr) {
-        data->holder.Set(parent);
-        data->loose = 0;
-    }
+    // Born to a player it is held but still collectable (query 86 answers
+    // loose): the inventory takes only items that answer it, and a pick-up
+    // (380) is what makes an item no longer loose.
+    if (player != nullptr) data->holder.Set(parent);
     // 2.
     if (BodyParams(instance, *record) != nullptr && (FirstFlagByte(instance) & kObjectPhysicsFlag))
         INSTANCE_DestroyPhysics(instance);
@@ -452,11 +452,16 @@ uintptr_t GEAR_BaseQuery(Instance* instance, int32_t query) {
     switch (query) {
     case 23:
         return reinterpret_cast<uintptr_t>(SaveBlock(instance, data));
-    case 51:
-        // The player code reads query 51 as its own item record (a native
-        // record with a name pointer), which the object data's animation pairs
-        // are not: no record until the gear fills one in.
-        return 0;
+    case 51: {
+        // The inventory's view of the item: the list word of the object data
+        // (a word outside the lists files nothing) and the live count.
+        ItemRecord& item = data->itemRecord;
+        item.name = PHYSOBJ_ObjectName(instance);
+        item.list = static_cast<int32_t>(record->itemId);
+        item.count = data->count;
+        item.hideWithList = record->hideWithList;
+        return reinterpret_cast<uintptr_t>(&item);
+    }
     case 52:
         return reinterpret_cast<uintptr_t>(&record->item);
     case 62: {

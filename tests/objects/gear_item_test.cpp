@@ -140,10 +140,18 @@ TEST_F(GearItemTest, TheDemoGearIsBornLooseWithCountZero) {
     EXPECT_EQ(gear->rigidBody, nullptr) << "no body parameters";
     EXPECT_EQ(gear->flags2 & 0x30u, 0x20u);
     EXPECT_EQ(INSTANCE_Query(gear, 52), reinterpret_cast<uintptr_t>(&GEAR_Record(gear)->item));
-    EXPECT_EQ(INSTANCE_Query(gear, 51), 0u) << "not the player code's item record";
+    // Query 51 is the inventory's item record: the demo gear files into the
+    // counted list 3 and shows its live count.
+    const auto* item = reinterpret_cast<const ItemRecord*>(INSTANCE_Query(gear, 51));
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->list, 3);
+    EXPECT_EQ(item->count, 0);
+    EXPECT_STREQ(item->name, "gear");
     char text[64];
     GEAR_TraceText(gear, text, sizeof text);
     EXPECT_STREQ(text, " count 0 loose 1 cooldown 0.000");
+    SetCount(gear, 2);
+    EXPECT_EQ(reinterpret_cast<const ItemRecord*>(INSTANCE_Query(gear, 51))->count, 2) << "the record follows the count";
 }
 
 // A use needs the cooldown run out and a count left (the debug flag aside);
@@ -420,7 +428,7 @@ TEST_F(GearItemTest, APlayersUseLaunchesTheItemsProjectile) {
 }
 
 // Born to a player (its parent), an item starts with its refill, never more
-// than its maximum.
+// than its maximum, and stays collectable until it is picked up.
 TEST_F(GearItemTest, AnItemBornToAPlayerStartsWithItsRefill) {
     test_players::SetPlayers(1);
     Instance* self = Holder();
@@ -437,8 +445,39 @@ TEST_F(GearItemTest, AnItemBornToAPlayerStartsWithItsRefill) {
         ASSERT_NE(gear, nullptr);
         EXPECT_EQ(Data(gear).count, c.count);
         EXPECT_EQ(Data(gear).holder.Get(), self);
-        EXPECT_EQ(Data(gear).loose, 0);
+        EXPECT_EQ(Data(gear).loose, 1) << "still collectable: the inventory takes it";
     }
+    test_players::Place(0, nullptr);
+    PlayerManager::Destroy();
+}
+
+// The inventory files a gear item by its item record: into the list its
+// object data names, while the count of that list's current item stays
+// below the new item's limit; an item naming no list is refused.
+TEST_F(GearItemTest, TheInventoryTakesAGearItemWhileItsListsCountIsBelowTheLimit) {
+    test_players::SetPlayers(1);
+    Instance* self = Holder();
+    test_players::Place(0, self);
+    Inventory* inventory = PlayerManager::GetPlayer(0)->m_inventory;
+    ASSERT_NE(inventory, nullptr);
+    Instance* first = Gear();
+    ASSERT_TRUE(inventory->GiveItem(first, false, -1)) << "list 3 is empty";
+    ASSERT_EQ(inventory->lists[3].entries.Count(), 1);
+    EXPECT_EQ(inventory->GetItemInstance(3, 0), first);
+    struct Case {
+        int32_t count;
+        bool taken;
+    } cases[] = {{5, false}, {4, true}};   // the demo gear's limit is 5
+    for (const Case& c : cases) {
+        inventory->lists[3].current = 0;
+        SetCount(first, c.count);
+        const int32_t before = inventory->lists[3].entries.Count();
+        EXPECT_EQ(inventory->GiveItem(Gear(), false, -1), c.taken) << c.count;
+        EXPECT_EQ(inventory->lists[3].entries.Count(), before + (c.taken ? 1 : 0)) << c.count;
+    }
+    datagen::ObjectDefinitionSpec none = datagen::DemoGearDefinition();
+    none.gear->record.itemId = 0xFFFFFFFFu;   // no list
+    EXPECT_FALSE(inventory->GiveItem(Gear(none), false, -1));
     test_players::Place(0, nullptr);
     PlayerManager::Destroy();
 }

@@ -1947,6 +1947,7 @@ ObjectDefinitionSpec DemoGearDefinition() {
     gear.record.maximumCount = 5;
     gear.record.refill = 2;
     gear.record.cooldown = 15;
+    gear.record.countLimit = 5;
     spec.gear = gear;
     ObjectModelSpec model;
     ObjectBoxRecord box{};

@@ -593,7 +593,8 @@ ObjectDefinitionSpec DemoTorchDefinition();
 // maximum count of 5 and a cooldown of 15 frames, one small box and no body
 // or animation pairs.
 ObjectDefinitionSpec DemoGearDefinition();
-inline constexpr uint32_t kDemoGearItemId = 3500;
+// The demo gear's list word: the counted list 3, whose count the HUD shows.
+inline constexpr uint32_t kDemoGearItemId = 3;
 // "demo_bike": a vehicle (family 29) of kind 1 on a two-bone skeleton (the turn
 // animation's) whose box is its body, with two wheels, each a sphere (ids 1
 // and 2, radius 20) and a kind-8 marker (ids 11 and 12) 50 before and

@@ -650,6 +650,8 @@ PlayerDataSpec DemoPlayerData() {
     spec.movement.poolBaseCount = 10;
     spec.poolUnits = {PlayerPoolUnitRow{5, 1, {}}};
     spec.singleGear.lists[0] = {kDemoSpearObjectId};
+    spec.singleGear.lists[2] = {kDemoGearObjectId};   // the extra items: the counted gear item
+    spec.singleGear.lists[1] = {kDemoGearObjectId};   // given afresh each level, so never restored
     spec.movement.heightDamping = 1.0f;
     spec.movement.heightFrequency = 2.0f;
     spec.movement.heightAsymmetry = 0.0f;

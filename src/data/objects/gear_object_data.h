@@ -76,9 +76,18 @@ inline constexpr uint16_t kGearItemSecondToggle = 0x100; // flag byte bit 0: a u
 struct GearObjectRecord {
     ObjectFamilyHeader header;                  // 0: family 35
     GearItemRecord item;                        // 8
-    uint32_t spare44[21];
+    uint32_t spare44[5];
+    // A counted item of this object is taken while the count of its list's
+    // current item stays below this limit (the inventory's item limit word).
+    int16_t countLimit;                         // 64
+    uint16_t pad66;
+    uint32_t spare68[15];
+    // Word 30 of the item record: the inventory list the item is filed into
+    // (-1: none); query 51 answers it as the item record's list.
     uint32_t itemId;                            // 128: for inventory look-ups
-    uint32_t spare132[2];
+    uint8_t hideWithList;                       // 132: 0: a flagged hide of its list skips it
+    uint8_t pad133[3];
+    uint32_t spare136;
     int32_t kind;                               // 140: row of the kind table
     uint16_t itemFlags;                         // 144: kGearItem...
     uint16_t pad146;
@@ -93,6 +102,7 @@ struct GearObjectRecord {
     qel::Ref32<GearLaunchRecord> launch;        // 180: null = a use launches nothing
 };
 static_assert(sizeof(GearObjectRecord) == 184);
+static_assert(offsetof(GearObjectRecord, countLimit) == 64 && offsetof(GearObjectRecord, hideWithList) == 132);
 static_assert(offsetof(GearObjectRecord, item) == 8 && offsetof(GearObjectRecord, itemId) == 128 &&
               offsetof(GearObjectRecord, kind) == 140 && offsetof(GearObjectRecord, itemFlags) == 144);
 static_assert(offsetof(GearObjectRecord, maximumCount) == 148 && offsetof(GearObjectRecord, refill) == 152 &&

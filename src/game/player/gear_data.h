@@ -8,6 +8,7 @@
 
 #include "ai/game_time.h"
 #include "data/objects/gear_object_data.h"
+#include "game/player/item_record.h"
 #include "instance/family_data.h"
 #include "instance/instance_handle.h"
 
@@ -53,6 +54,9 @@ struct GearData : ObjState {
     // The game time the item keeps for the scripts, which compare it with the
     // game clock (multiplayer data row 30 for the item in gear slot 4).
     GameTime stamp;
+    // What query 51 answers: the item record the inventory files the item by
+    // (its list, the count its HUD shows), kept fresh at each query.
+    ItemRecord itemRecord;
 };
 
 // The family of gear items, guided ones among them.

@@ -99,7 +99,7 @@ void Inventory::InitFromSavegame() {
     Instance* companion = current != nullptr ? current->second.Get() : nullptr;
     for (int32_t k = 0; k < kCounters; ++k) {
         counterMax[k] = player->GetPoolUnits(k);
-        const int32_t stored = PlayerProgressData::GetCounter(resolved, k);
+        const int32_t stored = PlayerProgressData::GetScoreSlotPoolCount(resolved, k);
         const int32_t most = counterMax[k] > 0 ? counterMax[k] : 0;
         counterValue[k] = stored < most ? stored : most;
         if (weapon != nullptr) RefreshWeaponLevelValue(weapon, k);

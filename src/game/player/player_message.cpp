@@ -5,6 +5,7 @@
 
 #include "anim/anim_component.h"
 #include "core/math/scalar.h"
+#include "core/tracker/game_flow_state.h"
 #include "core/tracker/game_tracker.h"
 #include "game/combat/health_component.h"
 #include "game/player/inventory.h"
@@ -169,8 +170,13 @@ void ApplyStoredProgress(Player* player) {
     Instance* instance = player->m_instance;
     // The default gear comes once: a second message 35 (a checkpoint
     // restore) must not give the items again beside the ones carried.
-    if (player->m_inventory != nullptr && player->m_inventory->state == Inventory::kStateNew)
+    if (player->m_inventory != nullptr && player->m_inventory->state == Inventory::kStateNew) {
         player->m_inventory->GiveDefaultGear();
+        // A level started from a saved game then takes the gear the save
+        // kept; the slot-0 weapon and the items the default gear marks as
+        // never restored are not given twice.
+        if (GameFlow::GetRestoreMode() == GameFlow::kRestoreLoadSave) player->m_inventory->InitFromSavegameForward();
+    }
     const PlayerProgressData* progress = PlayerProgressData::GetForSlot(PLAYER_GetResolvedIndex(player));
     if (instance->health != nullptr && progress != nullptr && progress->writes > 0) {
         const PlayerObjectData* data = PLAYER_GetObjectData(instance);

@@ -56,6 +56,9 @@ public:
     // after the score slots.
     static void SetCounter(int32_t player, int32_t counter, uint16_t value);
     static uint16_t GetCounter(int32_t player, int32_t counter);
+    // Pool counter k of player p's score slot: the same field as GetCounter,
+    // read by the inventory's restore.
+    static uint16_t GetScoreSlotPoolCount(int32_t player, int32_t counter) { return GetCounter(player, counter); }
     // Shared unlock bits 0-19.
     static void SetSharedUnlock(int32_t bit);
     static bool TestSharedUnlock(int32_t bit);

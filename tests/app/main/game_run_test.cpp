@@ -1436,10 +1436,9 @@ TEST_F(GameRunTest, TheProbesOccupancyValueIsSavedInTheFirstProfileRecord) {
 }
 
 // A save stores the players' gear first: the first profile record's progress
-// table holds the demo player's spear as owned weapon 0, the spear itself (the
-// character's own slot-0 weapon) is not a carried item, and with nothing
-// acquired the kind byte reads none (4); the score slot and the pool counter
-// of player 0 are filled.
+// table holds the demo player's spear as owned weapon 0 and the default gear's
+// counted item as carried item 0, and with nothing acquired the kind byte
+// reads none (4); the score slot and the pool counter of player 0 are filled.
 TEST_F(GameRunTest, TheAutosavesFirstProfileHoldsTheDemoPlayersGear) {
     const fs::path saves = dir.Path() / "saves";
     std::string errors;
@@ -1454,7 +1453,11 @@ TEST_F(GameRunTest, TheAutosavesFirstProfileHoldsTheDemoPlayersGear) {
     constexpr size_t kProfileSize = 26064;
     ASSERT_GE(bytes.size(), part + kProfileSize) << errors;
     EXPECT_EQ(static_cast<uint8_t>(bytes[part + 12006]) & 1u, 1u) << "weapon 0 owned";
-    EXPECT_EQ(LoadLE32At(bytes, part + 12024), 0u) << "no carried item besides the own weapon";
+    // The spear (the character's own slot-0 weapon) is no carried item; the
+    // default gear's counted item (object 3500 in list 3, entry 0) is item 0.
+    EXPECT_EQ(LoadLE32At(bytes, part + 12024), 3501u) << "carried item 0: the gear's object id + 1";
+    EXPECT_EQ(static_cast<uint8_t>(bytes[part + 12028]), 1u) << "its entry index + 1";
+    EXPECT_EQ(LoadLE32At(bytes, part + 12032), 0u) << "nothing else carried";
     EXPECT_EQ(static_cast<uint8_t>(bytes[part + 12312]), 4u);
     EXPECT_GE(LoadLE32At(bytes, part + 560 + 124), 1u) << "score slot 0 holds the multiplier";
     EXPECT_EQ(LoadLE32At(bytes, part + 568) & 0xFFFFu, 20u) << "pool counter 0 of player 0";
@@ -1929,21 +1932,28 @@ TEST_F(GameRunTest, TheDemoTorchLiesFreeWithASleepingBody) {
     EXPECT_GT(seen, 50) << errors;
 }
 
-// The demo gear item has no holder at birth: it lies loose, with nothing to
-// use and no cooldown, for the whole run.
+// The demo gear item in the world has no holder at birth: it lies loose, with
+// nothing to use and no cooldown, for the whole run; the player's own copy
+// (its default gear) is born to it with its refill.
 TEST_F(GameRunTest, TheDemoGearLiesLooseWithCountZero) {
     std::string errors;
     ASSERT_EQ(RunToEnd({}, {{"VEMRA_FRAMES", "60"}, {"VEMRA_TRACE", "family=demo_gear"}}, &errors), 0) << errors;
     std::istringstream lines(errors);
     std::string line;
-    int32_t seen = 0;
+    int32_t seen = 0, held = 0;
     while (std::getline(lines, line)) {
         if (line.rfind("trace family demo_gear ", 0) != 0) continue;
         ++seen;
         EXPECT_NE(line.find(" fam 35 slots PCLQM "), std::string::npos) << line;
-        EXPECT_NE(line.find(" count 0 loose 1 cooldown 0.000"), std::string::npos) << line;
+        // The one in the world has count 0; the player's default-gear copy
+        // starts with its refill of 2.
+        const bool lying = line.find(" count 0 loose 1 cooldown 0.000") != std::string::npos;
+        const bool carried = line.find(" count 2 loose 1 cooldown 0.000") != std::string::npos;
+        EXPECT_TRUE(lying || carried) << line;
+        held += carried ? 1 : 0;
     }
-    EXPECT_GT(seen, 50) << errors;
+    EXPECT_GT(seen, 100) << errors;
+    EXPECT_GT(held, 50) << "the carried copy is traced each frame";
 }
 
 // Each time the demo uber object's section 0 enters state 1 it spawns one

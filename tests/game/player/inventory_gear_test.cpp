@@ -13,6 +13,7 @@
 #include "../../data/res/res_test_support.h"
 #include "core/options/game_options.h"
 #include "core/shell/shell_services.h"
+#include "core/tracker/game_flow_state.h"
 #include "data/save/save_buffer.h"
 #include "data/objects/object_definition.h"
 #include "data/objects/object_list.h"
@@ -25,6 +26,7 @@
 #include "game/player/inventory.h"
 #include "game/player/item_record.h"
 #include "game/player/player_manager.h"
+#include "game/player/player_message.h"
 #include "game/player/player_object_check.h"
 #include "game/player/player_progress.h"
 #include "instance/instance.h"
@@ -583,6 +585,29 @@ TEST_F(GiveById, WeaponsWithoutASlotTakeTheNextSlotsInOrder) {
     EXPECT_NE(replaced->flags & kInstanceFlagKilled, 0u);
 }
 
+// A weapon whose weapon data asks for it gets a companion: a second, hidden
+// instance of the same object beside it in the entry, which goes when the
+// slot is replaced. Without the flag the entry holds the weapon alone.
+TEST_F(GiveById, AWeaponWithTheCompanionFlagIsGivenWithAHiddenSecondInstance) {
+    g_weaponUse.flags = ItemUseData::kFlagCompanion;
+    g_itemRecords[kAxe].companionAmount = 3;
+    ASSERT_TRUE(inventory->AddItemByObjectId(kAxe, false, false, 0));
+    Instance* axe = inventory->GetItemInstance(1, 0);
+    Instance* companion = inventory->GetItemInstance(1, 0, true);
+    ASSERT_NE(axe, nullptr);
+    ASSERT_NE(companion, nullptr);
+    EXPECT_NE(companion, axe);
+    EXPECT_EQ(companion->object, axe->object) << "the same object";
+    EXPECT_NE(companion->flags & kInventoryHidden, 0u);
+
+    g_weaponUse.flags = 0;
+    ASSERT_TRUE(inventory->AddItemByObjectId(kSpear, false, false, 0));
+    EXPECT_EQ(inventory->GetItemInstance(1, 0)->object->objectId, kSpear);
+    EXPECT_EQ(inventory->GetItemInstance(1, 0, true), nullptr) << "no flag, no companion";
+    EXPECT_NE(companion->flags & kInstanceFlagKilled, 0u) << "the replaced entry's companion is destroyed";
+    EXPECT_NE(axe->flags & kInstanceFlagKilled, 0u);
+}
+
 TEST_F(GiveById, AMissingFailedOrStalledObjectEndsTheWaitWithFalse) {
     EXPECT_FALSE(inventory->AddItemByObjectId(99, false, false, -1)) << "not in the object list";
     EXPECT_FALSE(inventory->AddItemByObjectId(0, false, false, -1));
@@ -829,6 +854,47 @@ TEST_F(Persist, GearWrittenIsGearRestored) {
     EXPECT_TRUE(inventory->HasWeapon(kSpear));
     EXPECT_EQ(inventory->artifactSlots[1].id, 0);
     EXPECT_EQ(inventory->lastKind, Inventory::kAcquiredArtifact);
+}
+
+// Message 35 starts the level's gear: the default gear always, and on a
+// level started from a saved game the gear the save kept as well. A fresh
+// start or a checkpoint restore gives nothing beside the default gear.
+TEST_F(Persist, AStartFromASavedGameRestoresTheSavedGearAfterTheDefaultGear) {
+    SetGameOption(160, 0.0f, false);
+    inventory->GiveDefaultGear();
+    ASSERT_TRUE(inventory->AddItemByObjectId(kAxe, false, false, -1));
+    inventory->lists[1].current = 1;
+    inventory->WriteToProgress();
+
+    struct Case {
+        int32_t mode;
+        bool restored;
+    } cases[] = {{GameFlow::kRestoreNormal, false}, {GameFlow::kRestoreCheckpoint, false},
+                 {GameFlow::kRestoreLoadSave, true}};
+    for (const Case& c : cases) {
+        INSTANCE_InitPool();
+        PlayerManager::Destroy();
+        test_players::SetPlayers(1);
+        player = PlayerManager::GetPlayer(0);
+        inventory = player->m_inventory;
+        owner = player->m_instance;
+        owner->object = &object;
+        player->m_ammo.owner = player;
+        player->m_ammo.SetTypeTable(rows.data(), static_cast<uint32_t>(rows.size()));
+        GameFlow::SetRestoreMode(c.mode);
+        PLAYER_HandleMessage(owner, 35, 0);
+        ASSERT_NE(inventory->GetItemInstance(1, 0), nullptr) << c.mode;
+        EXPECT_EQ(inventory->GetItemInstance(1, 0)->object->objectId, kSpear) << c.mode;
+        EXPECT_EQ(inventory->GetItemInstance(1, 1) != nullptr, c.restored) << c.mode;
+        EXPECT_EQ(inventory->HasWeapon(kAxe), c.restored) << c.mode;
+        EXPECT_EQ(inventory->lists[1].current, c.restored ? 1 : 0) << c.mode;
+        EXPECT_EQ(inventory->state, c.restored ? Inventory::kStateRestored : Inventory::kStateGearGiven) << c.mode;
+        // A second message 35 (a checkpoint within the level) gives nothing again.
+        const int32_t weapons = static_cast<int32_t>(inventory->lists[1].entries.Count());
+        PLAYER_HandleMessage(owner, 35, 0);
+        EXPECT_EQ(static_cast<int32_t>(inventory->lists[1].entries.Count()), weapons) << c.mode;
+    }
+    GameFlow::SetRestoreMode(GameFlow::kRestoreNormal);
 }
 
 }  // namespace
