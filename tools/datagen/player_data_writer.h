@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "datagen/section_layout.h"
@@ -213,6 +214,9 @@ struct PlayerDataSpec {
         std::vector<PointTestSpec> keeps;
     };
     std::vector<PointListSpec> pointLists;
+    // Movement tuning blocks by kind: the kind-table offset (1556..1612) and
+    // its block.
+    std::vector<std::pair<int32_t, PlayerMarkupTuning>> markupKindTunings;
 };
 
 // Lays the record and everything it references out in `layout`; returns the

@@ -223,9 +223,7 @@ int32_t Player::GetMarkupTuningOffsetFromKind(const MarkupItem* item) const {
 }
 
 const PlayerMarkupTuning* Player::GetMarkupTuningFromKind(const MarkupItem* item) const {
-    // The blocks are not bound into the object data's kind table yet: every
-    // kind reads the player's one tuning block.
-    return PLAYER_GetMarkupTuning(m_instance, item);
+    return PLAYER_GetMarkupTuningByKind(m_instance, item);
 }
 
 int32_t Player::GetMarkupMoveValue(const MarkupItem* item) const {

@@ -435,3 +435,61 @@ TEST_F(MovesAlong, ReseatingKeepsTheAttachPointBetweenTheInsetEnds) {
     player->m_support = nullptr;
     EXPECT_FALSE(player->ReseatOnMarkup());
 }
+
+// The object data's blocks by kind: a kind with a block reads its own
+// (also through a slot moved off the score tuning), a kind without one and a
+// non-player instance read the default, and the insets come from the block.
+TEST_F(MovesAlong, KindBlocksComeFromTheObjectData) {
+    datagen::PlayerDataSpec spec;
+    PlayerMarkupTuning ledge{}, box{}, rung{};
+    ledge.startReach = 7;
+    ledge.endReach = 9;
+    ledge.outerBendReach = 10;
+    box.kind = 2;
+    rung.startReach = 3;
+    spec.markupKindTunings = {{1612, ledge}, {1580, box}, {1560, rung}};
+    SCTestData blocks;
+    ObjectTrackerEntry blockObject{};
+    PlaceTestPlayerObject(blocks, blockObject, "kind_blocks_player", spec);
+    instance->object = &blockObject;
+    ASSERT_EQ(instance->extra != nullptr ? instance->extra->player : nullptr, player);
+
+    MarkupItem* onLedge = Item(1, {Vector3(0, 0, 0), Vector3(100, 0, 0), Vector3(200, 0, 0)}, 0x10000);
+    MarkupItem* onBox = Item(1, {Vector3(0, 0, 0), Vector3(100, 0, 0)}, 0x100000);
+    MarkupItem* plain = Item(1, {Vector3(0, 0, 0), Vector3(100, 0, 0)}, 0x40000000);
+    const PlayerMarkupTuning* t = player->GetMarkupTuningFromKind(onLedge);
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t->startReach, 7);
+    EXPECT_EQ(t->endReach, 9);
+    EXPECT_EQ(t->outerBendReach, 10);
+    EXPECT_EQ(PLAYER_GetMarkupTuning(instance, onLedge), t) << "both ways read one block";
+    EXPECT_EQ(PLAYER_GetMarkupTuning(instance, onBox)->kind, 2);
+    EXPECT_EQ(PLAYER_GetMarkupTuning(instance, plain), tuning) << "no block: the default record";
+    EXPECT_EQ(PLAYER_GetMarkupTuning(nullptr, onLedge), tuning);
+    EXPECT_EQ(PLAYER_MarkupKindTuningSlot(PLAYER_GetObjectData(instance), 1608), nullptr) << "not a table offset";
+
+    // The ledge's own insets (7 and 9) hold the ends, not the default's 20.
+    EXPECT_NEAR(Move(onLedge, 0.5f, -1000.0f), 0.07f, 1e-3f);
+    EXPECT_NEAR(Move(onLedge, 1.5f, 1000.0f), 1.0f + 0.91f, 1e-3f);
+    instance->object = &object;
+}
+
+// A block reference that runs outside the object is refused at load, in
+// either place a slot may sit.
+TEST(MarkupKindBlocks, ABlockOutsideTheObjectIsRefused) {
+    datagen::PlayerDataSpec spec;
+    spec.markupKindTunings = {{1600, PlayerMarkupTuning{}}, {1556, PlayerMarkupTuning{}}};
+    SCTestData good(spec);
+    std::string why;
+    ASSERT_TRUE(PLAYER_CheckObjectData(good.Data(), good.Block(), good.Size(), &why)) << why;
+    ASSERT_FALSE(good.Data()->markupKindTuningsMoved[0].IsNull());
+    ASSERT_FALSE(good.Data()->markupKindTunings[0].IsNull());
+    auto* nearEnd = reinterpret_cast<PlayerMarkupTuning*>(good.Block() + good.Size() - 8);
+    for (qel::Ref32<PlayerMarkupTuning>* slot : {&good.Data()->markupKindTuningsMoved[0], &good.Data()->markupKindTunings[0]}) {
+        const qel::Ref32<PlayerMarkupTuning> ok = *slot;
+        *slot = nearEnd;
+        EXPECT_FALSE(PLAYER_CheckObjectData(good.Data(), good.Block(), good.Size(), &why));
+        EXPECT_EQ(why, "markup kind tuning block outside the object");
+        *slot = ok;
+    }
+}
