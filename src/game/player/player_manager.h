@@ -1331,6 +1331,12 @@ public:
     // the inset ends (and on the segment), and the instance moved so that its
     // attach bone sits there. False without an item or its segment.
     bool ReseatOnMarkup();
+    // The frame the item rides in (its owner's bone, or the world for markup
+    // fixed there): the instance's position in it, the frame's XYZ Euler
+    // rotation and the segment direction turned into it. False without an
+    // item.
+    bool GetMarkupOwnerFrame(const MarkupItem* item, qel::Vector3& position, qel::Vector3& rotation,
+                             qel::Vector3& direction) const;
 };
 
 // The respawn record a new player starts from: the stored record kept for

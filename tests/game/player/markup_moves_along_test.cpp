@@ -9,6 +9,7 @@
 
 #include "../../instance/markup_test_support.h"
 #include "core/debug/debug_channel.h"
+#include "core/math/matrix.h"
 #include "core/math/scalar.h"
 #include "data/objects/object_definition.h"
 #include "data/objects/object_tracker.h"
@@ -492,4 +493,56 @@ TEST(MarkupKindBlocks, ABlockOutsideTheObjectIsRefused) {
         EXPECT_EQ(why, "markup kind tuning block outside the object");
         *slot = ok;
     }
+}
+
+// An item riding on an owner's bone: the re-seat measures along the item in
+// the bone's frame, so turning the owner carries the attach point round, and
+// the owner frame gives the instance and the segment direction in that frame.
+TEST_F(MovesAlong, ReseatingFollowsTheOwnersBoneFrame) {
+    Instance carrier{};
+    qel::Matrix4 bone;
+    qel::Matrix4SetIdentity(bone);
+    bone.m[0][0] = 0.0f, bone.m[0][1] = 1.0f;    // a quarter turn about z
+    bone.m[1][0] = -1.0f, bone.m[1][1] = 0.0f;
+    bone.m[3][0] = 100.0f;
+    carrier.boneMatrices = &bone;
+    carrier.boneCountOverride = 1;
+    ASSERT_NE(MARKUP_GetOrCreateList(&carrier), nullptr);
+    MarkupRecord* record = markup.records.One(1, {Vector3(0, 0, 0), Vector3(100, 0, 0)}, kMarkupFlagPolyline);
+    markup.manager->AddMarkupRecords(record, 1, 0xFFFFFFFFu, &carrier);
+    MarkupItem* riding = markup.manager->FirstUsed();
+    ASSERT_EQ(riding->owner, &carrier);
+    player->m_support = riding;
+    struct Case {
+        float parameter;
+        Vector3 at;
+    } cases[] = {{0.5f, Vector3(100, 50, 0)}, {0.05f, Vector3(100, 20, 0)}, {0.99f, Vector3(100, 80, 0)}};
+    for (const Case& c : cases) {
+        player->supportPosition = c.parameter;
+        ASSERT_TRUE(player->ReseatOnMarkup());
+        EXPECT_NEAR(player->attachPoint.x, c.at.x, 1e-3f) << c.parameter;
+        EXPECT_NEAR(player->attachPoint.y, c.at.y, 1e-3f) << c.parameter;
+        EXPECT_NEAR(instance->position.y, c.at.y, 1e-3f) << c.parameter;
+    }
+    player->supportPosition = 0.5f;
+    ASSERT_TRUE(player->ReseatOnMarkup());
+    player->segmentDirection = Vector4(0, 1, 0, 0);
+    Vector3 position, rotation, direction;
+    ASSERT_TRUE(player->GetMarkupOwnerFrame(riding, position, rotation, direction));
+    EXPECT_NEAR(position.x, 50.0f, 1e-3f);
+    EXPECT_NEAR(position.y, 0.0f, 1e-3f);
+    EXPECT_NEAR(direction.x, 1.0f, 1e-5f);
+    EXPECT_NEAR(direction.y, 0.0f, 1e-5f);
+    EXPECT_NEAR(std::fabs(rotation.z), 1.5707964f, 1e-4f);
+    EXPECT_FALSE(player->GetMarkupOwnerFrame(nullptr, position, rotation, direction));
+
+    // The owner turns half round: the same parameter is now on the other side.
+    bone.m[0][0] = -1.0f, bone.m[0][1] = 0.0f;
+    bone.m[1][0] = 0.0f, bone.m[1][1] = -1.0f;
+    ASSERT_TRUE(player->ReseatOnMarkup());
+    EXPECT_NEAR(player->attachPoint.x, 50.0f, 1e-3f);
+    EXPECT_NEAR(player->attachPoint.y, 0.0f, 1e-3f);
+    player->m_support = nullptr;
+    markup.manager->RemoveInstanceMarkup(&carrier);
+    MARKUP_FreeList(&carrier);
 }
