@@ -217,6 +217,10 @@ uint32_t LayoutPlayerObjectData(SectionLayout& layout, const PlayerDataSpec& spe
                                offsetof(PlayerMarkupTuningPair, entry),
                            layout.AddRecord(spec.markupTunings[i].entry[0]));
     }
+    for (const auto& [tableOffset, block] : spec.markupKindTunings) {
+        const int32_t slot = PlayerMarkupKindSlotOffset(tableOffset);
+        if (slot >= 0) layout.Ref(at + static_cast<uint32_t>(slot), layout.AddRecord(block));
+    }
     if (!spec.proxyPreset.empty())
         layout.Ref(at + offsetof(PlayerObjectData, proxyPreset), layout.AddRecord(spec.proxyPreset[0]));
     if (!spec.knockDownPreset.empty())
@@ -820,6 +824,17 @@ PlayerDataSpec DemoPlayerData() {
     spec.aimTuning.yawLimits[0] = spec.aimTuning.yawLimits[1] = 60.0f;
     spec.aimTuning.pitchLimit = 45.0f;
     spec.aimTuning.yawFactor = spec.aimTuning.pitchFactor = 1.0f;
+    // The ledges' movement tuning (kind 0x10000): every segment open, one
+    // attach point, 20 units kept clear of either open end, a corner within
+    // 10 units of a bend.
+    PlayerMarkupTuning ledgeTuning{};
+    ledgeTuning.lowestSegment = -1;
+    ledgeTuning.highestSegment = -1;
+    ledgeTuning.attachPointCount = 1;
+    ledgeTuning.startReach = 20;
+    ledgeTuning.endReach = 20;
+    ledgeTuning.outerBendReach = 10;
+    spec.markupKindTunings.emplace_back(1612, ledgeTuning);
     return spec;
 }
 

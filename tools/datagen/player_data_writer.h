@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "datagen/section_layout.h"
@@ -235,6 +236,9 @@ struct PlayerDataSpec {
     // exclusion reference is laid out from the list below).
     PlayerAimTuning aimTuning{};
     std::vector<PlayerAimExclusionGroup> aimExclusions;
+    // Movement tuning blocks by kind: the kind-table offset (1556..1612) and
+    // its block.
+    std::vector<std::pair<int32_t, PlayerMarkupTuning>> markupKindTunings;
 };
 
 // Lays the record and everything it references out in `layout`; returns the

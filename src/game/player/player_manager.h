@@ -1434,6 +1434,12 @@ public:
     // physics proxy that aiming it switches off (-1: none).
     uint8_t m_grappleRaised = 0;
     int32_t m_grapplePrims[2] = {-1, -1};
+    // The frame the item rides in (its owner's bone, or the world for markup
+    // fixed there): the instance's position in it, the frame's XYZ Euler
+    // rotation and the segment direction turned into it. False without an
+    // item.
+    bool GetMarkupOwnerFrame(const MarkupItem* item, qel::Vector3& position, qel::Vector3& rotation,
+                             qel::Vector3& direction) const;
 };
 
 // The respawn record a new player starts from: the stored record kept for

@@ -6,6 +6,8 @@
 
 #include "core/debug/debug_channel.h"
 #include "core/debug/debug_channels.h"
+#include "core/math/euler.h"
+#include "core/math/matrix.h"
 #include "core/math/scalar.h"
 #include "core/tracker/game_tracker.h"
 #include "anim/limb_lock_controller.h"
@@ -223,9 +225,7 @@ int32_t Player::GetMarkupTuningOffsetFromKind(const MarkupItem* item) const {
 }
 
 const PlayerMarkupTuning* Player::GetMarkupTuningFromKind(const MarkupItem* item) const {
-    // The blocks are not bound into the object data's kind table yet: every
-    // kind reads the player's one tuning block.
-    return PLAYER_GetMarkupTuning(m_instance, item);
+    return PLAYER_GetMarkupTuningByKind(m_instance, item);
 }
 
 int32_t Player::GetMarkupMoveValue(const MarkupItem* item) const {
@@ -375,13 +375,34 @@ qel::Vector3 Ladder_LimbTarget(void* argument) {
                         target.z + out * n.z - back * d.z);
 }
 
+bool Player::GetMarkupOwnerFrame(const MarkupItem* item, qel::Vector3& position, qel::Vector3& rotation,
+                                 qel::Vector3& direction) const {
+    if (item == nullptr || m_instance == nullptr) return false;
+    const qel::Matrix4 frame = MarkupItem::GetWorldMatrix(item);
+    qel::Matrix4 inverse;
+    qel::Matrix4InvertRigid(inverse, frame);
+    qel::Matrix4TransformPointCopy(position, inverse, m_instance->position);
+    const qel::Vector3 d(segmentDirection.x, segmentDirection.y, segmentDirection.z);
+    qel::Matrix4TransformVectorCopy(direction, inverse, d);
+    qel::EulerFromMatrix4XYZ(rotation, frame);
+    return true;
+}
+
 bool Player::ReseatOnMarkup() {
     Instance* instance = m_instance;
     const MarkupItem* item = m_support;
     if (instance == nullptr || item == nullptr) return false;
     const int32_t seg = TruncatedSegment(supportPosition);
+    qel::Vector3 ws, we;
+    if (!ReadSegment(item, seg, ws, we)) return false;
+    // The step along the item is measured in the frame the owner holds it
+    // in, so a turning owner carries the attach point with it.
+    const qel::Matrix4 frame = MarkupItem::GetWorldMatrix(item);
+    qel::Matrix4 inverse;
+    qel::Matrix4InvertRigid(inverse, frame);
     qel::Vector3 s, e;
-    if (!ReadSegment(item, seg, s, e)) return false;
+    qel::Matrix4TransformPointCopy(s, inverse, ws);
+    qel::Matrix4TransformPointCopy(e, inverse, we);
     const float length = Distance(e, s);
     qel::Vector3 d(e.x - s.x, e.y - s.y, e.z - s.z);
     qel::Vector3SafeNormalize(d);
@@ -390,7 +411,9 @@ bool Player::ReseatOnMarkup() {
     const float lo = Clamp(Distance(si, s), 0.0f, length);
     const float hi = Clamp(length - Distance(ei, e), lo, length);
     const float along = Clamp((supportPosition - static_cast<float>(seg)) * length, lo, hi);
-    const qel::Vector3 point(s.x + along * d.x, s.y + along * d.y, s.z + along * d.z);
+    const qel::Vector3 local(s.x + along * d.x, s.y + along * d.y, s.z + along * d.z);
+    qel::Vector3 point;
+    qel::Matrix4TransformPointCopy(point, frame, local);
     attachPoint = qel::Vector4(point);
     qel::Vector3 bone = instance->position;
     const PlayerObjectData* data = PLAYER_GetObjectData(instance);

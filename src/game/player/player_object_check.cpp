@@ -447,6 +447,10 @@ bool CheckMarkupTunings(Span& span, const PlayerObjectData* data, std::string* w
         const qel::Ref32<PlayerMarkupTuning> entry = data->markupTunings.Get()[i].entry;
         if (!entry.IsNull() && !span.Bounds().Take(entry, 1)) return Fail(why, "markup tuning entry outside the object");
     }
+    for (const qel::Ref32<PlayerMarkupTuning>& block : data->markupKindTunings)
+        if (!block.IsNull() && !span.Bounds().Take(block, 1)) return Fail(why, "markup kind tuning block outside the object");
+    for (const qel::Ref32<PlayerMarkupTuning>& block : data->markupKindTuningsMoved)
+        if (!block.IsNull() && !span.Bounds().Take(block, 1)) return Fail(why, "markup kind tuning block outside the object");
     return true;
 }
 

@@ -949,6 +949,8 @@ static_assert(sizeof(PlayerAimTuning) == 56 && offsetof(PlayerAimTuning, reticle
 // One pair of the player data's markup tuning table: a markup kind and the
 // tuning entry of that kind.
 struct PlayerMarkupTuning;
+inline constexpr int32_t kPlayerMarkupKindSlots = 11;        // offsets 1556..1596
+inline constexpr int32_t kPlayerMarkupKindMovedSlots = 3;    // offsets 1600, 1604, 1612
 struct PlayerMarkupTuningPair {
     int32_t kind;
     qel::Ref32<PlayerMarkupTuning> entry;
@@ -1073,7 +1075,11 @@ struct PlayerObjectData {
     float tuningFallback47;                     // 1408: property 47's
     uint8_t reserved1412[1456 - 1412];
     float recoveryTime;                         // 1456: the longest a recovery countdown runs (frame units)
-    uint8_t reserved1460[1600 - 1460];
+    uint8_t reserved1460[1556 - 1460];
+    // The movement tuning blocks by markup kind (null: the kind uses the
+    // default block). Slot k sits at 1556 + 4k; the kinds whose slots would
+    // fall on the score tuning keep theirs in markupKindTuningsMoved.
+    qel::Ref32<PlayerMarkupTuning> markupKindTunings[kPlayerMarkupKindSlots];   // 1556
     ScoreTuning scoreTuning;                    // 1600: the score's penalty, relic power and popups
     uint8_t reserved1632[kPlayerEdgeProbeBlockOffset - 1632];
     PlayerEdgeProbeData edgeProbe;              // 1640: the edge and wall probe's tuning
@@ -1198,7 +1204,10 @@ struct PlayerObjectData {
     float ladderFootDepth;                      // 2816
     // The mass the player's weight on a moving item pushes its owner with.
     float markupPushMass;                       // 2820
-    uint8_t reserved2824[2860 - 2824];
+    // The tuning blocks of kinds 0x20000000, 0x1000000 and 0x10000, in
+    // that order (their kind-table places lie inside the score tuning).
+    qel::Ref32<PlayerMarkupTuning> markupKindTuningsMoved[kPlayerMarkupKindMovedSlots];   // 2824
+    uint8_t reserved2836[2860 - 2836];
     // Aiming: the lowest and highest aim pitch (degrees), the pitch speed
     // (degrees per frame), the recentre threshold (degrees), the pitch
     // follow's threshold (degrees), switch byte and factor, the aim input
@@ -1426,3 +1435,16 @@ static_assert(offsetof(PlayerObjectData, regionShading) == 2940 &&
 static_assert(offsetof(PlayerObjectData, aimTuning) == 3040 && offsetof(PlayerObjectData, knockDownPreset) == 3096);
 static_assert(offsetof(PlayerObjectData, ladderHandBones) == 2804 && offsetof(PlayerObjectData, ladderFootDepth) == 2816 &&
               offsetof(PlayerObjectData, markupPushMass) == 2820);
+static_assert(offsetof(PlayerObjectData, markupKindTunings) == 1556 &&
+              offsetof(PlayerObjectData, markupKindTunings) + 4 * kPlayerMarkupKindSlots == 1600 &&
+              offsetof(PlayerObjectData, markupKindTuningsMoved) == 2824);
+// Where the block slot of a kind-table offset (1556..1596, 1600, 1604, 1612)
+// lies in the record; -1 for any other offset.
+constexpr int32_t PlayerMarkupKindSlotOffset(int32_t tableOffset) {
+    if (tableOffset >= 1556 && tableOffset < 1600) return (tableOffset - 1556) % 4 == 0 ? tableOffset : -1;
+    const int32_t moved = static_cast<int32_t>(offsetof(PlayerObjectData, markupKindTuningsMoved));
+    if (tableOffset == 1600) return moved;
+    if (tableOffset == 1604) return moved + 4;
+    if (tableOffset == 1612) return moved + 8;
+    return -1;
+}

@@ -12,6 +12,8 @@
 #include "core/tracker/game_tracker.h"
 #include "game/player/inventory.h"
 #include "game/player/player_manager.h"
+#include "game/player/player_object_check.h"
+#include "game/player/player_object_data.h"
 #include "game/player/player_targeting.h"
 #include "game/player/sc_status_conditions.h"
 #include "game/player/state_control.h"
@@ -108,7 +110,25 @@ bool ActiveGearUsable(const Inventory* inventory, int32_t slot) {
     return s >= 0 && s < kInventoryListCount && inventory->SlotHasNonWeapon(s);
 }
 
-PlayerMarkupTuning* PLAYER_GetMarkupTuning(const Instance*, const MarkupItem*) { return &g_defaultMarkupTuning; }
+PlayerMarkupTuning* PLAYER_GetMarkupTuningByKind(const Instance* instance, const MarkupItem* item) {
+    const Player* player = instance != nullptr && instance->extra != nullptr ? instance->extra->player : nullptr;
+    const PlayerObjectData* data = PLAYER_GetObjectData(instance);
+    if (player == nullptr || data == nullptr) return &g_defaultMarkupTuning;
+    const qel::Ref32<PlayerMarkupTuning>* slot = PLAYER_MarkupKindTuningSlot(data, player->GetMarkupTuningOffsetFromKind(item));
+    if (slot == nullptr || slot->IsNull()) return &g_defaultMarkupTuning;
+    // The object data is the player's own loaded copy; callers may tune it.
+    return const_cast<PlayerMarkupTuning*>(slot->Get());
+}
+
+const qel::Ref32<PlayerMarkupTuning>* PLAYER_MarkupKindTuningSlot(const PlayerObjectData* data, int32_t offset) {
+    const int32_t at = PlayerMarkupKindSlotOffset(offset);
+    if (data == nullptr || at < 0) return nullptr;
+    return reinterpret_cast<const qel::Ref32<PlayerMarkupTuning>*>(reinterpret_cast<const uint8_t*>(data) + at);
+}
+
+PlayerMarkupTuning* PLAYER_GetMarkupTuning(const Instance* instance, const MarkupItem* item) {
+    return PLAYER_GetMarkupTuningByKind(instance, item);
+}
 
 int32_t MARKUP_NextSegment(int32_t segment, float position, const MarkupItem* item) {
     const float f = position - static_cast<float>(segment);

@@ -7,10 +7,12 @@
 #include <cstdint>
 
 #include "core/math/vector.h"
+#include "core/memory/ref32.h"
 
 class Agent;
 class Player;
 struct Instance;
+struct PlayerObjectData;
 struct MarkupItem;
 struct ConditionScratch;
 struct SCCondition;
@@ -80,10 +82,14 @@ struct PlayerMarkupTuning {
 static_assert(sizeof(PlayerMarkupTuning) == 148);
 static_assert(offsetof(PlayerMarkupTuning, kind) == 104 && offsetof(PlayerMarkupTuning, endMargin) == 132);
 static_assert(offsetof(PlayerMarkupTuning, risingArrivalDistance) == 48 && offsetof(PlayerMarkupTuning, steepnessFactor) == 56);
-// The tuning `instance` uses on `item`. Until tuning records are bound to the
-// player at set-up, every item uses the one default record (reaches 0), which
-// the caller may change.
+// The tuning `instance` uses on `item`: the block of the player's object data
+// for the item's kind, or the one default record (reaches 0, which the caller
+// may change) when the kind has no block or the instance is no player.
 PlayerMarkupTuning* PLAYER_GetMarkupTuning(const Instance* instance, const MarkupItem* item);
+PlayerMarkupTuning* PLAYER_GetMarkupTuningByKind(const Instance* instance, const MarkupItem* item);
+// The object data's block slot at a kind-table offset (1556..1596, 1600,
+// 1604, 1612), or null for any other offset.
+const qel::Ref32<PlayerMarkupTuning>* PLAYER_MarkupKindTuningSlot(const PlayerObjectData* data, int32_t offset);
 // The segment after (fraction of `position` at least 0.5) or before segment
 // `segment`; -1 past an open end or for an item without neighbours.
 int32_t MARKUP_NextSegment(int32_t segment, float position, const MarkupItem* item);

@@ -9,6 +9,7 @@
 
 #include "../../instance/markup_test_support.h"
 #include "core/debug/debug_channel.h"
+#include "core/math/matrix.h"
 #include "core/math/scalar.h"
 #include "data/objects/object_definition.h"
 #include "data/objects/object_tracker.h"
@@ -434,4 +435,114 @@ TEST_F(MovesAlong, ReseatingKeepsTheAttachPointBetweenTheInsetEnds) {
     EXPECT_FALSE(std::isnan(player->attachPoint.x));
     player->m_support = nullptr;
     EXPECT_FALSE(player->ReseatOnMarkup());
+}
+
+// The object data's blocks by kind: a kind with a block reads its own
+// (also through a slot moved off the score tuning), a kind without one and a
+// non-player instance read the default, and the insets come from the block.
+TEST_F(MovesAlong, KindBlocksComeFromTheObjectData) {
+    datagen::PlayerDataSpec spec;
+    PlayerMarkupTuning ledge{}, box{}, rung{};
+    ledge.startReach = 7;
+    ledge.endReach = 9;
+    ledge.outerBendReach = 10;
+    box.kind = 2;
+    rung.startReach = 3;
+    spec.markupKindTunings = {{1612, ledge}, {1580, box}, {1560, rung}};
+    SCTestData blocks;
+    ObjectTrackerEntry blockObject{};
+    PlaceTestPlayerObject(blocks, blockObject, "kind_blocks_player", spec);
+    instance->object = &blockObject;
+    ASSERT_EQ(instance->extra != nullptr ? instance->extra->player : nullptr, player);
+
+    MarkupItem* onLedge = Item(1, {Vector3(0, 0, 0), Vector3(100, 0, 0), Vector3(200, 0, 0)}, 0x10000);
+    MarkupItem* onBox = Item(1, {Vector3(0, 0, 0), Vector3(100, 0, 0)}, 0x100000);
+    MarkupItem* plain = Item(1, {Vector3(0, 0, 0), Vector3(100, 0, 0)}, 0x40000000);
+    const PlayerMarkupTuning* t = player->GetMarkupTuningFromKind(onLedge);
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t->startReach, 7);
+    EXPECT_EQ(t->endReach, 9);
+    EXPECT_EQ(t->outerBendReach, 10);
+    EXPECT_EQ(PLAYER_GetMarkupTuning(instance, onLedge), t) << "both ways read one block";
+    EXPECT_EQ(PLAYER_GetMarkupTuning(instance, onBox)->kind, 2);
+    EXPECT_EQ(PLAYER_GetMarkupTuning(instance, plain), tuning) << "no block: the default record";
+    EXPECT_EQ(PLAYER_GetMarkupTuning(nullptr, onLedge), tuning);
+    EXPECT_EQ(PLAYER_MarkupKindTuningSlot(PLAYER_GetObjectData(instance), 1608), nullptr) << "not a table offset";
+
+    // The ledge's own insets (7 and 9) hold the ends, not the default's 20.
+    EXPECT_NEAR(Move(onLedge, 0.5f, -1000.0f), 0.07f, 1e-3f);
+    EXPECT_NEAR(Move(onLedge, 1.5f, 1000.0f), 1.0f + 0.91f, 1e-3f);
+    instance->object = &object;
+}
+
+// A block reference that runs outside the object is refused at load, in
+// either place a slot may sit.
+TEST(MarkupKindBlocks, ABlockOutsideTheObjectIsRefused) {
+    datagen::PlayerDataSpec spec;
+    spec.markupKindTunings = {{1600, PlayerMarkupTuning{}}, {1556, PlayerMarkupTuning{}}};
+    SCTestData good(spec);
+    std::string why;
+    ASSERT_TRUE(PLAYER_CheckObjectData(good.Data(), good.Block(), good.Size(), &why)) << why;
+    ASSERT_FALSE(good.Data()->markupKindTuningsMoved[0].IsNull());
+    ASSERT_FALSE(good.Data()->markupKindTunings[0].IsNull());
+    auto* nearEnd = reinterpret_cast<PlayerMarkupTuning*>(good.Block() + good.Size() - 8);
+    for (qel::Ref32<PlayerMarkupTuning>* slot : {&good.Data()->markupKindTuningsMoved[0], &good.Data()->markupKindTunings[0]}) {
+        const qel::Ref32<PlayerMarkupTuning> ok = *slot;
+        *slot = nearEnd;
+        EXPECT_FALSE(PLAYER_CheckObjectData(good.Data(), good.Block(), good.Size(), &why));
+        EXPECT_EQ(why, "markup kind tuning block outside the object");
+        *slot = ok;
+    }
+}
+
+// An item riding on an owner's bone: the re-seat measures along the item in
+// the bone's frame, so turning the owner carries the attach point round, and
+// the owner frame gives the instance and the segment direction in that frame.
+TEST_F(MovesAlong, ReseatingFollowsTheOwnersBoneFrame) {
+    Instance carrier{};
+    qel::Matrix4 bone;
+    qel::Matrix4SetIdentity(bone);
+    bone.m[0][0] = 0.0f, bone.m[0][1] = 1.0f;    // a quarter turn about z
+    bone.m[1][0] = -1.0f, bone.m[1][1] = 0.0f;
+    bone.m[3][0] = 100.0f;
+    carrier.boneMatrices = &bone;
+    carrier.boneCountOverride = 1;
+    ASSERT_NE(MARKUP_GetOrCreateList(&carrier), nullptr);
+    MarkupRecord* record = markup.records.One(1, {Vector3(0, 0, 0), Vector3(100, 0, 0)}, kMarkupFlagPolyline);
+    markup.manager->AddMarkupRecords(record, 1, 0xFFFFFFFFu, &carrier);
+    MarkupItem* riding = markup.manager->FirstUsed();
+    ASSERT_EQ(riding->owner, &carrier);
+    player->m_support = riding;
+    struct Case {
+        float parameter;
+        Vector3 at;
+    } cases[] = {{0.5f, Vector3(100, 50, 0)}, {0.05f, Vector3(100, 20, 0)}, {0.99f, Vector3(100, 80, 0)}};
+    for (const Case& c : cases) {
+        player->supportPosition = c.parameter;
+        ASSERT_TRUE(player->ReseatOnMarkup());
+        EXPECT_NEAR(player->attachPoint.x, c.at.x, 1e-3f) << c.parameter;
+        EXPECT_NEAR(player->attachPoint.y, c.at.y, 1e-3f) << c.parameter;
+        EXPECT_NEAR(instance->position.y, c.at.y, 1e-3f) << c.parameter;
+    }
+    player->supportPosition = 0.5f;
+    ASSERT_TRUE(player->ReseatOnMarkup());
+    player->segmentDirection = Vector4(0, 1, 0, 0);
+    Vector3 position, rotation, direction;
+    ASSERT_TRUE(player->GetMarkupOwnerFrame(riding, position, rotation, direction));
+    EXPECT_NEAR(position.x, 50.0f, 1e-3f);
+    EXPECT_NEAR(position.y, 0.0f, 1e-3f);
+    EXPECT_NEAR(direction.x, 1.0f, 1e-5f);
+    EXPECT_NEAR(direction.y, 0.0f, 1e-5f);
+    EXPECT_NEAR(std::fabs(rotation.z), 1.5707964f, 1e-4f);
+    EXPECT_FALSE(player->GetMarkupOwnerFrame(nullptr, position, rotation, direction));
+
+    // The owner turns half round: the same parameter is now on the other side.
+    bone.m[0][0] = -1.0f, bone.m[0][1] = 0.0f;
+    bone.m[1][0] = 0.0f, bone.m[1][1] = -1.0f;
+    ASSERT_TRUE(player->ReseatOnMarkup());
+    EXPECT_NEAR(player->attachPoint.x, 50.0f, 1e-3f);
+    EXPECT_NEAR(player->attachPoint.y, 0.0f, 1e-3f);
+    player->m_support = nullptr;
+    markup.manager->RemoveInstanceMarkup(&carrier);
+    MARKUP_FreeList(&carrier);
 }
