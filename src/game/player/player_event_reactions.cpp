@@ -94,23 +94,8 @@ int32_t HealthMaximum(const Player* player) {
                                                                                   : 0;
 }
 
-void AddContact(PlayerTargeting* targeting, Instance* instance) {
-    if (targeting == nullptr || instance == nullptr) return;
-    for (int32_t i = 0; i < targeting->contactCount; ++i)
-        if (targeting->contacts[i].Get() == instance) return;
-    if (targeting->contactCount < PlayerTargeting::kMaxContacts)
-        targeting->contacts[targeting->contactCount++].Set(instance);
-}
-
-void RemoveContact(PlayerTargeting* targeting, const Instance* instance) {
-    if (targeting == nullptr) return;
-    for (int32_t i = 0; i < targeting->contactCount; ++i) {
-        if (targeting->contacts[i].Get() != instance) continue;
-        targeting->contacts[i] = targeting->contacts[--targeting->contactCount];
-        targeting->contacts[targeting->contactCount] = qel::InstanceHandle{};
-        return;
-    }
-}
+// The contact messages carry the attacker's entry (null: nothing).
+const PlayerContactEntry* ContactOf(intptr_t data) { return reinterpret_cast<const PlayerContactEntry*>(data); }
 
 }  // namespace
 
@@ -203,10 +188,10 @@ const PlayerEvent* Player::HandleStateControlEvent(const PlayerEvent* event) {
         if (d != 0 && m_instance != nullptr) *reinterpret_cast<float*>(d) = m_instance->rotation.z;
         return nullptr;
     case kEventRemoveContact:
-        RemoveContact(m_targeting, InstanceOf(d));
+        if (m_targeting != nullptr && d != 0) m_targeting->RemoveContact(*ContactOf(d));
         return nullptr;
     case kEventAddContact:
-        AddContact(m_targeting, InstanceOf(d));
+        if (m_targeting != nullptr && d != 0) m_targeting->AddContact(*ContactOf(d));
         return nullptr;
     case kEventHoldRelease:
         if (holdCounter > 0 && --holdCounter == 0) ChooseVariantAnimation(deathEffect);

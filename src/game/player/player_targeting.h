@@ -15,6 +15,7 @@
 #include "core/containers/dyn_array.h"
 #include "core/math/vector.h"
 #include "core/math/vector_history.h"
+#include "game/player/player_melee.h"
 #include "instance/instance_handle.h"
 
 class Geometry;
@@ -68,6 +69,8 @@ inline constexpr int32_t kTargetingFlagFinishingGrab = targeting_flag::kFinishin
 struct TargetMarker {
     static constexpr uint32_t kFadingIn = 0x100;
     static constexpr uint32_t kHeldByGrab = 0x200;
+    static constexpr uint32_t kFocus = 0x40;       // the marker carries the focus
+    static constexpr uint32_t kFocusBit7 = 0x80;
     Instance* owner = nullptr;
     qel::InstanceHandle target;
     float timer = 0.0f;
@@ -235,16 +238,22 @@ public:
     // Releases every hit volume's geometry from the owner and empties the list.
     void ReleaseGeometries();
 
-    // The close-combat operations animations start at chosen frames. Least
-    // forms until the melee code is there: the links are counted, the held
-    // object and the radial damage of the current attack are left alone.
-    void StartSecondaryLink() { ++secondaryLinks; }
-    void EndSecondaryLink() {
-        if (secondaryLinks > 0) --secondaryLinks;
-    }
-    void DamageHeldObject() {}
+    // The close-combat operations animations start at chosen frames. The
+    // radial damage of the current attack is a least form: nothing is hit.
+    // The focus link: flag 29 while it runs; its end resets the first two
+    // fade channels, fires event 52 and drops the markers' focus and grab bits.
+    void StartSecondaryLink();
+    void EndSecondaryLink();
+    // Flag 27's end: the fade channels reset over the focus end time, event 59.
+    void EndFocusFade();
+    // The held object takes the attack's amount and type from the player,
+    // when it is alive and has health.
+    void DamageHeldObject();
     void ApplyAttackRadialDamage() {}
-    void ReleaseLinkedObject() { linkedObject.Set(nullptr); }
+    // Ends a paired move (flag 21 only): message 63 to the linked object,
+    // linked and paired partner dropped, the focus link ended, the player
+    // detached, flags 21 and 31 cleared. The owner; null without flag 21.
+    Instance* ReleaseLinkedObject();
 
     // ---- The record ----
     Player* player = nullptr;
@@ -269,8 +278,9 @@ public:
     qel::InstanceHandle attachHandle;
     // The targets in contact with the player, at most four.
     int32_t contactCount = 0;
-    qel::InstanceHandle contacts[kMaxContacts];
-    Instance* hitList[8] = {};           // already hit by the current attack
+    PlayerContactEntry contacts[kMaxContacts];
+    static constexpr int32_t kHitListSize = 8;
+    Instance* hitList[kHitListSize] = {};   // already hit by the current attack
     uint64_t flags = 0;
     int32_t mode = 0;                    // the targeting mode word
     // Two mode words (2 and 3 unless the states set them), the option word
@@ -356,13 +366,18 @@ public:
     // point while the player stands on a support. `enable` false switches
     // both controllers off. Nothing without look-at controllers.
     void UpdateLookAt(bool enable);
-    // The finishing grab starts: flag 24. Least form until the grab's own
-    // code is there: nothing else moves.
-    void StartFinishingGrab();
-    // A paired move starts with move `move` (0 none); its step runs while
-    // flag 21 is set and the player reads input. Least form: the move and
-    // the time it has run are kept.
-    void StartPairedMove(int32_t move);
+    // The finishing grab on list 5's current target (alive, not a part, with
+    // a grab animation from query 356): the player is placed the target's
+    // distance before it facing it (blended over query 358's frames, at once
+    // without), the target posted message 243, flag 24 set. False: nothing.
+    bool StartFinishingGrab();
+    // A paired move of `move` with, by priority, the one-shot paired target,
+    // the linked object of a running move, the override target (its kind
+    // replaces `move`) or list 5's current target: its animation (query 359)
+    // plays, the player is placed before it, the partner gets message 192,
+    // flag 22 cleared and 21 set. Its step runs while flag 21 is set and the
+    // player reads input: the move and the time it has run are kept.
+    bool StartPairedMove(int32_t move);
     void PairedMoveStep(float frameTime);
     int32_t pairedMove = 0;
     float pairedMoveTime = 0.0f;
@@ -373,6 +388,34 @@ public:
     // entry it runs along (null: a stand-off alignment).
     qel::InstanceHandle approachHandle;
     qel::InstanceHandle approachEntry;
+
+    // ---- Melee contacts and paired moves (player_melee.cpp) ----
+    struct HitSlot {
+        bool added = false;
+        int32_t slot = -1;
+    };
+    // The instance into the first empty hit-list slot: not added when it is
+    // listed already (its slot) or the list is full (-1).
+    HitSlot RegisterHit(Instance* instance);
+    // Message 38: the running attack hits the contact's instance (a part's
+    // owner) once: damage, knock-back along the horizontal from the player
+    // (an impulse when one of the bodies is the target's), the hit event.
+    void HandleAttackContact(const MeleeContact& contact);
+    PairedMoveData MakePairedMoveData(Instance* partner, const qel::Vector3& position,
+                                      const qel::Vector3& partnerRotation, float blendTime, int32_t kind) const;
+    // Messages 234 / 209: an attacker engages or leaves. At most four, one per
+    // kind; a removal drops every entry of the attacker.
+    void AddContact(const PlayerContactEntry& entry);
+    void RemoveContact(const PlayerContactEntry& entry);
+    // Query 367: below min(limit, 4) entries, flag 26 set and no entry of the kind.
+    bool CanAcceptContact(const PlayerContactQuery& query) const;
+    // Flag 22 set or cleared; either raises the refresh request.
+    void SetFlag22();
+    void ClearFlag22();
+    const AttackTuning* attackTuning = nullptr;   // the attack in progress
+    int32_t knockBackPushes = 0;                  // knock-backs of targets without a body in contact
+    float linkEndTime = 0.0f;                     // the fade end times of the focus link and fade
+    float focusEndTime = 0.0f;
 
 private:
     static Instance* Resolve(qel::InstanceHandle& reference) {

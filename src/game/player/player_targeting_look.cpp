@@ -87,13 +87,6 @@ void PlayerTargeting::UpdateLookAt(bool enable) {
     if (other->IsEnabled()) other->BlendOut(kLookBlendTime);
 }
 
-void PlayerTargeting::StartFinishingGrab() { SetFlag(targeting_flag::kFinishingGrab); }
-
-void PlayerTargeting::StartPairedMove(int32_t move) {
-    pairedMove = move;
-    pairedMoveTime = 0.0f;
-}
-
 void PlayerTargeting::PairedMoveStep(float frameTime) {
     if (!TestFlag(targeting_flag::kPairedMove) || player == nullptr || !player->IsInputEnabled()) return;
     pairedMoveTime += frameTime;

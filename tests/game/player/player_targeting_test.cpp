@@ -157,6 +157,7 @@ TEST_F(Targeting, StoppingWhenNotAimingStillClearsTheTargetAndTheAimMode) {
     player->m_pointLists->ChosenTarget(0)->Set(&m_b);
     player->lockOnWord = 5;
     t->linkedObject.Set(&m_b);
+    t->SetFlag(21);   // a paired move with m_b runs
     t->stickHeld = 1;
     ASSERT_FALSE(t->TestFlag(kAiming));
     t->StopAiming();

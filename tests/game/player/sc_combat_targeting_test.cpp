@@ -703,7 +703,7 @@ TEST_F(CombatTargeting, TheHeldTargetIsStoredAndLetGo) {
     EXPECT_EQ(targeting->capturedTarget.Get(), nullptr);
     EXPECT_FALSE(targeting->TestFlag(30));
     PSCAF_A_Combat_FinishingGrab(agent);
-    EXPECT_TRUE(targeting->TestFlag(24));
+    EXPECT_FALSE(targeting->TestFlag(24)) << "a target with no grab animation is not grabbed";
     m_used = 0;
     Value(288, 7, 6);
     PSCAF_A_Combat_PairedMove(agent);

@@ -434,6 +434,7 @@ TEST_F(DeathRevive, TheKnockDownFlagsMutesFadesAndLetsGoOfTheBallFirst) {
     player->m_pushPull.object.Set(&box);
     player->m_pushPull.attached = 1;
     player->m_targeting->linkedObject.Set(&box);
+    player->m_targeting->SetFlag(21);   // a paired move with the box runs
     CameraManager own;
     CameraManager* saved = player->m_cameraManager;
     if (saved == nullptr) player->m_cameraManager = &own;

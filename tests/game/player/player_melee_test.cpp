@@ -1,0 +1,179 @@
+// Close combat: a hit lands once per instance and attack, the hit list has
+// eight slots, a grab without blend time places the player at once, a
+// partner straight above gives no NaN, the release needs a running paired
+// move and the attacker list keeps to its limit and one entry per kind.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "anim/anim_component.h"
+#include "game/combat/health_component.h"
+#include "game/player/player_melee.h"
+#include "game/player/player_targeting.h"
+#include "instance/instance_query.h"
+#include "player_activity_fixture.h"
+
+namespace {
+
+std::vector<int32_t> g_meleeMessages;
+uintptr_t MeleeRecord(Instance*, int32_t message, uintptr_t data) {
+    g_meleeMessages.push_back(message);
+    if (message == kMessageFinishingGrab && data != 0) {
+        const auto* m = reinterpret_cast<const FinishingGrabMessage*>(data);
+        EXPECT_TRUE(std::isfinite(m->goalPosition.x) && std::isfinite(m->goalPosition.y));
+    }
+    return 0;
+}
+const AnimRequestRecord kGrabAnimation = {0, 3};
+uint32_t g_grabBlend = 0;
+uintptr_t MeleeQuery(Instance*, int32_t query) {
+    switch (query) {
+    case kQueryGrabAnimation:
+    case kQueryPairedAnimation:
+        return reinterpret_cast<uintptr_t>(&kGrabAnimation);
+    case kQueryGrabDistance:
+    case kQueryPairedDistance:
+        return 50;
+    case kQueryGrabBlendTime:
+    case kQueryPairedBlendTime:
+        return g_grabBlend;
+    default:
+        return 0;
+    }
+}
+
+class Melee : public PlayerActivities {
+protected:
+    void SetUp() override {
+        PlayerActivities::SetUp();
+        g_meleeMessages.clear();
+        g_grabBlend = 0;
+        t = player->m_targeting;
+        ASSERT_NE(t, nullptr);
+        instance->anim = AnimComponent::Create(1, instance);
+        instance->position = qel::Vector3(0.0f, 0.0f, 0.0f);
+        for (int32_t i = 0; i < 9; ++i) {
+            Instance& e = enemies[i];
+            e.serial = 100 + i;
+            e.position = qel::Vector3(100.0f, 0.0f, 0.0f);
+            e.messageHandler = &MeleeRecord;
+            e.queryHandler = &MeleeQuery;
+            health[i].m_owner = &e;
+            health[i].m_health = health[i].m_maximum = 100;
+            e.health = &health[i];
+        }
+        tuning.amount = 10.0f;
+        tuning.damageType = 1;
+        t->attackTuning = &tuning;
+    }
+    void TearDown() override {
+        t->attackTuning = nullptr;
+        t->ClearHitList();
+        t->ClearFlag(targeting_flag::kForcedTarget);
+        t->forcedTarget = qel::InstanceHandle{};
+        for (Instance& e : enemies) e.health = nullptr;
+        AnimComponent::Destroy(instance->anim);
+        instance->anim = nullptr;
+        PlayerActivities::TearDown();
+    }
+    MeleeContact Contact(Instance* hit) {
+        MeleeContact c;
+        c.instance = hit;
+        c.position = hit->position;
+        return c;
+    }
+    void Lock(Instance* target) {
+        t->SetFlag(targeting_flag::kForcedTarget);
+        t->forcedTarget.Set(target);
+    }
+    PlayerTargeting* t = nullptr;
+    Instance enemies[9];
+    qel::HealthComponent health[9];
+    AttackTuning tuning;
+};
+
+TEST_F(Melee, ThreeContactsOfOneAttackDamageOnceAndANinthInstanceFindsNoSlot) {
+    for (int32_t i = 0; i < 3; ++i) t->HandleAttackContact(Contact(&enemies[0]));
+    EXPECT_EQ(health[0].m_health, 90) << "one hit per instance and attack";
+    for (int32_t i = 1; i < 9; ++i) t->HandleAttackContact(Contact(&enemies[i]));
+    for (int32_t i = 1; i < 8; ++i) EXPECT_EQ(health[i].m_health, 90) << i;
+    EXPECT_EQ(health[8].m_health, 100) << "the hit list is full";
+    EXPECT_FALSE(t->RegisterHit(&enemies[8]).added);
+    EXPECT_EQ(t->RegisterHit(&enemies[3]).slot, 3) << "a listed instance keeps its slot";
+    t->ClearHitList();
+    t->HandleAttackContact(Contact(&enemies[8]));
+    EXPECT_EQ(health[8].m_health, 90) << "the next attack has the whole list";
+    t->attackTuning = nullptr;
+    t->HandleAttackContact(Contact(&enemies[1]));
+    EXPECT_EQ(health[1].m_health, 90) << "no attack, no hit";
+}
+
+TEST_F(Melee, AGrabWithoutBlendTimePlacesThePlayerAtOnceFacingTheTarget) {
+    Lock(&enemies[0]);
+    ASSERT_TRUE(t->StartFinishingGrab());
+    EXPECT_TRUE(t->TestFlag(24));
+    EXPECT_FLOAT_EQ(instance->position.x, 50.0f);
+    EXPECT_NEAR(instance->position.y, 0.0f, 1e-4f);
+    qel::Vector3 facing;
+    qel::Vector3FromHeading(facing, instance->rotation.z);
+    EXPECT_NEAR(facing.x, 1.0f, 1e-4f) << "the player faces the target";
+    EXPECT_EQ(g_meleeMessages, std::vector<int32_t>{kMessageFinishingGrab});
+    EXPECT_TRUE(t->RegisterHit(&enemies[0]).slot >= 0 && !t->RegisterHit(&enemies[0]).added);
+    EXPECT_NE(t->primaryMarker.flags & TargetMarker::kHeldByGrab, 0u);
+}
+
+TEST_F(Melee, APartnerStraightAboveUsesThePlayersForwardAxis) {
+    enemies[0].position = qel::Vector3(0.0f, 0.0f, 200.0f);
+    instance->rotation = qel::Vector3(0.0f, 0.0f, 0.0f);
+    Lock(&enemies[0]);
+    ASSERT_TRUE(t->StartPairedMove(2));
+    EXPECT_TRUE(std::isfinite(instance->position.x) && std::isfinite(instance->position.y));
+    qel::Vector3 forward;
+    qel::Vector3FromHeading(forward, 0.0f);
+    EXPECT_NEAR(instance->position.x, -50.0f * forward.x, 1e-3f);
+    EXPECT_NEAR(instance->position.y, -50.0f * forward.y, 1e-3f);
+    EXPECT_TRUE(t->TestFlag(21));
+    EXPECT_EQ(t->linkedObject.Get(), &enemies[0]);
+    EXPECT_EQ(g_meleeMessages, std::vector<int32_t>{kMessagePairedMove});
+}
+
+TEST_F(Melee, ReleaseNeedsARunningPairedMove) {
+    t->linkedObject.Set(&enemies[0]);
+    EXPECT_EQ(t->ReleaseLinkedObject(), nullptr);
+    EXPECT_EQ(t->linkedObject.Get(), &enemies[0]) << "nothing changes without a paired move";
+    EXPECT_TRUE(g_meleeMessages.empty());
+    t->SetFlag(21);
+    t->SetFlag(31);
+    EXPECT_EQ(t->ReleaseLinkedObject(), instance);
+    EXPECT_EQ(t->linkedObject.Get(), nullptr);
+    EXPECT_FALSE(t->TestFlag(21) || t->TestFlag(31));
+    EXPECT_EQ(g_meleeMessages, std::vector<int32_t>{kMessageLinkReleased});
+}
+
+TEST_F(Melee, TheAttackerListKeepsItsLimitAndOneEntryPerKind) {
+    t->SetFlag(26);
+    const auto entry = [](uintptr_t attacker, int16_t key) {
+        PlayerContactEntry e;
+        e.words[0] = attacker;
+        e.key = key;
+        return e;
+    };
+    EXPECT_TRUE(t->CanAcceptContact({1, 2}));
+    t->AddContact(entry(1, 1));
+    t->AddContact(entry(2, 2));
+    t->AddContact(entry(3, 2));   // a second of kind 2 is ignored
+    EXPECT_EQ(t->contactCount, 2);
+    EXPECT_FALSE(t->CanAcceptContact({3, 2})) << "limit 2 reached, even with flag 26";
+    EXPECT_TRUE(t->CanAcceptContact({3, 4}));
+    EXPECT_FALSE(t->CanAcceptContact({2, 4})) << "kind 2 is listed";
+    t->ClearFlag(26);
+    EXPECT_FALSE(t->CanAcceptContact({3, 4}));
+    t->RemoveContact(entry(1, 0));
+    EXPECT_EQ(t->contactCount, 1);
+    EXPECT_EQ(t->contacts[0].key, 2) << "the last entry moves into the freed place";
+    t->RemoveContact(entry(2, 0));
+    EXPECT_EQ(t->contactCount, 0);
+}
+
+}  // namespace
