@@ -24,15 +24,13 @@
 #include "physics/physics_proxy.h"
 #include "player_activity_fixture.h"
 #include "support/collision_mesh_fixture.h"
+#include "test_grapple_queries.h"
 #include "test_player_object.h"
 
 using qel::Vector3;
 
 namespace {
 
-Instance* g_ropeItem = nullptr;
-GrappleRope* g_ropeRecord = nullptr;
-Instance* g_ropeHooked = nullptr;
 struct Posted {
     const Instance* to;
     int32_t message;
@@ -40,12 +38,6 @@ struct Posted {
 };
 std::vector<Posted> g_posted;
 
-uintptr_t RopePlayerQuery(Instance*, int32_t id) { return id == 382 ? reinterpret_cast<uintptr_t>(g_ropeItem) : 0; }
-uintptr_t RopeItemQuery(Instance*, int32_t id) {
-    if (id == 383) return reinterpret_cast<uintptr_t>(g_ropeRecord);
-    if (id == 389) return reinterpret_cast<uintptr_t>(g_ropeHooked);
-    return 0;
-}
 uintptr_t RecordMessage(Instance* to, int32_t message, uintptr_t data) {
     g_posted.push_back({to, message, data});
     return 0;
@@ -63,9 +55,9 @@ protected:
         tuning = &data->rope;
         m_savedQuery = instance->queryHandler;
         m_savedMessages = instance->messageHandler;
-        instance->queryHandler = &RopePlayerQuery;
+        instance->queryHandler = &GrappleTestPlayerQuery;
         instance->messageHandler = &RecordMessage;
-        item.queryHandler = &RopeItemQuery;
+        item.queryHandler = &GrappleTestItemQuery;
         item.messageHandler = &RecordMessage;
         hooked.serial = 4101;
         world = &GetMultibodySystem();
@@ -101,9 +93,9 @@ protected:
         return body;
     }
     void Hold(bool withItem, bool withHooked) {
-        g_ropeItem = withItem ? &item : nullptr;
-        g_ropeRecord = withItem ? &rope : nullptr;
-        g_ropeHooked = withHooked ? &hooked : nullptr;
+        g_grappleAnswers.item = withItem ? &item : nullptr;
+        g_grappleAnswers.rope = withItem ? &rope : nullptr;
+        g_grappleAnswers.hooked = withHooked ? &hooked : nullptr;
     }
     // The player driven from the partner's machine in an online session.
     void PartnerDrives() {

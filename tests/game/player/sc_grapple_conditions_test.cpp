@@ -17,23 +17,13 @@
 #include "physics/multibody_system.h"
 #include "player_activity_fixture.h"
 #include "support/collision_mesh_fixture.h"
+#include "test_grapple_queries.h"
 #include "test_player_object.h"
 
 using qel::Vector3;
 
 namespace {
 
-Instance* g_grappleItem = nullptr;
-GrappleRope* g_grappleRope = nullptr;
-Instance* g_grappleHooked = nullptr;
-uintptr_t GrapplePlayerQuery(Instance*, int32_t id) {
-    return id == 382 ? reinterpret_cast<uintptr_t>(g_grappleItem) : 0;
-}
-uintptr_t GrappleItemQuery(Instance*, int32_t id) {
-    if (id == 383) return reinterpret_cast<uintptr_t>(g_grappleRope);
-    if (id == 389) return reinterpret_cast<uintptr_t>(g_grappleHooked);
-    return 0;
-}
 
 class Grapple : public PlayerActivities {
 protected:
@@ -55,8 +45,8 @@ protected:
         instance->prevBoneMatrices = &m_bones[1][1];
         instance->boneCountOverride = 3;
         m_savedQuery = instance->queryHandler;
-        instance->queryHandler = &GrapplePlayerQuery;
-        item.queryHandler = &GrappleItemQuery;
+        instance->queryHandler = &GrappleTestPlayerQuery;
+        item.queryHandler = &GrappleTestItemQuery;
         hooked.serial = 4101;
         userBody.Init(nullptr);
         anchorBody.Init(nullptr);
@@ -82,9 +72,9 @@ protected:
     }
     // What the player holds: the item, its rope and the hooked instance.
     void Hang(bool withItem, bool withRope, bool withHooked) {
-        g_grappleItem = withItem ? &item : nullptr;
-        g_grappleRope = withRope ? &rope : nullptr;
-        g_grappleHooked = withHooked ? &hooked : nullptr;
+        g_grappleAnswers.item = withItem ? &item : nullptr;
+        g_grappleAnswers.rope = withRope ? &rope : nullptr;
+        g_grappleAnswers.hooked = withHooked ? &hooked : nullptr;
     }
     // A quad (p0, p1, p2) + (p0, p2, p3) facing (p1 - p0) x (p3 - p0).
     void Face(const Vector3& p0, const Vector3& p1, const Vector3& p2, const Vector3& p3) {
@@ -482,14 +472,14 @@ TEST_F(Grapple, BelowTheAttachPointAndTheSwingAngle) {
     Instance* other = partner->m_instance;
     const uint32_t otherFlags = other->flags, ownFlags = instance->flags;
     other->flags |= kInstanceFlagPlayer;
-    g_grappleHooked = other;
+    g_grappleAnswers.hooked = other;
     EXPECT_TRUE(Test(201, 1));
     partner->bytes0[0] = 1;
     EXPECT_FALSE(Test(201, 1));
     anchorBody.SetPosition(Vector3(0.0f, 0.0f, 1200.0f));
     EXPECT_TRUE(Test(201, 1));
     // Hooked on this very player: the rope's user is the one that counts.
-    g_grappleHooked = instance;
+    g_grappleAnswers.hooked = instance;
     instance->flags |= kInstanceFlagPlayer;
     EXPECT_TRUE(Test(201, 1)) << "the user is not marked";
     player->bytes0[0] = 1;
