@@ -12,6 +12,7 @@
 #include "core/tracker/game_tracker.h"
 #include "data/objects/object_definition.h"
 #include "game/player/global_player_block.h"
+#include "game/player/grapple_rope.h"
 #include "game/player/inventory.h"
 #include "game/player/player_manager.h"
 #include "instance/instance.h"
@@ -246,6 +247,8 @@ void GEAR_Init(Instance* instance, GameTracker* gameTracker) {
         if (data == nullptr) return;
         if (kind != nullptr && kind->init != nullptr) kind->init(instance, gameTracker);
         if (TrackedObjectTable* table = PLAYER_TrackedObjectTable()) table->Remove(instance);
+        GRAPPLE_FreeDevice(data->grappleAssist);
+        data->grappleAssist = nullptr;
         data->~GearData();
         return;
     }
@@ -284,9 +287,11 @@ void GEAR_Init(Instance* instance, GameTracker* gameTracker) {
         INSTANCE_PlayObjectAnim(instance, 0);
         INSTANCE_SetAnimPlayMode(instance, 0, 1);
     }
-    // 6. The grapple's assist record and rope models belong to its kind's
-    // routines; the count starts from the refill, never above the maximum.
+    // 6. A grapple gets its device record and rope (the rope models belong
+    // to its kind's routines); the count starts from the refill, never above
+    // the maximum.
     if (player != nullptr) {
+        if (record->kind == kGearKindGrapple) data->grappleAssist = GRAPPLE_CreateDevice(instance, parent);
         data->count = std::min(record->maximumCount, record->refill);
         RefreshDisplay(data);
     }

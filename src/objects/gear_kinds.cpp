@@ -10,6 +10,7 @@
 #include "instance/instance.h"
 #include "instance/instance_message.h"
 #include "objects/gear_item.h"
+#include "objects/grapple_item.h"
 #include "objects/object_anim.h"
 #include "objects/personal_light.h"
 #include "objects/sticky_bomb.h"
@@ -49,7 +50,6 @@ void GrappleProcess(Instance*) {}
 uintptr_t GrappleMessage(Instance* instance, ObjStateMessage* message) {
     return PHYSOBJ_HandleMessage(instance, message);
 }
-uintptr_t GrappleQuery(Instance* instance, int32_t query) { return GEAR_BaseQuery(instance, query); }
 void StickyBombInit(Instance*, GameTracker*) {}
 void RingInit(Instance*, GameTracker*) {}
 void EmptyProcess(Instance*) {}
@@ -69,7 +69,7 @@ const GearKindRow s_kinds[kGearKindCount] = {
     {"Unknown", nullptr, nullptr, nullptr, nullptr},
     {"Binoculars", &GEAR_BinocularsInit, &BinocularsProcess, &GEAR_BinocularsMessage, &GEAR_BinocularsQuery},
     {"Healthpack", nullptr, nullptr, &HealthPackMessage, nullptr},
-    {"Grapple", &GrappleInit, &GrappleProcess, &GrappleMessage, &GrappleQuery},
+    {"Grapple", &GrappleInit, &GrappleProcess, &GrappleMessage, &GrappleItem_Query},
     {"Sticky Bomb", &StickyBombInit, &StickyBombProcess, nullptr, nullptr},
     {"Personal Light", &LightInit, &LightProcess, &GEAR_PersonalLightMessage, nullptr},
     {"Player Ring", &RingInit, &EmptyProcess, nullptr, nullptr},

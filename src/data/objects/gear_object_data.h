@@ -21,6 +21,8 @@ struct PhysicsBodyRecord;
 inline constexpr uint16_t kObjectFamilyGear = 35;
 // The kinds of the family's kind table; data naming another is refused.
 inline constexpr int32_t kGearKindCount = 7;
+// The kind whose items carry a grapple device and rope.
+inline constexpr int32_t kGearKindGrapple = 3;
 // The body parameter record's size (the family code asserts it).
 inline constexpr uint32_t kGearBodyRecordBytes = 52;
 

@@ -12,6 +12,8 @@
 #include "instance/family_data.h"
 #include "instance/instance_handle.h"
 
+struct GrappleDevice;
+
 // How a held item is placed each frame.
 constexpr int32_t kGearModeNone = 0;
 constexpr int32_t kGearModeMarker = 1;   // turned with the holder's aim marker
@@ -34,7 +36,7 @@ struct GearData : ObjState {
     qel::InstanceHandle owner;
     qel::InstanceHandle holder;        // what carries it; empty while it lies loose
     float factor = 1.0f;
-    void* grappleAssist = nullptr;     // kind 3's assist record
+    GrappleDevice* grappleAssist = nullptr;   // kind 3's assist record (game/player/grapple_rope.h)
     int16_t count = 0;                 // uses or ammunition left; -1 unlimited
     uint8_t keepBody = 0;              // 0: a sleeping body is removed
     uint8_t loose = 0;                 // lying in the world

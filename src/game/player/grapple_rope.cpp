@@ -24,6 +24,8 @@ void FreeNodes(GrappleRope* rope) {
     delete[] rope->nodes;
     rope->nodes = nullptr;
     rope->nodeCount = 0;
+    rope->wrapNodes = nullptr;
+    rope->freeNodes = nullptr;
 }
 
 void MakeNodes(GrappleRope* rope, const Instance* instance) {
@@ -40,7 +42,10 @@ void MakeNodes(GrappleRope* rope, const Instance* instance) {
     for (int32_t i = 0; i < count; ++i) {
         rope->nodes[i].prev = i > 0 ? &rope->nodes[i - 1] : nullptr;
         rope->nodes[i].next = i + 1 < count ? &rope->nodes[i + 1] : nullptr;
+        rope->nodes[i].owner = rope;
     }
+    // Every node starts in the pool; wrapping takes them from there.
+    rope->freeNodes = rope->nodes;
 }
 
 // The rope's item: a query box taken at the instance, then made into a
@@ -256,4 +261,76 @@ void GRAPPLE_RopeBirthAndTeardown(Instance* instance) {
     instance->familyData = rope;
     MakeNodes(rope, instance);
     MakeMarkup(rope, instance);
+}
+
+namespace {
+
+// The physics pieces a rope can still hold when its device goes: joints
+// first (their destroy callbacks cleared, the rope is going), then the
+// spheres and the bodies. Pieces of a world that is gone are not touched.
+void FreeJoint(MultibodySystemImpl* world, Joint*& joint) {
+    if (joint != nullptr && world != nullptr) {
+        joint->SetDestroyCallback(nullptr);
+        world->DestroyJoint(joint);
+    }
+    joint = nullptr;
+}
+
+void FreeBody(MultibodySystemImpl* world, Body*& body, Geometry*& geometry) {
+    if (world != nullptr) {
+        if (geometry != nullptr && world->OwnsGeometry(geometry)) {
+            if (body != nullptr) body->RemoveGeometry(geometry);
+            world->DestroyGeometry(geometry);
+        }
+        if (body != nullptr && world->IsLiveBody(body)) world->DestroyBody(body);
+    }
+    body = nullptr;
+    geometry = nullptr;
+}
+
+void FreeRopePhysics(GrappleRope& rope) {
+    MultibodySystemImpl* world = RopeWorld(rope);
+    FreeJoint(world, rope.supportJoint);
+    FreeJoint(world, rope.ropeJoint);
+    FreeJoint(world, rope.anchorJoint);
+    rope.ReleaseWallRappelBody();
+    for (GrappleRopeNode* node = rope.wrapNodes; node != nullptr; node = node->next) {
+        FreeJoint(world, node->joint);
+        FreeBody(world, node->body, node->geometry);
+    }
+    rope.wrapNodes = nullptr;
+    FreeBody(world, rope.userBody, rope.userGeometry);
+    FreeBody(world, rope.anchorBody, rope.anchorGeometry);
+}
+
+}  // namespace
+
+GrappleDevice* GRAPPLE_CreateDevice(Instance* item, Instance* user) {
+    qel::Allocator* allocator = qel::GetDefaultAllocator();
+    void* ropeBlock = allocator->Alloc(sizeof(GrappleRope), qel::kMemTagMisc);
+    void* deviceBlock = allocator->Alloc(sizeof(GrappleDevice), qel::kMemTagMisc);
+    if (ropeBlock == nullptr || deviceBlock == nullptr) {
+        if (ropeBlock != nullptr) allocator->Free(ropeBlock);
+        if (deviceBlock != nullptr) allocator->Free(deviceBlock);
+        return nullptr;
+    }
+    auto* rope = new (ropeBlock) GrappleRope;
+    rope->item.Set(item);
+    rope->user = user;
+    auto* device = new (deviceBlock) GrappleDevice;
+    device->rope = rope;
+    return device;
+}
+
+void GRAPPLE_FreeDevice(GrappleDevice* device) {
+    if (device == nullptr) return;
+    qel::Allocator* allocator = qel::GetDefaultAllocator();
+    if (GrappleRope* rope = device->rope) {
+        FreeRopePhysics(*rope);
+        FreeNodes(rope);
+        rope->~GrappleRope();
+        allocator->Free(rope);
+    }
+    device->~GrappleDevice();
+    allocator->Free(device);
 }

@@ -17,10 +17,28 @@ class Geometry;
 struct Instance;
 struct MarkupItem;
 
+struct GrappleRope;
+
 struct GrappleRopeNode {
     GrappleRopeNode* prev = nullptr;
     GrappleRopeNode* next = nullptr;
+    // Where the rope bends round an edge: the node's flags (kGrappleNodeHeld,
+    // kGrappleNodeRemove), how many slide steps it has taken, its body, the
+    // joint that holds it, its sphere, the rope it belongs to, what it
+    // touches, its last position and the segment end it was tested against.
+    uint32_t flags = 0;
+    int32_t counter = 0;
+    Body* body = nullptr;
+    Joint* joint = nullptr;
+    Geometry* geometry = nullptr;
+    GrappleRope* owner = nullptr;
+    qel::InstanceHandle touched;
+    qel::Vector4 point;
+    qel::Vector4 testedEnd;
 };
+// A node held by a fixed joint to what it touches, and one to be removed.
+inline constexpr uint32_t kGrappleNodeHeld = 0x1;
+inline constexpr uint32_t kGrappleNodeRemove = 0x2;
 
 // Flags of the rope's markup item: disabled, the type-14 bit, the rope bit and
 // the polyline bit.
@@ -78,6 +96,37 @@ struct GrappleRope {
     Body* wallRappelBody = nullptr;
     Joint* wallRappelJoint = nullptr;
 
+    // The rest of what the rope keeps between attaching and letting go. The
+    // grapple item (its object data holds the tuning), the hook it fired and
+    // the root of what the hook holds.
+    qel::InstanceHandle item;
+    qel::InstanceHandle hook;
+    qel::InstanceHandle target;
+    // The user body's sphere, and the fixed joint from the rigid body the
+    // player stands on to the user body (null without one).
+    Geometry* userGeometry = nullptr;
+    Joint* supportJoint = nullptr;
+    // The anchor's sphere, the ball joint that ties it to what it holds, the
+    // anchor point and the hook's direction in the held body's frame (with
+    // anchorBody and anchor they make the rope's anchor link).
+    Geometry* anchorGeometry = nullptr;
+    Joint* anchorJoint = nullptr;
+    qel::Vector4 anchorPoint;
+    qel::Vector4 anchorDirection;
+    // The first active wrap node (nearest the user; the list runs toward
+    // the anchor) and the pool of free ones; both lists are made of `nodes`.
+    GrappleRopeNode* wrapNodes = nullptr;
+    GrappleRopeNode* freeNodes = nullptr;
+    // Where the rope leaves the user, last frame's total length, the length
+    // from the anchor through the wrap nodes to the first node, the game
+    // tick of the attach, and whether user and target were swapped when a
+    // rappel began on the instance the anchor holds.
+    qel::Vector4 handPoint;
+    float prevTotalLength = 0.0f;
+    float fixedLength = 0.0f;
+    uint32_t attachTick = 0;
+    uint8_t swapped = 0;
+
     // The point the rope hangs from as seen from the player's end: the anchor
     // body's position, else the anchor instance's, else the user's position
     // (null player: its own). False, with `out` untouched, when there is none.
@@ -115,6 +164,32 @@ struct GrappleRope {
 };
 inline constexpr uint32_t kGrappleRopeFlagVariant2 = 0x4;
 static_assert(offsetof(GrappleRope, points) == offsetof(GrappleRope, polyline) + sizeof(MarkupPolyline));
+// Bits of GrappleRope::flags: the hook is out, the rope let go of what it
+// held, the rappel bodies exist (kGrappleRopeFlagVariant2 reads the same bit).
+inline constexpr uint32_t kGrappleRopeFlagOut = 0x1;
+inline constexpr uint32_t kGrappleRopeFlagLetGo = 0x2;
+inline constexpr uint32_t kGrappleRopeFlagRappelling = 0x4;
+
+// The grapple item's own record (the gear record's grapple assist): its
+// state word (7 once the rope let go), its rope, its flags (kGrappleDevice...)
+// and the word a pending shot or recall keeps (0: none).
+struct GrappleDevice {
+    uint32_t state = 0;
+    GrappleRope* rope = nullptr;
+    uint32_t flags = 0;
+    uint32_t pending = 0;
+};
+// The device may be used (ready), it was detached from what it held, and
+// the two busy bits that keep it from answering for its rope.
+inline constexpr uint32_t kGrappleDeviceReady = 0x1;
+inline constexpr uint32_t kGrappleDeviceDetached = 0x4;
+inline constexpr uint32_t kGrappleDeviceBusy = 0xC0;
+// A grapple item born to a player: its device record and an empty rope (no
+// wrap nodes, no bodies) whose item is `item` and whose user is `user`.
+// Null when memory runs out. Freed with GRAPPLE_FreeDevice, which also frees
+// whatever bodies the rope still holds.
+GrappleDevice* GRAPPLE_CreateDevice(Instance* item, Instance* user);
+void GRAPPLE_FreeDevice(GrappleDevice* device);
 
 // The grapple family's birth-and-teardown handler. At birth (no tear-down flag)
 // it gives the instance its rope record (its family data) with the object

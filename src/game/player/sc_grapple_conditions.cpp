@@ -178,37 +178,13 @@ int32_t MeasureRappelDirection(Agent* agent) {
     return (f & kFlagReelOut) != 0 ? 8 : 0;
 }
 
-// The rope from the point it hangs from to the player's end.
-bool RopeVector(const GrappleRope& rope, const Instance* owner, Vector3& out) {
-    Vector3 from;
-    if (rope.anchorBody != nullptr && rope.userBody != nullptr)
-        from = rope.anchorBody->GetPosition();
-    else if (const Instance* a = rope.anchor.Get())
-        from = a->position;
-    else
-        from = owner->position;
-    out = qel::Vector3DiffXYZ(rope.UserPoint(owner), from);
-    return qel::Vector3CanNormalize(out);
-}
-
-// The rope's angle from hanging straight down: in 3-D without a plane
-// normal, in the anchor's facing plane for a kind-6 anchor, else in the
-// plane perpendicular to the normal; 0 when a vector it needs is degenerate.
-float RopeAngle(const GrappleRope& rope, const Instance* owner, const Vector3& normal) {
-    Vector3 r;
-    if (!RopeVector(rope, owner, r)) return 0.0f;
-    const Instance* a = rope.anchor.Get();
-    if (qel::Vector3IsZero(normal) && rope.anchorKind == 6 && a == nullptr) return 0.0f;
-    return PlayerSC_RopeSwingAngleBetween(Vector3(0.0f, 0.0f, 0.0f, 0.0f), r, normal, rope.anchorKind,
-                                          a != nullptr ? a->rotation.z : 0.0f);
-}
-
 int32_t MeasureSwingAngle(Agent* agent) {
     const Player* player = GrapplePlayer(agent);
     const GrappleHold hold = GrappleHoldOf(agent);
     if (player == nullptr || hold.item == nullptr || hold.rope == nullptr) return 0;
     const Vector3 n = player->m_grappleContact.found != 0 ? GrappleNormalOf(player->m_grappleContact) : Vector3();
-    const int32_t degrees = static_cast<int32_t>(RopeAngle(*hold.rope, agent->owner, n) * kDegreesPerRadianExact);
+    const float angle = PlayerSC_RopeSwingAngle(hold.rope, n, agent->owner);
+    const int32_t degrees = static_cast<int32_t>(angle * kDegreesPerRadianExact);
     return degrees < 0 ? -degrees : degrees;
 }
 

@@ -5,6 +5,7 @@
 #include "anim/anim_component.h"
 #include "anim/expr_evaluator.h"
 #include "core/tracker/game_tracker.h"
+#include "game/player/grapple_rope.h"
 #include "game/player/inventory.h"
 #include "game/player/item_record.h"
 #include "game/player/player_expr_table.h"
@@ -17,6 +18,7 @@
 #include "instance/instance_message.h"
 #include "instance/markup_item.h"
 #include "instance/player_tuning.h"
+#include "physics/body.h"
 #include "physics/multibody_system.h"
 
 using qel::Vector3;
@@ -255,6 +257,29 @@ float PlayerSC_RopeSwingAngleBetween(const Vector3& anchor, const Vector3& end, 
     PlayerSC_VectorRejection(rope, projected, planeNormal);
     if (!Vector3CanNormalize(projected)) return 0.0f;
     return AngleBetweenUnits(Unit(projected), down);
+}
+
+Body* PlayerSC_RopeBody(const GrappleRope* rope) {
+    if (rope == nullptr) return nullptr;
+    return rope->anchorBody != nullptr ? rope->anchorBody : rope->userBody;
+}
+
+float PlayerSC_RopeSwingAngle(const GrappleRope* rope, const Vector3& planeNormal, const Instance* player) {
+    if (rope == nullptr) return 0.0f;
+    const Instance* owner = player != nullptr ? player : rope->user;
+    const Instance* anchor = rope->anchor.Get();
+    Vector3 from;
+    if (rope->anchorBody != nullptr && rope->userBody != nullptr)
+        from = rope->anchorBody->GetPosition();
+    else if (anchor != nullptr)
+        from = anchor->position;
+    else if (owner != nullptr)
+        from = owner->position;
+    else
+        return 0.0f;
+    if (Vector3IsZero(planeNormal) && rope->anchorKind == kRopeKindFacingPlane && anchor == nullptr) return 0.0f;
+    return PlayerSC_RopeSwingAngleBetween(from, rope->UserPoint(owner), planeNormal, rope->anchorKind,
+                                          anchor != nullptr ? anchor->rotation.z : 0.0f);
 }
 
 int32_t PlayerSC_Property215Choice(const Instance* instance) {

@@ -14,9 +14,11 @@
 
 class Agent;
 class AnimProcessor;
+class Body;
 class ExprEvaluator;
 class Inventory;
 class Player;
+struct GrappleRope;
 struct Instance;
 struct LinkEntry;
 struct MoveSequenceHistory;
@@ -83,6 +85,18 @@ qel::Vector3& PlayerSC_VectorRejection(const qel::Vector3& a, qel::Vector3& out,
 // vector it needs is degenerate.
 float PlayerSC_RopeSwingAngleBetween(const qel::Vector3& anchor, const qel::Vector3& end,
                                      const qel::Vector3& planeNormal, int32_t ropeKind, float anchorFacing);
+// The body the rope holds on to (its anchor body), else its user body; null
+// without a rope or either body.
+Body* PlayerSC_RopeBody(const GrappleRope* rope);
+// The rope's swing angle (radians, as PlayerSC_RopeSwingAngleBetween with
+// the rope's anchor kind and its anchor's facing) from the point it hangs
+// from (the anchor body while the rope has both bodies, else the anchor
+// instance, else the player's position) to the player's end (the user body,
+// else the player's position). `player` is whose end it is; null means the
+// rope's user. 0 without a rope or a point to measure from, and for a kind-6
+// rope without a plane normal whose anchor instance is gone.
+float PlayerSC_RopeSwingAngle(const GrappleRope* rope, const qel::Vector3& planeNormal,
+                              const Instance* player = nullptr);
 // Property 215 of either agent (agent 0 first) as the grapple contact record
 // it names: 2, 3 or 4; 1 for anything else (the default record).
 int32_t PlayerSC_Property215Choice(const Instance* instance);
