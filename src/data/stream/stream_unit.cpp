@@ -251,6 +251,17 @@ StreamUnit* STREAM_GetUnitSlot(int32_t index) {
     return (index >= 0 && index < kStreamUnitSlotCount) ? &s_streamUnits[index] : nullptr;
 }
 
+uint32_t STREAM_LevelBytesFrom(const void* at) {
+    const auto* p = static_cast<const uint8_t*>(at);
+    for (const StreamUnit& unit : s_streamUnits) {
+        if (unit.level == nullptr || unit.levelSize == 0) continue;
+        const auto* begin = reinterpret_cast<const uint8_t*>(unit.level);
+        if (p < begin || p >= begin + unit.levelSize) continue;
+        return static_cast<uint32_t>(begin + unit.levelSize - p);
+    }
+    return 0;
+}
+
 int32_t STREAM_GetUnitSlotIndex(const StreamUnit* unit) {
     if (unit < s_streamUnits || unit >= s_streamUnits + kStreamUnitSlotCount) return -1;
     return static_cast<int32_t>(unit - s_streamUnits);

@@ -83,6 +83,9 @@ struct StreamUnit {
 // Slot index (0 .. 31) of the fixed table; null outside it.
 StreamUnit* STREAM_GetUnitSlot(int32_t index);
 int32_t STREAM_GetUnitSlotIndex(const StreamUnit* unit);
+// Bytes of level data from `at` to the end of the unit that holds it; 0 when
+// no unit with level data holds it.
+uint32_t STREAM_LevelBytesFrom(const void* at);
 // The loaded slot with this unit id (visited in slot order), or null.
 StreamUnit* STREAM_GetStreamUnitWithID(int32_t id);
 

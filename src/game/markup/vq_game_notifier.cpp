@@ -296,16 +296,7 @@ void HandleValueList(Instance* instance, const uint8_t* payload) {
 
 }  // namespace
 
-uint32_t VQGameNotifier_PayloadBytes(const uint8_t* payload) {
-    for (int32_t slot = 0; slot < kStreamUnitSlotCount; ++slot) {
-        const StreamUnit* unit = STREAM_GetUnitSlot(slot);
-        if (unit == nullptr || unit->level == nullptr || unit->levelSize == 0) continue;
-        const auto* begin = reinterpret_cast<const uint8_t*>(unit->level);
-        if (payload < begin || payload >= begin + unit->levelSize) continue;
-        return static_cast<uint32_t>(begin + unit->levelSize - payload);
-    }
-    return 0;
-}
+uint32_t VQGameNotifier_PayloadBytes(const uint8_t* payload) { return STREAM_LevelBytesFrom(payload); }
 
 int32_t VQGameNotifier_DamageType(int32_t kind) {
     if (kind == 1) return 7;

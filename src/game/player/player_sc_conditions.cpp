@@ -545,6 +545,8 @@ const SCConditionRow kAgent0Conditions[] = {
     {205, 700, &PlayerSC_Grapple::WallDetected},
     {206, 700, &PSCCF_Rope_NearOverhang},
     {207, 700, &PlayerSC_Grapple::SupportDetected},
+    {208, 700, &PSCCF_Rope_PastEdge},
+    {209, 700, &PlayerSC_Grapple::WallLedgeDetected},
     {210, 700, &PlayerSC_Grapple::LateralWallDetected},
     {211, 700, &PlayerSC_Grapple::RopeSupportDetected},
     {212, 700, &PlayerSC_Grapple::StepOnDetected},

@@ -15,6 +15,7 @@
 #include "game/player/state_control.h"
 #include "instance/instance.h"
 #include "instance/markup_item.h"
+#include "objects/grapple_item.h"
 #include "physics/body.h"
 #include "physics/collision_ray.h"
 
@@ -278,10 +279,8 @@ bool PlayerSC_Grapple::StruggleEnabled(Agent* agent, ConditionScratch* scratch, 
 }
 
 bool PlayerSC_Grapple::HookTargetFlag(Agent* agent, ConditionScratch*, const SCCondition* item) {
-    // The hook's aim-target record belongs to the grapple item's code, which
-    // keeps none yet: its word reads 0.
-    const uint32_t word = 0;
-    const bool v = GrappleHoldOf(agent).item != nullptr && (word & 0x4u) != 0;
+    const Instance* grapple = GrappleHoldOf(agent).item;
+    const bool v = grapple != nullptr && (GrappleItem_AimTargetWord(grapple) & 0x4u) != 0;
     return GrappleYesNo(item, v, nullptr);
 }
 

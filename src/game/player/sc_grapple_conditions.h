@@ -24,6 +24,10 @@ struct PlayerSC_Grapple {
     static bool WallDetected(Agent* agent, ConditionScratch* scratch, const SCCondition* item);
     // A wall against the swing plane's normal: stores the lateral-wall slot (207).
     static bool SupportDetected(Agent* agent, ConditionScratch* scratch, const SCCondition* item);
+    // A ledge to grab with room on the rope above the player: the attach
+    // target's point, else a free way ahead with a flat top under its end;
+    // stores the result slot (209).
+    static bool WallLedgeDetected(Agent* agent, ConditionScratch* scratch, const SCCondition* item);
     // A wall to the player's side: stores the lateral-wall slot (210).
     static bool LateralWallDetected(Agent* agent, ConditionScratch* scratch, const SCCondition* item);
     // The rope hangs steeply enough above the player (211).
@@ -72,6 +76,9 @@ bool PSCCF_Rope_StickLonger(Agent* agent, ConditionScratch* scratch, const SCCon
 bool PSCCF_Rope_WallSlotValid(Agent* agent, ConditionScratch* scratch, const SCCondition* item);      // 199
 bool PSCCF_Rope_NotFullLength(Agent* agent, ConditionScratch* scratch, const SCCondition* item);      // 202
 bool PSCCF_Rope_NearOverhang(Agent* agent, ConditionScratch* scratch, const SCCondition* item);       // 206
+// The rope's end lies behind the edge the attach target (else the stored
+// surface) runs along; stores the result slot (208).
+bool PSCCF_Rope_PastEdge(Agent* agent, ConditionScratch* scratch, const SCCondition* item);           // 208
 bool PSCCF_Rope_ClimbDirection(Agent* agent, ConditionScratch* scratch, const SCCondition* item);     // 221
 bool PSCCF_Rope_ClimbDirection2(Agent* agent, ConditionScratch* scratch, const SCCondition* item);    // 223
 bool PSCCF_Rope_SwingSide(Agent* agent, ConditionScratch* scratch, const SCCondition* item);          // 224

@@ -5,6 +5,7 @@
 
 #include "game/player/grapple_rope.h"
 #include "game/player/markup_attach_helpers.h"
+#include "game/player/markup_geometry.h"
 #include "game/player/player_manager.h"
 #include "game/player/sc_grapple_common.h"
 #include "game/player/sc_grapple_conditions.h"
@@ -284,6 +285,92 @@ bool BandCase(Agent* agent, ConditionScratch* scratch, const SCCondition* item, 
     return GrappleNegated(item, r);
 }
 
+// ---- the edge and ledge detectors ----
+
+constexpr float kLedgeReach = 521.4825f;
+constexpr float kLedgeDrop = 142.2225f;
+constexpr float kLedgeFloorAngle = 0.5235988f;   // 30 degrees
+constexpr float kLedgeClearance = 1.0f;          // metres of clear rope above the player
+
+// The attach-target markup's segment direction at the stored position, else
+// the player's stored surface direction; with the point the edge lies at
+// (the attach target's point, else the stored surface point).
+void EdgeOf(const Player& player, Vector3& point, Vector3& direction) {
+    if (const MarkupItem* target = player.m_jumpTarget.item) {
+        MARKUP_GetAlongDirection(direction, &player, target, player.m_jumpTarget.position);
+        point = Vector3(player.m_jumpTarget.point);
+        return;
+    }
+    direction = Vector3(player.segmentDirection);
+    direction.w = 0.0f;
+    if (qel::Vector3CanNormalize(direction)) qel::Vector3Normalize(direction);
+    point = Vector3(player.attachPoint);
+}
+
+int32_t MeasurePastEdge(Agent* agent) {
+    Player* player = DetectorPlayer(agent);
+    const GrappleHold hold = GrappleHoldOf(agent);
+    Instance* owner = agent->owner;
+    if (player == nullptr || owner == nullptr || hold.rope == nullptr) return 0;
+    Vector3 edge, d;
+    EdgeOf(*player, edge, d);
+    if (!qel::Vector3CanNormalize(d)) return 0;
+    Vector3 r;
+    if (!hold.rope->GetEndPoint(owner, r)) return 0;
+    const Vector3 c = owner->position + qel::Vector3ScaledXYZ(d, kGrappleCatchDistance);
+    Vector3 toRope = qel::Vector3DiffXYZ(r, c);
+    if (!qel::Vector3CanNormalize(toRope)) return 0;
+    qel::Vector3Normalize(toRope);
+    if (!(qel::Vector3Dot(toRope, d) < 0.0f)) return 0;
+    Store(player->m_grappleResult, edge, d);
+    return 1;
+}
+
+// The ledge ahead when no attach target names one: at a height between the
+// object data's two ledge raises by the rope's climb speed, the way ahead
+// is free and a floor lies under its end.
+bool LedgeAhead(Agent* agent, const Player& player, const PlayerObjectData& data) {
+    Instance* owner = agent->owner;
+    const float top = data.grapple.maximumRopeSpeed;
+    const float t = top > 0.0f ? std::fmax(0.0f, std::fmin(1.0f, player.m_swingVelocity.z / top)) : 0.0f;
+    const float h = data.grappleLedgeRaise[0] + (data.grappleLedgeRaise[1] - data.grappleLedgeRaise[0]) * t;
+    Vector3 start = GrappleUpperBodyPoint(owner);
+    start.z += h;
+    const Vector3 end = start + qel::Vector3ScaledXYZ(PLAYER_Forward(owner), kLedgeReach);
+    CollisionHit hit;
+    if (CollisionRayCast(kGrappleProbeRayFlags, start, end, hit, owner)) return false;
+    const Vector3 below(end.x, end.y, end.z - (h + kLedgeDrop));
+    if (!CollisionRayCast(kGrappleProbeRayFlags, end, below, hit, owner)) return false;
+    return qel::Vector3CanNormalize(hit.normal) && UpAngle(hit.normal) < kLedgeFloorAngle;
+}
+
+int32_t MeasureWallLedge(Agent* agent) {
+    Player* player = DetectorPlayer(agent);
+    const GrappleHold hold = GrappleHoldOf(agent);
+    const PlayerObjectData* data = GrappleData(agent);
+    Instance* owner = agent->owner;
+    if (player == nullptr || owner == nullptr || data == nullptr || !HasAttachedRope(hold)) return 0;
+    if (!(PLAYER_GrappleRopeClearance(owner) > kLedgeClearance)) return 0;
+    if (const MarkupItem* target = player->m_jumpTarget.item) {
+        Vector3 d;
+        MARKUP_GetAlongDirection(d, player, target, player->m_jumpTarget.position);
+        Vector3 flat(d.x, d.y, 0.0f);
+        if (qel::Vector3CanNormalize(flat)) qel::Vector3Normalize(flat);
+        Store(player->m_grappleResult, Vector3(player->m_jumpTarget.point), flat);
+        return 1;
+    }
+    if (!LedgeAhead(agent, *player, *data)) return 0;
+    const GrappleContact* slots[3] = {&player->m_grappleContact, &player->m_grappleLateralWall,
+                                      &player->m_grappleOverhang};
+    for (const GrappleContact* slot : slots) {
+        if (slot->found == 0) continue;
+        Store(player->m_grappleResult, GrapplePointOf(*slot), GrappleNormalOf(*slot));
+        return 1;
+    }
+    Store(player->m_grappleResult, owner->position, PLAYER_Forward(owner));
+    return 1;
+}
+
 int32_t MeasureSideOfPlane(Agent* agent) {
     const Player* player = DetectorPlayer(agent);
     const GrappleHold hold = GrappleHoldOf(agent);
@@ -310,6 +397,11 @@ bool PlayerSC_Grapple::WallDetected(Agent* agent, ConditionScratch* scratch, con
 bool PlayerSC_Grapple::SupportDetected(Agent* agent, ConditionScratch* scratch, const SCCondition* item) {
     const bool v = SCCond_Measured(agent, scratch, &MeasureSupport) != 0;
     return GrappleYesNo(item, v, "--- [PlayerSC_Grapple::SupportDetected] unhandled condition (%d) ---\n");
+}
+
+bool PlayerSC_Grapple::WallLedgeDetected(Agent* agent, ConditionScratch* scratch, const SCCondition* item) {
+    const bool v = SCCond_Measured(agent, scratch, &MeasureWallLedge) != 0;
+    return GrappleYesNo(item, v, "--- [PlayerSC_Grapple::WallLedgeDetected] unhandled condition (%d) ---\n");
 }
 
 bool PlayerSC_Grapple::LateralWallDetected(Agent* agent, ConditionScratch* scratch, const SCCondition* item) {
@@ -362,6 +454,10 @@ bool PSCCF_Rope_WallSlotValid(Agent* agent, ConditionScratch*, const SCCondition
 bool PSCCF_Rope_NotFullLength(Agent* agent, ConditionScratch*, const SCCondition* item) {
     const GrappleHold hold = GrappleHoldOf(agent);
     return GrappleYesNo(item, hold.rope != nullptr && hold.rope->totalLength < hold.rope->maxLength, nullptr);
+}
+
+bool PSCCF_Rope_PastEdge(Agent* agent, ConditionScratch* scratch, const SCCondition* item) {
+    return GrappleYesNo(item, SCCond_Measured(agent, scratch, &MeasurePastEdge) != 0, nullptr);
 }
 
 bool PSCCF_Rope_NearOverhang(Agent* agent, ConditionScratch* scratch, const SCCondition* item) {

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "core/debug/debug_channels.h"
+#include "data/stream/stream_unit.h"
 #include "game/player/grapple_contact.h"
 #include "game/player/grapple_rope.h"
 #include "game/player/item_record.h"
@@ -25,6 +27,9 @@ constexpr int32_t kGrappleQueryHeldObject = 382;
 constexpr int32_t kGrappleQueryRope = 383;
 constexpr int32_t kGrappleQueryHooked = 389;
 constexpr int32_t kGrappleQueryInfo = 393;
+constexpr int32_t kOverrideGrappleInfo = 1028;
+constexpr int32_t kGrappleInfoWalk = 64;
+constexpr float kGameUnitsPerMetre = 316.05f;
 constexpr float kWallAngleLow = 1.0471976f;    // pi / 3
 constexpr float kWallAngleHigh = 2.0943952f;   // 2 pi / 3
 constexpr float kGroundAngle = 1.0471976f;
@@ -267,7 +272,26 @@ Vector3& PLAYER_GetSwingVelocity(Instance* player, Vector3& out) {
 }
 
 const GrappleInfo* INSTANCE_GetGrappleInfo(Instance* instance) {
-    if (instance == nullptr || (instance->flags & kInstanceFlagPlayer) == 0) return nullptr;
+    if (instance == nullptr) return nullptr;
+    // The first instance up the attachment chain with an override block
+    // decides (a chain longer than the walk is taken for a loop).
+    const Instance* at = instance;
+    for (int32_t depth = 0; at != nullptr && depth < kGrappleInfoWalk; ++depth, at = at->attachment.parentInstance) {
+        const auto* block = static_cast<const uint8_t*>(at->overrides);
+        if (block == nullptr || STREAM_LevelBytesFrom(block) < sizeof(int32_t)) continue;
+        int32_t kind = 0;
+        std::memcpy(&kind, block, sizeof kind);
+        if (kind != kOverrideGrappleInfo) return reinterpret_cast<const GrappleInfo*>(INSTANCE_Query(instance, kGrappleQueryInfo));
+        const uint8_t* payload = block + sizeof(int32_t);
+        if (STREAM_LevelBytesFrom(payload) < sizeof(GrappleInfo) ||
+            reinterpret_cast<uintptr_t>(payload) % alignof(GrappleInfo) != 0) {
+            QEL_DPRINTF(g_dcInstance, "Grapple record of intro %u: override %d runs past its unit or is misaligned, none\n",
+                        at->introUniqueID, kOverrideGrappleInfo);
+            return nullptr;
+        }
+        return reinterpret_cast<const GrappleInfo*>(payload);
+    }
+    if ((instance->flags & kInstanceFlagPlayer) == 0) return nullptr;
     return reinterpret_cast<const GrappleInfo*>(INSTANCE_Query(instance, kGrappleQueryInfo));
 }
 
@@ -284,4 +308,16 @@ float PLAYER_GetGrappleMaxLength(const Instance* item, Instance* held) {
         return info->range;
     if (g_grappleLengthOverride > 0.0f) return g_grappleLengthOverride;
     return PLAYER_GrappleItemFloat(item, kGrappleRopeTuningOffset + kGrappleTuningMaxLength, 0.0f);
+}
+
+float PLAYER_GrappleRopeClearance(Instance* player) {
+    const GrappleHold hold = PLAYER_GetGrappleHold(player);
+    if (hold.rope == nullptr) return 0.0f;
+    Vector3 end;
+    if (!hold.rope->GetEndPoint(player, end)) return 0.0f;
+    Vector3 start = player->position;
+    GrappleBoneTranslation(player, 1, start);
+    CollisionHit hit;
+    const Vector3 reached = PLAYER_GrappleRay(start, end, hit, player) ? hit.position : end;
+    return qel::Vector3Distance(start, reached) / kGameUnitsPerMetre;
 }

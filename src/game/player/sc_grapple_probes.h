@@ -77,9 +77,11 @@ struct GrappleInfo {
     float pullMultiplier = 0.0f;
 };
 static_assert(sizeof(GrappleInfo) == 12);
-// The instance's grapple record: a player-family instance's answer to query
-// 393, else none. (Instances carry no per-instance override lists yet, so
-// the walk through the parents finds none.)
+// The grapple record of an instance. Up its attachment chain the first
+// instance with an intro override block decides: a block of kind 1028 holds
+// the record (none when it runs past its unit's data), any other kind leaves
+// it to the instance's answer to query 393. Without a block on the chain only
+// a player-family instance answers query 393; others have none.
 const GrappleInfo* INSTANCE_GetGrappleInfo(Instance* instance);
 // The longest the rope may be: the held instance's own range when its record
 // says so; else the game-wide override when above 0; else the item object
@@ -89,3 +91,8 @@ float PLAYER_GetGrappleMaxLength(const Instance* item, Instance* held);
 extern float g_grappleLengthOverride;
 // A float of the item's object data; `fallback` when the data does not hold it.
 float PLAYER_GrappleItemFloat(const Instance* item, uint32_t offset, float fallback);
+// The rope's clearance: how many metres of the line from the player's upper
+// body (its second bone, else its position) to the rope's end point are free
+// of the world (a hit on a surface the probes ignore counts as free); 0
+// without a rope or an end point.
+float PLAYER_GrappleRopeClearance(Instance* player);

@@ -13,9 +13,12 @@
 #include "game/player/player_object_check.h"
 #include "game/player/sc_grapple_conditions.h"
 #include "game/player/sc_grapple_probes.h"
+#include "game/player/sc_support_routines.h"
+#include "data/stream/stream_unit.h"
 #include "physics/body.h"
 #include "physics/multibody_system.h"
 #include "player_activity_fixture.h"
+#include "../../instance/markup_test_support.h"
 #include "support/collision_mesh_fixture.h"
 #include "test_grapple_queries.h"
 #include "test_player_object.h"
@@ -116,8 +119,8 @@ private:
 };
 
 // Conditions whose measure is a yes/no (case 1 true when found).
-constexpr int16_t kYesNoIds[] = {196, 197, 198, 199, 200, 201, 202, 203, 204, 205, 206, 207, 210,
-                                 211, 212, 213, 214, 215, 216, 217, 218, 219, 220};
+constexpr int16_t kYesNoIds[] = {196, 197, 198, 199, 200, 201, 202, 203, 204, 205, 206, 207, 208,
+                                 209, 210, 211, 212, 213, 214, 215, 216, 217, 218, 219, 220};
 
 TEST_F(Grapple, WithoutAGrappleEveryDetectorIsFalseAndNoSlotIsWritten) {
     // A world every probe would find something in: walls close on both sides
@@ -719,6 +722,197 @@ TEST_F(Grapple, TheItemsRopeTuningGivesLengthsAndAShortRecordReadsNone) {
     EXPECT_TRUE(Test(201, 1)) << "no free length: 229 - 79.0125 is above the player";
     item.object = nullptr;
     item.objectData = nullptr;
+}
+
+TEST_F(Grapple, PastTheEdgeOnceTheRopeLiesBehindIt) {
+    // No attach target: the stored surface direction and point.
+    player->segmentDirection = qel::Vector4(1.0f, 0.0f, 0.0f, 0.0f);
+    player->attachPoint = qel::Vector4(50.0f, 0.0f, 10.0f, 0.0f);
+    struct Case {
+        const char* what;
+        Vector3 anchor;
+        bool past;
+    } cases[] = {
+        {"the rope's end behind the catch point", Vector3(0.0f, 0.0f, 500.0f), true},
+        {"the rope's end beyond it", Vector3(1000.0f, 0.0f, 500.0f), false},
+        {"just past the catch point", Vector3(364.0f, 0.0f, 500.0f), false},
+        {"just short of it", Vector3(363.0f, 0.0f, 500.0f), true},
+    };
+    for (const Case& c : cases) {
+        player->m_grappleResult = GrappleContact{};
+        anchorBody.SetPosition(c.anchor);
+        EXPECT_EQ(Test(208, 1), c.past) << c.what;
+        EXPECT_EQ(player->m_grappleResult.found, c.past ? 1 : 0) << c.what;
+    }
+    anchorBody.SetPosition(Vector3(0.0f, 0.0f, 500.0f));
+    ASSERT_TRUE(Test(208, 1));
+    EXPECT_FLOAT_EQ(player->m_grappleResult.point.x, 50.0f);
+    EXPECT_FLOAT_EQ(player->m_grappleResult.normal.x, 1.0f);
+
+    // The attach target's segment direction and point win over the stored ones.
+    MarkupTestItems markup;
+    player->m_jumpTarget.item = markup.Add({Vector3(0, -100, 200), Vector3(0, 100, 200)}, 0x10000);
+    player->m_jumpTarget.position = 0.5f;
+    player->m_jumpTarget.point = qel::Vector4(0.0f, 0.0f, 200.0f, 0.0f);
+    ASSERT_TRUE(Test(208, 1));
+    EXPECT_FLOAT_EQ(player->m_grappleResult.point.z, 200.0f);
+    EXPECT_FLOAT_EQ(player->m_grappleResult.normal.y, 1.0f);
+    player->m_jumpTarget.item = nullptr;
+
+    // No direction to measure along: false, and the slot is kept.
+    player->segmentDirection = qel::Vector4();
+    player->m_grappleResult.point = qel::Vector4(7.0f, 7.0f, 7.0f, 0.0f);
+    EXPECT_FALSE(Test(208, 1));
+    EXPECT_TRUE(Test(208, 0));
+    EXPECT_FLOAT_EQ(player->m_grappleResult.point.x, 7.0f);
+}
+
+TEST_F(Grapple, ALedgeAheadNeedsRopeClearanceAFreeWayAndAFlatTop) {
+    // The player faces -y with its upper body at 100; the ledge's top is at
+    // 150 from y = -600 to -400.
+    data->grappleLedgeRaise[0] = 100.0f;
+    data->grappleLedgeRaise[1] = 300.0f;
+    data->grapple.maximumRopeSpeed = 200.0f;
+    Face({-2000, -600, 150}, {2000, -600, 150}, {2000, -400, 150}, {-2000, -400, 150});
+    Place();
+    ASSERT_TRUE(Test(209, 1)) << "a free way at 200, a top below its end";
+    EXPECT_EQ(player->m_grappleResult.found, 1);
+    EXPECT_FLOAT_EQ(player->m_grappleResult.normal.y, -1.0f) << "no slot found: the owner's facing";
+    // The first found of the wall, lateral-wall and overhang slots is taken.
+    player->m_grappleLateralWall.found = 1;
+    player->m_grappleLateralWall.point = qel::Vector4(1.0f, 2.0f, 3.0f, 0.0f);
+    player->m_grappleLateralWall.normal = qel::Vector4(1.0f, 0.0f, 0.0f, 0.0f);
+    player->m_grappleOverhang.found = 1;
+    ASSERT_TRUE(Test(209, 1));
+    EXPECT_FLOAT_EQ(player->m_grappleResult.point.y, 2.0f);
+    EXPECT_FLOAT_EQ(player->m_grappleResult.normal.x, 1.0f);
+
+    // A wall from 250 up blocks the way only when the climb speed raises
+    // the probe to 300 or more; a maximum speed of 0 keeps the low raise.
+    ClearWorld();
+    Face({-2000, -600, 150}, {2000, -600, 150}, {2000, -400, 150}, {-2000, -400, 150});
+    Face({-2000, -300, 250}, {-2000, -300, 2000}, {2000, -300, 2000}, {2000, -300, 250});
+    Place();
+    struct Case {
+        float climb, maximum;
+        bool ledge;
+    } cases[] = {{0.0f, 200.0f, true}, {100.0f, 200.0f, false}, {400.0f, 200.0f, false}, {100.0f, 0.0f, true}};
+    for (const Case& c : cases) {
+        player->m_swingVelocity = qel::Vector4(0.0f, 0.0f, c.climb, 0.0f);
+        data->grapple.maximumRopeSpeed = c.maximum;
+        EXPECT_EQ(Test(209, 1), c.ledge) << c.climb << " of " << c.maximum;
+    }
+    player->m_swingVelocity = qel::Vector4();
+    data->grapple.maximumRopeSpeed = 200.0f;
+
+    // Less than a metre of free rope above the player, or nothing hooked.
+    anchorBody.SetPosition(Vector3(0.0f, 0.0f, 300.0f));
+    EXPECT_LT(PLAYER_GrappleRopeClearance(instance), 1.0f);
+    EXPECT_FALSE(Test(209, 1));
+    anchorBody.SetPosition(Vector3(0.0f, 0.0f, 500.0f));
+    EXPECT_NEAR(PLAYER_GrappleRopeClearance(instance), 400.0f / 316.05f, 1e-4f);
+    Hang(true, true, false);
+    EXPECT_FALSE(Test(209, 1));
+    Hang(true, true, true);
+    EXPECT_TRUE(Test(209, 1));
+    EXPECT_FALSE(Test(209, 2)) << "an unhandled case";
+}
+
+TEST_F(Grapple, ALedgeTopSteeperThanThirtyDegreesOrMissingIsNoLedge) {
+    data->grappleLedgeRaise[0] = data->grappleLedgeRaise[1] = 100.0f;
+    data->grapple.maximumRopeSpeed = 200.0f;
+    EXPECT_FALSE(Test(209, 1)) << "nothing under the probe's end";
+    // A slope of 45 degrees under the end of the way ahead.
+    Face({-2000, -700, -200}, {2000, -700, -200}, {2000, -400, 100}, {-2000, -400, 100});
+    Place();
+    EXPECT_FALSE(Test(209, 1));
+    EXPECT_EQ(player->m_grappleResult.found, 0);
+}
+
+TEST_F(Grapple, AnAttachTargetGivesTheLedgeItsPointAndFlatDirection) {
+    MarkupTestItems markup;
+    player->m_jumpTarget.item = markup.Add({Vector3(-100, -200, 150), Vector3(100, -200, 350)}, 0x10000);
+    player->m_jumpTarget.position = 0.5f;
+    player->m_jumpTarget.point = qel::Vector4(0.0f, -200.0f, 250.0f, 0.0f);
+    ASSERT_TRUE(Test(209, 1)) << "no probe of the world";
+    EXPECT_FLOAT_EQ(player->m_grappleResult.point.z, 250.0f);
+    EXPECT_FLOAT_EQ(player->m_grappleResult.normal.x, 1.0f);
+    EXPECT_FLOAT_EQ(player->m_grappleResult.normal.z, 0.0f);
+    player->m_jumpTarget.item = nullptr;
+}
+
+TEST_F(Grapple, AGrappleRecordOverrideUpTheAttachmentChainDecides) {
+    // Override blocks in a loaded unit: kind 1028 with a record, another kind,
+    // and a 1028 block cut short by the unit's end.
+    constexpr uint32_t kUnitBytes = 256;
+    alignas(16) static uint8_t level[kUnitBytes];
+    std::memset(level, 0, sizeof level);
+    StreamUnit* unit = STREAM_GetUnitSlot(5);
+    unit->unitId = 42;
+    unit->loadState = kStreamUnitLoaded;
+    unit->level = reinterpret_cast<LevelRecord*>(level);
+    unit->levelSize = kUnitBytes;
+    const int32_t grappleKind = 1028, otherKind = 12;
+    GrappleInfo own;
+    own.useOwnRange = 1;
+    own.range = 777.0f;
+    std::memcpy(level + 16, &grappleKind, 4);
+    std::memcpy(level + 20, &own, sizeof own);
+    std::memcpy(level + 64, &otherKind, 4);
+    std::memcpy(level + kUnitBytes - 8, &grappleKind, 4);
+
+    Instance holder;
+    hooked.attachment.parentInstance = &holder;
+    holder.overrides = level + 16;
+    const GrappleInfo* info = INSTANCE_GetGrappleInfo(&hooked);
+    ASSERT_NE(info, nullptr) << "the parent's record";
+    EXPECT_FLOAT_EQ(info->range, 777.0f);
+    EXPECT_FLOAT_EQ(PLAYER_GetGrappleMaxLength(&item, &hooked), 777.0f);
+
+    // A nearer block of another kind decides: the queried instance answers.
+    GrappleInfo answered;
+    answered.range = 5.0f;
+    g_hookedInfo = &answered;
+    hooked.queryHandler = &HookedInfoQuery;
+    hooked.overrides = level + 64;
+    EXPECT_EQ(INSTANCE_GetGrappleInfo(&hooked), &answered) << "even for an instance that is not a player";
+    // A record cut short by its unit's end reads as none.
+    hooked.overrides = level + kUnitBytes - 8;
+    EXPECT_EQ(INSTANCE_GetGrappleInfo(&hooked), nullptr);
+    // A loop of parents without blocks ends; a non-player then has none.
+    hooked.overrides = nullptr;
+    holder.overrides = nullptr;
+    holder.attachment.parentInstance = &hooked;
+    EXPECT_EQ(INSTANCE_GetGrappleInfo(&hooked), nullptr);
+
+    hooked.attachment.parentInstance = nullptr;
+    hooked.queryHandler = nullptr;
+    g_hookedInfo = nullptr;
+    *unit = StreamUnit{};
+}
+
+TEST_F(Grapple, TheRopeBodyAndSwingAngleReadTheRopeRecord) {
+    EXPECT_EQ(PlayerSC_RopeBody(&rope), &anchorBody);
+    rope.anchorBody = nullptr;
+    EXPECT_EQ(PlayerSC_RopeBody(&rope), &userBody) << "no attached body: the user body";
+    rope.userBody = nullptr;
+    EXPECT_EQ(PlayerSC_RopeBody(&rope), nullptr);
+    EXPECT_EQ(PlayerSC_RopeBody(nullptr), nullptr);
+
+    // Without bodies the rope hangs from the anchor instance to the user.
+    hooked.position = Vector3(0.0f, 0.0f, 400.0f);
+    instance->position = Vector3(400.0f, 0.0f, 0.0f);
+    EXPECT_NEAR(PlayerSC_RopeSwingAngle(&rope, Vector3()), 0.78539819f, 1e-5f);
+    rope.anchor.Set(nullptr);
+    EXPECT_EQ(PlayerSC_RopeSwingAngle(&rope, Vector3()), 0.0f) << "from the user's own point";
+    rope.user = nullptr;
+    EXPECT_EQ(PlayerSC_RopeSwingAngle(&rope, Vector3()), 0.0f) << "nothing to measure from";
+    EXPECT_EQ(PlayerSC_RopeSwingAngle(nullptr, Vector3()), 0.0f);
+    instance->position = Vector3();
+    rope.user = instance;
+    rope.anchor.Set(&hooked);
+    rope.userBody = &userBody;
+    rope.anchorBody = &anchorBody;
 }
 
 }  // namespace
