@@ -1,10 +1,12 @@
 #include "game/player/grapple_rope.h"
 
+#include <cmath>
 #include <new>
 
 #include "core/debug/debug_channels.h"
 #include "core/memory/allocator.h"
 #include "data/stream/stream_unit.h"
+#include "game/player/grapple_contact.h"
 #include "game/player/item_record.h"
 #include "instance/instance.h"
 #include "instance/markup_manager.h"
@@ -333,4 +335,49 @@ void GRAPPLE_FreeDevice(GrappleDevice* device) {
     }
     device->~GrappleDevice();
     allocator->Free(device);
+}
+
+namespace {
+
+constexpr uintptr_t kRefusedRopeHasUser = 15;
+
+}  // namespace
+
+bool GrappleRope::AttachUser(Instance* player, const qel::Vector3& offset) {
+    if (player == nullptr) return false;
+    if (user != nullptr && user != player) {
+        INSTANCE_PostMessage(player, kMessageGrappleRefused, kRefusedRopeHasUser);
+        return false;
+    }
+    user = player;
+    userOffset = offset;
+    return true;
+}
+
+void GrappleRope::DetachUser() { user = nullptr; }
+
+void GrappleRope::StopClimb() { climbRate = 0.0f; }
+
+void GrappleRope::SetUserEnd(const Instance* player, int32_t bone, float distance) {
+    if (player == nullptr) return;
+    userEndPoint = player->position;
+    if (player->boneMatrices != nullptr && bone >= 0 && bone < INSTANCE_GetBoneCount(player)) {
+        const qel::Matrix4& m = player->boneMatrices[bone];
+        userEndPoint = qel::Vector3(m.m[3][0], m.m[3][1], m.m[3][2]);
+    }
+    userEndDistance = distance;
+}
+
+float GrappleRope::GetSwingAngle(const GrappleSwingPlane& plane) const {
+    if (userBody == nullptr || anchorBody == nullptr) return 0.0f;
+    qel::Vector3 n(plane.normal.x, plane.normal.y, plane.normal.z);
+    if (qel::Vector3CanNormalize(n)) qel::Vector3Normalize(n);
+    n.w = 0.0f;
+    const qel::Vector3 down(0.0f, 0.0f, -1.0f);
+    qel::Vector3 d = qel::Vector3DiffXYZ(userBody->GetPosition(), anchorBody->GetPosition());
+    d = qel::Vector3DiffXYZ(d, qel::Vector3ScaledXYZ(n, qel::Vector3Dot(d, n)));
+    if (!qel::Vector3CanNormalize(d)) return 0.0f;
+    qel::Vector3 side;
+    qel::Vector3Cross(side, n, down);
+    return std::atan2(qel::Vector3Dot(d, side), qel::Vector3Dot(d, down));
 }

@@ -16,6 +16,7 @@ class Joint;
 class Geometry;
 struct Instance;
 struct MarkupItem;
+struct GrappleSwingPlane;
 
 struct GrappleRope;
 
@@ -161,6 +162,29 @@ struct GrappleRope {
     // Frees the wall-rappel joint (its destroy callback cleared first), the
     // geometry and the body, and clears the three fields.
     void ReleaseWallRappelBody();
+
+    // The body at the rope's far end (null while there is none), the rate the
+    // stick climbs the rope at, where the user hangs from its end, and the
+    // user's hand end the swing hands over: the hand bone's point and its
+    // distance from the swing plane's origin.
+    Body* endBody = nullptr;
+    float climbRate = 0.0f;
+    qel::Vector3 userOffset;
+    qel::Vector3 userEndPoint;
+    float userEndDistance = 0.0f;
+    // Makes `player` the rope's user hanging at `offset`; another instance
+    // already the user refuses: message 269 with data 15 to `player`, false.
+    bool AttachUser(Instance* player, const qel::Vector3& offset);
+    void DetachUser();
+    // The climb stops: climb rate 0.
+    void StopClimb();
+    // The user's hand end: bone `bone` of `player` (its position without
+    // that bone) and the distance from the swing plane's origin.
+    void SetUserEnd(const Instance* player, int32_t bone, float distance);
+    // The rope's swing in the plane of `plane`'s normal: the angle of the
+    // anchor-to-user line from straight down, positive toward normal x down;
+    // 0 without both bodies or when the line has no part in the plane.
+    float GetSwingAngle(const GrappleSwingPlane& plane) const;
 };
 inline constexpr uint32_t kGrappleRopeFlagVariant2 = 0x4;
 static_assert(offsetof(GrappleRope, points) == offsetof(GrappleRope, polyline) + sizeof(MarkupPolyline));

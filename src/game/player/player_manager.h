@@ -1440,6 +1440,23 @@ public:
     // item.
     bool GetMarkupOwnerFrame(const MarkupItem* item, qel::Vector3& position, qel::Vector3& rotation,
                              qel::Vector3& direction) const;
+    // The rope swing's own state: the stick vector in world axes the rope
+    // states read, the flag word's frame counter and the brake's, the side
+    // byte (1, or 2 on the positive side), the byte set on the partner while
+    // the partner anchors this player's rope, the two hang vectors and the
+    // hang bytes (hanging, hang active, kept hanging on exit), the swing push
+    // vector, two swing words the climb zeroes, and the landing hit the
+    // rope's landing check keeps (its found flag the landing-hit byte).
+    qel::Vector4 m_ropeStick;
+    int32_t m_swingCounter = 0;
+    int32_t m_swingBrakeFrames = 0;
+    uint8_t m_swingSide = 0;
+    uint8_t m_ropePartnerAnchor = 0;
+    qel::Vector4 m_hangVectors[2];
+    uint8_t m_hangByte = 0, m_hangActive = 0, m_keepHanging = 0;
+    qel::Vector4 m_swingPush;
+    int32_t m_swingWords[2] = {0, 0};
+    GrappleContact m_ropeLandingHit;
 };
 
 // The respawn record a new player starts from: the stored record kept for

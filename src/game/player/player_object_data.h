@@ -903,6 +903,47 @@ struct PlayerRopeTuning {
 };
 static_assert(sizeof(PlayerRopeTuning) == 64);
 
+// The rope swing's own tuning, a record the player's object data points at
+// (null: every value 0). The wall-run, rope-walk and lateral blends' rate
+// limit per frame, speed ranges {bottom, top} and play speeds {slow, fast}
+// for agent 0's wall run, agent 1's wall run and agent 0's rope walk, the
+// lateral blend's full-scale speed and the upper body's vertical aim limit
+// (degrees); then the swing's values: the reel's tension at its start and
+// end, the swing's play-speed range, the stick's dead zone, the climb cone
+// (degrees) and the climb rates up and down, the brake's force and the
+// frames without input before it, the stick's speed range {bottom, middle,
+// top: also the speed cap}, the swing limit, the push back past it, the
+// pump window and the latch release angle (degrees), the frames a pending
+// reversal waits, the three bands' pump forces {low, high} and the default
+// climb angle limit (degrees).
+struct PlayerSwingTuning {
+    float blendRateLimit;                       // 0
+    float wallRunRange[2];                      // 4
+    float wallRunSpeeds[2];                     // 12
+    float upperWallRunRange[2];                 // 20
+    float upperWallRunSpeeds[2];                // 28
+    float ropeWalkRange[2];                     // 36
+    float ropeWalkSpeeds[2];                    // 44
+    float lateralFullScale;                     // 52
+    float aimVerticalLimit;                     // 56
+    float reelTension[2];                       // 60
+    float swingPlayRates[2];                    // 68
+    float stickDeadZone;                        // 76
+    float climbCone;                            // 80
+    float climbRates[2];                        // 84
+    float brakeForce;                           // 92
+    int32_t brakeFrames;                        // 96
+    float stickSpeeds[3];                       // 100
+    float swingLimit;                           // 112
+    float limitPushBack;                        // 116
+    float pumpWindow;                           // 120
+    float latchReleaseAngle;                    // 124
+    int32_t reversalFrames;                     // 128
+    float pumpForces[6];                        // 132
+    float climbAngleLimit;                      // 156
+};
+static_assert(sizeof(PlayerSwingTuning) == 160 && offsetof(PlayerSwingTuning, pumpForces) == 132);
+
 // A markup entry of the player instance that a downed player switches on.
 struct PlayerBoostEntry {
     int16_t markupIndex;
@@ -1156,23 +1197,36 @@ struct PlayerObjectData {
     float closeUpDistance;                      // 2296: the close-up idle plays with the camera nearer
     uint8_t reserved2300[2308 - 2300];
     AnimRequestRecord fidgetAnimation;          // 2308
-    uint8_t reserved2312[2328 - 2312];
+    // The rope climb's blend step, play-speed range and reference speed.
+    float ropeClimbBlendStep;                   // 2312
+    float ropeClimbPlayRates[2];                // 2316
+    float ropeClimbReferenceSpeed;              // 2324
     // The grapple detectors: how far down the short and the long ground probe
     // reach under a hanging player, how far the lateral wall probes reach (x
     // 1.5 for the ray), and the lowest and highest raise of the ledge probe.
     float grappleGroundProbeShort;              // 2328
     float grappleLateralReach;                  // 2332
     float grappleGroundProbeLong;               // 2336
-    uint8_t reserved2340[2372 - 2340];
+    uint8_t reserved2340[2344 - 2340];
+    // Where the player hangs on the rope from its end, the rope lengths that
+    // part the pump's three bands, and the two stick cones (degrees) of the
+    // swing's stick classes.
+    float ropeAttachOffset[3];                  // 2344
+    float ropeLengthBands[2];                   // 2356
+    float ropeStickCones[2];                    // 2364
     float grappleLedgeRaise[2];                 // 2372
-    uint8_t reserved2380[kPlayerBodyBlockOffset - 2380];
+    // The swing and hang blends' step and the stick's play-speed range.
+    float ropeBlendStep;                        // 2380
+    float ropeStickPlayRates[2];                // 2384
+    uint8_t reserved2392[kPlayerBodyBlockOffset - 2392];
     PlayerBodyData body;                        // 2400: the player body block
     PlayerDamageData damage;                    // 2504: the player damage block
     // The overhang detector: how far its probe runs back along the swing
     // plane, and without a plane how much it raises the probe and how far
     // each of its rays reaches.
     float grappleOverhangPlaneLength;           // 2528
-    uint8_t reserved2532[2716 - 2532];
+    float ropePushOffImpulse;                   // 2532: the user body's push away from the facing
+    uint8_t reserved2536[2716 - 2536];
     float grappleOverhangRaise;                 // 2716
     float grappleOverhangLength;                // 2720
     uint8_t reserved2724[kPlayerFallThresholdsOffset - 2724];
@@ -1207,7 +1261,8 @@ struct PlayerObjectData {
     // The tuning blocks of kinds 0x20000000, 0x1000000 and 0x10000, in
     // that order (their kind-table places lie inside the score tuning).
     qel::Ref32<PlayerMarkupTuning> markupKindTuningsMoved[kPlayerMarkupKindMovedSlots];   // 2824
-    uint8_t reserved2836[2860 - 2836];
+    qel::Ref32<PlayerSwingTuning> swingTuning;  // 2836, null: all 0
+    uint8_t reserved2840[2860 - 2840];
     // Aiming: the lowest and highest aim pitch (degrees), the pitch speed
     // (degrees per frame), the recentre threshold (degrees), the pitch
     // follow's threshold (degrees), switch byte and factor, the aim input
@@ -1438,6 +1493,12 @@ static_assert(offsetof(PlayerObjectData, ladderHandBones) == 2804 && offsetof(Pl
 static_assert(offsetof(PlayerObjectData, markupKindTunings) == 1556 &&
               offsetof(PlayerObjectData, markupKindTunings) + 4 * kPlayerMarkupKindSlots == 1600 &&
               offsetof(PlayerObjectData, markupKindTuningsMoved) == 2824);
+static_assert(offsetof(PlayerObjectData, ropeClimbBlendStep) == 2312 &&
+              offsetof(PlayerObjectData, ropeClimbReferenceSpeed) == 2324 &&
+              offsetof(PlayerObjectData, ropeAttachOffset) == 2344 && offsetof(PlayerObjectData, ropeLengthBands) == 2356 &&
+              offsetof(PlayerObjectData, ropeStickCones) == 2364 && offsetof(PlayerObjectData, ropeBlendStep) == 2380 &&
+              offsetof(PlayerObjectData, ropeStickPlayRates) == 2384 &&
+              offsetof(PlayerObjectData, ropePushOffImpulse) == 2532 && offsetof(PlayerObjectData, swingTuning) == 2836);
 // Where the block slot of a kind-table offset (1556..1596, 1600, 1604, 1612)
 // lies in the record; -1 for any other offset.
 constexpr int32_t PlayerMarkupKindSlotOffset(int32_t tableOffset) {

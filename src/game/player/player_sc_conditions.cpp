@@ -28,6 +28,7 @@
 #include "game/player/sc_combat_targeting.h"
 #include "game/player/sc_grapple_actions.h"
 #include "game/player/sc_grapple_animation.h"
+#include "game/player/sc_rope_activities.h"
 #include "game/player/state_control.h"
 #include "input/input_action_map.h"
 #include "input/input_controller.h"
@@ -927,16 +928,27 @@ const SCActivityRow kAgent0Activities[] = {
     // rappel, plant and run, the timed reel, the damping and the swing.
     {112, &PSCAF_A_Grapple_Release, nullptr, nullptr, nullptr, nullptr, nullptr},
     {114, &PSCAF_A_Grapple_CheckRope, nullptr, nullptr, nullptr, nullptr, nullptr},
-    {115, &PSCAF_A_Grapple_TugStart, nullptr, nullptr, &PSCAF_P_Grapple_Tug, nullptr, nullptr},
-    {116, nullptr, nullptr, nullptr, &PSCAF_P_Grapple_Hang, nullptr, nullptr},
-    {117, &PSCAF_A_Grapple_WallRappelStart, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {115, &PSCAF_A_Grapple_TugStart, nullptr, &PSCAF_Rope_EndReel, &PSCAF_P_Grapple_Tug, nullptr, nullptr},
+    {116, &PSCAF_Rope_Hang, nullptr, &PSCAF_Rope_Unhang, &PSCAF_P_Grapple_Hang, nullptr, nullptr},
+    {117, &PSCAF_A_Grapple_WallRappelStart, nullptr, &PSCAF_Rope_EndSwing, &PSCAF_Rope_Swing, nullptr, nullptr},
     {118, &PSCAF_A_Grapple_WallPlant, nullptr, &PSCAF_X_Grapple_WallPlant, nullptr, nullptr, nullptr},
-    {119, &PSCAF_A_Grapple_WallRunStart, nullptr, nullptr, nullptr, &PSCAF_E_Grapple_WallRunProbe, nullptr},
-    {120, nullptr, nullptr, &PSCAF_X_Grapple_Reel, &PSCAF_P_Grapple_Reel, nullptr, nullptr},
+    {119, &PSCAF_A_Grapple_WallRunStart, nullptr, &PSCAF_Rope_ClearPartnerAnchor, nullptr, &PSCAF_E_Grapple_WallRunProbe,
+     nullptr},
+    {120, &PSCAF_Rope_PushOff, nullptr, &PSCAF_X_Grapple_Reel, &PSCAF_P_Grapple_Reel, nullptr, nullptr},
     {121, nullptr, nullptr, &PSCAF_X_Grapple_Damp, &PSCAF_P_Grapple_Damp, nullptr, nullptr},
     {122, &PSCAF_A_Grapple_Swing, nullptr, &PSCAF_X_Grapple_Swing, &PSCAF_P_Grapple_Swing, nullptr, nullptr},
-    {126, nullptr, nullptr, &PSCAF_X_Grapple_ResetPlaySpeed, nullptr, nullptr, nullptr},
-    {131, nullptr, nullptr, nullptr, nullptr, &PSCAF_E_Grapple_RunFirstStep, nullptr},
+    {126, nullptr, nullptr, &PSCAF_X_Grapple_ResetPlaySpeed, &PSCAF_Rope_ClimbAnim, nullptr, nullptr},
+    {131, nullptr, nullptr, nullptr, &PSCAF_Rope_HangBlend, &PSCAF_E_Grapple_RunFirstStep, nullptr},
+    // The rope's turn to the stick, landing, turn to the swing plane, the
+    // stick's rate, the wall run's and the swing's blends and speeds.
+    {113, &PSCAF_TurnToStick, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {124, &PSCAF_Rope_SetPartnerAnchor, nullptr, &PSCAF_Rope_LandCheck, nullptr, nullptr, nullptr},
+    {125, &PSCAF_Rope_BeginTurn, nullptr, nullptr, &PSCAF_Rope_Turn, nullptr, nullptr},
+    {127, nullptr, nullptr, &PSCAF_ResetPlaybackRate, &PSCAF_Rope_StickRate, nullptr, nullptr},
+    {128, nullptr, nullptr, &PSCAF_ResetPlaybackRate, &PSCAF_P_Grapple_WallRunSpeed, nullptr, nullptr},
+    {129, nullptr, nullptr, &PSCAF_ResetPlaybackRate, &PSCAF_P_Grapple_WallRunBlend, nullptr, nullptr},
+    {130, nullptr, nullptr, &PSCAF_ResetPlaybackRate, &PSCAF_Rope_SwingAnim, nullptr, nullptr},
+    {132, &PSCAF_A_Grapple_LateralBlend, nullptr, nullptr, &PSCAF_P_Grapple_LateralBlendStep, nullptr, nullptr},
     kDefaultEndRow,
 };
 const SCActivityRow kAgent1Activities[] = {
@@ -981,8 +993,11 @@ const SCActivityRow kAgent1Activities[] = {
     {207, &PSCAF_A_Combat_ReplayAnim, &PSCAF_A_Combat_ReplayAnim, nullptr, nullptr, nullptr, nullptr},
     {33, &PSCAF_A_Combat_BaseRate, nullptr, nullptr, nullptr, nullptr, nullptr},
     // The grapple's aim: the swing velocity and aim point tracked, the pose.
-    {133, &PSCAF_A_Grapple_AimStart, nullptr, nullptr, &PSCAF_P_Grapple_AimTrack, nullptr, nullptr},
+    {133, &PSCAF_A_Grapple_AimStart, nullptr, &PSCAF_Rope_Release, &PSCAF_P_Grapple_AimTrack, nullptr, nullptr},
     {136, nullptr, nullptr, nullptr, &PSCAF_P_Grapple_AimPose, &PSCAF_P_Grapple_AimPose, nullptr},
+    // The rope fired, and the upper body's wall run.
+    {134, &PSCAF_Rope_Fire, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {137, nullptr, nullptr, &PSCAF_ResetPlaybackRate, &PSCAF_P_Grapple_WallRunUpper, nullptr, nullptr},
     kDefaultEndRow,
 };
 }  // namespace

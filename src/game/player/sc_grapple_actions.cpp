@@ -9,11 +9,13 @@
 #include "core/tracker/game_tracker.h"
 #include "game/player/grapple_contact.h"
 #include "game/player/grapple_rope.h"
+#include "game/player/grapple_rope_tension.h"
 #include "game/player/markup_attach_helpers.h"
 #include "game/player/player_manager.h"
 #include "game/player/player_movement.h"
 #include "game/player/player_object_check.h"
 #include "game/player/player_post_physics.h"
+#include "game/player/sc_grapple_animation.h"
 #include "game/player/sc_grapple_probes.h"
 #include "game/player/state_control.h"
 #include "instance/instance.h"
@@ -366,7 +368,14 @@ void PSCAF_P_Grapple_Reel(Agent* agent) {
     Hold h;
     if (!LocalHoldOf(agent, h) || h.grapple.rope == nullptr) return;
     const int32_t old = h.player->m_reelFrames++;
-    h.grapple.rope->reelSpeed = old < static_cast<int32_t>(h.tuning->reelFrames) ? -h.tuning->reelSpeed : 0.0f;
+    const int32_t frames = static_cast<int32_t>(h.tuning->reelFrames);
+    h.grapple.rope->reelSpeed = old < frames ? -h.tuning->reelSpeed : 0.0f;
+    // The rope is pulled taut with the tension eased from the reel's start
+    // to its end over the reel's frames (none: the end tension at once).
+    const PlayerSwingTuning& t = PLAYER_SwingTuningOf(PLAYER_GetObjectData(h.instance));
+    const float s = frames > 0 ? std::min(static_cast<float>(old) / static_cast<float>(frames), 1.0f) : 1.0f;
+    const float tension = t.reelTension[0] + (t.reelTension[1] - t.reelTension[0]) * s;
+    if (!GrappleRope_ApplyTension(h.grapple.rope, tension, nullptr)) h.player->m_grappleFlags |= kFlagTugFailed;
 }
 
 void PSCAF_X_Grapple_Damp(Agent* agent) {

@@ -5,14 +5,20 @@
 
 #include "anim/anim_component.h"
 #include "core/debug/debug_channels.h"
+#include "core/math/quat.h"
 #include "core/math/scalar.h"
 #include "game/player/aim_pose_model.h"
+#include "game/player/grapple_contact.h"
 #include "game/player/grapple_rope.h"
 #include "game/player/markup_attach_helpers.h"
 #include "game/player/player_manager.h"
+#include "game/player/player_object_check.h"
+#include "game/player/player_object_data.h"
 #include "game/player/player_post_physics.h"
 #include "game/player/player_targeting.h"
+#include "game/player/sc_activity_reads.h"
 #include "game/player/sc_grapple_probes.h"
+#include "game/player/sc_support_routines.h"
 #include "game/player/state_control.h"
 #include "input/input_controller.h"
 #include "instance/instance.h"
@@ -27,6 +33,7 @@ namespace {
 constexpr int32_t kEitherAgent = 2;
 constexpr int32_t kIdRunFirstStep = 131;
 constexpr int32_t kPropertyHoldSwingVelocity = 219;
+constexpr int32_t kPropertyLateralOnEntry = 53;
 constexpr uint32_t kFlagTugFailed = 0x400;
 constexpr uint32_t kGrappleButton = 0x4;
 constexpr float kAimStickMinimum = 0.25f;
@@ -153,10 +160,13 @@ void PSCAF_P_Grapple_AimPose(Agent* agent) {
         }
     }
     if (PLAYER_GetGrappleHold(instance).item == nullptr) return;
-    // The item keeps no model set or aim limit yet: the values stay 0.
+    // The item keeps no model set or aim limit of its own yet: its limit 0
+    // falls back to the player's.
     float values[2] = {0.0f, 0.0f};
+    const float playerLimit = PLAYER_SwingTuningOf(PLAYER_GetObjectData(instance)).aimVerticalLimit;
     PLAYER_GrappleAimPoseValues(instance, GRAPPLE_GetAimPoseModels(PLAYER_GetGrappleHold(instance).item),
-                                processor != nullptr ? processor->GetCurrentAnimIndex() : -1, 0.0f, 0.0f, values);
+                                processor != nullptr ? processor->GetCurrentAnimIndex() : -1, 0.0f, playerLimit,
+                                values);
     if (processor != nullptr) {
         processor->blendParams[0] = values[0];
         processor->blendParams[1] = values[1];
@@ -187,3 +197,161 @@ float PLAYER_GrappleRangeSpeed(float speed, float bottom, float top, float slow,
     const float rate = speed / width * (fast - slow) + slow;
     return std::clamp(rate, std::min(slow, fast), std::max(slow, fast));
 }
+
+namespace {
+
+const PlayerSwingTuning kNoSwingTuning{};
+
+// The partner's controller of a player it drives in an online session.
+const NetworkController* PartnerController(const Instance* instance) {
+    const NetworkManagerPC* net = GetNetworkManager();
+    if (instance == nullptr || net == nullptr || !net->IsInOnlineSession()) return nullptr;
+    return PLAYER_ActiveController(instance, NetworkController::kStateRemoteControlled);
+}
+
+Vector3 Xyz(const qel::Vector4& v) { return Vector3(v.x, v.y, v.z); }
+Vector3 NormalOf(const GrappleContact& c) { return Vector3(c.normal.x, c.normal.y, c.normal.z); }
+
+const PlayerSwingTuning& TuningOf(const Agent* agent) {
+    return PLAYER_SwingTuningOf(agent != nullptr ? PLAYER_GetObjectData(agent->owner) : nullptr);
+}
+
+// The wall the wall-run blend measures against: the contact, else the
+// alternative one, else none (zero).
+Vector3 WallRunNormal(const Player* p) {
+    if (p->m_grappleContact.found != 0) return NormalOf(p->m_grappleContact);
+    if (p->m_grappleContactAlt.found != 0) return NormalOf(p->m_grappleContactAlt);
+    return Vector3();
+}
+
+}  // namespace
+
+const PlayerSwingTuning& PLAYER_SwingTuningOf(const PlayerObjectData* data) {
+    const PlayerSwingTuning* t = data != nullptr ? data->swingTuning.Get() : nullptr;
+    return t != nullptr ? *t : kNoSwingTuning;
+}
+
+void PSCAF_P_Grapple_WallRunSpeed(Agent* agent) {
+    Instance* instance = agent != nullptr ? agent->owner : nullptr;
+    Player* p = agent != nullptr ? agent->player : nullptr;
+    if (instance == nullptr || p == nullptr || PLAYER_GetGrappleHold(instance).item == nullptr) return;
+    AnimProcessor* processor = agent->Processor();
+    if (processor == nullptr) return;
+    Vector3 v = Xyz(p->m_swingVelocity);
+    const GrappleContact* c = PlayerSC_TuningBlockByProperty215(instance, p->m_grappleContact, p->m_grappleContactAlt,
+                                                               p->m_grappleBelowWall, p->m_grappleContactAux);
+    if (c->found != 0) v = Without(v, NormalOf(*c));
+    const PlayerSwingTuning& t = TuningOf(agent);
+    processor->SetPlaybackRate(PLAYER_GrappleRangeSpeed(qel::Vector3Length(v), t.wallRunRange[0], t.wallRunRange[1],
+                                                        t.wallRunSpeeds[0], t.wallRunSpeeds[1]));
+}
+
+void PSCAF_P_Grapple_WallRunBlend(Agent* agent) {
+    Instance* instance = agent != nullptr ? agent->owner : nullptr;
+    Player* p = agent != nullptr ? agent->player : nullptr;
+    if (instance == nullptr || p == nullptr) return;
+    AnimProcessor* processor = agent->Processor();
+    if (processor == nullptr) return;
+    const PlayerSwingTuning& t = TuningOf(agent);
+    auto speed = [&](float m) {
+        return PLAYER_GrappleRangeSpeed(m, t.ropeWalkRange[0], t.ropeWalkRange[1], t.ropeWalkSpeeds[0],
+                                        t.ropeWalkSpeeds[1]);
+    };
+    if (const NetworkController* remote = PartnerController(instance)) {
+        processor->blendParams[0] = remote->replicatedBlend[0];
+        processor->SetPlaybackRate(speed(qel::Vector3Length(Xyz(p->m_swingVelocity))));
+        return;
+    }
+    const GrappleHold hold = PLAYER_GetGrappleHold(instance);
+    if (hold.item == nullptr || hold.hooked == nullptr || hold.rope == nullptr) return;
+    const GrappleRope& rope = *hold.rope;
+    if (rope.userBody == nullptr || rope.anchorBody == nullptr) return;
+    const Vector3 n = WallRunNormal(p);
+    const Vector3 d = qel::Vector3DiffXYZ(rope.userBody->GetPosition(), rope.anchorBody->GetPosition());
+    const Vector3 w = Xyz(p->m_swingVelocity);
+    processor->blendParams[0] = PLAYER_GrappleSideBlend(n, d, w, processor->blendParams[0], t.blendRateLimit);
+    processor->SetPlaybackRate(speed(qel::Vector3Length(Without(w, n))));
+}
+
+void PSCAF_P_Grapple_WallRunUpper(Agent* agent) {
+    Instance* instance = agent != nullptr ? agent->owner : nullptr;
+    Player* p = agent != nullptr ? agent->player : nullptr;
+    if (instance == nullptr || p == nullptr) return;
+    AnimProcessor* processor = agent->Processor();
+    if (processor == nullptr) return;
+    const PlayerSwingTuning& t = TuningOf(agent);
+    const float rate = PLAYER_GrappleRangeSpeed(qel::Vector3Length(Xyz(p->m_swingVelocity)), t.upperWallRunRange[0],
+                                                t.upperWallRunRange[1], t.upperWallRunSpeeds[0],
+                                                t.upperWallRunSpeeds[1]);
+    if (const NetworkController* remote = PartnerController(instance)) {
+        processor->blendParams[0] = remote->replicatedBlend[0];
+        processor->SetPlaybackRate(rate);
+        return;
+    }
+    const GrappleHold hold = PLAYER_GetGrappleHold(instance);
+    if (hold.item == nullptr || hold.hooked == nullptr || hold.rope == nullptr) return;
+    const GrappleRope& rope = *hold.rope;
+    if (rope.userBody == nullptr || rope.anchorBody == nullptr) return;
+    const Vector3 n = NormalOf(p->m_grappleContact);
+    const Vector3 d = qel::Vector3DiffXYZ(rope.anchorBody->GetPosition(), rope.userBody->GetPosition());
+    qel::Quat q;
+    qel::QuatFromEuler(q, instance->rotation);
+    const Vector3 facing = qel::QuatRotated(q, Vector3(0.0f, -1.0f, 0.0f));
+    processor->blendParams[0] = PLAYER_GrappleSideBlend(n, d, facing, processor->blendParams[0], t.blendRateLimit);
+    processor->SetPlaybackRate(rate);
+}
+
+namespace {
+
+// The lateral blend's target before its scale: the swing speed along the
+// wall below, signed by the side of the rope it moves to; 0 without that
+// wall or the rope's user body.
+float LateralValue(Instance* instance, const Player* p) {
+    const GrappleHold hold = PLAYER_GetGrappleHold(instance);
+    if (hold.item == nullptr || hold.rope == nullptr || hold.rope->userBody == nullptr) return 0.0f;
+    if (p->m_grappleBelowWall.found == 0) return 0.0f;
+    const Vector3 n = NormalOf(p->m_grappleBelowWall);
+    Vector3 end;
+    if (!hold.rope->GetEndPoint(instance, end)) return 0.0f;
+    const Vector3 d = Without(qel::Vector3DiffXYZ(end, hold.rope->userBody->GetPosition()), n);
+    const Vector3 w = Without(Xyz(p->m_swingVelocity), n);
+    const float value = qel::Vector3Length(w);
+    Vector3 away, side;
+    qel::Vector3Negate(away, n);
+    qel::Vector3Cross(side, away, d);
+    return qel::Vector3Dot(side, w) < 0.0f ? -value : value;
+}
+
+// The lateral blend: the replicated value for a partner's player; else
+// value / full scale within [-1, 1] (a full scale not above 0 gives 0),
+// at once or moved from the previous value by at most the rate limit.
+void LateralBlend(Agent* agent, bool compute, bool limited) {
+    Instance* instance = agent != nullptr ? agent->owner : nullptr;
+    Player* p = agent != nullptr ? agent->player : nullptr;
+    if (instance == nullptr || p == nullptr) return;
+    AnimProcessor* processor = agent->Processor();
+    if (processor == nullptr) return;
+    if (const NetworkController* remote = PartnerController(instance)) {
+        processor->blendParams[0] = remote->replicatedBlend[0];
+        return;
+    }
+    if (!compute) return;
+    const PlayerSwingTuning& t = TuningOf(agent);
+    const float scale = t.lateralFullScale;
+    const float target = scale > 0.0f ? std::clamp(LateralValue(instance, p) / scale, -1.0f, 1.0f) : 0.0f;
+    if (!limited) {
+        processor->blendParams[0] = target;
+        return;
+    }
+    const float step = std::fabs(t.blendRateLimit);
+    const float previous = processor->blendParams[0];
+    processor->blendParams[0] = std::clamp(target, previous - step, previous + step);
+}
+
+}  // namespace
+
+void PSCAF_A_Grapple_LateralBlend(Agent* agent) {
+    LateralBlend(agent, agent != nullptr && SCActivity_Bool(agent, kPropertyLateralOnEntry, false), false);
+}
+
+void PSCAF_P_Grapple_LateralBlendStep(Agent* agent) { LateralBlend(agent, true, true); }

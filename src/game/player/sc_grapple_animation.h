@@ -51,3 +51,22 @@ float PLAYER_GrappleSideBlend(const qel::Vector3& n, const qel::Vector3& d, cons
 // A play speed from a speed: slow + speed / (top - bottom) x (fast - slow),
 // within [slow, fast]; a range of no width gives the slow speed.
 float PLAYER_GrappleRangeSpeed(float speed, float bottom, float top, float slow, float fast);
+
+// Agent 0's wall-run play speed from the swing along the wall property 215
+// chooses (id 128, per frame); the wall-run blend from the rope and the
+// swing along the wall, moved at most the rate limit a frame, with the rope
+// walk's play speed (id 129, per frame); the lateral blend along the wall
+// below (id 132: after enter only with property 53, at once; per frame by
+// the rate limit); agent 1's wall-run blend from the facing (id 137, per
+// frame). A player the partner drives takes the replicated blend.
+void PSCAF_P_Grapple_WallRunSpeed(Agent* agent);
+void PSCAF_P_Grapple_WallRunBlend(Agent* agent);
+void PSCAF_A_Grapple_LateralBlend(Agent* agent);
+void PSCAF_P_Grapple_LateralBlendStep(Agent* agent);
+void PSCAF_P_Grapple_WallRunUpper(Agent* agent);
+
+// The swing tuning the player's object data points at, else the all-zero
+// record.
+struct PlayerObjectData;
+struct PlayerSwingTuning;
+const PlayerSwingTuning& PLAYER_SwingTuningOf(const PlayerObjectData* data);

@@ -8,15 +8,20 @@
 #include <memory>
 #include <vector>
 
+#include "anim/anim_component.h"
 #include "core/math/scalar.h"
+#include "core/memory/allocator.h"
 #include "game/player/aim_pose_model.h"
 #include "game/player/grapple_rope.h"
+#include "game/player/grapple_rope_tension.h"
 #include "game/player/markup_attach_helpers.h"
 #include "game/player/player_targeting.h"
 #include "game/player/player_object_check.h"
+#include "game/player/player_object_data.h"
 #include "game/player/sc_grapple_actions.h"
 #include "game/player/sc_grapple_animation.h"
 #include "game/player/sc_grapple_probes.h"
+#include "game/player/sc_rope_activities.h"
 #include "net/network_manager.h"
 #include "net/packets.h"
 #include "physics/body.h"
@@ -824,6 +829,493 @@ TEST_F(RopeActions, RaisingTheGrappleSwitchesOffItsTwoProxyPrims) {
     EXPECT_EQ(proxy.FindCollisionPrim(kept)->disabled, 0);
     instance->physicsProxy = nullptr;
     upper->owner = nullptr;
+}
+
+
+// ---- The rope's tension ----
+
+class RopeTension : public RopeActions {
+protected:
+    void SetUp() override {
+        RopeActions::SetUp();
+        hooked.rigidBody = anchorBody;
+        endBody = MakeBody(Vector3(0.0f, 100.0f, 300.0f), 1.0f);
+        for (int i = 0; i < 3; ++i) {
+            nodes[i].body = MakeBody(Vector3(0.0f, i == 0 ? 0.0f : 100.0f, 100.0f * static_cast<float>(i + 1)), 1.0f);
+            nodes[i].prev = i > 0 ? &nodes[i - 1] : nullptr;
+            nodes[i].next = i < 2 ? &nodes[i + 1] : nullptr;
+        }
+        rope.nodes = nodes;
+        rope.nodeCount = 2;   // node 2 lies past what the record holds
+        rope.endBody = endBody;
+    }
+    void TearDown() override {
+        rope.nodes = nullptr;
+        rope.nodeCount = 0;
+        hooked.rigidBody = nullptr;
+        RopeActions::TearDown();
+    }
+    static Vector3 Unit(const Vector3& v) {
+        Vector3 out;
+        qel::Vector3GetNormalized(v, out);
+        return out;
+    }
+    static void ExpectForce(const Body* body, const Vector3& expected, const char* what) {
+        EXPECT_NEAR(body->userForce.x, expected.x, 1e-4f) << what;
+        EXPECT_NEAR(body->userForce.y, expected.y, 1e-4f) << what;
+        EXPECT_NEAR(body->userForce.z, expected.z, 1e-4f) << what;
+    }
+    Body* Node(int i) const { return nodes[i].body; }
+
+    GrappleRopeNode nodes[3];
+    Body* endBody = nullptr;
+};
+
+TEST_F(RopeTension, TheEndTheHeldNodesAndTheExtraBodyArePulledTowardTheirNeighbours) {
+    // The user (no bones, no markers) stands at the origin; nodes at (0, 0,
+    // 100) and (0, 100, 200); the end at (0, 100, 300).
+    Body* extra = MakeBody(Vector3(50.0f, 0.0f, 0.0f), 1.0f);
+    anchorBody->Sleep();
+    ASSERT_TRUE(GrappleRope_ApplyTension(&rope, 10.0f, extra));
+    EXPECT_FALSE(anchorBody->IsAsleep()) << "the anchor is woken";
+    ExpectForce(endBody, Vector3(0.0f, 0.0f, -10.0f), "the end toward the last node");
+    ExpectForce(extra, Vector3(0.0f, 0.0f, 10.0f), "the extra body from the user toward the first node");
+    const Vector3 n0 = Unit(Vector3(0.0f, 100.0f, 100.0f)) + Vector3(0.0f, 0.0f, -1.0f);
+    ExpectForce(Node(0), qel::Vector3ScaledXYZ(n0, 10.0f), "node 0 toward node 1 and the user");
+    const Vector3 n1 = Vector3(0.0f, 0.0f, 1.0f) + Unit(Vector3(0.0f, -100.0f, -100.0f));
+    ExpectForce(Node(1), qel::Vector3ScaledXYZ(n1, 10.0f), "node 1 toward the end and node 0");
+    ExpectForce(Node(2), Vector3(), "the node past the record's count is not walked");
+
+    // The anchor's own body as the extra body stays asleep.
+    anchorBody->Sleep();
+    ASSERT_TRUE(GrappleRope_ApplyTension(&rope, 10.0f, anchorBody));
+    EXPECT_TRUE(anchorBody->IsAsleep());
+
+    // Without nodes the end pulls toward the user; a proxy's body serves as
+    // the anchor's.
+    rope.nodeCount = 0;
+    endBody->userForce = Vector3();
+    PhysicsProxy proxy;
+    proxy.body = anchorBody;
+    hooked.rigidBody = nullptr;
+    hooked.physicsProxy = &proxy;
+    ASSERT_TRUE(GrappleRope_ApplyTension(&rope, 2.0f, nullptr));
+    ExpectForce(endBody, qel::Vector3ScaledXYZ(Unit(Vector3(0.0f, -100.0f, -300.0f)), 2.0f), "toward the user");
+    hooked.physicsProxy = nullptr;
+}
+
+TEST_F(RopeTension, WithoutItsEndOrAnAnchorBodyNothingIsPulledAndAStrayLinkIsNotFollowed) {
+    struct Case {
+        const char* what;
+        bool endBody, anchor, anchorBody;
+    } cases[] = {
+        {"no end body", false, true, true},
+        {"no anchor", true, false, true},
+        {"an anchor without a body", true, true, false},
+    };
+    for (const Case& c : cases) {
+        rope.endBody = c.endBody ? endBody : nullptr;
+        rope.anchor.Set(c.anchor ? &hooked : nullptr);
+        hooked.rigidBody = c.anchorBody ? anchorBody : nullptr;
+        EXPECT_FALSE(GrappleRope_ApplyTension(&rope, 10.0f, userBody)) << c.what;
+        for (const Body* b : {endBody, Node(0), Node(1), userBody}) ExpectForce(b, Vector3(), c.what);
+    }
+    rope.endBody = endBody;
+    rope.anchor.Set(&hooked);
+    hooked.rigidBody = anchorBody;
+    // Node 0's link leads out of the record's array: the chain ends there
+    // and node 0's next neighbour is the end.
+    GrappleRopeNode stray;
+    stray.body = MakeBody(Vector3(0.0f, 0.0f, 50.0f), 1.0f);
+    nodes[0].next = &stray;
+    ASSERT_TRUE(GrappleRope_ApplyTension(&rope, 10.0f, nullptr));
+    ExpectForce(stray.body, Vector3(), "the stray node");
+    ExpectForce(Node(1), Vector3(), "a node the chain no longer reaches");
+    const Vector3 n0 = Unit(Vector3(0.0f, 100.0f, 200.0f)) + Vector3(0.0f, 0.0f, -1.0f);
+    ExpectForce(Node(0), qel::Vector3ScaledXYZ(n0, 10.0f), "node 0 toward the end and the user");
+    ExpectForce(endBody, qel::Vector3ScaledXYZ(Unit(Vector3(0.0f, -100.0f, -200.0f)), 10.0f), "the end to node 0");
+    nodes[0].next = &nodes[1];
+}
+
+TEST_F(RopeTension, TheTimedReelPullsTheRopeTautAndMarksAFailure) {
+    auto* record = static_cast<PlayerSwingTuning*>(qel::GetDefaultAllocator()->Alloc(sizeof(PlayerSwingTuning), qel::kMemTagMisc));
+    *record = PlayerSwingTuning{};
+    record->reelTension[0] = 10.0f;
+    record->reelTension[1] = 30.0f;
+    data->swingTuning = qel::Ref32<PlayerSwingTuning>(record);
+    tuning->reelFrames = 2;
+    rope.nodeCount = 0;
+    player->m_reelFrames = 0;
+    const float expected[] = {10.0f, 20.0f, 30.0f, 30.0f};
+    for (float e : expected) {
+        endBody->userForce = Vector3();
+        PSCAF_P_Grapple_Reel(agent);
+        EXPECT_NEAR(qel::Vector3Length(endBody->userForce), e, 1e-4f);
+    }
+    EXPECT_EQ(player->m_grappleFlags & 0x400u, 0u);
+    rope.endBody = nullptr;
+    PSCAF_P_Grapple_Reel(agent);
+    EXPECT_EQ(player->m_grappleFlags & 0x400u, 0x400u) << "no end body: the reel failed";
+    data->swingTuning = qel::Ref32<PlayerSwingTuning>();
+    qel::GetDefaultAllocator()->Free(record);
+}
+
+// ---- The rope states' blends, play speeds and their own activities ----
+
+class RopeStates : public RopeActions {
+protected:
+    void SetUp() override {
+        RopeActions::SetUp();
+        instance->anim = AnimComponent::Create(2, instance);
+        body = instance->anim->GetProcessor(0);
+        layer = instance->anim->GetProcessor(1);
+        body->blendParams[0] = body->blendParams[1] = 0.0f;
+        layer->blendParams[0] = 0.0f;
+        upper->owner = instance;
+        swing = static_cast<PlayerSwingTuning*>(qel::GetDefaultAllocator()->Alloc(sizeof(PlayerSwingTuning), qel::kMemTagMisc));
+        *swing = PlayerSwingTuning{};
+        data->swingTuning = qel::Ref32<PlayerSwingTuning>(swing);
+    }
+    void TearDown() override {
+        data->swingTuning = qel::Ref32<PlayerSwingTuning>();
+        qel::GetDefaultAllocator()->Free(swing);
+        upper->owner = nullptr;
+        AnimComponent::Destroy(instance->anim);
+        instance->anim = nullptr;
+        RopeActions::TearDown();
+    }
+    void WallContact(const Vector3& normal) {
+        player->m_grappleContact.found = 1;
+        player->m_grappleContact.normal = qel::Vector4(normal.x, normal.y, normal.z, 0.0f);
+    }
+    void Velocity(const Vector3& v) { player->m_swingVelocity = qel::Vector4(v.x, v.y, v.z, 0.0f); }
+    NetworkController& Remote(float b0, float b1) {
+        PartnerDrives();
+        NetworkController* c = instance->netController;
+        c->replicatedBlend[0] = b0;
+        c->replicatedBlend[1] = b1;
+        return *c;
+    }
+
+    AnimProcessor* body = nullptr;
+    AnimProcessor* layer = nullptr;
+    PlayerSwingTuning* swing = nullptr;
+};
+
+TEST_F(RopeStates, TheWallRunSpeedsFollowTheSwingAlongTheWall) {
+    swing->wallRunRange[1] = 80.0f;
+    swing->wallRunSpeeds[0] = 0.5f;
+    swing->wallRunSpeeds[1] = 1.5f;
+    Velocity(Vector3(30.0f, 40.0f, 0.0f));
+    PSCAF_P_Grapple_WallRunSpeed(agent);
+    EXPECT_FLOAT_EQ(body->GetPlaybackRate(), 0.5f + 50.0f / 80.0f) << "no wall: the whole velocity";
+    WallContact(Vector3(1.0f, 0.0f, 0.0f));
+    PSCAF_P_Grapple_WallRunSpeed(agent);
+    EXPECT_FLOAT_EQ(body->GetPlaybackRate(), 1.0f) << "the part into the wall does not count";
+    swing->wallRunRange[0] = swing->wallRunRange[1];
+    PSCAF_P_Grapple_WallRunSpeed(agent);
+    EXPECT_FLOAT_EQ(body->GetPlaybackRate(), 0.5f) << "a range of no width: the slow speed";
+}
+
+TEST_F(RopeStates, TheWallRunBlendsMoveAtMostTheirLimitAndAPartnersPlayerTakesItsValues) {
+    // The player hangs below the anchor against a wall facing -x and swings
+    // along +y or -y: the targets are the two ends of the blend.
+    swing->blendRateLimit = 0.25f;
+    swing->ropeWalkRange[1] = 100.0f;
+    swing->ropeWalkSpeeds[0] = 1.0f;
+    swing->ropeWalkSpeeds[1] = 2.0f;
+    WallContact(Vector3(-1.0f, 0.0f, 0.0f));
+    Velocity(Vector3(50.0f, -50.0f, 0.0f));
+    PSCAF_P_Grapple_WallRunBlend(agent);
+    const float first = body->blendParams[0];
+    EXPECT_FLOAT_EQ(std::fabs(first), 0.25f);
+    EXPECT_FLOAT_EQ(body->GetPlaybackRate(), 1.5f) << "the speed along the wall";
+    for (int i = 0; i < 10; ++i) PSCAF_P_Grapple_WallRunBlend(agent);
+    EXPECT_FLOAT_EQ(body->blendParams[0], first * 4.0f);
+    Velocity(Vector3(0.0f, 50.0f, 0.0f));
+    float previous = body->blendParams[0];
+    for (int i = 0; i < 12; ++i) {
+        PSCAF_P_Grapple_WallRunBlend(agent);
+        EXPECT_LE(std::fabs(body->blendParams[0] - previous), 0.25f + 1e-6f) << i;
+        previous = body->blendParams[0];
+    }
+    EXPECT_FLOAT_EQ(body->blendParams[0], -first * 4.0f) << "from one end to the other";
+
+    // The upper body's wall run measures the facing and takes its own speeds.
+    swing->upperWallRunRange[1] = 100.0f;
+    swing->upperWallRunSpeeds[0] = 2.0f;
+    swing->upperWallRunSpeeds[1] = 4.0f;
+    PSCAF_P_Grapple_WallRunUpper(upper);
+    EXPECT_FLOAT_EQ(std::fabs(layer->blendParams[0]), 0.25f);
+    EXPECT_FLOAT_EQ(layer->GetPlaybackRate(), 3.0f);
+
+    // Without the user body the blends stay.
+    rope.userBody = nullptr;
+    body->blendParams[0] = 0.6f;
+    PSCAF_P_Grapple_WallRunBlend(agent);
+    EXPECT_FLOAT_EQ(body->blendParams[0], 0.6f);
+    rope.userBody = userBody;
+
+    Remote(0.7f, 0.1f);
+    Velocity(Vector3(0.0f, 20.0f, 0.0f));
+    for (auto* activity : {&PSCAF_P_Grapple_WallRunBlend, &PSCAF_P_Grapple_LateralBlendStep}) {
+        body->blendParams[0] = 0.0f;
+        activity(agent);
+        EXPECT_FLOAT_EQ(body->blendParams[0], 0.7f);
+    }
+    EXPECT_FLOAT_EQ(body->GetPlaybackRate(), 1.2f) << "the partner's player: the speed from the swing";
+    PSCAF_P_Grapple_WallRunUpper(upper);
+    EXPECT_FLOAT_EQ(layer->blendParams[0], 0.7f);
+}
+
+TEST_F(RopeStates, TheLateralBlendScalesTheSwingAlongTheWallBelow) {
+    swing->lateralFullScale = 40.0f;
+    swing->blendRateLimit = 0.1f;
+    player->m_grappleBelowWall.found = 1;
+    player->m_grappleBelowWall.normal = qel::Vector4(-1.0f, 0.0f, 0.0f, 0.0f);
+    Velocity(Vector3(0.0f, 20.0f, 0.0f));
+    body->blendParams[0] = 0.3f;
+    PSCAF_A_Grapple_LateralBlend(agent);
+    EXPECT_FLOAT_EQ(body->blendParams[0], 0.3f) << "without property 53 the entry leaves it";
+    Bool(53, true);
+    PSCAF_A_Grapple_LateralBlend(agent);
+    const float entry = body->blendParams[0];
+    EXPECT_FLOAT_EQ(std::fabs(entry), 0.5f) << "20 of a full scale of 40, at once";
+    Velocity(Vector3(0.0f, -100.0f, 0.0f));
+    PSCAF_P_Grapple_LateralBlendStep(agent);
+    EXPECT_FLOAT_EQ(body->blendParams[0], entry - std::copysign(0.1f, entry)) << "per frame by the limit";
+    // No wall below: the target is 0; a full scale of 0 gives 0 as well.
+    player->m_grappleBelowWall.found = 0;
+    body->blendParams[0] = 0.05f;
+    PSCAF_P_Grapple_LateralBlendStep(agent);
+    EXPECT_FLOAT_EQ(body->blendParams[0], 0.0f);
+    player->m_grappleBelowWall.found = 1;
+    swing->lateralFullScale = 0.0f;
+    PSCAF_A_Grapple_LateralBlend(agent);
+    EXPECT_FLOAT_EQ(body->blendParams[0], 0.0f);
+}
+
+TEST_F(RopeStates, HangingOnSetsTheAnchorsByteAndLettingGoClearsIt) {
+    // The rope hangs from this player itself (a player instance): the byte
+    // is that of the player at the rope's user end.
+    const uint32_t flags = instance->flags;
+    instance->flags |= kInstanceFlagPlayer;
+    g_grappleAnswers.hooked = instance;
+    rope.anchor.Set(instance);
+    data->ropeAttachOffset[2] = 12.0f;
+    PhysicsProxy proxy;
+    const int32_t prim = proxy.AddAttachment(world->CreateGeometry());
+    proxy.FindCollisionPrim(prim)->Disable();
+    instance->physicsProxy = &proxy;
+    player->m_grapplePrims[0] = prim;
+    player->m_grappleFlags = 0x4000u;
+    player->m_hangByte = 1;
+    PSCAF_Rope_Hang(agent);
+    EXPECT_EQ(player->m_hangActive, 1);
+    EXPECT_EQ(player->m_hangByte, 0);
+    EXPECT_EQ(player->m_grappleFlags, 0u);
+    EXPECT_EQ(rope.user, instance);
+    EXPECT_FLOAT_EQ(rope.userOffset.z, 12.0f);
+    EXPECT_EQ(Count(267), 1);
+    EXPECT_EQ(proxy.FindCollisionPrim(prim)->disabled, 0) << "the proxy prim is collidable again";
+    EXPECT_EQ(player->m_ropePartnerAnchor, 1);
+
+    player->m_keepHanging = 1;
+    PSCAF_Rope_Unhang(agent);
+    EXPECT_EQ(rope.user, nullptr);
+    EXPECT_EQ(Count(268), 1);
+    EXPECT_EQ(proxy.FindCollisionPrim(prim)->disabled, 1);
+    EXPECT_EQ(player->m_ropePartnerAnchor, 0);
+    EXPECT_EQ(Count(274), 0) << "kept hanging: no end message";
+    player->m_keepHanging = 0;
+    PSCAF_Rope_Unhang(agent);
+    EXPECT_EQ(Count(274), 1);
+
+    // Set on the landing state's start, cleared by its landing check; an
+    // anchor that is no player has no byte to set.
+    rope.user = instance;
+    PSCAF_Rope_SetPartnerAnchor(agent);
+    EXPECT_EQ(player->m_ropePartnerAnchor, 1);
+    PSCAF_Rope_LandCheck(agent);
+    EXPECT_EQ(player->m_ropePartnerAnchor, 0);
+    instance->flags &= ~kInstanceFlagPlayer;
+    PSCAF_Rope_SetPartnerAnchor(agent);
+    EXPECT_EQ(player->m_ropePartnerAnchor, 0);
+    instance->flags = flags;
+    instance->physicsProxy = nullptr;
+}
+
+TEST_F(RopeStates, ARopeWithAnotherUserRefusesTheHang) {
+    Instance other;
+    rope.user = &other;
+    PSCAF_Rope_Hang(agent);
+    EXPECT_EQ(rope.user, &other);
+    ASSERT_EQ(Count(269), 1);
+    EXPECT_EQ(g_posted.back().to, instance);
+    EXPECT_EQ(g_posted.back().data, 15u);
+    EXPECT_EQ(Count(267), 0);
+    rope.user = instance;
+}
+
+TEST_F(RopeStates, AReplicaMovesNoRopeBodyAndTakesItsBlendsFromItsController) {
+    Remote(0.4f, -0.6f);
+    rope.user = nullptr;
+    data->ropePushOffImpulse = 100.0f;
+    swing->swingLimit = 10.0f;
+    player->m_swingPlane.valid = 1;
+    player->m_swingPlane.normal = qel::Vector4(1.0f, 0.0f, 0.0f, 0.0f);
+    userBody->SetPosition(Vector3(0.0f, 300.0f, 0.0f));
+    player->m_ropeStick = qel::Vector4(0.0f, 50.0f, 0.0f, 0.0f);
+    for (auto* activity : {&PSCAF_Rope_Hang, &PSCAF_Rope_PushOff, &PSCAF_Rope_Swing, &PSCAF_Rope_EndReel,
+                           &PSCAF_Rope_Unhang, &PSCAF_Rope_EndSwing})
+        activity(agent);
+    EXPECT_EQ(rope.user, nullptr);
+    EXPECT_EQ(rope.userBody, userBody);
+    EXPECT_TRUE(world->IsLiveBody(userBody));
+    EXPECT_TRUE(qel::Vector3IsZero(userBody->GetLinearVelocity()));
+    EXPECT_TRUE(qel::Vector3IsZero(userBody->userForce));
+    EXPECT_EQ(player->m_grappleFlags & 0xC000u, 0u);
+    PSCAF_Rope_HangBlend(agent);
+    EXPECT_FLOAT_EQ(body->blendParams[0], 0.4f);
+    EXPECT_FLOAT_EQ(body->blendParams[1], -0.6f);
+    body->blendParams[0] = 0.0f;
+    PSCAF_Rope_SwingAnim(agent);
+    EXPECT_FLOAT_EQ(body->blendParams[0], 0.4f);
+}
+
+TEST_F(RopeStates, TheSwingLatchesOncePerSideUntilBackInsideTheReleaseAngle) {
+    // The swing plane is the y-z plane; the player swings out along y.
+    swing->swingLimit = 30.0f;
+    swing->latchReleaseAngle = 10.0f;
+    swing->limitPushBack = 2.0f;
+    player->m_swingPlane.valid = 1;
+    player->m_swingPlane.normal = qel::Vector4(1.0f, 0.0f, 0.0f, 0.0f);
+    struct Frame {
+        float y;              // the user body's y under the anchor 500 up
+        uint32_t latched;     // the latch bits after the frame
+        bool pushed;          // pushed back this frame
+    } frames[] = {
+        {400.0f, 0x8000u, true},    // 38.7 degrees: latched, pushed back
+        {450.0f, 0x8000u, false},   // still out: no second latch or push
+        {200.0f, 0x8000u, false},   // 21.8: inside the limit, outside the release
+        {50.0f, 0u, false},         // 5.7: released
+        {400.0f, 0x8000u, true},    // out again: latches again
+        {0.0f, 0u, false},          // through the middle
+        {-400.0f, 0x4000u, true},   // the other side latches on its own
+    };
+    for (const Frame& f : frames) {
+        // The stick leans toward the anchor's side of the swing.
+        player->m_ropeStick = qel::Vector4(0.0f, f.y > 0.0f ? -20.0f : 20.0f, 0.0f, 0.0f);
+        userBody->SetPosition(Vector3(0.0f, f.y, 0.0f));
+        userBody->userForce = Vector3();
+        PSCAF_Rope_Swing(agent);
+        EXPECT_EQ(player->m_grappleFlags & 0xC000u, f.latched) << f.y;
+        EXPECT_EQ(!qel::Vector3IsZero(userBody->userForce), f.pushed) << f.y;
+        if (f.pushed) EXPECT_FLOAT_EQ(userBody->userForce.y, -2.0f * player->m_ropeStick.y) << f.y;
+    }
+    PSCAF_Rope_EndSwing(agent);
+    EXPECT_EQ(player->m_grappleFlags, 0u);
+}
+
+TEST_F(RopeStates, TheStickClimbsTheRopeOnlyWithPropertyTwoZeroEight) {
+    swing->climbCone = 30.0f;
+    swing->climbRates[0] = 2.0f;
+    swing->climbRates[1] = 3.0f;
+    swing->swingLimit = 80.0f;
+    swing->stickDeadZone = 5.0f;
+    player->m_swingPlane.valid = 1;
+    player->m_swingPlane.normal = qel::Vector4(1.0f, 0.0f, 0.0f, 0.0f);
+    instance->rotation.z = 0.0f;   // facing -y
+    struct Case {
+        bool property;
+        Vector3 stick;
+        float rate;
+        uint32_t bits;
+    } cases[] = {
+        {false, Vector3(0.0f, -10.0f, 0.0f), 0.0f, 0u},   // no property: never climbs
+        {true, Vector3(0.0f, -10.0f, 0.0f), 20.0f, 1u},   // along the facing: up
+        {true, Vector3(0.0f, 10.0f, 0.0f), -30.0f, 2u},   // against it: down
+        {true, Vector3(10.0f, 0.0f, 0.0f), 0.0f, 0u},     // across: outside the cone
+        {true, Vector3(0.0f, -4.0f, 0.0f), 0.0f, 0u},     // inside the dead zone: no input
+        {true, Vector3(0.0f, -6.0f, 0.0f), 12.0f, 1u},    // just past it
+    };
+    for (const Case& c : cases) {
+        Bool(208, c.property);
+        rope.climbRate = 0.0f;
+        player->m_grappleFlags = 0;
+        player->m_ropeStick = qel::Vector4(c.stick.x, c.stick.y, c.stick.z, 0.0f);
+        PSCAF_Rope_Swing(agent);
+        EXPECT_NEAR(rope.climbRate, c.rate, 1e-4f) << c.stick.y;
+        EXPECT_EQ(player->m_grappleFlags & 3u, c.bits) << c.stick.y;
+    }
+    PSCAF_Rope_EndSwing(agent);
+    EXPECT_FLOAT_EQ(rope.climbRate, 0.0f);
+}
+
+TEST_F(RopeStates, TheRopeBlendsAndRatesKeepToTheirRangesWithZeroWidths) {
+    // The stick's play speed over the stick speed range; a range of no
+    // width gives the lower rate.
+    data->ropeStickPlayRates[0] = 0.5f;
+    data->ropeStickPlayRates[1] = 1.5f;
+    swing->stickSpeeds[0] = 0.0f;
+    swing->stickSpeeds[1] = 40.0f;
+    player->m_ropeStick = qel::Vector4(0.0f, 20.0f, 0.0f, 0.0f);
+    PSCAF_Rope_StickRate(agent);
+    EXPECT_FLOAT_EQ(body->GetPlaybackRate(), 1.0f);
+    swing->stickSpeeds[1] = 0.0f;
+    PSCAF_Rope_StickRate(agent);
+    EXPECT_FLOAT_EQ(body->GetPlaybackRate(), 0.5f);
+    PSCAF_ResetPlaybackRate(agent);
+    EXPECT_FLOAT_EQ(body->GetPlaybackRate(), 1.0f);
+
+    // The hang blend: the stick half-way to full along the facing's side.
+    data->ropeBlendStep = 1.0f;
+    instance->rotation.z = 0.0f;   // facing -y
+    player->m_ropeStick = qel::Vector4(79.0125f * 0.5f, 0.0f, 0.0f, 0.0f);
+    PSCAF_Rope_HangBlend(agent);
+    EXPECT_NEAR(std::fabs(body->blendParams[0]), 0.5f, 1e-5f);
+    EXPECT_NEAR(body->blendParams[1], 0.0f, 1e-5f);
+    player->m_ropeStick = qel::Vector4(0.0f, -200.0f, 0.0f, 0.0f);
+    data->ropeBlendStep = 0.2f;
+    body->blendParams[0] = body->blendParams[1] = 0.0f;
+    PSCAF_Rope_HangBlend(agent);
+    EXPECT_NEAR(body->blendParams[1], 0.2f, 1e-5f) << "toward 1 by the step";
+
+    // The climb blend without a reference speed: q = 0, the lower rate.
+    Body* end = MakeBody(Vector3(0.0f, 0.0f, 300.0f), 1.0f);
+    end->SetLinearVelocity(Vector3(0.0f, 0.0f, 50.0f));
+    rope.endBody = end;
+    swing->climbAngleLimit = 45.0f;
+    data->ropeClimbBlendStep = 2.0f;
+    data->ropeClimbPlayRates[0] = 0.8f;
+    data->ropeClimbPlayRates[1] = 1.6f;
+    PSCAF_Rope_ClimbAnim(agent);
+    EXPECT_FLOAT_EQ(body->blendParams[0], -1.0f) << "the end straight above: past the limit";
+    EXPECT_FLOAT_EQ(body->blendParams[1], 1.0f);
+    EXPECT_FLOAT_EQ(body->GetPlaybackRate(), 0.8f);
+    data->ropeClimbReferenceSpeed = 100.0f;
+    PSCAF_Rope_ClimbAnim(agent);
+    EXPECT_FLOAT_EQ(body->blendParams[1], 0.5f);
+    EXPECT_FLOAT_EQ(body->GetPlaybackRate(), 1.2f);
+    rope.endBody = nullptr;
+}
+
+TEST_F(RopeStates, PushingOffTurnsTheUserBodyAwayFromTheFacing) {
+    data->ropePushOffImpulse = 30.0f;
+    instance->rotation.z = 0.0f;   // facing -y
+    PSCAF_Rope_PushOff(agent);
+    EXPECT_NEAR(userBody->GetLinearVelocity().y, 30.0f / 2.0f, 1e-4f);
+    // The end of the reel frees the user body.
+    PSCAF_Rope_EndReel(agent);
+    EXPECT_EQ(rope.userBody, nullptr);
+    EXPECT_FALSE(world->IsLiveBody(userBody));
+    EXPECT_EQ(Count(266), 1);
+    PSCAF_Rope_Fire(upper);
+    ASSERT_GE(g_posted.size(), 2u);
+    EXPECT_EQ(g_posted[g_posted.size() - 2].message, 272);
+    EXPECT_EQ(g_posted.back().message, 261);
+    EXPECT_EQ(g_posted.back().to, &item);
+    userBody = nullptr;
 }
 
 }  // namespace
