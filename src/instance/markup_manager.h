@@ -155,6 +155,12 @@ public:
     Instance* RayHitMarkup(const qel::Vector3& start, const qel::Vector3& end, qel::Vector3& outPoint,
                            uint32_t mask) const;
     MarkupItem* FindMarkup(int32_t markupId, uint32_t introUniqueID) const;
+    // The item a walk off `item`'s open end goes on to (forward: past its
+    // last point) and the position on it, from the item's connection record:
+    // the item of that markup id with the same owner (none for unit markup).
+    // False without a connection at that end; false with a line on "Markup"
+    // when no such item is there or the position lies outside its segments.
+    bool GetConnection(const MarkupItem* item, bool forward, MarkupItem*& outItem, float& outPosition) const;
     // Calls the callback for every segment of every used polyline item whose
     // bounds, widened by the query margin, meet the swept segment. Returns the
     // index of the last item a callback accepted, kMarkupNoItem when none did.

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/debug/debug_channels.h"
 #include "core/math/quat.h"
 #include "data/stream/stream_unit.h"
 #include "instance/player_tuning.h"
@@ -144,6 +145,35 @@ MarkupItem* VQMarkupManager::FindMarkup(int32_t markupId, uint32_t introUniqueID
         return item;
     }
     return nullptr;
+}
+
+bool VQMarkupManager::GetConnection(const MarkupItem* item, bool forward, MarkupItem*& outItem,
+                                    float& outPosition) const {
+    outItem = nullptr;
+    outPosition = 0.0f;
+    if (item == nullptr || item->shape == nullptr) return false;
+    const MarkupConnectionRecord& link = item->shape->connection;
+    if ((link.ends & (forward ? kMarkupConnectForward : kMarkupConnectBackward)) == 0) return false;
+    MarkupItem* target = nullptr;
+    for (MarkupItem* other = m_used; other != nullptr && target == nullptr; other = other->next)
+        if (other != item && other->shape != nullptr && other->shape->markupId == link.markupId &&
+            other->owner == item->owner)
+            target = other;
+    if (target == nullptr) {
+        QEL_DPRINTF(g_dcMarkup, "Markup connection of markup %d: markup %d is not there\n", item->shape->markupId,
+                    link.markupId);
+        return false;
+    }
+    // A position must name one of the item's segments (NaN fails both tests).
+    const float p = link.position;
+    if (!(p >= 0.0f && p < static_cast<float>(target->segmentCount))) {
+        QEL_DPRINTF(g_dcMarkup, "Markup connection of markup %d: position %g is not on a segment of markup %d\n",
+                    item->shape->markupId, static_cast<double>(p), link.markupId);
+        return false;
+    }
+    outItem = target;
+    outPosition = p;
+    return true;
 }
 
 bool VQMarkupManager::IsVerticalKind(const MarkupItem* item) const { return MARKUP_IsVerticalKind(item); }

@@ -23,6 +23,9 @@ public:
     }
     // Gives the record a polyline of these points.
     void SetPoints(MarkupRecord* record, std::initializer_list<qel::Vector3> points) {
+        SetPoints(record, std::vector<qel::Vector3>(points));
+    }
+    void SetPoints(MarkupRecord* record, const std::vector<qel::Vector3>& points) {
         auto* block = static_cast<uint8_t*>(Alloc(sizeof(MarkupPolyline) + points.size() * kMarkupPolylinePointSize));
         auto* polyline = reinterpret_cast<MarkupPolyline*>(block);
         *polyline = MarkupPolyline{};

@@ -1193,6 +1193,19 @@ void AddDemoMarkup(LevelSpec& spec) {
     MarkupRecordSpec wallLedge = record(1, 12, {{-200, -260, 150}, {0, -260, 150}, {200, -260, 150}});
     wallLedge.record.flags = 0x10000 | 0x1;   // the kind and the polyline bit
     spec.markup.push_back(wallLedge);
+    // Beside it, out of the player's reach from the start: a ledge of three
+    // segments that turns a right angle at its third point, whose far end
+    // joins the start of a second, straight ledge.
+    MarkupRecordSpec cornerLedge =
+        record(1, kDemoCornerLedgeMarkupId, {{600, -260, 150}, {800, -260, 150}, {1000, -260, 150}, {1000, -60, 150}});
+    cornerLedge.record.flags = 0x10000 | 0x1;
+    cornerLedge.record.connection.ends = kMarkupConnectForward;
+    cornerLedge.record.connection.markupId = kDemoJoinedLedgeMarkupId;
+    cornerLedge.record.connection.position = 0.0f;
+    spec.markup.push_back(cornerLedge);
+    MarkupRecordSpec joinedLedge = record(1, kDemoJoinedLedgeMarkupId, {{1000, -40, 150}, {1000, 160, 150}});
+    joinedLedge.record.flags = 0x10000 | 0x1;
+    spec.markup.push_back(joinedLedge);
     // A mirrored ledge source (its x axis turned round).
     MarkupSourceSpec source;
     const float matrix[16] = {-1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 300, 0, 1};

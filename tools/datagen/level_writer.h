@@ -240,6 +240,10 @@ struct LevelSpec {
 LevelUnitEnvironment DemoUnitEnvironment();
 
 // The demo start unit's markup and markers.
+// The demo level's corner ledge (three segments, a right angle at the third
+// point) and the ledge its connection record joins past its far end.
+inline constexpr int16_t kDemoCornerLedgeMarkupId = 13;
+inline constexpr int16_t kDemoJoinedLedgeMarkupId = 14;
 void AddDemoMarkup(LevelSpec& spec);
 
 // The level section alone (records laid out in `layout`, returned as a section).

@@ -350,10 +350,26 @@ struct LevelOptionalRecord;  // registered handle and effect records
 // balance on. Level units hold an array of them (the "markup items"), object
 // models and object families hold their own. 144 bytes.
 struct MarkupPolyline;
+// Where a walk off an open end of a polyline record goes on: onto the item of
+// markup id `markupId` among the same unit's markup (an object's: among the
+// same owner's), at `position` (segment index plus fraction) on it. `ends`
+// says which end joins (kMarkupConnect...); 0 is no connection. It lies in
+// bytes of the record the manager never reads, so records written without
+// one (all zero) join nothing.
+struct MarkupConnectionRecord {
+    uint8_t ends;               // 0
+    uint8_t pad;                // 1
+    int16_t markupId;           // 2
+    float position;             // 4
+};
+static_assert(sizeof(MarkupConnectionRecord) == 8);
+inline constexpr uint8_t kMarkupConnectForward = 0x1;    // past the last point
+inline constexpr uint8_t kMarkupConnectBackward = 0x2;   // before the first point
 struct MarkupRecord {
     uint32_t sourceWord;        // 0: bit 2 of a source's flag byte when built from one
     uint32_t words[2];          // 4
-    uint8_t reserved[76];       // 12
+    MarkupConnectionRecord connection;   // 12
+    uint8_t reserved[68];       // 20
     float jumpPriority;         // 88: added to a jump's cost of landing here (0: the jumper's default)
     uint32_t flags;             // 92: 0 = derive from the type
     int16_t introName;          // 96: the owning intro's unique id (low 16 bits)
@@ -369,6 +385,7 @@ struct MarkupRecord {
 static_assert(sizeof(MarkupRecord) == 144);
 static_assert(offsetof(MarkupRecord, flags) == 92 && offsetof(MarkupRecord, jumpPriority) == 88);
 static_assert(offsetof(MarkupRecord, kind) == 102);
+static_assert(offsetof(MarkupRecord, connection) == 12 && offsetof(MarkupRecord, reserved) == 20);
 static_assert(offsetof(MarkupRecord, centre) == 104);
 static_assert(offsetof(MarkupRecord, polyline) == 140);
 

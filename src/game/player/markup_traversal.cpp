@@ -9,6 +9,7 @@
 #include "game/player/state_control.h"
 #include "instance/instance.h"
 #include "instance/markup_item.h"
+#include "instance/markup_manager.h"
 #include "physics/multibody_system.h"
 
 using qel::Vector3;
@@ -29,6 +30,15 @@ float StepWorldBodyClearance(const Instance* instance, const Vector3& from, floa
 }
 
 MarkupBodyClearanceQuery s_bodyClearance = &StepWorldBodyClearance;
+
+// The point at `position` (segment plus fraction) on the item; `fallback`
+// when the item gives no such segment.
+Vector3 StepPointAt(const MarkupItem* item, float position, const Vector3& fallback) {
+    const int32_t seg = static_cast<int32_t>(position);
+    Vector3 a, b;
+    if (!MarkupItem::GetSegment(item, seg, a, b)) return fallback;
+    return a + (b - a) * (position - static_cast<float>(seg));
+}
 
 }  // namespace
 
@@ -152,6 +162,22 @@ int32_t Markup_Step(const MarkupItem* item, float position, float travel, uint32
         const int32_t next = MarkupItem::GetAdjacentSegment(item, seg, sign > 0.0f ? 1 : -1);
         const bool openEnd = sign > 0.0f ? seg >= segments - 1 : seg <= 0;
         if (openEnd && !(closed && next >= 0)) {
+            // An end the item's connection record joins to another item: the
+            // join comes before the end, at the same distance.
+            MarkupItem* joined = nullptr;
+            float at = 0.0f;
+            const VQMarkupManager* manager = GetMarkupManager();
+            if (manager != nullptr && manager->GetConnection(item, sign > 0.0f, joined, at) &&
+                (joined->flags & mode) != 0) {
+                MarkupStepEvent j;
+                j.kind = kMarkupEventJoin;
+                j.distance = sign * covered;
+                j.item = joined;
+                j.position = at;
+                j.point = StepPointAt(joined, at, point);
+                j.itemFlags = joined->flags;
+                MarkupEvents_Add(ev, j);
+            }
             MarkupStepEvent e;
             e.kind = sign > 0.0f ? kMarkupEventEndForward : kMarkupEventEndBack;
             e.distance = sign * covered;

@@ -290,6 +290,16 @@ void Player::FollowMarkup(bool updatePosition, bool updateHeading, bool updateNo
         }
     }
     if (updateNormal) {
+        // The facing normal at the player's segment, taken afresh since the
+        // item may turn with its owner; an item that gives none there keeps
+        // the last one.
+        qel::Vector3 facing;
+        const int32_t seg = TruncatedSegment(supportPosition);
+        MARKUP_GetFacingDirection(facing, this, item, seg > 0 ? seg : 0, instance->position);
+        if (qel::Vector3IsZero(facing))
+            QEL_DPRINTF(g_dcMarkup, "FollowMarkup: markup gives no facing normal on segment %d\n", seg);
+        else
+            attachDirection = qel::Vector4(facing.x, facing.y, facing.z, 0.0f);
         qel::Vector3 n;
         qel::Vector3Cross(n, static_cast<qel::Vector3>(segmentDirection), qel::Vector3(0.0f, 0.0f, 1.0f));
         supportNormal = qel::Vector4(n.x, n.y, n.z, 0.0f);

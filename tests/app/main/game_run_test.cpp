@@ -1329,13 +1329,13 @@ TEST_F(GameRunTest, TheDemoUnitsMarkupComesAndGoesWithIt) {
         return n;
     };
     EXPECT_EQ(count("ERROR: Bad Markup Type, disabling markup: j:1 id:25 flag:80000000"), 1) << errors;
-    EXPECT_EQ(count("Adding 5 markup items for Obn_1_aa_beginning"), 1) << errors;
+    EXPECT_EQ(count("Adding 7 markup items for Obn_1_aa_beginning"), 1) << errors;
     EXPECT_EQ(count("Adding 1 markup2 items for Obn_1_aa_beginning"), 1) << errors;
-    EXPECT_EQ(count("Removing 5 markup items for Obn_1_aa_beginning"), 1) << errors;
-    // Five records and one source make six items; the player's two query
-    // boxes make eight, the ledge crate's ledge nine and the demo water's box
-    // ten.
-    EXPECT_NE(errors.find("main unit Obn_1_aa_beginning, markup items 10"), std::string::npos) << errors;
+    EXPECT_EQ(count("Removing 7 markup items for Obn_1_aa_beginning"), 1) << errors;
+    // Seven records (the corner ledge and the ledge it joins among them) and
+    // one source make eight items; the player's two query boxes make ten,
+    // the ledge crate's ledge eleven and the demo water's box twelve.
+    EXPECT_NE(errors.find("main unit Obn_1_aa_beginning, markup items 12"), std::string::npos) << errors;
 }
 
 // Placed objects run their birth events (a disabled entry never), the

@@ -11,11 +11,13 @@
 #include "core/debug/debug_channel.h"
 #include "core/math/matrix.h"
 #include "core/math/scalar.h"
+#include "datagen/level_writer.h"
 #include "data/objects/object_definition.h"
 #include "data/objects/object_tracker.h"
 #include "anim/limb_lock_controller.h"
 #include "game/player/ladder_limb_target.h"
 #include "game/player/markup_segment_helpers.h"
+#include "game/player/markup_traversal.h"
 #include "game/player/player_object_check.h"
 #include "game/player/sc_condition_services.h"
 #include "instance/markup_manager.h"
@@ -545,4 +547,158 @@ TEST_F(MovesAlong, ReseatingFollowsTheOwnersBoneFrame) {
     player->m_support = nullptr;
     markup.manager->RemoveInstanceMarkup(&carrier);
     MARKUP_FreeList(&carrier);
+}
+
+// A record's connection names, by markup id, the item a walk off one of its
+// ends goes on to; the reader refuses a name or a position it cannot find.
+TEST_F(MovesAlong, AConnectionRecordNamesTheItemAWalkGoesOnTo) {
+    MarkupItem* line = Line();
+    line->shape->markupId = 40;
+    MarkupItem* next = Item(1, {Vector3(320, 20, 0), Vector3(320, 220, 0)}, 0x10000u);
+    next->shape->markupId = 41;
+    Instance owner;
+    MarkupRecord* owned = markup.records.One(1, {Vector3(0, 50, 0), Vector3(100, 50, 0)}, kMarkupFlagPolyline);
+    owned->markupId = 42;
+    markup.manager->AddMarkupRecords(owned, 1, 0xFFFFFFFFu, &owner);
+    line->shape->connection = MarkupConnectionRecord{kMarkupConnectForward, 0, 41, 0.0f};
+
+    MarkupItem* to = nullptr;
+    float at = -1.0f;
+    ASSERT_TRUE(markup.manager->GetConnection(line, true, to, at));
+    EXPECT_EQ(to, next);
+    EXPECT_FLOAT_EQ(at, 0.0f);
+    EXPECT_FALSE(markup.manager->GetConnection(line, false, to, at)) << "only the end it names joins";
+    EXPECT_EQ(to, nullptr);
+    EXPECT_FALSE(markup.manager->GetConnection(next, true, to, at)) << "a record without a connection";
+    EXPECT_TRUE(g_said.empty()) << "no connection is no fault";
+
+    struct Case {
+        const char* what;
+        int16_t id;
+        float position;
+        const char* said;
+    } cases[] = {
+        {"a markup id no item has", 99, 0.0f, "markup 99 is not there"},
+        {"the item itself", 40, 0.0f, "markup 40 is not there"},
+        {"an item of another owner", 42, 0.0f, "markup 42 is not there"},
+        {"past the named item's one segment", 41, 1.0f, "is not on a segment of markup 41"},
+        {"before its first", 41, -0.5f, "is not on a segment of markup 41"},
+        {"not a number", 41, std::nanf(""), "is not on a segment of markup 41"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        g_said.clear();
+        line->shape->connection = MarkupConnectionRecord{kMarkupConnectForward | kMarkupConnectBackward, 0, c.id,
+                                                         c.position};
+        to = line;
+        EXPECT_FALSE(markup.manager->GetConnection(line, true, to, at));
+        EXPECT_EQ(to, nullptr);
+        EXPECT_TRUE(Said(c.said));
+        // A refused connection gives the walk nothing to join.
+        SetMarkupManager(markup.manager.get());
+        MarkupStepEvents events;
+        MarkupEvents_Clear(&events);
+        Markup_Step(line, 2.5f, 100.0f, 0x10000u, nullptr, &events, nullptr);
+        SetMarkupManager(nullptr);
+        for (int32_t i = 0; i < events.count; ++i) EXPECT_NE(events.entries[i].kind, kMarkupEventJoin);
+    }
+    markup.manager->RemoveMarkupRecords(owned, 1, &owner);
+    line->shape->connection = MarkupConnectionRecord{kMarkupConnectForward, 0, 41, 0.5f};
+
+    // The markup step meets the join at the open end, before the end itself,
+    // when the joined item is of a kind the step asks for.
+    SetMarkupManager(markup.manager.get());
+    MarkupStepEvents events;
+    MarkupEvents_Clear(&events);
+    Markup_Step(line, 2.5f, 100.0f, 0x10000u, nullptr, &events, nullptr);
+    ASSERT_EQ(events.count, 2);
+    EXPECT_EQ(events.entries[0].kind, kMarkupEventJoin);
+    EXPECT_EQ(events.entries[0].item, next);
+    EXPECT_FLOAT_EQ(events.entries[0].position, 0.5f);
+    EXPECT_FLOAT_EQ(events.entries[0].distance, 50.0f);
+    EXPECT_FLOAT_EQ(events.entries[0].point.y, 120.0f) << "the point where the walk goes on";
+    EXPECT_EQ(events.entries[1].kind, kMarkupEventEndForward);
+    MarkupEvents_Clear(&events);
+    Markup_Step(line, 2.5f, 100.0f, 0x20000u, nullptr, &events, nullptr);
+    ASSERT_EQ(events.count, 1) << "a kind the step does not ask for";
+    EXPECT_EQ(events.entries[0].kind, kMarkupEventEndForward);
+    MarkupEvents_Clear(&events);
+    Markup_Step(line, 0.5f, -100.0f, 0x10000u, nullptr, &events, nullptr);
+    ASSERT_EQ(events.count, 1) << "the other end joins nothing";
+    EXPECT_EQ(events.entries[0].kind, kMarkupEventEndBack);
+    SetMarkupManager(nullptr);
+
+    // The connection the reader gives carries a move over the end onto the
+    // joined item, in its direction.
+    line->shape->connection.position = 0.0f;
+    ASSERT_TRUE(markup.manager->GetConnection(line, true, to, at));
+    Player::MarkupCursor link{to, at};
+    player->m_support = line;
+    player->supportPosition = 2.5f;
+    player->segmentDirection = Vector4(1, 0, 0, 0);
+    EXPECT_TRUE(player->MoveAlongMarkup(line, true, true, &link, Vector3(150, 0, 0)));
+    EXPECT_EQ(player->m_support, next);
+    // 40 of the move fit before the end inset; 110 go on over a segment of 200.
+    EXPECT_NEAR(player->supportPosition, 0.55f, 1e-4f);
+    EXPECT_NEAR(player->segmentDirection.y, 1.0f, 1e-6f);
+    EXPECT_EQ(link.item, nullptr);
+}
+
+// The demo level's corner ledge: three segments turning a right angle at the
+// third point, its far end joined to the start of the second ledge.
+TEST_F(MovesAlong, TheDemoCornerLedgeTurnsARightAngleAndJoinsTheSecondLedge) {
+    datagen::LevelSpec spec;
+    datagen::AddDemoMarkup(spec);
+    auto add = [&](int16_t id) -> MarkupItem* {
+        for (const datagen::MarkupRecordSpec& r : spec.markup) {
+            if (r.record.markupId != id) continue;
+            MarkupRecord* record = markup.records.Array(1);
+            *record = r.record;
+            std::vector<Vector3> points;
+            for (const std::vector<float>& p : r.points) points.emplace_back(p[0], p[1], p[2]);
+            markup.records.SetPoints(record, points);
+            markup.manager->AddMarkupRecords(record, 1, 0xFFFFFFFFu, nullptr);
+            return markup.manager->FirstUsed();
+        }
+        return nullptr;
+    };
+    MarkupItem* corner = add(datagen::kDemoCornerLedgeMarkupId);
+    MarkupItem* joined = add(datagen::kDemoJoinedLedgeMarkupId);
+    ASSERT_NE(corner, nullptr);
+    ASSERT_NE(joined, nullptr);
+    ASSERT_EQ(corner->segmentCount, 3);
+    EXPECT_EQ(corner->flags & 0xFFFF0000u, 0x10000u) << "a ledge the player hangs from";
+    Vector3 a[3], b[3];
+    for (int32_t i = 0; i < 3; ++i) ASSERT_TRUE(MarkupItem::GetSegment(corner, i, a[i], b[i]));
+    EXPECT_FLOAT_EQ(qel::Vector3Dot(b[0] - a[0], b[1] - a[1]), 200.0f * 200.0f) << "the first two run straight on";
+    EXPECT_FLOAT_EQ(qel::Vector3Dot(b[1] - a[1], b[2] - a[2]), 0.0f) << "the third turns a right angle";
+    MarkupItem* to = nullptr;
+    float at = -1.0f;
+    ASSERT_TRUE(markup.manager->GetConnection(corner, true, to, at));
+    EXPECT_EQ(to, joined);
+    EXPECT_FLOAT_EQ(at, 0.0f);
+    EXPECT_FALSE(markup.manager->GetConnection(corner, false, to, at));
+    EXPECT_TRUE(g_said.empty());
+}
+
+// The hold's normal step takes the facing normal of the player's segment
+// afresh; an item that gives none there keeps the last one, with a line.
+TEST_F(MovesAlong, TheNormalStepTakesTheFacingNormalAfreshOrKeepsTheLastOne) {
+    MarkupItem* ledge = Item(1, {Vector3(0, 0, 0), Vector3(100, 0, 0), Vector3(100, 100, 0)}, 0x10000u);
+    player->m_support = ledge;
+    player->supportPosition = 1.5f;
+    player->segmentDirection = Vector4(0, 1, 0, 0);
+    player->attachDirection = Vector4(0, 0, 1, 0);
+    player->FollowMarkup(false, false, true, nullptr);
+    EXPECT_NEAR(player->attachDirection.x, 1.0f, 1e-6f) << "segment 1 runs along y: it faces +x";
+    EXPECT_NEAR(player->attachDirection.y, 0.0f, 1e-6f);
+    EXPECT_NEAR(player->supportNormal.x, 1.0f, 1e-6f);
+    EXPECT_TRUE(g_said.empty());
+    MarkupItem* zero = Item(1, {Vector3(0, 0, 0), Vector3(0, 0, 0)}, 0x10000u);
+    player->m_support = zero;
+    player->supportPosition = 0.5f;
+    player->FollowMarkup(false, false, true, nullptr);
+    EXPECT_NEAR(player->attachDirection.x, 1.0f, 1e-6f);
+    EXPECT_FALSE(std::isnan(player->attachDirection.y));
+    EXPECT_TRUE(Said("no facing normal"));
 }
