@@ -58,6 +58,8 @@ public:
     // Puts the camera of `mode` in the override place (a mode without a camera
     // empties it).
     void SetOverrideCamera(int32_t mode) { m_override = GetCamera(mode); }
+    // Ends the override camera: the place is empty again.
+    void EndOverrideCamera() { m_override = nullptr; }
 
     // Settings by their data item id: applying gives them to the camera of the
     // mode the data names; clearing takes them from the camera that holds them.

@@ -52,6 +52,7 @@ struct ItemUseData {
     static constexpr uint32_t kFlagCompanion = 0x40;    // a second instance goes in the off hand
     static constexpr uint32_t kFlagFixedLevel = 0x100;  // the counters never set its amount
     static constexpr uint32_t kFlagItemFlag = 0x4;      // drawn, it sets the player's item-flag byte
+    static constexpr uint32_t kFlagTargetEvent = 0x400; // aimed past its range, the owner's weapon-target event fires
     // The aim records' start value and maximum while the weapon is aimed.
     float aimInitial = 0.0f;
     float aimMaximum = 0.0f;

@@ -250,6 +250,7 @@ void PlayerTargeting::ReleaseGeometries() {
 void PlayerTargeting::UpdateFrame(float unscaledFrameTime) {
     if (player == nullptr || owner == nullptr) return;
     player->aimAxisY = player->ReadAimAxisY();
+    NoteCurrentTarget();
     if (player->m_pointLists != nullptr) player->m_pointLists->Update(unscaledFrameTime);
     const PlayerObjectData* data = PLAYER_GetObjectData(owner);
     if (data != nullptr && data->mouseAim != 0)

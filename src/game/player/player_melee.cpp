@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "anim/anim_component.h"
+#include "camera/camera_manager.h"
 #include "core/fade/fade_channel.h"
 #include "core/math/quat.h"
 #include "game/combat/damage.h"
@@ -19,6 +20,8 @@
 #include "instance/instance_message.h"
 #include "instance/instance_query.h"
 #include "physics/body.h"
+#include "ui/hud_display_masks.h"
+#include "ui/ui_managers.h"
 
 namespace {
 
@@ -307,13 +310,18 @@ void PlayerTargeting::EndSecondaryLink() {
     if (secondaryLinks > 0) --secondaryLinks;
     ResetFadeChannels(linkEndTime);
     if (player != nullptr) player->TriggerAnimEvent(kEventSecondaryLinkEnded, 255, 0);
-    primaryMarker.flags &= ~(TargetMarker::kFocus | TargetMarker::kFocusBit7 | TargetMarker::kHeldByGrab);
+    if (const int32_t index = player != nullptr ? PlayerManager::IndexOf(player) : -1; index >= 0)
+        if (CameraManager* cameras = CAMERA_GetPlayerCameraManager(index)) cameras->EndOverrideCamera();
+    primaryMarker.ResetFocusUi();
+    primaryMarker.flags &= ~TargetMarker::kHeldByGrab;
     secondaryMarker.flags &= ~TargetMarker::kHeldByGrab;
     ClearFlag(targeting_flag::kSecondaryLink);
 }
 
 void PlayerTargeting::EndFocusFade() {
     if (!TestFlag(targeting_flag::kFocusFade)) return;
+    HUD_ClearDisplayMaskBit(0, 15);
+    HUD_SetDisplayMaskBit(0, 12);
     ClearFlag(targeting_flag::kFocusFade);
     ResetFadeChannels(focusEndTime);
     if (player != nullptr) player->TriggerAnimEvent(kEventFocusFadeEnded, 255, 0);
@@ -355,4 +363,5 @@ void PlayerTargeting::SetFlag22() {
 void PlayerTargeting::ClearFlag22() {
     ClearFlag(targeting_flag::kAimAssist);
     ++refreshRequests;
+    if (GetHudMenuScreen() != nullptr) HUD_SetDisplayMaskBit(0, 1);
 }

@@ -9,6 +9,7 @@
 #include "game/combat/health_component.h"
 #include "game/player/inventory.h"
 #include "game/player/player_manager.h"
+#include "game/player/player_melee.h"
 #include "game/player/player_progress.h"
 #include "game/player/player_query.h"
 #include "game/player/player_targeting.h"
@@ -233,6 +234,11 @@ uintptr_t PLAYER_Query(Instance* instance, int32_t id) {
     }
     case 348:
         return static_cast<uint32_t>(qel::GetCurrentScriptDifficulty());
+    case kQueryCanAcceptContact: {
+        // May one more attacker of this kind engage? No question, no.
+        const auto* question = reinterpret_cast<const PlayerContactQuery*>(data);
+        return question != nullptr && targeting != nullptr && targeting->CanAcceptContact(*question) ? 1 : 0;
+    }
     case 370:
         return AimOrigin(player);
     case 380:

@@ -6,6 +6,8 @@
 #include "core/debug/trace.h"
 #include "core/math/scalar.h"
 #include "core/tracker/game_tracker.h"
+#include "data/objects/object_definition.h"
+#include "game/player/item_record.h"
 #include "game/player/player_manager.h"
 #include "game/player/player_object_check.h"
 #include "game/player/player_object_data.h"
@@ -167,4 +169,30 @@ void PLAYER_TraceReticle(Player* player) {
     qel::TracePrint("reticle", "pass %u player %d target %.2f %.2f %.2f screen %.2f %.2f on %d front %d", gMainLoopPass,
                     PlayerManager::IndexOf(player), point.x, point.y, point.z, screen.x, screen.y, on ? 1 : 0,
                     front ? 1 : 0);
+}
+
+bool PlayerTargeting::TriggerWeaponTargetEvent(const Instance* target, const qel::Vector3& point) {
+    if (player == nullptr || owner == nullptr) return false;
+    if (target != nullptr && (INSTANCE_GetObjectClassFlags(target) & kObjectClassEnemy) != 0) return false;
+    Instance* item = player->GetCurrentItemInstance(false);
+    if (item == nullptr || (item->flags & kInstanceFlagKilled) != 0) return false;
+    const auto* use = reinterpret_cast<const ItemUseData*>(INSTANCE_Query(item, kItemQueryUseData));
+    if (use == nullptr || (use->flags & ItemUseData::kFlagTargetEvent) == 0 || !(use->farRange < player->aimDistance))
+        return false;
+    const PlayerObjectData* data = PLAYER_GetObjectData(owner);
+    if (data == nullptr) return false;
+    INSTANCE_TriggerAnimEvent(owner, data->aimTuning.weaponTargetEvent, 0, 0, &point);
+    return true;
+}
+
+void PlayerTargeting::NoteCurrentTarget() {
+    Instance* current = GetTarget();
+    if (current == notedTarget.Get()) return;
+    notedTarget.Set(current);
+    notedTargetTimeMs = gGT.gameplayTimeMs;
+}
+
+uint32_t PlayerTargeting::CurrentTargetAgeMs() {
+    NoteCurrentTarget();
+    return gGT.gameplayTimeMs - notedTargetTimeMs;
 }

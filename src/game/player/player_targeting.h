@@ -89,7 +89,25 @@ struct TargetMarker {
     // starts at the fade-in time and, under lock-on, the fade in starts,
     // unless the target is the forced one.
     void SetTarget(Instance* instance);
+
+    // ---- The focus a close-combat move puts on the target ----
+    // The camera offset of the focus view for the target point: its length
+    // is what the camera's distance from the player leaves of the focus
+    // distance, its height a random draw within the room the point leaves,
+    // its side away from the point's. Stores the camera's distance.
+    qel::Vector3 ComputeFocusOffset(const qel::Vector3& point);
+    // Starts the focus on the point (null: the target's aim point): the
+    // offset, the HUD's focus bits, the marker's focus bit. False without a
+    // point or target: nothing changes.
+    bool StartFocus(const qel::Vector3* point);
+    // The HUD's focus bits and the marker's bits 6 and 7 back.
+    void ResetFocusUi();
+    qel::Vector3 focusOffset;       // while kFocus is set
+    float focusDistance = 0.0f;     // the camera's distance when the focus started
+    int32_t focusWords[2] = {};
 };
+// Cleared whenever a marker's focus starts.
+extern uint32_t g_playerFocusWord;
 
 // A charged action of the player's gear (a throw or shot held and released).
 struct PlayerChargeAction {
@@ -241,10 +259,12 @@ public:
     // The close-combat operations animations start at chosen frames. The
     // radial damage of the current attack is a least form: nothing is hit.
     // The focus link: flag 29 while it runs; its end resets the first two
-    // fade channels, fires event 52 and drops the markers' focus and grab bits.
+    // fade channels, fires event 52, ends the override camera, gives the
+    // HUD's focus bits back and drops the markers' focus and grab bits.
     void StartSecondaryLink();
     void EndSecondaryLink();
-    // Flag 27's end: the fade channels reset over the focus end time, event 59.
+    // Flag 27's end: the HUD's bit 15 cleared and 12 set, the fade channels
+    // reset over the focus end time, event 59.
     void EndFocusFade();
     // The held object takes the attack's amount and type from the player,
     // when it is alive and has health.
@@ -409,13 +429,26 @@ public:
     void RemoveContact(const PlayerContactEntry& entry);
     // Query 367: below min(limit, 4) entries, flag 26 set and no entry of the kind.
     bool CanAcceptContact(const PlayerContactQuery& query) const;
-    // Flag 22 set or cleared; either raises the refresh request.
+    // Flag 22 set or cleared; either raises the refresh request. Clearing
+    // also sets bit 1 of the HUD's first display mask while a HUD exists.
     void SetFlag22();
     void ClearFlag22();
     const AttackTuning* attackTuning = nullptr;   // the attack in progress
     int32_t knockBackPushes = 0;                  // knock-backs of targets without a body in contact
     float linkEndTime = 0.0f;                     // the fade end times of the focus link and fade
     float focusEndTime = 0.0f;
+
+    // ---- Weapon events and the age of the current target ----
+    // The aimed weapon's event at the point: not against enemies; only for a
+    // live item in use whose use data carries kFlagTargetEvent and whose
+    // range falls short of the player's aim distance. True when it fired.
+    bool TriggerWeaponTargetEvent(const Instance* target, const qel::Vector3& point);
+    // Notes when the current target changed (the game tracker's gameplay
+    // milliseconds); the rules ask how long ago it was chosen.
+    void NoteCurrentTarget();
+    uint32_t CurrentTargetAgeMs();
+    qel::InstanceHandle notedTarget;
+    uint32_t notedTargetTimeMs = 0;
 
 private:
     static Instance* Resolve(qel::InstanceHandle& reference) {

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "core/math/vector.h"
+#include "core/tracker/game_tracker.h"
 #include "game/player/item_record.h"
 #include "game/player/markup_geometry.h"
 #include "game/player/player_manager.h"
@@ -18,6 +19,7 @@ namespace {
 
 constexpr float kRuleDegreesToRadians = 3.14159265358979f / 180.0f;
 constexpr float kRuleRadiansToDegrees = 180.0f / 3.14159265358979f;
+constexpr float kFrameMilliseconds = 33.3333f;   // one frame of 1/30 second
 constexpr int32_t kQueryFlagged = 353;        // 1: the candidate is flagged for kind 8
 constexpr int32_t kQueryRankValue = 354;      // kind 10's ordering value
 constexpr int32_t kQueryMarked = 396;         // non-zero: the candidate counts for kind 14
@@ -227,10 +229,12 @@ bool TARGET_PassesRules(const PlayerPointList& list, const PointRule* rules, uin
             continue;
         }
         if (rule.kind == 13) {
-            // Only the current target; how long ago it was chosen is not
-            // recorded yet, so the age limit is not applied.
+            // Only the current target, and only while it is younger than
+            // the limit (in frames of the current frame time).
             const Instance* current = CurrentTargetOf(player);
             if (current == nullptr || InstanceOf(candidate) != current) return false;
+            const float age = static_cast<float>(player->m_targeting->CurrentTargetAgeMs());
+            if (!(age < rule.limit * kFrameMilliseconds * gGT.frameTime)) return false;
             continue;
         }
         if (rule.kind == 16) {

@@ -8,11 +8,17 @@
 #include <vector>
 
 #include "anim/anim_component.h"
+#include "camera/camera_manager.h"
+#include "camera/camera_view.h"
 #include "game/combat/health_component.h"
+#include "game/player/player_manager.h"
 #include "game/player/player_melee.h"
+#include "game/player/player_query.h"
 #include "game/player/player_targeting.h"
 #include "instance/instance_query.h"
 #include "player_activity_fixture.h"
+#include "ui/hud_display_masks.h"
+#include "ui/ui_managers.h"
 
 namespace {
 
@@ -174,6 +180,154 @@ TEST_F(Melee, TheAttackerListKeepsItsLimitAndOneEntryPerKind) {
     EXPECT_EQ(t->contacts[0].key, 2) << "the last entry moves into the freed place";
     t->RemoveContact(entry(2, 0));
     EXPECT_EQ(t->contactCount, 0);
+}
+
+// The camera `distance` units from the player along +y.
+void PlaceCamera(float distance) {
+    qel::Matrix4 m = qel::kMatrix4Identity;
+    m.m[3][1] = distance;
+    SetDefaultCameraTransform(m);
+}
+
+TEST_F(Melee, TheFocusOffsetLiesOnTheCircleTheCameraLeavesAwayFromThePointsSide) {
+    TargetMarker& marker = t->primaryMarker;
+    marker.owner = instance;
+    struct Case {
+        const char* what;
+        float camera;
+        qel::Vector3 point;
+        float low, high;   // the height band
+        float side;        // the sign of x
+    } cases[] = {
+        {"room on both sides", 300.0f, {-10.0f, 0.0f, 0.0f}, -158.025f, 158.025f, 1.0f},
+        {"no room below: down to the whole length", 300.0f, {10.0f, 600.0f, 0.0f}, -648.15f, 158.025f, -1.0f},
+        {"the camera past the focus distance", 1200.0f, {0.0f, 0.0f, 0.0f}, -251.85f, 251.85f, 1.0f},
+    };
+    for (const Case& c : cases) {
+        PlaceCamera(c.camera);
+        const float r = 948.15f - c.camera;
+        for (int32_t i = 0; i < 8; ++i) {
+            const qel::Vector3 offset = marker.ComputeFocusOffset(c.point);
+            EXPECT_FLOAT_EQ(marker.focusDistance, c.camera) << c.what;
+            EXPECT_GE(offset.y, c.low - 1e-3f) << c.what;
+            EXPECT_LE(offset.y, c.high + 1e-3f) << c.what;
+            EXPECT_NEAR(offset.x * offset.x + offset.y * offset.y, r * r, 1.0f) << c.what;
+            EXPECT_GE(offset.x * c.side, 0.0f) << c.what;
+        }
+    }
+    // A band wider than the offset's length (length 100, heights to 158):
+    // heights past the length leave no sideways part, never a NaN.
+    PlaceCamera(848.15f);
+    for (int32_t i = 0; i < 40; ++i) {
+        const qel::Vector3 offset = marker.ComputeFocusOffset(qel::Vector3(0.0f, -10.0f, 0.0f));
+        ASSERT_TRUE(std::isfinite(offset.x) && std::isfinite(offset.y));
+        if (std::fabs(offset.y) >= 100.0f) EXPECT_EQ(offset.x, 0.0f);
+    }
+    SetDefaultCameraTransform(qel::kMatrix4Identity);
+}
+
+TEST_F(Melee, AFocusSetsTheHudsFocusBitsAndItsResetGivesThemBack) {
+    TargetMarker& marker = t->primaryMarker;
+    marker.owner = instance;
+    PlaceCamera(300.0f);
+    HUD_ResetDisplayMasks();
+    marker.target = qel::InstanceHandle{};
+    EXPECT_FALSE(marker.StartFocus(nullptr)) << "no point and no target";
+    EXPECT_EQ(HUD_GetDisplayMask(0), 0u);
+    EXPECT_EQ(marker.flags & TargetMarker::kFocus, 0u);
+
+    g_playerFocusWord = 7;
+    marker.focusWords[0] = marker.focusWords[1] = 5;
+    marker.target.Set(&enemies[0]);
+    ASSERT_TRUE(marker.StartFocus(nullptr)) << "the target's aim point";
+    EXPECT_EQ(HUD_GetDisplayMask(0), (1u << 11) | (1u << 1));
+    EXPECT_EQ(HUD_GetDisplayMask(1), 1u << 1);
+    EXPECT_NE(marker.flags & TargetMarker::kFocus, 0u);
+    EXPECT_EQ(g_playerFocusWord, 0u);
+    EXPECT_EQ(marker.focusWords[0], 0);
+    EXPECT_EQ(marker.focusWords[1], 0);
+    EXPECT_NEAR(std::hypot(marker.focusOffset.x, marker.focusOffset.y), 648.15f, 0.1f);
+
+    marker.flags |= TargetMarker::kFocusBit7;
+    marker.ResetFocusUi();
+    EXPECT_EQ(HUD_GetDisplayMask(0), 1u << 1) << "bit 11 cleared, bit 1 set";
+    EXPECT_EQ(HUD_GetDisplayMask(1), 0u);
+    EXPECT_EQ(marker.flags & (TargetMarker::kFocus | TargetMarker::kFocusBit7), 0u);
+    HUD_ResetDisplayMasks();
+    SetDefaultCameraTransform(qel::kMatrix4Identity);
+}
+
+TEST_F(Melee, TheEndsOfTheFocusLinkAndFadeEndTheOverrideCameraAndSetTheHudBits) {
+    CameraManager* cameras = player->m_cameraManager;
+    ASSERT_NE(cameras, nullptr);
+    cameras->SetOverrideCamera(kCameraModeExploration);
+    ASSERT_NE(cameras->GetOverrideCameraMode(), 0);
+    HUD_ResetDisplayMasks();
+    HUD_SetDisplayMaskBit(0, 11);
+    HUD_SetDisplayMaskBit(0, 15);
+    HUD_SetDisplayMaskBit(1, 1);
+    t->EndSecondaryLink();
+    t->EndFocusFade();
+    EXPECT_NE(cameras->GetOverrideCameraMode(), 0) << "neither runs: nothing changes";
+    EXPECT_EQ(HUD_GetDisplayMask(0), (1u << 11) | (1u << 15));
+
+    t->SetFlag(targeting_flag::kSecondaryLink);
+    t->primaryMarker.flags |= TargetMarker::kFocus | TargetMarker::kHeldByGrab;
+    t->EndSecondaryLink();
+    EXPECT_EQ(cameras->GetOverrideCameraMode(), 0);
+    EXPECT_EQ(HUD_GetDisplayMask(0), (1u << 15) | (1u << 1));
+    EXPECT_EQ(HUD_GetDisplayMask(1), 0u);
+    EXPECT_EQ(t->primaryMarker.flags & (TargetMarker::kFocus | TargetMarker::kHeldByGrab), 0u);
+    EXPECT_FALSE(t->TestFlag(targeting_flag::kSecondaryLink));
+
+    t->SetFlag(targeting_flag::kFocusFade);
+    t->EndFocusFade();
+    EXPECT_EQ(HUD_GetDisplayMask(0), (1u << 12) | (1u << 1)) << "bit 15 cleared, 12 set";
+    EXPECT_FALSE(t->TestFlag(targeting_flag::kFocusFade));
+
+    // Clearing flag 22 shows bit 1 only while a HUD exists.
+    HUD_ResetDisplayMasks();
+    ASSERT_EQ(GetHudMenuScreen(), nullptr);
+    t->ClearFlag22();
+    EXPECT_EQ(HUD_GetDisplayMask(0), 0u);
+    InitUiManagers();
+    ASSERT_NE(GetHudMenuScreen(), nullptr);
+    t->ClearFlag22();
+    EXPECT_EQ(HUD_GetDisplayMask(0), 1u << 1);
+    ReleaseUiManagerSingletons();
+    HUD_ResetDisplayMasks();
+}
+
+TEST_F(Melee, Query367AnswersWhetherOneMoreAttackerOfAKindMayEngage) {
+    Instance* self = player->m_instance;
+    self->queryHandler = &PLAYER_Query;
+    PlayerContactEntry listed;
+    listed.words[0] = 1;
+    listed.key = 2;
+    struct Case {
+        const char* what;
+        bool open;     // flag 26
+        bool entry;    // kind 2 listed
+        PlayerContactQuery question;
+        uintptr_t answer;
+    } cases[] = {
+        {"contacts closed", false, false, {1, 4}, 0},
+        {"open and empty", true, false, {1, 4}, 1},
+        {"another kind listed", true, true, {1, 4}, 1},
+        {"the kind listed", true, true, {2, 4}, 0},
+        {"the limit reached", true, true, {1, 1}, 0},
+    };
+    for (const Case& c : cases) {
+        t->SetFlag(26, c.open);
+        t->contactCount = 0;
+        if (c.entry) t->AddContact(listed);
+        PlayerContactQuery q = c.question;
+        EXPECT_EQ(INSTANCE_QueryWithData(self, kQueryCanAcceptContact, reinterpret_cast<uintptr_t>(&q)), c.answer)
+            << c.what;
+    }
+    EXPECT_EQ(INSTANCE_QueryWithData(self, kQueryCanAcceptContact, 0), 0u) << "no question";
+    t->contactCount = 0;
+    t->ClearFlag(26);
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <vector>
 
+#include "camera/camera_view.h"
+#include "core/tracker/game_tracker.h"
 #include "game/player/markup_geometry.h"
 #include "game/player/player_manager.h"
 #include "game/player/player_point_lists.h"
@@ -207,6 +209,65 @@ TEST_F(TargetRules, WithBothSticksInTheDeadZoneTheAimDirectionFollowsTheFacing) 
     PLAYER_GetScreenAimDirection(nullptr, out);
     EXPECT_EQ(out.x, 0.0f);
     EXPECT_EQ(out.y, 0.0f);
+}
+
+
+TEST_F(TargetRules, Kind13PassesTheCurrentTargetOnlyWhileItIsYoungerThanTheLimit) {
+    const uint32_t savedMs = gGT.gameplayTimeMs;
+    const float savedFrame = gGT.frameTime;
+    PlayerTargeting* t = player->m_targeting;
+    ASSERT_NE(t, nullptr);
+    gGT.frameTime = 1.0f;
+    gGT.gameplayTimeMs = 1000;
+    t->currentTarget.Set(&a);
+    const PointRule young{13, 0, 3.0f, {}};   // three frames: just under 100 ms
+    struct Step {
+        uint32_t ms;
+        float frameTime;
+        bool a, b;
+    } steps[] = {
+        {1000, 1.0f, true, false},    // chosen now
+        {1099, 1.0f, true, false},
+        {1100, 1.0f, false, false},   // 100 ms: too old
+        {1100, 2.0f, true, false},    // frames twice as long
+    };
+    for (const Step& s : steps) {
+        gGT.gameplayTimeMs = s.ms;
+        gGT.frameTime = s.frameTime;
+        EXPECT_EQ(Passes(young, &na), s.a) << s.ms << " " << s.frameTime;
+        EXPECT_EQ(Passes(young, &nb), s.b) << s.ms << " " << s.frameTime;
+    }
+    // A new current target is young again; the old one no longer passes.
+    gGT.frameTime = 1.0f;
+    t->currentTarget.Set(&b);
+    t->NoteCurrentTarget();
+    gGT.gameplayTimeMs = 1150;
+    EXPECT_TRUE(Passes(young, &nb));
+    EXPECT_FALSE(Passes(young, &na));
+    t->currentTarget = qel::InstanceHandle{};
+    gGT.gameplayTimeMs = savedMs;
+    gGT.frameTime = savedFrame;
+}
+
+TEST_F(TargetRules, Kind7MeasuresTheAngleOffTheCamerasForwardAxis) {
+    qel::Matrix4 camera = qel::kMatrix4Identity;   // 5 along x, looking along +y
+    camera.m[3][0] = 5.0f;
+    SetDefaultCameraTransform(camera);
+    struct Case {
+        qel::Vector3 at;
+        float limit;
+        bool passes;
+    } cases[] = {
+        {{5.0f, 100.0f, 0.0f}, 1.0f, true},     // straight ahead
+        {{105.0f, 100.0f, 0.0f}, 44.0f, false}, // 45 degrees off
+        {{105.0f, 100.0f, 0.0f}, 46.0f, true},
+        {{5.0f, -100.0f, 0.0f}, 170.0f, false}, // behind
+    };
+    for (const Case& c : cases) {
+        a.position = c.at;
+        EXPECT_EQ(Passes(PointRule{7, 1, c.limit, {}}, &na), c.passes) << c.at.x << " " << c.at.y << " " << c.limit;
+    }
+    SetDefaultCameraTransform(qel::kMatrix4Identity);
 }
 
 }  // namespace
