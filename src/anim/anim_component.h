@@ -566,6 +566,9 @@ public:
     // The animation set that overrides the model's own while set (the
     // player's aim pose chooses it); null none. Not owned.
     const void* overrideAnimSet = nullptr;
+    // Above 0 while what plays wants the head left alone: the owner's head
+    // look holds off (its controller fades out).
+    float lookSuppressWeight = 0.0f;
     // The anim target the processor applies to itself at every update; it
     // owns the target. Setting one deletes the one held (null: none).
     void SetAnimTarget(qel::AnimTarget* target);

@@ -36,6 +36,7 @@
 #include "data/stream/stream_unit.h"
 #include "input/input_devices.h"
 #include "input/input_mode.h"
+#include "input/mouse_state.h"
 #include "instance/instance.h"
 #include "instance/instance_attach.h"
 #include "instance/bone_motion.h"
@@ -179,7 +180,10 @@ void GameplayFrameServices::Run(FrameStep step, int32_t arg, GameTracker& gt) {
         case FrameStep::FrameTimerUpdate: FrameTimer_Update(); break;
         case FrameStep::CheckPause: Gameloop::CheckPause(); break;
         case FrameStep::MenuUpdateNavigationInput: MENU_UpdateNavigationInput(); break;
-        case FrameStep::UpdateInputMode: INPUT_UpdateInputMode(); break;
+        case FrameStep::UpdateInputMode:
+            INPUT_UpdateInputMode();
+            INPUT_UpdateMouseState();
+            break;
         case FrameStep::IntroducePendingInstances: SAVE_IntroducePendingInstances(); break;
         case FrameStep::IntroduceUnitInstances:
             if (StreamUnit* unit = STREAM_GetUnitSlot(arg)) STREAM_IntroduceUnitInstances(unit, unit->unitId);

@@ -7,8 +7,15 @@
 #include <cstdlib>
 
 #include "core/tracker/game_tracker.h"
+#include "input/player_devices.h"
 
 namespace {
+
+// A control in the mouse's part of the player device's index space.
+bool IsMouseControl(const ControlRef& c) {
+    if (c.kind == ControlKind::Axis) return c.index >= kMouseAxisBase && c.index < kMouseAxisBase + kMouseAxisSlots;
+    return c.index >= kMouseButtonBase && c.index < kMouseButtonBase + kMouseButtonSlots;
+}
 
 struct Held {
     ControlRef control;
@@ -144,13 +151,19 @@ void INPUT_ClearScriptedInput() {
 
 bool INPUT_HasScriptedInput() { return !s_lines.empty(); }
 
+bool INPUT_ScriptedInputNamesMouse() {
+    for (const ScriptedInputLine& line : s_lines)
+        if (IsMouseControl(line.control)) return true;
+    return false;
+}
+
 int32_t INPUT_AppendScriptedEvents(int32_t player, InputEvent* out, int32_t n, int32_t max, uint32_t time) {
     if (player < 0 || player > 1 || out == nullptr) return n;
     while (s_next < s_lines.size() && s_lines[s_next].pass <= gMainLoopPass) Apply(s_lines[s_next++]);
     for (const Held& h : s_held[player]) {
         if (n >= max) break;
         out[n++] = InputEvent{h.control.kind == ControlKind::Axis ? kInputEventAxis : kInputEventButton, h.control.index,
-                              time, h.value, kInputSourcePad};
+                              time, h.value, IsMouseControl(h.control) ? kInputSourceMouse : kInputSourcePad};
     }
     return n;
 }

@@ -8,7 +8,9 @@
 // The script acts as a virtual device inside each player's own device: its
 // events follow the real devices' events in the player device's index space,
 // so it overrides what they report and goes through the same remapping and
-// bindings as a pad. Main thread only.
+// bindings as a pad. Controls in the mouse's range (axes 16-19, buttons
+// 96-127) report the mouse as their source, as the real mouse does. Main
+// thread only.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -39,6 +41,9 @@ bool INPUT_LoadScriptedInput(const char* path, std::string* error);
 void INPUT_SetScriptedInput(std::vector<ScriptedInputLine> lines);
 void INPUT_ClearScriptedInput();
 bool INPUT_HasScriptedInput();
+// Whether the running script names a control of the mouse (the mouse state
+// then counts a mouse as present).
+bool INPUT_ScriptedInputNamesMouse();
 // Appends the controls the script holds for `player` at the current main-loop
 // pass to out[n..max) (a pad's source bit, stamped `time`); returns the new
 // count. Lines due by the pass are applied first.

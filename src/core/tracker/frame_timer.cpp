@@ -5,6 +5,7 @@
 #include "platform/os/clock.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -27,6 +28,9 @@ struct FrameTimerState {
 
 FrameTimerState s_timer;
 IFrameTimerServices* s_services = nullptr;
+FrameTimeScaleSource s_scaleSource = nullptr;
+
+bool UsableScale(float v) { return v > 0.0f && std::isfinite(v); }
 
 int32_t LockedStepMicroseconds(int32_t lockMode) {
     switch (lockMode) {
@@ -50,6 +54,13 @@ bool PlayTimeCounts(const GameTracker& gt) {
 }
 
 void UpdateRunning(GameTracker& gt, int64_t now) {
+    float gameSpeed = 1.0f;
+    if (s_scaleSource != nullptr) {
+        float speed = 1.0f, scale = 1.0f;
+        s_scaleSource(gt.gameTimeMs, &speed, &scale);
+        if (UsableScale(speed)) gameSpeed = speed;
+        gt.timeMultiplier = UsableScale(scale) ? scale : 1.0f;
+    }
     uint32_t d = static_cast<uint32_t>(now - s_timer.lastValue);
     d = std::min(d, kMaxMeasuredFrame);
     // Average over this frame and the five before it.
@@ -91,8 +102,8 @@ void UpdateRunning(GameTracker& gt, int64_t now) {
         const float clock = static_cast<float>(gt.interpolationClockMs);
         gt.speedMultiplier = EvaluateSpeedInterpolator(s_timer.interpolators[0], gt.speedMultiplier, clock);
         gt.speedMultiplierTarget = EvaluateSpeedInterpolator(s_timer.interpolators[1], gt.speedMultiplierTarget, clock);
-        gt.frameStep *= gt.speedMultiplierTarget;
-        gt.frameTime *= gt.speedMultiplierTarget;
+        gt.frameStep *= gt.speedMultiplierTarget * gameSpeed;
+        gt.frameTime *= gt.speedMultiplierTarget * gameSpeed;
         const int32_t n = static_cast<int32_t>(gt.frameTime * 4096.0f);
         gt.subFrameCounter += n;
         gt.gameClock = static_cast<int32_t>((static_cast<uint32_t>(gt.gameClock) + static_cast<uint32_t>(n)) & 0x7FFFFFFFu);
@@ -124,6 +135,8 @@ void UpdatePaused(GameTracker& gt, int64_t now) {
 }  // namespace
 
 void FrameTimer_SetServices(IFrameTimerServices* services) { s_services = services; }
+
+void FrameTimer_SetTimeScaleSource(FrameTimeScaleSource source) { s_scaleSource = source; }
 
 SpeedInterpolator& FrameTimer_GetSpeedInterpolator(int index) { return s_timer.interpolators[index == 1 ? 1 : 0]; }
 

@@ -43,6 +43,15 @@ struct SpeedInterpolator {
 // change by filling one in.
 SpeedInterpolator& FrameTimer_GetSpeedInterpolator(int index);
 
+// The game's two global time scales, read once per running frame: the game
+// speed (slows everything: the frame step and the frame time; not while a
+// cinematic plays) and the time scale (the tracker's time multiplier, so the
+// frame time carries it and the players' own steps divide it out). The game
+// installs the source; a value that is not positive and finite reads as 1,
+// and without a source the time multiplier is left as it is.
+using FrameTimeScaleSource = void (*)(uint32_t gameTimeMs, float* gameSpeed, float* timeScale);
+void FrameTimer_SetTimeScaleSource(FrameTimeScaleSource source);
+
 // Starts the microsecond clock and clears the frame history: the first update
 // after it measures from here.
 void InitTimer();

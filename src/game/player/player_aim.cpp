@@ -17,8 +17,10 @@
 #include "game/player/player_object_data.h"
 #include "game/player/player_post_physics.h"
 #include "game/player/player_setup.h"
+#include "game/player/player_targeting.h"
 #include "game/player/state_control.h"
 #include "input/input_controller.h"
+#include "input/mouse_state.h"
 #include "instance/instance.h"
 #include "net/packets.h"
 
@@ -143,7 +145,14 @@ float Player::ReadAimAxisY() {
         aimAxisY = result;
         return result;
     }
-    if (m_inputSlot >= 0 && open) {
+    float mouseX = 0.0f, mouseY = 0.0f;
+    if (m_inputSlot >= 0 && open && m_targeting != nullptr &&
+        (INPUT_GetMouseState().buttons & kMouseAimButtons) != 0 && m_targeting->MouseScreenDirection(mouseX, mouseY, false)) {
+        // Aiming with the mouse: how far the cursor (moved by the mouse with
+        // its sensitivity) stands above or below the aim origin's place on
+        // screen, the reticle's centre.
+        result = qel::FloatClamp(mouseY, -1.0f, 1.0f);
+    } else if (m_inputSlot >= 0 && open) {
         const InputController* controller = GetInputController();
         if (controller != nullptr && controller->axisCount > 3) {
             const float v = controller->GetAxisValue(3);

@@ -9,6 +9,7 @@
 #include "core/tracker/frame_timer.h"
 #include "core/tracker/game_tracker.h"
 #include "game/player/inventory.h"
+#include "game/player/player_accessors.h"
 #include "game/player/item_record.h"
 #include "game/player/player_manager.h"
 #include "game/player/player_object_check.h"
@@ -16,6 +17,7 @@
 #include "game/player/player_point_lists.h"
 #include "game/player/player_reticle.h"
 #include "game/player/player_targeting.h"
+#include "input/mouse_state.h"
 #include "instance/instance.h"
 #include "physics/multibody_system.h"
 #include "render/backend/render_device.h"
@@ -49,6 +51,29 @@ bool IsAimedAtKind(int32_t kind) {
            kind == CollisionRayRecord::kHitCapsule;
 }
 
+// Where `world` lies on the player camera's screen (-1..1, y up): through
+// the inverse of the player camera's transform and the perspective of the
+// player's fov at aspect 1 with the current near and far planes; the w
+// divide only above a tiny w.
+void ProjectToPlayerScreen(Player* player, const qel::Vector3& world, float& sx, float& sy) {
+    const qel::Matrix4 camera = CAMERA_GetPlayerCameraTransform(player);
+    qel::Matrix4 view;
+    qel::Matrix4Invert(view, camera);
+    qel::Matrix4 projection;
+    qel::Matrix4PerspectiveFovLH(projection, CAMERA_GetPlayerFov(player, 1.0f), 1.0f, qel::GetCurrentViewNearPlane(),
+                                 qel::GetCurrentViewFarPlane());
+    qel::Vector3 viewPoint;
+    qel::Matrix4TransformPoint(viewPoint, view, world);
+    qel::Vector4 clip;
+    qel::Matrix4TransformVector4(clip, projection, qel::Vector4(viewPoint.x, viewPoint.y, viewPoint.z, 1.0f));
+    sx = clip.x;
+    sy = clip.y;
+    if (clip.w > kProjectEpsilon) {
+        sx /= clip.w;
+        sy /= clip.w;
+    }
+}
+
 void TraceTargeting(PlayerTargeting& t) {
     if (!qel::TraceEnabled("targeting") || t.player == nullptr) return;
     char point[96] = "-";
@@ -77,6 +102,32 @@ qel::Vector3 PlayerTargeting::GetAimOrigin() const {
         return root;
     }
     return SecondBonePosition(owner);
+}
+
+bool PlayerTargeting::MouseScreenDirection(float& x, float& y, bool normalise) {
+    x = y = 0.0f;
+    if (!UsesMouse() || owner == nullptr) return false;
+    const MouseState& mouse = INPUT_GetMouseState();
+    const float inverseAspect = PLAYER_GetInverseDisplayAspect();
+    // The cursor is measured down the screen, the projection up it: the
+    // cursor's point is turned upright so that the direction agrees with
+    // the stick's (and ScreenToWorld's).
+    const float nx = (mouse.cursorX - 0.5f) * 2.0f * inverseAspect;
+    const float ny = (0.5f - mouse.cursorY) * 2.0f;
+    float ox = 0.0f, oy = 0.0f;
+    ProjectToPlayerScreen(player, GetAimOrigin(), ox, oy);
+    x = nx - ox;
+    y = ny - oy;
+    if (!std::isfinite(x) || !std::isfinite(y)) {
+        x = y = 0.0f;
+        return true;
+    }
+    const float length = std::sqrt(x * x + y * y);
+    if (normalise && length > 0.0f) {
+        x /= length;
+        y /= length;
+    }
+    return true;
 }
 
 qel::Vector3 PlayerTargeting::ScreenToWorld(float x, float y) {
@@ -149,8 +200,14 @@ void PlayerTargeting::UpdateAimPoint(bool force) {
         origin = GetAimOrigin();
         Instance* target = nullptr;
         if (!TestFlag(kNoPointTargeting) && player->m_pointLists != nullptr) target = player->m_pointLists->PickTarget();
-        const float x = player->GetAimAxisX(), y = player->GetAimAxisY();
-        const float magnitude = std::sqrt(x * x + y * y);
+        float x = player->GetAimAxisX(), y = player->GetAimAxisY();
+        float magnitude = std::sqrt(x * x + y * y);
+        // The mouse's cursor gives the direction at full magnitude; the hold
+        // time counts only while an aim button is down.
+        if (MouseScreenDirection(x, y, true)) {
+            magnitude = 1.0f;
+            if ((INPUT_GetMouseState().buttons & kMouseAimButtons) == 0) player->aimHoldTime = 0.0f;
+        }
         if (magnitude > kStickThreshold)
             player->aimHoldTime += gGT.frameTime * kHoldRate;
         else

@@ -159,6 +159,9 @@ void PlayerEffectChannels::Fill(float rawFrameTime) {
     } else if (meter < 0.0f) {
         meter = 0.0f;
     }
+    // The empty mark belongs to the run that drained the meter: once it holds
+    // something again, a later stop is an ordinary one (132, not 128).
+    if (meter > 0.0f) flags &= ~kFlagRanEmpty;
     // A full meter shows full too; a maximum of 0 shows 0.
     ShowFill(meter, maximum);
     if (CrossedUp(before, meter, t.highLevel)) Fire(instance, kEventMeterHigh);

@@ -13,6 +13,7 @@
 #include "game/player/player_manager.h"
 #include "game/player/player_object_data.h"
 #include "game/player/player_setup.h"
+#include "game/player/state_control.h"
 #include "instance/instance.h"
 #include "instance/instance_message.h"
 #include "physics/collision_ray.h"
@@ -31,6 +32,11 @@ constexpr int32_t kQueryLookPoint = 11;
 constexpr uint8_t kLookKind = kBoneControllerLocalRotation;
 // The sight probe takes the level and solid geometry, as the clearance rays do.
 constexpr uint32_t kLookSightRayFlags = 0x2C19E7;
+// Agent 0's look limits in force for the current state (degrees; not
+// positive: no limit).
+constexpr int32_t kPropertyLookPitchUp = 352;
+constexpr int32_t kPropertyLookPitchDown = 353;
+constexpr int32_t kPropertyLookYaw = 354;
 
 Vector3 Translation(const qel::Matrix4& m) { return Vector3(m.m[3][0], m.m[3][1], m.m[3][2]); }
 Vector3 Row(const qel::Matrix4& m, int32_t r) { return Vector3(m.m[r][0], m.m[r][1], m.m[r][2]); }
@@ -121,7 +127,7 @@ void Player::UpdateHeadLook(Instance* target) {
     if (processor == nullptr || head == nullptr || neck == nullptr) return;
 
     Vector3 point;
-    const bool wanted = WantedPoint(this, tuning, *head, target, point);
+    const bool wanted = !(processor->lookSuppressWeight > 0.0f) && WantedPoint(this, tuning, *head, target, point);
     const bool active = processor->IsBoneControllerActive(tuning.headBone, kLookKind);
     if (!wanted) {
         if (active) processor->FadeOutBoneController(tuning.headBone, kLookKind, kLookFadeTime);
@@ -137,6 +143,14 @@ void Player::UpdateHeadLook(Instance* target) {
     // The look direction from the head, in the neck's frame.
     float yaw = 0.0f, pitch = 0.0f;
     AnglesIn(*neck, point - Translation(*head), yaw, pitch);
+    const Agent* locomotion = m_stateControl != nullptr ? m_stateControl->GetAgent(0) : nullptr;
+    if (locomotion != nullptr && std::isfinite(locomotion->motion.lookPitchOffset))
+        pitch -= locomotion->motion.lookPitchOffset;
+    float up = 0.0f, down = 0.0f, side = 0.0f;
+    if (GetSCPropertyFloat(kPropertyLookPitchUp, &up, 0) && up > 0.0f) pitch = qel::FloatMin(pitch, up * kDegrees);
+    if (GetSCPropertyFloat(kPropertyLookPitchDown, &down, 0) && down > 0.0f)
+        pitch = qel::FloatMax(pitch, -down * kDegrees);
+    if (GetSCPropertyFloat(kPropertyLookYaw, &side, 0)) yaw = Limit(yaw, side);
     pitch = Limit(pitch, tuning.pitchLimit);
     yaw = Limit(yaw, tuning.yawLimit);
     if (std::fabs(pitch - lastLookPitch) > tuning.turnStep * kDegrees) g_playerLookBlendTime = blendTime;

@@ -20,6 +20,8 @@
 #include "core/containers/weak_ref.h"
 #include "input/input_action_map.h"
 #include "input/input_controller.h"
+#include "input/input_mode.h"
+#include "input/mouse_state.h"
 #include "instance/instance.h"
 #include "instance/instance_attach.h"
 #include "instance/instance_message.h"
@@ -349,13 +351,28 @@ float PlayerTargeting::StickMagnitude() const {
     return std::sqrt(x * x + y * y);
 }
 
+bool PlayerTargeting::UsesMouse() const {
+    if (player == nullptr || player->m_inputSlot != 0 || !InputOpen(player)) return false;
+    return INPUT_GetModeFlags().gamepadMode == 0 && INPUT_GetMouseState().present;
+}
+
 void PlayerTargeting::UpdateAimModeMouse() {
     if (player == nullptr) return;
-    const float m = StickMagnitude();
-    // The cursor and the mouse aim buttons decide only for a keyboard-and-
-    // mouse player; the input layer gives the player no mouse device, so
-    // the aim stick's magnitude or flag 33 decides.
-    const bool aims = m > kAimStartMagnitude || TestFlag(kNoPointTargeting);
+    // A keyboard-and-mouse player aims while a mouse aim button is down (in
+    // the stick's movement mode), else by the use action; the aim point
+    // takes the cursor's direction. Otherwise the aim stick or flag 33
+    // decides.
+    bool aims = false;
+    if (UsesMouse()) {
+        if ((INPUT_GetMouseState().buttons & kMouseAimButtons) != 0) {
+            aims = true;
+            player->m_aimMode = 3;
+        } else {
+            aims = (ActionState(player, kActionUse) & kStateBit2) != 0;
+        }
+    } else {
+        aims = StickMagnitude() > kAimStartMagnitude || TestFlag(kNoPointTargeting);
+    }
     if (aims && !RidesFamily(player, kRideFamilyNoAim) && !TestFlag(kPairedMove))
         StartAiming();
     else if (TestFlag(kAiming))

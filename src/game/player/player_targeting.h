@@ -210,6 +210,16 @@ public:
     // the yaw's direction) when the camera ray runs parallel to that plane.
     qel::Vector3 ScreenToWorld(float x, float y);
     qel::Vector3 GetAimOrigin() const;
+    // Whether the mouse aims for this player: it has no input slot of its
+    // own (slot 0), the keyboard and mouse are in use (not pad mode), a mouse
+    // is present and input is open.
+    bool UsesMouse() const;
+    // The cursor's direction on screen from the aim origin's place there
+    // (the player camera's view and its projection at aspect 1; the
+    // cursor's across value divided by the screen aspect), screen y up;
+    // normalised when asked and not zero. False, with 0 0, when the mouse
+    // does not aim.
+    bool MouseScreenDirection(float& x, float& y, bool normalise);
     // The timed aim mode: message 412, events 53/54 on the latch's edges,
     // the engaged target attached once. Returns the latch.
     bool UpdateAimMode();

@@ -495,6 +495,7 @@ struct AgentMotion {
     float pitchRate = 0.0f;
     float turnRateValue = 0.0f;
     float leanAngle = 0.0f;           // degrees; the lean blend of property 12 reads it
+    float lookPitchOffset = 0.0f;     // radians the current state tilts the head look down by
 };
 
 struct PendingAnimation {

@@ -1,5 +1,6 @@
 #include "game/player/time_scales.h"
 
+#include "core/tracker/frame_timer.h"
 #include "game/player/player_components.h"
 #include "game/player/player_manager.h"
 
@@ -53,6 +54,17 @@ void TIME_ResetScales() {
     s_scales[0] = s_scales[1] = 1.0f;
     s_ramps[0] = s_ramps[1] = TimeScaleRamp{};
 }
+
+void TIME_ReadFrameScales(uint32_t nowMs, float* gameSpeed, float* timeScale) {
+    TIME_UpdateScales(nowMs);
+    if (gameSpeed != nullptr) *gameSpeed = s_scales[kTimeScaleFirst];
+    if (timeScale != nullptr) *timeScale = s_scales[kTimeScaleSecond];
+}
+
+namespace {
+// Slow motion reaches the game's frame time through the frame timer.
+const bool s_frameScalesInstalled = (FrameTimer_SetTimeScaleSource(&TIME_ReadFrameScales), true);
+}  // namespace
 
 bool PLAYER_SetScaleRequest(int32_t player, int32_t entry, int32_t which, float value, uint32_t nowMs) {
     PlayerEffectChannels* channels = ChannelsOf(player);

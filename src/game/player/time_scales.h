@@ -30,6 +30,10 @@ void TIME_RampScale(int32_t which, float target, float durationMs, uint32_t nowM
 void TIME_UpdateScales(uint32_t nowMs);
 // Back to 1 with no ramp (game initialisation, tests).
 void TIME_ResetScales();
+// The frame timer's source of the two scales (installed at start-up): moves
+// both along their ramps to nowMs, then gives the game speed (the first) and
+// the time scale (the second).
+void TIME_ReadFrameScales(uint32_t nowMs, float* gameSpeed, float* timeScale);
 
 // Stores value as channel `entry` of player `player`'s effect channels (scale
 // `which`), then aims both global scales at that player's channels. False

@@ -2790,6 +2790,41 @@ TEST_F(GameRunTest, TheAimStickMakesTheDemoPlayerAimUntilItIsReleased) {
     EXPECT_TRUE(lastAim == 59 || lastAim == 60) << lastAim;
 }
 
+// A script naming the mouse's left button stands in for a mouse: held, it
+// puts the player in keyboard-and-mouse use, and with the demo data's
+// mouse-aim byte the demo player aims while it is down.
+TEST_F(GameRunTest, HoldingTheMousesAimButtonMakesTheDemoPlayerAimUntilItIsReleased) {
+    const fs::path script = dir.Path() / "mouse.txt";
+    std::ofstream(script) << "20 button96 1\n"
+                          << "60 button96 0\n";
+    std::string errors;
+    ASSERT_EQ(RunToEnd({}, {{"VEMRA_FRAMES", "80"}, {"VEMRA_TRACE", "targeting"}, {"VEMRA_INPUT", script.string()}},
+                       &errors),
+              0)
+        << errors;
+    std::istringstream in(errors);
+    int lines = 0, firstAim = -1, lastAim = -1;
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind("trace targeting ", 0) != 0) continue;
+        unsigned pass = 0;
+        int player = -1, aiming = -1;
+        float ax = 0.0f, ay = 0.0f;
+        ASSERT_EQ(std::sscanf(line.c_str(), "trace targeting pass %u player %d aim %f %f aiming %d", &pass, &player, &ax,
+                              &ay, &aiming),
+                  5)
+            << line;
+        ++lines;
+        EXPECT_TRUE(std::isfinite(ay) && ay >= -1.0f && ay <= 1.0f) << line;
+        if (aiming == 1) {
+            if (firstAim < 0) firstAim = static_cast<int>(pass);
+            lastAim = static_cast<int>(pass);
+        }
+    }
+    EXPECT_GE(lines, 70) << errors;
+    EXPECT_TRUE(firstAim == 20 || firstAim == 21) << firstAim;
+    EXPECT_TRUE(lastAim == 59 || lastAim == 60) << lastAim;
+}
+
 // The demo player's idle is a type-27 blend of four direction tracks with
 // its parameters fixed at (0.3, 0.6): forward takes 0.6/0.9, right 0.3/0.9.
 TEST_F(GameRunTest, TheDemoIdleBlendsItsDirectionTracksByTheStatesParameters) {

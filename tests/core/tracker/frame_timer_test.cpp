@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -45,6 +46,7 @@ protected:
     }
     void TearDown() override {
         FrameTimer_SetServices(nullptr);
+        FrameTimer_SetTimeScaleSource(nullptr);
         qel::ClearTestClock();
         std::memset(&gGT, 0, sizeof gGT);
     }
@@ -231,6 +233,49 @@ TEST_F(FrameTimerTest, FrameTimer_SpeedTargetScalesStepAndTime) {
     EXPECT_FLOAT_EQ(gGT.frameStep, 0.5f * 33333 / 33333.332f);
     EXPECT_FLOAT_EQ(gGT.frameTime, 0.5f * 33333 / 33333.332f);
     EXPECT_LT(FrameTimer_GetSpeedInterpolator(1).duration, 0.0f) << "idle once reached";
+}
+
+// The game's two scales: the game speed slows the step and the frame time,
+// the time scale becomes the time multiplier the frame time carries; a value
+// that is not positive and finite reads as 1.
+float g_sourceSpeed = 1.0f, g_sourceScale = 1.0f;
+uint32_t g_sourceAskedAt = 0;
+void FakeScaleSource(uint32_t nowMs, float* gameSpeed, float* timeScale) {
+    g_sourceAskedAt = nowMs;
+    *gameSpeed = g_sourceSpeed;
+    *timeScale = g_sourceScale;
+}
+
+TEST_F(FrameTimerTest, FrameTimer_TheGamesTimeScalesSlowTheStepAndTheFrameTime) {
+    struct Case {
+        float speed, scale;
+        float step, time, multiplier;
+    };
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const Case cases[] = {
+        {1.0f, 1.0f, 1.0f, 1.0f, 1.0f},     {0.5f, 1.0f, 0.5f, 0.5f, 1.0f},
+        {1.0f, 0.25f, 1.0f, 0.25f, 0.25f},  {0.5f, 0.25f, 0.5f, 0.125f, 0.25f},
+        {0.0f, -2.0f, 1.0f, 1.0f, 1.0f},    {nan, nan, 1.0f, 1.0f, 1.0f},
+    };
+    FrameTimer_SetTimeScaleSource(&FakeScaleSource);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "speed " << c.speed << " scale " << c.scale);
+        g_sourceSpeed = c.speed;
+        g_sourceScale = c.scale;
+        gGT.gameTimeMs = 4321;
+        SteadyFrames(33333);
+        EXPECT_EQ(g_sourceAskedAt, gGT.gameTimeMs - static_cast<uint32_t>(gGT.frameMilliseconds))
+            << "asked with the game time its frame starts at";
+        EXPECT_NEAR(gGT.frameStep, c.step * 33333 / 33333.332f, 1e-5f);
+        EXPECT_NEAR(gGT.frameTime, c.time * 33333 / 33333.332f, 1e-5f);
+        EXPECT_EQ(gGT.timeMultiplier, c.multiplier);
+    }
+    // Without a source the multiplier is the tracker's own.
+    FrameTimer_SetTimeScaleSource(nullptr);
+    gGT.timeMultiplier = 0.5f;
+    SteadyFrames(33333);
+    EXPECT_EQ(gGT.timeMultiplier, 0.5f);
+    EXPECT_NEAR(gGT.frameTime, 0.5f * 33333 / 33333.332f, 1e-5f);
 }
 
 TEST_F(FrameTimerTest, FrameTimer_PlayingCinematicScalesTimeAndStopsTheGameClock) {

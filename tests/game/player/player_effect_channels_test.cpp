@@ -139,6 +139,28 @@ TEST_F(MeterChannels, OverspendingLeavesExactlyZeroAndTheNextFrameStopsAsEmpty) 
     EXPECT_TRUE(Events().empty());
 }
 
+// The empty mark of a drained run does not outlive the refill: the next run,
+// stopped with meter left, ends as an ordinary stop; a run that drains again
+// ends empty again.
+TEST_F(MeterChannels, AStopAfterTheMeterFilledAgainIsAnOrdinaryStop) {
+    channels->flags = PlayerEffectChannels::kFlagActive;
+    channels->meter = 0.0f;
+    channels->Update(1.0f);
+    EXPECT_EQ(Events(), (Ids{52, 128}));
+    channels->Update(3.0f);
+    EXPECT_FLOAT_EQ(channels->meter, 1.0f);
+    EXPECT_EQ(channels->flags & PlayerEffectChannels::kFlagRanEmpty, 0u) << "the meter holds something again";
+    Events();
+    channels->flags |= PlayerEffectChannels::kFlagActive;
+    channels->Stop();
+    EXPECT_EQ(Events(), (Ids{52, 132}));
+    channels->flags |= PlayerEffectChannels::kFlagActive;
+    channels->Spend(5.0f);
+    Events();
+    channels->Update(1.0f);
+    EXPECT_EQ(Events(), (Ids{52, 128}));
+}
+
 TEST_F(MeterChannels, AnActiveAbilityDrainsAndStopsWhenThePlayerWaitsDeadOrACinematicRuns) {
     channels->flags = PlayerEffectChannels::kFlagActive;
     channels->meter = 80.0f;
@@ -258,6 +280,22 @@ TEST_F(MeterChannels, TheHighestSetChannelAimsEachScaleOver33Frames) {
     EXPECT_FLOAT_EQ(TIME_GetScale(kTimeScaleFirst), 0.75f);
     TIME_UpdateScales(11100);
     EXPECT_EQ(TIME_GetScale(kTimeScaleFirst), 1.0f);
+}
+
+// The frame timer reads both scales through the game's source, each moved
+// along its ramp to the frame's game time first.
+TEST_F(MeterChannels, TheFrameTimersSourceGivesBothScalesAlongTheirRamps) {
+    channels->channels[3] = PlayerEffectChannels::Channel{0.5f, 0.25f};
+    channels->ApplyTimeChannels(10000);
+    float speed = 0.0f, scale = 0.0f;
+    TIME_ReadFrameScales(10550, &speed, &scale);
+    EXPECT_FLOAT_EQ(speed, 0.75f);
+    EXPECT_FLOAT_EQ(scale, 0.625f);
+    TIME_ReadFrameScales(11100, &speed, &scale);
+    EXPECT_EQ(speed, 0.5f);
+    EXPECT_EQ(scale, 0.25f);
+    TIME_ReadFrameScales(20000, nullptr, nullptr);
+    EXPECT_EQ(TIME_GetScale(kTimeScaleSecond), 0.25f) << "held at the target";
 }
 
 TEST_F(MeterChannels, TheChannelTimerRunsOutOnTheRawFrameTimeAndAimsTheScalesAgain) {

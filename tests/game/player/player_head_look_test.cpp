@@ -150,6 +150,77 @@ TEST_F(PlayerHeadLookTest, TwoPlayersShareOneBlendTime) {
     other->m_stateControl = nullptr;
 }
 
+// A point far ahead of the head (at height 100, facing -y) at yaw and pitch
+// in degrees, as the neck's frame sees it.
+qel::Vector3 PointAt(float yawDegrees, float pitchDegrees) {
+    const float y = yawDegrees * 3.1415927f / 180.0f, p = pitchDegrees * 3.1415927f / 180.0f;
+    return qel::Vector3(1000.0f * std::cos(p) * std::sin(y), -1000.0f * std::cos(p) * std::cos(y),
+                        100.0f + 1000.0f * std::sin(p));
+}
+
+// The state's three limits (pitch up, pitch down, yaw; degrees, not
+// positive: none) and the agent's look pitch offset, taken off first, shape
+// the look before the data's own limits (pitch 40, yaw 70): the controller
+// ends where a look straight at the limited angles would put it.
+TEST_F(PlayerHeadLookTest, TheStatesLookLimitsAndThePitchOffsetComeBeforeTheDatasLimits) {
+    const_cast<PlayerLookTuning*>(data->lookTuning.Get())->blendTime = 0;
+    struct Case {
+        const char* name;
+        float up, down, side, offsetDegrees;
+        float yaw, pitch;
+        float wantYaw, wantPitch;
+    };
+    const Case cases[] = {
+        {"pitch up", 20, 0, 0, 0, 0, 30, 0, 20},
+        {"pitch down", 0, 10, 0, 0, 0, -30, 0, -10},
+        {"yaw", 0, 0, 30, 0, 50, 0, 30, 0},
+        {"not positive: no limit", -5, -5, -5, 0, 50, 30, 50, 30},
+        {"the offset comes off first", 25, 0, 0, 10, 0, 30, 0, 20},
+        {"the data's limit after", 60, 0, 0, 0, 0, 55, 0, 40},
+    };
+    auto look = [&](const qel::Vector3& point) {
+        LookAt(point, 100000.0f, 10.0f);
+        player->UpdateLookAtTarget();
+        return Controller(instance) != nullptr ? Controller(instance)->targetRotation : qel::Quat{};
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (int32_t id : {352, 353, 354}) agent->links[id].propertyValue = nullptr;
+        m_used = 0;
+        agent->motion.lookPitchOffset = 0.0f;
+        const qel::Quat want = look(PointAt(c.wantYaw, c.wantPitch));
+        if (c.up != 0.0f) Float(352, c.up);
+        if (c.down != 0.0f) Float(353, c.down);
+        if (c.side != 0.0f) Float(354, c.side);
+        agent->motion.lookPitchOffset = c.offsetDegrees * 3.1415927f / 180.0f;
+        const qel::Quat got = look(PointAt(c.yaw, c.pitch));
+        ASSERT_TRUE(Looking());
+        EXPECT_NEAR(player->lastLookPitch, c.wantPitch * 3.1415927f / 180.0f, 1e-4f);
+        EXPECT_NEAR(got.x, want.x, 1e-4f);
+        EXPECT_NEAR(got.y, want.y, 1e-4f);
+        EXPECT_NEAR(got.z, want.z, 1e-4f);
+        EXPECT_NEAR(got.w, want.w, 1e-4f);
+    }
+    agent->motion.lookPitchOffset = 0.0f;
+}
+
+// While what plays weighs against looking, no look starts and a running one
+// fades out.
+TEST_F(PlayerHeadLookTest, TheAnimationsLookSuppressWeightHoldsTheHeadStill) {
+    AnimProcessor* processor = instance->anim->GetProcessor(0);
+    processor->lookSuppressWeight = 0.5f;
+    LookAt(qel::Vector3(0.0f, -1000.0f, 100.0f), 5000.0f, 10.0f);
+    player->UpdateLookAtTarget();
+    EXPECT_FALSE(Looking());
+    processor->lookSuppressWeight = 0.0f;
+    player->UpdateLookAtTarget();
+    ASSERT_TRUE(Looking());
+    processor->lookSuppressWeight = 1.0f;
+    player->UpdateLookAtTarget();
+    EXPECT_FALSE(Looking());
+    EXPECT_FLOAT_EQ(Controller(instance)->blendDuration, 900.0f);
+}
+
 TEST_F(PlayerHeadLookTest, AZeroBlendTimeSetsTheLookAtOnceWithinTheLimits) {
     const_cast<PlayerLookTuning*>(data->lookTuning.Get())->blendTime = 0;
     // Far up and to the side: the pitch limit holds the head.

@@ -18,6 +18,8 @@
 #include "game/player/player_targeting.h"
 #include "input/input_action_map.h"
 #include "input/input_controller.h"
+#include "input/input_mode.h"
+#include "input/mouse_state.h"
 #include "instance/instance_attach.h"
 #include "net/network_manager.h"
 #include "net/packets.h"
@@ -52,6 +54,8 @@ protected:
     void SetUp() override {
         PlayerMotionTest::SetUp();
         m_savedEnabled = gInputEnabled;
+        m_savedPadMode = INPUT_GetModeFlags().gamepadMode;
+        INPUT_ResetMouseState();
         m_savedController = gInputControllers[0];
         m_controller = new InputController(nullptr);
         m_controller->SetBindingTable(nullptr, 0);
@@ -69,6 +73,8 @@ protected:
         m_b.serial = 12;
     }
     void TearDown() override {
+        INPUT_ResetMouseState();
+        INPUT_GetModeFlags().gamepadMode = m_savedPadMode;
         SetCollisionRayQueryStub(nullptr);
         SetDefaultCameraTransform(qel::kMatrix4Identity);
         if (instance->anim != nullptr) AnimComponent::Destroy(instance->anim);
@@ -91,6 +97,16 @@ protected:
         player->aimAxisY = y;
     }
     void Action(int32_t action, uint32_t state) { m_controller->actionMap->actions[action].state = state; }
+    // A keyboard-and-mouse player's mouse with its cursor (0..1) and buttons.
+    void Mouse(float x, float y, uint32_t buttons = 0) {
+        INPUT_GetModeFlags().gamepadMode = 0;
+        MouseState& m = INPUT_GetMouseState();
+        m.present = true;
+        m.cursorX = x;
+        m.cursorY = y;
+        m.buttons = buttons;
+    }
+    void AxisY(float v) { m_controller->axes[3].value = v; }
     int32_t Events(int32_t event) const {
         int32_t n = 0;
         for (const Player::AnimEvent& e : player->animEvents) n += e.event == event ? 1 : 0;
@@ -105,6 +121,7 @@ private:
     InputController* m_controller = nullptr;
     InputController* m_savedController = nullptr;
     bool m_savedEnabled = false;
+    uint8_t m_savedPadMode = 0;
 };
 
 TEST_F(Targeting, TheAimStickStartsAimingOnlyAboveAQuarterAndItsReleaseStopsIt) {
@@ -145,6 +162,123 @@ TEST_F(Targeting, TheAimStickStartsAimingOnlyAboveAQuarterAndItsReleaseStopsIt) 
     Stick(0.9f);
     t->UpdateAimModeMouse();
     EXPECT_FALSE(t->TestFlag(kAiming));
+}
+
+// A keyboard-and-mouse player with a mouse aims while either aim button is
+// down (in movement mode 3) or the use action is held; the stick and flag 33
+// no longer decide. In pad mode, or without a mouse, the stick does again.
+TEST_F(Targeting, TheMouseAimsWhileAnAimButtonIsDownAndTheStickDecidesOnlyWithoutIt) {
+    const int32_t use = 1152 / 12;
+    struct Case {
+        const char* name;
+        bool mouse;
+        uint8_t padMode;
+        uint32_t buttons;
+        float stick;
+        bool useHeld, flag33;
+        bool aims;
+    } cases[] = {
+        {"mouse, stick only", true, 0, 0, 0.9f, false, false, false},
+        {"left button", true, 0, 0x1, 0.0f, false, false, true},
+        {"right button", true, 0, 0x2, 0.0f, false, false, true},
+        {"middle button", true, 0, 0x4, 0.0f, false, false, false},
+        {"use action", true, 0, 0, 0.0f, true, false, true},
+        {"mouse, flag 33", true, 0, 0, 0.0f, false, true, false},
+        {"pad mode, stick", true, 1, 0x1, 0.9f, false, false, true},
+        {"pad mode, aim button only", true, 1, 0x1, 0.0f, false, false, false},
+        {"no mouse, stick", false, 0, 0, 0.9f, false, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Rebuild();
+        INPUT_ResetMouseState();
+        if (c.mouse) Mouse(0.5f, 0.5f, c.buttons);
+        INPUT_GetModeFlags().gamepadMode = c.padMode;
+        Stick(c.stick);
+        Action(use, c.useHeld ? kActionDown : 0u);
+        if (c.flag33) t->SetFlag(kNoPointTargeting);
+        player->m_aimMode = 0;
+        t->UpdateAimModeMouse();
+        EXPECT_EQ(t->TestFlag(kAiming), c.aims);
+        if (c.aims && c.buttons != 0 && c.padMode == 0) {
+            EXPECT_EQ(player->m_aimMode, 3);
+        }
+    }
+    // The player with an input slot of its own (the second pad) never aims
+    // by the mouse.
+    Rebuild();
+    Mouse(0.5f, 0.5f, 0);
+    Stick(0.9f);
+    Action(use, 0u);
+    player->m_inputSlot = 1;
+    EXPECT_FALSE(t->UsesMouse());
+    player->m_inputSlot = 0;
+}
+
+// The cursor, measured from the aim origin's place on screen, gives the aim
+// direction at full magnitude: a camera looking straight down on the origin
+// puts the aim point right of it for a cursor right of centre, and ahead (+y,
+// the screen's up) for a cursor above it. The hold time counts only with an
+// aim button down.
+TEST_F(Targeting, TheCursorAimsFromTheOriginsPlaceOnScreen) {
+    spec.aimModeBone = 0;
+    spec.aimModePick = 1;
+    Rebuild();
+    qel::Matrix4 down;
+    qel::Matrix4FromAxesAndPosition(down, Vector3(1, 0, 0), Vector3(0, 1, 0), Vector3(0, 0, -1), Vector3(0, 0, 800));
+    SetDefaultCameraTransform(down);
+    Stick(0.0f);
+    struct Case {
+        float x, y;
+        float pointX, pointY;
+    } cases[] = {{0.75f, 0.5f, 3000.0f, 0.0f}, {0.5f, 0.25f, 0.0f, 3000.0f}, {0.5f, 0.75f, 0.0f, -3000.0f},
+                 {0.1f, 0.5f, -3000.0f, 0.0f}};
+    for (const Case& c : cases) {
+        Mouse(c.x, c.y, 0x1);
+        player->aimHoldTime = 2.0f;
+        t->UpdateAimPoint(true);
+        ASSERT_TRUE(Finite(player->aimPoint));
+        EXPECT_NEAR(player->aimPoint.x, c.pointX, 1e-1f) << c.x << " " << c.y;
+        EXPECT_NEAR(player->aimPoint.y, c.pointY, 1e-1f) << c.x << " " << c.y;
+        EXPECT_FLOAT_EQ(player->aimHoldTime, 2.0f + gGT.frameTime * 0.033f) << "held: it grows";
+        EXPECT_EQ(t->stickHeld, 1);
+    }
+    // No aim button: the hold time starts again.
+    Mouse(0.75f, 0.5f, 0);
+    player->aimHoldTime = 2.0f;
+    t->UpdateAimPoint(true);
+    EXPECT_FLOAT_EQ(player->aimHoldTime, gGT.frameTime * 0.033f);
+    // The cursor exactly on the origin's place: no direction on screen, the
+    // stored facing, never a NaN.
+    Mouse(0.5f, 0.5f, 0x1);
+    t->facing = Vector3(0.0f, -1.0f, 0.0f);
+    t->facingStored = 1;
+    t->UpdateAimPoint(true);
+    EXPECT_TRUE(Finite(player->aimPoint));
+}
+
+// Aiming with the mouse, the vertical aim value is how far the cursor stands
+// above (positive) or below the aim origin's place on screen, held to -1..1;
+// without an aim button it is the pad's axis 3 again.
+TEST_F(Targeting, TheVerticalAimFollowsTheCursorWhileAnAimButtonIsDown) {
+    qel::Matrix4 down;
+    qel::Matrix4FromAxesAndPosition(down, Vector3(1, 0, 0), Vector3(0, 1, 0), Vector3(0, 0, -1), Vector3(0, 0, 800));
+    SetDefaultCameraTransform(down);
+    AxisY(0.3f);
+    struct Case {
+        float y;
+        uint32_t buttons;
+        float value;
+    } cases[] = {{0.75f, 0x1, -0.5f}, {0.25f, 0x2, 0.5f}, {0.0f, 0x1, 1.0f}, {0.75f, 0, 0.3f}};
+    for (const Case& c : cases) {
+        Mouse(0.5f, c.y, c.buttons);
+        EXPECT_NEAR(player->ReadAimAxisY(), c.value, 1e-5f) << c.y << " " << c.buttons;
+        EXPECT_EQ(player->GetAimAxisY(), player->aimAxisY);
+    }
+    INPUT_GetModeFlags().gamepadMode = 1;
+    Mouse(0.5f, 0.75f, 0x1);
+    INPUT_GetModeFlags().gamepadMode = 1;
+    EXPECT_NEAR(player->ReadAimAxisY(), 0.3f, 1e-6f) << "pad mode: the pad's axis";
 }
 
 TEST_F(Targeting, StoppingWhenNotAimingStillClearsTheTargetAndTheAimMode) {
