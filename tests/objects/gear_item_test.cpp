@@ -482,6 +482,31 @@ TEST_F(GearItemTest, TheInventoryTakesAGearItemWhileItsListsCountIsBelowTheLimit
     PlayerManager::Destroy();
 }
 
+// The inventory tells the gear item it files who holds it and its amount:
+// the item is picked up by the owner, hung on the amount's segment and is no
+// longer loose; its owner link names the owner while its attachment record
+// keeps naming the item.
+TEST_F(GearItemTest, AFiledGearItemIsPickedUpByItsOwnerAtItsAmount) {
+    test_players::SetPlayers(1);
+    Instance* self = Holder();
+    test_players::Place(0, self);
+    Inventory* inventory = PlayerManager::GetPlayer(0)->m_inventory;
+    ASSERT_NE(inventory, nullptr);
+    inventory->owner = self;
+    Instance* gear = Gear();
+    Data(gear).itemRecord.amount = 2;
+    ASSERT_TRUE(inventory->GiveItem(gear, false, -1));
+    EXPECT_EQ(Data(gear).holder.Get(), self);
+    EXPECT_EQ(Data(gear).loose, 0);
+    EXPECT_EQ(Data(gear).owned, 1);
+    EXPECT_EQ(gear->attachment.parentInstance, self);
+    EXPECT_EQ(gear->attachment.segment, 2);
+    EXPECT_EQ(gear->owner, self) << "the owner link";
+    EXPECT_EQ(gear->attachment.ownerInstance, gear) << "the attachment still names the item";
+    test_players::Place(0, nullptr);
+    PlayerManager::Destroy();
+}
+
 // An enemy that picks the item up uses it without limit (count -1); dropped
 // by an enemy it gets back its refill.
 TEST_F(GearItemTest, AnEnemysItemIsUnlimitedUntilItDropsIt) {

@@ -1,5 +1,6 @@
 #include "game/player/inventory.h"
 
+#include "core/containers/scratch.h"
 #include "core/options/game_options.h"
 #include "data/objects/player_banks.h"
 #include "game/combat/health_component.h"
@@ -51,6 +52,15 @@ const ItemEntry* EntryAt(const ItemList& list, int32_t i) {
 }
 
 bool ValidList(int32_t list) { return list >= 0 && list < kInventoryListCount; }
+
+// Message 380 tells a filed item who holds it and its amount: the holder as
+// the record's instance, the amount in its value word (the segment a gear
+// item hangs on; a weapon's amount is negated). The record lives in the
+// scratch ring, so a receiver reads it during the post only.
+void PostOwnerAmount(Instance* item, Instance* owner, int32_t amount) {
+    qel::ScratchMessageData* record = qel::ScratchRing_AllocMessageData(0.0f, 0.0f, 0, owner, amount);
+    INSTANCE_PostMessage(item, kMessageOwnerAmount, reinterpret_cast<uintptr_t>(record));
+}
 
 qel::InstanceHandle Handle(Instance* instance) {
     qel::InstanceHandle handle;
@@ -210,7 +220,7 @@ bool Inventory::GiveItem(Instance* item, bool releaseOld, int32_t slot) {
                 player->pendingHealthGain += static_cast<int32_t>(INSTANCE_Query(item, kQueryHealthAmount));
                 player->pendingPickupTotal += static_cast<uint32_t>(INSTANCE_Query(item, kQueryPickupAmount));
             }
-            INSTANCE_PostMessage(item, kMessageOwnerAmount, kHealthPickupAmount);
+            PostOwnerAmount(item, owner, kHealthPickupAmount);
         } else {
             lists[kNoRecordList].entries.Append(ItemEntry{Handle(item), {}});
         }
@@ -220,11 +230,14 @@ bool Inventory::GiveItem(Instance* item, bool releaseOld, int32_t slot) {
     if (!ValidList(list)) return true;   // a record that names no list is taken, not filed
 
     INSTANCE_PostMessage(item, list == kCountedList ? kMessageFiledCounted : kMessageFiled, 0);
-    item->attachment.ownerInstance = owner;
+    // The owner link is the instance's own; its attachment record names the
+    // instance it belongs to and must keep naming the item, or attaching it
+    // would hang the owner on its holder instead.
+    item->owner = owner;
     const ItemUseData* weapon = ITEM_GetUseData(item);
     if (weapon == nullptr) {
         lists[list].entries.Append(ItemEntry{Handle(item), {}});
-        INSTANCE_PostMessage(item, kMessageOwnerAmount, record->amount);
+        PostOwnerAmount(item, owner, record->amount);
         if (list == selectedList)
             SelectItem(list, lists[list].current, false);
         else
@@ -232,7 +245,7 @@ bool Inventory::GiveItem(Instance* item, bool releaseOld, int32_t slot) {
         return true;
     }
 
-    INSTANCE_PostMessage(item, kMessageOwnerAmount, static_cast<uintptr_t>(-static_cast<intptr_t>(record->amount)));
+    PostOwnerAmount(item, owner, -static_cast<int32_t>(record->amount));
     Instance* companion = nullptr;
     if ((weapon->flags & ItemUseData::kFlagCompanion) != 0 && owner != nullptr && item->object != nullptr) {
         companion = INSTANCE_BirthChildObject(owner, item->object, 0, true, 0, 0);
@@ -240,8 +253,7 @@ bool Inventory::GiveItem(Instance* item, bool releaseOld, int32_t slot) {
             INSTANCE_PostMessage(companion, kMessageOwner, reinterpret_cast<uintptr_t>(owner));
             companion->flags |= kInventoryHidden;
             if (record->companionAmount != 0)
-                INSTANCE_PostMessage(companion, kMessageOwnerAmount,
-                                     static_cast<uintptr_t>(-static_cast<intptr_t>(record->companionAmount)));
+                PostOwnerAmount(companion, owner, -static_cast<int32_t>(record->companionAmount));
             INSTANCE_PostMessage(companion, kMessageFiled, 0);
         }
     }

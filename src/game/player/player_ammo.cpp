@@ -172,7 +172,7 @@ void PlayerAmmo::ApplyRates() {
 }
 
 void PlayerAmmo::AddOneOfType0(Instance* pickup) {
-    Instance* holder = pickup != nullptr ? pickup->attachment.ownerInstance : nullptr;
+    Instance* holder = pickup != nullptr ? pickup->owner : nullptr;
     if (Player* player = INSTANCE_GetPlayer(holder)) player->m_ammo.AddLoaded(kTypeHealth, 1);
 }
 

@@ -1946,9 +1946,10 @@ TEST_F(GameRunTest, TheDemoGearLiesLooseWithCountZero) {
         ++seen;
         EXPECT_NE(line.find(" fam 35 slots PCLQM "), std::string::npos) << line;
         // The one in the world has count 0; the player's default-gear copy
-        // starts with its refill of 2.
+        // starts with its refill of 2 and, picked up by the inventory that
+        // files it, is no longer loose.
         const bool lying = line.find(" count 0 loose 1 cooldown 0.000") != std::string::npos;
-        const bool carried = line.find(" count 2 loose 1 cooldown 0.000") != std::string::npos;
+        const bool carried = line.find(" count 2 loose 0 cooldown 0.000") != std::string::npos;
         EXPECT_TRUE(lying || carried) << line;
         held += carried ? 1 : 0;
     }

@@ -11,6 +11,7 @@
 
 #include "../../data/objects/loaded_section.h"
 #include "../../data/res/res_test_support.h"
+#include "core/containers/scratch.h"
 #include "core/options/game_options.h"
 #include "core/shell/shell_services.h"
 #include "core/tracker/game_flow_state.h"
@@ -606,6 +607,46 @@ TEST_F(GiveById, AWeaponWithTheCompanionFlagIsGivenWithAHiddenSecondInstance) {
     EXPECT_EQ(inventory->GetItemInstance(1, 0, true), nullptr) << "no flag, no companion";
     EXPECT_NE(companion->flags & kInstanceFlagKilled, 0u) << "the replaced entry's companion is destroyed";
     EXPECT_NE(axe->flags & kInstanceFlagKilled, 0u);
+}
+
+// Message 380 reaches a weapon and its companion as the record of their
+// holder and their negated amount.
+struct OwnerAmountSeen {
+    const Instance* to;
+    const Instance* owner;
+    int32_t amount;
+};
+std::vector<OwnerAmountSeen> g_ownerAmounts;
+uintptr_t RecordOwnerAmount(Instance* instance, int32_t message, uintptr_t data) {
+    if (message == 380) {
+        const auto* record = reinterpret_cast<const qel::ScratchMessageData*>(data);
+        g_ownerAmounts.push_back({instance, record != nullptr ? static_cast<const Instance*>(record->pointer) : nullptr,
+                                  record != nullptr ? record->d : 0});
+    }
+    return 0;
+}
+
+TEST_F(GiveById, AWeaponAndItsCompanionAreToldTheirHolderAndNegatedAmount) {
+    ObjectClass* physical = INSTANCE_GetObjectClass(kObjectClassPhysicalRow);
+    const InstanceMessageHandler saved = physical->message;
+    physical->message = &RecordOwnerAmount;
+    g_ownerAmounts.clear();
+    g_weaponUse.flags = ItemUseData::kFlagCompanion;
+    g_itemRecords[kAxe].amount = 4;
+    g_itemRecords[kAxe].companionAmount = 3;
+    const bool given = inventory->AddItemByObjectId(kAxe, false, false, 0);
+    g_weaponUse.flags = 0;
+    physical->message = saved;
+    ASSERT_TRUE(given);
+    const Instance* axe = inventory->GetItemInstance(1, 0);
+    const Instance* companion = inventory->GetItemInstance(1, 0, true);
+    ASSERT_EQ(g_ownerAmounts.size(), 2u);
+    EXPECT_EQ(g_ownerAmounts[0].to, axe);
+    EXPECT_EQ(g_ownerAmounts[0].owner, owner);
+    EXPECT_EQ(g_ownerAmounts[0].amount, -4);
+    EXPECT_EQ(g_ownerAmounts[1].to, companion);
+    EXPECT_EQ(g_ownerAmounts[1].owner, owner);
+    EXPECT_EQ(g_ownerAmounts[1].amount, -3);
 }
 
 TEST_F(GiveById, AMissingFailedOrStalledObjectEndsTheWaitWithFalse) {
