@@ -12,17 +12,34 @@
 #include "instance/instance_handle.h"
 
 class Body;
+struct GrappleSwingPlane;
 class Joint;
 class Geometry;
 struct Instance;
 struct MarkupItem;
-struct GrappleSwingPlane;
+
+struct GrappleRope;
 
 struct GrappleRopeNode {
     GrappleRopeNode* prev = nullptr;
     GrappleRopeNode* next = nullptr;
-    Body* body = nullptr;   // the node's body in the rope's world, null while it has none
+    // Where the rope bends round an edge: the node's flags (kGrappleNodeHeld,
+    // kGrappleNodeRemove), how many slide steps it has taken, its body, the
+    // joint that holds it, its sphere, the rope it belongs to, what it
+    // touches, its last position and the segment end it was tested against.
+    uint32_t flags = 0;
+    int32_t counter = 0;
+    Body* body = nullptr;
+    Joint* joint = nullptr;
+    Geometry* geometry = nullptr;
+    GrappleRope* owner = nullptr;
+    qel::InstanceHandle touched;
+    qel::Vector4 point;
+    qel::Vector4 testedEnd;
 };
+// A node held by a fixed joint to what it touches, and one to be removed.
+inline constexpr uint32_t kGrappleNodeHeld = 0x1;
+inline constexpr uint32_t kGrappleNodeRemove = 0x2;
 
 // Flags of the rope's markup item: disabled, the type-14 bit, the rope bit and
 // the polyline bit.
@@ -80,6 +97,37 @@ struct GrappleRope {
     Body* wallRappelBody = nullptr;
     Joint* wallRappelJoint = nullptr;
 
+    // The rest of what the rope keeps between attaching and letting go. The
+    // grapple item (its object data holds the tuning), the hook it fired and
+    // the root of what the hook holds.
+    qel::InstanceHandle item;
+    qel::InstanceHandle hook;
+    qel::InstanceHandle target;
+    // The user body's sphere, and the fixed joint from the rigid body the
+    // player stands on to the user body (null without one).
+    Geometry* userGeometry = nullptr;
+    Joint* supportJoint = nullptr;
+    // The anchor's sphere, the ball joint that ties it to what it holds, the
+    // anchor point and the hook's direction in the held body's frame (with
+    // anchorBody and anchor they make the rope's anchor link).
+    Geometry* anchorGeometry = nullptr;
+    Joint* anchorJoint = nullptr;
+    qel::Vector4 anchorPoint;
+    qel::Vector4 anchorDirection;
+    // The first active wrap node (nearest the user; the list runs toward
+    // the anchor) and the pool of free ones; both lists are made of `nodes`.
+    GrappleRopeNode* wrapNodes = nullptr;
+    GrappleRopeNode* freeNodes = nullptr;
+    // Where the rope leaves the user, last frame's total length, the length
+    // from the anchor through the wrap nodes to the first node, the game
+    // tick of the attach, and whether user and target were swapped when a
+    // rappel began on the instance the anchor holds.
+    qel::Vector4 handPoint;
+    float prevTotalLength = 0.0f;
+    float fixedLength = 0.0f;
+    uint32_t attachTick = 0;
+    uint8_t swapped = 0;
+
     // The point the rope hangs from as seen from the player's end: the anchor
     // body's position, else the anchor instance's, else the user's position
     // (null player: its own). False, with `out` untouched, when there is none.
@@ -117,12 +165,11 @@ struct GrappleRope {
 
     // The body at the rope's far end (null while there is none), the rate the
     // stick climbs the rope at, where the user hangs from its end, and the
-    // user's hand end the swing hands over: the hand bone's point and its
-    // distance from the swing plane's origin.
+    // hand end's distance from the swing plane's origin the swing hands over
+    // with the hand point.
     Body* endBody = nullptr;
     float climbRate = 0.0f;
     qel::Vector3 userOffset;
-    qel::Vector3 userEndPoint;
     float userEndDistance = 0.0f;
     // Makes `player` the rope's user hanging at `offset`; another instance
     // already the user refuses: message 269 with data 15 to `player`, false.
@@ -130,8 +177,9 @@ struct GrappleRope {
     void DetachUser();
     // The climb stops: climb rate 0.
     void StopClimb();
-    // The user's hand end: bone `bone` of `player` (its position without
-    // that bone) and the distance from the swing plane's origin.
+    // The user's hand end: the hand point from bone `bone` of `player` (its
+    // position without that bone) and the distance from the swing plane's
+    // origin.
     void SetUserEnd(const Instance* player, int32_t bone, float distance);
     // The rope's swing in the plane of `plane`'s normal: the angle of the
     // anchor-to-user line from straight down, positive toward normal x down;
