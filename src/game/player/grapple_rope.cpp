@@ -360,10 +360,11 @@ void GrappleRope::StopClimb() { climbRate = 0.0f; }
 
 void GrappleRope::SetUserEnd(const Instance* player, int32_t bone, float distance) {
     if (player == nullptr) return;
-    userEndPoint = player->position;
+    const qel::Vector3& at = player->position;
+    handPoint = qel::Vector4(at.x, at.y, at.z, 1.0f);
     if (player->boneMatrices != nullptr && bone >= 0 && bone < INSTANCE_GetBoneCount(player)) {
         const qel::Matrix4& m = player->boneMatrices[bone];
-        userEndPoint = qel::Vector3(m.m[3][0], m.m[3][1], m.m[3][2]);
+        handPoint = qel::Vector4(m.m[3][0], m.m[3][1], m.m[3][2], 1.0f);
     }
     userEndDistance = distance;
 }

@@ -12,11 +12,13 @@
 #include "instance/instance_handle.h"
 
 class Body;
+struct GrappleSwingPlane;
 class Joint;
 class Geometry;
 struct Instance;
 struct MarkupItem;
-struct GrappleSwingPlane;
+
+struct GrappleRope;
 
 struct GrappleRope;
 
@@ -165,12 +167,11 @@ struct GrappleRope {
 
     // The body at the rope's far end (null while there is none), the rate the
     // stick climbs the rope at, where the user hangs from its end, and the
-    // user's hand end the swing hands over: the hand bone's point and its
-    // distance from the swing plane's origin.
+    // hand end's distance from the swing plane's origin the swing hands over
+    // with the hand point.
     Body* endBody = nullptr;
     float climbRate = 0.0f;
     qel::Vector3 userOffset;
-    qel::Vector3 userEndPoint;
     float userEndDistance = 0.0f;
     // Makes `player` the rope's user hanging at `offset`; another instance
     // already the user refuses: message 269 with data 15 to `player`, false.
@@ -178,8 +179,9 @@ struct GrappleRope {
     void DetachUser();
     // The climb stops: climb rate 0.
     void StopClimb();
-    // The user's hand end: bone `bone` of `player` (its position without
-    // that bone) and the distance from the swing plane's origin.
+    // The user's hand end: the hand point from bone `bone` of `player` (its
+    // position without that bone) and the distance from the swing plane's
+    // origin.
     void SetUserEnd(const Instance* player, int32_t bone, float distance);
     // The rope's swing in the plane of `plane`'s normal: the angle of the
     // anchor-to-user line from straight down, positive toward normal x down;

@@ -48,17 +48,17 @@ Vector3 UserStartPoint(const GrappleRope& rope, const Vector3& fallback) {
     return UserUpperPoint(rope, fallback);
 }
 
-// The bodies of the nodes the record holds, in chain order: from the first
-// node along the next links, at most nodeCount of them and never a link that
-// leaves the record's array (a longer or stray chain is cut there). Nodes
-// without a body are not part of the taut chain.
+// The bodies of the wrap nodes in chain order (from the user toward the
+// anchor): from the first along the next links, at most nodeCount of them
+// and never a node outside the record's array (a longer or stray chain is
+// cut there). Nodes without a body are not part of the taut chain.
 int32_t HeldNodeBodies(const GrappleRope& rope, std::array<Body*, kGrappleMaxNodes>& out) {
     if (rope.nodes == nullptr || rope.nodeCount <= 0) return 0;
     const int32_t count = rope.nodeCount < kGrappleMaxNodes ? rope.nodeCount : kGrappleMaxNodes;
     const GrappleRopeNode* first = rope.nodes;
     const GrappleRopeNode* end = rope.nodes + count;
     int32_t n = 0;
-    const GrappleRopeNode* node = first;
+    const GrappleRopeNode* node = rope.wrapNodes;
     for (int32_t steps = 0; steps < count && node != nullptr && node >= first && node < end; ++steps) {
         if (node->body != nullptr) out[static_cast<size_t>(n++)] = node->body;
         node = node->next;

@@ -6,10 +6,10 @@
 class Body;
 struct GrappleRope;
 
-// Pulls the rope's end body toward the last node (else the user's upper
-// body), an extra body (may be null) from the user toward the first node
-// (else the end body), and each node toward both its neighbours, each with
-// `tension`. The anchor's body (its rigid body, else its physics proxy's) is
+// Pulls the rope's end body toward the last wrap node (else the user's upper
+// body), an extra body (may be null) from the user toward the first wrap node
+// (else the end body), and each wrap node toward both its neighbours, each
+// with `tension`. The anchor's body (its rigid body, else its physics proxy's) is
 // woken unless it is the extra body. False, with nothing pulled, without the
 // end body or a live anchor with a body. Only the nodes the rope's record
 // holds are walked, whatever their links say.

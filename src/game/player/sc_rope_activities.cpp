@@ -172,15 +172,20 @@ void PSCAF_Rope_EndReel(Agent* agent) {
     if (!LocalRopeOf(agent, r) || r.hold.rope == nullptr) return;
     GrappleRope& rope = *r.hold.rope;
     MultibodySystemImpl* world = rope.userBody != nullptr ? rope.userBody->world : nullptr;
-    if (world == nullptr && rope.ropeJoint != nullptr) world = PeekMultibodySystem();
+    if (world == nullptr && (rope.ropeJoint != nullptr || rope.userGeometry != nullptr)) world = PeekMultibodySystem();
     if (world != nullptr) {
         if (rope.ropeJoint != nullptr) {
             rope.ropeJoint->SetDestroyCallback(nullptr);
             world->DestroyJoint(rope.ropeJoint);
         }
+        if (rope.userGeometry != nullptr) {
+            if (rope.userBody != nullptr) rope.userBody->RemoveGeometry(rope.userGeometry);
+            world->DestroyGeometry(rope.userGeometry);
+        }
         if (rope.userBody != nullptr) world->DestroyBody(rope.userBody);
     }
     rope.ropeJoint = nullptr;
+    rope.userGeometry = nullptr;
     rope.userBody = nullptr;
     INSTANCE_PostMessage(r.instance, kMessageReelEnded, 0);
 }

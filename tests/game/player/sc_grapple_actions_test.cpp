@@ -4,6 +4,7 @@
 // world, which the tests step.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -846,11 +847,12 @@ protected:
             nodes[i].next = i < 2 ? &nodes[i + 1] : nullptr;
         }
         rope.nodes = nodes;
+        rope.wrapNodes = nodes;
         rope.nodeCount = 2;   // node 2 lies past what the record holds
         rope.endBody = endBody;
     }
     void TearDown() override {
-        rope.nodes = nullptr;
+        rope.nodes = rope.wrapNodes = nullptr;
         rope.nodeCount = 0;
         hooked.rigidBody = nullptr;
         RopeActions::TearDown();
@@ -1211,7 +1213,9 @@ TEST_F(RopeStates, TheSwingLatchesOncePerSideUntilBackInsideTheReleaseAngle) {
         PSCAF_Rope_Swing(agent);
         EXPECT_EQ(player->m_grappleFlags & 0xC000u, f.latched) << f.y;
         EXPECT_EQ(!qel::Vector3IsZero(userBody->userForce), f.pushed) << f.y;
-        if (f.pushed) EXPECT_FLOAT_EQ(userBody->userForce.y, -2.0f * player->m_ropeStick.y) << f.y;
+        if (f.pushed) {
+            EXPECT_FLOAT_EQ(userBody->userForce.y, -2.0f * player->m_ropeStick.y) << f.y;
+        }
     }
     PSCAF_Rope_EndSwing(agent);
     EXPECT_EQ(player->m_grappleFlags, 0u);
@@ -1316,6 +1320,127 @@ TEST_F(RopeStates, PushingOffTurnsTheUserBodyAwayFromTheFacing) {
     EXPECT_EQ(g_posted.back().message, 261);
     EXPECT_EQ(g_posted.back().to, &item);
     userBody = nullptr;
+}
+
+TEST_F(RopeStates, ThePumpPushesAcrossTheRopeByItsLengthBandAndTheBrakeWaitsForItsFrames) {
+    Bool(209, true);
+    player->m_swingPlane.valid = 1;
+    player->m_swingPlane.normal = qel::Vector4(1.0f, 0.0f, 0.0f, 0.0f);
+    data->ropeLengthBands[0] = 300.0f;
+    data->ropeLengthBands[1] = 600.0f;
+    const float forces[6] = {1.0f, 2.0f, 10.0f, 40.0f, 100.0f, 200.0f};
+    std::copy(forces, forces + 6, swing->pumpForces);
+    player->m_ropeStick = qel::Vector4(0.0f, 20.0f, 0.0f, 0.0f);   // across the plane, negative side
+    struct Case {
+        float length, ropeLength, factor;
+    } cases[] = {
+        {150.0f, 1000.0f, 1.5f},    // half-way through the first band
+        {500.0f, 1000.0f, 30.0f},   // two thirds through the second
+        {800.0f, 1000.0f, 150.0f},  // half-way from the second break to the rope's length
+        {800.0f, 600.0f, 100.0f},   // a last band of no width: its first force
+    };
+    for (const Case& c : cases) {
+        anchorBody->SetPosition(Vector3(0.0f, 0.0f, c.length));
+        rope.totalLength = c.ropeLength;
+        userBody->userForce = Vector3();
+        PSCAF_Rope_Swing(agent);
+        // Along the rope x the facing (-y): -x for the negative pump.
+        EXPECT_NEAR(userBody->userForce.x, -2.0f * c.factor, 1e-3f) << c.length;
+        EXPECT_EQ(player->m_grappleFlags & 0x180u, 0x100u) << c.length;
+    }
+    Bool(209, false);
+    userBody->userForce = Vector3();
+    PSCAF_Rope_Swing(agent);
+    EXPECT_TRUE(qel::Vector3IsZero(userBody->userForce)) << "property 209 false: no pump";
+
+    // Without input (inside the dead zone) the brake waits its frames, then
+    // pushes against the stick while it agrees with the swing.
+    anchorBody->SetPosition(Vector3(0.0f, 0.0f, 500.0f));
+    userBody->SetPosition(Vector3(0.0f, 100.0f, 0.0f));
+    swing->stickDeadZone = 1.0f;
+    swing->brakeFrames = 2;
+    swing->brakeForce = 10.0f;
+    player->m_ropeStick = qel::Vector4(0.0f, -0.5f, 0.0f, 0.0f);
+    player->m_swingBrakeFrames = 0;
+    for (int frame = 1; frame <= 3; ++frame) {
+        userBody->userForce = Vector3();
+        userBody->SetLinearDamping(0.0f);
+        PSCAF_Rope_Swing(agent);
+        EXPECT_FLOAT_EQ(userBody->userForce.y, frame < 3 ? 0.0f : 5.0f) << frame;
+        EXPECT_FLOAT_EQ(userBody->GetLinearDamping(), frame < 3 ? 0.0f : 0.02f) << frame;
+    }
+    player->m_grappleFlags |= 0x10000u;   // hold: no brake
+    userBody->userForce = Vector3();
+    PSCAF_Rope_Swing(agent);
+    EXPECT_TRUE(qel::Vector3IsZero(userBody->userForce));
+}
+
+TEST_F(RopeStates, TheTurnTowardTheSwingPlaneTakesItsNewYawWithinItsBound) {
+    // The plane's normal reversed (the plane is set): the player turns to +y.
+    player->m_swingPlane.valid = 1;
+    player->m_swingPlane.normal = qel::Vector4(0.0f, -1.0f, 0.0f, 0.0f);
+    const float yaw = qel::Vector3ToYaw(Vector3(0.0f, 1.0f, 0.0f));
+    PSCAF_Rope_BeginTurn(agent);
+    EXPECT_EQ(player->moveMode, kMoveModeTurnInPlace);
+    EXPECT_FLOAT_EQ(agent->motion.targetHeading, yaw);
+    struct Case {
+        float speed, angle, delta, speedAfter, angleAfter;
+    } cases[] = {
+        {100.0f, 1.0f, 0.5f, 150.0f, 1.5f},
+        {400.0f, 0.5f, 0.5f, 456.8889f, 1.0f},   // the bound: speed + 56.8889
+        {100.0f, 1.0f, 0.05f, 100.0f, 1.0f},     // too small a change
+        {100.0f, 1.0f, 1.6f, 100.0f, 1.0f},      // a quarter turn or more
+        {100.0f, 1.0f, -0.5f, 100.0f, 1.0f},     // against a positive turn: a whole turn more
+        {100.0f, -1.0f, -0.5f, 150.0f, -1.5f},
+    };
+    for (const Case& c : cases) {
+        player->targetSpeed = c.speed;
+        player->turnTargetAngle = c.angle;
+        agent->motion.targetHeading = yaw - c.delta;
+        PSCAF_Rope_Turn(agent);
+        EXPECT_NEAR(player->targetSpeed, c.speedAfter, 1e-3f) << c.delta;
+        EXPECT_NEAR(player->turnTargetAngle, c.angleAfter, 1e-5f) << c.delta;
+    }
+    // The published steering vector leans toward the plane's way.
+    EXPECT_GT(g_scSteeringVector.y * std::cos(instance->rotation.z), 0.0f);
+    // No plane direction: no turn.
+    player->m_swingPlane.normal = qel::Vector4();
+    player->turnTargetAngle = 1.0f;
+    agent->motion.targetHeading = yaw - 0.5f;
+    PSCAF_Rope_Turn(agent);
+    EXPECT_FLOAT_EQ(player->turnTargetAngle, 1.0f);
+}
+
+TEST_F(RopeStates, LettingTheRopeGoClearsTheSwingAndTellsTheRope) {
+    player->m_grappleFlags = 0x8001u;
+    player->m_swingCounter = 3;
+    player->m_swingStickClass = 4;
+    player->m_hangActive = 1;
+    player->m_ropeLandingHit.found = 1;
+    PSCAF_Rope_Release(upper);
+    EXPECT_EQ(player->m_grappleFlags, 0u);
+    EXPECT_EQ(player->m_swingCounter, 0);
+    EXPECT_EQ(player->m_swingStickClass, 0);
+    EXPECT_EQ(player->m_hangActive, 0);
+    EXPECT_EQ(player->m_ropeLandingHit.found, 0);
+    EXPECT_EQ(Count(269), 1) << "the rope not yet checked";
+    EXPECT_EQ(Count(263), 1);
+    EXPECT_EQ(Count(274), 1);
+    rope.flags |= 0x2u;
+    player->m_keepHanging = 1;
+    PSCAF_Rope_Release(upper);
+    EXPECT_EQ(Count(269), 1);
+    EXPECT_EQ(Count(274), 1);
+    rope.flags = 0;
+    // The turn to the stick takes its yaw; no stick keeps it.
+    player->m_ropeStick = qel::Vector4(0.0f, 5.0f, 0.0f, 0.0f);
+    instance->rotation = Vector3(0.2f, 0.1f, 0.0f);
+    PSCAF_TurnToStick(agent);
+    EXPECT_FLOAT_EQ(instance->rotation.z, qel::Vector3ToYaw(Vector3(0.0f, 5.0f, 0.0f)));
+    EXPECT_FLOAT_EQ(instance->rotation.x, 0.0f);
+    player->m_ropeStick = qel::Vector4();
+    PSCAF_TurnToStick(agent);
+    EXPECT_FLOAT_EQ(instance->rotation.z, qel::Vector3ToYaw(Vector3(0.0f, 5.0f, 0.0f)));
 }
 
 }  // namespace
