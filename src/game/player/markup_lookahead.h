@@ -138,3 +138,6 @@ void MarkupLookahead_EndPoint(Agent* agent, int32_t code);
 void PSCAF_A_Markup_Lookahead(Agent* agent);
 void PSCAF_P_Markup_Lookahead(Agent* agent);
 void PSCAF_X_Markup_Lookahead(Agent* agent);
+// Activity 46's per-frame slot: the installed traversal callback's step
+// (MarkupTraversal_Step), then the lookahead from where it left the player.
+void PSCAF_P_Markup_Traversal(Agent* agent);

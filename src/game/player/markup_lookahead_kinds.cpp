@@ -5,6 +5,7 @@
 
 #include "game/player/markup_attach_state.h"
 #include "game/player/markup_lookahead.h"
+#include "game/player/markup_traversal_steps.h"
 #include "game/player/markup_traversal.h"
 #include "game/player/player_manager.h"
 #include "game/player/player_object_check.h"
@@ -232,4 +233,9 @@ void PSCAF_A_Markup_Lookahead(Agent* agent) {
 
 void PSCAF_X_Markup_Lookahead(Agent* agent) {
     if (agent != nullptr) agent->motion.lookahead.result &= ~kMarkupLookaheadBits;
+}
+
+void PSCAF_P_Markup_Traversal(Agent* agent) {
+    MarkupTraversal_Step(agent);
+    PSCAF_P_Markup_Lookahead(agent);
 }

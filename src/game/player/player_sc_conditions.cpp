@@ -461,6 +461,10 @@ const SCConditionRow kAgent0Conditions[] = {
     {186, 600, &PSCCF_Markup_SegmentLengthLessThan},
     {190, 600, &PSCCF_JumpTargetBit},
     {191, 600, &PSCCF_JumpTargetBit},
+    {192, 700, &PSCCF_HeldObject_StateActive},
+    {193, 700, &PSCCF_HeldObject_HasLinkedInstance},
+    {194, 700, &PSCCF_HeldObject_Flag2},
+    {195, 700, &PSCCF_HeldObject_StateIs5},
     // Targeting: the melee target's height, the targets of each kind and
     // the acting lock-on and targeting requests.
     {339, 2000, &PSCCF_CheckMeleeTargetHeight},
@@ -635,6 +639,9 @@ const SCConditionRow kAgent1Conditions[] = {
     {160, 600, &PSCCF_Markup_LookaheadResult_Linked},
     {161, 600, &PSCCF_Markup_LookaheadDistance_Linked},
     {164, 600, &PSCCF_Markup_LookaheadSideDistance_Linked},
+    {192, 700, &PSCCF_HeldObject_StateActive},
+    {193, 700, &PSCCF_HeldObject_HasLinkedInstance},
+    {194, 700, &PSCCF_HeldObject_Flag2},
     {339, 2000, &PSCCF_CheckMeleeTargetHeight},
     {340, 2000, &PSCCF_StatusPickedTarget7},
     {341, 2000, &PSCCF_StatusMeleeTargetPickable},
@@ -907,7 +914,7 @@ const SCActivityRow kAgent0Activities[] = {
     {44, &PSCAF_A_Markup_ClearanceAttached, nullptr, nullptr, &PSCAF_P_Markup_ClearanceAttached, nullptr, nullptr},
     {45, &PSCAF_A_Markup_Clearance, nullptr, nullptr, &PSCAF_P_Markup_Clearance, nullptr, nullptr},
     // What lies ahead along the markup.
-    {46, &PSCAF_A_Markup_Lookahead, nullptr, &PSCAF_X_Markup_Lookahead, &PSCAF_P_Markup_Lookahead, nullptr, nullptr},
+    {46, &PSCAF_A_Markup_Lookahead, nullptr, &PSCAF_X_Markup_Lookahead, &PSCAF_P_Markup_Traversal, nullptr, nullptr},
     // The attack link let go, the root kept on the linked attack, the
     // notify list told.
     {151, &PSCAF_A_Combat_FinishingGrab, nullptr, &PSCAF_Target_ReleaseAttackLink, nullptr, nullptr, nullptr},

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 #include "ai/markup_corner.h"
 #include "core/debug/debug_channels.h"
@@ -14,6 +15,7 @@
 #include "game/player/player_manager.h"
 #include "game/player/sc_condition_services.h"
 #include "instance/instance.h"
+#include "instance/instance_message.h"
 #include "instance/markup_item.h"
 #include "instance/player_tuning.h"
 
@@ -486,4 +488,53 @@ bool PSCCF_JumpTargetBit(Agent* agent, ConditionScratch*, const SCCondition* ite
     // The record keeps one 16-bit word of tags: a higher word reads clear.
     const bool r = bit >= 0 && bit < 16 && (record.tags & (1u << bit)) != 0;
     return r != CondItem_IsNegated(item);
+}
+
+namespace {
+
+constexpr int32_t kCondQueryHeldObject = 382;
+constexpr int32_t kCondQueryHeldRecord = 383;
+constexpr int32_t kCondQueryHeldLinked = 389;
+
+Instance* CondHeldObject(Agent* agent) {
+    return agent->owner != nullptr ? reinterpret_cast<Instance*>(INSTANCE_Query(agent->owner, kCondQueryHeldObject))
+                                   : nullptr;
+}
+
+// The held object's state word; false without a held object or family data.
+bool CondHeldState(const Instance* held, uint32_t* state) {
+    if (held == nullptr || held->familyData == nullptr) return false;
+    std::memcpy(state, static_cast<const uint8_t*>(held->familyData) + 4, sizeof *state);
+    return true;
+}
+
+bool CondHeldTest(const SCCondition* item, bool flag) {
+    const int32_t test = CondItem_GetTest(item);
+    const bool r = test == 0 ? !flag : test == 1 ? flag : false;
+    return r != CondItem_IsNegated(item);
+}
+
+}  // namespace
+
+bool PSCCF_HeldObject_StateActive(Agent* agent, ConditionScratch*, const SCCondition* item) {
+    uint32_t state = 0;
+    return CondHeldTest(item, CondHeldState(CondHeldObject(agent), &state) && state >= 1 && state <= 7);
+}
+
+bool PSCCF_HeldObject_HasLinkedInstance(Agent* agent, ConditionScratch*, const SCCondition* item) {
+    Instance* held = CondHeldObject(agent);
+    return CondHeldTest(item, held != nullptr && INSTANCE_Query(held, kCondQueryHeldLinked) != 0);
+}
+
+bool PSCCF_HeldObject_Flag2(Agent* agent, ConditionScratch*, const SCCondition* item) {
+    Instance* held = CondHeldObject(agent);
+    const uintptr_t record = held != nullptr ? INSTANCE_Query(held, kCondQueryHeldRecord) : 0;
+    uint32_t word = 0;
+    if (record != 0) std::memcpy(&word, reinterpret_cast<const void*>(record), sizeof word);
+    return CondHeldTest(item, (word & 0x2u) != 0);
+}
+
+bool PSCCF_HeldObject_StateIs5(Agent* agent, ConditionScratch*, const SCCondition* item) {
+    uint32_t state = 0;
+    return CondHeldTest(item, CondHeldState(CondHeldObject(agent), &state) && state == 5);
 }

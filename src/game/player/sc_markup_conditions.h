@@ -69,3 +69,11 @@ bool PSCCF_Markup_LadderCurrentRung(Agent* agent, ConditionScratch* scratch, con
 bool PSCCF_Markup_SegmentLengthLessThan(Agent* agent, ConditionScratch* scratch, const SCCondition* item);
 // 190 / 191: a tag bit of the first / second jump target.
 bool PSCCF_JumpTargetBit(Agent* agent, ConditionScratch* scratch, const SCCondition* item);
+// The held object (the player's answer to query 382): its state word (the
+// second word of the record its family data points to) in 1..7 (192) or 5
+// (195), an instance it answers for query 389 (193), bit 1 of the first word
+// of its query-383 record (194). Test 0 inverts, 1 keeps, others are false.
+bool PSCCF_HeldObject_StateActive(Agent* agent, ConditionScratch* scratch, const SCCondition* item);
+bool PSCCF_HeldObject_HasLinkedInstance(Agent* agent, ConditionScratch* scratch, const SCCondition* item);
+bool PSCCF_HeldObject_Flag2(Agent* agent, ConditionScratch* scratch, const SCCondition* item);
+bool PSCCF_HeldObject_StateIs5(Agent* agent, ConditionScratch* scratch, const SCCondition* item);

@@ -486,3 +486,64 @@ TEST_F(MovingMarkupConditions, TipAngleOfAnItemThatMovesWithItsOwner) {
 }
 
 }  // namespace
+
+namespace {
+Instance* g_condHeld = nullptr;
+uintptr_t g_condHeldRecord = 0;
+Instance* g_condHeldLinked = nullptr;
+uintptr_t AnswerCondHeld(Instance*, int32_t query) {
+    return query == 382 ? reinterpret_cast<uintptr_t>(g_condHeld) : 0;
+}
+uintptr_t AnswerCondHeldQueries(Instance*, int32_t query) {
+    if (query == 383) return g_condHeldRecord;
+    return query == 389 ? reinterpret_cast<uintptr_t>(g_condHeldLinked) : 0;
+}
+}  // namespace
+
+TEST_F(MarkupConditions, HeldObjectConditionsReadItsStateWordAndItsQueries) {
+    Instance held, linked;
+    uint32_t state[2] = {0, 0};
+    uint32_t record = 0;
+    held.familyData = state;
+    held.queryHandler = &AnswerCondHeldQueries;
+    owner.queryHandler = &AnswerCondHeld;
+    // Nothing held: every flag is clear; test 0 inverts, 1 keeps, others are false.
+    for (int16_t id : {192, 193, 194, 195}) {
+        SCOPED_TRACE(id);
+        EXPECT_TRUE(Test(id, 0));
+        EXPECT_FALSE(Test(id, 1));
+        EXPECT_FALSE(Test(id, 2));
+        EXPECT_TRUE(Test(id, 2, kNegate));
+    }
+    g_condHeld = &held;
+    struct Case {
+        uint32_t state;
+        bool active, five;
+    } cases[] = {{0, false, false}, {1, true, false}, {5, true, true}, {7, true, false}, {8, false, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.state);
+        state[1] = c.state;
+        EXPECT_EQ(Test(192, 1), c.active);
+        EXPECT_EQ(Test(192, 0), !c.active);
+        EXPECT_EQ(TestOn(upper, 192, 1), c.active) << "agent 1 asks the same";
+        EXPECT_EQ(Test(195, 1), c.five);
+        EXPECT_EQ(Test(195, 1, kNegate), !c.five);
+    }
+    held.familyData = nullptr;
+    EXPECT_FALSE(Test(192, 1)) << "a held object without its state record";
+    EXPECT_FALSE(Test(193, 1));
+    g_condHeldLinked = &linked;
+    EXPECT_TRUE(Test(193, 1));
+    EXPECT_TRUE(TestOn(upper, 193, 1));
+    EXPECT_FALSE(Test(194, 1)) << "no query-383 record";
+    g_condHeldRecord = reinterpret_cast<uintptr_t>(&record);
+    record = 0x1;
+    EXPECT_FALSE(Test(194, 1));
+    record = 0x2;
+    EXPECT_TRUE(Test(194, 1));
+    EXPECT_TRUE(TestOn(upper, 194, 1));
+    EXPECT_NE(upper->links[195].condition, agent->links[195].condition) << "195 is agent 0's only";
+    owner.queryHandler = nullptr;
+    g_condHeld = g_condHeldLinked = nullptr;
+    g_condHeldRecord = 0;
+}

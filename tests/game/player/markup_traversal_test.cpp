@@ -502,3 +502,28 @@ TEST_F(Traversal, SetUpActivitiesInstallTheCallbackStepAndClearTheFrameOnExit) {
     EXPECT_NEAR(player->supportPosition, 0.7f, 1e-5f);
     EXPECT_NEAR(player->attachState.frameDirection.x, 1.0f, 1e-5f) << "the frame rebuilt from the item";
 }
+
+// Activity 46's per-frame slot runs the traversal callback the set-up
+// installed, one step a frame; without a callback nothing moves.
+TEST_F(Traversal, TheLookaheadActivityRunsTheInstalledTraversalEveryFrame) {
+    MarkupItem* ledge = markup.Add({Vector3(0, 0, 200), Vector3(600, 0, 200)}, kTraversalLedge);
+    SetDataInt16(1908, 60);
+    SetDataInt16(1912, 10);
+    Support(ledge, 0.5f);
+    player->beamSide = 1;
+    player->attachState.blocked = 0;
+    agent->traversal.direction = 4;
+    instance->rotation.z = 1.5708f;
+    agent->links[58].activities[kSCAfterEnter](agent);
+    const float started = player->supportPosition;
+    ASSERT_GT(started, 0.5f);
+    agent->links[46].activities[kSCPerFrame](agent);
+    const float once = player->supportPosition;
+    EXPECT_GT(once, started) << "one step along";
+    agent->links[46].activities[kSCPerFrame](agent);
+    EXPECT_NEAR(player->supportPosition - once, once - started, 1e-4f) << "and one more the next frame";
+    agent->traversal.callback = nullptr;
+    const float held = player->supportPosition;
+    agent->links[46].activities[kSCPerFrame](agent);
+    EXPECT_FLOAT_EQ(player->supportPosition, held);
+}
