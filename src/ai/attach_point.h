@@ -23,6 +23,18 @@ struct SlotSectorRange {
 struct TargetSlotReservation {
     qel::InstanceHandle holder;
     SlotSectorRange range;
+    // The target it is made around, how far it got (0 none, 1 pending, 2
+    // granted), the reserved point and the word after it (3 after a reset),
+    // and its last byte.
+    qel::InstanceHandle target;
+    int32_t state = 0;
+    qel::Vector3 point;
+    int32_t countWord = 0;
+    uint8_t flag = 0;
+    // A granted reservation whose holder still exists goes back through the
+    // target's slot manager; a pending one is reset (no target, no point,
+    // state 0, flag 0, count word 3). Any other stays as it is.
+    void Cancel();
 };
 
 inline constexpr int32_t kSlotSectors = 32;

@@ -5,6 +5,7 @@
 #pragma once
 #include <cstdint>
 
+#include "ai/attach_point.h"
 #include "ai/enemy_patrol_path.h"
 #include "instance/instance.h"
 
@@ -94,4 +95,8 @@ struct EnemyData {
     EnemyMover* mover = nullptr;   // null: the enemy does not walk
     // The motion carrying something gives the enemy; cleared when it lets go.
     qel::Vector3 carryVector;
+    // Its reservation of a place around its target, and the byte set when
+    // the player's side cancelled it.
+    TargetSlotReservation reservation;
+    uint8_t slotCancelled = 0;
 };

@@ -42,6 +42,11 @@ bool AgentLive(const PlayerStateControl* control, int32_t slot) {
     const Agent* agent = control->GetAgent(slot);
     return agent != nullptr && agent->IsActive();
 }
+// Players keep the slot manager their attackers reserve places with.
+TargetSlotManager* PlayerTargetSlotsOf(const Instance* instance) {
+    const Player* player = INSTANCE_GetPlayer(instance);
+    return player != nullptr ? player->m_targetSlots : nullptr;
+}
 }  // namespace
 
 void MarkupAttachRecord::Init(Instance* owner) {
@@ -91,6 +96,7 @@ Player::Player(Instance* instance, int32_t arg) {
         m_effectChannels->data = data;
     }
     m_targetSlots = new (std::nothrow) TargetSlotManager(instance);
+    TargetSlotManager_SetLookup(&PlayerTargetSlotsOf);
     m_targeting = new (std::nothrow) PlayerTargeting(this, instance);
     // A new targeting starts from clear global tables.
     TargetRecordTable_Reset();

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "ai/enemy_registry.h"
 #include "core/debug/trace.h"
 #include "core/math/scalar.h"
 #include "core/tracker/game_tracker.h"
@@ -14,6 +15,7 @@
 #include "game/player/player_targeting.h"
 #include "instance/instance.h"
 #include "instance/instance_message.h"
+#include "instance/instance_pool.h"
 #include "instance/instance_query.h"
 #include "render/layer/view_queries.h"
 
@@ -195,4 +197,12 @@ void PlayerTargeting::NoteCurrentTarget() {
 uint32_t PlayerTargeting::CurrentTargetAgeMs() {
     NoteCurrentTarget();
     return gGT.gameplayTimeMs - notedTargetTimeMs;
+}
+
+void CancelEnemyTargetSlot(Instance* instance) {
+    if (instance == nullptr || (INSTANCE_GetObjectClassFlags(instance) & kObjectClassEnemy) == 0) return;
+    auto* enemy = static_cast<EnemyData*>(INSTANCE_GetFamilyData(instance));
+    if (enemy == nullptr) return;
+    enemy->reservation.Cancel();
+    enemy->slotCancelled = 1;
 }

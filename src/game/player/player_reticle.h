@@ -38,3 +38,7 @@ float GetRangeWithTargetBonus(const qel::InstanceHandle* target, int32_t index);
 // where the reticle for it sits ("trace reticle pass P player I target X Y Z
 // screen SX SY on 0|1 front 0|1").
 void PLAYER_TraceReticle(Player* player);
+
+// An enemy (object class 4) with enemy data lets its reservation around its
+// target go and is marked as cancelled; anything else is left alone.
+void CancelEnemyTargetSlot(Instance* instance);

@@ -7,16 +7,26 @@
 #include <cmath>
 #include <vector>
 
+#include "ai/enemy_registry.h"
+#include "ai/target_slot_manager.h"
 #include "anim/anim_component.h"
 #include "camera/camera_manager.h"
 #include "camera/camera_view.h"
+#include "core/memory/allocator.h"
+#include "data/objects/object_definition.h"
+#include "data/objects/object_tracker.h"
 #include "game/combat/health_component.h"
+#include "game/player/inventory.h"
+#include "game/player/item_record.h"
 #include "game/player/player_manager.h"
 #include "game/player/player_melee.h"
+#include "game/player/player_object_check.h"
 #include "game/player/player_query.h"
+#include "game/player/player_reticle.h"
 #include "game/player/player_targeting.h"
 #include "instance/instance_query.h"
 #include "player_activity_fixture.h"
+#include "test_player_object.h"
 #include "ui/hud_display_masks.h"
 #include "ui/ui_managers.h"
 
@@ -328,6 +338,149 @@ TEST_F(Melee, Query367AnswersWhetherOneMoreAttackerOfAKindMayEngage) {
     EXPECT_EQ(INSTANCE_QueryWithData(self, kQueryCanAcceptContact, 0), 0u) << "no question";
     t->contactCount = 0;
     t->ClearFlag(26);
+}
+
+// An enemy-class object definition in the engine arena.
+struct EnemyObject {
+    ObjectTrackerEntry entry;
+    ObjectDefinition* def = nullptr;
+    ObjectDefinitionBlock* block = nullptr;
+    EnemyObject() {
+        qel::Allocator* heap = qel::GetDefaultAllocator();
+        def = static_cast<ObjectDefinition*>(heap->Alloc(sizeof(ObjectDefinition), qel::kMemTagMisc));
+        block = static_cast<ObjectDefinitionBlock*>(heap->Alloc(sizeof(ObjectDefinitionBlock), qel::kMemTagMisc));
+        *def = ObjectDefinition{};
+        *block = ObjectDefinitionBlock{};
+        block->flags = kObjectClassEnemy;
+        def->block = qel::Ref32<ObjectDefinitionBlock>(block);
+        entry.objectData = def;
+        entry.dataSize = sizeof(ObjectDefinition);
+    }
+    ~EnemyObject() {
+        qel::GetDefaultAllocator()->Free(block);
+        qel::GetDefaultAllocator()->Free(def);
+    }
+};
+
+ItemUseData g_aimedItemUse;
+uintptr_t AimedItemQuery(Instance*, int32_t query) {
+    return query == kItemQueryUseData ? reinterpret_cast<uintptr_t>(&g_aimedItemUse) : 0;
+}
+
+TEST_F(Melee, TheWeaponTargetEventFiresOnlyForAFlaggedItemAimedPastItsRange) {
+    Instance item;
+    item.serial = 77;
+    item.queryHandler = &AimedItemQuery;
+    Inventory* inventory = player->m_inventory;
+    ASSERT_NE(inventory, nullptr);
+    ItemEntry entry;
+    entry.first.Set(&item);
+    ItemList& list = inventory->lists[1];
+    const int32_t kept = list.entries.Count();
+    list.entries.Append(entry);
+    list.current = kept;
+    inventory->inUseList = 1;
+    t->SetFlag(4);   // an item in hand
+    g_aimedItemUse = ItemUseData{};
+    g_aimedItemUse.farRange = 100.0f;
+    EnemyObject enemyObject;
+    Instance enemy;
+    enemy.serial = 78;
+    enemy.object = &enemyObject.entry;
+    const qel::Vector3 point(1.0f, 2.0f, 3.0f);
+    struct Case {
+        const char* what;
+        uint32_t flags;
+        float aimDistance;
+        const Instance* target;
+        bool fires;
+    } cases[] = {
+        {"aimed past the range", ItemUseData::kFlagTargetEvent, 150.0f, nullptr, true},
+        {"a target that is no enemy", ItemUseData::kFlagTargetEvent, 150.0f, &enemies[0], true},
+        {"an enemy", ItemUseData::kFlagTargetEvent, 150.0f, &enemy, false},
+        {"within the range", ItemUseData::kFlagTargetEvent, 100.0f, nullptr, false},
+        {"the item without the flag", 0, 150.0f, nullptr, false},
+    };
+    ASSERT_EQ(player->GetCurrentItemInstance(false), &item);
+    // The player's own object, whose weapon-target event is 9.
+    datagen::PlayerDataSpec spec;
+    spec.aimTuning.weaponTargetEvent = 9;
+    SCTestData ownData;
+    ObjectTrackerEntry ownObject;
+    PlaceTestPlayerObject(ownData, ownObject, "meleeplayer", spec);
+    const ObjectTrackerEntry* savedObject = instance->object;
+    instance->object = &ownObject;
+    ASSERT_NE(PLAYER_GetObjectData(instance), nullptr);
+    for (const Case& c : cases) {
+        g_aimedItemUse.flags = c.flags;
+        player->aimDistance = c.aimDistance;
+        INSTANCE_ClearEventLog();
+        EXPECT_EQ(t->TriggerWeaponTargetEvent(c.target, point), c.fires) << c.what;
+        EXPECT_EQ(INSTANCE_GetEventLog().count, c.fires ? 1 : 0) << c.what;
+        if (c.fires) {
+            EXPECT_EQ(INSTANCE_GetEventLog().calls[0].instance, instance) << c.what;
+            EXPECT_EQ(INSTANCE_GetEventLog().calls[0].eventId, 9) << c.what;
+            EXPECT_FLOAT_EQ(INSTANCE_GetEventLog().calls[0].position.z, 3.0f) << c.what;
+        }
+    }
+    t->ClearFlag(4);
+    g_aimedItemUse.flags = ItemUseData::kFlagTargetEvent;
+    player->aimDistance = 150.0f;
+    EXPECT_FALSE(t->TriggerWeaponTargetEvent(nullptr, point)) << "no item in hand";
+    list.entries.Resize(kept);
+    inventory->inUseList = -1;
+    instance->object = savedObject;
+}
+
+TEST_F(Melee, CancellingAnEnemysReservationReleasesAGrantAndResetsAPendingOne) {
+    EnemyObject enemyObject;
+    Instance enemy;
+    enemy.serial = 79;
+    enemy.object = &enemyObject.entry;
+    EnemyData data;
+    enemy.familyData = &data;
+    InstanceExtraBlock extra{&enemy};
+    enemy.extra = &extra;
+    TargetSlotManager* slots = player->m_targetSlots;
+    ASSERT_NE(slots, nullptr);
+    const uint32_t savedSerial = instance->serial;
+    instance->serial = 80;   // live, so the reservation's target holds
+    ASSERT_EQ(TargetSlotManager_Of(instance), slots) << "a player keeps its own manager";
+
+    data.reservation.holder.Set(&enemy);
+    data.reservation.target.Set(instance);
+    data.reservation.state = 2;
+    const int32_t released = slots->Releases();
+    CancelEnemyTargetSlot(&enemy);
+    EXPECT_EQ(slots->Releases(), released + 1);
+    EXPECT_EQ(data.reservation.state, 0);
+    EXPECT_EQ(data.reservation.target.Get(), nullptr);
+    EXPECT_EQ(data.slotCancelled, 1);
+
+    data.reservation.target.Set(instance);
+    data.reservation.state = 1;
+    data.reservation.point = qel::Vector3(5.0f, 5.0f, 0.0f);
+    data.reservation.flag = 1;
+    CancelEnemyTargetSlot(&enemy);
+    EXPECT_EQ(slots->Releases(), released + 1) << "a pending one is not the manager's";
+    EXPECT_EQ(data.reservation.state, 0);
+    EXPECT_EQ(data.reservation.target.Get(), nullptr);
+    EXPECT_EQ(data.reservation.point.x, 0.0f);
+    EXPECT_EQ(data.reservation.flag, 0);
+    EXPECT_EQ(data.reservation.countWord, 3);
+
+    // A granted one whose holder is gone stays; so does any non-enemy.
+    data.reservation.target.Set(instance);
+    data.reservation.state = 2;
+    data.reservation.holder = qel::InstanceHandle{};
+    CancelEnemyTargetSlot(&enemy);
+    EXPECT_EQ(data.reservation.state, 2);
+    data.slotCancelled = 0;
+    enemy.object = nullptr;
+    CancelEnemyTargetSlot(&enemy);
+    EXPECT_EQ(data.slotCancelled, 0);
+    CancelEnemyTargetSlot(nullptr);
+    instance->serial = savedSerial;
 }
 
 }  // namespace

@@ -1,0 +1,35 @@
+#include "ai/target_slot_manager.h"
+
+#include "ai/attach_point.h"
+
+namespace {
+
+TargetSlotManagerLookup g_targetSlotLookup = nullptr;
+
+}  // namespace
+
+void TargetSlotManager::Release(TargetSlotReservation& reservation) {
+    reservation.target = qel::InstanceHandle{};
+    reservation.state = 0;
+    ++m_releases;
+}
+
+void TargetSlotManager_SetLookup(TargetSlotManagerLookup lookup) { g_targetSlotLookup = lookup; }
+
+TargetSlotManager* TargetSlotManager_Of(const Instance* instance) {
+    return instance != nullptr && g_targetSlotLookup != nullptr ? g_targetSlotLookup(instance) : nullptr;
+}
+
+void TargetSlotReservation::Cancel() {
+    if (state == 2) {
+        if (holder.Get() == nullptr) return;
+        if (TargetSlotManager* manager = TargetSlotManager_Of(target.Get())) manager->Release(*this);
+        return;
+    }
+    if (state != 1) return;
+    target = qel::InstanceHandle{};
+    point = qel::Vector3();
+    state = 0;
+    flag = 0;
+    countWord = 3;
+}
