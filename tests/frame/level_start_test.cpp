@@ -201,7 +201,7 @@ TEST_F(LevelStart, BothPlayersStartTheLevelWithItsStatsItemsAndMenuControl) {
         Gameloop::StartLevel("obn_1_aa_beginning", false, false, false, grantItems);
         EXPECT_TRUE(PlayerManager::IsNewLevel());
         for (int32_t i = 0; i < 2; ++i) {
-            const PlayerProgressData* progress = PlayerProgressData::GetForSlot(i);
+            const PlayerProgressData* progress = PLAYER_GetSlotProgressData(i);
             EXPECT_EQ(progress->GetPlayerStat1(), 1.0f) << i;
             EXPECT_EQ(progress->GetPlayerStat2(), 0.0f) << i;
             const Player* player = PlayerManager::GetPlayer(i);

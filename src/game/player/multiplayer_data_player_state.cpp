@@ -82,7 +82,7 @@ int32_t ItemCounter(const Instance* item) {
 
 void HasExtraCharacter(ScriptObject*, int32_t argc, const uint32_t* args, Ref32<void> result) {
     const int32_t count = static_cast<int32_t>(PlayerBank_Get(kPlayerBankCharacters).count);
-    const PlayerProgressData* progress = PlayerProgressData::GetForSlot(ArgI(argc, args, 0));
+    const PlayerProgressData* progress = PLAYER_GetSlotProgressData(ArgI(argc, args, 0));
     bool any = false;
     if (count >= 3 && progress != nullptr)
         for (int32_t bit = 2; bit < count && !any; ++bit) any = progress->TestUnlock(bit);

@@ -90,11 +90,11 @@ bool OnePlayer() { return PlayerManager::GetSessionPlayerCount() == 1; }
 
 void SetSoloFlag(ScriptObject*, int32_t argc, const uint32_t* args, Ref32<void>) {
     if (!OnePlayer()) return;
-    if (PlayerProgressData* progress = PlayerProgressData::GetForSlot(0)) progress->SoloFlag() = ArgB(argc, args, 0) ? 1 : 0;
+    if (PlayerProgressData* progress = PLAYER_GetSlotProgressData(0)) progress->SoloFlag() = ArgB(argc, args, 0) ? 1 : 0;
 }
 
 void GetSoloFlag(ScriptObject*, int32_t, const uint32_t*, Ref32<void> result) {
-    PlayerProgressData* progress = OnePlayer() ? PlayerProgressData::GetForSlot(0) : nullptr;
+    PlayerProgressData* progress = OnePlayer() ? PLAYER_GetSlotProgressData(0) : nullptr;
     ResultB(result, progress == nullptr || progress->SoloFlag() != 0);
 }
 
@@ -103,7 +103,7 @@ void GetSoloFlag(ScriptObject*, int32_t, const uint32_t*, Ref32<void> result) {
 // progress record or a bit outside the unlock set gives false and writes
 // nothing.
 bool UnlockEntryFor(int32_t slot, int32_t bit) {
-    PlayerProgressData* progress = PlayerProgressData::GetForSlot(slot);
+    PlayerProgressData* progress = PLAYER_GetSlotProgressData(slot);
     if (progress == nullptr || bit < 0 || bit >= PlayerProgressData::kUnlockBits) return false;
     const LevelSetEntry* entry = ContentPack_GetSetEntry(bit);
     const int64_t cost = entry != nullptr ? entry->cost : 0;
@@ -121,7 +121,7 @@ void UnlockEntry(ScriptObject*, int32_t argc, const uint32_t* args, Ref32<void> 
 }
 
 void IsEntryUnlocked(ScriptObject*, int32_t argc, const uint32_t* args, Ref32<void> result) {
-    const PlayerProgressData* progress = PlayerProgressData::GetForSlot(ArgI(argc, args, 0));
+    const PlayerProgressData* progress = PLAYER_GetSlotProgressData(ArgI(argc, args, 0));
     ResultB(result, progress != nullptr && progress->TestUnlock(ArgI(argc, args, 1)));
 }
 

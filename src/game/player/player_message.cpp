@@ -177,7 +177,7 @@ void ApplyStoredProgress(Player* player) {
         // never restored are not given twice.
         if (GameFlow::GetRestoreMode() == GameFlow::kRestoreLoadSave) player->m_inventory->InitFromSavegameForward();
     }
-    const PlayerProgressData* progress = PlayerProgressData::GetForSlot(PLAYER_GetResolvedIndex(player));
+    const PlayerProgressData* progress = PLAYER_GetSlotProgressData(PLAYER_GetResolvedIndex(player));
     if (instance->health != nullptr && progress != nullptr && progress->writes > 0) {
         const PlayerObjectData* data = PLAYER_GetObjectData(instance);
         const float floor = data != nullptr ? static_cast<float>(data->damage.minimumHealthPercent) / 100.0f : 0.0f;

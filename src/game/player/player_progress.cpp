@@ -49,11 +49,11 @@ uint32_t CounterOffset(int32_t player, int32_t counter) {
 void PlayerProgressData::SetPlayerStat1(float value) { std::memcpy(&session[1], &value, sizeof value); }
 
 void PlayerProgressData::SetPlayerStat1(int32_t slot, float value) {
-    if (PlayerProgressData* record = GetForSlot(slot)) record->SetPlayerStat1(value);
+    if (PlayerProgressData* record = PLAYER_GetSlotProgressData(slot)) record->SetPlayerStat1(value);
 }
 
 void PlayerProgressData::SetPlayerStat2(int32_t slot, float value) {
-    if (PlayerProgressData* record = GetForSlot(slot)) std::memcpy(&record->session[2], &value, sizeof value);
+    if (PlayerProgressData* record = PLAYER_GetSlotProgressData(slot)) std::memcpy(&record->session[2], &value, sizeof value);
 }
 
 float PlayerProgressData::GetPlayerStat2() const {
@@ -63,7 +63,7 @@ float PlayerProgressData::GetPlayerStat2() const {
 }
 
 void PlayerProgressData::SetPlayerStats(int32_t slot, int32_t count, float value, uint8_t flag) {
-    PlayerProgressData* record = GetForSlot(slot);
+    PlayerProgressData* record = PLAYER_GetSlotProgressData(slot);
     if (record == nullptr) return;
     record->session[3] = count;
     std::memcpy(&record->session[4], &value, sizeof value);
@@ -117,7 +117,7 @@ int32_t LEVEL_GetCounter(int32_t index) {
     return index >= 0 && index < kLevelCounterEntries ? s_levelCounters[index] : 0;
 }
 
-PlayerProgressData* PlayerProgressData::GetForSlot(int32_t slot) {
+PlayerProgressData* PLAYER_GetSlotProgressData(int32_t slot) {
     static PlayerProgressData s_remote;
     const NetworkManagerPC* net = GetNetworkManager();
     if (slot == 1 && net != nullptr && net->IsInOnlineSession()) return &s_remote;
@@ -147,10 +147,10 @@ void SaveGameLevelInfoData_SetWordBit(uint8_t* entry, int32_t bit, int32_t word,
 }
 
 
-PlayerProgressTable PlayerProgressData::GetLevelTable(int32_t player) {
-    if (player < 0 || player > 1) return PlayerProgressTable{};
-    if (player == 1 && InOnlineSession()) return SAVE_GetRemoteProgressTable();
-    return PlayerProgressTable::OfRecord(LiveProfile(player));
+PlayerProgressTable PlayerProgressData::GetForSlot(int32_t slot) {
+    if (slot < 0 || slot > 1) return PlayerProgressTable{};
+    if (slot == 1 && InOnlineSession()) return SAVE_GetRemoteProgressTable();
+    return PlayerProgressTable::OfRecord(LiveProfile(slot));
 }
 
 uint8_t* PlayerProgressData::GetLevelEntry(int32_t player, int32_t n) {

@@ -46,10 +46,13 @@ void SaveGameLevelInfoData_SetWordBit(uint8_t* entry, int32_t bit, int32_t word,
 
 class PlayerProgressData {
 public:
-    // The progress table of player 0 or 1 (its profile record's; player 1's
-    // during an online session is the partner's copy kept apart); a null view
-    // for other players or before the save buffers exist.
-    static PlayerProgressTable GetLevelTable(int32_t player);
+    // The progress table of player slot 0 or 1 in the profile records: slot
+    // 0 the first profile's; slot 1 the partner's copy kept apart while an
+    // online session runs, else the second profile's. A null view for other
+    // slots or before the save buffers exist.
+    static PlayerProgressTable GetForSlot(int32_t slot);
+    // The table of player `player`: the one of its slot.
+    static PlayerProgressTable GetLevelTable(int32_t player) { return GetForSlot(player); }
     // The fields of the first profile that hold both players' data. Pool
     // counter `counter` (0-56) of resolved player index 0 or 1; others read 0
     // and write nothing, so an index from outside never reaches the fields
@@ -96,7 +99,7 @@ public:
     void SetPlayerStat1(float value);
     float GetPlayerStat1() const;
     // The same stores by player slot, and its twin for word 2. A slot without
-    // a record (GetForSlot gives null) stores nothing.
+    // a record (PLAYER_GetSlotProgressData gives null) stores nothing.
     static void SetPlayerStat1(int32_t slot, float value);
     static void SetPlayerStat2(int32_t slot, float value);
     float GetPlayerStat2() const;
@@ -128,9 +131,6 @@ public:
         if (bit >= 0 && bit < kUnlockBits) unlocks[bit / 8] |= static_cast<uint8_t>(1u << (bit % 8));
     }
     uint8_t& SoloFlag() { return unlocks[3]; }
-    // The progress record of a player slot: slots 0 and 1 (slot 1 during an
-    // online session is the partner's, kept apart); null for other slots.
-    static PlayerProgressData* GetForSlot(int32_t slot);
 };
 
 // What a player achieved in the current level.
@@ -209,3 +209,6 @@ int32_t LEVEL_GetCounter(int32_t index);
 
 // The progress data of a player index (0 or 1); null otherwise.
 PlayerProgressData* PLAYER_GetProgressData(int32_t index);
+// The same by player slot: slot 1 during an online session is the partner's,
+// kept apart; null for other slots.
+PlayerProgressData* PLAYER_GetSlotProgressData(int32_t slot);

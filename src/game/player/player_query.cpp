@@ -90,7 +90,7 @@ int32_t CurrentListIndex(const Player* player) {
 // Query 23: the player's state into its progress record.
 void StoreProgress(Player* player) {
     const int32_t resolved = PLAYER_GetResolvedIndex(player);
-    PlayerProgressData* progress = PlayerProgressData::GetForSlot(resolved);
+    PlayerProgressData* progress = PLAYER_GetSlotProgressData(resolved);
     if (progress == nullptr) return;
     if (player->m_inventory != nullptr) player->m_inventory->WriteToProgress();
     ++progress->writes;

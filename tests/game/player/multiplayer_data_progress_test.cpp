@@ -146,18 +146,18 @@ protected:
         ASSERT_NE(set, nullptr) << why;
         LevelSet_Install(0, set);
         ContentPack_SetCurrent(0);
-        for (int32_t slot = 0; slot < 2; ++slot) *PlayerProgressData::GetForSlot(slot) = PlayerProgressData{};
+        for (int32_t slot = 0; slot < 2; ++slot) *PLAYER_GetSlotProgressData(slot) = PlayerProgressData{};
     }
     void TearDown() override {
         LevelSet_Install(0, nullptr);
-        for (int32_t slot = 0; slot < 2; ++slot) *PlayerProgressData::GetForSlot(slot) = PlayerProgressData{};
+        for (int32_t slot = 0; slot < 2; ++slot) *PLAYER_GetSlotProgressData(slot) = PlayerProgressData{};
         MoreRows::TearDown();
     }
     std::unique_ptr<LoadedSection> m_section;
 };
 
 TEST_F(Unlocks, AnEntryUnlocksOnceWhenEnoughWasCollected) {
-    PlayerProgressData& slot0 = *PlayerProgressData::GetForSlot(0);
+    PlayerProgressData& slot0 = *PLAYER_GetSlotProgressData(0);
     slot0.levelRecords[0].soloCount = 3;
     slot0.levelRecords[14].soloCount = 1;
     slot0.levelRecords[2].coopCount = 10;
@@ -171,7 +171,7 @@ TEST_F(Unlocks, AnEntryUnlocksOnceWhenEnoughWasCollected) {
 
     // With two players the co-op counts pay.
     test_players::SetPlayers(2);
-    PlayerProgressData& slot1 = *PlayerProgressData::GetForSlot(1);
+    PlayerProgressData& slot1 = *PLAYER_GetSlotProgressData(1);
     slot1.levelRecords[0].soloCount = 50;
     EXPECT_FALSE(CallB(134, {1, 0}));
     slot1.levelRecords[1].coopCount = 5;
@@ -193,12 +193,12 @@ TEST_F(Unlocks, TheSoloFlagIsKeptOnlyWithOnePlayer) {
     EXPECT_FALSE(CallB(133));
     Call(132, {1});
     EXPECT_TRUE(CallB(133));
-    EXPECT_EQ(PlayerProgressData::GetForSlot(0)->SoloFlag(), 1);
-    EXPECT_FALSE(PlayerProgressData::GetForSlot(0)->TestUnlock(23));   // the flag byte is no unlock bit
+    EXPECT_EQ(PLAYER_GetSlotProgressData(0)->SoloFlag(), 1);
+    EXPECT_FALSE(PLAYER_GetSlotProgressData(0)->TestUnlock(23));   // the flag byte is no unlock bit
     test_players::SetPlayers(2);
     Call(132, {0});
     EXPECT_TRUE(CallB(133));
-    EXPECT_EQ(PlayerProgressData::GetForSlot(0)->SoloFlag(), 1);
+    EXPECT_EQ(PLAYER_GetSlotProgressData(0)->SoloFlag(), 1);
 }
 
 TEST_F(Unlocks, EntryTextsComeFromTheLevelSet) {

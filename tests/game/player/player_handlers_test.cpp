@@ -312,7 +312,7 @@ TEST_F(PlayerHandlersTest, ReleasesGoToTheListsCurrentItem) {
 }
 
 TEST_F(PlayerHandlersTest, StoredProgressRestoresHealthOnlyOnceACheckpointWroteIt) {
-    PlayerProgressData* progress = PlayerProgressData::GetForSlot(PLAYER_GetResolvedIndex(player));
+    PlayerProgressData* progress = PLAYER_GetSlotProgressData(PLAYER_GetResolvedIndex(player));
     ASSERT_NE(progress, nullptr);
     const int32_t savedWrites = progress->writes;
     const float savedStat = progress->GetPlayerStat1();

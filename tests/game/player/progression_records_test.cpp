@@ -11,10 +11,12 @@
 
 #include "data/save/profile_record.h"
 #include "data/save/save_buffer.h"
+#include "data/save/user_data_storage.h"
 #include "data/stream/stream_unit.h"
 #include "datagen/player_bank_writer.h"
 #include "game/player/player_progress.h"
 #include "game/player/progression_records.h"
+#include "net/network_manager.h"
 
 namespace {
 
@@ -76,6 +78,39 @@ TEST_F(ProgressRecords, ACharactersUnlockBitIsTheIndexOfItsLastEntry) {
     PlayerCharacter_SetUnlocked(-1, 0, true);
     PlayerCharacter_SetUnlocked(9, 2, true);
     EXPECT_EQ(std::memcmp(before, SAVE_GetFixedRecord(nullptr, 0, 0), sizeof before), 0);
+}
+
+// A slot's table lies in its profile record; during an online session slot
+// 1 is the partner's copy kept apart (what is written there leaves the second
+// profile alone), and slots outside 0-1 have none.
+TEST_F(ProgressRecords, EachSlotsTableLiesInItsProfileAndOnlineSlotOneIsThePartnersCopy) {
+    uint8_t* first = SAVE_GetFixedRecord(nullptr, 0, 0);
+    uint8_t* second = SAVE_GetFixedRecord(nullptr, 1, 0);
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(PlayerProgressData::GetForSlot(0).Bytes(), first + profile::kProgressTable);
+    EXPECT_EQ(PlayerProgressData::GetForSlot(1).Bytes(), second + profile::kProgressTable);
+    for (int32_t slot : {-1, 2}) EXPECT_FALSE(PlayerProgressData::GetForSlot(slot)) << slot;
+
+    ResetUserDataStorage();
+    CreateNetworkManager();
+    GetNetworkManager()->SetSession(true, false, 1);
+    PlayerProgressTable partner = PlayerProgressData::GetForSlot(1);
+    EXPECT_EQ(partner.Bytes(), SAVE_GetRemoteProgressRecord() + profile::kProgressTable);
+    EXPECT_EQ(PlayerProgressData::GetForSlot(0).Bytes(), first + profile::kProgressTable);
+    EXPECT_EQ(PlayerProgressData::GetLevelTable(1).Bytes(), partner.Bytes());
+    uint8_t before[kProfileRecordSize];
+    std::memcpy(before, second, sizeof before);
+    partner.SetCarriedItem(0, 41, 2);
+    uint32_t id = 0;
+    int32_t entry = 0;
+    EXPECT_TRUE(PlayerProgressData::GetForSlot(1).GetCarriedItem(0, &id, &entry));
+    EXPECT_EQ(id, 41u);
+    EXPECT_EQ(entry, 2);
+    EXPECT_EQ(std::memcmp(before, second, sizeof before), 0);
+    GetNetworkManager()->SetSession(false, false, 0);
+    DestroyNetworkManager();
+    SAVE_FreeRemoteProgressTable();
 }
 
 }  // namespace
