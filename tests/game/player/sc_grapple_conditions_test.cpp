@@ -9,12 +9,15 @@
 #include <memory>
 #include <vector>
 
+#include "data/objects/object_data.h"
+#include "game/player/gear_data.h"
 #include "game/player/grapple_rope.h"
 #include "game/player/player_object_check.h"
 #include "game/player/sc_grapple_conditions.h"
 #include "game/player/sc_grapple_probes.h"
 #include "game/player/sc_support_routines.h"
 #include "data/stream/stream_unit.h"
+#include "objects/grapple_item.h"
 #include "physics/body.h"
 #include "physics/multibody_system.h"
 #include "player_activity_fixture.h"
@@ -913,6 +916,49 @@ TEST_F(Grapple, TheRopeBodyAndSwingAngleReadTheRopeRecord) {
     rope.anchor.Set(&hooked);
     rope.userBody = &userBody;
     rope.anchorBody = &anchorBody;
+}
+
+// The grapple item's query over a device record and this rope: a ready device
+// may fire again once the rope let go only for an owner whose property 210
+// holds; otherwise the hook must be in.
+TEST_F(Grapple, AReadyGrappleFiresAgainAfterLettingGoOnlyWithProperty210) {
+    ObjectData header;
+    header.familyId = kObjectFamilyGear;
+    GearData gear;
+    GrappleDevice device;
+    device.rope = &rope;
+    device.flags = kGrappleDeviceReady;
+    gear.grappleAssist = &device;
+    const uint32_t savedSerial = instance->serial;
+    if (instance->serial == 0) instance->serial = 4102;   // a live handle names the owner
+    ASSERT_EQ(gear.owner.Set(instance), instance);
+    Instance grapple;
+    grapple.objectData = &header;
+    grapple.familyData = static_cast<ObjState*>(&gear);
+    grapple.familyMarks = kFamilyMarkOwned;
+    struct Case {
+        uint32_t ropeFlags;
+        bool property, set;
+        uintptr_t usable;
+    } cases[] = {
+        {kGrappleRopeFlagOut | kGrappleRopeFlagLetGo, true, true, 1},
+        {kGrappleRopeFlagOut | kGrappleRopeFlagLetGo, false, true, 0},
+        {kGrappleRopeFlagOut | kGrappleRopeFlagLetGo, false, false, 0},
+        {kGrappleRopeFlagOut, true, true, 0},
+        {0, false, false, 1},
+    };
+    for (const Case& c : cases) {
+        rope.flags = c.ropeFlags;
+        if (c.set)
+            Bool(210, c.property);
+        else
+            agent->links[210].propertyValue = nullptr;
+        EXPECT_EQ(GrappleItem_Query(&grapple, 314), c.usable) << c.ropeFlags << " " << c.property << " " << c.set;
+    }
+    EXPECT_EQ(GrappleItem_Query(&grapple, 383), reinterpret_cast<uintptr_t>(&rope));
+    rope.flags = 0;
+    agent->links[210].propertyValue = nullptr;
+    instance->serial = savedSerial;
 }
 
 }  // namespace
