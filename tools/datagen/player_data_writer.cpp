@@ -416,6 +416,8 @@ uint32_t LayoutPlayerObjectData(SectionLayout& layout, const PlayerDataSpec& spe
     if (!spec.aimExclusions.empty())
         layout.Ref(at + offsetof(PlayerObjectData, aimTuning) + offsetof(PlayerAimTuning, exclusions),
                    layout.AddArray(spec.aimExclusions));
+    if (!spec.slowMotion.empty())
+        layout.Ref(at + offsetof(PlayerObjectData, slowMotion), layout.AddRecord(spec.slowMotion[0]));
     if (spec.agents.empty()) return at;
     const uint32_t descriptors = layout.Reserve(sizeof(AgentDescriptor) * spec.agents.size());
     layout.Ref(at + offsetof(PlayerObjectData, agents), descriptors);
