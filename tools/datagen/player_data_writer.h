@@ -241,6 +241,8 @@ struct PlayerDataSpec {
     std::vector<std::pair<int32_t, PlayerMarkupTuning>> markupKindTunings;
     // The rope swing's tuning record (at most one; none: null).
     std::vector<PlayerSwingTuning> swingTuning;
+    // The slow-motion ability's screen effect (at most one; none: null).
+    std::vector<PlayerSlowMotionTuning> slowMotion;
 };
 
 // Lays the record and everything it references out in `layout`; returns the

@@ -39,7 +39,9 @@ class PlayerEffectChannels {
 public:
     static constexpr int32_t kChannels = 7;
     static constexpr float kDefaultMeter = 0.0f;
-    // Meter and mirror to the default, counters cleared.
+    // Meter and mirror to the default, counters cleared, the loaded effect
+    // made afresh for the object data's slow-motion effect object, and the
+    // HUD fraction the meter over the maximum (0 without one).
     void Reset();
     // Once a frame with the raw frame time (frame units before any time
     // scaling): stops the ability in a cinematic, follows the suppress
@@ -105,6 +107,9 @@ public:
     float channelTimer = 0.0f;                  // frame units; at its end the channels are aimed again
     uint32_t stopTime = 0;                      // game time (ms) of the last stop
     float durations[2] = {};                    // -1 once the channel timer ran out or a stop
+    // The screen effect the set-up loads for the object data's slow-motion
+    // effect object; `effect` points at it while it has one.
+    PlayerEffect loadedEffect;
 };
 
 // Ranges of the body parts the targeting measures.

@@ -98,6 +98,15 @@ void PlayerEffect::Stop() {
 void PlayerEffectChannels::Reset() {
     meter = mirror = kDefaultMeter;
     counters[0] = counters[1] = 0;
+    const PlayerSlowMotionTuning* slow = data != nullptr && !data->slowMotion.IsNull() ? data->slowMotion.Get() : nullptr;
+    loadedEffect = PlayerEffect{};
+    loadedEffect.effectId = slow != nullptr ? slow->effectObjectId : 0;
+    if (loadedEffect.effectId != 0)
+        effect = &loadedEffect;
+    else if (effect == &loadedEffect)
+        effect = nullptr;
+    const float maximum = Maximum();
+    Meter_Display().fraction = maximum > 0.0f ? meter / maximum : 0.0f;
 }
 
 float PlayerEffectChannels::Maximum() const {

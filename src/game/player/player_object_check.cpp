@@ -524,6 +524,8 @@ bool CheckData(Span& span, const PlayerObjectData* data, std::string* why) {
     if (!CheckEdgeProbe(span, data->edgeProbe, why)) return false;
     if (!data->knockDownPreset.IsNull() && !span.Take(data->knockDownPreset, 1))
         return Fail(why, "knock-down proxy preset outside the object");
+    if (!data->slowMotion.IsNull() && !span.Take(data->slowMotion, 1))
+        return Fail(why, "slow-motion tuning outside the object");
     if (data->boostEntryCount > 0 && !span.Take(data->boostEntries, data->boostEntryCount))
         return Fail(why, "boost entries outside the object");
     if (data->aimTuning.exclusionCount > 0 && !span.Take(data->aimTuning.exclusions, data->aimTuning.exclusionCount))

@@ -792,6 +792,13 @@ struct PhysicsProxyPreset {
 static_assert(sizeof(PhysicsProxyPreset) == 44);
 inline constexpr int16_t kSCPropertyProxyPreset = 301;
 
+// The slow-motion ability's screen effect: the effect object the player's
+// set-up loads it for (0: none).
+struct PlayerSlowMotionTuning {
+    int32_t effectObjectId;                     // 0
+};
+static_assert(sizeof(PlayerSlowMotionTuning) == 4);
+
 // ---- The swim and breath block: the surfacing sounds, the swim depths, the
 // sink and the breath's refill and drowning (the breath maximum is the body
 // block's). Depths are heights relative to the surface (negative below it).
@@ -1262,7 +1269,9 @@ struct PlayerObjectData {
     // that order (their kind-table places lie inside the score tuning).
     qel::Ref32<PlayerMarkupTuning> markupKindTuningsMoved[kPlayerMarkupKindMovedSlots];   // 2824
     qel::Ref32<PlayerSwingTuning> swingTuning;  // 2836, null: all 0
-    uint8_t reserved2840[2860 - 2840];
+    uint8_t reserved2840[2852 - 2840];
+    qel::Ref32<PlayerSlowMotionTuning> slowMotion;   // 2852: the slow-motion effect (null: none)
+    uint8_t reserved2856[2860 - 2856];
     // Aiming: the lowest and highest aim pitch (degrees), the pitch speed
     // (degrees per frame), the recentre threshold (degrees), the pitch
     // follow's threshold (degrees), switch byte and factor, the aim input
@@ -1488,6 +1497,7 @@ static_assert(offsetof(PlayerObjectData, weaponSlotMinimum) == 2992 &&
 static_assert(offsetof(PlayerObjectData, regionShading) == 2940 &&
               offsetof(PlayerObjectData, regionShading) + offsetof(PlayerRegionShadingTuning, boneFade) == 2968);
 static_assert(offsetof(PlayerObjectData, aimTuning) == 3040 && offsetof(PlayerObjectData, knockDownPreset) == 3096);
+static_assert(offsetof(PlayerObjectData, slowMotion) == 2852);
 static_assert(offsetof(PlayerObjectData, ladderHandBones) == 2804 && offsetof(PlayerObjectData, ladderFootDepth) == 2816 &&
               offsetof(PlayerObjectData, markupPushMass) == 2820);
 static_assert(offsetof(PlayerObjectData, markupKindTunings) == 1556 &&

@@ -161,6 +161,27 @@ TEST_F(MeterChannels, AStopAfterTheMeterFilledAgainIsAnOrdinaryStop) {
     EXPECT_EQ(Events(), (Ids{52, 128}));
 }
 
+// The set-up's reset loads the ability's effect afresh for the object
+// data's slow-motion effect object (none: no effect), and shows the meter's
+// fraction.
+TEST_F(MeterChannels, TheResetLoadsTheSlowMotionEffectAndShowsTheFraction) {
+    spec.slowMotion = {PlayerSlowMotionTuning{77}};
+    Reload();
+    channels->loadedEffect.running = true;
+    Meter_Display().fraction = 0.5f;
+    channels->Reset();
+    ASSERT_EQ(channels->effect, &channels->loadedEffect);
+    EXPECT_EQ(channels->loadedEffect.effectId, 77);
+    EXPECT_FALSE(channels->loadedEffect.running) << "a new one";
+    EXPECT_EQ(channels->meter, 0.0f);
+    EXPECT_EQ(Meter_Display().fraction, 0.0f);
+    spec.slowMotion.clear();
+    Reload();
+    channels->Reset();
+    EXPECT_EQ(channels->effect, nullptr);
+    EXPECT_EQ(channels->loadedEffect.effectId, 0);
+}
+
 TEST_F(MeterChannels, AnActiveAbilityDrainsAndStopsWhenThePlayerWaitsDeadOrACinematicRuns) {
     channels->flags = PlayerEffectChannels::kFlagActive;
     channels->meter = 80.0f;

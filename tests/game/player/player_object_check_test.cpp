@@ -602,3 +602,24 @@ TEST(PlayerObjectCheck, TheKnockDownPresetAndTheBoostEntriesMustLieInsideTheObje
 }
 
 }  // namespace
+
+namespace {
+
+TEST(PlayerObjectCheck, TheSlowMotionTuningMustLieInsideTheObject) {
+    PlayerDataSpec spec = Good();
+    spec.slowMotion = {PlayerSlowMotionTuning{41}};
+    SCTestData data(spec);
+    PlayerObjectData* record = data.Data();
+    std::string why;
+    ASSERT_TRUE(PLAYER_CheckObjectData(record, data.Block(), data.Size(), &why)) << why;
+    EXPECT_EQ(record->slowMotion.Get()->effectObjectId, 41);
+    const qel::Ref32<PlayerSlowMotionTuning> tuning = record->slowMotion;
+    const SpoiledCase cases[] = {
+        {"the slow-motion tuning outside the arena", "slow-motion tuning outside the object",
+         [&] { record->slowMotion = qel::Ref32<PlayerSlowMotionTuning>::FromOffset(0x5B5B5B5Bu); },
+         [&] { record->slowMotion = tuning; }},
+    };
+    ExpectRefusedUntilMended(record, data, cases);
+}
+
+}  // namespace
