@@ -233,38 +233,6 @@ void GrappleRope::ReleaseWallRappelBody() {
     wallRappelJoint = nullptr;
 }
 
-const AimPoseModelSet* GRAPPLE_GetAimPoseModels(const Instance*) { return nullptr; }
-
-GrappleRope* GRAPPLE_GetRope(const Instance* instance) {
-    return instance != nullptr ? static_cast<GrappleRope*>(instance->familyData) : nullptr;
-}
-
-void GRAPPLE_RopeBirthAndTeardown(Instance* instance) {
-    if (instance == nullptr) return;
-    if ((instance->flags & kInstanceFlagTearingDown) != 0) {
-        GrappleRope* rope = GRAPPLE_GetRope(instance);
-        if (rope == nullptr) return;
-        FreeNodes(rope);
-        if (MarkupItem* item = rope->markup) {
-            item->holder = nullptr;
-            rope->markup = nullptr;
-            if (VQMarkupManager* manager = GetMarkupManager()) manager->ReleaseItem(item);
-        }
-        rope->~GrappleRope();
-        qel::GetDefaultAllocator()->Free(rope);
-        instance->familyData = nullptr;
-        return;
-    }
-    if (instance->familyData != nullptr) return;   // set up once
-    // In the engine arena: the record's polyline reference is an arena offset.
-    void* block = qel::GetDefaultAllocator()->Alloc(sizeof(GrappleRope), qel::kMemTagMisc);
-    if (block == nullptr) return;
-    auto* rope = new (block) GrappleRope;
-    instance->familyData = rope;
-    MakeNodes(rope, instance);
-    MakeMarkup(rope, instance);
-}
-
 namespace {
 
 // The physics pieces a rope can still hold when its device goes: joints
@@ -381,4 +349,36 @@ float GrappleRope::GetSwingAngle(const GrappleSwingPlane& plane) const {
     qel::Vector3 side;
     qel::Vector3Cross(side, n, down);
     return std::atan2(qel::Vector3Dot(d, side), qel::Vector3Dot(d, down));
+}
+
+const AimPoseModelSet* GRAPPLE_GetAimPoseModels(const Instance*) { return nullptr; }
+
+GrappleRope* GRAPPLE_GetRope(const Instance* instance) {
+    return instance != nullptr ? static_cast<GrappleRope*>(instance->familyData) : nullptr;
+}
+
+void GRAPPLE_RopeBirthAndTeardown(Instance* instance) {
+    if (instance == nullptr) return;
+    if ((instance->flags & kInstanceFlagTearingDown) != 0) {
+        GrappleRope* rope = GRAPPLE_GetRope(instance);
+        if (rope == nullptr) return;
+        FreeNodes(rope);
+        if (MarkupItem* item = rope->markup) {
+            item->holder = nullptr;
+            rope->markup = nullptr;
+            if (VQMarkupManager* manager = GetMarkupManager()) manager->ReleaseItem(item);
+        }
+        rope->~GrappleRope();
+        qel::GetDefaultAllocator()->Free(rope);
+        instance->familyData = nullptr;
+        return;
+    }
+    if (instance->familyData != nullptr) return;   // set up once
+    // In the engine arena: the record's polyline reference is an arena offset.
+    void* block = qel::GetDefaultAllocator()->Alloc(sizeof(GrappleRope), qel::kMemTagMisc);
+    if (block == nullptr) return;
+    auto* rope = new (block) GrappleRope;
+    instance->familyData = rope;
+    MakeNodes(rope, instance);
+    MakeMarkup(rope, instance);
 }
