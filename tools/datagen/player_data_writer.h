@@ -239,6 +239,10 @@ struct PlayerDataSpec {
     // Movement tuning blocks by kind: the kind-table offset (1556..1612) and
     // its block.
     std::vector<std::pair<int32_t, PlayerMarkupTuning>> markupKindTunings;
+    // The melee combat slots' tuning (at most one; none: null) with its ring
+    // rows (the record's count and reference are laid out from them).
+    std::vector<PlayerCombatSlotTuning> combatSlotTuning;
+    std::vector<PlayerSlotRingTuning> combatSlotRings;
 };
 
 // Lays the record and everything it references out in `layout`; returns the
