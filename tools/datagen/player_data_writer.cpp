@@ -223,6 +223,15 @@ uint32_t LayoutPlayerObjectData(SectionLayout& layout, const PlayerDataSpec& spe
     }
     if (!spec.proxyPreset.empty())
         layout.Ref(at + offsetof(PlayerObjectData, proxyPreset), layout.AddRecord(spec.proxyPreset[0]));
+    if (!spec.combatSlotTuning.empty()) {
+        PlayerCombatSlotTuning slots = spec.combatSlotTuning[0];
+        slots.rings = decltype(slots.rings)();
+        slots.ringCount = static_cast<uint32_t>(spec.combatSlotRings.size());
+        const uint32_t slotsAt = layout.AddRecord(slots);
+        layout.Ref(at + offsetof(PlayerObjectData, combatSlotTuning), slotsAt);
+        if (!spec.combatSlotRings.empty())
+            layout.Ref(slotsAt + offsetof(PlayerCombatSlotTuning, rings), layout.AddArray(spec.combatSlotRings));
+    }
     if (!spec.knockDownPreset.empty())
         layout.Ref(at + offsetof(PlayerObjectData, knockDownPreset), layout.AddRecord(spec.knockDownPreset[0]));
     if (!spec.boostEntries.empty())
@@ -839,6 +848,11 @@ PlayerDataSpec DemoPlayerData() {
     ledgeTuning.endReach = 20;
     ledgeTuning.outerBendReach = 10;
     spec.markupKindTunings.emplace_back(1612, ledgeTuning);
+    // Melee attackers queue a second (30 frames) apart; the four slot rings
+    // stand 2, 3, 4 and 5 metres out, each slot leaving 10 units of room.
+    spec.combatSlotTuning.push_back(PlayerCombatSlotTuning{30.0f, 0, {}, 0});
+    for (int32_t ring = 0; ring < 4; ++ring)
+        spec.combatSlotRings.push_back(PlayerSlotRingTuning{ring, 632.1f + 316.05f * static_cast<float>(ring), 31.605f, 0});
     return spec;
 }
 

@@ -243,6 +243,10 @@ struct PlayerDataSpec {
     std::vector<PlayerSwingTuning> swingTuning;
     // The slow-motion ability's screen effect (at most one; none: null).
     std::vector<PlayerSlowMotionTuning> slowMotion;
+    // The melee combat slots' tuning (at most one; none: null) with its ring
+    // rows (the record's count and reference are laid out from them).
+    std::vector<PlayerCombatSlotTuning> combatSlotTuning;
+    std::vector<PlayerSlotRingTuning> combatSlotRings;
 };
 
 // Lays the record and everything it references out in `layout`; returns the

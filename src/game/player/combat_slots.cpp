@@ -302,3 +302,13 @@ void CombatSlots::Update() {
     ProcessQueue();
     if (!IsComplete()) Finish();
 }
+
+void CombatSlots::ApplyTuning(const PlayerCombatSlotTuning* tuning) {
+    cooldown = tuning != nullptr && tuning->cooldown > 0.0f ? tuning->cooldown : 0.0f;
+    if (tuning == nullptr || tuning->ringCount == 0) {
+        SetTuning(nullptr, 0);
+        return;
+    }
+    const uint32_t count = tuning->ringCount < 0x7FFFFFFFu ? tuning->ringCount : 0x7FFFFFFFu;
+    SetTuning(tuning->rings.Get(), static_cast<int32_t>(count));
+}

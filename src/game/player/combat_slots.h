@@ -9,17 +9,14 @@
 #include "ai/melee_position.h"
 #include "core/containers/dyn_array.h"
 #include "core/math/vector.h"
+#include "game/player/player_object_data.h"
 #include "instance/instance_handle.h"
 
 struct Instance;
 
-// One row of the slot tuning: a ring's distance and free margin.
-struct CombatSlotTuning {
-    int32_t ring = 0;
-    float distance = 0.0f;
-    float margin = 0.0f;
-    uint32_t flags = 0;
-};
+// One row of the slot tuning: a ring's distance and free margin (the rows
+// come from the player's object data).
+using CombatSlotTuning = PlayerSlotRingTuning;
 
 class CombatSlots {
 public:
@@ -99,6 +96,8 @@ public:
         m_tuningCount = rows != nullptr && count > 0 ? count : 0;
     }
     float RingDistance(int32_t ring) const;
+    // The object data's cooldown and ring rows (null: no cooldown, no rows).
+    void ApplyTuning(const PlayerCombatSlotTuning* tuning);
 
     qel::InstanceHandle owner;
     uint32_t ringMasks[kRings] = {};

@@ -108,6 +108,7 @@ Player::Player(Instance* instance, int32_t arg) {
     if (m_pointLists != nullptr) m_pointLists->Init(instance);
     m_instanceBox = new (std::nothrow) Instance*(instance);
     m_combatSlots = new (std::nothrow) CombatSlots(instance);
+    if (m_combatSlots != nullptr && data != nullptr) m_combatSlots->ApplyTuning(data->combatSlotTuning.Get());
     weaponAim.owner = instance;
     // The move-input controller is the state control's filter, mode word 0.
     if (MoveStickFilter* filter = MoveInput()) {

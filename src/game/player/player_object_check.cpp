@@ -533,6 +533,11 @@ bool CheckData(Span& span, const PlayerObjectData* data, std::string* why) {
     if (!CheckMarkupTunings(span, data, why)) return false;
     if (!CheckPointLists(span, data, why)) return false;
     if (!data->lookTuning.IsNull() && !span.Take(data->lookTuning, 1)) return Fail(why, "look tuning outside the object");
+    if (const PlayerCombatSlotTuning* slots = data->combatSlotTuning.Get()) {
+        if (!span.Take(data->combatSlotTuning, 1)) return Fail(why, "combat slot tuning outside the object");
+        if (slots->ringCount > 0 && !span.Take(slots->rings, slots->ringCount))
+            return Fail(why, "combat slot rings outside the object");
+    }
     if (!CheckTurnAnimTable(span, data, why)) return false;
     if (!span.MarkersApart()) return Fail(why, "a state record shares bytes with another record");
     if (!span.ClearOfForbidden()) return Fail(why, "player data shares bytes with the definition's own records");

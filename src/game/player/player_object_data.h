@@ -994,6 +994,27 @@ struct PlayerAimTuning {
 static_assert(sizeof(PlayerAimTuning) == 56 && offsetof(PlayerAimTuning, reticleMargins) == 16 &&
               offsetof(PlayerAimTuning, pitchFactor) == 44);
 
+// One ring of the player's melee combat slots: its distance from the
+// player, the room a slot there must leave and its flags.
+struct PlayerSlotRingTuning {
+    int32_t ring;                               // +0
+    float distance;                             // +4
+    float margin;                               // +8
+    uint32_t flags;                             // +12
+};
+static_assert(sizeof(PlayerSlotRingTuning) == 16 && offsetof(PlayerSlotRingTuning, margin) == 8);
+
+// The melee combat slots' tuning: how long (time units) a newly queued
+// attacker waits after the last, and the rows of the rings that do not keep
+// the default distances. Null in the object data: no cooldown, no rows.
+struct PlayerCombatSlotTuning {
+    float cooldown;                             // +0
+    uint32_t ringCount;                         // +4
+    qel::Ref32<PlayerSlotRingTuning> rings;     // +8
+    uint32_t reserved12;
+};
+static_assert(sizeof(PlayerCombatSlotTuning) == 16 && offsetof(PlayerCombatSlotTuning, rings) == 8);
+
 // One pair of the player data's markup tuning table: a markup kind and the
 // tuning entry of that kind.
 struct PlayerMarkupTuning;
@@ -1269,7 +1290,8 @@ struct PlayerObjectData {
     // that order (their kind-table places lie inside the score tuning).
     qel::Ref32<PlayerMarkupTuning> markupKindTuningsMoved[kPlayerMarkupKindMovedSlots];   // 2824
     qel::Ref32<PlayerSwingTuning> swingTuning;  // 2836, null: all 0
-    uint8_t reserved2840[2852 - 2840];
+    uint8_t reserved2840[2848 - 2840];
+    qel::Ref32<PlayerCombatSlotTuning> combatSlotTuning;   // 2848
     qel::Ref32<PlayerSlowMotionTuning> slowMotion;   // 2852: the slow-motion effect (null: none)
     uint8_t reserved2856[2860 - 2856];
     // Aiming: the lowest and highest aim pitch (degrees), the pitch speed
@@ -1498,6 +1520,7 @@ static_assert(offsetof(PlayerObjectData, regionShading) == 2940 &&
               offsetof(PlayerObjectData, regionShading) + offsetof(PlayerRegionShadingTuning, boneFade) == 2968);
 static_assert(offsetof(PlayerObjectData, aimTuning) == 3040 && offsetof(PlayerObjectData, knockDownPreset) == 3096);
 static_assert(offsetof(PlayerObjectData, slowMotion) == 2852);
+static_assert(offsetof(PlayerObjectData, combatSlotTuning) == 2848);
 static_assert(offsetof(PlayerObjectData, ladderHandBones) == 2804 && offsetof(PlayerObjectData, ladderFootDepth) == 2816 &&
               offsetof(PlayerObjectData, markupPushMass) == 2820);
 static_assert(offsetof(PlayerObjectData, markupKindTunings) == 1556 &&

@@ -6,13 +6,16 @@
 #include <cmath>
 #include <cstring>
 #include <map>
+#include <string>
 
 #include "ai/game_time.h"
 #include "ai/melee_position.h"
 #include "game/player/combat_slots.h"
+#include "game/player/player_object_check.h"
 #include "instance/instance.h"
 #include "instance/instance_query.h"
 #include "../../support/test_players.h"
+#include "sc_test_data.h"
 
 namespace {
 
@@ -334,6 +337,29 @@ TEST_F(CombatSlotsTest, EvaluateSlotIsZeroWhereFromMeetsTo) {
         return std::nanf("");
     };
     EXPECT_EQ(slots.EvaluateSlot(nullptr, nullptr, p, qel::Vector3(4.0f, 6.0f, 3.0f), out, 0), 0.0f);
+}
+
+TEST(CombatSlotTuning, TheSlotsTakeTheirCooldownAndRingsFromTheObjectDataWhichKeepsThemInside) {
+    datagen::PlayerDataSpec spec;
+    spec.combatSlotTuning.push_back(PlayerCombatSlotTuning{30.0f, 0, {}, 0});
+    spec.combatSlotRings = {{0, 700.0f, 20.0f, 0}, {3, 1500.0f, 40.0f, 1}};
+    SCTestData good(spec);
+    std::string why;
+    ASSERT_TRUE(PLAYER_CheckObjectData(good.Data(), good.Block(), good.Size(), &why)) << why;
+    CombatSlots slots;
+    slots.ApplyTuning(good.Data()->combatSlotTuning.Get());
+    EXPECT_FLOAT_EQ(slots.cooldown, 30.0f);
+    ASSERT_NE(slots.FindRingTuning(3), nullptr);
+    EXPECT_FLOAT_EQ(slots.FindRingTuning(3)->distance, 1500.0f);
+    EXPECT_FLOAT_EQ(slots.RingDistance(0), 700.0f);
+    EXPECT_EQ(slots.FindRingTuning(1), nullptr) << "a ring without a row keeps the default";
+    slots.ApplyTuning(nullptr);
+    EXPECT_EQ(slots.cooldown, 0.0f);
+    EXPECT_EQ(slots.FindRingTuning(3), nullptr);
+
+    good.Data()->combatSlotTuning.Get()->ringCount = 100000;
+    EXPECT_FALSE(PLAYER_CheckObjectData(good.Data(), good.Block(), good.Size(), &why));
+    EXPECT_NE(why.find("combat slot rings outside the object"), std::string::npos) << why;
 }
 
 }  // namespace
