@@ -239,6 +239,9 @@ struct PlayerDataSpec {
     // Movement tuning blocks by kind: the kind-table offset (1556..1612) and
     // its block.
     std::vector<std::pair<int32_t, PlayerMarkupTuning>> markupKindTunings;
+    // The points score notices award by the scored object's family; empty:
+    // no table.
+    std::vector<PlayerScoreAwardRow> scoreAwards;
 };
 
 // Lays the record and everything it references out in `layout`; returns the

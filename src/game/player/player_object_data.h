@@ -776,6 +776,19 @@ struct ScoreTuning {
 };
 static_assert(sizeof(ScoreTuning) == 32);
 
+// The points a score notice (message 521) awards for a scored object, by the
+// object's family: rows {family, points}; a family without a row, or a
+// player without the table, awards 0.
+struct PlayerScoreAwardRow {
+    int32_t family;
+    uint32_t points;
+};
+struct PlayerScoreAwards {
+    qel::Ref32<PlayerScoreAwardRow> rows;
+    uint32_t count;
+};
+static_assert(sizeof(PlayerScoreAwardRow) == 8 && sizeof(PlayerScoreAwards) == 8);
+
 // A physics-proxy preset: the proxy's target orientation (three angles in
 // degrees), offset, shape size, a setting, the bone it follows with its flag
 // and whether it is pinned. The object data's own preset and the presets
@@ -1207,7 +1220,8 @@ struct PlayerObjectData {
     // The tuning blocks of kinds 0x20000000, 0x1000000 and 0x10000, in
     // that order (their kind-table places lie inside the score tuning).
     qel::Ref32<PlayerMarkupTuning> markupKindTuningsMoved[kPlayerMarkupKindMovedSlots];   // 2824
-    uint8_t reserved2836[2860 - 2836];
+    uint8_t reserved2836[2856 - 2836];
+    qel::Ref32<PlayerScoreAwards> scoreAwards;  // 2856: or null (nothing awarded)
     // Aiming: the lowest and highest aim pitch (degrees), the pitch speed
     // (degrees per frame), the recentre threshold (degrees), the pitch
     // follow's threshold (degrees), switch byte and factor, the aim input
@@ -1438,6 +1452,7 @@ static_assert(offsetof(PlayerObjectData, ladderHandBones) == 2804 && offsetof(Pl
 static_assert(offsetof(PlayerObjectData, markupKindTunings) == 1556 &&
               offsetof(PlayerObjectData, markupKindTunings) + 4 * kPlayerMarkupKindSlots == 1600 &&
               offsetof(PlayerObjectData, markupKindTuningsMoved) == 2824);
+static_assert(offsetof(PlayerObjectData, scoreAwards) == 2856);
 // Where the block slot of a kind-table offset (1556..1596, 1600, 1604, 1612)
 // lies in the record; -1 for any other offset.
 constexpr int32_t PlayerMarkupKindSlotOffset(int32_t tableOffset) {
