@@ -232,6 +232,12 @@ uint32_t LayoutPlayerObjectData(SectionLayout& layout, const PlayerDataSpec& spe
         if (!spec.combatSlotRings.empty())
             layout.Ref(slotsAt + offsetof(PlayerCombatSlotTuning, rings), layout.AddArray(spec.combatSlotRings));
     }
+    if (!spec.scoreAwards.empty()) {
+        const uint32_t awards =
+            layout.AddRecord(PlayerScoreAwards{{}, static_cast<uint32_t>(spec.scoreAwards.size())});
+        layout.Ref(at + offsetof(PlayerObjectData, scoreAwards), awards);
+        layout.Ref(awards + offsetof(PlayerScoreAwards, rows), layout.AddArray(spec.scoreAwards));
+    }
     if (!spec.knockDownPreset.empty())
         layout.Ref(at + offsetof(PlayerObjectData, knockDownPreset), layout.AddRecord(spec.knockDownPreset[0]));
     if (!spec.boostEntries.empty())

@@ -247,6 +247,9 @@ struct PlayerDataSpec {
     // rows (the record's count and reference are laid out from them).
     std::vector<PlayerCombatSlotTuning> combatSlotTuning;
     std::vector<PlayerSlotRingTuning> combatSlotRings;
+    // The points score notices award by the scored object's family; empty:
+    // no table.
+    std::vector<PlayerScoreAwardRow> scoreAwards;
 };
 
 // Lays the record and everything it references out in `layout`; returns the

@@ -14,6 +14,7 @@
 #include "game/player/player_object_check.h"
 #include "game/player/player_object_data.h"
 #include "game/player/player_progress.h"
+#include "game/player/score_packets.h"
 #include "instance/instance.h"
 #include "instance/instance_attach.h"
 #include "instance/instance_message.h"
@@ -289,8 +290,10 @@ uintptr_t PLAYER_HandleMessage(Instance* instance, int32_t id, uintptr_t data) {
         INSTANCE_SetStreamUnitID(instance, static_cast<int32_t>(data));
         return 0;
     case 149:
+        return 0;   // a null record changes nothing; the hit record is kept by its owner's code
     case 521:
-        return 0;   // a null record changes nothing; the hit and score records are kept by their owners' code
+        PLAYER_ScoreNotice(player, reinterpret_cast<Instance*>(data));
+        return 0;
     case kPlayerMessageDeath:
         if (data != 0)
             Death(player, data);

@@ -517,6 +517,9 @@ bool CheckData(Span& span, const PlayerObjectData* data, std::string* why) {
     if (!CheckMoveRows(span, data, why)) return false;
     if (!data->proxyPreset.IsNull() && !span.Take(data->proxyPreset, 1)) return Fail(why, "proxy preset outside the object");
     if (!data->swingTuning.IsNull() && !span.Take(data->swingTuning, 1)) return Fail(why, "swing tuning outside the object");
+    if (!data->scoreAwards.IsNull() &&
+        (!span.Take(data->scoreAwards, 1) || !span.Take(data->scoreAwards.Get()->rows, data->scoreAwards.Get()->count)))
+        return Fail(why, "score awards outside the object");
     if (!CheckDamage(span, data->damage, why)) return false;
     if (!CheckJumpDescriptors(span, data->jump, why)) return false;
     if (!CheckMovement(span, data->movement, why)) return false;

@@ -776,6 +776,19 @@ struct ScoreTuning {
 };
 static_assert(sizeof(ScoreTuning) == 32);
 
+// The points a score notice (message 521) awards for a scored object, by the
+// object's family: rows {family, points}; a family without a row, or a
+// player without the table, awards 0.
+struct PlayerScoreAwardRow {
+    int32_t family;
+    uint32_t points;
+};
+struct PlayerScoreAwards {
+    qel::Ref32<PlayerScoreAwardRow> rows;
+    uint32_t count;
+};
+static_assert(sizeof(PlayerScoreAwardRow) == 8 && sizeof(PlayerScoreAwards) == 8);
+
 // A physics-proxy preset: the proxy's target orientation (three angles in
 // degrees), offset, shape size, a setting, the bone it follows with its flag
 // and whether it is pinned. The object data's own preset and the presets
@@ -1293,7 +1306,7 @@ struct PlayerObjectData {
     uint8_t reserved2840[2848 - 2840];
     qel::Ref32<PlayerCombatSlotTuning> combatSlotTuning;   // 2848
     qel::Ref32<PlayerSlowMotionTuning> slowMotion;   // 2852: the slow-motion effect (null: none)
-    uint8_t reserved2856[2860 - 2856];
+    qel::Ref32<PlayerScoreAwards> scoreAwards;  // 2856: or null (nothing awarded)
     // Aiming: the lowest and highest aim pitch (degrees), the pitch speed
     // (degrees per frame), the recentre threshold (degrees), the pitch
     // follow's threshold (degrees), switch byte and factor, the aim input
@@ -1532,6 +1545,7 @@ static_assert(offsetof(PlayerObjectData, ropeClimbBlendStep) == 2312 &&
               offsetof(PlayerObjectData, ropeStickCones) == 2364 && offsetof(PlayerObjectData, ropeBlendStep) == 2380 &&
               offsetof(PlayerObjectData, ropeStickPlayRates) == 2384 &&
               offsetof(PlayerObjectData, ropePushOffImpulse) == 2532 && offsetof(PlayerObjectData, swingTuning) == 2836);
+static_assert(offsetof(PlayerObjectData, scoreAwards) == 2856);
 // Where the block slot of a kind-table offset (1556..1596, 1600, 1604, 1612)
 // lies in the record; -1 for any other offset.
 constexpr int32_t PlayerMarkupKindSlotOffset(int32_t tableOffset) {

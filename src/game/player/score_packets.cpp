@@ -1,10 +1,15 @@
 #include "game/player/score_packets.h"
 
+#include <cmath>
 #include <memory>
 
 #include "game/player/player_manager.h"
+#include "game/player/player_object_check.h"
+#include "game/player/player_object_data.h"
 #include "instance/anchor.h"
 #include "instance/instance.h"
+#include "instance/instance_message.h"
+#include "instance/instance_process.h"
 #include "net/level_sync_packets.h"
 #include "net/network_manager.h"
 
@@ -19,6 +24,8 @@ const NetworkController* PlayerController(const Player* player) {
 }
 
 constexpr uint32_t kHighestMultiplier = 100;
+// What a scored object answers with the height its popup rises above it.
+constexpr int32_t kQueryScoreLift = 214;
 
 }  // namespace
 
@@ -78,6 +85,43 @@ void AddPlayerScoreEvent(Instance* instance, uint32_t points, const AnchorRef* a
     payload.networkId = instance->localController->networkId;
     payload.value = points;
     payload.kind = ScorePacketPayload::kKindReward;
+    network->BroadcastPacket(std::make_unique<ScorePacket>(payload));
+}
+
+uint32_t PLAYER_GetScoreAward(Instance* player, const Instance* scored) {
+    const PlayerObjectData* data = PLAYER_GetObjectData(player);
+    const PlayerScoreAwards* awards = data != nullptr ? data->scoreAwards.Get() : nullptr;
+    if (awards == nullptr || scored == nullptr) return 0;
+    const int32_t family = INSTANCE_GetFamilyId(scored);
+    const PlayerScoreAwardRow* rows = awards->rows.Get();
+    for (uint32_t i = 0; rows != nullptr && i < awards->count; ++i)
+        if (rows[i].family == family) return rows[i].points;
+    return 0;
+}
+
+void PLAYER_ScoreNotice(Player* player, Instance* scored) {
+    if (player == nullptr || player->m_instance == nullptr || scored == nullptr || scored->serial == 0) return;
+    NetworkManagerPC* network = GetNetworkManager();
+    // In an online session the host counts the score and tells the partner.
+    if (network != nullptr && network->IsInOnlineSession() && !network->IsHost()) return;
+    qel::Vector3 position = scored->position;
+    const auto lift = static_cast<int32_t>(INSTANCE_Query(scored, kQueryScoreLift));
+    position.z += std::fabs(static_cast<float>(lift));
+    const uint32_t points = PLAYER_GetScoreAward(player->m_instance, scored);
+    PlayerScore& score = player->m_score;
+    score.AddEnemyKill(points, position);
+    const NetworkController* controller = PlayerController(player);
+    if (network == nullptr || controller == nullptr) return;
+    ScorePacketPayload payload;
+    payload.position[0] = position.x;
+    payload.position[1] = position.y;
+    payload.position[2] = position.z;
+    payload.position[3] = position.w;
+    payload.networkId = controller->networkId;
+    payload.value = points;
+    payload.kind = ScorePacketPayload::kKindEnemyKill;
+    payload.multiplier = score.multiplier;
+    payload.progress = score.multiplierProgress;
     network->BroadcastPacket(std::make_unique<ScorePacket>(payload));
 }
 

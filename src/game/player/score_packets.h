@@ -6,6 +6,7 @@
 #include <cstdint>
 
 class AnchorRef;
+class Player;
 struct Instance;
 struct ScorePacketPayload;
 
@@ -24,5 +25,14 @@ bool PLAYER_SendScoreTotals();
 // its points, both at its position; kind 2 the total. Unknown
 // players and kinds change nothing.
 void PLAYER_ReceiveScore(const ScorePacketPayload& payload);
+// The points the player's object data awards for a scored object: the row of
+// the object's family in the score-award table; 0 without a table or a row.
+uint32_t PLAYER_GetScoreAward(Instance* player, const Instance* scored);
+// A score notice (message 521) for a scored object: an enemy kill of its
+// award at the object's position raised by its query-214 answer (taken
+// positive). In an online session only the host counts it; when the player
+// has a controller the partner is sent the kill with the multiplier. Nothing
+// for a missing player or a dead object.
+void PLAYER_ScoreNotice(Player* player, Instance* scored);
 // Installs both as the packets' receive handlers.
 void PLAYER_InstallScorePacketHandlers();

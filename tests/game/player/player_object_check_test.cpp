@@ -332,6 +332,25 @@ TEST(PlayerObjectCheck, ProxyPresetsMustLieInsideTheObject) {
     EXPECT_TRUE(PLAYER_CheckObjectData(record, data.Block(), data.Size(), &why)) << "a bool names no preset: " << why;
 }
 
+TEST(PlayerObjectCheck, TheScoreAwardTableAndItsRowsMustLieInsideTheObject) {
+    PlayerDataSpec spec = Good();
+    spec.scoreAwards = {PlayerScoreAwardRow{0, 40}, PlayerScoreAwardRow{7, 90}};
+    SCTestData data(spec);
+    PlayerObjectData* record = data.Data();
+    std::string why;
+    ASSERT_TRUE(PLAYER_CheckObjectData(record, data.Block(), data.Size(), &why)) << why;
+    const qel::Ref32<PlayerScoreAwards> own = record->scoreAwards;
+    PlayerScoreAwards& awards = *own.Get();
+    const SpoiledCase cases[] = {
+        {"the table outside the arena", "score awards outside the object",
+         [&] { record->scoreAwards = qel::Ref32<PlayerScoreAwards>::FromOffset(0x5B5B5B5Bu); },
+         [&] { record->scoreAwards = own; }},
+        {"a row count past the object", "score awards outside the object", [&] { awards.count = 1000000; },
+         [&] { awards.count = 2; }},
+    };
+    ExpectRefusedUntilMended(record, data, cases);
+}
+
 TEST(PlayerObjectCheck, AnObjectDefinitionWithABadPlayerGraphIsRefused) {
     PLAYER_InstallObjectDataCheck();
     for (bool bad : {false, true}) {

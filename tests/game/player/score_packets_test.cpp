@@ -5,12 +5,18 @@
 #include <memory>
 #include <vector>
 
+#include "data/objects/object_definition.h"
+#include "data/objects/object_tracker.h"
+#include "datagen/object_writer.h"
 #include "game/player/player_manager.h"
+#include "game/player/player_object_check.h"
+#include "game/player/player_object_data.h"
 #include "game/player/score_packets.h"
 #include "instance/anchor.h"
 #include "instance/instance.h"
 #include "net/level_sync_packets.h"
 #include "net/network_manager.h"
+#include "sc_test_data.h"
 #include "support/test_players.h"
 
 namespace {
@@ -190,6 +196,61 @@ TEST_F(ScorePackets, AScoreEventRewardsOnlyThisMachinesPlayerAndTellsThePartner)
     EXPECT_EQ(PlayerManager::GetPlayer(1)->m_score.score, 0u);
     EXPECT_EQ(host.score, 40u);
     EXPECT_TRUE(SentScores().empty());
+}
+
+// A score notice awards the points of the scored object's family from the
+// player's object data as an enemy kill at the multiplier, at the object's
+// place raised by its query-214 answer taken positive; the host tells the
+// partner the kill with its multiplier. A client in the session, a dead
+// object and a player without the table award nothing.
+TEST_F(ScorePackets, AScoreNoticeAwardsTheScoredFamilysPointsAsAKill) {
+    datagen::PlayerDataSpec spec;
+    spec.scoreAwards = {PlayerScoreAwardRow{7, 90}, PlayerScoreAwardRow{0, 40}};
+    datagen::ObjectDefinitionSpec def;
+    def.flags = kObjectClassPlayer;
+    def.playerData = spec;
+    datagen::SectionLayout layout;
+    datagen::LayoutObjectDefinition(layout, def);
+    SCTestData data;
+    data.Place(layout, 0);
+    ObjectTrackerEntry object;
+    object.objectData = data.Block();
+    object.dataSize = data.Size();
+    bodies[0].object = &object;
+    ASSERT_NE(PLAYER_GetObjectData(&bodies[0]), nullptr);
+
+    Instance scored;
+    scored.serial = 1;
+    scored.position = qel::Vector3(10.0f, 20.0f, 30.0f, 1.0f);
+    scored.queryHandler = [](Instance*, int32_t query) -> uintptr_t {
+        return query == 214 ? static_cast<uintptr_t>(static_cast<intptr_t>(-25)) : 0;
+    };
+    Player* player = PlayerManager::GetPlayer(0);
+    player->m_score.multiplier = 3;
+    player->m_score.multiplierProgress = 0.5f;
+    PLAYER_ScoreNotice(player, &scored);
+    EXPECT_EQ(player->m_score.score, 120u) << "40 points at multiplier 3";
+    EXPECT_EQ(player->m_score.enemyKills, 1);
+    const std::vector<ScorePacketPayload> sent = SentScores();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].networkId, 0x0102);
+    EXPECT_EQ(sent[0].kind, ScorePacketPayload::kKindEnemyKill);
+    EXPECT_EQ(sent[0].value, 40u);
+    EXPECT_EQ(sent[0].multiplier, 3u);
+    EXPECT_EQ(sent[0].progress, 0.5f);
+    EXPECT_EQ(sent[0].position[2], 55.0f) << "raised by 25";
+
+    network->SetSession(true, false, 1);
+    PLAYER_ScoreNotice(player, &scored);
+    EXPECT_EQ(player->m_score.score, 120u) << "a client counts nothing";
+    EXPECT_TRUE(SentScores().empty());
+    network->SetSession(true, true, 1);
+
+    scored.serial = 0;
+    PLAYER_ScoreNotice(player, &scored);
+    EXPECT_EQ(player->m_score.enemyKills, 1) << "a dead object scores nothing";
+    bodies[0].object = nullptr;
+    EXPECT_EQ(PLAYER_GetScoreAward(&bodies[0], &scored), 0u) << "no table";
 }
 
 }  // namespace
