@@ -34,9 +34,9 @@ constexpr uint8_t kLookKind = kBoneControllerLocalRotation;
 constexpr uint32_t kLookSightRayFlags = 0x2C19E7;
 // Agent 0's look limits in force for the current state (degrees; not
 // positive: no limit).
-constexpr int32_t kPropertyLookPitchUp = 352;
-constexpr int32_t kPropertyLookPitchDown = 353;
-constexpr int32_t kPropertyLookYaw = 354;
+constexpr int32_t kPropertyLookPitchUp = 340;
+constexpr int32_t kPropertyLookPitchDown = 341;
+constexpr int32_t kPropertyLookYaw = 344;
 
 Vector3 Translation(const qel::Matrix4& m) { return Vector3(m.m[3][0], m.m[3][1], m.m[3][2]); }
 Vector3 Row(const qel::Matrix4& m, int32_t r) { return Vector3(m.m[r][0], m.m[r][1], m.m[r][2]); }

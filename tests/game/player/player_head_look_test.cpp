@@ -185,13 +185,13 @@ TEST_F(PlayerHeadLookTest, TheStatesLookLimitsAndThePitchOffsetComeBeforeTheData
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        for (int32_t id : {352, 353, 354}) agent->links[id].propertyValue = nullptr;
+        for (int32_t id : {340, 341, 344}) agent->links[id].propertyValue = nullptr;
         m_used = 0;
         agent->motion.lookPitchOffset = 0.0f;
         const qel::Quat want = look(PointAt(c.wantYaw, c.wantPitch));
-        if (c.up != 0.0f) Float(352, c.up);
-        if (c.down != 0.0f) Float(353, c.down);
-        if (c.side != 0.0f) Float(354, c.side);
+        if (c.up != 0.0f) Float(340, c.up);
+        if (c.down != 0.0f) Float(341, c.down);
+        if (c.side != 0.0f) Float(344, c.side);
         agent->motion.lookPitchOffset = c.offsetDegrees * 3.1415927f / 180.0f;
         const qel::Quat got = look(PointAt(c.yaw, c.pitch));
         ASSERT_TRUE(Looking());
