@@ -223,6 +223,8 @@ uint32_t LayoutPlayerObjectData(SectionLayout& layout, const PlayerDataSpec& spe
     }
     if (!spec.proxyPreset.empty())
         layout.Ref(at + offsetof(PlayerObjectData, proxyPreset), layout.AddRecord(spec.proxyPreset[0]));
+    if (!spec.clearanceTuning.empty())
+        layout.Ref(at + offsetof(PlayerObjectData, clearanceTuning), layout.AddRecord(spec.clearanceTuning[0]));
     if (!spec.knockDownPreset.empty())
         layout.Ref(at + offsetof(PlayerObjectData, knockDownPreset), layout.AddRecord(spec.knockDownPreset[0]));
     if (!spec.boostEntries.empty())

@@ -239,6 +239,8 @@ struct PlayerDataSpec {
     // Movement tuning blocks by kind: the kind-table offset (1556..1612) and
     // its block.
     std::vector<std::pair<int32_t, PlayerMarkupTuning>> markupKindTunings;
+    // The markup clearance check's distances (at most one; none: null).
+    std::vector<PlayerClearanceTuning> clearanceTuning;
 };
 
 // Lays the record and everything it references out in `layout`; returns the

@@ -957,6 +957,27 @@ struct PlayerMarkupTuningPair {
 };
 static_assert(sizeof(PlayerMarkupTuningPair) == 8);
 
+// The markup clearance check's distances: how far behind the target it
+// looks (depth), the heights the body needs to stand and to crouch there,
+// the height of its ray between depth and reach and the vertical ray's
+// rise above an item's top; and the free-space probe at the point behind
+// the target: the probe's length and start height, and the band (-below,
+// above), both ends open, its answer must fall in. A player without this
+// record measures with zeros and skips the free-space probe.
+struct PlayerClearanceTuning {
+    float depth;            // 0
+    float standHeight;      // 4
+    float crouchHeight;     // 8
+    float probeHeight;      // 12
+    float ledgeHeight;      // 16
+    float freeProbeLength;  // 20
+    float freeProbeStart;   // 24
+    float freeBelow;        // 28
+    float freeAbove;        // 32
+};
+static_assert(sizeof(PlayerClearanceTuning) == 36 && offsetof(PlayerClearanceTuning, freeProbeLength) == 20 &&
+              offsetof(PlayerClearanceTuning, freeAbove) == 32);
+
 // Where the aim turn-rate triples and the recentre pair sit in
 // aimTurnRates: {pitch acceleration, pitch top speed, yaw rate} each.
 inline constexpr int32_t kPlayerAimFreeRates = 0;
@@ -1207,7 +1228,9 @@ struct PlayerObjectData {
     // The tuning blocks of kinds 0x20000000, 0x1000000 and 0x10000, in
     // that order (their kind-table places lie inside the score tuning).
     qel::Ref32<PlayerMarkupTuning> markupKindTuningsMoved[kPlayerMarkupKindMovedSlots];   // 2824
-    uint8_t reserved2836[2860 - 2836];
+    uint8_t reserved2836[2844 - 2836];
+    qel::Ref32<PlayerClearanceTuning> clearanceTuning;   // 2844: null without one
+    uint8_t reserved2848[2860 - 2848];
     // Aiming: the lowest and highest aim pitch (degrees), the pitch speed
     // (degrees per frame), the recentre threshold (degrees), the pitch
     // follow's threshold (degrees), switch byte and factor, the aim input
@@ -1438,6 +1461,7 @@ static_assert(offsetof(PlayerObjectData, ladderHandBones) == 2804 && offsetof(Pl
 static_assert(offsetof(PlayerObjectData, markupKindTunings) == 1556 &&
               offsetof(PlayerObjectData, markupKindTunings) + 4 * kPlayerMarkupKindSlots == 1600 &&
               offsetof(PlayerObjectData, markupKindTuningsMoved) == 2824);
+static_assert(offsetof(PlayerObjectData, clearanceTuning) == 2844);
 // Where the block slot of a kind-table offset (1556..1596, 1600, 1604, 1612)
 // lies in the record; -1 for any other offset.
 constexpr int32_t PlayerMarkupKindSlotOffset(int32_t tableOffset) {
