@@ -238,6 +238,8 @@ uint32_t LayoutPlayerObjectData(SectionLayout& layout, const PlayerDataSpec& spe
         layout.Ref(at + offsetof(PlayerObjectData, scoreAwards), awards);
         layout.Ref(awards + offsetof(PlayerScoreAwards, rows), layout.AddArray(spec.scoreAwards));
     }
+    if (!spec.clearanceTuning.empty())
+        layout.Ref(at + offsetof(PlayerObjectData, clearanceTuning), layout.AddRecord(spec.clearanceTuning[0]));
     if (!spec.knockDownPreset.empty())
         layout.Ref(at + offsetof(PlayerObjectData, knockDownPreset), layout.AddRecord(spec.knockDownPreset[0]));
     if (!spec.boostEntries.empty())

@@ -250,6 +250,8 @@ struct PlayerDataSpec {
     // The points score notices award by the scored object's family; empty:
     // no table.
     std::vector<PlayerScoreAwardRow> scoreAwards;
+    // The markup clearance check's distances (at most one; none: null).
+    std::vector<PlayerClearanceTuning> clearanceTuning;
 };
 
 // Lays the record and everything it references out in `layout`; returns the

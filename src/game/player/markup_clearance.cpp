@@ -97,6 +97,10 @@ bool Pole(const MarkupItem* item, Agent* agent, float position, bool pole, const
     return false;
 }
 
+const PlayerClearanceTuning* ClearanceTuning(const Agent* agent) {
+    return agent != nullptr && agent->objectData != nullptr ? agent->objectData->clearanceTuning.Get() : nullptr;
+}
+
 // The clearance set-up: the frame at the target, the result reset, then the
 // evaluation.
 void SetUpAt(Agent* agent, const MarkupItem* item, float position, const Vector3& point) {
@@ -115,7 +119,22 @@ MarkupClearanceValues MarkupClearance_GetValues(const Agent* agent) {
         v.reach = t->reach;
         v.hangDepth = static_cast<float>(t->hangDepth);
     }
+    if (const PlayerClearanceTuning* c = ClearanceTuning(agent)) {
+        v.depth = c->depth;
+        v.standHeight = c->standHeight;
+        v.crouchHeight = c->crouchHeight;
+        v.probeHeight = c->probeHeight;
+        v.ledgeHeight = c->ledgeHeight;
+    }
     return v;
+}
+
+bool Markup_FreeSpaceTest(Agent* agent, const Vector3& point) {
+    const PlayerClearanceTuning* c = ClearanceTuning(agent);
+    if (c == nullptr) return true;
+    if (agent->player == nullptr) return false;
+    const float v = agent->player->RayProbeAtPoint(point, c->freeProbeLength, c->freeProbeStart);
+    return v > -c->freeBelow && v < c->freeAbove;
 }
 
 bool MarkupClearance_GroundBelowTarget(Instance* instance) {
@@ -202,6 +221,10 @@ void MarkupClearance_Height(Agent* agent, const MarkupItem* item, float position
     if (IsNearWholeNumber(position) && Pole(item, agent, position, pole, hit)) return;
     if (struck) {
         Pole(item, agent, position, pole, hit);
+        return;
+    }
+    if (!Markup_FreeSpaceTest(agent, FramePoint(agent, 0.0f, -values.depth, 0.0f))) {
+        SetResult(agent, 1);
         return;
     }
     const float height = FreeHeight(agent, FramePoint(agent, 0.0f, -0.5f * values.depth, 0.0f), values.standHeight);

@@ -29,6 +29,10 @@ struct MarkupClearanceValues {
     float hangDepth = 0.0f;
 };
 MarkupClearanceValues MarkupClearance_GetValues(const Agent* agent);
+// The player's free-space probe at `point` (its clearance tuning's length
+// and start height) answers strictly inside (-below, above); true without
+// that tuning.
+bool Markup_FreeSpaceTest(Agent* agent, const qel::Vector3& point);
 
 void MarkupClearance_Evaluate(Agent* agent, const MarkupItem* item, const qel::Vector3& target, float position);
 void MarkupClearance_Height(Agent* agent, const MarkupItem* item, float position, bool pole);

@@ -451,6 +451,8 @@ bool CheckMarkupTunings(Span& span, const PlayerObjectData* data, std::string* w
         if (!block.IsNull() && !span.Bounds().Take(block, 1)) return Fail(why, "markup kind tuning block outside the object");
     for (const qel::Ref32<PlayerMarkupTuning>& block : data->markupKindTuningsMoved)
         if (!block.IsNull() && !span.Bounds().Take(block, 1)) return Fail(why, "markup kind tuning block outside the object");
+    if (!data->clearanceTuning.IsNull() && !span.Bounds().Take(data->clearanceTuning, 1))
+        return Fail(why, "markup clearance tuning outside the object");
     return true;
 }
 

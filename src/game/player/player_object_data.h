@@ -1039,6 +1039,27 @@ struct PlayerMarkupTuningPair {
 };
 static_assert(sizeof(PlayerMarkupTuningPair) == 8);
 
+// The markup clearance check's distances: how far behind the target it
+// looks (depth), the heights the body needs to stand and to crouch there,
+// the height of its ray between depth and reach and the vertical ray's
+// rise above an item's top; and the free-space probe at the point behind
+// the target: the probe's length and start height, and the band (-below,
+// above), both ends open, its answer must fall in. A player without this
+// record measures with zeros and skips the free-space probe.
+struct PlayerClearanceTuning {
+    float depth;            // 0
+    float standHeight;      // 4
+    float crouchHeight;     // 8
+    float probeHeight;      // 12
+    float ledgeHeight;      // 16
+    float freeProbeLength;  // 20
+    float freeProbeStart;   // 24
+    float freeBelow;        // 28
+    float freeAbove;        // 32
+};
+static_assert(sizeof(PlayerClearanceTuning) == 36 && offsetof(PlayerClearanceTuning, freeProbeLength) == 20 &&
+              offsetof(PlayerClearanceTuning, freeAbove) == 32);
+
 // Where the aim turn-rate triples and the recentre pair sit in
 // aimTurnRates: {pitch acceleration, pitch top speed, yaw rate} each.
 inline constexpr int32_t kPlayerAimFreeRates = 0;
@@ -1303,7 +1324,8 @@ struct PlayerObjectData {
     // that order (their kind-table places lie inside the score tuning).
     qel::Ref32<PlayerMarkupTuning> markupKindTuningsMoved[kPlayerMarkupKindMovedSlots];   // 2824
     qel::Ref32<PlayerSwingTuning> swingTuning;  // 2836, null: all 0
-    uint8_t reserved2840[2848 - 2840];
+    uint8_t reserved2840[2844 - 2840];
+    qel::Ref32<PlayerClearanceTuning> clearanceTuning;   // 2844: null without one
     qel::Ref32<PlayerCombatSlotTuning> combatSlotTuning;   // 2848
     qel::Ref32<PlayerSlowMotionTuning> slowMotion;   // 2852: the slow-motion effect (null: none)
     qel::Ref32<PlayerScoreAwards> scoreAwards;  // 2856: or null (nothing awarded)
@@ -1546,6 +1568,7 @@ static_assert(offsetof(PlayerObjectData, ropeClimbBlendStep) == 2312 &&
               offsetof(PlayerObjectData, ropeStickPlayRates) == 2384 &&
               offsetof(PlayerObjectData, ropePushOffImpulse) == 2532 && offsetof(PlayerObjectData, swingTuning) == 2836);
 static_assert(offsetof(PlayerObjectData, scoreAwards) == 2856);
+static_assert(offsetof(PlayerObjectData, clearanceTuning) == 2844);
 // Where the block slot of a kind-table offset (1556..1596, 1600, 1604, 1612)
 // lies in the record; -1 for any other offset.
 constexpr int32_t PlayerMarkupKindSlotOffset(int32_t tableOffset) {

@@ -251,3 +251,56 @@ TEST_F(Clearance, TheActivitiesCheckTheJumpTargetOrTheAttachedItem) {
 }
 
 }  // namespace
+
+// The player's clearance tuning gives the height test its distances, and its
+// free-space probe behind the target must answer inside its open band.
+TEST_F(Clearance, TheClearanceTuningSetsTheHeightsAndTheFreeSpaceBand) {
+    MarkupItem* ledge = markup.Add({Vector3(-100, 0, 200), Vector3(100, 0, 200)}, 0x10000);
+    qel::Matrix4SetIdentity(agent->motion.clearance.frame);
+    qel::Matrix4SetTranslation(agent->motion.clearance.frame, Vector3(0, 0, 200));
+    auto* data = const_cast<PlayerObjectData*>(agent->objectData);
+    ASSERT_NE(data, nullptr);
+    // Without the record every distance is 0: no stand height, result 1.
+    MarkupClearance_Height(agent, ledge, 0.5f, false);
+    EXPECT_EQ(player->attachState.clearanceResult, 1);
+    EXPECT_TRUE(Markup_FreeSpaceTest(agent, Vector3(0, 0, 200))) << "no band to test";
+
+    auto* tuning = static_cast<PlayerClearanceTuning*>(
+        qel::GetDefaultAllocator()->Alloc(sizeof(PlayerClearanceTuning), qel::kMemTagMisc));
+    *tuning = PlayerClearanceTuning{40.0f, 150.0f, 90.0f, 0.0f, 0.0f, 50.0f, 0.0f, 10.0f, 0.0f};
+    data->clearanceTuning = tuning;
+    // The probe up from behind the target meets nothing: it answers its length, 50.
+    struct Case {
+        float above;
+        int32_t result;
+        const char* what;
+    } cases[] = {
+        {100.0f, 2, "50 inside the band: room to stand"},
+        {50.0f, 1, "50 at the band's open top: no room"},
+        {40.0f, 1, "50 above the band: no room"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        tuning->freeAbove = c.above;
+        player->attachState.clearanceResult = 0;
+        MarkupClearance_Height(agent, ledge, 0.5f, false);
+        EXPECT_EQ(player->attachState.clearanceResult, c.result);
+    }
+    EXPECT_FLOAT_EQ(MarkupClearance_GetValues(agent).depth, 40.0f);
+    EXPECT_FLOAT_EQ(agent->motion.clearance.height, 150.0f) << "the free height is measured up to the stand height";
+    data->clearanceTuning = nullptr;
+    qel::GetDefaultAllocator()->Free(tuning);
+}
+
+// A clearance tuning reference that runs outside the object is refused at load.
+TEST(ClearanceTuning, AReferenceOutsideTheObjectIsRefused) {
+    datagen::PlayerDataSpec spec;
+    spec.clearanceTuning = {PlayerClearanceTuning{}};
+    SCTestData good(spec);
+    std::string why;
+    ASSERT_TRUE(PLAYER_CheckObjectData(good.Data(), good.Block(), good.Size(), &why)) << why;
+    ASSERT_FALSE(good.Data()->clearanceTuning.IsNull());
+    good.Data()->clearanceTuning = reinterpret_cast<PlayerClearanceTuning*>(good.Block() + good.Size() - 8);
+    EXPECT_FALSE(PLAYER_CheckObjectData(good.Data(), good.Block(), good.Size(), &why));
+    EXPECT_EQ(why, "markup clearance tuning outside the object");
+}
