@@ -531,6 +531,8 @@ bool CheckData(Span& span, const PlayerObjectData* data, std::string* why) {
     if (!CheckPointLists(span, data, why)) return false;
     if (!data->lookTuning.IsNull() && !span.Take(data->lookTuning, 1)) return Fail(why, "look tuning outside the object");
     if (!CheckTurnAnimTable(span, data, why)) return false;
+    if (!data->equipmentPartKeys.IsNull() && !span.Take(data->equipmentPartKeys, 1))
+        return Fail(why, "equipment part keys outside the object");
     if (!span.MarkersApart()) return Fail(why, "a state record shares bytes with another record");
     if (!span.ClearOfForbidden()) return Fail(why, "player data shares bytes with the definition's own records");
     return true;

@@ -996,6 +996,13 @@ static_assert(sizeof(PlayerLookTuning) == 32 && offsetof(PlayerLookTuning, turnS
               offsetof(PlayerLookTuning, blendTime) == 8 && offsetof(PlayerLookTuning, pointCone) == 12 &&
               offsetof(PlayerLookTuning, yawLimit) == 28);
 
+// The three model part keys of the player's equipment
+// (PlayerSC_HideEquipmentParts hides them).
+struct PlayerEquipmentPartKeys {
+    int32_t keys[3];
+};
+static_assert(sizeof(PlayerEquipmentPartKeys) == 12);
+
 struct PlayerObjectData {
     ObjectFamilyHeader header;
     uint32_t agentCount;                        // 8
@@ -1207,7 +1214,10 @@ struct PlayerObjectData {
     // The tuning blocks of kinds 0x20000000, 0x1000000 and 0x10000, in
     // that order (their kind-table places lie inside the score tuning).
     qel::Ref32<PlayerMarkupTuning> markupKindTuningsMoved[kPlayerMarkupKindMovedSlots];   // 2824
-    uint8_t reserved2836[2860 - 2836];
+    uint8_t reserved2836[2840 - 2836];
+    // The model part keys the player's equipment hides, or null: none.
+    qel::Ref32<PlayerEquipmentPartKeys> equipmentPartKeys;   // 2840
+    uint8_t reserved2844[2860 - 2844];
     // Aiming: the lowest and highest aim pitch (degrees), the pitch speed
     // (degrees per frame), the recentre threshold (degrees), the pitch
     // follow's threshold (degrees), switch byte and factor, the aim input
@@ -1389,6 +1399,7 @@ static_assert(offsetof(PlayerObjectData, boxCornerOffsets) == 3868);
 static_assert(sizeof(PlayerObjectData) == 4252);
 static_assert(offsetof(PlayerObjectData, swim) == kPlayerSwimBlockOffset);
 static_assert(offsetof(PlayerObjectData, proxyPreset) == 1972);
+static_assert(offsetof(PlayerObjectData, equipmentPartKeys) == 2840);
 static_assert(offsetof(PlayerObjectData, deathAnimEvent) == 120 && offsetof(PlayerObjectData, deathTimeLimit) == 128);
 static_assert(offsetof(PlayerObjectData, reviveHealthFraction) == 732 &&
               offsetof(PlayerObjectData, dodgeAimValue) == 1284);
