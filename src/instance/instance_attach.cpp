@@ -448,6 +448,14 @@ bool INSTANCE_GetMarkerMatrixByFirstId(const Instance* instance, int32_t key, qe
     return false;
 }
 
+bool INSTANCE_GetMarkerWorldPosition(qel::Vector3& out, const Instance* instance, int32_t key) {
+    if (instance == nullptr) return false;
+    qel::Matrix4 m;
+    if (!FindMarker(instance, key, m, false, true)) return false;
+    out = qel::Vector3(m.m[3][0], m.m[3][1], m.m[3][2]);
+    return true;
+}
+
 bool INSTANCE_GetMarkerMatrixFromHandler(Instance* instance, int32_t key, qel::Matrix4& out, bool usePrevious,
                                          bool matchSecondId) {
     Instance* owner = (instance->flags & kInstanceFlagMini) ? instance->owner : instance;

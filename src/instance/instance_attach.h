@@ -109,6 +109,10 @@ const ObjectModelHeader* INSTANCE_GetModelData(const Instance* holder);
 const ObjectModelHeader* INSTANCE_GetAnimModelData(const Instance* holder);
 
 bool INSTANCE_GetMarkerMatrix(Instance* instance, int32_t key, qel::Matrix4& out, bool usePrevious);
+// The world position of the instance's model marker with first id `key`: its
+// local position through its bone's world matrix. False (out untouched)
+// without such a marker.
+bool INSTANCE_GetMarkerWorldPosition(qel::Vector3& out, const Instance* instance, int32_t key);
 bool INSTANCE_GetMarkerMatrixFromHandler(Instance* instance, int32_t key, qel::Matrix4& out, bool usePrevious,
                                          bool matchSecondId);
 // The world matrix of the first marker with first id `key` among the markers

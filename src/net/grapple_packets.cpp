@@ -1,5 +1,6 @@
 #include "net/grapple_packets.h"
 
+#include "core/debug/debug_channels.h"
 #include "net/wire_bytes.h"
 
 using net_wire::LoadBE16;
@@ -22,3 +23,67 @@ GrappleReleasePacket::GrappleReleasePacket(uint16_t networkId, int16_t reason) {
 }
 uint16_t GrappleReleasePacket::NetworkId() const { return LoadBE16(m_bytes); }
 int16_t GrappleReleasePacket::Reason() const { return static_cast<int16_t>(LoadBE16(m_bytes + 2)); }
+
+// ---- the wire form and the receive hand-off ----
+
+GrappleTargetPacket::ReceiveHandler GrappleTargetPacket::s_receiveHandler = nullptr;
+GrappleReleasePacket::ReceiveHandler GrappleReleasePacket::s_receiveHandler = nullptr;
+int32_t GrappleTargetPacket::s_ignored = 0;
+int32_t GrappleReleasePacket::s_ignored = 0;
+
+namespace {
+
+uint16_t LoadLE16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+void StoreLE16(uint8_t* p, uint16_t v) {
+    p[0] = static_cast<uint8_t>(v);
+    p[1] = static_cast<uint8_t>(v >> 8);
+}
+
+bool WellFormed(const char* packet, const uint8_t* bytes, int32_t size, int32_t expected, uint8_t wireId) {
+    if (bytes == nullptr || size != expected) {
+        QEL_DPRINTF(g_dcOnlineMP, "%s refused: %d bytes, %d expected\n", packet, bytes != nullptr ? size : 0,
+                    expected);
+        return false;
+    }
+    if (bytes[0] != wireId) {
+        QEL_DPRINTF(g_dcOnlineMP, "%s refused: identifier %u\n", packet, static_cast<unsigned>(bytes[0]));
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+std::unique_ptr<GrappleTargetPacket> GrappleTargetPacket::FromBytes(const uint8_t* bytes, int32_t size) {
+    if (!WellFormed("GrappleTargetPacket", bytes, size, kSize, kWireId)) return nullptr;
+    return std::make_unique<GrappleTargetPacket>(LoadLE16(bytes + 1), LoadLE16(bytes + 3),
+                                                 static_cast<int16_t>(LoadLE16(bytes + 5)),
+                                                 static_cast<int16_t>(LoadLE16(bytes + 7)));
+}
+
+void GrappleTargetPacket::ToBytes(uint8_t out[kSize]) const {
+    out[0] = kWireId;
+    StoreLE16(out + 1, OwnerId());
+    StoreLE16(out + 3, TargetId());
+    StoreLE16(out + 5, static_cast<uint16_t>(Section()));
+    StoreLE16(out + 7, static_cast<uint16_t>(MarkerKey()));
+}
+
+void GrappleTargetPacket::Receive() {
+    if (s_receiveHandler != nullptr) s_receiveHandler(*this);
+}
+
+std::unique_ptr<GrappleReleasePacket> GrappleReleasePacket::FromBytes(const uint8_t* bytes, int32_t size) {
+    if (!WellFormed("GrappleReleasePacket", bytes, size, kSize, kWireId)) return nullptr;
+    return std::make_unique<GrappleReleasePacket>(LoadLE16(bytes + 1), static_cast<int16_t>(LoadLE16(bytes + 3)));
+}
+
+void GrappleReleasePacket::ToBytes(uint8_t out[kSize]) const {
+    out[0] = kWireId;
+    StoreLE16(out + 1, NetworkId());
+    StoreLE16(out + 3, static_cast<uint16_t>(Reason()));
+}
+
+void GrappleReleasePacket::Receive() {
+    if (s_receiveHandler != nullptr) s_receiveHandler(*this);
+}

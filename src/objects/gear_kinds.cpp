@@ -6,6 +6,7 @@
 
 #include "core/options/game_options.h"
 #include "core/tracker/game_tracker.h"
+#include "game/player/grapple_gear.h"
 #include "game/player/player_manager.h"
 #include "instance/instance.h"
 #include "instance/instance_message.h"
@@ -46,7 +47,7 @@ uintptr_t HealthPackMessage(Instance* instance, ObjStateMessage* message) {
     return PHYSOBJ_HandleMessage(instance, message);
 }
 void GrappleInit(Instance*, GameTracker*) {}
-void GrappleProcess(Instance*) {}
+void GrappleProcess(Instance* instance) { GrappleGear::Update(instance); }
 uintptr_t GrappleMessage(Instance* instance, ObjStateMessage* message) {
     return PHYSOBJ_HandleMessage(instance, message);
 }

@@ -213,6 +213,15 @@ TEST_F(Attach, TheDemoCrateGivesItsInstancesASphereAndAMarker) {
     Matrix4 m;
     EXPECT_TRUE(INSTANCE_GetMarkerMatrixByFirstId(i, datagen::kDemoCrateMarkerId, m, false));
     EXPECT_FALSE(INSTANCE_GetMarkerMatrixByFirstId(i, datagen::kDemoCrateMarkerId + 1, m, false));
+    ASSERT_TRUE(INSTANCE_GetMarkerMatrixByFirstId(i, datagen::kDemoCrateMarkerId, m, false));
+    Vector3 at(7, 7, 7);
+    EXPECT_TRUE(INSTANCE_GetMarkerWorldPosition(at, i, datagen::kDemoCrateMarkerId));
+    EXPECT_EQ(at.x, m.m[3][0]);
+    EXPECT_EQ(at.z, m.m[3][2]) << "the marker's matrix translation";
+    const Vector3 kept = at;
+    EXPECT_FALSE(INSTANCE_GetMarkerWorldPosition(at, i, datagen::kDemoCrateMarkerId + 1));
+    EXPECT_EQ(at.y, kept.y) << "a missing marker leaves the point";
+    EXPECT_FALSE(INSTANCE_GetMarkerWorldPosition(at, nullptr, 1));
     DestroyAll();
     qel::GetDefaultAllocator()->Free(bytes);
 }

@@ -6,12 +6,22 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+#include <vector>
+
+#include "ai/enemy_grapple.h"
+#include "game/player/grapple_gear.h"
 #include "game/player/grapple_rope.h"
+#include "game/player/inventory.h"
 #include "game/player/player_manager.h"
+#include "game/player/player_query.h"
 #include "instance/instance.h"
 #include "instance/instance_message.h"
+#include "net/grapple_packets.h"
+#include "net/network_manager.h"
 #include "objects/gear_item.h"
 #include "physics/body.h"
+#include "physics/joint.h"
 #include "physics/multibody_system.h"
 #include "physical_birth_fixture.h"
 #include "support/test_players.h"
@@ -191,6 +201,288 @@ TEST_F(GrappleItemTest, TheAimTargetWordIsTheGearRecordsFirstWord) {
     EXPECT_EQ(GrappleItem_AimTargetWord(grapple) & 0x4u, 0u);
     EXPECT_EQ(GrappleItem_AimTargetWord(self), 0u) << "not a gear item";
     EXPECT_EQ(GrappleItem_AimTargetWord(nullptr), 0u);
+}
+
+
+// ---- The gear's frame ----
+
+std::vector<std::pair<int32_t, uintptr_t>> s_heard;
+uintptr_t Hear(Instance*, int32_t message, uintptr_t data) {
+    s_heard.emplace_back(message, data);
+    return 0;
+}
+int32_t HeardAny(int32_t message) {
+    int32_t n = 0;
+    for (const auto& m : s_heard) n += m.first == message ? 1 : 0;
+    return n;
+}
+int32_t Heard(int32_t message, uintptr_t data) {
+    int32_t n = 0;
+    for (const auto& m : s_heard) n += m.first == message && m.second == data ? 1 : 0;
+    return n;
+}
+
+class GrappleGearTest : public GrappleItemTest {
+protected:
+    void SetUp() override {
+        GrappleItemTest::SetUp();
+        s_heard.clear();
+        ear.messageHandler = &Hear;
+        ear.serial = 0x5EA;   // live, so the gear's owner handle holds it
+    }
+    void TearDown() override {
+        INSTANCE_SetObjectLookup(nullptr);
+        DestroyNetworkManager();
+        GrappleItemTest::TearDown();
+    }
+    // A grapple whose owner is a plain listening instance (no player).
+    Instance* ListenedGrapple(GrappleDevice*& device) {
+        Instance* grapple = HeldGrapple();
+        device = Device(grapple);
+        GEAR_Get(grapple)->owner.Set(&ear);
+        return grapple;
+    }
+    // A grapple whose launch record fires projectile 903.
+    Instance* LaunchingGrapple() {
+        static ObjectTrackerEntry* s_hook = nullptr;
+        datagen::ObjectDefinitionSpec hookSpec;
+        hookSpec.flags = kObjectClassPhysical;
+        hookSpec.family = 44;
+        hookSpec.modelRecords = {datagen::ObjectModelSpec{}};
+        hookSpec.modelSlots = {0};
+        s_hook = &Track(hookSpec, "hook", 903, 903);
+        INSTANCE_SetObjectLookup([](int32_t id) -> ObjectTrackerEntry* { return id == 903 ? s_hook : nullptr; });
+        datagen::ObjectDefinitionSpec spec = GrappleSpec();
+        GearLaunchRecord launch{};
+        launch.kind = kGearLaunchKindProjectile;
+        launch.projectileId = 903;
+        launch.speed = 40.0f;
+        spec.gear->launch = launch;
+        return INSTANCE_BirthChildObject(self, &Track(spec, "grapple", 3502), 0, true, 0, 0);
+    }
+    Instance ear;
+};
+
+// A requested shot with a launch record fires the hook and the grapple
+// travels; a request that cannot fire, or none, ends the grapple.
+TEST_F(GrappleGearTest, TheFiringStateShootsTheHookOrEndsTheGrapple) {
+    struct Case {
+        const char* what;
+        bool launchRecord;
+        uint32_t flags;
+        bool fired;
+        uint32_t state;
+    } cases[] = {
+        {"requested with a launch record", true, kGrappleArmed | kGrappleFireRequested, true, kGrappleTravelling},
+        {"requested without a launch record", false, kGrappleArmed | kGrappleFireRequested, false, kGrappleRetracting},
+        {"not requested", true, kGrappleArmed, false, kGrappleRetracting},
+    };
+    for (const Case& c : cases) {
+        Instance* grapple = c.launchRecord ? LaunchingGrapple() : HeldGrapple();
+        ASSERT_NE(grapple, nullptr) << c.what;
+        GrappleDevice* device = Device(grapple);
+        ASSERT_NE(device, nullptr) << c.what;
+        device->state = kGrappleFiring;
+        device->flags = c.flags;
+        GrappleGear::Update(grapple);
+        Instance* hook = device->target.hook.Get();
+        EXPECT_EQ(hook != nullptr, c.fired) << c.what;
+        EXPECT_EQ(device->state, c.state) << c.what;
+        if (hook != nullptr) {
+            EXPECT_EQ(GEAR_Get(grapple)->launched.Get(), hook) << c.what;
+            EXPECT_EQ(device->rope->hook.Get(), hook) << c.what << ": the rope's hook query sees it";
+            EXPECT_EQ(device->target.flags & kGrappleTargetShot, kGrappleTargetShot) << c.what;
+            EXPECT_EQ(device->flags & kGrappleFireRequested, 0u) << c.what;
+        }
+        INSTANCE_Kill(grapple);
+    }
+}
+
+// The travelling hook is fixed to the body it hit once, however many frames
+// the state lasts; a hit player gets no joint; the release frees the joint.
+TEST_F(GrappleGearTest, TheArrivingHookHoldsByOneJointUntilReleased) {
+    MultibodySystemImpl& world = GetMultibodySystem();
+    MassProperties m;
+    m.InitSphere(1.0f, 1.0f);
+    for (bool onPlayer : {false, true}) {
+        GrappleDevice* device = nullptr;
+        Instance* grapple = ListenedGrapple(device);
+        ASSERT_NE(device, nullptr);
+        Instance* hook = Holder();
+        Instance* crate = onPlayer ? self : Holder();
+        void* const hookWas = hook->rigidBody;
+        void* const crateWas = crate->rigidBody;
+        Body* hookBody = world.CreateBody();
+        hookBody->SetMassProperties(m);
+        Body* crateBody = world.CreateBody();
+        crateBody->SetMassProperties(m);
+        hook->rigidBody = hookBody;
+        if (!onPlayer) crate->rigidBody = crateBody;
+        device->state = kGrappleTravelling;
+        device->flags = kGrappleArmed;
+        device->target.hook.Set(hook);
+        device->hit.Set(crate);
+        device->hitPoint = Vector3(3, 4, 5);
+        GrappleGear::Update(grapple);
+        Joint* joint = device->hook.joint;
+        EXPECT_EQ(joint != nullptr, !onPlayer) << onPlayer;
+        EXPECT_EQ((device->hook.flags & kGrappleHookOnPlayer) != 0, onPlayer);
+        GrappleGear::Update(grapple);
+        EXPECT_EQ(device->hook.joint, joint) << "one joint however long the hook travels";
+        EXPECT_EQ(HeardAny(kGrappleHitMessage), 1) << "the owner hears of the hit once";
+
+        ENEMY_ReleaseGrapple(grapple);
+        EXPECT_EQ(device->hook.joint, nullptr) << "the release frees the hook's joint";
+        EXPECT_EQ(device->flags & kGrappleDeviceDetached, kGrappleDeviceDetached);
+        EXPECT_EQ(device->state, kGrappleRetracting);
+        EXPECT_NE(device->rope->flags & kGrappleRopeFlagLetGo, 0u);
+        EXPECT_EQ(Heard(kGrappleEndedMessage, 0), 1) << "the owner hears the grapple end";
+        EXPECT_EQ(device->hit.Get(), nullptr);
+        hook->rigidBody = hookWas;
+        crate->rigidBody = crateWas;
+        world.DestroyBody(hookBody);
+        world.DestroyBody(crateBody);
+        INSTANCE_Kill(grapple);
+        s_heard.clear();
+    }
+}
+
+// The states without a shot: retract to release to idle, what the hook holds
+// falling or bodiless, the unused states, and the owner's notices.
+TEST_F(GrappleGearTest, TheStatesStepAndTellTheOwner) {
+    MultibodySystemImpl& world = GetMultibodySystem();
+    struct Case {
+        const char* what;
+        uint32_t state, flags;
+        int heldBody;   // -1 none held, 0 held without a body, 1 held with a falling body, 2 a still one
+        uint32_t nextState;
+        uintptr_t notice;   // 0: none of 5, 6 or 14
+    } cases[] = {
+        {"retracting waits", kGrappleRetracting, kGrappleArmed, -1, kGrappleRetracting, 0},
+        {"retract done", kGrappleRetracting, kGrappleArmed | kGrappleRetractDone, -1, kGrappleReleasing, 0},
+        {"releasing", kGrappleReleasing, kGrappleArmed | 0x4 | kGrappleHandOff | kGrappleRetractDone, -1, kGrappleIdle, 0},
+        {"state 4 ends it", 4, kGrappleArmed, -1, kGrappleRetracting, 0},
+        {"held falls", kGrappleAttached, kGrappleArmed, 1, kGrappleAttached, kGrappleNoticeFalling},
+        {"held still", kGrappleAttached, kGrappleArmed, 2, kGrappleAttached, 0},
+        {"held without a body", kGrappleAttached, kGrappleArmed, 0, kGrappleRetracting, 0},
+        {"not armed", kGrappleAttached, 0, -1, kGrappleAttached, kGrappleNoticeDisarmed},
+        {"armed and below", kGrappleTravelling, kGrappleArmed | kGrappleBelowPoint, -1, kGrappleTravelling,
+         kGrappleNoticeBelow},
+    };
+    for (const Case& c : cases) {
+        GrappleDevice* device = nullptr;
+        Instance* grapple = ListenedGrapple(device);
+        ASSERT_NE(device, nullptr) << c.what;
+        Instance* held = c.heldBody >= 0 ? Holder() : nullptr;
+        Body* body = nullptr;
+        void* const heldWas = held != nullptr ? held->rigidBody : nullptr;
+        if (held != nullptr) held->rigidBody = nullptr;
+        if (c.heldBody > 0) {
+            body = world.CreateBody();
+            body->SetLinearVelocity(Vector3(0, 0, c.heldBody == 1 ? -40.0f : -10.0f));
+            held->rigidBody = body;
+        }
+        device->hit.Set(held);
+        device->state = c.state;
+        device->flags = c.flags;
+        device->target.markerKey = 4;
+        s_heard.clear();
+        GrappleGear::Update(grapple);
+        EXPECT_EQ(device->state, c.nextState) << c.what;
+        for (uintptr_t v : {kGrappleNoticeFalling, kGrappleNoticeDisarmed, kGrappleNoticeBelow})
+            EXPECT_EQ(Heard(kGrappleNoticeMessage, v), v == c.notice ? 1 : 0) << c.what << " notice " << v;
+        if (c.state == kGrappleReleasing) {
+            EXPECT_EQ(device->flags & kGrappleClearedOnRelease, 0u) << c.what;
+            EXPECT_EQ(device->target.markerKey, -1) << c.what << ": the target slot goes back";
+        }
+        if (held != nullptr) held->rigidBody = heldWas;
+        if (body != nullptr) world.DestroyBody(body);
+        INSTANCE_Kill(grapple);
+    }
+}
+
+// The packets on the wire: exact size and identifier, little-endian fields.
+TEST_F(GrappleGearTest, PacketsAreReadOnlyFromWellFormedBytes) {
+    uint8_t target[GrappleTargetPacket::kSize];
+    GrappleTargetPacket(0x1234, 0xFFFF, -1, 9).ToBytes(target);
+    EXPECT_EQ(target[0], GrappleTargetPacket::kWireId);
+    EXPECT_EQ(target[1], 0x34) << "little-endian";
+    auto back = GrappleTargetPacket::FromBytes(target, GrappleTargetPacket::kSize);
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->OwnerId(), 0x1234);
+    EXPECT_EQ(back->Section(), -1);
+    EXPECT_EQ(back->MarkerKey(), 9);
+    EXPECT_EQ(GrappleTargetPacket::FromBytes(target, GrappleTargetPacket::kSize - 1), nullptr);
+    EXPECT_EQ(GrappleTargetPacket::FromBytes(nullptr, GrappleTargetPacket::kSize), nullptr);
+    target[0] = GrappleReleasePacket::kWireId;
+    EXPECT_EQ(GrappleTargetPacket::FromBytes(target, GrappleTargetPacket::kSize), nullptr) << "another packet's id";
+
+    uint8_t release[GrappleReleasePacket::kSize];
+    GrappleReleasePacket(0x0201, 6).ToBytes(release);
+    auto r = GrappleReleasePacket::FromBytes(release, GrappleReleasePacket::kSize);
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(r->NetworkId(), 0x0201);
+    EXPECT_EQ(r->Reason(), 6);
+    EXPECT_EQ(GrappleReleasePacket::FromBytes(release, GrappleReleasePacket::kSize + 1), nullptr);
+}
+
+// A release reaches the player its id names, with a value a sender sends; a
+// target packet is taken only for the player the partner controls.
+TEST_F(GrappleGearTest, ReceivedPacketsAreCheckedBeforeTheyAct) {
+    GrappleGear::InstallPacketHandlers();
+    NetworkManagerPC* net = CreateNetworkManager();
+    net->SetSession(true, true, 1);
+    NetworkController local;
+    local.networkId = 0x0300;
+    local.stateBits = NetworkController::kStateLocallyControlled;
+    self->localController = &local;
+    net->RegisterInstance(0x0300, self);
+    Instance* crate = Holder();
+    net->RegisterInstance(0x0301, crate);
+    Instance* grapple = HeldGrapple();
+    GrappleDevice* device = Device(grapple);
+    ASSERT_NE(device, nullptr);
+    Player* player = INSTANCE_GetPlayer(self);
+    ASSERT_NE(player, nullptr);
+    ASSERT_NE(player->m_inventory, nullptr);
+    player->m_inventory->SetSelectedItem(2, grapple);   // in the hands
+    // The player's own query answers what it holds.
+    const InstanceQueryHandler ownQuery = self->queryHandler;
+    self->queryHandler = &PLAYER_Query;
+
+    struct ReleaseCase {
+        uint16_t id;
+        int16_t value;
+        bool posted;
+    } releases[] = {{0x0300, 6, true}, {0x0300, 2, true}, {0x0300, 9, false}, {0x0301, 6, false}, {0x0999, 6, false}};
+    for (const ReleaseCase& c : releases) {
+        const int32_t ignored = GrappleReleasePacket::s_ignored;
+        GrappleReleasePacket(c.id, c.value).Receive();
+        EXPECT_EQ(GrappleReleasePacket::s_ignored - ignored, c.posted ? 0 : 1) << c.id << " " << c.value;
+    }
+
+    // The target packet names a player this machine controls itself: refused.
+    const int32_t ignored = GrappleTargetPacket::s_ignored;
+    GrappleTargetPacket(0x0300, 0x0301, -1, 2).Receive();
+    EXPECT_EQ(device->target.instance.Get(), nullptr) << "only the partner names what its player tracks";
+    // The partner's player: taken.
+    self->localController = nullptr;
+    NetworkController remote;
+    remote.networkId = 0x0300;
+    remote.stateBits = NetworkController::kStateRemoteControlled;
+    self->netController = &remote;
+    GrappleTargetPacket(0x0300, 0x0999, -1, 2).Receive();
+    EXPECT_EQ(device->target.instance.Get(), nullptr) << "an unknown target";
+    GrappleTargetPacket(0x0300, 0x0301, 300, 2).Receive();
+    EXPECT_EQ(device->target.instance.Get(), nullptr) << "a section out of range";
+    GrappleTargetPacket(0x0300, 0x0301, -1, 2).Receive();
+    EXPECT_EQ(device->target.instance.Get(), crate);
+    EXPECT_EQ(device->target.markerKey, 2);
+    EXPECT_EQ(GrappleTargetPacket::s_ignored - ignored, 3);
+    self->netController = nullptr;
+    self->queryHandler = ownQuery;
+    GrappleTargetPacket::s_receiveHandler = nullptr;
+    GrappleReleasePacket::s_receiveHandler = nullptr;
 }
 
 }  // namespace

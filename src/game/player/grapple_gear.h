@@ -6,9 +6,13 @@
 #include <cstdint>
 
 #include "core/math/vector.h"
+#include "instance/instance_handle.h"
 
 struct Instance;
 class Joint;
+class Packet;
+class GrappleTargetPacket;
+class GrappleReleasePacket;
 
 // The hook's family data: its flags, what it hit and the joint holding it.
 inline constexpr uint32_t kGrappleHookAttached = 0x40;
@@ -52,8 +56,81 @@ inline constexpr float kGrappleFreeShotDistance = 1580.25f;
 // Below this the stick is not aiming and the owner's heading is used.
 inline constexpr float kGrappleStickDeadZone = 0.25f;
 
+// The target the grapple tracks: the instance and its marker (from the
+// player's point list 1), whether a shot flies at it, and the hook shot.
+inline constexpr uint32_t kGrappleTargetShot = 0x1;
+struct GrappleTargetRecord {
+    qel::InstanceHandle instance;
+    int32_t markerKey = -1;
+    uint32_t flags = 0;
+    qel::InstanceHandle hook;
+};
+
+// The grapple record's state word (GrappleDevice::state).
+enum GrappleGearState : uint32_t {
+    kGrappleIdle = 0,
+    kGrappleTracking = 1,
+    kGrappleFiring = 2,
+    kGrappleTravelling = 3,
+    kGrappleAttached = 6,
+    kGrappleRetracting = 7,
+    kGrappleReleasing = 8,
+};
+// Its flag word (GrappleDevice::flags; 0x1 is kGrappleDeviceReady).
+inline constexpr uint32_t kGrappleArmed = 0x1;
+inline constexpr uint32_t kGrappleFireRequested = 0x8;
+inline constexpr uint32_t kGrappleHandOff = 0x10;
+inline constexpr uint32_t kGrappleRetractDone = 0x20;
+inline constexpr uint32_t kGrappleBelowPoint = 0x40;
+inline constexpr uint32_t kGrappleFired = 0x80;
+inline constexpr uint32_t kGrappleForceFire = 0x100;
+inline constexpr uint32_t kGrappleClearedOnRelease = 0x4 | kGrappleHandOff | kGrappleRetractDone;
+
+// Message 269 to the owner and the values the update sends with it.
+inline constexpr int32_t kGrappleNoticeMessage = 269;
+inline constexpr uintptr_t kGrappleNoticeButton = 1;    // the hold let go
+inline constexpr uintptr_t kGrappleNoticeFalling = 5;   // what it holds falls fast
+inline constexpr uintptr_t kGrappleNoticeDisarmed = 6;
+inline constexpr uintptr_t kGrappleNoticeBelow = 14;
+// Downward speed past which a held body counts as falling.
+inline constexpr float kGrappleFallSpeed = 31.605f;
+// The player's actions the rope hold reads (held: kActionDown): the one that
+// keeps a fired grapple marked, and the one that keeps an unnetworked owner
+// on the rope. Action records were 12 bytes where these were given as byte
+// offsets 588 and 576 into the action table.
+inline constexpr int32_t kGrappleKeepFiredAction = 49;
+inline constexpr int32_t kGrappleHoldAction = 48;
+// Point list the grapple picks its targets from.
+inline constexpr int32_t kGrapplePointList = 1;
+// The HUD element the reticle hides, and the virtual screen's scale.
+inline constexpr int32_t kGrappleReticleElement = 8;
+inline constexpr float kGrappleReticleScaleX = 0.00390625f;
+inline constexpr float kGrappleReticleScaleY = 1.0f / 224.0f;
+
 class GrappleGear {
 public:
+    // Once a frame for a grapple gear item (its row's process routine): the
+    // state step, then the below-the-point flag, the owner's notices, the
+    // hold of the fire button, a grappled player's release, the target's own
+    // update and the reticle. Nothing without a device record or an owner.
+    static void Update(Instance* gear);
+    // Fires the hook at the aim point: born from the gear's launch record at
+    // its origin, launched at its speed with holders {gear, owner, target};
+    // the state becomes travelling. Null (nothing changed) without a device,
+    // owner or launch record, or when no hook can be born.
+    static Instance* Fire(Instance* gear);
+    // While armed, not below the point, tracking a target and with no hook
+    // out: the target marker on screen places the reticle and hides HUD
+    // element 8.
+    static void UpdateReticle(Instance* gear);
+    // Drops the target (the shared target slot goes back).
+    static void ReleaseTarget(Instance* gear);
+    // The receive handlers of the two co-op packets (installed with the
+    // player's class handlers).
+    static void ReceiveTarget(const GrappleTargetPacket& packet);
+    static void ReceiveRelease(const GrappleReleasePacket& packet);
+    static void InstallPacketHandlers();
+
     // The fire step's aim point: the stored aim point; else a live target's
     // marker, brought back to the range along the line to it; else 1580.25
     // units along the stick (past the dead zone) or the heading, at the

@@ -295,6 +295,12 @@ GrappleDevice* GRAPPLE_CreateDevice(Instance* item, Instance* user) {
 void GRAPPLE_FreeDevice(GrappleDevice* device) {
     if (device == nullptr) return;
     qel::Allocator* allocator = qel::GetDefaultAllocator();
+    if (device->hook.joint != nullptr) {
+        // The joint's user data is this record: it must not outlive it.
+        MultibodySystemImpl* world = PeekMultibodySystem();
+        if (world != nullptr) FreeJoint(world, device->hook.joint);
+        device->hook.joint = nullptr;
+    }
     if (GrappleRope* rope = device->rope) {
         FreeRopePhysics(*rope);
         FreeNodes(rope);
@@ -381,4 +387,23 @@ void GRAPPLE_RopeBirthAndTeardown(Instance* instance) {
     instance->familyData = rope;
     MakeNodes(rope, instance);
     MakeMarkup(rope, instance);
+}
+
+void GRAPPLE_DetachRope(GrappleRope* rope) {
+    if (rope == nullptr) return;
+    MultibodySystemImpl* world = RopeWorld(*rope);
+    FreeJoint(world, rope->anchorJoint);
+    while (GrappleRopeNode* node = rope->wrapNodes) {
+        FreeJoint(world, node->joint);
+        FreeBody(world, node->body, node->geometry);
+        rope->wrapNodes = node->next;
+        if (rope->wrapNodes != nullptr) rope->wrapNodes->prev = nullptr;
+        node->flags = 0;
+        node->prev = nullptr;
+        node->next = rope->freeNodes;
+        if (rope->freeNodes != nullptr) rope->freeNodes->prev = node;
+        rope->freeNodes = node;
+    }
+    rope->anchor.Set(nullptr);
+    rope->target.Set(nullptr);
 }

@@ -9,6 +9,7 @@
 
 #include "core/math/vector.h"
 #include "data/stream/level_record.h"
+#include "game/player/grapple_gear.h"
 #include "instance/instance_handle.h"
 
 class Body;
@@ -204,6 +205,13 @@ struct GrappleDevice {
     GrappleRope* rope = nullptr;
     uint32_t flags = 0;
     uint32_t pending = 0;
+    // What the gear's update keeps (grapple_gear.h): the target it tracks,
+    // the hook's family data, what the hook hit, where, and the hit's word.
+    GrappleTargetRecord target;
+    GrappleHookData hook;
+    qel::InstanceHandle hit;
+    qel::Vector3 hitPoint;
+    uintptr_t hitData = 0;
 };
 // The device may be used (ready), it was detached from what it held, and
 // the two busy bits that keep it from answering for its rope.
@@ -216,6 +224,10 @@ inline constexpr uint32_t kGrappleDeviceBusy = 0xC0;
 // whatever bodies the rope still holds.
 GrappleDevice* GRAPPLE_CreateDevice(Instance* item, Instance* user);
 void GRAPPLE_FreeDevice(GrappleDevice* device);
+// The rope lets go of what it holds: its anchor joint and every wrap node's
+// joint, sphere and body are freed (the nodes back to the free pool) and its
+// anchor and target handles cleared. Nothing for a null rope.
+void GRAPPLE_DetachRope(GrappleRope* rope);
 
 // The grapple family's birth-and-teardown handler. At birth (no tear-down flag)
 // it gives the instance its rope record (its family data) with the object

@@ -1099,6 +1099,13 @@ static_assert(sizeof(PlayerLookTuning) == 32 && offsetof(PlayerLookTuning, turnS
               offsetof(PlayerLookTuning, blendTime) == 8 && offsetof(PlayerLookTuning, pointCone) == 12 &&
               offsetof(PlayerLookTuning, yawLimit) == 28);
 
+// The three model part keys of the player's equipment
+// (PlayerSC_HideEquipmentParts hides them).
+struct PlayerEquipmentPartKeys {
+    int32_t keys[3];
+};
+static_assert(sizeof(PlayerEquipmentPartKeys) == 12);
+
 struct PlayerObjectData {
     ObjectFamilyHeader header;
     uint32_t agentCount;                        // 8
@@ -1324,7 +1331,7 @@ struct PlayerObjectData {
     // that order (their kind-table places lie inside the score tuning).
     qel::Ref32<PlayerMarkupTuning> markupKindTuningsMoved[kPlayerMarkupKindMovedSlots];   // 2824
     qel::Ref32<PlayerSwingTuning> swingTuning;  // 2836, null: all 0
-    uint8_t reserved2840[2844 - 2840];
+    qel::Ref32<PlayerEquipmentPartKeys> equipmentPartKeys;   // 2840
     qel::Ref32<PlayerClearanceTuning> clearanceTuning;   // 2844: null without one
     qel::Ref32<PlayerCombatSlotTuning> combatSlotTuning;   // 2848
     qel::Ref32<PlayerSlowMotionTuning> slowMotion;   // 2852: the slow-motion effect (null: none)
@@ -1510,6 +1517,7 @@ static_assert(offsetof(PlayerObjectData, boxCornerOffsets) == 3868);
 static_assert(sizeof(PlayerObjectData) == 4252);
 static_assert(offsetof(PlayerObjectData, swim) == kPlayerSwimBlockOffset);
 static_assert(offsetof(PlayerObjectData, proxyPreset) == 1972);
+static_assert(offsetof(PlayerObjectData, equipmentPartKeys) == 2840);
 static_assert(offsetof(PlayerObjectData, deathAnimEvent) == 120 && offsetof(PlayerObjectData, deathTimeLimit) == 128);
 static_assert(offsetof(PlayerObjectData, reviveHealthFraction) == 732 &&
               offsetof(PlayerObjectData, dodgeAimValue) == 1284);

@@ -1,3 +1,4 @@
+#include "game/player/grapple_gear.h"
 #include "game/player/markup_attach_entry.h"
 #include "game/player/player_setup.h"
 
@@ -434,6 +435,7 @@ void PLAYER_InstallClassHandlers() {
     LimboPacket::s_receiveHandler = &PLAYER_ReceiveLimbo;
     PLAYER_InstallObjectAttachPacket();
     RevivalPacket::s_receiveHandler = &PLAYER_ReceiveRevival;
+    GrappleGear::InstallPacketHandlers();
 }
 
 void PLAYER_DescribeStateControl(char* states, size_t size, int32_t* changes) {

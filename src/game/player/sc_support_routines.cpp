@@ -16,6 +16,7 @@
 #include "game/player/state_control.h"
 #include "instance/instance.h"
 #include "instance/instance_message.h"
+#include "instance/instance_model_parts.h"
 #include "instance/markup_item.h"
 #include "instance/player_tuning.h"
 #include "physics/body.h"
@@ -380,3 +381,11 @@ bool PlayerSC_WeaponSlotValues(float out[4], const Player* player, int32_t slot)
 }
 
 void PlayerSC_SetGlobalFloat(float value) { SetGlobalFloat(value); }
+
+void PlayerSC_HideEquipmentParts(Player* player) {
+    Instance* instance = player != nullptr ? player->m_instance : nullptr;
+    const PlayerObjectData* data = instance != nullptr ? PLAYER_GetObjectData(instance) : nullptr;
+    const PlayerEquipmentPartKeys* parts = data != nullptr ? data->equipmentPartKeys.Get() : nullptr;
+    if (parts == nullptr) return;
+    for (int32_t key : parts->keys) Instance_HideModelParts(instance, key);
+}

@@ -351,6 +351,20 @@ TEST(PlayerObjectCheck, TheScoreAwardTableAndItsRowsMustLieInsideTheObject) {
     ExpectRefusedUntilMended(record, data, cases);
 }
 
+TEST(PlayerObjectCheck, EquipmentPartKeysMustLieInsideTheObject) {
+    SCTestData data(Good());
+    PlayerObjectData* record = data.Data();
+    std::string why;
+    ASSERT_TRUE(record->equipmentPartKeys.IsNull()) << "none by default";
+    ASSERT_TRUE(PLAYER_CheckObjectData(record, data.Block(), data.Size(), &why)) << why;
+    const SpoiledCase cases[] = {
+        {"the keys outside the arena", "equipment part keys outside the object",
+         [&] { record->equipmentPartKeys = qel::Ref32<PlayerEquipmentPartKeys>::FromOffset(0x5B5B5B5Bu); },
+         [&] { record->equipmentPartKeys = qel::Ref32<PlayerEquipmentPartKeys>(); }},
+    };
+    ExpectRefusedUntilMended(record, data, cases);
+}
+
 TEST(PlayerObjectCheck, AnObjectDefinitionWithABadPlayerGraphIsRefused) {
     PLAYER_InstallObjectDataCheck();
     for (bool bad : {false, true}) {

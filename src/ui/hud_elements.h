@@ -1,0 +1,20 @@
+// The HUD elements the game shows and hides by number, and where the aim
+// reticle sits. Least form until the script HUD screen draws by them: the
+// two masks (elements touched, elements visible) and the reticle position are
+// kept and read back. Main thread only.
+#pragma once
+#include <cstdint>
+
+inline constexpr int32_t kHudFirstElement = 1;
+inline constexpr int32_t kHudLastElement = 31;
+
+// Marks element 1..31 touched and shown or hidden; others do nothing.
+void HUD_SetElementVisible(int32_t element, bool visible);
+// The reticle's place as fractions of the virtual screen.
+void HUD_SetReticlePosition(float x, float y);
+
+uint32_t HUD_GetTouchedElements();
+uint32_t HUD_GetVisibleElements();
+void HUD_GetReticlePosition(float& x, float& y);
+// Both masks and the reticle back to 0.
+void HUD_ResetElements();
