@@ -9,6 +9,7 @@
 
 #include "anim/anim_component.h"
 #include "core/tracker/game_tracker.h"
+#include "data/objects/object_definition.h"
 #include "data/stream/stream_unit.h"
 #include "game/player/charged_action_slots.h"
 #include "game/player/inventory.h"
@@ -194,7 +195,7 @@ PlayerTargeting::PlayerTargeting(Player* p, Instance* o) : player(p), owner(o) {
         SetAimAssistFlag(data->aimAssistForced != 0 ||
                          (data->aimAssistOption != 0 && PlayerTargeting_LevelAllowsOption()));
     }
-    contactFilterRegistered = owner != nullptr;
+    if (owner != nullptr) contactFilter.Register();
     modeWordA = 2;
     modeWordB = 3;
     qel::Vector3FromHeading(facing, owner != nullptr ? owner->rotation.z : 0.0f);
@@ -207,7 +208,7 @@ PlayerTargeting::~PlayerTargeting() { Release(); }
 void PlayerTargeting::Release() {
     primaryCharge.Drop();
     secondaryCharge.Drop();
-    contactFilterRegistered = false;
+    contactFilter.Release();
     owner = nullptr;
     hitVolumes.Clear();
     hitVolumeIndices.Clear();
@@ -340,6 +341,22 @@ void PlayerTargeting::SetHitVolumesEnabled(bool on) {
             ownerData->primitiveFlags[0] |= 1u;
         else
             ownerData->primitiveFlags[0] &= static_cast<uint8_t>(~1u);
+    }
+}
+
+void PlayerTargeting::SetModelHitVolumesEnabled(int32_t id, bool on) {
+    // A sphere's flag word keeps its kind in the high byte.
+    constexpr uint8_t kAttackSphere = 9;
+    InstanceModelState* record = owner != nullptr ? INSTANCE_GetModelRecord(owner) : nullptr;
+    if (record == nullptr || record->primitives == nullptr) return;
+    for (int32_t i = 0; i < record->primitiveCount; ++i) {
+        InstancePrimitive& primitive = record->primitives[i];
+        if (primitive.type != kPrimitiveSphere || primitive.data == nullptr) continue;
+        ObjectBoneSphereRecord sphere;
+        std::memcpy(&sphere, primitive.data, sizeof sphere);
+        if (static_cast<uint8_t>(static_cast<uint16_t>(sphere.flags) >> 8) != kAttackSphere || sphere.subId != id)
+            continue;
+        primitive.disabled = !on;
     }
 }
 

@@ -15,6 +15,7 @@
 #include "core/containers/dyn_array.h"
 #include "core/math/vector.h"
 #include "core/math/vector_history.h"
+#include "game/player/player_hit_volumes.h"
 #include "game/player/player_melee.h"
 #include "instance/instance_handle.h"
 
@@ -245,6 +246,9 @@ public:
     // Bit 0 of the flag byte of every listed hit volume's owner data; indices
     // at or past the geometry count are skipped.
     void SetHitVolumesEnabled(bool on);
+    // Switches on or off every sphere primitive of the owner's current model
+    // whose record names kind 9 (an attack sphere) with sub id `id`.
+    void SetModelHitVolumesEnabled(int32_t id, bool on);
     // Releases every hit volume's geometry from the owner and empties the list.
     void ReleaseGeometries();
 
@@ -320,7 +324,9 @@ public:
     // hit-volume definition's indices into it.
     qel::DynArray<PlayerHitVolumeEntry> hitVolumes;
     qel::DynArray<int32_t> hitVolumeIndices;
-    bool contactFilterRegistered = false;
+    // The hit-volume filter and damage callback in the physics world, held
+    // from construction to Release.
+    PlayerHitVolumeContacts contactFilter;
     int32_t secondaryLinks = 0;
     // Who hurt the player last and when (the game tracker's time count).
     qel::InstanceHandle attacker;

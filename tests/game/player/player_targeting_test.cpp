@@ -20,7 +20,9 @@
 #include "input/input_controller.h"
 #include "input/input_mode.h"
 #include "input/mouse_state.h"
+#include "data/objects/object_definition.h"
 #include "instance/instance_attach.h"
+#include "instance/instance_birth.h"
 #include "net/network_manager.h"
 #include "net/packets.h"
 #include "physics/geometry.h"
@@ -835,6 +837,68 @@ TEST(PerspectiveFov, BuildsTheLeftHandedProjection) {
     EXPECT_EQ(m.m[3][3], 0.0f);
     EXPECT_EQ(m.m[0][1], 0.0f);
     EXPECT_EQ(m.m[3][0], 0.0f);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Targeting, TheModelsAttackSpheresOfOneIdSwitchTogether) {
+    // The demo player's definition lists no models of its own: give it one
+    // for the test (the records are the test's).
+    auto* definition = const_cast<ObjectDefinition*>(INSTANCE_GetDefinition(instance));
+    ASSERT_NE(definition, nullptr);
+    const int16_t savedModels = definition->modelCount;
+    const uint8_t savedIndex = instance->modelIndex;
+    definition->modelCount = 1;
+    instance->modelIndex = 0;
+    // Three spheres (kind 9 id 4, kind 9 id 5, kind 2 id 4) and a box of id 4.
+    ObjectBoneSphereRecord spheres[3] = {};
+    const struct {
+        uint8_t kind;
+        uint16_t id;
+    } made[3] = {{9, 4}, {9, 5}, {2, 4}};
+    for (int32_t i = 0; i < 3; ++i) {
+        spheres[i].flags = static_cast<int16_t>(made[i].kind << 8);
+        spheres[i].subId = made[i].id;
+    }
+    ObjectBoxRecord box = {};
+    box.subId = 4;
+    InstancePrimitive primitives[4] = {
+        {3, 0, kPrimitiveSphere, 0, reinterpret_cast<const uint8_t*>(&spheres[0])},
+        {3, 0, kPrimitiveSphere, 0, reinterpret_cast<const uint8_t*>(&spheres[1])},
+        {3, 0, kPrimitiveSphere, 0, reinterpret_cast<const uint8_t*>(&spheres[2])},
+        {3, 0, kPrimitiveBox, 0, reinterpret_cast<const uint8_t*>(&box)},
+    };
+    for (InstancePrimitive& p : primitives) p.disabled = true;
+    InstanceModelState states[1];
+    states[0].primitives = primitives;
+    states[0].primitiveCount = 4;
+    InstanceModelState* saved = instance->modelState;
+    instance->modelState = states;
+    ASSERT_EQ(t->owner, instance);
+    ASSERT_EQ(INSTANCE_GetModelRecord(instance), &states[0]);
+    t->SetModelHitVolumesEnabled(4, true);
+    EXPECT_FALSE(primitives[0].disabled);
+    EXPECT_TRUE(primitives[1].disabled) << "another id";
+    EXPECT_TRUE(primitives[2].disabled) << "not an attack sphere";
+    EXPECT_TRUE(primitives[3].disabled) << "not a sphere";
+    t->SetModelHitVolumesEnabled(4, false);
+    EXPECT_TRUE(primitives[0].disabled);
+    instance->modelState = saved;
+    instance->modelIndex = savedIndex;
+    definition->modelCount = savedModels;
+}
+
+TEST_F(Targeting, ThePlayersTargetingHoldsTheHitVolumeRegistrationUntilReleased) {
+    EXPECT_TRUE(t->contactFilter.Registered());
+    const int32_t held = PlayerHitVolumeContacts::ActiveCount();
+    EXPECT_GE(held, 1);
+    t->Release();
+    EXPECT_FALSE(t->contactFilter.Registered());
+    EXPECT_EQ(PlayerHitVolumeContacts::ActiveCount(), held - 1);
+    t->Release();
+    EXPECT_EQ(PlayerHitVolumeContacts::ActiveCount(), held - 1) << "a second release does nothing";
 }
 
 }  // namespace
