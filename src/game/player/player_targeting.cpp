@@ -30,6 +30,8 @@
 #include "net/network_manager.h"
 #include "net/packets.h"
 #include "physics/geometry.h"
+#include "ui/hud_flags.h"
+#include "ui/ui_managers.h"
 
 namespace {
 
@@ -66,6 +68,7 @@ constexpr int32_t kRideFamilyNoAim = 7;
 constexpr float kAimStartMagnitude = 0.25f;
 constexpr float kAimTimerStarted = 1000.0f;
 constexpr float kAttachDelayScale = 100.0f;
+constexpr int32_t kHudFlagNoAimAssist = 1;
 
 uint32_t ActionState(const Player* player, int32_t action) {
     const InputController* c = player != nullptr ? player->GetInputController() : nullptr;
@@ -92,6 +95,9 @@ bool RidesFamily(const Player* player, uint16_t family) {
 }  // namespace
 
 uint8_t g_playerAimActive = 0;
+uint8_t g_aimAssistAvailable = 0;
+uint8_t g_aimAssistActive = 0;
+CoopTargetShare g_coopTargetShare;
 
 // ---- Markers ----
 
@@ -196,8 +202,13 @@ PlayerTargeting::PlayerTargeting(Player* p, Instance* o) : player(p), owner(o) {
                          (data->aimAssistOption != 0 && PlayerTargeting_LevelAllowsOption()));
     }
     if (owner != nullptr) contactFilter.Register();
+    g_aimAssistAvailable = 1;
+    g_aimAssistActive = 0;
+    // Without aim assist the HUD shows its free-aim state.
+    if (!TestFlag(kAimAssist) && GetHudMenuScreen() != nullptr) HUD_SetFlag(kHudFlagNoAimAssist);
     modeWordA = 2;
     modeWordB = 3;
+    g_coopTargetShare.Reset();
     qel::Vector3FromHeading(facing, owner != nullptr ? owner->rotation.z : 0.0f);
     facing.w = 0.0f;
     facingStored = 1;

@@ -449,10 +449,26 @@ void PLAYER_ReceiveRevival(Instance* instance);
 bool PlayerTargeting_LevelAllowsOption();
 // Set while a player's timed aim mode holds its latch (events 53 and 54).
 extern uint8_t g_playerAimActive;
+// Whether aim assist may be offered (set by every new targeting) and whether
+// it runs (cleared by every new targeting).
+extern uint8_t g_aimAssistAvailable;
+extern uint8_t g_aimAssistActive;
+// The targets the two co-op players share: four entries, a block of 21 words
+// and two words. Every new targeting starts it empty.
+struct CoopTargetShare {
+    qel::InstanceHandle entries[4];
+    int32_t words[21] = {};
+    int32_t extra[2] = {};
+    void Reset() { *this = CoopTargetShare{}; }
+};
+extern CoopTargetShare g_coopTargetShare;
 
 // The point of `target` a player aims at: the target point of its models
 // that carries the value `bone` (a point list's point value), else the
-// target's position. False without a target.
+// target's position. While the player's primary marker is in focus mode the
+// target refines it: query 346 with the point (a Vector3 the answer may
+// rewrite; a non-finite answer is ignored). False without a target.
 bool GetTargetAimPoint(const Player* player, qel::Vector3& out, const Instance* target, int32_t bone);
+inline constexpr int32_t kQueryFocusAimPoint = 346;
 inline constexpr int32_t kMessageAttackLinkEnded = 64;
 inline constexpr int32_t kMessageTargetNotify = 235;
