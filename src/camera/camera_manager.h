@@ -131,6 +131,10 @@ public:
         m_objectCameraEngaged.Set(nullptr);
     }
     Instance* ObjectCamera() const { return m_objectCamera.Get(); }
+    // A player's aim effect (the slowed aim) runs: kept for the camera
+    // behaviours, which are not built yet.
+    void SetAimEffect(bool on) { m_aimEffect = on; }
+    bool AimEffect() const { return m_aimEffect; }
 
 private:
     Camera m_cameras[kCameraCount];
@@ -143,6 +147,7 @@ private:
     int32_t m_gameCameraMode = 0;
     int32_t m_gameCameraRequest = 0;
     qel::InstanceHandle m_objectCamera, m_objectCameraEngaged;
+    bool m_aimEffect = false;
     bool GameCameraCurrent() const { return m_current != nullptr && m_current->mode == kCameraModeExploration; }
 };
 

@@ -25,6 +25,7 @@ enum CollisionClass : int32_t {
     kCollisionClassSwayVolume = 10,   // report touching instances, never collide
     kCollisionClassPlatform = 11,
     kCollisionClassLaunched = 12,
+    kCollisionClassPlayerHit = 13,    // the hit volumes of a player's weapons and attacks
 };
 
 // Messages the contact responses post to owner instances.

@@ -2,6 +2,7 @@
 // aim effect, the model hit volumes and the per-frame targeting step.
 #include <cmath>
 
+#include "camera/camera_manager.h"
 #include "camera/camera_view.h"
 #include "core/debug/trace.h"
 #include "core/math/projection.h"
@@ -292,6 +293,7 @@ bool PlayerTargeting::StartAimEffect() {
     change.startValue = gGT.speedMultiplier;
     change.startTime = static_cast<float>(gGT.interpolationClockMs);
     if (player != nullptr) player->TriggerAnimEvent(kEventAimEffect, 255, 0);
+    if (player != nullptr && player->m_cameraManager != nullptr) player->m_cameraManager->SetAimEffect(true);
     secondaryCharge.flags |= PlayerChargeAction::kAimEffect;
     SetFlag(kSecondaryLink);
     return true;

@@ -19,6 +19,7 @@
 #include "instance/instance_message.h"
 #include "instance/instance_pool.h"
 #include "physics/multibody_system.h"
+#include "ui/hud_flags.h"
 
 namespace {
 
@@ -703,15 +704,15 @@ void TargetMarker::SetTarget(Instance* instance) {
     };
     Instance* old = target.Get();
     if (old == instance) return;
-    // The old target's marker display ends with the marker's fade value
-    // (the display itself is the HUD's, not built yet).
+    const bool lockOn = targeting != nullptr && targeting->TestFlag(targeting_flag::kLockOnList0);
+    if (old != nullptr && !forced(old)) HUD_EndTargetMarkerDisplay(old, GetDisplayValue(lockOn));
     if (instance == nullptr || Dead(instance)) {
         target = qel::InstanceHandle{};
         return;
     }
     if (!forced(instance)) {
         timer = fadeInTime;
-        if (targeting != nullptr && targeting->TestFlag(targeting_flag::kLockOnList0)) StartFadeIn();
+        if (lockOn) StartFadeIn();
     }
     target.Set(instance);
 }

@@ -9,6 +9,7 @@
 
 #include "anim/anim_component.h"
 #include "core/tracker/game_tracker.h"
+#include "data/objects/object_definition.h"
 #include "data/stream/stream_unit.h"
 #include "game/player/charged_action_slots.h"
 #include "game/player/inventory.h"
@@ -29,6 +30,8 @@
 #include "net/network_manager.h"
 #include "net/packets.h"
 #include "physics/geometry.h"
+#include "ui/hud_flags.h"
+#include "ui/ui_managers.h"
 
 namespace {
 
@@ -65,6 +68,7 @@ constexpr int32_t kRideFamilyNoAim = 7;
 constexpr float kAimStartMagnitude = 0.25f;
 constexpr float kAimTimerStarted = 1000.0f;
 constexpr float kAttachDelayScale = 100.0f;
+constexpr int32_t kHudFlagNoAimAssist = 1;
 
 uint32_t ActionState(const Player* player, int32_t action) {
     const InputController* c = player != nullptr ? player->GetInputController() : nullptr;
@@ -91,6 +95,9 @@ bool RidesFamily(const Player* player, uint16_t family) {
 }  // namespace
 
 uint8_t g_playerAimActive = 0;
+uint8_t g_aimAssistAvailable = 0;
+uint8_t g_aimAssistActive = 0;
+CoopTargetShare g_coopTargetShare;
 
 // ---- Markers ----
 
@@ -194,9 +201,14 @@ PlayerTargeting::PlayerTargeting(Player* p, Instance* o) : player(p), owner(o) {
         SetAimAssistFlag(data->aimAssistForced != 0 ||
                          (data->aimAssistOption != 0 && PlayerTargeting_LevelAllowsOption()));
     }
-    contactFilterRegistered = owner != nullptr;
+    if (owner != nullptr) contactFilter.Register();
+    g_aimAssistAvailable = 1;
+    g_aimAssistActive = 0;
+    // Without aim assist the HUD shows its free-aim state.
+    if (!TestFlag(kAimAssist) && GetHudMenuScreen() != nullptr) HUD_SetFlag(kHudFlagNoAimAssist);
     modeWordA = 2;
     modeWordB = 3;
+    g_coopTargetShare.Reset();
     qel::Vector3FromHeading(facing, owner != nullptr ? owner->rotation.z : 0.0f);
     facing.w = 0.0f;
     facingStored = 1;
@@ -207,7 +219,7 @@ PlayerTargeting::~PlayerTargeting() { Release(); }
 void PlayerTargeting::Release() {
     primaryCharge.Drop();
     secondaryCharge.Drop();
-    contactFilterRegistered = false;
+    contactFilter.Release();
     owner = nullptr;
     hitVolumes.Clear();
     hitVolumeIndices.Clear();
@@ -340,6 +352,22 @@ void PlayerTargeting::SetHitVolumesEnabled(bool on) {
             ownerData->primitiveFlags[0] |= 1u;
         else
             ownerData->primitiveFlags[0] &= static_cast<uint8_t>(~1u);
+    }
+}
+
+void PlayerTargeting::SetModelHitVolumesEnabled(int32_t id, bool on) {
+    // A sphere's flag word keeps its kind in the high byte.
+    constexpr uint8_t kAttackSphere = 9;
+    InstanceModelState* record = owner != nullptr ? INSTANCE_GetModelRecord(owner) : nullptr;
+    if (record == nullptr || record->primitives == nullptr) return;
+    for (int32_t i = 0; i < record->primitiveCount; ++i) {
+        InstancePrimitive& primitive = record->primitives[i];
+        if (primitive.type != kPrimitiveSphere || primitive.data == nullptr) continue;
+        ObjectBoneSphereRecord sphere;
+        std::memcpy(&sphere, primitive.data, sizeof sphere);
+        if (static_cast<uint8_t>(static_cast<uint16_t>(sphere.flags) >> 8) != kAttackSphere || sphere.subId != id)
+            continue;
+        primitive.disabled = !on;
     }
 }
 

@@ -15,6 +15,7 @@
 #include "core/containers/dyn_array.h"
 #include "core/math/vector.h"
 #include "core/math/vector_history.h"
+#include "game/player/player_hit_volumes.h"
 #include "game/player/player_melee.h"
 #include "instance/instance_handle.h"
 
@@ -263,6 +264,9 @@ public:
     // Bit 0 of the flag byte of every listed hit volume's owner data; indices
     // at or past the geometry count are skipped.
     void SetHitVolumesEnabled(bool on);
+    // Switches on or off every sphere primitive of the owner's current model
+    // whose record names kind 9 (an attack sphere) with sub id `id`.
+    void SetModelHitVolumesEnabled(int32_t id, bool on);
     // Releases every hit volume's geometry from the owner and empties the list.
     void ReleaseGeometries();
 
@@ -340,7 +344,9 @@ public:
     // hit-volume definition's indices into it.
     qel::DynArray<PlayerHitVolumeEntry> hitVolumes;
     qel::DynArray<int32_t> hitVolumeIndices;
-    bool contactFilterRegistered = false;
+    // The hit-volume filter and damage callback in the physics world, held
+    // from construction to Release.
+    PlayerHitVolumeContacts contactFilter;
     int32_t secondaryLinks = 0;
     // Who hurt the player last and when (the game tracker's time count).
     qel::InstanceHandle attacker;
@@ -476,10 +482,26 @@ void PLAYER_ReceiveRevival(Instance* instance);
 bool PlayerTargeting_LevelAllowsOption();
 // Set while a player's timed aim mode holds its latch (events 53 and 54).
 extern uint8_t g_playerAimActive;
+// Whether aim assist may be offered (set by every new targeting) and whether
+// it runs (cleared by every new targeting).
+extern uint8_t g_aimAssistAvailable;
+extern uint8_t g_aimAssistActive;
+// The targets the two co-op players share: four entries, a block of 21 words
+// and two words. Every new targeting starts it empty.
+struct CoopTargetShare {
+    qel::InstanceHandle entries[4];
+    int32_t words[21] = {};
+    int32_t extra[2] = {};
+    void Reset() { *this = CoopTargetShare{}; }
+};
+extern CoopTargetShare g_coopTargetShare;
 
 // The point of `target` a player aims at: the target point of its models
 // that carries the value `bone` (a point list's point value), else the
-// target's position. False without a target.
+// target's position. While the player's primary marker is in focus mode the
+// target refines it: query 346 with the point (a Vector3 the answer may
+// rewrite; a non-finite answer is ignored). False without a target.
 bool GetTargetAimPoint(const Player* player, qel::Vector3& out, const Instance* target, int32_t bone);
+inline constexpr int32_t kQueryFocusAimPoint = 346;
 inline constexpr int32_t kMessageAttackLinkEnded = 64;
 inline constexpr int32_t kMessageTargetNotify = 235;

@@ -2,11 +2,14 @@
 // the melee references, the attack link and the list told when a move ends.
 #include "game/player/player_targeting.h"
 
+#include <cmath>
+
 #include "game/player/player_manager.h"
 #include "game/player/state_control.h"
 #include "instance/instance.h"
 #include "instance/instance_attach.h"
 #include "instance/instance_message.h"
+#include "instance/instance_query.h"
 #include "instance/instance_target_points.h"
 
 void PlayerTargeting::ClearHitList() {
@@ -35,8 +38,16 @@ void PlayerTargeting::ReleaseAttackLink() {
     ClearFlag(targeting_flag::kFinishingGrab);
 }
 
-bool GetTargetAimPoint(const Player*, qel::Vector3& out, const Instance* target, int32_t point) {
+bool GetTargetAimPoint(const Player* player, qel::Vector3& out, const Instance* target, int32_t point) {
     if (target == nullptr) return false;
     if (!INSTANCE_GetTargetPointPosition(out, target, point)) out = target->position;
+    // A focused marker aims where the target says its focus lies: the
+    // answer may move the point it is handed.
+    const PlayerTargeting* targeting = player != nullptr ? player->m_targeting : nullptr;
+    if (targeting != nullptr && (targeting->primaryMarker.flags & TargetMarker::kFocus) != 0) {
+        qel::Vector3 refined = out;
+        INSTANCE_QueryWithData(const_cast<Instance*>(target), kQueryFocusAimPoint, reinterpret_cast<uintptr_t>(&refined));
+        if (std::isfinite(refined.x) && std::isfinite(refined.y) && std::isfinite(refined.z)) out = refined;
+    }
     return true;
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "anim/anim_component.h"
+#include "camera/camera_manager.h"
 #include "camera/camera_view.h"
 #include "core/containers/weak_ref.h"
 #include "core/math/projection.h"
@@ -20,11 +21,16 @@
 #include "input/input_controller.h"
 #include "input/input_mode.h"
 #include "input/mouse_state.h"
+#include "data/objects/object_definition.h"
 #include "instance/instance_attach.h"
+#include "instance/instance_birth.h"
+#include "instance/instance_query.h"
 #include "net/network_manager.h"
 #include "net/packets.h"
 #include "physics/geometry.h"
 #include "physics/multibody_system.h"
+#include "ui/hud_flags.h"
+#include "ui/ui_managers.h"
 #include "player_motion_fixture.h"
 
 namespace {
@@ -441,10 +447,16 @@ TEST_F(Targeting, TheAimEffectStartsOnceWhileArmed) {
     spec.aimTimeScale = 0.25f;
     spec.aimEffectFrames = 9.7f;
     Rebuild();
+    CameraManager camera;
+    CameraManager* savedCamera = player->m_cameraManager;
+    player->m_cameraManager = &camera;
     EXPECT_FALSE(t->StartAimEffect()) << "not armed (bit 21 clear)";
+    EXPECT_FALSE(camera.AimEffect());
     t->SetFlag(kPairedMove);
     player->animEvents.Clear();
     ASSERT_TRUE(t->StartAimEffect());
+    EXPECT_TRUE(camera.AimEffect()) << "the player's camera manager hears of it";
+    player->m_cameraManager = savedCamera;
     EXPECT_TRUE(t->TestFlag(kSecondaryLink));
     EXPECT_EQ(Events(51), 1);
     EXPECT_NE(t->secondaryCharge.flags & PlayerChargeAction::kAimEffect, 0u);
@@ -835,6 +847,152 @@ TEST(PerspectiveFov, BuildsTheLeftHandedProjection) {
     EXPECT_EQ(m.m[3][3], 0.0f);
     EXPECT_EQ(m.m[0][1], 0.0f);
     EXPECT_EQ(m.m[3][0], 0.0f);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Targeting, TheModelsAttackSpheresOfOneIdSwitchTogether) {
+    // The demo player's definition lists no models of its own: give it one
+    // for the test (the records are the test's).
+    auto* definition = const_cast<ObjectDefinition*>(INSTANCE_GetDefinition(instance));
+    ASSERT_NE(definition, nullptr);
+    const int16_t savedModels = definition->modelCount;
+    const uint8_t savedIndex = instance->modelIndex;
+    definition->modelCount = 1;
+    instance->modelIndex = 0;
+    // Three spheres (kind 9 id 4, kind 9 id 5, kind 2 id 4) and a box of id 4.
+    ObjectBoneSphereRecord spheres[3] = {};
+    const struct {
+        uint8_t kind;
+        uint16_t id;
+    } made[3] = {{9, 4}, {9, 5}, {2, 4}};
+    for (int32_t i = 0; i < 3; ++i) {
+        spheres[i].flags = static_cast<int16_t>(made[i].kind << 8);
+        spheres[i].subId = made[i].id;
+    }
+    ObjectBoxRecord box = {};
+    box.subId = 4;
+    InstancePrimitive primitives[4] = {
+        {3, 0, kPrimitiveSphere, 0, reinterpret_cast<const uint8_t*>(&spheres[0])},
+        {3, 0, kPrimitiveSphere, 0, reinterpret_cast<const uint8_t*>(&spheres[1])},
+        {3, 0, kPrimitiveSphere, 0, reinterpret_cast<const uint8_t*>(&spheres[2])},
+        {3, 0, kPrimitiveBox, 0, reinterpret_cast<const uint8_t*>(&box)},
+    };
+    for (InstancePrimitive& p : primitives) p.disabled = true;
+    InstanceModelState states[1];
+    states[0].primitives = primitives;
+    states[0].primitiveCount = 4;
+    InstanceModelState* saved = instance->modelState;
+    instance->modelState = states;
+    ASSERT_EQ(t->owner, instance);
+    ASSERT_EQ(INSTANCE_GetModelRecord(instance), &states[0]);
+    t->SetModelHitVolumesEnabled(4, true);
+    EXPECT_FALSE(primitives[0].disabled);
+    EXPECT_TRUE(primitives[1].disabled) << "another id";
+    EXPECT_TRUE(primitives[2].disabled) << "not an attack sphere";
+    EXPECT_TRUE(primitives[3].disabled) << "not a sphere";
+    t->SetModelHitVolumesEnabled(4, false);
+    EXPECT_TRUE(primitives[0].disabled);
+    instance->modelState = saved;
+    instance->modelIndex = savedIndex;
+    definition->modelCount = savedModels;
+}
+
+TEST_F(Targeting, ThePlayersTargetingHoldsTheHitVolumeRegistrationUntilReleased) {
+    EXPECT_TRUE(t->contactFilter.Registered());
+    const int32_t held = PlayerHitVolumeContacts::ActiveCount();
+    EXPECT_GE(held, 1);
+    t->Release();
+    EXPECT_FALSE(t->contactFilter.Registered());
+    EXPECT_EQ(PlayerHitVolumeContacts::ActiveCount(), held - 1);
+    t->Release();
+    EXPECT_EQ(PlayerHitVolumeContacts::ActiveCount(), held - 1) << "a second release does nothing";
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Targeting, ANewTargetingOffersAimAssistAndEmptiesTheSharedTargets) {
+    struct Case {
+        uint8_t forced;
+        bool hud;
+        bool hudFlag;
+    } cases[] = {{0, true, true}, {1, true, false}, {0, false, false}};
+    for (const Case& c : cases) {
+        if (c.hud) ASSERT_GT(InitUiManagers(), 0);
+        HUD_ResetFlags();
+        g_aimAssistAvailable = 0;
+        g_aimAssistActive = 1;
+        g_coopTargetShare.entries[2].Set(&m_a);
+        g_coopTargetShare.words[20] = 7;
+        g_coopTargetShare.extra[1] = 3;
+        spec.aimAssistForced = c.forced;
+        Rebuild();
+        EXPECT_EQ(g_aimAssistAvailable, 1);
+        EXPECT_EQ(g_aimAssistActive, 0);
+        EXPECT_EQ(HUD_TestFlag(1), c.hudFlag) << int(c.forced) << c.hud;
+        EXPECT_EQ(g_coopTargetShare.entries[2].Get(), nullptr);
+        EXPECT_EQ(g_coopTargetShare.words[20], 0);
+        EXPECT_EQ(g_coopTargetShare.extra[1], 0);
+        ReleaseUiManagerSingletons();
+    }
+    HUD_ResetFlags();
+}
+
+// Query 346 moves the aim point 10 up (or answers NaN).
+bool g_focusAnswerNaN = false;
+uintptr_t FocusQuery(Instance*, int32_t query) {
+    if (query != kQueryFocusAimPoint) return 0;
+    auto* point = reinterpret_cast<Vector3*>(INSTANCE_GetQueryData());
+    point->z = g_focusAnswerNaN ? std::nanf("") : point->z + 10.0f;
+    return 1;
+}
+
+TEST_F(Targeting, AFocusedMarkerLetsTheTargetRefineItsAimPoint) {
+    m_a.position = Vector3(5.0f, 6.0f, 7.0f);
+    m_a.queryHandler = &FocusQuery;
+    struct Case {
+        bool focus, nan;
+        float z;
+    } cases[] = {{false, false, 7.0f}, {true, false, 17.0f}, {true, true, 7.0f}};
+    for (const Case& c : cases) {
+        g_focusAnswerNaN = c.nan;
+        t->primaryMarker.flags = c.focus ? TargetMarker::kFocus : 0u;
+        Vector3 out;
+        ASSERT_TRUE(GetTargetAimPoint(player, out, &m_a, -1));
+        EXPECT_EQ(out.z, c.z) << c.focus << c.nan;
+        EXPECT_EQ(out.x, 5.0f);
+    }
+    t->primaryMarker.flags = 0;
+    m_a.queryHandler = nullptr;
+    g_focusAnswerNaN = false;
+}
+
+TEST_F(Targeting, AMarkerThatChangesTargetEndsTheOldOnesDisplayUnlessItIsTheForcedOne) {
+    HUD_ResetFlags();
+    TargetMarker& marker = t->primaryMarker;
+    marker.fadeInTime = 4.0f;
+    marker.fadeOutTime = 4.0f;
+    marker.SetTarget(&m_a);
+    EXPECT_EQ(HUD_GetMarkerEnds().count, 0) << "no old target";
+    marker.timer = 1.0f;   // fading out: display 1 / 4
+    marker.SetTarget(&m_b);
+    EXPECT_EQ(HUD_GetMarkerEnds().count, 1);
+    EXPECT_EQ(HUD_GetMarkerEnds().lastTarget, &m_a);
+    EXPECT_FLOAT_EQ(HUD_GetMarkerEnds().lastFade, 0.25f);
+    marker.SetTarget(&m_b);
+    EXPECT_EQ(HUD_GetMarkerEnds().count, 1) << "the same target is no change";
+    t->SetFlag(kForcedTarget);
+    t->forcedTarget.Set(&m_b);
+    marker.SetTarget(nullptr);
+    EXPECT_EQ(HUD_GetMarkerEnds().count, 1) << "the forced target's display stays";
+    EXPECT_EQ(marker.target.Get(), nullptr);
+    t->ClearFlag(kForcedTarget);
+    t->forcedTarget = qel::InstanceHandle{};
+    HUD_ResetFlags();
 }
 
 }  // namespace
