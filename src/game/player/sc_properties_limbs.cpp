@@ -4,6 +4,7 @@
 #include "anim/limb_lock_controller.h"
 #include "game/player/player_manager.h"
 #include "game/player/player_object_data.h"
+#include "game/player/sc_body_activities.h"
 #include "game/player/sc_properties.h"
 #include "game/player/state_control.h"
 
@@ -112,6 +113,43 @@ void PSCPF_FootLockSystem78(Agent* agent, const SCProperty* item) {
         ActivateEntry(player, static_cast<int32_t>(item->value));
     } else if (item->type != kTypeBool) {
         // A bool names no entries; neither does a list without a record.
+        const auto* list = qel::Ref32<const SCLimbLockList>::FromOffset(item->value).Get();
+        const int32_t count = list != nullptr ? list->count : 0;
+        for (int32_t k = 0; k < count && k < kLimbLockListMax; ++k) ActivateEntry(player, list->entries[k]);
+    }
+    CacheSlots(player, true);
+}
+
+void PSCAF_X_LimbLock_Restore(Agent* agent) {
+    if (agent == nullptr || agent->player == nullptr) return;
+    // Property 79 always; the foot, 78 and 80 only while their flag says
+    // the state had them in force.
+    const struct {
+        int32_t id;
+        bool apply;
+    } settings[] = {
+        {79, true},
+        {77, agent->motion.limbBytes[0] != 0},
+        {78, agent->motion.limbBytes[1] != 0},
+        {80, agent->motion.limbBytes[2] != 0},
+    };
+    for (const auto& s : settings) {
+        if (!s.apply) continue;
+        const SCProperty* item = agent->GetPropertyValue(s.id);
+        SCPropertyFunction function = agent->links[s.id].property;
+        if (item != nullptr && function != nullptr) function(agent, item);
+    }
+}
+
+void PSCAF_E_LimbLock_Select(Agent* agent) {
+    Player* player = agent != nullptr ? agent->player : nullptr;
+    if (player == nullptr) return;
+    for (int32_t i = 0; player->m_limbLocks != nullptr && i < player->m_limbLockCount; ++i)
+        PlayerSC_DeactivateLimbLock(player->m_limbLocks[i]);
+    const SCProperty* item = agent->GetPropertyValue(80);
+    if (item != nullptr && item->type == kSCPropertyTypeLimbLockEntry) {
+        ActivateEntry(player, static_cast<int32_t>(item->value));
+    } else if (item != nullptr && item->type != kTypeBool) {
         const auto* list = qel::Ref32<const SCLimbLockList>::FromOffset(item->value).Get();
         const int32_t count = list != nullptr ? list->count : 0;
         for (int32_t k = 0; k < count && k < kLimbLockListMax; ++k) ActivateEntry(player, list->entries[k]);

@@ -495,6 +495,7 @@ struct AgentMotion {
     float pitchRate = 0.0f;
     float turnRateValue = 0.0f;
     float leanAngle = 0.0f;           // degrees; the lean blend of property 12 reads it
+    int32_t yawBlendFrames = 0;       // the frames the body has eased toward its yaw alone
 };
 
 struct PendingAnimation {
