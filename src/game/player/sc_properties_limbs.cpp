@@ -32,6 +32,18 @@ void ActivateEntry(Player* player, int32_t index) {
     if (qel::GenericLimbLockController* c = player->m_limbLocks[index]) c->Activate();
 }
 
+// The one entry or each entry of the list `item` names turned on; a bool
+// names none.
+void ActivateNamed(Player* player, const SCProperty* item) {
+    if (item->type == kSCPropertyTypeLimbLockEntry) {
+        ActivateEntry(player, static_cast<int32_t>(item->value));
+    } else if (item->type != kTypeBool) {
+        const auto* list = qel::Ref32<const SCLimbLockList>::FromOffset(item->value).Get();
+        const int32_t count = list != nullptr ? list->count : 0;
+        for (int32_t k = 0; k < count && k < kLimbLockListMax; ++k) ActivateEntry(player, list->entries[k]);
+    }
+}
+
 void TriggerSlot(Agent* agent, const SCProperty* item, int slot, uint16_t trigger) {
     Player* player = PlayerOf(agent, item);
     if (player == nullptr || IsFalseBool(item)) return;
@@ -136,8 +148,15 @@ void PSCAF_X_LimbLock_Restore(Agent* agent) {
     for (const auto& s : settings) {
         if (!s.apply) continue;
         const SCProperty* item = agent->GetPropertyValue(s.id);
-        SCPropertyFunction function = agent->links[s.id].property;
-        if (item != nullptr && function != nullptr) function(agent, item);
+        if (item == nullptr) continue;
+        // Property 80 has no property function of its own: it names the
+        // controllers to turn on, as on entry.
+        if (s.id == 80) {
+            ActivateNamed(agent->player, item);
+            CacheSlots(agent->player, true);
+        } else if (SCPropertyFunction function = agent->links[s.id].property) {
+            function(agent, item);
+        }
     }
 }
 
@@ -146,13 +165,6 @@ void PSCAF_E_LimbLock_Select(Agent* agent) {
     if (player == nullptr) return;
     for (int32_t i = 0; player->m_limbLocks != nullptr && i < player->m_limbLockCount; ++i)
         PlayerSC_DeactivateLimbLock(player->m_limbLocks[i]);
-    const SCProperty* item = agent->GetPropertyValue(80);
-    if (item != nullptr && item->type == kSCPropertyTypeLimbLockEntry) {
-        ActivateEntry(player, static_cast<int32_t>(item->value));
-    } else if (item != nullptr && item->type != kTypeBool) {
-        const auto* list = qel::Ref32<const SCLimbLockList>::FromOffset(item->value).Get();
-        const int32_t count = list != nullptr ? list->count : 0;
-        for (int32_t k = 0; k < count && k < kLimbLockListMax; ++k) ActivateEntry(player, list->entries[k]);
-    }
+    if (const SCProperty* item = agent->GetPropertyValue(80)) ActivateNamed(player, item);
     CacheSlots(player, true);
 }
