@@ -1439,7 +1439,8 @@ public:
     // rotation and the segment direction turned into it. False without an
     // item.
     bool GetMarkupOwnerFrame(const MarkupItem* item, qel::Vector3& position, qel::Vector3& rotation,
-                             qel::Vector3& direction) const;
+                             qel::Vector3& direction) const;    // The steps a rope pull takes toward its point (2 for fewer than three).
+    int32_t m_ropeStepCount = 0;
 };
 
 // The respawn record a new player starts from: the stored record kept for

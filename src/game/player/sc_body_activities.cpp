@@ -3,6 +3,8 @@
 // the balance record's start, mirror check and reset.
 #include "game/player/sc_body_activities.h"
 
+#include <cmath>
+
 #include "anim/anim_component.h"
 #include "core/math/euler.h"
 #include "core/math/quat.h"
@@ -20,6 +22,10 @@ namespace {
 
 constexpr int32_t kPropertyTurnValue = 52;
 constexpr int32_t kPropertyKeepTilt = 62;
+// A processor frame in its own time units, and a bound on the steps a far
+// point can count.
+constexpr float kFrameTime = 100.0f;
+constexpr int32_t kMostRopeSteps = 1 << 20;
 // The turn value is given in the world's own units.
 constexpr float kUnitScale = 1.0f;
 
@@ -90,6 +96,22 @@ void PSCAF_A_Markup_ApplyStoredFrame(Agent* agent) {
     const qel::Vector4& p = player->attachState.storedPoint;
     record.position = qel::Vector3(p.x, p.y, p.z);
     PLAYER_PlayApproachAlign(record, agent);
+}
+
+void Rope_SetStepAnim(const qel::Vector3& point, float step, Agent* agent) {
+    Player* player = agent->player;
+    const Instance* instance = agent->owner;
+    if (player == nullptr || instance == nullptr) return;
+    const float distance = qel::Vector3Length(qel::Vector3DiffXYZ(point, instance->position));
+    const float steps = step > 0.0f ? std::floor(distance / step) : 0.0f;
+    const int32_t n = std::isfinite(steps) && steps < kMostRopeSteps ? static_cast<int32_t>(steps) : kMostRopeSteps;
+    player->m_ropeStepCount = n >= 3 ? n : 2;
+    AnimProcessor* processor = agent->Processor();
+    if (processor == nullptr) return;
+    if (n > 0)
+        processor->SetTranslationTarget(point, static_cast<float>(n) * kFrameTime);
+    else
+        processor->SetTranslationTargetOverAnim(point);
 }
 
 void Balance_Reset(BeamBalanceState& state) { state = BeamBalanceState{}; }

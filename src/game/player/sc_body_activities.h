@@ -5,6 +5,9 @@
 #pragma once
 #include <cstdint>
 
+namespace qel {
+struct Vector3;
+}
 class Agent;
 struct BeamBalanceState;
 
@@ -21,6 +24,12 @@ void PSCAF_A_Body_KeepYaw(Agent* agent);
 void PSCAF_P_Body_BlendToYaw(Agent* agent);
 // The stored attach frame played as the approach alignment (36 after-enter).
 void PSCAF_A_Markup_ApplyStoredFrame(Agent* agent);
+
+// The rope pull's steps toward `point`: n = floor(distance / step), the
+// player's rope step count n from three steps up, else 2; the processor's
+// root reaches the point over n frames (over its animation for n = 0). A
+// step of 0 or less counts no steps.
+void Rope_SetStepAnim(const qel::Vector3& point, float step, Agent* agent);
 
 // The balance record of the first agent: cleared and started on the segment
 // under the player (39 after-enter); a mirror change of the processor

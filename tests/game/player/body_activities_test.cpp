@@ -9,6 +9,7 @@
 #include "anim/limb_lock_controller.h"
 #include "game/player/sc_agent_fixture.h"
 #include "game/player/sc_body_activities.h"
+#include "game/player/sc_death_revive.h"
 #include "instance/markup_item.h"
 
 namespace {
@@ -152,6 +153,59 @@ TEST_F(BodySlots, TheSwitchLeavesTheAttachedItemForTheJumpTargetOnlyWithBoth) {
     player->m_jumpTarget.position = 0.5f;
     PSCAF_E_Markup_SwitchToJumpTarget(agent);
     EXPECT_EQ(player->m_support, target);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(BodySlots, ARopePullCountsItsStepsAndStoresTwoBelowThree) {
+    struct Case {
+        const char* what;
+        float distance, step;
+        int32_t stored;
+        float time;   // the processor's target time, -1: over the animation
+    } cases[] = {
+        {"five steps", 500.0f, 100.0f, 5, 500.0f},
+        {"exactly three", 300.0f, 100.0f, 3, 300.0f},
+        {"two steps", 250.0f, 100.0f, 2, 200.0f},
+        {"one step", 120.0f, 100.0f, 2, 100.0f},
+        {"on the point", 0.0f, 100.0f, 2, -1.0f},
+        {"no step length", 500.0f, 0.0f, 2, -1.0f},
+        {"a negative step", 500.0f, -10.0f, 2, -1.0f},
+    };
+    for (const Case& c : cases) {
+        m_owner.position = Vector3(10.0f, 0.0f, 0.0f);
+        player->m_ropeStepCount = -1;
+        Processor()->alignmentMode = 0;
+        Processor()->alignmentTargetTime = -7.0f;
+        const Vector3 point(10.0f, -c.distance, 0.0f);
+        Rope_SetStepAnim(point, c.step, agent);
+        EXPECT_EQ(player->m_ropeStepCount, c.stored) << c.what;
+        EXPECT_EQ(Processor()->alignmentMode, 2) << c.what;
+        EXPECT_FLOAT_EQ(Processor()->alignmentTargetTranslation.y, -c.distance) << c.what;
+        if (c.time >= 0.0f) EXPECT_FLOAT_EQ(Processor()->alignmentTargetTime, c.time) << c.what;
+        EXPECT_TRUE(std::isfinite(Processor()->alignmentTargetTime)) << c.what;
+    }
+}
+
+TEST_F(BodySlots, TheContactListTakesEightContactsAndDropsTheNinth) {
+    for (Player::TimedForce& f : player->timedForces) f.active = 0;
+    for (int32_t i = 0; i < 8; ++i) {
+        PlayerTimedForceInit contact;
+        contact.kind = i + 1;
+        EXPECT_TRUE(ContactList_Add(player, contact)) << i;
+    }
+    PlayerTimedForceInit ninth;
+    ninth.kind = 99;
+    EXPECT_FALSE(ContactList_Add(player, ninth));
+    for (int32_t i = 0; i < 8; ++i) EXPECT_EQ(player->timedForces[i].kind, i + 1) << i;
+    // A freed slot takes the next one.
+    player->timedForces[5].active = 0;
+    EXPECT_TRUE(ContactList_Add(player, ninth));
+    EXPECT_EQ(player->timedForces[5].kind, 99);
+    EXPECT_FALSE(ContactList_Add(nullptr, ninth));
+    for (Player::TimedForce& f : player->timedForces) f.active = 0;
 }
 
 }  // namespace
