@@ -1457,6 +1457,8 @@ public:
     qel::Vector4 m_swingPush;
     int32_t m_swingWords[2] = {0, 0};
     GrappleContact m_ropeLandingHit;
+    // The steps a rope pull takes toward its point (2 for fewer than three).
+    int32_t m_ropeStepCount = 0;
 };
 
 // The respawn record a new player starts from: the stored record kept for

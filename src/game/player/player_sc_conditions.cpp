@@ -36,6 +36,7 @@
 #include "instance/instance_message.h"
 #include "physics/collision_ray.h"
 #include "game/player/wall_hug_probes.h"
+#include "game/player/sc_body_activities.h"
 
 namespace {
 
@@ -775,9 +776,9 @@ const SCActivityRow kAgent0Activities[] = {
     {21, &PSCAF_A_Pelvis_ClearMotion, nullptr, &PSCAF_TurnBlendExit, &PSCAF_TurnBlend, nullptr, nullptr},
     {22, &PSCAF_A_Spine_EnableBend, nullptr, &PSCAF_X_Spine_FadeBend, &PSCAF_TorsoTwist, nullptr, nullptr},
     {24, &PSCAF_AlignToTarget, &PSCAF_AlignToTarget, nullptr, nullptr, nullptr, nullptr},
-    {27, nullptr, nullptr, nullptr, nullptr, &PSCAF_KeepAnimation, nullptr},
+    {27, nullptr, nullptr, &PSCAF_X_Move_SetTurnValue, nullptr, &PSCAF_KeepAnimation, nullptr},
     {31, nullptr, nullptr, nullptr, nullptr, &PSCAF_StoreAlignmentTarget, nullptr},
-    {34, nullptr, nullptr, &PSCAF_UprightOnExit, nullptr, nullptr, nullptr},
+    {34, &PSCAF_A_Body_KeepYaw, nullptr, &PSCAF_UprightOnExit, &PSCAF_P_Body_BlendToYaw, nullptr, nullptr},
     {35, &PSCAF_LimitAnimRate, nullptr, nullptr, nullptr, nullptr, nullptr},
     {49, nullptr, &PSCAF_ReleaseMarkup, &PSCAF_ReleaseMarkup, nullptr, nullptr, nullptr},
     {55, &PSCAF_A_Jump_TargetBlend, nullptr, nullptr, nullptr, nullptr, nullptr},
@@ -882,7 +883,8 @@ const SCActivityRow kAgent0Activities[] = {
     {228, &PSCAF_ReviveStart, nullptr, &PSCAF_X_Coop_Respawn, &PSCAF_P_Coop_ReviveMarker, nullptr, nullptr},
     {229, &PSCAF_Revive, nullptr, &PSCAF_X_Coop_ReviveTimer, nullptr, nullptr, nullptr},
     // The beam balance and a beam that moves with its instance.
-    {39, nullptr, nullptr, &PSCAF_X_Beam_ClearFall, &PSCAF_P_Beam_Balance, nullptr, nullptr},
+    {39, &PSCAF_A_Balance_Start, &PSCAF_B_Balance_Update, &PSCAF_X_Beam_ClearFall, &PSCAF_P_Beam_Balance, nullptr,
+     nullptr},
     {41, nullptr, nullptr, nullptr, &PSCAF_P_Beam_Realign, nullptr, nullptr},
     {72, &PSCAF_Anim_RateFromProperty, &PSCAF_Anim_RateFromProperty, nullptr, nullptr, &PSCAF_Anim_RateFromProperty,
      &PSCAF_Anim_RateFromProperty},
@@ -956,6 +958,13 @@ const SCActivityRow kAgent0Activities[] = {
     {129, nullptr, nullptr, &PSCAF_ResetPlaybackRate, &PSCAF_P_Grapple_WallRunBlend, nullptr, nullptr},
     {130, nullptr, nullptr, &PSCAF_ResetPlaybackRate, &PSCAF_Rope_SwingAnim, nullptr, nullptr},
     {132, &PSCAF_A_Grapple_LateralBlend, nullptr, nullptr, &PSCAF_P_Grapple_LateralBlendStep, nullptr, nullptr},
+    // The switch onto the jump target, the stored attach frame, the balance
+    // reset and the limb locks a state selects and gives back.
+    {26, nullptr, nullptr, nullptr, nullptr, &PSCAF_E_Markup_SwitchToJumpTarget, &PSCAF_E_Markup_SwitchToJumpTarget},
+    {36, &PSCAF_A_Markup_ApplyStoredFrame, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {40, &PSCAF_A_Balance_Reset, &PSCAF_A_Balance_Reset, nullptr, nullptr, &PSCAF_A_Balance_Reset,
+     &PSCAF_A_Balance_Reset},
+    {42, nullptr, nullptr, &PSCAF_X_LimbLock_Restore, nullptr, &PSCAF_E_LimbLock_Select, nullptr},
     kDefaultEndRow,
 };
 const SCActivityRow kAgent1Activities[] = {

@@ -4,6 +4,7 @@
 #include "anim/limb_lock_controller.h"
 #include "game/player/player_manager.h"
 #include "game/player/player_object_data.h"
+#include "game/player/sc_body_activities.h"
 #include "game/player/sc_properties.h"
 #include "game/player/state_control.h"
 
@@ -29,6 +30,18 @@ void CacheSlots(Player* player, bool activeOnly) {
 void ActivateEntry(Player* player, int32_t index) {
     if (index < 0 || index >= player->m_limbLockCount || player->m_limbLocks == nullptr) return;
     if (qel::GenericLimbLockController* c = player->m_limbLocks[index]) c->Activate();
+}
+
+// The one entry or each entry of the list `item` names turned on; a bool
+// names none.
+void ActivateNamed(Player* player, const SCProperty* item) {
+    if (item->type == kSCPropertyTypeLimbLockEntry) {
+        ActivateEntry(player, static_cast<int32_t>(item->value));
+    } else if (item->type != kTypeBool) {
+        const auto* list = qel::Ref32<const SCLimbLockList>::FromOffset(item->value).Get();
+        const int32_t count = list != nullptr ? list->count : 0;
+        for (int32_t k = 0; k < count && k < kLimbLockListMax; ++k) ActivateEntry(player, list->entries[k]);
+    }
 }
 
 void TriggerSlot(Agent* agent, const SCProperty* item, int slot, uint16_t trigger) {
@@ -116,5 +129,42 @@ void PSCPF_FootLockSystem78(Agent* agent, const SCProperty* item) {
         const int32_t count = list != nullptr ? list->count : 0;
         for (int32_t k = 0; k < count && k < kLimbLockListMax; ++k) ActivateEntry(player, list->entries[k]);
     }
+    CacheSlots(player, true);
+}
+
+void PSCAF_X_LimbLock_Restore(Agent* agent) {
+    if (agent == nullptr || agent->player == nullptr) return;
+    // Property 79 always; the foot, 78 and 80 only while their flag says
+    // the state had them in force.
+    const struct {
+        int32_t id;
+        bool apply;
+    } settings[] = {
+        {79, true},
+        {77, agent->motion.limbBytes[0] != 0},
+        {78, agent->motion.limbBytes[1] != 0},
+        {80, agent->motion.limbBytes[2] != 0},
+    };
+    for (const auto& s : settings) {
+        if (!s.apply) continue;
+        const SCProperty* item = agent->GetPropertyValue(s.id);
+        if (item == nullptr) continue;
+        // Property 80 has no property function of its own: it names the
+        // controllers to turn on, as on entry.
+        if (s.id == 80) {
+            ActivateNamed(agent->player, item);
+            CacheSlots(agent->player, true);
+        } else if (SCPropertyFunction function = agent->links[s.id].property) {
+            function(agent, item);
+        }
+    }
+}
+
+void PSCAF_E_LimbLock_Select(Agent* agent) {
+    Player* player = agent != nullptr ? agent->player : nullptr;
+    if (player == nullptr) return;
+    for (int32_t i = 0; player->m_limbLocks != nullptr && i < player->m_limbLockCount; ++i)
+        PlayerSC_DeactivateLimbLock(player->m_limbLocks[i]);
+    if (const SCProperty* item = agent->GetPropertyValue(80)) ActivateNamed(player, item);
     CacheSlots(player, true);
 }

@@ -496,6 +496,7 @@ struct AgentMotion {
     float turnRateValue = 0.0f;
     float leanAngle = 0.0f;           // degrees; the lean blend of property 12 reads it
     float lookPitchOffset = 0.0f;     // radians the current state tilts the head look down by
+    int32_t yawBlendFrames = 0;       // the frames the body has eased toward its yaw alone
 };
 
 struct PendingAnimation {

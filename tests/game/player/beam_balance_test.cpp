@@ -11,6 +11,7 @@
 #include "core/math/scalar.h"
 #include "core/tracker/game_tracker.h"
 #include "game/player/beam_balance.h"
+#include "game/player/sc_body_activities.h"
 #include "game/player/sc_agent_fixture.h"
 #include "instance/markup_item.h"
 
@@ -555,6 +556,83 @@ TEST_F(BeamWalk, LeavingAStateOfRowTwentyEightClearsTheMoveValue) {
     ASSERT_NE(found->exit, nullptr);
     found->exit(agent);
     EXPECT_EQ(agent->motion.moveSpeed, 0.0f);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(BeamWalk, TheBalanceStartsAfreshOnEntryAndIsClearedByTheResetRow) {
+    State().fallFlag = 1;
+    State().lean = 3.0f;
+    State().targetHeading = 1.0f;
+    PSCAF_A_Balance_Start(agent);
+    EXPECT_EQ(State().fallFlag, 0);
+    EXPECT_EQ(State().lean, 0.0f);
+    EXPECT_EQ(State().segmentIndex, 0);
+    EXPECT_GE(State().targetHeading, 0.0f);
+    EXPECT_EQ(State().mirrored, 0);
+    // Off any beam the start clears and draws nothing.
+    player->m_support = nullptr;
+    State().fallFlag = 1;
+    PSCAF_A_Balance_Start(agent);
+    EXPECT_EQ(State().targetHeading, -1.0f);
+    EXPECT_EQ(State().fallFlag, 0);
+    // Row 40 clears the record in its four entry slots.
+    const SCActivityRow* reset = nullptr;
+    for (const SCActivityRow* row = PLAYER_GetActivityTable(0); row->id != 0; ++row)
+        if (row->id == 40) reset = row;
+    ASSERT_NE(reset, nullptr);
+    State().fallFlag = 1;
+    State().segmentIndex = 4;
+    reset->enter(agent);
+    EXPECT_EQ(State().fallFlag, 0);
+    EXPECT_EQ(State().segmentIndex, -1);
+    // Row 39 keeps its balance and fall slots beside the new ones.
+    for (const SCActivityRow* row = PLAYER_GetActivityTable(0); row->id != 0; ++row) {
+        if (row->id != 39) continue;
+        EXPECT_EQ(row->afterEnter, &PSCAF_A_Balance_Start);
+        EXPECT_EQ(row->afterEnterShared, &PSCAF_B_Balance_Update);
+        EXPECT_EQ(row->exit, &PSCAF_X_Beam_ClearFall);
+        EXPECT_EQ(row->perFrame, &PSCAF_P_Beam_Balance);
+    }
+}
+
+TEST_F(BeamWalk, AMirrorChangeNegatesTheLeanAndDriftAndWritesThemByTheGraphsMode) {
+    struct Case {
+        uint8_t mode;
+        float lean, drift, slope;   // after the change
+        float params[2];            // the processor's blend parameters after it
+    } cases[] = {
+        {7, -0.5f, -0.2f, 0.3f, {-0.5f, 9.0f}},
+        {23, -0.5f, -0.2f, 0.3f, {-0.5f, 0.3f}},
+        {0, -0.5f, -0.2f, 0.3f, {9.0f, 9.0f}},
+        {5, -0.5f, -0.2f, 0.3f, {9.0f, 9.0f}},
+        {12, 0.0f, 0.0f, 0.0f, {0.0f, 0.0f}},
+    };
+    AnimProcessor* processor = m_owner.anim->GetProcessor(0);
+    for (const Case& c : cases) {
+        State() = BeamBalanceState{};
+        State().leanParam = 0.5f;
+        State().driftRate = 0.2f;
+        State().slopeParam = 0.3f;
+        processor->blendType = c.mode;
+        processor->blendParams[0] = processor->blendParams[1] = 9.0f;
+        // The same mirror as last frame changes nothing.
+        processor->flags &= ~kAnimProcessorUseMarkerB;
+        PSCAF_B_Balance_Update(agent);
+        EXPECT_EQ(State().leanParam, 0.5f) << int(c.mode);
+        EXPECT_EQ(processor->blendParams[0], 9.0f) << int(c.mode);
+        processor->flags |= kAnimProcessorUseMarkerB;
+        PSCAF_B_Balance_Update(agent);
+        EXPECT_EQ(State().mirrored, 1) << int(c.mode);
+        EXPECT_FLOAT_EQ(State().leanParam, c.lean) << int(c.mode);
+        EXPECT_FLOAT_EQ(State().driftRate, c.drift) << int(c.mode);
+        EXPECT_FLOAT_EQ(State().slopeParam, c.slope) << int(c.mode);
+        EXPECT_FLOAT_EQ(processor->blendParams[0], c.params[0]) << int(c.mode);
+        EXPECT_FLOAT_EQ(processor->blendParams[1], c.params[1]) << int(c.mode);
+    }
+    processor->flags &= ~kAnimProcessorUseMarkerB;
 }
 
 }  // namespace

@@ -27,6 +27,7 @@
 #include "game/player/sc_condition_services.h"
 #include "game/player/sc_agent_fixture.h"
 #include "game/player/state_control.h"
+#include "game/player/sc_body_activities.h"
 #include "instance/instance.h"
 #include "instance/markup_item.h"
 #include "instance/markup_manager.h"
@@ -867,3 +868,49 @@ TEST_F(LimbLockProperties, SetUpPropertiesChooseActiveControllersAndCacheTheSlot
         EXPECT_EQ(player->m_limbLockSlots[s], controllers[s]);
     }
 }
+
+namespace {
+
+TEST_F(LimbLockProperties, EnteringAStateSelectsPropertyEightysControllersAndLeavingItReappliesItsSettings) {
+    // Entering: every controller off, then the one entry or the list named.
+    Build({Item(80, kSCPropertyTypeLimbLockEntry, 1)}, {});
+    for (auto* c : controllers) c->Activate();
+    PSCAF_E_LimbLock_Select(agent);
+    for (int s = 0; s < 4; ++s) EXPECT_EQ(controllers[s]->IsActive(), s == 1) << s;
+    EXPECT_EQ(player->m_limbLockSlots[1], controllers[1]);
+    EXPECT_EQ(player->m_limbLockSlots[0], nullptr);
+    auto* list = static_cast<SCLimbLockList*>(qel::GetDefaultAllocator()->Alloc(16, qel::kMemTagMisc));
+    list->count = 3;
+    const int32_t entries[3] = {0, 3, -4};
+    std::memcpy(list->entries, entries, sizeof entries);
+    Build({Item(80, 40, qel::Ref32<SCLimbLockList>(list).Offset())}, {});
+    PSCAF_E_LimbLock_Select(agent);
+    for (int s = 0; s < 4; ++s) EXPECT_EQ(controllers[s]->IsActive(), s == 0 || s == 3) << s;
+    qel::GetDefaultAllocator()->Free(list);
+    // Without property 80 all stay off.
+    Build({}, {});
+    PSCAF_E_LimbLock_Select(agent);
+    for (auto* c : controllers) EXPECT_FALSE(c->IsActive());
+
+    // Leaving: 79 always, 78 and 80 only while their flag is set.
+    struct Case {
+        const char* what;
+        uint8_t flags[3];
+        bool active[4];
+    } cases[] = {
+        {"no flags: 79 alone turns all off", {0, 0, 0}, {false, false, false, false}},
+        {"78 in force", {0, 1, 0}, {false, false, true, false}},
+        {"80 in force", {0, 0, 1}, {false, true, false, false}},
+        {"both", {0, 1, 1}, {false, true, true, false}},
+    };
+    for (const Case& c : cases) {
+        Build({Item(79, 2, 1), Item(78, kSCPropertyTypeLimbLockEntry, 2), Item(80, kSCPropertyTypeLimbLockEntry, 1)},
+              {});
+        for (auto* controller : controllers) controller->Activate();
+        std::memcpy(agent->motion.limbBytes, c.flags, 3);
+        PSCAF_X_LimbLock_Restore(agent);
+        for (int s = 0; s < 4; ++s) EXPECT_EQ(controllers[s]->IsActive(), c.active[s]) << c.what << " " << s;
+    }
+}
+
+}  // namespace
