@@ -16,6 +16,7 @@
 #include "game/player/player_object_check.h"
 #include "game/player/player_post_physics.h"
 #include "game/player/sc_grapple_animation.h"
+#include "game/player/sc_grapple_common.h"
 #include "game/player/sc_grapple_probes.h"
 #include "game/player/state_control.h"
 #include "instance/instance.h"
@@ -91,29 +92,7 @@ bool Property(const Player* player, int32_t id) {
     return value;
 }
 
-Vector3 Xyz(const Vector4& v) { return Vector3(v.x, v.y, v.z); }
 Vector3 NormalOf(const GrappleContact& c) { return Vector3(c.normal.x, c.normal.y, c.normal.z); }
-Vector3 Flat(const Vector3& v) { return Vector3(v.x, v.y, 0.0f); }
-
-Vector3 Normalised(const Vector3& v) {
-    Vector3 out;
-    qel::Vector3GetNormalized(v, out);
-    out.w = 0.0f;
-    return out;
-}
-
-// v without its component along the unit vector n.
-Vector3 WithoutAlong(const Vector3& v, const Vector3& n) {
-    return qel::Vector3DiffXYZ(v, qel::Vector3ScaledXYZ(n, qel::Vector3Dot(v, n)));
-}
-
-Vector3 Cross(const Vector3& a, const Vector3& b) {
-    Vector3 out;
-    qel::Vector3Cross(out, a, b);
-    out.w = 0.0f;
-    return out;
-}
-
 // v scaled down to `cap` when longer (a cap not above 0 leaves it).
 Vector3 Capped(const Vector3& v, float cap) {
     const float s = qel::Vector3Length(v);
@@ -148,7 +127,7 @@ void PSCAF_A_Grapple_Release(Agent* agent) {
     channel.vector.z = kReleaseGravity;
     channel.weight = 1.0f;
     channel.kind = 1;
-    INSTANCE_SetVelocity(h.instance, Xyz(h.player->m_swingVelocity));
+    INSTANCE_SetVelocity(h.instance, GrappleXyz(h.player->m_swingVelocity));
     h.player->velocitySpaceLocal = 1;
 }
 
@@ -236,25 +215,25 @@ void PLAYER_GrappleAlignHang(Instance* instance, Player* player) {
     const bool wall = player->m_grappleContact.found != 0 || player->m_grappleBelowWall.found != 0;
     if (wall) {
         Vector3 face;
-        const Vector3 flatVelocity = Flat(Xyz(player->m_swingVelocity));
+        const Vector3 flatVelocity = GrappleFlat(GrappleXyz(player->m_swingVelocity));
         if (Property(player, kPropertyWallRunFacesVelocity) && !qel::Vector3IsZero(flatVelocity))
-            qel::Vector3Negate(face, Normalised(flatVelocity));
+            qel::Vector3Negate(face, GrappleNormalised(flatVelocity));
         else
             face = player->m_grappleContact.found != 0 ? NormalOf(player->m_grappleContact)
                                                        : NormalOf(player->m_grappleBelowWall);
         face.w = 0.0f;
-        target = EulerOfRows(Cross(face, kUp), face, kUp);
+        target = EulerOfRows(GrappleCross(face, kUp), face, kUp);
         yawRate = kWallYawRate;
         tiltRate = kWallTiltRate;
     } else {
-        const Vector3 r = Normalised(qel::Vector3DiffXYZ(rope.anchorBody->GetPosition(), user));
+        const Vector3 r = GrappleNormalised(qel::Vector3DiffXYZ(rope.anchorBody->GetPosition(), user));
         Vector3 heading;
         qel::Vector3FromHeading(heading, rope.userYaw);
         heading.w = 0.0f;
         // y and z as the rope hangs; x completes them to a rotation (heading
         // x up would mirror it).
-        const Vector3 y = Normalised(Cross(Normalised(Cross(heading, kUp)), r));
-        const Vector3 x = Cross(y, r);
+        const Vector3 y = GrappleNormalised(GrappleCross(GrappleNormalised(GrappleCross(heading, kUp)), r));
+        const Vector3 x = GrappleCross(y, r);
         target = EulerOfRows(x, y, r);
         target.x = std::clamp(target.x, -kFreeTiltLimit, kFreeTiltLimit);
         target.y = std::clamp(target.y, -kFreeTiltLimit, kFreeTiltLimit);
@@ -286,13 +265,14 @@ void PSCAF_A_Grapple_WallRappelStart(Agent* agent) {
             n = NormalOf(p->m_grappleContactAlt);
         const Vector3 user = rope.userBody->GetPosition();
         rope.BeginWallRappel(user, n, h.grapple.item);
-        const Vector3 v = Capped(WithoutAlong(Xyz(p->m_swingVelocity), n), h.tuning->wallRappelSpeedCap);
+        const Vector3 v = Capped(GrappleInPlane(GrappleXyz(p->m_swingVelocity), n), h.tuning->wallRappelSpeedCap);
         rope.userBody->SetLinearVelocity(v);
-        const Vector3 r = Normalised(WithoutAlong(qel::Vector3DiffXYZ(rope.anchorBody->GetPosition(), user), n));
+        const Vector3 r =
+            GrappleNormalised(GrappleInPlane(qel::Vector3DiffXYZ(rope.anchorBody->GetPosition(), user), n));
         Vector3 away;
         qel::Vector3Negate(away, n);
         away.w = 0.0f;
-        p->m_swingSideCode = qel::Vector3Dot(Cross(r, away), Normalised(v)) > 0.0f ? 2 : 1;
+        p->m_swingSideCode = qel::Vector3Dot(GrappleCross(r, away), GrappleNormalised(v)) > 0.0f ? 2 : 1;
     }
     p->m_grappleFlags2 = 0;
     p->m_grappleFlags = kFlagWallRappel;
@@ -341,12 +321,12 @@ void PSCAF_A_Grapple_WallRunStart(Agent* agent) {
     const Vector3 n = NormalOf(c);
     // The player stands off the wall by the pad (the run's root motion is
     // the animation processor's).
-    Vector3 target = Xyz(c.point) + qel::Vector3ScaledXYZ(n, kWallRunStandOff);
+    Vector3 target = GrappleXyz(c.point) + qel::Vector3ScaledXYZ(n, kWallRunStandOff);
     target.z = h.instance->position.z;
     p->m_wallPlantTarget[0] = Vector4(target.x, target.y, target.z, 1.0f);
-    const Vector3 flatN = Normalised(Flat(n));
+    const Vector3 flatN = GrappleNormalised(GrappleFlat(n));
     if (!qel::Vector3IsZero(flatN)) {
-        const Vector3 e = EulerOfRows(Cross(flatN, kUp), flatN, kUp);
+        const Vector3 e = EulerOfRows(GrappleCross(flatN, kUp), flatN, kUp);
         h.instance->rotation = Vector3(0.0f, 0.0f, e.z);
     }
     p->m_wallRunBlend = 0.0f;
@@ -386,7 +366,8 @@ void PSCAF_X_Grapple_Damp(Agent* agent) {
 void PSCAF_P_Grapple_Damp(Agent* agent) {
     Hold h;
     if (!LocalHoldOf(agent, h) || h.grapple.rope == nullptr || h.grapple.rope->userBody == nullptr) return;
-    h.grapple.rope->userBody->AddForce(qel::Vector3ScaledXYZ(Xyz(h.player->m_swingVelocity), -h.tuning->dampingFactor));
+    h.grapple.rope->userBody->AddForce(
+        qel::Vector3ScaledXYZ(GrappleXyz(h.player->m_swingVelocity), -h.tuning->dampingFactor));
 }
 
 void PSCAF_A_Grapple_Swing(Agent* agent) {
@@ -406,7 +387,7 @@ void PSCAF_A_Grapple_Swing(Agent* agent) {
     if (rope.userBody == nullptr || rope.anchorBody == nullptr) return;
     p->m_swingHorizDist =
         qel::Vector3Length(qel::Vector3DiffXYZ(rope.anchorBody->GetPosition(), rope.userBody->GetPosition()));
-    rope.userBody->SetLinearVelocity(Capped(Xyz(p->m_swingVelocity), h.tuning->swingEntrySpeedCap));
+    rope.userBody->SetLinearVelocity(Capped(GrappleXyz(p->m_swingVelocity), h.tuning->swingEntrySpeedCap));
 }
 
 void PSCAF_X_Grapple_Swing(Agent* agent) {
@@ -425,9 +406,9 @@ void PSCAF_P_Grapple_Swing(Agent* agent) {
     const PlayerRopeTuning& t = *h.tuning;
     const Vector3 user = rope.userBody->GetPosition(), anchor = rope.anchorBody->GetPosition();
     const Vector3 toAnchor = qel::Vector3DiffXYZ(anchor, user);
-    const Vector3 v = Xyz(p->m_swingVelocity);
+    const Vector3 v = GrappleXyz(p->m_swingVelocity);
     const float s = qel::Vector3Length(v);
-    const Vector3 vHat = Normalised(v);
+    const Vector3 vHat = GrappleNormalised(v);
 
     const float horizontal = qel::Vector3LengthXY(toAnchor);
     const bool closing = horizontal < p->m_swingHorizDist;
@@ -443,7 +424,7 @@ void PSCAF_P_Grapple_Swing(Agent* agent) {
     if (a > static_cast<float>(t.reelDelayAngle) * kDegrees)
         rope.reelStartTick = gGT.gameTimeMs + static_cast<uint32_t>(t.reelDelaySeconds * 1000.0f);
     if (a > static_cast<float>(t.outerAngle) * kDegrees && !closing) {
-        if (qel::Vector3Dot(Flat(toAnchor), Flat(v)) > 0.0f)
+        if (qel::Vector3Dot(GrappleFlat(toAnchor), GrappleFlat(v)) > 0.0f)
             rope.userBody->AddForce(qel::Vector3ScaledXYZ(v, -t.outwardDamping));
         p->m_grappleFlags |= kFlagOutward;
     } else {
@@ -486,7 +467,7 @@ void PSCAF_P_Grapple_Swing(Agent* agent) {
     p->m_grappleFlags &= ~(kFlagStickHeld | kFlagClearedEachFrame);
     rope.turnRate = 0.0f;
     p->m_swingScratch = 0;
-    if (qel::Vector3Length(Xyz(p->m_prevSwingVelocity)) > s)
+    if (qel::Vector3Length(GrappleXyz(p->m_prevSwingVelocity)) > s)
         p->m_grappleFlags |= kFlagSlowing;
     else
         p->m_grappleFlags &= ~kFlagSlowing;

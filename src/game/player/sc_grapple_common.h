@@ -1,5 +1,6 @@
-// What the grapple conditions share: the answer forms and the player's
-// grapple hold seen from an agent. Internal to the grapple condition files.
+// What the grapple and rope files share: the answer forms, the player's
+// grapple hold seen from an agent and the small vector steps. Internal to
+// the grapple and rope files.
 #pragma once
 #include <cstdint>
 
@@ -29,3 +30,27 @@ qel::Vector3 GrappleRejection(const qel::Vector3& a, const qel::Vector3& b);
 qel::Vector3 GrappleNormalOf(const GrappleContact& contact);
 qel::Vector3 GrapplePointOf(const GrappleContact& contact);
 
+
+// The vector steps of the rope and grapple activities, inline so that every
+// file of a unity batch sees the one definition. Results keep w at 0.
+inline qel::Vector3 GrappleXyz(const qel::Vector4& v) { return qel::Vector3(v.x, v.y, v.z); }
+inline qel::Vector3 GrappleFlat(const qel::Vector3& v) { return qel::Vector3(v.x, v.y, 0.0f); }
+// v at unit length; zero when its length is too small (or not finite) to
+// divide by soundly.
+inline qel::Vector3 GrappleNormalised(const qel::Vector3& v) {
+    if (!qel::Vector3CanNormalize(v)) return qel::Vector3();
+    qel::Vector3 out;
+    qel::Vector3GetNormalized(v, out);
+    out.w = 0.0f;
+    return out;
+}
+// v without its part along the unit (or zero) vector n.
+inline qel::Vector3 GrappleInPlane(const qel::Vector3& v, const qel::Vector3& n) {
+    return qel::Vector3DiffXYZ(v, qel::Vector3ScaledXYZ(n, qel::Vector3Dot(v, n)));
+}
+inline qel::Vector3 GrappleCross(const qel::Vector3& a, const qel::Vector3& b) {
+    qel::Vector3 out;
+    qel::Vector3Cross(out, a, b);
+    out.w = 0.0f;
+    return out;
+}

@@ -11,6 +11,7 @@
 #include "game/player/markup_attach_helpers.h"
 #include "game/player/player_manager.h"
 #include "game/player/player_object_check.h"
+#include "game/player/sc_grapple_common.h"
 #include "game/player/state_control.h"
 #include "instance/instance.h"
 #include "instance/instance_message.h"
@@ -53,8 +54,6 @@ float GrappleAngleBetween(const Vector3& a, const Vector3& b) {
     const float c = std::fmax(-1.0f, std::fmin(1.0f, qel::Vector3Dot(a, b)));
     return std::acos(c);
 }
-
-Vector3 GrappleFlat(const Vector3& v) { return Vector3(v.x, v.y, 0.0f); }
 
 // The normal with its height taken off, normalised; false when it has none.
 bool GrappleFlatNormal(const Vector3& normal, Vector3& out) {

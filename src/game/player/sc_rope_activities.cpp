@@ -76,28 +76,6 @@ bool LocalRopeOf(const Agent* agent, Rope& out) {
     return agent != nullptr && Replica(agent->owner) == nullptr && RopeOf(agent, out);
 }
 
-Vector3 Xyz(const Vector4& v) { return Vector3(v.x, v.y, v.z); }
-
-Vector3 Normalised(const Vector3& v) {
-    if (!qel::Vector3CanNormalize(v)) return Vector3();
-    Vector3 out;
-    qel::Vector3GetNormalized(v, out);
-    out.w = 0.0f;
-    return out;
-}
-
-// v without its part along the unit (or zero) n.
-Vector3 InPlane(const Vector3& v, const Vector3& n) {
-    return qel::Vector3DiffXYZ(v, qel::Vector3ScaledXYZ(n, qel::Vector3Dot(v, n)));
-}
-
-Vector3 Cross(const Vector3& a, const Vector3& b) {
-    Vector3 out;
-    qel::Vector3Cross(out, a, b);
-    out.w = 0.0f;
-    return out;
-}
-
 // `current` moved toward `target` by at most `step`.
 float Toward(float current, float target, float step) {
     const float w = std::fabs(step);
@@ -134,9 +112,9 @@ AnimProcessor* FirstProcessor(const Instance* instance) {
 
 // The stored stick vector, in the swing plane when the plane is set.
 Vector3 PlaneStick(const Player* p) {
-    const Vector3 stick = Xyz(p->m_ropeStick);
+    const Vector3 stick = GrappleXyz(p->m_ropeStick);
     if (p->m_swingPlane.valid == 0) return stick;
-    return InPlane(stick, Normalised(Xyz(p->m_swingPlane.normal)));
+    return GrappleInPlane(stick, GrappleNormalised(GrappleXyz(p->m_swingPlane.normal)));
 }
 
 void ClearSwingFields(Player* p) {
@@ -161,7 +139,7 @@ Player* PLAYER_RopePartnerAnchorPlayer(Instance* instance) {
 
 void PSCAF_TurnToStick(Agent* agent) {
     if (agent == nullptr || agent->owner == nullptr || agent->player == nullptr) return;
-    const Vector3 stick = Xyz(agent->player->m_ropeStick);
+    const Vector3 stick = GrappleXyz(agent->player->m_ropeStick);
     const float yaw = qel::Vector3IsZero(Vector3(stick.x, stick.y, 0.0f)) ? agent->owner->rotation.z
                                                                          : qel::Vector3ToYaw(stick);
     agent->owner->rotation = Vector3(0.0f, 0.0f, yaw);
@@ -324,17 +302,17 @@ void PSCAF_Rope_SwingAnim(Agent* agent) {
     };
     if (const NetworkController* remote = Replica(agent->owner)) {
         processor->blendParams[0] = remote->replicatedBlend[0];
-        processor->SetPlaybackRate(rate(qel::Vector3Length(Xyz(p->m_ropeStick))));
+        processor->SetPlaybackRate(rate(qel::Vector3Length(GrappleXyz(p->m_ropeStick))));
         return;
     }
     Rope r;
     if (!RopeOf(agent, r) || r.hold.rope == nullptr) return;
     const GrappleRope& rope = *r.hold.rope;
     if (rope.userBody == nullptr || rope.anchorBody == nullptr) return;
-    const Vector3 n = Normalised(Xyz(p->m_swingPlane.normal));
+    const Vector3 n = GrappleNormalised(GrappleXyz(p->m_swingPlane.normal));
     const Vector3 ropeDir = qel::Vector3DiffXYZ(rope.anchorBody->GetPosition(), rope.userBody->GetPosition());
-    const Vector3 stick = InPlane(Xyz(p->m_ropeStick), n);
-    const Vector3 a = Normalised(InPlane(ropeDir, n)), s = Normalised(stick);
+    const Vector3 stick = GrappleInPlane(GrappleXyz(p->m_ropeStick), n);
+    const Vector3 a = GrappleNormalised(GrappleInPlane(ropeDir, n)), s = GrappleNormalised(stick);
     // With no stick (or no rope) in the plane there is no swing to show.
     float target = 0.0f;
     if (!qel::Vector3IsZero(a) && !qel::Vector3IsZero(s)) {
@@ -343,7 +321,7 @@ void PSCAF_Rope_SwingAnim(Agent* agent) {
         Vector3 away;
         qel::Vector3Negate(away, n);
         away.w = 0.0f;
-        if (qel::Vector3Dot(Cross(away, ropeDir), stick) < 0.0f) target = -target;
+        if (qel::Vector3Dot(GrappleCross(away, ropeDir), stick) < 0.0f) target = -target;
         target = std::clamp(target, -1.0f, 1.0f);
     }
     processor->blendParams[0] = Toward(processor->blendParams[0], target, data.ropeBlendStep);
@@ -367,10 +345,10 @@ void PSCAF_Rope_HangBlend(Agent* agent) {
     const float factor = std::clamp(qel::Vector3Length(flat) / kHangStickReach, 0.0f, 1.0f);
     float x = 0.0f, y = 0.0f;
     if (factor > 0.0f) {
-        const float angle = std::acos(std::clamp(qel::Vector3Dot(Normalised(flat), facing), -1.0f, 1.0f));
+        const float angle = std::acos(std::clamp(qel::Vector3Dot(GrappleNormalised(flat), facing), -1.0f, 1.0f));
         x = -std::sin(angle) * factor;
         y = std::cos(angle) * factor;
-        const Vector3 side = Cross(facing, Vector3(0.0f, 0.0f, 1.0f));
+        const Vector3 side = GrappleCross(facing, Vector3(0.0f, 0.0f, 1.0f));
         if (qel::Vector3Dot(flat, side) < 0.0f) x = -x;
     }
     const float step = DataOf(r.instance).ropeBlendStep;

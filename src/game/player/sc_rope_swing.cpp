@@ -14,6 +14,7 @@
 #include "game/player/player_post_physics.h"
 #include "game/player/sc_activity_reads.h"
 #include "game/player/sc_grapple_animation.h"
+#include "game/player/sc_grapple_common.h"
 #include "game/player/sc_grapple_probes.h"
 #include "game/player/state_control.h"
 #include "instance/instance.h"
@@ -39,28 +40,6 @@ constexpr uint32_t kPumpPositive = 0x80, kPumpNegative = 0x100, kPumpBits = kPum
 constexpr uint32_t kStoredLonger = 0x200, kLatchSuppressed = 0x1000;
 constexpr uint32_t kLatchNegative = 0x4000, kLatchPositive = 0x8000, kLatchBits = kLatchNegative | kLatchPositive;
 constexpr uint32_t kHold = 0x10000, kReversalPending = 0x40000;
-
-Vector3 Xyz(const Vector4& v) { return Vector3(v.x, v.y, v.z); }
-Vector3 Flat(const Vector3& v) { return Vector3(v.x, v.y, 0.0f); }
-
-Vector3 Normalised(const Vector3& v) {
-    if (!qel::Vector3CanNormalize(v)) return Vector3();
-    Vector3 out;
-    qel::Vector3GetNormalized(v, out);
-    out.w = 0.0f;
-    return out;
-}
-
-Vector3 InPlane(const Vector3& v, const Vector3& n) {
-    return qel::Vector3DiffXYZ(v, qel::Vector3ScaledXYZ(n, qel::Vector3Dot(v, n)));
-}
-
-Vector3 Cross(const Vector3& a, const Vector3& b) {
-    Vector3 out;
-    qel::Vector3Cross(out, a, b);
-    out.w = 0.0f;
-    return out;
-}
 
 bool Property(const Player* p, int32_t id) {
     bool value = false;
@@ -122,13 +101,14 @@ void PSCAF_Rope_Swing(Agent* agent) {
     // 1-3: the swing, the rope and the stick in the swing plane.
     const float swing = rope.GetSwingAngle(p->m_swingPlane);
     const float limit = t.swingLimit * kDegrees;
-    const Vector3 n = Normalised(Xyz(p->m_swingPlane.normal));
+    const Vector3 n = GrappleNormalised(GrappleXyz(p->m_swingPlane.normal));
     const Vector3 ropeVec = qel::Vector3DiffXYZ(rope.anchorBody->GetPosition(), user->GetPosition());
     const float length = qel::Vector3Length(ropeVec);
-    const Vector3 ropeDir = Normalised(ropeVec);
-    const Vector3 stick = Xyz(p->m_ropeStick);
-    const Vector3 ropeIn = Normalised(InPlane(ropeDir, n)), stickIn = Normalised(InPlane(stick, n));
-    const float across = qel::Vector3Dot(Cross(n, ropeDir), stick);
+    const Vector3 ropeDir = GrappleNormalised(ropeVec);
+    const Vector3 stick = GrappleXyz(p->m_ropeStick);
+    const Vector3 ropeIn = GrappleNormalised(GrappleInPlane(ropeDir, n));
+    const Vector3 stickIn = GrappleNormalised(GrappleInPlane(stick, n));
+    const float across = qel::Vector3Dot(GrappleCross(n, ropeDir), stick);
     if (!qel::Vector3IsZero(ropeIn) && !qel::Vector3IsZero(stickIn)) {
         const float f = std::acos(std::clamp(qel::Vector3Dot(ropeIn, stickIn), -1.0f, 1.0f)) / kDegrees;
         if (f < data.ropeStickCones[0])
@@ -142,7 +122,7 @@ void PSCAF_Rope_Swing(Agent* agent) {
     // 4: below the dead zone there is no input.
     float m = qel::Vector3Length(stick);
     if (m < t.stickDeadZone) m = 0.0f;
-    const bool alongRope = qel::Vector3Dot(Flat(stick), Flat(ropeVec)) > 0.0f;
+    const bool alongRope = qel::Vector3Dot(GrappleFlat(stick), GrappleFlat(ropeVec)) > 0.0f;
 
     // 5-7: past the limit the side latches once, the stick pushing outward
     // is pushed back; a pending reversal latches again after its frames; a
@@ -189,12 +169,12 @@ void PSCAF_Rope_Swing(Agent* agent) {
                                     (pump > 0.0f && (p->m_grappleFlags & kLatchPositive) != 0);
         if (Property(p, kPropertyPump) && pump != 0.0f && m > 0.0f && !latchedAgainst) {
             const float r = PumpFactor(data, t, length, rope.totalLength);
-            const Vector3 along = Normalised(Cross(ropeDir, PLAYER_Forward(instance)));
+            const Vector3 along = GrappleNormalised(GrappleCross(ropeDir, PLAYER_Forward(instance)));
             user->AddForce(qel::Vector3ScaledXYZ(along, user->GetMass() * r * pump));
         }
         const float cap = t.stickSpeeds[2];
         if (cap > 0.0f && qel::Vector3Length(stick) > cap)
-            user->SetLinearVelocity(qel::Vector3ScaledXYZ(Normalised(stick), cap));
+            user->SetLinearVelocity(qel::Vector3ScaledXYZ(GrappleNormalised(stick), cap));
     }
 
     // 10: idle damping, and the brake after a while without input.
@@ -211,13 +191,13 @@ void PSCAF_Rope_Swing(Agent* agent) {
         }
     }
     // 11.
-    if (qel::Vector3Length(Xyz(p->m_swingVelocity)) > qel::Vector3Length(stick))
+    if (qel::Vector3Length(GrappleXyz(p->m_swingVelocity)) > qel::Vector3Length(stick))
         p->m_grappleFlags |= kStoredLonger;
     else
         p->m_grappleFlags &= ~kStoredLonger;
     // 12: the rope's user end at the hand.
     rope.SetUserEnd(instance, data.attachBone,
-                    qel::Vector3Length(qel::Vector3DiffXYZ(user->GetPosition(), Xyz(p->m_swingPlane.origin))));
+                    qel::Vector3Length(qel::Vector3DiffXYZ(user->GetPosition(), GrappleXyz(p->m_swingPlane.origin))));
 }
 
 namespace {
@@ -230,7 +210,7 @@ constexpr float kTurnSpeedSlack = 56.8889f, kTurnSpeedFloor = 341.333f;
 // The way the swing plane faces the player: its normal, reversed while the
 // plane is set; zero without one.
 Vector3 SwingPlaneDirection(const Player* p) {
-    Vector3 d = Xyz(p->m_swingPlane.normal);
+    Vector3 d = GrappleXyz(p->m_swingPlane.normal);
     if (p->m_swingPlane.valid != 0) qel::Vector3Negate(d, d);
     d.w = 0.0f;
     return d;

@@ -21,6 +21,7 @@
 #include "game/player/player_object_data.h"
 #include "game/player/sc_grapple_actions.h"
 #include "game/player/sc_grapple_animation.h"
+#include "game/player/sc_grapple_common.h"
 #include "game/player/sc_grapple_probes.h"
 #include "game/player/sc_rope_activities.h"
 #include "net/network_manager.h"
@@ -1441,6 +1442,31 @@ TEST_F(RopeStates, LettingTheRopeGoClearsTheSwingAndTellsTheRope) {
     player->m_ropeStick = qel::Vector4();
     PSCAF_TurnToStick(agent);
     EXPECT_FLOAT_EQ(instance->rotation.z, qel::Vector3ToYaw(Vector3(0.0f, 5.0f, 0.0f)));
+}
+
+TEST(GrappleVectors, AVectorTooShortOrBrokenToDivideByNormalisesToZero) {
+    struct Case {
+        Vector3 in, out;
+    } cases[] = {
+        {Vector3(3.0f, 4.0f, 0.0f, 7.0f), Vector3(0.6f, 0.8f, 0.0f)},   // w dropped
+        {Vector3(0.0f, 0.0f, -2.0f), Vector3(0.0f, 0.0f, -1.0f)},
+        {Vector3(), Vector3()},
+        {Vector3(3e-22f, 4e-22f, 0.0f), Vector3()},   // its squared length is denormal
+        {Vector3(INFINITY, 0.0f, 0.0f), Vector3()},
+        {Vector3(NAN, 1.0f, 0.0f), Vector3()},
+    };
+    for (const Case& c : cases) {
+        const Vector3 n = GrappleNormalised(c.in);
+        EXPECT_NEAR(n.x, c.out.x, 1e-6f) << c.in.x << " " << c.in.y;
+        EXPECT_NEAR(n.y, c.out.y, 1e-6f) << c.in.x << " " << c.in.y;
+        EXPECT_NEAR(n.z, c.out.z, 1e-6f) << c.in.x << " " << c.in.y;
+        EXPECT_EQ(n.w, 0.0f);
+    }
+    // The plane part keeps what lies across the normal.
+    const Vector3 p = GrappleInPlane(Vector3(1.0f, 2.0f, 3.0f), Vector3(0.0f, 0.0f, 1.0f));
+    EXPECT_FLOAT_EQ(p.x, 1.0f);
+    EXPECT_FLOAT_EQ(p.y, 2.0f);
+    EXPECT_FLOAT_EQ(p.z, 0.0f);
 }
 
 }  // namespace
