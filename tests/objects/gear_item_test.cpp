@@ -13,6 +13,7 @@
 #include "datagen/object_writer.h"
 #include "game/player/global_player_block.h"
 #include "game/player/inventory.h"
+#include "game/player/item_record.h"
 #include "game/player/player_manager.h"
 #include "instance/instance.h"
 #include "instance/instance_message.h"
@@ -296,6 +297,19 @@ TEST_F(GearItemTest, PickedUpItRidesItsHolderAndDroppedItLiesLoose) {
     PickUp(gear, nullptr);
     EXPECT_EQ(data.loose, 1);
     EXPECT_EQ(data.holder.Get(), nullptr);
+}
+
+// A holder's animation request (message 388) hangs the item on the segment
+// the request names.
+TEST_F(GearItemTest, AnAnimationRequestHangsTheItemOnTheSegmentItNames) {
+    Instance* gear = Gear();
+    Instance* holder = Holder();
+    PickUp(gear, holder);
+    for (uint8_t anim : {3, 0, 12}) {
+        ITEM_PostAnimRequest(gear, false, holder, anim);
+        EXPECT_EQ(gear->attachment.parentInstance, holder);
+        EXPECT_EQ(gear->attachment.segment, anim);
+    }
 }
 
 // A loose item with body parameters and the physics flag lies on its own

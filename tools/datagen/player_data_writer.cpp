@@ -861,6 +861,48 @@ PlayerDataSpec DemoPlayerData() {
     spec.combatSlotTuning.push_back(PlayerCombatSlotTuning{30.0f, 0, {}, 0});
     for (int32_t ring = 0; ring < 4; ++ring)
         spec.combatSlotRings.push_back(PlayerSlotRingTuning{ring, 632.1f + 316.05f * static_cast<float>(ring), 31.605f, 0});
+    // The rope swing: blends move a tenth a frame; the wall runs, the rope
+    // walk and the side blend reach their fast speeds at 2 metres a second;
+    // the aim looks 60 degrees up or down; the reel pulls from 50 to 200.
+    // The stick (its vector at most a quarter metre long) counts past a fifth
+    // of its reach, climbs within 30 degrees of the facing's axis and tops
+    // the speeds at full reach; a swing past 60 degrees latches its side
+    // until back within 45, a reversal waits 10 frames, the brake 30; the
+    // pump grows with the rope's length band and the climb looks at most 45
+    // degrees up or down.
+    PlayerSwingTuning swing{};
+    swing.blendRateLimit = 0.1f;
+    for (float* range : {swing.wallRunRange, swing.upperWallRunRange, swing.ropeWalkRange}) {
+        range[0] = 0.0f;
+        range[1] = 632.1f;
+    }
+    for (float* speeds : {swing.wallRunSpeeds, swing.upperWallRunSpeeds, swing.ropeWalkSpeeds}) {
+        speeds[0] = 0.5f;
+        speeds[1] = 1.5f;
+    }
+    swing.lateralFullScale = 632.1f;
+    swing.aimVerticalLimit = 60.0f;
+    swing.reelTension[0] = 50.0f;
+    swing.reelTension[1] = 200.0f;
+    swing.swingPlayRates[0] = 0.8f;
+    swing.swingPlayRates[1] = 1.5f;
+    swing.stickDeadZone = 15.8025f;
+    swing.climbCone = 30.0f;
+    swing.climbRates[0] = 2.0f;
+    swing.climbRates[1] = 3.0f;
+    swing.brakeForce = 0.5f;
+    swing.brakeFrames = 30;
+    swing.stickSpeeds[0] = 0.0f;
+    swing.stickSpeeds[1] = swing.stickSpeeds[2] = 79.0125f;
+    swing.swingLimit = 60.0f;
+    swing.limitPushBack = 2.0f;
+    swing.pumpWindow = 20.0f;
+    swing.latchReleaseAngle = 45.0f;
+    swing.reversalFrames = 10;
+    const float pump[6] = {2.0f, 4.0f, 4.0f, 6.0f, 6.0f, 8.0f};
+    for (int32_t i = 0; i < 6; ++i) swing.pumpForces[i] = pump[i];
+    swing.climbAngleLimit = 45.0f;
+    spec.swingTuning.push_back(swing);
     return spec;
 }
 

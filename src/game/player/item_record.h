@@ -2,8 +2,10 @@
 // (the answer to query 51), its use data (query 55) and the words of its
 // object data. Least form: the item families fill these in.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
+#include "core/containers/scratch.h"
 #include "game/player/player_support.h"
 #include "instance/instance_handle.h"
 
@@ -109,12 +111,18 @@ inline constexpr int32_t kItemMessageAnimRequest = 388; // to an item, with an I
 
 // What message 388 hands an item: play `anim` in (flags[2] = 1, a draw) or
 // out (0, a holster) for `owner`. Built in the scratch ring, so it lives
-// only while the message is handled.
+// only while the message is handled. It is the scratch message record its
+// receivers read (the gear family takes `anim` as the holder's segment), so
+// the two layouts are kept one.
 struct ItemAnimRequestData {
     int32_t flags[3];
+    int32_t anim;
     Instance* owner;
-    uint8_t anim;
 };
+static_assert(sizeof(ItemAnimRequestData) == sizeof(qel::ScratchMessageData) &&
+              offsetof(ItemAnimRequestData, flags) + 2 * sizeof(int32_t) == offsetof(qel::ScratchMessageData, c) &&
+              offsetof(ItemAnimRequestData, anim) == offsetof(qel::ScratchMessageData, d) &&
+              offsetof(ItemAnimRequestData, owner) == offsetof(qel::ScratchMessageData, pointer));
 // Posts message 388 {0, 0, in, owner, anim} to the item; nothing for null.
 void ITEM_PostAnimRequest(Instance* item, bool in, Instance* owner, uint8_t anim);
 

@@ -19,6 +19,7 @@
 #include "game/player/player_object_check.h"
 #include "game/player/player_object_data.h"
 #include "game/player/player_setup.h"
+#include "game/player/sc_rope_activities.h"
 #include "game/player/state_control.h"
 #include "input/input_action_map.h"
 #include "input/input_controller.h"
@@ -372,6 +373,7 @@ void PLAYER_Process(Instance* instance) {
                 filter->SetHeadingReference(instance->rotation.z, false);
                 filter->SetStick(x, y);
             }
+            PLAYER_UpdateRopeStick(player);
         }
     }
     // 8-10

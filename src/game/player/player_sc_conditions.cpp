@@ -1014,6 +1014,8 @@ const SCActivityRow kAgent1Activities[] = {
     // The rope fired, and the upper body's wall run.
     {134, &PSCAF_Rope_Fire, nullptr, nullptr, nullptr, nullptr, nullptr},
     {137, nullptr, nullptr, &PSCAF_ResetPlaybackRate, &PSCAF_P_Grapple_WallRunUpper, nullptr, nullptr},
+    // The rope recalled.
+    {135, nullptr, nullptr, &PSCAF_Rope_Recall, nullptr, nullptr, nullptr},
     kDefaultEndRow,
 };
 }  // namespace

@@ -183,7 +183,12 @@ void PSCAF_SteerToward(Agent* agent, float heading) {
     g_scSteeringVector = qel::QuatRotated(qel::QuatConjugated(q), qel::Vector3(s.x, s.y, s.z));
 }
 
-void PSCAF_BeginTurn(Agent* agent, float targetHeading, bool addBlendTime, bool addRemainingTime, bool useStickPoint) {
+namespace {
+
+// What a turn in place adds of the current animation's time.
+enum class TurnTime { kNone, kRemaining, kWhole };
+
+void BeginTurnOver(Agent* agent, float targetHeading, bool addBlendTime, TurnTime added, bool useStickPoint) {
     Player* player = agent->player;
     if (player == nullptr || agent->owner == nullptr) return;
     const float cap = PSCAF_GetMaxSpeed(agent, true);
@@ -202,7 +207,8 @@ void PSCAF_BeginTurn(Agent* agent, float targetHeading, bool addBlendTime, bool 
     float time = 0.0f;
     // The animation entries carry no blend byte: a blend adds nothing.
     (void)addBlendTime;
-    if (addRemainingTime && duration - elapsed >= 0.0f) time += duration - elapsed;
+    if (added == TurnTime::kRemaining && duration - elapsed >= 0.0f) time += duration - elapsed;
+    if (added == TurnTime::kWhole && duration >= 0.0f) time += duration;
     // Without a frame length (nothing playing) the turn takes the shortest time.
     time = frameLength > 0.0f ? time / frameLength - 2.0f : 0.0f;
     if (!(time >= 1.0f)) time = 1.0f;
@@ -222,6 +228,17 @@ void PSCAF_BeginTurn(Agent* agent, float targetHeading, bool addBlendTime, bool 
     g_scTurnTimer = kSCTurnTimerStarted;
     SetPlayerMoveMode(player, kMoveModeTurnInPlace);
     player->targetSpeed = speed;
+}
+
+}  // namespace
+
+void PSCAF_BeginTurn(Agent* agent, float targetHeading, bool addBlendTime, bool addRemainingTime, bool useStickPoint) {
+    BeginTurnOver(agent, targetHeading, addBlendTime, addRemainingTime ? TurnTime::kRemaining : TurnTime::kNone,
+                  useStickPoint);
+}
+
+void PSCAF_BeginTurnWholeDuration(Agent* agent, float targetHeading, bool addWholeDuration) {
+    BeginTurnOver(agent, targetHeading, false, addWholeDuration ? TurnTime::kWhole : TurnTime::kNone, false);
 }
 
 qel::Vector4& Player_GetSupportNormal(qel::Vector4& out, Agent* agent) {

@@ -7,7 +7,9 @@
 #include "core/math/scalar.h"
 #include "game/player/grapple_contact.h"
 #include "game/player/grapple_rope.h"
+#include "game/player/item_record.h"
 #include "game/player/markup_attach_helpers.h"
+#include "game/player/move_stick_filter.h"
 #include "game/player/player_manager.h"
 #include "game/player/player_object_check.h"
 #include "game/player/player_post_physics.h"
@@ -43,7 +45,6 @@ constexpr uint32_t kRopeFlagChecked = 0x2;
 constexpr uint32_t kLandRayFlags = 2890215;
 constexpr float kLandProbeLength = 726.915f;
 constexpr float kClimbEyeRaise = 63.21f;
-constexpr float kHangStickReach = 79.0125f;
 constexpr float kDegrees = 0.017453292f;
 constexpr float kPi = 3.14159265f;
 constexpr uint32_t kItemClimbLimitOffset = 104;
@@ -342,7 +343,7 @@ void PSCAF_Rope_HangBlend(Agent* agent) {
     const Vector4& raw = r.player->m_ropeStick;
     const Vector3 flat(raw.x, raw.y, 0.0f);
     const Vector3 facing = PLAYER_Forward(r.instance);
-    const float factor = std::clamp(qel::Vector3Length(flat) / kHangStickReach, 0.0f, 1.0f);
+    const float factor = std::clamp(qel::Vector3Length(flat) / kRopeStickReach, 0.0f, 1.0f);
     float x = 0.0f, y = 0.0f;
     if (factor > 0.0f) {
         const float angle = std::acos(std::clamp(qel::Vector3Dot(GrappleNormalised(flat), facing), -1.0f, 1.0f));
@@ -382,4 +383,26 @@ void PSCAF_Rope_Fire(Agent* agent) {
     if (!LocalRopeOf(agent, r)) return;
     INSTANCE_PostMessage(r.hold.item, kMessageFire, 0);
     INSTANCE_PostMessage(r.hold.item, kMessageFired, 0);
+}
+
+void PSCAF_Rope_Recall(Agent* agent) {
+    Rope r;
+    if (!LocalRopeOf(agent, r) || r.hold.item->parent != r.instance) return;
+    // Without its record the item names no holster animation to play.
+    const ItemRecord* record = ITEM_GetRecord(r.hold.item);
+    if (record != nullptr) ITEM_PostAnimRequest(r.hold.item, false, r.instance, record->holsterAnim);
+}
+
+void PLAYER_UpdateRopeStick(Player* player) {
+    if (player == nullptr) return;
+    const MoveStickFilter* filter = player->MoveInput();
+    const float magnitude = filter != nullptr && std::isfinite(filter->magnitude) ? filter->magnitude : 0.0f;
+    if (!(magnitude > 0.0f)) {
+        player->m_ropeStick = Vector4();
+        return;
+    }
+    Vector3 direction;
+    qel::Vector3FromHeading(direction, filter->stickWorldHeading);
+    const float length = std::min(magnitude, 1.0f) * kRopeStickReach;
+    player->m_ropeStick = Vector4(direction.x * length, direction.y * length, 0.0f, 0.0f);
 }

@@ -228,7 +228,7 @@ void PSCAF_Rope_BeginTurn(Agent* agent) {
         SetPlayerMoveMode(p, kMoveModeStand);
         return;
     }
-    PSCAF_BeginTurn(agent, qel::Vector3ToYaw(d), false, SCActivity_Bool(agent, kPropertyTurnSettled, true), false);
+    PSCAF_BeginTurnWholeDuration(agent, qel::Vector3ToYaw(d), SCActivity_Bool(agent, kPropertyTurnSettled, true));
 }
 
 void PSCAF_Rope_Turn(Agent* agent) {

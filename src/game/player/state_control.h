@@ -979,3 +979,7 @@ void Move_SetPushBack(Agent* agent);
 void PSCAF_A_Move_SetPushBack(Agent* agent);
 // The agent's move value back to 0 (28 exit).
 void PSCAF_X_Move_ClearValue(Agent* agent);
+// As PSCAF_BeginTurn without the stick point, adding the current
+// animation's whole duration (not what is left of it) when asked: the rope's
+// turn toward its swing plane.
+void PSCAF_BeginTurnWholeDuration(Agent* agent, float targetHeading, bool addWholeDuration);

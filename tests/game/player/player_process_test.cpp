@@ -11,6 +11,7 @@
 #include "game/player/player_events.h"
 #include "game/player/player_manager.h"
 #include "game/player/player_setup.h"
+#include "game/player/sc_rope_activities.h"
 #include "game/player/state_control.h"
 #include "input/input_action_map.h"
 #include "input/input_controller.h"
@@ -360,6 +361,50 @@ TEST_F(PlayerFrame, TheStickAndInputFlagsOfTheFrame) {
     player->m_flags3 &= ~Player::kFlags3NoInputEvents;
     PLAYER_Process(instance);
     EXPECT_EQ(player->MoveInput()->magnitude, 0.0f) << "read again once the flag is clear";
+}
+
+TEST_F(PlayerFrame, TheRopeStickIsTheMoveStickInWorldAxes) {
+    struct Case {
+        float x, y, length;
+    } cases[] = {
+        {1.0f, 0.0f, kRopeStickReach},
+        {0.0f, 1.0f, kRopeStickReach},
+        {-0.5f, 0.0f, 0.5f * kRopeStickReach},
+        {0.0f, 0.0f, 0.0f},   // at rest: no stick, whatever heading the filter keeps
+    };
+    for (const Case& c : cases) {
+        controller->axes[0].value = c.x;
+        controller->axes[1].value = c.y;
+        PLAYER_Process(instance);
+        const MoveStickFilter* f = player->MoveInput();
+        ASSERT_NE(f, nullptr);
+        const qel::Vector4& s = player->m_ropeStick;
+        EXPECT_NEAR(std::sqrt(s.x * s.x + s.y * s.y), c.length, 1e-3f) << c.x << " " << c.y;
+        EXPECT_EQ(s.z, 0.0f);
+        if (c.length > 0.0f) {
+            qel::Vector3 heading;
+            qel::Vector3FromHeading(heading, f->stickWorldHeading);
+            EXPECT_NEAR(s.x, heading.x * c.length, 1e-3f) << "along the stick's world heading";
+            EXPECT_NEAR(s.y, heading.y * c.length, 1e-3f);
+        }
+    }
+    // Sideways and forward sticks lie across each other in the world.
+    controller->axes[0].value = 1.0f;
+    controller->axes[1].value = 0.0f;
+    PLAYER_Process(instance);
+    const qel::Vector4 side = player->m_ropeStick;
+    controller->axes[0].value = 0.0f;
+    controller->axes[1].value = 1.0f;
+    PLAYER_Process(instance);
+    const qel::Vector4 ahead = player->m_ropeStick;
+    EXPECT_NEAR(side.x * ahead.x + side.y * ahead.y, 0.0f, 1e-2f);
+    // An instance that takes no input keeps the stick it had, as its filter does.
+    instance->flags |= 0x10;
+    controller->axes[1].value = 0.0f;
+    PLAYER_Process(instance);
+    EXPECT_FLOAT_EQ(player->m_ropeStick.x, ahead.x);
+    EXPECT_FLOAT_EQ(player->m_ropeStick.y, ahead.y);
+    instance->flags &= ~0x10u;
 }
 
 TEST_F(PlayerFrame, EventFourFiftySixReachesTheChainOnlyWithItsFlag) {

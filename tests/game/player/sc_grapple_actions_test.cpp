@@ -1412,6 +1412,65 @@ TEST_F(RopeStates, TheTurnTowardTheSwingPlaneTakesItsNewYawWithinItsBound) {
     EXPECT_FLOAT_EQ(player->turnTargetAngle, 1.0f);
 }
 
+TEST_F(RopeStates, RecallingTheRopeAsksItsOwnersItemForTheHolsterAnimation) {
+    ItemRecord record;
+    record.drawAnim = 4;
+    record.holsterAnim = 9;
+    g_grappleAnswers.record = &record;
+    item.parent = instance;
+    std::vector<ItemAnimRequestData> requests;
+    auto recall = [&](Agent* a) {
+        g_posted.clear();
+        PSCAF_Rope_Recall(a);
+        requests.clear();
+        for (const Posted& p : g_posted)
+            if (p.message == kItemMessageAnimRequest && p.to == &item && p.data != 0)
+                requests.push_back(*reinterpret_cast<const ItemAnimRequestData*>(p.data));
+        return g_posted.size();
+    };
+    ASSERT_EQ(recall(upper), 1u);
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].flags[0], 0);
+    EXPECT_EQ(requests[0].flags[1], 0);
+    EXPECT_EQ(requests[0].flags[2], 0) << "played out";
+    EXPECT_EQ(requests[0].owner, instance);
+    EXPECT_EQ(requests[0].anim, 9);
+    // A rope born to another player, one without its record and a replica's
+    // rope are left alone.
+    Instance other;
+    item.parent = &other;
+    EXPECT_EQ(recall(upper), 0u);
+    item.parent = instance;
+    g_grappleAnswers.record = nullptr;
+    EXPECT_EQ(recall(upper), 0u);
+    g_grappleAnswers.record = &record;
+    PartnerDrives();
+    EXPECT_EQ(recall(upper), 0u);
+    item.parent = nullptr;
+    g_grappleAnswers.record = nullptr;
+}
+
+TEST_F(RopeStates, TheTurnToTheSwingPlaneSpreadsOverTheWholeTurnAnimation) {
+    // Ten frames of 100, half played: the whole duration less two frames
+    // gives 8, what is left less two only 3.
+    AnimationData anim{};
+    anim.keyCount = 10;
+    anim.frameTime = 100;
+    body->GetTrack(0)->animation = &anim;
+    body->GetTrack(0)->time = 500.0f;
+    player->m_swingPlane.valid = 1;
+    player->m_swingPlane.normal = qel::Vector4(0.0f, -1.0f, 0.0f, 0.0f);   // turns the player to +y
+    instance->rotation = Vector3(0.0f, 0.0f, qel::Vector3ToYaw(Vector3(0.0f, 1.0f, 0.0f)) - 1.5707964f);
+    PSCAF_Rope_BeginTurn(agent);
+    EXPECT_NEAR(player->turnTargetAngle, 1.5707964f, 1e-5f);
+    EXPECT_NEAR(player->targetSpeed, 1024.0f / 8.0f, 1e-2f) << "a quarter turn over 8 frames";
+    // Without property 195 the turn takes the shortest time.
+    Bool(195, false);
+    PSCAF_Rope_BeginTurn(agent);
+    EXPECT_NEAR(player->targetSpeed, 1024.0f, 1e-2f);
+    body->GetTrack(0)->animation = nullptr;
+}
+
 TEST_F(RopeStates, LettingTheRopeGoClearsTheSwingAndTellsTheRope) {
     player->m_grappleFlags = 0x8001u;
     player->m_swingCounter = 3;
