@@ -7,6 +7,7 @@
 #include "core/math/scalar.h"
 #include "game/player/grapple_contact.h"
 #include "game/player/grapple_rope.h"
+#include "game/player/inventory.h"
 #include "game/player/item_record.h"
 #include "game/player/markup_attach_helpers.h"
 #include "game/player/move_stick_filter.h"
@@ -48,6 +49,7 @@ constexpr float kClimbEyeRaise = 63.21f;
 constexpr float kDegrees = 0.017453292f;
 constexpr float kPi = 3.14159265f;
 constexpr uint32_t kItemClimbLimitOffset = 104;
+constexpr int32_t kGrappleGearList = 2;   // the in-use list of the grapple
 
 struct Rope {
     Instance* instance = nullptr;
@@ -368,6 +370,8 @@ void PSCAF_Rope_Release(Agent* agent) {
     Player* p = r.player;
     if (r.hold.rope != nullptr && (r.hold.rope->flags & kRopeFlagChecked) == 0)
         INSTANCE_PostMessage(r.instance, kMessageRopeCheck, kRopeCheckReleased);
+    if (Inventory* inventory = p->m_inventory; inventory != nullptr && inventory->inUseList == kGrappleGearList)
+        inventory->ReleaseActiveGear();
     ClearSwingFields(p);
     p->m_hangByte = 0;
     p->m_hangActive = 0;

@@ -40,7 +40,8 @@ void PSCAF_Rope_SwingAnim(Agent* agent);
 void PSCAF_Rope_HangBlend(Agent* agent);
 // Play speed 1 on the player's first processor (ids 127-130 and 137, exit).
 void PSCAF_ResetPlaybackRate(Agent* agent);
-// The upper body lets the rope go (agent 1, id 133, exit) and fires it (id
+// The upper body lets the rope go (agent 1, id 133, exit; the grapple in
+// use is released with it) and fires it (id
 // 134, start: messages 272 then 261 to the rope).
 void PSCAF_Rope_Release(Agent* agent);
 void PSCAF_Rope_Fire(Agent* agent);

@@ -1492,6 +1492,14 @@ TEST_F(RopeStates, LettingTheRopeGoClearsTheSwingAndTellsTheRope) {
     EXPECT_EQ(Count(269), 1);
     EXPECT_EQ(Count(274), 1);
     rope.flags = 0;
+    // The grapple in use (list 2) is let go with the rope; other gear stays.
+    ASSERT_NE(player->m_inventory, nullptr);
+    player->m_inventory->inUseList = 1;
+    PSCAF_Rope_Release(upper);
+    EXPECT_EQ(player->m_inventory->inUseList, 1);
+    player->m_inventory->inUseList = 2;
+    PSCAF_Rope_Release(upper);
+    EXPECT_EQ(player->m_inventory->inUseList, -1);
     // The turn to the stick takes its yaw; no stick keeps it.
     player->m_ropeStick = qel::Vector4(0.0f, 5.0f, 0.0f, 0.0f);
     instance->rotation = Vector3(0.2f, 0.1f, 0.0f);
