@@ -28,7 +28,7 @@ using qel::Vector4;
 
 namespace {
 
-constexpr float kPi = static_cast<float>(qel::kPi);
+constexpr float kSlotHalfTurn = static_cast<float>(qel::kPi);
 constexpr int32_t kPropertyPrepareWhileMoving = 103;
 constexpr int32_t kPropertySideCode = 230;
 constexpr int32_t kSideCodeBehind = 50;
@@ -43,12 +43,12 @@ constexpr int32_t kLandingMoveRequest = 2;
 constexpr int32_t kLandingDescriptor = 5;
 constexpr int32_t kFacingLanding = 11;
 constexpr uint8_t kLandingBoneController = 14;
-constexpr int32_t kForceKindLanding = 4;
+constexpr int32_t kLandingContactKind = 4;
 constexpr uint32_t kPushOffRayFlags = 0x2C19E7;
 
-Vector3 Xyz(const Vector4& v) { return Vector3(v.x, v.y, v.z); }
+Vector3 XyzOf(const Vector4& v) { return Vector3(v.x, v.y, v.z); }
 
-const PlayerSlotActivityTuning* Tuning(const Agent* agent) {
+const PlayerSlotActivityTuning* SlotTuning(const Agent* agent) {
     return agent->objectData != nullptr ? agent->objectData->slotActivityTuning.Get() : nullptr;
 }
 
@@ -84,7 +84,7 @@ void Shift(Instance* instance, const Vector3& d) {
     }
 }
 
-Vector3 Unit(const Vector3& v) {
+Vector3 SlotUnit(const Vector3& v) {
     const float l = std::sqrt(qel::Vector3LengthSquared(v));
     if (!(l > 0.0f) || !std::isfinite(l)) return Vector3();
     return Vector3(v.x / l, v.y / l, v.z / l);
@@ -100,7 +100,7 @@ bool ShapePush(const Player* player, const PlayerSlotActivityTuning* t, Vector3&
             d = Vector3(d.x * length, d.y * length, 0.0f);
             return true;
         case 9: case 30: case 115: {
-            const Vector3 s = Xyz(player->segmentDirection);
+            const Vector3 s = XyzOf(player->segmentDirection);
             d = Vector3(s.x * length, s.y * length, s.z * length);
             return true;
         }
@@ -137,11 +137,11 @@ void PSCAF_E_Markup_PrepareAttach(Agent* agent) {
     const Player* player = agent->player;
     if (player == nullptr) return;
     if (player->m_support != nullptr) {
-        Markup_PrepareAttach(agent, player->m_support, Xyz(player->attachPoint), player->supportPosition);
+        Markup_PrepareAttach(agent, player->m_support, XyzOf(player->attachPoint), player->supportPosition);
         return;
     }
     const MarkupAttachRecord& j = player->m_jumpTarget;
-    if (j.item != nullptr) Markup_PrepareAttach(agent, j.item, Xyz(j.point), j.position);
+    if (j.item != nullptr) Markup_PrepareAttach(agent, j.item, XyzOf(j.point), j.position);
 }
 
 void PSCAF_X_Markup_LeaveToNext(Agent* agent) {
@@ -161,7 +161,7 @@ void PSCAF_X_Markup_LeaveToNext(Agent* agent) {
     MoveStickFilter* stick = player->MoveInput();
     if (item == nullptr || stick == nullptr) return;
     qel::Matrix4 frame;
-    MARKUP_GetAttachMatrix(agent->owner, frame, item, player->supportPosition, Xyz(player->attachPoint), true);
+    MARKUP_GetAttachMatrix(agent->owner, frame, item, player->supportPosition, XyzOf(player->attachPoint), true);
     const auto row = [&frame](int32_t r) { return Vector3(frame.m[r][0], frame.m[r][1], frame.m[r][2]); };
     stick->SetFrame(row(0), row(1), row(2), row(3));
 }
@@ -176,22 +176,22 @@ void PSCAF_P_Markup_SideSearch(Agent* agent) {
         return;
     }
     if ((item->flags & kItemSideSearch) == 0 || player->m_jumpTarget.item != nullptr) return;
-    const PlayerSlotActivityTuning* t = Tuning(agent);
+    const PlayerSlotActivityTuning* t = SlotTuning(agent);
     float reach = t != nullptr ? t->sideReach : 0.0f;
-    float angle = kPi / 2.0f;
+    float angle = kSlotHalfTurn / 2.0f;
     int32_t row = 0;
     const SCProperty* code = agent->GetPropertyValue(kPropertySideCode);
     if (IsIntegerCode(code)) {
         switch (SCPROPERTY_GetInt(code)) {
             case kSideCodeLeft: break;
-            case kSideCodeRight: angle = -kPi / 2.0f; reach = -reach; break;
-            case kSideCodeBehind: angle = kPi; row = 1; break;
+            case kSideCodeRight: angle = -kSlotHalfTurn / 2.0f; reach = -reach; break;
+            case kSideCodeBehind: angle = kSlotHalfTurn; row = 1; break;
             default: angle = 0.0f; reach = 0.0f; break;
         }
     } else {
         const MoveStickFilter* stick = player->MoveInput();
         if (!(stick != nullptr && stick->x > 0.0f)) {
-            angle = -kPi / 2.0f;
+            angle = -kSlotHalfTurn / 2.0f;
             reach = -reach;
         }
     }
@@ -220,10 +220,10 @@ void PSCAF_P_Markup_PushOff(Agent* agent) {
     if (player == nullptr || instance == nullptr || player->m_support == nullptr) return;
     const MarkupAttachRecord& second = player->m_jumpTarget2;
     if (second.item != nullptr && second.item != player->m_support) return;
-    Vector3 d = Unit(Xyz(second.launchVector));
+    Vector3 d = SlotUnit(XyzOf(second.launchVector));
     if (qel::Vector3LengthSquared(d) == 0.0f) return;
-    if (!ShapePush(player, Tuning(agent), d)) return;
-    const Vector3 from = Xyz(player->attachPoint);
+    if (!ShapePush(player, SlotTuning(agent), d)) return;
+    const Vector3 from = XyzOf(player->attachPoint);
     CollisionRayRecord ray;
     ray.start = from;
     ray.end = Vector3(from.x + d.x, from.y + d.y, from.z + d.z);
@@ -253,7 +253,7 @@ void PSCAF_A_Land_Start(Agent* agent) {
     if (player->m_targeting != nullptr && player->m_targeting->TestFlag30()) player->m_targeting->ReleaseHeldTarget();
     if (Instance* linked = player->m_linkedInstance.Get()) {
         PlayerTimedForceInit contact;
-        contact.kind = kForceKindLanding;
+        contact.kind = kLandingContactKind;
         contact.target = linked;
         contact.source = instance;
         contact.point = Vector4(instance->position.x, instance->position.y, instance->position.z, 1.0f);
@@ -261,7 +261,7 @@ void PSCAF_A_Land_Start(Agent* agent) {
     }
     if (player->m_jumpTargetId == kLandingDescriptor && player->m_jumpTarget.item == nullptr) {
         player->SetFacingMode(kFacingLanding);
-        const PlayerSlotActivityTuning* t = Tuning(agent);
+        const PlayerSlotActivityTuning* t = SlotTuning(agent);
         AnimProcessor* body = SCActivity_OwnerProcessor(agent, 0);
         if (t != nullptr && body != nullptr && !body->IsBoneControllerActive(t->landingBone, kLandingBoneController))
             body->EnableBoneController(t->landingBone, kLandingBoneController);

@@ -33,12 +33,12 @@ constexpr float kDefaultRateMaximum = 2.0f;
 // 30 Hz frames per millisecond tick.
 constexpr float kFramesPerTick = 0.03f;
 // A processor frame in its own time units.
-constexpr float kFrameTime = 100.0f;
-constexpr float kUnitScale = 1.0f;
+constexpr float kProcessorFrame = 100.0f;
+constexpr float kTargetUnitScale = 1.0f;
 
-float Clamp(float v, float lo, float hi) { return std::fmin(std::fmax(v, lo), hi); }
+float RateClamp(float v, float lo, float hi) { return std::fmin(std::fmax(v, lo), hi); }
 
-const PlayerSlotActivityTuning* Tuning(const Agent* agent) {
+const PlayerSlotActivityTuning* RateTuning(const Agent* agent) {
     return agent->objectData != nullptr ? agent->objectData->slotActivityTuning.Get() : nullptr;
 }
 
@@ -55,7 +55,7 @@ bool NonZero(const Agent* agent, int32_t id, float& out) {
 float Swim_AnimRate(float depth, float low, float high, float stick, float slow, float fast, float natural) {
     // No band between the limits: deep all the way, never 0 / 0.
     const float f = high > low ? (depth - low) / (high - low) : 1.0f;
-    const float k = std::isfinite(f) ? Clamp(stick - f, 0.0f, 1.0f) : 0.0f;
+    const float k = std::isfinite(f) ? RateClamp(stick - f, 0.0f, 1.0f) : 0.0f;
     const float c = slow + k * (fast - slow);
     if (c <= kSwimRateLimit) return c;
     // A speed to match needs an animation that moves: without one the rate
@@ -68,7 +68,7 @@ float Anim_RateForSpeed(float speed, float natural, float maximum) {
     if (speed == 0.0f || !(natural != 0.0f) || !std::isfinite(natural)) return 1.0f;
     const float rate = speed / natural;
     if (!std::isfinite(rate)) return 1.0f;
-    return Clamp(rate, kLeastRate, std::fmax(maximum, kLeastRate));
+    return RateClamp(rate, kLeastRate, std::fmax(maximum, kLeastRate));
 }
 
 void PSCAF_P_Swim_AnimRate(Agent* agent) {
@@ -84,7 +84,7 @@ void PSCAF_P_Swim_AnimRate(Agent* agent) {
     // less the instance's offset from the still surface.
     const float surfaceOffset = agent->owner->position.z - player->waterSurface;
     const float depth = WaterVolumeGetWaveHeight(volume, agent->owner->position) - surfaceOffset;
-    const PlayerSlotActivityTuning* t = Tuning(agent);
+    const PlayerSlotActivityTuning* t = RateTuning(agent);
     const MoveStickFilter* stick = player->MoveInput();
     const float rate = Swim_AnimRate(depth, t != nullptr ? t->swimDepthLow : 0.0f, t != nullptr ? t->swimDepthHigh : 0.0f,
                                      stick != nullptr ? stick->magnitude : 0.0f,
@@ -99,7 +99,7 @@ void PSCAF_P_Anim_RateFromDistance(Agent* agent) {
     if (processor == nullptr) return;
     float speed = 0.0f;
     if (!NonZero(agent, kPropertyDistanceSpeed, speed)) NonZero(agent, kPropertyAngleSpeed, speed);
-    const PlayerSlotActivityTuning* t = Tuning(agent);
+    const PlayerSlotActivityTuning* t = RateTuning(agent);
     const float maximum = t != nullptr ? t->rateMaximum : kDefaultRateMaximum;
     Anim_SetRate(processor, Anim_RateForSpeed(speed, processor->GetCurrentAnimSpeed(), maximum));
 }
@@ -148,7 +148,7 @@ float Stick_Fraction(const qel::Vector3& a, const qel::Vector3& b, float lo, flo
     if (!(hi > lo)) return 0.0f;
     const float d = std::hypot(b.x - a.x, b.y - a.y);
     const float f = (d - bias) / (hi - lo);
-    return std::isfinite(f) ? Clamp(f, -1.0f, 1.0f) : 0.0f;
+    return std::isfinite(f) ? RateClamp(f, -1.0f, 1.0f) : 0.0f;
 }
 
 float Anim_TargetTime(Agent* agent, bool reset) {
@@ -156,8 +156,8 @@ float Anim_TargetTime(Agent* agent, bool reset) {
     const qel::Vector3 target(m.target[0], m.target[1], m.target[2]);
     float time = 0.0f;
     if (reset) {
-        const PlayerSlotActivityTuning* t = Tuning(agent);
-        const float speed = (t != nullptr ? t->targetSpeed : 0.0f) * kUnitScale;
+        const PlayerSlotActivityTuning* t = RateTuning(agent);
+        const float speed = (t != nullptr ? t->targetSpeed : 0.0f) * kTargetUnitScale;
         const float distance = agent->owner != nullptr ? qel::Vector3Distance(target, agent->owner->position) : 0.0f;
         // A speed of 0 reaches the target at once, never in infinite time.
         time = speed != 0.0f ? distance / speed : 0.0f;
@@ -168,7 +168,7 @@ float Anim_TargetTime(Agent* agent, bool reset) {
     m.targetTime = time;
     if (AnimProcessor* processor = agent->Processor()) {
         const float now = processor->GetCurrentAnimTime();
-        processor->SetTranslationTarget(target, now + std::fmax(time * kFrameTime, kFrameTime));
+        processor->SetTranslationTarget(target, now + std::fmax(time * kProcessorFrame, kProcessorFrame));
     }
     return time;
 }

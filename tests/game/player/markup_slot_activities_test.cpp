@@ -16,6 +16,7 @@
 #include "game/player/markup_space_tests.h"
 #include "game/player/markup_traversal_steps.h"
 #include "game/player/move_stick_filter.h"
+#include "game/player/player_object_check.h"
 #include "game/player/sc_agent_fixture.h"
 #include "game/player/sc_markup_slot_activities.h"
 #include "game/player/sc_rate_slot_activities.h"
@@ -26,17 +27,17 @@ namespace {
 using qel::Vector3;
 using qel::Vector4;
 
-constexpr float kPi = static_cast<float>(qel::kPi);
+constexpr float kSlotHalfTurn = static_cast<float>(qel::kPi);
 
-struct Posted {
+struct SlotPosted {
     int32_t message;
     MarkupPushOffMessage pushOff;
 };
-std::vector<Posted> g_posted;
-uintptr_t Record(Instance*, int32_t message, uintptr_t data) {
-    Posted p{message, {}};
+std::vector<SlotPosted> g_slotPosted;
+uintptr_t RecordSlotMessage(Instance*, int32_t message, uintptr_t data) {
+    SlotPosted p{message, {}};
     if (message == kMessageMarkupPushOff && data != 0) p.pushOff = *reinterpret_cast<const MarkupPushOffMessage*>(data);
-    g_posted.push_back(p);
+    g_slotPosted.push_back(p);
     return 0;
 }
 
@@ -49,8 +50,8 @@ protected:
         SCAgentFixture::SetUp();
         agent->owner = &m_owner;
         player->m_instance = &m_owner;
-        g_posted.clear();
-        m_owner.messageHandler = &Record;
+        g_slotPosted.clear();
+        m_owner.messageHandler = &RecordSlotMessage;
         m_tuning = static_cast<PlayerSlotActivityTuning*>(
             qel::GetDefaultAllocator()->Alloc(sizeof(PlayerSlotActivityTuning), qel::kMemTagMisc));
         *m_tuning = PlayerSlotActivityTuning{};
@@ -198,12 +199,12 @@ TEST_F(SlotActivities, TheSideSearchTurnsTheFirstRecordByThePropertyCodeOrTheSti
         float stickX;
         float turn;
     } cases[] = {
-        {"code 51", {Code(230, 51)}, 0.0f, kPi / 2.0f},
-        {"code 52", {Code(230, 52)}, 0.0f, -kPi / 2.0f},
-        {"code 50", {Code(230, 50)}, 0.0f, kPi},
+        {"code 51", {Code(230, 51)}, 0.0f, kSlotHalfTurn / 2.0f},
+        {"code 52", {Code(230, 52)}, 0.0f, -kSlotHalfTurn / 2.0f},
+        {"code 50", {Code(230, 50)}, 0.0f, kSlotHalfTurn},
         {"another code (type 7)", {Item(230, 7, 12)}, 0.0f, 0.0f},
-        {"no code, stick right", {}, 0.6f, kPi / 2.0f},
-        {"no code, stick at rest", {}, 0.0f, -kPi / 2.0f},
+        {"no code, stick right", {}, 0.6f, kSlotHalfTurn / 2.0f},
+        {"no code, stick at rest", {}, 0.0f, -kSlotHalfTurn / 2.0f},
     };
     for (const Case& c : cases) {
         Rebuild(c.body);
@@ -255,20 +256,20 @@ TEST_F(SlotActivities, ThePushOffShapesTheLaunchByDescriptorAndPostsWhereItReach
         {3, true, Vector3(100, 0.6f, 100.8f)},   // the unit launch itself
     };
     for (const Case& c : cases) {
-        g_posted.clear();
+        g_slotPosted.clear();
         player->m_support = ledge;
         player->m_jumpTarget2.item = nullptr;
         player->m_jumpTarget2.launchVector = launch;
         player->m_jumpTarget2Id = c.descriptor;
         PSCAF_P_Markup_PushOff(agent);
-        ASSERT_EQ(g_posted.size(), c.posts ? 1u : 0u) << c.descriptor;
+        ASSERT_EQ(g_slotPosted.size(), c.posts ? 1u : 0u) << c.descriptor;
         if (!c.posts) continue;
-        EXPECT_EQ(g_posted[0].message, 116);
-        const Vector4& p = g_posted[0].pushOff.point;
+        EXPECT_EQ(g_slotPosted[0].message, 116);
+        const Vector4& p = g_slotPosted[0].pushOff.point;
         EXPECT_NEAR(p.x, c.reach.x, 1e-4f) << c.descriptor;
         EXPECT_NEAR(p.y, c.reach.y, 1e-4f) << c.descriptor;
         EXPECT_NEAR(p.z, c.reach.z, 1e-4f) << c.descriptor;
-        EXPECT_NEAR(g_posted[0].pushOff.value, qel::Vector3Distance(c.reach, Vector3(100, 0, 100)), 1e-3f);
+        EXPECT_NEAR(g_slotPosted[0].pushOff.value, qel::Vector3Distance(c.reach, Vector3(100, 0, 100)), 1e-3f);
     }
     // Not attached, another item in the second record, or no launch: nothing.
     MarkupItem* other = m_items.Add({Vector3(0, 50, 100), Vector3(200, 50, 100)}, 0x10000);
@@ -284,18 +285,18 @@ TEST_F(SlotActivities, ThePushOffShapesTheLaunchByDescriptorAndPostsWhereItReach
         {"no launch", ledge, nullptr, Vector4()},
     };
     for (const Quiet& q : quiet) {
-        g_posted.clear();
+        g_slotPosted.clear();
         player->m_support = q.support;
         player->m_jumpTarget2.item = q.second;
         player->m_jumpTarget2.launchVector = q.launch;
         PSCAF_P_Markup_PushOff(agent);
-        EXPECT_TRUE(g_posted.empty()) << q.what;
+        EXPECT_TRUE(g_slotPosted.empty()) << q.what;
     }
     player->m_jumpTarget2.item = nullptr;
-    g_posted.clear();
+    g_slotPosted.clear();
     PSCAF_X_Markup_PostLeave(agent);
-    ASSERT_EQ(g_posted.size(), 1u);
-    EXPECT_EQ(g_posted[0].message, 106);
+    ASSERT_EQ(g_slotPosted.size(), 1u);
+    EXPECT_EQ(g_slotPosted[0].message, 106);
 }
 
 TEST_F(SlotActivities, TheLandingStartSetsItsFlagsRequestAndFacingByTheJumpDescriptor) {
@@ -458,6 +459,24 @@ TEST_F(SlotActivities, TheTargetTimeMeasuresTheDistanceAtTheTargetSpeedAndCounts
     Anim_TargetTimeReset(agent);
     EXPECT_FLOAT_EQ(agent->motion.targetTime, 9.0f);
     gGT.frameTime = saved;
+}
+
+// A tuning reference that runs outside the object is refused at load; the
+// demo's player loads without one.
+TEST(SlotTuning, AReferenceOutsideTheObjectIsRefused) {
+    datagen::PlayerDataSpec spec;
+    PlayerSlotActivityTuning tuning{};
+    tuning.pushLength = 12.0f;
+    spec.slotActivityTuning = {tuning};
+    SCTestData good(spec);
+    std::string why;
+    ASSERT_TRUE(PLAYER_CheckObjectData(good.Data(), good.Block(), good.Size(), &why)) << why;
+    ASSERT_FALSE(good.Data()->slotActivityTuning.IsNull());
+    EXPECT_FLOAT_EQ(good.Data()->slotActivityTuning.Get()->pushLength, 12.0f);
+    good.Data()->slotActivityTuning =
+        reinterpret_cast<PlayerSlotActivityTuning*>(good.Block() + good.Size() - 8);
+    EXPECT_FALSE(PLAYER_CheckObjectData(good.Data(), good.Block(), good.Size(), &why));
+    EXPECT_EQ(why, "slot activity tuning outside the object");
 }
 
 }  // namespace
