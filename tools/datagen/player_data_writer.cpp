@@ -437,6 +437,8 @@ uint32_t LayoutPlayerObjectData(SectionLayout& layout, const PlayerDataSpec& spe
         layout.Ref(at + offsetof(PlayerObjectData, swingTuning), layout.AddRecord(spec.swingTuning[0]));
     if (!spec.slowMotion.empty())
         layout.Ref(at + offsetof(PlayerObjectData, slowMotion), layout.AddRecord(spec.slowMotion[0]));
+    if (!spec.slotActivityTuning.empty())
+        layout.Ref(at + offsetof(PlayerObjectData, slotActivityTuning), layout.AddRecord(spec.slotActivityTuning[0]));
     if (spec.agents.empty()) return at;
     const uint32_t descriptors = layout.Reserve(sizeof(AgentDescriptor) * spec.agents.size());
     layout.Ref(at + offsetof(PlayerObjectData, agents), descriptors);

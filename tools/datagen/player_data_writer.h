@@ -252,6 +252,8 @@ struct PlayerDataSpec {
     std::vector<PlayerScoreAwardRow> scoreAwards;
     // The markup clearance check's distances (at most one; none: null).
     std::vector<PlayerClearanceTuning> clearanceTuning;
+    // The small slots' tuning of the first agent (at most one; none: null).
+    std::vector<PlayerSlotActivityTuning> slotActivityTuning;
 };
 
 // Lays the record and everything it references out in `layout`; returns the

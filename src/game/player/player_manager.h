@@ -1459,6 +1459,10 @@ public:
     GrappleContact m_ropeLandingHit;
     // The steps a rope pull takes toward its point (2 for fewer than three).
     int32_t m_ropeStepCount = 0;
+    // What the player grabbed and the word kept with it (let go as a grab
+    // state ends).
+    qel::InstanceHandle m_grabHandle;
+    int32_t m_grabWord = 0;
 };
 
 // The respawn record a new player starts from: the stored record kept for

@@ -546,6 +546,8 @@ bool CheckData(Span& span, const PlayerObjectData* data, std::string* why) {
     if (!CheckTurnAnimTable(span, data, why)) return false;
     if (!data->equipmentPartKeys.IsNull() && !span.Take(data->equipmentPartKeys, 1))
         return Fail(why, "equipment part keys outside the object");
+    if (!data->slotActivityTuning.IsNull() && !span.Take(data->slotActivityTuning, 1))
+        return Fail(why, "slot activity tuning outside the object");
     if (!span.MarkersApart()) return Fail(why, "a state record shares bytes with another record");
     if (!span.ClearOfForbidden()) return Fail(why, "player data shares bytes with the definition's own records");
     return true;

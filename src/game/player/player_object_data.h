@@ -1106,6 +1106,25 @@ struct PlayerEquipmentPartKeys {
 };
 static_assert(sizeof(PlayerEquipmentPartKeys) == 12);
 
+// What the small markup, rate and timer slots of the first agent read: the
+// push-off's reach along the launch and straight up, how far the side search
+// moves the body out, the distance rate's cap (below 0.1: 0.1), the swim
+// rate's depth band, the move target's speed and the bone whose controller 14
+// a landing turns on. Without the record each value is 0 and the cap is 2.
+struct PlayerSlotActivityTuning {
+    float pushLength;           // 0
+    float verticalPushLength;   // 4
+    float sideReach;            // 8
+    float rateMaximum;          // 12
+    float swimDepthLow;         // 16
+    float swimDepthHigh;        // 20
+    float targetSpeed;          // 24
+    uint8_t landingBone;        // 28
+    uint8_t pad29[3];
+};
+static_assert(sizeof(PlayerSlotActivityTuning) == 32 && offsetof(PlayerSlotActivityTuning, targetSpeed) == 24 &&
+              offsetof(PlayerSlotActivityTuning, landingBone) == 28);
+
 struct PlayerObjectData {
     ObjectFamilyHeader header;
     uint32_t agentCount;                        // 8
@@ -1366,7 +1385,8 @@ struct PlayerObjectData {
     qel::Ref32<qel::Ref32<PlayerTurnAnimEntry>> turnAnimTable;   // 2920
     int16_t smoothTurnSpeeds[2];                // 2924
     qel::Ref32<PlayerLookTuning> lookTuning;    // 2928
-    uint8_t reserved2932[2940 - 2932];
+    qel::Ref32<PlayerSlotActivityTuning> slotActivityTuning;   // 2932: null: the defaults
+    uint8_t reserved2936[2940 - 2936];
     PlayerRegionShadingTuning regionShading;    // 2940: the body regions' build-up and fade
     uint8_t reserved2972[2992 - 2972];
     // The least second value a weapon slot gives, and the three clearance
@@ -1577,6 +1597,8 @@ static_assert(offsetof(PlayerObjectData, ropeClimbBlendStep) == 2312 &&
               offsetof(PlayerObjectData, ropePushOffImpulse) == 2532 && offsetof(PlayerObjectData, swingTuning) == 2836);
 static_assert(offsetof(PlayerObjectData, scoreAwards) == 2856);
 static_assert(offsetof(PlayerObjectData, clearanceTuning) == 2844);
+static_assert(offsetof(PlayerObjectData, slotActivityTuning) == 2932 &&
+              offsetof(PlayerObjectData, regionShading) == 2940);
 // Where the block slot of a kind-table offset (1556..1596, 1600, 1604, 1612)
 // lies in the record; -1 for any other offset.
 constexpr int32_t PlayerMarkupKindSlotOffset(int32_t tableOffset) {

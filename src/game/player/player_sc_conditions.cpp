@@ -37,6 +37,8 @@
 #include "physics/collision_ray.h"
 #include "game/player/wall_hug_probes.h"
 #include "game/player/sc_body_activities.h"
+#include "game/player/sc_markup_slot_activities.h"
+#include "game/player/sc_rate_slot_activities.h"
 
 namespace {
 
@@ -781,7 +783,7 @@ const SCActivityRow kAgent0Activities[] = {
     {34, &PSCAF_A_Body_KeepYaw, nullptr, &PSCAF_UprightOnExit, &PSCAF_P_Body_BlendToYaw, nullptr, nullptr},
     {35, &PSCAF_LimitAnimRate, nullptr, nullptr, nullptr, nullptr, nullptr},
     {49, nullptr, &PSCAF_ReleaseMarkup, &PSCAF_ReleaseMarkup, nullptr, nullptr, nullptr},
-    {55, &PSCAF_A_Jump_TargetBlend, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {55, &PSCAF_A_Jump_TargetBlend, nullptr, nullptr, &PSCAF_P_Markup_SideSearch, nullptr, nullptr},
     // The jump-target search.
     {59, &PSCAF_A_Markup_JumpTargetSearch, &PSCAF_B_Markup_JumpTargetSearch, &PSCAF_X_Markup_JumpTargetSearch,
      &PSCAF_P_Markup_JumpTargetSearch, &PSCAF_E_Markup_JumpTargetSearch, &PSCAF_E_Markup_JumpTargetSearch},
@@ -792,7 +794,7 @@ const SCActivityRow kAgent0Activities[] = {
     {66, nullptr, nullptr, nullptr, &PSCAF_P_Move_Speed, nullptr, nullptr},
     {74, &PSCAF_LandingStart, &PSCAF_B_InAir_Start, &PSCAF_LandingExit, &PlayerSC_InAir::FallProcessGeneric, nullptr,
      nullptr},
-    {76, &PSCAF_RecoveryStart, nullptr, nullptr, &PSCAF_RecoveryUpdate, nullptr, nullptr},
+    {76, &PSCAF_RecoveryStart, nullptr, &PSCAF_X_Timer_Store, &PSCAF_RecoveryUpdate, nullptr, nullptr},
     {78, nullptr, nullptr, nullptr, nullptr, &PSCAF_E_Jump_TakeQueued, nullptr},
     {79, &PSCAF_RecordFallStart, nullptr, nullptr, nullptr, nullptr, nullptr},
     {83, &PSCAF_ReachPastAnimation, nullptr, nullptr, nullptr, nullptr, nullptr},
@@ -866,7 +868,8 @@ const SCActivityRow kAgent0Activities[] = {
     {71, &PSCAF_A_Jump_WorldVelocity, nullptr, &PSCAF_X_Jump_LocalVelocity, &PSCAF_P_Jump_InAir, nullptr, nullptr},
     // The markup attach entry and the space check while on markup.
     {23, nullptr, nullptr, nullptr, nullptr, &PSCPF_MarkUpAttach_SetAnimTarget, &PSCPF_MarkUpAttach_SetAnimTarget},
-    {43, nullptr, nullptr, nullptr, &PSCAF_P_Markup_CheckSpace, nullptr, nullptr},
+    {43, nullptr, nullptr, &PSCAF_X_Markup_ResetFrame, &PSCAF_P_Markup_CheckSpace, &PSCAF_E_Markup_PrepareAttach,
+     nullptr},
     // Falls, the dodge, free motion, death and revival.
     {91, &PSCAF_KnockDown, nullptr, nullptr, nullptr, nullptr, nullptr},
     {142, &PSCAF_CountWhileFlag, &PSCAF_CountWhileFlag, &PSCAF_ResetCount, nullptr, nullptr, nullptr},
@@ -910,7 +913,8 @@ const SCActivityRow kAgent0Activities[] = {
     {160, &PSCAF_EquipSlot16, &PSCAF_EquipSlot16, &PSCAF_X_Combat_Stow, nullptr, nullptr, nullptr},
     {155, nullptr, nullptr, nullptr, nullptr, &PSCAF_Target_PickPointTarget, nullptr},
     // Hanging traversal: the per-frame callback and the markup frame.
-    {57, &PSCAF_A_Traversal_SetupB, &PSCAF_A_Traversal_SetupB, &PSCAF_X_Traversal_SetupB, nullptr, nullptr, nullptr},
+    {57, &PSCAF_A_Traversal_SetupB, &PSCAF_A_Traversal_SetupB, &PSCAF_X_Traversal_SetupB, nullptr,
+     &PSCAF_E_Markup_PrepareIfMoving, nullptr},
     {58, &PSCAF_A_Traversal_SetupA, &PSCAF_B_Traversal_SetupA, &PSCAF_X_Traversal_SetupA, nullptr, nullptr, nullptr},
     // The clearance to the attached item and to the jump target.
     {44, &PSCAF_A_Markup_ClearanceAttached, nullptr, nullptr, &PSCAF_P_Markup_ClearanceAttached, nullptr, nullptr},
@@ -965,6 +969,16 @@ const SCActivityRow kAgent0Activities[] = {
     {40, &PSCAF_A_Balance_Reset, &PSCAF_A_Balance_Reset, nullptr, nullptr, &PSCAF_A_Balance_Reset,
      &PSCAF_A_Balance_Reset},
     {42, nullptr, nullptr, &PSCAF_X_LimbLock_Restore, nullptr, &PSCAF_E_LimbLock_Select, nullptr},
+    // Moving on to the next item, the push-off, the grab let go, the landing
+    // start and the swim, distance and ammunition rates.
+    {48, nullptr, nullptr, &PSCAF_X_Markup_LeaveToNext, nullptr, nullptr, nullptr},
+    {61, nullptr, nullptr, &PSCAF_X_Markup_PostLeave, &PSCAF_P_Markup_PushOff, nullptr, nullptr},
+    {63, nullptr, nullptr, &PSCAF_X_Grab_ClearHandle, nullptr, nullptr, nullptr},
+    {67, nullptr, nullptr, nullptr, &PSCAF_P_Swim_AnimRate, nullptr, nullptr},
+    {68, &PSCAF_A_Land_Start, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {70, nullptr, nullptr, nullptr, &PSCAF_P_Anim_RateFromDistance, nullptr, nullptr},
+    {73, &PSCAF_Anim_RateFromAmmo, &PSCAF_Anim_RateFromAmmo, nullptr, nullptr, &PSCAF_Anim_RateFromAmmo,
+     &PSCAF_Anim_RateFromAmmo},
     kDefaultEndRow,
 };
 const SCActivityRow kAgent1Activities[] = {

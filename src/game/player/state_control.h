@@ -497,6 +497,8 @@ struct AgentMotion {
     float leanAngle = 0.0f;           // degrees; the lean blend of property 12 reads it
     float lookPitchOffset = 0.0f;     // radians the current state tilts the head look down by
     int32_t yawBlendFrames = 0;       // the frames the body has eased toward its yaw alone
+    uint32_t storedTime = 0;          // 30 Hz frames of game time a state stored as it ended
+    float targetTime = 0.0f;          // frames left to the move target (the target vector)
 };
 
 struct PendingAnimation {

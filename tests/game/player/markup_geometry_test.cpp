@@ -162,6 +162,7 @@ TEST_F(MarkupPlayer, LadderSnapKeepsOffTheReservedRungsAndRoundsAtSixTenths) {
         Vector3 hand, body;
         Ladder_GetHangPoint(player, hand, body, Vector3(0, 0, 42), ladder);
         EXPECT_TRUE(std::isfinite(hand.x) && std::isfinite(body.z));
+        EXPECT_EQ(Markup_HangFraction(player, ladder), 0.0f) << "no hang height: no fraction, never a division by it";
     }
 }
 
