@@ -1459,6 +1459,11 @@ public:
     GrappleContact m_ropeLandingHit;
     // The steps a rope pull takes toward its point (2 for fewer than three).
     int32_t m_ropeStepCount = 0;
+    // The landing stamp (the gameplay frame a landing state was left at, and
+    // its flag) and the move-stick frame in force when the player last let
+    // go of the facing on an item.
+    uint32_t m_landingStamp[2] = {};
+    qel::Vector3 m_releasedFacingFrame[4];
 };
 
 // The respawn record a new player starts from: the stored record kept for

@@ -23,6 +23,7 @@
 #include "game/player/sc_shared_routines.h"
 #include "game/player/markup_traversal.h"
 #include "game/player/beam_balance.h"
+#include "game/player/turn_blend.h"
 
 struct Instance;
 struct NetworkController;
@@ -497,6 +498,7 @@ struct AgentMotion {
     float leanAngle = 0.0f;           // degrees; the lean blend of property 12 reads it
     float lookPitchOffset = 0.0f;     // radians the current state tilts the head look down by
     int32_t yawBlendFrames = 0;       // the frames the body has eased toward its yaw alone
+    TurnBlend turnBlend;              // the turn states' position and rotation blend
 };
 
 struct PendingAnimation {
