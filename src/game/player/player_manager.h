@@ -1463,6 +1463,11 @@ public:
     // state ends).
     qel::InstanceHandle m_grabHandle;
     int32_t m_grabWord = 0;
+    // The landing stamp (the gameplay frame a landing state was left at, and
+    // its flag) and the move-stick frame in force when the player last let
+    // go of the facing on an item.
+    uint32_t m_landingStamp[2] = {};
+    qel::Vector3 m_releasedFacingFrame[4];
 };
 
 // The respawn record a new player starts from: the stored record kept for

@@ -39,6 +39,7 @@
 #include "game/player/sc_body_activities.h"
 #include "game/player/sc_markup_slot_activities.h"
 #include "game/player/sc_rate_slot_activities.h"
+#include "game/player/sc_turn_move_activities.h"
 
 namespace {
 
@@ -796,15 +797,15 @@ const SCActivityRow kAgent0Activities[] = {
      nullptr},
     {76, &PSCAF_RecoveryStart, nullptr, &PSCAF_X_Timer_Store, &PSCAF_RecoveryUpdate, nullptr, nullptr},
     {78, nullptr, nullptr, nullptr, nullptr, &PSCAF_E_Jump_TakeQueued, nullptr},
-    {79, &PSCAF_RecordFallStart, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {79, &PSCAF_RecordFallStart, &PSCAF_B_Fall_ResetReference, nullptr, nullptr, nullptr, nullptr},
     {83, &PSCAF_ReachPastAnimation, nullptr, nullptr, nullptr, nullptr, nullptr},
-    {86, nullptr, nullptr, &PSCAF_ResetContacts, nullptr, nullptr, nullptr},
+    {86, &PSCAF_A_Turn_Nothing, nullptr, &PSCAF_ResetContacts, &PSCAF_P_Turn_Blend, nullptr, nullptr},
     // The ground steering.
     {92, &PSCAF_StartMove1, nullptr, nullptr, &PSCAF_SteerToMovementInput, nullptr, nullptr},
     {93, &PSCAF_StartMove13, nullptr, nullptr, &PSCAF_SteerToMovementInput, nullptr, nullptr},
-    {95, nullptr, nullptr, nullptr, &PSCAF_SteerToStickPoint, nullptr, nullptr},
-    {96, &PSCAF_StartMove4, nullptr, nullptr, nullptr, nullptr, nullptr},
-    {97, &PSCAF_TurnToEdge, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {95, &PSCAF_A_Turn_ToAim, nullptr, nullptr, &PSCAF_SteerToStickPoint, nullptr, nullptr},
+    {96, &PSCAF_StartMove4, nullptr, nullptr, &PSCAF_P_Turn_Apply, nullptr, nullptr},
+    {97, &PSCAF_TurnToEdge, &PSCAF_B_Turn_Check, &PSCAF_X_Turn_SyncYaw, &PSCAF_P_Turn_Step, nullptr, nullptr},
     {98, &PSCAF_StartMove8, &PSCAF_StartMove8, nullptr, &PSCAF_SteerToMovementInput, nullptr, nullptr},
     {99, &PSCAF_StartMove2, nullptr, nullptr, &PSCAF_SteerToMovementInput, nullptr, nullptr},
     {100, &PSCAF_TurnToInput, nullptr, nullptr, &PSCAF_SteerToInput, nullptr, nullptr},
@@ -820,9 +821,9 @@ const SCActivityRow kAgent0Activities[] = {
     {110, nullptr, nullptr, nullptr, nullptr, &PSCAF_ClearVelocityX, nullptr},
     {111, nullptr, nullptr, &PSCAF_SetVelocityX, nullptr, nullptr, nullptr},
     // Movement frames on markup, the state timer and engaged objects.
-    {80, &PSCAF_StampTime, nullptr, nullptr, nullptr, nullptr, nullptr},
-    {87, nullptr, nullptr, nullptr, &PSCAF_FollowMarkup, nullptr, nullptr},
-    {88, &PSCAF_BeginMoveFrame, nullptr, &PSCAF_EndMoveFrame, nullptr, nullptr, nullptr},
+    {80, &PSCAF_StampTime, nullptr, &PSCAF_X_Land_Stamp, nullptr, nullptr, nullptr},
+    {87, &PSCAF_A_Markup_AlignFacing, nullptr, &PSCAF_X_Markup_ReleaseFacing, &PSCAF_FollowMarkup, nullptr, nullptr},
+    {88, &PSCAF_BeginMoveFrame, nullptr, &PSCAF_EndMoveFrame, &PSCAF_P_Markup_FacingByTarget, nullptr, nullptr},
     {89, &PSCAF_StartTimer, nullptr, nullptr, &PSCAF_RunTimer, nullptr, nullptr},
     {176, nullptr, nullptr, nullptr, nullptr, &PSCAF_StoreEntryVelocity, nullptr},
     {177, &PSCAF_A_Use_Begin, nullptr, &PSCAF_ReleaseScriptHeld, nullptr, nullptr, nullptr},
@@ -871,7 +872,7 @@ const SCActivityRow kAgent0Activities[] = {
     {43, nullptr, nullptr, &PSCAF_X_Markup_ResetFrame, &PSCAF_P_Markup_CheckSpace, &PSCAF_E_Markup_PrepareAttach,
      nullptr},
     // Falls, the dodge, free motion, death and revival.
-    {91, &PSCAF_KnockDown, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {91, &PSCAF_KnockDown, nullptr, &PSCAF_X_Death_Unmute, nullptr, nullptr, nullptr},
     {142, &PSCAF_CountWhileFlag, &PSCAF_CountWhileFlag, &PSCAF_ResetCount, nullptr, nullptr, nullptr},
     {143, nullptr, nullptr, &PSCAF_X_Combat_DodgeJump, &PSCAF_P_Combat_DodgeJump, &PSCAF_E_Combat_DodgeJump, nullptr},
     {150, nullptr, nullptr, nullptr, nullptr, &PSCAF_E_Air_Attach, nullptr},
@@ -979,6 +980,11 @@ const SCActivityRow kAgent0Activities[] = {
     {70, nullptr, nullptr, nullptr, &PSCAF_P_Anim_RateFromDistance, nullptr, nullptr},
     {73, &PSCAF_Anim_RateFromAmmo, &PSCAF_Anim_RateFromAmmo, nullptr, nullptr, &PSCAF_Anim_RateFromAmmo,
      &PSCAF_Anim_RateFromAmmo},
+    // The cleared jump targets, the cleared turn word and the turn toward
+    // the stick.
+    {81, nullptr, nullptr, nullptr, nullptr, &PSCAF_E_Markup_ClearTargets, nullptr},
+    {90, &PSCAF_A_Clear, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {94, &PSCAF_A_Turn_ToStick, &PSCAF_A_Turn_ToStick, nullptr, &PSCAF_P_Turn_Update, nullptr, nullptr},
     kDefaultEndRow,
 };
 const SCActivityRow kAgent1Activities[] = {

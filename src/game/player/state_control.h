@@ -23,6 +23,7 @@
 #include "game/player/sc_shared_routines.h"
 #include "game/player/markup_traversal.h"
 #include "game/player/beam_balance.h"
+#include "game/player/turn_blend.h"
 
 struct Instance;
 struct NetworkController;
@@ -499,6 +500,7 @@ struct AgentMotion {
     int32_t yawBlendFrames = 0;       // the frames the body has eased toward its yaw alone
     uint32_t storedTime = 0;          // 30 Hz frames of game time a state stored as it ended
     float targetTime = 0.0f;          // frames left to the move target (the target vector)
+    TurnBlend turnBlend;              // the turn states' position and rotation blend
 };
 
 struct PendingAnimation {
