@@ -189,5 +189,6 @@ void AMBIENCE_InstallEffectHooks() {
     hooks.setFlashInterval = &AMBIENCE_SetFlashInterval;
     hooks.flashIntervalMin = &AMBIENCE_GetFlashIntervalMin;
     hooks.flashIntervalMax = &AMBIENCE_GetFlashIntervalMax;
+    hooks.restartFlash = [] { gWeather.flashCountdown = 0; };
     GLOBALEFFECT_SetAmbienceHooks(hooks);
 }

@@ -102,6 +102,8 @@ struct GlobalEffectAmbienceHooks {
     void (*setFlashInterval)(int32_t minSeconds, int32_t maxSeconds) = nullptr;
     int32_t (*flashIntervalMin)() = nullptr;   // in frames
     int32_t (*flashIntervalMax)() = nullptr;
+    // The weather-B event countdown to 0: the next flash fires at once.
+    void (*restartFlash)() = nullptr;
 };
 void GLOBALEFFECT_SetAmbienceHooks(const GlobalEffectAmbienceHooks& hooks);
 // The hooks installed (entries null before).

@@ -832,7 +832,11 @@ void LayoutEffectTables(SectionLayout& layout, uint32_t patch, const ObjectDefin
     const uint32_t at = layout.AddRecord(block);
     layout.Ref(patch, at);
     RefArray(layout, at + offsetof(FxEffectTableBlock, map), spec.map);
-    RefArray(layout, at + offsetof(FxEffectTableBlock, emitters), spec.emitters);
+    uint32_t emitters = 0;
+    if (!spec.emitters.empty()) {
+        emitters = layout.AddArray(spec.emitters, 4);
+        layout.Ref(at + offsetof(FxEffectTableBlock, emitters), emitters);
+    }
     RefArray(layout, at + offsetof(FxEffectTableBlock, fields), spec.fields);
     const size_t slots[8] = {offsetof(FxEffectTableBlock, trails), offsetof(FxEffectTableBlock, glows),
                              offsetof(FxEffectTableBlock, beams),  offsetof(FxEffectTableBlock, rings),
@@ -847,6 +851,11 @@ void LayoutEffectTables(SectionLayout& layout, uint32_t patch, const ObjectDefin
     for (const ObjectDefinitionSpec::EffectTables::RowList& list : spec.rowLists) {
         if (list.table < 0 || list.table >= 8 || spec.rowTables[list.table].empty() || list.bytes.empty()) continue;
         layout.Ref(starts[list.table] + list.at, layout.AddArray(list.bytes));
+    }
+    for (const ObjectDefinitionSpec::EffectTables::RowList& list : spec.emitterLists) {
+        if (spec.emitters.empty() || list.bytes.empty()) continue;
+        if (uint64_t{list.at} + 4 > spec.emitters.size() * sizeof(FxEmitterRow)) continue;
+        layout.Ref(emitters + list.at, layout.AddArray(list.bytes));
     }
 }
 

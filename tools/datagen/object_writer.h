@@ -438,6 +438,9 @@ struct ObjectDefinitionSpec {
             std::vector<uint8_t> bytes;
         };
         std::vector<RowList> rowLists;
+        // The same for the emitter rows: `at` is the byte in the emitter
+        // array (row x 384 + the slot's offset); `table` is not read.
+        std::vector<RowList> emitterLists;
     };
     std::optional<EffectTables> effects;
     // The sounds its instances can play (in the definition block).

@@ -1629,9 +1629,26 @@ static_assert(sizeof(FxPulseRow) == kFxPulseRowSize);
 static_assert(offsetof(FxPulseRow, colour) == 4 && offsetof(FxPulseRow, lightSetId) == 20);
 static_assert(offsetof(FxPulseRow, overlayTexture) == 28);
 
+// One texture-animation sequence of an emitter row's sequence table: its
+// frame ids (frames [firstFrame, firstFrame + frameCount) are played), the
+// ticks a frame and bit 0 of flags: play once (else loop).
+struct FxFrameSequence {
+    qel::Ref32<uint32_t> frames;   // 0: low 16 bits of an entry a frame id
+    uint8_t frameCount;            // 4
+    uint8_t ticksPerFrame;         // 5
+    uint8_t firstFrame;            // 6
+    uint8_t flags;                 // 7
+};
+static_assert(sizeof(FxFrameSequence) == 8 && offsetof(FxFrameSequence, frameCount) == 4);
+
 // An emitter row: what FXInstance::CreateEmitterFromRow makes an emitter
 // from. Floats 32-bit, integers little-endian; pct = percent of the
-// particle's life. Texture words are ids (texture animation is not read).
+// particle's life. The texture word (272) is an id. Texture animation: 112
+// the frame count of the frame list (276), 113 the frame-rate variation,
+// 145 the first frame, 146 bit 0 play once and bit 1 blend frames, 176 the
+// ticks a frame, 177 the frame interval (every n-th particle is set up, 0 as
+// 1), 178 the count of the sequence table (280); the other texture fields
+// are not read.
 struct FxEmitterRow {
     float key0Size;              // 0
     uint8_t flagsA;              // 4: kFxRowEnabled ...
@@ -1719,8 +1736,8 @@ struct FxEmitterRow {
     int16_t angleVariation;      // 246: degrees
     float spin[6];               // 248
     uint32_t texture;            // 272
-    uint32_t frameList;          // 276
-    uint32_t sequenceTable;      // 280
+    qel::Ref32<uint32_t> frameList;             // 276: [textureFrames] frame ids
+    qel::Ref32<FxFrameSequence> sequenceTable;  // 280: [textureAnim176[2]]
     uint8_t keyBytesA[4];        // 284
     float maxSegmentSpeed;       // 288
     float maxSpeed;              // 292

@@ -21,6 +21,7 @@ namespace {
 ObjectTrackerEntry s_tracker[kObjectTrackerSize];
 ObjectTrackerHooks s_hooks;
 ObjectSection* s_objectSection = nullptr;
+bool s_objectsReleased = false;
 
 struct WellKnownObject {
     const char* name;
@@ -70,6 +71,9 @@ void ObjectFileLoaded(void*, void*, void*, ResolveObject*) {}
 void SetObjectTrackerHooks(const ObjectTrackerHooks& hooks) { s_hooks = hooks; }
 
 int32_t ObjectTracker_FindInUse(int32_t id) { return FindInUse(id); }
+
+bool ObjectTracker_ObjectsReleased() { return s_objectsReleased; }
+void ObjectTracker_SetObjectsReleased(bool released) { s_objectsReleased = released; }
 
 ObjectTrackerEntry* ObjectTracker_GetEntry(int32_t index) {
     return (index >= 0 && index < kObjectTrackerSize) ? &s_tracker[index] : nullptr;
@@ -336,6 +340,7 @@ void ObjectSection::ReleaseResource(int32_t index) {
         }
         if (s_hooks.objectReleased) s_hooks.objectReleased(index);
     }
+    s_objectsReleased = true;
     SetTableIndex(e->objectId, -1);
     GetResourceAllocator()->Free(e->objectData);
     *e = ObjectTrackerEntry{};

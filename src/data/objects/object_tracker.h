@@ -54,6 +54,11 @@ struct ObjectTrackerHooks {
 };
 void SetObjectTrackerHooks(const ObjectTrackerHooks& hooks);
 
+// Set when an object's section is released, cleared by the unit dumping that
+// then drops the effects and particles of released objects.
+bool ObjectTracker_ObjectsReleased();
+void ObjectTracker_SetObjectsReleased(bool released);
+
 ObjectTrackerEntry* ObjectTracker_GetEntry(int32_t index);
 // Index of the entry in use (loading or loaded) with that id, or -1.
 int32_t ObjectTracker_FindInUse(int32_t id);

@@ -34,6 +34,7 @@
 #include "instance/instance_kill.h"
 #include "instance/level_keyed_registry.h"
 #include "physics/physics_world.h"
+#include "data/objects/object_tracker.h"
 #include "render/layer/fx_instance.h"
 #include "render/scene/scene_cell.h"
 #include "render/scene/scene_cell_group.h"
@@ -540,6 +541,11 @@ void STREAM_DumpUnit(StreamUnit* unit, bool save) {
     StreamOutUnit(unit);
     if (!unit->IsOverlay() && PeekMultibodySystem() != nullptr)
         PeekMultibodySystem()->ClearMeshGroup(STREAM_GetUnitSlotIndex(unit));
+    // Particles and effects of objects released meanwhile go now.
+    if (ObjectTracker_ObjectsReleased()) {
+        RemoveOrphanedEffects();
+        ObjectTracker_SetObjectsReleased(false);
+    }
     s_worldChanged = true;
     s_dumpInProgress = false;
 }

@@ -1,6 +1,7 @@
 #include "render/layer/fx_definitions.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "core/math/random.h"
@@ -11,6 +12,7 @@
 #include "instance/instance_events.h"
 #include "instance/instance_message.h"
 #include "render/layer/fx_emitter.h"
+#include "render/layer/particle_system.h"
 
 namespace {
 
@@ -136,6 +138,56 @@ void FillKeys(FXEmitter& e, const FxEmitterRow& row) {
     e.keyCount = static_cast<uint8_t>(n);
 }
 
+// Degrees as 1/4096 turns; a whole turn or more keeps its remainder.
+int16_t TurnsFromDegrees(float degrees) {
+    if (!std::isfinite(degrees)) return 0;
+    return static_cast<int16_t>(std::fmod(degrees, 360.0f) * 4096.0f / 360.0f);
+}
+
+// The spin values: degrees a tick, scaled by 1/50 by a nonzero axis mode.
+int16_t SpinValue(float degrees, float mode) {
+    return TurnsFromDegrees(mode != 0.0f ? degrees / 50.0f : degrees);
+}
+
+// Where a segment of the source is now, for the start rate's distance scale.
+qel::Vector3 SegmentPosition(Instance* source, int32_t segment) {
+    if (segment == kEmitterSegmentFixed && INSTANCE_EventPositionMarked()) return INSTANCE_GetEventPosition();
+    if (segment >= 0 && source->boneMatrices != nullptr && segment < INSTANCE_GetBoneCount(source)) {
+        const qel::Matrix4& m = source->boneMatrices[segment];
+        return qel::Vector3(m.m[3][0], m.m[3][1], m.m[3][2]);
+    }
+    qel::Vector3 at;
+    INSTANCE_GetBoneOrMarkerPosition(at, source, segment);
+    return at;
+}
+
+// The row's frame list and sequence table, taken only while they lie inside
+// the data the row came from: a frame list must hold the frames from the
+// first frame on, and every sequence its own.
+void FillTextureAnimation(FXEmitter& e, const FxEmitterRow& row, const FxTableSource& bytes) {
+    e.frameCount = row.textureFrames;
+    e.frameRateVariation = row.frameVariation;
+    e.frameRate = row.textureAnim176[0];
+    e.frameInterval = std::max<uint8_t>(row.textureAnim176[1], 1);
+    e.frameFlags = row.textureAnim145[1];
+    const uint32_t* frames = row.frameList.Get();
+    const uint64_t needed = (uint64_t{row.textureAnim145[0]} + row.textureFrames) * sizeof(uint32_t);
+    e.frameList = frames != nullptr && bytes.Holds(frames, needed) ? frames : nullptr;
+    // A frame list counts from its own first frame; without one the atlas's.
+    if (e.frameList != nullptr) e.startFrame = row.textureAnim145[0];
+    const FxFrameSequence* sequences = row.sequenceTable.Get();
+    const uint8_t count = row.textureAnim176[2];
+    if (sequences == nullptr || count == 0 || !bytes.Holds(sequences, uint64_t{count} * sizeof(FxFrameSequence)))
+        return;
+    for (uint8_t k = 0; k < count; ++k) {
+        const FxFrameSequence& q = sequences[k];
+        const uint32_t* list = q.frames.Get();
+        if (list == nullptr || !bytes.Holds(list, (uint64_t{q.firstFrame} + q.frameCount) * sizeof(uint32_t))) return;
+    }
+    e.sequences = sequences;
+    e.sequenceCount = count;
+}
+
 // The particle key by the row's key mode.
 int32_t ParticleKey(uint8_t flagsD, Instance* owner) {
     switch ((flagsD >> 2) & 0x3) {
@@ -149,8 +201,9 @@ int32_t ParticleKey(uint8_t flagsD, Instance* owner) {
 }
 
 // The row's values as emitter state (steps 4 to 12).
-void FillEmitter(FXEmitter& e, FxEmitterRow& row, const void* object, Instance* instance, Instance* target,
-                 int32_t segmentA, int32_t countdown, int32_t segmentB, int32_t remap) {
+void FillEmitter(FXEmitter& e, FxEmitterRow& row, const FxTableSource& bytes, const void* object,
+                 Instance* instance, Instance* target, int32_t segmentA, int32_t countdown, int32_t segmentB,
+                 int32_t remap, const Instance* other) {
     const ObjectTrackerEntry* entry = TrackerEntry(object);
     // 4.
     e.objectIndex = entry != nullptr ? entry->objectId : 0;
@@ -280,6 +333,12 @@ void FillEmitter(FXEmitter& e, FxEmitterRow& row, const void* object, Instance* 
     if (row.counterLimit != 0) e.particleFlags |= kEmitterCounts;
     e.startAngle = Angle(row.startAngle);
     e.angleVariation = Angle(row.angleVariation);
+    e.spin = SpinValue(row.spin[0], row.spin[2]);
+    e.spinVariation = SpinValue(row.spin[1], row.spin[2]);
+    e.modelBone = row.bone;
+    for (int32_t k = 0; k < 3; ++k) e.modelRotation[k] = TurnsFromDegrees(row.modelRotation[k]);
+    e.modelScales[0] = row.modelScales[0];
+    e.modelScales[1] = row.modelScales[1];
     e.texture = row.texture;
     e.maxSegmentSpeed = row.maxSegmentSpeed;
     if (row.inheritFlag & 0x1) {
@@ -304,6 +363,7 @@ void FillEmitter(FXEmitter& e, FxEmitterRow& row, const void* object, Instance* 
     e.frameRows = row.atlas[1];
     e.frameCells = row.atlas[2];
     e.startFrame = row.atlas[3];
+    FillTextureAnimation(e, row, bytes);
     // 9.
     if (INSTANCE_EventPositionMarked()) {
         e.segmentA = kEmitterSegmentFixed;
@@ -318,6 +378,10 @@ void FillEmitter(FXEmitter& e, FxEmitterRow& row, const void* object, Instance* 
         e.segmentA = static_cast<int16_t>(a);
         e.segmentB = static_cast<int16_t>(b);
     }
+    // 10. The light rig of (target, key), one use more.
+    if (row.lightRigKey != 0)
+        if (ParticleSystem* system = PeekParticleSystem())
+            e.lightingRig = system->FindOrCreateLightRig(target, row.lightRigKey);
     // 11. Per half-tick; with no emitter life the burst count as it is.
     if (e.endCountdown == 0) {
         e.rate = row.rate;
@@ -325,6 +389,14 @@ void FillEmitter(FXEmitter& e, FxEmitterRow& row, const void* object, Instance* 
         e.rate = 0.5f / -row.rate;
     } else {
         e.rate = row.rate * 0.5f;
+    }
+    // Once, by how long the segment pair looks from the other instance.
+    if (row.distanceRateMode != 0 && other != nullptr) {
+        Instance* from = e.source != nullptr ? e.source : target;
+        const int32_t b = e.segmentB == kEmitterSegmentNone ? e.segmentA : e.segmentB;
+        e.rate = FX_DistanceRateScale(e.rate, SegmentPosition(from, e.segmentA), SegmentPosition(from, b),
+                                      other->position, static_cast<float>(e.distanceUnit) / 255.0f,
+                                      e.distanceFloor);
     }
     e.carry = row.type != 2 && e.rate < 1.0f && (qel::NextRandom15() & 0x1) ? 0.5f : 0.0f;
     // 12.
@@ -342,7 +414,7 @@ void FillEmitter(FXEmitter& e, FxEmitterRow& row, const void* object, Instance* 
 
 FXInstance* EmitterFromRow(Instance* instance, const void* object, const void* table, int32_t row, int32_t segmentA,
                            int32_t countdown, int32_t segmentB, Instance* attach, int32_t remap, int32_t enabledOnly,
-                           bool linked, int32_t depth) {
+                           const Instance* other, bool linked, int32_t depth) {
     if (instance == nullptr || row < 0) return nullptr;
     // 1.
     const FxTableSource source = FX_ResolveTables(object, table);
@@ -358,7 +430,7 @@ FXInstance* EmitterFromRow(Instance* instance, const void* object, const void* t
     // 3.
     auto* e = static_cast<FXEmitter*>(FXInstance::CreateEmitter(target, 0));
     if (e == nullptr) return nullptr;
-    FillEmitter(*e, fields, object, instance, target, segmentA, countdown, segmentB, remap);
+    FillEmitter(*e, fields, source, object, instance, target, segmentA, countdown, segmentB, remap, other);
     std::memcpy(bytes + offsetof(FxEmitterRow, shape), &fields.shape, 1);
     std::memcpy(bytes + offsetof(FxEmitterRow, modelSlot), &fields.modelSlot, 1);
     // 13. A linked row names at most one more emitter (a row linking back to
@@ -367,7 +439,7 @@ FXInstance* EmitterFromRow(Instance* instance, const void* object, const void* t
     if ((fields.flagsE & 0x2) && depth == 0) {
         e->linkedEmitter = static_cast<FXEmitter*>(EmitterFromRow(instance, object, table, fields.linkedRow, segmentA,
                                                                   countdown, segmentB, attach, remap, enabledOnly,
-                                                                  true, depth + 1));
+                                                                  other, true, depth + 1));
     }
     return e;
 }
@@ -439,7 +511,7 @@ const FxTableSource& FX_ScopedTimelineTables::Current() { return s_timelineTable
 
 FXInstance* FXInstance::CreateEmitterFromRow(Instance* instance, const void* object, const void* table, int32_t row,
                                              int32_t segmentA, int32_t countdown, int32_t segmentB, Instance* attach,
-                                             int32_t remap, int32_t enabledOnly, const Instance*) {
+                                             int32_t remap, int32_t enabledOnly, const Instance* other) {
     return EmitterFromRow(instance, object, table, row, segmentA, countdown, segmentB, attach, remap, enabledOnly,
-                          false, 0);
+                          other, false, 0);
 }

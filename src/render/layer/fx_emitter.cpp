@@ -89,8 +89,10 @@ float SquaredCameraDistance(const Instance* source, const ParticleParams& params
 // The rate scale of shape 7 by how long the segment pair looks from the
 // viewer: the part of its length across the line of sight over the unit,
 // between the floor value and the full rate.
-float DistanceRateScale(float rate, const qel::Vector3& a, const qel::Vector3& b, const qel::Vector3& viewer,
-                        float unit, int8_t floorValue) {
+}  // namespace
+
+float FX_DistanceRateScale(float rate, const qel::Vector3& a, const qel::Vector3& b, const qel::Vector3& viewer,
+                           float unit, int8_t floorValue) {
     const qel::Vector3 segment = b - a;
     qel::Vector3 sight = (a + b) * 0.5f - viewer;
     const float sightLength = qel::Vector3Length(sight);
@@ -100,6 +102,8 @@ float DistanceRateScale(float rate, const qel::Vector3& a, const qel::Vector3& b
     const float least = floorValue < 0 ? 1.0f / static_cast<float>(-floorValue) : static_cast<float>(floorValue);
     return rate * (least + (1.0f - least) * k);
 }
+
+namespace {
 
 // The key colour with its alpha byte scaled by f / 4096.
 uint32_t FadedColour(uint32_t colour, int32_t f) {
@@ -164,6 +168,49 @@ void ApplyKeys(Particle& p, const FXEmitter& e, int32_t life, int32_t f, float f
         }
         previousPoint = point;
     }
+}
+
+// The texture animation of a particle: a random sequence of the emitter's
+// table when it has one, else the emitter's own frames, at a frame rate
+// within the emitter's variation. Frame indexes stay below 128.
+void SetUpTextureAnimation(Particle& p, const FXEmitter& e) {
+    const uint32_t* table = e.frameList;
+    int32_t first = e.startFrame;
+    int32_t count = e.frameCount;
+    int32_t rate = e.frameRate;
+    uint8_t flags = e.frameFlags;
+    if (e.sequences != nullptr && e.sequenceCount > 0) {
+        const FxFrameSequence& q = e.sequences[qel::NextRandom15() % e.sequenceCount];
+        table = q.frames.Get();
+        first = q.firstFrame;
+        count = q.frameCount;
+        rate = q.ticksPerFrame;
+        flags = q.flags & 0x1;
+    }
+    if (const int32_t v = e.frameRateVariation)
+        rate += static_cast<int32_t>(qel::NextRandom15() % static_cast<uint32_t>(2 * v + 1)) - v;
+    first = std::min(first, 127);
+    count = std::min(count, 127 - first);
+    p.sheetColumns = e.frameColumns;
+    p.sheetRows = e.frameRows;
+    p.sheetCells = e.frameCells;
+    p.firstFrame = static_cast<uint8_t>(first);
+    p.frameIndex = static_cast<int8_t>(first);
+    p.frameTable = table;
+    p.frameCount = static_cast<int8_t>(count);
+    p.ticksPerFrame = static_cast<uint8_t>(std::clamp(rate, 1, 255));
+    p.frameCountdown = static_cast<int8_t>(std::min<int32_t>(p.ticksPerFrame, 127));
+    p.flags |= kParticleAnimated;
+    if (flags & 0x1) p.flags |= kParticleAnimateOnce;
+    if (flags & 0x2) p.flags |= kParticleBlendFrames;
+    if (table != nullptr && count > 0) p.frameId = p.nextFrameId = static_cast<int16_t>(table[first] & 0xFFFFu);
+}
+
+// A spawned particle names the emitter's light rig: one use more.
+void NameLightRig(Particle& p, const FXEmitter& e, ParticleSystem& system) {
+    if (e.lightingRig == kParticleNoRig || e.lightingRig >= kChainNodeCount) return;
+    p.rigIndex = e.lightingRig;
+    ++system.chainNodes[e.lightingRig].useCount;
 }
 
 // The spawn frame of one emitter update.
@@ -267,7 +314,7 @@ void FX_UpdateEmitter(FXInstance* effect, ParticleSystem* system, Instance* play
             qel::Matrix4 ma, mb;
             const int32_t segB = e.segmentB == kEmitterSegmentNone ? e.segmentA : e.segmentB;
             if (SegmentMatrix(e, source, e.segmentA, false, ma) && SegmentMatrix(e, source, segB, false, mb))
-                r = DistanceRateScale(r, Translation(ma), Translation(mb), Translation(params.cameraTransform),
+                r = FX_DistanceRateScale(r, Translation(ma), Translation(mb), Translation(params.cameraTransform),
                                       static_cast<float>(e.distanceUnit) / 255.0f, e.distanceFloor);
         }
         count = CountFromRate(e, r, chain);
@@ -345,6 +392,8 @@ void FX_UpdateEmitter(FXInstance* effect, ParticleSystem* system, Instance* play
         // 3. What every particle carries of its emitter.
         p->effectKey = static_cast<uint8_t>(e.particleKey);
         p->ownerInstance = source;
+        p->objectIndex = e.objectIndex;
+        NameLightRig(*p, e, *system);
         if (e.emitFlags & kEmitWaterMode) p->emitterFlags |= static_cast<uint32_t>(waterMode & 3);
         p->regionMask = frame.regionMask;
         // 4-5. Path position and start speed.
@@ -492,20 +541,11 @@ void FX_UpdateEmitter(FXInstance* effect, ParticleSystem* system, Instance* play
             p->spin[2] = (static_cast<float>(e.spin) + FX_RandomRange(-spinHalf, spinHalf)) / 4096.0f;
             if (e.spin != 0) p->flags |= kParticleRotating;
         }
+        p->frameId = static_cast<int16_t>(e.texture);
         if (e.particleFlags & kEmitterTextureAnimation) {
             const int32_t interval = std::max<int32_t>(e.frameInterval, 1);
-            if (e.frameCounter++ % interval == 0) {
-                p->sheetColumns = e.frameColumns;
-                p->sheetRows = e.frameRows;
-                p->sheetCells = e.frameCells;
-                p->firstFrame = e.startFrame;
-                p->frameTable = e.frameList;
-                p->frameCount = static_cast<int8_t>(e.frameCount);
-                p->ticksPerFrame = std::max<uint8_t>(e.frameRate, 1);
-                p->flags |= kParticleAnimated;
-            }
+            if (e.frameCounter++ % interval == 0) SetUpTextureAnimation(*p, e);
         }
-        p->frameId = static_cast<int16_t>(e.texture);
         // 15. Keys and life.
         ApplyKeys(*p, e, life, frame.fade, 0.0f, nullptr);
         // 14. Its list: a chain emitter keeps its own.
@@ -521,6 +561,8 @@ void FX_UpdateEmitter(FXInstance* effect, ParticleSystem* system, Instance* play
                 twin->reference = reference;
                 twin->nextInEffect = nullptr;
                 twin->flags &= ~(kParticleHasChildren | kParticleCarries);
+                twin->rigIndex = kParticleNoRig;
+                NameLightRig(*twin, e, *system);
                 p->next = static_cast<int16_t>(reference);
                 p->flags |= kParticleChained;
                 const int32_t linkedLife = std::max<int32_t>(linked->life, 1);

@@ -9,6 +9,7 @@
 
 #include "core/math/vector.h"
 #include "instance/instance_handle.h"
+#include "data/objects/object_definition.h"
 #include "render/layer/fx_instance.h"
 
 struct Instance;
@@ -154,6 +155,18 @@ struct FXEmitter : FXInstance {
     qel::InstanceHandle floorHandle;   // the surface instance found last (empty: none)
     float floorHeight = 0.0f;          // the source's ground probe
     float texCoordStart = 0.0f;        // chain emitters: the ribbon's first v (-1..1)
+    // Model particles: the bone they hang on, their start rotation (1/4096
+    // turn about x, y, z) and their two scales, kept for when they are made.
+    uint8_t modelBone = 0;
+    int16_t modelRotation[3] = {0, 0, 0};
+    float modelScales[2] = {0.0f, 0.0f};
+    // Texture animation by sequences: the row's sequence records (null: the
+    // emitter's own frame settings serve), their count and the frame-rate
+    // variation (plus or minus, ticks a frame).
+    const FxFrameSequence* sequences = nullptr;
+    uint8_t sequenceCount = 0;
+    uint8_t frameRateVariation = 0;
+    uint8_t frameFlags = 0;            // bit 0 play once, bit 1 blend frames
 };
 
 // The emitter pool: 224 records, a last-in first-out free list and the count
@@ -177,6 +190,11 @@ extern int32_t (*gFxSecondWeatherStrength)();
 
 // The emitter update (kinds 1 and 0x87), as the effect pass calls it.
 void FX_UpdateEmitter(FXInstance* effect, ParticleSystem* system, Instance* player);
+// The rate of a segment pair by how long it looks from the viewer: the part of
+// a-b across the line of sight over `unit` (0: full length) scales the rate
+// from the floor value (a negative floor f means 1/-f) up to the full rate.
+float FX_DistanceRateScale(float rate, const qel::Vector3& a, const qel::Vector3& b, const qel::Vector3& viewer,
+                           float unit, int8_t floorValue);
 // The random value in [a, b] the emitters draw (a + r / 32767 x (b - a), r
 // the shared generator's next 15 bits).
 float FX_RandomRange(float a, float b);

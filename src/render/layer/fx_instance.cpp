@@ -7,6 +7,7 @@
 #include <new>
 
 #include "core/fields/vector_field.h"
+#include "data/objects/object_tracker.h"
 #include "instance/instance.h"
 #include "render/layer/beam.h"
 #include "render/layer/dynamic_light.h"
@@ -419,6 +420,7 @@ void FX_FreeOrphanedEffect(FXInstance* effect, FXInstance* predecessor) {
 }
 
 void RemoveOrphanedEffects() {
+    if (ObjectTracker_ObjectsReleased()) FX_ReleaseObjectParticles();
     FXInstance* kept = nullptr;
     for (FXInstance* effect = gActiveEffects; effect;) {
         FXInstance* next = effect->next;

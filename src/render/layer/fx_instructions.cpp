@@ -103,6 +103,19 @@ void SetWeatherB(Instance* instance, uint16_t percent) {
     }
 }
 
+// Bit `bit` of the instance's model-part mask set or cleared (bits past the
+// mask's 128 change nothing). Instances have no model set whose parts would
+// take it too.
+void SetModelPartBit(Instance* instance, int32_t bit, bool set) {
+    if (bit < 0 || bit >= 128) return;
+    const uint32_t mask = 1u << (bit & 31);
+    if (set) {
+        instance->partMasks[bit >> 5] |= mask;
+    } else {
+        instance->partMasks[bit >> 5] &= ~mask;
+    }
+}
+
 FXInstance* SetBlend(const uint8_t* in) {
     const float target = F32(in + 4);
     const auto steps = static_cast<int32_t>(U32(in + 8));
@@ -279,11 +292,20 @@ FXInstance* Run(Instance* instance, const void* object, const void* table, const
     case 29:
         return FXInstance::CreateEmitterFromRow(instance, object, table, a1, overridden ? segmentOverride : 0,
                                                 static_cast<int16_t>(a2), 0, attach, remap, enabledOnly, other);
-    case 32:
-        // The model-particle bone byte (a2) has no reader until model
-        // particles exist.
-        return FXInstance::CreateEmitterFromRow(instance, object, table, a1, 0, 0, 0, attach, remap, enabledOnly,
-                                                other);
+    case 32: {
+        FXInstance* e = FXInstance::CreateEmitterFromRow(instance, object, table, a1, 0, 0, 0, attach, remap,
+                                                         enabledOnly, other);
+        if (e != nullptr) static_cast<FXEmitter*>(e)->modelBone = static_cast<uint8_t>(a2);
+        return e;
+    }
+    case 23:
+        if (a1 != 0) SetModelPartBit(instance, a1 - 1, a2 == 0);
+        return nullptr;
+    case 30:
+        // The next weather-B event fires at once.
+        if (enabledOnly == 0 && GLOBALEFFECT_GetAmbienceHooks().restartFlash != nullptr)
+            GLOBALEFFECT_GetAmbienceHooks().restartFlash();
+        return nullptr;
     case 1:
     case 2: {
         // One colour of the instruction colour table (an index outside it:
@@ -355,10 +377,8 @@ FXInstance* Run(Instance* instance, const void* object, const void* table, const
         return nullptr;
     case 46: FX_RestartGlobalVertexBlend(instance, a1 != 0); return nullptr;
     default:
-        // Child objects (35),
-        // model parts (23) and the weather-B
-        // countdown (30) create nothing until their kinds are built; the
-        // rest are no operations.
+        // Child objects (35) create nothing: objects carry no child list
+        // yet. The rest are no operations.
         return nullptr;
     }
 }

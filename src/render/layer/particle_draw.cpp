@@ -854,12 +854,14 @@ void ParticleSystem::DrawParticles(const Instance* view) {
     if (!m_chains[2]) m_chains[2] = new qel::JobChain;
     // 3. Light rigs: one no particle names any more goes back to the free rigs.
     for (FxNode& rig : chainNodes) {
-        if (!rig.definition) continue;
+        if (!rig.definition && !rig.owner) continue;
         if (rig.useCount <= 0) {
             rig.definition = nullptr;
             rig.lights = nullptr;
             rig.spare = 0;
             rig.useCount = 0;
+            rig.owner = nullptr;
+            rig.key = 0;
             rig.next = freeChainNodes;
             freeChainNodes = &rig;
             continue;

@@ -8,6 +8,7 @@
 
 #include "core/jobs/job_chain.h"
 #include "core/memory/prefetch.h"
+#include "data/objects/object_tracker.h"
 #include "instance/instance.h"
 #include "render/layer/fx_instance.h"
 
@@ -209,6 +210,10 @@ void FX_ReleaseParticlesByKey(uint8_t key, Instance* instance) {
     });
 }
 
+void FX_ReleaseObjectParticles() {
+    ReleaseWhere([](const Particle& p) { return p.objectIndex != 0 && ObjectTracker_FindInUse(p.objectIndex) < 0; });
+}
+
 void FX_ReleaseOwnedModelParticles(Instance* instance) {
     ReleaseWhere([&](const Particle& p) {
         return ParticleDrawClass(p.kind) == 3 && (p.flags & kParticleOwned) && p.ownerInstance == instance;
@@ -244,6 +249,22 @@ FxNode* ParticleSystem::NewNode(uint8_t pool) {
     node->home = this;
     if (pool == 0) node->flags = kEmitterNodeAttached;
     return node;
+}
+
+uint8_t ParticleSystem::FindOrCreateLightRig(Instance* owner, int32_t key) {
+    if (owner == nullptr || key == 0) return kParticleNoRig;
+    for (FxNode& rig : chainNodes) {
+        if (rig.owner != owner || rig.key != key) continue;
+        ++rig.useCount;
+        return rig.index;
+    }
+    FxNode* rig = NewNode(1);
+    if (rig == nullptr) return kParticleNoRig;
+    rig->index = static_cast<uint8_t>(rig - chainNodes);
+    rig->owner = owner;
+    rig->key = key;
+    rig->useCount = 1;
+    return rig->index;
 }
 
 int32_t ParticleSystem::LiveCount() const {

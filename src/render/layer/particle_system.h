@@ -198,6 +198,7 @@ struct alignas(64) Particle {
     void* modelDrawable = nullptr;
     void* sceneEntity = nullptr;
     bool pooled = false;               // on the free chain
+    int16_t objectIndex = 0;           // the object id of its emitter's object; 0 none
 
     // The frame's post-update steps (gameplay frame).
     // Casts the particle's last motion against the world: returns 1 when it lives
@@ -229,6 +230,7 @@ struct FxNode {
     const void* lights = nullptr;      // light rigs: its three light descriptors
     qel::Matrix4 current;
     qel::Matrix4 previous;
+    int32_t key = 0;                   // light rigs: the key it was found or made for (with owner)
 };
 // The 192 attachment records and the 64 light rigs are nodes of this shape.
 using ParticleAttachment = FxNode;
@@ -450,6 +452,10 @@ public:
     static void UpdateGeneric(Particle& particle, const ParticleStep& step);
     // An emitter node (attached, no owner) or a chain node from its pool, or null.
     FxNode* NewNode(uint8_t pool);
+    // The index of the light rig of (owner, key): an existing one gains a
+    // use, else one from the free rigs starts with use count 1; 255 when none
+    // is left (or key 0 / no owner: no rig).
+    uint8_t FindOrCreateLightRig(Instance* owner, int32_t key);
     int32_t LiveCount() const;
 
     // The frame's work (gameplay frame): steps, emitters, update jobs, effects,
@@ -531,6 +537,9 @@ void SetParticleFrameResetHook(void (*hook)());
 // Releases the live quads (draw class 1) of an effect key, of one owner
 // instance when it is not null.
 void FX_ReleaseParticlesByKey(uint8_t key, Instance* instance);
+// Releases every live particle whose object (its objectIndex) no entry of the
+// object tracker holds any more.
+void FX_ReleaseObjectParticles();
 // Releases the live model particles (draw class 3) owned by the instance.
 void FX_ReleaseOwnedModelParticles(Instance* instance);
 // Releases every live particle of draw classes 0 to 2.

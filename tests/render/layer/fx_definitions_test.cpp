@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <vector>
 
@@ -19,6 +20,7 @@
 #include "input/padshock.h"
 #include "datagen/object_writer.h"
 #include "instance/instance.h"
+#include "instance/effect_value_types.h"
 #include "instance/instance_events.h"
 #include "render/layer/arena_object_fixture.h"
 #include "render/layer/fx_emitter.h"
@@ -357,6 +359,208 @@ TEST_F(EffectsFromData, StopAndKillOpsFindTheirTarget) {
     EXPECT_FALSE(e->kind & FX_KIND_ENDING) << "op 21 without link slot 2 does nothing";
     Run(object, Op(24, 5, 1));
     EXPECT_TRUE(e->kind & FX_KIND_ENDING) << "op 24 then applies to every instance";
+}
+
+TEST_F(EffectsFromData, BeamRowsReachLinkSlotThreeOfLinkSlotTwo) {
+    Instance second, third;
+    owner.links[1] = &second;
+    second.links[2] = &third;
+    EXPECT_EQ(FX_RedirectTarget(&owner, 3, true), &third);
+    EXPECT_EQ(FX_RedirectTarget(&owner, 3, false), &second) << "other kinds take link slot 2";
+    second.links[2] = nullptr;
+    EXPECT_EQ(FX_RedirectTarget(&owner, 3, true), nullptr);
+    owner.links[1] = nullptr;
+    EXPECT_EQ(FX_RedirectTarget(&owner, 3, true), nullptr) << "no link slot 2";
+}
+
+TEST_F(EffectsFromData, RowsGiveModelSpinAndBoneSettingsAndOp32ItsBone) {
+    FxEmitterRow row = Row(1.0f, -1);
+    row.modelRotation[0] = 90.0f;
+    row.modelRotation[1] = -45.0f;
+    row.modelRotation[2] = 450.0f;   // a turn and a quarter: the quarter
+    row.modelScales[0] = 0.5f;
+    row.modelScales[1] = 2.0f;
+    row.spin[0] = 45.0f;
+    row.spin[1] = 90.0f;
+    row.bone = 6;
+    FxEmitterRow scaled = row;
+    scaled.spin[2] = 1.0f;           // an axis mode: a fiftieth
+    scaled.spin[0] = 450.0f;
+    ArenaObject object(Spec({row, scaled}));
+    FXEmitter* e = Emitter(object, 0);
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(e->modelRotation[0], 1024);
+    EXPECT_EQ(e->modelRotation[1], -512);
+    EXPECT_EQ(e->modelRotation[2], 1024);
+    EXPECT_FLOAT_EQ(e->modelScales[0], 0.5f);
+    EXPECT_FLOAT_EQ(e->modelScales[1], 2.0f);
+    EXPECT_EQ(e->spin, 512);
+    EXPECT_EQ(e->spinVariation, 1024);
+    EXPECT_EQ(e->modelBone, 6);
+    e = Emitter(object, 1);
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(e->spin, 102) << "450 / 50 = 9 degrees";
+    // Op 32: the row's default segments, the bone from a2's low byte.
+    e = static_cast<FXEmitter*>(Run(object, Op(32, 0, 0x1203)));
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(e->modelBone, 3);
+    EXPECT_EQ(Run(object, Op(32, 2, 0x1203)), nullptr) << "past the rows";
+}
+
+TEST_F(EffectsFromData, RowsWithARigKeyShareTheRigOfTheirTargetAndKey) {
+    ParticleSystem& system = GetParticleSystem();
+    system.Reset();
+    FxEmitterRow keyed = Row(1.0f, -1);
+    keyed.lightRigKey = 7;
+    FxEmitterRow other = keyed;
+    other.lightRigKey = 8;
+    ArenaObject object(Spec({keyed, other, Row(1.0f, -1)}));
+    FXEmitter* a = Emitter(object, 0);
+    FXEmitter* b = Emitter(object, 0);
+    FXEmitter* c = Emitter(object, 1);
+    ASSERT_TRUE(a && b && c);
+    ASSERT_NE(a->lightingRig, kParticleNoRig);
+    EXPECT_EQ(a->lightingRig, b->lightingRig) << "one rig for one owner and key";
+    EXPECT_NE(c->lightingRig, a->lightingRig);
+    EXPECT_EQ(system.chainNodes[a->lightingRig].useCount, 2);
+    EXPECT_EQ(system.chainNodes[c->lightingRig].useCount, 1);
+    EXPECT_EQ(Emitter(object, 2)->lightingRig, kParticleNoRig) << "key 0: no rig";
+    // Another owner with the same key has a rig of its own.
+    Instance second;
+    second.serial = 3;
+    second.boneCountOverride = 8;
+    second.boneMatrices = second.prevBoneMatrices = bones;
+    auto* d = static_cast<FXEmitter*>(
+        FXInstance::CreateEmitterFromRow(&second, &object.entry, nullptr, 0, 0, 0, 0, nullptr, 0, 0, nullptr));
+    ASSERT_NE(d, nullptr);
+    EXPECT_NE(d->lightingRig, a->lightingRig);
+    // Freeing a holder gives its use back.
+    const uint8_t rig = a->lightingRig;
+    FX_FreeInstance(a, nullptr);
+    EXPECT_EQ(system.chainNodes[rig].useCount, 1);
+    // With every rig taken, none is left: 255.
+    system.Reset();
+    for (FxNode*& free = system.freeChainNodes; free != nullptr;) free = free->next;
+    EXPECT_EQ(Emitter(object, 1)->lightingRig, kParticleNoRig);
+    FreeActiveEffects();
+    system.Reset();
+}
+
+TEST_F(EffectsFromData, ADistanceRateRowScalesItsStartRateOnceByHowLongItsSegmentsLook) {
+    FxEmitterRow row = Row(3.0f, -1);   // 1.5 a half-tick
+    row.shape = 7;
+    row.segmentA = 1;
+    row.segmentB = 2;                   // 100 units apart along x
+    row.distanceUnit = 0.2f;            // 51 / 255
+    row.distanceFloor = static_cast<uint8_t>(-4);   // a quarter at least
+    row.distanceRateMode = 1;
+    FxEmitterRow plain = row;
+    plain.distanceRateMode = 0;
+    ArenaObject object(Spec({row, plain}));
+    Instance viewer;
+    auto make = [&](int32_t r, const Instance* other) {
+        return static_cast<FXEmitter*>(
+            FXInstance::CreateEmitterFromRow(&owner, &object.entry, nullptr, r, 0, 0, 0, nullptr, 0, 0, other));
+    };
+    const struct {
+        qel::Vector3 at;
+        int32_t row;
+        float rate;
+        const char* what;
+    } cases[] = {
+        {qel::Vector3(-1000.0f, 0.0f, 0.0f), 0, 0.375f, "seen end on: the floor"},
+        {qel::Vector3(150.0f, 1000.0f, 0.0f), 0, 1.5f, "seen across: the full rate"},
+        {qel::Vector3(-1000.0f, 0.0f, 0.0f), 1, 1.5f, "no distance-rate mode"},
+    };
+    for (const auto& c : cases) {
+        viewer.position = c.at;
+        FXEmitter* e = make(c.row, &viewer);
+        ASSERT_NE(e, nullptr) << c.what;
+        EXPECT_FLOAT_EQ(e->rate, c.rate) << c.what;
+    }
+    EXPECT_FLOAT_EQ(make(0, nullptr)->rate, 1.5f) << "no other instance to look from";
+}
+
+TEST_F(EffectsFromData, TextureListsAreTakenOnlyInsideTheObjectsData) {
+    FxEmitterRow row = Row(1.0f, -1);
+    row.textureFrames = 3;
+    row.textureAnim145[0] = 1;          // from the second frame
+    row.textureAnim176[0] = 4;          // ticks a frame
+    row.textureAnim176[1] = 0;          // every particle (0 as 1)
+    row.textureAnim176[2] = 2;          // two sequences
+    datagen::ObjectDefinitionSpec spec = Spec({row});
+    auto words = [](std::vector<uint32_t> w) {
+        std::vector<uint8_t> out(w.size() * 4);
+        std::memcpy(out.data(), w.data(), out.size());
+        return out;
+    };
+    datagen::ObjectDefinitionSpec::EffectTables::RowList frames;
+    frames.at = offsetof(FxEmitterRow, frameList);
+    frames.bytes = words({10, 11, 12, 13});
+    spec.effects->emitterLists.push_back(frames);
+    ArenaObject object(spec);
+    FXEmitter* e = Emitter(object, 0);
+    ASSERT_NE(e, nullptr);
+    ASSERT_NE(e->frameList, nullptr);
+    EXPECT_EQ(e->frameList[1], 11u);
+    EXPECT_EQ(e->startFrame, 1);
+    EXPECT_EQ(e->frameCount, 3);
+    EXPECT_EQ(e->frameRate, 4);
+    EXPECT_EQ(e->frameInterval, 1);
+    EXPECT_EQ(e->sequences, nullptr) << "no sequence table";
+    // A list whose frames would run past the object's data is none.
+    FxEmitterRow& stored = object.Tables()->emitters.Get()[0];
+    const uint32_t end = qel::ArenaOffsetOf(object.bytes + object.size);
+    stored.frameList = qel::Ref32<uint32_t>::FromOffset(end - 8);
+    EXPECT_EQ(Emitter(object, 0)->frameList, nullptr);
+    stored.frameList = qel::Ref32<uint32_t>::FromOffset(end + 64);
+    EXPECT_EQ(Emitter(object, 0)->frameList, nullptr);
+    // Sequence records inside the data whose own frames lie outside it are
+    // refused as a whole table.
+    stored.sequenceTable = qel::Ref32<FxFrameSequence>::FromOffset(end - 16);
+    auto* records = reinterpret_cast<FxFrameSequence*>(object.bytes + object.size - 16);
+    const FxFrameSequence saved[2] = {records[0], records[1]};
+    records[0] = FxFrameSequence{qel::Ref32<uint32_t>::FromOffset(end - 16), 1, 2, 0, 0};
+    records[1] = FxFrameSequence{qel::Ref32<uint32_t>::FromOffset(end - 4), 2, 2, 0, 0};
+    e = Emitter(object, 0);
+    EXPECT_EQ(e->sequences, nullptr) << "the second sequence runs past the data";
+    records[1].frameCount = 1;
+    e = Emitter(object, 0);
+    EXPECT_EQ(e->sequences, &records[0]);
+    EXPECT_EQ(e->sequenceCount, 2);
+    stored.sequenceTable = qel::Ref32<FxFrameSequence>::FromOffset(end - 8);
+    EXPECT_EQ(Emitter(object, 0)->sequences, nullptr) << "two records do not fit in 8 bytes";
+    FreeActiveEffects();
+    records[0] = saved[0];
+    records[1] = saved[1];
+}
+
+TEST_F(EffectsFromData, ModelPartAndWeatherEventOpsSetTheirStates) {
+    ArenaObject object(Spec({}));
+    owner.partMasks[0] = 0x1;
+    EXPECT_EQ(Run(object, Op(23, 3, 0)), nullptr);
+    EXPECT_EQ(owner.partMasks[0], 0x5u) << "a2 0 sets bit a1 - 1";
+    Run(object, Op(23, 1, 1));
+    EXPECT_EQ(owner.partMasks[0], 0x4u) << "a2 nonzero clears it";
+    Run(object, Op(23, 40, 0));
+    EXPECT_EQ(owner.partMasks[1], 0x80u);
+    Run(object, Op(23, 0, 0));
+    Run(object, Op(23, 200, 0));
+    EXPECT_EQ(owner.partMasks[0], 0x4u) << "a1 0 and bits past the mask change nothing";
+    EXPECT_EQ(owner.partMasks[3], 0u);
+
+    static int32_t restarts = 0;
+    restarts = 0;
+    const GlobalEffectAmbienceHooks saved = GLOBALEFFECT_GetAmbienceHooks();
+    GlobalEffectAmbienceHooks hooks = saved;
+    hooks.restartFlash = [] { ++restarts; };
+    GLOBALEFFECT_SetAmbienceHooks(hooks);
+    const FxEffectInstruction in = Op(30);
+    EXPECT_EQ(Run(object, in), nullptr);
+    EXPECT_EQ(restarts, 1);
+    FX_RunObjectInstruction(&owner, &object.entry, nullptr, &in, nullptr, 1, 255, 0, 0, 0, nullptr);
+    EXPECT_EQ(restarts, 1) << "not with enabled-only";
+    GLOBALEFFECT_SetAmbienceHooks(saved);
 }
 
 // ---- Timelines ----

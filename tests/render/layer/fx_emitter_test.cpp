@@ -10,7 +10,11 @@
 
 #include "core/math/matrix.h"
 #include "core/math/random.h"
+#include "core/memory/allocator.h"
+#include "core/memory/arena.h"
+#include "core/tracker/game_tracker.h"
 #include "instance/instance.h"
+#include "physics/body.h"
 #include "render/layer/particle_system.h"
 
 namespace {
@@ -371,4 +375,168 @@ TEST_F(Emitters, VelocitiesAreHalvedAndSmoothedTowardsTheLastOne) {
         }
         gActiveEffects = nullptr;
     }
+}
+
+TEST_F(Emitters, TheDistanceRateScaleGoesFromTheFloorToTheFullRateByTheLengthAcrossTheSight) {
+    // Seen from the side at the pair's middle, or from below along it.
+    const qel::Vector3 a(0.0f, 0.0f, 0.0f);
+    const qel::Vector3 b(0.0f, 0.0f, 0.25f);
+    const qel::Vector3 side(0.0f, -10.0f, 0.125f);
+    const struct {
+        qel::Vector3 viewer;
+        float unit;
+        int8_t floorValue;
+        float rate;
+        const char* what;
+    } cases[] = {
+        {side, 0.25f, 0, 2.0f, "across, a whole unit long: full"},
+        {side, 0.5f, 0, 1.0f, "across, half a unit: half"},
+        {qel::Vector3(0.0f, 0.0f, -10.0f), 0.5f, 0, 0.0f, "end on: the floor 0"},
+        {qel::Vector3(0.0f, 0.0f, -10.0f), 0.5f, -4, 0.5f, "end on, floor -4: a quarter"},
+        {side, 0.5f, -2, 1.5f, "half a unit from a half floor"},
+        {side, 0.0f, 0, 2.0f, "no unit: full"},
+    };
+    for (const auto& c : cases)
+        EXPECT_NEAR(FX_DistanceRateScale(2.0f, a, b, c.viewer, c.unit, c.floorValue), c.rate, 1e-5f) << c.what;
+}
+
+TEST_F(Emitters, WobbleRaisesTheParticleByAWaveOfTheFrameCounter) {
+    const struct {
+        uint8_t mode;
+        int32_t frame;
+        float height;
+    } cases[] = {
+        {0, 16, 0.0f},
+        {1, 16, 60.0f},    // 20 + 40 x sin(quarter turn)
+        {1, 0, 20.0f},
+        {2, 8, 30.0f},     // 10 + 20
+        {3, 8, 23.0f},     // 8 + 15
+        {4, 24, -4.0f},    // 4 - 8 at three quarters
+        {5, 16, 0.0f},     // no such mode
+    };
+    const int32_t saved = gGT.gameplayFrameCounter;
+    for (const auto& c : cases) {
+        Clear();
+        FXEmitter& e = Make(0.5f);
+        e.wobble = c.mode;
+        gGT.gameplayFrameCounter = c.frame;
+        ASSERT_EQ(Update(e), 1);
+        EXPECT_FLOAT_EQ(Live()[0]->position.z, c.height) << "mode " << int{c.mode} << " frame " << c.frame;
+        gActiveEffects = nullptr;
+    }
+    gGT.gameplayFrameCounter = saved;
+}
+
+TEST_F(Emitters, ParticlesInheritTheSourceBodysVelocityAtTheirPlaceByAxis) {
+    Body body;
+    body.SetLinearVelocity(qel::Vector3(10.0f, 0.0f, 0.0f));
+    body.SetAngularVelocity(qel::Vector3(0.0f, 0.0f, 1.0f));   // at (1000, 0, 0): 1000 along y
+    source.rigidBody = &body;
+    const struct {
+        bool inherit;
+        qel::Vector3 factor;
+        qel::Vector3 velocity;
+    } cases[] = {
+        {true, qel::Vector3(1.0f, 0.5f, 2.0f), qel::Vector3(5.0f, 250.0f, 0.0f)},
+        {false, qel::Vector3(1.0f, 1.0f, 1.0f), qel::Vector3(0.0f, 0.0f, 0.0f)},
+    };
+    for (const auto& c : cases) {
+        Clear();
+        FXEmitter& e = Make(0.5f);
+        if (c.inherit) e.emitFlags |= kEmitInheritBodyVelocity;
+        e.inheritFactor = c.factor;
+        ASSERT_EQ(Update(e), 1);
+        const qel::Vector3 v = Live()[0]->velocity;
+        EXPECT_FLOAT_EQ(v.x, c.velocity.x);
+        EXPECT_FLOAT_EQ(v.y, c.velocity.y) << "the body's point velocity, halved like the rest";
+        EXPECT_FLOAT_EQ(v.z, c.velocity.z);
+        gActiveEffects = nullptr;
+    }
+    // Without a body nothing is added.
+    source.rigidBody = nullptr;
+    Clear();
+    FXEmitter& e = Make(0.5f);
+    e.emitFlags |= kEmitInheritBodyVelocity;
+    ASSERT_EQ(Update(e), 1);
+    EXPECT_FLOAT_EQ(Live()[0]->velocity.y, 0.0f);
+}
+
+TEST_F(Emitters, EveryNthParticleTakesTheFramesOfTheEmitterOrOfARandomSequence) {
+    static const uint32_t frames[5] = {10, 11, 12, 13, 14};
+    FXEmitter& e = Make(4.0f);
+    e.endCountdown = 0;   // a burst of 4
+    e.texture = 3;
+    e.particleFlags |= kEmitterTextureAnimation;
+    e.frameList = frames;
+    e.startFrame = 1;
+    e.frameCount = 3;
+    e.frameRate = 2;
+    e.frameInterval = 2;
+    e.frameFlags = 0x1;
+    ASSERT_EQ(Update(e), 4);
+    int32_t animated = 0;
+    for (const Particle* p : Live()) {
+        if (!(p->flags & kParticleAnimated)) {
+            EXPECT_EQ(p->frameId, 3) << "the others keep the texture";
+            continue;
+        }
+        ++animated;
+        EXPECT_EQ(p->frameTable, frames);
+        EXPECT_EQ(p->frameIndex, 1);
+        EXPECT_EQ(p->frameCount, 3);
+        EXPECT_EQ(p->ticksPerFrame, 2);
+        EXPECT_EQ(p->frameId, 11);
+        EXPECT_TRUE(p->flags & kParticleAnimateOnce);
+    }
+    EXPECT_EQ(animated, 2) << "every second particle";
+
+    // With a sequence table each set-up particle plays one sequence, at its
+    // rate within the variation.
+    auto* list = static_cast<uint32_t*>(qel::GetDefaultAllocator()->Alloc(2 * sizeof(uint32_t), qel::kMemTagMisc));
+    auto* sequences =
+        static_cast<FxFrameSequence*>(qel::GetDefaultAllocator()->Alloc(2 * sizeof(FxFrameSequence), qel::kMemTagMisc));
+    list[0] = 20;
+    list[1] = 30;
+    sequences[0] = FxFrameSequence{qel::Ref32<uint32_t>::FromOffset(qel::ArenaOffsetOf(list)), 1, 6, 0, 0};
+    sequences[1] = FxFrameSequence{qel::Ref32<uint32_t>::FromOffset(qel::ArenaOffsetOf(list + 1)), 1, 6, 0, 0};
+    Clear();
+    FXEmitter& s = Make(40.0f);
+    s.endCountdown = 0;
+    s.particleFlags |= kEmitterTextureAnimation;
+    s.sequences = sequences;
+    s.sequenceCount = 2;
+    s.frameRateVariation = 2;
+    ASSERT_EQ(Update(s), 40);
+    int32_t seen[2] = {0, 0};
+    for (const Particle* p : Live()) {
+        ASSERT_TRUE(p->flags & kParticleAnimated);
+        ASSERT_TRUE(p->frameId == 20 || p->frameId == 30);
+        ++seen[p->frameId == 20 ? 0 : 1];
+        EXPECT_GE(p->ticksPerFrame, 4);
+        EXPECT_LE(p->ticksPerFrame, 8);
+        EXPECT_FALSE(p->flags & kParticleAnimateOnce);
+    }
+    EXPECT_GT(seen[0], 0);
+    EXPECT_GT(seen[1], 0);
+    gActiveEffects = nullptr;
+    qel::GetDefaultAllocator()->Free(sequences);
+    qel::GetDefaultAllocator()->Free(list);
+}
+
+TEST_F(Emitters, ParticlesNameTheEmittersLightRigAndCountAsItsUsers) {
+    const uint8_t rig = system->FindOrCreateLightRig(&source, 9);
+    ASSERT_NE(rig, kParticleNoRig);
+    EXPECT_EQ(system->FindOrCreateLightRig(&source, 9), rig);
+    EXPECT_EQ(system->chainNodes[rig].useCount, 2);
+    FXEmitter& e = Make(3.0f);
+    e.endCountdown = 0;
+    e.lightingRig = rig;
+    ASSERT_EQ(Update(e), 3);
+    EXPECT_EQ(system->chainNodes[rig].useCount, 5);
+    for (const Particle* p : Live()) EXPECT_EQ(p->rigIndex, rig);
+    for (const Particle* p : Live()) ParticleSystem::ReleaseParticle(const_cast<Particle*>(p), *system);
+    EXPECT_EQ(system->chainNodes[rig].useCount, 2);
+    EXPECT_EQ(system->FindOrCreateLightRig(nullptr, 9), kParticleNoRig);
+    EXPECT_EQ(system->FindOrCreateLightRig(&source, 0), kParticleNoRig);
+    gActiveEffects = nullptr;
 }

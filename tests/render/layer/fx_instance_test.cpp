@@ -7,6 +7,7 @@
 
 #include <vector>
 
+#include "data/objects/object_tracker.h"
 #include "instance/instance.h"
 #include "render/layer/fx_instructions.h"
 #include "render/layer/dynamic_light.h"
@@ -308,4 +309,32 @@ TEST_F(EffectRemoval, AfterTheResetNoEffectRunsTheBlendIsFullAndNoAttachmentIsIn
     for (FxNode* n = system.freeEmitters; n; n = n->next) ++free;
     EXPECT_EQ(free, kEmitterNodeCount);
     EXPECT_EQ(attachment->owner, nullptr);
+}
+
+TEST_F(EffectRemoval, OnceObjectsWereReleasedTheirParticlesGoWithTheOrphans) {
+    ParticleSystem& system = GetParticleSystem();
+    system.Reset();
+    // Object 78 is still tracked; object 77 is gone.
+    ObjectTrackerEntry* tracked = ObjectTracker_GetEntry(kObjectTrackerSize - 1);
+    ASSERT_NE(tracked, nullptr);
+    const ObjectTrackerEntry saved = *tracked;
+    tracked->state = kObjectStateLoaded;
+    tracked->objectId = 78;
+    Particle* gone = system.NewParticle();
+    gone->objectIndex = 77;
+    Particle* kept = system.NewParticle();
+    kept->objectIndex = 78;
+    Particle* free = system.NewParticle();   // from no object
+    ObjectTracker_SetObjectsReleased(false);
+    RemoveOrphanedEffects();
+    EXPECT_EQ(system.LiveCount(), 3) << "nothing released: particles stay";
+    ObjectTracker_SetObjectsReleased(true);
+    RemoveOrphanedEffects();
+    EXPECT_EQ(system.LiveCount(), 2);
+    EXPECT_FALSE(system.live[gone->reference]);
+    EXPECT_TRUE(system.live[kept->reference]);
+    EXPECT_TRUE(system.live[free->reference]);
+    ObjectTracker_SetObjectsReleased(false);
+    *tracked = saved;
+    system.Reset();
 }
