@@ -429,6 +429,42 @@ TEST_F(TurnMoveSlots, TheStickTurnFacesBackWhileTheAnimationTurnsTheBody) {
     EXPECT_FLOAT_EQ(player->m_turnTargetHeading, 1.25f);
 }
 
+TEST_F(TurnMoveSlots, TheTurnsStartTowardTheAimPointTheJumpTargetOrTheStoredHeading) {
+    // 95: toward the aim point (a yaw of pi/2 faces +x).
+    player->aimPoint = Vector3(100, 0, 0);
+    PSCAF_A_Turn_ToAim(agent);
+    EXPECT_NEAR(agent->motion.targetHeading, kPi / 2.0f, 1e-5f);
+    agent->motion.targetHeading = 0.4f;
+    player->aimPoint = m_owner.position;
+    PSCAF_A_Turn_ToAim(agent);
+    EXPECT_EQ(agent->motion.targetHeading, 0.4f) << "an aim point at the player has no heading";
+
+    // 97: a stored heading other than the motion block's yaw turns toward the
+    // first jump target's heading.
+    player->m_jumpTarget.heading = -1.0f;
+    player->heldHeading = 0.4f;
+    PSCAF_B_Turn_Check(agent);
+    EXPECT_EQ(agent->motion.targetHeading, 0.4f);
+    player->heldHeading = 0.9f;
+    PSCAF_B_Turn_Check(agent);
+    EXPECT_FLOAT_EQ(agent->motion.targetHeading, -1.0f);
+
+    // 97 per frame: playing on root motion with 194 but not 195, and no
+    // target yet, it turns toward the stored heading plus 199 degrees.
+    Rebuild({Item(195, 2, 0), Float(199, 90.0f)});
+    Play(0.0f);
+    RootMotion(true);
+    player->m_turnTargetHeading = 0.0f;
+    player->heldHeading = 0.5f;
+    PSCAF_P_Turn_Step(agent);
+    EXPECT_NEAR(player->m_turnTargetHeading, 0.5f + kPi / 2.0f, 1e-5f);
+    RootMotion(false);
+    // Otherwise the jump target's heading.
+    Rebuild({});
+    PSCAF_P_Turn_Step(agent);
+    EXPECT_FLOAT_EQ(agent->motion.targetHeading, -1.0f);
+}
+
 TEST_F(TurnMoveSlots, TheModeTwoTurnStartsFromTheInstancesYaw) {
     m_owner.rotation = Vector3(0, 0, 0.7f);
     ObjectData()->turnInPlaceTime = 12.0f;
