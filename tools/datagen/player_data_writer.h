@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "datagen/section_layout.h"
+#include "game/player/markup_lookahead.h"
 #include "game/player/player_object_data.h"
 #include "game/player/sc_condition_services.h"
 
@@ -252,6 +253,9 @@ struct PlayerDataSpec {
     std::vector<PlayerScoreAwardRow> scoreAwards;
     // The markup clearance check's distances (at most one; none: null).
     std::vector<PlayerClearanceTuning> clearanceTuning;
+    // The markup lookahead's distances, copied into the record at their
+    // offset (at most one; none: zeros).
+    std::vector<PlayerLookaheadTuning> lookaheadTuning;
 };
 
 // Lays the record and everything it references out in `layout`; returns the
