@@ -193,6 +193,9 @@ uint32_t LayoutPlayerObjectData(SectionLayout& layout, const PlayerDataSpec& spe
     record.aimTuning = spec.aimTuning;
     record.aimTuning.exclusions = decltype(record.aimTuning.exclusions)();
     record.aimTuning.exclusionCount = static_cast<uint32_t>(spec.aimExclusions.size());
+    if (!spec.lookaheadTuning.empty())
+        std::memcpy(reinterpret_cast<uint8_t*>(&record) + kPlayerLookaheadTuningOffset, &spec.lookaheadTuning[0],
+                    sizeof(PlayerLookaheadTuning));
     const uint32_t at = layout.AddRecord(record);
     if (!spec.turnAnims.empty()) {
         const uint32_t entriesAt = layout.AddArray(spec.turnAnims);
@@ -905,6 +908,49 @@ PlayerDataSpec DemoPlayerData() {
     for (int32_t i = 0; i < 6; ++i) swing.pumpForces[i] = pump[i];
     swing.climbAngleLimit = 45.0f;
     spec.swingTuning.push_back(swing);
+    // Clearance on markup, for the 180-high body: 60 behind the target, 180
+    // to stand and 100 to crouch, the ray between depth and reach at 90 and
+    // 30 over an item's top; the space behind the target must be free for
+    // 90 up (the probe answers 90 only then); the secondary hang ray runs
+    // from 40 below the point to 20 above it.
+    PlayerClearanceTuning clearance{};
+    clearance.depth = 60.0f;
+    clearance.standHeight = 180.0f;
+    clearance.crouchHeight = 100.0f;
+    clearance.probeHeight = 90.0f;
+    clearance.ledgeHeight = 30.0f;
+    clearance.freeProbeLength = 90.0f;
+    clearance.freeProbeStart = 0.0f;
+    clearance.freeBelow = -89.9f;
+    clearance.freeAbove = 90.1f;
+    clearance.hangBelow = 40.0f;
+    clearance.hangAbove = 20.0f;
+    spec.clearanceTuning = {clearance};
+    // Looking ahead on markup: a stop probe of two body widths, climb probes
+    // over the head (220 up, 40 down), ladder probes of 40 past a body
+    // length up and 40 down, the end point 20 up and 60 out, bends of at
+    // least 45 degrees, a corner margin of 10, probes at the waist (90),
+    // bends seen 60 ahead (40 with the modifier), spans of 120 (80) and the
+    // end 30 ahead.
+    PlayerLookaheadTuning ahead{};
+    ahead.stopProbeLength = 60.0f;
+    ahead.climbUpProbe = 220.0f;
+    ahead.climbDownProbe = 40.0f;
+    ahead.ladderUp[0] = 40.0f;
+    ahead.ladderUp[2] = 180.0f;
+    ahead.ladderDown[0] = 40.0f;
+    ahead.endPointHeight = 20.0f;
+    ahead.endPointLength = 60.0f;
+    ahead.bendLimit = 45.0f;
+    ahead.reachScale = 1.0f;
+    ahead.cornerMargin = 10.0f;
+    ahead.probeHeight = 90.0f;
+    ahead.bendReach[0] = ahead.turnReach[0] = 60.0f;
+    ahead.bendReach[1] = ahead.turnReach[1] = 40.0f;
+    ahead.span[0] = 120.0f;
+    ahead.span[1] = 80.0f;
+    ahead.endDistance = 30.0f;
+    spec.lookaheadTuning = {ahead};
     return spec;
 }
 

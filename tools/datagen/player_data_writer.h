@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "datagen/section_layout.h"
+#include "game/player/markup_lookahead.h"
 #include "game/player/player_object_data.h"
 #include "game/player/sc_condition_services.h"
 
@@ -254,6 +255,9 @@ struct PlayerDataSpec {
     std::vector<PlayerClearanceTuning> clearanceTuning;
     // The small slots' tuning of the first agent (at most one; none: null).
     std::vector<PlayerSlotActivityTuning> slotActivityTuning;
+    // The markup lookahead's distances, copied into the record at their
+    // offset (at most one; none: zeros).
+    std::vector<PlayerLookaheadTuning> lookaheadTuning;
 };
 
 // Lays the record and everything it references out in `layout`; returns the

@@ -4,6 +4,7 @@
 
 #include "ai/markup_corner.h"
 #include "game/player/markup_attach_helpers.h"
+#include "game/player/grapple_rope.h"
 #include "game/player/markup_attach_state.h"
 #include "game/player/markup_geometry.h"
 #include "game/player/markup_lookahead.h"
@@ -12,6 +13,7 @@
 #include "game/player/sc_markup_conditions.h"
 #include "game/player/state_control.h"
 #include "instance/instance.h"
+#include "instance/instance_message.h"
 #include "instance/markup_item.h"
 #include "instance/player_tuning.h"
 #include "physics/multibody_system.h"
@@ -28,6 +30,8 @@ constexpr float kFacingRay = 600.0f;
 constexpr float kSideRay = 800.0f;
 constexpr float kAboveAttachMargin = 15.8025f;
 constexpr float kPoleProbeBase = 20.0f;
+constexpr int32_t kClearQueryHeldObject = 382;
+constexpr int32_t kClearQueryHeldRecord = 383;
 const Vector3 kClearUp(0.0f, 0.0f, 1.0f, 0.0f);
 
 // The hit of a ray from `from` to `to`, or false.
@@ -97,6 +101,15 @@ bool Pole(const MarkupItem* item, Agent* agent, float position, bool pole, const
     return false;
 }
 
+// The player holds an object (query 382) whose record (query 383: a rope's)
+// names no live anchor.
+bool HeldRopeIsLoose(Instance* owner) {
+    Instance* held = owner != nullptr ? reinterpret_cast<Instance*>(INSTANCE_Query(owner, kClearQueryHeldObject)) : nullptr;
+    const auto* rope = held != nullptr ? reinterpret_cast<const GrappleRope*>(INSTANCE_Query(held, kClearQueryHeldRecord))
+                                       : nullptr;
+    return rope != nullptr && rope->anchor.Get() == nullptr;
+}
+
 const PlayerClearanceTuning* ClearanceTuning(const Agent* agent) {
     return agent != nullptr && agent->objectData != nullptr ? agent->objectData->clearanceTuning.Get() : nullptr;
 }
@@ -135,6 +148,38 @@ bool Markup_FreeSpaceTest(Agent* agent, const Vector3& point) {
     if (agent->player == nullptr) return false;
     const float v = agent->player->RayProbeAtPoint(point, c->freeProbeLength, c->freeProbeStart);
     return v > -c->freeBelow && v < c->freeAbove;
+}
+
+const MarkupValidatorData* Markup_GetValidatorData(const Agent*) { return nullptr; }
+
+bool Markup_Validate(const MarkupValidatorData*, const MarkupItem*, const Vector3&, Agent*) {
+    // Without rules to judge by there is nothing to accept.
+    return false;
+}
+
+bool Markup_SecondaryHangTest(const MarkupItem* item, const Vector3& point, Agent* agent) {
+    const PlayerClearanceTuning* c = ClearanceTuning(agent);
+    if (item == nullptr || c == nullptr || agent->owner == nullptr) return false;
+    const qel::Matrix4 world = PLAYER_GetWorldMatrix(agent->owner);
+    const Vector3 axis = ClearUnit(Vector3(world.m[2][0], world.m[2][1], world.m[2][2], 0.0f));
+    return ClearRay(kMarkupSecondaryHangRayFlags, point - axis * c->hangBelow, point + axis * c->hangAbove,
+                    agent->owner);
+}
+
+void Markup_LedgePullUpCheck(Agent*) {}
+
+bool MarkupClearance_Horizontal(const MarkupValidatorData* validator, const MarkupItem* item, const Vector3& point,
+                                Agent* agent) {
+    if (agent == nullptr) return false;
+    if (Markup_Validate(validator, item, point, agent)) {
+        SetResult(agent, 9);
+        return true;
+    }
+    if (Markup_SecondaryHangTest(item, point, agent)) {
+        SetResult(agent, 10);
+        return true;
+    }
+    return false;
 }
 
 bool MarkupClearance_GroundBelowTarget(Instance* instance) {
@@ -245,20 +290,27 @@ void MarkupClearance_Evaluate(Agent* agent, const MarkupItem* item, const Vector
     if ((f & (1u << 30)) != 0) {
         MARKUP_GetAttachMatrix(agent->owner, agent->motion.clearance.frame, item, position, target, true);
         MarkupClearance_Height(agent, item, position, true);
-        // The sweep under a held rope's swing comes with the held objects'
-        // queries; without a held object there is nothing to sweep for.
+        // Holding a rope that is anchored nowhere, above the pole's hang:
+        // the ground must carry the swing sideways (back for move code 3).
+        if (HeldRopeIsLoose(agent->owner) && MarkupClearance_AboveAttach(agent)) {
+            const qel::Matrix4 world = PLAYER_GetWorldMatrix(agent->owner);
+            Vector3 side = ClearUnit(Vector3(world.m[0][0], world.m[0][1], world.m[0][2], 0.0f));
+            if (GetMarkupMoveDirCode(agent) == 3) side = side * -1.0f;
+            agent->motion.clearance.sweepResult = MarkupClearance_GroundSweep(agent, side) ? 1 : 0;
+        }
     } else if ((f & (1u << 14)) != 0) {
         MarkupClearance_Height(agent, item, position, false);
     } else if ((f & (1u << 22)) != 0) {
         MarkupClearance_Rays(agent);
     } else if (Player_HangTest(agent->owner, hangDirection, item, target)) {
         MarkupClearance_Rays(agent);
+        Markup_LedgePullUpCheck(agent);
     } else if ((f & (1u << 16)) != 0) {
         const Vector3 back = ClearUnit(PLAYER_Forward(agent->owner));
         agent->motion.clearance.sweepResult = MarkupClearance_GroundSweep(agent, back) ? 1 : 0;
+    } else if (MARKUP_IsHorizontalEnough(item)) {
+        MarkupClearance_Horizontal(Markup_GetValidatorData(agent), item, target, agent);
     }
-    // Horizontal items are judged by the markup validators, which come with
-    // the validator data; until then they leave the result at 0.
 }
 
 void PSCAF_A_Markup_Clearance(Agent* agent) {

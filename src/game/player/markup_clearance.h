@@ -52,6 +52,32 @@ bool MarkupClearance_GroundRay(Agent* agent, const qel::Vector3& direction, floa
 // (plus 15.8025).
 bool MarkupClearance_AboveAttach(Agent* agent);
 
+// The secondary hang test's ray collides with these.
+inline constexpr uint32_t kMarkupSecondaryHangRayFlags = 0xA01A7u;
+
+// What the markup validator judges a target by. The player's records carry
+// no validator rules, so no agent has any (null) and the validator accepts
+// no item: the horizontal check goes on to the secondary hang test and the
+// lookahead to the item's own kind.
+struct MarkupValidatorData;
+const MarkupValidatorData* Markup_GetValidatorData(const Agent* agent);
+bool Markup_Validate(const MarkupValidatorData* data, const MarkupItem* item, const qel::Vector3& point,
+                     Agent* agent);
+// A ray up the player's third axis through `point`, from the clearance
+// tuning's hang-below distance under it to its hang-above distance over it,
+// missing the player: true when it meets the world. False without the
+// tuning, an item or an owner.
+bool Markup_SecondaryHangTest(const MarkupItem* item, const qel::Vector3& point, Agent* agent);
+// Runs after the climb probe was cut short and after a hang test held, to
+// see whether the player may pull up over the ledge. No state graph asks
+// anything of it yet: it leaves the player and the agent as they are.
+void Markup_LedgePullUpCheck(Agent* agent);
+// A horizontal target: 9 when the validator accepts it at the point, else 10
+// when the secondary hang test does (true either way); false, the result
+// unchanged, when neither does.
+bool MarkupClearance_Horizontal(const MarkupValidatorData* validator, const MarkupItem* item,
+                                const qel::Vector3& point, Agent* agent);
+
 // Activities 45 (the jump target) and 44 (the attached item): set-up and
 // per-frame.
 void PSCAF_A_Markup_Clearance(Agent* agent);

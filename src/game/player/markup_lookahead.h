@@ -6,6 +6,7 @@
 #pragma once
 #include <cstdint>
 
+#include "core/math/matrix.h"
 #include "core/math/vector.h"
 
 class Agent;
@@ -119,12 +120,26 @@ inline constexpr uint32_t kPlayerLookaheadTuningOffset = 1000;
 const PlayerLookaheadTuning* PLAYER_GetLookaheadTuning(const void* objectData);
 
 // The per-kind lookaheads the dispatcher chooses between (result bits).
+// Beam, hang and ledge walk the path with the tuning's spans and reaches.
 uint32_t MarkupLookahead_Beam(Agent* agent);
 uint32_t MarkupLookahead_Hang(Agent* agent);
 uint32_t MarkupLookahead_Ledge(Agent* agent);
+// Along a pole (codes 3 and 4 by position, 5 up and 6 down it): bit 2 when
+// the pole ends within the end distance (the distance left stored), bit 0
+// when a ray from the feet raised by the probe height, as long as the span,
+// meets the world (the distance to the hit stored instead); other codes 0.
 uint32_t MarkupLookahead_Pole(Agent* agent);
+// Along a bit-22 item as the pole lookahead for codes 3 and 4; up and down
+// it (5, 6) as a vertical item; other codes 0.
 uint32_t MarkupLookahead_Bit22(Agent* agent, int32_t code);
+// Both ways along a bit-14 item, at any code: the way of the move (back for
+// code 3, else on) into the lookahead distance, the other way into the
+// second distance (each the span when free); the bits of that way (as the
+// pole's) only for codes 3 and 4.
 uint32_t MarkupLookahead_Bit14(Agent* agent);
+// The instance's world matrix: bone 0 when it has bones, else its place and
+// yaw (rows across, back, up, place).
+qel::Matrix4 PLAYER_GetWorldMatrix(const Instance* instance);
 // Up (5) and down (6) a vertical item or a ladder: 4 at the end, 2 (up) or
 // 1 (down) when the climb probe is cut short; other codes 0.
 uint32_t MarkupLookahead_Vertical(Agent* agent, int32_t code);

@@ -1,9 +1,11 @@
 // The lookahead's dispatcher (activity 46) and the lookaheads of the item
 // kinds it chooses between.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
 #include "game/player/markup_attach_state.h"
+#include "game/player/markup_clearance.h"
 #include "game/player/markup_lookahead.h"
 #include "game/player/markup_traversal_steps.h"
 #include "game/player/markup_traversal.h"
@@ -61,8 +63,88 @@ float ProbeAlong(const Instance* ignore, const Vector3& from, const Vector3& dir
 
 Vector3 LookRow(const qel::Matrix4& m, int32_t r) { return Vector3(m.m[r][0], m.m[r][1], m.m[r][2], 0.0f); }
 
-// The instance's world matrix: bone 0 when it has bones, else its place and yaw.
-qel::Matrix4 WorldOf(const Instance* instance) {
+bool FirstOfPairs(const Agent* agent) {
+    return agent->player != nullptr && agent->player->attachState.markupModifier == 0;
+}
+
+uint32_t PathWithTuning(Agent* agent) {
+    const PlayerLookaheadTuning& t = Tuning(agent);
+    return MarkupLookahead_Path(agent, t.bendReach[0], t.bendReach[1], t.turnReach[0], t.turnReach[1],
+                                FirstOfPairs(agent), t.span[0], t.span[1], t.endDistance, LimitsOf(t));
+}
+
+// How far the item runs on from the player's attach point the way `sign`
+// goes (+1 toward increasing position): the rest of the segment it is on and
+// every segment after it to the open end, each counted once on a closed
+// item; with the unit direction of that way on the player's segment. False
+// on a segment that cannot be read or has no length.
+bool RunAlongItem(const Player* player, int32_t sign, Vector3* direction, float* left) {
+    const MarkupItem* item = player->m_support;
+    const int32_t count = item != nullptr ? item->segmentCount : 0;
+    if (count <= 0 || !std::isfinite(player->supportPosition)) return false;
+    const int32_t n = std::clamp(static_cast<int32_t>(player->supportPosition), 0, count - 1);
+    Vector3 a, b;
+    if (!MarkupItem::GetSegment(item, n, a, b)) return false;
+    const Vector3 v = b - a;
+    const float length = std::sqrt(qel::Vector3LengthSquared(v));
+    if (!(length > 1.0e-6f) || !std::isfinite(length)) return false;
+    const Vector3 at(player->attachPoint.x, player->attachPoint.y, player->attachPoint.z, 0.0f);
+    const float t = std::clamp(ParamAlongVector(v, a, at), 0.0f, 1.0f);
+    float rest = (sign > 0 ? 1.0f - t : t) * length;
+    int32_t segment = n;
+    for (int32_t k = 1; k < count; ++k) {
+        segment = Markup_SegmentStep(item, segment, sign);
+        if (segment < 0 || segment == n) break;
+        if (MarkupItem::GetSegment(item, segment, a, b)) rest += std::sqrt(qel::Vector3LengthSquared(b - a));
+    }
+    *direction = v * (static_cast<float>(sign) / length);
+    *left = rest;
+    return true;
+}
+
+// The look one way along the attached item: bit 2 (the distance left
+// stored) when its end lies within the end distance, bit 0 (the distance to
+// the hit stored) when the probe from the raised feet meets the world
+// within the span. Writes the lookahead distance even when no bit is set.
+uint32_t LookAlong(Agent* agent, int32_t sign) {
+    Player* player = agent->player;
+    Vector3 direction;
+    float left = 0.0f;
+    if (player == nullptr || agent->owner == nullptr || !RunAlongItem(player, sign, &direction, &left)) return 0;
+    const PlayerLookaheadTuning& t = Tuning(agent);
+    MarkupLookaheadState& look = agent->motion.lookahead;
+    uint32_t r = left <= t.endDistance ? 0x4u : 0u;
+    look.distance = left;
+    const float span = t.span[FirstOfPairs(agent) ? 0 : 1];
+    const float reached = ProbeAlong(agent->owner, agent->owner->position + kKindUp * t.probeHeight, direction, span);
+    if (reached != span) {
+        r |= 0x1u;
+        look.distance = reached;
+    }
+    return r;
+}
+
+// The way along the item a move code goes: 4 on and 3 back by position, 5
+// up and 6 down by the player's segment; 0 for any other code (and for up
+// or down a level segment).
+int32_t SignOfCode(const Player* player, int32_t code) {
+    if (code == 4) return 1;
+    if (code == 3) return -1;
+    if (code != 5 && code != 6) return 0;
+    const MarkupItem* item = player->m_support;
+    Vector3 a, b;
+    if (item == nullptr || item->segmentCount <= 0 ||
+        !MarkupItem::GetSegment(item, std::clamp(static_cast<int32_t>(player->supportPosition), 0, item->segmentCount - 1),
+                                a, b) ||
+        b.z == a.z)
+        return 0;
+    const int32_t up = b.z > a.z ? 1 : -1;
+    return code == 5 ? up : -up;
+}
+
+}  // namespace
+
+qel::Matrix4 PLAYER_GetWorldMatrix(const Instance* instance) {
     qel::Matrix4 m;
     qel::Matrix4SetIdentity(m);
     if (instance == nullptr) return m;
@@ -81,30 +163,45 @@ qel::Matrix4 WorldOf(const Instance* instance) {
     return m;
 }
 
-uint32_t PathWithTuning(Agent* agent) {
-    const PlayerLookaheadTuning& t = Tuning(agent);
-    const bool first = agent->player != nullptr && agent->player->attachState.markupModifier == 0;
-    return MarkupLookahead_Path(agent, t.bendReach[0], t.bendReach[1], t.turnReach[0], t.turnReach[1], first,
-                                t.span[0], t.span[1], t.endDistance, LimitsOf(t));
-}
-
-}  // namespace
-
 const PlayerLookaheadTuning* PLAYER_GetLookaheadTuning(const void* objectData) {
     return objectData != nullptr ? reinterpret_cast<const PlayerLookaheadTuning*>(
                                        static_cast<const uint8_t*>(objectData) + kPlayerLookaheadTuningOffset)
                                  : nullptr;
 }
 
-// The beam, hang and ledge lookaheads walk the path with the data's spans;
-// the pole, bit-22 and bit-14 items' own probes come with their traversal
-// and report nothing until then.
 uint32_t MarkupLookahead_Beam(Agent* agent) { return PathWithTuning(agent); }
 uint32_t MarkupLookahead_Hang(Agent* agent) { return PathWithTuning(agent); }
 uint32_t MarkupLookahead_Ledge(Agent* agent) { return PathWithTuning(agent); }
-uint32_t MarkupLookahead_Pole(Agent*) { return 0; }
-uint32_t MarkupLookahead_Bit22(Agent*, int32_t) { return 0; }
-uint32_t MarkupLookahead_Bit14(Agent*) { return 0; }
+
+uint32_t MarkupLookahead_Pole(Agent* agent) {
+    if (agent == nullptr || agent->player == nullptr) return 0;
+    const int32_t sign = SignOfCode(agent->player, GetMarkupMoveDirCode(agent));
+    return sign != 0 ? LookAlong(agent, sign) : 0;
+}
+
+uint32_t MarkupLookahead_Bit22(Agent* agent, int32_t code) {
+    if (agent == nullptr || agent->player == nullptr) return 0;
+    if (code == 5 || code == 6) return MarkupLookahead_Vertical(agent, code);
+    return code == 3 || code == 4 ? LookAlong(agent, code == 4 ? 1 : -1) : 0;
+}
+
+uint32_t MarkupLookahead_Bit14(Agent* agent) {
+    Player* player = agent != nullptr ? agent->player : nullptr;
+    if (player == nullptr || agent->owner == nullptr) return 0;
+    const int32_t code = GetMarkupMoveDirCode(agent);
+    const int32_t sign = code == 3 ? -1 : 1;
+    const uint32_t r = LookAlong(agent, sign);
+    // The other way: how far it is free behind the move.
+    Vector3 direction;
+    float left = 0.0f;
+    if (RunAlongItem(player, -sign, &direction, &left)) {
+        const PlayerLookaheadTuning& t = Tuning(agent);
+        const float span = t.span[FirstOfPairs(agent) ? 0 : 1];
+        agent->motion.lookahead.sideDistance =
+            ProbeAlong(agent->owner, agent->owner->position + kKindUp * t.probeHeight, direction, span);
+    }
+    return code == 3 || code == 4 ? r : 0;
+}
 
 uint32_t MarkupLookahead_Vertical(Agent* agent, int32_t code) {
     if (code != 5 && code != 6) return 0;
@@ -126,9 +223,12 @@ uint32_t MarkupLookahead_Vertical(Agent* agent, int32_t code) {
         length = -t.climbDownProbe;
     }
     if (length == 0.0f) return r;
-    const qel::Matrix4 world = WorldOf(instance);
+    const qel::Matrix4 world = PLAYER_GetWorldMatrix(instance);
     const Vector3 from = LookRow(world, 3) + LookRow(world, 1) * kVerticalProbeAhead;
-    if (ProbeAlong(instance, from, kKindUp, length) != length) r |= code == 5 ? 0x2u : 0x1u;
+    if (ProbeAlong(instance, from, kKindUp, length) != length) {
+        r |= code == 5 ? 0x2u : 0x1u;
+        Markup_LedgePullUpCheck(agent);
+    }
     return r;
 }
 
@@ -148,7 +248,7 @@ uint32_t MarkupLookahead_Ladder(Agent* agent, int32_t code) {
     if (code == 5 ? z >= high : z <= low) r = 4;
     const float d = code == 5 ? values[0] : -values[0];
     if (d == 0.0f) return r;
-    const qel::Matrix4 world = WorldOf(instance);
+    const qel::Matrix4 world = PLAYER_GetWorldMatrix(instance);
     // The side offset moves the probe off the ladder's centre line.
     const Vector3 from = LookRow(world, 3) + LookRow(world, 0) * values[1];
     const float length = values[2] + d;
@@ -165,7 +265,7 @@ void MarkupLookahead_EndPoint(Agent* agent, int32_t code) {
     if (player == nullptr || instance == nullptr) return;
     if (code == 6) {
         const PlayerLookaheadTuning& t = Tuning(agent);
-        const qel::Matrix4 world = WorldOf(instance);
+        const qel::Matrix4 world = PLAYER_GetWorldMatrix(instance);
         const Vector3 back = LookRow(world, 1);
         const Vector3 from = instance->position + kKindUp * t.endPointHeight;
         CollisionRayRecord ray;
@@ -199,7 +299,8 @@ void PSCAF_P_Markup_Lookahead(Agent* agent) {
     const SCProperty* pole = agent->GetPropertyValue(kPropertyPoleMode);
     const int32_t poleMode = pole != nullptr ? SCPROPERTY_GetInt(pole) : 0;
     if (code != 0) {
-        if ((f & (1u << 30)) != 0) {
+        const Vector3 at(player->attachPoint.x, player->attachPoint.y, player->attachPoint.z, 0.0f);
+        if ((f & (1u << 30)) != 0 || Markup_Validate(Markup_GetValidatorData(agent), item, at, agent)) {
             if (poleMode == 99 && MarkupReachTest(agent, item, player->supportPosition))
                 r |= MarkupLookahead_Pole(agent);
             else

@@ -1056,9 +1056,13 @@ struct PlayerClearanceTuning {
     float freeProbeStart;   // 24
     float freeBelow;        // 28
     float freeAbove;        // 32
+    // The secondary hang test's ray up the player's axis through the target
+    // runs from this far below the point to this far above it.
+    float hangBelow;        // 36
+    float hangAbove;        // 40
 };
-static_assert(sizeof(PlayerClearanceTuning) == 36 && offsetof(PlayerClearanceTuning, freeProbeLength) == 20 &&
-              offsetof(PlayerClearanceTuning, freeAbove) == 32);
+static_assert(sizeof(PlayerClearanceTuning) == 44 && offsetof(PlayerClearanceTuning, freeProbeLength) == 20 &&
+              offsetof(PlayerClearanceTuning, freeAbove) == 32 && offsetof(PlayerClearanceTuning, hangAbove) == 40);
 
 // Where the aim turn-rate triples and the recentre pair sit in
 // aimTurnRates: {pitch acceleration, pitch top speed, yaw rate} each.

@@ -218,18 +218,18 @@ bool MarkupSnapToEndOrBend(const Instance* instance, const MarkupItem* item, flo
     return true;
 }
 
-bool MarkupEndOrBendTest(Agent* agent, int32_t kind) {
-    const Player* player = agent->player;
-    if (player == nullptr) return false;
-    const MarkupItem* item = player->m_support;
+bool MarkupPathCheckAttached(Agent* agent, ConditionScratch*, const SCCondition* item) {
+    const Player* player = agent != nullptr ? agent->player : nullptr;
+    if (player == nullptr || item == nullptr) return false;
+    const MarkupItem* markup = player->m_support;
     float position = player->supportPosition;
-    if (item == nullptr) {
-        item = player->m_jumpTarget.item;
-        position = static_cast<float>(player->m_jumpTarget.index);
+    if (markup == nullptr) {
+        markup = player->m_jumpTarget.item;
+        position = player->m_jumpTarget.position;
     }
-    if (item == nullptr) return false;
+    if (markup == nullptr) return false;
     qel::Vector3 point;
-    return MarkupSnapToEndOrBend(agent->owner, item, &position, kind, &point);
+    return MarkupSnapToEndOrBend(agent->owner, markup, &position, SCCond_GetComparison(item), &point);
 }
 
 int32_t MarkupSegmentDirectionCode(Agent* agent) {
@@ -348,7 +348,7 @@ bool ForwardLedgeProbe(Agent* agent, qel::Vector3 out[2]) {
     return true;
 }
 
-bool PSCCF_Markup_AttachKind(Agent* agent, ConditionScratch*, const SCCondition* item) {
+bool PSCCF_Markup_AttachKind(Agent* agent, ConditionScratch* scratch, const SCCondition* item) {
     const Player* player = agent->player;
     const uint32_t mode = player != nullptr ? player->m_markupMode : 0;
     bool r = false;
@@ -358,7 +358,7 @@ bool PSCCF_Markup_AttachKind(Agent* agent, ConditionScratch*, const SCCondition*
         const int32_t c = SCCond_GetComparison(item);
         switch (c) {
             case 125: case 126: case 127: case 128: r = agent->motion.markupPhase == c - 125; break;
-            case 135: case 136: case 137: case 141: r = MarkupEndOrBendTest(agent, c); break;
+            case 135: case 136: case 137: case 141: r = MarkupPathCheckAttached(agent, scratch, item); break;
             case 138: r = mode == 2; break;
             case 139: r = mode == 1; break;
             case 140: r = mode == 4; break;

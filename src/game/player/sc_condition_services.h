@@ -102,9 +102,10 @@ int32_t MARKUP_NextSegment(int32_t segment, float position, const MarkupItem* it
 // outside the item gives false.
 bool MarkupSnapToEndOrBend(const Instance* instance, const MarkupItem* item, float* p, int32_t kind,
                            qel::Vector3* out);
-// The snap on a copy of the player's position along its current markup item,
-// else along its attach target's item; false without either.
-bool MarkupEndOrBendTest(Agent* agent, int32_t kind);
+// The snap of the condition's test code on a copy of the player's position
+// along its current markup item, else of the jump target's position along
+// its item; false without either.
+bool MarkupPathCheckAttached(Agent* agent, ConditionScratch* scratch, const SCCondition* item);
 // 1 or 2 (against it) when the player's facing runs along the current
 // segment, 3 or 4 (3 to the right of it) when across; 0 without an item.
 int32_t MarkupSegmentDirectionCode(Agent* agent);

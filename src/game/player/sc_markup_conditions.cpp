@@ -10,9 +10,11 @@
 #include "core/tracker/game_tracker.h"
 #include "game/player/jump_candidates.h"
 #include "game/player/jump_query.h"
+#include "game/player/jump_search.h"
 #include "game/player/markup_attach_helpers.h"
 #include "game/player/markup_attach_state.h"
 #include "game/player/player_manager.h"
+#include "game/player/player_object_check.h"
 #include "game/player/sc_condition_services.h"
 #include "instance/instance.h"
 #include "instance/instance_message.h"
@@ -177,6 +179,19 @@ bool MarkupReachTest(Agent* agent, const MarkupItem* item, float position) {
     qel::Matrix4 attach;
     MARKUP_GetAttachMatrix(agent->owner, attach, item, position, point, true);
     return MarkupCorner_Classify(agent, attach, item, position) == 1;
+}
+
+int32_t MarkupJumpProbe27(Player* player) {
+    constexpr int32_t kProbeDescriptor = 27;
+    if (player == nullptr || player->m_instance == nullptr) return 0;
+    const JumpDescriptor* descriptor = JUMP_FindDescriptor(PLAYER_GetObjectData(player->m_instance), kProbeDescriptor);
+    if (descriptor == nullptr) return 0;
+    MarkupAttachRecord& record = player->m_jumpTarget;
+    Vector3 launch;
+    JUMP_ComputeLaunchVector(player, descriptor, kProbeDescriptor, descriptor->launchMode, launch);
+    record.launchVector = qel::Vector4(launch.x, launch.y, launch.z, 0.0f);
+    if (!JUMP_SearchTargets(player, record, kProbeDescriptor) || record.item == nullptr) return 0;
+    return record.result;
 }
 
 bool SCCondTest_MarkupType(Agent* agent, ConditionScratch*, const SCCondition* item, uint32_t flags,

@@ -27,6 +27,11 @@ bool SCCondTest_MarkupTypeCached(Agent* agent, ConditionScratch* scratch, const 
 bool MarkupReachTest(Agent* agent, const MarkupItem* item, float position);
 // x lies strictly within 0.05 of a whole number.
 bool IsNearWholeNumber(float x);
+// Jump descriptor 27's probe: its launch into the first jump-target
+// record's launch vector, then its search on that record; the record's
+// result word when the search committed a target with an item, else 0 (and
+// 0 without the descriptor).
+int32_t MarkupJumpProbe27(Player* player);
 
 bool PSCCF_Leader(Agent* agent, ConditionScratch* scratch, const SCCondition* item);
 bool PSCCF_PropertyBool222(Agent* agent, ConditionScratch* scratch, const SCCondition* item);

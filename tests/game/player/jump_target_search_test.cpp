@@ -19,6 +19,7 @@
 #include "game/player/markup_geometry.h"
 #include "game/player/player_object_check.h"
 #include "game/player/sc_condition_services.h"
+#include "game/player/sc_markup_conditions.h"
 #include "game/player/state_control.h"
 #include "instance/markup_manager.h"
 #include "game/player/jump_validators.h"
@@ -54,7 +55,10 @@ protected:
         jump.descriptor.launch[0] = 100.0f;
         jump.descriptor.launch[2] = 30.0f;
         jump.descriptor.maxTime = 20;
-        spec.jumpDescriptors = {jump};
+        // Descriptor 27 is the markup conditions' probe: the same jump.
+        datagen::PlayerDataSpec::JumpDescriptorSpec probe = jump;
+        probe.id = 27;
+        spec.jumpDescriptors = {jump, probe};
         datagen::ObjectDefinitionSpec def;
         def.flags = kObjectClassPlayer;
         def.playerData = spec;
@@ -155,6 +159,19 @@ TEST_F(JumpTargetSearch, ASearchCommitsTheLandingItFindsAndNamesItsDescriptor) {
     ASSERT_TRUE(JUMP_SearchTargets(player, player->m_jumpTarget2, kJump));
     EXPECT_EQ(player->m_jumpTarget2.item, bar);
     EXPECT_EQ(player->m_jumpTarget2Id, kJump);
+}
+
+TEST_F(JumpTargetSearch, TheProbeOfDescriptor27GivesTheResultWordOfWhatItCommits) {
+    player->m_jumpTarget.result = 6;
+    EXPECT_EQ(MarkupJumpProbe27(player), 0) << "nothing to land on";
+    EXPECT_EQ(player->m_jumpTarget.item, nullptr);
+    MarkupItem* bar = AddBar(500.0f);
+    EXPECT_EQ(MarkupJumpProbe27(player), 6);
+    EXPECT_EQ(player->m_jumpTarget.item, bar);
+    EXPECT_EQ(player->m_jumpTargetId, 27);
+    EXPECT_FLOAT_EQ(player->m_jumpTarget.launchVector.x, 100.0f);
+    EXPECT_FLOAT_EQ(player->m_jumpTarget.launchVector.z, 30.0f);
+    EXPECT_EQ(MarkupJumpProbe27(nullptr), 0);
 }
 
 TEST_F(JumpTargetSearch, TheCheaperLandingWinsAndAnUnknownDescriptorFindsNothing) {

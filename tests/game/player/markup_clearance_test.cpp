@@ -8,9 +8,11 @@
 #include <cmath>
 
 #include "../../instance/markup_test_support.h"
+#include "game/player/grapple_rope.h"
 #include "game/player/markup_attach_state.h"
 #include "game/player/markup_traversal.h"
 #include "instance/markup_manager.h"
+#include "instance/player_tuning.h"
 #include "physics/multibody_system.h"
 #include "player_activity_fixture.h"
 #include "support/test_players.h"
@@ -22,6 +24,7 @@ namespace {
 
 float g_floorZ = 0.0f;
 bool g_floor = true;
+float g_floorEndX = 1.0e9f;   // the floor lies only where x is below this
 bool g_clearWall = false;
 float g_clearWallX = 0.0f;
 uint32_t g_lastFlags = 0;
@@ -35,7 +38,7 @@ bool ClearWorld(uint32_t flags, CollisionRayRecord& r, Instance*) {
     g_lastFlags = flags;
     ++g_rays;
     if (g_clearWall && ClearCross(r.start.x, r.end.x, g_clearWallX, r)) return true;
-    return g_floor && ClearCross(r.start.z, r.end.z, g_floorZ, r);
+    return g_floor && r.start.x < g_floorEndX && ClearCross(r.start.z, r.end.z, g_floorZ, r);
 }
 
 class Clearance : public PlayerActivities {
@@ -44,6 +47,7 @@ protected:
         PlayerActivities::SetUp();
         g_floorZ = 0.0f;
         g_floor = true;
+        g_floorEndX = 1.0e9f;
         g_clearWall = false;
         SetCollisionRayQueryStub(&ClearWorld);
         instance->position = Vector3(0, 0, 0);
@@ -303,4 +307,165 @@ TEST(ClearanceTuning, AReferenceOutsideTheObjectIsRefused) {
     good.Data()->clearanceTuning = reinterpret_cast<PlayerClearanceTuning*>(good.Block() + good.Size() - 8);
     EXPECT_FALSE(PLAYER_CheckObjectData(good.Data(), good.Block(), good.Size(), &why));
     EXPECT_EQ(why, "markup clearance tuning outside the object");
+}
+
+namespace {
+
+Instance* g_clearHeldBy = nullptr;
+GrappleRope* g_clearHeldRope = nullptr;
+uintptr_t AnswerClearHeldObject(Instance*, int32_t query) {
+    return query == 382 ? reinterpret_cast<uintptr_t>(g_clearHeldBy) : 0;
+}
+uintptr_t AnswerClearHeldRope(Instance*, int32_t query) {
+    return query == 383 ? reinterpret_cast<uintptr_t>(g_clearHeldRope) : 0;
+}
+
+// The clearance record of the fixture's player: the secondary hang ray's
+// reach below and above the target, everything else 0.
+class ClearanceTuned : public Clearance {
+protected:
+    void SetUp() override {
+        Clearance::SetUp();
+        data = const_cast<PlayerObjectData*>(agent->objectData);
+        tuning = static_cast<PlayerClearanceTuning*>(
+            qel::GetDefaultAllocator()->Alloc(sizeof(PlayerClearanceTuning), qel::kMemTagMisc));
+        *tuning = PlayerClearanceTuning{};
+        data->clearanceTuning = tuning;
+    }
+    void TearDown() override {
+        data->clearanceTuning = nullptr;
+        qel::GetDefaultAllocator()->Free(tuning);
+        instance->queryHandler = nullptr;
+        g_clearHeldBy = nullptr;
+        g_clearHeldRope = nullptr;
+        Clearance::TearDown();
+    }
+    PlayerObjectData* data = nullptr;
+    PlayerClearanceTuning* tuning = nullptr;
+};
+
+TEST_F(ClearanceTuned, AHorizontalTargetPassesBySecondaryHangRayOrKeepsItsResult) {
+    // A level item of the walkable kind: horizontal enough at any tolerance.
+    MarkupItem* ledge = markup.Add({Vector3(-100, 0, 200), Vector3(100, 0, 200)}, 1u << 25);
+    const Vector3 target(0, 0, 200);
+    ASSERT_TRUE(MARKUP_IsHorizontalEnough(ledge));
+    struct Case {
+        float below, above;
+        int32_t result;
+        const char* what;
+    } cases[] = {
+        {250.0f, 10.0f, 10, "the ray down to 250 below meets the floor"},
+        {150.0f, 10.0f, 0, "150 below stops short of it"},
+        {0.0f, 0.0f, 0, "no ray at all"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        tuning->hangBelow = c.below;
+        tuning->hangAbove = c.above;
+        player->attachState.clearanceResult = 7;
+        MarkupClearance_Evaluate(agent, ledge, target, 0.5f);
+        EXPECT_EQ(player->attachState.clearanceResult, c.result);
+    }
+    tuning->hangBelow = 250.0f;
+    EXPECT_TRUE(Markup_SecondaryHangTest(ledge, target, agent));
+    EXPECT_EQ(g_lastFlags, kMarkupSecondaryHangRayFlags);
+    // The ray runs up from below: a ceiling just over the point is found too.
+    g_floorZ = 205.0f;
+    tuning->hangBelow = 0.0f;
+    EXPECT_FALSE(Markup_SecondaryHangTest(ledge, target, agent));
+    tuning->hangAbove = 10.0f;
+    EXPECT_TRUE(Markup_SecondaryHangTest(ledge, target, agent));
+    // No validator rules: nothing is accepted, so code 9 never comes.
+    EXPECT_FALSE(Markup_Validate(Markup_GetValidatorData(agent), ledge, target, agent));
+    player->attachState.clearanceResult = 3;
+    g_floor = false;
+    EXPECT_FALSE(MarkupClearance_Horizontal(nullptr, ledge, target, agent));
+    EXPECT_EQ(player->attachState.clearanceResult, 3) << "neither accepts: the result stays";
+    // Without the record there is no ray.
+    data->clearanceTuning = nullptr;
+    g_floor = true;
+    EXPECT_FALSE(Markup_SecondaryHangTest(ledge, target, agent));
+    data->clearanceTuning = tuning;
+}
+
+TEST_F(ClearanceTuned, ALooseHeldRopeAboveAPolesHangSweepsTheGroundSideways) {
+    MarkupItem* pole = markup.Add({Vector3(-100, 0, 200), Vector3(100, 0, 200)}, 1u << 30);
+    Attach(pole, 0.5f, Vector3(0, 0, 200));
+    const_cast<PlayerAttachTuning*>(PLAYER_GetAttachTuning(agent->objectData))->hangDepth = 100;
+    instance->position = Vector3(0, 0, 116.0f);   // above the hang
+    Float(184, 50.0f);
+    Float(185, 300.0f);
+    g_floorEndX = 0.0f;   // ground only on the -x side; the player faces 0, so its first axis is +x
+    Instance held, anchor;
+    GrappleRope rope;
+    held.queryHandler = &AnswerClearHeldRope;
+    instance->queryHandler = &AnswerClearHeldObject;
+    struct Case {
+        int32_t request;
+        bool holds, anchored;
+        float z;
+        int32_t sweep;
+        const char* what;
+    } cases[] = {
+        {29, true, false, 116.0f, 0, "along the first axis: no ground there"},
+        {28, true, false, 116.0f, 1, "move code 3 sweeps the other way"},
+        {28, true, true, 116.0f, 7, "an anchored rope: no sweep"},
+        {28, true, false, 115.0f, 7, "at the hang: no sweep"},
+        {28, false, false, 116.0f, 7, "nothing held: no sweep"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Move(c.request);
+        g_clearHeldBy = c.holds ? &held : nullptr;
+        g_clearHeldRope = &rope;
+        anchor.serial = 9;
+        if (c.anchored)
+            rope.anchor.Set(&anchor);
+        else
+            rope.anchor = qel::InstanceHandle{};
+        instance->position = Vector3(0, 0, c.z);
+        agent->motion.clearance.sweepResult = 7;   // untouched unless swept
+        MarkupClearance_Evaluate(agent, pole, Vector3(0, 0, 200), 0.5f);
+        EXPECT_EQ(agent->motion.clearance.sweepResult, c.sweep);
+    }
+    held.queryHandler = nullptr;
+}
+
+}  // namespace
+
+// The demo player's own clearance values: room to stand under a ceiling out
+// of reach, to crouch under one 100 up, and none when the space behind the
+// target is not free for 90.
+TEST_F(Clearance, TheDemoPlayerStandsCrouchesOrFindsNoRoomByTheCeilingOverTheTarget) {
+    SCTestData demo(datagen::DemoPlayerData());
+    std::string why;
+    ASSERT_TRUE(PLAYER_CheckObjectData(demo.Data(), demo.Block(), demo.Size(), &why)) << why;
+    ASSERT_FALSE(demo.Data()->clearanceTuning.IsNull());
+    const PlayerLookaheadTuning* look = PLAYER_GetLookaheadTuning(demo.Data());
+    ASSERT_NE(look, nullptr);
+    EXPECT_GT(look->span[0], 0.0f) << "the lookahead's values are in the record";
+    EXPECT_GT(look->stopProbeLength, 0.0f);
+    const PlayerObjectData* own = agent->objectData;
+    agent->objectData = demo.Data();
+    MarkupItem* ledge = markup.Add({Vector3(-100, 0, 200), Vector3(100, 0, 200)}, 0x10000);
+    qel::Matrix4SetIdentity(agent->motion.clearance.frame);
+    qel::Matrix4SetTranslation(agent->motion.clearance.frame, Vector3(0, 0, 200));
+    struct Case {
+        float ceiling;
+        int32_t result;
+        const char* what;
+    } cases[] = {
+        {1000.0f, 2, "room to stand"},
+        {300.0f, 5, "room to crouch"},
+        {295.0f, 1, "free behind the target but too low to crouch"},
+        {250.0f, 1, "not free behind the target"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        g_floorZ = c.ceiling;
+        player->attachState.clearanceResult = 0;
+        MarkupClearance_Height(agent, ledge, 0.5f, false);
+        EXPECT_EQ(player->attachState.clearanceResult, c.result);
+    }
+    agent->objectData = own;
 }

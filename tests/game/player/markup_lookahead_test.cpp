@@ -381,3 +381,128 @@ TEST_F(LookaheadData, TheEndPointOfAClimbUpIsTheTopOfTheFirstSegment) {
 }
 
 }  // namespace
+
+namespace {
+
+// A bar along x at height 200 (bit 30), the player hanging from its middle
+// with the feet at 0; the wall of the world stands across x.
+class LookaheadAlong : public LookaheadData {
+protected:
+    void SetUp() override {
+        LookaheadData::SetUp();
+        Tune().span[0] = 500.0f;
+        Tune().endDistance = 100.0f;
+        Tune().probeHeight = 20.0f;
+    }
+    void HangAt(MarkupItem* item, float position, const Vector3& at) {
+        Attach(item, position);
+        player->attachPoint = Vector4(at.x, at.y, at.z, 0.0f);
+        instance->position = Vector3(at.x, at.y, 0.0f);
+    }
+};
+
+TEST_F(LookaheadAlong, APoleSeesItsEndWithinTheEndDistanceAndAWallWithinTheSpan) {
+    MarkupItem* bar = markup.Add({Vector3(0, 0, 200), Vector3(300, 0, 200), Vector3(600, 0, 200)}, 1u << 30);
+    struct Case {
+        int32_t request;
+        float x;
+        bool wall;
+        uint32_t bits;
+        float distance;
+        const char* what;
+    } cases[] = {
+        {29, 150.0f, false, 0x0, 450.0f, "on: 450 left over two segments"},
+        {28, 150.0f, false, 0x0, 150.0f, "back: 150 left"},
+        {28, 90.0f, false, 0x4, 90.0f, "back: the end within 100"},
+        {29, 500.0f, false, 0x4, 100.0f, "on: the end exactly at the end distance"},
+        {29, 150.0f, true, 0x1, 250.0f, "on: the wall at 400 stops the ray 250 out"},
+        {28, 150.0f, true, 0x0, 150.0f, "back: the wall is behind"},
+        {26, 150.0f, true, 0x0, -1.0f, "code 1 looks nowhere"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        HangAt(bar, c.x < 300.0f ? c.x / 300.0f : 1.0f + (c.x - 300.0f) / 300.0f, Vector3(c.x, 0, 200));
+        g_lookWall = c.wall;
+        g_lookWallX = 400.0f;
+        Move(c.request);
+        agent->motion.lookahead.distance = -1.0f;
+        EXPECT_EQ(MarkupLookahead_Pole(agent), c.bits);
+        EXPECT_NEAR(agent->motion.lookahead.distance, c.distance, 1e-2f);
+    }
+    // The dispatcher takes the pole's look when property 131 asks for it on
+    // a place the pole can be reached, else the beam's path walk.
+    HangAt(bar, 0.3f, Vector3(90, 0, 200));
+    g_lookWall = false;
+    Move(28);
+    Value(131, 7, 99);
+    agent->motion.lookahead.result = 0;
+    PSCAF_P_Markup_Lookahead(agent);
+    EXPECT_EQ(agent->motion.lookahead.result, 0x4u);
+    EXPECT_NEAR(agent->motion.lookahead.distance, 90.0f, 1e-2f);
+}
+
+TEST_F(LookaheadAlong, UpAndDownAPoleFollowItsSegmentWhicheverWayItWasDrawn) {
+    // Drawn from the top down: up is toward decreasing position.
+    MarkupItem* pole = markup.Add({Vector3(0, 0, 600), Vector3(0, 0, 0)}, 1u << 30);
+    HangAt(pole, 0.1f, Vector3(0, 0, 540));
+    Move(49);
+    EXPECT_EQ(MarkupLookahead_Pole(agent), 0x4u) << "60 below the top";
+    EXPECT_NEAR(agent->motion.lookahead.distance, 60.0f, 1e-2f);
+    Move(50);
+    EXPECT_EQ(MarkupLookahead_Pole(agent), 0x0u);
+    EXPECT_NEAR(agent->motion.lookahead.distance, 540.0f, 1e-2f) << "nothing in the way: the distance left";
+    // A level item has no up or down.
+    MarkupItem* bar = markup.Add({Vector3(0, 0, 200), Vector3(300, 0, 200)}, 1u << 30);
+    HangAt(bar, 0.5f, Vector3(150, 0, 200));
+    agent->motion.lookahead.distance = -1.0f;
+    EXPECT_EQ(MarkupLookahead_Pole(agent), 0x0u);
+    EXPECT_FLOAT_EQ(agent->motion.lookahead.distance, -1.0f);
+    // A segment of no length gives nothing and no NaN.
+    MarkupItem* dot = markup.Add({Vector3(5, 0, 200), Vector3(5, 0, 200)}, 1u << 30);
+    HangAt(dot, 0.5f, Vector3(5, 0, 200));
+    Move(29);
+    EXPECT_EQ(MarkupLookahead_Pole(agent), 0x0u);
+    EXPECT_FLOAT_EQ(agent->motion.lookahead.distance, -1.0f);
+}
+
+TEST_F(LookaheadAlong, ABit22ItemLooksAlongForSideMovesAndClimbsForUpAndDown) {
+    MarkupItem* wall = markup.Add({Vector3(0, 0, 200), Vector3(600, 0, 200)}, 1u << 22);
+    HangAt(wall, 0.1f, Vector3(60, 0, 200));
+    Move(28);
+    agent->motion.lookahead.result = 0;
+    PSCAF_P_Markup_Lookahead(agent);
+    EXPECT_EQ(agent->motion.lookahead.result, 0x4u) << "the dispatcher reaches it: 60 from the end";
+    g_lookWall = true;
+    g_lookWallX = 300.0f;
+    EXPECT_EQ(MarkupLookahead_Bit22(agent, 4), 0x1u);
+    EXPECT_NEAR(agent->motion.lookahead.distance, 240.0f, 1e-2f);
+    EXPECT_EQ(MarkupLookahead_Bit22(agent, 1), 0x0u);
+    EXPECT_EQ(MarkupLookahead_Bit22(agent, 2), 0x0u);
+    // Up: the top of the item less the kind's end margin ends the climb.
+    PLAYER_GetMarkupTuning(instance, nullptr)->endMargin = 50.0f;
+    instance->position = Vector3(60, 0, 150.0f);
+    EXPECT_EQ(MarkupLookahead_Bit22(agent, 5), 0x4u);
+    instance->position = Vector3(60, 0, 149.0f);
+    EXPECT_EQ(MarkupLookahead_Bit22(agent, 5), 0x0u);
+}
+
+TEST_F(LookaheadAlong, ABit14ItemMeasuresBothWaysAtAnyCodeAndBlocksOnlyAMove) {
+    MarkupItem* rail = markup.Add({Vector3(0, 0, 200), Vector3(1000, 0, 200)}, (1u << 14) | (1u << 22));
+    HangAt(rail, 0.5f, Vector3(500, 0, 200));
+    g_lookWall = true;
+    g_lookWallX = 700.0f;
+    Move(0);
+    agent->motion.lookahead.result = 0;
+    PSCAF_P_Markup_Lookahead(agent);
+    EXPECT_EQ(agent->motion.lookahead.result, 0x0u) << "standing still: measured, not blocked";
+    EXPECT_NEAR(agent->motion.lookahead.distance, 200.0f, 1e-2f) << "on: the wall";
+    EXPECT_NEAR(agent->motion.lookahead.sideDistance, 500.0f, 1e-2f) << "back: the span";
+    Move(29);
+    EXPECT_EQ(MarkupLookahead_Bit14(agent), 0x1u);
+    Move(28);
+    EXPECT_EQ(MarkupLookahead_Bit14(agent), 0x0u);
+    EXPECT_NEAR(agent->motion.lookahead.distance, 500.0f, 1e-2f);
+    EXPECT_NEAR(agent->motion.lookahead.sideDistance, 200.0f, 1e-2f);
+}
+
+}  // namespace

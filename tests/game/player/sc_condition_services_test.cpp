@@ -150,6 +150,15 @@ TEST_F(ConditionServices, TheMarkupConditionReadsModePhaseAndTheSnap) {
     EXPECT_FLOAT_EQ(player->supportPosition, 0.95f) << "the snap runs on a copy";
     EXPECT_FALSE(Test(166, 200));
     EXPECT_FALSE(Test(183, 0)) << "unit markup does not move";
+    // Not attached: the jump target's place along its item stands in (its
+    // segment index is no place: -1 while unset).
+    player->m_support = nullptr;
+    player->m_jumpTarget.item = item;
+    player->m_jumpTarget.index = -1;
+    player->m_jumpTarget.position = 0.95f;
+    EXPECT_TRUE(Test(166, 137));
+    EXPECT_FLOAT_EQ(player->m_jumpTarget.position, 0.95f);
+    player->m_jumpTarget.item = nullptr;
 }
 
 TEST_F(ConditionServices, SegmentDirectionCodesLadderRungsAndProbes) {
