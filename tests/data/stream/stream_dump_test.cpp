@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "ai/level_records.h"
+#include "data/objects/object_tracker.h"
 #include "data/stream/intro_deps_manager.h"
 #include "support/input_controllers.h"
 #include "input/input_freeze.h"
@@ -128,6 +129,26 @@ TEST_F(StreamDump, ADumpEndsTheUnitsEffectsAndRaisesTheWorldChange) {
     ASSERT_EQ(yard->loadState, kStreamUnitLoading);
     STREAM_DumpUnit(yard, false);
     EXPECT_FALSE(STREAM_TakeWorldChange());
+}
+
+TEST_F(StreamDump, ADumpAfterAnObjectsReleaseFreesTheOrphansAndClearsTheReleasedFlag) {
+    WriteUnit("hall", Level(1));
+    StreamUnit* hall = LoadMain("hall");
+    ASSERT_NE(hall, nullptr);
+    Instance gone;
+    gone.serial = 8;
+    FXInstance* orphan = AddEffect(-1);
+    orphan->owner = &gone;
+    orphan->ownerSerial = 7;   // its owner's slot was used again
+    ObjectTracker_SetObjectsReleased(false);
+    STREAM_DumpUnit(hall, false);
+    EXPECT_EQ(ActiveEffects(), 1) << "no object was released: the orphan waits for the effect pass";
+    ObjectTracker_SetObjectsReleased(true);
+    hall = LoadMain("hall");
+    ASSERT_NE(hall, nullptr);
+    STREAM_DumpUnit(hall, false);
+    EXPECT_EQ(ActiveEffects(), 0);
+    EXPECT_FALSE(ObjectTracker_ObjectsReleased());
 }
 
 TEST_F(StreamDump, ADumpReleasesTheLevelsRecordRegistrationsAndLevelKeyedEntries) {
