@@ -371,6 +371,7 @@ ResSectionSpec BuildLevelSection(const LevelSpec& spec) {
     level.reflectionHeight = spec.reflectionHeight;
     layout.Put(base, level);
     PutList(layout, base, offsetof(LevelRecord, unitObjects), spec.unitObjects);
+    PutList(layout, base, offsetof(LevelRecord, waterSurfaces), spec.waterSurfaces);
     if (spec.weather) layout.Ref(base + offsetof(LevelRecord, weather), layout.AddRecord(*spec.weather));
     if (spec.environmentRecord)
         layout.Ref(base + offsetof(LevelRecord, environmentRecord), layout.AddRecord(*spec.environmentRecord));
