@@ -310,51 +310,57 @@ bool WaterSurface_DrawUnderWaterView(WaterSurfaceRenderer& surface, const WaterS
 int32_t DrawWaterDistortion(const Instance* instance) {
     PCRenderDevice* device = GetPCRenderDevice();
     const RenderViewDesc* current = device != nullptr ? device->GetViewParams() : nullptr;
-    if (current == nullptr || instance == nullptr || !WaterEffectsOn() || !MakeTargets(1)) return 0;
+    if (current == nullptr || instance == nullptr || !WaterEffectsOn()) return 0;
+    const Vector3 camera = CameraPosition(*current);
+    Player* first = FirstPlayer();
+    // The surfaces to draw are chosen before any scene begins: a view with
+    // none begins no target scene at all.
+    std::vector<const WaterSurfaceListEntry*> shown;
+    float nearest = 0.0f;
+    const LevelWaterSurface* nearestDef = nullptr;
+    for (const WaterSurfaceListEntry& entry : s_list) {
+        WaterSurfaceRenderer& surface = *entry.renderer;
+        const LevelWaterSurface& def = *entry.definition;
+        if (def.flags & kWaterSurfaceStatic) continue;
+        if ((def.flags & kWaterSurfaceCurrentUnitOnly) && (entry.unit == nullptr || entry.unit->unitId != gGT.currentUnitId))
+            continue;
+        WATER_SetCurrentUnitOffset(entry.unit);
+        if (!surface.visible && !WaterSurfaceCameraInBox(surface, first)) continue;
+        const Vector3 at = WaterSurfacePosition(surface);
+        if (!surface.placed) {
+            surface.placement = kMatrix4Identity;
+            surface.placed = true;
+        }
+        surface.placement.m[3][0] = at.x;
+        surface.placement.m[3][1] = at.y;
+        surface.placement.m[3][2] = at.z;
+        const float distance = Vector3Distance(at, instance->position);
+        if (distance < def.nearFade) {
+            surface.fade = 1.0f;
+        } else if (distance > def.farFade || !(def.farFade > def.nearFade)) {
+            // Equal fade distances give a step, never a division by zero.
+            surface.fade = distance > def.farFade ? 0.0f : 1.0f;
+        } else {
+            surface.fade = 1.0f - (distance - def.nearFade) / (def.farFade - def.nearFade);
+        }
+        if (!(surface.fade > 0.0f)) continue;
+        shown.push_back(&entry);
+        if (nearestDef == nullptr || distance < nearest) {
+            nearest = distance;
+            nearestDef = &def;
+        }
+    }
+    if (shown.empty() || !MakeTargets(1)) return 0;
     RenderViewDesc view = *current;
     Set4(view.clearColor, 0.0f, 0.0f, 0.0f, 0.0f);
     view.clearMode = 3;
     view.clipPlaneEnabled = 0;
-    const Vector3 camera = CameraPosition(*current);
-    Player* first = FirstPlayer();
-    int32_t drawn = 0;
-    float nearest = 0.0f;
-    const LevelWaterSurface* nearestDef = nullptr;
+    const int32_t drawn = static_cast<int32_t>(shown.size());
     {
         TargetScene scene(device, view, s_targets[0]);
-        for (const WaterSurfaceListEntry& entry : s_list) {
-            WaterSurfaceRenderer& surface = *entry.renderer;
-            const LevelWaterSurface& def = *entry.definition;
-            if (def.flags & kWaterSurfaceStatic) continue;
-            if ((def.flags & kWaterSurfaceCurrentUnitOnly) &&
-                (entry.unit == nullptr || entry.unit->unitId != gGT.currentUnitId))
-                continue;
-            WATER_SetCurrentUnitOffset(entry.unit);
-            if (!surface.visible && !WaterSurfaceCameraInBox(surface, first)) continue;
-            const Vector3 at = WaterSurfacePosition(surface);
-            if (!surface.placed) {
-                surface.placement = kMatrix4Identity;
-                surface.placed = true;
-            }
-            surface.placement.m[3][0] = at.x;
-            surface.placement.m[3][1] = at.y;
-            surface.placement.m[3][2] = at.z;
-            const float distance = Vector3Distance(at, instance->position);
-            if (distance < def.nearFade) {
-                surface.fade = 1.0f;
-            } else if (distance > def.farFade || !(def.farFade > def.nearFade)) {
-                // Equal fade distances give a step, never a division by zero.
-                surface.fade = distance > def.farFade ? 0.0f : 1.0f;
-            } else {
-                surface.fade = 1.0f - (distance - def.nearFade) / (def.farFade - def.nearFade);
-            }
-            if (!(surface.fade > 0.0f)) continue;
-            DrawSurfaceMesh(device, surface, surface.placement, camera, 1.0f, 1.0f);
-            if (nearestDef == nullptr || distance < nearest) {
-                nearest = distance;
-                nearestDef = &def;
-            }
-            ++drawn;
+        for (const WaterSurfaceListEntry* entry : shown) {
+            WATER_SetCurrentUnitOffset(entry->unit);
+            DrawSurfaceMesh(device, *entry->renderer, entry->renderer->placement, camera, 1.0f, 1.0f);
         }
     }
     if (drawn == 0) return 0;

@@ -241,6 +241,7 @@ TEST_F(WaterSurfaceViews, NoSurfaceDrawnFromAboveMeansNoBlurAndNoComposite) {
     EXPECT_EQ(qel::WATER_GetPassCounts().blurs, before.blurs);
     EXPECT_EQ(qel::WATER_GetPassCounts().composites, before.composites);
     EXPECT_EQ(qel::WATER_GetPassCounts().surfaceMeshes, before.surfaceMeshes) << "the static one is never drawn from above";
+    EXPECT_EQ(qel::WATER_Target(0), nullptr) << "no target, no scene begun for nothing";
 
     struct Case {
         float distance;
