@@ -371,6 +371,7 @@ ResSectionSpec BuildLevelSection(const LevelSpec& spec) {
     level.reflectionHeight = spec.reflectionHeight;
     layout.Put(base, level);
     PutList(layout, base, offsetof(LevelRecord, unitObjects), spec.unitObjects);
+    PutList(layout, base, offsetof(LevelRecord, waterSurfaces), spec.waterSurfaces);
     if (spec.weather) layout.Ref(base + offsetof(LevelRecord, weather), layout.AddRecord(*spec.weather));
     if (spec.environmentRecord)
         layout.Ref(base + offsetof(LevelRecord, environmentRecord), layout.AddRecord(*spec.environmentRecord));
@@ -906,6 +907,23 @@ LevelSpec DemoStartLevel() {
     ray.gridSize = 4;
     ray.solid = {1, 1, 1, 1, 1, 0, 0, 1, 1, 0, 0, 1, 1, 1, 1, 1};
     spec.underWaterRays = {ray};
+    // One water surface seen from above, far below the start view with the
+    // unit object: it joins the water list but no view is in its box.
+    LevelWaterSurface surface{};
+    surface.nearFade = 500.0f;
+    surface.farFade = 2000.0f;
+    surface.colour = 0x80204060u;
+    surface.position[2] = -50000.0f;
+    for (int k = 0; k < 3; ++k) {
+        surface.boxMin[k] = -200.0f;
+        surface.boxMax[k] = 200.0f;
+    }
+    surface.bottom = -50400.0f;
+    surface.top = -50000.0f;
+    surface.meshSize[0] = surface.meshSize[1] = 400.0f;
+    surface.meshCells[0] = surface.meshCells[1] = 4;
+    surface.values[3] = 1.0f;
+    spec.waterSurfaces = {surface};
     // Two spinning crates; the second waits until the first is in. A third
     // placement repeats the first one's unique id (it must not be born twice),
     // and a fourth crate has no script of its own (it gets the default class).

@@ -233,6 +233,8 @@ struct LevelSpec {
     // its water reflection planes.
     std::vector<LevelUnitObject> unitObjects;
     float reflectionHeight = 0.0f;
+    // The unit's water surfaces (none: an empty list).
+    std::vector<LevelWaterSurface> waterSurfaces;
 };
 
 // The demo units' environment: fog (63, 127, 191), the clear colour of the

@@ -18,6 +18,7 @@ enum RecordKind : uint32_t {
     kMarkupChainLinks, kMarkerBlock, kMarkers, kCameraViews, kUnderWaterRays, kTerrainGroups, kTerrainCollision,
     kKeyedObjects, kPathNodeRefs, kSurfaces, kNavEntries, kLevelObject, kMeshBlock, kMeshVertices, kMeshFaces,
     kMeshNodes, kUnitEnvironment, kUnitLightList, kUnitLights, kScreenOverlays, kUnitObjects, kRayGrids,
+    kWaterSurfaces,
 };
 
 // `count` records of `stride` bytes inside the section, noted as one record of `kind`.
@@ -131,11 +132,11 @@ bool LevelRecord_Check(const LevelRecord* level, uint32_t size, std::string* why
         if (why) *why = text;
         return false;
     };
-    if (!level || size < sizeof(LevelRecord)) return fail("shorter than a level record");
+    if (!level || size < kLevelRecordShortestSize) return fail("shorter than a level record");
     if (level->version != kLevelRecordVersion) return fail("wrong version");
     const SectionSpan span(level, size);
     SectionRecords records;
-    records.Add(span.begin, sizeof(LevelRecord), kHeader);
+    records.Add(span.begin, size < sizeof(LevelRecord) ? size : static_cast<uint32_t>(sizeof(LevelRecord)), kHeader);
     if (!Take(span, records, level->intros.first.Offset(), level->intros.count, sizeof(LevelIntro), 4, kIntros))
         return fail("intros outside the level");
     for (uint32_t i = 0; i < level->intros.count; ++i) {
@@ -354,6 +355,14 @@ bool LevelRecord_Check(const LevelRecord* level, uint32_t size, std::string* why
     if (!Take(span, records, level->unitObjects.first.Offset(), level->unitObjects.count, sizeof(LevelUnitObject), 4,
               kUnitObjects))
         return fail("unit objects outside the level");
+    const LevelList<LevelWaterSurface> water = LevelRecord_WaterSurfaces(level, size);
+    if (!Take(span, records, water.first.Offset(), water.count, sizeof(LevelWaterSurface), 4, kWaterSurfaces))
+        return fail("water surfaces outside the level");
+    for (uint32_t i = 0; i < water.count; ++i) {
+        const LevelWaterSurface& surface = water.first.Get()[i];
+        if (surface.meshCells[0] > kWaterSurfaceMaxCells || surface.meshCells[1] > kWaterSurfaceMaxCells)
+            return fail("water surface mesh finer than 64 x 64");
+    }
     const char* sceneWhy = nullptr;
     if (!LevelSceneBlock_Check(span, records, level->sceneBlock, level->cells.count, &sceneWhy)) return fail(sceneWhy);
     // Load steps and relocations write into these records (positions, links,
@@ -361,4 +370,10 @@ bool LevelRecord_Check(const LevelRecord* level, uint32_t size, std::string* why
     // or a count after it was checked here.
     if (!records.Disjoint()) return fail("records of the level share bytes");
     return true;
+}
+
+LevelList<LevelWaterSurface> LevelRecord_WaterSurfaces(const LevelRecord* level, uint32_t size) {
+    if (level == nullptr || size < offsetof(LevelRecord, waterSurfaces) + sizeof(LevelList<LevelWaterSurface>))
+        return LevelList<LevelWaterSurface>{0, nullptr};
+    return level->waterSurfaces;
 }

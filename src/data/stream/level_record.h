@@ -1063,6 +1063,44 @@ static_assert(sizeof(LevelUnitObject) == 96);
 static_assert(offsetof(LevelUnitObject, renderModelId) == 64 && offsetof(LevelUnitObject, viewMask) == 74 &&
               offsetof(LevelUnitObject, materialWords) == 76 && offsetof(LevelUnitObject, entity) == 92);
 
+// Water-surface flags.
+inline constexpr uint32_t kWaterSurfaceStatic = 0x1;          // an under-water view surface at its own place
+inline constexpr uint32_t kWaterSurfaceCurrentUnitOnly = 0x2;  // seen from above only while its unit is current
+inline constexpr uint32_t kWaterSurfaceMeshOff = 0x4;          // its under-water view draws no surface mesh
+inline constexpr uint32_t kWaterSurfaceSeenAnywhere = 0x8;     // seen from above wherever the camera is
+inline constexpr uint32_t kWaterSurfaceFollowsPlayer = 0x10;   // takes the first player's water volume
+
+// One water surface of a unit: how its under-water look and its distortion
+// seen from above are drawn. Heights and positions are the unit's (its
+// offset is added); materials are render resource ids (0: none, that quad
+// is not drawn). 128 bytes.
+struct LevelWaterSurface {
+    uint32_t flags;                  // 0: kWaterSurface*
+    float nearFade;                  // 4: full strength closer than this
+    float farFade;                   // 8: gone beyond this
+    uint32_t colour;                 // 12: ARGB
+    uint32_t tintMaterialId;         // 16: the under-water tint quad
+    uint32_t compositeMaterialId;    // 20: the distortion composite
+    uint32_t blurMaterialId;         // 24
+    uint32_t surfaceMaterialId;      // 28: the surface mesh
+    float position[4];               // 32
+    float boxMin[3];                 // 48: offsets around the position
+    float boxMax[3];                 // 60
+    float bottom;                    // 72: the depth fraction runs from here ...
+    float top;                       // 76: ... to the water level
+    float meshSize[2];               // 80: the surface mesh's width and length
+    uint16_t meshCells[2];           // 88: its columns and rows (0: one cell)
+    uint32_t instanceId;             // 92: intro unique id of the instance a moving surface takes its place from; 0 none
+    // 96: shader values: 0-1 wave scale and speed (the nearest surface's are
+    // kept for the next view), 2 the distortion's damping (strength 1 - v /
+    // 0.7), 3 the blur width per 1000 units of distance, 4-7 handed on.
+    float values[8];
+};
+static_assert(sizeof(LevelWaterSurface) == 128);
+static_assert(offsetof(LevelWaterSurface, position) == 32 && offsetof(LevelWaterSurface, bottom) == 72 &&
+              offsetof(LevelWaterSurface, meshCells) == 88 && offsetof(LevelWaterSurface, instanceId) == 92 &&
+              offsetof(LevelWaterSurface, values) == 96);
+
 struct LevelRecord {
     uint32_t version;                        // 0: kLevelRecordVersion
     int32_t unitId;                          // 4
@@ -1119,8 +1157,12 @@ struct LevelRecord {
     // 292: the base height of the unit's water reflection planes, to which
     // each water entry adds its own height.
     float reflectionHeight;
+    // 296: the unit's water surfaces. A record written before this list
+    // ends at 296 bytes and loads with none (LevelRecord_WaterSurfaces).
+    LevelList<LevelWaterSurface> waterSurfaces;
 };
-static_assert(sizeof(LevelRecord) == 296);
+static_assert(sizeof(LevelRecord) == 304);
+static_assert(offsetof(LevelRecord, waterSurfaces) == 296);
 static_assert(offsetof(LevelRecord, unitObjects) == 284);
 static_assert(offsetof(LevelRecord, reflectionHeight) == 292);
 static_assert(offsetof(LevelRecord, environmentRecord) == 272);
@@ -1152,7 +1194,17 @@ static_assert(offsetof(LevelRecord, optionalData) == 180);
 // records and surface descriptors, the default surface, the collision record, sound
 // geometry, the environment field, the navigation entries, the level object
 // settings, the scene block with its cells, names, portals, links, occluders
-// and partitions) lies inside the section, and that no two of
-// these records share a byte (load steps write into them). False with `why`
-// set otherwise.
+// and partitions, the water surfaces) lies inside the section, and that no two of
+// these records share a byte (load steps write into them). A record of at
+// least kLevelRecordShortestSize bytes that ends before its water-surface
+// list is accepted with none; a surface mesh finer than kWaterSurfaceMaxCells
+// a side is refused. False with `why` set otherwise.
 bool LevelRecord_Check(const LevelRecord* level, uint32_t size, std::string* why);
+
+// The shortest level record that loads: one written before the water-surface list.
+inline constexpr uint32_t kLevelRecordShortestSize = offsetof(LevelRecord, waterSurfaces);
+// The finest water-surface mesh a level may ask for, per side.
+inline constexpr uint16_t kWaterSurfaceMaxCells = 64;
+// The water surfaces of a level record of `size` bytes: none when the
+// record ends before its list.
+LevelList<LevelWaterSurface> LevelRecord_WaterSurfaces(const LevelRecord* level, uint32_t size);

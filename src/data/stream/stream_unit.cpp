@@ -162,7 +162,7 @@ void OnMainUnitLoaded(void* base, void* userData, void*, ResolveObject* object) 
     auto* unit = static_cast<StreamUnit*>(userData);
     if (unit->level == nullptr) unit->level = static_cast<LevelRecord*>(base);
     unit->levelSize = LevelSectionSize(object, unit->level);
-    if (unit->level != nullptr && unit->levelSize >= sizeof(LevelRecord)) {
+    if (unit->level != nullptr && unit->levelSize >= kLevelRecordShortestSize) {
         unit->unitId = unit->level->unitId;
         gGT.currentUnitId = unit->unitId;
     }
@@ -177,7 +177,7 @@ void OnStreamedUnitLoaded(void* base, void* userData, void*, ResolveObject* obje
     auto* unit = static_cast<StreamUnit*>(userData);
     if (unit->level == nullptr) unit->level = static_cast<LevelRecord*>(base);
     unit->levelSize = LevelSectionSize(object, unit->level);
-    if (unit->level != nullptr && unit->levelSize >= sizeof(LevelRecord)) unit->unitId = unit->level->unitId;
+    if (unit->level != nullptr && unit->levelSize >= kLevelRecordShortestSize) unit->unitId = unit->level->unitId;
     STREAM_UnitLoaded(unit);
     if (unit->loadState == kStreamUnitLoaded && unit->unitId == gGT.currentUnitId) SetMainLevelName(unit->name);
 }

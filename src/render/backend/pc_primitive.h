@@ -13,6 +13,7 @@
 
 namespace qel {
 
+class PCBaseTexture;
 class PCMaterial;
 class PCRenderDevice;
 class PCScene;
@@ -60,7 +61,7 @@ static_assert(sizeof(PrimitiveVertex) == 32);
 // The caller's record for an NGA primitive.
 struct NGAPrimitiveParams {
     float materialParams[8][4];
-    PCTexture* textures[4];
+    PCBaseTexture* textures[4];   // loaded textures or a render target's colour texture
     const uint32_t* stencil;  // eleven words, or null
 };
 

@@ -15,6 +15,7 @@
 #include "data/res/resolve_section.h"
 #include "instance/instance.h"
 #include "instance/instance_attach.h"
+#include "render/backend/material_section.h"
 #include "render/backend/pc_matrix_state.h"
 #include "render/backend/pc_render_device.h"
 #include "render/backend/pc_render_model.h"
@@ -245,6 +246,13 @@ PCRenderModel* FindRenderModel(uint32_t id) {
     auto* section = dynamic_cast<RenderResourceSection*>(GetSectionHandler(kRenderResourceSectionType));
     const RenderResourceSection::Entry* entry = section != nullptr ? section->FindEntry(id) : nullptr;
     return entry != nullptr && !entry->loading ? dynamic_cast<PCRenderModel*>(entry->resource) : nullptr;
+}
+
+PCMaterial* FindRenderMaterial(uint32_t id) {
+    if (id == 0) return nullptr;
+    const MaterialSection::Entry* entry = MaterialSection::Table().Find(id);
+    // The section hands the material its record when the resource ends.
+    return entry != nullptr && entry->data == nullptr ? entry->material : nullptr;
 }
 
 uint32_t ModelWordDrawFlags(uint32_t word) {

@@ -20,6 +20,7 @@ namespace qel {
 
 class CommonRenderModelInstance;
 class IMatrixState;
+class PCMaterial;
 class PCRenderDevice;
 class PCRenderModel;
 class PCRenderModelInstance;
@@ -36,6 +37,9 @@ InstanceFade NearFade(InstanceFade fade, float distanceSquared);
 // The render model of that render resource id, when the device has loaded
 // it (null for 0, an unknown id or one still loading).
 PCRenderModel* FindRenderModel(uint32_t id);
+// The material of that resource id once its record is in (null for 0, an
+// unknown id or one still loading).
+PCMaterial* FindRenderMaterial(uint32_t id);
 // The scene's draw flags of a render model's flag word: 0x40 lit (bit 31),
 // 0x01 casts shadows (bit 30), 0x80 lit at its own point (bit 0).
 uint32_t ModelWordDrawFlags(uint32_t word);

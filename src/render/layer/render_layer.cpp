@@ -32,6 +32,7 @@
 #include "render/layer/monitor_drawable.h"
 #include "render/layer/monitor_pictures.h"
 #include "render/layer/water_pass.h"
+#include "render/layer/water_surfaces.h"
 #include "render/layer/render_view.h"
 #include "render/layer/screen_colour.h"
 #include "render/layer/unit_environment.h"
@@ -372,6 +373,7 @@ void ShutdownRenderDevice() {
     g_renderLayer->m_reflectionTarget = nullptr;
     qel::MONITOR_ForgetTargets();
     qel::RENDER_ForgetSampleTargets();
+    qel::WATER_ForgetTargets();
     g_renderLayer->SetWindow(nullptr);
 }
 

@@ -7,6 +7,8 @@
 #include "data/stream/stream_unit.h"
 #include "render/layer/render_layer.h"
 #include "render/layer/static_model_drawables.h"
+#include "render/layer/water_pass.h"
+#include "render/layer/water_surfaces.h"
 #include "render/scene/cell_group_data.h"
 #include "render/scene/scene.h"
 #include "render/scene/scene_cell_group.h"
@@ -56,11 +58,22 @@ void ReleaseEntity(qel::Scene* scene, qel::Ref32<void>& slot) {
     }
 }
 
+bool HasWaterSurfaces(const StreamUnit* unit) {
+    for (const qel::WaterSurfaceListEntry& entry : qel::WATER_SurfaceList())
+        if (entry.unit == unit) return true;
+    return false;
+}
+
 }  // namespace
 
 void STREAM_InitUnitRender(StreamUnit* unit) {
+    if (unit == nullptr || unit->level == nullptr) return;
+    // A unit that loads starts the water look afresh.
+    qel::WATER_GetViewState().nearWater = false;
+    if (unit->IsOverlay()) return;
+    if (!HasWaterSurfaces(unit)) qel::WATER_AddUnitSurfaces(unit);
     qel::Scene* scene = SCENE_GetWorldScene();
-    if (scene == nullptr || unit == nullptr || unit->level == nullptr || unit->IsOverlay()) return;
+    if (scene == nullptr) return;
     LevelRecord* level = unit->level;
     LevelUnitObject* objects = level->unitObjects.first.Get();
     for (uint32_t i = 0; objects != nullptr && i < level->unitObjects.count; ++i) {
@@ -86,8 +99,10 @@ void STREAM_InitUnitRender(StreamUnit* unit) {
 }
 
 void STREAM_ReleaseUnitRender(StreamUnit* unit) {
+    if (unit == nullptr || unit->level == nullptr) return;
+    if (!unit->IsOverlay()) qel::WATER_ReleaseUnitSurfaces(unit);
     qel::Scene* scene = SCENE_GetWorldScene();
-    if (scene == nullptr || unit == nullptr || unit->level == nullptr) return;
+    if (scene == nullptr) return;
     LevelRecord* level = unit->level;
     if (!unit->IsOverlay()) {
         LevelUnitObject* objects = level->unitObjects.first.Get();

@@ -5,13 +5,16 @@
 
 struct StreamUnit;
 
-// One entity (lighting mode 2) and drawable for each unit object and each
-// placed object drawn as a model; records without a loaded model get none.
-// Nothing for an overlay unit, or without a world scene or level data.
+// Clears the near-water flag; then the unit's water surfaces join the water
+// list (once), and one entity (lighting mode 2) and drawable are made for
+// each unit object and each placed object drawn as a model; records without
+// a loaded model get none. Nothing but the flag for an overlay unit; no
+// entities without a world scene; nothing without level data.
 void STREAM_InitUnitRender(StreamUnit* unit);
-// Releases those entities (and with them their drawables) and takes the
-// unit's cells out of the reflection-plane owners. Called by the dump before
-// the unit's cell group and lights go.
+// The unit's water surfaces leave the list; its entities (and with them
+// their drawables) are released and its cells taken out of the
+// reflection-plane owners. Called by the dump before the unit's cell group
+// and lights go.
 void STREAM_ReleaseUnitRender(StreamUnit* unit);
 // Installs both in the streaming's game-unit hooks.
 void RENDER_InstallStreamUnitHooks();

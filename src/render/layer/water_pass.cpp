@@ -2,6 +2,9 @@
 
 #include <cmath>
 
+#include "core/tracker/game_tracker.h"
+#include "data/stream/level_record.h"
+#include "data/stream/stream_unit.h"
 #include "render/backend/pc_primitive.h"
 #include "render/backend/pc_render_device.h"
 #include "render/backend/pc_render_target.h"
@@ -11,6 +14,7 @@
 #include "render/layer/under_water_ray.h"
 #include "render/layer/view_queries.h"
 #include "render/layer/view_steps.h"
+#include "render/layer/water_surfaces.h"
 #include "render/scene/render_view_desc.h"
 #include "render/scene/world_scene.h"
 
@@ -108,7 +112,9 @@ void DrawWaterSurfaces(const Player* player) {
     RAY_StepFreeList(qelRenderLayer::GetInstance()->FramesRendered());
     float height = 0.0f, tilt = 0.0f;
     bool inVolume = false;
-    if (ViewWaterState(&height, &tilt, &inVolume, player)) s_water.nearWater = true;
+    // Each view decides anew: a flag left set once the camera is out of the
+    // water would keep the tint on and the surfaces seen from above off.
+    s_water.nearWater = ViewWaterState(&height, &tilt, &inVolume, player);
     s_water.nearSurfaceFactor = 1.0f;
     const RenderViewHooks& hooks = RENDER_GetViewHooks();
     Instance* volume = hooks.waterVolume != nullptr && player != nullptr ? hooks.waterVolume(player) : nullptr;
@@ -118,8 +124,18 @@ void DrawWaterSurfaces(const Player* player) {
         s_water.nearWater = true;
     // The device reads its fog when a scene ends, for the whole scene: the
     // fog is switched off inside the water's own target scenes, not here in
-    // the view's, which would lose its fog. With no surface list there are
-    // none yet.
+    // the view's, which would lose its fog.
+    const Instance* instance = hooks.instanceOf != nullptr && player != nullptr ? hooks.instanceOf(player) : nullptr;
+    int32_t seenFromAbove = 0;
+    for (const WaterSurfaceListEntry& entry : WATER_SurfaceList()) {
+        WATER_SetCurrentUnitOffset(entry.unit);
+        if ((entry.definition->flags & kWaterSurfaceStatic) == 0) {
+            ++seenFromAbove;
+        } else if (entry.unit != nullptr && entry.unit->unitId == gGT.currentUnitId) {
+            WaterSurface_DrawUnderWaterView(*entry.renderer, entry, instance);
+        }
+    }
+    if (seenFromAbove > 0 && !s_water.nearWater) DrawWaterDistortion(instance);
 }
 
 const SamplePassState& RENDER_GetSamplePassState() { return s_sample; }

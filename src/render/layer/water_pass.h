@@ -51,7 +51,7 @@ bool DrawLevelOverlay();
 
 // The water look's per-view state.
 struct WaterViewState {
-    bool nearWater = false;        // cleared by the streaming code
+    bool nearWater = false;        // set per view; cleared when a unit loads
     float nearSurfaceFactor = 1.0f;
     float depthFraction = 1.0f;
 };
@@ -60,9 +60,10 @@ WaterViewState& WATER_GetViewState();
 // than 600 units above it, looking steeply down (tilt above 2 radians) is
 // near the surface; `factor` = 1 - height / 600 then.
 bool WATER_NearSurface(float heightAboveWater, float tilt, bool volumeHasSurface, float* factor);
-// The per-view water pass for the first player: the ray meshes' free list
-// and the near-water state. No water surface list exists yet, so no surface
-// view or distortion is drawn.
+// The per-view water pass for the first player: the ray meshes' free list,
+// the near-water state of this view, the under-water look of the current
+// unit's static surfaces, and, while the camera is not near the water, the
+// distortion of the surfaces seen from above (water_surfaces.h).
 void DrawWaterSurfaces(const Player* player);
 
 // The one-pixel sample pass and what it hands on (the texture rendered the
