@@ -718,6 +718,9 @@ void Bike::Step(float time, float steer, uint32_t, float throttle, uint8_t rever
     }
     modelParameters[0] = qel::Vector4(wheelPhase, 0.0f, 0.0f, 0.0f);
     modelParameters[1] = qel::Vector4(impacts[0], impacts[1], impacts[2], impacts[3]);
+    // The model's shaders turn the wheels by the phase and show the knocks.
+    INSTANCE_SetModelParam(owner, 0, modelParameters[0]);
+    INSTANCE_SetModelParam(owner, 1, modelParameters[1]);
     // 17.
     lastPosition = body->GetPosition();
     // 18. Idle poses while stopped.

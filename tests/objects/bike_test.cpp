@@ -10,6 +10,7 @@
 
 #include "core/math/random.h"
 #include "instance/instance.h"
+#include "instance/instance_model_set.h"
 #include "objects/vehicle.h"
 #include "physics/body.h"
 #include "physics/geometry.h"
@@ -627,3 +628,29 @@ TEST_F(BikeTest, StuntAndDonutFrictionsBlendTowardTheirTargets) {
 }
 
 }  // namespace
+
+TEST_F(BikeTest, TheModelReadsTheWheelPhaseAndTheImpactAccumulatorsEachStep) {
+    InstanceModelSet set;
+    owner.modelSet = &set;
+    auto bike = MakeBike();
+    bike->mode = kVehicleModeStopped;
+    bike->AddImpact(0.5f, 0.0f);
+    // Charging spins the rear wheel up, so the phase moves off 0.
+    Step(*bike, Inputs{0, 1, 0, 1});
+    Step(*bike, Inputs{0, 1, 0, 1});
+    ASSERT_GT(bike->wheelPhase, 0.0f);
+    EXPECT_EQ(set.parameters[0].x, bike->wheelPhase);
+    EXPECT_EQ(set.parameters[0].y, 0.0f);
+    EXPECT_EQ(set.parameters[0].z, 0.0f);
+    EXPECT_EQ(set.parameters[0].w, 0.0f);
+    EXPECT_EQ(set.parameters[1].x, 0.5f);
+    EXPECT_EQ(set.parameters[1].y, 0.5f);
+    EXPECT_EQ(set.parameters[1].z, 0.0f);
+    EXPECT_EQ(set.parameters[1].w, 0.0f);
+    // A bike whose joints were released rides no more and leaves the model alone.
+    const qel::Vector4 before = set.parameters[0];
+    bike->ReleaseJoints();
+    Step(*bike, Inputs{0, 1, 0, 1});
+    EXPECT_EQ(set.parameters[0].x, before.x);
+    owner.modelSet = nullptr;
+}
