@@ -515,7 +515,6 @@ void MarkUpAttach_SetPoleFrame(Agent* agent, bool fromProperty) {
 
 void MarkUpAttach_SetHandMatchTarget(Agent* agent, const MarkupItem* first, const MarkupItem* second,
                                      const AttachPose& pose) {
-    Player* p = agent->player;
     if (first != nullptr && second != nullptr && (first->flags & 0x4000u) != 0) {
         HandMatchRecord record{};
         HandMatchRecord_Init(record, first, second);
