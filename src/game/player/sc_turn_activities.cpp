@@ -6,6 +6,7 @@
 #include "core/math/scalar.h"
 #include "core/math/vector.h"
 #include "game/player/move_stick_filter.h"
+#include "game/player/player_heading.h"
 #include "game/player/player_manager.h"
 #include "game/player/player_object_data.h"
 #include "game/player/sc_activity_reads.h"
@@ -26,6 +27,30 @@ constexpr int16_t kTypeComparison = 36;
 constexpr int32_t kFacingTurnToMove = 9;
 constexpr int32_t kFacingInPlace = 13;
 constexpr int32_t kFacingPivot = 14;
+constexpr int32_t kFacingInPlaceToward = 16;
+constexpr int32_t kFacingInPlaceAway = 17;
+constexpr int32_t kPropertyTurnTime = 197;
+constexpr int32_t kPropertyTurnTimeOverride = 193;
+constexpr float kTurnNoAngle = 0.001f;
+// How far ahead the resting stick's point is put for the on-the-spot turns.
+constexpr float kTurnPointReach = 100.0f;
+constexpr float kRateUnitsPerRadian = 4096.0f / (2.0f * kPi);
+
+// The rate (1/4096 turn per frame) that covers `angle` in `duration` frame
+// units; 0 without a usable duration or angle, so the mode does not turn.
+float RateOver(float angle, float duration) {
+    if (!(duration > 0.0f) || !std::isfinite(duration) || !std::isfinite(angle)) return 0.0f;
+    return std::fabs(angle) / duration * kRateUnitsPerRadian;
+}
+
+// The rate of a turn from the start heading to `wanted`; a start already on
+// it (a target that moved since) measures from the yaw instead.
+float TurnRate(const Player* player, float wanted) {
+    float angle = qel::AngleWrapPi(wanted - player->m_turnStartHeading);
+    if (std::fabs(angle) < kTurnNoAngle && player->m_instance != nullptr)
+        angle = qel::AngleWrapPi(wanted - player->m_instance->rotation.z);
+    return RateOver(angle, player->m_turnDuration);
+}
 
 // The move direction's yaw, or none when the stick rests.
 bool MoveHeading(const Agent* agent, float& out) {
@@ -46,11 +71,46 @@ bool AttachCode(const Agent* agent, int32_t& code) {
 }  // namespace
 
 float PLAYER_GetTurnDuration(Agent* agent) {
-    return agent->objectData != nullptr ? agent->objectData->turnInPlaceTime : 0.0f;
+    float duration = agent->objectData != nullptr ? agent->objectData->turnInPlaceTime : 0.0f;
+    agent->ReadFloatProperty(kPropertyTurnTime, &duration);
+    float override = 0.0f;
+    if (agent->ReadFloatProperty(kPropertyTurnTimeOverride, &override) && override > 0.0f) duration = override;
+    // A broken time turns nothing rather than spinning the player.
+    return std::isfinite(duration) && duration > 0.0f ? duration : 0.0f;
 }
 
+// The state names the heading; the facing mode turns toward it each update:
+// mode 9 takes it as its target at the pace that ends the turn in its
+// duration, mode 14 paces its stick turn the same way, and modes 16 and 17
+// face it while the stick rests. Mode 13 and the rest follow the stick or the
+// movement and only keep the target.
 void PLAYER_TurnTowards(Agent* agent, float heading) {
-    if (agent->player != nullptr) agent->player->m_turnTargetHeading = qel::AngleWrapPi(heading);
+    Player* player = agent->player;
+    if (player == nullptr || !std::isfinite(heading)) return;
+    const float target = qel::AngleWrapPi(heading);
+    player->m_turnTargetHeading = target;
+    PlayerHeading& h = player->heading;
+    switch (player->facingMode) {
+    case kFacingTurnToMove: {
+        h.turnTarget = target;
+        const float rate = TurnRate(player, target);
+        if (rate > 0.0f) h.turnRate = rate;
+        break;
+    }
+    case kFacingPivot:
+        if (h.turnRate == 0.0f) h.turnRate = TurnRate(player, qel::AngleWrapPi(h.inputHeading + kPi));
+        break;
+    case kFacingInPlaceToward:
+    case kFacingInPlaceAway:
+        if (player->m_instance != nullptr) {
+            qel::Vector3 ahead;
+            qel::Vector3FromHeading(ahead, target);
+            const qel::Vector3& at = player->m_instance->position;
+            h.turnPoint = qel::Vector4(at.x + ahead.x * kTurnPointReach, at.y + ahead.y * kTurnPointReach, at.z, 0.0f);
+        }
+        break;
+    default: break;
+    }
 }
 
 void PLAYER_StartTurn(Agent* agent, float heading, bool addBlendTime, bool addRemainingTime, bool useStickPoint) {
@@ -61,6 +121,8 @@ void PLAYER_BeginTurn(Agent* agent, int32_t mode) {
     Player* player = agent->player;
     if (player == nullptr) return;
     player->m_turnStartHeading = SC_InstanceHeading(agent);
+    // A new mode takes its own pace; the pivot re-entering each frame keeps it.
+    if (player->facingMode != mode) player->heading.turnRate = 0.0f;
     player->SetFacingMode(mode);
     player->m_turnDuration = PLAYER_GetTurnDuration(agent);
     agent->motion.turnWord = 0;
@@ -123,6 +185,7 @@ void PSCAF_P_Turn_InPlace(Agent* agent) {
         player->facingMode != kFacingInPlace) {
         player->m_turnStartHeading = SC_InstanceHeading(agent);
         player->SetFacingMode(kFacingInPlace);
+        player->heading.turnRate = 0.0f;
         player->m_turnDuration = PLAYER_GetTurnDuration(agent);
     }
     PLAYER_TurnTowards(agent, SC_InputHeading(agent));
@@ -173,6 +236,7 @@ void PSCAF_A_Turn_ToMove(Agent* agent) {
     player->SetFacingMode(kFacingTurnToMove);
     player->m_turnDuration = PLAYER_GetTurnDuration(agent);
     player->m_turnInPlace = t && !keep;
+    player->heading.turnRate = 0.0f;
 }
 
 void PSCAF_P_Turn_ToMove(Agent* agent) {

@@ -7,6 +7,9 @@
 
 #include "anim/anim_component.h"
 #include "anim/anim_track.h"
+#include "core/math/scalar.h"
+#include "game/player/move_stick_filter.h"
+#include "game/player/player_heading.h"
 #include "game/player/player_object_data.h"
 #include "instance/markup_item.h"
 #include "player_activity_fixture.h"
@@ -155,6 +158,96 @@ TEST_F(Turns, TheTurnStartsSetTheirModesAndTheRangeClassifies) {
         PLAYER_ClassifyRange(flags, c.value, 10.0f, 0.0f, 12.0f, 20.0f);
         EXPECT_EQ(flags, c.flags) << c.value;
     }
+}
+
+// The turn states name a heading; the facing update must arrive there, at
+// the pace the turn's duration gives or at the mode's own rate.
+TEST_F(Turns, TheNamedHeadingIsReachedByTheFacingModeOfEachTurn) {
+    data->maxMoveSpeed = 256;   // the object's rate: pi/8 a frame
+    MoveStickFilter* stick = player->MoveInput();
+    struct Case {
+        const char* name;
+        void (*enter)(Agent*);
+        int32_t mode;
+        float stickHeading, stickMagnitude, stickAngle;
+        float named;      // what the per-frame slot names each frame
+        float expected;   // the yaw after the turn's 12 frames
+        float halfway;    // the yaw after 6 (NaN: not checked)
+    } cases[] = {
+        // Mode 9 paces the turn toward the move direction over the duration.
+        {"to move", &PSCAF_A_Turn_ToMove, 9, 1.2f, 1.0f, 1.2f, 1.2f, 1.2f, 0.6f},
+        // Modes 16 and 17 face the named heading while the stick rests.
+        {"in place", &PSCAF_A_Turn_Mode16, 16, 0.0f, 0.0f, 0.0f, 2.0f, 2.0f, std::nanf("")},
+        {"in place away", &PSCAF_A_Turn_Mode17, 17, 0.0f, 0.0f, 0.0f, -2.0f, 2.0f * kPi - 2.0f, std::nanf("")},
+        // Mode 14 turns from a side stick, paced to end in the duration;
+        // its per-frame slot names the heading it has.
+        {"pivot", &PSCAF_A_Turn_Pivot, 14, 1.0f, 1.0f, 1.0f, 0.0f, 1.0f + kPi, (1.0f - kPi) / 2.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        instance->rotation.z = 0.0f;
+        player->heading = PlayerHeading{};
+        player->SetFacingMode(0);
+        player->m_pivot = 1;
+        stick->wantedHeading = c.stickHeading;
+        stick->magnitude = c.stickMagnitude;
+        stick->relativeHeading = c.stickAngle;
+        PLAYER_UpdateHeading(player);   // the facing record of the frame before
+        c.enter(agent);
+        ASSERT_EQ(player->facingMode, c.mode);
+        for (int32_t frame = 1; frame <= 12; ++frame) {
+            if (c.mode == 9) {
+                PSCAF_P_Turn_ToMove(agent);
+            } else if (c.mode == 14) {
+                PSCAF_P_Turn_Pivot(agent);
+            } else {
+                PLAYER_TurnTowards(agent, c.named);
+            }
+            PLAYER_UpdateHeading(player);
+            if (frame == 6 && !std::isnan(c.halfway)) {
+                EXPECT_NEAR(std::fabs(qel::AngleWrapPi(instance->rotation.z - c.halfway)), 0.0f, 1e-4f);
+            }
+        }
+        EXPECT_NEAR(std::fabs(qel::AngleWrapPi(instance->rotation.z - c.expected)), 0.0f, 1e-4f);
+        if (c.mode != 14) {
+            EXPECT_FLOAT_EQ(player->m_turnTargetHeading, qel::AngleWrapPi(c.named));
+        }
+    }
+    // A heading that is not a number changes nothing.
+    player->SetFacingMode(9);
+    player->heading.turnTarget = 0.5f;
+    PLAYER_TurnTowards(agent, std::nanf(""));
+    EXPECT_FLOAT_EQ(player->heading.turnTarget, 0.5f);
+    EXPECT_TRUE(std::isfinite(player->m_turnTargetHeading));
+}
+
+TEST_F(Turns, TheTurnTimeComesFromTheStateBeforeTheObject) {
+    struct Case {
+        float time, override;   // NaN: the state does not give it
+        float expected;
+    } cases[] = {
+        {std::nanf(""), std::nanf(""), 12.0f},   // the object's time
+        {20.0f, std::nanf(""), 20.0f},
+        {20.0f, 5.0f, 5.0f},                      // a positive override wins
+        {20.0f, -1.0f, 20.0f},
+        {-3.0f, std::nanf(""), 0.0f},             // a broken time turns nothing
+    };
+    for (const Case& c : cases) {
+        agent->links[197].propertyValue = nullptr;
+        agent->links[193].propertyValue = nullptr;
+        if (!std::isnan(c.time)) Float(197, c.time);
+        if (!std::isnan(c.override)) Float(193, c.override);
+        EXPECT_FLOAT_EQ(PLAYER_GetTurnDuration(agent), c.expected) << c.time << " " << c.override;
+    }
+    // Without a duration mode 9 keeps its target but does not turn.
+    data->turnInPlaceTime = 0.0f;
+    player->heading = PlayerHeading{};
+    player->SetFacingMode(9);
+    player->m_turnDuration = 0.0f;
+    PLAYER_TurnTowards(agent, 1.0f);
+    PLAYER_UpdateHeading(player);
+    EXPECT_FLOAT_EQ(instance->rotation.z, 0.0f);
+    EXPECT_FLOAT_EQ(player->heading.turnTarget, 1.0f);
 }
 
 }  // namespace
