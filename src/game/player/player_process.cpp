@@ -171,8 +171,9 @@ void AdvanceTrackTimes(Instance* instance) {
 // What the state control left for the movement step, after every update.
 void TraceMove(const Player* player) {
     if (!qel::TraceEnabled("move")) return;
-    qel::TracePrint("move", "pass %u player %d mode %d speed %.3f heading %.3f", gMainLoopPass,
-                    PlayerManager::IndexOf(player), player->moveMode, player->targetSpeed, player->desiredHeading);
+    qel::TracePrint("move", "pass %u player %d mode %d speed %.3f heading %.3f facing %d", gMainLoopPass,
+                    PlayerManager::IndexOf(player), player->moveMode, player->targetSpeed, player->desiredHeading,
+                    player->facingMode);
 }
 
 }  // namespace
