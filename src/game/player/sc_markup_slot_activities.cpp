@@ -16,6 +16,7 @@
 #include "game/player/sc_activity_reads.h"
 #include "game/player/sc_death_revive.h"
 #include "game/player/sc_shared_routines.h"
+#include "game/player/sc_turn_move_activities.h"
 #include "game/player/state_control.h"
 #include "instance/instance.h"
 #include "instance/instance_message.h"
@@ -265,7 +266,9 @@ void PSCAF_A_Land_Start(Agent* agent) {
         AnimProcessor* body = SCActivity_OwnerProcessor(agent, 0);
         if (t != nullptr && body != nullptr && !body->IsBoneControllerActive(t->landingBone, kLandingBoneController))
             body->EnableBoneController(t->landingBone, kLandingBoneController);
-        return;
+    } else {
+        player->SetFacingMode(0);
     }
-    player->SetFacingMode(0);
+    // The landing turns the body toward where the jump was launched.
+    Turn_TowardJumpTarget(agent);
 }

@@ -2,6 +2,7 @@
 // slots, and the small set-and-clear slots beside them.
 #include "game/player/sc_turn_move_activities.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "core/math/scalar.h"
@@ -25,7 +26,10 @@ namespace {
 
 constexpr float kPi = 3.14159265358979f;
 constexpr float kDegreesToRadians = kPi / 180.0f;
+constexpr float kTwoPi = 2.0f * kPi;
 constexpr int16_t kTypeCode = 36;
+// A turn with no more than this left (radians) is not re-aimed.
+constexpr float kTurnAdvanceLeast = 0.1f;
 
 // The markup move's properties.
 constexpr int32_t kPropertySlide = 84;
@@ -116,6 +120,27 @@ bool TurnGateOpen(Agent* agent, bool& keep, bool& settle, bool& active) {
     if (!keep && active) return false;
     if (!settle && !active) return false;
     return true;
+}
+
+// A turn under way whose heading has moved on by a modest angle keeps going
+// its own way: its angle becomes what is left of it, and its duration follows
+// by the same ratio, growing by at most one standard turn time a frame (or up
+// to one standard turn time). A nearly finished turn (0.1 or less) and a wide
+// swing (pi/2 or more) are left alone, and without an angle there is no turn.
+void AdvanceTurnByRemaining(Agent* agent, float heading) {
+    Player* player = agent->player;
+    const float angle = player->turnTargetAngle;
+    if (agent->owner == nullptr || angle == 0.0f || !std::isfinite(angle)) return;
+    float remaining = qel::AngleWrapPi(heading - SC_InstanceHeading(agent));
+    if (angle > 0.0f && remaining < 0.0f) remaining += kTwoPi;
+    if (angle < 0.0f && remaining > 0.0f) remaining -= kTwoPi;
+    const float size = std::fabs(remaining);
+    if (!(size > kTurnAdvanceLeast && size < kPi / 2.0f)) return;
+    const float ratio = remaining / angle;
+    player->turnTargetAngle = angle * ratio;
+    const float standard = std::max(PLAYER_GetTurnDuration(agent), 0.0f);
+    const float upper = std::max(player->m_turnDuration + standard, standard);
+    player->m_turnDuration = std::clamp(player->m_turnDuration * ratio, 0.0f, upper);
 }
 
 }  // namespace
@@ -323,6 +348,7 @@ void PSCAF_P_Turn_Update(Agent* agent) {
     const float heading =
         SCActivity_Bool(agent, kPropertyStickHeading, false) ? SC_InputHeading(agent) : agent->motion.targetHeading;
     PLAYER_TurnTowards(agent, heading);
+    AdvanceTurnByRemaining(agent, heading);
 }
 
 void PSCAF_A_Turn_ToAim(Agent* agent) {

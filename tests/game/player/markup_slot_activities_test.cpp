@@ -318,7 +318,10 @@ TEST_F(SlotActivities, TheLandingStartSetsItsFlagsRequestAndFacingByTheJumpDescr
         player->facingMode = 7;
         player->m_jumpTargetId = c.descriptor;
         player->m_jumpTarget.item = c.target;
+        player->m_jumpTarget.heading = 1.0f;
+        agent->motion.targetHeading = 0.0f;
         PSCAF_A_Land_Start(agent);
+        EXPECT_FLOAT_EQ(agent->motion.targetHeading, 1.0f) << c.what << ": the landing turns toward the launch yaw";
         EXPECT_EQ(player->air.fallingFlags, 73u) << c.what;
         EXPECT_EQ(player->moveRequests[2].kind, 2) << c.what;
         EXPECT_EQ(player->moveRequests[2].weight, 0.0f) << c.what;

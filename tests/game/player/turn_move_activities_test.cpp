@@ -526,3 +526,60 @@ TEST_F(TurnMoveSlots, TheSmallSlotsSetAndClearTheirFields) {
 }
 
 }  // namespace
+
+TEST_F(TurnMoveSlots, TheStickTurnFollowsAModestlyMovedHeadingTheWayItTurns) {
+    // A turn of `angle` under way from yaw 0, lasting 10 with a standard turn
+    // of 12; the motion block's yaw is the heading it now follows.
+    struct Case {
+        const char* what;
+        float angle, heading;
+        float wantAngle, wantDuration;
+    } cases[] = {
+        {"half of the turn left", 1.0f, 0.5f, 0.5f, 5.0f},
+        {"further the same way, leftward", -1.0f, -1.2f, -1.2f, 12.0f},
+        {"far beyond: one standard turn more at most", 0.2f, 1.5f, 1.5f, 22.0f},
+        {"behind the turn's sense: the long way round is too wide", 1.0f, -0.5f, 1.0f, 10.0f},
+        {"behind a leftward turn", -1.0f, 0.5f, -1.0f, 10.0f},
+        {"nearly done", 1.0f, 0.05f, 1.0f, 10.0f},
+        {"exactly the least angle", 1.0f, 0.1f, 1.0f, 10.0f},
+        {"a quarter turn or more", 1.0f, kPi / 2.0f + 0.01f, 1.0f, 10.0f},
+        {"no turn under way", 0.0f, 0.5f, 0.0f, 10.0f},
+    };
+    Rebuild({});
+    ObjectData()->turnInPlaceTime = 12.0f;
+    for (const Case& c : cases) {
+        m_owner.rotation = Vector3(0, 0, 0);
+        player->turnTargetAngle = c.angle;
+        player->m_turnDuration = 10.0f;
+        agent->motion.targetHeading = c.heading;
+        PSCAF_P_Turn_Update(agent);
+        EXPECT_NEAR(player->m_turnTargetHeading, c.heading, 1e-6f) << c.what;
+        EXPECT_NEAR(player->turnTargetAngle, c.wantAngle, 1e-5f) << c.what;
+        EXPECT_NEAR(player->m_turnDuration, c.wantDuration, 1e-4f) << c.what;
+    }
+
+    // Measured from the instance's yaw, across the wrap: from 3.0 a heading of
+    // -3.0 lies 0.28 ahead of a rightward turn.
+    m_owner.rotation = Vector3(0, 0, 3.0f);
+    player->turnTargetAngle = 0.56f;
+    player->m_turnDuration = 10.0f;
+    agent->motion.targetHeading = -3.0f;
+    PSCAF_P_Turn_Update(agent);
+    EXPECT_NEAR(player->turnTargetAngle, 2.0f * kPi - 6.0f, 1e-4f);
+    EXPECT_NEAR(player->m_turnDuration, 10.0f * (2.0f * kPi - 6.0f) / 0.56f, 1e-3f);
+
+    // A turn without a duration keeps none; one without a standard turn time
+    // never grows past its own.
+    m_owner.rotation = Vector3(0, 0, 0);
+    player->turnTargetAngle = 0.2f;
+    player->m_turnDuration = 0.0f;
+    agent->motion.targetHeading = 1.0f;
+    PSCAF_P_Turn_Update(agent);
+    EXPECT_EQ(player->m_turnDuration, 0.0f);
+    ObjectData()->turnInPlaceTime = 0.0f;
+    player->turnTargetAngle = 0.2f;
+    player->m_turnDuration = 4.0f;
+    PSCAF_P_Turn_Update(agent);
+    EXPECT_FLOAT_EQ(player->turnTargetAngle, 1.0f);
+    EXPECT_FLOAT_EQ(player->m_turnDuration, 4.0f);
+}
