@@ -1468,6 +1468,9 @@ public:
     // go of the facing on an item.
     uint32_t m_landingStamp[2] = {};
     qel::Vector3 m_releasedFacingFrame[4];
+    // The air attach's preparation: true when the support offers a pose to
+    // attach to; `direction` takes the direction prepared for the support.
+    bool PrepareAirAttach(qel::Vector3& direction) const;
 };
 
 // The respawn record a new player starts from: the stored record kept for

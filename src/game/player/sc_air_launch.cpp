@@ -5,6 +5,8 @@
 
 #include "camera/camera_manager.h"
 #include "core/math/scalar.h"
+#include "game/player/markup_attach_helpers.h"
+#include "game/player/player_anim_targets.h"
 #include "game/player/player_manager.h"
 #include "game/player/player_movement.h"
 #include "game/player/player_object_check.h"
@@ -14,6 +16,7 @@
 #include "game/player/sc_in_air.h"
 #include "game/player/state_control.h"
 #include "instance/instance.h"
+#include "instance/markup_item.h"
 #include "physics/body.h"
 #include "physics/physics_proxy.h"
 
@@ -85,14 +88,39 @@ void PSCAF_E_Air_Launch(Agent* agent) {
     if (player->m_cameraManager != nullptr) player->m_cameraManager->ClearObjectCameraSettings();
 }
 
+// Least form until the markup poses grow their own preparation: a support
+// offers a pose only where it has a segment at the support position (a box,
+// or a position off its points, has none). The direction is the one the
+// attach routines left for the support.
+bool Player::PrepareAirAttach(Vector3& direction) const {
+    direction = Vector3(attachDirection.x, attachDirection.y, attachDirection.z);
+    if (m_support == nullptr || m_support->segmentCount <= 0) return false;
+    return supportPosition >= 0.0f && supportPosition <= static_cast<float>(m_support->segmentCount);
+}
+
 void PSCAF_E_Air_Attach(Agent* agent) {
     Player* player = agent->player;
     Instance* instance = agent->owner;
     if (player == nullptr || instance == nullptr || player->m_support == nullptr) return;
-    const Vector3 d(player->attachDirection.x, player->attachDirection.y, player->attachDirection.z);
-    const Vector3 w = player->RotateToWorld(d);
-    player->m_airAttachDirection = Vector4(w.x, w.y, w.z, 0.0f);
-    player->m_airAttachPosition = Vector4(instance->position.x, instance->position.y, instance->position.z, 1.0f);
+    Vector3 v;
+    if (player->PrepareAirAttach(v)) {
+        const Vector3 w = player->RotateToWorld(v);
+        player->m_airAttachDirection = Vector4(w.x, w.y, w.z, 0.0f);
+        player->m_airAttachPosition = Vector4(instance->position.x, instance->position.y, instance->position.z, 1.0f);
+        return;
+    }
+    // No pose on the support: the animation reaches it from where the player
+    // is, facing the prepared direction turned forward and onto the right.
+    const Vector3 forward = PLAYER_Forward(instance);
+    Vector3 right;
+    qel::Vector3Cross(right, forward, Vector3(0.0f, 0.0f, 1.0f));
+    if (qel::Vector3Dot(v, forward) < 0.0f) v = v * -1.0f;
+    if (qel::Vector3Dot(v, forward) * qel::Vector3Dot(v, right) < 0.0f) v = v * -1.0f;
+    AttachPose pose;
+    pose.direction = Vector4(v.x, v.y, v.z, 0.0f);
+    pose.point = Vector4(instance->position.x, instance->position.y, instance->position.z, 1.0f);
+    // A target that cannot be made leaves none (the one held before is dropped).
+    PLAYER_SetAnimTarget(player, PLAYER_NewAnimTarget<PrimAirAttachAnimTarget>(pose, agent));
 }
 
 void PSCAF_X_Air_Fall(Agent* agent) {

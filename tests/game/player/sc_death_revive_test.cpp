@@ -19,6 +19,7 @@
 #include "game/player/gear_data.h"
 #include "game/player/inventory.h"
 #include "game/player/item_record.h"
+#include "game/player/player_anim_targets.h"
 #include "game/player/player_movement.h"
 #include "game/player/player_object_check.h"
 #include "game/player/player_point_lists.h"
@@ -758,6 +759,62 @@ TEST_F(DeathRevive, ALaunchBeyondAQuarterTurnTakesTheLaunchHeadingAndTheNegatedS
         EXPECT_NEAR(player->m_launchYaw, c.expectedHeading, 1e-5f);
         EXPECT_EQ(player->m_jumpTarget.item, nullptr);
     }
+}
+
+TEST_F(DeathRevive, AnAirAttachWithoutAPoseOnTheSupportReachesItFromThePlayersPlace) {
+    MarkupItem support;
+    player->m_support = &support;
+    instance->rotation.z = 0.0f;   // forward -y, right -x
+    instance->position = Vector3(10.0f, 20.0f, 30.0f);
+    // A support with a segment at the support position has a pose: the
+    // attach takes the turned direction and the player's place, no target.
+    support.segmentCount = 2;
+    player->supportPosition = 1.5f;
+    player->attachDirection = Vector4(0.0f, -1.0f, 0.0f, 0.0f);
+    PLAYER_SetAnimTarget(player, nullptr);
+    PSCAF_E_Air_Attach(agent);
+    EXPECT_EQ(PLAYER_GetAnimTarget(player), nullptr);
+    EXPECT_FLOAT_EQ(player->m_airAttachPosition.z, 30.0f);
+    // Without one (a box, or a position past the last point) a target
+    // reaches the support from the player's place, the prepared direction
+    // turned to face forward and then onto the right.
+    struct Case {
+        int32_t segments;
+        float position;
+        Vector3 prepared, expected;
+    } cases[] = {
+        {0, 0.0f, Vector3(0.0f, -1.0f, 0.0f), Vector3(0.0f, -1.0f, 0.0f)},
+        {0, 0.0f, Vector3(0.0f, 1.0f, 0.0f), Vector3(0.0f, -1.0f, 0.0f)},     // against the forward axis
+        {2, 2.5f, Vector3(1.0f, -1.0f, 0.0f), Vector3(-1.0f, 1.0f, 0.0f)},    // forward but left
+        {2, -0.5f, Vector3(-1.0f, -1.0f, 0.0f), Vector3(-1.0f, -1.0f, 0.0f)}, // forward and right
+        {0, 0.0f, Vector3(1.0f, 1.0f, 0.0f), Vector3(-1.0f, -1.0f, 0.0f)},    // back and left
+        {0, 0.0f, Vector3(-1.0f, 1.0f, 0.0f), Vector3(-1.0f, 1.0f, 0.0f)},    // back and right
+    };
+    for (const Case& c : cases) {
+        support.segmentCount = c.segments;
+        player->supportPosition = c.position;
+        player->attachDirection = Vector4(c.prepared.x, c.prepared.y, c.prepared.z, 0.0f);
+        player->m_airAttachPosition = Vector4();
+        PLAYER_SetAnimTarget(player, nullptr);
+        PSCAF_E_Air_Attach(agent);
+        const auto* target = dynamic_cast<const PrimAirAttachAnimTarget*>(PLAYER_GetAnimTarget(player));
+        ASSERT_NE(target, nullptr) << c.prepared.x << " " << c.prepared.y;
+        EXPECT_FLOAT_EQ(target->pose.direction.x, c.expected.x) << c.prepared.x << " " << c.prepared.y;
+        EXPECT_FLOAT_EQ(target->pose.direction.y, c.expected.y) << c.prepared.x << " " << c.prepared.y;
+        EXPECT_FLOAT_EQ(target->attachPosition.x, 10.0f);
+        EXPECT_FLOAT_EQ(target->attachPosition.z, 30.0f);
+        EXPECT_FLOAT_EQ(target->hangPosition.y, 20.0f);   // no hand offset
+        EXPECT_FLOAT_EQ(target->approach.z, 0.0f);        // level with the point
+        EXPECT_EQ(target->agent, agent);
+        EXPECT_FLOAT_EQ(player->m_airAttachPosition.z, 0.0f);
+    }
+    // A target that cannot be made clears the one held before.
+    g_animTargetAllocationFails = true;
+    PSCAF_E_Air_Attach(agent);
+    g_animTargetAllocationFails = false;
+    EXPECT_EQ(PLAYER_GetAnimTarget(player), nullptr);
+    PLAYER_SetAnimTarget(player, nullptr);
+    player->m_support = nullptr;
 }
 
 TEST_F(DeathRevive, LandingOnARiddenInstanceFillsAForceSlotOnlyComingDown) {
