@@ -27,19 +27,11 @@ protected:
         player->m_jumpTarget.item = nullptr;
         SCAgentFixture::TearDown();
     }
-    const SCActivityRow* Row(int32_t id) {
-        for (const SCActivityRow* row = PLAYER_GetActivityTable(0); row->id != 0; ++row)
-            if (row->id == id) return row;
-        return nullptr;
-    }
     MarkupTestItems m_items;
 };
 
 TEST_F(BodySlots, TheFirstAgentsRowsKeepTheirEarlierSlotsAndTakeTheNewOnes) {
-    struct Case {
-        int32_t id;
-        SCActivityFunction afterEnter, afterEnterShared, exit, perFrame, enter, enterShared;
-    } cases[] = {
+    const SCActivityRow cases[] = {
         {26, nullptr, nullptr, nullptr, nullptr, &PSCAF_E_Markup_SwitchToJumpTarget,
          &PSCAF_E_Markup_SwitchToJumpTarget},
         {27, nullptr, nullptr, &PSCAF_X_Move_SetTurnValue, nullptr, &PSCAF_KeepAnimation, nullptr},
@@ -49,19 +41,7 @@ TEST_F(BodySlots, TheFirstAgentsRowsKeepTheirEarlierSlotsAndTakeTheNewOnes) {
          &PSCAF_A_Balance_Reset},
         {42, nullptr, nullptr, &PSCAF_X_LimbLock_Restore, nullptr, &PSCAF_E_LimbLock_Select, nullptr},
     };
-    for (const Case& c : cases) {
-        int32_t rows = 0;
-        for (const SCActivityRow* row = PLAYER_GetActivityTable(0); row->id != 0; ++row)
-            if (row->id == c.id) ++rows;
-        ASSERT_EQ(rows, 1) << c.id;
-        const SCActivityRow* row = Row(c.id);
-        EXPECT_EQ(row->afterEnter, c.afterEnter) << c.id;
-        EXPECT_EQ(row->afterEnterShared, c.afterEnterShared) << c.id;
-        EXPECT_EQ(row->exit, c.exit) << c.id;
-        EXPECT_EQ(row->perFrame, c.perFrame) << c.id;
-        EXPECT_EQ(row->enter, c.enter) << c.id;
-        EXPECT_EQ(row->enterShared, c.enterShared) << c.id;
-    }
+    ExpectActivityRows(0, cases);
 }
 
 TEST_F(BodySlots, LeavingATurnSetsTheMoveValueFromEitherAgentAndEndsTheTurnInPlace) {

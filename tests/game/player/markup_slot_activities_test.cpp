@@ -73,20 +73,12 @@ protected:
         agent->owner = &m_owner;
     }
     void UseTuning() { ObjectData()->slotActivityTuning = m_tuning; }
-    const SCActivityRow* Row(int32_t id) {
-        for (const SCActivityRow* row = PLAYER_GetActivityTable(0); row->id != 0; ++row)
-            if (row->id == id) return row;
-        return nullptr;
-    }
     MarkupTestItems m_items;
     PlayerSlotActivityTuning* m_tuning = nullptr;
 };
 
 TEST_F(SlotActivities, TheFirstAgentsRowsHoldEachSlotOnceBesideTheirEarlierOnes) {
-    struct Case {
-        int32_t id;
-        SCActivityFunction afterEnter, afterEnterShared, exit, perFrame, enter, enterShared;
-    } cases[] = {
+    const SCActivityRow cases[] = {
         {43, nullptr, nullptr, &PSCAF_X_Markup_ResetFrame, &PSCAF_P_Markup_CheckSpace, &PSCAF_E_Markup_PrepareAttach,
          nullptr},
         {48, nullptr, nullptr, &PSCAF_X_Markup_LeaveToNext, nullptr, nullptr, nullptr},
@@ -102,19 +94,7 @@ TEST_F(SlotActivities, TheFirstAgentsRowsHoldEachSlotOnceBesideTheirEarlierOnes)
          &PSCAF_Anim_RateFromAmmo},
         {76, &PSCAF_RecoveryStart, nullptr, &PSCAF_X_Timer_Store, &PSCAF_RecoveryUpdate, nullptr, nullptr},
     };
-    for (const Case& c : cases) {
-        int32_t rows = 0;
-        for (const SCActivityRow* row = PLAYER_GetActivityTable(0); row->id != 0; ++row)
-            if (row->id == c.id) ++rows;
-        ASSERT_EQ(rows, 1) << c.id;
-        const SCActivityRow* row = Row(c.id);
-        EXPECT_EQ(row->afterEnter, c.afterEnter) << c.id;
-        EXPECT_EQ(row->afterEnterShared, c.afterEnterShared) << c.id;
-        EXPECT_EQ(row->exit, c.exit) << c.id;
-        EXPECT_EQ(row->perFrame, c.perFrame) << c.id;
-        EXPECT_EQ(row->enter, c.enter) << c.id;
-        EXPECT_EQ(row->enterShared, c.enterShared) << c.id;
-    }
+    ExpectActivityRows(0, cases);
 }
 
 TEST_F(SlotActivities, TheMarkupFrameIsPreparedOnTheAttachedItemOrTheJumpTargetAndResetOnExit) {

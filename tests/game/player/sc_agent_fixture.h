@@ -96,4 +96,24 @@ private:
     int32_t m_threshold = 0;
 };
 
+// Each expected row stands exactly once in agent `agent`'s activity table
+// (a second row for an id would wipe the first's slots as the table is
+// registered) and holds all six slots as given.
+template <size_t N>
+void ExpectActivityRows(int32_t agent, const SCActivityRow (&expected)[N]) {
+    for (const SCActivityRow& want : expected) {
+        const SCActivityRow* found = nullptr;
+        int32_t rows = 0;
+        for (const SCActivityRow* row = PLAYER_GetActivityTable(agent); row->id != 0; ++row)
+            if (row->id == want.id && rows++ == 0) found = row;
+        ASSERT_EQ(rows, 1) << want.id;
+        EXPECT_EQ(found->afterEnter, want.afterEnter) << want.id;
+        EXPECT_EQ(found->afterEnterShared, want.afterEnterShared) << want.id;
+        EXPECT_EQ(found->exit, want.exit) << want.id;
+        EXPECT_EQ(found->perFrame, want.perFrame) << want.id;
+        EXPECT_EQ(found->enter, want.enter) << want.id;
+        EXPECT_EQ(found->enterShared, want.enterShared) << want.id;
+    }
+}
+
 }  // namespace

@@ -74,11 +74,6 @@ protected:
         player->supportPosition = 0.5f;
         return item;
     }
-    const SCActivityRow* Row(int32_t id) {
-        for (const SCActivityRow* row = PLAYER_GetActivityTable(0); row->id != 0; ++row)
-            if (row->id == id) return row;
-        return nullptr;
-    }
 
     AnimationData m_animation{};
     MarkupTestItems m_items;
@@ -86,10 +81,7 @@ protected:
 };
 
 TEST_F(TurnMoveSlots, TheFirstAgentsRowsKeepTheirEarlierSlotsAndTakeTheNewOnes) {
-    struct Case {
-        int32_t id;
-        SCActivityFunction afterEnter, afterEnterShared, exit, perFrame, enter, enterShared;
-    } cases[] = {
+    const SCActivityRow cases[] = {
         {79, &PSCAF_RecordFallStart, &PSCAF_B_Fall_ResetReference, nullptr, nullptr, nullptr, nullptr},
         {80, &PSCAF_StampTime, nullptr, &PSCAF_X_Land_Stamp, nullptr, nullptr, nullptr},
         {81, nullptr, nullptr, nullptr, nullptr, &PSCAF_E_Markup_ClearTargets, nullptr},
@@ -104,19 +96,7 @@ TEST_F(TurnMoveSlots, TheFirstAgentsRowsKeepTheirEarlierSlotsAndTakeTheNewOnes) 
         {96, &PSCAF_StartMove4, nullptr, nullptr, &PSCAF_P_Turn_Apply, nullptr, nullptr},
         {97, &PSCAF_TurnToEdge, &PSCAF_B_Turn_Check, &PSCAF_X_Turn_SyncYaw, &PSCAF_P_Turn_Step, nullptr, nullptr},
     };
-    for (const Case& c : cases) {
-        int32_t rows = 0;
-        for (const SCActivityRow* row = PLAYER_GetActivityTable(0); row->id != 0; ++row)
-            if (row->id == c.id) ++rows;
-        ASSERT_EQ(rows, 1) << c.id;
-        const SCActivityRow* row = Row(c.id);
-        EXPECT_EQ(row->afterEnter, c.afterEnter) << c.id;
-        EXPECT_EQ(row->afterEnterShared, c.afterEnterShared) << c.id;
-        EXPECT_EQ(row->exit, c.exit) << c.id;
-        EXPECT_EQ(row->perFrame, c.perFrame) << c.id;
-        EXPECT_EQ(row->enter, c.enter) << c.id;
-        EXPECT_EQ(row->enterShared, c.enterShared) << c.id;
-    }
+    ExpectActivityRows(0, cases);
 }
 
 TEST_F(TurnMoveSlots, TurnBlendRateIsDoneRatherThanInfiniteWhenThereIsNothingToDivideBy) {
