@@ -582,7 +582,7 @@ ResSectionSpec BuildLevelSection(const LevelSpec& spec) {
             std::fprintf(stderr, "vemra-datagen: unit %d: scene cells and cell records differ in count\n", spec.unitId);
             std::abort();
         }
-        layout.Ref(base + offsetof(LevelRecord, sceneBlock), WriteSceneBlock(layout, *spec.sceneBlock));
+        layout.Ref(base + offsetof(LevelRecord, sceneBlock), WriteSceneBlock(layout, *spec.sceneBlock, base));
     } else {
         // Every unit takes part in the scene: without a block of its own, its
         // cell records' boxes make one.
@@ -678,6 +678,11 @@ SceneBlockSpec DemoStartSceneBlock() {
     main.subCellCount = 1;
     // The demo terrain (its resources travel in the shader library).
     main.terrain = {SceneTerrainSpec{kDemoTerrainId, 0, 0}};
+    // The water terrain beside it registers the reflection plane of "main".
+    SceneTerrainSpec water{kDemoWaterTerrainId, 0, 0};
+    water.described = true;
+    water.material = DemoWaterTerrainMaterial();
+    main.terrain.push_back(water);
     // x > 400: the alcove; elsewhere "main" itself, its grid box by the signs
     // of x and y.
     SceneBspNodeSpec alcoveSplit;

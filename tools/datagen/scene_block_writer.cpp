@@ -151,7 +151,7 @@ uint32_t WriteProbeSet(SectionLayout& layout, const SceneProbeSetSpec& set) {
 
 }  // namespace
 
-uint32_t WriteSceneBlock(SectionLayout& layout, const SceneBlockSpec& spec) {
+uint32_t WriteSceneBlock(SectionLayout& layout, const SceneBlockSpec& spec, uint32_t levelRecordAt) {
     const auto cellCount = static_cast<uint32_t>(spec.cells.size());
     if (spec.topLevelCount > cellCount) Refuse("more top-level cells than cells");
 
@@ -315,9 +315,20 @@ uint32_t WriteSceneBlock(SectionLayout& layout, const SceneBlockSpec& spec) {
             }
             const uint32_t placementsAt = layout.AddArray(placements);
             layout.Ref(dataAt + offsetof(CellData, terrain), placementsAt);
-            for (size_t k = 0; k < s.terrain.size(); ++k)
-                layout.RefById(placementsAt + static_cast<uint32_t>(k * sizeof(qel::TerrainPlacement)),
-                               kTextureSectionType);
+            for (size_t k = 0; k < s.terrain.size(); ++k) {
+                const uint32_t placementAt = placementsAt + static_cast<uint32_t>(k * sizeof(qel::TerrainPlacement));
+                layout.RefById(placementAt, kTextureSectionType);
+                const SceneTerrainSpec& t = s.terrain[k];
+                if (!t.described) continue;
+                qel::SceneTerrainDescriptor descriptor;
+                for (int c = 0; c < 4; ++c) descriptor.reference[c] = t.reference[c];
+                for (int c = 0; c < 3; ++c) descriptor.offset[c] = t.offset[c];
+                const uint32_t descriptorAt = layout.AddRecord(descriptor);
+                layout.Ref(placementAt + offsetof(qel::TerrainPlacement, descriptor), descriptorAt);
+                layout.Ref(descriptorAt + offsetof(qel::SceneTerrainDescriptor, material), layout.AddRecord(t.material));
+                if (levelRecordAt != kNoLevelRecord)
+                    layout.Ref(descriptorAt + offsetof(qel::SceneTerrainDescriptor, unit), levelRecordAt);
+            }
         }
     }
     return root;

@@ -8,7 +8,9 @@
 #include <vector>
 
 #include "datagen/section_layout.h"
+#include "render/layer/terrain_callbacks.h"
 #include "render/scene/cell_group_data.h"
+#include "render/scene/scene_terrain_callback.h"
 
 namespace datagen {
 
@@ -42,6 +44,13 @@ struct SceneTerrainSpec {
     uint32_t terrainId = 0;
     uint32_t flags = 0;
     uint32_t word = 0;
+    // A descriptor of its own (render/scene/scene_terrain_callback.h) naming
+    // this material record and, as its owner, the level record the block is
+    // written beside; none when false.
+    bool described = false;
+    qel::TerrainMaterialRecord material = {};
+    std::array<float, 4> reference = {0, 0, 0, 0};
+    std::array<float, 3> offset = {0, 0, 0};
 };
 
 struct SceneCellSpec {
@@ -101,7 +110,10 @@ struct SceneBlockSpec {
 std::vector<SceneBspNodeSpec> BoxBsp(const std::vector<std::array<float, 6>>& boxes,
                                      std::vector<int32_t> leaves = {});
 
-// Appends the block to `layout`; returns the offset of its root.
-uint32_t WriteSceneBlock(SectionLayout& layout, const SceneBlockSpec& spec);
+// Appends the block to `layout`; returns the offset of its root. Terrain
+// descriptors name the level record at `levelRecordAt` as their unit (none
+// when it is kNoLevelRecord).
+inline constexpr uint32_t kNoLevelRecord = 0xFFFFFFFFu;
+uint32_t WriteSceneBlock(SectionLayout& layout, const SceneBlockSpec& spec, uint32_t levelRecordAt = kNoLevelRecord);
 
 }  // namespace datagen

@@ -163,7 +163,19 @@ std::vector<ResSectionSpec> DemoTerrainSections() {
             BuildTerrainSection(DemoTerrainSpec(kDemoTerrainTextureId, kDemoTerrainMaterialId, -0.5f * halfWidth,
                                                 0.5f * halfWidth, -1.1f * halfHeight, -0.75f * halfHeight,
                                                 kDemoTerrainDepth),
-                                kDemoTerrainId)};
+                                kDemoTerrainId),
+            BuildTerrainSection(DemoTerrainSpec(kDemoTerrainTextureId, kDemoTerrainMaterialId, -1.1f * halfWidth,
+                                                -0.55f * halfWidth, -1.1f * halfHeight, -0.75f * halfHeight,
+                                                kDemoTerrainDepth),
+                                kDemoWaterTerrainId)};
+}
+
+qel::TerrainMaterialRecord DemoWaterTerrainMaterial() {
+    qel::TerrainMaterialRecord material{};
+    material.flags0 = 0x04;   // never drawn: the plane is all it gives
+    material.flags3 = 0x10;   // a reflection-view entry
+    material.word1 = 0x1;     // a water reflection plane
+    return material;
 }
 
 }  // namespace datagen

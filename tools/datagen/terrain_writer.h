@@ -9,6 +9,7 @@
 #include "datagen/render_blob_writer.h"
 #include "datagen/res_writer.h"
 #include "render/layer/demo_render_items.h"
+#include "render/layer/terrain_callbacks.h"
 #include "render/backend/formats/terrain_format.h"
 #include "render/backend/vertex_layout.h"
 
@@ -87,5 +88,13 @@ inline constexpr float kDemoTerrainDepth = 20.0f;
 struct MaterialSpec;
 MaterialSpec DemoTerrainMaterialSpec();
 std::vector<ResSectionSpec> DemoTerrainSections();
+
+// The demo water terrain, in the shader library after the demo terrain: the
+// same strip moved left, over the left quarter of the bottom eighth. The
+// start unit's cell "main" places it with a water material (a reflection
+// plane, never drawn), so every view registers the plane its reflection pass
+// mirrors the world about.
+inline constexpr uint32_t kDemoWaterTerrainId = demo_render::kWaterTerrain;
+qel::TerrainMaterialRecord DemoWaterTerrainMaterial();
 
 }  // namespace datagen

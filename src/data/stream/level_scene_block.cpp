@@ -4,6 +4,9 @@
 #include <cstring>
 #include <vector>
 
+#include "render/layer/terrain_callbacks.h"
+#include "render/scene/scene_terrain_callback.h"
+
 using namespace qel;
 
 namespace {
@@ -112,8 +115,34 @@ bool LinkOk(Checker& c, Ref32<SceneLinkData> link) {
     return true;
 }
 
-bool PlacementsOk(Checker& c, Ref32<TerrainPlacement> placements, uint32_t count) {
-    return c.Holds(placements, count, sizeof(TerrainPlacement));
+// The descriptor a placement may name (several may share one): whole inside
+// the level, its material record too, and its unit, when it names one, the
+// level record itself, which the terrain callback reads as the owner's.
+const char* DescriptorFault(const Checker& c, Ref32<void> slot) {
+    if (slot.IsNull()) return nullptr;
+    const auto descriptor = Ref32<SceneTerrainDescriptor>::FromOffset(slot.Offset());
+    if (!c.Holds(descriptor, 1, sizeof(SceneTerrainDescriptor))) return "scene terrain descriptor outside the level";
+    if (!descriptor->material.IsNull() && !c.Holds(descriptor->material, 1, sizeof(TerrainMaterialRecord)))
+        return "scene terrain material outside the level";
+    if (!descriptor->unit.IsNull() && descriptor->unit.Offset() != c.span.begin)
+        return "scene terrain descriptor names another unit";
+    return nullptr;
+}
+
+// What is wrong with the descriptors of `count` placements already known to
+// lie inside the level; null when they are sound.
+const char* PlacementsFault(const Checker& c, const TerrainPlacement* placements, uint32_t count) {
+    for (uint32_t i = 0; i < count; ++i)
+        if (const char* fault = DescriptorFault(c, placements[i].descriptor)) return fault;
+    return nullptr;
+}
+
+// The placements and their descriptors inside the level; a bad descriptor
+// also sets `fault`.
+bool PlacementsOk(Checker& c, Ref32<TerrainPlacement> placements, uint32_t count, const char** fault) {
+    if (!c.Holds(placements, count, sizeof(TerrainPlacement))) return false;
+    *fault = PlacementsFault(c, placements.Get(), count);
+    return *fault == nullptr;
 }
 
 }  // namespace
@@ -212,7 +241,9 @@ bool LevelSceneBlock_Check(const SectionSpan& span, SectionRecords& records, Ref
         }
         const uint32_t log2 = uint32_t{d.grid[0]} + d.grid[1] + d.grid[2];
         if (log2 > kCellGridMaxLog2 || d.grid[3] > kCellGridMaxZShift) return c.Fail("scene cell grid too large");
-        if (!PlacementsOk(c, cell.terrain, d.terrainCount)) return c.Fail("scene cell terrain outside the level");
+        const char* fault = nullptr;
+        if (!PlacementsOk(c, cell.terrain, d.terrainCount, &fault))
+            return c.Fail(fault != nullptr ? fault : "scene cell terrain outside the level");
 
         if (!c.Holds(cell.portals, d.portalCount, sizeof(PortalData)))
             return c.Fail("scene cell portals outside the level");
@@ -266,9 +297,9 @@ bool LevelSceneBlock_Check(const SectionSpan& span, SectionRecords& records, Ref
         }
         if (!d.extraTerrain.IsNull()) {
             if (!c.Holds(d.extraTerrain, 1, sizeof(CellExtraTerrain)) ||
-                !PlacementsOk(c, d.extraTerrain->placements, d.extraTerrain->count) ||
+                !PlacementsOk(c, d.extraTerrain->placements, d.extraTerrain->count, &fault) ||
                 (d.extraTerrain->count > 0 && (d.extraMatrix.IsNull() || !c.Holds(d.extraMatrix, 1, 64))))
-                return c.Fail("scene cell extra terrain outside the level");
+                return c.Fail(fault != nullptr ? fault : "scene cell extra terrain outside the level");
         }
         if (!d.visibleSet.IsNull()) {
             if (!c.Holds(d.visibleSet, 1, sizeof(VisibleCellSet)) ||
@@ -290,6 +321,8 @@ bool LevelSceneBlock_Check(const SectionSpan& span, SectionRecords& records, Ref
         if (!c.Holds(data.exteriorTerrain, 1, 4) ||
             !span.Holds(data.exteriorTerrain.Offset() + 4, *data.exteriorTerrain, sizeof(TerrainPlacement), 4))
             return c.Fail("scene exterior terrain outside the level");
+        const auto* placements = reinterpret_cast<const TerrainPlacement*>(data.exteriorTerrain.Get() + 1);
+        if (const char* fault = PlacementsFault(c, placements, *data.exteriorTerrain)) return c.Fail(fault);
     }
     if (!c.Holds(data.objects, header.objectCount, sizeof(GroupObjectData)))
         return c.Fail("scene placed objects outside the level");
@@ -304,8 +337,9 @@ bool LevelSceneBlock_Check(const SectionSpan& span, SectionRecords& records, Ref
         if (object.model->kind != 1 || model.IsNull()) continue;
         if (!c.Holds(model, 1, sizeof(GroupObjectRenderModel)))
             return c.Fail("scene object render model outside the level");
-        if (model->kind >= 2 && !PlacementsOk(c, model->pieces, model->pieceCount))
-            return c.Fail("scene object pieces outside the level");
+        const char* fault = nullptr;
+        if (model->kind >= 2 && !PlacementsOk(c, model->pieces, model->pieceCount, &fault))
+            return c.Fail(fault != nullptr ? fault : "scene object pieces outside the level");
     }
     return true;
 }

@@ -35,4 +35,8 @@ inline constexpr uint32_t kTerrainVertexLibrary = 0x0723;
 inline constexpr uint32_t kLitPixelLibrary = 0x0724;
 inline constexpr uint32_t kCasterMaterial = 0x0726;
 
+// The start unit's water terrain: a strip left of the demo terrain's, whose
+// material marks a water reflection plane and is never drawn itself.
+inline constexpr uint32_t kWaterTerrain = 0x0727;
+
 }  // namespace demo_render

@@ -66,9 +66,9 @@ void RegisterWaterPlane(const SceneTerrainQuery& query, const TerrainDrawInfo& r
 bool TerrainCallback::PrepareTerrainEntry(const SceneTerrainQuery& query, TerrainDrawInfo& record) {
     const SceneTerrainDescriptor* descriptor = query.descriptor;
     if (descriptor == nullptr) return true;
-    const auto* level = static_cast<const LevelRecord*>(descriptor->unit);
+    const auto* level = static_cast<const LevelRecord*>(descriptor->unit.Get());
     const StreamUnit* unit = level != nullptr ? STREAM_GetStreamUnitWithID(level->unitId) : nullptr;
-    const auto* material = static_cast<const TerrainMaterialRecord*>(descriptor->material);
+    const auto* material = static_cast<const TerrainMaterialRecord*>(descriptor->material.Get());
     if (material == nullptr) return false;
     record.word = material->materialWord;
     if ((material->word1 & kMaterialWaterPlane) != 0) RegisterWaterPlane(query, record);
@@ -114,7 +114,7 @@ bool GameTerrainCallback::AcceptTerrainEntry(const SceneTerrainQuery& query) {
     // A handler may remove itself when it is called: take the next one first.
     for (auto it = s_handlers.begin(); it != s_handlers.end();) {
         const TerrainEntryHandler& handler = *it++;
-        if (handler.key != query.descriptor->material || handler.function == nullptr) continue;
+        if (handler.key != query.descriptor->material.Get() || handler.function == nullptr) continue;
         if (!handler.function(query.terrain, handler.userData, query.descriptor)) return false;
     }
     return true;

@@ -3,7 +3,10 @@
 // is drawn, in which views, and lets other code veto entries. The scene holds
 // one callback pointer (not owned).
 #pragma once
+#include <cstddef>
 #include <cstdint>
+
+#include "core/memory/ref32.h"
 
 namespace qel {
 
@@ -11,13 +14,21 @@ class IRenderTerrain;
 class ISceneLight;
 class SceneCell;
 
-// What a terrain placement tells the callback about itself.
+// What a terrain placement tells the callback about itself; 36 bytes, read in
+// place from the unit's level section (the placement's descriptor slot names
+// it). Its references are Ref32 slots written by table-0 fixups; the level
+// check holds the material record whole inside the level and the unit to the
+// level record itself. The demo builder (tools/datagen) writes it from here.
 struct SceneTerrainDescriptor {
-    float reference[4] = {};          // reference point
-    const void* material = nullptr;   // the terrain material record (handlers are keyed by it)
-    const void* unit = nullptr;       // the owning unit record
-    float offset[3] = {};             // sky groups are drawn around the camera less this
+    float reference[4] = {};   // 0x00: reference point
+    Ref32<void> material;      // 0x10: the terrain material record (handlers are keyed by it); null: not drawn
+    Ref32<void> unit;          // 0x14: the owning unit's level record
+    float offset[3] = {};      // 0x18: sky groups are drawn around the camera less this
 };
+static_assert(sizeof(SceneTerrainDescriptor) == 0x24);
+static_assert(offsetof(SceneTerrainDescriptor, material) == 0x10);
+static_assert(offsetof(SceneTerrainDescriptor, unit) == 0x14);
+static_assert(offsetof(SceneTerrainDescriptor, offset) == 0x18);
 
 // One terrain entry the scene is about to draw.
 struct SceneTerrainQuery {

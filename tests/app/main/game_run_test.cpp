@@ -1107,6 +1107,25 @@ TEST_F(GameRunTest, TheDemoUnitsUnderWaterRayBuildsItsMesh) {
     EXPECT_GE(meshes, 1u);
 }
 
+// The start unit's water terrain in "main" registers its plane while each
+// view's world is drawn, and the next view reflects the world about it: every
+// view after the first begins one reflection scene (the views of the loading
+// frames before the player is in set up none).
+TEST_F(GameRunTest, EveryViewAfterTheFirstReflectsTheStartUnitsWaterPlane) {
+    std::string errors;
+    ASSERT_EQ(RunToEnd({}, {{"VEMRA_GFX", "null"}, {"VEMRA_FRAMES", "60"}}, &errors), 0) << errors;
+    unsigned long long frames = 0, views = 0, reflections = 0;
+    const size_t viewsAt = errors.find(", rendered frames ");
+    ASSERT_NE(viewsAt, std::string::npos) << errors;
+    ASSERT_EQ(std::sscanf(errors.c_str() + viewsAt, ", rendered frames %llu, views %llu", &frames, &views), 2) << errors;
+    const size_t at = errors.find(", reflections ");
+    ASSERT_NE(at, std::string::npos) << errors;
+    ASSERT_EQ(std::sscanf(errors.c_str() + at, ", reflections %llu", &reflections), 1) << errors;
+    EXPECT_GT(views, 2u);
+    EXPECT_GE(reflections + 2, views);
+    EXPECT_LE(reflections, views) << "one reflection a view at most";
+}
+
 // The demo's drop box is born with a rigid body 600 units up and falls under
 // gravity -3.0 a frame squared, its box geometry with it, onto the start
 // unit's floor mesh at height 0: a fast landing may push it in by up to half

@@ -12,6 +12,8 @@
 
 #include "data/objects/loaded_section.h"
 #include "data/stream/level_record.h"
+#include "render/layer/terrain_callbacks.h"
+#include "render/scene/scene_terrain_callback.h"
 #include "datagen/level_writer.h"
 
 using namespace qel;
@@ -39,6 +41,10 @@ int32_t Search(const CellGroupData& d, const char* text) {
 }
 CellData& Cell(const LoadedSection& s, uint32_t i) { return *Block(s).cells.Get()[i]; }
 CellDesc& Desc(const LoadedSection& s, uint32_t i) { return *Cell(s, i).desc; }
+// The descriptor of the demo water terrain, the second terrain of "main".
+SceneTerrainDescriptor& Descriptor(const LoadedSection& s) {
+    return *Ref32<SceneTerrainDescriptor>::FromOffset(Cell(s, 0).terrain.Get()[1].descriptor.Offset());
+}
 
 // Three top-level cells and two sub-cells of the first, with every kind of
 // record the check follows.
@@ -98,6 +104,21 @@ TEST(SceneBlock, DemoUnitsCarryCheckedBlocksWithSearchableNames) {
     EXPECT_EQ(Desc(start, 0).grid[0] + Desc(start, 0).grid[1] + Desc(start, 0).grid[2], 2);
     EXPECT_EQ(Desc(start, 0).occluderCount, 1u);
     EXPECT_EQ(OccluderVertexCount(*Cell(start, 0).occluders.Get()[0]), 8u);
+}
+
+TEST(SceneBlock, TheStartUnitsWaterTerrainNamesItsMaterialAndItsOwnLevel) {
+    LoadedSection start(datagen::BuildLevelSection(datagen::DemoStartLevel()));
+    const LevelRecord* level = start.As<LevelRecord>();
+    ASSERT_EQ(Desc(start, 0).terrainCount, 2u);
+    EXPECT_TRUE(Cell(start, 0).terrain.Get()[0].descriptor.IsNull()) << "the demo terrain has none";
+    const SceneTerrainDescriptor& water = Descriptor(start);
+    EXPECT_EQ(water.unit.Get(), level);
+    const auto* material = static_cast<const TerrainMaterialRecord*>(water.material.Get());
+    ASSERT_NE(material, nullptr);
+    EXPECT_EQ(material->word1 & 1u, 1u) << "a reflection plane";
+    EXPECT_EQ(material->flags0 & 0x04u, 0x04u) << "never drawn itself";
+    std::string why;
+    EXPECT_TRUE(LevelRecord_Check(level, start.Size(), &why)) << why;
 }
 
 TEST(SceneBlock, NamesCompareWithColonAsTheirEnd) {
@@ -237,6 +258,19 @@ TEST(SceneBlock, EachCorruptBlockIsRefused) {
          [](LoadedSection& s) { *(*Cell(s, 0).occluders)->adjacency->edges = 12; }, "scene occluder is malformed"},
         {"cell records fewer than scene cells", [](LoadedSection& s) { --s.As<LevelRecord>()->cells.count; },
          "scene cell count differs from the cell records"},
+        {"terrain descriptor past the level",
+         [](LoadedSection& s) {
+             Cell(s, 0).terrain.Get()[1].descriptor = Ref32<void>::FromOffset(ArenaOffsetOf(s.As<uint8_t>() + s.Size() - 8));
+         },
+         "scene terrain descriptor outside the level"},
+        {"terrain material past the level",
+         [](LoadedSection& s) {
+             Descriptor(s).material = Ref32<void>::FromOffset(ArenaOffsetOf(s.As<uint8_t>() + s.Size() - 4));
+         },
+         "scene terrain material outside the level"},
+        {"terrain descriptor naming another record as its unit",
+         [](LoadedSection& s) { Descriptor(s).unit = Ref32<void>::FromOffset(Block(s).header.Offset()); },
+         "scene terrain descriptor names another unit"},
         {"link record over the header",
          [](LoadedSection& s) { Cell(s, 0).portals->link = Ref32<SceneLinkData>::FromOffset(Block(s).header.Offset()); },
          "records of the level share bytes"},

@@ -3,9 +3,11 @@
 // whether and in which views it is drawn, its water planes and sky groups.
 #include <gtest/gtest.h>
 
+#include <new>
 #include <string>
 #include <vector>
 
+#include "core/memory/allocator.h"
 #include "core/tracker/game_tracker.h"
 #include "data/stream/level_record.h"
 #include "data/stream/stream_unit.h"
@@ -29,6 +31,25 @@ public:
     }
     bool AcceptTerrainEntry(const qel::SceneTerrainQuery&) override { return true; }
     bool PrepareLight(qel::ISceneLight*) override { return true; }
+};
+
+// Descriptors name their material and unit through Ref32 slots: what they
+// name lives in the engine arena, as loaded level data does.
+template <class T>
+class ArenaRecords {
+public:
+    explicit ArenaRecords(size_t count = 1)
+        : m_records(static_cast<T*>(qel::GetDefaultAllocator()->Alloc(sizeof(T) * count, qel::kMemTagMisc))) {
+        for (size_t i = 0; i < count; ++i) new (&m_records[i]) T{};
+    }
+    ~ArenaRecords() { qel::GetDefaultAllocator()->Free(m_records); }
+    ArenaRecords(const ArenaRecords&) = delete;
+    ArenaRecords& operator=(const ArenaRecords&) = delete;
+    T& operator[](size_t i) { return m_records[i]; }
+    T& operator*() { return *m_records; }
+
+private:
+    T* m_records;
 };
 
 std::vector<std::string>& Calls() {
@@ -92,7 +113,9 @@ TEST_F(TerrainCallbacks, WithoutASceneCallbackEveryEntryIsPrepared) {
 }
 
 TEST_F(TerrainCallbacks, HandlersOfTheEntrysMaterialVetoInOrderUntilOneRefuses) {
-    const int water = 0, rock = 0;
+    ArenaRecords<int> keys(2);
+    const int& water = keys[0];
+    const int& rock = keys[1];
     char a[] = "a", b[] = "b", c[] = "c", d[] = "d";
     TERRAIN_AddEntryHandler(&Allow, &water, a);
     TERRAIN_AddEntryHandler(&Allow, &rock, b);  // another material: never asked
@@ -109,17 +132,17 @@ TEST_F(TerrainCallbacks, HandlersOfTheEntrysMaterialVetoInOrderUntilOneRefuses) 
     EXPECT_TRUE(game.AcceptTerrainEntry(query)) << "no handler for a material";
     EXPECT_TRUE(Calls().empty());
 
-    descriptor.material = &water;
+    descriptor.material = &keys[0];
     EXPECT_FALSE(game.AcceptTerrainEntry(query));
     EXPECT_EQ(Calls(), (std::vector<std::string>{"a:yes", "c:no"}));
 }
 
 TEST_F(TerrainCallbacks, ARemovedHandlerIsNoLongerAsked) {
-    const int water = 0;
+    ArenaRecords<int> water;
     char a[] = "a";
-    TerrainEntryHandler* handler = TERRAIN_AddEntryHandler(&Refuse, &water, a);
+    TerrainEntryHandler* handler = TERRAIN_AddEntryHandler(&Refuse, &*water, a);
     qel::SceneTerrainDescriptor descriptor;
-    descriptor.material = &water;
+    descriptor.material = &*water;
     qel::SceneTerrainQuery query;
     query.descriptor = &descriptor;
     EXPECT_FALSE(qel::GameTerrainCallback::Instance().AcceptTerrainEntry(query));
@@ -168,8 +191,9 @@ protected:
         record = qel::TerrainDrawInfo{};
         return qel::TerrainCallback::Instance().PrepareTerrainEntry(query, record);
     }
-    LevelRecord levels[2];
-    qel::TerrainMaterialRecord material{};
+    ArenaRecords<LevelRecord> levels{2};
+    ArenaRecords<qel::TerrainMaterialRecord> materialRecord;
+    qel::TerrainMaterialRecord& material = *materialRecord;
     qel::SceneTerrainDescriptor descriptor;
     qel::SceneTerrainQuery query;
     qel::TerrainDrawInfo record;
