@@ -79,7 +79,7 @@ bool RenderSceneToTarget(const RenderToTargetRecord& record) {
     std::copy(black, black + 4, view.clearColor);
     for (int k = 0; k < 4; ++k) view.clipPlane[k] = record.clipPlane[k];
     view.clipPlaneEnabled = record.clip ? 1 : 0;
-    const int32_t preset = SCENE_GetViewMaskPreset();
+    const SceneViewMaskState masks = SCENE_GetViewMaskState();
     // The device reads a scene's fog when the scene ends: the picture's fog
     // is set inside its own scene, and the view's is given back afterwards
     // (also when the picture's scene was refused and the setting went to
@@ -92,7 +92,7 @@ bool RenderSceneToTarget(const RenderToTargetRecord& record) {
     device->EndScene();
     device->SetFogParams(kept.fogStart, kept.fogEnd, kept.fogColor[0], kept.fogColor[1], kept.fogColor[2],
                          kept.fogEnabled != 0);
-    SCENE_SetViewMaskPreset(preset);
+    SCENE_RestoreViewMaskState(masks);
     view.clipPlaneEnabled = 0;
     view.camera = camera;
     std::copy(colour, colour + 4, view.clearColor);

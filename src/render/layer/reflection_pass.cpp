@@ -138,19 +138,10 @@ void qelRenderLayer::DrawWaterReflection(qel::RenderViewDesc& view) {
         ++m_reflectionsBegun;
         // The views around keep the masks they had: the main views leave
         // them open rather than selecting a preset.
-        qel::Scene* scene = SCENE_GetWorldScene();
-        const int32_t preset = SCENE_GetViewMaskPreset();
-        const uint32_t masks[4] = {scene ? scene->m_lightViewMask : 0u, scene ? scene->m_lightViewValue : 0u,
-                                   scene ? scene->m_entityViewMask : 0u, scene ? scene->m_entityViewValue : 0u};
+        const SceneViewMaskState masks = SCENE_GetViewMaskState();
         SCENE_SetViewMaskPreset(kReflectionViewPreset);
         DrawWorld(m_reflectionOwners, m_reflectionOwnerCount);
-        SCENE_SetViewMaskPreset(preset);
-        if (scene != nullptr) {
-            scene->SetViewMaskA(masks[0]);
-            scene->SetViewMaskB(masks[1]);
-            scene->SetViewMaskC(masks[2]);
-            scene->SetViewMaskD(masks[3]);
-        }
+        SCENE_RestoreViewMaskState(masks);
         device->EndScene();
         if (m_reflectionTarget->GetColorTexture() != nullptr)
             device->SetConstantWord(0, kConstantWordReflectionTexture);

@@ -160,7 +160,7 @@ void DrawSamplePass(const Instance* instance) {
         for (float& c : view.clearColor) c = 0.0f;
         view.clearMode = 0;
         view.clipPlaneEnabled = 0;
-        const int32_t preset = SCENE_GetViewMaskPreset();
+        const SceneViewMaskState masks = SCENE_GetViewMaskState();
         device->BeginScene(view, static_cast<PCBaseRenderTarget*>(now), nullptr, nullptr);
         SCENE_SetViewMaskPreset(0);
         NGAPrimitiveParams params{};
@@ -169,7 +169,7 @@ void DrawSamplePass(const Instance* instance) {
         // rendered without the quad.
         DrawScreenQuad(nullptr, &params, 0.0f, false);
         device->EndScene();
-        SCENE_SetViewMaskPreset(preset);
+        SCENE_RestoreViewMaskState(masks);
         ++s_sample.passes;
     }
     s_sample.handedTexture = last != nullptr ? last->GetColorTexture() : nullptr;

@@ -99,7 +99,7 @@ Player* FirstPlayer() {
 class TargetScene {
 public:
     TargetScene(PCRenderDevice* device, const RenderViewDesc& view, IRenderTarget* target)
-        : m_device(device), m_kept(device->StateBlock()), m_preset(SCENE_GetViewMaskPreset()) {
+        : m_device(device), m_kept(device->StateBlock()), m_masks(SCENE_GetViewMaskState()) {
         device->BeginScene(view, static_cast<PCBaseRenderTarget*>(target), nullptr, nullptr);
         device->SetFogParams(kWaterFogStart, kWaterFogEnd, 0.0f, 0.0f, 0.0f, false);
         SCENE_SetViewMaskPreset(kViewPresetMain);
@@ -109,7 +109,7 @@ public:
         m_device->SetFogParams(m_kept.fogStart, m_kept.fogEnd, m_kept.fogColor[0], m_kept.fogColor[1],
                                m_kept.fogColor[2], m_kept.fogEnabled != 0);
         m_device->SetConstants(kWaterSurfaceSceneConstants, 2, m_kept.constants[kWaterSurfaceSceneConstants]);
-        SCENE_SetViewMaskPreset(m_preset);
+        SCENE_RestoreViewMaskState(m_masks);
     }
     TargetScene(const TargetScene&) = delete;
     TargetScene& operator=(const TargetScene&) = delete;
@@ -117,7 +117,7 @@ public:
 private:
     PCRenderDevice* m_device;
     SceneStateBlock m_kept;
-    int32_t m_preset;
+    SceneViewMaskState m_masks;
 };
 
 void DrawSurfaceMesh(PCRenderDevice* device, WaterSurfaceRenderer& surface, const Matrix4& matrix,

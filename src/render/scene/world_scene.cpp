@@ -73,6 +73,28 @@ void SCENE_SetViewMaskPreset(int32_t index) {
 
 int32_t SCENE_GetViewMaskPreset() { return s_viewMaskPreset; }
 
+SceneViewMaskState SCENE_GetViewMaskState() {
+    SceneViewMaskState state;
+    state.preset = s_viewMaskPreset;
+    if (s_worldScene != nullptr) {
+        state.masks[0] = s_worldScene->m_lightViewMask;
+        state.masks[1] = s_worldScene->m_lightViewValue;
+        state.masks[2] = s_worldScene->m_entityViewMask;
+        state.masks[3] = s_worldScene->m_entityViewValue;
+    }
+    return state;
+}
+
+void SCENE_RestoreViewMaskState(const SceneViewMaskState& state) {
+    if (s_worldScene != nullptr) {
+        s_worldScene->SetViewMaskA(state.masks[0]);
+        s_worldScene->SetViewMaskB(state.masks[1]);
+        s_worldScene->SetViewMaskC(state.masks[2]);
+        s_worldScene->SetViewMaskD(state.masks[3]);
+    }
+    s_viewMaskPreset = state.preset;
+}
+
 void ShiftEntities(const float delta[3]) {
     if (s_worldScene == nullptr) return;
     s_worldScene->ShiftEntities(qel::Vector4(delta[0], delta[1], delta[2], 0.0f));

@@ -54,6 +54,20 @@ inline constexpr SceneViewMaskPreset kSceneViewMaskPresets[3] = {
 void SCENE_SetViewMaskPreset(int32_t index);
 int32_t SCENE_GetViewMaskPreset();
 
+// The world scene's four mask words with the preset index last selected. A
+// pass that selects a preset for a scene of its own gives back what the view
+// had through these, never by selecting the remembered preset again: the
+// view's masks may be ones no preset names (the open masks of the main
+// views), and a preset put in their place would hide what their lights reach
+// in every later view.
+struct SceneViewMaskState {
+    int32_t preset = 0;
+    uint32_t masks[4] = {};   // light mask and value, entity mask and value
+};
+SceneViewMaskState SCENE_GetViewMaskState();
+// Puts the words and the index back (the index also without a world scene).
+void SCENE_RestoreViewMaskState(const SceneViewMaskState& state);
+
 // Moves every entity and cell group of the world scene by delta (world
 // re-centring); nothing without a world scene.
 void ShiftEntities(const float delta[3]);

@@ -21,6 +21,7 @@
 #include "render/layer/monitor_pictures.h"
 #include "render/layer/render_layer.h"
 #include "render/scene/render_view_desc.h"
+#include "render/scene/scene.h"
 #include "render/scene/world_scene.h"
 
 namespace {
@@ -151,6 +152,24 @@ TEST_F(MonitorPictures, AMonitorDrawnInThreeViewsIsListedOnceAndNeverFromMirrorV
     EXPECT_EQ(seen->m_renderTarget->GetWidth(), 75u) << "pixels, whatever the screen's size";
     EXPECT_EQ(seen->m_renderTarget->GetHeight(), 75u);
     EXPECT_EQ(mirrored->m_renderTarget, nullptr) << "not drawn: no picture, no target";
+}
+
+// A picture's scene renders under the mirror preset; the view gets back the
+// masks it had, the open ones of the main views too, which no preset names.
+TEST_F(MonitorPictures, APictureGivesTheViewBackTheMasksItHad) {
+    MonitorDrawable* seen = Monitor(&owners[0]);
+    seen->Draw(qel::kMatrix4Identity, 0);
+    qel::Scene& world = *SCENE_GetWorldScene();
+    world.SetViewMaskA(0);
+    world.SetViewMaskB(0);
+    world.SetViewMaskC(0);
+    world.SetViewMaskD(0);
+    EXPECT_EQ(Pass(), 1);
+    EXPECT_EQ(world.m_lightViewMask, 0u);
+    EXPECT_EQ(world.m_lightViewValue, 0u);
+    EXPECT_EQ(world.m_entityViewMask, 0u);
+    EXPECT_EQ(world.m_entityViewValue, 0u);
+    EXPECT_EQ(SCENE_GetViewMaskPreset(), 0);
 }
 
 // The pass after its owner died the monitor leaves the drawn list and the

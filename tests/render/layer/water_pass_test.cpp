@@ -16,6 +16,8 @@
 #include "render/layer/render_view.h"
 #include "render/layer/water_pass.h"
 #include "render/scene/render_view_desc.h"
+#include "render/scene/scene.h"
+#include "render/scene/world_scene.h"
 
 namespace {
 
@@ -158,6 +160,33 @@ TEST_F(ScreenEffects, TheSamplePassAlternatesItsTwoPixelTargetsAndReleasesThemWi
     EXPECT_EQ(state.targets[1], nullptr);
     EXPECT_EQ(state.handedTexture, nullptr);
     EXPECT_EQ(state.handedStrength, 0.0f);
+}
+
+// The main views keep the world scene's masks open, which no preset names:
+// the sample pass's own scene gives the view back its masks as they were, so
+// the lights of the views after it still reach what they light.
+TEST_F(ScreenEffects, TheSamplePassGivesTheViewBackTheMasksItHad) {
+    ASSERT_TRUE(SCENE_InitWorldScene({}));
+    qel::Scene& world = *SCENE_GetWorldScene();
+    world.SetViewMaskA(0);
+    world.SetViewMaskB(0);
+    world.SetViewMaskC(0);
+    world.SetViewMaskD(0);
+    RenderViewHooks hooks = RENDER_GetViewHooks();
+    hooks.sampleItemHeld = [](const Instance*) { return true; };
+    RENDER_SetViewHooks(hooks);
+    Instance viewer;
+    const uint64_t before = qel::RENDER_GetSamplePassState().passes;
+    InView([&] { qel::DrawSamplePass(&viewer); });
+    EXPECT_EQ(qel::RENDER_GetSamplePassState().passes, before + 1);
+    const uint32_t masks[4] = {world.m_lightViewMask, world.m_lightViewValue, world.m_entityViewMask,
+                               world.m_entityViewValue};
+    DestroyScene();
+    EXPECT_EQ(masks[0], 0u);
+    EXPECT_EQ(masks[1], 0u);
+    EXPECT_EQ(masks[2], 0u);
+    EXPECT_EQ(masks[3], 0u);
+    EXPECT_EQ(SCENE_GetViewMaskPreset(), 0);
 }
 
 }  // namespace

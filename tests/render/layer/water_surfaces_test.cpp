@@ -28,6 +28,8 @@
 #include "render/layer/unit_render.h"
 #include "render/layer/water_pass.h"
 #include "render/scene/render_view_desc.h"
+#include "render/scene/scene.h"
+#include "render/scene/world_scene.h"
 
 namespace {
 
@@ -269,6 +271,31 @@ TEST_F(WaterSurfaceViews, NoSurfaceDrawnFromAboveMeansNoBlurAndNoComposite) {
 
     manager->CurrentSettings().enableWaterFX = 0;
     InView([&] { EXPECT_EQ(qel::DrawWaterDistortion(&viewer), 0) << "the setting is off"; });
+}
+
+// The targets' scenes select the ordinary-view preset; the view gets back the
+// masks it had, open ones too, which no preset names.
+TEST_F(WaterSurfaceViews, TheDistortionsTargetScenesGiveTheViewBackTheMasksItHad) {
+    ASSERT_EQ(qel::WATER_AddUnitSurfaces(&unit), 2);
+    ASSERT_TRUE(SCENE_InitWorldScene({}));
+    qel::Scene& world = *SCENE_GetWorldScene();
+    world.SetViewMaskA(0);
+    world.SetViewMaskB(0);
+    world.SetViewMaskC(0);
+    world.SetViewMaskD(0);
+    CameraAt(5000.0f, 0.0f, 0.0f);
+    Entry(1).visible = true;
+    viewer.position = qel::Vector3(50.0f, 0.0f, 0.0f);
+    int32_t drawn = 0;
+    InView([&] { drawn = qel::DrawWaterDistortion(&viewer); });
+    const uint32_t masks[4] = {world.m_lightViewMask, world.m_lightViewValue, world.m_entityViewMask,
+                               world.m_entityViewValue};
+    DestroyScene();
+    EXPECT_EQ(drawn, 1);
+    EXPECT_EQ(masks[0], 0u);
+    EXPECT_EQ(masks[1], 0u);
+    EXPECT_EQ(masks[2], 0u);
+    EXPECT_EQ(masks[3], 0u);
 }
 
 // The under-water look of a static surface needs the near-water flag and a
