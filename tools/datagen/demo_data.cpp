@@ -145,8 +145,10 @@ void AddDemoFiles(ArchiveWriter& archive) {
     AddDemoEffectObjects(archive);
     // The demo terrain's resources travel in the shader library, which is in
     // before any unit (the start unit's cell "main" names the terrain by id).
+    std::vector<ResSectionSpec> shaderLibSections = DemoTerrainSections();
+    for (ResSectionSpec& section : DemoUnitObjectSections()) shaderLibSections.push_back(std::move(section));
     archive.AddFile(std::string(kDemoLanguageFolder) + "\\shaderlib.res",
-                    BuildDemoShaderLibResFile(DemoTerrainSections()));
+                    BuildDemoShaderLibResFile(shaderLibSections));
     archive.AddFile(std::string(kDemoLanguageFolder) + "\\" + kDemoPadshockPath,
                     BuildPadshockLibrary(DemoPadshockEffects()));
     archive.AddFile(std::string(kDemoLanguageFolder) + "\\" + kDemoModelFile, BuildDemoModelResFile());

@@ -4,6 +4,7 @@
 #include "datagen/environment_writer.h"
 #include "datagen/light_writer.h"
 #include "datagen/object_list_writer.h"
+#include "datagen/mesh_writer.h"
 #include "datagen/terrain_writer.h"
 #include "datagen/point_crate.h"
 
@@ -897,7 +898,7 @@ LevelSpec DemoStartLevel() {
     LevelUnitObject model{};
     for (int k = 0; k < 4; ++k) model.matrix[k * 5] = 1.0f;
     model.matrix[14] = -50000.0f;
-    model.renderModelId = demo_render::kModel;
+    model.renderModelId = kDemoUnitObjectModelId;
     model.viewMask = 1;
     spec.unitObjects = {model};
     // One under-water ray with its own mesh from a 4 x 4 grid (a ring of

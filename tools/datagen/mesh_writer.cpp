@@ -141,6 +141,11 @@ Bytes BuildDemoModelResFile() {
     return BuildResFile(file);
 }
 
+std::vector<ResSectionSpec> DemoUnitObjectSections() {
+    return {DemoModelTexture(kDemoUnitObjectTextureId),
+            BuildMeshSection(DemoModelSpec(kDemoUnitObjectTextureId, kDemoMaterialId), kDemoUnitObjectModelId)};
+}
+
 Bytes BuildDemoSquareResFile(uint16_t objectId) {
     ResFileSpec file;
     file.dependencies = {"shaderlib"};

@@ -96,4 +96,11 @@ inline constexpr uint32_t kDemoSquareModelId = 0x0731;
 inline constexpr const char* kDemoSquareFile = "demo_square.res";
 Bytes BuildDemoSquareResFile(uint16_t objectId);
 
+// The start unit's unit object: its own copy of the demo model with its
+// texture, which the shader library carries so that the model is in before
+// the unit streams in and the unit object gets its entity then.
+inline constexpr uint32_t kDemoUnitObjectTextureId = 0x0732;
+inline constexpr uint32_t kDemoUnitObjectModelId = 0x0733;
+std::vector<ResSectionSpec> DemoUnitObjectSections();
+
 }  // namespace datagen

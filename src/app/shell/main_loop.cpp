@@ -57,6 +57,7 @@
 #include "render/layer/render_view.h"
 #include "render/layer/ring.h"
 #include "render/layer/unit_environment.h"
+#include "render/layer/unit_render.h"
 #include "render/layer/terrain_callbacks.h"
 #include "render/layer/under_water_ray.h"
 #include "render/layer/weather_pass.h"
@@ -680,6 +681,10 @@ int MainLoop() {
         const size_t weatherAt = std::strlen(line);
         std::snprintf(line + weatherAt, sizeof line - weatherAt, ", weather items drawn %lld",
                       static_cast<long long>(FX_WeatherItemsDrawn()));
+        // The loaded units' unit objects holding their scene entity at the last pass.
+        const size_t unitObjectsAt = std::strlen(line);
+        std::snprintf(line + unitObjectsAt, sizeof line - unitObjectsAt, ", unit objects %d",
+                      STREAM_CountUnitObjectEntities());
         g_exitSummary = line;
     }
     ShutdownGame();

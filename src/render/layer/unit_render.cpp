@@ -127,3 +127,15 @@ void RENDER_InstallStreamUnitHooks() {
     hooks.initUnitRender = &STREAM_InitUnitRender;
     hooks.releaseUnitRender = &STREAM_ReleaseUnitRender;
 }
+
+int32_t STREAM_CountUnitObjectEntities() {
+    int32_t count = 0;
+    for (int32_t i = 0; i < kStreamUnitSlotCount; ++i) {
+        const StreamUnit* unit = STREAM_GetUnitSlot(i);
+        if (unit == nullptr || !unit->InUse() || unit->level == nullptr) continue;
+        const LevelUnitObject* objects = unit->level->unitObjects.first.Get();
+        for (uint32_t k = 0; objects != nullptr && k < unit->level->unitObjects.count; ++k)
+            count += objects[k].entity.IsNull() ? 0 : 1;
+    }
+    return count;
+}

@@ -2,6 +2,7 @@
 // and placed objects, made when its level data is in and released, with its
 // reflection-plane ownership, before that data goes.
 #pragma once
+#include <cstdint>
 
 struct StreamUnit;
 
@@ -18,3 +19,5 @@ void STREAM_InitUnitRender(StreamUnit* unit);
 void STREAM_ReleaseUnitRender(StreamUnit* unit);
 // Installs both in the streaming's game-unit hooks.
 void RENDER_InstallStreamUnitHooks();
+// The unit objects of the units in use that hold a scene entity.
+int32_t STREAM_CountUnitObjectEntities();

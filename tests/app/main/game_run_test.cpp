@@ -1126,6 +1126,19 @@ TEST_F(GameRunTest, EveryViewAfterTheFirstReflectsTheStartUnitsWaterPlane) {
     EXPECT_LE(reflections, views) << "one reflection a view at most";
 }
 
+// The start unit's unit object finds its model in (the shader library
+// carries it) when the unit streams in, so it gets its scene entity then and
+// keeps it while the unit stays.
+TEST_F(GameRunTest, TheStartUnitsUnitObjectHoldsItsSceneEntity) {
+    std::string errors;
+    ASSERT_EQ(RunToEnd({}, {{"VEMRA_GFX", "null"}, {"VEMRA_FRAMES", "60"}}, &errors), 0) << errors;
+    int unitObjects = -1;
+    const size_t at = errors.find(", unit objects ");
+    ASSERT_NE(at, std::string::npos) << errors;
+    ASSERT_EQ(std::sscanf(errors.c_str() + at, ", unit objects %d", &unitObjects), 1) << errors;
+    EXPECT_EQ(unitObjects, 1);
+}
+
 // The demo's drop box is born with a rigid body 600 units up and falls under
 // gravity -3.0 a frame squared, its box geometry with it, onto the start
 // unit's floor mesh at height 0: a fast landing may push it in by up to half
