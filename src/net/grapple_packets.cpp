@@ -1,10 +1,10 @@
 #include "net/grapple_packets.h"
 
-#include "core/debug/debug_channels.h"
 #include "net/wire_bytes.h"
 
 using net_wire::LoadBE16;
 using net_wire::StoreBE16;
+using net_wire::WellFormed;
 
 GrappleTargetPacket::GrappleTargetPacket(uint16_t ownerId, uint16_t targetId, int16_t section, int16_t markerKey) {
     StoreBE16(m_bytes, ownerId);
@@ -37,19 +37,6 @@ uint16_t LoadLE16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] 
 void StoreLE16(uint8_t* p, uint16_t v) {
     p[0] = static_cast<uint8_t>(v);
     p[1] = static_cast<uint8_t>(v >> 8);
-}
-
-bool WellFormed(const char* packet, const uint8_t* bytes, int32_t size, int32_t expected, uint8_t wireId) {
-    if (bytes == nullptr || size != expected) {
-        QEL_DPRINTF(g_dcOnlineMP, "%s refused: %d bytes, %d expected\n", packet, bytes != nullptr ? size : 0,
-                    expected);
-        return false;
-    }
-    if (bytes[0] != wireId) {
-        QEL_DPRINTF(g_dcOnlineMP, "%s refused: identifier %u\n", packet, static_cast<unsigned>(bytes[0]));
-        return false;
-    }
-    return true;
 }
 
 }  // namespace

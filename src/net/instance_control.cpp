@@ -12,6 +12,8 @@
 #include "net/network_manager.h"
 #include "net/wire_bytes.h"
 
+using net_wire::WellFormed;
+
 InstanceTakeControlPacket::TransitionSender InstanceTakeControlPacket::s_transitionSender = nullptr;
 int32_t InstanceTakeControlPacket::s_ignored = 0;
 int32_t InstanceSwitchPacket::s_ignored = 0;
@@ -22,19 +24,6 @@ constexpr uint32_t kSwitchFiller = 0xFFFFFFFFu;
 
 void RefuseControl(const char* packet, const char* reason, uint16_t id) {
     QEL_DPRINTF(g_dcOnlineMP, "%s dropped: %s (network id %u)\n", packet, reason, static_cast<unsigned>(id));
-}
-
-bool WellFormed(const char* packet, const uint8_t* bytes, int32_t size, int32_t expected, uint8_t wireId) {
-    if (bytes == nullptr || size != expected) {
-        QEL_DPRINTF(g_dcOnlineMP, "%s refused: %d bytes, %d expected\n", packet, bytes != nullptr ? size : 0,
-                    expected);
-        return false;
-    }
-    if (bytes[0] != wireId) {
-        QEL_DPRINTF(g_dcOnlineMP, "%s refused: identifier %u\n", packet, static_cast<unsigned>(bytes[0]));
-        return false;
-    }
-    return true;
 }
 
 bool IsRemoteUnder(const NetworkController* controller, uint16_t id) {

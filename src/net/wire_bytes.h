@@ -33,4 +33,9 @@ inline float LoadFloatBE(const uint8_t* p) {
     return f;
 }
 
+// The first check of every fixed-size packet read off the wire: the bytes are
+// there, their count is the packet's size and the first byte is its wire
+// identifier. A refusal says which packet and why on the online channel.
+bool WellFormed(const char* packet, const uint8_t* bytes, int32_t size, int32_t expected, uint8_t wireId);
+
 }  // namespace net_wire
