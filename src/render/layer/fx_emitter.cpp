@@ -10,6 +10,7 @@
 #include "core/tracker/game_tracker.h"
 #include "instance/instance.h"
 #include "physics/body.h"
+#include "render/layer/model_particles.h"
 #include "render/layer/particle_system.h"
 #include "render/layer/view_queries.h"
 
@@ -213,6 +214,17 @@ void NameLightRig(Particle& p, const FXEmitter& e, ParticleSystem& system) {
     ++system.chainNodes[e.lightingRig].useCount;
 }
 
+// A particle of an emitter with model particles shows the emitter's model,
+// turned by the emitter's model rotation on top of its own angles, hung by
+// the emitter's model bone and scaled by its first model scale (0 keeps 1).
+void MakeModelParticle(Particle& p, const FXEmitter& e, Instance* source) {
+    p.orientation.x += static_cast<float>(e.modelRotation[0]) / 4096.0f;
+    p.orientation.y += static_cast<float>(e.modelRotation[1]) / 4096.0f;
+    p.orientation.z += static_cast<float>(e.modelRotation[2]) / 4096.0f;
+    const float scale = e.modelScales[0] != 0.0f ? e.modelScales[0] : 1.0f;
+    FX_MakeModelParticle(p, static_cast<const ObjectModelHeader*>(e.model), source, e.modelBone, scale);
+}
+
 // The spawn frame of one emitter update.
 struct SpawnFrame {
     qel::Matrix4 a, b, c;
@@ -380,6 +392,7 @@ void FX_UpdateEmitter(FXInstance* effect, ParticleSystem* system, Instance* play
     const qel::Matrix4& camera = params.cameraTransform;
     const qel::Vector3 viewer = Translation(camera);
     Particle* last = nullptr;
+    const bool models = !chain && (e.particleFlags & kEmitterModelParticles);
     for (int32_t n = 0; n < count; ++n) {
         Particle* p = system->NewParticle();
         if (p == nullptr) break;
@@ -393,6 +406,8 @@ void FX_UpdateEmitter(FXInstance* effect, ParticleSystem* system, Instance* play
         p->effectKey = static_cast<uint8_t>(e.particleKey);
         p->ownerInstance = source;
         p->objectIndex = e.objectIndex;
+        p->keyByte = e.particleKeyByte;
+        p->unitId = source->streamUnitID;
         NameLightRig(*p, e, *system);
         if (e.emitFlags & kEmitWaterMode) p->emitterFlags |= static_cast<uint32_t>(waterMode & 3);
         p->regionMask = frame.regionMask;
@@ -548,6 +563,7 @@ void FX_UpdateEmitter(FXInstance* effect, ParticleSystem* system, Instance* play
         }
         // 15. Keys and life.
         ApplyKeys(*p, e, life, frame.fade, 0.0f, nullptr);
+        if (models) MakeModelParticle(*p, e, source);
         // 14. Its list: a chain emitter keeps its own.
         if (chain) {
             p->nextInEffect = e.particleList;
@@ -562,11 +578,14 @@ void FX_UpdateEmitter(FXInstance* effect, ParticleSystem* system, Instance* play
                 twin->nextInEffect = nullptr;
                 twin->flags &= ~(kParticleHasChildren | kParticleCarries);
                 twin->rigIndex = kParticleNoRig;
+                twin->modelDrawable = nullptr;
+                twin->sceneEntity = nullptr;
                 NameLightRig(*twin, e, *system);
                 p->next = static_cast<int16_t>(reference);
                 p->flags |= kParticleChained;
                 const int32_t linkedLife = std::max<int32_t>(linked->life, 1);
                 ApplyKeys(*twin, *linked, linkedLife, frame.fade, p->size, &e);
+                if (models) MakeModelParticle(*twin, e, source);
             }
         }
         last = p;

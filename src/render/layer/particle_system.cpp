@@ -11,6 +11,7 @@
 #include "data/objects/object_tracker.h"
 #include "instance/instance.h"
 #include "render/layer/fx_instance.h"
+#include "render/layer/model_particles.h"
 
 int16_t gDecalChain = -1;
 
@@ -89,6 +90,9 @@ void ParticleSystem::WaitForDrawSort() {
 }
 
 void ParticleSystem::Reset() {
+    // Model particles' entities go first: nothing else lets go of them.
+    for (Particle& p : particles)
+        if (p.sceneEntity != nullptr) FX_ReleaseModelParticleEntity(p);
     // Every particle free, pushed in index order so that the last one is on top.
     for (int32_t i = 0; i < kParticleCount; ++i) {
         particles[i] = Particle{};
@@ -167,8 +171,7 @@ void ParticleSystem::ReleaseParticle(Particle* particle, ParticleSystem& system)
     if (!particle) return;
     const int32_t index = static_cast<int32_t>(particle - system.particles);
     if (index < 0 || index >= kParticleCount || IsFree(system, index)) return;
-    particle->sceneEntity = nullptr;
-    particle->modelDrawable = nullptr;
+    FX_ReleaseModelParticleEntity(*particle);
     // The draw class stays for the next taker (NewParticle keeps it).
     particle->kind &= static_cast<uint8_t>(~kParticleKindMask);
     // A rig index outside the pool names no rig.
@@ -391,6 +394,10 @@ void JobHarness_fxParticleUpdate::Execute() {
             Particle& p = range[i - first];
             if (p.flags & kParticleDead) continue;
             ParticleUpdateKind(p, step);
+            if (ParticleDrawClass(p.kind) == 3) {
+                file(2, i);   // model particles: the frame links their own chain
+                continue;
+            }
             const int32_t list = p.kind == kParticleKindDecal ? 1 : 0;
             if (ParticleNeedsPostUpdate(p)) {
                 file(list, i);   // drawn and linked by the frame after the post-update

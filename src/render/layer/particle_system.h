@@ -199,6 +199,9 @@ struct alignas(64) Particle {
     void* sceneEntity = nullptr;
     bool pooled = false;               // on the free chain
     int16_t objectIndex = 0;           // the object id of its emitter's object; 0 none
+    float modelScale = 1.0f;           // model particles: times the size, the model's scale
+    uint8_t keyByte = 0;               // its emitter's byte key
+    int32_t unitId = 0;                // the stream unit its source lived in when it started
 
     // The frame's post-update steps (gameplay frame).
     // Casts the particle's last motion against the world: returns 1 when it lives
