@@ -225,6 +225,19 @@ void MakeModelParticle(Particle& p, const FXEmitter& e, Instance* source) {
     FX_MakeModelParticle(p, static_cast<const ObjectModelHeader*>(e.model), source, e.modelBone, scale);
 }
 
+// The attachment record of the source's segment, through the emitter's
+// cached index while that record still follows the same segment.
+int16_t Attachment(ParticleSystem& system, int16_t& cache, Instance* source, int16_t segment) {
+    if (cache >= 0 && cache < kEmitterNodeCount) {
+        const FxNode& node = system.emitterNodes[cache];
+        if (node.owner == source && node.source == segment && node.ownerSerial == source->serial &&
+            !(ParticleNodeFlags(node) & kEmitterNodeOwnerLost))
+            return cache;
+    }
+    cache = system.AttachmentFor(source, segment);
+    return cache;
+}
+
 // The spawn frame of one emitter update.
 struct SpawnFrame {
     qel::Matrix4 a, b, c;
@@ -470,14 +483,34 @@ void FX_UpdateEmitter(FXInstance* effect, ParticleSystem* system, Instance* play
         }
         if (p == nullptr) continue;
         if (!placed) {
-            // 7-8. Offset and position.
+            // 7-8. Offset and position: in the attach segment's frame when
+            // the particles follow one (never for type 1, which follows
+            // segment A below).
             d = d + e.offset;
-            if (frame.hasOrientation) {
-                qel::Vector3 rotated;
-                qel::Matrix4TransformVector(rotated, frame.c, d);
-                d = rotated;
+            const int16_t node = e.attachSegment != kEmitterSegmentNone && e.variant != 1
+                                     ? Attachment(*system, e.attachCacheA, source, e.attachSegment)
+                                     : kParticleNoAttachment;
+            if (node != kParticleNoAttachment) {
+                const qel::Matrix4& m = system->emitterNodes[node].current;
+                p->attachment = node;
+                p->flags |= kParticleAttached;
+                if (e.shape == 7) {
+                    p->position = positionA + d + frame.path * t;
+                    qel::Matrix4 inverse;
+                    qel::Matrix4Invert(inverse, m);
+                    qel::Matrix4TransformPoint(p->localPosition, inverse, p->position);
+                } else {
+                    p->localPosition = d;
+                    qel::Matrix4TransformPoint(p->position, m, d);
+                }
+            } else {
+                if (frame.hasOrientation) {
+                    qel::Vector3 rotated;
+                    qel::Matrix4TransformVector(rotated, frame.c, d);
+                    d = rotated;
+                }
+                p->position = positionA + d + frame.path * t;
             }
-            p->position = positionA + d + frame.path * t;
             if (chain) e.chainVelocity = d;
         }
         // 9. Wobble.
@@ -560,6 +593,19 @@ void FX_UpdateEmitter(FXInstance* effect, ParticleSystem* system, Instance* play
         if (e.particleFlags & kEmitterTextureAnimation) {
             const int32_t interval = std::max<int32_t>(e.frameInterval, 1);
             if (e.frameCounter++ % interval == 0) SetUpTextureAnimation(*p, e);
+        }
+        // 13. Type 1 follows segment A, scaled by the attach scale; with
+        // the target flag a second attachment follows segment B.
+        if (e.variant == 1) {
+            const int16_t node = Attachment(*system, e.attachCacheA, source, e.segmentA);
+            if (node != kParticleNoAttachment) {
+                p->attachment = node;
+                p->localPosition.y = e.attachScale;
+            }
+        }
+        if (e.particleFlags & kEmitterAttachToTarget) {
+            const int16_t segB = e.segmentB == kEmitterSegmentNone ? e.segmentA : e.segmentB;
+            p->secondAttachment = Attachment(*system, e.attachCacheB, source, segB);
         }
         // 15. Keys and life.
         ApplyKeys(*p, e, life, frame.fade, 0.0f, nullptr);

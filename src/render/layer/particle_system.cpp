@@ -270,6 +270,31 @@ uint8_t ParticleSystem::FindOrCreateLightRig(Instance* owner, int32_t key) {
     return rig->index;
 }
 
+int16_t ParticleSystem::AttachmentFor(Instance* instance, int16_t segment) {
+    if (instance == nullptr || instance->boneMatrices == nullptr || instance->prevBoneMatrices == nullptr)
+        return kParticleNoAttachment;
+    if (segment >= 0 && segment >= INSTANCE_GetBoneCount(instance)) return kParticleNoAttachment;
+    for (FxNode* node = attachedEmitters; node != nullptr; node = node->next)
+        if (node->owner == instance && node->ownerSerial == instance->serial && node->source == segment &&
+            !(ParticleNodeFlags(*node) & kEmitterNodeOwnerLost))
+            return static_cast<int16_t>(node - emitterNodes);
+    FxNode* node = NewNode(0);
+    if (node == nullptr) return kParticleNoAttachment;
+    node->owner = instance;
+    node->ownerSerial = instance->serial;
+    node->source = segment;
+    if (segment >= 0) {
+        node->current = instance->boneMatrices[segment];
+        node->previous = instance->prevBoneMatrices[segment];
+    } else {
+        INSTANCE_GetMarkerMatrixByFirstId(instance, -segment, node->current, false);
+        INSTANCE_GetMarkerMatrixByFirstId(instance, -segment, node->previous, true);
+    }
+    node->next = attachedEmitters;
+    attachedEmitters = node;
+    return static_cast<int16_t>(node - emitterNodes);
+}
+
 int32_t ParticleSystem::LiveCount() const {
     int32_t n = 0;
     for (uint8_t b : live) n += b ? 1 : 0;

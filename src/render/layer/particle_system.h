@@ -235,6 +235,11 @@ struct FxNode {
     qel::Matrix4 previous;
     int32_t key = 0;                   // light rigs: the key it was found or made for (with owner)
 };
+// A node's flags as the game thread reads them while update jobs may set
+// bit 0 of an attachment in use.
+inline uint8_t ParticleNodeFlags(const FxNode& node) {
+    return std::atomic_ref<uint8_t>(const_cast<uint8_t&>(node.flags)).load(std::memory_order_relaxed);
+}
 // The 192 attachment records and the 64 light rigs are nodes of this shape.
 using ParticleAttachment = FxNode;
 using ParticleLightRig = FxNode;
@@ -459,6 +464,12 @@ public:
     // use, else one from the free rigs starts with use count 1; 255 when none
     // is left (or key 0 / no owner: no rig).
     uint8_t FindOrCreateLightRig(Instance* owner, int32_t key);
+    // The index of the attachment record that follows `segment` of
+    // `instance` (a bone when zero or more, else the negated marker id): the
+    // record already attached there, else a new one with this frame's
+    // matrices; kParticleNoAttachment when the bone lies outside the
+    // instance's bones, it has no bone matrices, or no record is left.
+    int16_t AttachmentFor(Instance* instance, int16_t segment);
     int32_t LiveCount() const;
 
     // The frame's work (gameplay frame): steps, emitters, update jobs, effects,

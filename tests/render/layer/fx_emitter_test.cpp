@@ -540,3 +540,70 @@ TEST_F(Emitters, ParticlesNameTheEmittersLightRigAndCountAsItsUsers) {
     EXPECT_EQ(system->FindOrCreateLightRig(&source, 0), kParticleNoRig);
     gActiveEffects = nullptr;
 }
+
+// Particles of an emitter with an attach segment start in that segment's
+// frame and follow it through one attachment record the emitter keeps; type 1
+// follows segment A by the attach scale and the target flag adds segment B;
+// a bone past the source's bones gives no attachment, so the particle starts
+// free.
+TEST_F(Emitters, AttachedParticlesStartInTheirSegmentsFrameAndShareOneRecord) {
+    Clear();
+    qel::Matrix4SetTranslation(current[2], qel::Vector3(0.0f, 500.0f, 0.0f));
+    FXEmitter& e = Make(0.0f);
+    e.rate = 2.0f;
+    e.endCountdown = 0;
+    e.speedMin = e.speedMax = 0;
+    e.offset = qel::Vector3(10.0f, 0.0f, 0.0f);
+    e.attachSegment = 2;
+    e.particleKeyByte = 63;
+    source.streamUnitID = 12;
+    Update(e);
+    std::vector<const Particle*> live = Live();
+    ASSERT_EQ(live.size(), 2u);
+    for (const Particle* p : live) {
+        EXPECT_TRUE(p->flags & kParticleAttached);
+        EXPECT_EQ(p->attachment, e.attachCacheA);
+        EXPECT_FLOAT_EQ(p->localPosition.x, 10.0f) << "the offset, in the segment's frame";
+        EXPECT_FLOAT_EQ(p->position.x, 10.0f);
+        EXPECT_FLOAT_EQ(p->position.y, 500.0f) << "placed by the segment's matrix";
+        EXPECT_EQ(p->keyByte, 63);
+        EXPECT_EQ(p->unitId, 12) << "the source's unit";
+    }
+    ASSERT_NE(e.attachCacheA, kParticleNoAttachment);
+    const FxNode& node = system->emitterNodes[e.attachCacheA];
+    EXPECT_EQ(node.owner, &source);
+    EXPECT_EQ(node.source, 2);
+    EXPECT_EQ(system->attachedEmitters, &node) << "one record for both";
+    EXPECT_EQ(node.next, nullptr);
+
+    // Type 1 follows segment A by the attach scale; the target flag adds B.
+    Clear();
+    FXEmitter& follower = Make(0.0f);
+    follower.rate = 1.0f;
+    follower.endCountdown = 0;
+    follower.variant = 1;
+    follower.attachSegment = 2;   // not for type 1
+    follower.attachScale = 0.75f;
+    follower.segmentB = 0;
+    follower.particleFlags |= kEmitterAttachToTarget;
+    Update(follower);
+    live = Live();
+    ASSERT_EQ(live.size(), 1u);
+    EXPECT_FALSE(live[0]->flags & kParticleAttached);
+    EXPECT_EQ(system->emitterNodes[live[0]->attachment].source, 1);
+    EXPECT_FLOAT_EQ(live[0]->localPosition.y, 0.75f);
+    EXPECT_EQ(system->emitterNodes[live[0]->secondAttachment].source, 0);
+
+    // A bone past the source's three: no record, the particle starts free.
+    Clear();
+    FXEmitter& past = Make(0.0f);
+    past.rate = 1.0f;
+    past.endCountdown = 0;
+    past.attachSegment = 3;
+    Update(past);
+    live = Live();
+    ASSERT_EQ(live.size(), 1u);
+    EXPECT_FALSE(live[0]->flags & kParticleAttached);
+    EXPECT_EQ(live[0]->attachment, kParticleNoAttachment);
+    EXPECT_EQ(system->attachedEmitters, nullptr);
+}
