@@ -360,7 +360,7 @@ void FillEmitter(FXEmitter& e, FxEmitterRow& row, const FxTableSource& bytes, co
     e.useRegions = Byte255(row.regionWeight);
     e.actionAnimA = row.actionAnimA;
     e.actionAnimB = row.actionAnimB;
-    e.actionWord = row.actions;
+    e.actionWord = FX_PackActionWord(row.actions);
     if (row.actions & 0x7) e.emitFlags |= kEmitActionA;
     if (row.actions & 0x380) e.emitFlags |= kEmitActionB;
     if (row.actions & 0x10) e.emitFlags |= kEmitAlignActionA;

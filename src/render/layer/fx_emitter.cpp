@@ -8,6 +8,7 @@
 #include "core/math/random.h"
 #include "core/math/sine_table.h"
 #include "core/tracker/game_tracker.h"
+#include "data/objects/object_tracker.h"
 #include "instance/instance.h"
 #include "physics/body.h"
 #include "render/layer/model_particles.h"
@@ -223,6 +224,55 @@ void MakeModelParticle(Particle& p, const FXEmitter& e, Instance* source) {
     p.orientation.z += static_cast<float>(e.modelRotation[2]) / 4096.0f;
     const float scale = e.modelScales[0] != 0.0f ? e.modelScales[0] : 1.0f;
     FX_MakeModelParticle(p, static_cast<const ObjectModelHeader*>(e.model), source, e.modelBone, scale);
+}
+
+// The tracker id of the default effect object while it is loaded, else 0.
+uint16_t DefaultEffectObjectId() {
+    const void* data = WellKnownObjectData(kDefaultEffectObjectWellKnownRow);
+    if (data == nullptr) return 0;
+    for (int32_t i = 0; i < kObjectTrackerSize; ++i) {
+        const ObjectTrackerEntry* entry = ObjectTracker_GetEntry(i);
+        if (entry != nullptr && entry->objectData == data) return static_cast<uint16_t>(entry->objectId);
+    }
+    return 0;
+}
+
+// Particle actions A and B: the particle carries the action object (the
+// source's object, or the default effect object for a player character's
+// actions that start an effect), the two kinds, hold modes, loop flags,
+// animations and effect ids; an action of kind 1 runs at once, any other
+// when a life stage of the particle ends. The source's object is marked as
+// one whose users are particles.
+void SetUpActions(Particle& p, const FXEmitter& e, Instance* source) {
+    if (!(e.emitFlags & (kEmitActionA | kEmitActionB))) return;
+    const ObjectTrackerEntry* object = source->object;
+    uint16_t objectId = object != nullptr ? static_cast<uint16_t>(object->objectId) : 0;
+    if (const ObjectDefinition* def = object != nullptr ? static_cast<const ObjectDefinition*>(object->objectData) : nullptr)
+        if (ObjectDefinitionBlock* block = def->block.Get()) block->flags2 |= kObjectFlagDestroyModelUsers;
+    if ((source->flags & kSourcePlayerCharacter) && (e.actionDtpA != 0 || e.actionDtpB != 0))
+        objectId = DefaultEffectObjectId();
+    const uint32_t w = e.actionWord;
+    const uint32_t kindA = w & 0x7, kindB = (w >> 3) & 0x7;
+    uint32_t state = p.spawnState & 0xFu;   // the bounce count stays
+    state |= kindA << 10 | ((w >> 6) & 0x3) << 13 | ((w >> 10) & 0x1) << 15;
+    state |= kindB << 4 | ((w >> 8) & 0x3) << 7 | ((w >> 11) & 0x1) << 9;
+    p.spawnState = state;
+    p.childObject[0] = p.childObject[1] = objectId;
+    p.childEffect[0] = static_cast<uint16_t>(e.actionDtpA);
+    p.childEffect[1] = static_cast<uint16_t>(e.actionDtpB);
+    p.childAnimation[0] = e.actionAnimA;
+    p.childAnimation[1] = e.actionAnimB;
+    if (e.emitFlags & kEmitAlignActionA) p.emitterFlags |= kEmitterAlignActionA;
+    if (e.emitFlags & kEmitAlignActionB) p.emitterFlags |= kEmitterAlignActionB;
+    const ParticleActionHook run = GetParticleActionHook();
+    for (int32_t k = 0; k < 2; ++k) {
+        if (!(e.emitFlags & (k == 0 ? kEmitActionA : kEmitActionB))) continue;
+        if ((k == 0 ? kindA : kindB) == 1) {
+            if (run != nullptr) run(&p, p.position, 0, false, k == 1);
+        } else {
+            p.flags |= kParticleHasChildren;
+        }
+    }
 }
 
 // The attachment record of the source's segment, through the emitter's
@@ -576,6 +626,7 @@ void FX_UpdateEmitter(FXInstance* effect, ParticleSystem* system, Instance* play
         if (e.emitFlags & kEmitPassed40) p->emitterFlags |= 0x800;
         if (e.emitFlags & kEmitPassed1000) p->emitterFlags |= kEmitterLightScaled;
         if (frame.needsFloor) p->floorHeight = frame.floorHeight;
+        SetUpActions(*p, e, source);
         if (e.particleFlags & kEmitterCounts) {
             p->flags |= kParticleCounts;
             p->counter = 1;

@@ -140,6 +140,13 @@ void (*s_frameResetHook)() = nullptr;
 
 void SetParticleFrameResetHook(void (*hook)()) { s_frameResetHook = hook; }
 
+namespace {
+ParticleActionHook s_actionHook = nullptr;
+}
+
+void SetParticleActionHook(ParticleActionHook hook) { s_actionHook = hook; }
+ParticleActionHook GetParticleActionHook() { return s_actionHook; }
+
 void ParticleSystem::ResetFrameGlobals() {
     if (s_frameResetHook) s_frameResetHook();
 }

@@ -75,6 +75,8 @@ constexpr uint32_t kEmitterLightScaled = 0x200;
 constexpr uint32_t kEmitterVelocityAligned = 0x400;
 constexpr uint32_t kEmitterSpriteSheet = 0x1000;
 constexpr uint32_t kEmitterFixedDecalAngle = 0x2000;
+constexpr uint32_t kEmitterAlignActionA = 0x10000;              // action A's object turns along the velocity
+constexpr uint32_t kEmitterAlignActionB = 0x20000;
 // Particle::kind: bits 0-4 the update kind, 5-7 the draw class.
 constexpr uint8_t kParticleKindDecal = 65;
 constexpr uint8_t kParticleKindMask = 0x1F;
@@ -547,6 +549,14 @@ ParticleSystem* PeekParticleSystem();
 
 // The frame's part of ResetFrameGlobals (the weather items), installed by it.
 void SetParticleFrameResetHook(void (*hook)());
+
+// Runs a particle's action A (or B when `second`) at `position`: its child
+// object, carried, dropped or started with its effect. Installed by the
+// frame (null: actions that run at a spawn run nothing).
+using ParticleActionHook = Instance* (*)(Particle* particle, const qel::Vector3& position, int32_t arg,
+                                         bool forced, bool second);
+void SetParticleActionHook(ParticleActionHook hook);
+ParticleActionHook GetParticleActionHook();
 
 // Releases the live quads (draw class 1) of an effect key, of one owner
 // instance when it is not null.

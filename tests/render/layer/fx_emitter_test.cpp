@@ -607,3 +607,72 @@ TEST_F(Emitters, AttachedParticlesStartInTheirSegmentsFrameAndShareOneRecord) {
     EXPECT_EQ(live[0]->attachment, kParticleNoAttachment);
     EXPECT_EQ(system->attachedEmitters, nullptr);
 }
+
+// The row's action word is repacked for the emitter, and each particle of an
+// emitter with actions carries them: a kind-1 action runs at its spawn, any
+// other waits for a life stage to end (flag 0x1).
+Particle* g_actionParticle = nullptr;
+std::vector<bool> g_actionsRun;   // second or not, in order
+
+TEST_F(Emitters, ParticlesCarryTheirActionsAndAKindOneActionRunsAtTheSpawn) {
+    const struct {
+        uint16_t row;
+        uint16_t packed;
+    } words[] = {
+        {0x0001, 0x0001},                    // kind A 1
+        {0x0008 | 0x0010, 0x0400},           // loop A; align A goes to the emit flags
+        {0x0060, 0x00C0},                    // hold A 3
+        {0x0380, 0x0038},                    // kind B 7
+        {0x0400 | 0x0800, 0x0800},           // loop B; align B to the emit flags
+        {0x3000, 0x0300},                    // hold B 3
+    };
+    for (const auto& w : words) EXPECT_EQ(FX_PackActionWord(w.row), w.packed) << std::hex << w.row;
+
+    SetParticleActionHook([](Particle* p, const qel::Vector3&, int32_t, bool forced, bool second) -> Instance* {
+        g_actionParticle = p;
+        EXPECT_FALSE(forced);
+        g_actionsRun.push_back(second);
+        return nullptr;
+    });
+    const struct {
+        uint16_t word;            // the emitter's packed word
+        uint32_t emitFlags;
+        std::vector<bool> run;    // actions run at the spawn
+        bool waits;               // flag 0x1
+    } cases[] = {
+        {0x0001, kEmitActionA, {false}, false},
+        {0x0002, kEmitActionA, {}, true},
+        {0x0008 | 0x0002, kEmitActionA | kEmitActionB, {true}, true},
+        {0x0001, 0, {}, false},   // no action flags: nothing is carried
+    };
+    for (const auto& c : cases) {
+        Clear();
+        g_actionsRun.clear();
+        FXEmitter& e = Make(0.0f);
+        e.rate = 1.0f;
+        e.endCountdown = 0;
+        e.actionWord = static_cast<uint16_t>(c.word | 0x00C0 | 0x0800);   // hold A 3, loop B
+        e.emitFlags |= c.emitFlags | kEmitAlignActionB;
+        e.actionAnimA = 4;
+        e.actionDtpB = 9;
+        Update(e);
+        const std::vector<const Particle*> live = Live();
+        ASSERT_EQ(live.size(), 1u);
+        const Particle& p = *live[0];
+        EXPECT_EQ(g_actionsRun, c.run) << std::hex << c.word;
+        EXPECT_EQ((p.flags & kParticleHasChildren) != 0, c.waits) << std::hex << c.word;
+        if (c.emitFlags == 0) {
+            EXPECT_EQ(p.spawnState, 0u);
+            continue;
+        }
+        EXPECT_EQ((p.spawnState >> 10) & 0x7, c.word & 0x7u) << "kind A";
+        EXPECT_EQ((p.spawnState >> 13) & 0x3, 3u) << "hold A";
+        EXPECT_EQ((p.spawnState >> 4) & 0x7, (c.word >> 3) & 0x7u) << "kind B";
+        EXPECT_TRUE(p.spawnState & 0x200) << "loop B";
+        EXPECT_EQ(p.childAnimation[0], 4);
+        EXPECT_EQ(p.childEffect[1], 9);
+        EXPECT_TRUE(p.emitterFlags & kEmitterAlignActionB);
+        EXPECT_FALSE(p.flags & kParticleRotating) << "aligning is not spinning";
+    }
+    SetParticleActionHook(nullptr);
+}
