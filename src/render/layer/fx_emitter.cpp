@@ -247,8 +247,9 @@ void SetUpActions(Particle& p, const FXEmitter& e, Instance* source) {
     if (!(e.emitFlags & (kEmitActionA | kEmitActionB))) return;
     const ObjectTrackerEntry* object = source->object;
     uint16_t objectId = object != nullptr ? static_cast<uint16_t>(object->objectId) : 0;
-    if (const ObjectDefinition* def = object != nullptr ? static_cast<const ObjectDefinition*>(object->objectData) : nullptr)
-        if (ObjectDefinitionBlock* block = def->block.Get()) block->flags2 |= kObjectFlagDestroyModelUsers;
+    if (object != nullptr && object->objectData != nullptr && object->dataSize >= sizeof(ObjectDefinition))
+        if (ObjectDefinitionBlock* block = static_cast<const ObjectDefinition*>(object->objectData)->block.Get())
+            block->flags2 |= kObjectFlagDestroyModelUsers;
     if ((source->flags & kSourcePlayerCharacter) && (e.actionDtpA != 0 || e.actionDtpB != 0))
         objectId = DefaultEffectObjectId();
     const uint32_t w = e.actionWord;
