@@ -37,6 +37,7 @@ ParticleApproachValue gParticleApproach;
 namespace {
 // The particle system's reset frees the weather items with the frame's globals.
 const bool s_frameResetHookSet = (SetParticleFrameResetHook(&WEATHER_FreeAll), true);
+const bool s_actionHookSet = (SetParticleActionHook(&Particle::SpawnChild), true);
 }  // namespace
 
 namespace {
@@ -720,7 +721,7 @@ Instance* Particle::SpawnChild(Particle* p, const qel::Vector3& position, int32_
     const int32_t givenMode = forced ? 0 : ChildMode(p->spawnState, second);
     int32_t mode = givenMode;
     const bool flagF = ChildFlagF(p->spawnState, second);
-    const uint32_t orientFlag = second ? kParticleOrientSecond : kParticleOrientFirst;
+    const uint32_t orientFlag = second ? kEmitterAlignActionB : kEmitterAlignActionA;
     if ((p->flags & kParticleCarries) && p->carried) {
         if (mode == 2) return nullptr;
         if (mode == 3) {
@@ -736,7 +737,7 @@ Instance* Particle::SpawnChild(Particle* p, const qel::Vector3& position, int32_
     if ((p->flags & kParticleFollowsEmitter) && p->emitter) {
         const qel::Matrix4& m = p->emitter->current;
         orientation = qel::Vector3(m.m[3][0], m.m[3][1], m.m[3][2], 0.0f);
-    } else if ((p->flags & orientFlag) && !qel::Vector3IsZero(p->velocity)) {
+    } else if ((p->emitterFlags & orientFlag) && !qel::Vector3IsZero(p->velocity)) {
         const qel::Vector3 v(p->velocity.x, p->velocity.z, p->velocity.y, 0.0f);
         orientation = qel::Vector3(qel::Vector3PitchAngle(v), 0.0f, qel::Vector3ToYaw(v), 0.0f);
     }

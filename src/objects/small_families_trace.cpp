@@ -4,6 +4,7 @@
 #include "instance/instance.h"
 #include "objects/collectable_holder.h"
 #include "instance/instance_message.h"
+#include "instance/instance_pool.h"
 #include "objects/object_state.h"
 #include "objects/small_families.h"
 #include "objects/spawner.h"

@@ -109,6 +109,7 @@
 #include "net/session_state.h"
 #include "objects/family_queries.h"
 #include "objects/uber_object_script.h"
+#include "objects/effect_child.h"
 #include "net/network_manager.h"
 #include "physics/physics_world.h"
 #include "script/script_dispatcher_manager.h"
@@ -492,6 +493,8 @@ void GameInitServices::InitGameClock() {
     AMBIENCE_InstallEffectHooks();
     // Object event lists start effects through the effect instructions.
     FX_InstallInstructionHooks();
+    // Their child objects are the object layer's to birth.
+    OBJECT_InstallEffectChildHook();
     // Effect instructions rumble the pads of the session's players.
     gFxActivePlayers = [](FxRumblePlayer out[kFxRumblePlayers]) {
         int32_t n = 0;

@@ -35,6 +35,17 @@ FxTableSource ObjectBytes(const void* object) {
     return source;
 }
 
+// Model `slot` of the object's model list; null when the object has no such
+// model or its list lies outside the object's data.
+const ObjectModelHeader* ModelOfSlot(const void* object, uint8_t slot) {
+    const FxTableSource data = ObjectBytes(object);
+    const auto* def = reinterpret_cast<const ObjectDefinition*>(data.base);
+    if (def == nullptr || !data.Holds(def, sizeof(ObjectDefinition)) || slot >= def->modelCount) return nullptr;
+    const qel::Ref32<ObjectModelHeader>* list = def->models.Get();
+    if (list == nullptr || !data.Holds(list, sizeof(*list) * static_cast<uint64_t>(def->modelCount))) return nullptr;
+    return list[slot].Get();
+}
+
 uint32_t RowSize(FxRowKind kind) {
     switch (kind) {
     case kFxRowEmitter: return sizeof(FxEmitterRow);
@@ -280,6 +291,7 @@ void FillEmitter(FXEmitter& e, FxEmitterRow& row, const FxTableSource& bytes, co
     e.nearLimitSq = Squared(row.nearLimit);
     e.lifeVariation = row.type == 2 ? 0 : row.lifeVariation;
     if (row.type == 2) row.modelSlot = 0;
+    if (e.particleFlags & kEmitterModelParticles) e.model = ModelOfSlot(object, row.modelSlot);
     const uint8_t c = row.flagsC;
     if ((c & 0x3) == 1) e.particleFlags |= 0x1;
     if (c & 0x4) {
@@ -348,7 +360,7 @@ void FillEmitter(FXEmitter& e, FxEmitterRow& row, const FxTableSource& bytes, co
     e.useRegions = Byte255(row.regionWeight);
     e.actionAnimA = row.actionAnimA;
     e.actionAnimB = row.actionAnimB;
-    e.actionWord = row.actions;
+    e.actionWord = FX_PackActionWord(row.actions);
     if (row.actions & 0x7) e.emitFlags |= kEmitActionA;
     if (row.actions & 0x380) e.emitFlags |= kEmitActionB;
     if (row.actions & 0x10) e.emitFlags |= kEmitAlignActionA;

@@ -8,8 +8,10 @@
 #include "core/math/random.h"
 #include "core/math/sine_table.h"
 #include "core/tracker/game_tracker.h"
+#include "data/objects/object_tracker.h"
 #include "instance/instance.h"
 #include "physics/body.h"
+#include "render/layer/model_particles.h"
 #include "render/layer/particle_system.h"
 #include "render/layer/view_queries.h"
 
@@ -213,6 +215,80 @@ void NameLightRig(Particle& p, const FXEmitter& e, ParticleSystem& system) {
     ++system.chainNodes[e.lightingRig].useCount;
 }
 
+// A particle of an emitter with model particles shows the emitter's model,
+// turned by the emitter's model rotation on top of its own angles, hung by
+// the emitter's model bone and scaled by its first model scale (0 keeps 1).
+void MakeModelParticle(Particle& p, const FXEmitter& e, Instance* source) {
+    p.orientation.x += static_cast<float>(e.modelRotation[0]) / 4096.0f;
+    p.orientation.y += static_cast<float>(e.modelRotation[1]) / 4096.0f;
+    p.orientation.z += static_cast<float>(e.modelRotation[2]) / 4096.0f;
+    const float scale = e.modelScales[0] != 0.0f ? e.modelScales[0] : 1.0f;
+    FX_MakeModelParticle(p, static_cast<const ObjectModelHeader*>(e.model), source, e.modelBone, scale);
+}
+
+// The tracker id of the default effect object while it is loaded, else 0.
+uint16_t DefaultEffectObjectId() {
+    const void* data = WellKnownObjectData(kDefaultEffectObjectWellKnownRow);
+    if (data == nullptr) return 0;
+    for (int32_t i = 0; i < kObjectTrackerSize; ++i) {
+        const ObjectTrackerEntry* entry = ObjectTracker_GetEntry(i);
+        if (entry != nullptr && entry->objectData == data) return static_cast<uint16_t>(entry->objectId);
+    }
+    return 0;
+}
+
+// Particle actions A and B: the particle carries the action object (the
+// source's object, or the default effect object for a player character's
+// actions that start an effect), the two kinds, hold modes, loop flags,
+// animations and effect ids; an action of kind 1 runs at once, any other
+// when a life stage of the particle ends. The source's object is marked as
+// one whose users are particles.
+void SetUpActions(Particle& p, const FXEmitter& e, Instance* source) {
+    if (!(e.emitFlags & (kEmitActionA | kEmitActionB))) return;
+    const ObjectTrackerEntry* object = source->object;
+    uint16_t objectId = object != nullptr ? static_cast<uint16_t>(object->objectId) : 0;
+    if (object != nullptr && object->objectData != nullptr && object->dataSize >= sizeof(ObjectDefinition))
+        if (ObjectDefinitionBlock* block = static_cast<const ObjectDefinition*>(object->objectData)->block.Get())
+            block->flags2 |= kObjectFlagDestroyModelUsers;
+    if ((source->flags & kSourcePlayerCharacter) && (e.actionDtpA != 0 || e.actionDtpB != 0))
+        objectId = DefaultEffectObjectId();
+    const uint32_t w = e.actionWord;
+    const uint32_t kindA = w & 0x7, kindB = (w >> 3) & 0x7;
+    uint32_t state = p.spawnState & 0xFu;   // the bounce count stays
+    state |= kindA << 10 | ((w >> 6) & 0x3) << 13 | ((w >> 10) & 0x1) << 15;
+    state |= kindB << 4 | ((w >> 8) & 0x3) << 7 | ((w >> 11) & 0x1) << 9;
+    p.spawnState = state;
+    p.childObject[0] = p.childObject[1] = objectId;
+    p.childEffect[0] = static_cast<uint16_t>(e.actionDtpA);
+    p.childEffect[1] = static_cast<uint16_t>(e.actionDtpB);
+    p.childAnimation[0] = e.actionAnimA;
+    p.childAnimation[1] = e.actionAnimB;
+    if (e.emitFlags & kEmitAlignActionA) p.emitterFlags |= kEmitterAlignActionA;
+    if (e.emitFlags & kEmitAlignActionB) p.emitterFlags |= kEmitterAlignActionB;
+    const ParticleActionHook run = GetParticleActionHook();
+    for (int32_t k = 0; k < 2; ++k) {
+        if (!(e.emitFlags & (k == 0 ? kEmitActionA : kEmitActionB))) continue;
+        if ((k == 0 ? kindA : kindB) == 1) {
+            if (run != nullptr) run(&p, p.position, 0, false, k == 1);
+        } else {
+            p.flags |= kParticleHasChildren;
+        }
+    }
+}
+
+// The attachment record of the source's segment, through the emitter's
+// cached index while that record still follows the same segment.
+int16_t Attachment(ParticleSystem& system, int16_t& cache, Instance* source, int16_t segment) {
+    if (cache >= 0 && cache < kEmitterNodeCount) {
+        const FxNode& node = system.emitterNodes[cache];
+        if (node.owner == source && node.source == segment && node.ownerSerial == source->serial &&
+            !(ParticleNodeFlags(node) & kEmitterNodeOwnerLost))
+            return cache;
+    }
+    cache = system.AttachmentFor(source, segment);
+    return cache;
+}
+
 // The spawn frame of one emitter update.
 struct SpawnFrame {
     qel::Matrix4 a, b, c;
@@ -380,6 +456,7 @@ void FX_UpdateEmitter(FXInstance* effect, ParticleSystem* system, Instance* play
     const qel::Matrix4& camera = params.cameraTransform;
     const qel::Vector3 viewer = Translation(camera);
     Particle* last = nullptr;
+    const bool models = !chain && (e.particleFlags & kEmitterModelParticles);
     for (int32_t n = 0; n < count; ++n) {
         Particle* p = system->NewParticle();
         if (p == nullptr) break;
@@ -393,6 +470,8 @@ void FX_UpdateEmitter(FXInstance* effect, ParticleSystem* system, Instance* play
         p->effectKey = static_cast<uint8_t>(e.particleKey);
         p->ownerInstance = source;
         p->objectIndex = e.objectIndex;
+        p->keyByte = e.particleKeyByte;
+        p->unitId = source->streamUnitID;
         NameLightRig(*p, e, *system);
         if (e.emitFlags & kEmitWaterMode) p->emitterFlags |= static_cast<uint32_t>(waterMode & 3);
         p->regionMask = frame.regionMask;
@@ -455,14 +534,34 @@ void FX_UpdateEmitter(FXInstance* effect, ParticleSystem* system, Instance* play
         }
         if (p == nullptr) continue;
         if (!placed) {
-            // 7-8. Offset and position.
+            // 7-8. Offset and position: in the attach segment's frame when
+            // the particles follow one (never for type 1, which follows
+            // segment A below).
             d = d + e.offset;
-            if (frame.hasOrientation) {
-                qel::Vector3 rotated;
-                qel::Matrix4TransformVector(rotated, frame.c, d);
-                d = rotated;
+            const int16_t node = e.attachSegment != kEmitterSegmentNone && e.variant != 1
+                                     ? Attachment(*system, e.attachCacheA, source, e.attachSegment)
+                                     : kParticleNoAttachment;
+            if (node != kParticleNoAttachment) {
+                const qel::Matrix4& m = system->emitterNodes[node].current;
+                p->attachment = node;
+                p->flags |= kParticleAttached;
+                if (e.shape == 7) {
+                    p->position = positionA + d + frame.path * t;
+                    qel::Matrix4 inverse;
+                    qel::Matrix4Invert(inverse, m);
+                    qel::Matrix4TransformPoint(p->localPosition, inverse, p->position);
+                } else {
+                    p->localPosition = d;
+                    qel::Matrix4TransformPoint(p->position, m, d);
+                }
+            } else {
+                if (frame.hasOrientation) {
+                    qel::Vector3 rotated;
+                    qel::Matrix4TransformVector(rotated, frame.c, d);
+                    d = rotated;
+                }
+                p->position = positionA + d + frame.path * t;
             }
-            p->position = positionA + d + frame.path * t;
             if (chain) e.chainVelocity = d;
         }
         // 9. Wobble.
@@ -528,6 +627,7 @@ void FX_UpdateEmitter(FXInstance* effect, ParticleSystem* system, Instance* play
         if (e.emitFlags & kEmitPassed40) p->emitterFlags |= 0x800;
         if (e.emitFlags & kEmitPassed1000) p->emitterFlags |= kEmitterLightScaled;
         if (frame.needsFloor) p->floorHeight = frame.floorHeight;
+        SetUpActions(*p, e, source);
         if (e.particleFlags & kEmitterCounts) {
             p->flags |= kParticleCounts;
             p->counter = 1;
@@ -546,8 +646,22 @@ void FX_UpdateEmitter(FXInstance* effect, ParticleSystem* system, Instance* play
             const int32_t interval = std::max<int32_t>(e.frameInterval, 1);
             if (e.frameCounter++ % interval == 0) SetUpTextureAnimation(*p, e);
         }
+        // 13. Type 1 follows segment A, scaled by the attach scale; with
+        // the target flag a second attachment follows segment B.
+        if (e.variant == 1) {
+            const int16_t node = Attachment(*system, e.attachCacheA, source, e.segmentA);
+            if (node != kParticleNoAttachment) {
+                p->attachment = node;
+                p->localPosition.y = e.attachScale;
+            }
+        }
+        if (e.particleFlags & kEmitterAttachToTarget) {
+            const int16_t segB = e.segmentB == kEmitterSegmentNone ? e.segmentA : e.segmentB;
+            p->secondAttachment = Attachment(*system, e.attachCacheB, source, segB);
+        }
         // 15. Keys and life.
         ApplyKeys(*p, e, life, frame.fade, 0.0f, nullptr);
+        if (models) MakeModelParticle(*p, e, source);
         // 14. Its list: a chain emitter keeps its own.
         if (chain) {
             p->nextInEffect = e.particleList;
@@ -562,11 +676,14 @@ void FX_UpdateEmitter(FXInstance* effect, ParticleSystem* system, Instance* play
                 twin->nextInEffect = nullptr;
                 twin->flags &= ~(kParticleHasChildren | kParticleCarries);
                 twin->rigIndex = kParticleNoRig;
+                twin->modelDrawable = nullptr;
+                twin->sceneEntity = nullptr;
                 NameLightRig(*twin, e, *system);
                 p->next = static_cast<int16_t>(reference);
                 p->flags |= kParticleChained;
                 const int32_t linkedLife = std::max<int32_t>(linked->life, 1);
                 ApplyKeys(*twin, *linked, linkedLife, frame.fade, p->size, &e);
+                if (models) MakeModelParticle(*twin, e, source);
             }
         }
         last = p;

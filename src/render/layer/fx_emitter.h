@@ -195,6 +195,15 @@ void FX_UpdateEmitter(FXInstance* effect, ParticleSystem* system, Instance* play
 // from the floor value (a negative floor f means 1/-f) up to the full rate.
 float FX_DistanceRateScale(float rate, const qel::Vector3& a, const qel::Vector3& b, const qel::Vector3& viewer,
                            float unit, int8_t floorValue);
+// The emitter's action word from a row's: the row keeps kind A in bits 0-2,
+// loop A 3, align A 4, hold A 5-6, kind B 7-9, loop B 10, align B 11, hold B
+// 12-13; the emitter kind A in 0-2, kind B 3-5, hold A 6-7, hold B 8-9, loop
+// A 10 and loop B 11 (the align bits go to its emit flags).
+inline uint16_t FX_PackActionWord(uint16_t row) {
+    const uint32_t w = row;
+    return static_cast<uint16_t>((w & 0x7) | ((w >> 7) & 0x7) << 3 | ((w >> 5) & 0x3) << 6 | ((w >> 12) & 0x3) << 8 |
+                                 ((w >> 3) & 0x1) << 10 | ((w >> 10) & 0x1) << 11);
+}
 // The random value in [a, b] the emitters draw (a + r / 32767 x (b - a), r
 // the shared generator's next 15 bits).
 float FX_RandomRange(float a, float b);

@@ -13,6 +13,7 @@
 #include "render/layer/dynamic_light.h"
 #include "render/layer/fx_emitter.h"
 #include "render/layer/glow.h"
+#include "render/layer/loop_effect.h"
 #include "render/layer/particle_system.h"
 #include "render/layer/ring.h"
 #include "render/layer/segment_trail.h"
@@ -407,6 +408,7 @@ void FX_FreeInstance(FXInstance* effect, FXInstance* predecessor) {
             return;
         }
         break;
+    case FX_KIND_LOOP: LoopEffect::EffectFreed(effect); break;
     default:
         break;
     }

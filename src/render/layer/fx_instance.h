@@ -23,6 +23,8 @@ constexpr uint8_t FX_KIND_EMITTER = 1;
 constexpr uint8_t FX_KIND_LIGHT = 6;
 constexpr uint8_t FX_KIND_TIMELINE = 10;
 constexpr uint8_t FX_KIND_FIELD = 11;
+// A looping effect a moving joint keeps running (loop_effect.h: its handle).
+constexpr uint8_t FX_KIND_LOOP = 12;
 constexpr uint8_t FX_KIND_GLOW = 0x82;
 constexpr uint8_t FX_KIND_RING = 0x83;
 constexpr uint8_t FX_KIND_BEAM = 0x84;

@@ -33,6 +33,8 @@ int32_t (*gFxActivePlayers)(FxRumblePlayer out[kFxRumblePlayers]) = nullptr;
 
 namespace {
 
+FxChildObjectHook s_childObjectHook = nullptr;
+
 constexpr int32_t kNoSegmentOverride = 255;
 constexpr uint32_t kTimelineMarked = 0x4;          // the owner's third flag word
 constexpr int32_t kQueryTarget = 97;
@@ -376,10 +378,11 @@ FXInstance* Run(Instance* instance, const void* object, const void* table, const
         FX_MarkGlobalVertexBlend(instance, static_cast<int16_t>(a1), static_cast<int16_t>(a2), static_cast<int16_t>(a3));
         return nullptr;
     case 46: FX_RestartGlobalVertexBlend(instance, a1 != 0); return nullptr;
-    default:
-        // Child objects (35) create nothing: objects carry no child list
-        // yet. The rest are no operations.
+    case 35:
+        if (!(instance->flags & kInstanceFlagIgnoreFade) && s_childObjectHook != nullptr)
+            s_childObjectHook(instance, a1, a2);
         return nullptr;
+    default: return nullptr;   // no operations
     }
 }
 
@@ -565,6 +568,8 @@ int32_t FX_CountLiveEffects() {
     for (const FXInstance* e = gActiveEffects; e != nullptr; e = e->next) n += (e->kind & FX_KIND_ENDING) ? 0 : 1;
     return n;
 }
+
+void FX_SetChildObjectHook(FxChildObjectHook hook) { s_childObjectHook = hook; }
 
 void FX_InstallInstructionHooks() {
     InstanceEventHooks hooks = INSTANCE_GetEventHooks();

@@ -55,6 +55,13 @@ inline constexpr float kFxRumbleRangeSq = 9988760.0f;
 // The effects of the active list that are not ending.
 int32_t FX_CountLiveEffects();
 
+// Op 35's child object, which the object layer births (installed at
+// start-up; null: op 35 births nothing): an instance of the object in slot
+// `slot` of the owner's child list, playing animation `animation` once and
+// removed when it ends. Returns the child or null.
+using FxChildObjectHook = Instance* (*)(Instance* owner, int32_t slot, int32_t animation);
+void FX_SetChildObjectHook(FxChildObjectHook hook);
+
 // Hands class-1 event instructions of object event lists to
 // FX_RunObjectInstruction (the instance events' effect hook).
 void FX_InstallInstructionHooks();

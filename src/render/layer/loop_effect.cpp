@@ -3,16 +3,23 @@
 #include <algorithm>
 #include <vector>
 
+#include "render/layer/fx_instance.h"
+
 namespace {
 int32_t s_created = 0;
 int32_t s_stopped = 0;
 int32_t s_lastStop = -1;
 
-// Every live effect; the render layer's effect list owns them. Kept to the end
-// of the process so that effects still running at exit stay reachable.
+// Every live handle. Kept to the end of the process so that effects still
+// running at exit stay reachable.
 std::vector<LoopEffect*>& LiveEffects() {
     static auto* live = new std::vector<LoopEffect*>();
     return *live;
+}
+
+void Forget(LoopEffect* effect) {
+    std::vector<LoopEffect*>& live = LiveEffects();
+    live.erase(std::remove(live.begin(), live.end(), effect), live.end());
 }
 
 // An effect no reference names any more can never be placed or stopped again:
@@ -25,15 +32,12 @@ bool Orphaned(const LoopEffect* effect) {
 }
 
 void EndOrphans() {
-    std::vector<LoopEffect*>& live = LiveEffects();
-    for (size_t i = 0; i < live.size();) {
-        if (!Orphaned(live[i])) {
-            ++i;
-            continue;
-        }
-        LoopEffect* effect = live[i];
-        live[i] = live.back();
-        live.pop_back();
+    std::vector<LoopEffect*> orphans;
+    for (LoopEffect* effect : LiveEffects())
+        if (Orphaned(effect)) orphans.push_back(effect);
+    for (LoopEffect* effect : orphans) {
+        if (FXInstance* record = effect->Effect()) record->Stop();
+        Forget(effect);
         delete effect;
     }
 }
@@ -42,8 +46,16 @@ void EndOrphans() {
 LoopEffect* LoopEffect::Create(const void* source) {
     if (source == nullptr) return nullptr;
     EndOrphans();
+    FXInstance* record = GetEffectPool().Alloc();
+    if (record == nullptr) return nullptr;
+    record->kind = FX_KIND_LOOP;
+    record->definition = source;
+    record->endCountdown = -1;
+    record->active = 1;
+    FXInstance::LinkActive(record);
     auto* effect = new LoopEffect;
     effect->source = source;
+    effect->m_effect = record;
     LiveEffects().push_back(effect);
     ++s_created;
     return effect;
@@ -57,9 +69,25 @@ void LoopEffect::Place(const float where[4]) {
 void LoopEffect::Stop(int32_t argument) {
     ++s_stopped;
     s_lastStop = argument;
-    std::vector<LoopEffect*>& live = LiveEffects();
-    live.erase(std::remove(live.begin(), live.end(), this), live.end());
+    // The record ends now and the next effect pass frees it; the handle
+    // goes at once, so no holder reaches it any more.
+    if (m_effect != nullptr) m_effect->Stop();
+    Forget(this);
     delete this;
+}
+
+LoopEffect* LoopEffect::OfEffect(const FXInstance* effect) {
+    if (effect == nullptr) return nullptr;
+    for (LoopEffect* handle : LiveEffects())
+        if (handle->m_effect == effect) return handle;
+    return nullptr;
+}
+
+void LoopEffect::EffectFreed(const FXInstance* effect) {
+    LoopEffect* handle = OfEffect(effect);
+    if (handle == nullptr) return;
+    Forget(handle);
+    delete handle;
 }
 
 int32_t LoopEffect::CreatedCount() { return s_created; }

@@ -11,6 +11,7 @@
 #include "data/objects/object_tracker.h"
 #include "instance/instance.h"
 #include "render/layer/fx_instance.h"
+#include "render/layer/model_particles.h"
 
 int16_t gDecalChain = -1;
 
@@ -89,6 +90,9 @@ void ParticleSystem::WaitForDrawSort() {
 }
 
 void ParticleSystem::Reset() {
+    // Model particles' entities go first: nothing else lets go of them.
+    for (Particle& p : particles)
+        if (p.sceneEntity != nullptr) FX_ReleaseModelParticleEntity(p);
     // Every particle free, pushed in index order so that the last one is on top.
     for (int32_t i = 0; i < kParticleCount; ++i) {
         particles[i] = Particle{};
@@ -136,6 +140,13 @@ void (*s_frameResetHook)() = nullptr;
 
 void SetParticleFrameResetHook(void (*hook)()) { s_frameResetHook = hook; }
 
+namespace {
+ParticleActionHook s_actionHook = nullptr;
+}
+
+void SetParticleActionHook(ParticleActionHook hook) { s_actionHook = hook; }
+ParticleActionHook GetParticleActionHook() { return s_actionHook; }
+
 void ParticleSystem::ResetFrameGlobals() {
     if (s_frameResetHook) s_frameResetHook();
 }
@@ -167,8 +178,7 @@ void ParticleSystem::ReleaseParticle(Particle* particle, ParticleSystem& system)
     if (!particle) return;
     const int32_t index = static_cast<int32_t>(particle - system.particles);
     if (index < 0 || index >= kParticleCount || IsFree(system, index)) return;
-    particle->sceneEntity = nullptr;
-    particle->modelDrawable = nullptr;
+    FX_ReleaseModelParticleEntity(*particle);
     // The draw class stays for the next taker (NewParticle keeps it).
     particle->kind &= static_cast<uint8_t>(~kParticleKindMask);
     // A rig index outside the pool names no rig.
@@ -265,6 +275,31 @@ uint8_t ParticleSystem::FindOrCreateLightRig(Instance* owner, int32_t key) {
     rig->key = key;
     rig->useCount = 1;
     return rig->index;
+}
+
+int16_t ParticleSystem::AttachmentFor(Instance* instance, int16_t segment) {
+    if (instance == nullptr || instance->boneMatrices == nullptr || instance->prevBoneMatrices == nullptr)
+        return kParticleNoAttachment;
+    if (segment >= 0 && segment >= INSTANCE_GetBoneCount(instance)) return kParticleNoAttachment;
+    for (FxNode* node = attachedEmitters; node != nullptr; node = node->next)
+        if (node->owner == instance && node->ownerSerial == instance->serial && node->source == segment &&
+            !(ParticleNodeFlags(*node) & kEmitterNodeOwnerLost))
+            return static_cast<int16_t>(node - emitterNodes);
+    FxNode* node = NewNode(0);
+    if (node == nullptr) return kParticleNoAttachment;
+    node->owner = instance;
+    node->ownerSerial = instance->serial;
+    node->source = segment;
+    if (segment >= 0) {
+        node->current = instance->boneMatrices[segment];
+        node->previous = instance->prevBoneMatrices[segment];
+    } else {
+        INSTANCE_GetMarkerMatrixByFirstId(instance, -segment, node->current, false);
+        INSTANCE_GetMarkerMatrixByFirstId(instance, -segment, node->previous, true);
+    }
+    node->next = attachedEmitters;
+    attachedEmitters = node;
+    return static_cast<int16_t>(node - emitterNodes);
 }
 
 int32_t ParticleSystem::LiveCount() const {
@@ -391,6 +426,10 @@ void JobHarness_fxParticleUpdate::Execute() {
             Particle& p = range[i - first];
             if (p.flags & kParticleDead) continue;
             ParticleUpdateKind(p, step);
+            if (ParticleDrawClass(p.kind) == 3) {
+                file(2, i);   // model particles: the frame links their own chain
+                continue;
+            }
             const int32_t list = p.kind == kParticleKindDecal ? 1 : 0;
             if (ParticleNeedsPostUpdate(p)) {
                 file(list, i);   // drawn and linked by the frame after the post-update

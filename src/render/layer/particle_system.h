@@ -75,6 +75,8 @@ constexpr uint32_t kEmitterLightScaled = 0x200;
 constexpr uint32_t kEmitterVelocityAligned = 0x400;
 constexpr uint32_t kEmitterSpriteSheet = 0x1000;
 constexpr uint32_t kEmitterFixedDecalAngle = 0x2000;
+constexpr uint32_t kEmitterAlignActionA = 0x10000;              // action A's object turns along the velocity
+constexpr uint32_t kEmitterAlignActionB = 0x20000;
 // Particle::kind: bits 0-4 the update kind, 5-7 the draw class.
 constexpr uint8_t kParticleKindDecal = 65;
 constexpr uint8_t kParticleKindMask = 0x1F;
@@ -199,6 +201,9 @@ struct alignas(64) Particle {
     void* sceneEntity = nullptr;
     bool pooled = false;               // on the free chain
     int16_t objectIndex = 0;           // the object id of its emitter's object; 0 none
+    float modelScale = 1.0f;           // model particles: times the size, the model's scale
+    uint8_t keyByte = 0;               // its emitter's byte key
+    int32_t unitId = 0;                // the stream unit its source lived in when it started
 
     // The frame's post-update steps (gameplay frame).
     // Casts the particle's last motion against the world: returns 1 when it lives
@@ -232,6 +237,11 @@ struct FxNode {
     qel::Matrix4 previous;
     int32_t key = 0;                   // light rigs: the key it was found or made for (with owner)
 };
+// A node's flags as the game thread reads them while update jobs may set
+// bit 0 of an attachment in use.
+inline uint8_t ParticleNodeFlags(const FxNode& node) {
+    return std::atomic_ref<uint8_t>(const_cast<uint8_t&>(node.flags)).load(std::memory_order_relaxed);
+}
 // The 192 attachment records and the 64 light rigs are nodes of this shape.
 using ParticleAttachment = FxNode;
 using ParticleLightRig = FxNode;
@@ -456,6 +466,12 @@ public:
     // use, else one from the free rigs starts with use count 1; 255 when none
     // is left (or key 0 / no owner: no rig).
     uint8_t FindOrCreateLightRig(Instance* owner, int32_t key);
+    // The index of the attachment record that follows `segment` of
+    // `instance` (a bone when zero or more, else the negated marker id): the
+    // record already attached there, else a new one with this frame's
+    // matrices; kParticleNoAttachment when the bone lies outside the
+    // instance's bones, it has no bone matrices, or no record is left.
+    int16_t AttachmentFor(Instance* instance, int16_t segment);
     int32_t LiveCount() const;
 
     // The frame's work (gameplay frame): steps, emitters, update jobs, effects,
@@ -533,6 +549,14 @@ ParticleSystem* PeekParticleSystem();
 
 // The frame's part of ResetFrameGlobals (the weather items), installed by it.
 void SetParticleFrameResetHook(void (*hook)());
+
+// Runs a particle's action A (or B when `second`) at `position`: its child
+// object, carried, dropped or started with its effect. Installed by the
+// frame (null: actions that run at a spawn run nothing).
+using ParticleActionHook = Instance* (*)(Particle* particle, const qel::Vector3& position, int32_t arg,
+                                         bool forced, bool second);
+void SetParticleActionHook(ParticleActionHook hook);
+ParticleActionHook GetParticleActionHook();
 
 // Releases the live quads (draw class 1) of an effect key, of one owner
 // instance when it is not null.

@@ -116,6 +116,7 @@ public:
     virtual void SetColour(const uint8_t* colour) { m_colour = colour; }
     PCRenderModelInstance* GetModelInstance() const { return m_modelInstance; }
     IMatrixState* GetMatrixState() const { return m_matrixState; }
+    const ObjectModelHeader* GetObjectModel() const { return m_objectModel; }
 
 private:
     const ObjectModelHeader* m_objectModel;

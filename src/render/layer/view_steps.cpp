@@ -8,7 +8,9 @@
 #include "render/backend/post_effect_set.h"
 #include "render/backend/pc_render_device.h"
 #include "render/layer/demo_render_items.h"
+#include "render/layer/model_particles.h"
 #include "render/layer/particle_draw.h"
+#include "render/layer/particle_system.h"
 #include "render/layer/unit_environment.h"
 #include "render/layer/render_view.h"
 #include "render/layer/water_pass.h"
@@ -31,7 +33,10 @@ const void* ENVIRONMENT_ChooseAndBlend(GameTracker* tracker, const Instance* ins
     return unit != nullptr ? unit->level : nullptr;
 }
 
-void PARTICLES_PlaceModelParticles() { ++s_counts.modelParticles; }
+void PARTICLES_PlaceModelParticles() {
+    ++s_counts.modelParticles;
+    PlaceModelParticlesForView(PeekParticleSystem());
+}
 void ROPES_DrawForView(const Player* player) {
     ++s_counts.ropes;
     ROPES_DrawPlayersRopes(player);

@@ -407,6 +407,69 @@ TEST_F(EffectsFromData, RowsGiveModelSpinAndBoneSettingsAndOp32ItsBone) {
     EXPECT_EQ(Run(object, Op(32, 2, 0x1203)), nullptr) << "past the rows";
 }
 
+// A row with model particles takes its model from the object's model list;
+// a slot past the list, or a row without model particles, takes none.
+TEST_F(EffectsFromData, ModelParticleRowsTakeTheModelOfTheirSlot) {
+    const struct {
+        uint8_t flagsA;
+        uint8_t slot;
+        int32_t model;   // index into the object's list; -1 none
+    } cases[] = {
+        {kFxRowEnabled | 0x80, 1, 1},
+        {kFxRowEnabled | 0x80, 0, 0},
+        {kFxRowEnabled | 0x80, 2, -1},     // past the two models
+        {kFxRowEnabled | 0x80, 255, -1},
+        {kFxRowEnabled, 1, -1},            // no model particles
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.slot));
+        FxEmitterRow row = Row(1.0f, -1);
+        row.flagsA = c.flagsA;
+        row.modelSlot = c.slot;
+        datagen::ObjectDefinitionSpec spec = Spec({row});
+        spec.modelRecords = {datagen::ObjectModelSpec{}, datagen::ObjectModelSpec{}};
+        spec.modelSlots = {0, 1};
+        ArenaObject object(spec);
+        FXEmitter* e = Emitter(object, 0);
+        ASSERT_NE(e, nullptr);
+        EXPECT_EQ((e->particleFlags & kEmitterModelParticles) != 0, (c.flagsA & 0x80) != 0);
+        const void* expected = c.model < 0 ? nullptr : object.Definition()->models.Get()[c.model].Get();
+        EXPECT_EQ(e->model, expected);
+        if (c.model >= 0) EXPECT_NE(e->model, nullptr);
+        FX_FreeInstance(e, nullptr);
+    }
+}
+
+struct ChildCall {
+    Instance* owner = nullptr;
+    int32_t slot = -1;
+    int32_t animation = -1;
+    int32_t count = 0;
+};
+ChildCall g_childCall;
+
+// Op 35 hands its slot and animation to the object layer's hook, unless the
+// owner takes no effects from rows (first flag word bit 0x80000).
+TEST_F(EffectsFromData, ChildObjectOpsGoToTheObjectLayer) {
+    ArenaObject object(Spec({Row(1.0f, -1)}));
+    EXPECT_EQ(Run(object, Op(35, 2, 7)), nullptr) << "no hook: nothing";
+    FX_SetChildObjectHook([](Instance* owner, int32_t slot, int32_t animation) -> Instance* {
+        g_childCall = ChildCall{owner, slot, animation, g_childCall.count + 1};
+        return nullptr;
+    });
+    g_childCall = ChildCall{};
+    EXPECT_EQ(Run(object, Op(35, 2, 7)), nullptr) << "the child is no effect";
+    EXPECT_EQ(g_childCall.count, 1);
+    EXPECT_EQ(g_childCall.owner, &owner);
+    EXPECT_EQ(g_childCall.slot, 2);
+    EXPECT_EQ(g_childCall.animation, 7);
+    owner.flags |= kInstanceFlagIgnoreFade;
+    Run(object, Op(35, 1, 1));
+    EXPECT_EQ(g_childCall.count, 1) << "bit 0x80000: no child";
+    owner.flags &= ~kInstanceFlagIgnoreFade;
+    FX_SetChildObjectHook(nullptr);
+}
+
 TEST_F(EffectsFromData, RowsWithARigKeyShareTheRigOfTheirTargetAndKey) {
     ParticleSystem& system = GetParticleSystem();
     system.Reset();

@@ -540,3 +540,139 @@ TEST_F(Emitters, ParticlesNameTheEmittersLightRigAndCountAsItsUsers) {
     EXPECT_EQ(system->FindOrCreateLightRig(&source, 0), kParticleNoRig);
     gActiveEffects = nullptr;
 }
+
+// Particles of an emitter with an attach segment start in that segment's
+// frame and follow it through one attachment record the emitter keeps; type 1
+// follows segment A by the attach scale and the target flag adds segment B;
+// a bone past the source's bones gives no attachment, so the particle starts
+// free.
+TEST_F(Emitters, AttachedParticlesStartInTheirSegmentsFrameAndShareOneRecord) {
+    Clear();
+    qel::Matrix4SetTranslation(current[2], qel::Vector3(0.0f, 500.0f, 0.0f));
+    FXEmitter& e = Make(0.0f);
+    e.rate = 2.0f;
+    e.endCountdown = 0;
+    e.speedMin = e.speedMax = 0;
+    e.offset = qel::Vector3(10.0f, 0.0f, 0.0f);
+    e.attachSegment = 2;
+    e.particleKeyByte = 63;
+    source.streamUnitID = 12;
+    Update(e);
+    std::vector<const Particle*> live = Live();
+    ASSERT_EQ(live.size(), 2u);
+    for (const Particle* p : live) {
+        EXPECT_TRUE(p->flags & kParticleAttached);
+        EXPECT_EQ(p->attachment, e.attachCacheA);
+        EXPECT_FLOAT_EQ(p->localPosition.x, 10.0f) << "the offset, in the segment's frame";
+        EXPECT_FLOAT_EQ(p->position.x, 10.0f);
+        EXPECT_FLOAT_EQ(p->position.y, 500.0f) << "placed by the segment's matrix";
+        EXPECT_EQ(p->keyByte, 63);
+        EXPECT_EQ(p->unitId, 12) << "the source's unit";
+    }
+    ASSERT_NE(e.attachCacheA, kParticleNoAttachment);
+    const FxNode& node = system->emitterNodes[e.attachCacheA];
+    EXPECT_EQ(node.owner, &source);
+    EXPECT_EQ(node.source, 2);
+    EXPECT_EQ(system->attachedEmitters, &node) << "one record for both";
+    EXPECT_EQ(node.next, nullptr);
+
+    // Type 1 follows segment A by the attach scale; the target flag adds B.
+    Clear();
+    FXEmitter& follower = Make(0.0f);
+    follower.rate = 1.0f;
+    follower.endCountdown = 0;
+    follower.variant = 1;
+    follower.attachSegment = 2;   // not for type 1
+    follower.attachScale = 0.75f;
+    follower.segmentB = 0;
+    follower.particleFlags |= kEmitterAttachToTarget;
+    Update(follower);
+    live = Live();
+    ASSERT_EQ(live.size(), 1u);
+    EXPECT_FALSE(live[0]->flags & kParticleAttached);
+    EXPECT_EQ(system->emitterNodes[live[0]->attachment].source, 1);
+    EXPECT_FLOAT_EQ(live[0]->localPosition.y, 0.75f);
+    EXPECT_EQ(system->emitterNodes[live[0]->secondAttachment].source, 0);
+
+    // A bone past the source's three: no record, the particle starts free.
+    Clear();
+    FXEmitter& past = Make(0.0f);
+    past.rate = 1.0f;
+    past.endCountdown = 0;
+    past.attachSegment = 3;
+    Update(past);
+    live = Live();
+    ASSERT_EQ(live.size(), 1u);
+    EXPECT_FALSE(live[0]->flags & kParticleAttached);
+    EXPECT_EQ(live[0]->attachment, kParticleNoAttachment);
+    EXPECT_EQ(system->attachedEmitters, nullptr);
+}
+
+// The row's action word is repacked for the emitter, and each particle of an
+// emitter with actions carries them: a kind-1 action runs at its spawn, any
+// other waits for a life stage to end (flag 0x1).
+Particle* g_actionParticle = nullptr;
+std::vector<bool> g_actionsRun;   // second or not, in order
+
+TEST_F(Emitters, ParticlesCarryTheirActionsAndAKindOneActionRunsAtTheSpawn) {
+    const struct {
+        uint16_t row;
+        uint16_t packed;
+    } words[] = {
+        {0x0001, 0x0001},                    // kind A 1
+        {0x0008 | 0x0010, 0x0400},           // loop A; align A goes to the emit flags
+        {0x0060, 0x00C0},                    // hold A 3
+        {0x0380, 0x0038},                    // kind B 7
+        {0x0400 | 0x0800, 0x0800},           // loop B; align B to the emit flags
+        {0x3000, 0x0300},                    // hold B 3
+    };
+    for (const auto& w : words) EXPECT_EQ(FX_PackActionWord(w.row), w.packed) << std::hex << w.row;
+
+    SetParticleActionHook([](Particle* p, const qel::Vector3&, int32_t, bool forced, bool second) -> Instance* {
+        g_actionParticle = p;
+        EXPECT_FALSE(forced);
+        g_actionsRun.push_back(second);
+        return nullptr;
+    });
+    const struct {
+        uint16_t word;            // the emitter's packed word
+        uint32_t emitFlags;
+        std::vector<bool> run;    // actions run at the spawn
+        bool waits;               // flag 0x1
+    } cases[] = {
+        {0x0001, kEmitActionA, {false}, false},
+        {0x0002, kEmitActionA, {}, true},
+        {0x0008 | 0x0002, kEmitActionA | kEmitActionB, {true}, true},
+        {0x0001, 0, {}, false},   // no action flags: nothing is carried
+    };
+    for (const auto& c : cases) {
+        Clear();
+        g_actionsRun.clear();
+        FXEmitter& e = Make(0.0f);
+        e.rate = 1.0f;
+        e.endCountdown = 0;
+        e.actionWord = static_cast<uint16_t>(c.word | 0x00C0 | 0x0800);   // hold A 3, loop B
+        e.emitFlags |= c.emitFlags | kEmitAlignActionB;
+        e.actionAnimA = 4;
+        e.actionDtpB = 9;
+        Update(e);
+        const std::vector<const Particle*> live = Live();
+        ASSERT_EQ(live.size(), 1u);
+        const Particle& p = *live[0];
+        EXPECT_EQ(g_actionsRun, c.run) << std::hex << c.word;
+        EXPECT_EQ((p.flags & kParticleHasChildren) != 0, c.waits) << std::hex << c.word;
+        if (c.emitFlags == 0) {
+            EXPECT_EQ(p.spawnState, 0u);
+            continue;
+        }
+        EXPECT_EQ((p.spawnState >> 10) & 0x7, c.word & 0x7u) << "kind A";
+        EXPECT_EQ((p.spawnState >> 13) & 0x3, 3u) << "hold A";
+        EXPECT_EQ((p.spawnState >> 4) & 0x7, (c.word >> 3) & 0x7u) << "kind B";
+        EXPECT_TRUE(p.spawnState & 0x200) << "loop B";
+        EXPECT_EQ(p.childAnimation[0], 4);
+        EXPECT_EQ(p.childEffect[1], 9);
+        EXPECT_TRUE(p.emitterFlags & kEmitterAlignActionB);
+        EXPECT_FALSE(p.flags & kParticleRotating) << "aligning is not spinning";
+    }
+    SetParticleActionHook(nullptr);
+}

@@ -12,6 +12,7 @@
 #include "render/layer/fx_instructions.h"
 #include "render/layer/dynamic_light.h"
 #include "render/layer/fx_emitter.h"
+#include "render/layer/loop_effect.h"
 #include "render/layer/particle_system.h"
 #include "render/layer/render_layer.h"
 
@@ -338,3 +339,51 @@ TEST_F(EffectRemoval, OnceObjectsWereReleasedTheirParticlesGoWithTheOrphans) {
     *tracked = saved;
     system.Reset();
 }
+
+namespace {
+
+int g_loopSource = 0;
+
+// A loop effect is a handle on one record of the active list: stopping the
+// handle ends the record, and a record ended any other way takes its handle
+// (and every weak reference to it) along.
+TEST_F(EffectRemoval, ALoopEffectIsAHandleOnOneEffectRecordAndDiesWithIt) {
+    const int32_t liveBefore = LoopEffect::LiveCount();
+    EXPECT_EQ(LoopEffect::Create(nullptr), nullptr);
+    LoopEffect* stopped = LoopEffect::Create(&g_loopSource);
+    ASSERT_NE(stopped, nullptr);
+    FXInstance* record = stopped->Effect();
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(record->kind, FX_KIND_LOOP);
+    EXPECT_EQ(record->definition, &g_loopSource);
+    EXPECT_EQ(Active(), std::vector<FXInstance*>{record}) << "linked active";
+    EXPECT_EQ(LoopEffect::OfEffect(record), stopped);
+    qel::WeakRef held(stopped);
+    stopped->Stop(4);
+    EXPECT_EQ(held.Get<LoopEffect>(), nullptr) << "the handle goes at once";
+    EXPECT_TRUE(record->kind & FX_KIND_ENDING) << "its record ends with it";
+    RemoveOrphanedEffects();
+    EXPECT_TRUE(Active().empty());
+
+    // Ended from the effect side: a kill of every effect, then the pass.
+    LoopEffect* killed = LoopEffect::Create(&g_loopSource);
+    qel::WeakRef weak(killed);
+    FX_KillInstanceEffects(nullptr, -1);
+    RemoveOrphanedEffects();
+    EXPECT_EQ(weak.Get<LoopEffect>(), nullptr);
+    EXPECT_EQ(LoopEffect::LiveCount(), liveBefore);
+
+    // One no reference names ends when the next is made; its record ends too.
+    LoopEffect* orphan = LoopEffect::Create(&g_loopSource);
+    FXInstance* orphanRecord = orphan->Effect();
+    LoopEffect* next = LoopEffect::Create(&g_loopSource);
+    qel::WeakRef kept(next);
+    EXPECT_EQ(LoopEffect::OfEffect(orphanRecord), nullptr);
+    EXPECT_TRUE(orphanRecord->kind & FX_KIND_ENDING);
+    EXPECT_EQ(LoopEffect::LiveCount(), liveBefore + 1);
+    FX_ResetAll();
+    EXPECT_EQ(kept.Get<LoopEffect>(), nullptr) << "the reset of every effect takes it";
+    EXPECT_EQ(LoopEffect::LiveCount(), liveBefore);
+}
+
+}  // namespace
