@@ -40,6 +40,7 @@
 #include "game/player/sc_markup_slot_activities.h"
 #include "game/player/sc_rate_slot_activities.h"
 #include "game/player/sc_turn_move_activities.h"
+#include "game/player/sc_markup_move_entry.h"
 
 namespace {
 
@@ -913,10 +914,12 @@ const SCActivityRow kAgent0Activities[] = {
      nullptr, nullptr},
     {160, &PSCAF_EquipSlot16, &PSCAF_EquipSlot16, &PSCAF_X_Combat_Stow, nullptr, nullptr, nullptr},
     {155, nullptr, nullptr, nullptr, nullptr, &PSCAF_Target_PickPointTarget, nullptr},
-    // Hanging traversal: the per-frame callback and the markup frame.
-    {57, &PSCAF_A_Traversal_SetupB, &PSCAF_A_Traversal_SetupB, &PSCAF_X_Traversal_SetupB, nullptr,
+    // Hanging traversal: the per-frame callback and the markup frame, then
+    // the markup move's drive (57) or set-up (58).
+    {57, &PSCAF_A_MarkupMove_EnterDrive, &PSCAF_A_MarkupMove_EnterDrive, &PSCAF_X_Traversal_SetupB, nullptr,
      &PSCAF_E_Markup_PrepareIfMoving, nullptr},
-    {58, &PSCAF_A_Traversal_SetupA, &PSCAF_B_Traversal_SetupA, &PSCAF_X_Traversal_SetupA, nullptr, nullptr, nullptr},
+    {58, &PSCAF_A_MarkupMove_EnterSetup, &PSCAF_B_Traversal_SetupA, &PSCAF_X_Traversal_SetupA, nullptr, nullptr,
+     nullptr},
     // The clearance to the attached item and to the jump target.
     {44, &PSCAF_A_Markup_ClearanceAttached, nullptr, nullptr, &PSCAF_P_Markup_ClearanceAttached, nullptr, nullptr},
     {45, &PSCAF_A_Markup_Clearance, nullptr, nullptr, &PSCAF_P_Markup_Clearance, nullptr, nullptr},
