@@ -41,6 +41,7 @@
 #include "game/player/sc_rate_slot_activities.h"
 #include "game/player/sc_turn_move_activities.h"
 #include "game/player/sc_markup_move_entry.h"
+#include "game/player/sc_vault_squeeze.h"
 
 namespace {
 
@@ -988,6 +989,9 @@ const SCActivityRow kAgent0Activities[] = {
     {81, nullptr, nullptr, nullptr, nullptr, &PSCAF_E_Markup_ClearTargets, nullptr},
     {90, &PSCAF_A_Clear, nullptr, nullptr, nullptr, nullptr, nullptr},
     {94, &PSCAF_A_Turn_ToStick, &PSCAF_A_Turn_ToStick, nullptr, &PSCAF_P_Turn_Update, nullptr, nullptr},
+    // The vault's choice over an obstacle and the squeeze's side probe.
+    {77, &PSCAF_A_Vault_Choose, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {84, &Squeeze_SideProbe, nullptr, nullptr, &Squeeze_SideProbe, nullptr, nullptr},
     kDefaultEndRow,
 };
 const SCActivityRow kAgent1Activities[] = {
