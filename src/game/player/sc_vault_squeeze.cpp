@@ -148,7 +148,9 @@ void PSCAF_A_Vault_Choose(Agent* agent) {
         MarkupAttachRecord scratch;
         scratch.Init(instance);
         record.choice = kVaultOver;
-        if (JUMP_SearchTargets(player, scratch, VaultDescriptor(agent))) {
+        // A free jump (no item found) is no landing target: the vault goes
+        // over onto the ground beyond.
+        if (JUMP_SearchTargets(player, scratch, VaultDescriptor(agent)) && scratch.item != nullptr) {
             const Vector3 target(scratch.point.x, scratch.point.y, scratch.point.z);
             const Vector3 base(target.x - instance->position.x, target.y - instance->position.y,
                                target.z - instance->position.z);

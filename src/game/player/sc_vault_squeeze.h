@@ -9,8 +9,8 @@ class Agent;
 
 // Where the vault choice left things. `choice`: -1 before it is made, 0 the
 // way ahead blocked at the vault heights, 1 clear without a landing target
-// (or with a target whose own way is blocked), 2 clear onto the landing
-// target the search found (`target`). `mode`: what the classify rays chose
+// (a free jump, or a target whose own way is blocked), 2 clear onto the
+// markup target the search found (`target`). `mode`: what the classify rays chose
 // (3 both clear, else 4, or 5 while the animation is mirrored; 0 before).
 // `side`: the side of the facing axis the last probe's hit lay on.
 inline constexpr int32_t kVaultNotChosen = -1;
