@@ -1125,9 +1125,28 @@ struct PlayerSlotActivityTuning {
     float targetSpeed;          // 24
     uint8_t landingBone;        // 28
     uint8_t pad29[3];
+    // The squeeze's side probe: half the width it feels out to either side
+    // (times the unit scale), how far below the instance its rays run and
+    // the bone whose side axis they follow (past the bones: the instance's).
+    // Without a width it probes nothing.
+    float squeezeWidth;         // 32
+    float squeezeDepth;         // 36
+    uint8_t squeezeBone;        // 40
+    uint8_t pad41[3];
+    // The vault's way ahead: the two heights above the instance its probes
+    // run at, how far forward they and the classify rays reach (0: no
+    // probe, the way counts as clear), and the classify rays' two heights.
+    float vaultProbeHeights[2];      // 44
+    float vaultProbeDistance;        // 52
+    float vaultClassifyHeights[2];   // 56
 };
-static_assert(sizeof(PlayerSlotActivityTuning) == 32 && offsetof(PlayerSlotActivityTuning, targetSpeed) == 24 &&
+static_assert(sizeof(PlayerSlotActivityTuning) == 64 && offsetof(PlayerSlotActivityTuning, targetSpeed) == 24 &&
               offsetof(PlayerSlotActivityTuning, landingBone) == 28);
+static_assert(offsetof(PlayerSlotActivityTuning, squeezeWidth) == 32 &&
+              offsetof(PlayerSlotActivityTuning, squeezeBone) == 40 &&
+              offsetof(PlayerSlotActivityTuning, vaultProbeHeights) == 44 &&
+              offsetof(PlayerSlotActivityTuning, vaultProbeDistance) == 52 &&
+              offsetof(PlayerSlotActivityTuning, vaultClassifyHeights) == 56);
 
 struct PlayerObjectData {
     ObjectFamilyHeader header;

@@ -40,6 +40,8 @@
 #include "game/player/sc_markup_slot_activities.h"
 #include "game/player/sc_rate_slot_activities.h"
 #include "game/player/sc_turn_move_activities.h"
+#include "game/player/sc_markup_move_entry.h"
+#include "game/player/sc_vault_squeeze.h"
 
 namespace {
 
@@ -913,10 +915,12 @@ const SCActivityRow kAgent0Activities[] = {
      nullptr, nullptr},
     {160, &PSCAF_EquipSlot16, &PSCAF_EquipSlot16, &PSCAF_X_Combat_Stow, nullptr, nullptr, nullptr},
     {155, nullptr, nullptr, nullptr, nullptr, &PSCAF_Target_PickPointTarget, nullptr},
-    // Hanging traversal: the per-frame callback and the markup frame.
-    {57, &PSCAF_A_Traversal_SetupB, &PSCAF_A_Traversal_SetupB, &PSCAF_X_Traversal_SetupB, nullptr,
+    // Hanging traversal: the per-frame callback and the markup frame, then
+    // the markup move's drive (57) or set-up (58).
+    {57, &PSCAF_A_MarkupMove_EnterDrive, &PSCAF_A_MarkupMove_EnterDrive, &PSCAF_X_Traversal_SetupB, nullptr,
      &PSCAF_E_Markup_PrepareIfMoving, nullptr},
-    {58, &PSCAF_A_Traversal_SetupA, &PSCAF_B_Traversal_SetupA, &PSCAF_X_Traversal_SetupA, nullptr, nullptr, nullptr},
+    {58, &PSCAF_A_MarkupMove_EnterSetup, &PSCAF_B_Traversal_SetupA, &PSCAF_X_Traversal_SetupA, nullptr, nullptr,
+     nullptr},
     // The clearance to the attached item and to the jump target.
     {44, &PSCAF_A_Markup_ClearanceAttached, nullptr, nullptr, &PSCAF_P_Markup_ClearanceAttached, nullptr, nullptr},
     {45, &PSCAF_A_Markup_Clearance, nullptr, nullptr, &PSCAF_P_Markup_Clearance, nullptr, nullptr},
@@ -985,6 +989,9 @@ const SCActivityRow kAgent0Activities[] = {
     {81, nullptr, nullptr, nullptr, nullptr, &PSCAF_E_Markup_ClearTargets, nullptr},
     {90, &PSCAF_A_Clear, nullptr, nullptr, nullptr, nullptr, nullptr},
     {94, &PSCAF_A_Turn_ToStick, &PSCAF_A_Turn_ToStick, nullptr, &PSCAF_P_Turn_Update, nullptr, nullptr},
+    // The vault's choice over an obstacle and the squeeze's side probe.
+    {77, &PSCAF_A_Vault_Choose, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {84, &Squeeze_SideProbe, nullptr, nullptr, &Squeeze_SideProbe, nullptr, nullptr},
     kDefaultEndRow,
 };
 const SCActivityRow kAgent1Activities[] = {

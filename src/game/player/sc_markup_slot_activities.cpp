@@ -272,3 +272,9 @@ void PSCAF_A_Land_Start(Agent* agent) {
     // The landing turns the body toward where the jump was launched.
     Turn_TowardJumpTarget(agent);
 }
+
+void Markup_MoveEndCheck(Agent* agent) {
+    const Player* player = agent != nullptr ? agent->player : nullptr;
+    if (player == nullptr || player->m_support == nullptr) return;
+    Markup_PrepareAttach(agent, player->m_support, XyzOf(player->attachPoint), player->supportPosition);
+}

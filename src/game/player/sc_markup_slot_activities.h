@@ -52,3 +52,7 @@ void PSCAF_X_Grab_ClearHandle(Agent* agent);
 // facing mode by the jump descriptor (5 without a target: 11 with the landing
 // bone's controller 14 on; else 0).
 void PSCAF_A_Land_Start(Agent* agent);
+
+// The end of a markup move's frame: the markup frame prepared again at the
+// attached item's attach point and position (nothing off an item).
+void Markup_MoveEndCheck(Agent* agent);

@@ -16,6 +16,8 @@
 #include "game/player/sc_activity_reads.h"
 #include "game/player/sc_death_revive.h"
 #include "game/player/sc_in_air.h"
+#include "game/player/sc_markup_slot_activities.h"
+#include "game/player/sc_ride_actions.h"
 #include "game/player/state_control.h"
 #include "instance/instance.h"
 #include "instance/markup_item.h"
@@ -210,6 +212,7 @@ void MarkupMove_Drive(Agent* agent) {
         MarkupFollow_Hold(player);
     else
         player->FollowMarkup(&request);
+    if (Flag(agent, kPropertyLookahead)) Markup_MoveEndCheck(agent);
 }
 
 void MarkupMove_Setup(Agent* agent) {
@@ -224,7 +227,11 @@ void MarkupMove_Setup(Agent* agent) {
     cursor.position = player->supportPosition;
     const bool withCursor = cursorOn && cursor.item != nullptr;
     MarkupFollow_Start(player, forward, backward, withCursor ? &cursor : nullptr, true);
-    if (lookahead && player->m_support != nullptr) PSCAF_P_Markup_Lookahead(agent);
+    if (!lookahead || player->m_support == nullptr) return;
+    Markup_PrepareAttach(agent, player->m_support, qel::Vector3(player->attachPoint.x, player->attachPoint.y,
+                                                                player->attachPoint.z),
+                         player->supportPosition);
+    PSCAF_P_Markup_Lookahead(agent);
 }
 
 // ---- the small slots ----
@@ -270,9 +277,13 @@ void PSCAF_P_Markup_FacingByTarget(Agent* agent) {
     switch (code) {
     case 80:
     case 92:
-    case 96:
     case 99:
-        // The target and pole facings are their attach routines' own.
+        // Toward a target the stick reads against the player's own frame.
+        MoveFrame_AlongPlayerFrame(agent);
+        return;
+    case 96:
+        // On a pole it reads along the segment, the way the player faces it.
+        MoveFrame_AlongSegment(agent);
         return;
     case kFacingAlign:
         MarkupFacing_Align(agent);

@@ -20,12 +20,14 @@ void MarkupFollow_Hold(Player* player);
 // 84-86, 101-118), with the lookahead of property 103 folded in.
 void MarkupMove_BuildRequest(Agent* agent, MarkupMoveRequest& request);
 // Per frame on the attached item: the request, then the hold (property 86)
-// or the follow. Nothing without an attached item.
+// or the follow, and with property 103 the markup frame prepared again
+// where that left the player. Nothing without an attached item.
 void MarkupMove_Drive(Agent* agent);
 // A markup move's start: one follow step (by the player's motion with
 // property 101, else carried with 102, else snapped to the item at the
 // instance's height; each true when absent) continuing on the attached item
-// with property 104, then with property 103 a lookahead pass.
+// with property 104, then with property 103 the markup frame prepared on the
+// attached item and a lookahead pass.
 void MarkupMove_Setup(Agent* agent);
 
 void PSCAF_B_Fall_ResetReference(Agent* agent);     // 79 after-enter-shared

@@ -24,6 +24,7 @@
 #include "game/player/markup_traversal.h"
 #include "game/player/beam_balance.h"
 #include "game/player/turn_blend.h"
+#include "game/player/sc_vault_squeeze.h"
 
 struct Instance;
 struct NetworkController;
@@ -501,6 +502,7 @@ struct AgentMotion {
     uint32_t storedTime = 0;          // 30 Hz frames of game time a state stored as it ended
     float targetTime = 0.0f;          // frames left to the move target (the target vector)
     TurnBlend turnBlend;              // the turn states' position and rotation blend
+    VaultRecord vault;                // what the vault's choice left
 };
 
 struct PendingAnimation {

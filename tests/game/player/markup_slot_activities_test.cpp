@@ -18,6 +18,7 @@
 #include "game/player/move_stick_filter.h"
 #include "game/player/player_object_check.h"
 #include "game/player/sc_agent_fixture.h"
+#include "game/player/sc_markup_move_entry.h"
 #include "game/player/sc_markup_slot_activities.h"
 #include "game/player/sc_rate_slot_activities.h"
 #include "instance/markup_item.h"
@@ -83,8 +84,10 @@ TEST_F(SlotActivities, TheFirstAgentsRowsHoldEachSlotOnceBesideTheirEarlierOnes)
          nullptr},
         {48, nullptr, nullptr, &PSCAF_X_Markup_LeaveToNext, nullptr, nullptr, nullptr},
         {55, &PSCAF_A_Jump_TargetBlend, nullptr, nullptr, &PSCAF_P_Markup_SideSearch, nullptr, nullptr},
-        {57, &PSCAF_A_Traversal_SetupB, &PSCAF_A_Traversal_SetupB, &PSCAF_X_Traversal_SetupB, nullptr,
+        {57, &PSCAF_A_MarkupMove_EnterDrive, &PSCAF_A_MarkupMove_EnterDrive, &PSCAF_X_Traversal_SetupB, nullptr,
          &PSCAF_E_Markup_PrepareIfMoving, nullptr},
+        {58, &PSCAF_A_MarkupMove_EnterSetup, &PSCAF_B_Traversal_SetupA, &PSCAF_X_Traversal_SetupA, nullptr, nullptr,
+         nullptr},
         {61, nullptr, nullptr, &PSCAF_X_Markup_PostLeave, &PSCAF_P_Markup_PushOff, nullptr, nullptr},
         {63, nullptr, nullptr, &PSCAF_X_Grab_ClearHandle, nullptr, nullptr, nullptr},
         {67, nullptr, nullptr, nullptr, &PSCAF_P_Swim_AnimRate, nullptr, nullptr},

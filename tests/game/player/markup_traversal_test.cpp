@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <string>
 
 #include "../../instance/markup_test_support.h"
 #include "data/objects/object_definition.h"
@@ -526,4 +527,54 @@ TEST_F(Traversal, TheLookaheadActivityRunsTheInstalledTraversalEveryFrame) {
     const float held = player->supportPosition;
     agent->links[46].activities[kSCPerFrame](agent);
     EXPECT_FLOAT_EQ(player->supportPosition, held);
+}
+
+// The entry slots of 57 and 58 run the traversal set-up first and then the
+// markup move from the place that set-up stepped the player to: 57's drive
+// reads the state's attach height and, with property 103, prepares the
+// markup frame where the move left the player; 58's set-up prepares it on
+// the attached item and looks ahead (its property 103 on by default).
+TEST_F(Traversal, TheEntrySlotsSetUpTheTraversalAndThenMoveOnTheMarkupFromThere) {
+    MarkupItem* ledge = markup.Add({Vector3(0, 0, 200), Vector3(300, 0, 200)}, kTraversalLedge);
+    SetDataInt16(1908, 60);
+    SetDataInt16(1912, 10);
+    struct Case {
+        int32_t id;
+        bool frameReset;
+        const void* callback;
+        float attachZ;   // the drive's request reads property 111
+        bool framePrepared;
+    } cases[] = {
+        {57, false, reinterpret_cast<const void*>(&MarkupTraversal_CallbackB), 12.5f, false},
+        {57, true, reinterpret_cast<const void*>(&MarkupTraversal_CallbackB), 12.5f, true},
+        {58, true, reinterpret_cast<const void*>(&MarkupTraversal_CallbackA), 3.0f, true},
+    };
+    for (const Case& c : cases) {
+        const std::string what = std::to_string(c.id) + (c.frameReset ? " with 103" : " without 103");
+        for (const int16_t id : {103, 111}) agent->links[id].propertyValue = nullptr;
+        m_used = 0;
+        Float(111, 12.5f);
+        if (c.id == 57 && c.frameReset) Bool(103, true);
+        Support(ledge, 0.5f);
+        player->beamSide = 1;
+        player->attachState.blocked = 0;
+        player->attachOffset = Vector4(0, 0, 3, 0);
+        agent->traversal = MarkupTraversalState{};
+        agent->traversal.direction = 4;
+        agent->traversal.roomAhead = 1000.0f;   // the standing step stops at the room left ahead
+        instance->rotation.z = 1.5708f;
+        qel::Matrix4SetIdentity(agent->motion.clearance.frame);
+        for (const SCActivityRow* row = PLAYER_GetActivityTable(0); row->id != 0; ++row)
+            if (row->id == c.id) row->afterEnter(agent);
+        EXPECT_EQ(reinterpret_cast<const void*>(agent->traversal.callback), c.callback) << what;
+        EXPECT_NEAR(player->supportPosition, c.frameReset ? 0.7f : 0.5f, 1e-5f) << what;
+        EXPECT_FLOAT_EQ(player->attachOffset.z, c.attachZ) << what;
+        const qel::Matrix4& frame = agent->motion.clearance.frame;
+        if (c.framePrepared) {
+            EXPECT_NEAR(frame.m[3][0], player->attachPoint.x, 1e-3f) << what << ": prepared where the move left";
+            EXPECT_NEAR(frame.m[3][2], 200.0f, 1e-3f) << what;
+        } else {
+            EXPECT_FLOAT_EQ(frame.m[3][0], 0.0f) << what << ": no frame prepared without 103";
+        }
+    }
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 
 #include "../../instance/markup_test_support.h"
 #include "anim/animation_data.h"
@@ -270,7 +271,6 @@ TEST_F(TurnMoveSlots, TheFacingOnMarkupFollowsPropertyOnehundredThirtysCode) {
         {"9: the instance's forward axis", {Item(130, 36, 9)}, Vector3(0, -1, 0), 0},
         {"81: against segment 0's normal", {Item(130, 36, 81)}, Vector3(1, 0, 0), 0},
         {"82: aligned on the segment", {Item(130, 36, 82)}, Vector3(0, -1, 0), 0},
-        {"80: the target's own facing", {Item(130, 36, 80)}, Vector3(0, 1, 0), 3},
         {"any other: against the attach direction", {Item(130, 36, 55)}, Vector3(0, 0.6f, 0.8f), 0},
     };
     for (const Case& c : cases) {
@@ -283,6 +283,34 @@ TEST_F(TurnMoveSlots, TheFacingOnMarkupFollowsPropertyOnehundredThirtysCode) {
         PSCAF_P_Markup_FacingByTarget(agent);
         ExpectVector(Filter().frameRows[0], c.forward.x, c.forward.y, c.forward.z, c.what);
         EXPECT_EQ(Filter().mode, c.mode) << c.what;
+    }
+}
+
+// Toward a target (80, 92, 99) the stick reads against the player's own
+// frame, on a pole (96) along the segment as the player faces it (reversed on
+// side 2); the filter's mode is left as it was.
+TEST_F(TurnMoveSlots, TheTargetAndPoleFacingsFrameTheStickOnThePlayerOrTheSegment) {
+    struct Case {
+        int32_t code;
+        int32_t side;
+        Vector3 forward;   // the filter's second row; the first is forward x up
+    } cases[] = {
+        {80, 1, Vector3(0, -1, 0)},   {92, 1, Vector3(0, -1, 0)}, {99, 2, Vector3(0, -1, 0)},
+        {96, 1, Vector3(0.6f, 0.8f, 0)}, {96, 2, Vector3(-0.6f, -0.8f, 0)},
+    };
+    for (const Case& c : cases) {
+        Rebuild({Item(130, 36, c.code)});
+        AttachAlongMinusY();
+        player->defaultFrameVector = qel::Vector4(0, 1, 0, 0);
+        player->segmentDirection = qel::Vector4(0.6f, 0.8f, 0, 0);
+        player->markupSide = c.side;
+        Filter().mode = 3;
+        PSCAF_P_Markup_FacingByTarget(agent);
+        const std::string what = std::to_string(c.code) + " side " + std::to_string(c.side);
+        ExpectVector(Filter().frameRows[1], c.forward.x, c.forward.y, c.forward.z, what.c_str());
+        ExpectVector(Filter().frameRows[0], c.forward.y, -c.forward.x, 0, what.c_str());
+        ExpectVector(Filter().frameRows[2], 0, 0, 1, what.c_str());
+        EXPECT_EQ(Filter().mode, 3) << what;
     }
 }
 
