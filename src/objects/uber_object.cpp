@@ -30,6 +30,7 @@
 #include "instance/markup_item.h"
 #include "instance/instance_script.h"
 #include "net/controller_announce_packets.h"
+#include "net/packets.h"
 #include "net/network_manager.h"
 #include "objects/network_identity.h"
 #include "objects/object_anim.h"
@@ -1326,6 +1327,7 @@ void UBEROBJECT_Init(Instance* instance, GameTracker*) {
     if (UberObjectSection* section = GetUberObjectSection(instance)) {
         UBEROBJECT_Attach(instance, nullptr);
         instance->scriptObject = nullptr;   // its composite's, lent to it
+        qel::UBEROBJECT_ReleaseSectionScriptObject(*section);
         if (UberObjectComposite* composite = section->GetComposite()) {
             composite->RemoveSection(instance, false);
             // Its joints go with it (the other section is told).
@@ -1345,11 +1347,15 @@ UberObjectSection* UBEROBJECT_PacketSection(uint16_t networkId, uint8_t index) {
 
 void UBEROBJECT_InstallHooks() {
     INSTANCE_SetCompositeBindHook(&BindComposite);
+    UberObjectComposite::s_eventHandler = &qel::UBEROBJECT_RaiseEventFunction;
     InstanceUberSpawnPacket::s_receiveHandler = &UBEROBJECT_ReceiveSpawn;
     UberObjectEnterStatePacket::s_receiveHandler = &ReceiveEnterState;
     UberObjectFollowTransitionPacket::s_receiveHandler = &ReceiveFollowTransition;
     AnimatedObjectSyncPacket::s_receiveHandler = &ReceivePosition;
     ApplyExternalForcesPacket::s_receiveHandler = &UBEROBJECT_ReceiveExternalForces;
+    BodyPacket::s_receiveHandler = &UBEROBJECT_ReceiveBodyState;
+    BaseAnchorPosPacket::s_receiveHandler = &UBEROBJECT_ReceiveBaseAnchorPosition;
+    WarpPacket::s_receiveHandler = &UBEROBJECT_ReceiveWarp;
     JointAnchorUpdatePacket::s_receiveHandler = [](const JointAnchorUpdatePacket& packet) {
         NetworkManagerPC* network = GetNetworkManager();
         Instance* instance = network != nullptr ? network->FindInstance(packet.NetworkId()) : nullptr;
