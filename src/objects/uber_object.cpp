@@ -242,7 +242,8 @@ uintptr_t CompositeStateFunction(Instance* instance, ObjStateMessage* message) {
     case kMessageUberLoad:
         if (UberObjectComposite* c = GetUberObjectComposite(instance); c != nullptr && message->data != 0) {
             const auto* buffer = reinterpret_cast<const UberSaveBuffer*>(message->data);
-            SaveSizedReader reader{buffer->bytes, buffer->size};
+            if (buffer->data == nullptr || buffer->size < 0) return 0;
+            SaveSizedReader reader{buffer->data, static_cast<uint32_t>(buffer->size)};
             if (!c->Load(reader))
                 QEL_DPRINTF(g_dcInstance, "UberObject %s: the saved state does not fit the object\n", NameOf(instance));
         }
@@ -1268,6 +1269,8 @@ uintptr_t UBEROBJECT_Query(Instance* instance, int32_t query) {
         return static_cast<uintptr_t>(composite->LinkCount());
     case kQueryUberComposite:
         return 1;
+    case kInstanceQueryWantsSave:
+        return 1;   // its sections' state goes with it
     case kQueryUberSave: {
         static std::vector<uint8_t> s_bytes;
         static UberSaveBuffer s_header;
@@ -1278,7 +1281,7 @@ uintptr_t UBEROBJECT_Query(Instance* instance, int32_t query) {
         s_bytes.assign(measure.used, 0);
         SaveSizedWriter writer{0, measure.used, s_bytes.data(), false};
         if (!c->Save(writer)) return 0;
-        s_header = UberSaveBuffer{writer.used, s_bytes.data()};
+        s_header = UberSaveBuffer{static_cast<int32_t>(writer.used), s_bytes.data()};
         return reinterpret_cast<uintptr_t>(&s_header);
     }
     case 393:

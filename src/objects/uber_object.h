@@ -351,11 +351,10 @@ bool INSTANCE_MayKillLocally(const Instance* instance);
 bool OBJECT_IsReplicated(const Instance* instance);
 
 // What the composite's query 23 answers (its Save in a buffer it reuses, good
-// until the next query 23) and its message 35 takes (Load over the bytes).
-struct UberSaveBuffer {
-    uint32_t size = 0;
-    const uint8_t* bytes = nullptr;
-};
+// until the next query 23) and its message 35 takes (Load over the bytes):
+// the saved-game code's script data record, so a saved game carries the
+// stream and its restore hands it back.
+using UberSaveBuffer = InstanceScriptData;
 inline constexpr int32_t kQueryUberSave = 23;
 inline constexpr int32_t kMessageUberLoad = 35;
 

@@ -528,7 +528,7 @@ TEST_F(UberSaveTest, TheCompositesQueryAndMessageCarryItsStream) {
     Game(saved, 1)->EnterState(1, false, false);
     const auto* buffer = reinterpret_cast<const UberSaveBuffer*>(INSTANCE_Query(saved.owner, kQueryUberSave));
     ASSERT_NE(buffer, nullptr);
-    EXPECT_EQ(std::vector<uint8_t>(buffer->bytes, buffer->bytes + buffer->size), SaveOf(saved));
+    EXPECT_EQ(std::vector<uint8_t>(buffer->data, buffer->data + buffer->size), SaveOf(saved));
     UberObjectComposite& loaded = Born(Object());
     INSTANCE_PostMessage(loaded.owner, kMessageUberLoad, reinterpret_cast<uintptr_t>(buffer));
     EXPECT_EQ(Game(loaded, 1)->state, 1);
