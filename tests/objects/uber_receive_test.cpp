@@ -4,12 +4,16 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <vector>
 #include <limits>
 
 #include "uber_fixture.h"
 #include "net/controller_announce_packets.h"
 #include "net/network_manager.h"
 #include "net/packets.h"
+#include "instance/instance_message.h"
+#include "data/objects/object_definition.h"
 #include "physics/body.h"
 
 namespace {
@@ -152,6 +156,53 @@ TEST_F(UberReceiveTest, TheHostsWarpMovesTheSectionOnTheClient) {
         c.owner->netController = nullptr;
         DestroyNetworkManager();
     }
+}
+
+// The host tells the partner of a projectile's push through the section's
+// own controller (naming it first) or its composite's (with the section's
+// index); with neither it says so and sends nothing.
+TEST_F(UberReceiveTest, TheHostSendsAProjectilesPushThroughTheSectionsController) {
+    Uber uber;
+    uber.sections = {WithBody(UberOneState())};
+    Instance* owner = Place(uber, kTestUberScript, "test_uber", UberBodyModel());
+    UberObjectComposite& c = CompositeOf(owner);
+    UpdateAll(c);
+    Instance* projectile = Place(Uber{}, 0, "test_dart");
+    auto* family = const_cast<ObjectFamilyHeader*>(
+        static_cast<const ObjectDefinition*>(projectile->object->objectData)->familyData.Get());
+    family->familyId = 7;
+    NetworkManagerPC* network = Session(true);
+    Instance* section = c.GetSectionInstance(0);
+    UberForceRecord push;
+    push.impulse = qel::Vector3(0, 50, 0);
+    push.source = projectile;
+    const auto sentIndexes = [&] {
+        std::vector<int32_t> indexes;
+        for (const auto& packet : network->TakeSentPackets())
+            if (const auto* f = dynamic_cast<const ApplyExternalForcesPacket*>(packet.get()))
+                indexes.push_back(f->Section());
+        return indexes;
+    };
+    scripttest::CapturedLog().clear();
+    INSTANCE_PostMessage(section, 43, reinterpret_cast<uintptr_t>(&push));
+    EXPECT_TRUE(Logged("ApplyExternalForces: No controller"));
+    EXPECT_TRUE(sentIndexes().empty());
+
+    owner->localController = &local;
+    INSTANCE_PostMessage(section, 43, reinterpret_cast<uintptr_t>(&push));
+    EXPECT_EQ(sentIndexes(), std::vector<int32_t>{0}) << "the composite's controller, section 0";
+
+    section->localController = &local;
+    scripttest::CapturedLog().clear();
+    INSTANCE_PostMessage(section, 43, reinterpret_cast<uintptr_t>(&push));
+    char line[80];
+    std::snprintf(line, sizeof line, "ApplyExternalForces: failed controller 0x%X owner 0x%X", 41u,
+                  static_cast<unsigned>(section->introUniqueID));
+    EXPECT_TRUE(Logged(line));
+    EXPECT_EQ(sentIndexes(), std::vector<int32_t>{0xFF}) << "its own controller";
+    section->localController = nullptr;
+    owner->localController = nullptr;
+    family->familyId = 79;
 }
 
 }  // namespace
