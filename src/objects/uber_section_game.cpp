@@ -10,6 +10,9 @@
 #include "game/combat/instance_health.h"
 #include "instance/instance_birth.h"
 #include "instance/instance_kill.h"
+#include "instance/instance_matrices.h"
+#include "instance/instance_query.h"
+#include "core/containers/scratch.h"
 #include "instance/instance_message.h"
 #include "instance/instance_process.h"
 #include "objects/launched_object.h"
@@ -278,11 +281,55 @@ uintptr_t UberObjectSection_VQ8::HandleMessage(Instance* instance, ObjStateMessa
     return UberObjectSection::HandleBaseMessage(instance, message);
 }
 
+namespace {
+
+// The instance's root frame: the slot before bone 0 when it keeps one, else
+// identity at its position.
+qel::Matrix4 RootFrame(const Instance* instance) {
+    if (instance->boneMatrices != nullptr && INSTANCE_HasRootSlot(instance)) return instance->boneMatrices[-1];
+    qel::Matrix4 m;
+    qel::Matrix4SetIdentity(m);
+    m.m[3][0] = instance->position.x;
+    m.m[3][1] = instance->position.y;
+    m.m[3][2] = instance->position.z;
+    return m;
+}
+
+uintptr_t ScratchMatrix(const qel::Matrix4& m) {
+    auto* copy = static_cast<qel::Matrix4*>(qel::ScratchRing_Alloc(sizeof(qel::Matrix4)));
+    *copy = m;
+    return reinterpret_cast<uintptr_t>(copy);
+}
+
+}  // namespace
+
 uintptr_t UberObjectSection_VQ8::Query(Instance* instance, int32_t query) {
     const auto* self = GetUberObjectSectionVQ8(instance);
     if (self == nullptr || self->record == nullptr) return INSTANCE_DefaultQuery(instance, query);
     const UberSectionRecord& r = *self->record;
     switch (query) {
+    case 11: {
+        // The section's marker frame, else its root frame.
+        qel::Matrix4 m;
+        if (r.markerId >= 0 && INSTANCE_GetMarkerMatrixByFirstId(instance, r.markerId, m, false))
+            return ScratchMatrix(m);
+        return ScratchMatrix(RootFrame(instance));
+    }
+    case 224: {
+        // The query data is a vector whose first word names the marker on the
+        // way in and which holds the marker's world position on the way out.
+        auto* vector = reinterpret_cast<float*>(INSTANCE_GetQueryData());
+        if (vector == nullptr) return 0;
+        int32_t id = 0;
+        std::memcpy(&id, vector, sizeof id);
+        qel::Matrix4 m;
+        if (!INSTANCE_GetMarkerMatrixByFirstId(instance, id, m, false)) return 0;
+        vector[0] = m.m[3][0];
+        vector[1] = m.m[3][1];
+        vector[2] = m.m[3][2];
+        vector[3] = 1.0f;
+        return 1;
+    }
     case 85:
         return self->transition != nullptr ? 0 : reinterpret_cast<uintptr_t>(self->moveList);
     case 158:

@@ -1,0 +1,81 @@
+// The game section's marker queries: 11 answers the frame of the section's
+// marker (its root frame without one), 224 the world position of a marker
+// the caller names.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "uber_fixture.h"
+#include "core/math/matrix.h"
+#include "instance/instance_message.h"
+#include "instance/instance_query.h"
+
+namespace {
+
+using namespace ubertest;
+
+class UberSectionQueriesTest : public UberObjectTest {
+protected:
+    UberObjectComposite& Born() {
+        datagen::ObjectModelSpec model;
+        ObjectMarkerRecord marker{};
+        marker.id = 5;
+        marker.offset[0] = 10.0f;
+        marker.offset[1] = 20.0f;
+        model.markers = {marker};
+        Uber uber;
+        Uber::Section withMarker = UberOneState();
+        withMarker.record.markerId = 5;
+        Uber::Section without = UberOneState();
+        without.record.markerId = -1;
+        Uber::Section missing = UberOneState();
+        missing.record.markerId = 9;
+        uber.sections = {withMarker, without, missing};
+        UberObjectComposite& c = CompositeOf(Place(uber, kTestUberScript, "test_uber", model));
+        UpdateAll(c);
+        return c;
+    }
+    static qel::Matrix4 Answer11(Instance* section) {
+        const auto* m = reinterpret_cast<const qel::Matrix4*>(INSTANCE_Query(section, 11));
+        EXPECT_NE(m, nullptr);
+        return m != nullptr ? *m : qel::Matrix4{};
+    }
+};
+
+TEST_F(UberSectionQueriesTest, Query11AnswersTheSectionsMarkerFrameElseItsRoot) {
+    UberObjectComposite& c = Born();
+    qel::Matrix4 marker;
+    ASSERT_TRUE(INSTANCE_GetMarkerMatrixByFirstId(c.GetSectionInstance(0), 5, marker, false));
+    const qel::Matrix4 at = Answer11(c.GetSectionInstance(0));
+    for (int32_t a = 0; a < 3; ++a) EXPECT_FLOAT_EQ(at.m[3][a], marker.m[3][a]) << a;
+    for (int32_t i : {1, 2}) {
+        Instance* s = c.GetSectionInstance(i);
+        const qel::Matrix4 root = Answer11(s);
+        const qel::Matrix4 expected = s->boneMatrices != nullptr ? s->boneMatrices[-1] : qel::Matrix4{};
+        for (int32_t a = 0; a < 3; ++a) EXPECT_FLOAT_EQ(root.m[3][a], expected.m[3][a]) << i << "/" << a;
+    }
+    EXPECT_NE(at.m[3][0], Answer11(c.GetSectionInstance(1)).m[3][0]) << "the marker lies off the root";
+}
+
+TEST_F(UberSectionQueriesTest, Query224WritesTheNamedMarkersPositionIntoTheQueryVector) {
+    UberObjectComposite& c = Born();
+    Instance* s = c.GetSectionInstance(1);
+    qel::Matrix4 marker;
+    ASSERT_TRUE(INSTANCE_GetMarkerMatrixByFirstId(s, 5, marker, false));
+    float vector[4] = {};
+    int32_t id = 5;
+    std::memcpy(vector, &id, sizeof id);
+    EXPECT_EQ(INSTANCE_QueryWithData(s, 224, reinterpret_cast<uintptr_t>(vector)), 1u);
+    for (int32_t a = 0; a < 3; ++a) EXPECT_FLOAT_EQ(vector[a], marker.m[3][a]) << a;
+    EXPECT_EQ(vector[3], 1.0f);
+    float unknown[4] = {};
+    id = 6;
+    std::memcpy(unknown, &id, sizeof id);
+    EXPECT_EQ(INSTANCE_QueryWithData(s, 224, reinterpret_cast<uintptr_t>(unknown)), 0u);
+    int32_t left = 0;
+    std::memcpy(&left, unknown, sizeof left);
+    EXPECT_EQ(left, 6) << "nothing written for a marker the model lacks";
+    EXPECT_EQ(INSTANCE_QueryWithData(s, 224, 0), 0u);
+}
+
+}  // namespace
