@@ -10,7 +10,10 @@
 #include "game/combat/instance_health.h"
 #include "instance/instance_birth.h"
 #include "instance/instance_kill.h"
+#include "instance/instance_attach.h"
 #include "instance/instance_matrices.h"
+#include "core/math/matrix.h"
+#include "data/objects/object_definition.h"
 #include "instance/instance_query.h"
 #include "core/containers/scratch.h"
 #include "instance/instance_message.h"
@@ -301,6 +304,26 @@ uintptr_t ScratchMatrix(const qel::Matrix4& m) {
     return reinterpret_cast<uintptr_t>(copy);
 }
 
+// Query 221: a scratch copy of the offset from the instance's position to
+// the centre of its current model's last sphere of kind 2 (the high byte of
+// its flags), placed by the instance's root frame; zero without one.
+const float* LastShapeTwoSphereOffset(Instance* instance) {
+    const InstanceModelState* model = INSTANCE_GetModelRecord(instance);
+    const ObjectBoneSphereRecord* found = nullptr;
+    for (int32_t i = 0; model != nullptr && model->primitives != nullptr && i < model->primitiveCount; ++i) {
+        const InstancePrimitive& p = model->primitives[i];
+        if (p.type != kPrimitiveSphere || p.data == nullptr) continue;
+        const auto* sphere = reinterpret_cast<const ObjectBoneSphereRecord*>(p.data);
+        if ((static_cast<uint16_t>(sphere->flags) >> 8) == 2) found = sphere;
+    }
+    if (found == nullptr) return qel::ScratchRing_AllocVector3(0.0f, 0.0f, 0.0f);
+    qel::Vector3 world;
+    qel::Matrix4TransformPoint(world, RootFrame(instance),
+                               qel::Vector3(found->centre[0], found->centre[1], found->centre[2]));
+    return qel::ScratchRing_AllocVector3(world.x - instance->position.x, world.y - instance->position.y,
+                                         world.z - instance->position.z);
+}
+
 }  // namespace
 
 uintptr_t UberObjectSection_VQ8::Query(Instance* instance, int32_t query) {
@@ -315,6 +338,8 @@ uintptr_t UberObjectSection_VQ8::Query(Instance* instance, int32_t query) {
             return ScratchMatrix(m);
         return ScratchMatrix(RootFrame(instance));
     }
+    case 221:
+        return reinterpret_cast<uintptr_t>(LastShapeTwoSphereOffset(instance));
     case 224: {
         // The query data is a vector whose first word names the marker on the
         // way in and which holds the marker's world position on the way out.

@@ -4,9 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <utility>
+#include <vector>
 
 #include "uber_fixture.h"
 #include "core/math/matrix.h"
+#include "instance/instance_matrices.h"
 #include "instance/instance_message.h"
 #include "instance/instance_query.h"
 
@@ -35,6 +38,16 @@ protected:
         UpdateAll(c);
         return c;
     }
+    // The section's root frame as the engine keeps it.
+    static qel::Matrix4 Root(const Instance* s) {
+        if (s->boneMatrices != nullptr && INSTANCE_HasRootSlot(s)) return s->boneMatrices[-1];
+        qel::Matrix4 m;
+        qel::Matrix4SetIdentity(m);
+        m.m[3][0] = s->position.x;
+        m.m[3][1] = s->position.y;
+        m.m[3][2] = s->position.z;
+        return m;
+    }
     static qel::Matrix4 Answer11(Instance* section) {
         const auto* m = reinterpret_cast<const qel::Matrix4*>(INSTANCE_Query(section, 11));
         EXPECT_NE(m, nullptr);
@@ -51,7 +64,7 @@ TEST_F(UberSectionQueriesTest, Query11AnswersTheSectionsMarkerFrameElseItsRoot) 
     for (int32_t i : {1, 2}) {
         Instance* s = c.GetSectionInstance(i);
         const qel::Matrix4 root = Answer11(s);
-        const qel::Matrix4 expected = s->boneMatrices != nullptr ? s->boneMatrices[-1] : qel::Matrix4{};
+        const qel::Matrix4 expected = Root(s);
         for (int32_t a = 0; a < 3; ++a) EXPECT_FLOAT_EQ(root.m[3][a], expected.m[3][a]) << i << "/" << a;
     }
     EXPECT_NE(at.m[3][0], Answer11(c.GetSectionInstance(1)).m[3][0]) << "the marker lies off the root";
@@ -76,6 +89,40 @@ TEST_F(UberSectionQueriesTest, Query224WritesTheNamedMarkersPositionIntoTheQuery
     std::memcpy(&left, unknown, sizeof left);
     EXPECT_EQ(left, 6) << "nothing written for a marker the model lacks";
     EXPECT_EQ(INSTANCE_QueryWithData(s, 224, 0), 0u);
+}
+
+// Query 221: the offset to the last kind-2 sphere's centre placed by the
+// instance's root frame; zero for a model without one.
+TEST_F(UberSectionQueriesTest, Query221AnswersTheOffsetToTheLastKindTwoSphere) {
+    datagen::ObjectModelSpec model;
+    for (const auto& [kind, x] : {std::pair{2, 4}, {8, 40}, {2, 12}}) {
+        ObjectBoneSphereRecord sphere{};
+        sphere.flags = static_cast<int16_t>(kind << 8);
+        sphere.centre[0] = static_cast<int16_t>(x);
+        sphere.centre[2] = 3;
+        std::vector<uint8_t> bytes(kObjectSphereSize);
+        std::memcpy(bytes.data(), &sphere, sizeof sphere);
+        model.spheres.push_back(bytes);
+    }
+    Uber uber;
+    uber.sections = {UberOneState()};
+    UberObjectComposite& c = CompositeOf(Place(uber, kTestUberScript, "test_uber", model));
+    UpdateAll(c);
+    Instance* s = c.GetSectionInstance(0);
+    qel::Vector3 expected;
+    const qel::Matrix4 root = Root(s);
+    qel::Matrix4TransformPoint(expected, root, qel::Vector3(12, 0, 3));
+    const auto* offset = reinterpret_cast<const float*>(INSTANCE_Query(s, 221));
+    ASSERT_NE(offset, nullptr);
+    EXPECT_FLOAT_EQ(offset[0], expected.x - s->position.x);
+    EXPECT_FLOAT_EQ(offset[2], expected.z - s->position.z);
+
+    UberObjectComposite& plain = Born();
+    const auto* none = reinterpret_cast<const float*>(INSTANCE_Query(plain.GetSectionInstance(0), 221));
+    ASSERT_NE(none, nullptr);
+    EXPECT_EQ(none[0], 0.0f);
+    EXPECT_EQ(none[1], 0.0f);
+    EXPECT_EQ(none[2], 0.0f);
 }
 
 }  // namespace
