@@ -18,6 +18,7 @@
 #include "core/containers/scratch.h"
 #include "instance/instance_message.h"
 #include "instance/instance_process.h"
+#include "objects/engagement_object.h"
 #include "objects/launched_object.h"
 #include "objects/object_anim.h"
 #include "objects/object_data_ref.h"
@@ -240,6 +241,31 @@ void UberObjectSection_VQ8::OnDamaged(Instance* instance, qel::DamageCallbackDat
     self->Push(damage->source, damage->hit);
 }
 
+const EngagementGrabJoint* UberObjectSection_VQ8::GrabDescriptor() const {
+    if (instance == nullptr || record == nullptr) return nullptr;
+    return OBJDATA_Ref(instance, qel::Ref32<EngagementGrabJoint>::FromOffset(record->grab));
+}
+
+void UberObjectSection_VQ8::Grab(Instance* grabber) {
+    const EngagementGrabJoint* grab = GrabDescriptor();
+    // A second grab keeps the joint the first one made.
+    if (grab != nullptr && grabJoint == nullptr && grabber != nullptr) {
+        JointDescription d;
+        d.marker = grab->marker;
+        d.flags = grab->flags | kJointDescEnabled;
+        std::memcpy(d.limits, grab->limits, sizeof d.limits);
+        std::memcpy(d.motors, grab->motors, sizeof d.motors);
+        Joint* joint = nullptr;
+        if (PHYSOBJ_CreateJointFromMarker(instance, grabber, &d, &joint)) grabJoint = joint;
+    }
+    if (grabJoint != nullptr && grabSnapshot.present != 0) {
+        JointSnapshot_Apply(grabSnapshot, grabJoint);
+        grabSnapshot.present = 0;
+    }
+    OnConditionKind(22);
+    if (transition == nullptr) OnConditionValue(20, 5);
+}
+
 uintptr_t UberObjectSection_VQ8::HandleMessage(Instance* instance, ObjStateMessage* message) {
     auto* self = GetUberObjectSectionVQ8(instance);
     if (self != nullptr) switch (message->id) {
@@ -255,6 +281,9 @@ uintptr_t UberObjectSection_VQ8::HandleMessage(Instance* instance, ObjStateMessa
             break;
         case 336:
             self->pendingKey = static_cast<int32_t>(message->data);
+            break;
+        case 358:
+            self->Grab(message->data != 0 ? reinterpret_cast<const UberGrabMessage*>(message->data)->grabber : nullptr);
             break;
         case 391:
             if (self->grabJoint != nullptr) {
@@ -340,6 +369,10 @@ uintptr_t UberObjectSection_VQ8::Query(Instance* instance, int32_t query) {
     }
     case 221:
         return reinterpret_cast<uintptr_t>(LastShapeTwoSphereOffset(instance));
+    case 373: {
+        const EngagementGrabJoint* grab = self->GrabDescriptor();
+        return grab != nullptr ? reinterpret_cast<uintptr_t>(PHYSOBJ_FindJointMarker(instance, grab->marker)) : 0;
+    }
     case 224: {
         // The query data is a vector whose first word names the marker on the
         // way in and which holds the marker's world position on the way out.

@@ -1,6 +1,8 @@
 // The game section's marker queries: 11 answers the frame of the section's
 // marker (its root frame without one), 224 the world position of a marker
-// the caller names.
+// the caller names, 221 the offset to its model's last kind-2 sphere; and
+// its grab (message 358), which joins the grabber at the descriptor's joint
+// marker.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -12,6 +14,10 @@
 #include "instance/instance_matrices.h"
 #include "instance/instance_message.h"
 #include "instance/instance_query.h"
+#include "objects/engagement_object.h"
+#include "objects/uber_section_game.h"
+#include "physics/joint.h"
+#include "physics/multibody_system.h"
 
 namespace {
 
@@ -123,6 +129,61 @@ TEST_F(UberSectionQueriesTest, Query221AnswersTheOffsetToTheLastKindTwoSphere) {
     EXPECT_EQ(none[0], 0.0f);
     EXPECT_EQ(none[1], 0.0f);
     EXPECT_EQ(none[2], 0.0f);
+}
+
+// A grab joins the grabber once, applies a snapshot left by a load once and
+// fires kind 22; a section without a descriptor makes no joint but still
+// fires, here kind 20 with value 5.
+TEST_F(UberSectionQueriesTest, AGrabJoinsTheGrabberAndFiresTheGrabConditions) {
+    datagen::ObjectModelSpec model;
+    model.jointMarkers = {ObjectJointMarker{{0.0f, 0.0f, 10.0f, 0.0f}, {}, 0, 0, 0, 0}};
+    Uber uber;
+    Uber::Section held = UberOneState();
+    held.grab = EngagementGrabJoint{};
+    held.transitions = {UberEventTransition(22, 1)};
+    held.states = {Uber::State{}, Uber::State{}};
+    held.states[0].transitions = {0};
+    Uber::Section bare = UberOneState();
+    bare.transitions = {UberEventTransition(20, 1, 5)};
+    bare.states = {Uber::State{}, Uber::State{}};
+    bare.states[0].transitions = {0};
+    uber.sections = {held, bare};
+    UberObjectComposite& c = CompositeOf(Place(uber, kTestUberScript, "test_uber", model));
+    UpdateAll(c);
+    Instance* box = BirthObject(datagen::DemoDropBoxDefinition(), qel::Vector3(0.0f, 0.0f, 100.0f), "demo_dropbox", 9101);
+    ASSERT_NE(box, nullptr);
+    ASSERT_NE(box->rigidBody, nullptr);
+    auto* section = GetUberObjectSectionVQ8(c.GetSectionInstance(0));
+    ASSERT_NE(section, nullptr);
+    ASSERT_NE(section->GrabDescriptor(), nullptr);
+    EXPECT_EQ(INSTANCE_Query(c.GetSectionInstance(0), 373),
+              reinterpret_cast<uintptr_t>(PHYSOBJ_FindJointMarker(c.GetSectionInstance(0), 0)))
+        << "query 373: the descriptor's joint marker";
+    EXPECT_NE(INSTANCE_Query(c.GetSectionInstance(0), 373), 0u);
+    EXPECT_EQ(INSTANCE_Query(c.GetSectionInstance(1), 373), 0u);
+    section->grabSnapshot.present = 1;
+    section->grabSnapshot.limits[0][1] = 0.5f;
+    section->grabSnapshot.flags = 8;
+    const int32_t before = GetMultibodySystem().GetJointCount();
+    UberGrabMessage grab{nullptr, box};
+    INSTANCE_PostMessage(c.GetSectionInstance(0), 358, reinterpret_cast<uintptr_t>(&grab));
+    ASSERT_NE(section->grabJoint, nullptr);
+    EXPECT_EQ(GetMultibodySystem().GetJointCount(), before + 1);
+    EXPECT_EQ(section->grabSnapshot.present, 0) << "applied once";
+    EXPECT_FLOAT_EQ(section->grabJoint->limit[0].high, 0.5f);
+    EXPECT_NE(section->transition, nullptr) << "kind 22 fired";
+    Joint* first = section->grabJoint;
+    INSTANCE_PostMessage(c.GetSectionInstance(0), 358, reinterpret_cast<uintptr_t>(&grab));
+    EXPECT_EQ(section->grabJoint, first);
+    EXPECT_EQ(GetMultibodySystem().GetJointCount(), before + 1) << "a second grab makes no second joint";
+
+    auto* plain = GetUberObjectSectionVQ8(c.GetSectionInstance(1));
+    EXPECT_EQ(plain->GrabDescriptor(), nullptr);
+    INSTANCE_PostMessage(c.GetSectionInstance(1), 358, reinterpret_cast<uintptr_t>(&grab));
+    EXPECT_EQ(plain->grabJoint, nullptr);
+    EXPECT_NE(plain->transition, nullptr) << "kind 20 with value 5 fired";
+    INSTANCE_PostMessage(c.GetSectionInstance(0), 391, 0);
+    EXPECT_EQ(GetMultibodySystem().GetJointCount(), before);
 }
 
 }  // namespace
