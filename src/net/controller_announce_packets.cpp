@@ -134,6 +134,18 @@ BodyStateBlock BodyPacket::Block() const {
     return b;
 }
 
+BodyPacket::ReceiveHandler BodyPacket::s_receiveHandler = nullptr;
+
+void BodyPacket::Receive() {
+    if (s_receiveHandler != nullptr) s_receiveHandler(*this);
+}
+
+BaseAnchorPosPacket::ReceiveHandler BaseAnchorPosPacket::s_receiveHandler = nullptr;
+
+void BaseAnchorPosPacket::Receive() {
+    if (s_receiveHandler != nullptr) s_receiveHandler(*this);
+}
+
 BaseAnchorPosPacket::BaseAnchorPosPacket(uint16_t networkId, const float position[3]) {
     StoreBE16(m_bytes, networkId);
     for (int32_t a = 0; a < 3; ++a) StoreFloatBE(m_bytes + 2 + 4 * a, position[a]);

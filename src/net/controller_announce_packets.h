@@ -218,8 +218,11 @@ public:
     static constexpr int32_t kPayloadSize = 31;
     explicit BodyPacket(const BodyStateBlock& block);
     BodyStateBlock Block() const;
-    void Receive() override {}
+    void Receive() override;
     std::unique_ptr<Packet> Clone() const override { return std::make_unique<BodyPacket>(*this); }
+    // Installed by the uber object code.
+    using ReceiveHandler = void (*)(const BodyPacket& packet);
+    static ReceiveHandler s_receiveHandler;
 
 private:
     uint8_t m_bytes[kPayloadSize] = {};
@@ -234,8 +237,11 @@ public:
     BaseAnchorPosPacket(uint16_t networkId, const float position[3]);
     uint16_t NetworkId() const;
     float Position(int32_t axis) const;
-    void Receive() override {}
+    void Receive() override;
     std::unique_ptr<Packet> Clone() const override { return std::make_unique<BaseAnchorPosPacket>(*this); }
+    // Installed by the uber object code.
+    using ReceiveHandler = void (*)(const BaseAnchorPosPacket& packet);
+    static ReceiveHandler s_receiveHandler;
 
 private:
     uint8_t m_bytes[kPayloadSize] = {};

@@ -141,6 +141,7 @@ void CurrentBufferPacket::Receive() {
 }
 
 SaveBufferResponsePacket::AnnounceHandler SaveBufferResponsePacket::s_announceControllers = nullptr;
+WarpPacket::ReceiveHandler WarpPacket::s_receiveHandler = nullptr;
 
 void SaveBufferResponsePacket::Receive() {
     NetworkManagerPC* network = GetNetworkManager();

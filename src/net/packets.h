@@ -220,9 +220,10 @@ public:
     static AnnounceHandler s_announceControllers;
 };
 
-// The host's warp of a replicated instance: {network id, sub-part 255, the
-// target unit, where it was, where it goes, its new rotation}. Least form: the
-// payload travels as it is; the receiving side comes with the networking code.
+// The host's warp of a replicated instance: {network id, sub-part (255: the
+// instance itself, else a section of its uber object), the target unit, where
+// it was, where it goes, its new rotation}. The payload travels as it is; the
+// receiver installed by the game code does the moving.
 struct WarpPacketPayload {
     uint16_t networkId = 0;
     uint8_t subPart = 255;
@@ -235,8 +236,12 @@ class WarpPacket : public Packet {
 public:
     explicit WarpPacket(const WarpPacketPayload& payload) : m_payload(payload) {}
     const WarpPacketPayload& Payload() const { return m_payload; }
-    void Receive() override {}
+    void Receive() override {
+        if (s_receiveHandler != nullptr) s_receiveHandler(*this);
+    }
     std::unique_ptr<Packet> Clone() const override { return std::make_unique<WarpPacket>(*this); }
+    using ReceiveHandler = void (*)(const WarpPacket& packet);
+    static ReceiveHandler s_receiveHandler;
 
 private:
     WarpPacketPayload m_payload;

@@ -40,7 +40,11 @@ uint8_t AngularAxesOfType(uint8_t type) {
     return 0;
 }
 
-const ObjectJointMarker* FindMarker(const Instance* parent, uint8_t index) {
+Vector3 Row(const qel::Matrix4& m, int r) { return Vector3(m.m[r][0], m.m[r][1], m.m[r][2], 0.0f); }
+
+}  // namespace
+
+const ObjectJointMarker* PHYSOBJ_FindJointMarker(const Instance* parent, uint8_t index) {
     const ObjectDefinition* def = INSTANCE_GetDefinition(parent);
     if (def == nullptr || def->modelCount <= 0 || def->models.IsNull()) return nullptr;
     const qel::Ref32<ObjectModelHeader> model = def->models.Get()[0];
@@ -49,16 +53,12 @@ const ObjectJointMarker* FindMarker(const Instance* parent, uint8_t index) {
     return &table->markers.Get()[index];
 }
 
-Vector3 Row(const qel::Matrix4& m, int r) { return Vector3(m.m[r][0], m.m[r][1], m.m[r][2], 0.0f); }
-
-}  // namespace
-
 bool PHYSOBJ_CreateJointFromMarker(Instance* parent, Instance* child, const JointDescription* description,
                                    Joint** outJoint) {
     if (description == nullptr || (description->flags & kJointDescDoNotBuild) || parent == nullptr ||
         child == nullptr || child->rigidBody == nullptr || description->marker == kJointNoMarker)
         return false;
-    const ObjectJointMarker* marker = FindMarker(parent, description->marker);
+    const ObjectJointMarker* marker = PHYSOBJ_FindJointMarker(parent, description->marker);
     if (marker == nullptr || marker->kind >= static_cast<uint32_t>(kJointMarkerKinds)) return false;
     qel::Matrix4 frame;
     PHYSOBJ_MarkerWorldFrame(frame, marker->rotation, marker->position, parent->rotation, parent->position);

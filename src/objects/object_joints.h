@@ -13,6 +13,7 @@
 class Body;
 class Joint;
 struct Instance;
+struct ObjectJointMarker;
 
 inline constexpr uint8_t kJointNoMarker = 255;
 inline constexpr uint32_t kJointDescDoNotBuild = 0x200;
@@ -47,6 +48,8 @@ struct JointDescription {
 // without one) and the child's, returned through outJoint.
 bool PHYSOBJ_CreateJointFromMarker(Instance* parent, Instance* child, const JointDescription* description,
                                    Joint** outJoint);
+// Joint marker `index` of the parent's first model; null without one.
+const ObjectJointMarker* PHYSOBJ_FindJointMarker(const Instance* parent, uint8_t index);
 
 // A joint of marker kind `kind` (0-9: revolute, cylindrical, prismatic,
 // planar, ball, universal, three-axis, ball with axes, fixed, linear motor)

@@ -30,6 +30,7 @@
 #include "instance/markup_item.h"
 #include "instance/instance_script.h"
 #include "net/controller_announce_packets.h"
+#include "net/packets.h"
 #include "net/network_manager.h"
 #include "objects/network_identity.h"
 #include "objects/object_anim.h"
@@ -241,7 +242,8 @@ uintptr_t CompositeStateFunction(Instance* instance, ObjStateMessage* message) {
     case kMessageUberLoad:
         if (UberObjectComposite* c = GetUberObjectComposite(instance); c != nullptr && message->data != 0) {
             const auto* buffer = reinterpret_cast<const UberSaveBuffer*>(message->data);
-            SaveSizedReader reader{buffer->bytes, buffer->size};
+            if (buffer->data == nullptr || buffer->size < 0) return 0;
+            SaveSizedReader reader{buffer->data, static_cast<uint32_t>(buffer->size)};
             if (!c->Load(reader))
                 QEL_DPRINTF(g_dcInstance, "UberObject %s: the saved state does not fit the object\n", NameOf(instance));
         }
@@ -1267,6 +1269,8 @@ uintptr_t UBEROBJECT_Query(Instance* instance, int32_t query) {
         return static_cast<uintptr_t>(composite->LinkCount());
     case kQueryUberComposite:
         return 1;
+    case kInstanceQueryWantsSave:
+        return 1;   // its sections' state goes with it
     case kQueryUberSave: {
         static std::vector<uint8_t> s_bytes;
         static UberSaveBuffer s_header;
@@ -1277,7 +1281,7 @@ uintptr_t UBEROBJECT_Query(Instance* instance, int32_t query) {
         s_bytes.assign(measure.used, 0);
         SaveSizedWriter writer{0, measure.used, s_bytes.data(), false};
         if (!c->Save(writer)) return 0;
-        s_header = UberSaveBuffer{writer.used, s_bytes.data()};
+        s_header = UberSaveBuffer{static_cast<int32_t>(writer.used), s_bytes.data()};
         return reinterpret_cast<uintptr_t>(&s_header);
     }
     case 393:
@@ -1326,6 +1330,7 @@ void UBEROBJECT_Init(Instance* instance, GameTracker*) {
     if (UberObjectSection* section = GetUberObjectSection(instance)) {
         UBEROBJECT_Attach(instance, nullptr);
         instance->scriptObject = nullptr;   // its composite's, lent to it
+        qel::UBEROBJECT_ReleaseSectionScriptObject(*section);
         if (UberObjectComposite* composite = section->GetComposite()) {
             composite->RemoveSection(instance, false);
             // Its joints go with it (the other section is told).
@@ -1345,11 +1350,15 @@ UberObjectSection* UBEROBJECT_PacketSection(uint16_t networkId, uint8_t index) {
 
 void UBEROBJECT_InstallHooks() {
     INSTANCE_SetCompositeBindHook(&BindComposite);
+    UberObjectComposite::s_eventHandler = &qel::UBEROBJECT_RaiseEventFunction;
     InstanceUberSpawnPacket::s_receiveHandler = &UBEROBJECT_ReceiveSpawn;
     UberObjectEnterStatePacket::s_receiveHandler = &ReceiveEnterState;
     UberObjectFollowTransitionPacket::s_receiveHandler = &ReceiveFollowTransition;
     AnimatedObjectSyncPacket::s_receiveHandler = &ReceivePosition;
     ApplyExternalForcesPacket::s_receiveHandler = &UBEROBJECT_ReceiveExternalForces;
+    BodyPacket::s_receiveHandler = &UBEROBJECT_ReceiveBodyState;
+    BaseAnchorPosPacket::s_receiveHandler = &UBEROBJECT_ReceiveBaseAnchorPosition;
+    WarpPacket::s_receiveHandler = &UBEROBJECT_ReceiveWarp;
     JointAnchorUpdatePacket::s_receiveHandler = [](const JointAnchorUpdatePacket& packet) {
         NetworkManagerPC* network = GetNetworkManager();
         Instance* instance = network != nullptr ? network->FindInstance(packet.NetworkId()) : nullptr;

@@ -207,6 +207,9 @@ public:
     uint8_t markupBit = 0;        // actions 21 and 22
     uint32_t armingFlags = 0;     // bits 0-2 arm end sequences of types 2-4
     int32_t healthDataIndex = -1; // -1: the record's own health data
+    // The section's own script object (the instance shares its composite's):
+    // made when a script first asks for it, released with the section.
+    qel::GCRoot scriptRoot;
 
 private:
     bool UprightNow() const;
@@ -348,11 +351,10 @@ bool INSTANCE_MayKillLocally(const Instance* instance);
 bool OBJECT_IsReplicated(const Instance* instance);
 
 // What the composite's query 23 answers (its Save in a buffer it reuses, good
-// until the next query 23) and its message 35 takes (Load over the bytes).
-struct UberSaveBuffer {
-    uint32_t size = 0;
-    const uint8_t* bytes = nullptr;
-};
+// until the next query 23) and its message 35 takes (Load over the bytes):
+// the saved-game code's script data record, so a saved game carries the
+// stream and its restore hands it back.
+using UberSaveBuffer = InstanceScriptData;
 inline constexpr int32_t kQueryUberSave = 23;
 inline constexpr int32_t kMessageUberLoad = 35;
 
@@ -378,6 +380,22 @@ void UBEROBJECT_ReceiveExternalForces(const ApplyExternalForcesPacket& packet);
 // position itself is sent). Nothing for a body that is not replicated.
 struct NetworkController;
 void SendBodyState(Instance* owner, NetworkController* controller, uint8_t key, uint32_t now);
+
+// The partner's side of a body's replication and of a script's warp
+// (objects/uber_section_receive.cpp), for an object this machine follows
+// from the partner: a body state moves the keyed body (a composite's section
+// `key`, else the instance's own) to the controller's base plus the sent
+// difference, with the sent orientation and velocities; a base position
+// becomes the controller's base (and the body's position for an instance of
+// its own); a warp moves the named section (255: the instance) into its unit
+// at the sent place. A packet naming an unknown controller or section, or
+// reaching the machine that drives the object, is dropped with a line.
+class BodyPacket;
+class BaseAnchorPosPacket;
+class WarpPacket;
+void UBEROBJECT_ReceiveBodyState(const BodyPacket& packet);
+void UBEROBJECT_ReceiveBaseAnchorPosition(const BaseAnchorPosPacket& packet);
+void UBEROBJECT_ReceiveWarp(const WarpPacket& packet);
 
 // The partner's side of a section's spawn (objects/uber_section_spawn.cpp):
 // the same spawn with the host's intro unique id, followed by a remote

@@ -14,8 +14,14 @@
 #include "instance/instance_values.h"
 #include "objects/uber_object.h"
 #include "objects/uber_section_anchor.h"
+#include "instance/instance_script.h"
 #include "physics/body.h"
+#include "script/garbage_collector.h"
 #include "script/native_args.h"
+#include "script/script_manager.h"
+#include "script/script_object.h"
+#include "script/script_section.h"
+#include "script/script_type.h"
 
 namespace qel {
 
@@ -23,15 +29,26 @@ namespace {
 
 NativeScriptType* MakeUberObjectBase(const NativeTypeRow& row) { return new NsUberObjectBaseType(row.package, row.name); }
 
+ScriptEventCache s_events;
+
 }  // namespace
+
+const ScriptEventCache& NsUberObjectBaseType::Events() { return s_events; }
 
 bool NsUberObjectBaseType::Bind(ScriptType* type) {
     NativeScriptType::Bind(type);
+    const ScriptTypeImage* image = type != nullptr ? type->GetImage() : nullptr;
+    const uint32_t rows = image != nullptr ? CountedLength(image->functions) : 0;
+    m_cachedFunctions = rows != 0 ? image->functions.Get() : nullptr;
+    m_cachedCount = rows < kUberObjectCachedFunctions ? rows : kUberObjectCachedFunctions;
+    s_events.Cache(type, {kUberObjectEventSlot});
     BindNatives({{0, RegisterNativeFunction(NsUberObjectBase_TestQuery)},
                  {1, RegisterNativeFunction(NsUberObjectBase_RunCommand)},
                  {2, RegisterNativeFunction(NsUberObjectBase_GetSectionMarkerAnchor)},
+                 {3, RegisterNativeFunction(NsUberObjectBase_GetSectionInstance)},
                  {4, RegisterNativeFunction(NsUberObjectBase_WarpTo)},
                  {5, RegisterNativeFunction(NsUberObjectBase_DetachSection)},
+                 {6, RegisterNativeFunction(NsUberObjectBase_GetSectionScriptObject)},
                  {7, RegisterNativeFunction(NsUberObjectBase_GetSectionHealth)},
                  {8, RegisterNativeFunction(NsUberObjectBase_WaitForAllSectionsBirth)},
                  {9, RegisterNativeFunction(NsUberObjectBase_ApplyImpulseToSection)},
@@ -56,13 +73,18 @@ const char* ObjectName(int32_t objectId) {
 }
 
 // The descriptor of a command or query value written for this composite's
-// object; null (with the mismatch diagnostic for another object's) otherwise.
-const UberScriptDescriptor* DescriptorFor(const UberObjectComposite& c, const uint32_t* value, const char* what) {
+// object and started by a type of its script's chain (the type word at
+// `typeWord`); null (with the mismatch diagnostic for another object's)
+// otherwise.
+const UberScriptDescriptor* DescriptorFor(const UberObjectComposite& c, const uint32_t* value, const char* what,
+                                          int32_t typeWord) {
     if (value == nullptr || value[0] == 0) return nullptr;
     const auto* d = static_cast<const UberScriptDescriptor*>(ArenaPointer(value[0]));
     if (d == nullptr) return nullptr;
     const int32_t own = c.owner != nullptr && c.owner->object != nullptr ? c.owner->object->objectId : 0;
-    if (d->objectId != own) {
+    const ScriptObject* script = c.owner != nullptr ? c.owner->scriptObject : nullptr;
+    const bool inChain = script != nullptr && UBEROBJECT_TypeInChain(script->GetType(), value[typeWord]);
+    if (d->objectId != own || !inChain) {
         QEL_DPRINTF(g_dcInstance, "uber object %s: object mismatch (%s != %s)\n", what, ObjectName(d->objectId),
                     ObjectName(own));
         return nullptr;
@@ -102,7 +124,7 @@ void NsUberObjectBase_TestQuery(ScriptObject* self, int32_t argc, const uint32_t
     bool holds = false;
     const UberObjectComposite* c = CompositeOf(self);
     const auto* value = ArgRef<const uint32_t>(argc, args, 0);
-    const UberScriptDescriptor* d = c != nullptr ? DescriptorFor(*c, value, "query") : nullptr;
+    const UberScriptDescriptor* d = c != nullptr ? DescriptorFor(*c, value, "query", 2) : nullptr;
     const UberObjectData* data = c != nullptr ? c->Data() : nullptr;
     if (d != nullptr && data != nullptr && d->objectId > 0 && d->number >= 0 &&
         static_cast<uint32_t>(d->number) < data->queryPredicateCount)
@@ -114,7 +136,7 @@ void NsUberObjectBase_RunCommand(ScriptObject* self, int32_t argc, const uint32_
     UberObjectComposite* c = CompositeOf(self);
     const auto* value = ArgRef<const uint32_t>(argc, args, 0);
     if (c == nullptr) return;
-    if (const UberScriptDescriptor* d = DescriptorFor(*c, value, "command")) c->RunCommandRow(d->number);
+    if (const UberScriptDescriptor* d = DescriptorFor(*c, value, "command", 1)) c->RunCommandRow(d->number);
 }
 
 void NsUberObjectBase_WarpTo(ScriptObject* self, int32_t argc, const uint32_t* args, Ref32<void>) {
@@ -151,6 +173,54 @@ void NsUberObjectBase_WarpTo(ScriptObject* self, int32_t argc, const uint32_t* a
     INSTANCE_SetPosition(section, &position);
     INSTANCE_SetStreamUnitID(section, unit);
     INSTANCE_SetRotation(section, &rotation);
+}
+
+void NsUberObjectBase_GetSectionInstance(ScriptObject* self, int32_t argc, const uint32_t* args, Ref32<void> result) {
+    const UberObjectComposite* c = CompositeOf(self);
+    const Instance* section = c != nullptr ? c->GetSectionInstance(ArgI(argc, args, 0)) : nullptr;
+    ResultConverted(result, ArgWord(argc, args, 1), section != nullptr ? ArenaOffsetOf(section) : 0);
+}
+
+void NsUberObjectBase_GetSectionScriptObject(ScriptObject* self, int32_t argc, const uint32_t* args,
+                                             Ref32<void> result) {
+    UberObjectSection* s = SectionArg(self, argc, args, nullptr);
+    ScriptObject* object = s != nullptr ? UBEROBJECT_SectionScriptObject(*s) : nullptr;
+    if (GC_GetPhase() == kGCPhaseMarking && object != nullptr) ShadeGCObject(object);
+    if (!result.IsNull())
+        StoreReference(static_cast<Ref32<GCObject>*>(result.Get()), static_cast<GCObject*>(object));
+}
+
+ScriptObject* UBEROBJECT_SectionScriptObject(UberObjectSection& section) {
+    if (auto* own = section.scriptRoot.Get<ScriptObject>()) return own;
+    ScriptManager* manager = GetScriptManager();
+    const uint32_t classId = INSTANCE_GetDefaultScriptId();
+    ScriptType* type = classId != 0 ? ScriptSection::FindScriptType(classId) : nullptr;
+    if (section.instance == nullptr || manager == nullptr || type == nullptr) return nullptr;
+    ScriptObject* object = manager->CreateObject(type->GetPackageId(), type->GetImage()->instantiatedId);
+    if (object == nullptr) return nullptr;
+    section.scriptRoot.Assign(object);
+    INSTANCE_BindScriptInstance(object, section.instance);
+    return object;
+}
+
+void UBEROBJECT_ReleaseSectionScriptObject(UberObjectSection& section) {
+    auto* own = section.scriptRoot.Get<ScriptObject>();
+    if (own == nullptr) return;
+    own->StopObject();
+    INSTANCE_BindScriptInstance(own, nullptr);
+    section.scriptRoot.Release();
+    GC_RequestFullCollection(true);
+}
+
+void UBEROBJECT_RaiseEventFunction(ScriptObject* object, int32_t value, int32_t trigger) {
+    if (object == nullptr) return;
+    Allocator* heap = GetDefaultAllocator();
+    auto* record = static_cast<NtUberObjectEvent*>(heap->Alloc(sizeof(NtUberObjectEvent), kMemTagMisc));
+    if (record == nullptr) return;
+    *record = NtUberObjectEvent{static_cast<uint32_t>(value), trigger, UBEROBJECT_TypeWord(object->GetType())};
+    const uint32_t argument = ArenaOffsetOf(record);
+    RaiseScriptEvent(object, NsUberObjectBaseType::Events(), kUberObjectEventSlot, 1, &argument);
+    heap->Free(record);
 }
 
 void NsUberObjectBase_DetachSection(ScriptObject* self, int32_t argc, const uint32_t* args, Ref32<void>) {
@@ -217,6 +287,10 @@ ScriptSequence* NsUberObjectBase_WaitForAllSectionsBirth(ScriptObject* self, int
     return object != nullptr ? CreateWaitForAllSectionsBirthSequence(object->m_instance) : nullptr;
 }
 
-void UBEROBJECT_RegisterNativeClass() { RegisterNativeClassFactory("NsUberObjectBase", &MakeUberObjectBase); }
+void UBEROBJECT_RegisterNativeClass() {
+    RegisterNativeClassFactory("NsUberObjectBase", &MakeUberObjectBase);
+    for (const char* name : {"NtUberObjectCommand", "NtUberObjectEvent", "NtUberObjectQuery", "NtUberObjectSectionID"})
+        RegisterNativeClassFactory(name, &UBEROBJECT_CreateValueType);
+}
 
 }  // namespace qel

@@ -123,6 +123,11 @@ void UberObjectSection::ApplyExternalForces(const UberForceRecord* r, bool fromN
             if (controller == nullptr) {
                 controller = theirs;
                 index = static_cast<uint8_t>(GetUberObjectComposite(parent)->FindSectionIndex(instance));
+            } else {
+                // A section with a controller of its own names the controller
+                // (network id) and its instance (intro unique id) first.
+                QEL_DPRINTF(g_dcInstance, "ApplyExternalForces: failed controller 0x%X owner 0x%X\n",
+                            static_cast<unsigned>(controller->networkId), static_cast<unsigned>(instance->introUniqueID));
             }
             const float vectors[4][3] = {{r->point.x, r->point.y, r->point.z},
                                          {r->impulse.x, r->impulse.y, r->impulse.z},

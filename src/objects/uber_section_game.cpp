@@ -10,8 +10,15 @@
 #include "game/combat/instance_health.h"
 #include "instance/instance_birth.h"
 #include "instance/instance_kill.h"
+#include "instance/instance_attach.h"
+#include "instance/instance_matrices.h"
+#include "core/math/matrix.h"
+#include "data/objects/object_definition.h"
+#include "instance/instance_query.h"
+#include "core/containers/scratch.h"
 #include "instance/instance_message.h"
 #include "instance/instance_process.h"
+#include "objects/engagement_object.h"
 #include "objects/launched_object.h"
 #include "objects/object_anim.h"
 #include "objects/object_data_ref.h"
@@ -234,6 +241,31 @@ void UberObjectSection_VQ8::OnDamaged(Instance* instance, qel::DamageCallbackDat
     self->Push(damage->source, damage->hit);
 }
 
+const EngagementGrabJoint* UberObjectSection_VQ8::GrabDescriptor() const {
+    if (instance == nullptr || record == nullptr) return nullptr;
+    return OBJDATA_Ref(instance, qel::Ref32<EngagementGrabJoint>::FromOffset(record->grab));
+}
+
+void UberObjectSection_VQ8::Grab(Instance* grabber) {
+    const EngagementGrabJoint* grab = GrabDescriptor();
+    // A second grab keeps the joint the first one made.
+    if (grab != nullptr && grabJoint == nullptr && grabber != nullptr) {
+        JointDescription d;
+        d.marker = grab->marker;
+        d.flags = grab->flags | kJointDescEnabled;
+        std::memcpy(d.limits, grab->limits, sizeof d.limits);
+        std::memcpy(d.motors, grab->motors, sizeof d.motors);
+        Joint* joint = nullptr;
+        if (PHYSOBJ_CreateJointFromMarker(instance, grabber, &d, &joint)) grabJoint = joint;
+    }
+    if (grabJoint != nullptr && grabSnapshot.present != 0) {
+        JointSnapshot_Apply(grabSnapshot, grabJoint);
+        grabSnapshot.present = 0;
+    }
+    OnConditionKind(22);
+    if (transition == nullptr) OnConditionValue(20, 5);
+}
+
 uintptr_t UberObjectSection_VQ8::HandleMessage(Instance* instance, ObjStateMessage* message) {
     auto* self = GetUberObjectSectionVQ8(instance);
     if (self != nullptr) switch (message->id) {
@@ -249,6 +281,9 @@ uintptr_t UberObjectSection_VQ8::HandleMessage(Instance* instance, ObjStateMessa
             break;
         case 336:
             self->pendingKey = static_cast<int32_t>(message->data);
+            break;
+        case 358:
+            self->Grab(message->data != 0 ? reinterpret_cast<const UberGrabMessage*>(message->data)->grabber : nullptr);
             break;
         case 391:
             if (self->grabJoint != nullptr) {
@@ -278,11 +313,81 @@ uintptr_t UberObjectSection_VQ8::HandleMessage(Instance* instance, ObjStateMessa
     return UberObjectSection::HandleBaseMessage(instance, message);
 }
 
+namespace {
+
+// The instance's root frame: the slot before bone 0 when it keeps one, else
+// identity at its position.
+qel::Matrix4 RootFrame(const Instance* instance) {
+    if (instance->boneMatrices != nullptr && INSTANCE_HasRootSlot(instance)) return instance->boneMatrices[-1];
+    qel::Matrix4 m;
+    qel::Matrix4SetIdentity(m);
+    m.m[3][0] = instance->position.x;
+    m.m[3][1] = instance->position.y;
+    m.m[3][2] = instance->position.z;
+    return m;
+}
+
+uintptr_t ScratchMatrix(const qel::Matrix4& m) {
+    auto* copy = static_cast<qel::Matrix4*>(qel::ScratchRing_Alloc(sizeof(qel::Matrix4)));
+    *copy = m;
+    return reinterpret_cast<uintptr_t>(copy);
+}
+
+// Query 221: a scratch copy of the offset from the instance's position to
+// the centre of its current model's last sphere of kind 2 (the high byte of
+// its flags), placed by the instance's root frame; zero without one.
+const float* LastShapeTwoSphereOffset(Instance* instance) {
+    const InstanceModelState* model = INSTANCE_GetModelRecord(instance);
+    const ObjectBoneSphereRecord* found = nullptr;
+    for (int32_t i = 0; model != nullptr && model->primitives != nullptr && i < model->primitiveCount; ++i) {
+        const InstancePrimitive& p = model->primitives[i];
+        if (p.type != kPrimitiveSphere || p.data == nullptr) continue;
+        const auto* sphere = reinterpret_cast<const ObjectBoneSphereRecord*>(p.data);
+        if ((static_cast<uint16_t>(sphere->flags) >> 8) == 2) found = sphere;
+    }
+    if (found == nullptr) return qel::ScratchRing_AllocVector3(0.0f, 0.0f, 0.0f);
+    qel::Vector3 world;
+    qel::Matrix4TransformPoint(world, RootFrame(instance),
+                               qel::Vector3(found->centre[0], found->centre[1], found->centre[2]));
+    return qel::ScratchRing_AllocVector3(world.x - instance->position.x, world.y - instance->position.y,
+                                         world.z - instance->position.z);
+}
+
+}  // namespace
+
 uintptr_t UberObjectSection_VQ8::Query(Instance* instance, int32_t query) {
     const auto* self = GetUberObjectSectionVQ8(instance);
     if (self == nullptr || self->record == nullptr) return INSTANCE_DefaultQuery(instance, query);
     const UberSectionRecord& r = *self->record;
     switch (query) {
+    case 11: {
+        // The section's marker frame, else its root frame.
+        qel::Matrix4 m;
+        if (r.markerId >= 0 && INSTANCE_GetMarkerMatrixByFirstId(instance, r.markerId, m, false))
+            return ScratchMatrix(m);
+        return ScratchMatrix(RootFrame(instance));
+    }
+    case 221:
+        return reinterpret_cast<uintptr_t>(LastShapeTwoSphereOffset(instance));
+    case 373: {
+        const EngagementGrabJoint* grab = self->GrabDescriptor();
+        return grab != nullptr ? reinterpret_cast<uintptr_t>(PHYSOBJ_FindJointMarker(instance, grab->marker)) : 0;
+    }
+    case 224: {
+        // The query data is a vector whose first word names the marker on the
+        // way in and which holds the marker's world position on the way out.
+        auto* vector = reinterpret_cast<float*>(INSTANCE_GetQueryData());
+        if (vector == nullptr) return 0;
+        int32_t id = 0;
+        std::memcpy(&id, vector, sizeof id);
+        qel::Matrix4 m;
+        if (!INSTANCE_GetMarkerMatrixByFirstId(instance, id, m, false)) return 0;
+        vector[0] = m.m[3][0];
+        vector[1] = m.m[3][1];
+        vector[2] = m.m[3][2];
+        vector[3] = 1.0f;
+        return 1;
+    }
     case 85:
         return self->transition != nullptr ? 0 : reinterpret_cast<uintptr_t>(self->moveList);
     case 158:

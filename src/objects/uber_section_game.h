@@ -14,6 +14,13 @@
 namespace qel {
 struct DamageCallbackData;
 }
+struct EngagementGrabJoint;
+
+// Message 358's data: the grabbing instance is its second word.
+struct UberGrabMessage {
+    const void* first;
+    Instance* grabber;
+};
 
 class UberObjectSection_VQ8 : public UberObjectSection {
 public:
@@ -56,6 +63,14 @@ public:
     qel::InstanceHandle attacker;        // the player whose move hit it last
     int32_t pendingKey = -1;             // message 336's key, fired once no transition runs
     bool gone = false;                   // its end sequence removed it
+
+    // Message 358: with a grab descriptor, the grab joint between the section
+    // and the grabber (made once); a snapshot waiting from a load is applied
+    // to it once; then condition kind 22 fires, else kind 20 with value 5.
+    void Grab(Instance* grabber);
+    // The section record's grab descriptor (the engagement objects' record),
+    // null without one or outside the object.
+    const EngagementGrabJoint* GrabDescriptor() const;
 
 private:
     void Push(Instance* source, const qel::Vector3& at);

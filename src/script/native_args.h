@@ -8,6 +8,7 @@
 
 #include "core/memory/arena.h"
 #include "core/memory/ref32.h"
+#include "script/native_script_type.h"
 #include "script/script_data.h"
 
 namespace qel {
@@ -62,6 +63,19 @@ public:
 private:
     char* m_text;
 };
+
+// A game thing answered in the form the caller asks for: through the
+// converter its call names (a native function's registry index, called with
+// the thing's word as its one argument and the result slot), else the word
+// itself.
+inline void ResultConverted(Ref32<void> result, uint32_t converter, uint32_t word) {
+    const NativeFunction f = GetNativeFunction(converter);
+    if (f.immediate != nullptr) {
+        f.immediate(nullptr, 1, &word, result);
+        return;
+    }
+    ResultI(result, static_cast<int32_t>(word));
+}
 
 inline void ResultWords(Ref32<void> result, const void* value, uint32_t bytes) {
     if (!result.IsNull()) std::memcpy(result.Get(), value, bytes);

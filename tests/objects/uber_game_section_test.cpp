@@ -528,7 +528,7 @@ TEST_F(UberSaveTest, TheCompositesQueryAndMessageCarryItsStream) {
     Game(saved, 1)->EnterState(1, false, false);
     const auto* buffer = reinterpret_cast<const UberSaveBuffer*>(INSTANCE_Query(saved.owner, kQueryUberSave));
     ASSERT_NE(buffer, nullptr);
-    EXPECT_EQ(std::vector<uint8_t>(buffer->bytes, buffer->bytes + buffer->size), SaveOf(saved));
+    EXPECT_EQ(std::vector<uint8_t>(buffer->data, buffer->data + buffer->size), SaveOf(saved));
     UberObjectComposite& loaded = Born(Object());
     INSTANCE_PostMessage(loaded.owner, kMessageUberLoad, reinterpret_cast<uintptr_t>(buffer));
     EXPECT_EQ(Game(loaded, 1)->state, 1);
@@ -552,11 +552,15 @@ protected:
         void* p = qel::GetDefaultAllocator()->Alloc(sizeof(T), qel::kMemTagMisc);
         return std::unique_ptr<T, Free>(new (p) T{});
     }
-    static std::unique_ptr<Value, Free> ValueFor(int32_t objectId, int32_t number) {
+    // Started by a member of `starter`'s script: a command keeps the
+    // starter's type in its second word, a query in its third.
+    static std::unique_ptr<Value, Free> ValueFor(int32_t objectId, int32_t number,
+                                                 const qel::ScriptObject* starter = nullptr) {
         auto v = InArena<Value>();
         v->descriptor.objectId = static_cast<uint16_t>(objectId);
         v->descriptor.number = number;
         v->words[0] = qel::ArenaOffsetOf(&v->descriptor);
+        v->words[1] = v->words[2] = qel::UBEROBJECT_TypeWord(starter != nullptr ? starter->GetType() : nullptr);
         return v;
     }
     static uint32_t Word(const void* p) { return qel::ArenaOffsetOf(p); }
@@ -580,18 +584,18 @@ TEST_F(UberScriptNativesTest, QueriesAndCommandsActOnlyForTheirOwnObject) {
         bool holds;
     } queries[] = {{own, 0, true}, {own, 1, false}, {own, 2, false}, {own, -1, false}, {own + 1, 0, false}, {0, 0, false}};
     for (const auto& q : queries) {
-        auto value = ValueFor(q.objectId, q.number);
+        auto value = ValueFor(q.objectId, q.number, script);
         uint32_t args[] = {Word(value->words)};
         auto answer = InArena<uint32_t>();
         *answer = 2;
         qel::NsUberObjectBase_TestQuery(script, 1, args, qel::Ref32<void>::FromOffset(Word(answer.get())));
         EXPECT_EQ(*answer & 0xFF, q.holds ? 1u : 0u) << q.objectId << " " << q.number;
     }
-    auto other = ValueFor(own + 1, 0);
+    auto other = ValueFor(own + 1, 0, script);
     uint32_t otherArgs[] = {Word(other->words)};
     qel::NsUberObjectBase_RunCommand(script, 1, otherArgs, {});
     EXPECT_EQ(c.GetSection(0)->state, 0) << "another object's command does nothing";
-    auto mine = ValueFor(own, 0);
+    auto mine = ValueFor(own, 0, script);
     uint32_t mineArgs[] = {Word(mine->words)};
     qel::NsUberObjectBase_RunCommand(script, 1, mineArgs, {});
     EXPECT_EQ(c.GetSection(0)->state, 1);

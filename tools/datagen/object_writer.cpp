@@ -312,6 +312,7 @@ uint32_t LayoutUber(SectionLayout& layout, const ObjectDefinitionSpec::Uber& spe
         if (section.tag >= 0)
             layout.Ref(sectionAt + offsetof(UberSectionRecord, initialTag),
                        tagsAt + static_cast<uint32_t>(section.tag) * sizeof(UberTagRecord));
+        if (section.grab) layout.Ref(sectionAt + offsetof(UberSectionRecord, grab), layout.AddRecord(*section.grab));
         const uint32_t transitionsAt = layout.AddArray(section.transitions);
         if (!section.transitions.empty())
             layout.Ref(sectionAt + offsetof(UberSectionRecord, transitions), transitionsAt);

@@ -328,6 +328,7 @@ struct ObjectDefinitionSpec {
             std::vector<EndSequence> endSequences;
             int32_t moveList = -1;   // first move list and tag: indices of their tables, -1 none
             int32_t tag = -1;
+            std::optional<EngagementGrabJoint> grab;   // the grab joint's descriptor, when given
         };
         // A joint record; a link's two joints are indices of the table.
         struct Joint {

@@ -14,6 +14,7 @@
 #include "game/player/player_manager.h"
 #include "game/player/player_respawn.h"
 #include "instance/instance.h"
+#include "instance/instance_message.h"
 #include "instance/family_data.h"
 #include "data/objects/object_data.h"
 
@@ -76,7 +77,39 @@ int32_t SAVE_GetInstanceSaveKind(Instance* instance) {
     return kSaveKindFull;
 }
 
+namespace {
+
+// An uber object's composite is hidden with flag 0x200, the bit that
+// otherwise marks an instance already restored, and its whole state (its
+// sections, joints and links) is its stream: it answers query 371.
+bool IsUberComposite(Instance* instance) {
+    return instance->queryHandler != nullptr && instance->queryHandler(instance, kQueryUberComposite) != 0;
+}
+
+// The composite keeps a state record of its stream, which its introduction
+// hands back (message 35) when its unit is loaded again.
+void SaveCompositeState(Instance* instance) {
+    const auto* data = static_cast<const ObjectData*>(instance->objectData);
+    if (instance->object == nullptr || data == nullptr || (data->flags & 0x80) != 0) return;
+    SAVE_RemoveIntroRecord(instance->introUniqueID);
+    const InstanceScriptData script = ScriptDataOf(instance);
+    if (script.size <= 0) {
+        QEL_DPRINTF(g_dcSave, "No saved state for uber object %s\n", NameOf(instance));
+        return;
+    }
+    uint8_t* r = SAVE_AllocRecord(kSaveTypeScriptData, 12 + script.size);
+    if (r == nullptr) return;
+    SaveStoreU32(r + 8, instance->introUniqueID);
+    std::memcpy(r + 12, script.data, static_cast<size_t>(script.size));
+}
+
+}  // namespace
+
 void SAVE_SaveInstance(Instance* instance, const qel::Vector3& levelBase) {
+    if (IsUberComposite(instance)) {
+        SaveCompositeState(instance);
+        return;
+    }
     const int32_t kind = SAVE_GetInstanceSaveKind(instance);
     if (kind == kSaveKindNone) return;
     if ((instance->flags & 0x1) != 0) {

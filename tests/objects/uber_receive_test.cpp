@@ -1,0 +1,208 @@
+// The partner's side of an uber object's replication: the host's body
+// states, base positions and warps move what this machine follows, and
+// nothing else.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <vector>
+#include <limits>
+
+#include "uber_fixture.h"
+#include "net/controller_announce_packets.h"
+#include "net/network_manager.h"
+#include "net/packets.h"
+#include "instance/instance_message.h"
+#include "data/objects/object_definition.h"
+#include "physics/body.h"
+
+namespace {
+
+using namespace ubertest;
+
+Uber::Section WithBody(Uber::Section s) {
+    s.record.flags = kUberSectionRigidBody;
+    PhysicsBodyRecord physics{};
+    physics.contact = 1;
+    s.physics = physics;
+    return s;
+}
+
+class UberReceiveTest : public UberObjectTest {
+protected:
+    // On a client, an uber object of two sections with bodies that the host
+    // drives under network id 40.
+    UberObjectComposite& Followed(bool host = false) {
+        Uber uber;
+        uber.sections = {WithBody(UberOneState()), WithBody(UberOneState())};
+        Instance* owner = Place(uber, kTestUberScript, "test_uber", UberBodyModel());
+        UberObjectComposite& c = CompositeOf(owner);
+        UpdateAll(c);
+        NetworkManagerPC* network = Session(host);
+        owner->netController = &remote;
+        network->RegisterInstance(remote.networkId, owner);
+        UBEROBJECT_InstallHooks();
+        return c;
+    }
+    static Body* BodyOf(UberObjectComposite& c, int32_t i) {
+        return static_cast<Body*>(c.GetSectionInstance(i)->rigidBody);
+    }
+    static BodyStateBlock Block(uint16_t id, uint8_t key, int16_t dx) {
+        BodyStateBlock b;
+        b.networkId = id;
+        b.key = key;
+        b.position[0] = dx;
+        b.orientation[2] = 16384;
+        b.linear[1] = 250;
+        b.angular[0] = -500;
+        return b;
+    }
+};
+
+// The first state received fixes the base where the replica stands; the
+// body then follows the sent difference, orientation and velocities.
+TEST_F(UberReceiveTest, ABodyStateMovesTheFollowedSectionsBody) {
+    UberObjectComposite& c = Followed();
+    Body* body = BodyOf(c, 1);
+    ASSERT_NE(body, nullptr);
+    const qel::Vector3 start = body->GetPosition();
+    BodyPacket(Block(remote.networkId, 1, 0)).Receive();
+    EXPECT_TRUE(remote.baseSet);
+    BodyPacket(Block(remote.networkId, 1, 10)).Receive();
+    EXPECT_FLOAT_EQ(body->GetPosition().x, start.x + 10.0f);
+    EXPECT_FLOAT_EQ(body->GetPosition().y, start.y);
+    const qel::Quat q = body->GetOrientation();
+    EXPECT_NEAR(q.z, 0.5f, 1e-4f);
+    EXPECT_NEAR(q.w, std::sqrt(0.75f), 1e-3f);
+    EXPECT_FLOAT_EQ(body->GetLinearVelocity().y, 2.5f);
+    EXPECT_FLOAT_EQ(body->GetAngularVelocity().x, -0.5f);
+    EXPECT_FALSE(body->IsAsleep());
+    EXPECT_FLOAT_EQ(BodyOf(c, 0)->GetLinearVelocity().y, 0.0f) << "section 0 untouched";
+}
+
+// A state for an unknown controller or section, or one reaching the host
+// that drives the object, moves nothing and says why.
+TEST_F(UberReceiveTest, BodyStatesThisMachineMustNotTakeAreDropped) {
+    const struct {
+        const char* name;
+        bool host;
+        uint16_t id;
+        uint8_t key;
+        const char* line;
+    } cases[] = {
+        {"unknown controller", false, 77, 1, "BodyPacket dropped: unknown controller"},
+        {"no such section", false, 40, 5, "BodyPacket dropped: no such section"},
+        {"on the host", true, 40, 1, "BodyPacket dropped: the object is driven here"},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        UberObjectComposite& c = Followed(k.host);
+        const qel::Vector3 before = BodyOf(c, 1)->GetPosition();
+        scripttest::CapturedLog().clear();
+        BodyPacket(Block(k.id, k.key, 0)).Receive();
+        BodyPacket(Block(k.id, k.key, 50)).Receive();
+        EXPECT_EQ(BodyOf(c, 1)->GetPosition().x, before.x);
+        EXPECT_TRUE(Logged(k.line));
+        EXPECT_FALSE(remote.baseSet);
+        c.owner->netController = nullptr;
+        DestroyNetworkManager();
+    }
+}
+
+// A base position becomes the controller's base for the states after it; one
+// that is not a number is refused.
+TEST_F(UberReceiveTest, ABasePositionMovesTheBaseLaterStatesFollowFrom) {
+    UberObjectComposite& c = Followed();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float broken[3] = {nan, 0.0f, 0.0f};
+    scripttest::CapturedLog().clear();
+    BaseAnchorPosPacket(remote.networkId, broken).Receive();
+    EXPECT_TRUE(Logged("BaseAnchorPosPacket dropped: position is not a number"));
+    EXPECT_FALSE(remote.baseSet);
+    const float base[3] = {100.0f, 200.0f, 300.0f};
+    BaseAnchorPosPacket(remote.networkId, base).Receive();
+    EXPECT_TRUE(remote.baseSet);
+    EXPECT_EQ(remote.anchorMode, 0);
+    BodyPacket(Block(remote.networkId, 0, 5)).Receive();
+    EXPECT_FLOAT_EQ(BodyOf(c, 0)->GetPosition().x, 105.0f);
+    EXPECT_FLOAT_EQ(BodyOf(c, 0)->GetPosition().z, 300.0f);
+}
+
+// The host's warp moves the named section into its unit at the sent place;
+// a warp without a unit, of a section that is missing, or reaching the host
+// moves nothing.
+TEST_F(UberReceiveTest, TheHostsWarpMovesTheSectionOnTheClient) {
+    const auto Warp = [](uint8_t section, int32_t unit) {
+        WarpPacketPayload p;
+        p.networkId = 40;
+        p.subPart = section;
+        p.unitId = unit;
+        p.to = qel::Vector3(10, 20, 30);
+        p.rotation = qel::Vector3(0, 0, 1);
+        return WarpPacket(p);
+    };
+    for (const auto& [host, section, unit, moves] :
+         {std::tuple{false, 1, 7, true}, {false, 1, 0, false}, {false, 4, 7, false}, {true, 1, 7, false}}) {
+        SCOPED_TRACE(std::to_string(host) + "/" + std::to_string(section) + "/" + std::to_string(unit));
+        UberObjectComposite& c = Followed(host);
+        Instance* s = c.GetSectionInstance(1);
+        const qel::Vector3 before = s->position;
+        Warp(static_cast<uint8_t>(section), unit).Receive();
+        EXPECT_EQ(s->position.x, moves ? 10.0f : before.x);
+        EXPECT_EQ(s->streamUnitID == 7, moves);
+        if (moves) {
+            EXPECT_EQ(s->rotation.z, 1.0f);
+        }
+        c.owner->netController = nullptr;
+        DestroyNetworkManager();
+    }
+}
+
+// The host tells the partner of a projectile's push through the section's
+// own controller (naming it first) or its composite's (with the section's
+// index); with neither it says so and sends nothing.
+TEST_F(UberReceiveTest, TheHostSendsAProjectilesPushThroughTheSectionsController) {
+    Uber uber;
+    uber.sections = {WithBody(UberOneState())};
+    Instance* owner = Place(uber, kTestUberScript, "test_uber", UberBodyModel());
+    UberObjectComposite& c = CompositeOf(owner);
+    UpdateAll(c);
+    Instance* projectile = Place(Uber{}, 0, "test_dart");
+    auto* family = const_cast<ObjectFamilyHeader*>(
+        static_cast<const ObjectDefinition*>(projectile->object->objectData)->familyData.Get());
+    family->familyId = 7;
+    NetworkManagerPC* network = Session(true);
+    Instance* section = c.GetSectionInstance(0);
+    UberForceRecord push;
+    push.impulse = qel::Vector3(0, 50, 0);
+    push.source = projectile;
+    const auto sentIndexes = [&] {
+        std::vector<int32_t> indexes;
+        for (const auto& packet : network->TakeSentPackets())
+            if (const auto* f = dynamic_cast<const ApplyExternalForcesPacket*>(packet.get()))
+                indexes.push_back(f->Section());
+        return indexes;
+    };
+    scripttest::CapturedLog().clear();
+    INSTANCE_PostMessage(section, 43, reinterpret_cast<uintptr_t>(&push));
+    EXPECT_TRUE(Logged("ApplyExternalForces: No controller"));
+    EXPECT_TRUE(sentIndexes().empty());
+
+    owner->localController = &local;
+    INSTANCE_PostMessage(section, 43, reinterpret_cast<uintptr_t>(&push));
+    EXPECT_EQ(sentIndexes(), std::vector<int32_t>{0}) << "the composite's controller, section 0";
+
+    section->localController = &local;
+    scripttest::CapturedLog().clear();
+    INSTANCE_PostMessage(section, 43, reinterpret_cast<uintptr_t>(&push));
+    char line[80];
+    std::snprintf(line, sizeof line, "ApplyExternalForces: failed controller 0x%X owner 0x%X", 41u,
+                  static_cast<unsigned>(section->introUniqueID));
+    EXPECT_TRUE(Logged(line));
+    EXPECT_EQ(sentIndexes(), std::vector<int32_t>{0xFF}) << "its own controller";
+    section->localController = nullptr;
+    owner->localController = nullptr;
+    family->familyId = 79;
+}
+
+}  // namespace
