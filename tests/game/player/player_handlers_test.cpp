@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "core/math/vector.h"
+#include "core/tracker/game_flow_state.h"
+#include "data/save/save_buffer.h"
 #include "game/combat/health_component.h"
 #include "game/player/inventory.h"
 #include "game/player/player_message.h"
@@ -312,6 +314,7 @@ TEST_F(PlayerHandlersTest, ReleasesGoToTheListsCurrentItem) {
 }
 
 TEST_F(PlayerHandlersTest, StoredProgressRestoresHealthOnlyOnceACheckpointWroteIt) {
+    CreateSaveBuffers();
     PlayerProgressData* progress = PLAYER_GetSlotProgressData(PLAYER_GetResolvedIndex(player));
     ASSERT_NE(progress, nullptr);
     const int32_t savedWrites = progress->writes;
@@ -328,8 +331,18 @@ TEST_F(PlayerHandlersTest, StoredProgressRestoresHealthOnlyOnceACheckpointWroteI
     health->m_health = 100;
     Message(35);
     EXPECT_EQ(health->m_health, 40);
+
+    // A profile from a loaded save keeps the fraction a checkpoint wrote
+    // before the game was left: it is restored though this run wrote nothing.
+    progress->writes = 0;
+    GameFlow::SetRestoreMode(GameFlow::kRestoreLoadSave);
+    health->m_health = 100;
+    Message(35);
+    EXPECT_EQ(health->m_health, 40);
+    GameFlow::SetRestoreMode(GameFlow::kRestoreNormal);
     progress->writes = savedWrites;
     progress->SetPlayerStat1(savedStat);
+    DestroySaveBuffers();
 }
 
 TEST_F(PlayerHandlersTest, PenetrationIntoAnInstanceAndTheDifficulty) {
