@@ -14,6 +14,7 @@
 #include "data/objects/object_tracker.h"
 #include "game/combat/radial_damage.h"
 #include "game/player/player_manager.h"
+#include "game/player/player_object_data.h"
 #include "game/player/player_point_lists.h"
 #include "instance/instance.h"
 #include "instance/instance_attach.h"
@@ -127,6 +128,12 @@ void EnableProxyPrim(const Player* player) {
     PhysicsProxy* proxy = self != nullptr ? self->physicsProxy : nullptr;
     if (proxy == nullptr || player->collisionPrimHandle < 0) return;
     if (CollisionPrim* prim = proxy->FindCollisionPrim(player->collisionPrimHandle)) prim->Enable();
+}
+
+// The preset the object lends a holding player; null without one, or when
+// the reference leaves the object data.
+const PhysicsProxyPreset* ProxyPresetOf(const Instance* instance, const CarryObjectRecord* record) {
+    return record != nullptr ? OBJDATA_Ref(instance, record->proxyPreset) : nullptr;
 }
 
 // Drops and throws end the same way.
@@ -327,8 +334,8 @@ void CARRY_AttachToHolder(Instance* holder, Instance* instance, int16_t segment)
     data->holder.Set(holder);
     if (Player* player = PlayerOf(holder)) {
         player->held.Set(instance);
-        if (record != nullptr && record->proxyPreset.Offset() != 0) {
-            player->ApplyPhysicsProxyPreset(static_cast<int32_t>(record->proxyPreset.Offset()));
+        if (const PhysicsProxyPreset* preset = ProxyPresetOf(instance, record)) {
+            player->ApplyPhysicsProxyPreset(preset, true);
             EnableProxyPrim(player);
         }
     }
@@ -354,9 +361,9 @@ void CARRY_Release(Instance* instance) {
     Instance* holder = data->holder.Get();
     if (Player* player = PlayerOf(holder)) {
         if (player->held.Get() == instance) player->held.Set(nullptr);
-        if (record != nullptr && record->proxyPreset.Offset() != 0) {
+        if (ProxyPresetOf(instance, record) != nullptr) {
             EnableProxyPrim(player);
-            player->ApplyPhysicsProxyPreset(0);
+            player->ApplyPhysicsProxyPreset(nullptr, true);
         }
     }
     data->holder.Set(nullptr);
