@@ -136,6 +136,27 @@ const PhysicsProxyPreset* ProxyPresetOf(const Instance* instance, const CarryObj
     return record != nullptr ? OBJDATA_Ref(instance, record->proxyPreset) : nullptr;
 }
 
+// An object that goes while it is held takes its preset off the holder's
+// list, so the list never keeps a preset of object data that is gone: the
+// last one is popped (putting back what lay beneath), one further down is
+// taken out.
+void ForgetLentPreset(const Instance* instance, const CarryableObject* data) {
+    const PhysicsProxyPreset* preset = ProxyPresetOf(instance, RecordOf(instance));
+    Player* player = PlayerOf(data->holder.Get());
+    if (preset == nullptr || player == nullptr) return;
+    for (int32_t i = player->m_proxyPresetCount - 1; i >= 0; --i) {
+        if (player->m_proxyPresets[i] != preset) continue;
+        if (i == player->m_proxyPresetCount - 1) {
+            player->ApplyPhysicsProxyPreset(nullptr, true);
+        } else {
+            for (int32_t j = i; j + 1 < player->m_proxyPresetCount; ++j)
+                player->m_proxyPresets[j] = player->m_proxyPresets[j + 1];
+            player->m_proxyPresets[--player->m_proxyPresetCount] = nullptr;
+        }
+        return;
+    }
+}
+
 // Drops and throws end the same way.
 void LetGo(Instance* instance, CarryableObject* data) {
     CARRY_Release(instance);
@@ -444,6 +465,7 @@ void CARRY_Init(Instance* instance, GameTracker*) {
     if (instance == nullptr) return;
     if (TearingDown(instance)) {
         if (CarryableObject* data = CARRY_Get(instance)) {
+            ForgetLentPreset(instance, data);
             NAVOBSTACLE_Destroy(&data->obstacle);
             data->~CarryableObject();
         }

@@ -291,6 +291,11 @@ TEST_F(CarryableObjectTest, AProxyPresetSwitchesThePlayersCollisionPrimBackOn) {
     prim->Disable();
     PickUp(torch, holder);
     EXPECT_EQ(prim->disabled, 1);
+    // Torn down while held, the object takes its preset off the list.
+    EXPECT_EQ(player->m_proxyPresetCount, 1);
+    INSTANCE_Destroy(torch, false);
+    EXPECT_EQ(player->m_proxyPresetCount, 0);
+    EXPECT_FLOAT_EQ(holder->physicsProxy->targetRadius, 30.0f);
     holder->physicsProxy->RemoveAttachment(prim->id);
     delete holder->physicsProxy;
     holder->physicsProxy = nullptr;
