@@ -14,6 +14,7 @@
 #include "data/objects/object_tracker.h"
 #include "game/combat/radial_damage.h"
 #include "game/player/player_manager.h"
+#include "game/player/player_object_data.h"
 #include "game/player/player_point_lists.h"
 #include "instance/instance.h"
 #include "instance/instance_attach.h"
@@ -127,6 +128,33 @@ void EnableProxyPrim(const Player* player) {
     PhysicsProxy* proxy = self != nullptr ? self->physicsProxy : nullptr;
     if (proxy == nullptr || player->collisionPrimHandle < 0) return;
     if (CollisionPrim* prim = proxy->FindCollisionPrim(player->collisionPrimHandle)) prim->Enable();
+}
+
+// The preset the object lends a holding player; null without one, or when
+// the reference leaves the object data.
+const PhysicsProxyPreset* ProxyPresetOf(const Instance* instance, const CarryObjectRecord* record) {
+    return record != nullptr ? OBJDATA_Ref(instance, record->proxyPreset) : nullptr;
+}
+
+// An object that goes while it is held takes its preset off the holder's
+// list, so the list never keeps a preset of object data that is gone: the
+// last one is popped (putting back what lay beneath), one further down is
+// taken out.
+void ForgetLentPreset(const Instance* instance, const CarryableObject* data) {
+    const PhysicsProxyPreset* preset = ProxyPresetOf(instance, RecordOf(instance));
+    Player* player = PlayerOf(data->holder.Get());
+    if (preset == nullptr || player == nullptr) return;
+    for (int32_t i = player->m_proxyPresetCount - 1; i >= 0; --i) {
+        if (player->m_proxyPresets[i] != preset) continue;
+        if (i == player->m_proxyPresetCount - 1) {
+            player->ApplyPhysicsProxyPreset(nullptr, true);
+        } else {
+            for (int32_t j = i; j + 1 < player->m_proxyPresetCount; ++j)
+                player->m_proxyPresets[j] = player->m_proxyPresets[j + 1];
+            player->m_proxyPresets[--player->m_proxyPresetCount] = nullptr;
+        }
+        return;
+    }
 }
 
 // Drops and throws end the same way.
@@ -327,8 +355,8 @@ void CARRY_AttachToHolder(Instance* holder, Instance* instance, int16_t segment)
     data->holder.Set(holder);
     if (Player* player = PlayerOf(holder)) {
         player->held.Set(instance);
-        if (record != nullptr && record->proxyPreset.Offset() != 0) {
-            player->ApplyPhysicsProxyPreset(static_cast<int32_t>(record->proxyPreset.Offset()));
+        if (const PhysicsProxyPreset* preset = ProxyPresetOf(instance, record)) {
+            player->ApplyPhysicsProxyPreset(preset, true);
             EnableProxyPrim(player);
         }
     }
@@ -354,9 +382,9 @@ void CARRY_Release(Instance* instance) {
     Instance* holder = data->holder.Get();
     if (Player* player = PlayerOf(holder)) {
         if (player->held.Get() == instance) player->held.Set(nullptr);
-        if (record != nullptr && record->proxyPreset.Offset() != 0) {
+        if (ProxyPresetOf(instance, record) != nullptr) {
             EnableProxyPrim(player);
-            player->ApplyPhysicsProxyPreset(0);
+            player->ApplyPhysicsProxyPreset(nullptr, true);
         }
     }
     data->holder.Set(nullptr);
@@ -437,6 +465,7 @@ void CARRY_Init(Instance* instance, GameTracker*) {
     if (instance == nullptr) return;
     if (TearingDown(instance)) {
         if (CarryableObject* data = CARRY_Get(instance)) {
+            ForgetLentPreset(instance, data);
             NAVOBSTACLE_Destroy(&data->obstacle);
             data->~CarryableObject();
         }

@@ -22,6 +22,7 @@ struct Instance;
 struct LaunchData;
 struct BurnSettings;
 struct ReactionState;
+struct PhysicsProxyPreset;
 
 inline constexpr uint16_t kCarryNoAttachKey = 0x8000;   // bit 15 of the attach key: none
 
@@ -54,7 +55,7 @@ struct CarryObjectRecord {
     uint32_t spare100[2];
     qel::Ref32<BurnSettings> burn;                  // 108
     qel::Ref32<ReactionState> initialState;         // 112
-    qel::Ref32<uint8_t> proxyPreset;                // 116: lent to a holding player
+    qel::Ref32<PhysicsProxyPreset> proxyPreset;     // 116: lent to a holding player
     qel::Ref32<ReactionState> states;               // 120: query 232
     qel::Ref32<ReactionState> transitions;          // 124: query 233
     uint32_t spare128[10];

@@ -182,6 +182,10 @@ void PickUp(Instance* instance, GearData* data, const GearObjectRecord& record, 
     if (picker == nullptr || picker->serial == 0) return;   // nobody to hold it
     Detach(instance);
     data->holder.Set(picker);
+    // Whoever files the item picks it up with itself as the owner (the
+    // inventory's owner link names the same instance); query 62 answers it
+    // while that owner's inventory holds the item.
+    data->owner.Set(picker);
     INSTANCE_AttachTo(&instance->attachment, picker, 1, static_cast<int16_t>(m->d), 0, -1);
     if (INSTANCE_Query(picker, 1) & kEnemyClassMask) data->count = -1;
     INSTANCE_DestroyPhysics(instance);

@@ -1,12 +1,12 @@
 // The gear kind table and the routines of its kinds. Rows whose routines
-// belong to other parts of the game (the health pack's message, the grapple,
-// the sticky bomb's init, the ring) start as least routines here and are
-// replaced in this table, never in a second one.
+// belong to other parts of the game (the grapple, the ring) start as least
+// routines here and are replaced in this table, never in a second one.
 #include <cstdint>
 
 #include "core/options/game_options.h"
 #include "core/tracker/game_tracker.h"
 #include "game/player/grapple_gear.h"
+#include "game/player/inventory.h"
 #include "game/player/player_manager.h"
 #include "instance/instance.h"
 #include "instance/instance_message.h"
@@ -20,6 +20,8 @@
 #include "script/script_object.h"
 #include "script/script_section.h"
 #include "script/script_type.h"
+#include "ui/hud_display_masks.h"
+#include "ui/hud_flags.h"
 
 namespace {
 
@@ -29,6 +31,15 @@ constexpr uint32_t kHolderViewFlag = 0x200;         // Instance::flags of the ho
 constexpr uint32_t kBinocularsClearedOnEnd = 0x4300;
 
 enum BinocularsPhase : int32_t { kIdle = 0, kRaising = 1, kInUse = 2, kLowering = 3 };
+
+// The health pack.
+constexpr uint32_t kHealthPackHidden = 0x80000200u;   // Instance::flags while carried
+constexpr uint32_t kActionUseReleased = 0x8000048u;   // the use action's release reaches the item as a message
+constexpr int32_t kQueryFullHealth = 42;
+constexpr int32_t kMessageHeal = 5;
+constexpr int32_t kAnimEventHealed = 108;
+constexpr int32_t kHudFlagHealed = 4;
+constexpr int32_t kHudMaskHealth = 4;                  // bit of the second display mask
 
 bool TearingDown(const Instance* instance) { return (instance->flags & kInstanceFlagTearingDown) != 0; }
 
@@ -40,10 +51,56 @@ qel::GCRoot& BinocularsRoot() {
 }
 float s_viewOption = 0.0f;
 
-// --- least routines of the rows other parts own --------------------------------
+// --- the health pack and the binoculars process, and least routines of the rows other parts own ---
 
-void BinocularsProcess(Instance*) {}
+// While the view is being lowered the holder and what it carries are drawn
+// whole again.
+void BinocularsProcess(Instance* instance) {
+    const GearData* data = GEAR_Get(instance);
+    if (data != nullptr && data->phase == kLowering) GEAR_SetHolderInventoryFade(data->holder.Get(), 0.0f);
+}
+
+// A use heals the player holder that is not at full health (query 42), as
+// long as uses remain and the cooldown has run out.
+void HealthPackUse(Instance* instance, GearData* data, const GearObjectRecord& record) {
+    Instance* holder = data->holder.Get();
+    if (data->cooldown != 0.0f || holder == nullptr || INSTANCE_GetPlayer(holder) == nullptr) return;
+    if (INSTANCE_Query(holder, kQueryFullHealth) != 0 || data->count == 0) return;
+    data->cooldown = record.cooldown;
+    Player* player = INSTANCE_GetPlayer(holder);
+    if (data->count > 0) {
+        --data->count;
+        if (player->m_inventory != nullptr) player->m_inventory->UpdateHudCounters();
+    }
+    INSTANCE_PostMessage(holder, kMessageHeal, static_cast<uintptr_t>(static_cast<intptr_t>(record.healAmount)));
+    if (record.item.used.animation != -1) {
+        INSTANCE_PlayObjectAnimOnce(instance, record.item.used.animation);
+        data->flags &= ~kObjStateAnimEnded;
+        data->currentAnim = record.item.used;
+    }
+    player->TriggerAnimEvent(kAnimEventHealed, 255, 0);
+    HUD_SetFlag(kHudFlagHealed);
+    HUD_ClearDisplayMaskBit(1, kHudMaskHealth);
+}
+
 uintptr_t HealthPackMessage(Instance* instance, ObjStateMessage* message) {
+    GearData* data = GEAR_Get(instance);
+    const GearObjectRecord* record = GEAR_Record(instance);
+    if (data == nullptr || record == nullptr || message == nullptr) return PHYSOBJ_HandleMessage(instance, message);
+    switch (static_cast<uint32_t>(message->id)) {
+    case 343:
+        instance->flags &= ~kHealthPackHidden;
+        break;
+    case 380:
+        instance->flags |= kHealthPackHidden;
+        break;
+    case 412:
+    case kActionUseReleased:
+        HealthPackUse(instance, data, *record);
+        return 0;
+    default:
+        break;
+    }
     return PHYSOBJ_HandleMessage(instance, message);
 }
 void GrappleInit(Instance*, GameTracker*) {}
@@ -51,11 +108,14 @@ void GrappleProcess(Instance* instance) { GrappleGear::Update(instance); }
 uintptr_t GrappleMessage(Instance* instance, ObjStateMessage* message) {
     return PHYSOBJ_HandleMessage(instance, message);
 }
-void StickyBombInit(Instance*, GameTracker*) {}
 void RingInit(Instance*, GameTracker*) {}
 void EmptyProcess(Instance*) {}
 
 // --- the routines of existing parts ----------------------------------------------
+
+// The sticky bomb's setup keeps nothing of its own: at birth and at
+// tear-down it changes nothing another routine reads.
+void StickyBombInit(Instance*, GameTracker*) {}
 
 // The sticky bomb counts its player holder's throw timer down.
 void StickyBombProcess(Instance* instance) {

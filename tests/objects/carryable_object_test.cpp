@@ -255,12 +255,12 @@ TEST_F(CarryableObjectTest, AComputedOffsetHoldsTheObjectWhereItsBodyMeetsTheHol
     EXPECT_EQ(holder->modelState[0].slotCount, 0) << "the slot went with the hold";
 }
 
-// An object lending its holder a proxy preset switches the player's proxy
-// collision prim back on when it is taken and again when it is let go, when
-// the default preset returns.
+// An object lending its holder a proxy preset pushes it on the player's
+// proxy and switches the proxy collision prim back on when it is taken; let
+// go, the prim comes on again and the proxy gets back the targets it had.
 TEST_F(CarryableObjectTest, AProxyPresetSwitchesThePlayersCollisionPrimBackOn) {
     datagen::ObjectDefinitionSpec spec = datagen::DemoTorchDefinition();
-    spec.carry->record.proxyPreset = qel::Ref32<uint8_t>::FromOffset(64);
+    spec.carry->proxyPreset = PhysicsProxyPreset{{0.0f, 0.0f, 0.0f}, {1.0f, 2.0f, 3.0f, 0.0f}, {15.0f, 40.0f}, 0, 0, 0, 0};
     Instance* torch = Torch(spec);
     Instance* holder = Holder();
     test_players::SetPlayers(1);
@@ -273,18 +273,29 @@ TEST_F(CarryableObjectTest, AProxyPresetSwitchesThePlayersCollisionPrimBackOn) {
     CollisionPrim* prim = holder->physicsProxy->FindCollisionPrim(player->collisionPrimHandle);
     ASSERT_NE(prim, nullptr);
     prim->Disable();
+    holder->physicsProxy->SetTargetShapeSize(30.0f, 90.0f);
     PickUp(torch, holder);
-    EXPECT_EQ(player->physicsPreset, 64);
+    EXPECT_EQ(player->m_proxyPresetCount, 1);
+    EXPECT_FLOAT_EQ(holder->physicsProxy->targetRadius, 15.0f);
+    EXPECT_FLOAT_EQ(holder->physicsProxy->targetOffset.y, 2.0f);
     EXPECT_EQ(prim->disabled, 0) << "on again when taken";
     prim->Disable();
     INSTANCE_PostMessage(torch, 343, 1);
-    EXPECT_EQ(player->physicsPreset, 0);
+    EXPECT_EQ(player->m_proxyPresetCount, 0);
+    EXPECT_FLOAT_EQ(holder->physicsProxy->targetRadius, 30.0f) << "the targets from before the hold";
+    EXPECT_FLOAT_EQ(holder->physicsProxy->targetLength, 90.0f);
+    EXPECT_FLOAT_EQ(holder->physicsProxy->targetOffset.y, 0.0f);
     EXPECT_EQ(prim->disabled, 0) << "on again when let go";
     // Without a handle nothing is looked up.
     player->collisionPrimHandle = -1;
     prim->Disable();
     PickUp(torch, holder);
     EXPECT_EQ(prim->disabled, 1);
+    // Torn down while held, the object takes its preset off the list.
+    EXPECT_EQ(player->m_proxyPresetCount, 1);
+    INSTANCE_Destroy(torch, false);
+    EXPECT_EQ(player->m_proxyPresetCount, 0);
+    EXPECT_FLOAT_EQ(holder->physicsProxy->targetRadius, 30.0f);
     holder->physicsProxy->RemoveAttachment(prim->id);
     delete holder->physicsProxy;
     holder->physicsProxy = nullptr;

@@ -21,6 +21,8 @@
 #include "objects/object_data_ref.h"
 #include "objects/personal_light.h"
 #include "physics/body.h"
+#include "ui/hud_display_masks.h"
+#include "ui/hud_flags.h"
 #include "physical_birth_fixture.h"
 #include "support/test_players.h"
 
@@ -357,6 +359,9 @@ TEST_F(GearItemTest, BinocularsRaiseAndLowerTheView) {
     EXPECT_EQ(INSTANCE_Query(gear, 314), 0u) << "while the view is up";
     INSTANCE_PostMessage(gear, 422, 0);
     EXPECT_EQ(data.phase, 3);
+    holder->fade = 1.0f;
+    GEAR_Process(gear);
+    EXPECT_FLOAT_EQ(holder->fade, 0.0f) << "lowering draws the holder whole again";
     INSTANCE_PostMessage(gear, 68, 0);
     EXPECT_EQ(data.phase, 0);
     EXPECT_FLOAT_EQ(holder->fade, 0.0f);
@@ -367,6 +372,80 @@ TEST_F(GearItemTest, BinocularsRaiseAndLowerTheView) {
     data.count = 0;
     INSTANCE_PostMessage(gear, 412, 0);
     EXPECT_EQ(data.phase, 0);
+}
+
+// A health pack heals a player holder that is hurt, once per cooldown and
+// while uses remain (-1 never runs out), playing its used pair and raising
+// the HUD's heal flag; a holder at full health or no player is not healed.
+// Carried it is hidden, dropped it shows again.
+TEST_F(GearItemTest, AHealthPackHealsAHurtPlayerHolderWhileUsesRemain) {
+    static std::vector<uintptr_t> heals;
+    static uintptr_t fullHealth = 0;
+    heals.clear();
+    fullHealth = 0;
+    test_players::SetPlayers(1);
+    Instance* self = Holder();
+    test_players::Place(0, self);
+    self->queryHandler = [](Instance*, int32_t query) -> uintptr_t { return query == 42 ? fullHealth : 0; };
+    self->messageHandler = [](Instance*, int32_t message, uintptr_t data) -> uintptr_t {
+        if (message == 5) heals.push_back(data);
+        return 0;
+    };
+    datagen::ObjectDefinitionSpec spec = Kind(2);
+    spec.gear->record.healAmount = 30;
+    spec.gear->record.item.used = GearAnimPair{0, -1};
+    Instance* pack = Gear(spec);
+    PickUp(pack, self);
+    EXPECT_EQ(pack->flags & 0x80000200u, 0x80000200u) << "hidden while carried";
+    GearData& data = Data(pack);
+    HUD_ResetFlags();
+    HUD_SetDisplayMaskBit(1, 4);
+    struct Case {
+        const char* what;
+        int16_t count;
+        float cooldown;
+        uintptr_t full;
+        bool heals;
+        int16_t countAfter;
+    } cases[] = {{"a use", 2, 0.0f, 0, true, 1},
+                 {"cooling down", 2, 5.0f, 0, false, 2},
+                 {"at full health", 2, 0.0f, 1, false, 2},
+                 {"no use left", 0, 0.0f, 0, false, 0},
+                 {"unlimited", -1, 0.0f, 0, true, -1}};
+    for (const Case& c : cases) {
+        heals.clear();
+        data.count = c.count;
+        data.cooldown = c.cooldown;
+        fullHealth = c.full;
+        INSTANCE_PostMessage(pack, 412, 0);
+        EXPECT_EQ(heals.size(), c.heals ? 1u : 0u) << c.what;
+        if (c.heals && !heals.empty()) EXPECT_EQ(heals[0], 30u) << c.what;
+        EXPECT_EQ(data.count, c.countAfter) << c.what;
+        if (c.heals) EXPECT_FLOAT_EQ(data.cooldown, 15.0f) << c.what;
+    }
+    EXPECT_TRUE(HUD_TestFlag(4));
+    EXPECT_FALSE(HUD_TestDisplayMaskBit(1, 4));
+    EXPECT_EQ(data.currentAnim.animation, 0);
+    // The use action's release uses it too.
+    heals.clear();
+    data.count = 1;
+    data.cooldown = 0.0f;
+    INSTANCE_PostMessage(pack, 0x8000048, 0);
+    EXPECT_EQ(heals.size(), 1u);
+    // A holder that is no player is not healed.
+    Instance* other = Gear(spec);
+    Instance* stranger = Holder();
+    PickUp(other, stranger);
+    Data(other).count = 2;
+    heals.clear();
+    INSTANCE_PostMessage(other, 412, 0);
+    EXPECT_EQ(Data(other).count, 2);
+    INSTANCE_PostMessage(pack, 343, 0);
+    EXPECT_EQ(pack->flags & 0x80000200u, 0u) << "shown again when dropped";
+    HUD_ResetFlags();
+    HUD_ResetDisplayMasks();
+    test_players::Place(0, nullptr);
+    PlayerManager::Destroy();
 }
 
 // The personal light toggles on use (with its second flag when the item asks)
@@ -517,6 +596,36 @@ TEST_F(GearItemTest, AFiledGearItemIsPickedUpByItsOwnerAtItsAmount) {
     EXPECT_EQ(gear->attachment.segment, 2);
     EXPECT_EQ(gear->owner, self) << "the owner link";
     EXPECT_EQ(gear->attachment.ownerInstance, gear) << "the attachment still names the item";
+    test_players::Place(0, nullptr);
+    PlayerManager::Destroy();
+}
+
+// Query 62 answers the owner that picked the item up, only while the item is
+// held by a player whose inventory files it: a loose item, one a player holds
+// outside its inventory and one an enemy holds answer nothing.
+TEST_F(GearItemTest, TheOwnerIsAnsweredOnlyWhileItsPlayersInventoryHoldsTheItem) {
+    test_players::SetPlayers(1);
+    Instance* self = Holder();
+    test_players::Place(0, self);
+    Inventory* inventory = PlayerManager::GetPlayer(0)->m_inventory;
+    ASSERT_NE(inventory, nullptr);
+    inventory->owner = self;
+    Instance* loose = Gear();
+    EXPECT_EQ(INSTANCE_Query(loose, 62), 0u) << "nobody picked it up";
+    Instance* filed = Gear();
+    ASSERT_TRUE(inventory->GiveItem(filed, false, -1));
+    EXPECT_EQ(Data(filed).owner.Get(), self);
+    EXPECT_EQ(INSTANCE_Query(filed, 62), reinterpret_cast<uintptr_t>(self));
+    Instance* handed = Gear();
+    PickUp(handed, self);
+    EXPECT_EQ(Data(handed).owner.Get(), self);
+    EXPECT_EQ(INSTANCE_Query(handed, 62), 0u) << "held, but not in the inventory";
+    Instance* enemy = Holder();
+    enemy->queryHandler = [](Instance*, int32_t query) -> uintptr_t { return query == 1 ? 0x100 : 0; };
+    Instance* taken = Gear();
+    PickUp(taken, enemy);
+    EXPECT_EQ(Data(taken).owner.Get(), enemy);
+    EXPECT_EQ(INSTANCE_Query(taken, 62), 0u) << "an enemy has no inventory";
     test_players::Place(0, nullptr);
     PlayerManager::Destroy();
 }

@@ -1003,6 +1003,8 @@ void LayoutObjectDefinition(SectionLayout& layout, const ObjectDefinitionSpec& s
             layout.Ref(recordAt + offsetof(CarryObjectRecord, descriptor), layout.AddRecord(*spec.carry->descriptor));
         if (spec.carry->burn)
             layout.Ref(recordAt + offsetof(CarryObjectRecord, burn), layout.AddRecord(*spec.carry->burn));
+        if (spec.carry->proxyPreset)
+            layout.Ref(recordAt + offsetof(CarryObjectRecord, proxyPreset), layout.AddRecord(*spec.carry->proxyPreset));
     } else if (spec.gear) {
         GearObjectRecord record = spec.gear->record;
         record.header.familyId = kObjectFamilyGear;

@@ -280,6 +280,7 @@ struct ObjectDefinitionSpec {
         CarryObjectRecord record{};
         std::optional<PhysicsBodyRecord> descriptor;
         std::optional<BurnSettings> burn;
+        std::optional<PhysicsProxyPreset> proxyPreset;   // lent to a holding player
     };
     std::optional<Carry> carry;
     // A gear item (family 35): its record's own fields (its references are

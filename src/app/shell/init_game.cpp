@@ -133,6 +133,7 @@
 #include "ai/level_records.h"
 #include "sound/sound_geometry.h"
 #include "game/player/padshock_script.h"
+#include "game/player/player_ref_script.h"
 #include "game/player/player_input.h"
 #include "game/player/player_render_view.h"
 #include "game/player/player_setup.h"
@@ -328,6 +329,7 @@ void GameInitServices::CreateScriptManager() {
     INSTANCE_RegisterEffectValueClasses();
     qel::MULTIPLAYERDATA_RegisterNativeClass();
     qel::UBEROBJECT_RegisterNativeClass();
+    PLAYER_RegisterPlayerRefClass();
     // Natives that drive game things sit beside their owners and join the
     // native classes built in the script library the same way.
     NET_RegisterScriptNatives();

@@ -99,7 +99,7 @@ struct GearObjectRecord {
     int16_t cooldown;                           // 154: frame units
     qel::Ref32<PhysicsBodyRecord> body;         // 156: null = no body
     uint32_t binocularsScript;                  // 160: script type resource id (kind 1)
-    uint32_t spare164;
+    int32_t healAmount;                         // 164: what one use heals the holder by (kind 2)
     GearAnimPair lightLevels[3];                // 168: the pair of each light level (kind 5)
     qel::Ref32<GearLaunchRecord> launch;        // 180: null = a use launches nothing
 };
@@ -109,7 +109,8 @@ static_assert(offsetof(GearObjectRecord, item) == 8 && offsetof(GearObjectRecord
               offsetof(GearObjectRecord, kind) == 140 && offsetof(GearObjectRecord, itemFlags) == 144);
 static_assert(offsetof(GearObjectRecord, maximumCount) == 148 && offsetof(GearObjectRecord, refill) == 152 &&
               offsetof(GearObjectRecord, cooldown) == 154 && offsetof(GearObjectRecord, body) == 156);
-static_assert(offsetof(GearObjectRecord, binocularsScript) == 160 && offsetof(GearObjectRecord, lightLevels) == 168 &&
+static_assert(offsetof(GearObjectRecord, binocularsScript) == 160 && offsetof(GearObjectRecord, healAmount) == 164 &&
+              offsetof(GearObjectRecord, lightLevels) == 168 &&
               offsetof(GearObjectRecord, launch) == 180);
 
 // The record at arena offset `at` and what it names lie inside the span, its

@@ -33,7 +33,7 @@ struct GearData : ObjState {
     float cooldown = 0.0f;             // frame units until the next use
     uint32_t value92 = 0;
     int32_t phase = 0;                 // the kind's state (binoculars: 0 idle, 1 raising, 2 in use, 3 lowering)
-    qel::InstanceHandle owner;
+    qel::InstanceHandle owner;         // who picked it up last; empty at birth (query 62)
     qel::InstanceHandle holder;        // what carries it; empty while it lies loose
     float factor = 1.0f;
     GrappleDevice* grappleAssist = nullptr;   // kind 3's assist record (game/player/grapple_rope.h)

@@ -67,6 +67,7 @@ constexpr int32_t kMoveModeFall = 8;
 constexpr int32_t kMoveModeFixed = 1;
 constexpr uint32_t kInstanceRagdollFlags = 0x80000000u | 0x200000u;
 constexpr int32_t kEventMeterSpend = 510;
+constexpr int32_t kEventProxyPreset = 470;
 
 // The lists whose cycling the press events leave alone.
 bool CyclingLocked(const Inventory& inventory) { return inventory.inUseList == 3 || inventory.inUseList == 7; }
@@ -212,6 +213,22 @@ const PlayerEvent* Player::HandleStateControlEvent(const PlayerEvent* event) {
     case kEventFallMode:
         moveMode = kMoveModeFall;
         return nullptr;
+    case kEventProxyPreset: {
+        // A preset goes on with the proxy's collision prim; none takes the
+        // last one off and the prim with it.
+        const auto* preset = reinterpret_cast<const PhysicsProxyPreset*>(d);
+        PhysicsProxy* proxy = m_instance != nullptr ? m_instance->physicsProxy : nullptr;
+        CollisionPrim* prim =
+            proxy != nullptr && collisionPrimHandle >= 0 ? proxy->FindCollisionPrim(collisionPrimHandle) : nullptr;
+        if (preset != nullptr) {
+            ApplyPhysicsProxyPreset(preset, true);
+            if (prim != nullptr) prim->Enable();
+        } else {
+            if (prim != nullptr) prim->Disable();
+            ApplyPhysicsProxyPreset(nullptr, true);
+        }
+        return nullptr;
+    }
     case kEventPointAdd:
         if (m_pointLists != nullptr) m_pointLists->AddInstanceChecked(InstanceOf(d));
         return nullptr;

@@ -1086,9 +1086,11 @@ public:
     // ---- Water hazards and the proxy preset of a state ----
     uint8_t m_hazardFlag = 0;   // set while a hazardous-water state lasts
     // A preset record applied to the instance's physics proxy: its shape
-    // size, offset and orientation become the proxy's targets (the preset
-    // list of `push` is not kept yet: both forms apply it). Null or a
-    // player without a proxy: nothing.
+    // size, offset and orientation become the proxy's targets. With `push`
+    // the preset goes on the player's preset list first, and null pops the
+    // last one, applying the one beneath (or the targets from before the
+    // first push). Without push null does nothing; a player without a proxy
+    // changes nothing either way.
     void ApplyPhysicsProxyPreset(const PhysicsProxyPreset* preset, bool push);
     // The airborne state the in-air activities keep.
     PlayerAirState air;
@@ -1471,6 +1473,19 @@ public:
     // The air attach's preparation: true when the support offers a pose to
     // attach to; `direction` takes the direction prepared for the support.
     bool PrepareAirAttach(qel::Vector3& direction) const;
+    // The proxy presets pushed over the proxy's own targets (a held object's,
+    // event 470): the last pushed is applied; popping the last one puts back
+    // the targets the proxy had before the first push. A push on a full list
+    // is refused with a diagnostic.
+    static constexpr int32_t kProxyPresetDepth = 8;
+    const PhysicsProxyPreset* m_proxyPresets[kProxyPresetDepth] = {};
+    int32_t m_proxyPresetCount = 0;
+    struct ProxyTargets {
+        qel::Vector3 offset;
+        qel::Quat orientation;
+        float radius = 0.0f;
+        float length = 0.0f;
+    } m_proxyBaseTargets;
 };
 
 // The respawn record a new player starts from: the stored record kept for

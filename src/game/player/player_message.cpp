@@ -179,7 +179,12 @@ void ApplyStoredProgress(Player* player) {
         if (GameFlow::GetRestoreMode() == GameFlow::kRestoreLoadSave) player->m_inventory->InitFromSavegameForward();
     }
     const PlayerProgressData* progress = PLAYER_GetSlotProgressData(PLAYER_GetResolvedIndex(player));
-    if (instance->health != nullptr && progress != nullptr && progress->writes > 0) {
+    // The stored fraction counts once a checkpoint of this run wrote it, or
+    // when the profile came from a loaded save that kept it; a profile
+    // nothing wrote yet holds 0, which must not start the player dying.
+    const bool stored = progress != nullptr &&
+                        (progress->writes > 0 || GameFlow::GetRestoreMode() == GameFlow::kRestoreLoadSave);
+    if (instance->health != nullptr && stored) {
         const PlayerObjectData* data = PLAYER_GetObjectData(instance);
         const float floor = data != nullptr ? static_cast<float>(data->damage.minimumHealthPercent) / 100.0f : 0.0f;
         instance->health->SetHealthPercentage(std::fmax(progress->GetPlayerStat1(), floor));

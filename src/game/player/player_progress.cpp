@@ -16,6 +16,16 @@
 
 namespace {
 PlayerProgressData s_progress[PlayerManager::kMaxPlayers];
+// The partner's record while an online session runs (slot 1).
+PlayerProgressData s_remote;
+
+// The player slot a record belongs to; -1 for a record that is no slot's.
+int32_t SlotOf(const PlayerProgressData* record) {
+    if (record == &s_remote) return 1;
+    for (int32_t i = 0; i < PlayerManager::kMaxPlayers; ++i)
+        if (record == &s_progress[i]) return i;
+    return -1;
+}
 }  // namespace
 
 namespace {
@@ -46,7 +56,11 @@ uint32_t CounterOffset(int32_t player, int32_t counter) {
 }
 }  // namespace
 
-void PlayerProgressData::SetPlayerStat1(float value) { std::memcpy(&session[1], &value, sizeof value); }
+void PlayerProgressData::SetPlayerStat1(float value) {
+    uint8_t* record = LiveProfile(0);
+    const uint32_t slot = ScoreSlotOffset(SlotOf(this));
+    if (record != nullptr && slot != 0) ProfileStoreF32(record, ProfileField{slot + score_slot::kValue, 4}, value);
+}
 
 void PlayerProgressData::SetPlayerStat1(int32_t slot, float value) {
     if (PlayerProgressData* record = PLAYER_GetSlotProgressData(slot)) record->SetPlayerStat1(value);
@@ -70,11 +84,7 @@ void PlayerProgressData::SetPlayerStats(int32_t slot, int32_t count, float value
     record->session[5] = flag;
 }
 
-float PlayerProgressData::GetPlayerStat1() const {
-    float value;
-    std::memcpy(&value, &session[1], sizeof value);
-    return value;
-}
+float PlayerProgressData::GetPlayerStat1() const { return GetScoreSlotValue(SlotOf(this)); }
 
 void LevelResult::StoreToProgress(const PlayerScore& score, int32_t player) {
     uint8_t* record = LiveProfile(0);
@@ -118,7 +128,6 @@ int32_t LEVEL_GetCounter(int32_t index) {
 }
 
 PlayerProgressData* PLAYER_GetSlotProgressData(int32_t slot) {
-    static PlayerProgressData s_remote;
     const NetworkManagerPC* net = GetNetworkManager();
     if (slot == 1 && net != nullptr && net->IsInOnlineSession()) return &s_remote;
     return PLAYER_GetProgressData(slot);

@@ -95,11 +95,16 @@ public:
 
     static constexpr int32_t kSessionWords = 34;   // the 136-byte session record
 
-    // Word 1 of the session record: the player's health fraction.
+    // Word 1 of the session record: the player's health fraction. It is the
+    // +4 word of the slot's score slot in the first profile, so a saved game
+    // keeps it (GetScoreSlotValue reads the same word); without the profile
+    // nothing is stored and 0 is read.
     void SetPlayerStat1(float value);
     float GetPlayerStat1() const;
     // The same stores by player slot, and its twin for word 2. A slot without
-    // a record (PLAYER_GetSlotProgressData gives null) stores nothing.
+    // a record (PLAYER_GetSlotProgressData gives null) stores nothing. Words
+    // 2-5 stay in memory: in the profile they would overwrite the score
+    // slot's pool counters.
     static void SetPlayerStat1(int32_t slot, float value);
     static void SetPlayerStat2(int32_t slot, float value);
     float GetPlayerStat2() const;

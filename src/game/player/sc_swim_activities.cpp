@@ -2,6 +2,7 @@
 // proxy oriented to its bones or to the slope, and its breath under water.
 #include <cmath>
 
+#include "core/debug/debug_channels.h"
 #include "core/math/euler.h"
 #include "core/math/matrix.h"
 #include "core/math/quat.h"
@@ -186,9 +187,30 @@ void PhysicsProxy_AlignToSlope(Agent* agent) {
     instance->physicsProxy->SetTargetOrientation(q);
 }
 
-void Player::ApplyPhysicsProxyPreset(const PhysicsProxyPreset* preset, bool) {
+void Player::ApplyPhysicsProxyPreset(const PhysicsProxyPreset* preset, bool push) {
     PhysicsProxy* proxy = m_instance != nullptr ? m_instance->physicsProxy : nullptr;
-    if (preset == nullptr || proxy == nullptr) return;
+    if (proxy == nullptr) return;
+    if (push && preset == nullptr) {
+        if (m_proxyPresetCount == 0) return;
+        m_proxyPresets[--m_proxyPresetCount] = nullptr;
+        if (m_proxyPresetCount == 0) {
+            proxy->SetTargetShapeSize(m_proxyBaseTargets.radius, m_proxyBaseTargets.length);
+            proxy->SetTargetOffset(m_proxyBaseTargets.offset);
+            proxy->SetTargetOrientation(m_proxyBaseTargets.orientation);
+            return;
+        }
+        preset = m_proxyPresets[m_proxyPresetCount - 1];
+    } else if (push) {
+        if (m_proxyPresetCount >= kProxyPresetDepth) {
+            QEL_DPRINTF(g_dcStateControl, "ApplyPhysicsProxyPreset: preset list full, preset not pushed\n");
+            return;
+        }
+        if (m_proxyPresetCount == 0)
+            m_proxyBaseTargets = ProxyTargets{proxy->targetOffset, proxy->targetOrientation, proxy->targetRadius,
+                                              proxy->targetLength};
+        m_proxyPresets[m_proxyPresetCount++] = preset;
+    }
+    if (preset == nullptr) return;
     proxy->SetTargetShapeSize(preset->shapeSize[0], preset->shapeSize[1]);
     proxy->SetTargetOffset(qel::Vector3(preset->targetOffset[0], preset->targetOffset[1], preset->targetOffset[2]));
     qel::Quat q;

@@ -88,6 +88,26 @@ void AddPlayerScoreEvent(Instance* instance, uint32_t points, const AnchorRef* a
     network->BroadcastPacket(std::make_unique<ScorePacket>(payload));
 }
 
+void PLAYER_ScriptReward(Instance* instance, uint32_t points, const Instance* at) {
+    if (instance == nullptr || instance->netController != nullptr) return;
+    if (at == nullptr || at->serial == 0 || (at->flags & kInstanceFlagKilled) != 0) return;
+    Player* player = INSTANCE_GetPlayer(instance);
+    if (player == nullptr) return;
+    player->m_score.AddReward(points, at->position);
+    NetworkManagerPC* network = GetNetworkManager();
+    const NetworkController* controller = PlayerController(player);
+    if (network == nullptr || controller == nullptr) return;
+    ScorePacketPayload payload;
+    payload.position[0] = at->position.x;
+    payload.position[1] = at->position.y;
+    payload.position[2] = at->position.z;
+    payload.position[3] = at->position.w;
+    payload.networkId = controller->networkId;
+    payload.value = points;
+    payload.kind = ScorePacketPayload::kKindReward;
+    network->BroadcastPacket(std::make_unique<ScorePacket>(payload));
+}
+
 uint32_t PLAYER_GetScoreAward(Instance* player, const Instance* scored) {
     const PlayerObjectData* data = PLAYER_GetObjectData(player);
     const PlayerScoreAwards* awards = data != nullptr ? data->scoreAwards.Get() : nullptr;

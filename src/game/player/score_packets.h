@@ -16,6 +16,12 @@ struct ScorePacketPayload;
 // the same reward. Anything else (no player, no anchor) changes nothing.
 void AddPlayerScoreEvent(Instance* player, uint32_t points, const AnchorRef* anchor);
 
+// A script's reward of `points` to the player on `player` at the place of
+// the instance `at`: nothing for a player driven from the partner's machine,
+// or for a missing, freed or killed instance; when the player has a network
+// identity the partner is sent the same reward.
+void PLAYER_ScriptReward(Instance* player, uint32_t points, const Instance* at);
+
 // Broadcasts a total packet for every player of the player manager; false,
 // sending nothing, when a player has no controller yet.
 bool PLAYER_SendScoreTotals();

@@ -247,6 +247,44 @@ TEST_F(SaveHost, PlayerResultsGoIntoEachPlayersProgressAndTheLastLevelReached) {
     PlayerManager::Destroy();
 }
 
+// The health fraction and the score state a checkpoint stores live in the
+// score slots of the first profile, so the committed save brings them back
+// after play went on and changed them.
+TEST_F(SaveHost, TheStoredHealthFractionAndScoreComeBackWithTheCommittedSave) {
+    test_players::SetPlayers(2);
+    Player* second = PlayerManager::GetPlayer(1);
+    const int32_t index = PLAYER_GetResolvedIndex(second);
+    second->m_score.score = 77;
+    second->m_score.multiplier = 3;
+    Instance* character = INSTANCE_Introduce(intro, kUnit, 0, false);
+    ASSERT_NE(character, nullptr);
+    qel::HealthComponent health;
+    health.m_health = 60;
+    health.m_maximum = 80;
+    character->health = &health;
+    test_players::Place(1, character);
+    SAVE_StorePlayerResults();
+    EXPECT_FLOAT_EQ(PlayerProgressData::GetScoreSlotValue(index), 0.75f);
+    SAVE_CommitProgression(true);
+
+    // Play on: a new level's start and a later score change the live words.
+    PlayerProgressData::SetPlayerStat1(index, 1.0f);
+    second->m_score.score = 500;
+    LevelResult::StoreToProgress(second->m_score, index);
+    ASSERT_TRUE(SAVE_RestoreGame(true, false));
+    const PlayerProgressData* progress = PLAYER_GetSlotProgressData(index);
+    ASSERT_NE(progress, nullptr);
+    EXPECT_FLOAT_EQ(progress->GetPlayerStat1(), 0.75f);
+    EXPECT_FLOAT_EQ(PlayerProgressData::GetScoreSlotValue(index), 0.75f);
+    PlayerScore restored;
+    restored.InitFromProgress(index);
+    EXPECT_EQ(restored.score, 77u);
+    EXPECT_EQ(restored.multiplier, 3u);
+    test_players::Place(1, nullptr);
+    character->health = nullptr;
+    PlayerManager::Destroy();
+}
+
 // A running spline is saved as a type 5 record with the player's moving bit
 // and frame, and an intro introduced again resumes from it.
 TEST_F(SaveHost, RunningSplineIsSavedAndResumed) {

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "core/math/vector.h"
+#include "core/tracker/game_flow_state.h"
+#include "data/save/save_buffer.h"
 #include "game/combat/health_component.h"
 #include "game/player/inventory.h"
 #include "game/player/player_message.h"
@@ -312,6 +314,7 @@ TEST_F(PlayerHandlersTest, ReleasesGoToTheListsCurrentItem) {
 }
 
 TEST_F(PlayerHandlersTest, StoredProgressRestoresHealthOnlyOnceACheckpointWroteIt) {
+    CreateSaveBuffers();
     PlayerProgressData* progress = PLAYER_GetSlotProgressData(PLAYER_GetResolvedIndex(player));
     ASSERT_NE(progress, nullptr);
     const int32_t savedWrites = progress->writes;
@@ -328,8 +331,57 @@ TEST_F(PlayerHandlersTest, StoredProgressRestoresHealthOnlyOnceACheckpointWroteI
     health->m_health = 100;
     Message(35);
     EXPECT_EQ(health->m_health, 40);
+
+    // A profile from a loaded save keeps the fraction a checkpoint wrote
+    // before the game was left: it is restored though this run wrote nothing.
+    progress->writes = 0;
+    GameFlow::SetRestoreMode(GameFlow::kRestoreLoadSave);
+    health->m_health = 100;
+    Message(35);
+    EXPECT_EQ(health->m_health, 40);
+    GameFlow::SetRestoreMode(GameFlow::kRestoreNormal);
     progress->writes = savedWrites;
     progress->SetPlayerStat1(savedStat);
+    DestroySaveBuffers();
+}
+
+// Event 470 pushes a preset on the proxy with its collision prim on; presets
+// stack, and an empty event takes the last off (the prim with it), until the
+// proxy is back at the targets it had before the first.
+TEST_F(PlayerHandlersTest, ProxyPresetEventsStackAndUnstackWithTheCollisionPrim) {
+    PhysicsProxy proxy;
+    instance->physicsProxy = &proxy;
+    proxy.SetTargetShapeSize(30.0f, 90.0f);
+    Geometry geometry;
+    geometry.Init();
+    player->collisionPrimHandle = proxy.AddAttachment(&geometry);
+    CollisionPrim* prim = proxy.FindCollisionPrim(player->collisionPrimHandle);
+    ASSERT_NE(prim, nullptr);
+    prim->Disable();
+    const PhysicsProxyPreset wide{{0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 5.0f, 0.0f}, {50.0f, 60.0f}, 0, 0, 0, 0};
+    const PhysicsProxyPreset narrow{{0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 7.0f, 0.0f}, {10.0f, 20.0f}, 0, 0, 0, 0};
+    EXPECT_EQ(Event(470, reinterpret_cast<intptr_t>(&wide)), nullptr);
+    EXPECT_EQ(prim->disabled, 0);
+    Event(470, reinterpret_cast<intptr_t>(&narrow));
+    EXPECT_FLOAT_EQ(proxy.targetRadius, 10.0f);
+    Event(470, 0);
+    EXPECT_EQ(prim->disabled, 1);
+    EXPECT_FLOAT_EQ(proxy.targetRadius, 50.0f) << "the preset beneath";
+    EXPECT_FLOAT_EQ(proxy.targetOffset.z, 5.0f);
+    Event(470, 0);
+    EXPECT_FLOAT_EQ(proxy.targetRadius, 30.0f) << "the targets before the first";
+    EXPECT_FLOAT_EQ(proxy.targetLength, 90.0f);
+    Event(470, 0);
+    EXPECT_EQ(player->m_proxyPresetCount, 0) << "nothing left to take off";
+    // A full list refuses another push and keeps what it holds.
+    for (int32_t i = 0; i < Player::kProxyPresetDepth; ++i) Event(470, reinterpret_cast<intptr_t>(&wide));
+    Event(470, reinterpret_cast<intptr_t>(&narrow));
+    EXPECT_EQ(player->m_proxyPresetCount, Player::kProxyPresetDepth);
+    EXPECT_FLOAT_EQ(proxy.targetRadius, 50.0f);
+    while (player->m_proxyPresetCount > 0) Event(470, 0);
+    proxy.RemoveAttachment(prim->id);
+    player->collisionPrimHandle = -1;
+    instance->physicsProxy = nullptr;
 }
 
 TEST_F(PlayerHandlersTest, PenetrationIntoAnInstanceAndTheDifficulty) {

@@ -2,8 +2,11 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <vector>
 
 #include "core/math/matrix.h"
+#include "data/save/profile_record.h"
+#include "data/save/save_buffer.h"
 #include "game/player/player_manager.h"
 #include "game/player/player_progress.h"
 #include "game/player/player_support.h"
@@ -109,6 +112,7 @@ TEST(AmmoConsumption, ANegativeAmountTakesNothingAndNullChangesNothing) {
 }
 
 TEST(PlayerProgressData, SlotStatisticsLandInTheirSlotsRecordAndOtherSlotsAreIgnored) {
+    CreateSaveBuffers();
     PlayerProgressData* first = PLAYER_GetProgressData(0);
     PlayerProgressData* second = PLAYER_GetProgressData(1);
     ASSERT_NE(first, nullptr);
@@ -127,7 +131,15 @@ TEST(PlayerProgressData, SlotStatisticsLandInTheirSlotsRecordAndOtherSlotsAreIgn
     EXPECT_FLOAT_EQ(value, 1.5f);
     EXPECT_EQ(second->session[5], 0xAB);
 
+    // The health fraction is the +4 word of the slot's score slot in the
+    // first profile.
+    const uint8_t* profile = SAVE_GetFixedRecord(nullptr, 0, 0);
+    ASSERT_NE(profile, nullptr);
+    EXPECT_FLOAT_EQ(ProfileLoadF32(profile, ProfileField{560u + 136u + 4u, 4}), 0.25f);
+    EXPECT_FLOAT_EQ(PlayerProgressData::GetScoreSlotValue(1), 0.25f);
+
     const PlayerProgressData before0 = *first, before1 = *second;
+    const std::vector<uint8_t> bytes(profile, profile + kProfileRecordSize);
     for (int32_t bad : {-1, 2, 34, 1 << 30}) {
         PlayerProgressData::SetPlayerStat1(bad, 9.0f);
         PlayerProgressData::SetPlayerStat2(bad, 9.0f);
@@ -135,6 +147,8 @@ TEST(PlayerProgressData, SlotStatisticsLandInTheirSlotsRecordAndOtherSlotsAreIgn
     }
     EXPECT_EQ(0, std::memcmp(before0.session, first->session, sizeof first->session));
     EXPECT_EQ(0, std::memcmp(before1.session, second->session, sizeof second->session));
+    EXPECT_EQ(0, std::memcmp(bytes.data(), profile, bytes.size())) << "no other slot's word in the profile";
+    DestroySaveBuffers();
 }
 
 TEST(PlayerRecordOfInstance, ClearAndMatrixReachOnlyAPlayerRecordOfAFlaggedInstance) {

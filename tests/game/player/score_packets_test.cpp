@@ -198,6 +198,46 @@ TEST_F(ScorePackets, AScoreEventRewardsOnlyThisMachinesPlayerAndTellsThePartner)
     EXPECT_TRUE(SentScores().empty());
 }
 
+// A script's reward goes to this machine's player at the place of the
+// instance it names, and the partner is told; the partner's player, and an
+// instance that is missing, freed or killed, get nothing and send nothing.
+TEST_F(ScorePackets, AScriptRewardPaysAtTheNamedInstanceOnlyForThisMachinesPlayer) {
+    bodies[1].netController = &remote;
+    Instance at;
+    at.serial = 5;
+    at.position = qel::Vector3(1.0f, 2.0f, 3.0f);
+    PlayerScore& host = PlayerManager::GetPlayer(0)->m_score;
+    PLAYER_ScriptReward(&bodies[0], 25, &at);
+    EXPECT_EQ(host.score, 25u);
+    EXPECT_EQ(host.rewardCount, 1);
+    const std::vector<ScorePacketPayload> sent = SentScores();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].networkId, 0x0102);
+    EXPECT_EQ(sent[0].value, 25u);
+    EXPECT_EQ(sent[0].kind, ScorePacketPayload::kKindReward);
+    EXPECT_EQ(sent[0].position[2], 3.0f);
+
+    Instance freed = at;
+    freed.serial = 0;
+    Instance killed = at;
+    killed.flags |= kInstanceFlagKilled;
+    const struct {
+        const char* what;
+        Instance* player;
+        const Instance* at;
+    } ignored[] = {{"the partner's player", &bodies[1], &at},
+                   {"no instance", &bodies[0], nullptr},
+                   {"a freed instance", &bodies[0], &freed},
+                   {"a killed instance", &bodies[0], &killed},
+                   {"no player", nullptr, &at}};
+    for (const auto& c : ignored) {
+        PLAYER_ScriptReward(c.player, 25, c.at);
+        EXPECT_EQ(host.score, 25u) << c.what;
+        EXPECT_EQ(PlayerManager::GetPlayer(1)->m_score.score, 0u) << c.what;
+        EXPECT_TRUE(SentScores().empty()) << c.what;
+    }
+}
+
 // A score notice awards the points of the scored object's family from the
 // player's object data as an enemy kill at the multiplier, at the object's
 // place raised by its query-214 answer taken positive; the host tells the
