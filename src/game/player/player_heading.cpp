@@ -140,6 +140,14 @@ void SumPushes(Player* player, Instance* instance, qel::Vector3& out, PlayerPush
 
 float PLAYER_HeadingDifference(float a, float b) { return qel::AngleWrapPi(a - b); }
 
+void Player::SetFacingMode(int32_t mode) {
+    // An interrupted paced turn would otherwise hand its rate to the next
+    // mode, which takes a rate of 0 as the call for its own.
+    if (mode != facingMode || mode == 0) heading.turnRate = 0.0f;
+    if (mode == 0) heading.turnTarget = 0.0f;
+    facingMode = mode;
+}
+
 void PLAYER_TurnToHeading(Player* player, float heading) {
     DefaultRate(player, kDefaultTargetRate);
     if (player->m_instance->rotation.z == heading) return;
