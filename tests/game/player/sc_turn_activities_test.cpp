@@ -326,4 +326,30 @@ TEST_F(Turns, AnotherFacingModeStartsAtItsOwnPaceAfterAnInterruptedTurn) {
     EXPECT_EQ(player->facingMode, 0);
 }
 
+TEST_F(Turns, TheTurnToMoveHeadsWhereAMovingPlayerGoes) {
+    MoveStickFilter* stick = player->MoveInput();
+    stick->wantedHeading = 1.2f;
+    stick->magnitude = 1.0f;
+    Float(199, 10.0f);   // the state's extra turn, degrees
+    struct Case {
+        float vx, vy;
+        float expected;
+    } cases[] = {
+        {0.0f, 0.0f, 1.2f},                 // standing: the stick's heading
+        {0.6f, 0.6f, 1.2f},                 // slower than one unit a frame: still the stick's
+        {5.0f, 0.0f, kPi / 2.0f},           // under way toward +x
+        {0.0f, 1.0f, kPi},                  // exactly one unit a frame toward +y
+    };
+    for (const Case& c : cases) {
+        instance->motion[kInstanceMotionVelocity] = c.vx;
+        instance->motion[kInstanceMotionVelocity + 1] = c.vy;
+        instance->motion[kInstanceMotionVelocity + 2] = 0.0f;
+        PSCAF_A_Turn_ToMove(agent);
+        EXPECT_EQ(player->facingMode, 9);
+        EXPECT_NEAR(qel::AngleWrapPi(player->m_turnTargetHeading - c.expected - 10.0f * kPi / 180.0f), 0.0f, 1e-5f)
+            << c.vx << " " << c.vy;
+    }
+    for (int32_t i = 0; i < 3; ++i) instance->motion[kInstanceMotionVelocity + i] = 0.0f;
+}
+
 }  // namespace
