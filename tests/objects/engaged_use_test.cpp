@@ -4,6 +4,7 @@
 // object on the way out of its state.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <vector>
 
 #include "anim/anim_component.h"
@@ -149,6 +150,52 @@ TEST_F(EngagedUse, TheEngagedCollectTakesOnlyUnlockedCollectableItems) {
     player->engagedObject = item;
     PSCAF_CollectEngaged(agent.get());
     EXPECT_TRUE(Carried(item));
+}
+
+TEST_F(EngagedUse, TheEngagedHeightBlendMeasuresACarryableUnlessAPlayerHoldsIt) {
+    Instance* owner = player->m_instance;
+    ASSERT_NE(owner, nullptr);
+    AnimComponent* saved = owner->anim;
+    owner->anim = AnimComponent::Create(2, owner);
+    AnimProcessor* body = owner->anim->GetProcessor(0);
+    owner->position = Vector3(0, 0, 0);
+    // The height over the full range (568.89) from -1 at the feet to 1.
+    auto blend = [](float z) { return 2.0f * std::fmin(std::fmax(z / 568.89f, 0.0f), 1.0f) - 1.0f; };
+    Instance* loose = Item(true);
+    datagen::ObjectDefinitionSpec keyed = datagen::DemoTorchDefinition();
+    keyed.carry->record.attachKey = 7;   // a marker the torch's model does not have
+    Instance* marked = BirthObject(keyed, Vector3(0, 0, 200, 0), "torch", 752);
+    // A born instance standing in for a player's character (its extra block
+    // names the player), so a carry handle resolves to it.
+    Instance* character = BirthObject(datagen::DemoTorchDefinition(), Vector3(0, 0, 0, 0), "torch", 753);
+    ASSERT_TRUE(loose != nullptr && marked != nullptr && character != nullptr);
+    InstanceExtraBlock* savedExtra = character->extra;
+    InstanceExtraBlock extra{character};
+    extra.player = player;
+    character->extra = &extra;
+    struct Case {
+        const char* name;
+        Instance* object;
+        Instance* holder;
+        bool measured;
+    } cases[] = {
+        {"loose, no marker of its own: its position", loose, nullptr, true},
+        {"a marker it has no matrix for: its position", marked, nullptr, true},
+        {"held by the player: the blend stays", loose, character, false},
+        {"held by something that is no player: measured", loose, marked, true},
+    };
+    for (const Case& c : cases) {
+        CARRY_Get(c.object)->holder.Set(c.holder);
+        player->engagedObject = c.object;
+        body->blendParams[0] = 5.0f;
+        PSCAF_P_Engage_HeightBlend(agent.get());
+        EXPECT_FLOAT_EQ(body->blendParams[0], c.measured ? blend(c.object->position.z) : 5.0f) << c.name;
+        CARRY_Get(c.object)->holder.Set(nullptr);
+    }
+    player->engagedObject = nullptr;
+    character->extra = savedExtra;
+    AnimComponent::Destroy(owner->anim);
+    owner->anim = saved;
 }
 
 }  // namespace

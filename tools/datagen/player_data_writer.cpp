@@ -196,6 +196,7 @@ uint32_t LayoutPlayerObjectData(SectionLayout& layout, const PlayerDataSpec& spe
     if (!spec.lookaheadTuning.empty())
         std::memcpy(reinterpret_cast<uint8_t*>(&record) + kPlayerLookaheadTuningOffset, &spec.lookaheadTuning[0],
                     sizeof(PlayerLookaheadTuning));
+    record.maxMoveSpeed = spec.maxMoveSpeed;
     const uint32_t at = layout.AddRecord(record);
     if (!spec.turnAnims.empty()) {
         const uint32_t entriesAt = layout.AddArray(spec.turnAnims);
@@ -584,6 +585,42 @@ void AddDemoAir(PlayerDataSpec& spec) {
 }
 // ---- end of the demo's flight ----
 
+// ---- the demo's turn on the spot ----
+// The stick out of rest in the back sector takes idle to "demo_turn": the
+// ground turn toward the stick (activity 100; property 195 false keeps its
+// per-frame steering from walking, so the movement mode stays 10, turning in
+// place) and the facing's turn in place (108, facing mode 16, at the
+// object's rate). The stick at rest goes back to idle, whose property 176
+// returns the facing to mode 0.
+void AddDemoTurn(PlayerDataSpec& spec) {
+    constexpr int16_t kMoveDirBack = 27;
+    constexpr int16_t kActivityTurnToInput = 100;
+    constexpr int16_t kActivityTurnInPlace = 108;
+    constexpr int16_t kPropertyFacingModeZero = 176;
+    constexpr int16_t kPropertyTurnOnSettle = 195;
+    constexpr int16_t kPropertyTypeBool = 2;
+    AgentSpec& body = spec.agents[0];
+    const int16_t turn = static_cast<int16_t>(body.states.size());
+    const int16_t toTurn = static_cast<int16_t>(body.transitions.size());
+    body.transitions.push_back(SCTransitionSpec{
+        turn, {},
+        {SCCondition{0, kConditionMoveSpeed, kMoveSpeedZone1, kSCConditionNegate, 0},
+         SCCondition{0, kConditionMoveDir, kMoveDirBack, 0, 0}}});
+    body.transitions.push_back(SCTransitionSpec{0, {}, {SCCondition{0, kConditionMoveSpeed, kMoveSpeedZone1, 0, 0}}});
+    SCStateSpec& idle = body.states[0];
+    idle.transitions.push_back(toTurn);
+    idle.properties.push_back(SCProperty{kPropertyFacingModeZero, kPropertyTypeBool, 1});
+    SCStateSpec state;
+    state.name = "demo_turn";
+    state.activities = {kActivityTurnToInput, kActivityTurnInPlace};
+    state.properties = WalkProperties();
+    state.properties.push_back(SCProperty{kPropertyTurnOnSettle, kPropertyTypeBool, 0});
+    state.transitions = {static_cast<int16_t>(toTurn + 1)};
+    body.states.push_back(state);
+    spec.maxMoveSpeed = kDemoTurnRate;
+}
+// ---- end of the demo's turn on the spot ----
+
 }  // namespace
 
 PlayerDataSpec DemoPlayerData() {
@@ -951,6 +988,7 @@ PlayerDataSpec DemoPlayerData() {
     ahead.span[1] = 80.0f;
     ahead.endDistance = 30.0f;
     spec.lookaheadTuning = {ahead};
+    AddDemoTurn(spec);
     return spec;
 }
 

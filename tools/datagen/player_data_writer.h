@@ -258,6 +258,9 @@ struct PlayerDataSpec {
     // The markup lookahead's distances, copied into the record at their
     // offset (at most one; none: zeros).
     std::vector<PlayerLookaheadTuning> lookaheadTuning;
+    // The object's 16-bit ground speed (656), which the facing's turns on the
+    // spot also take as their rate (4096ths of a turn a frame).
+    int16_t maxMoveSpeed = 0;
 };
 
 // Lays the record and everything it references out in `layout`; returns the
@@ -304,5 +307,9 @@ inline constexpr uint16_t kDemoIdleBlendRequest = 0;
 inline constexpr uint8_t kDemoIdleBlendType = 27;
 inline constexpr float kDemoIdleBlendParameters[2] = {0.3f, 0.6f};
 PlayerDataSpec DemoPlayerData();
+// The move stick pulled back (the back sector, past 135 degrees either side)
+// from "demo_idle" turns the player on the spot in "demo_turn" at
+// kDemoTurnRate, the object's rate (pi/8 a frame), until the stick rests.
+inline constexpr int16_t kDemoTurnRate = 256;
 
 }  // namespace datagen

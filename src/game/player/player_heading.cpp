@@ -23,6 +23,7 @@ namespace {
 constexpr float kTwoPi = static_cast<float>(qel::kTwoPi);
 constexpr float kPi = static_cast<float>(qel::kPi);
 constexpr float kTurnDone = 0.001f;
+constexpr float kHalfTurnRounding = 1e-5f;
 constexpr float kSideAngleLow = 0.349066f;
 constexpr float kSideAngleHigh = 2.79253f;
 constexpr float kDefaultTargetRate = 256.0f;
@@ -140,6 +141,14 @@ void SumPushes(Player* player, Instance* instance, qel::Vector3& out, PlayerPush
 
 float PLAYER_HeadingDifference(float a, float b) { return qel::AngleWrapPi(a - b); }
 
+void Player::SetFacingMode(int32_t mode) {
+    // An interrupted paced turn would otherwise hand its rate to the next
+    // mode, which takes a rate of 0 as the call for its own.
+    if (mode != facingMode || mode == 0) heading.turnRate = 0.0f;
+    if (mode == 0) heading.turnTarget = 0.0f;
+    facingMode = mode;
+}
+
 void PLAYER_TurnToHeading(Player* player, float heading) {
     DefaultRate(player, kDefaultTargetRate);
     if (player->m_instance->rotation.z == heading) return;
@@ -206,7 +215,12 @@ void PLAYER_TurnInPlace(Player* player, float heading) {
         instance->rotation.z = qel::AngleWrapTwoPi(wanted);
         return;
     }
-    instance->rotation.z = qel::AngleWrapTwoPi(w + qel::FloatSign(d) * step);
+    // A heading straight behind is as near one way as the other; rounding
+    // alone must not choose, or a wanted heading that follows the body (the
+    // stick held back) flips the turn every frame: it goes the way of the
+    // wrapped half turn.
+    const float sense = kPi - std::fabs(d) <= kHalfTurnRounding ? 1.0f : qel::FloatSign(d);
+    instance->rotation.z = qel::AngleWrapTwoPi(w + sense * step);
 }
 
 void PLAYER_TurnInPlaceAway(Player* player) { PLAYER_TurnInPlace(player, player->heading.inputHeading + kPi); }

@@ -520,7 +520,9 @@ public:
     // target headings (radians), the side a support attach faces (1, 2; the
     // offset m_attachSideOffset is 0 or pi), the direction a turn-around
     // reverses and the pivot word.
-    void SetFacingMode(int32_t mode) { facingMode = mode; }
+    // A change of mode drops the pace the last mode turned at, so the new
+    // one starts at its own; mode 0 also clears the facing update's target.
+    void SetFacingMode(int32_t mode);
     uint8_t m_turnInPlace = 0;
     float m_turnDuration = 0.0f;
     float m_turnStartHeading = 0.0f;

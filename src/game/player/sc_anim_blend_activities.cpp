@@ -12,6 +12,9 @@
 #include "game/player/sc_activity_reads.h"
 #include "game/player/state_control.h"
 #include "instance/instance.h"
+#include "instance/instance_pool.h"
+#include "objects/carryable_object.h"
+#include "objects/object_data_ref.h"
 #include "objects/water_volume.h"
 
 namespace {
@@ -133,19 +136,43 @@ void PSCAF_P_Ground_SlopeBlend(Agent* agent) {
     a += Clamp(value - a, -kSlopeMaxStep, kSlopeMaxStep);
 }
 
+// Where the engaged object's height is measured. A carryable held by a
+// player gives none (the blend stays); one whose record names a marker of its
+// own (its attach key without the none bit) that has a matrix is measured
+// there; anything else at its position.
+namespace {
+bool EngagedHeightPoint(const Instance* object, qel::Vector3& out) {
+    out = object->position;
+    if (!INSTANCE_HasFamily(object, kFamilyCarryable)) return true;
+    if (const CarryableObject* carry = CARRY_Get(object)) {
+        const Instance* holder = carry->holder.Get();
+        if (holder != nullptr && INSTANCE_GetPlayer(holder) != nullptr) return false;
+    }
+    const auto* record = static_cast<const CarryObjectRecord*>(object->objectData);
+    if (record == nullptr || !OBJDATA_Contains(object, record, sizeof(CarryObjectRecord)) ||
+        (record->attachKey & kCarryNoAttachKey) != 0)
+        return true;
+    qel::Matrix4 marker;
+    if (INSTANCE_GetMarkerMatrixByFirstId(object, record->attachKey, marker, false))
+        out = qel::Vector3(marker.m[3][0], marker.m[3][1], marker.m[3][2]);
+    return true;
+}
+}  // namespace
+
 void PSCAF_P_Engage_HeightBlend(Agent* agent) {
     Player* player = agent->player;
     AnimProcessor* processor = SCActivity_OwnerProcessor(agent, 0);
     if (player == nullptr || agent->owner == nullptr || processor == nullptr) return;
     const Instance* object = player->InteractionObject();
-    if (object == nullptr) return;
+    qel::Vector3 point;
+    if (object == nullptr || !EngagedHeightPoint(object, point)) return;
     float base = agent->owner->position.z;
     float range = kEngageRange;
     if ((player->stanceFlags & Player::kStanceLow) != 0) {
         base -= kEngageLowDrop;
         range = kEngageLowRange;
     }
-    const float f = Clamp((object->position.z - base) / range, 0.0f, 1.0f);
+    const float f = Clamp((point.z - base) / range, 0.0f, 1.0f);
     processor->blendParams[0] = 2.0f * f - 1.0f;
 }
 

@@ -85,7 +85,7 @@ void PSCPF_StateCode(Agent* agent, const SCProperty* item) {
 
 void PSCPF_FacingModeZero(Agent* agent, const SCProperty* item) {
     if (agent != nullptr && item != nullptr && agent->player != nullptr && !IsFalseBool(item))
-        agent->player->facingMode = 0;
+        agent->player->SetFacingMode(0);
 }
 
 void PSCPF_MarkupHold(Agent* agent, const SCProperty* item) {

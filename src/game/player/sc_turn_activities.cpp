@@ -32,6 +32,7 @@ constexpr int32_t kFacingInPlaceAway = 17;
 constexpr int32_t kPropertyTurnTime = 197;
 constexpr int32_t kPropertyTurnTimeOverride = 193;
 constexpr float kTurnNoAngle = 0.001f;
+constexpr float kMovingSpeed = 1.0f;   // a velocity this long (units a frame) is a move
 // How far ahead the resting stick's point is put for the on-the-spot turns.
 constexpr float kTurnPointReach = 100.0f;
 constexpr float kRateUnitsPerRadian = 4096.0f / (2.0f * kPi);
@@ -230,6 +231,9 @@ void PSCAF_A_Turn_ToMove(Agent* agent) {
     }
     float heading = SC_InstanceHeading(agent);
     MoveHeading(agent, heading);
+    // A player already under way turns toward where it goes.
+    const qel::Vector3 velocity = player->GetWorldVelocity();
+    if (qel::Vector3Length(velocity) >= kMovingSpeed) heading = qel::Vector3ToYaw(velocity);
     heading += SCActivity_Float(agent, kPropertyMoveOffset, 0.0f) * kDegreesToRadians;
     player->m_turnStartHeading = SC_InstanceHeading(agent);
     player->m_turnTargetHeading = qel::AngleWrapPi(heading);

@@ -129,6 +129,10 @@ bool TurnGateOpen(Agent* agent, bool& keep, bool& settle, bool& active) {
 // by the same ratio, growing by at most one standard turn time a frame (or up
 // to one standard turn time). A nearly finished turn (0.1 or less) and a wide
 // swing (pi/2 or more) are left alone, and without an angle there is no turn.
+// The re-aimed turn starts from where the player faces now: a facing mode
+// that paces its turn as the angle from the start over the duration then
+// keeps the pace it had, where the old start over the shrunk duration would
+// speed the turn up frame by frame and end it early.
 void AdvanceTurnByRemaining(Agent* agent, float heading) {
     Player* player = agent->player;
     const float angle = player->turnTargetAngle;
@@ -143,6 +147,7 @@ void AdvanceTurnByRemaining(Agent* agent, float heading) {
     const float standard = std::max(PLAYER_GetTurnDuration(agent), 0.0f);
     const float upper = std::max(player->m_turnDuration + standard, standard);
     player->m_turnDuration = std::clamp(player->m_turnDuration * ratio, 0.0f, upper);
+    player->m_turnStartHeading = SC_InstanceHeading(agent);
 }
 
 }  // namespace

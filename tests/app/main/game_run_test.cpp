@@ -2986,3 +2986,79 @@ TEST_F(GameRunTest, TheAimStickHeldForwardAimsWithItsVerticalAxis) {
     }
     EXPECT_GE(lines, 70) << errors;
 }
+
+TEST_F(GameRunTest, TheStickPulledBackTurnsThePlayerOnTheSpotUntilItRests) {
+    const fs::path script = dir.Path() / "turn.txt";
+    // Axis 1 at +1 is the move stick pulled back (-1 pushes it up).
+    std::ofstream(script) << "20 axis1 1\n"
+                          << "40 axis1 0\n";
+    std::string errors;
+    ASSERT_EQ(RunToEnd({}, {{"VEMRA_FRAMES", "60"}, {"VEMRA_TRACE", "sc,move,player"}, {"VEMRA_INPUT", script.string()}},
+                       &errors),
+              0)
+        << errors;
+    const std::vector<StateTraceLine> states = StateTrace(errors);
+    ASSERT_EQ(states.size(), 4u) << errors;
+    ASSERT_EQ(states[2].state, "demo_turn");
+    EXPECT_EQ(states[2].from, "demo_idle");
+    EXPECT_TRUE(states[2].pass >= 20 && states[2].pass <= 22) << states[2].pass;
+    ASSERT_EQ(states[3].state, "demo_idle");
+    EXPECT_TRUE(states[3].pass >= 40 && states[3].pass <= 42) << states[3].pass;
+    const unsigned entered = states[2].pass, left = states[3].pass;
+
+    struct Pass {
+        int mode = -1, facing = -1;
+        float speed = 0.0f, x = 0.0f, y = 0.0f, yaw = 0.0f;
+        bool moved = false, placed = false;
+    };
+    std::map<unsigned, Pass> passes;
+    std::istringstream lines(errors);
+    for (std::string line; std::getline(lines, line);) {
+        unsigned pass = 0;
+        int player = -1;
+        Pass m{};
+        float heading = 0.0f, z = 0.0f;
+        if (std::sscanf(line.c_str(), "trace move pass %u player %d mode %d speed %f heading %f facing %d", &pass,
+                        &player, &m.mode, &m.speed, &heading, &m.facing) == 6) {
+            Pass& p = passes[pass];
+            p.mode = m.mode;
+            p.speed = m.speed;
+            p.facing = m.facing;
+            p.moved = true;
+        } else if (std::sscanf(line.c_str(), "trace player pass %u player %d pos %f %f %f yaw %f", &pass, &player, &m.x,
+                               &m.y, &z, &m.yaw) == 6) {
+            Pass& p = passes[pass];
+            p.x = m.x;
+            p.y = m.y;
+            p.yaw = m.yaw;
+            p.placed = true;
+        }
+    }
+    ASSERT_TRUE(passes.count(entered - 1) && passes[entered - 1].placed) << errors;
+    const Pass start = passes[entered - 1];
+    EXPECT_EQ(start.facing, 0);
+    constexpr float kStep = 3.14159265f / 8.0f;   // the demo object's rate, 256 a turn of 4096
+    float yaw = start.yaw;
+    for (unsigned pass = entered; pass < left + 10; ++pass) {
+        ASSERT_TRUE(passes[pass].moved && passes[pass].placed) << "pass " << pass;
+        const Pass& p = passes[pass];
+        // The player stays where it stands.
+        EXPECT_FLOAT_EQ(p.x, start.x) << "pass " << pass;
+        EXPECT_FLOAT_EQ(p.y, start.y) << "pass " << pass;
+        const float turned = std::remainder(p.yaw - yaw, 2.0f * 3.14159265f);
+        yaw = p.yaw;
+        if (pass < left) {
+            // Turning in place: the ground turn's speed, the facing's turn on
+            // the spot toward the stick behind, one step a pass the same way.
+            EXPECT_EQ(p.mode, 10) << "pass " << pass;
+            EXPECT_GT(p.speed, 0.0f) << "pass " << pass;
+            EXPECT_EQ(p.facing, 16) << "pass " << pass;
+            EXPECT_NEAR(turned, kStep, 1e-3f) << "pass " << pass;
+        } else {
+            // Back in idle the facing is 0 again and the player stays turned.
+            EXPECT_EQ(p.facing, 0) << "pass " << pass;
+            EXPECT_EQ(turned, 0.0f) << "pass " << pass;
+        }
+    }
+    EXPECT_NE(errors.find(", player state demo_idle/demo_upper, state changes 2"), std::string::npos) << errors;
+}

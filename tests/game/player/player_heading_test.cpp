@@ -278,4 +278,29 @@ TEST_F(PlayerPushTest, LocalAndWorldSumsTurnTheirOwnKindBySegment) {
     EXPECT_FLOAT_EQ(skipped[2].value, 2.0f);
 }
 
+TEST_F(PlayerHeadingTest, TurnInPlaceTowardAHeadingStraightBehindKeepsOneWay) {
+    data->maxMoveSpeed = 256;   // pi/8 a frame
+    player->SetFacingMode(16);
+    // The stick held back against the body's own heading: each frame it asks
+    // for the half turn from wherever the player faces, and the player spins
+    // one way rather than rocking on the rounding of the half turn.
+    const float step = kPi / 8.0f;
+    for (int32_t frame = 1; frame <= 24; ++frame) {
+        const float before = Yaw();
+        Stick(qel::AngleWrapTwoPi(before + kPi), 1.0f, kPi);
+        PLAYER_UpdateHeading(player);
+        EXPECT_NEAR(qel::AngleWrapPi(Yaw() - before), step, 1e-4f) << "frame " << frame;
+    }
+    // A heading just off the half turn still goes the shorter way.
+    struct Case {
+        float off, sense;
+    } cases[] = {{0.01f, -1.0f}, {-0.01f, 1.0f}};
+    for (const Case& c : cases) {
+        instance->rotation.z = 1.0f;
+        Stick(qel::AngleWrapTwoPi(1.0f + kPi + c.off), 1.0f, kPi + c.off);
+        PLAYER_UpdateHeading(player);
+        EXPECT_NEAR(qel::AngleWrapPi(Yaw() - 1.0f), c.sense * step, 1e-4f) << c.off;
+    }
+}
+
 }  // namespace

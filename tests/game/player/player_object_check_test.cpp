@@ -371,7 +371,7 @@ TEST(PlayerObjectCheck, AnObjectDefinitionWithABadPlayerGraphIsRefused) {
         datagen::ObjectDefinitionSpec def;
         def.flags = kObjectClassPlayer;
         PlayerDataSpec spec = Good();
-        if (bad) spec.agents[0].initialState = 5;
+        if (bad) spec.agents[0].initialState = static_cast<int16_t>(spec.agents[0].states.size());
         def.playerData = spec;
         datagen::SectionLayout layout;
         datagen::LayoutObjectDefinition(layout, def);

@@ -11,6 +11,7 @@
 #include "game/player/move_stick_filter.h"
 #include "game/player/player_heading.h"
 #include "game/player/player_object_data.h"
+#include "game/player/sc_turn_move_activities.h"
 #include "instance/markup_item.h"
 #include "player_activity_fixture.h"
 
@@ -248,6 +249,107 @@ TEST_F(Turns, TheTurnTimeComesFromTheStateBeforeTheObject) {
     PLAYER_UpdateHeading(player);
     EXPECT_FLOAT_EQ(instance->rotation.z, 0.0f);
     EXPECT_FLOAT_EQ(player->heading.turnTarget, 1.0f);
+}
+
+TEST_F(Turns, AStickTurnReAimedEachFrameKeepsThePaceOfItsFacingModeAndEndsOnItsHeading) {
+    // A stick turn from yaw 0 toward `heading`, paced by mode 9 over the
+    // object's 12 frames (0.1 a frame for 1.2); from frame 5 the motion block
+    // names `moved` instead (NaN: it stays).
+    struct Case {
+        const char* name;
+        float heading, moved;
+        int32_t endsAt;   // the frame the yaw first stands on the final heading
+    } cases[] = {
+        {"held, rightward", 1.2f, std::nanf(""), 12},
+        {"held, leftward", -1.2f, std::nanf(""), 12},
+        {"moved on the same way", 1.2f, 1.5f, 15},
+        {"moved back a little", 1.2f, 0.9f, 10},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        instance->rotation.z = 0.0f;
+        player->heading = PlayerHeading{};
+        player->SetFacingMode(9);
+        player->m_turnStartHeading = 0.0f;
+        player->m_turnDuration = PLAYER_GetTurnDuration(agent);
+        player->turnTargetAngle = c.heading;
+        agent->motion.targetHeading = c.heading;
+        const float last = std::isnan(c.moved) ? c.heading : c.moved;
+        const float sense = c.heading > 0.0f ? 1.0f : -1.0f;
+        int32_t reached = 0;
+        for (int32_t frame = 1; frame <= 30; ++frame) {
+            if (frame == 5 && !std::isnan(c.moved)) agent->motion.targetHeading = c.moved;
+            const float before = instance->rotation.z;
+            PSCAF_P_Turn_Update(agent);
+            PLAYER_UpdateHeading(player);
+            const float step = qel::AngleWrapPi(instance->rotation.z - before) * sense;
+            const float beyond = qel::AngleWrapPi(instance->rotation.z - last) * sense;
+            // Never back, never faster than a third over the pace, never past.
+            EXPECT_GE(step, 0.0f) << "frame " << frame;
+            EXPECT_LE(step, 0.134f) << "frame " << frame;
+            EXPECT_LE(beyond, 1e-5f) << "frame " << frame;
+            if (reached == 0 && std::fabs(beyond) < 1e-4f) reached = frame;
+        }
+        EXPECT_EQ(reached, c.endsAt);
+        EXPECT_NEAR(qel::AngleWrapPi(instance->rotation.z - last), 0.0f, 1e-4f) << "the turn ends and stays";
+    }
+}
+
+TEST_F(Turns, AnotherFacingModeStartsAtItsOwnPaceAfterAnInterruptedTurn) {
+    data->maxMoveSpeed = 256;   // the object's rate: pi/8 a frame
+    // A paced turn to move is cut short after two frames at 1.2 / 12.
+    player->heading = PlayerHeading{};
+    MoveStickFilter* stick = player->MoveInput();
+    stick->wantedHeading = 1.2f;
+    stick->magnitude = 1.0f;
+    stick->relativeHeading = 1.2f;
+    PSCAF_A_Turn_ToMove(agent);
+    for (int32_t frame = 0; frame < 2; ++frame) {
+        PSCAF_P_Turn_ToMove(agent);
+        PLAYER_UpdateHeading(player);
+    }
+    ASSERT_NEAR(instance->rotation.z, 0.2f, 1e-5f);
+    ASSERT_GT(player->heading.turnRate, 0.0f);
+    // The turn from the stick (13) then turns at the object's rate, not the
+    // cut turn's: away from the stick, pi/8 in one frame.
+    player->SetFacingMode(13);
+    PLAYER_UpdateHeading(player);
+    EXPECT_NEAR(std::fabs(qel::AngleWrapPi(instance->rotation.z - 0.2f)), kPi / 8.0f, 1e-4f);
+    EXPECT_FLOAT_EQ(player->heading.turnRate, 256.0f);
+    // The same mode again keeps its pace; mode 0 clears the turn values.
+    player->SetFacingMode(13);
+    EXPECT_FLOAT_EQ(player->heading.turnRate, 256.0f);
+    player->heading.turnTarget = 0.7f;
+    player->SetFacingMode(0);
+    EXPECT_EQ(player->heading.turnRate, 0.0f);
+    EXPECT_EQ(player->heading.turnTarget, 0.0f);
+    EXPECT_EQ(player->facingMode, 0);
+}
+
+TEST_F(Turns, TheTurnToMoveHeadsWhereAMovingPlayerGoes) {
+    MoveStickFilter* stick = player->MoveInput();
+    stick->wantedHeading = 1.2f;
+    stick->magnitude = 1.0f;
+    Float(199, 10.0f);   // the state's extra turn, degrees
+    struct Case {
+        float vx, vy;
+        float expected;
+    } cases[] = {
+        {0.0f, 0.0f, 1.2f},                 // standing: the stick's heading
+        {0.6f, 0.6f, 1.2f},                 // slower than one unit a frame: still the stick's
+        {5.0f, 0.0f, kPi / 2.0f},           // under way toward +x
+        {0.0f, 1.0f, kPi},                  // exactly one unit a frame toward +y
+    };
+    for (const Case& c : cases) {
+        instance->motion[kInstanceMotionVelocity] = c.vx;
+        instance->motion[kInstanceMotionVelocity + 1] = c.vy;
+        instance->motion[kInstanceMotionVelocity + 2] = 0.0f;
+        PSCAF_A_Turn_ToMove(agent);
+        EXPECT_EQ(player->facingMode, 9);
+        EXPECT_NEAR(qel::AngleWrapPi(player->m_turnTargetHeading - c.expected - 10.0f * kPi / 180.0f), 0.0f, 1e-5f)
+            << c.vx << " " << c.vy;
+    }
+    for (int32_t i = 0; i < 3; ++i) instance->motion[kInstanceMotionVelocity + i] = 0.0f;
 }
 
 }  // namespace
