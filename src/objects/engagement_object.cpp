@@ -113,11 +113,7 @@ void Grab(Instance* instance, EngagementObject* data, Instance* grabber) {
     const EngagementRecord* record = RecordOf(instance);
     const EngagementGrabJoint* grab = record != nullptr ? OBJDATA_Ref(instance, record->grabJoint) : nullptr;
     if (grab != nullptr && data->grabJoint == nullptr) {
-        JointDescription d;
-        d.marker = grab->marker;
-        d.flags = grab->flags | kJointDescEnabled;
-        std::memcpy(d.limits, grab->limits, sizeof d.limits);
-        std::memcpy(d.motors, grab->motors, sizeof d.motors);
+        JointDescription d = EngagementGrabJoint_Description(*grab);
         Joint* joint = nullptr;
         if (PHYSOBJ_CreateJointFromMarker(instance, grabber, &d, &joint)) {
             data->grabJoint = joint;
@@ -600,4 +596,13 @@ uintptr_t ENGAGE_Query(Instance* instance, int32_t query) {
     if (instance->burnRecord != nullptr) answer |= BURN_Query(instance, query);
     if (instance->reaction != nullptr) answer |= REACTION_Query(instance->reaction, instance, query);
     return answer;
+}
+
+JointDescription EngagementGrabJoint_Description(const EngagementGrabJoint& grab) {
+    JointDescription d;
+    d.marker = grab.marker;
+    d.flags = grab.flags | kJointDescEnabled;
+    std::memcpy(d.limits, grab.limits, sizeof d.limits);
+    std::memcpy(d.motors, grab.motors, sizeof d.motors);
+    return d;
 }

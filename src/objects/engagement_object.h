@@ -50,6 +50,11 @@ struct EngagementGrabJoint {
 };
 static_assert(sizeof(EngagementGrabJoint) == 56);
 
+// The joint a grab makes from a descriptor: its marker, flags (enabled),
+// limits and motors. Shared by every object that is grabbed by descriptor.
+struct JointDescription;
+JointDescription EngagementGrabJoint_Description(const EngagementGrabJoint& grab);
+
 // The family's object data (offsets from the start of the object data).
 struct EngagementRecord {
     uint16_t reserved0;

@@ -250,11 +250,7 @@ void UberObjectSection_VQ8::Grab(Instance* grabber) {
     const EngagementGrabJoint* grab = GrabDescriptor();
     // A second grab keeps the joint the first one made.
     if (grab != nullptr && grabJoint == nullptr && grabber != nullptr) {
-        JointDescription d;
-        d.marker = grab->marker;
-        d.flags = grab->flags | kJointDescEnabled;
-        std::memcpy(d.limits, grab->limits, sizeof d.limits);
-        std::memcpy(d.motors, grab->motors, sizeof d.motors);
+        JointDescription d = EngagementGrabJoint_Description(*grab);
         Joint* joint = nullptr;
         if (PHYSOBJ_CreateJointFromMarker(instance, grabber, &d, &joint)) grabJoint = joint;
     }
