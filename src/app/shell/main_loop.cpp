@@ -597,7 +597,7 @@ int MainLoop() {
         const StreamUnit* mainUnit = STREAM_GetStreamUnitWithID(gGT.currentUnitId);
         // Room for the longest unit name and every number at full width: the
         // summary is read back whole, so it is never cut.
-        char line[832];
+        char line[2048];
         const qelRenderLayer* layer = qelRenderLayer::GetInstance();
         const VQMarkupManager* markup = GetMarkupManager();
         // Wind regions of the loaded units, and how many of them the last
