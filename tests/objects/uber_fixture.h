@@ -61,6 +61,15 @@ inline Uber::Section UberToggling(float seconds, uint8_t flags = 0, int32_t chan
     return s;
 }
 
+// The section with a rigid body from its physics data.
+inline Uber::Section WithBody(Uber::Section s) {
+    s.record.flags = kUberSectionRigidBody;
+    PhysicsBodyRecord physics{};
+    physics.contact = 1;
+    s.physics = physics;
+    return s;
+}
+
 inline Uber::Section UberOneState() {
     Uber::Section s;
     s.record.initialState = 0;

@@ -36,14 +36,6 @@ namespace {
 
 using namespace ubertest;
 
-// The section with a rigid body from its physics data.
-Uber::Section WithBody(Uber::Section s) {
-    s.record.flags = kUberSectionRigidBody;
-    PhysicsBodyRecord physics{};
-    physics.contact = 1;
-    s.physics = physics;
-    return s;
-}
 uint32_t Bits(float x) {
     uint32_t b;
     std::memcpy(&b, &x, sizeof b);

@@ -20,14 +20,6 @@ namespace {
 
 using namespace ubertest;
 
-Uber::Section WithBody(Uber::Section s) {
-    s.record.flags = kUberSectionRigidBody;
-    PhysicsBodyRecord physics{};
-    physics.contact = 1;
-    s.physics = physics;
-    return s;
-}
-
 class UberReceiveTest : public UberObjectTest {
 protected:
     // On a client, an uber object of two sections with bodies that the host
