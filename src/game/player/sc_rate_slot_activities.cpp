@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "anim/anim_component.h"
+#include "core/math/scalar.h"
 #include "core/math/vector.h"
 #include "core/tracker/game_tracker.h"
 #include "game/player/move_stick_filter.h"
@@ -36,8 +37,6 @@ constexpr float kFramesPerTick = 0.03f;
 constexpr float kProcessorFrame = 100.0f;
 constexpr float kTargetUnitScale = 1.0f;
 
-float RateClamp(float v, float lo, float hi) { return std::fmin(std::fmax(v, lo), hi); }
-
 const PlayerSlotActivityTuning* RateTuning(const Agent* agent) {
     return agent->objectData != nullptr ? agent->objectData->slotActivityTuning.Get() : nullptr;
 }
@@ -55,7 +54,7 @@ bool NonZero(const Agent* agent, int32_t id, float& out) {
 float Swim_AnimRate(float depth, float low, float high, float stick, float slow, float fast, float natural) {
     // No band between the limits: deep all the way, never 0 / 0.
     const float f = high > low ? (depth - low) / (high - low) : 1.0f;
-    const float k = std::isfinite(f) ? RateClamp(stick - f, 0.0f, 1.0f) : 0.0f;
+    const float k = std::isfinite(f) ? qel::FloatClamp(stick - f, 0.0f, 1.0f) : 0.0f;
     const float c = slow + k * (fast - slow);
     if (c <= kSwimRateLimit) return c;
     // A speed to match needs an animation that moves: without one the rate
@@ -68,7 +67,7 @@ float Anim_RateForSpeed(float speed, float natural, float maximum) {
     if (speed == 0.0f || !(natural != 0.0f) || !std::isfinite(natural)) return 1.0f;
     const float rate = speed / natural;
     if (!std::isfinite(rate)) return 1.0f;
-    return RateClamp(rate, kLeastRate, std::fmax(maximum, kLeastRate));
+    return qel::FloatClamp(rate, kLeastRate, std::fmax(maximum, kLeastRate));
 }
 
 void PSCAF_P_Swim_AnimRate(Agent* agent) {
@@ -148,7 +147,7 @@ float Stick_Fraction(const qel::Vector3& a, const qel::Vector3& b, float lo, flo
     if (!(hi > lo)) return 0.0f;
     const float d = std::hypot(b.x - a.x, b.y - a.y);
     const float f = (d - bias) / (hi - lo);
-    return std::isfinite(f) ? RateClamp(f, -1.0f, 1.0f) : 0.0f;
+    return std::isfinite(f) ? qel::FloatClamp(f, -1.0f, 1.0f) : 0.0f;
 }
 
 float Anim_TargetTime(Agent* agent, bool reset) {
