@@ -376,6 +376,9 @@ struct Instance {
     uint8_t spreadType = 0;
     uint8_t tint[3] = {0, 0, 0};
     float alternateFade = 0.0f;
+    // Set once its emitters probed the ground under it (groundProbePosition
+    // holds the hit, or its own position when no ground was found).
+    uint8_t groundProbed = 0;
 };
 // The player of an instance: its extra block's player slot (null without
 // a block or for an instance that is not a player's).

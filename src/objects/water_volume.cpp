@@ -455,6 +455,18 @@ Instance* MARKUP_FindWaterVolume(const qel::Vector3& p) {
     return nullptr;
 }
 
+Instance* MARKUP_FindWaterVolumeNear(const qel::Vector3& p, float reach) {
+    for (const WaterVolumeListEntry* e = s_listHead; e != nullptr; e = e->next) {
+        const WaterVolumeData* data = WATER_GetVolumeData(e->volume);
+        if (data == nullptr || data->trigger == nullptr) continue;
+        qel::Vector3 min, max;
+        TriggerBox(data->trigger, min, max);
+        if (p.x < min.x || p.x > max.x || p.y < min.y || p.y > max.y) continue;
+        if (min.z <= p.z + reach && max.z >= p.z - reach) return e->volume;
+    }
+    return nullptr;
+}
+
 // ---- birth and tear-down ----
 
 void WaterVolumeInit(Instance* instance, GameTracker*) {

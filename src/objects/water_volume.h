@@ -122,6 +122,10 @@ void WATER_UnregisterVolume(Instance* volume);
 // The markup manager's answer for kind kMarkupKindWaterVolume: the first
 // listed volume whose trigger box holds the point horizontally, or null.
 Instance* MARKUP_FindWaterVolume(const qel::Vector3& point);
+// The first listed volume whose trigger box holds the point horizontally and
+// reaches within `reach` of its height, above or below; null when none does.
+// The emitters' search for the water their particles float on.
+Instance* MARKUP_FindWaterVolumeNear(const qel::Vector3& point, float reach);
 
 // Destroys the trigger geometry and releases the surface resource and the
 // render callback (the tear-down's part of them).

@@ -138,6 +138,9 @@
 #include "game/player/player_render_view.h"
 #include "game/player/player_setup.h"
 #include "script/script_input.h"
+#include "objects/water_volume.h"
+#include "render/layer/emitter_samples.h"
+#include "render/layer/render_layer.h"
 
 namespace {
 
@@ -497,6 +500,10 @@ void GameInitServices::InitGameClock() {
     FX_InstallInstructionHooks();
     // Their child objects are the object layer's to birth.
     OBJECT_InstallEffectChildHook();
+    // The effects' media stream is the sound layer's to close, and the water
+    // their particles float on is found among the water volumes.
+    FX_SetMediaStreamCloseHook(&MultiplexStream_Close);
+    FX_SetWaterFloorSearch(&MARKUP_FindWaterVolumeNear);
     // Effect instructions rumble the pads of the session's players.
     gFxActivePlayers = [](FxRumblePlayer out[kFxRumblePlayers]) {
         int32_t n = 0;

@@ -230,7 +230,9 @@ void FillEmitter(FXEmitter& e, FxEmitterRow& row, const FxTableSource& bytes, co
     e.variant = row.type;
     if (row.type == 2) e.kind = FX_KIND_CHAIN_EMITTER;
     FillKeys(e, row);
-    // 7. No ambient sample is taken yet: the emitter retries each frame.
+    // 7. The ambient sample waits for the first spawn (and is retried
+    // until it succeeds); shapes 5 and 6 find their model in the object's.
+    e.effectData = object;
     e.ambientBlend = row.ambientBlend;
     e.ambientHeight = row.ambientHeight;
     e.ambientScale = row.ambientScale;
@@ -527,3 +529,5 @@ FXInstance* FXInstance::CreateEmitterFromRow(Instance* instance, const void* obj
     return EmitterFromRow(instance, object, table, row, segmentA, countdown, segmentB, attach, remap, enabledOnly,
                           other, false, 0);
 }
+
+const ObjectModelHeader* FX_ObjectModelOfSlot(const void* object, uint8_t slot) { return ModelOfSlot(object, slot); }

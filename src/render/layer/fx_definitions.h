@@ -48,6 +48,10 @@ const uint8_t* FX_TableRow(const FxTableSource& source, FxRowKind kind, uint32_t
 // link slot 2). Null when that slot is empty.
 Instance* FX_RedirectTarget(Instance* instance, uint8_t target, bool beam);
 
+// Model `slot` of the model list of an object (its tracker entry); null when
+// it has no such model or the list lies outside the object's data.
+const ObjectModelHeader* FX_ObjectModelOfSlot(const void* object, uint8_t slot);
+
 // The next key of the global effect key counter: 1 to 65535, never 0.
 uint16_t FX_NextEffectKey();
 

@@ -9,8 +9,11 @@
 #include "core/math/sine_table.h"
 #include "core/tracker/game_tracker.h"
 #include "data/objects/object_tracker.h"
+#include "data/stream/stream_unit.h"
 #include "instance/instance.h"
 #include "physics/body.h"
+#include "render/layer/emitter_samples.h"
+#include "render/layer/fx_definitions.h"
 #include "render/layer/model_particles.h"
 #include "render/layer/particle_system.h"
 #include "render/layer/view_queries.h"
@@ -82,6 +85,22 @@ bool SourceVisible(FXEmitter& e, const Instance* source, const ParticleParams& p
     const qel::Vector3 camera = Translation(params.cameraTransform);
     const qel::Vector3 to = source->position - camera;
     return qel::Vector3Dot(to, params.cameraForward) >= -source->modelRadius;
+}
+
+// A particle action of this kind needs the floor height.
+constexpr uint32_t kFloorAction = 5;
+
+// The weather gate of emitters that spawn only in the open: the source lies
+// at or above the terrain height under it (none found: not in the open).
+bool AboveTerrain(const Instance* source) {
+    const float height = STREAM_SampleUnitHeightField(STREAM_GetLevelWithID(source->streamUnitID), source->position);
+    return height != kNoHeightField && source->position.z >= height;
+}
+
+// The model of the emitter's surface shapes: slot `shapeModel` (low 4 bits)
+// of its object's model list.
+const ObjectModelHeader* SurfaceModel(const FXEmitter& e) {
+    return FX_ObjectModelOfSlot(e.effectData, static_cast<uint8_t>(e.shapeModel & 0xF));
 }
 
 float SquaredCameraDistance(const Instance* source, const ParticleParams& params) {
@@ -297,6 +316,7 @@ struct SpawnFrame {
     int32_t fade = 4096;
     uint32_t regionMask = 0;
     float floorHeight = 0.0f;
+    Instance* water = nullptr;
     bool needsFloor = false;
 };
 
@@ -375,6 +395,8 @@ void FX_UpdateEmitter(FXInstance* effect, ParticleSystem* system, Instance* play
             if (strength < 0) {
                 e.endCountdown = 0;
                 r = 0.0f;
+            } else if ((e.emitFlags & kEmitWeatherAboveTerrain) && !AboveTerrain(source)) {
+                r = 0.0f;
             } else {
                 const float in = e.rampInRate * halfTicks;
                 r = in + static_cast<float>(strength) * (e.rampOutRate * halfTicks - in) / 100.0f;
@@ -397,10 +419,9 @@ void FX_UpdateEmitter(FXInstance* effect, ParticleSystem* system, Instance* play
         if (count <= 0) return IdleStep(e, ticks);
     }
 
-    // 5. Ground probe: the least form takes the source's own height.
+    // 5. Ground probe, once per source.
     if (e.emitFlags & kEmitNeedsGroundProbe) {
-        e.floorHeight = source->position.z;
-        source->groundProbePosition = source->position;
+        if (!source->groundProbed) FX_ProbeGround(source);
         e.emitFlags &= ~kEmitNeedsGroundProbe;
     }
 
@@ -423,9 +444,19 @@ void FX_UpdateEmitter(FXInstance* effect, ParticleSystem* system, Instance* play
     }
     const qel::Vector3 positionA = Translation(frame.a);
     frame.path = Translation(frame.b) - positionA;
-    frame.needsFloor = (e.emitFlags & kEmitFloor) || (e.particleFlags & kEmitterFloorCollision) || e.shape == 9;
+    frame.needsFloor = (e.emitFlags & kEmitFloor) || (e.particleFlags & kEmitterFloorCollision) || e.shape == 9 ||
+                       (e.actionWord & 0x7) == kFloorAction || ((e.actionWord >> 3) & 0x7) == kFloorAction;
     if (frame.needsFloor) {
-        frame.floorHeight = e.floorHeight;
+        // The water under segment A while it lasts, else the first one the
+        // searches meet; without water, the ground the source's probe found.
+        frame.water = e.floorHandle.Get();
+        if (frame.water == nullptr) frame.water = e.floorHandle.Set(FX_FindWaterFloor(positionA));
+        if (frame.water != nullptr) {
+            frame.floorHeight = FX_WaterFloorHeight(frame.water, positionA);
+        } else {
+            frame.floorHeight = source->groundProbed ? source->groundProbePosition.z : source->position.z;
+        }
+        e.floorHeight = frame.floorHeight;
     } else {
         e.floorHandle = qel::InstanceHandle{};
     }
@@ -449,6 +480,13 @@ void FX_UpdateEmitter(FXInstance* effect, ParticleSystem* system, Instance* play
         qel::Vector3 unused;
         INSTANCE_GetRegionVector(unused, source, nullptr, 0);
         frame.regionMask = source->regionMask;
+    }
+    uint32_t ambient = 0;
+    if ((e.particleFlags & kEmitterAmbientPending) &&
+        FX_SampleAmbientColour(source, e.ambientScale, e.ambientHeight, ambient)) {
+        const int32_t blend = e.ambientBlend * 4096 / 100;
+        for (FxEmitterKey& key : e.keys) key.colour = FX_BlendTowardsAmbient(key.colour, ambient, blend);
+        e.particleFlags &= ~kEmitterAmbientPending;
     }
     e.firstColour = e.keys[0].colour;
 
@@ -485,6 +523,7 @@ void FX_UpdateEmitter(FXInstance* effect, ParticleSystem* system, Instance* play
         const float s = speedMin + static_cast<float>(Random12()) / 4096.0f * (speedMax - speedMin);
         // 6. Start offset by shape.
         qel::Vector3 d;
+        qel::Vector3 surfaceNormal;
         bool placed = false;
         switch (e.shape) {
         case 0:
@@ -525,9 +564,21 @@ void FX_UpdateEmitter(FXInstance* effect, ParticleSystem* system, Instance* play
             placed = true;
             break;
         }
+        case 5:
+        case 6: {
+            // A point of the model's surface; a failed sample gives the
+            // particle back.
+            qel::Vector3 point;
+            if (!FX_SampleModelSurface(source, SurfaceModel(e), e.particleFlags, point, surfaceNormal)) {
+                ParticleSystem::ReleaseParticle(p, *system);
+                p = nullptr;
+                break;
+            }
+            p->position = point + e.offset;
+            placed = true;
+            break;
+        }
         default:
-            // Shapes 5 and 6 sample a model surface; with no model triangles
-            // the sample fails and the particle goes back.
             ParticleSystem::ReleaseParticle(p, *system);
             p = nullptr;
             break;
@@ -576,6 +627,8 @@ void FX_UpdateEmitter(FXInstance* effect, ParticleSystem* system, Instance* play
         // 10. Velocity.
         qel::Vector3 acceleration = e.gravity;
         qel::Vector3 v = e.baseVelocity;
+        if ((e.shape == 5 || e.shape == 6) && (e.particleFlags & kEmitterSurfaceNormalVelocity))
+            v = surfaceNormal * e.pullSpeed;
         if (e.velocityTarget != kEmitterSegmentNone) {
             qel::Matrix4 target;
             if (SegmentMatrix(e, source, e.velocityTarget, false, target)) {
@@ -594,9 +647,11 @@ void FX_UpdateEmitter(FXInstance* effect, ParticleSystem* system, Instance* play
             v.y += static_cast<float>(Random13() - 4095) / 4096.0f * e.velocitySpread.y;
             v.z += static_cast<float>(Random13() - 4095) / 4096.0f * e.velocitySpread.z;
         }
-        if (e.velocitySegment != kEmitterSegmentNone && e.velocitySegment != kEmitterSegmentFacing) {
+        if (e.velocitySegment != kEmitterSegmentNone) {
             qel::Matrix4 turn;
-            if (SegmentMatrix(e, source, e.velocitySegment, false, turn)) {
+            const bool facing = e.velocitySegment == kEmitterSegmentFacing;
+            if (facing) FX_FacingFrame(turn, p->position, camera);
+            if (facing || SegmentMatrix(e, source, e.velocitySegment, false, turn)) {
                 qel::Vector3 rotated;
                 qel::Matrix4TransformVector(rotated, turn, v);
                 v = rotated;
@@ -626,7 +681,10 @@ void FX_UpdateEmitter(FXInstance* effect, ParticleSystem* system, Instance* play
         if (e.emitFlags & kEmitFloor) p->emitterFlags |= kEmitterFloatsOnWater;
         if (e.emitFlags & kEmitPassed40) p->emitterFlags |= 0x800;
         if (e.emitFlags & kEmitPassed1000) p->emitterFlags |= kEmitterLightScaled;
-        if (frame.needsFloor) p->floorHeight = frame.floorHeight;
+        if (frame.needsFloor) {
+            p->floorHeight = frame.floorHeight;
+            p->water = frame.water;
+        }
         SetUpActions(*p, e, source);
         if (e.particleFlags & kEmitterCounts) {
             p->flags |= kParticleCounts;

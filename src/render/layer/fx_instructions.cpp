@@ -141,7 +141,7 @@ FXInstance* RunMapped(Instance* instance, const void* object, const void* table,
     if (!source.Holds(map, uint64_t{count} * sizeof(FxInstructionMapEntry))) return nullptr;
     for (uint32_t i = 0; i < count; ++i) {
         if (map[i].key != static_cast<uint8_t>(key)) continue;
-        // Kinds without a creator yet create nothing.
+        // Every kind of row has its creator; other kinds create nothing.
         if (map[i].kind == kFxRowLight)
             return FXInstance::CreateLightFromRow(instance, object, table, map[i].row, segment, enabledOnly);
         if (map[i].kind == kFxRowGlow)
@@ -154,6 +154,13 @@ FXInstance* RunMapped(Instance* instance, const void* object, const void* table,
             return FX_CreatePulseFromRow(instance, object, table, map[i].row, enabledOnly);
         if (map[i].kind == kFxRowTrail)
             return TRAIL_CreateFromRow(instance, object, table, map[i].row, segment, 0, 0, 0, enabledOnly);
+        if (map[i].kind == kFxRowFade) {
+            // As op 34 on the instance itself: a fade row creates no effect.
+            if (!(instance->flags & kInstanceFlagIgnoreFade))
+                FX_SetInstanceFadeFromRow(instance, object, table, map[i].row, false);
+            return nullptr;
+        }
+        if (map[i].kind == kFxRowSpread) return FX_CreateModelSpreadFromRow(instance, object, table, map[i].row);
         if (map[i].kind != kFxRowEmitter) return nullptr;
         return FXInstance::CreateEmitterFromRow(instance, object, table, map[i].row, segment, 0, 0, attach, remap,
                                                 enabledOnly, other);

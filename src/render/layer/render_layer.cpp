@@ -15,6 +15,7 @@
 #include "data/res/dtp_data_section.h"
 #include "data/res/resolve_object.h"
 #include "data/res/resolve_section.h"
+#include "instance/effect_value_types.h"
 #include "data/fs/multi_file_system.h"
 #include "render/backend/pc_matrix_state.h"
 #include "render/backend/pc_render_model_instance.h"
@@ -381,7 +382,18 @@ void ReleaseRenderLists() { ClearWeightedRenderQueue(); }
 // The effect system's reset for level changes and shutdown: every effect is
 // stopped and freed, the particles, attachments and light rigs go back, the
 // particle jobs are waited for and their chains freed (so nothing runs once
-// the workers stop), and the effect blend is full again.
+// the workers stop; the particle pool's reset also empties the draw list), the
+// effect media stream is closed, the weather levels are off with the storm
+// flash countdown run out, and the effect blend is full again.
+namespace {
+qel::MultiplexStream* s_fxMediaStream = nullptr;
+FxMediaStreamClose s_fxMediaStreamClose = nullptr;
+}  // namespace
+
+void FX_SetMediaStreamCloseHook(FxMediaStreamClose close) { s_fxMediaStreamClose = close; }
+void FX_SetMediaStream(qel::MultiplexStream* stream) { s_fxMediaStream = stream; }
+qel::MultiplexStream* FX_GetMediaStream() { return s_fxMediaStream; }
+
 void FX_ResetAll() {
     FX_KillInstanceEffects(nullptr, -1);
     RemoveOrphanedEffects();
@@ -396,9 +408,15 @@ void FX_ResetAll() {
     gActiveEffects = nullptr;
     for (FXInstance*& slot : gEffectTable) slot = nullptr;
     gDecalChain = -1;
-    // Both weather levels of the effect instructions are off again.
+    // The media stream goes before the weather: nothing of the old level
+    // may keep playing into the next.
+    if (s_fxMediaStream != nullptr && s_fxMediaStreamClose != nullptr) s_fxMediaStreamClose(s_fxMediaStream);
+    s_fxMediaStream = nullptr;
+    // Both weather levels of the effect instructions are off again, and the
+    // next storm flash may come at once.
     gFxWeather.levelA = 0;
     gFxWeather.levelB = 0;
+    if (GLOBALEFFECT_GetAmbienceHooks().restartFlash != nullptr) GLOBALEFFECT_GetAmbienceHooks().restartFlash();
     gFxEffectBlend = FxEffectBlend{};
     FX_ClearGlobalVertexBlend();
 }

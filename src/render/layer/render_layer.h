@@ -175,4 +175,17 @@ void ShutdownRenderDevice();
 // itself is released by ShutdownRenderDevice after the main loop, which still
 // reads the last picture back for the shot file.
 void ReleaseRenderLists();
+// The effect system's reset for level changes and shutdown (render_layer.cpp
+// lists its steps).
 void FX_ResetAll();
+
+namespace qel {
+class MultiplexStream;
+}
+// The effect media stream: the one stream the effects hold open (null none).
+// The reset closes it through the close routine the sound layer installs and
+// forgets it; without a close routine it is only forgotten.
+using FxMediaStreamClose = void (*)(qel::MultiplexStream* stream);
+void FX_SetMediaStreamCloseHook(FxMediaStreamClose close);
+void FX_SetMediaStream(qel::MultiplexStream* stream);
+qel::MultiplexStream* FX_GetMediaStream();

@@ -26,6 +26,7 @@
 #include "render/layer/fx_emitter.h"
 #include "render/layer/fx_instance.h"
 #include "render/layer/fx_instructions.h"
+#include "render/layer/model_spread.h"
 #include "render/layer/particle_system.h"
 
 namespace {
@@ -842,6 +843,74 @@ TEST_F(RumbleOps, NamedEffectsAndShocksReachThePadsByDistanceOrTheTargetPlayer) 
     gRumble[1] = RumbleRecord{};
     Run(object, Op(16, 200, 30, 1));
     EXPECT_FLOAT_EQ(gRumble[1].shock1Duration, 0.0f) << "op 16's fall-off leaves nothing for a far target";
+}
+
+TEST_F(EffectsFromData, SurfaceShapeRowsFindTheirModelInTheObjectsList) {
+    FxEmitterRow row = Row(1.0f, -1);
+    row.shape = 5;
+    row.surfaceModel = 0xF1;   // the high bits are not the slot's
+    datagen::ObjectDefinitionSpec spec = Spec({row});
+    spec.modelRecords = {datagen::ObjectModelSpec{}, datagen::ObjectModelSpec{}};
+    spec.modelSlots = {0, 1};
+    ArenaObject object(spec);
+    FXEmitter* e = Emitter(object, 0);
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(e->effectData, &object.entry);
+    EXPECT_EQ(e->shapeModel, 1);
+    EXPECT_EQ(FX_ObjectModelOfSlot(e->effectData, e->shapeModel), object.Definition()->models.Get()[1].Get());
+    EXPECT_EQ(FX_ObjectModelOfSlot(e->effectData, 2), nullptr) << "past the list";
+    EXPECT_EQ(FX_ObjectModelOfSlot(nullptr, 0), nullptr);
+    FX_FreeInstance(e, nullptr);
+}
+
+TEST_F(EffectsFromData, MappedFadeAndSpreadRowsFadeTheInstanceAndStartASpread) {
+    struct FadeRowBytes {
+        int16_t start, target, ticks, partBit;
+        uint8_t tint[3];
+        int8_t state;
+    };
+    const FadeRowBytes fade = {0, 2048, 4, 0, {1, 2, 3}, 3};
+    FxSpreadRow spread;
+    std::memset(&spread, 0, sizeof spread);
+    spread.decrement = 64;
+    spread.startVertex = 0;
+    spread.spreadType = 16;
+    std::memset(spread.endBits, 255, sizeof spread.endBits);
+    datagen::ObjectDefinitionSpec spec = Spec({Row(1.0f, -1)});
+    auto& tables = spec.effects->rowTables;
+    tables[kFxRowFade - 1].resize(sizeof fade);
+    std::memcpy(tables[kFxRowFade - 1].data(), &fade, sizeof fade);
+    tables[kFxRowSpread - 1].resize(sizeof spread);
+    std::memcpy(tables[kFxRowSpread - 1].data(), &spread, sizeof spread);
+    spec.effects->map = {FxInstructionMapEntry{3, kFxRowFade, 0, 0}, FxInstructionMapEntry{4, kFxRowSpread, 0, 0},
+                         FxInstructionMapEntry{5, kFxRowFade, 255, 0}};
+    ArenaObject object(spec);
+
+    EXPECT_EQ(Run(object, Op(47, 3)), nullptr) << "a fade makes no effect";
+    EXPECT_FLOAT_EQ(owner.fadeTarget, 0.5f);
+    EXPECT_FLOAT_EQ(owner.fadeRate, 0.125f);
+    owner.fadeTarget = 0.0f;
+    Run(object, Op(47, 5));
+    EXPECT_FLOAT_EQ(owner.fadeTarget, 0.0f) << "a row past the table fades nothing";
+    owner.flags |= kInstanceFlagIgnoreFade;
+    Run(object, Op(47, 3));
+    EXPECT_FLOAT_EQ(owner.fadeTarget, 0.0f) << "an instance that ignores fades keeps its own";
+
+    // A spread needs the owner's vertex data.
+    EXPECT_EQ(Run(object, Op(47, 4)), nullptr) << "no vertex data";
+    static const SpreadVertex vertices[3] = {{0, 0, 0, 0, 0}, {10, 0, 0, 0, 0}, {0, 10, 0, 0, 0}};
+    static const SpreadTriangle triangle = {0, 1, 2, 0};
+    static SpreadMesh mesh;
+    mesh.vertexCount = 3;
+    mesh.vertices = vertices;
+    mesh.triangleCount = 1;
+    mesh.triangles = &triangle;
+    FX_SetSpreadMeshSource([](const Instance*) -> const SpreadMesh* { return &mesh; });
+    FXInstance* made = Run(object, Op(47, 4));
+    FX_SetSpreadMeshSource(nullptr);
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made->kind & ~FX_KIND_ENDING, FX_KIND_MODEL_SPREAD);
+    EXPECT_EQ(owner.spreadType, 16);
 }
 
 }  // namespace

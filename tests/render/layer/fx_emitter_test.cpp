@@ -15,6 +15,11 @@
 #include "core/tracker/game_tracker.h"
 #include "instance/instance.h"
 #include "physics/body.h"
+#include "physics/geometry.h"
+#include "physics/multibody_system.h"
+#include "render/layer/arena_object_fixture.h"
+#include "render/layer/emitter_samples.h"
+#include "render/layer/model_spread.h"
 #include "render/layer/particle_system.h"
 
 namespace {
@@ -675,4 +680,199 @@ TEST_F(Emitters, ParticlesCarryTheirActionsAndAKindOneActionRunsAtTheSpawn) {
         EXPECT_FALSE(p.flags & kParticleRotating) << "aligning is not spinning";
     }
     SetParticleActionHook(nullptr);
+}
+
+TEST_F(Emitters, AFacingVelocityFrameSendsTheParticlesAwayFromTheViewer) {
+    // The viewer stands at the origin; the frame's forward axis is -y.
+    const qel::Vector3 offsets[] = {{0.0f, 0.0f, 0.0f}, {0.0f, 1000.0f, 1000.0f}, {-3000.0f, -500.0f, -200.0f}};
+    for (const qel::Vector3& offset : offsets) {
+        Clear();
+        FXEmitter& e = Make(0.5f);
+        e.offset = offset;
+        e.velocitySegment = kEmitterSegmentFacing;
+        e.baseVelocity = qel::Vector3(0.0f, -10.0f, 0.0f);
+        ASSERT_EQ(Update(e), 1);
+        const Particle& p = *Live()[0];
+        const qel::Vector3 away = p.position * (5.0f / qel::Vector3Length(p.position));
+        EXPECT_NEAR(p.velocity.x, away.x, 1e-3f) << offset.x << " " << offset.y << " " << offset.z;
+        EXPECT_NEAR(p.velocity.y, away.y, 1e-3f) << offset.x << " " << offset.y << " " << offset.z;
+        EXPECT_NEAR(p.velocity.z, away.z, 1e-3f) << offset.x << " " << offset.y << " " << offset.z;
+        gActiveEffects = nullptr;
+    }
+}
+
+TEST_F(Emitters, AWeatherRateForTheOpenSkyStartsNothingWhereNoTerrainLiesUnderTheSource) {
+    gFxSecondWeatherStrength = [] { return 50; };
+    for (const bool openSkyOnly : {false, true}) {
+        Clear();
+        FXEmitter& e = Make(1.0f);
+        e.emitFlags |= kEmitRateRamps | kEmitWeatherRate | (openSkyOnly ? kEmitWeatherAboveTerrain : 0u);
+        e.rampInRate = 0.5f;
+        e.rampOutRate = 1.5f;
+        // Halfway between 1 and 3 particles a frame.
+        EXPECT_EQ(Update(e), openSkyOnly ? 0 : 2) << openSkyOnly;
+        EXPECT_EQ(e.endCountdown, -1) << "the weather runs: the emitter goes on";
+        gActiveEffects = nullptr;
+    }
+    gFxSecondWeatherStrength = nullptr;
+}
+
+namespace {
+
+Instance* g_water = nullptr;
+std::vector<float> g_waterReaches;
+float g_waterFoundFrom = 0.0f;   // the shortest reach that finds the water
+
+Instance* FindTestWater(const qel::Vector3&, float reach) {
+    g_waterReaches.push_back(reach);
+    return reach >= g_waterFoundFrom ? g_water : nullptr;
+}
+
+uintptr_t WaterQueries(Instance*, int32_t query) { return query == kWaterSurfaceHeightQuery ? 250 : 0; }
+
+}  // namespace
+
+TEST_F(Emitters, FloorParticlesStandOnTheWaterTheSearchFindsElseOnTheGroundTheProbeFound) {
+    Instance water;
+    water.serial = 3;
+    water.queryHandler = &WaterQueries;
+    g_water = &water;
+    g_waterFoundFrom = 12642.0f;
+    g_waterReaches.clear();
+    FX_SetWaterFloorSearch(&FindTestWater);
+
+    FXEmitter& e = Make(0.5f);
+    e.emitFlags |= kEmitFloor;
+    ASSERT_EQ(Update(e), 1);
+    EXPECT_EQ(g_waterReaches, (std::vector<float>{3160.5f, 12642.0f})) << "the shorter search first";
+    EXPECT_EQ(e.floorHandle.Get(), &water);
+    const Particle* p = Live()[0];
+    EXPECT_EQ(p->floorHeight, 250.0f);
+    EXPECT_EQ(p->water, &water);
+
+    // The volume is kept while it lives; once its record is reused the
+    // search runs again and, finding nothing, the probed ground serves.
+    Clear();
+    ASSERT_EQ(Update(e), 1);
+    EXPECT_EQ(g_waterReaches.size(), 2u);
+    water.serial = 4;
+    g_water = nullptr;
+    source.groundProbed = 1;
+    source.groundProbePosition = qel::Vector3(1000.0f, 0.0f, -40.0f);
+    Clear();
+    ASSERT_EQ(Update(e), 1);
+    EXPECT_EQ(g_waterReaches.size(), 5u);
+    p = Live()[0];
+    EXPECT_EQ(p->floorHeight, -40.0f);
+    EXPECT_EQ(p->water, nullptr);
+
+    // An emitter whose particles need no floor forgets its water.
+    e.floorHandle.Set(&water);
+    e.emitFlags &= ~kEmitFloor;
+    Clear();
+    ASSERT_EQ(Update(e), 1);
+    EXPECT_EQ(e.floorHandle.instance, nullptr);
+    FX_SetWaterFloorSearch(nullptr);
+    gActiveEffects = nullptr;
+}
+
+namespace {
+
+// One triangle on bone 1, its corners (0, 0, 0), (100, 0, 0) and (0, 100, 0)
+// in the bone's frame (or turned over, facing down), for model slot 1.
+SpreadVertex g_surfaceVertices[3] = {{0, 0, 0, 0, 1}, {100, 0, 0, 0, 1}, {0, 100, 0, 0, 1}};
+SpreadTriangle g_surfaceTriangle = {0, 1, 2, 0};
+SpreadMesh g_surfaceMesh;
+const ObjectModelHeader* g_surfaceModel = nullptr;
+
+const SpreadMesh* SurfaceOf(const ObjectModelHeader* model) { return model == g_surfaceModel ? &g_surfaceMesh : nullptr; }
+
+}  // namespace
+
+TEST_F(Emitters, SurfaceShapesStartOnTheTrianglesOfTheirSlotsModelCarriedByItsSegments) {
+    datagen::ObjectDefinitionSpec spec;
+    spec.modelRecords = {datagen::ObjectModelSpec{}, datagen::ObjectModelSpec{}};
+    spec.modelSlots = {0, 1};
+    testing_fx::ArenaObject object(spec);
+    g_surfaceModel = object.Definition()->models.Get()[1].Get();
+    g_surfaceMesh.vertexCount = 3;
+    g_surfaceMesh.vertices = g_surfaceVertices;
+    g_surfaceMesh.triangleCount = 1;
+    g_surfaceMesh.triangles = &g_surfaceTriangle;
+    FX_SetModelSurfaceSource(&SurfaceOf);
+
+    struct Case {
+        const char* name;
+        uint8_t shape, slot;
+        uint32_t flags;
+        SpreadTriangle triangle;
+        int16_t segment;
+        int32_t started;
+        float velocityZ;
+    } const cases[] = {
+        {"shape 5 on the slot's model", 5, 1, 0, {0, 1, 2, 0}, 1, 8, 0.0f},
+        {"shape 6, the normal wanted as velocity", 6, 1, 0x800, {0, 1, 2, 0}, 1, 8, 3.0f},
+        {"a downward face refused", 5, 1, kSurfaceRejectDownward, {0, 2, 1, 0}, 1, 0, 0.0f},
+        {"an upward face passes the same test", 5, 1, kSurfaceRejectDownward, {0, 1, 2, 0}, 1, 8, 0.0f},
+        {"a model without surface records", 5, 0, 0, {0, 1, 2, 0}, 1, 0, 0.0f},
+        {"a slot past the model list", 5, 9, 0, {0, 1, 2, 0}, 1, 0, 0.0f},
+        {"a vertex past its table", 5, 1, 0, {0, 1, 3, 0}, 1, 0, 0.0f},
+        {"a vertex segment past the bones", 5, 1, 0, {0, 1, 2, 0}, 3, 0, 0.0f},
+    };
+    for (const Case& c : cases) {
+        Clear();
+        g_surfaceTriangle = c.triangle;
+        for (SpreadVertex& v : g_surfaceVertices) v.segment = c.segment;
+        FXEmitter& e = Make(4.0f);
+        e.shape = c.shape;
+        e.shapeModel = c.slot;
+        e.effectData = &object.entry;
+        e.particleFlags |= c.flags;
+        e.pullSpeed = 6.0f;
+        EXPECT_EQ(Update(e), c.started) << c.name;
+        EXPECT_EQ(system->freeCount + system->LiveCount(), kParticleCount) << c.name << ": refused particles went back";
+        for (const Particle* p : Live()) {
+            // Bone 1 stands at (1000, 0, 0).
+            const float x = p->position.x - 1000.0f, y = p->position.y;
+            EXPECT_GE(x, -0.01f) << c.name;
+            EXPECT_GE(y, -0.01f) << c.name;
+            EXPECT_LE(x + y, 100.01f) << c.name;
+            EXPECT_FLOAT_EQ(p->position.z, 0.0f) << c.name;
+            EXPECT_FLOAT_EQ(p->velocity.z, c.velocityZ) << c.name;
+        }
+        gActiveEffects = nullptr;
+    }
+    FX_SetModelSurfaceSource(nullptr);
+}
+
+TEST_F(Emitters, AGroundProbeRunsOncePerSourceAndItsHitIsTheFloor) {
+    GetMultibodySystem().Reset();
+    Geometry* box = GetMultibodySystem().CreateGeometry();
+    ASSERT_NE(box, nullptr);
+    // A block whose top lies at 1100, far below the source.
+    box->InitBox(qel::Vector3(20000.0f, 20000.0f, 200.0f), qel::Vector3(1000.0f, 0.0f, 1000.0f));
+    source.position = qel::Vector3(1000.0f, 0.0f, 6000.0f);
+    FXEmitter& e = Make(0.5f);
+    e.emitFlags |= kEmitNeedsGroundProbe | kEmitFloor;
+    ASSERT_EQ(Update(e), 1);
+    EXPECT_EQ(source.groundProbed, 1);
+    EXPECT_NEAR(source.groundProbePosition.z, 1100.0f, 1e-2f) << "found by the second, longer try";
+    EXPECT_EQ(e.emitFlags & kEmitNeedsGroundProbe, 0u);
+    EXPECT_NEAR(Live()[0]->floorHeight, 1100.0f, 1e-2f);
+
+    // A source that was probed is not probed again; one that finds no ground
+    // keeps its own height.
+    source.groundProbePosition.z = 77.0f;
+    FXEmitter& again = Make(0.5f);
+    again.emitFlags |= kEmitNeedsGroundProbe;
+    Update(again);
+    EXPECT_EQ(source.groundProbePosition.z, 77.0f);
+    Instance high;
+    high.position = qel::Vector3(1000.0f, 0.0f, 20000.0f);
+    EXPECT_FALSE(FX_ProbeGround(&high)) << "three tries reach 12288 down, not to 1100";
+    EXPECT_EQ(high.groundProbed, 1);
+    EXPECT_EQ(high.groundProbePosition.z, 20000.0f);
+    GetMultibodySystem().DestroyGeometry(box);
+    GetMultibodySystem().Reset();
+    gActiveEffects = nullptr;
 }

@@ -15,6 +15,7 @@
 #include "render/layer/loop_effect.h"
 #include "render/layer/particle_system.h"
 #include "render/layer/render_layer.h"
+#include "instance/effect_value_types.h"
 
 namespace {
 
@@ -387,3 +388,40 @@ TEST_F(EffectRemoval, ALoopEffectIsAHandleOnOneEffectRecordAndDiesWithIt) {
 }
 
 }  // namespace
+
+namespace {
+std::vector<qel::MultiplexStream*> g_closedStreams;
+int32_t g_flashRestarts = 0;
+}  // namespace
+
+TEST_F(EffectRemoval, TheResetClosesTheEffectMediaStreamOnceAndRestartsTheStormFlash) {
+    // Stand-ins for a stream: the close routine only records what it is handed.
+    int32_t streams[2];
+    auto* first = reinterpret_cast<qel::MultiplexStream*>(&streams[0]);
+    auto* second = reinterpret_cast<qel::MultiplexStream*>(&streams[1]);
+    g_closedStreams.clear();
+    g_flashRestarts = 0;
+    const GlobalEffectAmbienceHooks kept = GLOBALEFFECT_GetAmbienceHooks();
+    GlobalEffectAmbienceHooks hooks = kept;
+    hooks.restartFlash = [] { ++g_flashRestarts; };
+    GLOBALEFFECT_SetAmbienceHooks(hooks);
+    FX_SetMediaStreamCloseHook([](qel::MultiplexStream* stream) { g_closedStreams.push_back(stream); });
+    GetParticleSystem().writer->drawCount.store(12);
+
+    FX_SetMediaStream(first);
+    FX_ResetAll();
+    EXPECT_EQ(g_closedStreams, (std::vector<qel::MultiplexStream*>{first}));
+    EXPECT_EQ(FX_GetMediaStream(), nullptr) << "forgotten once closed";
+    EXPECT_EQ(g_flashRestarts, 1);
+    EXPECT_EQ(GetParticleSystem().writer->drawCount.load(), 0) << "no particle draw is left pending";
+    FX_ResetAll();
+    EXPECT_EQ(g_closedStreams.size(), 1u) << "nothing open: nothing closed";
+
+    // Without the sound layer's routine the stream is only forgotten.
+    FX_SetMediaStreamCloseHook(nullptr);
+    FX_SetMediaStream(second);
+    FX_ResetAll();
+    EXPECT_EQ(g_closedStreams.size(), 1u);
+    EXPECT_EQ(FX_GetMediaStream(), nullptr);
+    GLOBALEFFECT_SetAmbienceHooks(kept);
+}
