@@ -142,6 +142,29 @@ TEST_F(WaterOverride, TheInstancesOwnBoxStandsWhereTheInstanceStands) {
     EXPECT_EQ(MARKUP_FindWaterVolume(qel::Vector3(0.0f, 0.0f, 0.0f)), nullptr);
 }
 
+TEST_F(WaterOverride, TheFloatingParticlesSearchMeetsTheBoxWithinItsReachAboveOrBelow) {
+    // The box spans heights 130 to 170 over (950..1050, 1950..2050).
+    instance.position = qel::Vector3(1000.0f, 2000.0f, 50.0f);
+    Put<float>(payload + 48, 20.0f);
+    WATER_ApplyOverrides(&instance, payload);
+    ASSERT_NE(data.trigger, nullptr);
+    struct Case {
+        const char* name;
+        qel::Vector3 point;
+        float reach;
+        bool found;
+    } const cases[] = {
+        {"inside the box", {1040.0f, 1990.0f, 150.0f}, 3160.5f, true},
+        {"within the reach above its top", {1040.0f, 1990.0f, 3000.0f}, 3160.5f, true},
+        {"past the reach above its top", {1040.0f, 1990.0f, 5000.0f}, 3160.5f, false},
+        {"the longer reach meets it", {1040.0f, 1990.0f, 5000.0f}, 12642.0f, true},
+        {"past the reach below its bottom", {1040.0f, 1990.0f, -4000.0f}, 3160.5f, false},
+        {"beside the box", {0.0f, 0.0f, 150.0f}, 25284.0f, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(MARKUP_FindWaterVolumeNear(c.point, c.reach) == &instance, c.found) << c.name;
+}
+
 TEST_F(WaterOverride, WithoutTheMarkupBoxOnlyTheEffectsEndAndTheSettingsApply) {
     manager->RemoveInstanceMarkup(&instance);
     data.surfaceZ = 7.0f;
