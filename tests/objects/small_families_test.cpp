@@ -625,9 +625,13 @@ TEST_F(NavMoverTest, TearDownLeavesNoMoverAndNoPatrolRegistration) {
     BirthMover(100.0f);
     EXPECT_EQ(NAVKIT_MoverCount(), movers + 1);
     EXPECT_EQ(EnemyPatrolPath::RegisteredCount(), paths + 1);
+    Path(EnemyPatrolPath::kModeCyclic, {{0, 0, 0}, {100, 0, 0}});
+    NAVMOVER_Process(&instance);
+    EXPECT_EQ(FindPatrolPointClaimant(EnemyPatrolPath::kNone, 0, 0), &instance) << "heading for point 0";
     TearDownInstance();
     EXPECT_EQ(NAVKIT_MoverCount(), movers);
     EXPECT_EQ(EnemyPatrolPath::RegisteredCount(), paths);
+    EXPECT_EQ(FindPatrolPointClaimant(EnemyPatrolPath::kNone, 0, 0), nullptr) << "no claim outlives the mover";
     EXPECT_EQ(instance.familyData, nullptr);
 }
 
