@@ -746,15 +746,17 @@ protected:
     }
     // Springs on `bones` (each with the impulse scale 2 and a spring entry
     // unless `entryFor` leaves it out).
-    void BirthSprings(std::initializer_list<int16_t> bones, int32_t withoutEntry = -1) {
+    void BirthSprings(std::initializer_list<int16_t> bones, int32_t withoutEntry = -1, float gustStrength = 0.0f) {
         auto& d = Data<SpringObjectData>();
         int32_t i = 0, entries = 0;
         for (int16_t bone : bones) {
-            const float scale = 2.0f, frequency = 6.0f, damping = 0.5f;
+            const float scale = 2.0f, frequency = 6.0f, damping = 0.5f, gustRate = 0.1f;
             std::memcpy(s->definitions[i] + kSpringDefinitionImpulseScale, &scale, 4);
             std::memcpy(s->definitions[i] + kSpringDefinitionBone, &bone, 2);
             std::memcpy(s->definitions[i] + offsetof(SwayBoneParams, frequency), &frequency, 4);
             std::memcpy(s->definitions[i] + offsetof(SwayBoneParams, damping), &damping, 4);
+            std::memcpy(s->definitions[i] + offsetof(SwayBoneParams, gustRate), &gustRate, 4);
+            std::memcpy(s->definitions[i] + offsetof(SwayBoneParams, gustStrength), &gustStrength, 4);
             if (bone != withoutEntry) {
                 SpringModelEntry& e = s->entries[entries++];
                 e.bone = static_cast<uint8_t>(bone);
@@ -817,6 +819,59 @@ TEST_F(SpringObjectTest, AnImpulseMovesOnlyTheSpringOfItsBone) {
     SPRINGOBJ_Process(&instance);
     EXPECT_GT(Set()->boneVectors[2].y, 0.0f);
     EXPECT_EQ(Set()->boneVectors[1].y, 0.0f);
+}
+
+// Bone 1 moves 10 along x (and bone 2 with it, up by 5): the tips keep
+// their places, lag behind and swing back to rest.
+TEST_F(SpringObjectTest, ATipLagsBehindItsMovingBoneAndSwingsBackWithinItsBounds) {
+    qel::Matrix4 bones[5];
+    instance.boneMatrices = bones + 1;
+    BirthSprings({1, 2});
+    ASSERT_FALSE(Set()->familyDisabled);
+    Set()->familySprings[1].grounded = 1;
+    qel::Matrix4SetTranslation(bones[2], qel::Vector3(10, 0, 0));
+    qel::Matrix4SetTranslation(bones[3], qel::Vector3(0, 0, 5));
+    SPRINGOBJ_Process(&instance);
+    const auto& moved = Set()->familySprings[0];
+    EXPECT_FLOAT_EQ(moved.rest.x, 10.0f);
+    EXPECT_GT(moved.offset.x, -10.0f);
+    EXPECT_LT(moved.offset.x, -9.0f) << "the tip stays nearly where it stood";
+    EXPECT_EQ(Set()->boneVectors[1].x, moved.offset.x);
+    EXPECT_NEAR(moved.boundsMin.x, moved.rest.x + moved.offset.x, 1e-4f) << "the bounds start at the first reach";
+    // The grounded spring's tip cannot sink below its rest as the bone rises.
+    const auto& grounded = Set()->familySprings[1];
+    EXPECT_FLOAT_EQ(grounded.rest.z, 5.0f);
+    EXPECT_EQ(grounded.offset.z, 0.0f);
+    EXPECT_GE(grounded.velocity.z, 0.0f);
+    for (int32_t i = 0; i < 150; ++i) SPRINGOBJ_Process(&instance);
+    EXPECT_NEAR(moved.offset.x, 0.0f, 1e-2f) << "back at rest";
+    EXPECT_GT(moved.boundsMax.x, 10.0f) << "the swing overshot the rest";
+    EXPECT_LT(moved.boundsMin.x, 1.0f);
+    EXPECT_GE(grounded.boundsMin.z, 5.0f);
+}
+
+TEST_F(SpringObjectTest, AGustPushesAStillTipAlongItsPhaseAndTurnsEachHalfTurn) {
+    BirthSprings({1}, -1, 30.0f);
+    auto& spring = Set()->familySprings[0];
+    spring.timers[0] = 0.0f;
+    spring.phase[0] = 0.0f;
+    spring.phase[1] = 1.0f;
+    for (int32_t i = 0; i < 5; ++i) SPRINGOBJ_Process(&instance);
+    EXPECT_GT(spring.offset.y, 0.0f);
+    EXPECT_NEAR(spring.offset.x, 0.0f, 1e-6f);
+    EXPECT_EQ(spring.offset.z, 0.0f);
+    EXPECT_NEAR(spring.timers[0], 0.5f, 1e-5f);
+    // Past half a turn the gust takes a new direction and starts again.
+    spring.timers[0] = 3.2f;
+    SPRINGOBJ_Process(&instance);
+    EXPECT_NEAR(spring.timers[0], 0.1f, 1e-6f);
+    EXPECT_NEAR(std::hypot(spring.phase[0], spring.phase[1]), 1.0f, 1e-5f);
+    // Without a gust strength a still tip stays at rest.
+    TearDownInstance();
+    BirthSprings({1});
+    for (int32_t i = 0; i < 5; ++i) SPRINGOBJ_Process(&instance);
+    EXPECT_EQ(Set()->familySprings[0].offset.x, 0.0f);
+    EXPECT_EQ(Set()->familySprings[0].offset.y, 0.0f);
 }
 
 }  // namespace
