@@ -9,7 +9,27 @@
 
 namespace {
 std::vector<const EnemyPatrolPath*> s_patrolPaths;   // the "PatrolPath" process list
+std::vector<PatrolPointClaim> s_claims;              // every patroller's claimed points
 }  // namespace
+
+void ReleasePatrolPointClaims(const Instance* instance) {
+    if (instance == nullptr) return;
+    // Claims of patrollers that are gone go too: they hold nothing any more.
+    s_claims.erase(std::remove_if(s_claims.begin(), s_claims.end(),
+                                  [instance](const PatrolPointClaim& c) {
+                                      const Instance* claimant = c.claimant.Get();
+                                      return claimant == nullptr || claimant == instance;
+                                  }),
+                   s_claims.end());
+}
+
+Instance* FindPatrolPointClaimant(int32_t pathKey, uint16_t groupKey, uint32_t pointKey) {
+    for (const PatrolPointClaim& c : s_claims)
+        if (c.pathKey == pathKey && c.groupKey == groupKey && c.pointKey == pointKey) return c.claimant.Get();
+    return nullptr;
+}
+
+int32_t PatrolPointClaimCount() { return static_cast<int32_t>(s_claims.size()); }
 
 EnemyPatrolPath::EnemyPatrolPath(Instance* owner) : m_owner(owner), m_registered(true) { s_patrolPaths.push_back(this); }
 
@@ -33,6 +53,9 @@ EnemyPatrolPath& EnemyPatrolPath::operator=(const EnemyPatrolPath& other) {
     m_direction = other.m_direction;
     m_visited = other.m_visited;
     m_owner = other.m_owner;
+    m_pathKey = other.m_pathKey;
+    m_groupKey = other.m_groupKey;
+    std::copy(other.m_pointKeys, other.m_pointKeys + kMaxPoints, m_pointKeys);
     m_registered = registered;
     if (other.m_registered && !m_registered) {
         s_patrolPaths.push_back(this);
@@ -43,50 +66,73 @@ EnemyPatrolPath& EnemyPatrolPath::operator=(const EnemyPatrolPath& other) {
 
 int32_t EnemyPatrolPath::RegisteredCount() { return static_cast<int32_t>(s_patrolPaths.size()); }
 
+bool EnemyPatrolPath::Claimed(int32_t index) const {
+    return FindPatrolPointClaimant(m_pathKey, m_groupKey, m_pointKeys[index]) != nullptr;
+}
+
+void EnemyPatrolPath::SetCurrentPoint(int32_t index) {
+    // The owner holds at most the point it heads for: whatever it claimed
+    // before goes, also on its first move from the point it started at.
+    if (m_owner != nullptr) ReleasePatrolPointClaims(m_owner);
+    m_current = index >= 0 && index < m_count ? index : kNone;
+    if (m_current == kNone || m_owner == nullptr) return;
+    PatrolPointClaim claim;
+    claim.claimant.Set(m_owner);
+    claim.pathKey = m_pathKey;
+    claim.pointKey = m_pointKeys[m_current];
+    claim.groupKey = m_groupKey;
+    s_claims.push_back(claim);
+}
+
 bool EnemyPatrolPath::SelectNextPoint(int32_t mode) {
+    if (m_owner == nullptr) return false;
     const int32_t b = m_current;
     const int32_t n = m_count;
     if (n == 0) {
-        m_current = kNone;
+        SetCurrentPoint(kNone);
         return true;
     }
     bool wrapped = false;
     switch (mode) {
     case kModeCyclic:
         wrapped = b == 0 && m_previous >= 0;
-        m_current = (b + 1) % n;
+        SetCurrentPoint((b + 1) % n);
         break;
-    case kModeOneWay: m_current = b + 1 < n ? b + 1 : kNone; break;
+    case kModeOneWay: SetCurrentPoint(b + 1 < n ? b + 1 : kNone); break;
     case kModeBackAndForth:
         wrapped = b == 0 && m_previous >= 0;
         if (b >= n - 1) {
             m_direction = -1;
-            m_current = std::max(n - 2, 0);
+            SetCurrentPoint(std::max(n - 2, 0));
         } else {
             if (b <= 0) m_direction = 1;
-            m_current = std::clamp(b + m_direction, 0, n - 1);
+            SetCurrentPoint(std::clamp(b + m_direction, 0, n - 1));
         }
         break;
     case kModeRandomFree: {
-        if (n < 2) {
-            m_current = kNone;
-            m_previous = b;
-            return false;
+        // Some point other than the current one must be free, or the
+        // owner's own.
+        bool open = false;
+        for (int32_t j = 0; j < n && !open; ++j) {
+            if (j == b) continue;
+            const Instance* claimant = FindPatrolPointClaimant(m_pathKey, m_groupKey, m_pointKeys[j]);
+            open = claimant == nullptr || claimant == m_owner;
         }
-        const int32_t start = static_cast<int32_t>(static_cast<uint32_t>(qel::Rand()) % static_cast<uint32_t>(n));
-        for (int32_t k = 0; k < n; ++k) {
-            const int32_t j = (start + k) % n;
-            if (j != b) {
-                m_current = j;
-                break;
+        int32_t found = kNone;
+        if (n >= 2 && open) {
+            const int32_t start = static_cast<int32_t>(static_cast<uint32_t>(qel::Rand()) % static_cast<uint32_t>(n));
+            for (int32_t k = 0; k < n && found == kNone; ++k) {
+                const int32_t j = (start + k) % n;
+                if (!Claimed(j)) found = j;
             }
         }
+        SetCurrentPoint(found);
         m_previous = b;
-        return true;
+        return found != kNone;
     }
     case kModeRandomUnvisited: {
         if (b >= 0 && b < n) m_visited |= 1u << b;
-        m_current = kNone;
+        SetCurrentPoint(kNone);
         int32_t left = 0;
         for (int32_t i = 0; i < n; ++i)
             if (!(m_visited & (1u << i))) ++left;
@@ -94,7 +140,7 @@ bool EnemyPatrolPath::SelectNextPoint(int32_t mode) {
             int32_t r = static_cast<int32_t>(static_cast<uint32_t>(qel::Rand()) % static_cast<uint32_t>(left));
             for (int32_t i = 0; i < n; ++i)
                 if (!(m_visited & (1u << i)) && r-- == 0) {
-                    m_current = i;
+                    SetCurrentPoint(i);
                     break;
                 }
         }
@@ -107,12 +153,14 @@ bool EnemyPatrolPath::SelectNextPoint(int32_t mode) {
 }
 
 void EnemyPatrolPath::Build(const float matrix[16], const float (*points)[4], uint32_t count,
-                            const qel::Vector3& unitOffset, int32_t unitId) {
+                            const qel::Vector3& unitOffset, int32_t unitId, int32_t pathKey) {
     qel::Matrix4 m;
     std::memcpy(m.m, matrix, sizeof m.m);
+    SetCurrentPoint(kNone);
     m_count = 0;
     m_path = kNone;
-    m_current = kNone;
+    m_pathKey = pathKey;
+    for (int32_t i = 0; i < kMaxPoints; ++i) m_pointKeys[i] = static_cast<uint32_t>(i);
     m_previous = kNone;
     m_visited = 0;
     m_unitId = unitId;
@@ -126,16 +174,12 @@ void EnemyPatrolPath::Build(const float matrix[16], const float (*points)[4], ui
 
 void EnemyPatrolPath::SelectPath(int32_t path) {
     m_path = path;
-    m_current = kNone;
+    SetCurrentPoint(kNone);
 }
 
 bool EnemyPatrolPath::SelectPoint(int32_t index) {
-    if (index < 0 || index >= m_count) {
-        m_current = kNone;
-        return false;
-    }
-    m_current = index;
-    return true;
+    SetCurrentPoint(index);
+    return m_current != kNone;
 }
 
 bool EnemyPatrolPath::GetCurrentWaypoint(qel::Vector3& out) const {

@@ -1,13 +1,34 @@
 // An enemy's patrol path and its mover as the intro override handlers set them
-// up. Least form: the path keeps its placed points, the selected path and the
-// current point; the mover keeps where it was placed. The enemy code grows both
-// (walking the path, steering the mover).
+// up. The path keeps its placed points, the selected path and the current
+// point, and claims the point its owner heads for in one list shared by every
+// patroller, so patrollers on one path never pick the same free point. The
+// mover keeps where it was placed. The enemy code grows both (walking the
+// path, steering the mover).
 #pragma once
 #include <cstdint>
 
 #include "core/math/vector.h"
+#include "instance/instance_handle.h"
 
 struct Instance;
+
+// A patroller's claim on a point: while the claimant lives, no patroller of a
+// path with the same path and group keys takes a point with that key.
+struct PatrolPointClaim {
+    qel::InstanceHandle claimant;
+    int32_t pathKey = -1;
+    uint32_t pointKey = 0;
+    uint16_t groupKey = 0;
+};
+
+// Removes every claim of `instance`, the others keeping their order (at its
+// tear-down, and whenever it changes its point).
+void ReleasePatrolPointClaims(const Instance* instance);
+// The claimant of the first claim on the point; null when none, or when that
+// claimant is gone.
+Instance* FindPatrolPointClaimant(int32_t pathKey, uint16_t groupKey, uint32_t pointKey);
+// Claims in the shared list, live or not.
+int32_t PatrolPointClaimCount();
 
 class EnemyPatrolPath {
 public:
@@ -31,14 +52,28 @@ public:
     // Places `count` points (at most kMaxPoints are kept) in the unit's world:
     // each by the path matrix (rows 0-2 the axes, row 3 the translation), then
     // moved by the unit's world offset. The path belongs to `unitId`; any
-    // selection is cleared.
+    // selection is cleared (with the owner's claims). Point i's claim key is
+    // i; `pathKey` names the path in claims (the same for every patroller
+    // that shares it).
     void Build(const float matrix[16], const float (*points)[4], uint32_t count, const qel::Vector3& unitOffset,
-               int32_t unitId);
+               int32_t unitId, int32_t pathKey = kNone);
     // Selects a path; the current point goes back to none.
     void SelectPath(int32_t path);
-    // Makes point `index` the current one; an index outside the built points
-    // leaves no current point (false).
+    // Makes point `index` the current one, the owner's claims going to it; an
+    // index outside the built points leaves no current point and no claim
+    // (false).
     bool SelectPoint(int32_t index);
+    // The owner's claims released, `index` current and, when it names a
+    // point, claimed for the owner.
+    void SetCurrentPoint(int32_t index);
+    void SetKeys(int32_t pathKey, uint16_t groupKey) {
+        m_pathKey = pathKey;
+        m_groupKey = groupKey;
+    }
+    void SetPointKey(int32_t index, uint32_t key) {
+        if (index >= 0 && index < kMaxPoints) m_pointKeys[index] = key;
+    }
+    int32_t PathKey() const { return m_pathKey; }
     // The current waypoint, when a point is selected.
     bool GetCurrentWaypoint(qel::Vector3& out) const;
 
@@ -46,8 +81,9 @@ public:
     // random free, random unvisited; other modes keep the current point).
     // True while patrolling goes on: a current point exists and a cyclic or
     // back-and-forth path did not just come round. Without waypoints the
-    // current point becomes none. Least form: no point is claimed by others,
-    // so the random free mode takes any point other than the current one.
+    // current point becomes none; without an owner nothing is chosen (false).
+    // The random free mode takes a point no live patroller claims (its own
+    // current one included) and stops, with no point, when none is left.
     bool SelectNextPoint(int32_t mode);
     void SetMode(int32_t mode) { m_mode = mode; }
     int32_t Mode() const { return m_mode; }
@@ -73,6 +109,11 @@ private:
     uint32_t m_visited = 0;
     Instance* m_owner = nullptr;
     bool m_registered = false;
+    int32_t m_pathKey = kNone;
+    uint16_t m_groupKey = 0;
+    uint32_t m_pointKeys[kMaxPoints] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
+
+    bool Claimed(int32_t index) const;
 };
 
 // What moves an enemy along the ground; placed at a waypoint when a path is

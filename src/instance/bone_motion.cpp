@@ -8,6 +8,7 @@
 #include "anim/anim_component.h"
 #include "anim/limb_ik.h"
 #include "core/debug/debug_channels.h"
+#include "core/math/random.h"
 #include "core/math/scalar.h"
 #include "data/objects/object_tracker.h"
 #include "instance/instance.h"
@@ -539,14 +540,66 @@ void INSTANCE_DestroyBoneMotion(Instance* instance) {
     delete static_cast<InstanceSixWordRecord*>(INSTANCE_RemoveComponentFromMap(instance, kComponentSixWords));
 }
 
+namespace {
+constexpr float kSpringGustTurn = 3.14159274f;   // a gust keeps its direction for this much phase
+}  // namespace
+
 void BoneSpringSet::UpdateFamily(float frameTime) {
     if (familyDisabled || familySprings.empty() || owner == nullptr) return;
     const float dt = frameTime * (1.0f / 30.0f);
+    const int32_t bones = INSTANCE_GetBoneCount(owner);
     for (FamilySpring& spring : familySprings) {
+        const bool onModel = spring.bone >= 0 && spring.bone < bones;
+        // The rest point moves with its bone; the tip stays where it was.
+        if (onModel && owner->boneMatrices != nullptr && spring.source != nullptr) {
+            Vector3 placed;
+            qel::Matrix4TransformPoint(placed, owner->boneMatrices[spring.bone], spring.restOffset);
+            const Vector3 rest(placed.x + spring.restBase.x, placed.y + spring.restBase.y, placed.z + spring.restBase.z);
+            if (std::isfinite(rest.x) && std::isfinite(rest.y) && std::isfinite(rest.z)) {
+                spring.offset = spring.offset - (rest - spring.rest);
+                spring.rest = rest;
+            }
+        }
+        // Gusts along the phase direction, a new direction each half turn.
+        Vector3 force;
+        if (spring.gustStrength != 0.0f) {
+            if (spring.timers[0] >= kSpringGustTurn) {
+                float gx = static_cast<float>(qel::Rand()) / 32767.0f - 0.5f;
+                float gy = static_cast<float>(qel::Rand()) / 32767.0f - 0.5f;
+                const float length = std::sqrt(gx * gx + gy * gy);
+                if (length > 1.1754944e-38f) {
+                    gx /= length;
+                    gy /= length;
+                } else {
+                    gx = 1.0f;
+                    gy = 0.0f;
+                }
+                spring.phase[0] = gx;
+                spring.phase[1] = gy;
+                spring.timers[0] = 0.0f;
+            }
+            const float c = std::cos(2.0f * spring.timers[0]);
+            if (c > 0.0f) force = Vector3(spring.phase[0], spring.phase[1], 0.0f) * (c * spring.gustStrength);
+            spring.timers[0] += spring.gustRate * frameTime;
+        }
+        // A damped spring: the force over the entry's mass (its horizontal
+        // and vertical terms hold 1 / (2 m)), pulled back to rest.
         const float w = spring.frequency;
-        const Vector3 a = spring.offset * (-w * w) - spring.velocity * (2.0f * spring.damping * w);
+        const Vector3 perMass(force.x * 2.0f * spring.inverseMass[0], force.y * 2.0f * spring.inverseMass[0],
+                              force.z * 2.0f * spring.inverseMass[1]);
+        const Vector3 a = perMass - spring.offset * (w * w) - spring.velocity * (2.0f * spring.damping * w);
         spring.velocity = spring.velocity + a * dt;
-        spring.offset = spring.offset + spring.velocity * dt;
+        spring.offset = spring.offset + spring.velocity * dt + a * (0.5f * dt * dt);
+        // A spring that stands on the ground cannot swing below its rest.
+        if (spring.grounded && spring.offset.z < 0.0f) {
+            spring.offset.z = 0.0f;
+            spring.velocity.z = std::max(spring.velocity.z, 0.0f);
+        }
+        const Vector3 tip = spring.rest + spring.offset;
+        spring.boundsMin = Vector3(std::min(spring.boundsMin.x, tip.x), std::min(spring.boundsMin.y, tip.y),
+                                   std::min(spring.boundsMin.z, tip.z));
+        spring.boundsMax = Vector3(std::max(spring.boundsMax.x, tip.x), std::max(spring.boundsMax.y, tip.y),
+                                   std::max(spring.boundsMax.z, tip.z));
         if (spring.bone >= 0 && spring.bone < static_cast<int32_t>(boneVectors.size()))
             boneVectors[static_cast<size_t>(spring.bone)] =
                 qel::Vector4(spring.offset.x, spring.offset.y, spring.offset.z, 0.0f);

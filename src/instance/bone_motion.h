@@ -154,6 +154,12 @@ public:
         float impulseScale = 1.0f;
         float frequency = 0.0f;             // radians a second
         float damping = 0.0f;               // ratio
+        // The rest point in the bone's frame (the entry's offset, scaled)
+        // and the base added to it in the world: the rest follows the bone.
+        qel::Vector3 restOffset;
+        qel::Vector3 restBase;
+        float gustRate = 0.0f;              // gust phase a thirtieth of a second
+        float gustStrength = 0.0f;
     };
     std::vector<qel::Vector4> boneVectors;  // one per bone of the animation model
     std::vector<FamilySpring> familySprings;
@@ -169,6 +175,12 @@ public:
     int32_t counter = 0;
     // One step of the family springs (`frameTime` in frames), then the bone
     // vectors to the owner's model set (mask 15). Nothing while disabled.
+    // Each spring's tip keeps its place in the world while its rest point
+    // moves with the bone, so the object's own motion swings it; a gust
+    // along its phase direction pushes it while the cosine of twice its
+    // phase is positive (a new direction each half turn of the phase); a
+    // grounded spring's tip never sinks below its rest height; the bounds
+    // grow over every place the tip reaches.
     void UpdateFamily(float frameTime);
 };
 

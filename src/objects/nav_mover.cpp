@@ -59,6 +59,8 @@ qel::Vector3 FromKit(const float wxyz[4]) {
 void Release(NavMover* data) {
     NAVKIT_DestroyMover3D(data->mover);
     data->mover = nullptr;
+    // No point stays claimed for a mover that is gone.
+    ReleasePatrolPointClaims(data->owner);
 }
 
 }  // namespace navmoverfam

@@ -85,6 +85,8 @@ void SPRINGOBJ_CreateSpringSet(BoneSpringSet* set, Instance* instance) {
         const auto* params = reinterpret_cast<const SwayBoneParams*>(d);
         spring.frequency = params->frequency;
         spring.damping = params->damping;
+        spring.gustRate = params->gustRate;
+        spring.gustStrength = params->gustStrength;
         spring.definition = d;
         spring.bone = bone;
         // A bone outside the model, or one the model has no spring entry
@@ -99,6 +101,8 @@ void SPRINGOBJ_CreateSpringSet(BoneSpringSet* set, Instance* instance) {
             qel::Vector3 placed = local;
             if (instance->boneMatrices != nullptr) qel::Matrix4TransformPoint(placed, instance->boneMatrices[bone], local);
             spring.rest = qel::Vector3(placed.x + entry->base[0], placed.y + entry->base[1], placed.z + entry->base[2]);
+            spring.restOffset = local;
+            spring.restBase = qel::Vector3(entry->base[0], entry->base[1], entry->base[2]);
             for (int k = 0; k < 2; ++k) spring.inverseMass[k] = entry->mass[k] > 0.0f ? 1.0f / (2.0f * entry->mass[k]) : 0.0f;
             spring.axisWeights = qel::Vector3(entry->axisWeights[0], entry->axisWeights[1], entry->axisWeights[2]);
         }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "core/math/euler.h"
 #include "core/math/matrix.h"
@@ -21,6 +22,7 @@
 #include "physics/joint.h"
 #include "physics/multibody_system.h"
 #include "physics/physics_math.h"
+#include "render/backend/model.h"
 
 using qel::Quat;
 using qel::Vector3;
@@ -43,6 +45,13 @@ constexpr int32_t kPosedBones = 20;
 
 VehicleGroundRay s_groundRay = nullptr;
 VehicleTrackSink s_trackSink = nullptr;
+
+bool AllFinite(const qel::Matrix4& m) {
+    for (const auto& row : m.m)
+        for (float v : row)
+            if (!std::isfinite(v)) return false;
+    return true;
+}
 
 bool AnyOtherBody(const Geometry* geometry, const Body* body) { return geometry->GetBody() != body; }
 
@@ -557,31 +566,74 @@ bool VEHICLE_CastGroundRay(const Vector3& start, const Vector3& end, VehicleGrou
     return world != nullptr && MeshGroundRay(*world, start, end, hit);
 }
 
+int32_t VEHICLE_PoseParent(const Model* model, int32_t bone) {
+    if (bone <= 0) return -1;
+    if (model == nullptr || model->segments == nullptr || bone >= model->segmentCount) return 0;
+    const int32_t parent = model->segments[bone].parent;
+    // The pass runs in bone order: only an earlier bone can carry this one.
+    return parent >= 0 && parent < bone ? parent : 0;
+}
+
 void Vehicle::PoseModel(int16_t frontWheelBone, int16_t rearWheelBone) {
-    if (!VEHICLE_PoseInstanceFromBody(owner, body)) return;
-    const Quat q = body->GetOrientation();
+    if (owner == nullptr || body == nullptr || owner->boneMatrices == nullptr) return;
     const int32_t bones = std::min(INSTANCE_GetBoneCount(owner), kPosedBones);
-    if (dynamic_cast<const Bike*>(this) == nullptr) return;
-    qel::Matrix4 bodyMatrix;
-    qel::Matrix4FromQuatAndPosition(bodyMatrix, q, body->GetPosition());
-    const int16_t wheelBones[2] = {frontWheelBone, rearWheelBone};
-    for (int32_t w = 0; w < 2 && w < wheelCount; ++w) {
-        const int16_t bone = wheelBones[w];
-        if (bone <= 0 || bone >= bones || descriptors[w] == nullptr) continue;
-        const VehicleWheelRecord& wheel = wheels[w];
-        Quat turn;
-        qel::QuatFromAxisAngle(turn, side, wheel.spinAngle);
-        if (descriptors[w]->flags & kWheelSteered) {
-            Quat steer;
-            const float angle = (descriptors[w]->flags & kWheelTurnsPositive) ? steerAngle : -steerAngle;
-            qel::QuatFromAxisAngle(steer, up, angle);
-            turn = qel::QuatProduct(steer, turn);
+    if (bones <= 0) return;
+    // The pose the bones stood in before this step (the animation's, or the
+    // last step's): a bone the physics does not place keeps its place
+    // relative to its parent from it.
+    qel::Matrix4 before[kPosedBones];
+    std::copy(owner->boneMatrices, owner->boneMatrices + bones, before);
+    if (!VEHICLE_PoseInstanceFromBody(owner, body)) return;
+    qel::Matrix4* world = owner->boneMatrices;
+    bool moved[kPosedBones] = {};
+    moved[0] = std::memcmp(&world[0], &before[0], sizeof(qel::Matrix4)) != 0;
+    // A bike's wheel bones come from their wheels, in the body's frame
+    // whatever their parent is.
+    bool fromWheel[kPosedBones] = {};
+    qel::Matrix4 wheelPose[kPosedBones];
+    if (dynamic_cast<const Bike*>(this) != nullptr) {
+        qel::Matrix4 bodyMatrix;
+        qel::Matrix4FromQuatAndPosition(bodyMatrix, body->GetOrientation(), body->GetPosition());
+        const int16_t wheelBones[2] = {frontWheelBone, rearWheelBone};
+        for (int32_t w = 0; w < 2 && w < wheelCount; ++w) {
+            const int16_t bone = wheelBones[w];
+            if (bone <= 0 || bone >= bones || descriptors[w] == nullptr) continue;
+            const VehicleWheelRecord& wheel = wheels[w];
+            Quat turn;
+            qel::QuatFromAxisAngle(turn, side, wheel.spinAngle);
+            if (descriptors[w]->flags & kWheelSteered) {
+                Quat steer;
+                const float angle = (descriptors[w]->flags & kWheelTurnsPositive) ? steerAngle : -steerAngle;
+                qel::QuatFromAxisAngle(steer, up, angle);
+                turn = qel::QuatProduct(steer, turn);
+            }
+            Vector3 hub = wheel.hubOffset - Scaled(up, wheel.suspensionLength);
+            hub.w = 0.0f;
+            qel::Matrix4 local;
+            qel::Matrix4FromQuatAndPosition(local, turn, hub);
+            qel::Matrix4Multiply(wheelPose[bone], bodyMatrix, local);   // the wheel, then the body
+            fromWheel[bone] = true;
         }
-        Vector3 hub = wheel.hubOffset - Scaled(up, wheel.suspensionLength);
-        hub.w = 0.0f;
-        qel::Matrix4 local;
-        qel::Matrix4FromQuatAndPosition(local, turn, hub);
-        qel::Matrix4Multiply(owner->boneMatrices[bone], local, bodyMatrix);
+    }
+    // The parent pass: each bone after the first is its local matrix carried
+    // by its parent's, so a bone follows whatever moved above it.
+    for (int32_t i = 1; i < bones; ++i) {
+        const int32_t parent = VEHICLE_PoseParent(owner->model, i);
+        if (fromWheel[i]) {
+            world[i] = wheelPose[i];
+            moved[i] = true;
+            continue;
+        }
+        // A parent that stands where it stood leaves the bone as it is.
+        if (!moved[parent]) continue;
+        qel::Matrix4 inverseParent, local;
+        qel::Matrix4Invert(inverseParent, before[parent]);
+        qel::Matrix4Multiply(local, inverseParent, before[i]);   // the bone, then its parent undone
+        qel::Matrix4 placed;
+        qel::Matrix4Multiply(placed, world[parent], local);      // the local matrix, then the parent
+        if (!AllFinite(placed)) continue;
+        world[i] = placed;
+        moved[i] = true;
     }
 }
 

@@ -20,6 +20,7 @@ class MultibodySystemImpl;
 class Player;
 struct ContactPoint;
 struct Instance;
+struct Model;
 
 // The world speed-unit scale: body speeds to the tuning's speed units.
 float VEHICLE_SpeedScale();
@@ -174,7 +175,9 @@ public:
     // The owner's position, rotation and bone 0 from the body; a bike's wheel
     // bones (front and rear, kVehicleNoBone for none; only the first 20
     // bones) from its wheels: the hub lowered by the suspension, turned by the
-    // spin about the wheel axis and, steered, by the steer angle.
+    // spin about the wheel axis and, steered, by the steer angle, in the
+    // body's frame. Every other bone of the first 20 keeps its place relative
+    // to its parent (VEHICLE_PoseParent) and follows it down the chain.
     void PoseModel(int16_t frontWheelBone = kVehicleNoBone, int16_t rearWheelBone = kVehicleNoBone);
 
     // The tuning the wheels read: the object's own for a plain vehicle.
@@ -375,3 +378,6 @@ bool VEHICLE_CastGroundRay(const qel::Vector3& start, const qel::Vector3& end, V
 // body's matrix; false, changing nothing, without both or for a place that
 // is not finite.
 bool VEHICLE_PoseInstanceFromBody(Instance* owner, const Body* body);
+// The bone that carries `bone` when a vehicle is posed: its model parent when
+// that is an earlier bone, else bone 0 (also without a model); -1 for bone 0.
+int32_t VEHICLE_PoseParent(const Model* model, int32_t bone);

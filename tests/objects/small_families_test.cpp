@@ -28,6 +28,8 @@
 #include "objects/spawner.h"
 #include "objects/spring_object.h"
 #include "instance/bone_motion.h"
+#include "anim/anim_component.h"
+#include "objects/object_anim.h"
 
 namespace {
 
@@ -485,6 +487,99 @@ TEST_F(ReaperTest, PruneDropsGoneAndDistantEntriesWithoutSkipping) {
     INSTANCE_InitPool();
 }
 
+// ---- holder stage animations ----------------------------------------------------------
+
+// What a birth gives an animated small object: one one-segment model, four
+// animation rows and the animation component (nothing loaded, so a row
+// ends on its first step unless a test gives its section time to run).
+struct ObjectModels {
+    qel::Ref32<ObjectModelHeader> models[1];
+    ObjectModelHeader one;
+};
+
+void GiveAnimation(Layout* l, Instance& instance) {
+    static_assert(sizeof(ObjectModels) <= sizeof(Layout::extra));
+    auto* m = reinterpret_cast<ObjectModels*>(l->extra);
+    m->one.segmentCount = 1;
+    m->models[0] = qel::Ref32<ObjectModelHeader>(&m->one);
+    l->def.modelCount = 1;
+    l->def.models = qel::Ref32<qel::Ref32<ObjectModelHeader>>(m->models);
+    l->def.animCount = 4;
+    l->block.flags2 = 0;   // animated
+    INSTANCE_SetModel(&instance, 0);
+    INSTANCE_CreateAnimComponent(&instance, 0);
+}
+
+void TakeAnimation(Instance& instance) {
+    AnimComponent::Destroy(instance.anim);
+    instance.anim = nullptr;
+    if (instance.boneBlock != nullptr) qel::GetDefaultAllocator()->Free(instance.boneBlock);
+    instance.boneBlock = nullptr;
+}
+
+uint32_t CurrentAnim(Instance& instance) { return INSTANCE_GetCurrentAnim(&instance, 0) & 0xFFFFu; }
+
+
+class AnimatedHolderTest : public HolderTest {
+protected:
+    void SetUp() override {
+        HolderTest::SetUp();
+        GiveAnimation(l, instance);
+        ASSERT_NE(instance.anim, nullptr);
+    }
+    void TearDown() override {
+        TearDownInstance();
+        TakeAnimation(instance);
+        HolderTest::TearDown();
+    }
+    // Two stages of a holder of health 20 whose stages name their
+    // animations: stage 0 is hit with 1 and left by damage with 2, stage 1
+    // is healed out of with 3; both settle with `settled` (255: none, so
+    // what a change played stays current when it ends at once).
+    void BirthWithStageAnims(uint8_t settled) {
+        auto& d = Data<HolderObjectData>();
+        d.maxHealth = 20;
+        d.openModel = d.closedModel = 255;
+        d.openAnim = d.closeAnim = 255;
+        for (HolderStage& s : l->stages) std::memset(&s, 255, sizeof s);
+        l->stages[0].settled = l->stages[1].settled = settled;
+        l->stages[0].hit = 1;
+        l->stages[0].enterByDamage = 2;
+        l->stages[1].heal = 3;
+        d.stages = qel::Ref32<HolderStage>(l->stages);
+        d.stageCount = 2;
+        Birth(kFamilyHolder);
+        ASSERT_NE(HOLDER_Get(&instance), nullptr);
+    }
+};
+
+TEST_F(AnimatedHolderTest, EachStageChangePlaysTheAnimationOfTheStageItLeaves) {
+    BirthWithStageAnims(255);
+    // A hit that keeps stage 0 plays its hit animation.
+    Damage(5.0f, 1);
+    HOLDER_Process(&instance);
+    EXPECT_EQ(R().stage, 0);
+    EXPECT_EQ(CurrentAnim(instance), 1u) << "stage 0's hit";
+    // Down to 9 of 20: into stage 1 by damage, with stage 0's animation for it.
+    Damage(6.0f, 2);
+    HOLDER_Process(&instance);
+    EXPECT_EQ(R().stage, 1);
+    EXPECT_EQ(CurrentAnim(instance), 2u) << "stage 0's enter by damage";
+    // Healed back to full: stage 1's heal, and stage 0 again.
+    R().health = 20.0f;
+    HOLDER_Process(&instance);
+    EXPECT_EQ(R().stage, 0);
+    EXPECT_EQ(CurrentAnim(instance), 3u) << "stage 1's heal";
+    // With a settled animation the holder is born playing it, and each
+    // played animation's end gives it back.
+    TearDownInstance();
+    BirthWithStageAnims(0);
+    EXPECT_EQ(CurrentAnim(instance), 0u) << "born settled";
+    Damage(5.0f, 3);
+    HOLDER_Process(&instance);
+    EXPECT_EQ(CurrentAnim(instance), 0u) << "the hit ended at once and it settled again";
+}
+
 // ---- animated prop ------------------------------------------------------------------
 
 TEST_F(SmallFamilyTest, APropWithoutAnimationDoesNothingInItsProcess) {
@@ -512,6 +607,106 @@ TEST_F(SmallFamilyTest, APropWithoutAnimationDoesNothingInItsProcess) {
     Post(47);
     EXPECT_NE(state->flags & kObjStateFrozen, 0u);
     EXPECT_EQ(instance.queryHandler(&instance, 95), 1u);
+}
+
+class AnimatedPropTest : public SmallFamilyTest {
+protected:
+    void SetUp() override {
+        SmallFamilyTest::SetUp();
+        GiveAnimation(l, instance);
+        ASSERT_NE(instance.anim, nullptr);
+    }
+    void TearDown() override {
+        TearDownInstance();
+        TakeAnimation(instance);
+        SmallFamilyTest::TearDown();
+    }
+    void BirthProp(uint8_t playType, uint8_t endRow, uint8_t configuredRow, uint8_t startAnim = 255) {
+        auto& d = Data<PropObjectData>();
+        d.playType = playType;
+        d.startAnim = startAnim;
+        d.endRow = endRow;
+        d.configuredRow = configuredRow;
+        Birth(kFamilyAnimatedProp);
+        ASSERT_NE(OBJSTATE_Get(&instance), nullptr);
+    }
+    ObjState& State() { return *OBJSTATE_Get(&instance); }
+    uint32_t Current() { return CurrentAnim(instance); }
+};
+
+TEST_F(AnimatedPropTest, PlayTypeThreeKillsThePropWhenItsAnimationEnds) {
+    BirthProp(3, 255, 255, 2);
+    EXPECT_EQ(Current(), 2u) << "its start animation";
+    // Nothing is loaded: give the section ten frames to run.
+    instance.anim->GetProcessor(0)->GetSection(0)->endTime = 1000.0f;
+    PROP_Process(&instance);
+    EXPECT_EQ(instance.flags & kInstanceFlagKilled, 0u) << "not before the end";
+    State().flags |= kObjStateAnimEnded;
+    PROP_Process(&instance);
+    EXPECT_NE(instance.flags & kInstanceFlagKilled, 0u);
+    // Another play type only reports the end.
+    TearDownInstance();
+    instance.flags &= ~kInstanceFlagKilled;
+    BirthProp(1, 255, 255, 2);
+    State().flags |= kObjStateAnimEnded;
+    PROP_Process(&instance);
+    EXPECT_EQ(instance.flags & kInstanceFlagKilled, 0u);
+}
+
+TEST_F(AnimatedPropTest, TheConfiguredRowPlaysThenItsEndRowOnceAtTheEnd) {
+    BirthProp(1, 3, 1);
+    Post(kMsgPropPlayConfigured);
+    auto* record = static_cast<PropRecord*>(instance.familyData);
+    EXPECT_EQ(Current(), 1u);
+    EXPECT_NE(record->pending & kPropPendingRow, 0);
+    EXPECT_EQ(State().flags & kObjStateAnimEnded, 0u);
+    // Nothing is loaded, so the row ends on its first step: the end row follows.
+    PROP_Process(&instance);
+    EXPECT_EQ(Current(), 3u) << "the end row follows";
+    EXPECT_EQ(record->pending & kPropPendingRow, 0);
+    EXPECT_EQ(State().flags & kObjStateAnimEnded, 0u);
+    // The end row's own end plays nothing further and stays reported.
+    PROP_Process(&instance);
+    EXPECT_EQ(Current(), 3u);
+    EXPECT_NE(State().flags & kObjStateAnimEnded, 0u);
+    // Without a configured row 298 plays nothing.
+    TearDownInstance();
+    BirthProp(1, 3, 255, 2);
+    Post(kMsgPropPlayConfigured);
+    EXPECT_EQ(Current(), 2u);
+    EXPECT_EQ(static_cast<PropRecord*>(instance.familyData)->pending, 0);
+}
+
+TEST_F(AnimatedPropTest, TheSaveBlockRestoresFlagsAnimationAndPlayState) {
+    BirthProp(1, 255, 255, 2);
+    Post(47);   // frozen
+    const auto* saved = reinterpret_cast<const InstanceScriptData*>(instance.queryHandler(&instance, 23));
+    ASSERT_NE(saved, nullptr);
+    ASSERT_EQ(saved->size, 12);
+    std::vector<uint8_t> block(saved->data, saved->data + saved->size);
+    uint16_t animation;
+    std::memcpy(&animation, block.data() + 4, 2);
+    EXPECT_EQ(animation, 2u);
+    // Another animation and no flags; the restore puts both back.
+    INSTANCE_PlayObjectAnim(&instance, 0);
+    State().flags = 0;
+    InstanceScriptData restore{};
+    restore.size = static_cast<int32_t>(block.size());
+    restore.data = block.data();
+    Post(35, reinterpret_cast<uintptr_t>(&restore));
+    EXPECT_EQ(Current(), 2u);
+    EXPECT_NE(State().flags & kObjStateFrozen, 0u);
+    // A held animation comes back held.
+    const uint32_t hold = 0;
+    std::memcpy(block.data() + 8, &hold, 4);
+    Post(35, reinterpret_cast<uintptr_t>(&restore));
+    ASSERT_NE(OBJANIM_FirstSection(&instance), nullptr);
+    EXPECT_NE(OBJANIM_FirstSection(&instance)->playFlags & kAnimSectionHold, 0);
+    // A block too short for the record changes nothing.
+    State().flags = 0;
+    restore.size = 8;
+    Post(35, reinterpret_cast<uintptr_t>(&restore));
+    EXPECT_EQ(State().flags, 0u);
 }
 
 // ---- plain state object -------------------------------------------------------------
@@ -625,9 +820,13 @@ TEST_F(NavMoverTest, TearDownLeavesNoMoverAndNoPatrolRegistration) {
     BirthMover(100.0f);
     EXPECT_EQ(NAVKIT_MoverCount(), movers + 1);
     EXPECT_EQ(EnemyPatrolPath::RegisteredCount(), paths + 1);
+    Path(EnemyPatrolPath::kModeCyclic, {{0, 0, 0}, {100, 0, 0}});
+    NAVMOVER_Process(&instance);
+    EXPECT_EQ(FindPatrolPointClaimant(EnemyPatrolPath::kNone, 0, 0), &instance) << "heading for point 0";
     TearDownInstance();
     EXPECT_EQ(NAVKIT_MoverCount(), movers);
     EXPECT_EQ(EnemyPatrolPath::RegisteredCount(), paths);
+    EXPECT_EQ(FindPatrolPointClaimant(EnemyPatrolPath::kNone, 0, 0), nullptr) << "no claim outlives the mover";
     EXPECT_EQ(instance.familyData, nullptr);
 }
 
@@ -742,15 +941,17 @@ protected:
     }
     // Springs on `bones` (each with the impulse scale 2 and a spring entry
     // unless `entryFor` leaves it out).
-    void BirthSprings(std::initializer_list<int16_t> bones, int32_t withoutEntry = -1) {
+    void BirthSprings(std::initializer_list<int16_t> bones, int32_t withoutEntry = -1, float gustStrength = 0.0f) {
         auto& d = Data<SpringObjectData>();
         int32_t i = 0, entries = 0;
         for (int16_t bone : bones) {
-            const float scale = 2.0f, frequency = 6.0f, damping = 0.5f;
+            const float scale = 2.0f, frequency = 6.0f, damping = 0.5f, gustRate = 0.1f;
             std::memcpy(s->definitions[i] + kSpringDefinitionImpulseScale, &scale, 4);
             std::memcpy(s->definitions[i] + kSpringDefinitionBone, &bone, 2);
             std::memcpy(s->definitions[i] + offsetof(SwayBoneParams, frequency), &frequency, 4);
             std::memcpy(s->definitions[i] + offsetof(SwayBoneParams, damping), &damping, 4);
+            std::memcpy(s->definitions[i] + offsetof(SwayBoneParams, gustRate), &gustRate, 4);
+            std::memcpy(s->definitions[i] + offsetof(SwayBoneParams, gustStrength), &gustStrength, 4);
             if (bone != withoutEntry) {
                 SpringModelEntry& e = s->entries[entries++];
                 e.bone = static_cast<uint8_t>(bone);
@@ -813,6 +1014,59 @@ TEST_F(SpringObjectTest, AnImpulseMovesOnlyTheSpringOfItsBone) {
     SPRINGOBJ_Process(&instance);
     EXPECT_GT(Set()->boneVectors[2].y, 0.0f);
     EXPECT_EQ(Set()->boneVectors[1].y, 0.0f);
+}
+
+// Bone 1 moves 10 along x (and bone 2 with it, up by 5): the tips keep
+// their places, lag behind and swing back to rest.
+TEST_F(SpringObjectTest, ATipLagsBehindItsMovingBoneAndSwingsBackWithinItsBounds) {
+    qel::Matrix4 bones[5];
+    instance.boneMatrices = bones + 1;
+    BirthSprings({1, 2});
+    ASSERT_FALSE(Set()->familyDisabled);
+    Set()->familySprings[1].grounded = 1;
+    qel::Matrix4SetTranslation(bones[2], qel::Vector3(10, 0, 0));
+    qel::Matrix4SetTranslation(bones[3], qel::Vector3(0, 0, 5));
+    SPRINGOBJ_Process(&instance);
+    const auto& moved = Set()->familySprings[0];
+    EXPECT_FLOAT_EQ(moved.rest.x, 10.0f);
+    EXPECT_GT(moved.offset.x, -10.0f);
+    EXPECT_LT(moved.offset.x, -9.0f) << "the tip stays nearly where it stood";
+    EXPECT_EQ(Set()->boneVectors[1].x, moved.offset.x);
+    EXPECT_NEAR(moved.boundsMin.x, moved.rest.x + moved.offset.x, 1e-4f) << "the bounds start at the first reach";
+    // The grounded spring's tip cannot sink below its rest as the bone rises.
+    const auto& grounded = Set()->familySprings[1];
+    EXPECT_FLOAT_EQ(grounded.rest.z, 5.0f);
+    EXPECT_EQ(grounded.offset.z, 0.0f);
+    EXPECT_GE(grounded.velocity.z, 0.0f);
+    for (int32_t i = 0; i < 150; ++i) SPRINGOBJ_Process(&instance);
+    EXPECT_NEAR(moved.offset.x, 0.0f, 1e-2f) << "back at rest";
+    EXPECT_GT(moved.boundsMax.x, 10.0f) << "the swing overshot the rest";
+    EXPECT_LT(moved.boundsMin.x, 1.0f);
+    EXPECT_GE(grounded.boundsMin.z, 5.0f);
+}
+
+TEST_F(SpringObjectTest, AGustPushesAStillTipAlongItsPhaseAndTurnsEachHalfTurn) {
+    BirthSprings({1}, -1, 30.0f);
+    auto& spring = Set()->familySprings[0];
+    spring.timers[0] = 0.0f;
+    spring.phase[0] = 0.0f;
+    spring.phase[1] = 1.0f;
+    for (int32_t i = 0; i < 5; ++i) SPRINGOBJ_Process(&instance);
+    EXPECT_GT(spring.offset.y, 0.0f);
+    EXPECT_NEAR(spring.offset.x, 0.0f, 1e-6f);
+    EXPECT_EQ(spring.offset.z, 0.0f);
+    EXPECT_NEAR(spring.timers[0], 0.5f, 1e-5f);
+    // Past half a turn the gust takes a new direction and starts again.
+    spring.timers[0] = 3.2f;
+    SPRINGOBJ_Process(&instance);
+    EXPECT_NEAR(spring.timers[0], 0.1f, 1e-6f);
+    EXPECT_NEAR(std::hypot(spring.phase[0], spring.phase[1]), 1.0f, 1e-5f);
+    // Without a gust strength a still tip stays at rest.
+    TearDownInstance();
+    BirthSprings({1});
+    for (int32_t i = 0; i < 5; ++i) SPRINGOBJ_Process(&instance);
+    EXPECT_EQ(Set()->familySprings[0].offset.x, 0.0f);
+    EXPECT_EQ(Set()->familySprings[0].offset.y, 0.0f);
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include "physics/geometry.h"
 #include "physics/joint.h"
 #include "physics/multibody_system.h"
+#include "render/backend/model.h"
 #include "box_body_fixture.h"
 
 using qel::Vector3;
@@ -184,6 +185,76 @@ TEST_F(VehicleTest, ThePoseFollowsTheBodyAndPutsTheWheelBonesAtTheirSuspension) 
     const qel::Matrix4 before = bones[3];
     bike.PoseModel(1, 5);
     EXPECT_EQ(std::memcmp(&before, &bones[3], sizeof before), 0);
+}
+
+// Bone 0 the root, 1 a fork on it, 2 the front wheel on the fork, 3 a cap on
+// the wheel, 4 a bone whose parent index points past itself.
+TEST_F(VehicleTest, ThePoseCarriesEachBoneByItsParentAndPutsAWheelOnAForkAtItsHub) {
+    ModelSegment segments[5];
+    const int32_t parents[5] = {-1, 0, 1, 2, 7};
+    for (int32_t i = 0; i < 5; ++i) segments[i].parent = parents[i];
+    Model model;
+    model.segmentCount = 5;
+    model.segments = segments;
+    Instance owner{};
+    owner.model = &model;
+    qel::Matrix4 bones[6];
+    owner.boneMatrices = bones + 1;
+    // The animation's pose: the root at the origin, the fork 5 ahead of it,
+    // the wheel 10 below the fork, the cap 1 beside the wheel, bone 4 at (0, 0, 3).
+    qel::Matrix4SetTranslation(bones[2], Vector3(0, -5, 0));
+    qel::Matrix4SetTranslation(bones[3], Vector3(0, -5, -10));
+    qel::Matrix4SetTranslation(bones[4], Vector3(1, -5, -10));
+    qel::Matrix4SetTranslation(bones[5], Vector3(0, 0, 3));
+    Bike bike(&owner, world, &tuning, body, qel::kWorldUp, qel::kWorldForward);
+    bike.AddWheel(&wheel, Vector3(0, -20, -2), 0.0f, 3.0f);
+    bike.AddWheel(&wheel, Vector3(0, 20, -2), 0.0f, 3.0f);
+    ASSERT_EQ(Update(bike), 2);
+    // The body a quarter turn about z at (100, 0, 12); the wheel a quarter turn round its axle.
+    body->SetPosition(Vector3(100, 0, 12));
+    qel::Quat yaw;
+    qel::QuatFromAxisAngle(yaw, Vector3(0, 0, 1), 1.57079637f);
+    body->SetOrientation(yaw);
+    bike.wheels[0].spinAngle = 1.57079637f;
+    bike.PoseModel(2, kVehicleNoBone);
+    auto at = [&](int32_t bone, const Vector3& local) {
+        Vector3 p;
+        qel::Matrix4TransformPoint(p, bones[bone + 1], local);
+        return p;
+    };
+    auto expectNear = [](const Vector3& got, const Vector3& want, const char* what) {
+        EXPECT_NEAR(got.x, want.x, 1e-3f) << what;
+        EXPECT_NEAR(got.y, want.y, 1e-3f) << what;
+        EXPECT_NEAR(got.z, want.z, 1e-3f) << what;
+    };
+    // The root turned: its local -y (forward) now points along +x.
+    expectNear(at(0, Vector3()), Vector3(100, 0, 12), "root at the body");
+    expectNear(at(0, Vector3(0, -1, 0)), Vector3(101, 0, 12), "root turned with the body");
+    // The fork keeps its 5 ahead of the root, ahead being +x now.
+    expectNear(at(1, Vector3()), Vector3(105, 0, 12), "fork carried by the root");
+    // The wheel stands at its hub (0, -20, -2) lowered by its suspension (7),
+    // turned with the body, though its parent is the fork.
+    expectNear(at(2, Vector3()), Vector3(120, 0, 3), "wheel at its hub");
+    // Spun a quarter turn about its axle (the body's side axis, +x in the body's frame, now +y).
+    Vector3 axleTurn;
+    qel::Matrix4TransformVector(axleTurn, bones[3], Vector3(0, -1, 0));
+    EXPECT_NEAR(std::fabs(axleTurn.z), 1.0f, 1e-3f) << "forward of the wheel turned into the vertical";
+    // The cap keeps its 1 along the wheel's x, carried by the wheel's turn.
+    Vector3 capOffset;
+    qel::Matrix4TransformVector(capOffset, bones[3], Vector3(1, 0, 0));
+    expectNear(at(3, Vector3()), at(2, Vector3()) + capOffset, "cap carried by the wheel");
+    // A parent index that is not an earlier bone is read as the root.
+    EXPECT_EQ(VEHICLE_PoseParent(&model, 4), 0);
+    EXPECT_EQ(VEHICLE_PoseParent(nullptr, 3), 0);
+    EXPECT_EQ(VEHICLE_PoseParent(&model, 0), -1);
+    expectNear(at(4, Vector3()), Vector3(100, 0, 15), "bone 4 carried by the root");
+    // A second pose from the same state moves nothing.
+    qel::Matrix4 first[6];
+    std::memcpy(first, bones, sizeof first);
+    bike.PoseModel(2, kVehicleNoBone);
+    for (int32_t b = 1; b < 6; ++b)
+        for (int32_t r = 0; r < 4; ++r)
+            for (int32_t c = 0; c < 4; ++c) EXPECT_NEAR(bones[b].m[r][c], first[b].m[r][c], 1e-3f) << b;
 }
 
 TEST_F(VehicleTest, ImpactSectorsOverlapAndStayAtMostOne) {

@@ -168,8 +168,10 @@ void HandleEnemyPath(Instance* instance, const uint8_t*) {
         return;
     }
     StreamUnit* unit = STREAM_GetStreamUnitWithID(instance->streamUnitID);
+    // Enemies placed on one path record share its claims: the record's place
+    // in the arena names the path.
     enemy->patrolPath.Build(path->matrix, reinterpret_cast<const float(*)[4]>(points), count,
-                            MARKUP_GetUnitOffset(unit), instance->streamUnitID);
+                            MARKUP_GetUnitOffset(unit), instance->streamUnitID, static_cast<int32_t>(ref.Offset()));
     enemy->patrolPath.SelectPoint(path->startIndex);
     qel::Vector3 waypoint;
     if (enemy->mover != nullptr && enemy->patrolPath.GetCurrentWaypoint(waypoint)) enemy->mover->PlaceAt(waypoint);
