@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "platform/os/settings_store.h"
+#include "support/temp_dir.h"
 
 extern char** environ;
 
@@ -36,7 +37,7 @@ class TempDir {
 public:
     TempDir() {
         std::string pattern = (fs::temp_directory_path() / "vemra-run-XXXXXX").string();
-        m_path = ::mkdtemp(pattern.data());
+        m_path = MakeTempDir(pattern);
     }
     ~TempDir() {
         std::error_code ec;

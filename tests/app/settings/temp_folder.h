@@ -4,11 +4,13 @@
 #include <filesystem>
 #include <string>
 
+#include "support/temp_dir.h"
+
 class TempFolder {
 public:
     TempFolder() {
         std::string pattern = (std::filesystem::temp_directory_path() / "vemra-settings-XXXXXX").string();
-        m_path = ::mkdtemp(pattern.data());
+        m_path = MakeTempDir(pattern);
     }
     ~TempFolder() {
         std::error_code ec;

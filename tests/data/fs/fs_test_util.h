@@ -18,6 +18,7 @@
 
 #include "data/fs/file_system.h"
 #include "data/fs/ms_file_system.h"
+#include "support/temp_dir.h"
 
 namespace fstest {
 
@@ -46,7 +47,7 @@ class TempDir {
 public:
     TempDir() : m_deathTestChild(!GTEST_FLAG_GET(internal_run_death_test).empty()) {
         std::string templ = "/tmp/" + (m_deathTestChild ? DeathTestDirPrefix(getppid()) : "vemra-fs-") + "XXXXXX";
-        m_path = mkdtemp(templ.data());
+        m_path = MakeTempDir(templ);
     }
     ~TempDir() {
         std::error_code ec;

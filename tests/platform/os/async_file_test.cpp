@@ -12,6 +12,8 @@
 #include <thread>
 #include <vector>
 
+#include "support/temp_dir.h"
+
 namespace {
 
 uint8_t ByteAt(uint64_t i) { return static_cast<uint8_t>(i * 37 + (i >> 9)); }
@@ -19,8 +21,7 @@ uint8_t ByteAt(uint64_t i) { return static_cast<uint8_t>(i * 37 + (i >> 9)); }
 class AsyncFileTest : public ::testing::Test {
 protected:
     AsyncFileTest() {
-        char templ[] = "/tmp/vemra-async-XXXXXX";
-        m_dir = mkdtemp(templ);
+        m_dir = MakeTempDir("/tmp/vemra-async-XXXXXX");
     }
     ~AsyncFileTest() override {
         qel::SetAsyncReadCacheShortcut(true);

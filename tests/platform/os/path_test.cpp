@@ -1,6 +1,8 @@
 #include "platform/os/path.h"
 
 #include <gtest/gtest.h>
+
+#include "support/temp_dir.h"
 #include <stdlib.h>
 
 #include <cstdio>
@@ -12,8 +14,7 @@ namespace {
 class PathDir {
 public:
     PathDir() {
-        char templ[] = "/tmp/vemra-path-XXXXXX";
-        m_root = mkdtemp(templ);
+        m_root = MakeTempDir("/tmp/vemra-path-XXXXXX");
     }
     ~PathDir() {
         std::error_code ec;
