@@ -53,11 +53,14 @@ float TurnRate(const Player* player, float wanted) {
     return RateOver(angle, player->m_turnDuration);
 }
 
-// The move direction's yaw, or none when the stick rests.
+// The yaw of the player's move direction laid flat, or none when it has no
+// flat part.
 bool MoveHeading(const Agent* agent, float& out) {
-    const MoveStickFilter* stick = agent->player != nullptr ? agent->player->MoveInput() : nullptr;
-    if (stick == nullptr || !(stick->magnitude > 0.0f)) return false;
-    out = stick->wantedHeading;
+    qel::Vector4 d;
+    PLAYER_GetMoveDirection(d, agent);
+    qel::Vector3 flat(d.x, d.y, 0.0f);
+    if (!std::isfinite(flat.x) || !std::isfinite(flat.y) || qel::Vector3IsZero(flat)) return false;
+    out = qel::Vector3ToYaw(flat);
     return true;
 }
 

@@ -784,6 +784,11 @@ void PSCAF_SteerToward(Agent* agent, float heading);
 void PSCAF_BeginTurn(Agent* agent, float targetHeading, bool addBlendTime, bool addRemainingTime, bool useStickPoint);
 // The surface normal the player stands on (the fourth lane 0).
 qel::Vector4& Player_GetSupportNormal(qel::Vector4& out, Agent* agent);
+// The direction the player moves along (the fourth lane as stored): on a
+// segment support, up without its part along the stored support normal;
+// else the stored movement vector; (0, 0, 1) without a player and while the
+// support timer has run 3300 ms or more since the last ground contact.
+qel::Vector4& PLAYER_GetMoveDirection(qel::Vector4& out, const Agent* agent);
 // The activity functions of the ground rows.
 void PSCAF_SteerToMovementInput(Agent* agent);
 void PSCAF_StartMove1(Agent* agent);

@@ -45,6 +45,13 @@ protected:
         return PSCAF_InTransition(agent);
     }
 
+    // The player moves along `heading` (its stored movement vector, flat).
+    void MoveAlong(float heading) {
+        qel::Vector3 d;
+        qel::Vector3FromHeading(d, heading);
+        player->moveVector = qel::Vector4(d.x, d.y, 0.0f, 0.0f);
+    }
+
     AnimProcessor* body = nullptr;
     PlayerObjectData* data = nullptr;
     MarkupItem m_item{};
@@ -193,6 +200,8 @@ TEST_F(Turns, TheNamedHeadingIsReachedByTheFacingModeOfEachTurn) {
         stick->wantedHeading = c.stickHeading;
         stick->magnitude = c.stickMagnitude;
         stick->relativeHeading = c.stickAngle;
+        player->moveVector = qel::Vector4(0.0f, 0.0f, 0.0f, 0.0f);
+        if (c.mode == 9) MoveAlong(c.stickHeading);
         PLAYER_UpdateHeading(player);   // the facing record of the frame before
         c.enter(agent);
         ASSERT_EQ(player->facingMode, c.mode);
@@ -303,6 +312,7 @@ TEST_F(Turns, AnotherFacingModeStartsAtItsOwnPaceAfterAnInterruptedTurn) {
     stick->wantedHeading = 1.2f;
     stick->magnitude = 1.0f;
     stick->relativeHeading = 1.2f;
+    MoveAlong(1.2f);
     PSCAF_A_Turn_ToMove(agent);
     for (int32_t frame = 0; frame < 2; ++frame) {
         PSCAF_P_Turn_ToMove(agent);
@@ -328,15 +338,16 @@ TEST_F(Turns, AnotherFacingModeStartsAtItsOwnPaceAfterAnInterruptedTurn) {
 
 TEST_F(Turns, TheTurnToMoveHeadsWhereAMovingPlayerGoes) {
     MoveStickFilter* stick = player->MoveInput();
-    stick->wantedHeading = 1.2f;
+    stick->wantedHeading = -2.0f;   // the stick is not the move direction
     stick->magnitude = 1.0f;
+    MoveAlong(1.2f);
     Float(199, 10.0f);   // the state's extra turn, degrees
     struct Case {
         float vx, vy;
         float expected;
     } cases[] = {
-        {0.0f, 0.0f, 1.2f},                 // standing: the stick's heading
-        {0.6f, 0.6f, 1.2f},                 // slower than one unit a frame: still the stick's
+        {0.0f, 0.0f, 1.2f},                 // standing: the move direction's heading
+        {0.6f, 0.6f, 1.2f},                 // slower than one unit a frame: still the move direction's
         {5.0f, 0.0f, kPi / 2.0f},           // under way toward +x
         {0.0f, 1.0f, kPi},                  // exactly one unit a frame toward +y
     };
