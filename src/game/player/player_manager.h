@@ -1488,6 +1488,13 @@ public:
         float radius = 0.0f;
         float length = 0.0f;
     } m_proxyBaseTargets;
+    // The analog trigger in the controller's axis range: the partner's
+    // received value for its player, else axis 0 of the player's controller
+    // (a local network controller is handed it to send); 0 while the player
+    // takes no input. A value that is not finite is 0. The heading update
+    // keeps the frame's value in analogTrigger.
+    float GetAnalogTrigger();
+    float analogTrigger = 0.0f;
 };
 
 // The respawn record a new player starts from: the stored record kept for
