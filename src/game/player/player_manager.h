@@ -524,7 +524,7 @@ public:
     // one starts at its own; mode 0 also clears the facing update's target.
     void SetFacingMode(int32_t mode);
     uint8_t m_turnInPlace = 0;
-    float m_turnDuration = 0.0f;
+    float m_turnDuration = 0.0f;   // the turn's pace (1/4096 turn per frame, PLAYER_GetTurnDuration)
     float m_turnStartHeading = 0.0f;
     float m_turnTargetHeading = 0.0f;
     int32_t m_attachSide = 1;
