@@ -600,6 +600,11 @@ struct NetworkController {
         int16_t startFrame = -1;
     };
     ReceivedFlight receivedFlight;
+    // The analog trigger: the partner player's value as received, and what a
+    // local controller was last handed to send (in the controller's axis
+    // range).
+    float replicatedTrigger = 0.0f;
+    float sentTrigger = 0.0f;
 };
 
 // Gives an achievement to a player. Least form: counted per id for the

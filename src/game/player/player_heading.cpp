@@ -301,6 +301,7 @@ void PLAYER_TurnWithAnimation(Player* player) {
 
 int32_t PLAYER_UpdateHeading(Player* player) {
     if (player == nullptr || player->m_instance == nullptr) return 0;
+    player->analogTrigger = player->GetAnalogTrigger();
     RefreshFacing(player);
     PlayerHeading& h = player->heading;
     const int32_t answer = h.inputAngle != 0.0f ? kPlayerHeadingTurning : 0;

@@ -49,8 +49,10 @@ inline constexpr float kPlayerStickEpsilon = 1.19209e-07f;
 // The fastest a turning animation turns the player (radians per frame).
 extern float g_playerTurnAnimMaxRate;
 
-// The dispatcher: one update of the player's heading mode. Answers
-// kPlayerHeadingTurning while the facing record's turn amount is not 0.
+// The dispatcher: one update of the player's heading mode, after the analog
+// trigger (Player::analogTrigger) and the facing record (the stick's
+// relative angle and heading) are refreshed. Answers kPlayerHeadingTurning
+// while the facing record's turn amount is not 0.
 int32_t PLAYER_UpdateHeading(Player* player);
 // The modes' turns.
 void PLAYER_SmoothTurn(Player* player);

@@ -524,7 +524,7 @@ public:
     // one starts at its own; mode 0 also clears the facing update's target.
     void SetFacingMode(int32_t mode);
     uint8_t m_turnInPlace = 0;
-    float m_turnDuration = 0.0f;
+    float m_turnDuration = 0.0f;   // the turn's pace (1/4096 turn per frame, PLAYER_GetTurnDuration)
     float m_turnStartHeading = 0.0f;
     float m_turnTargetHeading = 0.0f;
     int32_t m_attachSide = 1;
@@ -1488,6 +1488,13 @@ public:
         float radius = 0.0f;
         float length = 0.0f;
     } m_proxyBaseTargets;
+    // The analog trigger in the controller's axis range: the partner's
+    // received value for its player, else axis 0 of the player's controller
+    // (a local network controller is handed it to send); 0 while the player
+    // takes no input. A value that is not finite is 0. The heading update
+    // keeps the frame's value in analogTrigger.
+    float GetAnalogTrigger();
+    float analogTrigger = 0.0f;
 };
 
 // The respawn record a new player starts from: the stored record kept for

@@ -1267,7 +1267,7 @@ struct PlayerObjectData {
     float spineWeights[3];                      // 1920
     // How long a turn-around and a turn on the spot take (frame units).
     float turnAroundTime;                       // 1932
-    float turnInPlaceTime;                      // 1936
+    float turnInPlaceTime;                      // 1936: not read (the turn's pace is maxMoveSpeed's)
     int16_t markupTurnAngle;                    // 1940: the yaw error (degrees) a markup follow turns fastest at
     uint8_t reserved1942[1972 - 1942];
     qel::Ref32<PhysicsProxyPreset> proxyPreset; // 1972: the swimmer's proxy preset aligned to its bones, or null

@@ -261,6 +261,17 @@ float MoveAxis(Player* player, int32_t axis) {
 }  // namespace
 
 float Player::GetMoveAxisX() { return MoveAxis(this, 0); }
+
+float Player::GetAnalogTrigger() {
+    const bool allowed = gInputEnabled && (m_flags & kFlagInputLocked) == 0 && gGT.gameMode != kGameModeNoInput;
+    if (const NetworkController* remote = RemoteController(m_instance))
+        return allowed ? Finite(remote->replicatedTrigger) : 0.0f;
+    if (m_inputSlot < 0 || !allowed) return 0.0f;
+    const InputController* controller = GetInputController();
+    const float value = controller != nullptr && controller->axisCount > 0 ? Finite(controller->GetAxisValue(0)) : 0.0f;
+    if (NetworkController* local = LocalController(m_instance)) local->sentTrigger = value;
+    return value;
+}
 float Player::GetMoveAxisY() { return MoveAxis(this, 1); }
 
 void Player::UpdateMarkupQueryBoxes() {

@@ -165,7 +165,8 @@ bool MoveSequenceMatch(const MoveSequenceHistory* history, Agent* agent, const S
 // 96: MoveSequenceMatch on the motion block's combo moves in the current state.
 bool PSCCF_ComboInput(Agent* agent, ConditionScratch* scratch, const SCCondition* item);
 
-// The owner's movement direction (its velocity, flat), else its facing.
+// The heading of the player's move direction (PLAYER_GetMoveDirection, flat),
+// else the owner's facing.
 float MovementHeading(const Agent* agent);
 
 // Small operations of the property functions: the three selection words by

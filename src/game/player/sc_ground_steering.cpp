@@ -46,6 +46,8 @@ constexpr float kExitVelocityX = 1.570976f;
 // Off the ground for longer than this (ms), the player stands on plain up.
 constexpr uint32_t kSupportNormalTimeout = 3299;
 constexpr uint32_t kMarkupSegmentSupport = 0x800000;
+// Off the ground for this long (ms) or more, the move direction is plain up.
+constexpr uint32_t kMoveDirectionTimeout = 3300;
 
 }  // namespace
 
@@ -260,6 +262,27 @@ qel::Vector4& Player_GetSupportNormal(qel::Vector4& out, Agent* agent) {
     } else {
         out = player->groundNormal;
     }
+    return out;
+}
+
+qel::Vector4& PLAYER_GetMoveDirection(qel::Vector4& out, const Agent* agent) {
+    out = qel::Vector4(0.0f, 0.0f, 1.0f, 0.0f);
+    const Player* player = agent != nullptr ? agent->player : nullptr;
+    if (player == nullptr) return out;
+    if (player->m_support != nullptr && (player->m_support->flags & kMarkupSegmentSupport) != 0) {
+        // s x (up x s): up without its part along s, scaled by |s|^2.
+        const qel::Vector3 s(player->supportNormal.x, player->supportNormal.y, player->supportNormal.z);
+        qel::Vector3 side, d;
+        qel::Vector3Cross(side, qel::Vector3(0.0f, 0.0f, 1.0f), s);
+        qel::Vector3Cross(d, s, side);
+        out = qel::Vector4(d.x, d.y, d.z, 0.0f);
+        return out;
+    }
+    // A player long off the ground has no move of its own to go by.
+    if (agent->motion.supportTimerRunning != 0 &&
+        gGT.gameTimeMs - agent->motion.groundContactTick >= kMoveDirectionTimeout)
+        return out;
+    out = player->moveVector;
     return out;
 }
 

@@ -256,7 +256,9 @@ void Move_SlopeSpeed(Agent* agent) {
     float down = SCActivity_Float(agent, kPropertyDeceleration, 0.0f);
     if (down > 0.0f) down = -down;
     // 2: the band by the angle of the move direction against the vertical.
-    const qel::Vector3 o(player->moveVector.x, player->moveVector.y, player->moveVector.z);
+    qel::Vector4 direction;
+    PLAYER_GetMoveDirection(direction, agent);
+    const qel::Vector3 o(direction.x, direction.y, direction.z);
     const float length = qel::Vector3Length(o);
     const float slope = length > 0.0f ? std::acos(Clamp(o.z / length, -1.0f, 1.0f)) * kRadiansToDegrees : 90.0f;
     int32_t mode = 24;

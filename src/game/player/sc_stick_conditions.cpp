@@ -67,10 +67,10 @@ const MarkupItem* AttachItem(const Agent* agent) { return agent->player != nullp
 }  // namespace
 
 float MovementHeading(const Agent* agent) {
-    const Instance* owner = agent->owner;
-    if (owner == nullptr) return 0.0f;
-    const qel::Vector3 v(owner->motion[kInstanceMotionVelocity], owner->motion[kInstanceMotionVelocity + 1], 0.0f);
-    return v.x != 0.0f || v.y != 0.0f ? qel::Vector3ToYaw(v) : Facing(agent);
+    if (agent->owner == nullptr) return 0.0f;
+    qel::Vector4 m;
+    PLAYER_GetMoveDirection(m, agent);
+    return m.x != 0.0f || m.y != 0.0f ? qel::Vector3ToYaw(qel::Vector3(m.x, m.y, 0.0f)) : Facing(agent);
 }
 
 bool PSCCF_MoveSpeed(Agent* agent, ConditionScratch* scratch, const SCCondition* item) {

@@ -31,33 +31,25 @@ constexpr int32_t kFacingInPlaceToward = 16;
 constexpr int32_t kFacingInPlaceAway = 17;
 constexpr int32_t kPropertyTurnTime = 197;
 constexpr int32_t kPropertyTurnTimeOverride = 193;
-constexpr float kTurnNoAngle = 0.001f;
 constexpr float kMovingSpeed = 1.0f;   // a velocity this long (units a frame) is a move
 // How far ahead the resting stick's point is put for the on-the-spot turns.
 constexpr float kTurnPointReach = 100.0f;
-constexpr float kRateUnitsPerRadian = 4096.0f / (2.0f * kPi);
 
-// The rate (1/4096 turn per frame) that covers `angle` in `duration` frame
-// units; 0 without a usable duration or angle, so the mode does not turn.
-float RateOver(float angle, float duration) {
-    if (!(duration > 0.0f) || !std::isfinite(duration) || !std::isfinite(angle)) return 0.0f;
-    return std::fabs(angle) / duration * kRateUnitsPerRadian;
+// The pace the state's turn started with (1/4096 turn per frame); 0 (none,
+// or not a usable number) leaves the mode's rate as it is.
+float TurnPace(const Player* player) {
+    const float pace = player->m_turnDuration;
+    return std::isfinite(pace) && pace > 0.0f ? pace : 0.0f;
 }
 
-// The rate of a turn from the start heading to `wanted`; a start already on
-// it (a target that moved since) measures from the yaw instead.
-float TurnRate(const Player* player, float wanted) {
-    float angle = qel::AngleWrapPi(wanted - player->m_turnStartHeading);
-    if (std::fabs(angle) < kTurnNoAngle && player->m_instance != nullptr)
-        angle = qel::AngleWrapPi(wanted - player->m_instance->rotation.z);
-    return RateOver(angle, player->m_turnDuration);
-}
-
-// The move direction's yaw, or none when the stick rests.
+// The yaw of the player's move direction laid flat, or none when it has no
+// flat part.
 bool MoveHeading(const Agent* agent, float& out) {
-    const MoveStickFilter* stick = agent->player != nullptr ? agent->player->MoveInput() : nullptr;
-    if (stick == nullptr || !(stick->magnitude > 0.0f)) return false;
-    out = stick->wantedHeading;
+    qel::Vector4 d;
+    PLAYER_GetMoveDirection(d, agent);
+    qel::Vector3 flat(d.x, d.y, 0.0f);
+    if (!std::isfinite(flat.x) || !std::isfinite(flat.y) || qel::Vector3IsZero(flat)) return false;
+    out = qel::Vector3ToYaw(flat);
     return true;
 }
 
@@ -71,19 +63,23 @@ bool AttachCode(const Agent* agent, int32_t& code) {
 
 }  // namespace
 
+// Property 197 is the state's turn speed and the 16-bit value at 656 the
+// object's, both in 1/4096 turn per frame: the ground turn caps its speed by
+// them and the stick modes take the object's as their rate. The facing
+// turns go at the same pace, so a state's one value serves both.
 float PLAYER_GetTurnDuration(Agent* agent) {
-    float duration = agent->objectData != nullptr ? agent->objectData->turnInPlaceTime : 0.0f;
-    agent->ReadFloatProperty(kPropertyTurnTime, &duration);
+    float pace = agent->objectData != nullptr ? static_cast<float>(agent->objectData->maxMoveSpeed) : 0.0f;
+    agent->ReadFloatProperty(kPropertyTurnTime, &pace);
     float override = 0.0f;
-    if (agent->ReadFloatProperty(kPropertyTurnTimeOverride, &override) && override > 0.0f) duration = override;
-    // A broken time turns nothing rather than spinning the player.
-    return std::isfinite(duration) && duration > 0.0f ? duration : 0.0f;
+    if (agent->ReadFloatProperty(kPropertyTurnTimeOverride, &override) && override > 0.0f) pace = override;
+    // A broken pace turns nothing rather than spinning the player.
+    return std::isfinite(pace) && pace > 0.0f ? pace : 0.0f;
 }
 
 // The state names the heading; the facing mode turns toward it each update:
-// mode 9 takes it as its target at the pace that ends the turn in its
-// duration, mode 14 paces its stick turn the same way, and modes 16 and 17
-// face it while the stick rests. Mode 13 and the rest follow the stick or the
+// mode 9 takes it as its target at the pace the turn started with, mode 14
+// paces its stick turn the same way, and modes 16 and 17 face it while the
+// stick rests. Mode 13 and the rest follow the stick or the
 // movement and only keep the target.
 void PLAYER_TurnTowards(Agent* agent, float heading) {
     Player* player = agent->player;
@@ -94,12 +90,12 @@ void PLAYER_TurnTowards(Agent* agent, float heading) {
     switch (player->facingMode) {
     case kFacingTurnToMove: {
         h.turnTarget = target;
-        const float rate = TurnRate(player, target);
+        const float rate = TurnPace(player);
         if (rate > 0.0f) h.turnRate = rate;
         break;
     }
     case kFacingPivot:
-        if (h.turnRate == 0.0f) h.turnRate = TurnRate(player, qel::AngleWrapPi(h.inputHeading + kPi));
+        if (h.turnRate == 0.0f) h.turnRate = TurnPace(player);
         break;
     case kFacingInPlaceToward:
     case kFacingInPlaceAway:

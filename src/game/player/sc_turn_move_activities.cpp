@@ -125,14 +125,12 @@ bool TurnGateOpen(Agent* agent, bool& keep, bool& settle, bool& active) {
 }
 
 // A turn under way whose heading has moved on by a modest angle keeps going
-// its own way: its angle becomes what is left of it, and its duration follows
-// by the same ratio, growing by at most one standard turn time a frame (or up
-// to one standard turn time). A nearly finished turn (0.1 or less) and a wide
-// swing (pi/2 or more) are left alone, and without an angle there is no turn.
-// The re-aimed turn starts from where the player faces now: a facing mode
-// that paces its turn as the angle from the start over the duration then
-// keeps the pace it had, where the old start over the shrunk duration would
-// speed the turn up frame by frame and end it early.
+// its own way: its angle becomes what is left of it, and its pace follows by
+// the same ratio (so a closing turn eases onto its heading and one whose
+// heading runs ahead speeds up), growing by at most one standard pace a
+// frame (or up to one standard pace). A nearly finished turn (0.1 or less)
+// and a wide swing (pi/2 or more) are left alone, and without an angle there
+// is no turn. The re-aimed turn starts from where the player faces now.
 void AdvanceTurnByRemaining(Agent* agent, float heading) {
     Player* player = agent->player;
     const float angle = player->turnTargetAngle;

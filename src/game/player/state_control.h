@@ -784,6 +784,11 @@ void PSCAF_SteerToward(Agent* agent, float heading);
 void PSCAF_BeginTurn(Agent* agent, float targetHeading, bool addBlendTime, bool addRemainingTime, bool useStickPoint);
 // The surface normal the player stands on (the fourth lane 0).
 qel::Vector4& Player_GetSupportNormal(qel::Vector4& out, Agent* agent);
+// The direction the player moves along (the fourth lane as stored): on a
+// segment support, up without its part along the stored support normal;
+// else the stored movement vector; (0, 0, 1) without a player and while the
+// support timer has run 3300 ms or more since the last ground contact.
+qel::Vector4& PLAYER_GetMoveDirection(qel::Vector4& out, const Agent* agent);
 // The activity functions of the ground rows.
 void PSCAF_SteerToMovementInput(Agent* agent);
 void PSCAF_StartMove1(Agent* agent);
@@ -900,8 +905,10 @@ void PLAYER_BeginTurn(Agent* agent, int32_t mode);
 void PLAYER_ClassifyRange(uint32_t& flags, float value, float high1, float low1, float low2, float high2);
 float PLAYER_HeadingLeft(Agent* agent, AttachHeading& block);
 float PLAYER_HeadingBehind(Agent* agent, AttachHeading& block);
-// How long a turn on the spot takes (frame units), the per-frame turn toward
-// a heading, and a turn started toward one.
+// The pace of the state's turn (1/4096 turn per frame: property 197, else
+// the object's 16-bit turn rate at 656; a positive 193 overrides; 0 when
+// not a usable number), the per-frame turn toward a heading, and a turn
+// started toward one.
 float PLAYER_GetTurnDuration(Agent* agent);
 void PLAYER_TurnTowards(Agent* agent, float heading);
 void PLAYER_StartTurn(Agent* agent, float heading, bool addBlendTime, bool addRemainingTime, bool useStickPoint);

@@ -9,6 +9,7 @@
 #include "core/tracker/game_tracker.h"
 #include "game/player/move_stick_filter.h"
 #include "game/player/player_events.h"
+#include "game/player/player_heading.h"
 #include "game/player/player_manager.h"
 #include "game/player/player_setup.h"
 #include "game/player/sc_rope_activities.h"
@@ -300,6 +301,56 @@ TEST_F(PlayerFrame, TheMoveAxesReadTheControllerOnlyWhileInputIsOpen) {
     gGT.gameMode = Player::kGameModeNoInput;
     EXPECT_EQ(player->GetMoveAxisX(), 0.0f);
     instance->localController = nullptr;
+}
+
+// The heading update refreshes the analog trigger first: the controller's
+// axis 0 while the player takes input, handed to a local network controller
+// to send; the partner's received value for its player.
+TEST_F(PlayerFrame, TheHeadingUpdateRefreshesTheAnalogTriggerWhileInputIsOpen) {
+    NetworkController local, remote;
+    local.stateBits = NetworkController::kStateLocallyControlled;
+    remote.stateBits = NetworkController::kStateRemoteControlled;
+    remote.replicatedTrigger = -0.4f;
+    struct Case {
+        const char* what;
+        NetworkController* controller;
+        float axis;
+        uint32_t flags;
+        uint8_t gameMode;
+        bool inputEnabled;
+        int32_t slot;
+        float expected;
+    } cases[] = {
+        {"the controller's axis", nullptr, 0.7f, 0, 0, true, 0, 0.7f},
+        {"sent by a local controller", &local, 0.5f, 0, 0, true, 0, 0.5f},
+        {"not a number", nullptr, NAN, 0, 0, true, 0, 0.0f},
+        {"locked out (0x10)", nullptr, 0.7f, 0x10, 0, true, 0, 0.0f},
+        {"locked out (0x20)", nullptr, 0.7f, 0x20, 0, true, 0, 0.0f},
+        {"a game that takes no input", nullptr, 0.7f, 0, Player::kGameModeNoInput, true, 0, 0.0f},
+        {"input not flushed in", nullptr, 0.7f, 0, 0, false, 0, 0.0f},
+        {"no input slot", nullptr, 0.7f, 0, 0, true, -1, 0.0f},
+        {"the partner's player", &remote, 0.7f, 0, 0, true, -1, -0.4f},
+        {"the partner's player locked out", &remote, 0.7f, 0x10, 0, true, -1, 0.0f},
+    };
+    const int32_t slot = player->m_inputSlot;
+    for (const Case& c : cases) {
+        instance->localController = c.controller;
+        controller->axes[0].value = c.axis;
+        player->m_flags = c.flags;
+        gGT.gameMode = c.gameMode;
+        gInputEnabled = c.inputEnabled;
+        player->m_inputSlot = c.slot;
+        player->analogTrigger = 9.0f;
+        local.sentTrigger = 9.0f;
+        PLAYER_UpdateHeading(player);
+        EXPECT_FLOAT_EQ(player->analogTrigger, c.expected) << c.what;
+        EXPECT_FLOAT_EQ(local.sentTrigger, c.controller == &local ? c.expected : 9.0f) << c.what;
+    }
+    instance->localController = nullptr;
+    player->m_flags = 0;
+    gGT.gameMode = 0;
+    gInputEnabled = true;
+    player->m_inputSlot = slot;
 }
 
 TEST_F(PlayerFrame, StepsBeforeTheRestoreRunInThePlayersOwnTime) {

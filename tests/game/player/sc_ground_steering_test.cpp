@@ -295,4 +295,53 @@ TEST_F(GroundSteering, TheSupportNormal) {
     player->m_support = nullptr;
 }
 
+// The move direction is the stored movement vector, not the ground's
+// normal; it shares the support normal's two exceptions but takes its own
+// vectors for them.
+TEST_F(GroundSteering, TheMoveDirection) {
+    player->groundNormal = qel::Vector4(0.0f, 0.6f, 0.8f, 0.0f);
+    player->moveVector = qel::Vector4(0.6f, 0.0f, -0.8f, 0.5f);
+    player->supportNormal = qel::Vector4(2.0f, 0.0f, 2.0f, 0.0f);
+    player->segmentDirection = qel::Vector4(0.0f, 2.0f, 2.0f, 0.0f);
+    MarkupItem item{};
+    struct Case {
+        const char* what;
+        uint32_t supportFlags;   // ~0u: no support
+        uint8_t timerRunning;
+        uint32_t sinceContact;
+        qel::Vector4 expected;
+    } cases[] = {
+        {"walking", ~0u, 0, 0, qel::Vector4(0.6f, 0.0f, -0.8f, 0.5f)},
+        {"off the ground, not long", ~0u, 1, 3299, qel::Vector4(0.6f, 0.0f, -0.8f, 0.5f)},
+        {"off the ground 3300 ms", ~0u, 1, 3300, qel::Vector4(0.0f, 0.0f, 1.0f, 0.0f)},
+        {"a stopped timer keeps the move", ~0u, 0, 5000, qel::Vector4(0.6f, 0.0f, -0.8f, 0.5f)},
+        {"a support of another kind", 0x400000, 0, 0, qel::Vector4(0.6f, 0.0f, -0.8f, 0.5f)},
+        // Up without its part along the support normal, times |s|^2 = 8.
+        {"a segment support", 0x800000, 1, 5000, qel::Vector4(-4.0f, 0.0f, 4.0f, 0.0f)},
+    };
+    for (const Case& c : cases) {
+        player->m_support = c.supportFlags == ~0u ? nullptr : &item;
+        item.flags = c.supportFlags;
+        agent->motion.supportTimerRunning = c.timerRunning;
+        agent->motion.groundContactTick = 1000;
+        gGT.gameTimeMs = 1000 + c.sinceContact;
+        qel::Vector4 d(9.0f, 9.0f, 9.0f, 9.0f);
+        EXPECT_EQ(&PLAYER_GetMoveDirection(d, agent), &d);
+        EXPECT_NEAR(d.x, c.expected.x, 1e-5f) << c.what;
+        EXPECT_NEAR(d.y, c.expected.y, 1e-5f) << c.what;
+        EXPECT_NEAR(d.z, c.expected.z, 1e-5f) << c.what;
+        EXPECT_NEAR(d.w, c.expected.w, 1e-5f) << c.what;
+    }
+    player->m_support = nullptr;
+    agent->motion.supportTimerRunning = 0;
+    // No player: plain up.
+    Player* own = agent->player;
+    agent->player = nullptr;
+    qel::Vector4 d;
+    PLAYER_GetMoveDirection(d, agent);
+    agent->player = own;
+    EXPECT_EQ(d.z, 1.0f);
+    EXPECT_EQ(d.x, 0.0f);
+}
+
 }  // namespace

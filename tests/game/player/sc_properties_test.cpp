@@ -289,8 +289,7 @@ constexpr float kPi = 3.14159265f;
 TEST_F(SCProperties, AttachHeadingsTurnFromTheFacingTheStickOrTheMovement) {
     m_owner.rotation.z = 1.0f;   // facing
     player->m_stateControl->moveStick.wantedHeading = 7.0f;   // the stick's heading, past a full turn
-    m_owner.motion[kInstanceMotionVelocity] = 0.0f;
-    m_owner.motion[kInstanceMotionVelocity + 1] = 0.0f;   // standing: the movement heading is the facing
+    player->moveVector = qel::Vector4(0.0f, 0.0f, 0.0f, 0.0f);   // no move: the movement heading is the facing
     struct Case {
         uint32_t value;
         float heading;
@@ -305,8 +304,10 @@ TEST_F(SCProperties, AttachHeadingsTurnFromTheFacingTheStickOrTheMovement) {
         Apply(Item(168, 36, c.value));
         EXPECT_NEAR(player->m_jumpTarget.heading, c.heading, 1e-5f) << "value " << c.value;
     }
-    // A moving owner: 34-37 follow its velocity (along +x: yaw of +x).
-    m_owner.motion[kInstanceMotionVelocity] = 5.0f;
+    // A moving player: 34-37 follow its move direction laid flat (along +x
+    // and up a slope: yaw of +x), not its velocity.
+    player->moveVector = qel::Vector4(0.8f, 0.0f, 0.6f, 0.0f);
+    m_owner.motion[kInstanceMotionVelocity + 1] = 5.0f;
     const float m = qel::Vector3ToYaw(qel::Vector3(1.0f, 0.0f, 0.0f));
     Apply(Item(172, 36, 35));
     EXPECT_NEAR(player->m_jumpTarget2.heading, m + kPi, 1e-5f) << "172 turns the second record";

@@ -18,6 +18,8 @@
 namespace {
 
 constexpr float kPi = 3.14159265f;
+// A pace of 0.1 radians a frame, in 4096ths of a turn.
+constexpr float kTenthPace = 0.1f * 4096.0f / (2.0f * kPi);
 
 class Turns : public PlayerActivities {
 protected:
@@ -26,7 +28,7 @@ protected:
         instance->anim = AnimComponent::Create(2, instance);
         body = instance->anim->GetProcessor(0);
         data = const_cast<PlayerObjectData*>(agent->objectData);
-        data->turnInPlaceTime = 12.0f;
+        data->maxMoveSpeed = 12;   // the object's turn pace
         player->m_support = &m_item;
     }
     void TearDown() override {
@@ -43,6 +45,13 @@ protected:
         track->flags |= 0x200;   // the track moves the root
         body->transition.chain = &m_chain;
         return PSCAF_InTransition(agent);
+    }
+
+    // The player moves along `heading` (its stored movement vector, flat).
+    void MoveAlong(float heading) {
+        qel::Vector3 d;
+        qel::Vector3FromHeading(d, heading);
+        player->moveVector = qel::Vector4(d.x, d.y, 0.0f, 0.0f);
     }
 
     AnimProcessor* body = nullptr;
@@ -162,9 +171,10 @@ TEST_F(Turns, TheTurnStartsSetTheirModesAndTheRangeClassifies) {
 }
 
 // The turn states name a heading; the facing update must arrive there, at
-// the pace the turn's duration gives or at the mode's own rate.
+// the pace the state gives the turn or at the mode's own rate.
 TEST_F(Turns, TheNamedHeadingIsReachedByTheFacingModeOfEachTurn) {
     data->maxMoveSpeed = 256;   // the object's rate: pi/8 a frame
+    Float(197, kTenthPace);     // the state's pace: 0.1 a frame
     MoveStickFilter* stick = player->MoveInput();
     struct Case {
         const char* name;
@@ -175,14 +185,14 @@ TEST_F(Turns, TheNamedHeadingIsReachedByTheFacingModeOfEachTurn) {
         float expected;   // the yaw after the turn's 12 frames
         float halfway;    // the yaw after 6 (NaN: not checked)
     } cases[] = {
-        // Mode 9 paces the turn toward the move direction over the duration.
+        // Mode 9 turns toward the move direction at the state's pace.
         {"to move", &PSCAF_A_Turn_ToMove, 9, 1.2f, 1.0f, 1.2f, 1.2f, 1.2f, 0.6f},
         // Modes 16 and 17 face the named heading while the stick rests.
         {"in place", &PSCAF_A_Turn_Mode16, 16, 0.0f, 0.0f, 0.0f, 2.0f, 2.0f, std::nanf("")},
         {"in place away", &PSCAF_A_Turn_Mode17, 17, 0.0f, 0.0f, 0.0f, -2.0f, 2.0f * kPi - 2.0f, std::nanf("")},
-        // Mode 14 turns from a side stick, paced to end in the duration;
-        // its per-frame slot names the heading it has.
-        {"pivot", &PSCAF_A_Turn_Pivot, 14, 1.0f, 1.0f, 1.0f, 0.0f, 1.0f + kPi, (1.0f - kPi) / 2.0f},
+        // Mode 14 turns from a side stick the short way toward 1 + pi (-2.14)
+        // at the state's pace; its per-frame slot names the heading it has.
+        {"pivot", &PSCAF_A_Turn_Pivot, 14, 1.0f, 1.0f, 1.0f, 0.0f, -1.2f, -0.6f},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -193,6 +203,8 @@ TEST_F(Turns, TheNamedHeadingIsReachedByTheFacingModeOfEachTurn) {
         stick->wantedHeading = c.stickHeading;
         stick->magnitude = c.stickMagnitude;
         stick->relativeHeading = c.stickAngle;
+        player->moveVector = qel::Vector4(0.0f, 0.0f, 0.0f, 0.0f);
+        if (c.mode == 9) MoveAlong(c.stickHeading);
         PLAYER_UpdateHeading(player);   // the facing record of the frame before
         c.enter(agent);
         ASSERT_EQ(player->facingMode, c.mode);
@@ -227,11 +239,12 @@ TEST_F(Turns, TheTurnTimeComesFromTheStateBeforeTheObject) {
         float time, override;   // NaN: the state does not give it
         float expected;
     } cases[] = {
-        {std::nanf(""), std::nanf(""), 12.0f},   // the object's time
+        {std::nanf(""), std::nanf(""), 12.0f},   // the object's pace
         {20.0f, std::nanf(""), 20.0f},
         {20.0f, 5.0f, 5.0f},                      // a positive override wins
         {20.0f, -1.0f, 20.0f},
-        {-3.0f, std::nanf(""), 0.0f},             // a broken time turns nothing
+        {-3.0f, std::nanf(""), 0.0f},             // a broken pace turns nothing
+        {std::nanf(""), 300.0f, 300.0f},          // the override alone
     };
     for (const Case& c : cases) {
         agent->links[197].propertyValue = nullptr;
@@ -240,8 +253,8 @@ TEST_F(Turns, TheTurnTimeComesFromTheStateBeforeTheObject) {
         if (!std::isnan(c.override)) Float(193, c.override);
         EXPECT_FLOAT_EQ(PLAYER_GetTurnDuration(agent), c.expected) << c.time << " " << c.override;
     }
-    // Without a duration mode 9 keeps its target but does not turn.
-    data->turnInPlaceTime = 0.0f;
+    // Without a pace mode 9 keeps its target but does not turn.
+    data->maxMoveSpeed = 0;
     player->heading = PlayerHeading{};
     player->SetFacingMode(9);
     player->m_turnDuration = 0.0f;
@@ -251,19 +264,64 @@ TEST_F(Turns, TheTurnTimeComesFromTheStateBeforeTheObject) {
     EXPECT_FLOAT_EQ(player->heading.turnTarget, 1.0f);
 }
 
-TEST_F(Turns, AStickTurnReAimedEachFrameKeepsThePaceOfItsFacingModeAndEndsOnItsHeading) {
-    // A stick turn from yaw 0 toward `heading`, paced by mode 9 over the
-    // object's 12 frames (0.1 a frame for 1.2); from frame 5 the motion block
-    // names `moved` instead (NaN: it stays).
+// A state's property 197 and the object's 16-bit value at 656 are one turn
+// speed (4096ths of a turn a frame): the ground turn's maximum speed, the
+// stick modes' default rate and the facing turn's pace all read it, so a
+// state that walks at 300 also turns its facing at 300, never over 300
+// frames.
+TEST_F(Turns, TheTurnSpeedOfTheStateOrTheObjectPacesTheFacingTurnAsItCapsTheGroundTurn) {
+    data->maxMoveSpeed = 256;   // pi/8 a frame
+    struct Case {
+        float state;      // property 197 (NaN: the state gives none)
+        float expected;   // the speed all read, 4096ths of a turn a frame
+    } cases[] = {{std::nanf(""), 256.0f}, {300.0f, 300.0f}, {128.0f, 128.0f}};
+    for (const Case& c : cases) {
+        agent->links[197].propertyValue = nullptr;
+        if (!std::isnan(c.state)) Float(197, c.state);
+        EXPECT_FLOAT_EQ(PLAYER_GetTurnDuration(agent), c.expected) << c.state;
+        EXPECT_FLOAT_EQ(PSCAF_GetMaxSpeed(agent, false), c.expected) << c.state;
+        // The turn to move heads a quarter turn round at that pace.
+        instance->rotation.z = 0.0f;
+        player->heading = PlayerHeading{};
+        player->SetFacingMode(0);
+        MoveAlong(kPi / 2.0f);
+        PSCAF_A_Turn_ToMove(agent);
+        PSCAF_P_Turn_ToMove(agent);
+        PLAYER_UpdateHeading(player);
+        EXPECT_NEAR(instance->rotation.z, c.expected * 2.0f * kPi / 4096.0f, 1e-5f) << c.state;
+        EXPECT_FLOAT_EQ(player->heading.turnRate, c.expected) << c.state;
+    }
+    // Without a state's speed the stick modes' default is the same rate.
+    agent->links[197].propertyValue = nullptr;
+    player->heading = PlayerHeading{};
+    player->SetFacingMode(13);
+    MoveStickFilter* stick = player->MoveInput();
+    stick->wantedHeading = 1.0f;
+    stick->magnitude = 1.0f;
+    stick->relativeHeading = 1.0f;
+    PLAYER_UpdateHeading(player);
+    EXPECT_FLOAT_EQ(player->heading.turnRate, PLAYER_GetTurnDuration(agent));
+}
+
+TEST_F(Turns, AStickTurnReAimedEachFrameEasesOntoItsHeadingAndEndsThere) {
+    // A stick turn from yaw 0 toward `heading`, paced by mode 9 from the
+    // state's 0.1 a frame; from frame 5 the motion block names `moved`
+    // instead (NaN: it stays). The pace follows what is left of the turn, so
+    // it eases as the turn closes and grows (by at most one standard pace)
+    // when the heading runs ahead.
+    Float(197, kTenthPace);
     struct Case {
         const char* name;
         float heading, moved;
+        float fastest;    // no step larger (radians)
         int32_t endsAt;   // the frame the yaw first stands on the final heading
     } cases[] = {
-        {"held, rightward", 1.2f, std::nanf(""), 12},
-        {"held, leftward", -1.2f, std::nanf(""), 12},
-        {"moved on the same way", 1.2f, 1.5f, 15},
-        {"moved back a little", 1.2f, 0.9f, 10},
+        // Twelve frames at the first pace would do; easing takes three times
+        // as long.
+        {"held, rightward", 1.2f, std::nanf(""), 0.1f, 37},
+        {"held, leftward", -1.2f, std::nanf(""), 0.1f, 37},
+        {"moved on the same way", 1.2f, 1.5f, 0.2f, 41},
+        {"moved back a little", 1.2f, 0.9f, 0.1f, 32},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -277,17 +335,21 @@ TEST_F(Turns, AStickTurnReAimedEachFrameKeepsThePaceOfItsFacingModeAndEndsOnItsH
         const float last = std::isnan(c.moved) ? c.heading : c.moved;
         const float sense = c.heading > 0.0f ? 1.0f : -1.0f;
         int32_t reached = 0;
-        for (int32_t frame = 1; frame <= 30; ++frame) {
+        float previous = 1.0f;
+        for (int32_t frame = 1; frame <= 80; ++frame) {
             if (frame == 5 && !std::isnan(c.moved)) agent->motion.targetHeading = c.moved;
             const float before = instance->rotation.z;
             PSCAF_P_Turn_Update(agent);
             PLAYER_UpdateHeading(player);
             const float step = qel::AngleWrapPi(instance->rotation.z - before) * sense;
             const float beyond = qel::AngleWrapPi(instance->rotation.z - last) * sense;
-            // Never back, never faster than a third over the pace, never past.
+            // Never back, never faster than the pace allows, never past; once
+            // the heading holds, no step is larger than the one before.
             EXPECT_GE(step, 0.0f) << "frame " << frame;
-            EXPECT_LE(step, 0.134f) << "frame " << frame;
+            EXPECT_LE(step, c.fastest + 1e-5f) << "frame " << frame;
             EXPECT_LE(beyond, 1e-5f) << "frame " << frame;
+            if (frame > 6 && reached == 0) EXPECT_LE(step, previous + 1e-6f) << "frame " << frame;
+            previous = step;
             if (reached == 0 && std::fabs(beyond) < 1e-4f) reached = frame;
         }
         EXPECT_EQ(reached, c.endsAt);
@@ -297,12 +359,14 @@ TEST_F(Turns, AStickTurnReAimedEachFrameKeepsThePaceOfItsFacingModeAndEndsOnItsH
 
 TEST_F(Turns, AnotherFacingModeStartsAtItsOwnPaceAfterAnInterruptedTurn) {
     data->maxMoveSpeed = 256;   // the object's rate: pi/8 a frame
-    // A paced turn to move is cut short after two frames at 1.2 / 12.
+    Float(197, kTenthPace);     // the state's pace: 0.1 a frame
+    // A paced turn to move is cut short after two frames at 0.1 a frame.
     player->heading = PlayerHeading{};
     MoveStickFilter* stick = player->MoveInput();
     stick->wantedHeading = 1.2f;
     stick->magnitude = 1.0f;
     stick->relativeHeading = 1.2f;
+    MoveAlong(1.2f);
     PSCAF_A_Turn_ToMove(agent);
     for (int32_t frame = 0; frame < 2; ++frame) {
         PSCAF_P_Turn_ToMove(agent);
@@ -328,15 +392,16 @@ TEST_F(Turns, AnotherFacingModeStartsAtItsOwnPaceAfterAnInterruptedTurn) {
 
 TEST_F(Turns, TheTurnToMoveHeadsWhereAMovingPlayerGoes) {
     MoveStickFilter* stick = player->MoveInput();
-    stick->wantedHeading = 1.2f;
+    stick->wantedHeading = -2.0f;   // the stick is not the move direction
     stick->magnitude = 1.0f;
+    MoveAlong(1.2f);
     Float(199, 10.0f);   // the state's extra turn, degrees
     struct Case {
         float vx, vy;
         float expected;
     } cases[] = {
-        {0.0f, 0.0f, 1.2f},                 // standing: the stick's heading
-        {0.6f, 0.6f, 1.2f},                 // slower than one unit a frame: still the stick's
+        {0.0f, 0.0f, 1.2f},                 // standing: the move direction's heading
+        {0.6f, 0.6f, 1.2f},                 // slower than one unit a frame: still the move direction's
         {5.0f, 0.0f, kPi / 2.0f},           // under way toward +x
         {0.0f, 1.0f, kPi},                  // exactly one unit a frame toward +y
     };

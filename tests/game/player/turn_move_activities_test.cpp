@@ -475,7 +475,7 @@ TEST_F(TurnMoveSlots, TheTurnsStartTowardTheAimPointTheJumpTargetOrTheStoredHead
 
 TEST_F(TurnMoveSlots, TheModeTwoTurnStartsFromTheInstancesYaw) {
     m_owner.rotation = Vector3(0, 0, 0.7f);
-    ObjectData()->turnInPlaceTime = 12.0f;
+    ObjectData()->maxMoveSpeed = 12;
     player->velocityRecord.x = 4.0f;
     player->moveModeByte = 0;
     Turn_StartMode2(agent);
@@ -554,7 +554,7 @@ TEST_F(TurnMoveSlots, TheStickTurnFollowsAModestlyMovedHeadingTheWayItTurns) {
         {"no turn under way", 0.0f, 0.5f, 0.0f, 10.0f},
     };
     Rebuild({});
-    ObjectData()->turnInPlaceTime = 12.0f;
+    ObjectData()->maxMoveSpeed = 12;
     for (const Case& c : cases) {
         m_owner.rotation = Vector3(0, 0, 0);
         player->turnTargetAngle = c.angle;
@@ -584,7 +584,7 @@ TEST_F(TurnMoveSlots, TheStickTurnFollowsAModestlyMovedHeadingTheWayItTurns) {
     agent->motion.targetHeading = 1.0f;
     PSCAF_P_Turn_Update(agent);
     EXPECT_EQ(player->m_turnDuration, 0.0f);
-    ObjectData()->turnInPlaceTime = 0.0f;
+    ObjectData()->maxMoveSpeed = 0;
     player->turnTargetAngle = 0.2f;
     player->m_turnDuration = 4.0f;
     PSCAF_P_Turn_Update(agent);
