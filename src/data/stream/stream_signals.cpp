@@ -16,7 +16,9 @@
 #include "physics/signal_tree.h"
 #include "render/layer/area_blend.h"
 #include "render/scene/scene_cell.h"
+#include "render/scene/scene.h"
 #include "render/scene/scene_cell_group.h"
+#include "render/scene/world_scene.h"
 
 namespace {
 
@@ -226,6 +228,33 @@ qel::SceneCell* STREAM_FindPortalCell(const qel::SceneCellGroup* group, const Le
     return group->GetCellsInSphere(found, 1, &at, radius) != 0 ? found[0] : nullptr;
 }
 
+namespace {
+
+// A group the world scene still holds. Units are hooked in the middle of
+// loads that release and make groups, so a unit's group pointer is compared
+// with the scene's list before anything is read through it.
+bool SceneHoldsGroup(const qel::SceneCellGroup* group) {
+    qel::Scene* scene = SCENE_GetWorldScene();
+    if (group == nullptr || scene == nullptr) return false;
+    for (int32_t i = 0; i < scene->GetCellGroupCount(); ++i)
+        if (scene->GetCellGroup(i) == group) return true;
+    return false;
+}
+
+// The unit's own group when the scene holds it; overlays have none.
+qel::SceneCellGroup* OwnGroup(const StreamUnit* unit) {
+    if (unit == nullptr || unit->IsOverlay() || !SceneHoldsGroup(unit->cellGroup)) return nullptr;
+    return unit->cellGroup;
+}
+
+bool GroupHoldsCell(const qel::SceneCellGroup* group, const qel::SceneCell* cell) {
+    for (uint32_t i = 0; i < group->GetCellCount(); ++i)
+        if (group->GetCell(i) == cell) return true;
+    return false;
+}
+
+}  // namespace
+
 void STREAM_LinkPortalCell(StreamUnit* unit, int32_t index, StreamUnit* other) {
     if (unit == nullptr || other == nullptr || unit->level == nullptr || other->level == nullptr) return;
     QEL_DPRINTF(g_dcStream, "STREAM_LinkPortalCell(%s, %d, %s)\n", unit->name, index, other->name);
@@ -233,11 +262,16 @@ void STREAM_LinkPortalCell(StreamUnit* unit, int32_t index, StreamUnit* other) {
     const LevelPortal& portal = unit->level->portals.first.Get()[index];
     const LevelSignal* own = STREAM_FindSignalWithID(unit->level, portal.ownSignal);
     if (own != nullptr && (own->flags & kSignalFlagNoPortalCell) != 0) return;
+    qel::SceneCellGroup* group = OwnGroup(unit);
+    qel::SceneCellGroup* otherGroup = OwnGroup(other);
+    if (group == nullptr || otherGroup == nullptr || group == otherGroup) return;
     const CellGroupUserData* record = GetUnitCellGroupRecord(unit);
     if (record == nullptr || static_cast<size_t>(index) >= record->portalCells.size()) return;
+    // The portal's cell was looked up in the whole scene: only a cell of the
+    // unit's own group is its portal cell.
     qel::SceneCell* cell = record->portalCells[static_cast<size_t>(index)];
-    if (cell == nullptr) return;
-    qel::SceneCell* linked = STREAM_FindPortalCell(other->cellGroup, portal);
+    if (cell == nullptr || !GroupHoldsCell(group, cell)) return;
+    qel::SceneCell* linked = STREAM_FindPortalCell(otherGroup, portal);
     if (linked == nullptr) {
         QEL_DPRINTF(g_dcStream, "WARNING: no cell found for streamsignal (id=%d) in %s\n", portal.ownSignal,
                     other->name);
@@ -247,7 +281,7 @@ void STREAM_LinkPortalCell(StreamUnit* unit, int32_t index, StreamUnit* other) {
     for (const StreamCellLink& link : s_cellLinks)
         if (link.portalCell == cell && link.linked == linked) return;
     if (cell->UpdateLink(linked, true)) cell->RelinkLights();
-    s_cellLinks.push_back(StreamCellLink{cell, linked});
+    s_cellLinks.push_back(StreamCellLink{cell, linked, group, otherGroup});
 }
 
 int32_t STREAM_CellLinkCount() { return static_cast<int32_t>(s_cellLinks.size()); }
@@ -260,13 +294,15 @@ void STREAM_ReleaseCellLinks(const qel::SceneCellGroup* group) {
     if (group == nullptr) return;
     for (size_t i = 0; i < s_cellLinks.size();) {
         const StreamCellLink link = s_cellLinks[i];
-        const bool ours = link.portalCell->GetCellGroup() == group;
-        if (!ours && link.linked->GetCellGroup() != group) {
+        const bool ours = link.portalGroup == group;
+        if (!ours && link.linkedGroup != group) {
             ++i;
             continue;
         }
-        // A cell that stays sees its lights again without the cell beyond.
-        if (link.portalCell->UpdateLink(link.linked, false) && !ours) link.portalCell->RelinkLights();
+        // A cell that stays sees its lights again without the cell beyond;
+        // a group the scene no longer holds took its cells with it.
+        if ((ours || SceneHoldsGroup(link.portalGroup)) && link.portalCell->UpdateLink(link.linked, false) && !ours)
+            link.portalCell->RelinkLights();
         s_cellLinks[i] = s_cellLinks.back();
         s_cellLinks.pop_back();
     }

@@ -73,12 +73,15 @@ qel::SceneCell* STREAM_FindPortalCell(const qel::SceneCellGroup* group, const Le
 struct StreamCellLink {
     qel::SceneCell* portalCell = nullptr;
     qel::SceneCell* linked = nullptr;
+    qel::SceneCellGroup* portalGroup = nullptr;  // the groups holding the two cells
+    qel::SceneCellGroup* linkedGroup = nullptr;
 };
 // Links the cell of the unit's portal `index` to the cell of `other` behind
 // it and lists the link (once). Nothing for a portal whose own signal has
 // no portal cell, a portal without a cell, or an index past the unit's
-// portals; "WARNING: no cell found for streamsignal (id=%d) in %s\n" when
-// `other` has no cell there.
+// portals, or while either unit's cell group is not (or no longer) one the
+// world scene holds; "WARNING: no cell found for streamsignal (id=%d) in
+// %s\n" when `other` has no cell there.
 void STREAM_LinkPortalCell(StreamUnit* unit, int32_t index, StreamUnit* other);
 int32_t STREAM_CellLinkCount();
 const StreamCellLink* STREAM_CellLinkAt(int32_t i);
