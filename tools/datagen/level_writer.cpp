@@ -434,6 +434,8 @@ ResSectionSpec BuildLevelSection(const LevelSpec& spec) {
         p.targetSignal = s.targetSignal;
         p.ownSignal = s.ownSignal;
         for (int k = 0; k < 3; ++k) p.position[k] = s.position[k];
+        for (int c = 0; c < 4; ++c)
+            for (int k = 0; k < 3; ++k) p.corners[c][k] = s.corners[c][k];
     }
     PutList(layout, base, offsetof(LevelRecord, portals), portals);
 

@@ -83,6 +83,7 @@ struct LevelPortalSpec {
     int16_t targetSignal = 0;
     int16_t ownSignal = 0;
     float position[3] = {0, 0, 0};
+    float corners[4][3] = {};   // the portal quad, c0 .. c3
 };
 
 struct LevelCellSpec {

@@ -64,6 +64,12 @@ Bytes BuildLightRecord(const qel::LightDataRecord& r) {
     PutF(b, offsetof(LightDataRecord, projectedRotationSpeed), r.projectedRotationSpeed);
     PutF(b, offsetof(LightDataRecord, projectedScrollU), r.projectedScrollU);
     PutF(b, offsetof(LightDataRecord, projectedScrollV), r.projectedScrollV);
+    Put8(b, offsetof(LightDataRecord, animatedProjection), r.animatedProjection);
+    Put32(b, offsetof(LightDataRecord, animatedSource), r.animatedSource);
+    Put32(b, offsetof(LightDataRecord, flashFrames), r.flashFrames);
+    for (size_t l = 0; l < 2; ++l)
+        for (size_t k = 0; k < 2; ++k) PutF(b, offsetof(LightDataRecord, layerSpeed) + 8 * l + 4 * k, r.layerSpeed[l][k]);
+    for (size_t k = 0; k < 2; ++k) PutF(b, offsetof(LightDataRecord, layerOffset) + 4 * k, r.layerOffset[k]);
     Put8(b, offsetof(LightDataRecord, castsShadows), r.castsShadows);
     Put8(b, offsetof(LightDataRecord, shadowFallback), r.shadowFallback);
     Put32(b, offsetof(LightDataRecord, shadowMapSize), r.shadowMapSize);

@@ -113,6 +113,8 @@ StreamGroupEntry* STREAM_StreamGroupAt(int32_t i) {
     return (i >= 0 && i < STREAM_StreamGroupCount()) ? &s_groups[i] : nullptr;
 }
 
+int32_t STREAM_FindStreamGroupIndex(const LevelStreamGroup* group) { return FindEntry(group); }
+
 void STREAM_RemoveStreamGroupEntry(int32_t i) {
     if (i < 0 || i >= STREAM_StreamGroupCount()) return;
     s_groups[i] = s_groups.back();

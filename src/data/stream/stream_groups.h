@@ -49,6 +49,8 @@ int32_t STREAM_StreamGroupCount();
 StreamGroupEntry* STREAM_StreamGroupAt(int32_t i);
 // Removes entry i: the last entry moves into its place.
 void STREAM_RemoveStreamGroupEntry(int32_t i);
+// The index of the group's entry; -1 when the group is not listed.
+int32_t STREAM_FindStreamGroupIndex(const LevelStreamGroup* group);
 // The cell the groups were last chosen for (null: choose again).
 const LevelCell* STREAM_GetCurrentStreamingCell();
 void STREAM_SetCurrentStreamingCell(const LevelCell* cell);

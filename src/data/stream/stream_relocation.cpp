@@ -8,6 +8,7 @@
 #include "core/fatal/fatal_error.h"
 #include "data/stream/level_record.h"
 #include "data/stream/relocation_globals.h"
+#include "data/stream/stream_signals.h"
 #include "data/stream/stream_unit.h"
 #include "data/stream/unit_scene.h"
 #include "instance/game_notifier.h"
@@ -163,8 +164,11 @@ void STREAM_HookUnitSignals(StreamUnit* unit, StreamUnit* mainUnit) {
                 relocation.Apply(unit, offset);
             }
             if (mine == nullptr) continue;
-            // The scene joins the two units through their by-name portals.
+            // The scene joins the two units through their by-name portals;
+            // their portal cells are linked both ways as well.
             mine->link = LinkOf(other);
+            STREAM_LinkPortalCell(unit, static_cast<int32_t>(mine - Portals(unit)), other);
+            STREAM_LinkPortalCell(other, i, unit);
         }
     }
 }

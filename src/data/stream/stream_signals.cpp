@@ -15,7 +15,10 @@
 #include "instance/instance_message.h"
 #include "physics/signal_tree.h"
 #include "render/layer/area_blend.h"
+#include "render/scene/scene_cell.h"
+#include "render/scene/scene.h"
 #include "render/scene/scene_cell_group.h"
+#include "render/scene/world_scene.h"
 
 namespace {
 
@@ -28,6 +31,7 @@ constexpr float kMaxPortalCellRadius = 5000.0f;
 
 SignalHit s_hits[kSignalHitCapacity];
 int32_t s_hitCount = 0;
+std::vector<StreamCellLink> s_cellLinks;
 StreamSignalHandler s_handler = nullptr;
 
 qel::Vector3 Translation(const qel::Matrix4& m) { return qel::Vector3(m.m[3][0], m.m[3][1], m.m[3][2]); }
@@ -223,3 +227,85 @@ qel::SceneCell* STREAM_FindPortalCell(const qel::SceneCellGroup* group, const Le
     const qel::Vector4 at(centre[0], centre[1], centre[2], 0.0f);
     return group->GetCellsInSphere(found, 1, &at, radius) != 0 ? found[0] : nullptr;
 }
+
+namespace {
+
+// A group the world scene still holds. Units are hooked in the middle of
+// loads that release and make groups, so a unit's group pointer is compared
+// with the scene's list before anything is read through it.
+bool SceneHoldsGroup(const qel::SceneCellGroup* group) {
+    qel::Scene* scene = SCENE_GetWorldScene();
+    if (group == nullptr || scene == nullptr) return false;
+    for (int32_t i = 0; i < scene->GetCellGroupCount(); ++i)
+        if (scene->GetCellGroup(i) == group) return true;
+    return false;
+}
+
+// The unit's own group when the scene holds it; overlays have none.
+qel::SceneCellGroup* OwnGroup(const StreamUnit* unit) {
+    if (unit == nullptr || unit->IsOverlay() || !SceneHoldsGroup(unit->cellGroup)) return nullptr;
+    return unit->cellGroup;
+}
+
+bool GroupHoldsCell(const qel::SceneCellGroup* group, const qel::SceneCell* cell) {
+    for (uint32_t i = 0; i < group->GetCellCount(); ++i)
+        if (group->GetCell(i) == cell) return true;
+    return false;
+}
+
+}  // namespace
+
+void STREAM_LinkPortalCell(StreamUnit* unit, int32_t index, StreamUnit* other) {
+    if (unit == nullptr || other == nullptr || unit->level == nullptr || other->level == nullptr) return;
+    QEL_DPRINTF(g_dcStream, "STREAM_LinkPortalCell(%s, %d, %s)\n", unit->name, index, other->name);
+    if (index < 0 || static_cast<uint32_t>(index) >= unit->level->portals.count) return;
+    const LevelPortal& portal = unit->level->portals.first.Get()[index];
+    const LevelSignal* own = STREAM_FindSignalWithID(unit->level, portal.ownSignal);
+    if (own != nullptr && (own->flags & kSignalFlagNoPortalCell) != 0) return;
+    qel::SceneCellGroup* group = OwnGroup(unit);
+    qel::SceneCellGroup* otherGroup = OwnGroup(other);
+    if (group == nullptr || otherGroup == nullptr || group == otherGroup) return;
+    const CellGroupUserData* record = GetUnitCellGroupRecord(unit);
+    if (record == nullptr || static_cast<size_t>(index) >= record->portalCells.size()) return;
+    // The portal's cell was looked up in the whole scene: only a cell of the
+    // unit's own group is its portal cell.
+    qel::SceneCell* cell = record->portalCells[static_cast<size_t>(index)];
+    if (cell == nullptr || !GroupHoldsCell(group, cell)) return;
+    qel::SceneCell* linked = STREAM_FindPortalCell(otherGroup, portal);
+    if (linked == nullptr) {
+        QEL_DPRINTF(g_dcStream, "WARNING: no cell found for streamsignal (id=%d) in %s\n", portal.ownSignal,
+                    other->name);
+        return;
+    }
+    if (linked == cell) return;
+    for (const StreamCellLink& link : s_cellLinks)
+        if (link.portalCell == cell && link.linked == linked) return;
+    if (cell->UpdateLink(linked, true)) cell->RelinkLights();
+    s_cellLinks.push_back(StreamCellLink{cell, linked, group, otherGroup});
+}
+
+int32_t STREAM_CellLinkCount() { return static_cast<int32_t>(s_cellLinks.size()); }
+
+const StreamCellLink* STREAM_CellLinkAt(int32_t i) {
+    return i >= 0 && i < STREAM_CellLinkCount() ? &s_cellLinks[static_cast<size_t>(i)] : nullptr;
+}
+
+void STREAM_ReleaseCellLinks(const qel::SceneCellGroup* group) {
+    if (group == nullptr) return;
+    for (size_t i = 0; i < s_cellLinks.size();) {
+        const StreamCellLink link = s_cellLinks[i];
+        const bool ours = link.portalGroup == group;
+        if (!ours && link.linkedGroup != group) {
+            ++i;
+            continue;
+        }
+        // A cell that stays sees its lights again without the cell beyond;
+        // a group the scene no longer holds took its cells with it.
+        if ((ours || SceneHoldsGroup(link.portalGroup)) && link.portalCell->UpdateLink(link.linked, false) && !ours)
+            link.portalCell->RelinkLights();
+        s_cellLinks[i] = s_cellLinks.back();
+        s_cellLinks.pop_back();
+    }
+}
+
+void STREAM_ResetCellLinks() { s_cellLinks.clear(); }

@@ -66,3 +66,28 @@ void IndexLevelSignals(LevelRecord* level);
 // A cell of `group` the sphere around the portal's centre reaches (radius a
 // quarter of its smaller side, at most 5000); null when none.
 qel::SceneCell* STREAM_FindPortalCell(const qel::SceneCellGroup* group, const LevelPortal& portal);
+
+// The cross-unit cell links: the cell of a unit's stream portal linked to the
+// cell of the neighbour behind that portal (the portal cell's linked cells).
+// The hook links each pair both ways, so a pair is listed from each side.
+struct StreamCellLink {
+    qel::SceneCell* portalCell = nullptr;
+    qel::SceneCell* linked = nullptr;
+    qel::SceneCellGroup* portalGroup = nullptr;  // the groups holding the two cells
+    qel::SceneCellGroup* linkedGroup = nullptr;
+};
+// Links the cell of the unit's portal `index` to the cell of `other` behind
+// it and lists the link (once). Nothing for a portal whose own signal has
+// no portal cell, a portal without a cell, or an index past the unit's
+// portals, or while either unit's cell group is not (or no longer) one the
+// world scene holds; "WARNING: no cell found for streamsignal (id=%d) in
+// %s\n" when `other` has no cell there.
+void STREAM_LinkPortalCell(StreamUnit* unit, int32_t index, StreamUnit* other);
+int32_t STREAM_CellLinkCount();
+const StreamCellLink* STREAM_CellLinkAt(int32_t i);
+// Releases every listed link with a cell of `group` on either side (a link
+// into a group that goes would otherwise name its cells after they are gone)
+// and takes it off the list, the last entry moving into its place.
+void STREAM_ReleaseCellLinks(const qel::SceneCellGroup* group);
+// Forgets the list without unlinking (the scene went with its cells).
+void STREAM_ResetCellLinks();

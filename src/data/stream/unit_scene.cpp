@@ -174,6 +174,9 @@ void StreamOutUnit(StreamUnit* unit) {
     for (UnitLight& light : record->lights)
         if (light.light != nullptr) light.light->Release();
     record->lights.clear();
+    // The render side released the unit's cross-unit links already when it
+    // is installed; without it they must not outlive the cells either.
+    STREAM_ReleaseCellLinks(unit->cellGroup);
     // The group's release drops the last reference on the record.
     unit->cellGroup->Release();
     unit->cellGroup = nullptr;

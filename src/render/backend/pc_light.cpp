@@ -59,6 +59,11 @@ void* PCLightResource::operator new(size_t size, const std::nothrow_t&) noexcept
 }
 void PCLightResource::operator delete(void* p) { GetDefaultAllocator()->Free(p); }
 
+const PCBaseTexture* PCLightResource::ProjectedTextureFor(uint32_t frame) const {
+    if (m_frameTexture != nullptr && m_frameTextureFrame == frame) return m_frameTexture;
+    return m_projected;
+}
+
 void PCLightResource::Release() {
     m_projected = nullptr;
     TouchLightState();
@@ -92,6 +97,7 @@ void PCLightResource::Resolve() {
     m_randomPhase = m_record.randomPhase;
     if (m_record.kind == kLightOmni) m_record.castsShadows = 0;
     if (!m_record.hasProjectedTexture) m_projected = nullptr;
+    if (!m_record.animatedProjection) m_source = nullptr;
     if (m_record.kind == kLightDirectional) m_record.shadowMapSize = std::min<uint32_t>(m_record.shadowMapSize, 1024);
     for (uint32_t i = 0; i < LightDataRecord::kFalloffTexels; ++i) m_falloff[i] = FalloffTexel(m_record.falloff[i]);
     inFrameTable = false;
@@ -243,6 +249,10 @@ LightRecord* PCRenderLight::BuildOrKeepRecord() {
     return record;
 }
 
+bool PCRenderLight::HasProjectedTexture() const {
+    return m_resource != nullptr && m_resource->ProjectedTextureFor(m_device->GetFrameNumber()) != nullptr;
+}
+
 void PCRenderLight::BuildRecord(LightRecord* r) {
     const LightDataRecord& data = m_resource->Record();
     const uint32_t time = m_device->GetTotalTime();
@@ -324,7 +334,7 @@ void PCRenderLight::BuildRecord(LightRecord* r) {
     // Projected texture: world to light space, turned, then scaled about the
     // texture centre; spot lights divide by depth / range.
     std::memset(r->projected, 0, sizeof r->projected);
-    PCTexture* texture = m_resource->ProjectedTexture();
+    const PCBaseTexture* texture = m_resource->ProjectedTextureFor(m_device->GetFrameNumber());
     r->projectedTexture = r->projects ? texture : nullptr;
     if (texture && (m_kind == kLightSpot || m_kind == kLightDirectional)) {
         const float angle = static_cast<float>(time) * data.projectedRotationSpeed * kPi / 180000.0f;
@@ -437,6 +447,13 @@ qel::LightDataRecord* ItemRecord(int32_t item, uint32_t* size) {
     *size = table->GetResourceDataSize(item);
     return static_cast<qel::LightDataRecord*>(data);
 }
+
+// The loaded texture of a resource id, or null.
+qel::PCTexture* LoadedTexture(uint32_t id) {
+    auto* section = dynamic_cast<qel::RenderResourceSection*>(GetSectionHandler(12));
+    const qel::RenderResourceSection::Entry* entry = section ? section->FindEntry(id) : nullptr;
+    return entry ? dynamic_cast<qel::PCTexture*>(entry->resource) : nullptr;
+}
 }  // namespace
 
 void LightResourceType::BuildItem(int32_t item) {
@@ -457,17 +474,26 @@ void LightResourceType::BuildItem(int32_t item) {
     PCTexture* texture = nullptr;
     if (record->hasProjectedTexture) {
         const uint32_t id = record->projectedTexture;
-        auto* section = dynamic_cast<RenderResourceSection*>(GetSectionHandler(12));
-        const RenderResourceSection::Entry* entry = section ? section->FindEntry(id) : nullptr;
-        texture = entry ? dynamic_cast<PCTexture*>(entry->resource) : nullptr;
+        texture = LoadedTexture(id);
         if (!texture) QEL_DPRINTF(g_dcRender, "Light item %d: projected texture %08X is not loaded\n", item, id);
     }
     record->projectedTexture = texture ? ArenaOffsetOf(texture) : 0;
     record->hasProjectedTexture = texture ? 1 : 0;
+    // The animated projection's source: a light whose source is not loaded
+    // draws none.
+    PCTexture* source = nullptr;
+    if (record->animatedProjection) {
+        const uint32_t id = record->animatedSource;
+        source = LoadedTexture(id);
+        if (!source) QEL_DPRINTF(g_dcRender, "Light item %d: animated projection source %08X is not loaded\n", item, id);
+    }
+    record->animatedSource = source ? ArenaOffsetOf(source) : 0;
+    record->animatedProjection = source ? 1 : 0;
     auto* resource = new (std::nothrow) PCLightResource();
     if (!resource) return;
     resource->ReceiveData(reinterpret_cast<const uint8_t*>(record), sizeof(LightDataRecord), 0);
     resource->SetProjectedTexture(texture);
+    resource->SetAnimationSource(source);
     resource->Resolve();
     ReleaseItem(item);
     m_built[item] = resource;

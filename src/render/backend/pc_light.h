@@ -17,6 +17,7 @@
 namespace qel {
 
 class PCLightManager;
+class PCBaseTexture;
 class PCRenderDevice;
 class PCRenderLight;
 class PCScene;
@@ -34,6 +35,13 @@ class ILightResource : public RenderResource {
 public:
     virtual const LightDataRecord& Record() const = 0;
     virtual void SetProjectedTexture(PCTexture* texture) = 0;
+    // The texture the animated projection draws its layers from; null when
+    // the light has none.
+    virtual PCTexture* AnimationSource() const { return nullptr; }
+    // A projected texture for one frame only (a transient target's, which
+    // ends with that frame): lights of the resource project it in place of
+    // the loaded one while the device is in frame `frame`, and never after.
+    virtual void SetFrameProjectedTexture(PCBaseTexture*, uint32_t) {}
 };
 
 // Arena-allocated, so that the item's run-time slot can name it by offset.
@@ -63,6 +71,19 @@ public:
     }
 
     PCTexture* ProjectedTexture() const { return m_projected; }
+    PCTexture* AnimationSource() const override { return m_source; }
+    void SetAnimationSource(PCTexture* texture) {
+        m_source = texture;
+        TouchLightState();
+    }
+    void SetFrameProjectedTexture(PCBaseTexture* texture, uint32_t frame) override {
+        m_frameTexture = texture;
+        m_frameTextureFrame = frame;
+        TouchLightState();
+    }
+    // What lights of the resource project in frame `frame`: that frame's
+    // own texture when one was handed for it, else the loaded one.
+    const PCBaseTexture* ProjectedTextureFor(uint32_t frame) const;
     const uint32_t* FalloffTexels() const { return m_falloff; }
     const float* Color() const { return m_color; }
     float FlickerReciprocal() const { return m_flickerReciprocal; }
@@ -77,6 +98,9 @@ public:
 private:
     uint32_t m_falloff[LightDataRecord::kFalloffTexels] = {};
     PCTexture* m_projected = nullptr;
+    PCTexture* m_source = nullptr;
+    PCBaseTexture* m_frameTexture = nullptr;
+    uint32_t m_frameTextureFrame = 0;
     float m_color[4] = {};
     LightDataRecord m_record{};
     float m_flickerReciprocal = 0.0f;
@@ -99,7 +123,7 @@ struct LightRecord {
     uint8_t shadows;      // casts shadows
     uint8_t projects;     // a projected texture on a light that is not omni
     uint8_t fallback;     // the record's shadow fallback byte
-    PCTexture* projectedTexture;
+    const PCBaseTexture* projectedTexture;
     int32_t frameIndex;   // 1-based position in the frame's record table
     uint8_t inUse;
     uint8_t hasCasters;
@@ -234,7 +258,7 @@ public:
     bool Dirty() const { return m_dirty; }
     const Matrix4& WorldMatrix() const { return m_world; }
     PCLightResource* Resource() const { return m_resource; }
-    bool HasProjectedTexture() const { return m_resource && m_resource->ProjectedTexture(); }
+    bool HasProjectedTexture() const;
 
 private:
     LightRecord* BuildOrKeepRecord();

@@ -9,6 +9,7 @@
 #include "render/backend/pc_render_device.h"
 #include "render/backend/pc_render_terrain.h"
 #include "render/layer/instance_drawable.h"
+#include "render/layer/light_projection.h"
 #include "render/layer/render_layer.h"
 #include "render/scene/render_view_desc.h"
 #include "render/scene/scene.h"
@@ -107,6 +108,11 @@ GameTerrainCallback& GameTerrainCallback::Instance() {
 
 bool GameTerrainCallback::PrepareTerrainEntry(const SceneTerrainQuery& query, TerrainDrawInfo& record) {
     return s_previous == nullptr || s_previous->PrepareTerrainEntry(query, record);
+}
+
+bool GameTerrainCallback::PrepareLight(ISceneLight* light) {
+    RENDER_DrawLightProjection(light);
+    return true;
 }
 
 bool GameTerrainCallback::AcceptTerrainEntry(const SceneTerrainQuery& query) {

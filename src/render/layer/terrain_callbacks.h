@@ -40,9 +40,9 @@ public:
     // True without a descriptor; otherwise the handlers keyed by the entry's
     // material are asked in order until one refuses.
     bool AcceptTerrainEntry(const SceneTerrainQuery& query) override;
-    // Lights are always used (their animated projection is drawn by the
-    // render layer's light work).
-    bool PrepareLight(qel::ISceneLight*) override { return true; }
+    // Lights are always used; one whose record asks for an animated
+    // projection has it drawn for this frame first.
+    bool PrepareLight(qel::ISceneLight* light) override;
 };
 
 }  // namespace qel

@@ -3,14 +3,19 @@
 #include <cstring>
 
 #include "core/memory/ref32.h"
+#include "data/res/resolve_object.h"
 #include "data/stream/level_record.h"
+#include "data/stream/stream_groups.h"
+#include "data/stream/stream_signals.h"
 #include "data/stream/stream_unit.h"
+#include "data/stream/unit_scene.h"
 #include "render/layer/render_layer.h"
 #include "render/layer/static_model_drawables.h"
 #include "render/layer/water_pass.h"
 #include "render/layer/water_surfaces.h"
 #include "render/scene/cell_group_data.h"
 #include "render/scene/scene.h"
+#include "render/scene/scene_cell.h"
 #include "render/scene/scene_cell_group.h"
 #include "render/scene/scene_entity.h"
 #include "render/scene/world_scene.h"
@@ -58,6 +63,25 @@ void ReleaseEntity(qel::Scene* scene, qel::Ref32<void>& slot) {
     }
 }
 
+// The loaded unit whose level holds the stream group record.
+const StreamUnit* UnitOfStreamGroup(const LevelStreamGroup* group) {
+    for (int32_t i = 0; i < kStreamUnitSlotCount; ++i) {
+        const StreamUnit* unit = STREAM_GetUnitSlot(i);
+        if (unit == nullptr || !unit->InUse() || unit->level == nullptr) continue;
+        const LevelStreamGroup* first = unit->level->streamGroups.first.Get();
+        if (first != nullptr && group >= first && group < first + unit->level->streamGroups.count) return unit;
+    }
+    return nullptr;
+}
+
+// The level's listed stream groups: their records go with the level data,
+// so none stays listed, whatever else the unit had.
+void ReleaseStreamGroups(LevelRecord* level) {
+    LevelStreamGroup* links = level->streamGroups.first.Get();
+    for (uint32_t i = 0; links != nullptr && i < level->streamGroups.count; ++i)
+        if (STREAM_FindStreamGroupIndex(&links[i]) >= 0) STREAM_ReleaseRuntimeTerrainLink(&links[i]);
+}
+
 bool HasWaterSurfaces(const StreamUnit* unit) {
     for (const qel::WaterSurfaceListEntry& entry : qel::WATER_SurfaceList())
         if (entry.unit == unit) return true;
@@ -102,8 +126,11 @@ void STREAM_ReleaseUnitRender(StreamUnit* unit) {
     if (unit == nullptr || unit->level == nullptr) return;
     if (!unit->IsOverlay()) qel::WATER_ReleaseUnitSurfaces(unit);
     qel::Scene* scene = SCENE_GetWorldScene();
-    if (scene == nullptr) return;
     LevelRecord* level = unit->level;
+    if (scene == nullptr) {
+        ReleaseStreamGroups(level);
+        return;
+    }
     if (!unit->IsOverlay()) {
         LevelUnitObject* objects = level->unitObjects.first.Get();
         for (uint32_t i = 0; objects != nullptr && i < level->unitObjects.count; ++i)
@@ -117,9 +144,42 @@ void STREAM_ReleaseUnitRender(StreamUnit* unit) {
     }
     qel::SceneCellGroup* group = unit->IsOverlay() ? (unit->parent != nullptr ? unit->parent->cellGroup : nullptr)
                                                    : unit->cellGroup;
-    if (group == nullptr) return;
+    if (group == nullptr) {
+        ReleaseStreamGroups(level);
+        return;
+    }
+    // An overlay has no cells of its own: the links of its parent's cells
+    // stay with the parent.
+    if (!unit->IsOverlay()) STREAM_ReleaseCellLinks(group);
+    ReleaseStreamGroups(level);
     qelRenderLayer* layer = qelRenderLayer::GetInstance();
     for (uint32_t i = 0; i < group->GetCellCount(); ++i) layer->RemoveReflectionOwner(group->GetCell(i));
+}
+
+void STREAM_ReleaseRuntimeTerrainLink(LevelStreamGroup* link) {
+    const int32_t index = STREAM_FindStreamGroupIndex(link);
+    if (index < 0) return;
+    StreamGroupEntry* entry = STREAM_StreamGroupAt(index);
+    ResolveObject* resource = entry->resource;
+    entry->resource = nullptr;
+    if (resource != nullptr && ResourceObject_IsIdle(resource)) {
+        const StreamUnit* unit = UnitOfStreamGroup(link);
+        qel::SceneCellGroup* group = unit != nullptr ? unit->cellGroup : nullptr;
+        const int32_t own = unit != nullptr ? static_cast<int32_t>(link - unit->level->streamGroups.first.Get()) : -1;
+        qelRenderLayer* layer = qelRenderLayer::GetInstance();
+        for (uint32_t i = 0; group != nullptr && i < group->GetCellCount(); ++i) {
+            qel::SceneCell* cell = group->GetCell(i);
+            const LevelCell* record = STREAM_CellRecord(cell);
+            if (record == nullptr || record->streamGroup != own) continue;
+            layer->RemoveReflectionOwner(cell);
+            cell->ClearRuntimeTerrain();
+        }
+        if (StreamingCallback* callback = STREAM_GetStreamingCallback()) callback->StreamGroupDumped(link);
+    }
+    // Dropping a file still being read cancels the read.
+    ReleaseResolveObjectRef(&resource);
+    const int32_t still = STREAM_FindStreamGroupIndex(link);
+    if (still >= 0) STREAM_RemoveStreamGroupEntry(still);
 }
 
 void RENDER_InstallStreamUnitHooks() {

@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdint>
 
+struct LevelStreamGroup;
 struct StreamUnit;
 
 // Clears the near-water flag; then the unit's water surfaces join the water
@@ -13,10 +14,19 @@ struct StreamUnit;
 // entities without a world scene; nothing without level data.
 void STREAM_InitUnitRender(StreamUnit* unit);
 // The unit's water surfaces leave the list; its entities (and with them
-// their drawables) are released and its cells taken out of the
-// reflection-plane owners. Called by the dump before the unit's cell group
-// and lights go.
+// their drawables) are released, its cross-unit cell links and its listed
+// stream groups (runtime terrain links) released, and its cells taken out of
+// the reflection-plane owners. Called by the dump before the unit's cell
+// group and lights go.
 void STREAM_ReleaseUnitRender(StreamUnit* unit);
+// A listed stream group of a loaded unit's level is that unit's runtime
+// terrain link: its file gives the cells that name the group their heavy
+// data. Released, a link whose file is in lets its cells go as reflection
+// owners, clears their runtime terrain, tells the streaming callback the
+// group is dumped and drops the file; one whose file is still being read
+// drops it, which cancels the read. Either way the group leaves the list,
+// since its record goes with the level data. Nothing for a group not listed.
+void STREAM_ReleaseRuntimeTerrainLink(LevelStreamGroup* link);
 // Installs both in the streaming's game-unit hooks.
 void RENDER_InstallStreamUnitHooks();
 // The unit objects of the units in use that hold a scene entity.

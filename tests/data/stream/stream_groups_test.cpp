@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "core/tracker/game_tracker.h"
 #include "data/stream/unit_scene.h"
@@ -10,6 +11,7 @@
 #include "render/scene/scene_cell_group.h"
 #include "render/scene/scene_light.h"
 #include "render/scene/world_scene.h"
+#include "render/layer/unit_render.h"
 #include "stream_test_support.h"
 #include "support/refusing_allocator.h"
 
@@ -121,6 +123,52 @@ TEST_F(StreamGroups, AUnitStreamingOutRemovesEveryGroupItRequestedInOneCall) {
     GetCSPCallback()->UnitStreamedOut(unit);
     EXPECT_EQ(Names(), "x-");
     EXPECT_EQ(STREAM_GetCurrentStreamingCell(), nullptr);
+}
+
+// Tells the game's callback and keeps the names of the groups dumped.
+class TellingCallback final : public StreamingCallback {
+public:
+    void UnitStreamedIn(StreamUnit* unit) override { GetCSPCallback()->UnitStreamedIn(unit); }
+    void UnitStreamedOut(StreamUnit* unit) override { GetCSPCallback()->UnitStreamedOut(unit); }
+    void StreamGroupLoaded(LevelStreamGroup* group) override { GetCSPCallback()->StreamGroupLoaded(group); }
+    void StreamGroupDumped(LevelStreamGroup* group) override {
+        dumped += group->name;
+        GetCSPCallback()->StreamGroupDumped(group);
+    }
+    std::string dumped;
+};
+
+bool Live(const ResolveObject* object) {
+    for (const ResolveObject* o = FirstResolveObject(); o != nullptr; o = o->GetNext())
+        if (o == object) return true;
+    return false;
+}
+
+TEST_F(StreamGroups, ADumpedUnitReleasesItsGroupsFilesAndCancelsAReadStillGoing) {
+    RENDER_InstallStreamUnitHooks();
+    StreamUnit* unit = LoadCells();
+    const float west[3] = {50, 0, 0};
+    STREAM_UpdateStreamGroups(unit, west);
+    m_stack.Drain();
+    // Group "c" again under another key: its read is still going at the dump.
+    STREAM_RequestStreamGroup(unit->level->streamGroups.first.Get() + 2, 7);
+    ASSERT_EQ(Names(), "a+b+c-");
+    std::vector<ResolveObject*> files;
+    for (int32_t i = 0; i < STREAM_StreamGroupCount(); ++i) files.push_back(STREAM_StreamGroupAt(i)->resource);
+    for (ResolveObject* f : files) ASSERT_NE(f, nullptr);
+    ASSERT_TRUE(files[2]->IsLoading());
+    TellingCallback told;
+    STREAM_SetStreamingCallback(&told);
+
+    STREAM_DumpUnit(unit, false);
+    EXPECT_EQ(Names(), "") << "no group of a level that is gone stays listed";
+    EXPECT_EQ(told.dumped, "ab") << "a read still going is cancelled without a notice";
+    for (ResolveObject* f : files) EXPECT_FALSE(Live(f)) << "its file is released";
+    STREAM_SetStreamingCallback(GetCSPCallback());
+    StreamUnitGameHooks& hooks = STREAM_GameUnitHooks();
+    hooks.initUnitRender = nullptr;
+    hooks.releaseUnitRender = nullptr;
+    m_stack.Drain();
 }
 
 TEST_F(StreamGroups, AGroupWithoutANameIsListedButReadsNoFile) {

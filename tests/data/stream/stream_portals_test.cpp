@@ -6,6 +6,8 @@
 
 #include "ai/nav_relocation.h"
 #include "physics/physics_world.h"
+#include "render/layer/unit_render.h"
+#include "render/scene/cell_group_data.h"
 #include "stream_test_support.h"
 
 namespace streamtest {
@@ -51,6 +53,64 @@ TEST_F(StreamPortals, ANeighbourOfTheMainUnitMovesSoThatThePortalsMeetAndBothLin
     // Dumping the neighbour clears the links that point at it.
     STREAM_DumpUnit(bu, false);
     EXPECT_EQ(mu->level->portals.first->link, 0u);
+}
+
+// A unit of one cell spanning x from `lo` to `hi`, 20 wide in y and z, with
+// a portal toward unit `id` at x `at` whose 10 x 10 quad stands at x 100.
+datagen::LevelSpec CellAndPortal(int32_t self, float lo, float hi, const char* name, int16_t id, int16_t own,
+                                 int16_t target, float at) {
+    datagen::LevelSpec spec;
+    spec.unitId = self;
+    datagen::LevelCellSpec cell;
+    cell.boxMin[0] = lo;
+    cell.boxMax[0] = hi;
+    for (int k = 1; k < 3; ++k) cell.boxMin[k] = -10.0f, cell.boxMax[k] = 10.0f;
+    spec.cells.push_back(cell);
+    AddPortal(spec, name, id, own, target, at);
+    const float quad[4][3] = {{100, -5, -5}, {100, 5, -5}, {100, 5, 5}, {100, -5, 5}};
+    for (int c = 0; c < 4; ++c)
+        for (int k = 0; k < 3; ++k) spec.portals.back().corners[c][k] = quad[c][k];
+    return spec;
+}
+
+TEST_F(StreamPortals, TheCellsOfTwoHookedUnitsAreLinkedBothWaysUntilEitherGoes) {
+    struct Case {
+        bool renderSide;   // the game's render side releases the links at a dump
+        bool mainFirst;    // the main unit goes before its neighbour
+    } const cases[] = {{true, false}, {true, true}, {false, false}, {false, true}};
+    int n = 0;
+    for (const Case& c : cases) {
+        const std::string m = "m" + std::to_string(n), b = "b" + std::to_string(n);
+        ++n;
+        if (c.renderSide) RENDER_InstallStreamUnitHooks();
+        WriteUnit(m, CellAndPortal(1, 0, 100, b.c_str(), 2, 10, 20, 99));
+        WriteUnit(b, CellAndPortal(2, 100.5f, 200, m.c_str(), 1, 20, 10, 101));
+        StreamUnit* mu = LoadMain(m);
+        StreamUnit* bu = LoadNeighbour(b, 2);
+        ASSERT_EQ(bu->loadState, kStreamUnitLoaded);
+        qel::SceneCell* mine = mu->cellGroup->GetCell(0);
+        qel::SceneCell* theirs = bu->cellGroup->GetCell(0);
+        EXPECT_TRUE(mine->IsLinkedTo(theirs)) << n;
+        EXPECT_TRUE(theirs->IsLinkedTo(mine)) << n;
+        EXPECT_EQ(STREAM_CellLinkCount(), 2);
+        const qel::SceneLinkData link{qel::kSceneLinkCells, {qel::Ref32<void>(mine), qel::Ref32<void>(theirs)}};
+        EXPECT_TRUE(SCENE_GetWorldScene()->AreLinked(link));
+        // Hooked again (found by name while loaded), nothing is listed twice.
+        LevelPortal portal{};
+        portal.unitId = 2;
+        STREAM_FindUnitByName(b.c_str(), &portal);
+        EXPECT_EQ(STREAM_CellLinkCount(), 2);
+
+        // Whichever goes, the cell that stays no longer names a cell of it.
+        qel::SceneCell* stays = c.mainFirst ? theirs : mine;
+        STREAM_DumpUnit(c.mainFirst ? mu : bu, false);
+        EXPECT_EQ(stays->GetNeighbourCount(), 0u) << n;
+        EXPECT_EQ(STREAM_CellLinkCount(), 0) << n;
+        STREAM_DumpUnit(c.mainFirst ? bu : mu, false);
+        StreamUnitGameHooks& hooks = STREAM_GameUnitHooks();
+        hooks.initUnitRender = nullptr;
+        hooks.releaseUnitRender = nullptr;
+    }
 }
 
 TEST_F(StreamPortals, TwoPortalsToOneNeighbourRelocateItOnce) {

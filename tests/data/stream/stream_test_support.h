@@ -14,6 +14,7 @@
 #include "data/stream/relocation_globals.h"
 #include "data/stream/stream_groups.h"
 #include "data/stream/stream_relocation.h"
+#include "data/stream/stream_signals.h"
 #include "data/stream/stream_unit.h"
 #include "data/stream/unit_dump_queue.h"
 #include "data/stream/unit_scene.h"
@@ -87,6 +88,7 @@ protected:
         STREAM_ResetUnitTable();
         STREAM_ResetStreamGroups();
         STREAM_ResetRelocation();
+        STREAM_ResetCellLinks();
         Rejections().clear();
         gGT.currentUnitId = -1;
         gGT.levelName[0] = '\0';

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <limits>
 #include <memory>
@@ -18,6 +19,7 @@
 #include "render/backend/pc_light.h"
 #include "render/backend/pc_light_manager.h"
 #include "render/backend/pc_render_device.h"
+#include "render/backend/render_resource_section.h"
 #include "render/scene/pc_scene.h"
 
 namespace {
@@ -633,6 +635,59 @@ TEST_F(LightItemTest, ItemsBuildALightResourceUnlessShortOrOfAnUnknownKind) {
     table.ReleaseResource(1);
     ids.erase(ids.begin());
     EXPECT_EQ(handler.Built(1), nullptr);
+}
+
+TEST_F(LightItemTest, AnAnimatedProjectionTakesItsLoadedSourceAndWithoutOneTheLightHasNone) {
+    RenderResourceSection section;
+    ResolveSection* before = GetSectionHandler(12);
+    RegisterSectionHandler(12, &section);
+    RenderResourceSection* textures = &section;
+    bool skip = false;
+    const int32_t h = textures->StartTypedResource(0x77, kRenderResourceTexture, 0, 64, &skip);
+    ResSectionRecord end{};
+    end.type = 12;
+    end.id = 0x77;
+    textures->HandleResourceEnd(h, end);
+
+    LightDataRecord animated = Record(kLightSpot);
+    animated.animatedProjection = 1;
+    animated.animatedSource = 0x77;
+    animated.flashFrames = 12;
+    animated.layerSpeed[0][0] = 1.5f;
+    animated.layerSpeed[1][1] = -2.0f;
+    animated.layerOffset[0] = 0.25f;
+    animated.layerOffset[1] = 0.5f;
+    Load(5, datagen::BuildLightRecord(animated));
+    PCLightResource* built = handler.Built(5);
+    ASSERT_NE(built, nullptr);
+    EXPECT_EQ(built->AnimationSource(), textures->GetBaseResourcePointer(h));
+    const LightDataRecord& r = built->Record();
+    EXPECT_EQ(r.animatedProjection, 1);
+    EXPECT_EQ(r.animatedSource, ArenaOffsetOf(textures->GetBaseResourcePointer(h)));
+    EXPECT_EQ(r.flashFrames, 12u);
+    EXPECT_EQ(r.layerSpeed[0][0], 1.5f);
+    EXPECT_EQ(r.layerSpeed[1][1], -2.0f);
+    EXPECT_EQ(r.layerOffset[0], 0.25f);
+    EXPECT_EQ(r.layerOffset[1], 0.5f);
+
+    // A source that is not loaded: no projection.
+    animated.animatedSource = 0x78;
+    Load(6, datagen::BuildLightRecord(animated));
+    ASSERT_NE(handler.Built(6), nullptr);
+    EXPECT_EQ(handler.Built(6)->AnimationSource(), nullptr);
+    EXPECT_EQ(handler.Built(6)->Record().animatedProjection, 0);
+
+    // A record written before the projection's fields (zeros there): none.
+    std::vector<uint8_t> older = datagen::BuildLightRecord(Record(kLightSpot));
+    older[offsetof(LightDataRecord, animatedSource)] = 0x77;
+    Load(7, older);
+    ASSERT_NE(handler.Built(7), nullptr);
+    EXPECT_EQ(handler.Built(7)->AnimationSource(), nullptr);
+    EXPECT_EQ(handler.Built(7)->Record().animatedProjection, 0);
+    for (int32_t id : {5, 6, 7}) table.ReleaseResource(id);
+    ids.resize(ids.size() - 3);
+    textures->ReleaseResource(h);
+    RegisterSectionHandler(12, before);
 }
 
 }  // namespace

@@ -38,7 +38,18 @@ struct LightDataRecord {
     float projectedRotationSpeed;  // degrees per second
     float projectedScrollU;        // per second
     float projectedScrollV;
-    uint8_t unused83C[0x144C - 0x83C];
+    // The animated projection: each frame a light that uses it projects a
+    // texture drawn afresh from two scrolling layers of its source texture,
+    // cleared to a white flash that fades to black over the first
+    // `flashFrames` frames after any such light is first drawn. A record
+    // written before these fields has zeros here and none.
+    uint8_t animatedProjection;    // 1: on
+    uint8_t pad83D[3];
+    uint32_t animatedSource;       // the source texture's resource id on disk, its arena offset once built
+    uint32_t flashFrames;
+    float layerSpeed[2][2];        // per layer: u, v in texture widths per 1,000 frames
+    float layerOffset[2];          // the second layer's fixed u, v offset
+    uint8_t unused860[0x144C - 0x860];
     uint8_t castsShadows;
     uint8_t shadowFallback;
     uint8_t pad144E[2];
@@ -62,6 +73,12 @@ static_assert(offsetof(LightDataRecord, flickerCurve) == 0x424);
 static_assert(offsetof(LightDataRecord, hasProjectedTexture) == 0x824);
 static_assert(offsetof(LightDataRecord, projectedTexture) == 0x828);
 static_assert(offsetof(LightDataRecord, projectedScrollV) == 0x838);
+static_assert(offsetof(LightDataRecord, animatedProjection) == 0x83C);
+static_assert(offsetof(LightDataRecord, animatedSource) == 0x840);
+static_assert(offsetof(LightDataRecord, flashFrames) == 0x844);
+static_assert(offsetof(LightDataRecord, layerSpeed) == 0x848);
+static_assert(offsetof(LightDataRecord, layerOffset) == 0x858);
+static_assert(offsetof(LightDataRecord, unused860) == 0x860);
 static_assert(offsetof(LightDataRecord, castsShadows) == 0x144C);
 static_assert(offsetof(LightDataRecord, shadowFallback) == 0x144D);
 static_assert(offsetof(LightDataRecord, unused1450) == 0x1450);
