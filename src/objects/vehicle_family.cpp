@@ -276,7 +276,7 @@ void Dismount(Instance* instance, VehicleData* data, const VehicleObjectRecord* 
     data->rider = nullptr;
 }
 
-void UpdateObstacle(Instance* instance, VehicleData* data) {
+void VehicleUpdateObstacle(Instance* instance, VehicleData* data) {
     if (data->riderLinked) {
         NAVOBSTACLE_Destroy(&data->obstacle);
         return;
@@ -545,7 +545,7 @@ void VehicleProcess(Instance* instance) {
     if (data->riderLinked && data->rideState == kRideIdle && data->rider != nullptr)
         INSTANCE_PostMessage(data->rider, 4, 0);
     UpdateHandlebar(instance, data, record);
-    UpdateObstacle(instance, data);
+    VehicleUpdateObstacle(instance, data);
     WheelEvents(instance, data, record);
     if (instance->flags & kInstanceMountedFlag) {
         if (data->poseDone == 0) {
