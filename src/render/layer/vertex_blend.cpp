@@ -55,7 +55,9 @@ int32_t FX_StartGlobalVertexBlend(Instance* owner, int32_t group, int32_t value,
     if (s_blend.busy) return 0;
     const int32_t modelIndex = mode == 1 ? 3 : mode == 2 ? 4 : -1;
     const SpreadMesh* mesh =
-        owner != nullptr && modelIndex >= 0 && s_blendSource != nullptr ? s_blendSource(owner, modelIndex) : nullptr;
+        owner == nullptr || modelIndex < 0 ? nullptr
+        : s_blendSource != nullptr         ? s_blendSource(owner, modelIndex)
+                                           : FX_ModelMeshOf(owner, modelIndex);
     // The byte buffer is sized by the model's vertices, so a model without
     // vertex data cannot carry a blend in either mode.
     if (mesh == nullptr || mesh->vertexCount <= 0 || mesh->vertices == nullptr) {
