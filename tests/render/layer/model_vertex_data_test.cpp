@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -173,4 +174,24 @@ TEST_F(ModelVertexData, TheMarkerPathRaisesTheVertexNearestTheMarkerWithEachVert
     EXPECT_EQ(states[1], 20) << "delta 0 sets the value";
     FX_MarkVertices(&owner, mesh, states.data(), -4, 0, 10);
     EXPECT_EQ(states, (std::vector<uint8_t>{60, 20, 60})) << "a marker the owner lacks marks nothing";
+}
+
+TEST_F(ModelVertexData, OnceTheBlendsTargetIsGoneItsMarksNoLongerReadTheTargetsVertices) {
+    auto object = std::make_unique<testing_fx::ArenaObject>(ObjectWithMeshAt(5, 3));
+    Instance owner;
+    owner.serial = 8;
+    owner.object = &object->entry;
+    ASSERT_EQ(FX_StartGlobalVertexBlend(&owner, 2, 50, 1, 400, 1), 1);
+    FX_MarkGlobalVertexBlend(&owner, 1, 30, 0);
+    const GlobalVertexBlend& b = FX_GlobalVertexBlend();
+    EXPECT_EQ(b.states[0], 97) << "the first vertex of segment 1, lowered while the target lives";
+    // The target dies and its object's data goes with it.
+    owner.serial = 9;
+    object.reset();
+    FX_MarkGlobalVertexBlend(&owner, 1, 30, 0);
+    EXPECT_EQ(b.states[0], 97) << "nothing left to find segment 1 in";
+    // The restart refills the bytes and sets a random one; the first vertex
+    // of segment 5 is not looked for in vertices that are gone.
+    FX_RestartGlobalVertexBlend(&owner, false);
+    EXPECT_TRUE(b.locked);
 }
