@@ -16,6 +16,7 @@
 #include "render/layer/arena_object_fixture.h"
 #include "render/layer/fx_quad_record.h"
 #include "render/layer/model_spread.h"
+#include "render/layer/particle_system.h"
 #include "render/layer/vertex_blend.h"
 
 namespace {
@@ -194,4 +195,34 @@ TEST_F(ModelVertexData, OnceTheBlendsTargetIsGoneItsMarksNoLongerReadTheTargetsV
     // of segment 5 is not looked for in vertices that are gone.
     FX_RestartGlobalVertexBlend(&owner, false);
     EXPECT_TRUE(b.locked);
+}
+
+namespace {
+SpreadMesh g_bigMesh;
+const SpreadMesh* BigMesh(const Instance*) { return &g_bigMesh; }
+}  // namespace
+
+TEST_F(ModelVertexData, AModelOfMoreThan32767TrianglesStillEndsASpreadsPass) {
+    const std::vector<ObjectModelVertex> vertices = {{0, 0, 0, 0, 1}, {10, 0, 0, 0, 1}, {0, 10, 0, 0, 1}};
+    const std::vector<ObjectModelTriangle> triangles(40000, ObjectModelTriangle{0, 1, 2, 0});
+    g_bigMesh = SpreadMesh{};
+    g_bigMesh.vertexCount = 3;
+    g_bigMesh.vertices = vertices.data();
+    g_bigMesh.triangleCount = static_cast<int32_t>(triangles.size());
+    g_bigMesh.triangles = triangles.data();
+    FX_SetSpreadMeshSource(&BigMesh);
+    Instance owner;
+    owner.serial = 6;
+    FxSpreadRow row = StartAtSegment(1, 0);
+    row.trianglesPerFrame = 20000;
+    FXModelSpread* s = FX_CreateModelSpread(&owner, row);
+    ASSERT_NE(s, nullptr);
+    ParticleSystem system;
+    system.halfSteps = 1;
+    FX_ModelSpreadUpdate(s, &system, nullptr);
+    EXPECT_EQ(s->progress, 20000);
+    FX_ModelSpreadUpdate(s, &system, nullptr);
+    EXPECT_EQ(s->progress, 0) << "the pass ended at its 40000th triangle";
+    EXPECT_EQ(s->phase, 0) << "and the next one began";
+    FX_SetSpreadMeshSource(nullptr);
 }
