@@ -1,6 +1,7 @@
 #include "frame/weather.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstring>
 
@@ -28,13 +29,41 @@ WeatherState gWeather;
 
 namespace {
 
-// The render layer's weather pass reads the one table through this.
+WeatherStreakSetting StreakSettingOf(const LevelWeatherStreaks& r) {
+    WeatherStreakSetting s;
+    for (int32_t k = 0; k < 3; ++k) s.textures[k] = r.textures[k];
+    for (int32_t k = 0; k < 4; ++k) s.bands[k] = r.bands[k];
+    s.widthFactor = r.widthFactor;
+    s.minHalfWidth = r.minHalfWidth;
+    s.lengthFactor = r.lengthFactor;
+    s.nearLimit = r.nearLimit;
+    s.fadeDistance = r.fadeDistance;
+    s.colour = r.colour;
+    s.channelScales[0] = r.channelScales[0];
+    s.channelScales[1] = r.channelScales[1];
+    s.flags = (r.flags & kLevelWeatherStreaksSplitHalf) ? kWeatherStreakSplitHalf : 0;
+    return s;
+}
+
+// The render layer's weather pass reads the one table through this, with
+// the current level's streak setting and flake frame set.
 WeatherDrawSource WeatherForThePass() {
     WeatherDrawSource source;
     source.items = gWeather.pool;
     source.flakeCount = gWeather.liveDrops;
     source.streakCount = gWeather.liveStreaks;
     source.intensity = static_cast<int32_t>(gWeather.fadeIn);
+    static WeatherStreakSetting s_setting;
+    if (const LevelWeather* weather = LEVEL_GetWeather(STREAM_GetLevelWithID(gGT.currentUnitId))) {
+        if (const LevelWeatherStreaks* streaks = weather->streaks.Get()) {
+            s_setting = StreakSettingOf(*streaks);
+            source.setting = &s_setting;
+        }
+        if (weather->flakeFrameCount != 0 && !weather->flakeFrames.IsNull()) {
+            source.flakeFrames = weather->flakeFrames.Get();
+            source.flakeFrameCount = static_cast<int32_t>(std::min<uint32_t>(weather->flakeFrameCount, INT32_MAX));
+        }
+    }
     return source;
 }
 const bool s_weatherSourceSet = (FX_SetWeatherSource(&WeatherForThePass), true);

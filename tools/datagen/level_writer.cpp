@@ -373,7 +373,16 @@ ResSectionSpec BuildLevelSection(const LevelSpec& spec) {
     layout.Put(base, level);
     PutList(layout, base, offsetof(LevelRecord, unitObjects), spec.unitObjects);
     PutList(layout, base, offsetof(LevelRecord, waterSurfaces), spec.waterSurfaces);
-    if (spec.weather) layout.Ref(base + offsetof(LevelRecord, weather), layout.AddRecord(*spec.weather));
+    if (spec.weather) {
+        LevelWeather weather = *spec.weather;
+        weather.flakeFrameCount = static_cast<uint32_t>(spec.weatherFlakeFrames.size());
+        const uint32_t at = layout.AddRecord(weather);
+        layout.Ref(base + offsetof(LevelRecord, weather), at);
+        if (spec.weatherStreaks)
+            layout.Ref(at + offsetof(LevelWeather, streaks), layout.AddRecord(*spec.weatherStreaks));
+        if (!spec.weatherFlakeFrames.empty())
+            layout.Ref(at + offsetof(LevelWeather, flakeFrames), layout.AddArray(spec.weatherFlakeFrames));
+    }
     if (spec.environmentRecord)
         layout.Ref(base + offsetof(LevelRecord, environmentRecord), layout.AddRecord(*spec.environmentRecord));
     if (!spec.unitLights.empty()) {
@@ -1174,7 +1183,22 @@ LevelSpec DemoStartLevel() {
     // A level-wide wind, the "rainfx" ambience and its weather.
     spec.environmentElements = 1;
     spec.ambienceObjectId = 4;
-    spec.weather = LevelWeather{0, 90, 300, 8.0f, 6000, 9000};
+    spec.weather = LevelWeather{0, 90, 300, 8.0f, 6000, 9000, {}, 0, {}};
+    // Its drops take the particle object's first frame; its streaks the
+    // trail frame, thin and pale, fading out toward 6000 deep.
+    spec.weatherFlakeFrames = {kDemoEffectFrameTextureIds[0]};
+    LevelWeatherStreaks streaks{};
+    streaks.textures[0] = streaks.textures[1] = kDemoEffectFrameTextureIds[4];
+    const float bands[4] = {0.0f, 2.0f, 4.0f, 8.0f};
+    std::memcpy(streaks.bands, bands, sizeof bands);
+    streaks.widthFactor = 1.0f;
+    streaks.minHalfWidth = 0.001f;
+    streaks.lengthFactor = 1.0f;
+    streaks.nearLimit = 16.0f;
+    streaks.fadeDistance = 6000.0f;
+    streaks.colour = 0x60D0D0D0u;
+    streaks.channelScales[0] = streaks.channelScales[1] = 0xFFFFFFFFu;
+    spec.weatherStreaks = streaks;
     // The player's carried spot lights may be placed in this level.
     spec.settingBytes[kLevelSettingsSpotLights] = 1;
     AddDemoMarkup(spec);

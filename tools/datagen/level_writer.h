@@ -236,6 +236,10 @@ struct LevelSpec {
     float reflectionHeight = 0.0f;
     // The unit's water surfaces (none: an empty list).
     std::vector<LevelWaterSurface> waterSurfaces;
+    // With `weather`: its streak setting (none: streaks are not drawn) and
+    // its flake frame set (texture ids; none: the default effect frame).
+    std::optional<LevelWeatherStreaks> weatherStreaks;
+    std::vector<uint32_t> weatherFlakeFrames;
 };
 
 // The demo units' environment: fog (63, 127, 191), the clear colour of the

@@ -536,6 +536,7 @@ uint32_t LayoutModel(SectionLayout& layout, const ObjectModelSpec& m) {
     if (m.renderModelId != 0 || !m.renderBones.empty()) flags |= kObjectModelFlagRender;
     if (!m.textureFrames.empty()) flags |= kObjectModelFlagTextureFrames;
     if (!m.targetPoints.empty()) flags |= kObjectModelFlagTargetPoints;
+    if (!m.vertices.empty()) flags |= kObjectModelFlagVertexData;
     const ObjectModelHeader header{m.version, flags, m.segmentCount, m.animCount};
     size_t size = sizeof(ObjectModelHeader);
     if (flags & kObjectModelFlagBones) size += sizeof(ObjectModelBoneTable);
@@ -548,6 +549,7 @@ uint32_t LayoutModel(SectionLayout& layout, const ObjectModelSpec& m) {
     if (flags & kObjectModelFlagRender) size += sizeof(ObjectModelRenderTable);
     if (flags & kObjectModelFlagTextureFrames) size += sizeof(ObjectModelTextureFrames);
     if (flags & kObjectModelFlagTargetPoints) size += sizeof(ObjectModelTargetPoints);
+    if (flags & kObjectModelFlagVertexData) size += sizeof(ObjectModelVertexData);
     const uint32_t at = layout.Reserve(size);
     layout.Put(at, header);
     uint32_t next = at + sizeof(ObjectModelHeader);
@@ -695,6 +697,17 @@ uint32_t LayoutModel(SectionLayout& layout, const ObjectModelSpec& m) {
         layout.Put(next, static_cast<uint32_t>(m.targetPoints.size()));
         RefArray(layout, next + offsetof(ObjectModelTargetPoints, points), m.targetPoints);
         next += sizeof(ObjectModelTargetPoints);
+    }
+    if (flags & kObjectModelFlagVertexData) {
+        ObjectModelVertexData data{};
+        data.vertexCount = static_cast<uint32_t>(m.vertices.size());
+        data.triangleCount = static_cast<uint32_t>(m.triangles.size());
+        for (int k = 0; k < 3; ++k) data.scale[k] = m.vertexScale[k];
+        data.trianglesPerFrame = m.trianglesPerFrame;
+        layout.Put(next, data);
+        RefArray(layout, next + offsetof(ObjectModelVertexData, vertices), m.vertices, 2);
+        RefArray(layout, next + offsetof(ObjectModelVertexData, triangles), m.triangles, 2);
+        next += sizeof(ObjectModelVertexData);
     }
     return at;
 }

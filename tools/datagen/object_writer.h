@@ -117,6 +117,12 @@ struct ObjectModelSpec {
     std::vector<uint32_t> textureFrames;
     // Target points: a target point table is written when there are any.
     std::vector<ObjectTargetPoint> targetPoints;
+    // Vertex data (vertices, triangles, scale, default triangles per frame):
+    // written when there are vertices.
+    std::vector<ObjectModelVertex> vertices;
+    std::vector<ObjectModelTriangle> triangles;
+    float vertexScale[3] = {1.0f, 1.0f, 1.0f};
+    int16_t trianglesPerFrame = 16;
 };
 
 // A pose-sample descriptor with its feature list and given coefficients (one

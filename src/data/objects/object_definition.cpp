@@ -43,7 +43,7 @@ enum RecordKind : uint32_t {
     kIkData, kIkTurnSpeed, kIkLimbs, kIkChainEntries, kIkLimitTables, kIkLimits, kIkExclusionSets, kIkExclusionLimbs,
     kLockBlock, kLockDefinitions, kLockLimbs, kLockTriggers, kRenderBones, kStrandBones, kStrandBoneEntries,
     kStrandBoneTriples, kStrandBonePairs, kStrandBoneFits, kRagdolls, kRagdollBones, kEffectTables, kEffectMap,
-    kEmitterRows, kFieldRows, kTextureFrames, kTargetPoints,
+    kEmitterRows, kFieldRows, kTextureFrames, kTargetPoints, kModelVertices, kModelTriangles,
 };
 
 // `count` records of `stride` bytes inside the section, noted as one record of `kind`.
@@ -365,8 +365,8 @@ bool ModelBlendMatricesInside(const SectionSpan& span, SectionRecords& records, 
 // marker and blend matrix tables its flags put after it; the tables are known
 // to lie inside by then.
 uint64_t ModelRecordBytes(const ObjectModelHeader* model) {
-    const uint64_t points = (model->flags & kObjectModelFlagTargetPoints) ? sizeof(ObjectModelTargetPoints) : 0;
-    return ObjectModel_TargetPointsOffset(model) + points;
+    const uint64_t vertexData = (model->flags & kObjectModelFlagVertexData) ? sizeof(ObjectModelVertexData) : 0;
+    return ObjectModel_VertexDataOffset(model) + vertexData;
 }
 
 // A model's animated texture list (when its flags name one) with its ids
@@ -389,6 +389,20 @@ bool ModelTargetPointsInside(const SectionSpan& span, SectionRecords& records, u
         return false;
     const ObjectModelTargetPoints* table = ObjectModel_GetTargetPoints(model);
     return Take(span, records, table->points.Offset(), table->count, sizeof(ObjectTargetPoint), 4, kTargetPoints);
+}
+
+// A model's vertex data (when its flags name it) with its vertex and
+// triangle records inside the section; triangle corners are checked where
+// they are read.
+bool ModelVertexDataInside(const SectionSpan& span, SectionRecords& records, uint32_t modelOffset) {
+    const auto* model = static_cast<const ObjectModelHeader*>(qel::ArenaPointer(modelOffset));
+    if ((model->flags & kObjectModelFlagVertexData) == 0) return true;
+    if (!span.Holds(modelOffset + ObjectModel_VertexDataOffset(model), 1, sizeof(ObjectModelVertexData), 4)) return false;
+    const ObjectModelVertexData* data = ObjectModel_GetVertexData(model);
+    return Take(span, records, data->vertices.Offset(), data->vertexCount, sizeof(ObjectModelVertex), 2,
+                kModelVertices) &&
+           Take(span, records, data->triangles.Offset(), data->triangleCount, sizeof(ObjectModelTriangle), 2,
+                kModelTriangles);
 }
 
 // A model's render table and drawn bones inside the section, each bone's
@@ -719,6 +733,8 @@ bool ObjectDefinition_Check(const ObjectDefinition* def, uint32_t size, std::str
             return Fail(why, "model texture frames outside the object");
         if (!ModelTargetPointsInside(span, records, model.Offset()))
             return Fail(why, "model target points outside the object");
+        if (!ModelVertexDataInside(span, records, model.Offset()))
+            return Fail(why, "model vertex data outside the object");
         // The header with the tables that follow it is one record.
         records.Add(model.Offset(), ModelRecordBytes(model.Get()), kModel);
     }

@@ -1098,6 +1098,53 @@ inline const ObjectModelTargetPoints* ObjectModel_GetTargetPoints(const ObjectMo
                                                              ObjectModel_TargetPointsOffset(model));
 }
 
+// ---- Model vertex data -----------------------------------------------------------
+// A model whose header has kObjectModelFlagVertexData carries, after its
+// target points, the vertex data the effects that work on its vertices read
+// (model spreads, the global vertex blend): vertex records {int16 x, y, z,
+// spare, segment} in model units (times the scale per axis), triangle
+// records {uint16 a, b, c, runs} whose runs word gives, per corner, how many
+// consecutive vertex bytes (copies of that corner) change together: bits 0-4
+// of a, 5-9 of b, 10-15 of c; and the triangles a spread takes per frame
+// when its row names none. Corners past the vertex count are skipped where
+// they are read.
+inline constexpr uint32_t kObjectModelFlagVertexData = 0x400000;
+
+struct ObjectModelVertex {
+    int16_t x, y, z, spare, segment;
+};
+static_assert(sizeof(ObjectModelVertex) == 10);
+static_assert(offsetof(ObjectModelVertex, segment) == 8);
+
+struct ObjectModelTriangle {
+    uint16_t a, b, c, runs;
+};
+static_assert(sizeof(ObjectModelTriangle) == 8);
+static_assert(offsetof(ObjectModelTriangle, runs) == 6);
+
+struct ObjectModelVertexData {
+    uint32_t vertexCount;                          // 0
+    qel::Ref32<ObjectModelVertex> vertices;        // 4: [vertexCount]
+    uint32_t triangleCount;                        // 8
+    qel::Ref32<ObjectModelTriangle> triangles;     // 12: [triangleCount]
+    float scale[3];                                // 16: x, y, z
+    int16_t trianglesPerFrame;                     // 28: 0 or less: 1
+    uint16_t pad30;
+};
+static_assert(sizeof(ObjectModelVertexData) == 32);
+static_assert(offsetof(ObjectModelVertexData, scale) == 16 && offsetof(ObjectModelVertexData, trianglesPerFrame) == 28);
+
+inline uint32_t ObjectModel_VertexDataOffset(const ObjectModelHeader* model) {
+    return ObjectModel_TargetPointsOffset(model) +
+           ((model->flags & kObjectModelFlagTargetPoints) ? sizeof(ObjectModelTargetPoints) : 0);
+}
+// The vertex data of a model, or null when it has none.
+inline const ObjectModelVertexData* ObjectModel_GetVertexData(const ObjectModelHeader* model) {
+    if (model == nullptr || (model->flags & kObjectModelFlagVertexData) == 0) return nullptr;
+    return reinterpret_cast<const ObjectModelVertexData*>(reinterpret_cast<const uint8_t*>(model) +
+                                                           ObjectModel_VertexDataOffset(model));
+}
+
 // ---- The definition ---------------------------------------------------------
 
 struct PointConstraintSet;

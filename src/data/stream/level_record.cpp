@@ -1,5 +1,6 @@
 #include "data/stream/level_record.h"
 
+#include <cmath>
 #include <cstddef>
 #include <cstring>
 
@@ -18,7 +19,7 @@ enum RecordKind : uint32_t {
     kMarkupChainLinks, kMarkerBlock, kMarkers, kCameraViews, kUnderWaterRays, kTerrainGroups, kTerrainCollision,
     kKeyedObjects, kPathNodeRefs, kSurfaces, kNavEntries, kLevelObject, kMeshBlock, kMeshVertices, kMeshFaces,
     kMeshNodes, kUnitEnvironment, kUnitLightList, kUnitLights, kScreenOverlays, kUnitObjects, kRayGrids,
-    kWaterSurfaces,
+    kWaterSurfaces, kWeatherStreaks, kWeatherFlakeFrames,
 };
 
 // `count` records of `stride` bytes inside the section, noted as one record of `kind`.
@@ -27,6 +28,26 @@ bool Take(const SectionSpan& span, SectionRecords& records, uint32_t offset, uin
     if (!span.Holds(offset, count, stride, align)) return false;
     records.Add(offset, count * stride, kind);
     return true;
+}
+
+// The streak setting and the flake frame set of weather settings known to
+// lie inside: inside too, and a setting whose numbers a draw can use.
+const char* WeatherLookBad(const SectionSpan& span, SectionRecords& records, qel::Ref32<LevelWeather> ref) {
+    if (ref.IsNull()) return nullptr;
+    const LevelWeather& weather = *ref.Get();
+    if (!Take(span, records, weather.flakeFrames.Offset(), weather.flakeFrameCount, 4, 4, kWeatherFlakeFrames))
+        return "weather flake frames outside the level";
+    if (weather.streaks.IsNull()) return nullptr;
+    if (!Take(span, records, weather.streaks.Offset(), 1, sizeof(LevelWeatherStreaks), 4, kWeatherStreaks))
+        return "weather streak setting outside the level";
+    const LevelWeatherStreaks& s = *weather.streaks.Get();
+    const float values[] = {s.bands[0],      s.bands[1],       s.bands[2],    s.bands[3],   s.widthFactor,
+                            s.minHalfWidth, s.lengthFactor, s.nearLimit, s.fadeDistance};
+    for (float v : values)
+        if (!std::isfinite(v)) return "weather streak setting with a number that is not finite";
+    for (int32_t b = 0; b < 3; ++b)
+        if (s.bands[b + 1] < s.bands[b]) return "weather streak bands that do not rise";
+    return nullptr;
 }
 
 bool FieldOk(const SectionSpan& span, SectionRecords& records, qel::Ref32<qel::VectorFieldDef> def) {
@@ -264,6 +285,7 @@ bool LevelRecord_Check(const LevelRecord* level, uint32_t size, std::string* why
         return fail("sound geometry outside the level");
     if (!level->weather.IsNull() && !Take(span, records, level->weather.Offset(), 1, sizeof(LevelWeather), 4, kWeather))
         return fail("weather settings outside the level");
+    if (const char* bad = WeatherLookBad(span, records, level->weather)) return fail(bad);
     // The markup lists themselves; each record's polyline, points and chain are
     // checked when the record is added, so one bad record is skipped alone. The
     // parts that will be accepted there still join the records below.

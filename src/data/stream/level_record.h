@@ -889,6 +889,34 @@ inline constexpr uint32_t kLevelFlagAlwaysVisibleCell = 0x2;       // with no ce
 inline constexpr uint32_t kLevelFlagFastLoad = 0x40;              // neighbours may load after the level opens
 inline constexpr uint32_t kLevelFlagPlaceByNeighbour = 0x100000;   // hooks to any neighbour place this unit
 
+// What the streaks of a level's weather look like: a texture per intensity
+// band (render resource ids, 0: none), the four band bounds (intensities:
+// the weather intensity / 1024, rising), the width factor with the least
+// half width a streak keeps, the length factor (velocities to world units),
+// the near limit and the fade distance (view depths), the colour word with
+// alpha (red lowest), two words whose bytes scale the colour's channels by
+// 255ths for the first and the second texture, and the flags
+// (kLevelWeatherStreaksSplitHalf). Every float is finite.
+struct LevelWeatherStreaks {
+    uint32_t textures[3];             // 0
+    float bands[4];                   // 12
+    float widthFactor;                // 28
+    float minHalfWidth;               // 32
+    float lengthFactor;               // 36
+    float nearLimit;                  // 40
+    float fadeDistance;               // 44
+    uint32_t colour;                  // 48
+    uint32_t channelScales[2];        // 52
+    uint8_t flags;                    // 60
+    uint8_t pad61[3];
+};
+static_assert(sizeof(LevelWeatherStreaks) == 64);
+static_assert(offsetof(LevelWeatherStreaks, widthFactor) == 28 && offsetof(LevelWeatherStreaks, colour) == 48 &&
+              offsetof(LevelWeatherStreaks, flags) == 60);
+// Split the streaks in halves between the band's two textures, their
+// alphas weighted by the band fraction.
+inline constexpr uint8_t kLevelWeatherStreaksSplitHalf = 0x1;
+
 // The level's weather settings.
 struct LevelWeather {
     uint32_t flags;                   // bit 1: weather sound variable; kLevelWeatherFarStreaks
@@ -897,9 +925,16 @@ struct LevelWeather {
     float dropRowThreshold;           // viewer speed from which drops start anywhere on screen
     int32_t streakDepthThreshold;     // depth beyond which streaks fall slower
     int32_t farStreakDepthThreshold;  // the same for far-streak levels
+    // 24: how its streaks are drawn (0: they are not), and the flake frame
+    // set its drops are drawn with (texture ids; none: the default effect
+    // frame 0).
+    qel::Ref32<LevelWeatherStreaks> streaks;
+    uint32_t flakeFrameCount;         // 28
+    qel::Ref32<uint32_t> flakeFrames; // 32: [flakeFrameCount]
 };
-static_assert(sizeof(LevelWeather) == 24);
+static_assert(sizeof(LevelWeather) == 36);
 static_assert(offsetof(LevelWeather, dropRowThreshold) == 12);
+static_assert(offsetof(LevelWeather, streaks) == 24 && offsetof(LevelWeather, flakeFrames) == 32);
 inline constexpr uint32_t kLevelWeatherFarStreaks = 0x20000;
 
 // A record of the level's keyed object table: objects scripts switch by key.

@@ -188,6 +188,11 @@ struct GrappleRope {
     // anchor-to-user line from straight down, positive toward normal x down;
     // 0 without both bodies or when the line has no part in the plane.
     float GetSwingAngle(const GrappleSwingPlane& plane) const;
+
+    // What the drawn ribbon keeps between frames: the random midpoint
+    // offset of a jittering rope and the end point of the last draw.
+    qel::Vector3 ribbonJitter;
+    qel::Vector4 ribbonEndPoint;
 };
 inline constexpr uint32_t kGrappleRopeFlagVariant2 = 0x4;
 static_assert(offsetof(GrappleRope, points) == offsetof(GrappleRope, polyline) + sizeof(MarkupPolyline));

@@ -3,6 +3,7 @@
 #include "camera/camera_manager.h"
 #include "camera/camera_view.h"
 #include "game/combat/health_component.h"
+#include "game/player/grapple_rope_draw.h"
 #include "game/player/inventory.h"
 #include "game/player/player_manager.h"
 #include "game/player/player_setup.h"
@@ -11,6 +12,7 @@
 #include "objects/frame_guards.h"
 #include "objects/water_volume.h"
 #include "render/layer/render_view.h"
+#include "render/layer/rope_ribbon.h"
 
 float PlayerCamera::GetRatio192(const Player* player) {
     if (player == nullptr) player = PlayerManager::GetPlayer(0);
@@ -82,4 +84,5 @@ void PLAYER_InstallRenderViewHooks() {
         return player->m_inventory != nullptr ? player->m_inventory->PoolFraction() : 0.0f;
     };
     RENDER_SetViewHooks(hooks);
+    RENDER_SetRopeSource(&PLAYER_GetRopeDrawInput);
 }

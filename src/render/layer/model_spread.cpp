@@ -3,13 +3,16 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <climits>
 #include <new>
+#include <unordered_map>
 #include <vector>
 
 #include "core/math/matrix.h"
 #include "core/math/random.h"
 #include "data/objects/object_definition.h"
 #include "instance/instance.h"
+#include "instance/instance_birth.h"
 #include "render/layer/beam.h"
 #include "render/layer/fx_definitions.h"
 #include "render/layer/fx_draw_kinds.h"
@@ -38,6 +41,19 @@ int32_t RunOf(uint16_t runs, int32_t corner) {
 qel::Vector3 VertexPoint(const SpreadMesh& mesh, int32_t v) {
     const SpreadVertex& r = mesh.vertices[v];
     return qel::Vector3(r.x * mesh.scale[0], r.y * mesh.scale[1], r.z * mesh.scale[2]);
+}
+
+// Where a vertex stands in the world: placed by its segment's bone matrix,
+// or at the owner's position while it has no matrix for that segment.
+qel::Vector3 VertexWorldPoint(const Instance* owner, const SpreadMesh& mesh, int32_t v) {
+    const qel::Vector3 local = VertexPoint(mesh, v);
+    const int32_t segment = mesh.vertices[v].segment;
+    if (owner->boneMatrices != nullptr && segment >= 0 && segment < INSTANCE_GetBoneCount(owner)) {
+        qel::Vector3 out;
+        qel::Matrix4TransformPoint(out, owner->boneMatrices[segment], local);
+        return out;
+    }
+    return owner->position + local;
 }
 
 // Spread types whose front points sit high on the change.
@@ -120,8 +136,33 @@ void EndSpread(FXModelSpread& s) {
 
 }  // namespace
 
+const SpreadMesh* FX_ModelMeshOf(const Instance* owner, int32_t modelIndex) {
+    const ObjectDefinition* def = owner != nullptr ? INSTANCE_GetDefinition(owner) : nullptr;
+    if (def == nullptr || def->models.IsNull() || modelIndex < 0 || modelIndex >= def->modelCount) return nullptr;
+    const ObjectModelHeader* model = def->models.Get()[modelIndex].Get();
+    const ObjectModelVertexData* data = ObjectModel_GetVertexData(model);
+    if (data == nullptr || data->vertexCount == 0 || data->vertices.IsNull() ||
+        data->vertexCount > static_cast<uint32_t>(INT32_MAX) || data->triangleCount > static_cast<uint32_t>(INT32_MAX))
+        return nullptr;
+    // One view per model record, refreshed on every look-up: a record's
+    // place can be taken by another object's once its own is unloaded, and
+    // the views never move, so a running effect may keep its pointer.
+    static std::unordered_map<const ObjectModelHeader*, SpreadMesh> s_views;
+    SpreadMesh& mesh = s_views[model];
+    mesh.vertexCount = static_cast<int32_t>(data->vertexCount);
+    mesh.vertices = data->vertices.Get();
+    mesh.triangleCount = data->triangles.IsNull() ? 0 : static_cast<int32_t>(data->triangleCount);
+    mesh.triangles = data->triangles.Get();
+    for (int32_t k = 0; k < 3; ++k) mesh.scale[k] = data->scale[k];
+    mesh.trianglesPerFrame = data->trianglesPerFrame;
+    return &mesh;
+}
+
 void FX_SetSpreadMeshSource(SpreadMeshSource source) { s_meshSource = source; }
-const SpreadMesh* FX_SpreadMeshOf(const Instance* owner) { return s_meshSource != nullptr ? s_meshSource(owner) : nullptr; }
+const SpreadMesh* FX_SpreadMeshOf(const Instance* owner) {
+    if (s_meshSource != nullptr) return s_meshSource(owner);
+    return owner != nullptr ? FX_ModelMeshOf(owner, owner->modelIndex) : nullptr;
+}
 
 void FX_MarkVertices(const Instance* owner, const SpreadMesh& mesh, uint8_t* states, int32_t group, int32_t value,
                      int32_t delta) {
@@ -133,11 +174,10 @@ void FX_MarkVertices(const Instance* owner, const SpreadMesh& mesh, uint8_t* sta
     } else if (group < 0) {
         qel::Matrix4 marker;
         if (owner == nullptr || !FX_AnchorMatrix(owner, group, marker)) return;
-        const qel::Vector3 at(marker.m[3][0] - owner->position.x, marker.m[3][1] - owner->position.y,
-                              marker.m[3][2] - owner->position.z);
+        const qel::Vector3 at(marker.m[3][0], marker.m[3][1], marker.m[3][2]);
         float best = 0.0f;
         for (int32_t i = 0; i < mesh.vertexCount; ++i) {
-            const qel::Vector3 d = VertexPoint(mesh, i) - at;
+            const qel::Vector3 d = VertexWorldPoint(owner, mesh, i) - at;
             const float dd = d.x * d.x + d.y * d.y + d.z * d.z;
             if (v < 0 || dd < best) {
                 v = i;
@@ -254,7 +294,7 @@ void FX_ModelSpreadUpdate(FXInstance* effect, ParticleSystem* system, Instance*)
     const int32_t d = s.decrement * (system != nullptr ? system->halfSteps : 0);
     const int32_t first = s.progress;
     const int32_t last = std::min<int32_t>(first + s.trianglesPerFrame, mesh->triangleCount);
-    s.progress = static_cast<int16_t>(last);
+    s.progress = last;
     const bool wantPoints = s.pointsA != nullptr || s.pointsB != nullptr;
     for (int32_t t = first; t < last; ++t) {
         const SpreadTriangle& tri = mesh->triangles[t];

@@ -9,23 +9,17 @@
 #include "core/math/matrix.h"
 
 #include "core/math/vector.h"
+#include "data/objects/object_definition.h"
 #include "render/layer/fx_instance.h"
 #include "render/layer/point_buffer.h"
 
 struct FxSpreadRow;
 
-// The vertex data of a model a spread walks: vertex records {int16 x, y, z,
-// spare, segment}, triangle records {uint16 a, b, c, runs: bits 0-4 run of
-// a, 5-9 of b, 10-15 of c} (a run: consecutive state bytes written
-// together), the scale of x, y and z and the default triangles per frame.
-struct SpreadVertex {
-    int16_t x, y, z, spare, segment;
-};
-static_assert(sizeof(SpreadVertex) == 10);
-struct SpreadTriangle {
-    uint16_t a, b, c, runs;
-};
-static_assert(sizeof(SpreadTriangle) == 8);
+// The vertex data of a model a spread walks: the model's vertex and
+// triangle records (object_definition.h), the scale of x, y and z and the
+// default triangles per frame.
+using SpreadVertex = ObjectModelVertex;
+using SpreadTriangle = ObjectModelTriangle;
 struct SpreadMesh {
     int32_t vertexCount = 0;
     const SpreadVertex* vertices = nullptr;
@@ -34,8 +28,14 @@ struct SpreadMesh {
     float scale[3] = {1.0f, 1.0f, 1.0f};
     int16_t trianglesPerFrame = 16;
 };
-// Where a spread finds its owner's model vertex data: installed by the
-// model code (null, or an answer of null: the instance has none and no
+// The vertex data of an instance's model `modelIndex` (0-based) as its
+// object carries it: null when the object has fewer models, the slot is
+// empty or that model has no vertices. The answer stays valid while the
+// object stays loaded.
+const SpreadMesh* FX_ModelMeshOf(const Instance* owner, int32_t modelIndex);
+// Where a spread finds its owner's model vertex data: by default the
+// owner's current model (FX_ModelMeshOf); a source installed here answers
+// instead (null, or an answer of null: the instance has none and no
 // spread starts on it).
 using SpreadMeshSource = const SpreadMesh* (*)(const Instance* owner);
 void FX_SetSpreadMeshSource(SpreadMeshSource source);
@@ -53,7 +53,7 @@ public:
     uint8_t frontPoints = 0;
     uint8_t phase = 128;            // 128 or 0
     int16_t sizeA = 0, sizeB = 0;
-    int16_t progress = 0;           // triangles done in this pass
+    int32_t progress = 0;           // triangles done in this pass (models may hold more than 32767)
     int16_t trianglesPerFrame = 0;
     int16_t frontLevel = 24;
     int16_t changed = 0;

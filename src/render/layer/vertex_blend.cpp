@@ -23,11 +23,16 @@ Instance* LiveTarget() {
     return t != nullptr && t->serial == s_blend.targetSerial ? t : nullptr;
 }
 
+// The blend's vertex data while its target lives: the vertices belong to
+// the target's object, which may be unloaded once the target is gone.
+const SpreadMesh* LiveMesh() { return LiveTarget() != nullptr ? s_blend.mesh : nullptr; }
+
 void SetFirstOfSegment(int32_t segment, uint8_t value) {
-    if (s_blend.mesh == nullptr || s_blend.states == nullptr) return;
-    const int32_t n = std::min(s_blend.mesh->vertexCount, s_blend.stateCount);
+    const SpreadMesh* mesh = LiveMesh();
+    if (mesh == nullptr || s_blend.states == nullptr) return;
+    const int32_t n = std::min(mesh->vertexCount, s_blend.stateCount);
     for (int32_t i = 0; i < n; ++i)
-        if (s_blend.mesh->vertices[i].segment == segment) {
+        if (mesh->vertices[i].segment == segment) {
             s_blend.states[i] = value;
             return;
         }
@@ -55,7 +60,9 @@ int32_t FX_StartGlobalVertexBlend(Instance* owner, int32_t group, int32_t value,
     if (s_blend.busy) return 0;
     const int32_t modelIndex = mode == 1 ? 3 : mode == 2 ? 4 : -1;
     const SpreadMesh* mesh =
-        owner != nullptr && modelIndex >= 0 && s_blendSource != nullptr ? s_blendSource(owner, modelIndex) : nullptr;
+        owner == nullptr || modelIndex < 0 ? nullptr
+        : s_blendSource != nullptr         ? s_blendSource(owner, modelIndex)
+                                           : FX_ModelMeshOf(owner, modelIndex);
     // The byte buffer is sized by the model's vertices, so a model without
     // vertex data cannot carry a blend in either mode.
     if (mesh == nullptr || mesh->vertexCount <= 0 || mesh->vertices == nullptr) {
@@ -106,16 +113,17 @@ void FX_MarkVertexRange(const SpreadMesh& mesh, uint8_t* states, int32_t stateCo
 }
 
 void FX_MarkGlobalVertexBlend(Instance* owner, int32_t group, int32_t delta, int32_t limit) {
+    const SpreadMesh* mesh = LiveMesh();
     if (s_blend.mode == 1) {
-        if (s_blend.mesh != nullptr) FX_MarkVertices(LiveTarget(), *s_blend.mesh, s_blend.states, group, 0, delta);
+        if (mesh != nullptr) FX_MarkVertices(LiveTarget(), *mesh, s_blend.states, group, 0, delta);
     } else if (!s_blend.locked) {
         if (s_blend.mode == 0) {
             FX_StartGlobalVertexBlend(owner, group, 64, 1, 400, 2);
-        } else if (s_blend.mesh != nullptr) {
+        } else if (mesh != nullptr) {
             if (group < 0)
-                FX_MarkVertices(LiveTarget(), *s_blend.mesh, s_blend.states, group, 0, delta);
+                FX_MarkVertices(LiveTarget(), *mesh, s_blend.states, group, 0, delta);
             else
-                FX_MarkVertexRange(*s_blend.mesh, s_blend.states, s_blend.stateCount, group, delta);
+                FX_MarkVertexRange(*mesh, s_blend.states, s_blend.stateCount, group, delta);
         }
     }
     if (s_blend.busy) s_blend.limit = std::max(s_blend.limit, limit);

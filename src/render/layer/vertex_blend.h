@@ -10,8 +10,9 @@
 struct Instance;
 
 // The vertex data of an instance's model `modelIndex` (0-based): null when
-// the instance has fewer models or that model has no vertex data.
-// Installed by the model code; none installed: no blend starts.
+// the instance has fewer models or that model has no vertex data. By
+// default the models of the instance's object (FX_ModelMeshOf); a source
+// installed here answers instead.
 using BlendModelSource = const SpreadMesh* (*)(const Instance* owner, int32_t modelIndex);
 void FX_SetBlendModelSource(BlendModelSource source);
 

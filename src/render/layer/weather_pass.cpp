@@ -29,6 +29,7 @@ constexpr float kStreakWidthScale = 2.0f;
 
 WeatherSourceFn s_source = nullptr;
 int64_t s_itemsDrawn = 0;
+uint32_t s_flakePasses = 0;   // picks the frame of the flake frame set
 qel::Vector3 s_lastCamera;
 bool s_haveLastCamera = false;
 
@@ -95,6 +96,7 @@ int64_t FX_WeatherItemsDrawn() { return s_itemsDrawn; }
 void FX_ResetWeatherItemsDrawn() {
     s_itemsDrawn = 0;
     s_haveLastCamera = false;
+    s_flakePasses = 0;
 }
 
 void TransformByCurrentView(qel::Vector3& out, float x, float y, float z) {
@@ -129,7 +131,9 @@ int32_t FX_DrawWeatherFlakes(const Instance* viewInstance) {
     FX_SetViewMatrix(GetInstanceViewMatrix(viewInstance));
     const float aspect = GetAspectCorrection();
     FX_RefreshDefaultEffectTextures();
-    const uint32_t texture = gFxDefaultTextures.frames[kFxDefaultGlowFrame];
+    uint32_t texture = gFxDefaultTextures.frames[kFxDefaultGlowFrame];
+    if (source.flakeFrames != nullptr && source.flakeFrameCount > 0)
+        texture = source.flakeFrames[s_flakePasses++ % static_cast<uint32_t>(source.flakeFrameCount)];
     // One batch of quads per view, sorted by its first quad's depth.
     thread_local std::vector<FxScreenVertex> quads;
     quads.clear();

@@ -12,8 +12,9 @@
 struct Instance;
 class ParticleSystem;
 
-// What the streaks of the current weather look like (the weather code's
-// settings record; until the weather data carries one no streak is drawn):
+// What the streaks of the current weather look like (the weather code
+// fills it from the level's weather settings; without one no streak is
+// drawn):
 // a texture per intensity band, the four band bounds (intensities, the
 // weather intensity / 1024), the width factor with its minimum half width,
 // the length factor, the near limit and the fade distance (view depths), the
@@ -37,14 +38,18 @@ struct WeatherStreakSetting {
 inline constexpr uint8_t kWeatherStreakSplitHalf = 0x1;
 
 // Where the pass finds the weather: the table (null: no weather), the live
-// drops (flakes) and streaks it holds, the weather intensity (0..4096) and
-// the current streak setting (null: none).
+// drops (flakes) and streaks it holds, the weather intensity (0..4096), the
+// current streak setting (null: none) and the flake frame set (texture ids;
+// none: the default effect frame 0), one frame of which each flake pass
+// draws with, the next frame each pass.
 struct WeatherDrawSource {
     WeatherParticle* items = nullptr;
     int32_t flakeCount = 0;
     int32_t streakCount = 0;
     int32_t intensity = 0;
     const WeatherStreakSetting* setting = nullptr;
+    const uint32_t* flakeFrames = nullptr;
+    int32_t flakeFrameCount = 0;
 };
 using WeatherSourceFn = WeatherDrawSource (*)();
 // Installed by the weather update; null: the pass draws nothing.

@@ -232,7 +232,7 @@ TEST(ObjectDefinitionLayout, AmbienceSettingsAreReadOnlyFromAWholeAmbienceRecord
 TEST(LevelRecordLayout, WeatherSettingsAndAmbienceObjectAreWrittenAndChecked) {
     datagen::LevelSpec spec;
     spec.ambienceObjectId = 4;
-    spec.weather = LevelWeather{0x2, 30, 90, 12.0f, 4000, 6000};
+    spec.weather = LevelWeather{0x2, 30, 90, 12.0f, 4000, 6000, {}, 0, {}};
     const datagen::ResSectionSpec section = datagen::BuildLevelSection(spec);
     LoadedSection good(section);
     const auto* level = good.As<LevelRecord>();

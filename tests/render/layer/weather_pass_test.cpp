@@ -3,7 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <limits>
+#include <string>
 
+#include "data/objects/loaded_section.h"
+#include "data/stream/level_record.h"
+#include "datagen/level_writer.h"
 #include "instance/instance.h"
 #include "render/backend/weather_vertex_buffer.h"
 #include "render/layer/fx_draw_kinds.h"
@@ -168,5 +173,63 @@ TEST_F(WeatherPass, NothingIsDrawnForAPlayerWhoseCameraIsUnderWater) {
         FX_DrawWeather(nullptr, qel::Matrix4{}, &viewer);
         EXPECT_EQ(testing_fx::RecordedQuads().size(), under ? 0u : 1u);
         EXPECT_EQ(FX_WeatherItemsDrawn(), under ? 0 : 1);
+    }
+}
+
+TEST_F(WeatherPass, EachFlakePassDrawsWithTheNextFrameOfTheFlakeFrameSet) {
+    g_table[3] = Item(kWeatherDrop, 0, 0, 1000);
+    g_source.flakeCount = 1;
+    const uint32_t frames[2] = {0x901, 0x902};
+    g_source.flakeFrames = frames;
+    g_source.flakeFrameCount = 2;
+    for (int pass = 0; pass < 3; ++pass) FX_DrawWeatherFlakes(nullptr);
+    ASSERT_EQ(testing_fx::RecordedQuads().size(), 3u);
+    EXPECT_EQ(testing_fx::RecordedQuads()[0].texture, 0x901u);
+    EXPECT_EQ(testing_fx::RecordedQuads()[1].texture, 0x902u);
+    EXPECT_EQ(testing_fx::RecordedQuads()[2].texture, 0x901u);
+}
+
+TEST(WeatherSettings, ALevelsStreakSettingAndFlakeFramesAreReadBackAndCheckedAtLoad) {
+    datagen::LevelSpec spec;
+    spec.weather = LevelWeather{0, 90, 300, 8.0f, 6000, 9000, {}, 0, {}};
+    spec.weatherFlakeFrames = {0x750, 0x751};
+    LevelWeatherStreaks streaks{};
+    const float bands[4] = {0.0f, 1.0f, 2.0f, 4.0f};
+    std::memcpy(streaks.bands, bands, sizeof bands);
+    streaks.textures[1] = 0x754;
+    streaks.fadeDistance = 4096.0f;
+    streaks.flags = kLevelWeatherStreaksSplitHalf;
+    spec.weatherStreaks = streaks;
+    std::string why;
+    {
+        LoadedSection section(datagen::BuildLevelSection(spec));
+        ASSERT_TRUE(LevelRecord_Check(section.As<LevelRecord>(), section.Size(), &why)) << why;
+        const LevelWeather* weather = section.As<LevelRecord>()->weather.Get();
+        ASSERT_NE(weather, nullptr);
+        ASSERT_EQ(weather->flakeFrameCount, 2u);
+        EXPECT_EQ(weather->flakeFrames.Get()[1], 0x751u);
+        ASSERT_NE(weather->streaks.Get(), nullptr);
+        EXPECT_EQ(weather->streaks->textures[1], 0x754u);
+        EXPECT_FLOAT_EQ(weather->streaks->fadeDistance, 4096.0f);
+    }
+    struct Case {
+        const char* what;
+        void (*spoil)(LevelWeather&);
+        const char* why;
+    };
+    const Case cases[] = {
+        {"flake frames past the end", [](LevelWeather& w) { w.flakeFrameCount = 100000; },
+         "weather flake frames outside the level"},
+        {"falling bands", [](LevelWeather& w) { w.streaks->bands[2] = 0.5f; }, "weather streak bands that do not rise"},
+        {"a fade distance that is not a number",
+         [](LevelWeather& w) { w.streaks->fadeDistance = std::numeric_limits<float>::quiet_NaN(); },
+         "weather streak setting with a number that is not finite"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        LoadedSection section(datagen::BuildLevelSection(spec));
+        c.spoil(*section.As<LevelRecord>()->weather.Get());
+        EXPECT_FALSE(LevelRecord_Check(section.As<LevelRecord>(), section.Size(), &why));
+        EXPECT_EQ(why, c.why);
     }
 }
