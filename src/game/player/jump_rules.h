@@ -46,11 +46,17 @@ qel::Vector3& JUMP_GetReferencePoint(qel::Vector3& out, int32_t kind, const Jump
 // bits of the item's flags: the open kinds pass, a box or a wall-facing item
 // by the angle against its segment-0 normal, a one-sided edge from its
 // segment's side; items of the other kinds only when of markup type 24.
-// Kinds whose probes this engine does not have yet (0x8000000 passes: its
-// wall probe finds nothing; 0x40000000 fails).
+// An item whose kind asks for the wall probe (0x8000000) is closed by a
+// wall found beside it that the jump meets rather than runs along. A ledge
+// (0x40000000) is open when it is a step up whose corner lets the player by,
+// else only to a jump that meets it nearly square.
 bool JumpPath_IsFree(const Instance* instance, const JumpCandidate& candidate, const qel::Vector3& a,
                      const qel::Vector3& b, const qel::Vector3& segStart, const qel::Vector3& segEnd,
                      const qel::Vector3& point);
+// The point lies no higher above the instance than the state's step
+// allowance (float property 117 of either agent, 0 without one) plus the
+// object data's step height.
+bool JumpPath_StepAllowed(const Instance* instance, const qel::Vector3& point);
 // JumpPath_IsFree both ways round between the launch's horizontal direction
 // and the way to the landing, on the candidate's segment carried by the
 // item's motion until the candidate's time.

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "../../instance/markup_test_support.h"
+#include "ai/markup_corner.h"
 #include "anim/anim_component.h"
 #include "camera/camera_view.h"
 #include "core/memory/allocator.h"
@@ -506,8 +507,11 @@ TEST_F(JumpTargetSearch, TheWayIntoAnItemIsOpenByItsKindAndTheJumpsDirection) {
         {"no direction", false, 0x40000, kBarType, 0, 0.0f, none, true},
         {"another kind", false, 0x100000, kBarType, 0, 0.0f, plusX, false},
         {"another kind of type 24", false, 0x100000, 24, 0, 0.0f, plusX, true},
-        {"the wall probe's kind", false, 0x8000000, kBarType, 0, 0.0f, plusX, true},
-        {"the ledge kind", false, 0x40000000, kBarType, 0, 0.0f, plusX, false},
+        {"the wall probe's kind without a wall", false, 0x8000000, kBarType, 0, 0.0f, plusX, true},
+        // Too high to step onto: a ledge along y is met square from its
+        // side axis' back (-x), never from its front.
+        {"a high ledge met square", false, 0x40000000, kBarType, 0, 0.0f, plusX, true},
+        {"a high ledge from the front", false, 0x40000000, kBarType, 0, 0.0f, minusX, false},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
@@ -1010,4 +1014,76 @@ TEST_F(JumpTargetSearch, ALaunchIsSolvedToTheLandingUnderItsCapAndCheckedWhereTh
     searcher.launchMode = kJumpPrepareAlways;
     searcher.launchTarget = Vector3(300, 0, 0);
     EXPECT_TRUE(JumpCandidate_PrepareLaunch(player, searcher, c, result, launchPoint, kJump));
+}
+
+TEST_F(JumpTargetSearch, ALedgeIsAStepUpPastItsCornerOrMetNearlySquare) {
+    MarkupItem* bar = AddBar(500.0f);   // along y at x = 500, 60 up
+    bar->flags = kJumpMarkupFlagLedge;
+    JumpCandidate c;
+    c.InitFromHit(bar, 0, Vector3(500, 0, 60), 5.0f, 0.0f, Vector3());
+    const Vector3 a(500, -100, 60), b(500, 100, 60), none;
+    auto* data = const_cast<PlayerObjectData*>(PLAYER_GetObjectData(instance));
+    JumpQuery query;
+    JumpRuleContext search = Search(query);
+    JumpRule approach{};
+    approach.type = 23;
+    approach.flags = kJumpRuleActive;
+    // 66 degrees off square: the dot with the ledge's side axis is 0.4.
+    const Vector3 slanted(-0.4f, 0.9165151f, 0.0f);
+    struct Case {
+        const char* name;
+        float stepHeight;
+        bool ledge;
+        Vector3 itemVelocity;
+        bool open;       // the path test with the slanted direction
+        bool approach;   // rule 23
+    } cases[] = {
+        {"too high and slanted", 0.0f, true, Vector3(), false, false},
+        {"too high, slanted onto a moving ledge", 0.0f, true, Vector3(0, 4, 0), true, false},
+        {"slow ledge under the moving speed", 0.0f, true, Vector3(0, 3, 0), false, false},
+        {"a step up past a passable corner", 60.0f, true, Vector3(), true, true},
+        {"a step just short", 59.9f, true, Vector3(), false, false},
+        {"a step up onto an item that is no ledge", 60.0f, false, Vector3(), true, false},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        data->jumpStepHeight = k.stepHeight;
+        bar->flags = k.ledge ? kJumpMarkupFlagLedge : 0x10000u;
+        c.markupVelocity = k.itemVelocity;
+        EXPECT_EQ(JumpPath_IsFree(instance, c, none, slanted, a, b, c.point), k.open);
+        EXPECT_EQ(JumpRule_Test(approach, c, search, c.point), k.approach);
+        EXPECT_EQ(MarkupCorner_TestAttach(nullptr, c, c.point), k.ledge);
+    }
+    // A place off the item's segments is no passable corner.
+    data->jumpStepHeight = 60.0f;
+    bar->flags = kJumpMarkupFlagLedge;
+    c.markupVelocity = Vector3();
+    c.along = 3.0f;
+    EXPECT_FALSE(MarkupCorner_TestAttach(nullptr, c, c.point));
+    EXPECT_FALSE(JumpRule_Test(approach, c, search, c.point));
+    c.item = nullptr;
+    EXPECT_FALSE(MarkupCorner_TestAttach(nullptr, c, c.point));
+    data->jumpStepHeight = 0.0f;
+}
+
+TEST_F(JumpTargetSearch, TheQuadPointKindIsTheFacingOfAnItemThatIsNoQuad) {
+    MarkupItem* bar = AddBar(500.0f);
+    JumpCandidate c;
+    c.InitFromHit(bar, 0, Vector3(500, 0, 60), 5.0f, 0.0f, Vector3());
+    JumpQuery query;
+    JumpRuleContext search = Search(query);
+    instance->position = Vector3(1, 2, 3);
+    Vector3 facing, out;
+    JUMP_GetReferencePoint(facing, 11, c, search, Vector3());
+    ASSERT_GT(qel::Vector3Length(facing), 0.5f);
+    JUMP_GetReferencePoint(out, 39, c, search, Vector3());
+    EXPECT_FLOAT_EQ(out.x, facing.x);
+    EXPECT_FLOAT_EQ(out.y, facing.y);
+    EXPECT_FLOAT_EQ(out.z, facing.z);
+    tuning->kind = kMarkupTuningQuad;
+    JUMP_GetReferencePoint(out, 39, c, search, Vector3());
+    EXPECT_FLOAT_EQ(out.x, 1.0f);
+    EXPECT_FLOAT_EQ(out.y, 2.0f);
+    EXPECT_FLOAT_EQ(out.z, 3.0f);
+    instance->position = Vector3();
 }
