@@ -429,14 +429,30 @@ bool JumpRuleSet_Check(const JumpRuleSet* set, JumpCandidate& candidate, const J
     return passed;
 }
 
+void JUMP_LandingRulesOf(const JumpRuleContext& search, const MarkupItem* item, const JumpLandingRule*& rules,
+                         int32_t& count) {
+    rules = search.landingRules;
+    count = rules != nullptr ? search.landingRuleCount : 0;
+    if (rules != nullptr) return;
+    const PlayerMarkupTuning* tuning = PLAYER_GetMarkupTuning(search.instance, item);
+    if (tuning == nullptr || tuning->landingRulesEnabled == 0 || tuning->landingRules.IsNull()) return;
+    rules = tuning->landingRules.Get();
+    // The load check bounds the count by the object; more rules than an
+    // int holds cannot lie inside one.
+    count = static_cast<int32_t>(tuning->landingRuleCount);
+}
+
 int32_t JUMP_ClassifyLanding(const JumpRuleContext& search, JumpCandidate& c) {
     const JumpDescriptor* d = Descriptor(search);
     if (d == nullptr || (d->flags & kJumpClassifyLandings) == 0) return 0;
-    if (search.landingRules == nullptr || search.landingRuleCount <= 0) return 0;
+    const JumpLandingRule* rules = nullptr;
+    int32_t ruleCount = 0;
+    JUMP_LandingRulesOf(search, c.item, rules, ruleCount);
+    if (rules == nullptr || ruleCount <= 0) return 0;
     float low = kFarthest, high = -kFarthest;
     bool probes = false;
-    for (int32_t i = 0; i < search.landingRuleCount; ++i) {
-        const JumpLandingRule& rule = search.landingRules[i];
+    for (int32_t i = 0; i < ruleCount; ++i) {
+        const JumpLandingRule& rule = rules[i];
         if (rule.testType != kRuleGroundBand && rule.testType != kRuleGroundBandFacing) continue;
         probes = true;
         low = std::fmin(low, rule.low);
@@ -464,7 +480,7 @@ int32_t JUMP_ClassifyLanding(const JumpRuleContext& search, JumpCandidate& c) {
             c.groundDrop = c.point.z - ground.z;
         }
     }
-    return JUMP_FirstLandingStatus(search.landingRules, search.landingRuleCount, c, landing);
+    return JUMP_FirstLandingStatus(rules, ruleCount, c, landing);
 }
 
 bool JumpPath_StepAllowed(const Instance* instance, const Vector3& point) {

@@ -21,8 +21,8 @@ struct JumpRuleContext {
     Instance* instance = nullptr;
     const JumpQuery* query = nullptr;
     JumpArc baseArc;
-    // The landing rules the candidates are classified by; none classify
-    // every landing as 0.
+    // The landing rules the candidates are classified by; without them
+    // those of the candidate item's markup tuning while it enables them.
     const JumpLandingRule* landingRules = nullptr;
     int32_t landingRuleCount = 0;
     // Where the destination pre-filter collects the candidates it keeps.
@@ -35,6 +35,11 @@ struct JumpRuleContext {
 // band to below it measures the ground's drop below the point first (stored
 // in the candidate; water is measured at its surface).
 int32_t JUMP_ClassifyLanding(const JumpRuleContext& search, JumpCandidate& candidate);
+// The rules a landing on `item` is classified by: the search's own when it
+// holds some, else those of the item's markup tuning when its enable byte
+// is set; none (null, 0) otherwise.
+void JUMP_LandingRulesOf(const JumpRuleContext& search, const MarkupItem* item, const JumpLandingRule*& rules,
+                         int32_t& count);
 
 // A reference point of the candidate by kind; kinds this engine does not
 // give (and any unknown kind) are the instance's position.

@@ -1087,3 +1087,35 @@ TEST_F(JumpTargetSearch, TheQuadPointKindIsTheFacingOfAnItemThatIsNoQuad) {
     EXPECT_FLOAT_EQ(out.z, 3.0f);
     instance->position = Vector3();
 }
+
+TEST_F(JumpTargetSearch, WithoutRulesOfItsOwnTheSearchClassifiesByTheLandingItemsTuning) {
+    MarkupItem* bar = AddBar(500.0f);
+    JumpCandidate c;
+    c.InitFromHit(bar, 0, Vector3(500, 0, 60), 5.0f, 0.0f, Vector3());
+    JumpQuery query;
+    JumpRuleContext search = Search(query);
+    Descriptor()->flags = kJumpClassifyLandings;
+    // Rules that need no ground probe: code 13 falls through to 8.
+    auto* rules = static_cast<JumpLandingRule*>(Alloc(2 * sizeof(JumpLandingRule)));
+    rules[0] = JumpLandingRule{13, 0.0f, 0.0f, 6, 0};
+    rules[1] = JumpLandingRule{8, 0.0f, 0.0f, 6, 0};
+    tuning->landingRules = rules;
+    tuning->landingRuleCount = 2;
+    EXPECT_EQ(JUMP_ClassifyLanding(search, c), 0) << "the tuning does not enable its rules";
+    tuning->landingRulesEnabled = 1;
+    EXPECT_EQ(JUMP_ClassifyLanding(search, c), 8);
+    // A status rule of a search reads the same classification.
+    JumpRule lateLanding{};
+    lateLanding.type = 17;   // status 5-11
+    lateLanding.flags = kJumpRuleActive;
+    c.status = kJumpCandidateNew;
+    EXPECT_TRUE(JumpRule_Test(lateLanding, c, search, c.point));
+    EXPECT_EQ(c.status, 8);
+    tuning->landingRuleCount = 0;
+    EXPECT_EQ(JUMP_ClassifyLanding(search, c), 0) << "enabled without rules";
+    tuning->landingRuleCount = 2;
+    const JumpLandingRule own[] = {{4, 0.0f, 0.0f, 6, 0}};
+    search.landingRules = own;
+    search.landingRuleCount = 1;
+    EXPECT_EQ(JUMP_ClassifyLanding(search, c), 4) << "the search's own rules come first";
+}
