@@ -9,6 +9,7 @@
 #include "anim/anim_component.h"
 #include "camera/camera_view.h"
 #include "core/memory/allocator.h"
+#include "core/tracker/game_tracker.h"
 #include "data/objects/object_definition.h"
 #include "data/objects/object_tracker.h"
 #include "datagen/object_writer.h"
@@ -1118,4 +1119,42 @@ TEST_F(JumpTargetSearch, WithoutRulesOfItsOwnTheSearchClassifiesByTheLandingItem
     search.landingRules = own;
     search.landingRuleCount = 1;
     EXPECT_EQ(JUMP_ClassifyLanding(search, c), 4) << "the search's own rules come first";
+}
+
+TEST_F(JumpTargetSearch, TheCommittedRecordKeepsTheDescriptorsHeightsAndTheClockAndTheSearchClearsTheJumpCounters) {
+    MarkupItem* bar = AddBar(500.0f);
+    JumpDescriptor* d = Descriptor();
+    d->launchYaw180[0] = 11;
+    d->launchYaw180[1] = 12;
+    d->launchYaw180[2] = 13;
+    d->leadTime = 0.25f;
+    player->m_jumpCounters[1] = 4;
+    player->m_jumpCounter16 = 2;
+    const uint64_t savedClock = gGT.playTimeMicroseconds;
+    gGT.playTimeMicroseconds = 7000000;
+    const bool found = JUMP_SearchTargets(player, player->m_jumpTarget, kJump);
+    gGT.playTimeMicroseconds = savedClock;
+    ASSERT_TRUE(found);
+    const MarkupAttachRecord& r = player->m_jumpTarget;
+    EXPECT_EQ(r.item, bar);
+    EXPECT_EQ(r.allowedHeights[0], 11u);
+    EXPECT_EQ(r.allowedHeights[2], 13u);
+    // A bar is no box face: the descriptor's landing height.
+    EXPECT_FLOAT_EQ(r.landingValues[0], 0.25f);
+    EXPECT_FLOAT_EQ(r.landingValues[1], 0.0f);
+    EXPECT_EQ(r.moving, 0);
+    EXPECT_EQ(r.ownerId, 0u) << "a level's bar has no owner";
+    EXPECT_EQ(r.ticks[0], 7000u);
+    EXPECT_EQ(player->m_jumpCounters[1], 0);
+    EXPECT_EQ(player->m_jumpCounter16, 0);
+
+    // A search that finds nothing while attached keeps the record whole.
+    MarkupAttachRecord before = player->m_jumpTarget;
+    bar->flags = 0;
+    player->m_support = bar;
+    Validate(8, 0);   // type 8 fails every candidate
+    EXPECT_FALSE(JUMP_SearchTargets(player, player->m_jumpTarget, kJump));
+    EXPECT_EQ(player->m_jumpTarget.ticks[0], before.ticks[0]);
+    EXPECT_EQ(player->m_jumpTarget.allowedHeights[1], before.allowedHeights[1]);
+    player->m_support = nullptr;
 }
