@@ -1158,3 +1158,28 @@ TEST_F(JumpTargetSearch, TheCommittedRecordKeepsTheDescriptorsHeightsAndTheClock
     EXPECT_EQ(player->m_jumpTarget.allowedHeights[1], before.allowedHeights[1]);
     player->m_support = nullptr;
 }
+
+TEST_F(JumpTargetSearch, ALandingOnABoxFaceKeepsItsPlaceAcrossTheFace) {
+    // A 100 x 100 panel, 100 up; the landing a quarter along one edge and
+    // half along the other.
+    manager->AddMarkupRecords(records.One(kBarType, {Vector3(0, -200, 100), Vector3(100, -200, 100),
+                                                     Vector3(100, -100, 100), Vector3(0, -100, 100)}),
+                              1, 0xFFFFFFFFu, nullptr);
+    MarkupItem* top = manager->FirstUsed();
+    JumpQuery query;
+    JumpRuleContext search = Search(query);
+    Descriptor()->leadTime = 0.5f;
+    JumpScore best;
+    best.item = top;
+    best.point = Vector3(25, -150, 100);
+    MarkupAttachRecord r;
+    top->flags = 0x4000u;
+    JumpRecord_FillFromCandidate(r, best, search, Vector3());
+    EXPECT_NEAR(std::fmin(r.landingValues[0], r.landingValues[1]), 0.25f, 1e-4f);
+    EXPECT_NEAR(std::fmax(r.landingValues[0], r.landingValues[1]), 0.5f, 1e-4f);
+    EXPECT_EQ(r.moving, 0);
+    top->flags = 0;
+    JumpRecord_FillFromCandidate(r, best, search, Vector3());
+    EXPECT_FLOAT_EQ(r.landingValues[0], 0.5f) << "no box: the landing height";
+    EXPECT_FLOAT_EQ(r.landingValues[1], 0.0f);
+}
