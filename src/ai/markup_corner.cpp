@@ -2,6 +2,9 @@
 
 #include <cmath>
 
+#include "game/player/jump_candidates.h"
+#include "game/player/markup_attach_helpers.h"
+#include "game/player/state_control.h"
 #include "instance/markup_item.h"
 
 int32_t MarkupCorner_Classify(Agent*, const qel::Matrix4&, const MarkupItem* item, float parameter) {
@@ -11,4 +14,12 @@ int32_t MarkupCorner_Classify(Agent*, const qel::Matrix4&, const MarkupItem* ite
     if (segment >= item->segmentCount && segment > 0) segment = item->segmentCount - 1;
     qel::Vector3 a, b;
     return MarkupItem::GetSegment(item, segment, a, b) ? 1 : 0;
+}
+
+bool MarkupCorner_TestAttach(Agent* agent, const JumpCandidate& candidate, const qel::Vector3& point) {
+    const MarkupItem* item = candidate.item;
+    if (item == nullptr || (item->flags & kJumpMarkupFlagLedge) == 0) return false;
+    qel::Matrix4 attach;
+    MARKUP_GetAttachMatrix(agent != nullptr ? agent->owner : nullptr, attach, item, candidate.along, point, false);
+    return MarkupCorner_Classify(agent, attach, item, candidate.along) == 1;
 }

@@ -223,7 +223,17 @@ uint32_t LayoutPlayerObjectData(SectionLayout& layout, const PlayerDataSpec& spe
     }
     for (const auto& [tableOffset, block] : spec.markupKindTunings) {
         const int32_t slot = PlayerMarkupKindSlotOffset(tableOffset);
-        if (slot >= 0) layout.Ref(at + static_cast<uint32_t>(slot), layout.AddRecord(block));
+        if (slot < 0) continue;
+        const std::vector<JumpLandingRule>* rules = nullptr;
+        for (const auto& [rulesOffset, list] : spec.markupKindLandingRules)
+            if (rulesOffset == tableOffset) rules = &list;
+        PlayerMarkupTuning written = block;
+        written.landingRules = nullptr;
+        written.landingRuleCount = rules != nullptr ? static_cast<uint32_t>(rules->size()) : 0u;
+        const uint32_t blockAt = layout.AddRecord(written);
+        layout.Ref(at + static_cast<uint32_t>(slot), blockAt);
+        if (rules != nullptr && !rules->empty())
+            layout.Ref(blockAt + offsetof(PlayerMarkupTuning, landingRules), layout.AddArray(*rules));
     }
     if (!spec.proxyPreset.empty())
         layout.Ref(at + offsetof(PlayerObjectData, proxyPreset), layout.AddRecord(spec.proxyPreset[0]));

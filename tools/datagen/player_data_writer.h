@@ -8,6 +8,7 @@
 
 #include "datagen/section_layout.h"
 #include "game/player/markup_lookahead.h"
+#include "game/player/jump_validators.h"
 #include "game/player/player_object_data.h"
 #include "game/player/sc_condition_services.h"
 
@@ -261,6 +262,10 @@ struct PlayerDataSpec {
     // The object's 16-bit ground speed (656), which the facing's turns on the
     // spot also take as their rate (4096ths of a turn a frame).
     int16_t maxMoveSpeed = 0;
+    // The landing rules of kind tuning blocks, by the block's table offset
+    // (as in markupKindTunings); the block's own rule reference and count
+    // are written from them.
+    std::vector<std::pair<int32_t, std::vector<JumpLandingRule>>> markupKindLandingRules;
 };
 
 // Lays the record and everything it references out in `layout`; returns the

@@ -157,8 +157,10 @@ bool JUMP_GetItemEdge(const Instance* instance, Vector3& edgeStart, Vector3& edg
             Vector3 dir = edgeEnd - edgeStart;
             dir.w = 0.0f;
             qel::Vector3SafeNormalize(dir);
-            if (tuning != nullptr && segment <= 0) solverStart = solverStart + dir * tuning->startMargin;
-            if (tuning != nullptr && segment >= item->segmentCount - 1) solverEnd = solverEnd - dir * tuning->endMargin;
+            if (tuning != nullptr && segment <= 0)
+                solverStart = solverStart + dir * static_cast<float>(tuning->startReach);
+            if (tuning != nullptr && segment >= item->segmentCount - 1)
+                solverEnd = solverEnd - dir * static_cast<float>(tuning->endReach);
         }
         return true;
     }

@@ -121,8 +121,9 @@ float JUMP_MarkupLandingYaw(const Player* player, float launchYaw, const JumpCan
             const PlayerMarkupTuning* tuning =
                 PLAYER_GetMarkupTuning(player != nullptr ? player->m_instance : nullptr, item);
             const float frac = candidate.along - std::floor(candidate.along);
-            const float startFrac = tuning != nullptr ? tuning->startMargin / length : 0.0f;
-            const float endFrac = kLastFraction - (tuning != nullptr ? tuning->endMargin / length : 0.0f);
+            const float startFrac = tuning != nullptr ? static_cast<float>(tuning->startReach) / length : 0.0f;
+            const float endFrac =
+                kLastFraction - (tuning != nullptr ? static_cast<float>(tuning->endReach) / length : 0.0f);
             const bool closed = (item->flags & kMarkupFlagClosed) != 0;
             const int32_t last = item->segmentCount - 1;
             int32_t neighbour = -1;

@@ -2,16 +2,20 @@
 
 #include <cmath>
 
+#include "ai/markup_corner.h"
 #include "camera/camera_view.h"
 #include "camera/viewer_query.h"
 #include "game/player/edge_probe.h"
 #include "game/player/jump_query.h"
 #include "game/player/jump_search_steps.h"
 #include "game/player/jump_validators.h"
+#include "game/player/markup_attach_helpers.h"
 #include "game/player/markup_geometry.h"
 #include "game/player/player_manager.h"
 #include "game/player/player_movement.h"
 #include "game/player/player_object_check.h"
+#include "game/player/sc_condition_services.h"
+#include "game/player/state_control.h"
 #include "instance/instance.h"
 #include "instance/markup_item.h"
 #include "physics/body.h"
@@ -40,6 +44,16 @@ constexpr uint32_t kPathOpenKinds[] = {0x10000, 0x20000, 0x80000, 0x800000, 0x20
 constexpr int32_t kPathAnyWayType = 24;
 constexpr float kPathNoDirection = 1.0f / 16384.0f;
 constexpr float kPathBoxFacing = 0.2f;
+// A wall the wall probe finds closes the way unless the jump runs nearly
+// along it.
+constexpr float kPathAlongWall = 0.1f;
+// A ledge too high to step onto is met across its run at most this far off
+// square (the dot with its side axis); further on a fast-moving one.
+constexpr float kPathLedgeAcross = 0.2617994f;
+constexpr float kPathLedgeAcrossMoving = 0.5235988f;
+constexpr float kPathLedgeMovingSpeed = 3.1605f;
+// The state's own allowance of a step up onto a ledge (float property).
+constexpr int32_t kPropertyStepAllowance = 117;
 
 Vector3 InstancePosition(const JumpRuleContext& context) {
     return context.instance != nullptr ? context.instance->position : Vector3();
@@ -105,6 +119,11 @@ bool OnFlaggedPlayer(const MarkupItem* item) {
     if (item == nullptr || item->owner == nullptr || (item->owner->flags & kInstanceFlagPlayer) == 0) return false;
     const Player* owner = INSTANCE_GetPlayer(item->owner);
     return owner != nullptr && owner->m_flags != 0;
+}
+
+Agent* AgentZero(const Instance* instance) {
+    const Player* player = instance != nullptr ? INSTANCE_GetPlayer(instance) : nullptr;
+    return player != nullptr && player->m_stateControl != nullptr ? player->m_stateControl->GetAgent(0) : nullptr;
 }
 
 // The way from the candidate's reference point (the base arc's start at its
@@ -222,6 +241,10 @@ bool TestByType(const JumpRule& rule, JumpCandidate& c, const JumpRuleContext& c
         case 19: return status == 6;
         case 20: return status == 5;
         case 21: return status >= 8 && status <= 10;
+        case 23:
+            // The approach: a ledge the player can step onto past its corner.
+            return JumpPath_StepAllowed(context.instance, c.point) &&
+                   MarkupCorner_TestAttach(AgentZero(context.instance), c, c.point);
         case 24: return MarkupItem::IsAttachedToInstance(c.item);
         case 28:
             return context.instance != nullptr &&
@@ -365,6 +388,14 @@ Vector3& JUMP_GetReferencePoint(Vector3& out, int32_t kind, const JumpCandidate&
             break;
         }
         case 38: out = Vector3(0.0f, 0.0f, 1.0f, 0.0f); break;
+        case 39: {
+            // The quad's own point is not given here: a planar item keeps
+            // the instance's position; every other item its facing.
+            const PlayerMarkupTuning* tuning = PLAYER_GetMarkupTuning(context.instance, c.item);
+            if (tuning != nullptr && tuning->kind == kMarkupTuningQuad) out = position;
+            else MARKUP_GetFacingDirection(out, context.player, c.item, c.segment, c.point);
+            break;
+        }
         default: out = position; break;
     }
     out.w = 0.0f;
@@ -398,14 +429,30 @@ bool JumpRuleSet_Check(const JumpRuleSet* set, JumpCandidate& candidate, const J
     return passed;
 }
 
+void JUMP_LandingRulesOf(const JumpRuleContext& search, const MarkupItem* item, const JumpLandingRule*& rules,
+                         int32_t& count) {
+    rules = search.landingRules;
+    count = rules != nullptr ? search.landingRuleCount : 0;
+    if (rules != nullptr) return;
+    const PlayerMarkupTuning* tuning = PLAYER_GetMarkupTuning(search.instance, item);
+    if (tuning == nullptr || tuning->landingRulesEnabled == 0 || tuning->landingRules.IsNull()) return;
+    rules = tuning->landingRules.Get();
+    // The load check bounds the count by the object; more rules than an
+    // int holds cannot lie inside one.
+    count = static_cast<int32_t>(tuning->landingRuleCount);
+}
+
 int32_t JUMP_ClassifyLanding(const JumpRuleContext& search, JumpCandidate& c) {
     const JumpDescriptor* d = Descriptor(search);
     if (d == nullptr || (d->flags & kJumpClassifyLandings) == 0) return 0;
-    if (search.landingRules == nullptr || search.landingRuleCount <= 0) return 0;
+    const JumpLandingRule* rules = nullptr;
+    int32_t ruleCount = 0;
+    JUMP_LandingRulesOf(search, c.item, rules, ruleCount);
+    if (rules == nullptr || ruleCount <= 0) return 0;
     float low = kFarthest, high = -kFarthest;
     bool probes = false;
-    for (int32_t i = 0; i < search.landingRuleCount; ++i) {
-        const JumpLandingRule& rule = search.landingRules[i];
+    for (int32_t i = 0; i < ruleCount; ++i) {
+        const JumpLandingRule& rule = rules[i];
         if (rule.testType != kRuleGroundBand && rule.testType != kRuleGroundBandFacing) continue;
         probes = true;
         low = std::fmin(low, rule.low);
@@ -433,11 +480,20 @@ int32_t JUMP_ClassifyLanding(const JumpRuleContext& search, JumpCandidate& c) {
             c.groundDrop = c.point.z - ground.z;
         }
     }
-    return JUMP_FirstLandingStatus(search.landingRules, search.landingRuleCount, c, landing);
+    return JUMP_FirstLandingStatus(rules, ruleCount, c, landing);
+}
+
+bool JumpPath_StepAllowed(const Instance* instance, const Vector3& point) {
+    if (instance == nullptr) return false;
+    const Player* player = INSTANCE_GetPlayer(instance);
+    const float state = player != nullptr ? player->GetSCPropertyFloat(kPropertyStepAllowance, 2) : 0.0f;
+    const PlayerObjectData* data = PLAYER_GetObjectData(instance);
+    const float step = data != nullptr ? data->jumpStepHeight : 0.0f;
+    return point.z <= instance->position.z + state + step;
 }
 
 bool JumpPath_IsFree(const Instance* instance, const JumpCandidate& c, const Vector3& a, const Vector3& b,
-                     const Vector3& segStart, const Vector3& segEnd, const Vector3&) {
+                     const Vector3& segStart, const Vector3& segEnd, const Vector3& point) {
     Vector3 d(b.x, b.y, 0.0f, 0.0f);
     if (std::fabs(d.x) <= kPathNoDirection && std::fabs(d.y) <= kPathNoDirection) d = Vector3(a.x, a.y, 0.0f, 0.0f);
     if (qel::Vector3IsZero(d)) return true;
@@ -465,8 +521,29 @@ bool JumpPath_IsFree(const Instance* instance, const JumpCandidate& c, const Vec
             qel::Vector3RotateAboutZ(w, segEnd - segStart, 1.5707964f);
             return d.x * w.x + d.y * w.y > 0.0f;
         }
-        case kPathWallProbe: return true;
-        case kPathLedge: return false;
+        case kPathWallProbe: {
+            // Only a wall beside the item closes it, and only to a jump that
+            // meets the wall rather than running along it.
+            Vector3 wall;
+            if (!INSTANCE_ProbeWallNormal(const_cast<Instance*>(instance), point, &wall, item)) return true;
+            wall.z = 0.0f;
+            wall.w = 0.0f;
+            if (qel::Vector3IsZero(wall)) return true;
+            qel::Vector3Normalize(wall);
+            return wall.x * unit.x + wall.y * unit.y < kPathAlongWall;
+        }
+        case kPathLedge: {
+            if (JumpPath_StepAllowed(instance, point) && MarkupCorner_TestAttach(AgentZero(instance), c, point))
+                return true;
+            qel::Matrix4 attach;
+            MARKUP_GetAttachMatrix(instance, attach, item, c.along, point, false);
+            Vector3 side(attach.m[1][0], attach.m[1][1], 0.0f, 0.0f);
+            if (qel::Vector3IsZero(side)) return true;
+            qel::Vector3Normalize(side);
+            const float limit = qel::Vector3Length(c.markupVelocity) > kPathLedgeMovingSpeed ? kPathLedgeAcrossMoving
+                                                                                            : kPathLedgeAcross;
+            return side.x * unit.x + side.y * unit.y <= limit;
+        }
         default: return MarkupItem::GetMarkupType(item) == kPathAnyWayType;
     }
 }

@@ -21,8 +21,8 @@ struct JumpRuleContext {
     Instance* instance = nullptr;
     const JumpQuery* query = nullptr;
     JumpArc baseArc;
-    // The landing rules the candidates are classified by; none classify
-    // every landing as 0.
+    // The landing rules the candidates are classified by; without them
+    // those of the candidate item's markup tuning while it enables them.
     const JumpLandingRule* landingRules = nullptr;
     int32_t landingRuleCount = 0;
     // Where the destination pre-filter collects the candidates it keeps.
@@ -35,6 +35,11 @@ struct JumpRuleContext {
 // band to below it measures the ground's drop below the point first (stored
 // in the candidate; water is measured at its surface).
 int32_t JUMP_ClassifyLanding(const JumpRuleContext& search, JumpCandidate& candidate);
+// The rules a landing on `item` is classified by: the search's own when it
+// holds some, else those of the item's markup tuning when its enable byte
+// is set; none (null, 0) otherwise.
+void JUMP_LandingRulesOf(const JumpRuleContext& search, const MarkupItem* item, const JumpLandingRule*& rules,
+                         int32_t& count);
 
 // A reference point of the candidate by kind; kinds this engine does not
 // give (and any unknown kind) are the instance's position.
@@ -46,11 +51,17 @@ qel::Vector3& JUMP_GetReferencePoint(qel::Vector3& out, int32_t kind, const Jump
 // bits of the item's flags: the open kinds pass, a box or a wall-facing item
 // by the angle against its segment-0 normal, a one-sided edge from its
 // segment's side; items of the other kinds only when of markup type 24.
-// Kinds whose probes this engine does not have yet (0x8000000 passes: its
-// wall probe finds nothing; 0x40000000 fails).
+// An item whose kind asks for the wall probe (0x8000000) is closed by a
+// wall found beside it that the jump meets rather than runs along. A ledge
+// (0x40000000) is open when it is a step up whose corner lets the player by,
+// else only to a jump that meets it nearly square.
 bool JumpPath_IsFree(const Instance* instance, const JumpCandidate& candidate, const qel::Vector3& a,
                      const qel::Vector3& b, const qel::Vector3& segStart, const qel::Vector3& segEnd,
                      const qel::Vector3& point);
+// The point lies no higher above the instance than the state's step
+// allowance (float property 117 of either agent, 0 without one) plus the
+// object data's step height.
+bool JumpPath_StepAllowed(const Instance* instance, const qel::Vector3& point);
 // JumpPath_IsFree both ways round between the launch's horizontal direction
 // and the way to the landing, on the candidate's segment carried by the
 // item's motion until the candidate's time.

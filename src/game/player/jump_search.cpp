@@ -14,6 +14,8 @@
 #include "game/player/player_manager.h"
 #include "game/player/player_movement.h"
 #include "game/player/player_object_check.h"
+#include "game/player/markup_attach_entry.h"
+#include "game/player/sc_death_revive.h"
 #include "instance/instance.h"
 #include "instance/instance_pool.h"
 #include "instance/markup_item.h"
@@ -25,6 +27,10 @@ namespace {
 
 constexpr float kPi = 3.14159265f;
 constexpr float kDegreesToRadians = 0.0174533f;
+// Items of a box's face: a landing on one keeps its place across the face.
+constexpr uint32_t kJumpMarkupFlagBoxFace = 0x4000;
+// A target whose place moves faster than this (squared) is a moving one.
+constexpr float kJumpMovingTargetSpeedSquared = 0.01f;
 
 qel::DynArray<JumpCandidate> s_candidates;
 qel::DynArray<JumpScore> s_scores;
@@ -244,7 +250,20 @@ void JumpRecord_FillFromCandidate(MarkupAttachRecord& record, const JumpScore& b
     record.timeToTarget = best.time;
     record.tags = best.destinationBits;
     record.kind = MarkupItem::GetMarkupType(best.item);
-    (void)search;
+    const JumpDescriptor* descriptor = DescriptorOf(search);
+    qel::Matrix4 face;
+    if (best.item != nullptr && (best.item->flags & kJumpMarkupFlagBoxFace) != 0 && MarkupBox_Frame(best.item, face)) {
+        MarkupBox_ProjectPoint(face, landing, record.landingValues[0], record.landingValues[1]);
+    } else {
+        record.landingValues[0] = descriptor != nullptr ? descriptor->leadTime : 0.0f;
+        record.landingValues[1] = 0.0f;
+    }
+    const Vector3 motion = MARKUP_GetPointVelocity(best.item, best.point);
+    record.moving = qel::Vector3LengthSquared(motion) > kJumpMovingTargetSpeedSquared ? 1 : 0;
+    const Instance* owner = MarkupItem::IsAttachedToInstance(best.item) ? best.item->owner : nullptr;
+    record.ownerId = owner != nullptr ? owner->introUniqueID : 0u;
+    for (int32_t i = 0; i < 3; ++i) record.allowedHeights[i] = descriptor != nullptr ? descriptor->launchYaw180[i] : 0u;
+    record.ticks[0] = gGT.playTimeMicroseconds / 1000u;
 }
 
 const JumpContact& JUMP_SearchContact(int32_t which) { return which == 0 ? s_currentContact : s_targetContact; }
@@ -272,6 +291,7 @@ bool JUMP_SearchTargets(Player* player, MarkupAttachRecord& record, int32_t desc
     s_scores.Clear();
     JUMP_ResetAppendReports();
     const MarkupAttachRecord saved = record;
+    Player_ClearJumpState(player);
 
     // Where the player is on markup now, and where the record points.
     const qel::Vector4& at = player->m_attachRecord.point;

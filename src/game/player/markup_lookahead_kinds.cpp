@@ -210,8 +210,8 @@ uint32_t MarkupLookahead_Vertical(Agent* agent, int32_t code) {
     if (player == nullptr || instance == nullptr || player->m_support == nullptr) return 0;
     const MarkupItem* item = player->m_support;
     const PlayerMarkupTuning* kind = PLAYER_GetMarkupTuning(instance, item);
-    const float low = MarkupItem_LowestEnd(item) + (kind != nullptr ? kind->startMargin : 0.0f);
-    const float high = MarkupItem::GetTopZ(item) - (kind != nullptr ? kind->endMargin : 0.0f);
+    const float low = MarkupItem_LowestEnd(item) + (kind != nullptr ? kind->bottomMargin : 0.0f);
+    const float high = MarkupItem::GetTopZ(item) - (kind != nullptr ? kind->topMargin : 0.0f);
     const PlayerLookaheadTuning& t = Tuning(agent);
     uint32_t r = 0;
     float length = 0.0f;
@@ -239,8 +239,8 @@ uint32_t MarkupLookahead_Ladder(Agent* agent, int32_t code) {
     if (player == nullptr || instance == nullptr || player->m_support == nullptr) return 0;
     const MarkupItem* item = player->m_support;
     const PlayerMarkupTuning* kind = PLAYER_GetMarkupTuning(instance, item);
-    const float low = MarkupItem_LowestEnd(item) + (kind != nullptr ? kind->startMargin : 0.0f) + kLadderMarginWidening;
-    const float high = MarkupItem::GetTopZ(item) - (kind != nullptr ? kind->endMargin : 0.0f) - kLadderMarginWidening;
+    const float low = MarkupItem_LowestEnd(item) + (kind != nullptr ? kind->bottomMargin : 0.0f) + kLadderMarginWidening;
+    const float high = MarkupItem::GetTopZ(item) - (kind != nullptr ? kind->topMargin : 0.0f) - kLadderMarginWidening;
     const PlayerLookaheadTuning& t = Tuning(agent);
     const float z = player->attachPoint.z;
     uint32_t r = 0;

@@ -122,6 +122,14 @@ struct MarkupAttachRecord {
     // The game ticks (ms) the jump toward the target was launched and last
     // measured at.
     uint64_t ticks[2] = {};
+    // What the jump-target search committed with its target besides: the
+    // landing's coordinates across a box's face (for any other item the
+    // descriptor's landing height, then 0), whether the target moves, its
+    // owner's intro id (0 without one) and the descriptor's allowed heights.
+    float landingValues[2] = {};
+    uint8_t moving = 0;
+    uint32_t ownerId = 0;
+    uint32_t allowedHeights[3] = {};
     // The target point a + b, in world space and in the frame of an owner
     // turned by `rotation`.
     void SetTargetPoint(const qel::Vector3& a, const qel::Vector3& b, const qel::Quat& rotation);

@@ -3,12 +3,14 @@
 #include "game/player/pelvis_controller.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
 #include "core/debug/debug_channels.h"
 #include "core/memory/arena.h"
 #include "data/objects/object_definition.h"
+#include "game/player/jump_validators.h"
 #include "game/player/sc_condition_services.h"
 #include "game/player/state_control.h"
 #include "data/objects/object_tracker.h"
@@ -439,18 +441,27 @@ bool CheckEdgeProbe(Span& span, const PlayerEdgeProbeData& edge, std::string* wh
     return true;
 }
 
+// A tuning block inside the object with the landing rules it names.
+bool CheckMarkupTuningBlock(Span& span, qel::Ref32<PlayerMarkupTuning> block, const char* what, std::string* why) {
+    if (block.IsNull()) return true;
+    if (!span.Bounds().Take(block, 1)) return Fail(why, std::string(what) + " outside the object");
+    const PlayerMarkupTuning& tuning = *block.Get();
+    if (tuning.landingRuleCount > static_cast<uint32_t>(INT32_MAX) ||
+        !span.Bounds().Take(tuning.landingRules, tuning.landingRuleCount))
+        return Fail(why, std::string(what) + " landing rules outside the object");
+    return true;
+}
+
 // The markup tuning table and every entry it names (a null entry is a kind
 // without tuning).
 bool CheckMarkupTunings(Span& span, const PlayerObjectData* data, std::string* why) {
     if (!span.Take(data->markupTunings, data->markupTuningCount)) return Fail(why, "markup tuning table outside the object");
-    for (uint32_t i = 0; i < data->markupTuningCount; ++i) {
-        const qel::Ref32<PlayerMarkupTuning> entry = data->markupTunings.Get()[i].entry;
-        if (!entry.IsNull() && !span.Bounds().Take(entry, 1)) return Fail(why, "markup tuning entry outside the object");
-    }
+    for (uint32_t i = 0; i < data->markupTuningCount; ++i)
+        if (!CheckMarkupTuningBlock(span, data->markupTunings.Get()[i].entry, "markup tuning entry", why)) return false;
     for (const qel::Ref32<PlayerMarkupTuning>& block : data->markupKindTunings)
-        if (!block.IsNull() && !span.Bounds().Take(block, 1)) return Fail(why, "markup kind tuning block outside the object");
+        if (!CheckMarkupTuningBlock(span, block, "markup kind tuning block", why)) return false;
     for (const qel::Ref32<PlayerMarkupTuning>& block : data->markupKindTuningsMoved)
-        if (!block.IsNull() && !span.Bounds().Take(block, 1)) return Fail(why, "markup kind tuning block outside the object");
+        if (!CheckMarkupTuningBlock(span, block, "markup kind tuning block", why)) return false;
     if (!data->clearanceTuning.IsNull() && !span.Bounds().Take(data->clearanceTuning, 1))
         return Fail(why, "markup clearance tuning outside the object");
     return true;

@@ -1269,7 +1269,11 @@ struct PlayerObjectData {
     float turnAroundTime;                       // 1932
     float turnInPlaceTime;                      // 1936: not read (the turn's pace is maxMoveSpeed's)
     int16_t markupTurnAngle;                    // 1940: the yaw error (degrees) a markup follow turns fastest at
-    uint8_t reserved1942[1972 - 1942];
+    uint8_t reserved1942[1956 - 1942];
+    // How far above the player a ledge landing may lie and still be taken
+    // as a step when its corner lets the player by.
+    float jumpStepHeight;                       // 1956
+    uint8_t reserved1960[1972 - 1960];
     qel::Ref32<PhysicsProxyPreset> proxyPreset; // 1972: the swimmer's proxy preset aligned to its bones, or null
     // The two climb values the climbing states read, by bit 0x2 of the
     // player's flags (clear: the first).
@@ -1538,6 +1542,7 @@ static_assert(offsetof(PlayerObjectData, moveFrameTurnLimit) == 1992);
 static_assert(offsetof(PlayerObjectData, rungBaseHeight) == 2048);
 static_assert(offsetof(PlayerObjectData, reservedRungs) == 2032 && offsetof(PlayerObjectData, ladderDistance) == 2044);
 static_assert(offsetof(PlayerObjectData, pathFacingAngle) == 2033);
+static_assert(offsetof(PlayerObjectData, jumpStepHeight) == 1956);
 static_assert(offsetof(PlayerObjectData, clearanceProbeLength) == 2216);
 static_assert(offsetof(PlayerObjectData, vehicleRatioLimits) == 2080);
 static_assert(offsetof(PlayerObjectData, motionCountLimit) == 2088);

@@ -46,12 +46,14 @@ class Inventory;
 bool ActiveGearUsable(const Inventory* inventory, int32_t slot);
 
 // The reach lengths (game units) a markup item is snapped with: +140 the
-// start of an open item, +142 its far end, +144 and +146 the inner and
-// outer bend reach. The jump search reads +100 to +136: which segments it
-// may land on (a negative bound: none), how it tests the item (2 the
-// quad, 1 the segment ends, else the edge), the quad's inset, the body's
-// attach points, and the insets of an open polyline's first and last
-// segment.
+// start of an open item, +142 its far end (also the insets that keep a
+// jump's landing and its corner blend clear of an open polyline's ends),
+// +144 and +146 the inner and outer bend reach. The jump search reads +100
+// to +138: which segments it may land on (a negative bound: none), how it
+// tests the item (2 the quad, 1 the segment ends, else the edge), the
+// quad's inset, the body's attach points, and the landing rules its
+// landings are classified by (while +128 is set).
+struct JumpLandingRule;
 inline constexpr int32_t kMarkupTuningAttachPoints = 4;
 inline constexpr int32_t kMarkupTuningQuad = 2;
 inline constexpr int32_t kMarkupTuningSegmentEnds = 1;
@@ -71,16 +73,24 @@ struct PlayerMarkupTuning {
     int16_t quadMargin;       // 108
     int16_t attachPointCount; // 110: at most kMarkupTuningAttachPoints
     int32_t attachPointIds[kMarkupTuningAttachPoints];   // 112
-    float startMargin;        // 128
-    float endMargin;          // 132
-    uint8_t reserved136[4];
+    uint8_t landingRulesEnabled;   // 128
+    uint8_t pad129[3];
+    qel::Ref32<JumpLandingRule> landingRules;   // 132
+    uint32_t landingRuleCount;     // 136
     int16_t startReach;   // 140
     int16_t endReach;     // 142
     int16_t innerBendReach;   // 144
     int16_t outerBendReach;   // 146
+    // The climb lookahead's margins: how far above the item's lowest end
+    // and below its top the climber counts as at an end.
+    float bottomMargin;       // 148
+    float topMargin;          // 152
 };
-static_assert(sizeof(PlayerMarkupTuning) == 148);
-static_assert(offsetof(PlayerMarkupTuning, kind) == 104 && offsetof(PlayerMarkupTuning, endMargin) == 132);
+static_assert(sizeof(PlayerMarkupTuning) == 156);
+static_assert(offsetof(PlayerMarkupTuning, kind) == 104 && offsetof(PlayerMarkupTuning, landingRules) == 132);
+static_assert(offsetof(PlayerMarkupTuning, landingRulesEnabled) == 128 &&
+              offsetof(PlayerMarkupTuning, landingRuleCount) == 136 && offsetof(PlayerMarkupTuning, startReach) == 140);
+static_assert(offsetof(PlayerMarkupTuning, bottomMargin) == 148 && offsetof(PlayerMarkupTuning, topMargin) == 152);
 static_assert(offsetof(PlayerMarkupTuning, risingArrivalDistance) == 48 && offsetof(PlayerMarkupTuning, steepnessFactor) == 56);
 // The tuning `instance` uses on `item`: the block of the player's object data
 // for the item's kind, or the one default record (reaches 0, which the caller

@@ -335,8 +335,8 @@ TEST_F(JumpLandingYaw, AStraightAboveLandingTakesTheMarkupsYawAndLevelOnesThePat
 TEST_F(JumpLandingYaw, LedgeCornersBlendWithinTheMarginsAndASegmentOfNoLengthDoesNot) {
     // Two segments: along +x (yaw against -y: +y), then along +y (against +x: -x).
     MarkupItem* ledge = Add(1, {Vector3(0, 0, 0), Vector3(100, 0, 0), Vector3(100, 100, 0)}, kJumpMarkupFlagLedge);
-    tuning->startMargin = 10.0f;
-    tuning->endMargin = 10.0f;
+    tuning->startReach = 10;
+    tuning->endReach = 10;
     JumpCandidate c;
     c.item = ledge;
     c.segment = 0;
@@ -367,7 +367,7 @@ TEST_F(JumpLandingYaw, LedgeCornersBlendWithinTheMarginsAndASegmentOfNoLengthDoe
     c.along = 1.5f;
     const float yaw = JUMP_MarkupLandingYaw(nullptr, 0.0f, c);
     EXPECT_NE(yaw, YawOf(Vector3(0, 1, 0)));
-    tuning->startMargin = tuning->endMargin = 0.0f;
+    tuning->startReach = tuning->endReach = 0;
     EXPECT_EQ(yaw, JUMP_MarkupLandingYaw(nullptr, 0.0f, c));
 }
 

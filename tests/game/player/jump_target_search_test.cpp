@@ -5,9 +5,11 @@
 #include <vector>
 
 #include "../../instance/markup_test_support.h"
+#include "ai/markup_corner.h"
 #include "anim/anim_component.h"
 #include "camera/camera_view.h"
 #include "core/memory/allocator.h"
+#include "core/tracker/game_tracker.h"
 #include "data/objects/object_definition.h"
 #include "data/objects/object_tracker.h"
 #include "datagen/object_writer.h"
@@ -506,8 +508,11 @@ TEST_F(JumpTargetSearch, TheWayIntoAnItemIsOpenByItsKindAndTheJumpsDirection) {
         {"no direction", false, 0x40000, kBarType, 0, 0.0f, none, true},
         {"another kind", false, 0x100000, kBarType, 0, 0.0f, plusX, false},
         {"another kind of type 24", false, 0x100000, 24, 0, 0.0f, plusX, true},
-        {"the wall probe's kind", false, 0x8000000, kBarType, 0, 0.0f, plusX, true},
-        {"the ledge kind", false, 0x40000000, kBarType, 0, 0.0f, plusX, false},
+        {"the wall probe's kind without a wall", false, 0x8000000, kBarType, 0, 0.0f, plusX, true},
+        // Too high to step onto: a ledge along y is met square from its
+        // side axis' back (-x), never from its front.
+        {"a high ledge met square", false, 0x40000000, kBarType, 0, 0.0f, plusX, true},
+        {"a high ledge from the front", false, 0x40000000, kBarType, 0, 0.0f, minusX, false},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
@@ -1010,4 +1015,171 @@ TEST_F(JumpTargetSearch, ALaunchIsSolvedToTheLandingUnderItsCapAndCheckedWhereTh
     searcher.launchMode = kJumpPrepareAlways;
     searcher.launchTarget = Vector3(300, 0, 0);
     EXPECT_TRUE(JumpCandidate_PrepareLaunch(player, searcher, c, result, launchPoint, kJump));
+}
+
+TEST_F(JumpTargetSearch, ALedgeIsAStepUpPastItsCornerOrMetNearlySquare) {
+    MarkupItem* bar = AddBar(500.0f);   // along y at x = 500, 60 up
+    bar->flags = kJumpMarkupFlagLedge;
+    JumpCandidate c;
+    c.InitFromHit(bar, 0, Vector3(500, 0, 60), 5.0f, 0.0f, Vector3());
+    const Vector3 a(500, -100, 60), b(500, 100, 60), none;
+    auto* data = const_cast<PlayerObjectData*>(PLAYER_GetObjectData(instance));
+    JumpQuery query;
+    JumpRuleContext search = Search(query);
+    JumpRule approach{};
+    approach.type = 23;
+    approach.flags = kJumpRuleActive;
+    // 66 degrees off square: the dot with the ledge's side axis is 0.4.
+    const Vector3 slanted(-0.4f, 0.9165151f, 0.0f);
+    struct Case {
+        const char* name;
+        float stepHeight;
+        bool ledge;
+        Vector3 itemVelocity;
+        bool open;       // the path test with the slanted direction
+        bool approach;   // rule 23
+    } cases[] = {
+        {"too high and slanted", 0.0f, true, Vector3(), false, false},
+        {"too high, slanted onto a moving ledge", 0.0f, true, Vector3(0, 4, 0), true, false},
+        {"slow ledge under the moving speed", 0.0f, true, Vector3(0, 3, 0), false, false},
+        {"a step up past a passable corner", 60.0f, true, Vector3(), true, true},
+        {"a step just short", 59.9f, true, Vector3(), false, false},
+        {"a step up onto an item that is no ledge", 60.0f, false, Vector3(), true, false},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        data->jumpStepHeight = k.stepHeight;
+        bar->flags = k.ledge ? kJumpMarkupFlagLedge : 0x10000u;
+        c.markupVelocity = k.itemVelocity;
+        EXPECT_EQ(JumpPath_IsFree(instance, c, none, slanted, a, b, c.point), k.open);
+        EXPECT_EQ(JumpRule_Test(approach, c, search, c.point), k.approach);
+        EXPECT_EQ(MarkupCorner_TestAttach(nullptr, c, c.point), k.ledge);
+    }
+    // A place off the item's segments is no passable corner.
+    data->jumpStepHeight = 60.0f;
+    bar->flags = kJumpMarkupFlagLedge;
+    c.markupVelocity = Vector3();
+    c.along = 3.0f;
+    EXPECT_FALSE(MarkupCorner_TestAttach(nullptr, c, c.point));
+    EXPECT_FALSE(JumpRule_Test(approach, c, search, c.point));
+    c.item = nullptr;
+    EXPECT_FALSE(MarkupCorner_TestAttach(nullptr, c, c.point));
+    data->jumpStepHeight = 0.0f;
+}
+
+TEST_F(JumpTargetSearch, TheQuadPointKindIsTheFacingOfAnItemThatIsNoQuad) {
+    MarkupItem* bar = AddBar(500.0f);
+    JumpCandidate c;
+    c.InitFromHit(bar, 0, Vector3(500, 0, 60), 5.0f, 0.0f, Vector3());
+    JumpQuery query;
+    JumpRuleContext search = Search(query);
+    instance->position = Vector3(1, 2, 3);
+    Vector3 facing, out;
+    JUMP_GetReferencePoint(facing, 11, c, search, Vector3());
+    ASSERT_GT(qel::Vector3Length(facing), 0.5f);
+    JUMP_GetReferencePoint(out, 39, c, search, Vector3());
+    EXPECT_FLOAT_EQ(out.x, facing.x);
+    EXPECT_FLOAT_EQ(out.y, facing.y);
+    EXPECT_FLOAT_EQ(out.z, facing.z);
+    tuning->kind = kMarkupTuningQuad;
+    JUMP_GetReferencePoint(out, 39, c, search, Vector3());
+    EXPECT_FLOAT_EQ(out.x, 1.0f);
+    EXPECT_FLOAT_EQ(out.y, 2.0f);
+    EXPECT_FLOAT_EQ(out.z, 3.0f);
+    instance->position = Vector3();
+}
+
+TEST_F(JumpTargetSearch, WithoutRulesOfItsOwnTheSearchClassifiesByTheLandingItemsTuning) {
+    MarkupItem* bar = AddBar(500.0f);
+    JumpCandidate c;
+    c.InitFromHit(bar, 0, Vector3(500, 0, 60), 5.0f, 0.0f, Vector3());
+    JumpQuery query;
+    JumpRuleContext search = Search(query);
+    Descriptor()->flags = kJumpClassifyLandings;
+    // Rules that need no ground probe: code 13 falls through to 8.
+    auto* rules = static_cast<JumpLandingRule*>(Alloc(2 * sizeof(JumpLandingRule)));
+    rules[0] = JumpLandingRule{13, 0.0f, 0.0f, 6, 0};
+    rules[1] = JumpLandingRule{8, 0.0f, 0.0f, 6, 0};
+    tuning->landingRules = rules;
+    tuning->landingRuleCount = 2;
+    EXPECT_EQ(JUMP_ClassifyLanding(search, c), 0) << "the tuning does not enable its rules";
+    tuning->landingRulesEnabled = 1;
+    EXPECT_EQ(JUMP_ClassifyLanding(search, c), 8);
+    // A status rule of a search reads the same classification.
+    JumpRule lateLanding{};
+    lateLanding.type = 17;   // status 5-11
+    lateLanding.flags = kJumpRuleActive;
+    c.status = kJumpCandidateNew;
+    EXPECT_TRUE(JumpRule_Test(lateLanding, c, search, c.point));
+    EXPECT_EQ(c.status, 8);
+    tuning->landingRuleCount = 0;
+    EXPECT_EQ(JUMP_ClassifyLanding(search, c), 0) << "enabled without rules";
+    tuning->landingRuleCount = 2;
+    const JumpLandingRule own[] = {{4, 0.0f, 0.0f, 6, 0}};
+    search.landingRules = own;
+    search.landingRuleCount = 1;
+    EXPECT_EQ(JUMP_ClassifyLanding(search, c), 4) << "the search's own rules come first";
+}
+
+TEST_F(JumpTargetSearch, TheCommittedRecordKeepsTheDescriptorsHeightsAndTheClockAndTheSearchClearsTheJumpCounters) {
+    MarkupItem* bar = AddBar(500.0f);
+    JumpDescriptor* d = Descriptor();
+    d->launchYaw180[0] = 11;
+    d->launchYaw180[1] = 12;
+    d->launchYaw180[2] = 13;
+    d->leadTime = 0.25f;
+    player->m_jumpCounters[1] = 4;
+    player->m_jumpCounter16 = 2;
+    const uint64_t savedClock = gGT.playTimeMicroseconds;
+    gGT.playTimeMicroseconds = 7000000;
+    const bool found = JUMP_SearchTargets(player, player->m_jumpTarget, kJump);
+    gGT.playTimeMicroseconds = savedClock;
+    ASSERT_TRUE(found);
+    const MarkupAttachRecord& r = player->m_jumpTarget;
+    EXPECT_EQ(r.item, bar);
+    EXPECT_EQ(r.allowedHeights[0], 11u);
+    EXPECT_EQ(r.allowedHeights[2], 13u);
+    // A bar is no box face: the descriptor's landing height.
+    EXPECT_FLOAT_EQ(r.landingValues[0], 0.25f);
+    EXPECT_FLOAT_EQ(r.landingValues[1], 0.0f);
+    EXPECT_EQ(r.moving, 0);
+    EXPECT_EQ(r.ownerId, 0u) << "a level's bar has no owner";
+    EXPECT_EQ(r.ticks[0], 7000u);
+    EXPECT_EQ(player->m_jumpCounters[1], 0);
+    EXPECT_EQ(player->m_jumpCounter16, 0);
+
+    // A search that finds nothing while attached keeps the record whole.
+    MarkupAttachRecord before = player->m_jumpTarget;
+    bar->flags = 0;
+    player->m_support = bar;
+    Validate(8, 0);   // type 8 fails every candidate
+    EXPECT_FALSE(JUMP_SearchTargets(player, player->m_jumpTarget, kJump));
+    EXPECT_EQ(player->m_jumpTarget.ticks[0], before.ticks[0]);
+    EXPECT_EQ(player->m_jumpTarget.allowedHeights[1], before.allowedHeights[1]);
+    player->m_support = nullptr;
+}
+
+TEST_F(JumpTargetSearch, ALandingOnABoxFaceKeepsItsPlaceAcrossTheFace) {
+    // A 100 x 100 panel, 100 up; the landing a quarter along one edge and
+    // half along the other.
+    manager->AddMarkupRecords(records.One(kBarType, {Vector3(0, -200, 100), Vector3(100, -200, 100),
+                                                     Vector3(100, -100, 100), Vector3(0, -100, 100)}),
+                              1, 0xFFFFFFFFu, nullptr);
+    MarkupItem* top = manager->FirstUsed();
+    JumpQuery query;
+    JumpRuleContext search = Search(query);
+    Descriptor()->leadTime = 0.5f;
+    JumpScore best;
+    best.item = top;
+    best.point = Vector3(25, -150, 100);
+    MarkupAttachRecord r;
+    top->flags = 0x4000u;
+    JumpRecord_FillFromCandidate(r, best, search, Vector3());
+    EXPECT_NEAR(std::fmin(r.landingValues[0], r.landingValues[1]), 0.25f, 1e-4f);
+    EXPECT_NEAR(std::fmax(r.landingValues[0], r.landingValues[1]), 0.5f, 1e-4f);
+    EXPECT_EQ(r.moving, 0);
+    top->flags = 0;
+    JumpRecord_FillFromCandidate(r, best, search, Vector3());
+    EXPECT_FLOAT_EQ(r.landingValues[0], 0.5f) << "no box: the landing height";
+    EXPECT_FLOAT_EQ(r.landingValues[1], 0.0f);
 }

@@ -323,8 +323,8 @@ TEST_F(LookaheadData, StandingStillStillReportsAShortenedStopProbe) {
 
 TEST_F(LookaheadData, TheTopMarginEndsAClimbAndALadderWidensItsMargins) {
     Vertical(10.0f);
-    PLAYER_GetMarkupTuning(instance, nullptr)->startMargin = 40.0f;
-    PLAYER_GetMarkupTuning(instance, nullptr)->endMargin = 50.0f;
+    PLAYER_GetMarkupTuning(instance, nullptr)->bottomMargin = 40.0f;
+    PLAYER_GetMarkupTuning(instance, nullptr)->topMargin = 50.0f;
     MarkupItem* pipe = markup.Add({Vector3(0, 0, 0), Vector3(0, 0, 300)}, 0);
     Attach(pipe, 0.5f);
     ASSERT_TRUE(MARKUP_IsVerticalEnough(pipe));
@@ -479,7 +479,7 @@ TEST_F(LookaheadAlong, ABit22ItemLooksAlongForSideMovesAndClimbsForUpAndDown) {
     EXPECT_EQ(MarkupLookahead_Bit22(agent, 1), 0x0u);
     EXPECT_EQ(MarkupLookahead_Bit22(agent, 2), 0x0u);
     // Up: the top of the item less the kind's end margin ends the climb.
-    PLAYER_GetMarkupTuning(instance, nullptr)->endMargin = 50.0f;
+    PLAYER_GetMarkupTuning(instance, nullptr)->topMargin = 50.0f;
     instance->position = Vector3(60, 0, 150.0f);
     EXPECT_EQ(MarkupLookahead_Bit22(agent, 5), 0x4u);
     instance->position = Vector3(60, 0, 149.0f);

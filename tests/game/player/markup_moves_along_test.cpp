@@ -15,6 +15,7 @@
 #include "data/objects/object_definition.h"
 #include "data/objects/object_tracker.h"
 #include "anim/limb_lock_controller.h"
+#include "game/player/jump_validators.h"
 #include "game/player/ladder_limb_target.h"
 #include "game/player/markup_segment_helpers.h"
 #include "game/player/markup_traversal.h"
@@ -495,6 +496,41 @@ TEST(MarkupKindBlocks, ABlockOutsideTheObjectIsRefused) {
         EXPECT_EQ(why, "markup kind tuning block outside the object");
         *slot = ok;
     }
+}
+
+// A kind block's landing rules are written with it and checked with it: a
+// count that runs past the object, or a count without rules, is refused.
+TEST(MarkupKindBlocks, LandingRulesTravelWithTheirBlockAndMustLieInsideTheObject) {
+    datagen::PlayerDataSpec spec;
+    PlayerMarkupTuning ledge{};
+    ledge.landingRulesEnabled = 1;
+    spec.markupKindTunings = {{1612, ledge}, {1600, PlayerMarkupTuning{}}};
+    spec.markupKindLandingRules = {{1612, {JumpLandingRule{7, -50.0f, -20.0f, 1, 0}, JumpLandingRule{9, 0, 0, 6, 0}}}};
+    SCTestData good(spec);
+    std::string why;
+    ASSERT_TRUE(PLAYER_CheckObjectData(good.Data(), good.Block(), good.Size(), &why)) << why;
+    const qel::Ref32<PlayerMarkupTuning>* slot = PLAYER_MarkupKindTuningSlot(good.Data(), 1612);
+    ASSERT_TRUE(slot != nullptr && !slot->IsNull());
+    PlayerMarkupTuning* block = slot->Get();
+    ASSERT_EQ(block->landingRuleCount, 2u);
+    EXPECT_EQ(block->landingRules.Get()[0].status, 7);
+    EXPECT_EQ(block->landingRules.Get()[1].testType, 6);
+    const qel::Ref32<PlayerMarkupTuning>* other = PLAYER_MarkupKindTuningSlot(good.Data(), 1600);
+    ASSERT_TRUE(other != nullptr && !other->IsNull());
+    EXPECT_TRUE(other->Get()->landingRules.IsNull()) << "a block without rules names none";
+    EXPECT_EQ(other->Get()->landingRuleCount, 0u);
+
+    const qel::Ref32<JumpLandingRule> rules = block->landingRules;
+    for (uint32_t count : {1000u, 0x80000000u}) {
+        block->landingRuleCount = count;
+        EXPECT_FALSE(PLAYER_CheckObjectData(good.Data(), good.Block(), good.Size(), &why)) << count;
+        EXPECT_EQ(why, "markup kind tuning block landing rules outside the object");
+    }
+    block->landingRuleCount = 2;
+    block->landingRules = nullptr;
+    EXPECT_FALSE(PLAYER_CheckObjectData(good.Data(), good.Block(), good.Size(), &why)) << "a count without rules";
+    block->landingRules = rules;
+    EXPECT_TRUE(PLAYER_CheckObjectData(good.Data(), good.Block(), good.Size(), &why)) << why;
 }
 
 // An item riding on an owner's bone: the re-seat measures along the item in
