@@ -21,6 +21,7 @@
 #include "instance/instance_kill.h"
 #include "instance/instance_message.h"
 #include "instance/instance_pool.h"
+#include "objects/timed_area_effect.h"
 #include "sound/instance_sound_links.h"
 
 namespace {
@@ -31,10 +32,16 @@ constexpr uint32_t kFlagNoFallOut = 0x40000 | 0x8;    // first word: never falls
 constexpr uint32_t kFlag3RunsWhileFrozen = 0x10;
 constexpr uint32_t kObjectFlag2RunsInMenu = 0x800000;
 constexpr int16_t kFamilyNeverFallsOut = 29;
+constexpr uint8_t kObjectTimedEffectFlag = 0x80;      // the object's first flag byte
 
 float DistanceSquared(const qel::Vector3& a, const qel::Vector3& b) {
     const float dx = a.x - b.x, dy = a.y - b.y, dz = a.z - b.z;
     return dx * dx + dy * dy + dz * dz;
+}
+
+uint8_t ObjectFirstFlagByte(const Instance* instance) {
+    const ObjectDefinitionBlock* block = INSTANCE_GetDefinitionBlock(instance);
+    return block != nullptr ? static_cast<uint8_t>(block->flags) : 0;
 }
 
 uint32_t ObjectSecondFlags(const Instance* instance) {
@@ -55,6 +62,10 @@ void ProcessInstance(Instance* i, bool haveKillHeight, float killHeight) {
     i->prevRotation = i->rotation;
     if (i->flags2 & kInstanceFlag2SwitchedOffBy7) return;
     if (i->health != nullptr) i->health->UpdateDamageOverTime();
+    // The frame's milliseconds count as unsigned: a negative reading is a
+    // very long frame, not a short one.
+    if (i->timedAreaEffect != nullptr && (ObjectFirstFlagByte(i) & kObjectTimedEffectFlag))
+        TimedAreaEffectUpdate(i, *i->timedAreaEffect, static_cast<uint32_t>(gGT.frameMilliseconds));
     if (i->flags & kInstanceFlagFading) INSTANCE_UpdateFade(i);
     if (haveKillHeight && !(i->flags & kFlagNoFallOut) && i->position.z < killHeight &&
         !INSTANCE_HasFamily(i, kFamilyNeverFallsOut))

@@ -1,7 +1,7 @@
 // The gameplay frame's per-frame animation pass over the active instances:
-// placement history, damage over time, fades, falling out of the world, the
-// removal list, distances, attached sounds and every animation processor's
-// own step. The instance process handlers, spline players and family steps
+// placement history, damage over time, timed area effects, fades, falling
+// out of the world, the removal list, distances, attached sounds and every
+// animation processor's own step. The instance process handlers, spline players and family steps
 // run in the frame's process pass, not here.
 #pragma once
 #include <cstdint>

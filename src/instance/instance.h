@@ -156,6 +156,7 @@ struct InstanceContactRecord {
     const void* face = nullptr;            // and the face touched
 };
 struct BurnRecord;   // the fire state of an object that can burn (src/objects)
+struct TimedAreaEffect;   // an object's fuel-timed area effect (src/objects)
 struct ReactionComponent;   // the reaction states of a level object (src/objects)
 
 // The instance's motion block (Instance::motion).
@@ -379,6 +380,10 @@ struct Instance {
     // Set once its emitters probed the ground under it (groundProbePosition
     // holds the hit, or its own position when no ground was found).
     uint8_t groundProbed = 0;
+    // The fuel-timed area effect its family gave it, or null; the family that
+    // made it frees it. The per-frame animation pass burns it while the
+    // object's first flag byte has bit 0x80.
+    TimedAreaEffect* timedAreaEffect = nullptr;
 };
 // The player of an instance: its extra block's player slot (null without
 // a block or for an instance that is not a player's).

@@ -184,6 +184,12 @@ struct SplineVehicleData : ObjState {
     const int32_t* zoneLowOverride = nullptr;
     const int32_t* speedOverride = nullptr;
     SplineVehicleMotorSettings settings{};   // the motor settings copied at set-up
+    // Coupling to neighbouring carts: the joint that couples it (null: it
+    // takes no part), kSplineLinkNoOutgoing bits that keep it from linking
+    // itself to a neighbour, and the neighbour it was linked to last.
+    Joint* linkJoint = nullptr;
+    uint8_t linkFlags = 0;
+    qel::InstanceHandle linkedTo;
 };
 
 // The family row's handlers.

@@ -16,6 +16,7 @@
 #include "instance/instance_matrices.h"
 #include "instance/instance_message.h"
 #include "instance/instance_pool.h"
+#include "objects/timed_area_effect.h"
 
 namespace {
 
@@ -181,6 +182,59 @@ TEST_F(InstanceAnimPass, WhilePausedThePosePassRunsOnlyBuiltOrPausedPosedInstanc
     gGT.gameMode = kGameModeRunning;
     INSTANCE_UpdatePoseComponents(1.0f);
     EXPECT_EQ(g_postPose, 5);
+}
+
+// An effect of rate 1, threshold 2 and 10 damage a second with the given fuel.
+TimedAreaEffect BurningEffect(float fuel) {
+    TimedAreaEffect e;
+    e.state = 1;
+    e.rate = 1.0f;
+    e.noticeInterval = 1.0f;
+    e.lowThreshold = 2.0f;
+    e.damagePerSecond = 10.0f;
+    e.radius = 4.0f;
+    e.fuel = fuel;
+    return e;
+}
+
+TEST_F(InstanceAnimPass, TimedAreaEffectsBurnOnlyOnObjectsWithTheirFlagAndCountTheFrameAsUnsigned) {
+    PassObject flagged(0x80, 0);
+    PassObject plain(0x7F, 0);
+    TimedAreaEffect lit = BurningEffect(10.0f);
+    TimedAreaEffect unflagged = BurningEffect(10.0f);
+    TimedAreaEffect paused = BurningEffect(10.0f);
+    Instance* fire = Active(1, qel::Vector3());
+    fire->object = &flagged.entry;
+    fire->timedAreaEffect = &lit;
+    Instance* other = Active(2, qel::Vector3());
+    other->object = &plain.entry;
+    other->timedAreaEffect = &unflagged;
+    Instance* none = Active(3, qel::Vector3());
+    none->object = &flagged.entry;   // the flag without a record does nothing
+    gGT.frameMilliseconds = 100;
+    UpdateInstanceAnimations();
+    EXPECT_EQ(lit.state, 2) << "ignited";
+    EXPECT_NEAR(lit.fuel, 9.95f, 1e-5f) << "ignition burns half the frame";
+    EXPECT_EQ(unflagged.state, 1);
+    EXPECT_FLOAT_EQ(unflagged.fuel, 10.0f);
+    UpdateInstanceAnimations();
+    EXPECT_NEAR(lit.fuel, 9.85f, 1e-5f) << "then the whole frame";
+
+    // Not processed in the paused menu (the object does not run there).
+    Instance* menuFire = Active(4, qel::Vector3());
+    menuFire->object = &flagged.entry;
+    menuFire->timedAreaEffect = &paused;
+    gGT.gameMode = kGameModePausedMenu;
+    UpdateInstanceAnimations();
+    EXPECT_EQ(paused.state, 1);
+    gGT.gameMode = kGameModeRunning;
+
+    // A negative reading is a frame of over 49 days: every drop burns at once.
+    gGT.frameMilliseconds = -1;
+    UpdateInstanceAnimations();
+    EXPECT_EQ(lit.state, 4) << "burnt out";
+    EXPECT_FLOAT_EQ(lit.fuel, 0.0f);
+    EXPECT_EQ(paused.state, 4) << "out on ignition";
 }
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include "instance/path_fixture.h"
 #include "instance/instance_birth.h"
 #include "instance/spline_player.h"
+#include "objects/nearby_family_link.h"
 #include "objects/object_anim.h"
 #include "objects/spline_vehicle.h"
 #include "objects/vehicle.h"
@@ -742,4 +743,43 @@ TEST_F(SplineVehicleTest, ACartStartedAQuarterTurnOffItsDriveTurnsOntoItAndRides
     EXPECT_NEAR(forward.x, 1.0f, 0.01f);
     const Vector3 up = qel::QuatRotated(body->GetOrientation(), Vector3(0.0f, 0.0f, 1.0f));
     EXPECT_NEAR(up.z, 1.0f, 0.01f);
+}
+
+TEST_F(SplineVehicleTest, NeighbouringCartsWithCouplingJointsOfMatchingKindLinkBothWays) {
+    Instance* a = BirthObject(datagen::SplineCartDefinition(), Vector3(0, 0, 0), "cart", 750);
+    Instance* near = BirthObject(datagen::SplineCartDefinition(), Vector3(60, 0, 0), "cart", 751);
+    Instance* far = BirthObject(datagen::SplineCartDefinition(), Vector3(900, 0, 0), "cart", 752);
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(near, nullptr);
+    ASSERT_NE(far, nullptr);
+    for (Instance* i : {a, near, far}) GivePath(i, track.data);
+    SplineVehicleData* mine = SPLINEVEHICLE_GetData(a);
+    SplineVehicleData* theirs = SPLINEVEHICLE_GetData(near);
+    SplineVehicleData* farData = SPLINEVEHICLE_GetData(far);
+    const FamilyLinkRange range{{40.0f, 100.0f}, kSplineCart};
+
+    LinkNearbyFamilyObjects(range, a, mine);
+    EXPECT_EQ(mine->linkedTo.Get(), nullptr) << "no coupling joint of its own: no search";
+
+    mine->linkJoint = mine->motorJoint;
+    farData->linkJoint = farData->motorJoint;
+    LinkNearbyFamilyObjects(range, a, mine);
+    EXPECT_EQ(mine->linkedTo.Get(), nullptr) << "the neighbour has no coupling joint";
+
+    theirs->linkJoint = theirs->motorJoint;
+    LinkNearbyFamilyObjects(FamilyLinkRange{{40.0f, 100.0f}, kSplinePulledCart}, a, mine);
+    EXPECT_EQ(mine->linkedTo.Get(), nullptr) << "a pulled cart couples only to pulled carts";
+
+    theirs->linkFlags = 0x2;
+    LinkNearbyFamilyObjects(range, a, mine);
+    EXPECT_EQ(mine->linkedTo.Get(), near) << "the larger radius reaches it";
+    EXPECT_EQ(theirs->linkedTo.Get(), nullptr) << "its flags keep it from linking itself";
+    EXPECT_EQ(farData->linkedTo.Get(), nullptr) << "out of reach";
+
+    theirs->linkFlags = 0;
+    mine->linkedTo.Set(nullptr);
+    mine->linkFlags = 0x1;
+    LinkNearbyFamilyObjects(range, a, mine);
+    EXPECT_EQ(mine->linkedTo.Get(), nullptr);
+    EXPECT_EQ(theirs->linkedTo.Get(), a);
 }
