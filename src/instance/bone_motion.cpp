@@ -417,6 +417,21 @@ void BoneSpringSet::Setup() {
     scratch.assign(data->scratchSize <= kBoneSpringMaxScratch ? data->scratchSize : 0, 0);
 }
 
+void BoneSpring_RandomGustDirection(float out[2]) {
+    float x = static_cast<float>(qel::Rand()) / 32767.0f - 0.5f;
+    float y = static_cast<float>(qel::Rand()) / 32767.0f - 0.5f;
+    const float length = std::sqrt(x * x + y * y);
+    if (length > 1.1754944e-38f) {
+        x /= length;
+        y /= length;
+    } else {
+        x = 1.0f;
+        y = 0.0f;
+    }
+    out[0] = x;
+    out[1] = y;
+}
+
 void INSTANCE_CreateBoneMotion(Instance* instance) {
     const ObjectDefinitionBlock* block = INSTANCE_GetDefinitionBlock(instance);
     if (block == nullptr) return;
@@ -564,18 +579,7 @@ void BoneSpringSet::UpdateFamily(float frameTime) {
         Vector3 force;
         if (spring.gustStrength != 0.0f) {
             if (spring.timers[0] >= kSpringGustTurn) {
-                float gx = static_cast<float>(qel::Rand()) / 32767.0f - 0.5f;
-                float gy = static_cast<float>(qel::Rand()) / 32767.0f - 0.5f;
-                const float length = std::sqrt(gx * gx + gy * gy);
-                if (length > 1.1754944e-38f) {
-                    gx /= length;
-                    gy /= length;
-                } else {
-                    gx = 1.0f;
-                    gy = 0.0f;
-                }
-                spring.phase[0] = gx;
-                spring.phase[1] = gy;
+                BoneSpring_RandomGustDirection(spring.phase);
                 spring.timers[0] = 0.0f;
             }
             const float c = std::cos(2.0f * spring.timers[0]);

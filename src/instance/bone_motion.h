@@ -184,6 +184,10 @@ public:
     void UpdateFamily(float frameTime);
 };
 
+// A random flat unit direction for a spring's gusts, drawn x then y from the
+// game's generator; (1, 0) when both draws land on the centre.
+void BoneSpring_RandomGustDirection(float out[2]);
+
 // Birth: the chain record, the spring set and the six-word component 30 when
 // the definition names chain or spring data.
 void INSTANCE_CreateBoneMotion(Instance* instance);

@@ -23,7 +23,6 @@ namespace {
 namespace springfam {
 
 constexpr uint32_t kNoAnimationFlag2 = 0x800u;
-constexpr float kTiny = 1.1754944e-38f;
 
 bool TearingDown(const Instance* instance) { return (instance->flags & kInstanceFlagTearingDown) != 0; }
 
@@ -106,17 +105,7 @@ void SPRINGOBJ_CreateSpringSet(BoneSpringSet* set, Instance* instance) {
             for (int k = 0; k < 2; ++k) spring.inverseMass[k] = entry->mass[k] > 0.0f ? 1.0f / (2.0f * entry->mass[k]) : 0.0f;
             spring.axisWeights = qel::Vector3(entry->axisWeights[0], entry->axisWeights[1], entry->axisWeights[2]);
         }
-        float px = Unit() - 0.5f, py = Unit() - 0.5f;
-        const float length = std::sqrt(px * px + py * py);
-        if (length > kTiny) {
-            px /= length;
-            py /= length;
-        } else {
-            px = 1.0f;
-            py = 0.0f;
-        }
-        spring.phase[0] = px;
-        spring.phase[1] = py;
+        BoneSpring_RandomGustDirection(spring.phase);
         spring.timers[0] = Unit();
         spring.timers[1] = Unit();
         const int32_t ground = TERRAIN_GetHighestHeightAt(nullptr, spring.rest);

@@ -243,6 +243,20 @@ void PSCAF_BeginTurnWholeDuration(Agent* agent, float targetHeading, bool addWho
     BeginTurnOver(agent, targetHeading, false, addWholeDuration ? TurnTime::kWhole : TurnTime::kNone, false);
 }
 
+namespace {
+
+// v x (up x v): up without its part along v, scaled by |v|^2 (w = 0).
+template <typename V>
+qel::Vector4 UpWithoutPartAlong(const V& v) {
+    const qel::Vector3 d(v.x, v.y, v.z);
+    qel::Vector3 side, n;
+    qel::Vector3Cross(side, qel::Vector3(0.0f, 0.0f, 1.0f), d);
+    qel::Vector3Cross(n, d, side);
+    return qel::Vector4(n.x, n.y, n.z, 0.0f);
+}
+
+}  // namespace
+
 qel::Vector4& Player_GetSupportNormal(qel::Vector4& out, Agent* agent) {
     const Player* player = agent->player;
     if (player == nullptr) {
@@ -250,12 +264,8 @@ qel::Vector4& Player_GetSupportNormal(qel::Vector4& out, Agent* agent) {
         return out;
     }
     if (player->m_support != nullptr && (player->m_support->flags & kMarkupSegmentSupport) != 0) {
-        // d x (up x d): up without its part along the segment, scaled by |d|^2.
-        const qel::Vector3 d(player->segmentDirection.x, player->segmentDirection.y, player->segmentDirection.z);
-        qel::Vector3 side, n;
-        qel::Vector3Cross(side, qel::Vector3(0.0f, 0.0f, 1.0f), d);
-        qel::Vector3Cross(n, d, side);
-        out = qel::Vector4(n.x, n.y, n.z, 0.0f);
+        // Up without its part along the segment.
+        out = UpWithoutPartAlong(player->segmentDirection);
     } else if (agent->motion.supportTimerRunning != 0 &&
                gGT.gameTimeMs - agent->motion.groundContactTick > kSupportNormalTimeout) {
         out = qel::Vector4(0.0f, 0.0f, 1.0f, 0.0f);
@@ -270,12 +280,8 @@ qel::Vector4& PLAYER_GetMoveDirection(qel::Vector4& out, const Agent* agent) {
     const Player* player = agent != nullptr ? agent->player : nullptr;
     if (player == nullptr) return out;
     if (player->m_support != nullptr && (player->m_support->flags & kMarkupSegmentSupport) != 0) {
-        // s x (up x s): up without its part along s, scaled by |s|^2.
-        const qel::Vector3 s(player->supportNormal.x, player->supportNormal.y, player->supportNormal.z);
-        qel::Vector3 side, d;
-        qel::Vector3Cross(side, qel::Vector3(0.0f, 0.0f, 1.0f), s);
-        qel::Vector3Cross(d, s, side);
-        out = qel::Vector4(d.x, d.y, d.z, 0.0f);
+        // Up without its part along the support's normal.
+        out = UpWithoutPartAlong(player->supportNormal);
         return out;
     }
     // A player long off the ground has no move of its own to go by.
