@@ -138,7 +138,8 @@ SceneCellBlock* SceneCellGroup::FirstBlock() const {
 void SceneCellGroup::Build() {
     m_bounds.kind = kCullingVolumeUnbounded;
     const CellGroupHeader& header = *m_data->header;
-    Ref32<CellData>* records = m_data->cells.IsNull() ? nullptr : m_data->cells.Get();
+    // A group of no cells has a list the load check never looked at.
+    Ref32<CellData>* records = header.cellCount == 0 || m_data->cells.IsNull() ? nullptr : m_data->cells.Get();
     m_cellList.Reserve(static_cast<int32_t>(header.cellCount));
     for (uint32_t i = 0; i < header.cellCount; ++i) {
         SceneCell* cell = new SceneCell(m_scene, this);

@@ -310,6 +310,17 @@ TEST_F(WorldScene, UnitGroupsFollowTheBuiltInOnesAndIndicesPastTheCountAnswerNul
     DestroyScene();
 }
 
+TEST_F(WorldScene, AGroupOfNoCellsNeverReadsItsCellList) {
+    // The load check looks at the cell list only when there are cells, so a
+    // group of none may name any list at all: building it must not follow it.
+    SceneBlockFixture none(RowOfCells(0, false, 0.0f, "none"));
+    none.Data()->cells = qel::Ref32<qel::Ref32<qel::CellData>>::FromOffset(0xFFFFFFFAu);
+    SceneCellGroup* group = world->AddCellGroup(none.Data());
+    ASSERT_NE(group, nullptr);
+    EXPECT_EQ(group->FirstBlock(), nullptr);
+    DestroyScene();
+}
+
 TEST_F(WorldScene, LightsAreEntitiesTooAndIndicesPastTheCountAnswerNull) {
     EXPECT_EQ(world->GetLight(0), nullptr);
     qel::ISceneLight* first = world->CreateLight(nullptr);
