@@ -19,6 +19,7 @@ function(vemra_library NAME)
   file(GLOB _src CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
   if(_src)
     add_library(${NAME} STATIC ${_src})
+    set_property(GLOBAL APPEND PROPERTY VEMRA_ENGINE_LIBRARIES ${NAME})
     target_include_directories(${NAME} PUBLIC ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR}/tools)
     target_link_libraries(${NAME} PUBLIC ${A_DEPS} ${A_SYSTEM} Threads::Threads)
     vemra_unity(${NAME})
@@ -155,6 +156,11 @@ function(vemra_test NAME)
     add_dependencies(vemra_threaded_tests ${NAME})
   endif()
   target_include_directories(${NAME} PRIVATE ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR}/tools ${CMAKE_SOURCE_DIR}/tests)
+  if(VEMRA_SHARED_ENGINE)
+    # Listed first, so the static libraries after it only give what the
+    # shared engine lacks (the test folders' own support code).
+    target_link_libraries(${NAME} PRIVATE vemra_engine)
+  endif()
   target_link_libraries(${NAME} PRIVATE ${A_LIBS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
   vemra_unity(${NAME})
   target_compile_options(${NAME} PRIVATE -D_REENTRANT)
@@ -245,4 +251,22 @@ function(vemra_check_fuzz_instrumentation)
                      DEPENDS ${_libs} ${CMAKE_SOURCE_DIR}/scripts/check-fuzz-libs
                      COMMENT "Checking that every library is instrumented for fuzzing" VERBATIM)
   add_custom_target(vemra_fuzz_instrumentation ALL DEPENDS ${_stamp})
+endfunction()
+
+# With VEMRA_SHARED_ENGINE (development trees only) the test binaries link one
+# shared object holding every library of src/ and tools/, instead of a static
+# copy of the engine each: a sanitizer tree then takes a fraction of the disk.
+# The programs and CI's builds stay static.
+function(vemra_shared_engine)
+  get_property(_libs GLOBAL PROPERTY VEMRA_ENGINE_LIBRARIES)
+  file(WRITE ${CMAKE_BINARY_DIR}/vemra_engine.cpp "// The shared engine of a development tree.\n")
+  add_library(vemra_engine SHARED ${CMAKE_BINARY_DIR}/vemra_engine.cpp)
+  set(_files "")
+  foreach(_l IN LISTS _libs)
+    list(APPEND _files "$<TARGET_FILE:${_l}>")
+  endforeach()
+  add_dependencies(vemra_engine ${_libs})
+  # Every object of every library, then the libraries again for what they
+  # need from the system (their own objects are all in by then).
+  target_link_libraries(vemra_engine PRIVATE -Wl,--whole-archive ${_files} -Wl,--no-whole-archive ${_libs})
 endfunction()
