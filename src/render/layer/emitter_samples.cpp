@@ -70,7 +70,8 @@ uint32_t FX_BlendTowardsAmbient(uint32_t key, uint32_t sample, int32_t blend) {
 void FX_SetModelSurfaceSource(ModelSurfaceSource source) { s_surfaceSource = source; }
 
 const SpreadMesh* FX_ModelSurfaceOf(const ObjectModelHeader* model) {
-    return model != nullptr && s_surfaceSource != nullptr ? s_surfaceSource(model) : nullptr;
+    if (model == nullptr) return nullptr;
+    return s_surfaceSource != nullptr ? s_surfaceSource(model) : FX_MeshOfModel(model);
 }
 
 bool FX_SampleModelSurface(const Instance* source, const ObjectModelHeader* model, uint32_t flags,

@@ -25,8 +25,9 @@ bool FX_SampleAmbientColour(const Instance* source, float scale, float height, u
 uint32_t FX_BlendTowardsAmbient(uint32_t key, uint32_t sample, int32_t blend);
 
 // Where the surface sample finds a model's vertex and triangle records
-// (vertices in their segment's frame, triangles of three vertex indexes):
-// installed by the model code. Null, or an answer of null, means the model
+// (vertices in their segment's frame, triangles of three vertex indexes): by
+// default the vertex data the model record carries (FX_MeshOfModel); a
+// source installed here answers instead. An answer of null means the model
 // has none, and the sample fails.
 using ModelSurfaceSource = const SpreadMesh* (*)(const ObjectModelHeader* model);
 void FX_SetModelSurfaceSource(ModelSurfaceSource source);

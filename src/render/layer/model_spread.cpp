@@ -136,10 +136,7 @@ void EndSpread(FXModelSpread& s) {
 
 }  // namespace
 
-const SpreadMesh* FX_ModelMeshOf(const Instance* owner, int32_t modelIndex) {
-    const ObjectDefinition* def = owner != nullptr ? INSTANCE_GetDefinition(owner) : nullptr;
-    if (def == nullptr || def->models.IsNull() || modelIndex < 0 || modelIndex >= def->modelCount) return nullptr;
-    const ObjectModelHeader* model = def->models.Get()[modelIndex].Get();
+const SpreadMesh* FX_MeshOfModel(const ObjectModelHeader* model) {
     const ObjectModelVertexData* data = ObjectModel_GetVertexData(model);
     if (data == nullptr || data->vertexCount == 0 || data->vertices.IsNull() ||
         data->vertexCount > static_cast<uint32_t>(INT32_MAX) || data->triangleCount > static_cast<uint32_t>(INT32_MAX))
@@ -156,6 +153,12 @@ const SpreadMesh* FX_ModelMeshOf(const Instance* owner, int32_t modelIndex) {
     for (int32_t k = 0; k < 3; ++k) mesh.scale[k] = data->scale[k];
     mesh.trianglesPerFrame = data->trianglesPerFrame;
     return &mesh;
+}
+
+const SpreadMesh* FX_ModelMeshOf(const Instance* owner, int32_t modelIndex) {
+    const ObjectDefinition* def = owner != nullptr ? INSTANCE_GetDefinition(owner) : nullptr;
+    if (def == nullptr || def->models.IsNull() || modelIndex < 0 || modelIndex >= def->modelCount) return nullptr;
+    return FX_MeshOfModel(def->models.Get()[modelIndex].Get());
 }
 
 void FX_SetSpreadMeshSource(SpreadMeshSource source) { s_meshSource = source; }

@@ -33,6 +33,9 @@ struct SpreadMesh {
 // empty or that model has no vertices. The answer stays valid while the
 // object stays loaded.
 const SpreadMesh* FX_ModelMeshOf(const Instance* owner, int32_t modelIndex);
+// The same for a model record itself (null for none or a model without
+// vertices).
+const SpreadMesh* FX_MeshOfModel(const ObjectModelHeader* model);
 // Where a spread finds its owner's model vertex data: by default the
 // owner's current model (FX_ModelMeshOf); a source installed here answers
 // instead (null, or an answer of null: the instance has none and no

@@ -845,6 +845,37 @@ TEST_F(Emitters, SurfaceShapesStartOnTheTrianglesOfTheirSlotsModelCarriedByItsSe
     FX_SetModelSurfaceSource(nullptr);
 }
 
+TEST_F(Emitters, WithoutASourceInstalledSurfaceShapesReadTheVertexDataTheirModelCarries) {
+    // Model slot 1 carries one triangle on bone 1 (scaled by 2 along x), slot
+    // 0 carries none.
+    datagen::ObjectModelSpec mesh;
+    mesh.vertices = {{0, 0, 0, 0, 1}, {50, 0, 0, 0, 1}, {0, 100, 0, 0, 1}};
+    mesh.triangles = {{0, 1, 2, 0}};
+    mesh.vertexScale[0] = 2.0f;
+    datagen::ObjectDefinitionSpec spec;
+    spec.modelRecords = {datagen::ObjectModelSpec{}, mesh};
+    spec.modelSlots = {0, 1};
+    testing_fx::ArenaObject object(spec);
+    FX_SetModelSurfaceSource(nullptr);
+
+    for (const uint8_t slot : {uint8_t{1}, uint8_t{0}}) {
+        Clear();
+        FXEmitter& e = Make(4.0f);
+        e.shape = 5;
+        e.shapeModel = slot;
+        e.effectData = &object.entry;
+        EXPECT_EQ(Update(e), slot == 1 ? 8 : 0) << "slot " << int{slot};
+        for (const Particle* p : Live()) {
+            const float x = p->position.x - 1000.0f, y = p->position.y;
+            EXPECT_GE(x, -0.01f);
+            EXPECT_GE(y, -0.01f);
+            EXPECT_LE(x + y, 100.01f) << "inside the scaled triangle";
+            EXPECT_FLOAT_EQ(p->position.z, 0.0f);
+        }
+        gActiveEffects = nullptr;
+    }
+}
+
 TEST_F(Emitters, AGroundProbeRunsOncePerSourceAndItsHitIsTheFloor) {
     GetMultibodySystem().Reset();
     Geometry* box = GetMultibodySystem().CreateGeometry();
