@@ -21,6 +21,7 @@
 #include "game/player/global_player_block.h"
 #include "render/layer/fx_instance.h"
 #include "render/layer/particle_system.h"
+#include "render/layer/render_layer.h"
 #include "render/layer/view_queries.h"
 #include "render/layer/weather_pass.h"
 #include "sound/sound_system.h"
@@ -126,7 +127,10 @@ int32_t WEATHER_GetIntensity() {
 }
 
 void WEATHER_Reset() {
-    if (gWeather.stream) MultiplexStream_Close(gWeather.stream);
+    if (qel::MultiplexStream* stream = FX_GetMediaStream()) {
+        FX_SetMediaStream(nullptr);
+        MultiplexStream_Close(stream);
+    }
     gWeather = WeatherState{};
     std::memset(static_cast<void*>(gWeather.pool), 0, sizeof(gWeather.pool));
     std::memset(gWeather.mask, 0, sizeof(gWeather.mask));
@@ -504,8 +508,9 @@ void AMBIENCE_Update(ParticleSystem* system, Instance* player) {
     if (gWeather.intenseCountdown > 0) --gWeather.intenseCountdown;
     const int32_t wholeSteps = system ? system->wholeSteps : 0;
     for (int32_t s = 0; s < wholeSteps; ++s) WEATHER_UpdateWind();
-    if (gWeather.stream && gWeather.stream->IsFinished()) {
-        MultiplexStream_Close(gWeather.stream);
-        gWeather.stream = nullptr;
+    qel::MultiplexStream* stream = FX_GetMediaStream();
+    if (stream != nullptr && stream->IsFinished()) {
+        FX_SetMediaStream(nullptr);
+        MultiplexStream_Close(stream);
     }
 }

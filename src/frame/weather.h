@@ -13,9 +13,6 @@
 struct Instance;
 class ParticleSystem;
 struct AmbienceRecord;
-namespace qel {
-class MultiplexStream;
-}
 
 
 constexpr float kWeatherOpenSky = -29968.0f;     // height fields below this are open sky
@@ -52,7 +49,9 @@ struct WeatherState {
     float fallFactor = 0.0f;          // copied from the ambience each frame
     float lastViewerHeight = 0.0f;
     qel::Vector3 intenseCameraPosition;
-    qel::MultiplexStream* stream = nullptr;   // the ambience stream, or null
+    // The ambience stream is the effect media stream the render layer keeps
+    // (FX_GetMediaStream): one stream, closed here when it has played out and
+    // by the effect reset at a level change.
 };
 extern WeatherState gWeather;
 // Back to the start state (no records, no flash, calm wind).

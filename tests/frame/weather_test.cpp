@@ -24,6 +24,7 @@
 #include "render/backend/pc_light.h"
 #include "render/layer/dynamic_light.h"
 #include "render/layer/particle_system.h"
+#include "render/layer/render_layer.h"
 #include "render/layer/render_view.h"
 #include "render/layer/view_queries.h"
 #include "game/player/global_player_block.h"
@@ -192,12 +193,15 @@ TEST_F(WeatherTest, Vector3Copy_IgnoresANullDestination) {
 
 TEST_F(WeatherTest, WeatherAmbience_AllModesOffUpdateOnlyWindCountdownAndStream) {
     gWeather.intenseCountdown = 3;
-    gWeather.stream = new MultiplexStream;
-    gWeather.stream->m_finished = true;
+    auto* stream = new MultiplexStream;
+    FX_SetMediaStream(stream);
     const int32_t closes = MultiplexStream_CloseCount();
+    AMBIENCE_Update(system.get(), &viewer);
+    EXPECT_EQ(FX_GetMediaStream(), stream) << "still playing: kept";
+    stream->m_finished = true;
     for (int32_t frame = 0; frame < 200; ++frame) AMBIENCE_Update(system.get(), &viewer);
     EXPECT_EQ(gWeather.intenseCountdown, 0);
-    EXPECT_EQ(gWeather.stream, nullptr);
+    EXPECT_EQ(FX_GetMediaStream(), nullptr);
     EXPECT_EQ(MultiplexStream_CloseCount(), closes + 1);
     EXPECT_EQ(gWeather.liveDrops + gWeather.liveStreaks, 0);
     EXPECT_EQ(WEATHER_AllocParticle(), &gWeather.pool[0]);   // nothing was taken
@@ -208,6 +212,37 @@ TEST_F(WeatherTest, WeatherAmbience_AllModesOffUpdateOnlyWindCountdownAndStream)
     EXPECT_LE(gWeather.windAngle, 1280);
     const float length = std::sqrt(gWeather.windX * gWeather.windX + gWeather.windY * gWeather.windY);
     EXPECT_NEAR(length, gWeather.windStrength, 0.02f);
+}
+
+TEST_F(WeatherTest, TheAmbienceStreamIsTheEffectStreamThatTheEffectResetClosesOnce) {
+    FX_SetMediaStreamCloseHook(&MultiplexStream_Close);
+    const int32_t closes = MultiplexStream_CloseCount();
+    // Played out: the weather update closes it, and the reset finds nothing.
+    auto* played = new MultiplexStream;
+    played->m_finished = true;
+    FX_SetMediaStream(played);
+    AMBIENCE_Update(system.get(), &viewer);
+    FX_ResetAll();
+    EXPECT_EQ(MultiplexStream_CloseCount(), closes + 1);
+    // Still playing at a level change: the reset closes it, and the weather
+    // update has nothing left to close.
+    FX_SetMediaStream(new MultiplexStream);
+    FX_ResetAll();
+    AMBIENCE_Update(system.get(), &viewer);
+    EXPECT_EQ(MultiplexStream_CloseCount(), closes + 2);
+    EXPECT_EQ(FX_GetMediaStream(), nullptr);
+    FX_SetMediaStreamCloseHook(nullptr);
+}
+
+TEST_F(WeatherTest, TheEffectResetLeavesNoWeatherItem) {
+    for (int32_t k = 0; k < 3; ++k) ASSERT_NE(WEATHER_AllocParticle(), nullptr);
+    gWeather.liveDrops = 1;
+    gWeather.liveStreaks = 2;
+    FX_ResetAll();
+    EXPECT_EQ(gWeather.liveDrops, 0);
+    EXPECT_EQ(gWeather.liveStreaks, 0);
+    for (uint32_t word : gWeather.mask) EXPECT_EQ(word, 0u);
+    EXPECT_EQ(WEATHER_AllocParticle(), &gWeather.pool[0]);
 }
 
 TEST_F(WeatherTest, WeatherSpawnDrops_FasterViewerGetsFewerDrops) {

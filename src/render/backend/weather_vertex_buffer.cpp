@@ -32,9 +32,17 @@ int32_t WeatherVertexBuffer::DrawQuadList(const PCTexture* texture, uint32_t fir
     return static_cast<int32_t>(quads);
 }
 
+void WeatherVertexBuffer::Release() {
+    m_memory.reset();
+    m_locked = 0;
+    m_lockedBytes = 0;
+}
+
 WeatherVertexBuffer& GetWeatherVertexBuffer() {
     static WeatherVertexBuffer buffer;
     return buffer;
 }
 
 }  // namespace qel
+
+void FX_ReleaseWorkBuffer() { qel::GetWeatherVertexBuffer().Release(); }

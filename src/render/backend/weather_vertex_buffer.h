@@ -30,6 +30,11 @@ public:
     using Predicate = int32_t (*)(uint8_t flag);
     int32_t DrawQuadList(const PCTexture* texture, uint32_t firstVertex, uint32_t quads, Predicate accept,
                          uint8_t flag, uint32_t state);
+    // Gives the vertex memory back (unlocked, nothing left to draw); the
+    // next lock makes it again.
+    void Release();
+    // Whether the vertex memory is held (made by the first lock).
+    bool HoldsMemory() const { return m_memory != nullptr; }
 
 private:
     std::unique_ptr<uint8_t[]> m_memory;
@@ -40,3 +45,8 @@ private:
 WeatherVertexBuffer& GetWeatherVertexBuffer();
 
 }  // namespace qel
+
+// The effect work buffer is the weather renderer's vertex memory, the one
+// device buffer the effects make on first use: the effect reset gives it
+// back at a level change.
+void FX_ReleaseWorkBuffer();

@@ -147,9 +147,11 @@ ParticleActionHook s_actionHook = nullptr;
 void SetParticleActionHook(ParticleActionHook hook) { s_actionHook = hook; }
 ParticleActionHook GetParticleActionHook() { return s_actionHook; }
 
-void ParticleSystem::ResetFrameGlobals() {
+void FX_ClearWorkTables() {
     if (s_frameResetHook) s_frameResetHook();
 }
+
+void ParticleSystem::ResetFrameGlobals() { FX_ClearWorkTables(); }
 
 namespace {
 // A particle the free chain may hand out: on it and not made live behind its

@@ -547,8 +547,15 @@ ParticleSystem& GetParticleSystem();
 // The same, or null while it has not been made.
 ParticleSystem* PeekParticleSystem();
 
-// The frame's part of ResetFrameGlobals (the weather items), installed by it.
+// The effect work tables are the weather item table the frame's weather
+// update fills: its entries, the 512-bit allocation mask beside them (64
+// bytes) and the two live counts (drops and streaks). The frame owns the
+// table and installs the routine that empties it: every entry free, the
+// mask clear, both counts 0.
 void SetParticleFrameResetHook(void (*hook)());
+// Empties the effect work tables through that routine (nothing before one
+// is installed). ResetFrameGlobals and the effect reset run it.
+void FX_ClearWorkTables();
 
 // Runs a particle's action A (or B when `second`) at `position`: its child
 // object, carried, dropped or started with its effect. Installed by the

@@ -20,6 +20,7 @@
 #include "render/backend/pc_matrix_state.h"
 #include "render/backend/pc_render_model_instance.h"
 #include "render/backend/render_resource_section.h"
+#include "render/backend/weather_vertex_buffer.h"
 #include "render/backend/pc_device_manager.h"
 #include "render/backend/pc_render_device.h"
 #include "render/layer/basic_render_mesh.h"
@@ -379,12 +380,7 @@ void ShutdownRenderDevice() {
 }
 
 void ReleaseRenderLists() { ClearWeightedRenderQueue(); }
-// The effect system's reset for level changes and shutdown: every effect is
-// stopped and freed, the particles, attachments and light rigs go back, the
-// particle jobs are waited for and their chains freed (so nothing runs once
-// the workers stop; the particle pool's reset also empties the draw list), the
-// effect media stream is closed, the weather levels are off with the storm
-// flash countdown run out, and the effect blend is full again.
+
 namespace {
 qel::MultiplexStream* s_fxMediaStream = nullptr;
 FxMediaStreamClose s_fxMediaStreamClose = nullptr;
@@ -394,29 +390,39 @@ void FX_SetMediaStreamCloseHook(FxMediaStreamClose close) { s_fxMediaStreamClose
 void FX_SetMediaStream(qel::MultiplexStream* stream) { s_fxMediaStream = stream; }
 qel::MultiplexStream* FX_GetMediaStream() { return s_fxMediaStream; }
 
+// The effect system's reset for level changes and shutdown: every effect is
+// stopped and freed, the particles, attachments and light rigs go back, the
+// effect media stream is closed, the weather levels are off with their work
+// tables empty and the storm flash countdown run out, no particle job is left
+// running, no particle draw is pending, the effect work buffer is given back
+// and the effect blend is full again.
 void FX_ResetAll() {
     FX_KillInstanceEffects(nullptr, -1);
     RemoveOrphanedEffects();
     FX_ReleaseListedParticles();
-    if (ParticleSystem* system = PeekParticleSystem()) {
-        system->ReleaseChains();
-        // Attachments, light rigs and the particle pool, all at once.
-        system->Reset();
-    }
+    ParticleSystem* system = PeekParticleSystem();
+    // The jobs still queued read the particles and their attachments: they
+    // are waited for and their chains freed before anything they read is
+    // cleared, not after.
+    if (system != nullptr) system->ReleaseChains();
+    // Attachments, light rigs and the particle pool, all at once; the pool's
+    // reset also empties the draw list, so no particle draw stays pending.
+    if (system != nullptr) system->Reset();
     GetEffectPool().Reset();
     GetEmitterPool().Reset();
     gActiveEffects = nullptr;
     for (FXInstance*& slot : gEffectTable) slot = nullptr;
     gDecalChain = -1;
-    // The media stream goes before the weather: nothing of the old level
-    // may keep playing into the next.
+    // Nothing of the old level keeps playing into the next.
     if (s_fxMediaStream != nullptr && s_fxMediaStreamClose != nullptr) s_fxMediaStreamClose(s_fxMediaStream);
     s_fxMediaStream = nullptr;
-    // Both weather levels of the effect instructions are off again, and the
-    // next storm flash may come at once.
+    // Both weather levels of the effect instructions are off again, their
+    // items are gone, and the next storm flash may come at once.
     gFxWeather.levelA = 0;
     gFxWeather.levelB = 0;
+    FX_ClearWorkTables();
     if (GLOBALEFFECT_GetAmbienceHooks().restartFlash != nullptr) GLOBALEFFECT_GetAmbienceHooks().restartFlash();
+    FX_ReleaseWorkBuffer();
     gFxEffectBlend = FxEffectBlend{};
     FX_ClearGlobalVertexBlend();
 }

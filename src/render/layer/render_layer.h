@@ -182,9 +182,10 @@ void FX_ResetAll();
 namespace qel {
 class MultiplexStream;
 }
-// The effect media stream: the one stream the effects hold open (null none).
-// The reset closes it through the close routine the sound layer installs and
-// forgets it; without a close routine it is only forgotten.
+// The effect media stream: the one stream the effects hold open (null none),
+// the ambience's stream, which the weather update closes and forgets once it
+// has played out. The reset closes it through the close routine the sound
+// layer installs and forgets it; without a close routine it is only forgotten.
 using FxMediaStreamClose = void (*)(qel::MultiplexStream* stream);
 void FX_SetMediaStreamCloseHook(FxMediaStreamClose close);
 void FX_SetMediaStream(qel::MultiplexStream* stream);

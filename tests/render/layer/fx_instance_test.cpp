@@ -15,6 +15,7 @@
 #include "render/layer/loop_effect.h"
 #include "render/layer/particle_system.h"
 #include "render/layer/render_layer.h"
+#include "render/backend/weather_vertex_buffer.h"
 #include "instance/effect_value_types.h"
 
 namespace {
@@ -424,4 +425,19 @@ TEST_F(EffectRemoval, TheResetClosesTheEffectMediaStreamOnceAndRestartsTheStormF
     EXPECT_EQ(g_closedStreams.size(), 1u);
     EXPECT_EQ(FX_GetMediaStream(), nullptr);
     GLOBALEFFECT_SetAmbienceHooks(kept);
+}
+
+TEST_F(EffectRemoval, TheResetGivesTheWorkBufferBack) {
+    qel::WeatherVertexBuffer& buffer = qel::GetWeatherVertexBuffer();
+    ASSERT_NE(buffer.Lock(qel::WeatherVertexBuffer::kBytes, 0), nullptr);
+    buffer.Unlock();
+    ASSERT_TRUE(buffer.HoldsMemory());
+
+    FX_ResetAll();
+    EXPECT_FALSE(buffer.HoldsMemory());
+    EXPECT_EQ(buffer.DrawQuadList(nullptr, 0, 1, nullptr, 0, 0), 0) << "nothing is left to draw";
+    FX_ResetAll();
+    EXPECT_FALSE(buffer.HoldsMemory()) << "a second reset finds nothing to give back";
+    EXPECT_NE(buffer.Lock(64, 0), nullptr) << "the next lock makes the memory again";
+    buffer.Unlock();
 }
