@@ -24,7 +24,8 @@ MeshBlob BuildMeshBlob(const MeshSpec& spec) {
     header.sphereRadius = spec.sphereRadius;
     header.kind = spec.kind;
     header.sortBias = spec.sortBias;
-    std::memcpy(header.modelData, spec.modelFlags, sizeof spec.modelFlags);
+    std::memcpy(header.modelData + qel::kMeshModelDataFlags, spec.modelFlags, sizeof spec.modelFlags);
+    std::memcpy(header.modelData + qel::kMeshModelDataScalar, &spec.modelScalar, sizeof spec.modelScalar);
     header.groupCount = static_cast<uint16_t>(spec.groups.size());
     header.rowCount = static_cast<uint16_t>(spec.rows.size());
     header.boneCount = static_cast<uint16_t>(spec.bones.size());

@@ -53,6 +53,8 @@ struct MeshSpec {
     // (bit 31 lit, bit 30 casts shadows, bit 0 own lighting point) and the
     // second flag word.
     uint32_t modelFlags[2] = {0, 0};
+    // The float the model reports (its third word; 0: none).
+    float modelScalar = 0.0f;
     // Resource ids the reference tables name (textures: render resources of
     // type 12; materials: type 10).
     std::vector<uint32_t> textureIds;

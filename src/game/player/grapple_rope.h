@@ -62,6 +62,21 @@ inline constexpr uint32_t kGrappleTuningMinFreeHeldPlayer = 32;
 // second for an anchor whose flag word has kGrappleAnchorFlagSecondThreshold.
 inline constexpr uint32_t kGrappleTuningLengthThresholds = 36;
 inline constexpr uint32_t kGrappleAnchorFlagSecondThreshold = 0x8;
+// The look of the drawn rope, after the thresholds (byte 44 of the block):
+// the ribbon's width and its texture length (world units per texture
+// repeat), the resource id of its material (0: drawn in its colour alone)
+// and its colour (red in the lowest byte, alpha in the highest). Object data
+// too short for it, or a width or length that is not a finite number of at
+// least 0 (the length above 0), takes the default of that field.
+inline constexpr uint32_t kGrappleTuningRibbon = 44;
+struct GrappleRibbonDefinition {
+    float width;           // 0
+    float textureLength;   // 4
+    uint32_t materialId;   // 8
+    uint32_t colour;       // 12
+};
+static_assert(sizeof(GrappleRibbonDefinition) == 16);
+inline constexpr GrappleRibbonDefinition kGrappleDefaultRibbon{8.0f, 100.0f, 0u, 0x80FFFFFFu};
 
 struct GrappleRope {
     GrappleRopeNode* nodes = nullptr;   // nodeCount nodes, each linked to its neighbours

@@ -2,11 +2,13 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <utility>
 #include <vector>
 
 #include "core/math/matrix.h"
 #include "game/player/grapple_rope.h"
+#include "game/player/item_record.h"
 #include "game/player/player_manager.h"
 #include "game/player/player_object_check.h"
 #include "game/player/player_object_data.h"
@@ -51,6 +53,21 @@ bool HandPoint(const Instance* holder, const qel::Vector3& start, const qel::Vec
     return found;
 }
 
+// The ribbon's look from the grapple item's rope tuning, field by field
+// the default where the data is short or the value unusable.
+GrappleRibbonDefinition RibbonDefinition(const Instance* item) {
+    GrappleRibbonDefinition def = kGrappleDefaultRibbon;
+    const uint8_t* bytes = ItemObjectBytes(item, kGrappleRopeTuningOffset + kGrappleTuningRibbon, sizeof def);
+    if (bytes == nullptr) return def;
+    GrappleRibbonDefinition read;
+    std::memcpy(&read, bytes, sizeof read);
+    if (std::isfinite(read.width) && read.width >= 0.0f) def.width = read.width;
+    if (std::isfinite(read.textureLength) && read.textureLength > 0.0f) def.textureLength = read.textureLength;
+    def.materialId = read.materialId;
+    def.colour = read.colour;
+    return def;
+}
+
 }  // namespace
 
 bool PLAYER_GetRopeDrawInput(const Player* player, RopeDrawInput& out) {
@@ -75,15 +92,29 @@ bool PLAYER_GetRopeDrawInput(const Player* player, RopeDrawInput& out) {
     // from it through the wrap nodes to the hand of the user that holds
     // the rope, so no hand point follows the start.
     out.hasHand = false;
-    // The wrap nodes run from the user toward the anchor; the ribbon walks
-    // them from the grapple end, so in reverse.
+    // The chain's two ends are the user and the root of what the hook
+    // holds. The wrap nodes run from the user toward the anchor and the
+    // ribbon walks from the grapple end, so they are taken in reverse and
+    // the ribbon ends at the user. The swap byte (a rappel from oneself
+    // traded user and target) turns the chain round: the nodes in their
+    // own order, ending at the target.
+    const Instance* ends[2] = {rope->user, rope->target.Get()};
+    const bool swapped = rope->swapped != 0;
     std::vector<qel::Vector3>& anchors = out.anchors;
     anchors.clear();
     int32_t guard = rope->nodeCount;
     for (const GrappleRopeNode* n = rope->wrapNodes; n != nullptr && guard-- > 0; n = n->next)
         anchors.emplace_back(n->point.x, n->point.y, n->point.z);
-    for (size_t i = 0, j = anchors.size(); i + 1 < j; ++i, --j) std::swap(anchors[i], anchors[j - 1]);
-    out.hasLastHand = HandPoint(holder, out.start, out.holder, out.lastHand);
+    if (!swapped)
+        for (size_t i = 0, j = anchors.size(); i + 1 < j; ++i, --j) std::swap(anchors[i], anchors[j - 1]);
+    const Instance* last = swapped ? ends[1] : holder;
+    out.hasLastHand = last != nullptr && HandPoint(last, out.start, out.holder, out.lastHand);
+    const GrappleRibbonDefinition def = RibbonDefinition(item);
+    out.width = def.width;
+    out.textureLength = def.textureLength;
+    out.material = def.materialId;
+    out.colour = def.colour;
+    out.attachTextureLength = RopeAttachTextureLength(ends[0], ends[1]);
     out.jitter = &rope->ribbonJitter;
     out.lastEndPoint = &rope->ribbonEndPoint;
     return true;

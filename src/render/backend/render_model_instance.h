@@ -4,7 +4,9 @@
 // ask it to draw hold it through this interface.
 #pragma once
 #include <cstdint>
+#include <cstring>
 
+#include "render/backend/formats/mesh_format.h"
 #include "render/backend/pc_internal_resource.h"
 
 namespace qel {
@@ -69,6 +71,14 @@ public:
     virtual void Draw(const ModelDrawContext& context) = 0;
     virtual void CaptureTriangles(ITriangleCapture* capture, const ModelDrawContext& context) const = 0;
     virtual const uint8_t* GetModelData() const = 0;
+    // The float the current model reports from its model data (0 without
+    // model data); see kMeshModelDataScalar.
+    float GetModelScalar() const {
+        const uint8_t* data = GetModelData();
+        float value = 0.0f;
+        if (data != nullptr) std::memcpy(&value, data + kMeshModelDataScalar, sizeof value);
+        return value;
+    }
     // The next link of the list the instance's owner keeps.
     virtual CommonRenderModelInstance* GetNext() const = 0;
     virtual PCRenderDevice* GetDevice() const = 0;

@@ -255,6 +255,15 @@ PCMaterial* FindRenderMaterial(uint32_t id) {
     return entry != nullptr && entry->data == nullptr ? entry->material : nullptr;
 }
 
+bool GetInstanceModelScalar(const Instance* instance, float& out) {
+    InstanceDrawable* drawable = instance != nullptr ? InstanceDrawable::FromDrawable(instance->drawable) : nullptr;
+    InstanceModelInstance* slot = drawable != nullptr ? drawable->GetModelInstance(instance->modelIndex) : nullptr;
+    const PCRenderModelInstance* render = slot != nullptr ? slot->Render() : nullptr;
+    if (render == nullptr) return false;
+    out = render->GetModelScalar();
+    return true;
+}
+
 uint32_t ModelWordDrawFlags(uint32_t word) {
     uint32_t result = 0;
     if (word & 0x80000000u) result |= kDrawLit;

@@ -40,6 +40,10 @@ PCRenderModel* FindRenderModel(uint32_t id);
 // The material of that resource id once its record is in (null for 0, an
 // unknown id or one still loading).
 PCMaterial* FindRenderMaterial(uint32_t id);
+// The float the instance's current model (its `modelIndex` slot) reports
+// through GetModelScalar; false when the instance has no instance drawable
+// or that slot draws no render model.
+bool GetInstanceModelScalar(const Instance* instance, float& out);
 // The scene's draw flags of a render model's flag word: 0x40 lit (bit 31),
 // 0x01 casts shadows (bit 30), 0x80 lit at its own point (bit 0).
 uint32_t ModelWordDrawFlags(uint32_t word);

@@ -7,6 +7,7 @@
 #include "core/tracker/game_tracker.h"
 #include "render/backend/pc_render_device.h"
 #include "render/layer/fx_draw_kinds.h"
+#include "render/layer/instance_drawable.h"
 #include "render/layer/render_view.h"
 #include "render/layer/view_queries.h"
 #include "render/layer/weather_pass.h"
@@ -47,10 +48,27 @@ void DrawQuad(const RopeRibbon& ribbon) {
         quad[k] = ribbon.corners[k];
         quad[k].color = COLOUR_ToDevice(ribbon.colour);
     }
-    device->DrawPrimitive(camera, FX_TextureById(ribbon.material), quad, 1, kRopeQuadState, quad[0].z);
+    // With a loaded material the quad goes through it; without one (none
+    // named, unknown or still loading) it is drawn in its colour alone.
+    if (qel::PCMaterial* material = qel::FindRenderMaterial(ribbon.material)) {
+        device->DrawNGAPrimitive(camera, quad, device->GetBuiltinLayout(qel::kLayoutA), 1, kRopeQuadState, material,
+                                 nullptr, quad[0].z, 1.0f);
+        return;
+    }
+    device->DrawPrimitive(camera, nullptr, quad, 1, kRopeQuadState, quad[0].z);
 }
 
 }  // namespace
+
+float RopeAttachTextureLength(const Instance* first, const Instance* second) {
+    float best = 0.0f;
+    for (const Instance* end : {first, second}) {
+        float value = 0.0f;
+        if (!qel::GetInstanceModelScalar(end, value) || !std::isfinite(value) || value <= 0.0f) continue;
+        if (best == 0.0f || value < best) best = value;
+    }
+    return best;
+}
 
 void RENDER_SetRopeSource(RopeSource source) { s_ropeSource = source; }
 void RENDER_SetRopeQuadHook(RopeQuadHook hook) { s_ropeQuadHook = hook; }

@@ -12,6 +12,7 @@
 #include "render/backend/pc_primitive.h"
 
 class Player;
+struct Instance;
 
 // The builder state: the two stored points and the new one (view-space
 // position beside the world position), the current quad's corners (near
@@ -24,7 +25,7 @@ struct RopeRibbon {
     Point points[3];
     qel::PrimitiveVertex corners[4] = {};
     int32_t count = 0;
-    uint32_t material = 0;          // texture id of the ribbon (0: untextured)
+    uint32_t material = 0;          // material resource id (0: drawn in its colour alone)
     float width = 0.0f;
     float texturePosition = 0.0f;
     float textureLength = 1.0f;     // world units per texture repeat
@@ -61,6 +62,12 @@ struct RopeDrawInput {
     qel::Vector3* jitter = nullptr;       // the rope's kept offset (null: none kept)
     qel::Vector4* lastEndPoint = nullptr; // written every draw when given
 };
+
+// The texture length the current models of the chain's two ends report
+// (GetModelScalar): the smaller of those that report a usable one (finite,
+// above 0); 0 when neither does (the definition's length then stands).
+// Either end may be null.
+float RopeAttachTextureLength(const Instance* first, const Instance* second);
 
 // The rope of a player, filled by the player code (installed at start-up);
 // false (or no source): the player holds no rope.

@@ -3,7 +3,11 @@
 // grapple end and its wrap nodes the anchors between.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstring>
 #include <vector>
+
+#include "data/objects/object_tracker.h"
 
 #include "game/player/grapple_rope.h"
 #include "game/player/grapple_rope_draw.h"
@@ -98,4 +102,54 @@ TEST_F(GrappleRopeDraw, ARopeThatIsNotOutOrAPlayerWithoutOneDrawsNothing) {
     EXPECT_FALSE(PLAYER_GetRopeDrawInput(player, none));
     EXPECT_FALSE(PLAYER_GetRopeDrawInput(nullptr, none));
     EXPECT_EQ(g_quads, 0);
+}
+
+// The ribbon's look comes from the grapple item's rope tuning, each field
+// its default where the data is short or the value unusable.
+TEST_F(GrappleRopeDraw, TheRibbonsLookComesFromTheItemsRopeTuning) {
+    constexpr uint32_t at = kGrappleRopeTuningOffset + kGrappleTuningRibbon;
+    alignas(4) uint8_t data[at + sizeof(GrappleRibbonDefinition)] = {};
+    ObjectTrackerEntry object;
+    object.objectData = item.objectData = data;
+    item.object = &object;
+    struct Case {
+        const char* what;
+        uint32_t size;
+        GrappleRibbonDefinition stored, expected;
+    } const cases[] = {
+        {"read whole", sizeof data, {12.0f, 64.0f, 0x33u, 0x40102030u}, {12.0f, 64.0f, 0x33u, 0x40102030u}},
+        {"a zero width stands", sizeof data, {0.0f, 64.0f, 0u, 0u}, {0.0f, 64.0f, 0u, 0u}},
+        {"data one byte short", sizeof data - 1, {12.0f, 64.0f, 0x33u, 0x40102030u}, kGrappleDefaultRibbon},
+        {"no width or length of a number", sizeof data, {std::nanf(""), INFINITY, 7u, 9u}, {8.0f, 100.0f, 7u, 9u}},
+        {"a negative width, a length of 0", sizeof data, {-1.0f, 0.0f, 7u, 9u}, {8.0f, 100.0f, 7u, 9u}},
+        {"a negative length", sizeof data, {4.0f, -3.0f, 7u, 9u}, {4.0f, 100.0f, 7u, 9u}},
+    };
+    for (const Case& c : cases) {
+        std::memcpy(data + at, &c.stored, sizeof c.stored);
+        object.dataSize = c.size;
+        RopeDrawInput in;
+        ASSERT_TRUE(PLAYER_GetRopeDrawInput(player, in)) << c.what;
+        EXPECT_EQ(in.width, c.expected.width) << c.what;
+        EXPECT_EQ(in.textureLength, c.expected.textureLength) << c.what;
+        EXPECT_EQ(in.material, c.expected.materialId) << c.what;
+        EXPECT_EQ(in.colour, c.expected.colour) << c.what;
+        EXPECT_EQ(in.attachTextureLength, 0.0f) << "the ends have no drawn models";
+    }
+    item.object = nullptr;
+    item.objectData = nullptr;
+}
+
+// Once a rappel has traded user and target, the chain is walked the other
+// way: the wrap nodes in their own order.
+TEST_F(GrappleRopeDraw, TheSwapByteTurnsTheWalkOfTheWrapNodes) {
+    for (const uint8_t swapped : {uint8_t{0}, uint8_t{1}}) {
+        rope.swapped = swapped;
+        RopeDrawInput in;
+        ASSERT_TRUE(PLAYER_GetRopeDrawInput(player, in));
+        ASSERT_EQ(in.anchors.size(), 2u);
+        EXPECT_FLOAT_EQ(in.anchors[0].z, swapped ? 100.0f : 300.0f) << int{swapped};
+        EXPECT_FLOAT_EQ(in.anchors[1].z, swapped ? 300.0f : 100.0f) << int{swapped};
+        EXPECT_FALSE(in.hasLastHand) << "the target is no player with rope hands";
+    }
+    rope.swapped = 0;
 }

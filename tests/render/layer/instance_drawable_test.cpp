@@ -5,6 +5,7 @@
 // of a frame and camera-anchored objects.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -30,6 +31,7 @@
 #include "render/backend/pc_matrix_state.h"
 #include "render/layer/instance_drawable.h"
 #include "render/layer/model_device_fixture.h"
+#include "render/layer/rope_ribbon.h"
 
 namespace {
 
@@ -404,6 +406,44 @@ TEST_F(InstanceDrawableDraw, ACameraAnchoredObjectKeepsItsOffsetFromTheCameraAnd
     device->EndFrame();
     device->FlushFrames();
     InstanceDrawable::SetSkySuppressed(false);
+}
+
+// The float at word 2 of a model's data is what the model reports; the rope
+// takes its texture length from the ends of its chain that report a usable
+// one (a missing end, one without a drawable or a model reporting 0, a
+// negative or a non-finite value leaves the definition's length: 0).
+TEST_F(InstanceDrawableDraw, TheRopeTakesItsTextureLengthFromTheEndsModelsThatReportAUsableOne) {
+    Placed& p = Place();
+    p.instance.drawable = p.drawable;
+    qel::MeshHeader* mesh = qel::FindRenderModel(kModelId)->GetMesh();
+    ASSERT_NE(mesh, nullptr);
+    Instance bare;   // no drawable
+    struct Case {
+        float reported;
+        bool first, second;
+        float expected;
+    } const cases[] = {
+        {40.0f, true, false, 40.0f}, {40.0f, false, true, 40.0f},  {40.0f, true, true, 40.0f},
+        {0.0f, true, true, 0.0f},    {-5.0f, true, true, 0.0f},    {std::nanf(""), true, true, 0.0f},
+        {INFINITY, true, false, 0.0f},
+    };
+    for (const Case& c : cases) {
+        std::memcpy(mesh->modelData + qel::kMeshModelDataScalar, &c.reported, sizeof c.reported);
+        float value = -1.0f;
+        ASSERT_TRUE(qel::GetInstanceModelScalar(&p.instance, value));
+        EXPECT_TRUE(std::memcmp(&value, &c.reported, sizeof value) == 0) << c.reported;
+        EXPECT_EQ(RopeAttachTextureLength(c.first ? &p.instance : &bare, c.second ? &p.instance : nullptr),
+                  c.expected)
+            << c.reported << " " << c.first << c.second;
+    }
+    float value = -1.0f;
+    EXPECT_FALSE(qel::GetInstanceModelScalar(&bare, value));
+    EXPECT_FALSE(qel::GetInstanceModelScalar(nullptr, value));
+    p.instance.modelIndex = 5;
+    EXPECT_FALSE(qel::GetInstanceModelScalar(&p.instance, value)) << "a model slot the object does not have";
+    EXPECT_EQ(value, -1.0f);
+    const float none = 0.0f;
+    std::memcpy(mesh->modelData + qel::kMeshModelDataScalar, &none, sizeof none);
 }
 
 }  // namespace

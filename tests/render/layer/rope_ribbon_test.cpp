@@ -2,9 +2,18 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <set>
+#include <utility>
 #include <vector>
 
+#include "../backend/null_system_fixture.h"
 #include "core/tracker/game_tracker.h"
+#include "datagen/material_writer.h"
+#include "render/backend/material_section.h"
+#include "render/backend/pc_primitive.h"
+#include "render/backend/pc_render_device.h"
+#include "render/scene/pc_scene.h"
+#include "render/scene/render_view_desc.h"
 #include "render/layer/fx_draw_kinds.h"
 #include "render/layer/rope_ribbon.h"
 
@@ -101,4 +110,87 @@ TEST(RopeRibbonSteps, TheTexturePositionWrapsPastThreeAndOffsetsTakeWholeHalvedU
     EXPECT_FLOAT_EQ(out.y, 2.0f);
     QuadraticThroughThree(p0, p1, out, 1.0f, p2);
     EXPECT_FLOAT_EQ(out.x, 4.0f);
+}
+
+namespace {
+
+// A null device in a drawn scene, with one material loaded as a level's
+// material section gives it.
+class RopeRibbonDevice : public testing_gfx::NullSystemTest {
+protected:
+    static constexpr uint32_t kMaterialId = 7;
+    void SetUp() override {
+        Use({qel::gfx::DefaultNullAdapter()});
+        ASSERT_NE(Acquire(), nullptr);
+        ASSERT_TRUE(manager->Init(nullptr, testing_gfx::ValidSettings(*manager)));
+        device = qel::CreateRenderDevice(nullptr, 64, 64, false);
+        ASSERT_NE(device, nullptr);
+        datagen::MaterialSpec spec;
+        spec.id = kMaterialId;
+        spec.passWord = 1u | (1u << 30);
+        const datagen::ResSectionSpec section = datagen::BuildMaterialSection(spec);
+        bool skip = true;
+        const int32_t h = materials.StartResource(kMaterialId, 7, static_cast<uint32_t>(section.data.size()), &skip);
+        materials.HandleResourceData(h, section.data.data(), static_cast<uint32_t>(section.data.size()), 0);
+        materials.HandleResourceEnd(h, ResSectionRecord{});
+        material = static_cast<qel::PCMaterial*>(materials.GetBaseResourcePointer(h));
+        ASSERT_TRUE(device->BeginFrame(0.0f));
+        qel::RenderViewDesc view;
+        device->BeginScene(view, nullptr, nullptr, nullptr);
+        gGT.gameMode = kGameModeRunning;
+    }
+    void TearDown() override {
+        if (device) {
+            device->EndScene();
+            device->EndFrame();
+            device->FlushFrames();
+        }
+        materials.ReleaseResource(static_cast<int32_t>(kMaterialId));
+        if (device) device->Release();
+        FX_SetViewMatrix(qel::Matrix4{});
+        NullSystemTest::TearDown();
+    }
+    // The rope quads filed in the scene: those drawn through a material
+    // (with it) and the plain ones.
+    std::pair<std::vector<const qel::PCMaterial*>, int32_t> Filed() const {
+        std::set<const qel::RenderDrawable*> seen;
+        std::vector<const qel::PCMaterial*> withMaterial;
+        int32_t plain = 0;
+        qel::PCScene* scene = device->CurrentScene();
+        for (int i = 0; i < qel::PCScene::kListCount; ++i)
+            for (qel::DrawListNode* n = scene->m_lists[i].First(); n; n = n->next) {
+                if (!seen.insert(n->drawable).second) continue;
+                if (auto* p = dynamic_cast<const qel::PCNGAPrimitive*>(n->drawable)) withMaterial.push_back(p->Material());
+                if (dynamic_cast<const qel::PCPrimitive*>(n->drawable) != nullptr) ++plain;
+            }
+        return {withMaterial, plain};
+    }
+    qel::PCRenderDevice* device = nullptr;
+    MaterialSection materials;
+    qel::PCMaterial* material = nullptr;
+};
+
+}  // namespace
+
+// The ribbon's material is a material resource id: a loaded one draws every
+// quad through it; none, or an id nothing loaded, draws plain quads.
+TEST_F(RopeRibbonDevice, AQuadGoesThroughTheRibbonsMaterialWhenItIsLoadedElseItIsDrawnPlain) {
+    RopeDrawInput rope;
+    rope.flags = kRopeActive;
+    rope.hasGrappleEnd = rope.hasHolder = true;
+    rope.start = qel::Vector3(0.0f, 0.0f, 100.0f);
+    rope.holder = qel::Vector3(0.0f, 50.0f, 100.0f);
+    const qel::Matrix4 view;
+    rope.material = kMaterialId;
+    ASSERT_EQ(DrawRope(rope, &view), 2);
+    auto [through, plain] = Filed();
+    EXPECT_EQ(through, (std::vector<const qel::PCMaterial*>{material, material}));
+    EXPECT_EQ(plain, 0);
+    for (const uint32_t id : {0u, 99u}) {
+        rope.material = id;
+        ASSERT_EQ(DrawRope(rope, &view), 2) << id;
+    }
+    std::tie(through, plain) = Filed();
+    EXPECT_EQ(through.size(), 2u) << "no more through a material";
+    EXPECT_EQ(plain, 4);
 }

@@ -55,7 +55,7 @@ struct MeshHeader {
     float sphereRadius;
     int32_t kind;              // 0-7; -1 = unusable
     float sortBias;
-    uint8_t modelData[32];     // handed out whole
+    uint8_t modelData[32];     // handed out whole (kMeshModelData... below)
     uint32_t groupRows;        // offset, then Ref32 once resolved
     uint32_t vertexRows;       // offset, then Ref32 once resolved
     uint32_t boneTable;        // offset: one u32 bone id per bone
@@ -73,6 +73,13 @@ static_assert(offsetof(MeshHeader, indexCount) == 0x0C && offsetof(MeshHeader, s
               offsetof(MeshHeader, boneTable) == 0x74 && offsetof(MeshHeader, indexData) == 0x78 &&
               offsetof(MeshHeader, groupCount) == 0x7C && offsetof(MeshHeader, rowCount) == 0x7E &&
               offsetof(MeshHeader, boneCount) == 0x80 && sizeof(MeshHeader) == 0x84);
+// Words of the model data block: the flag word at 0 (bit 31 lit, bit 30
+// casts shadows, bit 0 lit at its own point), the second flag word at 4, and
+// at 8 the float the model reports to its users (the rope ribbon takes it
+// as its texture length; 0: the model reports none).
+constexpr uint32_t kMeshModelDataFlags = 0;
+constexpr uint32_t kMeshModelDataSecondFlags = 4;
+constexpr uint32_t kMeshModelDataScalar = 8;
 // The bytes a header needs in the data (the last field ends at 0x82).
 constexpr uint32_t kMeshHeaderBytes = 0x82;
 
