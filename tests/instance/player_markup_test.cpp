@@ -20,6 +20,7 @@
 #include "instance/instance_pool.h"
 #include "instance/markup_manager.h"
 #include "markup_test_support.h"
+#include "physics/multibody_system.h"
 #include "script/script_dispatcher.h"
 #include "script/script_object.h"
 #include "support/test_players.h"
@@ -333,6 +334,73 @@ TEST_F(PlayerNatives, WithoutAPlayerEachStillPushesItsDefault) {
     Bind(nullptr);
     EXPECT_EQ(PushAll(object), defaults) << "object not bound";
     EXPECT_EQ(PushAll(nullptr), defaults) << "no object";
+}
+
+// What the stand-in ray query saw: the segment, whom it ignored and whether
+// the world drew rays meanwhile.
+struct SeenRay {
+    int32_t calls = 0;
+    qel::Vector3 start, end;
+    const Instance* ignore = nullptr;
+    uint8_t drawing = 0;
+    bool hit = false;
+} s_seenRay;
+bool SeeRay(uint32_t, CollisionRayRecord& record, Instance* ignore) {
+    ++s_seenRay.calls;
+    s_seenRay.start = record.start;
+    s_seenRay.end = record.end;
+    s_seenRay.ignore = ignore;
+    s_seenRay.drawing = GetMultibodySystem().GetDebugDrawRays();
+    return s_seenRay.hit;
+}
+
+// The ray test runs the character's path test only when it is enabled, with
+// the world drawing rays during it and not after; the way free gives 1.
+TEST_F(PlayerNatives, RayTestRunsTheEnabledPathTestWithRayDrawingAroundIt) {
+    GetMultibodySystem();
+    SetCollisionRayQueryStub(&SeeRay);
+    character->position = qel::Vector3(10.0f, 20.0f, 30.0f);
+    P().m_pathTest.target = qel::Vector3(100.0f, 20.0f, 30.0f);
+    P().m_pathTest.startHeight = 5.0f;
+    struct Case {
+        const char* what;
+        uint32_t flags;
+        bool hit;
+        int32_t calls;
+        uint32_t result;
+    } cases[] = {
+        {"not enabled", kPlayerPathTestEnabled >> 1, false, 0, 0},
+        {"enabled, way free", kPlayerPathTestEnabled, false, 1, 1},
+        {"enabled, way blocked", kPlayerPathTestEnabled | 1u, true, 1, 0},
+    };
+    for (const Case& c : cases) {
+        s_seenRay = SeenRay{};
+        s_seenRay.hit = c.hit;
+        P().m_pathTest.flags = c.flags;
+        uint32_t slots[2] = {};
+        qel::ScriptValueStack stack{slots, 0, 2};
+        qel::ScriptNativeContext context{object, &stack};
+        EXPECT_EQ(qel::PlayerRayTestNative(context), 1) << c.what;
+        EXPECT_EQ(slots[1], c.result) << c.what;
+        EXPECT_EQ(s_seenRay.calls, c.calls) << c.what;
+        EXPECT_EQ(GetMultibodySystem().GetDebugDrawRays(), 0) << c.what << ": drawing is off after the test";
+        if (c.calls == 0) continue;
+        EXPECT_EQ(s_seenRay.drawing, 1) << c.what;
+        EXPECT_EQ(s_seenRay.start.z, 35.0f) << c.what << ": from the start height above the character";
+        EXPECT_EQ(s_seenRay.end.x, 100.0f) << c.what;
+        EXPECT_EQ(s_seenRay.ignore, character) << c.what;
+    }
+    P().m_pathTest.flags = kPlayerPathTestEnabled;
+    INSTANCE_EnsureExtraBlock(character)->player = nullptr;
+    uint32_t slots[2] = {};
+    qel::ScriptValueStack stack{slots, 0, 2};
+    qel::ScriptNativeContext context{object, &stack};
+    s_seenRay = SeenRay{};
+    EXPECT_EQ(qel::PlayerRayTestNative(context), 1);
+    EXPECT_EQ(slots[1], 0u) << "no player: false";
+    EXPECT_EQ(s_seenRay.calls, 0);
+    SetCollisionRayQueryStub(nullptr);
+    ReleaseMultibodySystem();
 }
 
 TEST(PlayerNativesDeathTest, NoValueStackTakesTheFatalPath) {

@@ -21,6 +21,7 @@
 #include "game/player/inventory.h"
 #include "game/player/jump_arc.h"
 #include "game/player/player_ammo.h"
+#include "game/player/player_path_test.h"
 #include "game/player/player_point_lists.h"
 #include "game/player/player_targeting.h"
 #include "game/player/player_progress.h"
@@ -1503,6 +1504,8 @@ public:
     // keeps the frame's value in analogTrigger.
     float GetAnalogTrigger();
     float analogTrigger = 0.0f;
+    // The character's path test as set up for the ray-test script native.
+    PlayerPathTestSetup m_pathTest;
 };
 
 // The respawn record a new player starts from: the stored record kept for

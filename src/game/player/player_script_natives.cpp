@@ -4,6 +4,7 @@
 #include "instance/instance.h"
 #include "instance/instance_message.h"
 #include "instance/instance_natives.h"
+#include "physics/multibody_system.h"
 
 namespace qel {
 
@@ -63,5 +64,17 @@ int32_t PlayerNative_GetMeterHeadroom(ScriptNativeContext& context) {
 }
 
 int32_t PlayerNative_GetMinusOne(ScriptNativeContext& context) { return PushInt(context, -1); }
+
+int32_t PlayerRayTestNative(ScriptNativeContext& context) {
+    Instance* instance = BoundInstance(context);
+    Player* player = instance != nullptr ? INSTANCE_GetPlayer(instance) : nullptr;
+    if (player == nullptr || (player->m_pathTest.flags & kPlayerPathTestEnabled) == 0) return PushInt(context, 0);
+    const qel::Vector4 white(1.0f, 1.0f, 1.0f, 0.0f);
+    MultibodySystemImpl* world = PeekMultibodySystem();
+    if (world != nullptr) world->SetDebugDrawRays(1, white);
+    const bool free = PlayerPathTest(instance, &player->m_pathTest, player->m_pathTest.startHeight, nullptr);
+    if (world != nullptr) world->SetDebugDrawRays(0, white);
+    return PushInt(context, free ? 1 : 0);
+}
 
 }  // namespace qel

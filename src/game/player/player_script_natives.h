@@ -25,5 +25,9 @@ int32_t PlayerNative_GetQuery1(ScriptNativeContext& context);
 int32_t PlayerNative_GetMeterHeadroom(ScriptNativeContext& context);
 // Always -1.
 int32_t PlayerNative_GetMinusOne(ScriptNativeContext& context);
+// The player's path test (Player::m_pathTest) when it is set up and enabled
+// (kPlayerPathTestEnabled), run with the world's ray debug drawing on and
+// switched off after it: 1 when the way is free. 0 otherwise.
+int32_t PlayerRayTestNative(ScriptNativeContext& context);
 
 }  // namespace qel
