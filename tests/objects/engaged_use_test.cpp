@@ -192,6 +192,21 @@ TEST_F(EngagedUse, TheEngagedHeightBlendMeasuresACarryableUnlessAPlayerHoldsIt) 
         EXPECT_FLOAT_EQ(body->blendParams[0], c.measured ? blend(c.object->position.z) : 5.0f) << c.name;
         CARRY_Get(c.object)->holder.Set(nullptr);
     }
+    // Either low footing bit measures from 284.445 below the feet over the
+    // shorter range (379.26); other bits of the byte leave the full range.
+    auto low = [](float z) { return 2.0f * std::fmin(std::fmax((z + 284.445f) / 379.26f, 0.0f), 1.0f) - 1.0f; };
+    const struct {
+        uint8_t footing;
+        bool low;
+    } footings[] = {{0x10, true}, {0x20, true}, {0x30, true}, {0x41, false}};
+    player->engagedObject = loose;
+    for (const auto& f : footings) {
+        player->moveModeByte = f.footing;
+        PSCAF_P_Engage_HeightBlend(agent.get());
+        EXPECT_FLOAT_EQ(body->blendParams[0], f.low ? low(loose->position.z) : blend(loose->position.z))
+            << "footing " << int(f.footing);
+    }
+    player->moveModeByte = 0;
     player->engagedObject = nullptr;
     character->extra = savedExtra;
     AnimComponent::Destroy(owner->anim);

@@ -515,11 +515,8 @@ public:
     float extraSpeed = 0.0f;
     float moveHeading = 0.0f;
     float aimAxisY = 0.0f;
-    // The stance word (0x30: low, where an engaged object's height blends
-    // over the shorter range) and the swim pitch: the target the waves give,
-    // the last step and the pitch itself (radians).
-    static constexpr uint32_t kStanceLow = 0x30;
-    uint32_t stanceFlags = 0;
+    // The swim pitch: the target the waves give, the last step and the pitch
+    // itself (radians).
     float swimPitchTarget = 0.0f;
     float swimPitchStep = 0.0f;
     float swimPitch = 0.0f;
@@ -1267,8 +1264,11 @@ public:
     // time less than 0.1; with `final` the instance takes the end position
     // and velocity. Returns the steps run.
     int32_t SimulateInAirSteps(MarkupAttachRecord& record, InAirPrediction& state, int32_t steps, bool final);
-    // The byte whose bits 0x10 and 0x20 make the engagement measure and keep
-    // heights in 3-D (the move mode byte the engagement alignment reads).
+    // The footing byte: bits 0x10 and 0x20 (kFootingLow) make the engagement
+    // measure and keep heights in 3-D and put an engaged object's height
+    // blend on the low, shorter range (the move mode byte the engagement
+    // alignment reads; one record for every reader).
+    static constexpr uint8_t kFootingLow = 0x30;
     uint8_t EngagementModeByte() const { return moveModeByte; }
     // Where a pillar detach ends: the stored detach point.
     qel::Vector4 detachPoint;

@@ -168,7 +168,7 @@ void PSCAF_P_Engage_HeightBlend(Agent* agent) {
     if (object == nullptr || !EngagedHeightPoint(object, point)) return;
     float base = agent->owner->position.z;
     float range = kEngageRange;
-    if ((player->stanceFlags & Player::kStanceLow) != 0) {
+    if ((player->EngagementModeByte() & Player::kFootingLow) != 0) {
         base -= kEngageLowDrop;
         range = kEngageLowRange;
     }

@@ -22,6 +22,10 @@
 #include "instance/markup_item.h"
 
 qel::Vector3 g_scSteeringVector;
+
+void ANIM_SetSteeringVector(const qel::Vector4& vector) {
+    g_scSteeringVector = qel::Vector3(vector.x, vector.y, vector.z);
+}
 float g_scTurnTimer = 0.0f;
 
 namespace {
@@ -182,7 +186,8 @@ void PSCAF_SteerToward(Agent* agent, float heading) {
     s = qel::Vector4(s.x + (want.x - s.x) * t, s.y + (want.y - s.y) * t, s.z + (want.z - s.z) * t, 0.0f);
     qel::Quat q;
     qel::QuatFromEuler(q, agent->owner->rotation);
-    g_scSteeringVector = qel::QuatRotated(qel::QuatConjugated(q), qel::Vector3(s.x, s.y, s.z));
+    const qel::Vector3 local = qel::QuatRotated(qel::QuatConjugated(q), qel::Vector3(s.x, s.y, s.z));
+    ANIM_SetSteeringVector(qel::Vector4(local.x, local.y, local.z, 0.0f));
 }
 
 namespace {

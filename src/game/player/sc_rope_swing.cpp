@@ -261,7 +261,8 @@ void PSCAF_Rope_Turn(Agent* agent) {
     s = Vector4(s.x + (want.x - s.x) * t, s.y + (want.y - s.y) * t, s.z + (want.z - s.z) * t, 0.0f);
     qel::Quat q;
     qel::QuatFromEuler(q, agent->owner->rotation);
-    g_scSteeringVector = qel::QuatRotated(qel::QuatConjugated(q), Vector3(s.x, s.y, s.z));
+    const Vector3 local = qel::QuatRotated(qel::QuatConjugated(q), Vector3(s.x, s.y, s.z));
+    ANIM_SetSteeringVector(Vector4(local.x, local.y, local.z, 0.0f));
     // 2-5: a turn under way takes the plane's new yaw into its angle and speed.
     float delta = qel::AngleWrapPi(yaw - agent->motion.targetHeading);
     if (delta == 0.0f || p->turnTargetAngle == 0.0f) return;

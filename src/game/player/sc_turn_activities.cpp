@@ -3,6 +3,7 @@
 // heading, a target heading and a duration.
 #include <cmath>
 
+#include "core/math/quat.h"
 #include "core/math/scalar.h"
 #include "core/math/vector.h"
 #include "game/player/move_stick_filter.h"
@@ -86,6 +87,15 @@ void PLAYER_TurnTowards(Agent* agent, float heading) {
     if (player == nullptr || !std::isfinite(heading)) return;
     const float target = qel::AngleWrapPi(heading);
     player->m_turnTargetHeading = target;
+    // The animation graph steers toward the heading, seen from the body.
+    if (Instance* instance = player->m_instance) {
+        qel::Vector3 want;
+        qel::Vector3FromHeading(want, target);
+        qel::Quat q;
+        qel::QuatFromEuler(q, instance->rotation);
+        const qel::Vector3 local = qel::QuatRotated(qel::QuatConjugated(q), want);
+        ANIM_SetSteeringVector(qel::Vector4(local.x, local.y, local.z, 0.0f));
+    }
     PlayerHeading& h = player->heading;
     switch (player->facingMode) {
     case kFacingTurnToMove: {
@@ -195,11 +205,9 @@ void PSCAF_A_Turn_AttachHeading(Agent* agent) {
     AttachHeading& block = agent->motion.attachHeading;
     float heading = 0.0f;
     switch (code) {
-        // The support's own headings (54, 56, 57) are its attach heading
-        // until the support turns give them their own forms.
         case 54:
         case 56:
-        case 57: heading = block.target = player->m_attachRecord.heading; break;
+        case 57: heading = PSCAF_Support_Heading(agent, block, code); break;
         case 58: heading = PLAYER_HeadingLeft(agent, block); break;
         case 59: heading = PLAYER_HeadingBehind(agent, block); break;
         default: heading = AttachHeading::Choose(block, agent); break;
@@ -211,9 +219,21 @@ void PSCAF_X_Turn_AttachHeading(Agent* agent) {
     Player* player = agent->player;
     int32_t code = 0;
     if (player == nullptr || player->m_support == nullptr || !AttachCode(agent, code)) return;
-    if (code == 54 || code == 56) return;
+    if (code == 54) return;
+    if (code == 56) {
+        PSCAF_Support_Settle(agent);
+        return;
+    }
     AttachHeading::Settle(agent->motion.attachHeading, agent);
 }
+
+float PSCAF_Support_Heading(Agent* agent, AttachHeading& block, int32_t) {
+    const float heading = agent->player != nullptr ? agent->player->m_attachRecord.heading : SC_InstanceHeading(agent);
+    block.target = heading;
+    return heading;
+}
+
+void PSCAF_Support_Settle(Agent*) {}
 
 void PSCAF_A_Turn_ToMove(Agent* agent) {
     Player* player = agent->player;
@@ -279,9 +299,9 @@ void PSCAF_A_Turn_Stop(Agent* agent) {
     PSCAF_P_Turn_Stop(agent);
 }
 
-// The stop-turn step belongs to the facing update; until it has its own
-// body the stop holds the heading it has.
-void PSCAF_P_Turn_Stop(Agent* agent) {
+void PSCAF_P_Turn_Stop(Agent* agent) { PSCAF_P_Turn_StopStep(agent); }
+
+void PSCAF_P_Turn_StopStep(Agent* agent) {
     if (agent->player != nullptr) agent->player->m_turnTargetHeading = qel::AngleWrapPi(SC_InstanceHeading(agent));
 }
 

@@ -757,6 +757,9 @@ bool Side_DirectionMatches(int32_t kind, int32_t directionClass);
 // The steering direction the animation graph reads, in the player's frame,
 // and the turn timer a turn in place sets to kSCTurnTimerStarted.
 extern qel::Vector3 g_scSteeringVector;
+// Publishes the steering direction (x, y, z of `vector`; w is not kept) for
+// the animation graph: every writer goes through it.
+void ANIM_SetSteeringVector(const qel::Vector4& vector);
 extern float g_scTurnTimer;
 inline constexpr float kSCTurnTimerStarted = 1.0e13f;
 // Movement modes the steering picks (the movement step gives them meaning).
@@ -924,6 +927,13 @@ void PSCAF_A_Turn_Stop(Agent* agent);            // 107 Start
 void PSCAF_P_Turn_Stop(Agent* agent);            // 107 Process
 void PSCAF_A_Turn_Mode16(Agent* agent);          // 108 Start
 void PSCAF_A_Turn_Mode17(Agent* agent);          // 109 Start
+// The support's own headings (codes 54, 56, 57) and the settle of code 56:
+// the heading is the support's attach heading (kept as the block's target)
+// and the settle leaves the side as it is, until the support turns have
+// their own forms. The stop-turn step holds the heading it has.
+float PSCAF_Support_Heading(Agent* agent, AttachHeading& block, int32_t code);
+void PSCAF_Support_Settle(Agent* agent);
+void PSCAF_P_Turn_StopStep(Agent* agent);
 
 // ---- The animation blends the states feed ----
 // Current moved toward target by property `propertyId` (default 0.2) per

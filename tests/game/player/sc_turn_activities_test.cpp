@@ -98,10 +98,36 @@ TEST_F(Turns, TheAttachExitSnapsWithinTenDegreesAndTwoExitsRestoreTheSide) {
     EXPECT_EQ(player->m_attachSide, 1);
     EXPECT_FLOAT_EQ(player->m_attachSideOffset, 0.0f);
     EXPECT_FLOAT_EQ(block.base, 0.5f);
-    // Code 54 keeps the support's own settle: nothing here.
-    Value(198, 36, 54);
-    PSCAF_X_Turn_AttachHeading(agent);
-    EXPECT_EQ(player->m_attachSide, 1);
+    // Codes 54 and 56 keep the support's own settle: the side stays.
+    for (uint32_t code : {54u, 56u}) {
+        Value(198, 36, code);
+        PSCAF_X_Turn_AttachHeading(agent);
+        EXPECT_EQ(player->m_attachSide, 1) << code;
+        EXPECT_FLOAT_EQ(block.base, 0.5f) << code;
+    }
+}
+
+TEST_F(Turns, TheTurnPublishesItsHeadingAsSeenFromTheBodyForTheAnimationGraph) {
+    struct Case {
+        float yaw, heading;
+    } cases[] = {{0.0f, 0.0f}, {0.0f, kPi / 2.0f}, {1.0f, 1.0f}, {1.0f, -2.0f}, {-3.0f, 3.0f}};
+    for (const Case& c : cases) {
+        for (int32_t mode : {0, 9, 13, 16}) {
+            instance->rotation = qel::Vector3(0.0f, 0.0f, c.yaw);
+            player->SetFacingMode(mode);
+            g_scSteeringVector = qel::Vector3(9.0f, 9.0f, 9.0f);
+            PLAYER_TurnTowards(agent, c.heading);
+            qel::Vector3 expected;
+            qel::Vector3FromHeading(expected, c.heading - c.yaw);
+            EXPECT_NEAR(g_scSteeringVector.x, expected.x, 1e-5f) << c.yaw << " " << c.heading << " mode " << mode;
+            EXPECT_NEAR(g_scSteeringVector.y, expected.y, 1e-5f) << c.yaw << " " << c.heading << " mode " << mode;
+            EXPECT_NEAR(g_scSteeringVector.z, 0.0f, 1e-5f);
+        }
+    }
+    // A heading that is no number publishes nothing.
+    g_scSteeringVector = qel::Vector3(9.0f, 9.0f, 9.0f);
+    PLAYER_TurnTowards(agent, std::nanf(""));
+    EXPECT_EQ(g_scSteeringVector.x, 9.0f);
 }
 
 TEST_F(Turns, TheAttachEntryPicksItsHeadingByCode) {
@@ -109,8 +135,15 @@ TEST_F(Turns, TheAttachEntryPicksItsHeadingByCode) {
     struct Case {
         uint32_t code;
         float expected;
-    } cases[] = {{58, 1.0f - kPi / 2.0f}, {59, std::fmod(1.0f - kPi + 2.0f * kPi, 2.0f * kPi)}, {70, 0.25f}};
+    } cases[] = {{58, 1.0f - kPi / 2.0f},
+                 {59, std::fmod(1.0f - kPi + 2.0f * kPi, 2.0f * kPi)},
+                 {70, 0.25f},
+                 // The support's own headings: its attach heading.
+                 {54, 2.0f},
+                 {56, 2.0f},
+                 {57, 2.0f}};
     for (const Case& c : cases) {
+        player->m_attachRecord.heading = 2.0f;
         agent->motion.attachHeading = AttachHeading{0.0f, 0.25f};
         Value(198, 36, c.code);
         PSCAF_A_Turn_AttachHeading(agent);
