@@ -29,6 +29,7 @@
 #include "data/save/save_buffer.h"
 #include "data/save/save_game.h"
 #include "game/player/player_manager.h"
+#include "game/player/score_popups.h"
 #include "data/stream/moving_terrain.h"
 #include "data/stream/stream_groups.h"
 #include "data/stream/level_record.h"
@@ -165,6 +166,8 @@ void GameplayFrameServices::Run(FrameStep step, int32_t arg, GameTracker& gt) {
             break;
         case FrameStep::ServiceFileSystem: GetShellServices().ServiceFileSystem(); break;
         case FrameStep::RenderFrame:
+            // The score popups join this frame's screen text before it is drawn.
+            ScriptHUDMenu_DrawScorePopups(gt.frameTime);
             if (qelRenderLayer* layer = qelRenderLayer::GetInstance()) layer->RenderFrame(&gt, kSingleView);
             break;
         case FrameStep::UpdateStreamGroups:

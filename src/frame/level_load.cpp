@@ -376,7 +376,7 @@ void StartLevel(const char* name, bool toStateTen, bool requireImmediateAdjacent
     for (int32_t i = 0; i < PlayerManager::kMaxPlayers; ++i) {
         PlayerProgressData::SetPlayerStat1(i, 1.0f);
         PlayerProgressData::SetPlayerStat2(i, 0.0f);
-        if (Player* player = PlayerManager::GetPlayer(i)) player->levelResult = LevelResult{};
+        if (Player* player = PlayerManager::GetPlayer(i)) player->m_score.ResetLevelCounts();
     }
     PlayerManager::SetNewLevel(true);
     if (grantItems) {

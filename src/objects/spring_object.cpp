@@ -11,6 +11,7 @@
 #include "data/stream/level_record.h"
 #include "instance/bone_motion.h"
 #include "instance/instance.h"
+#include "instance/instance_attach.h"
 #include "instance/instance_birth.h"
 #include "instance/instance_model_set.h"
 #include "instance/instance_pool.h"
@@ -33,9 +34,13 @@ const SpringObjectData* DataOf(const Instance* instance) {
 
 float Unit() { return static_cast<float>(qel::Rand()) / 32767.0f; }
 
-const SpringModelEntry* EntryFor(const Instance* instance, const SpringObjectData& data, int32_t bone) {
-    const SpringModelEntry* entries = OBJDATA_Ref(instance, data.entries, data.entryCount);
-    for (uint32_t i = 0; entries != nullptr && i < data.entryCount; ++i)
+// The animation model's spring entry for the bone (the first whose bone byte
+// matches), read only as far as the entries lie in the object's data.
+const SpringModelEntry* EntryFor(const Instance* instance, int32_t bone) {
+    const ObjectModelSpringEntries* table = ObjectModel_GetSpringEntries(INSTANCE_GetAnimModelData(instance));
+    if (table == nullptr) return nullptr;
+    const SpringModelEntry* entries = OBJDATA_Ref(instance, table->entries, table->count);
+    for (uint32_t i = 0; entries != nullptr && i < table->count; ++i)
         if (entries[i].bone == bone) return &entries[i];
     return nullptr;
 }
@@ -90,7 +95,7 @@ void SPRINGOBJ_CreateSpringSet(BoneSpringSet* set, Instance* instance) {
         spring.bone = bone;
         // A bone outside the model, or one the model has no spring entry
         // for, disables the whole set.
-        const SpringModelEntry* entry = bone >= 0 && bone < bones ? EntryFor(instance, *data, bone) : nullptr;
+        const SpringModelEntry* entry = bone >= 0 && bone < bones ? EntryFor(instance, bone) : nullptr;
         spring.source = entry;
         if (entry == nullptr) {
             set->familyDisabled = 1;

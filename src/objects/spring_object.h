@@ -22,19 +22,8 @@ inline constexpr uint32_t kSpringDefinitionBone = 60;           // s16
 inline constexpr float kSpringGlobalScale = 1.0f;
 inline constexpr int32_t kMsgSpringImpulse = 144;
 
-// A spring entry of the object's model: the bone it belongs to (matched by
-// this byte), the offset (scaled by the global spring scale and carried by
-// the bone's matrix) and base of its rest point, two mass terms and the
-// weights an impulse is taken with per axis.
-struct SpringModelEntry {
-    uint8_t bone;
-    uint8_t pad1[3];
-    float offset[3];             // 4
-    float base[3];               // 16
-    float mass[2];               // 28
-    float axisWeights[3];        // 36
-};
-static_assert(sizeof(SpringModelEntry) == 48);
+// The spring entries a set's springs take are those of the object's
+// animation model (SpringModelEntry, object_definition.h).
 
 // Object data of family 57.
 struct SpringObjectData {
@@ -47,13 +36,10 @@ struct SpringObjectData {
     uint32_t count;                             // 40
     uint8_t group;                              // 44
     uint8_t pad45[3];
-    qel::Ref32<SpringModelEntry> entries;       // 48: the model's spring entries [entryCount]
-    uint32_t entryCount;                        // 52
 };
-static_assert(sizeof(SpringObjectData) == 56);
+static_assert(sizeof(SpringObjectData) == 48);
 static_assert(offsetof(SpringObjectData, values) == 10 && offsetof(SpringObjectData, definitions) == 36 &&
-              offsetof(SpringObjectData, count) == 40 && offsetof(SpringObjectData, group) == 44 &&
-              offsetof(SpringObjectData, entries) == 48);
+              offsetof(SpringObjectData, count) == 40 && offsetof(SpringObjectData, group) == 44);
 
 // Message 144's record: the impulse and the bone it hits.
 struct SpringImpulseMessage {

@@ -192,7 +192,11 @@ TEST_F(LevelStart, BothPlayersStartTheLevelWithItsStatsItemsAndMenuControl) {
         for (int32_t i = 0; i < 2; ++i) {
             PlayerProgressData::SetPlayerStat1(i, 0.25f);
             PlayerProgressData::SetPlayerStat2(i, 0.5f);
-            PlayerManager::GetPlayer(i)->levelResult.value = 9;
+            PlayerScore& score = PlayerManager::GetPlayer(i)->m_score;
+            score.enemyKills = 9;
+            score.rewardCount = 4;
+            score.damageTaken = 30;
+            score.score = 700;
             UI_SetMenuControl(i, false);
         }
         files.Drain();
@@ -205,7 +209,11 @@ TEST_F(LevelStart, BothPlayersStartTheLevelWithItsStatsItemsAndMenuControl) {
             EXPECT_EQ(progress->GetPlayerStat1(), 1.0f) << i;
             EXPECT_EQ(progress->GetPlayerStat2(), 0.0f) << i;
             const Player* player = PlayerManager::GetPlayer(i);
-            EXPECT_EQ(player->levelResult.value, 0) << i;
+            // The level's counts start again; the running score goes on.
+            EXPECT_EQ(player->m_score.enemyKills, 0) << i;
+            EXPECT_EQ(player->m_score.rewardCount, 0) << i;
+            EXPECT_EQ(player->m_score.damageTaken, 0) << i;
+            EXPECT_EQ(player->m_score.score, 700u) << i;
             EXPECT_TRUE(UI_HasMenuControl(i)) << i;
             for (const int32_t id : {101, 102, 203})
                 EXPECT_EQ(ObjectTracker_FindInUse(id) >= 0, grantItems) << i << " " << id;

@@ -39,7 +39,7 @@ struct Layout {
     alignas(8) uint8_t data[128];
     HolderStage stages[4];
     FadeKindRow kinds[2];
-    alignas(8) uint8_t extra[256];   // further arrays a family's record names
+    alignas(8) uint8_t extra[320];   // further arrays a family's record names
 };
 
 // One instance of a family born through the family setup from a small
@@ -925,8 +925,12 @@ TEST_F(SteerTest, TheToggleAlternatesItsEventsAndTheSecondButtonSendsItsOwn) {
 
 namespace {
 
+// The springs' definitions, and their animation model with its spring entries.
 struct SpringLayout {
     uint8_t definitions[2][72];
+    qel::Ref32<ObjectModelHeader> models[1];
+    ObjectModelHeader model;
+    ObjectModelSpringEntries table;
     SpringModelEntry entries[2];
 };
 
@@ -962,11 +966,24 @@ protected:
         }
         d.definitions = qel::Ref32<uint8_t>(&s->definitions[0][0]);
         d.count = static_cast<uint32_t>(i);
-        d.entries = qel::Ref32<SpringModelEntry>(s->entries);
-        d.entryCount = static_cast<uint32_t>(entries);
+        GiveModel(entries);
+        if (damageModel != nullptr) damageModel(*s, instance);
         d.enabled = 1;
         d.values[0] = -2;
         Birth(kFamilySpringObject);
+    }
+    // Run on the model and instance before the birth, when set.
+    void (*damageModel)(SpringLayout&, Instance&) = nullptr;
+    // The object's one model, carrying the first `entries` spring entries.
+    void GiveModel(int32_t entries) {
+        s->model = ObjectModelHeader{};
+        s->model.flags = kObjectModelFlagSpringEntries;
+        s->table.count = static_cast<uint32_t>(entries);
+        s->table.entries = qel::Ref32<SpringModelEntry>(s->entries);
+        s->models[0] = qel::Ref32<ObjectModelHeader>(&s->model);
+        l->def.models = qel::Ref32<qel::Ref32<ObjectModelHeader>>(s->models);
+        l->def.modelCount = 1;
+        instance.animModelIndex = 0;
     }
     BoneSpringSet* Set() { return static_cast<BoneSpringSet*>(instance.boneSprings); }
     void Impulse(float x, float y, float z, int32_t bone) {
@@ -990,6 +1007,29 @@ TEST_F(SpringObjectTest, ABoneWithoutASpringEntryDisablesTheSet) {
         EXPECT_EQ(Set()->boneVectors.size(), 4u);
         TearDownInstance();
         EXPECT_EQ(instance.boneSprings, nullptr);
+    }
+}
+
+// The entries are the animation model's own, read only inside the object.
+TEST_F(SpringObjectTest, TheEntriesAreTheAnimationModelsAndOnlyInsideTheObject) {
+    struct Case {
+        const char* label;
+        void (*damage)(SpringLayout&, Instance&);
+        bool disabled;
+    };
+    const Case cases[] = {
+        {"whole", nullptr, false},
+        {"a model without a table", [](SpringLayout& m, Instance&) { m.model.flags = 0; }, true},
+        {"entries past the object", [](SpringLayout& m, Instance&) { m.table.count = 100000; }, true},
+        {"no animation model", [](SpringLayout&, Instance& i) { i.animModelIndex = 3; }, true},
+    };
+    for (const Case& c : cases) {
+        damageModel = c.damage;
+        BirthSprings({1, 2});
+        ASSERT_NE(Set(), nullptr) << c.label;
+        EXPECT_EQ(Set()->familyDisabled != 0, c.disabled) << c.label;
+        if (!c.disabled) EXPECT_EQ(Set()->familySprings[1].source, &s->entries[1]) << c.label;
+        TearDownInstance();
     }
 }
 

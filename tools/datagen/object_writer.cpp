@@ -537,6 +537,7 @@ uint32_t LayoutModel(SectionLayout& layout, const ObjectModelSpec& m) {
     if (!m.textureFrames.empty()) flags |= kObjectModelFlagTextureFrames;
     if (!m.targetPoints.empty()) flags |= kObjectModelFlagTargetPoints;
     if (!m.vertices.empty()) flags |= kObjectModelFlagVertexData;
+    if (!m.springEntries.empty()) flags |= kObjectModelFlagSpringEntries;
     const ObjectModelHeader header{m.version, flags, m.segmentCount, m.animCount};
     size_t size = sizeof(ObjectModelHeader);
     if (flags & kObjectModelFlagBones) size += sizeof(ObjectModelBoneTable);
@@ -550,6 +551,7 @@ uint32_t LayoutModel(SectionLayout& layout, const ObjectModelSpec& m) {
     if (flags & kObjectModelFlagTextureFrames) size += sizeof(ObjectModelTextureFrames);
     if (flags & kObjectModelFlagTargetPoints) size += sizeof(ObjectModelTargetPoints);
     if (flags & kObjectModelFlagVertexData) size += sizeof(ObjectModelVertexData);
+    if (flags & kObjectModelFlagSpringEntries) size += sizeof(ObjectModelSpringEntries);
     const uint32_t at = layout.Reserve(size);
     layout.Put(at, header);
     uint32_t next = at + sizeof(ObjectModelHeader);
@@ -708,6 +710,11 @@ uint32_t LayoutModel(SectionLayout& layout, const ObjectModelSpec& m) {
         RefArray(layout, next + offsetof(ObjectModelVertexData, vertices), m.vertices, 2);
         RefArray(layout, next + offsetof(ObjectModelVertexData, triangles), m.triangles, 2);
         next += sizeof(ObjectModelVertexData);
+    }
+    if (flags & kObjectModelFlagSpringEntries) {
+        layout.Put(next, static_cast<uint32_t>(m.springEntries.size()));
+        RefArray(layout, next + offsetof(ObjectModelSpringEntries, entries), m.springEntries);
+        next += sizeof(ObjectModelSpringEntries);
     }
     return at;
 }

@@ -123,6 +123,8 @@ struct ObjectModelSpec {
     std::vector<ObjectModelTriangle> triangles;
     float vertexScale[3] = {1.0f, 1.0f, 1.0f};
     int16_t trianglesPerFrame = 16;
+    // Spring entries: a spring entry table is written when there are any.
+    std::vector<SpringModelEntry> springEntries;
 };
 
 // A pose-sample descriptor with its feature list and given coefficients (one

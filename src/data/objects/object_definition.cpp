@@ -44,6 +44,7 @@ enum RecordKind : uint32_t {
     kLockBlock, kLockDefinitions, kLockLimbs, kLockTriggers, kRenderBones, kStrandBones, kStrandBoneEntries,
     kStrandBoneTriples, kStrandBonePairs, kStrandBoneFits, kRagdolls, kRagdollBones, kEffectTables, kEffectMap,
     kEmitterRows, kFieldRows, kTextureFrames, kTargetPoints, kModelVertices, kModelTriangles,
+    kSpringEntries,
 };
 
 // `count` records of `stride` bytes inside the section, noted as one record of `kind`.
@@ -365,8 +366,8 @@ bool ModelBlendMatricesInside(const SectionSpan& span, SectionRecords& records, 
 // marker and blend matrix tables its flags put after it; the tables are known
 // to lie inside by then.
 uint64_t ModelRecordBytes(const ObjectModelHeader* model) {
-    const uint64_t vertexData = (model->flags & kObjectModelFlagVertexData) ? sizeof(ObjectModelVertexData) : 0;
-    return ObjectModel_VertexDataOffset(model) + vertexData;
+    const uint64_t springs = (model->flags & kObjectModelFlagSpringEntries) ? sizeof(ObjectModelSpringEntries) : 0;
+    return ObjectModel_SpringEntriesOffset(model) + springs;
 }
 
 // A model's animated texture list (when its flags name one) with its ids
@@ -403,6 +404,17 @@ bool ModelVertexDataInside(const SectionSpan& span, SectionRecords& records, uin
                 kModelVertices) &&
            Take(span, records, data->triangles.Offset(), data->triangleCount, sizeof(ObjectModelTriangle), 2,
                 kModelTriangles);
+}
+
+// A model's spring entry table (when its flags name one) with its entries
+// inside the section.
+bool ModelSpringEntriesInside(const SectionSpan& span, SectionRecords& records, uint32_t modelOffset) {
+    const auto* model = static_cast<const ObjectModelHeader*>(qel::ArenaPointer(modelOffset));
+    if ((model->flags & kObjectModelFlagSpringEntries) == 0) return true;
+    if (!span.Holds(modelOffset + ObjectModel_SpringEntriesOffset(model), 1, sizeof(ObjectModelSpringEntries), 4))
+        return false;
+    const ObjectModelSpringEntries* table = ObjectModel_GetSpringEntries(model);
+    return Take(span, records, table->entries.Offset(), table->count, sizeof(SpringModelEntry), 4, kSpringEntries);
 }
 
 // A model's render table and drawn bones inside the section, each bone's
@@ -735,6 +747,8 @@ bool ObjectDefinition_Check(const ObjectDefinition* def, uint32_t size, std::str
             return Fail(why, "model target points outside the object");
         if (!ModelVertexDataInside(span, records, model.Offset()))
             return Fail(why, "model vertex data outside the object");
+        if (!ModelSpringEntriesInside(span, records, model.Offset()))
+            return Fail(why, "model spring entries outside the object");
         // The header with the tables that follow it is one record.
         records.Add(model.Offset(), ModelRecordBytes(model.Get()), kModel);
     }

@@ -1145,6 +1145,44 @@ inline const ObjectModelVertexData* ObjectModel_GetVertexData(const ObjectModelH
                                                            ObjectModel_VertexDataOffset(model));
 }
 
+// ---- Model spring entries ----------------------------------------------------------
+// A model whose header has kObjectModelFlagSpringEntries carries, after its
+// vertex data, the spring entries of its bones that swing on springs (the
+// spring-bone objects match them to their spring definitions by the bone
+// byte): the rest point's offset (scaled by the global spring scale and
+// carried by the bone's matrix) and base, two mass terms and the weights an
+// impulse is taken with per axis.
+inline constexpr uint32_t kObjectModelFlagSpringEntries = 0x800000;
+
+struct SpringModelEntry {
+    uint8_t bone;                // 0
+    uint8_t pad1[3];
+    float offset[3];             // 4
+    float base[3];               // 16
+    float mass[2];               // 28
+    float axisWeights[3];        // 36
+};
+static_assert(sizeof(SpringModelEntry) == 48);
+static_assert(offsetof(SpringModelEntry, offset) == 4 && offsetof(SpringModelEntry, base) == 16 &&
+              offsetof(SpringModelEntry, mass) == 28 && offsetof(SpringModelEntry, axisWeights) == 36);
+
+struct ObjectModelSpringEntries {
+    uint32_t count;
+    qel::Ref32<SpringModelEntry> entries;   // [count]
+};
+static_assert(sizeof(ObjectModelSpringEntries) == 8);
+
+inline uint32_t ObjectModel_SpringEntriesOffset(const ObjectModelHeader* model) {
+    return ObjectModel_VertexDataOffset(model) +
+           ((model->flags & kObjectModelFlagVertexData) ? sizeof(ObjectModelVertexData) : 0);
+}
+// The spring entry table of a model, or null when it has none.
+inline const ObjectModelSpringEntries* ObjectModel_GetSpringEntries(const ObjectModelHeader* model) {
+    if (model == nullptr || (model->flags & kObjectModelFlagSpringEntries) == 0) return nullptr;
+    return reinterpret_cast<const ObjectModelSpringEntries*>(reinterpret_cast<const uint8_t*>(model) +
+                                                              ObjectModel_SpringEntriesOffset(model));
+}
+
 // ---- The definition ---------------------------------------------------------
 
 struct PointConstraintSet;

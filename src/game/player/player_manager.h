@@ -857,7 +857,6 @@ public:
     uint8_t m_ownsCameraManager = 0;
     qel::InstanceHandle m_linkedInstance;
     PlayerScore m_score;
-    LevelResult levelResult;   // what the player achieved in the current level
     PlayerAmmo m_ammo;
     // Health pickups taken but not yet paid out: health points and the
     // second pickup total.

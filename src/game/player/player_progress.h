@@ -145,7 +145,6 @@ public:
 class LevelResult {
 public:
     static void StoreToProgress(const PlayerScore& score, int32_t player);
-    int32_t value = 0;
 };
 
 // The players a progress change acts on for a negative player index: player

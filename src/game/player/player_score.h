@@ -41,6 +41,13 @@ struct PlayerScore {
     // The damage the player took (what the level results count).
     int32_t damageTaken = 0;
     void CountDamage(int32_t amount) { damageTaken += amount > 0 ? amount : 0; }
+    // A new level starts the player's record of it: no kills, rewards or
+    // damage yet. The score and multiplier run on (the profile carries them).
+    void ResetLevelCounts() {
+        enemyKills = 0;
+        rewardCount = 0;
+        damageTaken = 0;
+    }
     // The relic power (awardFlag) starts when it is not on yet, the player
     // has a relic equipped and the multiplier is at least 3: animation event
     // 149 and the invulnerability for the tuning's relic-power seconds (the

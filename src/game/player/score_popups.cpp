@@ -1,5 +1,10 @@
 #include "game/player/score_popups.h"
 
+#include <algorithm>
+
+#include "render/layer/overlay_pass.h"
+#include "render/layer/view_queries.h"
+
 namespace {
 
 struct Pool {
@@ -82,4 +87,47 @@ int32_t ScorePopupList_ActiveCount() {
 void ScorePopupList_Reset() {
     ThePool().linked = false;
     ThePool();
+}
+
+namespace {
+
+constexpr float kVirtualWidth = 512.0f;
+constexpr float kVirtualHeight = 448.0f;
+
+uint32_t ChannelByte(float value) {
+    // Not a number reads as 0, like any value below the range.
+    const float clamped = value > 0.0f ? std::min(value, 1.0f) : 0.0f;
+    return static_cast<uint32_t>(clamped * 255.0f + 0.5f);
+}
+
+// The node's colour with its alpha scaled by the time it has left.
+uint32_t PopupArgb(const ScorePopup& node) {
+    const float left = node.lifetime > 0.0f ? 1.0f - node.elapsed / node.lifetime : 0.0f;
+    return ChannelByte(node.colour.w * left) << 24 | ChannelByte(node.colour.x) << 16 |
+           ChannelByte(node.colour.y) << 8 | ChannelByte(node.colour.z);
+}
+
+bool DrawPopup(const ScorePopup& node) {
+    qel::Vector3 screen;
+    ProjectWorldPointToScreen(node.position, screen);
+    if (!(screen.z > 0.0f)) return false;
+    if (!(screen.x >= 0.0f && screen.x <= kVirtualWidth && screen.y >= 0.0f && screen.y <= kVirtualHeight))
+        return false;
+    const uint32_t argb = PopupArgb(node);
+    const float x = screen.x / kVirtualWidth, y = screen.y / kVirtualHeight;
+    if (node.multiplier > 1)
+        DrawText2D(x, y, argb, kJustifyCentreX | kJustifyCentreY, "%d x%d", node.points, node.multiplier);
+    else
+        DrawText2D(x, y, argb, kJustifyCentreX | kJustifyCentreY, "%d", node.points);
+    return true;
+}
+
+}  // namespace
+
+int32_t ScriptHUDMenu_DrawScorePopups(float seconds) {
+    int32_t drawn = 0;
+    for (const ScorePopup* node = ScorePopupList_Active(); node != nullptr; node = node->next)
+        if (DrawPopup(*node)) ++drawn;
+    ScorePopupList_Update(seconds);
+    return drawn;
 }

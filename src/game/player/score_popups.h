@@ -42,3 +42,12 @@ void ScorePopupList_Update(float seconds);
 int32_t ScorePopupList_ActiveCount();
 // Every node back in the free pool (a level load; tests).
 void ScorePopupList_Reset();
+
+// The HUD's popup pass, once a frame before the frame is drawn: each active
+// node is queued as screen text where its place falls on the virtual screen
+// through the current view ("<points>", or "<points> x<multiplier>" above 1),
+// centred, in its colour, its alpha falling to 0 over its lifetime; nodes
+// behind the view or off the screen are not drawn but still age. Then every
+// node ages by `seconds` and those whose time is up are retired. Returns the
+// popups queued.
+int32_t ScriptHUDMenu_DrawScorePopups(float seconds);

@@ -743,3 +743,46 @@ TEST(ObjectDefinitionLayout, EffectTablesAndTheirCountedRowsMustLieInTheSection)
         EXPECT_EQ(why, c.why) << c.label;
     }
 }
+
+// A model's spring entries follow its vertex data; the check keeps the table
+// and its entries inside the object.
+TEST(ObjectDefinitionLayout, ModelSpringEntriesFollowTheVertexDataAndMustLieInTheSection) {
+    datagen::ObjectDefinitionSpec spec = FullDefinition();
+    datagen::ObjectModelSpec& model = spec.modelRecords[0];
+    model.vertices = {{0, 0, 0, 0, 0}};
+    SpringModelEntry entry{};
+    entry.bone = 3;
+    entry.mass[1] = 2.5f;
+    model.springEntries = {SpringModelEntry{}, entry};
+    {
+        LoadedSection s(datagen::BuildObjectSection(3, spec));
+        std::string why;
+        ASSERT_TRUE(ObjectDefinition_Check(s.As<ObjectDefinition>(), s.Size(), &why)) << why;
+        const ObjectModelHeader* m = s.As<ObjectDefinition>()->models.Get()[0].Get();
+        ASSERT_NE(ObjectModel_GetVertexData(m), nullptr);
+        const ObjectModelSpringEntries* table = ObjectModel_GetSpringEntries(m);
+        ASSERT_NE(table, nullptr);
+        ASSERT_EQ(table->count, 2u);
+        EXPECT_EQ(table->entries.Get()[1].bone, 3);
+        EXPECT_EQ(table->entries.Get()[1].mass[1], 2.5f);
+    }
+    struct Case {
+        const char* label;
+        void (*damage)(ObjectModelSpringEntries&);
+    } cases[] = {
+        {"count past the section", [](ObjectModelSpringEntries& t) { t.count = 100000; }},
+        {"table past the section",
+         [](ObjectModelSpringEntries& t) {
+             t.entries = qel::Ref32<SpringModelEntry>::FromOffset(t.entries.Offset() + 100000);
+         }},
+        {"a count without a table", [](ObjectModelSpringEntries& t) { t.entries = qel::Ref32<SpringModelEntry>(); }},
+    };
+    for (const Case& c : cases) {
+        LoadedSection s(datagen::BuildObjectSection(3, spec));
+        c.damage(*const_cast<ObjectModelSpringEntries*>(
+            ObjectModel_GetSpringEntries(s.As<ObjectDefinition>()->models.Get()[0].Get())));
+        std::string why;
+        EXPECT_FALSE(ObjectDefinition_Check(s.As<ObjectDefinition>(), s.Size(), &why)) << c.label;
+        EXPECT_EQ(why, "model spring entries outside the object") << c.label;
+    }
+}

@@ -14,6 +14,8 @@
 #include "game/player/player_object_data.h"
 #include "game/player/player_score.h"
 #include "game/player/score_popups.h"
+#include "render/layer/render_view.h"
+#include "ui/widgets/screen_text.h"
 #include "sc_test_data.h"
 #include "support/test_players.h"
 
@@ -100,6 +102,42 @@ TEST_F(Score, AnEmptyPoolStillCountsTheKillAndRetiredPopupsFreeItsNodes) {
     EXPECT_EQ(ScorePopupList_Active()->points, 3) << "the retired node is reused";
     ScorePopupList_Update(0.75f);
     EXPECT_EQ(ScorePopupList_ActiveCount(), 1) << "only the newest is still showing";
+}
+
+// The HUD queues each active popup as text where it falls on the screen,
+// fading as its time runs out, and retires it once its time is up; one out of
+// sight is not drawn but ages all the same.
+TEST_F(Score, TheHudDrawsEachPopupInSightFadingUntilItsTimeIsUp) {
+    RENDER_GetViewState().currentViewMatrix = qel::kMatrix4Identity;
+    ScreenText_DrawQueued();
+    score().multiplier = 3;
+    score().AddEnemyKill(50, qel::Vector3(0.0f, 0.0f, 100.0f));   // 5.75 s
+    score().AddReward(20, qel::Vector3(0.0f, 0.0f, 100.0f));      // 1.75 s
+    score().AddReward(5, qel::Vector3(0.0f, 0.0f, -100.0f));      // behind the view
+    score().AddReward(6, qel::Vector3(100.0f, 0.0f, 100.0f));     // right of the screen
+
+    EXPECT_EQ(ScriptHUDMenu_DrawScorePopups(1.0f), 2);
+    const std::vector<ScreenTextEntry>& texts = ScreenText_Queued();
+    ASSERT_EQ(texts.size(), 2u);
+    EXPECT_EQ(texts[0].text, "20") << "a reward shows its points alone, newest first";
+    EXPECT_EQ(texts[1].text, "50 x3");
+    // Centred on the screen's middle, in the tuning's colour at its own alpha.
+    EXPECT_FLOAT_EQ(texts[1].offsetX + TextRenderer::MeasureStringWidth("50 x3") * 0.5f, 256.0f);
+    EXPECT_FLOAT_EQ(texts[1].offsetY + TextRenderer::GetLineHeight() * 0.5f, 224.0f);
+    EXPECT_EQ(texts[1].colour, 0x80FF0000u);
+    ScreenText_DrawQueued();
+
+    EXPECT_EQ(ScriptHUDMenu_DrawScorePopups(1.0f), 2);
+    EXPECT_EQ(ScorePopupList_ActiveCount(), 1) << "the rewards' 1.75 s are up, the unseen ones' too";
+    ScreenText_DrawQueued();
+    // 2 s of 5.75 gone: the kill's alpha is down to 3.75 / 5.75 of 128.
+    EXPECT_EQ(ScriptHUDMenu_DrawScorePopups(3.75f), 1);
+    ASSERT_EQ(ScreenText_Queued().size(), 1u);
+    EXPECT_EQ(ScreenText_Queued()[0].colour, 0x53FF0000u);
+    ScreenText_DrawQueued();
+    EXPECT_EQ(ScorePopupList_ActiveCount(), 0) << "retired at exactly its lifetime";
+    EXPECT_EQ(ScriptHUDMenu_DrawScorePopups(1.0f), 0);
+    EXPECT_TRUE(ScreenText_Queued().empty());
 }
 
 TEST_F(Score, TheDeathPenaltyIsTheTuningsFirstWord) {
