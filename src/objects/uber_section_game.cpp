@@ -5,6 +5,7 @@
 
 #include "core/debug/debug_channels.h"
 #include "data/save/save_game.h"
+#include "game/combat/attack_hit_volumes.h"
 #include "game/combat/damage.h"
 #include "game/combat/health_component.h"
 #include "game/combat/instance_health.h"
@@ -18,6 +19,8 @@
 #include "core/containers/scratch.h"
 #include "instance/instance_message.h"
 #include "instance/instance_process.h"
+#include "game/player/player_manager.h"
+#include "game/player/player_point_lists.h"
 #include "objects/engagement_object.h"
 #include "objects/launched_object.h"
 #include "objects/object_anim.h"
@@ -58,6 +61,21 @@ void ForEachSectionOf(UberObjectSection& self, F apply) {
         if (auto* s = dynamic_cast<UberObjectSection_VQ8*>(c->GetSection(i))) apply(*s);
 }
 
+// Whether the instance's model places any marker.
+bool HasMarkers(Instance* instance) {
+    const InstanceModelState* model = INSTANCE_GetModelRecord(instance);
+    for (int32_t i = 0; model != nullptr && model->primitives != nullptr && i < model->primitiveCount; ++i)
+        if (model->primitives[i].type == kPrimitiveMarker) return true;
+    return false;
+}
+
+// The player of a player character.
+Player* PlayerOfInstance(const Instance* instance) {
+    for (int32_t i = 0; instance != nullptr && i < PlayerManager::kMaxPlayers; ++i)
+        if (Player* p = PlayerManager::GetPlayer(i); p != nullptr && p->m_instance == instance) return p;
+    return nullptr;
+}
+
 }  // namespace
 
 UberObjectSection_VQ8* GetUberObjectSectionVQ8(const Instance* instance) {
@@ -78,6 +96,12 @@ UberObjectSection_VQ8::UberObjectSection_VQ8(Instance* instance_, UberObjectComp
     // The records were checked at load to be records of their tables.
     moveList = OBJDATA_Ref(instance, record->initialMoveList);
     tag = OBJDATA_Ref(instance, record->initialTag);
+    // A section whose model has markers offers them to every player's
+    // point lists.
+    if (HasMarkers(instance))
+        for (int32_t i = 0; i < PlayerManager::kMaxPlayers; ++i)
+            if (Player* p = PlayerManager::GetPlayer(i); p != nullptr && p->m_pointLists != nullptr)
+                p->m_pointLists->AddInstanceChecked(instance);
     if (const ObjectHealthRecord* health = OBJDATA_Ref(instance, record->health)) {
         if (qel::HealthComponent* component = INSTANCE_CreateHealthComponentFrom(instance, health)) {
             component->m_damageCallback = &UberObjectSection_VQ8::OnHitWithoutDamage;
@@ -88,6 +112,13 @@ UberObjectSection_VQ8::UberObjectSection_VQ8(Instance* instance_, UberObjectComp
 
 UberObjectSection_VQ8::~UberObjectSection_VQ8() {
     if (instance != nullptr) INSTANCE_DestroyHealthComponent(instance);
+}
+
+const ObjectHealthRecord* UberObjectSection_VQ8::HealthDataEntry(int32_t i) const {
+    const UberObjectData* d = DataOf(*this);
+    if (d == nullptr || i < 0 || static_cast<uint32_t>(i) >= d->healthDataCount) return nullptr;
+    const ObjectHealthRecord* table = OBJDATA_Ref(instance, d->healthData, d->healthDataCount);
+    return table != nullptr ? &table[i] : nullptr;
 }
 
 const UberEndSequenceRecord* UberObjectSection_VQ8::EndSequence(int32_t i) const {
@@ -262,6 +293,22 @@ void UberObjectSection_VQ8::Grab(Instance* grabber) {
     if (transition == nullptr) OnConditionValue(20, 5);
 }
 
+void UberObjectSection_VQ8::OnMoveHit(Instance* playerInstance) {
+    const Player* player = PlayerOfInstance(playerInstance);
+    if (player == nullptr || player->m_moveState.target.Get() == nullptr || transition != nullptr) return;
+    const uint8_t* move = player->m_moveState.currentMove;
+    if (move == nullptr || moveList == nullptr) return;
+    const uint8_t* moves = OBJDATA_Ref(instance, moveList->moves, moveList->count, kUberMoveRecordSize);
+    for (uint32_t i = 0; moves != nullptr && i < moveList->count; ++i) {
+        if (moves + i * kUberMoveRecordSize != move) continue;
+        int32_t id = 0;
+        std::memcpy(&id, move, sizeof id);
+        OnConditionValue(20, id);
+        attacker.Set(playerInstance);
+        return;
+    }
+}
+
 uintptr_t UberObjectSection_VQ8::HandleMessage(Instance* instance, ObjStateMessage* message) {
     auto* self = GetUberObjectSectionVQ8(instance);
     if (self != nullptr) switch (message->id) {
@@ -277,6 +324,9 @@ uintptr_t UberObjectSection_VQ8::HandleMessage(Instance* instance, ObjStateMessa
             break;
         case 336:
             self->pendingKey = static_cast<int32_t>(message->data);
+            break;
+        case 346:
+            self->OnMoveHit(reinterpret_cast<Instance*>(message->data));
             break;
         case 358:
             self->Grab(message->data != 0 ? reinterpret_cast<const UberGrabMessage*>(message->data)->grabber : nullptr);
@@ -349,6 +399,23 @@ const float* LastShapeTwoSphereOffset(Instance* instance) {
                                          world.z - instance->position.z);
 }
 
+// Query 225: whether any marker of any model of the object has the flag bit.
+bool AnyMarkerHasFlag(const Instance* instance, uint32_t bit) {
+    const ObjectDefinition* def = INSTANCE_GetDefinition(instance);
+    if (def == nullptr || def->models.IsNull()) return false;
+    for (int32_t m = 0; m < def->modelCount; ++m) {
+        const qel::Ref32<ObjectModelHeader> model = def->models.Get()[m];
+        const ObjectModelBoneTable* bones = model.IsNull() ? nullptr : ObjectModel::GetBones(model.Get());
+        for (uint32_t b = 0; bones != nullptr && b < bones->boneCount; ++b) {
+            const ObjectModelBone& bone = bones->bones.Get()[b];
+            const auto* markers = reinterpret_cast<const ObjectMarkerRecord*>(bone.markers.Get());
+            for (uint32_t k = 0; markers != nullptr && k < bone.markerCount; ++k)
+                if ((markers[k].flags & bit) != 0) return true;
+        }
+    }
+    return false;
+}
+
 }  // namespace
 
 uintptr_t UberObjectSection_VQ8::Query(Instance* instance, int32_t query) {
@@ -384,6 +451,8 @@ uintptr_t UberObjectSection_VQ8::Query(Instance* instance, int32_t query) {
         vector[3] = 1.0f;
         return 1;
     }
+    case 225:
+        return AnyMarkerHasFlag(instance, 1u << (INSTANCE_GetQueryData() % 32)) ? 1 : 0;
     case 85:
         return self->transition != nullptr ? 0 : reinterpret_cast<uintptr_t>(self->moveList);
     case 158:
@@ -437,6 +506,17 @@ void UberObjectSection_VQ8::RunAction(const UberActionRecord* action, bool loadi
                 NAVOBSTACLE_Init(&s.obstacle, s.instance, false, static_cast<int32_t>(s.obstacleMask));
             s.obstacleWanted = kind == 9;
         });
+        return;
+    case 14:
+        // Only an entry of the object's health data table is taken.
+        if (instance->health != nullptr) {
+            const ObjectHealthRecord* entry = HealthDataEntry(static_cast<int32_t>(p1));
+            if (entry != nullptr && INSTANCE_ReinitHealthComponentFrom(instance, entry))
+                healthDataIndex = static_cast<int32_t>(p1);
+        }
+        return;
+    case 33:
+        ApplyAttackRecord(instance, qel::Ref32<ObjectAttackRecord>::FromOffset(p1).Get());
         return;
     case 32:
         if (qel::HealthComponent* h = instance->health)
@@ -526,13 +606,12 @@ bool UberObjectSection_VQ8::Load(SaveSizedReader& r) {
     const UberObjectData* d = DataOf(*this);
     const auto end = static_cast<int32_t>(endField), move = static_cast<int32_t>(moveField),
                tagIndex = static_cast<int32_t>(tagField), healthIndex = static_cast<int32_t>(healthField);
-    // Each index is -1 or a record of its table. No health data table
-    // comes with the object data, so only the record's own (-1) is valid.
+    // Each index is -1 or a record of its table.
     const uint32_t moves = d != nullptr ? d->moveListCount : 0, tags = d != nullptr ? d->sectionTagCount : 0;
     if (end < -1 || (end >= 0 && EndSequence(end) == nullptr)) return false;
     if (move < -1 || (move >= 0 && static_cast<uint32_t>(move) >= moves)) return false;
     if (tagIndex < -1 || (tagIndex >= 0 && static_cast<uint32_t>(tagIndex) >= tags)) return false;
-    if (healthIndex != -1) return false;
+    if (healthIndex != -1 && HealthDataEntry(healthIndex) == nullptr) return false;
     if (!std::isfinite(fraction)) return false;
     JointSnapshot restored;
     if (!JointSnapshot_Read(snapshot, &restored)) return false;
@@ -541,6 +620,11 @@ bool UberObjectSection_VQ8::Load(SaveSizedReader& r) {
     tag = tagIndex >= 0 ? &OBJDATA_Ref(instance, d->sectionTags, d->sectionTagCount)[tagIndex] : nullptr;
     if (instance->health != nullptr) instance->health->SetHealthPercentage(fraction);
     healthDataIndex = healthIndex;
+    // A section that had taken another entry of the table takes it again,
+    // at the saved fraction of that entry's maximum.
+    if (healthIndex >= 0 && instance->health != nullptr &&
+        INSTANCE_ReinitHealthComponentFrom(instance, HealthDataEntry(healthIndex)))
+        instance->health->SetHealthPercentage(fraction);
     grabSnapshot = restored;
     return true;
 }

@@ -53,6 +53,12 @@ public:
     void StartEndSequenceOfType(uint32_t type);
     // The section record's end sequence `i`, null outside its list.
     const UberEndSequenceRecord* EndSequence(int32_t i) const;
+    // Message 346: a player's move hit the section; a move of its move list
+    // aimed at a live target fires condition kind 20 with the move's id and
+    // makes the player the attacker.
+    void OnMoveHit(Instance* player);
+    // Entry i of the object's health data table; null outside it.
+    const ObjectHealthRecord* HealthDataEntry(int32_t i) const;
     int32_t EndSequenceIndex(const UberEndSequenceRecord* end) const;
 
     const UberEndSequenceRecord* endSequence = nullptr;   // running; null none

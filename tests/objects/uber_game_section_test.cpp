@@ -16,6 +16,9 @@
 #include "data/save/save_game.h"
 #include "game/combat/damage.h"
 #include "game/combat/health_component.h"
+#include "game/combat/instance_health.h"
+#include "game/player/player_manager.h"
+#include "support/test_players.h"
 #include "instance/instance.h"
 #include "instance/instance_message.h"
 #include "net/controller_announce_packets.h"
@@ -191,6 +194,59 @@ TEST_F(UberGameSectionTest, HitsFireTheirTransitionsAndCreditThePlayer) {
     }
 }
 
+// Message 346: a player's move hits the section. Only a move of the
+// section's move list, aimed at a live target while no transition runs,
+// fires kind 20 with the move's id (its transition when one waits for that
+// id) and makes the player the attacker.
+TEST_F(UberGameSectionTest, APlayersMoveOfTheSectionsListFiresItsTransition) {
+    const struct {
+        const char* name;
+        int32_t move;   // index in the section's list; -1 a move of no list
+        bool target, busy, follows, attacker;
+    } cases[] = {
+        {"listed move at a target", 1, true, false, true, true},
+        {"listed move, no target", 1, false, false, false, false},
+        {"listed move of another id", 0, true, false, false, true},
+        {"a move of no list", -1, true, false, false, false},
+        {"during a transition", 1, true, true, false, false},
+    };
+    test_players::SetPlayers(1);
+    Player* player = PlayerManager::GetPlayer(0);
+    ASSERT_NE(player, nullptr);
+    uint8_t elsewhere[kUberMoveRecordSize] = {12};
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        Uber uber;
+        uber.moveLists = {{11, 12}};
+        Uber::Section s = Reacting({UberEventTransition(20, 1, 12), UberTimeTransition(1, 100.0f)});
+        s.moveList = 0;
+        uber.sections = {s};
+        UberObjectComposite& c = Born(uber);
+        UberObjectSection_VQ8* section = Game(c, 0);
+        const uint8_t* moves = c.Data()->moveLists.Get()[0].moves.Get();
+        player->m_moveState.currentMove = k.move >= 0 ? moves + k.move * kUberMoveRecordSize : elsewhere;
+        // The composite stands in for the player's character, the section
+        // for the move's target.
+        test_players::Place(0, c.owner);
+        player->m_moveState.target.Set(k.target ? c.GetSectionInstance(0) : nullptr);
+        const UberTransitionRecord* busy = &c.Data()->sections.Get()[0].transitions.Get()[1];
+        if (k.busy) section->FollowTransition(busy, false);
+        INSTANCE_PostMessage(c.GetSectionInstance(0), 346, reinterpret_cast<uintptr_t>(player->m_instance));
+        EXPECT_EQ(section->transition != nullptr && section->transition != busy, k.follows);
+        EXPECT_EQ(section->attacker.Get(), k.attacker ? player->m_instance : nullptr);
+    }
+    player->m_moveState = Player::MoveState{};
+    test_players::Place(0, nullptr);
+    // A character that is nobody's player does nothing.
+    Uber uber;
+    uber.sections = {Reacting({UberEventTransition(20, 1, 12)})};
+    UberObjectComposite& c = Born(uber);
+    INSTANCE_PostMessage(c.GetSectionInstance(0), 346, reinterpret_cast<uintptr_t>(c.owner));
+    INSTANCE_PostMessage(c.GetSectionInstance(0), 346, 0);
+    EXPECT_EQ(Game(c, 0)->transition, nullptr);
+    PlayerManager::Destroy();
+}
+
 // Message 285 hurts the section through its component; without health data
 // there is none and the message does nothing.
 TEST_F(UberGameSectionTest, TheDamageMessageGoesThroughTheHealthComponent) {
@@ -206,6 +262,74 @@ TEST_F(UberGameSectionTest, TheDamageMessageGoesThroughTheHealthComponent) {
     EXPECT_EQ(c.GetSectionInstance(0)->health->m_health, 70);
     EXPECT_EQ(c.GetSectionInstance(1)->health, nullptr);
     INSTANCE_PostMessage(c.GetSectionInstance(1), 285, reinterpret_cast<uintptr_t>(&damage));
+}
+
+// Action 14 gives a section with health the entry of the object's health
+// data table it names (health and maximum from it, its callbacks kept); an
+// index outside the table, or a section without health, changes nothing.
+TEST_F(UberGameSectionTest, ASectionTakesItsHealthFromTheEntryOfTheTableItNames) {
+    const struct {
+        const char* name;
+        uint32_t index;
+        int32_t health, maximum, dataIndex;
+    } cases[] = {
+        {"entry 1", 1, 150, 300, 1},
+        {"past the table", 2, 80, 100, -1},
+        {"negative", 0xFFFFFFFFu, 80, 100, -1},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        Uber uber;
+        uber.healthData = {ObjectHealthRecord{50, 200, 0, {}}, ObjectHealthRecord{150, 300, 0, {}}};
+        Uber::Section s = UberOneState();
+        Uber::State taking;
+        taking.actions = {UberActionRecord{14, {k.index, 0, 0}}};
+        s.states.push_back(taking);
+        Uber::Section hurt = s;
+        hurt.health = ObjectHealthRecord{80, 100, 0, {}};
+        uber.sections = {hurt, s};
+        UberObjectComposite& c = Born(uber);
+        c.GetSectionInstance(0)->health->m_damages.Append(qel::DamageRecord{});
+        Game(c, 0)->EnterState(1, false, false);
+        Game(c, 1)->EnterState(1, false, false);
+        const qel::HealthComponent* health = c.GetSectionInstance(0)->health;
+        ASSERT_NE(health, nullptr);
+        EXPECT_EQ(health->m_health, k.health);
+        EXPECT_EQ(health->m_maximum, k.maximum);
+        EXPECT_EQ(Game(c, 0)->healthDataIndex, k.dataIndex);
+        EXPECT_EQ(health->Damages().Count(), k.dataIndex >= 0 ? 0 : 1) << "a new entry starts a new damage list";
+        EXPECT_EQ(health->m_damageCallback, &UberObjectSection_VQ8::OnHitWithoutDamage);
+        EXPECT_EQ(health->m_postDamageCallback, &UberObjectSection_VQ8::OnDamaged);
+        EXPECT_EQ(c.GetSectionInstance(1)->health, nullptr);
+        EXPECT_EQ(Game(c, 1)->healthDataIndex, -1);
+    }
+}
+
+// Action 33 applies its attack record from the section: what its volumes
+// reach is hurt, the section itself never; a null record does nothing.
+TEST_F(UberGameSectionTest, AnAttackActionHurtsWhatItsVolumesReachButTheSection) {
+    Uber uber;
+    ObjectAttackVolumeRecord volume{};
+    volume.amount = 30;
+    volume.damageType = 2;
+    volume.radius = 50.0f;
+    uber.attacks = {{volume}};
+    Uber::Section striking = UberOneState();
+    striking.health = ObjectHealthRecord{100, 100, 0, {}};
+    Uber::State strike, idle;
+    strike.actions = {UberActionRecord{kUberActionAttack, {}}};
+    strike.actionRefs = {Uber::RecordRef{0, 0, Uber::Table::kAttacks, 0}};
+    idle.actions = {UberActionRecord{kUberActionAttack, {}}};   // no record
+    striking.states = {Uber::State{}, strike, idle};
+    Uber::Section struck = UberOneState();
+    struck.health = ObjectHealthRecord{100, 100, 0, {}};
+    uber.sections = {striking, struck};
+    UberObjectComposite& c = Born(uber);
+    Game(c, 0)->EnterState(2, false, false);
+    EXPECT_EQ(c.GetSectionInstance(1)->health->m_health, 100);
+    Game(c, 0)->EnterState(1, false, false);
+    EXPECT_EQ(c.GetSectionInstance(1)->health->m_health, 70);
+    EXPECT_EQ(c.GetSectionInstance(0)->health->m_health, 100);
 }
 
 // Message 336's key waits while a transition runs and then fires kind 21.
@@ -439,6 +563,29 @@ TEST_F(UberSaveTest, ASavedObjectComesBackWithoutItsDestroyedSection) {
     ASSERT_NE(third, nullptr);
     EXPECT_NE(third->flags & kInstanceFlagKilled, 0u);
     EXPECT_NE(third->flags2 & 0x200000u, 0u);
+}
+
+// A section that took an entry of the health data table takes it again on
+// load, at its saved fraction; an entry past the table fails the load.
+TEST_F(UberSaveTest, ATakenHealthDataEntryComesBackWithItsFraction) {
+    Uber uber = Object();
+    uber.healthData = {ObjectHealthRecord{50, 200, 0, {}}};
+    UberObjectComposite& saved = Born(uber);
+    Instance* first = saved.GetSectionInstance(0);
+    ASSERT_TRUE(INSTANCE_ReinitHealthComponentFrom(first, &saved.Data()->healthData.Get()[0]));
+    Game(saved, 0)->healthDataIndex = 0;
+    first->health->m_health = 50;
+    const std::vector<uint8_t> bytes = SaveOf(saved);
+
+    UberObjectComposite& loaded = Born(uber);
+    ASSERT_TRUE(LoadInto(loaded, bytes));
+    EXPECT_EQ(Game(loaded, 0)->healthDataIndex, 0);
+    EXPECT_EQ(loaded.GetSectionInstance(0)->health->m_maximum, 200);
+    EXPECT_EQ(loaded.GetSectionInstance(0)->health->m_health, 50);
+
+    Game(saved, 0)->healthDataIndex = 1;
+    UberObjectComposite& refused = Born(uber);
+    EXPECT_FALSE(LoadInto(refused, SaveOf(saved)));
 }
 
 // A section saved in the middle of a transition gets it back and finishes it

@@ -883,8 +883,15 @@ Uber UberFull() {
     Uber::Launcher launcher;
     launcher.entries = {UberLaunchEntry{}};
     uber.launchers = {launcher};
+    uber.healthData = {ObjectHealthRecord{10, 20, 0, {}}};
+    uber.attacks = {{ObjectAttackVolumeRecord{}}};
+    Uber::State& striking = uber.sections[1].states[1];
+    striking.actions = {UberActionRecord{kUberActionAttack, {}}};
+    striking.actionRefs = {Uber::RecordRef{0, 0, Uber::Table::kAttacks, 0}};
     return uber;
 }
+
+UberActionRecord& StrikingAction(UberObjectData& d) { return d.sections.Get()[1].states.Get()[1].actions.Get()[0]; }
 
 TEST(UberObjectData, TheLoaderRefusesUberDataThatLeavesTheObject) {
     ObjectDefinitionSpec spec;
@@ -961,6 +968,18 @@ TEST(UberObjectData, TheLoaderRefusesUberDataThatLeavesTheObject) {
         {"a link past the table",
          [](UberObjectData& d) { d.joints.Get()[1].body1 += 2 * static_cast<int32_t>(sizeof(UberJointRecord)); },
          "uber link joint naming a record outside the joint table"},
+        {"health data table", [](UberObjectData& d) { d.healthDataCount = 100000; },
+         "uber health data table outside the object"},
+        {"health data multipliers", [](UberObjectData& d) { d.healthData.Get()[0].multiplierCount = 100000; },
+         "uber health data multipliers outside the object"},
+        {"an attack record outside the object",
+         [](UberObjectData& d) { StrikingAction(d).params[0] += 100000; },
+         "uber attack action naming a record outside the object"},
+        {"an attack's volumes outside the object",
+         [](UberObjectData& d) {
+             qel::Ref32<ObjectAttackRecord>::FromOffset(StrikingAction(d).params[0]).Get()->volumeCount = 100000;
+         },
+         "uber attack action naming a record outside the object"},
         // References no arena holds are refused, never followed.
         {"a first tag outside every arena",
          [](UberObjectData& d) { d.sections.Get()[0].initialTag = qel::Ref32<UberTagRecord>::FromOffset(0xFFFFFFFFu); },

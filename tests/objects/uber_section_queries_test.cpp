@@ -1,6 +1,7 @@
 // The game section's marker queries: 11 answers the frame of the section's
 // marker (its root frame without one), 224 the world position of a marker
-// the caller names, 221 the offset to its model's last kind-2 sphere; and
+// the caller names, 221 the offset to its model's last kind-2 sphere, 225
+// whether a marker carries a flag bit; and
 // its grab (message 358), which joins the grabber at the descriptor's joint
 // marker.
 #include <gtest/gtest.h>
@@ -14,10 +15,13 @@
 #include "instance/instance_matrices.h"
 #include "instance/instance_message.h"
 #include "instance/instance_query.h"
+#include "game/player/player_manager.h"
+#include "game/player/player_point_lists.h"
 #include "objects/engagement_object.h"
 #include "objects/uber_section_game.h"
 #include "physics/joint.h"
 #include "physics/multibody_system.h"
+#include "support/test_players.h"
 
 namespace {
 
@@ -95,6 +99,50 @@ TEST_F(UberSectionQueriesTest, Query224WritesTheNamedMarkersPositionIntoTheQuery
     std::memcpy(&left, unknown, sizeof left);
     EXPECT_EQ(left, 6) << "nothing written for a marker the model lacks";
     EXPECT_EQ(INSTANCE_QueryWithData(s, 224, 0), 0u);
+}
+
+// A section whose model places markers joins every player's point lists at
+// its birth; one without markers does not.
+TEST_F(UberSectionQueriesTest, ASectionWithMarkersJoinsThePlayersPointLists) {
+    test_players::SetPlayers(2);
+    UberObjectComposite& c = Born();
+    Uber uber;
+    uber.sections = {UberOneState()};
+    UberObjectComposite& bare = CompositeOf(Place(uber));
+    UpdateAll(bare);
+    for (int32_t i = 0; i < 2; ++i) {
+        const Player* player = PlayerManager::GetPlayer(i);
+        ASSERT_NE(player, nullptr);
+        ASSERT_NE(player->m_pointLists, nullptr);
+        EXPECT_TRUE(player->m_pointLists->Contains(c.GetSectionInstance(0))) << i;
+        EXPECT_FALSE(player->m_pointLists->Contains(bare.GetSectionInstance(0))) << i;
+    }
+    PlayerManager::Destroy();
+}
+
+// Query 225 asks whether any marker of the object's models has a flag bit:
+// the data word names it modulo 32.
+TEST_F(UberSectionQueriesTest, Query225FindsAFlagBitOnAnyMarkerOfTheObject) {
+    datagen::ObjectModelSpec model;
+    ObjectMarkerRecord plain{}, flagged{};
+    plain.id = 1;
+    flagged.id = 2;
+    flagged.flags = (1u << 3) | (1u << 31);
+    model.markers = {plain, flagged};
+    Uber uber;
+    uber.sections = {UberOneState()};
+    UberObjectComposite& c = CompositeOf(Place(uber, kTestUberScript, "test_uber", model));
+    UpdateAll(c);
+    Instance* s = c.GetSectionInstance(0);
+    ASSERT_NE(s, nullptr);
+    const struct {
+        uintptr_t word;
+        uintptr_t answer;
+    } cases[] = {{3, 1}, {35, 1}, {31, 1}, {4, 0}, {0, 0}};
+    for (const auto& k : cases) EXPECT_EQ(INSTANCE_QueryWithData(s, 225, k.word), k.answer) << k.word;
+    // An object whose markers carry no flags answers 0 for every bit.
+    UberObjectComposite& bare = Born();
+    EXPECT_EQ(INSTANCE_QueryWithData(bare.GetSectionInstance(0), 225, 3), 0u);
 }
 
 // Query 221: the offset to the last kind-2 sphere's centre placed by the

@@ -194,6 +194,8 @@ uint32_t LayoutUber(SectionLayout& layout, const ObjectDefinitionSpec::Uber& spe
         r.entryCount = static_cast<uint32_t>(launcher.entries.size());
         launchers.push_back(r);
     }
+    std::vector<ObjectAttackRecord> attacks(spec.attacks.size(), ObjectAttackRecord{});
+    for (size_t a = 0; a < attacks.size(); ++a) attacks[a].volumeCount = static_cast<uint32_t>(spec.attacks[a].size());
     const uint32_t tables[] = {
         layout.AddArray(joints),
         layout.AddArray(spec.jointSettings),
@@ -203,19 +205,22 @@ uint32_t LayoutUber(SectionLayout& layout, const ObjectDefinitionSpec::Uber& spe
         layout.AddArray(predicates),
         layout.AddArray(spawns),
         layout.AddArray(launchers),
+        layout.AddArray(attacks),
     };
     constexpr uint32_t kSizes[] = {sizeof(UberJointRecord),      sizeof(UberJointSettings),
                                    sizeof(UberJointAxisRecord),  sizeof(UberJointAxisRecord),
                                    sizeof(UberJointWatchRecord), sizeof(UberSectionPredicate),
-                                   sizeof(UberSpawnRecord),      sizeof(UberLauncherRecord)};
+                                   sizeof(UberSpawnRecord),      sizeof(UberLauncherRecord),
+                                   sizeof(ObjectAttackRecord)};
     // The spawn records have no reference in the header (0: none).
     constexpr uint32_t kRefs[] = {offsetof(UberObjectData, joints),       offsetof(UberObjectData, jointSettings),
                                   offsetof(UberObjectData, jointLimits),  offsetof(UberObjectData, jointMotors),
                                   offsetof(UberObjectData, jointWatches), offsetof(UberObjectData, queryPredicates),
-                                  0,                                      offsetof(UberObjectData, launchers)};
+                                  0,                                      offsetof(UberObjectData, launchers),
+                                  0};
     const size_t counts[] = {spec.joints.size(),      spec.jointSettings.size(), spec.jointLimits.size(),
                              spec.jointMotors.size(), spec.jointWatches.size(),  spec.predicates.size(),
-                             spec.spawns.size(),      spec.launchers.size()};
+                             spec.spawns.size(),      spec.launchers.size(),     spec.attacks.size()};
     for (size_t t = 0; t < std::size(tables); ++t)
         if (counts[t] != 0 && kRefs[t] != 0) layout.Ref(at + kRefs[t], tables[t]);
     {
@@ -247,6 +252,21 @@ uint32_t LayoutUber(SectionLayout& layout, const ObjectDefinitionSpec::Uber& spe
         if (!spec.launchers[k].entries.empty())
             layout.Ref(recordAt(Table::kLaunchers, static_cast<uint32_t>(k)) + offsetof(UberLauncherRecord, entries),
                        layout.AddArray(spec.launchers[k].entries));
+    for (size_t k = 0; k < spec.attacks.size(); ++k)
+        if (!spec.attacks[k].empty())
+            layout.Ref(recordAt(Table::kAttacks, static_cast<uint32_t>(k)) + offsetof(ObjectAttackRecord, volumes),
+                       layout.AddArray(spec.attacks[k]));
+    if (!spec.healthData.empty()) {
+        std::vector<ObjectHealthRecord> health = spec.healthData;
+        for (ObjectHealthRecord& h : health) {
+            h.multiplierCount = 0;
+            h.multipliers = qel::Ref32<ObjectHealthMultiplier>();
+        }
+        layout.Ref(at + offsetof(UberObjectData, healthData), layout.AddArray(health));
+        UberObjectData patched = layout.Get<UberObjectData>(at);
+        patched.healthDataCount = static_cast<uint32_t>(health.size());
+        layout.Put(at, patched);
+    }
     for (size_t p = 0; p < spec.predicates.size(); ++p)
         if (!spec.predicates[p].empty())
             layout.Ref(recordAt(Table::kPredicates, static_cast<uint32_t>(p)) + offsetof(UberSectionPredicate, entries),

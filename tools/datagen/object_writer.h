@@ -307,7 +307,8 @@ struct ObjectDefinitionSpec {
         // A word of an action or a transition that names a record of one of
         // the object's tables (written as a reference to it).
         enum class Table : uint8_t {
-            kJoints, kJointSettings, kJointLimits, kJointMotors, kJointWatches, kPredicates, kSpawns, kLaunchers
+            kJoints, kJointSettings, kJointLimits, kJointMotors, kJointWatches, kPredicates, kSpawns, kLaunchers,
+            kAttacks
         };
         struct RecordRef {
             uint32_t record = 0;   // the action (or transition) of its list
@@ -374,6 +375,10 @@ struct ObjectDefinitionSpec {
         };
         std::vector<Spawn> spawns;
         std::vector<Launcher> launchers;
+        // The health data table (entries written without multipliers) and
+        // the attack records actions name (written as one run).
+        std::vector<ObjectHealthRecord> healthData;
+        std::vector<std::vector<ObjectAttackVolumeRecord>> attacks;
     };
     std::optional<Uber> uber;
     // Model records, and the definition's slots as indices into them (-1: an

@@ -345,10 +345,11 @@ struct ObjectModelBoneTable {
 };
 static_assert(sizeof(ObjectModelBoneTable) == 8);
 
-// A named point on a bone: its two ids, offset and angles (radians) in the
-// bone's frame.
+// A named point on a bone: its flag bits (what the marker is for, which
+// objects ask of their models), its two ids, offset and angles (radians) in
+// the bone's frame.
 struct ObjectMarkerRecord {
-    uint32_t reserved;
+    uint32_t flags;
     uint16_t id;
     uint16_t secondId;
     float offset[3];
@@ -776,6 +777,32 @@ struct ObjectHealthRecord {
     qel::Ref32<ObjectHealthMultiplier> multipliers;   // [multiplierCount]
 };
 static_assert(sizeof(ObjectHealthRecord) == 16);
+
+// An attack as object data: its hit volumes, each an amount of damage of a
+// type, a push (offset, zero for none), a radius for the area effect with its
+// further value, the hit-volume flags, and where it sits: a local offset on a
+// bone or marker of the attacker ({kind, index} as an instance reference)
+// plus a world offset.
+struct ObjectAttackVolumeRecord {
+    int32_t amount;          // 0
+    float extent;            // 4: the area effect's further value
+    int32_t damageType;      // 8
+    float offset[3];         // 12: the push, zero for none
+    float radius;            // 24: area effect when above 0
+    uint8_t flags;           // 28: hit-volume flags
+    uint8_t referenceKind;   // 29: 1 a bone, 2 a marker, 0 by the index's sign
+    int16_t referenceIndex;  // 30
+    float localOffset[3];    // 32: in the reference's frame
+    float worldOffset[3];    // 44
+};
+static_assert(sizeof(ObjectAttackVolumeRecord) == 56);
+static_assert(offsetof(ObjectAttackVolumeRecord, flags) == 28 && offsetof(ObjectAttackVolumeRecord, worldOffset) == 44);
+
+struct ObjectAttackRecord {
+    uint32_t volumeCount;                              // 0
+    qel::Ref32<ObjectAttackVolumeRecord> volumes;      // 4: [volumeCount]
+};
+static_assert(sizeof(ObjectAttackRecord) == 8);
 
 // A model whose header has kObjectModelFlagMarkup carries its markup table
 // after its bone and strand tables (at byte 16 without either): the markup

@@ -46,6 +46,13 @@ const char* SectionBad(const SectionSpan& span, const UberSectionRecord& s) {
     for (uint32_t i = 0; i < s.stateCount; ++i) {
         const UberStateRecord& state = s.states.Get()[i];
         if (!Holds(span, state.actions, state.actionCount)) return "uber state actions outside the object";
+        for (uint32_t a = 0; a < state.actionCount; ++a) {
+            const UberActionRecord& action = state.actions.Get()[a];
+            if (action.kind != kUberActionAttack || action.params[0] == 0) continue;
+            const auto attack = qel::Ref32<ObjectAttackRecord>::FromOffset(action.params[0]);
+            if (!Holds(span, attack, 1) || !Holds(span, attack.Get()->volumes, attack.Get()->volumeCount))
+                return "uber attack action naming a record outside the object";
+        }
         if (!Holds(span, state.transitions, state.transitionCount))
             return "uber state transition list outside the object";
         for (uint32_t t = 0; t < state.transitionCount; ++t) {
@@ -98,6 +105,12 @@ bool UberObjectData_Check(const SectionSpan& span, uint32_t at, std::string* why
             return Fail(why, "uber move records outside the object");
     }
     if (!Holds(span, d.sectionTags, d.sectionTagCount)) return Fail(why, "uber tag records outside the object");
+    if (!Holds(span, d.healthData, d.healthDataCount)) return Fail(why, "uber health data table outside the object");
+    for (uint32_t h = 0; h < d.healthDataCount; ++h) {
+        const ObjectHealthRecord& health = d.healthData.Get()[h];
+        if (!Holds(span, health.multipliers, health.multiplierCount))
+            return Fail(why, "uber health data multipliers outside the object");
+    }
     // A section's first move list and tag are records of their tables. They
     // are compared as offsets: a reference outside the arena is no pointer.
     const auto inTable = [](auto table, uint32_t count, auto ref) {

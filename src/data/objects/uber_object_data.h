@@ -23,6 +23,10 @@ inline constexpr uint16_t kObjectFamilyUber = 79;
 // more is refused at load.
 inline constexpr uint32_t kUberMaxSections = 32;
 
+// Action kinds whose parameter the load check follows: 33 names an attack
+// record (data/objects/object_definition.h), 0 for none.
+inline constexpr uint32_t kUberActionAttack = 33;
+
 struct UberActionRecord {
     uint32_t kind;        // 0
     uint32_t params[3];   // 4: an inline value, or a reference into the object data, by kind
@@ -397,7 +401,8 @@ struct UberObjectData {
     uint32_t spare108;                                     // 108
     qel::Ref32<UberMoveListRecord> moveLists;              // 112
     uint32_t moveListCount;                                // 116
-    uint32_t spare120[2];                                  // 120
+    qel::Ref32<ObjectHealthRecord> healthData;             // 120: the table action 14 picks from
+    uint32_t healthDataCount;                              // 124
     qel::Ref32<UberTagRecord> sectionTags;                 // 128
     uint32_t sectionTagCount;                              // 132
     uint32_t spare136[2];                                  // 136
@@ -408,6 +413,7 @@ static_assert(sizeof(UberObjectData) == 152);
 static_assert(offsetof(UberObjectData, sectionCount) == 8 && offsetof(UberObjectData, triggers) == 28);
 static_assert(offsetof(UberObjectData, firstBorn) == 52 && offsetof(UberObjectData, launchers) == 148);
 static_assert(offsetof(UberObjectData, moveLists) == 112 && offsetof(UberObjectData, sectionTags) == 128);
+static_assert(offsetof(UberObjectData, healthData) == 120 && offsetof(UberObjectData, healthDataCount) == 124);
 
 // Index of `record` in a table of `count` records at `first`; -1 when it is
 // not the start of one of them (null among those).

@@ -1,5 +1,7 @@
 #include "game/combat/attack_hit_volumes.h"
 
+#include <vector>
+
 #include "core/containers/scratch.h"
 #include "core/math/geometry.h"
 #include "game/combat/health_component.h"
@@ -7,6 +9,7 @@
 #include "net/packets.h"
 #include "objects/area_effect.h"
 #include "data/objects/object_data.h"
+#include "data/objects/object_definition.h"
 #include "objects/uber_object.h"
 #include "physics/body_range.h"
 #include "physics/physics_model.h"
@@ -94,4 +97,29 @@ void ApplyAttackHitVolumes(const Attack& attack) {
                         (volume.flags & kHitVolumeAreaKind1) != 0 ? 1 : 9);
     }
     if (kills > 2) ACHIEVEMENT_GiveAchievement(attacker, kAchievementMultiKill);
+}
+
+void ApplyAttackRecord(Instance* attacker, const ObjectAttackRecord* record) {
+    if (attacker == nullptr || record == nullptr) return;
+    const ObjectAttackVolumeRecord* volumes = record->volumes.Get();
+    std::vector<AttackHitVolume> hit(volumes != nullptr ? record->volumeCount : 0);
+    for (size_t i = 0; i < hit.size(); ++i) {
+        const ObjectAttackVolumeRecord& v = volumes[i];
+        AttackHitVolume& h = hit[i];
+        h.amount = v.amount;
+        h.extent = v.extent;
+        h.damageType = v.damageType;
+        h.offset = qel::Vector3(v.offset[0], v.offset[1], v.offset[2]);
+        h.radius = v.radius;
+        h.flags = v.flags;
+        h.reference.kind = v.referenceKind;
+        h.reference.index = v.referenceIndex;
+        h.localOffset = qel::Vector3(v.localOffset[0], v.localOffset[1], v.localOffset[2]);
+        h.worldOffset = qel::Vector3(v.worldOffset[0], v.worldOffset[1], v.worldOffset[2]);
+    }
+    Attack attack;
+    attack.attacker.Set(attacker);
+    attack.volumes = hit.data();
+    attack.volumeCount = static_cast<int32_t>(hit.size());
+    ApplyAttackHitVolumes(attack);
 }

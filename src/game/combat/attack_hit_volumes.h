@@ -29,3 +29,8 @@ struct HitReactionData {
 // ignored ones, hands hits to the targets' health, runs the area effects and
 // gives the attacking player achievement 5 for more than two kills.
 void ApplyAttackHitVolumes(const Attack& attack);
+
+// The attack of an object-data record from `attacker` (its volumes as the
+// record gives them); nothing for a null record or attacker.
+struct ObjectAttackRecord;
+void ApplyAttackRecord(Instance* attacker, const ObjectAttackRecord* record);

@@ -67,6 +67,22 @@ qel::HealthComponent* INSTANCE_CreateHealthComponentWith(Instance* instance, int
     return instance->health;
 }
 
+bool INSTANCE_ReinitHealthComponentFrom(Instance* instance, const ObjectHealthRecord* record) {
+    const int32_t slot = instance != nullptr ? INSTANCE_GetSlot(instance) : -1;
+    if (slot < 0 || record == nullptr || s_owned[slot] == nullptr || instance->health != &s_owned[slot]->component)
+        return false;
+    OwnedHealth& owned = *s_owned[slot];
+    owned.data.initial = record->initial;
+    owned.data.maximum = record->maximum;
+    owned.data.multipliers = reinterpret_cast<const qel::DamageMultiplier*>(record->multipliers.Get());
+    owned.data.multiplierCount = static_cast<int32_t>(record->multiplierCount);
+    owned.component.m_health = record->initial;
+    owned.component.m_maximum = record->maximum;
+    owned.component.m_healthData = &owned.data;
+    owned.component.m_damages.Clear();
+    return true;
+}
+
 void INSTANCE_DestroyHealthComponent(Instance* instance) {
     if (instance == nullptr) return;
     const int32_t slot = INSTANCE_GetSlot(instance);

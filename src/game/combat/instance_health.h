@@ -21,6 +21,10 @@ qel::HealthComponent* INSTANCE_CreateHealthComponentWith(Instance* instance, int
 // first); null when the instance is not pooled or the record is null.
 struct ObjectHealthRecord;
 qel::HealthComponent* INSTANCE_CreateHealthComponentFrom(Instance* instance, const ObjectHealthRecord* record);
+// Re-initialises the instance's own component from `record`: health and
+// maximum from it, its multipliers, the damage list cleared; the callbacks
+// stay. False (nothing changed) without a component made here or a record.
+bool INSTANCE_ReinitHealthComponentFrom(Instance* instance, const ObjectHealthRecord* record);
 // Releases the component made by INSTANCE_CreateHealthComponent; a component
 // that other code installed is only unhooked.
 void INSTANCE_DestroyHealthComponent(Instance* instance);

@@ -852,6 +852,15 @@ public:
     CameraManager* m_cameraManager = nullptr;
     PlayerStateControl* m_stateControl = nullptr;
     PlayerPointLists* m_pointLists = nullptr;
+    // The close-combat move in progress: its move record (one of the
+    // 148-byte records a move list holds, null when none) and the target it
+    // is aimed at. Objects the move hits compare the record with their own
+    // move lists.
+    struct MoveState {
+        const uint8_t* currentMove = nullptr;
+        qel::InstanceHandle target;
+    };
+    MoveState m_moveState;
     Instance** m_instanceBox = nullptr;
     uint8_t slowMoveOverride[2] = {};
     uint8_t m_ownsCameraManager = 0;
