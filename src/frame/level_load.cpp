@@ -56,6 +56,7 @@
 #include "render/layer/render_layer.h"
 #include "render/layer/unit_environment.h"
 #include "render/layer/under_water_ray.h"
+#include "render/layer/water_pass.h"
 #include "data/stream/stream_state.h"
 #include "camera/camera_manager.h"
 #include "core/tracker/frame_timer.h"
@@ -442,7 +443,10 @@ StreamUnit* PrepareAndLoadLevel(const char* name, GameTracker* tracker) {
     if (NetworkManagerPC* network = GetNetworkManager()) network->SetSaveDataRequested(false);
     STREAM_SetLevelLoading(true);
     if (!_WaitOnLoad()) return nullptr;
-    return STREAM_LevelLoadAndInit(name, &gt);
+    StreamUnit* unit = STREAM_LevelLoadAndInit(name, &gt);
+    // The level's screen overlay comes from the unit it starts in.
+    qel::RENDER_ResetLevelOverlay(unit);
+    return unit;
 }
 
 int32_t CompleteLevelLoadAndInit(const char* name, GameTracker* tracker) {

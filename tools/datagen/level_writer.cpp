@@ -385,6 +385,8 @@ ResSectionSpec BuildLevelSection(const LevelSpec& spec) {
     }
     if (spec.environmentRecord)
         layout.Ref(base + offsetof(LevelRecord, environmentRecord), layout.AddRecord(*spec.environmentRecord));
+    if (spec.screenOverlay)
+        layout.Ref(base + offsetof(LevelRecord, screenOverlays), layout.AddRecord(*spec.screenOverlay));
     if (!spec.unitLights.empty()) {
         LevelList<LevelUnitLight> list{};
         list.count = static_cast<uint32_t>(spec.unitLights.size());

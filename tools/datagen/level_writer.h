@@ -230,6 +230,8 @@ struct LevelSpec {
     std::optional<LevelUnitEnvironment> environmentRecord;
     // The unit's placed lights (none: no list).
     std::vector<LevelUnitLight> unitLights;
+    // The unit's screen-overlay block (none: no block).
+    std::optional<LevelScreenOverlayBlock> screenOverlay;
     // The unit's placed models (none: an empty list) and the base height of
     // its water reflection planes.
     std::vector<LevelUnitObject> unitObjects;

@@ -482,6 +482,28 @@ static_assert(offsetof(LevelMarkerBlock, occupancyCount) == 280);
 static_assert(offsetof(LevelMarkerBlock, cameraViewCount) == 304);
 static_assert(offsetof(LevelMarkerBlock, underWaterRayCount) == 352);
 inline constexpr uint32_t kLevelCameraViewSize = 96;
+
+// A camera view of the marker block: what a monitor of the unit showing it
+// pictures. A camera monitor looks through its camera instance with its
+// field of view; a mirror reflects the world in its display instance's
+// surface, fading out between its two distances. Instances are named by
+// intro unique id (0 = none). Bytes not named are reserved.
+inline constexpr int32_t kCameraViewCamera = 0;
+inline constexpr int32_t kCameraViewMirror = 1;
+struct LevelCameraView {
+    int32_t kind;                          // 0: kCameraViewCamera or kCameraViewMirror
+    float fieldOfView;                     // 4: degrees
+    float fadeNear;                        // 8: mirror
+    float fadeFar;                         // 12
+    float strength;                        // 16
+    uint32_t cameraId;                     // 20
+    uint32_t displayId;                    // 24
+    uint8_t ownView;                       // 28: mirror drawn from its own matrix, not reflected
+    uint8_t reserved29[67];
+};
+static_assert(sizeof(LevelCameraView) == kLevelCameraViewSize);
+static_assert(offsetof(LevelCameraView, fadeNear) == 8 && offsetof(LevelCameraView, cameraId) == 20 &&
+              offsetof(LevelCameraView, displayId) == 24 && offsetof(LevelCameraView, ownView) == 28);
 inline constexpr uint32_t kLevelUnderWaterRaySize = 256;
 
 // An under-water ray record of the marker block. The ray volume stands on
@@ -494,7 +516,10 @@ struct LevelUnderWaterRay {
     float baseOffset;                      // 64
     float halfSize[4];                     // 68
     float heightFactor;                    // 84
-    uint8_t reserved88[44];
+    // 88: the render resource id of the material the ray pass draws the
+    // columns with; 0 = the ray is not drawn.
+    uint32_t materialId;
+    uint8_t reserved92[40];
     uint32_t flags;                        // 132: bit 0 drawn with the shared mesh
     float rayLength;                       // 136
     // 140: the occupancy grid (LevelRayGrid); 0 = none, the ray has no columns.
@@ -507,7 +532,8 @@ struct LevelUnderWaterRay {
 };
 static_assert(sizeof(LevelUnderWaterRay) == kLevelUnderWaterRaySize);
 static_assert(offsetof(LevelUnderWaterRay, baseOffset) == 64 && offsetof(LevelUnderWaterRay, halfSize) == 68 &&
-              offsetof(LevelUnderWaterRay, heightFactor) == 84 && offsetof(LevelUnderWaterRay, flags) == 132 &&
+              offsetof(LevelUnderWaterRay, heightFactor) == 84 &&
+              offsetof(LevelUnderWaterRay, materialId) == 88 && offsetof(LevelUnderWaterRay, flags) == 132 &&
               offsetof(LevelUnderWaterRay, rayLength) == 136 && offsetof(LevelUnderWaterRay, grid) == 140 &&
               offsetof(LevelUnderWaterRay, gridKey) == 144 && offsetof(LevelUnderWaterRay, item) == 232);
 inline constexpr uint32_t kUnderWaterRayFlags = offsetof(LevelUnderWaterRay, flags);
@@ -1014,9 +1040,15 @@ struct LevelUnitEnvironment {
     float deviceValue;                // 88: handed to the device with every view
     uint32_t colourWord;              // 92: ARGB, the players' environment colour
     float colourValue;                // 96: goes with the colour word
-    uint8_t pad100[4];
+    // 100: the render resource id of the material the one-pixel sample pass
+    // draws while the player holds the sample item; 0 = the target is only
+    // cleared. Its two values go to the quad with it.
+    uint32_t sampleMaterialId;
+    float sampleValues[2];            // 104
 };
-static_assert(sizeof(LevelUnitEnvironment) == 104);
+static_assert(sizeof(LevelUnitEnvironment) == 112);
+static_assert(offsetof(LevelUnitEnvironment, sampleMaterialId) == 100);
+static_assert(offsetof(LevelUnitEnvironment, sampleValues) == 104);
 static_assert(offsetof(LevelUnitEnvironment, farClip) == 8);
 static_assert(offsetof(LevelUnitEnvironment, lightValue0) == 40);
 static_assert(offsetof(LevelUnitEnvironment, areaLightSets) == 52);
@@ -1052,12 +1084,23 @@ static_assert(offsetof(LevelUnitLight, range) == 12);
 static_assert(offsetof(LevelUnitLight, intensity) == 28);
 
 // A unit's screen-overlay block: the value the players' overlay constant
-// takes while they are in the unit.
+// takes while they are in the unit, and the level's screen overlay quad,
+// taken from the block of the unit a level starts in.
 struct LevelScreenOverlayBlock {
     float value;                 // 0
-    uint8_t pad[12];
+    uint32_t materialId;         // 4: render resource id of the quad's material; 0 = no quad
+    float intensity;             // 8: the quad is drawn from |intensity| >= 0.000001
+    float position[2];           // 12
+    uint32_t colour;             // 20: ARGB
+    uint8_t flags;               // 24: bit 0 the second value is used
+    uint8_t pad25[3];
+    float values[8];             // 28: further shader values
+    uint8_t pad60[4];
 };
-static_assert(sizeof(LevelScreenOverlayBlock) == 16);
+static_assert(sizeof(LevelScreenOverlayBlock) == 64);
+static_assert(offsetof(LevelScreenOverlayBlock, materialId) == 4 && offsetof(LevelScreenOverlayBlock, intensity) == 8 &&
+              offsetof(LevelScreenOverlayBlock, position) == 12 && offsetof(LevelScreenOverlayBlock, colour) == 20 &&
+              offsetof(LevelScreenOverlayBlock, flags) == 24 && offsetof(LevelScreenOverlayBlock, values) == 28);
 
 // One collision mesh of a unit: the mesh record and its owner record inline,
 // with the counts of the arrays the mesh names. The mesh record holds no

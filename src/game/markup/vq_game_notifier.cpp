@@ -252,8 +252,10 @@ void HandleMonitor(Instance* instance, const uint8_t* payload) {
         } else {
             int16_t view;
             std::memcpy(&view, payload + 52, sizeof view);
-            if (view >= 0 && static_cast<uint32_t>(view) < block->cameraViewCount)
+            if (view >= 0 && static_cast<uint32_t>(view) < block->cameraViewCount) {
                 monitor->m_view = block->cameraViews.Get() + static_cast<size_t>(view) * kLevelCameraViewSize;
+                qel::MONITOR_ApplyCameraView(*monitor, *reinterpret_cast<const LevelCameraView*>(monitor->m_view));
+            }
             monitor->m_live = true;
         }
     }

@@ -597,4 +597,15 @@ void PCNoiseEffect::EffectDrawable::Draw(uint32_t, RenderDrawable*) {
     DrawScreenVertices(set, sm, 4, gfx::kPrimTriangleList, kTiles * 2, vertices);
 }
 
+namespace {
+ColourPostEffectInput s_colourInput;
+}  // namespace
+
+void ColourPostEffect(PCBaseTexture* texture, float strength) {
+    s_colourInput.texture = texture;
+    s_colourInput.strength = texture != nullptr ? strength : 0.0f;
+}
+
+const ColourPostEffectInput& ColourPostEffect_Input() { return s_colourInput; }
+
 }  // namespace qel

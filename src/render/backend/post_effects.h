@@ -23,6 +23,7 @@
 
 namespace qel {
 
+class PCBaseTexture;
 class PCBufferTexture;
 class PCDeviceTexture;
 class PCScene;
@@ -181,5 +182,17 @@ private:
     PostEffectSet* m_set;
     std::unique_ptr<PCTexture> m_texture;
 };
+
+// The colour post effect's outside picture: the render layer's one-pixel
+// sample pass hands it, every view, the texture it rendered the frame before
+// and a strength (null and 0 while there is none). The effect only keeps
+// what it was last handed; the texture is the caller's and stays valid until
+// it hands another.
+struct ColourPostEffectInput {
+    PCBaseTexture* texture = nullptr;
+    float strength = 0.0f;
+};
+void ColourPostEffect(PCBaseTexture* texture, float strength);
+const ColourPostEffectInput& ColourPostEffect_Input();
 
 }  // namespace qel

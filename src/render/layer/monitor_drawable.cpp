@@ -4,6 +4,7 @@
 #include <memory>
 #include <vector>
 
+#include "data/stream/level_record.h"
 #include "instance/instance.h"
 #include "render/backend/pc_render_target.h"
 #include "render/scene/world_scene.h"
@@ -71,6 +72,18 @@ void MonitorDrawable::Draw(const Matrix4& world, int32_t flag) {
     if (m_live) InstanceDrawable::Draw(m_lastWorld, flag);
     m_lastWorld = world;
     MONITOR_NoteDrawn(this);
+}
+
+void MONITOR_ApplyCameraView(MonitorDrawable& monitor, const LevelCameraView& view) {
+    monitor.m_kind = view.kind == kCameraViewMirror ? kMonitorMirror : kMonitorCamera;
+    MonitorDefinition& definition = monitor.m_definition;
+    if (view.fieldOfView > 0.0f && view.fieldOfView < 180.0f) definition.fieldOfView = view.fieldOfView;
+    definition.fadeNear = view.fadeNear;
+    definition.fadeFar = view.fadeFar;
+    definition.strength = view.strength;
+    definition.cameraId = view.cameraId;
+    definition.displayId = view.displayId;
+    monitor.m_ownView = view.ownView != 0;
 }
 
 void MONITOR_Append(MonitorDrawable* monitor) {

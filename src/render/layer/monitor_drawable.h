@@ -12,6 +12,7 @@
 #include "render/layer/instance_drawable.h"
 
 struct Instance;
+struct LevelCameraView;
 
 namespace qel {
 
@@ -75,6 +76,11 @@ public:
     // has a target): device words are 32 bits, the texture is not in the arena.
     uint32_t m_pictureWord = 0;
 };
+
+// Takes the monitor's kind and picture definition from the camera view of
+// its unit it shows. A field of view outside (0, 180) degrees keeps the
+// default; the camera and display instances are found by the next pass.
+void MONITOR_ApplyCameraView(MonitorDrawable& monitor, const LevelCameraView& view);
 
 // Every monitor made, in order; the list owns them.
 void MONITOR_Append(MonitorDrawable* monitor);

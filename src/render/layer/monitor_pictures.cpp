@@ -59,10 +59,17 @@ void UpdateMonitorRegistry() {
             MONITOR_Destroy(monitor);
             continue;
         }
-        if (monitor->m_kind == kMonitorMirror && monitor->m_handles[MonitorDrawable::kDisplayHandle].Get() == nullptr &&
-            monitor->m_definition.displayId != 0)
-            monitor->m_handles[MonitorDrawable::kDisplayHandle].Set(
-                INSTANCE_FindByIntroUniqueID(monitor->m_definition.displayId));
+        // Instances placed in units that stream in later are found then. The
+        // display keeps its own drawable, whose model shows the picture: an
+        // instance's tear-down deletes its drawable, so the monitor (its
+        // owner's drawable) cannot be a second instance's too; it is listed
+        // when its owner is drawn.
+        InstanceHandle& display = monitor->m_handles[MonitorDrawable::kDisplayHandle];
+        if (display.Get() == nullptr && monitor->m_definition.displayId != 0)
+            display.Set(INSTANCE_FindByIntroUniqueID(monitor->m_definition.displayId));
+        InstanceHandle& camera = monitor->m_handles[MonitorDrawable::kCameraHandle];
+        if (monitor->m_kind == kMonitorCamera && camera.Get() == nullptr && monitor->m_definition.cameraId != 0)
+            camera.Set(INSTANCE_FindByIntroUniqueID(monitor->m_definition.cameraId));
         ++i;
     }
 }
@@ -235,6 +242,8 @@ int32_t DrawMonitorPictures(const Instance* viewer) {
         if (!RenderSceneToTarget(record)) continue;
         ++rendered;
         if (isMirror) {
+            // The display's own draws that follow are unlit by the scene's lights.
+            device->SetLightLists(true, nullptr, 0, nullptr, 0, 0xFFFFFFFFu, false);
             ApplyMirrorParameters(monitor, mirror, normal, plane, viewer);
         } else {
             ForEachModel(monitor.m_handles[MonitorDrawable::kDisplayHandle].Get(),

@@ -9,6 +9,8 @@
 #include "core/math/random.h"
 #include "data/stream/level_record.h"
 #include "data/stream/stream_unit.h"
+#include "render/backend/pc_primitive.h"
+#include "render/layer/instance_drawable.h"
 #include "render/scene/scene.h"
 #include "render/scene/scene_entity.h"
 #include "render/scene/world_scene.h"
@@ -32,6 +34,8 @@ struct RaySystem {
     BasicRenderMesh sharedMesh;
     BasicRenderMesh gridMeshes[2];
     uint64_t meshesBuilt = 0;
+    std::vector<UnderWaterRayDrawable*> live;   // every ray drawable, for the ray pass
+    uint64_t raysDrawn = 0;
 };
 
 // Never destroyed: rays freed while the program exits still reach it.
@@ -88,6 +92,7 @@ bool ReleaseCachedMeshOf(int32_t key, const BasicRenderMesh* mesh) {
 
 UnderWaterRayDrawable::UnderWaterRayDrawable(LevelUnderWaterRay* ray, UnderWaterRayState* state)
     : m_ray(ray), m_state(state) {
+    System().live.push_back(this);
     if (state != nullptr) state->drawable = this;
     if (ray != nullptr) {
         m_key = ray->gridKey;
@@ -108,6 +113,8 @@ UnderWaterRayDrawable::~UnderWaterRayDrawable() {
         ReleaseCachedMeshOf(m_cached != 0 ? m_key : -1, m_meshPointer))
         RAY_QueueMeshFree(m_meshPointer);
     m_meshPointer = nullptr;
+    std::vector<UnderWaterRayDrawable*>& live = System().live;
+    live.erase(std::remove(live.begin(), live.end(), this), live.end());
 }
 
 UnderWaterRayDrawable* RAY_CreateDrawable(LevelUnderWaterRay* ray, UnderWaterRayState* state) {
@@ -286,6 +293,19 @@ void UnderWaterRayDrawable::ComputeBounds() {
     for (int k = 0; k < 3; ++k) m_transform.m[3][k] += (&m_halfHeight.x)[k];
 }
 
+Matrix4 UnderWaterRayDrawable::MeshMatrix() const {
+    Matrix4 matrix = kMatrix4Identity;
+    if (m_ray == nullptr) return matrix;
+    std::memcpy(&matrix, m_ray->transform, sizeof matrix);
+    const float s = 0.5f * std::max(std::max(m_ray->halfSize[0], m_ray->halfSize[1]),
+                                    std::max(m_ray->halfSize[2], m_ray->halfSize[3]));
+    const float height = 1000.0f * m_ray->heightFactor + m_ray->baseOffset;
+    const float scale[3] = {s, s, height};
+    for (int r = 0; r < 3; ++r)
+        for (int k = 0; k < 3; ++k) matrix.m[r][k] *= scale[r];
+    return matrix;
+}
+
 void UnderWaterRayDrawable::RegisterEntity() {
     Scene* scene = SCENE_GetWorldScene();
     if (scene == nullptr || m_state == nullptr) return;
@@ -385,5 +405,30 @@ void RAY_ResetForLevel() {
 BasicRenderMesh& RAY_GetSharedMesh() { return System().sharedMesh; }
 
 uint64_t RAY_MeshesBuilt() { return System().meshesBuilt; }
+
+int32_t RAY_DrawVisibleRays() {
+    int32_t drawn = 0;
+    for (UnderWaterRayDrawable* ray : System().live) {
+        UnderWaterRayState* state = ray->m_state;
+        if (state == nullptr || state->visible == 0) continue;
+        // Seen in this view only: the next view's scene marks it again.
+        state->visible = 0;
+        BasicRenderMesh* mesh = ray->GetMesh();
+        PCMaterial* material = ray->m_ray != nullptr ? FindRenderMaterial(ray->m_ray->materialId) : nullptr;
+        if (mesh == nullptr || material == nullptr || (mesh->GetTriangleCount() == 0 && mesh->GetBatchCount() == 0))
+            continue;
+        NGAPrimitiveParams params{};
+        params.materialParams[0][0] = ray->m_fade[0];
+        params.materialParams[0][1] = ray->m_fade[1];
+        params.materialParams[0][2] = ray->m_rayLength;
+        params.materialParams[0][3] = static_cast<float>(ray->m_gridSize);
+        mesh->Draw(ray->MeshMatrix(), material, &params);
+        ++drawn;
+    }
+    System().raysDrawn += static_cast<uint64_t>(drawn);
+    return drawn;
+}
+
+uint64_t RAY_RaysDrawn() { return System().raysDrawn; }
 
 }  // namespace qel

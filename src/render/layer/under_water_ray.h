@@ -50,6 +50,10 @@ public:
     // Marks the ray seen; the ray pass draws it.
     void Draw(const Matrix4& world, int32_t flag) override;
 
+    // The matrix the mesh is drawn with: the mesh's unit grid (-1..+1 across,
+    // 0..1 up) stretched over the ray volume, standing on its base.
+    Matrix4 MeshMatrix() const;
+
     BasicRenderMesh* GetMesh() const { return m_meshPointer; }
     bool IsCached() const { return m_cached != 0; }
     bool UsesSharedMesh() const { return m_sharedMesh; }
@@ -122,5 +126,14 @@ BasicRenderMesh& RAY_GetSharedMesh();
 
 // Ray meshes built since start (own, cached and the shared one).
 uint64_t RAY_MeshesBuilt();
+
+// The ray pass of a view: every live ray the scene drew in this view is
+// drawn with its mesh and its record's material in the device's current
+// scene (parameter 0: the two fades, the ray length, the grid side) and its
+// seen byte cleared. A ray without a material, mesh or triangles is not
+// drawn. Returns the rays drawn.
+int32_t RAY_DrawVisibleRays();
+// Rays drawn since start.
+uint64_t RAY_RaysDrawn();
 
 }  // namespace qel

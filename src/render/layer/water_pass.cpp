@@ -8,10 +8,13 @@
 #include "render/backend/pc_primitive.h"
 #include "render/backend/pc_render_device.h"
 #include "render/backend/pc_render_target.h"
+#include "render/backend/post_effects.h"
 #include "render/backend/vertex_layout.h"
+#include "render/layer/instance_drawable.h"
 #include "render/layer/render_layer.h"
 #include "render/layer/render_view.h"
 #include "render/layer/under_water_ray.h"
+#include "render/layer/unit_environment.h"
 #include "render/layer/view_queries.h"
 #include "render/layer/view_steps.h"
 #include "render/layer/water_surfaces.h"
@@ -81,8 +84,25 @@ void DrawScreenQuad(PCMaterial* material, const NGAPrimitiveParams* params, floa
 LevelScreenOverlay& RENDER_GetLevelOverlay() { return s_overlay; }
 void RENDER_ResetLevelOverlay() { s_overlay = LevelScreenOverlay{}; }
 
+void RENDER_ResetLevelOverlay(const StreamUnit* unit) {
+    RENDER_ResetLevelOverlay();
+    const LevelScreenOverlayBlock* block =
+        unit != nullptr && unit->level != nullptr ? unit->level->screenOverlays.Get() : nullptr;
+    if (block == nullptr) return;
+    s_overlay.materialId = block->materialId;
+    s_overlay.intensity = block->intensity;
+    s_overlay.position[0] = block->position[0];
+    s_overlay.position[1] = block->position[1];
+    s_overlay.colour = block->colour;
+    s_overlay.flags = block->flags;
+    for (int k = 0; k < 8; ++k) s_overlay.values[k] = block->values[k];
+}
+
 bool DrawLevelOverlay() {
-    if (s_overlay.material == nullptr || !(std::fabs(s_overlay.intensity) >= kOverlayThreshold)) return false;
+    if (!(std::fabs(s_overlay.intensity) >= kOverlayThreshold)) return false;
+    // Looked up now: the unit the level started in may have been dumped since.
+    PCMaterial* material = FindRenderMaterial(s_overlay.materialId);
+    if (material == nullptr) return false;
     NGAPrimitiveParams params{};
     const uint32_t c = s_overlay.colour;
     const float colour[4] = {static_cast<float>((c >> 16) & 0xFF) / 255.0f, static_cast<float>((c >> 8) & 0xFF) / 255.0f,
@@ -95,7 +115,7 @@ bool DrawLevelOverlay() {
         params.materialParams[2][k] = s_overlay.values[k];
         params.materialParams[3][k] = s_overlay.values[4 + k];
     }
-    DrawScreenQuad(s_overlay.material, &params, 0.0f, false);
+    DrawScreenQuad(material, &params, 0.0f, false);
     return true;
 }
 
@@ -110,6 +130,8 @@ bool WATER_NearSurface(float heightAboveWater, float tilt, bool volumeHasSurface
 
 void DrawWaterSurfaces(const Player* player) {
     RAY_StepFreeList(qelRenderLayer::GetInstance()->FramesRendered());
+    // Into the view's own scene, before any water target scene begins.
+    RAY_DrawVisibleRays();
     float height = 0.0f, tilt = 0.0f;
     bool inVolume = false;
     // Each view decides anew: a flag left set once the camera is out of the
@@ -148,6 +170,7 @@ void DrawSamplePass(const Instance* instance) {
         ReleaseSampleTargets();
         s_sample.handedTexture = nullptr;
         s_sample.handedStrength = 0.0f;
+        ColourPostEffect(nullptr, 0.0f);
         return;
     }
     for (IRenderTarget*& target : s_sample.targets)
@@ -163,17 +186,21 @@ void DrawSamplePass(const Instance* instance) {
         const SceneViewMaskState masks = SCENE_GetViewMaskState();
         device->BeginScene(view, static_cast<PCBaseRenderTarget*>(now), nullptr, nullptr);
         SCENE_SetViewMaskPreset(0);
+        const StreamUnit* unit = STREAM_GetStreamUnitWithID(gGT.currentUnitId);
+        const LevelUnitEnvironment& environment = unit != nullptr ? UnitEnvironmentOf(*unit) : DefaultUnitEnvironment();
         NGAPrimitiveParams params{};
         params.materialParams[0][1] = RENDER_GetStepCounts().lastFrameTime;
-        // No unit environment gives a sample material yet: the target is
-        // rendered without the quad.
-        DrawScreenQuad(nullptr, &params, 0.0f, false);
+        params.materialParams[0][2] = environment.sampleValues[0] * 0.5f;
+        params.materialParams[0][3] = environment.sampleValues[1];
+        // Without a sample material the target is only cleared.
+        DrawScreenQuad(FindRenderMaterial(environment.sampleMaterialId), &params, 0.0f, false);
         device->EndScene();
         SCENE_RestoreViewMaskState(masks);
         ++s_sample.passes;
     }
     s_sample.handedTexture = last != nullptr ? last->GetColorTexture() : nullptr;
     s_sample.handedStrength = kSampleStrength;
+    ColourPostEffect(s_sample.handedTexture, s_sample.handedStrength);
     s_sample.current = 1 - s_sample.current;
 }
 
@@ -181,6 +208,7 @@ void RENDER_ForgetSampleTargets() {
     s_sample.targets[0] = s_sample.targets[1] = nullptr;
     s_sample.handedTexture = nullptr;
     s_sample.handedStrength = 0.0f;
+    ColourPostEffect(nullptr, 0.0f);
 }
 
 }  // namespace qel

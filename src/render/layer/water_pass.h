@@ -10,6 +10,7 @@
 
 struct Instance;
 class Player;
+struct StreamUnit;
 
 namespace qel {
 
@@ -37,7 +38,7 @@ void DrawScreenQuad(PCMaterial* material, const NGAPrimitiveParams* params, floa
 
 // The level's screen overlay, reset at level start.
 struct LevelScreenOverlay {
-    PCMaterial* material = nullptr;
+    uint32_t materialId = 0;  // render resource id, looked up when drawn (0 = none)
     float intensity = 0.0f;
     float position[2] = {};
     uint32_t colour = 0;      // ARGB
@@ -46,7 +47,10 @@ struct LevelScreenOverlay {
 };
 LevelScreenOverlay& RENDER_GetLevelOverlay();
 void RENDER_ResetLevelOverlay();
-// Drawn when it has a material and |intensity| >= 0.000001; returns whether.
+// The level start: the overlay from the screen-overlay block of the unit the
+// level starts in (none without a unit, level or block).
+void RENDER_ResetLevelOverlay(const StreamUnit* unit);
+// Drawn when its material is loaded and |intensity| >= 0.000001; returns whether.
 bool DrawLevelOverlay();
 
 // The water look's per-view state.
@@ -61,7 +65,7 @@ WaterViewState& WATER_GetViewState();
 // near the surface; `factor` = 1 - height / 600 then.
 bool WATER_NearSurface(float heightAboveWater, float tilt, bool volumeHasSurface, float* factor);
 // The per-view water pass for the first player: the ray meshes' free list,
-// the near-water state of this view, the under-water look of the current
+// the rays the scene saw in this view (under_water_ray.h), the near-water state of this view, the under-water look of the current
 // unit's static surfaces, and, while the camera is not near the water, the
 // distortion of the surfaces seen from above (water_surfaces.h).
 void DrawWaterSurfaces(const Player* player);
@@ -77,8 +81,9 @@ struct SamplePassState {
 };
 const SamplePassState& RENDER_GetSamplePassState();
 // With the sample item held: the two 1 x 1 targets made when missing, this
-// frame's rendered, last frame's handed on with strength 2.5, the targets
-// swapped. Without it: both released, null and 0 handed on.
+// frame's rendered with the current unit environment's sample material,
+// last frame's handed to the colour post effect with strength 2.5, the
+// targets swapped. Without it: both released, null and 0 handed on.
 void DrawSamplePass(const Instance* instance);
 // The device went: the sample targets went with it.
 void RENDER_ForgetSampleTargets();

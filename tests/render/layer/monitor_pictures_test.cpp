@@ -10,6 +10,7 @@
 #include <new>
 
 #include "core/tracker/game_tracker.h"
+#include "data/stream/level_record.h"
 #include "instance/instance.h"
 #include "instance/instance_kill.h"
 #include "render/backend/null_system_fixture.h"
@@ -280,6 +281,50 @@ TEST_F(MonitorPictures, AMirrorsFadeFollowsTheViewersDistanceFromItsPlane) {
     EXPECT_FALSE(qel::MirrorGeometry(*mirror, unused, n, m)) << "no display: no mirror";
     mirror->Draw(qel::kMatrix4Identity, 0);
     EXPECT_EQ(Pass(), 0) << "a mirror without its display draws no picture";
+}
+
+}  // namespace
+
+namespace {
+
+// A monitor takes its kind and picture from the unit's camera view it
+// shows; a field of view that makes no picture keeps the default, and a kind
+// that is not a mirror's is a camera.
+TEST(MonitorCameraViews, AMonitorTakesItsKindAndPictureFromItsCameraView) {
+    struct Case {
+        int32_t kind;
+        float fieldOfView;
+        int32_t monitorKind;
+        float expectedFieldOfView;
+    } const cases[] = {
+        {kCameraViewCamera, 45.0f, qel::kMonitorCamera, 45.0f},
+        {kCameraViewMirror, 45.0f, qel::kMonitorMirror, 45.0f},
+        {7, 90.0f, qel::kMonitorCamera, 90.0f},
+        {kCameraViewCamera, 0.0f, qel::kMonitorCamera, 60.0f},
+        {kCameraViewCamera, 180.0f, qel::kMonitorCamera, 60.0f},
+        {kCameraViewCamera, std::nanf(""), qel::kMonitorCamera, 60.0f},
+    };
+    for (const Case& c : cases) {
+        LevelCameraView record{};
+        record.kind = c.kind;
+        record.fieldOfView = c.fieldOfView;
+        record.fadeNear = 100.0f;
+        record.fadeFar = 400.0f;
+        record.strength = 0.5f;
+        record.cameraId = 21;
+        record.displayId = 22;
+        record.ownView = 1;
+        Instance owner;
+        MonitorDrawable monitor(&owner);
+        qel::MONITOR_ApplyCameraView(monitor, record);
+        EXPECT_EQ(monitor.m_kind, c.monitorKind) << c.kind;
+        EXPECT_EQ(monitor.m_definition.fieldOfView, c.expectedFieldOfView) << c.fieldOfView;
+        EXPECT_EQ(monitor.m_definition.fadeFar, 400.0f);
+        EXPECT_EQ(monitor.m_definition.strength, 0.5f);
+        EXPECT_EQ(monitor.m_definition.cameraId, 21u);
+        EXPECT_EQ(monitor.m_definition.displayId, 22u);
+        EXPECT_TRUE(monitor.m_ownView);
+    }
 }
 
 }  // namespace

@@ -18,6 +18,15 @@
 #include "render/scene/scene_entity.h"
 #include "render/scene/world_scene.h"
 #include "data/objects/loaded_section.h"
+#include "render/backend/formats/material_format.h"
+#include "render/backend/material_section.h"
+#include "render/backend/null_system_fixture.h"
+#include "render/backend/pc_device_manager.h"
+#include "render/backend/pc_material.h"
+#include "render/backend/pc_render_device.h"
+#include "render/layer/instance_drawable.h"
+#include "render/layer/render_layer.h"
+#include "render/scene/render_view_desc.h"
 
 namespace {
 
@@ -351,6 +360,119 @@ TEST(UnderWaterRayGrid, GridsWhoseEntriesLiePastTheLevelAreRefused) {
         EXPECT_FALSE(LevelRecord_Check(level, bad.Size(), &why)) << c.n;
         EXPECT_EQ(why, c.why) << c.n;
     }
+}
+
+}  // namespace
+
+namespace {
+
+// The ray pass on the null device: rays are drawn in the view the scene saw
+// them in, with their record's material, stretched over their volume.
+class UnderWaterRayPass : public testing_gfx::NullSystemTest {
+protected:
+    void SetUp() override {
+        Use({qel::gfx::DefaultNullAdapter()});
+        ASSERT_NE(Acquire(), nullptr);
+        ASSERT_TRUE(manager->Init(nullptr, testing_gfx::ValidSettings(*manager)));
+        ASSERT_TRUE(qelRenderLayer::GetInstance()->Init(nullptr));
+        device = qel::GetPCRenderDevice();
+        view.fieldOfView = 1.0f;
+        qel::RAY_ResetForLevel();
+        bool skip = false;
+        handle = section.StartResource(kMaterial, 0, sizeof(qel::MaterialRecord), &skip);
+        qel::MaterialRecord record{};
+        record.id = kMaterial;
+        section.HandleResourceData(handle, &record, sizeof record, 0);
+        ResSectionRecord end{};
+        end.id = kMaterial;
+        section.HandleResourceEnd(handle, end);
+        ASSERT_NE(qel::FindRenderMaterial(kMaterial), nullptr);
+    }
+    void TearDown() override {
+        for (UnderWaterRayDrawable* d : drawables) UnderWaterRayDrawable::Release(d, 1);
+        for (uint64_t f = 2000; f < 2004; ++f) qel::RAY_StepFreeList(f);
+        for (void* p : blocks) qel::GetDefaultAllocator()->Free(p);
+        section.ReleaseResource(handle);
+        ShutdownRenderDevice();
+        NullSystemTest::TearDown();
+    }
+    // A ray with one solid cell of a 2 x 2 grid, drawn with `material`.
+    UnderWaterRayDrawable* Make(uint32_t material, UnderWaterRayState* state, int32_t key) {
+        auto* ray = static_cast<LevelUnderWaterRay*>(Zeroed(sizeof(LevelUnderWaterRay)));
+        for (int k = 0; k < 4; ++k) ray->transform[k * 5] = 1.0f;
+        ray->gridKey = key;
+        ray->materialId = material;
+        const int32_t n = 2;
+        auto* grid = static_cast<uint8_t*>(Zeroed(static_cast<size_t>(RayGridBytes(n))));
+        std::memcpy(grid, &n, sizeof n);
+        grid[kRayGridEntries] = 1;
+        ray->grid = qel::Ref32<uint8_t>(grid);
+        drawables.push_back(qel::RAY_CreateDrawable(ray, state));
+        return drawables.back();
+    }
+    void* Zeroed(size_t bytes) {
+        void* p = qel::GetDefaultAllocator()->Alloc(bytes, qel::kMemTagMisc);
+        std::memset(p, 0, bytes);
+        blocks.push_back(p);
+        return p;
+    }
+    template <typename F>
+    void InView(F body) {
+        device->BeginFrame(0.0f);
+        device->BeginScene(view, nullptr, nullptr, nullptr);
+        body();
+        device->EndScene();
+        device->EndFrame();
+    }
+
+    static constexpr uint32_t kMaterial = 0x52A70001u;
+    MaterialSection section;
+    int32_t handle = 0;
+    qel::PCRenderDevice* device = nullptr;
+    qel::RenderViewDesc view;
+    std::vector<UnderWaterRayDrawable*> drawables;
+    std::vector<void*> blocks;
+    // The game's side of each ray, outliving the drawables until the tear-down.
+    UnderWaterRayState seen, plain, unseen, state;
+};
+
+TEST_F(UnderWaterRayPass, OnlyRaysSeenInThisViewAndWithAMaterialAreDrawn) {
+    Make(kMaterial, &seen, 1)->Draw(qel::kMatrix4Identity, 0);
+    Make(0, &plain, 2)->Draw(qel::kMatrix4Identity, 0);
+    Make(kMaterial, &unseen, 3);
+    const uint64_t before = qel::RAY_RaysDrawn();
+    InView([&] { EXPECT_EQ(qel::RAY_DrawVisibleRays(), 1); });
+    EXPECT_EQ(qel::RAY_RaysDrawn(), before + 1);
+    EXPECT_EQ(seen.visible, 0) << "seen for one view only";
+    EXPECT_EQ(plain.visible, 0) << "a ray without a material is passed over, not kept";
+    InView([&] { EXPECT_EQ(qel::RAY_DrawVisibleRays(), 0) << "the next view's scene has not seen it"; });
+
+    // A ray released after the scene saw it is not drawn.
+    seen.drawable->Draw(qel::kMatrix4Identity, 0);
+    UnderWaterRayDrawable* gone = seen.drawable;
+    std::erase(drawables, gone);
+    UnderWaterRayDrawable::Release(gone, 1);
+    InView([&] { EXPECT_EQ(qel::RAY_DrawVisibleRays(), 0); });
+}
+
+// The mesh's unit grid (-1..+1 across, 0..1 up) is stretched over the
+// volume: s = half the largest half-size across, H = 1000 x height factor +
+// base offset up, standing on the base (not the entity's middle).
+TEST_F(UnderWaterRayPass, TheMeshIsStretchedOverTheRayVolumeFromItsBase) {
+    UnderWaterRayDrawable* d = Make(kMaterial, &state, 4);
+    d->m_ray->halfSize[2] = 8.0f;
+    d->m_ray->heightFactor = 0.1f;
+    d->m_ray->baseOffset = 20.0f;
+    d->m_ray->transform[12] = 10.0f;
+    d->m_ray->transform[13] = 20.0f;
+    d->m_ray->transform[14] = 30.0f;
+    const qel::Matrix4 m = d->MeshMatrix();
+    const float scale[3] = {4.0f, 4.0f, 120.0f};
+    for (int r = 0; r < 3; ++r)
+        for (int k = 0; k < 3; ++k) EXPECT_FLOAT_EQ(m.m[r][k], r == k ? scale[r] : 0.0f) << r << k;
+    EXPECT_EQ(m.m[3][0], 10.0f);
+    EXPECT_EQ(m.m[3][1], 20.0f);
+    EXPECT_EQ(m.m[3][2], 30.0f);
 }
 
 }  // namespace

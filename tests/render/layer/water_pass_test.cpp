@@ -4,14 +4,22 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 
 #include "instance/instance.h"
+#include "data/objects/loaded_section.h"
+#include "data/stream/level_record.h"
+#include "data/stream/stream_unit.h"
+#include "datagen/level_writer.h"
 #include "render/backend/formats/material_format.h"
+#include "render/backend/material_section.h"
 #include "render/backend/null_system_fixture.h"
 #include "render/backend/pc_device_manager.h"
 #include "render/backend/pc_material.h"
 #include "render/backend/pc_render_device.h"
 #include "render/backend/pc_render_target.h"
+#include "render/backend/post_effects.h"
+#include "render/layer/instance_drawable.h"
 #include "render/layer/render_layer.h"
 #include "render/layer/render_view.h"
 #include "render/layer/water_pass.h"
@@ -89,7 +97,7 @@ protected:
         RENDER_SetViewHooks(hooks);
         qel::DrawSamplePass(nullptr);
         qel::RENDER_ResetLevelOverlay();
-        if (material != nullptr) material->Release();
+        if (handle != 0) section.ReleaseResource(handle);
         ShutdownRenderDevice();
         NullSystemTest::TearDown();
     }
@@ -101,16 +109,23 @@ protected:
         device->EndScene();
         device->EndFrame();
     }
-    qel::PCMaterial* Material() {
-        auto* record = static_cast<qel::MaterialRecord*>(qel::AllocMaterialData(sizeof(qel::MaterialRecord)));
-        *record = qel::MaterialRecord{};
-        record->id = 1;
-        material = new qel::PCMaterial();
-        material->SetData(record, sizeof(qel::MaterialRecord));
-        return material;
+    // A loaded material under kMaterial, as a unit's resources give it.
+    uint32_t Material() {
+        bool skip = false;
+        handle = section.StartResource(kMaterial, 0, sizeof(qel::MaterialRecord), &skip);
+        qel::MaterialRecord record{};
+        record.id = kMaterial;
+        section.HandleResourceData(handle, &record, sizeof record, 0);
+        ResSectionRecord end{};
+        end.id = kMaterial;
+        section.HandleResourceEnd(handle, end);
+        EXPECT_NE(qel::FindRenderMaterial(kMaterial), nullptr);
+        return kMaterial;
     }
+    static constexpr uint32_t kMaterial = 0x0E7A0001u;
+    MaterialSection section;
+    int32_t handle = 0;
     qel::PCRenderDevice* device = nullptr;
-    qel::PCMaterial* material = nullptr;
     qel::RenderViewDesc view;
 };
 
@@ -120,14 +135,57 @@ TEST_F(ScreenEffects, TheLevelOverlayIsDrawnFromAnIntensityOfOneMillionthWithAMa
         float intensity;
         bool drawn;
     } const cases[] = {{0.0000009f, false}, {0.000001f, true}, {-0.5f, true}, {0.0f, false}};
-    overlay.material = Material();
+    overlay.materialId = Material();
     for (const Case& c : cases) {
         overlay.intensity = c.intensity;
         InView([&] { EXPECT_EQ(qel::DrawLevelOverlay(), c.drawn) << c.intensity; });
     }
-    overlay.material = nullptr;
+    overlay.materialId = 0;
     overlay.intensity = 1.0f;
     InView([&] { EXPECT_FALSE(qel::DrawLevelOverlay()) << "no material"; });
+    overlay.materialId = kMaterial + 1;
+    InView([&] { EXPECT_FALSE(qel::DrawLevelOverlay()) << "a material not loaded"; });
+}
+
+// The level start takes the overlay from the block of the unit it starts
+// in; a unit without a block leaves none.
+TEST_F(ScreenEffects, TheLevelStartTakesTheOverlayFromItsUnitsBlock) {
+    datagen::LevelSpec spec;
+    LevelScreenOverlayBlock block{};
+    block.value = 0.25f;
+    block.materialId = Material();
+    block.intensity = 0.5f;
+    block.position[0] = 3.0f;
+    block.position[1] = 4.0f;
+    block.colour = 0x80FF0000u;
+    block.flags = 1;
+    for (int k = 0; k < 8; ++k) block.values[k] = static_cast<float>(k + 1);
+    spec.screenOverlay = block;
+    LoadedSection with(datagen::BuildLevelSection(spec));
+    std::string why;
+    ASSERT_TRUE(LevelRecord_Check(with.As<LevelRecord>(), with.Size(), &why)) << why;
+    StreamUnit unit;
+    unit.level = with.As<LevelRecord>();
+    unit.levelSize = with.Size();
+    qel::RENDER_ResetLevelOverlay(&unit);
+    const qel::LevelScreenOverlay& overlay = qel::RENDER_GetLevelOverlay();
+    EXPECT_EQ(overlay.materialId, kMaterial);
+    EXPECT_EQ(overlay.intensity, 0.5f);
+    EXPECT_EQ(overlay.position[1], 4.0f);
+    EXPECT_EQ(overlay.colour, 0x80FF0000u);
+    EXPECT_EQ(overlay.flags, 1);
+    EXPECT_EQ(overlay.values[7], 8.0f);
+    InView([&] { EXPECT_TRUE(qel::DrawLevelOverlay()); });
+
+    spec.screenOverlay.reset();
+    LoadedSection without(datagen::BuildLevelSection(spec));
+    unit.level = without.As<LevelRecord>();
+    qel::RENDER_ResetLevelOverlay(&unit);
+    EXPECT_EQ(qel::RENDER_GetLevelOverlay().materialId, 0u);
+    EXPECT_EQ(qel::RENDER_GetLevelOverlay().intensity, 0.0f);
+    InView([&] { EXPECT_FALSE(qel::DrawLevelOverlay()); });
+    qel::RENDER_ResetLevelOverlay(nullptr);
+    EXPECT_EQ(qel::RENDER_GetLevelOverlay().materialId, 0u);
 }
 
 bool s_held = false;
@@ -150,6 +208,8 @@ TEST_F(ScreenEffects, TheSamplePassAlternatesItsTwoPixelTargetsAndReleasesThemWi
     EXPECT_EQ(state.current, 1);
     EXPECT_EQ(state.handedStrength, 2.5f);
     EXPECT_EQ(state.handedTexture, state.targets[1]->GetColorTexture()) << "the other target's picture";
+    EXPECT_EQ(qel::ColourPostEffect_Input().texture, state.handedTexture) << "the colour post effect has it";
+    EXPECT_EQ(qel::ColourPostEffect_Input().strength, 2.5f);
     InView([&] { qel::DrawSamplePass(&viewer); });
     EXPECT_EQ(state.current, 0);
     EXPECT_EQ(state.handedTexture, state.targets[0]->GetColorTexture());
@@ -160,6 +220,8 @@ TEST_F(ScreenEffects, TheSamplePassAlternatesItsTwoPixelTargetsAndReleasesThemWi
     EXPECT_EQ(state.targets[1], nullptr);
     EXPECT_EQ(state.handedTexture, nullptr);
     EXPECT_EQ(state.handedStrength, 0.0f);
+    EXPECT_EQ(qel::ColourPostEffect_Input().texture, nullptr);
+    EXPECT_EQ(qel::ColourPostEffect_Input().strength, 0.0f);
 }
 
 // The main views keep the world scene's masks open, which no preset names:
