@@ -5,6 +5,7 @@
 #include "ai/markup_corner.h"
 #include "camera/camera_view.h"
 #include "camera/viewer_query.h"
+#include "core/math/scalar.h"
 #include "game/player/edge_probe.h"
 #include "game/player/jump_query.h"
 #include "game/player/jump_search_steps.h"
@@ -168,6 +169,12 @@ float JUMP_ItemTurnSpeed(const MarkupItem* item) {
     return qel::Vector3Length(body->GetAngularVelocity()) / kDegreesToRadians;
 }
 
+// The landing item's tuning height (0 without a tuning).
+float TuningHeight(const JumpRuleContext& context, const JumpCandidate& c) {
+    const PlayerMarkupTuning* tuning = PLAYER_GetMarkupTuning(context.instance, c.item);
+    return tuning != nullptr && std::isfinite(tuning->jumpHeight) ? tuning->jumpHeight : 0.0f;
+}
+
 bool TestByType(const JumpRule& rule, JumpCandidate& c, const JumpRuleContext& context, const Vector3& point) {
     Vector3 p, q;
     JUMP_GetReferencePoint(p, rule.pointA, c, context, point);
@@ -211,7 +218,12 @@ bool TestByType(const JumpRule& rule, JumpCandidate& c, const JumpRuleContext& c
             // A turning item is only jumped onto while it turns slower than x
             // degrees a time unit.
             if (!MarkupItem::IsAttachedToInstance(c.item)) return true;
-            return x > 0.0f && !(x < JUMP_ItemTurnSpeed(c.item));
+            float limit = x;
+            if ((rule.flags & kJumpRuleUseX) == 0) {
+                const PlayerMarkupTuning* tuning = PLAYER_GetMarkupTuning(context.instance, c.item);
+                limit = tuning != nullptr ? tuning->turnSpeedLimit : 0.0f;
+            }
+            return limit > 0.0f && !(limit < JUMP_ItemTurnSpeed(c.item));
         }
         case 32:
         case 33: {
@@ -235,6 +247,9 @@ bool TestByType(const JumpRule& rule, JumpCandidate& c, const JumpRuleContext& c
         }
         case 13: return context.instance != nullptr && x > INSTANCE_GetVelocity(context.instance).z;
         case 14: return x > c.time;
+        // The landing codes 15-21 read: 15 takes the one code (3) none of
+        // the others names.
+        case 15: return status == 3;
         case 16: return status == 4;
         case 17: return status >= 5 && status <= 11;
         case 18: return (status >= 0 && status <= 2) || status == 12;
@@ -306,6 +321,12 @@ Vector3& JUMP_GetReferencePoint(Vector3& out, int32_t kind, const JumpCandidate&
             if (out.z > 0.0f) out = Vector3(out.x / out.z, out.y / out.z, out.z, 0.0f);
             break;
         }
+        // The facing controller's two angles: the body's yaw (8) and the
+        // stick's heading in the world, turned half round (7).
+        case 7:
+            qel::Vector3FromHeading(out, (context.player != nullptr ? context.player->heading.inputHeading : 0.0f) -
+                                             static_cast<float>(qel::kPi));
+            break;
         case 8:
             qel::Vector3FromHeading(out, context.instance != nullptr ? context.instance->rotation.z : 0.0f);
             break;
@@ -339,10 +360,12 @@ Vector3& JUMP_GetReferencePoint(Vector3& out, int32_t kind, const JumpCandidate&
             break;
         }
         case 27: {
-            const float h = context.player != nullptr ? context.player->m_fallStartZ + context.player->m_fallOffset : 0.0f;
+            float h = context.player != nullptr ? context.player->m_fallStartZ + context.player->m_fallOffset : 0.0f;
+            h += TuningHeight(context, c);
             out = Vector3(0.0f, 0.0f, h, 0.0f);
             break;
         }
+        case 32: out = c.point + c.markupShift - Vector3(0.0f, 0.0f, TuningHeight(context, c), 0.0f); break;
         case 35:
         case 36:
         case 37: {

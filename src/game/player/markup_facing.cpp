@@ -105,6 +105,9 @@ void MarkupFacing_Align(Agent* agent) {
     MoveStickFilter* filter = Filter(agent);
     if (player == nullptr || player->m_support == nullptr || filter == nullptr) return;
     filter->mode = 0;
+    // The stick is read afresh in the new frame: a borrowed stick record
+    // goes back to the filter's own and the heading is recomputed.
+    PlayerSC_FacingReset(filter);
     MarkupFacing_FromSegment(agent);
 }
 

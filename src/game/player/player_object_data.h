@@ -1139,14 +1139,21 @@ struct PlayerSlotActivityTuning {
     float vaultProbeHeights[2];      // 44
     float vaultProbeDistance;        // 52
     float vaultClassifyHeights[2];   // 56
+    // The rope pull: the length of one step of the pull animation (0: no
+    // steps, the pull takes the whole animation), and how far in front of
+    // this player a partner pulled toward it takes hold of it.
+    float ropeStepLength;            // 64
+    float ropeGripOffset;            // 68
 };
-static_assert(sizeof(PlayerSlotActivityTuning) == 64 && offsetof(PlayerSlotActivityTuning, targetSpeed) == 24 &&
+static_assert(sizeof(PlayerSlotActivityTuning) == 72 && offsetof(PlayerSlotActivityTuning, targetSpeed) == 24 &&
               offsetof(PlayerSlotActivityTuning, landingBone) == 28);
 static_assert(offsetof(PlayerSlotActivityTuning, squeezeWidth) == 32 &&
               offsetof(PlayerSlotActivityTuning, squeezeBone) == 40 &&
               offsetof(PlayerSlotActivityTuning, vaultProbeHeights) == 44 &&
               offsetof(PlayerSlotActivityTuning, vaultProbeDistance) == 52 &&
-              offsetof(PlayerSlotActivityTuning, vaultClassifyHeights) == 56);
+              offsetof(PlayerSlotActivityTuning, vaultClassifyHeights) == 56 &&
+              offsetof(PlayerSlotActivityTuning, ropeStepLength) == 64 &&
+              offsetof(PlayerSlotActivityTuning, ropeGripOffset) == 68);
 
 struct PlayerObjectData {
     ObjectFamilyHeader header;

@@ -967,10 +967,13 @@ const SCActivityRow kAgent0Activities[] = {
     {129, nullptr, nullptr, &PSCAF_ResetPlaybackRate, &PSCAF_P_Grapple_WallRunBlend, nullptr, nullptr},
     {130, nullptr, nullptr, &PSCAF_ResetPlaybackRate, &PSCAF_Rope_SwingAnim, nullptr, nullptr},
     {132, &PSCAF_A_Grapple_LateralBlend, nullptr, nullptr, &PSCAF_P_Grapple_LateralBlendStep, nullptr, nullptr},
-    // The switch onto the jump target, the stored attach frame, the balance
-    // reset and the limb locks a state selects and gives back.
+    // The switch onto the jump target, the stored attach frame, the rope
+    // pulls, the balance reset and the limb locks a state selects and gives
+    // back.
     {26, nullptr, nullptr, nullptr, nullptr, &PSCAF_E_Markup_SwitchToJumpTarget, &PSCAF_E_Markup_SwitchToJumpTarget},
     {36, &PSCAF_A_Markup_ApplyStoredFrame, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {37, &PSCAF_A_Rope_PullToPartner, nullptr, nullptr, &PSCAF_P_Rope_FollowLinked, nullptr, nullptr},
+    {38, &PSCAF_A_Rope_PullToGrip, nullptr, nullptr, &PSCAF_P_Rope_HoldTime, nullptr, nullptr},
     {40, &PSCAF_A_Balance_Reset, &PSCAF_A_Balance_Reset, nullptr, nullptr, &PSCAF_A_Balance_Reset,
      &PSCAF_A_Balance_Reset},
     {42, nullptr, nullptr, &PSCAF_X_LimbLock_Restore, nullptr, &PSCAF_E_LimbLock_Select, nullptr},

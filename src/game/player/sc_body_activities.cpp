@@ -10,13 +10,21 @@
 #include "core/math/quat.h"
 #include "core/math/vector.h"
 #include "game/player/beam_balance.h"
+#include "game/player/gear_data.h"
+#include "game/player/grapple_gear.h"
+#include "game/player/grapple_rope.h"
 #include "game/player/markup_attach_entry.h"
+#include "game/player/player_object_check.h"
+#include "game/player/player_object_data.h"
 #include "game/player/player_manager.h"
 #include "game/player/sc_activity_reads.h"
 #include "game/player/sc_combat_targeting.h"
+#include "game/player/sc_grapple_probes.h"
 #include "game/player/sc_in_air.h"
 #include "game/player/state_control.h"
 #include "instance/instance.h"
+#include "objects/gear_item.h"
+#include "physics/physics_proxy.h"
 
 namespace {
 
@@ -52,6 +60,15 @@ void PSCAF_E_Markup_SwitchToJumpTarget(Agent* agent) {
     PSCAF_E_Jump_DistanceBlend(agent);
     Markup_Detach(player);
     PLAYER_AttachToJumpTarget(player, qel::Vector3(), 0.0f);
+}
+
+bool PlayerToJumpTargetOffset(Player* player, qel::Vector3& out, const qel::Vector3& point) {
+    out = qel::Vector3();
+    if (player == nullptr || player->m_jumpTarget.item == nullptr) return false;
+    const qel::Vector4 target = player->m_jumpTarget.point;
+    PLAYER_AttachToJumpTarget(player, qel::Vector3(), 0.0f);
+    out = qel::Vector3(target.x - point.x, target.y - point.y, target.z - point.z);
+    return true;
 }
 
 void PSCAF_X_Move_SetTurnValue(Agent* agent) {
@@ -112,6 +129,109 @@ void Rope_SetStepAnim(const qel::Vector3& point, float step, Agent* agent) {
         processor->SetTranslationTarget(point, static_cast<float>(n) * kFrameTime);
     else
         processor->SetTranslationTargetOverAnim(point);
+}
+
+namespace {
+
+const PlayerSlotActivityTuning* SlotTuningOf(const Instance* instance) {
+    const PlayerObjectData* data = PLAYER_GetObjectData(instance);
+    return data != nullptr ? data->slotActivityTuning.Get() : nullptr;
+}
+
+float ProxyRadius(const Instance* instance) {
+    return instance != nullptr && instance->physicsProxy != nullptr ? instance->physicsProxy->currentRadius : 0.0f;
+}
+
+bool FirePulls(uint32_t state) { return state == kGrappleFiring; }
+bool ShotInFlight(uint32_t state) { return state == kGrappleFiring || state == kGrappleTravelling; }
+
+// The pull toward what the player is linked to aims while the hook flies
+// (state 2 or 3) at where the player stands, a time unit short of now.
+void HoldWhereItStands(Agent* agent) {
+    AnimProcessor* processor = agent->Processor();
+    if (processor == nullptr || agent->owner == nullptr) return;
+    processor->SetTranslationTarget(agent->owner->position, processor->GetCurrentAnimTime() - 1.0f);
+}
+
+// Where the pull toward the linked instance ends: in front of it by both
+// proxies' radii on the line to the player (on it when the player stands
+// exactly there).
+qel::Vector3 PartnerGoal(const Instance* self, const Instance* linked) {
+    qel::Vector3 away = qel::Vector3DiffXYZ(self->position, linked->position);
+    if (!qel::Vector3CanNormalize(away)) return linked->position;
+    qel::Vector3Normalize(away);
+    return qel::Vector3SumXYZ(linked->position, qel::Vector3ScaledXYZ(away, ProxyRadius(self) + ProxyRadius(linked)));
+}
+
+}  // namespace
+
+uint32_t Rope_PullState(const Agent* agent) {
+    if (agent->owner == nullptr) return kGrappleIdle;
+    const GrappleHold hold = PLAYER_GetGrappleHold(agent->owner);
+    const GearData* gear = GEAR_Get(hold.item);
+    const GrappleDevice* device = gear != nullptr ? gear->grappleAssist : nullptr;
+    return device != nullptr ? device->state : kGrappleIdle;
+}
+
+float Rope_StepLength(const Agent* agent) {
+    const Player* player = agent->player;
+    const Instance* linked = player != nullptr ? player->m_linkedInstance.Get() : nullptr;
+    if (const PlayerSlotActivityTuning* t = SlotTuningOf(linked); t != nullptr && t->ropeStepLength > 0.0f)
+        return t->ropeStepLength;
+    const PlayerSlotActivityTuning* own =
+        agent->objectData != nullptr ? agent->objectData->slotActivityTuning.Get() : nullptr;
+    return own != nullptr ? own->ropeStepLength : 0.0f;
+}
+
+void PSCAF_A_Rope_PullToPartner(Agent* agent) {
+    const Player* player = agent->player;
+    const Instance* self = agent->owner;
+    const Instance* linked = player != nullptr ? player->m_linkedInstance.Get() : nullptr;
+    if (self == nullptr || linked == nullptr || FirePulls(Rope_PullState(agent))) return;
+    Rope_SetStepAnim(PartnerGoal(self, linked), Rope_StepLength(agent), agent);
+}
+
+void PSCAF_A_Rope_PullToGrip(Agent* agent) {
+    const Player* player = agent->player;
+    const Instance* linked = player != nullptr ? player->m_linkedInstance.Get() : nullptr;
+    if (agent->owner == nullptr || linked == nullptr || ShotInFlight(Rope_PullState(agent))) return;
+    const PlayerSlotActivityTuning* t = SlotTuningOf(linked);
+    const float offset = t != nullptr && std::isfinite(t->ropeGripOffset) ? t->ropeGripOffset : 0.0f;
+    const qel::Vector3 grip =
+        qel::Vector3SumXYZ(linked->position, qel::Vector3ScaledXYZ(SCActivity_ForwardAxis(linked), offset));
+    Rope_SetStepAnim(grip, Rope_StepLength(agent), agent);
+}
+
+void PSCAF_P_Rope_HoldTime(Agent* agent) {
+    if (ShotInFlight(Rope_PullState(agent))) HoldWhereItStands(agent);
+}
+
+void PSCAF_P_Rope_FollowLinked(Agent* agent) {
+    if (FirePulls(Rope_PullState(agent))) {
+        HoldWhereItStands(agent);
+        return;
+    }
+    const Player* player = agent->player;
+    const Instance* self = agent->owner;
+    const Instance* linked = player != nullptr ? player->m_linkedInstance.Get() : nullptr;
+    AnimProcessor* processor = agent->Processor();
+    if (self == nullptr || linked == nullptr || processor == nullptr) return;
+    const qel::Vector3 goal = PartnerGoal(self, linked);
+    const float step = Rope_StepLength(agent);
+    if (!(step > 0.0f)) return;
+    const float steps = std::floor(qel::Vector3Length(qel::Vector3DiffXYZ(goal, self->position)) / step);
+    if (!std::isfinite(steps) || steps >= static_cast<float>(kMostRopeSteps)) return;
+    const auto n = static_cast<int32_t>(steps);
+    // The frames still to run of the alignment: where a partner that moved
+    // asks for another count of steps, the alignment grows (or shrinks) by
+    // the difference and aims anew.
+    int32_t& total = agent->motion.alignFrames;
+    const float left = (static_cast<float>(total) * kFrameTime - processor->GetCurrentAnimTime()) * 0.01f;
+    if (!std::isfinite(left) || std::fabs(left) >= static_cast<float>(kMostRopeSteps)) return;
+    const auto m = static_cast<int32_t>(left);
+    if (n < 1 || m < 0 || m == n) return;
+    total += n - m;
+    processor->SetTranslationTarget(goal, static_cast<float>(total) * kFrameTime);
 }
 
 void Balance_Reset(BeamBalanceState& state) { state = BeamBalanceState{}; }

@@ -14,6 +14,10 @@ struct BeamBalanceState;
 // With both a jump target and an attached item: the distance blend, then
 // off the attached item and onto the jump target (26 enter, enter-shared).
 void PSCAF_E_Markup_SwitchToJumpTarget(Agent* agent);
+// With a jump target: onto it (no offset, angle 0), and out = its point
+// less `point`; else out = 0 and false.
+class Player;
+bool PlayerToJumpTargetOffset(Player* player, qel::Vector3& out, const qel::Vector3& point);
 // The agent's move value from float property 52 (either agent, 0 without
 // it); the turn in place cleared (27 exit).
 void PSCAF_X_Move_SetTurnValue(Agent* agent);
@@ -30,6 +34,27 @@ void PSCAF_A_Markup_ApplyStoredFrame(Agent* agent);
 // root reaches the point over n frames (over its animation for n = 0). A
 // step of 0 or less counts no steps.
 void Rope_SetStepAnim(const qel::Vector3& point, float step, Agent* agent);
+// The pull record: the state word of the grapple the player holds (the
+// device's GrappleGearState; idle without one). While the shot is fired (2)
+// or flies (3) the pulls wait.
+uint32_t Rope_PullState(const Agent* agent);
+// One step of a pull: the linked instance's own rope step length when it is
+// a player whose tuning gives one, else the player's own (0 without).
+float Rope_StepLength(const Agent* agent);
+// With a linked instance, unless the shot is being fired: step toward it,
+// up to both proxies' radii short of it (37 after-enter).
+void PSCAF_A_Rope_PullToPartner(Agent* agent);
+// With a linked instance, unless the shot is fired or flies: step toward
+// its grip, its own grip offset in front of it (38 after-enter).
+void PSCAF_A_Rope_PullToGrip(Agent* agent);
+// While the shot is fired or flies: the root held where the player stands
+// (38 per-frame).
+void PSCAF_P_Rope_HoldTime(Agent* agent);
+// While the shot is fired: held like that; otherwise the pull keeps up with
+// a linked instance that moved: when its step count differs from the frames
+// the alignment has left, the alignment grows by the difference and aims
+// at the new goal (37 per-frame).
+void PSCAF_P_Rope_FollowLinked(Agent* agent);
 
 // The balance record of the first agent: cleared and started on the segment
 // under the player (39 after-enter); a mirror change of the processor

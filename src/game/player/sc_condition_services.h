@@ -66,7 +66,13 @@ struct PlayerMarkupTuning {
     float risingArrivalDistance;   // 48
     float minimumAirTime;          // 52
     float steepnessFactor;         // 56
-    uint8_t reserved60[100 - 60];
+    // A jump's rules on markup of the entry's kind: the height a landing's
+    // reference points are measured at above (or below) it, and the fastest
+    // its item may turn (degrees a time unit) for a rule that gives no
+    // limit of its own.
+    float jumpHeight;              // 60
+    float turnSpeedLimit;          // 64
+    uint8_t reserved68[100 - 68];
     int16_t lowestSegment;    // 100
     int16_t highestSegment;   // 102
     int32_t kind;             // 104
@@ -92,6 +98,7 @@ static_assert(offsetof(PlayerMarkupTuning, landingRulesEnabled) == 128 &&
               offsetof(PlayerMarkupTuning, landingRuleCount) == 136 && offsetof(PlayerMarkupTuning, startReach) == 140);
 static_assert(offsetof(PlayerMarkupTuning, bottomMargin) == 148 && offsetof(PlayerMarkupTuning, topMargin) == 152);
 static_assert(offsetof(PlayerMarkupTuning, risingArrivalDistance) == 48 && offsetof(PlayerMarkupTuning, steepnessFactor) == 56);
+static_assert(offsetof(PlayerMarkupTuning, jumpHeight) == 60 && offsetof(PlayerMarkupTuning, turnSpeedLimit) == 64);
 // The tuning `instance` uses on `item`: the block of the player's object data
 // for the item's kind, or the one default record (reaches 0, which the caller
 // may change) when the kind has no block or the instance is no player.

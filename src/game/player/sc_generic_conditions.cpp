@@ -114,11 +114,13 @@ const SCConditionRow* SC_GetGenericConditionTable() { return kGenericConditions;
 
 // The processor's current track holds the snapshot a transition's root motion
 // runs from (track flag 0x200) and the processor keeps that snapshot.
-bool AnimProcessor_IsRootMotionActive(AnimProcessor* processor) {
-    if (processor == nullptr) return false;
+void* AnimProcessor_RootMotionBlock(AnimProcessor* processor) {
+    if (processor == nullptr) return nullptr;
     const AnimTrack* track = processor->GetTrack(processor->currentTrack);
-    return track != nullptr && (track->flags & kTrackRootMotion) != 0 && processor->transition.chain != nullptr;
+    return track != nullptr && (track->flags & kTrackRootMotion) != 0 ? processor->transition.chain : nullptr;
 }
+
+bool AnimProcessor_IsRootMotionActive(AnimProcessor* processor) { return AnimProcessor_RootMotionBlock(processor) != nullptr; }
 
 bool SCCondTest_DeferStatusCheck(Agent* agent, ConditionScratch* scratch, const SCCondition* item, SCStatusTest test) {
     if (!SCCond_Cached(agent, scratch)) {

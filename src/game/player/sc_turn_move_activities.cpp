@@ -97,17 +97,6 @@ bool RootMotionActive(const Agent* agent) {
     return AnimProcessor_IsRootMotionActive(SCActivity_OwnerProcessor(agent, 0));
 }
 
-// The negated second row of the instance's world matrix (the yaw's forward
-// before the instance has bones).
-qel::Vector3 ForwardAxis(const Instance* instance) {
-    if (instance->boneMatrices == nullptr) {
-        const float yaw = instance->rotation.z;
-        return qel::Vector3(std::sin(yaw), -std::cos(yaw), 0.0f);
-    }
-    const qel::Matrix4& w = instance->boneMatrices[0];
-    return qel::Vector3(-w.m[1][0], -w.m[1][1], -w.m[1][2]);
-}
-
 bool LocallyDriven(const Agent* agent) {
     return agent->owner == nullptr ||
            PLAYER_ActiveController(agent->owner, NetworkController::kStateRemoteControlled) == nullptr;
@@ -292,7 +281,7 @@ void PSCAF_P_Markup_FacingByTarget(Agent* agent) {
         MarkupFacing_Align(agent);
         return;
     case kFacingAlongInstance:
-        MarkupFacing_FromVector(ForwardAxis(agent->owner), agent);
+        MarkupFacing_FromVector(SCActivity_ForwardAxis(agent->owner), agent);
         return;
     case kFacingAgainstNormal: {
         if (player->m_support == nullptr) return;

@@ -30,14 +30,13 @@ const PlayerSlotActivityTuning* VaultSqueezeTuning(const Agent* agent) {
 // The instance's facing axis (the negated second row of its world matrix)
 // and its side axis (the first row); from the yaw before it has bones.
 void Axes(const Instance* instance, Vector3& forward, Vector3& side) {
+    forward = SCActivity_ForwardAxis(instance);
     if (instance->boneMatrices == nullptr) {
         const float yaw = instance->rotation.z;
-        forward = Vector3(std::sin(yaw), -std::cos(yaw), 0.0f);
         side = Vector3(std::cos(yaw), std::sin(yaw), 0.0f);
         return;
     }
     const qel::Matrix4& w = instance->boneMatrices[0];
-    forward = Vector3(-w.m[1][0], -w.m[1][1], -w.m[1][2]);
     side = Vector3(w.m[0][0], w.m[0][1], w.m[0][2]);
 }
 

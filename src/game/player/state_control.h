@@ -189,6 +189,9 @@ bool SCCTest_MoveSpeed(Agent* agent, ConditionScratch* scratch, const SCConditio
 struct MarkupItem;
 // Whether a wall-hug move in zone 51-53 has room at `position` along `item`.
 bool WallHugCheckClearance(const MarkupItem* item, int32_t zone, float position, Agent* agent);
+// The snapshot chain the current track's root motion runs from: the
+// transition's, while the track has the root-motion flag; else null.
+void* AnimProcessor_RootMotionBlock(AnimProcessor* processor);
 // Whether the processor's current track runs the root motion of a transition.
 bool AnimProcessor_IsRootMotionActive(AnimProcessor* processor);
 

@@ -7,10 +7,18 @@
 
 #include "../../instance/markup_test_support.h"
 #include "anim/limb_lock_controller.h"
+#include "core/memory/allocator.h"
+#include "data/objects/gear_object_data.h"
+#include "data/objects/object_data.h"
+#include "game/player/gear_data.h"
+#include "game/player/grapple_gear.h"
 #include "game/player/sc_agent_fixture.h"
 #include "game/player/sc_body_activities.h"
 #include "game/player/sc_death_revive.h"
 #include "instance/markup_item.h"
+#include "physics/physics_proxy.h"
+#include "test_grapple_queries.h"
+#include "test_player_object.h"
 
 namespace {
 
@@ -37,6 +45,8 @@ TEST_F(BodySlots, TheFirstAgentsRowsKeepTheirEarlierSlotsAndTakeTheNewOnes) {
         {27, nullptr, nullptr, &PSCAF_X_Move_SetTurnValue, nullptr, &PSCAF_KeepAnimation, nullptr},
         {34, &PSCAF_A_Body_KeepYaw, nullptr, &PSCAF_UprightOnExit, &PSCAF_P_Body_BlendToYaw, nullptr, nullptr},
         {36, &PSCAF_A_Markup_ApplyStoredFrame, nullptr, nullptr, nullptr, nullptr, nullptr},
+        {37, &PSCAF_A_Rope_PullToPartner, nullptr, nullptr, &PSCAF_P_Rope_FollowLinked, nullptr, nullptr},
+        {38, &PSCAF_A_Rope_PullToGrip, nullptr, nullptr, &PSCAF_P_Rope_HoldTime, nullptr, nullptr},
         {40, &PSCAF_A_Balance_Reset, &PSCAF_A_Balance_Reset, nullptr, nullptr, &PSCAF_A_Balance_Reset,
          &PSCAF_A_Balance_Reset},
         {42, nullptr, nullptr, &PSCAF_X_LimbLock_Restore, nullptr, &PSCAF_E_LimbLock_Select, nullptr},
@@ -139,6 +149,26 @@ TEST_F(BodySlots, TheSwitchLeavesTheAttachedItemForTheJumpTargetOnlyWithBoth) {
 
 namespace {
 
+// The way to the jump target from a point: onto the target, then its point
+// less the given one; nothing without a target.
+TEST_F(BodySlots, TheOffsetToTheJumpTargetAttachesToItFirst) {
+    MarkupItem* target = m_items.Add({Vector3(0, -400, 0), Vector3(0, -600, 0)}, 1u << 25);
+    player->m_support = nullptr;
+    player->m_jumpTarget.item = nullptr;
+    Vector3 out(9, 9, 9);
+    EXPECT_FALSE(PlayerToJumpTargetOffset(player, out, Vector3(1, 2, 3)));
+    EXPECT_FLOAT_EQ(out.x + out.y + out.z, 0.0f);
+    EXPECT_EQ(player->m_support, nullptr);
+    player->m_jumpTarget.item = target;
+    player->m_jumpTarget.position = 0.5f;
+    player->m_jumpTarget.point = qel::Vector4(0, -450, 5, 0);
+    ASSERT_TRUE(PlayerToJumpTargetOffset(player, out, Vector3(0, -400, 0)));
+    EXPECT_EQ(player->m_support, target);
+    EXPECT_FLOAT_EQ(out.x, 0.0f);
+    EXPECT_FLOAT_EQ(out.y, -50.0f);
+    EXPECT_FLOAT_EQ(out.z, 5.0f);
+}
+
 TEST_F(BodySlots, ARopePullCountsItsStepsAndStoresTwoBelowThree) {
     struct Case {
         const char* what;
@@ -166,6 +196,174 @@ TEST_F(BodySlots, ARopePullCountsItsStepsAndStoresTwoBelowThree) {
         EXPECT_FLOAT_EQ(Processor()->alignmentTargetTranslation.y, -c.distance) << c.what;
         if (c.time >= 0.0f) EXPECT_FLOAT_EQ(Processor()->alignmentTargetTime, c.time) << c.what;
         EXPECT_TRUE(std::isfinite(Processor()->alignmentTargetTime)) << c.what;
+    }
+}
+
+// The pulls on the rope: the player at the origin (proxy radius 20), what
+// it is linked to 500 along -y (radius 30), its grapple's state word as the
+// pull record. The player's own step is 100; a linked player's tuning may
+// give its own step and grip offset.
+class RopePulls : public BodySlots {
+protected:
+    void SetUp() override {
+        BodySlots::SetUp();
+        // The tuning lies in the engine's arena, where the object's
+        // references point.
+        m_ownTuning = static_cast<PlayerSlotActivityTuning*>(
+            qel::GetDefaultAllocator()->Alloc(sizeof(PlayerSlotActivityTuning), qel::kMemTagMisc));
+        *m_ownTuning = PlayerSlotActivityTuning{};
+        m_ownTuning->ropeStepLength = 100.0f;
+        ObjectData()->slotActivityTuning = m_ownTuning;
+        m_owner.position = Vector3(0, 0, 0);
+        m_owner.physicsProxy = &m_ownProxy;
+        m_ownProxy.currentRadius = 20.0f;
+        m_linked.physicsProxy = &m_linkedProxy;
+        m_linkedProxy.currentRadius = 30.0f;
+        m_linked.position = Vector3(0, -500, 0);
+        m_linked.serial = 4103;
+        ASSERT_EQ(player->m_linkedInstance.Set(&m_linked), &m_linked);
+        m_gearHeader.familyId = kObjectFamilyGear;
+        m_grapple.objectData = &m_gearHeader;
+        m_grapple.familyData = static_cast<ObjState*>(&m_gear);
+        m_grapple.familyMarks = kFamilyMarkOwned;
+        m_gear.grappleAssist = &m_device;
+        m_owner.queryHandler = &GrappleTestPlayerQuery;
+        g_grappleAnswers = GrappleTestAnswers{};
+        g_grappleAnswers.item = &m_grapple;
+    }
+    void TearDown() override {
+        ObjectData()->slotActivityTuning = nullptr;
+        qel::GetDefaultAllocator()->Free(m_ownTuning);
+        player->m_linkedInstance.Set(nullptr);
+        m_owner.physicsProxy = nullptr;
+        m_owner.queryHandler = nullptr;
+        m_linked.object = nullptr;
+        g_grappleAnswers = GrappleTestAnswers{};
+        BodySlots::TearDown();
+    }
+    // The linked instance becomes a player whose tuning gives this step and
+    // grip offset.
+    void LinkedPlayer(float step, float grip) {
+        datagen::PlayerDataSpec spec;
+        PlayerSlotActivityTuning t{};
+        t.ropeStepLength = step;
+        t.ropeGripOffset = grip;
+        spec.slotActivityTuning = {t};
+        PlaceTestPlayerObject(m_linkedData, m_linkedObject, "linked_player", spec);
+        m_linked.object = &m_linkedObject;
+    }
+    void Untouched() {
+        player->m_ropeStepCount = -1;
+        Processor()->alignmentMode = 0;
+        Processor()->alignmentTargetTime = -7.0f;
+    }
+
+    PlayerSlotActivityTuning* m_ownTuning = nullptr;
+    PhysicsProxy m_ownProxy, m_linkedProxy;
+    Instance m_linked, m_grapple;
+    ::ObjectData m_gearHeader;
+    GearData m_gear;
+    GrappleDevice m_device;
+    SCTestData m_linkedData;
+    ObjectTrackerEntry m_linkedObject;
+};
+
+// Entering a pull steps toward the linked instance: to the partner, both
+// radii short of it (not while the shot is being fired), or to its grip (not
+// while the shot is fired or flies), by the linked player's step when it
+// has one, else the player's own.
+TEST_F(RopePulls, EnteringAPullStepsTowardThePartnerOrItsGripUnlessTheShotIsOut) {
+    struct Case {
+        const char* what;
+        bool grip;
+        uint32_t state;
+        float linkedStep, linkedGrip, linkedYaw;   // linkedStep < 0: not a player
+        bool linked;
+        float targetY;   // NAN: nothing done
+        int32_t steps;
+    } cases[] = {
+        {"partner: 450 to go in steps of 100", false, kGrappleIdle, -1, 0, 0, true, -450.0f, 4},
+        {"partner while the hook flies", false, kGrappleTravelling, -1, 0, 0, true, -450.0f, 4},
+        {"partner while the shot is fired", false, kGrappleFiring, -1, 0, 0, true, NAN, 0},
+        {"partner's own step", false, kGrappleIdle, 150, 0, 0, true, -450.0f, 3},
+        {"a partner without a step takes the player's", false, kGrappleIdle, 0, 0, 0, true, -450.0f, 4},
+        {"nothing linked", false, kGrappleIdle, -1, 0, 0, false, NAN, 0},
+        {"grip of an object: its position", true, kGrappleIdle, -1, 0, 0, true, -500.0f, 5},
+        {"grip in front of a partner facing the player", true, kGrappleIdle, 0, 60, 3.14159265f, true, -440.0f, 4},
+        {"grip in front of a partner facing away", true, kGrappleAttached, 0, 60, 0, true, -560.0f, 5},
+        {"grip while the shot is fired", true, kGrappleFiring, 0, 60, 0, true, NAN, 0},
+        {"grip while the hook flies", true, kGrappleTravelling, 0, 60, 0, true, NAN, 0},
+        {"grip with nothing linked", true, kGrappleIdle, -1, 0, 0, false, NAN, 0},
+    };
+    for (const Case& c : cases) {
+        m_linked.object = nullptr;
+        if (c.linkedStep >= 0.0f) LinkedPlayer(c.linkedStep, c.linkedGrip);
+        m_linked.rotation = Vector3(0, 0, c.linkedYaw);
+        player->m_linkedInstance.Set(c.linked ? &m_linked : nullptr);
+        m_device.state = c.state;
+        Untouched();
+        (c.grip ? PSCAF_A_Rope_PullToGrip : PSCAF_A_Rope_PullToPartner)(agent);
+        if (std::isnan(c.targetY)) {
+            EXPECT_EQ(player->m_ropeStepCount, -1) << c.what;
+            EXPECT_EQ(Processor()->alignmentMode, 0) << c.what;
+            continue;
+        }
+        EXPECT_EQ(player->m_ropeStepCount, c.steps) << c.what;
+        EXPECT_EQ(Processor()->alignmentMode, 2) << c.what;
+        EXPECT_NEAR(Processor()->alignmentTargetTranslation.x, 0.0f, 1e-3f) << c.what;
+        EXPECT_NEAR(Processor()->alignmentTargetTranslation.y, c.targetY, 1e-3f) << c.what;
+        EXPECT_FLOAT_EQ(Processor()->alignmentTargetTime, static_cast<float>(c.steps) * 100.0f) << c.what;
+    }
+    // Without a grapple the pull record is idle.
+    g_grappleAnswers.item = nullptr;
+    EXPECT_EQ(Rope_PullState(agent), kGrappleIdle);
+}
+
+// Each frame: while the shot is out the root is held where the player
+// stands; the partner pull (37) otherwise keeps its alignment's frames in
+// step with the partner's distance.
+TEST_F(RopePulls, EachFrameThePullHoldsWhileTheShotIsOutOrKeepsUpWithAPartnerThatMoved) {
+    struct Case {
+        const char* what;
+        bool follow;   // 37's per-frame, else 38's
+        uint32_t state;
+        int32_t frames;   // the alignment's frames before the frame
+        float partnerY;
+        bool held;        // aimed where the player stands
+        int32_t framesAfter;   // -1: nothing aimed
+    } cases[] = {
+        {"38 while the shot is fired", false, kGrappleFiring, 2, -500, true, 2},
+        {"38 while the hook flies", false, kGrappleTravelling, 2, -500, true, 2},
+        {"38 otherwise", false, kGrappleAttached, 2, -500, false, -1},
+        {"37 while the shot is fired", true, kGrappleFiring, 2, -500, true, 2},
+        {"37: four steps left, two frames aligned", true, kGrappleIdle, 2, -500, false, 4},
+        {"37: the frames match the steps", true, kGrappleIdle, 4, -500, false, -1},
+        {"37: the partner came nearer", true, kGrappleIdle, 4, -250, false, 2},
+        {"37: the partner within a step", true, kGrappleIdle, 2, -120, false, -1},
+    };
+    for (const Case& c : cases) {
+        m_device.state = c.state;
+        m_linked.position = Vector3(0, c.partnerY, 0);
+        m_owner.position = Vector3(0, 0, 0);
+        agent->motion.alignFrames = c.frames;
+        Untouched();
+        (c.follow ? PSCAF_P_Rope_FollowLinked : PSCAF_P_Rope_HoldTime)(agent);
+        if (c.held) {
+            EXPECT_EQ(Processor()->alignmentMode, 2) << c.what;
+            EXPECT_NEAR(Processor()->alignmentTargetTranslation.y, 0.0f, 1e-4f) << c.what;
+            EXPECT_FLOAT_EQ(Processor()->alignmentTargetTime, Processor()->GetCurrentAnimTime() - 1.0f) << c.what;
+            EXPECT_EQ(agent->motion.alignFrames, c.frames) << c.what;
+            continue;
+        }
+        if (c.framesAfter < 0) {
+            EXPECT_EQ(Processor()->alignmentMode, 0) << c.what;
+            EXPECT_EQ(agent->motion.alignFrames, c.frames) << c.what;
+            continue;
+        }
+        EXPECT_EQ(agent->motion.alignFrames, c.framesAfter) << c.what;
+        EXPECT_EQ(Processor()->alignmentMode, 2) << c.what;
+        EXPECT_NEAR(Processor()->alignmentTargetTranslation.y, c.partnerY + 50.0f, 1e-3f) << c.what;
+        EXPECT_FLOAT_EQ(Processor()->alignmentTargetTime, static_cast<float>(c.framesAfter) * 100.0f) << c.what;
     }
 }
 

@@ -1,5 +1,6 @@
 #include "game/player/jump_search.h"
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -8,6 +9,7 @@
 #include "ai/markup_corner.h"
 #include "anim/anim_component.h"
 #include "camera/camera_view.h"
+#include "core/math/scalar.h"
 #include "core/memory/allocator.h"
 #include "core/tracker/game_tracker.h"
 #include "data/objects/object_definition.h"
@@ -25,6 +27,7 @@
 #include "game/player/state_control.h"
 #include "instance/markup_manager.h"
 #include "game/player/jump_validators.h"
+#include "game/player/sc_vault_squeeze.h"
 #include "physics/geometry.h"
 #include "physics/multibody_system.h"
 #include "player_activity_fixture.h"
@@ -1182,4 +1185,130 @@ TEST_F(JumpTargetSearch, ALandingOnABoxFaceKeepsItsPlaceAcrossTheFace) {
     JumpRecord_FillFromCandidate(r, best, search, Vector3());
     EXPECT_FLOAT_EQ(r.landingValues[0], 0.5f) << "no box: the landing height";
     EXPECT_FLOAT_EQ(r.landingValues[1], 0.0f);
+}
+
+// The vault searches with the descriptor its property 186 names (100 when
+// absent): a landing found there becomes its target; a search that finds no
+// item, or a descriptor the player lacks, leaves it going over.
+TEST_F(JumpTargetSearch, TheVaultTakesTheLandingItsDescriptorFindsAsItsTarget) {
+    struct Case {
+        const char* what;
+        bool bar;
+        bool descriptorProperty;
+        int32_t choice;
+    } cases[] = {
+        {"a bar ahead", true, true, kVaultToTarget},
+        {"nothing to land on", false, true, kVaultOver},
+        {"the default descriptor, which this player lacks", true, false, kVaultOver},
+    };
+    for (const Case& c : cases) {
+        manager = std::make_unique<VQMarkupManager>();
+        SetMarkupManager(manager.get());
+        if (c.bar) AddBar(500.0f);
+        for (int32_t id = 0; id < kLinkCount; ++id) agent->links[id].propertyValue = nullptr;
+        m_used = 0;
+        if (c.descriptorProperty) Value(186, 36, kJump);
+        agent->motion.vault = VaultRecord{};
+        PSCAF_A_Vault_Choose(agent);
+        const VaultRecord& v = agent->motion.vault;
+        EXPECT_EQ(v.choice, c.choice) << c.what;
+        if (c.choice != kVaultToTarget) continue;
+        EXPECT_NEAR(v.target.x, 500.0f, 1e-3f) << c.what;
+        EXPECT_NEAR(v.target.y, 0.0f, 1e-3f) << c.what;
+        EXPECT_NEAR(v.target.z, 60.0f, 1e-3f) << c.what;
+        EXPECT_EQ(v.mode, kVaultModeClear) << "no tuning: no classify rays";
+    }
+}
+
+// The landing-code rules 15-21 over every code a classification gives: 15
+// takes code 3, the one the others leave.
+TEST_F(JumpTargetSearch, EachLandingCodeRulePassesOnItsOwnCodes) {
+    MarkupItem* bar = AddBar(500.0f);
+    JumpCandidate c;
+    c.InitFromHit(bar, 0, Vector3(500, 0, 60), 5.0f, 0.0f, Vector3());
+    JumpQuery query;
+    JumpRuleContext search = Search(query);
+    Descriptor()->flags = kJumpClassifyLandings;
+    // For each code 0-12, the rule types (15-21) that pass on it.
+    const std::vector<int32_t> passing[13] = {{18}, {18}, {18}, {15}, {16},     {17, 20}, {17, 19},
+                                              {17}, {17, 21}, {17, 21}, {17, 21}, {17}, {18}};
+    for (int32_t status = 0; status < 13; ++status) {
+        for (int32_t type = 15; type <= 21; ++type) {
+            JumpRule rule{};
+            rule.type = type;
+            rule.flags = kJumpRuleActive;
+            c.status = status;
+            const bool expected =
+                std::find(passing[status].begin(), passing[status].end(), type) != passing[status].end();
+            EXPECT_EQ(JumpRule_Test(rule, c, search, c.point), expected) << "code " << status << " type " << type;
+        }
+    }
+}
+
+// What the landing item's tuning gives the rules: its height under the
+// landing (kind 32) and on top of the launch height the search start kept
+// (kind 27), and the turn limit of a rule that names none (11). Kind 7 is
+// the stick's world heading turned half round.
+TEST_F(JumpTargetSearch, TheTuningsHeightAndTurnLimitAndTheSticksHeadingFeedTheRulesThatReadThem) {
+    MultibodySystemImpl* world = MultibodySystem::Create(nullptr);
+    MultibodySystemImpl* savedWorld = gMultibodySystem;
+    gMultibodySystem = world;
+    MarkupItem* bar = AddBar(500.0f);
+    JumpCandidate c;
+    c.InitFromHit(bar, 0, Vector3(500, 0, 60), 5.0f, 0.0f, Vector3());
+    c.markupShift = Vector3(0, 0, 4);
+    JumpQuery query;
+    JumpRuleContext search = Search(query);
+    tuning->jumpHeight = 25.0f;
+    player->m_fallStartZ = 100.0f;
+    player->m_fallOffset = 5.0f;
+    Vector3 out;
+    JUMP_GetReferencePoint(out, 32, c, search, Vector3());
+    EXPECT_FLOAT_EQ(out.x, 500.0f);
+    EXPECT_FLOAT_EQ(out.z, 60.0f + 4.0f - 25.0f);
+    JUMP_GetReferencePoint(out, 27, c, search, Vector3());
+    EXPECT_FLOAT_EQ(out.z, 130.0f);
+    EXPECT_FLOAT_EQ(out.x, 0.0f);
+    player->heading.inputHeading = 0.5f;
+    Vector3 stick;
+    qel::Vector3FromHeading(stick, 0.5f);
+    JUMP_GetReferencePoint(out, 7, c, search, Vector3());
+    EXPECT_NEAR(out.x, -stick.x, 1e-5f);
+    EXPECT_NEAR(out.y, -stick.y, 1e-5f);
+
+    // A bar on an instance whose body spins at 10 degrees a time unit.
+    Instance carrier;
+    carrier.serial = 4104;
+    Body* body = world->CreateBody();
+    ASSERT_NE(body, nullptr);
+    body->SetAngularVelocity(Vector3(0, 0, 10.0f * static_cast<float>(qel::kPi) / 180.0f));
+    carrier.rigidBody = body;
+    manager->AddInstanceMarkup(&carrier, records.One(kBarType, {Vector3(0, 0, 0), Vector3(0, 10, 0)}), 1,
+                               0xFFFFFFFFu);
+    c.item = manager->FirstUsed();
+    ASSERT_TRUE(MarkupItem::IsAttachedToInstance(c.item));
+    struct Case {
+        const char* what;
+        bool ownLimit;
+        float x, tuningLimit;
+        bool passes;
+    } cases[] = {
+        {"its own limit above the spin", true, 12.0f, 0.0f, true},
+        {"its own limit below it", true, 8.0f, 30.0f, false},
+        {"the tuning's limit above it", false, 0.0f, 12.0f, true},
+        {"the tuning's limit below it", false, 50.0f, 8.0f, false},
+        {"no limit anywhere", false, 50.0f, 0.0f, false},
+    };
+    for (const Case& k : cases) {
+        JumpRule r{};
+        r.type = 11;
+        r.x = k.x;
+        r.flags = static_cast<uint8_t>(kJumpRuleActive | (k.ownLimit ? kJumpRuleUseX : 0));
+        tuning->turnSpeedLimit = k.tuningLimit;
+        EXPECT_EQ(JumpRule_Test(r, c, search, Vector3()), k.passes) << k.what;
+    }
+    manager->RemoveInstanceMarkup(&carrier);
+    carrier.rigidBody = nullptr;
+    gMultibodySystem = savedWorld;
+    MultibodySystem::Destroy(world);
 }

@@ -253,10 +253,18 @@ TEST_F(TurnMoveSlots, EnteringAnItemFramesTheStickOnItsSegmentAndLeavingKeepsThe
     ExpectVector(player->m_releasedFacingFrame[0], 0.6f, 0.8f, 0.0f, "kept");
     ExpectVector(Filter().frameRows[0], 1, 0, 0, "the segment again");
 
-    // Aligning drops to mode 0 before the frame.
+    // Aligning drops to mode 0 and resets the stick's reading before the
+    // frame: a borrowed stick record let go, the heading recomputed.
     PSCAF_A_Markup_AlignFacing(agent);
+    Filter().flags |= kMoveStickFlagOwnStick;
+    Filter().pendingReset = false;
+    Filter().stickActive = true;
     MarkupFacing_Align(agent);
     EXPECT_EQ(Filter().mode, 0);
+    EXPECT_EQ(Filter().flags & kMoveStickFlagOwnStick, 0u);
+    EXPECT_TRUE(Filter().pendingReset);
+    EXPECT_FALSE(Filter().stickActive);
+    ExpectVector(Filter().frameRows[0], 1, 0, 0, "aligned on the segment");
 }
 
 TEST_F(TurnMoveSlots, TheFacingOnMarkupFollowsPropertyOnehundredThirtysCode) {
