@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -14,8 +15,10 @@
 #include "game/player/grapple_rope.h"
 #include "game/player/inventory.h"
 #include "game/player/player_manager.h"
+#include "game/player/player_point_lists.h"
 #include "game/player/player_query.h"
 #include "instance/instance.h"
+#include "instance/instance_attach.h"
 #include "instance/instance_message.h"
 #include "net/grapple_packets.h"
 #include "net/network_manager.h"
@@ -25,6 +28,7 @@
 #include "physics/multibody_system.h"
 #include "physical_birth_fixture.h"
 #include "support/test_players.h"
+#include "ui/hud_elements.h"
 
 namespace {
 
@@ -398,6 +402,198 @@ TEST_F(GrappleGearTest, TheStatesStepAndTellTheOwner) {
         if (held != nullptr) held->rigidBody = heldWas;
         if (body != nullptr) world.DestroyBody(body);
         INSTANCE_Kill(grapple);
+    }
+}
+
+// ---- The tracked target: the partner's packet and the reticle ----
+
+constexpr uint16_t kTargetMarker = 7;
+constexpr int32_t kHealthQuery = 30;
+InstanceQueryHandler s_bornQuery = nullptr;
+// A target the point lists keep: it answers the health query, the rest as
+// born.
+uintptr_t Healthy(Instance* instance, int32_t query) {
+    if (query == kHealthQuery) return 1;
+    return s_bornQuery != nullptr ? s_bornQuery(instance, query) : 0;
+}
+
+class GrappleTargetTest : public GrappleGearTest {
+protected:
+    void SetUp() override {
+        GrappleGearTest::SetUp();
+        HUD_ResetElements();
+        player = INSTANCE_GetPlayer(self);
+        ASSERT_NE(player, nullptr);
+        ASSERT_NE(player->m_pointLists, nullptr);
+        player->m_pointLists->owner.Set(self);
+    }
+    void TearDown() override {
+        if (player != nullptr && player->m_pointLists != nullptr) player->m_pointLists->RemoveInstance(target);
+        self->localController = nullptr;
+        HUD_ResetElements();
+        GrappleGearTest::TearDown();
+    }
+    // An object with marker 7 ten units above its origin, born at `at`.
+    Instance* Marked(const Vector3& at) {
+        datagen::ObjectDefinitionSpec spec;
+        spec.flags = kObjectClassPhysical;
+        spec.family = 44;
+        datagen::ObjectModelSpec model;
+        ObjectMarkerRecord marker{};
+        marker.id = kTargetMarker;
+        marker.offset[2] = 10.0f;
+        model.markers = {marker};
+        spec.modelRecords = {model};
+        spec.modelSlots = {0};
+        Instance* i = BirthObject(spec, at, "target", 3503);
+        if (i != nullptr) {
+            s_bornQuery = i->queryHandler;
+            i->queryHandler = &Healthy;
+        }
+        return i;
+    }
+    // Point list 1 holds the target at its marker and has it chosen.
+    void ListTarget(Instance* instance) {
+        target = instance;
+        PlayerPointList& list = player->m_pointLists->lists[kGrapplePointList];
+        ASSERT_NE(list.AddNode(player, instance, 1u << kGrapplePointList, kTargetMarker), nullptr);
+        player->m_pointLists->ChooseInstance(kGrapplePointList, instance);
+    }
+    Player* player = nullptr;
+    Instance* target = nullptr;
+};
+
+// Tracking on a live point list: the record takes the list's choice and its
+// marker, the player aims at the marker, and an online owner tells the
+// partner once per new target how to find it (its own id, else its parent's,
+// else none and no marker).
+TEST_F(GrappleTargetTest, TrackingTakesTheListsChoiceAndTellsThePartnerOncePerTarget) {
+    NetworkManagerPC* net = CreateNetworkManager();
+    NetworkController local;
+    local.networkId = 0x0300;
+    local.stateBits = NetworkController::kStateLocallyControlled;
+    self->localController = &local;
+    Instance* grapple = HeldGrapple();
+    GrappleDevice* device = Device(grapple);
+    ASSERT_NE(device, nullptr);
+    Instance* aimed = Marked(Vector3(0, 200, 40));
+    ASSERT_NE(aimed, nullptr);
+    ListTarget(aimed);
+    Vector3 marker;
+    ASSERT_TRUE(INSTANCE_GetMarkerWorldPosition(marker, aimed, kTargetMarker));
+
+    NetworkController own, parents;
+    own.networkId = 0x0301;
+    parents.networkId = 0x0302;
+    Instance parent;
+    struct Case {
+        const char* what;
+        bool online;
+        NetworkController* ownController;
+        NetworkController* parentController;
+        int packets;
+        uint16_t targetId;
+        int16_t markerKey;
+    } cases[] = {
+        {"offline", false, &own, nullptr, 0, 0, 0},
+        {"its own id", true, &own, nullptr, 1, 0x0301, kTargetMarker},
+        {"its parent's id", true, nullptr, &parents, 1, 0x0302, kTargetMarker},
+        {"no id", true, nullptr, nullptr, 1, 0xFFFF, -1},
+    };
+    for (const Case& c : cases) {
+        net->SetSession(c.online, true, 1);
+        aimed->netController = c.ownController;
+        parent.netController = c.parentController;
+        aimed->parent = c.parentController != nullptr ? &parent : nullptr;
+        device->state = kGrappleTracking;
+        device->flags = kGrappleArmed;
+        device->target.instance.Set(nullptr);
+        device->target.markerKey = -1;
+        player->m_grappleAimPoint = Vector3();
+        net->TakeSentPackets();
+        GrappleGear::Update(grapple);
+        EXPECT_EQ(device->target.instance.Get(), aimed) << c.what;
+        EXPECT_EQ(device->target.markerKey, kTargetMarker) << c.what;
+        EXPECT_EQ(player->m_grappleAimPoint.z, marker.z) << c.what << ": the player aims at the marker";
+        EXPECT_EQ(player->m_grappleAimPoint.y, marker.y) << c.what;
+        GrappleGear::Update(grapple);
+        std::vector<std::unique_ptr<Packet>> sent = net->TakeSentPackets();
+        ASSERT_EQ(static_cast<int>(sent.size()), c.packets) << c.what << ": once for the new target";
+        if (c.packets == 0) continue;
+        const auto* packet = dynamic_cast<const GrappleTargetPacket*>(sent[0].get());
+        ASSERT_NE(packet, nullptr) << c.what;
+        EXPECT_EQ(packet->OwnerId(), 0x0300) << c.what;
+        EXPECT_EQ(packet->TargetId(), c.targetId) << c.what;
+        EXPECT_EQ(packet->Section(), -1) << c.what;
+        EXPECT_EQ(packet->MarkerKey(), c.markerKey) << c.what;
+    }
+    aimed->netController = nullptr;
+    aimed->parent = nullptr;
+
+    // A partner's player is not tracked here: its machine tells this one.
+    net->SetSession(true, true, 1);
+    local.stateBits = 0;
+    device->target.instance.Set(nullptr);
+    GrappleGear::Update(grapple);
+    EXPECT_EQ(device->target.instance.Get(), nullptr);
+    EXPECT_TRUE(net->TakeSentPackets().empty());
+}
+
+// The reticle goes to the tracked target's marker on screen, in screen
+// fractions, and hides element 8, only while the grapple is armed, not below
+// its point and has no hook out.
+TEST_F(GrappleTargetTest, TheReticleMarksAnOnScreenTargetOnlyWhileArmedAndNoHookIsOut) {
+    Instance* grapple = HeldGrapple();
+    GrappleDevice* device = Device(grapple);
+    ASSERT_NE(device, nullptr);
+    Instance* ahead = Marked(Vector3(30, -20, 400));
+    Instance* behind = Marked(Vector3(0, 0, -400));
+    ASSERT_NE(ahead, nullptr);
+    ASSERT_NE(behind, nullptr);
+    Instance* hook = Holder();
+    Vector3 marker;
+    ASSERT_TRUE(INSTANCE_GetMarkerWorldPosition(marker, ahead, kTargetMarker));
+    Vector3 screen;
+    bool onScreen = false;
+    player->GetReticleScreenPosition(screen, &onScreen, nullptr, marker);
+    ASSERT_TRUE(onScreen) << "the fixture's view sees the target ahead";
+    ASSERT_NE(screen.x, 0.0f);
+
+    struct Case {
+        const char* what;
+        Instance* target;
+        int32_t key;
+        uint32_t flags;
+        bool hookOut;
+        bool shown;
+    } cases[] = {
+        {"armed, target on screen", ahead, kTargetMarker, kGrappleArmed, false, true},
+        {"not armed", ahead, kTargetMarker, 0, false, false},
+        {"below the point", ahead, kTargetMarker, kGrappleArmed | kGrappleBelowPoint, false, false},
+        {"hook out", ahead, kTargetMarker, kGrappleArmed, true, false},
+        {"target behind the view", behind, kTargetMarker, kGrappleArmed, false, false},
+        {"no target", nullptr, kTargetMarker, kGrappleArmed, false, false},
+        {"a marker the target lacks", ahead, kTargetMarker + 1, kGrappleArmed, false, false},
+    };
+    for (const Case& c : cases) {
+        HUD_ResetElements();
+        HUD_SetReticlePosition(-5.0f, -5.0f);
+        device->flags = c.flags;
+        device->target.instance.Set(c.target);
+        device->target.markerKey = c.key;
+        device->target.hook.Set(c.hookOut ? hook : nullptr);
+        GrappleGear::UpdateReticle(grapple);
+        float x = 0.0f, y = 0.0f;
+        HUD_GetReticlePosition(x, y);
+        if (!c.shown) {
+            EXPECT_EQ(x, -5.0f) << c.what << ": the reticle stays";
+            EXPECT_EQ(HUD_GetTouchedElements(), 0u) << c.what;
+            continue;
+        }
+        EXPECT_FLOAT_EQ(x, screen.x * 0.00390625f) << c.what;
+        EXPECT_FLOAT_EQ(y, screen.y / 224.0f) << c.what;
+        EXPECT_EQ(HUD_GetTouchedElements(), 1u << kGrappleReticleElement) << c.what;
+        EXPECT_EQ(HUD_GetVisibleElements(), 0u) << c.what << ": element 8 hidden";
     }
 }
 

@@ -106,6 +106,7 @@ uint32_t LayoutPlayerObjectData(SectionLayout& layout, const PlayerDataSpec& spe
     record.buttonHoldThreshold = spec.buttonHoldThreshold;
     for (int32_t i = 0; i < 4; ++i) record.waterDepthLimits[i] = spec.waterDepthLimits[i];
     record.fidgetAnimation = spec.fidgetAnimation;
+    record.grappleFireAnimation = spec.grappleFireAnimation;
     record.idleCount = static_cast<uint32_t>(spec.idles.size());
     record.closeUpDistance = spec.closeUpDistance;
     record.body = spec.body;

@@ -70,6 +70,7 @@ struct PlayerDataSpec {
     int16_t waterDepthLimits[4] = {};   // the depth bands' lower limits
     std::vector<MoveRowSpec> moveRows;
     AnimRequestRecord fidgetAnimation{0, 0xFFFF};
+    AnimRequestRecord grappleFireAnimation{0, 0xFFFF};
     std::vector<PlayerIdleEntry> idles;
     std::vector<PlayerIdleEntry> closeUpIdle;   // at most one
     float closeUpDistance = 0.0f;

@@ -4,10 +4,13 @@
 #include <cmath>
 
 #include "ai/enemy_grapple.h"
+#include "anim/anim_component.h"
 #include "core/debug/debug_channels.h"
 #include "game/player/gear_data.h"
 #include "game/player/grapple_gear.h"
 #include "game/player/grapple_rope.h"
+#include "game/player/player_object_check.h"
+#include "game/player/player_object_data.h"
 #include "game/player/player_accessors.h"
 #include "game/player/player_manager.h"
 #include "game/player/player_point_lists.h"
@@ -42,6 +45,7 @@ constexpr uint32_t kPlayerClosingIn = 0x10000;   // Player::m_grappleFlags
 constexpr uint16_t kNoNetworkId = 0xFFFF;
 constexpr int16_t kNoSection = -1;
 constexpr int32_t kQueryLaunchTuning = 59;
+constexpr uint16_t kNoAnimationId = 0xFFFF;
 
 GrappleDevice* DeviceOf(const Instance* gear) {
     GearData* data = GEAR_Get(gear);
@@ -191,6 +195,15 @@ void ReleaseUnwillingPlayer(const GrappleDevice& device, Instance* owner) {
                                                                     static_cast<int16_t>(kGrappleNoticeDisarmed)));
 }
 
+// A player owner whose object data names a firing animation plays it on its
+// first processor.
+void PlayFireAnimation(Instance* owner) {
+    const PlayerObjectData* data = PLAYER_GetObjectData(owner);
+    if (data == nullptr || data->grappleFireAnimation.id == kNoAnimationId || owner->anim == nullptr) return;
+    if (AnimProcessor* processor = owner->anim->GetProcessor(0))
+        processor->PlayAnimRequest(&data->grappleFireAnimation, nullptr, false);
+}
+
 void Refuse(const char* packet, const char* reason, unsigned id, int32_t& ignored) {
     QEL_DPRINTF(g_dcOnlineMP, "%s dropped: %s (network id %u)\n", packet, reason, id);
     ++ignored;
@@ -323,6 +336,7 @@ Instance* GrappleGear::Fire(Instance* gear) {
     data->launched.Set(hook);
     device->target.hook.Set(hook);
     device->target.flags |= kGrappleTargetShot;
+    if (player != nullptr) PlayFireAnimation(owner);
     if (device->rope != nullptr) device->rope->hook.Set(hook);
     device->hook = GrappleHookData{};
     device->hit.Set(nullptr);

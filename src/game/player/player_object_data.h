@@ -1317,7 +1317,9 @@ struct PlayerObjectData {
     qel::Ref32<PlayerIdleEntry> idles;          // 2288
     qel::Ref32<PlayerIdleEntry> closeUpIdle;    // 2292, null: none
     float closeUpDistance;                      // 2296: the close-up idle plays with the camera nearer
-    uint8_t reserved2300[2308 - 2300];
+    // Played on the player as its grapple fires (id 0xFFFF: none).
+    AnimRequestRecord grappleFireAnimation;     // 2300
+    uint8_t reserved2304[2308 - 2304];
     AnimRequestRecord fidgetAnimation;          // 2308
     // The rope climb's blend step, play-speed range and reference speed.
     float ropeClimbBlendStep;                   // 2312
@@ -1562,6 +1564,7 @@ static_assert(offsetof(PlayerObjectData, combatWordDefault) == 2104);
 static_assert(offsetof(PlayerObjectData, ledgeProbeStep) == 3708);
 static_assert(offsetof(PlayerObjectData, ledgeProbeFlags) == 3736);
 static_assert(offsetof(PlayerObjectData, fidgetAnimation) == 2308);
+static_assert(offsetof(PlayerObjectData, grappleFireAnimation) == 2300);
 static_assert(offsetof(PlayerObjectData, moveRows) == 4248);
 static_assert(offsetof(PlayerObjectData, jump) == kPlayerJumpBlockOffset);
 static_assert(offsetof(PlayerObjectData, jumpHeightCap) == 3304);
