@@ -118,6 +118,8 @@ TEST_F(HitVolumeTest, IgnoredOutOfReachAndExcludedTargetsAreUntouched) {
     EXPECT_EQ(effects[0].kind, 9);
     EXPECT_EQ(effects[0].amount, 3);
     EXPECT_EQ(effects[0].radius, 20.0f);
+    // The targets live on this body's stack: out of the list before they go.
+    for (Target* t : {&ignored, &far, &player, &hit}) INSTANCE_RemoveActive(&t->instance);
 }
 
 // Only a physics object struck by a physics object credits its uber-object
