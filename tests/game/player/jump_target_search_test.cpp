@@ -1308,6 +1308,7 @@ TEST_F(JumpTargetSearch, TheTuningsHeightAndTurnLimitAndTheSticksHeadingFeedTheR
         EXPECT_EQ(JumpRule_Test(r, c, search, Vector3()), k.passes) << k.what;
     }
     manager->RemoveInstanceMarkup(&carrier);
+    MARKUP_FreeList(&carrier);
     carrier.rigidBody = nullptr;
     gMultibodySystem = savedWorld;
     MultibodySystem::Destroy(world);
