@@ -1,6 +1,7 @@
 #include "objects/projectile_hit.h"
 
 #include <memory>
+#include <vector>
 
 #include "core/math/quat.h"
 #include "game/player/player_manager.h"
@@ -9,6 +10,7 @@
 #include "game/player/player_post_physics.h"
 #include "instance/collision_classes.h"
 #include "instance/instance.h"
+#include "instance/instance_kill.h"
 #include "instance/instance_message.h"
 #include "instance/instance_pool.h"
 #include "net/network_manager.h"
@@ -201,3 +203,16 @@ void ProjectileHitInstance(Instance* object, const ProjectileAttachRecord& attac
 void ProjectileHitSurface(Instance*, const ProjectileAttachRecord&) {}
 void ProjectileHitObject(const ProjectileAttachRecord&, Instance*) {}
 void PROJECTILE_HandleGrappleResponse(Instance*, const ProjectileAttachRecord&) {}
+
+void ProjectileManager::DestroyAllPersistentProjectilesAttachedToThisInstance(Instance* instance) {
+    if (instance == nullptr) return;
+    // Gathered first: a kill may take the projectile off the active list.
+    std::vector<Instance*> stuck;
+    for (Instance* p = INSTANCE_FirstActive(); p != nullptr; p = INSTANCE_NextActive(p)) {
+        const LaunchedObject* family = PHYSOBJ_GetLaunchedObject(p);
+        if (family != nullptr && family->stuckIn.Get() == instance &&
+            (family->flags & kProjectileStuckAttached) == kProjectileStuckAttached)
+            stuck.push_back(p);
+    }
+    for (Instance* p : stuck) INSTANCE_Kill(p);
+}

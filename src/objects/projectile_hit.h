@@ -57,6 +57,14 @@ void ProjectileHitInstance(Instance* object, const ProjectileAttachRecord& attac
 void PROJECTILE_Deflect(Instance* object, LaunchedObject* family, const LaunchTuning& data, Instance* character,
                         const qel::Vector4& normal);
 
+// The projectiles that stay stuck in what they hit and are carried by it.
+class ProjectileManager {
+public:
+    // Kills every projectile stuck and carried (kProjectileStuckAttached) in
+    // the instance; nothing for null.
+    static void DestroyAllPersistentProjectilesAttachedToThisInstance(Instance* instance);
+};
+
 // The hit handlers the projectile families give: a collision-mesh face, an
 // instance that is not a character, the grapple's hold. Least forms: the
 // projectile stays where it stuck.

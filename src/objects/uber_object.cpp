@@ -887,17 +887,18 @@ void UberObjectSection::OnImpulseList(const qel::Vector3* impulses, int32_t coun
     if (impulses == nullptr || count <= 0 || !IsAuthority()) return;
     if (!local && (HasRemoteController(instance) || HasRemoteController(instance != nullptr ? instance->parent : nullptr)))
         return;
-    // The longest impulse counts (those shorter than 1 are skipped).
-    float longest = -1.0f;
+    // In list order, each impulse of at least 1 looks for the first kind 7
+    // whose value it exceeds (compared squared); the first it follows ends
+    // the search.
     for (int32_t i = 0; i < count; ++i) {
-        const float length = qel::Vector3Length(impulses[i]);
-        if (length >= 1.0f) longest = std::max(longest, length);
+        const float squared = qel::Vector3LengthSquared(impulses[i]);
+        if (!(squared >= 1.0f)) continue;
+        s_forceLengths[1] = squared;
+        if (FireFirst([](const UberTransitionRecord& t, int32_t) {
+                return t.conditionKind == 7 && ValueOf(t) * ValueOf(t) < s_forceLengths[1];
+            }, 0))
+            return;
     }
-    if (longest < 0.0f) return;
-    s_forceLengths[1] = longest;
-    FireFirst([](const UberTransitionRecord& t, int32_t) {
-        return t.conditionKind == 7 && s_forceLengths[1] > ValueOf(t);
-    }, 0);
 }
 
 void UberObjectSection::OnSignal(int32_t key) {

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "core/debug/debug_channels.h"
+#include "core/tracker/game_tracker.h"
 #include "data/save/save_game.h"
 #include "game/combat/attack_hit_volumes.h"
 #include "game/combat/damage.h"
@@ -25,6 +26,8 @@
 #include "objects/launched_object.h"
 #include "objects/object_anim.h"
 #include "objects/object_data_ref.h"
+#include "objects/projectile_hit.h"
+#include "objects/state_object.h"
 #include "physics/body.h"
 #include "physics/joint.h"
 #include "physics/multibody_system.h"
@@ -201,6 +204,8 @@ void UberObjectSection_VQ8::Process(Instance* instance) {
         self->attacker.Set(nullptr);
         self->OnConditionValue(21, key);
     }
+    // The section's delayed events, fade and countdown, as every state object's.
+    STATEOBJ_Process(instance, &gGT);
 }
 
 bool UberObjectSection_VQ8::TestCondition(const UberTransitionRecord* t) {
@@ -537,8 +542,12 @@ void UberObjectSection_VQ8::RunAction(const UberActionRecord* action, bool loadi
         return;
     }
     case 36:
+        ProjectileManager::DestroyAllPersistentProjectilesAttachedToThisInstance(instance);
+        return;
     case 37:
-        // No projectile stays stuck in anything yet: nothing to destroy.
+        ForEachSectionOf(*this, [](UberObjectSection_VQ8& s) {
+            ProjectileManager::DestroyAllPersistentProjectilesAttachedToThisInstance(s.instance);
+        });
         return;
     case 38:
         ForEachSectionOf(*this, [p1](UberObjectSection_VQ8& s) { s.StartEndSequenceOfType(p1); });

@@ -315,6 +315,29 @@ TEST_F(StuckProjectile, TheOnHitBehaviourDecidesWhatBecomesOfIt) {
     }
 }
 
+// Only a projectile stuck and carried by what it hit stays there: those of
+// the instance are killed, one merely stuck or stuck in another is left.
+TEST_F(StuckProjectile, OnlyTheProjectilesCarriedByTheInstanceAreDestroyed) {
+    const struct {
+        int32_t behaviour;
+        Instance* StuckProjectile::*in;
+        bool killed;
+    } cases[] = {
+        {3, &StuckProjectile::r, true},
+        {2, &StuckProjectile::r, false},
+        {3, &StuckProjectile::shooter, false},
+    };
+    for (const auto& c : cases) {
+        SetUp();
+        g_tuning.onHitBehaviour = c.behaviour;
+        Hit();
+        ProjectileManager::DestroyAllPersistentProjectilesAttachedToThisInstance(nullptr);
+        EXPECT_EQ(projectile->flags & kInstanceFlagKilled, 0u);
+        ProjectileManager::DestroyAllPersistentProjectilesAttachedToThisInstance(this->*c.in);
+        EXPECT_EQ((projectile->flags & kInstanceFlagKilled) != 0, c.killed) << c.behaviour;
+    }
+}
+
 TEST_F(StuckProjectile, AnAimedHitOnACharacterSideGivesTheShooterAchievementFour) {
     struct Case {
         const char* what;

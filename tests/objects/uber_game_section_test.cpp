@@ -29,6 +29,7 @@
 #include "objects/object_anim.h"
 #include "objects/uber_section_anchor.h"
 #include "objects/uber_section_game.h"
+#include "objects/state_object.h"
 #include "instance/anchor.h"
 #include "instance/instance_attach.h"
 #include "instance/instance_pool.h"
@@ -143,6 +144,21 @@ TEST_F(UberGameSectionTest, AnEndSequenceRemovesTheSectionOnlyWhenEveryStepEnded
         EXPECT_NE(instance->flags & kInstanceFlagKilled, 0u);
         EXPECT_NE(c.GetSectionInstance(1), nullptr) << "the composite stays";
     }
+}
+
+// After its own steps the section runs the state objects' shared process:
+// its countdown, once out, fades the instance.
+TEST_F(UberGameSectionTest, TheSectionRunsTheSharedStateObjectProcess) {
+    Uber uber;
+    uber.sections = {UberOneState()};
+    UberObjectComposite& c = Born(uber);
+    UberObjectSection_VQ8* section = Game(c, 0);
+    Instance* instance = c.GetSectionInstance(0);
+    const int32_t before = instance->fadeValue;
+    section->flags |= kStateObjCountdown;
+    section->timer = 0.0f;
+    Process(c, 0);
+    EXPECT_GT(instance->fadeValue, before);
 }
 
 // --- damage ---------------------------------------------------------------------------

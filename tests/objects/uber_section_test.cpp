@@ -260,7 +260,7 @@ TEST_F(UberSectionTest, UprightEdgesHoldForOneFrame) {
 
 // External forces fire kinds 6 (impulse), 7 (force) and 8 (torque) when
 // their length exceeds the value; an impulse list fires kind 7 through its
-// longest impulse of at least 1. A section the partner drives ignores them.
+// impulses of at least 1. A section the partner drives ignores them.
 TEST_F(UberSectionTest, ExternalForcesFireTheirKindsAboveTheirValues) {
     const auto transition = [](uint32_t kind, float value) {
         UberTransitionRecord t = UberEventTransition(kind, 0);
@@ -309,6 +309,28 @@ TEST_F(UberSectionTest, ExternalForcesFireTheirKindsAboveTheirValues) {
     const qel::Vector3 list[] = {qel::Vector3(0.5f, 0, 0), large};
     s->OnImpulseList(list, 2);
     EXPECT_EQ(s->state, -1);
+}
+
+// The impulses of a list are taken in order: the first one that exceeds a
+// kind-7 value follows the first such transition, even when a later, longer
+// impulse would have followed an earlier transition.
+TEST_F(UberSectionTest, AnImpulseListIsTakenInOrderAndTheFirstFollowedTransitionEndsIt) {
+    const auto transition = [](int32_t target, float value) {
+        UberTransitionRecord t = UberEventTransition(7, target);
+        std::memcpy(&t.conditionValue, &value, sizeof value);
+        return t;
+    };
+    Uber uber;
+    uber.sections = {UberOneState()};
+    uber.sections[0].states.resize(3);
+    uber.sections[0].transitions = {transition(1, 5.0f), transition(2, 1.0f)};
+    uber.sections[0].states[0].transitions = {0, 1};
+    UberObjectComposite& c = CompositeOf(Place(uber));
+    UberObjectSection* s = c.GetSection(0);
+    s->Update();
+    const qel::Vector3 list[] = {qel::Vector3(0.5f, 0, 0), qel::Vector3(0, 2, 0), qel::Vector3(10, 0, 0)};
+    s->OnImpulseList(list, 3);
+    EXPECT_EQ(s->transition, &c.Data()->sections.Get()[0].transitions.Get()[1]) << "the impulse of 2 came first";
 }
 
 // --- joints ---------------------------------------------------------------------------
