@@ -2708,15 +2708,15 @@ TEST_F(GameRunTest, TheDemoLiftPingPongsAlongItsPathJoint) {
 
 // The small families in the start unit: the fade object's value falls from 1
 // toward 0 and its lines end 2.0 s after its first; the holder rests active
-// at full health; the prop runs on its row; the generator never counts more
-// spawned instances than the demo's spawned object has live lines in the
-// same frame (the uber object spawns that object too) until its script
-// destroys it.
+// at full health; the prop runs on its row; until its script destroys it,
+// the generator counts as spawned exactly the demo's spawned objects traced
+// live in the same frame but those the uber object spawned (one each time its
+// section 0 entered state 1; they stay to the end).
 TEST_F(GameRunTest, TheSmallFamiliesFadeRestAndCountTheirSpawns) {
     std::string errors;
     ASSERT_EQ(RunToEnd({}, {{"VEMRA_FRAMES", "120"},
                             {"VEMRA_TRACE", "family=demo_fade,family=demo_holder,family=demo_prop,family=demo_generator,"
-                                            "family=demo_spawned"}},
+                                            "family=demo_spawned,family=demo_uber"}},
                        &errors),
               0)
         << errors;
@@ -2725,7 +2725,8 @@ TEST_F(GameRunTest, TheSmallFamiliesFadeRestAndCountTheirSpawns) {
     double firstFade = -1.0, lastFade = -1.0, lastTime = 0.0;
     float lastValue = 2.0f;
     int32_t holders = 0, props = 0, generators = 0;
-    std::map<int32_t, int32_t> spawnedLines, spawnedCounts;
+    std::map<int32_t, int32_t> spawnedLines, spawnedCounts, uberSpawns;
+    int32_t uberState = 0, uberEntries = 0;
     while (std::getline(lines, line)) {
         if (line.rfind("trace family ", 0) != 0) continue;
         int32_t frame = -1;
@@ -2762,6 +2763,14 @@ TEST_F(GameRunTest, TheSmallFamiliesFadeRestAndCountTheirSpawns) {
             spawnedCounts[frame] = spawned;
         } else if (line.rfind("trace family demo_spawned ", 0) == 0) {
             ++spawnedLines[frame];
+        } else if (line.rfind("trace family demo_uber ", 0) == 0) {
+            const size_t sec = line.find(" sec 0 state ");
+            if (sec == std::string::npos) continue;
+            int32_t state = 0;
+            ASSERT_EQ(std::sscanf(line.c_str() + sec, " sec 0 state %d", &state), 1) << line;
+            if (state == 1 && uberState != 1) ++uberEntries;
+            uberState = state;
+            uberSpawns[frame] = uberEntries;
         }
     }
     ASSERT_GE(firstFade, 0.0) << errors;
@@ -2773,7 +2782,7 @@ TEST_F(GameRunTest, TheSmallFamiliesFadeRestAndCountTheirSpawns) {
     EXPECT_GT(generators, 0) << errors;   // the demo's script destroys it after its spawn
     bool sawSpawn = false;
     for (const auto& [frame, count] : spawnedCounts) {
-        EXPECT_LE(count, spawnedLines[frame]) << "frame " << frame;
+        EXPECT_EQ(count, spawnedLines[frame] - uberSpawns[frame]) << "frame " << frame;
         if (count > 0) sawSpawn = true;
     }
     EXPECT_TRUE(sawSpawn) << errors;
