@@ -352,7 +352,7 @@ void Player::ComputeAimMatrix(qel::Matrix4& out) {
         }
     }
     if (!chosen) {
-        switch (aim.mode) {
+        switch (m_aimMode) {
         case 1: f = plain; break;
         case 2: {
             Vector3 line = aimPoint - position;

@@ -28,10 +28,11 @@ struct PlayerAim {
     float recoil = 0.0f;
     uint32_t flags = 0;            // kPlayerAimWeaponNoKind
     // The aim frame's cache: the frame counter it was built on (-1: never),
-    // the forward mode (1-4), the smoothing byte, the stored aim vector and
-    // the forward the smoothing turns from.
+    // the smoothing byte (nothing sets it yet: no smoothing), the stored aim
+    // vector (the direction the aim point was last cast along) and the
+    // forward the smoothing turns from. The frame's forward mode is the
+    // player's aim mode word (Player::m_aimMode) the targeting sets.
     int32_t frameStamp = -1;
-    int32_t mode = 0;
     uint8_t smoothing = 0;
     qel::Vector4 storedVector;
     qel::Vector3 previousForward;

@@ -249,6 +249,8 @@ void PlayerTargeting::UpdateAimPoint(bool force) {
         if (!qel::Vector3CanNormalize(direction)) qel::Vector3FromHeading(direction, owner->rotation.z);
     }
     qel::Vector3Normalize(direction);
+    // The aim frame of the stick and mouse aim (mode 3) points along it.
+    player->aim.storedVector = qel::Vector4(direction.x, direction.y, direction.z, 0.0f);
 
     const float range = data->aimRange;
     const float minimum = std::fmin(data->minAimDistance, range);

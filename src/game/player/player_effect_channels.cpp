@@ -86,6 +86,14 @@ void PlayerEffect::Update(float a, float b, float c, const qel::Vector3& at) {
     values[1] = b;
     values[2] = c;
     running = true;
+    if (effect == nullptr) return;
+    auto* held = static_cast<FXInstance*>(effect);
+    held->place[0] = at.x;
+    held->place[1] = at.y;
+    held->place[2] = at.z;
+    held->parameters[0] = a;
+    held->parameters[1] = b;
+    held->parameters[2] = c;
 }
 
 void PlayerEffect::Stop() {

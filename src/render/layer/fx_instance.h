@@ -101,6 +101,11 @@ public:
     int32_t value = 0;
     int16_t firstSegment = 0;
     int16_t lastSegment = 0;
+    // An effect that follows a point its owner moves each frame: where it
+    // stands and the three values the owner hands it (the player's ability
+    // effect: meter, cooldown, meter).
+    float place[3] = {0.0f, 0.0f, 0.0f};
+    float parameters[3] = {0.0f, 0.0f, 0.0f};
     // Kind 10 (timelines; definitionId is the effect definition's id): ticks
     // played and at the last update, the owner's object and the effect tables
     // its instructions read, its event filters, the passes still to play

@@ -162,7 +162,7 @@ TEST_F(PlayerAimTest, TheUpperBodyBendsThroughItsAddedRotationController) {
 }
 
 TEST_F(PlayerAimTest, TheAimFrameIsBuiltOncePerFrame) {
-    player->aim.mode = 1;
+    player->m_aimMode = 1;
     instance->position = qel::Vector3(10.0f, 20.0f, 30.0f);
     qel::Matrix4 first, second;
     player->ComputeAimMatrix(first);
@@ -183,7 +183,7 @@ TEST_F(PlayerAimTest, TheAimFrameIsBuiltOncePerFrame) {
 }
 
 TEST_F(PlayerAimTest, AForwardAlongTheUpAxisTakesTheBaseRightNotNaN) {
-    player->aim.mode = 3;
+    player->m_aimMode = 3;
     player->aim.storedVector = qel::Vector4(0.0f, 0.0f, 5.0f, 0.0f);
     qel::Matrix4 m;
     player->ComputeAimMatrix(m);
@@ -195,7 +195,7 @@ TEST_F(PlayerAimTest, AForwardAlongTheUpAxisTakesTheBaseRightNotNaN) {
 }
 
 TEST_F(PlayerAimTest, SmoothingTurnsTheForwardByAtMostItsFrameShare) {
-    player->aim.mode = 3;
+    player->m_aimMode = 3;
     player->aim.smoothing = 1;
     player->aim.storedVector = qel::Vector4(0.0f, -1.0f, 0.0f, 0.0f);
     qel::Matrix4 m;

@@ -382,6 +382,24 @@ TEST_F(MeterChannels, TheEffectFollowsTheActiveAbilityAndIsFoundAgainByItsId) {
     EXPECT_EQ(effect.values[1], 7.0f);
     EXPECT_EQ(effect.values[2], 40.0f);
     EXPECT_EQ(effect.position.z, 3.0f);
+    // The effect itself stands at the player with the three values.
+    EXPECT_EQ(running.place[0], 1.0f);
+    EXPECT_EQ(running.place[1], 2.0f);
+    EXPECT_EQ(running.place[2], 3.0f);
+    EXPECT_EQ(running.parameters[0], 40.0f);
+    EXPECT_EQ(running.parameters[1], 7.0f);
+    EXPECT_EQ(running.parameters[2], 40.0f);
+    // Moved on: it follows; an effect of another id is never taken.
+    FXInstance other;
+    other.id = 0x124;
+    running.next = &other;
+    instance->position = qel::Vector3(4.0f, 5.0f, 6.0f);
+    channels->Update(1.0f);
+    EXPECT_EQ(effect.effect, &running);
+    EXPECT_EQ(running.place[0], 4.0f);
+    EXPECT_EQ(running.place[2], 6.0f);
+    EXPECT_EQ(other.place[0], 0.0f);
+    running.next = nullptr;
     // Gone from the active list: nothing held; the ability stopped: the effect stops.
     gActiveEffects = nullptr;
     channels->Update(1.0f);

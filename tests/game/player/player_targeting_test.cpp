@@ -248,6 +248,19 @@ TEST_F(Targeting, TheCursorAimsFromTheOriginsPlaceOnScreen) {
         EXPECT_NEAR(player->aimPoint.y, c.pointY, 1e-1f) << c.x << " " << c.y;
         EXPECT_FLOAT_EQ(player->aimHoldTime, 2.0f + gGT.frameTime * 0.033f) << "held: it grows";
         EXPECT_EQ(t->stickHeld, 1);
+        // The aim frame of the mouse aim (mode 3) looks along the cast.
+        const qel::Vector4& d = player->aim.storedVector;
+        EXPECT_NEAR(std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z), 1.0f, 1e-5f);
+        EXPECT_NEAR(d.x * c.pointY - d.y * c.pointX, 0.0f, 1e-3f * 3000.0f) << c.x << " " << c.y;
+        EXPECT_GT(d.x * c.pointX + d.y * c.pointY, 0.0f) << c.x << " " << c.y;
+        player->m_aimMode = 3;
+        ++gGT.gameplayFrameCounter;
+        qel::Matrix4 frame;
+        player->ComputeAimMatrix(frame);
+        EXPECT_NEAR(frame.m[2][0], d.x, 1e-5f);
+        EXPECT_NEAR(frame.m[2][1], d.y, 1e-5f);
+        EXPECT_NEAR(frame.m[2][2], d.z, 1e-5f);
+        player->m_aimMode = 0;
     }
     // No aim button: the hold time starts again.
     Mouse(0.75f, 0.5f, 0);
