@@ -14,6 +14,7 @@
 #include "game/player/global_player_block.h"
 #include "game/player/grapple_rope.h"
 #include "game/player/inventory.h"
+#include "game/player/player_components.h"
 #include "game/player/player_manager.h"
 #include "instance/instance.h"
 #include "instance/instance_attach.h"
@@ -486,10 +487,14 @@ uintptr_t GEAR_BaseQuery(Instance* instance, int32_t query) {
         return attached || ((instance->flags & kFirstWordOutOfPlay) && (instance->flags2 & kSecondWordOutOfPlay)) ? 1 : 0;
     case 217:
         return reinterpret_cast<uintptr_t>(BodyParams(instance, *record));
-    case 314:
-        // Nothing reports a player holder busy yet: the cooldown and the count decide.
+    case 314: {
+        // A player holder is busy while its engagement holds a record (it is
+        // pushing, pulling or rolling something): no gear is ready then.
         if (data->cooldown > 0.0f) return 0;
+        const Player* player = PlayerHolder(data);
+        if (player != nullptr && player->m_engagement != nullptr && player->m_engagement->recordKind != 0) return 0;
         return data->count != 0 ? 1 : 0;
+    }
     case 315:
         return (data->useFlags & kGearUseAny) != 0 ? 1 : 0;
     case 317:

@@ -3,6 +3,7 @@
 // routines here and are replaced in this table, never in a second one.
 #include <cstdint>
 
+#include "camera/camera_manager.h"
 #include "core/options/game_options.h"
 #include "core/tracker/game_tracker.h"
 #include "game/player/grapple_gear.h"
@@ -10,6 +11,7 @@
 #include "game/player/player_manager.h"
 #include "instance/instance.h"
 #include "instance/instance_message.h"
+#include "instance/instance_natives.h"
 #include "objects/gear_item.h"
 #include "objects/grapple_item.h"
 #include "objects/object_anim.h"
@@ -29,6 +31,9 @@ constexpr uint32_t kDebugUnlimitedUse = 0x10000;   // gGT.featureFlagsA
 constexpr int32_t kViewOption = 70;                 // the game option the binocular view changes
 constexpr uint32_t kHolderViewFlag = 0x200;         // Instance::flags of the holder while it looks
 constexpr uint32_t kBinocularsClearedOnEnd = 0x4300;
+// What the looking player asks of its game camera (the code message 131
+// carries to the holder).
+constexpr int32_t kBinocularsCameraRequest = 6;
 
 enum BinocularsPhase : int32_t { kIdle = 0, kRaising = 1, kInUse = 2, kLowering = 3 };
 
@@ -108,7 +113,18 @@ void GrappleProcess(Instance* instance) { GrappleGear::Update(instance); }
 uintptr_t GrappleMessage(Instance* instance, ObjStateMessage* message) {
     return PHYSOBJ_HandleMessage(instance, message);
 }
-void RingInit(Instance*, GameTracker*) {}
+// The player's ring is drawn only while the gear display option is on; its
+// class's per-frame handler keeps that up, and a ring being born takes it at
+// once so it never shows for a frame against the option. Tearing down
+// (instance flag 0x4000) changes nothing.
+constexpr int32_t kGearDisplayOption = 160;
+void RingInit(Instance* instance, GameTracker*) {
+    if (instance == nullptr || TearingDown(instance)) return;
+    if (GetGameOption(kGearDisplayOption) != 1.0f)
+        instance->flags |= kInstanceFlagHidden;
+    else
+        instance->flags &= ~kInstanceFlagHidden;
+}
 void EmptyProcess(Instance*) {}
 
 // --- the routines of existing parts ----------------------------------------------
@@ -136,12 +152,26 @@ const GearKindRow s_kinds[kGearKindCount] = {
     {"Player Ring", &RingInit, &EmptyProcess, nullptr, nullptr},
 };
 
+CameraManager* HolderCamera(Instance* holder) {
+    Player* player = holder != nullptr ? INSTANCE_GetPlayer(holder) : nullptr;
+    return player != nullptr ? player->m_cameraManager : nullptr;
+}
+
+// The holder looks through the binoculars: its own model is not drawn and a
+// player's game camera is asked for the binocular view.
+void RaiseView(Instance* holder) {
+    if (holder == nullptr) return;
+    holder->flags |= kHolderViewFlag;
+    if (CameraManager* camera = HolderCamera(holder)) camera->RequestGameCamera(kBinocularsCameraRequest);
+}
+
 void Lower(Instance* holder, GearData* data) {
     data->phase = kLowering;
     SetGameOption(kViewOption, s_viewOption, true);
     if (holder == nullptr) return;
     INSTANCE_PostMessage(holder, 130, 0);
     holder->flags &= ~kHolderViewFlag;
+    if (CameraManager* camera = HolderCamera(holder)) camera->EndGameCameraRequest();
 }
 
 void EndView(Instance* holder, GearData* data) {
@@ -192,6 +222,9 @@ uintptr_t GEAR_BinocularsMessage(Instance* instance, ObjStateMessage* message) {
                 player->m_inventory->UpdateHudCounters();
         }
         data->phase = kInUse;
+        // The item's script hears of the use (event 70: used, raising the view).
+        NsInstance_RaiseEvent70(instance, 1, kInUse);
+        RaiseView(holder);
         GEAR_SetHolderInventoryFade(holder, 1.0f);
         if (holder != nullptr) {
             INSTANCE_PostMessage(holder, 8, 0);
@@ -242,6 +275,9 @@ uintptr_t GEAR_PersonalLightMessage(Instance* instance, ObjStateMessage* message
         data->useFlags ^= (record->itemFlags & kGearItemSecondToggle) ? (kGearUseActive | kGearUseSecond) : kGearUseActive;
         if (record->itemFlags & kGearItemUsedMarker) data->useFlags |= kGearUseMarker;
         data->cooldown = record->cooldown;
+        // The game's light mode follows the item at once; the item's own
+        // level pair follows at its next animation end (21).
+        PersonalLight::UpdateModeFor(instance, (data->useFlags & kGearUseActive) != 0);
         return 0;
     default:
         return PHYSOBJ_HandleMessage(instance, message);

@@ -114,8 +114,12 @@ void PersonalLight::Process(Instance* instance) {
 void PersonalLight::UpdateMode(Instance* instance) {
     const auto* data = instance != nullptr ? static_cast<const PersonalLightFamilyData*>(instance->familyData) : nullptr;
     if (data == nullptr) return;
+    UpdateModeFor(instance, (data->flags & kPersonalLightOn) != 0);
+}
+
+void PersonalLight::UpdateModeFor(Instance* instance, bool on) {
     int32_t mode = 0;
-    if (data->flags & kPersonalLightOn) mode = LevelLightMode() ? 2 : 1;
+    if (on) mode = LevelLightMode() ? 2 : 1;
     SetMode(instance, mode);
 }
 

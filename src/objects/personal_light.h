@@ -39,6 +39,9 @@ struct PersonalLight {
     static void Process(Instance* instance);
     // 0 when off, else 2 when the level's light mode is set, else 1; then SetMode.
     static void UpdateMode(Instance* instance);
+    // The same for a light whose on state is kept elsewhere (a carried gear
+    // item's use flag): 0 when `on` is false, else 2 or 1 by the level.
+    static void UpdateModeFor(Instance* instance, bool on);
     // Plays the transition between the current and the new mode (once).
     static void SetMode(Instance* instance, int32_t mode);
     // The one light mode of the game (0, 1 or 2).

@@ -8,12 +8,14 @@
 
 #include "core/containers/scratch.h"
 #include "core/debug/debug_channel.h"
+#include "core/options/game_options.h"
 #include "core/tracker/game_tracker.h"
 #include "data/objects/loaded_section.h"
 #include "datagen/object_writer.h"
 #include "game/player/global_player_block.h"
 #include "game/player/inventory.h"
 #include "game/player/item_record.h"
+#include "game/player/player_components.h"
 #include "game/player/player_manager.h"
 #include "instance/instance.h"
 #include "instance/instance_message.h"
@@ -344,6 +346,28 @@ TEST_F(GearItemTest, ALooseItemWithBodyParametersGetsABody) {
 
 // Binoculars: a use raises the view (phase 2, the holder's inventory faded
 // out, query 314 says no) and message 68 ends it.
+// A ring is born drawn only while the gear display option is exactly on, and
+// its tear-down leaves the flag alone.
+TEST_F(GearItemTest, APlayerRingIsBornShownOnlyWithTheGearDisplayOn) {
+    const struct {
+        float option;
+        bool hidden;
+    } cases[] = {{1.0f, false}, {0.0f, true}, {0.5f, true}};
+    const float saved = GetGameOption(160);
+    for (const auto& c : cases) {
+        SetGameOption(160, c.option, true);
+        Instance* ring = Gear(Kind(6));
+        ASSERT_NE(ring, nullptr);
+        EXPECT_EQ((ring->flags & kInstanceFlagHidden) != 0, c.hidden) << c.option;
+        const uint32_t before = ring->flags;
+        ring->flags |= kInstanceFlagTearingDown;
+        GEAR_KindRow(6)->init(ring, &gGT);
+        EXPECT_EQ(ring->flags & kInstanceFlagHidden, before & kInstanceFlagHidden) << c.option;
+        ring->flags &= ~kInstanceFlagTearingDown;
+    }
+    SetGameOption(160, saved, true);
+}
+
 TEST_F(GearItemTest, BinocularsRaiseAndLowerTheView) {
     Instance* gear = Gear(Kind(1));
     Instance* holder = Holder();
@@ -355,10 +379,12 @@ TEST_F(GearItemTest, BinocularsRaiseAndLowerTheView) {
     EXPECT_EQ(data.count, 1);
     EXPECT_NE(data.useFlags & kGearUseActive, 0u);
     EXPECT_FLOAT_EQ(holder->fade, 1.0f);
+    EXPECT_NE(holder->flags & kInstanceFlagHidden, 0u) << "the looking holder is not drawn";
     data.cooldown = 0.0f;
     EXPECT_EQ(INSTANCE_Query(gear, 314), 0u) << "while the view is up";
     INSTANCE_PostMessage(gear, 422, 0);
     EXPECT_EQ(data.phase, 3);
+    EXPECT_EQ(holder->flags & kInstanceFlagHidden, 0u) << "lowered, the holder is drawn again";
     holder->fade = 1.0f;
     GEAR_Process(gear);
     EXPECT_FLOAT_EQ(holder->fade, 0.0f) << "lowering draws the holder whole again";
@@ -453,13 +479,16 @@ TEST_F(GearItemTest, AHealthPackHealsAHurtPlayerHolderWhileUsesRemain) {
 TEST_F(GearItemTest, ThePersonalLightTogglesOnUse) {
     Instance* gear = Gear(Kind(5, kGearItemSecondToggle));
     GearData& data = Data(gear);
+    EXPECT_EQ(PersonalLight::CurrentMode(), 0);
     INSTANCE_PostMessage(gear, 412, 0);
     EXPECT_EQ(data.useFlags, kGearUseActive | kGearUseSecond);
+    EXPECT_EQ(PersonalLight::CurrentMode(), 1) << "the game's light mode follows the item";
     INSTANCE_PostMessage(gear, 412, 0);
     EXPECT_EQ(data.useFlags, kGearUseActive | kGearUseSecond) << "cooling down";
     data.cooldown = 0.0f;
     INSTANCE_PostMessage(gear, 412, 0);
     EXPECT_EQ(data.useFlags, 0u);
+    EXPECT_EQ(PersonalLight::CurrentMode(), 0);
     GEAR_Process(gear);
     EXPECT_EQ(data.stateFunction, &GEAR_StateFunction);
     EXPECT_EQ(data.flags & kObjStateFlagsAtBirth, kObjStateFlagsAtBirth);
@@ -540,6 +569,34 @@ TEST_F(GearItemTest, AnItemBornToAPlayerStartsWithItsRefill) {
         EXPECT_EQ(Data(gear).holder.Get(), self);
         EXPECT_EQ(Data(gear).loose, 1) << "still collectable: the inventory takes it";
     }
+    test_players::Place(0, nullptr);
+    PlayerManager::Destroy();
+}
+
+// A player holder whose engagement holds a record (pushing, pulling,
+// rolling) is busy: its item is not ready however many uses remain.
+TEST_F(GearItemTest, AnItemIsNotReadyWhileItsPlayerHolderIsEngaged) {
+    test_players::SetPlayers(1);
+    Instance* self = Holder();
+    Player* player = test_players::Place(0, self);
+    ASSERT_NE(player, nullptr);
+    ObjectTrackerEntry& entry = Track(datagen::DemoGearDefinition(), "gear", 3500);
+    Instance* gear = INSTANCE_BirthChildObject(self, &entry, 0, true, 0, 0);
+    ASSERT_NE(gear, nullptr);
+    ASSERT_GT(Data(gear).count, 0);
+    auto* engagement = new PlayerEngagement(self, nullptr);
+    PlayerEngagement* before = player->m_engagement;
+    player->m_engagement = engagement;
+    const struct {
+        int32_t recordKind;
+        uintptr_t ready;
+    } cases[] = {{0, 1}, {1, 0}, {2, 0}};
+    for (const auto& c : cases) {
+        engagement->recordKind = c.recordKind;
+        EXPECT_EQ(INSTANCE_Query(gear, 314), c.ready) << c.recordKind;
+    }
+    player->m_engagement = before;
+    delete engagement;
     test_players::Place(0, nullptr);
     PlayerManager::Destroy();
 }
