@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "camera/camera_manager.h"
 #include "core/containers/scratch.h"
 #include "core/debug/debug_channel.h"
 #include "core/options/game_options.h"
@@ -569,6 +570,33 @@ TEST_F(GearItemTest, AnItemBornToAPlayerStartsWithItsRefill) {
         EXPECT_EQ(Data(gear).holder.Get(), self);
         EXPECT_EQ(Data(gear).loose, 1) << "still collectable: the inventory takes it";
     }
+    test_players::Place(0, nullptr);
+    PlayerManager::Destroy();
+}
+
+// A player looking through binoculars asks its game camera for the view and
+// gives the request back when it lowers them.
+TEST_F(GearItemTest, BinocularsAskThePlayersCameraForTheViewWhileRaised) {
+    test_players::SetPlayers(1);
+    Instance* self = Holder();
+    Player* player = test_players::Place(0, self);
+    ASSERT_NE(player, nullptr);
+    CameraManager camera;
+    CameraManager* before = player->m_cameraManager;
+    player->m_cameraManager = &camera;
+    ObjectTrackerEntry& entry = Track(Kind(1), "gear", 3500);
+    Instance* gear = INSTANCE_BirthChildObject(self, &entry, 0, true, 0, 0);
+    ASSERT_NE(gear, nullptr);
+    SetCount(gear, 2);
+    Data(gear).cooldown = 0.0f;
+    INSTANCE_PostMessage(gear, 412, 0);
+    EXPECT_EQ(Data(gear).phase, 2);
+    EXPECT_EQ(camera.GameCameraRequest(), 6);
+    EXPECT_NE(self->flags & kInstanceFlagHidden, 0u);
+    INSTANCE_PostMessage(gear, 422, 0);
+    EXPECT_EQ(camera.GameCameraRequest(), 0);
+    EXPECT_EQ(self->flags & kInstanceFlagHidden, 0u);
+    player->m_cameraManager = before;
     test_players::Place(0, nullptr);
     PlayerManager::Destroy();
 }
