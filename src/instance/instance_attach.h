@@ -26,7 +26,10 @@ struct InstancePrimitive {
     uint8_t segment;             // bone index
     const uint8_t* data;         // the primitive's record in the object data
     bool disabled = false;       // switched off by the object's reaction state
+    uint8_t bits = 0;            // kPrimitiveBits...: how an enabled primitive collides
 };
+// Collision bits a family gives the primitives it switches on.
+inline constexpr uint8_t kPrimitiveBitsLoose = 0x34;   // a loose object's primitives
 
 // Whether two instances hang (through their attachment parents) under the
 // same top instance; an instance is its own root.

@@ -5,10 +5,12 @@
 #include <cstring>
 #include <new>
 
+#include "anim/anim_component.h"
 #include "core/containers/scratch.h"
 #include "core/debug/debug_channels.h"
 #include "core/math/euler.h"
 #include "core/math/matrix.h"
+#include "core/math/quat.h"
 #include "core/memory/allocator.h"
 #include "core/tracker/game_tracker.h"
 #include "data/objects/object_tracker.h"
@@ -32,9 +34,11 @@
 #include "objects/reaction_component.h"
 #include "objects/shared_routines.h"
 #include "objects/state_object.h"
+#include "net/packets.h"
 #include "physics/body.h"
 #include "physics/geometry.h"
 #include "physics/physics_proxy.h"
+#include "render/layer/instance_drawable.h"
 
 using qel::Vector3;
 
@@ -82,15 +86,43 @@ void PostEvent(Instance* instance, uint32_t event, float value = -1.0f) {
 Player* PlayerOf(const Instance* instance) { return instance != nullptr ? INSTANCE_GetPlayer(instance) : nullptr; }
 
 // Switches primitives of the instance's current model: `off` decides for
-// each primitive whether it is disabled.
+// each primitive whether it is disabled; the ones left on get `onBits`.
 template <typename Off>
-void SwitchPrimitives(Instance* instance, Off&& off) {
+void SwitchPrimitives(Instance* instance, Off&& off, uint8_t onBits = 0) {
     InstanceModelState* record = INSTANCE_GetModelRecord(instance);
     if (record == nullptr) return;
     for (int32_t i = 0; i < record->primitiveCount; ++i) {
         InstancePrimitive& p = record->primitives[i];
         p.disabled = off(p, PHYSOBJ_PrimitiveMaterial(p));
+        if (!p.disabled) p.bits |= onBits;
     }
+}
+
+// A player holder shows the hold on the second section of its first
+// processor: the object's entry 1 while held, its own entry 0 (else
+// animation 0) blended in once let go.
+constexpr int32_t kHoldSection = 1;
+constexpr int32_t kHoldAnimEntry = 1;
+constexpr int32_t kDefaultAnimEntry = 0;
+constexpr int32_t kReleaseBlend = 4096;
+
+// The animation of the source's object-list entry; -1 without one.
+int32_t ObjectAnimId(const Instance* source, int32_t entry) {
+    const ObjectDefinition* def = source != nullptr ? INSTANCE_GetDefinition(source) : nullptr;
+    if (def == nullptr || entry < 0 || entry >= def->animCount || def->anims.IsNull()) return -1;
+    return def->anims.Get()[entry].animId;
+}
+
+// Starts the animation on the holder's hold section and drops whatever
+// alignment the holder's processor was bending its root toward.
+void PlayOnHoldSection(Instance* holder, int32_t animId, int32_t blend) {
+    AnimProcessor* p = holder != nullptr && holder->anim != nullptr ? holder->anim->GetProcessor(0) : nullptr;
+    if (p == nullptr || animId < 0) return;
+    p->StartAnimRequest(kHoldSection, animId, blend, 0);
+    p->alignmentTargetRotation = qel::kQuatIdentity;
+    p->alignmentTargetTranslation = Vector3();
+    p->alignmentTargetTime = 0.0f;
+    p->alignmentMode = 0;
 }
 
 bool HeldOnly(const InstancePrimitive& p, uint8_t material) {
@@ -120,6 +152,17 @@ Vector3 HolderMotion(const Instance* holder) {
 // A saved holder was born (or lived already): the object goes back on it.
 void ReattachWhenBorn(Instance* instance, Instance* holder, uintptr_t segment) {
     CARRY_ReattachSaved(instance, holder, static_cast<int16_t>(static_cast<intptr_t>(segment)));
+}
+
+// An object with the notify byte at 2 tells the controller of a player it
+// is handed to, or that takes it, of the change: the local controller sends
+// its player's whole state next, so the partner's copy picks up the new hold
+// at once. A remote player is driven from the partner's machine and is told
+// nothing here.
+constexpr uint8_t kNotifyHandOver = 2;
+void TellController(const CarryObjectRecord* record, Instance* player) {
+    if (record == nullptr || record->handOverNotify != kNotifyHandOver || PlayerOf(player) == nullptr) return;
+    if (NetworkController* controller = player->localController) controller->ResetSend();
 }
 
 // The player's proxy collision prim collides again (none: nothing).
@@ -330,7 +373,8 @@ void CARRY_SetPhysicsMode(Instance* instance, int32_t mode) {
         break;
     case kCarryModeDynamic: {
         INSTANCE_CreatePhysicsFromModel(instance, instance->modelIndex, descriptor, nullptr, 0.0f);
-        SwitchPrimitives(instance, [](const InstancePrimitive& p, uint8_t m) { return HeldOnly(p, m); });
+        SwitchPrimitives(instance, [](const InstancePrimitive& p, uint8_t m) { return HeldOnly(p, m); },
+                         kPrimitiveBitsLoose);
         if (Body* body = BodyOf(instance))
             for (Geometry* g = body->GetFirstGeometry(); g != nullptr; g = g->nextInBody) g->SetFlags(31);
         break;
@@ -355,6 +399,8 @@ void CARRY_AttachToHolder(Instance* holder, Instance* instance, int16_t segment)
     data->holder.Set(holder);
     if (Player* player = PlayerOf(holder)) {
         player->held.Set(instance);
+        if (qel::InstanceDrawable* d = qel::InstanceDrawable::FromDrawable(instance->drawable))
+            d->SetFlagWord(qel::kDrawableHeldByPlayer);
         if (const PhysicsProxyPreset* preset = ProxyPresetOf(instance, record)) {
             player->ApplyPhysicsProxyPreset(preset, true);
             EnableProxyPrim(player);
@@ -372,6 +418,8 @@ void CARRY_AttachToHolder(Instance* holder, Instance* instance, int16_t segment)
         computed = (data->offset.key != 0 || ComputeAttachOffset(holder, instance, segment, data->offset)) &&
                    AttachByOffset(holder, instance, data, segment);
     if (!computed) INSTANCE_AttachTo(&instance->attachment, holder, 1, segment, hasKey ? 0 : 1, key);
+    if (record != nullptr && record->computedOffset == 0 && record->noHoldAnim == 0 && PlayerOf(holder) != nullptr)
+        PlayOnHoldSection(holder, ObjectAnimId(instance, kHoldAnimEntry), 0);
     if (record != nullptr && record->obstacle != 0) NAVOBSTACLE_Destroy(&data->obstacle);
 }
 
@@ -382,10 +430,14 @@ void CARRY_Release(Instance* instance) {
     Instance* holder = data->holder.Get();
     if (Player* player = PlayerOf(holder)) {
         if (player->held.Get() == instance) player->held.Set(nullptr);
+        if (qel::InstanceDrawable* d = qel::InstanceDrawable::FromDrawable(instance->drawable))
+            d->SetFlagWord(d->GetFlagWord() & ~qel::kDrawableHeldByPlayer);
         if (ProxyPresetOf(instance, record) != nullptr) {
             EnableProxyPrim(player);
             player->ApplyPhysicsProxyPreset(nullptr, true);
         }
+        const int32_t own = ObjectAnimId(holder, kDefaultAnimEntry);
+        PlayOnHoldSection(holder, own >= 0 ? own : 0, kReleaseBlend);
     }
     data->holder.Set(nullptr);
     INSTANCE_Detach(&instance->attachment);
@@ -562,7 +614,8 @@ uintptr_t CARRY_StateMain(Instance* instance, ObjStateMessage* message) {
         break;
     }
     case 146:
-        SwitchPrimitives(instance, [](const InstancePrimitive& p, uint8_t m) { return !HeldOnly(p, m); });
+        SwitchPrimitives(instance, [](const InstancePrimitive& p, uint8_t m) { return !HeldOnly(p, m); },
+                         kPrimitiveBitsLoose);
         break;
     case 151:
         SwitchPrimitives(instance, [](const InstancePrimitive&, uint8_t) { return true; });
@@ -602,6 +655,7 @@ uintptr_t CARRY_StateMain(Instance* instance, ObjStateMessage* message) {
         data->holder.Set(to);
         CarryHandOverMessage told{instance, previous};
         INSTANCE_PostMessage(to, 358, reinterpret_cast<uintptr_t>(&told));
+        TellController(record, to);
         data->carry = (data->carry & ~(kCarryHeld | kCarryTakenOut)) | kCarryHanded;
         break;
     }
@@ -625,6 +679,7 @@ uintptr_t CARRY_StateMain(Instance* instance, ObjStateMessage* message) {
         CARRY_AttachToHolder(taker, instance, data->holderSegment);
         CARRY_SetPhysicsMode(instance, kCarryModeHeld);
         PostEvent(instance, 0x40, m->value);
+        TellController(record, taker);
         data->carry = (data->carry & ~kCarryHanded) | kCarryHeld;
         break;
     }

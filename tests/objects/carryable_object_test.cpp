@@ -4,7 +4,9 @@
 
 #include <cmath>
 #include <cstring>
+#include <new>
 
+#include "anim/anim_component.h"
 #include "core/math/matrix.h"
 #include "core/tracker/game_tracker.h"
 #include "datagen/object_writer.h"
@@ -18,7 +20,9 @@
 #include "objects/reaction_component.h"
 #include "physics/body.h"
 #include "physics/geometry.h"
+#include "net/packets.h"
 #include "physics/physics_proxy.h"
+#include "render/layer/instance_drawable.h"
 #include "physical_birth_fixture.h"
 #include "support/test_players.h"
 
@@ -156,6 +160,43 @@ TEST_F(CarryableObjectTest, AHandOverInAConsumedStateOnlyReleases) {
     }
 }
 
+// With the notify byte at 2 a player that is handed the object (358) or
+// takes it (391) has its local controller send its whole state next; with
+// any other byte the controller is left alone.
+TEST_F(CarryableObjectTest, APlayerGivenOrTakingTheObjectIsToldThroughItsController) {
+    struct Case {
+        int32_t message;
+        uint8_t notify;
+        bool told;
+    };
+    const Case cases[] = {{358, 2, true}, {391, 2, true}, {358, 1, false}, {391, 0, false}};
+    for (const Case& c : cases) {
+        datagen::ObjectDefinitionSpec spec = datagen::DemoTorchDefinition();
+        spec.carry->record.handOverNotify = c.notify;
+        Instance* torch = Torch(spec);
+        Instance* holder = Holder();
+        Instance* player = Holder();
+        NetworkController controller;
+        controller.fullSendNext = false;
+        player->localController = &controller;
+        test_players::SetPlayers(1);
+        test_players::Place(0, player);
+        PickUp(torch, holder);
+        if (c.message == 358) {
+            CarryHandOverMessage m{holder, player};
+            INSTANCE_PostMessage(torch, 358, reinterpret_cast<uintptr_t>(&m));
+        } else {
+            PickUp(torch, player, 391);
+        }
+        EXPECT_EQ(Data(torch).holder.Get(), player) << c.message;
+        EXPECT_EQ(controller.fullSendNext, c.told) << c.message << " notify " << int{c.notify};
+        INSTANCE_Destroy(torch, false);
+        player->localController = nullptr;
+        test_players::Place(0, nullptr);
+        PlayerManager::Destroy();
+    }
+}
+
 // Messages that need a holder or a live instance do nothing without them;
 // a drop with no time passed moves nothing.
 TEST_F(CarryableObjectTest, CarryMessagesWithoutAHolderDoNothing) {
@@ -253,6 +294,111 @@ TEST_F(CarryableObjectTest, AComputedOffsetHoldsTheObjectWhereItsBodyMeetsTheHol
     EXPECT_EQ(Data(torch).modelKey, 0);
     EXPECT_EQ(Data(torch).offset.key, 0u);
     EXPECT_EQ(holder->modelState[0].slotCount, 0) << "the slot went with the hold";
+}
+
+// A player holder shows the hold: the object's entry 1 on the holder's second
+// section with the alignment it was bending toward dropped, and the object is
+// drawn as carried. Let go, the holder's own entry 0 blends back in (4096) and
+// the mark goes; an object that asks for no holding animation plays none.
+TEST_F(CarryableObjectTest, APlayerHolderPlaysTheHoldAndItsOwnAnimationWhenLetGo) {
+    datagen::ObjectDefinitionSpec spec = datagen::DemoTorchDefinition();
+    spec.animCount = 2;
+    spec.animIds = {3, 7};
+    Instance* torch = Torch(spec);
+    datagen::ObjectDefinitionSpec holderSpec;
+    holderSpec.flags = kObjectClassPhysical;
+    holderSpec.family = 44;
+    holderSpec.modelRecords = {datagen::ObjectModelSpec{}};
+    holderSpec.modelSlots = {0};
+    holderSpec.animCount = 1;
+    holderSpec.animIds = {5};
+    Instance* holder = INSTANCE_BirthObject(0, Vector3(50, 0, 0, 0), Vector3(), nullptr,
+                                            &Track(holderSpec, "animated holder", 10), 0, true, 0, 0);
+    ASSERT_NE(torch, nullptr);
+    ASSERT_NE(holder, nullptr);
+    INSTANCE_EnsureAnimAndPlay(holder, kEnsureAnimNoPlay);
+    ASSERT_NE(holder->anim, nullptr);
+    AnimProcessor* processor = holder->anim->GetProcessor(0);
+    AnimSection* section = processor->GetSection(1);
+    ASSERT_NE(section, nullptr);
+    section->animIndex = -1;
+    processor->alignmentMode = 3;
+    if (torch->drawable == nullptr) torch->drawable = new (std::nothrow) qel::InstanceDrawable(torch);
+    qel::InstanceDrawable* drawable = qel::InstanceDrawable::FromDrawable(torch->drawable);
+    ASSERT_NE(drawable, nullptr);
+    test_players::SetPlayers(1);
+    test_players::Place(0, holder);
+
+    PickUp(torch, holder);
+    EXPECT_EQ(drawable->GetFlagWord(), qel::kDrawableHeldByPlayer);
+    EXPECT_EQ(section->animIndex, 7) << "the object's entry 1";
+    EXPECT_EQ(section->param1, 0);
+    EXPECT_EQ(processor->alignmentMode, 0);
+    processor->alignmentMode = 3;
+    INSTANCE_PostMessage(torch, 343, 1);
+    EXPECT_EQ(drawable->GetFlagWord(), 0u);
+    EXPECT_EQ(section->animIndex, 5) << "the holder's own entry 0";
+    EXPECT_EQ(section->param1, 4096);
+    EXPECT_EQ(processor->alignmentMode, 0);
+
+    // The same object asking for no holding animation leaves the section alone.
+    const_cast<CarryObjectRecord*>(static_cast<const CarryObjectRecord*>(torch->objectData))->noHoldAnim = 1;
+    section->animIndex = -1;
+    processor->alignmentMode = 3;
+    PickUp(torch, holder);
+    EXPECT_EQ(drawable->GetFlagWord(), qel::kDrawableHeldByPlayer);
+    EXPECT_EQ(section->animIndex, -1);
+    EXPECT_EQ(processor->alignmentMode, 3);
+    INSTANCE_PostMessage(torch, 343, 1);
+
+    // A holder that is no player marks nothing.
+    test_players::Place(0, nullptr);
+    PickUp(torch, holder);
+    EXPECT_EQ(drawable->GetFlagWord(), 0u);
+    INSTANCE_PostMessage(torch, 343, 1);
+    PlayerManager::Destroy();
+}
+
+// Loose (message 146, as the dynamic mode) the primitives switched on get
+// the loose collision bits; the held-only ones stay off without them.
+TEST_F(CarryableObjectTest, PrimitivesSwitchedOnLooseCarryTheLooseBits) {
+    Instance* torch = Torch();
+    ASSERT_NE(torch, nullptr);
+    InstanceModelState* state = INSTANCE_GetModelRecord(torch);
+    ASSERT_NE(state, nullptr);
+    alignas(4) static uint8_t records[3][64];
+    std::memset(records, 0, sizeof records);
+    records[0][3] = 9;   // sphere material: held only
+    records[1][3] = 7;   // held only too
+    records[2][3] = 2;
+    InstancePrimitive primitives[3] = {
+        {0, 0, kPrimitiveSphere, 0, records[0]},
+        {0, 0, kPrimitiveSphere, 0, records[1]},
+        {0, 0, kPrimitiveSphere, 0, records[2]},
+    };
+    InstancePrimitive* saved = state->primitives;
+    const int32_t savedCount = state->primitiveCount;
+    state->primitives = primitives;
+    state->primitiveCount = 3;
+    struct Case {
+        int32_t message;
+        bool off[3];
+        uint8_t bits[3];
+    };
+    const Case cases[] = {
+        {146, {false, false, true}, {kPrimitiveBitsLoose, kPrimitiveBitsLoose, 0}},
+        {151, {true, true, true}, {0, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        for (InstancePrimitive& p : primitives) p.bits = 0;
+        INSTANCE_PostMessage(torch, c.message, 0);
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_EQ(primitives[i].disabled, c.off[i]) << c.message << " " << i;
+            EXPECT_EQ(primitives[i].bits, c.bits[i]) << c.message << " " << i;
+        }
+    }
+    state->primitives = saved;
+    state->primitiveCount = savedCount;
 }
 
 // An object lending its holder a proxy preset pushes it on the player's

@@ -104,6 +104,9 @@ private:
     bool m_cameraAnchored = false;
 };
 
+// InstanceDrawable's flag word: the instance rides on a player that holds it.
+inline constexpr uint32_t kDrawableHeldByPlayer = 0x8;
+
 class InstanceDrawable : public IDrawable {
 public:
     // One model slot per model of the instance's object (none without an
@@ -152,6 +155,9 @@ public:
     void SetFade(float value);
     IMatrixState* GetMatrixState() const { return m_matrixState; }
     bool BoneZeroUsed() const { return m_boneZeroUsed; }
+    // The owner's word about how the instance is drawn (kDrawable...).
+    uint32_t GetFlagWord() const { return m_flagWord; }
+    void SetFlagWord(uint32_t word) { m_flagWord = word; }
 
     // Set while a sky terrain group was prepared in the scene render being
     // drawn: camera-anchored objects are then left to the sky.
@@ -174,6 +180,7 @@ private:
     bool m_boneZeroUsed = true;
     float* m_extraVectors = nullptr;
     uint32_t m_lightMask = 4;
+    uint32_t m_flagWord = 0;
     // Marks the instance drawn in the current view and counts the draw.
     void MarkDrawn();
     void MarkUsedBones();
