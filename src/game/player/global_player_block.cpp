@@ -9,6 +9,9 @@
 #include "game/player/player_object_data.h"
 #include "game/player/player_object_check.h"
 #include "instance/instance.h"
+#include "instance/instance_model_set.h"
+#include "render/backend/render_model_instance.h"
+#include "render/layer/instance_drawable.h"
 
 namespace {
 GlobalPlayerBlock* s_block = nullptr;
@@ -37,6 +40,29 @@ constexpr uint8_t kLeftArmBones[8] = {16, 17, 18, 19, 20, 21, 22, 23};
 constexpr uint8_t kRightArmBones[8] = {24, 25, 26, 27, 28, 29, 30, 31};
 constexpr uint8_t kLeftLegBones[21] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 32, 33, 34, 35, 36, 41, 10, 11, 12, 16, 17};
 constexpr uint8_t kRightLegBones[21] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 32, 33, 34, 35, 36, 41, 13, 14, 15, 24, 25};
+
+// Each region's bone lists, in the order of the render model's region rows
+// (regions 2-7).
+struct RegionLists {
+    int32_t region;
+    const uint8_t* lists[4];
+    int32_t counts[4];
+};
+constexpr RegionLists kRegionLists[6] = {
+    {2, {kLeftHandBones, kRightHandBones, kLeftForearmBones, kRightForearmBones}, {2, 2, 3, 3}},
+    {3, {kLeftLegBones, kRightLegBones, nullptr, nullptr}, {21, 21, 0, 0}},
+    {4, {kLeftArmBones, kRightArmBones, nullptr, nullptr}, {8, 8, 0, 0}},
+    {5, {kNeckBones, nullptr, nullptr, nullptr}, {3, 0, 0, 0}},
+    {6, {kHeadBones, nullptr, nullptr, nullptr}, {7, 0, 0, 0}},
+    {7, {kBodyBones, nullptr, nullptr, nullptr}, {37, 0, 0, 0}},
+};
+static_assert(sizeof kRegionLists / sizeof kRegionLists[0] ==
+              qel::kBodyShadeRegionParams * qel::kBodyShadeRegionsPerParam);
+// The rows fit the model set's slots; the tint lies past them, so the
+// drawable's copy of the model set never overwrites it.
+static_assert(qel::kBodyShadeRegionParam + qel::kBodyShadeRegionParams <= InstanceModelSet::kParameterSlots);
+static_assert(qel::kBodyShadeTintParam >= static_cast<uint32_t>(InstanceModelSet::kParameterSlots) &&
+              qel::kBodyShadeTintParam < 8);
 
 const PlayerRegionShadingTuning* TuningOf(const Instance* instance) {
     const PlayerObjectData* data = PLAYER_GetObjectData(instance);
@@ -82,9 +108,38 @@ void GlobalPlayerBlock::Reset() {
 
 void GlobalPlayerBlock::Update(float frame, Instance* instance) {
     if (instance == nullptr || instance->scriptObject == nullptr) return;
+    // The model instance the player is drawn with now (null while it has none).
+    qel::CommonRenderModelInstance* render = qel::GetInstanceRenderModel(instance);
     environmentFactor = flag != 0 ? 0.0f : static_cast<float>(PLAYER_WeatherIntensity()) * 0.01f;
     if (environmentFactor > 0.0f && Covered(instance)) environmentFactor = 0.0f;
     UpdateRegions(frame, instance);
+    HandOverShading(instance, render);
+}
+
+void GlobalPlayerBlock::HandOverShading(Instance* instance, qel::CommonRenderModelInstance* render) const {
+    if (render != nullptr) render->SetParam(qel::kBodyShadeTintParam, tint);
+    InstanceModelSet* set = instance != nullptr ? instance->modelSet : nullptr;
+    if (set == nullptr) return;
+    float rows[qel::kBodyShadeRegionParams][4] = {};
+    for (uint32_t r = 0; r < sizeof kRegionLists / sizeof kRegionLists[0]; ++r) {
+        float sumFirst = 0.0f, sumSecond = 0.0f;
+        int32_t used = 0;
+        for (int32_t l = 0; l < 4; ++l) {
+            for (int32_t i = 0; i < kRegionLists[r].counts[l]; ++i) {
+                const BoneShade& b = bones[kRegionLists[r].lists[l][i]];
+                sumFirst += b.first;
+                sumSecond += b.second;
+                ++used;
+            }
+        }
+        const uint32_t row = r / qel::kBodyShadeRegionsPerParam;
+        const uint32_t lane = (r % qel::kBodyShadeRegionsPerParam) * 2;
+        rows[row][lane] = sumFirst / static_cast<float>(used);
+        rows[row][lane + 1] = sumSecond / static_cast<float>(used);
+    }
+    for (uint32_t p = 0; p < qel::kBodyShadeRegionParams; ++p)
+        InstanceModelSet::SetParameter(set, static_cast<int32_t>(qel::kBodyShadeRegionParam + p),
+                                       qel::Vector4(rows[p][0], rows[p][1], rows[p][2], rows[p][3]));
 }
 
 void GlobalPlayerBlock::UpdateRegions(float frame, Instance* instance) {

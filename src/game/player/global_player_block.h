@@ -11,6 +11,9 @@
 
 struct Instance;
 struct PlayerRegionShadingTuning;
+namespace qel {
+class CommonRenderModelInstance;
+}
 
 struct GlobalPlayerBlock {
     // Seven region pairs {first, second}; the scripts load them from a
@@ -46,6 +49,10 @@ struct GlobalPlayerBlock {
     // The tint toward the ambient colour, each region's build-up and fade by
     // its masks, the clamp, and the bone lists in their order.
     void UpdateRegions(float frame, Instance* instance);
+    // Hands the tint to the model instance (none: skipped) and the three
+    // region rows (each region's mean first and second value over its bones)
+    // to the instance's model set (none: skipped).
+    void HandOverShading(Instance* instance, qel::CommonRenderModelInstance* render) const;
     // Each first value into [0, first maximum], each second into [0, second
     // maximum] of the instance's object data (0 without one).
     void ClampRegions(const Instance* instance);

@@ -24,6 +24,17 @@ struct ModelDrawContext {
     PCMatrixState* matrices = nullptr;
 };
 
+// The parameter slots a body model's shading reads. Slots 0-2 hold three rows
+// of region values (first, second per region, two regions a row, regions 2-7
+// in order), each a region's mean over the bones it covers; they come to the
+// model through the instance's model set, whose slots the drawable copies in
+// when it draws. Slot 4, past the model set's, holds the tint the body takes
+// from its surroundings, handed to the model instance itself.
+constexpr uint32_t kBodyShadeRegionParam = 0;
+constexpr uint32_t kBodyShadeRegionParams = 3;
+constexpr uint32_t kBodyShadeRegionsPerParam = 2;
+constexpr uint32_t kBodyShadeTintParam = 4;
+
 // The handle the game keeps for a drawn model (made by the render device's
 // CreateModelInstance, given back with Release).
 class RenderModelInstance {

@@ -15,6 +15,7 @@
 #include "data/res/resolve_section.h"
 #include "instance/instance.h"
 #include "instance/instance_attach.h"
+#include "instance/instance_model_set.h"
 #include "render/backend/material_section.h"
 #include "render/backend/pc_matrix_state.h"
 #include "render/backend/pc_render_device.h"
@@ -262,6 +263,12 @@ bool GetInstanceModelScalar(const Instance* instance, float& out) {
     if (render == nullptr) return false;
     out = render->GetModelScalar();
     return true;
+}
+
+CommonRenderModelInstance* GetInstanceRenderModel(const Instance* instance) {
+    InstanceDrawable* drawable = instance != nullptr ? InstanceDrawable::FromDrawable(instance->drawable) : nullptr;
+    InstanceModelInstance* slot = drawable != nullptr ? drawable->GetModelInstance(instance->modelIndex) : nullptr;
+    return slot != nullptr ? slot->Render() : nullptr;
 }
 
 uint32_t ModelWordDrawFlags(uint32_t word) {
@@ -539,6 +546,19 @@ void InstanceDrawable::FillMatrixState(const Matrix4& world, const ObjectModelHe
 
 // ---- Draw ----------------------------------------------------------------------------
 
+void CopyModelSetParameters(const Instance* instance, CommonRenderModelInstance* render) {
+    const InstanceModelSet* set = instance != nullptr ? instance->modelSet : nullptr;
+    if (set == nullptr || render == nullptr) return;
+    for (int32_t i = 0; i < InstanceModelSet::kParameterSlots; ++i) {
+        const float value[4] = {set->parameters[i].x, set->parameters[i].y, set->parameters[i].z,
+                                set->parameters[i].w};
+        float current[4];
+        render->GetParam(static_cast<uint32_t>(i), current);
+        // An unchanged value costs the instance no frame copy of its block.
+        if (std::memcmp(value, current, sizeof value) != 0) render->SetParam(static_cast<uint32_t>(i), value);
+    }
+}
+
 void InstanceDrawable::Draw(const Matrix4& world, int32_t) {
     MarkDrawn();
     const InstanceFade fade = SelectLodAndFade();
@@ -562,6 +582,7 @@ void InstanceDrawable::Draw(const Matrix4& world, int32_t) {
         }
     }
     ApplyHiddenMaterialMask(mi, hidden, true);
+    CopyModelSetParameters(m_instance, mi);
     slot->SetOptionWord(0);
     auto restore = [&] {
         if (alphaChanged) mi->SetMaterialFade(kMaterialIdAll, 1.0f);

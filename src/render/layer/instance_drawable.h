@@ -44,6 +44,9 @@ PCMaterial* FindRenderMaterial(uint32_t id);
 // through GetModelScalar; false when the instance has no instance drawable
 // or that slot draws no render model.
 bool GetInstanceModelScalar(const Instance* instance, float& out);
+// The render model instance of the instance's current model slot (null
+// without a drawable, a slot or a render model).
+CommonRenderModelInstance* GetInstanceRenderModel(const Instance* instance);
 // The scene's draw flags of a render model's flag word: 0x40 lit (bit 31),
 // 0x01 casts shadows (bit 30), 0x80 lit at its own point (bit 0).
 uint32_t ModelWordDrawFlags(uint32_t word);
@@ -66,6 +69,11 @@ void ComputeSkinMatrices(const ObjectModelRenderTable* model, const Matrix4* bon
 // (one level). Parents at or past the bone count or the mask's bits, and
 // bones past them, are skipped.
 void MarkUsedBoneMask(const ObjectModelRenderTable* model, uint32_t* mask, uint32_t maskBits);
+
+// Readies the render instance's parameter block with the parameters the game
+// handed to the instance's model set; slots whose value is unchanged are not
+// written. Nothing without a model set.
+void CopyModelSetParameters(const Instance* instance, CommonRenderModelInstance* render);
 
 // One model slot of the instance's object: the object model, the render
 // model instance drawn for it (null: the model has no render model) and what

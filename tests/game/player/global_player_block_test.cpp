@@ -3,6 +3,7 @@
 // following their regions.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 #include "core/memory/allocator.h"
@@ -10,6 +11,8 @@
 #include "data/stream/stream_unit.h"
 #include "game/player/global_player_block.h"
 #include "instance/instance.h"
+#include "instance/instance_model_set.h"
+#include "render/backend/render_model_instance.h"
 #include "test_player_object.h"
 
 namespace {
@@ -169,6 +172,97 @@ TEST_F(RegionShading, TheTintMovesTowardTheUnitsAmbientColourRisingFasterThanItF
     *unit = saved;
     qel::GetDefaultAllocator()->Free(environment);
     qel::GetDefaultAllocator()->Free(level);
+}
+
+// A model instance that only keeps its parameters.
+class ParamModel final : public qel::CommonRenderModelInstance {
+public:
+    qel::RenderMesh* GetModel() const override { return nullptr; }
+    void SetMaterialWord(uint32_t, uint32_t, uint32_t) override {}
+    void SetMaterialFade(uint32_t, float) override {}
+    void ReplaceMaterial(uint32_t, qel::IMaterial*) override {}
+    qel::IMaterial* FindMaterial(uint32_t) const override { return nullptr; }
+    void SetMaterialHidden(uint32_t, bool) override {}
+    void SetUserFlag(uint8_t) override {}
+    void SetFade(float) override {}
+    void SetMaterialStencil(uint32_t, const uint32_t*) override {}
+    void SetForeground(bool) override {}
+    void SetDepthScale(float) override {}
+    float GetDepthScale() const override { return 0.0f; }
+    void SetMaterialSortBias(uint32_t, float) override {}
+    void SetMaterialPath(uint8_t) override {}
+    void SetParam(uint32_t index, const float value[4]) override {
+        if (index < 8) std::copy(value, value + 4, params[index]);
+    }
+    void GetParam(uint32_t index, float value[4]) const override {
+        for (int32_t k = 0; k < 4; ++k) value[k] = index < 8 ? params[index][k] : 0.0f;
+    }
+    void DrawWithMatrices(const float*) override {}
+    void Draw(const qel::ModelDrawContext&) override {}
+    void CaptureTriangles(qel::ITriangleCapture*, const qel::ModelDrawContext&) const override {}
+    const uint8_t* GetModelData() const override { return nullptr; }
+    qel::CommonRenderModelInstance* GetNext() const override { return nullptr; }
+    qel::PCRenderDevice* GetDevice() const override { return nullptr; }
+    void Release() override {}
+    float params[8][4] = {};
+};
+
+// The model instance takes the tint; the model set takes, per region, the
+// mean of its bones' values.
+TEST_F(RegionShading, TheHandOverGivesTheModelTheTintAndTheModelSetEachRegionsBoneMeans) {
+    ParamModel model;
+    InstanceModelSet set;
+    block->HandOverShading(&instance, nullptr);   // neither: nothing to hand, no fault
+    for (int32_t i = 0; i < GlobalPlayerBlock::kBones; ++i) {
+        block->bones[i].first = static_cast<float>(i);
+        block->bones[i].second = 2.0f * static_cast<float>(i);
+    }
+    block->tint[0] = 0.25f;
+    block->tint[3] = 0.75f;
+    block->HandOverShading(&instance, &model);
+    EXPECT_EQ(model.params[qel::kBodyShadeTintParam][0], 0.25f) << "the tint without a model set";
+    instance.modelSet = &set;
+    block->tint[1] = 0.5f;
+    block->HandOverShading(&instance, &model);
+    const float* tint = model.params[qel::kBodyShadeTintParam];
+    EXPECT_EQ(tint[0], 0.25f);
+    EXPECT_EQ(tint[1], 0.5f);
+    EXPECT_EQ(tint[2], 1.0f);
+    EXPECT_EQ(tint[3], 0.75f);
+    // Bone means (first; second is twice it) of each region over its lists.
+    struct Case {
+        const char* region;
+        uint32_t slot;
+        int32_t lane;
+        float mean;
+    };
+    const Case cases[] = {
+        {"hands and forearms (2)", 0, 0, 22.9f}, {"legs (3)", 0, 2, 669.0f / 42.0f}, {"arms (4)", 1, 0, 23.5f},
+        {"neck (5)", 1, 2, 43.0f},               {"head (6)", 2, 0, 48.0f},         {"body (7)", 2, 2, 18.0f},
+    };
+    for (const Case& c : cases) {
+        const float* lanes = &set.parameters[qel::kBodyShadeRegionParam + c.slot].x;
+        EXPECT_NEAR(lanes[c.lane], c.mean, 1e-4f) << c.region;
+        EXPECT_NEAR(lanes[c.lane + 1], 2.0f * c.mean, 1e-4f) << c.region;
+    }
+    EXPECT_EQ(set.parameters[3].x, 0.0f) << "the model set's last slot is not the body's";
+    instance.modelSet = nullptr;
+}
+
+// Each frame's update ends with the hand-over, so the model set follows the
+// regions; an instance without a drawable still updates.
+TEST_F(RegionShading, TheFramesUpdateHandsTheNewValuesToTheModelSet) {
+    InstanceModelSet set;
+    instance.modelSet = &set;
+    block->first[4] = 0.6f;
+    block->second[4] = 0.3f;
+    spec.regionShading.firstFade = 0.0f;
+    spec.regionShading.secondFade = 0.0f;
+    Reload();
+    block->Update(1.0f, &instance);
+    EXPECT_FLOAT_EQ(set.parameters[qel::kBodyShadeRegionParam + 1].z, 0.6f) << "the neck's first value";
+    EXPECT_FLOAT_EQ(set.parameters[qel::kBodyShadeRegionParam + 1].w, 0.3f) << "the neck's second value";
+    instance.modelSet = nullptr;
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "data/objects/object_tracker.h"
 #include "datagen/object_writer.h"
 #include "instance/instance.h"
+#include "instance/instance_model_set.h"
 #include "render/backend/pc_render_model_instance.h"
 #include "render/backend/pc_render_target.h"
 #include "render/layer/instance_drawable.h"
@@ -93,6 +94,39 @@ TEST_F(WaterSurfaceParamsTest, SetParametersAndTexturesReachTheSurfacesModelAndN
     EXPECT_FALSE(RENDER_ApplyWaterSurfaceParams(nullptr, params));
     surface.reset();
     target->Release();
+}
+
+// The parameters the game hands to an instance's model set reach the render
+// instance its drawable shows; slots already equal are left unwritten.
+TEST_F(WaterSurfaceParamsTest, TheModelSetsParametersReachTheDrawnModelsParameterBlock) {
+    surface = std::make_unique<Surface>();
+    PCRenderModelInstance* model = surface->Model();
+    ASSERT_NE(model, nullptr);
+    EXPECT_EQ(GetInstanceRenderModel(&surface->instance), model) << "the current slot's model instance";
+    Instance bare;
+    EXPECT_EQ(GetInstanceRenderModel(&bare), nullptr) << "no drawable";
+    EXPECT_EQ(GetInstanceRenderModel(nullptr), nullptr);
+    CopyModelSetParameters(&surface->instance, model);   // no model set: nothing changes
+    float value[4];
+    model->GetParam(0, value);
+    EXPECT_EQ(value[0], 0.0f);
+
+    InstanceModelSet set;
+    set.parameters[0] = Vector4(0.5f, 0.25f, 1.0f, 1.0f);
+    set.parameters[3] = Vector4(7, 8, 9, 10);
+    surface->instance.modelSet = &set;
+    const float other[4] = {4, 4, 4, 4};
+    model->SetParam(5, other);   // a slot past the model set's is the model's own
+    CopyModelSetParameters(&surface->instance, model);
+    model->GetParam(0, value);
+    EXPECT_EQ(value[1], 0.25f);
+    model->GetParam(3, value);
+    EXPECT_EQ(value[0], 7.0f);
+    EXPECT_EQ(value[3], 10.0f);
+    model->GetParam(5, value);
+    EXPECT_EQ(value[0], 4.0f);
+    surface->instance.modelSet = nullptr;
+    surface.reset();
 }
 
 }  // namespace
