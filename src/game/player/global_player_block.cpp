@@ -117,7 +117,12 @@ void GlobalPlayerBlock::Update(float frame, Instance* instance) {
 }
 
 void GlobalPlayerBlock::HandOverShading(Instance* instance, qel::CommonRenderModelInstance* render) const {
-    if (render != nullptr) render->SetParam(qel::kBodyShadeTintParam, tint);
+    if (render != nullptr) {
+        // Preparing the block: an unchanged tint costs the model no frame copy.
+        float current[4];
+        render->GetParam(qel::kBodyShadeTintParam, current);
+        if (std::memcmp(current, tint, sizeof current) != 0) render->SetParam(qel::kBodyShadeTintParam, tint);
+    }
     InstanceModelSet* set = instance != nullptr ? instance->modelSet : nullptr;
     if (set == nullptr) return;
     float rows[qel::kBodyShadeRegionParams][4] = {};
