@@ -13,6 +13,7 @@
 #include "instance/instance_query.h"
 #include "objects/nav_obstacle.h"
 #include "objects/object_family.h"
+#include "objects/timed_area_effect.h"
 #include "render/backend/model.h"
 #include "render/layer/fx_instance.h"
 
@@ -112,6 +113,16 @@ void BURN_Configure(Instance* instance, const BurnSettings* settings) {
     burn->radius = settings->radius;
     burn->words[0] = burn->words[1] = 0;
     burn->current = burn->start;
+    // The area effect burns the same fuel at the same rates and reach.
+    if (TimedAreaEffect* effect = instance->timedAreaEffect) {
+        *effect = TimedAreaEffect{};
+        effect->fuel = settings->fuel;
+        effect->rate = settings->burn[0];
+        effect->noticeInterval = settings->burn[1];
+        effect->lowThreshold = settings->flareCeiling;
+        effect->damagePerSecond = settings->heat;
+        effect->radius = settings->radius;
+    }
     PHYSOBJ_DestroyBurnObstacle(burn);
     if (!(burn->flags & kBurnIgniteAtBirth)) return;
     if (burn->state == kBurnNotBurning || burn->state == kBurnOut || burn->state == kBurnOutAgain)

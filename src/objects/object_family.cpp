@@ -1,4 +1,5 @@
 #include "objects/object_family.h"
+#include "objects/timed_area_effect.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -205,6 +206,8 @@ void CreateBurnRecord(Instance* instance) {
     burn->state = 0;
     std::fill(std::begin(burn->words), std::end(burn->words), 0);
     burn->current = burn->start;
+    // Its fuel-timed area effect, idle until lit; freed with the record.
+    if (instance->timedAreaEffect == nullptr) instance->timedAreaEffect = new TimedAreaEffect{};
 }
 
 void DestroyBurnRecord(Instance* instance) {
@@ -214,6 +217,8 @@ void DestroyBurnRecord(Instance* instance) {
     if (burn->obstacle != nullptr && s_proximity.destroyObstacle != nullptr) s_proximity.destroyObstacle(burn->obstacle);
     delete burn;
     instance->burnRecord = nullptr;
+    delete instance->timedAreaEffect;
+    instance->timedAreaEffect = nullptr;
 }
 
 }  // namespace

@@ -24,6 +24,7 @@
 #include "instance/instance_pool.h"
 #include "instance/spline_player.h"
 #include "objects/articulated_queries.h"
+#include "objects/nearby_family_link.h"
 #include "objects/object_anim.h"
 #include "objects/object_data_ref.h"
 #include "objects/object_family.h"
@@ -194,6 +195,7 @@ void MotorJointDestroyed(void* user, Joint* joint) {
     SplineVehicleData* data = SPLINEVEHICLE_GetData(instance);
     if (data != nullptr && data->motorJoint == joint) data->motorJoint = nullptr;
     if (data != nullptr && data->uprightJoint == joint) data->uprightJoint = nullptr;
+    if (data != nullptr && data->linkJoint == joint) data->linkJoint = nullptr;
 }
 
 void PlaceBody(Instance* instance, Body* body, const Vector3& position, const Vector3& rotation) {
@@ -239,6 +241,7 @@ void SplineVehicleInit(Instance* instance, GameTracker*) {
     if (instance == nullptr) return;
     if (TearingDown(instance)) {
         if (SplineVehicleData* data = SPLINEVEHICLE_GetData(instance)) {
+            data->linkJoint = nullptr;
             DestroyJoint(data->motorJoint);
             DestroyJoint(data->uprightJoint);
             FreePath(data);
@@ -315,6 +318,13 @@ void SplineVehicleStart(Instance* instance) {
     joint->SetUserData(instance);
     joint->SetDestroyCallback(&MotorJointDestroyed);
     data->motorJoint = joint;
+    // A cart whose record gives a coupling reach couples through its motor
+    // joint to the carts of its kind already on their paths around it.
+    if (record->couplingReach > 0.0f) {
+        data->linkJoint = joint;
+        LinkNearbyFamilyObjects(FamilyLinkRange{{record->couplingReach, record->couplingReach}, record->kind}, instance,
+                                data);
+    }
     if (record->readyAnim != kSplineVehicleNoAnim)
         INSTANCE_PlayObjectAnimOnce(instance, record->readyAnim);
     else
@@ -552,6 +562,7 @@ void SplineVehicleDetach(Instance* instance, int32_t type) {
     data->rider = rider;
     Body* body = BodyOf(instance);
     if (data->motorJoint != nullptr) {
+        if (data->linkJoint == data->motorJoint) data->linkJoint = nullptr;
         DestroyJoint(data->motorJoint);
         data->state = kSplineVehicleFinished;
         if (type > kSplineDetachPlain && body != nullptr) {

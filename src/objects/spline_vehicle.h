@@ -79,7 +79,8 @@ struct SplineVehicleObjectRecord {
     float leanFactor;                           // 48: lean factor (kind 0), lean step (kind 2)
     float zoneLow;                              // 52
     float zoneHigh;                             // 56
-    uint8_t reserved60[8];
+    float couplingReach;                        // 60: reach of the coupling to neighbouring carts; 0 none
+    uint8_t reserved64[4];
     float softImpulse;                          // 68
     float hardImpulse;                          // 72
     float kickImpulse;                          // 76
@@ -102,7 +103,7 @@ struct SplineVehicleObjectRecord {
     qel::Ref32<SplineVehicleProbeDescriptor> probes;   // 184: four descriptors
 };
 static_assert(sizeof(SplineVehicleObjectRecord) == 188);
-static_assert(offsetof(SplineVehicleObjectRecord, lookAhead) == 28 &&
+static_assert(offsetof(SplineVehicleObjectRecord, lookAhead) == 28 && offsetof(SplineVehicleObjectRecord, couplingReach) == 60 &&
               offsetof(SplineVehicleObjectRecord, tiltAngle) == 40 &&
               offsetof(SplineVehicleObjectRecord, softImpulse) == 68 &&
               offsetof(SplineVehicleObjectRecord, readyAnim) == 84 &&

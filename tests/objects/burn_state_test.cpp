@@ -9,6 +9,7 @@
 #include "objects/nav_obstacle.h"
 #include "objects/object_family.h"
 #include "objects/reaction_component.h"
+#include "objects/timed_area_effect.h"
 #include "render/layer/fx_instance.h"
 
 namespace {
@@ -237,4 +238,42 @@ TEST(BurnState, PositionQueryFillsTheQueryBlock) {
     INSTANCE_QueryWithData(&b.instance, 333, reinterpret_cast<uintptr_t>(block));
     EXPECT_EQ(block[3], 4.0f);
     EXPECT_EQ(INSTANCE_QueryWithData(&b.instance, 333, 0), 0u) << "no block to fill";
+}
+
+// A burnable object's record comes with its fuel-timed area effect: idle,
+// holding the burn settings' fuel, rates and reach, and freed with the record
+// when the object's set-up is undone.
+TEST(BurnState, TheRecordCarriesAnIdleAreaEffectOfTheSettingsAndFreesIt) {
+    Instance instance;
+    instance.serial = 4;
+    PHYSOBJ_EnsureBurnRecord(&instance);
+    ASSERT_NE(instance.burnRecord, nullptr);
+    TimedAreaEffect* effect = instance.timedAreaEffect;
+    ASSERT_NE(effect, nullptr);
+    EXPECT_EQ(effect->state, 0);
+    effect->state = 3;
+    effect->totalTime = 9.0f;
+    BurnSettings s{};
+    s.fuel = 80.0f;
+    s.burn[0] = 2.0f;
+    s.burn[1] = 0.5f;
+    s.heat = 7.0f;
+    s.flareCeiling = 20.0f;
+    s.radius = 150.0f;
+    BURN_Configure(&instance, &s);
+    EXPECT_EQ(instance.timedAreaEffect, effect) << "configuring keeps the one record";
+    EXPECT_EQ(effect->state, 0) << "idle again until lit";
+    EXPECT_EQ(effect->totalTime, 0.0f);
+    EXPECT_EQ(effect->fuel, 80.0f);
+    EXPECT_EQ(effect->rate, 2.0f);
+    EXPECT_EQ(effect->noticeInterval, 0.5f);
+    EXPECT_EQ(effect->damagePerSecond, 7.0f);
+    EXPECT_EQ(effect->lowThreshold, 20.0f);
+    EXPECT_EQ(effect->radius, 150.0f);
+    PHYSOBJ_EnsureBurnRecord(&instance);
+    EXPECT_EQ(instance.timedAreaEffect, effect) << "a second call makes no second record";
+    instance.flags |= kInstanceFlagTearingDown;
+    PHYSOBJ_SetupFamily(&instance, nullptr);
+    EXPECT_EQ(instance.burnRecord, nullptr);
+    EXPECT_EQ(instance.timedAreaEffect, nullptr);
 }

@@ -783,3 +783,41 @@ TEST_F(SplineVehicleTest, NeighbouringCartsWithCouplingJointsOfMatchingKindLinkB
     EXPECT_EQ(mine->linkedTo.Get(), nullptr);
     EXPECT_EQ(theirs->linkedTo.Get(), a);
 }
+
+// A cart whose record gives a coupling reach couples through its motor joint
+// when it starts on its path: to the coupling carts of its kind already
+// started around it, and they to it; a cart without a reach takes no part,
+// and one that leaves its path forgets its coupling joint.
+TEST_F(SplineVehicleTest, StartedCartsWithACouplingReachCoupleToTheirKindAround) {
+    datagen::ObjectDefinitionSpec coupling = datagen::SplineCartDefinition();
+    coupling.splineVehicle->record.couplingReach = 100.0f;
+    datagen::ObjectDefinitionSpec pulled = coupling;
+    pulled.splineVehicle->record.kind = kSplinePulledCart;
+    Instance* first = BirthObject(coupling, Vector3(0, 0, 0), "cart", 760);
+    Instance* plain = BirthObject(datagen::SplineCartDefinition(), Vector3(-50, 0, 0), "cart", 761);
+    Instance* other = BirthObject(pulled, Vector3(0, 60, 0), "cart", 762);
+    Instance* second = BirthObject(coupling, Vector3(60, 0, 0), "cart", 763);
+    ASSERT_TRUE(first != nullptr && plain != nullptr && other != nullptr && second != nullptr);
+    SplineVehicleData* firstData = SPLINEVEHICLE_GetData(first);
+    SplineVehicleData* plainData = SPLINEVEHICLE_GetData(plain);
+    SplineVehicleData* otherData = SPLINEVEHICLE_GetData(other);
+    SplineVehicleData* secondData = SPLINEVEHICLE_GetData(second);
+
+    GivePath(first, track.data);
+    ASSERT_NE(firstData->motorJoint, nullptr);
+    EXPECT_EQ(firstData->linkJoint, firstData->motorJoint);
+    EXPECT_EQ(firstData->linkedTo.Get(), nullptr) << "nothing around has started yet";
+    GivePath(plain, track.data);
+    EXPECT_EQ(plainData->linkJoint, nullptr) << "no reach: no coupling";
+    GivePath(other, track.data);
+    EXPECT_EQ(otherData->linkedTo.Get(), nullptr) << "a pulled cart couples only to pulled carts";
+    EXPECT_EQ(firstData->linkedTo.Get(), nullptr);
+    GivePath(second, track.data);
+    EXPECT_EQ(secondData->linkedTo.Get(), first);
+    EXPECT_EQ(firstData->linkedTo.Get(), second);
+    EXPECT_EQ(plainData->linkedTo.Get(), nullptr);
+
+    SplineVehicleDetach(second, kSplineDetachPlain);
+    EXPECT_EQ(secondData->motorJoint, nullptr);
+    EXPECT_EQ(secondData->linkJoint, nullptr) << "the coupling joint went with the motor joint";
+}
