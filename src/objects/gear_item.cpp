@@ -254,6 +254,7 @@ void GEAR_Init(Instance* instance, GameTracker* gameTracker) {
         if (TrackedObjectTable* table = PLAYER_TrackedObjectTable()) table->Remove(instance);
         GRAPPLE_FreeDevice(data->grappleAssist);
         data->grappleAssist = nullptr;
+        if (Player* player = PlayerHolder(data)) player->ropeModelSlots[0] = player->ropeModelSlots[1] = 0;
         data->~GearData();
         return;
     }
@@ -292,11 +293,15 @@ void GEAR_Init(Instance* instance, GameTracker* gameTracker) {
         INSTANCE_PlayObjectAnim(instance, 0);
         INSTANCE_SetAnimPlayMode(instance, 0, 1);
     }
-    // 6. A grapple gets its device record and rope (the rope models belong
-    // to its kind's routines); the count starts from the refill, never above
-    // the maximum.
+    // 6. A grapple gets its device record and rope, and its holder takes the
+    // item's two rope models into its rope slots; the count starts from the
+    // refill, never above the maximum.
     if (player != nullptr) {
-        if (record->kind == kGearKindGrapple) data->grappleAssist = GRAPPLE_CreateDevice(instance, parent);
+        if (record->kind == kGearKindGrapple) {
+            data->grappleAssist = GRAPPLE_CreateDevice(instance, parent);
+            player->ropeModelSlots[0] = record->ropeModels[0];
+            player->ropeModelSlots[1] = record->ropeModels[1];
+        }
         data->count = std::min(record->maximumCount, record->refill);
         RefreshDisplay(data);
     }

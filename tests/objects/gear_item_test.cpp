@@ -574,6 +574,38 @@ TEST_F(GearItemTest, AnItemBornToAPlayerStartsWithItsRefill) {
     PlayerManager::Destroy();
 }
 
+// A grapple born to a player puts its two rope models into the player's rope
+// slots and takes them out again at its tear-down; other kinds leave them.
+TEST_F(GearItemTest, AGrappleFillsItsPlayersRopeSlotsUntilItIsTornDown) {
+    test_players::SetPlayers(1);
+    Instance* self = Holder();
+    Player* player = test_players::Place(0, self);
+    ASSERT_NE(player, nullptr);
+    struct Case {
+        int32_t kind;
+        uint16_t first, second;
+    } cases[] = {{kGearKindGrapple, 11, 12}, {0, 0, 0}};
+    for (const Case& c : cases) {
+        datagen::ObjectDefinitionSpec spec = Kind(c.kind);
+        spec.gear->record.ropeModels[0] = 11;
+        spec.gear->record.ropeModels[1] = 12;
+        ObjectTrackerEntry& entry = Track(spec, "gear", 3500);
+        Instance* gear = INSTANCE_BirthChildObject(self, &entry, 0, true, 0, 0);
+        ASSERT_NE(gear, nullptr);
+        EXPECT_EQ(player->ropeModelSlots[0], c.first) << c.kind;
+        EXPECT_EQ(player->ropeModelSlots[1], c.second) << c.kind;
+        INSTANCE_Destroy(gear, false);
+        EXPECT_EQ(player->ropeModelSlots[0], 0) << c.kind;
+        EXPECT_EQ(player->ropeModelSlots[1], 0) << c.kind;
+    }
+    // A loose grapple has no player to give its models to.
+    Instance* loose = Gear(Kind(kGearKindGrapple));
+    ASSERT_NE(loose, nullptr);
+    EXPECT_EQ(player->ropeModelSlots[0], 0);
+    test_players::Place(0, nullptr);
+    PlayerManager::Destroy();
+}
+
 // A player looking through binoculars asks its game camera for the view and
 // gives the request back when it lowers them.
 TEST_F(GearItemTest, BinocularsAskThePlayersCameraForTheViewWhileRaised) {

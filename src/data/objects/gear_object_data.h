@@ -89,7 +89,9 @@ struct GearObjectRecord {
     uint32_t itemId;                            // 128: for inventory look-ups
     uint8_t hideWithList;                       // 132: 0: a flagged hide of its list skips it
     uint8_t pad133[3];
-    uint32_t spare136;
+    // A grapple's (kind 3) two rope models: the object ids the holder player
+    // attaches while it holds the item. 0: none.
+    uint16_t ropeModels[2];                     // 136
     int32_t kind;                               // 140: row of the kind table
     uint16_t itemFlags;                         // 144: kGearItem...
     uint16_t pad146;
@@ -104,7 +106,8 @@ struct GearObjectRecord {
     qel::Ref32<GearLaunchRecord> launch;        // 180: null = a use launches nothing
 };
 static_assert(sizeof(GearObjectRecord) == 184);
-static_assert(offsetof(GearObjectRecord, countLimit) == 64 && offsetof(GearObjectRecord, hideWithList) == 132);
+static_assert(offsetof(GearObjectRecord, countLimit) == 64 && offsetof(GearObjectRecord, hideWithList) == 132 &&
+              offsetof(GearObjectRecord, ropeModels) == 136);
 static_assert(offsetof(GearObjectRecord, item) == 8 && offsetof(GearObjectRecord, itemId) == 128 &&
               offsetof(GearObjectRecord, kind) == 140 && offsetof(GearObjectRecord, itemFlags) == 144);
 static_assert(offsetof(GearObjectRecord, maximumCount) == 148 && offsetof(GearObjectRecord, refill) == 152 &&

@@ -1514,6 +1514,10 @@ public:
     float analogTrigger = 0.0f;
     // The character's path test as set up for the ray-test script native.
     PlayerPathTestSetup m_pathTest;
+    // The two rope models attached while the player holds a grapple item:
+    // object ids, 0 when the slot is empty. The grapple item fills them at
+    // its birth and clears them at its tear-down.
+    uint16_t ropeModelSlots[2] = {0, 0};
 };
 
 // The respawn record a new player starts from: the stored record kept for

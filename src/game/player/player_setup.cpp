@@ -176,6 +176,8 @@ void ReleaseProxy(Instance* instance, Player* player) {
         if (player != nullptr && player->proxyAttachments[i] != -1) proxy->RemoveAttachment(player->proxyAttachments[i]);
         if (player != nullptr) player->proxyAttachments[i] = -1;
     }
+    // Deleting the proxy frees its collision prims.
+    if (player != nullptr) player->collisionPrimHandle = -1;
     instance->physicsProxy = nullptr;
     delete proxy->body;
     proxy->body = nullptr;
@@ -270,6 +272,18 @@ void Player::SetUpPhysicsProxy() {
             }
         }
         if (proxy->body != nullptr) proxy->body->SetPosition(instance->position);
+        // The collision prim a held object's preset switches on: a capsule of
+        // the proxy's own size on the proxy's body, made once and off until a
+        // preset asks for it.
+        if (collisionPrimHandle < 0 || proxy->FindCollisionPrim(collisionPrimHandle) == nullptr) {
+            collisionPrimHandle = -1;
+            if (Geometry* geometry = GetMultibodySystem().CreateGeometry()) {
+                geometry->InitCapsule(config.radius, config.capsuleHeight, qel::Vector3(0.0f, 0.0f, 0.0f), qel::Quat());
+                geometry->SetCollisionClass(kProxyClassPlayer);
+                collisionPrimHandle = proxy->AddAttachment(geometry);
+                if (CollisionPrim* prim = proxy->FindCollisionPrim(collisionPrimHandle)) prim->Disable();
+            }
+        }
         proxy->Activate();
     }
     m_interaction = 0;

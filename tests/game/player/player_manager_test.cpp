@@ -308,14 +308,39 @@ TEST_F(PlayerSetUpTest, TheTearDownRemovesTheProxyAttachmentsInReverseSkippingEm
     alignas(Geometry) static uint8_t storage[2][sizeof(Geometry)];
     Geometry* a = reinterpret_cast<Geometry*>(storage[0]);
     Geometry* b = reinterpret_cast<Geometry*>(storage[1]);
+    const int32_t base = proxy->AttachmentCount();   // the set-up's own collision prim
     player->proxyAttachments[0] = proxy->AddAttachment(a);
     player->proxyAttachments[2] = proxy->AddAttachment(b);
-    EXPECT_EQ(proxy->AttachmentCount(), 2);
+    EXPECT_EQ(proxy->AttachmentCount(), base + 2);
     proxy->RemoveAttachment(99);
-    EXPECT_EQ(proxy->AttachmentCount(), 2) << "an id no node has changes nothing";
+    EXPECT_EQ(proxy->AttachmentCount(), base + 2) << "an id no node has changes nothing";
     proxy->RemoveAttachment(player->proxyAttachments[2]);
-    EXPECT_EQ(proxy->AttachmentCount(), 1);
+    EXPECT_EQ(proxy->AttachmentCount(), base + 1);
     player->proxyAttachments[2] = -1;
+    TearDownInstance(&bodies[0]);
+    EXPECT_EQ(bodies[0].physicsProxy, nullptr);
+    bodies[0].flags = 0;
+}
+
+// The proxy set-up makes the player's one collision prim, switched off until
+// a held object's preset asks for it; a second set-up keeps it.
+TEST_F(PlayerSetUpTest, TheProxySetUpMakesOneCollisionPrimThatStartsOff) {
+    PLAYER_SetUp(Character(0), nullptr);
+    Player* player = INSTANCE_GetPlayer(&bodies[0]);
+    ASSERT_NE(player, nullptr);
+    PhysicsProxy* proxy = bodies[0].physicsProxy;
+    ASSERT_NE(proxy, nullptr);
+    ASSERT_GE(player->collisionPrimHandle, 0);
+    CollisionPrim* prim = proxy->FindCollisionPrim(player->collisionPrimHandle);
+    ASSERT_NE(prim, nullptr);
+    EXPECT_EQ(prim->disabled, 1);
+    ASSERT_NE(prim->geometry, nullptr);
+    EXPECT_EQ(prim->body, proxy->body);
+    const int32_t handle = player->collisionPrimHandle;
+    const int32_t count = proxy->AttachmentCount();
+    player->SetUpPhysicsProxy();
+    EXPECT_EQ(player->collisionPrimHandle, handle);
+    EXPECT_EQ(proxy->AttachmentCount(), count);
     TearDownInstance(&bodies[0]);
     EXPECT_EQ(bodies[0].physicsProxy, nullptr);
     bodies[0].flags = 0;
