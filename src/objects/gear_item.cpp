@@ -9,6 +9,7 @@
 #include "core/containers/scratch.h"
 #include "core/debug/debug_channels.h"
 #include "core/memory/allocator.h"
+#include "core/options/game_options.h"
 #include "core/tracker/game_tracker.h"
 #include "data/objects/object_definition.h"
 #include "game/player/global_player_block.h"
@@ -527,4 +528,12 @@ void GEAR_TraceText(const Instance* instance, char* out, size_t size) {
     const GearData* data = GEAR_Get(instance);
     if (data == nullptr) return;
     std::snprintf(out, size, " count %d loose %d cooldown %.3f", data->count, data->loose, data->cooldown);
+}
+
+void GEAR_ApplyRingDisplay(Instance* instance) {
+    if (instance == nullptr || (instance->flags & kInstanceFlagKeepDisplay) != 0) return;
+    if (GetGameOption(kGameOptionGearDisplay) != 1.0f)
+        instance->flags |= kInstanceFlagHidden;
+    else
+        instance->flags &= ~kInstanceFlagHidden;
 }

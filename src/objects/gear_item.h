@@ -88,3 +88,7 @@ struct GearPlaceMessage {
 
 // The trace keys: ` count N loose 0|1 cooldown F`.
 void GEAR_TraceText(const Instance* instance, char* out, size_t size);
+
+// The player's ring is drawn only while the gear display option is 1.0; a ring
+// whose owner decides its display (or one tearing down: the same flag) is left.
+void GEAR_ApplyRingDisplay(Instance* instance);

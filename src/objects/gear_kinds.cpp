@@ -113,18 +113,9 @@ void GrappleProcess(Instance* instance) { GrappleGear::Update(instance); }
 uintptr_t GrappleMessage(Instance* instance, ObjStateMessage* message) {
     return PHYSOBJ_HandleMessage(instance, message);
 }
-// The player's ring is drawn only while the gear display option is on; its
-// class's per-frame handler keeps that up, and a ring being born takes it at
-// once so it never shows for a frame against the option. Tearing down
-// (instance flag 0x4000) changes nothing.
-constexpr int32_t kGearDisplayOption = 160;
-void RingInit(Instance* instance, GameTracker*) {
-    if (instance == nullptr || TearingDown(instance)) return;
-    if (GetGameOption(kGearDisplayOption) != 1.0f)
-        instance->flags |= kInstanceFlagHidden;
-    else
-        instance->flags &= ~kInstanceFlagHidden;
-}
+// A ring being born takes the gear display option at once, so it never shows
+// for a frame against it; its class's per-frame handler keeps it up after.
+void RingInit(Instance* instance, GameTracker*) { GEAR_ApplyRingDisplay(instance); }
 void EmptyProcess(Instance*) {}
 
 // --- the routines of existing parts ----------------------------------------------

@@ -6,6 +6,7 @@
 #include "game/player/player_manager.h"
 #include "input/input_devices.h"
 #include "instance/instance.h"
+#include "objects/gear_item.h"
 #include "data/save/reward_system.h"
 #include "sound/sound_system.h"
 #include "core/tracker/game_flow_state.h"
@@ -14,7 +15,6 @@
 namespace {
 
 constexpr int32_t kVibrationOption = 16;
-constexpr int32_t kGearDisplayOption = 160;
 constexpr int32_t kShockStrength = 180;
 constexpr int32_t kShockDuration = 15;
 // The inventory list holding the gear shown on the player.
@@ -109,7 +109,7 @@ void ApplyProfileOptions(const uint8_t* p) {
     const bool vibration = ProfileLoadU8(p, profile::kVibration) != 0;
     if (vibration) SetGameOption(kVibrationOption, 1.0f, false);
     SetGameOption(kVibrationOption, AsOption(vibration), true);
-    SetGameOption(kGearDisplayOption, AsOption(ProfileLoadU8(p, profile::kOption160) != 0), true);
+    SetGameOption(kGameOptionGearDisplay, AsOption(ProfileLoadU8(p, profile::kOption160) != 0), true);
     SetGameOption(19, static_cast<float>(static_cast<int16_t>(ProfileLoadU16(p, profile::kControlLayout))), true);
     SetGameOption(34, static_cast<float>(static_cast<int16_t>(ProfileLoadU16(p, profile::kOption34First))), true);
     SetGameOption(47, static_cast<float>(ProfileLoadU8(p, profile::kOption47)), true);
@@ -146,13 +146,7 @@ void RecountRewards() {
 
 void RecountRewards_ResetCache() { s_rewardTable = nullptr; }
 
-void UpdatePlayerRing(Instance* instance) {
-    if (!instance || (instance->flags & kInstanceFlagKeepDisplay)) return;
-    if (GetGameOption(kGearDisplayOption) != 1.0f)
-        instance->flags |= kInstanceFlagHidden;
-    else
-        instance->flags &= ~kInstanceFlagHidden;
-}
+void UpdatePlayerRing(Instance* instance) { GEAR_ApplyRingDisplay(instance); }
 
 void SetPlayerFeature(int32_t player, int32_t index, int32_t value) {
     if (player != 0 && player != 1) return;

@@ -13,6 +13,8 @@ constexpr int32_t kGameOptionCount = 161;
 // it starts) and the copy in effect for the level (75).
 constexpr int32_t kGameOptionLevelValue = 74;
 constexpr int32_t kGameOptionLevelValueApplied = 75;
+// The gear display switch: the player's ring is drawn only while it is 1.0.
+constexpr int32_t kGameOptionGearDisplay = 160;
 
 // Takes the new value; the table still holds the old one while it runs.
 using GameOptionApply = int32_t (*)(float value);
