@@ -174,8 +174,30 @@ function(vemra_test NAME)
     list(APPEND _props LABELS "${A_LABELS}")
     add_dependencies(vemra_e2e_tests ${NAME})
   endif()
-  gtest_discover_tests(${NAME} DISCOVERY_TIMEOUT 60 PROPERTIES ${_props}
-                       WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+  if("e2e" IN_LIST A_LABELS)
+    # Each end-to-end test runs the game or the data builder for seconds: one
+    # process per test, so they spread over the processors.
+    gtest_discover_tests(${NAME} DISCOVERY_TIMEOUT 60 PROPERTIES ${_props}
+                         WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+  else()
+    # Unit tests take milliseconds and the binary's start hundreds of them:
+    # one process per suite (cmake/gtest_suites.cmake).
+    set(_suites ${CMAKE_CURRENT_BINARY_DIR}/${NAME}_suites.cmake)
+    string(REPLACE ";" "," _labels "${A_LABELS}")
+    add_custom_command(TARGET ${NAME} POST_BUILD
+                       COMMAND ${CMAKE_COMMAND} -D EXE=$<TARGET_FILE:${NAME}> -D OUT=${_suites}
+                               -D WORKDIR=${CMAKE_CURRENT_BINARY_DIR} -D TIMEOUT=300 "-DLABELS=${_labels}"
+                               -P ${CMAKE_SOURCE_DIR}/cmake/gtest_suites.cmake
+                       BYPRODUCTS ${_suites} VERBATIM)
+    set(_include ${CMAKE_CURRENT_BINARY_DIR}/${NAME}_include.cmake)
+    file(WRITE ${_include}
+         "if(EXISTS [==[${_suites}]==])\n"
+         "  include([==[${_suites}]==])\n"
+         "else()\n"
+         "  add_test([==[${NAME}_NOT_BUILT]==] [==[${NAME}_NOT_BUILT]==])\n"
+         "endif()\n")
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${_include})
+  endif()
 endfunction()
 
 # vemra_bench(NAME LIBS lib...)
