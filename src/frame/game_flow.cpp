@@ -241,6 +241,14 @@ void GAMEFLOW_FlushFrames() {
     for (int32_t i = 0; i < 4; ++i) RenderFrontEndFrame();
 }
 
+bool GAMEFLOW_LeaveToLoadSave(int32_t code) {
+    if (code < 0 || code > GameFlow::kLeaveLoadSave) return false;
+    if (PauseScreen* pause = GetPauseScreen()) pause->Close();
+    GameFlow::SetLeavePlayCode(GameFlow::kLeaveLoadSave);
+    GameFlow::Mode() = 0;
+    return true;
+}
+
 int32_t GAMEFLOW_ResetForLevelExit(int32_t code) {
     SessionState_Reset(nullptr);
     FX_ResetAll();

@@ -33,6 +33,11 @@ void CloseLoadingDisplay();
 // (checkpoint restore, back to playing), 8 loads a saved game, 10 draws front-
 // end frames; any other code loads the level again.
 void GAMEFLOW_LeavePlay(GameTracker* tracker);
+// The load menu's leave to a loaded save: for codes 0 to 8 the pause screen is
+// closed, the leave-play code becomes 8 (the next play pass leaves play and
+// loads the game the save system restored) and the pause mode 0; any other
+// code does nothing. False when it did nothing.
+bool GAMEFLOW_LeaveToLoadSave(int32_t code);
 // The level-exit reset; returns the leave-play code it stores.
 int32_t GAMEFLOW_ResetForLevelExit(int32_t code);
 // Empties the render queue, collects script garbage until stable and draws four

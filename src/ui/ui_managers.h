@@ -68,6 +68,13 @@ private:
 class PauseScreen final : public UiManagerBase {
 public:
     PauseScreen() : UiManagerBase("PauseScreen") {}
+    // The close event (leaving play to a loaded save). Least form: the
+    // screen's script object is not built, so the close is only counted.
+    void Close() { ++m_closes; }
+    int32_t Closes() const { return m_closes; }
+
+private:
+    int32_t m_closes = 0;
 };
 // The loading screen.
 class LoadScreen final : public UiManagerBase {

@@ -412,6 +412,38 @@ namespace {
 
 // The load screen hears when it opens and once more when the level is in;
 // play adds nothing.
+// The load menu's leave to a saved game takes codes 0 to 8: the pause closes,
+// the pause mode ends and the next play pass leaves play to load the level
+// from the restored save; other codes change nothing.
+TEST_F(GameFlowTest, LeavingToALoadedSaveTakesCodesUpToEightAndLoadsTheLevelFromTheSave) {
+    InitUiManagers();
+    ASSERT_NE(GetPauseScreen(), nullptr);
+    GameFlow::RequestState(GameFlow::kStateLoadLevel);
+    GameFlowDispatch(&gGT);
+    ASSERT_EQ(GameFlow::GetCurrentStateId(), GameFlow::kStatePlayGame);
+    for (const int32_t code : {-1, 9, 100}) {
+        GameFlow::Mode() = GameFlow::kModePaused;
+        EXPECT_FALSE(GAMEFLOW_LeaveToLoadSave(code)) << code;
+        EXPECT_EQ(GameFlow::GetLeavePlayCode(), GameFlow::kLeaveKeepPlaying) << code;
+        EXPECT_EQ(GameFlow::Mode(), GameFlow::kModePaused) << code;
+    }
+    EXPECT_EQ(GetPauseScreen()->Closes(), 0);
+    for (const int32_t code : {0, 8}) {
+        GameFlow::Mode() = GameFlow::kModePaused;
+        EXPECT_TRUE(GAMEFLOW_LeaveToLoadSave(code)) << code;
+        EXPECT_EQ(GameFlow::GetLeavePlayCode(), GameFlow::kLeaveLoadSave) << code;
+        EXPECT_EQ(GameFlow::Mode(), 0) << code;
+    }
+    EXPECT_EQ(GetPauseScreen()->Closes(), 2);
+    GameFlowDispatch(&gGT);
+    EXPECT_FALSE(StartResident());
+    EXPECT_EQ(GameFlow::GetStartRequest().requestedState, GameFlow::kStateLoadLevel);
+    EXPECT_EQ(GameFlow::GetRestoreMode(), GameFlow::kRestoreLoadSave);
+    CloseLoadingDisplay();
+    GameFlow::SetLeavePlayCode(GameFlow::kLeaveKeepPlaying);
+    ReleaseUiManagerSingletons();
+}
+
 TEST_F(GameFlowTest, TheLoadScreenHearsWhenItOpensAndWhenTheLevelIsIn) {
     InitUiManagers();
     ASSERT_NE(GetLoadScreen(), nullptr);

@@ -15,6 +15,8 @@
 #include "data/save/local_save.h"
 #include "data/save/save_buffer.h"
 #include "data/save/save_game.h"
+#include "frame/game_flow.h"
+#include "game/player/player_manager.h"
 #include "net/userdata/user_data_file.h"
 #include "platform/os/path.h"
 
@@ -36,6 +38,7 @@ struct Sequencer {
     int32_t autosaveAtPass = 0;
     std::string loadAtStart;
     int32_t passes = 0;
+    enum class HarnessLoad { None, Reading, Restoring, Left } harnessLoad = HarnessLoad::None;
 };
 
 Sequencer& Q() {
@@ -97,6 +100,9 @@ bool TakeLoadedProfiles() {
         uint8_t* committed = SAVE_GetFixedRecord(nullptr, player, 1);
         if (committed) std::memcpy(committed, q.loadBuffer.data() + player * kProfileRecordSize, kProfileRecordSize);
     }
+    // The save areas wait in the save system for a restore request.
+    SAVE_KeepLoadedPart(q.loadBuffer.data(), q.loadBuffer.size());
+    q.loadBuffer.clear();
     return true;
 }
 
@@ -175,6 +181,9 @@ int32_t UpdateUserDataRequest() {
         SetState(16);
         break;
     case 8:
+        // Whatever this load gives, an earlier file's game is no longer the
+        // one a restore request may bring back.
+        SAVE_KeepLoadedPart(nullptr, 0);
         Manager().BeginFileOperation(&SAVE_GetFileRequest());
         SetState(9);
         break;
@@ -237,6 +246,9 @@ int32_t UpdateUserDataRequest() {
         SetState(16);
         break;
     case 16:
+        // The save system's step: a restore request counts down while no file
+        // operation runs.
+        SAVE_StepRestoreRequest();
         if (q.autosaveQueued) {
             q.autosaveQueued = false;
             SAVE_SetCurrentSaveName(u"autosave");
@@ -370,16 +382,34 @@ void UserDataHarness_Tick() {
     if (q.passes == 1 && !q.loadAtStart.empty()) {
         std::vector<char16_t> wide(q.loadAtStart.size() + 1);
         Utf8ToUtf16Cut(q.loadAtStart.c_str(), wide.data(), static_cast<int32_t>(wide.size()));
-        if (!USERDATA_RequestLoad(wide.data()))
+        if (USERDATA_RequestLoad(wide.data()))
+            q.harnessLoad = Sequencer::HarnessLoad::Reading;
+        else
             QEL_DPRINTF(g_dcPCSave, "%s is not a plain file name\n", q.loadAtStart.c_str());
+    }
+    // Then as the load menu goes on: once the file is read, the loaded game
+    // is asked for (the two-player one in a game of two), and once it is
+    // restored play is left to load it.
+    if (q.harnessLoad == Sequencer::HarnessLoad::Reading && SAVE_GetOperationState() == kUserDataRequestIdle) {
+        q.harnessLoad = Sequencer::HarnessLoad::None;
+        if (q.loadResult == 1) {
+            SAVE_RequestRestore(PlayerManager::GetSessionPlayerCount() == 2);
+            q.harnessLoad = Sequencer::HarnessLoad::Restoring;
+        }
+    }
+    if (q.harnessLoad == Sequencer::HarnessLoad::Restoring && !SAVE_IsRestoreRequested() &&
+        GameFlow::GetCurrentStateId() == GameFlow::kStatePlayGame &&
+        GameFlow::GetLeavePlayCode() == GameFlow::kLeaveKeepPlaying) {
+        q.harnessLoad = SAVE_LastRestoreSucceeded() && GAMEFLOW_LeaveToLoadSave(0) ? Sequencer::HarnessLoad::Left
+                                                                                   : Sequencer::HarnessLoad::None;
     }
     if (q.autosaveAtPass > 0 && q.passes == q.autosaveAtPass) {
         // As the game's own saves do: the players' gear and results go into
         // their profiles, the live state is saved (the saving event included)
-        // and the first profile committed before the file is written from the
-        // committed records.
+        // and committed with the first profile before the file is written
+        // from the committed records, so the file holds the game of this pass.
         SAVE_StorePlayerResults();
-        SAVE_SaveAllInstances();
+        SAVE_CommitProgression(false);
         SAVE_SaveProfile(0);
         USERDATA_QueueAutosave();
     }
@@ -389,4 +419,5 @@ void UserDataRequest_Reset() {
     Sequencer& q = Q();
     q = Sequencer{};
     SAVE_SetOperationState(kUserDataRequestIdle);
+    SAVE_ResetRestoreRequest();
 }

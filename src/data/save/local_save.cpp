@@ -8,6 +8,7 @@
 #include "core/tracker/game_tracker.h"
 #include "data/fs/file_receivers.h"
 #include "data/fs/multi_file_system.h"
+#include "data/save/save_game.h"
 #include "net/userdata/pc_user_data_manager.h"
 #include "net/userdata/user_data_slots.h"
 
@@ -31,6 +32,10 @@ struct LocalSaveState {
     char16_t selectedName[kUserDataNameUnits] = {};
     SaveMessageBox box;
     void (*display)(const SaveMessageBox&) = nullptr;
+    bool loadedPart = false;
+    int32_t restoreRequest = 0;
+    bool restoreCoop = false;
+    bool restored = false;
 };
 
 LocalSaveState& S() {
@@ -227,6 +232,62 @@ bool SAVE_BufferFromLocalSavePart(const uint8_t* part, size_t size, int32_t area
     std::memcpy(out + kSaveProgressOffset, part + kLocalSaveAreaOffset[area], kLocalSaveAreaSize);
     SaveStoreU32(out + kSaveEndMarkerOffset, kSaveEndMarker);
     return SAVE_CheckBuffer(out, kSaveBufferSize, why);
+}
+
+bool SAVE_KeepLoadedPart(const uint8_t* part, size_t size) {
+    S().loadedPart = false;
+    if (!SAVE_CheckLocalSavePart(part, size, nullptr)) return false;
+    std::memcpy(SAVE_GetScratchBuffer(), part, kLocalSavePartSize);
+    S().loadedPart = true;
+    return true;
+}
+
+bool SAVE_HasLoadedPart() { return S().loadedPart; }
+
+void SAVE_RequestRestore(bool coop) {
+    S().restoreRequest = 2;
+    S().restoreCoop = coop;
+}
+
+bool SAVE_IsRestoreRequested() { return S().restoreRequest > 0; }
+bool SAVE_LastRestoreSucceeded() { return S().restored; }
+
+void SAVE_ResetRestoreRequest() {
+    S().restoreRequest = 0;
+    S().restoreCoop = false;
+    S().restored = false;
+    S().loadedPart = false;
+}
+
+bool SAVE_StepRestoreRequest() {
+    LocalSaveState& s = S();
+    if (s.restoreRequest <= 0 || --s.restoreRequest > 0) return false;
+    s.restored = false;
+    const int32_t area = s.restoreCoop ? 1 : 0;
+    const uint8_t* part = SAVE_GetScratchBuffer();
+    uint8_t* working = SAVE_GetWorkingBuffer();
+    uint8_t* committed = SAVE_GetCommittedBuffer();
+    if (!s.loadedPart || working == nullptr || committed == nullptr) {
+        QEL_DPRINTF(g_dcPCSave, "restore refused: no save was loaded\n");
+        return false;
+    }
+    const uint8_t bit = area == 0 ? kSaveAreaOnePresent : kSaveAreaTwoPresent;
+    if ((part[profile::kSaveAreasPresent.offset] & bit) == 0) {
+        QEL_DPRINTF(g_dcPCSave, "restore refused: the loaded save holds no %s game\n",
+                    area == 0 ? "one-player" : "two-player");
+        return false;
+    }
+    std::vector<uint8_t> buffer(kSaveBufferSize);
+    std::string why;
+    if (!SAVE_BufferFromLocalSavePart(part, kLocalSavePartSize, area, buffer.data(), &why)) {
+        QEL_DPRINTF(g_dcPCSave, "restore refused: %s\n", why.c_str());
+        return false;
+    }
+    for (uint8_t* target : {working, committed})
+        std::memcpy(target + kSaveProgressOffset, buffer.data() + kSaveProgressOffset, kSaveProgressRegionSize);
+    QEL_DPRINTF(g_dcPCSave, "restoring the loaded %s game\n", area == 0 ? "one-player" : "two-player");
+    s.restored = SAVE_RestoreGame(true, false);
+    return s.restored;
 }
 
 void SAVE_SetOperationState(int32_t state) { S().operationState = state; }

@@ -87,6 +87,30 @@ bool SAVE_CheckLocalSavePart(const uint8_t* part, size_t size, std::string* why)
 // (0 or 1) into out (kSaveBufferSize bytes) and walks it.
 bool SAVE_BufferFromLocalSavePart(const uint8_t* part, size_t size, int32_t area, uint8_t* out, std::string* why);
 
+// A read save part becomes the scratch buffer's content (the areas a later
+// save does not choose keep it), and the restore request takes its save areas
+// from there. False, nothing kept and an earlier kept part forgotten, when
+// the part is not a sound one (null included).
+bool SAVE_KeepLoadedPart(const uint8_t* part, size_t size);
+bool SAVE_HasLoadedPart();
+
+// The restore request: the request word is set to 2 with the co-op flag, the
+// save system's step counts it down and, at its last step, puts the loaded
+// one-player game (save area 1), or the two-player one (area 2) with the co-op
+// flag, into the working and committed progression regions and restores the
+// game from them (SAVE_RestoreGame (true, false)). Both copies take it: the
+// restore copies the committed region over the working one, so a working copy
+// alone would be undone by it.
+void SAVE_RequestRestore(bool coop);
+bool SAVE_IsRestoreRequested();
+// One step; true on the step that restored the loaded game. An area the
+// loaded profile does not mark present, or one that is no sound progression
+// region, restores nothing (logged; both buffers untouched).
+bool SAVE_StepRestoreRequest();
+// Whether the last finished restore request restored the loaded game.
+bool SAVE_LastRestoreSucceeded();
+void SAVE_ResetRestoreRequest();
+
 // The user-data request state the save flows and the sequencer share
 // (16: idle).
 constexpr int32_t kUserDataRequestIdle = 16;

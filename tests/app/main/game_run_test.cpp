@@ -2111,6 +2111,78 @@ TEST_F(GameRunTest, TheDemoUberObjectsHingedSectionTurnsUntilItsWatchSeesSixtyDe
     }
 }
 
+// An autosave written at pass 200, loaded by a second run: once the file is
+// read the saved game is restored and play is left to load the level from it,
+// so the level starts again with the uber object as it was saved (section 2
+// in state 1 with its hinge where the motor stopped it, section 1 gone after
+// its fade) instead of as placed (section 2 turning in state 0 from angle 0,
+// section 1 fading out for a second).
+TEST_F(GameRunTest, ALoadedAutosaveRestartsTheLevelWithTheUberObjectAsSaved) {
+    const fs::path saves = dir.Path() / "saves";
+    std::string errors;
+    ASSERT_EQ(RunToEnd({}, {{"VEMRA_SAVE_DIR", saves.string()}, {"VEMRA_AUTOSAVE_AT", "200"}, {"VEMRA_FRAMES", "205"},
+                            {"VEMRA_TRACE", "family=demo_uber"}},
+                       &errors),
+              0)
+        << errors;
+    ASSERT_TRUE(fs::exists(saves / "autosave.vemrasave")) << errors;
+    // What the uber object looked like from a line's section or composite
+    // fields.
+    struct Seen {
+        std::vector<int32_t> section2States, angles;
+        int32_t section1Lines = 0;
+    };
+    auto collect = [](const std::string& text, size_t from) {
+        Seen seen;
+        std::istringstream lines(text.substr(from));
+        std::string line;
+        while (std::getline(lines, line)) {
+            if (line.rfind("trace family demo_uber ", 0) != 0) continue;
+            if (const size_t at = line.find(" sections 3 links 1 angle "); at != std::string::npos) {
+                int32_t angle = 0;
+                if (std::sscanf(line.c_str() + at, " sections 3 links 1 angle %d", &angle) == 1) seen.angles.push_back(angle);
+            } else if (const size_t sec = line.find(" sec 2 state "); sec != std::string::npos) {
+                int32_t state = -2;
+                if (std::sscanf(line.c_str() + sec, " sec 2 state %d", &state) == 1) seen.section2States.push_back(state);
+            } else if (line.find(" sec 1 ") != std::string::npos) {
+                ++seen.section1Lines;
+            }
+        }
+        return seen;
+    };
+    const Seen saved = collect(errors, 0);
+    ASSERT_FALSE(saved.angles.empty()) << errors;
+    ASSERT_FALSE(saved.section2States.empty()) << errors;
+    ASSERT_EQ(saved.section2States.back(), 1) << "the hinge had stopped before the save";
+    ASSERT_GT(saved.section1Lines, 0) << "section 1 lived a while after birth";
+    const int32_t savedAngle = saved.angles.back();
+    ASSERT_GE(savedAngle, 60);
+
+    ASSERT_EQ(RunToEnd({}, {{"VEMRA_SAVE_DIR", saves.string()}, {"VEMRA_LOAD_SAVE", "autosave"}, {"VEMRA_FRAMES", "60"},
+                            {"VEMRA_LOG", "1"}, {"VEMRA_TRACE", "family=demo_uber"}},
+                       &errors),
+              0)
+        << errors;
+    EXPECT_NE(errors.find("loaded "), std::string::npos) << errors;
+    EXPECT_NE(errors.find("restoring the loaded one-player game"), std::string::npos) << errors;
+    // The level loads twice: at the start, then from the save.
+    const std::string playing = "GameFlow: state 2 -> 1";
+    const size_t first = errors.find(playing);
+    ASSERT_NE(first, std::string::npos) << errors;
+    const size_t again = errors.find(playing, first + 1);
+    ASSERT_NE(again, std::string::npos) << "the level was not loaded from the save: " << errors;
+    const Seen before = collect(errors.substr(0, again), first);
+    ASSERT_FALSE(before.section2States.empty()) << errors;
+    EXPECT_EQ(before.section2States.front(), 0) << "as placed before the load";
+
+    const Seen restored = collect(errors, again);
+    ASSERT_GT(restored.section2States.size(), 30u) << errors;
+    ASSERT_GT(restored.angles.size(), 30u) << errors;
+    for (const int32_t state : restored.section2States) EXPECT_EQ(state, 1);
+    for (const int32_t angle : restored.angles) EXPECT_NEAR(angle, savedAngle, 3);
+    EXPECT_EQ(restored.section1Lines, 0) << "section 1 stays gone";
+}
+
 TEST_F(GameRunTest, TheDemoGraphPropLoopsBlendsIntoItsFastStateAndComesBackAtItsEnd) {
     std::string errors;
     ASSERT_EQ(RunToEnd({}, {{"VEMRA_FRAMES", "300"}, {"VEMRA_TRACE", "graph=demo_graphprop"}}, &errors), 0) << errors;

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -11,6 +12,7 @@
 #include "app/shell/user_data_request.h"
 #include "core/tracker/game_tracker.h"
 #include "data/save/local_save.h"
+#include "data/save/save_game.h"
 #include "datagen/save_writer.h"
 
 namespace fs = std::filesystem;
@@ -152,6 +154,75 @@ TEST_F(UserDataRequestTest, LoadRestoresBothProfilesAndThePlayTime) {
     EXPECT_EQ(gGT.gameTimeMs, 1234u);
     EXPECT_EQ(GetStepProgramIndex(), 2);  // resumed with the success result
     EXPECT_TRUE(GetSaveList().hasAutosave);
+}
+
+// A load alone brings back the profiles; the saved game itself comes back
+// when a restore request asks for it: two steps later both progression copies
+// hold the file's one-player area and the game restores from it (its continue
+// unit becomes the level to load). A two-player game the file does not hold,
+// and any request after a failed load, restore nothing.
+TEST_F(UserDataRequestTest, ARestoreRequestBringsTheLoadedGameBackIntoBothCopies) {
+    auto commitAt = [](const char* unit) {
+        uint8_t* live = SAVE_GetFirstLiveProfile();
+        std::memset(live + profile::kContinueUnitName.offset, 0, profile::kContinueUnitName.size);
+        std::memcpy(live + profile::kContinueUnitName.offset, unit, std::strlen(unit));
+        SAVE_GetWorkingBuffer()[kSaveProgressOffset + kProgressSlotByteOffset] = 2;
+        SAVE_CommitProgression(true);
+    };
+    auto committedUnit = [](int32_t buffer) {
+        const uint8_t* record = SAVE_GetProgressRecord(nullptr, buffer);
+        return std::string(reinterpret_cast<const char*>(record + profile::kContinueUnitName.offset));
+    };
+    commitAt("Saved_unit");
+    SAVE_SaveAllProfiles();
+    USERDATA_QueueAutosave();
+    RunToIdle();
+    ASSERT_EQ(USERDATA_LastWriteResult(), 1);
+    commitAt("Later_unit");
+
+    ASSERT_TRUE(USERDATA_RequestLoad(u"autosave"));
+    RunToIdle();
+    ASSERT_EQ(USERDATA_LastLoadResult(), 1);
+    EXPECT_EQ(committedUnit(1), "Later_unit") << "the load itself restores no game";
+
+    GameTracker_SetLevelName(&gGT, "Playing_unit");
+    SAVE_RequestRestore(false);
+    EXPECT_TRUE(SAVE_IsRestoreRequested());
+    EXPECT_FALSE(SAVE_StepRestoreRequest());
+    EXPECT_EQ(committedUnit(1), "Later_unit");
+    EXPECT_TRUE(SAVE_StepRestoreRequest());
+    EXPECT_FALSE(SAVE_IsRestoreRequested());
+    EXPECT_TRUE(SAVE_LastRestoreSucceeded());
+    EXPECT_EQ(committedUnit(0), "Saved_unit");
+    EXPECT_EQ(committedUnit(1), "Saved_unit");
+    EXPECT_STREQ(gGT.levelName, "Saved_unit");
+    std::string why;
+    EXPECT_TRUE(SAVE_CheckBuffer(SAVE_GetWorkingBuffer(), kSaveBufferSize, &why)) << why;
+
+    // The idle sequencer steps a request itself.
+    commitAt("Later_unit");
+    SAVE_RequestRestore(false);
+    UpdateUserDataRequest();
+    UpdateUserDataRequest();
+    EXPECT_EQ(committedUnit(1), "Saved_unit");
+
+    commitAt("Later_unit");
+    SAVE_RequestRestore(true);
+    RunToIdle();
+    UpdateUserDataRequest();
+    UpdateUserDataRequest();
+    EXPECT_FALSE(SAVE_LastRestoreSucceeded()) << "no two-player game in the file";
+    EXPECT_EQ(committedUnit(0), "Later_unit");
+    EXPECT_EQ(committedUnit(1), "Later_unit");
+
+    ASSERT_TRUE(USERDATA_RequestLoad(u"missing"));
+    RunToIdle();
+    ASSERT_EQ(USERDATA_LastLoadResult(), 0);
+    SAVE_RequestRestore(false);
+    SAVE_StepRestoreRequest();
+    EXPECT_FALSE(SAVE_StepRestoreRequest());
+    EXPECT_FALSE(SAVE_LastRestoreSucceeded()) << "the earlier file is not restored after a failed load";
+    EXPECT_EQ(committedUnit(1), "Later_unit");
 }
 
 TEST_F(UserDataRequestTest, FilesThatAreNotSavesOfThisGameAreNotLoaded) {
