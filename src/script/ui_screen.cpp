@@ -3,6 +3,8 @@
 #include "script/gc_handle.h"
 #include "script/native_args.h"
 #include "script/script_image.h"
+#include "script/script_manager.h"
+#include "script/script_object.h"
 #include "script/script_type.h"
 
 namespace qel {
@@ -48,7 +50,7 @@ bool NsUIScreenType::Bind(ScriptType* type) {
             SetNative(row, row == 94 ? returnFalse : noOperation);
         s_rowNatives[k] = entry.nativeFunction;
     }
-    s_screenEvents.Cache(type, {114, 115, 116, 117, 118, 119, 120, 121, 138});
+    s_screenEvents.Cache(type, {114, 115, 116, 117, 118, 119, 120, 121, 138, kHudElementEvent, kHudReticleEvent});
     return true;
 }
 
@@ -61,6 +63,21 @@ bool UISCREEN_CallFunction(ScriptObject* screen, uint32_t row, Ref32<void> resul
     if (native.immediate == nullptr) return false;
     native.immediate(screen, 0, nullptr, result);
     return true;
+}
+
+void UISCREEN_RaiseHudEvent(uint32_t event, int32_t argc, const uint32_t* args) {
+    ScriptManager* m = GetScriptManager();
+    ScriptObject* screen = m != nullptr ? m->GetHudScreenObject() : nullptr;
+    if (screen == nullptr) return;
+    // A screen of the UI screen class has its events cached at bind; another
+    // object (tests, stand-ins) is looked up by its own type.
+    if (dynamic_cast<NsUIScreen*>(screen) != nullptr) {
+        RaiseScriptEvent(screen, NsUIScreenType::Events(), event, argc, args);
+        return;
+    }
+    ScriptEventCache cache;
+    cache.Cache(screen->GetType(), {event});
+    RaiseScriptEvent(screen, cache, event, argc, args);
 }
 
 ScriptObject* UISCREEN_GetGlobalScreenObject() { return GlobalScreenRoot().Get<ScriptObject>(); }

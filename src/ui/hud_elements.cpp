@@ -1,5 +1,9 @@
 #include "ui/hud_elements.h"
 
+#include <bit>
+
+#include "script/ui_screen.h"
+
 namespace {
 
 uint32_t s_touched = 0;
@@ -17,11 +21,15 @@ void HUD_SetElementVisible(int32_t element, bool visible) {
         s_visible |= bit;
     else
         s_visible &= ~bit;
+    const uint32_t words[2] = {static_cast<uint32_t>(element), visible ? 1u : 0u};
+    qel::UISCREEN_RaiseHudEvent(qel::kHudElementEvent, 2, words);
 }
 
 void HUD_SetReticlePosition(float x, float y) {
     s_reticleX = x;
     s_reticleY = y;
+    const uint32_t words[2] = {std::bit_cast<uint32_t>(x), std::bit_cast<uint32_t>(y)};
+    qel::UISCREEN_RaiseHudEvent(qel::kHudReticleEvent, 2, words);
 }
 
 uint32_t HUD_GetTouchedElements() { return s_touched; }

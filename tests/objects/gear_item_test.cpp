@@ -119,6 +119,59 @@ TEST(GearObjectData, TheLoaderRefusesGearDataItCannotRead) {
     EXPECT_FALSE(ObjectDefinition_Check(def, def->familyData.Offset() - qel::ArenaOffsetOf(def) + 100, &why));
 }
 
+// A grapple's aim-pose models are read only when the set, each model, its
+// coefficients and its features lie in the object and the counts fit.
+TEST(GearObjectData, TheLoaderRefusesAimPoseModelsItCannotRead) {
+    datagen::ObjectDefinitionSpec spec = datagen::DemoGearDefinition();
+    spec.gear->record.kind = kGearKindGrapple;
+    datagen::ObjectDefinitionSpec::Gear::AimPoseModel model;
+    model.coefficients = {0.0f, 0.0f, 1.0f, 0.5f};   // [1, x]: two rows
+    model.features = {GearAimPoseFeature{0, {}, 1.0f}};
+    spec.gear->aimPoseModels = {model, model};
+    const datagen::ResSectionSpec built = datagen::BuildObjectSection(3510, spec);
+    using Set = GearAimPoseSet;
+    using Model = GearAimPoseModel;
+    struct Case {
+        const char* what;
+        void (*corrupt)(Set& set, Model& second);
+        const char* why;
+    } cases[] = {
+        {"intact", [](Set&, Model&) {}, ""},
+        {"negative count", [](Set& set, Model&) { set.count = -1; }, "gear aim-pose set with a negative count"},
+        {"more models than written", [](Set& set, Model&) { set.count = 30000; }, "gear aim-pose models outside the object"},
+        {"negative features", [](Set&, Model& m) { m.featureCount = -1; },
+         "gear aim-pose model with a bad feature or row count"},
+        {"too many features", [](Set&, Model& m) { m.featureCount = kGearAimPoseMaxFeatures + 1; },
+         "gear aim-pose model with a bad feature or row count"},
+        {"fewer rows than terms", [](Set&, Model& m) { m.termMode = 1; },
+         "gear aim-pose model with fewer coefficient rows than its terms"},
+        {"coefficients past the object", [](Set&, Model& m) { m.rows = 100000; },
+         "gear aim-pose coefficients outside the object"},
+        {"features past the object",
+         [](Set&, Model& m) { m.features = qel::Ref32<GearAimPoseFeature>::FromOffset(0xFFFFFFF0u); },
+         "gear aim-pose features outside the object"},
+    };
+    for (const Case& k : cases) {
+        LoadedSection section(built);
+        auto* def = section.As<ObjectDefinition>();
+        auto* record = reinterpret_cast<GearObjectRecord*>(def->familyData.Get());
+        ASSERT_FALSE(record->aimPoseModels.IsNull());
+        Set& set = *record->aimPoseModels.Get();
+        ASSERT_EQ(set.count, 2);
+        k.corrupt(set, set.models.Get()[1]);
+        std::string why;
+        EXPECT_EQ(ObjectDefinition_Check(def, section.Size(), &why), k.why[0] == '\0') << k.what;
+        EXPECT_EQ(why, k.why) << k.what;
+    }
+    LoadedSection moved(built);
+    auto* def = moved.As<ObjectDefinition>();
+    auto* record = reinterpret_cast<GearObjectRecord*>(def->familyData.Get());
+    record->aimPoseModels = qel::Ref32<GearAimPoseSet>::FromOffset(0xFFFFFFF0u);
+    std::string why;
+    EXPECT_FALSE(ObjectDefinition_Check(def, moved.Size(), &why));
+    EXPECT_EQ(why, "gear aim-pose set outside the object");
+}
+
 TEST(GearKinds, TheTableNamesSevenKinds) {
     const char* names[] = {"Unknown", "Binoculars", "Healthpack", "Grapple", "Sticky Bomb", "Personal Light",
                            "Player Ring"};

@@ -11,11 +11,15 @@
 #include <vector>
 
 #include "ai/enemy_grapple.h"
+#include "anim/anim_component.h"
 #include "game/player/grapple_gear.h"
 #include "game/player/grapple_rope.h"
 #include "game/player/inventory.h"
+#include "game/player/player_object_check.h"
 #include "game/player/player_manager.h"
 #include "game/player/player_point_lists.h"
+#include "game/player/sc_grapple_animation.h"
+#include "game/player/sc_grapple_probes.h"
 #include "game/player/player_query.h"
 #include "instance/instance.h"
 #include "instance/instance_attach.h"
@@ -23,6 +27,9 @@
 #include "net/grapple_packets.h"
 #include "net/network_manager.h"
 #include "objects/gear_item.h"
+#include "objects/launched_object.h"
+#include "objects/object_family.h"
+#include "objects/object_state.h"
 #include "physics/body.h"
 #include "physics/joint.h"
 #include "physics/multibody_system.h"
@@ -405,6 +412,142 @@ TEST_F(GrappleGearTest, TheStatesStepAndTellTheOwner) {
     }
 }
 
+// The arriving hook holds on in its attached state, its body disabled,
+// whether what it hit has a body (held by a joint) or not (it arrives once
+// all the same); the recall sends it back to its launched state with its
+// body enabled.
+TEST_F(GrappleGearTest, TheHookHoldsInItsAttachedStateUntilRecalled) {
+    MultibodySystemImpl& world = GetMultibodySystem();
+    MassProperties m;
+    m.InitSphere(1.0f, 1.0f);
+    for (bool bodied : {true, false}) {
+        GrappleDevice* device = nullptr;
+        Instance* grapple = ListenedGrapple(device);
+        ASSERT_NE(device, nullptr);
+        // A hook in flight: a launched record in its launched state.
+        Instance* hook = Holder();
+        LaunchedObject record;
+        void* const hookData = hook->familyData;
+        const uint8_t hookMarks = hook->familyMarks;
+        hook->familyData = &record;
+        hook->familyMarks |= kFamilyMarkState | kFamilyMarkLaunched;
+        INSTANCE_EnsureExtraBlock(hook);
+        ObjState::ChangeState(hook, &PHYSOBJ_LaunchedState, 0);
+        void* const hookWas = hook->rigidBody;
+        Body* hookBody = world.CreateBody();
+        hookBody->SetMassProperties(m);
+        hook->rigidBody = hookBody;
+
+        Instance* hit = Holder();
+        void* const hitWas = hit->rigidBody;
+        Body* hitBody = nullptr;
+        if (bodied) {
+            hitBody = world.CreateBody();
+            hitBody->SetMassProperties(m);
+        }
+        hit->rigidBody = hitBody;
+        device->state = kGrappleTravelling;
+        device->flags = kGrappleArmed;
+        device->target.hook.Set(hook);
+        device->hit.Set(hit);
+        device->hitPoint = Vector3(3, 4, 5);
+        GrappleGear::Update(grapple);
+        GrappleGear::Update(grapple);
+        EXPECT_EQ(HeardAny(kGrappleHitMessage), 1) << bodied << ": the hook arrives once";
+        EXPECT_EQ(device->hook.joint != nullptr, bodied) << bodied;
+        EXPECT_EQ(device->hook.flags & kGrappleHookAttached, kGrappleHookAttached) << bodied;
+        EXPECT_EQ(record.stateFunction, &GRAPPLE_HookAttachedState) << bodied;
+        EXPECT_NE(hookBody->IsDisabled(), 0) << bodied;
+
+        ObjStateForwardMessage(hook, kGrappleHookRecallMessage, 0);
+        EXPECT_EQ(record.stateFunction, &PHYSOBJ_LaunchedState) << bodied << ": recalled";
+        EXPECT_EQ(hookBody->IsDisabled(), 0) << bodied;
+
+        ENEMY_ReleaseGrapple(grapple);
+        EXPECT_EQ(device->hook.joint, nullptr);
+        hit->rigidBody = hitWas;
+        hook->rigidBody = hookWas;
+        hook->familyData = hookData;
+        hook->familyMarks = hookMarks;
+        if (hitBody != nullptr) world.DestroyBody(hitBody);
+        world.DestroyBody(hookBody);
+        INSTANCE_Kill(grapple);
+        s_heard.clear();
+    }
+}
+
+// While the grapple hands its player owner over, the device is the
+// player's grapple record (query 326 answers it); the release gives it back,
+// and a grapple that goes leaves no record behind.
+TEST_F(GrappleGearTest, TheHandOffMakesTheDeviceThePlayersGrappleRecordUntilTheRelease) {
+    Player* player = INSTANCE_GetPlayer(self);
+    ASSERT_NE(player, nullptr);
+    Instance* grapple = HeldGrapple();
+    GrappleDevice* device = Device(grapple);
+    ASSERT_NE(device, nullptr);
+    device->state = kGrappleTracking;
+    device->flags = kGrappleArmed;
+    GrappleGear::Update(grapple);
+    EXPECT_EQ(player->m_grapple, nullptr) << "no hand-off";
+    device->flags = kGrappleArmed | kGrappleHandOff;
+    GrappleGear::Update(grapple);
+    EXPECT_EQ(player->m_grapple, device);
+    EXPECT_EQ(PLAYER_Query(self, 326), 1u);
+    device->state = kGrappleAttached;
+    GrappleGear::Update(grapple);
+    EXPECT_EQ(player->m_grapple, device) << "kept while the rope is out";
+    ENEMY_ReleaseGrapple(grapple);
+    GrappleGear::Update(grapple);
+    EXPECT_EQ(player->m_grapple, nullptr) << "the release ended the hand-off";
+    EXPECT_EQ(PLAYER_Query(self, 326), 0u);
+
+    device->state = kGrappleTracking;
+    device->flags = kGrappleArmed | kGrappleHandOff;
+    GrappleGear::Update(grapple);
+    ASSERT_EQ(player->m_grapple, device);
+    INSTANCE_Destroy(grapple, false);
+    EXPECT_EQ(player->m_grapple, nullptr) << "the freed device is no one's record";
+}
+
+// A player owner whose object data names a firing animation plays it on its
+// first processor as the hook flies; one naming none plays nothing.
+TEST_F(GrappleGearTest, TheShotPlaysThePlayersGrappleFiringAnimation) {
+    struct Case {
+        const char* what;
+        uint16_t animation;
+        int32_t played;
+    } cases[] = {{"a firing animation", 12, 12}, {"none named", 0xFFFF, -7}};
+    for (const Case& c : cases) {
+        datagen::ObjectDefinitionSpec spec;
+        spec.flags = kObjectClassPlayer;
+        datagen::PlayerDataSpec data;
+        data.grappleFireAnimation = AnimRequestRecord{kAnimPlayEntry, c.animation};
+        spec.playerData = data;
+        ObjectTrackerEntry& playerObject = Track(spec, "grappler", 3505);
+        Instance* grapple = LaunchingGrapple();
+        ASSERT_NE(grapple, nullptr) << c.what;
+        GrappleDevice* device = Device(grapple);
+        ASSERT_NE(device, nullptr) << c.what;
+        const ObjectTrackerEntry* const ownObject = self->object;
+        AnimComponent* const ownAnim = self->anim;
+        self->object = &playerObject;
+        self->anim = AnimComponent::Create(1, self);
+        ASSERT_NE(PLAYER_GetObjectData(self), nullptr) << c.what;
+        AnimSection* section = self->anim->GetProcessor(0)->GetSection(0);
+        ASSERT_NE(section, nullptr);
+        section->animIndex = -7;
+        device->state = kGrappleFiring;
+        device->flags = kGrappleArmed | kGrappleFireRequested;
+        GrappleGear::Update(grapple);
+        EXPECT_NE(device->target.hook.Get(), nullptr) << c.what;
+        EXPECT_EQ(section->animIndex, c.played) << c.what;
+        AnimComponent::Destroy(self->anim);
+        self->anim = ownAnim;
+        self->object = ownObject;
+        INSTANCE_Kill(grapple);
+    }
+}
+
 // ---- The tracked target: the partner's packet and the reticle ----
 
 constexpr uint16_t kTargetMarker = 7;
@@ -595,6 +738,101 @@ TEST_F(GrappleTargetTest, TheReticleMarksAnOnScreenTargetOnlyWhileArmedAndNoHook
         EXPECT_EQ(HUD_GetTouchedElements(), 1u << kGrappleReticleElement) << c.what;
         EXPECT_EQ(HUD_GetVisibleElements(), 0u) << c.what << ": element 8 hidden";
     }
+}
+
+// The item's aim-pose models and vertical limit are the ones its object data
+// carries; an item naming none has neither.
+TEST_F(GrappleItemTest, TheAimPoseModelsAndLimitAreTheItemsOwn) {
+    datagen::ObjectDefinitionSpec spec = GrappleSpec();
+    datagen::ObjectDefinitionSpec::Gear::AimPoseModel linear, paired;
+    linear.record.defaultKey = 3;
+    linear.record.animationKey = 5;
+    linear.coefficients = {0.1f, 0.0f, 2.0f, -1.0f};   // [1, x]
+    linear.features = {GearAimPoseFeature{0, {}, 1.0f}};
+    paired.record.defaultKey = 0;
+    paired.record.animationKey = 9;
+    paired.record.termMode = 1;
+    paired.coefficients.assign(2 * 6, 0.0f);   // [1, x, z, xx, xz, zz]
+    paired.coefficients[2 * 4] = 4.0f;         // 4 x z
+    paired.features = {GearAimPoseFeature{0, {}, 1.0f}, GearAimPoseFeature{2, {}, 1.0f}};
+    spec.gear->aimPoseModels = {linear, paired};
+    spec.gear->record.aimVerticalLimit = 30.0f;
+    Instance* grapple = INSTANCE_BirthChildObject(self, &Track(spec, "grapple", 3511), 0, true, 0, 0);
+    ASSERT_NE(grapple, nullptr);
+    const AimPoseModelSet* set = GRAPPLE_GetAimPoseModels(grapple);
+    ASSERT_NE(set, nullptr);
+    ASSERT_EQ(set->count, 2);
+    EXPECT_EQ(GRAPPLE_GetAimVerticalLimit(grapple), 30.0f);
+    const AimPoseModel* byAnim = AimPoseModelSet::FindByAnim(set, 5);
+    ASSERT_NE(byAnim, nullptr);
+    EXPECT_EQ(byAnim->list.defaultKey, 3);
+    float out[2];
+    const Vector3 x(0.6f, 0.0f, 0.8f);
+    ASSERT_TRUE(AimPoseModel::Evaluate(byAnim, x, out));
+    EXPECT_NEAR(out[0], 0.1f + 2.0f * 0.6f, 1e-5f);
+    EXPECT_NEAR(out[1], -0.6f, 1e-5f);
+    const AimPoseModel* fallback = AimPoseModelSet::FindByKey(set, 0);
+    ASSERT_NE(fallback, nullptr);
+    EXPECT_EQ(fallback->list.animationKey, 9);
+    ASSERT_TRUE(AimPoseModel::Evaluate(fallback, x, out));
+    EXPECT_NEAR(out[0], 4.0f * 0.6f * 0.8f, 1e-5f) << "the pair product of its two features";
+    INSTANCE_Kill(grapple);
+
+    Instance* plain = HeldGrapple();
+    ASSERT_NE(plain, nullptr);
+    EXPECT_EQ(GRAPPLE_GetAimPoseModels(plain), nullptr);
+    EXPECT_EQ(GRAPPLE_GetAimVerticalLimit(plain), 0.0f) << "the player's limit holds";
+    EXPECT_EQ(GRAPPLE_GetAimPoseModels(self), nullptr) << "not a grapple";
+    INSTANCE_Kill(plain);
+}
+
+// With the item's aim target set, the grapple aims at the target point of
+// the value it names, else at the target itself, and nowhere once the
+// target is gone; with none it aims ahead.
+TEST_F(GrappleTargetTest, TheAimPointTakesTheItemsAimTarget) {
+    Instance* grapple = HeldGrapple();
+    GrappleDevice* device = Device(grapple);
+    ASSERT_NE(device, nullptr);
+    ASSERT_NE(player->m_inventory, nullptr);
+    player->m_inventory->SetSelectedItem(2, grapple);
+    const InstanceQueryHandler ownQuery = self->queryHandler;
+    self->queryHandler = &PLAYER_Query;
+    ASSERT_EQ(PLAYER_GetGrappleHold(self).item, grapple);
+
+    datagen::ObjectDefinitionSpec spec;
+    spec.flags = kObjectClassPhysical;
+    spec.family = 44;
+    datagen::ObjectModelSpec model;
+    ObjectTargetPoint point{};
+    point.bone = -1;
+    point.offset[2] = 30.0f;
+    point.value = 4;
+    model.targetPoints = {point};
+    spec.modelRecords = {model};
+    spec.modelSlots = {0};
+    Instance* aimed = BirthObject(spec, Vector3(0, 300, 0), "pointed", 3512);
+    ASSERT_NE(aimed, nullptr);
+    Vector3 out;
+    PLAYER_GetGrappleAimPoint(out, self);
+    EXPECT_FALSE(qel::Vector3IsZero(out)) << "no aim target: ahead";
+    const float aheadY = out.y;
+
+    device->target.instance.Set(aimed);
+    device->target.markerKey = 4;
+    PLAYER_GetGrappleAimPoint(out, self);
+    EXPECT_FLOAT_EQ(out.y, 300.0f);
+    EXPECT_FLOAT_EQ(out.z, 30.0f) << "the target point of value 4";
+    device->target.markerKey = 5;
+    PLAYER_GetGrappleAimPoint(out, self);
+    EXPECT_FLOAT_EQ(out.z, 0.0f) << "no point of that value: the target itself";
+    EXPECT_FLOAT_EQ(out.y, 300.0f);
+    INSTANCE_Destroy(aimed, false);
+    PLAYER_GetGrappleAimPoint(out, self);
+    EXPECT_TRUE(qel::Vector3IsZero(out)) << "the target is gone";
+    device->target.instance.Set(nullptr);
+    PLAYER_GetGrappleAimPoint(out, self);
+    EXPECT_FLOAT_EQ(out.y, aheadY);
+    self->queryHandler = ownQuery;
 }
 
 // The packets on the wire: exact size and identifier, little-endian fields.

@@ -1055,6 +1055,31 @@ void LayoutObjectDefinition(SectionLayout& layout, const ObjectDefinitionSpec& s
             layout.Ref(recordAt + offsetof(GearObjectRecord, body), layout.AddRecord(*spec.gear->body));
         if (spec.gear->launch)
             layout.Ref(recordAt + offsetof(GearObjectRecord, launch), layout.AddRecord(*spec.gear->launch));
+        if (!spec.gear->aimPoseModels.empty()) {
+            std::vector<GearAimPoseModel> models;
+            for (const ObjectDefinitionSpec::Gear::AimPoseModel& m : spec.gear->aimPoseModels) {
+                GearAimPoseModel model = m.record;
+                model.rows = static_cast<int32_t>(m.coefficients.size() / 2);
+                model.featureCount = static_cast<int32_t>(m.features.size());
+                model.coefficients = nullptr;
+                model.features = nullptr;
+                models.push_back(model);
+            }
+            GearAimPoseSet set{};
+            set.count = static_cast<int16_t>(models.size());
+            const uint32_t setAt = layout.AddRecord(set);
+            layout.Ref(recordAt + offsetof(GearObjectRecord, aimPoseModels), setAt);
+            const uint32_t modelsAt = layout.AddArray(models);
+            layout.Ref(setAt + offsetof(GearAimPoseSet, models), modelsAt);
+            for (size_t i = 0; i < models.size(); ++i) {
+                const ObjectDefinitionSpec::Gear::AimPoseModel& m = spec.gear->aimPoseModels[i];
+                const uint32_t at = modelsAt + static_cast<uint32_t>(i * sizeof(GearAimPoseModel));
+                if (!m.coefficients.empty())
+                    layout.Ref(at + offsetof(GearAimPoseModel, coefficients), layout.AddArray(m.coefficients));
+                if (!m.features.empty())
+                    layout.Ref(at + offsetof(GearAimPoseModel, features), layout.AddArray(m.features));
+            }
+        }
     } else if (spec.splineVehicle) {
         SplineVehicleObjectRecord record = spec.splineVehicle->record;
         record.familyId = kFamilySplineVehicle;

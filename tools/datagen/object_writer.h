@@ -297,6 +297,15 @@ struct ObjectDefinitionSpec {
         GearObjectRecord record{};
         std::optional<PhysicsBodyRecord> body;
         std::optional<GearLaunchRecord> launch;
+        // A grapple's aim-pose models: each record's keys, term mode and
+        // cap, with its coefficient rows (two floats each) and features
+        // (the counts and references are filled by the layout). None: no set.
+        struct AimPoseModel {
+            GearAimPoseModel record{};
+            std::vector<float> coefficients;
+            std::vector<GearAimPoseFeature> features;
+        };
+        std::vector<AimPoseModel> aimPoseModels;
     };
     std::optional<Gear> gear;
     // An uber object (family 79): its sections with their states and

@@ -70,6 +70,49 @@ struct GearLaunchRecord {
 static_assert(sizeof(GearLaunchRecord) == 44);
 static_assert(offsetof(GearLaunchRecord, range) == 20 && offsetof(GearLaunchRecord, spread) == 40);
 
+// A grapple's aim-pose models (kind 3): the small polynomial models the
+// upper body's aim turns a local aim direction with (game/player/
+// aim_pose_model.h reads them). A model's row is [1, features.., pair
+// products.., triple products..] by its term mode; its coefficient matrix
+// holds `rows` rows of two floats.
+struct GearAimPoseFeature {
+    uint8_t kind;             // 0: 0 x, 1 y, 2 z, 3/4 heading, 5 elevation, 6 length; above 6 gives 0
+    uint8_t pad1[3];
+    float scale;              // 4
+};
+static_assert(sizeof(GearAimPoseFeature) == 8 && offsetof(GearAimPoseFeature, scale) == 4);
+struct GearAimPoseModel {
+    qel::Ref32<float> coefficients;          // 0: rows x 2 floats
+    int32_t rows;                            // 4
+    int32_t featureCount;                    // 8
+    int32_t quadraticCount;                  // 12
+    int16_t defaultKey;                      // 16
+    int16_t animationKey;                    // 18
+    uint8_t termMode;                        // 20: 0 linear, 1 pairs, 2 pairs and triples
+    uint8_t pad21[3];
+    qel::Ref32<GearAimPoseFeature> features; // 24: featureCount
+    float lengthCap;                         // 28: the length feature's cap (0: none)
+};
+static_assert(sizeof(GearAimPoseModel) == 32);
+static_assert(offsetof(GearAimPoseModel, defaultKey) == 16 && offsetof(GearAimPoseModel, termMode) == 20 &&
+              offsetof(GearAimPoseModel, features) == 24 && offsetof(GearAimPoseModel, lengthCap) == 28);
+struct GearAimPoseSet {
+    int16_t count;                           // 0
+    uint16_t pad2;
+    qel::Ref32<GearAimPoseModel> models;     // 4: count
+};
+static_assert(sizeof(GearAimPoseSet) == 8 && offsetof(GearAimPoseSet, models) == 4);
+// The most features a model may have (its row then has 969 terms at most).
+inline constexpr int32_t kGearAimPoseMaxFeatures = 16;
+// The terms of a model's row: 1 + n, with term mode 1 or 2 also the n(n+1)/2
+// pair products, with mode 2 also the n(n+1)(n+2)/6 triple products.
+inline constexpr int64_t GearAimPoseRowsNeeded(int64_t n, uint8_t termMode) {
+    int64_t rows = 1 + n;
+    if (termMode == 1 || termMode == 2) rows += n * (n + 1) / 2;
+    if (termMode == 2) rows += n * (n + 1) * (n + 2) / 6;
+    return rows;
+}
+
 // Item flags (the s16 at 144; its high byte is the flag byte at 145).
 inline constexpr uint16_t kGearItemToggles = 0x4000;     // a use toggles use flag 0x4000
 inline constexpr uint16_t kGearItemUsedMarker = 0x200;   // a use sets use flag 0x200
@@ -83,7 +126,12 @@ struct GearObjectRecord {
     // current item stays below this limit (the inventory's item limit word).
     int16_t countLimit;                         // 64
     uint16_t pad66;
-    uint32_t spare68[15];
+    uint32_t spare68;
+    // A grapple's (kind 3) aim-pose models (null: none) and its own
+    // vertical aim limit in degrees (not above 0: the player's is used).
+    qel::Ref32<GearAimPoseSet> aimPoseModels;   // 72
+    float aimVerticalLimit;                     // 76
+    uint32_t spare80[12];
     // Word 30 of the item record: the inventory list the item is filed into
     // (-1: none); query 51 answers it as the item record's list.
     uint32_t itemId;                            // 128: for inventory look-ups
@@ -106,6 +154,7 @@ struct GearObjectRecord {
     qel::Ref32<GearLaunchRecord> launch;        // 180: null = a use launches nothing
 };
 static_assert(sizeof(GearObjectRecord) == 184);
+static_assert(offsetof(GearObjectRecord, aimPoseModels) == 72 && offsetof(GearObjectRecord, aimVerticalLimit) == 76);
 static_assert(offsetof(GearObjectRecord, countLimit) == 64 && offsetof(GearObjectRecord, hideWithList) == 132 &&
               offsetof(GearObjectRecord, ropeModels) == 136);
 static_assert(offsetof(GearObjectRecord, item) == 8 && offsetof(GearObjectRecord, itemId) == 128 &&
@@ -117,6 +166,8 @@ static_assert(offsetof(GearObjectRecord, binocularsScript) == 160 && offsetof(Ge
               offsetof(GearObjectRecord, launch) == 180);
 
 // The record at arena offset `at` and what it names lie inside the span, its
-// kind is a row of the kind table and its counts are not negative; else
-// false with the reason.
+// kind is a row of the kind table and its counts are not negative; an
+// aim-pose set's models, their coefficients and features lie in the span too,
+// with counts not negative, at most kGearAimPoseMaxFeatures features and
+// the rows their terms need; else false with the reason.
 bool GearObjectData_Check(const SectionSpan& span, uint32_t at, std::string* why);

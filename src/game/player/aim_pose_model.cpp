@@ -3,11 +3,12 @@
 #include <cmath>
 
 #include "core/math/scalar.h"
+#include "data/objects/gear_object_data.h"
 
 namespace {
 
 // Features hold at most this many values: the longest row a model may ask.
-constexpr int32_t kMaxFeatures = 16;
+constexpr int32_t kMaxFeatures = kGearAimPoseMaxFeatures;
 
 float FeatureValue(const AimPoseFeature& f, const qel::Vector3& x, float lengthCap) {
     float v = 0.0f;
@@ -30,11 +31,7 @@ float FeatureValue(const AimPoseFeature& f, const qel::Vector3& x, float lengthC
 }  // namespace
 
 int32_t AimPoseModel::RowsNeeded() const {
-    const int64_t n = featureCount;
-    int64_t rowsNeeded = 1 + n;
-    if (list.termMode == 1 || list.termMode == 2) rowsNeeded += n * (n + 1) / 2;
-    if (list.termMode == 2) rowsNeeded += n * (n + 1) * (n + 2) / 6;
-    return static_cast<int32_t>(rowsNeeded);
+    return static_cast<int32_t>(GearAimPoseRowsNeeded(featureCount, list.termMode));
 }
 
 bool AimPoseModel::Evaluate(const AimPoseModel* model, const qel::Vector3& in, float out[2]) {

@@ -2,10 +2,17 @@
 
 #include <cmath>
 
+#include "ai/enemy_grapple.h"
 #include "core/containers/scratch.h"
+#include "game/player/gear_data.h"
+#include "game/player/grapple_rope.h"
+#include "game/player/player_manager.h"
 #include "instance/instance.h"
 #include "instance/instance_message.h"
 #include "instance/instance_pool.h"
+#include "objects/gear_item.h"
+#include "objects/launched_object.h"
+#include "objects/object_state.h"
 #include "physics/body.h"
 #include "physics/joint.h"
 #include "physics/multibody_system.h"
@@ -61,16 +68,46 @@ void GrappleGear::AttachHook(Instance* owner, const GrappleHit& hit, GrappleHook
         hookData.flags |= kGrappleHookOnPlayer;
         return;
     }
+    // Held from now on, with or without a joint: a hit without a body of its
+    // own (the held state lets such a grapple go) would otherwise arrive
+    // again, and tell the owner again, every frame the hook travels.
     auto* hitBody = static_cast<Body*>(hit.instance->rigidBody);
     MultibodySystemImpl* world = PeekMultibodySystem();
-    if (hitBody == nullptr || hookBody == nullptr || world == nullptr) return;
-    Joint* joint = world->CreateJoint();
-    if (joint == nullptr) return;
-    joint->InitFixed(hitBody, hookBody, hook->position);
-    joint->SetContactsAllowed(false);
-    joint->SetUserData(&hookData);
-    joint->SetDestroyCallback(&HookJointDestroyed);
-    hookData.joint = joint;
+    Joint* joint = hitBody != nullptr && hookBody != nullptr && world != nullptr ? world->CreateJoint() : nullptr;
+    if (joint != nullptr) {
+        joint->InitFixed(hitBody, hookBody, hook->position);
+        joint->SetContactsAllowed(false);
+        joint->SetUserData(&hookData);
+        joint->SetDestroyCallback(&HookJointDestroyed);
+        hookData.joint = joint;
+    }
     hookData.flags = (hookData.flags | kGrappleHookAttached) & ~kGrappleHookClearedOnAttach;
-    hookBody->SetFlagBit6();
+    if (hookBody != nullptr) hookBody->SetFlagBit6();
+    ObjState::RequestState(hook, &GRAPPLE_HookAttachedState);
+}
+
+uintptr_t GRAPPLE_HookAttachedState(Instance* hook, ObjStateMessage* message) {
+    if (message == nullptr) return 0;
+    switch (message->id) {
+    case kObjStateMessageEnter:
+    case kObjStateMessageLeave:
+        return 0;
+    case kGrappleHookRecallMessage:
+        if (auto* body = static_cast<Body*>(hook->rigidBody)) body->ClearFlagBit6();
+        ObjState::RequestState(hook, &PHYSOBJ_LaunchedState);
+        return 0;
+    default:
+        return INSTANCE_HandleFlagMessages(hook, message);
+    }
+}
+
+void PlayerGrappleRoutine(Player* player, Instance* gear) {
+    const GearData* data = GEAR_Get(gear);
+    GrappleDevice* device = data != nullptr ? data->grappleAssist : nullptr;
+    if (player == nullptr || device == nullptr) return;
+    player->m_grapple = device;
+}
+
+void PlayerGrappleRelease(Player* player, const GrappleDevice* device) {
+    if (player != nullptr && device != nullptr && player->m_grapple == device) player->m_grapple = nullptr;
 }

@@ -6,9 +6,12 @@
 #include <cstdint>
 
 #include "core/math/vector.h"
+#include "instance/family_data.h"
 #include "instance/instance_handle.h"
 
+struct GrappleDevice;
 struct Instance;
+class Player;
 class Joint;
 class Packet;
 class GrappleTargetPacket;
@@ -31,6 +34,12 @@ struct GrappleHit {
     qel::Vector3 point;
     uintptr_t data = 0;
 };
+// The hook's object state while it holds on. The hook stays where it
+// caught; the recall (message 480, kGrappleHookRecallMessage) ends the hold: its body is enabled again
+// and it is back in its launched state, from which the projectile's own
+// return takes it. Every other message is the shared flag messages'.
+uintptr_t GRAPPLE_HookAttachedState(Instance* hook, ObjStateMessage* message);
+
 // Message 259 to the owner: {hook, hit instance, hit point, hit data}.
 inline constexpr int32_t kGrappleHitMessage = 259;
 struct GrappleHitEvent {
@@ -77,6 +86,8 @@ enum GrappleGearState : uint32_t {
     kGrappleReleasing = 8,
 };
 // Its flag word (GrappleDevice::flags; 0x1 is kGrappleDeviceReady).
+// kGrappleHandOff: the player owner's own grapple code holds the grapple
+// (PlayerGrappleRoutine), from the tracking on until the release clears it.
 inline constexpr uint32_t kGrappleArmed = 0x1;
 inline constexpr uint32_t kGrappleFireRequested = 0x8;
 inline constexpr uint32_t kGrappleHandOff = 0x10;
@@ -137,7 +148,20 @@ public:
     // launch height.
     static qel::Vector3 AimPoint(const GrappleAim& aim);
     // The hook arrives (the travelling state): it stops at the hit point,
-    // the owner hears of the hit, and the hook is fixed to the hit body (a
-    // player hit only marks the hook). Nothing without a hook or hit instance.
+    // the owner hears of the hit, and the hook is fixed to the hit body
+    // when it has one; it is then held (attached flags, its body disabled,
+    // its attached state). A player hit only marks the hook. Nothing without
+    // a hook or hit instance.
     static void AttachHook(Instance* owner, const GrappleHit& hit, GrappleHookData& hookData);
 };
+
+// The player's own grapple code taking over a grapple it owns (the device's
+// kGrappleHandOff, run by the tracking state): the device becomes the
+// player's grapple record (Player::m_grapple), which its falls, limb locks,
+// death and query 326 read while the rope is out. The gear's update gives
+// the record back (PlayerGrappleRelease) once the hand-off flag is gone,
+// and so does the device's free. Nothing for a null player or gear without
+// a device.
+void PlayerGrappleRoutine(Player* player, Instance* gear);
+// The player lets go of `device` as its grapple record when it holds it.
+void PlayerGrappleRelease(Player* player, const GrappleDevice* device);

@@ -227,6 +227,7 @@ void GrappleGear::Update(Instance* gear) {
         break;
     case kGrappleTracking:
         TrackTarget(*device, owner, player);
+        if ((device->flags & kGrappleHandOff) != 0) PlayerGrappleRoutine(player, gear);
         break;
     case kGrappleFiring: {
         const bool mayFire = !Online() || LocallyControlled(owner) || (device->flags & kGrappleForceFire) != 0;
@@ -261,6 +262,9 @@ void GrappleGear::Update(Instance* gear) {
         break;
     }
 
+    // The player's own grapple code holds the grapple until the hand-off
+    // ends (a release clears the flag).
+    if ((device->flags & kGrappleHandOff) == 0) PlayerGrappleRelease(player, device);
     if (player != nullptr) {
         Vector3 point;
         const bool below = TargetPoint(device->target, point) && gear->position.z < point.z;

@@ -1,15 +1,19 @@
 #include "game/player/grapple_rope.h"
 
+#include <algorithm>
 #include <cmath>
 #include <new>
 
 #include "core/debug/debug_channels.h"
 #include "core/memory/allocator.h"
 #include "data/stream/stream_unit.h"
+#include "game/player/gear_data.h"
 #include "game/player/grapple_contact.h"
 #include "game/player/item_record.h"
+#include "game/player/player_manager.h"
 #include "instance/instance.h"
 #include "instance/markup_manager.h"
+#include "objects/gear_item.h"
 #include "instance/instance_message.h"
 #include "core/math/matrix.h"
 #include "core/math/quat.h"
@@ -275,6 +279,48 @@ void FreeRopePhysics(GrappleRope& rope) {
 
 }  // namespace
 
+namespace {
+
+// The item's aim-pose set made into models the aim reads, in one block the
+// device keeps: the models, then every model's features. Data the load
+// check passed; a set without models, or memory running out, gives none.
+void MakeAimPoseModels(GrappleDevice& device, const Instance* item) {
+    const GearObjectRecord* record = GEAR_Record(item);
+    const GearAimPoseSet* set = record != nullptr ? record->aimPoseModels.Get() : nullptr;
+    if (set == nullptr || set->count <= 0) return;
+    const GearAimPoseModel* stored = set->models.Get();
+    size_t features = 0;
+    for (int16_t i = 0; i < set->count; ++i) features += static_cast<size_t>(std::max(stored[i].featureCount, 0));
+    const size_t bytes = sizeof(AimPoseModel) * static_cast<size_t>(set->count) + sizeof(AimPoseFeature) * features;
+    void* block = qel::GetDefaultAllocator()->Alloc(bytes, qel::kMemTagMisc);
+    if (block == nullptr) return;
+    auto* models = static_cast<AimPoseModel*>(block);
+    auto* feature = reinterpret_cast<AimPoseFeature*>(models + set->count);
+    for (int16_t i = 0; i < set->count; ++i) {
+        const GearAimPoseModel& from = stored[i];
+        AimPoseModel* model = new (&models[i]) AimPoseModel;
+        model->coefficients = from.coefficients.Get();
+        model->rows = from.rows;
+        model->featureCount = std::max(from.featureCount, 0);
+        model->quadraticCount = from.quadraticCount;
+        model->list.defaultKey = from.defaultKey;
+        model->list.animationKey = from.animationKey;
+        model->list.termMode = from.termMode;
+        model->list.lengthCap = from.lengthCap;
+        model->list.features = feature;
+        for (int32_t f = 0; f < model->featureCount; ++f, ++feature) {
+            new (feature) AimPoseFeature;
+            feature->kind = from.features.Get()[f].kind;
+            feature->scale = from.features.Get()[f].scale;
+        }
+    }
+    device.aimPoseBlock = block;
+    device.aimPoseSet.count = set->count;
+    device.aimPoseSet.models = models;
+}
+
+}  // namespace
+
 GrappleDevice* GRAPPLE_CreateDevice(Instance* item, Instance* user) {
     qel::Allocator* allocator = qel::GetDefaultAllocator();
     void* ropeBlock = allocator->Alloc(sizeof(GrappleRope), qel::kMemTagMisc);
@@ -289,11 +335,14 @@ GrappleDevice* GRAPPLE_CreateDevice(Instance* item, Instance* user) {
     rope->user = user;
     auto* device = new (deviceBlock) GrappleDevice;
     device->rope = rope;
+    MakeAimPoseModels(*device, item);
     return device;
 }
 
 void GRAPPLE_FreeDevice(GrappleDevice* device) {
     if (device == nullptr) return;
+    // No player keeps it as its grapple record past this.
+    for (int32_t i = 0; i < PlayerManager::GetPlayerCount(); ++i) PlayerGrappleRelease(PlayerManager::GetPlayer(i), device);
     qel::Allocator* allocator = qel::GetDefaultAllocator();
     if (device->hook.joint != nullptr) {
         // The joint's user data is this record: it must not outlive it.
@@ -307,6 +356,7 @@ void GRAPPLE_FreeDevice(GrappleDevice* device) {
         rope->~GrappleRope();
         allocator->Free(rope);
     }
+    if (device->aimPoseBlock != nullptr) allocator->Free(device->aimPoseBlock);
     device->~GrappleDevice();
     allocator->Free(device);
 }
@@ -357,7 +407,22 @@ float GrappleRope::GetSwingAngle(const GrappleSwingPlane& plane) const {
     return std::atan2(qel::Vector3Dot(d, side), qel::Vector3Dot(d, down));
 }
 
-const AimPoseModelSet* GRAPPLE_GetAimPoseModels(const Instance*) { return nullptr; }
+const AimPoseModelSet* GRAPPLE_GetAimPoseModels(const Instance* item) {
+    const GearData* data = GEAR_Get(item);
+    const GrappleDevice* device = data != nullptr ? data->grappleAssist : nullptr;
+    return device != nullptr && device->aimPoseSet.count > 0 ? &device->aimPoseSet : nullptr;
+}
+
+const GrappleTargetRecord* GRAPPLE_GetAimTarget(const Instance* item) {
+    const GearData* data = GEAR_Get(item);
+    const GrappleDevice* device = data != nullptr ? data->grappleAssist : nullptr;
+    return device != nullptr ? &device->target : nullptr;
+}
+
+float GRAPPLE_GetAimVerticalLimit(const Instance* item) {
+    const GearObjectRecord* record = GEAR_Record(item);
+    return record != nullptr ? record->aimVerticalLimit : 0.0f;
+}
 
 GrappleRope* GRAPPLE_GetRope(const Instance* instance) {
     return instance != nullptr ? static_cast<GrappleRope*>(instance->familyData) : nullptr;

@@ -9,6 +9,7 @@
 
 #include "core/math/vector.h"
 #include "data/stream/level_record.h"
+#include "game/player/aim_pose_model.h"
 #include "game/player/grapple_gear.h"
 #include "instance/instance_handle.h"
 
@@ -232,6 +233,11 @@ struct GrappleDevice {
     qel::InstanceHandle hit;
     qel::Vector3 hitPoint;
     uintptr_t hitData = 0;
+    // The item's aim-pose models as the upper body's aim reads them, made
+    // from its object data when the device is (their coefficients stay in
+    // the object data; the models and their features are the device's).
+    AimPoseModelSet aimPoseSet;
+    void* aimPoseBlock = nullptr;
 };
 // The device may be used (ready), it was detached from what it held, and
 // the two busy bits that keep it from answering for its rope.
@@ -239,9 +245,11 @@ inline constexpr uint32_t kGrappleDeviceReady = 0x1;
 inline constexpr uint32_t kGrappleDeviceDetached = 0x4;
 inline constexpr uint32_t kGrappleDeviceBusy = 0xC0;
 // A grapple item born to a player: its device record and an empty rope (no
-// wrap nodes, no bodies) whose item is `item` and whose user is `user`.
-// Null when memory runs out. Freed with GRAPPLE_FreeDevice, which also frees
-// whatever bodies the rope still holds.
+// wrap nodes, no bodies) whose item is `item` and whose user is `user`, with
+// the item's aim-pose models (none when its object data names none). Null
+// when memory runs out. Freed with GRAPPLE_FreeDevice, which also frees
+// whatever bodies the rope still holds and lets go of the device as any
+// player's grapple record.
 GrappleDevice* GRAPPLE_CreateDevice(Instance* item, Instance* user);
 void GRAPPLE_FreeDevice(GrappleDevice* device);
 // The rope lets go of what it holds: its anchor joint and every wrap node's
@@ -259,6 +267,12 @@ void GRAPPLE_RopeBirthAndTeardown(Instance* instance);
 // The instance's rope, or null.
 GrappleRope* GRAPPLE_GetRope(const Instance* instance);
 // The aim-pose models the grapple item's object carries for the upper
-// body's aim; null while the item's data holds none (no layout yet).
-struct AimPoseModelSet;
+// body's aim (GearObjectRecord::aimPoseModels); null for an item without a
+// device or whose data names none.
 const AimPoseModelSet* GRAPPLE_GetAimPoseModels(const Instance* item);
+// The item's aim-target record (the target its gear update tracks); null
+// for an item without a device.
+const GrappleTargetRecord* GRAPPLE_GetAimTarget(const Instance* item);
+// The item's own vertical aim limit in degrees (GearObjectRecord::
+// aimVerticalLimit); 0, which leaves the player's, without a gear record.
+float GRAPPLE_GetAimVerticalLimit(const Instance* item);

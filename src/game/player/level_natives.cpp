@@ -387,20 +387,7 @@ bool IsObjectiveAchieved(int32_t level, int32_t kind, int32_t index, int32_t pla
     return AchievedFor(level, kind, index, 0);
 }
 
-void RaiseHudEvent(uint32_t event, int32_t argc, const uint32_t* args) {
-    ScriptManager* m = GetScriptManager();
-    ScriptObject* screen = m ? m->GetHudScreenObject() : nullptr;
-    if (!screen) return;
-    // A screen of the UI screen class has its events cached at bind; another
-    // object (tests, stand-ins) is looked up by its own type.
-    if (dynamic_cast<NsUIScreen*>(screen) != nullptr) {
-        RaiseScriptEvent(screen, NsUIScreenType::Events(), event, argc, args);
-        return;
-    }
-    ScriptEventCache cache;
-    cache.Cache(screen->GetType(), {event});
-    RaiseScriptEvent(screen, cache, event, argc, args);
-}
+void RaiseHudEvent(uint32_t event, int32_t argc, const uint32_t* args) { UISCREEN_RaiseHudEvent(event, argc, args); }
 
 bool HudMessageShown() { return s_messageShown; }
 void ResetHudMessage() { s_messageShown = false; }

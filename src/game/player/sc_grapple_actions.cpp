@@ -3,8 +3,11 @@
 #include <algorithm>
 #include <cmath>
 
+#include "anim/anim_component.h"
+#include "anim/animation_data.h"
 #include "core/math/euler.h"
 #include "core/math/matrix.h"
+#include "core/math/quat.h"
 #include "core/math/scalar.h"
 #include "core/tracker/game_tracker.h"
 #include "game/player/grapple_contact.h"
@@ -18,6 +21,7 @@
 #include "game/player/sc_grapple_animation.h"
 #include "game/player/sc_grapple_common.h"
 #include "game/player/sc_grapple_probes.h"
+#include "game/player/sc_support_routines.h"
 #include "game/player/state_control.h"
 #include "instance/instance.h"
 #include "instance/instance_message.h"
@@ -116,6 +120,18 @@ Vector3 EulerOfRows(const Vector3& x, const Vector3& y, const Vector3& z) {
 }
 
 const Vector3 kUp(0.0f, 0.0f, 1.0f);
+// Where the player's animations walk to: its heading 0.
+const Vector3 kAnimationForward(0.0f, -1.0f, 0.0f);
+
+// The root translation at the last frame of what the processor plays: the
+// state's animation, which the state's entry has started on the agent's
+// processor. Zero without a processor or animation.
+Vector3 LastRootTranslation(const AnimProcessor* processor) {
+    const AnimationData* a = processor != nullptr ? processor->GetCurrentAnimData() : nullptr;
+    if (a == nullptr) return Vector3();
+    const Vector3 t = SampleRootTranslation(a, static_cast<float>(a->frameTime) * static_cast<float>(a->keyCount));
+    return Vector3(t.x, t.y, t.z);
+}
 
 }  // namespace
 
@@ -163,7 +179,9 @@ void PSCAF_P_Grapple_Tug(Agent* agent) {
     const float start = h.tuning->tugForceStart, end = h.tuning->tugForceEnd;
     float force = end + (std::cos(t * static_cast<float>(qel::kPi)) + 1.0f) * 0.5f * (start - end);
     if (const GrappleInfo* info = INSTANCE_GetGrappleInfo(h.grapple.hooked)) force *= info->pullMultiplier;
-    Body* ridden = nullptr;
+    // What the player stands on is pulled toward the rope too.
+    const Instance* under = p->ridden.Get();
+    Body* ridden = under != nullptr ? static_cast<Body*>(under->rigidBody) : nullptr;
     if (!h.grapple.rope->PullTarget(force, ridden)) p->m_grappleFlags |= kFlagTugFailed;
 }
 
@@ -285,15 +303,23 @@ void PSCAF_A_Grapple_WallPlant(Agent* agent) {
         h.player->m_wallPlantRemote = 1;
         return;
     }
-    // The plant's target: where the player stands, turned onto the wall.
-    const GrappleContact& c = h.player->m_grappleContact.found != 0 ? h.player->m_grappleContact
-                                                                    : h.player->m_grappleContactAlt;
+    // The plant's target: where the state's animation carries the player,
+    // its root motion turned from the player's facing onto the wall, and
+    // the direction into the wall.
+    Player* p = h.player;
+    const GrappleContact& c = *PlayerSC_TuningBlockByProperty215(h.instance, p->m_grappleContact, p->m_grappleContactAlt,
+                                                                 p->m_grappleBelowWall, p->m_grappleContactAux);
     Vector3 into;
     qel::Vector3Negate(into, NormalOf(c));
     into.w = 0.0f;
-    const Vector3 at = h.instance->position;
-    h.player->m_wallPlantTarget[0] = Vector4(at.x, at.y, at.z, 1.0f);
-    h.player->m_wallPlantTarget[1] = Vector4(into.x, into.y, into.z, 0.0f);
+    qel::Quat turn;
+    qel::QuatFromTwoVectors(turn, kAnimationForward, into);
+    Vector3 moved;
+    qel::QuatRotateVector(turn, moved, LastRootTranslation(agent->Processor()));
+    moved.w = 0.0f;
+    const Vector3 at = h.instance->position + moved;
+    p->m_wallPlantTarget[0] = Vector4(at.x, at.y, at.z, 1.0f);
+    p->m_wallPlantTarget[1] = Vector4(into.x, into.y, into.z, 0.0f);
 }
 
 void PSCAF_X_Grapple_WallPlant(Agent* agent) {
@@ -319,16 +345,19 @@ void PSCAF_A_Grapple_WallRunStart(Agent* agent) {
     Player* p = h.player;
     const GrappleContact& c = p->m_grappleContactAlt;
     const Vector3 n = NormalOf(c);
-    // The player stands off the wall by the pad (the run's root motion is
-    // the animation processor's).
-    Vector3 target = GrappleXyz(c.point) + qel::Vector3ScaledXYZ(n, kWallRunStandOff);
+    // The root reaches, over the state's animation, the point off the wall
+    // by that animation's root motion and the pad, at the player's height.
+    AnimProcessor* processor = agent->Processor();
+    const float reach = qel::Vector3Length(LastRootTranslation(processor));
+    Vector3 target = GrappleXyz(c.point) + qel::Vector3ScaledXYZ(n, reach + kWallRunStandOff);
     target.z = h.instance->position.z;
-    p->m_wallPlantTarget[0] = Vector4(target.x, target.y, target.z, 1.0f);
+    if (processor != nullptr) processor->SetTranslationTargetOverAnim(target);
     const Vector3 flatN = GrappleNormalised(GrappleFlat(n));
     if (!qel::Vector3IsZero(flatN)) {
         const Vector3 e = EulerOfRows(GrappleCross(flatN, kUp), flatN, kUp);
         h.instance->rotation = Vector3(0.0f, 0.0f, e.z);
     }
+    if (processor != nullptr) processor->blendParams[0] = p->m_wallRunBlend;
     p->m_wallRunBlend = 0.0f;
     Instance* hooked = h.grapple.hooked;
     if (hooked != nullptr && (hooked->flags & kInstanceFlagPlayer) != 0) {

@@ -22,6 +22,7 @@
 #include "game/player/state_control.h"
 #include "input/input_controller.h"
 #include "instance/instance.h"
+#include "instance/instance_target_points.h"
 #include "net/network_manager.h"
 #include "net/packets.h"
 #include "physics/physics_proxy.h"
@@ -105,6 +106,15 @@ Vector3 PLAYER_GetGrappleAimPoint(Vector3& out, Instance* instance) {
         out.w = 0.0f;
         return out;
     }
+    // The item's aim target: the target point its reference names (the
+    // instance's own position when none carries that value); a target gone
+    // aims nowhere.
+    if (const GrappleTargetRecord* target = GRAPPLE_GetAimTarget(hold.item); target != nullptr && target->instance.instance != nullptr) {
+        if (const Instance* aimed = target->instance.Get())
+            if (!INSTANCE_GetTargetPointPosition(out, aimed, target->markerKey)) out = aimed->position;
+        out.w = 0.0f;
+        return out;
+    }
     const float x = p->GetAimAxisX(), y = p->GetAimAxisY();
     Vector3 direction;
     if (std::sqrt(x * x + y * y) > kAimStickMinimum && p->m_targeting != nullptr)
@@ -159,14 +169,13 @@ void PSCAF_P_Grapple_AimPose(Agent* agent) {
             return;
         }
     }
-    if (PLAYER_GetGrappleHold(instance).item == nullptr) return;
-    // The item keeps no model set or aim limit of its own yet: its limit 0
-    // falls back to the player's.
+    const Instance* item = PLAYER_GetGrappleHold(instance).item;
+    if (item == nullptr) return;
     float values[2] = {0.0f, 0.0f};
     const float playerLimit = PLAYER_SwingTuningOf(PLAYER_GetObjectData(instance)).aimVerticalLimit;
-    PLAYER_GrappleAimPoseValues(instance, GRAPPLE_GetAimPoseModels(PLAYER_GetGrappleHold(instance).item),
-                                processor != nullptr ? processor->GetCurrentAnimIndex() : -1, 0.0f, playerLimit,
-                                values);
+    PLAYER_GrappleAimPoseValues(instance, GRAPPLE_GetAimPoseModels(item),
+                                processor != nullptr ? processor->GetCurrentAnimIndex() : -1,
+                                GRAPPLE_GetAimVerticalLimit(item), playerLimit, values);
     if (processor != nullptr) {
         processor->blendParams[0] = values[0];
         processor->blendParams[1] = values[1];

@@ -30,8 +30,10 @@ void PSCAF_P_Grapple_AimPose(Agent* agent);
 
 // Where the grapple aims: zero without a grapple item; the rope's end when
 // the anchor holds a live instance; the previous point while the state asks
-// for the aim point (targeting flag 11); else 1580.25 along the aim stick
-// (when longer than 0.25) or the heading from the player's position.
+// for the aim point (targeting flag 11); the item's aim target while it
+// names one (the target point of its value, else the target's position;
+// zero once the target is gone); else 1580.25 along the aim stick (when
+// longer than 0.25) or the heading from the player's position.
 qel::Vector3 PLAYER_GetGrappleAimPoint(qel::Vector3& out, Instance* player);
 
 // The aim pose's two blend values from the item's model set and vertical

@@ -3,6 +3,7 @@
 // twice (120) and then completion (119), with one achievement.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -25,6 +26,7 @@
 #include "script/native_script_type.h"
 #include "game/player/objective_natives.h"
 #include "script/ui_screen.h"
+#include "ui/hud_elements.h"
 #include "../../script/script_fixture.h"
 #include "support/test_players.h"
 
@@ -56,6 +58,15 @@ ScriptFunctionSpec Counter(uint32_t event, uint32_t count, uint32_t last) {
     return f;
 }
 
+// Keeps the event's two argument words at `at` and `at` + 4.
+ScriptFunctionSpec Keeper(uint32_t event, uint32_t at) {
+    const std::string a = std::to_string(at), b = std::to_string(at + 4);
+    ScriptFunctionSpec f = ScriptRow("lda.s " + a + "\nldf.w 4\nst.w\nlda.s " + b + "\nldf.w 8\nst.w\nret");
+    f.params = {ScriptMember{ScriptSpec::Kind(qel::kKindInt), 4, {}}, ScriptMember{ScriptSpec::Kind(qel::kKindInt), 8, {}}};
+    f.slot = static_cast<uint16_t>(event);
+    return f;
+}
+
 class HudScreen : public ScriptWorld {
 protected:
     void SetUp() override {
@@ -79,7 +90,7 @@ protected:
         ScriptTypeBuilder screen(kScreenId, 2, 1);
         screen.Name("uiscreen").PackagePath("game/script/ui/ui").Base(kCoreId).Dependency(kCoreId);
         screen.States({0}).DataSize(4);
-        for (uint32_t row = 0; row <= 138; ++row) {
+        for (uint32_t row = 0; row <= 140; ++row) {
             ScriptFunctionSpec f = ScriptRow("ret");
             if (row == 6 || row == 7 || row == 94) {   // the screen's native functions
                 f = ScriptFunctionSpec{};
@@ -88,19 +99,22 @@ protected:
             }
             f.slot = static_cast<uint16_t>(row);
             screen.Function(f);
-            if ((row >= 114 && row <= 121) || row == 138) screen.Slot(row, {static_cast<int32_t>(row)});
+            if ((row >= 114 && row <= 121) || row >= 138) screen.Slot(row, {static_cast<int32_t>(row)});
         }
         // The HUD: counts 119 at 4, 120 at 8, the last event at 12, 115 at 16
-        // and 116 at 20.
+        // and 116 at 20; keeps the two words of the element event at 24 and
+        // 28 and of the reticle event at 32 and 36.
         ScriptTypeBuilder hud(kHudId, 7, 1);
         hud.Name("myhud").PackagePath("test/script/test/test").Base(kScreenId).Dependency(kScreenId);
-        hud.States({0}).DataSize(24);
-        for (uint32_t off = 4; off <= 20; off += 4)
+        hud.States({0}).DataSize(40);
+        for (uint32_t off = 4; off <= 36; off += 4)
             hud.Member(ScriptMember{ScriptSpec::Kind(qel::kKindInt), static_cast<uint16_t>(off), {}});
         hud.Slot(119, {static_cast<int32_t>(hud.Function(Counter(119, 4, 12)))});
         hud.Slot(120, {static_cast<int32_t>(hud.Function(Counter(120, 8, 12)))});
         hud.Slot(115, {static_cast<int32_t>(hud.Function(Counter(115, 16, 12)))});
         hud.Slot(116, {static_cast<int32_t>(hud.Function(Counter(116, 20, 12)))});
+        hud.Slot(qel::kHudElementEvent, {static_cast<int32_t>(hud.Function(Keeper(qel::kHudElementEvent, 24)))});
+        hud.Slot(qel::kHudReticleEvent, {static_cast<int32_t>(hud.Function(Keeper(qel::kHudReticleEvent, 32)))});
         Load({Build(core), Build(screen), Build(hud)});
     }
     void TearDown() override {
@@ -192,6 +206,41 @@ TEST_F(HudScreen, LevelMessagesNeedTheHudAndUpdatesNeedAShownMessage) {
     qel::ResetHudMessage();
     CallLevel(14, 0);
     EXPECT_EQ(Word(screen, 20), 1) << "the flag was cleared";
+}
+
+// What the game shows, hides and moves on the HUD reaches the HUD screen as
+// its element and reticle events, besides the kept masks; an element
+// outside 1..31 tells nothing.
+TEST_F(HudScreen, ElementAndReticleChangesReachTheHudScreen) {
+    HUD_ResetElements();
+    HUD_SetElementVisible(5, true);   // no HUD object yet: only kept
+    EXPECT_EQ(HUD_GetVisibleElements(), 1u << 5);
+    qel::ScriptType* t = Type(kHudId);
+    qel::GCRoot hud(GetScriptManager()->CreateObject(t->GetPackageId(), t->GetImage()->instantiatedId));
+    auto* screen = hud.Get<qel::ScriptObject>();
+    GetScriptManager()->SetHudScreenObject(screen);
+
+    HUD_SetElementVisible(8, false);
+    EXPECT_EQ(Word(screen, 24), 8);
+    EXPECT_EQ(Word(screen, 28), 0) << "hidden";
+    HUD_SetElementVisible(3, true);
+    EXPECT_EQ(Word(screen, 24), 3);
+    EXPECT_EQ(Word(screen, 28), 1) << "shown";
+    for (int32_t outside : {0, 32, -1}) {
+        HUD_SetElementVisible(outside, true);
+        EXPECT_EQ(Word(screen, 24), 3) << outside << " is no element";
+    }
+    EXPECT_EQ(HUD_GetTouchedElements(), (1u << 5) | (1u << 8) | (1u << 3));
+    EXPECT_EQ(HUD_GetVisibleElements(), (1u << 5) | (1u << 3));
+
+    HUD_SetReticlePosition(0.25f, 0.75f);
+    EXPECT_EQ(static_cast<uint32_t>(Word(screen, 32)), std::bit_cast<uint32_t>(0.25f));
+    EXPECT_EQ(static_cast<uint32_t>(Word(screen, 36)), std::bit_cast<uint32_t>(0.75f));
+    float x = 0.0f, y = 0.0f;
+    HUD_GetReticlePosition(x, y);
+    EXPECT_EQ(x, 0.25f);
+    EXPECT_EQ(Word(screen, 12), 0) << "no other HUD event was raised";
+    HUD_ResetElements();
 }
 
 std::vector<std::string>& Calls() {

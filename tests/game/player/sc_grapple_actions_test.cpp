@@ -6,12 +6,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <vector>
 
 #include "anim/anim_component.h"
+#include "anim/animation_data.h"
 #include "core/math/scalar.h"
 #include "core/memory/allocator.h"
+#include "datagen/animation_writer.h"
 #include "game/player/aim_pose_model.h"
 #include "game/player/grapple_rope.h"
 #include "game/player/grapple_rope_tension.h"
@@ -204,6 +207,85 @@ TEST_F(RopeActions, TheTugEasesFromTheStartForceToTheEndForceAndKeepsIt) {
     rope.anchorBody = nullptr;
     PSCAF_P_Grapple_Tug(agent);
     EXPECT_EQ(player->m_grappleFlags & 0x400u, 0x400u);
+}
+
+// The body the player stands on is pulled from the player toward the rope
+// while the hooked one is pulled toward the player.
+TEST_F(RopeActions, TheTugPullsWhatThePlayerStandsOnTowardTheAnchor) {
+    tuning->tugForceStart = tuning->tugForceEnd = 50.0f;
+    tuning->tugFrames = 1;
+    Instance platform;
+    platform.serial = 4102;
+    Body* under = MakeBody(Vector3(0.0f, 0.0f, -20.0f), 10.0f);
+    platform.rigidBody = under;
+    player->ridden.Set(&platform);
+    PSCAF_P_Grapple_Tug(agent);
+    EXPECT_NEAR(qel::Vector3Length(under->userForce), 50.0f, 1e-3f);
+    EXPECT_GT(under->userForce.z, 0.0f) << "up the rope, toward the anchor";
+    EXPECT_LT(anchorBody->userForce.z, 0.0f);
+    player->ridden.Set(nullptr);
+}
+
+// A single-bone animation walking 30 forward over three keys.
+struct RootWalk {
+    RootWalk() {
+        datagen::AnimationSpec spec;
+        spec.keyCount = 3;
+        spec.bones.resize(1);
+        spec.bones[0].channels[7] = datagen::AnimChannelSpec{0, {-10.0f, -20.0f, -30.0f}, {}};
+        const datagen::Bytes bytes = datagen::BuildAnimationData(spec);
+        storage.resize((bytes.size() + 15) / 16);
+        std::memcpy(storage.data(), bytes.data(), bytes.size());
+    }
+    AnimationData* Data() { return reinterpret_cast<AnimationData*>(storage.data()); }
+    struct alignas(16) Block {
+        uint8_t bytes[16];
+    };
+    std::vector<Block> storage;
+};
+
+// The wall plant's target is where the state's animation walks the player,
+// turned onto the wall; the wall run aligns the root, over the animation, to
+// the point off the wall by the animation's reach and the pad, and hands the
+// stored run blend to the processor once.
+TEST_F(RopeActions, TheWallPlantAndRunTakeTheirAnimationsRootMotion) {
+    instance->anim = AnimComponent::Create(1, instance);
+    AnimProcessor* processor = agent->Processor();
+    ASSERT_NE(processor, nullptr);
+    RootWalk walk;
+    processor->GetTrack(0)->animation = walk.Data();
+    ASSERT_EQ(processor->GetCurrentAnimData(), walk.Data());
+
+    instance->position = Vector3(100.0f, 0.0f, 50.0f);
+    player->m_grappleContact.found = 1;
+    player->m_grappleContact.normal = qel::Vector4(1.0f, 0.0f, 0.0f, 0.0f);   // the wall faces +x
+    PSCAF_A_Grapple_WallPlant(agent);
+    EXPECT_NEAR(player->m_wallPlantTarget[0].x, 70.0f, 1e-3f) << "30 into the wall";
+    EXPECT_NEAR(player->m_wallPlantTarget[0].y, 0.0f, 1e-3f);
+    EXPECT_NEAR(player->m_wallPlantTarget[0].z, 50.0f, 1e-3f);
+    EXPECT_FLOAT_EQ(player->m_wallPlantTarget[1].x, -1.0f);
+
+    GrappleContact& wall = player->m_grappleContactAlt;
+    wall.found = 1;
+    wall.point = qel::Vector4(0.0f, 5.0f, 0.0f, 0.0f);
+    wall.normal = qel::Vector4(1.0f, 0.0f, 0.0f, 0.0f);
+    player->m_wallRunBlend = 0.4f;
+    PSCAF_A_Grapple_WallRunStart(agent);
+    EXPECT_EQ(processor->alignmentMode, 2);
+    EXPECT_NEAR(processor->alignmentTargetTranslation.x, 30.0f + 15.8025f, 1e-3f);
+    EXPECT_NEAR(processor->alignmentTargetTranslation.y, 5.0f, 1e-3f);
+    EXPECT_NEAR(processor->alignmentTargetTranslation.z, 50.0f, 1e-3f) << "at the player's height";
+    EXPECT_FLOAT_EQ(processor->alignmentTargetTime, walk.Data()->Duration());
+    EXPECT_FLOAT_EQ(processor->blendParams[0], 0.4f);
+    EXPECT_EQ(player->m_wallRunBlend, 0.0f);
+    EXPECT_NEAR(PLAYER_Forward(instance).x, -1.0f, 1e-4f) << "facing the wall";
+
+    // Nothing playing: the pad alone.
+    processor->GetTrack(0)->animation = nullptr;
+    PSCAF_A_Grapple_WallRunStart(agent);
+    EXPECT_EQ(processor->blendParams[0], 0.0f) << "the blend was handed over once";
+    AnimComponent::Destroy(instance->anim);
+    instance->anim = nullptr;
 }
 
 TEST_F(RopeActions, TheHangHoldsTheBodyAgainstGravityAsPropertyTwoTwentyAsks) {
