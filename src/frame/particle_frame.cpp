@@ -490,7 +490,13 @@ void ParticleSystem::UpdateFrame(Instance* player) {
         record.AddInt64(static_cast<int64_t>(drawn));
         record.SetFunction(JobFunction(&JobHarness_fxSortDrawKeys::Entry, 0));
         record.SetFlag0();
-        m_chains[1]->AddJob(record);
+        // A short list sorts here in less time than waking a worker for it
+        // takes; the wait for the sort then finds it done.
+        if (drawn < kLiveParticlesWorthSpreading || qel::GetJobWorkerCount() == 0) {
+            record.m_function.m_function(&record);
+        } else {
+            m_chains[1]->AddJob(record);
+        }
     }
 
     // 12. Approach value.
