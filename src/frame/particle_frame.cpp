@@ -281,6 +281,9 @@ void ParticleSystem::UpdateFrame(Instance* player) {
     // rest of a mask word that cannot end the open batch is taken whole. The
     // workers' jobs are queued together, with one wake-up.
     jobsQueued = 0;
+    // From here until the wait a release of a particle of the mask waits on
+    // the pending chain (the effects below run while the jobs do).
+    updateJobsRunning = m > 0;
     // About 20 batches a frame (never more than 26); a fuller array is handed
     // over, or run, as it fills.
     constexpr int32_t kRecords = ParticleSystem::kBatchRecords;
@@ -447,6 +450,7 @@ void ParticleSystem::UpdateFrame(Instance* player) {
     if (m > 0) {
         m_chains[0]->WaitHelping();
         m_chains[0]->Reset();
+        updateJobsRunning = false;
         jobHeads[0] = writer->jobChainHead[0].load(std::memory_order_relaxed);
         jobHeads[1] = writer->jobChainHead[1].load(std::memory_order_relaxed);
         // The blocks were written on other processors: ask for all of their
@@ -471,8 +475,11 @@ void ParticleSystem::UpdateFrame(Instance* player) {
         ++postUpdates;
     }
 
-    // 10. Hand-off lists.
+    // 10. Hand-off lists, then this frame's new particles go live and the
+    // releases that waited for the jobs are done.
     MergeHandOffLists();
+    MoveNewChains();
+    ReleasePending();
 
     // 11. Draw sort on the second chain; the render layer waits for it.
     const int32_t drawn = writer->drawCount.load(std::memory_order_relaxed);
@@ -483,7 +490,13 @@ void ParticleSystem::UpdateFrame(Instance* player) {
         record.AddInt64(static_cast<int64_t>(drawn));
         record.SetFunction(JobFunction(&JobHarness_fxSortDrawKeys::Entry, 0));
         record.SetFlag0();
-        m_chains[1]->AddJob(record);
+        // A short list sorts here in less time than waking a worker for it
+        // takes; the wait for the sort then finds it done.
+        if (drawn < kLiveParticlesWorthSpreading || qel::GetJobWorkerCount() == 0) {
+            record.m_function.m_function(&record);
+        } else {
+            m_chains[1]->AddJob(record);
+        }
     }
 
     // 12. Approach value.
@@ -714,6 +727,7 @@ void Particle::SpawnDecal(const qel::Vector3& position, const qel::Vector3& norm
     const int32_t index = static_cast<int32_t>(d - system->particles);
     system->writer->chainNext[index] = gDecalChain;
     gDecalChain = static_cast<int16_t>(index);
+    system->LinkNew(d);
 }
 
 Instance* Particle::SpawnChild(Particle* p, const qel::Vector3& position, int32_t arg, bool forced, bool second) {

@@ -189,9 +189,16 @@ TEST(ParticleRelease, EachPassTakesItsClassesKeysAndOwners) {
             p->effectKey = spec.key;
             p->ownerInstance = spec.owner;
             p->flags = spec.flags;
+            system.LinkLive(p);
             made.push_back(p);
         }
+        // Born this frame: on a new chain, which no pass walks.
+        Particle* fresh = system.NewParticle();
+        fresh->kind = 0x21;
+        fresh->effectKey = 7;
+        system.LinkNew(fresh);
         pass.run(&a, &b);
+        EXPECT_NE(system.live[fresh - system.particles], 0) << pass.name;
         for (int32_t k = 0; k < static_cast<int32_t>(made.size()); ++k) {
             const bool gone = std::find(pass.released.begin(), pass.released.end(), k) != pass.released.end();
             EXPECT_EQ(system.live[made[k] - system.particles] == 0, gone) << pass.name << ", particle " << k;
@@ -214,6 +221,105 @@ TEST_F(ParticleUpdate, ChainReleaseWalksTheEffectsListAndStopsOutsideThePool) {
     EXPECT_EQ(effect.particleList, nullptr);
     EXPECT_EQ(system->LiveCount(), 0);
     FX_ReleaseChainParticles(nullptr, *system);
+}
+
+// New particles wait on the new chain of their class until the frame moves
+// them live; the quads and ribbons among them are filed for drawing in the
+// frame they are born, models are not. Copies of a record never take its
+// place on a chain.
+TEST_F(ParticleUpdate, NewChainsGoLiveAtTheFrameWithTheirDrawKeys) {
+    context.viewDirection = Vector3(0.0f, 0.0f, 1.0f, 0.0f);
+    context.viewOffset = 0.0f;
+    struct Born {
+        uint8_t kind;
+        int32_t chain;
+        bool drawn;
+    };
+    const Born born[] = {{0x21, 1, true}, {0x01, 0, true}, {0x45, 0, true}, {0x61, 2, false}};
+    std::vector<Particle*> made;
+    for (const Born& b : born) {
+        Particle* p = system->NewParticle();
+        p->kind = b.kind;
+        p->life = -1;
+        p->position = Vector3(0.0f, 0.0f, 500.0f, 1.0f);   // 500 in front
+        system->LinkNew(p);
+        made.push_back(p);
+    }
+    for (int32_t k = 0; k < 3; ++k) EXPECT_EQ(NodeChain::IsEmpty(&system->liveChains[k]), true) << k;
+
+    system->writer->Clear();
+    EXPECT_EQ(system->MoveNewChains(), 4);
+    for (size_t k = 0; k < made.size(); ++k) {
+        const Born& b = born[k];
+        bool onChain = false;
+        for (NodeChainLink* n = system->liveChains[b.chain].prev; n != &system->liveChains[b.chain]; n = n->prev)
+            onChain |= system->ChainParticle(n) == made[k];
+        EXPECT_TRUE(onChain) << k;
+        bool filed = false;
+        for (int32_t e = 0; e < system->writer->drawCount.load(); ++e)
+            filed |= system->writer->draw[e].particle == made[k]->reference;
+        EXPECT_EQ(filed, b.drawn) << k;
+    }
+    for (int32_t k = 0; k < 3; ++k) EXPECT_TRUE(NodeChain::IsEmpty(&system->newChains[k])) << k;
+
+    // The live chain keeps the order of birth: walked from its head through
+    // the prev links, the ring (born last on chain 0) comes first.
+    EXPECT_EQ(system->ChainParticle(system->liveChains[0].prev), made[2]);
+    EXPECT_EQ(system->ChainParticle(system->liveChains[0].next), made[1]);
+
+    Particle copy = *made[0];
+    EXPECT_EQ(copy.link.node.next, nullptr);
+    Particle* other = system->NewParticle();
+    *other = *made[0];
+    EXPECT_EQ(other->link.node.next, nullptr) << "an assigned record stays on no chain";
+    ParticleSystem::ReleaseParticle(made[0], *system);
+    EXPECT_TRUE(NodeChain::IsEmpty(&system->liveChains[1])) << "release takes it off its chain";
+    ParticleSystem::ReleaseParticle(other, *system);
+}
+
+// A release asked for while the update jobs may run waits for them when the
+// particle is one they update, then goes with its draw key and render link;
+// a particle outside their mask goes at once.
+TEST_F(ParticleUpdate, ReleasesDuringTheJobsWaitOnThePendingChain) {
+    Particle* a = system->NewParticle();
+    Particle* b = system->NewParticle();
+    Particle* c = system->NewParticle();
+    for (Particle* p : {a, b, c}) {
+        p->kind = 0x21;
+        system->LinkLive(p);
+    }
+    const int32_t ia = a->reference, ib = b->reference, ic = c->reference;
+    system->activeMask[ia >> 5] |= 1u << (ia & 31);
+    system->activeMask[ib >> 5] |= 1u << (ib & 31);
+    system->writer->Clear();
+    for (int32_t i : {ia, ib}) {
+        const ParticleDrawEntry entry{0x10000u + static_cast<uint32_t>(i), i};
+        system->writer->PushDrawBlock(&entry, 1);
+    }
+    // The render chain ib -> ia, as the jobs link them.
+    system->chainHead[1] = static_cast<int16_t>(ib);
+    system->writer->chainNext[ib] = static_cast<int16_t>(ia);
+    system->writer->chainNext[ia] = -1;
+
+    system->updateJobsRunning = true;
+    ParticleSystem::ReleaseParticle(a, *system);
+    ParticleSystem::ReleaseParticle(c, *system);
+    EXPECT_NE(system->live[ia], 0) << "a job may be writing it";
+    EXPECT_EQ(system->live[ic], 0) << "no job touches it";
+    EXPECT_EQ(system->ChainParticle(system->pendingRelease.prev), a);
+    EXPECT_EQ(system->ReleasePending(), 0) << "not while the jobs run";
+
+    system->updateJobsRunning = false;
+    EXPECT_EQ(system->ReleasePending(), 1);
+    EXPECT_EQ(system->live[ia], 0);
+    EXPECT_TRUE(NodeChain::IsEmpty(&system->pendingRelease));
+    ASSERT_EQ(system->writer->drawCount.load(), 1);
+    EXPECT_EQ(system->writer->draw[0].particle, ib);
+    EXPECT_EQ(system->chainHead[1], ib);
+    EXPECT_EQ(system->writer->chainNext[ib], -1);
+    EXPECT_EQ(system->ChainParticle(system->liveChains[1].prev), b) << "only b is left live";
+    EXPECT_EQ(system->liveChains[1].prev->prev, &system->liveChains[1]);
+    std::memset(system->activeMask, 0, sizeof(system->activeMask));
 }
 
 // ---- the generic update ---------------------------------------------------
@@ -615,22 +721,32 @@ TEST_F(ParticleUpdate, WindPushesByTheRegionsTheParticleFeels) {
     gVectorFieldSet.SumRegions(force, 1u, Vector3());
     ASSERT_GT(Vector3LengthSquared(force), 0.0f);
 
+    // The unit-wide region reaches 100,000 units from the origin: inside it
+    // any mask that feels wind at all takes it; outside, only a mask naming it
+    // or the particle's region id (the unit) does.
     struct Case {
         uint8_t influence;
         uint32_t regions;
+        float x;
+        int16_t regionId;
         float scale;
     };
     const Case cases[] = {
-        {255, 0x1, 0.1f}, {51, 0x3, 0.02f}, {0, 0x1, 0.0f}, {255, 0x80000000u, 0.0f}, {255, 0x2, 0.0f},
+        {255, 0x1, 0.0f, 0, 0.1f},           {51, 0x3, 0.0f, 0, 0.02f},
+        {0, 0x1, 0.0f, 0, 0.0f},             {255, 0x80000000u, 0.0f, 0, 0.0f},
+        {255, 0x2, 0.0f, 0, 0.1f},           {255, 0x2, 200000.0f, 0, 0.0f},
+        {255, 0x2, 200000.0f, 3, 0.1f},      {255, 0x1, 200000.0f, 0, 0.1f},
     };
     for (const Case& c : cases) {
         Particle p;
         p.life = -1;
         p.windInfluence = c.influence;
         p.regionMask = c.regions;
+        p.regionId = c.regionId;
+        p.position.x = c.x;
         ParticleSystem::UpdateGeneric(p, Step(1, 1.0f));
-        EXPECT_FLOAT_EQ(p.velocity.x, force.x * c.scale) << int{c.influence} << " " << c.regions;
-        EXPECT_FLOAT_EQ(p.velocity.y, force.y * c.scale) << int{c.influence} << " " << c.regions;
+        EXPECT_FLOAT_EQ(p.velocity.x, force.x * c.scale) << int{c.influence} << " " << c.regions << " " << c.x;
+        EXPECT_FLOAT_EQ(p.velocity.y, force.y * c.scale) << int{c.influence} << " " << c.regions << " " << c.x;
     }
 
     testsupport::WorkerScope scope(3);
@@ -880,6 +996,64 @@ TEST_F(ParticleUpdate, WorkersShareAttachmentsAndMaskWords) {
         ASSERT_EQ(system->particles[i].position.z, 500.0f) << i;
     }
     for (uint32_t word : system->postMask) ASSERT_EQ(word, 0u);
+}
+
+// An effect that lets particles go and makes new ones while the update jobs
+// run on workers: the released records stay with the jobs until they are
+// done (no new particle is handed one of them), then go, draw keys and all;
+// the new ones are drawn and live from this frame on.
+TEST_F(ParticleUpdate, AnEffectReleasingWhileTheJobsRunWaitsForThem) {
+    testsupport::WorkerScope scope(3);
+    system = std::make_unique<ParticleSystem>();
+    const SystemGoesFirst goesFirst{system};
+    constexpr int32_t kLive = 4000;   // the rest of the pool is free
+    for (int32_t i = 0; i < kLive; ++i) {
+        Particle& p = Live(i);
+        p.kind = 0x21;
+        p.position = Vector3(0.0f, 0.0f, 500.0f, 1.0f);
+        p.velocity = Vector3(0.5f, 0.0f, 0.0f);
+        system->LinkLive(&p);
+    }
+    static std::vector<Particle*> made;
+    made.clear();
+    GetEffectPool().Reset();
+    FXInstance* effect = GetEffectPool().Alloc();
+    effect->update = [](FXInstance*, ParticleSystem* s, Instance*) {
+        for (int32_t i = 0; i < kLive; i += 7) ParticleSystem::ReleaseParticle(&s->particles[i], *s);
+        for (int32_t k = 0; k < 50; ++k) {
+            Particle* p = s->NewParticle();
+            if (p == nullptr) break;
+            p->kind = 0x21;
+            p->life = -1;
+            p->position = Vector3(0.0f, 0.0f, 400.0f, 1.0f);
+            s->LinkNew(p);
+            made.push_back(p);
+        }
+    };
+    gActiveEffects = effect;
+    system->UpdateFrame(nullptr);
+    system->WaitForDrawSort();
+    gActiveEffects = nullptr;
+    GetEffectPool().Reset();
+
+    EXPECT_GT(system->jobsQueued, 10);
+    ASSERT_EQ(made.size(), 50u);
+    for (Particle* p : made) {
+        EXPECT_GE(p->reference, kLive) << "a record the jobs had was handed out";
+        EXPECT_NE(system->live[p->reference], 0);
+    }
+    int32_t released = 0;
+    for (int32_t i = 0; i < kLive; i += 7, ++released) ASSERT_EQ(system->live[i], 0) << i;
+    EXPECT_EQ(system->LiveCount(), kLive - released + 50);
+    const int32_t drawn = system->writer->drawCount.load();
+    EXPECT_EQ(drawn, kLive - released + 50);
+    for (int32_t e = 0; e < drawn; ++e) ASSERT_NE(system->live[system->writer->draw[e].particle], 0) << e;
+    int32_t onChain = 0;
+    for (NodeChainLink* n = system->liveChains[1].prev; n != &system->liveChains[1] && onChain <= kParticleCount;
+         n = n->prev)
+        ++onChain;
+    EXPECT_EQ(onChain, kLive - released + 50);
+    EXPECT_TRUE(NodeChain::IsEmpty(&system->pendingRelease));
 }
 
 }  // namespace

@@ -23,6 +23,13 @@ void NodeChain::Unlink(NodeChainLink* node) {
     node->prev = nullptr;
 }
 
+NodeChainLink* NodeChain::PopFront(NodeChainLink* head) {
+    if (head == nullptr || IsEmpty(head)) return nullptr;
+    NodeChainLink* node = head->prev;
+    Unlink(node);
+    return node;
+}
+
 HandleRecord* HandleList::PushFront(HandleList* list, const HandleRecord& handle) {
     if (list == nullptr || list->m_nodes == nullptr) return nullptr;
     void* block = list->m_nodes->Alloc(sizeof(Node), kMemTagMisc);

@@ -21,6 +21,14 @@ struct NodeChain {
     static void InsertBefore(NodeChainLink* node, NodeChainLink* at);
     // Takes `node` out of its chain; its neighbours link to each other.
     static void Unlink(NodeChainLink* node);
+    // A chain head links to itself while its chain is empty; nodes inserted
+    // before it sit on its prev side, so a chain walked from the head through
+    // the prev links runs newest first.
+    static void InitHead(NodeChainLink* head) { head->next = head->prev = head; }
+    static bool IsEmpty(const NodeChainLink* head) { return head->prev == head || head->prev == nullptr; }
+    // Takes the node on the head's prev side (the newest) out of the chain, or
+    // null when the chain is empty.
+    static NodeChainLink* PopFront(NodeChainLink* head);
 };
 
 // A weak handle with two small fields of its holder. Copying adds a reference

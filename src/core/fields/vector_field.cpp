@@ -1,6 +1,7 @@
 #include "core/fields/vector_field.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <limits>
 #include <cstring>
@@ -335,7 +336,9 @@ float VectorFieldFalloffLerp(float d, float t, const VectorFieldElement& a, cons
     return 1.0f;
 }
 
-void VectorFieldUniformVector(Vector3& out, VectorFieldSet& set, int32_t first, const Vector3& point) {
+namespace {
+
+void UniformVectorOf(Vector3& out, const VectorFieldSet& set, int32_t first, const Vector3& point) {
     out = Vector3();
     ForChain(set, first, [&](int32_t index) {
         Vector3 v;
@@ -344,27 +347,44 @@ void VectorFieldUniformVector(Vector3& out, VectorFieldSet& set, int32_t first, 
     });
 }
 
-namespace {
-
 // Radial and vortex queries: the first element's falloff at the point, with the
-// heading turned to the direction from the element (or across it).
-void AroundVector(Vector3& out, VectorFieldSet& set, int32_t first, const Vector3& point, bool vortex) {
+// heading turned to the direction from the element (or across it). True when
+// the point is in reach; the turned heading (cos, sin) is then in `heading`.
+// The element's own heading is neither read nor written here.
+bool AroundVectorOf(Vector3& out, const VectorFieldSet& set, int32_t first, const Vector3& point, bool vortex,
+                    float heading[2]) {
     out = Vector3();
-    if (!ValidElement(first)) return;
-    VectorFieldElement& e = set.elements[first];
+    if (!ValidElement(first)) return false;
+    const VectorFieldElement& e = set.elements[first];
     Vector3 d = point - e.position;
     d.w = 0.0f;
     const float f = VectorFieldFalloff(Vector3Length(d), e);
-    if (f <= 0.0f) return;
+    if (f <= 0.0f) return false;
     Vector3Normalize(d);
-    e.cosHeading = vortex ? -d.y : d.x;
-    e.sinHeading = vortex ? d.x : d.y;
-    Vector3 v;
-    VectorFieldElement::GetVector(v, set, e, point);
-    out = v * f;
+    heading[0] = vortex ? -d.y : d.x;
+    heading[1] = vortex ? d.x : d.y;
+    if (!e.enabled) return true;
+    float phase = static_cast<float>(set.clock) * e.phaseSpeed;
+    if (e.divisor > 0.0f) phase += std::fabs(point.x + point.y) / e.divisor;
+    float s = e.strength;
+    if (phase > 0.0f) s = s * std::sin(phase - kPiF * std::trunc(phase / kPiF));
+    out = Vector3(heading[0] * s, heading[1] * s, 0.0f, 0.0f) * f;
+    return true;
+}
+
+// The same, leaving the turned heading in the element as the other consumers expect.
+void AroundVector(Vector3& out, VectorFieldSet& set, int32_t first, const Vector3& point, bool vortex) {
+    float heading[2];
+    if (!AroundVectorOf(out, set, first, point, vortex, heading)) return;
+    set.elements[first].cosHeading = heading[0];
+    set.elements[first].sinHeading = heading[1];
 }
 
 }  // namespace
+
+void VectorFieldUniformVector(Vector3& out, VectorFieldSet& set, int32_t first, const Vector3& point) {
+    UniformVectorOf(out, set, first, point);
+}
 
 void VectorFieldRadialVector(Vector3& out, VectorFieldSet& set, int32_t first, const Vector3& point) {
     AroundVector(out, set, first, point, false);
@@ -374,7 +394,9 @@ void VectorFieldVortexVector(Vector3& out, VectorFieldSet& set, int32_t first, c
     AroundVector(out, set, first, point, true);
 }
 
-void VectorFieldTubeVector(Vector3& out, VectorFieldSet& set, int32_t first, const Vector3& point) {
+namespace {
+
+void TubeVectorOf(Vector3& out, const VectorFieldSet& set, int32_t first, const Vector3& point) {
     out = Vector3();
     int32_t contributions = 0;
     int32_t index = first;
@@ -415,6 +437,12 @@ void VectorFieldTubeVector(Vector3& out, VectorFieldSet& set, int32_t first, con
     }
 }
 
+}  // namespace
+
+void VectorFieldTubeVector(Vector3& out, VectorFieldSet& set, int32_t first, const Vector3& point) {
+    TubeVectorOf(out, set, first, point);
+}
+
 uint32_t VectorFieldSet::GetMask(int32_t unitId, const Vector3&) const {
     uint32_t mask = kVectorFieldMaskComputed;
     for (int32_t i = 0; i < kVectorFieldMaxRegions; ++i) {
@@ -439,6 +467,106 @@ void VectorFieldSet::SumRegions(Vector3& out, uint32_t mask, const Vector3& poin
             case kVectorFieldRadial: VectorFieldRadialVector(v, *this, first, point); break;
             case kVectorFieldTube: VectorFieldTubeVector(v, *this, first, point); break;
             case kVectorFieldVortex: VectorFieldVortexVector(v, *this, first, point); break;
+            default: continue;
+        }
+        out = out + v;
+    }
+}
+
+namespace {
+
+// The distance of a point from the segment a..b against the outer radius taken
+// along it (before a: a's, past b: b's).
+bool InTaperedLink(const Vector3& point, const VectorFieldElement& a, const VectorFieldElement& b) {
+    Vector3 axis = b.position - a.position;
+    axis.w = 0.0f;
+    Vector3 rel = point - a.position;
+    rel.w = 0.0f;
+    const float length2 = Vector3LengthSquared(axis);
+    const float h = length2 > 0.0f ? Vector3Dot(rel, axis) : 0.0f;
+    if (h <= 0.0f) return Vector3Length(rel) < a.outerRadius;
+    if (h >= length2) return Vector3Distance(point, b.position) < b.outerRadius;
+    const float u = h / length2;
+    Vector3 across = rel - axis * u;
+    across.w = 0.0f;
+    return Vector3Length(across) < a.outerRadius + u * (b.outerRadius - a.outerRadius);
+}
+
+bool InFirstSphere(const VectorFieldSet& set, int32_t first, const Vector3& point) {
+    if (!ValidElement(first)) return false;
+    const VectorFieldElement& e = set.elements[first];
+    return Vector3Distance(point, e.position) < e.outerRadius;
+}
+
+}  // namespace
+
+uint32_t VectorFieldSet::ShapesContaining(const Vector3& point) const {
+    uint32_t mask = 0;
+    for (int32_t i = 0; i < kVectorFieldMaxRegions; ++i) {
+        const VectorFieldRegion& region = regions[i];
+        if (region.def == nullptr || region.owner >= 0 || !ValidElement(region.firstElement)) continue;
+        const int32_t kind = region.Kind();
+        bool inside = false;
+        if (kind == kVectorFieldRadial || kind == kVectorFieldVortex) {
+            inside = InFirstSphere(*this, region.firstElement, point);
+        } else if (kind == kVectorFieldTube) {
+            // A chain of one element is its sphere; a longer one is inside when
+            // any link holds the point.
+            const VectorFieldElement& head = elements[region.firstElement];
+            if (!ValidElement(head.next)) inside = InFirstSphere(*this, region.firstElement, point);
+            int32_t index = region.firstElement;
+            for (int32_t steps = 0; !inside && steps < kVectorFieldMaxElements && ValidElement(index); ++steps) {
+                const int32_t next = elements[index].next;
+                if (!ValidElement(next)) break;
+                inside = InTaperedLink(point, elements[index], elements[next]);
+                index = next;
+            }
+        }
+        if (inside) mask |= 1u << i;
+    }
+    return mask;
+}
+
+uint32_t VectorFieldSet::UnitRegionBit(int32_t unitId) const {
+    for (int32_t i = 0; i < kVectorFieldMaxRegions; ++i)
+        if (regions[i].def != nullptr && regions[i].owner == unitId && regions[i].Kind() == kVectorFieldUnit)
+            return 1u << i;
+    return 0;
+}
+
+uint32_t VectorFieldSet::SpheresContaining(const Vector3& point) const {
+    uint32_t mask = 0;
+    for (uint32_t bits = activeMask & ~kVectorFieldMaskComputed; bits != 0; bits &= bits - 1) {
+        const int32_t i = std::countr_zero(bits);
+        const VectorFieldRegion& region = regions[i];
+        if (region.def == nullptr || region.ElementCount() == 0) continue;
+        if (InFirstSphere(*this, region.firstElement, point)) mask |= 1u << i;
+    }
+    return mask;
+}
+
+uint32_t VectorFieldSet::FilterMask(uint32_t bits) const {
+    bits &= activeMask & ~kVectorFieldMaskComputed;
+    for (int32_t k = 0; k < 2; ++k)
+        if (bits & groupMask[k]) bits &= ~exclusionMask[k];
+    return bits;
+}
+
+void VectorFieldSet::SumRegionsAt(Vector3& out, uint32_t mask, const Vector3& point) const {
+    out = Vector3();
+    mask &= ~kVectorFieldMaskComputed;
+    for (; mask != 0; mask &= mask - 1) {
+        const int32_t i = std::countr_zero(mask);
+        if (regions[i].def == nullptr) continue;
+        Vector3 v;
+        float heading[2];
+        const int32_t first = regions[i].firstElement;
+        switch (regions[i].Kind()) {
+            case kVectorFieldUnit:
+            case kVectorFieldCell: UniformVectorOf(v, *this, first, point); break;
+            case kVectorFieldRadial: AroundVectorOf(v, *this, first, point, false, heading); break;
+            case kVectorFieldTube: TubeVectorOf(v, *this, first, point); break;
+            case kVectorFieldVortex: AroundVectorOf(v, *this, first, point, true, heading); break;
             default: continue;
         }
         out = out + v;

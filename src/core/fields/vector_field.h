@@ -156,6 +156,11 @@ struct VectorFieldSet {
     uint32_t flagAMask;
     uint32_t flagBMask;
     uint32_t kindMask[kVectorFieldKindCount];   // indexed by kind (1 to 5)
+    // Two region groups, each with the regions it shuts out: a particle's wind
+    // that reaches a region of group k does not feel exclusion mask k (see
+    // FilterMask). Nothing loads groups yet, so all four stay 0.
+    uint32_t groupMask[2];
+    uint32_t exclusionMask[2];
     int32_t regionCount;
     int32_t elementCount;
     VectorFieldRegion regions[kVectorFieldMaxRegions];
@@ -193,6 +198,27 @@ struct VectorFieldSet {
     // Sum over the regions of a 31-bit mask (bit 31 ignored) of each region's
     // query by kind, at a point; z = 0.
     void SumRegions(Vector3& out, uint32_t mask, const Vector3& point);
+
+    // What a particle's wind asks of the set. All of it only reads the set, so
+    // update jobs on several threads may ask at once while the set holds still.
+    // Regions of no unit (markup and effect regions) of the radial, tube and
+    // vortex kinds whose shape holds the point: nearer to the first element
+    // than its outer radius (radial, vortex), or, for a tube, nearer to one link
+    // of its element chain than the outer radius taken along that link (before
+    // the link's start the start's, past its end the end's).
+    uint32_t ShapesContaining(const Vector3& point) const;
+    // The bit of the first unit-wide region (kind 1) of unit `unitId`, or 0.
+    uint32_t UnitRegionBit(int32_t unitId) const;
+    // Active regions that have elements and whose first element's outer radius
+    // exceeds the point's distance from that element.
+    uint32_t SpheresContaining(const Vector3& point) const;
+    // The bits limited to the active mask, then less exclusion mask 0 when
+    // they meet group mask 0, then less exclusion mask 1 when they meet group
+    // mask 1.
+    uint32_t FilterMask(uint32_t bits) const;
+    // The sum SumRegions gives, without writing the radial and vortex
+    // elements' headings.
+    void SumRegionsAt(Vector3& out, uint32_t mask, const Vector3& point) const;
 };
 
 // The one set of the game.

@@ -742,8 +742,10 @@ void FX_UpdateEmitter(FXInstance* effect, ParticleSystem* system, Instance* play
                 const int32_t linkedLife = std::max<int32_t>(linked->life, 1);
                 ApplyKeys(*twin, *linked, linkedLife, frame.fade, p->size, &e);
                 if (models) MakeModelParticle(*twin, e, source);
+                system->LinkNew(twin);
             }
         }
+        system->LinkNew(p);
         last = p;
     }
     // 9. The last velocity, for smoothing.

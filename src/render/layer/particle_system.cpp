@@ -99,10 +99,18 @@ void ParticleSystem::Reset() {
         particles[i].reference = i;
         particles[i].home = this;
         particles[i].pooled = true;
+        particles[i].link.node.next = particles[i].link.node.prev = nullptr;
+        particles[i].link.index = static_cast<int16_t>(i);
         live[i] = 0;
         freeParticles[i] = static_cast<int16_t>(i);
     }
     freeCount = kParticleCount;
+    for (int32_t k = 0; k < 3; ++k) {
+        qel::NodeChain::InitHead(&liveChains[k]);
+        qel::NodeChain::InitHead(&newChains[k]);
+    }
+    qel::NodeChain::InitHead(&pendingRelease);
+    updateJobsRunning = false;
     auto chainUp = [this](FxNode* nodes, int32_t count, uint8_t pool) {
         for (int32_t i = 0; i < count; ++i) {
             nodes[i] = FxNode{};
@@ -180,6 +188,12 @@ void ParticleSystem::ReleaseParticle(Particle* particle, ParticleSystem& system)
     if (!particle) return;
     const int32_t index = static_cast<int32_t>(particle - system.particles);
     if (index < 0 || index >= kParticleCount || IsFree(system, index)) return;
+    // An update job may be writing the record: it goes when the jobs are done.
+    if (system.updateJobsRunning && ((system.activeMask[index >> 5] >> (index & 31)) & 1u)) {
+        system.QueueRelease(particle);
+        return;
+    }
+    qel::NodeChain::Unlink(&particle->link.node);
     FX_ReleaseModelParticleEntity(*particle);
     // The draw class stays for the next taker (NewParticle keeps it).
     particle->kind &= static_cast<uint8_t>(~kParticleKindMask);
@@ -202,7 +216,114 @@ void ParticleSystem::ReleaseParticle(Particle* particle, ParticleSystem& system)
     system.freeParticles[system.freeCount++] = static_cast<int16_t>(index);
 }
 
+Particle* ParticleSystem::ChainParticle(qel::NodeChainLink* node) {
+    if (node == nullptr) return nullptr;
+    for (const qel::NodeChainLink& head : liveChains)
+        if (node == &head) return nullptr;
+    for (const qel::NodeChainLink& head : newChains)
+        if (node == &head) return nullptr;
+    if (node == &pendingRelease) return nullptr;
+    const int32_t index = reinterpret_cast<ParticleChainLink*>(node)->index;
+    if (index < 0 || index >= kParticleCount || &particles[index].link.node != node) return nullptr;
+    return &particles[index];
+}
+
 namespace {
+// A particle of the pool that is taken (not free).
+bool Taken(const ParticleSystem& system, const Particle* p) {
+    const int32_t index = static_cast<int32_t>(p - system.particles);
+    return p != nullptr && index >= 0 && index < kParticleCount && !IsFree(system, index);
+}
+}  // namespace
+
+void ParticleSystem::LinkNew(Particle* particle) {
+    if (!Taken(*this, particle)) return;
+    qel::NodeChain::InsertBefore(&particle->link.node, &newChains[ParticleChainOfClass(ParticleDrawClass(particle->kind))]);
+}
+
+void ParticleSystem::LinkLive(Particle* particle) {
+    if (!Taken(*this, particle)) return;
+    qel::NodeChain::InsertBefore(&particle->link.node, &liveChains[ParticleChainOfClass(ParticleDrawClass(particle->kind))]);
+}
+
+void ParticleSystem::QueueRelease(Particle* particle) {
+    if (!Taken(*this, particle)) return;
+    qel::NodeChain::InsertBefore(&particle->link.node, &pendingRelease);
+}
+
+int32_t ParticleSystem::MoveNewChains() {
+    int32_t moved = 0;
+    for (int32_t k = 0; k < 3; ++k) {
+        // Oldest first, so that the live chain keeps the order of birth.
+        while (!qel::NodeChain::IsEmpty(&newChains[k])) {
+            qel::NodeChainLink* node = newChains[k].next;
+            Particle* p = ChainParticle(node);
+            if (p == nullptr) {
+                qel::NodeChain::InitHead(&newChains[k]);   // a broken chain is dropped, not walked
+                break;
+            }
+            // Quads and ribbons born this frame are drawn from this frame on.
+            uint32_t key;
+            if (k < 2 && ParticleDrawKey(*p, params.viewDirection, params.viewOffset, key)) {
+                const ParticleDrawEntry entry{key, p->reference};
+                writer->PushDrawBlock(&entry, 1);
+            }
+            qel::NodeChain::InsertBefore(node, &liveChains[k]);
+            ++moved;
+        }
+    }
+    return moved;
+}
+
+int32_t ParticleSystem::ReleasePending() {
+    if (updateJobsRunning) return 0;   // they would only wait again
+    int32_t released = 0;
+    for (qel::NodeChainLink* node; (node = qel::NodeChain::PopFront(&pendingRelease)) != nullptr;) {
+        Particle* p = ChainParticle(node);
+        if (p == nullptr) break;
+        ReleaseParticle(p, *this);
+        ++released;
+    }
+    if (released == 0) return 0;
+    // The jobs filed these particles for drawing before they went: the draw
+    // list and the render chains keep only the live ones.
+    int32_t count = writer->drawCount.load(std::memory_order_relaxed);
+    if (count > kParticleCount) count = kParticleCount;
+    int32_t kept = 0;
+    for (int32_t k = 0; k < count; ++k) {
+        const int32_t i = writer->draw[k].particle;
+        if (i >= 0 && i < kParticleCount && live[i]) writer->draw[kept++] = writer->draw[k];
+    }
+    writer->drawCount.store(kept, std::memory_order_relaxed);
+    int16_t* heads[4] = {&chainHead[0], &chainHead[1], &chainHead[2], &gDecalChain};
+    for (int16_t* head : heads) {
+        int16_t* at = head;
+        for (int32_t steps = 0; *at >= 0 && *at < kParticleCount && steps < kParticleCount; ++steps) {
+            if (live[*at]) {
+                at = &writer->chainNext[*at];
+            } else {
+                *at = writer->chainNext[*at];
+            }
+        }
+    }
+    return released;
+}
+
+namespace {
+// Releases the particles of a chain the test picks, newest first; the next
+// node is read before a particle goes.
+template <typename Pick>
+void ReleaseOnChain(ParticleSystem& system, qel::NodeChainLink& head, Pick pick) {
+    qel::NodeChainLink* node = head.prev;
+    for (int32_t steps = 0; node != nullptr && node != &head && steps < kParticleCount; ++steps) {
+        qel::NodeChainLink* next = node->prev;
+        Particle* p = system.ChainParticle(node);
+        if (p == nullptr) break;
+        if (pick(*p)) ParticleSystem::ReleaseParticle(p, system);
+        node = next;
+    }
+}
+
 // Releases the live particles the test picks, in index order.
 template <typename Pick>
 void ReleaseWhere(Pick pick) {
@@ -217,8 +338,10 @@ void ReleaseWhere(Pick pick) {
 }  // namespace
 
 void FX_ReleaseParticlesByKey(uint8_t key, Instance* instance) {
-    ReleaseWhere([&](const Particle& p) {
-        return ParticleDrawClass(p.kind) == 1 && p.effectKey == key && (!instance || p.ownerInstance == instance);
+    ParticleSystem* system = PeekParticleSystem();
+    if (!system) return;
+    ReleaseOnChain(*system, system->liveChains[1], [&](const Particle& p) {
+        return p.effectKey == key && (!instance || p.ownerInstance == instance);
     });
 }
 
@@ -227,13 +350,17 @@ void FX_ReleaseObjectParticles() {
 }
 
 void FX_ReleaseOwnedModelParticles(Instance* instance) {
-    ReleaseWhere([&](const Particle& p) {
-        return ParticleDrawClass(p.kind) == 3 && (p.flags & kParticleOwned) && p.ownerInstance == instance;
+    ParticleSystem* system = PeekParticleSystem();
+    if (!system) return;
+    ReleaseOnChain(*system, system->liveChains[2], [&](const Particle& p) {
+        return (p.flags & kParticleOwned) && p.ownerInstance == instance;
     });
 }
 
 void FX_ReleaseListedParticles() {
-    ReleaseWhere([](const Particle& p) { return ParticleDrawClass(p.kind) <= 2; });
+    ParticleSystem* system = PeekParticleSystem();
+    if (!system) return;
+    for (int32_t k = 0; k < 2; ++k) ReleaseOnChain(*system, system->liveChains[k], [](const Particle&) { return true; });
 }
 
 void FX_ReleaseChainParticles(FXInstance* effect, ParticleSystem& system) {

@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "core/containers/handle_list.h"
 #include "core/jobs/job_harness.h"
 #include "core/math/matrix.h"
 #include "core/math/vector.h"
@@ -85,6 +86,20 @@ constexpr int32_t ParticleDrawClass(uint8_t kind) { return kind >> 5; }
 struct FxNode;
 class ParticleSystem;
 
+// A particle's place on one of the system's chains, with the index of the
+// record it belongs to. Copying a record never copies its place: a copy
+// starts on no chain, and an assignment keeps the place the target has.
+struct ParticleChainLink {
+    qel::NodeChainLink node;   // first: a chain node is its link
+    int16_t index = -1;
+    ParticleChainLink() = default;
+    ParticleChainLink(const ParticleChainLink&) {}
+    ParticleChainLink& operator=(const ParticleChainLink&) { return *this; }
+};
+// The chain (live or new) of a draw class: 0 for ribbon segments and flat
+// rings (and classes nothing draws), 1 for quads, 2 for model particles.
+constexpr int32_t ParticleChainOfClass(int32_t drawClass) { return drawClass == 1 ? 1 : drawClass == 3 ? 2 : 0; }
+
 // The fields the update job and the drawing read every frame come first and
 // fill one cache line of their own (the record is aligned to it); the rest is
 // read only by the post-update, the spawns and the decals.
@@ -121,6 +136,8 @@ struct alignas(64) Particle {
     FxNode* emitter = nullptr;         // flag kParticleFollowsEmitter
     qel::Vector3 corners[4];           // decals
     ParticleSystem* home = nullptr;    // the system it belongs to
+    // On at most one chain: a new chain, a live chain or the pending releases.
+    ParticleChainLink link;
 
     // What the update and the effects read. Time is in update ticks (half
     // frames); the life fraction runs 0 to 8192.
@@ -419,14 +436,14 @@ public:
     void Execute() override;
 };
 
-// Sorts the draw list by key (stable, so equal keys keep their filing order).
-// Buffer 0 the draw entries (count x 8 rounded up to 16 bytes), integer 0 the count.
 // The record of one update job over first..last (no result block).
 struct ParticleUpdateJob {
     static JobRecord* Init(JobRecord* record, ParticleParams* context, Particle* particles, int32_t first,
                            int32_t last);
 };
 
+// Sorts the draw list by key (stable, so equal keys keep their filing order).
+// Buffer 0 the draw entries (count x 8 rounded up to 16 bytes), integer 0 the count.
 class JobHarness_fxSortDrawKeys final : public qel::JobHarness {
 public:
     static void Entry(JobRecord* record);
@@ -473,6 +490,32 @@ public:
     // instance's bones, it has no bone matrices, or no record is left.
     int16_t AttachmentFor(Instance* instance, int16_t segment);
     int32_t LiveCount() const;
+
+    // The chains particles are on between being taken and being released.
+    // An emitter links the particle it filled (its kind written) into the new
+    // chain of its draw class; the frame moves the new chains into the live
+    // chains after the update, filing the draw keys of the new quads and
+    // ribbons for this frame's view, and then releases the pending ones.
+    void LinkNew(Particle* particle);
+    // Straight into the live chain of its class (spawns that skip a frame's wait).
+    void LinkLive(Particle* particle);
+    // Onto the pending releases, done by the frame once no update job runs.
+    void QueueRelease(Particle* particle);
+    // The frame's two steps above; each returns how many particles it moved
+    // or released. Releasing takes the released particles out of this
+    // frame's draw list and render chains too.
+    int32_t MoveNewChains();
+    int32_t ReleasePending();
+    // The particle of a chain node, or null for a head or a node of no particle.
+    Particle* ChainParticle(qel::NodeChainLink* node);
+    // Live chains: 0 ribbon segments and flat rings, 1 quads, 2 models.
+    qel::NodeChainLink liveChains[3];
+    qel::NodeChainLink newChains[3];
+    qel::NodeChainLink pendingRelease;
+    // Set while this frame's update jobs may run: a release of a particle in
+    // their mask then waits on the pending chain, since a job may be writing
+    // the record.
+    bool updateJobsRunning = false;
 
     // The frame's work (gameplay frame): steps, emitters, update jobs, effects,
     // weather, post-update, hand-off lists, draw sort.

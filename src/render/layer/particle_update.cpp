@@ -6,7 +6,6 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
-#include <mutex>
 
 #include "core/fields/vector_field.h"
 #include "core/math/random.h"
@@ -20,8 +19,6 @@ namespace {
 constexpr float kTwoPi = 6.283185307179586f;
 constexpr float kHeadingBase = 999.0f;
 constexpr float kKeepFadeSpeed = -99999.0f;
-
-std::mutex s_fieldQueries;
 
 qel::Vector3 Translation(const qel::Matrix4& m) { return qel::Vector3(m.m[3][0], m.m[3][1], m.m[3][2], 0.0f); }
 
@@ -100,18 +97,19 @@ uint32_t ScaleColour(uint32_t colour, float scale) {
     return out;
 }
 
-// The vector-field force of the regions the particle may feel, at its place.
+// The vector-field force at the particle's place: the regions its mask names
+// that the set has active, the shapes of no unit and the spheres that hold the
+// point, and the unit-wide region its region id names, filtered by the set's
+// groups. The queries only read the set, so jobs ask them side by side.
 qel::Vector3 WindForce(const Particle& p, const qel::Vector3& at, const ParticleParams& c) {
     if (p.windInfluence == 0 || (p.regionMask & 0x7FFFFFFFu) == 0 || !c.fields) return qel::Vector3();
-    const uint32_t mask = p.regionMask & 0x7FFFFFFFu & c.fields->activeMask;
+    const qel::VectorFieldSet& set = *c.fields;
+    uint32_t mask = (p.regionMask & 0x7FFFFFFFu & set.activeMask) | set.ShapesContaining(at) |
+                    set.UnitRegionBit(p.regionId) | set.SpheresContaining(at);
+    mask = set.FilterMask(mask);
     if (mask == 0) return qel::Vector3();
     qel::Vector3 force;
-    {
-        // The radial and vortex queries keep their last heading in the set's
-        // elements: jobs on other workers must not ask at the same time.
-        std::lock_guard<std::mutex> hold(s_fieldQueries);
-        c.fields->SumRegions(force, mask, at);
-    }
+    set.SumRegionsAt(force, mask, at);
     return Vector3ScaledXYZ(force, static_cast<float>(p.windInfluence) / 255.0f * 0.1f);
 }
 
@@ -607,7 +605,9 @@ void FX_SpawnWaterRing(Instance* instance) {
     p->kind = 0x45;
     const int32_t index = static_cast<int32_t>(p - system->particles);
     system->live[index] = 5;
-    // Straight into the drawn chain, as the frame links its particles.
+    // Straight into the drawn chain, as the frame links its particles, and
+    // into the live chain of rings.
     system->writer->chainNext[index] = system->chainHead[0];
     system->chainHead[0] = static_cast<int16_t>(index);
+    system->LinkLive(p);
 }

@@ -91,6 +91,7 @@ void TrailSetCorners(Particle& p, const qel::Vector3& newA, const qel::Vector3& 
 
 void TrailMarkLive(ParticleSystem& system, const Particle& p) {
     system.live[p.reference] = kTrailParticleState;
+    system.LinkNew(&system.particles[p.reference]);
 }
 
 // One quad between this frame's points and last frame's, or null when the

@@ -103,3 +103,24 @@ TEST(HandleList, SetItemValueListsALiveObjectWithItsValueAndClearsTheHandleOfADe
 
 }  // namespace
 }  // namespace qel
+
+// A chain under a self-linked head is a stack: the node inserted last comes
+// off first, an unlinked node leaves its neighbours joined, and an empty
+// chain gives nothing.
+TEST(NodeChainHead, PopsTheNewestFirstAndEmptiesCleanly) {
+    qel::NodeChainLink head, a, b, c;
+    qel::NodeChain::InitHead(&head);
+    EXPECT_TRUE(qel::NodeChain::IsEmpty(&head));
+    EXPECT_EQ(qel::NodeChain::PopFront(&head), nullptr);
+    qel::NodeChain::InsertBefore(&a, &head);
+    qel::NodeChain::InsertBefore(&b, &head);
+    qel::NodeChain::InsertBefore(&c, &head);
+    qel::NodeChain::Unlink(&b);
+    EXPECT_EQ(b.next, nullptr);
+    EXPECT_EQ(qel::NodeChain::PopFront(&head), &c);
+    EXPECT_EQ(qel::NodeChain::PopFront(&head), &a);
+    EXPECT_EQ(qel::NodeChain::PopFront(&head), nullptr);
+    EXPECT_TRUE(qel::NodeChain::IsEmpty(&head));
+    EXPECT_EQ(head.next, &head);
+    EXPECT_EQ(a.prev, nullptr);
+}

@@ -262,6 +262,70 @@ TEST_F(VectorFieldTest, TubeEndsUseTheirOwnElementAndChainsCanSteerTheHeading) {
     EXPECT_NEAR(d.params[0].headingTarget, 1.5707964f, 1e-5f) << "aimed along the chain (+y)";
 }
 
+TEST_F(VectorFieldTest, ParticleQueriesFindTheShapesSpheresAndUnitRegionsHoldingAPoint) {
+    DefFixture unit(1), radial(1), tube(3), owned(1), vortex(1);
+    for (DefFixture* d : {&unit, &radial, &owned, &vortex}) d->Steady(0, 1.0f, 0.0f);
+    const float radii[3] = {4.0f, 8.0f, 2.0f};   // a tapered tube
+    for (int32_t k = 0; k < 3; ++k) {
+        tube.Steady(k, 1.0f, 0.0f);
+        tube.params[k].innerRadius = 0.0f;
+        tube.params[k].outerRadius = radii[k];
+    }
+    const Vector3 right(100.0f, 0.0f, 0.0f), far(200.0f, 0.0f, 0.0f);
+    ASSERT_EQ(set.AddRegion(7, kVectorFieldUnit, &unit.def, nullptr, nullptr, nullptr), 0);        // at the origin
+    ASSERT_EQ(set.AddRegion(-1, kVectorFieldRadial, &radial.def, &right, nullptr, nullptr), 1);
+    ASSERT_EQ(set.AddRegion(-1, kVectorFieldTube, &tube.def, nullptr, nullptr, nullptr), 2);
+    ASSERT_EQ(set.AddRegion(5, kVectorFieldRadial, &owned.def, &right, nullptr, nullptr), 3);      // a unit's
+    ASSERT_EQ(set.AddRegion(-2, kVectorFieldVortex, &vortex.def, &far, nullptr, nullptr), 4);
+    // The tube's links run (0,100) - (20,100) - (40,100).
+    for (int32_t k = 0; k < 3; ++k) set.elements[2 + k].position = Vector3(20.0f * k, 100.0f, 0.0f);
+
+    struct Case {
+        Vector3 point;
+        uint32_t shapes;
+        uint32_t spheres;
+    };
+    const Case cases[] = {
+        {Vector3(105.0f, 0.0f, 0.0f), 0x2, 0xA},   // the unit's radial region is no shape of no unit
+        {Vector3(110.0f, 0.0f, 0.0f), 0x0, 0x0},   // at the radius is outside
+        {Vector3(10.0f, 105.0f, 0.0f), 0x4, 0x0},  // mid first link: radius 6
+        {Vector3(10.0f, 107.0f, 0.0f), 0x0, 0x0},
+        {Vector3(30.0f, 104.0f, 0.0f), 0x4, 0x0},  // mid second link: radius 5
+        {Vector3(-3.0f, 100.0f, 0.0f), 0x4, 0x4},  // before the start: the start's 4
+        {Vector3(43.0f, 100.0f, 0.0f), 0x0, 0x0},  // past the end: the end's 2
+        {Vector3(200.0f, 5.0f, 0.0f), 0x10, 0x10},
+        {Vector3(0.0f, 0.0f, 5.0f), 0x0, 0x1},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(set.ShapesContaining(c.point), c.shapes) << c.point.x << " " << c.point.y;
+        EXPECT_EQ(set.SpheresContaining(c.point), c.spheres) << c.point.x << " " << c.point.y;
+    }
+    EXPECT_EQ(set.UnitRegionBit(7), 0x1u);
+    EXPECT_EQ(set.UnitRegionBit(5), 0x0u) << "its region is radial, not unit-wide";
+    EXPECT_EQ(set.UnitRegionBit(8), 0x0u);
+
+    // Groups: reaching group 0 shuts exclusion 0 out; bits the set has not
+    // active never pass.
+    set.groupMask[0] = 0x2;
+    set.exclusionMask[0] = 0x8;
+    EXPECT_EQ(set.FilterMask(0xA), 0x2u);
+    EXPECT_EQ(set.FilterMask(0x8), 0x8u);
+    EXPECT_EQ(set.FilterMask(0x80000000u | (1u << 20) | 0x1), 0x1u);
+
+    // The particles' sum is SumRegions' without turning the radial element.
+    const Vector3 at(103.0f, 4.0f, 0.0f);
+    const float cosBefore = set.elements[1].cosHeading, sinBefore = set.elements[1].sinHeading;
+    Vector3 quiet, turning;
+    set.SumRegionsAt(quiet, 0x13, at);
+    EXPECT_EQ(set.elements[1].cosHeading, cosBefore);
+    EXPECT_EQ(set.elements[1].sinHeading, sinBefore);
+    set.SumRegions(turning, 0x13, at);
+    EXPECT_GT(Vector3LengthSquared(quiet), 0.0f);
+    EXPECT_FLOAT_EQ(quiet.x, turning.x);
+    EXPECT_FLOAT_EQ(quiet.y, turning.y);
+    EXPECT_NEAR(set.elements[1].cosHeading, 0.6f, 1e-5f);
+}
+
 TEST_F(VectorFieldTest, NumbersOutOfRangeInLevelDataAreClamped) {
     struct Case { float strength; float interval; uint8_t byte; int32_t countdown; } cases[] = {
         {0.5f, 1.0f, 127, 60},
