@@ -1144,8 +1144,14 @@ struct PlayerSlotActivityTuning {
     // this player a partner pulled toward it takes hold of it.
     float ropeStepLength;            // 64
     float ropeGripOffset;            // 68
+    // The longest a slot's countdown runs (it never counts below 0), and
+    // how far the stored attach frame moves into the water (x, y, z in the
+    // world) before its height is held at the surface.
+    float countdownMaximum;          // 72
+    float waterFrameOffset[3];       // 76
 };
-static_assert(sizeof(PlayerSlotActivityTuning) == 72 && offsetof(PlayerSlotActivityTuning, targetSpeed) == 24 &&
+static_assert(sizeof(PlayerSlotActivityTuning) == 88 && offsetof(PlayerSlotActivityTuning, countdownMaximum) == 72 &&
+              offsetof(PlayerSlotActivityTuning, waterFrameOffset) == 76 && offsetof(PlayerSlotActivityTuning, targetSpeed) == 24 &&
               offsetof(PlayerSlotActivityTuning, landingBone) == 28);
 static_assert(offsetof(PlayerSlotActivityTuning, squeezeWidth) == 32 &&
               offsetof(PlayerSlotActivityTuning, squeezeBone) == 40 &&
@@ -1215,7 +1221,10 @@ struct PlayerObjectData {
     // the byte that forces it on.
     uint8_t aimAssistOption;                    // 836
     uint8_t aimAssistForced;                    // 837
-    uint8_t reserved838[876 - 838];
+    uint8_t reserved838[840 - 838];
+    // A value the slots' record reader hands out (0 without object data).
+    float slotValue840;                         // 840
+    uint8_t reserved844[876 - 844];
     float aimPoseRate;                          // 876: the rate the aim pose's animation set plays at
     uint8_t reserved880[1284 - 880];
     float dodgeAimValue;                        // 1284: added to both aim records at a dodge
@@ -1280,7 +1289,12 @@ struct PlayerObjectData {
     // How far above the player a ledge landing may lie and still be taken
     // as a step when its corner lets the player by.
     float jumpStepHeight;                       // 1956
-    uint8_t reserved1960[1972 - 1960];
+    uint8_t reserved1960[1964 - 1960];
+    // The rules the markup validator accepts an item at a point by (a
+    // landing candidate on the item there must pass them all); null: it
+    // accepts none.
+    qel::Ref32<JumpRuleSet> markupValidator;    // 1964
+    uint8_t reserved1968[1972 - 1968];
     qel::Ref32<PhysicsProxyPreset> proxyPreset; // 1972: the swimmer's proxy preset aligned to its bones, or null
     // The two climb values the climbing states read, by bit 0x2 of the
     // player's flags (clear: the first).
@@ -1587,7 +1601,8 @@ static_assert(offsetof(PlayerObjectData, beamDeviationWeight) == 3888 && offseto
               offsetof(PlayerObjectData, beamTuning) == 3920);
 static_assert(offsetof(PlayerObjectData, meleeHeightBands) == 788 &&
               offsetof(PlayerObjectData, pushPull) == kPlayerPushPullOffset);
-static_assert(offsetof(PlayerObjectData, aimPoseRate) == 876);
+static_assert(offsetof(PlayerObjectData, aimPoseRate) == 876 && offsetof(PlayerObjectData, slotValue840) == 840);
+static_assert(offsetof(PlayerObjectData, markupValidator) == 1964);
 static_assert(offsetof(PlayerObjectData, markupTuningCount) == 3596 && offsetof(PlayerObjectData, markupTunings) == 3600 &&
               offsetof(PlayerObjectData, landingValues) == 3612);
 static_assert(offsetof(PlayerObjectData, mouseAim) == 736 && offsetof(PlayerObjectData, aimRange) == 744 &&
