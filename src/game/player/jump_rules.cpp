@@ -154,11 +154,28 @@ int32_t LandingStatus(JumpCandidate& c, const JumpRuleContext& context) {
     return c.status;
 }
 
-// Nothing of the world lies on the straight way from P to Q.
-bool JumpRule_PathClear(const Vector3& p, const Vector3& q, const JumpRuleContext& context) {
+// Nothing of the world lies on the straight way from P to Q; to a moving
+// landing place the way is widened by the object data's side and up
+// distances (rays beside it and above it must be clear too).
+bool JumpRule_PathClear(const Vector3& p, const Vector3& q, const JumpCandidate& c, const JumpRuleContext& context) {
     if (qel::Vector3IsZero(q - p)) return true;
     CollisionHit hit;
-    return !CollisionRayCast(kJumpSweepRayFlags, p, q, hit, context.instance);
+    if (CollisionRayCast(kJumpSweepRayFlags, p, q, hit, context.instance)) return false;
+    const PlayerObjectData* data = PLAYER_GetObjectData(context.instance);
+    if (data == nullptr || qel::Vector3IsZero(c.markupVelocity)) return true;
+    const float side = static_cast<float>(data->jumpPathWidening[0]);
+    const float up = static_cast<float>(data->jumpPathWidening[1]);
+    Vector3 across(-(q.y - p.y), q.x - p.x, 0.0f, 0.0f);
+    if (side != 0.0f && !qel::Vector3IsZero(across)) {
+        across = Normalized(across) * side;
+        if (CollisionRayCast(kJumpSweepRayFlags, p + across, q + across, hit, context.instance)) return false;
+        if (CollisionRayCast(kJumpSweepRayFlags, p - across, q - across, hit, context.instance)) return false;
+    }
+    if (up != 0.0f) {
+        const Vector3 lift(0.0f, 0.0f, up, 0.0f);
+        if (CollisionRayCast(kJumpSweepRayFlags, p + lift, q + lift, hit, context.instance)) return false;
+    }
+    return true;
 }
 
 // How fast the item's owner turns (degrees a time unit): its body's spin;
@@ -266,7 +283,7 @@ bool TestByType(const JumpRule& rule, JumpCandidate& c, const JumpRuleContext& c
             return JUMPVAL_HeadingWithin(p, q, heading, x);
         }
         case 22: return JumpPath_BothWaysFree(c, context);
-        case 10: return JumpRule_PathClear(p, q, context);
+        case 10: return JumpRule_PathClear(p, q, c, context);
         case 11: {
             // A turning item is only jumped onto while it turns slower than x
             // degrees a time unit.

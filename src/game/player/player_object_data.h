@@ -554,6 +554,7 @@ inline constexpr uint32_t kJumpAlwaysExcludeRemembered = 0x40;
 inline constexpr uint32_t kJumpStraightLine = 0x80;
 inline constexpr uint32_t kJumpExcludeRememberedWhileFree = 0x1000;
 inline constexpr uint32_t kJumpClampNegativeTimes = 0x2000;
+inline constexpr uint32_t kJumpSteepVariant = 0x200;
 inline constexpr uint32_t kJumpUseRecordSupport = 0x800;   // nothing carries the player: the record's owner does
 // The launch mode whose jump carries the player's own velocity along.
 inline constexpr int32_t kJumpLaunchCarriesVelocity = 6;
@@ -646,7 +647,12 @@ struct JumpDescriptor {
     uint8_t pad1[3];
     int32_t launchMode;                         // 4
     float launch[3];                            // 8: x right, y backward, z up
-    uint8_t pad20[12];
+    // With kJumpSteepVariant: a landing higher than the slope factor times
+    // its horizontal distance launches with the steep variant (a descriptor
+    // id; none found: this descriptor).
+    float slopeFactor;                          // 20
+    int32_t steepVariant;                       // 24
+    uint8_t pad28[4];
     float value32;                              // 32: copied to the query
     float angle36;                              // 36: degrees
     int16_t value40;                            // 40
@@ -700,7 +706,8 @@ struct JumpDescriptor {
 };
 static_assert(sizeof(JumpDescriptor) == 252);
 static_assert(offsetof(JumpDescriptor, reach) == 228 && offsetof(JumpDescriptor, blendRate) == 248);
-static_assert(offsetof(JumpDescriptor, flags) == 44);
+static_assert(offsetof(JumpDescriptor, flags) == 44 && offsetof(JumpDescriptor, slopeFactor) == 20 &&
+              offsetof(JumpDescriptor, steepVariant) == 24);
 static_assert(offsetof(JumpDescriptor, airMode) == 72);
 static_assert(offsetof(JumpDescriptor, ballisticB) == 88);
 static_assert(offsetof(JumpDescriptor, ballisticC) == 124);
@@ -1532,7 +1539,10 @@ struct PlayerObjectData {
     PlayerLimbBlock limbs;                      // 4160: the limb block
     uint8_t reserved4192[4200 - 4192];
     PlayerBalanceTuning balance;                // 4200: the sway of a player on a beam
-    uint8_t reserved4220[4244 - 4220];
+    uint8_t reserved4220[4240 - 4220];
+    // How far a clear-path rule widens the way to a moving landing place:
+    // rays beside it at this distance to either side and one this far above.
+    int16_t jumpPathWidening[2];                // 4240: side, up
     uint32_t moveRowCount;                      // 4244
     qel::Ref32<PlayerMoveRow> moveRows;         // 4248: the move sequences, tried in order
 };
@@ -1602,7 +1612,7 @@ static_assert(offsetof(PlayerObjectData, beamDeviationWeight) == 3888 && offseto
 static_assert(offsetof(PlayerObjectData, meleeHeightBands) == 788 &&
               offsetof(PlayerObjectData, pushPull) == kPlayerPushPullOffset);
 static_assert(offsetof(PlayerObjectData, aimPoseRate) == 876 && offsetof(PlayerObjectData, slotValue840) == 840);
-static_assert(offsetof(PlayerObjectData, markupValidator) == 1964);
+static_assert(offsetof(PlayerObjectData, markupValidator) == 1964 && offsetof(PlayerObjectData, jumpPathWidening) == 4240);
 static_assert(offsetof(PlayerObjectData, markupTuningCount) == 3596 && offsetof(PlayerObjectData, markupTunings) == 3600 &&
               offsetof(PlayerObjectData, landingValues) == 3612);
 static_assert(offsetof(PlayerObjectData, mouseAim) == 736 && offsetof(PlayerObjectData, aimRange) == 744 &&

@@ -1586,3 +1586,92 @@ TEST_F(JumpTargetSearch, ApproachKindsBoxFaceReachAndTheMarkupAndQuadPointsOfALa
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(JumpTargetSearch, ALandingSteeperThanTheSlopeLaunchesAsTheSteepVariant) {
+    MarkupItem* bar = AddBar(500.0f);
+    // The steep variant (descriptor 27 here) caps the rise low enough that
+    // its launch fails: a launch that fails went by the variant.
+    auto* steep = const_cast<JumpDescriptor*>(JUMP_FindDescriptor(PLAYER_GetObjectData(instance), 27));
+    ASSERT_NE(steep, nullptr);
+    steep->heightCap = 1.0f;
+    Descriptor()->slopeFactor = 0.5f;
+    Descriptor()->steepVariant = 27;
+    JumpCandidate c;
+    c.arc.gravity = kJumpGravity;
+    c.arc.timeLimit = 5.0f;
+    struct Case {
+        const char* what;
+        uint32_t flags;
+        float height;   // of the landing, 500 across from the start
+        int32_t variant;
+        bool launched;
+    } cases[] = {
+        {"steeper than the slope", kJumpSteepVariant, 300.0f, 27, false},
+        {"gentler than the slope", kJumpSteepVariant, 200.0f, 27, true},
+        {"steep without the flag", 0, 300.0f, 27, true},
+        {"a variant the player lacks", kJumpSteepVariant, 300.0f, 99, true},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        Descriptor()->flags = k.flags;
+        Descriptor()->steepVariant = k.variant;
+        c.InitFromHit(bar, 0, Vector3(500, 0, k.height), 5.0f, 0.0f, Vector3());
+        c.arc.start = Vector3(0, 0, 0);
+        JumpScore result;
+        Vector3 launchPoint;
+        EXPECT_EQ(JumpCandidate_ComputeLaunch(player, c, result, launchPoint, kJump), k.launched);
+    }
+    Descriptor()->flags = 0;
+    steep->heightCap = 0.0f;
+}
+
+TEST_F(JumpTargetSearch, TheClearPathToAMovingLandingIsWidenedByTheObjectsSideAndUpDistances) {
+    MultibodySystemImpl* world = MultibodySystem::Create(nullptr);
+    MultibodySystemImpl* savedWorld = gMultibodySystem;
+    gMultibodySystem = world;
+    MarkupItem* bar = AddBar(500.0f);
+    JumpCandidate c;
+    c.InitFromHit(bar, 0, Vector3(500, 30, 60), 5.0f, 0.0f, Vector3());
+    JumpQuery query;
+    JumpRuleContext search = Search(query);
+    auto* data = const_cast<PlayerObjectData*>(PLAYER_GetObjectData(instance));
+    // A post beside the way (y 80..120 where the way runs at y 15) and a
+    // beam over it (z 180..220 where the way runs at z 30).
+    Geometry* post = world->CreateGeometry();
+    post->InitBox(Vector3(20, 20, 2000), Vector3(250, 100, 0), qel::Quat());
+    Geometry* beam = world->CreateGeometry();
+    beam->InitBox(Vector3(20, 20, 20), Vector3(250, 15, 200), qel::Quat());
+    JumpRule rule{};
+    rule.type = 10;
+    rule.pointA = 0;
+    rule.pointB = 4;
+    rule.flags = kJumpRuleActive;
+    struct Case {
+        const char* what;
+        bool moving;
+        int16_t side, up;
+        bool clear;
+    } cases[] = {
+        {"a still landing is never widened", false, 80, 170, true},
+        {"moving, no widening", true, 0, 0, true},
+        {"moving, widened into the post", true, 80, 0, false},
+        {"moving, widened short of it", true, 30, 0, true},
+        {"moving, raised into the beam", true, 0, 170, false},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        c.markupVelocity = k.moving ? Vector3(5, 0, 0) : Vector3();
+        data->jumpPathWidening[0] = k.side;
+        data->jumpPathWidening[1] = k.up;
+        EXPECT_EQ(JumpRule_Test(rule, c, search, Vector3()), k.clear);
+    }
+    data->jumpPathWidening[0] = data->jumpPathWidening[1] = 0;
+    world->DestroyGeometry(beam);
+    world->DestroyGeometry(post);
+    gMultibodySystem = savedWorld;
+    MultibodySystem::Destroy(world);
+}
+
+}  // namespace
