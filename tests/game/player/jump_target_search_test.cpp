@@ -1675,3 +1675,46 @@ TEST_F(JumpTargetSearch, TheClearPathToAMovingLandingIsWidenedByTheObjectsSideAn
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(JumpTargetSearch, ACommittedLandingOnAMovingOwnerIsMarkedMovingAndKeepsTheOwnersId) {
+    MultibodySystemImpl* world = MultibodySystem::Create(nullptr);
+    MultibodySystemImpl* savedWorld = gMultibodySystem;
+    gMultibodySystem = world;
+    Instance carrier;
+    carrier.serial = 4105;
+    carrier.introUniqueID = 77;
+    Body* body = world->CreateBody();
+    ASSERT_NE(body, nullptr);
+    carrier.rigidBody = body;
+    manager->AddInstanceMarkup(&carrier, records.One(kBarType, {Vector3(0, 0, 0), Vector3(0, 10, 0)}), 1,
+                               0xFFFFFFFFu);
+    MarkupItem* ridden = manager->FirstUsed();
+    ASSERT_TRUE(MarkupItem::IsAttachedToInstance(ridden));
+    JumpQuery query;
+    JumpRuleContext search = Search(query);
+    JumpScore best;
+    best.item = ridden;
+    best.point = Vector3(0, 5, 0);
+    struct Case {
+        float speed;
+        uint8_t moving;
+    } cases[] = {{5.0f, 1}, {0.05f, 0}, {0.0f, 0}};
+    for (const Case& k : cases) {
+        body->SetLinearVelocity(Vector3(k.speed, 0, 0));
+        MarkupAttachRecord r;
+        r.moving = 9;
+        JumpRecord_FillFromCandidate(r, best, search, Vector3());
+        EXPECT_EQ(r.moving, k.moving) << k.speed;
+        EXPECT_EQ(r.ownerId, 77u) << k.speed;
+        EXPECT_EQ(r.item, ridden);
+    }
+    manager->RemoveInstanceMarkup(&carrier);
+    MARKUP_FreeList(&carrier);
+    carrier.rigidBody = nullptr;
+    gMultibodySystem = savedWorld;
+    MultibodySystem::Destroy(world);
+}
+
+}  // namespace
