@@ -6,6 +6,7 @@
 
 #include "anim/anim_node_factory.h"
 #include "anim/anim_pose.h"
+#include "anim/anim_state_graph.h"
 #include "core/debug/trace.h"
 #include "core/math/matrix.h"
 #include "render/backend/model.h"
@@ -179,4 +180,9 @@ void AnimGraphPlayer::BuildBoneMatrices() {
         GraphBoneMatrix(boneMatrices[i], from, bones[i]);
     }
     if (count > 0 && rootMatrix != nullptr) *rootMatrix = boneMatrices[0];
+}
+
+bool AnimGraph_Check(const AnimGraphPlayer* player, int32_t check) {
+    const auto* graph = player != nullptr ? dynamic_cast<const qel::AnimStateGraph*>(player->root) : nullptr;
+    return graph != nullptr && graph->WouldTransition(check);
 }

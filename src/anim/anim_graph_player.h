@@ -108,3 +108,8 @@ struct AnimGraphPlayer {
     // parent index at or past its bone hangs the bone from the root.
     void BuildBoneMatrices();
 };
+
+// The graph's check `check`: whether its root state graph would take the
+// check as a transition message from where it stands now (it does not take
+// it). False without a player or a root state graph.
+bool AnimGraph_Check(const AnimGraphPlayer* player, int32_t check);

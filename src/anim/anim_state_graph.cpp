@@ -205,6 +205,14 @@ void AnimStateGraph::Activate(Instance* owner, float startTime, uint32_t) {
     timeInState = 0.0f;
 }
 
+bool AnimStateGraph::WouldTransition(int32_t message) const {
+    const IAnimGraphNode* from = current != nullptr ? current : initial;
+    if (from == nullptr) return false;
+    for (const AnimTransition* candidate : transitions)
+        if (candidate->from == from && candidate->to != nullptr && candidate->Test(message, false)) return true;
+    return false;
+}
+
 bool AnimStateGraph::TryTransition(Instance* owner, int32_t message, const AnimTransitionParams* params) {
     if (current == nullptr) return false;
     AnimTransition* tr = nullptr;

@@ -85,6 +85,9 @@ public:
 
     // Fires the first transition from the current state that passes; true when one did.
     bool TryTransition(Instance* owner, int32_t message, const AnimTransitionParams* params);
+    // Whether a transition from the current state (the initial one before
+    // the graph ran) would fire on `message` now; nothing changes.
+    bool WouldTransition(int32_t message) const;
 
     AnimGraphPlayer* player = nullptr;
     DynArray<IAnimGraphNode*> states;         // owned; an entry may be empty

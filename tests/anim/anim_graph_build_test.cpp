@@ -458,3 +458,25 @@ TEST_F(GraphTest, TransitionsToAnEmptyStateNeverFire) {
     EXPECT_EQ(g->current, g->states[0]);
     delete g;
 }
+
+namespace {
+
+TEST_F(GraphTest, TheGraphsCheckAsksWhetherATransitionWouldFireWithoutTakingIt) {
+    auto* g = static_cast<AnimStateGraph*>(
+        BuildAnimStateGraph(&player, blob.States({1.0f, 3.0f}, {Blob::Transition(0, 1, 30, 0.0f, 0.0f)})));
+    EXPECT_FALSE(AnimGraph_Check(&player, 30)) << "no root graph on the player";
+    player.root = g;
+    EXPECT_TRUE(AnimGraph_Check(&player, 30)) << "from the initial state before the graph ran";
+    g->Activate(nullptr, 0.0f, 0);
+    EXPECT_TRUE(AnimGraph_Check(&player, 30));
+    EXPECT_FALSE(AnimGraph_Check(&player, 31)) << "no transition on another message";
+    EXPECT_EQ(g->current, g->states[0]) << "the check takes no transition";
+    EXPECT_TRUE(events.empty());
+    EXPECT_TRUE(g->HandleMessage(nullptr, 30, 0, nullptr));
+    EXPECT_FALSE(AnimGraph_Check(&player, 30)) << "none leaves the second state";
+    EXPECT_FALSE(AnimGraph_Check(nullptr, 30));
+    player.root = nullptr;
+    delete g;
+}
+
+}  // namespace

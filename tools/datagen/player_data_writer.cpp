@@ -454,6 +454,19 @@ uint32_t LayoutPlayerObjectData(SectionLayout& layout, const PlayerDataSpec& spe
         layout.Ref(at + offsetof(PlayerObjectData, slowMotion), layout.AddRecord(spec.slowMotion[0]));
     if (!spec.slotActivityTuning.empty())
         layout.Ref(at + offsetof(PlayerObjectData, slotActivityTuning), layout.AddRecord(spec.slotActivityTuning[0]));
+    if (!spec.markupValidatorRules.empty()) {
+        JumpRuleSet set{};
+        set.flags = kJumpRuleSetActive;
+        set.ruleCount = static_cast<uint32_t>(spec.markupValidatorRules.size());
+        const uint32_t setAt = layout.AddRecord(set);
+        std::vector<JumpRule> rules = spec.markupValidatorRules;
+        for (JumpRule& rule : rules) {
+            rule.tags = decltype(rule.tags)();
+            rule.tagCount = 0;
+        }
+        layout.Ref(setAt + offsetof(JumpRuleSet, rules), layout.AddArray(rules));
+        layout.Ref(at + offsetof(PlayerObjectData, markupValidator), setAt);
+    }
     if (spec.agents.empty()) return at;
     const uint32_t descriptors = layout.Reserve(sizeof(AgentDescriptor) * spec.agents.size());
     layout.Ref(at + offsetof(PlayerObjectData, agents), descriptors);

@@ -257,6 +257,8 @@ struct PlayerDataSpec {
     std::vector<PlayerClearanceTuning> clearanceTuning;
     // The small slots' tuning of the first agent (at most one; none: null).
     std::vector<PlayerSlotActivityTuning> slotActivityTuning;
+    // The markup validator's rules (an active set; none: no validator).
+    std::vector<JumpRule> markupValidatorRules;
     // The markup lookahead's distances, copied into the record at their
     // offset (at most one; none: zeros).
     std::vector<PlayerLookaheadTuning> lookaheadTuning;

@@ -284,6 +284,9 @@ void JUMP_GatherCandidates(Instance* instance, const JumpQuery& query, qel::DynA
                 c.arc = arc;
                 c.arc.timeLimit = t;
                 c.attachPointId = tuning->attachPointIds[i];
+                c.approachKind = tuning->kind == kMarkupTuningQuad          ? kJumpApproachQuad
+                                 : tuning->kind == kMarkupTuningSegmentEnds ? kJumpApproachEnd
+                                                                            : kJumpApproachEdge;
                 JumpCandidate_Append(candidates, c);
             };
 

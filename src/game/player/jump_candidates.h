@@ -28,6 +28,9 @@ inline constexpr uint32_t kJumpMarkupBoxEdgeKinds = 0x20020000; // boxes with an
 inline constexpr int32_t kJumpMarkupTypeVolume = 21;
 
 // One landing candidate, kept by value.
+inline constexpr int32_t kJumpApproachEdge = 1;
+inline constexpr int32_t kJumpApproachEnd = 2;
+inline constexpr int32_t kJumpApproachQuad = 3;
 struct JumpCandidate {
     MarkupItem* item = nullptr;
     int32_t segment = 0;
@@ -46,6 +49,9 @@ struct JumpCandidate {
     int32_t status = kJumpCandidateNew;
     JumpArc arc;                 // the solver's arc, its limit the hit's time
     int32_t attachPointId = 0;
+    // How the solver met the item: 1 along an edge, 2 at a segment's end, 3
+    // on a planar quad (the tuning's solver kind).
+    int32_t approachKind = 0;
 
     void InitFromHit(MarkupItem* item, int32_t segment, const qel::Vector3& point, float time, float leadTime,
                      const qel::Vector3& attachOffset);

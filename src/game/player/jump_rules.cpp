@@ -10,6 +10,7 @@
 #include "game/player/jump_query.h"
 #include "game/player/jump_search_steps.h"
 #include "game/player/jump_validators.h"
+#include "game/player/markup_attach_entry.h"
 #include "game/player/markup_attach_helpers.h"
 #include "game/player/markup_geometry.h"
 #include "game/player/player_manager.h"
@@ -153,11 +154,28 @@ int32_t LandingStatus(JumpCandidate& c, const JumpRuleContext& context) {
     return c.status;
 }
 
-// Nothing of the world lies on the straight way from P to Q.
-bool JumpRule_PathClear(const Vector3& p, const Vector3& q, const JumpRuleContext& context) {
+// Nothing of the world lies on the straight way from P to Q; to a moving
+// landing place the way is widened by the object data's side and up
+// distances (rays beside it and above it must be clear too).
+bool JumpRule_PathClear(const Vector3& p, const Vector3& q, const JumpCandidate& c, const JumpRuleContext& context) {
     if (qel::Vector3IsZero(q - p)) return true;
     CollisionHit hit;
-    return !CollisionRayCast(kJumpSweepRayFlags, p, q, hit, context.instance);
+    if (CollisionRayCast(kJumpSweepRayFlags, p, q, hit, context.instance)) return false;
+    const PlayerObjectData* data = PLAYER_GetObjectData(context.instance);
+    if (data == nullptr || qel::Vector3IsZero(c.markupVelocity)) return true;
+    const float side = static_cast<float>(data->jumpPathWidening[0]);
+    const float up = static_cast<float>(data->jumpPathWidening[1]);
+    Vector3 across(-(q.y - p.y), q.x - p.x, 0.0f, 0.0f);
+    if (side != 0.0f && !qel::Vector3IsZero(across)) {
+        across = Normalized(across) * side;
+        if (CollisionRayCast(kJumpSweepRayFlags, p + across, q + across, hit, context.instance)) return false;
+        if (CollisionRayCast(kJumpSweepRayFlags, p - across, q - across, hit, context.instance)) return false;
+    }
+    if (up != 0.0f) {
+        const Vector3 lift(0.0f, 0.0f, up, 0.0f);
+        if (CollisionRayCast(kJumpSweepRayFlags, p + lift, q + lift, hit, context.instance)) return false;
+    }
+    return true;
 }
 
 // How fast the item's owner turns (degrees a time unit): its body's spin;
@@ -173,6 +191,58 @@ float JUMP_ItemTurnSpeed(const MarkupItem* item) {
 float TuningHeight(const JumpRuleContext& context, const JumpCandidate& c) {
     const PlayerMarkupTuning* tuning = PLAYER_GetMarkupTuning(context.instance, c.item);
     return tuning != nullptr && std::isfinite(tuning->jumpHeight) ? tuning->jumpHeight : 0.0f;
+}
+
+// The approach rule's yaw branch: the way to the landing runs within
+// `degrees` of the approach the markup asks for (toward its facing, as the
+// landing yaw takes it).
+bool ApproachYawWithin(const JumpCandidate& c, const JumpRuleContext& context, float degrees) {
+    Vector3 facing;
+    MARKUP_GetFacingDirection(facing, context.player, c.item, c.segment, c.point);
+    const Vector3 way = WayToLanding(c, context);
+    const Vector3 required(-facing.x, -facing.y, 0.0f, 0.0f);
+    if (qel::Vector3IsZero(required) || qel::Vector3IsZero(Vector3(way.x, way.y, 0.0f, 0.0f))) return false;
+    const float deviation = std::fabs(qel::AngleDifference(qel::Vector3ToYaw(required), qel::Vector3ToYaw(way)));
+    return deviation <= degrees * kDegreesToRadians;
+}
+
+bool ApproachTest(const JumpRule& rule, const JumpCandidate& c, const JumpRuleContext& context) {
+    const PlayerMarkupTuning* tuning = PLAYER_GetMarkupTuning(context.instance, c.item);
+    if (tuning != nullptr && (tuning->approachFlags & kMarkupTuningAnyApproach) != 0) return true;
+    if (JumpPath_StepAllowed(context.instance, c.point) && MarkupCorner_TestAttach(AgentZero(context.instance), c, c.point))
+        return true;
+    return ApproachYawWithin(c, context, rule.x);
+}
+
+// The box face reach: the point lies at least a unit inside both extents
+// of the candidate's box face, no further from the face's plane than the
+// reach (x, else the tuning's start reach), and the direction meets the
+// face's normal with a dot of at least x (0 without x).
+bool BoxFaceReach(const JumpRule& rule, const JumpCandidate& c, const JumpRuleContext& context, const Vector3& p,
+                  const Vector3& q) {
+    constexpr float kInside = 1.0f;
+    qel::Matrix4 frame;
+    if (c.item == nullptr || (c.item->flags & kMarkupFreeHang) == 0 || !MarkupBox_Frame(c.item, frame)) return false;
+    const bool useX = (rule.flags & kJumpRuleUseX) != 0;
+    const PlayerMarkupTuning* tuning = PLAYER_GetMarkupTuning(context.instance, c.item);
+    const float reach = useX ? rule.x : (tuning != nullptr ? static_cast<float>(tuning->startReach) : 0.0f);
+    const Vector3 u(frame.m[0][0], frame.m[0][1], frame.m[0][2], 0.0f);
+    const Vector3 w(frame.m[1][0], frame.m[1][1], frame.m[1][2], 0.0f);
+    const Vector3 origin(frame.m[3][0], frame.m[3][1], frame.m[3][2], 0.0f);
+    const float lu = qel::Vector3Length(u), lw = qel::Vector3Length(w);
+    if (!(lu > 2.0f * kInside) || !(lw > 2.0f * kInside)) return false;
+    float a = 0.0f, b = 0.0f;
+    MarkupBox_ProjectPoint(frame, p, a, b);
+    a *= lu;
+    b *= lw;
+    if (!(a >= kInside && a <= lu - kInside && b >= kInside && b <= lw - kInside)) return false;
+    Vector3 n(frame.m[2][0], frame.m[2][1], frame.m[2][2], 0.0f);
+    if (qel::Vector3IsZero(n)) return false;
+    n = Normalized(n);
+    if (!(std::fabs(qel::Vector3Dot(Direction3(p) - origin, n)) <= reach)) return false;
+    const Vector3 dir = Direction3(q);
+    if (qel::Vector3IsZero(dir)) return false;
+    return qel::Vector3Dot(n, Normalized(dir)) >= (useX ? rule.x : 0.0f);
 }
 
 bool TestByType(const JumpRule& rule, JumpCandidate& c, const JumpRuleContext& context, const Vector3& point) {
@@ -213,7 +283,7 @@ bool TestByType(const JumpRule& rule, JumpCandidate& c, const JumpRuleContext& c
             return JUMPVAL_HeadingWithin(p, q, heading, x);
         }
         case 22: return JumpPath_BothWaysFree(c, context);
-        case 10: return JumpRule_PathClear(p, q, context);
+        case 10: return JumpRule_PathClear(p, q, c, context);
         case 11: {
             // A turning item is only jumped onto while it turns slower than x
             // degrees a time unit.
@@ -256,10 +326,16 @@ bool TestByType(const JumpRule& rule, JumpCandidate& c, const JumpRuleContext& c
         case 19: return status == 6;
         case 20: return status == 5;
         case 21: return status >= 8 && status <= 10;
-        case 23:
-            // The approach: a ledge the player can step onto past its corner.
-            return JumpPath_StepAllowed(context.instance, c.point) &&
-                   MarkupCorner_TestAttach(AgentZero(context.instance), c, c.point);
+        // The approach: any on markup whose tuning allows it, a ledge the
+        // player can step onto past its corner, or a way in near enough the
+        // markup's own.
+        case 23: return ApproachTest(rule, c, context);
+        case 29:
+        case 30:
+        case 31: return JumpRule_CornerTest(context.instance, rule.type, c, context);
+        case 38: return BoxFaceReach(rule, c, context, p, q);
+        case 39: return c.approachKind == kJumpApproachQuad;
+        case 40: return c.approachKind == kJumpApproachEdge;
         case 24: return MarkupItem::IsAttachedToInstance(c.item);
         case 28:
             return context.instance != nullptr &&
@@ -359,6 +435,13 @@ Vector3& JUMP_GetReferencePoint(Vector3& out, int32_t kind, const JumpCandidate&
             out = c.markupShift + centre - (arc.start + c.attachOffset);
             break;
         }
+        // The markup point the attach code takes for a landing: the item's
+        // nearest place to the candidate's point.
+        case 26: {
+            float parameter = 0.0f;
+            if (!MarkupItem_NearestPoint(context.player, c.item, c.point, out, parameter)) out = c.point;
+            break;
+        }
         case 27: {
             float h = context.player != nullptr ? context.player->m_fallStartZ + context.player->m_fallOffset : 0.0f;
             h += TuningHeight(context, c);
@@ -412,11 +495,19 @@ Vector3& JUMP_GetReferencePoint(Vector3& out, int32_t kind, const JumpCandidate&
         }
         case 38: out = Vector3(0.0f, 0.0f, 1.0f, 0.0f); break;
         case 39: {
-            // The quad's own point is not given here: a planar item keeps
-            // the instance's position; every other item its facing.
+            // A planar item: the way from the reference point to the quad's
+            // nearest point to where the landing place will be; every other
+            // item its facing.
             const PlayerMarkupTuning* tuning = PLAYER_GetMarkupTuning(context.instance, c.item);
-            if (tuning != nullptr && tuning->kind == kMarkupTuningQuad) out = position;
-            else MARKUP_GetFacingDirection(out, context.player, c.item, c.segment, c.point);
+            JumpQuadFrame quad;
+            if (tuning != nullptr && tuning->kind == kMarkupTuningQuad &&
+                JUMP_GetItemQuadFrame(c.item, quad, static_cast<float>(tuning->quadMargin))) {
+                out = JUMP_NearestQuadPoint(quad, c.point + c.markupShift) - (arc.start + c.attachOffset);
+            } else if (tuning != nullptr && tuning->kind == kMarkupTuningQuad) {
+                out = position;
+            } else {
+                MARKUP_GetFacingDirection(out, context.player, c.item, c.segment, c.point);
+            }
             break;
         }
         default: out = position; break;
@@ -582,4 +673,56 @@ bool JumpPath_BothWaysFree(const JumpCandidate& c, const JumpRuleContext& contex
     end = end + carried;
     return JumpPath_IsFree(context.instance, c, way, launch, start, end, c.point) &&
            JumpPath_IsFree(context.instance, c, launch, way, start, end, c.point);
+}
+
+Vector3 JUMP_NearestQuadPoint(const JumpQuadFrame& quad, const Vector3& point) {
+    auto along = [&](const Vector3& edge) {
+        const float ll = qel::Vector3Dot(edge, edge);
+        if (!(ll > 0.0f)) return 0.0f;
+        const float t = qel::Vector3Dot(Direction3(point) - Direction3(quad.origin), edge) / ll;
+        return std::isfinite(t) ? qel::FloatClamp(t, 0.0f, 1.0f) : 0.0f;
+    };
+    const Vector3 u = Direction3(quad.edgeU), w = Direction3(quad.edgeW);
+    Vector3 out = Direction3(quad.origin) + u * along(u) + w * along(w);
+    out.w = 0.0f;
+    return out;
+}
+
+bool JumpRule_CornerTest(const Instance* instance, int32_t type, const JumpCandidate& c,
+                         const JumpRuleContext& context) {
+    constexpr int32_t kCornerMarkupType = 1;
+    const MarkupItem* item = c.item;
+    if (item == nullptr || MarkupItem::GetMarkupType(item) != kCornerMarkupType || item->segmentCount < 2) return false;
+    // The inner vertex nearest the candidate's place along the item.
+    const float along = std::isfinite(c.along) ? c.along : 0.0f;
+    int32_t vertex = static_cast<int32_t>(std::lround(along));
+    if (vertex < 1) vertex = 1;
+    if (vertex > item->segmentCount - 1) vertex = item->segmentCount - 1;
+    Vector3 before, corner, after;
+    if (!MarkupItem::GetPolylinePoint(before, item, vertex - 1) || !MarkupItem::GetPolylinePoint(corner, item, vertex) ||
+        !MarkupItem::GetPolylinePoint(after, item, vertex + 1))
+        return false;
+    Vector3 in(corner.x - before.x, corner.y - before.y, 0.0f, 0.0f);
+    Vector3 out(after.x - corner.x, after.y - corner.y, 0.0f, 0.0f);
+    if (qel::Vector3IsZero(in) || qel::Vector3IsZero(out)) return false;
+    in = Normalized(in);
+    out = Normalized(out);
+    // No bend: no corner.
+    if (qel::Vector3Dot(in, out) > 0.9999f) return false;
+    // A bend that turns toward the item's facing side is an inner corner.
+    Vector3 facing;
+    MARKUP_GetFacingDirection(facing, context.player, item, vertex - 1, corner);
+    const bool inner = (out.x - in.x) * facing.x + (out.y - in.y) * facing.y > 0.0f;
+    const PlayerMarkupTuning* tuning = PLAYER_GetMarkupTuning(instance, item);
+    const float innerReach = tuning != nullptr ? static_cast<float>(tuning->innerBendReach) : 0.0f;
+    const float outerReach = tuning != nullptr ? static_cast<float>(tuning->outerBendReach) : 0.0f;
+    const float distance = qel::Vector3Distance(Direction3(c.point), Direction3(corner));
+    const bool withinInner = inner && distance <= innerReach;
+    const bool withinOuter = !inner && distance <= outerReach;
+    switch (type) {
+        case 29: return withinInner || withinOuter;
+        case 30: return withinInner;
+        case 31: return withinOuter;
+        default: return false;
+    }
 }

@@ -79,3 +79,15 @@ bool JumpRule_Test(const JumpRule& rule, JumpCandidate& candidate, const JumpRul
 bool JumpRuleSet_Check(const JumpRuleSet* set, JumpCandidate& candidate, const JumpRuleContext& context, bool strict);
 // Bit n of a candidate's tags (n taken modulo 16).
 void JUMP_SetTagBits(JumpCandidate& candidate, const uint32_t* bits, uint32_t count);
+
+// The point of the quad (origin + s edgeU + t edgeW, s and t in [0, 1])
+// nearest `point` along its two edges.
+qel::Vector3 JUMP_NearestQuadPoint(const JumpQuadFrame& quad, const qel::Vector3& point);
+// The corner rules (29 any corner, 30 inner, 31 outer) on markup of type 1:
+// the candidate lies at a bend of the item (the inner vertex nearest its
+// place along it), no further from the vertex than the tuning's inner bend
+// reach for a bend toward the item's facing side, or its outer bend reach
+// for one away from it. False for other types, items of fewer than two
+// segments, straight vertices and other rule types.
+bool JumpRule_CornerTest(const Instance* instance, int32_t type, const JumpCandidate& candidate,
+                         const JumpRuleContext& context);

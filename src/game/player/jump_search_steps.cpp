@@ -203,6 +203,15 @@ bool JumpCandidate_ComputeLaunch(const Player* player, const JumpCandidate& c, J
     Vector3 landing = c.point + c.markupShift;
     landing.w = 0.0f;
     const Vector3 start = c.arc.start;
+    // A landing steeper than the descriptor's slope launches as its steep
+    // variant.
+    if ((descriptor->flags & kJumpSteepVariant) != 0) {
+        const float rise = landing.z - start.z;
+        const float run = std::hypot(landing.x - start.x, landing.y - start.y);
+        if (rise > descriptor->slopeFactor * run) {
+            if (const JumpDescriptor* steep = JUMP_FindDescriptor(data, descriptor->steepVariant)) descriptor = steep;
+        }
+    }
     const float t = c.time;
     const float g = c.arc.gravity;
     Vector3 v = (landing - start) * (1.0f / t);

@@ -5,6 +5,8 @@
 #include "ai/markup_corner.h"
 #include "game/player/markup_attach_helpers.h"
 #include "game/player/grapple_rope.h"
+#include "game/player/jump_rules.h"
+#include "game/player/jump_search_steps.h"
 #include "game/player/markup_attach_state.h"
 #include "game/player/markup_geometry.h"
 #include "game/player/markup_lookahead.h"
@@ -63,11 +65,10 @@ Vector3 FramePoint(const Agent* agent, float x, float y, float z) {
 }
 
 // The free height above `point`, up to `limit`: where a ray up meets the world.
+// The player's point probe straight up from the point, as far as `limit`.
 float FreeHeight(const Agent* agent, const Vector3& point, float limit) {
-    if (!(limit > 0.0f)) return 0.0f;
-    Vector3 hit;
-    if (ClearRay(kMarkupClearanceRayFlags, point, point + kClearUp * limit, agent->owner, &hit)) return hit.z - point.z;
-    return limit;
+    if (!(limit > 0.0f) || agent->player == nullptr) return 0.0f;
+    return agent->player->RayProbeAtPoint(point, limit, 0.0f);
 }
 
 float IntProperty(const Agent* agent, int32_t id, int32_t fallback) {
@@ -150,11 +151,27 @@ bool Markup_FreeSpaceTest(Agent* agent, const Vector3& point) {
     return v > -c->freeBelow && v < c->freeAbove;
 }
 
-const MarkupValidatorData* Markup_GetValidatorData(const Agent*) { return nullptr; }
+const MarkupValidatorData* Markup_GetValidatorData(const Agent* agent) {
+    return agent != nullptr && agent->objectData != nullptr ? agent->objectData->markupValidator.Get() : nullptr;
+}
 
-bool Markup_Validate(const MarkupValidatorData*, const MarkupItem*, const Vector3&, Agent*) {
+bool Markup_Validate(const MarkupValidatorData* data, const MarkupItem* item, const Vector3& point, Agent* agent) {
     // Without rules to judge by there is nothing to accept.
-    return false;
+    if (data == nullptr || item == nullptr || agent == nullptr) return false;
+    JumpCandidate candidate;
+    Vector3 nearest = point;
+    float parameter = 0.0f;
+    if (!MarkupItem_NearestPoint(agent->player, item, point, nearest, parameter) || !std::isfinite(parameter))
+        parameter = 0.0f;
+    candidate.item = const_cast<MarkupItem*>(item);
+    candidate.along = parameter < 0.0f ? 0.0f : parameter;
+    candidate.segment = static_cast<int32_t>(candidate.along);
+    candidate.point = point;
+    candidate.point.w = 0.0f;
+    JumpRuleContext context;
+    context.player = agent->player;
+    context.instance = agent->owner;
+    return JumpRuleSet_Check(data, candidate, context, true);
 }
 
 bool Markup_SecondaryHangTest(const MarkupItem* item, const Vector3& point, Agent* agent) {
@@ -166,7 +183,12 @@ bool Markup_SecondaryHangTest(const MarkupItem* item, const Vector3& point, Agen
                     agent->owner);
 }
 
-void Markup_LedgePullUpCheck(Agent*) {}
+void Markup_LedgePullUpCheck(Agent* agent) {
+    const Player* player = agent != nullptr ? agent->player : nullptr;
+    if (player == nullptr) return;
+    const Vector3 at(player->attachPoint.x, player->attachPoint.y, player->attachPoint.z, 0.0f);
+    agent->motion.clearance.pullUpFree = Markup_FreeSpaceTest(agent, at) ? 1 : 0;
+}
 
 bool MarkupClearance_Horizontal(const MarkupValidatorData* validator, const MarkupItem* item, const Vector3& point,
                                 Agent* agent) {

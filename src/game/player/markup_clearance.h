@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "core/math/vector.h"
+#include "game/player/player_object_data.h"
 
 class Agent;
 struct Instance;
@@ -55,11 +56,13 @@ bool MarkupClearance_AboveAttach(Agent* agent);
 // The secondary hang test's ray collides with these.
 inline constexpr uint32_t kMarkupSecondaryHangRayFlags = 0xA01A7u;
 
-// What the markup validator judges a target by. The player's records carry
-// no validator rules, so no agent has any (null) and the validator accepts
-// no item: the horizontal check goes on to the secondary hang test and the
-// lookahead to the item's own kind.
-struct MarkupValidatorData;
+// What the markup validator judges a target by: the rule set of the agent's
+// object data (null without one: the validator then accepts no item, the
+// horizontal check goes on to the secondary hang test and the lookahead to
+// the item's own kind). It accepts an item at a point when a landing
+// candidate on the item at its nearest place to the point passes every rule
+// (strict: the first failure ends it).
+using MarkupValidatorData = JumpRuleSet;
 const MarkupValidatorData* Markup_GetValidatorData(const Agent* agent);
 bool Markup_Validate(const MarkupValidatorData* data, const MarkupItem* item, const qel::Vector3& point,
                      Agent* agent);
@@ -69,8 +72,9 @@ bool Markup_Validate(const MarkupValidatorData* data, const MarkupItem* item, co
 // tuning, an item or an owner.
 bool Markup_SecondaryHangTest(const MarkupItem* item, const qel::Vector3& point, Agent* agent);
 // Runs after the climb probe was cut short and after a hang test held, to
-// see whether the player may pull up over the ledge. No state graph asks
-// anything of it yet: it leaves the player and the agent as they are.
+// see whether the player may pull up over the ledge: the free space test
+// (Markup_FreeSpaceTest) at the attach point, kept in the clearance block's
+// `pullUpFree` (1 free, 0 not; untouched without a player).
 void Markup_LedgePullUpCheck(Agent* agent);
 // A horizontal target: 9 when the validator accepts it at the point, else 10
 // when the secondary hang test does (true either way); false, the result

@@ -99,6 +99,7 @@ struct MarkupClearanceState {
     qel::Matrix4 frame;
     float height = 0.0f;
     uint8_t sweepResult = 0;
+    uint8_t pullUpFree = 0;   // the last ledge pull-up check: 1 free above the attach point
 };
 
 // The lower z of the item's first and last points (0 without a polyline).

@@ -1518,6 +1518,9 @@ public:
     // object ids, 0 when the slot is empty. The grapple item fills them at
     // its birth and clears them at its tear-down.
     uint16_t ropeModelSlots[2] = {0, 0};
+    // What the moves the player starts soon after a landing add up to
+    // (Player_AccumulateMoving; the landing stamp's flag marks a counted one).
+    float m_movingTotal = 0.0f;
 };
 
 // The respawn record a new player starts from: the stored record kept for

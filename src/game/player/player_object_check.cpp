@@ -559,6 +559,7 @@ bool CheckData(Span& span, const PlayerObjectData* data, std::string* why) {
         return Fail(why, "equipment part keys outside the object");
     if (!data->slotActivityTuning.IsNull() && !span.Take(data->slotActivityTuning, 1))
         return Fail(why, "slot activity tuning outside the object");
+    if (!CheckJumpRuleSet(span, data->markupValidator, "markup validator", why)) return false;
     if (!span.MarkersApart()) return Fail(why, "a state record shares bytes with another record");
     if (!span.ClearOfForbidden()) return Fail(why, "player data shares bytes with the definition's own records");
     return true;

@@ -554,6 +554,7 @@ inline constexpr uint32_t kJumpAlwaysExcludeRemembered = 0x40;
 inline constexpr uint32_t kJumpStraightLine = 0x80;
 inline constexpr uint32_t kJumpExcludeRememberedWhileFree = 0x1000;
 inline constexpr uint32_t kJumpClampNegativeTimes = 0x2000;
+inline constexpr uint32_t kJumpSteepVariant = 0x200;
 inline constexpr uint32_t kJumpUseRecordSupport = 0x800;   // nothing carries the player: the record's owner does
 // The launch mode whose jump carries the player's own velocity along.
 inline constexpr int32_t kJumpLaunchCarriesVelocity = 6;
@@ -646,7 +647,12 @@ struct JumpDescriptor {
     uint8_t pad1[3];
     int32_t launchMode;                         // 4
     float launch[3];                            // 8: x right, y backward, z up
-    uint8_t pad20[12];
+    // With kJumpSteepVariant: a landing higher than the slope factor times
+    // its horizontal distance launches with the steep variant (a descriptor
+    // id; none found: this descriptor).
+    float slopeFactor;                          // 20
+    int32_t steepVariant;                       // 24
+    uint8_t pad28[4];
     float value32;                              // 32: copied to the query
     float angle36;                              // 36: degrees
     int16_t value40;                            // 40
@@ -700,7 +706,8 @@ struct JumpDescriptor {
 };
 static_assert(sizeof(JumpDescriptor) == 252);
 static_assert(offsetof(JumpDescriptor, reach) == 228 && offsetof(JumpDescriptor, blendRate) == 248);
-static_assert(offsetof(JumpDescriptor, flags) == 44);
+static_assert(offsetof(JumpDescriptor, flags) == 44 && offsetof(JumpDescriptor, slopeFactor) == 20 &&
+              offsetof(JumpDescriptor, steepVariant) == 24);
 static_assert(offsetof(JumpDescriptor, airMode) == 72);
 static_assert(offsetof(JumpDescriptor, ballisticB) == 88);
 static_assert(offsetof(JumpDescriptor, ballisticC) == 124);
@@ -1144,8 +1151,14 @@ struct PlayerSlotActivityTuning {
     // this player a partner pulled toward it takes hold of it.
     float ropeStepLength;            // 64
     float ropeGripOffset;            // 68
+    // The longest a slot's countdown runs (it never counts below 0), and
+    // how far the stored attach frame moves into the water (x, y, z in the
+    // world) before its height is held at the surface.
+    float countdownMaximum;          // 72
+    float waterFrameOffset[3];       // 76
 };
-static_assert(sizeof(PlayerSlotActivityTuning) == 72 && offsetof(PlayerSlotActivityTuning, targetSpeed) == 24 &&
+static_assert(sizeof(PlayerSlotActivityTuning) == 88 && offsetof(PlayerSlotActivityTuning, countdownMaximum) == 72 &&
+              offsetof(PlayerSlotActivityTuning, waterFrameOffset) == 76 && offsetof(PlayerSlotActivityTuning, targetSpeed) == 24 &&
               offsetof(PlayerSlotActivityTuning, landingBone) == 28);
 static_assert(offsetof(PlayerSlotActivityTuning, squeezeWidth) == 32 &&
               offsetof(PlayerSlotActivityTuning, squeezeBone) == 40 &&
@@ -1215,7 +1228,10 @@ struct PlayerObjectData {
     // the byte that forces it on.
     uint8_t aimAssistOption;                    // 836
     uint8_t aimAssistForced;                    // 837
-    uint8_t reserved838[876 - 838];
+    uint8_t reserved838[840 - 838];
+    // A value the slots' record reader hands out (0 without object data).
+    float slotValue840;                         // 840
+    uint8_t reserved844[876 - 844];
     float aimPoseRate;                          // 876: the rate the aim pose's animation set plays at
     uint8_t reserved880[1284 - 880];
     float dodgeAimValue;                        // 1284: added to both aim records at a dodge
@@ -1280,7 +1296,12 @@ struct PlayerObjectData {
     // How far above the player a ledge landing may lie and still be taken
     // as a step when its corner lets the player by.
     float jumpStepHeight;                       // 1956
-    uint8_t reserved1960[1972 - 1960];
+    uint8_t reserved1960[1964 - 1960];
+    // The rules the markup validator accepts an item at a point by (a
+    // landing candidate on the item there must pass them all); null: it
+    // accepts none.
+    qel::Ref32<JumpRuleSet> markupValidator;    // 1964
+    uint8_t reserved1968[1972 - 1968];
     qel::Ref32<PhysicsProxyPreset> proxyPreset; // 1972: the swimmer's proxy preset aligned to its bones, or null
     // The two climb values the climbing states read, by bit 0x2 of the
     // player's flags (clear: the first).
@@ -1518,7 +1539,10 @@ struct PlayerObjectData {
     PlayerLimbBlock limbs;                      // 4160: the limb block
     uint8_t reserved4192[4200 - 4192];
     PlayerBalanceTuning balance;                // 4200: the sway of a player on a beam
-    uint8_t reserved4220[4244 - 4220];
+    uint8_t reserved4220[4240 - 4220];
+    // How far a clear-path rule widens the way to a moving landing place:
+    // rays beside it at this distance to either side and one this far above.
+    int16_t jumpPathWidening[2];                // 4240: side, up
     uint32_t moveRowCount;                      // 4244
     qel::Ref32<PlayerMoveRow> moveRows;         // 4248: the move sequences, tried in order
 };
@@ -1587,7 +1611,8 @@ static_assert(offsetof(PlayerObjectData, beamDeviationWeight) == 3888 && offseto
               offsetof(PlayerObjectData, beamTuning) == 3920);
 static_assert(offsetof(PlayerObjectData, meleeHeightBands) == 788 &&
               offsetof(PlayerObjectData, pushPull) == kPlayerPushPullOffset);
-static_assert(offsetof(PlayerObjectData, aimPoseRate) == 876);
+static_assert(offsetof(PlayerObjectData, aimPoseRate) == 876 && offsetof(PlayerObjectData, slotValue840) == 840);
+static_assert(offsetof(PlayerObjectData, markupValidator) == 1964 && offsetof(PlayerObjectData, jumpPathWidening) == 4240);
 static_assert(offsetof(PlayerObjectData, markupTuningCount) == 3596 && offsetof(PlayerObjectData, markupTunings) == 3600 &&
               offsetof(PlayerObjectData, landingValues) == 3612);
 static_assert(offsetof(PlayerObjectData, mouseAim) == 736 && offsetof(PlayerObjectData, aimRange) == 744 &&

@@ -72,7 +72,10 @@ struct PlayerMarkupTuning {
     // limit of its own.
     float jumpHeight;              // 60
     float turnSpeedLimit;          // 64
-    uint8_t reserved68[100 - 68];
+    // kMarkupTuningAnyApproach: the approach rule passes every landing on
+    // markup of this kind.
+    uint32_t approachFlags;        // 68
+    uint8_t reserved72[100 - 72];
     int16_t lowestSegment;    // 100
     int16_t highestSegment;   // 102
     int32_t kind;             // 104
@@ -98,7 +101,9 @@ static_assert(offsetof(PlayerMarkupTuning, landingRulesEnabled) == 128 &&
               offsetof(PlayerMarkupTuning, landingRuleCount) == 136 && offsetof(PlayerMarkupTuning, startReach) == 140);
 static_assert(offsetof(PlayerMarkupTuning, bottomMargin) == 148 && offsetof(PlayerMarkupTuning, topMargin) == 152);
 static_assert(offsetof(PlayerMarkupTuning, risingArrivalDistance) == 48 && offsetof(PlayerMarkupTuning, steepnessFactor) == 56);
-static_assert(offsetof(PlayerMarkupTuning, jumpHeight) == 60 && offsetof(PlayerMarkupTuning, turnSpeedLimit) == 64);
+static_assert(offsetof(PlayerMarkupTuning, jumpHeight) == 60 && offsetof(PlayerMarkupTuning, turnSpeedLimit) == 64 &&
+              offsetof(PlayerMarkupTuning, approachFlags) == 68);
+inline constexpr uint32_t kMarkupTuningAnyApproach = 0x2;
 // The tuning `instance` uses on `item`: the block of the player's object data
 // for the item's kind, or the one default record (reaches 0, which the caller
 // may change) when the kind has no block or the instance is no player.

@@ -16,6 +16,7 @@
 #include "game/player/player_manager.h"
 #include "game/player/player_object_check.h"
 #include "game/player/sc_condition_services.h"
+#include "instance/anim_graph_holder.h"
 #include "instance/instance.h"
 #include "instance/instance_message.h"
 #include "instance/markup_item.h"
@@ -192,6 +193,24 @@ int32_t MarkupJumpProbe27(Player* player) {
     record.launchVector = qel::Vector4(launch.x, launch.y, launch.z, 0.0f);
     if (!JUMP_SearchTargets(player, record, kProbeDescriptor) || record.item == nullptr) return 0;
     return record.result;
+}
+
+bool Anim_GraphCheck(const Player* player, int32_t check) {
+    if (player == nullptr || player->m_support == nullptr || player->m_instance == nullptr) return false;
+    if (!IsNearWholeNumber(player->supportPosition)) return false;
+    const auto* holder = static_cast<const AnimGraphHolder*>(player->m_instance->animGraph);
+    return holder != nullptr && AnimGraph_Check(&holder->player, check);
+}
+
+bool PSCCF_Markup_JumpProbe27(Agent* agent, ConditionScratch* scratch, const SCCondition* item) {
+    if (!SCCond_Cached(agent, scratch)) SCCond_Store(agent, scratch, MarkupJumpProbe27(agent->player));
+    return SCCond_CompareInt(agent, item, scratch->value, 0);
+}
+
+bool PSCCF_Markup_AnimCheck30(Agent* agent, ConditionScratch* scratch, const SCCondition* item) {
+    constexpr int32_t kMarkupAnimCheck = 30;
+    if (!SCCond_Cached(agent, scratch)) SCCond_Store(agent, scratch, Anim_GraphCheck(agent->player, kMarkupAnimCheck) ? 1 : 0);
+    return (scratch->value != 0) != CondItem_IsNegated(item);
 }
 
 bool SCCondTest_MarkupType(Agent* agent, ConditionScratch*, const SCCondition* item, uint32_t flags,

@@ -32,6 +32,11 @@ bool IsNearWholeNumber(float x);
 // result word when the search committed a target with an item, else 0 (and
 // 0 without the descriptor).
 int32_t MarkupJumpProbe27(Player* player);
+// The animation graph's check `check` for the player on its attached item:
+// false without an item, off a whole-number position (within 0.05) or
+// without a graph; else whether the instance's root state graph would take
+// the check from where it stands (AnimGraph_Check).
+bool Anim_GraphCheck(const Player* player, int32_t check);
 
 bool PSCCF_Leader(Agent* agent, ConditionScratch* scratch, const SCCondition* item);
 bool PSCCF_PropertyBool222(Agent* agent, ConditionScratch* scratch, const SCCondition* item);
@@ -69,6 +74,12 @@ bool PSCCF_ContactSlopeAngle(Agent* agent, ConditionScratch* scratch, const SCCo
 // the aim point (30-33), through the sector test.
 bool PSCCF_Markup_MoveDir(Agent* agent, ConditionScratch* scratch, const SCCondition* item);
 bool PSCCF_Markup_JumpTarget2InReach(Agent* agent, ConditionScratch* scratch, const SCCondition* item);
+// 155: descriptor 27's probe result word (MarkupJumpProbe27, once a pass)
+// equals the operand.
+bool PSCCF_Markup_JumpProbe27(Agent* agent, ConditionScratch* scratch, const SCCondition* item);
+// 189: the graph's check 30 on the attached item (Anim_GraphCheck, once a
+// pass).
+bool PSCCF_Markup_AnimCheck30(Agent* agent, ConditionScratch* scratch, const SCCondition* item);
 bool PSCCF_Markup_JumpTargetSameAsAttached(Agent* agent, ConditionScratch* scratch, const SCCondition* item);
 bool PSCCF_Markup_LadderCurrentRung(Agent* agent, ConditionScratch* scratch, const SCCondition* item);
 bool PSCCF_Markup_SegmentLengthLessThan(Agent* agent, ConditionScratch* scratch, const SCCondition* item);

@@ -6,12 +6,16 @@
 #include <cstring>
 
 #include "anim/anim_component.h"
+#include "anim/animation_data.h"
+#include "core/math/matrix.h"
 #include "core/math/scalar.h"
 #include "core/math/vector.h"
 #include "core/tracker/game_tracker.h"
+#include "game/player/markup_lookahead.h"
 #include "game/player/move_stick_filter.h"
 #include "game/player/player_ammo.h"
 #include "game/player/player_manager.h"
+#include "game/player/player_object_check.h"
 #include "game/player/player_object_data.h"
 #include "game/player/sc_activity_reads.h"
 #include "game/player/state_control.h"
@@ -36,6 +40,11 @@ constexpr float kFramesPerTick = 0.03f;
 // A processor frame in its own time units.
 constexpr float kProcessorFrame = 100.0f;
 constexpr float kTargetUnitScale = 1.0f;
+// A player moving across the ground faster than this (units a frame time)
+// is on the move, as the jump rules count it.
+constexpr float kMovingSpeed = 1.0f;
+// Gameplay frames a second, for the moving window after a landing.
+constexpr float kFramesPerSecond = 30.0f;
 
 const PlayerSlotActivityTuning* RateTuning(const Agent* agent) {
     return agent->objectData != nullptr ? agent->objectData->slotActivityTuning.Get() : nullptr;
@@ -47,6 +56,14 @@ bool NonZero(const Agent* agent, int32_t id, float& out) {
     if (!agent->ReadFloatProperty(id, &v) || v == 0.0f || !std::isfinite(v)) return false;
     out = v;
     return true;
+}
+
+// The player's object data: its instance's, else the one its agents run on.
+const PlayerObjectData* PlayerData(const Player* player) {
+    if (player == nullptr) return nullptr;
+    if (const PlayerObjectData* d = PLAYER_GetObjectData(player->m_instance)) return d;
+    const Agent* a = player->m_stateControl != nullptr ? player->m_stateControl->GetAgent(0) : nullptr;
+    return a != nullptr ? a->objectData : nullptr;
 }
 
 }  // namespace
@@ -173,3 +190,57 @@ float Anim_TargetTime(Agent* agent, bool reset) {
 }
 
 void Anim_TargetTimeReset(Agent* agent) { Anim_TargetTime(agent, false); }
+
+void Timer_Countdown(ActivityCountdown& timer, const Player* player) {
+    const PlayerObjectData* data = PlayerData(player);
+    const PlayerSlotActivityTuning* t = data != nullptr ? data->slotActivityTuning.Get() : nullptr;
+    const float maximum = t != nullptr && std::isfinite(t->countdownMaximum) ? std::fmax(t->countdownMaximum, 0.0f) : 0.0f;
+    const float left = timer.countdown - gGT.frameTime;
+    timer.countdown = std::isfinite(left) ? qel::FloatClamp(left, 0.0f, maximum) : 0.0f;
+}
+
+void Player_AccumulateMoving(Player* player, float timeLimit, float amount) {
+    const Instance* instance = player != nullptr ? player->m_instance : nullptr;
+    if (instance == nullptr) return;
+    const float moved = std::hypot(instance->position.x - instance->prevPosition.x,
+                                   instance->position.y - instance->prevPosition.y);
+    if (!(moved > gGT.frameTime * kMovingSpeed)) return;
+    const uint32_t since = static_cast<uint32_t>(gGT.gameplayFrameCounter) - player->m_landingStamp[0];
+    if (!(static_cast<float>(since) < timeLimit * kFramesPerSecond)) return;
+    if (player->m_landingStamp[1] == 0 && std::isfinite(amount)) player->m_movingTotal += amount;
+    player->m_landingStamp[1] = 1;
+}
+
+bool AnimPose_WorldOffset(qel::Vector3& out, const AnimProcessor* processor, const Instance* instance, float time) {
+    out = qel::Vector3();
+    const AnimationData* data = processor != nullptr ? processor->GetCurrentAnimData() : nullptr;
+    if (data == nullptr) return false;
+    qel::Vector3 local = SampleRootTranslation(data, time);
+    if (Processor_IsMirrored(processor)) local.x = -local.x;
+    local.w = 0.0f;
+    if (instance == nullptr) {
+        out = local;
+        return true;
+    }
+    qel::Matrix4TransformVector(out, PLAYER_GetWorldMatrix(instance), local);
+    out.w = 0.0f;
+    return true;
+}
+
+bool Water_StoredFrameClamp(Agent* agent, qel::Vector3& point, qel::Quat& rotation) {
+    const Player* player = agent != nullptr ? agent->player : nullptr;
+    if (player == nullptr || player->waterVolume == nullptr) return false;
+    const PlayerSlotActivityTuning* t = RateTuning(agent);
+    const qel::Vector4& stored = player->attachState.storedPoint;
+    qel::Vector3 p(stored.x, stored.y, stored.z);
+    if (t != nullptr) p = p + qel::Vector3(t->waterFrameOffset[0], t->waterFrameOffset[1], t->waterFrameOffset[2]);
+    const float surface = player->waterSurface + WaterVolumeGetWaveHeight(player->waterVolume, p);
+    if (std::isfinite(surface) && p.z > surface) p.z = surface;
+    point = p;
+    rotation = player->attachState.storedRotation;
+    return true;
+}
+
+float Object_DataValue840(const PlayerObjectData* data) {
+    return data != nullptr && std::isfinite(data->slotValue840) ? data->slotValue840 : 0.0f;
+}

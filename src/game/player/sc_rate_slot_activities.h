@@ -7,10 +7,14 @@
 
 namespace qel {
 struct Vector3;
+struct Quat;
 }
 class Agent;
 class AnimProcessor;
 class PlayerAmmo;
+struct Instance;
+struct Player;
+struct PlayerObjectData;
 struct TuningData;
 
 // Activity 67 per-frame: without water 1; else the depth fraction between the
@@ -54,3 +58,27 @@ float Stick_Fraction(const qel::Vector3& a, const qel::Vector3& b, float lo, flo
 // over that time (at least a frame).
 float Anim_TargetTime(Agent* agent, bool reset);
 void Anim_TargetTimeReset(Agent* agent);
+
+// A slot's countdown: runs down by the frame time each call, held in
+// [0, the slot tuning's countdownMaximum] (0 without the tuning).
+struct ActivityCountdown {
+    float countdown = 0.0f;
+};
+void Timer_Countdown(ActivityCountdown& timer, const Player* player);
+// A move started soon after a landing counts once: when the instance moved
+// further across the ground this frame than the frame time at the moving
+// speed, and fewer than `timeLimit` seconds of frames have passed since the
+// landing stamp, the stamp's flag is set; a flag that was clear adds
+// `amount` to the player's moving total. A set flag stays set.
+void Player_AccumulateMoving(Player* player, float timeLimit, float amount);
+// The root offset of the processor's current animation at `time` (its own
+// units), x negated while the processor plays mirrored, turned into the
+// world by the instance's rotation. False (out zero) without an animation.
+bool AnimPose_WorldOffset(qel::Vector3& out, const AnimProcessor* processor, const Instance* instance, float time);
+// The stored attach frame moved by the slot tuning's water offset, its
+// height at most the water's surface (the still surface plus the wave height
+// there). False, and nothing written, without a water volume.
+bool Water_StoredFrameClamp(Agent* agent, qel::Vector3& point, qel::Quat& rotation);
+// The object data's slot value at 840; 0 without object data or for a value
+// that is not finite.
+float Object_DataValue840(const PlayerObjectData* data);

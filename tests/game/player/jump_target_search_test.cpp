@@ -8,6 +8,9 @@
 #include "../../instance/markup_test_support.h"
 #include "ai/markup_corner.h"
 #include "anim/anim_component.h"
+#include "anim/anim_graph_data.h"
+#include "anim/anim_pose.h"
+#include "anim/anim_state_graph.h"
 #include "camera/camera_view.h"
 #include "core/math/scalar.h"
 #include "core/memory/allocator.h"
@@ -25,8 +28,10 @@
 #include "game/player/sc_condition_services.h"
 #include "game/player/sc_markup_conditions.h"
 #include "game/player/state_control.h"
+#include "instance/anim_graph_holder.h"
 #include "instance/markup_manager.h"
 #include "game/player/jump_validators.h"
+#include "game/player/markup_attach_entry.h"
 #include "game/player/sc_vault_squeeze.h"
 #include "physics/geometry.h"
 #include "physics/multibody_system.h"
@@ -177,6 +182,64 @@ TEST_F(JumpTargetSearch, TheProbeOfDescriptor27GivesTheResultWordOfWhatItCommits
     EXPECT_FLOAT_EQ(player->m_jumpTarget.launchVector.x, 100.0f);
     EXPECT_FLOAT_EQ(player->m_jumpTarget.launchVector.z, 30.0f);
     EXPECT_EQ(MarkupJumpProbe27(nullptr), 0);
+}
+
+TEST_F(JumpTargetSearch, ConditionOneFiftyFiveComparesTheProbesResultWordOncePerPass) {
+    player->m_jumpTarget.result = 6;
+    EXPECT_TRUE(Test(155, 0)) << "nothing to land on: the word is 0";
+    MarkupItem* bar = AddBar(500.0f);
+    EXPECT_TRUE(Test(155, 6));
+    EXPECT_EQ(player->m_jumpTarget.item, bar);
+    EXPECT_FALSE(Test(155, 5));
+    EXPECT_TRUE(Test(155, 5, kSCConditionNegate));
+    // Within one pass the probe runs once: a second read keeps the word.
+    const SCCondition item{0, 155, 6, 0, 0};
+    ++agent->stamp;
+    ASSERT_TRUE(agent->links[155].condition(agent, &agent->links[155].scratch, &item));
+    player->m_jumpTarget.result = 9;
+    EXPECT_TRUE(agent->links[155].condition(agent, &agent->links[155].scratch, &item));
+}
+
+TEST_F(JumpTargetSearch, ConditionOneEightyNineAsksTheGraphsCheckOnAWholePositionOfTheAttachedItem) {
+    MarkupItem* bar = AddBar(500.0f);
+    AnimGraphHolder holder(instance);
+    // A graph of two states whose first leaves on message 30.
+    AnimStateData data{};
+    AnimTransitionData leave{};
+    leave.from = 0;
+    leave.to = 1;
+    leave.message = 30;
+    auto* graph = new qel::AnimStateGraph(&holder.player, &data);
+    graph->states.Append(CreateAnimPoseNode(&holder.player, false));
+    graph->states.Append(CreateAnimPoseNode(&holder.player, false));
+    graph->transitions.Append(new qel::AnimTransition{graph, graph->states[0], graph->states[1], &leave});
+    graph->initial = graph->states[0];
+    holder.player.root = graph;
+    struct Case {
+        const char* what;
+        bool attached, withGraph;
+        float position;
+        int16_t message;
+        bool passes;
+    } cases[] = {
+        {"on a whole position", true, true, 1.03f, 30, true},
+        {"between rungs", true, true, 0.5f, 30, false},
+        {"not attached", false, true, 1.0f, 30, false},
+        {"no graph", true, false, 1.0f, 30, false},
+        {"the graph leaves on another message", true, true, 1.0f, 31, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        player->m_support = c.attached ? bar : nullptr;
+        player->supportPosition = c.position;
+        instance->animGraph = c.withGraph ? &holder : nullptr;
+        leave.message = c.message;
+        EXPECT_EQ(Test(189, 0), c.passes);
+        EXPECT_EQ(Test(189, 0, kSCConditionNegate), !c.passes);
+        EXPECT_EQ(graph->current, nullptr) << "the check takes no transition";
+    }
+    instance->animGraph = nullptr;
+    player->m_support = nullptr;
 }
 
 TEST_F(JumpTargetSearch, TheCheaperLandingWinsAndAnUnknownDescriptorFindsNothing) {
@@ -1070,7 +1133,7 @@ TEST_F(JumpTargetSearch, ALedgeIsAStepUpPastItsCornerOrMetNearlySquare) {
     data->jumpStepHeight = 0.0f;
 }
 
-TEST_F(JumpTargetSearch, TheQuadPointKindIsTheFacingOfAnItemThatIsNoQuad) {
+TEST_F(JumpTargetSearch, TheQuadPointKindIsTheFacingOfAnItemThatIsNoQuadAndTheNearestQuadPointOfOne) {
     MarkupItem* bar = AddBar(500.0f);
     JumpCandidate c;
     c.InitFromHit(bar, 0, Vector3(500, 0, 60), 5.0f, 0.0f, Vector3());
@@ -1084,12 +1147,40 @@ TEST_F(JumpTargetSearch, TheQuadPointKindIsTheFacingOfAnItemThatIsNoQuad) {
     EXPECT_FLOAT_EQ(out.x, facing.x);
     EXPECT_FLOAT_EQ(out.y, facing.y);
     EXPECT_FLOAT_EQ(out.z, facing.z);
+    // On a planar item: the way from the reference point (the arc's start
+    // at the attach point) to the quad's nearest point.
     tuning->kind = kMarkupTuningQuad;
+    search.baseArc.start = Vector3(10, 20, 30);
+    JumpQuadFrame quad;
+    ASSERT_TRUE(JUMP_GetItemQuadFrame(bar, quad, 0.0f));
+    const Vector3 expected = JUMP_NearestQuadPoint(quad, c.point) - Vector3(10, 20, 30);
     JUMP_GetReferencePoint(out, 39, c, search, Vector3());
-    EXPECT_FLOAT_EQ(out.x, 1.0f);
-    EXPECT_FLOAT_EQ(out.y, 2.0f);
-    EXPECT_FLOAT_EQ(out.z, 3.0f);
+    EXPECT_FLOAT_EQ(out.x, expected.x);
+    EXPECT_FLOAT_EQ(out.y, expected.y);
+    EXPECT_FLOAT_EQ(out.z, expected.z);
     instance->position = Vector3();
+}
+
+TEST(JumpQuadPoint, TheNearestPointIsHeldOnTheQuadAlongBothEdges) {
+    JumpQuadFrame quad;
+    quad.origin = Vector3(0, 0, 100);
+    quad.edgeU = Vector3(100, 0, 0);
+    quad.edgeW = Vector3(0, 50, 0);
+    struct Case {
+        Vector3 point, nearest;
+    } cases[] = {
+        {Vector3(30, 20, 140), Vector3(30, 20, 100)},
+        {Vector3(300, 20, 100), Vector3(100, 20, 100)},
+        {Vector3(-5, -70, 0), Vector3(0, 0, 100)},
+    };
+    for (const Case& c : cases) {
+        const Vector3 n = JUMP_NearestQuadPoint(quad, c.point);
+        EXPECT_NEAR(n.x, c.nearest.x, 1e-4f);
+        EXPECT_NEAR(n.y, c.nearest.y, 1e-4f);
+        EXPECT_NEAR(n.z, c.nearest.z, 1e-4f);
+    }
+    quad.edgeW = Vector3();
+    EXPECT_NEAR(JUMP_NearestQuadPoint(quad, Vector3(30, 20, 140)).y, 0.0f, 1e-4f) << "an edge of no length";
 }
 
 TEST_F(JumpTargetSearch, WithoutRulesOfItsOwnTheSearchClassifiesByTheLandingItemsTuning) {
@@ -1313,3 +1404,317 @@ TEST_F(JumpTargetSearch, TheTuningsHeightAndTurnLimitAndTheSticksHeadingFeedTheR
     gMultibodySystem = savedWorld;
     MultibodySystem::Destroy(world);
 }
+
+namespace {
+
+// A rule of `type` comparing reference kinds a and b against x.
+JumpRule KindRule(int32_t type, int32_t a, int32_t b, float x, uint8_t flags = kJumpRuleActive) {
+    JumpRule rule{};
+    rule.type = type;
+    rule.pointA = a;
+    rule.pointB = b;
+    rule.x = x;
+    rule.flags = flags;
+    return rule;
+}
+
+TEST_F(JumpTargetSearch, TheApproachRulePassesOnATuningThatAllowsAnyOrAWayInNearTheMarkupsOwn) {
+    MarkupItem* bar = AddBar(500.0f);   // not a ledge: no step past a corner
+    JumpCandidate c;
+    c.InitFromHit(bar, 0, Vector3(500, 0, 60), 5.0f, 0.0f, Vector3());
+    JumpQuery query;
+    JumpRuleContext search = Search(query);
+    Vector3 facing;
+    MARKUP_GetFacingDirection(facing, player, bar, 0, c.point);
+    facing.z = 0.0f;
+    ASSERT_FALSE(qel::Vector3IsZero(facing));
+    qel::Vector3Normalize(facing);
+    const Vector3 side(-facing.y, facing.x, 0.0f);
+    struct Case {
+        const char* what;
+        uint32_t tuningFlags;
+        Vector3 from;   // where the jump starts, against the landing
+        float degrees;
+        bool passes;
+    } cases[] = {
+        {"met head on toward the facing", 0, facing * 300.0f, 10.0f, true},
+        {"from the side, within 10 degrees", 0, side * 300.0f, 10.0f, false},
+        {"from the side, within 95 degrees", 0, side * 300.0f, 95.0f, true},
+        {"from behind", 0, facing * -300.0f, 170.0f, false},
+        {"any approach on this kind", kMarkupTuningAnyApproach, facing * -300.0f, 0.0f, true},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        tuning->approachFlags = k.tuningFlags;
+        search.baseArc.start = c.point + k.from;
+        EXPECT_EQ(JumpRule_Test(KindRule(23, 0, 0, k.degrees), c, search, Vector3()), k.passes);
+    }
+    tuning->approachFlags = 0;
+}
+
+TEST_F(JumpTargetSearch, TheCornerRulesTellInnerFromOuterBendsOfTypeOneMarkupByTheirReaches) {
+    // Two L-shaped items of type 1 bending opposite ways at (100, 0).
+    manager->AddMarkupRecords(records.One(1, {Vector3(0, 0, 60), Vector3(100, 0, 60), Vector3(100, 100, 60)}), 1,
+                              0xFFFFFFFFu, nullptr);
+    MarkupItem* left = manager->FirstUsed();
+    auto other = std::make_unique<VQMarkupManager>();
+    SetMarkupManager(other.get());
+    other->AddMarkupRecords(records.One(1, {Vector3(0, 0, 60), Vector3(100, 0, 60), Vector3(100, -100, 60)}), 1,
+                            0xFFFFFFFFu, nullptr);
+    MarkupItem* right = other->FirstUsed();
+    JumpQuery query;
+    JumpRuleContext search = Search(query);
+    auto passes = [&](MarkupItem* item, int32_t type, float distance) {
+        JumpCandidate c;
+        c.InitFromHit(item, 0, Vector3(100 - distance, 0, 60), 5.0f, 0.0f, Vector3());
+        c.along = 1.0f - distance / 100.0f;
+        return JumpRule_Test(KindRule(type, 0, 0, 0.0f), c, search, Vector3());
+    };
+    tuning->innerBendReach = 50;
+    tuning->outerBendReach = 50;
+    // Near the bend: each is a corner, one inner and the other outer.
+    EXPECT_TRUE(passes(left, 29, 5.0f));
+    EXPECT_TRUE(passes(right, 29, 5.0f));
+    const bool leftInner = passes(left, 30, 5.0f);
+    EXPECT_NE(leftInner, passes(left, 31, 5.0f));
+    EXPECT_NE(leftInner, passes(right, 30, 5.0f));
+    MarkupItem* inner = leftInner ? left : right;
+    MarkupItem* outer = leftInner ? right : left;
+    // Each kind of bend is measured by its own reach.
+    tuning->outerBendReach = 10;
+    EXPECT_TRUE(passes(inner, 30, 30.0f));
+    EXPECT_FALSE(passes(outer, 31, 30.0f));
+    EXPECT_FALSE(passes(outer, 29, 30.0f));
+    EXPECT_TRUE(passes(outer, 31, 5.0f));
+    EXPECT_FALSE(passes(inner, 29, 60.0f)) << "beyond either reach";
+    // Other markup types have no corners; nor does a straight item.
+    MarkupItem* bar = AddBar(500.0f);
+    JumpCandidate straight;
+    straight.InitFromHit(bar, 0, Vector3(500, 0, 60), 5.0f, 0.0f, Vector3());
+    EXPECT_FALSE(JumpRule_Test(KindRule(29, 0, 0, 0.0f), straight, search, Vector3()));
+    EXPECT_TRUE(JumpRule_Test(KindRule(29, 0, 0, 0.0f, kJumpRuleActive | kJumpRuleNegate), straight, search, Vector3()));
+    tuning->innerBendReach = 0;
+    tuning->outerBendReach = 0;
+    SetMarkupManager(manager.get());
+}
+
+TEST_F(JumpTargetSearch, ApproachKindsBoxFaceReachAndTheMarkupAndQuadPointsOfALanding) {
+    // The approach kinds: a search's candidates met along their edge are 1;
+    // 39 takes a quad's (3), 40 an edge's (1).
+    MarkupItem* bar = AddBar(500.0f);
+    ASSERT_TRUE(JUMP_SearchTargets(player, player->m_jumpTarget, kJump));
+    ASSERT_GT(JUMP_SearchCandidates().Count(), 0);
+    EXPECT_EQ(JUMP_SearchCandidates()[0].approachKind, kJumpApproachEdge);
+    JumpQuery query;
+    JumpRuleContext search = Search(query);
+    JumpCandidate c;
+    c.InitFromHit(bar, 0, Vector3(510, 20, 60), 5.0f, 0.0f, Vector3());
+    const int32_t kinds[] = {kJumpApproachEdge, kJumpApproachEnd, kJumpApproachQuad, 0};
+    for (int32_t kind : kinds) {
+        c.approachKind = kind;
+        EXPECT_EQ(JumpRule_Test(KindRule(39, 0, 0, 0.0f), c, search, Vector3()), kind == kJumpApproachQuad) << kind;
+        EXPECT_EQ(JumpRule_Test(KindRule(40, 0, 0, 0.0f), c, search, Vector3()), kind == kJumpApproachEdge) << kind;
+    }
+    // Kind 26: the item's nearest place to the landing point.
+    Vector3 p;
+    JUMP_GetReferencePoint(p, 26, c, search, Vector3());
+    EXPECT_NEAR(p.x, 500.0f, 1e-3f);
+    EXPECT_NEAR(p.y, 20.0f, 1e-3f);
+
+    // A 100 x 100 panel 100 up.
+    manager->AddMarkupRecords(records.One(kBarType, {Vector3(0, -200, 100), Vector3(100, -200, 100),
+                                                     Vector3(100, -100, 100), Vector3(0, -100, 100)}),
+                              1, 0xFFFFFFFFu, nullptr);
+    MarkupItem* top = manager->FirstUsed();
+    // Kind 39 on a planar item: from the reference point to the quad's
+    // nearest point (a landing beyond an edge is held on it).
+    tuning->kind = kMarkupTuningQuad;
+    JumpQuadFrame quad;
+    ASSERT_TRUE(JUMP_GetItemQuadFrame(top, quad, static_cast<float>(tuning->quadMargin)));
+    JumpCandidate q;
+    q.InitFromHit(top, 0, Vector3(50, -150, 140), 5.0f, 0.0f, Vector3());
+    search.baseArc.start = Vector3(0, 0, 0);
+    for (const Vector3& at : {Vector3(50, -150, 140), Vector3(300, -150, 100)}) {
+        q.point = at;
+        JUMP_GetReferencePoint(p, 39, q, search, Vector3());
+        const Vector3 held = JUMP_NearestQuadPoint(quad, at);
+        EXPECT_NEAR(p.x, held.x, 1e-3f);
+        EXPECT_NEAR(p.y, held.y, 1e-3f);
+        EXPECT_NEAR(p.z, held.z, 1e-3f);
+        EXPECT_LE(p.x, 100.0f + 1e-3f) << "held on the quad";
+    }
+    tuning->kind = 0;
+
+    // Box face reach (38): at least a unit inside both extents, within the
+    // reach of the face's plane, toward its normal.
+    top->flags = kMarkupFreeHang;
+    qel::Matrix4 frame;
+    ASSERT_TRUE(MarkupBox_Frame(top, frame));
+    const Vector3 normal(frame.m[2][0], frame.m[2][1], frame.m[2][2]);
+    tuning->startReach = 20;
+    struct Box {
+        const char* what;
+        Vector3 point;
+        float toward;   // the direction tested: the normal times this
+        bool passes;
+    } boxes[] = {
+        {"inside, on the face", Vector3(25, -150, 100), 1.0f, true},
+        {"half a unit from an edge", Vector3(0.5f, -150, 100), 1.0f, false},
+        {"beyond the reach above it", Vector3(25, -150, 150), 1.0f, false},
+        {"within the reach", Vector3(25, -150, 115), 1.0f, false},
+        {"against the normal", Vector3(25, -150, 100), -1.0f, false},
+    };
+    // Whether 15 above lies within the reach depends on the face's side:
+    // the normal's own side is measured the same either way.
+    boxes[3].point = Vector3(25, -150, 100) + normal * 15.0f;
+    boxes[3].passes = true;
+    for (const Box& b : boxes) {
+        SCOPED_TRACE(b.what);
+        JumpCandidate f;
+        f.InitFromHit(top, 0, b.point, 5.0f, 0.0f, Vector3());
+        EXPECT_EQ(JumpRule_Test(KindRule(38, 4, 5, 0.0f), f, search, normal * b.toward), b.passes);
+    }
+    // With its own x the rule takes x as the reach and the least dot.
+    JumpCandidate f;
+    f.InitFromHit(top, 0, Vector3(25, -150, 100) + normal * 15.0f, 5.0f, 0.0f, Vector3());
+    EXPECT_FALSE(JumpRule_Test(KindRule(38, 4, 5, 0.5f, kJumpRuleActive | kJumpRuleUseX), f, search, normal));
+    f.point = Vector3(25, -150, 100);
+    EXPECT_TRUE(JumpRule_Test(KindRule(38, 4, 5, 0.5f, kJumpRuleActive | kJumpRuleUseX), f, search, normal));
+    top->flags = 0;
+    EXPECT_FALSE(JumpRule_Test(KindRule(38, 4, 5, 0.0f), f, search, normal)) << "no box";
+    tuning->startReach = 0;
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(JumpTargetSearch, ALandingSteeperThanTheSlopeLaunchesAsTheSteepVariant) {
+    MarkupItem* bar = AddBar(500.0f);
+    // The steep variant (descriptor 27 here) caps the rise low enough that
+    // its launch fails: a launch that fails went by the variant.
+    auto* steep = const_cast<JumpDescriptor*>(JUMP_FindDescriptor(PLAYER_GetObjectData(instance), 27));
+    ASSERT_NE(steep, nullptr);
+    steep->heightCap = 1.0f;
+    Descriptor()->slopeFactor = 0.5f;
+    Descriptor()->steepVariant = 27;
+    JumpCandidate c;
+    c.arc.gravity = kJumpGravity;
+    c.arc.timeLimit = 5.0f;
+    struct Case {
+        const char* what;
+        uint32_t flags;
+        float height;   // of the landing, 500 across from the start
+        int32_t variant;
+        bool launched;
+    } cases[] = {
+        {"steeper than the slope", kJumpSteepVariant, 300.0f, 27, false},
+        {"gentler than the slope", kJumpSteepVariant, 200.0f, 27, true},
+        {"steep without the flag", 0, 300.0f, 27, true},
+        {"a variant the player lacks", kJumpSteepVariant, 300.0f, 99, true},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        Descriptor()->flags = k.flags;
+        Descriptor()->steepVariant = k.variant;
+        c.InitFromHit(bar, 0, Vector3(500, 0, k.height), 5.0f, 0.0f, Vector3());
+        c.arc.start = Vector3(0, 0, 0);
+        JumpScore result;
+        Vector3 launchPoint;
+        EXPECT_EQ(JumpCandidate_ComputeLaunch(player, c, result, launchPoint, kJump), k.launched);
+    }
+    Descriptor()->flags = 0;
+    steep->heightCap = 0.0f;
+}
+
+TEST_F(JumpTargetSearch, TheClearPathToAMovingLandingIsWidenedByTheObjectsSideAndUpDistances) {
+    MultibodySystemImpl* world = MultibodySystem::Create(nullptr);
+    MultibodySystemImpl* savedWorld = gMultibodySystem;
+    gMultibodySystem = world;
+    MarkupItem* bar = AddBar(500.0f);
+    JumpCandidate c;
+    c.InitFromHit(bar, 0, Vector3(500, 30, 60), 5.0f, 0.0f, Vector3());
+    JumpQuery query;
+    JumpRuleContext search = Search(query);
+    auto* data = const_cast<PlayerObjectData*>(PLAYER_GetObjectData(instance));
+    // A post beside the way (y 80..120 where the way runs at y 15) and a
+    // beam over it (z 180..220 where the way runs at z 30).
+    Geometry* post = world->CreateGeometry();
+    post->InitBox(Vector3(20, 20, 2000), Vector3(250, 100, 0), qel::Quat());
+    Geometry* beam = world->CreateGeometry();
+    beam->InitBox(Vector3(20, 20, 20), Vector3(250, 15, 200), qel::Quat());
+    JumpRule rule{};
+    rule.type = 10;
+    rule.pointA = 0;
+    rule.pointB = 4;
+    rule.flags = kJumpRuleActive;
+    struct Case {
+        const char* what;
+        bool moving;
+        int16_t side, up;
+        bool clear;
+    } cases[] = {
+        {"a still landing is never widened", false, 80, 170, true},
+        {"moving, no widening", true, 0, 0, true},
+        {"moving, widened into the post", true, 80, 0, false},
+        {"moving, widened short of it", true, 30, 0, true},
+        {"moving, raised into the beam", true, 0, 170, false},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        c.markupVelocity = k.moving ? Vector3(5, 0, 0) : Vector3();
+        data->jumpPathWidening[0] = k.side;
+        data->jumpPathWidening[1] = k.up;
+        EXPECT_EQ(JumpRule_Test(rule, c, search, Vector3()), k.clear);
+    }
+    data->jumpPathWidening[0] = data->jumpPathWidening[1] = 0;
+    world->DestroyGeometry(beam);
+    world->DestroyGeometry(post);
+    gMultibodySystem = savedWorld;
+    MultibodySystem::Destroy(world);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(JumpTargetSearch, ACommittedLandingOnAMovingOwnerIsMarkedMovingAndKeepsTheOwnersId) {
+    MultibodySystemImpl* world = MultibodySystem::Create(nullptr);
+    MultibodySystemImpl* savedWorld = gMultibodySystem;
+    gMultibodySystem = world;
+    Instance carrier;
+    carrier.serial = 4105;
+    carrier.introUniqueID = 77;
+    Body* body = world->CreateBody();
+    ASSERT_NE(body, nullptr);
+    carrier.rigidBody = body;
+    manager->AddInstanceMarkup(&carrier, records.One(kBarType, {Vector3(0, 0, 0), Vector3(0, 10, 0)}), 1,
+                               0xFFFFFFFFu);
+    MarkupItem* ridden = manager->FirstUsed();
+    ASSERT_TRUE(MarkupItem::IsAttachedToInstance(ridden));
+    JumpQuery query;
+    JumpRuleContext search = Search(query);
+    JumpScore best;
+    best.item = ridden;
+    best.point = Vector3(0, 5, 0);
+    struct Case {
+        float speed;
+        uint8_t moving;
+    } cases[] = {{5.0f, 1}, {0.05f, 0}, {0.0f, 0}};
+    for (const Case& k : cases) {
+        body->SetLinearVelocity(Vector3(k.speed, 0, 0));
+        MarkupAttachRecord r;
+        r.moving = 9;
+        JumpRecord_FillFromCandidate(r, best, search, Vector3());
+        EXPECT_EQ(r.moving, k.moving) << k.speed;
+        EXPECT_EQ(r.ownerId, 77u) << k.speed;
+        EXPECT_EQ(r.item, ridden);
+    }
+    manager->RemoveInstanceMarkup(&carrier);
+    MARKUP_FreeList(&carrier);
+    carrier.rigidBody = nullptr;
+    gMultibodySystem = savedWorld;
+    MultibodySystem::Destroy(world);
+}
+
+}  // namespace

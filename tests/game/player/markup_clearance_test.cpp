@@ -388,6 +388,85 @@ TEST_F(ClearanceTuned, AHorizontalTargetPassesBySecondaryHangRayOrKeepsItsResult
     data->clearanceTuning = tuning;
 }
 
+TEST_F(ClearanceTuned, TheValidatorsRulesAcceptATargetAsHorizontalCodeNine) {
+    MarkupItem* ledge = markup.Add({Vector3(-100, 0, 200), Vector3(100, 0, 200)}, 1u << 25);
+    const Vector3 target(0, 0, 200);
+    // One rule: the landing point lies within x of the instance's height.
+    auto* rulePlace = static_cast<JumpRule*>(qel::GetDefaultAllocator()->Alloc(sizeof(JumpRule), qel::kMemTagMisc));
+    auto* setPlace = static_cast<JumpRuleSet*>(qel::GetDefaultAllocator()->Alloc(sizeof(JumpRuleSet), qel::kMemTagMisc));
+    JumpRule& rule = *rulePlace;
+    rule = JumpRule{};
+    rule.type = 3;
+    rule.pointA = 4;
+    rule.pointB = 0;
+    rule.flags = kJumpRuleActive | kJumpRuleUseX;
+    JumpRuleSet& set = *setPlace;
+    set = JumpRuleSet{};
+    set.flags = kJumpRuleSetActive;
+    set.ruleCount = 1;
+    set.rules = rulePlace;
+    data->markupValidator = setPlace;
+    ASSERT_EQ(Markup_GetValidatorData(agent), &set);
+    struct Case {
+        float x;
+        bool accepted;
+    } cases[] = {{250.0f, true}, {150.0f, false}};
+    g_floor = false;
+    for (const Case& c : cases) {
+        rule.x = c.x;
+        EXPECT_EQ(Markup_Validate(&set, ledge, target, agent), c.accepted) << c.x;
+        player->attachState.clearanceResult = 3;
+        EXPECT_EQ(MarkupClearance_Horizontal(&set, ledge, target, agent), c.accepted) << c.x;
+        EXPECT_EQ(player->attachState.clearanceResult, c.accepted ? 9 : 3) << c.x;
+    }
+    // An inactive set accepts nothing; nor does a missing item.
+    rule.x = 250.0f;
+    set.flags = 0;
+    EXPECT_FALSE(Markup_Validate(&set, ledge, target, agent));
+    set.flags = kJumpRuleSetActive;
+    EXPECT_FALSE(Markup_Validate(&set, nullptr, target, agent));
+    data->markupValidator = nullptr;
+    qel::GetDefaultAllocator()->Free(setPlace);
+    qel::GetDefaultAllocator()->Free(rulePlace);
+}
+
+TEST_F(ClearanceTuned, TheLedgePullUpCheckKeepsWhetherTheSpaceOverTheAttachPointIsFree) {
+    MarkupItem* ledge = markup.Add({Vector3(-100, 0, 200), Vector3(100, 0, 200)}, 1u << 25);
+    Attach(ledge, 0.5f, Vector3(0, 0, 200));
+    tuning->freeProbeLength = 100.0f;
+    tuning->freeProbeStart = 0.0f;
+    tuning->freeBelow = 10.0f;
+    tuning->freeAbove = 60.0f;
+    struct Case {
+        float ceiling;
+        uint8_t free;
+    } cases[] = {{250.0f, 1}, {900.0f, 0}};
+    for (const Case& c : cases) {
+        g_floorZ = c.ceiling;
+        agent->motion.clearance.pullUpFree = 7;
+        Markup_LedgePullUpCheck(agent);
+        EXPECT_EQ(agent->motion.clearance.pullUpFree, c.free) << c.ceiling;
+        EXPECT_EQ(agent->motion.clearance.pullUpFree, Markup_FreeSpaceTest(agent, Vector3(0, 0, 200)) ? 1 : 0);
+    }
+}
+
+TEST(MarkupValidatorData, TheValidatorsRulesMustLieInsideTheObject) {
+    datagen::PlayerDataSpec spec;
+    JumpRule rule{};
+    rule.type = 24;
+    rule.flags = kJumpRuleActive;
+    spec.markupValidatorRules = {rule};
+    SCTestData good(spec);
+    std::string why;
+    ASSERT_TRUE(PLAYER_CheckObjectData(good.Data(), good.Block(), good.Size(), &why)) << why;
+    ASSERT_FALSE(good.Data()->markupValidator.IsNull());
+    EXPECT_EQ(good.Data()->markupValidator.Get()->ruleCount, 1u);
+    EXPECT_EQ(good.Data()->markupValidator.Get()->rules.Get()[0].type, 24);
+    const_cast<JumpRuleSet*>(good.Data()->markupValidator.Get())->ruleCount = 1000000;
+    EXPECT_FALSE(PLAYER_CheckObjectData(good.Data(), good.Block(), good.Size(), &why));
+    EXPECT_EQ(why, "markup validator rules outside the object");
+}
+
 TEST_F(ClearanceTuned, ALooseHeldRopeAboveAPolesHangSweepsTheGroundSideways) {
     MarkupItem* pole = markup.Add({Vector3(-100, 0, 200), Vector3(100, 0, 200)}, 1u << 30);
     Attach(pole, 0.5f, Vector3(0, 0, 200));

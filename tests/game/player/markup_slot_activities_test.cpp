@@ -13,6 +13,8 @@
 #include "core/math/scalar.h"
 #include "core/memory/allocator.h"
 #include "core/tracker/game_tracker.h"
+#include "datagen/animation_writer.h"
+#include "anim/anim_track.h"
 #include "game/player/markup_space_tests.h"
 #include "game/player/markup_traversal_steps.h"
 #include "game/player/move_stick_filter.h"
@@ -445,6 +447,121 @@ TEST_F(SlotActivities, TheTargetTimeMeasuresTheDistanceAtTheTargetSpeedAndCounts
     Anim_TargetTimeReset(agent);
     EXPECT_FLOAT_EQ(agent->motion.targetTime, 9.0f);
     gGT.frameTime = saved;
+}
+
+TEST_F(SlotActivities, TheCountdownRunsDownToNothingAndNeverPastItsMaximum) {
+    const float saved = gGT.frameTime;
+    gGT.frameTime = 2.0f;
+    ActivityCountdown timer{10.0f};
+    // Without the tuning the longest a countdown runs is 0.
+    Timer_Countdown(timer, player);
+    EXPECT_EQ(timer.countdown, 0.0f);
+    UseTuning();
+    m_tuning->countdownMaximum = 5.0f;
+    struct Case {
+        float before, after;
+    } cases[] = {{10.0f, 5.0f}, {4.0f, 2.0f}, {1.0f, 0.0f}, {-3.0f, 0.0f}};
+    for (const Case& c : cases) {
+        timer.countdown = c.before;
+        Timer_Countdown(timer, player);
+        EXPECT_FLOAT_EQ(timer.countdown, c.after) << c.before;
+    }
+    gGT.frameTime = saved;
+}
+
+TEST_F(SlotActivities, AMoveSoonAfterALandingCountsOnceAndAStandOrALateMoveNever) {
+    const GameTracker saved = gGT;
+    gGT.frameTime = 1.0f;
+    gGT.gameplayFrameCounter = 100;
+    player->m_landingStamp[0] = 90;
+    player->m_landingStamp[1] = 0;
+    player->m_movingTotal = 0.0f;
+    m_owner.prevPosition = Vector3(0, 0, 0);
+    // Hardly moved (and only upward): nothing.
+    m_owner.position = Vector3(0.5f, 0.5f, 40.0f);
+    Player_AccumulateMoving(player, 1.0f, 3.0f);
+    EXPECT_EQ(player->m_landingStamp[1], 0u);
+    EXPECT_EQ(player->m_movingTotal, 0.0f);
+    // Moving ten frames after the landing, inside a second: counted once.
+    m_owner.position = Vector3(4.0f, 0.0f, 0.0f);
+    Player_AccumulateMoving(player, 1.0f, 3.0f);
+    Player_AccumulateMoving(player, 1.0f, 3.0f);
+    EXPECT_EQ(player->m_landingStamp[1], 1u);
+    EXPECT_FLOAT_EQ(player->m_movingTotal, 3.0f);
+    // A later landing whose window has passed counts nothing.
+    player->m_landingStamp[1] = 0;
+    player->m_landingStamp[0] = 50;
+    Player_AccumulateMoving(player, 1.0f, 3.0f);
+    EXPECT_EQ(player->m_landingStamp[1], 0u);
+    EXPECT_FLOAT_EQ(player->m_movingTotal, 3.0f);
+    gGT = saved;
+}
+
+TEST_F(SlotActivities, ThePosesRootOffsetTurnsIntoTheWorldAndFlipsWhenMirrored) {
+    // The root walks 10 along x a key.
+    datagen::AnimationSpec spec;
+    spec.keyCount = 3;
+    spec.frameTime = 100;
+    spec.bones.resize(1);
+    spec.bones[0].channels[6] = datagen::AnimChannelSpec{0, {10.0f, 20.0f, 30.0f}, {}};
+    const datagen::Bytes bytes = datagen::BuildAnimationData(spec);
+    std::vector<Vector4> storage((bytes.size() + 15) / 16);
+    std::memcpy(storage.data(), bytes.data(), bytes.size());
+    AnimProcessor* processor = Processor();
+    Vector3 out(1, 1, 1);
+    EXPECT_FALSE(AnimPose_WorldOffset(out, processor, &m_owner, 100.0f)) << "no animation";
+    EXPECT_EQ(out.x, 0.0f);
+    processor->GetTrack(0)->animation = reinterpret_cast<const AnimationData*>(storage.data());
+    // Facing a quarter turn round, the root's x runs along the world's y.
+    m_owner.boneMatrices = nullptr;
+    m_owner.rotation = Vector3(0, 0, kSlotHalfTurn * 0.5f);
+    ASSERT_TRUE(AnimPose_WorldOffset(out, processor, &m_owner, 150.0f));
+    EXPECT_NEAR(std::fabs(out.y), 15.0f, 1e-3f);
+    EXPECT_NEAR(out.x, 0.0f, 1e-3f);
+    const float unmirrored = out.y;
+    processor->flags |= kAnimProcessorMirrorTaken;
+    ASSERT_TRUE(Processor_IsMirrored(processor));
+    ASSERT_TRUE(AnimPose_WorldOffset(out, processor, &m_owner, 150.0f));
+    EXPECT_NEAR(out.y, -unmirrored, 1e-3f);
+    processor->flags &= ~kAnimProcessorMirrorTaken;
+    processor->GetTrack(0)->animation = nullptr;
+    m_owner.rotation = Vector3(0, 0, 0);
+}
+
+TEST_F(SlotActivities, TheStoredFrameInTheWaterMovesByItsOffsetAndStaysBelowTheSurface) {
+    player->attachState.storedPoint = Vector4(10, 20, 30, 1);
+    player->attachState.storedRotation = qel::Quat{0.0f, 0.0f, 1.0f, 0.0f};
+    Vector3 point(-1, -1, -1);
+    qel::Quat rotation{};
+    player->waterVolume = nullptr;
+    EXPECT_FALSE(Water_StoredFrameClamp(agent, point, rotation)) << "out of water";
+    EXPECT_EQ(point.x, -1.0f);
+    Instance volume;
+    player->waterVolume = &volume;
+    UseTuning();
+    m_tuning->waterFrameOffset[0] = 5.0f;
+    m_tuning->waterFrameOffset[2] = -4.0f;
+    struct Case {
+        float surface, z;
+    } cases[] = {{100.0f, 26.0f}, {20.0f, 20.0f}};
+    for (const Case& c : cases) {
+        player->waterSurface = c.surface;
+        ASSERT_TRUE(Water_StoredFrameClamp(agent, point, rotation));
+        EXPECT_FLOAT_EQ(point.x, 15.0f);
+        EXPECT_FLOAT_EQ(point.y, 20.0f);
+        EXPECT_FLOAT_EQ(point.z, c.z) << c.surface;
+        EXPECT_FLOAT_EQ(rotation.z, 1.0f);
+    }
+    player->waterVolume = nullptr;
+}
+
+TEST_F(SlotActivities, TheRecordReaderGivesTheObjectsValueOrNothing) {
+    EXPECT_EQ(Object_DataValue840(nullptr), 0.0f);
+    ObjectData()->slotValue840 = 7.5f;
+    EXPECT_FLOAT_EQ(Object_DataValue840(ObjectData()), 7.5f);
+    ObjectData()->slotValue840 = std::nanf("");
+    EXPECT_EQ(Object_DataValue840(ObjectData()), 0.0f);
+    ObjectData()->slotValue840 = 0.0f;
 }
 
 // A tuning reference that runs outside the object is refused at load; the
