@@ -225,7 +225,8 @@ TEST_F(EngagedUse, TheGrabAlignsOnTheEngagedObjectsFirstMarker) {
     spec.family = 44;
     datagen::ObjectModelSpec model;
     ObjectMarkerRecord marker{};
-    marker.id = 1;
+    marker.id = 9;
+    marker.secondId = 1;   // the key a marker matrix is looked up by
     marker.offset[2] = 10.0f;
     model.markers = {marker};
     spec.modelRecords = {model};
