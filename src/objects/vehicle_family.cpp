@@ -777,6 +777,10 @@ void StepRidden(Instance* instance, const PlayerVehicleInput& input) {
         v->impactSpeed = 0.0f;
         v->impactAngle = 0.0f;
     }
+    if (dynamic_cast<Bike*>(v) != nullptr) {
+        v->flags = input.brakeLock ? (v->flags | kBikeBrakeLock) : (v->flags & ~kBikeBrakeLock);
+        v->flags = input.stuntEnd ? (v->flags | kBikeStuntEnd) : (v->flags & ~kBikeStuntEnd);
+    }
     v->Step(input.time, input.steer, 0, input.throttle, input.reverse, input.brake, input.clutch);
 }
 

@@ -186,6 +186,13 @@ qel::Vector3 Body::WorldToLocalPoint(const qel::Vector3& p) const {
 }
 qel::Vector3 Body::WorldToLocalVector(const qel::Vector3& v) const { return Rotate(qel::QuatConjugated(orientation), v); }
 
+void Body::GetRotatedVectorA(const BodyVectorHolder& holder, qel::Vector3& out) {
+    out = holder.body != nullptr ? holder.body->LocalToWorldVector(holder.localA) : holder.localA;
+}
+void Body::GetRotatedVectorB(const BodyVectorHolder& holder, qel::Vector3& out) {
+    out = holder.body != nullptr ? holder.body->LocalToWorldVector(holder.localB) : holder.localB;
+}
+
 bool Body::AddForce(const qel::Vector3& force) {
     if (!Finite3(force) || IsAsleep()) return false;
     userForce = userForce + qel::Vector3(force.x, force.y, force.z, 0.0f);

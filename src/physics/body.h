@@ -73,8 +73,20 @@ struct ContactNode {
     ContactNode* next = nullptr;
 };
 
+// A record that holds a body and two vectors in the body's frame (the
+// steering axes of what a vehicle holds).
+struct BodyVectorHolder {
+    const Body* body = nullptr;
+    qel::Vector3 localA, localB;
+};
+
 class Body {
 public:
+    // The holder's two vectors in world axes (its body's orientation); out
+    // is the local vector itself when the holder has no body.
+    static void GetRotatedVectorA(const BodyVectorHolder& holder, qel::Vector3& out);
+    static void GetRotatedVectorB(const BodyVectorHolder& holder, qel::Vector3& out);
+
     // Everything but mass and inertia back to a fresh body of `world`.
     void Init(MultibodySystemImpl* world);
 

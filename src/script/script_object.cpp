@@ -11,6 +11,7 @@
 #include "script/script_manager.h"
 #include "script/script_sequence.h"
 #include "script/script_type.h"
+#include "script/ui_screen.h"
 
 namespace qel {
 
@@ -252,6 +253,11 @@ void ScriptObject::CallFunction(ScriptFunctionEntry* entry, int32_t argc, const 
 ScriptFunctionEntry* ScriptObjectHandle::Lookup(uint32_t slot) const {
     if (!m_object) return nullptr;
     return m_object->GetStateFunction(m_object->GetState(), slot);
+}
+
+void ScriptObjectHandle::CallScreenEvent() const {
+    constexpr uint32_t kScreenEventFunction = 7;
+    UISCREEN_CallFunction(m_object, kScreenEventFunction, Ref32<void>());
 }
 
 void ScriptObjectHandle::Call(uint32_t slot) const {

@@ -88,6 +88,9 @@ public:
     void Call(uint32_t slot, uint32_t arg0, uint32_t arg1) const;
     // No arguments and a bool result; false when the function does not set it.
     bool CallBool(uint32_t slot) const;
+    // The screen event of a screen object: its no-argument screen function
+    // (7) for its current state; nothing for an object that is not a screen.
+    void CallScreenEvent() const;
 
 private:
     ScriptFunctionEntry* Lookup(uint32_t slot) const;

@@ -214,3 +214,43 @@ TEST_F(EngagedUse, TheEngagedHeightBlendMeasuresACarryableUnlessAPlayerHoldsIt) 
 }
 
 }  // namespace
+
+namespace {
+
+// The grab's alignment stands on the engaged object's marker 1: its point
+// and its turn; an object without that marker leaves the alignment alone.
+TEST_F(EngagedUse, TheGrabAlignsOnTheEngagedObjectsFirstMarker) {
+    datagen::ObjectDefinitionSpec spec;
+    spec.flags = kObjectClassPhysical;
+    spec.family = 44;
+    datagen::ObjectModelSpec model;
+    ObjectMarkerRecord marker{};
+    marker.id = 9;
+    marker.secondId = 1;   // the key a marker matrix is looked up by
+    marker.offset[2] = 10.0f;
+    model.markers = {marker};
+    spec.modelRecords = {model};
+    spec.modelSlots = {0};
+    Instance* marked = BirthObject(spec, Vector3(50, 0, 100, 0), "grab", 754);
+    datagen::ObjectDefinitionSpec plainSpec = spec;
+    plainSpec.modelRecords[0].markers.clear();
+    Instance* plain = BirthObject(plainSpec, Vector3(-50, 0, 0, 0), "grab", 755);
+    ASSERT_TRUE(marked != nullptr && plain != nullptr);
+    player->alignmentPosition = Vector3(1, 2, 3);
+    player->alignmentYaw = 0.75f;
+    player->engagedObject = nullptr;
+    PSCAF_AlignToEngagementMarker(agent.get());
+    EXPECT_FLOAT_EQ(player->alignmentPosition.x, 1.0f) << "nothing engaged";
+    player->engagedObject = plain;
+    PSCAF_AlignToEngagementMarker(agent.get());
+    EXPECT_FLOAT_EQ(player->alignmentPosition.x, 1.0f) << "no marker 1";
+    EXPECT_FLOAT_EQ(player->alignmentYaw, 0.75f);
+    player->engagedObject = marked;
+    PSCAF_AlignToEngagementMarker(agent.get());
+    EXPECT_NEAR(player->alignmentPosition.x, 50.0f, 1e-4f);
+    EXPECT_NEAR(player->alignmentPosition.y, 0.0f, 1e-4f);
+    EXPECT_NEAR(player->alignmentPosition.z, 110.0f, 1e-4f);
+    EXPECT_NEAR(player->alignmentYaw, 0.0f, 1e-4f) << "an unturned marker faces the object's forward";
+}
+
+}  // namespace

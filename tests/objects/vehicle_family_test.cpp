@@ -12,6 +12,7 @@
 #include "core/tracker/game_tracker.h"
 #include "datagen/object_writer.h"
 #include "game/combat/damage.h"
+#include "game/combat/health_component.h"
 #include "game/player/inventory.h"
 #include "game/player/player_manager.h"
 #include "game/player/sc_ride_actions.h"
@@ -329,6 +330,47 @@ TEST_F(VehicleFamilyTest, AMountedBikeIsReadAndDrivenThroughItsRidersHooks) {
     EXPECT_EQ(v->mode, kBikeModeDriving) << "the throttle took it out of its stop";
     PLAYER_SetVehicleReader(nullptr);
     PLAYER_SetVehicleStep(nullptr);
+}
+
+TEST_F(VehicleFamilyTest, ARiderWithNoHealthLocksTheBikesBrakesAndEndsItsStunt) {
+    Instance* bike = Bike();
+    Vehicle* v = VEHICLE_GetVehicle(bike);
+    ASSERT_NE(v, nullptr);
+    VEHICLE_InstallRiderHooks();
+    Rider rider;
+    INSTANCE_PostMessage(bike, 505, reinterpret_cast<uintptr_t>(&rider.instance));
+    PlayerVehicleInput input;
+    input.time = 1.0f;
+    input.throttle = 1.0f;
+    PLAYER_StepVehicle(bike, input);
+    EXPECT_EQ(v->flags & (kBikeBrakeLock | kBikeStuntEnd), 0u);
+    ASSERT_EQ(v->mode, kBikeModeDriving);
+    input.brakeLock = input.stuntEnd = true;
+    PLAYER_StepVehicle(bike, input);
+    EXPECT_NE(v->flags & kBikeBrakeLock, 0u);
+    EXPECT_NE(v->flags & kBikeStuntEnd, 0u);
+    EXPECT_NE(v->flags & kBikeBrakeHeld, 0u) << "the locked brake holds while the bike moves, throttle or not";
+    input.brakeLock = input.stuntEnd = false;
+    PLAYER_StepVehicle(bike, input);
+    EXPECT_EQ(v->flags & (kBikeBrakeLock | kBikeStuntEnd), 0u) << "a rider who can drive again lets go";
+
+    // The rider's inputs carry the request once its health is gone.
+    test_players::SetPlayers(1);
+    Player* player = PlayerManager::GetPlayer(0);
+    qel::HealthComponent health;
+    health.Init(player->m_instance, nullptr);
+    qel::HealthComponent* saved = player->m_instance->health;
+    player->m_instance->health = &health;
+    health.m_health = 10;
+    EXPECT_FALSE(PLAYER_ReadRideInput(player).brakeLock);
+    health.m_health = 0;
+    const PlayerVehicleInput dead = PLAYER_ReadRideInput(player);
+    EXPECT_TRUE(dead.brakeLock);
+    EXPECT_TRUE(dead.stuntEnd);
+    player->m_instance->health = saved;
+    PLAYER_SetVehicleReader(nullptr);
+    PLAYER_SetVehicleStep(nullptr);
+    PlayerManager::Destroy();
 }
 
 TEST_F(VehicleFamilyTest, APlayerWhoTookTheBikeStepsItFromItsRideState) {

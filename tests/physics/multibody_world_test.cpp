@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <limits>
 #include <string>
 
+#include "core/math/quat.h"
 #include "core/math/vector.h"
 #include "core/tracker/game_tracker.h"
 #include "physics/body.h"
@@ -596,4 +598,30 @@ TEST_F(MultibodyWorld, DestroyingAGeometryStalesItsContactCacheEntrysAndItsBodyW
     world->PairCacheRow(gb)[2] = ContactCacheEntry{nullptr, nullptr, stamp};
     world->DestroyGeometry(gb);
     EXPECT_EQ(world->PairCacheRow(gb)[2].stamp, stamp - 1);
+}
+
+TEST_F(MultibodyWorld, AHoldersVectorsTurnWithItsBodyAndStayLocalWithoutOne) {
+    World world;
+    Body* b = world->CreateBody();
+    ASSERT_NE(b, nullptr);
+    qel::Quat q;
+    qel::QuatFromAxisAngle(q, Vector3(0.0f, 0.0f, 1.0f), 1.5707964f);   // a quarter turn about z
+    ASSERT_TRUE(b->SetOrientation(q));
+    BodyVectorHolder holder;
+    holder.localA = Vector3(1.0f, 0.0f, 0.0f);
+    holder.localB = Vector3(0.0f, 0.0f, 2.0f);
+    Vector3 a, c;
+    Body::GetRotatedVectorA(holder, a);
+    Body::GetRotatedVectorB(holder, c);
+    EXPECT_FLOAT_EQ(a.x, 1.0f) << "no body: the local vector";
+    EXPECT_FLOAT_EQ(c.z, 2.0f);
+    holder.body = b;
+    Body::GetRotatedVectorA(holder, a);
+    Body::GetRotatedVectorB(holder, c);
+    const Vector3 expectA = b->LocalToWorldVector(holder.localA);
+    EXPECT_NEAR(a.x, expectA.x, 1e-6f);
+    EXPECT_NEAR(a.y, expectA.y, 1e-6f);
+    EXPECT_NEAR(std::fabs(a.y), 1.0f, 1e-5f) << "x turned a quarter onto the y axis";
+    EXPECT_NEAR(a.x, 0.0f, 1e-5f);
+    EXPECT_NEAR(c.z, 2.0f, 1e-5f) << "the turn's axis stays";
 }

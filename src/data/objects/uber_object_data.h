@@ -95,6 +95,17 @@ static_assert(sizeof(UberEndSequenceRecord) == 12);
 // one) whose hits on the section fire its transitions; a move's id is its
 // first word.
 inline constexpr uint32_t kUberMoveRecordSize = 148;
+// The head of a move record: its id, its kind (2: the player holds its
+// place while the move runs) and its active byte; the rest is the move's.
+struct MoveRecordHead {
+    uint32_t id;        // 0
+    int32_t kind;       // 4
+    uint8_t active;     // 8
+    uint8_t pad[3];     // 9
+};
+static_assert(sizeof(MoveRecordHead) == 12 && offsetof(MoveRecordHead, kind) == 4 && offsetof(MoveRecordHead, active) == 8);
+static_assert(sizeof(MoveRecordHead) <= kUberMoveRecordSize);
+inline constexpr int32_t kMoveKindHoldPlace = 2;
 struct UberMoveListRecord {
     uint32_t spare0;                 // 0
     qel::Ref32<uint8_t> moves;       // 4: count records of kUberMoveRecordSize

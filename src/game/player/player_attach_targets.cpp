@@ -144,6 +144,14 @@ qel::Quat Player::OrientationFromForwardAndUp(const Vector3& forward, const Vect
     return ::OrientationFromForwardAndUp(forward, up);
 }
 
+qel::Quat Player::OrientationFromDirection(const Vector3& direction) const {
+    float yaw = m_instance != nullptr ? m_instance->rotation.z : 0.0f;
+    if (direction.x * direction.x + direction.y * direction.y > 0.0f) yaw = qel::Vector3ToYaw(direction);
+    qel::Quat q;
+    qel::QuatFromAxisAngle(q, Vector3(0.0f, 0.0f, 1.0f, 0.0f), yaw);
+    return q;
+}
+
 // ---- Requests ----
 
 Vector3& AnimTrack_GetRootOffset(Vector3& out, const AnimTrackRequest& request) {

@@ -166,6 +166,10 @@ public:
     // when no look-at point holds it (empty: nothing).
     qel::InstanceHandle interest;
     Instance* InterestedObject() const { return interest.Get(); }
+    // The record's ready flag (the player may use the object from anywhere)
+    // and the marker its engaged point sits on (-1: the object's position).
+    uint8_t ready = 0;
+    int32_t markerId = -1;
 
 private:
     Sense* m_sense = nullptr;

@@ -1257,6 +1257,15 @@ public:
     // forward = axis x right. False without a segment.
     bool GetPillarAxes(qel::Vector3& right, qel::Vector3& forward, qel::Vector3& axis) const;
     static qel::Quat OrientationFromForwardAndUp(const qel::Vector3& forward, const qel::Vector3& up);
+    // The instance's orientation turned about z to face `direction` (its
+    // heading as Vector3ToYaw gives it); a direction without a horizontal
+    // part keeps the instance's own heading.
+    qel::Quat OrientationFromDirection(const qel::Vector3& direction) const;
+    // The linked ride: the player instance hangs on its linked instance;
+    // while it does, the follow-up keeps the desired heading (and its
+    // snapshot) at the instance's heading.
+    bool IsRidingLinked() const;
+    void RideFollowUp();
     // The in-air prediction's state: position, velocity, time along the
     // flight and two values carried along.
     struct InAirPrediction {

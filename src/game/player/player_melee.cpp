@@ -173,6 +173,23 @@ void PlayerTargeting::HandleAttackContact(const MeleeContact& contact) {
     secondaryMarker.target.Set(GetFocusTarget());
 }
 
+void PlayerTargeting::ReleaseHeldTarget() {
+    // The target let go of is shoved away from the player as a knock-back
+    // of the running attack shoves: a body takes the impulse at its centre;
+    // without a body or a knock-back nothing moves it.
+    Instance* target = capturedTarget.Get();
+    const AttackTuning* tuning = attackTuning;
+    auto* body = target != nullptr ? static_cast<Body*>(target->rigidBody) : nullptr;
+    if (body != nullptr && owner != nullptr && tuning != nullptr && tuning->knockStrength > 0.0f) {
+        const qel::Vector3 d = HorizontalDirection(owner, target);
+        const float push = tuning->knockStrength * kKnockBackScale * tuning->knockSpeed;
+        const qel::Vector3 impulse(d.x * push, d.y * push, tuning->knockLift * kKnockBackScale * tuning->knockSpeed);
+        body->ApplyImpulseAtPoint(impulse, body->GetPosition());
+    }
+    capturedTarget = qel::InstanceHandle{};
+    ClearFlag(targeting_flag::kBusy);
+}
+
 void PlayerTargeting::DamageHeldObject() {
     Instance* held = heldObject.Get();
     if (held == nullptr || attackTuning == nullptr || !IsAlive(held) || held->health == nullptr) return;
@@ -190,7 +207,11 @@ bool PlayerTargeting::StartFinishingGrab() {
     const uintptr_t animation = INSTANCE_QueryWithData(target, kQueryGrabAnimation, reinterpret_cast<uintptr_t>(owner));
     AnimProcessor* processor = PlayerProcessor(*this);
     if (animation == 0 || processor == nullptr) return false;
-    grabTarget.Set(target);
+    // The grab links the attack: the root tracks it while the grab runs and
+    // the grab's end lets go of it (ReleaseAttackLink, which also clears the
+    // grab's flag).
+    attackTarget.Set(target);
+    attackRecords[0].flags |= kAttackLinked;
     RegisterHit(target);
     primaryMarker.flags |= TargetMarker::kHeldByGrab;
     secondaryMarker.flags |= TargetMarker::kHeldByGrab;

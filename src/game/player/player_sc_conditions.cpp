@@ -588,6 +588,13 @@ const SCConditionRow kAgent0Conditions[] = {
     {239, 700, &PSCCF_Rope_SwingSideOfPlane},
     {240, 700, &PlayerSC_Grapple::StateBit14},
     {241, 700, &PlayerSC_Grapple::StateBit15},
+    // The engagement's reach, the state word, the held flag and the gear's range.
+    {308, 1300, &PSCCF_PlayerWordBit4},
+    {313, 1450, &PSCCF_EngagementReady},
+    {322, 1500, &PSCCF_HeldInstanceFlag},
+    {323, 1500, &PSCCF_HeldInstanceFlag},
+    {333, 2000, &PSCCF_TargetingWord8},
+    {274, 2000, &PSCCF_TargetingTest274},
     {0, 0, &SCCondFunction_Default},
 };
 
@@ -705,6 +712,11 @@ const SCConditionRow kAgent1Conditions[] = {
     {225, 700, &PSCCF_Rope_ClimbState},
     {234, 700, &PSCCF_Rope_LengthAtLeast},
     {235, 700, &PSCCF_Rope_AnchorWithinReach},
+    {322, 1500, &PSCCF_HeldInstanceFlag},
+    {323, 1500, &PSCCF_HeldInstanceFlag},
+    {333, 2000, &PSCCF_TargetingWord8},
+    {274, 2000, &PSCCF_TargetingTest274},
+    {306, 2000, &PSCCF_WeaponReload},
     {0, 0, &SCCondFunction_Default},
 };
 

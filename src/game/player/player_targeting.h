@@ -305,7 +305,6 @@ public:
     // The object the targeting holds linked (a grabbed or guided one, the
     // partner of a paired move); let go at a knock-down.
     qel::InstanceHandle linkedObject;
-    qel::InstanceHandle grabTarget;
     qel::InstanceHandle heldObject;
     qel::InstanceHandle engagedTarget;   // read while flag 8 is set; attached by the aim mode
     qel::InstanceHandle capturedTarget;
@@ -402,6 +401,10 @@ public:
     // point while the player stands on a support. `enable` false switches
     // both controllers off. Nothing without look-at controllers.
     void UpdateLookAt(bool enable);
+    // With a current item in inventory list 3 that launches: the gear's aim
+    // point lies within the item's launch range of the owner raised by the
+    // interaction height. False otherwise.
+    bool ItemRangeTest() const;
     // The finishing grab on list 5's current target (alive, not a part, with
     // a grab animation from query 356): the player is placed the target's
     // distance before it facing it (blended over query 358's frames, at once
@@ -417,8 +420,9 @@ public:
     void PairedMoveStep(float frameTime);
     int32_t pairedMove = 0;
     float pairedMoveTime = 0.0f;
-    // Lets go of the held (captured) target and clears flag 30. Least form:
-    // the target is not pushed away yet.
+    // Lets go of the held (captured) target and clears flag 30; a target
+    // with a body is shoved away from the player by the running attack's
+    // knock-back (strength, speed and lift x 100) at its centre.
     void ReleaseHeldTarget();
     // The melee approach: the target it runs toward and the point-list
     // entry it runs along (null: a stand-off alignment).

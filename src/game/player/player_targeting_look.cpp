@@ -6,11 +6,15 @@
 #include "anim/anim_component.h"
 #include "anim/look_at_controller.h"
 #include "core/math/random.h"
+#include "game/player/inventory.h"
 #include "game/player/player_manager.h"
 #include "game/player/player_targeting.h"
 #include "game/player/state_control.h"
 #include "instance/instance.h"
 #include "instance/instance_message.h"
+#include "objects/gear_item.h"
+#include "objects/launch_aim.h"
+#include "objects/object_data_ref.h"
 
 namespace {
 
@@ -92,7 +96,19 @@ void PlayerTargeting::PairedMoveStep(float frameTime) {
     pairedMoveTime += frameTime;
 }
 
-void PlayerTargeting::ReleaseHeldTarget() {
-    capturedTarget = qel::InstanceHandle{};
-    ClearFlag(targeting_flag::kBusy);
+
+bool PlayerTargeting::ItemRangeTest() const {
+    constexpr int32_t kGearList = 3;
+    const Inventory* inventory = player != nullptr ? player->m_inventory : nullptr;
+    if (inventory == nullptr || owner == nullptr) return false;
+    const Instance* item = inventory->GetItemInstance(kGearList);
+    const GearObjectRecord* record = GEAR_Record(item);
+    // The launch record is read only where it lies inside the item's data.
+    const GearLaunchRecord* launch = record != nullptr ? OBJDATA_Ref(item, record->launch) : nullptr;
+    if (launch == nullptr) return false;
+    const float radius = launch->range[0][1];
+    const qel::Vector3& point = player->m_grappleAimPoint;
+    const float dx = point.x - owner->position.x, dy = point.y - owner->position.y;
+    const float dz = point.z - (owner->position.z + kInteractionHeightOffset);
+    return dx * dx + dy * dy + dz * dz < radius * radius;
 }

@@ -9,6 +9,7 @@
 #include "core/math/vector.h"
 #include "data/objects/object_list.h"
 #include "data/objects/object_tracker.h"
+#include "data/objects/uber_object_data.h"
 #include "game/player/inventory.h"
 #include "game/player/item_anim_lists.h"
 #include "game/player/item_record.h"
@@ -260,8 +261,10 @@ void PSCAF_Combat_RaiseLayer(Agent* agent) {
 
 void PSCAF_Combat_EndGearAction(Agent* agent) {
     PLAYER_PostCombatMessage(ActiveItem(agent));
-    PLAYER_RaiseCombatScreenEvent();
+    PSCAF_NotifyGearScript(agent);
 }
+
+void PSCAF_NotifyGearScript(Agent*) { PLAYER_RaiseCombatScreenEvent(); }
 
 void PSCAF_A_Combat_CheckWeapon(Agent* agent) {
     if (Inventory* inventory = GearInventory(agent)) inventory->SetHeldList(inventory->selectedList);
@@ -339,6 +342,16 @@ void PSCAF_Target_RootAlign(Agent* agent) {
     Instance* self = PlayerInstance(agent);
     AnimProcessor* processor = agent->Processor();
     if (player == nullptr || self == nullptr || processor == nullptr) return;
+    // A running move that holds its place keeps the player where it stands,
+    // a time unit short of now.
+    if (const uint8_t* move = player->m_moveState.currentMove) {
+        MoveRecordHead head;
+        std::memcpy(&head, move, sizeof head);
+        if (head.kind == kMoveKindHoldPlace && head.active != 0) {
+            processor->SetTranslationTarget(self->position, processor->GetCurrentAnimTime() - 1.0f);
+            return;
+        }
+    }
     Instance* target = player->m_rootAlignTarget.Get();
     if (target == nullptr) return;
     qel::Quat orientation;
@@ -378,9 +391,7 @@ void PSCAF_Target_PickPointTarget(Agent* agent) {
     }
     // Nothing to aim at: face where the camera looks.
     const qel::Vector4 view = CameraManager::GetBiasedViewDirection(player->m_cameraManager);
-    qel::QuatFromAxisAngle(orientation, qel::Vector3(0.0f, 0.0f, 1.0f),
-                           qel::Vector3ToYaw(qel::Vector3(view.x, view.y, view.z)));
-    player->m_attackOrientation = orientation;
+    player->m_attackOrientation = player->OrientationFromDirection(qel::Vector3(view.x, view.y, view.z));
     player->m_attackTarget.Set(nullptr);
 }
 

@@ -51,6 +51,9 @@ void PSCAF_Combat_BeginAimPose(Agent* agent);     // 201 after-enter
 void PSCAF_Combat_LowerLayer(Agent* agent);       // 202 after-enter
 void PSCAF_Combat_RaiseLayer(Agent* agent);       // 202 exit
 void PSCAF_Combat_EndGearAction(Agent* agent);    // 205 exit
+// The gear script's callback at the end of a gear action: the combat event
+// of the screen scripts, unless the game suppresses it.
+void PSCAF_NotifyGearScript(Agent* agent);
 // Agent 0's 141 (after-enter and exit) and agent 1's 206: without weapon
 // data for the selected list's current item the weapon-choice byte is 255.
 void PSCAF_A_Combat_CheckWeapon(Agent* agent);

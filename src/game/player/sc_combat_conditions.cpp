@@ -21,6 +21,7 @@
 #include "game/player/sc_engagement_conditions.h"
 #include "game/player/state_control.h"
 #include "instance/instance.h"
+#include "instance/markup_item.h"
 #include "objects/family_queries.h"
 
 using qel::Vector3;
@@ -244,6 +245,12 @@ ItemUseData* PlayerSC_InUseWeaponRecord(const Player* player) {
 // ---- CombatStatus tests ----
 
 bool PlayerSC_BothPropertyById(Agent* agent, const SCCondition* item) {
+    // Not while the player stands on markup whose owner carries attachment 7.
+    constexpr int32_t kSupportAttachment = 7;
+    const MarkupItem* support = agent->player != nullptr ? agent->player->m_support : nullptr;
+    if (support != nullptr && support->owner != nullptr &&
+        INSTANCE_GetComponentFromMap(support->owner, kSupportAttachment) != nullptr)
+        return false;
     switch (SCCondition_GetId(item)) {
         case 261: return PlayerSC_BothAgentsPropertyTrue(agent, 242);
         case 262: return PlayerSC_BothAgentsPropertyTrue(agent, 244);
@@ -327,6 +334,14 @@ bool PlayerSC_EngagedTargetLive(Agent* agent, const SCCondition*) {
 }
 
 bool PlayerSC_HasCurrentTarget(Agent* agent, const SCCondition*) { return PlayerSC_CurrentTarget(agent) != nullptr; }
+bool PlayerSC_TargetingTest274(Agent* agent, const SCCondition*) {
+    const PlayerTargeting* t = CombatCondTargeting(agent);
+    return t != nullptr && t->ItemRangeTest();
+}
+bool PlayerSC_TargetingWord8(Agent* agent, const SCCondition*) {
+    const PlayerTargeting* t = CombatCondTargeting(agent);
+    return t != nullptr && t->frameWords[7] != 0;
+}
 
 // ---- Conditions ----
 
@@ -415,6 +430,12 @@ bool PSCCF_EngagedTarget(Agent* agent, ConditionScratch* scratch, const SCCondit
 }
 bool PSCCF_HasCurrentTarget(Agent* agent, ConditionScratch* scratch, const SCCondition* item) {
     return CombatStatus<&PlayerSC_HasCurrentTarget>(agent, scratch, item);
+}
+bool PSCCF_TargetingTest274(Agent* agent, ConditionScratch* scratch, const SCCondition* item) {
+    return CombatStatus<&PlayerSC_TargetingTest274>(agent, scratch, item);
+}
+bool PSCCF_TargetingWord8(Agent* agent, ConditionScratch* scratch, const SCCondition* item) {
+    return CombatStatus<&PlayerSC_TargetingWord8>(agent, scratch, item);
 }
 bool PSCCF_Status336(Agent* agent, ConditionScratch* scratch, const SCCondition* item) {
     return CombatStatus<&PlayerSC_StatusTest336>(agent, scratch, item);

@@ -72,6 +72,10 @@ bool PlayerSC_Property327(Agent* agent, const SCCondition* item);
 bool PlayerSC_BothProperty243(Agent* agent, const SCCondition* item);
 bool PlayerSC_EngagedTargetLive(Agent* agent, const SCCondition* item);
 bool PlayerSC_HasCurrentTarget(Agent* agent, const SCCondition* item);
+// 274: the targeting's item range test; 333: the targeting's eighth word
+// (frameWords[7]) is non-zero.
+bool PlayerSC_TargetingTest274(Agent* agent, const SCCondition* item);
+bool PlayerSC_TargetingWord8(Agent* agent, const SCCondition* item);
 
 // ---- Conditions ----
 // 260 of agent 1: agent 0's condition 260 run on the link parent.
@@ -102,6 +106,8 @@ bool PSCCF_BothProperty243(Agent* agent, ConditionScratch* scratch, const SCCond
 bool PSCCF_EngagedTarget(Agent* agent, ConditionScratch* scratch, const SCCondition* item);
 bool PSCCF_HasCurrentTarget(Agent* agent, ConditionScratch* scratch, const SCCondition* item);
 bool PSCCF_Status336(Agent* agent, ConditionScratch* scratch, const SCCondition* item);
+bool PSCCF_TargetingTest274(Agent* agent, ConditionScratch* scratch, const SCCondition* item);
+bool PSCCF_TargetingWord8(Agent* agent, ConditionScratch* scratch, const SCCondition* item);
 // 265: the grip pair code, cached per stamp: 214 code 0, 215-223 codes 1-9,
 // 224 code 11, 225 code 12, 226 code 10; others false; then the negate bit.
 bool PSCCF_GripPair(Agent* agent, ConditionScratch* scratch, const SCCondition* item);
@@ -168,6 +174,23 @@ bool PSCCF_AimSpeedPercent(Agent* agent, ConditionScratch* scratch, const SCCond
 // 28); 358 asks the inventory for item 57.
 bool PSCCF_ResetUpperBody(Agent* agent, ConditionScratch* scratch, const SCCondition* item);
 bool PSCCF_SelectItem57(Agent* agent, ConditionScratch* scratch, const SCCondition* item);
+// 308: bit 0x10 of the player's state-flag word, cached per stamp; the
+// comparison and the negate bit are not read.
+bool PSCCF_PlayerWordBit4(Agent* agent, ConditionScratch* scratch, const SCCondition* item);
+// The squared distance from the player to `point` (horizontal only unless
+// the player's flags 0x30 are set) is below x squared; false without one.
+bool PlayerSC_WithinRadius(const Player* player, const qel::Vector3& point, float x);
+// 313: something is engaged and its record is ready, or the player stands
+// within the engaged object's interaction radius of the engagement point;
+// case 0 inverts; then the negate bit.
+bool PlayerSC_EngagementReady(const Player* player);
+bool PSCCF_EngagementReady(Agent* agent, ConditionScratch* scratch, const SCCondition* item);
+// 322, 323: the held instance's object data has its flag byte set (case 1
+// that, 0 not that, others false); then the negate bit.
+bool PSCCF_HeldInstanceFlag(Agent* agent, ConditionScratch* scratch, const SCCondition* item);
+// 306 of agent 1: the upper body's reload of the current weapon
+// (Player::DoWeaponReload); acts, always true.
+bool PSCCF_WeaponReload(Agent* agent, ConditionScratch* scratch, const SCCondition* item);
 
 // The aim-stick length of the player (kAimSpeedMouse while aiming with the
 // mouse, which `mouseAim` reports when given).

@@ -27,6 +27,8 @@
 #include "instance/instance_message.h"
 #include "instance/instance_process.h"
 #include "physics/physics_proxy.h"
+#include "script/script_object.h"
+#include "script/ui_screen.h"
 
 namespace {
 
@@ -182,7 +184,12 @@ CombatScreenEventHook s_combatScreenEvent = nullptr;
 void PLAYER_SetCombatScreenEventHook(CombatScreenEventHook hook) { s_combatScreenEvent = hook; }
 
 void PLAYER_RaiseCombatScreenEvent() {
-    if (g_combatScreenEventSuppressed == 0 && s_combatScreenEvent != nullptr) s_combatScreenEvent();
+    if (g_combatScreenEventSuppressed != 0) return;
+    // An installed hook takes the event; otherwise the global screen object.
+    if (s_combatScreenEvent != nullptr)
+        s_combatScreenEvent();
+    else
+        qel::ScriptObjectHandle(qel::UISCREEN_GetGlobalScreenObject()).CallScreenEvent();
 }
 
 void PLAYER_PostCombatMessage(Instance* instance) { INSTANCE_PostMessage(instance, kMessageGearActionEnded, 0); }

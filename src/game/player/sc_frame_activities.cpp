@@ -208,8 +208,13 @@ void PSCAF_StampTime(Agent* agent) {
 }
 
 void PSCAF_FollowMarkup(Agent* agent) {
-    const Player* player = PlayerOf(agent);
-    if (player != nullptr && player->m_support != nullptr) Markup_ChooseSide(agent);
+    Player* player = PlayerOf(agent);
+    if (player == nullptr || player->m_support == nullptr) return;
+    // The controller's heading first, then the side, then the frame along
+    // the markup on that side.
+    if (MoveStickFilter* controller = player->MoveInput()) controller->UpdateHeading();
+    Markup_ChooseSide(agent);
+    MoveFrame_AlongSegment(agent);
 }
 
 void PSCAF_BeginMoveFrame(Agent* agent) {
@@ -415,13 +420,42 @@ void PSCAF_RideLinked(Agent* agent) {
 void PSCAF_RideLinkedContinue(Agent* agent) { agent->stateCallback = &PSCAF_RideLinkedUpdate; }
 
 void PSCAF_RideLinkedUpdate(Agent* agent) {
-    const Player* player = PlayerOf(agent);
-    Instance* linked = player != nullptr ? player->m_linkedInstance.Get() : nullptr;
-    ObjState* state = linked != nullptr ? OBJSTATE_Get(linked) : nullptr;
-    if (state == nullptr) return;
-    auto set = [state](uint32_t bit, bool on) { state->flags = on ? (state->flags | bit) : (state->flags & ~bit); };
-    set(0x8, player->GetSCPropertyBool(kPropertyRideFlag8, 0));
-    set(0x10, player->GetSCPropertyBool(kPropertyRideFlag10, 0));
+    Player* player = PlayerOf(agent);
+    if (player == nullptr) return;
+    Instance* linked = player->m_linkedInstance.Get();
+    if (ObjState* state = linked != nullptr ? OBJSTATE_Get(linked) : nullptr) {
+        auto set = [state](uint32_t bit, bool on) { state->flags = on ? (state->flags | bit) : (state->flags & ~bit); };
+        set(0x8, player->GetSCPropertyBool(kPropertyRideFlag8, 0));
+        set(0x10, player->GetSCPropertyBool(kPropertyRideFlag10, 0));
+    }
+    PSCAF_RideUpdate(agent);
+    if (player->IsRidingLinked()) player->RideFollowUp();
+}
+
+void PSCAF_RideUpdate(Agent* agent) {
+    Player* player = PlayerOf(agent);
+    if (player == nullptr || player->m_linkedInstance.Get() != nullptr) return;
+    // What the player rode is gone: the ride ends here, and the actions it
+    // locked come back, so the rider is never left without them.
+    if (agent->stateCallback == &PSCAF_RideLinkedUpdate) agent->stateCallback = nullptr;
+    if (player->grappleTargetActive == 0) return;
+    player->grappleTargetActive = 0;
+    PLAYER_SetRideLockedActions(player, true);
+    PLAYER_SetRideAction(player, false);
+    SetGameOption(kGameOptionRiding, 0.0f, true);
+}
+
+bool Player::IsRidingLinked() const {
+    const Instance* linked = m_linkedInstance.Get();
+    return linked != nullptr && m_instance != nullptr && m_instance->attachment.parentInstance == linked;
+}
+
+void Player::RideFollowUp() {
+    // Carried along, the player keeps the heading the ride gives it, so its
+    // steering does not turn it back once it lets go.
+    if (m_instance == nullptr) return;
+    desiredHeading = qel::AngleWrapTwoPi(m_instance->rotation.z);
+    headingSnapshot = desiredHeading;
 }
 
 // ---- the probe ahead ----

@@ -58,6 +58,10 @@ struct PlayerVehicleInput {
     uint8_t brake = 0;
     uint32_t clutch = 0;
     bool impactTaken = false;
+    // A rider with no health left locks the bike's brakes and asks it to end
+    // a stunt, so the bike comes to rest under it.
+    bool brakeLock = false;
+    bool stuntEnd = false;
 };
 // The vehicle family's step of a ridden vehicle (null: nothing steps it).
 using PlayerVehicleStep = void (*)(Instance* vehicle, const PlayerVehicleInput& input);
@@ -168,6 +172,10 @@ void PSCAF_GrabTarget(Agent* agent);           // 210 Start
 void PSCAF_RideLinked(Agent* agent);           // 211 Start
 void PSCAF_RideLinkedContinue(Agent* agent);   // 211 StartContinued
 void PSCAF_RideLinkedUpdate(Agent* agent);     // the linked ride's state callback
+// The linked ride's own update: once what the player rode is gone the ride
+// ends (its callback off, the grapple-target byte 0, the locked actions back
+// on, the ride action off, option 20 = 0); nothing while it lives.
+void PSCAF_RideUpdate(Agent* agent);
 void PSCAF_ClearRayHit(Agent* agent);          // 216 Exit
 void PSCAF_ProbeAhead(Agent* agent);           // 216 Process
 void PSCAF_CameraMode0(Agent* agent);          // 217 Start, both agents

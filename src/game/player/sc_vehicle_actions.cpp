@@ -160,6 +160,9 @@ PlayerVehicleInput PLAYER_ReadRideInput(Player* player) {
     input.throttle = Clamp(y, 0.0f, 1.0f);
     input.reverse = y < kRideStickBack ? 1 : 0;
     input.brake = (ActionState(player, kRideAction) & kActionDown) != 0 ? 1 : 0;
+    const Instance* self = player->m_instance;
+    const bool dead = self != nullptr && self->health != nullptr && self->health->m_health <= 0;
+    input.brakeLock = input.stuntEnd = dead;
     return input;
 }
 

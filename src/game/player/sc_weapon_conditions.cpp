@@ -6,6 +6,7 @@
 #include "core/math/euler.h"
 #include "core/math/scalar.h"
 #include "core/tracker/game_tracker.h"
+#include "data/objects/object_data.h"
 #include "game/player/inventory.h"
 #include "game/player/item_record.h"
 #include "game/player/player_components.h"
@@ -18,6 +19,9 @@
 #include "game/player/state_control.h"
 #include "instance/instance.h"
 #include "instance/instance_message.h"
+#include "instance/instance_pool.h"
+#include "objects/engagement_object.h"
+#include "objects/object_data_ref.h"
 #include "physics/body.h"
 #include "physics/geometry.h"
 
@@ -37,6 +41,8 @@ constexpr int32_t kWeaponCondUpperBodyProcessor = 1;
 constexpr int32_t kWeaponCondCombatModeReset = 28;
 constexpr int32_t kWeaponCondSelectItemKey = 57;
 constexpr int32_t kWeaponCondSelectItemSlot = 255;
+constexpr uint32_t kWeaponCondStatusBit4 = 0x10;
+constexpr uint32_t kWeaponCondFullReachFlags = 0x30;
 
 // The comparison mode of the three-id groups: equal, at least, at most.
 int32_t WeaponCondGroupMode(int32_t id, int32_t first) { return (id - first) % 3; }
@@ -101,7 +107,14 @@ bool PSCCF_UseCooldownElapsed(Agent*, ConditionScratch*, const SCCondition* item
 bool PSCCF_EngagedAboveHead(Agent* agent, ConditionScratch*, const SCCondition* item) {
     const Instance* engaged = WeaponCondEngagedInstance(agent);
     if (engaged == nullptr || agent->owner == nullptr) return false;
-    const bool above = engaged->position.z > agent->owner->position.z + kWeaponCondAboveHeadHeight;
+    // The engaged point is the record's marker when the object has it.
+    float height = engaged->position.z;
+    const PlayerEngagement* engagement = agent->player->m_engagement;
+    qel::Matrix4 marker;
+    if (engagement != nullptr && engagement->markerId >= 0 &&
+        INSTANCE_GetMarkerMatrixByFirstId(engaged, engagement->markerId, marker, false))
+        height = marker.m[3][2];
+    const bool above = height > agent->owner->position.z + kWeaponCondAboveHeadHeight;
     const bool value = SCCond_GetComparison(item) == 0 ? !above : above;
     return value != SCCond_IsNegated(item);
 }
@@ -275,4 +288,49 @@ void Player::DoWeaponReload(bool alternate) {
     INSTANCE_PostMessage(weapon, message, data);
     if (Instance* second = entry->second.Get()) INSTANCE_PostMessage(second, message, data);
     if (m_targeting != nullptr) m_targeting->flags |= kWeaponCondReloadPostedFlag;
+}
+
+bool PSCCF_PlayerWordBit4(Agent* agent, ConditionScratch* scratch, const SCCondition*) {
+    if (!SCCond_Cached(agent, scratch))
+        SCCond_Store(agent, scratch, agent->player != nullptr && (agent->player->stateFlags & kWeaponCondStatusBit4) != 0);
+    return scratch->value != 0;
+}
+
+bool PlayerSC_WithinRadius(const Player* player, const qel::Vector3& point, float x) {
+    const Instance* self = player != nullptr ? player->m_instance : nullptr;
+    if (self == nullptr) return false;
+    const float dx = self->position.x - point.x, dy = self->position.y - point.y;
+    const float dz = (player->m_flags & kWeaponCondFullReachFlags) != 0 ? self->position.z - point.z : 0.0f;
+    return dx * dx + dy * dy + dz * dz < x * x;
+}
+
+bool PlayerSC_EngagementReady(const Player* player) {
+    const Instance* engaged = player != nullptr ? player->engagedObject : nullptr;
+    if (engaged == nullptr) return false;
+    const PlayerEngagement* engagement = player->m_engagement;
+    if (engagement != nullptr && engagement->ready != 0) return true;
+    // Within the object's interaction radius of the engagement point.
+    if (engagement == nullptr || !INSTANCE_HasFamily(engaged, kFamilyEngagement)) return false;
+    const auto* record = static_cast<const EngagementRecord*>(engaged->objectData);
+    if (!OBJDATA_Contains(engaged, record, sizeof *record)) return false;
+    const qel::Vector3 point(engagement->worldPoint.x, engagement->worldPoint.y, engagement->worldPoint.z);
+    return PlayerSC_WithinRadius(player, point, record->interactionRadius);
+}
+
+bool PSCCF_EngagementReady(Agent* agent, ConditionScratch*, const SCCondition* item) {
+    const bool ready = PlayerSC_EngagementReady(agent->player);
+    const bool value = SCCond_GetComparison(item) == 0 ? !ready : ready;
+    return value != SCCond_IsNegated(item);
+}
+
+bool PSCCF_HeldInstanceFlag(Agent* agent, ConditionScratch*, const SCCondition* item) {
+    const Instance* held = agent->player != nullptr ? agent->player->held.Get() : nullptr;
+    const auto* data = held != nullptr ? static_cast<const ObjectData*>(held->objectData) : nullptr;
+    const bool flagged = data != nullptr && OBJDATA_Contains(held, &data->flags, sizeof data->flags) && data->flags != 0;
+    return WeaponCondOnOffCase(item, flagged);
+}
+
+bool PSCCF_WeaponReload(Agent* agent, ConditionScratch*, const SCCondition*) {
+    if (agent->player != nullptr) agent->player->DoWeaponReload(false);
+    return true;
 }

@@ -13,8 +13,10 @@
 #include <vector>
 
 #include "core/containers/scratch.h"
+#include "core/math/quat.h"
 #include "data/objects/object_list.h"
 #include "data/objects/object_tracker.h"
+#include "data/objects/uber_object_data.h"
 #include "game/player/inventory.h"
 #include "game/player/item_anim_lists.h"
 #include "game/player/item_record.h"
@@ -606,6 +608,74 @@ TEST_F(GearActivities, TheRootAlignsToTheStoredTargetOverTheAgentsFramesOrAtTheA
     target.flags = 0;
     AnimComponent::Destroy(instance->anim);
     instance->anim = saved;
+}
+
+TEST_F(GearActivities, AMoveThatHoldsItsPlaceKeepsTheRootWhereItStandsInsteadOfAligning) {
+    AnimComponent* saved = instance->anim;
+    instance->anim = AnimComponent::Create(1, instance);
+    AnimProcessor* processor = agent->Processor();
+    ASSERT_NE(processor, nullptr);
+    instance->position = qel::Vector3(10.0f, 20.0f, 0.0f);
+    target.position = qel::Vector3(100.0f, 0.0f, 0.0f);
+    ListPoint(7, &target);
+    player->m_pointLists->ChooseInstance(7, &target);
+    agent->motion.alignFrames = 3;
+    uint8_t move[kUberMoveRecordSize] = {};
+    struct Case {
+        const char* name;
+        bool withMove;
+        int32_t kind;
+        uint8_t active;
+        bool holds;
+    } cases[] = {
+        {"no move", false, 0, 0, false},
+        {"a move of kind 2, active", true, kMoveKindHoldPlace, 1, true},
+        {"a move of kind 2, not active", true, kMoveKindHoldPlace, 0, false},
+        {"an active move of another kind", true, 1, 1, false},
+    };
+    for (const Case& c : cases) {
+        MoveRecordHead head{7u, c.kind, c.active, {}};
+        std::memcpy(move, &head, sizeof head);
+        player->m_moveState.currentMove = c.withMove ? move : nullptr;
+        processor->alignmentMode = 0;
+        PSCAF_Target_BeginRootAlign(agent);
+        if (c.holds) {
+            EXPECT_EQ(processor->alignmentMode, 2) << c.name;
+            EXPECT_FLOAT_EQ(processor->alignmentTargetTranslation.x, 10.0f) << c.name;
+            EXPECT_FLOAT_EQ(processor->alignmentTargetTranslation.y, 20.0f) << c.name;
+            EXPECT_FLOAT_EQ(processor->alignmentTargetTime, processor->GetCurrentAnimTime() - 1.0f) << c.name;
+        } else {
+            EXPECT_EQ(processor->alignmentMode, 3) << c.name;
+            EXPECT_FLOAT_EQ(processor->alignmentTargetTranslation.x, 100.0f) << c.name;
+        }
+    }
+    player->m_moveState.currentMove = nullptr;
+    player->m_pointLists->ClearChosen(7);
+    AnimComponent::Destroy(instance->anim);
+    instance->anim = saved;
+}
+
+TEST_F(GearActivities, TheOrientationFromADirectionTurnsTheForwardAxisOntoItAndKeepsTheHeadingWithoutOne) {
+    instance->rotation = qel::Vector3(0.0f, 0.0f, 0.5f);
+    struct Case {
+        qel::Vector3 direction;
+        qel::Vector3 forward;
+    } cases[] = {
+        {{1.0f, 0.0f, 0.0f}, {1.0f, 0.0f, 0.0f}},
+        {{0.0f, 3.0f, 0.0f}, {0.0f, 1.0f, 0.0f}},
+        {{-2.0f, -2.0f, 5.0f}, {-0.70710677f, -0.70710677f, 0.0f}},
+        // Straight up or nothing: the instance's own heading (yaw 0.5).
+        {{0.0f, 0.0f, 1.0f}, {std::sin(0.5f), -std::cos(0.5f), 0.0f}},
+        {{0.0f, 0.0f, 0.0f}, {std::sin(0.5f), -std::cos(0.5f), 0.0f}},
+    };
+    for (const Case& c : cases) {
+        const qel::Quat q = player->OrientationFromDirection(c.direction);
+        const qel::Vector3 f = qel::QuatRotated(q, qel::Vector3(0.0f, -1.0f, 0.0f));
+        EXPECT_NEAR(f.x, c.forward.x, 1e-5f) << c.direction.x << " " << c.direction.y << " " << c.direction.z;
+        EXPECT_NEAR(f.y, c.forward.y, 1e-5f) << c.direction.x << " " << c.direction.y << " " << c.direction.z;
+        EXPECT_NEAR(f.z, 0.0f, 1e-5f);
+    }
+    instance->rotation = qel::Vector3(0.0f, 0.0f, 0.0f);
 }
 
 // ---- The per-character animation lists ----

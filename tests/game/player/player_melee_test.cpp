@@ -25,6 +25,8 @@
 #include "game/player/player_reticle.h"
 #include "game/player/player_targeting.h"
 #include "instance/instance_query.h"
+#include "physics/body.h"
+#include "physics/multibody_system.h"
 #include "player_activity_fixture.h"
 #include "test_player_object.h"
 #include "ui/hud_display_masks.h"
@@ -137,6 +139,13 @@ TEST_F(Melee, AGrabWithoutBlendTimePlacesThePlayerAtOnceFacingTheTarget) {
     EXPECT_EQ(g_meleeMessages, std::vector<int32_t>{kMessageFinishingGrab});
     EXPECT_TRUE(t->RegisterHit(&enemies[0]).slot >= 0 && !t->RegisterHit(&enemies[0]).added);
     EXPECT_NE(t->primaryMarker.flags & TargetMarker::kHeldByGrab, 0u);
+    // The grab is the linked attack the root tracks until the grab ends.
+    EXPECT_EQ(t->attackTarget.Get(), &enemies[0]);
+    EXPECT_NE(t->attackRecords[0].flags & PlayerTargeting::kAttackLinked, 0u);
+    t->ReleaseAttackLink();
+    EXPECT_EQ(t->attackTarget.Get(), nullptr);
+    EXPECT_EQ(t->attackRecords[0].flags & PlayerTargeting::kAttackLinked, 0u);
+    EXPECT_FALSE(t->TestFlag(24));
 }
 
 TEST_F(Melee, APartnerStraightAboveUsesThePlayersForwardAxis) {
@@ -481,6 +490,54 @@ TEST_F(Melee, CancellingAnEnemysReservationReleasesAGrantAndResetsAPendingOne) {
     EXPECT_EQ(data.slotCancelled, 0);
     CancelEnemyTargetSlot(nullptr);
     instance->serial = savedSerial;
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Melee, LettingGoOfTheHeldTargetShovesItsBodyAwayByTheAttacksKnockBack) {
+    const MultibodyDesc desc{4, 4, 2, 4, 2, 1, 1};
+    MultibodySystemImpl* world = MultibodySystem::Create(&desc);
+    Body* body = world->CreateBody();
+    MassProperties mass;
+    mass.InitSphere(1.0f, 20.0f);
+    body->SetMassProperties(mass);
+    body->SetPosition(enemies[0].position);
+    enemies[0].rigidBody = body;
+    struct Case {
+        const char* name;
+        float strength;
+        bool withBody;
+        bool pushed;
+    } cases[] = {
+        {"a body and a knock-back", 2.0f, true, true},
+        {"no knock-back", 0.0f, true, false},
+        {"no body", 2.0f, false, false},
+    };
+    for (const Case& c : cases) {
+        body->SetLinearVelocity(qel::Vector3(0.0f, 0.0f, 0.0f));
+        enemies[0].rigidBody = c.withBody ? body : nullptr;
+        tuning.knockStrength = c.strength;
+        tuning.knockSpeed = 1.0f;
+        tuning.knockLift = 0.5f;
+        t->capturedTarget.Set(&enemies[0]);
+        t->SetFlag(30);
+        t->ReleaseHeldTarget();
+        EXPECT_EQ(t->capturedTarget.Get(), nullptr) << c.name;
+        EXPECT_FALSE(t->TestFlag(30)) << c.name;
+        const qel::Vector3 v = body->GetLinearVelocity();
+        if (c.pushed) {
+            EXPECT_GT(v.x, 0.0f) << c.name << ": away from the player (it stands at +x)";
+            EXPECT_NEAR(v.y, 0.0f, 1e-4f) << c.name;
+            EXPECT_GT(v.z, 0.0f) << c.name << ": lifted";
+        } else {
+            EXPECT_FLOAT_EQ(v.x, 0.0f) << c.name;
+        }
+    }
+    t->ReleaseHeldTarget();   // nothing held: nothing to do
+    enemies[0].rigidBody = nullptr;
+    MultibodySystem::Destroy(world);
 }
 
 }  // namespace

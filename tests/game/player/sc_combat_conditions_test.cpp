@@ -6,10 +6,14 @@
 #include "game/player/sc_combat_conditions.h"
 
 #include <cmath>
+#include <cstring>
 #include <utility>
 #include <vector>
 
 #include "anim/anim_component.h"
+#include "core/memory/allocator.h"
+#include "core/memory/arena.h"
+#include "data/objects/gear_object_data.h"
 #include "data/objects/object_data.h"
 #include "data/objects/object_tracker.h"
 #include "datagen/object_writer.h"
@@ -20,6 +24,9 @@
 #include "game/player/player_point_lists.h"
 #include "game/player/player_targeting.h"
 #include "instance/instance.h"
+#include "instance/instance_pool.h"
+#include "instance/markup_item.h"
+#include "objects/engagement_object.h"
 #include "net/network_manager.h"
 #include "objects/family_queries.h"
 #include "physics/body.h"
@@ -424,6 +431,14 @@ TEST_F(CombatConditions, TheReloadTellsTheWeaponAndItsCompanionTheRoundsOfItsTyp
         }
         EXPECT_EQ(targeting->flags, 0x80u) << c.name;
     }
+    // The upper body's condition 306 is the plain reload, and acts whatever
+    // its case.
+    g_combatPosted.clear();
+    targeting->flags = 0;
+    EXPECT_TRUE(Literal(upper, 306, 0, 20, kSCConditionNegate));
+    ASSERT_EQ(g_combatPosted.size(), 2u);
+    EXPECT_EQ(g_combatPosted[0].second.first, 389);
+    EXPECT_EQ(targeting->flags, 0x80u);
     g_combatPosted.clear();
     targeting->flags = 0;
     inventory->weaponList = -1;
@@ -899,3 +914,176 @@ TEST_F(CombatConditions, ListSixsTargetStaysValidUnderLockOnAndIsItsPickOtherwis
 }
 
 }  // namespace
+
+TEST_F(CombatConditions, TheStateWordTheEngagementsReachTheHeldFlagAndTheGearsRange) {
+    // 308: bit 0x10 of the state-flag word; comparison and negate not read.
+    player->stateFlags = 0x10;
+    EXPECT_TRUE(TestOn(agent, 308, 0));
+    EXPECT_TRUE(TestOn(agent, 308, 7, kSCConditionNegate));
+    player->stateFlags = 0x2000F;
+    EXPECT_FALSE(TestOn(agent, 308, 1));
+    player->stateFlags = 0;
+
+    // 313: ready, or within the engaged object's interaction radius of the
+    // engagement point (horizontal unless the player's flags 0x30 are set).
+    struct EngagementBlob {
+        EngagementRecord record;
+    };
+    auto* blob = static_cast<EngagementBlob*>(qel::GetDefaultAllocator()->Alloc(sizeof(EngagementBlob), qel::kMemTagMisc));
+    *blob = EngagementBlob{};
+    blob->record.interactionRadius = 50.0f;
+    blob->record.familyId = kFamilyEngagement;
+    blob->record.tag = kObjectDataTag;
+    ObjectTrackerEntry entry;
+    entry.objectData = blob;
+    entry.dataSize = sizeof *blob;
+    Instance engaged;
+    engaged.serial = 35;
+    engaged.object = &entry;
+    engaged.objectData = blob;
+    PlayerEngagement* engagement = player->m_engagement;
+    ASSERT_NE(engagement, nullptr);
+    instance->position = Vector3(0.0f, 0.0f, 0.0f);
+    struct Case {
+        const char* name;
+        bool engagedSet;
+        uint8_t ready;
+        Vector3 point;
+        uint32_t playerFlags;
+        bool expected;
+    } cases[] = {
+        {"nothing engaged", false, 1, Vector3(0, 0, 0), 0, false},
+        {"ready from afar", true, 1, Vector3(900, 0, 0), 0, true},
+        {"within reach", true, 0, Vector3(30, 30, 0), 0, true},
+        {"just outside", true, 0, Vector3(40, 30, 0), 0, false},
+        {"height ignored", true, 0, Vector3(30, 0, 400), 0, true},
+        {"height counts with 0x30", true, 0, Vector3(30, 0, 400), 0x20, false},
+    };
+    const uint32_t savedFlags = player->m_flags;
+    for (const Case& c : cases) {
+        player->engagedObject = c.engagedSet ? &engaged : nullptr;
+        engagement->ready = c.ready;
+        engagement->worldPoint = qel::Vector4(c.point.x, c.point.y, c.point.z, 1.0f);
+        player->m_flags = (savedFlags & ~0x30u) | c.playerFlags;
+        EXPECT_EQ(Literal(agent, 313, 1), c.expected) << c.name;
+        EXPECT_EQ(Literal(agent, 313, 0), !c.expected) << c.name << ": case 0 inverts";
+        EXPECT_EQ(Literal(agent, 313, 1, 20, kSCConditionNegate), !c.expected) << c.name << ": negated";
+    }
+    player->m_flags = savedFlags;
+    player->engagedObject = nullptr;
+    engagement->ready = 0;
+
+    // 322/323: the held instance's object-data flag byte, on both agents.
+    auto* data322 = static_cast<ObjectData*>(qel::GetDefaultAllocator()->Alloc(sizeof(ObjectData), qel::kMemTagMisc));
+    *data322 = ObjectData{};
+    ObjectTrackerEntry heldEntry;
+    heldEntry.objectData = data322;
+    heldEntry.dataSize = sizeof *data322;
+    other.object = &heldEntry;
+    other.objectData = data322;
+    for (Agent* a : {agent, upper}) {
+        for (int16_t id : {int16_t{322}, int16_t{323}}) {
+            player->held.Set(nullptr);
+            EXPECT_FALSE(Literal(a, id, 1)) << id << ": nothing held";
+            EXPECT_TRUE(Literal(a, id, 0)) << id << ": case 0 is the negation of the whole test";
+            player->held.Set(&other);
+            data322->flags = 0;
+            EXPECT_TRUE(Literal(a, id, 0)) << id;
+            EXPECT_FALSE(Literal(a, id, 1)) << id;
+            data322->flags = 0x4;
+            EXPECT_TRUE(Literal(a, id, 1)) << id;
+            EXPECT_FALSE(Literal(a, id, 1, 20, kSCConditionNegate)) << id;
+            EXPECT_FALSE(Literal(a, id, 2)) << id << ": other cases false";
+            // A record cut before its flag byte is not read.
+            heldEntry.dataSize = 4;
+            EXPECT_FALSE(Literal(a, id, 1)) << id << ": short data";
+            heldEntry.dataSize = sizeof *data322;
+        }
+    }
+    player->held.Set(nullptr);
+    other.object = nullptr;
+    other.objectData = nullptr;
+
+    // 333: the eighth targeting word, as a status on both agents.
+    for (Agent* a : {agent, upper}) {
+        targeting->frameWords[7] = 0;
+        EXPECT_TRUE(TestOn(a, 333, 0));
+        targeting->frameWords[7] = 5;
+        EXPECT_TRUE(TestOn(a, 333, 3));
+        EXPECT_TRUE(TestOn(a, 333, 1));
+        targeting->frameWords[7] = 0;
+        EXPECT_TRUE(TestOn(a, 333, 2));
+    }
+    qel::GetDefaultAllocator()->Free(blob);
+    qel::GetDefaultAllocator()->Free(data322);
+}
+
+TEST_F(CombatConditions, TheGearRangeTestMeasuresFromTheOwnersInteractionHeightWithinTheLaunchRange) {
+    struct GearBlob {
+        GearObjectRecord record;
+        GearLaunchRecord launch;
+    };
+    auto* blob = static_cast<GearBlob*>(qel::GetDefaultAllocator()->Alloc(sizeof(GearBlob), qel::kMemTagMisc));
+    std::memset(static_cast<void*>(blob), 0, sizeof *blob);
+    blob->launch.range[0][1] = 200.0f;
+    blob->record.launch = qel::Ref32<GearLaunchRecord>::FromOffset(qel::ArenaOffsetOf(&blob->launch));
+    ObjectTrackerEntry entry;
+    entry.objectData = blob;
+    entry.dataSize = sizeof *blob;
+    Instance gear;
+    gear.serial = 36;
+    gear.object = &entry;
+    gear.objectData = blob;
+    ItemEntry item;
+    item.first.Set(&gear);
+    instance->position = Vector3(0.0f, 0.0f, 0.0f);
+    struct Case {
+        const char* name;
+        bool listed;
+        Vector3 aim;
+        uint32_t dataSize;
+        bool expected;
+    } cases[] = {
+        {"no item in list 3", false, Vector3(0, 0, 100), sizeof(GearBlob), false},
+        {"at the interaction height", true, Vector3(0, 0, 100), sizeof(GearBlob), true},
+        {"within the range", true, Vector3(120, 150, 100), sizeof(GearBlob), true},
+        {"past the range", true, Vector3(130, 160, 100), sizeof(GearBlob), false},
+        {"the height counts", true, Vector3(0, 0, 310), sizeof(GearBlob), false},
+        {"a launch record past the data", true, Vector3(0, 0, 100), sizeof(GearObjectRecord), false},
+    };
+    for (const Case& c : cases) {
+        inventory->lists[3].entries.Resize(0);
+        if (c.listed) {
+            inventory->lists[3].entries.Append(item);
+            inventory->lists[3].current = 0;
+        }
+        entry.dataSize = c.dataSize;
+        player->m_grappleAimPoint = c.aim;
+        EXPECT_EQ(targeting->ItemRangeTest(), c.expected) << c.name;
+        EXPECT_EQ(TestOn(upper, 274, 1), c.expected) << c.name << ": as the status";
+    }
+    inventory->lists[3].entries.Resize(0);
+    inventory->lists[3].current = -1;
+    qel::GetDefaultAllocator()->Free(blob);
+}
+
+TEST_F(CombatConditions, TheBothAgentsPropertyStatusesAreFalseOnMarkupWhoseOwnerCarriesAttachment7) {
+    const SCCondition kItem261{20, 261, 0, 0, 0};
+    MarkupItem support;
+    Instance owner;
+    owner.serial = 37;
+    support.owner = &owner;
+    Bool(242, true);
+    player->m_support = &support;
+    EXPECT_TRUE(PlayerSC_BothPropertyById(agent, &kItem261)) << "an owner without attachment 7";
+    int32_t marker = 0;
+    INSTANCE_StoreComponentInMap(&owner, 7, &marker);
+    EXPECT_FALSE(PlayerSC_BothPropertyById(agent, &kItem261));
+    EXPECT_FALSE(PlayerSC_BothPropertyById(upper, &kItem261));
+    support.owner = nullptr;
+    EXPECT_TRUE(PlayerSC_BothPropertyById(agent, &kItem261)) << "unit markup has no owner";
+    player->m_support = nullptr;
+    EXPECT_TRUE(PlayerSC_BothPropertyById(agent, &kItem261));
+    INSTANCE_RemoveComponentFromMap(&owner, 7);
+    INSTANCE_FreeAuxData(&owner);
+}

@@ -10,6 +10,7 @@
 #include "game/player/move_stick_filter.h"
 #include "game/player/player_object_data.h"
 #include "game/player/sc_ride_actions.h"
+#include "instance/markup_item.h"
 #include "player_activity_fixture.h"
 
 namespace {
@@ -114,6 +115,27 @@ TEST_F(FrameActivities, TheSideAlongAMarkupFollowsTheHeading) {
     }
 }
 
+TEST_F(FrameActivities, FollowingAMarkupChoosesTheSideAndFramesTheStickAlongIt) {
+    qel::Vector3 d;
+    qel::Vector3FromHeading(d, kPi);   // a segment against the facing
+    player->segmentDirection = qel::Vector4(d.x, d.y, 0.0f, 0.0f);
+    player->markupSide = 7;
+    const qel::Vector3 before = controller->frameRows[1];
+    player->m_support = nullptr;
+    PSCAF_FollowMarkup(agent);
+    EXPECT_EQ(player->markupSide, 7) << "no markup: nothing";
+    EXPECT_FLOAT_EQ(controller->frameRows[1].x, before.x);
+    EXPECT_FLOAT_EQ(controller->frameRows[1].y, before.y);
+    MarkupItem item;
+    player->m_support = &item;
+    PSCAF_FollowMarkup(agent);
+    EXPECT_EQ(player->markupSide, 2);
+    // Walking against the segment frames the stick along its reverse.
+    EXPECT_NEAR(controller->frameRows[1].x, -d.x, 1e-5f);
+    EXPECT_NEAR(controller->frameRows[1].y, -d.y, 1e-5f);
+    player->m_support = nullptr;
+}
+
 TEST_F(FrameActivities, TheTimerRunsInSecondsUpToItsLimit) {
     Float(233, 0.05f);
     PSCAF_StartTimer(agent);
@@ -165,6 +187,41 @@ TEST_F(FrameActivities, TheCameraModesAndTheLinkedRideReachTheirOwners) {
     PSCAF_X_Vehicle_Ride(agent);
     EXPECT_EQ(GetGameOption(kGameOptionRiding), 0.0f);
     EXPECT_EQ(player->grappleTargetActive, 0);
+}
+
+TEST_F(FrameActivities, TheLinkedRideFollowsWhatCarriesThePlayerAndEndsWhenItIsGone) {
+    Instance ridden;
+    ridden.serial = 77;
+    player->m_linkedInstance.Set(&ridden);
+    SetGameOption(kGameOptionRiding, 0.0f, false);
+    PSCAF_RideLinked(agent);
+    ASSERT_EQ(agent->stateCallback, &PSCAF_RideLinkedUpdate);
+    // Linked but not carried: no follow-up.
+    instance->rotation.z = 1.0f;
+    player->desiredHeading = 0.25f;
+    EXPECT_FALSE(player->IsRidingLinked());
+    PSCAF_RideLinkedUpdate(agent);
+    EXPECT_FLOAT_EQ(player->desiredHeading, 0.25f);
+    EXPECT_EQ(agent->stateCallback, &PSCAF_RideLinkedUpdate) << "the ride goes on while the instance lives";
+    // Carried: the heading follows the ride's, wrapped into [0, 2 pi).
+    Instance* savedParent = instance->attachment.parentInstance;
+    instance->attachment.parentInstance = &ridden;
+    EXPECT_TRUE(player->IsRidingLinked());
+    instance->rotation.z = -1.0f;
+    PSCAF_RideLinkedUpdate(agent);
+    EXPECT_NEAR(player->desiredHeading, 6.2831853f - 1.0f, 1e-5f);
+    EXPECT_FLOAT_EQ(player->headingSnapshot, player->desiredHeading);
+    EXPECT_EQ(player->grappleTargetActive, 1);
+    // What it rode is gone: the ride ends and gives the actions back.
+    ridden.serial = 78;
+    EXPECT_FALSE(player->IsRidingLinked());
+    PSCAF_RideLinkedUpdate(agent);
+    EXPECT_EQ(agent->stateCallback, nullptr);
+    EXPECT_EQ(player->grappleTargetActive, 0);
+    EXPECT_EQ(GetGameOption(kGameOptionRiding), 0.0f);
+    instance->attachment.parentInstance = savedParent;
+    instance->rotation.z = 0.0f;
+    player->m_linkedInstance.Set(nullptr);
 }
 
 TEST_F(FrameActivities, TheRowsAreOnAgentZero) {
