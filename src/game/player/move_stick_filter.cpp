@@ -6,6 +6,7 @@
 #include "core/math/matrix.h"
 #include "core/math/scalar.h"
 #include "core/tracker/game_tracker.h"
+#include "game/player/player_manager.h"
 #include "game/player/player_object_data.h"
 #include "instance/instance.h"
 
@@ -316,6 +317,22 @@ void PlayerSC_FacingUpdate(MoveStickFilter* filter, bool force) {
         filter->stickCode = 0;
         filter->directionCode = 0;
     }
+}
+
+float PlayerSC_StickRelativeHeading(MoveStickFilter* filter, const Player* player) {
+    if (filter == nullptr) return 0.0f;
+    const bool supported = player != nullptr && player->m_support != nullptr;
+    // A direction kept from an earlier support would measure the stick
+    // against a wall the player no longer holds.
+    if (!supported) filter->supportDirectionSet = false;
+    if (supported && !filter->supportDirectionSet) {
+        filter->supportDirection = qel::Vector3(player->supportNormal.x, player->supportNormal.y, player->supportNormal.z);
+        filter->supportDirectionSet = true;
+    }
+    const qel::Vector3& d = filter->supportDirection;
+    const float reference =
+        filter->supportDirectionSet && (d.x != 0.0f || d.y != 0.0f) ? qel::Vector3ToYaw(qel::Vector3(-d.x, -d.y, 0.0f)) : 0.0f;
+    return qel::AngleWrapPi(qel::AngleWrapTwoPi(filter->wantedHeading) - reference);
 }
 
 void PlayerSC_FacingSetHeading(MoveStickFilter* filter, float heading) {

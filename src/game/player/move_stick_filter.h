@@ -133,6 +133,10 @@ struct MoveStickFilter {
     bool released = false;               // the lock let go (raised until read)
     const PlayerMoveInputTuning* tuningRecord = nullptr;   // the bound 112-byte record, read in place
     StickChangeTracker trackers[3];      // x, y, magnitude
+    // The support direction the stick's relative heading is measured from:
+    // taken from the player's support once, kept until the support goes.
+    qel::Vector3 supportDirection;
+    bool supportDirectionSet = false;
 
     // Joins or leaves the chain of filters (leaving is safe when not linked).
     void Link();
@@ -174,6 +178,12 @@ class Player;
 void PlayerSC_FacingUpdate(MoveStickFilter* filter, bool force);
 void PlayerSC_FacingReset(MoveStickFilter* filter);
 void PlayerSC_FacingSetHeading(MoveStickFilter* filter, float heading);
+// The stick's heading against the support the player holds: the heading
+// minus the heading of the negated stored support direction (the player's
+// support normal, taken on the first call with a support and kept while the
+// player has one; without a support the stored direction is let go and the
+// heading is measured against the zero direction's heading, 0).
+float PlayerSC_StickRelativeHeading(MoveStickFilter* filter, const Player* player);
 // The segment a-b in the player's view: when it crosses the plane at depth
 // 16, its near point moves along it to 12 beyond that plane (as far as the
 // segment's depth difference allows) and is stored back in world space.

@@ -285,6 +285,7 @@ bool Agent::ChangeState(const SCTransition* t) {
             processor->flags &= ~kAnimProcessorUseMarkerB;
     }
     motion.stateChangeByte = 0;
+    motion.attachHeightLatch = 0;
     ApplyProperties();
     stateCallback = nullptr;
     EnterActivities(target, old);
