@@ -9,6 +9,7 @@
 #include "core/debug/debug_channels.h"
 #include "core/tracker/game_tracker.h"
 #include "data/objects/object_tracker.h"
+#include "game/player/player_manager.h"
 #include "game/player/state_control.h"
 #include "game/player/state_control_packet.h"
 #include "instance/instance.h"
@@ -144,6 +145,9 @@ void Agent::Update() {
     else
         --motion.animEventCounter;
     for (int32_t& counter : motion.updateCounters) ++counter;
+    // The movement step's part of the on-ground test: a player the ground
+    // probe found standing starts the third counter afresh.
+    if (player != nullptr && (player->groundProbeResult & Player::kGroundProbeHit) != 0) motion.updateCounters[2] = 0;
     ProcessActivities(current);
     if (active && current != nullptr) CheckTransitions();
 }

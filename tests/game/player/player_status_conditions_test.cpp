@@ -873,3 +873,20 @@ TEST_F(StatusConditions, ControllerBusyAndTheCloserAimTarget) {
 }
 
 }  // namespace
+
+namespace {
+// An agent update of a player the ground probe found standing starts the
+// third counter afresh, so condition 116 reads on the ground there.
+TEST_F(StatusConditions, AnUpdateOnTheGroundRestartsTheThirdCounter) {
+    for (int32_t& c : agent->motion.updateCounters) c = 5;
+    player->groundProbeResult = Player::kGroundProbeHit;
+    agent->Update();
+    EXPECT_EQ(agent->motion.updateCounters[2], 0);
+    EXPECT_EQ(agent->motion.updateCounters[1], 6) << "the others count on";
+    EXPECT_TRUE(Test(116, 1));
+    player->groundProbeResult = 0;
+    agent->Update();
+    EXPECT_EQ(agent->motion.updateCounters[2], 1);
+    EXPECT_TRUE(Test(116, 2)) << "left the ground in the previous update";
+}
+}  // namespace
