@@ -89,7 +89,15 @@ struct MoveStickFilter {
     qel::Vector3 forward{0.0f, -1.0f, 0.0f};
     qel::Vector3 right{1.0f, 0.0f, 0.0f};
     qel::Vector3 aimPair[2] = {qel::Vector3(0.0f, 1.0f, 0.0f), qel::Vector3(1.0f, 0.0f, 0.0f)};
-    bool aimPairSet = false;
+    bool aimPairSet = false;     // the own-axes flag: the aim pair (side, forward) replaces frame rows 0 and 1
+    // The aim frame's camera: a stored camera point and the two flags that
+    // use it for the side and the forward axis (else the camera's own
+    // translation); the lock request and whether the lock holds (the camera
+    // looks up).
+    qel::Vector3 storedCameraPoint;
+    uint8_t storedCameraFlags[2] = {};
+    uint8_t lockRequest = 0;
+    bool locked = false;
     float aimAngleLimit = 0.0f;  // degrees; 0: no second aim-assist run
     MoveStickTuning tuning;
     qel::Vector3 frameRows[4] = {qel::Vector3(1.0f, 0.0f, 0.0f), qel::Vector3(0.0f, 1.0f, 0.0f),
@@ -158,8 +166,7 @@ struct MoveStickFilter {
     // A copy of `record` (both vectors normalised) or, with null, the reset
     // tuning; true when the filter's mode changed.
     bool SelectTuning(const MoveStickTuning* record);
-    // The aim-assisted frame: the fixed axes and the tuning's vectors as the
-    // aim pair until aim assistance exists.
+    // The aim-assisted frame: MovementControllerUpdate.
     void ComputeAimFrame();
     // The wanted heading from the stick angle and the reference heading,
     // held while locked.
@@ -175,6 +182,14 @@ struct MoveStickFilter {
 
 class Player;
 
+// The screen-plane axes the stick is read in: the side axis (`right`) and
+// the forward axis (`forward`), each the view-space difference of a segment
+// from the camera point (plus frame row 2, resp. 3) along the side source
+// (frame row 0 or the aim pair's first) resp. the forward source (row 1 or
+// the pair's second), clipped at the camera plane, made level and
+// normalised. While the lock request holds and the camera looks up, the
+// sources are first bent toward the camera direction.
+void MovementControllerUpdate(MoveStickFilter* filter);
 void PlayerSC_FacingUpdate(MoveStickFilter* filter, bool force);
 void PlayerSC_FacingReset(MoveStickFilter* filter);
 void PlayerSC_FacingSetHeading(MoveStickFilter* filter, float heading);
