@@ -536,6 +536,7 @@ struct PendingAnimation {
     AnimRequestRecord animation{0xFFFF, 0xFFFF};   // id -1: none
     int32_t value = 0;
     int32_t index = -1;                            // processor; -1 the agent's own
+    const void* object = nullptr;                  // the object the request plays from (null: the owner's)
 };
 
 class Agent {

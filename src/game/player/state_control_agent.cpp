@@ -442,7 +442,7 @@ void Agent::StartStateAnimation(const SCState* s, int32_t flags) {
             target = other;
         }
         if (target != nullptr) {
-            target->PlayAnimRequest(&slot.animation, nullptr, flags);
+            target->PlayAnimRequest(&slot.animation, slot.object, flags);
             played = target;
         }
         slot.pending = false;
