@@ -64,7 +64,7 @@ void PSCAF_SelectObjectAnimation(Agent* agent) {
                 source = reinterpret_cast<Instance*>(INSTANCE_Query(player->m_instance, kQueryHeldItem));
             if (source == nullptr) source = player->GetCurrentItemInstance(false);
             if (source == nullptr) break;
-            const int32_t key = SCPROPERTY_GetInt(record);
+            const int32_t key = static_cast<int32_t>(record->value);
             const AnimRequestRecord request = ItemRecord_FindAnimRequest(player->m_inventory, source, key);
             if (request.id == kItemAnimNone) break;
             uint8_t byte = 0;
