@@ -104,7 +104,7 @@ static_assert(sizeof(PlayerAttachTuning) == 96);
 static_assert(offsetof(PlayerAttachTuning, pillarGrabHeight) == 94);
 inline constexpr uint32_t kPlayerAttachTuningOffset = 2112;
 static_assert(offsetof(PlayerObjectData, reserved2109) <= kPlayerAttachTuningOffset &&
-              kPlayerAttachTuningOffset + sizeof(PlayerAttachTuning) <= offsetof(PlayerObjectData, clearanceProbeLength));
+              kPlayerAttachTuningOffset + sizeof(PlayerAttachTuning) <= offsetof(PlayerObjectData, wallJumpProbeHeights));
 
 // Object-data values the space tests and the wallhug read by their offsets.
 inline constexpr uint32_t kDataProbeRadius = 686;        // 16-bit

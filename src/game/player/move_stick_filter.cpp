@@ -6,6 +6,7 @@
 #include "core/math/matrix.h"
 #include "core/math/scalar.h"
 #include "core/tracker/game_tracker.h"
+#include "game/player/player_manager.h"
 #include "game/player/player_object_data.h"
 #include "instance/instance.h"
 
@@ -209,11 +210,78 @@ bool MoveStickFilter::SelectTuning(const MoveStickTuning* record) {
     return changed;
 }
 
+// The stored axes of the own-axes run are the bound tuning's two vectors.
 void MoveStickFilter::ComputeAimFrame() {
-    forward = qel::Vector3(0.0f, -1.0f, 0.0f);
-    right = qel::Vector3(1.0f, 0.0f, 0.0f);
     aimPair[0] = tuning.up;
     aimPair[1] = tuning.side;
+    MovementControllerUpdate(this);
+}
+
+namespace {
+qel::Vector3 Translation(const qel::Matrix4& m) { return qel::Vector3(m.m[3][0], m.m[3][1], m.m[3][2]); }
+float Dot3(const qel::Vector3& a, const qel::Vector3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+float SignOf(float v) { return v > 0.0f ? 1.0f : v < 0.0f ? -1.0f : 0.0f; }
+// The source vector's components along the frame axes (the second negated)
+// against the camera direction.
+float Toward(const qel::Vector3& v, const qel::Vector3 axes[3], const qel::Vector3& f) {
+    return Dot3(qel::Vector3(Dot3(axes[0], v), -Dot3(axes[1], v), Dot3(axes[2], v)), f);
+}
+qel::Vector3 Normalised(qel::Vector3 v) {
+    v.w = 0.0f;
+    qel::Vector3SafeNormalize(v);
+    return v;
+}
+// One screen axis: the segment from `from` along `source` in the frame,
+// clipped and taken into the viewer's space, made level.
+qel::Vector3 ScreenAxis(const MoveStickFilter* filter, const Player* player, const qel::Vector3& from,
+                        const qel::Vector3& source, const qel::Vector3 axes[3]) {
+    qel::Vector3 p = from;
+    qel::Vector3 q = p + axes[0] * source.x + axes[1] * source.y + axes[2] * source.z;
+    PlayerSC_ClipToCameraPlane(p, q, player);
+    qel::Vector3 vp, vq;
+    PlayerSC_ProjectToViewer(vp, filter, p);
+    PlayerSC_ProjectToViewer(vq, filter, q);
+    return Normalised(qel::Vector3(vq.x - vp.x, vq.y - vp.y, 0.0f));
+}
+}  // namespace
+
+void MovementControllerUpdate(MoveStickFilter* c) {
+    if (c == nullptr) return;
+    const qel::Matrix4 camera = CAMERA_GetInstanceCameraTransform(c->owner);
+    const Player* player = c->owner != nullptr ? INSTANCE_GetPlayer(c->owner) : nullptr;
+    const qel::Vector3 cameraPoint = Translation(camera);
+    qel::Vector3 far, nearer;
+    qel::Matrix4TransformPointCopy(far, camera, qel::Vector3(0.0f, 0.0f, 700.0f));
+    qel::Matrix4TransformPointCopy(nearer, camera, qel::Vector3(0.0f, 0.0f, 600.0f));
+    const qel::Vector3 f = Normalised(far - nearer);
+    c->locked = c->lockRequest != 0 && f.z > 0.0f;
+    const qel::Vector3 axes[3] = {c->frameRows[0], c->frameRows[1], c->frameRows[2]};
+    qel::Vector3 a = c->aimPairSet ? c->aimPair[0] : c->frameRows[0];
+    qel::Vector3 b = c->aimPairSet ? c->aimPair[1] : c->frameRows[1];
+    a.w = b.w = 0.0f;
+    if (c->locked) {
+        if (c->aimPairSet) {
+            const float d = Toward(b, axes, f);
+            if (d != 0.0f) b.x *= 1.0f - std::fabs(d);
+            if (b.z == 0.0f) b.z = SignOf(d) * f.z;
+            b = Normalised(b);
+        } else {
+            const float db = Toward(b, axes, f), da = Toward(a, axes, f);
+            if (db != 0.0f) {
+                b.x *= 1.0f - std::sqrt(std::fabs(db)) * f.z;
+                if (b.z == 0.0f) b.z = 2.0f * db * f.z;
+            }
+            b = Normalised(b);
+            a.y *= 1.0f - f.z;
+            if (a.z == 0.0f) a.z = -2.0f * da * f.z;
+            a = Normalised(a);
+        }
+    }
+    const qel::Vector3 sideFrom = (c->storedCameraFlags[0] != 0 ? c->storedCameraPoint : cameraPoint) + c->frameRows[2];
+    const qel::Vector3 forwardFrom =
+        (c->storedCameraFlags[1] != 0 ? c->storedCameraPoint : cameraPoint) + c->frameRows[3];
+    c->right = ScreenAxis(c, player, sideFrom, a, axes);
+    c->forward = ScreenAxis(c, player, forwardFrom, b, axes);
 }
 
 void MoveStickFilter::UpdateHeading() {
@@ -316,6 +384,22 @@ void PlayerSC_FacingUpdate(MoveStickFilter* filter, bool force) {
         filter->stickCode = 0;
         filter->directionCode = 0;
     }
+}
+
+float PlayerSC_StickRelativeHeading(MoveStickFilter* filter, const Player* player) {
+    if (filter == nullptr) return 0.0f;
+    const bool supported = player != nullptr && player->m_support != nullptr;
+    // A direction kept from an earlier support would measure the stick
+    // against a wall the player no longer holds.
+    if (!supported) filter->supportDirectionSet = false;
+    if (supported && !filter->supportDirectionSet) {
+        filter->supportDirection = qel::Vector3(player->supportNormal.x, player->supportNormal.y, player->supportNormal.z);
+        filter->supportDirectionSet = true;
+    }
+    const qel::Vector3& d = filter->supportDirection;
+    const float reference =
+        filter->supportDirectionSet && (d.x != 0.0f || d.y != 0.0f) ? qel::Vector3ToYaw(qel::Vector3(-d.x, -d.y, 0.0f)) : 0.0f;
+    return qel::AngleWrapPi(qel::AngleWrapTwoPi(filter->wantedHeading) - reference);
 }
 
 void PlayerSC_FacingSetHeading(MoveStickFilter* filter, float heading) {

@@ -89,7 +89,15 @@ struct MoveStickFilter {
     qel::Vector3 forward{0.0f, -1.0f, 0.0f};
     qel::Vector3 right{1.0f, 0.0f, 0.0f};
     qel::Vector3 aimPair[2] = {qel::Vector3(0.0f, 1.0f, 0.0f), qel::Vector3(1.0f, 0.0f, 0.0f)};
-    bool aimPairSet = false;
+    bool aimPairSet = false;     // the own-axes flag: the aim pair (side, forward) replaces frame rows 0 and 1
+    // The aim frame's camera: a stored camera point and the two flags that
+    // use it for the side and the forward axis (else the camera's own
+    // translation); the lock request and whether the lock holds (the camera
+    // looks up).
+    qel::Vector3 storedCameraPoint;
+    uint8_t storedCameraFlags[2] = {};
+    uint8_t lockRequest = 0;
+    bool locked = false;
     float aimAngleLimit = 0.0f;  // degrees; 0: no second aim-assist run
     MoveStickTuning tuning;
     qel::Vector3 frameRows[4] = {qel::Vector3(1.0f, 0.0f, 0.0f), qel::Vector3(0.0f, 1.0f, 0.0f),
@@ -133,6 +141,10 @@ struct MoveStickFilter {
     bool released = false;               // the lock let go (raised until read)
     const PlayerMoveInputTuning* tuningRecord = nullptr;   // the bound 112-byte record, read in place
     StickChangeTracker trackers[3];      // x, y, magnitude
+    // The support direction the stick's relative heading is measured from:
+    // taken from the player's support once, kept until the support goes.
+    qel::Vector3 supportDirection;
+    bool supportDirectionSet = false;
 
     // Joins or leaves the chain of filters (leaving is safe when not linked).
     void Link();
@@ -154,8 +166,7 @@ struct MoveStickFilter {
     // A copy of `record` (both vectors normalised) or, with null, the reset
     // tuning; true when the filter's mode changed.
     bool SelectTuning(const MoveStickTuning* record);
-    // The aim-assisted frame: the fixed axes and the tuning's vectors as the
-    // aim pair until aim assistance exists.
+    // The aim-assisted frame: MovementControllerUpdate.
     void ComputeAimFrame();
     // The wanted heading from the stick angle and the reference heading,
     // held while locked.
@@ -171,9 +182,23 @@ struct MoveStickFilter {
 
 class Player;
 
+// The screen-plane axes the stick is read in: the side axis (`right`) and
+// the forward axis (`forward`), each the view-space difference of a segment
+// from the camera point (plus frame row 2, resp. 3) along the side source
+// (frame row 0 or the aim pair's first) resp. the forward source (row 1 or
+// the pair's second), clipped at the camera plane, made level and
+// normalised. While the lock request holds and the camera looks up, the
+// sources are first bent toward the camera direction.
+void MovementControllerUpdate(MoveStickFilter* filter);
 void PlayerSC_FacingUpdate(MoveStickFilter* filter, bool force);
 void PlayerSC_FacingReset(MoveStickFilter* filter);
 void PlayerSC_FacingSetHeading(MoveStickFilter* filter, float heading);
+// The stick's heading against the support the player holds: the heading
+// minus the heading of the negated stored support direction (the player's
+// support normal, taken on the first call with a support and kept while the
+// player has one; without a support the stored direction is let go and the
+// heading is measured against the zero direction's heading, 0).
+float PlayerSC_StickRelativeHeading(MoveStickFilter* filter, const Player* player);
 // The segment a-b in the player's view: when it crosses the plane at depth
 // 16, its near point moves along it to 12 beyond that plane (as far as the
 // segment's depth difference allows) and is stored back in world space.

@@ -7,6 +7,9 @@
 #include "game/player/inventory.h"
 #include "core/tracker/game_tracker.h"
 #include "instance/instance.h"
+#include "physics/multibody_system.h"
+#include "game/player/player_object_check.h"
+#include "game/player/player_object_data.h"
 #include "game/player/player_manager.h"
 #include "game/player/player_point_lists.h"
 #include "game/player/player_targeting.h"
@@ -52,4 +55,19 @@ void PLAYER_UpdateOccludedMarker(Player*) {}
 void PLAYER_PickInteractionMarkup(Player*) {}
 const PlayerEvent* PLAYER_PreHandleEvent(Player*, const PlayerEvent* event) { return event; }
 
-void PLAYER_UpdateGroundProbe(Player*) {}
+void PLAYER_UpdateGroundProbe(Player* player) {
+    constexpr uint32_t kGroundRayFlags = 2890215;
+    Instance* instance = player != nullptr ? player->m_instance : nullptr;
+    const PlayerObjectData* data = PLAYER_GetObjectData(instance);
+    if (instance == nullptr || data == nullptr) return;
+    const float reach = 0.5f * data->body.radius;
+    CollisionRayRecord ray;
+    ray.start = instance->position + qel::Vector3(0.0f, 0.0f, reach);
+    ray.end = instance->position - qel::Vector3(0.0f, 0.0f, reach);
+    if (reach > 0.0f && CollisionRayQuery(kGroundRayFlags, ray, instance)) {
+        player->groundProbeResult |= Player::kGroundProbeHit;
+        player->groundPoint = qel::Vector4(ray.end.x, ray.end.y, ray.end.z, 0.0f);
+    } else {
+        player->groundProbeResult &= ~Player::kGroundProbeHit;
+    }
+}

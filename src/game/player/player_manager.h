@@ -1008,6 +1008,11 @@ public:
     float fallHeights[3] = {};
     float jumpHeights[2] = {};
     uint8_t edgeProbeResult = 0;
+    // The ground probe's result (bit kGroundProbeHit: ground under the
+    // feet this frame) and the ground point it found.
+    static constexpr uint32_t kGroundProbeHit = 0x10;
+    uint32_t groundProbeResult = 0;
+    qel::Vector4 groundPoint;
     uint8_t m_probeWalls = 0, m_probeEdges = 0;
     // The model offset the approach step moves toward its target (m_flags2 0x1).
     float modelOffset = 0.0f, modelOffsetSpeed = 0.0f, modelOffsetRate = 0.0f, modelOffsetTarget = 0.0f;

@@ -690,7 +690,7 @@ struct JumpDescriptor {
     int16_t timeScale;                          // 204
     uint8_t pad206[2];
     float heightCap;                            // 208: 0 or less: the object data's
-    uint8_t pad212[4];
+    float attachTimeLimit;                      // 212: the longest the attach to its target may take (0 or less: half a frame)
     int8_t startBone;                           // 216: for start mode 0
     uint8_t pad217;
     uint8_t byte218;                            // 218: copied to the query
@@ -1183,7 +1183,9 @@ struct PlayerObjectData {
     float deathTimeLimit;                       // 128
     uint8_t reserved132[kPlayerSwimBlockOffset - 132];
     PlayerSwimData swim;                        // 144: the swim and breath block
-    uint8_t reserved252[356 - 252];
+    uint8_t reserved252[308 - 252];
+    float swimDepthLimit;                       // 308: the water depth blend below which the player counts as shallow (condition 256)
+    uint8_t reserved312[356 - 312];
     int32_t steeringBone;                       // 356: the bone of the steering's kind-14 controller
     uint8_t reserved360[528 - 360];
     int32_t attachBone;                         // 528: the bone a sliding markup follow lays on the attach point
@@ -1296,17 +1298,21 @@ struct PlayerObjectData {
     // How far above the player a ledge landing may lie and still be taken
     // as a step when its corner lets the player by.
     float jumpStepHeight;                       // 1956
-    uint8_t reserved1960[1964 - 1960];
-    // The rules the markup validator accepts an item at a point by (a
-    // landing candidate on the item there must pass them all); null: it
-    // accepts none.
-    qel::Ref32<JumpRuleSet> markupValidator;    // 1964
-    uint8_t reserved1968[1972 - 1968];
+    // The water-surface probe under the player: a ray from the position
+    // raised by the first value and moved forward by the second, down over
+    // the third.
+    float surfaceProbeRaise;                    // 1960
+    float surfaceProbeForward;                  // 1964
+    float surfaceProbeDepth;                    // 1968
     qel::Ref32<PhysicsProxyPreset> proxyPreset; // 1972: the swimmer's proxy preset aligned to its bones, or null
     // The two climb values the climbing states read, by bit 0x2 of the
     // player's flags (clear: the first).
     int16_t climbValues[2];                     // 1976
-    uint8_t reserved1980[1992 - 1980];
+    // The rules the markup validator accepts an item at a point by (a
+    // landing candidate on the item there must pass them all); null: it
+    // accepts none.
+    qel::Ref32<JumpRuleSet> markupValidator;    // 1980
+    uint8_t reserved1984[1992 - 1984];
     float moveFrameTurnLimit;                   // 1992: radians; a frame state's turn limit without its own
     uint8_t reserved1996[2028 - 1996];
     float rungSpacing;                          // 2028: ladder rung spacing (0: every height is rung 0)
@@ -1317,7 +1323,11 @@ struct PlayerObjectData {
     uint8_t reserved2040[2044 - 2040];
     float ladderDistance;                       // 2044: how far behind a ladder's plane the body hangs
     float rungBaseHeight;                       // 2048: the height of the first rung above the player's feet (the rung offset)
-    uint8_t reserved2052[2080 - 2052];
+    uint8_t reserved2052[2064 - 2052];
+    // How near (x 3.1605) the attach point must come to the attach bone's
+    // height for the attach to count as having reached it (condition 48).
+    float attachHeightTolerance;                // 2064
+    uint8_t reserved2068[2080 - 2068];
     float vehicleRatioLimits[2];                // 2080: the ridden vehicle's ratio limits (condition 85)
     uint8_t motionCountLimit;                   // 2088: the motion counter's limit (condition 143)
     uint8_t reserved2089[2092 - 2089];
@@ -1331,9 +1341,22 @@ struct PlayerObjectData {
     // that keeps targeting flag 18 (option 244) off when set.
     int32_t combatWordDefault;                  // 2104
     uint8_t noTargetingFlag18;                  // 2108
-    uint8_t reserved2109[2216 - 2109];
+    uint8_t reserved2109[2208 - 2109];
+    // The wall-jump look-ahead: the two heights (game units) its probe runs
+    // at; the angles (degrees) a wall it finds must face the velocity (2220)
+    // and the heading (2222) within and how far from vertical it may lean
+    // (2221); the frames of gravity of rise (2223) and fall (2224) the
+    // vertical speed may hold, and the frames of motion the probe reaches
+    // ahead (2225).
+    int32_t wallJumpProbeHeights[2];            // 2208
     float clearanceProbeLength;                 // 2216: the downward clearance ray's length
-    uint8_t reserved2220[2284 - 2220];
+    uint8_t wallJumpVelocityAngle;              // 2220
+    uint8_t wallJumpWallAngle;                  // 2221
+    uint8_t wallJumpHeadingAngle;               // 2222
+    uint8_t wallJumpRiseFrames;                 // 2223
+    uint8_t wallJumpFallFrames;                 // 2224
+    uint8_t wallJumpProbeFrames;                // 2225
+    uint8_t reserved2226[2284 - 2226];
     uint32_t idleCount;                         // 2284
     qel::Ref32<PlayerIdleEntry> idles;          // 2288
     qel::Ref32<PlayerIdleEntry> closeUpIdle;    // 2292, null: none
@@ -1573,10 +1596,18 @@ static_assert(offsetof(PlayerObjectData, markupTurnAngle) == 1940);
 static_assert(offsetof(PlayerObjectData, rungSpacing) == 2028);
 static_assert(offsetof(PlayerObjectData, moveFrameTurnLimit) == 1992);
 static_assert(offsetof(PlayerObjectData, rungBaseHeight) == 2048);
+static_assert(offsetof(PlayerObjectData, attachHeightTolerance) == 2064);
 static_assert(offsetof(PlayerObjectData, reservedRungs) == 2032 && offsetof(PlayerObjectData, ladderDistance) == 2044);
 static_assert(offsetof(PlayerObjectData, pathFacingAngle) == 2033);
 static_assert(offsetof(PlayerObjectData, jumpStepHeight) == 1956);
 static_assert(offsetof(PlayerObjectData, clearanceProbeLength) == 2216);
+static_assert(offsetof(PlayerObjectData, swimDepthLimit) == 308);
+static_assert(offsetof(JumpDescriptor, attachTimeLimit) == 212);
+static_assert(offsetof(PlayerObjectData, wallJumpProbeHeights) == 2208 &&
+              offsetof(PlayerObjectData, wallJumpVelocityAngle) == 2220 &&
+              offsetof(PlayerObjectData, wallJumpProbeFrames) == 2225);
+static_assert(offsetof(PlayerObjectData, surfaceProbeRaise) == 1960 &&
+              offsetof(PlayerObjectData, surfaceProbeDepth) == 1968);
 static_assert(offsetof(PlayerObjectData, vehicleRatioLimits) == 2080);
 static_assert(offsetof(PlayerObjectData, motionCountLimit) == 2088);
 static_assert(offsetof(PlayerObjectData, attachDistances) == 2092);
@@ -1612,7 +1643,7 @@ static_assert(offsetof(PlayerObjectData, beamDeviationWeight) == 3888 && offseto
 static_assert(offsetof(PlayerObjectData, meleeHeightBands) == 788 &&
               offsetof(PlayerObjectData, pushPull) == kPlayerPushPullOffset);
 static_assert(offsetof(PlayerObjectData, aimPoseRate) == 876 && offsetof(PlayerObjectData, slotValue840) == 840);
-static_assert(offsetof(PlayerObjectData, markupValidator) == 1964 && offsetof(PlayerObjectData, jumpPathWidening) == 4240);
+static_assert(offsetof(PlayerObjectData, markupValidator) == 1980 && offsetof(PlayerObjectData, jumpPathWidening) == 4240);
 static_assert(offsetof(PlayerObjectData, markupTuningCount) == 3596 && offsetof(PlayerObjectData, markupTunings) == 3600 &&
               offsetof(PlayerObjectData, landingValues) == 3612);
 static_assert(offsetof(PlayerObjectData, mouseAim) == 736 && offsetof(PlayerObjectData, aimRange) == 744 &&

@@ -244,14 +244,19 @@ bool PSCCF_DropHeight(Agent* agent, ConditionScratch*, const SCCondition* item) 
 // Room above the head: a ray from the owner's root (at the instance's
 // height) up by the operand (tuning entry under marker 1000, the literal under
 // marker 20, else nothing) in game units of 3.1605 per unit; true when it hits
-// nothing. The third of the way toward the support point a hanging player
-// starts from comes with the player's support markup, not kept yet.
+// nothing. A player on a support item starts a third of the way toward its
+// attach point on the support (horizontally).
 bool PSCCF_HeadClearance(Agent* agent, ConditionScratch*, const SCCondition* item) {
     const Instance* owner = agent->owner;
     bool clear = true;
     if (owner != nullptr) {
         const qel::Matrix4 root = SC_InstanceRootFrame(owner);
-        const qel::Vector3 start(root.m[3][0], root.m[3][1], owner->position.z);
+        qel::Vector3 start(root.m[3][0], root.m[3][1], owner->position.z);
+        if (agent->player != nullptr && agent->player->m_support != nullptr) {
+            const qel::Vector4& p = agent->player->attachPoint;
+            start.x += (p.x - start.x) / 3.0f;
+            start.y += (p.y - start.y) / 3.0f;
+        }
         qel::Vector3 end = start;
         if (item->marker == kSCConditionTuningMarker)
             end.z += static_cast<float>(SCCond_TuningIntOperand(agent, item->comparison)) * kGameUnitsPerUnit;
@@ -299,6 +304,10 @@ const SCConditionRow kAgent0Conditions[] = {
     {27, 150, &PSCCF_ActionRecent},
     {28, 150, &PSCCF_ActionPressedAlt},
     {35, 200, &PSCCF_StatusProperty25},
+    {48, 200, &PSCCF_AttachHeightReached},
+    {49, 200, &PSCCF_PlayerCounter},
+    {50, 200, &PSCCF_PlayerCounter},
+    {51, 200, &PSCCF_PlayerCounter},
     {52, 300, &PSCCF_FootSupport},
     {53, 300, &PSCCF_FootLockWanted},
     {54, 300, &PSCCF_FootLockWanted},
@@ -309,6 +318,9 @@ const SCConditionRow kAgent0Conditions[] = {
     {59, 400, &PSCCF_MoveDirToAimPoint},
     {60, 400, &PSCCF_StickLeftOrRight},
     {61, 400, &PSCCF_MoveDirVsVector},
+    {62, 400, &PSCCF_MoveRequestKind},
+    {63, 400, &PSCCF_SupportSlopeDir},
+    {65, 400, &PSCCF_MoveDirDownhill},
     {64, 400, &PSCCF_MoveDirMomentum},
     {66, 400, &PSCCF_MoveDirUnbalanced},
     {67, 400, &PSCCF_AimPointVsFacing},
@@ -354,6 +366,7 @@ const SCConditionRow kAgent0Conditions[] = {
     {252, 800, &PSCCF_Water_WaveHeight},
     {253, 800, &PSCCF_Water_WaveHeight},
     {255, 800, &PSCCF_Water_AgentFlag},
+    {256, 800, &PSCCF_Water_DepthBelowLimit},
     {259, 900, &PSCCF_StatusProperty358},
     {345, 2100, &PSCCF_ActiveGearKind},
     {359, 20, &PSCCF_FidgetTimer},
@@ -438,7 +451,7 @@ const SCConditionRow kAgent0Conditions[] = {
     {152, 500, &PSCCF_PropertyBool222},
     {153, 600, &PSCCF_MarkupType_JumpTarget},
     {154, 600, &PSCCF_MarkupType_Attached},
-    {155, 600, &PSCCF_Markup_JumpProbe27},
+    {155, 600, &PSCCF_Markup_AttachResult},
     {156, 600, &PSCCF_MarkupType_JumpTarget2},
     {157, 600, &PSCCF_Markup_Modifier},
     {158, 600, &PSCCF_Markup_Modifier},
@@ -462,10 +475,13 @@ const SCConditionRow kAgent0Conditions[] = {
     {177, 600, &PSCCF_ContactSlopeAngle},
     {178, 600, &PSCCF_ContactSlopeAngle},
     {180, 600, &PSCCF_Markup_MoveDir},
+    {181, 600, &PSCCF_Markup_AttachTimeReached},
     {182, 600, &PSCCF_Markup_JumpTarget2InReach},
     {184, 600, &PSCCF_Markup_JumpTargetSameAsAttached},
     {185, 600, &PSCCF_Markup_LadderCurrentRung},
     {186, 600, &PSCCF_Markup_SegmentLengthLessThan},
+    {187, 600, &PSCCF_Markup_AtSegmentEnd},
+    {188, 600, &PSCCF_Markup_PlayerTest31},
     {189, 600, &PSCCF_Markup_AnimCheck30},
     {190, 600, &PSCCF_JumpTargetBit},
     {191, 600, &PSCCF_JumpTargetBit},
@@ -609,6 +625,10 @@ const SCConditionRow kAgent1Conditions[] = {
     {27, 150, &PSCCF_ActionRecent},
     {28, 150, &PSCCF_ActionPressedAlt},
     {35, 200, &PSCCF_StatusProperty25},
+    {48, 200, &PSCCF_AttachHeightReached},
+    {49, 200, &PSCCF_PlayerCounter},
+    {50, 200, &PSCCF_PlayerCounter},
+    {51, 200, &PSCCF_PlayerCounter},
     {30, 10, &SCCondFunction_AnimationCriticalSection},
     {57, 400, &PSCCF_MoveSpeedLinked},
     {82, 400, &PSCCF_MasterAgentCondition82},

@@ -11,6 +11,7 @@
 #include "core/debug/debug_channels.h"
 #include "core/tracker/game_tracker.h"
 #include "game/player/inventory.h"
+#include "game/player/jump_query.h"
 #include "game/player/player_manager.h"
 #include "game/player/player_object_check.h"
 #include "game/player/player_object_data.h"
@@ -346,6 +347,123 @@ bool ForwardLedgeProbe(Agent* agent, qel::Vector3 out[2]) {
     out[1] = hit.position;
     out[0] = hit.position - f * step;
     return true;
+}
+
+namespace {
+constexpr uint32_t kWallJumpRayFlags = 2890215;
+constexpr uint32_t kSurfaceProbeRayFlags = 1144787427;
+constexpr uint32_t kJumpDescriptorNoWallJump = 0x10;
+constexpr uint32_t kWallJumpIgnoredOwner = 0x10;
+constexpr float kGravityPerFrame = 5.72443f;
+
+const JumpDescriptor* PlayerJumpDescriptor(const Player* player) {
+    const PlayerObjectData* data = PLAYER_StateData(player);
+    return data != nullptr ? JUMP_FindDescriptor(data, player->m_jumpTargetId) : nullptr;
+}
+
+bool HasBone1(const Instance* instance) {
+    return instance->boneMatrices != nullptr && INSTANCE_GetBoneCount(instance) > 1;
+}
+
+qel::Vector3 Unit3(const qel::Vector3& v) {
+    const float l = Length3(v);
+    return l > 0.0f ? v * (1.0f / l) : qel::Vector3();
+}
+}  // namespace
+
+const PlayerObjectData* PLAYER_StateData(const Player* player) {
+    if (player == nullptr) return nullptr;
+    if (const PlayerObjectData* data = PLAYER_GetObjectData(player->m_instance)) return data;
+    const Agent* agent = player->m_stateControl != nullptr ? player->m_stateControl->GetAgent(0) : nullptr;
+    return agent != nullptr ? agent->objectData : nullptr;
+}
+
+void WallJumpTarget(const Player* player, qel::Vector3& start, qel::Vector3& end, int32_t frames) {
+    const Instance* owner = player != nullptr ? player->m_instance : nullptr;
+    if (owner == nullptr) return;
+    const bool bone = HasBone1(owner);
+    start = bone ? qel::Vector3(owner->boneMatrices[1].m[3][0], owner->boneMatrices[1].m[3][1],
+                                owner->boneMatrices[1].m[3][2])
+                 : owner->position;
+    const qel::Vector3 motion(player->moveVector.x, player->moveVector.y, player->moveVector.z);
+    const float speed = Length3(motion);
+    const JumpDescriptor* descriptor = PlayerJumpDescriptor(player);
+    qel::Vector3 d;
+    const float launch = descriptor != nullptr
+                             ? Length3(qel::Vector3(descriptor->launch[0], descriptor->launch[1], descriptor->launch[2]))
+                             : 0.0f;
+    if ((descriptor != nullptr && launch < speed - 0.1f) || !bone) {
+        qel::Vector3FromHeading(d, owner->rotation.z);
+    } else {
+        d = qel::Vector3(-owner->boneMatrices[1].m[1][0], -owner->boneMatrices[1].m[1][1], 0.0f);
+    }
+    d = Unit3(qel::Vector3(d.x, d.y, d.z));
+    const float n = static_cast<float>(frames);
+    end = start + d * (n * speed);
+    end.z -= n * n * (kGravityPerFrame * 0.5f);
+}
+
+bool WallJumpProbeResultUsable(const CollisionRayRecord& hit) {
+    if (hit.hitKind == CollisionRayRecord::kHitStaticFace) return hit.material == nullptr || hit.face >= 0;
+    if (hit.hitKind == CollisionRayRecord::kHitBox)
+        return hit.owner == nullptr || (hit.owner->flags & kWallJumpIgnoredOwner) == 0;
+    return true;
+}
+
+bool WallJumpProbe(const Player* player, const CollisionRayRecord& hit) {
+    const Instance* owner = player != nullptr ? player->m_instance : nullptr;
+    const PlayerObjectData* data = PLAYER_StateData(player);
+    if (owner == nullptr || data == nullptr) return false;
+    const qel::Vector3 n = Unit3(hit.normal);
+    if (!(std::fabs(n.z) < std::sin(data->wallJumpWallAngle * kRadiansPerDegree))) return false;
+    // The velocity is the world's already; at rest the heading stands for it.
+    qel::Vector3 h;
+    qel::Vector3FromHeading(h, owner->rotation.z);
+    h = Unit3(qel::Vector3(h.x, h.y, h.z));
+    qel::Vector3 t(owner->motion[kInstanceMotionVelocity], owner->motion[kInstanceMotionVelocity + 1], 0.0f);
+    t = t.x != 0.0f || t.y != 0.0f ? Unit3(t) : h;
+    const auto facing = [&n](const qel::Vector3& v) { return -(n.x * v.x + n.y * v.y + n.z * v.z); };
+    return facing(t) >= std::cos(data->wallJumpVelocityAngle * kRadiansPerDegree) &&
+           facing(h) >= std::cos(data->wallJumpHeadingAngle * kRadiansPerDegree);
+}
+
+bool WallJumpAnticipate(const Player* player) {
+    Instance* owner = player != nullptr ? player->m_instance : nullptr;
+    const PlayerObjectData* data = PLAYER_StateData(player);
+    if (owner == nullptr || data == nullptr) return false;
+    const JumpDescriptor* descriptor = PlayerJumpDescriptor(player);
+    if (descriptor != nullptr && (descriptor->flags & kJumpDescriptorNoWallJump) != 0) return false;
+    const float vz = owner->motion[kInstanceMotionVelocity + 2];
+    if (!(vz >= -kGravityPerFrame * data->wallJumpFallFrames && vz <= kGravityPerFrame * data->wallJumpRiseFrames))
+        return false;
+    qel::Vector3 start, end;
+    WallJumpTarget(player, start, end, data->wallJumpProbeFrames);
+    bool found = false;
+    for (const int32_t raise : data->wallJumpProbeHeights) {
+        CollisionRayRecord hit;
+        hit.start = start + qel::Vector3(0.0f, 0.0f, static_cast<float>(raise));
+        hit.end = end + qel::Vector3(0.0f, 0.0f, static_cast<float>(raise));
+        found = CollisionRayQuery(kWallJumpRayFlags, hit, owner) &&
+                (hit.hitKind == CollisionRayRecord::kHitStaticFace || hit.hitKind == CollisionRayRecord::kHitBox) &&
+                WallJumpProbeResultUsable(hit) && WallJumpProbe(player, hit);
+        if (!found) return false;
+    }
+    return found;
+}
+
+bool WaterSurfaceProbe(Agent* agent) {
+    Instance* owner = agent != nullptr ? agent->owner : nullptr;
+    const PlayerObjectData* data = agent != nullptr ? agent->objectData : nullptr;
+    if (owner == nullptr || data == nullptr) return false;
+    const qel::Matrix4 frame = SC_InstanceRootFrame(owner);
+    const qel::Vector3 ahead(-frame.m[1][0], -frame.m[1][1], -frame.m[1][2]);
+    qel::Vector3 start = owner->position + ahead * data->surfaceProbeForward;
+    start.z += data->surfaceProbeRaise;
+    qel::Vector3 end = start;
+    end.z -= data->surfaceProbeDepth;
+    CollisionHit hit;
+    if (!CollisionRayCast(kSurfaceProbeRayFlags, start, end, hit, owner)) return false;
+    return hit.kind == CollisionHit::kGeometry && hit.geometry != nullptr && hit.geometry->GetCollisionClass() == 2;
 }
 
 bool PSCCF_Markup_AttachKind(Agent* agent, ConditionScratch* scratch, const SCCondition* item) {

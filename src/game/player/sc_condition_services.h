@@ -14,6 +14,7 @@ class Player;
 struct Instance;
 struct PlayerObjectData;
 struct MarkupItem;
+struct CollisionRayRecord;
 struct ConditionScratch;
 struct SCCondition;
 struct SCState;
@@ -145,6 +146,32 @@ bool ClearanceAbove(const Instance* instance, const Agent* agent);
 // limit. out[1] the ground point, out[0] that point moved back by the step
 // length; false (out untouched) otherwise.
 bool ForwardLedgeProbe(Agent* agent, qel::Vector3 out[2]);
+
+// The player's object data: its instance's, else the one its state-control
+// agents were built from; null without either.
+const PlayerObjectData* PLAYER_StateData(const Player* player);
+// The wall-jump look-ahead. The probe segment: from the owner's upper-body
+// point (bone 1, else its position) along its heading when the jump
+// descriptor's launch vector is shorter by more than 0.1 than the player's
+// movement vector, else along bone 1's negated second axis made level; as
+// far as `frames` frames of that movement, falling under gravity.
+void WallJumpTarget(const Player* player, qel::Vector3& start, qel::Vector3& end, int32_t frames);
+// A wall hit the look-ahead may use: a face hit with a record needs a face
+// index of 0 or more, a box hit with an owner an owner without flag 0x10.
+bool WallJumpProbeResultUsable(const CollisionRayRecord& hit);
+// The wall faces the jump: it leans from vertical by less than the object
+// data's wall angle and faces the owner's (level) velocity and heading
+// within their angles.
+bool WallJumpProbe(const Player* player, const CollisionRayRecord& hit);
+// False under a jump descriptor with flag 0x10 or with a vertical speed
+// outside the object data's rise and fall frames of gravity; else the probe
+// segment, raised by the first and then the second probe height, must hit a
+// usable wall (face or box) that WallJumpProbe accepts each time.
+bool WallJumpAnticipate(const Player* player);
+// A ray from the owner's position raised and moved ahead (its transform's
+// negated second row) by the object data's surface-probe values, straight
+// down over the probe depth, hits a geometry of collision class 2.
+bool WaterSurfaceProbe(Agent* agent);
 
 // 52: the player's foot support (15 foot 1, 16 foot 2, 19 none); 83: an item
 // of source 470 whose operand is the player's pose word.

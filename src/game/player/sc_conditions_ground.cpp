@@ -11,6 +11,8 @@
 #include "game/combat/health_component.h"
 #include "game/player/inventory.h"
 #include "game/player/player_manager.h"
+#include "game/player/player_object_check.h"
+#include "game/player/player_object_data.h"
 #include "game/player/player_targeting.h"
 #include "game/player/sc_condition_services.h"
 #include "game/player/sc_status_conditions.h"
@@ -189,20 +191,26 @@ int32_t SCCond_SaturatedInt(float f) {
     return static_cast<int32_t>(f);
 }
 
-// ---- the probes not built yet ----
+// ---- the probes ----
 
 bool PSCCF_WallJumpAttachTest(const Player* player) { return PlayerSC_LedgeTest(player) == 2; }
-bool PSCCF_WallJumpAnticipateTest(const Player*) { return false; }
+bool PSCCF_WallJumpAnticipateTest(const Player* player) { return WallJumpAnticipate(player); }
 bool PSCCF_JustLandedTest(const Player* player, Agent* agent) {
     return player != nullptr && agent != nullptr && ForwardLedgeProbe(agent, agent->motion.landing);
 }
-bool PSCCF_SupportProbe(const Player*) { return false; }
+bool PSCCF_SupportProbe(Agent* agent) { return WaterSurfaceProbe(agent); }
 
 bool Player::TestArcHeight(const float arc[3]) const {
     const float x = arc[0], y = arc[1], z = arc[2];
     if (z < 0.0f) return true;
     if (x > 0.0f && y <= x) return z > 0.0f;
-    return false;
+    // The height the arc reaches after y frames at vertical speed z, with z
+    // on top, against the jump's reach.
+    const PlayerObjectData* data = PLAYER_StateData(this);
+    if (data == nullptr) return false;
+    constexpr float kGravityPerFrame = 5.72443f;
+    const float height = z * y - 0.5f * kGravityPerFrame * y * y;
+    return height + z > data->jumpReach;
 }
 
 // ---- status tests ----
@@ -215,7 +223,12 @@ bool PlayerSC_LedgeTestFound(Agent* agent, const SCCondition*) {
 }
 // The movement controller whose busy byte this reads is not built: no
 // record, no flag.
-bool PlayerSC_RecordFlag(Agent*, const SCCondition*) { return false; }
+// The movement controller is busy while it holds a locked heading.
+bool PlayerSC_RecordFlag(Agent* agent, const SCCondition*) {
+    const Player* player = agent->player;
+    return player != nullptr && player->m_stateControl != nullptr &&
+           (player->m_stateControl->moveStick.modeWord & kMoveStickHeadingLocked) != 0;
+}
 bool PlayerSC_TargetingTest(Agent* agent, const SCCondition*) {
     const PlayerTargeting* t = TargetingOf(agent);
     return t != nullptr && t->TestFlag(22);
@@ -451,7 +464,7 @@ bool PSCCF_CameraToAimAngle(Agent* agent, ConditionScratch* scratch, const SCCon
 
 bool PSCCF_SupportTest(Agent* agent, ConditionScratch* scratch, const SCCondition* item) {
     const int32_t v = SCCond_Measured(agent, scratch, [](Agent* a) {
-        return a->player != nullptr && PSCCF_SupportProbe(a->player) ? 1 : 0;
+        return PSCCF_SupportProbe(a) ? 1 : 0;
     });
     return (v != 0) != SCCond_IsNegated(item);
 }

@@ -13,6 +13,7 @@
 #include "game/player/sc_status_conditions.h"
 #include "game/player/state_control.h"
 #include "instance/instance.h"
+#include "instance/instance_message.h"
 
 namespace {
 
@@ -194,7 +195,27 @@ bool PSCCF_StatusEngagedObject(Agent* agent, ConditionScratch* scratch, const SC
     return SCCondTest_DeferStatusCheck(agent, scratch, item, &PSCCF_EngagedObjectTest);
 }
 
-// The weapon's and its aimed instance's aim distances (instance query 87)
-// and the engagement test on the gear are not answered by any family yet.
-bool PSCCF_AimTargetCloser(Agent*, const SCCondition*) { return false; }
+namespace {
+// An aim distance: instance query 87 answers with a pointer to the float
+// (0: the instance gives none).
+bool AimDistance(Instance* instance, float* out) {
+    if (instance == nullptr) return false;
+    const auto* d = reinterpret_cast<const float*>(INSTANCE_Query(instance, kQueryAimDistance));
+    if (d == nullptr || !(*d == *d)) return false;
+    *out = *d;
+    return true;
+}
+}  // namespace
+
+// The weapon in hand against the instance the player aims at, while a gear
+// slot 0-17 is active; false when either gives no distance.
+bool PSCCF_AimTargetCloser(Agent* agent, const SCCondition*) {
+    const Player* player = agent->player;
+    const Inventory* inventory = player != nullptr ? player->m_inventory : nullptr;
+    if (inventory == nullptr || inventory->inUseList < 0 || inventory->inUseList > 17) return false;
+    float weapon = 0.0f, aimed = 0.0f;
+    return AimDistance(player->GetCurrentWeaponInstance(false), &weapon) &&
+           AimDistance(player->aimedAtInstance.Get(), &aimed) && weapon < aimed;
+}
+// The engagement test on the gear is not answered by any family yet.
 bool PSCCF_EngagedObjectTest(Agent*, const SCCondition*) { return false; }

@@ -39,9 +39,11 @@ bool StateIs(const Player* player, int32_t state) {
     return PLAYER_ReadRiddenVehicle(player, &view) && view.state == state;
 }
 
-// A fall the stunt would end in is fatal only once the fall prediction is
-// built; until then no fall counts as fatal.
-bool FallIsFatal(const Player*) { return false; }
+// The fall prediction keeps its answer in the player (a cache), hence the
+// cast.
+bool FallIsFatal(const Player* player) {
+    return player != nullptr && const_cast<Player*>(player)->IsFallFatal(0);
+}
 
 }  // namespace
 

@@ -202,11 +202,6 @@ bool Anim_GraphCheck(const Player* player, int32_t check) {
     return holder != nullptr && AnimGraph_Check(&holder->player, check);
 }
 
-bool PSCCF_Markup_JumpProbe27(Agent* agent, ConditionScratch* scratch, const SCCondition* item) {
-    if (!SCCond_Cached(agent, scratch)) SCCond_Store(agent, scratch, MarkupJumpProbe27(agent->player));
-    return SCCond_CompareInt(agent, item, scratch->value, 0);
-}
-
 bool PSCCF_Markup_AnimCheck30(Agent* agent, ConditionScratch* scratch, const SCCondition* item) {
     constexpr int32_t kMarkupAnimCheck = 30;
     if (!SCCond_Cached(agent, scratch)) SCCond_Store(agent, scratch, Anim_GraphCheck(agent->player, kMarkupAnimCheck) ? 1 : 0);

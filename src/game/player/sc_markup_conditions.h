@@ -74,9 +74,6 @@ bool PSCCF_ContactSlopeAngle(Agent* agent, ConditionScratch* scratch, const SCCo
 // the aim point (30-33), through the sector test.
 bool PSCCF_Markup_MoveDir(Agent* agent, ConditionScratch* scratch, const SCCondition* item);
 bool PSCCF_Markup_JumpTarget2InReach(Agent* agent, ConditionScratch* scratch, const SCCondition* item);
-// 155: descriptor 27's probe result word (MarkupJumpProbe27, once a pass)
-// equals the operand.
-bool PSCCF_Markup_JumpProbe27(Agent* agent, ConditionScratch* scratch, const SCCondition* item);
 // 189: the graph's check 30 on the attached item (Anim_GraphCheck, once a
 // pass).
 bool PSCCF_Markup_AnimCheck30(Agent* agent, ConditionScratch* scratch, const SCCondition* item);
@@ -93,3 +90,16 @@ bool PSCCF_HeldObject_StateActive(Agent* agent, ConditionScratch* scratch, const
 bool PSCCF_HeldObject_HasLinkedInstance(Agent* agent, ConditionScratch* scratch, const SCCondition* item);
 bool PSCCF_HeldObject_Flag2(Agent* agent, ConditionScratch* scratch, const SCCondition* item);
 bool PSCCF_HeldObject_StateIs5(Agent* agent, ConditionScratch* scratch, const SCCondition* item);
+// 155: the attach probe of jump descriptor 27 left a positive result (case 1)
+// or none (case 0), cached per stamp; 181: the jump target's attach timer is
+// within the limit (the jump descriptor's attach time limit when positive,
+// else half a frame), case 1 true, 0 false; other cases of both answer the
+// negate bit. 187: the support position lies on a segment end (within
+// 0.0001); 188: the support carries bit 31 (switched off); 256: the
+// depth blend processor 0 holds is below the object data's swim depth
+// limit. 187, 188 and 256 are cached per stamp.
+bool PSCCF_Markup_AttachResult(Agent* agent, ConditionScratch* scratch, const SCCondition* item);
+bool PSCCF_Markup_AttachTimeReached(Agent* agent, ConditionScratch* scratch, const SCCondition* item);
+bool PSCCF_Markup_AtSegmentEnd(Agent* agent, ConditionScratch* scratch, const SCCondition* item);
+bool PSCCF_Markup_PlayerTest31(Agent* agent, ConditionScratch* scratch, const SCCondition* item);
+bool PSCCF_Water_DepthBelowLimit(Agent* agent, ConditionScratch* scratch, const SCCondition* item);

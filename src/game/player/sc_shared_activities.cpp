@@ -6,6 +6,8 @@
 #include "core/math/quat.h"
 #include "core/math/vector.h"
 #include "data/objects/object_tracker.h"
+#include "game/player/edge_probe.h"
+#include "game/player/item_anim_lists.h"
 #include "game/player/move_stick_filter.h"
 #include "game/player/player_manager.h"
 #include "game/player/state_control.h"
@@ -43,17 +45,40 @@ qel::Quat FacingOrientation(const qel::Vector3& direction) {
 
 }  // namespace
 
+namespace {
+constexpr int32_t kQueryHeldItem = 382;
+}  // namespace
+
 void PSCAF_SelectObjectAnimation(Agent* agent) {
     const SCProperty* record = agent->GetPropertyValue(kPropertyAnimationSource);
     if (record == nullptr) return;
     PendingAnimation& slot = agent->pendingAnimations[0];
     switch (record->type) {
-        // The animation of a carried object (34), a gear item (21), the
-        // engaged object (19) or the linked object (45) comes from that
-        // object's keyed animation list; none of those sources keeps such a
-        // list here yet, so nothing is chosen and the slot stays as it was.
+        // The gear item's animation by the record's key: the held grapple
+        // while its rope is attached, else the item in hand.
+        case 21: {
+            Player* player = agent->player;
+            if (player == nullptr || player->m_instance == nullptr) break;
+            Instance* source = nullptr;
+            if (PLAYER_AttachedGrappleRope(player) != nullptr)
+                source = reinterpret_cast<Instance*>(INSTANCE_Query(player->m_instance, kQueryHeldItem));
+            if (source == nullptr) source = player->GetCurrentItemInstance(false);
+            if (source == nullptr) break;
+            const int32_t key = static_cast<int32_t>(record->value);
+            const AnimRequestRecord request = ItemRecord_FindAnimRequest(player->m_inventory, source, key);
+            if (request.id == kItemAnimNone) break;
+            uint8_t byte = 0;
+            slot.animation = request;
+            slot.object = source->object;
+            slot.index = ItemRecord_FindEntryByte(player->m_inventory, source, key, &byte) && byte != 0 ? 4 : -1;
+            if (slot.object != nullptr) slot.pending = true;
+            break;
+        }
+        // The animation of a carried object (34), the engaged object (19) or
+        // the linked object (45) comes from that object's keyed animation
+        // list, which those sources do not keep here; nothing is chosen and
+        // the slot stays as it was.
         case 34:
-        case 21:
         case 19:
         case 45:
             break;
@@ -69,6 +94,7 @@ void PSCAF_SelectObjectAnimation(Agent* agent) {
         default:
             slot.pending = false;
             slot.value = 0;
+            slot.object = nullptr;
             break;
     }
 }

@@ -89,15 +89,15 @@ bool PlayerSC_CountdownDZero(Agent* agent, const SCCondition* item);
 bool PlayerSC_InventorySelectionChanging(const Inventory* inventory);
 
 // The probes these conditions share. The ledge test is markup_attach_helpers.h's
-// (0 none, 1 blocked, 2 ledge found). Until the wall-jump anticipation and
-// the support probe are built they find nothing: no anticipated wall, no
-// support. The landing test is the forward ledge probe, its points kept in
-// the agent's landing record.
+// (0 none, 1 blocked, 2 ledge found); the wall-jump anticipation is
+// WallJumpAnticipate and the support probe WaterSurfaceProbe
+// (sc_condition_services.h). The landing test is the forward ledge probe, its
+// points kept in the agent's landing record.
 int32_t PlayerSC_LedgeTest(const Player* player);
 bool PSCCF_WallJumpAttachTest(const Player* player);
 bool PSCCF_WallJumpAnticipateTest(const Player* player);
 bool PSCCF_JustLandedTest(const Player* player, Agent* agent);
-bool PSCCF_SupportProbe(const Player* player);
+bool PSCCF_SupportProbe(Agent* agent);
 
 // ---- Player state, partners and gear ----
 bool PSCCF_OtherPlayersReady(Agent* agent, ConditionScratch* scratch, const SCCondition* item);
@@ -124,8 +124,10 @@ bool PSCCF_StatusInUseList7or12(Agent* agent, ConditionScratch* scratch, const S
 bool PSCCF_StatusCountdownD(Agent* agent, ConditionScratch* scratch, const SCCondition* item);
 bool PSCCF_StatusAimTargetCloser(Agent* agent, ConditionScratch* scratch, const SCCondition* item);
 bool PSCCF_StatusEngagedObject(Agent* agent, ConditionScratch* scratch, const SCCondition* item);
-// The aim distance of the gear's instance is below that of the instance it
-// aims at; false until the aim-distance answers are built.
+// The aim distance (instance query 87: a pointer to the float, 0 for none)
+// of the weapon in hand is below that of the instance the player aims at,
+// while gear slot 0-17 is active; false when either gives none.
+inline constexpr int32_t kQueryAimDistance = 87;
 bool PSCCF_AimTargetCloser(Agent* agent, const SCCondition* item);
 // The engagement test on the active gear's instance; false until the
 // engagement test is built.

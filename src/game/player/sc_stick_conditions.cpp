@@ -8,13 +8,17 @@
 #include "core/math/scalar.h"
 #include "core/math/vector.h"
 #include "game/player/sc_combat_conditions.h"
+#include "game/player/markup_attach_helpers.h"
 #include "game/player/player_manager.h"
+#include "game/player/player_object_data.h"
+#include "game/player/sc_support_routines.h"
 #include "game/player/sc_condition_services.h"
 #include "game/player/state_control.h"
 #include "input/input_controller.h"
 #include "input/input_device.h"
 #include "input/input_mode.h"
 #include "instance/instance.h"
+#include "instance/player_tuning.h"
 #include "instance/markup_item.h"
 
 namespace {
@@ -99,8 +103,11 @@ bool PSCCF_MoveDir(Agent* agent, ConditionScratch* scratch, const SCCondition* i
         angle = stick.AngleA();
     else if (c >= 45 && c <= 48)
         angle = stick.AngleC();
-    else if ((c >= 26 && c <= 29) || c == 38 || c == 39 || (c >= 41 && c <= 44))
-        // 41-44 read the stick's heading relative to the player, which is B.
+    else if (c >= 41 && c <= 44)
+        angle = agent->player != nullptr && agent->player->m_stateControl != nullptr
+                    ? PlayerSC_StickRelativeHeading(&agent->player->m_stateControl->moveStick, agent->player)
+                    : 0.0f;
+    else if ((c >= 26 && c <= 29) || c == 38 || c == 39)
         angle = stick.AngleB();
     else
         SCCond_Unhandled("PSCCF_MoveDir", c);
@@ -285,4 +292,94 @@ bool PSCCF_MoveDirSphericalToAttach(Agent* agent, ConditionScratch* scratch, con
     qel::Vector3 local = a + (b - a) * t - agent->owner->position;
     RotateVectorToLocal(agent, local);
     return PSCCF_MoveDirSpherical(agent, scratch, item, local);
+}
+
+bool PSCCF_MoveRequestKind(Agent* agent, ConditionScratch* scratch, const SCCondition* item) {
+    if (!SCCond_Cached(agent, scratch)) SCCond_Store(agent, scratch, Stick(agent).directionCode);
+    return SCCond_DirectionCase(agent, scratch, item);
+}
+
+int32_t PSCCF_SupportSlopeMeasure(Agent* agent) {
+    const Player* player = agent->player;
+    if (player == nullptr || agent->owner == nullptr) return 0;
+    const MarkupItem* support = player->m_support;
+    // The position is kept on the item: one past its last segment reads the
+    // last segment (GetSegment's rule).
+    qel::Vector3 a, b;
+    if (!SegmentAt(support, player->supportPosition, &a, &b, nullptr)) return 0;
+    qel::Vector3 d = b - a;
+    // The slope runs uphill; a level segment keeps its own direction.
+    if (d.z < 0.0f) d = qel::Vector3(-d.x, -d.y, -d.z);
+    if (d.x == 0.0f && d.y == 0.0f) return 0;
+    const float relative = qel::AngleWrapPi(qel::Vector3ToYaw(d) - Facing(agent));
+    const float along = std::cos(relative), across = std::sin(relative);
+    if (std::fabs(along) > std::fabs(across)) return along >= 0.0f ? 1 : 2;
+    return across >= 0.0f ? 4 : 3;
+}
+
+namespace {
+constexpr uint32_t kSupportFlagSlopeWalk = 0x1000000;
+
+int32_t SupportSlope(Agent* agent) {
+    const MarkupItem* support = agent->player != nullptr ? agent->player->m_support : nullptr;
+    if (support == nullptr) return 0;
+    if ((support->flags & kSupportFlagSlopeWalk) == 0 && !MARKUP_IsHorizontalEnough(support)) return 0;
+    return PSCCF_SupportSlopeMeasure(agent);
+}
+}  // namespace
+
+// The measured sector's five cases are the direction-code cases.
+bool PSCCF_SupportSlopeTest(Agent* agent, ConditionScratch* scratch, const SCCondition* item) {
+    return SCCond_DirectionCase(agent, scratch, item);
+}
+
+bool PSCCF_SupportSlopeDir(Agent* agent, ConditionScratch* scratch, const SCCondition* item) {
+    SCCond_Measured(agent, scratch, &SupportSlope);
+    return PSCCF_SupportSlopeTest(agent, scratch, item);
+}
+
+bool PSCCF_MoveDirDownhill(Agent* agent, ConditionScratch* scratch, const SCCondition* item) {
+    const int32_t c = SCCond_GetComparison(item);
+    float angle = 0.0f;
+    if (c < 26 || c > 33) {
+        SCCond_Unhandled("PSCCF_MoveDirDownhill", c);
+    } else if (agent->player != nullptr && agent->owner != nullptr) {
+        qel::Vector3 down;
+        PlayerSC_DownhillDirection(down, agent);
+        const qel::Vector3 flat(down.x, down.y, 0.0f);
+        if (flat.x != 0.0f || flat.y != 0.0f) {
+            if (c <= 29) {
+                const qel::Vector3 local = agent->player->RotateToLocal(flat);
+                angle = local.x != 0.0f || local.y != 0.0f ? qel::Vector3ToYaw(local) : 0.0f;
+            } else {
+                angle = qel::Vector3ToYaw(flat) - AimPointHeading(agent);
+            }
+        }
+    }
+    return PSCCF_MoveDirTest(agent, scratch, item, qel::AngleWrapPi(angle));
+}
+
+bool PSCCF_AttachHeightReached(Agent* agent, ConditionScratch*, const SCCondition* item) {
+    constexpr float kUnitsPerTolerance = 3.1605f;
+    const bool reached = agent->motion.attachHeightLatch != 0;
+    const Player* player = agent->player;
+    if (player != nullptr) {
+        const float tolerance =
+            agent->objectData != nullptr ? agent->objectData->attachHeightTolerance * kUnitsPerTolerance : 0.0f;
+        if (PlayerSC_AttachHeightError(player) <= tolerance || player->m_jumpTarget.timer <= 0.0f)
+            agent->motion.attachHeightLatch = 1;
+    }
+    return reached != SCCond_IsNegated(item);
+}
+
+namespace {
+int32_t SupportSegment(Agent* agent) {
+    const float p = agent->player != nullptr ? agent->player->supportPosition : 0.0f;
+    return std::isfinite(p) && p > -2.0e9f && p < 2.0e9f ? static_cast<int32_t>(p) : 0;
+}
+}  // namespace
+
+bool PSCCF_PlayerCounter(Agent* agent, ConditionScratch* scratch, const SCCondition* item) {
+    const int32_t mode = item->id == 49 ? 0 : item->id == 50 ? 1 : 2;
+    return SCCondTest_CompareInt(agent, scratch, item, SCCond_Measured(agent, scratch, &SupportSegment), mode);
 }

@@ -259,6 +259,28 @@ bool PSCCF_AimPointVsFacing(Agent* agent, ConditionScratch* scratch, const SCCon
 // heading to the stick point (30-33); 76: the stick's heading against the
 // heading to the stick point (both through PSCCF_MoveDirTest).
 bool PSCCF_MoveDirMomentum(Agent* agent, ConditionScratch* scratch, const SCCondition* item);
+// 62: the move stick's direction code (1 forward, 2 back, 3 left, 4 right,
+// 0 at rest), cached per stamp, through SCCond_DirectionCase.
+bool PSCCF_MoveRequestKind(Agent* agent, ConditionScratch* scratch, const SCCondition* item);
+// The support's slope against the facing: 1 facing up it, 2 down it (the
+// slope's part along the facing is the larger), else 4 across to the
+// positive-yaw side, 3 to the other; 0 without a support segment.
+int32_t PSCCF_SupportSlopeMeasure(Agent* agent);
+// 63: that measure while the support is flagged 0x1000000 or horizontal
+// enough, else 0; cached per stamp; comparisons 49-53 as SCCond_DirectionCase.
+bool PSCCF_SupportSlopeDir(Agent* agent, ConditionScratch* scratch, const SCCondition* item);
+bool PSCCF_SupportSlopeTest(Agent* agent, ConditionScratch* scratch, const SCCondition* item);
+// 65: the flat downhill direction in the player's frame (26-29) or against
+// the heading to the aim point (30-33).
+bool PSCCF_MoveDirDownhill(Agent* agent, ConditionScratch* scratch, const SCCondition* item);
+// 48: the motion block's attach-height latch as it stood; afterwards it is
+// set when the attach height error is within the object data's tolerance x
+// 3.1605 or the attach countdown (the jump target's timer) has run out.
+bool PSCCF_AttachHeightReached(Agent* agent, ConditionScratch* scratch, const SCCondition* item);
+// 49-51: the segment the player stands on along its support (the support
+// position truncated; 0 without a player) against the operand: 49 equal, 50
+// at least, 51 at most.
+bool PSCCF_PlayerCounter(Agent* agent, ConditionScratch* scratch, const SCCondition* item);
 bool PSCCF_StickDirToStickPoint(Agent* agent, ConditionScratch* scratch, const SCCondition* item);
 // 82: the aim stick's length against the speed zones; 100 while the player
 // aims with the mouse and the mouse is in use.
@@ -378,6 +400,7 @@ struct AgentMotion {
     int32_t previousCriticalSection = 0;
     int32_t updateCounters[4] = {};
     uint8_t fallingByte = 0;            // set while the motion falls (condition 125); cleared by the player's state control
+    uint8_t attachHeightLatch = 0;      // the attach reached its height (condition 48); cleared on every state change
     uint8_t stateChangeByte = 0;        // cleared on every state change
     float unsetValue = -1.0f;
     float target[3] = {};               // the locomotion activities' target vector
@@ -513,6 +536,7 @@ struct PendingAnimation {
     AnimRequestRecord animation{0xFFFF, 0xFFFF};   // id -1: none
     int32_t value = 0;
     int32_t index = -1;                            // processor; -1 the agent's own
+    const void* object = nullptr;                  // the object the request plays from (null: the owner's)
 };
 
 class Agent {

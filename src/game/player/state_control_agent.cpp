@@ -9,6 +9,7 @@
 #include "core/debug/debug_channels.h"
 #include "core/tracker/game_tracker.h"
 #include "data/objects/object_tracker.h"
+#include "game/player/player_manager.h"
 #include "game/player/state_control.h"
 #include "game/player/state_control_packet.h"
 #include "instance/instance.h"
@@ -144,6 +145,9 @@ void Agent::Update() {
     else
         --motion.animEventCounter;
     for (int32_t& counter : motion.updateCounters) ++counter;
+    // The movement step's part of the on-ground test: a player the ground
+    // probe found standing starts the third counter afresh.
+    if (player != nullptr && (player->groundProbeResult & Player::kGroundProbeHit) != 0) motion.updateCounters[2] = 0;
     ProcessActivities(current);
     if (active && current != nullptr) CheckTransitions();
 }
@@ -285,6 +289,7 @@ bool Agent::ChangeState(const SCTransition* t) {
             processor->flags &= ~kAnimProcessorUseMarkerB;
     }
     motion.stateChangeByte = 0;
+    motion.attachHeightLatch = 0;
     ApplyProperties();
     stateCallback = nullptr;
     EnterActivities(target, old);
@@ -437,7 +442,7 @@ void Agent::StartStateAnimation(const SCState* s, int32_t flags) {
             target = other;
         }
         if (target != nullptr) {
-            target->PlayAnimRequest(&slot.animation, nullptr, flags);
+            target->PlayAnimRequest(&slot.animation, slot.object, flags);
             played = target;
         }
         slot.pending = false;

@@ -968,3 +968,39 @@ TEST_F(GearActivities, TheLinkNotifyAndTrackActivitiesSitInTheirRows) {
     EXPECT_EQ(agent->links[162].activities[kSCExit], &PSCAF_Target_NotifyList);
     EXPECT_EQ(upper->links[162].activities[kSCExit], &PSCAF_Target_NotifyList);
 }
+
+namespace {
+// Property 14 of type 21 picks the item in hand's animation by key: the
+// request, the item's object and processor 4 when the entry's byte is set.
+TEST_F(GearActivities, TheItemInHandsKeyedAnimationFillsTheFirstPendingSlot) {
+    GearTableBuilder t = GearGoodTable();
+    weaponRecord.characterTable = t.bytes.data();
+    weaponRecord.characterTableSize = static_cast<uint32_t>(t.bytes.size());
+    inventory->characterIndex = 2;
+    inventory->inUseList = 1;
+    ObjectTrackerEntry weaponObject;
+    weapon.object = &weaponObject;
+    SCProperty source{14, 21, 3};
+    agent->links[14].propertyValue = &source;
+    PendingAnimation& slot = agent->pendingAnimations[0];
+    PSCAF_SelectObjectAnimation(agent);
+    EXPECT_FALSE(slot.pending) << "no item in hand";
+    targeting->SetFlag(4, true);
+    PSCAF_SelectObjectAnimation(agent);
+    EXPECT_TRUE(slot.pending);
+    EXPECT_EQ(slot.animation.type, 1);
+    EXPECT_EQ(slot.animation.id, 40);
+    EXPECT_EQ(slot.object, &weaponObject);
+    EXPECT_EQ(slot.index, 4) << "the entry's byte is set";
+    slot = PendingAnimation{};
+    source.value = 4;
+    PSCAF_SelectObjectAnimation(agent);
+    EXPECT_FALSE(slot.pending) << "no entry under key 4: the slot stays";
+    EXPECT_EQ(slot.animation.id, 0xFFFF);
+    targeting->SetFlag(4, false);
+    weapon.object = nullptr;
+    weaponRecord.characterTable = nullptr;
+    weaponRecord.characterTableSize = 0;
+    agent->links[14].propertyValue = nullptr;
+}
+}  // namespace

@@ -184,19 +184,22 @@ TEST_F(JumpTargetSearch, TheProbeOfDescriptor27GivesTheResultWordOfWhatItCommits
     EXPECT_EQ(MarkupJumpProbe27(nullptr), 0);
 }
 
-TEST_F(JumpTargetSearch, ConditionOneFiftyFiveComparesTheProbesResultWordOncePerPass) {
+TEST_F(JumpTargetSearch, ConditionOneFiftyFiveAsksWhetherTheProbesResultIsPositiveOncePerPass) {
     player->m_jumpTarget.result = 6;
-    EXPECT_TRUE(Test(155, 0)) << "nothing to land on: the word is 0";
+    EXPECT_TRUE(Test(155, 0)) << "nothing to land on: the probe gives 0";
+    EXPECT_FALSE(Test(155, 1));
     MarkupItem* bar = AddBar(500.0f);
-    EXPECT_TRUE(Test(155, 6));
+    EXPECT_TRUE(Test(155, 1)) << "a landing with result word 6";
     EXPECT_EQ(player->m_jumpTarget.item, bar);
-    EXPECT_FALSE(Test(155, 5));
+    EXPECT_FALSE(Test(155, 0));
+    EXPECT_TRUE(Test(155, 0, kSCConditionNegate));
+    EXPECT_FALSE(Test(155, 5)) << "other cases answer the negate bit";
     EXPECT_TRUE(Test(155, 5, kSCConditionNegate));
-    // Within one pass the probe runs once: a second read keeps the word.
-    const SCCondition item{0, 155, 6, 0, 0};
+    // Within one pass the probe runs once: a second read keeps the answer.
+    const SCCondition item{0, 155, 1, 0, 0};
     ++agent->stamp;
     ASSERT_TRUE(agent->links[155].condition(agent, &agent->links[155].scratch, &item));
-    player->m_jumpTarget.result = 9;
+    player->m_jumpTarget.result = -9;
     EXPECT_TRUE(agent->links[155].condition(agent, &agent->links[155].scratch, &item));
 }
 

@@ -229,3 +229,33 @@ TEST(MoveStickFilter, ClipToTheCameraPlaneMovesOnlyTheNearPoint) {
 }
 
 }  // namespace
+
+// The aim frame's screen axes: with the identity camera and frame the side
+// axis is frame row 0 and the forward axis row 1; the own-axes run takes the
+// stored pair instead; the lock holds only while the camera looks up.
+TEST(MovementController, ScreenAxesFromTheFrameRowsOrTheStoredPair) {
+    MoveStickFilter c;
+    MovementControllerUpdate(&c);
+    EXPECT_NEAR(c.right.x, 1.0f, 1e-5f);
+    EXPECT_NEAR(c.right.y, 0.0f, 1e-5f);
+    EXPECT_NEAR(c.forward.y, 1.0f, 1e-5f);
+    EXPECT_EQ(c.right.z, 0.0f) << "the depth is dropped";
+    EXPECT_FALSE(c.locked);
+    c.aimPairSet = true;
+    c.aimPair[0] = qel::Vector3(0.0f, 2.0f, 0.0f);
+    c.aimPair[1] = qel::Vector3(-3.0f, 0.0f, 0.0f);
+    MovementControllerUpdate(&c);
+    EXPECT_NEAR(c.right.y, 1.0f, 1e-5f) << "normalised";
+    EXPECT_NEAR(c.forward.x, -1.0f, 1e-5f);
+    c.lockRequest = 1;
+    MovementControllerUpdate(&c);
+    EXPECT_TRUE(c.locked) << "the identity camera looks along +z";
+    // A stored camera point moves both segments alike: the axes stay.
+    c.aimPairSet = false;
+    c.storedCameraFlags[0] = c.storedCameraFlags[1] = 1;
+    c.storedCameraPoint = qel::Vector3(5.0f, 6.0f, 7.0f);
+    MovementControllerUpdate(&c);
+    EXPECT_NEAR(c.right.x, 1.0f, 1e-5f);
+    EXPECT_NEAR(c.forward.y, 1.0f, 1e-5f);
+    MovementControllerUpdate(nullptr);
+}

@@ -8,8 +8,11 @@
 #include "../../instance/markup_test_support.h"
 #include "anim/anim_component.h"
 #include "game/player/player_conditions_fixture.h"
+#include "game/player/player_object_data.h"
 #include "instance/instance.h"
 #include "objects/water_volume.h"
+#include "physics/multibody_system.h"
+#include "support/collision_mesh_fixture.h"
 #include "support/water_volume_fixture.h"
 
 namespace {
@@ -55,6 +58,9 @@ private:
     SCProperty m_bounds[4];
     MarkupRecords m_records;
     std::unique_ptr<VQMarkupManager> m_manager = std::make_unique<VQMarkupManager>();
+
+protected:
+    MarkupTestItems m_slopes;
 };
 
 TEST_F(DirectionConditions, ComparisonFortyAsksWhetherTheStickPointsIntoTheSectorFound) {
@@ -182,6 +188,158 @@ TEST_F(DirectionConditions, TheSphericalTestReadsTheWayToTheAttachPointInTheOwne
     owner.rotation.z = 0.0f;
     EXPECT_TRUE(From(1, 71, 39)) << "straight above: the lower pitch flag";
     owner.position = qel::Vector3();
+}
+
+// The support's slope against the facing (owner faces -y): 49 up it, 50
+// down it, 51/52 across; 53 on a support that is neither flagged 0x1000000
+// nor level enough, or without one. The measure is kept for the stamp.
+TEST_F(DirectionConditions, SupportSlopeSectorsAgainstTheFacing) {
+    constexpr uint32_t kSlopeWalk = 0x1000000;
+    MarkupItem* items[3] = {
+        m_slopes.Add({{0, 0, 0}, {0, -100, 50}}, kSlopeWalk),   // rises along the facing
+        m_slopes.Add({{0, 0, 50}, {100, 0, 0}}, kSlopeWalk),    // falls toward +x: rises toward -x
+        m_slopes.Add({{0, 0, 0}, {0, -100, 50}}, 0),
+    };
+    auto Slope = [&](int16_t c) { return From(1, 63, c); };
+    EXPECT_TRUE(Slope(53)) << "no support";
+    player->m_support = items[0];
+    player->supportPosition = 0.5f;
+    EXPECT_TRUE(Slope(49)) << "facing up the slope";
+    EXPECT_FALSE(Slope(50));
+    owner.rotation.z = 180.0f * kDeg;
+    EXPECT_TRUE(Slope(50)) << "turned round: down it";
+    // Cached for the stamp: a turn within the same evaluation stamp is not seen.
+    const SCCondition up{0, 63, 49, 0, 0};
+    owner.rotation.z = 0.0f;
+    ++agent->stamp;
+    EXPECT_TRUE(agent->links[63].condition(agent, &agent->links[63].scratch, &up));
+    owner.rotation.z = 180.0f * kDeg;
+    EXPECT_TRUE(agent->links[63].condition(agent, &agent->links[63].scratch, &up)) << "same stamp, same sector";
+    owner.rotation.z = 0.0f;
+    player->m_support = items[1];
+    const bool negativeSide = Slope(51), positiveSide = Slope(52);
+    EXPECT_NE(negativeSide, positiveSide) << "across the slope: one side or the other";
+    owner.rotation.z = 180.0f * kDeg;
+    EXPECT_EQ(Slope(51), positiveSide) << "turned round, the sides swap";
+    owner.rotation.z = 0.0f;
+    player->m_support = items[2];
+    EXPECT_TRUE(Slope(53)) << "an unflagged steep support measures no slope";
+    EXPECT_FALSE(Slope(48)) << "outside 49-53";
+    EXPECT_FALSE(From(1, 63, 48, kSCConditionNegate)) << "whatever the negate bit";
+    player->m_support = nullptr;
+}
+
+// 65: the downhill direction (the ground normal leans toward +y) against
+// the facing (-y), and against the way to the aim point.
+TEST_F(DirectionConditions, DownhillAgainstTheFacingAndTheAimPoint) {
+    Instance* saved = player->m_instance;
+    player->m_instance = &owner;
+    player->groundNormal = qel::Vector4(0.0f, 0.5f, 0.8660254f, 0.0f);
+    EXPECT_TRUE(From(1, 65, 27)) << "the slope falls away behind";
+    owner.rotation.z = 180.0f * kDeg;
+    EXPECT_TRUE(From(1, 65, 26)) << "turned round it falls ahead";
+    player->aimPoint = qel::Vector3(0.0f, 50.0f, 0.0f);
+    EXPECT_TRUE(From(1, 65, 30)) << "downhill toward the aim point";
+    player->aimPoint = qel::Vector3(0.0f, -50.0f, 0.0f);
+    EXPECT_TRUE(From(1, 65, 31)) << "downhill away from it";
+    owner.rotation.z = 0.0f;
+    EXPECT_TRUE(From(1, 65, 34)) << "outside 26-33 the angle tested is 0 (ahead), though the slope falls behind";
+    EXPECT_FALSE(From(1, 65, 35));
+    player->groundNormal = qel::Vector4(0.0f, 0.0f, 1.0f, 0.0f);
+    EXPECT_TRUE(From(1, 65, 26)) << "level ground: the facing itself";
+    player->aimPoint = qel::Vector3();
+    player->m_instance = saved;
+}
+
+// 58 comparisons 41-44: the stick against the support held (the negated
+// support normal points into it), the direction taken once per support.
+TEST_F(DirectionConditions, StickRelativeToTheSupportHeld) {
+    MoveStickFilter& f = stick();
+    const float into = qel::Vector3ToYaw(qel::Vector3(-1.0f, 0.0f, 0.0f));
+    player->m_support = Line();
+    player->supportNormal = qel::Vector4(1.0f, 0.0f, 0.0f, 0.0f);
+    f.wantedHeading = into;
+    EXPECT_TRUE(From(1, 58, 41)) << "pushing into the support";
+    f.wantedHeading = into + 3.14159265f;
+    EXPECT_TRUE(From(1, 58, 42)) << "pulling away from it";
+    player->supportNormal = qel::Vector4(0.0f, 1.0f, 0.0f, 0.0f);
+    EXPECT_TRUE(From(1, 58, 42)) << "the direction stays the one first taken";
+    player->m_support = nullptr;
+    f.wantedHeading = into;
+    From(1, 58, 41);
+    EXPECT_FALSE(f.supportDirectionSet) << "let go with the support";
+    player->m_support = Line();
+    f.wantedHeading = qel::Vector3ToYaw(qel::Vector3(0.0f, -1.0f, 0.0f));
+    EXPECT_TRUE(From(1, 58, 41)) << "a new support gives a new direction";
+    player->m_support = nullptr;
+}
+
+// Room above the head: a player on a support starts the ray a third of the
+// way toward the attach point.
+TEST_F(DirectionConditions, HeadClearanceStartsTowardTheSupportsAttachPoint) {
+    testsupport::TestMesh ceiling;   // a ceiling 20 up, only beyond x = 40
+    ceiling.AddTriangle({40, -500, 20}, {500, 500, 20}, {500, -500, 20});
+    ceiling.AddTriangle({40, -500, 20}, {40, 500, 20}, {500, 500, 20});
+    ceiling.BuildTree(2);
+    const CollisionMesh* mesh = &ceiling.Finish();
+    GetMultibodySystem().Reset();
+    GetMultibodySystem().SetMeshGroup(0, &mesh, 1);
+    player->attachPoint = qel::Vector4(150.0f, 0.0f, 0.0f, 0.0f);
+    const SCCondition up{20, 8, 10, 0, 0};   // 31.6 up
+    ++agent->stamp;
+    EXPECT_TRUE(agent->links[8].condition(agent, &agent->links[8].scratch, &up)) << "no support: straight up, clear";
+    player->m_support = Line();
+    ++agent->stamp;
+    EXPECT_FALSE(agent->links[8].condition(agent, &agent->links[8].scratch, &up)) << "from x = 50: under the ceiling";
+    player->m_support = nullptr;
+    player->attachPoint = qel::Vector4();
+    GetMultibodySystem().Reset();
+}
+
+// 181: the attach timer against half a frame, or the jump descriptor's own
+// limit; 187: the support position on a segment end; 188: the support
+// switched off (bit 31); 155 without a descriptor 27 finds nothing.
+TEST_F(DirectionConditions, AttachTimeSegmentEndsAndTheSupportTest) {
+    const float savedFrame = gGT.frameTime;
+    gGT.frameTime = 1.0f;
+    EXPECT_FALSE(From(1, 181, 1)) << "no jump target";
+    EXPECT_TRUE(From(1, 181, 0));
+    player->m_jumpTarget.item = Line();
+    struct Case {
+        float timer;
+        bool reached;
+    } cases[] = {{0.4f, true}, {0.5f, true}, {0.6f, false}};
+    for (const Case& c : cases) {
+        player->m_jumpTarget.timer = c.timer;
+        EXPECT_EQ(From(1, 181, 1), c.reached) << c.timer;
+        EXPECT_EQ(From(1, 181, 0), !c.reached) << c.timer;
+        EXPECT_EQ(From(1, 181, 1, kSCConditionNegate), !c.reached) << c.timer;
+    }
+    EXPECT_FALSE(From(1, 181, 2)) << "another case: the negate bit";
+    EXPECT_TRUE(From(1, 181, 2, kSCConditionNegate));
+    player->m_jumpTarget.item = nullptr;
+    player->m_jumpTarget.timer = 0.0f;
+    gGT.frameTime = savedFrame;
+
+    EXPECT_TRUE(From(1, 155, 0)) << "no descriptor 27: no result";
+    EXPECT_FALSE(From(1, 155, 1));
+
+    EXPECT_FALSE(From(1, 187, 0)) << "no support";
+    player->m_support = Line();
+    for (const float p : {0.0f, 1.99995f, 1.0f}) {
+        player->supportPosition = p;
+        EXPECT_TRUE(From(1, 187, 0)) << p;
+    }
+    player->supportPosition = 0.5f;
+    EXPECT_FALSE(From(1, 187, 0));
+    EXPECT_TRUE(From(1, 187, 0, kSCConditionNegate));
+    player->supportPosition = std::nanf("");
+    EXPECT_FALSE(From(1, 187, 0)) << "a position that is not a number";
+    player->supportPosition = 0.0f;
+    EXPECT_FALSE(From(1, 188, 0));
+    player->m_support = m_slopes.Add({{0, 0, 0}, {100, 0, 0}}, 0x80000000u);
+    EXPECT_TRUE(From(1, 188, 0));
+    player->m_support = nullptr;
 }
 
 // Depth limits 30, 60, 90, 120 (the fixture's data).
@@ -333,4 +491,22 @@ TEST_F(WaterConditions, CurrentSpeedAndWaveHeightAreQuantised) {
     EXPECT_TRUE(Test(255, 0, kSCConditionNegate));
 }
 
+}  // namespace
+
+namespace {
+// 256: the depth blend processor 0 holds below the object data's limit.
+TEST_F(WaterConditions, TheDepthBlendBelowTheSwimDepthLimit) {
+    auto* data = const_cast<PlayerObjectData*>(agent->objectData);
+    data->swimDepthLimit = 0.5f;
+    EXPECT_FALSE(TestOn(agent, 256, 0)) << "no animation component";
+    body.anim = AnimComponent::Create(1, &body);
+    for (const float blend : {0.2f, 0.5f, 0.8f}) {
+        body.anim->GetProcessor(0)->blendParams[0] = blend;
+        EXPECT_EQ(TestOn(agent, 256, 0), blend < 0.5f) << blend;
+        EXPECT_EQ(TestOn(agent, 256, 0, kSCConditionNegate), !(blend < 0.5f)) << blend;
+    }
+    AnimComponent::Destroy(body.anim);
+    body.anim = nullptr;
+    data->swimDepthLimit = 0.0f;
+}
 }  // namespace

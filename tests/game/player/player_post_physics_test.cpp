@@ -13,6 +13,7 @@
 #include "game/player/player_accessors.h"
 #include "game/player/player_targeting.h"
 #include "game/player/player_movement.h"
+#include "game/player/player_frame_steps.h"
 #include "game/player/player_post_physics.h"
 #include "instance/markup_item.h"
 #include "net/packets.h"
@@ -433,3 +434,28 @@ TEST_F(PlayerPostPhysics, TheBonesFollowTheInstanceByTheFramesOffsetAndTheModelH
 }
 
 }  // namespace
+
+// The ground probe finds the floor within half a body radius of the feet
+// (the demo body's radius is 30) and lets go of it once the player is higher.
+TEST_F(PlayerSupport, TheGroundProbeMarksGroundWithinHalfARadius) {
+    UseData(datagen::DemoPlayerData());
+    testsupport::TestMesh floor;
+    floor.AddQuad(-500.0f, -500.0f, 500.0f, 500.0f, 0.0f);
+    floor.BuildTree(2);
+    const CollisionMesh* mesh = &floor.Finish();
+    GetMultibodySystem().Reset();
+    GetMultibodySystem().SetMeshGroup(0, &mesh, 1);
+    struct Case {
+        float z;
+        bool ground;
+    } cases[] = {{5.0f, true}, {14.0f, true}, {16.0f, false}, {-10.0f, true}};
+    for (const Case& c : cases) {
+        instance->position = qel::Vector3(0.0f, 0.0f, c.z);
+        PLAYER_UpdateGroundProbe(player);
+        EXPECT_EQ((player->groundProbeResult & Player::kGroundProbeHit) != 0, c.ground) << c.z;
+        if (c.ground) EXPECT_NEAR(player->groundPoint.z, 0.0f, 0.01f) << c.z;
+    }
+    GetMultibodySystem().ClearMeshGroup(0);
+    GetMultibodySystem().Reset();
+    player->groundProbeResult = 0;
+}

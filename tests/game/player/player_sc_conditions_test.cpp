@@ -2,6 +2,7 @@
 // through Player::IsInputEnabled.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <string>
 
@@ -567,4 +568,62 @@ TEST_F(PlayerConditions, StickSectorsMirrorWithPropertyNineAndAreStoredWhenTheTe
     agent->owner = nullptr;
     AnimComponent::Destroy(owner.anim);
     owner.anim = nullptr;
+}
+
+// 48 answers the latch as it stood, then sets it when the attach height is
+// reached (no attach point here: no error) or the attach countdown is out.
+TEST_F(PlayerConditions, AttachHeightReachedAnswersTheLatchBeforeSettingIt) {
+    auto* data = const_cast<PlayerObjectData*>(agent->objectData);
+    ASSERT_NE(data, nullptr);
+    data->attachHeightTolerance = -1.0f;   // no error is within it: the countdown alone decides
+    player->m_jumpTarget.timer = 5.0f;
+    EXPECT_FALSE(Test(48, 0));
+    EXPECT_FALSE(Test(48, 0)) << "the countdown still runs: not reached";
+    EXPECT_TRUE(Test(48, 0, kSCConditionNegate));
+    player->m_jumpTarget.timer = 0.0f;
+    EXPECT_FALSE(Test(48, 0)) << "the answer is the latch before this evaluation";
+    EXPECT_TRUE(Test(48, 0)) << "then it stands";
+    player->m_jumpTarget.timer = 5.0f;
+    EXPECT_TRUE(Test(48, 0)) << "a set latch stays set";
+    agent->motion.attachHeightLatch = 0;
+    data->attachHeightTolerance = 2.0f;
+    Test(48, 0);
+    EXPECT_TRUE(Test(48, 0)) << "an error of 0 is within the tolerance";
+    agent->motion.attachHeightLatch = 0;
+    data->attachHeightTolerance = 0.0f;
+    player->m_jumpTarget.timer = 0.0f;
+}
+
+// 49-51: the segment along the support against the operand, cached per
+// stamp; 62: the stick's direction code through the five direction cases.
+TEST_F(PlayerConditions, SupportSegmentCountAndTheStickDirectionCode) {
+    player->supportPosition = 2.7f;
+    struct Case {
+        int16_t id, operand;
+        bool result;
+    } cases[] = {{49, 2, true}, {49, 3, false}, {50, 2, true}, {50, 3, false}, {51, 2, true}, {51, 1, false}};
+    for (const Case& c : cases) EXPECT_EQ(Test(c.id, c.operand), c.result) << c.id << " " << c.operand;
+    player->supportPosition = std::nanf("");
+    EXPECT_TRUE(Test(49, 0)) << "a position that is not a number reads 0";
+    player->supportPosition = 0.0f;
+
+    MoveStickFilter& stick = player->m_stateControl->moveStick;
+    for (int32_t code = 0; code <= 4; ++code) {
+        stick.directionCode = code;
+        for (int16_t c = 49; c <= 53; ++c) {
+            const bool expected = c == 53 ? code == 0 : code == c - 48;
+            EXPECT_EQ(Test(62, c), expected) << "code " << code << " case " << c;
+            EXPECT_EQ(Test(62, c, kSCConditionNegate), !expected);
+        }
+    }
+    EXPECT_FALSE(Test(62, 48));
+    EXPECT_FALSE(Test(62, 48, kSCConditionNegate)) << "outside 49-53 false whatever the negate bit";
+    // Cached per stamp.
+    stick.directionCode = 1;
+    ++agent->stamp;
+    const SCCondition forward{0, 62, 49, 0, 0};
+    EXPECT_TRUE(agent->links[62].condition(agent, &agent->links[62].scratch, &forward));
+    stick.directionCode = 2;
+    EXPECT_TRUE(agent->links[62].condition(agent, &agent->links[62].scratch, &forward));
+    stick.directionCode = 0;
 }

@@ -757,4 +757,136 @@ TEST_F(LedgeProbe, AGeometryCountsAsGroundOnlyWhenTheFlagsOrItsBodyAllow) {
     world.DestroyGeometry(ground);
 }
 
+// The wall-jump look-ahead toward the wall at x = 50 (facing -x): two rays
+// ahead at the two probe heights, each must meet a wall that faces the
+// heading. Condition 126 reads it.
+TEST_F(LedgeProbe, TheWallJumpLookAheadNeedsAWallAtBothHeights) {
+    Instance* saved = player->m_instance;
+    player->m_instance = &owner;
+    data->wallJumpProbeHeights[0] = 20;
+    data->wallJumpProbeHeights[1] = 60;
+    data->wallJumpWallAngle = 30;
+    data->wallJumpVelocityAngle = 60;
+    data->wallJumpHeadingAngle = 60;
+    data->wallJumpRiseFrames = 5;
+    data->wallJumpFallFrames = 5;
+    data->wallJumpProbeFrames = 2;
+    player->moveVector = qel::Vector4(30.0f, 0.0f, 0.0f, 0.0f);   // 60 ahead in two frames
+    Step(100.0f, false);
+    EXPECT_TRUE(WallJumpAnticipate(player));
+    EXPECT_TRUE(Test(126, 1));
+    owner.motion[kInstanceMotionVelocity + 2] = 5.72443f * 6.0f;
+    EXPECT_FALSE(WallJumpAnticipate(player)) << "rising faster than five frames of gravity";
+    owner.motion[kInstanceMotionVelocity + 2] = -5.72443f * 4.0f;
+    EXPECT_TRUE(WallJumpAnticipate(player)) << "falling within five";
+    owner.motion[kInstanceMotionVelocity + 2] = 0.0f;
+    // Moving along the wall: the level velocity does not face it.
+    owner.motion[kInstanceMotionVelocity + 1] = 10.0f;
+    EXPECT_FALSE(WallJumpAnticipate(player)) << "the velocity runs along the wall";
+    owner.motion[kInstanceMotionVelocity + 1] = 0.0f;
+    GetMultibodySystem().ClearMeshGroup(0);
+    Step(40.0f, false);
+    EXPECT_FALSE(WallJumpAnticipate(player)) << "the upper ray passes over a low wall";
+    owner.rotation.z = -1.5707964f;
+    GetMultibodySystem().ClearMeshGroup(0);
+    Step(100.0f, false);
+    EXPECT_FALSE(WallJumpAnticipate(player)) << "facing away";
+    owner.rotation.z = 1.5707964f;
+    CollisionRayRecord face;
+    face.hitKind = CollisionRayRecord::kHitStaticFace;
+    EXPECT_TRUE(WallJumpProbeResultUsable(face)) << "a face without a record";
+    face.material = &face;
+    face.face = -1;
+    EXPECT_FALSE(WallJumpProbeResultUsable(face));
+    CollisionRayRecord box;
+    box.hitKind = CollisionRayRecord::kHitBox;
+    Instance ignored;
+    ignored.flags = 0x10;
+    box.owner = &ignored;
+    EXPECT_FALSE(WallJumpProbeResultUsable(box));
+    player->moveVector = qel::Vector4();
+    std::memset(data->wallJumpProbeHeights, 0, sizeof data->wallJumpProbeHeights);
+    player->m_instance = saved;
+}
+
+// Condition 254: a ray down from above the player finds a geometry of
+// collision class 2.
+TEST_F(LedgeProbe, TheSurfaceProbeFindsAClassTwoGeometryBelow) {
+    data->surfaceProbeRaise = 10.0f;
+    data->surfaceProbeDepth = 50.0f;
+    EXPECT_FALSE(Test(254, 0)) << "nothing below";
+    MultibodySystemImpl& world = GetMultibodySystem();
+    Geometry* floor = world.CreateGeometry();
+    floor->InitBox(Vector3(100, 100, 20), Vector3(0, 0, -10));
+    GeometryOwner record;
+    Instance object;
+    object.serial = 5;
+    record.owner = &object;
+    floor->SetUserData(&record);
+    floor->SetCollisionClass(2);
+    EXPECT_TRUE(Test(254, 0));
+    EXPECT_FALSE(Test(254, 0, kSCConditionNegate));
+    floor->SetCollisionClass(1);
+    EXPECT_FALSE(Test(254, 0)) << "another class";
+    data->surfaceProbeDepth = 5.0f;
+    floor->SetCollisionClass(2);
+    EXPECT_FALSE(Test(254, 0)) << "out of the probe's reach";
+    world.DestroyGeometry(floor);
+    data->surfaceProbeRaise = data->surfaceProbeDepth = 0.0f;
+}
+
+// Condition 120's third branch: the arc's height after y frames at
+// vertical speed z, plus z, against the jump reach.
+TEST_F(StatusConditions, ArcHeightAgainstTheJumpReach) {
+    auto* data = const_cast<PlayerObjectData*>(agent->objectData);
+    const float saved = data->jumpReach;
+    struct Case {
+        float arc[3];
+        float reach;
+        bool holds;
+    } cases[] = {
+        {{0.0f, 0.0f, -1.0f}, 100.0f, true},    // falling
+        {{2.0f, 1.0f, 1.0f}, 100.0f, true},     // x > 0, y <= x: rising
+        {{2.0f, 1.0f, 0.0f}, 0.0f, false},      // x > 0, y <= x: level
+        {{0.0f, 2.0f, 10.0f}, 10.0f, true},     // 20 - 11.45 + 10 = 18.55 above 10
+        {{0.0f, 2.0f, 10.0f}, 30.0f, false},
+    };
+    for (const Case& c : cases) {
+        data->jumpReach = c.reach;
+        std::memcpy(agent->motion.arc, c.arc, sizeof c.arc);
+        EXPECT_EQ(Test(120, 1), c.holds) << c.arc[1] << " " << c.arc[2] << " " << c.reach;
+        EXPECT_EQ(Test(120, 0), !c.holds);
+    }
+    data->jumpReach = saved;
+    std::memset(agent->motion.arc, 0, sizeof agent->motion.arc);
+}
+
+// 139 is busy while the move stick holds a locked heading; 349 compares the
+// aim distances the weapon and the aimed-at instance give (query 87).
+TEST_F(StatusConditions, ControllerBusyAndTheCloserAimTarget) {
+    MoveStickFilter& stick = player->m_stateControl->moveStick;
+    EXPECT_FALSE(Test(139, 1));
+    stick.modeWord |= kMoveStickHeadingLocked;
+    EXPECT_TRUE(Test(139, 1));
+    stick.modeWord = 0;
+    EXPECT_FALSE(PSCCF_AimTargetCloser(agent, nullptr)) << "no gear slot active";
+}
+
+}  // namespace
+
+namespace {
+// An agent update of a player the ground probe found standing starts the
+// third counter afresh, so condition 116 reads on the ground there.
+TEST_F(StatusConditions, AnUpdateOnTheGroundRestartsTheThirdCounter) {
+    for (int32_t& c : agent->motion.updateCounters) c = 5;
+    player->groundProbeResult = Player::kGroundProbeHit;
+    agent->Update();
+    EXPECT_EQ(agent->motion.updateCounters[2], 0);
+    EXPECT_EQ(agent->motion.updateCounters[1], 6) << "the others count on";
+    EXPECT_TRUE(Test(116, 1));
+    player->groundProbeResult = 0;
+    agent->Update();
+    EXPECT_EQ(agent->motion.updateCounters[2], 1);
+    EXPECT_TRUE(Test(116, 2)) << "left the ground in the previous update";
+}
 }  // namespace
