@@ -1308,11 +1308,12 @@ struct PlayerObjectData {
     // The two climb values the climbing states read, by bit 0x2 of the
     // player's flags (clear: the first).
     int16_t climbValues[2];                     // 1976
+    // 1980 (the markup facing tolerance) and 1984 are read as raw words.
+    uint8_t reserved1980[1988 - 1980];
     // The rules the markup validator accepts an item at a point by (a
     // landing candidate on the item there must pass them all); null: it
     // accepts none.
-    qel::Ref32<JumpRuleSet> markupValidator;    // 1980
-    uint8_t reserved1984[1992 - 1984];
+    qel::Ref32<JumpRuleSet> markupValidator;    // 1988
     float moveFrameTurnLimit;                   // 1992: radians; a frame state's turn limit without its own
     uint8_t reserved1996[2028 - 1996];
     float rungSpacing;                          // 2028: ladder rung spacing (0: every height is rung 0)
@@ -1643,7 +1644,7 @@ static_assert(offsetof(PlayerObjectData, beamDeviationWeight) == 3888 && offseto
 static_assert(offsetof(PlayerObjectData, meleeHeightBands) == 788 &&
               offsetof(PlayerObjectData, pushPull) == kPlayerPushPullOffset);
 static_assert(offsetof(PlayerObjectData, aimPoseRate) == 876 && offsetof(PlayerObjectData, slotValue840) == 840);
-static_assert(offsetof(PlayerObjectData, markupValidator) == 1980 && offsetof(PlayerObjectData, jumpPathWidening) == 4240);
+static_assert(offsetof(PlayerObjectData, markupValidator) == 1988 && offsetof(PlayerObjectData, jumpPathWidening) == 4240);
 static_assert(offsetof(PlayerObjectData, markupTuningCount) == 3596 && offsetof(PlayerObjectData, markupTunings) == 3600 &&
               offsetof(PlayerObjectData, landingValues) == 3612);
 static_assert(offsetof(PlayerObjectData, mouseAim) == 736 && offsetof(PlayerObjectData, aimRange) == 744 &&
