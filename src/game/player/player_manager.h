@@ -103,6 +103,11 @@ struct MarkupAttachRecord {
     float heightOffset = 0.0f;   // kinds 8-10: how far the jump starts below the instance
     float position = 0.0f;   // along the item (segment + fraction)
     int32_t state = 0;       // 3: the hang it held was reset
+    // The facing the target is taken with (its -y axis points at the item),
+    // and where a launch toward it starts from the root's end (world axes,
+    // written by JUMP_ComputeLaunchStart).
+    qel::Quat rotation = qel::kQuatIdentity;
+    qel::Vector4 displacement;
     // What the attach step left: its result word, the float after it and a
     // counter; attaching clears them in the record it takes over from.
     int32_t result = 0;

@@ -646,7 +646,11 @@ struct JumpDescriptor {
     uint8_t pad1[3];
     int32_t launchMode;                         // 4
     float launch[3];                            // 8: x right, y backward, z up
-    uint8_t pad20[12];
+    // The launch start's two floats: the anchor rises by their product over
+    // the launch vector, and the refreshed arc is searched over the second.
+    float launchRise;                           // 20
+    float launchTime;                           // 24
+    uint8_t pad28[4];
     float value32;                              // 32: copied to the query
     float angle36;                              // 36: degrees
     int16_t value40;                            // 40
@@ -1518,7 +1522,13 @@ struct PlayerObjectData {
     PlayerLimbBlock limbs;                      // 4160: the limb block
     uint8_t reserved4192[4200 - 4192];
     PlayerBalanceTuning balance;                // 4200: the sway of a player on a beam
-    uint8_t reserved4220[4244 - 4220];
+    // The two attach-point offsets (y, z) of PLAYER_OffsetAttachPointA and
+    // B, and the two animations a mirrored launch onto markup whose tuning
+    // has flag bit 0 exchanges (JUMP_ComputeLaunchStart).
+    int16_t attachPointOffsetA[2];              // 4220
+    int16_t attachPointOffsetB[2];              // 4224
+    int16_t launchMirrorExchange[2];            // 4228
+    uint8_t reserved4232[4244 - 4232];
     uint32_t moveRowCount;                      // 4244
     qel::Ref32<PlayerMoveRow> moveRows;         // 4248: the move sequences, tried in order
 };
@@ -1566,6 +1576,9 @@ static_assert(offsetof(PlayerObjectData, ledgeProbeFlags) == 3736);
 static_assert(offsetof(PlayerObjectData, fidgetAnimation) == 2308);
 static_assert(offsetof(PlayerObjectData, grappleFireAnimation) == 2300);
 static_assert(offsetof(PlayerObjectData, moveRows) == 4248);
+static_assert(offsetof(PlayerObjectData, attachPointOffsetA) == 4220 &&
+              offsetof(PlayerObjectData, attachPointOffsetB) == 4224 &&
+              offsetof(PlayerObjectData, launchMirrorExchange) == 4228);
 static_assert(offsetof(PlayerObjectData, jump) == kPlayerJumpBlockOffset);
 static_assert(offsetof(PlayerObjectData, jumpHeightCap) == 3304);
 static_assert(offsetof(PlayerObjectData, jumpDefaultPriority) == 3592 && offsetof(PlayerObjectData, jumpDropLimits) == 3320);
