@@ -33,9 +33,8 @@ void HandMatchRecord_MakeRelative(HandMatchRecord& out, const HandMatchRecord& r
 // The sum over the four points of the squared distance (x, y, z) between them.
 float HandMatchRecord_Distance(const HandMatchRecord& a, const HandMatchRecord& b);
 
-// The attach point by the item's kind: on a polyline item the point of
-// segment `segment` nearest `point`; `point` itself for any other item, a
-// segment the item does not have or no item.
+// The attach point by the item's kind (Player::GetMarkupAttachPoint);
+// `point` itself without a player.
 qel::Vector3& PLAYER_AttachPointByKind(qel::Vector3& out, const Player* player, int32_t segment,
                                        const qel::Vector3& point, const MarkupItem* item,
                                        const qel::Vector3& direction);

@@ -10,7 +10,6 @@
 #include "core/math/matrix.h"
 #include "core/math/quat.h"
 #include "game/player/markup_attach_points.h"
-#include "game/player/markup_segment_helpers.h"
 #include "game/player/player_anim_targets.h"
 #include "game/player/player_manager.h"
 #include "game/player/player_object_check.h"
@@ -49,16 +48,13 @@ qel::Matrix4 RotationOf(const Instance* instance) {
 
 }  // namespace
 
-Vector3& PLAYER_AttachPointByKind(Vector3& out, const Player* /*player*/, int32_t segment, const Vector3& point,
-                                  const MarkupItem* item, const Vector3& /*direction*/) {
-    Vector3 a, b;
-    if (item != nullptr && item->segmentCount > 0 && segment >= 0 && segment < item->segmentCount &&
-        MarkupItem::GetSegment(item, segment, a, b)) {
-        ClampedProjectionParameter(out, a, b, point);
+Vector3& PLAYER_AttachPointByKind(Vector3& out, const Player* player, int32_t segment, const Vector3& point,
+                                  const MarkupItem* item, const Vector3& direction) {
+    if (player == nullptr) {
+        out = point;
         return out;
     }
-    out = point;
-    return out;
+    return player->GetMarkupAttachPoint(out, segment, point, item, direction);
 }
 
 Vector3& PLAYER_OffsetAttachPointA(Vector3& out, const Instance* instance, int32_t /*index*/, const Vector3& point,

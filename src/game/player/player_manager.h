@@ -971,8 +971,8 @@ public:
     bool HasHeadroom() const { return headroomShort == 0; }
     qel::Vector3 GetAimForward() const { return qel::Vector3(aimFrame.m[2][0], aimFrame.m[2][1], aimFrame.m[2][2]); }
     // The arc vector {x, y, z} of a jump: true when z < 0, else with x > 0
-    // and y <= x exactly when z > 0, else when the arc rises past the reach
-    // limit (which the jump code measures; false until it does).
+    // and y <= x exactly when z > 0, else when the arc height at (y, z) plus
+    // z exceeds the object data's arc reach limit (false without the data).
     bool TestArcHeight(const float arc[3]) const;
 
     // ---- Movement: the mode step, pushes, supports and the post-physics follow ----

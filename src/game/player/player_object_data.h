@@ -1528,7 +1528,9 @@ struct PlayerObjectData {
     int16_t attachPointOffsetA[2];              // 4220
     int16_t attachPointOffsetB[2];              // 4224
     int16_t launchMirrorExchange[2];            // 4228
-    uint8_t reserved4232[4244 - 4232];
+    // The height an arc must rise past for the arc-height test's last case.
+    float arcReachLimit;                        // 4232
+    uint8_t reserved4236[4244 - 4236];
     uint32_t moveRowCount;                      // 4244
     qel::Ref32<PlayerMoveRow> moveRows;         // 4248: the move sequences, tried in order
 };
@@ -1578,7 +1580,8 @@ static_assert(offsetof(PlayerObjectData, grappleFireAnimation) == 2300);
 static_assert(offsetof(PlayerObjectData, moveRows) == 4248);
 static_assert(offsetof(PlayerObjectData, attachPointOffsetA) == 4220 &&
               offsetof(PlayerObjectData, attachPointOffsetB) == 4224 &&
-              offsetof(PlayerObjectData, launchMirrorExchange) == 4228);
+              offsetof(PlayerObjectData, launchMirrorExchange) == 4228 &&
+              offsetof(PlayerObjectData, arcReachLimit) == 4232);
 static_assert(offsetof(PlayerObjectData, jump) == kPlayerJumpBlockOffset);
 static_assert(offsetof(PlayerObjectData, jumpHeightCap) == 3304);
 static_assert(offsetof(PlayerObjectData, jumpDefaultPriority) == 3592 && offsetof(PlayerObjectData, jumpDropLimits) == 3320);

@@ -197,3 +197,9 @@ void RotateVectorToLocal(const Agent* agent, qel::Vector3& vector);
 // The game-wide float the camera code reads (property 191 sets it).
 void SetGlobalFloat(float value);
 float GetGlobalFloat();
+
+// The arc height at (y, z): how far an arc leaving upward at vertical speed
+// y (units per frame) climbs under the in-air gravity, y^2 / (2 |g|); 0 for
+// an arc that does not rise (or a speed that is not a number). z, the height
+// it leaves from, does not change the climb.
+float PLAYER_ArcHeight(float y, float z);

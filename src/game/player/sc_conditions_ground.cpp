@@ -11,7 +11,10 @@
 #include "game/combat/health_component.h"
 #include "game/player/inventory.h"
 #include "game/player/player_manager.h"
+#include "game/player/player_object_check.h"
+#include "game/player/player_object_data.h"
 #include "game/player/player_targeting.h"
+#include "game/player/sc_in_air.h"
 #include "game/player/sc_condition_services.h"
 #include "game/player/sc_status_conditions.h"
 #include "game/player/state_control.h"
@@ -198,11 +201,17 @@ bool PSCCF_JustLandedTest(const Player* player, Agent* agent) {
 }
 bool PSCCF_SupportProbe(const Player*) { return false; }
 
+float PLAYER_ArcHeight(float y, float /*z*/) {
+    if (!(y > 0.0f) || !std::isfinite(y)) return 0.0f;
+    return y * y / (2.0f * -kInAirGravity);
+}
+
 bool Player::TestArcHeight(const float arc[3]) const {
     const float x = arc[0], y = arc[1], z = arc[2];
     if (z < 0.0f) return true;
     if (x > 0.0f && y <= x) return z > 0.0f;
-    return false;
+    const PlayerObjectData* data = PLAYER_GetObjectData(m_instance);
+    return data != nullptr && PLAYER_ArcHeight(y, z) + z > data->arcReachLimit;
 }
 
 // ---- status tests ----

@@ -21,6 +21,7 @@
 #include "core/math/matrix.h"
 #include "game/player/markup_attach_entry.h"
 #include "game/player/markup_attach_points.h"
+#include "game/player/sc_condition_services.h"
 #include "game/player/player_object_data.h"
 #include "game/player/markup_attach_state.h"
 #include "game/player/markup_geometry.h"
@@ -882,14 +883,14 @@ TEST_F(ClimbTargets, TheLaunchStartsFromTheTargetLessTheLaunchsRootMotionTurnedI
     processor->flags = 0;
     instance->rotation = Vector3(0, 0, 0);
 
-    // On an item the target moves onto the record's segment first.
+    // On an item of a plain kind the attach point by kind keeps the target.
     record.item = markup.Add({Vector3(0, -50, 0), Vector3(200, -50, 0)}, 0x40000000);
     record.position = 0.5f;
     Vector3 start;
     JUMP_ComputeLaunchStart(player, record, start, request, 10.0f, processor, &descriptor, 0);
     EXPECT_NEAR(start.x, 80.0f, 1e-3f);
-    EXPECT_NEAR(start.y, -50.0f + 30.0f, 1e-3f);
-    EXPECT_NEAR(start.z, 0.0f - 10.0f, 1e-3f);
+    EXPECT_NEAR(start.y, 30.0f, 1e-3f);
+    EXPECT_NEAR(start.z, 40.0f, 1e-3f);
     record.item = nullptr;
 
     // No animation: no root motion.
@@ -924,7 +925,58 @@ TEST_F(ClimbTargets, AttachPointOffsetsAndTheMirroredLaunchsExchangeComeFromTheO
     EXPECT_EQ(JUMP_LaunchAnimation(player, nullptr, processor, 4), 4);
     processor->flags = 0;
     EXPECT_EQ(JUMP_LaunchAnimation(player, item, processor, 4), 4);
+    // The item's tuning with flag bit 0: mirrored, each exchange id becomes
+    // the other; unmirrored nothing changes.
+    PlayerMarkupTuning* tuning = PLAYER_GetMarkupTuning(instance, item);
+    ASSERT_NE(tuning, nullptr);
+    uint32_t saved = 0;
+    std::memcpy(&saved, tuning->reserved0, sizeof saved);
+    const uint32_t exchange = saved | 0x1u;
+    std::memcpy(tuning->reserved0, &exchange, sizeof exchange);
+    EXPECT_EQ(JUMP_LaunchAnimation(player, item, processor, 4), 4) << "not mirrored";
+    processor->flags = 0x20;
+    EXPECT_EQ(JUMP_LaunchAnimation(player, item, processor, 4), 9);
+    EXPECT_EQ(JUMP_LaunchAnimation(player, item, processor, 9), 4);
+    EXPECT_EQ(JUMP_LaunchAnimation(player, item, processor, 5), 5) << "another animation stays";
+    std::memcpy(tuning->reserved0, &saved, sizeof saved);
     processor->flags = 0;
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ClimbTargets, TheArcTestPastTheReachAddsTheArcsClimbToItsHeight) {
+    Data().arcReachLimit = 100.0f;
+    // Rising at 20 a frame climbs 400 / (2 x 5.72443), about 34.94.
+    EXPECT_NEAR(PLAYER_ArcHeight(20.0f, 0.0f), 400.0f / (2.0f * 5.72443f), 1e-3f);
+    struct Case {
+        float x, y, z;
+        bool holds;
+        const char* why;
+    } cases[] = {
+        {0, 0, -1, true, "below: always"},
+        {5, 3, 1, true, "within the reach, above"},
+        {5, 5, 0, false, "within the reach, level"},
+        {5, 20, 70, true, "past the reach: 34.94 + 70 above 100"},
+        {5, 20, 60, false, "past the reach: 34.94 + 60 below 100"},
+        {0, -20, 99, false, "no rise: 99 below 100"},
+        {0, NAN, 101, true, "a speed that is not a number rises nothing: 101 above 100"},
+    };
+    for (const Case& c : cases) {
+        const float arc[3] = {c.x, c.y, c.z};
+        EXPECT_EQ(player->TestArcHeight(arc), c.holds) << c.why;
+        agent->motion.arc[0] = c.x;
+        agent->motion.arc[1] = c.y;
+        agent->motion.arc[2] = c.z;
+        EXPECT_EQ(Test(120, 1), c.holds) << "condition 120: " << c.why;
+    }
+    for (float& v : agent->motion.arc) v = 0.0f;
+    Data().arcReachLimit = 0.0f;
+    const float level[3] = {0, 0, 50};
+    instance->object = nullptr;
+    EXPECT_FALSE(player->TestArcHeight(level)) << "no object data: the last case never holds";
+    instance->object = &object;
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "core/tracker/frame_timer.h"
 #include "game/player/inventory.h"
 #include "game/player/item_record.h"
+#include "game/player/player_anim_events.h"
 #include "game/player/player_object_check.h"
 #include "game/player/player_point_lists.h"
 #include "game/player/player_targeting.h"
@@ -908,6 +909,26 @@ TEST_F(Targeting, TheModelsAttackSpheresOfOneIdSwitchTogether) {
     EXPECT_TRUE(primitives[3].disabled) << "not a sphere";
     t->SetModelHitVolumesEnabled(4, false);
     EXPECT_TRUE(primitives[0].disabled);
+
+    // An animation-set event of the body processor turns off the attack
+    // spheres of keys 7 to 10 and leaves the others.
+    spheres[0].subId = 7;
+    spheres[1].subId = 11;
+    spheres[2].flags = static_cast<int16_t>(9 << 8);
+    spheres[2].subId = 10;
+    for (InstancePrimitive& p : primitives) p.disabled = false;
+    AnimComponent* savedAnim = instance->anim;
+    instance->anim = AnimComponent::Create(1, instance);
+    ASSERT_NE(instance->anim, nullptr);
+    PLAYER_AnimEvent0(instance->anim->GetProcessor(0), 0, nullptr, 0, 9, 0, 0, 0);
+    EXPECT_TRUE(primitives[0].disabled) << "key 7";
+    EXPECT_FALSE(primitives[1].disabled) << "key 11";
+    EXPECT_TRUE(primitives[2].disabled) << "key 10";
+    EXPECT_FALSE(primitives[3].disabled) << "not a sphere";
+    t->SetModelPartFlag(7, 1);
+    EXPECT_FALSE(primitives[0].disabled) << "any other value turns it on";
+    AnimComponent::Destroy(instance->anim);
+    instance->anim = savedAnim;
     instance->modelState = saved;
     instance->modelIndex = savedIndex;
     definition->modelCount = savedModels;
