@@ -2,6 +2,7 @@
 // small orders they give it: what carries it, the aim stick, the recorded
 // positions, warps and turns, the limb command codes.
 #include "game/player/player_accessors.h"
+#include "game/player/sc_grapple_probes.h"
 
 #include <cmath>
 #include "anim/anim_component.h"
@@ -258,9 +259,14 @@ uintptr_t Player::PostToHeldObject(int32_t message, uintptr_t data) {
 float gTuningFloatDebugOverride = -1.0f;
 float gTuningFloatGlobal = -1.0f;
 
-float ResolveTuningFloatOverride(const Instance* instance, const Instance*) {
+float ResolveTuningFloatOverride(const Instance* instance, const Instance* other) {
     if (gTuningFloatDebugOverride > 0.0f) return gTuningFloatDebugOverride;
-    // The other instance's grapple value comes with the grapple code.
+    // The other instance's grapple record gives its own value when its flag
+    // byte says so.
+    if (other != nullptr) {
+        const GrappleInfo* info = INSTANCE_GetGrappleInfo(const_cast<Instance*>(other));
+        if (info != nullptr && info->useOwnRange != 0) return info->range;
+    }
     if (gTuningFloatGlobal > 0.0f) return gTuningFloatGlobal;
     const PlayerObjectData* data = PLAYER_GetObjectData(instance);
     return data != nullptr ? data->movement.defaultTuningFloat : 0.0f;

@@ -16,9 +16,10 @@ bool Player_SlowMoveCondition(const Player* player);
 int32_t PLAYER_MirrorLimbCode(int32_t code);
 
 struct Instance;
-// The tuning float in force: the debug override when above 0, the global
-// tuning value when above 0, else the instance's object data's default (0
-// without data). The other instance's grapple value is not read yet.
+// The tuning float in force: the debug override when above 0; the other
+// instance's own grapple range when its grapple record's flag byte is set;
+// the global tuning value when above 0; else the instance's object data's
+// default (0 without data).
 extern float gTuningFloatDebugOverride;
 extern float gTuningFloatGlobal;
 float ResolveTuningFloatOverride(const Instance* instance, const Instance* other);

@@ -14,6 +14,7 @@
 #include "game/player/player_targeting.h"
 #include "game/player/player_movement.h"
 #include "game/player/player_post_physics.h"
+#include "game/player/sc_grapple_probes.h"
 #include "instance/markup_item.h"
 #include "net/packets.h"
 #include "physics/body.h"
@@ -154,6 +155,25 @@ TEST_F(PlayerSupport, SmallOrdersAndCodes) {
     EXPECT_EQ(ResolveTuningFloatOverride(instance, nullptr), 3.0f);
     gTuningFloatDebugOverride = 2.0f;
     EXPECT_EQ(ResolveTuningFloatOverride(instance, nullptr), 2.0f);
+    gTuningFloatDebugOverride = gTuningFloatGlobal = -1.0f;
+    // Another instance's grapple record (query 393 of a player-family
+    // instance) gives its own range only with its flag byte set, and only
+    // below the debug override.
+    static GrappleInfo info;
+    info = GrappleInfo{};
+    info.range = 7.0f;
+    Instance other;
+    other.flags |= kInstanceFlagPlayer;
+    other.queryHandler = [](Instance*, int32_t q) -> uintptr_t {
+        return q == 393 ? reinterpret_cast<uintptr_t>(&info) : 0;
+    };
+    EXPECT_EQ(ResolveTuningFloatOverride(instance, &other), 1.0f) << "flag byte clear: the data's default";
+    info.useOwnRange = 1;
+    EXPECT_EQ(ResolveTuningFloatOverride(instance, &other), 7.0f);
+    gTuningFloatGlobal = 3.0f;
+    EXPECT_EQ(ResolveTuningFloatOverride(instance, &other), 7.0f) << "before the global value";
+    gTuningFloatDebugOverride = 2.0f;
+    EXPECT_EQ(ResolveTuningFloatOverride(instance, &other), 2.0f);
     gTuningFloatDebugOverride = gTuningFloatGlobal = -1.0f;
     // The slow-move override decides while it is set.
     player->slowMoveOverride[0] = 1;

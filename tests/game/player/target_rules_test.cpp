@@ -8,6 +8,7 @@
 #include "camera/camera_view.h"
 #include "core/tracker/game_tracker.h"
 #include "game/player/markup_geometry.h"
+#include "game/player/player_accessors.h"
 #include "game/player/player_manager.h"
 #include "game/player/player_point_lists.h"
 #include "game/player/player_targeting.h"
@@ -247,6 +248,42 @@ TEST_F(TargetRules, Kind13PassesTheCurrentTargetOnlyWhileItIsYoungerThanTheLimit
     t->currentTarget = qel::InstanceHandle{};
     gGT.gameplayTimeMs = savedMs;
     gGT.frameTime = savedFrame;
+}
+
+TEST_F(TargetRules, Kind15KeepsCandidatesWithinTheRopesLengthOfTheHeldGrapple) {
+    static Instance grapple;
+    grapple.position = qel::Vector3(100.0f, 0.0f, 0.0f);
+    static bool holding = true;
+    const InstanceQueryHandler savedHandler = self->queryHandler;
+    self->queryHandler = [](Instance*, int32_t query) -> uintptr_t {
+        if (query == 382) return holding ? reinterpret_cast<uintptr_t>(&grapple) : 0;
+        return query == 30 ? 100 : 0;
+    };
+    const float savedGlobal = gTuningFloatGlobal;
+    gTuningFloatGlobal = 400.0f;   // the rope's length
+    const PointRule reach{15, 0, 0.0f, {}};
+    struct Case {
+        qel::Vector3 at;
+        bool holds, passes;
+        const char* why;
+    } cases[] = {
+        {qel::Vector3(450, 0, 0), true, true, "350 from the grapple"},
+        {qel::Vector3(500, 0, 0), true, true, "exactly the rope's length"},
+        {qel::Vector3(520, 0, 0), true, false, "past it"},
+        {qel::Vector3(-250, 0, 0), true, true, "350 behind the grapple: the length has no side"},
+        {qel::Vector3(150, 0, 0), false, false, "no grapple held"},
+    };
+    for (const Case& c : cases) {
+        a.position = c.at;
+        holding = c.holds;
+        EXPECT_EQ(Passes(reach, &na), c.passes) << c.why;
+    }
+    holding = true;
+    EXPECT_FALSE(Passes(reach, nullptr)) << "no candidate";
+    PlayerPointNode gone;
+    EXPECT_FALSE(Passes(reach, &gone)) << "a candidate whose instance is gone";
+    gTuningFloatGlobal = savedGlobal;
+    self->queryHandler = savedHandler;
 }
 
 TEST_F(TargetRules, Kind7MeasuresTheAngleOffTheCamerasForwardAxis) {
