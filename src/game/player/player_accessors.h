@@ -23,3 +23,11 @@ struct Instance;
 extern float gTuningFloatDebugOverride;
 extern float gTuningFloatGlobal;
 float ResolveTuningFloatOverride(const Instance* instance, const Instance* other);
+
+// The player class's collide handler: when the contact record names another
+// instance without flag 0x80000, the player's held object (query 382) is asked
+// for its own collision response (query 384); nothing else.
+void PLAYER_Collide(Instance* instance);
+// The player manager's list position of the owner instance's player, -1
+// when it has none.
+int32_t PLAYER_IndexOfOwnerPlayer(const Instance* owner);

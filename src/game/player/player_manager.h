@@ -1038,9 +1038,18 @@ public:
     void RequestWarp(const qel::Vector3& position);
     void TurnToward(float targetYaw, float maximumStep);
     // The horizontal aim value in [-1, 1]: the partner's replicated value,
-    // else the controller's axis 2 while input is open; a local controller
-    // records it for sending.
+    // else while input is open the cursor's direction from the aim origin on
+    // screen (its x, normalised) when the mouse aims with an aim button down,
+    // or the controller's axis 2; a local controller records it for sending.
     float GetAimAxisX();
+    // The mouse aims for this player (PlayerTargeting::UsesMouse); false
+    // without targeting.
+    bool UsesMouseAim() const;
+    // The live second instance of the current entry of the inventory's
+    // weapon list; null while that list is -1 or without an inventory.
+    Instance* GetWeaponListSecondInstance() const;
+    // The object data of the live linked instance, null without one.
+    const void* GetLinkedInstanceObjectData() const;
     // The live first (or second) instance of the current entry of the
     // inventory's current list while an item is in hand (targeting bit 4);
     // the weapon form also needs the entry to answer the item-record query.

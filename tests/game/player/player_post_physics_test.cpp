@@ -421,6 +421,82 @@ TEST_F(PlayerSupport, TheItemInHandIsTheCurrentEntryWhileTheTargetingSaysSo) {
     inventory->lists[2].entries.Clear();
 }
 
+TEST_F(PlayerSupport, TheWeaponListsSecondInstanceTheLinkedObjectsDataAndTheOwnersPlayerIndex) {
+    Instance first, second;
+    first.serial = 31;
+    second.serial = 32;
+    Inventory* inventory = player->m_inventory;
+    ASSERT_NE(inventory, nullptr);
+    ItemEntry entry;
+    entry.first.Set(&first);
+    entry.second.Set(&second);
+    inventory->lists[1].entries.Append(entry);
+    inventory->lists[1].current = 0;
+    const int32_t savedWeaponList = inventory->weaponList;
+    inventory->weaponList = -1;
+    EXPECT_EQ(player->GetWeaponListSecondInstance(), nullptr) << "no weapon list";
+    inventory->weaponList = 1;
+    EXPECT_EQ(player->GetWeaponListSecondInstance(), &second);
+    second.serial = 0;   // gone
+    EXPECT_EQ(player->GetWeaponListSecondInstance(), nullptr) << "only a live instance";
+    inventory->weaponList = savedWeaponList;
+    inventory->lists[1].entries.Clear();
+
+    uint8_t data[8] = {};
+    first.objectData = data;
+    player->m_linkedInstance.Set(nullptr);
+    EXPECT_EQ(player->GetLinkedInstanceObjectData(), nullptr);
+    player->m_linkedInstance.Set(&first);
+    EXPECT_EQ(player->GetLinkedInstanceObjectData(), data);
+    player->m_linkedInstance.Set(nullptr);
+
+    EXPECT_EQ(PLAYER_IndexOfOwnerPlayer(instance), 0);
+    EXPECT_EQ(PLAYER_IndexOfOwnerPlayer(&first), -1) << "no player in its slot";
+    EXPECT_EQ(PLAYER_IndexOfOwnerPlayer(nullptr), -1);
+}
+
+// The collide handler asks the held object (query 382) for its own
+// response (384) when the contact names another instance that takes part.
+uintptr_t g_heldAsked = 0;
+Instance* g_held = nullptr;
+uintptr_t HeldOnly(Instance*, int32_t query) {
+    return query == 382 ? reinterpret_cast<uintptr_t>(g_held) : 0;
+}
+uintptr_t CountsResponse(Instance*, int32_t query) {
+    if (query == 384) ++g_heldAsked;
+    return 0;
+}
+
+TEST_F(PlayerSupport, TheCollideHandlerAsksTheHeldObjectForItsResponseOnlyAgainstAnotherInstance) {
+    Instance held, other;
+    held.queryHandler = &CountsResponse;
+    g_held = &held;
+    g_heldAsked = 0;
+    const InstanceQueryHandler savedQuery = instance->queryHandler;
+    const InstanceContactRecord* savedContact = instance->contact;
+    instance->queryHandler = &HeldOnly;
+    InstanceContactRecord contact;
+    instance->contact = &contact;
+    PLAYER_Collide(instance);
+    EXPECT_EQ(g_heldAsked, 0u) << "against a mesh: no other instance";
+    contact.other = &other;
+    PLAYER_Collide(instance);
+    EXPECT_EQ(g_heldAsked, 1u);
+    other.flags |= 0x80000u;
+    PLAYER_Collide(instance);
+    EXPECT_EQ(g_heldAsked, 1u) << "the other instance takes no part";
+    other.flags &= ~0x80000u;
+    g_held = nullptr;
+    PLAYER_Collide(instance);
+    EXPECT_EQ(g_heldAsked, 1u) << "nothing held";
+    instance->contact = nullptr;
+    PLAYER_Collide(instance);
+    PLAYER_Collide(nullptr);
+    EXPECT_EQ(g_heldAsked, 1u);
+    instance->contact = savedContact;
+    instance->queryHandler = savedQuery;
+}
+
 }  // namespace
 
 namespace {

@@ -114,6 +114,7 @@ protected:
         m.buttons = buttons;
     }
     void AxisY(float v) { m_controller->axes[3].value = v; }
+    void AxisX(float v) { m_controller->axes[2].value = v; }
     int32_t Events(int32_t event) const {
         int32_t n = 0;
         for (const Player::AnimEvent& e : player->animEvents) n += e.event == event ? 1 : 0;
@@ -299,6 +300,28 @@ TEST_F(Targeting, TheVerticalAimFollowsTheCursorWhileAnAimButtonIsDown) {
     Mouse(0.5f, 0.75f, 0x1);
     INPUT_GetModeFlags().gamepadMode = 1;
     EXPECT_NEAR(player->ReadAimAxisY(), 0.3f, 1e-6f) << "pad mode: the pad's axis";
+}
+
+TEST_F(Targeting, TheHorizontalAimFollowsTheCursorsDirectionWhileAnAimButtonIsDown) {
+    qel::Matrix4 down;
+    qel::Matrix4FromAxesAndPosition(down, Vector3(1, 0, 0), Vector3(0, 1, 0), Vector3(0, 0, -1), Vector3(0, 0, 800));
+    SetDefaultCameraTransform(down);
+    AxisX(0.4f);
+    // Straight across from the aim origin's place the direction is all x.
+    float x = 0.0f, y = 0.0f;
+    Mouse(0.9f, 0.5f, 0x1);
+    ASSERT_TRUE(player->UsesMouseAim());
+    ASSERT_TRUE(t->MouseScreenDirection(x, y, true));
+    EXPECT_NEAR(player->GetAimAxisX(), x, 1e-6f) << "the normalised direction's x";
+    EXPECT_NEAR(std::fabs(player->GetAimAxisX()), 1.0f, 1e-4f) << "straight across: all of it";
+    Mouse(0.9f, 0.5f, 0);
+    EXPECT_NEAR(player->GetAimAxisX(), 0.4f, 1e-6f) << "no aim button: the pad's axis 2";
+    INPUT_GetModeFlags().gamepadMode = 1;
+    Mouse(0.9f, 0.5f, 0x1);
+    INPUT_GetModeFlags().gamepadMode = 1;
+    EXPECT_FALSE(player->UsesMouseAim());
+    EXPECT_NEAR(player->GetAimAxisX(), 0.4f, 1e-6f) << "pad mode: the pad's axis";
+    AxisX(0.0f);
 }
 
 TEST_F(Targeting, StoppingWhenNotAimingStillClearsTheTargetAndTheAimMode) {
