@@ -430,6 +430,7 @@ TEST_F(PlayerSupport, TheWeaponListsSecondInstanceTheLinkedObjectsDataAndTheOwne
     ItemEntry entry;
     entry.first.Set(&first);
     entry.second.Set(&second);
+    inventory->lists[1].entries.Clear();
     inventory->lists[1].entries.Append(entry);
     inventory->lists[1].current = 0;
     const int32_t savedWeaponList = inventory->weaponList;
