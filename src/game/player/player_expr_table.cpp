@@ -250,6 +250,9 @@ bool FacingAhead(const Player& p, ExprEvaluator&) {
     if (a < 0.0f) a += kTurn;
     return (a >= kFacingAheadHigh && a <= kTurn) || (a >= 0.0f && a <= kFacingAheadLow);
 }
+// The player's action state (the byte a charged release also reads) is
+// neither idle (0) nor 11.
+bool ActionStateActive(const Player& p, ExprEvaluator&) { return p.m_actionByte != 0 && p.m_actionByte != 11; }
 bool OnHorizontalLedge(const Player& p, ExprEvaluator&) { return Anim_IsOnHorizontalLedge(&p); }
 bool CanContinueAlongMarkup(const Player& p, ExprEvaluator&) { return Anim_CanContinueAlongMarkup(&p); }
 
@@ -316,6 +319,7 @@ ExprNativeTable BuildPlayerExprTable() {
     x[80] = &PlayerQuery<&HasTargetItem>;
     x[81] = &PlayerQuery<&KindIs<56>>;
     x[83] = &PlayerQuery<&TargetIsSupport>;
+    x[84] = &PlayerQuery<&ActionStateActive>;
     x[86] = &PlayerQuery<&ContactFacesBone>;
     x[87] = &PlayerQuery<&CanContinueAlongMarkup>;
     x[88] = &PlayerQuery<&StickAboveThreshold>;

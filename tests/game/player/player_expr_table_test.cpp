@@ -344,6 +344,12 @@ TEST_F(PlayerExprTable, PlayerWordEntries) {
     player->m_flags = 1u << 26;
     EXPECT_FALSE(Ask(7));
     player->m_flags = 0;
+    // 84: the action state neither 0 nor 11.
+    for (uint8_t state : {0, 1, 2, 10, 11, 12}) {
+        player->m_actionByte = state;
+        EXPECT_EQ(Ask(84), state != 0 && state != 11) << int(state);
+    }
+    player->m_actionByte = 0;
     // 97: the targeting's state bit 0x4.
     ASSERT_NE(player->m_targeting, nullptr);
     player->m_targeting->SetFlag(2, true);
