@@ -71,6 +71,11 @@ inline bool Vector3Differs(const Vector3& a, const Vector3& b) { return !Vector3
 // Strictly inside (-2^-14, 2^-14) on every tested lane.
 bool Vector3IsZero(const Vector3& v);
 bool Vector3IsZeroXY(const Vector3& v);
+// Copies the four 32-bit words as they are (a NaN's payload included).
+inline Vector4& Vector4Copy(Vector4& out, const Vector4& in) {
+    __builtin_memcpy(&out, &in, sizeof(Vector4));
+    return out;
+}
 bool Vector4IsZero(const Vector4& v);
 // Squared length is a finite number above the smallest normal float.
 bool Vector3CanNormalize(const Vector3& v);

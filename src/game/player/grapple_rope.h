@@ -83,11 +83,13 @@ struct GrappleRope {
     GrappleRopeNode* nodes = nullptr;   // nodeCount nodes, each linked to its neighbours
     int32_t nodeCount = 0;
     MarkupItem* markup = nullptr;       // the rope is the item's back-reference holder
-    // The item's record and its polyline: the two points (x, y, z, w) follow
-    // the header directly, as the polyline layout reads them.
+    // The item's record and its polyline: the points (x, y, z, w) follow the
+    // header directly, as the polyline layout reads them. Two at birth; the
+    // markup update writes the anchor, up to kGrappleRopeMarkupBodies segment
+    // bodies and the user end.
     MarkupRecord record{};
     MarkupPolyline polyline{};
-    float points[2][4] = {};
+    float points[16][4] = {};
     qel::InstanceHandle anchor;   // what the rope holds on to
     uint32_t flags = 0;           // kGrappleRopeFlagVariant2: the edge responses take their first value
     // What the rope code keeps while a player hangs on it: the physics bodies
@@ -205,12 +207,26 @@ struct GrappleRope {
     // 0 without both bodies or when the line has no part in the plane.
     float GetSwingAngle(const GrappleSwingPlane& plane) const;
 
+    // Rebuilds the rope's polyline from the anchor (GetEndPoint), the bodies
+    // of the wrap nodes from the anchor's end toward the user (stopping at a
+    // node without a body or after kGrappleRopeMarkupBodies) and the user
+    // end (UserPoint); a changed point count gives back the item's pairs and
+    // recomputes its bounds. Each player hanging on the item takes the point
+    // of the polyline nearest its hand (the bone matrix at its object data's
+    // attach bone) as its attach point and position; then the item is moved
+    // as a moving item over `frameMultiplier`. Nothing without the item.
+    void UpdateMarkup(float frameMultiplier);
+
     // What the drawn ribbon keeps between frames: the random midpoint
     // offset of a jittering rope and the end point of the last draw.
     qel::Vector3 ribbonJitter;
     qel::Vector4 ribbonEndPoint;
 };
 inline constexpr uint32_t kGrappleRopeFlagVariant2 = 0x4;
+// Most segment bodies the rope's polyline takes: with the anchor and the user
+// end it fills the record's 16 points.
+inline constexpr int32_t kGrappleRopeMarkupBodies = 14;
+static_assert(kGrappleRopeMarkupBodies + 2 == sizeof(GrappleRope::points) / sizeof(GrappleRope::points[0]));
 static_assert(offsetof(GrappleRope, points) == offsetof(GrappleRope, polyline) + sizeof(MarkupPolyline));
 // Bits of GrappleRope::flags: the hook is out, the rope let go of what it
 // held, the rappel bodies exist (kGrappleRopeFlagVariant2 reads the same bit).

@@ -519,7 +519,11 @@ void MarkUpAttach_SetHandMatchTarget(Agent* agent, const MarkupItem* first, cons
         HandMatchRecord record{};
         HandMatchRecord_Init(record, first, second);
         if (RequestType(agent) != 2) return;   // the in-air update takes the record's motion instead
-        MarkUpAttach_InstallTarget(agent, PLAYER_NewAnimTarget<HandMatchingFullAnimInterpTarget>(record));
+        // The target keeps the pose's facing and point: where the hands end.
+        qel::Quat rotation;
+        Player_RotationToward(agent->player, rotation, Vector3(pose.direction));
+        MarkUpAttach_InstallTarget(agent, PLAYER_NewAnimTarget<HandMatchingFullAnimInterpTarget>(
+                                              record, rotation, pose.point, agent));
         return;
     }
     MarkUpAttach_InstallTarget(agent, PLAYER_NewAnimTarget<PrimAirAttachAnimTarget>(pose, agent));

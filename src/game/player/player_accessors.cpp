@@ -2,6 +2,7 @@
 // small orders they give it: what carries it, the aim stick, the recorded
 // positions, warps and turns, the limb command codes.
 #include "game/player/player_accessors.h"
+#include "game/player/sc_grapple_probes.h"
 
 #include <cmath>
 #include "anim/anim_component.h"
@@ -18,6 +19,7 @@
 #include "game/player/player_object_check.h"
 #include "game/player/player_object_data.h"
 #include "input/input_controller.h"
+#include "input/mouse_state.h"
 #include "instance/instance.h"
 #include "instance/instance_message.h"
 #include "instance/instance_pool.h"
@@ -25,6 +27,13 @@
 #include "net/packets.h"
 #include "physics/body.h"
 #include "render/backend/pc_device_manager.h"
+
+namespace {
+// The other side of a contact with this flag takes no part in the response.
+constexpr uint32_t kInstanceFlagSwitchedOffPair = 0x80000;
+constexpr int32_t kQueryHeldObjectOfPlayer = 382;
+constexpr int32_t kQueryHeldCollisionResponse = 384;
+}  // namespace
 
 namespace {
 
@@ -187,7 +196,11 @@ float Player::GetAimAxisX() {
         return std::isfinite(v) ? std::fmax(-1.0f, std::fmin(v, 1.0f)) : 0.0f;
     }
     float result = 0.0f;
-    if (m_inputSlot >= 0 && open) {
+    float mouseX = 0.0f, mouseY = 0.0f;
+    if (m_inputSlot >= 0 && open && UsesMouseAim() && (INPUT_GetMouseState().buttons & kMouseAimButtons) != 0 &&
+        m_targeting->MouseScreenDirection(mouseX, mouseY, true)) {
+        result = qel::FloatClamp(mouseX, -1.0f, 1.0f);
+    } else if (m_inputSlot >= 0 && open) {
         const InputController* controller = GetInputController();
         if (controller != nullptr && controller->axisCount > 2) {
             const float v = controller->GetAxisValue(2);
@@ -197,6 +210,31 @@ float Player::GetAimAxisX() {
     if (NetworkController* local = PLAYER_ActiveController(m_instance, NetworkController::kStateLocallyControlled))
         local->SetAimAxisX(result);
     return result;
+}
+
+bool Player::UsesMouseAim() const { return m_targeting != nullptr && m_targeting->UsesMouse(); }
+
+Instance* Player::GetWeaponListSecondInstance() const {
+    if (m_inventory == nullptr || m_inventory->weaponList < 0) return nullptr;
+    return m_inventory->GetItemInstance(m_inventory->weaponList, -1, true);
+}
+
+const void* Player::GetLinkedInstanceObjectData() const {
+    const Instance* linked = m_linkedInstance.Get();
+    return linked != nullptr ? linked->objectData : nullptr;
+}
+
+void PLAYER_Collide(Instance* instance) {
+    const InstanceContactRecord* contact = instance != nullptr ? instance->contact : nullptr;
+    const Instance* other = contact != nullptr ? contact->other : nullptr;
+    if (other == nullptr || (other->flags & kInstanceFlagSwitchedOffPair) != 0) return;
+    auto* held = reinterpret_cast<Instance*>(INSTANCE_Query(instance, kQueryHeldObjectOfPlayer));
+    if (held != nullptr) INSTANCE_Query(held, kQueryHeldCollisionResponse);
+}
+
+int32_t PLAYER_IndexOfOwnerPlayer(const Instance* owner) {
+    const Player* player = owner != nullptr ? INSTANCE_GetPlayer(owner) : nullptr;
+    return player != nullptr ? PlayerManager::IndexOf(player) : -1;
 }
 
 bool Player_SlowMoveCondition(const Player* player) {
@@ -258,9 +296,14 @@ uintptr_t Player::PostToHeldObject(int32_t message, uintptr_t data) {
 float gTuningFloatDebugOverride = -1.0f;
 float gTuningFloatGlobal = -1.0f;
 
-float ResolveTuningFloatOverride(const Instance* instance, const Instance*) {
+float ResolveTuningFloatOverride(const Instance* instance, const Instance* other) {
     if (gTuningFloatDebugOverride > 0.0f) return gTuningFloatDebugOverride;
-    // The other instance's grapple value comes with the grapple code.
+    // The other instance's grapple record gives its own value when its flag
+    // byte says so.
+    if (other != nullptr) {
+        const GrappleInfo* info = INSTANCE_GetGrappleInfo(const_cast<Instance*>(other));
+        if (info != nullptr && info->useOwnRange != 0) return info->range;
+    }
     if (gTuningFloatGlobal > 0.0f) return gTuningFloatGlobal;
     const PlayerObjectData* data = PLAYER_GetObjectData(instance);
     return data != nullptr ? data->movement.defaultTuningFloat : 0.0f;

@@ -16,9 +16,18 @@ bool Player_SlowMoveCondition(const Player* player);
 int32_t PLAYER_MirrorLimbCode(int32_t code);
 
 struct Instance;
-// The tuning float in force: the debug override when above 0, the global
-// tuning value when above 0, else the instance's object data's default (0
-// without data). The other instance's grapple value is not read yet.
+// The tuning float in force: the debug override when above 0; the other
+// instance's own grapple range when its grapple record's flag byte is set;
+// the global tuning value when above 0; else the instance's object data's
+// default (0 without data).
 extern float gTuningFloatDebugOverride;
 extern float gTuningFloatGlobal;
 float ResolveTuningFloatOverride(const Instance* instance, const Instance* other);
+
+// The player class's collide handler: when the contact record names another
+// instance without flag 0x80000, the player's held object (query 382) is asked
+// for its own collision response (query 384); nothing else.
+void PLAYER_Collide(Instance* instance);
+// The player manager's list position of the owner instance's player, -1
+// when it has none.
+int32_t PLAYER_IndexOfOwnerPlayer(const Instance* owner);

@@ -7,6 +7,7 @@
 #include "game/player/player_anim_commands.h"
 #include "game/player/player_limb_locks.h"
 #include "game/player/player_manager.h"
+#include "game/player/player_targeting.h"
 #include "game/player/state_control.h"
 #include "instance/instance.h"
 #include "instance/instance_events.h"
@@ -26,6 +27,8 @@ constexpr int32_t kEventQueueEmpty = 8;
 constexpr int32_t kEventAnimationSet = 9;
 constexpr uintptr_t kControllerFade = 0;
 constexpr uintptr_t kControllerRelease = 4;
+constexpr uintptr_t kControllerMarkerModes = 5;   // modes from here on are the markers'
+PlayerControllerMarkerHook s_markerHook = nullptr;
 
 Player* EventPlayer(AnimProcessor* processor) {
     return processor != nullptr && processor->instance != nullptr ? INSTANCE_GetPlayer(processor->instance) : nullptr;
@@ -122,10 +125,12 @@ void ControllerEnd(AnimProcessor* processor, intptr_t kind, intptr_t bone, uintp
     const auto k = static_cast<uint8_t>(kind);
     if (mode == kControllerFade) processor->FadeOutBoneController(b, k, kAnimEventControllerFade);
     else if (mode == kControllerRelease) processor->ReleaseBoneControllerNow(b, k);
-    // Other modes belong to the markers, which no controller here names.
+    else if (mode >= kControllerMarkerModes && s_markerHook != nullptr) s_markerHook(processor, b, k, mode);
 }
 
 }  // namespace
+
+void PLAYER_SetControllerMarkerHook(PlayerControllerMarkerHook hook) { s_markerHook = hook; }
 
 PlayerAnimEventRecord* ScratchRing_AllocEventRecord() {
     PlayerAnimEventRecord* r = &s_eventRecords[s_nextEventRecord];
@@ -153,6 +158,9 @@ void PLAYER_AnimEvent0(AnimProcessor* processor, int32_t requestId, const void*,
         case kEventQueueEmpty: Queue(player, kPlayerEventAnimQueueEmpty, Record(processor, 0, requestId, a)); return;
         case kEventAnimationSet:
             if (auto* limb = static_cast<PlayerLimbData*>(player->m_limbLockData)) limb->InitState(0);
+            if (player->m_targeting != nullptr)
+                for (int32_t i = kAnimSetFirstModelPart; i <= kAnimSetLastModelPart; ++i)
+                    player->m_targeting->SetModelPartFlag(i, 0);
             return;
         default: return;
     }

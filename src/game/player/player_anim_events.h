@@ -48,6 +48,15 @@ inline constexpr uint16_t kAnimEventLayerUpperBodyOp = 117;
 // (animation set).
 void PLAYER_AnimEvent0(AnimProcessor* processor, int32_t requestId, const void* data, int32_t track, int32_t kind,
                        intptr_t a, intptr_t b, uintptr_t dataWord);
+// Where a bone-controller end of another mode goes once its mode is 5 or
+// more: the markers' hook {processor, bone, kind, mode}, installed by the
+// code that owns the markers (null: such ends do nothing). The last one set
+// stays; null removes it.
+using PlayerControllerMarkerHook = void (*)(AnimProcessor* processor, uint8_t bone, uint8_t kind, uintptr_t mode);
+void PLAYER_SetControllerMarkerHook(PlayerControllerMarkerHook hook);
+// The attack spheres an animation-set event turns off (model entry keys).
+inline constexpr int32_t kAnimSetFirstModelPart = 7;
+inline constexpr int32_t kAnimSetLastModelPart = 10;
 void PLAYER_AnimEvent1(AnimProcessor* processor, int32_t requestId, const void* data, int32_t track, int32_t kind,
                        intptr_t a, intptr_t b, uintptr_t dataWord);
 void PLAYER_AnimEventLayer(AnimProcessor* processor, int32_t requestId, const void* data, int32_t track,

@@ -249,12 +249,31 @@ qel::Vector3& InAirTravelOffset(qel::Vector3& out, int32_t kind, float time, flo
 
 // ---- The hand match ----
 
-// Hands and feet matched onto two items' segment ends.
+// Hands and feet matched onto two items' segment ends. Apply plays the
+// candidate list whose hands come nearest the record (HandMatch_ChooseTracks;
+// none played when no list fits) and aligns the animation's end facing the
+// record's facing direction at the target position.
 class HandMatchingFullAnimInterpTarget : public qel::AnimTarget {
 public:
     explicit HandMatchingFullAnimInterpTarget(const HandMatchRecord& record) : record(record) {}
+    HandMatchingFullAnimInterpTarget(const HandMatchRecord& record, const qel::Quat& rotation,
+                                     const qel::Vector4& position, Agent* agent)
+        : record(record), rotation(rotation), position(position), agent(agent) {}
+    void Apply(AnimProcessor* processor) override;
     HandMatchRecord record;
+    qel::Quat rotation;
+    qel::Vector4 position;
+    Agent* agent = nullptr;
 };
+// The candidate list of `candidates` that matches the record with the
+// player's two hand bones (the object data's ladder hand bones, left then
+// right); null without one or without the player's data.
+const AnimRequestList* HandMatch_ChooseTracks(const AnimProcessor* processor, const qel::AnimTarget& candidates,
+                                              const Player* player, const HandMatchRecord& record);
+// The rotation about the up axis that faces the horizontal part of
+// `direction`; a direction with no horizontal part keeps the player's yaw
+// (no rotation without a player).
+qel::Quat& Player_RotationToward(const Player* player, qel::Quat& out, const qel::Vector3& direction);
 
 // ---- Operations the attach targets share ----
 

@@ -23,6 +23,8 @@
 #include "game/player/player_anim_targets.h"
 #include "game/player/player_manager.h"
 #include "game/player/player_movement.h"
+#include "game/player/player_object_check.h"
+#include "game/player/player_object_data.h"
 #include "instance/instance.h"
 #include "instance/markup_item.h"
 
@@ -336,4 +338,33 @@ const AnimRequestList* HandMatching_ChooseRequestList(const AnimProcessor* proce
         }
     }
     return best;
+}
+
+const AnimRequestList* HandMatch_ChooseTracks(const AnimProcessor* processor, const qel::AnimTarget& candidates,
+                                              const Player* player, const HandMatchRecord& record) {
+    const PlayerObjectData* data = player != nullptr ? PLAYER_GetObjectData(player->m_instance) : nullptr;
+    if (data == nullptr) return nullptr;
+    const int32_t hands[2] = {data->ladderHandBones[0], data->ladderHandBones[1]};
+    return HandMatching_ChooseRequestList(processor, candidates, record, hands);
+}
+
+qel::Quat& Player_RotationToward(const Player* player, qel::Quat& out, const qel::Vector3& direction) {
+    const Vector3 flat(direction.x, direction.y, 0.0f, 0.0f);
+    float yaw = 0.0f;
+    if (std::isfinite(flat.x) && std::isfinite(flat.y) && qel::Vector3LengthSquared(flat) > 0.0f)
+        yaw = qel::Vector3ToYaw(flat);
+    else if (player != nullptr && player->m_instance != nullptr)
+        yaw = player->m_instance->rotation.z;
+    qel::QuatFromAxisAngle(out, Vector3(0.0f, 0.0f, 1.0f, 0.0f), yaw);
+    return out;
+}
+
+void HandMatchingFullAnimInterpTarget::Apply(AnimProcessor* processor) {
+    if (processor == nullptr) return;
+    const Player* player = processor->instance != nullptr ? INSTANCE_GetPlayer(processor->instance) : nullptr;
+    const AnimRequestList* list = HandMatch_ChooseTracks(processor, *this, player, record);
+    qel::Quat turn;
+    Player_RotationToward(player, turn, Vector3(record.directions[1]));
+    if (list != nullptr) AnimProcessor_ApplyRequestList(processor, *list);
+    processor->SetAlignTargetAtAnimEnd(turn, Vector3(position.x, position.y, position.z, 0.0f));
 }

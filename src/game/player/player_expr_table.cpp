@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "anim/anim_component.h"
 #include "core/math/random.h"
@@ -10,6 +11,7 @@
 #include "game/player/move_stick_filter.h"
 #include "game/player/player_manager.h"
 #include "game/player/player_targeting.h"
+#include "game/player/sc_condition_services.h"
 #include "game/player/sc_shared_routines.h"
 #include "game/player/state_control.h"
 #include "instance/instance.h"
@@ -29,6 +31,10 @@ constexpr float kTurn = 6.2831855f;
 constexpr float kCos30 = 0.866025388f;
 constexpr float kExprDegreesPerRadian = 57.2957795f;
 constexpr int32_t kTargetingStateBit = 2;   // state word bit 0x4
+constexpr uint32_t kTuningEntryFlag10 = 0x10;
+constexpr uint32_t kMoveFlagReachTest = 0x8000000;
+constexpr float kFacingAheadLow = 0.785398f;
+constexpr float kFacingAheadHigh = 5.497787f;
 
 uint8_t s_globalFlag = 0;
 
@@ -217,6 +223,36 @@ bool PartnerEvent(const Player& p, ExprEvaluator&) {
     const Player* other = FirstOtherPlayer(p);
     return other != nullptr && other->m_coopEvent == Event;
 }
+// The flag word of the jump target item's markup tuning entry (its first
+// word); 0 without an entry.
+uint32_t JumpTargetEntryFlags(const Player& p) {
+    const PlayerMarkupTuning* t = PLAYER_GetMarkupTuning(p.m_instance, JumpTargetItem(p));
+    uint32_t flags = 0;
+    if (t != nullptr) std::memcpy(&flags, t->reserved0, sizeof flags);
+    return flags;
+}
+bool JumpTargetEntryFlag10(const Player& p, ExprEvaluator&) {
+    return JumpTargetItem(p) != nullptr && (JumpTargetEntryFlags(p) & kTuningEntryFlag10) != 0;
+}
+bool JumpTargetReachable(const Player& p, ExprEvaluator&) {
+    const MarkupItem* item = JumpTargetItem(p);
+    if ((p.m_flags & kMoveFlagReachTest) == 0 || item == nullptr) return false;
+    qel::Vector3 out;
+    const qel::Vector4& at = p.m_jumpTarget.point;
+    return p.IsMarkupReachable(out, item, qel::Vector3(at.x, at.y, at.z));
+}
+// Within pi/4 of straight ahead: the move input's heading offset, taken
+// into [0, 2 pi).
+bool FacingAhead(const Player& p, ExprEvaluator&) {
+    const MoveStickFilter* stick = p.MoveInput();
+    if (stick == nullptr || !std::isfinite(stick->headingOffset)) return false;
+    float a = std::fmod(stick->headingOffset, kTurn);
+    if (a < 0.0f) a += kTurn;
+    return (a >= kFacingAheadHigh && a <= kTurn) || (a >= 0.0f && a <= kFacingAheadLow);
+}
+// The player's action state (the byte a charged release also reads) is
+// neither idle (0) nor 11.
+bool ActionStateActive(const Player& p, ExprEvaluator&) { return p.m_actionByte != 0 && p.m_actionByte != 11; }
 bool OnHorizontalLedge(const Player& p, ExprEvaluator&) { return Anim_IsOnHorizontalLedge(&p); }
 bool CanContinueAlongMarkup(const Player& p, ExprEvaluator&) { return Anim_CanContinueAlongMarkup(&p); }
 
@@ -257,6 +293,8 @@ ExprNativeTable BuildPlayerExprTable() {
     x[41] = &PlayerQuery<&KindIs<12>>;
     x[43] = &PlayerQuery<&AttachFlagsAny<0x40000000u>>;
     x[44] = &PlayerQuery<&AttachFlagsAny<0x20020000u>>;
+    x[17] = &PlayerQuery<&JumpTargetEntryFlag10>;
+    x[45] = &PlayerQuery<&JumpTargetReachable>;
     x[47] = &PlayerQuery<&OnHorizontalLedge>;
     x[48] = &PlayerQuery<&AttachFlagsAny<0x1000000u>>;
     x[49] = &PlayerQuery<&AttachFlagsAny<0x10000u>>;
@@ -281,11 +319,13 @@ ExprNativeTable BuildPlayerExprTable() {
     x[80] = &PlayerQuery<&HasTargetItem>;
     x[81] = &PlayerQuery<&KindIs<56>>;
     x[83] = &PlayerQuery<&TargetIsSupport>;
+    x[84] = &PlayerQuery<&ActionStateActive>;
     x[86] = &PlayerQuery<&ContactFacesBone>;
     x[87] = &PlayerQuery<&CanContinueAlongMarkup>;
     x[88] = &PlayerQuery<&StickAboveThreshold>;
     x[89] = &PlayerQuery<&StickAngleIn<45, 135>>;
     x[90] = &PlayerQuery<&StickAngleIn<225, 315>>;
+    x[91] = &PlayerQuery<&FacingAhead>;
     x[92] = &PlayerQuery<&StickAngleIn<135, 225>>;
     x[kPlayerExprOtherPlayerOnUs] = &PlayerQuery<&OtherPlayerOnUs>;
     x[96] = &PlayerQuery<&SupportOwnedByPlayer>;

@@ -103,6 +103,11 @@ struct MarkupAttachRecord {
     float heightOffset = 0.0f;   // kinds 8-10: how far the jump starts below the instance
     float position = 0.0f;   // along the item (segment + fraction)
     int32_t state = 0;       // 3: the hang it held was reset
+    // The facing the target is taken with (its -y axis points at the item),
+    // and where a launch toward it starts from the root's end (world axes,
+    // written by JUMP_ComputeLaunchStart).
+    qel::Quat rotation = qel::kQuatIdentity;
+    qel::Vector4 displacement;
     // What the attach step left: its result word, the float after it and a
     // counter; attaching clears them in the record it takes over from.
     int32_t result = 0;
@@ -966,8 +971,8 @@ public:
     bool HasHeadroom() const { return headroomShort == 0; }
     qel::Vector3 GetAimForward() const { return qel::Vector3(aimFrame.m[2][0], aimFrame.m[2][1], aimFrame.m[2][2]); }
     // The arc vector {x, y, z} of a jump: true when z < 0, else with x > 0
-    // and y <= x exactly when z > 0, else when the arc rises past the reach
-    // limit (which the jump code measures; false until it does).
+    // and y <= x exactly when z > 0, else when the arc height at (y, z) plus
+    // z exceeds the object data's arc reach limit (false without the data).
     bool TestArcHeight(const float arc[3]) const;
 
     // ---- Movement: the mode step, pushes, supports and the post-physics follow ----
@@ -1038,9 +1043,18 @@ public:
     void RequestWarp(const qel::Vector3& position);
     void TurnToward(float targetYaw, float maximumStep);
     // The horizontal aim value in [-1, 1]: the partner's replicated value,
-    // else the controller's axis 2 while input is open; a local controller
-    // records it for sending.
+    // else while input is open the cursor's direction from the aim origin on
+    // screen (its x, normalised) when the mouse aims with an aim button down,
+    // or the controller's axis 2; a local controller records it for sending.
     float GetAimAxisX();
+    // The mouse aims for this player (PlayerTargeting::UsesMouse); false
+    // without targeting.
+    bool UsesMouseAim() const;
+    // The live second instance of the current entry of the inventory's
+    // weapon list; null while that list is -1 or without an inventory.
+    Instance* GetWeaponListSecondInstance() const;
+    // The object data of the live linked instance, null without one.
+    const void* GetLinkedInstanceObjectData() const;
     // The live first (or second) instance of the current entry of the
     // inventory's current list while an item is in hand (targeting bit 4);
     // the weapon form also needs the entry to answer the item-record query.

@@ -658,7 +658,11 @@ struct JumpDescriptor {
     int16_t value40;                            // 40
     uint16_t pad42;
     uint32_t flags;                             // 44: kJump...
-    uint8_t pad48[12];
+    // The launch start's two floats: the anchor rises by their product over
+    // the launch vector, and the refreshed arc is searched over the second.
+    float launchRise;                           // 48
+    float launchTime;                           // 52
+    uint8_t pad56[4];
     float verticalOffset;                       // 60
     float backOffset;                           // 64: along the instance's row 1
     float sideOffset;                           // 68: along its row 0
@@ -708,6 +712,7 @@ static_assert(sizeof(JumpDescriptor) == 252);
 static_assert(offsetof(JumpDescriptor, reach) == 228 && offsetof(JumpDescriptor, blendRate) == 248);
 static_assert(offsetof(JumpDescriptor, flags) == 44 && offsetof(JumpDescriptor, slopeFactor) == 20 &&
               offsetof(JumpDescriptor, steepVariant) == 24);
+static_assert(offsetof(JumpDescriptor, launchRise) == 48 && offsetof(JumpDescriptor, launchTime) == 52);
 static_assert(offsetof(JumpDescriptor, airMode) == 72);
 static_assert(offsetof(JumpDescriptor, ballisticB) == 88);
 static_assert(offsetof(JumpDescriptor, ballisticC) == 124);
@@ -1563,7 +1568,13 @@ struct PlayerObjectData {
     PlayerLimbBlock limbs;                      // 4160: the limb block
     uint8_t reserved4192[4200 - 4192];
     PlayerBalanceTuning balance;                // 4200: the sway of a player on a beam
-    uint8_t reserved4220[4240 - 4220];
+    // The two attach-point offsets (y, z) of PLAYER_OffsetAttachPointA and
+    // B, and the two animations a mirrored launch onto markup whose tuning
+    // has flag bit 0 exchanges (JUMP_ComputeLaunchStart).
+    int16_t attachPointOffsetA[2];              // 4220
+    int16_t attachPointOffsetB[2];              // 4224
+    int16_t launchMirrorExchange[2];            // 4228
+    uint8_t reserved4232[4240 - 4232];
     // How far a clear-path rule widens the way to a moving landing place:
     // rays beside it at this distance to either side and one this far above.
     int16_t jumpPathWidening[2];                // 4240: side, up
@@ -1622,6 +1633,9 @@ static_assert(offsetof(PlayerObjectData, ledgeProbeFlags) == 3736);
 static_assert(offsetof(PlayerObjectData, fidgetAnimation) == 2308);
 static_assert(offsetof(PlayerObjectData, grappleFireAnimation) == 2300);
 static_assert(offsetof(PlayerObjectData, moveRows) == 4248);
+static_assert(offsetof(PlayerObjectData, attachPointOffsetA) == 4220 &&
+              offsetof(PlayerObjectData, attachPointOffsetB) == 4224 &&
+              offsetof(PlayerObjectData, launchMirrorExchange) == 4228);
 static_assert(offsetof(PlayerObjectData, jump) == kPlayerJumpBlockOffset);
 static_assert(offsetof(PlayerObjectData, jumpHeightCap) == 3304);
 static_assert(offsetof(PlayerObjectData, jumpDefaultPriority) == 3592 && offsetof(PlayerObjectData, jumpDropLimits) == 3320);

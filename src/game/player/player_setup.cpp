@@ -2,6 +2,8 @@
 #include "game/player/markup_attach_entry.h"
 #include "game/player/player_setup.h"
 
+#include "game/player/player_accessors.h"
+
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -436,6 +438,7 @@ void PLAYER_InstallClassHandlers() {
     if (ObjectClass* c = INSTANCE_GetObjectClass(kObjectClassPlayerRow)) {
         c->setup = &PLAYER_SetUp;
         c->process = &PLAYER_Process;
+        c->collide = &PLAYER_Collide;
         c->extra = &PLAYER_PostPhysics;
         c->query = &PLAYER_Query;
         c->message = &PLAYER_HandleMessage;

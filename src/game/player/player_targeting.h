@@ -267,6 +267,9 @@ public:
     // Switches on or off every sphere primitive of the owner's current model
     // whose record names kind 9 (an attack sphere) with sub id `id`.
     void SetModelHitVolumesEnabled(int32_t id, bool on);
+    // The on bit of every attack sphere (kind 9) of the model keyed `key`:
+    // value 0 turns them off, any other on (SetModelHitVolumesEnabled).
+    void SetModelPartFlag(int32_t key, int32_t value) { SetModelHitVolumesEnabled(key, value != 0); }
     // Releases every hit volume's geometry from the owner and empties the list.
     void ReleaseGeometries();
 

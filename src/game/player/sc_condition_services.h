@@ -229,3 +229,8 @@ void RotateVectorToLocal(const Agent* agent, qel::Vector3& vector);
 // The game-wide float the camera code reads (property 191 sets it).
 void SetGlobalFloat(float value);
 float GetGlobalFloat();
+
+// The arc height at (y, z): the height an arc reaches after y frames at
+// vertical speed z under the in-air gravity, z y - |g| y^2 / 2; 0 when either
+// is not a number.
+float PLAYER_ArcHeight(float y, float z);

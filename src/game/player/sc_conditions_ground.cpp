@@ -14,6 +14,7 @@
 #include "game/player/player_object_check.h"
 #include "game/player/player_object_data.h"
 #include "game/player/player_targeting.h"
+#include "game/player/sc_in_air.h"
 #include "game/player/sc_condition_services.h"
 #include "game/player/sc_status_conditions.h"
 #include "game/player/state_control.h"
@@ -200,17 +201,19 @@ bool PSCCF_JustLandedTest(const Player* player, Agent* agent) {
 }
 bool PSCCF_SupportProbe(Agent* agent) { return WaterSurfaceProbe(agent); }
 
+float PLAYER_ArcHeight(float y, float z) {
+    if (!std::isfinite(y) || !std::isfinite(z)) return 0.0f;
+    return z * y + 0.5f * kInAirGravity * y * y;
+}
+
 bool Player::TestArcHeight(const float arc[3]) const {
     const float x = arc[0], y = arc[1], z = arc[2];
     if (z < 0.0f) return true;
     if (x > 0.0f && y <= x) return z > 0.0f;
-    // The height the arc reaches after y frames at vertical speed z, with z
-    // on top, against the jump's reach.
+    // Past the reach: the arc's height after y frames at vertical speed z,
+    // with z on top, against the jump's reach.
     const PlayerObjectData* data = PLAYER_StateData(this);
-    if (data == nullptr) return false;
-    constexpr float kGravityPerFrame = 5.72443f;
-    const float height = z * y - 0.5f * kGravityPerFrame * y * y;
-    return height + z > data->jumpReach;
+    return data != nullptr && PLAYER_ArcHeight(y, z) + z > data->jumpReach;
 }
 
 // ---- status tests ----

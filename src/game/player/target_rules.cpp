@@ -6,6 +6,7 @@
 #include "core/tracker/game_tracker.h"
 #include "game/player/item_record.h"
 #include "game/player/markup_geometry.h"
+#include "game/player/player_accessors.h"
 #include "game/player/player_manager.h"
 #include "game/player/sc_combat_conditions.h"
 #include "game/player/player_targeting.h"
@@ -24,6 +25,7 @@ constexpr int32_t kQueryFlagged = 353;        // 1: the candidate is flagged for
 constexpr int32_t kQueryRankValue = 354;      // kind 10's ordering value
 constexpr int32_t kQueryMarked = 396;         // non-zero: the candidate counts for kind 14
 constexpr int32_t kQueryApparentSize = 404;   // the radius that widens kind 17's limit
+constexpr int32_t kQueryHeldObject = 382;     // the player's held object: kind 15's grapple
 constexpr int32_t kQueryWeaponRangeMode = 58; // kind 11: 1 measures the range, 2 passes
 // Stick magnitudes (squared) below this count as no push.
 constexpr float kStickDeadZoneSquared = 0.04f;
@@ -202,6 +204,21 @@ bool InWeaponRange(const PlayerPointList& list, Player* player, const PlayerPoin
     return d2 <= range;
 }
 
+// Kind 15: the candidate lies within the rope's length (the tuning float in
+// force for it) of the grapple the player holds (its answer to query 382);
+// without a held grapple or an aim point it fails.
+bool WithinGrappleReach(Player* player, const PlayerPointNode* candidate) {
+    Instance* self = player != nullptr ? player->m_instance : nullptr;
+    Instance* target = candidate != nullptr ? candidate->point.handle.Get() : nullptr;
+    if (self == nullptr || target == nullptr) return false;
+    const auto* grapple = reinterpret_cast<const Instance*>(INSTANCE_Query(self, kQueryHeldObject));
+    qel::Vector3 aim;
+    if (grapple == nullptr || !GetTargetAimPoint(player, aim, target, candidate->point.value)) return false;
+    const float length = ResolveTuningFloatOverride(self, target);
+    const float d2 = qel::Vector3LengthSquared(qel::Vector3DiffXYZ(aim, grapple->position));
+    return length >= 0.0f && d2 <= length * length;
+}
+
 Instance* CurrentTargetOf(Player* player) {
     return player != nullptr && player->m_targeting != nullptr ? player->m_targeting->GetTarget() : nullptr;
 }
@@ -240,6 +257,10 @@ bool TARGET_PassesRules(const PlayerPointList& list, const PointRule* rules, uin
         if (rule.kind == 16) {
             float angle = 0.0f;
             if (!MeasureAlongPick(player, candidate, angle) || angle > rule.limit * kRuleDegreesToRadians) return false;
+            continue;
+        }
+        if (rule.kind == 15) {
+            if (!WithinGrappleReach(player, candidate)) return false;
             continue;
         }
         if (rule.kind == 18) {

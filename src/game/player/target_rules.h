@@ -4,9 +4,9 @@
 // aim frame, 7 from the player's camera and view, 8, 10 and 14 ask the
 // candidate, 11 and 12 the current weapon's range, 16 and 17 compare screen
 // directions, 18 and 19 prefer players and the faster candidate, 13 keeps
-// the current target; 9 never passes. Kind 15 needs the grapple reach not
-// built yet and passes as a filter and compares equal; a kind outside 1-19
-// fails as a filter and compares equal.
+// the current target; 9 never passes. Kind 15 keeps candidates within the
+// rope's length of the grapple the player holds and compares equal; a kind
+// outside 1-19 fails as a filter and compares equal.
 #pragma once
 #include <cstdint>
 

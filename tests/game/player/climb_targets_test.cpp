@@ -18,7 +18,11 @@
 #include "data/objects/object_definition.h"
 #include "data/objects/object_tracker.h"
 #include "datagen/object_writer.h"
+#include "core/math/matrix.h"
 #include "game/player/markup_attach_entry.h"
+#include "game/player/markup_attach_points.h"
+#include "game/player/sc_condition_services.h"
+#include "game/player/player_object_data.h"
 #include "game/player/markup_attach_state.h"
 #include "game/player/markup_geometry.h"
 #include "game/player/player_anim_targets.h"
@@ -769,6 +773,214 @@ TEST_F(ClimbTargets, TheHandMatchChoosesTheListEndingNearestTheTargetHands) {
     // A target that is not a number scores no candidate.
     target.points[0].x = NAN;
     EXPECT_EQ(HandMatching_ChooseRequestList(processor, candidates, target, hands), nullptr);
+}
+
+TEST_F(ClimbTargets, TheHandMatchTargetPlaysTheNearestListAndEndsFacingTheRecordsDirectionAtItsPoint) {
+    ModelSegment segments[3];
+    segments[1].localTranslation = Vector3(-20, 0, 150);
+    segments[2].localTranslation = Vector3(20, 0, 150);
+    segments[1].parent = segments[2].parent = 0;
+    Model model;
+    model.segmentCount = 3;
+    model.segments = segments;
+    processor->model = &model;
+    Data().ladderHandBones[0] = 1;
+    Data().ladderHandBones[1] = 2;
+    HandMatchRecord record{};
+    record.points[0] = Vector4(-20, 0, 150, 0);
+    record.points[1] = Vector4(20, 0, 150, 0);
+    record.points[2] = Vector4(-20, 0, 250, 0);
+    record.points[3] = Vector4(20, 0, 250, 0);
+    record.directions[1] = Vector4(0, 1, 0, 0);
+    const AnimationData low = ClimbAnimation(10, Vector3(0, 0, 40)), high = ClimbAnimation(10, Vector3(0, 0, 60));
+    const AnimTableEntry entries[2] = {{&low, nullptr, 0, 0}, {&high, nullptr, 0, 0}};
+    const AnimTable table{entries, 2};
+    const Vector4 point(5, 6, 7, 1);
+
+    HandMatchingFullAnimInterpTarget target(record, qel::kQuatIdentity, point, agent);
+    AnimRequestList_Add(*AnimRequestSet_Create(&target), ClimbRequest(&table, 1));   // 60 up
+    AnimRequestSet* both = AnimRequestSet_Create(&target);   // 40 + 60: the hands' 100
+    AnimRequestList_Add(*both, ClimbRequest(&table, 0));
+    AnimRequestList_Add(*both, ClimbRequest(&table, 1));
+    EXPECT_EQ(HandMatch_ChooseTracks(processor, target, player, record), both);
+    EXPECT_EQ(HandMatch_ChooseTracks(processor, target, nullptr, record), nullptr) << "no player: no hand bones";
+    target.Apply(processor);
+    ASSERT_NE(processor->GetTrack(0), nullptr);
+    EXPECT_EQ(processor->GetTrack(0)->animation, &low) << "the list ending nearest the hands was played";
+    EXPECT_EQ(processor->alignmentMode, 3);
+    EXPECT_EQ(processor->alignmentTargetTranslation.x, 5.0f);
+    EXPECT_EQ(processor->alignmentTargetTranslation.z, 7.0f);
+    qel::Quat facing;
+    qel::QuatFromAxisAngle(facing, Vector3(0, 0, 1, 0), qel::Vector3ToYaw(Vector3(0, 1, 0, 0)));
+    EXPECT_NEAR(processor->alignmentTargetRotation.x, 0.0f, 1e-6f) << "a turn about the up axis only";
+    EXPECT_NEAR(processor->alignmentTargetRotation.z, facing.z, 1e-6f) << "facing the record's direction";
+    EXPECT_NEAR(processor->alignmentTargetRotation.w, facing.w, 1e-6f);
+
+    // A facing straight up (or not a number) keeps the player's yaw.
+    instance->rotation.z = 1.0f;
+    for (const Vector3& d : {Vector3(0, 0, 1, 0), Vector3(NAN, 0, 0, 0)}) {
+        Player_RotationToward(player, facing, d);
+        qel::Quat yaw;
+        qel::QuatFromAxisAngle(yaw, Vector3(0, 0, 1, 0), 1.0f);
+        EXPECT_NEAR(facing.z, yaw.z, 1e-6f);
+        EXPECT_NEAR(facing.w, yaw.w, 1e-6f);
+    }
+    // No list fits: nothing more is played, the end is still aligned.
+    HandMatchingFullAnimInterpTarget empty(record, qel::kQuatIdentity, Vector4(1, 2, 3, 1), agent);
+    empty.Apply(processor);
+    EXPECT_EQ(processor->alignmentTargetTranslation.x, 1.0f);
+    EXPECT_EQ(processor->GetTrack(0)->animation, &low);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ClimbTargets, TheLaunchStartsFromTheTargetLessTheLaunchsRootMotionTurnedIntoTheWorld) {
+    const AnimationData launch = ClimbAnimation(10, Vector3(20, -30, 10));
+    const AnimTableEntry entries[1] = {{&launch, nullptr, 0, 0}};
+    const AnimTable table{entries, 1};
+    const AnimTrackRequest request = ClimbRequest(&table, 0);
+    JumpDescriptor descriptor{};
+    descriptor.launchTime = 5.0f;
+    MarkupAttachRecord& record = player->m_jumpTarget;
+    record.point = Vector4(100, 0, 50, 1);
+    record.item = nullptr;
+    struct Case {
+        const char* name;
+        float yaw, time;
+        uint32_t processorFlags;
+        Vector3 start;
+    } cases[] = {
+        {"the whole root motion at the end", 0.0f, 10.0f, 0u, Vector3(80, 30, 40)},
+        {"half of it half-way", 0.0f, 5.0f, 0u, Vector3(90, 15, 45)},
+        {"mirrored: x negated", 0.0f, 10.0f, 0x20u, Vector3(120, 30, 40)},
+        // Turned a quarter: the negated x (-20) is turned with the rest.
+        {"mirrored and turned: negated first, then turned", kClimbTestPi / 2, 10.0f, 0x20u, Vector3(0, 0, 0)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        instance->rotation = Vector3(0, 0, c.yaw);
+        processor->flags = c.processorFlags;
+        Vector3 root(20, -30, 10);
+        if (c.processorFlags != 0) root.x = -root.x;
+        qel::Matrix4 turn;
+        qel::Matrix4BuildRotationZYX(turn, instance->rotation);
+        Vector3 world;
+        qel::Matrix4TransformVector(world, turn, root * (c.time >= 10.0f ? 1.0f : 0.5f));
+        Vector3 start;
+        JUMP_ComputeLaunchStart(player, record, start, request, c.time, processor, &descriptor, 0);
+        EXPECT_NEAR(start.x, 100.0f - world.x, 1e-3f);
+        EXPECT_NEAR(start.y, 0.0f - world.y, 1e-3f);
+        EXPECT_NEAR(start.z, 50.0f - world.z, 1e-3f);
+        if (c.yaw == 0.0f) {
+            EXPECT_NEAR(start.x, c.start.x, 1e-3f);
+            EXPECT_NEAR(start.y, c.start.y, 1e-3f);
+            EXPECT_NEAR(start.z, c.start.z, 1e-3f);
+        }
+        EXPECT_NEAR(record.displacement.x, world.x, 1e-3f) << "the record keeps the world motion";
+    }
+    processor->flags = 0;
+    instance->rotation = Vector3(0, 0, 0);
+
+    // On an item of a plain kind the attach point by kind keeps the target.
+    record.item = markup.Add({Vector3(0, -50, 0), Vector3(200, -50, 0)}, 0x40000000);
+    record.position = 0.5f;
+    Vector3 start;
+    JUMP_ComputeLaunchStart(player, record, start, request, 10.0f, processor, &descriptor, 0);
+    EXPECT_NEAR(start.x, 80.0f, 1e-3f);
+    EXPECT_NEAR(start.y, 30.0f, 1e-3f);
+    EXPECT_NEAR(start.z, 40.0f, 1e-3f);
+    record.item = nullptr;
+
+    // No animation: no root motion.
+    const AnimTrackRequest none;
+    JUMP_ComputeLaunchStart(player, record, start, none, 10.0f, processor, &descriptor, -1);
+    EXPECT_EQ(start.x, 100.0f);
+    EXPECT_EQ(start.z, 50.0f);
+}
+
+TEST_F(ClimbTargets, AttachPointOffsetsAndTheMirroredLaunchsExchangeComeFromTheObjectData) {
+    Data().attachPointOffsetA[0] = 5;
+    Data().attachPointOffsetA[1] = -7;
+    Data().attachPointOffsetB[0] = -3;
+    Data().attachPointOffsetB[1] = 11;
+    Vector3 out;
+    const Vector3 p(1, 2, 3, 0);
+    PLAYER_OffsetAttachPointA(out, instance, 0, p, nullptr, Vector3());
+    EXPECT_EQ(out.x, 1.0f);
+    EXPECT_EQ(out.y, 7.0f);
+    EXPECT_EQ(out.z, -4.0f);
+    PLAYER_OffsetAttachPointB(out, instance, 0, p, nullptr, Vector3());
+    EXPECT_EQ(out.y, -1.0f);
+    EXPECT_EQ(out.z, 14.0f);
+    PLAYER_OffsetAttachPointA(out, nullptr, 0, p, nullptr, Vector3());
+    EXPECT_EQ(out.y, 2.0f) << "no object data: the point itself";
+
+    // Without a markup tuning flag, or unmirrored, the animation stays.
+    Data().launchMirrorExchange[0] = 4;
+    Data().launchMirrorExchange[1] = 9;
+    MarkupItem* item = markup.Add({Vector3(0, -50, 0), Vector3(200, -50, 0)}, 0x40000000);
+    processor->flags = 0x20;
+    EXPECT_EQ(JUMP_LaunchAnimation(player, nullptr, processor, 4), 4);
+    processor->flags = 0;
+    EXPECT_EQ(JUMP_LaunchAnimation(player, item, processor, 4), 4);
+    // The item's tuning with flag bit 0: mirrored, each exchange id becomes
+    // the other; unmirrored nothing changes.
+    PlayerMarkupTuning* tuning = PLAYER_GetMarkupTuning(instance, item);
+    ASSERT_NE(tuning, nullptr);
+    uint32_t saved = 0;
+    std::memcpy(&saved, tuning->reserved0, sizeof saved);
+    const uint32_t exchange = saved | 0x1u;
+    std::memcpy(tuning->reserved0, &exchange, sizeof exchange);
+    EXPECT_EQ(JUMP_LaunchAnimation(player, item, processor, 4), 4) << "not mirrored";
+    processor->flags = 0x20;
+    EXPECT_EQ(JUMP_LaunchAnimation(player, item, processor, 4), 9);
+    EXPECT_EQ(JUMP_LaunchAnimation(player, item, processor, 9), 4);
+    EXPECT_EQ(JUMP_LaunchAnimation(player, item, processor, 5), 5) << "another animation stays";
+    std::memcpy(tuning->reserved0, &saved, sizeof saved);
+    processor->flags = 0;
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ClimbTargets, TheArcTestPastTheReachAddsTheArcsHeightToItsClimb) {
+    const float saved = Data().jumpReach;
+    Data().jumpReach = 100.0f;
+    // After 10 frames at 70 a frame: 700 - 5.72443 x 100 / 2, about 413.78.
+    EXPECT_NEAR(PLAYER_ArcHeight(10.0f, 70.0f), 700.0f - 0.5f * 5.72443f * 100.0f, 1e-3f);
+    struct Case {
+        float x, y, z;
+        bool holds;
+        const char* why;
+    } cases[] = {
+        {0, 0, -1, true, "below: always"},
+        {5, 3, 1, true, "within the reach, above"},
+        {5, 5, 0, false, "within the reach, level"},
+        {0, 10, 70, true, "past the reach: 413.78 + 70 above 100"},
+        {0, 2, 10, false, "past the reach: 8.55 + 10 below 100"},
+        {0, NAN, 101, true, "a time that is not a number adds no height: 101 above 100"},
+    };
+    for (const Case& c : cases) {
+        const float arc[3] = {c.x, c.y, c.z};
+        EXPECT_EQ(player->TestArcHeight(arc), c.holds) << c.why;
+        agent->motion.arc[0] = c.x;
+        agent->motion.arc[1] = c.y;
+        agent->motion.arc[2] = c.z;
+        EXPECT_EQ(Test(120, 1), c.holds) << "condition 120: " << c.why;
+    }
+    for (float& v : agent->motion.arc) v = 0.0f;
+    Data().jumpReach = 0.0f;
+    const float level[3] = {0, 0, 50};
+    const auto* stateData = agent->objectData;
+    instance->object = nullptr;
+    agent->objectData = nullptr;
+    EXPECT_FALSE(player->TestArcHeight(level)) << "no object data: the last case never holds";
+    agent->objectData = stateData;
+    instance->object = &object;
+    Data().jumpReach = saved;
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "game/player/grapple_rope.h"
 #include "game/player/markup_attach_state.h"
 #include "game/player/markup_traversal.h"
+#include "game/player/player_object_check.h"
 #include "instance/markup_manager.h"
 #include "instance/player_tuning.h"
 #include "physics/multibody_system.h"

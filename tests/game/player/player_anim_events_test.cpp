@@ -210,6 +210,23 @@ TEST_F(PlayerAnimEvents, ABoneControllerEndFadesOrReleasesByItsMode) {
     PLAYER_AnimEvent0(p, 1, nullptr, 0, 4, kKind, kBone, 0);   // mode 0: fades out
     EXPECT_FALSE(p->IsBoneControllerActive(kBone, kKind)) << "fading out";
     p->RemoveBoneController(kBone, kKind);
+
+    // Other modes from 5 on go to the markers' hook; 1 to 3 go nowhere.
+    static std::vector<uintptr_t> modes;
+    static AnimProcessor* seen = nullptr;
+    modes.clear();
+    PLAYER_AnimEvent0(p, 1, nullptr, 0, 4, kKind, kBone, 7);   // no hook yet: nothing
+    PLAYER_SetControllerMarkerHook([](AnimProcessor* processor, uint8_t bone, uint8_t kind, uintptr_t mode) {
+        seen = processor;
+        modes.push_back(mode | static_cast<uintptr_t>(bone) << 16 | static_cast<uintptr_t>(kind) << 24);
+    });
+    for (uintptr_t mode : {1u, 3u, 5u, 9u}) PLAYER_AnimEvent0(p, 1, nullptr, 0, 4, kKind, 6, mode);
+    PLAYER_SetControllerMarkerHook(nullptr);
+    PLAYER_AnimEvent0(p, 1, nullptr, 0, 4, kKind, kBone, 5);
+    ASSERT_EQ(modes.size(), 2u);
+    EXPECT_EQ(modes[0], 5u | 6u << 16 | static_cast<uintptr_t>(kKind) << 24);
+    EXPECT_EQ(modes[1], 9u | 6u << 16 | static_cast<uintptr_t>(kKind) << 24);
+    EXPECT_EQ(seen, p);
 }
 
 TEST_F(PlayerAnimEvents, TheScratchRingComesRoundAfterItsRecords) {

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstring>
 #include <memory>
 #include <set>
 #include <vector>
@@ -16,6 +18,7 @@
 #include "game/player/markup_attach_helpers.h"
 #include "game/player/move_stick_filter.h"
 #include "game/player/player_targeting.h"
+#include "game/player/sc_condition_services.h"
 #include "instance/markup_item.h"
 #include "player_motion_fixture.h"
 
@@ -231,6 +234,33 @@ TEST_F(PlayerExprTable, AttachAndTargetItemEntries) {
     player->m_jumpTarget2.item = nullptr;
 }
 
+TEST_F(PlayerExprTable, TheJumpTargetsEntryFlagAndItsReachTest) {
+    MarkupItem item;
+    item.flags = 0x40000000u;
+    // 17: flag 0x10 of the item's markup tuning entry.
+    PlayerMarkupTuning* entry = PLAYER_GetMarkupTuning(instance, &item);
+    ASSERT_NE(entry, nullptr);
+    uint32_t saved = 0;
+    std::memcpy(&saved, entry->reserved0, sizeof saved);
+    const uint32_t flag = saved | 0x10u;
+    std::memcpy(entry->reserved0, &flag, sizeof flag);
+    EXPECT_FALSE(Ask(17)) << "no jump target item";
+    player->m_jumpTarget.item = &item;
+    EXPECT_TRUE(Ask(17));
+    const uint32_t clear = saved & ~0x10u;
+    std::memcpy(entry->reserved0, &clear, sizeof clear);
+    EXPECT_FALSE(Ask(17));
+    std::memcpy(entry->reserved0, &saved, sizeof saved);
+    // 45: needs the movement flag 0x8000000, then the item's reach test,
+    // which finds nothing reachable yet.
+    player->m_flags = 0;
+    EXPECT_FALSE(Ask(45));
+    player->m_flags = 0x8000000u;
+    EXPECT_FALSE(Ask(45));
+    player->m_flags = 0;
+    player->m_jumpTarget.item = nullptr;
+}
+
 TEST_F(PlayerExprTable, MoveInputEntriesReadTheStickOfTheStateControl) {
     MoveStickFilter* stick = player->MoveInput();
     ASSERT_NE(stick, nullptr);
@@ -267,6 +297,18 @@ TEST_F(PlayerExprTable, MoveInputEntriesReadTheStickOfTheStateControl) {
         stick->stickCode = c.stickCode;
         EXPECT_EQ(Ask(72, {c.k}), c.match) << "code " << c.stickCode << " k " << c.k;
     }
+    // 91: the heading offset within pi/4 of straight ahead, either side.
+    struct Offset {
+        float radians;
+        bool ahead;
+    };
+    for (const Offset& o : {Offset{0.0f, true}, Offset{0.785f, true}, Offset{0.8f, false}, Offset{3.14f, false},
+                            Offset{5.49f, false}, Offset{5.5f, true}, Offset{6.28f, true}, Offset{-0.5f, true},
+                            Offset{-1.0f, false}, Offset{NAN, false}}) {
+        stick->headingOffset = o.radians;
+        EXPECT_EQ(Ask(91), o.ahead) << o.radians;
+    }
+    stick->headingOffset = 0.0f;
     stick->magnitude = 0.0f;
     stick->stickCode = 0;
     stick->cameraRelativeHeading = 0.0f;
@@ -302,6 +344,12 @@ TEST_F(PlayerExprTable, PlayerWordEntries) {
     player->m_flags = 1u << 26;
     EXPECT_FALSE(Ask(7));
     player->m_flags = 0;
+    // 84: the action state neither 0 nor 11.
+    for (uint8_t state : {0, 1, 2, 10, 11, 12}) {
+        player->m_actionByte = state;
+        EXPECT_EQ(Ask(84), state != 0 && state != 11) << int(state);
+    }
+    player->m_actionByte = 0;
     // 97: the targeting's state bit 0x4.
     ASSERT_NE(player->m_targeting, nullptr);
     player->m_targeting->SetFlag(2, true);
@@ -354,3 +402,4 @@ TEST_F(PlayerExprTable, FacingAlongTheSupportIsTighterPastTheSegmentsMiddle) {
 }
 
 }  // namespace
+

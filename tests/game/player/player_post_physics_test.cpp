@@ -15,6 +15,7 @@
 #include "game/player/player_movement.h"
 #include "game/player/player_frame_steps.h"
 #include "game/player/player_post_physics.h"
+#include "game/player/sc_grapple_probes.h"
 #include "instance/markup_item.h"
 #include "net/packets.h"
 #include "physics/body.h"
@@ -155,6 +156,25 @@ TEST_F(PlayerSupport, SmallOrdersAndCodes) {
     EXPECT_EQ(ResolveTuningFloatOverride(instance, nullptr), 3.0f);
     gTuningFloatDebugOverride = 2.0f;
     EXPECT_EQ(ResolveTuningFloatOverride(instance, nullptr), 2.0f);
+    gTuningFloatDebugOverride = gTuningFloatGlobal = -1.0f;
+    // Another instance's grapple record (query 393 of a player-family
+    // instance) gives its own range only with its flag byte set, and only
+    // below the debug override.
+    static GrappleInfo info;
+    info = GrappleInfo{};
+    info.range = 7.0f;
+    Instance other;
+    other.flags |= kInstanceFlagPlayer;
+    other.queryHandler = [](Instance*, int32_t q) -> uintptr_t {
+        return q == 393 ? reinterpret_cast<uintptr_t>(&info) : 0;
+    };
+    EXPECT_EQ(ResolveTuningFloatOverride(instance, &other), 1.0f) << "flag byte clear: the data's default";
+    info.useOwnRange = 1;
+    EXPECT_EQ(ResolveTuningFloatOverride(instance, &other), 7.0f);
+    gTuningFloatGlobal = 3.0f;
+    EXPECT_EQ(ResolveTuningFloatOverride(instance, &other), 7.0f) << "before the global value";
+    gTuningFloatDebugOverride = 2.0f;
+    EXPECT_EQ(ResolveTuningFloatOverride(instance, &other), 2.0f);
     gTuningFloatDebugOverride = gTuningFloatGlobal = -1.0f;
     // The slow-move override decides while it is set.
     player->slowMoveOverride[0] = 1;
@@ -400,6 +420,83 @@ TEST_F(PlayerSupport, TheItemInHandIsTheCurrentEntryWhileTheTargetingSaysSo) {
     player->m_targeting->aimWord = 0;
     EXPECT_EQ(player->GetCurrentItemInstance(false), nullptr) << "a list outside 0-17";
     inventory->lists[2].entries.Clear();
+}
+
+TEST_F(PlayerSupport, TheWeaponListsSecondInstanceTheLinkedObjectsDataAndTheOwnersPlayerIndex) {
+    Instance first, second;
+    first.serial = 31;
+    second.serial = 32;
+    Inventory* inventory = player->m_inventory;
+    ASSERT_NE(inventory, nullptr);
+    ItemEntry entry;
+    entry.first.Set(&first);
+    entry.second.Set(&second);
+    inventory->lists[1].entries.Clear();
+    inventory->lists[1].entries.Append(entry);
+    inventory->lists[1].current = 0;
+    const int32_t savedWeaponList = inventory->weaponList;
+    inventory->weaponList = -1;
+    EXPECT_EQ(player->GetWeaponListSecondInstance(), nullptr) << "no weapon list";
+    inventory->weaponList = 1;
+    EXPECT_EQ(player->GetWeaponListSecondInstance(), &second);
+    second.serial = 0;   // gone
+    EXPECT_EQ(player->GetWeaponListSecondInstance(), nullptr) << "only a live instance";
+    inventory->weaponList = savedWeaponList;
+    inventory->lists[1].entries.Clear();
+
+    uint8_t data[8] = {};
+    first.objectData = data;
+    player->m_linkedInstance.Set(nullptr);
+    EXPECT_EQ(player->GetLinkedInstanceObjectData(), nullptr);
+    player->m_linkedInstance.Set(&first);
+    EXPECT_EQ(player->GetLinkedInstanceObjectData(), data);
+    player->m_linkedInstance.Set(nullptr);
+
+    EXPECT_EQ(PLAYER_IndexOfOwnerPlayer(instance), 0);
+    EXPECT_EQ(PLAYER_IndexOfOwnerPlayer(&first), -1) << "no player in its slot";
+    EXPECT_EQ(PLAYER_IndexOfOwnerPlayer(nullptr), -1);
+}
+
+// The collide handler asks the held object (query 382) for its own
+// response (384) when the contact names another instance that takes part.
+uintptr_t g_heldAsked = 0;
+Instance* g_held = nullptr;
+uintptr_t HeldOnly(Instance*, int32_t query) {
+    return query == 382 ? reinterpret_cast<uintptr_t>(g_held) : 0;
+}
+uintptr_t CountsResponse(Instance*, int32_t query) {
+    if (query == 384) ++g_heldAsked;
+    return 0;
+}
+
+TEST_F(PlayerSupport, TheCollideHandlerAsksTheHeldObjectForItsResponseOnlyAgainstAnotherInstance) {
+    Instance held, other;
+    held.queryHandler = &CountsResponse;
+    g_held = &held;
+    g_heldAsked = 0;
+    const InstanceQueryHandler savedQuery = instance->queryHandler;
+    const InstanceContactRecord* savedContact = instance->contact;
+    instance->queryHandler = &HeldOnly;
+    InstanceContactRecord contact;
+    instance->contact = &contact;
+    PLAYER_Collide(instance);
+    EXPECT_EQ(g_heldAsked, 0u) << "against a mesh: no other instance";
+    contact.other = &other;
+    PLAYER_Collide(instance);
+    EXPECT_EQ(g_heldAsked, 1u);
+    other.flags |= 0x80000u;
+    PLAYER_Collide(instance);
+    EXPECT_EQ(g_heldAsked, 1u) << "the other instance takes no part";
+    other.flags &= ~0x80000u;
+    g_held = nullptr;
+    PLAYER_Collide(instance);
+    EXPECT_EQ(g_heldAsked, 1u) << "nothing held";
+    instance->contact = nullptr;
+    PLAYER_Collide(instance);
+    PLAYER_Collide(nullptr);
+    EXPECT_EQ(g_heldAsked, 1u);
+    instance->contact = savedContact;
+    instance->queryHandler = savedQuery;
 }
 
 }  // namespace

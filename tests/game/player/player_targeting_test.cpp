@@ -14,6 +14,7 @@
 #include "core/tracker/frame_timer.h"
 #include "game/player/inventory.h"
 #include "game/player/item_record.h"
+#include "game/player/player_anim_events.h"
 #include "game/player/player_object_check.h"
 #include "game/player/player_point_lists.h"
 #include "game/player/player_targeting.h"
@@ -113,6 +114,7 @@ protected:
         m.buttons = buttons;
     }
     void AxisY(float v) { m_controller->axes[3].value = v; }
+    void AxisX(float v) { m_controller->axes[2].value = v; }
     int32_t Events(int32_t event) const {
         int32_t n = 0;
         for (const Player::AnimEvent& e : player->animEvents) n += e.event == event ? 1 : 0;
@@ -298,6 +300,28 @@ TEST_F(Targeting, TheVerticalAimFollowsTheCursorWhileAnAimButtonIsDown) {
     Mouse(0.5f, 0.75f, 0x1);
     INPUT_GetModeFlags().gamepadMode = 1;
     EXPECT_NEAR(player->ReadAimAxisY(), 0.3f, 1e-6f) << "pad mode: the pad's axis";
+}
+
+TEST_F(Targeting, TheHorizontalAimFollowsTheCursorsDirectionWhileAnAimButtonIsDown) {
+    qel::Matrix4 down;
+    qel::Matrix4FromAxesAndPosition(down, Vector3(1, 0, 0), Vector3(0, 1, 0), Vector3(0, 0, -1), Vector3(0, 0, 800));
+    SetDefaultCameraTransform(down);
+    AxisX(0.4f);
+    // Straight across from the aim origin's place the direction is all x.
+    float x = 0.0f, y = 0.0f;
+    Mouse(0.9f, 0.5f, 0x1);
+    ASSERT_TRUE(player->UsesMouseAim());
+    ASSERT_TRUE(t->MouseScreenDirection(x, y, true));
+    EXPECT_NEAR(player->GetAimAxisX(), x, 1e-6f) << "the normalised direction's x";
+    EXPECT_NEAR(std::fabs(player->GetAimAxisX()), 1.0f, 1e-4f) << "straight across: all of it";
+    Mouse(0.9f, 0.5f, 0);
+    EXPECT_NEAR(player->GetAimAxisX(), 0.4f, 1e-6f) << "no aim button: the pad's axis 2";
+    INPUT_GetModeFlags().gamepadMode = 1;
+    Mouse(0.9f, 0.5f, 0x1);
+    INPUT_GetModeFlags().gamepadMode = 1;
+    EXPECT_FALSE(player->UsesMouseAim());
+    EXPECT_NEAR(player->GetAimAxisX(), 0.4f, 1e-6f) << "pad mode: the pad's axis";
+    AxisX(0.0f);
 }
 
 TEST_F(Targeting, StoppingWhenNotAimingStillClearsTheTargetAndTheAimMode) {
@@ -908,6 +932,26 @@ TEST_F(Targeting, TheModelsAttackSpheresOfOneIdSwitchTogether) {
     EXPECT_TRUE(primitives[3].disabled) << "not a sphere";
     t->SetModelHitVolumesEnabled(4, false);
     EXPECT_TRUE(primitives[0].disabled);
+
+    // An animation-set event of the body processor turns off the attack
+    // spheres of keys 7 to 10 and leaves the others.
+    spheres[0].subId = 7;
+    spheres[1].subId = 11;
+    spheres[2].flags = static_cast<int16_t>(9 << 8);
+    spheres[2].subId = 10;
+    for (InstancePrimitive& p : primitives) p.disabled = false;
+    AnimComponent* savedAnim = instance->anim;
+    instance->anim = AnimComponent::Create(1, instance);
+    ASSERT_NE(instance->anim, nullptr);
+    PLAYER_AnimEvent0(instance->anim->GetProcessor(0), 0, nullptr, 0, 9, 0, 0, 0);
+    EXPECT_TRUE(primitives[0].disabled) << "key 7";
+    EXPECT_FALSE(primitives[1].disabled) << "key 11";
+    EXPECT_TRUE(primitives[2].disabled) << "key 10";
+    EXPECT_FALSE(primitives[3].disabled) << "not a sphere";
+    t->SetModelPartFlag(7, 1);
+    EXPECT_FALSE(primitives[0].disabled) << "any other value turns it on";
+    AnimComponent::Destroy(instance->anim);
+    instance->anim = savedAnim;
     instance->modelState = saved;
     instance->modelIndex = savedIndex;
     definition->modelCount = savedModels;

@@ -7,7 +7,10 @@
 
 #include "camera/camera_view.h"
 #include "core/tracker/game_tracker.h"
+#include "game/player/inventory.h"
+#include "game/player/item_record.h"
 #include "game/player/markup_geometry.h"
+#include "game/player/player_accessors.h"
 #include "game/player/player_manager.h"
 #include "game/player/player_point_lists.h"
 #include "game/player/player_targeting.h"
@@ -247,6 +250,96 @@ TEST_F(TargetRules, Kind13PassesTheCurrentTargetOnlyWhileItIsYoungerThanTheLimit
     t->currentTarget = qel::InstanceHandle{};
     gGT.gameplayTimeMs = savedMs;
     gGT.frameTime = savedFrame;
+}
+
+TEST_F(TargetRules, Kind15KeepsCandidatesWithinTheRopesLengthOfTheHeldGrapple) {
+    static Instance grapple;
+    grapple.position = qel::Vector3(100.0f, 0.0f, 0.0f);
+    static bool holding = true;
+    const InstanceQueryHandler savedHandler = self->queryHandler;
+    self->queryHandler = [](Instance*, int32_t query) -> uintptr_t {
+        if (query == 382) return holding ? reinterpret_cast<uintptr_t>(&grapple) : 0;
+        return query == 30 ? 100 : 0;
+    };
+    const float savedGlobal = gTuningFloatGlobal;
+    gTuningFloatGlobal = 400.0f;   // the rope's length
+    const PointRule reach{15, 0, 0.0f, {}};
+    struct Case {
+        qel::Vector3 at;
+        bool holds, passes;
+        const char* why;
+    } cases[] = {
+        {qel::Vector3(450, 0, 0), true, true, "350 from the grapple"},
+        {qel::Vector3(500, 0, 0), true, true, "exactly the rope's length"},
+        {qel::Vector3(520, 0, 0), true, false, "past it"},
+        {qel::Vector3(-250, 0, 0), true, true, "350 behind the grapple: the length has no side"},
+        {qel::Vector3(150, 0, 0), false, false, "no grapple held"},
+    };
+    for (const Case& c : cases) {
+        a.position = c.at;
+        holding = c.holds;
+        EXPECT_EQ(Passes(reach, &na), c.passes) << c.why;
+    }
+    holding = true;
+    EXPECT_FALSE(Passes(reach, nullptr)) << "no candidate";
+    PlayerPointNode gone;
+    EXPECT_FALSE(Passes(reach, &gone)) << "a candidate whose instance is gone";
+    gTuningFloatGlobal = savedGlobal;
+    self->queryHandler = savedHandler;
+}
+
+TEST_F(TargetRules, Kinds11And12MeasureAgainstTheCurrentWeaponsRange) {
+    static ItemUseData use;
+    use = ItemUseData{};
+    use.farRange = 100.0f;
+    static uintptr_t rangeMode = 1;
+    Instance weapon;
+    weapon.serial = 77;
+    weapon.queryHandler = [](Instance*, int32_t query) -> uintptr_t {
+        if (query == kItemQueryUseData) return reinterpret_cast<uintptr_t>(&use);
+        return query == 58 ? rangeMode : 0;
+    };
+    Inventory* inventory = player->m_inventory;
+    PlayerTargeting* t = player->m_targeting;
+    ASSERT_NE(inventory, nullptr);
+    ASSERT_NE(t, nullptr);
+    ItemEntry entry;
+    entry.first.Set(&weapon);
+    inventory->lists[2].entries.Clear();
+    inventory->lists[2].entries.Append(entry);
+    inventory->lists[2].current = 0;
+    const int32_t savedInUse = inventory->inUseList;
+    inventory->inUseList = 2;
+    const PointRule weapon11{11, 0, 0.0f, {}}, weapon12{12, 0, 0.0f, {}};
+    // No weapon in hand (targeting bit 4 clear): both fail.
+    a.position = qel::Vector3(5.0f, 0.0f, 0.0f);
+    EXPECT_FALSE(Passes(weapon11, &na));
+    EXPECT_FALSE(Passes(weapon12, &na));
+    t->SetFlag(4, true);
+    struct Case {
+        float x;
+        uintptr_t mode;
+        bool passes11, passes12;
+        const char* why;
+    } cases[] = {
+        // Kind 11 compares the squared distance with the range itself; 12
+        // with the range squared.
+        {9.0f, 1, true, true, "81 within 100 and within 10000"},
+        {10.0f, 1, true, true, "exactly 100: both hold"},
+        {11.0f, 1, false, true, "121 past the range value, inside its square"},
+        {101.0f, 1, false, false, "past both"},
+        {500.0f, 2, true, false, "mode 2: kind 11 passes at any distance"},
+        {5.0f, 0, false, true, "another mode: kind 11 fails"},
+    };
+    for (const Case& c : cases) {
+        a.position = qel::Vector3(c.x, 0.0f, 0.0f);
+        rangeMode = c.mode;
+        EXPECT_EQ(Passes(weapon11, &na), c.passes11) << c.why;
+        EXPECT_EQ(Passes(weapon12, &na), c.passes12) << c.why;
+    }
+    t->SetFlag(4, false);
+    inventory->inUseList = savedInUse;
+    inventory->lists[2].entries.Clear();
 }
 
 TEST_F(TargetRules, Kind7MeasuresTheAngleOffTheCamerasForwardAxis) {
