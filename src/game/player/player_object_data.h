@@ -1329,11 +1329,13 @@ struct PlayerObjectData {
     uint8_t reserved2040[2044 - 2040];
     float ladderDistance;                       // 2044: how far behind a ladder's plane the body hangs
     float rungBaseHeight;                       // 2048: the height of the first rung above the player's feet (the rung offset)
-    uint8_t reserved2052[2064 - 2052];
+    // 2054-2065: the ladder's up and down step values (three 16-bit words
+    // each), read as raw words.
+    uint8_t reserved2052[2068 - 2052];
     // How near (x 3.1605) the attach point must come to the attach bone's
     // height for the attach to count as having reached it (condition 48).
-    float attachHeightTolerance;                // 2064
-    uint8_t reserved2068[2080 - 2068];
+    float attachHeightTolerance;                // 2068
+    uint8_t reserved2072[2080 - 2072];
     float vehicleRatioLimits[2];                // 2080: the ridden vehicle's ratio limits (condition 85)
     uint8_t motionCountLimit;                   // 2088: the motion counter's limit (condition 143)
     uint8_t reserved2089[2092 - 2089];
@@ -1608,7 +1610,7 @@ static_assert(offsetof(PlayerObjectData, markupTurnAngle) == 1940);
 static_assert(offsetof(PlayerObjectData, rungSpacing) == 2028);
 static_assert(offsetof(PlayerObjectData, moveFrameTurnLimit) == 1992);
 static_assert(offsetof(PlayerObjectData, rungBaseHeight) == 2048);
-static_assert(offsetof(PlayerObjectData, attachHeightTolerance) == 2064);
+static_assert(offsetof(PlayerObjectData, attachHeightTolerance) == 2068);
 static_assert(offsetof(PlayerObjectData, reservedRungs) == 2032 && offsetof(PlayerObjectData, ladderDistance) == 2044);
 static_assert(offsetof(PlayerObjectData, pathFacingAngle) == 2033);
 static_assert(offsetof(PlayerObjectData, jumpStepHeight) == 1956);
