@@ -166,6 +166,16 @@ public:
     // when no look-at point holds it (empty: nothing).
     qel::InstanceHandle interest;
     Instance* InterestedObject() const { return interest.Get(); }
+    // The instance the engagement links the player to (empty: none).
+    qel::InstanceHandle linkInstance;
+    // Lets go of what the engagement holds for the player, keeping why (4:
+    // the player was knocked down).
+    void ReleaseHold(int32_t reason) {
+        heldObject.Set(nullptr);
+        releaseReason = reason;
+    }
+    int32_t releaseReason = 0;
+    void SetLinkInstance(Instance* instance) { linkInstance.Set(instance); }
 
 private:
     Sense* m_sense = nullptr;

@@ -131,6 +131,11 @@ struct MarkupAttachRecord {
     uint8_t moving = 0;
     uint32_t ownerId = 0;
     uint32_t allowedHeights[3] = {};
+    // How far a held item's grab may reach from the player (x, y, z), and
+    // the scoring record and state code the state last gave the record.
+    float reachLimits[3] = {};
+    uint32_t scoringRecord = 0;
+    int32_t scoringStateCode = 0;
     // The target point a + b, in world space and in the frame of an owner
     // turned by `rotation`.
     void SetTargetPoint(const qel::Vector3& a, const qel::Vector3& b, const qel::Quat& rotation);
@@ -1518,6 +1523,29 @@ public:
     // object ids, 0 when the slot is empty. The grapple item fills them at
     // its birth and clears them at its tear-down.
     uint16_t ropeModelSlots[2] = {0, 0};
+    // ---- What the states' property functions keep (sc_properties_services.cpp) ----
+    // Attaches again to the attach record's item: a zero point takes the
+    // record's point, a position of 0 the record's position.
+    void AttachToCurrentMarkup(const qel::Vector3& point, float position);
+    // The player's own collision prim off (`disabled`) or on; nothing while
+    // the player has none. `ownOnly` keeps held objects' prims as they are.
+    void SetCollisionDisabled(bool disabled, bool ownOnly);
+    // The side of the ridden vehicle it mounted on (1: mirrored), the last
+    // vehicle ridden, and whether the mount came from an engagement of kind 11.
+    uint8_t vehicleSide = 0;
+    // The row of its data the player's instance shows (-1: none asked for);
+    // kept for the code that draws the instance's rows. Below 0 is refused.
+    struct RowSelector {
+        int32_t row = -1;
+        void Select(int32_t value) {
+            if (value >= 0) row = value;
+        }
+    } rowSelector;
+    qel::InstanceHandle lastVehicle;
+    uint8_t vehicleKind11 = 0;
+    // The facing the stick's held heading was turned to, twice (the current
+    // and the one before).
+    float stickHeadings[2] = {};
 };
 
 // The respawn record a new player starts from: the stored record kept for

@@ -72,7 +72,14 @@ struct PlayerMarkupTuning {
     // limit of its own.
     float jumpHeight;              // 60
     float turnSpeedLimit;          // 64
-    uint8_t reserved68[100 - 68];
+    // The heading an attach record of the entry's kind turns to: the heading
+    // type and its three snaps (degrees; 0 or less: off).
+    int32_t attachHeadingType;     // 68
+    float attachHeadingSnaps[3];   // 72
+    // The reach limits of a held item's grab (entries of codes 169-173):
+    // the reach's scale and the least reach along x, y and z.
+    float reachScale;              // 84
+    float reachMinimum[3];         // 88
     int16_t lowestSegment;    // 100
     int16_t highestSegment;   // 102
     int32_t kind;             // 104
@@ -99,6 +106,8 @@ static_assert(offsetof(PlayerMarkupTuning, landingRulesEnabled) == 128 &&
 static_assert(offsetof(PlayerMarkupTuning, bottomMargin) == 148 && offsetof(PlayerMarkupTuning, topMargin) == 152);
 static_assert(offsetof(PlayerMarkupTuning, risingArrivalDistance) == 48 && offsetof(PlayerMarkupTuning, steepnessFactor) == 56);
 static_assert(offsetof(PlayerMarkupTuning, jumpHeight) == 60 && offsetof(PlayerMarkupTuning, turnSpeedLimit) == 64);
+static_assert(offsetof(PlayerMarkupTuning, attachHeadingType) == 68 && offsetof(PlayerMarkupTuning, reachScale) == 84 &&
+              offsetof(PlayerMarkupTuning, reachMinimum) == 88);
 // The tuning `instance` uses on `item`: the block of the player's object data
 // for the item's kind, or the one default record (reaches 0, which the caller
 // may change) when the kind has no block or the instance is no player.
