@@ -7,6 +7,7 @@
 
 #include "anim/anim_component.h"
 #include "anim/anim_processor.h"
+#include "anim/expr_evaluator.h"
 #include "core/debug/debug_channel.h"
 #include "core/debug/debug_channels.h"
 #include "core/math/quat.h"
@@ -109,6 +110,14 @@ int32_t ItemIndexInList(MarkupItem* const* list, int32_t count, const MarkupItem
     for (int32_t i = 0; i < count; ++i)
         if (list[i] == item) return i;
     return 0;
+}
+
+void ExprContext_SetFlag(Agent* agent) {
+    const Player* player = agent != nullptr ? agent->player : nullptr;
+    Instance* owner = agent != nullptr ? agent->owner : nullptr;
+    AnimProcessor* processor = owner != nullptr && owner->anim != nullptr ? owner->anim->GetProcessor(0) : nullptr;
+    if (player == nullptr || processor == nullptr) return;
+    processor->GetExprEvaluator()->context.flag = player->attachState.busyByte;
 }
 
 void MarkupSideAxis(Vector3& out, const Vector3& direction) {
@@ -331,6 +340,7 @@ void MarkUpAttach_SetAirAttachTarget(Agent* agent, bool fromProperty) {
         const JumpDescriptor* descriptor = JUMP_FindDescriptor(DataOf(agent), p->m_jumpTargetId);
         const bool quick = descriptor != nullptr && (descriptor->flags & 0x30u) != 0;
         s.busyByte = (ledge > p->m_stateControl->moveStick.magnitude && p->hangFlag == 0) || quick ? 0 : 1;
+        ExprContext_SetFlag(agent);
         // The grip geometry: switched on above 0.15, off below -0.15.
         if (sideValue > 0.15f) pose.mirror = 1;
         else if (sideValue < -0.15f) pose.mirror = 0;
