@@ -203,8 +203,12 @@ void MarkUpAttach_SetInAirTarget(Agent* agent, bool) {
         p->hangFlag = SCPROPERTY_GetBool(hang) ? 1 : 0;
     } else if (j.item != nullptr) {
         const PlayerAttachTuning* t = TuningOf(agent);
-        // The jump descriptors keep no clearance of their own yet: the object data's.
-        const float clearance = t != nullptr ? t->clearance : 0.0f;
+        // The jump's descriptor gives the clearance; without one (or 0) the
+        // object data's.
+        const JumpDescriptor* descriptor = JUMP_FindDescriptor(DataOf(agent), p->m_jumpTargetId);
+        const float clearance = descriptor != nullptr && descriptor->hangClearance > 0.0f ? descriptor->hangClearance
+                                : t != nullptr                                             ? t->clearance
+                                                                                           : 0.0f;
         const bool shapeFlag = j.item->shape != nullptr && (j.item->shape->flags & 0x1u) != 0;
         const float hangHeight = MarkUpAttach_TuningFloat(p, j.item, kTuningHangHeight);
         p->hangFlag = shapeFlag || clearance < p->m_fallStartZ + p->m_fallOffset - j.point.z + hangHeight ? 1 : 0;
@@ -528,7 +532,13 @@ void MarkUpAttach_SetHandMatchTarget(Agent* agent, const MarkupItem* first, cons
     if (first != nullptr && second != nullptr && (first->flags & 0x4000u) != 0) {
         HandMatchRecord record{};
         HandMatchRecord_Init(record, first, second);
-        if (RequestType(agent) != 2) return;   // the in-air update takes the record's motion instead
+        if (RequestType(agent) != 2) {
+            // Another request type keeps the jump's own animation, stepped
+            // with the jump record's velocity.
+            if (Player* p = agent->player)
+                InAir_UpdateAnimation(p, Player_BodyProcessor(p), Vector3(p->m_jumpTarget.flight.velocity), 0);
+            return;
+        }
         MarkUpAttach_InstallTarget(agent, PLAYER_NewAnimTarget<HandMatchingFullAnimInterpTarget>(record));
         return;
     }

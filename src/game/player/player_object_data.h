@@ -690,7 +690,9 @@ struct JumpDescriptor {
     int16_t timeScale;                          // 204
     uint8_t pad206[2];
     float heightCap;                            // 208: 0 or less: the object data's
-    uint8_t pad212[4];
+    // How far below the fall start a hang from the air still finds room for
+    // the body (0 or less: the object data's clearance).
+    float hangClearance;                        // 212
     int8_t startBone;                           // 216: for start mode 0
     uint8_t pad217;
     uint8_t byte218;                            // 218: copied to the query

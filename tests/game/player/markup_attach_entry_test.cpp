@@ -731,6 +731,38 @@ TEST_F(Attach, BoxPanelsGivePointsTheirCoordinatesAndTheFaceTowardThePlayer) {
     EXPECT_FALSE(PLAYER_ComputeAttachFrame(player, nullptr, at, 0.5f, 0.25f));
 }
 
+// A hang from the air needs the jump descriptor's clearance below the fall
+// start (the object data's when the descriptor gives none or is missing).
+TEST_F(Attach, TheInAirHangTakesTheJumpDescriptorsClearanceOverTheObjectDatas) {
+    datagen::PlayerDataSpec spec;
+    datagen::PlayerDataSpec::JumpDescriptorSpec low, none;
+    low.id = 7;
+    low.descriptor.hangClearance = 250.0f;
+    none.id = 8;
+    spec.jumpDescriptors = {low, none};
+    PlaceTestPlayerObject(objectData, object, "attach_player", spec);
+    agent->objectData = PLAYER_GetObjectData(instance);
+    Tuning().clearance = 1000.0f;
+    MarkupItem* ledge = StraightLedge();
+    // Shape flag bit 0 would hang whatever the clearance.
+    const uint32_t shapeFlags = ledge->shape->flags;
+    ledge->shape->flags &= ~0x1u;
+    const struct {
+        int32_t descriptor;
+        uint8_t hang;
+    } cases[] = {{7, 1}, {8, 0}, {99, 0}};
+    for (const auto& c : cases) {
+        player->m_jumpTarget.item = ledge;
+        player->m_jumpTarget.point = Vector4(0.0f, -100.0f, 200.0f, 1.0f);
+        player->m_fallStartZ = 500.0f;
+        player->m_fallOffset = 0.0f;
+        player->m_jumpTargetId = c.descriptor;
+        MarkUpAttach_SetInAirTarget(agent, false);
+        EXPECT_EQ(player->hangFlag, c.hang) << c.descriptor;
+    }
+    ledge->shape->flags = shapeFlags;
+}
+
 TEST_F(Attach, InAirAlignYawPoleAndBeamKindsSetWhatTheirAttachNeeds) {
     // Kind 9: the flight's gravity; a failed allocation leaves no target.
     MarkupItem* ledge = StraightLedge();
@@ -820,6 +852,15 @@ TEST_F(Attach, BoxPullUpHangsOffTheHigherCornerAndHandMatchesTwoItems) {
     ASSERT_NE(match, nullptr);
     EXPECT_EQ(match->record.points[1].x, 100.0f);
     EXPECT_EQ(match->record.directions[1].x, 1.0f);
+    // Another request type keeps the jump's animation: no target is installed.
+    const int32_t type = state->animation.type;
+    state->animation.type = 1;
+    PLAYER_SetAnimTarget(player, nullptr);
+    player->m_support = notBox;
+    player->pendingSupport = low;
+    MarkUpAttach_SetBoxPullUpTarget(agent, 1, false);
+    EXPECT_EQ(PLAYER_GetAnimTarget(player), nullptr);
+    state->animation.type = type;
     // Not a box: nothing.
     PLAYER_SetAnimTarget(player, nullptr);
     player->m_support = notBox;
