@@ -1543,6 +1543,8 @@ public:
     } rowSelector;
     qel::InstanceHandle lastVehicle;
     uint8_t vehicleKind11 = 0;
+    // Set once the landing's achievement was given for this player.
+    uint8_t landingAchievementGiven = 0;
     // The facing the stick's held heading was turned to, twice (the current
     // and the one before).
     float stickHeadings[2] = {};

@@ -786,7 +786,7 @@ const SCActivityRow kAgent0Activities[] = {
     {34, &PSCAF_A_Body_KeepYaw, nullptr, &PSCAF_UprightOnExit, &PSCAF_P_Body_BlendToYaw, nullptr, nullptr},
     {35, &PSCAF_LimitAnimRate, nullptr, nullptr, nullptr, nullptr, nullptr},
     {49, nullptr, &PSCAF_ReleaseMarkup, &PSCAF_ReleaseMarkup, nullptr, nullptr, nullptr},
-    {55, &PSCAF_A_Jump_TargetBlend, nullptr, nullptr, &PSCAF_P_Markup_SideSearch, nullptr, nullptr},
+    {55, &PSCAF_A_Jump_EndAndBlend, nullptr, nullptr, &PSCAF_P_Markup_SideSearch, nullptr, nullptr},
     // The jump-target search.
     {59, &PSCAF_A_Markup_JumpTargetSearch, &PSCAF_B_Markup_JumpTargetSearch, &PSCAF_X_Markup_JumpTargetSearch,
      &PSCAF_P_Markup_JumpTargetSearch, &PSCAF_E_Markup_JumpTargetSearch, &PSCAF_E_Markup_JumpTargetSearch},
@@ -979,11 +979,11 @@ const SCActivityRow kAgent0Activities[] = {
     {42, nullptr, nullptr, &PSCAF_X_LimbLock_Restore, nullptr, &PSCAF_E_LimbLock_Select, nullptr},
     // Moving on to the next item, the push-off, the grab let go, the landing
     // start and the swim, distance and ammunition rates.
-    {48, nullptr, nullptr, &PSCAF_X_Markup_LeaveToNext, nullptr, nullptr, nullptr},
+    {48, &PSCAF_A_Markup_RoomAheadAlign, nullptr, &PSCAF_X_Markup_LeaveToNext, nullptr, nullptr, nullptr},
     {61, nullptr, nullptr, &PSCAF_X_Markup_PostLeave, &PSCAF_P_Markup_PushOff, nullptr, nullptr},
     {63, nullptr, nullptr, &PSCAF_X_Grab_ClearHandle, nullptr, nullptr, nullptr},
     {67, nullptr, nullptr, nullptr, &PSCAF_P_Swim_AnimRate, nullptr, nullptr},
-    {68, &PSCAF_A_Land_Start, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {68, &PSCAF_A_Land_Start, nullptr, &PSCAF_X_Land_GoalHeading, &PSCAF_P_Land_InAir, nullptr, nullptr},
     {70, nullptr, nullptr, nullptr, &PSCAF_P_Anim_RateFromDistance, nullptr, nullptr},
     {73, &PSCAF_Anim_RateFromAmmo, &PSCAF_Anim_RateFromAmmo, nullptr, nullptr, &PSCAF_Anim_RateFromAmmo,
      &PSCAF_Anim_RateFromAmmo},

@@ -16,12 +16,17 @@
 #include "game/player/player_manager.h"
 #include "game/player/player_movement.h"
 #include "game/player/player_post_physics.h"
+#include "anim/anim_processor.h"
 #include "game/player/sc_activity_reads.h"
+#include "game/player/sc_death_revive.h"
+#include "game/player/sc_in_air.h"
 #include "game/player/sc_shared_routines.h"
 #include "game/player/state_control.h"
 #include "instance/instance.h"
 #include "instance/markup_item.h"
+#include "net/network_manager.h"
 #include "net/packets.h"
+#include "instance/instance_message.h"
 
 namespace {
 
@@ -347,6 +352,23 @@ void PSCAF_LandingStart(Agent* agent) {
     }
 }
 
+void PLAYER_LandingAchievement(Player* player) {
+    Instance* instance = player != nullptr ? player->m_instance : nullptr;
+    if (instance == nullptr || player->landingAchievementGiven != 0) return;
+    // The trigger the player stands in names its linked instance.
+    auto* trigger = reinterpret_cast<Instance*>(INSTANCE_Query(instance, kQueryAchievementTrigger));
+    if (trigger == nullptr || reinterpret_cast<Instance*>(INSTANCE_Query(trigger, kQueryTriggerLinked)) != instance)
+        return;
+    if (qel::Vector3LengthSquared(INSTANCE_GetVelocity(instance)) <= 0.0f) return;
+    player->landingAchievementGiven = 1;
+    if (const NetworkController* local = instance->localController)
+        if (NetworkManagerPC* net = GetNetworkManager())
+            net->BroadcastPacket(std::make_unique<AchievementPacket>(local->networkId, kLandingAchievement));
+    for (int32_t i = 0; i < PlayerManager::GetPlayerCount(); ++i)
+        if (Player* each = PlayerManager::GetPlayer(i); each != nullptr && each->m_instance != nullptr)
+            ACHIEVEMENT_GiveAchievement(each->m_instance, kLandingAchievement);
+}
+
 void PSCAF_LandingExit(Agent* agent) {
     Instance* instance = agent->owner;
     if (AnimProcessor* processor = agent->Processor()) processor->alignmentMode = 0;
@@ -354,6 +376,9 @@ void PSCAF_LandingExit(Agent* agent) {
         player->landingByte = 0;
         if (instance != nullptr) player->lastVelocity = INSTANCE_GetVelocity(instance);
         player->airborne = 0;
+        PLAYER_LandingAchievement(player);
+        player->m_jumpTarget.flight = JumpFlightRecord{};
+        player->m_jumpTarget2.flight = JumpFlightRecord{};
     }
     if (NetworkController* remote = PLAYER_ActiveController(instance, NetworkController::kStateRemoteControlled)) {
         remote->EnableApplyReceivedData(true);
@@ -362,4 +387,38 @@ void PSCAF_LandingExit(Agent* agent) {
                    PLAYER_ActiveController(instance, NetworkController::kStateLocallyControlled)) {
         local->sending = 1;
     }
+}
+
+// ---- Room ahead, the jump's end and the landing's turn ----
+
+namespace {
+// A jump of this descriptor lines its root up again from the first frame.
+constexpr int32_t kJumpDescriptorRestartsFrames = 18;
+}  // namespace
+
+void PSCAF_A_Markup_RoomAheadAlign(Agent* agent) {
+    if (agent == nullptr || agent->traversal.roomAhead == 0.0f) return;
+    ANIM_SetNextTrackAlignment(qel::kQuatIdentity, qel::Vector3(agent->traversal.roomAhead, 0.0f, 0.0f));
+}
+
+void PSCAF_A_Jump_EndAndBlend(Agent* agent) {
+    if (agent == nullptr || agent->player == nullptr) return;
+    Player_ClearJumpState(agent->player);
+    PSCAF_A_Jump_Reset(agent);
+    PSCAF_A_Jump_TargetBlend(agent);
+}
+
+void PSCAF_X_Land_GoalHeading(Agent* agent) {
+    if (agent == nullptr || agent->owner == nullptr) return;
+    agent->owner->rotation.z = agent->motion.targetHeading;
+    if (agent->player != nullptr) agent->player->desiredHeading = agent->motion.targetHeading;
+}
+
+void PSCAF_P_Land_InAir(Agent* agent) {
+    Player* player = agent != nullptr ? agent->player : nullptr;
+    if (player == nullptr) return;
+    agent->motion.timer += gGT.frameTime;
+    if (player->m_jumpTargetId == kJumpDescriptorRestartsFrames) agent->motion.alignFrames = 1;
+    const qel::Vector3 v = agent->owner != nullptr ? INSTANCE_GetVelocity(agent->owner) : qel::Vector3();
+    InAir_UpdateAnimation(player, Player_BodyProcessor(player), v, 0);
 }

@@ -881,6 +881,24 @@ void PSCAF_ShortSegmentLimbLocks(Agent* agent);
 // the partner's next update).
 void PSCAF_LandingStart(Agent* agent);          // 74 Start
 void PSCAF_LandingExit(Agent* agent);           // 74 Exit
+// The landing's achievement (3): once per player, when the trigger the
+// player stands in (query 382, its linked instance by query 383) links this
+// player while it moves; told to the partner's machine and given to every
+// player here.
+void PLAYER_LandingAchievement(Player* player);
+inline constexpr int32_t kQueryAchievementTrigger = 382;
+inline constexpr int32_t kQueryTriggerLinked = 383;
+inline constexpr int32_t kLandingAchievement = 3;
+// 48 Start: room ahead starts the next track that far along x. 55 Start:
+// the jump state and the jump's counters cleared, then the target blend.
+// 68 Exit: the instance turns to the agent's goal heading (kept as the
+// player's wanted heading); 68 Process: the agent's timer runs, a jump of
+// descriptor 18 restarts the alignment frames at 1, and the in-air
+// animation steps.
+void PSCAF_A_Markup_RoomAheadAlign(Agent* agent);
+void PSCAF_A_Jump_EndAndBlend(Agent* agent);
+void PSCAF_X_Land_GoalHeading(Agent* agent);
+void PSCAF_P_Land_InAir(Agent* agent);
 void PSCAF_RecoveryStart(Agent* agent);         // 76 Start
 void PSCAF_ResetContacts(Agent* agent);         // 86 Exit
 void PSCAF_RecoveryUpdate(Agent* agent);        // 76 Process

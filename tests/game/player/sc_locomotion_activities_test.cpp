@@ -7,9 +7,13 @@
 #include "anim/anim_component.h"
 #include "anim/anim_track.h"
 #include "anim/animation_data.h"
+#include "anim/anim_processor.h"
 #include "core/math/quat.h"
 #include "instance/instance.h"
 #include "instance/markup_item.h"
+#include "core/tracker/game_tracker.h"
+#include "game/player/player_movement.h"
+#include "net/packets.h"
 #include "player_activity_fixture.h"
 
 namespace {
@@ -243,6 +247,90 @@ TEST(LocomotionHelpers, HeightFractionArrayItemsAndTheSubtraction) {
     EXPECT_FLOAT_EQ(point.x, 1.0f);
     EXPECT_FLOAT_EQ(point.y, 4.0f);
     EXPECT_FLOAT_EQ(point.z, 1.0f);
+}
+
+// Row 48's start carries the next track by the room ahead; none, no offset.
+TEST_F(Locomotion, RoomAheadStartsTheNextTrackThatFarAlongX) {
+    for (const float room : {40.0f, 0.0f}) {
+        agent->traversal.roomAhead = room;
+        PSCAF_A_Markup_RoomAheadAlign(agent);
+        qel::Quat q;
+        qel::Vector3 t;
+        ANIM_TakeNextTrackAlignment(q, t);
+        EXPECT_FLOAT_EQ(t.x, room);
+        EXPECT_FLOAT_EQ(t.y, 0.0f);
+    }
+}
+
+// Row 55's start ends the jump's counters and launch, then blends by the
+// target; row 68 turns to the goal heading at its end and runs the
+// landing's timer and frames each frame.
+TEST_F(Locomotion, TheJumpsEndClearsItsStateAndTheLandingTurnsToItsGoal) {
+    MarkupItem item{};
+    player->m_jumpTarget.item = &item;
+    player->m_jumpTarget.launchVector = qel::Vector4(1.0f, 2.0f, 3.0f, 0.0f);
+    agent->motion.animEventCounter = 5;
+    body->blendParams[0] = 0.5f;
+    PSCAF_A_Jump_EndAndBlend(agent);
+    EXPECT_EQ(agent->motion.animEventCounter, 0);
+    EXPECT_FLOAT_EQ(player->m_jumpTarget.launchVector.y, 0.0f);
+    EXPECT_FLOAT_EQ(body->blendParams[0], 0.0f) << "with a target";
+    player->m_jumpTarget.item = nullptr;
+    PSCAF_A_Jump_EndAndBlend(agent);
+    EXPECT_FLOAT_EQ(body->blendParams[0], 1.0f);
+
+    agent->motion.targetHeading = 1.25f;
+    PSCAF_X_Land_GoalHeading(agent);
+    EXPECT_FLOAT_EQ(instance->rotation.z, 1.25f);
+    EXPECT_FLOAT_EQ(player->desiredHeading, 1.25f);
+
+    const float dt = gGT.frameTime;
+    const struct {
+        int32_t descriptor, frames;
+    } cases[] = {{18, 1}, {7, 9}};
+    for (const auto& c : cases) {
+        agent->motion.timer = 2.0f;
+        agent->motion.alignFrames = 9;
+        player->m_jumpTargetId = c.descriptor;
+        PSCAF_P_Land_InAir(agent);
+        EXPECT_FLOAT_EQ(agent->motion.timer, 2.0f + dt);
+        EXPECT_EQ(agent->motion.alignFrames, c.frames) << c.descriptor;
+    }
+}
+
+Instance* g_trigger = nullptr;
+Instance* g_triggerLinks = nullptr;
+uintptr_t PlayerQueries(Instance*, int32_t query) {
+    return query == kQueryAchievementTrigger ? reinterpret_cast<uintptr_t>(g_trigger) : 0;
+}
+uintptr_t TriggerQueries(Instance*, int32_t query) {
+    return query == kQueryTriggerLinked ? reinterpret_cast<uintptr_t>(g_triggerLinks) : 0;
+}
+
+// The landing's achievement comes once, only in a trigger linking this
+// player while it moves, and is given to every player.
+TEST_F(Locomotion, TheLandingAchievementComesOnceInATriggerLinkingTheMovingPlayer) {
+    Instance trigger;
+    trigger.queryHandler = &TriggerQueries;
+    g_trigger = &trigger;
+    instance->queryHandler = &PlayerQueries;
+    ACHIEVEMENT_ResetCounts();
+    const int32_t players = PlayerManager::GetPlayerCount();
+    const struct {
+        Instance* links;
+        float speed;
+        int32_t given;
+    } cases[] = {{nullptr, 5.0f, 0}, {instance, 0.0f, 0}, {instance, 5.0f, 1}, {instance, 5.0f, 1}};
+    for (const auto& c : cases) {
+        g_triggerLinks = c.links;
+        INSTANCE_SetVelocity(instance, qel::Vector3(c.speed, 0.0f, 0.0f));
+        PSCAF_LandingExit(agent);
+        EXPECT_EQ(ACHIEVEMENT_TimesGiven(kLandingAchievement), c.given * players) << c.speed;
+    }
+    instance->queryHandler = nullptr;
+    g_trigger = g_triggerLinks = nullptr;
+    player->landingAchievementGiven = 0;
+    ACHIEVEMENT_ResetCounts();
 }
 
 }  // namespace
