@@ -1543,6 +1543,10 @@ public:
     } rowSelector;
     qel::InstanceHandle lastVehicle;
     uint8_t vehicleKind11 = 0;
+    // The head bone of the look tuning turned toward the aim point within
+    // the tuning's yaw and pitch limits; false (nothing set) without the
+    // tuning, the bones or a point apart from the head.
+    bool AimHeadAtAimPoint();
     // Set once the landing's achievement was given for this player.
     uint8_t landingAchievementGiven = 0;
     // The facing the stick's held heading was turned to, twice (the current

@@ -801,6 +801,7 @@ const SCActivityRow kAgent0Activities[] = {
     {78, nullptr, nullptr, nullptr, nullptr, &PSCAF_E_Jump_TakeQueued, nullptr},
     {79, &PSCAF_RecordFallStart, &PSCAF_B_Fall_ResetReference, nullptr, nullptr, nullptr, nullptr},
     {83, &PSCAF_ReachPastAnimation, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {85, &PSCAF_HeadAim, nullptr, nullptr, &PSCAF_HeadAim, nullptr, nullptr},
     {86, &PSCAF_A_Turn_Nothing, nullptr, &PSCAF_ResetContacts, &PSCAF_P_Turn_Blend, nullptr, nullptr},
     // The ground steering.
     {92, &PSCAF_StartMove1, nullptr, nullptr, &PSCAF_SteerToMovementInput, nullptr, nullptr},

@@ -899,6 +899,8 @@ void PSCAF_A_Markup_RoomAheadAlign(Agent* agent);
 void PSCAF_A_Jump_EndAndBlend(Agent* agent);
 void PSCAF_X_Land_GoalHeading(Agent* agent);
 void PSCAF_P_Land_InAir(Agent* agent);
+// 85 Start and Process: the head aims at the player's aim point.
+void PSCAF_HeadAim(Agent* agent);
 void PSCAF_RecoveryStart(Agent* agent);         // 76 Start
 void PSCAF_ResetContacts(Agent* agent);         // 86 Exit
 void PSCAF_RecoveryUpdate(Agent* agent);        // 76 Process
