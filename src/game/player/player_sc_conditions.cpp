@@ -782,6 +782,7 @@ const SCActivityRow kAgent0Activities[] = {
     {22, &PSCAF_A_Spine_EnableBend, nullptr, &PSCAF_X_Spine_FadeBend, &PSCAF_TorsoTwist, nullptr, nullptr},
     {24, &PSCAF_AlignToTarget, &PSCAF_AlignToTarget, nullptr, nullptr, nullptr, nullptr},
     {27, nullptr, nullptr, &PSCAF_X_Move_SetTurnValue, nullptr, &PSCAF_KeepAnimation, nullptr},
+    {29, &PSCAF_JumpRootAlign, &PSCAF_JumpRootAlign, nullptr, nullptr, nullptr, nullptr},
     {31, nullptr, nullptr, nullptr, nullptr, &PSCAF_StoreAlignmentTarget, nullptr},
     {34, &PSCAF_A_Body_KeepYaw, nullptr, &PSCAF_UprightOnExit, &PSCAF_P_Body_BlendToYaw, nullptr, nullptr},
     {35, &PSCAF_LimitAnimRate, nullptr, nullptr, nullptr, nullptr, nullptr},

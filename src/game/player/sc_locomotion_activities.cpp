@@ -12,6 +12,8 @@
 #include "core/math/vector.h"
 #include "core/tracker/game_tracker.h"
 #include "game/player/move_stick_filter.h"
+#include "game/player/edge_probe.h"
+#include "game/player/grapple_rope.h"
 #include "game/player/player_limb_locks.h"
 #include "game/player/player_manager.h"
 #include "game/player/player_movement.h"
@@ -421,4 +423,80 @@ void PSCAF_P_Land_InAir(Agent* agent) {
     if (player->m_jumpTargetId == kJumpDescriptorRestartsFrames) agent->motion.alignFrames = 1;
     const qel::Vector3 v = agent->owner != nullptr ? INSTANCE_GetVelocity(agent->owner) : qel::Vector3();
     InAir_UpdateAnimation(player, Player_BodyProcessor(player), v, 0);
+}
+
+// ---- Root alignment for a jump (row 29) ----
+
+namespace {
+constexpr int32_t kPropertyJumpAlignTarget = 87;
+constexpr int32_t kPropertyJumpAlignTurns = 88;
+constexpr int32_t kJumpAlignLanding = 142;
+constexpr int32_t kJumpAlignAttachPoint = 143;
+constexpr int32_t kJumpAlignRopeLine = 144;
+constexpr int32_t kJumpAlignMarkupFrame = 145;
+constexpr int32_t kJumpAlignLandingOrRopeEnd = 146;
+
+bool DrivenRemotely(const Instance* instance) {
+    return PLAYER_ActiveController(instance, NetworkController::kStateRemoteControlled) != nullptr;
+}
+
+// The point of the rope's line (player end to anchor) nearest the instance.
+qel::Vector3 RopeLinePoint(const GrappleRope& rope, const qel::Vector3& from) {
+    const qel::Vector3 a(rope.points[0][0], rope.points[0][1], rope.points[0][2]);
+    const qel::Vector3 b(rope.points[1][0], rope.points[1][1], rope.points[1][2]);
+    const qel::Vector3 d = b - a;
+    const float l2 = qel::Vector3LengthSquared(d);
+    if (!(l2 > 0.0f)) return a;
+    const float t = qel::FloatClamp(qel::Vector3Dot(from - a, d) / l2, 0.0f, 1.0f);
+    return a + d * t;
+}
+}  // namespace
+
+bool PSCAF_JumpAlignTarget(const Agent* agent, qel::Vector3& out) {
+    const Player* player = agent != nullptr ? agent->player : nullptr;
+    const Instance* instance = agent != nullptr ? agent->owner : nullptr;
+    if (player == nullptr || instance == nullptr) return false;
+    const SCProperty* which = agent->GetPropertyValue(kPropertyJumpAlignTarget);
+    if (which == nullptr || which->type != 36) return false;
+    const MarkupAttachRecord& jump = player->m_jumpTarget;
+    const GrappleRope* rope = PLAYER_AttachedGrappleRope(player);
+    switch (static_cast<int32_t>(which->value)) {
+        case kJumpAlignLanding: out = qel::Vector3(jump.point); return true;
+        case kJumpAlignAttachPoint:
+            if (jump.item == nullptr) return false;
+            out = qel::Vector3(jump.point) - qel::Vector3(player->attachOffset);
+            return true;
+        case kJumpAlignRopeLine:
+            if (DrivenRemotely(instance) || rope == nullptr) return false;
+            out = RopeLinePoint(*rope, instance->position);
+            return true;
+        case kJumpAlignMarkupFrame:
+            if (player->m_support == nullptr) return false;
+            out = qel::Vector3(player->attachPoint);
+            return true;
+        case kJumpAlignLandingOrRopeEnd:
+            if (DrivenRemotely(instance)) return false;
+            if (jump.item != nullptr) {
+                out = qel::Vector3(jump.point);
+                return true;
+            }
+            if (rope == nullptr) return false;
+            out = qel::Vector3(rope->points[1][0], rope->points[1][1], rope->points[1][2]);
+            return true;
+        default: return false;
+    }
+}
+
+void PSCAF_JumpRootAlign(Agent* agent) {
+    AnimProcessor* processor = agent != nullptr ? agent->Processor() : nullptr;
+    const Player* player = agent != nullptr ? agent->player : nullptr;
+    if (processor == nullptr || player == nullptr) return;
+    qel::Vector3 target;
+    if (!PSCAF_JumpAlignTarget(agent, target) || !std::isfinite(qel::Vector3LengthSquared(target))) return;
+    const int32_t n = agent->GetAlignFrameCount();
+    const float time = n > 0 ? static_cast<float>(n) * kAnimTimePerFrame : processor->GetCurrentAnimDuration();
+    if (SCActivity_Bool(agent, kPropertyJumpAlignTurns, false))
+        processor->SetTranslationRotationTarget(player->alignmentOrientation, target, time);
+    else
+        processor->SetTranslationTarget(target, time);
 }

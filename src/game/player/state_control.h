@@ -899,6 +899,15 @@ void PSCAF_A_Markup_RoomAheadAlign(Agent* agent);
 void PSCAF_A_Jump_EndAndBlend(Agent* agent);
 void PSCAF_X_Land_GoalHeading(Agent* agent);
 void PSCAF_P_Land_InAir(Agent* agent);
+// 29 Start and StartContinued: the processor lines the root up with the
+// point enum property 87 names (142 the jump's landing point, 143 its
+// attach point less the attach offset, 144 the nearest point of the rope's
+// line, 145 the markup frame's point, 146 the landing point or else the
+// rope's end; 144 and 146 not on a remotely driven instance) over the
+// alignment frames (else the current animation), turning too with bool
+// property 88. False (nothing done) without such a point.
+bool PSCAF_JumpAlignTarget(const Agent* agent, qel::Vector3& out);
+void PSCAF_JumpRootAlign(Agent* agent);
 // 85 Start and Process: the head aims at the player's aim point.
 void PSCAF_HeadAim(Agent* agent);
 void PSCAF_RecoveryStart(Agent* agent);         // 76 Start

@@ -333,4 +333,41 @@ TEST_F(Locomotion, TheLandingAchievementComesOnceInATriggerLinkingTheMovingPlaye
     ACHIEVEMENT_ResetCounts();
 }
 
+// Row 29 takes its point by property 87: the landing, the attach point less
+// the offset, the markup frame's point, the landing before the rope's end;
+// no point (or no property) leaves the processor alone.
+TEST_F(Locomotion, TheJumpsRootAlignmentTakesThePointItsPropertyNames) {
+    EXPECT_EQ(agent->links[29].activities[kSCAfterEnter], &PSCAF_JumpRootAlign);
+    MarkupItem item{};
+    player->m_jumpTarget.point = qel::Vector4(10.0f, 20.0f, 30.0f, 1.0f);
+    player->attachOffset = qel::Vector4(1.0f, 2.0f, 3.0f, 0.0f);
+    player->attachPoint = qel::Vector4(7.0f, 8.0f, 9.0f, 1.0f);
+    qel::Vector3 out;
+    EXPECT_FALSE(PSCAF_JumpAlignTarget(agent, out)) << "no property 87";
+    const struct {
+        uint32_t value;
+        MarkupItem* jump;
+        MarkupItem* support;
+        bool found;
+        float x;
+    } cases[] = {
+        {142, nullptr, nullptr, true, 10.0f}, {143, nullptr, nullptr, false, 0.0f},
+        {143, &item, nullptr, true, 9.0f},    {145, nullptr, nullptr, false, 0.0f},
+        {145, nullptr, &item, true, 7.0f},    {146, &item, nullptr, true, 10.0f},
+        {146, nullptr, nullptr, false, 0.0f},  // no target, no rope
+        {144, nullptr, nullptr, false, 0.0f},  // no rope
+    };
+    for (const auto& c : cases) {
+        m_used = 0;
+        Value(87, 36, c.value);
+        player->m_jumpTarget.item = c.jump;
+        player->m_support = c.support;
+        out = qel::Vector3(-1.0f, -1.0f, -1.0f);
+        EXPECT_EQ(PSCAF_JumpAlignTarget(agent, out), c.found) << c.value;
+        if (c.found) EXPECT_FLOAT_EQ(out.x, c.x) << c.value;
+    }
+    player->m_jumpTarget.item = nullptr;
+    player->m_support = nullptr;
+}
+
 }  // namespace
