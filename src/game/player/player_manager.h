@@ -1547,6 +1547,9 @@ public:
     // the tuning's yaw and pitch limits; false (nothing set) without the
     // tuning, the bones or a point apart from the head.
     bool AimHeadAtAimPoint();
+    // Set by a state entered on markup whose owner asks for the prompt;
+    // the prompt row's start shows it and clears the request.
+    uint8_t promptRequested = 0;
     // Set once the landing's achievement was given for this player.
     uint8_t landingAchievementGiven = 0;
     // The facing the stick's held heading was turned to, twice (the current

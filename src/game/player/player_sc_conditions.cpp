@@ -783,6 +783,8 @@ const SCActivityRow kAgent0Activities[] = {
     {24, &PSCAF_AlignToTarget, &PSCAF_AlignToTarget, nullptr, nullptr, nullptr, nullptr},
     {27, nullptr, nullptr, &PSCAF_X_Move_SetTurnValue, nullptr, &PSCAF_KeepAnimation, nullptr},
     {29, &PSCAF_JumpRootAlign, &PSCAF_JumpRootAlign, nullptr, nullptr, nullptr, nullptr},
+    {52, &PSCAF_A_Prompt_Show, &PSCAF_B_Prompt_Show, &PSCAF_X_Prompt_Remove, &PSCAF_P_Prompt_Blend,
+     &PSCAF_E_Prompt_Request, &PSCAF_E_Prompt_Request},
     {31, nullptr, nullptr, nullptr, nullptr, &PSCAF_StoreAlignmentTarget, nullptr},
     {34, &PSCAF_A_Body_KeepYaw, nullptr, &PSCAF_UprightOnExit, &PSCAF_P_Body_BlendToYaw, nullptr, nullptr},
     {35, &PSCAF_LimitAnimRate, nullptr, nullptr, nullptr, nullptr, nullptr},

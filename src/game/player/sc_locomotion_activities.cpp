@@ -14,6 +14,8 @@
 #include "game/player/move_stick_filter.h"
 #include "game/player/edge_probe.h"
 #include "game/player/grapple_rope.h"
+#include "game/player/markup_attach_state.h"
+#include "game/player/player_targeting.h"
 #include "game/player/player_limb_locks.h"
 #include "game/player/player_manager.h"
 #include "game/player/player_movement.h"
@@ -26,6 +28,8 @@
 #include "game/player/state_control.h"
 #include "instance/instance.h"
 #include "instance/markup_item.h"
+#include "instance/instance_kill.h"
+#include "instance/player_tuning.h"
 #include "net/network_manager.h"
 #include "net/packets.h"
 #include "instance/instance_message.h"
@@ -499,4 +503,73 @@ void PSCAF_JumpRootAlign(Agent* agent) {
         processor->SetTranslationRotationTarget(player->alignmentOrientation, target, time);
     else
         processor->SetTranslationTarget(target, time);
+}
+
+// ---- The button prompt (row 52) ----
+
+namespace {
+constexpr uint32_t kOwnerAsksPrompt = 0x1;
+constexpr uint32_t kMarkupFlagPromptBlend = 0x1000000;
+constexpr int32_t kPromptShown = 2;
+
+bool PromptItemQualifies(const MarkupItem* item) {
+    return item != nullptr && ((item->flags & kMarkupFlagPromptBlend) != 0 || MARKUP_IsHorizontalEnough(item));
+}
+}  // namespace
+
+void PSCAF_E_Prompt_Request(Agent* agent) {
+    Player* player = agent != nullptr ? agent->player : nullptr;
+    const MarkupItem* item = player != nullptr ? player->m_attachRecord.item : nullptr;
+    if (item != nullptr && item->owner != nullptr && (item->owner->flags & kOwnerAsksPrompt) != 0)
+        player->promptRequested = 1;
+}
+
+void PSCAF_A_Prompt_Show(Agent* agent) {
+    Player* player = agent != nullptr ? agent->player : nullptr;
+    if (player == nullptr) return;
+    if (player->promptRequested == 0) {
+        agent->motion.prompt.state = 0;
+        player->promptActive = 0;
+        return;
+    }
+    PromptRequest request;
+    request.objectId = PLAYER_DataInt32(agent->objectData, kDataPromptObject);
+    request.position = qel::Vector3(player->attachPoint);
+    request.owner = player->m_attachRecord.item != nullptr ? player->m_attachRecord.item->owner : nullptr;
+    request.bone = player->m_targeting != nullptr ? player->m_targeting->primaryCharge.targetBone : -1;
+    request.player = player;
+    if (request.owner == nullptr) request.owner = agent->owner;
+    Player_SpawnPrompt(agent->motion.prompt, request);
+    agent->motion.prompt.state = kPromptShown;
+    if (PromptItemQualifies(player->m_support))
+        if (AnimProcessor* body = SCActivity_OwnerProcessor(agent, 0)) body->blendParams[0] = 0.0f;
+    player->promptRequested = 0;
+    player->promptActive = 1;
+}
+
+void PSCAF_B_Prompt_Show(Agent* agent) {
+    if (agent != nullptr && agent->player != nullptr && agent->player->promptRequested != 0) PSCAF_A_Prompt_Show(agent);
+}
+
+void PSCAF_X_Prompt_Remove(Agent* agent) {
+    Player* player = agent != nullptr ? agent->player : nullptr;
+    if (player == nullptr) return;
+    if (Instance* shown = agent->motion.prompt.instance.Get()) INSTANCE_Kill(shown);
+    agent->motion.prompt.instance.Set(nullptr);
+    agent->motion.prompt.state = 0;
+    player->promptActive = 0;
+    if (PromptItemQualifies(player->m_support))
+        if (AnimProcessor* body = SCActivity_OwnerProcessor(agent, 0)) body->blendParams[0] = 0.0f;
+}
+
+void PSCAF_P_Prompt_Blend(Agent* agent) {
+    Player* player = agent != nullptr ? agent->player : nullptr;
+    if (player == nullptr || !PromptItemQualifies(player->m_support)) return;
+    if (agent->motion.prompt.state != kPromptShown || agent->motion.prompt.instance.Get() == nullptr) return;
+    AnimProcessor* body = SCActivity_OwnerProcessor(agent, 0);
+    if (body == nullptr) return;
+    // No frames given: the prompt's blend is in at once.
+    const int16_t frames = PLAYER_DataInt16(agent->objectData, kDataPromptBlendFrames);
+    const float step = frames > 0 ? gGT.frameTime / static_cast<float>(frames) : 1.0f;
+    body->blendParams[0] = qel::FloatMin(body->blendParams[0] + step, 1.0f);
 }

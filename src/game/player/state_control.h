@@ -908,6 +908,17 @@ void PSCAF_P_Land_InAir(Agent* agent);
 // property 88. False (nothing done) without such a point.
 bool PSCAF_JumpAlignTarget(const Agent* agent, qel::Vector3& out);
 void PSCAF_JumpRootAlign(Agent* agent);
+// 52, the button prompt: Entry (and EntryContinued) ask for it when the
+// attach markup's owner has flag bit 0; Start shows it at the markup frame
+// (StartContinued only while asked); Exit removes it; Process brings blend
+// parameter 0 in over the object data's frames (at once for 0) while the
+// support qualifies (flag 0x1000000 or horizontal enough) and the prompt
+// is shown.
+void PSCAF_E_Prompt_Request(Agent* agent);
+void PSCAF_A_Prompt_Show(Agent* agent);
+void PSCAF_B_Prompt_Show(Agent* agent);
+void PSCAF_X_Prompt_Remove(Agent* agent);
+void PSCAF_P_Prompt_Blend(Agent* agent);
 // 85 Start and Process: the head aims at the player's aim point.
 void PSCAF_HeadAim(Agent* agent);
 void PSCAF_RecoveryStart(Agent* agent);         // 76 Start

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 
 #include "anim/anim_component.h"
 #include "anim/anim_track.h"
@@ -367,6 +368,55 @@ TEST_F(Locomotion, TheJumpsRootAlignmentTakesThePointItsPropertyNames) {
         if (c.found) EXPECT_FLOAT_EQ(out.x, c.x) << c.value;
     }
     player->m_jumpTarget.item = nullptr;
+    player->m_support = nullptr;
+}
+
+// Row 52: the owner's bit 0 asks for the prompt; the start shows it (the
+// request used up, a horizontal support's blend at 0); the blend comes in
+// over the object data's frames only while a prompt is shown, at once for 0
+// frames; the exit takes it away.
+TEST_F(Locomotion, TheButtonPromptIsAskedShownBlendedInAndRemoved) {
+    EXPECT_EQ(agent->links[52].activities[kSCEnter], &PSCAF_E_Prompt_Request);
+    Instance owner;
+    MarkupItem item{};
+    item.owner = &owner;
+    item.flags = 0x1000000u;
+    player->m_attachRecord.item = &item;
+    player->m_support = &item;
+    PSCAF_E_Prompt_Request(agent);
+    EXPECT_EQ(player->promptRequested, 0) << "the owner does not ask";
+    owner.flags = 0x1;
+    PSCAF_E_Prompt_Request(agent);
+    EXPECT_EQ(player->promptRequested, 1);
+    body->blendParams[0] = 0.7f;
+    PSCAF_A_Prompt_Show(agent);
+    EXPECT_EQ(player->promptRequested, 0);
+    EXPECT_EQ(player->promptActive, 1);
+    EXPECT_FLOAT_EQ(body->blendParams[0], 0.0f);
+
+    PSCAF_P_Prompt_Blend(agent);
+    EXPECT_FLOAT_EQ(body->blendParams[0], 0.0f) << "no prompt instance shown";
+    Instance shown;
+    shown.serial = 77;
+    agent->motion.prompt.instance.Set(&shown);
+    agent->motion.prompt.state = 2;
+    auto* bytes = reinterpret_cast<uint8_t*>(const_cast<PlayerObjectData*>(agent->objectData));
+    const int16_t frames = 4;
+    std::memcpy(bytes + 1996, &frames, 2);
+    PSCAF_P_Prompt_Blend(agent);
+    EXPECT_FLOAT_EQ(body->blendParams[0], 0.25f);
+    const int16_t none = 0;
+    std::memcpy(bytes + 1996, &none, 2);
+    PSCAF_P_Prompt_Blend(agent);
+    EXPECT_FLOAT_EQ(body->blendParams[0], 1.0f) << "no frames: at once, never past 1";
+    agent->motion.prompt.instance.Set(nullptr);   // not killed: the stand-in is no pool instance
+    PSCAF_X_Prompt_Remove(agent);
+    EXPECT_EQ(player->promptActive, 0);
+    EXPECT_EQ(agent->motion.prompt.state, 0);
+    EXPECT_FLOAT_EQ(body->blendParams[0], 0.0f);
+    PSCAF_B_Prompt_Show(agent);
+    EXPECT_EQ(player->promptActive, 0) << "continued start: nothing asked";
+    player->m_attachRecord.item = nullptr;
     player->m_support = nullptr;
 }
 
