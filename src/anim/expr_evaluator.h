@@ -148,12 +148,14 @@ public:
 
     AnimProcessor* owner = nullptr;
     // The processor's context record its natives read and set: a word, a
-    // float, an integer and a second word.
+    // float, an integer, a second word and a flag byte the game's states set
+    // (an attach that is busy).
     struct Context {
         int32_t word = 0;
         float value = 0.0f;
         int32_t integer = 0;
         int32_t second = 0;
+        uint8_t flag = 0;
     } context;
     // The input word the program's natives read as their argument (callers
     // reset it before they start a play on the processor).

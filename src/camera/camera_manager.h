@@ -51,6 +51,20 @@ public:
     bool IsCameraUnderWater() const { return false; }
     // Makes the camera of `mode` current; false when the manager has none.
     bool SetCurrentCamera(int32_t mode);
+    // The same with a blend from the camera current before: the blend is
+    // asked for (kept until the camera behaviours take it) only when the
+    // switch happened.
+    bool BlendToCamera(int32_t mode) {
+        Camera* before = m_current;
+        if (!SetCurrentCamera(mode)) return false;
+        if (before != m_current) {
+            m_blendFrom = before;
+            ++m_blendRequests;
+        }
+        return true;
+    }
+    const Camera* BlendSource() const { return m_blendFrom; }
+    int32_t BlendRequests() const { return m_blendRequests; }
     // The camera bound to a mode, or null.
     Camera* GetCamera(int32_t mode);
     // The mode the camera in the override place reports; 0 when the place is empty.
@@ -87,6 +101,16 @@ public:
     void RequestB(int32_t value) { m_requestB = value; }
     int32_t LastRequestA() const { return m_requestA; }
     int32_t LastRequestB() const { return m_requestB; }
+    // The player states' camera switch (on or off, with the value it came
+    // with) and camera value; kept for the camera behaviours.
+    void OnPropertyFlag(bool on, int32_t value) {
+        m_propertyFlag = on ? 1 : 0;
+        m_propertyFlagValue = value;
+    }
+    void SetPropertyValue(int32_t value) { m_propertyValue = value; }
+    int32_t PropertyFlag() const { return m_propertyFlag; }
+    int32_t PropertyFlagValue() const { return m_propertyFlagValue; }
+    int32_t PropertyValue() const { return m_propertyValue; }
     // A command for the current camera's behaviour (kept until the next).
     void Command(int32_t value) { m_command = value; }
     int32_t LastCommand() const { return m_command; }
@@ -143,6 +167,11 @@ private:
     qel::InstanceHandle m_target, m_secondaryTarget;
     int32_t m_requestA = 0, m_requestB = 0;
     int32_t m_command = 0;
+    const Camera* m_blendFrom = nullptr;
+    int32_t m_blendRequests = 0;
+    int32_t m_propertyFlag = -1;   // -1: never switched
+    int32_t m_propertyFlagValue = 0;
+    int32_t m_propertyValue = 0;
     Translation m_translation;
     int32_t m_gameCameraMode = 0;
     int32_t m_gameCameraRequest = 0;

@@ -94,6 +94,9 @@ void MarkUpAttach_SetWalkOntoSlopeTarget(Agent* agent, bool fromProperty);    //
 void MarkUpAttach_SetBoxPullUpTarget(Agent* agent, int32_t variant, bool fromProperty);   // 89, 90
 void MarkUpAttach_SetJumpLandingTarget(Agent* agent, bool fromProperty);      // 98
 void MarkUpAttach_SetMarkupFrameTarget(Agent* agent, bool fromProperty);      // 95
+// The attach state's busy byte into the flag byte of the expression context
+// of the owner's first processor (nothing without one).
+void ExprContext_SetFlag(Agent* agent);
 void MarkUpAttach_SetBeamAttachTarget(Agent* agent, bool fromProperty);       // 96
 void MarkUpAttach_SetFacingTarget(Agent* agent, bool fromProperty);           // 97
 void MarkUpAttach_SetPoleFrame(Agent* agent, bool fromProperty);              // 99

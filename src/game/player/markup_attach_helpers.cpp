@@ -340,6 +340,33 @@ bool PlayerSC_FirstFreePoint(const MarkupLinkedPoint* points, int32_t count, Vec
     return true;
 }
 
+bool PlayerSC_ComputeAttachPoint(const Player* player, const MarkupItem* item, float position, int32_t,
+                                 Vector3& out, float scale) {
+    if (item == nullptr || item->segmentCount <= 0 || !std::isfinite(position)) return false;
+    int32_t segment = static_cast<int32_t>(std::floor(qel::FloatClamp(position, 0.0f, static_cast<float>(item->segmentCount))));
+    if (segment > item->segmentCount - 1) segment = item->segmentCount - 1;
+    Vector3 a, b;
+    if (!MarkupItem::GetSegment(item, segment, a, b)) return false;
+    const float f = qel::FloatClamp(position - static_cast<float>(segment), 0.0f, 1.0f);
+    const Vector3 point = a + (b - a) * f;
+    Vector3 facing;
+    MARKUP_GetFacingDirection(facing, player, item, segment, point);
+    int32_t next = -1;
+    if (player != nullptr && MARKUP_GetPositionAlong(player->m_instance, &next, item, position) && next >= 0 &&
+        next < item->segmentCount) {
+        Vector3 other;
+        MARKUP_GetFacingDirection(other, player, item, next, point);
+        Vector3 sum;
+        if (MarkupVector_Unit(facing + other, sum)) facing = sum;
+    }
+    out = PlayerSC_OffsetDown(player, point, facing * scale);
+    return true;
+}
+
+bool PlayerSC_AttachPointKind13(const Player* player, const MarkupItem* item, float position, Vector3& out) {
+    return PlayerSC_ComputeAttachPoint(player, item, position, 13, out, -1.0f);
+}
+
 bool PlayerSC_MarkupAnchorPoint(const MarkupItem* item, Vector3& out) {
     return item != nullptr && MarkupItem::GetPolylinePoint(out, item, 0);
 }

@@ -75,6 +75,14 @@ float PlayerSC_AttachHeightError(const Player* player);
 qel::Vector3 PlayerSC_OffsetDown(const Player* player, const qel::Vector3& point, const qel::Vector3& direction);
 qel::Vector3 PlayerSC_OffsetFromMarkupStart(const Player* player, const qel::Vector3& point, const MarkupItem* item);
 qel::Vector3 PlayerSC_OffsetAlong(const Player* player, const qel::Vector3& point, const qel::Vector3& direction);
+// The attach point of `item` at `position` (segment + fraction) for an
+// attach kind: the point along the item, offset down along the facing
+// direction there (the sum of both segments' at a corner) times `scale`.
+// False, `out` untouched, for an item without segments or a position that is
+// not finite. The kind-13 form turns the offset back (scale -1).
+bool PlayerSC_ComputeAttachPoint(const Player* player, const MarkupItem* item, float position, int32_t kind,
+                                 qel::Vector3& out, float scale = 1.0f);
+bool PlayerSC_AttachPointKind13(const Player* player, const MarkupItem* item, float position, qel::Vector3& out);
 // `from` in the matrix's rows.
 void PlayerSC_WorldToLocalDirection(const qel::Matrix4& m, const qel::Vector3& from, qel::Vector3& out);
 bool PlayerSC_MarkupStartBelowHead(const Instance* instance, const MarkupItem* item);

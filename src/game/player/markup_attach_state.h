@@ -116,11 +116,21 @@ inline constexpr uint32_t kDataHangAbove = 1928;         // 16-bit
 inline constexpr uint32_t kDataWallhugMinLength = 1952;  // float
 inline constexpr uint32_t kDataHeadRoomBelow = 2016;     // float
 inline constexpr uint32_t kDataHeadRoomAbove = 2020;     // float
+// The button prompt: the frames its blend takes to come in (16-bit) and the
+// prompt object (32-bit; its own offset, as 1924 holds the spine weights
+// in this layout).
+inline constexpr uint32_t kDataPromptBlendFrames = 1996;
+inline constexpr uint32_t kDataPromptObject = 2004;
 inline constexpr uint32_t kDataWallPointDistance = 2232; // float
 
 // Reads of those values (0 without data).
 inline int16_t PLAYER_DataInt16(const PlayerObjectData* data, uint32_t offset) {
     int16_t v = 0;
+    if (data != nullptr) std::memcpy(&v, reinterpret_cast<const uint8_t*>(data) + offset, sizeof v);
+    return v;
+}
+inline int32_t PLAYER_DataInt32(const PlayerObjectData* data, uint32_t offset) {
+    int32_t v = 0;
     if (data != nullptr) std::memcpy(&v, reinterpret_cast<const uint8_t*>(data) + offset, sizeof v);
     return v;
 }

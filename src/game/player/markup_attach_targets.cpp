@@ -7,6 +7,7 @@
 
 #include "anim/anim_component.h"
 #include "anim/anim_processor.h"
+#include "anim/expr_evaluator.h"
 #include "core/debug/debug_channel.h"
 #include "core/debug/debug_channels.h"
 #include "core/math/quat.h"
@@ -111,6 +112,14 @@ int32_t ItemIndexInList(MarkupItem* const* list, int32_t count, const MarkupItem
     return 0;
 }
 
+void ExprContext_SetFlag(Agent* agent) {
+    const Player* player = agent != nullptr ? agent->player : nullptr;
+    Instance* owner = agent != nullptr ? agent->owner : nullptr;
+    AnimProcessor* processor = owner != nullptr && owner->anim != nullptr ? owner->anim->GetProcessor(0) : nullptr;
+    if (player == nullptr || processor == nullptr) return;
+    processor->GetExprEvaluator()->context.flag = player->attachState.busyByte;
+}
+
 void MarkupSideAxis(Vector3& out, const Vector3& direction) {
     Vector3 c;
     qel::Vector3Cross(c, direction, kUp);
@@ -194,8 +203,12 @@ void MarkUpAttach_SetInAirTarget(Agent* agent, bool) {
         p->hangFlag = SCPROPERTY_GetBool(hang) ? 1 : 0;
     } else if (j.item != nullptr) {
         const PlayerAttachTuning* t = TuningOf(agent);
-        // The jump descriptors keep no clearance of their own yet: the object data's.
-        const float clearance = t != nullptr ? t->clearance : 0.0f;
+        // The jump's descriptor gives the clearance; without one (or 0) the
+        // object data's.
+        const JumpDescriptor* descriptor = JUMP_FindDescriptor(DataOf(agent), p->m_jumpTargetId);
+        const float clearance = descriptor != nullptr && descriptor->hangClearance > 0.0f ? descriptor->hangClearance
+                                : t != nullptr                                             ? t->clearance
+                                                                                           : 0.0f;
         const bool shapeFlag = j.item->shape != nullptr && (j.item->shape->flags & 0x1u) != 0;
         const float hangHeight = MarkUpAttach_TuningFloat(p, j.item, kTuningHangHeight);
         p->hangFlag = shapeFlag || clearance < p->m_fallStartZ + p->m_fallOffset - j.point.z + hangHeight ? 1 : 0;
@@ -331,6 +344,7 @@ void MarkUpAttach_SetAirAttachTarget(Agent* agent, bool fromProperty) {
         const JumpDescriptor* descriptor = JUMP_FindDescriptor(DataOf(agent), p->m_jumpTargetId);
         const bool quick = descriptor != nullptr && (descriptor->flags & 0x30u) != 0;
         s.busyByte = (ledge > p->m_stateControl->moveStick.magnitude && p->hangFlag == 0) || quick ? 0 : 1;
+        ExprContext_SetFlag(agent);
         // The grip geometry: switched on above 0.15, off below -0.15.
         if (sideValue > 0.15f) pose.mirror = 1;
         else if (sideValue < -0.15f) pose.mirror = 0;
@@ -518,7 +532,13 @@ void MarkUpAttach_SetHandMatchTarget(Agent* agent, const MarkupItem* first, cons
     if (first != nullptr && second != nullptr && (first->flags & 0x4000u) != 0) {
         HandMatchRecord record{};
         HandMatchRecord_Init(record, first, second);
-        if (RequestType(agent) != 2) return;   // the in-air update takes the record's motion instead
+        if (RequestType(agent) != 2) {
+            // Another request type keeps the jump's own animation, stepped
+            // with the jump record's velocity.
+            if (Player* p = agent->player)
+                InAir_UpdateAnimation(p, Player_BodyProcessor(p), Vector3(p->m_jumpTarget.flight.velocity), 0);
+            return;
+        }
         // The target keeps the pose's facing and point: where the hands end.
         qel::Quat rotation;
         Player_RotationToward(agent->player, rotation, Vector3(pose.direction));

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "ai/markup_corner.h"
 #include "core/math/scalar.h"
 #include "game/player/jump_candidates.h"
 #include "game/player/markup_attach_helpers.h"
@@ -311,7 +312,14 @@ bool MARKUP_CachedSpaceTest(Instance* player, Instance* other, int32_t kind, con
                                          0.0f, "candidate");
             break;
         }
-        case 1: pass = true; break;   // the corner classification passes until it is built
+        case 1: {
+            // A place the classifier refuses anyway needs no attach frame.
+            qel::Matrix4 m;
+            if (std::isfinite(candidate.along))
+                MARKUP_GetAttachMatrix(player, m, candidate.item, candidate.along, candidate.point, false);
+            pass = MarkupCorner_Classify(agent, m, candidate.item, candidate.along) == 1;
+            break;
+        }
         case 2: {
             uint32_t flags = 0;
             pass = MARKUP_FindSideSupport(&flags, candidate.item, candidate.point, agent);

@@ -310,6 +310,13 @@ void MoveStickFilter::UpdateHeading() {
     instanceFrameHeading = qel::AngleDifference(reference, wantedHeading);
 }
 
+void MoveStickFilter::Hold() {
+    modeWord |= kMoveStickHeadingLocked;
+    lockedHeading = wantedHeading;
+    lockedStickAngle = StickAngle(x, y);
+    released = false;
+}
+
 float MoveStickFilter::AngleA() const { return qel::AngleWrapPi(StickAngle(x, y)); }
 float MoveStickFilter::AngleB() const { return qel::AngleWrapPi(stickWorldHeading - Facing(this)); }
 float MoveStickFilter::AngleC() const { return qel::AngleWrapPi(stickWorldHeading); }

@@ -171,6 +171,10 @@ struct MoveStickFilter {
     // The wanted heading from the stick angle and the reference heading,
     // held while locked.
     void UpdateHeading();
+    // Holds the wanted heading where it is: locked at the stick's present
+    // angle until the stick moves past the tuning's release angle or
+    // magnitude (UpdateHeading lets it go).
+    void Hold();
 
     // The stick's angles for the conditions, each wrapped into (-pi, pi]:
     // A relative to the reference frame, B the world heading relative to the

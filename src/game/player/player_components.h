@@ -170,6 +170,16 @@ public:
     // and the marker its engaged point sits on (-1: the object's position).
     uint8_t ready = 0;
     int32_t markerId = -1;
+    // The instance the engagement links the player to (empty: none).
+    qel::InstanceHandle linkInstance;
+    // Lets go of what the engagement holds for the player, keeping why (4:
+    // the player was knocked down).
+    void ReleaseHold(int32_t reason) {
+        heldObject.Set(nullptr);
+        releaseReason = reason;
+    }
+    int32_t releaseReason = 0;
+    void SetLinkInstance(Instance* instance) { linkInstance.Set(instance); }
 
 private:
     Sense* m_sense = nullptr;

@@ -116,6 +116,29 @@ void Player::UpdateLookAtTarget() {
     UpdateHeadLook(target);
 }
 
+bool Player::AimHeadAtAimPoint() {
+    Instance* instance = m_instance;
+    const PlayerObjectData* data = instance != nullptr ? PLAYER_TuningData(this) : nullptr;
+    if (data == nullptr || data->lookTuning.IsNull() || instance->anim == nullptr) return false;
+    const PlayerLookTuning& tuning = *data->lookTuning.Get();
+    const qel::Matrix4* head = BoneMatrix(instance, tuning.headBone);
+    const qel::Matrix4* neck = BoneMatrix(instance, tuning.neckBone);
+    if (head == nullptr || neck == nullptr) return false;
+    const Vector3 d = aimPoint - Translation(*head);
+    if (!(qel::Vector3LengthSquared(d) > 0.0f) || !std::isfinite(qel::Vector3LengthSquared(d))) return false;
+    float yaw = 0.0f, pitch = 0.0f;
+    AnglesIn(*neck, d, yaw, pitch);
+    pitch = Limit(pitch, tuning.pitchLimit);
+    yaw = Limit(yaw, tuning.yawLimit);
+    PLAYER_SetBoneController(instance, tuning.headBone, kLookKind, Vector3(pitch, 0.0f, yaw),
+                             static_cast<float>(tuning.blendTime), 0);
+    return true;
+}
+
+void PSCAF_HeadAim(Agent* agent) {
+    if (agent != nullptr && agent->player != nullptr) agent->player->AimHeadAtAimPoint();
+}
+
 void Player::UpdateHeadLook(Instance* target) {
     Instance* instance = m_instance;
     const PlayerObjectData* data = instance != nullptr ? PLAYER_TuningData(this) : nullptr;

@@ -136,6 +136,11 @@ struct MarkupAttachRecord {
     uint8_t moving = 0;
     uint32_t ownerId = 0;
     uint32_t allowedHeights[3] = {};
+    // How far a held item's grab may reach from the player (x, y, z), and
+    // the scoring record and state code the state last gave the record.
+    float reachLimits[3] = {};
+    uint32_t scoringRecord = 0;
+    int32_t scoringStateCode = 0;
     // The target point a + b, in world space and in the frame of an owner
     // turned by `rotation`.
     void SetTargetPoint(const qel::Vector3& a, const qel::Vector3& b, const qel::Quat& rotation);
@@ -1549,6 +1554,38 @@ public:
     // What the moves the player starts soon after a landing add up to
     // (Player_AccumulateMoving; the landing stamp's flag marks a counted one).
     float m_movingTotal = 0.0f;
+    // ---- What the states' property functions keep (sc_properties_services.cpp) ----
+    // Attaches again to the attach record's item: a zero point takes the
+    // record's point, a position of 0 the record's position.
+    void AttachToCurrentMarkup(const qel::Vector3& point, float position);
+    // The player's own collision prim off (`disabled`) or on; nothing while
+    // the player has none. `ownOnly` keeps held objects' prims as they are.
+    void SetCollisionDisabled(bool disabled, bool ownOnly);
+    // The side of the ridden vehicle it mounted on (1: mirrored), the last
+    // vehicle ridden, and whether the mount came from an engagement of kind 11.
+    uint8_t vehicleSide = 0;
+    // The row of its data the player's instance shows (-1: none asked for);
+    // kept for the code that draws the instance's rows. Below 0 is refused.
+    struct RowSelector {
+        int32_t row = -1;
+        void Select(int32_t value) {
+            if (value >= 0) row = value;
+        }
+    } rowSelector;
+    qel::InstanceHandle lastVehicle;
+    uint8_t vehicleKind11 = 0;
+    // The head bone of the look tuning turned toward the aim point within
+    // the tuning's yaw and pitch limits; false (nothing set) without the
+    // tuning, the bones or a point apart from the head.
+    bool AimHeadAtAimPoint();
+    // Set by a state entered on markup whose owner asks for the prompt;
+    // the prompt row's start shows it and clears the request.
+    uint8_t promptRequested = 0;
+    // Set once the landing's achievement was given for this player.
+    uint8_t landingAchievementGiven = 0;
+    // The facing the stick's held heading was turned to, twice (the current
+    // and the one before).
+    float stickHeadings[2] = {};
 };
 
 // The respawn record a new player starts from: the stored record kept for

@@ -115,9 +115,20 @@ bool CheckState(Span& span, const SCState& s, const AgentDescriptor& d, std::str
         if (item.type == 42 && !span.Take(qel::Ref32<TuningData>::FromOffset(item.value), 1))
             return Fail(why, where + " tuning value outside the object");
         // A proxy preset is named by its record (0: none; a bool names none).
-        if (item.id == kSCPropertyProxyPreset && item.type != 2 && item.value != 0 &&
-            !span.Take(qel::Ref32<PhysicsProxyPreset>::FromOffset(item.value), 1))
+        if ((item.id == kSCPropertyProxyPreset || item.id == kSCPropertyProxyPresetPushed) && item.type != 2 &&
+            item.value != 0 && !span.Take(qel::Ref32<PhysicsProxyPreset>::FromOffset(item.value), 1))
             return Fail(why, where + " proxy preset outside the object");
+        // The facing tuning and the stimulus list are read in place.
+        if (item.id == kSCPropertyFacingTuning && item.type != 2 && item.value != 0 &&
+            !span.Take(qel::Ref32<MoveStickTuning>::FromOffset(item.value), 1))
+            return Fail(why, where + " facing tuning outside the object");
+        if (item.id == kSCPropertyStimuli && item.type == kSCPropertyTypeStimulusList && item.value != 0) {
+            const auto list = qel::Ref32<SCStimulusList>::FromOffset(item.value);
+            if (!span.Take(qel::Ref32<int32_t>::FromOffset(item.value), 1) || list->count < 0 ||
+                !span.Take(qel::Ref32<qel::Ref32<const void>>::FromOffset(item.value + 4),
+                                    static_cast<uint64_t>(list->count)))
+                return Fail(why, where + " stimulus list outside the object");
+        }
     }
     if (!span.Take(s.activities, s.activityCount)) return Fail(why, where + " activities outside the object");
     for (uint16_t a = 0; a < s.activityCount; ++a)

@@ -66,6 +66,12 @@ struct SCLimbLockList {
     int32_t entries[1];   // [count]
 };
 inline constexpr int16_t kSCPropertyTypeLimbLockEntry = 25;
+// The stimulus definitions a type-38 property names, switched on in order.
+struct SCStimulusList {
+    int32_t count;
+    qel::Ref32<const void> definitions[1];   // [count]
+};
+static_assert(sizeof(SCStimulusList) == 8);
 
 struct SCTransition {
     int16_t target;           // state index; negative: the current state
@@ -652,7 +658,9 @@ struct JumpDescriptor {
     // id; none found: this descriptor).
     float slopeFactor;                          // 20
     int32_t steepVariant;                       // 24
-    uint8_t pad28[4];
+    // How far below the fall start a hang from the air still finds room for
+    // the body (0 or less: the object data's clearance).
+    float hangClearance;                        // 28
     float value32;                              // 32: copied to the query
     float angle36;                              // 36: degrees
     int16_t value40;                            // 40
@@ -816,6 +824,12 @@ struct PhysicsProxyPreset {
 };
 static_assert(sizeof(PhysicsProxyPreset) == 44);
 inline constexpr int16_t kSCPropertyProxyPreset = 301;
+inline constexpr int16_t kSCPropertyProxyPresetPushed = 321;
+// Properties whose value names a record of the object data: a facing tuning
+// (226) and, for type 38, a stimulus list (323).
+inline constexpr int16_t kSCPropertyFacingTuning = 226;
+inline constexpr int16_t kSCPropertyStimuli = 323;
+inline constexpr int16_t kSCPropertyTypeStimulusList = 38;
 
 // The slow-motion ability's screen effect: the effect object the player's
 // set-up loads it for (0: none).

@@ -816,11 +816,14 @@ const SCActivityRow kAgent0Activities[] = {
     {22, &PSCAF_A_Spine_EnableBend, nullptr, &PSCAF_X_Spine_FadeBend, &PSCAF_TorsoTwist, nullptr, nullptr},
     {24, &PSCAF_AlignToTarget, &PSCAF_AlignToTarget, nullptr, nullptr, nullptr, nullptr},
     {27, nullptr, nullptr, &PSCAF_X_Move_SetTurnValue, nullptr, &PSCAF_KeepAnimation, nullptr},
+    {29, &PSCAF_JumpRootAlign, &PSCAF_JumpRootAlign, nullptr, nullptr, nullptr, nullptr},
+    {52, &PSCAF_A_Prompt_Show, &PSCAF_B_Prompt_Show, &PSCAF_X_Prompt_Remove, &PSCAF_P_Prompt_Blend,
+     &PSCAF_E_Prompt_Request, &PSCAF_E_Prompt_Request},
     {31, nullptr, nullptr, nullptr, nullptr, &PSCAF_StoreAlignmentTarget, nullptr},
     {34, &PSCAF_A_Body_KeepYaw, nullptr, &PSCAF_UprightOnExit, &PSCAF_P_Body_BlendToYaw, nullptr, nullptr},
     {35, &PSCAF_LimitAnimRate, nullptr, nullptr, nullptr, nullptr, nullptr},
     {49, nullptr, &PSCAF_ReleaseMarkup, &PSCAF_ReleaseMarkup, nullptr, nullptr, nullptr},
-    {55, &PSCAF_A_Jump_TargetBlend, nullptr, nullptr, &PSCAF_P_Markup_SideSearch, nullptr, nullptr},
+    {55, &PSCAF_A_Jump_EndAndBlend, nullptr, nullptr, &PSCAF_P_Markup_SideSearch, nullptr, nullptr},
     // The jump-target search.
     {59, &PSCAF_A_Markup_JumpTargetSearch, &PSCAF_B_Markup_JumpTargetSearch, &PSCAF_X_Markup_JumpTargetSearch,
      &PSCAF_P_Markup_JumpTargetSearch, &PSCAF_E_Markup_JumpTargetSearch, &PSCAF_E_Markup_JumpTargetSearch},
@@ -835,6 +838,7 @@ const SCActivityRow kAgent0Activities[] = {
     {78, nullptr, nullptr, nullptr, nullptr, &PSCAF_E_Jump_TakeQueued, nullptr},
     {79, &PSCAF_RecordFallStart, &PSCAF_B_Fall_ResetReference, nullptr, nullptr, nullptr, nullptr},
     {83, &PSCAF_ReachPastAnimation, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {85, &PSCAF_HeadAim, nullptr, nullptr, &PSCAF_HeadAim, nullptr, nullptr},
     {86, &PSCAF_A_Turn_Nothing, nullptr, &PSCAF_ResetContacts, &PSCAF_P_Turn_Blend, nullptr, nullptr},
     // The ground steering.
     {92, &PSCAF_StartMove1, nullptr, nullptr, &PSCAF_SteerToMovementInput, nullptr, nullptr},
@@ -1013,11 +1017,11 @@ const SCActivityRow kAgent0Activities[] = {
     {42, nullptr, nullptr, &PSCAF_X_LimbLock_Restore, nullptr, &PSCAF_E_LimbLock_Select, nullptr},
     // Moving on to the next item, the push-off, the grab let go, the landing
     // start and the swim, distance and ammunition rates.
-    {48, nullptr, nullptr, &PSCAF_X_Markup_LeaveToNext, nullptr, nullptr, nullptr},
+    {48, &PSCAF_A_Markup_RoomAheadAlign, nullptr, &PSCAF_X_Markup_LeaveToNext, nullptr, nullptr, nullptr},
     {61, nullptr, nullptr, &PSCAF_X_Markup_PostLeave, &PSCAF_P_Markup_PushOff, nullptr, nullptr},
     {63, nullptr, nullptr, &PSCAF_X_Grab_ClearHandle, nullptr, nullptr, nullptr},
     {67, nullptr, nullptr, nullptr, &PSCAF_P_Swim_AnimRate, nullptr, nullptr},
-    {68, &PSCAF_A_Land_Start, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {68, &PSCAF_A_Land_Start, nullptr, &PSCAF_X_Land_GoalHeading, &PSCAF_P_Land_InAir, nullptr, nullptr},
     {70, nullptr, nullptr, nullptr, &PSCAF_P_Anim_RateFromDistance, nullptr, nullptr},
     {73, &PSCAF_Anim_RateFromAmmo, &PSCAF_Anim_RateFromAmmo, nullptr, nullptr, &PSCAF_Anim_RateFromAmmo,
      &PSCAF_Anim_RateFromAmmo},

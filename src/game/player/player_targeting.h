@@ -86,6 +86,8 @@ struct TargetMarker {
     void StartFadeIn();
     void StartFadeOut();
     void Reset();   // timer 0, target and bits cleared
+    // Bit 9 (held on): set keeps the marker on its target.
+    void SetHeld(bool on) { flags = on ? (flags | kHeldByGrab) : (flags & ~kHeldByGrab); }
     // An enabled marker takes a new live target (null clears it): the timer
     // starts at the fade-in time and, under lock-on, the fade in starts,
     // unless the target is the forced one.

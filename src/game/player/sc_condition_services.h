@@ -73,10 +73,14 @@ struct PlayerMarkupTuning {
     // limit of its own.
     float jumpHeight;              // 60
     float turnSpeedLimit;          // 64
-    // kMarkupTuningAnyApproach: the approach rule passes every landing on
-    // markup of this kind.
-    uint32_t approachFlags;        // 68
-    uint8_t reserved72[100 - 72];
+    // The heading an attach record of the entry's kind turns to: the heading
+    // type and its three snaps (degrees; 0 or less: off).
+    int32_t attachHeadingType;     // 68
+    float attachHeadingSnaps[3];   // 72
+    // The reach limits of a held item's grab (entries of codes 169-173):
+    // the reach's scale and the least reach along x, y and z.
+    float reachScale;              // 84
+    float reachMinimum[3];         // 88
     int16_t lowestSegment;    // 100
     int16_t highestSegment;   // 102
     int32_t kind;             // 104
@@ -84,7 +88,10 @@ struct PlayerMarkupTuning {
     int16_t attachPointCount; // 110: at most kMarkupTuningAttachPoints
     int32_t attachPointIds[kMarkupTuningAttachPoints];   // 112
     uint8_t landingRulesEnabled;   // 128
-    uint8_t pad129[3];
+    // kMarkupTuningAnyApproach: the approach rule passes every landing on
+    // markup of this kind.
+    uint8_t approachFlags;         // 129
+    uint8_t pad130[2];
     qel::Ref32<JumpLandingRule> landingRules;   // 132
     uint32_t landingRuleCount;     // 136
     int16_t startReach;   // 140
@@ -103,8 +110,10 @@ static_assert(offsetof(PlayerMarkupTuning, landingRulesEnabled) == 128 &&
 static_assert(offsetof(PlayerMarkupTuning, bottomMargin) == 148 && offsetof(PlayerMarkupTuning, topMargin) == 152);
 static_assert(offsetof(PlayerMarkupTuning, risingArrivalDistance) == 48 && offsetof(PlayerMarkupTuning, steepnessFactor) == 56);
 static_assert(offsetof(PlayerMarkupTuning, jumpHeight) == 60 && offsetof(PlayerMarkupTuning, turnSpeedLimit) == 64 &&
-              offsetof(PlayerMarkupTuning, approachFlags) == 68);
-inline constexpr uint32_t kMarkupTuningAnyApproach = 0x2;
+              offsetof(PlayerMarkupTuning, approachFlags) == 129);
+static_assert(offsetof(PlayerMarkupTuning, attachHeadingType) == 68 && offsetof(PlayerMarkupTuning, reachScale) == 84 &&
+              offsetof(PlayerMarkupTuning, reachMinimum) == 88);
+inline constexpr uint8_t kMarkupTuningAnyApproach = 0x2;
 // The tuning `instance` uses on `item`: the block of the player's object data
 // for the item's kind, or the one default record (reaches 0, which the caller
 // may change) when the kind has no block or the instance is no player.

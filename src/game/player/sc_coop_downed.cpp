@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "ai/game_time.h"
+#include "anim/anim_component.h"
+#include "anim/anim_track.h"
 #include "core/debug/debug_channel.h"
 #include "core/debug/debug_channels.h"
 #include "core/options/game_options.h"
@@ -79,6 +81,18 @@ uint32_t ActionBinding(const InputController* controller, int32_t action) {
 
 // Steps 4 and 6 of the downed entry, shared by the dead entry: off the
 // others' point lists, and the ball (else the push-pull object) let go.
+}  // namespace
+
+void AnimProcessor_ClearTrackBit0(AnimProcessor* processor) {
+    if (processor == nullptr) return;
+    for (int32_t i = 0; i < processor->TrackCount(); ++i) {
+        AnimTrack* track = processor->GetTrack(i);
+        if (track->entry != kAnimTrackNoEntry) track->flags = static_cast<uint16_t>(track->flags & ~1u);
+    }
+}
+
+namespace {
+
 void LeavePartnersAndRelease(Agent* agent) {
     Player* player = agent->player;
     for (int32_t i = 0; i < PlayerManager::GetPlayerCount(); ++i) {
@@ -181,6 +195,8 @@ void Player::BecomeDeadBody() {
         if (instance->physicsProxy != nullptr) instance->physicsProxy->DisableGeometry();
         instance->flags &= ~kInstanceFlagsRagdollOff;
         ragdoll = false;
+        if (instance->anim != nullptr)
+            AnimProcessor_ClearTrackBit0(instance->anim->GetProcessor(0));
     }
     for (int32_t i = 0; i < PlayerManager::GetPlayerCount(); ++i) {
         Player* other = PlayerManager::GetPlayer(i);

@@ -35,6 +35,7 @@
 #include "instance/instance_attach.h"
 #include "instance/instance_kill.h"
 #include "instance/instance_message.h"
+#include "instance/markup_item.h"
 #include "instance/instance_pool.h"
 #include "net/network_manager.h"
 #include "net/packets.h"
@@ -64,6 +65,8 @@ constexpr int32_t kKnockDownMessageValue = 10;
 constexpr int32_t kMessageLinkedKnockDown = 343;
 constexpr int32_t kMessageFatalHeight = 89;
 constexpr int32_t kMessageRopeRevive = 262;
+constexpr int32_t kHoldReleaseKnockDown = 4;
+constexpr int32_t kMarkupTypeFrameHandOver = 1;
 constexpr int32_t kHealthExpiryMs = 500;
 constexpr uint32_t kInstanceFlagHasFallStart = 0x10000;
 
@@ -159,7 +162,7 @@ void CameraManager_RestoreGameCamera(Instance* instance) {
         manager = player != nullptr ? player->m_cameraManager : nullptr;
     }
     if (manager == nullptr) return;
-    manager->SetCurrentCamera(kCameraModeExploration);
+    manager->BlendToCamera(kCameraModeExploration);
 }
 
 void ReviveCounter_Consume(ReviveCounter* counter, Player* player) {
@@ -334,7 +337,7 @@ void PSCAF_KnockDown(Agent* agent) {
     player->m_needsRefresh = 1;
     INSTANCE_PostMessage(instance, kMessageKnockDown, kKnockDownMessageValue);
     if (Instance* linked = player->m_linkedInstance.Get()) INSTANCE_PostMessage(linked, kMessageLinkedKnockDown, 0);
-    if (player->m_engagement != nullptr) player->m_engagement->heldObject.Set(nullptr);
+    if (player->m_engagement != nullptr) player->m_engagement->ReleaseHold(kHoldReleaseKnockDown);
     TrackedInstances_KillAll();
     for (int32_t i = 0; i < player->m_limbLockCount; ++i)
         if (qel::GenericLimbLockController* lock = player->m_limbLocks != nullptr ? player->m_limbLocks[i] : nullptr)
@@ -393,6 +396,30 @@ void PSCAF_ReviveStart(Agent* agent) {
         ScriptHUDMenu_NotifyRevive(PlayerManager::IndexOf(player) != 0 ? 1 : 0);
 }
 
+void Player_TakeMarkupFrame(Player* player, const Player* from) {
+    if (player == nullptr || from == nullptr) return;
+    player->m_support = from->m_support;
+    player->supportPosition = from->supportPosition;
+    player->supportOffset = from->supportOffset;
+    player->attachPoint = from->attachPoint;
+    player->segmentDirection = from->segmentDirection;
+    player->attachDirection = from->attachDirection;
+    player->attachSegment = from->attachSegment;
+    player->attachSegmentPoint = from->attachSegmentPoint;
+    player->attachNormal = from->attachNormal;
+    player->attachSide = from->attachSide;
+    player->supportNormal = from->supportNormal;
+    player->supportSide = from->supportSide;
+    player->supportHeadingDifference = from->supportHeadingDifference;
+    player->markupFrameHeading = from->markupFrameHeading;
+    // The frame's local point is the partner's velocity, its world point
+    // that vector turned by the taker's rotation.
+    const Vector3 v = from->m_instance != nullptr ? INSTANCE_GetVelocity(from->m_instance) : Vector3();
+    player->attachOffset = Vector4(v.x, v.y, v.z, 0.0f);
+    const Vector3 world = player->RotateToWorld(v);
+    player->attachVector = Vector4(world.x, world.y, world.z, 0.0f);
+}
+
 void PSCAF_Revive(Agent* agent) {
     Player* player = agent->player;
     Instance* instance = agent->owner;
@@ -439,7 +466,19 @@ void PSCAF_Revive(Agent* agent) {
             health->m_health = static_cast<int32_t>(static_cast<float>(health->m_maximum) * fraction);
         }
         ReviveCounter_Consume(&player->m_reviveCounter, player);
-        if (!inPlace && positionUnset && partner != nullptr) INSTANCE_SetVelocity(instance, INSTANCE_GetVelocity(partner));
+        // 4.4: a partner on a type-1 item hands over its markup frame (in
+        // player order), any other its velocity.
+        if (!inPlace && positionUnset)
+            for (int32_t i = 0; i < PlayerManager::GetPlayerCount(); ++i) {
+                const Player* other = PlayerManager::GetPlayer(i);
+                if (other == nullptr || other == player || (other->m_flags & kPlayerFlagsNotAlive) != 0) continue;
+                Instance* otherInstance = other->m_instance;
+                if (otherInstance == nullptr) continue;
+                if (other->m_support != nullptr && MarkupItem::GetMarkupType(other->m_support) == kMarkupTypeFrameHandOver)
+                    Player_TakeMarkupFrame(player, other);
+                else
+                    INSTANCE_SetVelocity(instance, INSTANCE_GetVelocity(otherInstance));
+            }
     } else {
         // 5. Alone: healed, at the stored intro when it still lives.
         if (health != nullptr && health->m_health < 1) {
@@ -483,6 +522,14 @@ void PSCAF_Revive(Agent* agent) {
     player->m_revivePosition = Vector4();
     PSCAF_DeathUpdate(player, 0);
     player->TriggerAnimEvent(kAnimEventRevived, 255, 0);
+    // The manager's death flag says a player is down: it goes with the last
+    // one back.
+    bool otherDown = false;
+    for (int32_t i = 0; i < PlayerManager::GetPlayerCount(); ++i) {
+        const Player* other = PlayerManager::GetPlayer(i);
+        if (other != nullptr && other != player && (other->m_flags & kPlayerFlagKnockedDown) != 0) otherDown = true;
+    }
+    if (PlayerManager* manager = PlayerManager::Get(); manager != nullptr && !otherDown) manager->SetDeathFlag(false);
 }
 
 void PLAYER_ReceiveLimbo(Instance* instance, uint8_t type) {

@@ -12,6 +12,7 @@
 #include "game/player/sc_push_pull.h"
 
 class Agent;
+class AnimProcessor;
 class Player;
 struct Instance;
 struct ReviveCounter;
@@ -55,6 +56,14 @@ void Player_Launch(Instance* instance, float gravity, float vx, float vy, float 
 void Player_RefreshVisual(Player* player);
 // The jump counters (three words and the 16-bit one) back to 0.
 void Player_ClearJumpState(Player* player);
+// The partner's markup frame becomes the player's (support item and
+// position, attach point, segment and frame vectors); the frame's local
+// point is the partner's velocity, its world point that velocity turned by
+// the player's rotation.
+void Player_TakeMarkupFrame(Player* player, const Player* from);
+// Bit 0 of the flag word of every active track (one playing an entry) of
+// the processor off; nothing for null.
+void AnimProcessor_ClearTrackBit0(AnimProcessor* processor);
 // The camera manager of the instance (the global one while the debug camera
 // runs, else the player's own, player 0's for an instance without one) back
 // on its game camera.

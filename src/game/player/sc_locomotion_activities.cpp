@@ -12,16 +12,27 @@
 #include "core/math/vector.h"
 #include "core/tracker/game_tracker.h"
 #include "game/player/move_stick_filter.h"
+#include "game/player/edge_probe.h"
+#include "game/player/grapple_rope.h"
+#include "game/player/markup_attach_state.h"
+#include "game/player/player_targeting.h"
 #include "game/player/player_limb_locks.h"
 #include "game/player/player_manager.h"
 #include "game/player/player_movement.h"
 #include "game/player/player_post_physics.h"
+#include "anim/anim_processor.h"
 #include "game/player/sc_activity_reads.h"
+#include "game/player/sc_death_revive.h"
+#include "game/player/sc_in_air.h"
 #include "game/player/sc_shared_routines.h"
 #include "game/player/state_control.h"
 #include "instance/instance.h"
 #include "instance/markup_item.h"
+#include "instance/instance_kill.h"
+#include "instance/player_tuning.h"
+#include "net/network_manager.h"
 #include "net/packets.h"
+#include "instance/instance_message.h"
 
 namespace {
 
@@ -347,6 +358,23 @@ void PSCAF_LandingStart(Agent* agent) {
     }
 }
 
+void PLAYER_LandingAchievement(Player* player) {
+    Instance* instance = player != nullptr ? player->m_instance : nullptr;
+    if (instance == nullptr || player->landingAchievementGiven != 0) return;
+    // The trigger the player stands in names its linked instance.
+    auto* trigger = reinterpret_cast<Instance*>(INSTANCE_Query(instance, kQueryAchievementTrigger));
+    if (trigger == nullptr || reinterpret_cast<Instance*>(INSTANCE_Query(trigger, kQueryTriggerLinked)) != instance)
+        return;
+    if (qel::Vector3LengthSquared(INSTANCE_GetVelocity(instance)) <= 0.0f) return;
+    player->landingAchievementGiven = 1;
+    if (const NetworkController* local = instance->localController)
+        if (NetworkManagerPC* net = GetNetworkManager())
+            net->BroadcastPacket(std::make_unique<AchievementPacket>(local->networkId, kLandingAchievement));
+    for (int32_t i = 0; i < PlayerManager::GetPlayerCount(); ++i)
+        if (Player* each = PlayerManager::GetPlayer(i); each != nullptr && each->m_instance != nullptr)
+            ACHIEVEMENT_GiveAchievement(each->m_instance, kLandingAchievement);
+}
+
 void PSCAF_LandingExit(Agent* agent) {
     Instance* instance = agent->owner;
     if (AnimProcessor* processor = agent->Processor()) processor->alignmentMode = 0;
@@ -354,6 +382,9 @@ void PSCAF_LandingExit(Agent* agent) {
         player->landingByte = 0;
         if (instance != nullptr) player->lastVelocity = INSTANCE_GetVelocity(instance);
         player->airborne = 0;
+        PLAYER_LandingAchievement(player);
+        player->m_jumpTarget.flight = JumpFlightRecord{};
+        player->m_jumpTarget2.flight = JumpFlightRecord{};
     }
     if (NetworkController* remote = PLAYER_ActiveController(instance, NetworkController::kStateRemoteControlled)) {
         remote->EnableApplyReceivedData(true);
@@ -362,4 +393,183 @@ void PSCAF_LandingExit(Agent* agent) {
                    PLAYER_ActiveController(instance, NetworkController::kStateLocallyControlled)) {
         local->sending = 1;
     }
+}
+
+// ---- Room ahead, the jump's end and the landing's turn ----
+
+namespace {
+// A jump of this descriptor lines its root up again from the first frame.
+constexpr int32_t kJumpDescriptorRestartsFrames = 18;
+}  // namespace
+
+void PSCAF_A_Markup_RoomAheadAlign(Agent* agent) {
+    if (agent == nullptr || agent->traversal.roomAhead == 0.0f) return;
+    ANIM_SetNextTrackAlignment(qel::kQuatIdentity, qel::Vector3(agent->traversal.roomAhead, 0.0f, 0.0f));
+}
+
+void PSCAF_A_Jump_EndAndBlend(Agent* agent) {
+    if (agent == nullptr || agent->player == nullptr) return;
+    Player_ClearJumpState(agent->player);
+    PSCAF_A_Jump_Reset(agent);
+    PSCAF_A_Jump_TargetBlend(agent);
+}
+
+void PSCAF_X_Land_GoalHeading(Agent* agent) {
+    if (agent == nullptr || agent->owner == nullptr) return;
+    agent->owner->rotation.z = agent->motion.targetHeading;
+    if (agent->player != nullptr) agent->player->desiredHeading = agent->motion.targetHeading;
+}
+
+void PSCAF_P_Land_InAir(Agent* agent) {
+    Player* player = agent != nullptr ? agent->player : nullptr;
+    if (player == nullptr) return;
+    agent->motion.timer += gGT.frameTime;
+    if (player->m_jumpTargetId == kJumpDescriptorRestartsFrames) agent->motion.alignFrames = 1;
+    const qel::Vector3 v = agent->owner != nullptr ? INSTANCE_GetVelocity(agent->owner) : qel::Vector3();
+    InAir_UpdateAnimation(player, Player_BodyProcessor(player), v, 0);
+}
+
+// ---- Root alignment for a jump (row 29) ----
+
+namespace {
+constexpr int32_t kPropertyJumpAlignTarget = 87;
+constexpr int32_t kPropertyJumpAlignTurns = 88;
+constexpr int32_t kJumpAlignLanding = 142;
+constexpr int32_t kJumpAlignAttachPoint = 143;
+constexpr int32_t kJumpAlignRopeLine = 144;
+constexpr int32_t kJumpAlignMarkupFrame = 145;
+constexpr int32_t kJumpAlignLandingOrRopeEnd = 146;
+
+bool DrivenRemotely(const Instance* instance) {
+    return PLAYER_ActiveController(instance, NetworkController::kStateRemoteControlled) != nullptr;
+}
+
+// The point of the rope's line (player end to anchor) nearest the instance.
+qel::Vector3 RopeLinePoint(const GrappleRope& rope, const qel::Vector3& from) {
+    const qel::Vector3 a(rope.points[0][0], rope.points[0][1], rope.points[0][2]);
+    const qel::Vector3 b(rope.points[1][0], rope.points[1][1], rope.points[1][2]);
+    const qel::Vector3 d = b - a;
+    const float l2 = qel::Vector3LengthSquared(d);
+    if (!(l2 > 0.0f)) return a;
+    const float t = qel::FloatClamp(qel::Vector3Dot(from - a, d) / l2, 0.0f, 1.0f);
+    return a + d * t;
+}
+}  // namespace
+
+bool PSCAF_JumpAlignTarget(const Agent* agent, qel::Vector3& out) {
+    const Player* player = agent != nullptr ? agent->player : nullptr;
+    const Instance* instance = agent != nullptr ? agent->owner : nullptr;
+    if (player == nullptr || instance == nullptr) return false;
+    const SCProperty* which = agent->GetPropertyValue(kPropertyJumpAlignTarget);
+    if (which == nullptr || which->type != 36) return false;
+    const MarkupAttachRecord& jump = player->m_jumpTarget;
+    const GrappleRope* rope = PLAYER_AttachedGrappleRope(player);
+    switch (static_cast<int32_t>(which->value)) {
+        case kJumpAlignLanding: out = qel::Vector3(jump.point); return true;
+        case kJumpAlignAttachPoint:
+            if (jump.item == nullptr) return false;
+            out = qel::Vector3(jump.point) - qel::Vector3(player->attachOffset);
+            return true;
+        case kJumpAlignRopeLine:
+            if (DrivenRemotely(instance) || rope == nullptr) return false;
+            out = RopeLinePoint(*rope, instance->position);
+            return true;
+        case kJumpAlignMarkupFrame:
+            if (player->m_support == nullptr) return false;
+            out = qel::Vector3(player->attachPoint);
+            return true;
+        case kJumpAlignLandingOrRopeEnd:
+            if (DrivenRemotely(instance)) return false;
+            if (jump.item != nullptr) {
+                out = qel::Vector3(jump.point);
+                return true;
+            }
+            if (rope == nullptr) return false;
+            out = qel::Vector3(rope->points[1][0], rope->points[1][1], rope->points[1][2]);
+            return true;
+        default: return false;
+    }
+}
+
+void PSCAF_JumpRootAlign(Agent* agent) {
+    AnimProcessor* processor = agent != nullptr ? agent->Processor() : nullptr;
+    const Player* player = agent != nullptr ? agent->player : nullptr;
+    if (processor == nullptr || player == nullptr) return;
+    qel::Vector3 target;
+    if (!PSCAF_JumpAlignTarget(agent, target) || !std::isfinite(qel::Vector3LengthSquared(target))) return;
+    const int32_t n = agent->GetAlignFrameCount();
+    const float time = n > 0 ? static_cast<float>(n) * kAnimTimePerFrame : processor->GetCurrentAnimDuration();
+    if (SCActivity_Bool(agent, kPropertyJumpAlignTurns, false))
+        processor->SetTranslationRotationTarget(player->alignmentOrientation, target, time);
+    else
+        processor->SetTranslationTarget(target, time);
+}
+
+// ---- The button prompt (row 52) ----
+
+namespace {
+constexpr uint32_t kOwnerAsksPrompt = 0x1;
+constexpr uint32_t kMarkupFlagPromptBlend = 0x1000000;
+constexpr int32_t kPromptShown = 2;
+
+bool PromptItemQualifies(const MarkupItem* item) {
+    return item != nullptr && ((item->flags & kMarkupFlagPromptBlend) != 0 || MARKUP_IsHorizontalEnough(item));
+}
+}  // namespace
+
+void PSCAF_E_Prompt_Request(Agent* agent) {
+    Player* player = agent != nullptr ? agent->player : nullptr;
+    const MarkupItem* item = player != nullptr ? player->m_attachRecord.item : nullptr;
+    if (item != nullptr && item->owner != nullptr && (item->owner->flags & kOwnerAsksPrompt) != 0)
+        player->promptRequested = 1;
+}
+
+void PSCAF_A_Prompt_Show(Agent* agent) {
+    Player* player = agent != nullptr ? agent->player : nullptr;
+    if (player == nullptr) return;
+    if (player->promptRequested == 0) {
+        agent->motion.prompt.state = 0;
+        player->promptActive = 0;
+        return;
+    }
+    PromptRequest request;
+    request.objectId = PLAYER_DataInt32(agent->objectData, kDataPromptObject);
+    request.position = qel::Vector3(player->attachPoint);
+    request.owner = player->m_attachRecord.item != nullptr ? player->m_attachRecord.item->owner : nullptr;
+    request.bone = player->m_targeting != nullptr ? player->m_targeting->primaryCharge.targetBone : -1;
+    request.player = player;
+    if (request.owner == nullptr) request.owner = agent->owner;
+    Player_SpawnPrompt(agent->motion.prompt, request);
+    agent->motion.prompt.state = kPromptShown;
+    if (PromptItemQualifies(player->m_support))
+        if (AnimProcessor* body = SCActivity_OwnerProcessor(agent, 0)) body->blendParams[0] = 0.0f;
+    player->promptRequested = 0;
+    player->promptActive = 1;
+}
+
+void PSCAF_B_Prompt_Show(Agent* agent) {
+    if (agent != nullptr && agent->player != nullptr && agent->player->promptRequested != 0) PSCAF_A_Prompt_Show(agent);
+}
+
+void PSCAF_X_Prompt_Remove(Agent* agent) {
+    Player* player = agent != nullptr ? agent->player : nullptr;
+    if (player == nullptr) return;
+    if (Instance* shown = agent->motion.prompt.instance.Get()) INSTANCE_Kill(shown);
+    agent->motion.prompt.instance.Set(nullptr);
+    agent->motion.prompt.state = 0;
+    player->promptActive = 0;
+    if (PromptItemQualifies(player->m_support))
+        if (AnimProcessor* body = SCActivity_OwnerProcessor(agent, 0)) body->blendParams[0] = 0.0f;
+}
+
+void PSCAF_P_Prompt_Blend(Agent* agent) {
+    Player* player = agent != nullptr ? agent->player : nullptr;
+    if (player == nullptr || !PromptItemQualifies(player->m_support)) return;
+    if (agent->motion.prompt.state != kPromptShown || agent->motion.prompt.instance.Get() == nullptr) return;
+    AnimProcessor* body = SCActivity_OwnerProcessor(agent, 0);
+    if (body == nullptr) return;
+    // No frames given: the prompt's blend is in at once.
+    const int16_t frames = PLAYER_DataInt16(agent->objectData, kDataPromptBlendFrames);
+    const float step = frames > 0 ? gGT.frameTime / static_cast<float>(frames) : 1.0f;
+    body->blendParams[0] = qel::FloatMin(body->blendParams[0] + step, 1.0f);
 }

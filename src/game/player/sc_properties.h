@@ -15,6 +15,7 @@ namespace qel {
 class GenericLimbLockController;
 }
 struct MarkupItem;
+struct MarkupAttachRecord;
 
 // One property message on the state-control channel: `format` with one
 // integer.
@@ -212,3 +213,80 @@ void PSCPF_SetPlayerRate(Agent* agent, const SCProperty* item);
 // 294: a false bool blends the player back to its base animation over 3
 // frames.
 void PSCPF_BaseAnimationOnFalse(Agent* agent, const SCProperty* item);
+
+// ---- Rows that hand the item on (sc_properties_services.cpp) ----
+// "A true value" is a true bool or any other item whose value is not 0.
+// 12: blend parameter 0 of the agent's processor from its last heading
+// delta (0.5 straight on, 0 and 1 a half turn either way).
+void PSCPF_HeadingBlend(Agent* agent, const SCProperty* item);
+// 81: the integer, when not negative, is the owner's row.
+void PSCPF_SelectRow(Agent* agent, const SCProperty* item);
+// 93: a true value places the player on its support at the support
+// position; 94 on the first jump target's item at its position.
+void PSCPF_SnapToSupport(Agent* agent, const SCProperty* item);
+void PSCPF_MarkupAttachNotify(Agent* agent, const SCProperty* item);
+// 96: a true bool clears the attach record's target; 97 (an enabled attach
+// item) leaves the support and attaches to the attach item again; 100 a
+// true value attaches again and lines the root up below the attach point.
+void PSCPF_ClearAttach(Agent* agent, const SCProperty* item);
+void PSCPF_ReattachToMarkup(Agent* agent, const SCProperty* item);
+void PSCPF_AlignForStateAnim(Agent* agent, const SCProperty* item);
+// 116: bools only; the jump state goes and the attach record takes kind 44
+// (true also clears the jump targets' timers and the markup phase; false
+// turns the record to the owner's facing).
+void PSCPF_EngageAttachMode(Agent* agent, const SCProperty* item);
+// 160: a true value holds the stick's heading, a false one resets the
+// facing. 196: unless a false bool, the stick's held heading becomes the
+// owner's facing (nothing while its heading is locked).
+void PSCPF_FacingHold(Agent* agent, const SCProperty* item);
+void PSCPF_FacingToInstance(Agent* agent, const SCProperty* item);
+// 162: with a ridden vehicle, processor 0's mirror from the side the player
+// stands on (a false bool: the side remembered). 163: with no vehicle, the
+// engagement's held instance becomes the ridden one.
+void PSCPF_VehicleMirror(Agent* agent, const SCProperty* item);
+void PSCPF_VehicleMount(Agent* agent, const SCProperty* item);
+// 170, 173: a scoring record (type 23) with the state code (166's, 171's)
+// for the first (second) jump target.
+void PSCPF_AttachRecordValue(Agent* agent, const SCProperty* item);
+void PlayerSC_AttachRecordUpdate(Player* player, int32_t stateCode, uint32_t value, MarkupAttachRecord* record);
+// 207: bools; the player's own held item hears 174 (true, while its first
+// flag is clear) or 173 (false, while set). 211: the grapple hears 387 with
+// 1 or 0 the same way by its flag 0x100.
+void PSCPF_HeldItemSwitch(Agent* agent, const SCProperty* item);
+void PSCPF_GrappleHold(Agent* agent, const SCProperty* item);
+// 214: type 36 codes 169-173 with a held item: the first jump target's
+// reach limits from the held item's place in the player's frame, scaled and
+// floored by the markup tuning entry of the code (172: 171's, x negated).
+void PSCPF_AttachReach(Agent* agent, const SCProperty* item);
+// 226: a facing tuning record (read in place) bound to the stick; the facing
+// is updated, forced when the stick's mode changed.
+void PSCPF_FacingMode(Agent* agent, const SCProperty* item);
+// 266: a false value holds the primary target marker on, a true one lets go.
+void PSCPF_TargetMarkerHold(Agent* agent, const SCProperty* item);
+// 299: a bool to the camera manager's switch; 300 a camera value (type 3).
+void PSCPF_CameraFlag(Agent* agent, const SCProperty* item);
+void PSCPF_CameraValue(Agent* agent, const SCProperty* item);
+// 301, 321: a preset record applied to the proxy (321 pushes it).
+void PSCPF_PhysicsProxyPreset(Agent* agent, const SCProperty* item);
+// 322: a bool switches the player's own collision prim on or off.
+void PSCPF_CollisionPrimEnable(Agent* agent, const SCProperty* item);
+// 303's collision: on switches the own prim on; off switches it off unless
+// property 307 reads true.
+void PlayerSC_OverrideCollision(Agent* agent, bool on);
+// 323: type 37 one stimulus definition, 38 a list of them, each switched on
+// alone in its kind; 324: type 40 the sense's slots.
+void PSCPF_EnableStimuli(Agent* agent, const SCProperty* item);
+void PSCPF_SenseSlots(Agent* agent, const SCProperty* item);
+// 325: a true value links the engagement to the engaged object (not one
+// whose first definition flag byte has 0x20); false clears the link.
+void PSCPF_EngagementLink(Agent* agent, const SCProperty* item);
+// 336: a configuration index (36: 203 -1, 205 0, 206 1; 17: the integer)
+// selected on the owner's cloth when it differs.
+void PSCPF_ComponentMode(Agent* agent, const SCProperty* item);
+// 339: the integer to the inventory's request; 341 a true value draws the
+// in-use list's item, false stows it.
+void PSCPF_InventoryRequest(Agent* agent, const SCProperty* item);
+void PSCPF_InventoryDraw(Agent* agent, const SCProperty* item);
+class Inventory;
+// Clears targeting flag 3, asks for list `index` and draws its item.
+void InventoryRequest(Inventory* inventory, int32_t index);

@@ -5,6 +5,7 @@
 
 #include "core/math/scalar.h"
 #include "core/math/vector.h"
+#include "game/player/markup_attach_helpers.h"
 #include "game/player/player_manager.h"
 #include "game/player/player_object_check.h"
 #include "game/player/sc_condition_services.h"
@@ -24,6 +25,8 @@ constexpr int32_t kSnapForward = 29;
 constexpr float kShortSegmentSquared = 24971.904f;
 constexpr uint32_t kMarkupFlagSecondHang = 0x1000000;
 constexpr uint32_t kMarkupModeFixed = 1;
+constexpr int16_t kTypeHeadingType = 22;
+constexpr int16_t kTypeMarkupTuningKind = 24;
 
 float Facing(const Agent* agent) { return agent->owner != nullptr ? agent->owner->rotation.z : 0.0f; }
 
@@ -130,6 +133,22 @@ void PSCPF_SnapAlongSupport(Agent* agent, const SCProperty* item) {
 
 void PSCPF_AttachHeading(Agent* agent, const SCProperty* item) {
     if (agent == nullptr || item == nullptr || agent->player == nullptr) return;
+    MarkupAttachRecord* record = AttachRecordOf(agent->player, item->id);
+    if (item->type == kTypeHeadingType) {
+        record->heading = PlayerSC_AttachHeading(agent->player, record, static_cast<int32_t>(item->value), 0.0f, 0.0f, 0.0f);
+        return;
+    }
+    if (item->type == kTypeMarkupTuningKind) {
+        // The markup tuning entry of the kind (0: the record's own) gives the
+        // heading type and its snaps; a kind without an entry changes nothing.
+        const int32_t kind = item->value != 0 ? static_cast<int32_t>(item->value) : record->kind;
+        const PlayerMarkupTuning* tuning = agent->player->FindMarkupTuningEntry(kind);
+        if (tuning == nullptr) return;
+        record->heading = PlayerSC_AttachHeading(agent->player, record, tuning->attachHeadingType,
+                                                 tuning->attachHeadingSnaps[0], tuning->attachHeadingSnaps[1],
+                                                 tuning->attachHeadingSnaps[2]);
+        return;
+    }
     if (item->type != 36) return;
     const float f = Facing(agent);
     const float h = StickHeading(agent);
@@ -147,7 +166,7 @@ void PSCPF_AttachHeading(Agent* agent, const SCProperty* item) {
         case 37: heading = m - kPi / 2.0f; break;
         default: heading = qel::AngleWrapTwoPi(h); break;
     }
-    AttachRecordOf(agent->player, item->id)->heading = heading;
+    record->heading = heading;
 }
 
 void PSCPF_HangOffset(Agent* agent, const SCProperty* item) {

@@ -154,10 +154,13 @@ void PSCPF_CameraRequest(Agent* agent, const SCProperty* item) {
 
 void PSCPF_PhysicsOverride(Agent* agent, const SCProperty* item) {
     if (agent == nullptr || item == nullptr || agent->player == nullptr) return;
-    if (SCPROPERTY_GetBool(item))
+    if (SCPROPERTY_GetBool(item)) {
         agent->player->actionFlags = Player::kActionPhysicsOverride;
-    else
+        PlayerSC_OverrideCollision(agent, true);
+    } else {
         agent->player->actionFlags &= ~0xC0000000u;
+        PlayerSC_OverrideCollision(agent, false);
+    }
 }
 
 void PSCPF_ResetMotion(Agent* agent, const SCProperty* item) {
@@ -217,6 +220,7 @@ const SCPropertyRow kAgent0Properties[] = {
     {6, &PSCPF_MirrorFromSupportInverse},
     {7, &PSCPF_SetPlayerFlagA},
     {11, &PSCPF_BlockQueuedTransitions},
+    {12, &PSCPF_HeadingBlend},
     {13, &PSCPF_Nothing13},
     {15, &PSCPF_PlayerByte15},
     {16, &PSCPF_TargetingOption16},
@@ -234,26 +238,43 @@ const SCPropertyRow kAgent0Properties[] = {
     {77, &PSCPF_LimbLockSetup},
     {78, &PSCPF_FootLockSystem78},
     {79, &PSCPF_FootLockSystem78},
+    {81, &PSCPF_SelectRow},
+    {93, &PSCPF_SnapToSupport},
+    {94, &PSCPF_MarkupAttachNotify},
+    {96, &PSCPF_ClearAttach},
+    {97, &PSCPF_ReattachToMarkup},
+    {100, &PSCPF_AlignForStateAnim},
     {106, &PSCPF_SnapAlongSupport},
     {112, &PSCPF_SetPlayerFlagB},
+    {116, &PSCPF_EngageAttachMode},
     {125, &PSCPF_PillarDetach},
     {132, &PSCPF_SetPlayerFlagBOn},
+    {160, &PSCPF_FacingHold},
     {161, &PSCPF_StoreStickHeading},
+    {162, &PSCPF_VehicleMirror},
+    {163, &PSCPF_VehicleMount},
     {166, &PSCPF_StateCode},
     {167, &PSCPF_SetStateFlag1},
     {168, &PSCPF_AttachHeading},
+    {170, &PSCPF_AttachRecordValue},
     {171, &PSCPF_StateCode},
     {172, &PSCPF_AttachHeading},
+    {173, &PSCPF_AttachRecordValue},
     {176, &PSCPF_FacingModeZero},
     {187, &PSCPF_MarkupHold},
     {190, &PSCPF_GlobalFloatA},
     {191, &PSCPF_GlobalFloatB},
     {192, &PSCPF_SetPlayerFloat},
+    {196, &PSCPF_FacingToInstance},
     {203, &PSCPF_PlayerWord203},
     {205, &PSCPF_PlayerWord205},
+    {207, &PSCPF_HeldItemSwitch},
+    {211, &PSCPF_GrappleHold},
     {213, &PSCPF_SetStateFlag20000},
+    {214, &PSCPF_AttachReach},
     {216, &PSCPF_ResetOrientation},
     {224, &PSCPF_SignedPlayerFloat},
+    {226, &PSCPF_FacingMode},
     {227, &PSCPF_PlayerFlag40},
     {231, &PSCPF_CameraWord},
     {234, &PSCPF_ScriptUnit},
@@ -264,30 +285,47 @@ const SCPropertyRow kAgent0Properties[] = {
     {252, &PSCPF_TargetingFlag800},
     {253, &PSCPF_TargetingOption15},
     {260, &PSCPF_ClearTargetingOption37},
+    {266, &PSCPF_TargetMarkerHold},
     {268, &PSCPF_TargetingLimits},
     {294, &PSCPF_BaseAnimationOnFalse},
     {295, &PSCPF_CameraCommand},
     {296, &PSCPF_CameraRequest},
+    {299, &PSCPF_CameraFlag},
+    {300, &PSCPF_CameraValue},
+    {301, &PSCPF_PhysicsProxyPreset},
     {302, &PSCPF_PhysicsNoGravity},
     {303, &PSCPF_PhysicsOverride},
     {306, &PSCPF_PlayerWord306},
     {kPropertyResetMotion, &PSCPF_ResetMotion},
     {319, &PSCPF_PlayerFloat319},
+    {321, &PSCPF_PhysicsProxyPreset},
+    {322, &PSCPF_CollisionPrimEnable},
+    {323, &PSCPF_EnableStimuli},
+    {324, &PSCPF_SenseSlots},
+    {325, &PSCPF_EngagementLink},
     {331, &PSCPF_GlobalMask},
     {332, &PSCPF_AgentBitMask},
     {333, &PSCPF_SetPlayerByte},
     {334, &PSCPF_SetPlayerRate},
+    {336, &PSCPF_ComponentMode},
     {337, &PSCPF_PlayerByte337},
+    {339, &PSCPF_InventoryRequest},
+    {341, &PSCPF_InventoryDraw},
     {0, &SCPropFunction_Default},
 };
 const SCPropertyRow kAgent1Properties[] = {
     {15, &PSCPF_PlayerByte15},       {16, &PSCPF_TargetingOption16},  {17, &PSCPF_BlendFrames},
     {49, &PSCPF_ResyncMirror},       {61, &PSCPF_LayerWeight},        {72, &PSCPF_FootSetSupport},
-    {203, &PSCPF_PlayerWord203},     {205, &PSCPF_PlayerWord205},     {225, &PSCPF_HealthOption},
+    {203, &PSCPF_PlayerWord203},     {205, &PSCPF_PlayerWord205},     {207, &PSCPF_HeldItemSwitch},
+    {225, &PSCPF_HealthOption},
     {231, &PSCPF_CameraWord},        {234, &PSCPF_ScriptUnit},        {246, &PSCPF_TargetingWord},
     COMBAT_OPTION_ROWS,              {252, &PSCPF_TargetingFlag800},  {253, &PSCPF_TargetingOption15},
-    {259, &PSCPF_TargetingFlag1000}, {294, &PSCPF_BaseAnimationOnFalse}, {295, &PSCPF_CameraCommand},
-    {296, &PSCPF_CameraRequest},     {340, &PSCPF_TargetingOption3},  {344, &PSCPF_InventoryByte},
+    {259, &PSCPF_TargetingFlag1000}, {266, &PSCPF_TargetMarkerHold},
+    {294, &PSCPF_BaseAnimationOnFalse}, {295, &PSCPF_CameraCommand},
+    {296, &PSCPF_CameraRequest},     {301, &PSCPF_PhysicsProxyPreset},
+    {323, &PSCPF_EnableStimuli},     {324, &PSCPF_SenseSlots},
+    {339, &PSCPF_InventoryRequest},  {340, &PSCPF_TargetingOption3},  {341, &PSCPF_InventoryDraw},
+    {344, &PSCPF_InventoryByte},
     {0, &SCPropFunction_Default},
 };
 #undef COMBAT_OPTION_ROWS

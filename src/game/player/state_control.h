@@ -905,6 +905,46 @@ void PSCAF_ShortSegmentLimbLocks(Agent* agent);
 // the partner's next update).
 void PSCAF_LandingStart(Agent* agent);          // 74 Start
 void PSCAF_LandingExit(Agent* agent);           // 74 Exit
+// The landing's achievement (3): once per player, when the trigger the
+// player stands in (query 382, its linked instance by query 383) links this
+// player while it moves; told to the partner's machine and given to every
+// player here.
+void PLAYER_LandingAchievement(Player* player);
+inline constexpr int32_t kQueryAchievementTrigger = 382;
+inline constexpr int32_t kQueryTriggerLinked = 383;
+inline constexpr int32_t kLandingAchievement = 3;
+// 48 Start: room ahead starts the next track that far along x. 55 Start:
+// the jump state and the jump's counters cleared, then the target blend.
+// 68 Exit: the instance turns to the agent's goal heading (kept as the
+// player's wanted heading); 68 Process: the agent's timer runs, a jump of
+// descriptor 18 restarts the alignment frames at 1, and the in-air
+// animation steps.
+void PSCAF_A_Markup_RoomAheadAlign(Agent* agent);
+void PSCAF_A_Jump_EndAndBlend(Agent* agent);
+void PSCAF_X_Land_GoalHeading(Agent* agent);
+void PSCAF_P_Land_InAir(Agent* agent);
+// 29 Start and StartContinued: the processor lines the root up with the
+// point enum property 87 names (142 the jump's landing point, 143 its
+// attach point less the attach offset, 144 the nearest point of the rope's
+// line, 145 the markup frame's point, 146 the landing point or else the
+// rope's end; 144 and 146 not on a remotely driven instance) over the
+// alignment frames (else the current animation), turning too with bool
+// property 88. False (nothing done) without such a point.
+bool PSCAF_JumpAlignTarget(const Agent* agent, qel::Vector3& out);
+void PSCAF_JumpRootAlign(Agent* agent);
+// 52, the button prompt: Entry (and EntryContinued) ask for it when the
+// attach markup's owner has flag bit 0; Start shows it at the markup frame
+// (StartContinued only while asked); Exit removes it; Process brings blend
+// parameter 0 in over the object data's frames (at once for 0) while the
+// support qualifies (flag 0x1000000 or horizontal enough) and the prompt
+// is shown.
+void PSCAF_E_Prompt_Request(Agent* agent);
+void PSCAF_A_Prompt_Show(Agent* agent);
+void PSCAF_B_Prompt_Show(Agent* agent);
+void PSCAF_X_Prompt_Remove(Agent* agent);
+void PSCAF_P_Prompt_Blend(Agent* agent);
+// 85 Start and Process: the head aims at the player's aim point.
+void PSCAF_HeadAim(Agent* agent);
 void PSCAF_RecoveryStart(Agent* agent);         // 76 Start
 void PSCAF_ResetContacts(Agent* agent);         // 86 Exit
 void PSCAF_RecoveryUpdate(Agent* agent);        // 76 Process

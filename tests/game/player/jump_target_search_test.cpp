@@ -1435,7 +1435,7 @@ TEST_F(JumpTargetSearch, TheApproachRulePassesOnATuningThatAllowsAnyOrAWayInNear
     const Vector3 side(-facing.y, facing.x, 0.0f);
     struct Case {
         const char* what;
-        uint32_t tuningFlags;
+        uint8_t tuningFlags;
         Vector3 from;   // where the jump starts, against the landing
         float degrees;
         bool passes;

@@ -12,11 +12,13 @@
 
 #include "../../instance/markup_test_support.h"
 #include "anim/anim_component.h"
+#include "anim/expr_evaluator.h"
 #include "core/debug/debug_channel.h"
 #include "core/math/scalar.h"
 #include "physics/multibody_system.h"
 #include "data/objects/object_definition.h"
 #include "data/objects/object_tracker.h"
+#include "game/player/jump_candidates.h"
 #include "game/player/markup_attach_helpers.h"
 #include "game/player/markup_space_tests.h"
 #include "game/player/player_anim_targets.h"
@@ -310,6 +312,49 @@ TEST_F(Attach, FullCheckLeavesItemsWithoutTestedKindsUntested) {
     }
 }
 
+// The corner kind asks the corner classifier: a place on the item's
+// segments passes, one past them fails, and each result is cached.
+TEST_F(Attach, TheCachedCornerTestPassesOnlyPlacesOnTheItemAndKeepsItsAnswer) {
+    MarkupItem* item = StraightLedge(0x10000u);
+    JumpCandidate candidate;
+    candidate.item = item;
+    candidate.point = Vector3(0.0f, -100.0f, 200.0f);
+    const struct {
+        float along;
+        bool pass;
+    } cases[] = {{0.5f, true}, {7.0f, false}, {std::numeric_limits<float>::quiet_NaN(), false}};
+    for (const auto& c : cases) {
+        MarkupSpaceCache cache;
+        candidate.along = c.along;
+        EXPECT_EQ(MARKUP_CachedSpaceTest(instance, nullptr, 1, candidate, cache), c.pass) << c.along;
+        EXPECT_EQ(cache.entries[1], c.pass ? 1 : 2);
+        candidate.along = 0.5f;
+        EXPECT_EQ(MARKUP_CachedSpaceTest(instance, nullptr, 1, candidate, cache), c.pass) << "cached";
+    }
+}
+
+// The attach point lies on the item at the position, offset across the
+// ground along the facing by the reach and lowered by the drop; the kind-13
+// form offsets the other way. Nothing comes of a NaN position or no item.
+TEST_F(Attach, AttachPointsOffsetAlongTheFacingAndKindThirteenTurnsItBack) {
+    MarkupItem* item = StraightLedge(0x10000u);
+    PlayerAttachTuning& t = Tuning();
+    t.reach = 30.0f;
+    t.dropValue = 12.0f;
+    Vector3 out, back;
+    ASSERT_TRUE(PlayerSC_ComputeAttachPoint(player, item, 0.25f, 13, out));
+    ASSERT_TRUE(PlayerSC_AttachPointKind13(player, item, 0.25f, back));
+    EXPECT_FLOAT_EQ(out.x, -100.0f) << "a quarter along";
+    EXPECT_FLOAT_EQ(back.x, -100.0f);
+    EXPECT_NEAR(out.y - -100.0f, -(back.y - -100.0f), 1e-3f);
+    EXPECT_NEAR(std::fabs(out.y - -100.0f), 30.0f, 1e-3f);
+    EXPECT_FLOAT_EQ(out.z, 200.0f - 12.0f);
+    Vector3 kept(1.0f, 2.0f, 3.0f);
+    EXPECT_FALSE(PlayerSC_AttachPointKind13(player, item, std::numeric_limits<float>::quiet_NaN(), kept));
+    EXPECT_FALSE(PlayerSC_AttachPointKind13(player, nullptr, 0.5f, kept));
+    EXPECT_FLOAT_EQ(kept.x, 1.0f);
+}
+
 TEST_F(Attach, SideSupportNeedsExactlyOneSideAlongTheItem) {
     // Rays are answered by side: x > 0 is the first side.
     static bool s_hit[2];
@@ -409,6 +454,22 @@ TEST_F(Attach, AirAttachFromBehindTurnsTheHeadingByPi) {
         headings[k] = player->m_turnStartHeading;
     }
     EXPECT_NEAR(std::fabs(qel::AngleDifference(headings[0], headings[1])), kPi, 1e-4f);
+}
+
+TEST_F(Attach, TheBusyByteReachesTheFirstProcessorsExpressionContext) {
+    const bool made = instance->anim == nullptr;
+    if (made) instance->anim = AnimComponent::Create(1, instance);
+    ExprEvaluator* evaluator = instance->anim->GetProcessor(0)->GetExprEvaluator();
+    for (const uint8_t busy : {uint8_t{1}, uint8_t{0}}) {
+        player->attachState.busyByte = busy;
+        ExprContext_SetFlag(agent);
+        EXPECT_EQ(evaluator->context.flag, busy);
+    }
+    ExprContext_SetFlag(nullptr);
+    if (made) {
+        AnimComponent::Destroy(instance->anim);
+        instance->anim = nullptr;
+    }
 }
 
 TEST_F(Attach, GroundAttachTakesTheLookaheadOnlyWithoutAJumpTarget) {
@@ -670,6 +731,38 @@ TEST_F(Attach, BoxPanelsGivePointsTheirCoordinatesAndTheFaceTowardThePlayer) {
     EXPECT_FALSE(PLAYER_ComputeAttachFrame(player, nullptr, at, 0.5f, 0.25f));
 }
 
+// A hang from the air needs the jump descriptor's clearance below the fall
+// start (the object data's when the descriptor gives none or is missing).
+TEST_F(Attach, TheInAirHangTakesTheJumpDescriptorsClearanceOverTheObjectDatas) {
+    datagen::PlayerDataSpec spec;
+    datagen::PlayerDataSpec::JumpDescriptorSpec low, none;
+    low.id = 7;
+    low.descriptor.hangClearance = 250.0f;
+    none.id = 8;
+    spec.jumpDescriptors = {low, none};
+    PlaceTestPlayerObject(objectData, object, "attach_player", spec);
+    agent->objectData = PLAYER_GetObjectData(instance);
+    Tuning().clearance = 1000.0f;
+    MarkupItem* ledge = StraightLedge();
+    // Shape flag bit 0 would hang whatever the clearance.
+    const uint32_t shapeFlags = ledge->shape->flags;
+    ledge->shape->flags &= ~0x1u;
+    const struct {
+        int32_t descriptor;
+        uint8_t hang;
+    } cases[] = {{7, 1}, {8, 0}, {99, 0}};
+    for (const auto& c : cases) {
+        player->m_jumpTarget.item = ledge;
+        player->m_jumpTarget.point = Vector4(0.0f, -100.0f, 200.0f, 1.0f);
+        player->m_fallStartZ = 500.0f;
+        player->m_fallOffset = 0.0f;
+        player->m_jumpTargetId = c.descriptor;
+        MarkUpAttach_SetInAirTarget(agent, false);
+        EXPECT_EQ(player->hangFlag, c.hang) << c.descriptor;
+    }
+    ledge->shape->flags = shapeFlags;
+}
+
 TEST_F(Attach, InAirAlignYawPoleAndBeamKindsSetWhatTheirAttachNeeds) {
     // Kind 9: the flight's gravity; a failed allocation leaves no target.
     MarkupItem* ledge = StraightLedge();
@@ -759,6 +852,15 @@ TEST_F(Attach, BoxPullUpHangsOffTheHigherCornerAndHandMatchesTwoItems) {
     ASSERT_NE(match, nullptr);
     EXPECT_EQ(match->record.points[1].x, 100.0f);
     EXPECT_EQ(match->record.directions[1].x, 1.0f);
+    // Another request type keeps the jump's animation: no target is installed.
+    const int32_t type = state->animation.type;
+    state->animation.type = 1;
+    PLAYER_SetAnimTarget(player, nullptr);
+    player->m_support = notBox;
+    player->pendingSupport = low;
+    MarkUpAttach_SetBoxPullUpTarget(agent, 1, false);
+    EXPECT_EQ(PLAYER_GetAnimTarget(player), nullptr);
+    state->animation.type = type;
     // Not a box: nothing.
     PLAYER_SetAnimTarget(player, nullptr);
     player->m_support = notBox;

@@ -234,4 +234,21 @@ TEST_F(PlayerHeadLookTest, AZeroBlendTimeSetsTheLookAtOnceWithinTheLimits) {
     EXPECT_LE(std::fabs(player->lastLookPitch), 40.0f * 3.1415927f / 180.0f + 1e-6f);
 }
 
+// Row 85 turns the head toward the aim point; a point at the head or no
+// tuning turns nothing.
+TEST_F(PlayerHeadLookTest, TheHeadAimsAtTheAimPointOnlyWithItsTuningAndAPointApart) {
+    EXPECT_EQ(agent->links[85].activities[kSCAfterEnter], &PSCAF_HeadAim);
+    EXPECT_EQ(agent->links[85].activities[kSCPerFrame], &PSCAF_HeadAim);
+    player->aimPoint = qel::Vector3(instance->position.x, instance->position.y, 100.0f);
+    EXPECT_FALSE(player->AimHeadAtAimPoint()) << "the point is the head";
+    EXPECT_FALSE(Looking());
+    player->aimPoint = qel::Vector3(3000.0f, -200.0f, 100.0f);
+    PSCAF_HeadAim(agent);
+    EXPECT_TRUE(Looking());
+    const qel::Ref32<PlayerLookTuning> kept = data->lookTuning;
+    data->lookTuning = qel::Ref32<PlayerLookTuning>();
+    EXPECT_FALSE(player->AimHeadAtAimPoint());
+    data->lookTuning = kept;
+}
+
 }  // namespace

@@ -332,6 +332,35 @@ TEST(PlayerObjectCheck, ProxyPresetsMustLieInsideTheObject) {
     EXPECT_TRUE(PLAYER_CheckObjectData(record, data.Block(), data.Size(), &why)) << "a bool names no preset: " << why;
 }
 
+// The pushed preset, the facing tuning and the stimulus list a state names
+// are read in place: each must lie inside the object.
+TEST(PlayerObjectCheck, RecordsAStatesPropertiesNameMustLieInsideTheObject) {
+    PlayerDataSpec spec = Good();
+    spec.proxyPreset = {PhysicsProxyPreset{}};
+    spec.agents[0].states[0].properties = {SCProperty{kSCPropertyProxyPresetPushed, 5, 0},
+                                           SCProperty{kSCPropertyFacingTuning, 5, 0},
+                                           SCProperty{kSCPropertyStimuli, kSCPropertyTypeStimulusList, 0}};
+    SCTestData data(spec);
+    PlayerObjectData* record = data.Data();
+    std::string why;
+    ASSERT_TRUE(PLAYER_CheckObjectData(record, data.Block(), data.Size(), &why)) << why;
+    SCProperty* named = record->agents.Get()[0].states.Get()[0].Get()->properties.Get();
+    const uint32_t preset = record->proxyPreset.Offset();
+    const uint32_t inside = qel::ArenaOffsetOf(record);   // the object data's own header
+    const SpoiledCase cases[] = {
+        {"a pushed preset outside the arena", "state 0 proxy preset outside the object",
+         [&] { named[0].value = 0x5B5B5B5Bu; }, [&] { named[0].value = preset; }},
+        {"a facing tuning outside the arena", "state 0 facing tuning outside the object",
+         [&] { named[1].value = 0x5B5B5B5Bu; }, [&] { named[1].value = inside; }},
+        {"a stimulus list outside the arena", "state 0 stimulus list outside the object",
+         [&] { named[2].value = 0x5B5B5B5Bu; }, [&] { named[2].value = 0; }},
+    };
+    ExpectRefusedUntilMended(record, data, cases);
+    named[2].type = 37;   // one definition: compared, never read
+    named[2].value = 0x5B5B5B5Bu;
+    EXPECT_TRUE(PLAYER_CheckObjectData(record, data.Block(), data.Size(), &why)) << why;
+}
+
 TEST(PlayerObjectCheck, TheScoreAwardTableAndItsRowsMustLieInsideTheObject) {
     PlayerDataSpec spec = Good();
     spec.scoreAwards = {PlayerScoreAwardRow{0, 40}, PlayerScoreAwardRow{7, 90}};

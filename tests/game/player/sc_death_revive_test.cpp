@@ -7,9 +7,13 @@
 #include <cstring>
 #include <vector>
 
+#include "../../instance/markup_test_support.h"
 #include "anim/anim_component.h"
+#include "anim/anim_track.h"
 #include "camera/camera_manager.h"
 #include "core/fade/fade_channel.h"
+#include "core/memory/allocator.h"
+#include "core/memory/arena.h"
 #include "core/options/game_options.h"
 #include "data/objects/gear_object_data.h"
 #include "data/objects/object_definition.h"
@@ -20,12 +24,14 @@
 #include "game/player/inventory.h"
 #include "game/player/item_record.h"
 #include "game/player/player_anim_targets.h"
+#include "game/player/player_components.h"
 #include "game/player/player_movement.h"
 #include "game/player/player_object_check.h"
 #include "game/player/player_point_lists.h"
 #include "game/player/player_query.h"
 #include "game/player/player_targeting.h"
 #include "game/player/sc_in_air.h"
+#include "instance/instance_kill.h"
 #include "instance/instance_pool.h"
 #include "instance/markup_item.h"
 #include "net/network_manager.h"
@@ -447,10 +453,14 @@ TEST_F(DeathRevive, TheKnockDownFlagsMutesFadesAndLetsGoOfTheBallFirst) {
     EXPECT_TRUE(SOUND_IsMutedForPlayerDeath());
     EXPECT_EQ(player->m_targeting->linkedObject.Get(), nullptr);
     EXPECT_EQ(manager->GetCurrentCamera()->mode, kCameraModeExploration);
+    EXPECT_EQ(manager->BlendRequests(), 1) << "back to the game camera with a blend";
+    ASSERT_NE(manager->BlendSource(), nullptr);
+    EXPECT_EQ(manager->BlendSource()->mode, kCameraModeCombat);
     EXPECT_EQ(player->m_needsRefresh, 1);
     EXPECT_EQ(Count(269), 1);
     EXPECT_EQ(player->m_ballRoll.object.Get(), nullptr);
     EXPECT_EQ(player->m_pushPull.object.Get(), &box) << "the ball goes, the push-pull object stays";
+    if (player->m_engagement != nullptr) EXPECT_EQ(player->m_engagement->releaseReason, 4) << "the hold let go";
     EXPECT_FLOAT_EQ(FadeChannel_Get(1)->target, 100.0f);
     EXPECT_TRUE(PlayerManager::Get()->DeathFlag());
     EXPECT_TRUE(HasAnimEvent(154));
@@ -482,6 +492,25 @@ TEST_F(DeathRevive, TheDeathTimesOutIntoADeadBodyCarriedByThePartner) {
     PSCAF_DeathTimeout(agent);
     EXPECT_NE(instance->flags & kInstanceFlagHidden, 0u);
     EXPECT_EQ(instance->attachment.parentInstance, partner->m_instance);
+}
+
+// The dead body's first processor keeps its tracks but clears bit 0 of the
+// flag word of those playing an entry.
+TEST_F(DeathRevive, ClearingTrackBitZeroTouchesOnlyTracksThatPlayAnEntry) {
+    AnimProcessor* processor = instance->anim->GetProcessor(0);
+    ASSERT_NE(processor, nullptr);
+    ASSERT_GE(processor->TrackCount(), 1);
+    AnimTrack* track = processor->GetTrack(0);
+    const struct {
+        uint16_t entry, flags;
+    } cases[] = {{0, 0x4}, {kAnimTrackNoEntry, 0x5}};
+    for (const auto& c : cases) {
+        track->entry = c.entry;
+        track->flags = 0x5;
+        AnimProcessor_ClearTrackBit0(processor);
+        EXPECT_EQ(track->flags, c.flags) << c.entry;
+    }
+    AnimProcessor_ClearTrackBit0(nullptr);
 }
 
 // ---- Revival ----
@@ -551,6 +580,57 @@ TEST_F(DeathRevive, RevivalBesideThePartnerTakesAtLeastItsHealthFractionInPlace)
         EXPECT_FLOAT_EQ(instance->rotation.z, 1.5f);
         EXPECT_TRUE(partner->m_pointLists->Contains(instance)) << "back on the partner's point lists";
     }
+}
+
+// A partner on a type-1 item hands its markup frame over (the frame's local
+// point its velocity, the world point that turned by the reviving player);
+// on anything else it hands over its velocity. The death flag goes with
+// the last player back.
+TEST_F(DeathRevive, RevivalBesideAPartnerOnTypeOneMarkupTakesItsMarkupFrame) {
+    MarkupRecords records;
+    MarkupItem onType1, onType0;
+    onType1.shape = records.One(1, {Vector3(0.0f, 0.0f, 0.0f), Vector3(100.0f, 0.0f, 0.0f)});
+    onType1.segmentCount = 1;
+    onType0.shape = records.One(0, {Vector3(0.0f, 0.0f, 0.0f), Vector3(100.0f, 0.0f, 0.0f)});
+    onType0.segmentCount = 1;
+    AddPartner(Vector3(10.0f, 20.0f, 30.0f), 100);
+    INSTANCE_SetVelocity(partner->m_instance, Vector3(3.0f, 4.0f, 0.0f));
+    partner->m_instance->rotation = Vector3();
+    partner->supportPosition = 0.5f;
+    partner->attachPoint = Vector4(50.0f, 0.0f, 0.0f, 1.0f);
+    partner->markupFrameHeading = 1.25f;
+
+    partner->m_support = &onType1;
+    player->m_flags = 0;
+    player->m_revivePosition = Vector4();
+    instance->rotation = Vector3(0.0f, 0.0f, 1.5707963f);
+    INSTANCE_SetVelocity(instance, Vector3());
+    PlayerManager::Get()->SetDeathFlag(true);
+    PSCAF_Revive(agent);
+    EXPECT_EQ(player->m_support, &onType1);
+    EXPECT_FLOAT_EQ(player->supportPosition, 0.5f);
+    EXPECT_FLOAT_EQ(player->attachPoint.x, 50.0f);
+    EXPECT_FLOAT_EQ(player->markupFrameHeading, 1.25f);
+    EXPECT_FLOAT_EQ(player->attachOffset.x, 3.0f) << "the local point is the partner's velocity";
+    // Turned a quarter by the player's own rotation (the partner's is taken
+    // over only after the hand-over).
+    EXPECT_NEAR(player->attachVector.x, -4.0f, 1e-4f);
+    EXPECT_NEAR(player->attachVector.y, 3.0f, 1e-4f);
+    EXPECT_FLOAT_EQ(INSTANCE_GetVelocity(instance).x, 0.0f) << "no velocity hand-over";
+    EXPECT_FALSE(PlayerManager::Get()->DeathFlag());
+
+    player->m_support = nullptr;
+    partner->m_support = &onType0;
+    player->m_revivePosition = Vector4();
+    partner->m_flags |= kPlayerFlagKnockedDown;
+    PlayerManager::Get()->SetDeathFlag(true);
+    PSCAF_Revive(agent);
+    EXPECT_EQ(player->m_support, nullptr);
+    EXPECT_FLOAT_EQ(INSTANCE_GetVelocity(instance).x, 3.0f);
+    EXPECT_FLOAT_EQ(INSTANCE_GetVelocity(instance).y, 4.0f);
+    EXPECT_TRUE(PlayerManager::Get()->DeathFlag()) << "the partner is still down";
+    partner->m_support = nullptr;
+    partner->m_flags &= ~kPlayerFlagKnockedDown;
 }
 
 // ---- Co-op: downed, dead and respawn ----
@@ -648,6 +728,48 @@ TEST_F(DeathRevive, AReviveMarkerAtZeroOrOfAnObjectThatNeverLoadsShowsNothing) {
     player->m_reviveMarkerPosition = Vector4(1.0f, 2.0f, 3.0f, 0.0f);
     player->ShowReviveMarker(true);   // the object is in no archive: the wait is bounded
     EXPECT_EQ(player->m_reviveMarker.Get(), nullptr);
+}
+
+// A marker object the tracker holds loaded is born at the marker place,
+// moved there again while shown, and killed when hidden.
+TEST_F(DeathRevive, ALoadedReviveMarkerIsBornAtItsPlaceFollowsItAndGoesWhenHidden) {
+    if (!INSTANCE_PoolReady()) INSTANCE_InitPool();
+    datagen::ObjectDefinitionSpec markerSpec;
+    markerSpec.family = 12;
+    const datagen::ResSectionSpec section = datagen::BuildObjectSection(1, markerSpec);
+    auto* bytes = static_cast<uint8_t*>(qel::GetDefaultAllocator()->Alloc(section.data.size(), qel::kMemTagMisc));
+    std::memcpy(bytes, section.data.data(), section.data.size());
+    for (const auto& f : section.table0) {
+        const uint32_t word = qel::ArenaOffsetOf(bytes + f.targetOffset);
+        std::memcpy(bytes + f.patchOffset, &word, 4);
+    }
+    constexpr int32_t kSlot = 5;
+    ObjectTrackerEntry* entry = ObjectTracker_GetEntry(kSlot);
+    const ObjectTrackerEntry saved = *entry;
+    *entry = ObjectTrackerEntry{};
+    entry->objectId = 321;
+    entry->state = kObjectStateLoaded;
+    entry->objectData = reinterpret_cast<ObjectDefinition*>(bytes);
+    entry->dataSize = static_cast<uint32_t>(section.data.size());
+    Data()->reviveMarkerObject = 321;
+    player->m_reviveMarkerPosition = Vector4(1.0f, 2.0f, 3.0f, 0.0f);
+    player->ShowReviveMarker(true);
+    Instance* marker = player->m_reviveMarker.Get();
+    ASSERT_NE(marker, nullptr);
+    EXPECT_EQ(marker->object, entry);
+    EXPECT_FLOAT_EQ(marker->position.y, 2.0f);
+    player->m_reviveMarkerPosition = Vector4(4.0f, 5.0f, 6.0f, 0.0f);
+    player->ShowReviveMarker(true);
+    EXPECT_EQ(player->m_reviveMarker.Get(), marker) << "one marker, moved";
+    EXPECT_FLOAT_EQ(marker->position.x, 4.0f);
+    player->ShowReviveMarker(false);
+    EXPECT_EQ(player->m_reviveMarker.Get(), nullptr);
+    for (int32_t slot = 0; slot < kInstancePoolSize; ++slot) {
+        Instance* i = INSTANCE_GetPoolRecord(slot);
+        if (i->object == entry) INSTANCE_Destroy(i, false);
+    }
+    *entry = saved;
+    qel::GetDefaultAllocator()->Free(bytes);
 }
 
 TEST_F(DeathRevive, TheReviveTimerStampsTheListFourItemThirtyUnitsAheadAndEndsReviveInPlace) {

@@ -3,13 +3,18 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 
 #include "anim/anim_component.h"
 #include "anim/anim_track.h"
 #include "anim/animation_data.h"
+#include "anim/anim_processor.h"
 #include "core/math/quat.h"
 #include "instance/instance.h"
 #include "instance/markup_item.h"
+#include "core/tracker/game_tracker.h"
+#include "game/player/player_movement.h"
+#include "net/packets.h"
 #include "player_activity_fixture.h"
 
 namespace {
@@ -243,6 +248,176 @@ TEST(LocomotionHelpers, HeightFractionArrayItemsAndTheSubtraction) {
     EXPECT_FLOAT_EQ(point.x, 1.0f);
     EXPECT_FLOAT_EQ(point.y, 4.0f);
     EXPECT_FLOAT_EQ(point.z, 1.0f);
+}
+
+// Row 48's start carries the next track by the room ahead; none, no offset.
+TEST_F(Locomotion, RoomAheadStartsTheNextTrackThatFarAlongX) {
+    for (const float room : {40.0f, 0.0f}) {
+        agent->traversal.roomAhead = room;
+        PSCAF_A_Markup_RoomAheadAlign(agent);
+        qel::Quat q;
+        qel::Vector3 t;
+        ANIM_TakeNextTrackAlignment(q, t);
+        EXPECT_FLOAT_EQ(t.x, room);
+        EXPECT_FLOAT_EQ(t.y, 0.0f);
+    }
+}
+
+// Row 55's start ends the jump's counters and launch, then blends by the
+// target; row 68 turns to the goal heading at its end and runs the
+// landing's timer and frames each frame.
+TEST_F(Locomotion, TheJumpsEndClearsItsStateAndTheLandingTurnsToItsGoal) {
+    MarkupItem item{};
+    player->m_jumpTarget.item = &item;
+    player->m_jumpTarget.launchVector = qel::Vector4(1.0f, 2.0f, 3.0f, 0.0f);
+    agent->motion.animEventCounter = 5;
+    body->blendParams[0] = 0.5f;
+    PSCAF_A_Jump_EndAndBlend(agent);
+    EXPECT_EQ(agent->motion.animEventCounter, 0);
+    EXPECT_FLOAT_EQ(player->m_jumpTarget.launchVector.y, 0.0f);
+    EXPECT_FLOAT_EQ(body->blendParams[0], 0.0f) << "with a target";
+    player->m_jumpTarget.item = nullptr;
+    PSCAF_A_Jump_EndAndBlend(agent);
+    EXPECT_FLOAT_EQ(body->blendParams[0], 1.0f);
+
+    agent->motion.targetHeading = 1.25f;
+    PSCAF_X_Land_GoalHeading(agent);
+    EXPECT_FLOAT_EQ(instance->rotation.z, 1.25f);
+    EXPECT_FLOAT_EQ(player->desiredHeading, 1.25f);
+
+    const float dt = gGT.frameTime;
+    const struct {
+        int32_t descriptor, frames;
+    } cases[] = {{18, 1}, {7, 9}};
+    for (const auto& c : cases) {
+        agent->motion.timer = 2.0f;
+        agent->motion.alignFrames = 9;
+        player->m_jumpTargetId = c.descriptor;
+        PSCAF_P_Land_InAir(agent);
+        EXPECT_FLOAT_EQ(agent->motion.timer, 2.0f + dt);
+        EXPECT_EQ(agent->motion.alignFrames, c.frames) << c.descriptor;
+    }
+}
+
+Instance* g_trigger = nullptr;
+Instance* g_triggerLinks = nullptr;
+uintptr_t PlayerQueries(Instance*, int32_t query) {
+    return query == kQueryAchievementTrigger ? reinterpret_cast<uintptr_t>(g_trigger) : 0;
+}
+uintptr_t TriggerQueries(Instance*, int32_t query) {
+    return query == kQueryTriggerLinked ? reinterpret_cast<uintptr_t>(g_triggerLinks) : 0;
+}
+
+// The landing's achievement comes once, only in a trigger linking this
+// player while it moves, and is given to every player.
+TEST_F(Locomotion, TheLandingAchievementComesOnceInATriggerLinkingTheMovingPlayer) {
+    Instance trigger;
+    trigger.queryHandler = &TriggerQueries;
+    g_trigger = &trigger;
+    instance->queryHandler = &PlayerQueries;
+    ACHIEVEMENT_ResetCounts();
+    const int32_t players = PlayerManager::GetPlayerCount();
+    const struct {
+        Instance* links;
+        float speed;
+        int32_t given;
+    } cases[] = {{nullptr, 5.0f, 0}, {instance, 0.0f, 0}, {instance, 5.0f, 1}, {instance, 5.0f, 1}};
+    for (const auto& c : cases) {
+        g_triggerLinks = c.links;
+        INSTANCE_SetVelocity(instance, qel::Vector3(c.speed, 0.0f, 0.0f));
+        PSCAF_LandingExit(agent);
+        EXPECT_EQ(ACHIEVEMENT_TimesGiven(kLandingAchievement), c.given * players) << c.speed;
+    }
+    instance->queryHandler = nullptr;
+    g_trigger = g_triggerLinks = nullptr;
+    player->landingAchievementGiven = 0;
+    ACHIEVEMENT_ResetCounts();
+}
+
+// Row 29 takes its point by property 87: the landing, the attach point less
+// the offset, the markup frame's point, the landing before the rope's end;
+// no point (or no property) leaves the processor alone.
+TEST_F(Locomotion, TheJumpsRootAlignmentTakesThePointItsPropertyNames) {
+    EXPECT_EQ(agent->links[29].activities[kSCAfterEnter], &PSCAF_JumpRootAlign);
+    MarkupItem item{};
+    player->m_jumpTarget.point = qel::Vector4(10.0f, 20.0f, 30.0f, 1.0f);
+    player->attachOffset = qel::Vector4(1.0f, 2.0f, 3.0f, 0.0f);
+    player->attachPoint = qel::Vector4(7.0f, 8.0f, 9.0f, 1.0f);
+    qel::Vector3 out;
+    EXPECT_FALSE(PSCAF_JumpAlignTarget(agent, out)) << "no property 87";
+    const struct {
+        uint32_t value;
+        MarkupItem* jump;
+        MarkupItem* support;
+        bool found;
+        float x;
+    } cases[] = {
+        {142, nullptr, nullptr, true, 10.0f}, {143, nullptr, nullptr, false, 0.0f},
+        {143, &item, nullptr, true, 9.0f},    {145, nullptr, nullptr, false, 0.0f},
+        {145, nullptr, &item, true, 7.0f},    {146, &item, nullptr, true, 10.0f},
+        {146, nullptr, nullptr, false, 0.0f},  // no target, no rope
+        {144, nullptr, nullptr, false, 0.0f},  // no rope
+    };
+    for (const auto& c : cases) {
+        m_used = 0;
+        Value(87, 36, c.value);
+        player->m_jumpTarget.item = c.jump;
+        player->m_support = c.support;
+        out = qel::Vector3(-1.0f, -1.0f, -1.0f);
+        EXPECT_EQ(PSCAF_JumpAlignTarget(agent, out), c.found) << c.value;
+        if (c.found) EXPECT_FLOAT_EQ(out.x, c.x) << c.value;
+    }
+    player->m_jumpTarget.item = nullptr;
+    player->m_support = nullptr;
+}
+
+// Row 52: the owner's bit 0 asks for the prompt; the start shows it (the
+// request used up, a horizontal support's blend at 0); the blend comes in
+// over the object data's frames only while a prompt is shown, at once for 0
+// frames; the exit takes it away.
+TEST_F(Locomotion, TheButtonPromptIsAskedShownBlendedInAndRemoved) {
+    EXPECT_EQ(agent->links[52].activities[kSCEnter], &PSCAF_E_Prompt_Request);
+    Instance owner;
+    MarkupItem item{};
+    item.owner = &owner;
+    item.flags = 0x1000000u;
+    player->m_attachRecord.item = &item;
+    player->m_support = &item;
+    PSCAF_E_Prompt_Request(agent);
+    EXPECT_EQ(player->promptRequested, 0) << "the owner does not ask";
+    owner.flags = 0x1;
+    PSCAF_E_Prompt_Request(agent);
+    EXPECT_EQ(player->promptRequested, 1);
+    body->blendParams[0] = 0.7f;
+    PSCAF_A_Prompt_Show(agent);
+    EXPECT_EQ(player->promptRequested, 0);
+    EXPECT_EQ(player->promptActive, 1);
+    EXPECT_FLOAT_EQ(body->blendParams[0], 0.0f);
+
+    PSCAF_P_Prompt_Blend(agent);
+    EXPECT_FLOAT_EQ(body->blendParams[0], 0.0f) << "no prompt instance shown";
+    Instance shown;
+    shown.serial = 77;
+    agent->motion.prompt.instance.Set(&shown);
+    agent->motion.prompt.state = 2;
+    auto* bytes = reinterpret_cast<uint8_t*>(const_cast<PlayerObjectData*>(agent->objectData));
+    const int16_t frames = 4;
+    std::memcpy(bytes + 1996, &frames, 2);
+    PSCAF_P_Prompt_Blend(agent);
+    EXPECT_FLOAT_EQ(body->blendParams[0], 0.25f);
+    const int16_t none = 0;
+    std::memcpy(bytes + 1996, &none, 2);
+    PSCAF_P_Prompt_Blend(agent);
+    EXPECT_FLOAT_EQ(body->blendParams[0], 1.0f) << "no frames: at once, never past 1";
+    agent->motion.prompt.instance.Set(nullptr);   // not killed: the stand-in is no pool instance
+    PSCAF_X_Prompt_Remove(agent);
+    EXPECT_EQ(player->promptActive, 0);
+    EXPECT_EQ(agent->motion.prompt.state, 0);
+    EXPECT_FLOAT_EQ(body->blendParams[0], 0.0f);
+    PSCAF_B_Prompt_Show(agent);
+    EXPECT_EQ(player->promptActive, 0) << "continued start: nothing asked";
+    player->m_attachRecord.item = nullptr;
+    player->m_support = nullptr;
 }
 
 }  // namespace
