@@ -89,6 +89,22 @@ bool UberSection_FindAnimation(const UberObjectSection* section, const SCPropert
     return false;
 }
 
+void SC_SetPendingAnimationFromTable(Agent* agent) {
+    const SCProperty* record = agent->GetPropertyValue(kPropertyAnimationSource);
+    const Instance* source = agent->player != nullptr ? agent->player->InteractionObject() : nullptr;
+    if (record == nullptr || source == nullptr) return;
+    const int32_t id = static_cast<int16_t>(record->value & 0xFFFF);
+    PendingAnimation& slot = agent->pendingAnimations[0];
+    const KeyedAnimSpan table = OBJECT_InstanceKeyedAnimations(source, 0);
+    for (uint32_t i = 0; i < table.count; ++i) {
+        if (table.entries[i].key != id) continue;
+        slot.animation = RequestOf(table.entries[i]);
+        slot.value = static_cast<int32_t>((uint32_t{table.entries[i].requestType} << 16) | table.entries[i].requestId);
+        slot.object = source->object;
+        if (slot.object != nullptr) slot.pending = true;
+    }
+}
+
 void PSCAF_SelectObjectAnimation(Agent* agent) {
     const SCProperty* record = agent->GetPropertyValue(kPropertyAnimationSource);
     if (record == nullptr) return;

@@ -145,6 +145,26 @@ TEST_F(ObjectAnimation, AnUberSectionsTableGivesItsFirstEntry) {
     data.instance.familyData = nullptr;
 }
 
+TEST_F(ObjectAnimation, ThePendingAnimationFromTheInteractedObjectsTable) {
+    Carried carried;
+    Value(14, 1, 8);
+    SC_SetPendingAnimationFromTable(agent);
+    EXPECT_FALSE(Slot().pending) << "no object interacted with";
+    player->engagedObject = &carried.instance;
+    SC_SetPendingAnimationFromTable(agent);
+    EXPECT_TRUE(Slot().pending);
+    EXPECT_EQ(Slot().animation.id, 80);
+    EXPECT_EQ(Slot().value, (1 << 16) | 80);
+    EXPECT_EQ(Slot().object, &carried.object);
+    agent->pendingAnimations[0] = PendingAnimation{};
+    Value(14, 1, 3);
+    SC_SetPendingAnimationFromTable(agent);
+    EXPECT_FALSE(Slot().pending) << "no entry with the id";
+    EXPECT_EQ(agent->GetPendingAnimationSlot(2), nullptr);
+    EXPECT_EQ(agent->GetPendingAnimationSlot(-1), nullptr);
+    EXPECT_EQ(agent->GetPendingAnimationSlot(1), &agent->pendingAnimations[1]);
+}
+
 TEST(KeyedAnimations, ATableIsReadOnlyWholeInsideItsObjectsData) {
     Carried carried;
     EXPECT_EQ(OBJECT_InstanceKeyedAnimations(&carried.instance, 0).count, 3u);
