@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "core/math/vector.h"
+#include "data/objects/keyed_anim_table.h"
 #include "data/objects/object_definition.h"
 #include "game/combat/radial_damage.h"
 #include "instance/family_data.h"
@@ -58,7 +59,8 @@ struct CarryObjectRecord {
     qel::Ref32<PhysicsProxyPreset> proxyPreset;     // 116: lent to a holding player
     qel::Ref32<ReactionState> states;               // 120: query 232
     qel::Ref32<ReactionState> transitions;          // 124: query 233
-    uint32_t spare128[10];
+    KeyedAnimTable animations[2];                   // 128: keyed lists a player plays; 136 the second
+    uint32_t spare144[6];
     qel::Ref32<EngagementProperties> properties;    // 168
     uint32_t propertyCount;                         // 172
 };
@@ -69,7 +71,7 @@ static_assert(offsetof(CarryObjectRecord, throwParams) == 52 && offsetof(CarryOb
               offsetof(CarryObjectRecord, pitch) == 84 && offsetof(CarryObjectRecord, maxLead) == 96);
 static_assert(offsetof(CarryObjectRecord, burn) == 108 && offsetof(CarryObjectRecord, proxyPreset) == 116 &&
               offsetof(CarryObjectRecord, properties) == 168);
-static_assert(offsetof(CarryObjectRecord, useAnimation) == 28);
+static_assert(offsetof(CarryObjectRecord, useAnimation) == 28 && offsetof(CarryObjectRecord, animations) == 128);
 
 // Carry state bits.
 inline constexpr uint32_t kCarryHeld = 0x1;

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "core/memory/ref32.h"
+#include "data/objects/keyed_anim_table.h"
 #include "data/objects/object_definition.h"
 
 struct SectionSpan;
@@ -133,7 +134,7 @@ struct UberSectionRecord {
     uint8_t modelIndex;                                // 24
     uint8_t pad25[3];
     qel::Ref32<uint8_t> physics;                       // 28: body-creation data (kUberPhysicsDataSize), or null
-    uint32_t spare32[2];                               // 32
+    KeyedAnimTable animations;                         // 32: what a player operating the section plays
     float uprightAngle;                                // 40: degrees
     uint8_t flags;                                     // 44: kUberSection...
     uint8_t pad45[3];
@@ -160,7 +161,7 @@ struct UberSectionRecord {
 static_assert(sizeof(UberSectionRecord) == 104);
 static_assert(offsetof(UberSectionRecord, modelIndex) == 24 && offsetof(UberSectionRecord, uprightAngle) == 40);
 static_assert(offsetof(UberSectionRecord, obstacleExclusions) == 48 && offsetof(UberSectionRecord, markerId) == 100);
-static_assert(offsetof(UberSectionRecord, physics) == 28);
+static_assert(offsetof(UberSectionRecord, physics) == 28 && offsetof(UberSectionRecord, animations) == 32);
 static_assert(offsetof(UberSectionRecord, endSequences) == 68 && offsetof(UberSectionRecord, health) == 72);
 static_assert(offsetof(UberSectionRecord, initialMoveList) == 84 && offsetof(UberSectionRecord, grab) == 96);
 // The bytes a section's body-creation data holds: the body set-up's parameter

@@ -13,6 +13,9 @@
 #include "game/player/state_control.h"
 #include "instance/instance.h"
 #include "instance/instance_message.h"
+#include "instance/instance_pool.h"
+#include "objects/keyed_animations.h"
+#include "objects/uber_object.h"
 
 namespace {
 
@@ -47,13 +50,80 @@ qel::Quat FacingOrientation(const qel::Vector3& direction) {
 
 namespace {
 constexpr int32_t kQueryHeldItem = 382;
+constexpr int16_t kFamilyCarryable = 50;
+// A true value of either agent picks a carried object's second list.
+constexpr int32_t kPropertySecondObjectList = 357;
+
+AnimRequestRecord RequestOf(const KeyedAnimEntry& e) { return AnimRequestRecord{e.requestType, e.requestId}; }
+
+// Every entry with `key` plays from the source's object: a later match
+// overrides an earlier one; the slot is pending once an object is set.
+void FillFromKeyedList(PendingAnimation& slot, const Instance* source, const KeyedAnimSpan& list, int32_t key) {
+    for (uint32_t i = 0; i < list.count; ++i) {
+        if (list.entries[i].key != key) continue;
+        slot.animation = RequestOf(list.entries[i]);
+        slot.object = source->object;
+        if (slot.object != nullptr) slot.pending = true;
+    }
+}
+
+const Instance* CarriedSource(const Player* player) {
+    if (const Instance* linked = player->m_linkedInstance.Get()) return linked;
+    if (player->engagedObject != nullptr && INSTANCE_HasFamily(player->engagedObject, kFamilyCarryable))
+        return player->engagedObject;
+    return player->m_pushPull.object.Get();
+}
 }  // namespace
+
+bool UberSection_FindAnimation(const UberObjectSection* section, const SCProperty* record, int32_t key,
+                               PendingAnimation* slot) {
+    if (section == nullptr || record == nullptr || slot == nullptr) return false;
+    const KeyedAnimSpan table = UBEROBJECT_SectionKeyedAnimations(section);
+    for (uint32_t i = 0; i < table.count; ++i) {
+        if (table.entries[i].key != key) continue;
+        slot->animation = RequestOf(table.entries[i]);
+        slot->object = section->instance != nullptr ? section->instance->object : nullptr;
+        if (slot->object != nullptr) slot->pending = true;
+        return true;
+    }
+    return false;
+}
+
+void SC_SetPendingAnimationFromTable(Agent* agent) {
+    const SCProperty* record = agent->GetPropertyValue(kPropertyAnimationSource);
+    const Instance* source = agent->player != nullptr ? agent->player->InteractionObject() : nullptr;
+    if (record == nullptr || source == nullptr) return;
+    const int32_t id = static_cast<int16_t>(record->value & 0xFFFF);
+    PendingAnimation& slot = agent->pendingAnimations[0];
+    const KeyedAnimSpan table = OBJECT_InstanceKeyedAnimations(source, 0);
+    for (uint32_t i = 0; i < table.count; ++i) {
+        if (table.entries[i].key != id) continue;
+        slot.animation = RequestOf(table.entries[i]);
+        slot.value = static_cast<int32_t>((uint32_t{table.entries[i].requestType} << 16) | table.entries[i].requestId);
+        slot.object = source->object;
+        if (slot.object != nullptr) slot.pending = true;
+    }
+}
 
 void PSCAF_SelectObjectAnimation(Agent* agent) {
     const SCProperty* record = agent->GetPropertyValue(kPropertyAnimationSource);
     if (record == nullptr) return;
     PendingAnimation& slot = agent->pendingAnimations[0];
+    const int32_t key16 = static_cast<int16_t>(record->value & 0xFFFF);
     switch (record->type) {
+        // A carried object's list by the record's key: the linked instance,
+        // else the engaged object when carryable, else the object pushed or
+        // pulled; only a carryable source has the lists.
+        case 34: {
+            const Player* player = agent->player;
+            if (player == nullptr) break;
+            const Instance* source = CarriedSource(player);
+            if (source == nullptr || !INSTANCE_HasFamily(source, kFamilyCarryable)) break;
+            const bool second =
+                player->GetSCPropertyBool(kPropertySecondObjectList, 0) || player->GetSCPropertyBool(kPropertySecondObjectList, 1);
+            FillFromKeyedList(slot, source, OBJECT_InstanceKeyedAnimations(source, second ? 1 : 0), key16);
+            break;
+        }
         // The gear item's animation by the record's key: the held grapple
         // while its rope is attached, else the item in hand.
         case 21: {
@@ -74,17 +144,28 @@ void PSCAF_SelectObjectAnimation(Agent* agent) {
             if (slot.object != nullptr) slot.pending = true;
             break;
         }
-        // The animation of a carried object (34), the engaged object (19) or
-        // the linked object (45) comes from that object's keyed animation
-        // list, which those sources do not keep here; nothing is chosen and
-        // the slot stays as it was.
-        case 34:
-        case 19:
-        case 45:
+        // The engaged object's animation: an uber section's table, else the
+        // engaged instance's own keyed table.
+        case 19: {
+            const Player* player = agent->player;
+            const Instance* source = player != nullptr ? player->engagedObject : nullptr;
+            if (source == nullptr) break;
+            if (const UberObjectSection* section = GetUberObjectSection(source))
+                UberSection_FindAnimation(section, record, key16, &slot);
+            else
+                FillFromKeyedList(slot, source, OBJECT_InstanceKeyedAnimations(source, 0), key16);
             break;
+        }
+        // The linked instance's keyed table.
+        case 45: {
+            const Player* player = agent->player;
+            const Instance* source = player != nullptr ? player->m_linkedInstance.Get() : nullptr;
+            if (source == nullptr) break;
+            FillFromKeyedList(slot, source, OBJECT_InstanceKeyedAnimations(source, 0), key16);
+            break;
+        }
         case 50: {
-            const int32_t n = static_cast<int16_t>(record->value & 0xFFFF);
-            if (PendingAnimation* chosen = agent->GetPendingAnimationSlot(n)) chosen->pending = true;
+            if (PendingAnimation* chosen = agent->GetPendingAnimationSlot(key16)) chosen->pending = true;
             break;
         }
         case 2:

@@ -31,6 +31,7 @@ struct NetworkController;
 class Agent;
 class Player;
 class AnimProcessor;
+class UberObjectSection;
 
 inline constexpr int32_t kLinkCount = 361;
 
@@ -758,6 +759,16 @@ void PSCAF_BeamAlign(Agent* agent);   // 9 Start: the agent's own beam record
 // goes to the player instance.
 void PSCAF_SelectObjectAnimation(Agent* agent);
 void PSCAF_WatchEquipmentKey(Agent* agent);
+// The first entry of the section's keyed animation table with `key` plays
+// from the section instance's object in `slot` (pending when that object is
+// set); false, and the slot untouched, without a table or an entry.
+// Property 14's 16-bit id looked up in the keyed table of the object the
+// player interacts with (its engaged object): every match plays that entry
+// from the object in slot 0 (value: the entry's request), pending when the
+// object is set; nothing without a property, an object or a match.
+void SC_SetPendingAnimationFromTable(Agent* agent);
+bool UberSection_FindAnimation(const UberObjectSection* section, const SCProperty* record, int32_t key,
+                               PendingAnimation* slot);
 // The orientation that aims the player instance at `target`: toward it
 // (horizontally) unless preferTarget is set and the target is flagged 0x80000,
 // then along the stick while it is pushed (its wanted heading) or the current

@@ -1,0 +1,33 @@
+#include "objects/keyed_animations.h"
+
+#include "core/debug/debug_channels.h"
+#include "instance/instance_pool.h"
+#include "objects/carryable_object.h"
+#include "objects/object_data_ref.h"
+#include "objects/uber_object.h"
+
+KeyedAnimSpan OBJECT_KeyedAnimations(const Instance* owner, const KeyedAnimTable& table) {
+    if (table.count == 0 || table.entries.IsNull()) return {};
+    const KeyedAnimEntry* entries = OBJDATA_Ref(owner, table.entries, table.count);
+    if (entries == nullptr) {
+        QEL_DPRINTF(g_dcInstance, "Keyed animation table of %u entries outside its object's data\n", table.count);
+        return {};
+    }
+    return {entries, table.count};
+}
+
+KeyedAnimSpan OBJECT_InstanceKeyedAnimations(const Instance* instance, int32_t list) {
+    if (list < 0 || list > 1 || instance == nullptr || !INSTANCE_HasFamily(instance, kFamilyCarryable)) return {};
+    const auto* record = static_cast<const CarryObjectRecord*>(instance->objectData);
+    if (!OBJDATA_Contains(instance, record, sizeof *record)) return {};
+    return OBJECT_KeyedAnimations(instance, record->animations[list]);
+}
+
+KeyedAnimSpan UBEROBJECT_SectionKeyedAnimations(const UberObjectSection* section) {
+    if (section == nullptr || section->record == nullptr) return {};
+    // The section records lie in the composite's object data.
+    const Instance* owner = section->parentHandle.Get();
+    if (owner == nullptr) owner = section->instance;
+    if (!OBJDATA_Contains(owner, section->record, sizeof *section->record)) return {};
+    return OBJECT_KeyedAnimations(owner, section->record->animations);
+}
