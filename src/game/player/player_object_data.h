@@ -1262,7 +1262,10 @@ struct PlayerObjectData {
     float pelvisGain;                           // 1864
     float pelvisMaxStep;                        // 1868
     float pelvisGroundOffset;                   // 1872
-    uint8_t reserved1876[1882 - 1876];
+    // A step attach (item flag 0x80000): how far ahead along the facing and
+    // how far below the point the root stands.
+    int16_t stepAttachOffsets[2];               // 1876
+    uint8_t reserved1880[1882 - 1880];
     int16_t buttonHoldThreshold;                // 1882
     int16_t waterDepthLimits[4];                // 1884: the four depth bands' lower limits, increasing
     uint8_t reserved1892[1900 - 1892];
@@ -1292,7 +1295,9 @@ struct PlayerObjectData {
     // The two climb values the climbing states read, by bit 0x2 of the
     // player's flags (clear: the first).
     int16_t climbValues[2];                     // 1976
-    uint8_t reserved1980[1992 - 1980];
+    // How far below a hang or climb item's attach point the root hangs.
+    float attachLowerDistance;                  // 1980
+    uint8_t reserved1984[1992 - 1984];
     float moveFrameTurnLimit;                   // 1992: radians; a frame state's turn limit without its own
     uint8_t reserved1996[2028 - 1996];
     float rungSpacing;                          // 2028: ladder rung spacing (0: every height is rung 0)
@@ -1303,7 +1308,10 @@ struct PlayerObjectData {
     uint8_t reserved2040[2044 - 2040];
     float ladderDistance;                       // 2044: how far behind a ladder's plane the body hangs
     float rungBaseHeight;                       // 2048: the height of the first rung above the player's feet (the rung offset)
-    uint8_t reserved2052[2064 - 2052];
+    // A hang attach: how far ahead along the facing and how far below the
+    // point the root hangs.
+    int16_t hangAttachOffsets[2];               // 2052
+    uint8_t reserved2056[2064 - 2056];
     // How near (x 3.1605) the attach point must come to the attach bone's
     // height for the attach to count as having reached it (condition 48).
     float attachHeightTolerance;                // 2064
@@ -1549,6 +1557,8 @@ struct PlayerObjectData {
 static_assert(offsetof(PlayerObjectData, body) == kPlayerBodyBlockOffset);
 static_assert(offsetof(PlayerObjectData, idleCount) == 2284);
 static_assert(offsetof(PlayerObjectData, climbValues) == 1976);
+static_assert(offsetof(PlayerObjectData, stepAttachOffsets) == 1876 && offsetof(PlayerObjectData, attachLowerDistance) == 1980 &&
+              offsetof(PlayerObjectData, hangAttachOffsets) == 2052);
 static_assert(offsetof(PlayerObjectData, movement) == kPlayerMovementBlockOffset);
 static_assert(offsetof(PlayerObjectData, stateRateDefault) == 644);
 static_assert(offsetof(PlayerObjectData, damage) == kPlayerDamageBlockOffset);

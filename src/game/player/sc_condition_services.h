@@ -142,6 +142,34 @@ bool ClearanceAbove(const Instance* instance, const Agent* agent);
 // length; false (out untouched) otherwise.
 bool ForwardLedgeProbe(Agent* agent, qel::Vector3 out[2]);
 
+// The attach point and normal of `item` at `segment` for the player: the
+// point as given and the segment's normal made level and unit (zero when the
+// segment gives none).
+void MarkupItem_AttachPointAndNormal(qel::Vector3& out, const Player* player, const MarkupItem* item,
+                                     int32_t segment, const qel::Vector3& point, qel::Vector3& outNormal);
+// A vertical enough item with a wall at `point`: a ray along the player's
+// level facing, the probe radius either side of the point, hits; outFrame[0]
+// the hit point, outFrame[1] its level unit normal (against the facing when
+// the hit gives none).
+bool Player_ProbeVerticalWall(const Player* player, qel::Vector3 outFrame[2], const MarkupItem* item,
+                              const qel::Vector3& point);
+// `in` projected onto the item's line (its first segment), kept off the
+// line's ends by the markup tuning's start and end reaches (the middle when
+// the line is shorter than both; the point itself without a line).
+void MarkupProjectPoint(qel::Vector3& out, const Player* player, const qel::Vector3& in, const MarkupItem* item);
+// `in` lowered by the object data's attach lower distance.
+void MarkupLowerPoint(qel::Vector3& out, const qel::Vector3& in, const Player* player);
+// The player's root position for attaching at `point` of `item`, by the
+// item's kind flags (its upper 16 bits as a whole): the point itself, a step
+// or hang offset along the level facing, the projection on the line, the
+// lowered point, the wall stand-off, a raise, or for ledges the point held off
+// the face (the normal blended with the neighbour's when `parameter`, a
+// position along the item, is positive and lies at a corner, unless the
+// attach kind, 13 for the current one, is 2 or 4-10).
+qel::Vector3 MarkupAttachPoint(const Player* player, int32_t segment, const qel::Vector3& point,
+                               const MarkupItem* item, const qel::Vector3& direction, int32_t attachKind,
+                               float parameter);
+
 // The player's object data: its instance's, else the one its state-control
 // agents were built from; null without either.
 const PlayerObjectData* PLAYER_StateData(const Player* player);
