@@ -96,6 +96,21 @@ bool TargetingModeIs4(Agent* agent) {
     return agent->player != nullptr && agent->player->m_targeting != nullptr && agent->player->m_targeting->mode == 4;
 }
 
+bool TargetingReadyTest(Agent* agent) {
+    const PlayerTargeting* t = agent->player != nullptr ? agent->player->m_targeting : nullptr;
+    return t != nullptr && t->player != nullptr && t->owner != nullptr;
+}
+
+bool PlayerFlagByteC(Agent* agent) { return agent->player != nullptr && agent->player->flagByteC != 0; }
+bool PlayerDualAimByte(Agent* agent) { return agent->player != nullptr && agent->player->dualAimBytes[0] != 0; }
+bool PlayerValueANotPositive(Agent* agent) { return agent->player != nullptr && agent->player->m_aimValueA <= 0.0f; }
+bool PlayerValueBNotPositive(Agent* agent) { return agent->player != nullptr && agent->player->m_aimValueB <= 0.0f; }
+
+float VehicleRecordFloat(const Player* player) {
+    PlayerVehicleView view;
+    return PLAYER_ReadRiddenVehicle(player, &view) ? view.a : 0.0f;
+}
+
 bool VehicleModeIs4Or6(const Player* player) {
     PlayerVehicleView view;
     return PLAYER_ReadRiddenVehicle(player, &view) && (view.mode == 4 || view.mode == 6);

@@ -35,12 +35,22 @@ bool TargetingTestBit27(Agent* agent);
 // Bit 32 of the targeting state; the targeting mode word is 4.
 bool TargetingTestFlag32(Agent* agent);
 bool TargetingModeIs4(Agent* agent);
+// The targeting record is the player's own (set up with its player and
+// owner); the player's flag byte C and first dual-aim byte are set; the aim
+// values A and B are 0 or less (false without a player).
+bool TargetingReadyTest(Agent* agent);
+bool PlayerFlagByteC(Agent* agent);
+bool PlayerDualAimByte(Agent* agent);
+bool PlayerValueANotPositive(Agent* agent);
+bool PlayerValueBNotPositive(Agent* agent);
 
 // The vehicle the player rides (a readable one of kind 1; false or 0 on
 // foot): its mode is 4 or 6, its mode is 12, its ground speed.
 bool VehicleModeIs4Or6(const Player* player);
 bool VehicleModeIs12(const Player* player);
 float VehicleGroundSpeed(const Player* player);
+// Float A of the ridden vehicle's record (0 on foot).
+float VehicleRecordFloat(const Player* player);
 // Gear slot `slot` (255: the active slot) holds a selected item that answers
 // 0 to instance query 55; false for a slot outside 0-17 or an empty one.
 class Inventory;

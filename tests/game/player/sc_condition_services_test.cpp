@@ -16,6 +16,7 @@
 #include "game/player/markup_attach_state.h"
 #include "game/player/markup_geometry.h"
 #include "game/player/player_conditions_fixture.h"
+#include "game/player/player_targeting.h"
 #include "instance/instance.h"
 #include "instance/markup_item.h"
 #include "instance/player_tuning.h"
@@ -557,6 +558,45 @@ TEST_F(ConditionServices, AttachPositionsByTheItemsKindFlags) {
 
     std::memcpy(PLAYER_GetTuningBlock() + kTuningHorizontalTolerance, savedTolerance, sizeof savedTolerance);
     player->m_instance = savedInstance;
+}
+
+TEST_F(ConditionServices, TargetingReadinessFlagAndDualAimBytesAndTheAimValues) {
+    PlayerTargeting* saved = player->m_targeting;
+    PlayerTargeting bare;
+    player->m_targeting = nullptr;
+    EXPECT_FALSE(TargetingReadyTest(agent)) << "no targeting";
+    player->m_targeting = &bare;
+    EXPECT_FALSE(TargetingReadyTest(agent)) << "a record with no owner";
+    bare.player = player;
+    bare.owner = &owner;
+    EXPECT_TRUE(TargetingReadyTest(agent));
+    bare.player = nullptr;
+    bare.owner = nullptr;
+    player->m_targeting = saved;
+
+    EXPECT_FALSE(PlayerFlagByteC(agent));
+    player->flagByteC = 1;
+    EXPECT_TRUE(PlayerFlagByteC(agent));
+    player->flagByteC = 0;
+    EXPECT_FALSE(PlayerDualAimByte(agent));
+    player->dualAimBytes[1] = 1;
+    EXPECT_FALSE(PlayerDualAimByte(agent)) << "only the first byte";
+    player->dualAimBytes[0] = 1;
+    EXPECT_TRUE(PlayerDualAimByte(agent));
+    player->dualAimBytes[0] = player->dualAimBytes[1] = 0;
+
+    struct Case {
+        float a, b;
+        bool aNotPositive, bNotPositive;
+    } cases[] = {{0.0f, 0.0f, true, true}, {1.0f, -1.0f, false, true}, {-0.5f, 2.0f, true, false}};
+    for (const Case& c : cases) {
+        player->m_aimValueA = c.a;
+        player->m_aimValueB = c.b;
+        EXPECT_EQ(PlayerValueANotPositive(agent), c.aNotPositive) << c.a;
+        EXPECT_EQ(PlayerValueBNotPositive(agent), c.bNotPositive) << c.b;
+    }
+    player->m_aimValueA = player->m_aimValueB = 0.0f;
+    EXPECT_EQ(VehicleRecordFloat(player), 0.0f) << "on foot";
 }
 
 }  // namespace
