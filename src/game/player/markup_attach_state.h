@@ -107,6 +107,7 @@ static_assert(offsetof(PlayerObjectData, reserved2109) <= kPlayerAttachTuningOff
               kPlayerAttachTuningOffset + sizeof(PlayerAttachTuning) <= offsetof(PlayerObjectData, wallJumpProbeHeights));
 
 // Object-data values the space tests and the wallhug read by their offsets.
+inline constexpr uint32_t kDataLedgeAttachBack = 684;    // 16-bit: a ledge attach's root stands this far off the face
 inline constexpr uint32_t kDataProbeRadius = 686;        // 16-bit
 inline constexpr uint32_t kDataSideProbeRadius = 1916;   // 16-bit
 inline constexpr uint32_t kDataBoxHalfSide = 1888;       // 16-bit

@@ -435,7 +435,7 @@ public:
     // float of 192, the state codes (the third keeps code 19), the edge
     // block's four bytes, the state flag word (0x40) and the signed float
     // (224) with its source.
-    uint8_t flagByteA = 0, flagByteB = 0;
+    uint8_t flagByteA = 0, flagByteB = 0, flagByteC = 0;
     uint8_t stateByte15 = 0, stateByte54 = 0, stateByte333 = 0, stateByte337 = 0;
     int32_t stateWord203 = 0, stateWord205 = 0, stateWord306 = 0;
     float stateFloat192 = 0.0f;
@@ -608,6 +608,8 @@ public:
     float aimFloats[10] = {-1.0f, -1.0f, -1.0f, -1.0f, -1.0f, -1.0f, -1.0f, -1.0f, 4.0f, 4.0f};
     int32_t aimWords[2] = {-1, -1};
     uint8_t aimBytes[3] = {1, 0, 0};
+    // Set while the player aims two weapons at once (0: one aims).
+    uint8_t dualAimBytes[2] = {};
     uint8_t m_actionByte = 0;
     float pendingAim = 0.0f;   // taken (and cleared) by the next aimed item use
     Instance* linkedInstancePtr = nullptr;

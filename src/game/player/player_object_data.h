@@ -1334,7 +1334,12 @@ struct PlayerObjectData {
     // accepts none.
     qel::Ref32<JumpRuleSet> markupValidator;    // 1988
     float moveFrameTurnLimit;                   // 1992: radians; a frame state's turn limit without its own
-    uint8_t reserved1996[2028 - 1996];
+    // 2000 (a probe height) and 2004 (the prompt object) are read as raw words.
+    uint8_t reserved1996[2008 - 1996];
+    // A step attach (item flag 0x80000): how far ahead along the facing and
+    // how far below the point the root stands.
+    int16_t stepAttachOffsets[2];               // 2008
+    uint8_t reserved2012[2028 - 2012];
     float rungSpacing;                          // 2028: ladder rung spacing (0: every height is rung 0)
     uint8_t reservedRungs;                      // 2032: top rungs of a ladder the player never takes
     uint8_t pathFacingAngle;                    // 2033: degrees; a jump meets a wall-facing item at least this far off its face
@@ -1349,7 +1354,11 @@ struct PlayerObjectData {
     // How near (x 3.1605) the attach point must come to the attach bone's
     // height for the attach to count as having reached it (condition 48).
     float attachHeightTolerance;                // 2068
-    uint8_t reserved2072[2080 - 2072];
+    // How far below a hang or climb item's attach point the root hangs.
+    float attachLowerDistance;                  // 2072
+    // A hang attach: how far ahead along the facing and how far below the
+    // point the root hangs.
+    int16_t hangAttachOffsets[2];               // 2076
     float vehicleRatioLimits[2];                // 2080: the ridden vehicle's ratio limits (condition 85)
     uint8_t motionCountLimit;                   // 2088: the motion counter's limit (condition 143)
     uint8_t reserved2089[2092 - 2089];
@@ -1600,6 +1609,8 @@ struct PlayerObjectData {
 static_assert(offsetof(PlayerObjectData, body) == kPlayerBodyBlockOffset);
 static_assert(offsetof(PlayerObjectData, idleCount) == 2284);
 static_assert(offsetof(PlayerObjectData, climbValues) == 1976);
+static_assert(offsetof(PlayerObjectData, stepAttachOffsets) == 2008 && offsetof(PlayerObjectData, attachLowerDistance) == 2072 &&
+              offsetof(PlayerObjectData, hangAttachOffsets) == 2076);
 static_assert(offsetof(PlayerObjectData, movement) == kPlayerMovementBlockOffset);
 static_assert(offsetof(PlayerObjectData, stateRateDefault) == 644);
 static_assert(offsetof(PlayerObjectData, damage) == kPlayerDamageBlockOffset);

@@ -3,6 +3,7 @@
 // the clearance probe.
 #include "game/player/sc_condition_services.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -12,6 +13,8 @@
 #include "core/tracker/game_tracker.h"
 #include "game/player/inventory.h"
 #include "game/player/jump_query.h"
+#include "game/player/markup_attach_state.h"
+#include "game/player/markup_geometry.h"
 #include "game/player/player_manager.h"
 #include "game/player/player_object_check.h"
 #include "game/player/player_object_data.h"
@@ -22,6 +25,7 @@
 #include "input/input_controller.h"
 #include "instance/instance.h"
 #include "instance/markup_item.h"
+#include "instance/player_tuning.h"
 #include "physics/body.h"
 #include "physics/collision_ray.h"
 #include "physics/geometry.h"
@@ -90,6 +94,21 @@ bool TargetingTestBit27(Agent* agent) { return TargetingBit(agent, 27); }
 bool TargetingTestFlag32(Agent* agent) { return TargetingBit(agent, 32); }
 bool TargetingModeIs4(Agent* agent) {
     return agent->player != nullptr && agent->player->m_targeting != nullptr && agent->player->m_targeting->mode == 4;
+}
+
+bool TargetingReadyTest(Agent* agent) {
+    const PlayerTargeting* t = agent->player != nullptr ? agent->player->m_targeting : nullptr;
+    return t != nullptr && t->player != nullptr && t->owner != nullptr;
+}
+
+bool PlayerFlagByteC(Agent* agent) { return agent->player != nullptr && agent->player->flagByteC != 0; }
+bool PlayerDualAimByte(Agent* agent) { return agent->player != nullptr && agent->player->dualAimBytes[0] != 0; }
+bool PlayerValueANotPositive(Agent* agent) { return agent->player != nullptr && agent->player->m_aimValueA <= 0.0f; }
+bool PlayerValueBNotPositive(Agent* agent) { return agent->player != nullptr && agent->player->m_aimValueB <= 0.0f; }
+
+float VehicleRecordFloat(const Player* player) {
+    PlayerVehicleView view;
+    return PLAYER_ReadRiddenVehicle(player, &view) ? view.a : 0.0f;
 }
 
 bool VehicleModeIs4Or6(const Player* player) {
@@ -662,4 +681,178 @@ bool PSCCF_PoseCode(Agent* agent, ConditionScratch*, const SCCondition* item) {
     const bool r = item->marker == kSourcePose && agent->player != nullptr &&
                    SCCond_GetOperandInt(item, agent) == agent->player->poseWord;
     return r != SCCond_IsNegated(item);
+}
+
+namespace {
+
+constexpr uint32_t kAttachPointItself = 0x10000;
+constexpr uint32_t kAttachPointItself2 = 0x20000;
+constexpr uint32_t kAttachPointItself4 = 0x40000;
+constexpr uint32_t kAttachStep = 0x80000;
+constexpr uint32_t kAttachProjected = 0x400000;
+constexpr uint32_t kAttachPointItself8 = 0x800000;
+constexpr uint32_t kAttachLowered = 0x1000000;
+constexpr uint32_t kAttachLoweredPoint = 0x2000000;
+constexpr uint32_t kAttachHang = 0x4000000;
+constexpr uint32_t kAttachHangOrWall = 0x8000000;
+constexpr uint32_t kAttachRaised = 0x20000000;
+constexpr uint32_t kAttachLedge = 0x40000000;
+constexpr float kAttachRaise = 31.605f;
+constexpr float kPoleReach = 47.4075f;
+constexpr float kPoleDrop = 474.075f;
+constexpr int32_t kCurrentAttachKind = 13;
+constexpr uint32_t kWallProbeRayFlags = 2890215;
+
+qel::Vector3 Level(const qel::Vector3& v) { return qel::Vector3(v.x, v.y, 0.0f); }
+
+// v made level and unit, or `fallback` when it has no level length.
+qel::Vector3 LevelUnitOr(const qel::Vector3& v, const qel::Vector3& fallback) {
+    const float len = std::sqrt(v.x * v.x + v.y * v.y);
+    if (!(len > 0.0f) || !std::isfinite(len)) return fallback;
+    return qel::Vector3(v.x / len, v.y / len, 0.0f);
+}
+
+// The point moved `ahead` along the level direction and lowered by `drop`.
+qel::Vector3 Offset(const qel::Vector3& point, const qel::Vector3& dir, float ahead, float drop) {
+    qel::Vector3 p = point + Level(dir) * ahead;
+    p.z -= drop;
+    return p;
+}
+
+}  // namespace
+
+void MarkupItem_AttachPointAndNormal(qel::Vector3& out, const Player*, const MarkupItem* item, int32_t segment,
+                                     const qel::Vector3& point, qel::Vector3& outNormal) {
+    out = point;
+    outNormal = qel::Vector3(0.0f, 0.0f, 0.0f);
+    if (item == nullptr || item->segmentCount <= 0) return;
+    qel::Vector3 n;
+    MARKUP_SegmentNormal(n, item, std::clamp(segment, 0, item->segmentCount - 1));
+    outNormal = LevelUnitOr(n, qel::Vector3(0.0f, 0.0f, 0.0f));
+}
+
+bool Player_ProbeVerticalWall(const Player* player, qel::Vector3 outFrame[2], const MarkupItem* item,
+                              const qel::Vector3& point) {
+    const Instance* instance = player != nullptr ? player->m_instance : nullptr;
+    if (instance == nullptr || item == nullptr || !MARKUP_IsVerticalEnough(item)) return false;
+    const PlayerObjectData* data = PLAYER_StateData(player);
+    const float reach = static_cast<float>(PLAYER_DataInt16(data, kDataProbeRadius));
+    // Along the instance's facing (its negated second model axis), made level.
+    const qel::Vector3 y = PLAYER_ModelAxis(instance, 1);
+    const qel::Vector3 f = LevelUnitOr(qel::Vector3(-y.x, -y.y, 0.0f), qel::Vector3(0.0f, 0.0f, 0.0f));
+    if (!(reach > 0.0f) || qel::Vector3LengthSquared(f) == 0.0f) return false;
+    const qel::Vector3 n = f * -1.0f;
+    CollisionRayRecord ray;
+    ray.start = point - f * reach;
+    ray.end = point + f * reach;
+    if (!CollisionRayQuery(kWallProbeRayFlags, ray, const_cast<Instance*>(instance))) return false;
+    outFrame[0] = qel::Vector3(ray.end.x, ray.end.y, ray.end.z);
+    outFrame[1] = LevelUnitOr(ray.normal, n);
+    return true;
+}
+
+void MarkupProjectPoint(qel::Vector3& out, const Player* player, const qel::Vector3& in, const MarkupItem* item) {
+    out = in;
+    qel::Vector3 a, b;
+    if (item == nullptr || !MarkupItem::GetSegment(item, 0, a, b)) return;
+    const qel::Vector3 d = b - a;
+    const float length = std::sqrt(qel::Vector3LengthSquared(d));
+    if (!(length > 0.0f) || !std::isfinite(length)) return;
+    const qel::Vector3 u = d * (1.0f / length);
+    const qel::Vector3 rel = in - a;
+    float t = rel.x * u.x + rel.y * u.y + rel.z * u.z;
+    const PlayerMarkupTuning* tuning =
+        PLAYER_GetMarkupTuning(player != nullptr ? player->m_instance : nullptr, item);
+    const float lo = tuning != nullptr ? std::max(0.0f, static_cast<float>(tuning->startReach)) : 0.0f;
+    const float hi = length - (tuning != nullptr ? std::max(0.0f, static_cast<float>(tuning->endReach)) : 0.0f);
+    if (!std::isfinite(t)) t = 0.0f;
+    t = lo <= hi ? std::clamp(t, lo, hi) : length * 0.5f;
+    out = a + u * t;
+}
+
+void MarkupLowerPoint(qel::Vector3& out, const qel::Vector3& in, const Player* player) {
+    const PlayerObjectData* data = PLAYER_StateData(player);
+    out = in;
+    if (data != nullptr) out.z -= data->attachLowerDistance;
+}
+
+qel::Vector3 MarkupAttachPoint(const Player* player, int32_t segment, const qel::Vector3& point,
+                               const MarkupItem* item, const qel::Vector3& direction, int32_t attachKind,
+                               float parameter) {
+    if (item == nullptr) return point;
+    qel::Vector3 p, n;
+    MarkupItem_AttachPointAndNormal(p, player, item, segment, point, n);
+    const Instance* owner = player != nullptr ? player->m_instance : nullptr;
+    const PlayerObjectData* data = PLAYER_StateData(player);
+    qel::Vector3 axis(0.0f, 0.0f, 0.0f);
+    if (owner != nullptr) {
+        const qel::Vector3 y = PLAYER_ModelAxis(owner, 1);
+        axis = qel::Vector3(-y.x, -y.y, -y.z);
+    }
+    const qel::Vector3 f = LevelUnitOr(direction, axis);
+    const float lower = data != nullptr ? data->attachLowerDistance : 0.0f;
+    auto hang = [&] {
+        return Offset(p, f, data != nullptr ? data->hangAttachOffsets[0] : 0.0f,
+                      data != nullptr ? data->hangAttachOffsets[1] : 0.0f);
+    };
+    qel::Vector3 out = p;
+    switch (item->flags & 0xFFFF0000u) {
+        case kAttachPointItself:
+        case kAttachPointItself2:
+        case kAttachPointItself4:
+        case kAttachPointItself8:
+            return p;
+        case kAttachStep:
+            return Offset(p, f, data != nullptr ? data->stepAttachOffsets[0] : 0.0f,
+                          data != nullptr ? data->stepAttachOffsets[1] : 0.0f);
+        case kAttachProjected:
+            MarkupProjectPoint(out, player, p, item);
+            return out;
+        case kAttachLowered:
+            out.z -= lower;
+            return out;
+        case kAttachLoweredPoint:
+            MarkupLowerPoint(out, p, player);
+            return out;
+        case kAttachHang:
+            return hang();
+        case kAttachHangOrWall: {
+            if (MARKUP_IsHorizontalEnough(item)) {
+                out.z -= lower;
+                return out;
+            }
+            qel::Vector3 wall[2];
+            if (Player_ProbeVerticalWall(player, wall, item, p)) {
+                // Stand off the wall by the probe radius, at the point's height.
+                const float r = static_cast<float>(PLAYER_DataInt16(data, kDataProbeRadius));
+                out = wall[0] + wall[1] * r;
+                out.z = p.z;
+                return out;
+            }
+            return hang();
+        }
+        case kAttachRaised:
+            out.z += kAttachRaise;
+            return out;
+        case kAttachLedge: {
+            const int32_t kind =
+                attachKind == kCurrentAttachKind && player != nullptr ? player->m_jumpTarget.kind : attachKind;
+            const bool keepsNormal = kind == 2 || (kind >= 4 && kind <= 10);
+            int32_t next = -1;
+            if (!keepsNormal && parameter > 0.0f &&
+                MARKUP_GetPositionAlong(owner, &next, item, parameter) && next >= 0) {
+                qel::Vector3 unused, m;
+                MarkupItem_AttachPointAndNormal(unused, player, item, next, p, m);
+                n = LevelUnitOr(n + m, n);
+            }
+            return Offset(p, n, -static_cast<float>(PLAYER_DataInt16(data, kDataLedgeAttachBack)),
+                          static_cast<float>(PLAYER_DataInt16(data, kDataProbeRadius)));
+        }
+        default:
+            break;
+    }
+    const int32_t type = MarkupItem::GetMarkupType(item);
+    if (type == 22) return Offset(p, n, kPoleReach, kPoleDrop);
+    if (type == 24) out.z += kAttachRaise;
+    return out;
 }

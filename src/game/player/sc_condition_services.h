@@ -35,12 +35,22 @@ bool TargetingTestBit27(Agent* agent);
 // Bit 32 of the targeting state; the targeting mode word is 4.
 bool TargetingTestFlag32(Agent* agent);
 bool TargetingModeIs4(Agent* agent);
+// The targeting record is the player's own (set up with its player and
+// owner); the player's flag byte C and first dual-aim byte are set; the aim
+// values A and B are 0 or less (false without a player).
+bool TargetingReadyTest(Agent* agent);
+bool PlayerFlagByteC(Agent* agent);
+bool PlayerDualAimByte(Agent* agent);
+bool PlayerValueANotPositive(Agent* agent);
+bool PlayerValueBNotPositive(Agent* agent);
 
 // The vehicle the player rides (a readable one of kind 1; false or 0 on
 // foot): its mode is 4 or 6, its mode is 12, its ground speed.
 bool VehicleModeIs4Or6(const Player* player);
 bool VehicleModeIs12(const Player* player);
 float VehicleGroundSpeed(const Player* player);
+// Float A of the ridden vehicle's record (0 on foot).
+float VehicleRecordFloat(const Player* player);
 // Gear slot `slot` (255: the active slot) holds a selected item that answers
 // 0 to instance query 55; false for a slot outside 0-17 or an empty one.
 class Inventory;
@@ -155,6 +165,34 @@ bool ClearanceAbove(const Instance* instance, const Agent* agent);
 // limit. out[1] the ground point, out[0] that point moved back by the step
 // length; false (out untouched) otherwise.
 bool ForwardLedgeProbe(Agent* agent, qel::Vector3 out[2]);
+
+// The attach point and normal of `item` at `segment` for the player: the
+// point as given and the segment's normal made level and unit (zero when the
+// segment gives none).
+void MarkupItem_AttachPointAndNormal(qel::Vector3& out, const Player* player, const MarkupItem* item,
+                                     int32_t segment, const qel::Vector3& point, qel::Vector3& outNormal);
+// A vertical enough item with a wall at `point`: a ray along the player's
+// level facing, the probe radius either side of the point, hits; outFrame[0]
+// the hit point, outFrame[1] its level unit normal (against the facing when
+// the hit gives none).
+bool Player_ProbeVerticalWall(const Player* player, qel::Vector3 outFrame[2], const MarkupItem* item,
+                              const qel::Vector3& point);
+// `in` projected onto the item's line (its first segment), kept off the
+// line's ends by the markup tuning's start and end reaches (the middle when
+// the line is shorter than both; the point itself without a line).
+void MarkupProjectPoint(qel::Vector3& out, const Player* player, const qel::Vector3& in, const MarkupItem* item);
+// `in` lowered by the object data's attach lower distance.
+void MarkupLowerPoint(qel::Vector3& out, const qel::Vector3& in, const Player* player);
+// The player's root position for attaching at `point` of `item`, by the
+// item's kind flags (its upper 16 bits as a whole): the point itself, a step
+// or hang offset along the level facing, the projection on the line, the
+// lowered point, the wall stand-off, a raise, or for ledges the point held off
+// the face (the normal blended with the neighbour's when `parameter`, a
+// position along the item, is positive and lies at a corner, unless the
+// attach kind, 13 for the current one, is 2 or 4-10).
+qel::Vector3 MarkupAttachPoint(const Player* player, int32_t segment, const qel::Vector3& point,
+                               const MarkupItem* item, const qel::Vector3& direction, int32_t attachKind,
+                               float parameter);
 
 // The player's object data: its instance's, else the one its state-control
 // agents were built from; null without either.

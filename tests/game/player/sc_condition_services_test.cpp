@@ -6,15 +6,20 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <memory>
 
 #include "../../instance/markup_test_support.h"
 #include "anim/limb_ik.h"
 #include "anim/limb_lock_controller.h"
+#include "game/player/markup_attach_state.h"
+#include "game/player/markup_geometry.h"
 #include "game/player/player_conditions_fixture.h"
+#include "game/player/player_targeting.h"
 #include "instance/instance.h"
 #include "instance/markup_item.h"
+#include "instance/player_tuning.h"
 #include "physics/geometry.h"
 #include "physics/multibody_system.h"
 #include "support/collision_mesh_fixture.h"
@@ -444,6 +449,154 @@ TEST_F(ConditionServices, FootLockConditionsReadTheCachedControllers) {
     agent->player = player;
     player->m_limbLockSlots[0] = nullptr;
     player->m_limbLockSlots[2] = nullptr;
+}
+
+}  // namespace
+
+namespace {
+
+// The wall the attach tests stand a vertical item against: a face hit at the
+// middle of the ray, facing back along it.
+bool WallAtMiddle(uint32_t, CollisionRayRecord& r, Instance*) {
+    const Vector3 mid = (r.start + r.end) * 0.5f;
+    const Vector3 d = r.end - r.start;
+    r.hitKind = CollisionRayRecord::kHitStaticFace;
+    r.end = mid;
+    r.normal = Vector3(-d.x, -d.y, 0.0f);
+    return true;
+}
+bool NoWall(uint32_t, CollisionRayRecord&, Instance*) { return false; }
+
+void PutInt16(PlayerObjectData* data, uint32_t offset, int16_t v) {
+    std::memcpy(reinterpret_cast<uint8_t*>(data) + offset, &v, sizeof v);
+}
+
+TEST_F(ConditionServices, AttachPositionsByTheItemsKindFlags) {
+    auto* data = const_cast<PlayerObjectData*>(agent->objectData);
+    Instance* savedInstance = player->m_instance;
+    player->m_instance = &owner;
+    owner.position = Vector3(0, -200, 0);
+    owner.rotation.z = 0.0f;
+    data->stepAttachOffsets[0] = 20;
+    data->stepAttachOffsets[1] = 30;
+    data->hangAttachOffsets[0] = 40;
+    data->hangAttachOffsets[1] = 60;
+    data->attachLowerDistance = 12.0f;
+    PutInt16(data, kDataLedgeAttachBack, 15);
+    PutInt16(data, kDataProbeRadius, 25);
+    float savedTolerance[2];
+    std::memcpy(savedTolerance, PLAYER_GetTuningBlock() + kTuningHorizontalTolerance, sizeof savedTolerance);
+    const float tolerance[2] = {10.0f, 10.0f};
+    std::memcpy(PLAYER_GetTuningBlock() + kTuningHorizontalTolerance, tolerance, sizeof tolerance);
+
+    MarkupItem* flat = Item({{0, 0, 0}, {100, 0, 0}});
+    const Vector3 p(50, 0, 0);
+    const Vector3 facing(0, 1, 5);   // made level: +y
+    Vector3 at, n;
+    MarkupItem_AttachPointAndNormal(at, player, flat, 0, p, n);
+    EXPECT_NEAR(n.x, 0.0f, 1e-5f);
+    EXPECT_NEAR(std::fabs(n.y), 1.0f, 1e-5f);
+    EXPECT_EQ(n.z, 0.0f);
+
+    const uint32_t low = flat->flags & 0xFFFFu;
+    struct Case {
+        uint32_t kind;
+        Vector3 expected;
+    } cases[] = {
+        {0x10000, p},
+        {0x800000, p},
+        {0x80000, Vector3(50, 20, -30)},      // step: ahead and below
+        {0x400000, p},                        // already on the line
+        {0x1000000, Vector3(50, 0, -12)},
+        {0x2000000, Vector3(50, 0, -12)},
+        {0x4000000, Vector3(50, 40, -60)},    // hang
+        {0x8000000, Vector3(50, 0, -12)},     // a horizontal enough item: lowered
+        {0x20000000, Vector3(50, 0, 31.605f)},
+        {0x40000000, Vector3(50 - 15 * n.x, -15 * n.y, -25)},   // held off the face
+        {0, p},
+        {0x10000 | 0x20000, p},               // not a kind of its own: the type's rule
+    };
+    for (const Case& c : cases) {
+        flat->flags = low | c.kind;
+        const Vector3 got = MarkupAttachPoint(player, 0, p, flat, facing, 2, 0.0f);
+        EXPECT_NEAR(got.x, c.expected.x, 1e-3f) << std::hex << c.kind;
+        EXPECT_NEAR(got.y, c.expected.y, 1e-3f) << std::hex << c.kind;
+        EXPECT_NEAR(got.z, c.expected.z, 1e-3f) << std::hex << c.kind;
+    }
+    // Without a level direction the facing is the owner's forward axis.
+    flat->flags = low | 0x80000;
+    const Vector3 forward = PLAYER_ModelAxis(&owner, 1) * -1.0f;
+    const Vector3 up = MarkupAttachPoint(player, 0, p, flat, Vector3(0, 0, 1), 2, 0.0f);
+    EXPECT_NEAR(up.x, 50 + 20 * forward.x, 1e-3f);
+    EXPECT_NEAR(up.y, 20 * forward.y, 1e-3f);
+    // The projection stays inside the line by the reaches (10 each end).
+    flat->flags = low | 0x400000;
+    const Vector3 past = MarkupAttachPoint(player, 0, Vector3(150, 7, 3), flat, facing, 2, 0.0f);
+    EXPECT_NEAR(past.x, 90.0f, 1e-3f);
+    EXPECT_NEAR(past.y, 0.0f, 1e-3f);
+    EXPECT_NEAR(past.z, 0.0f, 1e-3f);
+    MarkupItem* stub = Item({{0, 0, 0}, {0, 0, 0}}, 0x400000);
+    const Vector3 same = MarkupAttachPoint(player, 0, Vector3(3, 4, 5), stub, facing, 2, 0.0f);
+    EXPECT_EQ(same.x, 3.0f) << "a line of no length projects nothing";
+    EXPECT_EQ(same.z, 5.0f);
+
+    // A vertical item: against the wall the probe finds (stand off by the
+    // probe radius at the point's height), else the hang offset.
+    MarkupItem* wall = Item({{0, 0, 100}, {0, 0, 0}}, 0x8000000);
+    const Vector3 q(0, 0, 50);
+    SetCollisionRayQueryStub(&WallAtMiddle);
+    const Vector3 f = PLAYER_ModelAxis(&owner, 1) * -1.0f;
+    const Vector3 against = MarkupAttachPoint(player, 0, q, wall, facing, 2, 0.0f);
+    EXPECT_NEAR(against.x, -25 * f.x, 1e-3f);
+    EXPECT_NEAR(against.y, -25 * f.y, 1e-3f);
+    EXPECT_NEAR(against.z, 50.0f, 1e-3f);
+    SetCollisionRayQueryStub(&NoWall);
+    const Vector3 hung = MarkupAttachPoint(player, 0, q, wall, facing, 2, 0.0f);
+    EXPECT_NEAR(hung.y, 40.0f, 1e-3f);
+    EXPECT_NEAR(hung.z, -10.0f, 1e-3f);
+    SetCollisionRayQueryStub(nullptr);
+
+    std::memcpy(PLAYER_GetTuningBlock() + kTuningHorizontalTolerance, savedTolerance, sizeof savedTolerance);
+    player->m_instance = savedInstance;
+}
+
+TEST_F(ConditionServices, TargetingReadinessFlagAndDualAimBytesAndTheAimValues) {
+    PlayerTargeting* saved = player->m_targeting;
+    PlayerTargeting bare;
+    player->m_targeting = nullptr;
+    EXPECT_FALSE(TargetingReadyTest(agent)) << "no targeting";
+    player->m_targeting = &bare;
+    EXPECT_FALSE(TargetingReadyTest(agent)) << "a record with no owner";
+    bare.player = player;
+    bare.owner = &owner;
+    EXPECT_TRUE(TargetingReadyTest(agent));
+    bare.player = nullptr;
+    bare.owner = nullptr;
+    player->m_targeting = saved;
+
+    EXPECT_FALSE(PlayerFlagByteC(agent));
+    player->flagByteC = 1;
+    EXPECT_TRUE(PlayerFlagByteC(agent));
+    player->flagByteC = 0;
+    EXPECT_FALSE(PlayerDualAimByte(agent));
+    player->dualAimBytes[1] = 1;
+    EXPECT_FALSE(PlayerDualAimByte(agent)) << "only the first byte";
+    player->dualAimBytes[0] = 1;
+    EXPECT_TRUE(PlayerDualAimByte(agent));
+    player->dualAimBytes[0] = player->dualAimBytes[1] = 0;
+
+    struct Case {
+        float a, b;
+        bool aNotPositive, bNotPositive;
+    } cases[] = {{0.0f, 0.0f, true, true}, {1.0f, -1.0f, false, true}, {-0.5f, 2.0f, true, false}};
+    for (const Case& c : cases) {
+        player->m_aimValueA = c.a;
+        player->m_aimValueB = c.b;
+        EXPECT_EQ(PlayerValueANotPositive(agent), c.aNotPositive) << c.a;
+        EXPECT_EQ(PlayerValueBNotPositive(agent), c.bNotPositive) << c.b;
+    }
+    player->m_aimValueA = player->m_aimValueB = 0.0f;
+    EXPECT_EQ(VehicleRecordFloat(player), 0.0f) << "on foot";
 }
 
 }  // namespace
