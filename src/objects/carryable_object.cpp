@@ -400,7 +400,7 @@ void CARRY_AttachToHolder(Instance* holder, Instance* instance, int16_t segment)
     if (Player* player = PlayerOf(holder)) {
         player->held.Set(instance);
         if (qel::InstanceDrawable* d = qel::InstanceDrawable::FromDrawable(instance->drawable))
-            d->SetFlagWord(qel::kDrawableHeldByPlayer);
+            d->SetFlagWord(d->GetFlagWord() | qel::kDrawableHeldByPlayer);
         if (const PhysicsProxyPreset* preset = ProxyPresetOf(instance, record)) {
             player->ApplyPhysicsProxyPreset(preset, true);
             EnableProxyPrim(player);

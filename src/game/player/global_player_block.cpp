@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <iterator>
 
 #include "data/stream/level_record.h"
 #include "data/stream/stream_unit.h"
@@ -46,15 +47,15 @@ constexpr uint8_t kRightLegBones[21] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 32, 33, 34
 struct RegionLists {
     int32_t region;
     const uint8_t* lists[4];
-    int32_t counts[4];
+    size_t counts[4];
 };
 constexpr RegionLists kRegionLists[6] = {
-    {2, {kLeftHandBones, kRightHandBones, kLeftForearmBones, kRightForearmBones}, {2, 2, 3, 3}},
-    {3, {kLeftLegBones, kRightLegBones, nullptr, nullptr}, {21, 21, 0, 0}},
-    {4, {kLeftArmBones, kRightArmBones, nullptr, nullptr}, {8, 8, 0, 0}},
-    {5, {kNeckBones, nullptr, nullptr, nullptr}, {3, 0, 0, 0}},
-    {6, {kHeadBones, nullptr, nullptr, nullptr}, {7, 0, 0, 0}},
-    {7, {kBodyBones, nullptr, nullptr, nullptr}, {37, 0, 0, 0}},
+    {2, {kLeftHandBones, kRightHandBones, kLeftForearmBones, kRightForearmBones}, {std::size(kLeftHandBones), std::size(kRightHandBones), std::size(kLeftForearmBones), std::size(kRightForearmBones)}},
+    {3, {kLeftLegBones, kRightLegBones, nullptr, nullptr}, {std::size(kLeftLegBones), std::size(kRightLegBones), 0, 0}},
+    {4, {kLeftArmBones, kRightArmBones, nullptr, nullptr}, {std::size(kLeftArmBones), std::size(kRightArmBones), 0, 0}},
+    {5, {kNeckBones, nullptr, nullptr, nullptr}, {std::size(kNeckBones), 0, 0, 0}},
+    {6, {kHeadBones, nullptr, nullptr, nullptr}, {std::size(kHeadBones), 0, 0, 0}},
+    {7, {kBodyBones, nullptr, nullptr, nullptr}, {std::size(kBodyBones), 0, 0, 0}},
 };
 static_assert(sizeof kRegionLists / sizeof kRegionLists[0] ==
               qel::kBodyShadeRegionParams * qel::kBodyShadeRegionsPerParam);
@@ -130,7 +131,7 @@ void GlobalPlayerBlock::HandOverShading(Instance* instance, qel::CommonRenderMod
         float sumFirst = 0.0f, sumSecond = 0.0f;
         int32_t used = 0;
         for (int32_t l = 0; l < 4; ++l) {
-            for (int32_t i = 0; i < kRegionLists[r].counts[l]; ++i) {
+            for (size_t i = 0; i < kRegionLists[r].counts[l]; ++i) {
                 const BoneShade& b = bones[kRegionLists[r].lists[l][i]];
                 sumFirst += b.first;
                 sumSecond += b.second;

@@ -147,11 +147,8 @@ qel::Quat Player::OrientationFromForwardAndUp(const Vector3& forward, const Vect
 }
 
 qel::Quat Player::OrientationFromDirection(const Vector3& direction) const {
-    float yaw = m_instance != nullptr ? m_instance->rotation.z : 0.0f;
-    if (direction.x * direction.x + direction.y * direction.y > 0.0f) yaw = qel::Vector3ToYaw(direction);
     qel::Quat q;
-    qel::QuatFromAxisAngle(q, Vector3(0.0f, 0.0f, 1.0f, 0.0f), yaw);
-    return q;
+    return Player_RotationToward(this, q, direction);
 }
 
 // ---- Requests ----

@@ -1,6 +1,7 @@
 // Services the player's conditions share: predicates, the snap to a markup
 // end or bend, the direction along the current segment, ladder rungs and
 // the clearance probe.
+#include "game/player/sc_in_air.h"
 #include "game/player/sc_condition_services.h"
 
 #include <algorithm>
@@ -373,7 +374,7 @@ constexpr uint32_t kWallJumpRayFlags = 2890215;
 constexpr uint32_t kSurfaceProbeRayFlags = 1144787427;
 constexpr uint32_t kJumpDescriptorNoWallJump = 0x10;
 constexpr uint32_t kWallJumpIgnoredOwner = 0x10;
-constexpr float kGravityPerFrame = 5.72443f;
+constexpr float kGravityPerFrame = -kInAirGravity;
 
 const JumpDescriptor* PlayerJumpDescriptor(const Player* player) {
     const PlayerObjectData* data = PLAYER_StateData(player);
@@ -457,17 +458,17 @@ bool WallJumpAnticipate(const Player* player) {
         return false;
     qel::Vector3 start, end;
     WallJumpTarget(player, start, end, data->wallJumpProbeFrames);
-    bool found = false;
     for (const int32_t raise : data->wallJumpProbeHeights) {
         CollisionRayRecord hit;
         hit.start = start + qel::Vector3(0.0f, 0.0f, static_cast<float>(raise));
         hit.end = end + qel::Vector3(0.0f, 0.0f, static_cast<float>(raise));
-        found = CollisionRayQuery(kWallJumpRayFlags, hit, owner) &&
-                (hit.hitKind == CollisionRayRecord::kHitStaticFace || hit.hitKind == CollisionRayRecord::kHitBox) &&
-                WallJumpProbeResultUsable(hit) && WallJumpProbe(player, hit);
+        const bool found = CollisionRayQuery(kWallJumpRayFlags, hit, owner) &&
+                           (hit.hitKind == CollisionRayRecord::kHitStaticFace ||
+                            hit.hitKind == CollisionRayRecord::kHitBox) &&
+                           WallJumpProbeResultUsable(hit) && WallJumpProbe(player, hit);
         if (!found) return false;
     }
-    return found;
+    return true;
 }
 
 bool WaterSurfaceProbe(Agent* agent) {
@@ -809,8 +810,6 @@ qel::Vector3 MarkupAttachPoint(const Player* player, int32_t segment, const qel:
             MarkupProjectPoint(out, player, p, item);
             return out;
         case kAttachLowered:
-            out.z -= lower;
-            return out;
         case kAttachLoweredPoint:
             MarkupLowerPoint(out, p, player);
             return out;

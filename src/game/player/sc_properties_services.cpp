@@ -188,11 +188,10 @@ void PSCPF_EngageAttachMode(Agent* agent, const SCProperty* item) {
         player->m_jumpTarget.timer = 0.0f;
         player->m_jumpTarget2.timer = 0.0f;
         agent->motion.markupPhase = 0;
-        player->m_attachRecord.kind = kAttachKindEngage;
     } else {
-        player->m_attachRecord.kind = kAttachKindEngage;
         player->m_attachRecord.heading = Facing(agent);
     }
+    player->m_attachRecord.kind = kAttachKindEngage;
 }
 
 void PSCPF_FacingHold(Agent* agent, const SCProperty* item) {
@@ -293,11 +292,10 @@ void PSCPF_AttachReach(Agent* agent, const SCProperty* item) {
     // 172 reaches across with 171's limits.
     const PlayerMarkupTuning* limits = player->FindMarkupTuningEntry(code == 172 ? 171 : code);
     if (limits == nullptr) return;
-    // The grab point in the player's frame.
-    const float yaw = owner->rotation.z, c = std::cos(yaw), s = std::sin(yaw);
-    const float wx = held->position.x - owner->position.x, wy = held->position.y - owner->position.y;
-    const qel::Vector3 d(wx * c + wy * s, -wx * s + wy * c, held->position.z - owner->position.z);
-    const float r = std::sqrt(d.x * d.x + d.y * d.y), z = d.z;
+    // The grab point's horizontal reach and height from the player (a turn
+    // into the player's frame changes neither).
+    const float r = std::hypot(held->position.x - owner->position.x, held->position.y - owner->position.y);
+    const float z = held->position.z - owner->position.z;
     const float k = std::isfinite(limits->reachScale) ? limits->reachScale : 0.0f;
     float x = 0.0f;
     if (code == 171 || code == 172) x = r * k;
@@ -379,7 +377,7 @@ void PSCPF_EngagementLink(Agent* agent, const SCProperty* item) {
     if (engaged == nullptr) return;
     const ObjectDefinitionBlock* block = INSTANCE_GetDefinitionBlock(engaged);
     const uint8_t byteFlags = block != nullptr ? static_cast<uint8_t>(block->flags) : 0;
-    if (engaged == nullptr || (byteFlags & kEngagedNoLink) != 0) return;
+    if ((byteFlags & kEngagedNoLink) != 0) return;
     engagement->SetLinkInstance(engaged);
 }
 

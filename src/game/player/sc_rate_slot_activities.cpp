@@ -12,6 +12,7 @@
 #include "core/math/vector.h"
 #include "core/tracker/game_tracker.h"
 #include "game/player/markup_lookahead.h"
+#include "game/player/sc_condition_services.h"
 #include "game/player/move_stick_filter.h"
 #include "game/player/player_ammo.h"
 #include "game/player/player_manager.h"
@@ -56,14 +57,6 @@ bool NonZero(const Agent* agent, int32_t id, float& out) {
     if (!agent->ReadFloatProperty(id, &v) || v == 0.0f || !std::isfinite(v)) return false;
     out = v;
     return true;
-}
-
-// The player's object data: its instance's, else the one its agents run on.
-const PlayerObjectData* PlayerData(const Player* player) {
-    if (player == nullptr) return nullptr;
-    if (const PlayerObjectData* d = PLAYER_GetObjectData(player->m_instance)) return d;
-    const Agent* a = player->m_stateControl != nullptr ? player->m_stateControl->GetAgent(0) : nullptr;
-    return a != nullptr ? a->objectData : nullptr;
 }
 
 }  // namespace
@@ -192,7 +185,7 @@ float Anim_TargetTime(Agent* agent, bool reset) {
 void Anim_TargetTimeReset(Agent* agent) { Anim_TargetTime(agent, false); }
 
 void Timer_Countdown(ActivityCountdown& timer, const Player* player) {
-    const PlayerObjectData* data = PlayerData(player);
+    const PlayerObjectData* data = PLAYER_StateData(player);
     const PlayerSlotActivityTuning* t = data != nullptr ? data->slotActivityTuning.Get() : nullptr;
     const float maximum = t != nullptr && std::isfinite(t->countdownMaximum) ? std::fmax(t->countdownMaximum, 0.0f) : 0.0f;
     const float left = timer.countdown - gGT.frameTime;
