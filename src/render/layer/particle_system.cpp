@@ -639,6 +639,11 @@ void JobHarness_fxSortDrawKeys::Execute() {
     // stable sort allocates. A pass over a byte every key shares is skipped
     // (the layer bytes mostly are).
     const int32_t n = static_cast<int32_t>(count);
+    // A list filed in key order already (one effect at one depth, say) needs
+    // no pass: one look over the keys, which stops at the first out of order.
+    int32_t ordered = 1;
+    while (ordered < n && entries[ordered - 1].key <= entries[ordered].key) ++ordered;
+    if (ordered == n) return;
     uint32_t counts[4][256] = {};
     for (int32_t i = 0; i < n; ++i) {
         const uint32_t key = entries[i].key;
