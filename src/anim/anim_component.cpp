@@ -275,6 +275,11 @@ float AnimProcessor::GetCurrentAnimSpeed() const {
     return y * 100.0f / span;
 }
 
+bool AnimProcessor::IsTransitionActive() const {
+    const AnimTrack* track = GetTrack(currentTrack);
+    return track != nullptr && (track->flags & kAnimTrackHoldsSnapshot) != 0 && transition.chain != nullptr;
+}
+
 void AnimProcessor::SetTranslationTarget(const qel::Vector3& position, float time) {
     alignmentTargetTranslation = position;
     alignmentTargetRotation = qel::kQuatIdentity;

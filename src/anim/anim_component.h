@@ -471,6 +471,9 @@ public:
     // The processor's pose at its layer weight; sets kAnimProcessorPoseEvaluated.
     void Evaluate(AnimLocalPose* pose);
     bool IsMirrored() const { return (flags & kAnimProcessorMirrored) != 0; }
+    // A cross-fade is under way: the current track holds the fade's snapshot
+    // and the snapshot chain is live.
+    bool IsTransitionActive() const;
     // Copies the bones of track 0's span from `pose` into the snapshot chain:
     // the pose the fade leaves (half 0) or the one it reaches (half 1).
     void SaveSnapshot(const AnimLocalPose* pose, int32_t half);

@@ -39,6 +39,9 @@ struct BeamBalanceState {
     uint8_t mirrored = 0;           // the processor's mirror request
     int32_t stickSide = 1;          // 1 or 2: side of the last stick direction change
 };
+// The sway slots of the balancing states (start, mirror check, reset) know
+// the same record by this name.
+using BalanceSway = BeamBalanceState;
 
 namespace BeamBalance {
 

@@ -406,7 +406,11 @@ float PlayerSC_StickRelativeHeading(MoveStickFilter* filter, const Player* playe
     const qel::Vector3& d = filter->supportDirection;
     const float reference =
         filter->supportDirectionSet && (d.x != 0.0f || d.y != 0.0f) ? qel::Vector3ToYaw(qel::Vector3(-d.x, -d.y, 0.0f)) : 0.0f;
-    return qel::AngleWrapPi(qel::AngleWrapTwoPi(filter->wantedHeading) - reference);
+    return qel::AngleWrapPi(GetFacingHeadingWrapped(filter) - reference);
+}
+
+float GetFacingHeadingWrapped(const MoveStickFilter* filter) {
+    return filter != nullptr ? qel::AngleWrapTwoPi(filter->wantedHeading) : 0.0f;
 }
 
 void PlayerSC_FacingSetHeading(MoveStickFilter* filter, float heading) {

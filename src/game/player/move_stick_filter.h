@@ -194,6 +194,10 @@ class Player;
 // normalised. While the lock request holds and the camera looks up, the
 // sources are first bent toward the camera direction.
 void MovementControllerUpdate(MoveStickFilter* filter);
+// The heading the facing controller wants, wrapped into [0, 2pi) (0 without
+// a filter). The filter's wanted heading already holds the framed mode's
+// stored heading or the stick's heading turned by the reference yaw.
+float GetFacingHeadingWrapped(const MoveStickFilter* filter);
 void PlayerSC_FacingUpdate(MoveStickFilter* filter, bool force);
 void PlayerSC_FacingReset(MoveStickFilter* filter);
 void PlayerSC_FacingSetHeading(MoveStickFilter* filter, float heading);

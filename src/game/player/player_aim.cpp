@@ -243,7 +243,7 @@ void Player::UpdateAim() {
             acceleration = topSpeed = 0.0f;
             t = p;
         } else {
-            float y = filter != nullptr ? qel::AngleWrapTwoPi(filter->wantedHeading) : 0.0f;
+            float y = GetFacingHeadingWrapped(filter);
             if (y > kPi) y = kTwoPi - y;
             t = lo * (1.0f - y / kHalfPi);
             if (std::fabs(t) > kStickClamp) t = t < 0.0f ? -kHalfPi : kHalfPi;

@@ -1202,7 +1202,12 @@ struct PlayerObjectData {
     float deathTimeLimit;                       // 128
     uint8_t reserved132[kPlayerSwimBlockOffset - 132];
     PlayerSwimData swim;                        // 144: the swim and breath block
-    uint8_t reserved252[308 - 252];
+    uint8_t reserved252[270 - 252];
+    // The pull onto the support point: how far it moves the player along
+    // the ground and up or down at most (game units; 0 none that way).
+    int16_t supportPullAcross;                  // 270
+    int16_t supportPullUp;                      // 272
+    uint8_t reserved274[308 - 274];
     float swimDepthLimit;                       // 308: the water depth blend below which the player counts as shallow (condition 256)
     uint8_t reserved312[356 - 312];
     int32_t steeringBone;                       // 356: the bone of the steering's kind-14 controller
@@ -1641,6 +1646,7 @@ static_assert(offsetof(PlayerObjectData, pathFacingAngle) == 2033);
 static_assert(offsetof(PlayerObjectData, jumpStepHeight) == 1956);
 static_assert(offsetof(PlayerObjectData, clearanceProbeLength) == 2216);
 static_assert(offsetof(PlayerObjectData, swimDepthLimit) == 308);
+static_assert(offsetof(PlayerObjectData, supportPullAcross) == 270 && offsetof(PlayerObjectData, supportPullUp) == 272);
 static_assert(offsetof(JumpDescriptor, attachTimeLimit) == 212);
 static_assert(offsetof(PlayerObjectData, wallJumpProbeHeights) == 2208 &&
               offsetof(PlayerObjectData, wallJumpVelocityAngle) == 2220 &&

@@ -815,11 +815,14 @@ const SCActivityRow kAgent0Activities[] = {
     {21, &PSCAF_A_Pelvis_ClearMotion, nullptr, &PSCAF_TurnBlendExit, &PSCAF_TurnBlend, nullptr, nullptr},
     {22, &PSCAF_A_Spine_EnableBend, nullptr, &PSCAF_X_Spine_FadeBend, &PSCAF_TorsoTwist, nullptr, nullptr},
     {24, &PSCAF_AlignToTarget, &PSCAF_AlignToTarget, nullptr, nullptr, nullptr, nullptr},
+    {25, nullptr, nullptr, nullptr, nullptr, &PSCAF_E_Markup_BlendToJumpTarget, &PSCAF_E_Markup_BlendToJumpTarget},
     {27, nullptr, nullptr, &PSCAF_X_Move_SetTurnValue, nullptr, &PSCAF_KeepAnimation, nullptr},
     {29, &PSCAF_JumpRootAlign, &PSCAF_JumpRootAlign, nullptr, nullptr, nullptr, nullptr},
     {52, &PSCAF_A_Prompt_Show, &PSCAF_B_Prompt_Show, &PSCAF_X_Prompt_Remove, &PSCAF_P_Prompt_Blend,
      &PSCAF_E_Prompt_Request, &PSCAF_E_Prompt_Request},
+    {30, &PSCAF_A_MarkupFrame_Align, nullptr, nullptr, &PSCAF_P_MarkupFrame_Align, nullptr, nullptr},
     {31, nullptr, nullptr, nullptr, nullptr, &PSCAF_StoreAlignmentTarget, nullptr},
+    {32, &PSCAF_A_Support_Pull, nullptr, nullptr, nullptr, nullptr, nullptr},
     {34, &PSCAF_A_Body_KeepYaw, nullptr, &PSCAF_UprightOnExit, &PSCAF_P_Body_BlendToYaw, nullptr, nullptr},
     {35, &PSCAF_LimitAnimRate, nullptr, nullptr, nullptr, nullptr, nullptr},
     {49, nullptr, &PSCAF_ReleaseMarkup, &PSCAF_ReleaseMarkup, nullptr, nullptr, nullptr},
@@ -1030,7 +1033,9 @@ const SCActivityRow kAgent0Activities[] = {
     {81, nullptr, nullptr, nullptr, nullptr, &PSCAF_E_Markup_ClearTargets, nullptr},
     {90, &PSCAF_A_Clear, nullptr, nullptr, nullptr, nullptr, nullptr},
     {94, &PSCAF_A_Turn_ToStick, &PSCAF_A_Turn_ToStick, nullptr, &PSCAF_P_Turn_Update, nullptr, nullptr},
-    // The vault's choice over an obstacle and the squeeze's side probe.
+    // The vault's choice over an obstacle and the squeeze's side probe (84's
+    // start and per-frame slots are the player's bone-axis probe: the only
+    // body any text gives that id).
     {77, &PSCAF_A_Vault_Choose, nullptr, nullptr, nullptr, nullptr, nullptr},
     {84, &Squeeze_SideProbe, nullptr, nullptr, &Squeeze_SideProbe, nullptr, nullptr},
     kDefaultEndRow,

@@ -15,9 +15,9 @@ inline float SCActivity_Float(const Agent* agent, int32_t id, float fallback) {
     return value;
 }
 inline bool SCActivity_Bool(const Agent* agent, int32_t id, bool fallback) {
-    uint8_t value = fallback ? 1 : 0;
-    if (id >= 0 && id < kLinkCount) agent->links[id].ReadBool(&value);
-    return value != 0;
+    bool value = fallback;
+    agent->ReadBoolProperty(id, &value);
+    return value;
 }
 // Processor `index` of the owner instance, or null.
 inline AnimProcessor* SCActivity_OwnerProcessor(const Agent* agent, int32_t index) {

@@ -85,6 +85,15 @@ float SC_HorizontalDistanceBlend(const qel::Vector3& from, const qel::Vector3& t
     return Clamp((d - lo) / (hi - lo), 0.0f, 1.0f);
 }
 
+float MarkUpAttach_ComputeBlendValue(const qel::Vector3& markupPoint, const qel::Vector3& attachPoint, float a,
+                                     float b, float c) {
+    if (!(c > 0.0f)) return SC_HorizontalDistanceBlend(markupPoint, attachPoint, a, b);
+    // The signed form measures from a but spans c..b.
+    if (!(b > c)) return 0.0f;
+    const float d = std::hypot(attachPoint.x - markupPoint.x, attachPoint.y - markupPoint.y);
+    return Clamp((d - a) / (b - c), -1.0f, 1.0f);
+}
+
 uint32_t AnimFlags_UpdateMirror(uint32_t flags) {
     flags = (flags & kAnimProcessorUseMarkerB) != 0 ? flags | kAnimProcessorMirrorTaken
                                                     : flags & ~kAnimProcessorMirrorTaken;
@@ -217,17 +226,9 @@ void PSCAF_E_Jump_DistanceBlend(Agent* agent) {
     if (player->m_jumpTarget.item == nullptr) return;
     const qel::Vector3 from = ToVector3(player->attachPoint);
     const qel::Vector3 to = ToVector3(player->m_jumpTarget.point);
-    const float base = SCActivity_Float(agent, kPropertyDistanceBase, 0.0f);
-    const float lo = SCActivity_Float(agent, kPropertyBlendLow, 0.0f);
-    const float hi = SCActivity_Float(agent, kPropertyBlendHigh, 0.0f);
-    float a = 0.0f;
-    if (base > 0.0f) {
-        // The signed form measures from property 31 but spans 30..32.
-        if (hi > base) a = Clamp((std::hypot(to.x - from.x, to.y - from.y) - lo) / (hi - base), -1.0f, 1.0f);
-    } else {
-        a = SC_HorizontalDistanceBlend(from, to, lo, hi);
-    }
-    processor->blendParams[0] = a;
+    processor->blendParams[0] = MarkUpAttach_ComputeBlendValue(
+        from, to, SCActivity_Float(agent, kPropertyBlendLow, 0.0f), SCActivity_Float(agent, kPropertyBlendHigh, 0.0f),
+        SCActivity_Float(agent, kPropertyDistanceBase, 0.0f));
     processor->blendParams[1] = HeightFraction(SCActivity_Float(agent, kPropertyHeightLow, 0.0f),
                                                SCActivity_Float(agent, kPropertyHeightHigh, 0.0f),
                                                agent->owner->position, to);

@@ -13,6 +13,7 @@
 #include "game/player/gear_data.h"
 #include "game/player/grapple_gear.h"
 #include "game/player/grapple_rope.h"
+#include "game/player/move_stick_filter.h"
 #include "game/player/markup_attach_entry.h"
 #include "game/player/player_object_check.h"
 #include "game/player/player_object_data.h"
@@ -263,13 +264,26 @@ void BalanceSway_CheckMirror(BeamBalanceState& s, Agent* agent) {
     }
 }
 
-void PSCAF_A_Balance_Start(Agent* agent) {
-    Balance_Reset(agent->beamBalance);
+void BalanceSway_Start(BalanceSway& state, Agent* agent) {
+    Balance_Reset(state);
+    if (agent == nullptr) return;
     // The mirror the processor starts with is the one seen last.
     if (AnimProcessor* processor = SCActivity_OwnerProcessor(agent, 0))
-        agent->beamBalance.mirrored = (processor->flags & kAnimProcessorUseMarkerB) != 0 ? 1 : 0;
-    BeamBalance::Begin(agent->beamBalance, agent);
+        state.mirrored = (processor->flags & kAnimProcessorUseMarkerB) != 0 ? 1 : 0;
+    const MoveStickFilter* stick = agent->player != nullptr ? agent->player->MoveInput() : nullptr;
+    if (stick != nullptr) state.lastStickHeading = stick->stickWorldHeading;
+    BeamBalance::Begin(state, agent);
 }
+
+const BeamBalanceTuning* BalanceSway_TuningFor(const Agent* agent) {
+    return agent != nullptr ? BeamBalance::GetTuning(agent->beamBalance, agent) : nullptr;
+}
+
+float BalanceSway_Input(const Agent* agent, bool relative) {
+    return agent != nullptr ? BeamBalance::GetInputHeading(agent->beamBalance, agent, relative) : 0.0f;
+}
+
+void PSCAF_A_Balance_Start(Agent* agent) { BalanceSway_Start(agent->beamBalance, agent); }
 
 void PSCAF_B_Balance_Update(Agent* agent) { BalanceSway_CheckMirror(agent->beamBalance, agent); }
 

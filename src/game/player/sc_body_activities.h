@@ -8,8 +8,9 @@
 namespace qel {
 struct Vector3;
 }
+#include "game/player/beam_balance.h"
+
 class Agent;
-struct BeamBalanceState;
 
 // With both a jump target and an attached item: the distance blend, then
 // off the attached item and onto the jump target (26 enter, enter-shared).
@@ -61,7 +62,18 @@ void PSCAF_P_Rope_FollowLinked(Agent* agent);
 // negates the lean and drift and writes them by the graph's mode (39
 // after-enter-shared); cleared (40, all four entry slots).
 void Balance_Reset(BeamBalanceState& state);
+// The start: the record cleared, the processor's present mirror taken as the
+// one seen last, the facing controller's stick heading kept as the one to
+// fall back on while the stick is released, then BeamBalance::Begin on the
+// segment under the player (nothing more off a beam).
+void BalanceSway_Start(BalanceSway& state, Agent* agent);
 void BalanceSway_CheckMirror(BeamBalanceState& state, Agent* agent);
+// The balance block the state and the beam choose (BeamBalance::GetTuning);
+// null without object data.
+const BeamBalanceTuning* BalanceSway_TuningFor(const Agent* agent);
+// The stick heading the balance reads (relative: rebuilt from its sideways
+// part around the beam's heading), or the stored one while released.
+float BalanceSway_Input(const Agent* agent, bool relative);
 void PSCAF_A_Balance_Start(Agent* agent);
 void PSCAF_B_Balance_Update(Agent* agent);
 void PSCAF_A_Balance_Reset(Agent* agent);

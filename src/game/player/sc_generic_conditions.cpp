@@ -19,7 +19,6 @@ constexpr int32_t kPropertyStateCode = 166;
 constexpr int32_t kPropertySpeedA = 153;   // 153-155 the zone bounds, 156-158 their margins
 constexpr int32_t kQueryJump = 109;
 constexpr int32_t kQueryWater = 9;
-constexpr uint16_t kTrackRootMotion = 0x200;
 
 void Sayf(const char* format, int32_t value) {
     char text[160];
@@ -115,9 +114,7 @@ const SCConditionRow* SC_GetGenericConditionTable() { return kGenericConditions;
 // The processor's current track holds the snapshot a transition's root motion
 // runs from (track flag 0x200) and the processor keeps that snapshot.
 void* AnimProcessor_RootMotionBlock(AnimProcessor* processor) {
-    if (processor == nullptr) return nullptr;
-    const AnimTrack* track = processor->GetTrack(processor->currentTrack);
-    return track != nullptr && (track->flags & kTrackRootMotion) != 0 ? processor->transition.chain : nullptr;
+    return processor != nullptr && processor->IsTransitionActive() ? processor->transition.chain : nullptr;
 }
 
 bool AnimProcessor_IsRootMotionActive(AnimProcessor* processor) { return AnimProcessor_RootMotionBlock(processor) != nullptr; }

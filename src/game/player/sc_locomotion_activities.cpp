@@ -14,7 +14,10 @@
 #include "game/player/move_stick_filter.h"
 #include "game/player/edge_probe.h"
 #include "game/player/grapple_rope.h"
+#include "game/player/markup_attach_entry.h"
+#include "game/player/markup_attach_points.h"
 #include "game/player/markup_attach_state.h"
+#include "game/player/markup_traversal_steps.h"
 #include "game/player/player_targeting.h"
 #include "game/player/player_limb_locks.h"
 #include "game/player/player_manager.h"
@@ -56,6 +59,9 @@ constexpr int32_t kPropertyUprightOnExit = 62;
 constexpr float kLeastRateLimitFrames = 3.0f;
 constexpr int32_t kPropertyReachPast = 164;
 constexpr int32_t kPropertyAlignTranslationOnly = 68;
+constexpr int32_t kPropertyJumpBlendBase = 30;
+constexpr int32_t kPropertyJumpBlendLow = 31;
+constexpr int32_t kPropertyJumpBlendHigh = 32;
 constexpr float kAnimTimePerFrame = 100.0f;
 constexpr int32_t kPropertyAimRateX = 42;
 constexpr int32_t kPropertyAimRateY = 51;
@@ -233,6 +239,65 @@ void PSCAF_LimitAnimRate(Agent* agent) {
 }
 
 void PSCAF_ReleaseMarkup(Agent* agent) { Player_ReleaseMarkup(agent->player); }
+
+void PSCAF_E_Markup_BlendToJumpTarget(Agent* agent) {
+    Player* player = agent->player;
+    if (player == nullptr || player->m_jumpTarget.item == nullptr || player->m_support == nullptr) return;
+    if (AnimProcessor* body = SCActivity_OwnerProcessor(agent, 0))
+        body->blendParams[0] = MarkUpAttach_ComputeBlendValue(
+            qel::Vector3(player->attachPoint), qel::Vector3(player->m_jumpTarget.point),
+            SCActivity_Float(agent, kPropertyJumpBlendLow, 0.0f), SCActivity_Float(agent, kPropertyJumpBlendHigh, 0.0f),
+            SCActivity_Float(agent, kPropertyJumpBlendBase, 0.0f));
+    Player_ReleaseMarkup(player);
+    PLAYER_AttachToJumpTarget(player, qel::Vector3(), 0.0f);
+}
+
+void MarkupFrame_Align(Agent* agent, const MarkupItem* item, bool firstFrame) {
+    Player* player = agent->player;
+    AnimProcessor* processor = agent->Processor();
+    if (player == nullptr || processor == nullptr || item == nullptr || item != player->m_support) return;
+    const qel::Vector3 before(player->attachPoint);
+    MarkupFrame_Reset(agent);
+    const qel::Vector3 point(player->attachPoint);
+    if (!std::isfinite(point.x) || !std::isfinite(point.y) || !std::isfinite(point.z)) return;
+    const bool moved = point.x != before.x || point.y != before.y || point.z != before.z;
+    if (firstFrame || moved) processor->SetTranslationTargetOverAnim(point);
+}
+
+void PSCAF_A_MarkupFrame_Align(Agent* agent) {
+    if (agent->player != nullptr) MarkupFrame_Align(agent, agent->player->m_support, true);
+}
+
+void PSCAF_P_MarkupFrame_Align(Agent* agent) {
+    if (agent->player != nullptr) MarkupFrame_Align(agent, agent->player->m_support, false);
+}
+
+void PLAYER_PullToSupportPoint(Agent* agent) {
+    const Player* player = agent->player;
+    const Instance* instance = agent->owner;
+    AnimProcessor* processor = agent->Processor();
+    if (player == nullptr || instance == nullptr || processor == nullptr || player->m_support == nullptr) return;
+    qel::Vector3 point;
+    if (!Markup_GetAttachPoint(player->m_support, player->supportPosition, point)) return;
+    const PlayerObjectData* data = agent->objectData;
+    const float across = data != nullptr ? std::fmax(static_cast<float>(data->supportPullAcross), 0.0f) : 0.0f;
+    const float up = data != nullptr ? std::fmax(static_cast<float>(data->supportPullUp), 0.0f) : 0.0f;
+    qel::Vector3 move(point.x - instance->position.x, point.y - instance->position.y,
+                      point.z - instance->position.z);
+    const float flat = std::hypot(move.x, move.y);
+    if (!std::isfinite(flat) || !std::isfinite(move.z)) return;
+    // Along the ground by no more than `across`, up or down by no more
+    // than `up`.
+    const float scale = flat > across ? (flat > 0.0f ? across / flat : 0.0f) : 1.0f;
+    move.x *= scale;
+    move.y *= scale;
+    move.z = std::fmin(std::fmax(move.z, -up), up);
+    processor->SetTranslationTargetOverAnim(qel::Vector3(instance->position.x + move.x,
+                                                         instance->position.y + move.y,
+                                                         instance->position.z + move.z));
+}
+
+void PSCAF_A_Support_Pull(Agent* agent) { PLAYER_PullToSupportPoint(agent); }
 
 void PSCAF_ReachPastAnimation(Agent* agent) {
     const SCProperty* item = agent->GetPropertyValue(kPropertyReachPast);

@@ -15,10 +15,6 @@ constexpr int32_t kPropertyClimbMode = 152;
 constexpr int32_t kPropertyRateScale = 26;
 constexpr int32_t kRateEntryType = 4;
 constexpr int32_t kScalingAmmoType = 5;
-// Up to this a climb rate adds to the entry's base; above it, it is a speed.
-constexpr float kRateMultiplierLimit = 2.0f;
-constexpr float kMinimumRate = 0.5f;
-constexpr float kMaximumRate = 2.0f;
 
 float Clamp(float v, float lo, float hi) { return std::fmin(std::fmax(v, lo), hi); }
 
@@ -56,7 +52,9 @@ float PSCAF_ClimbRate(Agent* agent) {
     float p[159] = {};
     for (int32_t id = 144; id <= 158; ++id) p[id] = SCActivity_Float(agent, id, 0.0f);
     const float h = agent->player != nullptr ? agent->player->climbHeight : 0.0f;
-    switch (SCPROPERTY_GetInt(agent->GetPropertyValue(kPropertyClimbMode))) {
+    const int32_t mode = SCPROPERTY_GetInt(agent->GetPropertyValue(kPropertyClimbMode));
+    if (mode >= 23 && mode <= 25) agent->motion.markTime = agent->runTime;
+    switch (mode) {
         case 22: return p[144] + (p[145] - p[144]) * BandFraction(h, p[153] - p[156], p[157] + p[154]);
         case 23: return p[146] + (p[147] - p[146]) * BandFraction(h, p[154] - p[157], p[158] + p[155]);
         case 24: return p[148] + (p[149] - p[148]) * BandFraction(h, p[155] - p[158], 1.0f);
@@ -73,14 +71,14 @@ void PSCAF_ClimbPlaybackRate(Agent* agent) {
     float speed = 1.0f;
     if (r == 0.0f) {
         speed = e + 1.0f;
-    } else if (r <= kRateMultiplierLimit) {
+    } else if (r <= kFootRateMultiplierLimit) {
         speed = e + r;
     } else {
         // The animation's own forward speed; an animation that does not
         // move forward cannot be matched and plays at its own rate.
         const AnimProcessor* processor = SCActivity_OwnerProcessor(agent, 0);
         const float k = processor != nullptr ? processor->GetCurrentAnimSpeed() : 0.0f;
-        if (k > 0.0f) speed = Clamp(e + r / k, kMinimumRate, kMaximumRate);
+        if (k > 0.0f) speed = FootRate_Limit(e + r / k);
     }
     ApplyFootRate(agent, speed);
 }

@@ -33,10 +33,6 @@ constexpr int32_t kPropertyIgnoreAnimSpeed = 8;
 constexpr int32_t kPropertyPush = 175;
 constexpr int32_t kPropertyRamp = 180;
 constexpr int32_t kPropertyAnimRate = 43;
-// Up to this a target speed is read as a multiple of the animation's own.
-constexpr float kRateMultiplierLimit = 2.0f;
-constexpr float kMinimumRate = 0.5f;
-constexpr float kMaximumRate = 2.0f;
 // The wave lift fades out over this depth below the surface.
 constexpr float kWaveLiftDepth = 4000.0f;
 constexpr int32_t kFootSpeedRequest = 2;
@@ -176,11 +172,11 @@ void PSCAF_P_Move_Speed(Agent* agent) {
     const float natural = processor != nullptr ? processor->GetCurrentAnimSpeed() : 0.0f;
     float r = 1.0f;
     if (d == 0.0f) d = natural;
-    if (d <= kRateMultiplierLimit) {
+    if (d <= kFootRateMultiplierLimit) {
         r = d;
         d *= natural;
     } else if (natural > 0.0f) {
-        r = std::fmin(std::fmax(d / natural, kMinimumRate), kMaximumRate);
+        r = FootRate_Limit(d / natural);
     }
     const SCProperty* rateItem = agent->GetPropertyValue(kPropertyAnimRate);
     if (IsAnimRateProperty(rateItem)) r = AnimRateFromProperty(agent, rateItem);
@@ -195,7 +191,7 @@ void PSCAF_P_Move_Speed(Agent* agent) {
     if (SCActivity_Bool(agent, kPropertyAlongAim, false)) {
         if (s != 0.0f) {
             qel::Vector3 dir;
-            qel::Vector3FromHeading(dir, qel::AngleWrapTwoPi(stick->wantedHeading));
+            qel::Vector3FromHeading(dir, GetFacingHeadingWrapped(stick));
             dir.z = -std::sin(player->GetAimAxisY() * kPi * 0.5f);
             qel::Vector3Normalize(dir);
             player->moveVector = qel::Vector4(dir.x, dir.y, dir.z, 0.0f);

@@ -9,6 +9,7 @@
 #include "core/math/vector.h"
 #include "game/player/sc_combat_conditions.h"
 #include "game/player/markup_attach_helpers.h"
+#include "game/player/move_stick_filter.h"
 #include "game/player/player_manager.h"
 #include "game/player/player_object_data.h"
 #include "game/player/sc_support_routines.h"
@@ -92,7 +93,7 @@ bool PSCCF_MoveSpeedPlayer(Agent* agent, ConditionScratch* scratch, const SCCond
 
 bool PSCCF_MoveDir(Agent* agent, ConditionScratch* scratch, const SCCondition* item) {
     const MoveStickFilter& stick = Stick(agent);
-    const float h = qel::AngleWrapTwoPi(stick.wantedHeading);
+    const float h = GetFacingHeadingWrapped(&stick);
     const int32_t c = SCCond_GetComparison(item);
     float angle = 0.0f;
     if (c >= 30 && c <= 33)
@@ -135,7 +136,7 @@ bool PSCCF_StickAngleDegrees(Agent* agent, ConditionScratch*, const SCCondition*
 // 59: the stick's heading against the heading to the aim point; 67: the
 // heading to the aim point against the facing.
 bool PSCCF_MoveDirToAimPoint(Agent* agent, ConditionScratch* scratch, const SCCondition* item) {
-    const float h = qel::AngleWrapTwoPi(Stick(agent).wantedHeading);
+    const float h = GetFacingHeadingWrapped(&Stick(agent));
     return PSCCF_MoveDirTest(agent, scratch, item, qel::AngleWrapPi(h - AimPointHeading(agent)));
 }
 
@@ -174,7 +175,7 @@ bool PSCCF_StickDirToStickPoint(Agent* agent, ConditionScratch* scratch, const S
     if (owner != nullptr && player != nullptr)
         toPoint = qel::Vector3YawFromTo(owner->position,
                                         qel::Vector3(player->stickPoint.x, player->stickPoint.y, player->stickPoint.z));
-    const float h = qel::AngleWrapTwoPi(Stick(agent).wantedHeading);
+    const float h = GetFacingHeadingWrapped(&Stick(agent));
     return PSCCF_MoveDirTest(agent, scratch, item, qel::AngleWrapPi(h - toPoint));
 }
 
@@ -203,7 +204,7 @@ bool PSCCF_MoveDirByZone(Agent* agent, int32_t zoneCase) {
 }
 
 bool PSCCF_MoveDirVsVector(Agent* agent, ConditionScratch* scratch, const SCCondition* item) {
-    const float h = qel::AngleWrapTwoPi(Stick(agent).wantedHeading);
+    const float h = GetFacingHeadingWrapped(&Stick(agent));
     float vector = 0.0f;
     if (agent->player != nullptr) {
         const qel::Vector4& v = agent->player->moveVector;
@@ -230,7 +231,7 @@ bool PSCCF_MoveDirToAttachPoint(Agent* agent, ConditionScratch* scratch, const S
         return SCCond_IsNegated(item);
     const qel::Vector4& p = player->m_jumpTarget.point;
     const float to = qel::Vector3YawFromTo(agent->owner->position, qel::Vector3(p.x, p.y, p.z));
-    const float h = qel::AngleWrapTwoPi(Stick(agent).wantedHeading);
+    const float h = GetFacingHeadingWrapped(&Stick(agent));
     return PSCCF_MoveDirTest(agent, scratch, item, qel::AngleWrapPi(h - to));
 }
 

@@ -308,6 +308,16 @@ bool Turn_IsRootMotionOnly(Agent* agent) {
     return RootMotionActive(agent) && !SCActivity_Bool(agent, kPropertyKeepAnimation, true);
 }
 
+void PSCAF_A_Turn_Start(Agent* agent) {
+    Player* player = agent->player;
+    if (player == nullptr) return;
+    player->m_turnStartHeading = SC_InstanceHeading(agent);
+    player->SetFacingMode(1);
+    player->m_turnDuration = PLAYER_GetTurnDuration(agent);
+    agent->motion.turnWord = 0;
+    player->m_turnInPlace = Turn_IsRootMotionOnly(agent) ? 1 : 0;
+}
+
 void Turn_StartMode2(Agent* agent) {
     Player* player = agent->player;
     if (player == nullptr) return;

@@ -40,6 +40,11 @@ void PSCAF_X_Markup_ReleaseFacing(Agent* agent);    // 87 exit
 void PSCAF_P_Markup_FacingByTarget(Agent* agent);   // 88 per-frame
 void PSCAF_A_Clear(Agent* agent);                   // 90 after-enter
 void PSCAF_X_Death_Unmute(Agent* agent);            // 91 exit
+// A facing-mode-1 turn from the instance's yaw: its start heading, its
+// pace, the turn word cleared and whether it runs in place (root motion
+// alone). Row 92's after-enter slot keeps the ground steering's move start,
+// so this turn start is the one a state reaches by its own call.
+void PSCAF_A_Turn_Start(Agent* agent);
 void PSCAF_A_Turn_ToStick(Agent* agent);            // 94 after-enter, after-enter-shared
 void PSCAF_P_Turn_Update(Agent* agent);             // 94 per-frame
 void PSCAF_A_Turn_ToAim(Agent* agent);              // 95 after-enter

@@ -606,6 +606,14 @@ public:
     bool ReadFloatProperty(int32_t id, float* out) const {
         return id >= 0 && id < kLinkCount && links[id].ReadFloat(out);
     }
+    // LinkEntry::ReadBool on entry `id`: false, and `out` untouched, when the
+    // state lacks the property.
+    bool ReadBoolProperty(int32_t id, bool* out) const {
+        uint8_t value = 0;
+        if (id < 0 || id >= kLinkCount || !links[id].ReadBool(&value)) return false;
+        *out = value != 0;
+        return true;
+    }
     // Pending-animation slot 0 or 1, else null.
     PendingAnimation* GetPendingAnimationSlot(int32_t i) { return i == 0 || i == 1 ? &pendingAnimations[i] : nullptr; }
     const SCProperty* GetPropertyValue(int32_t id) const {
@@ -877,6 +885,28 @@ void PSCAF_StoreAlignmentTarget(Agent* agent);   // 31 Entry
 void PSCAF_LimitAnimRate(Agent* agent);          // 35 Start
 void PSCAF_ReachPastAnimation(Agent* agent);     // 83 Start
 void PSCAF_ReleaseMarkup(Agent* agent);          // 49 StartContinued, Exit
+// With both a jump target and a current markup item: blend parameter 0 of
+// processor 0 from the markup frame's point to the jump target's point
+// (MarkUpAttach_ComputeBlendValue of properties 31, 32, 30), then off the
+// current item (Player_ReleaseMarkup) and onto the jump target with no
+// offset (25 Entry, EntryContinued).
+void PSCAF_E_Markup_BlendToJumpTarget(Agent* agent);
+// The player lined up on the current markup frame: the frame rebuilt from
+// `item` at the player's place on it, then the agent's processor aims the
+// root at the frame's point over the current animation. On the first frame
+// the aim is always set; later frames aim again only when the point moved
+// (an item carried by its owner). Nothing unless `item` is the player's
+// current markup item.
+void MarkupFrame_Align(Agent* agent, const MarkupItem* item, bool firstFrame);
+void PSCAF_A_MarkupFrame_Align(Agent* agent);   // 30 Start (first frame)
+void PSCAF_P_MarkupFrame_Align(Agent* agent);   // 30 Process
+// The pull onto the support point (the current markup item's point at the
+// player's place on it): over the current animation the root moves toward
+// it by at most the object data's `supportPullAcross` along the ground and
+// `supportPullUp` up or down (0: none that way). Nothing without a support
+// or a processor (32 Start).
+void PLAYER_PullToSupportPoint(Agent* agent);
+void PSCAF_A_Support_Pull(Agent* agent);        // 32 Start
 void PSCAF_SidewaysStick(Agent* agent);         // 11 Process
 // 59: the jump-target search of the records whose code (properties 128 and
 // 129, value type 36) the slot serves: Entry and EntryContinued 60, 61, 62,
@@ -963,8 +993,16 @@ void PSCAF_RecoveryUpdate(Agent* agent);        // 76 Process
 // horizontal axis (negated when mirrored; rate property 42) and its vertical
 // axis (rate property 51).
 void AimBlend_Update(Agent* agent);
+// The feet's rate rule of the speed and climb activities: a target of up to
+// kFootRateMultiplierLimit is a multiple of the animation's own speed, one
+// above it a speed, matched by a rate held within half and twice the
+// animation's own.
+inline constexpr float kFootRateMultiplierLimit = 2.0f;
+inline float FootRate_Limit(float rate) { return rate < 0.5f ? 0.5f : (rate > 2.0f ? 2.0f : rate); }
 // The climb's rate by property 152 (22-25: the height's place between break
-// points 153-158 picks between output pairs 144-151; any other mode 1).
+// points 153-158 picks between output pairs 144-151; any other mode 1). The
+// upper climb modes (23-25) mark the agent's run time as they go (markTime),
+// so the time since the mark is how long the climb has been below them.
 float PSCAF_ClimbRate(Agent* agent);
 // The feet's rate from the climb rate (64) or the ammunition table's entry 4
 // (65), scaled by property 26, then the stride update.
@@ -1021,6 +1059,12 @@ float SC_ApproachByPropertyRate(Agent* agent, float current, int32_t propertyId,
 float SC_CombineAxes(float a, float b);
 // Where the horizontal distance lies between lo and hi (0..1; 0 without a band).
 float SC_HorizontalDistanceBlend(const qel::Vector3& from, const qel::Vector3& to, float lo, float hi);
+// The distance blend of a jump from a markup point to an attach point over
+// properties 31 (a), 32 (b) and 30 (c): with c positive, the horizontal
+// distance less a over b - c (-1..1; 0 unless b > c); else where the
+// horizontal distance lies between a and b (SC_HorizontalDistanceBlend).
+float MarkUpAttach_ComputeBlendValue(const qel::Vector3& markupPoint, const qel::Vector3& attachPoint, float a,
+                                     float b, float c);
 // The derived mirror bits: 0x10 copies 0x20, 0x400 says whether 0x200 differs.
 uint32_t AnimFlags_UpdateMirror(uint32_t flags);
 // How far depth lies between lo and hi (0..1); a band of no width is all or

@@ -598,6 +598,28 @@ TEST_F(BeamWalk, TheBalanceStartsAfreshOnEntryAndIsClearedByTheResetRow) {
     }
 }
 
+// The sway start keeps the stick heading it found as the one the balance
+// reads once the stick is let go; the sway's tuning and input are the
+// balance's own.
+TEST_F(BeamWalk, TheSwayStartKeepsTheStickHeadingItFoundForAReleasedStick) {
+    Stick(1.2f, 1.0f);
+    m_owner.anim->GetProcessor(0)->flags |= kAnimProcessorUseMarkerB;
+    State().fallFlag = 1;
+    BalanceSway_Start(State(), agent);
+    EXPECT_EQ(State().fallFlag, 0);
+    EXPECT_EQ(State().mirrored, 1);
+    EXPECT_EQ(State().segmentIndex, 0);
+    EXPECT_NEAR(State().lastStickHeading, 1.2f, 1e-6f);
+    EXPECT_NEAR(BalanceSway_Input(agent, false), 1.2f, 1e-6f);
+    Stick(0.5f, 1.0f);
+    EXPECT_NEAR(BalanceSway_Input(agent, false), 0.5f, 1e-6f) << "a pushed stick is read as it is";
+    Release();
+    EXPECT_NEAR(BalanceSway_Input(agent, true), 1.2f, 1e-6f) << "released: the heading the start kept";
+    EXPECT_EQ(BalanceSway_TuningFor(agent), BeamBalance::GetTuning(State(), agent));
+    EXPECT_EQ(BalanceSway_TuningFor(nullptr), nullptr);
+    m_owner.anim->GetProcessor(0)->flags &= ~kAnimProcessorUseMarkerB;
+}
+
 TEST_F(BeamWalk, AMirrorChangeNegatesTheLeanAndDriftAndWritesThemByTheGraphsMode) {
     struct Case {
         uint8_t mode;

@@ -387,3 +387,124 @@ TEST_F(BodySlots, TheContactListTakesEightContactsAndDropsTheNinth) {
 }
 
 }  // namespace
+
+namespace {
+
+// The distance blend of a jump: the horizontal distance between a and b,
+// or, with a base c, measured from a over b - c and signed.
+TEST(MarkupBlendValue, TheDistanceBlendTakesTheBandOrTheSignedFormOverTheBase) {
+    const Vector3 from(0, 0, 0);
+    const Vector3 to(0, -200, 500);   // 200 away across the ground; the rise does not count
+    const struct {
+        float a, b, c, expected;
+    } cases[] = {
+        {0.0f, 400.0f, 0.0f, 0.5f},     {100.0f, 300.0f, 0.0f, 0.5f},
+        {300.0f, 400.0f, 0.0f, 0.0f},   // nearer than the band
+        {0.0f, 100.0f, 0.0f, 1.0f},     // beyond it
+        {50.0f, 50.0f, 0.0f, 0.0f},     // no band
+        {0.0f, 400.0f, 100.0f, 200.0f / 300.0f},
+        {300.0f, 400.0f, 100.0f, -100.0f / 300.0f},   // the signed form goes below 0
+        {0.0f, 100.0f, 100.0f, 0.0f},   // b not above c: nothing to divide by
+    };
+    for (const auto& c : cases)
+        EXPECT_NEAR(MarkUpAttach_ComputeBlendValue(from, to, c.a, c.b, c.c), c.expected, 1e-6f)
+            << c.a << " " << c.b << " " << c.c;
+}
+
+// Row 25: with both items the blend is set, the current item is let go as
+// the previous one and the jump target becomes the support; without either
+// nothing changes.
+TEST_F(BodySlots, TheBlendOntoTheJumpTargetReleasesTheItemAndAttachesOnlyWithBoth) {
+    const SCActivityRow rows[] = {
+        {25, nullptr, nullptr, nullptr, nullptr, &PSCAF_E_Markup_BlendToJumpTarget, &PSCAF_E_Markup_BlendToJumpTarget},
+        {30, &PSCAF_A_MarkupFrame_Align, nullptr, nullptr, &PSCAF_P_MarkupFrame_Align, nullptr, nullptr},
+        {32, &PSCAF_A_Support_Pull, nullptr, nullptr, nullptr, nullptr, nullptr},
+    };
+    ExpectActivityRows(0, rows);
+    MarkupItem* held = m_items.Add({Vector3(0, 0, 0), Vector3(0, -200, 0)}, 1u << 25);
+    MarkupItem* target = m_items.Add({Vector3(0, -400, 0), Vector3(0, -600, 0)}, 1u << 25);
+    Build({Float(31, 0.0f), Float(32, 800.0f)}, {});
+    agent->owner = &m_owner;
+    player->attachPoint = qel::Vector4(0, -100, 0, 1);
+    player->m_jumpTarget.point = qel::Vector4(0, -500, 0, 1);
+    player->m_jumpTarget.position = 0.5f;
+    const struct {
+        MarkupItem* support;
+        MarkupItem* jump;
+        MarkupItem* afterSupport;
+        float blend;
+    } cases[] = {{held, nullptr, held, 9.0f}, {nullptr, target, nullptr, 9.0f}, {held, target, target, 0.5f}};
+    for (const auto& c : cases) {
+        player->m_support = c.support;
+        player->previousSupport = nullptr;
+        player->m_jumpTarget.item = c.jump;
+        Processor()->blendParams[0] = 9.0f;
+        PSCAF_E_Markup_BlendToJumpTarget(agent);
+        EXPECT_EQ(player->m_support, c.afterSupport);
+        EXPECT_FLOAT_EQ(Processor()->blendParams[0], c.blend);
+        if (c.afterSupport == target) EXPECT_EQ(player->previousSupport, held);
+    }
+}
+
+// Row 30: the start lines the root up on the frame's point on the current
+// item; later frames aim again only when the point moved; another item or
+// none leaves the processor alone.
+TEST_F(BodySlots, TheMarkupFrameAlignmentAimsAtTheFramesPointAndFollowsItWhenItMoves) {
+    MarkupItem* held = m_items.Add({Vector3(0, 0, 0), Vector3(0, -200, 0)}, 1u << 25);
+    MarkupItem* other = m_items.Add({Vector3(50, 0, 0), Vector3(50, -200, 0)}, 1u << 25);
+    player->m_support = held;
+    player->supportPosition = 0.25f;
+    Processor()->alignmentMode = 0;
+    PSCAF_A_MarkupFrame_Align(agent);
+    EXPECT_EQ(Processor()->alignmentMode, 2);
+    EXPECT_FLOAT_EQ(Processor()->alignmentTargetTranslation.y, -50.0f);
+    EXPECT_FLOAT_EQ(player->attachPoint.y, -50.0f);
+    Processor()->alignmentMode = 0;
+    PSCAF_P_MarkupFrame_Align(agent);
+    EXPECT_EQ(Processor()->alignmentMode, 0) << "the point stayed: no new aim";
+    player->supportPosition = 0.5f;
+    PSCAF_P_MarkupFrame_Align(agent);
+    EXPECT_EQ(Processor()->alignmentMode, 2);
+    EXPECT_FLOAT_EQ(Processor()->alignmentTargetTranslation.y, -100.0f);
+    Processor()->alignmentMode = 0;
+    MarkupFrame_Align(agent, other, true);
+    EXPECT_EQ(Processor()->alignmentMode, 0) << "not the current item";
+    player->m_support = nullptr;
+    PSCAF_A_MarkupFrame_Align(agent);
+    EXPECT_EQ(Processor()->alignmentMode, 0);
+}
+
+// Row 32: toward the support point by no more than the object data's
+// distances across and up; none of them pulls nowhere.
+TEST_F(BodySlots, ThePullOntoTheSupportPointStopsAtTheObjectsDistances) {
+    MarkupItem* held = m_items.Add({Vector3(0, 0, 40), Vector3(0, -200, 40)}, 1u << 25);
+    m_owner.position = Vector3(0, 0, 0);
+    player->supportPosition = 0.5f;   // the point (0, -100, 40)
+    const struct {
+        int16_t across, up;
+        Vector3 goal;
+    } cases[] = {
+        {30, 10, Vector3(0, -30, 10)},
+        {500, 100, Vector3(0, -100, 40)},
+        {0, 0, Vector3(0, 0, 0)},
+        {-5, -5, Vector3(0, 0, 0)},   // a negative distance counts as none
+    };
+    for (const auto& c : cases) {
+        ObjectData()->supportPullAcross = c.across;
+        ObjectData()->supportPullUp = c.up;
+        player->m_support = held;
+        Processor()->alignmentMode = 0;
+        PSCAF_A_Support_Pull(agent);
+        EXPECT_EQ(Processor()->alignmentMode, 2) << c.across;
+        const Vector3 goal = Processor()->alignmentTargetTranslation;
+        EXPECT_NEAR(goal.x, c.goal.x, 1e-4f) << c.across;
+        EXPECT_NEAR(goal.y, c.goal.y, 1e-4f) << c.across;
+        EXPECT_NEAR(goal.z, c.goal.z, 1e-4f) << c.across;
+    }
+    player->m_support = nullptr;
+    Processor()->alignmentMode = 0;
+    PSCAF_A_Support_Pull(agent);
+    EXPECT_EQ(Processor()->alignmentMode, 0) << "no support";
+}
+
+}  // namespace

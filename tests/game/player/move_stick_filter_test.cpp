@@ -259,3 +259,21 @@ TEST(MovementController, ScreenAxesFromTheFrameRowsOrTheStoredPair) {
     EXPECT_NEAR(c.forward.y, 1.0f, 1e-5f);
     MovementControllerUpdate(nullptr);
 }
+
+namespace {
+
+// The facing heading the speed and direction readers take: the wanted
+// heading wrapped into [0, 2pi), 0 without a filter.
+TEST(MoveStickFilter, TheFacingHeadingIsTheWantedHeadingWrappedIntoOneTurn) {
+    MoveStickFilter filter;
+    const struct {
+        float wanted, expected;
+    } cases[] = {{1.0f, 1.0f}, {-1.0f, 2.0f * kPi - 1.0f}, {2.0f * kPi + 0.5f, 0.5f}, {0.0f, 0.0f}};
+    for (const auto& c : cases) {
+        filter.wantedHeading = c.wanted;
+        EXPECT_NEAR(GetFacingHeadingWrapped(&filter), c.expected, 1e-5f) << c.wanted;
+    }
+    EXPECT_EQ(GetFacingHeadingWrapped(nullptr), 0.0f);
+}
+
+}  // namespace

@@ -234,6 +234,18 @@ TEST_F(GenericConditions, LinkEntryReadersLeaveOutUntouchedWithoutAValue) {
     EXPECT_EQ(f, 3.0f);
     EXPECT_TRUE(A().links[40].ReadBool(&b));
     EXPECT_EQ(b, 1);
+    // The agent's bool reader: absent (or outside the array) leaves the
+    // caller's default; a present false is read as false.
+    bool flag = true;
+    EXPECT_FALSE(A().ReadBoolProperty(41, &flag));
+    EXPECT_FALSE(A().ReadBoolProperty(-1, &flag));
+    EXPECT_TRUE(flag);
+    SCProperty off{41, 2, 0};
+    A().links[41].propertyValue = &off;
+    EXPECT_TRUE(A().ReadBoolProperty(41, &flag));
+    EXPECT_FALSE(flag);
+    A().links[41].propertyValue = nullptr;
+    A().links[40].propertyValue = nullptr;
 }
 
 uintptr_t LineAnswer(Instance*, int32_t query) {

@@ -96,7 +96,13 @@ TEST_F(FootRates, TheClimbRateFollowsTheHeightBetweenTheBreakPoints) {
         for (const auto& v : values) Float(static_cast<int16_t>(v[0]), v[1]);
         Mode(c.mode);
         player->climbHeight = c.height;
+        agent->runTime = 40.0f;
+        agent->motion.markTime = 3.0f;
         EXPECT_NEAR(PSCAF_ClimbRate(agent), c.expected, 1e-4f) << c.mode << " " << c.height;
+        // The upper modes mark the run time; the lowest and the others leave
+        // the mark where it was.
+        const bool upper = c.mode >= 23 && c.mode <= 25;
+        EXPECT_EQ(agent->motion.markTime, upper ? 40.0f : 3.0f) << c.mode;
     }
 }
 

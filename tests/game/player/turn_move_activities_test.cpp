@@ -495,6 +495,37 @@ TEST_F(TurnMoveSlots, TheModeTwoTurnStartsFromTheInstancesYaw) {
     EXPECT_EQ(player->m_turnInPlace, 0);
 }
 
+// The facing-mode-1 turn start: from the instance's yaw at the object's
+// pace, the turn word cleared, in place only on root motion without 194;
+// row 92's after-enter slot stays the ground steering's move start.
+TEST_F(TurnMoveSlots, TheModeOneTurnStartsFromTheYawAndRunsInPlaceOnlyOnRootMotionAlone) {
+    m_owner.rotation = Vector3(0, 0, -0.6f);
+    Play(0.0f);
+    const struct {
+        bool rootMotion;
+        bool keep194;
+        uint8_t inPlace;
+    } cases[] = {{true, false, 1}, {true, true, 0}, {false, false, 0}};
+    for (const auto& c : cases) {
+        Rebuild({Item(194, 2, c.keep194 ? 1u : 0u)});
+        ObjectData()->maxMoveSpeed = 9;
+        RootMotion(c.rootMotion);
+        agent->motion.turnWord = 5;
+        player->SetFacingMode(0);
+        player->m_turnInPlace = 7;
+        PSCAF_A_Turn_Start(agent);
+        EXPECT_FLOAT_EQ(player->m_turnStartHeading, -0.6f);
+        EXPECT_EQ(player->facingMode, 1);
+        EXPECT_FLOAT_EQ(player->m_turnDuration, 9.0f);
+        EXPECT_EQ(agent->motion.turnWord, 0);
+        EXPECT_EQ(player->m_turnInPlace, c.inPlace) << c.rootMotion << c.keep194;
+        EXPECT_EQ(Processor()->IsTransitionActive(), c.rootMotion);
+    }
+    RootMotion(false);
+    for (const SCActivityRow* row = PLAYER_GetActivityTable(0); row->id != 0; ++row)
+        if (row->id == 92) EXPECT_EQ(row->afterEnter, &PSCAF_StartMove1);
+}
+
 TEST_F(TurnMoveSlots, TheSmallSlotsSetAndClearTheirFields) {
     // 79: the fall reference only with property 186.
     m_owner.position = Vector3(0, 0, 50);
