@@ -701,7 +701,6 @@ constexpr uint32_t kAttachLedge = 0x40000000;
 constexpr float kAttachRaise = 31.605f;
 constexpr float kPoleReach = 47.4075f;
 constexpr float kPoleDrop = 474.075f;
-constexpr int32_t kCurrentAttachKind = 13;
 constexpr uint32_t kWallProbeRayFlags = 2890215;
 
 qel::Vector3 Level(const qel::Vector3& v) { return qel::Vector3(v.x, v.y, 0.0f); }
@@ -722,13 +721,14 @@ qel::Vector3 Offset(const qel::Vector3& point, const qel::Vector3& dir, float ah
 
 }  // namespace
 
-void MarkupItem_AttachPointAndNormal(qel::Vector3& out, const Player*, const MarkupItem* item, int32_t segment,
-                                     const qel::Vector3& point, qel::Vector3& outNormal) {
+void MarkupItem_AttachPointAndNormal(qel::Vector3& out, const Player* player, const MarkupItem* item,
+                                     int32_t segment, const qel::Vector3& point, qel::Vector3& outNormal) {
     out = point;
     outNormal = qel::Vector3(0.0f, 0.0f, 0.0f);
     if (item == nullptr || item->segmentCount <= 0) return;
+    // The normal the player faces the item by at that segment (by its kind).
     qel::Vector3 n;
-    MARKUP_SegmentNormal(n, item, std::clamp(segment, 0, item->segmentCount - 1));
+    MARKUP_GetFacingDirection(n, player, item, std::clamp(segment, 0, item->segmentCount - 1), point);
     outNormal = LevelUnitOr(n, qel::Vector3(0.0f, 0.0f, 0.0f));
 }
 
@@ -835,7 +835,7 @@ qel::Vector3 MarkupAttachPoint(const Player* player, int32_t segment, const qel:
             return out;
         case kAttachLedge: {
             const int32_t kind =
-                attachKind == kCurrentAttachKind && player != nullptr ? player->m_jumpTarget.kind : attachKind;
+                attachKind == kMarkupAttachKindCurrent && player != nullptr ? player->m_jumpTarget.kind : attachKind;
             const bool keepsNormal = kind == 2 || (kind >= 4 && kind <= 10);
             int32_t next = -1;
             if (!keepsNormal && parameter > 0.0f &&

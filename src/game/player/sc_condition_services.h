@@ -167,8 +167,8 @@ bool ClearanceAbove(const Instance* instance, const Agent* agent);
 bool ForwardLedgeProbe(Agent* agent, qel::Vector3 out[2]);
 
 // The attach point and normal of `item` at `segment` for the player: the
-// point as given and the segment's normal made level and unit (zero when the
-// segment gives none).
+// point as given and the direction the player faces the item by there
+// (MARKUP_GetFacingDirection) made level and unit (zero when it gives none).
 void MarkupItem_AttachPointAndNormal(qel::Vector3& out, const Player* player, const MarkupItem* item,
                                      int32_t segment, const qel::Vector3& point, qel::Vector3& outNormal);
 // A vertical enough item with a wall at `point`: a ray along the player's
@@ -190,6 +190,8 @@ void MarkupLowerPoint(qel::Vector3& out, const qel::Vector3& in, const Player* p
 // the face (the normal blended with the neighbour's when `parameter`, a
 // position along the item, is positive and lies at a corner, unless the
 // attach kind, 13 for the current one, is 2 or 4-10).
+// The attach kind that stands for the jump target's current one.
+inline constexpr int32_t kMarkupAttachKindCurrent = 13;
 qel::Vector3 MarkupAttachPoint(const Player* player, int32_t segment, const qel::Vector3& point,
                                const MarkupItem* item, const qel::Vector3& direction, int32_t attachKind,
                                float parameter);

@@ -560,6 +560,50 @@ TEST_F(ConditionServices, AttachPositionsByTheItemsKindFlags) {
     player->m_instance = savedInstance;
 }
 
+// A ledge that turns a quarter: near the corner the stand-off normal is the
+// blend of both segments' normals, unless the attach kind keeps its own.
+TEST_F(ConditionServices, LedgeAttachBlendsTheNormalAtACorner) {
+    auto* data = const_cast<PlayerObjectData*>(agent->objectData);
+    Instance* savedInstance = player->m_instance;
+    player->m_instance = &owner;
+    PutInt16(data, kDataLedgeAttachBack, 15);
+    PutInt16(data, kDataProbeRadius, 25);
+    MarkupItem* ledge = Item({{0, 0, 0}, {100, 0, 0}, {100, 100, 0}}, 0x40000000);
+    Vector3 at, n0, n1;
+    MarkupItem_AttachPointAndNormal(at, player, ledge, 0, Vector3(), n0);
+    MarkupItem_AttachPointAndNormal(at, player, ledge, 1, Vector3(), n1);
+    Vector3 blend = n0 + n1;
+    blend = blend * (1.0f / std::sqrt(qel::Vector3LengthSquared(blend)));
+    const Vector3 p(95, 0, 0);
+    struct Case {
+        const char* name;
+        int32_t kind;
+        float parameter;
+        Vector3 normal;
+    } cases[] = {
+        {"near the corner (outer reach 20 of 100)", 3, 0.9f, blend},
+        {"the current kind stands for the jump target's", kMarkupAttachKindCurrent, 0.9f, blend},
+        {"a kind that keeps its normal", 2, 0.9f, n0},
+        {"another kept kind", 7, 0.9f, n0},
+        {"too far from the corner", 3, 0.5f, n0},
+        {"no position along the item", 3, 0.0f, n0},
+        {"at the open start: no neighbour", 3, 0.05f, n0},
+    };
+    player->m_jumpTarget.kind = 1;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Vector3 got = MarkupAttachPoint(player, 0, p, ledge, Vector3(0, 1, 0), c.kind, c.parameter);
+        EXPECT_NEAR(got.x, 95.0f - 15.0f * c.normal.x, 1e-3f);
+        EXPECT_NEAR(got.y, -15.0f * c.normal.y, 1e-3f);
+        EXPECT_NEAR(got.z, -25.0f, 1e-3f);
+    }
+    player->m_jumpTarget.kind = 5;
+    const Vector3 kept = MarkupAttachPoint(player, 0, p, ledge, Vector3(0, 1, 0), kMarkupAttachKindCurrent, 0.9f);
+    EXPECT_NEAR(kept.y, -15.0f * n0.y, 1e-3f) << "the jump target's kind 5 keeps the normal";
+    player->m_jumpTarget.kind = 0;
+    player->m_instance = savedInstance;
+}
+
 TEST_F(ConditionServices, TargetingReadinessFlagAndDualAimBytesAndTheAimValues) {
     PlayerTargeting* saved = player->m_targeting;
     PlayerTargeting bare;
