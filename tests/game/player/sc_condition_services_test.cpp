@@ -29,6 +29,7 @@
 #include "game/player/move_stick_filter.h"
 #include "game/player/player_conditions_fixture.h"
 #include "game/player/player_targeting.h"
+#include "game/player/sc_properties.h"
 #include "instance/instance.h"
 #include "instance/markup_item.h"
 #include "instance/player_tuning.h"
@@ -1008,6 +1009,22 @@ TEST_F(ConditionServices, HeldInstancesLinkedFlagsLockRowsAndRecordVectors) {
     player->m_inventory = nullptr;
     EXPECT_EQ(EngagementHeldInstance(player, 3, 11, true), nullptr) << "no inventory";
     player->m_inventory = savedInventory;
+
+    // An inventory request clears the targeting's request flag (0x8), keeps
+    // the slot as the current request and draws its item.
+    PlayerTargeting targeting;
+    PlayerTargeting* savedTargeting = player->m_targeting;
+    player->m_targeting = &targeting;
+    targeting.SetFlag(3);
+    targeting.SetFlag(4);
+    InventoryRequest(&inventory, 3);
+    EXPECT_FALSE(targeting.TestFlag(3));
+    EXPECT_TRUE(targeting.TestFlag(4)) << "only the request flag";
+    EXPECT_EQ(inventory.requestedSlot, 3);
+    EXPECT_EQ(inventory.lastDraw[0], 3);
+    EXPECT_EQ(inventory.lastDraw[1], 0);
+    InventoryRequest(nullptr, 3);
+    player->m_targeting = savedTargeting;
 
     LinkedFlagEntry flags[4] = {{&a, 1, true}, {&b, 1, false}, {&gone, 2, true}, {&owner, 1, true}};
     LinkedFlagList list{flags, 4};
