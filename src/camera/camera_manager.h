@@ -35,6 +35,8 @@ struct Camera {
     qel::Vector3 resetBehind;     // the position of the player it was reset behind
     qel::InstanceHandle target;   // the instance the camera follows
     float angle = 0.0f;           // its tilt (radians), as its behaviour last set it
+    float fov = 0.0f;             // its field of view (radians)
+    float heading = 0.0f;         // its heading, the third rotation angle (radians)
 };
 
 class CameraManager {

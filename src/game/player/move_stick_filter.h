@@ -25,6 +25,7 @@ inline constexpr uint8_t kMoveStickModePlain = 0;
 inline constexpr uint8_t kMoveStickModeCamera = 1;
 inline constexpr uint8_t kMoveStickModeAim = 2;
 inline constexpr uint8_t kMoveStickModeFramed = 3;
+inline constexpr uint32_t kMoveStickFlagStartTurn = 0x2;  // a start turn is asked for (MovementControllerStartTurn takes it)
 inline constexpr uint32_t kMoveStickFlagOwnStick = 0x4;   // the stick record is borrowed; a reset returns to its own
 inline constexpr int32_t kMoveStickCodeForward = 1;
 inline constexpr int32_t kMoveStickCodeBack = 2;
@@ -145,6 +146,11 @@ struct MoveStickFilter {
     // taken from the player's support once, kept until the support goes.
     qel::Vector3 supportDirection;
     bool supportDirectionSet = false;
+    // The markup direction the heading to markup is measured from: the
+    // player's segment direction, taken once while the player is on a
+    // markup item and let go when it leaves it.
+    qel::Vector3 markupDirection;
+    bool markupDirectionSet = false;
 
     // Joins or leaves the chain of filters (leaving is safe when not linked).
     void Link();

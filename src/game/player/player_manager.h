@@ -64,6 +64,7 @@ class PlayerEngagement;
 class PlayerPartRanges;
 class TargetSlotManager;
 struct MoveStickFilter;
+struct JumpDescriptor;
 struct PlayerIdleEntry;
 struct PlayerObjectData;
 struct PhysicsProxyPreset;
@@ -1428,6 +1429,9 @@ public:
     int32_t GetMarkupMoveValue(const MarkupItem* item) const;
     // The move value for the jump target's item.
     int32_t GetJumpTargetMoveValue() const;
+    // The jump definition (descriptor) of id `jumpId` in the player's object
+    // data; null without one.
+    const JumpDescriptor* FindJumpDefinition(int32_t jumpId) const;
     // The attach point on `item` for a grab at `point` on segment `segment`,
     // by the item's kind.
     qel::Vector3& GetMarkupAttachPoint(qel::Vector3& out, int32_t segment, const qel::Vector3& point,

@@ -43,7 +43,6 @@ constexpr float kStuckParameter = 0.01f;
 constexpr float kParameterEdge = 0.0001f;
 // A single wall-hug segment shorter than this keeps the player at its middle.
 constexpr float kShortWallHug = 158.025f;
-constexpr float kRopeFacingOffset = 47.4075f;
 // Move values by markup type.
 constexpr uint32_t kMoveValueOffset = 528;
 constexpr uint32_t kMoveValueRopeOffset = 536;
@@ -245,22 +244,10 @@ bool Player::IsMarkupReachable(qel::Vector3& out, const MarkupItem* item, const 
 }
 
 qel::Vector3& Player::GetMarkupAttachPoint(qel::Vector3& out, int32_t segment, const qel::Vector3& point,
-                                           const MarkupItem* item, const qel::Vector3& /*reference*/) const {
-    out = point;
-    if (item == nullptr) return out;
-    constexpr uint32_t kPlainKinds = 0x10000u | 0x20000u | 0x40000u | 0x800000u | 0x1000000u | 0x20000000u |
-                                     0x40000000u | 0x2000000u;
-    // The kinds with their own grab points (0x4000000, 0x8000000, 0x80000,
-    // 0x400000) keep the point until those grab points exist.
-    constexpr uint32_t kOwnPointKinds = 0x4000000u | 0x8000000u | 0x80000u | 0x400000u;
-    if ((item->flags & (kPlainKinds | kOwnPointKinds)) != 0) return out;
-    if (MarkupItem::GetMarkupType(item) != kTypeRope) return out;
-    qel::Vector3 facing;
-    MARKUP_GetFacingDirection(facing, this, item, segment, point);
-    qel::Vector3 n = facing;
-    qel::Vector3SafeNormalize(n);
-    out = qel::Vector3(point.x + kRopeFacingOffset * n.x, point.y + kRopeFacingOffset * n.y,
-                       point.z + kRopeFacingOffset * n.z);
+                                           const MarkupItem* item, const qel::Vector3& reference) const {
+    // One rule for every attach: the kind-flag offsets, for the player's
+    // current attach kind, with no corner blend (no position along the item).
+    out = MarkupAttachPoint(this, segment, point, item, reference, kMarkupAttachKindCurrent, 0.0f);
     return out;
 }
 

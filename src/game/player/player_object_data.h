@@ -1559,7 +1559,12 @@ struct PlayerObjectData {
     int32_t landingValues[4];                   // 3612
     uint8_t reserved3628[3640 - 3628];
     float strideValues[2];                      // 3640: the stride update's two values (3644 goes first)
-    uint8_t reserved3648[3708 - 3648];
+    // The alignment an attach to a jump target's item turns the player to:
+    // how far (degrees, each side) it may turn off the target's own frame
+    // toward the item's heading, and the scales of the alignment's two axes.
+    float markupAlignmentLimits[2];             // 3648: to the right, to the left; 0 or less: no limit
+    float markupAlignmentScales[2];             // 3656: across, along
+    uint8_t reserved3664[3708 - 3664];
     // The forward ledge probe: the step onto the ledge (its length is how far
     // past the wall the ground is looked for), the reach of the low ray, the
     // heights of the low and high rays, the steepest ground (degrees) and
@@ -1627,6 +1632,8 @@ static_assert(offsetof(PlayerObjectData, slopeLowerLimit) == 1360);
 static_assert(offsetof(PlayerObjectData, steeringWeight) == 664);
 static_assert(offsetof(PlayerObjectData, tuningFallback47) == 1408);
 static_assert(offsetof(PlayerObjectData, strideValues) == 3640);
+static_assert(offsetof(PlayerObjectData, markupAlignmentLimits) == 3648 &&
+              offsetof(PlayerObjectData, markupAlignmentScales) == 3656);
 static_assert(offsetof(PlayerObjectData, recoveryTime) == 1456);
 static_assert(offsetof(PlayerObjectData, scoreTuning) == 1600);
 static_assert(offsetof(PlayerObjectData, edgeProbe) == kPlayerEdgeProbeBlockOffset &&

@@ -8,9 +8,13 @@
 #include <cmath>
 #include <cstdio>
 
+#include "anim/animation_data.h"
 #include "anim/limb_ik.h"
 #include "anim/limb_lock_controller.h"
+#include "camera/camera_manager.h"
+#include "camera/camera_view.h"
 #include "core/debug/debug_channels.h"
+#include "core/math/scalar.h"
 #include "core/tracker/game_tracker.h"
 #include "game/player/inventory.h"
 #include "game/player/jump_query.h"
@@ -24,7 +28,10 @@
 #include "game/player/state_control.h"
 #include "input/input_action_map.h"
 #include "input/input_controller.h"
+#include "data/objects/object_loaded.h"
 #include "instance/instance.h"
+#include "instance/instance_birth.h"
+#include "instance/instance_handle.h"
 #include "instance/markup_item.h"
 #include "instance/player_tuning.h"
 #include "physics/body.h"
@@ -278,9 +285,15 @@ int32_t LadderRungAtPlayer(Agent* agent, const MarkupItem* item) {
         agent->objectData == nullptr)
         return 0;
     const float spacing = agent->objectData->rungSpacing;
-    // The rung's height comes from the state animation's root offset once
-    // the animations give one; until then the owner's height stands.
-    const float h = agent->owner->position.z;
+    // A state animation that climbs (or descends) counts the rung it is
+    // heading for: half a rung up or down by the sign of its root rise.
+    float h = agent->owner->position.z;
+    qel::Vector3 root;
+    if (agent->current != nullptr && agent->current->animation.id != kSCStateNoAnimation &&
+        Anim_GetStateRootOffset(root, agent->owner, agent->current->animation.id)) {
+        if (root.z > 0.0f) h += 0.5f * spacing;
+        else if (root.z < 0.0f) h -= 0.5f * spacing;
+    }
     qel::Vector3 first;
     if (!(spacing != 0.0f) || !MarkupItem::GetPolylinePoint(first, item, 0)) return 0;
     const float rung = (first.z - (agent->objectData->rungBaseHeight + h)) / spacing + 0.5f;
@@ -377,8 +390,7 @@ constexpr uint32_t kWallJumpIgnoredOwner = 0x10;
 constexpr float kGravityPerFrame = -kInAirGravity;
 
 const JumpDescriptor* PlayerJumpDescriptor(const Player* player) {
-    const PlayerObjectData* data = PLAYER_StateData(player);
-    return data != nullptr ? JUMP_FindDescriptor(data, player->m_jumpTargetId) : nullptr;
+    return player != nullptr ? player->FindJumpDefinition(player->m_jumpTargetId) : nullptr;
 }
 
 bool HasBone1(const Instance* instance) {
@@ -701,7 +713,6 @@ constexpr uint32_t kAttachLedge = 0x40000000;
 constexpr float kAttachRaise = 31.605f;
 constexpr float kPoleReach = 47.4075f;
 constexpr float kPoleDrop = 474.075f;
-constexpr int32_t kCurrentAttachKind = 13;
 constexpr uint32_t kWallProbeRayFlags = 2890215;
 
 qel::Vector3 Level(const qel::Vector3& v) { return qel::Vector3(v.x, v.y, 0.0f); }
@@ -722,13 +733,14 @@ qel::Vector3 Offset(const qel::Vector3& point, const qel::Vector3& dir, float ah
 
 }  // namespace
 
-void MarkupItem_AttachPointAndNormal(qel::Vector3& out, const Player*, const MarkupItem* item, int32_t segment,
-                                     const qel::Vector3& point, qel::Vector3& outNormal) {
+void MarkupItem_AttachPointAndNormal(qel::Vector3& out, const Player* player, const MarkupItem* item,
+                                     int32_t segment, const qel::Vector3& point, qel::Vector3& outNormal) {
     out = point;
     outNormal = qel::Vector3(0.0f, 0.0f, 0.0f);
     if (item == nullptr || item->segmentCount <= 0) return;
+    // The normal the player faces the item by at that segment (by its kind).
     qel::Vector3 n;
-    MARKUP_SegmentNormal(n, item, std::clamp(segment, 0, item->segmentCount - 1));
+    MARKUP_GetFacingDirection(n, player, item, std::clamp(segment, 0, item->segmentCount - 1), point);
     outNormal = LevelUnitOr(n, qel::Vector3(0.0f, 0.0f, 0.0f));
 }
 
@@ -835,7 +847,7 @@ qel::Vector3 MarkupAttachPoint(const Player* player, int32_t segment, const qel:
             return out;
         case kAttachLedge: {
             const int32_t kind =
-                attachKind == kCurrentAttachKind && player != nullptr ? player->m_jumpTarget.kind : attachKind;
+                attachKind == kMarkupAttachKindCurrent && player != nullptr ? player->m_jumpTarget.kind : attachKind;
             const bool keepsNormal = kind == 2 || (kind >= 4 && kind <= 10);
             int32_t next = -1;
             if (!keepsNormal && parameter > 0.0f &&
@@ -854,4 +866,208 @@ qel::Vector3 MarkupAttachPoint(const Player* player, int32_t segment, const qel:
     if (type == 22) return Offset(p, n, kPoleReach, kPoleDrop);
     if (type == 24) out.z += kAttachRaise;
     return out;
+}
+
+// ---- Root offsets, alignment, jump points ----
+
+bool Anim_GetStateRootOffset(qel::Vector3& out, const Instance* instance, int32_t index) {
+    out = qel::Vector3(0.0f, 0.0f, 0.0f, 0.0f);
+    const AnimationData* a = OBJECT_GetAnim(INSTANCE_GetDefinition(instance), index);
+    if (a == nullptr) return false;
+    out = qel::Vector3(a->rootTranslation[0], a->rootTranslation[1], a->rootTranslation[2], 0.0f);
+    return true;
+}
+
+MarkupAlignmentTuning PLAYER_MarkupAlignmentTuning(const Player* player) {
+    MarkupAlignmentTuning t;
+    if (const PlayerObjectData* data = PLAYER_StateData(player)) {
+        for (int32_t i = 0; i < 2; ++i) {
+            t.limits[i] = data->markupAlignmentLimits[i];
+            t.scales[i] = data->markupAlignmentScales[i];
+        }
+    }
+    return t;
+}
+
+qel::Vector3 MarkupAttachAlignment(const Player* player, const MarkupAlignmentTuning* tuning) {
+    const qel::Vector3 none(0.0f, 0.0f, 0.0f);
+    if (player == nullptr || tuning == nullptr) return none;
+    const MarkupAttachRecord& record = player->m_jumpTarget;
+    const MarkupItem* item = record.item;
+    if (item == nullptr || item->segmentCount <= 0) return none;
+    const float x = std::isfinite(record.position) ? record.position : 0.0f;
+    const int32_t segment = std::clamp(static_cast<int32_t>(x), 0, item->segmentCount - 1);
+    qel::Vector3 a, b;
+    if (!MarkupItem::GetSegment(item, segment, a, b)) return none;
+    qel::Vector3 along;
+    if (!FlatDirection(a, b, &along)) return none;
+    // The frame's heading: its first axis (across) in the ground plane.
+    float frameYaw = 0.0f;
+    const Instance* owner = item->owner;
+    if (owner != nullptr && owner->boneMatrices != nullptr) {
+        const qel::Matrix4& m = owner->boneMatrices[0];
+        if (m.m[0][0] != 0.0f || m.m[0][1] != 0.0f) frameYaw = std::atan2(m.m[0][1], m.m[0][0]);
+    }
+    // The item's heading in that frame, measured from its across axis.
+    float turn = qel::AngleWrapPi(std::atan2(along.y, along.x) - frameYaw);
+    constexpr float kDegrees = 3.14159265f / 180.0f;
+    if (tuning->limits[0] > 0.0f) turn = std::max(turn, -tuning->limits[0] * kDegrees);
+    if (tuning->limits[1] > 0.0f) turn = std::min(turn, tuning->limits[1] * kDegrees);
+    return qel::Vector3(std::cos(turn) * tuning->scales[0], std::sin(turn) * tuning->scales[1], 0.0f);
+}
+
+const JumpDescriptor* Player::FindJumpDefinition(int32_t jumpId) const {
+    const PlayerObjectData* data = PLAYER_StateData(this);
+    return data != nullptr ? JUMP_FindDescriptor(data, jumpId) : nullptr;
+}
+
+bool JumpPointTest(const Player* player, int32_t kind, bool world, qel::Vector3* out) {
+    const JumpDescriptor* d = player != nullptr ? player->FindJumpDefinition(kind) : nullptr;
+    if (d == nullptr) return false;
+    qel::Vector3 v(d->launch[0], d->launch[1], d->launch[2], 0.0f);
+    if (world && player->m_instance != nullptr) {
+        qel::Vector3 turned;
+        qel::Vector3RotateAboutZ(turned, v, player->m_instance->rotation.z);
+        v = turned;
+    }
+    if (out != nullptr) *out = v;
+    return true;
+}
+
+// ---- The movement controller's markup headings ----
+
+namespace {
+
+const Player* FilterPlayer(const MoveStickFilter* filter) {
+    return filter != nullptr ? INSTANCE_GetPlayer(filter->owner) : nullptr;
+}
+
+float HeadingOf(const qel::Vector3& v) {
+    return v.x == 0.0f && v.y == 0.0f ? 0.0f : qel::Vector3ToYaw(qel::Vector3(v.x, v.y, 0.0f));
+}
+
+}  // namespace
+
+float MoveControllerHeadingToMarkup(MoveStickFilter* filter) {
+    if (filter == nullptr) return 0.0f;
+    const Player* player = FilterPlayer(filter);
+    if (player != nullptr && player->m_support != nullptr) {
+        if (!filter->markupDirectionSet) {
+            const qel::Vector4& d = player->segmentDirection;
+            filter->markupDirection = qel::Vector3(d.x, d.y, d.z, 0.0f);
+            filter->markupDirectionSet = true;
+        }
+    } else {
+        filter->markupDirectionSet = false;
+        filter->markupDirection = qel::Vector3(0.0f, 0.0f, 0.0f, 0.0f);
+    }
+    return qel::AngleWrapPi(filter->wantedHeading - HeadingOf(filter->markupDirection));
+}
+
+void MovementControllerStartTurn(MoveStickFilter* filter) {
+    if (filter == nullptr || (filter->flags & kMoveStickFlagStartTurn) == 0) return;
+    const Player* player = FilterPlayer(filter);
+    if (player == nullptr) return;
+    filter->flags &= ~kMoveStickFlagStartTurn;
+    const qel::Vector4& d = player->segmentDirection;
+    filter->wantedHeading = qel::AngleWrapTwoPi(HeadingOf(qel::Vector3(d.x, d.y, d.z, 0.0f)) + CameraViewValue(player));
+}
+
+float MarkupSideAngle(Agent* agent) {
+    const Player* player = agent != nullptr ? agent->player : nullptr;
+    const Instance* owner = agent != nullptr ? agent->owner : nullptr;
+    if (player == nullptr || owner == nullptr || player->m_support == nullptr) return 0.0f;
+    const qel::Vector4& ref = player->attachPoint;
+    const float dx = owner->position.x - ref.x, dy = owner->position.y - ref.y;
+    if (!(dx * dx + dy * dy > 0.0f)) return 0.0f;
+    qel::Vector3 f;
+    qel::Vector3FromHeading(f, owner->rotation.z);
+    float angle = std::atan2(f.x * dy - f.y * dx, f.x * dx + f.y * dy);
+    // The point lies behind the owner when the direction from it runs along
+    // the facing: fold the angle over the facing line.
+    constexpr float kHalfTurn = 3.14159265f;
+    if (f.x * dx + f.y * dy > 0.0f) angle = angle > 0.0f ? kHalfTurn - angle : -kHalfTurn - angle;
+    return qel::AngleWrapPi(angle);
+}
+
+// ---- Limb-lock rows, records, setters ----
+
+void SelectLockRow(LimbLockRowDefinition* definition, int32_t row) {
+    if (definition == nullptr || definition->rows == nullptr || row < 0 || row >= definition->rowCount) return;
+    const LimbLockRow& r = definition->rows[row];
+    if (r.count <= 0) return;
+    definition->currentRow = row;
+    for (const LimbLockDefinition*& data : definition->entryData) data = nullptr;
+    if (r.items == nullptr) return;
+    for (int32_t i = 0; i < r.count; ++i) {
+        const LimbLockRowItem& item = r.items[i];
+        if (item.entry >= 0 && item.entry < LimbLockRowDefinition::kEntries) definition->entryData[item.entry] = item.data;
+    }
+}
+
+const qel::Vector3* RecordInstanceVector(const qel::InstanceHandle& record) {
+    const Instance* instance = record.Get();
+    return instance != nullptr ? &instance->position : nullptr;
+}
+
+void SetPlayerCameraWord(Player* player, int32_t value) {
+    if (player == nullptr) return;
+    player->cameraWord = value;
+    if (player->camera.word != value) player->camera.word = value;
+}
+
+namespace {
+
+// The feature flag under which the cinematic frame runs: cameras are then
+// the global manager's.
+constexpr uint32_t kCinematicFrameFlag = 0x100000;
+
+CameraManager* ViewManager(const Player* player) {
+    if ((gGT.featureFlagsA & kCinematicFrameFlag) != 0) return GetCameraManager();
+    return player != nullptr ? player->m_cameraManager : CAMERA_GetPlayerCameraManager(0);
+}
+
+}  // namespace
+
+float CameraViewValue(const Player* player) {
+    CameraManager* manager = ViewManager(player);
+    const Camera* camera = manager != nullptr ? manager->GetCurrentCamera() : nullptr;
+    return camera != nullptr ? camera->heading : 0.0f;
+}
+
+void CameraPositionOrTarget(const Player* player, qel::Vector3& out) {
+    CameraManager* manager = player != nullptr ? player->m_cameraManager : nullptr;
+    const Camera* camera = manager != nullptr ? manager->GetCurrentCamera() : nullptr;
+    if (camera != nullptr && camera->lookA) {
+        out = camera->lookPointA;
+        return;
+    }
+    const qel::Matrix4 m = CAMERA_GetInstanceCameraTransform(player != nullptr ? player->m_instance : nullptr);
+    out = qel::Vector3(m.m[3][0], m.m[3][1], m.m[3][2], 0.0f);
+}
+
+Instance* EngagementHeldInstance(const Player* player, int32_t slot, int32_t recordId, bool any) {
+    const Inventory* inventory = player != nullptr ? player->m_inventory : nullptr;
+    if (inventory == nullptr || slot < 0 || slot >= kInventoryListCount) return nullptr;
+    for (const ItemEntry& entry : inventory->lists[slot].entries) {
+        Instance* item = entry.first.Get();
+        if (item == nullptr) continue;
+        const int32_t id = item->object != nullptr ? item->object->objectId : 0;
+        if (any || (id != 0 && id == recordId)) return item;
+    }
+    return nullptr;
+}
+
+void LinkedFlagSelect(LinkedFlagList* list, const Instance* object, bool on) {
+    if (list == nullptr || list->entries == nullptr || object == nullptr) return;
+    LinkedFlagEntry* own = nullptr;
+    for (int32_t i = 0; i < list->count && own == nullptr; ++i)
+        if (list->entries[i].object == object) own = &list->entries[i];
+    if (own == nullptr) return;
+    own->selected = on;
+    if (!on) return;
+    for (int32_t i = 0; i < list->count; ++i) {
+        LinkedFlagEntry& e = list->entries[i];
+        if (&e != own && e.group == own->group) e.selected = false;
+    }
 }

@@ -167,8 +167,8 @@ bool ClearanceAbove(const Instance* instance, const Agent* agent);
 bool ForwardLedgeProbe(Agent* agent, qel::Vector3 out[2]);
 
 // The attach point and normal of `item` at `segment` for the player: the
-// point as given and the segment's normal made level and unit (zero when the
-// segment gives none).
+// point as given and the direction the player faces the item by there
+// (MARKUP_GetFacingDirection) made level and unit (zero when it gives none).
 void MarkupItem_AttachPointAndNormal(qel::Vector3& out, const Player* player, const MarkupItem* item,
                                      int32_t segment, const qel::Vector3& point, qel::Vector3& outNormal);
 // A vertical enough item with a wall at `point`: a ray along the player's
@@ -190,9 +190,106 @@ void MarkupLowerPoint(qel::Vector3& out, const qel::Vector3& in, const Player* p
 // the face (the normal blended with the neighbour's when `parameter`, a
 // position along the item, is positive and lies at a corner, unless the
 // attach kind, 13 for the current one, is 2 or 4-10).
+// The attach kind that stands for the jump target's current one.
+inline constexpr int32_t kMarkupAttachKindCurrent = 13;
 qel::Vector3 MarkupAttachPoint(const Player* player, int32_t segment, const qel::Vector3& point,
                                const MarkupItem* item, const qel::Vector3& direction, int32_t attachKind,
                                float parameter);
+
+// The root translation animation `index` of the instance's object makes over
+// its length (x, y, z; w 0): true with it, false (out zero) for an index
+// outside the object's animations or one not loaded.
+bool Anim_GetStateRootOffset(qel::Vector3& out, const Instance* instance, int32_t index);
+
+// The alignment an attach to the jump target turns the player to: the jump
+// target's item heading (its segment at the target's position) against the
+// frame of the item's owner (its bone 0; the world's axes for an item of no
+// owner or an owner without bones), the turn kept within the limits (degrees
+// to the right, to the left; 0 or less: free) and returned as the unit
+// direction in that frame (x across, y along) scaled by the two scales.
+// Zero without a target item or tuning.
+struct MarkupAlignmentTuning {
+    float limits[2] = {};
+    float scales[2] = {1.0f, 1.0f};
+};
+MarkupAlignmentTuning PLAYER_MarkupAlignmentTuning(const Player* player);
+qel::Vector3 MarkupAttachAlignment(const Player* player, const MarkupAlignmentTuning* tuning);
+// The jump definition `kind` of the player's object data exists; `out` gets
+// its launch vector (the player's frame), turned into the world by the
+// owner's yaw with `world`. False (out untouched) without one.
+bool JumpPointTest(const Player* player, int32_t kind, bool world, qel::Vector3* out);
+
+// The angle (-pi, pi] of the filter's wanted heading against the heading of
+// the markup direction it keeps: taken once from the player's segment
+// direction while the player is on a markup item (let go off it; the zero
+// direction's heading, 0, then).
+struct MoveStickFilter;
+float MoveControllerHeadingToMarkup(MoveStickFilter* filter);
+// Once per request (filter flag kMoveStickFlagStartTurn, cleared here): the
+// wanted heading becomes the player's segment direction's heading plus the
+// camera view value, in [0, 2pi). Nothing without a request or a player.
+void MovementControllerStartTurn(MoveStickFilter* filter);
+// The angle between the owner's facing and the direction from the player's
+// markup reference point (its attach point on the current item) to the
+// owner, signed (to the left positive) and, when the point lies behind the
+// owner, folded over pi (a point behind and its mirror image ahead give the
+// same angle). 0 without a player, a current item or a level distance.
+float MarkupSideAngle(Agent* agent);
+
+// A limb-lock definition of rows: each row names (its first value, the
+// count) entries of the definition and the data each is to use. Selecting a
+// row with a positive count makes it current, clears every entry's data and
+// points the listed entries (those inside the definition) to theirs; any
+// other row changes nothing.
+struct LimbLockDefinition;
+struct LimbLockRowItem {
+    int32_t entry = -1;
+    const LimbLockDefinition* data = nullptr;
+};
+struct LimbLockRow {
+    int32_t count = 0;
+    const LimbLockRowItem* items = nullptr;
+};
+struct LimbLockRowDefinition {
+    static constexpr int32_t kEntries = 4;
+    const LimbLockDefinition* entryData[kEntries] = {};
+    const LimbLockRow* rows = nullptr;
+    int32_t rowCount = 0;
+    int32_t currentRow = -1;
+};
+void SelectLockRow(LimbLockRowDefinition* definition, int32_t row);
+
+// The position of the instance the handle holds; null when it holds none.
+namespace qel {
+struct InstanceHandle;
+}
+const qel::Vector3* RecordInstanceVector(const qel::InstanceHandle& record);
+
+// The player's camera word; the camera block's word follows when it differs.
+void SetPlayerCameraWord(Player* player, int32_t value);
+// The heading of the current camera of the player's camera manager (the
+// global one while the cinematic frame runs; player 0's without a player);
+// 0 without a manager or a current camera.
+float CameraViewValue(const Player* player);
+// The current camera's first look point when one is asked for, else the
+// translation of the player's camera transform.
+void CameraPositionOrTarget(const Player* player, qel::Vector3& out);
+// The first live item of inventory list `slot` whose object id is
+// `recordId` (with `any`, the first live item); null without one.
+Instance* EngagementHeldInstance(const Player* player, int32_t slot, int32_t recordId, bool any);
+// Entries of a list of linked flags: selecting an object sets its entry's
+// flag and clears the flag of every other entry of its group; with `on`
+// false only its own flag clears. An object not in the list changes nothing.
+struct LinkedFlagEntry {
+    const Instance* object = nullptr;
+    int32_t group = 0;
+    bool selected = false;
+};
+struct LinkedFlagList {
+    LinkedFlagEntry* entries = nullptr;
+    int32_t count = 0;
+};
+void LinkedFlagSelect(LinkedFlagList* list, const Instance* object, bool on);
 
 // The player's object data: its instance's, else the one its state-control
 // agents were built from; null without either.

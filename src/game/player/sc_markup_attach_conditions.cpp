@@ -62,8 +62,7 @@ bool PSCCF_Markup_AttachResult(Agent* agent, ConditionScratch* scratch, const SC
 bool PSCCF_Markup_AttachTimeReached(Agent* agent, ConditionScratch*, const SCCondition* item) {
     const Player* p = agent->player;
     float limit = gGT.frameTime * 0.5f;
-    const PlayerObjectData* data = PLAYER_StateData(p);
-    const JumpDescriptor* descriptor = data != nullptr ? JUMP_FindDescriptor(data, p->m_jumpTargetId) : nullptr;
+    const JumpDescriptor* descriptor = p != nullptr ? p->FindJumpDefinition(p->m_jumpTargetId) : nullptr;
     if (descriptor != nullptr && descriptor->attachTimeLimit > 0.0f) limit = descriptor->attachTimeLimit;
     const bool reached = p != nullptr && p->m_jumpTarget.item != nullptr && limit >= p->m_jumpTarget.timer;
     return ExpectCase(item, reached);

@@ -9,6 +9,7 @@
 #include "camera/camera_manager.h"
 #include "core/debug/debug_channels.h"
 #include "game/player/player_manager.h"
+#include "game/player/sc_condition_services.h"
 #include "game/player/sc_properties.h"
 #include "game/player/state_control.h"
 #include "instance/instance.h"
@@ -133,13 +134,13 @@ void PSCPF_SetStateFlag20000(Agent* agent, const SCProperty* item) {
 void PSCPF_CameraWord(Agent* agent, const SCProperty* item) {
     if (agent == nullptr || item == nullptr || agent->player == nullptr) return;
     if (item->type == 31) {
-        agent->player->cameraWord = static_cast<int32_t>(item->value);
+        SetPlayerCameraWord(agent->player, static_cast<int32_t>(item->value));
     } else if (item->type == 36 && item->value == 40) {
         // Stick zone forward, back, side 4, side 8.
         constexpr int32_t kZones[4][2] = {{26, 23}, {27, 24}, {28, 21}, {29, 22}};
         for (const auto& zone : kZones) {
             if (PSCCF_MoveDirByZone(agent, zone[0])) {
-                agent->player->cameraWord = zone[1];
+                SetPlayerCameraWord(agent->player, zone[1]);
                 break;
             }
         }

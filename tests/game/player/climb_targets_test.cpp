@@ -891,6 +891,16 @@ TEST_F(ClimbTargets, TheLaunchStartsFromTheTargetLessTheLaunchsRootMotionTurnedI
     EXPECT_NEAR(start.x, 80.0f, 1e-3f);
     EXPECT_NEAR(start.y, 30.0f, 1e-3f);
     EXPECT_NEAR(start.z, 40.0f, 1e-3f);
+    // A hang item starts the launch from the hang offset (ahead along the
+    // record's facing, -y here, and down) of the one attach rule.
+    Data().hangAttachOffsets[0] = 40;
+    Data().hangAttachOffsets[1] = 60;
+    record.item = markup.Add({Vector3(0, -50, 0), Vector3(200, -50, 0)}, 0x4000000);
+    JUMP_ComputeLaunchStart(player, record, start, request, 10.0f, processor, &descriptor, 0);
+    EXPECT_NEAR(start.x, 80.0f, 1e-3f);
+    EXPECT_NEAR(start.y, -40.0f + 30.0f, 1e-3f);
+    EXPECT_NEAR(start.z, 50.0f - 60.0f - 10.0f, 1e-3f);
+    Data().hangAttachOffsets[0] = Data().hangAttachOffsets[1] = 0;
     record.item = nullptr;
 
     // No animation: no root motion.

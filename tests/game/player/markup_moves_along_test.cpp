@@ -247,12 +247,15 @@ TEST_F(MovesAlong, TheKindTableMoveValuesAndRopeAttachPoint) {
     EXPECT_EQ(player->GetJumpTargetMoveValue(), 22);
     player->m_jumpTarget.item = nullptr;
 
-    // A type-22 item of no kind flag is grabbed 47.4075 out along its facing
-    // normal; a plain kind at the point itself.
+    // A type-22 item of no kind flag (a plane standing upright) is grabbed
+    // 47.4075 out along its level normal and 474.075 below; a plain kind at
+    // the point itself.
     const Vector3 at(50, 0, 0);
     Vector3 out;
-    player->GetMarkupAttachPoint(out, 0, at, type22, at);
-    EXPECT_NEAR(qel::Vector3Length(out - at), 47.4075f, 1e-3f);
+    MarkupItem* upright22 = Item(22, {Vector3(0, 0, 0), Vector3(100, 0, 0), Vector3(100, 0, 100)}, 0);
+    player->GetMarkupAttachPoint(out, 0, at, upright22, at);
+    EXPECT_NEAR(std::hypot(out.x - at.x, out.y - at.y), 47.4075f, 1e-3f);
+    EXPECT_NEAR(out.z, at.z - 474.075f, 1e-3f);
     MarkupItem* ledge = Item(22, {Vector3(0, 0, 0), Vector3(100, 0, 0)}, 0x40000000);
     player->GetMarkupAttachPoint(out, 0, at, ledge, at);
     EXPECT_FLOAT_EQ(qel::Vector3Length(out - at), 0.0f);

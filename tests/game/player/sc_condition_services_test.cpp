@@ -9,14 +9,27 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "../../instance/markup_test_support.h"
+#include "anim/animation_section.h"
 #include "anim/limb_ik.h"
 #include "anim/limb_lock_controller.h"
+#include "camera/camera_manager.h"
+#include "camera/camera_view.h"
+#include "core/math/scalar.h"
+#include "core/memory/allocator.h"
+#include "core/tracker/game_tracker.h"
+#include "data/objects/object_definition.h"
+#include "data/res/resolve_section.h"
+#include "data/objects/object_tracker.h"
+#include "game/player/inventory.h"
 #include "game/player/markup_attach_state.h"
 #include "game/player/markup_geometry.h"
+#include "game/player/move_stick_filter.h"
 #include "game/player/player_conditions_fixture.h"
 #include "game/player/player_targeting.h"
+#include "game/player/sc_properties.h"
 #include "instance/instance.h"
 #include "instance/markup_item.h"
 #include "instance/player_tuning.h"
@@ -560,6 +573,50 @@ TEST_F(ConditionServices, AttachPositionsByTheItemsKindFlags) {
     player->m_instance = savedInstance;
 }
 
+// A ledge that turns a quarter: near the corner the stand-off normal is the
+// blend of both segments' normals, unless the attach kind keeps its own.
+TEST_F(ConditionServices, LedgeAttachBlendsTheNormalAtACorner) {
+    auto* data = const_cast<PlayerObjectData*>(agent->objectData);
+    Instance* savedInstance = player->m_instance;
+    player->m_instance = &owner;
+    PutInt16(data, kDataLedgeAttachBack, 15);
+    PutInt16(data, kDataProbeRadius, 25);
+    MarkupItem* ledge = Item({{0, 0, 0}, {100, 0, 0}, {100, 100, 0}}, 0x40000000);
+    Vector3 at, n0, n1;
+    MarkupItem_AttachPointAndNormal(at, player, ledge, 0, Vector3(), n0);
+    MarkupItem_AttachPointAndNormal(at, player, ledge, 1, Vector3(), n1);
+    Vector3 blend = n0 + n1;
+    blend = blend * (1.0f / std::sqrt(qel::Vector3LengthSquared(blend)));
+    const Vector3 p(95, 0, 0);
+    struct Case {
+        const char* name;
+        int32_t kind;
+        float parameter;
+        Vector3 normal;
+    } cases[] = {
+        {"near the corner (outer reach 20 of 100)", 3, 0.9f, blend},
+        {"the current kind stands for the jump target's", kMarkupAttachKindCurrent, 0.9f, blend},
+        {"a kind that keeps its normal", 2, 0.9f, n0},
+        {"another kept kind", 7, 0.9f, n0},
+        {"too far from the corner", 3, 0.5f, n0},
+        {"no position along the item", 3, 0.0f, n0},
+        {"at the open start: no neighbour", 3, 0.05f, n0},
+    };
+    player->m_jumpTarget.kind = 1;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Vector3 got = MarkupAttachPoint(player, 0, p, ledge, Vector3(0, 1, 0), c.kind, c.parameter);
+        EXPECT_NEAR(got.x, 95.0f - 15.0f * c.normal.x, 1e-3f);
+        EXPECT_NEAR(got.y, -15.0f * c.normal.y, 1e-3f);
+        EXPECT_NEAR(got.z, -25.0f, 1e-3f);
+    }
+    player->m_jumpTarget.kind = 5;
+    const Vector3 kept = MarkupAttachPoint(player, 0, p, ledge, Vector3(0, 1, 0), kMarkupAttachKindCurrent, 0.9f);
+    EXPECT_NEAR(kept.y, -15.0f * n0.y, 1e-3f) << "the jump target's kind 5 keeps the normal";
+    player->m_jumpTarget.kind = 0;
+    player->m_instance = savedInstance;
+}
+
 TEST_F(ConditionServices, TargetingReadinessFlagAndDualAimBytesAndTheAimValues) {
     PlayerTargeting* saved = player->m_targeting;
     PlayerTargeting bare;
@@ -597,6 +654,427 @@ TEST_F(ConditionServices, TargetingReadinessFlagAndDualAimBytesAndTheAimValues) 
     }
     player->m_aimValueA = player->m_aimValueB = 0.0f;
     EXPECT_EQ(VehicleRecordFloat(player), 0.0f) << "on foot";
+}
+
+}  // namespace
+
+namespace {
+
+// Arena blocks for the data a test points its object data at (Ref32 targets
+// must live in the engine arena); freed with the holder.
+struct ArenaBlocks {
+    std::vector<void*> blocks;
+    template <class T>
+    T* New(int32_t count = 1) {
+        void* p = qel::GetDefaultAllocator()->Alloc(sizeof(T) * static_cast<size_t>(count), qel::kMemTagMisc);
+        std::memset(p, 0, sizeof(T) * static_cast<size_t>(count));
+        blocks.push_back(p);
+        return static_cast<T*>(p);
+    }
+    ~ArenaBlocks() {
+        for (void* p : blocks) qel::GetDefaultAllocator()->Free(p);
+    }
+};
+
+// The state animation's root rise moves the rung counted by half a rung:
+// rungs 20 apart from a top at 200, the owner at 105 stands at rung 5 (5.25),
+// heading up it counts rung 4 and at 95 heading down rung 6.
+TEST_F(ConditionServices, LadderRungLeansTowardTheRungTheStateAnimationClimbsTo) {
+    auto* data = const_cast<PlayerObjectData*>(agent->objectData);
+    data->rungSpacing = 20.0f;
+    MarkupItem* ladder = Item({{0, 0, 200}, {0, 0, 0}}, kMarkupFlagNoNeighbours);
+
+    ArenaBlocks arena;
+    // The animation table frees a slot's data when it is released.
+    auto animation = [] {
+        void* p = GetResourceAllocator()->Alloc(sizeof(AnimationData), qel::kMemTagMisc);
+        std::memset(p, 0, sizeof(AnimationData));
+        return static_cast<AnimationData*>(p);
+    };
+    AnimationData* rises = animation();
+    AnimationData* falls = animation();
+    AnimationData* level = animation();
+    rises->rootTranslation[2] = 30.0f;
+    falls->rootTranslation[2] = -30.0f;
+    ObjectAnimEntry* anims = arena.New<ObjectAnimEntry>(4);
+    AnimationData* loaded[3] = {rises, falls, level};
+    int32_t slots[3];
+    for (int32_t i = 0; i < 3; ++i) {
+        slots[i] = AnimationTable::AddSlot(reinterpret_cast<uint8_t*>(loaded[i]), 0x7F00 + i, sizeof(AnimationData));
+        ASSERT_GE(slots[i], 0);
+        anims[i].loaded = 1;
+        anims[i].animId = static_cast<int16_t>(slots[i]);
+    }
+    anims[3].loaded = 0;   // listed but not loaded
+    ObjectDefinition definition{};
+    definition.animCount = 4;
+    definition.anims = qel::Ref32<ObjectAnimEntry>(anims);
+    ObjectTrackerEntry tracker;
+    tracker.objectData = &definition;
+    owner.object = &tracker;
+
+    Vector3 root;
+    EXPECT_TRUE(Anim_GetStateRootOffset(root, &owner, 0));
+    EXPECT_EQ(root.z, 30.0f);
+    EXPECT_FALSE(Anim_GetStateRootOffset(root, &owner, 3)) << "not loaded";
+    EXPECT_FALSE(Anim_GetStateRootOffset(root, &owner, 4)) << "past the list";
+    EXPECT_FALSE(Anim_GetStateRootOffset(root, &owner, -1));
+    EXPECT_EQ(root.z, 0.0f);
+
+    auto* state = const_cast<SCState*>(agent->current);
+    ASSERT_NE(state, nullptr);
+    const uint16_t savedId = state->animation.id;
+    struct Case {
+        const char* name;
+        float height;
+        uint16_t animation;
+        int32_t rung;
+    } cases[] = {
+        {"no state animation", 105, kSCStateNoAnimation, 5},
+        {"climbing up", 105, 0, 4},
+        {"a level root", 105, 2, 5},
+        {"not loaded", 105, 3, 5},
+        {"outside the object's list", 105, 40, 5},
+        {"lower, no animation", 95, kSCStateNoAnimation, 5},
+        {"lower, climbing down", 95, 1, 6},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        owner.position = Vector3(0, 0, c.height);
+        state->animation.id = c.animation;
+        EXPECT_EQ(LadderRungAtPlayer(agent, ladder), c.rung);
+    }
+    state->animation.id = savedId;
+    owner.object = nullptr;
+    data->rungSpacing = 0.0f;
+    for (int32_t slot : slots) AnimationTable::Release(slot);
+}
+
+// The alignment toward the jump target's item: its heading against the
+// item owner's frame, kept within the limits, scaled per axis.
+TEST_F(ConditionServices, AttachAlignmentJumpPointsAndTheJumpDefinition) {
+    auto* data = const_cast<PlayerObjectData*>(agent->objectData);
+    constexpr float kDeg = 3.14159265f / 180.0f;
+    MarkupItem* north = Item({{0, 0, 0}, {0, 100, 0}});    // 90 degrees from +x
+    MarkupItem* south = Item({{0, 0, 0}, {0, -100, 0}});   // -90
+    MarkupAttachRecord& record = player->m_jumpTarget;
+    record.position = 0.5f;
+    struct Case {
+        const char* name;
+        MarkupItem* item;
+        float limits[2];
+        float angleDeg;
+    } cases[] = {
+        {"free", north, {0, 0}, 90},
+        {"held by the left limit", north, {30, 45}, 45},
+        {"held by the right limit", south, {30, 45}, -30},
+        {"inside both", south, {120, 120}, -90},
+    };
+    data->markupAlignmentScales[0] = 2.0f;
+    data->markupAlignmentScales[1] = 3.0f;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        data->markupAlignmentLimits[0] = c.limits[0];
+        data->markupAlignmentLimits[1] = c.limits[1];
+        record.item = c.item;
+        const MarkupAlignmentTuning tuning = PLAYER_MarkupAlignmentTuning(player);
+        const Vector3 v = MarkupAttachAlignment(player, &tuning);
+        EXPECT_NEAR(v.x, 2.0f * std::cos(c.angleDeg * kDeg), 1e-4f);
+        EXPECT_NEAR(v.y, 3.0f * std::sin(c.angleDeg * kDeg), 1e-4f);
+        EXPECT_EQ(v.z, 0.0f);
+    }
+    // An owner turned a quarter: the item runs along the owner's own x axis.
+    Instance carrier;
+    qel::Matrix4 bones[1];
+    qel::Matrix4BuildRotationZYX(bones[0], Vector3(0, 0, 90 * kDeg));
+    carrier.boneMatrices = bones;
+    north->owner = &carrier;
+    record.item = north;
+    const MarkupAlignmentTuning free{{0, 0}, {1, 1}};
+    const Vector3 along = MarkupAttachAlignment(player, &free);
+    EXPECT_NEAR(along.x, 1.0f, 1e-4f);
+    EXPECT_NEAR(along.y, 0.0f, 1e-4f);
+    north->owner = nullptr;
+    const Vector3 none = MarkupAttachAlignment(player, nullptr);
+    EXPECT_EQ(none.x, 0.0f) << "no tuning";
+    record.item = nullptr;
+    const Vector3 noItem = MarkupAttachAlignment(player, &free);
+    EXPECT_EQ(noItem.x, 0.0f) << "no target item";
+    EXPECT_EQ(noItem.y, 0.0f);
+    data->markupAlignmentLimits[0] = data->markupAlignmentLimits[1] = 0.0f;
+    data->markupAlignmentScales[0] = data->markupAlignmentScales[1] = 0.0f;
+
+    // A jump definition of id 27 launching (10, 20, 30) in the player's frame.
+    ArenaBlocks arena;
+    JumpDescriptorEntry* entries = arena.New<JumpDescriptorEntry>();
+    JumpDescriptor* descriptor = arena.New<JumpDescriptor>();
+    descriptor->launch[0] = 10.0f;
+    descriptor->launch[1] = 20.0f;
+    descriptor->launch[2] = 30.0f;
+    entries[0].id = 27;
+    entries[0].descriptor = qel::Ref32<JumpDescriptor>(descriptor);
+    const auto savedEntries = data->jump.descriptors;
+    const uint32_t savedCount = data->jump.descriptorCount;
+    data->jump.descriptors = qel::Ref32<JumpDescriptorEntry>(entries);
+    data->jump.descriptorCount = 1;
+    EXPECT_EQ(player->FindJumpDefinition(27), descriptor);
+    EXPECT_EQ(player->FindJumpDefinition(28), nullptr);
+    Vector3 out(-1, -1, -1);
+    EXPECT_FALSE(JumpPointTest(player, 28, false, &out));
+    EXPECT_EQ(out.x, -1.0f) << "untouched without a definition";
+    EXPECT_TRUE(JumpPointTest(player, 27, false, &out));
+    EXPECT_EQ(out.x, 10.0f);
+    EXPECT_EQ(out.y, 20.0f);
+    EXPECT_EQ(out.z, 30.0f);
+    Instance* body = player->m_instance;
+    const Vector3 savedRotation = body->rotation;
+    body->rotation = Vector3(0, 0, 90 * kDeg);
+    EXPECT_TRUE(JumpPointTest(player, 27, true, &out));
+    Vector3 turned;
+    qel::Vector3RotateAboutZ(turned, Vector3(10, 20, 30), 90 * kDeg);
+    EXPECT_NEAR(out.x, turned.x, 1e-4f);
+    EXPECT_NEAR(out.y, turned.y, 1e-4f);
+    EXPECT_NEAR(out.z, 30.0f, 1e-4f);
+    body->rotation = savedRotation;
+    EXPECT_FALSE(JumpPointTest(nullptr, 27, false, &out));
+    data->jump.descriptors = savedEntries;
+    data->jump.descriptorCount = savedCount;
+}
+
+// The controller's heading against the markup direction it takes once, the
+// start turn it runs once per request, and the side angle to the attach point.
+TEST_F(ConditionServices, MarkupHeadingsTheStartTurnAndTheSideAngle) {
+    CameraManager cameras;
+    CameraManager* savedManager = player->m_cameraManager;
+    player->m_cameraManager = &cameras;
+    cameras.GetCurrentCamera()->heading = 0.25f;
+
+    MoveStickFilter filter;
+    filter.owner = player->m_instance;
+    ASSERT_EQ(INSTANCE_GetPlayer(filter.owner), player);
+    player->m_support = Item({{0, 0, 0}, {0, 100, 0}});
+    player->segmentDirection = qel::Vector4(0, 1, 0, 0);
+    const float north = qel::Vector3ToYaw(Vector3(0, 1, 0));
+    filter.wantedHeading = qel::AngleWrapTwoPi(north + 0.5f);
+    EXPECT_NEAR(MoveControllerHeadingToMarkup(&filter), 0.5f, 1e-5f);
+    player->segmentDirection = qel::Vector4(1, 0, 0, 0);
+    EXPECT_NEAR(MoveControllerHeadingToMarkup(&filter), 0.5f, 1e-5f) << "the first direction is kept";
+    player->m_support = nullptr;
+    EXPECT_NEAR(MoveControllerHeadingToMarkup(&filter), qel::AngleWrapPi(filter.wantedHeading), 1e-5f)
+        << "off the markup the direction is let go";
+    EXPECT_FALSE(filter.markupDirectionSet);
+    player->m_support = Item({{0, 0, 0}, {100, 0, 0}});
+    const float east = qel::Vector3ToYaw(Vector3(1, 0, 0));
+    EXPECT_NEAR(MoveControllerHeadingToMarkup(&filter), qel::AngleWrapPi(filter.wantedHeading - east), 1e-5f)
+        << "back on markup it takes the direction afresh";
+
+    filter.wantedHeading = 1.0f;
+    MovementControllerStartTurn(&filter);
+    EXPECT_EQ(filter.wantedHeading, 1.0f) << "no request";
+    filter.flags |= kMoveStickFlagStartTurn;
+    MovementControllerStartTurn(&filter);
+    EXPECT_NEAR(filter.wantedHeading, qel::AngleWrapTwoPi(east + 0.25f), 1e-5f);
+    EXPECT_EQ(filter.flags & kMoveStickFlagStartTurn, 0u);
+    cameras.GetCurrentCamera()->heading = 1.0f;
+    MovementControllerStartTurn(&filter);
+    EXPECT_NEAR(filter.wantedHeading, qel::AngleWrapTwoPi(east + 0.25f), 1e-5f) << "once per request";
+
+    // The side angle: the owner at the origin facing f, the attach point
+    // around it; a point behind reads as its mirror image ahead.
+    constexpr float kPi = 3.14159265f;
+    owner.position = Vector3(0, 0, 0);
+    owner.rotation.z = 0.3f;
+    Vector3 f;
+    qel::Vector3FromHeading(f, owner.rotation.z);
+    const Vector3 left(-f.y, f.x, 0);
+    struct Case {
+        const char* name;
+        Vector3 point;   // the attach point
+        float angle;
+    } cases[] = {
+        {"to the right: the owner lies to its left", left * -100.0f, kPi / 2},
+        {"to the left", left * 100.0f, -kPi / 2},
+        {"ahead", f * 100.0f, kPi},
+        {"behind, folded", f * -100.0f, kPi},
+        {"ahead and to the right", (f - left) * 100.0f, 3 * kPi / 4},
+        {"behind and to the right, folded onto its mirror ahead", (f * -1.0f - left) * 100.0f, 3 * kPi / 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        player->attachPoint = qel::Vector4(c.point.x, c.point.y, 7.0f, 0.0f);
+        EXPECT_NEAR(std::fabs(MarkupSideAngle(agent)), std::fabs(c.angle), 1e-4f);
+        if (std::fabs(c.angle) < kPi - 1e-3f) {
+            EXPECT_GT(MarkupSideAngle(agent) * c.angle, 0.0f) << "its side";
+        }
+    }
+    player->attachPoint = qel::Vector4(0, 0, 50, 0);
+    EXPECT_EQ(MarkupSideAngle(agent), 0.0f) << "straight above: no level distance";
+    player->m_support = nullptr;
+    player->attachPoint = qel::Vector4(100, 0, 0, 0);
+    EXPECT_EQ(MarkupSideAngle(agent), 0.0f) << "no current item";
+    player->attachPoint = qel::Vector4();
+    player->segmentDirection = qel::Vector4();
+    player->m_cameraManager = savedManager;
+}
+
+// The camera values the states read and write.
+TEST_F(ConditionServices, CameraWordViewValueAndTargetPoint) {
+    SetPlayerCameraWord(player, 21);
+    EXPECT_EQ(player->cameraWord, 21);
+    EXPECT_EQ(player->camera.word, 21) << "the camera block follows";
+    SetPlayerCameraWord(player, 21);
+    EXPECT_EQ(player->camera.word, 21);
+    SetPlayerCameraWord(nullptr, 5);
+
+    CameraManager own, global;
+    CameraManager* savedManager = player->m_cameraManager;
+    CameraManager* savedGlobal = GetCameraManager();
+    const uint32_t savedFlags = gGT.featureFlagsA;
+    own.GetCurrentCamera()->heading = 0.5f;
+    global.GetCurrentCamera()->heading = 1.5f;
+    SetCameraManager(&global);
+    struct Case {
+        const char* name;
+        bool playerHasManager, passPlayer, cinematic;
+        float value;
+    } cases[] = {
+        {"the player's manager", true, true, false, 0.5f},
+        {"no manager", false, true, false, 0.0f},
+        {"without a player: player 0's", true, false, false, 0.5f},
+        {"the cinematic frame: the global manager", true, true, true, 1.5f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        player->m_cameraManager = c.playerHasManager ? &own : nullptr;
+        gGT.featureFlagsA = c.cinematic ? (savedFlags | 0x100000u) : (savedFlags & ~0x100000u);
+        EXPECT_EQ(CameraViewValue(c.passPlayer ? player : nullptr), c.value);
+    }
+    gGT.featureFlagsA = savedFlags;
+    SetCameraManager(savedGlobal);
+
+    player->m_cameraManager = &own;
+    const qel::Matrix4 view = CAMERA_GetInstanceCameraTransform(player->m_instance);
+    Vector3 out;
+    CameraPositionOrTarget(player, out);
+    EXPECT_EQ(out.x, view.m[3][0]) << "no look point: the camera's own position";
+    EXPECT_EQ(out.z, view.m[3][2]);
+    const Vector3 look(4, 5, 6);
+    own.RequestLook(&look, nullptr);
+    CameraPositionOrTarget(player, out);
+    EXPECT_EQ(out.x, 4.0f);
+    EXPECT_EQ(out.z, 6.0f);
+    player->m_cameraManager = savedManager;
+}
+
+// Held instances by slot and id, linked flags by group, limb-lock rows and
+// the instance a record holds.
+TEST_F(ConditionServices, HeldInstancesLinkedFlagsLockRowsAndRecordVectors) {
+    Inventory inventory(player->m_instance);
+    Inventory* savedInventory = player->m_inventory;
+    player->m_inventory = &inventory;
+    ObjectTrackerEntry lamp, rope;
+    lamp.objectId = 11;
+    rope.objectId = 12;
+    Instance a, b, gone;
+    a.serial = 1;
+    b.serial = 2;
+    gone.serial = 3;
+    a.object = &lamp;
+    b.object = &rope;
+    gone.object = &rope;
+    ItemEntry entries[3];
+    entries[0].first.Set(&gone);
+    gone.serial = 4;   // recycled: the entry no longer resolves
+    entries[1].first.Set(&a);
+    entries[2].first.Set(&b);
+    for (const ItemEntry& e : entries) inventory.lists[3].entries.Append(e);
+    struct Case {
+        const char* name;
+        int32_t slot, id;
+        bool any;
+        Instance* held;
+    } cases[] = {
+        {"by id", 3, 12, false, &b},
+        {"the first of its id", 3, 11, false, &a},
+        {"any: the first live one", 3, 0, true, &a},
+        {"no such id", 3, 13, false, nullptr},
+        {"an empty slot", 4, 11, true, nullptr},
+        {"outside the slots", 18, 11, true, nullptr},
+        {"a negative slot", -1, 11, true, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(EngagementHeldInstance(player, c.slot, c.id, c.any), c.held);
+    }
+    player->m_inventory = nullptr;
+    EXPECT_EQ(EngagementHeldInstance(player, 3, 11, true), nullptr) << "no inventory";
+    player->m_inventory = savedInventory;
+
+    // An inventory request clears the targeting's request flag (0x8), keeps
+    // the slot as the current request and draws its item.
+    PlayerTargeting targeting;
+    PlayerTargeting* savedTargeting = player->m_targeting;
+    player->m_targeting = &targeting;
+    targeting.SetFlag(3);
+    targeting.SetFlag(4);
+    InventoryRequest(&inventory, 3);
+    EXPECT_FALSE(targeting.TestFlag(3));
+    EXPECT_TRUE(targeting.TestFlag(4)) << "only the request flag";
+    EXPECT_EQ(inventory.requestedSlot, 3);
+    EXPECT_EQ(inventory.lastDraw[0], 3);
+    EXPECT_EQ(inventory.lastDraw[1], 0);
+    InventoryRequest(nullptr, 3);
+    player->m_targeting = savedTargeting;
+
+    LinkedFlagEntry flags[4] = {{&a, 1, true}, {&b, 1, false}, {&gone, 2, true}, {&owner, 1, true}};
+    LinkedFlagList list{flags, 4};
+    LinkedFlagSelect(&list, &b, true);
+    EXPECT_FALSE(flags[0].selected) << "same group: cleared";
+    EXPECT_TRUE(flags[1].selected);
+    EXPECT_TRUE(flags[2].selected) << "another group keeps its flag";
+    EXPECT_FALSE(flags[3].selected);
+    LinkedFlagSelect(&list, &b, false);
+    EXPECT_FALSE(flags[1].selected);
+    EXPECT_TRUE(flags[2].selected) << "clearing touches only its own entry";
+    Instance stranger;
+    LinkedFlagSelect(&list, &stranger, true);
+    EXPECT_TRUE(flags[2].selected) << "an object not in the list changes nothing";
+
+    LimbLockDefinition hand{}, foot{};
+    const LimbLockRowItem firstItems[2] = {{0, &hand}, {2, &foot}};
+    const LimbLockRowItem outside[2] = {{1, &foot}, {LimbLockRowDefinition::kEntries, &hand}};
+    const LimbLockRow rows[3] = {{2, firstItems}, {0, firstItems}, {2, outside}};
+    LimbLockRowDefinition definition;
+    definition.rows = rows;
+    definition.rowCount = 3;
+    definition.entryData[3] = &hand;
+    SelectLockRow(&definition, 0);
+    EXPECT_EQ(definition.currentRow, 0);
+    EXPECT_EQ(definition.entryData[0], &hand);
+    EXPECT_EQ(definition.entryData[1], nullptr);
+    EXPECT_EQ(definition.entryData[2], &foot);
+    EXPECT_EQ(definition.entryData[3], nullptr) << "every entry is cleared first";
+    SelectLockRow(&definition, 1);
+    EXPECT_EQ(definition.currentRow, 0) << "a row of no entries is not taken";
+    EXPECT_EQ(definition.entryData[0], &hand);
+    SelectLockRow(&definition, 3);
+    SelectLockRow(&definition, -1);
+    EXPECT_EQ(definition.currentRow, 0) << "rows outside the definition";
+    SelectLockRow(&definition, 2);
+    EXPECT_EQ(definition.currentRow, 2);
+    EXPECT_EQ(definition.entryData[0], nullptr);
+    EXPECT_EQ(definition.entryData[1], &foot);
+    EXPECT_EQ(definition.entryData[2], nullptr) << "an entry past the definition is skipped";
+    SelectLockRow(nullptr, 0);
+
+    qel::InstanceHandle record;
+    EXPECT_EQ(RecordInstanceVector(record), nullptr);
+    a.position = Vector3(1, 2, 3);
+    record.Set(&a);
+    ASSERT_NE(RecordInstanceVector(record), nullptr);
+    EXPECT_EQ(RecordInstanceVector(record)->y, 2.0f);
+    a.serial = 9;
+    EXPECT_EQ(RecordInstanceVector(record), nullptr) << "a recycled instance";
 }
 
 }  // namespace
