@@ -243,6 +243,7 @@ bool PlayerSC_InUseList7or12(Agent* agent, const SCCondition*) {
 bool PlayerSC_CountdownDZero(Agent* agent, const SCCondition*) {
     return agent->player != nullptr && agent->player->countdownD <= 0.0f;
 }
+bool PlayerSC_Property358(Agent* agent, const SCCondition*) { return LinkBoolProperty358(agent); }
 bool PlayerSC_InventorySelectionChanging(const Inventory* inventory) {
     if (inventory == nullptr) return false;
     if (inventory->requestedSlot != inventory->inUseList) return true;
