@@ -373,16 +373,23 @@ TEST_F(StatusConditions, CameraAndAimAngles) {
     EXPECT_TRUE(Test(136, 28));
     EXPECT_FALSE(Test(137, 28));
     EXPECT_TRUE(Test(137, 29));
-    // Aim forward against the reference: opposed within the 3 degree cone.
+    // Aim forward against the move stick's reference heading (yaw 0 faces
+    // (0, -1, 0)): opposed within the 3 degree cone.
+    MoveStickFilter& stick = player->m_stateControl->moveStick;
     player->aimFrame.m[2][0] = 0.0f;
     player->aimFrame.m[2][1] = 1.0f;
     player->aimFrame.m[2][2] = 0.0f;
-    player->referenceDirection = qel::Vector3(0.0f, -1.0f, 0.0f);
+    stick.SetHeadingReference(0.0f, false);
     EXPECT_TRUE(Test(145, 0));
-    player->referenceDirection = qel::Vector3(0.70710678f, -0.70710678f, 0.0f);   // 45 degrees off the reverse
+    stick.SetHeadingReference(0.04f, false);
+    EXPECT_TRUE(Test(145, 0)) << "2.3 degrees off is inside the cone";
+    stick.SetHeadingReference(0.7853982f, false);   // 45 degrees off the reverse
     EXPECT_FALSE(Test(145, 0));
+    stick.SetHeadingReference(3.1415927f, false);
+    EXPECT_FALSE(Test(145, 0)) << "aiming along the reference";
     SCProperty cone;
     SetFloat(cone, 181, 90.0f);
+    stick.SetHeadingReference(0.7853982f, false);
     EXPECT_TRUE(Test(145, 0)) << "a cone of 90 degrees takes any aim not along the reference";
     // The aim against the camera's second axis reversed: 90 degrees across
     // it, 180 along it.
