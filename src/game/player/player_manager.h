@@ -971,10 +971,8 @@ public:
     qel::Vector4 defaultFrameVector{0.0f, 1.0f, 0.0f, 0.0f};
     uint32_t timeStamp[2] = {};
     qel::Vector4 entryVelocity;
-    // The aim frame (row 2 the aim forward) and the direction aims are
-    // measured against.
+    // The aim frame (row 2 the aim forward).
     qel::Matrix4 aimFrame;
-    qel::Vector3 referenceDirection;
     // The headroom probe reached its full height.
     bool HasHeadroom() const { return headroomShort == 0; }
     qel::Vector3 GetAimForward() const { return qel::Vector3(aimFrame.m[2][0], aimFrame.m[2][1], aimFrame.m[2][2]); }

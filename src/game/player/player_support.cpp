@@ -28,6 +28,10 @@ bool RowMet(const AmmoRequirementRow& row, const InventoryCounts& inventory) {
 }
 }  // namespace
 
+int32_t ObjectData_TestFlagBit0(const Instance* instance) {
+    return instance != nullptr && (INSTANCE_GetObjectClassFlags(instance) & 1u) != 0 ? 1 : 0;
+}
+
 int32_t GetPlayerPadIndex(int32_t player) {
     if (player < 0 || player >= PlayerManager::kMaxPlayers) return -1;
     if (player != 0 && InOnlineSession()) return -1;

@@ -18,6 +18,11 @@ void SetPlayerPadIndex(int32_t player, int32_t pad);
 // online session runs).
 void SetOnlineSessionCheck(bool (*inOnlineSession)());
 
+// Bit 0 of the first word of the instance's object data (the first flag
+// word of its object definition); 0 without an instance or a readable
+// definition.
+int32_t ObjectData_TestFlagBit0(const Instance* instance);
+
 // Inventory query (property 63): answers a pointer to these counts.
 constexpr int32_t kInventoryCountsQuery = 63;
 struct InventoryCounts {

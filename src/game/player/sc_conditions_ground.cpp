@@ -243,6 +243,7 @@ bool PlayerSC_InUseList7or12(Agent* agent, const SCCondition*) {
 bool PlayerSC_CountdownDZero(Agent* agent, const SCCondition*) {
     return agent->player != nullptr && agent->player->countdownD <= 0.0f;
 }
+bool PlayerSC_Property358(Agent* agent, const SCCondition*) { return LinkBoolProperty358(agent); }
 bool PlayerSC_InventorySelectionChanging(const Inventory* inventory) {
     if (inventory == nullptr) return false;
     if (inventory->requestedSlot != inventory->inUseList) return true;
@@ -432,15 +433,28 @@ bool PSCCF_MotionCountBelowLimit(Agent* agent, ConditionScratch* scratch, const 
     });
 }
 
+// The direction aims are measured against: the reference heading of the
+// move stick (the camera yaw the stick is read in) as a level unit vector in
+// the instances' axes (sin yaw, -cos yaw, 0); none without a state control.
+static bool ReferenceDirection(const Player* player, qel::Vector3* out) {
+    if (player->m_stateControl == nullptr) return false;
+    const MoveStickFilter& stick = player->m_stateControl->moveStick;
+    const int32_t slot = stick.cameraIndex >= 0 && stick.cameraIndex < kMoveStickCameraSlots ? stick.cameraIndex : 0;
+    const float yaw = stick.headingSlots[slot][0];
+    *out = qel::Vector3(std::sin(yaw), -std::cos(yaw), 0.0f);
+    return true;
+}
+
 // The aim points away from the reference direction by more than the cone
 // of property 181 allows.
 bool PSCCF_AimOpposed(Agent* agent, ConditionScratch* scratch, const SCCondition*) {
     return SCCond_Measured(agent, scratch, [](Agent* a) {
                const Player* player = PlayerOf(a);
-               if (player == nullptr) return 0;
+               qel::Vector3 reference;
+               if (player == nullptr || !ReferenceDirection(player, &reference)) return 0;
                float degrees = kDefaultAimConeDegrees;
                a->ReadFloatProperty(kPropertyAimCone, &degrees);
-               const float dot = qel::Vector3Dot(player->GetAimForward(), player->referenceDirection);
+               const float dot = qel::Vector3Dot(player->GetAimForward(), reference);
                return std::sin(degrees * kRadiansPerDegree) - 1.0f >= dot ? 1 : 0;
            }) != 0;
 }

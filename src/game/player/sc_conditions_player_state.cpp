@@ -7,6 +7,7 @@
 #include "core/math/vector.h"
 #include "game/combat/health_component.h"
 #include "game/player/inventory.h"
+#include "game/player/player_components.h"
 #include "game/player/player_manager.h"
 #include "game/player/player_targeting.h"
 #include "game/player/sc_condition_services.h"
@@ -23,6 +24,7 @@ constexpr float kStandingSpeed = 3.1605f;   // one centimetre per frame unit
 constexpr int16_t kSourceRevive = 2450;
 constexpr int32_t kGameplayLink = 260;
 constexpr int32_t kGameplayProperty = 236;
+constexpr int32_t kQueryEngagementProperties = 85;
 
 qel::Vector3 OwnerVelocity(const Agent* agent) {
     const Instance* owner = agent->owner;
@@ -169,10 +171,10 @@ bool PSCCF_GameplayBool(Agent* agent, ConditionScratch* scratch, const SCConditi
 bool PSCCF_StatusProperty342(Agent* agent, ConditionScratch* scratch, const SCCondition* item) {
     return SCCondTest_DeferStatusCheck(agent, scratch, item, &PlayerSC_Property342);
 }
-bool PSCCF_StatusLedgeFound(Agent* agent, ConditionScratch* scratch, const SCCondition* item) {
+bool PSCCF_WallJumpCollide(Agent* agent, ConditionScratch* scratch, const SCCondition* item) {
     return SCCondTest_DeferStatusCheck(agent, scratch, item, &PlayerSC_LedgeTestFound);
 }
-bool PSCCF_StatusMoveControllerBusy(Agent* agent, ConditionScratch* scratch, const SCCondition* item) {
+bool PSCCF_MoveControllerBusy(Agent* agent, ConditionScratch* scratch, const SCCondition* item) {
     return SCCondTest_DeferStatusCheck(agent, scratch, item, &PlayerSC_RecordFlag);
 }
 bool PSCCF_StatusTargetingFlag22(Agent* agent, ConditionScratch* scratch, const SCCondition* item) {
@@ -217,5 +219,17 @@ bool PSCCF_AimTargetCloser(Agent* agent, const SCCondition*) {
     return AimDistance(player->GetCurrentWeaponInstance(false), &weapon) &&
            AimDistance(player->aimedAtInstance.Get(), &aimed) && weapon < aimed;
 }
-// The engagement test on the gear is not answered by any family yet.
-bool PSCCF_EngagedObjectTest(Agent*, const SCCondition*) { return false; }
+// With a gear slot active, the gear's instance (the item in hand) against
+// the instance the engagement has chosen (its interest).
+bool PSCCF_EngagedObjectTest(Agent* agent, const SCCondition*) {
+    const Player* player = agent->player;
+    const Inventory* inventory = player != nullptr ? player->m_inventory : nullptr;
+    if (inventory == nullptr || inventory->inUseList < 0) return false;
+    Instance* chosen = player->m_engagement != nullptr ? player->m_engagement->InterestedObject() : nullptr;
+    return PlayerSC_EngagementTest(inventory->activeItem.Get(), chosen, 0);
+}
+
+bool PlayerSC_EngagementTest(Instance* gear, Instance* chosen, int32_t mode) {
+    if (gear == nullptr || chosen == nullptr || gear == chosen || mode != 0) return false;
+    return INSTANCE_Query(chosen, kQueryEngagementProperties) != 0;
+}

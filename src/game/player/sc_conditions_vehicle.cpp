@@ -7,6 +7,7 @@
 #include "anim/anim_component.h"
 #include "game/player/player_manager.h"
 #include "game/player/player_object_data.h"
+#include "game/player/player_support.h"
 #include "game/player/player_targeting.h"
 #include "game/player/sc_status_conditions.h"
 #include "game/player/state_control.h"
@@ -21,7 +22,6 @@ constexpr uint32_t kFlagStunt = 0x4000000;    // bit 26
 constexpr int16_t kSourceVehicle = 2200;
 constexpr int16_t kOperandFatalStunt = 229;
 constexpr int32_t kRiderProcessor = 1;
-constexpr uint32_t kTrackItemFlagBit0 = 0x1;
 
 PlayerVehicleReader g_vehicleReader = nullptr;
 
@@ -88,6 +88,11 @@ bool PlayerSC_VehicleFlag22(const Player* player) {
     return PLAYER_ReadRiddenVehicle(player, &view) && (view.flags & kFlagBoost) != 0;
 }
 
+float PlayerSC_VehicleValueA(const Player* player) {
+    PlayerVehicleView view;
+    return PLAYER_ReadRiddenVehicle(player, &view) ? view.a : 0.0f;
+}
+
 bool PlayerSC_VehicleStateIs10(const Player* player) { return StateIs(player, 10); }
 bool PlayerSC_VehicleStateIs11(const Player* player) { return StateIs(player, 11); }
 
@@ -102,7 +107,7 @@ bool PlayerSC_VehicleReadyState3(const Player* player) {
     const AnimProcessor* processor =
         instance != nullptr && instance->anim != nullptr ? instance->anim->GetProcessor(kRiderProcessor) : nullptr;
     const AnimTrack* track = processor != nullptr ? processor->GetTrack(processor->currentTrack) : nullptr;
-    if (track == nullptr || (track->flags & kTrackItemFlagBit0) == 0) return false;
+    if (track == nullptr || ObjectData_TestFlagBit0(processor->instance) == 0) return false;
     return view.state == 3;
 }
 
@@ -189,15 +194,17 @@ bool PSCCF_Vehicle_Flag20(Agent* agent, ConditionScratch*, const SCCondition* it
     return Negate(item, Ridden(agent, &view) && (view.flags & kFlag20) != 0);
 }
 
+// On foot A reads 0, yet no comparison holds: there is no record to test.
 bool PSCCF_Vehicle_ValueA(Agent* agent, ConditionScratch*, const SCCondition* item) {
     PlayerVehicleView view;
     const bool known = Ridden(agent, &view);
+    const float a = PlayerSC_VehicleValueA(PlayerOf(agent));
     const int32_t c = SCCond_GetComparison(item);
     bool r = false;
     switch (c) {
-        case 246: r = known && view.a > 0.0f; break;
-        case 247: r = known && view.a < 0.0f; break;
-        case 248: r = known && view.a == 0.0f; break;
+        case 246: r = known && a > 0.0f; break;
+        case 247: r = known && a < 0.0f; break;
+        case 248: r = known && a == 0.0f; break;
         default: SCCond_Unhandled("PSCCF_Vehicle_ValueA", c); r = false; break;
     }
     return Negate(item, r);

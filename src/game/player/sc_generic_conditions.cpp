@@ -20,29 +20,30 @@ constexpr int32_t kPropertySpeedA = 153;   // 153-155 the zone bounds, 156-158 t
 constexpr int32_t kQueryJump = 109;
 constexpr int32_t kQueryWater = 9;
 
+// The conditions' own messages go to the condition channel, as every
+// condition's unhandled comparison does (SCCond_Unhandled).
 void Sayf(const char* format, int32_t value) {
     char text[160];
     std::snprintf(text, sizeof text, format, value);
-    QEL_DPRINTF(g_dcStateControl, "%s", text);
+    QEL_DPRINTF(g_dcSCCondition, "%s", text);
 }
 
 // Comparison 0 the negation, 1 the value, others logged with `name` and
-// false (before the negate bit).
+// false; then the negate bit.
 bool YesNo(const SCCondition* item, bool value, const char* name) {
     const int32_t c = SCCond_GetComparison(item);
     bool r = false;
-    if (c == 0) r = !value;
-    else if (c == 1) r = value;
-    else {
-        char text[160];
-        std::snprintf(text, sizeof text, "--- %s unhandled condition (%d) ---\n", name, c);
-        QEL_DPRINTF(g_dcStateControl, "%s", text);
-        r = false;
-    }
+    if (c == 0)
+        r = !value;
+    else if (c == 1)
+        r = value;
+    else
+        SCCond_Unhandled(name, c);
     return r != SCCond_IsNegated(item);
 }
 
-// The status codes 0-3 on a two-bit history (bit 0 now, bit 1 before).
+// The status codes 0-3 on a two-bit history (bit 0 now, bit 1 before);
+// others logged with `name` and false; then the negate bit.
 bool StatusCode(const SCCondition* item, int32_t value, const char* name) {
     const int32_t c = SCCond_GetComparison(item);
     bool r = false;
@@ -51,12 +52,7 @@ bool StatusCode(const SCCondition* item, int32_t value, const char* name) {
         case 1: r = (value & 1) != 0; break;
         case 2: r = (value & 3) == 2; break;
         case 3: r = (value & 3) == 1; break;
-        default: {
-            char text[160];
-            std::snprintf(text, sizeof text, "--- %s unhandled condition (%d) ---\n", name, c);
-            QEL_DPRINTF(g_dcStateControl, "%s", text);
-            return false;
-        }
+        default: SCCond_Unhandled(name, c); break;
     }
     return r != SCCond_IsNegated(item);
 }
@@ -158,10 +154,10 @@ bool SCCTest_MoveSpeed(Agent* agent, ConditionScratch* scratch, const SCConditio
         case 23: r = zone == 4; break;
         case 24: r = zone == 8; break;
         case 25:
-            QEL_DPRINTF(g_dcStateControl, "%s", "--- SCCTest_MoveSpeed does not test 'sprint' ---\n");
+            QEL_DPRINTF(g_dcSCCondition, "%s", "--- SCCTest_MoveSpeed does not test 'sprint' ---\n");
             r = zone == 8;
             break;
-        default: Sayf("--- SCCTest_MoveSpeed unhandled condition (%d) ---\n", c); return false;
+        default: SCCond_Unhandled("SCCTest_MoveSpeed", c); break;
     }
     return r != SCCond_IsNegated(item);
 }
@@ -241,7 +237,7 @@ bool SCCondFunction_AnimationEnded(Agent* agent, ConditionScratch* scratch, cons
         case 1: r = v > 0; break;
         case 2: r = v == 0; break;
         case 3: r = v == 1; break;
-        default: Sayf("--- SCCondFunction_AnimationEnded unhandled condition (%d) ---\n", c); return false;
+        default: SCCond_Unhandled("SCCondFunction_AnimationEnded", c); break;
     }
     return r != SCCond_IsNegated(item);
 }

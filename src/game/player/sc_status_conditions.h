@@ -84,6 +84,8 @@ bool PlayerSC_RecordFlag(Agent* agent, const SCCondition* item);
 bool PlayerSC_TargetingTest(Agent* agent, const SCCondition* item);
 bool PlayerSC_InUseList7or12(Agent* agent, const SCCondition* item);
 bool PlayerSC_CountdownDZero(Agent* agent, const SCCondition* item);
+// Property 358 of the agent read as a bool (false without value).
+bool PlayerSC_Property358(Agent* agent, const SCCondition* item);
 // The inventory's requested slot differs from its active one, or the active
 // slot holds another item in the hand than the one the slot names.
 bool PlayerSC_InventorySelectionChanging(const Inventory* inventory);
@@ -112,12 +114,13 @@ bool PSCCF_ShouldDie(Agent* agent, ConditionScratch* scratch, const SCCondition*
 bool PSCCF_PartnerReviveCode(Agent* agent, ConditionScratch* scratch, const SCCondition* item);
 bool PSCCF_GameplayBool(Agent* agent, ConditionScratch* scratch, const SCCondition* item);
 // The status conditions over PlayerSC_Property342 (134), the ledge test
-// (138), the movement controller's busy byte (139), targeting flag 22 (141)
-// and 32 (148), the in-use list (346), countdown D (348), the aim distances
-// (349) and the engaged object (350).
+// finding its way blocked (138, the wall-jump contact), the movement
+// controller's busy byte (139), targeting flag 22 (141) and 32 (148), the
+// in-use list (346), countdown D (348), the aim distances (349) and the
+// engaged object (350).
 bool PSCCF_StatusProperty342(Agent* agent, ConditionScratch* scratch, const SCCondition* item);
-bool PSCCF_StatusLedgeFound(Agent* agent, ConditionScratch* scratch, const SCCondition* item);
-bool PSCCF_StatusMoveControllerBusy(Agent* agent, ConditionScratch* scratch, const SCCondition* item);
+bool PSCCF_WallJumpCollide(Agent* agent, ConditionScratch* scratch, const SCCondition* item);
+bool PSCCF_MoveControllerBusy(Agent* agent, ConditionScratch* scratch, const SCCondition* item);
 bool PSCCF_StatusTargetingFlag22(Agent* agent, ConditionScratch* scratch, const SCCondition* item);
 bool PSCCF_StatusTargetingFlag32(Agent* agent, ConditionScratch* scratch, const SCCondition* item);
 bool PSCCF_StatusInUseList7or12(Agent* agent, ConditionScratch* scratch, const SCCondition* item);
@@ -129,9 +132,14 @@ bool PSCCF_StatusEngagedObject(Agent* agent, ConditionScratch* scratch, const SC
 // while gear slot 0-17 is active; false when either gives none.
 inline constexpr int32_t kQueryAimDistance = 87;
 bool PSCCF_AimTargetCloser(Agent* agent, const SCCondition* item);
-// The engagement test on the active gear's instance; false until the
-// engagement test is built.
+// With a gear slot active: the engagement test (mode 0) on the gear's
+// instance and the instance the player's engagement has chosen.
 bool PSCCF_EngagedObjectTest(Agent* agent, const SCCondition* item);
+// The engagement test of a gear instance and a chosen instance. Mode 0: the
+// chosen instance is engageable (it answers its engagement properties,
+// instance query 85) and is not the gear itself. Other modes, or either
+// instance missing: false.
+bool PlayerSC_EngagementTest(Instance* gear, Instance* chosen, int32_t mode);
 
 // ---- The vehicle the player rides ----
 // What the rider's conditions read of a vehicle: its object data's kind word
@@ -189,6 +197,8 @@ bool PSCCF_Vehicle_ValueD(Agent* agent, ConditionScratch* scratch, const SCCondi
 bool PSCCF_Vehicle_Boosting(Agent* agent, ConditionScratch* scratch, const SCCondition* item);
 bool PSCCF_Vehicle_DismountClearance(Agent* agent, ConditionScratch* scratch, const SCCondition* item);
 // The vehicle tests (a kind-1 vehicle required, else false).
+// Float A of the ridden vehicle's record; 0 without a kind-1 vehicle.
+float PlayerSC_VehicleValueA(const Player* player);
 bool PlayerSC_VehicleValueCInRange(const Player* player);
 bool PlayerSC_VehicleFlag26(const Player* player);
 bool PlayerSC_VehicleMode2Is(const Player* player, int32_t value);
@@ -196,6 +206,7 @@ bool PlayerSC_VehicleFlag22(const Player* player);
 bool PlayerSC_VehicleStateIs10(const Player* player);
 bool PlayerSC_VehicleStateIs11(const Player* player);
 // With the vehicle's ready flag: targeting flag 9 answers true, flag 10
-// false; then the current track of the player's second processor must have
-// flag bit 0, and the vehicle must be in state 3.
+// false; then the player's second processor must have a current track and
+// its instance must pass ObjectData_TestFlagBit0, and the vehicle must be in
+// state 3.
 bool PlayerSC_VehicleReadyState3(const Player* player);

@@ -5,6 +5,7 @@
 
 #include "game/player/player_manager.h"
 #include "game/player/sc_condition_services.h"
+#include "game/player/sc_status_conditions.h"
 #include "game/player/state_control.h"
 #include "instance/instance.h"
 #include "objects/water_volume.h"
@@ -163,7 +164,5 @@ bool PSCCF_Water_AgentFlag(Agent* agent, ConditionScratch* scratch, const SCCond
 }
 
 bool PSCCF_StatusProperty358(Agent* agent, ConditionScratch* scratch, const SCCondition* item) {
-    return SCCondTest_DeferStatusCheck(agent, scratch, item, [](Agent* a, const SCCondition*) {
-        return LinkBoolProperty358(a);
-    });
+    return SCCondTest_DeferStatusCheck(agent, scratch, item, &PlayerSC_Property358);
 }

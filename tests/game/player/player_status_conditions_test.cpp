@@ -9,10 +9,15 @@
 #include "anim/anim_component.h"
 #include "anim/animation_data.h"
 #include "camera/camera_manager.h"
+#include "core/memory/allocator.h"
+#include "data/objects/object_definition.h"
+#include "data/objects/object_tracker.h"
 #include "game/combat/health_component.h"
 #include "game/player/inventory.h"
+#include "game/player/player_components.h"
 #include "game/player/player_conditions_fixture.h"
 #include "game/player/player_object_data.h"
+#include "game/player/player_support.h"
 #include "game/player/player_targeting.h"
 #include "game/player/sc_condition_services.h"
 #include "game/player/sc_status_conditions.h"
@@ -301,6 +306,12 @@ TEST_F(StatusConditions, StatusTestsOverGearTargetingAndCountdowns) {
     player->countdownD = 0.5f;
     EXPECT_FALSE(PlayerSC_CountdownDZero(upper, nullptr));
     EXPECT_TRUE(PlayerSC_Property342(agent, nullptr)) << "no agent has 342";
+    EXPECT_FALSE(PlayerSC_Property358(agent, nullptr)) << "358 without a value";
+    SCProperty p358{358, 2, 1};
+    agent->links[358].propertyValue = &p358;
+    EXPECT_TRUE(PlayerSC_Property358(agent, nullptr));
+    EXPECT_TRUE(Test(259, 3)) << "259 went on with 358";
+    agent->links[358].propertyValue = nullptr;
     // The weapon switch: requested against active slot, then the item held.
     Instance item;
     item.serial = 9;
@@ -362,16 +373,23 @@ TEST_F(StatusConditions, CameraAndAimAngles) {
     EXPECT_TRUE(Test(136, 28));
     EXPECT_FALSE(Test(137, 28));
     EXPECT_TRUE(Test(137, 29));
-    // Aim forward against the reference: opposed within the 3 degree cone.
+    // Aim forward against the move stick's reference heading (yaw 0 faces
+    // (0, -1, 0)): opposed within the 3 degree cone.
+    MoveStickFilter& stick = player->m_stateControl->moveStick;
     player->aimFrame.m[2][0] = 0.0f;
     player->aimFrame.m[2][1] = 1.0f;
     player->aimFrame.m[2][2] = 0.0f;
-    player->referenceDirection = qel::Vector3(0.0f, -1.0f, 0.0f);
+    stick.SetHeadingReference(0.0f, false);
     EXPECT_TRUE(Test(145, 0));
-    player->referenceDirection = qel::Vector3(0.70710678f, -0.70710678f, 0.0f);   // 45 degrees off the reverse
+    stick.SetHeadingReference(0.04f, false);
+    EXPECT_TRUE(Test(145, 0)) << "2.3 degrees off is inside the cone";
+    stick.SetHeadingReference(0.7853982f, false);   // 45 degrees off the reverse
     EXPECT_FALSE(Test(145, 0));
+    stick.SetHeadingReference(3.1415927f, false);
+    EXPECT_FALSE(Test(145, 0)) << "aiming along the reference";
     SCProperty cone;
     SetFloat(cone, 181, 90.0f);
+    stick.SetHeadingReference(0.7853982f, false);
     EXPECT_TRUE(Test(145, 0)) << "a cone of 90 degrees takes any aim not along the reference";
     // The aim against the camera's second axis reversed: 90 degrees across
     // it, 180 along it.
@@ -470,6 +488,27 @@ TEST_F(AnimationConditions, AnimationTimeWithAndWithoutADuration) {
 
 // ---- the ridden vehicle -------------------------------------------------------
 
+// An object definition whose first flag word the test sets.
+struct PlayerClassObject {
+    ObjectTrackerEntry entry;
+    ObjectDefinition* def = nullptr;
+    ObjectDefinitionBlock* block = nullptr;
+    PlayerClassObject() {
+        qel::Allocator* heap = qel::GetDefaultAllocator();
+        def = static_cast<ObjectDefinition*>(heap->Alloc(sizeof(ObjectDefinition), qel::kMemTagMisc));
+        block = static_cast<ObjectDefinitionBlock*>(heap->Alloc(sizeof(ObjectDefinitionBlock), qel::kMemTagMisc));
+        *def = ObjectDefinition{};
+        *block = ObjectDefinitionBlock{};
+        def->block = qel::Ref32<ObjectDefinitionBlock>(block);
+        entry.objectData = def;
+        entry.dataSize = sizeof(ObjectDefinition);
+    }
+    ~PlayerClassObject() {
+        qel::GetDefaultAllocator()->Free(block);
+        qel::GetDefaultAllocator()->Free(def);
+    }
+};
+
 PlayerVehicleView g_view;
 bool ReadView(const Instance*, PlayerVehicleView* out) {
     *out = g_view;
@@ -499,6 +538,7 @@ TEST_F(VehicleConditions, OnFootOnlyStateZeroHoldsAndNeverOnlyWhenNegated) {
     EXPECT_FALSE(Test(84, 0));
     EXPECT_TRUE(Test(84, 0, kSCConditionNegate));
     for (int16_t id : {85, 88, 89, 90, 93, 94, 95}) EXPECT_FALSE(Test(id, 259)) << id;
+    EXPECT_FALSE(Test(91, 248)) << "A reads 0 on foot, but there is no record to test";
     // A vehicle that cannot be read, or one of another kind, is ridden but
     // has no state to test.
     player->vehicle.Set(&vehicle);
@@ -577,14 +617,17 @@ TEST_F(VehicleConditions, TheRatioAgainstTheLimitsFailsWithoutADivisor) {
 
 TEST_F(VehicleConditions, ReadyStateThreeAsksTargetingThenTheRiderTrack) {
     Ride();
+    PlayerClassObject object;
+    owner.object = &object.entry;
     owner.anim = AnimComponent::Create(2, &owner);
     player->m_instance = &owner;
-    AnimProcessor* rider = owner.anim->GetProcessor(1);
-    AnimTrack* track = rider->GetTrack(rider->currentTrack);
     g_view.state = 3;
-    track->flags = 0;
-    EXPECT_FALSE(PlayerSC_VehicleReadyState3(player)) << "the rider's track lacks bit 0";
-    track->flags = 1;
+    object.block->flags = 0;
+    EXPECT_EQ(ObjectData_TestFlagBit0(&owner), 0);
+    EXPECT_FALSE(PlayerSC_VehicleReadyState3(player)) << "the rider's object data lacks bit 0";
+    object.block->flags = kObjectClassPlayer;
+    EXPECT_EQ(ObjectData_TestFlagBit0(&owner), 1);
+    EXPECT_EQ(ObjectData_TestFlagBit0(nullptr), 0);
     EXPECT_TRUE(PlayerSC_VehicleReadyState3(player));
     EXPECT_TRUE(Test(86, 231));
     g_view.state = 4;
@@ -597,9 +640,11 @@ TEST_F(VehicleConditions, ReadyStateThreeAsksTargetingThenTheRiderTrack) {
     g_view.state = 3;
     EXPECT_FALSE(PlayerSC_VehicleReadyState3(player)) << "flag 10 refuses";
     player->m_targeting->SetFlag(10, false);
-    test_players::Place(0, nullptr);
     AnimComponent::Destroy(owner.anim);
     owner.anim = nullptr;
+    EXPECT_FALSE(PlayerSC_VehicleReadyState3(player)) << "no rider processor";
+    test_players::Place(0, nullptr);
+    owner.object = nullptr;
 }
 
 }  // namespace
@@ -609,6 +654,7 @@ namespace {
 TEST_F(VehicleConditions, ServicesReadTheModeAndGroundSpeedOfTheRiddenVehicle) {
     EXPECT_FALSE(VehicleModeIs12(player)) << "on foot";
     EXPECT_EQ(VehicleGroundSpeed(player), 0.0f);
+    EXPECT_EQ(PlayerSC_VehicleValueA(player), 0.0f);
     Ride();
     for (int32_t mode : {4, 6, 12, 3}) {
         g_view.mode = mode;
@@ -616,9 +662,12 @@ TEST_F(VehicleConditions, ServicesReadTheModeAndGroundSpeedOfTheRiddenVehicle) {
         EXPECT_EQ(VehicleModeIs12(player), mode == 12) << mode;
     }
     g_view.groundSpeed = -2.5f;
+    g_view.a = 1.5f;
     EXPECT_EQ(VehicleGroundSpeed(player), -2.5f);
+    EXPECT_EQ(PlayerSC_VehicleValueA(player), 1.5f);
     g_view.kind = 2;
     EXPECT_EQ(VehicleGroundSpeed(player), 0.0f) << "another kind";
+    EXPECT_EQ(PlayerSC_VehicleValueA(player), 0.0f) << "another kind";
 }
 
 TEST_F(StatusConditions, TargetingPredicatesAndTheUsableGearSlot) {
@@ -888,5 +937,68 @@ TEST_F(StatusConditions, AnUpdateOnTheGroundRestartsTheThirdCounter) {
     agent->Update();
     EXPECT_EQ(agent->motion.updateCounters[2], 1);
     EXPECT_TRUE(Test(116, 2)) << "left the ground in the previous update";
+}
+}  // namespace
+
+namespace {
+uintptr_t g_engagementRecord = 0;
+uintptr_t EngageableQuery(Instance*, int32_t query) { return query == 85 ? g_engagementRecord : 0; }
+
+// 350's test: with a gear slot active, the item in hand against the instance
+// the engagement has chosen; only an engageable choice that is not the gear
+// itself passes.
+TEST_F(StatusConditions, TheEngagedObjectTestAsksTheChosenInstanceForItsEngagement) {
+    static const int32_t record[3] = {1, 0, 0};
+    Inventory& inventory = *player->m_inventory;
+    PlayerEngagement& engagement = *player->m_engagement;
+    Instance gear, chosen;
+    gear.serial = 41;
+    chosen.serial = 42;
+    chosen.queryHandler = &EngageableQuery;
+    gear.queryHandler = &EngageableQuery;
+    struct Case {
+        const char* what;
+        int32_t slot;
+        Instance* inHand;
+        Instance* choice;
+        bool engageable;
+        bool expect;
+    };
+    const Case cases[] = {
+        {"engageable choice", 2, &gear, &chosen, true, true},
+        {"no gear slot", -1, &gear, &chosen, true, false},
+        {"nothing in hand", 2, nullptr, &chosen, true, false},
+        {"nothing chosen", 2, &gear, nullptr, true, false},
+        {"the gear itself", 2, &gear, &gear, true, false},
+        {"not engageable", 2, &gear, &chosen, false, false},
+    };
+    for (const Case& c : cases) {
+        inventory.inUseList = c.slot;
+        inventory.activeItem.Set(c.inHand);
+        engagement.interest.Set(c.choice);
+        g_engagementRecord = c.engageable ? reinterpret_cast<uintptr_t>(record) : 0;
+        EXPECT_EQ(PSCCF_EngagedObjectTest(agent, nullptr), c.expect) << c.what;
+        EXPECT_EQ(TestOn(upper, 350, 1), c.expect) << c.what << " (agent 1)";
+    }
+    EXPECT_FALSE(PlayerSC_EngagementTest(&gear, &chosen, 1)) << "only mode 0 is a test";
+    inventory.inUseList = -1;
+    inventory.activeItem = qel::InstanceHandle{};
+    engagement.interest = qel::InstanceHandle{};
+    g_engagementRecord = 0;
+}
+
+// 138 and 139 are the status conditions over the ledge test's "blocked"
+// answer and the movement controller's busy byte.
+TEST_F(StatusConditions, TheWallJumpContactAndTheBusyControllerAreStatusConditions) {
+    EXPECT_EQ(agent->links[138].condition, &PSCCF_WallJumpCollide);
+    EXPECT_EQ(agent->links[139].condition, &PSCCF_MoveControllerBusy);
+    MoveStickFilter& stick = player->m_stateControl->moveStick;
+    stick.modeWord |= kMoveStickHeadingLocked;
+    EXPECT_TRUE(Test(139, 3)) << "went busy";
+    EXPECT_FALSE(Test(139, 3)) << "an edge once";
+    EXPECT_TRUE(Test(139, 1));
+    stick.modeWord = 0;
+    EXPECT_TRUE(Test(139, 2)) << "no longer busy";
+    EXPECT_FALSE(Test(138, 1)) << "no player instance: the ledge test finds nothing";
 }
 }  // namespace

@@ -18,7 +18,11 @@
 namespace {
 
 std::vector<std::string> g_messages;
-void Capture(const qel::DebugChannel*, const char* text) { g_messages.emplace_back(text); }
+std::vector<const qel::DebugChannel*> g_channels;   // the channel of each message
+void Capture(const qel::DebugChannel* channel, const char* text) {
+    g_messages.emplace_back(text);
+    g_channels.push_back(channel);
+}
 bool Said(const std::string& text) {
     for (const std::string& m : g_messages)
         if (m.find(text) != std::string::npos) return true;
@@ -36,6 +40,7 @@ class GenericConditions : public ::testing::Test {
 protected:
     void SetUp() override {
         g_messages.clear();
+        g_channels.clear();
         g_answer = 0;
         m_sink = qel::SetDebugSink(&Capture);
         m_threshold = qel::GetDebugLogThreshold();
@@ -179,6 +184,51 @@ TEST_F(GenericConditions, AnimationEndedComparisonThreeOnlyWithCounterOne) {
             A().stamp += 1;
             EXPECT_EQ(Test(Cond(29, cmp)), expect[i][cmp]) << "counter " << counters[i] << " comparison " << cmp;
         }
+    }
+}
+
+// An unhandled comparison gives false and then meets the negate bit, and its
+// message goes to the condition channel like every condition's.
+TEST_F(GenericConditions, UnhandledComparisonsAreFalseBeforeTheNegateBitOnTheConditionChannel) {
+    struct Row {
+        const char* message;
+        bool (*run)(Agent*, const SCCondition&);
+    };
+    const Row rows[] = {
+        {"--- SCCondTest_DeferStatusCheck unhandled condition (9) ---",
+         [](Agent* a, const SCCondition& item) {
+             ConditionScratch scratch;
+             return SCCondTest_DeferStatusCheck(a, &scratch, &item, &Status);
+         }},
+        {"--- SCCondFunction_AnimationCriticalSection unhandled condition (9) ---",
+         [](Agent* a, const SCCondition& item) {
+             ConditionScratch scratch;
+             return SCCondFunction_AnimationCriticalSection(a, &scratch, &item);
+         }},
+        {"--- SCCondFunction_HasQueuedTrans unhandled condition (9) ---",
+         [](Agent* a, const SCCondition& item) {
+             ConditionScratch scratch;
+             return SCCondFunction_HasQueuedTrans(a, &scratch, &item);
+         }},
+        {"--- SCCondFunction_AnimationEnded unhandled condition (9) ---",
+         [](Agent* a, const SCCondition& item) {
+             ConditionScratch scratch;
+             return SCCondFunction_AnimationEnded(a, &scratch, &item);
+         }},
+        {"--- SCCTest_MoveSpeed unhandled condition (9) ---",
+         [](Agent* a, const SCCondition& item) {
+             ConditionScratch scratch;
+             return SCCTest_MoveSpeed(a, &scratch, &item, 1.0f);
+         }},
+    };
+    for (const Row& r : rows) {
+        g_messages.clear();
+        g_channels.clear();
+        EXPECT_FALSE(r.run(&A(), Cond(200, 9))) << r.message;
+        EXPECT_TRUE(r.run(&A(), Cond(200, 9, true))) << r.message << " negated";
+        ASSERT_EQ(g_messages.size(), 2u) << r.message;
+        EXPECT_NE(g_messages[0].find(r.message), std::string::npos) << g_messages[0];
+        for (const qel::DebugChannel* channel : g_channels) EXPECT_EQ(channel, &g_dcSCCondition) << r.message;
     }
 }
 
