@@ -132,6 +132,16 @@ Instance* Inventory::GetItemInstance(int32_t list, int32_t n, bool second) const
     return second ? entry->second.Get() : entry->first.Get();
 }
 
+Instance* Inventory::FindItemByObjectData(int32_t list, const void* objectData, bool second) const {
+    // Instances without data would all match a null search.
+    if (objectData == nullptr || !ValidList(list)) return nullptr;
+    for (const ItemEntry& e : lists[list].entries) {
+        Instance* item = second ? e.second.Get() : e.first.Get();
+        if (item != nullptr && item->objectData == objectData) return item;
+    }
+    return nullptr;
+}
+
 qel::InstanceHandle* Inventory::GetCurrentWeapon() {
     if (!ValidList(weaponList)) return nullptr;
     ItemEntry* entry = GetEntry(weaponList, -1);

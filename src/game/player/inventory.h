@@ -150,6 +150,9 @@ public:
     const ItemEntry* GetEntry(int32_t list, int32_t n = -1) const;
     // The item (or companion) of that entry; null when empty, gone or out of range.
     Instance* GetItemInstance(int32_t list, int32_t n = -1, bool second = false) const;
+    // The first item (or, with `second`, companion) of the list whose object
+    // data is `objectData`; null for no data, a list outside 0-17 or no match.
+    Instance* FindItemByObjectData(int32_t list, const void* objectData, bool second = false) const;
     // The entry at the weapon list's current index; null while weaponList is
     // -1 or the index lies outside the list.
     qel::InstanceHandle* GetCurrentWeapon();

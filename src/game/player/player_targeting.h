@@ -256,6 +256,8 @@ public:
         overrideTarget.Set(instance);
         overrideKind = kind;
     }
+    // The override target resolves and names a kind (not 0).
+    bool HasOverrideTarget() const { return overrideTarget.Get() != nullptr && overrideKind != 0; }
     void SetPairedTarget(Instance* instance) { pairedTarget.Set(instance); }
     // Point list 7's target into the captured handle (not one that stands in
     // for another instance); bit 30 in every case.

@@ -281,8 +281,12 @@ void PSCAF_Target_Acquire(Agent* agent) {
     // A dead current target is dropped by the lookup itself.
     Instance* target = t->GetTarget();
     if (target == nullptr) return;
-    qel::ScratchPair* data = qel::ScratchRing_AllocPair(PlayerInstance(agent), static_cast<uint32_t>(t->aimWord));
+    qel::ScratchPair* data = PLAYER_MakeTargetMessage(PlayerInstance(agent), static_cast<uint32_t>(t->aimWord));
     INSTANCE_PostMessage(target, kMessageTargetAcquired, reinterpret_cast<uintptr_t>(data));
+}
+
+qel::ScratchPair* PLAYER_MakeTargetMessage(Instance* player, uint32_t value) {
+    return qel::ScratchRing_AllocPair(player, value);
 }
 
 void PSCAF_EquipSlot16(Agent* agent) {

@@ -7,6 +7,9 @@
 
 struct Agent;
 struct Instance;
+namespace qel {
+struct ScratchPair;
+}
 class Player;
 class PlayerTargeting;
 
@@ -59,6 +62,10 @@ void PSCAF_NotifyGearScript(Agent* agent);
 void PSCAF_A_Combat_CheckWeapon(Agent* agent);
 
 // ---- Both agents ----
+// The data of message 232 (the target is taken): a scratch-ring record of
+// the player instance and `value` (the targeting's aim word), valid until
+// the ring wraps.
+qel::ScratchPair* PLAYER_MakeTargetMessage(Instance* player, uint32_t value);
 void PSCAF_Target_Acquire(Agent* agent);          // 146 after-enter (agent 0 also shared)
 void PSCAF_EquipSlot16(Agent* agent);             // 160 after-enter (agent 0 also shared)
 void PSCAF_Combat_DeathRelease(Agent* agent);     // 225 after-enter

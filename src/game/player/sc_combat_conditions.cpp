@@ -316,7 +316,7 @@ bool PlayerSC_TargetingFlag29(Agent* agent, const SCCondition*) { return CombatF
 
 bool PlayerSC_HasOverrideTarget(Agent* agent, const SCCondition*) {
     const PlayerTargeting* t = CombatCondTargeting(agent);
-    return t != nullptr && t->overrideTarget.Get() != nullptr && t->overrideKind != 0;
+    return t != nullptr && t->HasOverrideTarget();
 }
 
 bool PlayerSC_Property292(Agent* agent, const SCCondition*) { return SCPROPERTY_GetBool(agent->GetPropertyValue(292)); }
@@ -454,18 +454,21 @@ bool PSCCF_GripPair(Agent* agent, ConditionScratch* scratch, const SCCondition* 
     return (code == wanted) != SCCond_IsNegated(item);
 }
 
-bool PSCCF_TargetBearing(Agent* agent, ConditionScratch* scratch, const SCCondition* item) {
+bool PlayerSC_TargetBearingTest(ConditionScratch* scratch, Agent* agent, const SCCondition* item, int32_t mode,
+                                bool absolute) {
     float angle = CombatCachedFloat(agent, scratch, &CombatMeasureBearingAngle);
     if (!(angle == angle)) return false;
-    int32_t mode = 2;
+    return SCCond_CompareFloat(agent, item, absolute ? std::fabs(angle) : angle, mode);
+}
+
+bool PSCCF_TargetBearing(Agent* agent, ConditionScratch* scratch, const SCCondition* item) {
     switch (SCCondition_GetId(item)) {
-        case 280: mode = 2; break;
-        case 281: mode = 1; break;
-        case 282: mode = 1; angle = std::fabs(angle); break;
-        case 283: mode = 2; angle = std::fabs(angle); break;
+        case 280: return PlayerSC_TargetBearingTest(scratch, agent, item, 2, false);
+        case 281: return PlayerSC_TargetBearingTest(scratch, agent, item, 1, false);
+        case 282: return PlayerSC_TargetBearingTest(scratch, agent, item, 1, true);
+        case 283: return PlayerSC_TargetBearingTest(scratch, agent, item, 2, true);
         default: return false;
     }
-    return SCCond_CompareFloat(agent, item, angle, mode);
 }
 
 bool PSCCF_TargetInReach(Agent* agent, ConditionScratch* scratch, const SCCondition*) {

@@ -111,6 +111,11 @@ bool PSCCF_TargetingWord8(Agent* agent, ConditionScratch* scratch, const SCCondi
 // 265: the grip pair code, cached per stamp: 214 code 0, 215-223 codes 1-9,
 // 224 code 11, 225 code 12, 226 code 10; others false; then the negate bit.
 bool PSCCF_GripPair(Agent* agent, ConditionScratch* scratch, const SCCondition* item);
+// The bearing's angle to the current target (degrees, cached per stamp;
+// made absolute when asked) against the operand in `mode`; false without a
+// target.
+bool PlayerSC_TargetBearingTest(ConditionScratch* scratch, Agent* agent, const SCCondition* item, int32_t mode,
+                                bool absolute);
 // 280-283: the bearing's angle (degrees; signed for 280, 281) in mode 2, 1,
 // 1, 2.
 bool PSCCF_TargetBearing(Agent* agent, ConditionScratch* scratch, const SCCondition* item);

@@ -23,6 +23,7 @@
 #include "instance/instance.h"
 #include "instance/instance_message.h"
 #include "instance/instance_process.h"
+#include "instance/instance_query.h"
 #include "physics/body.h"
 #include "physics/joint.h"
 
@@ -175,14 +176,14 @@ bool PSCCF_HeldObjectQuery175(Agent* agent, ConditionScratch*, const SCCondition
     return BoolCase("PSCCF_HeldObjectQuery175", held != nullptr && INSTANCE_Query(held, kQueryHeldAnswer) != 0, item);
 }
 
-bool PlayerPropertyBool326(Agent* agent, const SCCondition*) { return EitherAgentBool(agent, 326); }
-bool PlayerPropertyBool329(Agent* agent, const SCCondition*) { return EitherAgentBool(agent, 329); }
+bool PlayerSC_Property326(Agent* agent, const SCCondition*) { return EitherAgentBool(agent, 326); }
+bool PlayerSC_Property329(Agent* agent, const SCCondition*) { return EitherAgentBool(agent, 329); }
 
 bool PSCCF_StatusProperty326(Agent* agent, ConditionScratch* scratch, const SCCondition* item) {
-    return SCCondTest_DeferStatusCheck(agent, scratch, item, &PlayerPropertyBool326);
+    return SCCondTest_DeferStatusCheck(agent, scratch, item, &PlayerSC_Property326);
 }
 bool PSCCF_StatusProperty329(Agent* agent, ConditionScratch* scratch, const SCCondition* item) {
-    return SCCondTest_DeferStatusCheck(agent, scratch, item, &PlayerPropertyBool329);
+    return SCCondTest_DeferStatusCheck(agent, scratch, item, &PlayerSC_Property329);
 }
 
 bool PSCCF_PostHeldObject343(Agent* agent, ConditionScratch*, const SCCondition*) {
@@ -292,7 +293,7 @@ bool PSCCF_SetTargetingFlag(Agent* agent, ConditionScratch*, const SCCondition*)
     return true;
 }
 
-bool Target6HasAttachment79(Agent* agent, const SCCondition*) {
+bool PlayerSC_EngagedTargetMarked(Agent* agent, const SCCondition*) {
     PlayerTargeting* targeting = EngagementTargeting(agent);
     if (targeting == nullptr) return false;
     // In a combat move only the engaged target counts; otherwise the kind-6
@@ -312,11 +313,13 @@ bool PSCCF_PickedTargetIsTarget7(Agent* agent, const SCCondition*) {
     return PSCCF_TargetUsable(target) && EngagementListPicks(agent, kTargetKind7, target);
 }
 
-bool MeleeTargetPickable(Agent* agent, const SCCondition*) {
+bool PlayerSC_EngagedMeleeTarget(Agent* agent, const SCCondition*) {
     PlayerTargeting* targeting = EngagementTargeting(agent);
     if (targeting == nullptr || !targeting->TestFlag(kFlagMeleePick)) return false;
     Instance* target = PSCCF_TargetOfKind(agent, kTargetMelee);
-    return PSCCF_TargetUsable(target) && INSTANCE_Query(target, kQueryMeleePickable) != 0 &&
+    // The target decides with the asking agent in hand.
+    return PSCCF_TargetUsable(target) &&
+           INSTANCE_QueryWithData(target, kQueryMeleePickable, reinterpret_cast<uintptr_t>(agent)) != 0 &&
            EngagementListPicks(agent, kTargetMelee, target);
 }
 
@@ -324,35 +327,35 @@ bool PSCCF_HasAttackTarget(Agent* agent, const SCCondition*) {
     return PSCCF_TargetUsable(PSCCF_TargetOfKind(agent, kTargetAttack));
 }
 
-bool HeldTargetIsPick6(Agent* agent, const SCCondition*) {
+bool PlayerSC_EngagementSlot6Held(Agent* agent, const SCCondition*) {
     PlayerTargeting* targeting = EngagementTargeting(agent);
     const Instance* held = targeting != nullptr ? targeting->heldObject.Get() : nullptr;
     return PSCCF_TargetUsable(held) && EngagementListPicks(agent, kTargetKind6, held);
 }
 
 bool PSCCF_StatusTarget6Attachment(Agent* agent, ConditionScratch* scratch, const SCCondition* item) {
-    return SCCondTest_DeferStatusCheck(agent, scratch, item, &Target6HasAttachment79);
+    return SCCondTest_DeferStatusCheck(agent, scratch, item, &PlayerSC_EngagedTargetMarked);
 }
 bool PSCCF_StatusPickedTarget7(Agent* agent, ConditionScratch* scratch, const SCCondition* item) {
     return SCCondTest_DeferStatusCheck(agent, scratch, item, &PSCCF_PickedTargetIsTarget7);
 }
 bool PSCCF_StatusMeleeTargetPickable(Agent* agent, ConditionScratch* scratch, const SCCondition* item) {
-    return SCCondTest_DeferStatusCheck(agent, scratch, item, &MeleeTargetPickable);
+    return SCCondTest_DeferStatusCheck(agent, scratch, item, &PlayerSC_EngagedMeleeTarget);
 }
 bool PSCCF_StatusAttackTarget(Agent* agent, ConditionScratch* scratch, const SCCondition* item) {
     return SCCondTest_DeferStatusCheck(agent, scratch, item, &PSCCF_HasAttackTarget);
 }
 bool PSCCF_StatusHeldTargetPick6(Agent* agent, ConditionScratch* scratch, const SCCondition* item) {
-    return SCCondTest_DeferStatusCheck(agent, scratch, item, &HeldTargetIsPick6);
+    return SCCondTest_DeferStatusCheck(agent, scratch, item, &PlayerSC_EngagementSlot6Held);
 }
 
-bool PlayerPropertyBool328(Agent* agent, const SCCondition*) { return EitherAgentBool(agent, 328); }
+bool PlayerSC_Property328(Agent* agent, const SCCondition*) { return EitherAgentBool(agent, 328); }
 
 bool PSCCF_BallRoll_Attached(Agent* agent, ConditionScratch*, const SCCondition* item) {
     // Property 328's status is read as it stands now (the status test's "on"
     // case), so this condition keeps no history of its own.
     const Instance* held = Held(agent);
-    const bool attached = held != nullptr && PlayerPropertyBool328(agent, item) &&
+    const bool attached = held != nullptr && PlayerSC_Property328(agent, item) &&
                           INSTANCE_GetComponentFromMap(held, kComponentAttachment5) != nullptr;
     return BoolCase("PSCCF_BallRoll_Attached", attached, item);
 }

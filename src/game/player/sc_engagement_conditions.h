@@ -25,8 +25,8 @@ bool PSCCF_EngagementKind(Agent* agent, ConditionScratch* scratch, const SCCondi
 // 327: the held object answers query 175 (cases 0, 1).
 bool PSCCF_HeldObjectQuery175(Agent* agent, ConditionScratch* scratch, const SCCondition* item);
 // 324 and 329: status tests of property 326 / 329 of either agent.
-bool PlayerPropertyBool326(Agent* agent, const SCCondition* item);
-bool PlayerPropertyBool329(Agent* agent, const SCCondition* item);
+bool PlayerSC_Property326(Agent* agent, const SCCondition* item);
+bool PlayerSC_Property329(Agent* agent, const SCCondition* item);
 bool PSCCF_StatusProperty326(Agent* agent, ConditionScratch* scratch, const SCCondition* item);
 bool PSCCF_StatusProperty329(Agent* agent, ConditionScratch* scratch, const SCCondition* item);
 // Acting conditions, always true: 354 posts message 343 to the held object,
@@ -61,12 +61,17 @@ bool PSCCF_RequestLockOn(Agent* agent, ConditionScratch* scratch, const SCCondit
 bool PSCCF_SetTargetingFlag(Agent* agent, ConditionScratch* scratch, const SCCondition* item);
 // Set by 356 for the targeting code's next update.
 extern uint8_t g_playerTargetingRequested;
-// The status predicates of 337 and 340-343 and their status conditions.
-bool Target6HasAttachment79(Agent* agent, const SCCondition* item);
+// The status predicates of 337 and 340-343 and their status conditions:
+// 337 in a combat move is the engaged target carrying attachment 79, else
+// the kind-6 target carrying it with list 6 choosing it; 341 is targeting
+// flag 10 with a usable melee target that answers query 355 (asked with the
+// agent) and list 5 choosing it; 343 is the held target, usable, chosen by
+// list 6.
+bool PlayerSC_EngagedTargetMarked(Agent* agent, const SCCondition* item);
 bool PSCCF_PickedTargetIsTarget7(Agent* agent, const SCCondition* item);
-bool MeleeTargetPickable(Agent* agent, const SCCondition* item);
+bool PlayerSC_EngagedMeleeTarget(Agent* agent, const SCCondition* item);
 bool PSCCF_HasAttackTarget(Agent* agent, const SCCondition* item);
-bool HeldTargetIsPick6(Agent* agent, const SCCondition* item);
+bool PlayerSC_EngagementSlot6Held(Agent* agent, const SCCondition* item);
 bool PSCCF_StatusTarget6Attachment(Agent* agent, ConditionScratch* scratch, const SCCondition* item);
 bool PSCCF_StatusPickedTarget7(Agent* agent, ConditionScratch* scratch, const SCCondition* item);
 bool PSCCF_StatusMeleeTargetPickable(Agent* agent, ConditionScratch* scratch, const SCCondition* item);
@@ -75,5 +80,6 @@ bool PSCCF_StatusHeldTargetPick6(Agent* agent, ConditionScratch* scratch, const 
 // 326 (both agents): the held object is attached for the ball roll: it
 // exists, property 328 of either agent is on and the object carries
 // attachment 5 (cases 0, 1).
-bool PlayerPropertyBool328(Agent* agent, const SCCondition* item);
+bool PlayerSC_Property328(Agent* agent, const SCCondition* item);
 bool PSCCF_BallRoll_Attached(Agent* agent, ConditionScratch* scratch, const SCCondition* item);
+

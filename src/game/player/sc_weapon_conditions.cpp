@@ -127,9 +127,7 @@ bool PlayerSC_EngagedItemOwned(const Player* player) {
     const Inventory* inventory = player->m_inventory;
     if (inventory == nullptr) return false;
     // An item of the same object kept in the list of items without records.
-    for (const ItemEntry& e : inventory->lists[Inventory::kNoRecordList].entries)
-        if (const Instance* kept = e.first.Get(); kept != nullptr && item->objectData != nullptr && kept->objectData == item->objectData)
-            return true;
+    if (inventory->FindItemByObjectData(Inventory::kNoRecordList, item->objectData) != nullptr) return true;
     for (int32_t list = 0; list < kInventoryListCount; ++list)
         if (inventory->GetItemInstance(list) == item) return true;
     return false;

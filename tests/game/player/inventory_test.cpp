@@ -75,3 +75,33 @@ TEST(InventoryValueWhileSelected, ValueOnlyWhileTheSelectedInstanceLives) {
     }
     EXPECT_EQ(InventoryValueWhileSelected(&record), 0.0f);   // no current list
 }
+
+TEST(InventoryFindItemByObjectData, FindsTheFirstItemOrCompanionOfThatObjectInTheList) {
+    Shelf shelf;
+    alignas(4) uint8_t dataA[8] = {}, dataB[8] = {};
+    // Entries: (items 0, 1), (2, 3), (4, 5); items 2 and 4 share object A,
+    // companion 5 is of object B, the others have no data.
+    shelf.items[2].objectData = shelf.items[4].objectData = dataA;
+    shelf.items[5].objectData = dataB;
+    struct Case {
+        const char* name;
+        int32_t list;
+        const void* data;
+        bool second;
+        const Instance* found;
+    } cases[] = {
+        {"the first of two items of that object", 1, dataA, false, &shelf.items[2]},
+        {"a companion of that object", 1, dataB, true, &shelf.items[5]},
+        {"only items are searched without the flag", 1, dataB, false, nullptr},
+        {"only companions with it", 1, dataA, true, nullptr},
+        {"no data never matches the items without any", 1, nullptr, false, nullptr},
+        {"another list", 2, dataA, false, nullptr},
+        {"a list outside 0-17", 18, dataA, false, nullptr},
+        {"a negative list", -1, dataA, false, nullptr},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(shelf.inventory.FindItemByObjectData(c.list, c.data, c.second), c.found) << c.name;
+    // A removed item is skipped for the next one of the same object.
+    shelf.inventory.lists[1].entries[1].first.Set(nullptr);
+    EXPECT_EQ(shelf.inventory.FindItemByObjectData(1, dataA), &shelf.items[4]);
+}

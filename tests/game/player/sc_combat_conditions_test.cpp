@@ -155,6 +155,8 @@ TEST_F(CombatConditions, StatusConditionsFollowTheirFlagsAndPropertiesOnTheirAge
         {"332 both 243", 332, true, [](CombatConditions* f, bool on) { f->Bool(243, on); }},
         {"298 a live override of a kind", 298, false,
          [](CombatConditions* f, bool on) { f->targeting->SetOverrideTarget(on ? &f->other : nullptr, 3); }},
+        {"298 a live override without a kind is none", 298, false,
+         [](CombatConditions* f, bool on) { f->targeting->SetOverrideTarget(&f->other, on ? 1 : 0); }},
         {"321 a held instance", 321, true, [](CombatConditions* f, bool on) { f->player->held.Set(on ? &f->other : nullptr); }},
         {"335 a current target", 335, false, [](CombatConditions* f, bool on) { f->Aim(on ? &f->target : nullptr); }},
         {"334 list 5's choice", 334, true, [](CombatConditions* f, bool on) { f->Aim(on ? &f->target : nullptr); }},

@@ -19,6 +19,7 @@
 #include "game/player/sc_push_pull.h"
 #include "instance/instance.h"
 #include "instance/instance_pool.h"
+#include "instance/instance_query.h"
 #include "net/network_manager.h"
 #include "physics/body.h"
 #include "physics/joint.h"
@@ -279,9 +280,13 @@ TEST_F(EngagementConditions, ActionFlag8ReadsTheGravityBitOnly) {
 // The targeting conditions read the targets by kind: the point list of the
 // kind's choice unless a forced or locked target stands before it.
 uint32_t g_targetHeight = 0;
+uintptr_t g_meleeQueryAgent = 0;
 uintptr_t AnswerTargetQueries(Instance*, int32_t query) {
     if (query == 214) return g_targetHeight;
-    if (query == 355) return 1;
+    if (query == 355) {
+        g_meleeQueryAgent = INSTANCE_GetQueryData();
+        return 1;
+    }
     return 0;
 }
 
@@ -444,49 +449,49 @@ TEST_F(TargetingConditions, TheTargetPredicatesNeedAUsableTargetOfTheirKindThatT
              t.flags = 0x80000;
          },
          false},
-        {"341: bit 0x400 and list 5 picks the locked target", &MeleeTargetPickable, 341,
+        {"341: bit 0x400 and list 5 picks the locked target", &PlayerSC_EngagedMeleeTarget, 341,
          [](PlayerTargeting& g, PlayerPointLists& l, Instance& t, Instance&, void*) {
              g.SetFlag(10);
              l.ChosenTarget(0)->Set(&t);
              l.ChosenTarget(5)->Set(&t);
          },
          true},
-        {"341: without bit 0x400", &MeleeTargetPickable, 341,
+        {"341: without bit 0x400", &PlayerSC_EngagedMeleeTarget, 341,
          [](PlayerTargeting&, PlayerPointLists& l, Instance& t, Instance&, void*) { l.ChosenTarget(5)->Set(&t); }, false},
-        {"341: list 5 picks another", &MeleeTargetPickable, 341,
+        {"341: list 5 picks another", &PlayerSC_EngagedMeleeTarget, 341,
          [](PlayerTargeting& g, PlayerPointLists& l, Instance& t, Instance& o, void*) {
              g.SetFlag(10);
              l.ChosenTarget(0)->Set(&t);
              l.ChosenTarget(5)->Set(&o);
          },
          false},
-        {"343: the held target picked by list 6", &HeldTargetIsPick6, 343,
+        {"343: the held target picked by list 6", &PlayerSC_EngagementSlot6Held, 343,
          [](PlayerTargeting& g, PlayerPointLists& l, Instance& t, Instance&, void*) {
              g.heldObject.Set(&t);
              l.ChosenTarget(6)->Set(&t);
          },
          true},
-        {"343: list 6 picks another", &HeldTargetIsPick6, 343,
+        {"343: list 6 picks another", &PlayerSC_EngagementSlot6Held, 343,
          [](PlayerTargeting& g, PlayerPointLists& l, Instance& t, Instance& o, void*) {
              g.heldObject.Set(&t);
              l.ChosenTarget(6)->Set(&o);
          },
          false},
-        {"343: nothing held", &HeldTargetIsPick6, 343,
+        {"343: nothing held", &PlayerSC_EngagementSlot6Held, 343,
          [](PlayerTargeting&, PlayerPointLists& l, Instance& t, Instance&, void*) { l.ChosenTarget(6)->Set(&t); }, false},
-        {"337: kind 6 with attachment 79", &Target6HasAttachment79, 337,
+        {"337: kind 6 with attachment 79", &PlayerSC_EngagedTargetMarked, 337,
          [](PlayerTargeting&, PlayerPointLists& l, Instance& t, Instance&, void* m) {
              l.ChosenTarget(6)->Set(&t);
              INSTANCE_StoreComponentInMap(&t, 79, m);
          },
          true},
-        {"337: kind 6 without it", &Target6HasAttachment79, 337,
+        {"337: kind 6 without it", &PlayerSC_EngagedTargetMarked, 337,
          [](PlayerTargeting&, PlayerPointLists& l, Instance& t, Instance&, void* m) {
              l.ChosenTarget(6)->Set(&t);
              INSTANCE_StoreComponentInMap(&t, 78, m);
          },
          false},
-        {"337: a forced kind-6 target with 79 that list 6 has not chosen", &Target6HasAttachment79, 337,
+        {"337: a forced kind-6 target with 79 that list 6 has not chosen", &PlayerSC_EngagedTargetMarked, 337,
          [](PlayerTargeting& g, PlayerPointLists& l, Instance& t, Instance& o, void* m) {
              l.ChosenTarget(6)->Set(&o);
              g.forcedTarget.Set(&t);
@@ -494,14 +499,14 @@ TEST_F(TargetingConditions, TheTargetPredicatesNeedAUsableTargetOfTheirKindThatT
              INSTANCE_StoreComponentInMap(&t, 79, m);
          },
          false},
-        {"337: in a combat move, the engaged target with 79", &Target6HasAttachment79, 337,
+        {"337: in a combat move, the engaged target with 79", &PlayerSC_EngagedTargetMarked, 337,
          [](PlayerTargeting& g, PlayerPointLists&, Instance& t, Instance&, void* m) {
              g.SetFlag(21);
              g.engagedTarget.Set(&t);
              INSTANCE_StoreComponentInMap(&t, 79, m);
          },
          true},
-        {"337: in a combat move, the engaged target without it", &Target6HasAttachment79, 337,
+        {"337: in a combat move, the engaged target without it", &PlayerSC_EngagedTargetMarked, 337,
          [](PlayerTargeting& g, PlayerPointLists& l, Instance& t, Instance& o, void* m) {
              g.SetFlag(21);
              g.engagedTarget.Set(&o);
@@ -509,7 +514,7 @@ TEST_F(TargetingConditions, TheTargetPredicatesNeedAUsableTargetOfTheirKindThatT
              INSTANCE_StoreComponentInMap(&t, 79, m);
          },
          false},
-        {"337: in a combat move with nothing engaged", &Target6HasAttachment79, 337,
+        {"337: in a combat move with nothing engaged", &PlayerSC_EngagedTargetMarked, 337,
          [](PlayerTargeting& g, PlayerPointLists& l, Instance& t, Instance&, void* m) {
              g.SetFlag(21);
              l.ChosenTarget(6)->Set(&t);
@@ -520,7 +525,11 @@ TEST_F(TargetingConditions, TheTargetPredicatesNeedAUsableTargetOfTheirKindThatT
     for (const Case& c : cases) {
         clear();
         c.arrange(*targeting, *lists, target, other, marker);
+        g_meleeQueryAgent = 0;
         EXPECT_EQ(c.test(agent, nullptr), c.expected) << c.name;
+        if (c.id == 341 && c.expected) {
+            EXPECT_EQ(g_meleeQueryAgent, reinterpret_cast<uintptr_t>(agent)) << c.name << ": asked with the agent";
+        }
         EXPECT_EQ(Test(c.id, 1), c.expected) << c.name << ", as a status";
         EXPECT_EQ(Test(c.id, 0), !c.expected) << c.name << ", as a status";
         INSTANCE_RemoveComponentFromMap(&target, 78);
