@@ -252,18 +252,15 @@ void Player::FollowPhysicsProxy() {
     proxyOffset = qel::Vector4(proxy->currentOffset.x, proxy->currentOffset.y, proxy->currentOffset.z, 0.0f);
 }
 
-void Player::RunEdgeProbe() {
-    if ((m_flags3 & (kFlags3ProbeEdges | kFlags3ProbeWalls)) == 0) {
-        edgeProbeResult = 0;
-        return;
-    }
-    const PlayerObjectData* data = PLAYER_GetObjectData(m_instance);
-    const float length = data != nullptr ? static_cast<float>(data->movement.edgeProbeLength) : 0.0f;
+EdgeProbeParams PLAYER_BuildEdgeProbeParams(const Player* player) {
     EdgeProbeParams params;
+    if (player == nullptr) return params;
+    const PlayerObjectData* data = PLAYER_GetObjectData(player->m_instance);
+    const float length = data != nullptr ? static_cast<float>(data->movement.edgeProbeLength) : 0.0f;
     params.drop = length;
     params.rise = length;
     params.farDrop = length;
-    params.slopeCos = m_slopeCos;
+    params.slopeCos = player->m_slopeCos;
     // The probe reaches as far as the enabled rules look.
     const int32_t ruleCount = data != nullptr && data->edgeProbe.rules.Get() != nullptr ? data->edgeProbe.ruleCount : 0;
     for (int32_t i = 0; i < ruleCount; ++i) {
@@ -278,9 +275,18 @@ void Player::RunEdgeProbe() {
     params.rise += 10.0f;
     params.drop *= 10.0f;
     // The stick heading's (cos h, -sin h), negated.
-    const MoveStickFilter* filter = MoveInput();
+    const MoveStickFilter* filter = player->MoveInput();
     const float h = filter != nullptr ? filter->wantedHeading : 0.0f;
     params.direction = qel::Vector3(-std::cos(h), std::sin(h), 0.0f);
+    return params;
+}
+
+void Player::RunEdgeProbe() {
+    if ((m_flags3 & (kFlags3ProbeEdges | kFlags3ProbeWalls)) == 0) {
+        edgeProbeResult = 0;
+        return;
+    }
+    const EdgeProbeParams params = PLAYER_BuildEdgeProbeParams(this);
     m_probeWalls = (m_flags3 & kFlags3ProbeWalls) != 0 ? 1 : 0;
     m_probeEdges = (m_flags3 & kFlags3ProbeEdges) != 0 ? 1 : 0;
     gPlayerProbeRunning = true;

@@ -314,6 +314,45 @@ TEST_F(PlayerPostPhysics, BodiesJointedToTheProxyMoveWithItsDrive) {
     motor.DetachBodies();
 }
 
+// The edge probe reaches as far as its enabled rules look: from the probe
+// length and the player's slope, each enabled rule widens the drop, rise,
+// far drop and the slope (a cosine below 1 and above the current one).
+TEST_F(PlayerPostPhysics, TheEdgeProbeLengthsComeFromTheEnabledRules) {
+    datagen::PlayerDataSpec spec = datagen::DemoPlayerData();
+    spec.movement.edgeProbeLength = 40;
+    const auto rule = [](uint8_t enabled, float drop, float slope, float height, float farDrop) {
+        EdgeRule r{};
+        r.enabled = enabled;
+        r.minimumDrop = drop;
+        r.minimumGroundSlope = slope;
+        r.maximumHeight = height;
+        r.minimumFarDrop = farDrop;
+        return r;
+    };
+    spec.edgeRules = {rule(1, 60.0f, 30.0f, 20.0f, 0.0f),     // drop and slope
+                      rule(1, 10.0f, 0.0f, 250.0f, 90.0f),    // height and far drop; slope 0: cosine 1, kept
+                      rule(1, 0.0f, 60.0f, 0.0f, 0.0f),       // a gentler cosine than the current: kept
+                      rule(0, 900.0f, 10.0f, 900.0f, 900.0f)};   // disabled: nothing
+    UseData(spec);
+    player->m_slopeCos = std::cos(45.0f * 3.14159265f / 180.0f);
+    EdgeProbeParams p = PLAYER_BuildEdgeProbeParams(player);
+    EXPECT_FLOAT_EQ(p.drop, 600.0f) << "the largest drop, times 10";
+    EXPECT_FLOAT_EQ(p.rise, 260.0f) << "the largest height, plus 10";
+    EXPECT_FLOAT_EQ(p.farDrop, 90.0f);
+    EXPECT_NEAR(p.slopeCos, std::cos(30.0f * 3.14159265f / 180.0f), 1e-5f);
+
+    // Without rules: the probe length and the player's own slope.
+    spec.edgeRules.clear();
+    UseData(spec);
+    p = PLAYER_BuildEdgeProbeParams(player);
+    EXPECT_FLOAT_EQ(p.drop, 400.0f);
+    EXPECT_FLOAT_EQ(p.rise, 50.0f);
+    EXPECT_FLOAT_EQ(p.farDrop, 40.0f);
+    EXPECT_NEAR(p.slopeCos, std::cos(45.0f * 3.14159265f / 180.0f), 1e-6f);
+    const EdgeProbeParams none = PLAYER_BuildEdgeProbeParams(nullptr);
+    EXPECT_EQ(none.drop, 0.0f);
+}
+
 TEST_F(PlayerPostPhysics, ThePlayerFallsOntoTheFloorWithItsProxy) {
     MultibodySystemImpl& world = GetMultibodySystem();
     world.Reset();
