@@ -76,6 +76,9 @@ public:
     void SetOverrideCamera(int32_t mode) { m_override = GetCamera(mode); }
     // Ends the override camera: the place is empty again.
     void EndOverrideCamera() { m_override = nullptr; }
+    // A scripted camera holds the override place: the view is a cinematic
+    // one, not the gameplay camera's.
+    bool IsCinematicMode() const { return m_override != nullptr; }
 
     // Settings by their data item id: applying gives them to the camera of the
     // mode the data names; clearing takes them from the camera that holds them.

@@ -246,6 +246,12 @@ struct Instance {
     uint8_t category = 0;              // 0 to 63: the category chain it is linked in
     uint8_t animVariant = 0xFF;        // read by event filters; 255 = none
     qel::Vector3 groundProbePosition;
+    // The heights of the ground the instance stood on at the last two ground
+    // probes that found one (NaN until found): the earlier and the later.
+    struct GroundRecord {
+        float earlier = __builtin_nanf("");
+        float later = __builtin_nanf("");
+    } ground;
     void* data = nullptr;              // an owned block freed at tear-down
     float blend = 0.0f;                // clamped to [0, 1] at introduction
     uint8_t moved = 0;                 // set by every translation

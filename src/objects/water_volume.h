@@ -51,6 +51,8 @@ constexpr uint32_t kWaterFlagHorizontalCurrent = 0x1;
 constexpr uint32_t kWaterFlagWaves = 0x2;
 constexpr uint32_t kWaterFlagFlowMap = 0x4;
 constexpr uint32_t kWaterFlagReflection = 0x8;
+// A player in the volume moves slowly (the slow-move check).
+constexpr uint32_t kWaterFlagSlowMove = 0x10;
 
 // The volume's user data, its ObjState first. Heights are world z; the
 // configuration step fills what the intro's water record gives.

@@ -236,6 +236,10 @@ uint32_t LayoutPlayerObjectData(SectionLayout& layout, const PlayerDataSpec& spe
         if (rules != nullptr && !rules->empty())
             layout.Ref(blockAt + offsetof(PlayerMarkupTuning, landingRules), layout.AddArray(*rules));
     }
+    if (spec.markupTypeTunings.size() == 3)
+        layout.Ref(at + offsetof(PlayerObjectData, markupTypeTunings), layout.AddArray(spec.markupTypeTunings));
+    if (!spec.markupType24Tuning.empty())
+        layout.Ref(at + offsetof(PlayerObjectData, markupType24Tuning), layout.AddRecord(spec.markupType24Tuning[0]));
     if (!spec.proxyPreset.empty())
         layout.Ref(at + offsetof(PlayerObjectData, proxyPreset), layout.AddRecord(spec.proxyPreset[0]));
     if (!spec.combatSlotTuning.empty()) {

@@ -242,6 +242,10 @@ struct PlayerDataSpec {
     // Movement tuning blocks by kind: the kind-table offset (1556..1612) and
     // its block.
     std::vector<std::pair<int32_t, PlayerMarkupTuning>> markupKindTunings;
+    // Movement tuning blocks by markup type: none or three (types 21, 22
+    // and 23, written one after the other), and type 24's (at most one).
+    std::vector<PlayerMarkupTuning> markupTypeTunings;
+    std::vector<PlayerMarkupTuning> markupType24Tuning;
     // The rope swing's tuning record (at most one; none: null).
     std::vector<PlayerSwingTuning> swingTuning;
     // The slow-motion ability's screen effect (at most one; none: null).

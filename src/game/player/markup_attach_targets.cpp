@@ -2,6 +2,7 @@
 // player attaches, writes the player's attach state and then aligns the
 // player at once or installs the anim target that steers the animation onto
 // the point.
+#include <cstddef>
 #include <cmath>
 #include <cstring>
 
@@ -90,7 +91,10 @@ bool SegmentDirection(const MarkupItem* item, int32_t s, Vector3& a, Vector3& b,
 float MarkUpAttach_TuningFloat(const Player* player, const MarkupItem* item, uint32_t offset) {
     const PlayerMarkupTuning* t = PLAYER_GetMarkupTuning(player != nullptr ? player->m_instance : nullptr, item);
     float v = 0.0f;
-    if (t != nullptr && offset + 4 <= sizeof t->reserved0) std::memcpy(&v, t->reserved0 + offset, sizeof v);
+    // The attach poses read the block's leading words (before the jump's
+    // named fields).
+    if (t != nullptr && offset + 4 <= offsetof(PlayerMarkupTuning, risingArrivalDistance))
+        std::memcpy(&v, reinterpret_cast<const uint8_t*>(t) + offset, sizeof v);
     return v;
 }
 

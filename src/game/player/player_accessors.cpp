@@ -14,6 +14,7 @@
 #include "game/player/item_record.h"
 #include "game/player/player_manager.h"
 #include "game/player/player_targeting.h"
+#include "game/player/weapon_record.h"
 #include "game/player/player_movement.h"
 #include "game/player/player_post_physics.h"
 #include "game/player/player_object_check.h"
@@ -25,6 +26,7 @@
 #include "instance/instance_pool.h"
 #include "instance/markup_item.h"
 #include "net/packets.h"
+#include "objects/water_volume.h"
 #include "physics/body.h"
 #include "render/backend/pc_device_manager.h"
 
@@ -33,6 +35,8 @@ namespace {
 constexpr uint32_t kInstanceFlagSwitchedOffPair = 0x80000;
 constexpr int32_t kQueryHeldObjectOfPlayer = 382;
 constexpr int32_t kQueryHeldCollisionResponse = 384;
+// A weapon's count of what it holds, as the dual-weapon balance shares it.
+constexpr int32_t kQueryWeaponCount = 87;
 }  // namespace
 
 namespace {
@@ -219,6 +223,36 @@ Instance* Player::GetWeaponListSecondInstance() const {
     return m_inventory->GetItemInstance(m_inventory->weaponList, -1, true);
 }
 
+void Player::BalanceDualWeaponCounts() {
+    if (m_inventory == nullptr || m_inventory->weaponList < 0) return;
+    Instance* w1 = m_inventory->GetItemInstance(m_inventory->weaponList, -1, false);
+    Instance* w2 = m_inventory->GetItemInstance(m_inventory->weaponList, -1, true);
+    if (aimBytes[2] != 0 && m_actionByte == 0) w2 = nullptr;
+    if (w1 == nullptr || w2 == nullptr) return;
+    const auto* use = reinterpret_cast<const ItemUseData*>(INSTANCE_Query(w1, kItemQueryUseData));
+    if (use == nullptr || (use->flags & ItemUseData::kFlagCompanion) == 0) return;
+    WeaponRecord* r1 = WEAPON_GetRecord(w1);
+    WeaponRecord* r2 = WEAPON_GetRecord(w2);
+    if (r1 == nullptr || r2 == nullptr) return;
+    int32_t f = static_cast<int32_t>(INSTANCE_Query(w1, kQueryWeaponCount));
+    int32_t g = static_cast<int32_t>(INSTANCE_Query(w2, kQueryWeaponCount));
+    const int64_t gap = static_cast<int64_t>(f) - g;
+    if (gap > 1 || gap < -1) {
+        const int64_t sum = static_cast<int64_t>(f) + g;
+        const int64_t low = sum >= 0 ? sum / 2 : -((-sum + 1) / 2);   // floor
+        const int32_t more = static_cast<int32_t>(sum - low), less = static_cast<int32_t>(low);
+        if (f > g) {
+            f = more;
+            g = less;
+        } else {
+            g = more;
+            f = less;
+        }
+    }
+    r1->shotCounter = f;
+    r2->shotCounter = g;
+}
+
 const void* Player::GetLinkedInstanceObjectData() const {
     const Instance* linked = m_linkedInstance.Get();
     return linked != nullptr ? linked->objectData : nullptr;
@@ -240,8 +274,8 @@ int32_t PLAYER_IndexOfOwnerPlayer(const Instance* owner) {
 bool Player_SlowMoveCondition(const Player* player) {
     if (player == nullptr) return false;
     if (player->slowMoveOverride[0] != 0) return player->slowMoveOverride[1] != 0;
-    // The water volumes' family data carries no slow-move flag yet.
-    return false;
+    const WaterVolumeData* water = player->waterVolume != nullptr ? WATER_GetVolumeData(player->waterVolume) : nullptr;
+    return water != nullptr && (water->flags & kWaterFlagSlowMove) != 0;
 }
 
 int32_t PLAYER_MirrorLimbCode(int32_t code) {

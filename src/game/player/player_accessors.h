@@ -9,7 +9,7 @@ class Player;
 float GetInverseDisplayAspect();
 float PLAYER_GetInverseDisplayAspect();
 // The slow-move override's value byte while the override is set; else
-// false.
+// whether the player is in a water volume flagged for slow moving.
 bool Player_SlowMoveCondition(const Player* player);
 // The limb command code of the other side (48<->49, 50<->51, 55<->56,
 // 64<->65 ... 70<->71, 110<->111, 112<->113, 52<->54); others unchanged.

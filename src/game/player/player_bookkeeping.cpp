@@ -3,6 +3,8 @@
 // linked move, the hanging support and its surface probes, the 30 Hz
 // position sample, the variant animation chooser and the pool drain.
 #include <cmath>
+
+#include "anim/limb_lock_controller.h"
 #include <memory>
 
 #include "anim/anim_component.h"
@@ -14,6 +16,7 @@
 #include "game/player/player_post_physics.h"
 #include "game/player/player_object_check.h"
 #include "game/player/player_object_data.h"
+#include "game/player/state_control.h"
 #include "instance/instance.h"
 #include "instance/instance_message.h"
 #include "instance/instance_pool.h"
@@ -39,6 +42,12 @@ constexpr float kHandProbeHeight = 160.0f, kBodyProbeHeight = 90.0f, kLowProbeHe
 constexpr float kSurfaceProbeLength = 60.0f;
 // The instance moved less than this since the last frame: it stands still.
 constexpr float kStillDistance = 1.0f;
+// The linked move: the class answer's bit of an instance that stands for a
+// player, and the triggers that send the free foot locks looking again.
+constexpr int32_t kQueryClass = 1;
+constexpr uintptr_t kClassLinksPlayer = 0x200;
+constexpr uint16_t kTriggerLeftFoot = 50;
+constexpr uint16_t kTriggerRightFoot = 51;
 
 Body* RigidBody(const Instance* instance) {
     return instance != nullptr ? static_cast<Body*>(instance->rigidBody) : nullptr;
@@ -120,19 +129,28 @@ void Player::ApproachModelOffset() {
 }
 
 void INSTANCE_LinkedMove(Instance* instance) {
+    if (instance == nullptr) return;
     Player* player = INSTANCE_GetPlayer(instance);
-    // Only a player's link (its support handle) is kept today.
-    if (player == nullptr) return;
+    if (player == nullptr || player->m_instance != instance) {
+        // Another instance follows what it is attached to. One that stands
+        // for a player's own (class flag 0x200) names the move as the
+        // player's link effect.
+        if (instance->attachment.parentInstance == nullptr) return;
+        if (player != nullptr && (INSTANCE_Query(instance, kQueryClass) & kClassLinksPlayer) != 0)
+            player->linkEffect = kLinkEffectLinkedMove;
+        return;
+    }
     Instance* linked = player->secondSupport.Get();
     if (linked == nullptr) return;
     const NetworkController* remote = PLAYER_ActiveController(instance, NetworkController::kStateRemoteControlled);
     if (remote != nullptr && !remote->received) return;
     const float frame = gGT.frameTime;
+    const int32_t bone = player->secondSupportBone;
     qel::Vector3 velocity(0.0f, 0.0f, 0.0f);
     if (const Body* body = RigidBody(linked))
         velocity = body->GetPointVelocity(instance->position);
     else
-        velocity = INSTANCE_GetBonePointVelocity(instance->position, linked, player->secondSupportBone, frame);
+        velocity = INSTANCE_GetBonePointVelocity(instance->position, linked, bone, frame);
     const qel::Vector3 d(velocity.x * frame, velocity.y * frame, velocity.z * frame);
     if (!std::isfinite(d.x) || !std::isfinite(d.y) || !std::isfinite(d.z)) return;
     player->supportDisplacement = qel::Vector4(d.x, d.y, d.z, 0.0f);
@@ -140,12 +158,37 @@ void INSTANCE_LinkedMove(Instance* instance) {
     for (float& h : player->fallHeights) h += d.z;
     for (float& h : player->jumpHeights) h += d.z;
     player->MoveLimbLocks(d);
+    // Off the linked bone's height the feet are not where the animation put
+    // them: the foot locks that hold nothing are told to look again.
+    if (linked->boneMatrices == nullptr || bone < 0 || bone >= INSTANCE_GetBoneCount(linked)) return;
+    if (instance->position.z == linked->boneMatrices[bone].m[3][2]) return;
+    for (int32_t side = 0; side < 2; ++side) {
+        qel::GenericLimbLockController* foot = player->m_limbLockSlots[side];
+        if (foot != nullptr && !foot->IsLocked()) foot->HandleTrigger(side == 0 ? kTriggerLeftFoot : kTriggerRightFoot, 0);
+    }
 }
 
-// Limb-lock controllers come with the limb-lock code; a player without any
-// has nothing to move.
-void Player::MoveLimbLocks(const qel::Vector3&) {}
-void Player::UpdateLimbLocksPostPhysics() {}
+void Player::MoveLimbLocks(const qel::Vector3& displacement) {
+    if (displacement.x == 0.0f && displacement.y == 0.0f && displacement.z == 0.0f) return;
+    for (int32_t i = 0; m_limbLocks != nullptr && i < m_limbLockCount; ++i) {
+        qel::GenericLimbLockController* c = m_limbLocks[i];
+        if (c == nullptr) continue;
+        // In the alternate limb mode the locks start over from the pose
+        // rather than being dragged along.
+        if (m_limbMode != 0)
+            c->ResetLimbRecord();
+        else if (c->IsActive())
+            c->OffsetLockPosition(displacement);
+    }
+}
+
+// After the physics step every locked controller takes its frame's update
+// (the controller's per-frame work runs while it holds a lock), so a held
+// lock follows the pose the step left.
+void Player::UpdateLimbLocksPostPhysics() {
+    for (int32_t i = 0; m_limbLocks != nullptr && i < m_limbLockCount; ++i)
+        if (qel::GenericLimbLockController* c = m_limbLocks[i]; c != nullptr && c->IsLocked()) c->Update();
+}
 
 void Player::UpdateHangingSupport() {
     MarkupItem* item = m_support;
@@ -196,6 +239,10 @@ void Player::SamplePosition() {
     noiseInput = 0.0f;
     noise = decay(noise, data != nullptr ? data->movement.noiseTime : 0.0f);
     visibility = decay(std::fmax(0.0f, std::fmin(visibility, 1.0f)), data != nullptr ? data->movement.visibilityTime : 0.0f);
+    // The first agent's stance: the target vector its locomotion activities
+    // keep.
+    if (const Agent* agent = m_stateControl != nullptr ? m_stateControl->GetAgent(0) : nullptr)
+        stanceVector = qel::Vector4(agent->motion.target[0], agent->motion.target[1], agent->motion.target[2], 0.0f);
     const qel::Vector3 moved = instance->position - instance->prevPosition;
     if (qel::Vector3LengthSquared(moved) < kStillDistance * kStillDistance) stillnessTime = gGT.gameTimeMs;
 }

@@ -7,6 +7,7 @@
 #include "game/player/inventory.h"
 #include "core/tracker/game_tracker.h"
 #include "instance/instance.h"
+#include "instance/instance_attach.h"
 #include "physics/multibody_system.h"
 #include "game/player/player_object_check.h"
 #include "game/player/player_object_data.h"
@@ -56,18 +57,31 @@ void PLAYER_PickInteractionMarkup(Player*) {}
 const PlayerEvent* PLAYER_PreHandleEvent(Player*, const PlayerEvent* event) { return event; }
 
 void PLAYER_UpdateGroundProbe(Player* player) {
+    if (player != nullptr) player->UpdateGroundProbe();
+}
+
+void Player::UpdateGroundProbe() {
     constexpr uint32_t kGroundRayFlags = 2890215;
-    Instance* instance = player != nullptr ? player->m_instance : nullptr;
+    Instance* instance = m_instance;
+    if (instance == nullptr) return;
+    // Out of the ground checks (or dead): only what it holds is let go.
+    if ((m_flags3 & kFlags3Event456) == 0 || (m_flags & kFlagDeadWaiting) != 0) {
+        INSTANCE_ReleaseHeld(instance);
+        movingSupport = 0;
+        return;
+    }
     const PlayerObjectData* data = PLAYER_GetObjectData(instance);
-    if (instance == nullptr || data == nullptr) return;
+    if (data == nullptr) return;
     const float reach = 0.5f * data->body.radius;
     CollisionRayRecord ray;
     ray.start = instance->position + qel::Vector3(0.0f, 0.0f, reach);
     ray.end = instance->position - qel::Vector3(0.0f, 0.0f, reach);
     if (reach > 0.0f && CollisionRayQuery(kGroundRayFlags, ray, instance)) {
-        player->groundProbeResult |= Player::kGroundProbeHit;
-        player->groundPoint = qel::Vector4(ray.end.x, ray.end.y, ray.end.z, 0.0f);
+        groundProbeResult |= kGroundProbeHit;
+        groundPoint = qel::Vector4(ray.end.x, ray.end.y, ray.end.z, 0.0f);
+        instance->ground.earlier = instance->ground.later;
+        instance->ground.later = ray.end.z;
     } else {
-        player->groundProbeResult &= ~Player::kGroundProbeHit;
+        groundProbeResult &= ~kGroundProbeHit;
     }
 }

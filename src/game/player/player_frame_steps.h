@@ -38,8 +38,5 @@ const PlayerEvent* PLAYER_PreHandleEvent(Player* player, const PlayerEvent* even
 const PlayerEvent* PLAYER_HandleStateControlEvent(Player* player, const PlayerEvent* event);
 void PLAYER_HandleEventAlways(Player* player, const PlayerEvent* event);
 
-// The ground probe under the player (least form of the proxy's probe): a ray
-// from half a body radius above the position to half a radius below it sets
-// bit Player::kGroundProbeHit and the ground point on a hit, clears the bit
-// on a miss. The foot events and the foot plant are not run.
+// The frame's ground probe step: Player::UpdateGroundProbe.
 void PLAYER_UpdateGroundProbe(Player* player);

@@ -39,6 +39,12 @@ constexpr int32_t kLockKindGated = 1;
 constexpr float kRungOffset = 0.1f;
 constexpr float kRungHandDistance = 20.0f;
 constexpr uint32_t kFirstProcessorRungUp = 0x20;
+// The foot controller the ground's rise fades: kind 38 on the bone table's
+// first bone; a rise of this much between ground heights drops the
+// animation's flag byte instead.
+constexpr uint8_t kFootLockKind = 38;
+constexpr float kFootLockFade = 300.0f;
+constexpr float kFootLockGroundStep = 180.0f;
 
 bool s_extendedProbe = true;
 bool s_handsOnRungs = false;
@@ -252,6 +258,23 @@ void Player::HandleLimbCommand(AnimProcessor* processor, int32_t code, int32_t v
         c->HandleTrigger(static_cast<uint16_t>(code), static_cast<uint8_t>(value));
         c->Update();
     }
+}
+
+void Player::FadeFootLockController() {
+    Instance* instance = m_instance;
+    if (instance == nullptr) return;
+    const float rise = instance->ground.later - instance->ground.earlier;
+    if (!(rise < kFootLockGroundStep)) {
+        animFlagByte = 0;
+        return;
+    }
+    const PlayerObjectData* data = PLAYER_GetObjectData(instance);
+    AnimProcessor* processor = instance->anim != nullptr ? instance->anim->GetProcessor(0) : nullptr;
+    if (data == nullptr || processor == nullptr) return;
+    const int32_t bone = TableBone(instance, data, 0);
+    if (bone < 0) return;
+    const auto b = static_cast<uint8_t>(bone);
+    if (processor->IsBoneControllerActive(b, kFootLockKind)) processor->FadeOutBoneController(b, kFootLockKind, kFootLockFade);
 }
 
 bool PLAYER_LimbLockAllowed(Instance* instance, qel::GenericLimbLockController* controller) {

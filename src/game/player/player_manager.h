@@ -757,7 +757,11 @@ public:
     int32_t hangFlag = 0;
     void* m_grapple = nullptr;
     void* m_limbLockData = nullptr;   // the PlayerLimbData record (player_limb_locks.h)
-    uint8_t m_limbMode = 0;
+    // The name of the player's link effect ("linked move" once an instance
+    // standing for the player follows its parent); null: none.
+    const char* linkEffect = nullptr;
+    uint8_t m_limbMode = 0;           // non-zero: moving the locks resets them (MoveLimbLocks)
+    void SetLimbMode(uint8_t value) { m_limbMode = value; }
     uint8_t m_limbLockFlags = 0;      // the limb locks' flag byte, cleared by their release
     // The limb-lock controllers the set-up makes: the ones cached for limb
     // codes 48, 49, 64 and 65, and the whole array with the lock definition
@@ -829,6 +833,7 @@ public:
     uint8_t m_fatalFallCheck = 1;
     uint8_t m_fatalFallSignalled = 0;
     float m_strength = 1.0f;
+    void SetStrength(float value) { m_strength = value; }
     float m_compareValue = 0.0f;
     PlayerDeathEffect* deathEffect = nullptr;
     uint32_t m_flags3 = kFlags3Initial;
@@ -875,7 +880,10 @@ public:
     };
     MoveState m_moveState;
     Instance** m_instanceBox = nullptr;
+    // The slow-move check's override: while [0] is set, [1] is its answer.
     uint8_t slowMoveOverride[2] = {};
+    void SetSlowMoveOverride(uint8_t value) { slowMoveOverride[0] = value; }
+    void SetSlowMoveOverrideValue(uint8_t value) { slowMoveOverride[1] = value; }
     uint8_t m_ownsCameraManager = 0;
     qel::InstanceHandle m_linkedInstance;
     PlayerScore m_score;
@@ -1059,6 +1067,13 @@ public:
     // The live second instance of the current entry of the inventory's
     // weapon list; null while that list is -1 or without an inventory.
     Instance* GetWeaponListSecondInstance() const;
+    // With both instances of the weapon list's current entry (the second
+    // counted missing while the third aim byte is set and m_actionByte is
+    // clear), a first whose item record has the companion flag and weapon
+    // records on both: their counts (query 87) are shared out so that they
+    // differ by at most 1 (the one that had more keeps the larger half) and
+    // stored as the records' shot counters.
+    void BalanceDualWeaponCounts();
     // The object data of the live linked instance, null without one.
     const void* GetLinkedInstanceObjectData() const;
     // The live first (or second) instance of the current entry of the
@@ -1123,6 +1138,20 @@ public:
     float SmoothModelHeight(const qel::Vector3& start);
     void FinishWarpAndAck();
     void UpdateLimbLocksPostPhysics();
+    // The ground probe under the player (least form of the proxy's probe):
+    // outside the ground checks (m_flags3 lacks kFlags3Event456) or dead and
+    // waiting, only the held instance is let go and the moving-support byte
+    // cleared. Otherwise a ray from half a body radius above the position to
+    // half a radius below it sets kGroundProbeHit and the ground point on a
+    // hit (the instance's ground record takes its height as the later one),
+    // clears the bit on a miss. The foot events and the foot plant are not
+    // run (player_frame_steps.cpp).
+    void UpdateGroundProbe();
+    // When the ground rose 180 or more between the instance's last two
+    // ground heights (or they are not both known), the animation flag byte
+    // is cleared; otherwise an active foot controller {the bone table's
+    // first bone, kind 38} of processor 0 fades out over 300.
+    void FadeFootLockController();
 
     // ---- Water hazards and the proxy preset of a state ----
     uint8_t m_hazardFlag = 0;   // set while a hazardous-water state lasts

@@ -41,8 +41,13 @@ void INSTANCE_ApplyOutsidePush(Instance* instance, Player* player);
 qel::Vector3 INSTANCE_GetBonePointVelocity(const qel::Vector3& point, const Instance* instance, int32_t bone,
                                            float time);
 
-// The linked move of a player instance: its support handle's point
-// velocity over the frame moves it (and its fall and jump heights).
+// The linked move. A player instance: its support handle's point velocity
+// over the frame moves it (its fall and jump heights and limb locks with
+// it); standing off the linked bone's height, its free foot locks get
+// triggers 50 and 51. Another instance attached to a parent that stands for
+// a player (class answer bit 0x200) names the player's link effect
+// kLinkEffectLinkedMove.
+inline constexpr const char* kLinkEffectLinkedMove = "linked move";
 void INSTANCE_LinkedMove(Instance* instance);
 
 // Turns the player instance's velocity and acceleration into local or world

@@ -473,6 +473,17 @@ bool CheckMarkupTunings(Span& span, const PlayerObjectData* data, std::string* w
         if (!CheckMarkupTuningBlock(span, block, "markup kind tuning block", why)) return false;
     for (const qel::Ref32<PlayerMarkupTuning>& block : data->markupKindTuningsMoved)
         if (!CheckMarkupTuningBlock(span, block, "markup kind tuning block", why)) return false;
+    // The type blocks of types 21 to 23 lie one after the other.
+    if (!data->markupTypeTunings.IsNull()) {
+        if (!span.Bounds().Take(data->markupTypeTunings, 3)) return Fail(why, "markup type tuning blocks outside the object");
+        for (int32_t i = 0; i < 3; ++i) {
+            const PlayerMarkupTuning& tuning = data->markupTypeTunings.Get()[i];
+            if (tuning.landingRuleCount > static_cast<uint32_t>(INT32_MAX) ||
+                !span.Bounds().Take(tuning.landingRules, tuning.landingRuleCount))
+                return Fail(why, "markup type tuning block landing rules outside the object");
+        }
+    }
+    if (!CheckMarkupTuningBlock(span, data->markupType24Tuning, "markup type tuning block", why)) return false;
     if (!data->clearanceTuning.IsNull() && !span.Bounds().Take(data->clearanceTuning, 1))
         return Fail(why, "markup clearance tuning outside the object");
     return true;

@@ -1276,7 +1276,13 @@ struct PlayerObjectData {
     float tuningFallback47;                     // 1408: property 47's
     uint8_t reserved1412[1456 - 1412];
     float recoveryTime;                         // 1456: the longest a recovery countdown runs (frame units)
-    uint8_t reserved1460[1556 - 1460];
+    uint8_t reserved1460[1536 - 1460];
+    // The movement tuning blocks by markup type: types 21 to 23 take three
+    // consecutive blocks from the first, type 24 the second (null: the type
+    // has none and the item's kind decides).
+    qel::Ref32<PlayerMarkupTuning> markupTypeTunings;     // 1536: [3]
+    qel::Ref32<PlayerMarkupTuning> markupType24Tuning;    // 1540
+    uint8_t reserved1544[1556 - 1544];
     // The movement tuning blocks by markup kind (null: the kind uses the
     // default block). Slot k sits at 1556 + 4k; the kinds whose slots would
     // fall on the score tuning keep theirs in markupKindTuningsMoved.
@@ -1746,6 +1752,7 @@ static_assert(offsetof(PlayerObjectData, ropeClimbBlendStep) == 2312 &&
               offsetof(PlayerObjectData, ropePushOffImpulse) == 2532 && offsetof(PlayerObjectData, swingTuning) == 2836);
 static_assert(offsetof(PlayerObjectData, scoreAwards) == 2856);
 static_assert(offsetof(PlayerObjectData, clearanceTuning) == 2844);
+static_assert(offsetof(PlayerObjectData, markupTypeTunings) == 1536 && offsetof(PlayerObjectData, markupType24Tuning) == 1540);
 static_assert(offsetof(PlayerObjectData, slotActivityTuning) == 2932 &&
               offsetof(PlayerObjectData, regionShading) == 2940);
 // Where the block slot of a kind-table offset (1556..1596, 1600, 1604, 1612)

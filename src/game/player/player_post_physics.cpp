@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "ai/character_motion.h"
+#include "camera/camera_manager.h"
 #include "camera/camera_view.h"
 #include "core/debug/trace.h"
 #include "core/math/matrix.h"
@@ -30,6 +31,7 @@
 #include "net/network_manager.h"
 #include "net/packets.h"
 #include "physics/body.h"
+#include "physics/joint.h"
 #include "physics/physics_proxy.h"
 
 namespace {
@@ -41,8 +43,6 @@ constexpr uint32_t kFlagsKeepMotion = 0x4;
 constexpr float kProxyDeadBand = 0.1f;
 constexpr float kProxyMaxStep = 316.05f;
 constexpr float kCameraEdgeLimit = 500.0f;
-// The view's field of view for the edge margin (the cameras keep none yet).
-constexpr float kCameraEdgeFieldOfView = 1.0471976f;
 // Bone offsets at or below this (squared) are taken as zero.
 constexpr float kBoneOffsetThreshold = 1e-6f;
 // A received position this far from the instance is jumped to.
@@ -98,6 +98,20 @@ void TraceEdgeProbe(const Player* player) {
                     static_cast<int32_t>(player->m_edgeRuleValid));
 }
 
+// The bodies jointed to the proxy body (what the player carries or drags on
+// a joint) move with it by the proxy's displacement; the proxy's own motor
+// joint links none.
+void CarryJointedBodies(Body* body, const Joint* motor, qel::Vector3 displacement) {
+    displacement.w = 0.0f;
+    if (displacement.x == 0.0f && displacement.y == 0.0f && displacement.z == 0.0f) return;
+    for (Joint* j = body->GetFirstJoint(); j != nullptr; j = body->GetNextJoint(j)) {
+        if (j == motor) continue;
+        Body* other = j->GetFirstBody() == body ? j->GetSecondBody() : j->GetFirstBody();
+        if (other == nullptr || other == body) continue;
+        other->SetPosition(other->GetPosition() + displacement);
+    }
+}
+
 }  // namespace
 
 NetworkController* PLAYER_ActiveController(const Instance* instance, uint32_t bit) {
@@ -145,8 +159,8 @@ void InstanceNetworkController_RecordRotation(NetworkController* controller, con
 void Player::ProcessCollisionWithCameraEdges(const qel::Vector3& start) {
     Instance* instance = m_instance;
     const Player* first = PlayerManager::GetPlayer(0);
-    if (instance == nullptr || first == nullptr || m_cameraManager == nullptr || gGT.currentCinematic != nullptr ||
-        (gGT.levelFlags & kLevelFlagFrameFreeze) != 0)
+    if (instance == nullptr || first == nullptr || m_cameraManager == nullptr || m_cameraManager->IsCinematicMode() ||
+        gGT.currentCinematic != nullptr || (gGT.levelFlags & kLevelFlagFrameFreeze) != 0)
         return;
     const qel::Matrix4 view = CAMERA_GetInstanceCurrentViewMatrix(instance);
     const qel::Matrix4 toWorld = CAMERA_GetInstanceCameraTransform(instance);
@@ -155,7 +169,7 @@ void Player::ProcessCollisionWithCameraEdges(const qel::Vector3& start) {
     qel::Matrix4TransformPoint(c, view, p);
     qel::Matrix4TransformPoint(c0, view, start);
     const qel::Vector3 moved = c - c0;
-    const float s = std::sin(kCameraEdgeFieldOfView * 0.125f);
+    const float s = std::sin(CAMERA_GetPlayerFov(this, 1.0f / GetInverseDisplayAspect()) * 0.125f);
     bool corrected = false;
     for (int32_t i = 0; i < 4; ++i) {
         const qel::Vector4& plane = first->camera.entries[i].vector;
@@ -205,6 +219,7 @@ void Player::FollowPhysicsProxy() {
     Body* body = proxy->body;
     const qel::Vector3 before = body != nullptr ? body->GetPosition() : qel::Vector3();
     PhysicsProxy_Drive(instance, world, 0.5f, 0);
+    if (body != nullptr) CarryJointedBodies(body, proxy->joint, body->GetPosition() - before);
     const float dt = gGT.frameTime;
     if (body != nullptr && dt > 0.0f) {
         // The share of the driven motion the body achieved, per axis.
@@ -237,18 +252,15 @@ void Player::FollowPhysicsProxy() {
     proxyOffset = qel::Vector4(proxy->currentOffset.x, proxy->currentOffset.y, proxy->currentOffset.z, 0.0f);
 }
 
-void Player::RunEdgeProbe() {
-    if ((m_flags3 & (kFlags3ProbeEdges | kFlags3ProbeWalls)) == 0) {
-        edgeProbeResult = 0;
-        return;
-    }
-    const PlayerObjectData* data = PLAYER_GetObjectData(m_instance);
-    const float length = data != nullptr ? static_cast<float>(data->movement.edgeProbeLength) : 0.0f;
+EdgeProbeParams PLAYER_BuildEdgeProbeParams(const Player* player) {
     EdgeProbeParams params;
+    if (player == nullptr) return params;
+    const PlayerObjectData* data = PLAYER_GetObjectData(player->m_instance);
+    const float length = data != nullptr ? static_cast<float>(data->movement.edgeProbeLength) : 0.0f;
     params.drop = length;
     params.rise = length;
     params.farDrop = length;
-    params.slopeCos = m_slopeCos;
+    params.slopeCos = player->m_slopeCos;
     // The probe reaches as far as the enabled rules look.
     const int32_t ruleCount = data != nullptr && data->edgeProbe.rules.Get() != nullptr ? data->edgeProbe.ruleCount : 0;
     for (int32_t i = 0; i < ruleCount; ++i) {
@@ -263,9 +275,18 @@ void Player::RunEdgeProbe() {
     params.rise += 10.0f;
     params.drop *= 10.0f;
     // The stick heading's (cos h, -sin h), negated.
-    const MoveStickFilter* filter = MoveInput();
+    const MoveStickFilter* filter = player->MoveInput();
     const float h = filter != nullptr ? filter->wantedHeading : 0.0f;
     params.direction = qel::Vector3(-std::cos(h), std::sin(h), 0.0f);
+    return params;
+}
+
+void Player::RunEdgeProbe() {
+    if ((m_flags3 & (kFlags3ProbeEdges | kFlags3ProbeWalls)) == 0) {
+        edgeProbeResult = 0;
+        return;
+    }
+    const EdgeProbeParams params = PLAYER_BuildEdgeProbeParams(this);
     m_probeWalls = (m_flags3 & kFlags3ProbeWalls) != 0 ? 1 : 0;
     m_probeEdges = (m_flags3 & kFlags3ProbeEdges) != 0 ? 1 : 0;
     gPlayerProbeRunning = true;
@@ -370,10 +391,12 @@ void PLAYER_PostPhysics(Instance* instance) {
     const float savedFrameTime = gGT.frameTime;
     const float scale = gGT.timeMultiplier;
     if (scale > 0.0f && std::isfinite(scale)) gGT.frameTime = savedFrameTime / scale;
-    // 3-4
+    // 3-4: the edge flag and the proxy offset are this frame's: a frame whose
+    // follow does not run (dead, held) reads no offset of an earlier one.
     player->moveRecordFlags &= ~kMoveRecordEdgeFound;
+    player->proxyOffset = qel::Vector4(0.0f, 0.0f, 0.0f, 0.0f);
     if (NetworkController* remote = PLAYER_ActiveController(instance, NetworkController::kStateRemoteControlled)) {
-        PLAYER_UpdateGroundProbe(player);
+        player->UpdateGroundProbe();
         PlayerRemoteController_CorrectPosition(remote, instance);
     } else if (NetworkController* local = PLAYER_ActiveController(instance, NetworkController::kStateLocallyControlled)) {
         InstanceNetworkController_RecordPosition(local, instance);
@@ -384,7 +407,7 @@ void PLAYER_PostPhysics(Instance* instance) {
     player->ProcessCollisionWithCameraEdges(start);
     player->FollowPhysicsProxy();
     player->RunEdgeProbe();
-    PLAYER_UpdateGroundProbe(player);
+    player->UpdateGroundProbe();
     player->FinishWarpAndAck();
     // 11-12
     qel::Vector3 o = instance->position - start;

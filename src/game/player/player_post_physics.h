@@ -3,8 +3,11 @@
 #pragma once
 #include <cstdint>
 
+#include "game/player/edge_probe.h"
+
 struct Instance;
 struct NetworkController;
+class Player;
 
 // Nothing while the instance has a ragdoll; otherwise, in the player's
 // unscaled time: replication, the camera edges, the proxy follow, the edge
@@ -21,3 +24,9 @@ void InstanceNetworkController_RecordRotation(NetworkController* controller, con
 // The instance's network controller when its state has `bit`
 // (NetworkController::kStateRemoteControlled or kStateLocallyControlled).
 NetworkController* PLAYER_ActiveController(const Instance* instance, uint32_t bit);
+// The post-physics edge probe's lengths: the object data's probe length for
+// the drop, rise and far drop and the player's slope cosine, widened by every
+// enabled edge rule (the steepest slope cosine below 1, the largest drop,
+// height and far drop); then rise + 10 and drop x 10. The direction is the
+// stick heading's (cos h, -sin h), negated.
+EdgeProbeParams PLAYER_BuildEdgeProbeParams(const Player* player);

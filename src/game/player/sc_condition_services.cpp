@@ -154,7 +154,22 @@ const qel::Ref32<PlayerMarkupTuning>* PLAYER_MarkupKindTuningSlot(const PlayerOb
     return reinterpret_cast<const qel::Ref32<PlayerMarkupTuning>*>(reinterpret_cast<const uint8_t*>(data) + at);
 }
 
+PlayerMarkupTuning* PLAYER_GetMarkupTuningByType(const Instance* instance, const MarkupItem* item) {
+    const PlayerObjectData* data = PLAYER_GetObjectData(instance);
+    if (data == nullptr || item == nullptr) return nullptr;
+    const int32_t type = MarkupItem::GetMarkupType(item);
+    // The object data is the player's own loaded copy; callers may tune it.
+    if (type >= 21 && type <= 23) {
+        if (data->markupTypeTunings.IsNull()) return nullptr;
+        return const_cast<PlayerMarkupTuning*>(data->markupTypeTunings.Get()) + (type - 21);
+    }
+    if (type == 24 && !data->markupType24Tuning.IsNull())
+        return const_cast<PlayerMarkupTuning*>(data->markupType24Tuning.Get());
+    return nullptr;
+}
+
 PlayerMarkupTuning* PLAYER_GetMarkupTuning(const Instance* instance, const MarkupItem* item) {
+    if (PlayerMarkupTuning* byType = PLAYER_GetMarkupTuningByType(instance, item)) return byType;
     return PLAYER_GetMarkupTuningByKind(instance, item);
 }
 

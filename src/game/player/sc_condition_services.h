@@ -68,8 +68,15 @@ struct JumpLandingRule;
 inline constexpr int32_t kMarkupTuningAttachPoints = 4;
 inline constexpr int32_t kMarkupTuningQuad = 2;
 inline constexpr int32_t kMarkupTuningSegmentEnds = 1;
+// The blocks are 148 bytes: the object data lays the blocks of markup types
+// 21 to 23 out one after the other at that stride.
 struct PlayerMarkupTuning {
-    uint8_t reserved0[48];
+    uint8_t reserved0[16];
+    // The climb lookahead's margins: how far above the item's lowest end
+    // and below its top the climber counts as at an end.
+    float bottomMargin;       // 16
+    float topMargin;          // 20
+    uint8_t reserved24[48 - 24];
     // A jump toward markup of the entry's kind: the horizontal distance
     // under which it arrives rising and its least air time (0 or less: the
     // player data's defaults), and how steep the jump must be (steepness x
@@ -108,16 +115,13 @@ struct PlayerMarkupTuning {
     int16_t endReach;     // 142
     int16_t innerBendReach;   // 144
     int16_t outerBendReach;   // 146
-    // The climb lookahead's margins: how far above the item's lowest end
-    // and below its top the climber counts as at an end.
-    float bottomMargin;       // 148
-    float topMargin;          // 152
 };
-static_assert(sizeof(PlayerMarkupTuning) == 156);
+inline constexpr int32_t kPlayerMarkupTuningStride = 148;
+static_assert(sizeof(PlayerMarkupTuning) == kPlayerMarkupTuningStride);
 static_assert(offsetof(PlayerMarkupTuning, kind) == 104 && offsetof(PlayerMarkupTuning, landingRules) == 132);
 static_assert(offsetof(PlayerMarkupTuning, landingRulesEnabled) == 128 &&
               offsetof(PlayerMarkupTuning, landingRuleCount) == 136 && offsetof(PlayerMarkupTuning, startReach) == 140);
-static_assert(offsetof(PlayerMarkupTuning, bottomMargin) == 148 && offsetof(PlayerMarkupTuning, topMargin) == 152);
+static_assert(offsetof(PlayerMarkupTuning, bottomMargin) == 16 && offsetof(PlayerMarkupTuning, topMargin) == 20);
 static_assert(offsetof(PlayerMarkupTuning, risingArrivalDistance) == 48 && offsetof(PlayerMarkupTuning, steepnessFactor) == 56);
 static_assert(offsetof(PlayerMarkupTuning, jumpHeight) == 60 && offsetof(PlayerMarkupTuning, turnSpeedLimit) == 64 &&
               offsetof(PlayerMarkupTuning, approachFlags) == 129);
@@ -125,9 +129,13 @@ static_assert(offsetof(PlayerMarkupTuning, attachHeadingType) == 68 && offsetof(
               offsetof(PlayerMarkupTuning, reachMinimum) == 88);
 inline constexpr uint8_t kMarkupTuningAnyApproach = 0x2;
 // The tuning `instance` uses on `item`: the block of the player's object data
-// for the item's kind, or the one default record (reaches 0, which the caller
-// may change) when the kind has no block or the instance is no player.
+// for the item's markup type (ByType), else the block for the item's kind, or
+// the one default record (reaches 0, which the caller may change) when the
+// kind has no block or the instance is no player.
 PlayerMarkupTuning* PLAYER_GetMarkupTuning(const Instance* instance, const MarkupItem* item);
+// Types 21-23: the three consecutive blocks of the type list; 24: its own
+// block; null for other types, without a block or without object data.
+PlayerMarkupTuning* PLAYER_GetMarkupTuningByType(const Instance* instance, const MarkupItem* item);
 PlayerMarkupTuning* PLAYER_GetMarkupTuningByKind(const Instance* instance, const MarkupItem* item);
 // The object data's block slot at a kind-table offset (1556..1596, 1600,
 // 1604, 1612), or null for any other offset.

@@ -481,6 +481,88 @@ TEST_F(MovesAlong, KindBlocksComeFromTheObjectData) {
     instance->object = &object;
 }
 
+// Markup types 21 to 23 take three consecutive 148-byte blocks of the type
+// list and type 24 its own block, before the item's kind is asked; other
+// types, and a type without its block, fall back to the kind's block.
+TEST_F(MovesAlong, TypeBlocksComeBeforeTheKindBlocks) {
+    datagen::PlayerDataSpec spec;
+    PlayerMarkupTuning kindBlock{};
+    kindBlock.startReach = 5;
+    spec.markupKindTunings = {{1612, kindBlock}};
+    spec.markupTypeTunings.assign(3, PlayerMarkupTuning{});
+    for (int32_t i = 0; i < 3; ++i) spec.markupTypeTunings[i].startReach = static_cast<int16_t>(21 + i);
+    spec.markupTypeTunings[1].topMargin = 12.5f;
+    PlayerMarkupTuning own{};
+    own.startReach = 24;
+    spec.markupType24Tuning = {own};
+    SCTestData blocks;
+    ObjectTrackerEntry blockObject{};
+    PlaceTestPlayerObject(blocks, blockObject, "type_blocks_player", spec);
+    instance->object = &blockObject;
+    const PlayerObjectData* data = PLAYER_GetObjectData(instance);
+    ASSERT_NE(data, nullptr);
+    const auto* list = reinterpret_cast<const uint8_t*>(data->markupTypeTunings.Get());
+    ASSERT_NE(list, nullptr);
+
+    struct Case {
+        int8_t type;
+        int16_t startReach;   // of the block read
+        const uint8_t* block; // expected address (null: the kind's block)
+    };
+    const Case cases[] = {
+        {21, 21, list},
+        {22, 22, list + 148},
+        {23, 23, list + 296},
+        {24, 24, reinterpret_cast<const uint8_t*>(data->markupType24Tuning.Get())},
+        {20, 5, nullptr},
+        {25, 5, nullptr},
+    };
+    for (const Case& c : cases) {
+        MarkupItem* item = Item(c.type, {Vector3(0, 0, 0), Vector3(100, 0, 0)}, 0x10000);
+        const PlayerMarkupTuning* byType = PLAYER_GetMarkupTuningByType(instance, item);
+        EXPECT_EQ(reinterpret_cast<const uint8_t*>(byType), c.block) << int(c.type);
+        const PlayerMarkupTuning* t = PLAYER_GetMarkupTuning(instance, item);
+        ASSERT_NE(t, nullptr);
+        EXPECT_EQ(t->startReach, c.startReach) << int(c.type);
+    }
+    EXPECT_EQ(PLAYER_GetMarkupTuning(instance, Item(22, {Vector3(0, 0, 0), Vector3(1, 0, 0)}, 0))->topMargin, 12.5f)
+        << "the second block's own fields";
+    EXPECT_EQ(PLAYER_GetMarkupTuningByType(nullptr, Item(21, {Vector3(0, 0, 0), Vector3(1, 0, 0)}, 0)), nullptr);
+
+    // Without type blocks every type reads its kind's block.
+    datagen::PlayerDataSpec plain;
+    plain.markupKindTunings = {{1612, kindBlock}};
+    SCTestData plainBlocks;
+    ObjectTrackerEntry plainObject{};
+    PlaceTestPlayerObject(plainBlocks, plainObject, "no_type_blocks_player", plain);
+    instance->object = &plainObject;
+    for (int8_t type : {21, 22, 23, 24}) {
+        MarkupItem* item = Item(type, {Vector3(0, 0, 0), Vector3(100, 0, 0)}, 0x10000);
+        EXPECT_EQ(PLAYER_GetMarkupTuningByType(instance, item), nullptr) << int(type);
+        EXPECT_EQ(PLAYER_GetMarkupTuning(instance, item)->startReach, 5) << int(type);
+    }
+    instance->object = &object;
+}
+
+// The three type blocks must lie inside the object as a whole.
+TEST(MarkupKindBlocks, TypeBlocksOutsideTheObjectAreRefused) {
+    datagen::PlayerDataSpec spec;
+    spec.markupTypeTunings.assign(3, PlayerMarkupTuning{});
+    spec.markupType24Tuning = {PlayerMarkupTuning{}};
+    SCTestData good(spec);
+    std::string why;
+    ASSERT_TRUE(PLAYER_CheckObjectData(good.Data(), good.Block(), good.Size(), &why)) << why;
+    const qel::Ref32<PlayerMarkupTuning> list = good.Data()->markupTypeTunings;
+    // Room for two blocks only.
+    good.Data()->markupTypeTunings = reinterpret_cast<PlayerMarkupTuning*>(good.Block() + good.Size() - 2 * 148);
+    EXPECT_FALSE(PLAYER_CheckObjectData(good.Data(), good.Block(), good.Size(), &why));
+    EXPECT_EQ(why, "markup type tuning blocks outside the object");
+    good.Data()->markupTypeTunings = list;
+    good.Data()->markupType24Tuning = reinterpret_cast<PlayerMarkupTuning*>(good.Block() + good.Size() - 8);
+    EXPECT_FALSE(PLAYER_CheckObjectData(good.Data(), good.Block(), good.Size(), &why));
+    EXPECT_EQ(why, "markup type tuning block outside the object");
+}
+
 // A block reference that runs outside the object is refused at load, in
 // either place a slot may sit.
 TEST(MarkupKindBlocks, ABlockOutsideTheObjectIsRefused) {

@@ -5,11 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 
 #include "anim/anim_component.h"
 #include "anim/bone_controllers.h"
 #include "anim/limb_lock_controller.h"
+#include "anim/limb_ik.h"
+#include "../../anim/arena_blob.h"
 #include "game/player/player_object_check.h"
 #include "instance/markup_item.h"
 #include "player_motion_fixture.h"
@@ -160,6 +163,104 @@ TEST_F(PlayerLimbLocks, LimbCommandsReachTheControllerOfTheirCodeMirroredWhenThe
     p->flags = 0;
     player->HandleLimbCommand(p, 55, 0);
     EXPECT_FALSE(foot->IsLocked()) << "its release code lets go";
+    player->ReleaseLimbLocks();
+}
+
+// The support's displacement carries the held locks along; in the alternate
+// limb mode the locks' requests start over instead. A locked controller
+// takes its frame's update after the physics step.
+TEST_F(PlayerLimbLocks, MovingTheLocksShiftsHeldOnesOrResetsThemInTheAlternateMode) {
+    // A three-bone limb the controllers can drive (bones 0-2 of the fixture).
+    Blob blob;
+    auto* ik = blob.New<LimbIKData>();
+    ik->maxIterations = 8;
+    ik->tolerance = 0.5f;
+    auto* limb = blob.New<LimbIKDefinition>();
+    auto* entries = blob.New<LimbIKChainEntry>(3);
+    for (int e = 0; e < 3; ++e) {
+        entries[e].bone = static_cast<int16_t>(e);
+        entries[e].weight = 1.0f;
+    }
+    limb->entries = entries;
+    limb->entryCount = 3;
+    limb->chainKind = kLimbChainThreeSegment;
+    limb->limitTable = -1;
+    limb->weight = 1.0f;
+    ik->limbs = limb;
+    ik->limbCount = 1;
+    const int32_t parents[3] = {-1, 0, 1};
+    // A leg standing off the origin, so its ground target is a real point.
+    for (int b = 0; b < 3; ++b)
+        qel::Matrix4SetTranslation(instance->boneMatrices[b], qel::Vector3(5.0f, 0.0f, 50.0f - 20.0f * b));
+    qel::Matrix4 root;
+    LimbLockData limbs(ik, 3, parents, instance->boneMatrices, root, "leg");
+    instance->limbLockData = &limbs;
+    const AnimInstanceHooks savedHooks = ANIM_GetInstanceHooks();
+    AnimInstanceHooks hooks = savedHooks;
+    hooks.getLimbLockData = [](Instance* owner) { return static_cast<LimbLockData*>(owner->limbLockData); };
+    ANIM_SetInstanceHooks(hooks);
+
+    UseData(With({Lock(48, 0, 10), Lock(49, 0, 10)}));
+    player->SetupLimbLocks();
+    qel::GenericLimbLockController* held = player->m_limbLocks[0];
+    qel::GenericLimbLockController* free = player->m_limbLocks[1];
+    player->HandleLimbCommand(First(), 48, 0);
+    ASSERT_TRUE(held->IsLocked());
+    ASSERT_FALSE(free->IsLocked());
+    const qel::Vector3 at = held->GetLockPosition();
+
+    player->MoveLimbLocks(qel::Vector3(0.0f, 0.0f, 0.0f));
+    EXPECT_EQ(held->GetLockPosition().z, at.z) << "no displacement, nothing moves";
+    player->MoveLimbLocks(qel::Vector3(10.0f, -4.0f, 2.0f));
+    EXPECT_FLOAT_EQ(held->GetLockPosition().x, at.x + 10.0f);
+    EXPECT_FLOAT_EQ(held->GetLockPosition().y, at.y - 4.0f);
+    EXPECT_FLOAT_EQ(held->GetLimbRecord().position.z, at.z + 2.0f) << "the request follows the lock";
+
+    player->SetLimbMode(1);
+    EXPECT_EQ(player->m_limbMode, 1);
+    player->MoveLimbLocks(qel::Vector3(5.0f, 0.0f, 0.0f));
+    EXPECT_FLOAT_EQ(held->GetLockPosition().x, at.x + 10.0f) << "the alternate mode does not drag the lock";
+    EXPECT_EQ(held->GetLimbRecord().positionKind, LimbIKRecord{}.positionKind) << "its request starts over";
+    EXPECT_EQ(held->GetLimbRecord().position.x, 0.0f);
+    player->SetLimbMode(0);
+
+    // After the physics step the locked controller re-probes and hands its
+    // request over again; the free one is left as it was.
+    player->UpdateLimbLocksPostPhysics();
+    EXPECT_EQ(held->GetLimbRecord().positionKind, 1);
+    EXPECT_FALSE(free->IsLocked());
+    player->ReleaseLimbLocks();
+    instance->limbLockData = nullptr;
+    ANIM_SetInstanceHooks(savedHooks);
+}
+
+// The ground's rise between the instance's last two ground heights decides:
+// a step of 180 or more (or a height not known) drops the animation's flag
+// byte; a smaller one fades the foot controller out.
+TEST_F(PlayerLimbLocks, TheGroundsRiseDropsTheFlagByteOrFadesTheFootController) {
+    UseData(With({Lock(48, 0, 10)}));
+    player->SetupLimbLocks();
+    const auto bone = static_cast<uint8_t>(PLAYER_GetObjectData(instance)->limbs.bones[0]);
+    const float nan = std::nanf("");
+    struct Case {
+        float earlier, later;
+        bool dropsFlag;
+    };
+    const Case cases[] = {
+        {0.0f, 179.0f, false}, {0.0f, 180.0f, true}, {100.0f, 0.0f, false},
+        {nan, 0.0f, true},     {0.0f, nan, true},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(First()->EnableBoneController(bone, 38) || First()->IsBoneControllerActive(bone, 38));
+        ASSERT_TRUE(First()->IsBoneControllerActive(bone, 38));
+        player->animFlagByte = 1;
+        instance->ground.earlier = c.earlier;
+        instance->ground.later = c.later;
+        player->FadeFootLockController();
+        EXPECT_EQ(player->animFlagByte, c.dropsFlag ? 0 : 1) << c.earlier << " " << c.later;
+        EXPECT_EQ(First()->IsBoneControllerActive(bone, 38), c.dropsFlag) << "fading: " << c.earlier << " " << c.later;
+        First()->ReleaseBoneControllerNow(bone, 38);
+    }
     player->ReleaseLimbLocks();
 }
 

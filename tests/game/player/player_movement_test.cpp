@@ -3,12 +3,16 @@
 // variant animations, pool drain).
 #include <gtest/gtest.h>
 
+#include "game/player/state_control.h"
+#include "anim/limb_lock_controller.h"
+
 #include <cmath>
 
 #include "core/math/matrix.h"
 #include "game/player/inventory.h"
 #include "game/player/player_movement.h"
 #include "game/player/player_object_check.h"
+#include "game/player/state_control.h"
 #include "instance/instance_push.h"
 #include "net/packets.h"
 #include "objects/object_physics.h"
@@ -254,6 +258,26 @@ TEST_F(PlayerMove, TheSampleRingRecordsOnThirtyHertzTicksAndTheValuesDecayWithin
     gGT.wholeFrame = 1;
     player->SamplePosition();
     EXPECT_NEAR(player->visibility, 0.5f - 1.0f / 30.0f, 1e-6f) << "it decays, not pinned at 1";
+    // The sample keeps the first agent's stance (its locomotion target), only
+    // on a whole tick.
+    ASSERT_NE(player->m_stateControl, nullptr);
+    Agent first(instance, nullptr);
+    Agent* const savedAgent = player->m_stateControl->agents[0];
+    player->m_stateControl->agents[0] = &first;
+    Agent* agent = &first;
+    agent->motion.target[0] = 3.0f;
+    agent->motion.target[1] = -4.0f;
+    agent->motion.target[2] = 5.0f;
+    gGT.wholeFrame = 0;
+    player->stanceVector = qel::Vector4();
+    player->SamplePosition();
+    EXPECT_EQ(player->stanceVector.x, 0.0f);
+    gGT.wholeFrame = 1;
+    player->SamplePosition();
+    EXPECT_EQ(player->stanceVector.x, 3.0f);
+    EXPECT_EQ(player->stanceVector.y, -4.0f);
+    EXPECT_EQ(player->stanceVector.z, 5.0f);
+    player->m_stateControl->agents[0] = savedAgent;
 }
 
 TEST_F(PlayerMove, VariantsAreDrawnByWeightAndEmptyOrLoopingSetsPlayNothingForever) {
@@ -375,6 +399,71 @@ TEST_F(PlayerMotionTest, TheLinkedMoveCarriesThePlayerWithItsSupport) {
     INSTANCE_LinkedMove(instance);
     EXPECT_FLOAT_EQ(instance->position.x, 2.0f);
     player->secondSupport = qel::InstanceHandle{};
+    instance->netController = nullptr;
+}
+
+// Standing off the linked bone's height, the foot locks that hold nothing
+// are sent looking again (triggers 50 and 51); a locked one is left alone.
+TEST_F(PlayerMotionTest, TheLinkedMoveOffTheLinkedBonesHeightTellsTheFreeFootLocks) {
+    Instance support;
+    support.serial = 6;
+    qel::Matrix4 bones[3];
+    for (qel::Matrix4& m : bones) qel::Matrix4SetIdentity(m);
+    qel::Matrix4SetTranslation(bones[2], qel::Vector3(0.0f, 0.0f, 40.0f));
+    support.boneMatrices = support.prevBoneMatrices = &bones[1];
+    support.boneCountOverride = 2;
+    player->secondSupport.Set(&support);
+    player->secondSupportBone = 1;
+
+    LimbLockDefinition left{}, right{};
+    left.limb = right.limb = 0;
+    left.flags = right.flags = kLimbLockEnabled | kLimbLockAutoActivate;
+    left.lockId = 50;    // the trigger locks the left foot
+    right.lockId = 51;
+    qel::GenericLimbLockController leftFoot(instance, &left), rightFoot(instance, &right);
+    player->m_limbLockSlots[0] = &leftFoot;
+    player->m_limbLockSlots[1] = &rightFoot;
+    leftFoot.SetLockPosition(qel::Vector3(1.0f, 1.0f, 1.0f));
+    rightFoot.SetTargetCallback([](void*) { return qel::Vector3(7.0f, 0.0f, 0.0f); }, nullptr);
+    rightFoot.Lock();
+    ASSERT_TRUE(rightFoot.IsLocked());
+    leftFoot.SetTargetCallback([](void*) { return qel::Vector3(3.0f, 0.0f, 0.0f); }, nullptr);
+
+    instance->position = qel::Vector3(0.0f, 0.0f, 40.0f);
+    INSTANCE_LinkedMove(instance);
+    EXPECT_FALSE(leftFoot.IsLocked()) << "at the bone's height: nothing is told";
+    instance->position = qel::Vector3(0.0f, 0.0f, 10.0f);
+    INSTANCE_LinkedMove(instance);
+    EXPECT_TRUE(leftFoot.IsLocked()) << "trigger 50 reached the free left foot";
+    EXPECT_EQ(leftFoot.GetLockPosition().x, 3.0f);
+    EXPECT_EQ(rightFoot.GetLockPosition().x, 7.0f) << "the locked right foot kept its lock";
+
+    player->m_limbLockSlots[0] = player->m_limbLockSlots[1] = nullptr;
+    player->secondSupport = qel::InstanceHandle{};
+}
+
+// An instance that is not the player's own but stands for it (class bit
+// 0x200) and follows a parent names the player's link effect.
+TEST_F(PlayerMotionTest, AnInstanceStandingForThePlayerNamesItsLinkEffect) {
+    Instance parent, stand;
+    parent.serial = 7;
+    InstanceExtraBlock extra{&stand, player};
+    stand.extra = &extra;
+    stand.queryHandler = [](Instance* self, int32_t q) -> uintptr_t { return q == 1 ? self->value1 : 0; };
+    player->linkEffect = nullptr;
+    stand.value1 = 0x200;
+    INSTANCE_LinkedMove(&stand);
+    EXPECT_EQ(player->linkEffect, nullptr) << "not attached: no link";
+    stand.attachment.parentInstance = &parent;
+    stand.value1 = 0x100;
+    INSTANCE_LinkedMove(&stand);
+    EXPECT_EQ(player->linkEffect, nullptr) << "no class bit";
+    stand.value1 = 0x200;
+    INSTANCE_LinkedMove(&stand);
+    EXPECT_STREQ(player->linkEffect, "linked move");
+    EXPECT_EQ(stand.position.x, 0.0f) << "it is not moved";
+    player->linkEffect = nullptr;
+    stand.attachment.parentInstance = nullptr;
 }
 
 }  // namespace

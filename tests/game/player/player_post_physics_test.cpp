@@ -3,6 +3,8 @@
 // height spring, warps and the camera edges.
 #include <gtest/gtest.h>
 
+#include "objects/water_volume.h"
+
 #include <cmath>
 
 #include "ai/character_motion.h"
@@ -16,9 +18,14 @@
 #include "game/player/player_frame_steps.h"
 #include "game/player/player_post_physics.h"
 #include "game/player/sc_grapple_probes.h"
+#include "game/player/weapon_record.h"
+#include "game/player/item_record.h"
+#include "instance/instance_matrices.h"
 #include "instance/markup_item.h"
 #include "net/packets.h"
+#include "objects/water_volume.h"
 #include "physics/body.h"
+#include "physics/joint.h"
 #include "physics/multibody_system.h"
 #include "physics/physics_proxy.h"
 #include "player_motion_fixture.h"
@@ -176,12 +183,42 @@ TEST_F(PlayerSupport, SmallOrdersAndCodes) {
     gTuningFloatDebugOverride = 2.0f;
     EXPECT_EQ(ResolveTuningFloatOverride(instance, &other), 2.0f);
     gTuningFloatDebugOverride = gTuningFloatGlobal = -1.0f;
-    // The slow-move override decides while it is set.
-    player->slowMoveOverride[0] = 1;
-    player->slowMoveOverride[1] = 1;
-    EXPECT_TRUE(Player_SlowMoveCondition(player));
-    player->slowMoveOverride[0] = 0;
-    EXPECT_FALSE(Player_SlowMoveCondition(player));
+    // The slow-move override decides while it is set; without it a water
+    // volume flagged for slow moving does.
+    Instance volume;
+    WaterVolumeData water;
+    WATER_SetVolumeData(&volume, &water);
+    struct SlowCase {
+        uint8_t override, value;
+        bool inWater;
+        uint32_t waterFlags;
+        bool slow;
+    };
+    const SlowCase slowCases[] = {
+        {1, 1, false, 0, true},
+        {1, 0, true, kWaterFlagSlowMove, false},   // the override wins over the water
+        {0, 1, false, 0, false},
+        {0, 0, true, 0, false},
+        {0, 0, true, kWaterFlagSlowMove, true},
+        {0, 0, true, kWaterFlagReflection, false},
+    };
+    for (const SlowCase& c : slowCases) {
+        player->SetSlowMoveOverride(c.override);
+        player->SetSlowMoveOverrideValue(c.value);
+        player->waterVolume = c.inWater ? &volume : nullptr;
+        water.flags = c.waterFlags;
+        EXPECT_EQ(Player_SlowMoveCondition(player), c.slow)
+            << int(c.override) << " " << int(c.value) << " " << c.inWater << " " << c.waterFlags;
+    }
+    Instance dry;
+    player->SetSlowMoveOverride(0);
+    player->waterVolume = &dry;
+    EXPECT_FALSE(Player_SlowMoveCondition(player)) << "a volume without water data";
+    player->waterVolume = nullptr;
+    WATER_SetVolumeData(&volume, nullptr);
+    player->SetStrength(0.25f);
+    EXPECT_EQ(player->m_strength, 0.25f);
+    player->SetStrength(1.0f);
 }
 
 class PlayerPostPhysics : public PlayerMotionTest {
@@ -244,6 +281,76 @@ TEST_F(PlayerPostPhysics, TheProxyDisplacementHasADeadBandAndACap) {
     body.SetPosition(qel::Vector3(50.0f, 0.0f, 0.0f));
     player->FollowPhysicsProxy();
     EXPECT_EQ(instance->position.x, 0.0f);
+}
+
+// Bodies jointed to the proxy body move with the proxy's drive.
+TEST_F(PlayerPostPhysics, BodiesJointedToTheProxyMoveWithItsDrive) {
+    Body carried, motorBase;
+    carried.Init(nullptr);
+    motorBase.Init(nullptr);
+    carried.SetPosition(qel::Vector3(100.0f, 0.0f, 0.0f));
+    motorBase.SetPosition(qel::Vector3(-100.0f, 0.0f, 0.0f));
+    Joint link, motor;
+    link.AttachBodies(&carried, &body);
+    motor.AttachBodies(&body, &motorBase);
+    proxy.joint = nullptr;
+    gGT.frameTime = 1.0f;
+    gGT.timeMultiplier = 1.0f;
+    instance->position = qel::Vector3(0.0f, 0.0f, 0.0f);
+    PlaceMatrices(instance->position);
+    body.SetPosition(instance->position + INSTANCE_GetProxyPoseOffset(instance));
+    INSTANCE_SetVelocity(instance, qel::Vector3(0.0f, 5.0f, 0.0f));
+    player->velocitySpaceLocal = 0;
+    const qel::Vector3 before = body.GetPosition();
+    player->FollowPhysicsProxy();
+    const qel::Vector3 moved = body.GetPosition() - before;
+    ASSERT_GT(qel::Vector3Length(moved), 1.0f) << "the drive moved the proxy body";
+    EXPECT_NEAR(carried.GetPosition().x, 100.0f + moved.x, 1e-4f);
+    EXPECT_NEAR(carried.GetPosition().y, moved.y, 1e-4f);
+    EXPECT_NEAR(motorBase.GetPosition().y, moved.y, 1e-4f) << "either end of a joint";
+
+    proxy.joint = nullptr;
+    link.DetachBodies();
+    motor.DetachBodies();
+}
+
+// The edge probe reaches as far as its enabled rules look: from the probe
+// length and the player's slope, each enabled rule widens the drop, rise,
+// far drop and the slope (a cosine below 1 and above the current one).
+TEST_F(PlayerPostPhysics, TheEdgeProbeLengthsComeFromTheEnabledRules) {
+    datagen::PlayerDataSpec spec = datagen::DemoPlayerData();
+    spec.movement.edgeProbeLength = 40;
+    const auto rule = [](uint8_t enabled, float drop, float slope, float height, float farDrop) {
+        EdgeRule r{};
+        r.enabled = enabled;
+        r.minimumDrop = drop;
+        r.minimumGroundSlope = slope;
+        r.maximumHeight = height;
+        r.minimumFarDrop = farDrop;
+        return r;
+    };
+    spec.edgeRules = {rule(1, 60.0f, 30.0f, 20.0f, 0.0f),     // drop and slope
+                      rule(1, 10.0f, 0.0f, 250.0f, 90.0f),    // height and far drop; slope 0: cosine 1, kept
+                      rule(1, 0.0f, 60.0f, 0.0f, 0.0f),       // a gentler cosine than the current: kept
+                      rule(0, 900.0f, 10.0f, 900.0f, 900.0f)};   // disabled: nothing
+    UseData(spec);
+    player->m_slopeCos = std::cos(45.0f * 3.14159265f / 180.0f);
+    EdgeProbeParams p = PLAYER_BuildEdgeProbeParams(player);
+    EXPECT_FLOAT_EQ(p.drop, 600.0f) << "the largest drop, times 10";
+    EXPECT_FLOAT_EQ(p.rise, 260.0f) << "the largest height, plus 10";
+    EXPECT_FLOAT_EQ(p.farDrop, 90.0f);
+    EXPECT_NEAR(p.slopeCos, std::cos(30.0f * 3.14159265f / 180.0f), 1e-5f);
+
+    // Without rules: the probe length and the player's own slope.
+    spec.edgeRules.clear();
+    UseData(spec);
+    p = PLAYER_BuildEdgeProbeParams(player);
+    EXPECT_FLOAT_EQ(p.drop, 400.0f);
+    EXPECT_FLOAT_EQ(p.rise, 50.0f);
+    EXPECT_FLOAT_EQ(p.farDrop, 40.0f);
+    EXPECT_NEAR(p.slopeCos, std::cos(45.0f * 3.14159265f / 180.0f), 1e-6f);
+    const EdgeProbeParams none = PLAYER_BuildEdgeProbeParams(nullptr);
+    EXPECT_EQ(none.drop, 0.0f);
 }
 
 TEST_F(PlayerPostPhysics, ThePlayerFallsOntoTheFloorWithItsProxy) {
@@ -372,6 +479,15 @@ TEST_F(PlayerPostPhysics, ACameraEdgeCorrectionOfFiveHundredOrMoreIsDropped) {
         else
             EXPECT_EQ(instance->position.x, 700.0f) << "dropped as a whole";
     }
+    // While a scripted camera holds the manager's override place the view
+    // is a cinematic one and nothing is kept inside it.
+    manager.SetOverrideCamera(kCameraModeAnchored);
+    ASSERT_TRUE(manager.IsCinematicMode());
+    instance->position = qel::Vector3(12.0f, 0.0f, 0.0f);
+    PlaceMatrices(instance->position);
+    player->ProcessCollisionWithCameraEdges(qel::Vector3(0.0f, 0.0f, 0.0f));
+    EXPECT_EQ(instance->position.x, 12.0f);
+    manager.EndOverrideCamera();
     player->m_cameraManager = nullptr;
     first->camera.entries[0].vector = qel::Vector4();
 }
@@ -455,6 +571,92 @@ TEST_F(PlayerSupport, TheWeaponListsSecondInstanceTheLinkedObjectsDataAndTheOwne
     EXPECT_EQ(PLAYER_IndexOfOwnerPlayer(instance), 0);
     EXPECT_EQ(PLAYER_IndexOfOwnerPlayer(&first), -1) << "no player in its slot";
     EXPECT_EQ(PLAYER_IndexOfOwnerPlayer(nullptr), -1);
+}
+
+// Two weapons in the hands share their count so that they differ by at most
+// one; the one that had more keeps the larger half.
+ItemUseData g_companionUse;
+int32_t g_counts[2] = {};
+uintptr_t WeaponAnswers(Instance* weapon, int32_t query) {
+    if (query == 55) return weapon->value2 == 0 ? reinterpret_cast<uintptr_t>(&g_companionUse) : 0;
+    if (query == 87) return static_cast<uintptr_t>(static_cast<uint32_t>(g_counts[weapon->value2]));
+    return 0;
+}
+
+TEST_F(PlayerSupport, DualWeaponsShareTheirCountWithinOne) {
+    Instance first, second;
+    first.serial = 41;
+    second.serial = 42;
+    first.value2 = 0;
+    second.value2 = 1;
+    first.queryHandler = second.queryHandler = &WeaponAnswers;
+    WeaponRecord r1, r2;
+    WEAPON_SetRecord(&first, &r1);
+    WEAPON_SetRecord(&second, &r2);
+    Inventory* inventory = player->m_inventory;
+    ASSERT_NE(inventory, nullptr);
+    ItemEntry entry;
+    entry.first.Set(&first);
+    entry.second.Set(&second);
+    inventory->lists[1].entries.Clear();
+    inventory->lists[1].entries.Append(entry);
+    inventory->lists[1].current = 0;
+    const int32_t savedWeaponList = inventory->weaponList;
+    inventory->weaponList = 1;
+    g_companionUse.flags = ItemUseData::kFlagCompanion;
+
+    struct Case {
+        int32_t f, g;
+        int32_t f1, g1;
+    };
+    const Case cases[] = {
+        {5, 5, 5, 5}, {6, 5, 6, 5}, {4, 5, 4, 5},   // within one: kept
+        {9, 2, 6, 5},   // the one with more keeps the larger half
+        {2, 9, 5, 6},
+        {10, 0, 5, 5},
+        {0, 7, 3, 4},
+        {-3, 4, 0, 1},  // a sum of 1: halves 1 and 0
+    };
+    for (const Case& c : cases) {
+        g_counts[0] = c.f;
+        g_counts[1] = c.g;
+        r1.shotCounter = r2.shotCounter = -99;
+        player->BalanceDualWeaponCounts();
+        EXPECT_EQ(r1.shotCounter, c.f1) << c.f << " " << c.g;
+        EXPECT_EQ(r2.shotCounter, c.g1) << c.f << " " << c.g;
+    }
+
+    // Nothing is balanced: without the companion flag, without a record on
+    // either, or while the second hand counts as empty.
+    g_counts[0] = 9;
+    g_counts[1] = 2;
+    const auto untouched = [&](const char* why) {
+        r1.shotCounter = r2.shotCounter = -99;
+        player->BalanceDualWeaponCounts();
+        EXPECT_EQ(r1.shotCounter, -99) << why;
+        EXPECT_EQ(r2.shotCounter, -99) << why;
+    };
+    g_companionUse.flags = 0;
+    untouched("no companion flag");
+    g_companionUse.flags = ItemUseData::kFlagCompanion;
+    WEAPON_SetRecord(&second, nullptr);
+    untouched("no second record");
+    WEAPON_SetRecord(&second, &r2);
+    player->aimBytes[2] = 1;
+    player->m_actionByte = 0;
+    untouched("second hand counted missing");
+    player->m_actionByte = 3;
+    player->BalanceDualWeaponCounts();
+    EXPECT_EQ(r1.shotCounter, 6) << "the action byte keeps the second hand";
+    player->aimBytes[2] = 0;
+    player->m_actionByte = 0;
+    inventory->weaponList = -1;
+    untouched("no weapon list");
+
+    inventory->weaponList = savedWeaponList;
+    inventory->lists[1].entries.Clear();
+    WEAPON_SetRecord(&first, nullptr);
+    WEAPON_SetRecord(&second, nullptr);
 }
 
 // The collide handler asks the held object (query 382) for its own
@@ -552,6 +754,33 @@ TEST_F(PlayerSupport, TheGroundProbeMarksGroundWithinHalfARadius) {
         EXPECT_EQ((player->groundProbeResult & Player::kGroundProbeHit) != 0, c.ground) << c.z;
         if (c.ground) EXPECT_NEAR(player->groundPoint.z, 0.0f, 0.01f) << c.z;
     }
+    // The instance's ground record keeps the last two heights found.
+    instance->ground = Instance::GroundRecord{};
+    instance->position = qel::Vector3(0.0f, 0.0f, 5.0f);
+    player->UpdateGroundProbe();
+    EXPECT_TRUE(std::isnan(instance->ground.earlier));
+    EXPECT_NEAR(instance->ground.later, 0.0f, 0.01f);
+    instance->position = qel::Vector3(0.0f, 0.0f, 100.0f);
+    player->UpdateGroundProbe();
+    EXPECT_NEAR(instance->ground.later, 0.0f, 0.01f) << "a miss keeps the record";
+    instance->position = qel::Vector3(0.0f, 0.0f, 3.0f);
+    player->UpdateGroundProbe();
+    EXPECT_NEAR(instance->ground.earlier, 0.0f, 0.01f);
+
+    // Outside the ground checks only the support is let go.
+    player->movingSupport = 1;
+    player->groundProbeResult = 0;
+    const uint32_t flags3 = player->m_flags3;
+    player->m_flags3 &= ~Player::kFlags3Event456;
+    player->UpdateGroundProbe();
+    EXPECT_EQ(player->movingSupport, 0);
+    EXPECT_FALSE((player->groundProbeResult & Player::kGroundProbeHit) != 0) << "no probe ran";
+    player->m_flags3 = flags3;
+    player->movingSupport = 1;
+    player->m_flags |= Player::kFlagDeadWaiting;
+    player->UpdateGroundProbe();
+    EXPECT_EQ(player->movingSupport, 0) << "dead and waiting";
+    player->m_flags &= ~Player::kFlagDeadWaiting;
     GetMultibodySystem().ClearMeshGroup(0);
     GetMultibodySystem().Reset();
     player->groundProbeResult = 0;
