@@ -14,7 +14,7 @@
 #include "game/player/item_record.h"
 #include "game/player/player_manager.h"
 #include "game/player/player_targeting.h"
-#include "game/player/weapon_record.h"
+#include "objects/weapon_record.h"
 #include "game/player/player_movement.h"
 #include "game/player/player_post_physics.h"
 #include "game/player/player_object_check.h"

@@ -432,7 +432,7 @@ const SCConditionRow kAgent0Conditions[] = {
     {254, 800, &PSCCF_SupportTest},
     {257, 900, &PSCCF_HasTargets},
     {258, 900, &PSCCF_FourTargets},
-    {260, 500, &PSCCF_Property236Status},
+    {260, 500, &PSCCF_GameplayBool},
     {350, 500, &PSCCF_StatusEngagedObject},
     // Engagement, push-pull and the held object.
     {310, 1425, &PSCCF_EngagementKind},

@@ -131,7 +131,7 @@ bool PSCCF_PartnerReviveCode(Agent* agent, ConditionScratch*, const SCCondition*
 // A latch over property 236 kept in the scratch as {agent, stamp, w}: w is
 // m while the value held at the previous evaluation, -m when it came on at
 // this one, 0 while off; the latch l says it was already on before.
-bool PSCCF_Property236Status(Agent* agent, ConditionScratch* scratch, const SCCondition* item) {
+bool PSCCF_GameplayBool(Agent* agent, ConditionScratch* scratch, const SCCondition* item) {
     const int32_t m = SCCondition_GetId(item) == kGameplayLink ? kGameplayProperty : 0;
     const bool v = SCPROPERTY_GetBool(agent->GetPropertyValue(m));
     int32_t w = scratch->value;

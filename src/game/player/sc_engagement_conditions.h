@@ -82,4 +82,11 @@ bool PSCCF_StatusHeldTargetPick6(Agent* agent, ConditionScratch* scratch, const 
 // attachment 5 (cases 0, 1).
 bool PlayerSC_Property328(Agent* agent, const SCCondition* item);
 bool PSCCF_BallRoll_Attached(Agent* agent, ConditionScratch* scratch, const SCCondition* item);
+// The engagement rows name the same predicates otherwise.
+inline bool PlayerPropertyBool326(Agent* agent, const SCCondition* item) { return PlayerSC_Property326(agent, item); }
+inline bool PlayerPropertyBool328(Agent* agent, const SCCondition* item) { return PlayerSC_Property328(agent, item); }
+inline bool PlayerPropertyBool329(Agent* agent, const SCCondition* item) { return PlayerSC_Property329(agent, item); }
+inline bool Target6HasAttachment79(Agent* agent, const SCCondition* item) { return PlayerSC_EngagedTargetMarked(agent, item); }
+inline bool MeleeTargetPickable(Agent* agent, const SCCondition* item) { return PlayerSC_EngagedMeleeTarget(agent, item); }
+inline bool HeldTargetIsPick6(Agent* agent, const SCCondition* item) { return PlayerSC_EngagementSlot6Held(agent, item); }
 

@@ -115,7 +115,11 @@ bool PSCCF_PartnerReviveCode(Agent* agent, ConditionScratch* scratch, const SCCo
 // 260 (the body agent): the status with history of property 236 of the
 // agent (property 0 for an item of another id); the upper agent runs it on
 // its link parent.
-bool PSCCF_Property236Status(Agent* agent, ConditionScratch* scratch, const SCCondition* item);
+bool PSCCF_GameplayBool(Agent* agent, ConditionScratch* scratch, const SCCondition* item);
+// The same condition under the name the upper agent's rows call it by.
+inline bool PSCCF_Property236Status(Agent* agent, ConditionScratch* scratch, const SCCondition* item) {
+    return PSCCF_GameplayBool(agent, scratch, item);
+}
 // The status conditions over PlayerSC_Property342 (134), the ledge test
 // finding its way blocked (138, the wall-jump contact), the movement
 // controller's busy byte (139), targeting flag 22 (141) and 32 (148), the

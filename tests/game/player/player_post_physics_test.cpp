@@ -18,7 +18,7 @@
 #include "game/player/player_frame_steps.h"
 #include "game/player/player_post_physics.h"
 #include "game/player/sc_grapple_probes.h"
-#include "game/player/weapon_record.h"
+#include "objects/weapon_record.h"
 #include "game/player/item_record.h"
 #include "instance/instance_matrices.h"
 #include "instance/markup_item.h"

@@ -1,4 +1,4 @@
-#include "game/player/weapon_record.h"
+#include "objects/weapon_record.h"
 
 #include <vector>
 
