@@ -18,6 +18,8 @@
 #include "game/player/player_conditions_fixture.h"
 #include "instance/instance.h"
 #include "instance/family_data.h"
+#include "physics/multibody_system.h"
+#include "support/collision_mesh_fixture.h"
 #include "instance/markup_item.h"
 #include "game/player/inventory.h"
 #include "game/player/item_record.h"
@@ -355,6 +357,63 @@ TEST_F(ActivityRoutines, TheLinkedRideProbesAndHoldsOnlyForARecordThatAsks) {
     EXPECT_EQ(player->rideClearance[2], 0);
     player->m_linkedInstance.Set(nullptr);
     agent->owner = nullptr;
+}
+
+TEST_F(ActivityRoutines, EachSideOfTheRideIsFreeOnlyWhenBothHeightsAreClear) {
+    MultibodySystemImpl* world = &GetMultibodySystem();
+    world->Reset();
+    testsupport::TestMesh mesh;
+    // A two-sided vertical wall across the axis `axis` (0 x, 1 y) at `at`,
+    // from z0 to z1.
+    auto wall = [&mesh](int axis, float at, float z0, float z1) {
+        const auto p = [axis, at](float u, float z) {
+            return axis == 0 ? Vector3(at, u, z) : Vector3(u, at, z);
+        };
+        mesh.AddTriangle(p(-500, z0), p(500, z1), p(500, z0));
+        mesh.AddTriangle(p(-500, z0), p(-500, z1), p(500, z1));
+        mesh.AddTriangle(p(-500, z0), p(500, z0), p(500, z1));
+        mesh.AddTriangle(p(-500, z0), p(500, z1), p(-500, z1));
+    };
+    mesh.AddQuad(-500, -500, 500, 500, 0.0f);   // the ground under the ride
+    wall(0, 30.0f, 0.0f, 300.0f);     // +x: both heights blocked
+    wall(0, -30.0f, 0.0f, 50.0f);     // -x: only the lower height blocked
+    wall(1, 30.0f, 60.0f, 300.0f);    // +y: only the upper height blocked
+    mesh.BuildTree(4);
+    const CollisionMesh* placed[1] = {&mesh.Finish()};
+    world->SetMeshGroup(0, placed, 1);
+
+    Instance self;
+    InstanceExtraBlock extra{&self, player};
+    self.extra = &extra;
+    self.serial = 3;
+    self.position = Vector3(0.0f, 0.0f, 0.0f);
+    agent->owner = &self;
+    DataInstance<200> ride(90);
+    ride.WithState();
+    ride.Put<int32_t>(kRideKindOffset, kRideKindProbed);
+    ride.Put<float>(kRideUpperHeightOffset, 100.0f);
+    ride.Put<float>(kRideLowerHeightOffset, 20.0f);
+    for (uint32_t side = 0; side < 4; ++side) ride.Put<float>(kRideExtentsOffset + 4 * side, 50.0f);
+    player->m_linkedInstance.Set(&ride.instance);
+    for (uint8_t& c : player->rideClearance) c = 2;   // 2: not written
+    Ride_ProbeClearance(agent);
+    // Which side points where follows from the ride's heading (0).
+    Vector3 forward;
+    qel::Vector3FromHeading(forward, 0.0f);
+    const Vector3 left(-forward.y, forward.x, 0.0f);
+    const Vector3 sides[4] = {forward, Vector3(-forward.x, -forward.y, 0.0f), left, Vector3(-left.x, -left.y, 0.0f)};
+    for (int32_t i = 0; i < 4; ++i) {
+        uint8_t expect = 1;                            // -y: nothing in the way
+        if (sides[i].x > 0.5f) expect = 0;             // blocked at the upper height
+        if (sides[i].x < -0.5f) expect = 2;            // free above, blocked below: left as it was
+        if (sides[i].y > 0.5f) expect = 0;
+        EXPECT_EQ(player->rideClearance[i], expect) << "side " << i;
+    }
+    EXPECT_EQ(player->rideGroundHits, 1u) << "the front cast down finds the ground";
+    player->m_linkedInstance.Set(nullptr);
+    agent->owner = nullptr;
+    world->ClearMeshGroup(0);
+    world->Reset();
 }
 
 TEST_F(ActivityRoutines, HeadingNudgesAndSideAngles) {
