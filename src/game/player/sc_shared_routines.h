@@ -146,8 +146,8 @@ uint32_t& Ride_HoldTimer();
 void Player_ClearRideWords(Player* player);
 
 // ---- Small helpers of the share-2 activities ----
-// The heading nudge (radians) and its direction: left of the stick's sector
-// bit 8 (right) turns the other way.
+// The heading nudge (radians), and the move-sector bit (right) that turns it
+// the other way.
 inline constexpr float kHeadingNudge = 0.05236f;
 inline constexpr int32_t kSectorRight = 8;
 // While the move stick's magnitude reaches its dead zone, the desired
