@@ -148,6 +148,11 @@ private:
     void FireOwnEvents(float from, float to, int32_t phase);
 };
 
+// Keeps on the track the number of the animation it plays (its animIndex).
+inline void AnimTrack_StoreAnimNumber(AnimTrack* track, int32_t number) {
+    if (track != nullptr) track->animIndex = number;
+}
+
 // The key and fraction of a track time: k = trunc(t / f) limited to the last
 // key, u = (t - k f) / f; a negative time gives key 0 and fraction 0.
 void AnimKeyAtTime(const AnimationData* data, float time, int32_t& key, float& fraction);

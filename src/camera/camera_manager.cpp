@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "camera/camera_view.h"
+#include "core/tracker/game_tracker.h"
 
 #include "data/res/dtp_data_section.h"
 #include "game/player/player_manager.h"
@@ -147,6 +148,27 @@ Camera* CAMERA_FromHandle(uint32_t handle) {
 }
 
 void CAMERA_UpdatePlayerCamera(Instance*) {}
+
+bool CameraManager::GameCameraSettingToMax() {
+    Camera* game = GetCamera(kCameraModeExploration);
+    if (game == nullptr || m_current == nullptr) return false;
+    const bool intoGame = m_current == game ||
+                          (m_current->mode == kCameraModeTransition && m_transitionInto == kCameraModeExploration);
+    if (!intoGame) return false;
+    game->adjustValue = game->adjustBase + game->adjustRange;
+    return true;
+}
+
+bool CameraManager_GameCameraSettingToMax(const Player* player) {
+    CameraManager* manager = nullptr;
+    if ((gGT.stateFlags & kStateFlagDebugCamera) != 0)
+        manager = GetCameraManager();
+    else if (player != nullptr)
+        manager = player->m_cameraManager;
+    else
+        manager = CAMERA_GetPlayerCameraManager(0);
+    return manager != nullptr && manager->GameCameraSettingToMax();
+}
 
 qel::Vector4 CameraManager::GetBiasedViewDirection(const CameraManager*) {
     // Every player looks through the one camera until camera modes exist.

@@ -37,6 +37,9 @@ struct Camera {
     float angle = 0.0f;           // its tilt (radians), as its behaviour last set it
     float fov = 0.0f;             // its field of view (radians)
     float heading = 0.0f;         // its heading, the third rotation angle (radians)
+    // The value its settings let the player adjust (the game camera's
+    // distance), kept between base and base + range.
+    float adjustBase = 0.0f, adjustRange = 0.0f, adjustValue = 0.0f;
 };
 
 class CameraManager {
@@ -164,6 +167,13 @@ public:
     // behaviours, which are not built yet.
     void SetAimEffect(bool on) { m_aimEffect = on; }
     bool AimEffect() const { return m_aimEffect; }
+    // The camera the transition camera blends into (0: none).
+    void SetTransitionInto(int32_t mode) { m_transitionInto = mode; }
+    int32_t TransitionInto() const { return m_transitionInto; }
+    // When the game camera is current, or the transition camera blending
+    // into it, the game camera's adjustable value goes to its upper end
+    // (base + range). False when nothing changed.
+    bool GameCameraSettingToMax();
 
 private:
     Camera m_cameras[kCameraCount];
@@ -182,6 +192,7 @@ private:
     int32_t m_gameCameraRequest = 0;
     qel::InstanceHandle m_objectCamera, m_objectCameraEngaged;
     bool m_aimEffect = false;
+    int32_t m_transitionInto = 0;
     bool GameCameraCurrent() const { return m_current != nullptr && m_current->mode == kCameraModeExploration; }
 };
 
@@ -191,6 +202,11 @@ void SetCameraManager(CameraManager* manager);
 // Deletes the manager when one exists and clears the global.
 void DeleteCameraManager();
 
+// The game-camera setting to its maximum on the player's camera manager: the
+// global manager while the debug camera runs (game-state flag 0x100000),
+// else the player's own, player 0's when no player is given.
+class Player;
+bool CameraManager_GameCameraSettingToMax(const Player* player);
 // Player i's camera manager (its own, or player 0's it shares): null when
 // the player manager has no player i.
 CameraManager* CAMERA_GetPlayerCameraManager(int32_t player);

@@ -25,6 +25,7 @@
 #include "instance/instance_message.h"
 #include "instance/instance_pool.h"
 #include "objects/burn_state.h"
+#include "objects/keyed_animations.h"
 #include "objects/object_anim.h"
 #include "objects/object_data_ref.h"
 #include "objects/object_family.h"
@@ -527,6 +528,7 @@ void CARRY_Init(Instance* instance, GameTracker*) {
     if (instance->familyData != nullptr) return;
     const CarryObjectRecord* record = RecordOf(instance);
     if (record == nullptr) return;
+    OBJECT_CheckKeyedAnimations(instance);
     void* block = qel::GetDefaultAllocator()->Alloc(sizeof(CarryableObject), qel::kMemTagMisc);
     if (block == nullptr) return;
     auto* data = ::new (block) CarryableObject{};

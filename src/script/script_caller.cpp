@@ -58,6 +58,12 @@ void ScriptCaller::Call(ScriptFixedFunction function, int32_t argc, const uint32
     }
 }
 
+void ScriptObject_CallCachedFunction(const ScriptObjectHandle& holder, ScriptFixedFunction function) {
+    const uint32_t slot = ScriptCaller_GetFixedSlot(function);
+    if (holder.Get() == nullptr || slot == kScriptNoFixedSlot) return;
+    holder.Call(slot);
+}
+
 void ScriptCaller::CallDamageFunction(ScriptObject* attacker, ScriptObject* victim, float amount,
                                       int32_t damageType) const {
     const uint32_t args[4] = {ObjectWord(attacker), ObjectWord(victim), FloatWord(amount), IntWord(damageType)};

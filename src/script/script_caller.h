@@ -13,6 +13,7 @@
 namespace qel {
 
 class ScriptObject;
+class ScriptObjectHandle;
 
 enum class ScriptFixedFunction : int32_t {
     Damage,              // attacker, victim, amount (float), damage type
@@ -59,6 +60,12 @@ private:
     void Call(ScriptFixedFunction function, int32_t argc, const uint32_t* args) const;
     ScriptObject* m_object;
 };
+
+// An event helper of a held script object: the function whose slot the
+// binding recorded for `function` at start-up, looked up for the object's
+// current state (0 without a data block), called with no arguments. Nothing
+// for an empty holder, an unrecorded slot or a state without the function.
+void ScriptObject_CallCachedFunction(const ScriptObjectHandle& holder, ScriptFixedFunction function);
 
 // The script objects called once per rendered frame, held by handles so that a
 // collected object simply drops out of the walk.

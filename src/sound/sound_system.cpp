@@ -49,7 +49,39 @@ qel::Vector3 s_listener;
 void SOUND_SetListenerPosition(const qel::Vector3& position) { s_listener = position; }
 qel::Vector3 SOUND_GetListenerPosition() { return s_listener; }
 // The pads' rumble follows the frame here.
-void SOUND_Update(float seconds) { PadshockUpdate(seconds); }
+namespace {
+struct RampedLevel {
+    float level = 1.0f;
+    float target = 1.0f;
+    bool forcedZero = false;
+};
+RampedLevel& Level() {
+    static RampedLevel r;
+    return r;
+}
+void StepLevel(float seconds) {
+    RampedLevel& r = Level();
+    if (!(seconds > 0.0f)) return;
+    const float target = r.forcedZero ? 0.0f : r.target;
+    if (r.level < target)
+        r.level = std::min(target, r.level + kSoundLevelRiseRate * seconds);
+    else
+        r.level = std::max(target, r.level - kSoundLevelFallRate * seconds);
+}
+}  // namespace
+
+void SOUND_SetLevelTarget(float target) {
+    Level().target = target > 0.0f ? std::min(target, 1.0f) : 0.0f;   // NaN gives 0
+}
+float SOUND_GetLevel() { return Level().level; }
+void SOUND_ForceLevelTargetZero() { Level().forcedZero = true; }
+void SOUND_ReleaseLevelTarget() { Level().forcedZero = false; }
+bool SOUND_IsLevelTargetForcedZero() { return Level().forcedZero; }
+
+void SOUND_Update(float seconds) {
+    PadshockUpdate(seconds);
+    StepLevel(seconds);
+}
 void SOUND_UpdateNoStep() {}
 void SOUND_StopAllSounds() {
     SOUND_StopAllOwners();

@@ -78,3 +78,15 @@ int32_t MultiplexStream_CloseCount();
 // the state is kept.
 void SOUND_MuteForPlayerDeath(bool mute);
 bool SOUND_IsMutedForPlayerDeath();
+
+// The ramped level (0..1): every SOUND_Update moves it toward its target by
+// at most kSoundLevelRiseRate (up) or kSoundLevelFallRate (down) per second.
+// While the forcing flag is up the target is 0 whatever was set; releasing
+// the flag brings the set target back.
+inline constexpr float kSoundLevelRiseRate = 0.5f;
+inline constexpr float kSoundLevelFallRate = 1.0f;
+void SOUND_SetLevelTarget(float target);   // held within 0..1
+float SOUND_GetLevel();
+void SOUND_ForceLevelTargetZero();
+void SOUND_ReleaseLevelTarget();
+bool SOUND_IsLevelTargetForcedZero();

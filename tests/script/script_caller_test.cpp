@@ -220,3 +220,27 @@ TEST_F(Caller, DispatcherStoppedByAHandlerDuringABroadcastIsSkipped) {
 
 }  // namespace
 }  // namespace scripttest
+
+namespace scripttest {
+namespace {
+
+TEST_F(Caller, AHeldObjectsCachedFunctionIsCalledForItsCurrentState) {
+    ScriptObject* o = Create();
+    qel::GCRoot hold(o);
+    const qel::ScriptObjectHandle holder(o);
+    qel::ScriptObject_CallCachedFunction(holder, ScriptFixedFunction::InstanceRemoved);   // not recorded
+    qel::ScriptObject_CallCachedFunction(qel::ScriptObjectHandle(), ScriptFixedFunction::Frame);
+    EXPECT_TRUE(g_seen.empty());
+    qel::ScriptCaller_SetFixedSlot(ScriptFixedFunction::InstanceRemoved, 0);
+    qel::ScriptObject_CallCachedFunction(holder, ScriptFixedFunction::InstanceRemoved);
+    o->GetData()[0] = 1;
+    qel::ScriptObject_CallCachedFunction(holder, ScriptFixedFunction::InstanceRemoved);
+    ASSERT_EQ(g_seen.size(), 2u);
+    EXPECT_EQ(g_seen[0].row, "state0");
+    EXPECT_EQ(g_seen[1].row, "state1") << "looked up for the state the object is in now";
+    EXPECT_TRUE(g_seen[0].args.empty());
+    EXPECT_EQ(g_seen[1].self, o);
+}
+
+}  // namespace
+}  // namespace scripttest

@@ -90,6 +90,10 @@ private:
     WeakRefSlot* m_slot = nullptr;
 };
 
+// The held object while it lives; otherwise the holder lets go of its slot
+// (which goes back to the free list once nothing counts it) and null.
+inline WeakRefTarget* WeakRef_GetOrRelease(WeakRef& holder) { return holder.Get(); }
+
 // A counted hold on a weak-reference slot kept without a WeakRef object (the
 // slot pointer stored in a record).
 struct RCWeakRef {

@@ -196,6 +196,8 @@ struct GrappleRope {
     // already the user refuses: message 269 with data 15 to `player`, false.
     bool AttachUser(Instance* player, const qel::Vector3& offset);
     void DetachUser();
+    // The rate the rope climbs at from now on; StopClimb sets 0.
+    void SetClimbRate(float rate) { climbRate = rate; }
     // The climb stops: climb rate 0.
     void StopClimb();
     // The user's hand end: the hand point from bone `bone` of `player` (its

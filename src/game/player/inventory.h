@@ -330,6 +330,12 @@ public:
     void LeaveInUseList();
 };
 
+// The messages ReleaseActiveGear sends when it lets go of the gear in use,
+// without letting go: a two-part item (kind 3) and its second instance get
+// 327 and 47; else, for list 7, the item and its second instance get 68 and
+// the player 130. The list stays in use; nothing without one.
+void Inventory_NotifyActiveRelease(Inventory* inventory);
+
 // Sets (or clears) the hidden flag 0x200 on the handle's instance when it lives.
 void INVENTORY_SetHidden(const qel::InstanceHandle& handle, bool hidden);
 

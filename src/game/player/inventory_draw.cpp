@@ -138,18 +138,25 @@ void Inventory::ReleaseActiveGear() {
         SetDrawFlag(player, kTargetingItemDrawn, false);
         activeItem.Set(nullptr);
     }
+    Inventory_NotifyActiveRelease(this);
+    inUseList = -1;
+}
+
+void Inventory_NotifyActiveRelease(Inventory* inventory) {
+    if (inventory == nullptr || !InGearRange(inventory->inUseList)) return;
+    Instance* item = inventory->GetItemInstance(inventory->inUseList, -1, false);
+    Instance* second = inventory->GetItemInstance(inventory->inUseList, -1, true);
+    const ItemRecord* record = ITEM_GetRecord(item);
     if (record != nullptr && record->kind == kTwoPartKind) {
         for (Instance* part : {item, second}) {
             INSTANCE_PostMessage(part, kMessageTwoPartReleased, 0);
             INSTANCE_PostMessage(part, kMessageTwoPartGone, 0);
         }
-        inUseList = -1;
         return;
     }
-    if (inUseList == kReleaseMessageSlot) {
+    if (inventory->inUseList == kReleaseMessageSlot) {
         INSTANCE_PostMessage(item, kMessageSlot7Released, 0);
         INSTANCE_PostMessage(second, kMessageSlot7Released, 0);
-        INSTANCE_PostMessage(owner, kMessageSlot7ReleasedPlayer, 0);
+        INSTANCE_PostMessage(inventory->owner, kMessageSlot7ReleasedPlayer, 0);
     }
-    inUseList = -1;
 }

@@ -255,6 +255,7 @@ bool FacingAhead(const Player& p, ExprEvaluator&) {
 bool ActionStateActive(const Player& p, ExprEvaluator&) { return p.m_actionByte != 0 && p.m_actionByte != 11; }
 bool OnHorizontalLedge(const Player& p, ExprEvaluator&) { return Anim_IsOnHorizontalLedge(&p); }
 bool CanContinueAlongMarkup(const Player& p, ExprEvaluator&) { return Anim_CanContinueAlongMarkup(&p); }
+bool MarkupQuery82(const Player& p, ExprEvaluator&) { return Anim_MarkupQuery82(&p); }
 
 ExprNativeTable BuildPlayerExprTable() {
     ExprNativeTable t;
@@ -318,6 +319,7 @@ ExprNativeTable BuildPlayerExprTable() {
     x[79] = &PlayerQuery<&HasAttachItem>;
     x[80] = &PlayerQuery<&HasTargetItem>;
     x[81] = &PlayerQuery<&KindIs<56>>;
+    x[82] = &PlayerQuery<&MarkupQuery82>;
     x[83] = &PlayerQuery<&TargetIsSupport>;
     x[84] = &PlayerQuery<&ActionStateActive>;
     x[86] = &PlayerQuery<&ContactFacesBone>;

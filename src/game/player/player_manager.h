@@ -120,6 +120,7 @@ struct MarkupAttachRecord {
     float timeToTarget = 0.0f;
     uint16_t tags = 0;
     qel::Vector4 localPoint;   // the target point in its owner's frame
+    qel::Vector3 targetPoint;  // where a built markup frame aims (Player_BuildMarkupFrame)
     JumpFlightRecord flight;   // what the flight toward the target keeps
     // The attach choice kept with the target: the second value sent with the
     // position, the item's attach kind bit and the attach mode (2: chosen here).
@@ -1020,6 +1021,15 @@ public:
     } heightSmoother;
     uint8_t movingSupport = 0;   // the support moves the player (the smoother may run)
     uint8_t rideByte = 0, rideSuppress = 0;
+    // What the linked ride's probes keep: one byte per side (front, back,
+    // left, right; 1 free) and the ground casts that hit (bit 0 the front,
+    // bit 1 the back). Player_ClearRideWords zeroes both.
+    uint8_t rideClearance[4] = {};
+    uint32_t rideGroundHits = 0;
+    // The blend the exit of a lateral-blend state leaves (blend 0 of its
+    // processor), and the word an ammunition gate clears when it closes.
+    float storedBlend0 = 0.0f;
+    int32_t ammoWord = 0;
     float modelHeightOffset = 0.0f;   // how far the model stands above the instance
     float lastSmoothOffset = 0.0f;    // what the smoother gave this frame
     qel::Vector4 supportDisplacement;   // what the support moved the player this frame

@@ -47,7 +47,24 @@ struct SCCondition {
 };
 static_assert(sizeof(SCCondition) == 8);
 inline constexpr int16_t kSCConditionTuningMarker = 1000;
-inline constexpr int16_t kSCComparisonFromTuning = 193;
+// The codes of a condition's comparison field (EnumSCCondComparison): a
+// yes/no fact false or true, a status that went off or came on since the
+// previous evaluation, the move-speed zones 1-4 and "sprint", left and
+// right, the wall-hug move zones, and what a tuning-marker item reads.
+enum EnumSCCondComparison : int16_t {
+    kSCCondFalse = 0,
+    kSCCondTrue = 1,
+    kSCCondWentOff = 2,
+    kSCCondCameOn = 3,
+    kSCCondMoveZone1 = 21,
+    kSCCondMoveZone4 = 24,
+    kSCCondSprint = 25,
+    kSCCondLeft = 28,
+    kSCCondRight = 29,
+    kSCCondWallHugZoneFirst = 51,
+    kSCCondWallHugZoneLast = 53,
+    kSCComparisonFromTuning = 193,
+};
 inline constexpr uint8_t kSCConditionNegate = 0x1;
 
 // One property of a state: the value's meaning comes from its type (type 42:

@@ -1007,7 +1007,8 @@ const SCActivityRow kAgent0Activities[] = {
     {128, nullptr, nullptr, &PSCAF_ResetPlaybackRate, &PSCAF_P_Grapple_WallRunSpeed, nullptr, nullptr},
     {129, nullptr, nullptr, &PSCAF_ResetPlaybackRate, &PSCAF_P_Grapple_WallRunBlend, nullptr, nullptr},
     {130, nullptr, nullptr, &PSCAF_ResetPlaybackRate, &PSCAF_Rope_SwingAnim, nullptr, nullptr},
-    {132, &PSCAF_A_Grapple_LateralBlend, nullptr, nullptr, &PSCAF_P_Grapple_LateralBlendStep, nullptr, nullptr},
+    {132, &PSCAF_A_Grapple_LateralBlend, nullptr, &PSCAF_StoreBlend0, &PSCAF_P_Grapple_LateralBlendStep, nullptr,
+     nullptr},
     // The switch onto the jump target, the stored attach frame, the rope
     // pulls, the balance reset and the limb locks a state selects and gives
     // back.

@@ -429,6 +429,8 @@ void PSCAF_RideLinkedUpdate(Agent* agent) {
         set(0x10, player->GetSCPropertyBool(kPropertyRideFlag10, 0));
     }
     PSCAF_RideUpdate(agent);
+    Ride_ProbeClearance(agent);
+    Ride_UpdateHoldTimer(player);
     if (player->IsRidingLinked()) player->RideFollowUp();
 }
 
@@ -440,6 +442,7 @@ void PSCAF_RideUpdate(Agent* agent) {
     if (agent->stateCallback == &PSCAF_RideLinkedUpdate) agent->stateCallback = nullptr;
     if (player->grappleTargetActive == 0) return;
     player->grappleTargetActive = 0;
+    Player_ClearRideWords(player);
     PLAYER_SetRideLockedActions(player, true);
     PLAYER_SetRideAction(player, false);
     SetGameOption(kGameOptionRiding, 0.0f, true);

@@ -76,6 +76,23 @@ TEST(WeakRef, SlotLivesUntilTheLastReferenceNoticesTheObjectDied) {
     EXPECT_EQ(taken, 0);
 }
 
+TEST(WeakRef, GetOrReleaseGivesTheLiveObjectAndDropsTheSlotOfADeadOne) {
+    WeakRef holder;
+    EXPECT_EQ(WeakRef_GetOrRelease(holder), nullptr) << "an empty holder";
+    uint16_t slot = 0;
+    {
+        Thing t;
+        holder.Assign(&t);
+        slot = t.GetWeakRefSlotIndex();
+        EXPECT_EQ(WeakRef_GetOrRelease(holder), &t);
+        EXPECT_EQ(CountOf(t), 2) << "asking keeps the hold";
+    }
+    EXPECT_EQ(WeakRef::GetSlot(slot)->count, 1) << "the holder still counts the dead object's slot";
+    EXPECT_EQ(WeakRef_GetOrRelease(holder), nullptr);
+    EXPECT_EQ(WeakRef::GetSlot(slot)->count, 0) << "released: the slot is free";
+    EXPECT_EQ(WeakRef_GetOrRelease(holder), nullptr) << "asking again is harmless";
+}
+
 TEST(WeakRef, AssignAndCopyKeepCountsBalanced) {
     Thing a;
     Thing b;

@@ -305,6 +305,47 @@ TEST_F(GearActivities, ReleasingSlotSevenTellsBothInstancesAndThePlayer) {
     EXPECT_TRUE(g_gearReceived.empty()) << "nothing in use: nothing to release";
 }
 
+TEST_F(GearActivities, TheReleaseMessagesAloneKeepTheGearInUse) {
+    struct Case {
+        int32_t kind;   // the list-7 item's record kind
+        Ints first, second, player;
+    } cases[] = {
+        {3, {327, 47}, {327, 47}, {}},   // a two-part item: both parts, no 130
+        {0, {68}, {68}, {130}},          // list 7's item: both instances and the player
+    };
+    for (const Case& c : cases) {
+        twoPartRecord.kind = c.kind;
+        g_gearReceived.clear();
+        inventory->inUseList = 7;
+        targeting->SetFlag(4, true);
+        Inventory_NotifyActiveRelease(inventory);
+        EXPECT_EQ(To(&twoPart), c.first) << c.kind << ": no holster request";
+        EXPECT_EQ(To(&twoPartSecond), c.second) << c.kind;
+        EXPECT_EQ(To(instance), c.player) << c.kind;
+        EXPECT_EQ(inventory->inUseList, 7) << "still in use";
+        EXPECT_TRUE(targeting->TestFlag(4));
+    }
+    g_gearReceived.clear();
+    inventory->inUseList = 1;   // a weapon of list 1: no release messages
+    Inventory_NotifyActiveRelease(inventory);
+    inventory->inUseList = -1;
+    Inventory_NotifyActiveRelease(inventory);
+    Inventory_NotifyActiveRelease(nullptr);
+    EXPECT_TRUE(g_gearReceived.empty());
+}
+
+TEST_F(GearActivities, TheActiveWeaponRecordClearsTheSelection) {
+    inventory->inUseList = 1;
+    inventory->selectedWeapon = 2;
+    EXPECT_EQ(Inventory_ActiveWeaponRecord(inventory), &weaponData);
+    EXPECT_EQ(inventory->selectedWeapon, Inventory::kNone);
+    inventory->inUseList = 7;   // an item without use data
+    EXPECT_EQ(Inventory_ActiveWeaponRecord(inventory), nullptr);
+    inventory->inUseList = -1;
+    EXPECT_EQ(Inventory_ActiveWeaponRecord(inventory), nullptr);
+    EXPECT_EQ(Inventory_ActiveWeaponRecord(nullptr), nullptr);
+}
+
 TEST_F(GearActivities, EndingThePutAwayOnAnEmptySlotOnlyEmptiesTheIndex) {
     inventory->lists[5].entries.Append(ItemEntry{});
     for (int32_t slot : {5, 6, 17}) {

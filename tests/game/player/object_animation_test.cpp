@@ -179,4 +179,21 @@ TEST(KeyedAnimations, ATableIsReadOnlyWholeInsideItsObjectsData) {
     EXPECT_EQ(OBJECT_InstanceKeyedAnimations(&carried.instance, 0).count, 0u);
 }
 
+TEST(KeyedAnimations, TheSetUpCheckNamesEachListThatLeavesTheData) {
+    Carried carried;
+    EXPECT_EQ(OBJECT_CheckKeyedAnimations(&carried.instance), 0u);
+    carried.record().animations[1].count = 2;   // runs past the data
+    EXPECT_EQ(OBJECT_CheckKeyedAnimations(&carried.instance), 2u);
+    carried.record().animations[0].count = 0x40000000;
+    EXPECT_EQ(OBJECT_CheckKeyedAnimations(&carried.instance), 3u);
+    EXPECT_EQ(OBJECT_InstanceKeyedAnimations(&carried.instance, 0).count, 0u) << "and reads as empty";
+    carried.record().animations[0] = KeyedAnimTable{};
+    carried.record().animations[1] = KeyedAnimTable{};
+    EXPECT_EQ(OBJECT_CheckKeyedAnimations(&carried.instance), 0u) << "no lists: nothing to report";
+    carried.record().header.familyId = 0;
+    carried.record().animations[1].count = 2;
+    EXPECT_EQ(OBJECT_CheckKeyedAnimations(&carried.instance), 0u) << "only carryable objects keep the lists";
+    EXPECT_EQ(OBJECT_CheckKeyedAnimations(nullptr), 0u);
+}
+
 }  // namespace
