@@ -770,3 +770,25 @@ TEST_F(PlayerHandlersTest, AFallOnTheRopeIsFatalPastItsLengthLimit) {
     }
     player->m_grapple = nullptr;
 }
+
+// The chain's pre-handling hides (130) and shows (131) the item in hand and
+// passes every event on; a player whose object has no ragdoll description
+// starts none.
+TEST_F(PlayerHandlersTest, PreHandlingAndARagdollWithoutADescription) {
+    Fill(1, 2, 1);
+    player->m_inventory->inUseList = 1;
+    player->m_targeting->SetFlag(4, true);
+    const PlayerEvent hide{130, 0}, show{131, 0}, other{8, 0};
+    EXPECT_EQ(player->PreHandleEvent(&hide), &hide);
+    EXPECT_NE(items[1].flags & kInstanceFlagHidden, 0u);
+    EXPECT_EQ(items[0].flags & kInstanceFlagHidden, 0u) << "only the item in hand";
+    EXPECT_EQ(player->PreHandleEvent(&show), &show);
+    EXPECT_EQ(items[1].flags & kInstanceFlagHidden, 0u);
+    EXPECT_EQ(player->PreHandleEvent(&other), &other);
+    EXPECT_EQ(player->PreHandleEvent(nullptr), nullptr);
+
+    EXPECT_EQ(instance->ragdoll, nullptr);
+    Event(1, 0);
+    EXPECT_EQ(instance->ragdoll, nullptr) << "the demo player has no ragdoll description";
+    EXPECT_FALSE(player->ragdoll);
+}
