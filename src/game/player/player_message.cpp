@@ -101,6 +101,12 @@ void MoveStoredPositions(Player* player, const float* delta) {
     // The engagement keeps one world point (its other vectors are in the
     // engaged body's frame or are orientations).
     if (player->m_engagement != nullptr) Offset(player->m_engagement->worldPoint, d);
+    // Processors bending their root toward a world point (alignment modes 2
+    // and 3) keep aiming at the same place in the moved world.
+    if (AnimComponent* anim = player->m_instance != nullptr ? player->m_instance->anim : nullptr)
+        for (int32_t i = 0; i < anim->processorCount; ++i)
+            if (AnimProcessor* p = anim->GetProcessor(i); p->alignmentMode == 2 || p->alignmentMode == 3)
+                Offset(p->alignmentTargetTranslation, d);
     player->m_fallStartZ += d.z;
     player->heightSmoother.supportHeight += d.z;
 }

@@ -792,3 +792,30 @@ TEST_F(PlayerHandlersTest, PreHandlingAndARagdollWithoutADescription) {
     EXPECT_EQ(instance->ragdoll, nullptr) << "the demo player has no ragdoll description";
     EXPECT_FALSE(player->ragdoll);
 }
+
+// Message 33 moves what the player keeps in world coordinates with the
+// instance: the attach point, the engagement's world point and the world
+// targets of processors in alignment modes 2 and 3 (not mode 1's rotation
+// target alone), and raises the stored heights by the delta's z.
+TEST_F(PlayerHandlersTest, AMoveDeltaMovesTheStoredWorldPositions) {
+    AnimComponent* savedAnim = instance->anim;
+    instance->anim = AnimComponent::Create(3, instance);
+    const qel::Vector3 target(10.0f, 0.0f, 0.0f);
+    instance->anim->GetProcessor(0)->SetTranslationTarget(target, 5.0f);                            // mode 2
+    instance->anim->GetProcessor(1)->SetTranslationRotationTarget(qel::kQuatIdentity, target, 5.0f);  // mode 3
+    instance->anim->GetProcessor(2)->SetRotationTargetOverAnim(qel::kQuatIdentity);                 // mode 1
+    instance->anim->GetProcessor(2)->alignmentTargetTranslation = target;
+    player->attachPoint = qel::Vector4(1.0f, 2.0f, 3.0f, 0.0f);
+    player->m_engagement->worldPoint = qel::Vector4(5.0f, 5.0f, 5.0f, 0.0f);
+    player->storedHeights[0] = 100.0f;
+    const float delta[4] = {1.0f, -2.0f, 3.0f, 0.0f};
+    Message(33, reinterpret_cast<uintptr_t>(delta));
+    EXPECT_FLOAT_EQ(player->attachPoint.y, 0.0f);
+    EXPECT_FLOAT_EQ(player->m_engagement->worldPoint.z, 8.0f);
+    EXPECT_FLOAT_EQ(player->storedHeights[0], 103.0f);
+    const float expected[3] = {11.0f, 11.0f, 10.0f};
+    for (int32_t i = 0; i < 3; ++i)
+        EXPECT_FLOAT_EQ(instance->anim->GetProcessor(i)->alignmentTargetTranslation.x, expected[i]) << i;
+    AnimComponent::Destroy(instance->anim);
+    instance->anim = savedAnim;
+}
