@@ -268,7 +268,9 @@ void DeathReset(Player* player) {
         proxy->SyncBody();
     }
     ForgetCurrentContact(instance);   // the next contact arms it again
+    // The death's muting ends with it (as the player's own mark does).
     player->deathSoundMuted = 0;
+    SOUND_MuteForPlayerDeath(false);
     const qel::Vector4 unset(MarkupAttachRecord::kUnset, MarkupAttachRecord::kUnset, MarkupAttachRecord::kUnset,
                              MarkupAttachRecord::kUnset);
     player->m_jumpTarget.point = unset;

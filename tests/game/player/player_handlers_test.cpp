@@ -20,6 +20,7 @@
 #include "instance/instance_events.h"
 #include "instance/instance_pool.h"
 #include "physics/body.h"
+#include "sound/sound_system.h"
 #include "game/player/player_message.h"
 #include "game/player/player_object_check.h"
 #include "game/player/player_object_data.h"
@@ -347,8 +348,10 @@ TEST_F(PlayerHandlersTest, DeathTwiceAndItsReset) {
         EXPECT_EQ(Count(262), round + 1);
     }
     EXPECT_EQ(player->camera.mode, 10);
+    EXPECT_TRUE(SOUND_IsMutedForPlayerDeath());
     // The death ends without data; a later hit lands again.
     Message(162, 0);
+    EXPECT_FALSE(SOUND_IsMutedForPlayerDeath());
     EXPECT_EQ(player->m_flags & Player::kFlagDeadWaiting, 0u);
     EXPECT_EQ(player->m_flags3 & Player::kFlags3Dead, 0u);
     EXPECT_EQ(player->camera.mode, 11);
