@@ -122,6 +122,13 @@ public:
     // A command for the current camera's behaviour (kept until the next).
     void Command(int32_t value) { m_command = value; }
     int32_t LastCommand() const { return m_command; }
+    // A player's view was reset (at its set-up): what a camera was blending
+    // from is dropped and the reset is counted for the camera behaviours.
+    void ResetView() {
+        m_blendFrom = nullptr;
+        ++m_viewResets;
+    }
+    int32_t ViewResets() const { return m_viewResets; }
     // Resets the exploration camera behind the player's character.
     void ResetExplorationCamera(const Instance* player);
     // An instance of a relocated unit moved by `offset`. Kept for the camera
@@ -184,6 +191,7 @@ private:
     int32_t m_command = 0;
     const Camera* m_blendFrom = nullptr;
     int32_t m_blendRequests = 0;
+    int32_t m_viewResets = 0;
     int32_t m_propertyFlag = -1;   // -1: never switched
     int32_t m_propertyFlagValue = 0;
     int32_t m_propertyValue = 0;

@@ -16,6 +16,7 @@ struct NetworkController;
 struct SoundComponent;
 struct AnimComponent;
 class PhysicsProxy;
+struct PhysicsAttachment;
 class InstanceMultibody;
 class Player;
 namespace qel {
@@ -269,6 +270,9 @@ struct Instance {
     AnimComponent* anim = nullptr;     // the animation component, or null
     void* spline = nullptr;
     PhysicsProxy* physicsProxy = nullptr;
+    // An extra physical object tied to the instance: the record is owned
+    // (new); the player's tear-down releases and frees it.
+    PhysicsAttachment* physicsAttachment = nullptr;
     InstanceChains* chains = nullptr;  // the instance's particle chains, or null
     void* ragdoll = nullptr;
     InstanceMultibody* multibody = nullptr;   // a physical object's multibody data, or null

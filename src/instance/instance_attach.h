@@ -30,6 +30,7 @@ struct InstancePrimitive {
 };
 // Collision bits a family gives the primitives it switches on.
 inline constexpr uint8_t kPrimitiveBitsLoose = 0x34;   // a loose object's primitives
+inline constexpr uint8_t kPrimitiveBitsPlayer = 7;      // a player character's primitives (its set-up)
 
 // Whether two instances hang (through their attachment parents) under the
 // same top instance; an instance is its own root.

@@ -511,10 +511,22 @@ void AddModelMarkup(Instance* instance, bool piece) {
     const auto count = static_cast<int32_t>(std::min<uint32_t>(table->recordCount, INT32_MAX));
     manager->AddInstanceMarkup(instance, reinterpret_cast<MarkupRecord*>(table->records.Get()), count, 0xFFFFFFFFu,
                                &span, instance->object->name);
+    if ((instance->flags & kInstanceFlagPlayer) != 0) INSTANCE_MarkPlayerCarriedMarkup(instance);
 }
 }  // namespace
 
 void INSTANCE_AddModelMarkup(Instance* instance) { AddModelMarkup(instance, false); }
+
+void INSTANCE_MarkPlayerCarriedMarkup(Instance* instance) {
+    MarkupList* list = instance != nullptr ? instance->markup : nullptr;
+    for (int32_t k = 0; list != nullptr && k < list->count; ++k) {
+        MarkupItem* item = list->items[k];
+        if (item == nullptr || item->owner != instance) continue;
+        const int32_t type = MarkupItem::GetMarkupType(item);
+        if (type == kMarkupTypePlayerCarriedA || type == kMarkupTypePlayerCarriedB)
+            item->entryBits = static_cast<uint8_t>((item->entryBits & ~kMarkupEntryOffered) | kMarkupEntryCarried);
+    }
+}
 
 void INSTANCE_SetupClass(Instance* instance) {
     INSTANCE_LinkCategory(instance, INSTANCE_CategoryFromFlags(FirstWord(instance)));

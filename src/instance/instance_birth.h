@@ -123,6 +123,10 @@ void INSTANCE_FinishIntroduce(Instance* instance, void* scriptData);
 // lies outside the object is skipped with a line). Run at the end of birth;
 // the tear-down releases them.
 void INSTANCE_AddModelMarkup(Instance* instance);
+// A player character's own model items of types 7 and 9 are carried, not
+// offered (MarkupItem::entryBits); its other items stay as registered. The
+// model markup of a player instance is marked so when it is added.
+void INSTANCE_MarkPlayerCarriedMarkup(Instance* instance);
 
 // An instance born from one model of an object, as the pieces of pieced
 // objects are: a pool record initialised from the object with `modelIndex` as

@@ -33,6 +33,13 @@ inline constexpr uint32_t kMarkupSingleSegmentTypes = 0x7008000;   // types 5, 6
 inline constexpr uint32_t kMarkupVerticalTypes = 0x4488000;        // types 5, 9, 11, 15
 inline constexpr uint32_t kMarkupHorizontalTypes = 0x61870000;     // types 1, 2, 7, 8, 12, 13, 14
 
+// Owner marks of an item (MarkupItem::entryBits).
+inline constexpr uint8_t kMarkupEntryOffered = 0x1;
+inline constexpr uint8_t kMarkupEntryCarried = 0x34;
+// The markup types a player character carries on itself.
+inline constexpr int32_t kMarkupTypePlayerCarriedA = 7;
+inline constexpr int32_t kMarkupTypePlayerCarriedB = 9;
+
 // The instance query that answers an owner's line component (type-11 items).
 inline constexpr int32_t kInstanceQueryLineComponent = 228;
 // What that query's answer points at: the two end points of the line.
@@ -91,6 +98,10 @@ struct MarkupItem {
     int32_t index = 0;             // position in the pool
     bool inUse = false;            // on the used chain
     MarkupFamilyBox* familyBox = nullptr;   // the box block of an object family's item
+    // The owner's marks on the item (kMarkupEntry...): registered items carry
+    // kMarkupEntryOffered; a player character's own items of types 7 and 9
+    // are its carried items instead (kMarkupEntryCarried).
+    uint8_t entryBits = 0x1;
 
     static MarkupRecord* GetShapeRecord(const MarkupItem* item) { return item ? item->shape : nullptr; }
     // The source's type byte when built from one, else the record's type, else 0.

@@ -192,6 +192,7 @@ MarkupItem* VQMarkupManager::TakeItem() {
     item->inUse = true;
     item->segmentCount = 0;
     item->holder = nullptr;
+    item->entryBits = kMarkupEntryOffered;
     return item;
 }
 

@@ -137,6 +137,29 @@ int32_t PhysicsProxy::AddAttachment(Geometry* g) {
     return prim->id;
 }
 
+int32_t PhysicsProxy::AddCapsuleAttachment(const GeometryOwner* user, float radius, float height, int32_t segment,
+                                           int32_t collisionClass) {
+    if (primCount >= kMaxAttachments) return -1;
+    MultibodySystemImpl& world = GetMultibodySystem();
+    Geometry* g = world.CreateGeometry();
+    if (g == nullptr) return -1;
+    g->InitCapsule(radius, height, qel::Vector3(0.0f, 0.0f, 0.0f), qel::Quat());
+    g->SetCollisionClass(collisionClass);
+    const int32_t id = AddAttachment(g);
+    if (id < 0) {
+        world.DestroyGeometry(g);
+        return -1;
+    }
+    CollisionPrim* prim = prims;
+    if (user != nullptr) prim->owner = *user;
+    else prim->owner.owner = config.instance;
+    prim->owner.proxy = this;
+    prim->segment = segment;
+    prim->positionFromSegment = prim->orientationFromSegment = segment >= 0 ? 1 : 0;
+    g->SetUserData(&prim->owner);
+    return id;
+}
+
 void PhysicsProxy::RemoveAttachment(int32_t id) {
     for (CollisionPrim** link = &prims; *link != nullptr; link = &(*link)->next) {
         CollisionPrim* prim = *link;

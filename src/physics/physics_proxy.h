@@ -102,6 +102,15 @@ public:
     // Puts a geometry on the proxy as a new collision prim (null is refused
     // with -1); returns its id.
     int32_t AddAttachment(Geometry* geometry);
+    // At most this many attachments are made by AddCapsuleAttachment.
+    static constexpr int32_t kMaxAttachments = 8;
+    // A capsule of `radius` and `height` (identity frame) from the physics
+    // world as a new collision prim on the proxy's body, owned by `user`
+    // (copied; null: the proxy's instance), following skeleton `segment`
+    // (-1: the instance) with `collisionClass`. -1, the proxy unchanged, when
+    // it already has kMaxAttachments or the world has no free geometry.
+    int32_t AddCapsuleAttachment(const GeometryOwner* user, float radius, float height, int32_t segment,
+                                 int32_t collisionClass);
     // Unlinks the first prim with the id, returns its geometry to the physics
     // world and frees the record; nothing when no prim has it.
     void RemoveAttachment(int32_t id);

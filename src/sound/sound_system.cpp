@@ -162,3 +162,24 @@ bool s_mutedForPlayerDeath = false;
 
 void SOUND_MuteForPlayerDeath(bool mute) { s_mutedForPlayerDeath = mute; }
 bool SOUND_IsMutedForPlayerDeath() { return s_mutedForPlayerDeath; }
+
+namespace {
+int32_t s_layerSetting[2] = {0, 0};
+uint32_t s_groupMuteBits[kSoundGroupCount] = {};
+}
+
+void SOUND_SetLayerSetting(int32_t first, int32_t second) {
+    s_layerSetting[0] = first;
+    s_layerSetting[1] = second;
+}
+int32_t SOUND_GetLayerSetting(int32_t which) { return which == 0 || which == 1 ? s_layerSetting[which] : 0; }
+
+void SOUND_SetGroupMuteBits(int32_t group, uint32_t bits) {
+    if (group >= 0 && group < kSoundGroupCount) s_groupMuteBits[group] |= bits;
+}
+uint32_t SOUND_GetGroupMuteBits(int32_t group) {
+    return group >= 0 && group < kSoundGroupCount ? s_groupMuteBits[group] : 0u;
+}
+void SOUND_ClearGroupMuteBits(uint32_t bits) {
+    for (uint32_t& word : s_groupMuteBits) word &= ~bits;
+}

@@ -90,3 +90,18 @@ float SOUND_GetLevel();
 void SOUND_ForceLevelTargetZero();
 void SOUND_ReleaseLevelTarget();
 bool SOUND_IsLevelTargetForcedZero();
+
+// The layer's two-word setting a player character's set-up resets to (0, 0).
+// Least form until the mixer reads it: the words are kept.
+void SOUND_SetLayerSetting(int32_t first, int32_t second);
+int32_t SOUND_GetLayerSetting(int32_t which);   // 0 or 1; else 0
+
+// The volume groups' mute bits. Least form until the mixer mutes voices by
+// group: the bits are kept. A group outside 0 .. kSoundGroupCount - 1 has
+// none. A player character's set-up clears bits 0x2 and 0x80 of every group.
+inline constexpr int32_t kSoundGroupCount = 16;
+inline constexpr uint32_t kSoundGroupMuteBitsPlayerReset = 0x82;
+void SOUND_SetGroupMuteBits(int32_t group, uint32_t bits);
+uint32_t SOUND_GetGroupMuteBits(int32_t group);
+// Clears `bits` in every group.
+void SOUND_ClearGroupMuteBits(uint32_t bits);

@@ -227,3 +227,43 @@ TEST_F(Proxy, TheCollisionSwitchAndTheReleaseOfItsBodies) {
     EXPECT_EQ(proxy.AttachmentCount(), 0);
     proxy.ReleaseBodies();   // twice: nothing left to release
 }
+
+// Capsule attachments: each a capsule of the asked size from the world, on
+// the proxy's body with its class and owner, ids counting up; the ninth is
+// refused and leaves the proxy as it was.
+TEST_F(Proxy, CapsuleAttachmentsAreCappedAtEightAndCarryTheirOwnerAndClass) {
+    alignas(8) static uint8_t ownerBytes[8];   // only compared
+    Instance* owner = reinterpret_cast<Instance*>(ownerBytes);
+    proxy.config.instance = owner;
+    GeometryOwner user;
+    user.data = &user;
+    int32_t ids[PhysicsProxy::kMaxAttachments];
+    for (int32_t i = 0; i < PhysicsProxy::kMaxAttachments; ++i) {
+        ids[i] = proxy.AddCapsuleAttachment(i == 0 ? &user : nullptr, 5.0f + i, 30.0f, i == 1 ? 2 : -1, 12);
+        ASSERT_GE(ids[i], 0) << i;
+        if (i > 0) EXPECT_EQ(ids[i], ids[i - 1] + 1);
+    }
+    const CollisionPrim* first = proxy.FindCollisionPrim(ids[0]);
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(first->geometry, nullptr);
+    EXPECT_EQ(first->geometry->GetType(), Geometry::kTypeCapsule);
+    EXPECT_FLOAT_EQ(first->geometry->GetRadius(), 5.0f);
+    EXPECT_FLOAT_EQ(first->geometry->GetLength(), 30.0f);
+    EXPECT_EQ(first->geometry->GetCollisionClass(), 12);
+    EXPECT_EQ(first->geometry->GetOwnerData(), &first->owner);
+    EXPECT_EQ(first->owner.data, &user) << "the user record is copied";
+    EXPECT_EQ(first->owner.proxy, &proxy);
+    EXPECT_EQ(first->body, body);
+    const CollisionPrim* second = proxy.FindCollisionPrim(ids[1]);
+    EXPECT_EQ(second->owner.owner, owner) << "no user record: the proxy's instance";
+    EXPECT_EQ(second->segment, 2);
+    EXPECT_EQ(second->positionFromSegment, 1);
+    EXPECT_EQ(proxy.FindCollisionPrim(ids[2])->segment, -1);
+
+    const int32_t geometries = world->GetGeometryCount();
+    EXPECT_EQ(proxy.AddCapsuleAttachment(nullptr, 1.0f, 1.0f, -1, 12), -1);
+    EXPECT_EQ(proxy.AttachmentCount(), PhysicsProxy::kMaxAttachments);
+    EXPECT_EQ(world->GetGeometryCount(), geometries) << "no geometry taken for a refused attachment";
+    proxy.RemoveAttachment(ids[3]);
+    EXPECT_GT(proxy.AddCapsuleAttachment(nullptr, 1.0f, 1.0f, -1, 12), ids[7]) << "room again; the ids go on";
+}

@@ -11,6 +11,8 @@
 #include "data/objects/object_tracker.h"
 #include "game/combat/health_component.h"
 #include "game/player/player_damage.h"
+#include "game/player/grapple_rope.h"
+#include "physics/body.h"
 #include "game/player/player_manager.h"
 #include "game/player/player_object_check.h"
 #include "game/player/player_object_data.h"
@@ -183,6 +185,7 @@ void Player::HitReaction(const qel::DamageCallbackData* damage) {
         break;
     case 5:
         QueueReactionState(ChooseReactionSlot(entry->slots, damage));
+        StartFollowUpReaction(entry, damage->damageType);
         SetSide(this, side);
         break;
     case 6:
@@ -292,9 +295,12 @@ bool Player::IsFallFatal(int32_t mode) {
     } else if (g == MarkupAttachRecord::kNothingBelow && m_attachRecord.item == nullptr) {
         fatal = true;
     } else if (m_grapple != nullptr) {
-        // The rope's length limit is not kept with the grapple record yet: a
-        // rope without it never predicts a fatal fall.
-        return false;
+        // On the rope: only a rope with a length limit and its user body can
+        // let the player fall; the fall is fatal once the start height is
+        // farther above the body than the rope may pay out.
+        const GrappleRope* rope = static_cast<const GrappleDevice*>(m_grapple)->rope;
+        if (rope == nullptr || rope->userBody == nullptr || !(rope->maxLength > 0.0f)) return false;
+        fatal = r - rope->userBody->position.z > rope->maxLength;
     } else if (mode != 0 || (m_instance->flags & kInstanceFlagFallWatch) != 0) {
         fatal = FatalAt(this, o + r - z, o);
     } else {
@@ -350,6 +356,7 @@ void PLAYER_DamageTaken(Instance* owner, qel::DamageCallbackData* data) {
         player->HitReaction(data);
     }
     if (player->m_targeting != nullptr) {
+        player->m_targeting->ReleaseLinkedObject();
         player->m_targeting->attacker.Set(data->source);
         player->m_targeting->attackerTime = gGT.gameTimeMs;
     }

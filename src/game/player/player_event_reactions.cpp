@@ -13,7 +13,15 @@
 #include "game/player/player_manager.h"
 #include "game/player/player_point_lists.h"
 #include "game/player/player_targeting.h"
+#include "data/objects/object_definition.h"
+#include "game/player/player_melee.h"
+#include "game/player/player_object_check.h"
+#include "game/player/player_object_data.h"
+#include "game/player/state_control.h"
 #include "instance/instance.h"
+#include "instance/instance_birth.h"
+#include "instance/instance_kill.h"
+#include "instance/ragdoll_create.h"
 #include "instance/instance_message.h"
 #include "instance/instance_query.h"
 #include "instance/markup_item.h"
@@ -68,6 +76,16 @@ constexpr int32_t kMoveModeFixed = 1;
 constexpr uint32_t kInstanceRagdollFlags = 0x80000000u | 0x200000u;
 constexpr int32_t kEventMeterSpend = 510;
 constexpr int32_t kEventProxyPreset = 470;
+constexpr int32_t kEventAttackContact = 38;
+constexpr int32_t kEventModelPartOn = 146;
+constexpr int32_t kEventModelPartOff = 151;
+constexpr int32_t kEventCharge = 216;
+constexpr int32_t kEventReleaseVelocity = 458;
+constexpr int32_t kEventLetGo = 459;
+constexpr int32_t kEventHideItem = 130;
+constexpr int32_t kEventShowItem = 131;
+constexpr int32_t kQueryHeld = 382;
+constexpr int32_t kQueryTakesReleaseVelocity = 386;
 
 // The lists whose cycling the press events leave alone.
 bool CyclingLocked(const Inventory& inventory) { return inventory.inUseList == 3 || inventory.inUseList == 7; }
@@ -125,18 +143,41 @@ void Player::TriggerAnimEvent(int32_t event, int32_t a, int32_t b) {
 bool Player::ReactToProjectile(const ProjectileReaction& /*reaction*/, qel::Vector4& /*normal*/) { return false; }
 
 void Player::StartRagdoll() {
-    // The ragdoll itself lives on the instance; without one nothing starts.
-    if (m_instance == nullptr || m_instance->ragdoll == nullptr) return;
-    ragdoll = true;
+    if (m_instance == nullptr) return;
+    // The object allows a ragdoll when its definition carries a description:
+    // the first one is made on the instance (its bones take the proxy's
+    // place in the world).
+    if (m_instance->ragdoll == nullptr) {
+        const ObjectDefinitionBlock* block = INSTANCE_GetDefinitionBlock(m_instance);
+        if (block != nullptr && block->ragdollCount > 0 && !block->ragdolls.IsNull())
+            CreateRagdoll(m_instance, block->ragdolls.Get());
+    }
+    ragdoll = m_instance->ragdoll != nullptr;
 }
 
-void Player::EndRagdoll(int32_t /*mode*/) {
+void Player::EndRagdoll(int32_t mode) {
     ragdoll = false;
     if (m_instance == nullptr) return;
-    if (m_instance->physicsProxy != nullptr) m_instance->physicsProxy->config.enabled = 0;
+    if (m_instance->ragdoll != nullptr) INSTANCE_DestroyRagdoll(m_instance, mode != 0);
+    if (m_instance->physicsProxy != nullptr) {
+        m_instance->physicsProxy->config.enabled = 0;
+        m_instance->physicsProxy->DisableGeometry();
+    }
     m_instance->flags &= ~kInstanceRagdollFlags;
     if (m_instance->anim != nullptr)
         if (AnimProcessor* p = m_instance->anim->GetProcessor(0)) p->ReleaseAllTracks();
+}
+
+const PlayerEvent* Player::PreHandleEvent(const PlayerEvent* event) {
+    if (event == nullptr) return nullptr;
+    if (event->id == kEventHideItem || event->id == kEventShowItem)
+        if (Instance* item = GetCurrentItemInstance(false)) {
+            if (event->id == kEventHideItem)
+                item->flags |= kInstanceFlagHidden;
+            else
+                item->flags &= ~kInstanceFlagHidden;
+        }
+    return event;
 }
 
 const PlayerEvent* Player::HandleStateControlEvent(const PlayerEvent* event) {
@@ -160,6 +201,31 @@ const PlayerEvent* Player::HandleStateControlEvent(const PlayerEvent* event) {
         return nullptr;
     case kEventHeal:
         HealBy(this, static_cast<int32_t>(d));
+        return nullptr;
+    case kEventAttackContact:
+        if (m_targeting != nullptr && d != 0) m_targeting->HandleAttackContact(*reinterpret_cast<const MeleeContact*>(d));
+        return nullptr;
+    case kEventModelPartOn:
+    case kEventModelPartOff:
+        if (m_targeting != nullptr)
+            m_targeting->SetModelPartFlag(static_cast<int32_t>(d & 0xFFFF), event->id == kEventModelPartOn ? 1 : 0);
+        return nullptr;
+    case kEventCharge:
+        m_chargeCounter.Add(static_cast<float>(d) / 1000.0f);
+        return nullptr;
+    case kEventReleaseVelocity: {
+        // The held object asks for it by answering query 386.
+        auto* held = reinterpret_cast<Instance*>(m_instance != nullptr ? INSTANCE_Query(m_instance, kQueryHeld) : 0);
+        if (held != nullptr && INSTANCE_Query(held, kQueryTakesReleaseVelocity) != 0) {
+            const float* v = &m_instance->motion[kInstanceMotionVelocity];
+            m_jumpTarget.releaseVelocity = qel::Vector4(v[0], v[1], v[2], 0.0f);
+        }
+        return nullptr;
+    }
+    case kEventLetGo:
+        releaseVector = qel::Vector4(0.0f, 0.0f, 0.0f, 0.0f);
+        if (m_stateControl != nullptr)
+            if (Agent* agent = m_stateControl->GetAgent(0)) agent->pendingLink = agent->pendingLink < 0 ? -3 : -5;
         return nullptr;
     case kEventHealPercent:
         HealBy(this, static_cast<int32_t>(static_cast<int64_t>(HealthMaximum(this)) * static_cast<int32_t>(d) / 100));
@@ -210,9 +276,14 @@ const PlayerEvent* Player::HandleStateControlEvent(const PlayerEvent* event) {
     case kEventMovementReset:
         if (moveMode != kMoveModeFixed) ResetMotionRecords();
         return nullptr;
-    case kEventFallMode:
+    case kEventFallMode: {
         moveMode = kMoveModeFall;
+        const PlayerObjectData* data = PLAYER_GetObjectData(m_instance);
+        if (data != nullptr && m_instance != nullptr && landingByte != 0 &&
+            static_cast<float>(data->answers.landingThreshold) > m_instance->motion[kInstanceMotionVelocity + 2])
+            landingByte = 0;
         return nullptr;
+    }
     case kEventProxyPreset: {
         // A preset goes on with the proxy's collision prim; none takes the
         // last one off and the prim with it.
@@ -234,7 +305,7 @@ const PlayerEvent* Player::HandleStateControlEvent(const PlayerEvent* event) {
         return nullptr;
     case kEventPointExtra0:
     case kEventPointExtra1:
-        if (m_pointLists != nullptr) m_pointLists->AddInstance(InstanceOf(d));
+        if (m_pointLists != nullptr) m_pointLists->AddExtraInstance(InstanceOf(d), event->id == kEventPointExtra1 ? 1 : 0);
         return nullptr;
     case kEventPointRemove:
         if (m_pointLists != nullptr) m_pointLists->RemoveInstance(InstanceOf(d));
@@ -243,7 +314,7 @@ const PlayerEvent* Player::HandleStateControlEvent(const PlayerEvent* event) {
         if (m_targeting != nullptr) m_targeting->overrideTarget.Set(InstanceOf(d));
         return nullptr;
     case kEventForcedTarget:
-        if (m_targeting != nullptr) m_targeting->forcedTarget.Set(InstanceOf(d));
+        if (m_targeting != nullptr) m_targeting->SetForcedTarget(InstanceOf(d));
         return nullptr;
     case kEventNextItem:
     case kEventPreviousItem: {

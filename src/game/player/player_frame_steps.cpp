@@ -54,7 +54,9 @@ void PLAYER_ChooseVariantAnimation(Player* player) { player->ChooseVariantAnimat
 void PLAYER_CheckEngagedTargetProperties(Player*) {}
 void PLAYER_UpdateOccludedMarker(Player*) {}
 void PLAYER_PickInteractionMarkup(Player*) {}
-const PlayerEvent* PLAYER_PreHandleEvent(Player*, const PlayerEvent* event) { return event; }
+const PlayerEvent* PLAYER_PreHandleEvent(Player* player, const PlayerEvent* event) {
+    return player != nullptr ? player->PreHandleEvent(event) : event;
+}
 
 void PLAYER_UpdateGroundProbe(Player* player) {
     if (player != nullptr) player->UpdateGroundProbe();

@@ -7,6 +7,7 @@
 #include "camera/camera_manager.h"
 #include "game/player/combat_slots.h"
 #include "core/tracker/game_tracker.h"
+#include "data/stream/level_record.h"
 #include "data/stream/stream_unit.h"
 #include "ai/target_slot_manager.h"
 #include "game/player/inventory.h"
@@ -149,7 +150,8 @@ Player::Player(Instance* instance, int32_t arg) {
     m_respawnRecord = PLAYER_ChooseRespawnRecord(stored, PLAYER_GetRespawnModeWord(),
                                                  unit != nullptr ? unit->name : "");
 
-    // 10: the ring and the heights start at the instance.
+    // 10: the level's water surface; the ring and the heights start at the instance.
+    if (unit != nullptr && unit->level != nullptr) waterSurface = unit->level->reflectionHeight;
     if (instance != nullptr) {
         const qel::Vector4 at(instance->position);
         latestPosition = at;

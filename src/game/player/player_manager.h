@@ -88,6 +88,7 @@ struct PlayerMarkupTimer {
 struct MarkupAttachRecord {
     static constexpr float kGroundNotProbed = -3000000.0f;
     static constexpr float kNothingBelow = -1000000.0f;
+    static constexpr float kUnset = -1.0e30f;   // a vector not yet taken
     Instance* instance = nullptr;
     qel::Vector4 point, direction, normal;   // unset until a target is taken
     qel::InstanceHandle owner, secondOwner;
@@ -97,6 +98,8 @@ struct MarkupAttachRecord {
     MarkupItem* item = nullptr;
     uint32_t flags = 0;
     int32_t kind = 0;   // the attach kind
+    // The velocity a release from the record's item starts with (event 458).
+    qel::Vector4 releaseVelocity;
     float groundHeight = kGroundNotProbed;
     float timer = 0.0f;   // the attach countdown (frame units); the first record's posts 187 when it runs out
     float heading = 0.0f;   // the heading the attach turns to (radians)
@@ -182,6 +185,12 @@ struct PlayerCamera {
     static CameraEffectSlot* StartEffect(Player* player, const void* definition, float duration);
 };
 
+// A counter that charges by what is added to it (the player's event 216).
+struct ChargeCounter {
+    float value = 0.0f;
+    void Add(float amount) { value += amount; }
+};
+
 // The pairing record of the two-player paired actions.
 struct SinglePlayerData {
     virtual ~SinglePlayerData() = default;
@@ -234,6 +243,7 @@ public:
     static constexpr uint32_t kFlags3Dead = 0x20000;
     static constexpr uint32_t kFlags3NoInputEvents = 0x10000;   // event 0 instead of the frame's input
     static constexpr uint32_t kFlags3Event456 = 0x8;            // event 456 reaches the state control
+    static constexpr uint32_t kFlags3AcceptsHits = 0x800000;    // message 149 is taken
     static constexpr uint32_t kFlags2ModelOffset = 0x1;
     static constexpr int32_t kPositionRing = 30;
     static constexpr int32_t kProxyAttachments = 3;
@@ -274,6 +284,11 @@ public:
     // The physics proxy of the instance (a capsule of the object data's
     // height and radius) and the hit volumes as class-3 geometries.
     void SetUpPhysicsProxy();
+    // The camera record the player's view keeps (its effect slots) released
+    // at tear-down: every slot free again.
+    void ReleaseCameraRecord();
+    // The strength factor of the push and roll forces.
+    void SetStrength(float value) { m_strength = value; }
     // ---- The frame (the player's process handler and its steps) ----
     // The button events of the frame onto the input queue: for actions 1-146
     // of the player's action map, bit 0x2 -> the action, bit 0x10 -> plus
@@ -304,6 +319,9 @@ public:
     // control, the player's own reactions; event 456 only with flags3 0x8),
     // then the always-run reactions. Null when the chain stopped early.
     const PlayerEvent* DispatchEvent(const PlayerEvent& event);
+    // The chain's first handler: events 130 and 131 hide and show the item in
+    // hand; every event goes on (none is consumed here). Null for null.
+    const PlayerEvent* PreHandleEvent(const PlayerEvent* event);
 
     // Clears the three motion records.
     void ResetMotionRecords() {
@@ -572,6 +590,23 @@ public:
     // The landing: the byte set while the player lands, the velocity it
     // came down with and the word set while it is in the air.
     uint8_t landingByte = 0;
+    // Event 216's counter (thousandths of a charge per unit of its data).
+    ChargeCounter m_chargeCounter;
+    // The release vector event 459 clears (what a letting-go state pushes with).
+    qel::Vector4 releaseVector;
+    // Kind 5's follow-up: the reaction entry and the damage type of the last
+    // hit that queued one (null: none), for the state the reaction queued.
+    struct FollowUpReaction {
+        const PlayerReactionEntry* entry = nullptr;
+        int32_t damageType = 0;
+        int32_t count = 0;   // follow-ups taken
+    };
+    FollowUpReaction followUp;
+    void StartFollowUpReaction(const PlayerReactionEntry* entry, int32_t damageType) {
+        followUp.entry = entry;
+        followUp.damageType = damageType;
+        ++followUp.count;
+    }
     qel::Vector3 lastVelocity;
     int32_t airborne = 0;
     float effectLevel = 0.0f;   // the level of the attached effect object
@@ -617,6 +652,8 @@ public:
     Instance* linkedInstancePtr = nullptr;
     MarkupItem* waterItem = nullptr;
     Instance* waterVolume = nullptr;
+    // The level's default surface height at construction (its unit's water
+    // reflection base height), then what the water update finds.
     float waterSurface = 0.0f;
     // The water probe's heights the depth conditions measure from: the
     // reference height the depth is taken against, the second height, and

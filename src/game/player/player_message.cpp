@@ -2,13 +2,27 @@
 // the ones it hands straight to its event chain, the ones it ignores and the
 // rest, which wait in its message event queue for the frame's dispatch.
 #include <cmath>
+#include <memory>
 
 #include "anim/anim_component.h"
 #include "core/math/scalar.h"
 #include "core/tracker/game_flow_state.h"
 #include "core/tracker/game_tracker.h"
 #include "game/combat/health_component.h"
+#include "anim/limb_lock_controller.h"
+#include "core/util/global_byte_vars.h"
 #include "game/player/inventory.h"
+#include "game/player/player_accessors.h"
+#include "game/player/player_anim_events.h"
+#include "game/player/player_blend_weights.h"
+#include "game/player/player_movement.h"
+#include "game/player/state_control.h"
+#include "physics/body.h"
+#include "sound/sound_system.h"
+#include "game/player/item_record.h"
+#include "game/player/player_components.h"
+#include "game/player/player_targeting.h"
+#include "net/packets.h"
 #include "game/player/player_manager.h"
 #include "game/player/player_message.h"
 #include "game/player/player_object_check.h"
@@ -17,7 +31,9 @@
 #include "game/player/score_packets.h"
 #include "instance/instance.h"
 #include "instance/instance_attach.h"
+#include "instance/instance_events.h"
 #include "instance/instance_message.h"
+#include "instance/instance_pool.h"
 #include "instance/markup_item.h"
 #include "net/network_manager.h"
 #include "objects/water_volume.h"
@@ -47,6 +63,12 @@ constexpr float kPushFramesPerUnit = 30.0f;
 constexpr float kPushStepCap = 2.0f;
 constexpr int32_t kWeaponList = 1;
 constexpr int32_t kGearList = 6;
+constexpr int32_t kMessageAmmunitionCheck = 377;
+constexpr int32_t kMessageDeathAnimation = 176;
+constexpr int32_t kMessageSplash = 127;
+constexpr int32_t kSplashVolume = 127;
+constexpr int32_t kGlobalModeByte = 1;
+constexpr int32_t kMessageOutOfAmmunition = 345;
 
 template <size_t N>
 bool In(const int32_t (&ids)[N], int32_t id) {
@@ -76,6 +98,15 @@ void MoveStoredPositions(Player* player, const float* delta) {
     Offset(player->savedPosition, d);
     if (player->warpPending != 0) Offset(player->warpTarget, d);
     for (float& h : player->storedHeights) h += d.z;
+    // The engagement keeps one world point (its other vectors are in the
+    // engaged body's frame or are orientations).
+    if (player->m_engagement != nullptr) Offset(player->m_engagement->worldPoint, d);
+    // Processors bending their root toward a world point (alignment modes 2
+    // and 3) keep aiming at the same place in the moved world.
+    if (AnimComponent* anim = player->m_instance != nullptr ? player->m_instance->anim : nullptr)
+        for (int32_t i = 0; i < anim->processorCount; ++i)
+            if (AnimProcessor* p = anim->GetProcessor(i); p->alignmentMode == 2 || p->alignmentMode == 3)
+                Offset(p->alignmentTargetTranslation, d);
     player->m_fallStartZ += d.z;
     player->heightSmoother.supportHeight += d.z;
 }
@@ -118,26 +149,98 @@ void SwitchCamera(Player* player, int32_t mode) {
     if (player->camera.mode != kCameraModeFixed) player->camera.mode = mode;
 }
 
+// The first processor's section callback and blend callback as the set-up
+// installed them.
+void RestoreFirstProcessor(Instance* instance) {
+    AnimProcessor* p = instance->anim != nullptr ? instance->anim->GetProcessor(0) : nullptr;
+    if (p == nullptr) return;
+    p->SetCallbackForAllTracks(&PLAYER_AnimEvent0, 0);
+    p->SetBlendCallback(&PLAYER_BlendCallback, reinterpret_cast<uintptr_t>(instance));
+}
+
+// The instance's own contact record forgets what it touches now (a record
+// the physics lends is not the instance's to change).
+void ForgetCurrentContact(Instance* instance) {
+    if (instance->contact == nullptr || instance->contact != instance->collisionBlock) return;
+    auto* own = static_cast<InstanceContactRecord*>(instance->collisionBlock);
+    own->other = nullptr;
+    own->point = nullptr;
+    own->otherKind = 0;
+}
+
+// Message 149 (while the player accepts it): the reported hit becomes the
+// instance's own contact record, the collide handler runs on it and the
+// item in hand moves out by the hit's way out.
+void AcceptHit(Player* player, const InstanceContactRecord* hit) {
+    Instance* instance = player->m_instance;
+    if (hit == nullptr || (player->m_flags3 & Player::kFlags3AcceptsHits) == 0) return;
+    InstanceContactRecord* own = INSTANCE_EnsureContactRecord(instance);
+    if (own == nullptr) return;
+    *own = *hit;
+    PLAYER_Collide(instance);
+    Instance* item = player->GetCurrentItemInstance(false);
+    if (item == nullptr || item->boneMatrices == nullptr) return;
+    for (int32_t b = 0; b < INSTANCE_GetBoneCount(item); ++b) {
+        item->boneMatrices[b].m[3][0] += own->pushOut.x;
+        item->boneMatrices[b].m[3][1] += own->pushOut.y;
+        item->boneMatrices[b].m[3][2] += own->pushOut.z;
+    }
+}
+
+// Message 127: in the water, the shallow splash, or the deep one where the
+// water is deep and the player is not rising.
+void Splash(Player* player) {
+    Instance* instance = player->m_instance;
+    if (player->waterVolume == nullptr || (player->waterFlags & Player::kWaterOutOfWater) != 0) return;
+    const PlayerObjectData* data = PLAYER_GetObjectData(instance);
+    if (data == nullptr) return;
+    const float depth = player->waterReferenceHeight - player->waterSecondHeight;
+    const bool deep = depth >= kPlayerDeepSplashDepth && !(instance->motion[kInstanceMotionVelocity + 2] > 0.0f);
+    const uint16_t sound = data->answers.splashSounds[deep ? 1 : 0];
+    if (sound != 0) INSTANCE_PlaySoundAt(0, instance->position, sound, 1.0f, kSplashVolume, 0, 0.0f);
+}
+
+// Message 176: the death animation's callback on the first processor (its
+// tracks keep their root translation), or the player's own back.
+void SwitchDeathAnimCallback(Instance* instance, bool on) {
+    AnimProcessor* p = instance->anim != nullptr ? instance->anim->GetProcessor(0) : nullptr;
+    if (p == nullptr) return;
+    if (!on) {
+        p->SetCallbackForAllTracks(&PLAYER_AnimEvent0, 0);
+        return;
+    }
+    p->SetCallbackForAllTracks(&PLAYER_DeathAnimEvent, 0);
+    for (int32_t i = 0; i < p->TrackCount(); ++i)
+        if (AnimTrack* t = p->GetTrack(i)) t->flags &= static_cast<uint16_t>(~kAnimTrackDiscardRootTranslation);
+}
+
 void Death(Player* player, uintptr_t data) {
     Instance* instance = player->m_instance;
     if (player->m_grapple != nullptr) INSTANCE_PostMessage(instance, kMessageGrappleRelease, 0);
     player->deathSoundMuted = 1;
-    if (instance->physicsProxy != nullptr) instance->physicsProxy->config.enabled = 0;
+    SOUND_MuteForPlayerDeath(true);
+    if (instance->physicsProxy != nullptr) {
+        instance->physicsProxy->config.enabled = 0;
+        instance->physicsProxy->DisableGeometry();
+    }
+    ForgetCurrentContact(instance);
     player->m_support = nullptr;   // the position along it stays the last one
     player->storedMarkup = nullptr;
     player->m_jumpTarget.instance = nullptr;
     player->m_jumpTarget.item = nullptr;
     player->m_jumpTarget.flags = 0;
     player->m_jumpTarget.kind = 0;
-    player->m_flags &= ~Player::kFlagGlobalMode;
+    RestoreFirstProcessor(instance);
+    if ((player->m_flags & Player::kFlagGlobalMode) != 0) {
+        player->m_flags &= ~Player::kFlagGlobalMode;
+        SetGlobalByteVar(kGlobalModeByte, 0);
+    }
     const bool anyDead = AnyPlayerDead();
     player->m_impulse = qel::Vector4(0.0f, 0.0f, 0.0f, 0.0f);
     if ((player->m_flags & Player::kFlagDeadWaiting) == 0) {
         player->m_flags3 |= Player::kFlags3Dead;
         player->m_flags = Player::kFlagDeadWaiting;
-        instance->motion[kInstanceMotionVelocity] = instance->motion[kInstanceMotionVelocity + 1] = 0.0f;
-        instance->motion[kInstanceMotionVelocity + 2] = 0.0f;
-        instance->motion[kInstanceMotionGravity + 2] = kDeathGravity;
+        PLAYER_StartFreeMotion(instance, kDeathGravity);
         player->DispatchEvent(PlayerEvent{kPlayerMessageDeath, static_cast<intptr_t>(data)});
     }
     const Player* first = PlayerManager::GetPlayer(0);
@@ -157,8 +260,22 @@ void DeathReset(Player* player) {
         player->m_flags &= ~Player::kFlagDeadWaiting;
         player->m_flags3 &= ~Player::kFlags3Dead;
     }
-    if (instance->physicsProxy != nullptr) instance->physicsProxy->config.enabled = 0;
+    if (PhysicsProxy* proxy = instance->physicsProxy) {
+        proxy->config.enabled = 0;
+        proxy->DisableGeometry();
+        proxy->SetPosition(instance->position);
+        if (proxy->body != nullptr) proxy->body->SetPosition(instance->position);
+        proxy->SyncBody();
+    }
+    ForgetCurrentContact(instance);   // the next contact arms it again
+    // The death's muting ends with it (as the player's own mark does).
     player->deathSoundMuted = 0;
+    SOUND_MuteForPlayerDeath(false);
+    const qel::Vector4 unset(MarkupAttachRecord::kUnset, MarkupAttachRecord::kUnset, MarkupAttachRecord::kUnset,
+                             MarkupAttachRecord::kUnset);
+    player->m_jumpTarget.point = unset;
+    if (player->m_stateControl != nullptr)
+        if (Agent* agent = player->m_stateControl->GetAgent(0)) agent->resetRequested = 1;
     if (!AnyPlayerDead()) SwitchCamera(player, kCameraModeGame);
     player->DispatchEvent(PlayerEvent{kPlayerMessageDeath, 0});
 }
@@ -191,6 +308,10 @@ void ApplyStoredProgress(Player* player) {
     }
     if (player->m_inventory != nullptr) player->m_inventory->UpdateHudCounters();
     player->m_score.InitFromProgress(PLAYER_GetResolvedIndex(player));
+    // The progression of the player's list position takes back what the
+    // level progress holds for its pending objectives.
+    if (PlayerProgression* progression = PlayerProgression::Get(PlayerManager::IndexOf(player)))
+        progression->ReadFromSavegame();
 }
 
 }  // namespace
@@ -206,6 +327,9 @@ uintptr_t PLAYER_HandleMessage(Instance* instance, int32_t id, uintptr_t data) {
     case 2:
     case 12:
         if (data != 0) {
+            // The feet let go and stay off until control comes back.
+            for (int32_t foot = 0; foot < 2; ++foot)
+                if (qel::GenericLimbLockController* lock = player->m_limbLockSlots[foot]) lock->ReleaseAndBlock();
             player->m_messageEvents.Clear();
             player->m_flags |= Player::kFlagControlSuspended;
         } else {
@@ -256,6 +380,15 @@ uintptr_t PLAYER_HandleMessage(Instance* instance, int32_t id, uintptr_t data) {
         // The item in hand goes with the next destroy pass.
         if (Instance* item = player->GetCurrentItemInstance(false)) item->flags |= kInstanceFlagKilled;
         return 0;
+    case 70:
+        // The player's first target hears who asks it.
+        if (data == 0 && player->m_targeting != nullptr)
+            if (Instance* target = player->m_targeting->GetCurrentTarget(0)) {
+                static Instance* s_asker;
+                s_asker = instance;
+                INSTANCE_PostMessage(target, 70, reinterpret_cast<uintptr_t>(&s_asker));
+            }
+        return 0;
     case 81:
         // A negative index names no list: nothing changes.
         ListNotice(player, static_cast<int32_t>(data), -1);
@@ -295,7 +428,8 @@ uintptr_t PLAYER_HandleMessage(Instance* instance, int32_t id, uintptr_t data) {
         INSTANCE_SetStreamUnitID(instance, static_cast<int32_t>(data));
         return 0;
     case 149:
-        return 0;   // a null record changes nothing; the hit record is kept by its owner's code
+        AcceptHit(player, reinterpret_cast<const InstanceContactRecord*>(data));
+        return 0;
     case 521:
         PLAYER_ScoreNotice(player, reinterpret_cast<Instance*>(data));
         return 0;
@@ -305,12 +439,21 @@ uintptr_t PLAYER_HandleMessage(Instance* instance, int32_t id, uintptr_t data) {
         else
             DeathReset(player);
         return 0;
+    case kMessageSplash:
+        Splash(player);
+        return 0;
+    case kMessageDeathAnimation:
+        SwitchDeathAnimCallback(instance, data != 0);
+        return 0;
     case 401:
         if (record != nullptr) {
             const float scale = gGT.timeMultiplier > 0.0f ? gGT.frameTime / gGT.timeMultiplier : gGT.frameTime;
             const float k = std::fmin(kPushStepCap, scale) / kPushFramesPerUnit;
             instance->position = qel::Vector3SumXYZ(instance->position, qel::Vector3(record[0] * k, record[1] * k, record[2] * k));
         }
+        return 0;
+    case kMessageAmmunitionCheck:
+        PLAYER_CheckLinkedItemAmmunition(player);
         return 0;
     case kMessageKilled:
         if ((player->m_flags & Player::kFlagsHiddenOrOut) != 0) return 0;
@@ -319,6 +462,24 @@ uintptr_t PLAYER_HandleMessage(Instance* instance, int32_t id, uintptr_t data) {
         break;
     }
     return reinterpret_cast<uintptr_t>(player->m_messageEvents.Push(id, static_cast<intptr_t>(data)));
+}
+
+void PLAYER_DeathAnimEvent(AnimProcessor*, int32_t, const void*, int32_t, int32_t, intptr_t, intptr_t, uintptr_t) {}
+
+void PLAYER_CheckLinkedItemAmmunition(Player* player) {
+    Instance* item = player != nullptr ? player->m_linkedInstance.Get() : nullptr;
+    Inventory* inventory = player != nullptr ? player->m_inventory : nullptr;
+    const ItemUseData* use = item != nullptr ? ITEM_GetUseData(item) : nullptr;
+    if (inventory == nullptr || use == nullptr || use->upgrades.rows == nullptr || use->upgrades.rowCount <= 0) return;
+    // The chosen row's result names the counter the item draws on; a row
+    // naming no counter never runs dry.
+    const int32_t counter = AmmoRequirementTable::Select(item, &use->upgrades);
+    if (counter < 0 || counter >= Inventory::kCounters || inventory->counterValue[counter] > 0) return;
+    INSTANCE_PostMessage(item, kMessageOutOfAmmunition, 0);
+    inventory->SelectItem(kWeaponList, 0, false);
+    const NetworkController* controller = INSTANCE_GetNetController(player->m_instance);
+    if (NetworkManagerPC* network = GetNetworkManager(); network != nullptr && controller != nullptr)
+        network->BroadcastPacket(std::make_unique<SetCurWeaponFromSlotPacket>(controller->networkId, 0));
 }
 
 void PLAYER_UpdateWater(Instance* instance, int32_t mode) {

@@ -30,6 +30,19 @@ inline constexpr uint8_t kPlayerModelEntryKindKeyed = 1;
 // The result: the chain's answer for forwarded messages, the queued event
 // for queued ones, else 0.
 uintptr_t PLAYER_HandleMessage(Instance* instance, int32_t id, uintptr_t data);
+// Message 377: when the counter the player's linked item draws on (its use
+// data's chosen row) is empty, the item hears message 345, the weapon list's
+// first entry is selected and, with a network identity, the partner is told
+// (SetCurWeaponFromSlotPacket, entry 0). Nothing without an item, its rows
+// or an inventory.
+class Player;
+void PLAYER_CheckLinkedItemAmmunition(Player* player);
+// The first processor's track callback while the death animation plays
+// (message 176): the living player's event reactions stay out of it, so
+// its events and ends change nothing.
+class AnimProcessor;
+void PLAYER_DeathAnimEvent(AnimProcessor* processor, int32_t requestId, const void* data, int32_t track, int32_t kind,
+                           intptr_t a, intptr_t b, uintptr_t dataWord);
 // The player's surface height from its stored water volume (forgotten when
 // it is no longer one), then the disturbance below.
 void PLAYER_UpdateWater(Instance* instance, int32_t mode);

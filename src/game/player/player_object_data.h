@@ -381,6 +381,35 @@ static_assert(sizeof(PlayerReactionEntry) == 40);
 inline constexpr int32_t kPlayerReactionAnyType = -1;
 inline constexpr uint32_t kPlayerReactionFireEvents = 0x2;
 inline constexpr uint32_t kPlayerReactionUseSide = 0x4;
+// ---- The player answers block: what the query handler reads ----
+// Bone indices outside the instance's bones answer 0.
+inline constexpr uint32_t kPlayerAnswersBlockOffset = 2600;
+inline constexpr int32_t kPlayerAnswerBoneChoices = 5;
+struct PlayerAnswersData {
+    int16_t matrixBone;             // 2600: the bone whose matrix query 11 copies
+    int16_t headBone;               // 2602: query 14's bone (its previous-frame translation, raised 150)
+    uint16_t packedValues[2];       // 2604: query 38's low and high halves
+    int16_t speedMarkerBone;        // 2608: query 79's bone (its kind-38 controller on processor 0)
+    uint16_t pad2610;
+    float secondValue;              // 2612: query 114 (as an integer)
+    int32_t movementClass;          // 2616: query 218
+    // 2620: query 223's bone table; data 0..4 selects entries 4, 3, 7, 5, 6.
+    int16_t boneTable[8];
+    uint32_t tuningWords[2];        // 2636: queries 342 and 343 answer their addresses
+    float weaponParameters[4];      // 2644: query 53's block while targeting flag 0x800 is set
+    float overrideTuning[4];        // 2660: query 393's block
+    // 2676: the splash sounds of message 127: the shallow one, and the deep
+    // one (water at least kPlayerDeepSplashDepth deep, not rising); 0 none.
+    uint16_t splashSounds[2];
+    // 2680: event 461 clears the landing byte while this exceeds the
+    // vertical velocity.
+    int16_t landingThreshold;
+    uint16_t pad2682;
+};
+static_assert(sizeof(PlayerAnswersData) == 84);
+inline constexpr float kPlayerDeepSplashDepth = 512.0f;
+// ---- end of the player answers block ----
+
 // The fall heights t1 < t2 < t3.
 struct PlayerFallThresholds {
     float heights[3];
@@ -1453,7 +1482,9 @@ struct PlayerObjectData {
     // each of its rays reaches.
     float grappleOverhangPlaneLength;           // 2528
     float ropePushOffImpulse;                   // 2532: the user body's push away from the facing
-    uint8_t reserved2536[2716 - 2536];
+    uint8_t reserved2536[kPlayerAnswersBlockOffset - 2536];
+    PlayerAnswersData answers;                  // 2600: the player answers block
+    uint8_t reserved2684[2716 - 2684];
     float grappleOverhangRaise;                 // 2716
     float grappleOverhangLength;                // 2720
     uint8_t reserved2724[kPlayerFallThresholdsOffset - 2724];
@@ -1648,6 +1679,7 @@ static_assert(offsetof(PlayerObjectData, movement) == kPlayerMovementBlockOffset
 static_assert(offsetof(PlayerObjectData, stateRateDefault) == 644);
 static_assert(offsetof(PlayerObjectData, damage) == kPlayerDamageBlockOffset);
 static_assert(offsetof(PlayerObjectData, fallThresholds) == kPlayerFallThresholdsOffset);
+static_assert(offsetof(PlayerObjectData, answers) == kPlayerAnswersBlockOffset);
 static_assert(offsetof(PlayerObjectData, buttonHoldThreshold) == 1882);
 static_assert(offsetof(PlayerObjectData, steeringBone) == 356);
 static_assert(offsetof(PlayerObjectData, maxMoveSpeed) == 656);

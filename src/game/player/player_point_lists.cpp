@@ -609,8 +609,33 @@ void PlayerPointLists::AddInstanceChecked(Instance* instance) {
     AddInstance(instance);
 }
 
+void PlayerPointLists::AddExtraInstance(Instance* instance, int32_t mode) {
+    if (instance == nullptr) return;
+    AddInstance(instance);
+    ExtraEntry* slot = nullptr;
+    for (ExtraEntry& e : extra) {
+        if (e.instance.Get() == instance) {
+            e.mode = mode;
+            return;
+        }
+        if (slot == nullptr && e.instance.Get() == nullptr) slot = &e;
+    }
+    if (slot == nullptr) return;
+    slot->instance.Set(instance);
+    slot->mode = mode;
+}
+
+const PlayerPointLists::ExtraEntry* PlayerPointLists::FindExtra(const Instance* instance) const {
+    if (instance == nullptr) return nullptr;
+    for (const ExtraEntry& e : extra)
+        if (e.instance.Get() == instance) return &e;
+    return nullptr;
+}
+
 void PlayerPointLists::RemoveInstance(const Instance* instance) {
     if (instance == nullptr) return;
+    for (ExtraEntry& e : extra)
+        if (e.instance.Get() == instance) e = ExtraEntry{};
     Player* player = OwnerPlayer();
     for (PlayerPointList& list : lists) list.RemoveInstance(player, instance, -1);
     for (qel::InstanceHandle* h = m_registered.begin(); h != m_registered.end();) {

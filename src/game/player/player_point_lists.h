@@ -220,7 +220,20 @@ public:
     // characters, and the player characters whose objects carry class flag
     // 8 (kPlayerOwnerAllowsPoints).
     void AddLiveInstances();
-    // Removes its nodes from all fourteen lists.
+    // Events 487 and 488: the instance is registered (AddInstance) and kept
+    // on the extra list with the mode (0 or 1); one entry per instance, a
+    // second add takes the new mode. Null does nothing; past
+    // kExtraCapacity the instance is registered but not listed.
+    static constexpr int32_t kExtraCapacity = 16;
+    struct ExtraEntry {
+        qel::InstanceHandle instance;
+        int32_t mode = 0;
+    };
+    void AddExtraInstance(Instance* instance, int32_t mode);
+    // The extra entry of a live instance, or null.
+    const ExtraEntry* FindExtra(const Instance* instance) const;
+    ExtraEntry extra[kExtraCapacity];
+    // Removes its nodes from all fourteen lists (and its extra entry).
     void RemoveInstance(const Instance* instance);
     // Whether some list holds a node of the instance.
     bool Contains(const Instance* instance) const;

@@ -114,6 +114,7 @@ public:
 
     int32_t session[kSessionWords] = {};
     int32_t writes = 0;                              // checkpoints that wrote it
+    int32_t unitId = 0;                              // the unit the player was in when last stored
     // The collection record: objects of the objectives the player achieved.
     std::vector<int32_t> collectedObjects;
 

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "anim/anim_component.h"
+#include "anim/bone_controllers.h"
 #include "core/containers/scratch.h"
 #include "core/math/matrix.h"
 #include "core/tracker/game_tracker.h"
@@ -10,6 +12,8 @@
 #include "game/player/inventory.h"
 #include "game/player/player_manager.h"
 #include "game/player/player_melee.h"
+#include "game/player/player_object_check.h"
+#include "game/player/player_object_data.h"
 #include "game/player/player_progress.h"
 #include "game/player/player_query.h"
 #include "game/player/player_targeting.h"
@@ -18,6 +22,7 @@
 #include "instance/instance_message.h"
 #include "instance/instance_pool.h"
 #include "instance/instance_query.h"
+#include "net/packets.h"
 #include "physics/geometry.h"
 #include "physics/physics_proxy.h"
 #include "script/game_values.h"
@@ -28,6 +33,7 @@ constexpr uintptr_t kAnswerDead = 0x10000000;
 constexpr int32_t kTargetingAimedAtLinked = 21;     // flag 0x200000
 constexpr int32_t kTargetingAimedHeavy = 24;        // flag 0x1000000
 constexpr int32_t kTargetingItemInHand = 4;         // flag 0x10
+constexpr int32_t kTargetingWeaponReady = 11;       // flag 0x800
 constexpr uint32_t kFlags3LightOn = 0x1000000;
 constexpr int32_t kNoCurrentList = 18;
 constexpr int32_t kMoveModeHeldHeading = 11;
@@ -51,6 +57,48 @@ uintptr_t HeldObject(const Player* player, bool followPlayers) {
     if (followPlayers && held != nullptr && INSTANCE_GetPlayer(held) != nullptr && held != player->m_instance)
         return HeldObject(INSTANCE_GetPlayer(held), false);
     return Address(player->m_inventory != nullptr ? player->m_inventory->GetItemInstance(kHeldList) : nullptr);
+}
+
+const PlayerAnswersData* Answers(const Instance* instance) {
+    const PlayerObjectData* data = PLAYER_GetObjectData(instance);
+    return data != nullptr ? &data->answers : nullptr;
+}
+
+// The instance's bone `bone` when it has one (its matrices set); else null.
+const qel::Matrix4* BoneMatrix(const qel::Matrix4* matrices, const Instance* instance, int32_t bone) {
+    if (matrices == nullptr || bone < 0 || bone >= INSTANCE_GetBoneCount(instance)) return nullptr;
+    return &matrices[bone];
+}
+
+bool IsIdentity(const qel::Matrix4& m) {
+    for (int32_t r = 0; r < 4; ++r)
+        for (int32_t c = 0; c < 4; ++c)
+            if (m.m[r][c] != (r == c ? 1.0f : 0.0f)) return false;
+    return true;
+}
+
+// Queries 11 and 223: a bone's matrix, while the first bone is posed (not
+// the identity).
+const qel::Matrix4* PosedBone(const Instance* instance, int32_t bone) {
+    if (instance->boneMatrices == nullptr || IsIdentity(instance->boneMatrices[0])) return nullptr;
+    return BoneMatrix(instance->boneMatrices, instance, bone);
+}
+
+// Query 223's choice: data 0..4 names entries 4, 3, 7, 5, 6 of the bone table.
+int32_t ChosenBone(const PlayerAnswersData& answers, uintptr_t data) {
+    constexpr int32_t kEntries[kPlayerAnswerBoneChoices] = {4, 3, 7, 5, 6};
+    return data < kPlayerAnswerBoneChoices ? answers.boneTable[kEntries[data]] : -1;
+}
+
+// Query 79 without a speed: the value of the kind-38 controller on the
+// data's bone of the first processor.
+constexpr uint8_t kSpeedMarkerKind = 38;
+uint32_t MarkerSpeed(const Instance* instance, const PlayerAnswersData* answers) {
+    const AnimProcessor* p = instance->anim != nullptr ? instance->anim->GetProcessor(0) : nullptr;
+    if (p == nullptr || answers == nullptr || answers->speedMarkerBone < 0 || answers->speedMarkerBone > 255) return 0;
+    const BoneController* c =
+        FindBoneController(static_cast<uint8_t>(answers->speedMarkerBone), kSpeedMarkerKind, p->activeControllers);
+    return c != nullptr ? static_cast<uint32_t>(static_cast<int32_t>(c->value.x)) : 0;
 }
 
 uintptr_t AimOrigin(const Player* player) {
@@ -97,6 +145,10 @@ void StoreProgress(Player* player) {
     LevelResult::StoreToProgress(player->m_score, resolved);
     if (const qel::HealthComponent* health = player->m_instance->health)
         PlayerProgressData::SetPlayerStat1(resolved, health->GetHealthFraction());
+    progress->unitId = player->m_instance->streamUnitID;
+    PlayerProgressData::RecordLoadedUnits();
+    // The current level's pending objectives keep what they hold.
+    if (const PlayerProgression* progression = PlayerProgression::Get(resolved)) progression->WriteToSavegame();
 }
 
 }  // namespace
@@ -125,6 +177,23 @@ uintptr_t PLAYER_Query(Instance* instance, int32_t id) {
         return static_cast<uint32_t>(player->m_aimMode);
     case 10:
         return player->m_flags;
+    case 11: {
+        const PlayerAnswersData* answers = Answers(instance);
+        const qel::Matrix4* m = answers != nullptr ? PosedBone(instance, answers->matrixBone) : nullptr;
+        return m != nullptr ? Address(qel::ScratchRing_CopyMatrix(&m->m[0][0])) : 0;
+    }
+    case 14: {
+        // One vector for every asker, filled on each call.
+        static qel::Vector3 s_head;
+        if (instance->prevBoneMatrices == nullptr) return 0;
+        const PlayerAnswersData* answers = Answers(instance);
+        const qel::Matrix4* m =
+            answers != nullptr ? BoneMatrix(instance->prevBoneMatrices, instance, answers->headBone) : nullptr;
+        if (m == nullptr) return 0;
+        s_head = Translation(*m);
+        s_head.z += 150.0f;
+        return Address(&s_head);
+    }
     case 23:
         StoreProgress(player);
         return 0;
@@ -134,6 +203,10 @@ uintptr_t PLAYER_Query(Instance* instance, int32_t id) {
         return static_cast<uint32_t>(HealthValue(instance));
     case 31:
         return instance->health != nullptr ? static_cast<uint32_t>(instance->health->m_maximum) : 0;
+    case 38: {
+        const PlayerAnswersData* answers = Answers(instance);
+        return answers != nullptr ? answers->packedValues[0] | (uint32_t{answers->packedValues[1]} << 16) : 0;
+    }
     case 42:
         return instance->health != nullptr && instance->health->m_health == instance->health->m_maximum ? 1 : 0;
     case 43:
@@ -144,6 +217,13 @@ uintptr_t PLAYER_Query(Instance* instance, int32_t id) {
         return flag(kTargetingAimedAtLinked);
     case 47:
         return flag(kTargetingAimedHeavy);
+    case 53: {
+        if (player->m_inventory != nullptr && player->m_inventory->inUseList >= 0)
+            if (Instance* item = player->m_inventory->GetItemInstance(player->m_inventory->inUseList))
+                return INSTANCE_Query(item, 53);
+        const PlayerAnswersData* answers = Answers(instance);
+        return flag(kTargetingWeaponReady) != 0 && answers != nullptr ? Address(answers->weaponParameters) : 0;
+    }
     case 63:
         return Address(&player->m_ammo);
     case 67:
@@ -152,12 +232,17 @@ uintptr_t PLAYER_Query(Instance* instance, int32_t id) {
         return player->GetCurrentWeaponInstance(false) != nullptr ? 0 : 20;
     case 79: {
         const float speed = std::hypot(instance->motion[kInstanceMotionVelocity], instance->motion[kInstanceMotionVelocity + 1]);
-        return std::fabs(speed) > 0.0001f ? static_cast<uint32_t>(static_cast<int32_t>(speed)) : 0;
+        if (std::fabs(speed) > 0.0001f) return static_cast<uint32_t>(static_cast<int32_t>(speed));
+        return MarkerSpeed(instance, Answers(instance));
     }
     case 100:
         return Address(&player->m_respawnRecord);
     case 106:
         return player->m_actionByte;
+    case 114: {
+        const PlayerAnswersData* answers = Answers(instance);
+        return answers != nullptr ? static_cast<uint32_t>(static_cast<int32_t>(answers->secondValue)) : 0;
+    }
     case 151:
         return (player->lookAt.flags & 0x10) != 0 ? 1 : 0;
     case 211:
@@ -166,6 +251,10 @@ uintptr_t PLAYER_Query(Instance* instance, int32_t id) {
         return 632;
     case 215:
         return 2;
+    case 218: {
+        const PlayerAnswersData* answers = Answers(instance);
+        return answers != nullptr ? static_cast<uint32_t>(answers->movementClass) : 0;
+    }
     case 221: {
         static qel::Vector3 s_offset;
         qel::Vector3 body;
@@ -182,6 +271,10 @@ uintptr_t PLAYER_Query(Instance* instance, int32_t id) {
         const qel::Vector3 d = qel::Vector3DiffXYZ(past, instance->position);
         const float v[4] = {d.x, d.y, d.z, 0.0f};
         return Address(qel::ScratchRing_CopyVector4(v));
+    }
+    case 223: {
+        const PlayerAnswersData* answers = Answers(instance);
+        return answers != nullptr ? Address(PosedBone(instance, ChosenBone(*answers, data))) : 0;
     }
     case 224: case 347: {
         // The offset goes to the asker's record; without one nothing is written.
@@ -213,12 +306,17 @@ uintptr_t PLAYER_Query(Instance* instance, int32_t id) {
         if (player->m_inventory == nullptr || list < 0 || list >= kInventoryListCount) return 0;
         Instance* item = player->m_inventory->GetItemInstance(list);
         if (item == nullptr) return 0;
-        if (list == kGearList) return INSTANCE_Query(item, 315) != 0 ? 1 : 0;
+        if (list == kGearList && !player->m_inventory->SelectedItemIsType3(kGearList))
+            return INSTANCE_Query(item, 315) != 0 ? 1 : 0;
         const int32_t current = CurrentListIndex(player);
         return list == current && current != -1 ? 1 : 0;
     }
     case 326:
         return player->m_grapple != nullptr ? 1 : 0;
+    case 327: {
+        const NetworkController* controller = INSTANCE_GetNetController(instance);
+        return controller != nullptr ? controller->networkId : 0;
+    }
     case 328:
         return Address(player->m_support);
     case 330:
@@ -232,8 +330,14 @@ uintptr_t PLAYER_Query(Instance* instance, int32_t id) {
         out[3] = 632.1f;
         return 1;
     }
+    case 342: case 343: {
+        const PlayerAnswersData* answers = Answers(instance);
+        return answers != nullptr ? Address(&answers->tuningWords[id - 342]) : 0;
+    }
     case 348:
         return static_cast<uint32_t>(qel::GetCurrentScriptDifficulty());
+    case 350:
+        return player->timedStateByte != 0 || player->timedStateCountdown > 0.0f ? 1 : 0;
     case kQueryCanAcceptContact: {
         // May one more attacker of this kind engage? No question, no.
         const auto* question = reinterpret_cast<const PlayerContactQuery*>(data);
@@ -245,6 +349,10 @@ uintptr_t PLAYER_Query(Instance* instance, int32_t id) {
         return player->m_flags & Player::kFlagsNotTargetable;
     case 382:
         return HeldObject(player, true);
+    case 393: {
+        const PlayerAnswersData* answers = Answers(instance);
+        return answers != nullptr ? Address(answers->overrideTuning) : 0;
+    }
     default:
         return INSTANCE_DefaultQuery(instance, id);
     }

@@ -39,7 +39,11 @@
 #include "instance/instance_kill.h"
 #include "physics/multibody_system.h"
 #include "physics/body.h"
+#include "physics/physics_attachment.h"
 #include "physics/physics_proxy.h"
+#include "instance/instance_attach.h"
+#include "render/layer/render_view.h"
+#include "sound/sound_system.h"
 #include "game/player/player_movement.h"
 #include "game/player/player_post_physics.h"
 #include "game/player/sc_death_revive.h"
@@ -186,6 +190,30 @@ void ReleaseProxy(Instance* instance, Player* player) {
     delete proxy;
 }
 
+// The extra physical object tied to the instance goes with the character.
+void ReleasePhysicsAttachmentOf(Instance* instance) {
+    PhysicsAttachment* record = instance->physicsAttachment;
+    if (record == nullptr) return;
+    instance->physicsAttachment = nullptr;
+    ReleasePhysicsAttachment(record);
+    delete record;
+}
+
+// Every collision primitive of the character's current model collides in
+// the player's way.
+void SetPrimitiveMode(Instance* instance) {
+    InstanceModelState* record = INSTANCE_GetModelRecord(instance);
+    if (record == nullptr || record->primitives == nullptr) return;
+    for (int32_t i = 0; i < record->primitiveCount; ++i) record->primitives[i].bits = kPrimitiveBitsPlayer;
+}
+
+void ResetSoundForPlayer(Player* player) {
+    SOUND_SetLayerSetting(0, 0);
+    SOUND_ClearGroupMuteBits(kSoundGroupMuteBitsPlayerReset);
+    SOUND_MuteForPlayerDeath(false);
+    player->deathSoundMuted = 0;
+}
+
 void ReleaseHitVolumes(Player* player) {
     if (player == nullptr || player->m_targeting == nullptr) return;
     player->m_targeting->ReleaseGeometries();
@@ -245,6 +273,11 @@ void Player::SetUpPhysicsProxy() {
     Instance* instance = m_instance;
     if (instance == nullptr) return;
     const PlayerObjectData* data = PLAYER_GetObjectData(instance);
+    // 1: the model's own items of types 7 and 9 are carried (the markup
+    // added later at birth is marked as it is added).
+    INSTANCE_MarkPlayerCarriedMarkup(instance);
+    // 2
+    SetPrimitiveMode(instance);
     if (instance->physicsProxy == nullptr) instance->physicsProxy = new (std::nothrow) PhysicsProxy;
     if (PhysicsProxy* proxy = instance->physicsProxy) {
         PhysicsProxyConfig config;
@@ -278,13 +311,9 @@ void Player::SetUpPhysicsProxy() {
         // the proxy's own size on the proxy's body, made once and off until a
         // preset asks for it.
         if (collisionPrimHandle < 0 || proxy->FindCollisionPrim(collisionPrimHandle) == nullptr) {
-            collisionPrimHandle = -1;
-            if (Geometry* geometry = GetMultibodySystem().CreateGeometry()) {
-                geometry->InitCapsule(config.radius, config.capsuleHeight, qel::Vector3(0.0f, 0.0f, 0.0f), qel::Quat());
-                geometry->SetCollisionClass(kProxyClassPlayer);
-                collisionPrimHandle = proxy->AddAttachment(geometry);
-                if (CollisionPrim* prim = proxy->FindCollisionPrim(collisionPrimHandle)) prim->Disable();
-            }
+            collisionPrimHandle =
+                proxy->AddCapsuleAttachment(nullptr, config.radius, config.capsuleHeight, -1, kProxyClassPlayer);
+            if (CollisionPrim* prim = proxy->FindCollisionPrim(collisionPrimHandle)) prim->Disable();
         }
         proxy->Activate();
     }
@@ -321,7 +350,10 @@ void Player::SetUpPhysicsProxy() {
 void PLAYER_BindCameras(Instance* instance) {
     const Player* player = INSTANCE_GetPlayer(instance);
     if (player == nullptr) player = PlayerManager::GetPlayer(0);
-    CameraManager* manager = player != nullptr ? player->m_cameraManager : nullptr;
+    // While the debug camera runs its manager (the global one) is in charge.
+    CameraManager* manager = (gGT.stateFlags & kStateFlagDebugCamera) != 0 ? GetCameraManager()
+                             : player != nullptr                           ? player->m_cameraManager
+                                                                           : nullptr;
     if (manager == nullptr) return;
     manager->SetTargetInstance(instance);
     manager->SetCameraTargets(instance);
@@ -338,6 +370,12 @@ void PLAYER_ResetView(Player* player) {
     owner->camera.viewByte = 0;
     owner->camera.flagWord = 1;
     for (PlayerCamera::Entry& e : owner->camera.entries) e = PlayerCamera::Entry{};
+    RENDER_LayoutViewport(owner->view.desc, owner->view.viewIndex, false);
+    if (owner->m_cameraManager != nullptr) owner->m_cameraManager->ResetView();
+}
+
+void Player::ReleaseCameraRecord() {
+    for (CameraEffectSlot& slot : camera.effects) slot = CameraEffectSlot{};
 }
 
 void PLAYER_SetUp(Instance* instance, void*) {
@@ -370,6 +408,7 @@ void PLAYER_SetUp(Instance* instance, void*) {
         instance->collideHandler = c->collide;
         instance->processHandler = c->process;
     }
+    ResetSoundForPlayer(player);
     // 8-9
     SetUpProcessors(instance);
     if (data != nullptr)
@@ -416,9 +455,12 @@ void PLAYER_TearDown(Instance* instance) {
         return;
     }
     TrackedInstances_KillAll();
+    if (player != nullptr) {
+        player->ReleaseLimbLocks();
+        player->ReleaseCameraRecord();
+    }
     if (player != nullptr && player->m_stateControl != nullptr) player->m_stateControl->Stop();
     ReleaseHitVolumes(player);
-    if (player != nullptr) player->ReleaseLimbLocks();
     ReleaseProxy(instance, player);
     INSTANCE_DestroyHealthComponent(instance);
     if (manager != nullptr) manager->RemovePlayer(instance);
@@ -427,6 +469,7 @@ void PLAYER_TearDown(Instance* instance) {
         qel::GetDefaultAllocator()->Free(instance->extra);
         instance->extra = nullptr;
     }
+    ReleasePhysicsAttachmentOf(instance);
 }
 
 const Instance* PLAYER_InteractionObject(const Instance* character) {

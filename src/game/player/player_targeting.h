@@ -259,6 +259,8 @@ public:
     // The override target resolves and names a kind (not 0).
     bool HasOverrideTarget() const { return overrideTarget.Get() != nullptr && overrideKind != 0; }
     void SetPairedTarget(Instance* instance) { pairedTarget.Set(instance); }
+    // The target the player is made to take (event 517); null lets go.
+    void SetForcedTarget(Instance* instance) { forcedTarget.Set(instance); }
     // Point list 7's target into the captured handle (not one that stands in
     // for another instance); bit 30 in every case.
     void CaptureTarget();

@@ -669,6 +669,12 @@ public:
     // State changes taken (the exit line's count) and the state the last
     // trace line named.
     int32_t stateChanges = 0;
+    // Set by the player's death reset: the agent starts over (read by the
+    // state code that restarts it).
+    uint8_t resetRequested = 0;
+    // The link the agent is about to take, or its release state once the
+    // player let go (event 459: -3 from a negative link, else -5).
+    int32_t pendingLink = 0;
     // The markup traversal's room limits, flags and callback.
     MarkupTraversalState traversal;
     BeamBalanceState beamBalance;   // the beam walk of the player's first agent

@@ -69,8 +69,7 @@ void RENDER_SetViewportLayout(const float* table, uint32_t count) {
     s_layoutGiven = table != nullptr;
 }
 
-void FillViewDesc(qel::RenderViewDesc& desc, int32_t viewIndex, bool onlyFirstView, const qel::Matrix4& camera,
-                  float fieldOfView, float aspect) {
+void RENDER_LayoutViewport(qel::RenderViewDesc& desc, int32_t viewIndex, bool onlyFirstView) {
     // Viewport: left, top, width, height; full screen unless the table says
     // otherwise. Values the table does not reach keep the defaults.
     float left = 0.0f, top = 0.0f, width = 1.0f, height = 1.0f;
@@ -101,6 +100,11 @@ void FillViewDesc(qel::RenderViewDesc& desc, int32_t viewIndex, bool onlyFirstVi
     desc.viewport[1] = top;
     desc.viewport[2] = width;
     desc.viewport[3] = height;
+}
+
+void FillViewDesc(qel::RenderViewDesc& desc, int32_t viewIndex, bool onlyFirstView, const qel::Matrix4& camera,
+                  float fieldOfView, float aspect) {
+    RENDER_LayoutViewport(desc, viewIndex, onlyFirstView);
     // The camera transforms of this engine already are what the device takes
     // (rows right, up, forward, position; up is +y on the screen): no row is
     // flipped on the way.

@@ -123,6 +123,10 @@ RenderViewState& RENDER_GetViewState();
 // the render layer at each set-up unless a table was given here.
 void RENDER_SetViewportLayout(const float* table, uint32_t count);
 
+// The viewport of `desc` laid out from the layout table for view
+// `viewIndex` (1 view with only-first-view, else the player count); the
+// rest of the description is left as it is.
+void RENDER_LayoutViewport(qel::RenderViewDesc& desc, int32_t viewIndex, bool onlyFirstView);
 // Fills `desc` for one view: viewport from the layout table (1 view with
 // only-first-view, else the player count), the view matrix (the camera
 // matrix), near, far, field of view, aspect,

@@ -2,18 +2,35 @@
 // event reactions.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include "anim/anim_component.h"
 #include "core/math/vector.h"
+#include "core/memory/allocator.h"
 #include "core/tracker/game_flow_state.h"
 #include "data/save/save_buffer.h"
 #include "game/combat/health_component.h"
+#include "game/player/grapple_rope.h"
 #include "game/player/inventory.h"
+#include "game/player/item_record.h"
+#include "game/player/player_anim_events.h"
+#include "game/player/player_point_lists.h"
+#include "game/player/player_targeting.h"
+#include "game/player/state_control.h"
+#include "instance/instance_events.h"
+#include "instance/instance_pool.h"
+#include "physics/body.h"
+#include "sound/sound_system.h"
 #include "game/player/player_message.h"
+#include "game/player/player_object_check.h"
+#include "game/player/player_object_data.h"
 #include "game/player/player_progress.h"
 #include "game/player/player_query.h"
 #include "game/player/player_setup.h"
 #include "instance/instance_attach.h"
 #include "instance/instance_birth.h"
 #include "instance/instance_query.h"
+#include "net/packets.h"
 #include "physics/geometry.h"
 #include "physics/physics_proxy.h"
 #include "script/game_values.h"
@@ -113,6 +130,89 @@ TEST_F(PlayerHandlersTest, QueriesThatWriteThroughTheDataNeedIt) {
     EXPECT_EQ(Query(226), 0u);
     gGT.frameTime = 2.0f;
     EXPECT_EQ(Query(226), 5u);
+}
+
+// The answers the object data's answers block gives: bone matrices while
+// the first bone is posed, a bone past the instance's bones answering 0,
+// packed values, block addresses, the network id and the timed state.
+TEST_F(PlayerHandlersTest, AnswersFromTheObjectDataAndTheRecord) {
+    auto* data = const_cast<PlayerObjectData*>(PLAYER_GetObjectData(instance));
+    ASSERT_NE(data, nullptr);
+    PlayerAnswersData& a = data->answers;
+    a.matrixBone = 2;
+    a.headBone = 1;
+    a.packedValues[0] = 7;
+    a.packedValues[1] = 9;
+    a.secondValue = 12.7f;
+    a.movementClass = 5;
+    a.boneTable[4] = 1;   // data 0
+    a.boneTable[3] = 2;   // data 1
+    a.boneTable[7] = 9;   // data 2: no such bone
+    instance->boneMatrices = &buffers[0][1];
+    instance->prevBoneMatrices = &buffers[1][1];
+    EXPECT_EQ(Query(11), 0u) << "the first bone at the identity: not posed";
+    EXPECT_EQ(Query(223, 0), 0u);
+    qel::Matrix4SetTranslation(buffers[0][1], qel::Vector3(0.5f, 0.0f, 0.0f));
+    qel::Matrix4SetTranslation(buffers[0][3], qel::Vector3(1.0f, 2.0f, 3.0f));
+    const auto* copy = reinterpret_cast<const float*>(Query(11));
+    ASSERT_NE(copy, nullptr);
+    EXPECT_NE(copy, &buffers[0][3].m[0][0]) << "a copy";
+    EXPECT_FLOAT_EQ(copy[13], 2.0f);
+    const struct {
+        uintptr_t data;
+        const qel::Matrix4* answer;
+    } choices[] = {{0, &buffers[0][2]}, {1, &buffers[0][3]}, {2, nullptr}, {5, nullptr}};
+    for (const auto& c : choices) EXPECT_EQ(Query(223, c.data), reinterpret_cast<uintptr_t>(c.answer)) << c.data;
+    a.matrixBone = kBones;
+    EXPECT_EQ(Query(11), 0u) << "past the bones";
+
+    qel::Matrix4SetTranslation(buffers[1][2], qel::Vector3(4.0f, 5.0f, 6.0f));
+    const auto* head = reinterpret_cast<const qel::Vector3*>(Query(14));
+    ASSERT_NE(head, nullptr);
+    EXPECT_FLOAT_EQ(head->x, 4.0f);
+    EXPECT_FLOAT_EQ(head->z, 156.0f);
+    a.headBone = -1;
+    EXPECT_EQ(Query(14), 0u);
+    instance->prevBoneMatrices = nullptr;
+    a.headBone = 1;
+    EXPECT_EQ(Query(14), 0u) << "no previous matrices";
+
+    EXPECT_EQ(Query(38), 7u | (9u << 16));
+    EXPECT_EQ(Query(114), 12u);
+    EXPECT_EQ(Query(218), 5u);
+    EXPECT_EQ(Query(342), reinterpret_cast<uintptr_t>(&a.tuningWords[0]));
+    EXPECT_EQ(Query(343), reinterpret_cast<uintptr_t>(&a.tuningWords[1]));
+    EXPECT_EQ(Query(393), reinterpret_cast<uintptr_t>(a.overrideTuning));
+
+    // 53: the item in use answers; without one the weapon block while the
+    // targeting's flag 0x800 is set.
+    EXPECT_EQ(Query(53), 0u);
+    player->m_targeting->SetFlag(11);
+    EXPECT_EQ(Query(53), reinterpret_cast<uintptr_t>(a.weaponParameters));
+    items[0].queryHandler = [](Instance*, int32_t id) -> uintptr_t { return id == 53 ? 77u : 0u; };
+    Fill(3, 1, 0);
+    player->m_inventory->inUseList = 3;
+    EXPECT_EQ(Query(53), 77u);
+    items[0].queryHandler = nullptr;
+    player->m_inventory->inUseList = -1;
+    player->m_targeting->ClearFlag(11);
+
+    const struct {
+        uint8_t byte;
+        float countdown;
+        uintptr_t answer;
+    } timed[] = {{0, 0.0f, 0}, {1, 0.0f, 1}, {0, 0.5f, 1}, {0, -1.0f, 0}};
+    for (const auto& t : timed) {
+        player->timedStateByte = t.byte;
+        player->timedStateCountdown = t.countdown;
+        EXPECT_EQ(Query(350), t.answer) << int(t.byte) << " " << t.countdown;
+    }
+    EXPECT_EQ(Query(327), 0u) << "no network controller";
+    NetworkController controller;
+    controller.networkId = 42;
+    instance->netController = &controller;
+    EXPECT_EQ(Query(327), 42u);
+    instance->netController = nullptr;
 }
 
 TEST_F(PlayerHandlersTest, HeldObjectAsksAHeldPlayerOnlyOnce) {
@@ -248,8 +348,10 @@ TEST_F(PlayerHandlersTest, DeathTwiceAndItsReset) {
         EXPECT_EQ(Count(262), round + 1);
     }
     EXPECT_EQ(player->camera.mode, 10);
+    EXPECT_TRUE(SOUND_IsMutedForPlayerDeath());
     // The death ends without data; a later hit lands again.
     Message(162, 0);
+    EXPECT_FALSE(SOUND_IsMutedForPlayerDeath());
     EXPECT_EQ(player->m_flags & Player::kFlagDeadWaiting, 0u);
     EXPECT_EQ(player->m_flags3 & Player::kFlags3Dead, 0u);
     EXPECT_EQ(player->camera.mode, 11);
@@ -462,4 +564,261 @@ TEST_F(PlayerHandlersTest, ModelEntryAndItemInHandMessages) {
     EXPECT_NE(items[1].flags & kInstanceFlagKilled, 0u);
     EXPECT_EQ(items[0].flags & kInstanceFlagKilled, 0u);
     items[1].flags &= ~kInstanceFlagKilled;
+}
+
+// Message 176 gives the first processor the death animation's callback and
+// takes it back; message 127 plays the shallow or the deep splash only in
+// the water; message 149 takes a hit only while flags3 0x800000 is set.
+namespace {
+std::vector<uint32_t> s_sounds;
+bool RecordSound(int32_t, const qel::Vector3&, uint32_t id, float, float, int32_t, float) {
+    s_sounds.push_back(id);
+    return true;
+}
+}  // namespace
+
+TEST_F(PlayerHandlersTest, DeathAnimationSplashAndHitMessages) {
+    AnimComponent* savedAnim = instance->anim;
+    instance->anim = AnimComponent::Create(5, instance);
+    AnimProcessor* p = instance->anim->GetProcessor(0);
+    ASSERT_NE(p, nullptr);
+    while (p->TrackCount() < 2 && p->AddTrack(0, 0) != nullptr) {
+    }
+    for (int32_t i = 0; i < p->TrackCount(); ++i) p->GetTrack(i)->flags |= kAnimTrackDiscardRootTranslation;
+    Message(176, 1);
+    for (int32_t i = 0; i < p->TrackCount(); ++i) {
+        EXPECT_EQ(p->GetTrack(i)->callback, &PLAYER_DeathAnimEvent) << i;
+        EXPECT_EQ(p->GetTrack(i)->flags & kAnimTrackDiscardRootTranslation, 0) << i;
+    }
+    Message(176, 0);
+    EXPECT_EQ(p->GetTrack(0)->callback, &PLAYER_AnimEvent0);
+    AnimComponent::Destroy(instance->anim);
+    instance->anim = savedAnim;
+
+    const InstanceEventHooks saved = INSTANCE_GetEventHooks();
+    InstanceEventHooks hooks = saved;
+    hooks.playSoundById = &RecordSound;
+    INSTANCE_SetEventHooks(hooks);
+    auto* data = const_cast<PlayerObjectData*>(PLAYER_GetObjectData(instance));
+    data->answers.splashSounds[0] = 21;
+    data->answers.splashSounds[1] = 22;
+    const struct {
+        bool inWater;
+        float depth, rise;
+        uint32_t sound;   // 0: none
+    } splashes[] = {{false, 600.0f, 0.0f, 0}, {true, 100.0f, 0.0f, 21}, {true, 512.0f, 0.0f, 22},
+                    {true, 512.0f, 3.0f, 21}, {true, 511.9f, -3.0f, 21}};
+    for (const auto& c : splashes) {
+        s_sounds.clear();
+        player->waterVolume = c.inWater ? &items[3] : nullptr;
+        player->waterFlags = 0;
+        player->waterReferenceHeight = c.depth;
+        player->waterSecondHeight = 0.0f;
+        instance->motion[kInstanceMotionVelocity + 2] = c.rise;
+        EXPECT_EQ(Message(127), 0u) << "handled, not queued";
+        if (c.sound == 0)
+            EXPECT_TRUE(s_sounds.empty()) << c.depth;
+        else
+            EXPECT_EQ(s_sounds, std::vector<uint32_t>{c.sound}) << c.depth << " " << c.rise;
+    }
+    player->waterVolume = nullptr;
+    INSTANCE_SetEventHooks(saved);
+
+    InstanceContactRecord hit;
+    hit.other = &items[1];
+    hit.pushOut = qel::Vector3(1.0f, 0.0f, 0.0f);
+    player->m_flags3 &= ~Player::kFlags3AcceptsHits;
+    Message(149, reinterpret_cast<uintptr_t>(&hit));
+    EXPECT_EQ(instance->contact, nullptr) << "not taken without the flag";
+    player->m_flags3 |= Player::kFlags3AcceptsHits;
+    Message(149, 0);
+    EXPECT_EQ(instance->contact, nullptr) << "no record, no change";
+    Message(149, reinterpret_cast<uintptr_t>(&hit));
+    ASSERT_NE(instance->contact, nullptr);
+    EXPECT_NE(instance->contact, &hit) << "a copy of its own";
+    EXPECT_EQ(instance->contact->other, &items[1]);
+    qel::GetDefaultAllocator()->Free(instance->collisionBlock);
+    instance->collisionBlock = nullptr;
+    instance->contact = nullptr;
+}
+
+// Message 377: the linked item's chosen counter running dry puts it away
+// and selects the first weapon; a counter with rounds left keeps it.
+TEST_F(PlayerHandlersTest, TheAmmunitionCheckPutsAnEmptyLinkedItemAway) {
+    static AmmoRequirementRow row;
+    row.result = 5;
+    static ItemUseData use;
+    use.upgrades.rowCount = 1;
+    use.upgrades.rows = &row;
+    items[0].queryHandler = [](Instance*, int32_t id) -> uintptr_t {
+        return id == kItemQueryUseData ? reinterpret_cast<uintptr_t>(&use) : 0u;
+    };
+    player->m_linkedInstance.Set(&items[0]);
+    for (const int32_t rounds : {3, 0}) {
+        s_itemMessages.clear();
+        player->m_inventory->counterValue[5] = rounds;
+        Message(377);
+        const bool told = std::find(s_itemMessages.begin(), s_itemMessages.end(), 345) != s_itemMessages.end();
+        EXPECT_EQ(told, rounds == 0) << rounds;
+    }
+    player->m_linkedInstance.Set(nullptr);
+    s_itemMessages.clear();
+    Message(377);
+    EXPECT_TRUE(s_itemMessages.empty()) << "no linked item";
+    items[0].queryHandler = nullptr;
+}
+
+// Events of the reaction table: the charge, the let-go's link states, the
+// fall mode's landing byte, the extra point list's modes, the forced target
+// and the hold counter's variant choice (288, 288, 284 chooses once).
+TEST_F(PlayerHandlersTest, ReactionTableEvents) {
+    player->m_chargeCounter.value = 0.0f;
+    Event(216, 500);
+    Event(216, 250);
+    EXPECT_FLOAT_EQ(player->m_chargeCounter.value, 0.75f);
+
+    // A first agent of the test's own (the fixture starts none).
+    ASSERT_EQ(player->m_stateControl->agents[0], nullptr);
+    Agent own(instance, nullptr);
+    Agent* agent = &own;
+    player->m_stateControl->agents[0] = agent;
+    const struct {
+        int32_t link, state;
+    } links[] = {{-1, -3}, {-7, -3}, {0, -5}, {4, -5}};
+    for (const auto& l : links) {
+        agent->pendingLink = l.link;
+        player->releaseVector = qel::Vector4(1.0f, 2.0f, 3.0f, 0.0f);
+        Event(459);
+        EXPECT_EQ(agent->pendingLink, l.state) << l.link;
+        EXPECT_FLOAT_EQ(player->releaseVector.x, 0.0f);
+    }
+    player->m_stateControl->agents[0] = nullptr;
+
+    auto* data = const_cast<PlayerObjectData*>(PLAYER_GetObjectData(instance));
+    data->answers.landingThreshold = -10;
+    const struct {
+        uint8_t byte;
+        float rise;
+        uint8_t after;
+    } landings[] = {{1, -20.0f, 0}, {1, -10.0f, 1}, {1, 5.0f, 1}, {0, -20.0f, 0}};
+    for (const auto& c : landings) {
+        player->landingByte = c.byte;
+        instance->motion[kInstanceMotionVelocity + 2] = c.rise;
+        Event(461);
+        EXPECT_EQ(player->moveMode, 8);
+        EXPECT_EQ(player->landingByte, c.after) << c.rise;
+    }
+
+    Event(487, reinterpret_cast<intptr_t>(&items[0]));
+    Event(488, reinterpret_cast<intptr_t>(&items[1]));
+    ASSERT_NE(player->m_pointLists->FindExtra(&items[0]), nullptr);
+    EXPECT_EQ(player->m_pointLists->FindExtra(&items[0])->mode, 0);
+    EXPECT_EQ(player->m_pointLists->FindExtra(&items[1])->mode, 1);
+    Event(488, reinterpret_cast<intptr_t>(&items[0]));
+    EXPECT_EQ(player->m_pointLists->FindExtra(&items[0])->mode, 1) << "added again: the new mode";
+    Event(490, reinterpret_cast<intptr_t>(&items[0]));
+    EXPECT_EQ(player->m_pointLists->FindExtra(&items[0]), nullptr);
+    Event(487, 0);   // null: nothing
+
+    Event(517, reinterpret_cast<intptr_t>(&items[2]));
+    EXPECT_EQ(player->m_targeting->GetForcedTarget(), &items[2]);
+    Event(517, 0);
+    EXPECT_EQ(player->m_targeting->GetForcedTarget(), nullptr);
+
+    datagen::PlayerDataSpec spec = datagen::DemoPlayerData();
+    spec.variantSets = {{1, -1, {PlayerVariantPair{1.0f, {0, 10}}}}};
+    UseData(spec);
+    ASSERT_NE(player->deathEffect, nullptr);
+    player->deathEffect->block = PLAYER_GetObjectData(instance)->body.deathEffect.Get();
+    player->variantCurrent = 1;
+    player->holdCounter = 0;
+    const struct {
+        int32_t event;
+        bool chooses;
+    } holds[] = {{288, true}, {288, false}, {284, false}, {284, true}, {284, false}};
+    for (const auto& h : holds) {
+        player->lastVariantPair = -1;
+        Event(h.event);
+        EXPECT_EQ(player->lastVariantPair != -1, h.chooses) << h.event << " hold " << player->holdCounter;
+    }
+    EXPECT_EQ(player->holdCounter, 0) << "never below 0";
+}
+
+// On the rope a fall is fatal only with a length limit, once the start is
+// farther above the rope's user body than the rope pays out.
+TEST_F(PlayerHandlersTest, AFallOnTheRopeIsFatalPastItsLengthLimit) {
+    Body body;
+    body.Init(nullptr);
+    GrappleRope rope;
+    rope.userBody = &body;
+    GrappleDevice device;
+    player->m_grapple = &device;
+    player->m_fallStartZ = 0.0f;
+    player->m_fallOffset = 0.0f;
+    player->m_attachRecord.groundHeight = MarkupAttachRecord::kGroundNotProbed;
+    player->m_attachRecord.item = nullptr;
+    instance->position = qel::Vector3(0.0f, 0.0f, 10.0f);
+    instance->motion[kInstanceMotionVelocity + 2] = -1.0f;
+    const struct {
+        bool withRope;
+        float limit, bodyZ;
+        bool fatal;
+    } cases[] = {{false, 500.0f, -600.0f, false}, {true, 0.0f, -600.0f, false}, {true, 500.0f, -600.0f, true},
+                 {true, 500.0f, -500.0f, false}, {true, 500.0f, -100.0f, false}};
+    for (const auto& c : cases) {
+        device.rope = c.withRope ? &rope : nullptr;
+        rope.maxLength = c.limit;
+        body.SetPosition(qel::Vector3(0.0f, 0.0f, c.bodyZ));
+        EXPECT_EQ(player->IsFallFatal(0), c.fatal) << c.withRope << " " << c.limit << " " << c.bodyZ;
+    }
+    player->m_grapple = nullptr;
+}
+
+// The chain's pre-handling hides (130) and shows (131) the item in hand and
+// passes every event on; a player whose object has no ragdoll description
+// starts none.
+TEST_F(PlayerHandlersTest, PreHandlingAndARagdollWithoutADescription) {
+    Fill(1, 2, 1);
+    player->m_inventory->inUseList = 1;
+    player->m_targeting->SetFlag(4, true);
+    const PlayerEvent hide{130, 0}, show{131, 0}, other{8, 0};
+    EXPECT_EQ(player->PreHandleEvent(&hide), &hide);
+    EXPECT_NE(items[1].flags & kInstanceFlagHidden, 0u);
+    EXPECT_EQ(items[0].flags & kInstanceFlagHidden, 0u) << "only the item in hand";
+    EXPECT_EQ(player->PreHandleEvent(&show), &show);
+    EXPECT_EQ(items[1].flags & kInstanceFlagHidden, 0u);
+    EXPECT_EQ(player->PreHandleEvent(&other), &other);
+    EXPECT_EQ(player->PreHandleEvent(nullptr), nullptr);
+
+    EXPECT_EQ(instance->ragdoll, nullptr);
+    Event(1, 0);
+    EXPECT_EQ(instance->ragdoll, nullptr) << "the demo player has no ragdoll description";
+    EXPECT_FALSE(player->ragdoll);
+}
+
+// Message 33 moves what the player keeps in world coordinates with the
+// instance: the attach point, the engagement's world point and the world
+// targets of processors in alignment modes 2 and 3 (not mode 1's rotation
+// target alone), and raises the stored heights by the delta's z.
+TEST_F(PlayerHandlersTest, AMoveDeltaMovesTheStoredWorldPositions) {
+    AnimComponent* savedAnim = instance->anim;
+    instance->anim = AnimComponent::Create(3, instance);
+    const qel::Vector3 target(10.0f, 0.0f, 0.0f);
+    instance->anim->GetProcessor(0)->SetTranslationTarget(target, 5.0f);                            // mode 2
+    instance->anim->GetProcessor(1)->SetTranslationRotationTarget(qel::kQuatIdentity, target, 5.0f);  // mode 3
+    instance->anim->GetProcessor(2)->SetRotationTargetOverAnim(qel::kQuatIdentity);                 // mode 1
+    instance->anim->GetProcessor(2)->alignmentTargetTranslation = target;
+    player->attachPoint = qel::Vector4(1.0f, 2.0f, 3.0f, 0.0f);
+    player->m_engagement->worldPoint = qel::Vector4(5.0f, 5.0f, 5.0f, 0.0f);
+    player->storedHeights[0] = 100.0f;
+    const float delta[4] = {1.0f, -2.0f, 3.0f, 0.0f};
+    Message(33, reinterpret_cast<uintptr_t>(delta));
+    EXPECT_FLOAT_EQ(player->attachPoint.y, 0.0f);
+    EXPECT_FLOAT_EQ(player->m_engagement->worldPoint.z, 8.0f);
+    EXPECT_FLOAT_EQ(player->storedHeights[0], 103.0f);
+    const float expected[3] = {11.0f, 11.0f, 10.0f};
+    for (int32_t i = 0; i < 3; ++i)
+        EXPECT_FLOAT_EQ(instance->anim->GetProcessor(i)->alignmentTargetTranslation.x, expected[i]) << i;
+    AnimComponent::Destroy(instance->anim);
+    instance->anim = savedAnim;
 }

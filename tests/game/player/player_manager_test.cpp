@@ -13,7 +13,17 @@
 #include "game/player/player_components.h"
 #include "game/player/global_player_block.h"
 #include "game/player/player_setup.h"
+#include "camera/camera_effect.h"
+#include "core/tracker/game_tracker.h"
+#include "data/stream/level_record.h"
+#include "data/stream/stream_unit.h"
 #include "instance/instance.h"
+#include "instance/instance_attach.h"
+#include "instance/instance_birth.h"
+#include "instance/markup_item.h"
+#include "physics/physics_attachment.h"
+#include "sound/sound_system.h"
+#include "test_player_object.h"
 #include "instance/instance_pool.h"
 #include "net/network_manager.h"
 #include "net/packets.h"
@@ -184,6 +194,32 @@ TEST_F(PlayerManagerTest, ANewPlayerStartsWithItsDocumentedValues) {
 // The players' move-input filters are chained while they live: a new stick
 // for one recomputes the other's heading, and a removed player's filter
 // leaves the chain.
+// A new player's water surface is its unit's default (the level's water
+// reflection base height); without a loaded unit it stays 0.
+TEST_F(PlayerManagerTest, ANewPlayersWaterSurfaceIsItsLevelsDefault) {
+    StreamUnit* slot = STREAM_GetUnitSlot(31);
+    ASSERT_NE(slot, nullptr);
+    const auto savedState = slot->loadState;
+    const int32_t savedId = slot->unitId;
+    LevelRecord* savedLevel = slot->level;
+    LevelRecord level{};
+    level.reflectionHeight = 123.0f;
+    slot->loadState = kStreamUnitLoaded;
+    slot->unitId = 9177;
+    slot->level = &level;
+    Instance* in = Body(0, 1.0f);
+    in->birthUnitID = 9177;
+    Player* player = manager->AddPlayer(in, 0);
+    ASSERT_NE(player, nullptr);
+    EXPECT_FLOAT_EQ(player->waterSurface, 123.0f);
+    Instance* elsewhere = Body(1, 2.0f);
+    elsewhere->birthUnitID = 9178;
+    EXPECT_FLOAT_EQ(manager->AddPlayer(elsewhere, 0)->waterSurface, 0.0f);
+    slot->loadState = savedState;
+    slot->unitId = savedId;
+    slot->level = savedLevel;
+}
+
 TEST_F(PlayerManagerTest, ThePlayersFiltersAreChainedWhileTheyLive) {
     Player* first = manager->AddPlayer(Body(0, 1.0f), 0);
     Player* second = manager->AddPlayer(Body(1, 2.0f), 0);
@@ -344,6 +380,161 @@ TEST_F(PlayerSetUpTest, TheProxySetUpMakesOneCollisionPrimThatStartsOff) {
     TearDownInstance(&bodies[0]);
     EXPECT_EQ(bodies[0].physicsProxy, nullptr);
     bodies[0].flags = 0;
+}
+
+// The set-up's resets outside the player: the sound layer's setting, the
+// groups' mute bits 0x2 and 0x80 (others kept), the death muting, the view's
+// viewport and the camera manager's view.
+TEST_F(PlayerSetUpTest, TheSetUpResetsTheSoundAndTheView) {
+    SOUND_SetLayerSetting(3, 4);
+    SOUND_SetGroupMuteBits(0, 0x83u | 0x4u);
+    SOUND_SetGroupMuteBits(kSoundGroupCount - 1, 0x80u);
+    SOUND_MuteForPlayerDeath(true);
+    PLAYER_SetUp(Character(0), nullptr);
+    Player* player = INSTANCE_GetPlayer(&bodies[0]);
+    ASSERT_NE(player, nullptr);
+    EXPECT_EQ(SOUND_GetLayerSetting(0), 0);
+    EXPECT_EQ(SOUND_GetLayerSetting(1), 0);
+    EXPECT_EQ(SOUND_GetGroupMuteBits(0), 0x5u);
+    EXPECT_EQ(SOUND_GetGroupMuteBits(kSoundGroupCount - 1), 0u);
+    EXPECT_EQ(SOUND_GetGroupMuteBits(kSoundGroupCount), 0u) << "no group past the table";
+    EXPECT_FALSE(SOUND_IsMutedForPlayerDeath());
+    EXPECT_EQ(player->deathSoundMuted, 0);
+    SOUND_ClearGroupMuteBits(0xFFFFFFFFu);
+
+    ASSERT_NE(player->m_cameraManager, nullptr);
+    const int32_t resets = player->m_cameraManager->ViewResets();
+    EXPECT_GE(resets, 1);
+    for (float& v : player->view.desc.viewport) v = 9.0f;
+    PLAYER_ResetView(player);
+    EXPECT_EQ(player->m_cameraManager->ViewResets(), resets + 1);
+    const float full[4] = {0.0f, 0.0f, 1.0f, 1.0f};
+    for (int32_t i = 0; i < 4; ++i) EXPECT_FLOAT_EQ(player->view.desc.viewport[i], full[i]) << i;
+}
+
+// While the debug camera runs, its manager (the global one) is told the
+// player instance instead of the player's own.
+TEST_F(PlayerSetUpTest, TheDebugCameraTakesTheCameraBindingWhileItRuns) {
+    PLAYER_SetUp(Character(0), nullptr);
+    Player* player = INSTANCE_GetPlayer(&bodies[0]);
+    ASSERT_NE(player, nullptr);
+    bodies[0].serial = 7;   // live, so handles to it resolve
+    CameraManager* saved = GetCameraManager();
+    CameraManager debug;
+    SetCameraManager(&debug);
+    const uint32_t savedFlags = gGT.stateFlags;
+    gGT.stateFlags |= kStateFlagDebugCamera;
+    PLAYER_BindCameras(&bodies[0]);
+    EXPECT_EQ(debug.GetTargetInstance(), &bodies[0]);
+    EXPECT_EQ(player->m_cameraManager->GetTargetInstance(), nullptr);
+    gGT.stateFlags &= ~kStateFlagDebugCamera;
+    PLAYER_BindCameras(&bodies[0]);
+    EXPECT_EQ(player->m_cameraManager->GetTargetInstance(), &bodies[0]);
+    gGT.stateFlags = savedFlags;
+    SetCameraManager(saved);
+    bodies[0].serial = 0;
+}
+
+// The tear-down releases the camera record (every effect slot free) and the
+// physics attachment with what it holds.
+TEST_F(PlayerSetUpTest, TheTearDownReleasesTheCameraRecordAndThePhysicsAttachment) {
+    PLAYER_SetUp(Character(0), nullptr);
+    Player* player = INSTANCE_GetPlayer(&bodies[0]);
+    ASSERT_NE(player, nullptr);
+    static const int32_t definition = 1;
+    ASSERT_NE(PlayerCamera::StartEffect(player, &definition, 2.0f), nullptr);
+    player->ReleaseCameraRecord();
+    for (const CameraEffectSlot& slot : player->camera.effects) EXPECT_EQ(slot.definition, nullptr);
+
+    struct Attached : PhysicsAttachedObject {
+        explicit Attached(int32_t* n) : deleted(n) {}
+        ~Attached() override { ++*deleted; }
+        int32_t* deleted;
+    };
+    int32_t deleted = 0;
+    auto* record = new PhysicsAttachment;
+    record->attached = new Attached(&deleted);
+    record->buffer = qel::GetDefaultAllocator()->Alloc(32, qel::kMemTagMisc);
+    record->count = 2;
+    bodies[0].physicsAttachment = record;
+    TearDownInstance(&bodies[0]);
+    EXPECT_EQ(bodies[0].physicsAttachment, nullptr);
+    EXPECT_EQ(deleted, 1);
+    bodies[0].flags = 0;
+    // An instance without one tears down the same way.
+    PLAYER_SetUp(Character(1), nullptr);
+    TearDownInstance(&bodies[1]);
+    EXPECT_EQ(PlayerManager::GetPlayerCount(), 0);
+    bodies[1].flags = 0;
+}
+
+// The set-up's collision prim is a capsule attachment of the proxy's size;
+// the strength factor starts at 1 and takes what it is set to.
+TEST_F(PlayerSetUpTest, TheCollisionPrimIsACapsuleAttachmentAndTheStrengthIsSet) {
+    PLAYER_SetUp(Character(0), nullptr);
+    Player* player = INSTANCE_GetPlayer(&bodies[0]);
+    ASSERT_NE(player, nullptr);
+    const CollisionPrim* prim = bodies[0].physicsProxy->FindCollisionPrim(player->collisionPrimHandle);
+    ASSERT_NE(prim, nullptr);
+    EXPECT_EQ(prim->owner.owner, &bodies[0]);
+    EXPECT_EQ(prim->geometry->GetCollisionClass(), 12);
+    EXPECT_FLOAT_EQ(player->m_strength, 1.0f);
+    player->SetStrength(0.25f);
+    EXPECT_FLOAT_EQ(player->m_strength, 0.25f);
+}
+
+// Every collision primitive of the character's current model takes the
+// player's collision bits at set-up, whatever it had.
+TEST_F(PlayerSetUpTest, EveryCollisionPrimitiveOfTheModelTakesThePlayersBits) {
+    SCTestData data;
+    ObjectTrackerEntry object;
+    PlaceTestPlayerObject(data, object, "setup_player");
+    Instance* instance = Character(0);
+    instance->object = &object;
+    auto* definition = const_cast<ObjectDefinition*>(INSTANCE_GetDefinition(instance));
+    ASSERT_NE(definition, nullptr);
+    definition->modelCount = 1;
+    instance->modelIndex = 0;
+    InstancePrimitive primitives[2] = {{3, 0, kPrimitiveSphere, 0, nullptr}, {3, 0, kPrimitiveBox, 0, nullptr}};
+    primitives[1].bits = kPrimitiveBitsLoose;
+    InstanceModelState states[1];
+    states[0].primitives = primitives;
+    states[0].primitiveCount = 2;
+    instance->modelState = states;
+    PLAYER_SetUp(instance, nullptr);
+    ASSERT_NE(INSTANCE_GetPlayer(instance), nullptr);
+    for (const InstancePrimitive& p : primitives) EXPECT_EQ(p.bits, kPrimitiveBitsPlayer);
+    TearDownInstance(instance);
+    instance->flags = 0;
+    instance->modelState = nullptr;
+    instance->object = nullptr;
+    instance->objectData = nullptr;
+}
+
+// A player character's own items of types 7 and 9 are carried, not offered;
+// its other items and another owner's items stay as registered.
+TEST(PlayerCarriedMarkup, TypesSevenAndNineOfThePlayersOwnMarkupAreCarried) {
+    Instance character, other;
+    MarkupRecord records[4] = {};
+    const int8_t types[4] = {7, 9, 3, 7};
+    MarkupItem items[4];
+    MarkupList* list = MARKUP_GetOrCreateList(&character);
+    ASSERT_NE(list, nullptr);
+    for (int32_t i = 0; i < 4; ++i) {
+        records[i].type = types[i];
+        items[i].shape = &records[i];
+        items[i].owner = i == 3 ? &other : &character;
+        list->Append(&items[i]);
+    }
+    INSTANCE_MarkPlayerCarriedMarkup(&character);
+    EXPECT_EQ(items[0].entryBits, kMarkupEntryCarried);
+    EXPECT_EQ(items[1].entryBits, kMarkupEntryCarried);
+    EXPECT_EQ(items[2].entryBits, kMarkupEntryOffered);
+    EXPECT_EQ(items[3].entryBits, kMarkupEntryOffered) << "not the character's own";
+    INSTANCE_MarkPlayerCarriedMarkup(&character);
+    EXPECT_EQ(items[0].entryBits, kMarkupEntryCarried) << "marking twice changes nothing";
+    INSTANCE_MarkPlayerCarriedMarkup(&other);   // no list: nothing
+    MARKUP_FreeList(&character);
 }
 
 TEST(PlayerProxyFilter, WhichGeometriesThePlayersProxyCollidesWith) {
