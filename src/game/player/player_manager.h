@@ -871,7 +871,6 @@ public:
     uint8_t m_fatalFallCheck = 1;
     uint8_t m_fatalFallSignalled = 0;
     float m_strength = 1.0f;
-    void SetStrength(float value) { m_strength = value; }
     float m_compareValue = 0.0f;
     PlayerDeathEffect* deathEffect = nullptr;
     uint32_t m_flags3 = kFlags3Initial;
