@@ -81,6 +81,10 @@ bool Anim_IsOnHorizontalLedge(const Player* player) {
            MARKUP_IsHorizontalEnough(player->m_support);
 }
 
+bool Anim_MarkupQuery82(const Player* player) {
+    return player != nullptr && player->m_support != nullptr && MarkupItem::IsEnabled(player->m_support);
+}
+
 bool Anim_CanContinueAlongMarkup(const Player* player) {
     if (player == nullptr || player->m_support == nullptr) return false;
     const MarkupItem* current = player->m_support;

@@ -25,6 +25,9 @@ inline constexpr float kMarkupShortSegmentSquared = 24971.904f;
 inline constexpr uint32_t kPlayerFlagOnLedge = 0x8000000;
 bool Anim_IsOnHorizontalLedge(const Player* player);
 bool Anim_CanContinueAlongMarkup(const Player* player);
+// The markup test the animation programs ask at entry 82: the player's
+// current markup item is there and enabled.
+bool Anim_MarkupQuery82(const Player* player);
 // Whether segment `segment` of `item` is shorter than kMarkupShortSegment;
 // false for a segment the item does not have.
 bool Markup_SegmentIsShort(const MarkupItem* item, int32_t segment);
