@@ -540,4 +540,60 @@ TEST_F(Melee, LettingGoOfTheHeldTargetShovesItsBodyAwayByTheAttacksKnockBack) {
     MultibodySystem::Destroy(world);
 }
 
+TEST_F(Melee, AReservationIsInReachOnItsSlotOrByItsForcedByteOrState) {
+    EnemyObject enemyObject;
+    Instance enemy;
+    enemy.serial = 79;
+    enemy.object = &enemyObject.entry;
+    EnemyData data;
+    enemy.familyData = &data;
+    const uint32_t savedSerial = instance->serial;
+    const qel::Vector3 savedPosition = instance->position;
+    instance->serial = 80;
+    instance->position = qel::Vector3(0.0f, 0.0f, 0.0f);
+    TargetSlotReservation& r = data.reservation;
+    r.holder.Set(&enemy);
+    r.target.Set(instance);
+    r.range = {8, 8, 0};   // the class-0 slot of sector 8 sits 632.1 along +x (the default range)
+    EXPECT_TRUE(CanReserveTargetSlot(r));
+    struct Case {
+        const char* what;
+        qel::Vector3 at;
+        uint8_t forced;
+        int32_t state;
+        bool inReach;
+    } cases[] = {
+        {"on the slot", {632.1f, 0.0f, 0.0f}, 0, 0, true},
+        {"within the reach of it", {632.1f, 31.0f, 0.0f}, 0, 0, true},
+        {"far out of the band", {5000.0f, 0.0f, 0.0f}, 0, 0, false},
+        {"far, but forced", {5000.0f, 0.0f, 0.0f}, 1, 0, true},
+        {"far, but pending", {5000.0f, 0.0f, 0.0f}, 0, 1, true},
+    };
+    for (const Case& c : cases) {
+        enemy.position = c.at;
+        r.flag = c.forced;
+        r.state = c.state;
+        EXPECT_EQ(r.IsInReach(), c.inReach) << c.what;
+    }
+    r.flag = 0;
+    r.state = 0;
+    enemy.position = qel::Vector3(632.1f, 0.0f, 0.0f);
+    // Who may reserve: an enemy with its data around a target with a manager.
+    enemy.object = nullptr;
+    EXPECT_FALSE(CanReserveTargetSlot(r)) << "not an enemy";
+    EXPECT_FALSE(r.IsInReach());
+    enemy.object = &enemyObject.entry;
+    enemy.familyData = nullptr;
+    EXPECT_FALSE(CanReserveTargetSlot(r)) << "no enemy data";
+    enemy.familyData = &data;
+    Instance other;
+    other.serial = 81;
+    r.target.Set(&other);
+    EXPECT_FALSE(CanReserveTargetSlot(r)) << "a target without a slot manager";
+    r.target = qel::InstanceHandle{};
+    EXPECT_FALSE(CanReserveTargetSlot(r));
+    instance->serial = savedSerial;
+    instance->position = savedPosition;
+}
+
 }  // namespace
