@@ -10,6 +10,7 @@
 #include "ai/enemy_registry.h"
 #include "ai/target_slot_manager.h"
 #include "anim/anim_component.h"
+#include "anim/animation_data.h"
 #include "camera/camera_manager.h"
 #include "camera/camera_view.h"
 #include "core/memory/allocator.h"
@@ -594,6 +595,39 @@ TEST_F(Melee, AReservationIsInReachOnItsSlotOrByItsForcedByteOrState) {
     EXPECT_FALSE(CanReserveTargetSlot(r));
     instance->serial = savedSerial;
     instance->position = savedPosition;
+}
+
+TEST(PairedAlignment, TheOffsetIsTheRootMotionOfTheShareOfTheAnimationTheBlendCovers) {
+    AnimationData animation{};
+    animation.rootTranslation[0] = 40.0f;
+    animation.rootTranslation[1] = -80.0f;
+    animation.rootTranslation[2] = 8.0f;
+    animation.keyCount = 20;
+    animation.frameTime = 100;   // 2000 track time
+    AnimAlignRequest request;
+    AnimAlignRequest_Init(request, nullptr, 3);
+    EXPECT_EQ(request.weight, 1.0f);
+    EXPECT_EQ(request.animationId, 3);
+    struct Case {
+        float trackTime;
+        float share;
+    } cases[] = {{0.0f, 0.0f}, {500.0f, 0.25f}, {2000.0f, 1.0f}, {9000.0f, 1.0f}, {-100.0f, 0.0f}, {NAN, 0.0f}};
+    for (const Case& c : cases) {
+        qel::Vector3 out(1.0f, 1.0f, 1.0f);
+        AnimAlignRequest_Evaluate(out, request, &animation, c.trackTime);
+        EXPECT_FLOAT_EQ(out.x, 40.0f * c.share) << c.trackTime;
+        EXPECT_FLOAT_EQ(out.y, -80.0f * c.share) << c.trackTime;
+        EXPECT_FLOAT_EQ(out.z, 8.0f * c.share) << c.trackTime;
+    }
+    request.weight = 0.5f;
+    qel::Vector3 out;
+    AnimAlignRequest_Evaluate(out, request, &animation, 2000.0f);
+    EXPECT_FLOAT_EQ(out.x, 20.0f) << "the request's weight scales it";
+    animation.keyCount = 0;
+    AnimAlignRequest_Evaluate(out, request, &animation, 0.0f);
+    EXPECT_FLOAT_EQ(out.x, 20.0f) << "an animation without length carries its whole root motion";
+    AnimAlignRequest_Evaluate(out, request, nullptr, 500.0f);
+    EXPECT_EQ(out.x, 0.0f) << "no animation";
 }
 
 }  // namespace
