@@ -341,6 +341,7 @@ Instance* PlayerTargeting::ReleaseLinkedObject() {
 
 void PlayerTargeting::StartSecondaryLink() {
     ++secondaryLinks;
+    primaryMarker.StartFocus(nullptr);
     SetFlag(targeting_flag::kSecondaryLink);
 }
 

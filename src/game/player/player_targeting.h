@@ -299,9 +299,11 @@ public:
 
     // The close-combat operations animations start at chosen frames. The
     // radial damage of the current attack is a least form: nothing is hit.
-    // The focus link: flag 29 while it runs; its end resets the first two
-    // fade channels, fires event 52, ends the override camera, gives the
-    // HUD's focus bits back and drops the markers' focus and grab bits.
+    // The focus link: flag 29 while it runs; its start puts the first
+    // marker's focus on its target (when it has one); its end resets the
+    // first two fade channels, fires event 52, ends the override camera,
+    // gives the HUD's focus bits back and drops the markers' focus and grab
+    // bits.
     void StartSecondaryLink();
     void EndSecondaryLink();
     // Flag 27's end: the HUD's bit 15 cleared and 12 set, the fade channels

@@ -273,6 +273,23 @@ TEST_F(Melee, AFocusSetsTheHudsFocusBitsAndItsResetGivesThemBack) {
     EXPECT_EQ(HUD_GetDisplayMask(0), 1u << 1) << "bit 11 cleared, bit 1 set";
     EXPECT_EQ(HUD_GetDisplayMask(1), 0u);
     EXPECT_EQ(marker.flags & (TargetMarker::kFocus | TargetMarker::kFocusBit7), 0u);
+
+    // The focus link starts the first marker's focus and its end gives it back.
+    HUD_ResetDisplayMasks();
+    t->StartSecondaryLink();
+    EXPECT_TRUE(t->TestFlag(targeting_flag::kSecondaryLink));
+    EXPECT_NE(marker.flags & TargetMarker::kFocus, 0u);
+    EXPECT_EQ(HUD_GetDisplayMask(0), (1u << 11) | (1u << 1));
+    t->EndSecondaryLink();
+    EXPECT_EQ(marker.flags & TargetMarker::kFocus, 0u);
+    EXPECT_EQ(HUD_GetDisplayMask(0), 1u << 1);
+    marker.target = qel::InstanceHandle{};
+    HUD_ResetDisplayMasks();
+    t->StartSecondaryLink();
+    EXPECT_TRUE(t->TestFlag(targeting_flag::kSecondaryLink)) << "a link without a target runs unfocused";
+    EXPECT_EQ(marker.flags & TargetMarker::kFocus, 0u);
+    EXPECT_EQ(HUD_GetDisplayMask(0), 0u);
+    t->EndSecondaryLink();
     HUD_ResetDisplayMasks();
     SetDefaultCameraTransform(qel::kMatrix4Identity);
 }
