@@ -10,6 +10,7 @@
 #include "instance/instance_query.h"
 #include "instance/family_data.h"
 #include "data/objects/object_data.h"
+#include "data/objects/object_definition.h"
 
 namespace {
 
@@ -158,9 +159,17 @@ const AttackRangePayload* NodeChain_FirstRangePayload(const FamilyChainNode* nod
 }
 
 namespace {
-const FamilyChainNode* ChainHead(const Instance* instance) {
+// An enemy's family data is its enemy data block, not a FamilyData: it has
+// neither a chain nor an attack slot to read.
+const FamilyData* FamilyDataOf(const Instance* instance) {
     if (instance == nullptr || instance->familyData == nullptr) return nullptr;
-    return &static_cast<const FamilyData*>(instance->familyData)->chain;
+    if ((INSTANCE_GetObjectClassFlags(instance) & kObjectClassEnemy) != 0) return nullptr;
+    return static_cast<const FamilyData*>(instance->familyData);
+}
+
+const FamilyChainNode* ChainHead(const Instance* instance) {
+    const FamilyData* family = FamilyDataOf(instance);
+    return family != nullptr ? &family->chain : nullptr;
 }
 }  // namespace
 
@@ -174,8 +183,8 @@ bool AttackTargetInRange(const AttachPoint& attachPoint, const TargetSlotReserva
     const Instance* holder = reservation.holder.Get();
     if (holder == nullptr) return false;
     // Without family data there is no slot: the position is taken unbent.
-    const int32_t slot =
-        holder->familyData != nullptr ? static_cast<const FamilyData*>(holder->familyData)->attackSlot : -1;
+    const FamilyData* family = FamilyDataOf(holder);
+    const int32_t slot = family != nullptr ? family->attackSlot : -1;
     const float extra = INSTANCE_GetChainRangeMidpoint(holder);
     qel::Vector3 p;
     attachPoint.ComputeSlotPosition(p, reservation.range, slot, extra, true, true);

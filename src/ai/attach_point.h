@@ -35,7 +35,15 @@ struct TargetSlotReservation {
     // target's slot manager; a pending one is reset (no target, no point,
     // state 0, flag 0, count word 3). Any other stays as it is.
     void Cancel();
+    // Whether the holder may attack its target now: the reservation can be
+    // made (CanReserveTargetSlot) and the target's slot manager finds the
+    // holder within kTargetSlotReach of its slot; else the forced byte
+    // (`flag`), else whether the state word is set.
+    bool IsInReach() const;
 };
+inline constexpr float kTargetSlotReach = 31.605f;
+// The holder is an enemy with its data block and the target has a slot manager.
+bool CanReserveTargetSlot(const TargetSlotReservation& reservation);
 
 inline constexpr int32_t kSlotSectors = 32;
 inline constexpr int32_t kSlotsPerOctant = 8;

@@ -1,6 +1,8 @@
 #include "ai/target_slot_manager.h"
 
 #include "ai/attach_point.h"
+#include "data/objects/object_definition.h"
+#include "instance/instance.h"
 
 namespace {
 
@@ -32,4 +34,17 @@ void TargetSlotReservation::Cancel() {
     state = 0;
     flag = 0;
     countWord = 3;
+}
+
+bool CanReserveTargetSlot(const TargetSlotReservation& reservation) {
+    const Instance* holder = reservation.holder.Get();
+    if (holder == nullptr || holder->familyData == nullptr) return false;
+    if ((INSTANCE_GetObjectClassFlags(holder) & kObjectClassEnemy) == 0) return false;
+    return TargetSlotManager_Of(reservation.target.Get()) != nullptr;
+}
+
+bool TargetSlotReservation::IsInReach() const {
+    if (CanReserveTargetSlot(*this) && TargetSlotManager_Of(target.Get())->IsAttackerInRange(*this, kTargetSlotReach))
+        return true;
+    return flag != 0 || state != 0;
 }

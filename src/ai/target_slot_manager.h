@@ -5,20 +5,29 @@
 #pragma once
 #include <cstdint>
 
+#include "ai/attach_point.h"
+
 struct Instance;
-struct TargetSlotReservation;
 
 class TargetSlotManager {
 public:
-    explicit TargetSlotManager(Instance* owner) : m_owner(owner) {}
+    explicit TargetSlotManager(Instance* owner) : m_owner(owner), m_attachPoint(owner) {}
     void Update() {}
     Instance* Owner() const { return m_owner; }
+    // The slots around the owner the reservations are placed on.
+    const AttachPoint& GetAttachPoint() const { return m_attachPoint; }
+    // Whether the reservation's holder may attack from where it stands
+    // (AttackTargetInRange on the owner's slots).
+    bool IsAttackerInRange(const TargetSlotReservation& reservation, float reach) const {
+        return AttackTargetInRange(m_attachPoint, reservation, reach);
+    }
     // A granted reservation lets its slot go: no target, state 0.
     void Release(TargetSlotReservation& reservation);
     int32_t Releases() const { return m_releases; }
 
 private:
     Instance* m_owner;
+    AttachPoint m_attachPoint;
     int32_t m_releases = 0;
 };
 

@@ -427,6 +427,9 @@ public:
     qel::Quat extractedRotation;
     float blendParams[3] = {0.5f, 0.5f, 0.5f};
     float previousBlendParams[3] = {0.0f, 0.0f, 0.0f};
+    // Set while the processor plays an aim animation set whose blend the
+    // owner's aim steers (its first two parameters); 0: the owner leaves them.
+    uint8_t aimEnabled = 0;
     // The cap a player state puts on how fast the playback rate may change:
     // a state raises it (or replaces it while `hold` is set) only while the
     // limiter is active.

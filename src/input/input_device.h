@@ -28,6 +28,9 @@ inline constexpr uint32_t kInputSourceKeyboard = 1;
 inline constexpr uint32_t kInputSourcePad = 2;
 inline constexpr uint32_t kInputSourceMouse = 4;
 
+// Capability flags a device reports (GetCapabilities).
+inline constexpr uint32_t kInputCapabilityAnalogSticks = 0x10;   // a pad with analogue sticks is present
+
 // A pad's identity: 16 bytes compared bytewise (a DirectInput-style instance
 // GUID, or an XInput-style user index id).
 struct PadId {
@@ -66,6 +69,8 @@ public:
     // 0.0 to 1.0, sent by ApplyVibration.
     virtual void SetMotorStrength(int32_t motor, float strength) = 0;
     virtual void ApplyVibration() = 0;
+    // kInputCapability* bits of what the device has now; none by default.
+    virtual uint32_t GetCapabilities() { return 0; }
     virtual ~InputDevice() = default;
 
     // How strongly aiming reads the device (the player sets 30.0 while it

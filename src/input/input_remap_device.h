@@ -86,6 +86,7 @@ public:
     int32_t GetFeedbackKind(int32_t motor) override;
     void SetMotorStrength(int32_t motor, float strength) override;
     void ApplyVibration() override;
+    uint32_t GetCapabilities() override { return device != nullptr ? device->GetCapabilities() : 0u; }
 
     // Every button to its terminator, every axis to itself, nothing inverted,
     // no virtual stick.

@@ -55,12 +55,14 @@ public:
     int32_t GetFeedbackKind(int32_t) override { return 4; }
     void SetMotorStrength(int32_t, float) override {}
     void ApplyVibration() override {}
+    uint32_t GetCapabilities() override { return capabilities; }
 
     std::deque<InputEvent> queue;
     int32_t polls = 0;
     bool lastForce = false;
     int32_t forcedPolls = 0;
     bool available = true;
+    uint32_t capabilities = 0;
 
 private:
     int32_t m_buttons, m_axes;

@@ -161,6 +161,7 @@ uint32_t LayoutPlayerObjectData(SectionLayout& layout, const PlayerDataSpec& spe
     record.aimModeBone = spec.aimModeBone;
     record.aimModePick = spec.aimModePick;
     record.markerSwitch = spec.markerSwitch;
+    record.lockOnEnabled = spec.lockOnEnabled;
     record.aimRange = spec.aimRange;
     record.minAimDistance = spec.minAimDistance;
     record.aimAssistDistance = spec.aimAssistDistance;

@@ -194,6 +194,7 @@ struct PlayerDataSpec {
     int32_t landingValues[4] = {};
     // The targeting's tuning, copied as it is (PlayerObjectData 736-837).
     uint8_t mouseAim = 0, aimModeBone = 0, aimModePick = 0, markerSwitch = 0;
+    uint8_t lockOnEnabled = 0;   // 0: the targeting aims freely
     float aimRange = 0.0f, minAimDistance = 0.0f, aimAssistDistance = 0.0f, aimAssistHeight = 0.0f;
     float reviveRange = 0.0f;
     float aimTimerTunings[2] = {};

@@ -209,6 +209,9 @@ constexpr ProfileField kLastAcquired{kProgressTable + 9916, 3};
 constexpr ProfileField kLastKind{kProgressTable + 9920, 4};
 constexpr ProfileField kKeptBlock21488{21488, 516};
 constexpr ProfileField kLevelResults{22008, 24};
+// The first two level-result words; byte 0 selects the second.
+constexpr ProfileField kLevelResultFirst{22008, 4};
+constexpr ProfileField kLevelResultSecond{22012, 4};
 constexpr ProfileField kLevelResultByte0{22032, 1};
 constexpr ProfileField kLevelResultByte1{22033, 1};
 constexpr ProfileField kOccupancySaved{22036, 4004};

@@ -1,6 +1,7 @@
 // The targeting's aim point, its screen-to-world mapping, the aim ray, the
 // aim effect, the model hit volumes and the per-frame targeting step.
 #include <cmath>
+#include <iterator>
 
 #include "camera/camera_manager.h"
 #include "camera/camera_view.h"
@@ -11,6 +12,7 @@
 #include "core/tracker/game_tracker.h"
 #include "game/player/inventory.h"
 #include "game/player/player_accessors.h"
+#include "game/player/player_components.h"
 #include "game/player/item_record.h"
 #include "game/player/player_manager.h"
 #include "game/player/player_object_check.h"
@@ -296,6 +298,7 @@ bool PlayerTargeting::StartAimEffect() {
     change.startTime = static_cast<float>(gGT.interpolationClockMs);
     if (player != nullptr) player->TriggerAnimEvent(kEventAimEffect, 255, 0);
     if (player != nullptr && player->m_cameraManager != nullptr) player->m_cameraManager->SetAimEffect(true);
+    primaryCharge.UpdateReticle(nullptr);
     secondaryCharge.flags |= PlayerChargeAction::kAimEffect;
     SetFlag(kSecondaryLink);
     return true;
@@ -314,16 +317,64 @@ void PlayerTargeting::UpdateFrame(float unscaledFrameTime) {
     NoteCurrentTarget();
     if (player->m_pointLists != nullptr) player->m_pointLists->Update(unscaledFrameTime);
     const PlayerObjectData* data = PLAYER_GetObjectData(owner);
+    if (data != nullptr && data->lockOnEnabled != 0)
+        UpdateLockOn();
+    else
+        UpdateFreeAim();
     if (data != nullptr && data->mouseAim != 0)
         UpdateAimModeMouse();
     else
         UpdateAimModeStick();
     CheckReloadInput();
     CheckUseInput();
+    RefreshTargetReferences();
     UpdateAimPoint(false);
-    if (PlayerManager::GetPlayerCount() > 1) TryRevivePartner();
+    ChooseTarget(0);
+    if (PlayerManager::GetPlayerCount() > 1) {
+        TryRevivePartner();
+        ExchangeCoopTargets();
+    }
     UpdateAimMode();
     TraceTargeting(*this);
     PLAYER_TraceReticle(player);
+    // The slow-motion channels and the anchor follow in the player's helper
+    // step, right after this one.
+    if (player->m_engagement != nullptr) player->m_engagement->Update();
     if (player->m_combatSlots != nullptr) player->m_combatSlots->Update();
+}
+
+void PlayerTargeting::EndLock() {
+    if (TestFlag(kLockOnList0)) {
+        primaryMarker.StartFadeOut();
+        secondaryMarker.StartFadeOut();
+    }
+    ClearFlag(kLockOn);
+    ClearFlag(kLockOnList0);
+    if (player != nullptr) player->lockOnWord = 0;
+    if (player != nullptr && player->m_pointLists != nullptr) player->m_pointLists->ClearLock(0);
+}
+
+void PlayerTargeting::UpdateLockOn() {
+    if (!IsLocked()) return;
+    PlayerPointLists* lists = player != nullptr ? player->m_pointLists : nullptr;
+    const qel::InstanceHandle* chosen = lists != nullptr ? lists->ChosenTarget(0) : nullptr;
+    if (chosen == nullptr || chosen->Get() == nullptr) EndLock();
+}
+
+void PlayerTargeting::UpdateFreeAim() {
+    if (IsLocked()) EndLock();
+}
+
+void PlayerTargeting::RefreshTargetReferences() {
+    for (qel::InstanceHandle* reference : {&currentTarget, &focusTarget, &aimTargetA, &aimTargetB, &spareReference,
+                                           &lastAimTarget, &forcedTarget, &overrideTarget})
+        Resolve(*reference);
+}
+
+void PlayerTargeting::ChooseTarget(int32_t list) { primaryMarker.SetTarget(GetCurrentTarget(list)); }
+
+void PlayerTargeting::ExchangeCoopTargets() {
+    const int32_t index = PlayerManager::IndexOf(player);
+    if (index < 0 || index >= static_cast<int32_t>(std::size(g_coopTargetShare.entries))) return;
+    g_coopTargetShare.entries[index].Set(GetCurrentTarget(0));
 }

@@ -9,6 +9,7 @@
 #include "core/tracker/game_tracker.h"
 #include "game/player/player_components.h"
 #include "game/player/player_manager.h"
+#include "game/player/weapon_aim_controller.h"
 #include "instance/instance.h"
 
 namespace {
@@ -296,11 +297,25 @@ bool PLAYER_ComputeBlendWeights(AnimProcessor* processor, int32_t type) {
     return true;
 }
 
+namespace {
+// The processor's place in the instance's animation component; -1 when it
+// is not one of them.
+int32_t ProcessorIndex(const Instance* instance, const AnimProcessor* processor) {
+    AnimComponent* anim = instance != nullptr ? instance->anim : nullptr;
+    for (int32_t i = 0; anim != nullptr && i < anim->processorCount; ++i)
+        if (anim->GetProcessor(i) == processor) return i;
+    return -1;
+}
+}  // namespace
+
 bool PLAYER_BlendCallback(const AnimBlendCallbackRecord& record, uintptr_t data) {
     AnimProcessor* processor = record.processor;
     auto* instance = reinterpret_cast<Instance*>(data);
     Player* player = instance != nullptr ? INSTANCE_GetPlayer(instance) : nullptr;
     if (player != nullptr && player->m_partRanges != nullptr) player->m_partRanges->SetProcessor(processor);
+    // The upper body's weapon aim sets the aim blend before its weights.
+    if (player != nullptr && processor != nullptr)
+        player->weaponAim.Update(processor, ProcessorIndex(instance, processor), record.blendType, processor->aimEnabled != 0);
     if (!PLAYER_ComputeBlendWeights(processor, record.blendType)) return false;
     TraceWeights(processor, instance, record.blendType);
     return true;

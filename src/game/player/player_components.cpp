@@ -7,12 +7,23 @@
 #include "game/player/player_object_data.h"
 #include "game/player/sc_shared_routines.h"
 #include "instance/instance.h"
+#include "instance/instance_message.h"
 
 namespace {
 constexpr int32_t kSenseKindSight = 1;
 constexpr int32_t kSenseKindTouch = 3;
 void SenseCallbackLeast(Instance*, int32_t, void*) {}
 }  // namespace
+
+namespace {
+constexpr int32_t kQueryAimOrigin = 370;
+}
+
+void PlayerPartRanges::Update(Instance* instance) {
+    if (instance == nullptr) return;
+    const auto* origin = reinterpret_cast<const qel::Vector3*>(INSTANCE_Query(instance, kQueryAimOrigin));
+    anchor = origin != nullptr ? *origin : instance->position;
+}
 
 PlayerEngagement::PlayerEngagement(Instance* owner, const PlayerObjectData* data) : instance(owner) {
     m_sense = new (std::nothrow) Sense(owner);

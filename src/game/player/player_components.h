@@ -115,7 +115,10 @@ public:
 // Ranges of the body parts the targeting measures.
 class PlayerPartRanges {
 public:
-    void Update() {}
+    // The aim anchor follows the instance's aim origin (query 370), or its
+    // position when it names none.
+    void Update(Instance* instance);
+    qel::Vector3 anchor;
     // The processor whose blend weights were asked for last.
     void SetProcessor(AnimProcessor* p) { processor = p; }
     AnimProcessor* processor = nullptr;

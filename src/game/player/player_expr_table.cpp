@@ -7,12 +7,14 @@
 #include "anim/anim_component.h"
 #include "core/math/random.h"
 #include "core/math/vector.h"
+#include "game/player/grapple_rope.h"
 #include "game/player/markup_attach_helpers.h"
 #include "game/player/move_stick_filter.h"
 #include "game/player/player_manager.h"
 #include "game/player/player_targeting.h"
 #include "game/player/sc_condition_services.h"
 #include "game/player/sc_shared_routines.h"
+#include "game/player/sc_support_routines.h"
 #include "game/player/state_control.h"
 #include "instance/instance.h"
 #include "instance/markup_item.h"
@@ -73,7 +75,8 @@ void ClearAnimRequest(ExprEvaluator& e) {
     if (Player* p = PLAYER_OfEvaluator(e)) p->m_animRequest = 0;
 }
 void Empty(ExprEvaluator&) {}
-void False(ExprEvaluator& e) { e.PushBool(false); }
+// Entries 9, 10 and 36, and the entries that ask nothing of the player.
+void PlayerQuery_False(ExprEvaluator& e) { e.PushBool(false); }
 void PushZero(ExprEvaluator& e) { e.PushInt(0); }
 void StoreInteger(ExprEvaluator& e) {
     const int32_t n = e.PopInt();
@@ -82,7 +85,6 @@ void StoreInteger(ExprEvaluator& e) {
 void ContextWord(ExprEvaluator& e) { e.PushInt(e.context.word); }
 void ContextSecond(ExprEvaluator& e) { e.PushInt(e.context.second); }
 void ContextTurn(ExprEvaluator& e) { e.PushFloat(e.context.value / kTurn); }
-void SetGlobalFlag(ExprEvaluator&) { s_globalFlag = 1; }
 
 // 2: bit (24 - n) of the player's flag word; n above 9, and n below -7 (a
 // shift past the word), answer false.
@@ -90,13 +92,10 @@ void DataFlag(ExprEvaluator& e) {
     const int32_t n = e.PopInt();
     if (e.Failed()) return;
     const Player* p = PLAYER_OfEvaluator(e);
-    const int32_t bit = 24 - n;
-    e.PushBool(p != nullptr && n <= 9 && bit < 32 && ((p->m_flags >> bit) & 1u) != 0);
+    e.PushBool(p != nullptr && n <= 9 && p->GetObjectDataFlag(24 - n));
 }
 
-bool NoInteraction(const Player& p, ExprEvaluator&) {
-    return ((p.m_flags >> 26) & 1u) == 0 && p.m_interaction == 0;
-}
+bool NoInteraction(const Player& p, ExprEvaluator&) { return !p.GetObjectDataFlag(26) && p.m_interaction == 0; }
 
 // 14: the support's segment at the player's place along it against the
 // instance's facing, with a tighter test past the segment's middle.
@@ -256,11 +255,47 @@ bool ActionStateActive(const Player& p, ExprEvaluator&) { return p.m_actionByte 
 bool OnHorizontalLedge(const Player& p, ExprEvaluator&) { return Anim_IsOnHorizontalLedge(&p); }
 bool CanContinueAlongMarkup(const Player& p, ExprEvaluator&) { return Anim_CanContinueAlongMarkup(&p); }
 bool MarkupQuery82(const Player& p, ExprEvaluator&) { return Anim_MarkupQuery82(&p); }
+// 69: the grapple in hand holds on to an anchor of kind 1.
+bool HoldsGrappleKind1(const Player& p, ExprEvaluator&) {
+    const auto* device = static_cast<const GrappleDevice*>(p.m_grapple);
+    return device != nullptr && device->rope != nullptr && device->rope->anchorKind == 1;
+}
+// 66: the evaluator's result record is its processor's program result (set
+// once the program started a play); 68: its owner's record is the
+// processor's context, whose flag byte the states set while an attach is busy.
+bool ResultByte(const Player&, ExprEvaluator& e) { return e.owner != nullptr && e.owner->programResult != 0; }
+bool OwnerByte(const Player&, ExprEvaluator& e) { return e.context.flag != 0; }
+
+// The entries by the names the animation programs' table gives them.
+void PlayerQuery_JumpTargetEntryFlag10(ExprEvaluator& e) { PlayerQuery<&JumpTargetEntryFlag10>(e); }
+void PlayerQuery_JumpTargetKind19(ExprEvaluator& e) { PlayerQuery<&KindIs<19>>(e); }
+void PlayerQuery_JumpTargetKind20(ExprEvaluator& e) { PlayerQuery<&KindIs<20>>(e); }
+void PlayerQuery_JumpTargetKind22(ExprEvaluator& e) { PlayerQuery<&KindIs<22>>(e); }
+void PlayerQuery_JumpTargetKind10(ExprEvaluator& e) { PlayerQuery<&KindIs<10>>(e); }
+void PlayerQuery_JumpTargetKind7(ExprEvaluator& e) { PlayerQuery<&KindIs<7>>(e); }
+void PlayerQuery_JumpTargetKind18(ExprEvaluator& e) { PlayerQuery<&KindIs<18>>(e); }
+void PlayerQuery_JumpTargetReachable(ExprEvaluator& e) { PlayerQuery<&JumpTargetReachable>(e); }
+void PlayerQuery_MoveFlag20(ExprEvaluator& e) { PlayerQuery<&MoveFlag20>(e); }
+void PlayerQuery_JumpTargetMode4(ExprEvaluator& e) { PlayerQuery<&JumpTargetMode4>(e); }
+void PlayerQuery_JumpTargetKind44Free(ExprEvaluator& e) { PlayerQuery<&JumpTargetKind44Free>(e); }
+void PlayerQuery_SetGlobalFlag(ExprEvaluator&) { s_globalFlag = 1; }
+void PlayerQuery_ResultByte(ExprEvaluator& e) { PlayerQuery<&ResultByte>(e); }
+void PlayerQuery_OwnerByte(ExprEvaluator& e) { PlayerQuery<&OwnerByte>(e); }
+void PlayerQuery_MarkupFlag8000(ExprEvaluator& e) { PlayerQuery<&MarkupFlag8000>(e); }
+// The move-direction sector of the stick's held heading by the argument (2
+// left, 3 back, 4 right, else forward): the state control's own native.
+constexpr ExprNative PlayerQuery_CombatDirection = &PlayerSC_ExprMoveDirSector;
+void PlayerQuery_ActionStateActive(ExprEvaluator& e) { PlayerQuery<&ActionStateActive>(e); }
+void PlayerQuery_FacingAhead(ExprEvaluator& e) { PlayerQuery<&FacingAhead>(e); }
+void PlayerQuery_PartnerAction534(ExprEvaluator& e) { PlayerQuery<&PartnerEvent<534>>(e); }
 
 ExprNativeTable BuildPlayerExprTable() {
     ExprNativeTable t;
-    for (ExprNative& n : t.entries) n = &False;
+    // No question of the player is asked at the entries not set below
+    // (4-6, 11-13, 31, 42, 50, 53, 55, 59, 67, 73 among them): each answers false.
+    for (ExprNative& n : t.entries) n = &PlayerQuery_False;
     ExprNative* x = t.entries;
+    x[9] = x[10] = x[36] = &PlayerQuery_False;
     x[kPlayerExprSetAnimRequest] = &SetAnimRequest;
     x[kPlayerExprClearAnimRequest] = &ClearAnimRequest;
     x[kPlayerExprDataFlag] = &DataFlag;
@@ -274,17 +309,17 @@ ExprNativeTable BuildPlayerExprTable() {
     x[19] = &PlayerQuery<&KindIs<2>>;
     x[20] = &PlayerQuery<&KindClimb>;
     x[21] = &PlayerQuery<&KindIs<4>>;
-    x[22] = &PlayerQuery<&KindIs<19>>;
-    x[23] = &PlayerQuery<&KindIs<20>>;
+    x[22] = &PlayerQuery_JumpTargetKind19;
+    x[23] = &PlayerQuery_JumpTargetKind20;
     x[24] = &PlayerQuery<&KindRange102>;
     x[25] = &PlayerQuery<&KindIs<17>>;
-    x[26] = &PlayerQuery<&KindIs<22>>;
+    x[26] = &PlayerQuery_JumpTargetKind22;
     x[27] = &PlayerQuery<&KindIs<9>>;
-    x[28] = &PlayerQuery<&KindIs<10>>;
+    x[28] = &PlayerQuery_JumpTargetKind10;
     x[29] = &PlayerQuery<&KindIs<8>>;
-    x[30] = &PlayerQuery<&KindIs<7>>;
+    x[30] = &PlayerQuery_JumpTargetKind7;
     x[32] = &PlayerQuery<&LastSupportFlagged>;
-    x[33] = &PlayerQuery<&KindIs<18>>;
+    x[33] = &PlayerQuery_JumpTargetKind18;
     x[34] = &PlayerQuery<&KindIs<16>>;
     x[35] = &PlayerQuery<&KindIs<21>>;
     x[37] = &PlayerQuery<&KindIs<13>>;
@@ -294,22 +329,27 @@ ExprNativeTable BuildPlayerExprTable() {
     x[41] = &PlayerQuery<&KindIs<12>>;
     x[43] = &PlayerQuery<&AttachFlagsAny<0x40000000u>>;
     x[44] = &PlayerQuery<&AttachFlagsAny<0x20020000u>>;
-    x[17] = &PlayerQuery<&JumpTargetEntryFlag10>;
-    x[45] = &PlayerQuery<&JumpTargetReachable>;
+    x[17] = &PlayerQuery_JumpTargetEntryFlag10;
+    x[45] = &PlayerQuery_JumpTargetReachable;
+    x[46] = &PlayerSC_ExprVerticalHold;
     x[47] = &PlayerQuery<&OnHorizontalLedge>;
     x[48] = &PlayerQuery<&AttachFlagsAny<0x1000000u>>;
     x[49] = &PlayerQuery<&AttachFlagsAny<0x10000u>>;
-    x[51] = &PlayerQuery<&MoveFlag20>;
+    x[51] = &PlayerQuery_MoveFlag20;
     x[52] = &PlayerQuery<&AttachFlagsAny<0x80000u>>;
-    x[54] = &PlayerQuery<&JumpTargetMode4>;
-    x[58] = &PlayerQuery<&JumpTargetKind44Free>;
+    x[54] = &PlayerQuery_JumpTargetMode4;
+    x[58] = &PlayerQuery_JumpTargetKind44Free;
     x[60] = &PlayerQuery<&KindIs<25>>;
     x[61] = &ContextTurn;
     x[62] = &PlayerQuery<&MarkupModeFree>;
     x[63] = &PlayerQuery<&SupportFlagged>;
-    x[kPlayerExprSetGlobalFlag] = &SetGlobalFlag;
+    x[kPlayerExprSetGlobalFlag] = &PlayerQuery_SetGlobalFlag;
+    x[66] = &PlayerQuery_ResultByte;
+    x[68] = &PlayerQuery_OwnerByte;
     x[65] = &ContextSecond;
-    x[70] = &PlayerQuery<&MarkupFlag8000>;
+    x[69] = &PlayerQuery<&HoldsGrappleKind1>;
+    x[70] = &PlayerQuery_MarkupFlag8000;
+    x[71] = PlayerQuery_CombatDirection;
     x[72] = &StickCode;
     x[74] = &PlayerQuery<&CompareProperty>;
     x[kPlayerExprChance] = &Chance;
@@ -321,20 +361,20 @@ ExprNativeTable BuildPlayerExprTable() {
     x[81] = &PlayerQuery<&KindIs<56>>;
     x[82] = &PlayerQuery<&MarkupQuery82>;
     x[83] = &PlayerQuery<&TargetIsSupport>;
-    x[84] = &PlayerQuery<&ActionStateActive>;
+    x[84] = &PlayerQuery_ActionStateActive;
     x[86] = &PlayerQuery<&ContactFacesBone>;
     x[87] = &PlayerQuery<&CanContinueAlongMarkup>;
     x[88] = &PlayerQuery<&StickAboveThreshold>;
     x[89] = &PlayerQuery<&StickAngleIn<45, 135>>;
     x[90] = &PlayerQuery<&StickAngleIn<225, 315>>;
-    x[91] = &PlayerQuery<&FacingAhead>;
+    x[91] = &PlayerQuery_FacingAhead;
     x[92] = &PlayerQuery<&StickAngleIn<135, 225>>;
     x[kPlayerExprOtherPlayerOnUs] = &PlayerQuery<&OtherPlayerOnUs>;
     x[96] = &PlayerQuery<&SupportOwnedByPlayer>;
     x[97] = &PlayerQuery<&TargetingStateBit>;
     x[98] = &PlayerQuery<&PartnerEvent<533>>;
     x[99] = &PlayerQuery<&PartnerEvent<532>>;
-    x[100] = &PlayerQuery<&PartnerEvent<534>>;
+    x[100] = &PlayerQuery_PartnerAction534;
     x[101] = &PlayerQuery<&PartnerEvent<535>>;
     // The evaluator's own markup queries answer these.
     for (int32_t i : {kExprNativeSecondPathAligned, kExprNativePathAligned, kExprNativeLinkedObjectAhead,

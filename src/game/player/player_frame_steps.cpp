@@ -45,7 +45,7 @@ void PLAYER_SamplePosition30Hz(Player* player) { player->SamplePosition(); }
 void PLAYER_UpdateTargetingAndHelpers(Player* player, float unscaledFrameTime) {
     if (player->m_targeting != nullptr) player->m_targeting->UpdateFrame(unscaledFrameTime);
     if (player->m_effectChannels != nullptr) player->m_effectChannels->Update(unscaledFrameTime);
-    if (player->m_partRanges != nullptr) player->m_partRanges->Update();
+    if (player->m_partRanges != nullptr) player->m_partRanges->Update(player->m_instance);
     if (player->m_targetSlots != nullptr) player->m_targetSlots->Update();
 }
 

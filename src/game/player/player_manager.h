@@ -1025,6 +1025,9 @@ public:
     // and y <= x exactly when z > 0, else when the arc height at (y, z) plus
     // z exceeds the object data's arc reach limit (false without the data).
     bool TestArcHeight(const float arc[3]) const;
+    // Bit `bit` (0-31) of the player flag word the animation programs read
+    // (m_flags); false for a bit outside the word.
+    bool GetObjectDataFlag(int32_t bit) const { return bit >= 0 && bit < 32 && ((m_flags >> bit) & 1u) != 0; }
 
     // ---- Movement: the mode step, pushes, supports and the post-physics follow ----
     // One movement request the state-control actions leave: kind 1 a local

@@ -4,9 +4,12 @@
 // of the focus fades and the short list of attackers engaging the player.
 #include "game/player/player_melee.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "anim/anim_component.h"
+#include "anim/anim_track.h"
+#include "anim/animation_data.h"
 #include "camera/camera_manager.h"
 #include "core/fade/fade_channel.h"
 #include "core/math/quat.h"
@@ -32,6 +35,7 @@ constexpr int32_t kFlagEngagedAttached = 31;
 constexpr float kMinDirection = 1e-6f;
 // The fade steps a channel reset takes per unit of end time.
 constexpr float kFadeStepsPerTime = 33.333332f;
+constexpr float kTrackTimePerFrame = 100.0f;
 
 bool IsPart(const Instance* instance) { return (instance->flags & kInstanceFlagAttachedPart) != 0; }
 
@@ -72,7 +76,7 @@ AnimProcessor* PlayerProcessor(const PlayerTargeting& t) {
 void PlaceOwner(AnimProcessor* processor, Instance* owner, const qel::Vector3& position, const qel::Vector3& rotation,
                 float blendFrames) {
     if (blendFrames > 0.0f) {
-        processor->SetTranslationRotationTarget(YawQuat(rotation), position, blendFrames * 100.0f);
+        processor->SetTranslationRotationTarget(YawQuat(rotation), position, blendFrames * kTrackTimePerFrame);
         return;
     }
     owner->position = qel::Vector3(position.x, position.y, position.z);
@@ -101,6 +105,18 @@ void ResetFadeChannels(float endTime) {
 }
 
 }  // namespace
+
+qel::Vector3& AnimAlignRequest_Evaluate(qel::Vector3& out, const AnimAlignRequest& request,
+                                        const AnimationData* animation, float trackTime) {
+    out = qel::Vector3(0.0f, 0.0f, 0.0f);
+    if (animation == nullptr || !std::isfinite(trackTime) || !std::isfinite(request.weight)) return out;
+    const float length = animation->Duration();
+    const float share = length > 0.0f ? std::clamp(trackTime / length, 0.0f, 1.0f) : 1.0f;
+    const float k = share * request.weight;
+    out = qel::Vector3(animation->rootTranslation[0] * k, animation->rootTranslation[1] * k,
+                       animation->rootTranslation[2] * k);
+    return out;
+}
 
 void AnimAlignRequest_Init(AnimAlignRequest& request, const void* object, int32_t animationId) {
     request = AnimAlignRequest{};
@@ -289,9 +305,11 @@ bool PlayerTargeting::StartPairedMove(int32_t kind) {
     AnimAlignRequest request;
     AnimAlignRequest_Init(request, partner->object,
                           reinterpret_cast<const AnimRequestRecord*>(animation)->id);
-    // The root offset the animation's start carries; the alignment tables
-    // give none yet, so the player stands at the partner's distance.
-    const qel::Vector3 offset(0.0f, 0.0f, 0.0f);
+    // The root offset the paired animation carries the player by while the
+    // placement blends in: the player starts that much short of its goal.
+    const AnimTrack* track = processor->GetTrack(processor->currentTrack);
+    qel::Vector3 offset;
+    AnimAlignRequest_Evaluate(offset, request, track != nullptr ? track->animation : nullptr, blend * kTrackTimePerFrame);
     qel::Vector3 rotation;
     RotationFromDirection(rotation, owner, d);
     const float c = std::cos(rotation.z), s = std::sin(rotation.z);
@@ -323,6 +341,7 @@ Instance* PlayerTargeting::ReleaseLinkedObject() {
 
 void PlayerTargeting::StartSecondaryLink() {
     ++secondaryLinks;
+    primaryMarker.StartFocus(nullptr);
     SetFlag(targeting_flag::kSecondaryLink);
 }
 

@@ -7,6 +7,8 @@
 
 #include "core/math/vector.h"
 
+struct AnimationData;
+
 struct Instance;
 class Body;
 
@@ -91,6 +93,13 @@ struct AnimAlignRequest {
     const void* object = nullptr;
 };
 void AnimAlignRequest_Init(AnimAlignRequest& request, const void* object, int32_t animationId);
+// The root offset the request's animation carries the player by over
+// `trackTime` (100 per frame): its whole root translation times the share of
+// its length that time covers (all of it for an animation without length),
+// times the request's weight; zero without an animation or for a time that
+// is not finite.
+qel::Vector3& AnimAlignRequest_Evaluate(qel::Vector3& out, const AnimAlignRequest& request,
+                                        const AnimationData* animation, float trackTime);
 
 // The Euler rotation whose forward axis (-y) lies along the horizontal part
 // of `direction`; the instance's own rotation when that part is too short.

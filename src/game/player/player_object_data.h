@@ -1279,7 +1279,10 @@ struct PlayerObjectData {
     uint8_t aimModeBone;                        // 737: the aim starts at the second bone, along the camera
     uint8_t aimModePick;                        // 738: the aim starts at the aim origin, toward point list 0's pick
     uint8_t markerSwitch;                       // 739
-    uint8_t reserved740[744 - 740];
+    // Non-zero: the targeting keeps a lock-on; else it aims freely and ends
+    // any lock-on left over.
+    uint8_t lockOnEnabled;                      // 740
+    uint8_t reserved741[744 - 741];
     float aimRange;                             // 744
     float minAimDistance;                       // 748
     float aimAssistDistance;                    // 752
@@ -1758,7 +1761,7 @@ static_assert(offsetof(PlayerObjectData, markupTuningCount) == 3596 && offsetof(
               offsetof(PlayerObjectData, landingValues) == 3612);
 static_assert(offsetof(PlayerObjectData, mouseAim) == 736 && offsetof(PlayerObjectData, aimRange) == 744 &&
               offsetof(PlayerObjectData, markerFadeOut) == 804 && offsetof(PlayerObjectData, aimAssistOption) == 836 &&
-              offsetof(PlayerObjectData, aimAssistForced) == 837);
+              offsetof(PlayerObjectData, aimAssistForced) == 837 && offsetof(PlayerObjectData, lockOnEnabled) == 740);
 static_assert(offsetof(PlayerObjectData, upperBodyDefaultAnimation) == 2760 &&
               offsetof(PlayerObjectData, gripAngle) == 2764 && offsetof(PlayerObjectData, meleeAngle) == 2772 &&
               offsetof(PlayerObjectData, carryLimits) == 2776);

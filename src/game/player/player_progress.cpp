@@ -162,6 +162,13 @@ PlayerProgressTable PlayerProgressData::GetForSlot(int32_t slot) {
     return PlayerProgressTable::OfRecord(LiveProfile(slot));
 }
 
+uint32_t PlayerProgressData::GetActiveLevelResult() {
+    const uint8_t* record = LiveProfile(0);
+    if (record == nullptr) return 0;
+    const bool second = record[profile::kLevelResultByte0.offset] != 0;
+    return ProfileLoadU32(record, second ? profile::kLevelResultSecond : profile::kLevelResultFirst);
+}
+
 uint8_t* PlayerProgressData::GetLevelEntry(int32_t player, int32_t n) {
     return GetLevelTable(player).LevelRecord(n);
 }

@@ -80,6 +80,11 @@ public:
     // The first profile's resident-unit list from the stream-unit slots: the
     // ids of the units loading or loaded, in slot order, as many as it holds.
     static void RecordLoadedUnits();
+    // The first profile's active level-result word: the second (22012) while
+    // its level-result byte (22032) is set, else the first (22008); 0
+    // without the profile. A level with a result set keeps the aim-assist
+    // option off.
+    static uint32_t GetActiveLevelResult();
     // The float at +4 of player p's score slot; 0 without one.
     static float GetScoreSlotValue(int32_t player);
     // Entry n of the player's table; null when n or the player is out of range.

@@ -159,6 +159,20 @@ void Player::GetReticleScreenPosition(qel::Vector3& out, bool* onScreen, bool* i
     if (inFront != nullptr) *inFront = front;
 }
 
+void PlayerChargeAction::UpdateReticle(const qel::Vector3* point) {
+    Player* player = INSTANCE_GetPlayer(owner);
+    if (player == nullptr) return;
+    qel::Vector3 at = player->aimPoint;
+    if (point != nullptr)
+        at = *point;
+    else
+        PLAYER_GetHandleTargetAimPoint(player, at, target, targetBone);
+    bool on = false, front = false;
+    player->GetReticleScreenPosition(reticle, &on, &front, at);
+    reticleOnScreen = on ? 1 : 0;
+    reticleInFront = front ? 1 : 0;
+}
+
 void PLAYER_TraceReticle(Player* player) {
     if (!qel::TraceEnabled("reticle") || player == nullptr || player->m_targeting == nullptr) return;
     Instance* target = player->m_targeting->GetCurrentTarget(0);

@@ -18,9 +18,11 @@
 #include "game/player/player_object_check.h"
 #include "game/player/player_object_data.h"
 #include "game/player/player_point_lists.h"
+#include "game/player/player_progress.h"
 #include "core/containers/weak_ref.h"
 #include "input/input_action_map.h"
 #include "input/input_controller.h"
+#include "input/input_device.h"
 #include "input/input_mode.h"
 #include "input/mouse_state.h"
 #include "instance/instance.h"
@@ -78,6 +80,14 @@ uint32_t ActionState(const Player* player, int32_t action) {
 }
 
 bool InputOpen(const Player* player) { return player != nullptr && player->IsInputEnabled(); }
+
+// The timed aim mode tells the item only through a device with analogue
+// sticks (a pad); a player without a device has none.
+bool HasAnalogSticks(const Player* player) {
+    const InputController* controller = player != nullptr ? player->GetInputController() : nullptr;
+    return controller != nullptr && controller->device != nullptr &&
+           (controller->device->GetCapabilities() & kInputCapabilityAnalogSticks) != 0;
+}
 
 const PlayerObjectData* DataOf(const Instance* owner) { return owner != nullptr ? PLAYER_GetObjectData(owner) : nullptr; }
 
@@ -171,6 +181,7 @@ void PlayerChargeAction::Drop() {
 // ---- Construction ----
 
 bool PlayerTargeting_LevelAllowsOption() {
+    if (PlayerProgressData::GetActiveLevelResult() != 0) return false;
     const StreamUnit* unit = STREAM_GetStreamUnitWithID(gGT.currentUnitId);
     if (unit == nullptr || unit->level == nullptr) return false;
     uint8_t bytes[sizeof unit->settings];
@@ -516,7 +527,7 @@ void PLAYER_ReceiveRevival(Instance* instance) {
 
 bool PlayerTargeting::UpdateAimMode() {
     if (!TestFlag(kPairedMove)) return false;
-    if ((primaryCharge.flags & PlayerChargeAction::kReticleShown) != 0 && InputOpen(player)) {
+    if ((primaryCharge.flags & PlayerChargeAction::kReticleShown) != 0 && InputOpen(player) && HasAnalogSticks(player)) {
         Instance* item = nullptr;
         if (const Inventory* inventory = player != nullptr ? player->m_inventory : nullptr)
             item = inventory->selectedList >= 0 ? inventory->GetItemInstance(inventory->selectedList) : nullptr;

@@ -144,6 +144,13 @@ struct PlayerChargeAction {
     // 0..1: 1 while the owner's targeting counts the action fully charged
     // (flag 10) or the maximum is not positive, else charge time / maximum.
     float GetChargeFraction() const;
+    // The action's reticle: the screen place (centre-relative) of `point`,
+    // or without one of the target's aim point, else of the owner player's
+    // aim point; nothing changes without an owner player.
+    void UpdateReticle(const qel::Vector3* point);
+    qel::Vector3 reticle;
+    uint8_t reticleOnScreen = 0;
+    uint8_t reticleInFront = 0;
     static constexpr uint32_t kSlotOption4 = 0x4;
     static constexpr uint32_t kSlotOption8 = 0x8;
 };
@@ -194,10 +201,25 @@ public:
     void SetAimAssistFlag(bool on);
 
     // ---- The per-frame step ----
-    // Point lists, the aim mode (mouse or stick by the object data), reload,
-    // use, the aim point, the revive watch with two players, then the timed
-    // aim mode.
+    // Point lists, the lock-on or free aim (by the object data), the aim mode
+    // (mouse or stick by the object data), reload, use, the references'
+    // refresh, the aim point, the target choice of list 0, the revive watch
+    // and the co-op exchange with two players, the timed aim mode, then the
+    // engagement and the combat slots.
     void UpdateFrame(float unscaledFrameTime);
+    // A lock-on holds point list 0's chosen target: once that is gone the
+    // lock ends. Free aim holds no lock: one left over ends.
+    void UpdateLockOn();
+    void UpdateFreeAim();
+    // Flags 9 and 10 cleared (the markers fade out when list 0 held it), the
+    // lock word 0, list 0's lock cleared.
+    void EndLock();
+    // Every target reference whose object is gone is dropped.
+    void RefreshTargetReferences();
+    // The primary marker follows list `list`'s current target.
+    void ChooseTarget(int32_t list);
+    // This player's current target into its entry of the co-op share.
+    void ExchangeCoopTargets();
     void UpdateAimModeMouse();
     void UpdateAimModeStick();
     void StartAiming();
@@ -281,9 +303,11 @@ public:
 
     // The close-combat operations animations start at chosen frames. The
     // radial damage of the current attack is a least form: nothing is hit.
-    // The focus link: flag 29 while it runs; its end resets the first two
-    // fade channels, fires event 52, ends the override camera, gives the
-    // HUD's focus bits back and drops the markers' focus and grab bits.
+    // The focus link: flag 29 while it runs; its start puts the first
+    // marker's focus on its target (when it has one); its end resets the
+    // first two fade channels, fires event 52, ends the override camera,
+    // gives the HUD's focus bits back and drops the markers' focus and grab
+    // bits.
     void StartSecondaryLink();
     void EndSecondaryLink();
     // Flag 27's end: the HUD's bit 15 cleared and 12 set, the fade channels

@@ -212,7 +212,9 @@ void Player_BuildMarkupFrame(Player* player, MarkupAttachRecord& frame, const Ma
 }
 
 bool Anim_MarkupQuery82(const Player* player) {
-    if (player == nullptr || player->m_support == nullptr) return false;
+    // A place on the current item, which is enabled: a disabled item or a
+    // position off its polyline (or not a number) is no place to go on from.
+    if (player == nullptr || player->m_support == nullptr || !MarkupItem::IsEnabled(player->m_support)) return false;
     const float p = player->supportPosition;
     return p >= 0.0f && p <= static_cast<float>(player->m_support->segmentCount);
 }

@@ -105,7 +105,8 @@ void Player_BuildMarkupFrame(Player* player, MarkupAttachRecord& frame, const Ma
                              const MarkupAttachRecord* handleSource);
 
 // The animation programs' markup test (native 82): the player holds a
-// current markup item and its place along it lies on the item's polyline.
+// current markup item, it is enabled, and its place along it lies on the
+// item's polyline.
 bool Anim_MarkupQuery82(const Player* player);
 
 // ---- The linked ride ----

@@ -135,15 +135,19 @@ const qel::RenderViewDesc* ActiveRenderView() {
 }
 }  // namespace
 
+float GetInverseAspectRatio() {
+    const qel::PCDeviceManager* dm = qel::GetDeviceManager();
+    const int32_t setting = dm != nullptr ? dm->CurrentSettings().aspectRatio : 13333;
+    // No display ratio (0 or less) reads as square rather than dividing by it.
+    return setting > 0 ? 10000.0f / static_cast<float>(setting) : 1.0f;
+}
+
 void GetPlayerProjectionMatrix(qel::Matrix4& out) {
     if (const qel::RenderViewDesc* view = ActiveRenderView()) {
         qel::Matrix4PerspectiveFovLH(out, view->fieldOfView, view->aspect, view->nearPlane, view->farPlane);
         return;
     }
-    const qel::PCDeviceManager* dm = qel::GetDeviceManager();
-    const int32_t setting = dm != nullptr ? dm->CurrentSettings().aspectRatio : 13333;
-    // No display ratio (0 or less) reads as square rather than dividing by it.
-    const float aspect = setting > 0 ? static_cast<float>(setting) / 10000.0f : 1.0f;
+    const float aspect = 1.0f / GetInverseAspectRatio();
     const float fov = Hooks().playerFov != nullptr ? Hooks().playerFov(RENDER_GetPlayer(0), aspect) : 1.0471976f;
     qel::Matrix4PerspectiveFovLH(out, fov, aspect, qel::GetCurrentViewNearPlane(), qel::GetCurrentViewFarPlane());
 }

@@ -56,6 +56,9 @@ ViewScreenPoint ProjectViewPointToScreen(const qel::Vector3& local, float xScale
 // no manager reports one yet.
 int32_t GetPlayerCameraStateCode(int32_t player);
 
+// 10,000 / the display aspect ratio of the device settings (ratio x
+// 10,000; 4:3 without a device manager); 1 for a ratio of 0 or less.
+float GetInverseAspectRatio();
 // The projection the player's screen positions use: while a render view is
 // active, the perspective of its field of view, aspect and planes; else the
 // first player's field of view, the display aspect of the device settings

@@ -15,10 +15,13 @@
 #include "anim/anim_component.h"
 #include "anim/expr_evaluator.h"
 #include "core/math/random.h"
+#include "game/player/grapple_rope.h"
 #include "game/player/markup_attach_helpers.h"
 #include "game/player/move_stick_filter.h"
 #include "game/player/player_targeting.h"
 #include "game/player/sc_condition_services.h"
+#include "game/player/sc_support_routines.h"
+#include "game/player/state_control.h"
 #include "instance/markup_item.h"
 #include "player_motion_fixture.h"
 
@@ -62,6 +65,7 @@ protected:
         switch (index) {
             case kPlayerExprDataFlag:
             case kPlayerExprStoreInteger:
+            case 71:
             case 72: return {1};
             case kPlayerExprChance: return {1, 1};
             default: return {};
@@ -401,5 +405,56 @@ TEST_F(PlayerExprTable, FacingAlongTheSupportIsTighterPastTheSegmentsMiddle) {
     }
 }
 
-}  // namespace
+TEST_F(PlayerExprTable, TheProgramsResultTheBusyAttachTheGrapplesAnchorAndTheCurrentMarkup) {
+    AnimProcessor* p = instance->anim->GetProcessor(0);
+    // 66: the processor's program result; 68: the context's flag byte.
+    struct Case {
+        uint8_t result, flag;
+    } cases[] = {{0, 0}, {1, 0}, {0, 1}, {1, 1}};
+    for (const Case& c : cases) {
+        p->programResult = c.result;
+        ExprEvaluator e(p);
+        e.context.flag = c.flag;
+        for (int32_t index : {66, 68}) {
+            PLAYER_ExprTable().entries[index](e);
+            const bool answer = e.PopBool();
+            EXPECT_FALSE(e.Failed());
+            EXPECT_EQ(answer, (index == 66 ? c.result : c.flag) != 0) << index << " " << int(c.result) << int(c.flag);
+        }
+    }
+    p->programResult = 0;
+    // 69: the grapple in hand holds an anchor of kind 1.
+    GrappleRope rope;
+    GrappleDevice device;
+    EXPECT_FALSE(Ask(69)) << "no grapple";
+    player->m_grapple = &device;
+    EXPECT_FALSE(Ask(69)) << "a device without a rope";
+    device.rope = &rope;
+    for (int32_t kind : {0, 1, 6}) {
+        rope.anchorKind = kind;
+        EXPECT_EQ(Ask(69), kind == 1) << kind;
+    }
+    player->m_grapple = nullptr;
+    // 82: the current markup item is there and enabled.
+    MarkupItem item;
+    EXPECT_FALSE(Ask(82));
+    player->m_support = &item;
+    EXPECT_TRUE(Ask(82));
+    item.flags = kMarkupFlagDisabled;
+    EXPECT_FALSE(Ask(82));
+    player->m_support = nullptr;
+}
 
+TEST_F(PlayerExprTable, TheDirectionAndVerticalHoldEntriesAreTheStateControlsNatives) {
+    // Their answers are the state control's (tested with it).
+    EXPECT_EQ(PLAYER_ExprTable().entries[71], &PlayerSC_ExprMoveDirSector);
+    EXPECT_EQ(PLAYER_ExprTable().entries[46], &PlayerSC_ExprVerticalHold);
+    player->m_flags = 0x8000;
+    EXPECT_TRUE(Ask(46));
+    player->m_flags = 0;
+    EXPECT_FALSE(Ask(46));
+    // The entries that ask nothing answer false with a player too.
+    for (int32_t index : {4, 5, 6, 9, 10, 11, 12, 13, 36, 42, 50, 55, 59, 67, 73}) EXPECT_FALSE(Ask(index)) << index;
+}
+
+}  // namespace

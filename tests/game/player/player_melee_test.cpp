@@ -10,6 +10,7 @@
 #include "ai/enemy_registry.h"
 #include "ai/target_slot_manager.h"
 #include "anim/anim_component.h"
+#include "anim/animation_data.h"
 #include "camera/camera_manager.h"
 #include "camera/camera_view.h"
 #include "core/memory/allocator.h"
@@ -272,6 +273,23 @@ TEST_F(Melee, AFocusSetsTheHudsFocusBitsAndItsResetGivesThemBack) {
     EXPECT_EQ(HUD_GetDisplayMask(0), 1u << 1) << "bit 11 cleared, bit 1 set";
     EXPECT_EQ(HUD_GetDisplayMask(1), 0u);
     EXPECT_EQ(marker.flags & (TargetMarker::kFocus | TargetMarker::kFocusBit7), 0u);
+
+    // The focus link starts the first marker's focus and its end gives it back.
+    HUD_ResetDisplayMasks();
+    t->StartSecondaryLink();
+    EXPECT_TRUE(t->TestFlag(targeting_flag::kSecondaryLink));
+    EXPECT_NE(marker.flags & TargetMarker::kFocus, 0u);
+    EXPECT_EQ(HUD_GetDisplayMask(0), (1u << 11) | (1u << 1));
+    t->EndSecondaryLink();
+    EXPECT_EQ(marker.flags & TargetMarker::kFocus, 0u);
+    EXPECT_EQ(HUD_GetDisplayMask(0), 1u << 1);
+    marker.target = qel::InstanceHandle{};
+    HUD_ResetDisplayMasks();
+    t->StartSecondaryLink();
+    EXPECT_TRUE(t->TestFlag(targeting_flag::kSecondaryLink)) << "a link without a target runs unfocused";
+    EXPECT_EQ(marker.flags & TargetMarker::kFocus, 0u);
+    EXPECT_EQ(HUD_GetDisplayMask(0), 0u);
+    t->EndSecondaryLink();
     HUD_ResetDisplayMasks();
     SetDefaultCameraTransform(qel::kMatrix4Identity);
 }
@@ -538,6 +556,95 @@ TEST_F(Melee, LettingGoOfTheHeldTargetShovesItsBodyAwayByTheAttacksKnockBack) {
     t->ReleaseHeldTarget();   // nothing held: nothing to do
     enemies[0].rigidBody = nullptr;
     MultibodySystem::Destroy(world);
+}
+
+TEST_F(Melee, AReservationIsInReachOnItsSlotOrByItsForcedByteOrState) {
+    EnemyObject enemyObject;
+    Instance enemy;
+    enemy.serial = 79;
+    enemy.object = &enemyObject.entry;
+    EnemyData data;
+    enemy.familyData = &data;
+    const uint32_t savedSerial = instance->serial;
+    const qel::Vector3 savedPosition = instance->position;
+    instance->serial = 80;
+    instance->position = qel::Vector3(0.0f, 0.0f, 0.0f);
+    TargetSlotReservation& r = data.reservation;
+    r.holder.Set(&enemy);
+    r.target.Set(instance);
+    r.range = {8, 8, 0};   // the class-0 slot of sector 8 sits 632.1 along +x (the default range)
+    EXPECT_TRUE(CanReserveTargetSlot(r));
+    struct Case {
+        const char* what;
+        qel::Vector3 at;
+        uint8_t forced;
+        int32_t state;
+        bool inReach;
+    } cases[] = {
+        {"on the slot", {632.1f, 0.0f, 0.0f}, 0, 0, true},
+        {"within the reach of it", {632.1f, 31.0f, 0.0f}, 0, 0, true},
+        {"far out of the band", {5000.0f, 0.0f, 0.0f}, 0, 0, false},
+        {"far, but forced", {5000.0f, 0.0f, 0.0f}, 1, 0, true},
+        {"far, but pending", {5000.0f, 0.0f, 0.0f}, 0, 1, true},
+    };
+    for (const Case& c : cases) {
+        enemy.position = c.at;
+        r.flag = c.forced;
+        r.state = c.state;
+        EXPECT_EQ(r.IsInReach(), c.inReach) << c.what;
+    }
+    r.flag = 0;
+    r.state = 0;
+    enemy.position = qel::Vector3(632.1f, 0.0f, 0.0f);
+    // Who may reserve: an enemy with its data around a target with a manager.
+    enemy.object = nullptr;
+    EXPECT_FALSE(CanReserveTargetSlot(r)) << "not an enemy";
+    EXPECT_FALSE(r.IsInReach());
+    enemy.object = &enemyObject.entry;
+    enemy.familyData = nullptr;
+    EXPECT_FALSE(CanReserveTargetSlot(r)) << "no enemy data";
+    enemy.familyData = &data;
+    Instance other;
+    other.serial = 81;
+    r.target.Set(&other);
+    EXPECT_FALSE(CanReserveTargetSlot(r)) << "a target without a slot manager";
+    r.target = qel::InstanceHandle{};
+    EXPECT_FALSE(CanReserveTargetSlot(r));
+    instance->serial = savedSerial;
+    instance->position = savedPosition;
+}
+
+TEST(PairedAlignment, TheOffsetIsTheRootMotionOfTheShareOfTheAnimationTheBlendCovers) {
+    AnimationData animation{};
+    animation.rootTranslation[0] = 40.0f;
+    animation.rootTranslation[1] = -80.0f;
+    animation.rootTranslation[2] = 8.0f;
+    animation.keyCount = 20;
+    animation.frameTime = 100;   // 2000 track time
+    AnimAlignRequest request;
+    AnimAlignRequest_Init(request, nullptr, 3);
+    EXPECT_EQ(request.weight, 1.0f);
+    EXPECT_EQ(request.animationId, 3);
+    struct Case {
+        float trackTime;
+        float share;
+    } cases[] = {{0.0f, 0.0f}, {500.0f, 0.25f}, {2000.0f, 1.0f}, {9000.0f, 1.0f}, {-100.0f, 0.0f}, {NAN, 0.0f}};
+    for (const Case& c : cases) {
+        qel::Vector3 out(1.0f, 1.0f, 1.0f);
+        AnimAlignRequest_Evaluate(out, request, &animation, c.trackTime);
+        EXPECT_FLOAT_EQ(out.x, 40.0f * c.share) << c.trackTime;
+        EXPECT_FLOAT_EQ(out.y, -80.0f * c.share) << c.trackTime;
+        EXPECT_FLOAT_EQ(out.z, 8.0f * c.share) << c.trackTime;
+    }
+    request.weight = 0.5f;
+    qel::Vector3 out;
+    AnimAlignRequest_Evaluate(out, request, &animation, 2000.0f);
+    EXPECT_FLOAT_EQ(out.x, 20.0f) << "the request's weight scales it";
+    animation.keyCount = 0;
+    AnimAlignRequest_Evaluate(out, request, &animation, 0.0f);
+    EXPECT_FLOAT_EQ(out.x, 20.0f) << "an animation without length carries its whole root motion";
+    AnimAlignRequest_Evaluate(out, request, nullptr, 500.0f);
+    EXPECT_EQ(out.x, 0.0f) << "no animation";
 }
 
 }  // namespace

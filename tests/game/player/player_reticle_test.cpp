@@ -174,6 +174,7 @@ TEST_F(Reticle, WithoutARenderViewTheProjectionIsThePlayersFieldOfViewAtTheDispl
     qel::Matrix4PerspectiveFovLH(expected, 1.0f, 1.3333f, qel::GetCurrentViewNearPlane(), qel::GetCurrentViewFarPlane());
     for (int32_t r = 0; r < 4; ++r)
         for (int32_t c = 0; c < 4; ++c) EXPECT_FLOAT_EQ(m.m[r][c], expected.m[r][c]) << r << "," << c;
+    EXPECT_FLOAT_EQ(GetInverseAspectRatio(), 10000.0f / 13333.0f) << "the aspect is its reciprocal";
 }
 
 // ---- Aim points ----

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "anim/anim_component.h"
@@ -11,8 +12,15 @@
 #include "camera/camera_view.h"
 #include "core/containers/weak_ref.h"
 #include "core/math/projection.h"
+#include "core/memory/allocator.h"
 #include "core/tracker/frame_timer.h"
+#include "data/save/profile_record.h"
+#include "data/save/save_buffer.h"
+#include "data/stream/level_record.h"
+#include "data/stream/stream_unit.h"
 #include "game/player/inventory.h"
+#include "game/player/player_components.h"
+#include "game/player/player_progress.h"
 #include "game/player/item_record.h"
 #include "game/player/player_anim_events.h"
 #include "game/player/player_object_check.h"
@@ -33,6 +41,7 @@
 #include "ui/hud_flags.h"
 #include "ui/ui_managers.h"
 #include "player_motion_fixture.h"
+#include "support/fake_input_device.h"
 
 namespace {
 
@@ -125,8 +134,9 @@ protected:
     PlayerTargeting* t = nullptr;
     Instance m_a, m_b;
 
-private:
     InputController* m_controller = nullptr;
+
+private:
     InputController* m_savedController = nullptr;
     bool m_savedEnabled = false;
     uint8_t m_savedPadMode = 0;
@@ -690,6 +700,15 @@ TEST_F(Targeting, TheTimedAimModeTellsTheOwnerWhetherTheSelectedItemTakesIt) {
     t->UpdateAimMode();
     EXPECT_TRUE(g_aimModeItem.empty()) << "the primary action shows no reticle";
     t->primaryCharge.flags |= PlayerChargeAction::kReticleShown;
+    g_weaponUse.flags = 0x40;
+    t->UpdateAimMode();
+    EXPECT_TRUE(g_aimModeItem.empty()) << "a controller without a device has no analogue sticks";
+    testsupport::FakeInputDevice device;
+    InputDevice* savedDevice = m_controller->device;
+    m_controller->device = &device;
+    t->UpdateAimMode();
+    EXPECT_TRUE(g_aimModeItem.empty()) << "a device without analogue sticks";
+    device.capabilities = kInputCapabilityAnalogSticks;
     struct Case {
         uint32_t useFlags;
         bool blocks;
@@ -707,6 +726,7 @@ TEST_F(Targeting, TheTimedAimModeTellsTheOwnerWhetherTheSelectedItemTakesIt) {
     gInputEnabled = false;
     t->UpdateAimMode();
     EXPECT_TRUE(g_aimModeItem.empty()) << "input is closed";
+    m_controller->device = savedDevice;
     g_weaponUse.flags = 0;
     m_a.queryHandler = nullptr;
     inventory.lists[2].entries.Resize(inventory.lists[2].entries.Count() - 1);
@@ -1050,6 +1070,171 @@ TEST_F(Targeting, AMarkerThatChangesTargetEndsTheOldOnesDisplayUnlessItIsTheForc
     t->ClearFlag(kForcedTarget);
     t->forcedTarget = qel::InstanceHandle{};
     HUD_ResetFlags();
+}
+
+TEST_F(Targeting, TheAimEffectPlacesThePrimaryActionsReticleOnItsTargetElseOnTheAimPoint) {
+    player->aimPoint = Vector3(10.0f, 20.0f, 300.0f);
+    m_a.position = Vector3(-40.0f, 5.0f, 200.0f);
+    struct Case {
+        Instance* target;
+        Vector3 point;
+    } cases[] = {{nullptr, player->aimPoint}, {&m_a, m_a.position}};
+    for (const Case& c : cases) {
+        t->flags = 0;
+        t->SetFlag(kPairedMove);
+        t->primaryCharge.target.Set(c.target);
+        t->primaryCharge.reticle = Vector3(999.0f, 999.0f, 999.0f);
+        ASSERT_TRUE(t->StartAimEffect());
+        Vector3 expected;
+        bool on = false, front = false;
+        player->GetReticleScreenPosition(expected, &on, &front, c.point);
+        EXPECT_FLOAT_EQ(t->primaryCharge.reticle.x, expected.x) << (c.target != nullptr);
+        EXPECT_FLOAT_EQ(t->primaryCharge.reticle.y, expected.y) << (c.target != nullptr);
+        EXPECT_EQ(t->primaryCharge.reticleOnScreen, on ? 1 : 0);
+        EXPECT_EQ(t->primaryCharge.reticleInFront, front ? 1 : 0);
+    }
+    // An explicit point wins over the target.
+    const Vector3 point(0.0f, 0.0f, 500.0f);
+    t->primaryCharge.UpdateReticle(&point);
+    Vector3 expected;
+    player->GetReticleScreenPosition(expected, nullptr, nullptr, point);
+    EXPECT_FLOAT_EQ(t->primaryCharge.reticle.x, expected.x);
+    t->primaryCharge.target = qel::InstanceHandle{};
+    FrameTimer_GetSpeedInterpolator(0).duration = -1.0f;
+}
+
+TEST_F(Targeting, ALockOnEndsWithItsTargetAndFreeAimEndsAnyLock) {
+    PlayerPointLists& lists = *player->m_pointLists;
+    struct Case {
+        uint8_t lockOnEnabled;
+        bool targetAlive;
+        bool locked;   // after the frame
+    } cases[] = {{1, true, true}, {1, false, false}, {0, true, false}, {0, false, false}};
+    for (const Case& c : cases) {
+        spec.lockOnEnabled = c.lockOnEnabled;
+        Rebuild();
+        m_a.serial = 11;
+        lists.ChosenTarget(0)->Set(&m_a);
+        if (!c.targetAlive) m_a.serial = 0;
+        t->SetFlag(kLockOn);
+        t->SetFlag(kLockOnList0);
+        player->lockOnWord = 3;
+        t->primaryMarker.timer = 0.0f;
+        t->UpdateLockOn();
+        if (c.lockOnEnabled == 0) t->UpdateFreeAim();
+        EXPECT_EQ(t->IsLocked(), c.locked) << int(c.lockOnEnabled) << c.targetAlive;
+        EXPECT_EQ(player->lockOnWord, c.locked ? 3 : 0) << int(c.lockOnEnabled) << c.targetAlive;
+        lists.ChosenTarget(0)->Set(nullptr);
+    }
+    m_a.serial = 11;
+    // The frame step takes the object data's choice.
+    spec.lockOnEnabled = 0;
+    Rebuild();
+    t->SetFlag(kLockOn);
+    t->UpdateFrame(1.0f);
+    EXPECT_FALSE(t->IsLocked()) << "free aim holds no lock";
+}
+
+TEST_F(Targeting, TheFrameDropsDeadReferencesAndThePrimaryMarkerFollowsListZerosTarget) {
+    t->overrideTarget.Set(&m_b);
+    t->aimTargetA.Set(&m_b);
+    m_b.serial = 0;   // gone
+    m_a.queryHandler = [](Instance*, int32_t query) -> uintptr_t { return query == 30 ? 100 : 0; };
+    ASSERT_NE(player->m_pointLists->lists[0].AddNode(player, &m_a, 1u, 0), nullptr);
+    player->m_pointLists->ChooseInstance(0, &m_a);
+    t->SetFlag(kLockOnList0);   // the current target is list 0's
+    Data()->lockOnEnabled = 1;
+    t->UpdateFrame(1.0f);
+    EXPECT_TRUE(t->IsLocked()) << "the lock-on keeps its live target";
+    EXPECT_EQ(t->overrideTarget.instance, nullptr) << "released, not only unresolved";
+    EXPECT_EQ(t->aimTargetA.instance, nullptr);
+    EXPECT_EQ(t->primaryMarker.target.Get(), &m_a);
+    t->ClearFlag(kLockOnList0);
+    t->ChooseTarget(-1);
+    EXPECT_EQ(t->primaryMarker.target.Get(), nullptr) << "no list: no current target";
+    player->m_pointLists->lists[0].RemoveInstance(player, &m_a, -1);
+    m_a.queryHandler = nullptr;
+    m_b.serial = 12;
+}
+
+TEST_F(Targeting, WithTwoPlayersEachSharesItsCurrentTargetInItsOwnEntry) {
+    test_players::SetPlayers(2);   // the partner's new targeting starts the share empty
+    Player* other = PlayerManager::GetPlayer(1);
+    ASSERT_NE(other, nullptr);
+    ASSERT_NE(other->m_targeting, nullptr);
+    player->m_pointLists->ChosenTarget(0)->Set(&m_a);
+    t->SetFlag(kLockOnList0);
+    other->m_targeting->ExchangeCoopTargets();
+    EXPECT_EQ(g_coopTargetShare.entries[1].Get(), nullptr) << "the partner has no target";
+    t->ExchangeCoopTargets();
+    EXPECT_EQ(g_coopTargetShare.entries[0].Get(), &m_a);
+    other->m_pointLists->ChosenTarget(0)->Set(&m_b);
+    other->m_targeting->SetFlag(kLockOnList0);
+    other->m_targeting->ExchangeCoopTargets();
+    EXPECT_EQ(g_coopTargetShare.entries[1].Get(), &m_b);
+    EXPECT_EQ(g_coopTargetShare.entries[0].Get(), &m_a) << "each player writes only its own entry";
+    PlayerTargeting loose;
+    loose.ExchangeCoopTargets();   // no player: nothing
+    player->m_pointLists->ChosenTarget(0)->Set(nullptr);
+    other->m_pointLists->ChosenTarget(0)->Set(nullptr);
+    g_coopTargetShare.Reset();
+}
+
+TEST(PlayerAnchor, TheAnchorFollowsTheAimOriginElseThePosition) {
+    static Vector3 origin(1.0f, 2.0f, 3.0f);
+    Instance instance;
+    instance.position = Vector3(7.0f, 8.0f, 9.0f);
+    PlayerPartRanges ranges;
+    ranges.Update(&instance);
+    EXPECT_EQ(ranges.anchor.x, 7.0f) << "no answer: the position";
+    instance.queryHandler = [](Instance*, int32_t query) -> uintptr_t {
+        return query == 370 ? reinterpret_cast<uintptr_t>(&origin) : 0;
+    };
+    ranges.Update(&instance);
+    EXPECT_EQ(ranges.anchor.x, 1.0f);
+    EXPECT_EQ(ranges.anchor.z, 3.0f);
+    ranges.Update(nullptr);
+    EXPECT_EQ(ranges.anchor.x, 1.0f) << "no instance: unchanged";
+}
+
+TEST(LevelAllowsAimAssist, TheActiveLevelResultWordKeepsTheOptionOffEvenWhereTheLevelAllowsIt) {
+    CreateSaveBuffers();
+    auto* level = static_cast<LevelRecord*>(qel::GetDefaultAllocator()->Alloc(sizeof(LevelRecord), qel::kMemTagMisc));
+    std::memset(static_cast<void*>(level), 0, sizeof(LevelRecord));
+    StreamUnit* unit = STREAM_GetUnitSlot(0);
+    const StreamUnit saved = *unit;
+    const int32_t savedUnitId = gGT.currentUnitId;
+    unit->unitId = 77;
+    unit->loadState = kStreamUnitLoaded;
+    unit->level = level;
+    gGT.currentUnitId = 77;
+    uint8_t settings[sizeof unit->settings] = {};
+    settings[11] = 1;
+    std::memcpy(&unit->settings, settings, sizeof settings);
+    uint8_t* profile = SAVE_GetFirstLiveProfile();
+    ASSERT_NE(profile, nullptr);
+    struct Case {
+        uint32_t first, second;
+        uint8_t selector;
+        bool allowed;
+    } cases[] = {{0, 0, 0, true}, {5, 0, 0, false}, {0, 5, 0, true}, {0, 5, 1, false}, {5, 0, 1, true}};
+    for (const Case& c : cases) {
+        ProfileStoreU32(profile, profile::kLevelResultFirst, c.first);
+        ProfileStoreU32(profile, profile::kLevelResultSecond, c.second);
+        ProfileStoreU8(profile, profile::kLevelResultByte0, c.selector);
+        EXPECT_EQ(PlayerTargeting_LevelAllowsOption(), c.allowed) << c.first << " " << c.second << " " << int(c.selector);
+    }
+    ProfileStoreU32(profile, profile::kLevelResultFirst, 0);
+    ProfileStoreU8(profile, profile::kLevelResultByte0, 0);
+    settings[11] = 0;
+    std::memcpy(&unit->settings, settings, sizeof settings);
+    EXPECT_FALSE(PlayerTargeting_LevelAllowsOption()) << "the level's byte is clear";
+    *unit = saved;
+    gGT.currentUnitId = savedUnitId;
+    EXPECT_FALSE(PlayerTargeting_LevelAllowsOption()) << "no unit loaded";
+    qel::GetDefaultAllocator()->Free(level);
+    DestroySaveBuffers();
+    EXPECT_EQ(PlayerProgressData::GetActiveLevelResult(), 0u) << "no profile";
 }
 
 }  // namespace

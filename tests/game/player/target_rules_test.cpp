@@ -363,4 +363,40 @@ TEST_F(TargetRules, Kind7MeasuresTheAngleOffTheCamerasForwardAxis) {
     SetDefaultCameraTransform(qel::kMatrix4Identity);
 }
 
+uintptr_t ApparentSize50(Instance*, int32_t query) { return query == 404 ? 50 : (query == 30 ? 100 : 0); }
+uintptr_t ApparentSizeHuge(Instance*, int32_t query) { return query == 404 ? 1000 : (query == 30 ? 100 : 0); }
+
+TEST_F(TargetRules, Kind17MeasuresTheScreenAngleFromTheAimDirectionWidenedByTheApparentSize) {
+    RenderViewHooks hooks = savedHooks;
+    hooks.ratio192 = [](const Player*) { return 192.0f; };
+    RENDER_SetViewHooks(hooks);
+    list->work.origin = qel::Vector3(0.0f, 0.0f, 100.0f);
+    player->aimAxisY = -0.8f;   // the aim direction: straight along the screen's y
+    // Along the aim direction one way or the other: 0 or 180 degrees.
+    int32_t passing = 0;
+    for (float y : {50.0f, -50.0f}) {
+        a.position = qel::Vector3(0.0f, y, 100.0f);
+        passing += Passes(PointRule{17, 1, 10.0f, {}}, &na) ? 1 : 0;
+    }
+    EXPECT_EQ(passing, 1) << "one lies ahead of the aim on the screen, the other behind it";
+    // Across the aim direction: 90 degrees.
+    a.position = qel::Vector3(50.0f, 0.0f, 100.0f);
+    struct Case {
+        InstanceQueryHandler answer;
+        float limit;
+        bool passes;
+    } cases[] = {
+        {&Plain, 80.0f, false}, {&Plain, 100.0f, true},
+        {&ApparentSize50, 40.0f, false},      // widened by atan(50 / 50) = 45: 85
+        {&ApparentSize50, 50.0f, true},       // 95
+        {&ApparentSizeHuge, 0.0f, true},      // a size past 8 distances widens by 180
+    };
+    for (const Case& c : cases) {
+        a.queryHandler = c.answer;
+        EXPECT_EQ(Passes(PointRule{17, 1, c.limit, {}}, &na), c.passes) << c.limit;
+    }
+    a.queryHandler = &Plain;
+    player->aimAxisY = 0.0f;
+}
+
 }  // namespace

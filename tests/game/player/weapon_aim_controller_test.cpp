@@ -6,6 +6,7 @@
 
 #include "anim/anim_component.h"
 #include "game/player/inventory.h"
+#include "game/player/player_blend_weights.h"
 #include "game/player/player_manager.h"
 #include "game/player/weapon_aim_controller.h"
 #include "instance/instance.h"
@@ -245,6 +246,40 @@ TEST_F(WeaponAim, TheItemPathMovesTheProcessorsBlendAtMostPointTwoPerUpdate) {
     EXPECT_NEAR(processor.blendParams[0], 0.8f, 1e-5f) << "a dead item";
     EXPECT_FLOAT_EQ(WeaponAimController::StepToward(0.5f, 0.55f), 0.55f);
     EXPECT_FLOAT_EQ(WeaponAimController::StepToward(NAN, 1.0f), 0.2f);
+}
+
+TEST_F(WeaponAim, ThePlayersBlendCallbackAimsTheUpperBodysProcessorsThatTakeAim) {
+    Tune(60.0f, 45.0f);
+    Inventory& inventory = *player->m_inventory;
+    ItemEntry entry;
+    entry.first.Set(&item);
+    inventory.lists[3].entries.Append(entry);
+    inventory.lists[3].current = 0;
+    inventory.inUseList = 3;
+    player->aimPoint = qel::Vector3(1.0f, 0.0f, 0.0f);   // 90 degrees to the left
+    ASSERT_EQ(player->weaponAim.owner, self);
+    self->anim = AnimComponent::Create(3, self);
+    ASSERT_NE(self->anim, nullptr);
+    for (int32_t i = 0; i < 3; ++i) {
+        AnimProcessor* p = self->anim->GetProcessor(i);
+        p->blendParams[0] = p->blendParams[1] = 0.0f;
+        p->aimEnabled = 1;
+    }
+    struct Case {
+        int32_t processor;
+        uint8_t aimEnabled;
+        float x;   // blend X after one callback
+    } cases[] = {{0, 1, 0.0f}, {1, 0, 0.0f}, {1, 1, 0.2f}, {2, 1, 0.0f}};
+    for (const Case& c : cases) {
+        AnimProcessor* p = self->anim->GetProcessor(c.processor);
+        p->blendParams[0] = 0.0f;
+        p->aimEnabled = c.aimEnabled;
+        const AnimBlendCallbackRecord record{p, 0, 21, 0, 0, 0};
+        PLAYER_BlendCallback(record, reinterpret_cast<uintptr_t>(self));
+        EXPECT_NEAR(p->blendParams[0], c.x, 1e-5f) << c.processor << " " << int(c.aimEnabled);
+    }
+    AnimComponent::Destroy(self->anim);
+    self->anim = nullptr;
 }
 
 }  // namespace
