@@ -159,14 +159,13 @@ bool CameraManager::GameCameraSettingToMax() {
     return true;
 }
 
+CameraManager* CAMERA_ManagerForPlayer(const Player* player) {
+    if ((gGT.stateFlags & kStateFlagDebugCamera) != 0) return GetCameraManager();
+    return player != nullptr ? player->m_cameraManager : CAMERA_GetPlayerCameraManager(0);
+}
+
 bool CameraManager_GameCameraSettingToMax(const Player* player) {
-    CameraManager* manager = nullptr;
-    if ((gGT.stateFlags & kStateFlagDebugCamera) != 0)
-        manager = GetCameraManager();
-    else if (player != nullptr)
-        manager = player->m_cameraManager;
-    else
-        manager = CAMERA_GetPlayerCameraManager(0);
+    CameraManager* manager = CAMERA_ManagerForPlayer(player);
     return manager != nullptr && manager->GameCameraSettingToMax();
 }
 

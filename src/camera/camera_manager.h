@@ -215,6 +215,8 @@ void DeleteCameraManager();
 // else the player's own, player 0's when no player is given.
 class Player;
 bool CameraManager_GameCameraSettingToMax(const Player* player);
+// The camera manager a player's camera queries go to, by the same rule.
+CameraManager* CAMERA_ManagerForPlayer(const Player* player);
 // Player i's camera manager (its own, or player 0's it shares): null when
 // the player manager has no player i.
 CameraManager* CAMERA_GetPlayerCameraManager(int32_t player);

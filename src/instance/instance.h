@@ -252,6 +252,9 @@ struct Instance {
     struct GroundRecord {
         float earlier = __builtin_nanf("");
         float later = __builtin_nanf("");
+        // The gameplay frame of `later`: a second probe in one frame (a
+        // remote player's correction probes first) replaces it, not shifts it.
+        int32_t frame = -1;
     } ground;
     void* data = nullptr;              // an owned block freed at tear-down
     float blend = 0.0f;                // clamped to [0, 1] at introduction

@@ -1,7 +1,8 @@
 // A weapon instance's native record: what the weapon keeps of its own shots.
-// The weapon's set-up gives an instance its record (WEAPON_SetRecord) and its
-// release takes it back; the player code reads and writes it through the
-// instance.
+// Whoever makes a weapon gives its instance a record (WEAPON_SetRecord) and
+// takes it back at its release; the player code reads and writes it through
+// the instance. The weapon family's least form makes none yet, so a weapon
+// without a record is left alone by the player code.
 #pragma once
 #include <cstdint>
 

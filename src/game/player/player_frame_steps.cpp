@@ -81,7 +81,10 @@ void Player::UpdateGroundProbe() {
     if (reach > 0.0f && CollisionRayQuery(kGroundRayFlags, ray, instance)) {
         groundProbeResult |= kGroundProbeHit;
         groundPoint = qel::Vector4(ray.end.x, ray.end.y, ray.end.z, 0.0f);
-        instance->ground.earlier = instance->ground.later;
+        if (instance->ground.frame != gGT.gameplayFrameCounter) {
+            instance->ground.earlier = instance->ground.later;
+            instance->ground.frame = gGT.gameplayFrameCounter;
+        }
         instance->ground.later = ray.end.z;
     } else {
         groundProbeResult &= ~kGroundProbeHit;

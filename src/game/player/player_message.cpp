@@ -264,7 +264,6 @@ void DeathReset(Player* player) {
         proxy->config.enabled = 0;
         proxy->DisableGeometry();
         proxy->SetPosition(instance->position);
-        if (proxy->body != nullptr) proxy->body->SetPosition(instance->position);
         proxy->SyncBody();
     }
     ForgetCurrentContact(instance);   // the next contact arms it again

@@ -29,6 +29,7 @@
 #include "input/input_action_map.h"
 #include "input/input_controller.h"
 #include "data/objects/object_loaded.h"
+#include "data/objects/object_tracker.h"
 #include "instance/instance.h"
 #include "instance/instance_birth.h"
 #include "instance/instance_handle.h"
@@ -1031,21 +1032,8 @@ void SetPlayerCameraWord(Player* player, int32_t value) {
     if (player->camera.word != value) player->camera.word = value;
 }
 
-namespace {
-
-// The feature flag under which the cinematic frame runs: cameras are then
-// the global manager's.
-constexpr uint32_t kCinematicFrameFlag = 0x100000;
-
-CameraManager* ViewManager(const Player* player) {
-    if ((gGT.featureFlagsA & kCinematicFrameFlag) != 0) return GetCameraManager();
-    return player != nullptr ? player->m_cameraManager : CAMERA_GetPlayerCameraManager(0);
-}
-
-}  // namespace
-
 float CameraViewValue(const Player* player) {
-    CameraManager* manager = ViewManager(player);
+    CameraManager* manager = CAMERA_ManagerForPlayer(player);
     const Camera* camera = manager != nullptr ? manager->GetCurrentCamera() : nullptr;
     return camera != nullptr ? camera->heading : 0.0f;
 }

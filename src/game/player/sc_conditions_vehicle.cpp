@@ -198,7 +198,7 @@ bool PSCCF_Vehicle_Flag20(Agent* agent, ConditionScratch*, const SCCondition* it
 bool PSCCF_Vehicle_ValueA(Agent* agent, ConditionScratch*, const SCCondition* item) {
     PlayerVehicleView view;
     const bool known = Ridden(agent, &view);
-    const float a = PlayerSC_VehicleValueA(PlayerOf(agent));
+    const float a = view.a;
     const int32_t c = SCCond_GetComparison(item);
     bool r = false;
     switch (c) {

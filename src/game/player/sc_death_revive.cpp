@@ -153,14 +153,7 @@ void Player_ClearJumpState(Player* player) {
 }
 
 void CameraManager_RestoreGameCamera(Instance* instance) {
-    CameraManager* manager = nullptr;
-    if ((gGT.stateFlags & kStateFlagDebugCamera) != 0) {
-        manager = GetCameraManager();
-    } else {
-        const Player* player = instance != nullptr ? INSTANCE_GetPlayer(instance) : nullptr;
-        if (player == nullptr) player = PlayerManager::GetPlayer(0);
-        manager = player != nullptr ? player->m_cameraManager : nullptr;
-    }
+    CameraManager* manager = CAMERA_ManagerForPlayer(instance != nullptr ? INSTANCE_GetPlayer(instance) : nullptr);
     if (manager == nullptr) return;
     manager->BlendToCamera(kCameraModeExploration);
 }

@@ -318,6 +318,9 @@ void Player_ClearRideWords(Player* player) {
     if (player == nullptr) return;
     for (uint8_t& c : player->rideClearance) c = 0;
     player->rideGroundHits = 0;
+    // A ride that ends while held would leave its deadline for the next one,
+    // whose hold would then end at once.
+    g_rideHoldTimer = 0;
 }
 
 // ---- small helpers of the share-2 activities ----

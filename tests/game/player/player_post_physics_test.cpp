@@ -754,18 +754,26 @@ TEST_F(PlayerSupport, TheGroundProbeMarksGroundWithinHalfARadius) {
         EXPECT_EQ((player->groundProbeResult & Player::kGroundProbeHit) != 0, c.ground) << c.z;
         if (c.ground) EXPECT_NEAR(player->groundPoint.z, 0.0f, 0.01f) << c.z;
     }
-    // The instance's ground record keeps the last two heights found.
+    // The instance's ground record keeps the last two frames' heights found;
+    // a second probe in one frame replaces the frame's height.
     instance->ground = Instance::GroundRecord{};
+    const int32_t savedFrame = gGT.gameplayFrameCounter;
     instance->position = qel::Vector3(0.0f, 0.0f, 5.0f);
     player->UpdateGroundProbe();
     EXPECT_TRUE(std::isnan(instance->ground.earlier));
     EXPECT_NEAR(instance->ground.later, 0.0f, 0.01f);
+    player->UpdateGroundProbe();
+    EXPECT_TRUE(std::isnan(instance->ground.earlier)) << "the same frame probed twice";
+    ++gGT.gameplayFrameCounter;
     instance->position = qel::Vector3(0.0f, 0.0f, 100.0f);
     player->UpdateGroundProbe();
     EXPECT_NEAR(instance->ground.later, 0.0f, 0.01f) << "a miss keeps the record";
+    EXPECT_TRUE(std::isnan(instance->ground.earlier)) << "a miss shifts nothing";
+    ++gGT.gameplayFrameCounter;
     instance->position = qel::Vector3(0.0f, 0.0f, 3.0f);
     player->UpdateGroundProbe();
     EXPECT_NEAR(instance->ground.earlier, 0.0f, 0.01f);
+    gGT.gameplayFrameCounter = savedFrame;
 
     // Outside the ground checks only the support is let go.
     player->movingSupport = 1;

@@ -929,7 +929,7 @@ TEST_F(ConditionServices, CameraWordViewValueAndTargetPoint) {
     CameraManager own, global;
     CameraManager* savedManager = player->m_cameraManager;
     CameraManager* savedGlobal = GetCameraManager();
-    const uint32_t savedFlags = gGT.featureFlagsA;
+    const uint32_t savedFlags = gGT.stateFlags;
     own.GetCurrentCamera()->heading = 0.5f;
     global.GetCurrentCamera()->heading = 1.5f;
     SetCameraManager(&global);
@@ -941,15 +941,15 @@ TEST_F(ConditionServices, CameraWordViewValueAndTargetPoint) {
         {"the player's manager", true, true, false, 0.5f},
         {"no manager", false, true, false, 0.0f},
         {"without a player: player 0's", true, false, false, 0.5f},
-        {"the cinematic frame: the global manager", true, true, true, 1.5f},
+        {"the debug camera: the global manager", true, true, true, 1.5f},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         player->m_cameraManager = c.playerHasManager ? &own : nullptr;
-        gGT.featureFlagsA = c.cinematic ? (savedFlags | 0x100000u) : (savedFlags & ~0x100000u);
+        gGT.stateFlags = c.cinematic ? (savedFlags | kStateFlagDebugCamera) : (savedFlags & ~kStateFlagDebugCamera);
         EXPECT_EQ(CameraViewValue(c.passPlayer ? player : nullptr), c.value);
     }
-    gGT.featureFlagsA = savedFlags;
+    gGT.stateFlags = savedFlags;
     SetCameraManager(savedGlobal);
 
     player->m_cameraManager = &own;
