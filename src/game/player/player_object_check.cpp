@@ -571,8 +571,11 @@ bool CheckData(Span& span, const PlayerObjectData* data, std::string* why) {
     if (!CheckMarkupTunings(span, data, why)) return false;
     if (!CheckPointLists(span, data, why)) return false;
     if (!data->lookTuning.IsNull() && !span.Take(data->lookTuning, 1)) return Fail(why, "look tuning outside the object");
-    if (const PlayerCombatSlotTuning* slots = data->combatSlotTuning.Get()) {
+    if (!data->combatSlotTuning.IsNull()) {
+        // Checked before it is followed: a reference out of the arena must be
+        // refused here, not end the game when resolved.
         if (!span.Take(data->combatSlotTuning, 1)) return Fail(why, "combat slot tuning outside the object");
+        const PlayerCombatSlotTuning* slots = data->combatSlotTuning.Get();
         if (slots->ringCount > 0 && !span.Take(slots->rings, slots->ringCount))
             return Fail(why, "combat slot rings outside the object");
     }

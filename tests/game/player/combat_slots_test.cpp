@@ -360,6 +360,11 @@ TEST(CombatSlotTuning, TheSlotsTakeTheirCooldownAndRingsFromTheObjectDataWhichKe
     good.Data()->combatSlotTuning.Get()->ringCount = 100000;
     EXPECT_FALSE(PLAYER_CheckObjectData(good.Data(), good.Block(), good.Size(), &why));
     EXPECT_NE(why.find("combat slot rings outside the object"), std::string::npos) << why;
+
+    // A reference past the arena is refused by the check, never followed.
+    good.Data()->combatSlotTuning = qel::Ref32<PlayerCombatSlotTuning>::FromOffset(0x10000000u);
+    EXPECT_FALSE(PLAYER_CheckObjectData(good.Data(), good.Block(), good.Size(), &why));
+    EXPECT_NE(why.find("combat slot tuning outside the object"), std::string::npos) << why;
 }
 
 }  // namespace
