@@ -225,13 +225,12 @@ void JobTokens::Release(int64_t count) {
     // load finds the new tokens before it sleeps.
     const int32_t sleepers = m_sleepers.load(std::memory_order_seq_cst);
     if (sleepers == 0) return;
-    // The lock is only passed through: a sleeper between counting itself and
-    // waiting holds it, so once it is ours again that sleeper waits and hears
-    // the wake. Notified outside it, a woken worker does not block on it.
-    { std::lock_guard<std::mutex> lock(m_lock); }
-    // One sleeper is woken here; each woken worker that finds tokens left wakes
-    // the next, so the releasing thread pays one wake-up, not one per sleeper.
-    m_wake.notify_one();
+    std::lock_guard<std::mutex> lock(m_lock);
+    if (count >= sleepers) {
+        m_wake.notify_all();
+    } else {
+        for (int64_t k = 0; k < count; ++k) m_wake.notify_one();
+    }
 }
 
 bool JobTokens::TryAcquire() {
@@ -273,12 +272,7 @@ void JobTokens::Acquire() {
         std::unique_lock<std::mutex> lock(m_lock);
         m_wake.wait(lock, [this] { return TryAcquire(); });
     }
-    m_sleepers.fetch_sub(1, std::memory_order_seq_cst);
-    // Pass the wake-up on while tokens are left for other sleepers.
-    if (m_count.load(std::memory_order_seq_cst) > 0 && m_sleepers.load(std::memory_order_seq_cst) > 0) {
-        { std::lock_guard<std::mutex> lock(m_lock); }
-        m_wake.notify_one();
-    }
+    m_sleepers.fetch_sub(1, std::memory_order_relaxed);
 }
 
 void PackRingEntry(PackedRingEntry& to, int32_t type, const JobRecord* record, JobChainImpl* chain) {
