@@ -343,7 +343,7 @@ void PlayerTargeting::UpdateFrame(float unscaledFrameTime) {
     if (player->m_combatSlots != nullptr) player->m_combatSlots->Update();
 }
 
-void PlayerTargeting::EndLock() {
+void PlayerTargeting::DropLockOn() {
     if (TestFlag(kLockOnList0)) {
         primaryMarker.StartFadeOut();
         secondaryMarker.StartFadeOut();
@@ -351,6 +351,10 @@ void PlayerTargeting::EndLock() {
     ClearFlag(kLockOn);
     ClearFlag(kLockOnList0);
     if (player != nullptr) player->lockOnWord = 0;
+}
+
+void PlayerTargeting::EndLock() {
+    DropLockOn();
     if (player != nullptr && player->m_pointLists != nullptr) player->m_pointLists->ClearLock(0);
 }
 

@@ -119,6 +119,10 @@ NetworkController* PLAYER_ActiveController(const Instance* instance, uint32_t bi
     return c != nullptr && (c->stateBits & bit) != 0 ? c : nullptr;
 }
 
+bool PLAYER_IsRemotelyControlled(const Instance* instance) {
+    return PLAYER_ActiveController(instance, NetworkController::kStateRemoteControlled) != nullptr;
+}
+
 void PlayerRemoteController_CorrectPosition(NetworkController* controller, Instance* instance) {
     if (controller == nullptr || instance == nullptr) return;
     const uint32_t now = gGT.gameTimeMs;

@@ -24,6 +24,8 @@ void InstanceNetworkController_RecordRotation(NetworkController* controller, con
 // The instance's network controller when its state has `bit`
 // (NetworkController::kStateRemoteControlled or kStateLocallyControlled).
 NetworkController* PLAYER_ActiveController(const Instance* instance, uint32_t bit);
+// The instance is another machine's replica: a remote controller drives it.
+bool PLAYER_IsRemotelyControlled(const Instance* instance);
 // The post-physics edge probe's lengths: the object data's probe length for
 // the drop, rise and far drop and the player's slope cosine, widened by every
 // enabled edge rule (the steepest slope cosine below 1, the largest drop,

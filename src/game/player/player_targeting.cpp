@@ -275,13 +275,7 @@ Instance* PlayerTargeting::GetPreferredTarget() {
 }
 
 void PlayerTargeting::ClearTarget() {
-    if (TestFlag(kLockOnList0)) {
-        primaryMarker.StartFadeOut();
-        secondaryMarker.StartFadeOut();
-    }
-    ClearFlag(kLockOn);
-    ClearFlag(kLockOnList0);
-    if (player != nullptr) player->lockOnWord = 0;
+    DropLockOn();
     if (TestFlag(kForcedTarget)) ReleaseForcedTarget();
     PlayerPointLists* lists = player != nullptr ? player->m_pointLists : nullptr;
     if (player != nullptr && player->lockModeByte != 0) {

@@ -214,6 +214,9 @@ public:
     // Flags 9 and 10 cleared (the markers fade out when list 0 held it), the
     // lock word 0, list 0's lock cleared.
     void EndLock();
+    // The lock-on's flags and word cleared, its markers faded out when list 0
+    // held it: the first steps of both EndLock and ClearTarget.
+    void DropLockOn();
     // Every target reference whose object is gone is dropped.
     void RefreshTargetReferences();
     // The primary marker follows list `list`'s current target.

@@ -70,10 +70,6 @@ constexpr int32_t kMarkupTypeFrameHandOver = 1;
 constexpr int32_t kHealthExpiryMs = 500;
 constexpr uint32_t kInstanceFlagHasFallStart = 0x10000;
 
-bool RunsAsReplica(const Instance* instance) {
-    return PLAYER_ActiveController(instance, NetworkController::kStateRemoteControlled) != nullptr;
-}
-
 const PlayerObjectData* Data(const Agent* agent) {
     if (agent->objectData != nullptr) return agent->objectData;
     return agent->owner != nullptr ? PLAYER_GetObjectData(agent->owner) : nullptr;
@@ -98,7 +94,7 @@ bool RevivePlaceUnset(const Vector4& v) { return v.x == 0.0f && v.y == 0.0f && v
 // controller tells the partner. A replica is never killed here.
 bool KillByFall(Player* player, const char* caller) {
     Instance* instance = player->m_instance;
-    if (RunsAsReplica(instance)) return false;
+    if (PLAYER_IsRemotelyControlled(instance)) return false;
     player->Kill(kDamageTypeFalling);
     PLAYER_SendFallLimbo(instance, caller);
     return true;

@@ -74,10 +74,6 @@ Vector3 Row(const qel::Matrix4& m, int32_t i) { return Vector3(m.m[i][0], m.m[i]
 
 bool HasTarget(const Player* player) { return player->m_jumpTarget.item != nullptr; }
 
-bool IsReplica(const Instance* instance) {
-    return PLAYER_ActiveController(instance, NetworkController::kStateRemoteControlled) != nullptr;
-}
-
 // Whether the approach stamp of message 458 has run out: none, or older than
 // the approach frames.
 bool ApproachOver(const Agent* agent) {
@@ -307,7 +303,7 @@ void InAir_SteerByDescriptor(Agent* agent, const JumpDescriptor* descriptor) {
     Player* player = agent->player;
     Instance* instance = agent->owner;
     if (player == nullptr || instance == nullptr || descriptor == nullptr) return;
-    if (HasTarget(player) || IsReplica(instance)) return;
+    if (HasTarget(player) || PLAYER_IsRemotelyControlled(instance)) return;
     auto F = [descriptor](int32_t offset) { return DescriptorFloat(descriptor, offset); };
     const MoveStickFilter* stick = player->MoveInput();
     Vector3 s;
@@ -449,7 +445,7 @@ void PlayerSC_InAir::FallProcessGeneric(Agent* agent) {
     if (t3 < height) {
         if (player->m_jumpTarget.timeToTarget > kInAirDropTargetTime) MarkupAttachRecord_ClearTarget(player->m_jumpTarget);
         // The fall kills once: the frames after it still fall past t3.
-        if (!IsReplica(instance) && air.fatalFallDone == 0) {
+        if (!PLAYER_IsRemotelyControlled(instance) && air.fatalFallDone == 0) {
             air.fatalFallDone = 1;
             ++air.fatalFalls;
             player->Kill(kDamageTypeFalling);

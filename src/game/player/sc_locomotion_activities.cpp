@@ -505,10 +505,6 @@ constexpr int32_t kJumpAlignRopeLine = 144;
 constexpr int32_t kJumpAlignMarkupFrame = 145;
 constexpr int32_t kJumpAlignLandingOrRopeEnd = 146;
 
-bool DrivenRemotely(const Instance* instance) {
-    return PLAYER_ActiveController(instance, NetworkController::kStateRemoteControlled) != nullptr;
-}
-
 // The point of the rope's line (player end to anchor) nearest the instance.
 qel::Vector3 RopeLinePoint(const GrappleRope& rope, const qel::Vector3& from) {
     const qel::Vector3 a(rope.points[0][0], rope.points[0][1], rope.points[0][2]);
@@ -536,7 +532,7 @@ bool PSCAF_JumpAlignTarget(const Agent* agent, qel::Vector3& out) {
             out = qel::Vector3(jump.point) - qel::Vector3(player->attachOffset);
             return true;
         case kJumpAlignRopeLine:
-            if (DrivenRemotely(instance) || rope == nullptr) return false;
+            if (PLAYER_IsRemotelyControlled(instance) || rope == nullptr) return false;
             out = RopeLinePoint(*rope, instance->position);
             return true;
         case kJumpAlignMarkupFrame:
@@ -544,7 +540,7 @@ bool PSCAF_JumpAlignTarget(const Agent* agent, qel::Vector3& out) {
             out = qel::Vector3(player->attachPoint);
             return true;
         case kJumpAlignLandingOrRopeEnd:
-            if (DrivenRemotely(instance)) return false;
+            if (PLAYER_IsRemotelyControlled(instance)) return false;
             if (jump.item != nullptr) {
                 out = qel::Vector3(jump.point);
                 return true;

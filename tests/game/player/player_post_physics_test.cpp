@@ -502,6 +502,16 @@ uintptr_t CountPosts(Instance* instance, int32_t message, uintptr_t) {
     return static_cast<uintptr_t>(message) + 1000;
 }
 
+// List 1 (the weapons) holds one entry, the pair, and it is current.
+void PutOnlyEntryInList1(Inventory* inventory, Instance& first, Instance& second) {
+    ItemEntry entry;
+    entry.first.Set(&first);
+    entry.second.Set(&second);
+    inventory->lists[1].entries.Clear();
+    inventory->lists[1].entries.Append(entry);
+    inventory->lists[1].current = 0;
+}
+
 TEST_F(PlayerSupport, TheItemInHandIsTheCurrentEntryWhileTheTargetingSaysSo) {
     Instance first, second;
     first.serial = 21;
@@ -544,12 +554,7 @@ TEST_F(PlayerSupport, TheWeaponListsSecondInstanceTheLinkedObjectsDataAndTheOwne
     second.serial = 32;
     Inventory* inventory = player->m_inventory;
     ASSERT_NE(inventory, nullptr);
-    ItemEntry entry;
-    entry.first.Set(&first);
-    entry.second.Set(&second);
-    inventory->lists[1].entries.Clear();
-    inventory->lists[1].entries.Append(entry);
-    inventory->lists[1].current = 0;
+    PutOnlyEntryInList1(inventory, first, second);
     const int32_t savedWeaponList = inventory->weaponList;
     inventory->weaponList = -1;
     EXPECT_EQ(player->GetWeaponListSecondInstance(), nullptr) << "no weapon list";
@@ -595,12 +600,7 @@ TEST_F(PlayerSupport, DualWeaponsShareTheirCountWithinOne) {
     WEAPON_SetRecord(&second, &r2);
     Inventory* inventory = player->m_inventory;
     ASSERT_NE(inventory, nullptr);
-    ItemEntry entry;
-    entry.first.Set(&first);
-    entry.second.Set(&second);
-    inventory->lists[1].entries.Clear();
-    inventory->lists[1].entries.Append(entry);
-    inventory->lists[1].current = 0;
+    PutOnlyEntryInList1(inventory, first, second);
     const int32_t savedWeaponList = inventory->weaponList;
     inventory->weaponList = 1;
     g_companionUse.flags = ItemUseData::kFlagCompanion;
