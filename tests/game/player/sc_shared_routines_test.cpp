@@ -349,12 +349,14 @@ TEST_F(ActivityRoutines, TheLinkedRideProbesAndHoldsOnlyForARecordThatAsks) {
         EXPECT_EQ((ride.state.flags & kRideFlagHoldDone) != 0, s.done) << s.now;
     }
     gGT.gameTimeMs = savedTime;
-    Ride_HoldTimer() = 0;
+    // A ride that ends while held leaves no deadline for the next one.
+    ASSERT_NE(Ride_HoldTimer(), 0u);
     player->rideGroundHits = 3;
     player->rideClearance[2] = 1;
     Player_ClearRideWords(player);
     EXPECT_EQ(player->rideGroundHits, 0u);
     EXPECT_EQ(player->rideClearance[2], 0);
+    EXPECT_EQ(Ride_HoldTimer(), 0u);
     player->m_linkedInstance.Set(nullptr);
     agent->owner = nullptr;
 }
