@@ -323,6 +323,24 @@ uint32_t LayoutPlayerObjectData(SectionLayout& layout, const PlayerDataSpec& spe
     };
     layGear(spec.coopGear, offsetof(PlayerGearTables, coopGear));
     layGear(spec.singleGear, offsetof(PlayerGearTables, singleGear));
+    if (!spec.contentRows.empty()) {
+        std::vector<PlayerContentRow> rows(spec.contentRows.size(), PlayerContentRow{});
+        for (size_t r = 0; r < rows.size(); ++r) {
+            rows[r].columns = spec.contentRows[r].columns;
+            rows[r].levelEntryCount = static_cast<uint16_t>(spec.contentRows[r].levelEntries.size());
+            rows[r].ammoUpgradeCount = static_cast<uint32_t>(spec.contentRows[r].ammoUpgrade.size());
+            rows[r].levelUpgradeCount = static_cast<uint32_t>(spec.contentRows[r].levelUpgrade.size());
+        }
+        const uint32_t rowsAt = layout.AddArray(rows);
+        layout.Put(gear + offsetof(PlayerGearTables, contentRowCount), static_cast<uint32_t>(rows.size()));
+        layout.Ref(gear + offsetof(PlayerGearTables, contentRows), rowsAt);
+        for (size_t r = 0; r < rows.size(); ++r) {
+            const uint32_t rowAt = rowsAt + static_cast<uint32_t>(r * sizeof(PlayerContentRow));
+            RefVector(layout, rowAt + offsetof(PlayerContentRow, ammoUpgrade), spec.contentRows[r].ammoUpgrade);
+            RefVector(layout, rowAt + offsetof(PlayerContentRow, levelUpgrade), spec.contentRows[r].levelUpgrade);
+            RefVector(layout, rowAt + offsetof(PlayerContentRow, levelEntries), spec.contentRows[r].levelEntries);
+        }
+    }
     const uint32_t body = at + offsetof(PlayerObjectData, body);
     if (!spec.health.empty()) layout.Ref(body + offsetof(PlayerBodyData, health), layout.AddRecord(spec.health[0]));
     if (!spec.moveInputTuning.empty())

@@ -160,6 +160,15 @@ struct PlayerDataSpec {
     };
     DefaultGearSpec coopGear;
     DefaultGearSpec singleGear;
+    // The content rows (at most 15): the columns, the two upgrade lists (an
+    // empty list is null) and the level entries (none: null).
+    struct ContentRowSpec {
+        uint16_t columns = 0;
+        std::vector<PlayerAmmoModifier> ammoUpgrade;
+        std::vector<PlayerAmmoModifier> levelUpgrade;
+        std::vector<PlayerContentLevelEntry> levelEntries;
+    };
+    std::vector<ContentRowSpec> contentRows;
     // The swim and breath block, the meter's tuning and the swimmer's proxy
     // preset (at most one; none: null).
     PlayerSwimData swim{};

@@ -3,10 +3,13 @@
 #include <algorithm>
 #include <cmath>
 
+#include "data/fs/archive_mount.h"
+#include "data/objects/level_info_bank.h"
 #include "game/combat/health_component.h"
 #include "game/player/inventory.h"
 #include "game/player/player_manager.h"
 #include "game/player/player_object_check.h"
+#include "game/player/player_progress.h"
 #include "instance/instance.h"
 #include "ui/ui_managers.h"
 
@@ -119,6 +122,57 @@ void PlayerAmmo::ApplyModifiers(const AmmoModifierList& list, bool toBonus, int3
             else inventory->AddRelic(m.value);
         }
     }
+}
+
+uint32_t PLAYER_PresentContentColumns() {
+    uint32_t columns = 0;
+    for (int32_t pack = 0; pack < kLevelSetSlots && pack < kPlayerContentColumns; ++pack)
+        if (IsArchiveLayerMounted(pack)) columns |= 1u << pack;
+    return columns;
+}
+
+namespace {
+AmmoModifierList ListOf(qel::Ref32<PlayerAmmoModifier> rows, uint32_t count) {
+    if (rows.IsNull() || count == 0) return {};
+    return {rows.Get(), count};
+}
+
+bool EntryComplete(const PlayerContentLevelEntry& entry, int32_t e, int32_t progressPlayer) {
+    if (entry.flagCount == 0 || entry.flagCount > static_cast<uint32_t>(kPlayerContentLevelFlags)) return false;
+    for (uint32_t f = 0; f < entry.flagCount; ++f) {
+        const PlayerContentFlag& flag = entry.flags[f];
+        if (flag.word >= kPlayerContentFlagWords || flag.bit > 31) return false;
+        if (!PlayerProgressData::TestLevelFlag(progressPlayer, e, flag.bit, flag.word)) return false;
+    }
+    return true;
+}
+}  // namespace
+
+int32_t PlayerAmmo::ApplyContentRows(const PlayerGearTables& gear, uint32_t presentColumns, int32_t progressPlayer) {
+    if (contentRowsApplied || gear.contentRows.IsNull()) return 0;
+    contentRowsApplied = true;
+    // Only a table of its own: a negative one would read both players'.
+    const bool progress = progressPlayer >= 0 && progressPlayer <= 1;
+    const uint32_t rows = std::min<uint32_t>(gear.contentRowCount, kPlayerContentRows);
+    int32_t applied = 0;
+    for (uint32_t r = 0; r < rows; ++r) {
+        const PlayerContentRow& row = gear.contentRows.Get()[r];
+        const AmmoModifierList ammo = ListOf(row.ammoUpgrade, row.ammoUpgradeCount);
+        for (int32_t column = 0; column < kPlayerContentColumns; ++column)
+            if ((row.columns & presentColumns & (1u << column)) != 0 && ammo.rows != nullptr) {
+                ApplyUpgrade(ammo);
+                ++applied;
+            }
+        const AmmoModifierList level = ListOf(row.levelUpgrade, row.levelUpgradeCount);
+        if (!progress || level.rows == nullptr || row.levelEntries.IsNull()) continue;
+        const int32_t entries = std::min<int32_t>(row.levelEntryCount, kPlayerContentLevelEntries);
+        for (int32_t e = 0; e < entries; ++e)
+            if (EntryComplete(row.levelEntries.Get()[e], e, progressPlayer)) {
+                ApplyUpgrade(level);
+                ++applied;
+            }
+    }
+    return applied;
 }
 
 void PlayerAmmo::Recompute() {

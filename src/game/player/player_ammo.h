@@ -12,6 +12,11 @@
 
 class Player;
 
+// The content columns present: bit 0 (the base game) always, bit c for
+// content pack c (1-5) while the content-pack table reports its archive
+// mounted; no other column is ever present.
+uint32_t PLAYER_PresentContentColumns();
+
 class PlayerAmmo {
 public:
     static constexpr int32_t kTypes = 14;
@@ -65,6 +70,18 @@ public:
     // The health maximum follows type 0 (the current health moves with it),
     // the pool maximum follows type 1, and the HUD hears of the change.
     void Recompute();
+    // The upgrades of the player's content rows (player_object_data.h), once
+    // for the player's life: each row's ammunition upgrade for every column
+    // of the row that `presentColumns` holds (bit c: content pack c is
+    // present), then its level upgrade for every level entry whose flags
+    // are all set in level-progress entry e of table `progressPlayer` (0 or
+    // 1). A second call (a checkpoint restore sends the progress again)
+    // changes nothing: the levels it raised are kept in the base levels. No
+    // rows, a null list or an entry naming more flags than it holds give
+    // nothing; nothing past the counts is read. Answers how many upgrade
+    // lists were applied.
+    int32_t ApplyContentRows(const PlayerGearTables& gear, uint32_t presentColumns, int32_t progressPlayer);
+    bool contentRowsApplied = false;   // cleared by the set-up with the base levels
     // Adds to the base level of `type` and recomputes; ignored above 13.
     void AddLoaded(int32_t type, int32_t delta);
     // The per-frame regeneration: whole pool units (type 13) and health

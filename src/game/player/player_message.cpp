@@ -279,10 +279,10 @@ void DeathReset(Player* player) {
     player->DispatchEvent(PlayerEvent{kPlayerMessageDeath, 0});
 }
 
-// Message 35: the health the progress record kept (never below the object's
-// floor) and the inventory's display. A record no checkpoint has written
-// keeps no health: the player keeps what its set-up gave it rather than
-// starting a level dead.
+// Message 35: the content rows' upgrades, the health the progress record
+// kept (never below the object's floor) and the inventory's display. A
+// record no checkpoint has written keeps no health and gives no upgrade: the
+// player keeps what its set-up gave it rather than starting a level dead.
 void ApplyStoredProgress(Player* player) {
     Instance* instance = player->m_instance;
     // The default gear comes once: a second message 35 (a checkpoint
@@ -300,8 +300,12 @@ void ApplyStoredProgress(Player* player) {
     // nothing wrote yet holds 0, which must not start the player dying.
     const bool stored = progress != nullptr &&
                         (progress->writes > 0 || GameFlow::GetRestoreMode() == GameFlow::kRestoreLoadSave);
+    const PlayerObjectData* data = PLAYER_GetObjectData(instance);
+    // The content rows raise the levels before the health is restored, so
+    // the stored fraction is of the raised maximum.
+    if (stored && data != nullptr)
+        player->m_ammo.ApplyContentRows(data->gear, PLAYER_PresentContentColumns(), PlayerManager::IndexOf(player));
     if (instance->health != nullptr && stored) {
-        const PlayerObjectData* data = PLAYER_GetObjectData(instance);
         const float floor = data != nullptr ? static_cast<float>(data->damage.minimumHealthPercent) / 100.0f : 0.0f;
         instance->health->SetHealthPercentage(std::fmax(progress->GetPlayerStat1(), floor));
     }

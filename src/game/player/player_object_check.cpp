@@ -425,8 +425,41 @@ bool CheckMovement(Span& span, const PlayerMovementData& movement, std::string* 
     return true;
 }
 
+// The content rows, their two upgrade lists and their level entries inside
+// the object, with every count, column and flag in range.
+bool CheckContentRows(Span& span, const PlayerGearTables& gear, std::string* why) {
+    if (gear.contentRowCount > static_cast<uint32_t>(kPlayerContentRows))
+        return Fail(why, "content row count " + std::to_string(gear.contentRowCount) + " above " +
+                             std::to_string(kPlayerContentRows));
+    if (!span.Take(gear.contentRows, gear.contentRowCount)) return Fail(why, "content rows outside the object");
+    for (uint32_t r = 0; r < gear.contentRowCount; ++r) {
+        const PlayerContentRow& row = gear.contentRows.Get()[r];
+        const std::string where = "content row " + std::to_string(r);
+        if ((row.columns >> kPlayerContentColumns) != 0) return Fail(why, where + " names a column past 14");
+        if (!span.Take(row.ammoUpgrade, row.ammoUpgradeCount))
+            return Fail(why, where + " ammunition upgrade outside the object");
+        if (!span.Take(row.levelUpgrade, row.levelUpgradeCount))
+            return Fail(why, where + " level upgrade outside the object");
+        if (row.levelEntryCount > kPlayerContentLevelEntries)
+            return Fail(why, where + " has " + std::to_string(row.levelEntryCount) + " level entries, above " +
+                                 std::to_string(kPlayerContentLevelEntries));
+        if (!span.Take(row.levelEntries, row.levelEntryCount)) return Fail(why, where + " level entries outside the object");
+        for (uint16_t e = 0; e < row.levelEntryCount; ++e) {
+            const PlayerContentLevelEntry& entry = row.levelEntries.Get()[e];
+            const std::string at = where + " level entry " + std::to_string(e);
+            if (entry.flagCount > static_cast<uint32_t>(kPlayerContentLevelFlags))
+                return Fail(why, at + " names " + std::to_string(entry.flagCount) + " flags, above " +
+                                     std::to_string(kPlayerContentLevelFlags));
+            for (uint32_t f = 0; f < entry.flagCount; ++f)
+                if (entry.flags[f].word >= kPlayerContentFlagWords || entry.flags[f].bit > 31)
+                    return Fail(why, at + " flag " + std::to_string(f) + " lies outside the progress entry");
+        }
+    }
+    return true;
+}
+
 // The ammunition-type table and the two default-gear records with their id
-// lists inside the object.
+// lists inside the object, and the content rows.
 bool CheckGear(Span& span, const PlayerGearTables& gear, std::string* why) {
     if (!span.Take(gear.ammoTypes, gear.ammoTypeCount)) return Fail(why, "ammunition-type table outside the object");
     if (!gear.baseLevels.IsNull() && !span.Take(gear.baseLevels, 14))
@@ -438,7 +471,7 @@ bool CheckGear(Span& span, const PlayerGearTables& gear, std::string* why) {
             if (!span.Take(record->Get()->ids[list], record->Get()->counts[list], 2, 2))
                 return Fail(why, "default-gear list " + std::to_string(list + 1) + " outside the object");
     }
-    return true;
+    return CheckContentRows(span, gear, why);
 }
 
 // The edge probe's rules inside the object, a rule count of 0 or more and a

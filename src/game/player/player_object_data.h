@@ -27,6 +27,7 @@
 #include "anim/limb_ik_data.h"
 #include "core/memory/ref32.h"
 #include "data/objects/object_definition.h"
+#include "data/objects/player_banks.h"
 #include "game/player/point_list_data.h"
 
 // A tuning value: kinds 1 and 2 integer, 3 and 4 float, 5 bool (first byte).
@@ -343,6 +344,48 @@ struct PlayerDefaultGear {
     qel::Ref32<uint16_t> ids[3];
 };
 static_assert(sizeof(PlayerDefaultGear) == 24);
+// The content rows: the upgrades a player keeps for what the game holds and
+// what its progress shows. A row gives its ammunition upgrade once for each
+// of its columns whose content pack is present (column c is content pack c,
+// 0 the base game), and its level upgrade once for each of its level entries
+// whose progress flags are all set. The level entries stand for the forty
+// level-progress entries of the player's progress table, in order: entry e's
+// flags are bits of progress entry e. Both upgrades are modifier lists
+// (player_banks.h) applied to the base levels. The load-time check refuses a
+// row table, a list or an entry that leaves the object, more than 15 rows, a
+// column past 14, more than 40 level entries, more than 16 flags in an entry
+// and a flag outside the entry's 41 words.
+inline constexpr int32_t kPlayerContentRows = 15;
+inline constexpr int32_t kPlayerContentColumns = 15;
+inline constexpr int32_t kPlayerContentLevelEntries = 40;
+inline constexpr int32_t kPlayerContentLevelFlags = 16;
+// A progress flag: bit `bit` (0-31) of bit word `word` (0-39 the item and
+// part words, 40 the flag word) of the level-progress entry.
+struct PlayerContentFlag {
+    uint8_t word;
+    uint8_t bit;
+};
+static_assert(sizeof(PlayerContentFlag) == 2);
+inline constexpr uint8_t kPlayerContentFlagWords = 41;
+// A level entry (36 bytes): its first `flagCount` flags must all be set; an
+// entry with none gives nothing.
+struct PlayerContentLevelEntry {
+    uint32_t flagCount;                                    // 0: 0-16
+    PlayerContentFlag flags[kPlayerContentLevelFlags];     // 4
+};
+static_assert(sizeof(PlayerContentLevelEntry) == 36);
+struct PlayerContentRow {
+    uint16_t columns;                                      // 0: bit c: column c (0-14) counts
+    uint16_t levelEntryCount;                              // 2: 0-40
+    uint32_t ammoUpgradeCount;                             // 4
+    qel::Ref32<PlayerAmmoModifier> ammoUpgrade;            // 8: per present column
+    uint32_t levelUpgradeCount;                            // 12
+    qel::Ref32<PlayerAmmoModifier> levelUpgrade;           // 16: per complete level entry
+    qel::Ref32<PlayerContentLevelEntry> levelEntries;      // 20: [levelEntryCount]
+};
+static_assert(sizeof(PlayerContentRow) == 24);
+static_assert(offsetof(PlayerContentRow, ammoUpgrade) == 8 && offsetof(PlayerContentRow, levelUpgrade) == 16 &&
+              offsetof(PlayerContentRow, levelEntries) == 20);
 inline constexpr uint32_t kPlayerGearTablesOffset = 4128;
 struct PlayerGearTables {
     uint32_t ammoTypeCount;                    // 4128
@@ -350,8 +393,10 @@ struct PlayerGearTables {
     qel::Ref32<PlayerDefaultGear> coopGear;    // 4136: with more than one player
     qel::Ref32<PlayerDefaultGear> singleGear;  // 4140: with one player
     qel::Ref32<int32_t> baseLevels;            // 4144: 14 starting base levels by type; null: all 0
+    uint32_t contentRowCount;                  // 4148: 0-15
+    qel::Ref32<PlayerContentRow> contentRows;  // 4152
 };
-static_assert(sizeof(PlayerGearTables) == 20);
+static_assert(sizeof(PlayerGearTables) == 28);
 // ---- end of the player's gear tables ----
 
 // ---- The player damage block (hit reactions, blocks and falls) ----
@@ -1656,7 +1701,7 @@ struct PlayerObjectData {
     BeamBalanceTuning beamTuning[3];            // 3920
     uint8_t reserved4100[kPlayerGearTablesOffset - 4100];
     PlayerGearTables gear;                      // 4128: the ammunition types and default gear
-    uint8_t reserved4148[kPlayerLimbBlockOffset - 4148];
+    uint8_t reserved4156[kPlayerLimbBlockOffset - 4156];
     PlayerLimbBlock limbs;                      // 4160: the limb block
     uint8_t reserved4192[4200 - 4192];
     PlayerBalanceTuning balance;                // 4200: the sway of a player on a beam

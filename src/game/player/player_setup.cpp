@@ -435,6 +435,8 @@ void PLAYER_SetUp(Instance* instance, void*) {
     player->m_ammo.owner = player;
     if (data != nullptr) {
         player->m_ammo.SetTypeTable(data->gear.ammoTypes.Get(), data->gear.ammoTypeCount);
+        // Fresh base levels take the content rows' upgrades again.
+        player->m_ammo.contentRowsApplied = false;
         if (const int32_t* levels = data->gear.baseLevels.Get())
             for (int32_t type = 0; type < PlayerAmmo::kTypes; ++type) player->m_ammo.base[type] = levels[type];
     }

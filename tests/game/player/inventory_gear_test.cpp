@@ -4,6 +4,8 @@
 // levels with their regeneration.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <string>
@@ -26,6 +28,7 @@
 #include "game/combat/health_component.h"
 #include "game/player/inventory.h"
 #include "game/player/item_record.h"
+#include "game/player/player_ammo.h"
 #include "game/player/player_manager.h"
 #include "game/player/player_message.h"
 #include "game/player/player_object_check.h"
@@ -171,6 +174,122 @@ TEST(GearTables, ModifierRowsAndGearTablesOutsideTheirDataAreRefused) {
         EXPECT_NE(why.find(c.reason), std::string::npos) << why;
         *c.count = ok;
     }
+}
+
+// A level entry needing the given flags ({word, bit} each).
+PlayerContentLevelEntry LevelEntry(std::initializer_list<PlayerContentFlag> flags) {
+    PlayerContentLevelEntry entry{};
+    for (const PlayerContentFlag& f : flags) entry.flags[entry.flagCount++] = f;
+    return entry;
+}
+
+// Content rows are refused at load when a count, a column or a flag leaves
+// its limits or a list leaves the object; one good row passes.
+TEST(GearTables, ContentRowsOutsideTheirLimitsAreRefused) {
+    datagen::PlayerDataSpec spec;
+    datagen::PlayerDataSpec::ContentRowSpec row;
+    row.columns = 0x4001;
+    row.ammoUpgrade = {{2, 1}};
+    row.levelUpgrade = {{3, 1}};
+    row.levelEntries = {LevelEntry({{0, 0}, {40, 31}})};
+    spec.contentRows = {row};
+    SCTestData good(spec);
+    std::string why;
+    ASSERT_TRUE(PLAYER_CheckObjectData(good.Data(), good.Block(), good.Size(), &why)) << why;
+    PlayerGearTables& gear = good.Data()->gear;
+    PlayerContentRow& r = *gear.contentRows.Get();
+    PlayerContentLevelEntry& e = *r.levelEntries.Get();
+    const auto past = [&](uint32_t back) { return qel::ArenaOffsetOf(good.Block() + good.Size() - back); };
+    struct Case {
+        const char* reason;
+        std::function<void()> spoil;
+    } cases[] = {
+        {"content row count 16 above 15", [&] { gear.contentRowCount = 16; }},
+        {"content rows outside the object",
+         [&] { gear.contentRows = qel::Ref32<PlayerContentRow>::FromOffset(past(8)); }},
+        {"content row 0 names a column past 14", [&] { r.columns = 0x8000; }},
+        {"content row 0 ammunition upgrade outside the object", [&] { r.ammoUpgradeCount = 100000; }},
+        {"content row 0 level upgrade outside the object", [&] { r.levelUpgradeCount = 100000; }},
+        {"content row 0 has 41 level entries, above 40", [&] { r.levelEntryCount = 41; }},
+        {"content row 0 level entries outside the object",
+         [&] { r.levelEntries = qel::Ref32<PlayerContentLevelEntry>::FromOffset(past(32)); }},
+        {"content row 0 level entry 0 names 17 flags, above 16", [&] { e.flagCount = 17; }},
+        {"content row 0 level entry 0 flag 1 lies outside the progress entry", [&] { e.flags[1].word = 41; }},
+        {"content row 0 level entry 0 flag 0 lies outside the progress entry", [&] { e.flags[0].bit = 32; }},
+    };
+    const PlayerGearTables savedGear = gear;
+    const PlayerContentRow savedRow = r;
+    const PlayerContentLevelEntry savedEntry = e;
+    for (const Case& c : cases) {
+        c.spoil();
+        EXPECT_FALSE(PLAYER_CheckObjectData(good.Data(), good.Block(), good.Size(), &why)) << c.reason;
+        EXPECT_EQ(why, c.reason);
+        gear = savedGear;
+        r = savedRow;
+        e = savedEntry;
+    }
+    EXPECT_TRUE(PLAYER_CheckObjectData(good.Data(), good.Block(), good.Size(), &why)) << why;
+}
+
+// Row 0 gives type 2 for columns 0 and 2 and type 3 for each complete level
+// entry; row 1 gives type 4 for column 1. Entries: 0 needs two flags, 1 none
+// (it gives nothing), 2 one flag of progress entry 2, 3 names more flags than
+// an entry holds and 4 a word past the entry (neither gives anything).
+TEST_F(Gear, ContentRowsGiveTheirUpgradesForPresentColumnsAndCompleteLevelEntries) {
+    CreateSaveBuffers();
+    datagen::PlayerDataSpec spec;
+    datagen::PlayerDataSpec::ContentRowSpec first;
+    first.columns = 0x5;
+    first.ammoUpgrade = {{2, 1}};
+    first.levelUpgrade = {{3, 1}};
+    PlayerContentLevelEntry tooMany = LevelEntry({{0, 9}});
+    tooMany.flagCount = 17;
+    first.levelEntries = {LevelEntry({{0, 0}, {40, 3}}), LevelEntry({}), LevelEntry({{5, 7}}), tooMany,
+                          LevelEntry({{41, 1}})};
+    datagen::PlayerDataSpec::ContentRowSpec second;
+    second.columns = 0x2;
+    second.ammoUpgrade = {{4, 10}};
+    spec.contentRows = {first, second};
+    SCTestData rowsData(spec);
+    const PlayerGearTables& gear = rowsData.Data()->gear;
+    auto setFlag = [](int32_t entry, PlayerContentFlag f, bool on) {
+        SaveGameLevelInfoData_SetWordBit(PlayerProgressData::GetLevelEntry(0, entry), f.bit, f.word, on);
+    };
+
+    struct Case {
+        const char* what;
+        uint32_t present;
+        std::vector<std::pair<int32_t, PlayerContentFlag>> flags;   // {progress entry, flag}
+        int32_t progressPlayer;
+        int32_t type2, type3, type4, applied;
+    } cases[] = {
+        {"only the base game", 0x1, {}, 0, 1, 0, 0, 1},
+        {"no column present", 0x0, {}, 0, 0, 0, 0, 0},
+        {"packs 1 and 2 present", 0x7, {}, 0, 2, 0, 10, 3},
+        {"columns the rows do not name", 0x7ff8, {}, 0, 0, 0, 0, 0},
+        {"entry 0 half done", 0x0, {{0, {0, 0}}}, 0, 0, 0, 0, 0},
+        {"entry 0 done", 0x0, {{0, {0, 0}}, {0, {40, 3}}}, 0, 0, 1, 0, 1},
+        {"entries 0 and 2 done", 0x1, {{0, {0, 0}}, {0, {40, 3}}, {2, {5, 7}}}, 0, 1, 2, 0, 3},
+        {"entry 2's flag in another entry", 0x0, {{1, {5, 7}}}, 0, 0, 0, 0, 0},
+        {"the flags the bad entries name", 0x0, {{3, {0, 9}}, {4, {41, 1}}}, 0, 0, 0, 0, 0},
+        {"no progress table of its own", 0x0, {{0, {0, 0}}, {0, {40, 3}}}, -1, 0, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        for (const auto& [entry, flag] : c.flags) setFlag(entry, flag, true);
+        PlayerAmmo ammo;
+        EXPECT_EQ(ammo.ApplyContentRows(gear, c.present, c.progressPlayer), c.applied) << c.what;
+        EXPECT_EQ(ammo.base[2], c.type2) << c.what;
+        EXPECT_EQ(ammo.base[3], c.type3) << c.what;
+        EXPECT_EQ(ammo.base[4], c.type4) << c.what;
+        // A second time (a checkpoint restore) gives nothing more.
+        EXPECT_EQ(ammo.ApplyContentRows(gear, c.present, c.progressPlayer), 0) << c.what;
+        EXPECT_EQ(ammo.base[2] + ammo.base[3] + ammo.base[4], c.type2 + c.type3 + c.type4) << c.what;
+        for (const auto& [entry, flag] : c.flags) setFlag(entry, flag, false);
+    }
+    PlayerAmmo none;
+    EXPECT_EQ(none.ApplyContentRows(PlayerGearTables{}, 0x7fff, 0), 0) << "no rows";
+    EXPECT_EQ(PLAYER_PresentContentColumns(), 0x1u) << "no pack mounted: the base game alone";
+    DestroySaveBuffers();
 }
 
 TEST_F(Gear, WeaponsAreOwnedByTableIndexAndDefaultOnesAreNeverLastAcquired) {

@@ -447,6 +447,60 @@ TEST_F(PlayerHandlersTest, StoredProgressRestoresHealthOnlyOnceACheckpointWroteI
     DestroySaveBuffers();
 }
 
+// Message 35 gives the content rows' upgrades once the progress is written,
+// before the stored health fraction is taken (a fraction of the raised
+// maximum), and only once: a second message keeps the levels as they are.
+// Column 0 (the base game) is present; column 1's pack is not mounted.
+TEST_F(PlayerHandlersTest, StoredProgressGivesTheContentRowsUpgradesOnce) {
+    datagen::PlayerDataSpec spec = datagen::DemoPlayerData();
+    PlayerAmmoTypeRow health0{};
+    health0.type = 0;
+    health0.capacity = 9;
+    health0.paramInt = 10;
+    spec.ammoTypes = {health0};
+    datagen::PlayerDataSpec::ContentRowSpec row;
+    row.columns = 0x3;
+    row.ammoUpgrade = {{0, 1}};
+    row.levelUpgrade = {{0, 2}};
+    PlayerContentLevelEntry entry{};
+    entry.flagCount = 1;
+    entry.flags[0] = PlayerContentFlag{0, 2};
+    row.levelEntries = {entry};
+    spec.contentRows = {row};
+    UseData(spec);
+    std::string why;
+    ASSERT_TRUE(PLAYER_CheckObjectData(PLAYER_GetObjectData(instance), data.Block(), data.Size(), &why)) << why;
+    player->m_ammo.owner = player;
+    player->m_ammo.SetTypeTable(PLAYER_GetObjectData(instance)->gear.ammoTypes.Get(), 1);
+    player->m_ammo.contentRowsApplied = false;
+
+    CreateSaveBuffers();
+    PlayerProgressData* progress = PLAYER_GetSlotProgressData(PLAYER_GetResolvedIndex(player));
+    ASSERT_NE(progress, nullptr);
+    const int32_t savedWrites = progress->writes;
+    const float savedStat = progress->GetPlayerStat1();
+    progress->writes = 0;
+    Message(35);
+    EXPECT_EQ(health->m_maximum, 100) << "nothing written yet: no upgrade";
+    EXPECT_EQ(player->m_ammo.base[0], 0);
+
+    SaveGameLevelInfoData_SetWordBit(PlayerProgressData::GetLevelEntry(0, 0), 2, 0, true);
+    progress->writes = 1;
+    progress->SetPlayerStat1(0.5f);
+    Message(35);
+    EXPECT_EQ(player->m_ammo.base[0], 3) << "one present column and one complete level entry";
+    EXPECT_EQ(health->m_maximum, 130);
+    EXPECT_EQ(health->m_health, 65) << "the stored half of the raised maximum";
+    Message(35);
+    EXPECT_EQ(player->m_ammo.base[0], 3) << "given once";
+    EXPECT_EQ(health->m_maximum, 130);
+
+    SaveGameLevelInfoData_SetWordBit(PlayerProgressData::GetLevelEntry(0, 0), 2, 0, false);
+    progress->writes = savedWrites;
+    progress->SetPlayerStat1(savedStat);
+    DestroySaveBuffers();
+}
+
 // Event 470 pushes a preset on the proxy with its collision prim on; presets
 // stack, and an empty event takes the last off (the prim with it), until the
 // proxy is back at the targets it had before the first.
