@@ -2886,7 +2886,7 @@ TEST_F(GameRunTest, TheAimStickMakesTheDemoPlayerAimUntilItIsReleased) {
             << line;
         ++lines;
         EXPECT_EQ(player, 0) << line;
-        EXPECT_NE(line.find(" target -"), std::string::npos) << "the demo offers nothing to target: " << line;
+        EXPECT_NE(line.find(" target -"), std::string::npos) << "no override or current reference: " << line;
         if (std::string(point) != "-") {
             float x = 0.0f, y = 0.0f, z = 0.0f;
             ASSERT_EQ(std::sscanf(line.c_str() + line.find(" point ") + 7, "%f %f %f", &x, &y, &z), 3) << line;
