@@ -375,7 +375,15 @@ void PlayerTargeting::RefreshTargetReferences() {
         Resolve(*reference);
 }
 
-void PlayerTargeting::ChooseTarget(int32_t list) { primaryMarker.SetTarget(GetCurrentTarget(list)); }
+void PlayerTargeting::ChooseTarget(int32_t list) {
+    // When the current target is a point list's choice, that list picks for
+    // the player first: it keeps its choice, or makes one once per update.
+    qel::InstanceHandle* reference = GetCurrentTargetRef(list);
+    PlayerPointLists* lists = player != nullptr ? player->m_pointLists : nullptr;
+    const int32_t from = TestFlag(kLockOnList0) ? 0 : list;
+    if (reference != nullptr && lists != nullptr && reference == lists->ChosenTarget(from)) lists->PickPoint(from);
+    primaryMarker.SetTarget(reference != nullptr ? reference->Get() : nullptr);
+}
 
 void PlayerTargeting::ExchangeCoopTargets() {
     const int32_t index = PlayerManager::IndexOf(player);

@@ -12,6 +12,7 @@
 #include "game/player/player_manager.h"
 #include "game/player/player_object_check.h"
 #include "game/player/player_object_data.h"
+#include "game/player/player_point_lists.h"
 #include "game/player/player_targeting.h"
 #include "instance/instance.h"
 #include "instance/instance_message.h"
@@ -177,8 +178,12 @@ void PLAYER_TraceReticle(Player* player) {
     if (!qel::TraceEnabled("reticle") || player == nullptr || player->m_targeting == nullptr) return;
     Instance* target = player->m_targeting->GetCurrentTarget(0);
     if (target == nullptr) return;
+    // The point list 0 chose on the target, when the target is its choice;
+    // else the target's default point.
+    const PlayerPointNode* chosen = player->m_pointLists != nullptr ? player->m_pointLists->lists[0].chosen : nullptr;
+    const int32_t value = chosen != nullptr && chosen->point.handle.Get() == target ? chosen->point.value : -1;
     qel::Vector3 point;
-    if (!GetTargetAimPoint(player, point, target, -1)) return;
+    if (!GetTargetAimPoint(player, point, target, value)) return;
     qel::Vector3 screen;
     bool on = false, front = false;
     player->GetReticleScreenPosition(screen, &on, &front, point);

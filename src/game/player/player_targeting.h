@@ -219,7 +219,9 @@ public:
     void DropLockOn();
     // Every target reference whose object is gone is dropped.
     void RefreshTargetReferences();
-    // The primary marker follows list `list`'s current target.
+    // The primary marker follows list `list`'s current target; when that
+    // target is a point list's choice, the list picks it for the player
+    // first (kept, or chosen anew once per update).
     void ChooseTarget(int32_t list);
     // This player's current target into its entry of the co-op share.
     void ExchangeCoopTargets();

@@ -2886,7 +2886,7 @@ TEST_F(GameRunTest, TheAimStickMakesTheDemoPlayerAimUntilItIsReleased) {
             << line;
         ++lines;
         EXPECT_EQ(player, 0) << line;
-        EXPECT_NE(line.find(" target -"), std::string::npos) << "the demo offers nothing to target: " << line;
+        EXPECT_NE(line.find(" target -"), std::string::npos) << "no override or current reference: " << line;
         if (std::string(point) != "-") {
             float x = 0.0f, y = 0.0f, z = 0.0f;
             ASSERT_EQ(std::sscanf(line.c_str() + line.find(" point ") + 7, "%f %f %f", &x, &y, &z), 3) << line;
@@ -3067,6 +3067,64 @@ TEST_F(GameRunTest, TheAimStickHeldForwardAimsWithItsVerticalAxis) {
         }
     }
     EXPECT_GE(lines, 70) << errors;
+}
+
+// Aiming forward, point list 0 chooses the crate 300 in front of the start
+// (intro 3611, its target point 50 above it) and the reticle follows it: on
+// the screen inside 256 x 224 and in front, else on an edge with the other
+// coordinate kept clear of the corners by the demo's margins of 16.
+TEST_F(GameRunTest, AimingForwardChoosesTheCrateAheadAndItsReticleKeepsToTheScreensEdges) {
+    const fs::path script = dir.Path() / "aim-crate.txt";
+    std::ofstream(script) << "40 axis3 -0.8\n"
+                          << "120 axis3 0\n";
+    std::string errors;
+    ASSERT_EQ(RunToEnd({}, {{"VEMRA_FRAMES", "140"}, {"VEMRA_TRACE", "pointlist,reticle"}, {"VEMRA_INPUT", script.string()}},
+                       &errors),
+              0)
+        << errors;
+    std::istringstream in(errors);
+    int reticles = 0, chosenWhileAiming = 0;
+    for (std::string line; std::getline(in, line);) {
+        unsigned pass = 0;
+        int player = -1;
+        if (line.rfind("trace pointlist ", 0) == 0) {
+            int list = -1, nodes = -1;
+            char chosen[24] = {};
+            ASSERT_EQ(std::sscanf(line.c_str(), "trace pointlist pass %u player %d list %d nodes %d chosen %23s", &pass,
+                                  &player, &list, &nodes, chosen),
+                      5)
+                << line;
+            if (list != 0 || pass < 42 || pass > 120) continue;
+            EXPECT_STREQ(chosen, "3611") << line;
+            ++chosenWhileAiming;
+            continue;
+        }
+        if (line.rfind("trace reticle ", 0) != 0) continue;
+        float x = 0.0f, y = 0.0f, z = 0.0f, sx = 0.0f, sy = 0.0f;
+        int on = -1, front = -1;
+        ASSERT_EQ(std::sscanf(line.c_str(), "trace reticle pass %u player %d target %f %f %f screen %f %f on %d front %d",
+                              &pass, &player, &x, &y, &z, &sx, &sy, &on, &front),
+                  9)
+            << line;
+        EXPECT_EQ(player, 0) << line;
+        EXPECT_NEAR(x, 0.0f, 1e-3f) << line;
+        EXPECT_NEAR(y, -500.0f, 1e-3f) << line;
+        EXPECT_NEAR(z, 50.0f, 1e-3f) << line;
+        ASSERT_TRUE(std::isfinite(sx) && std::isfinite(sy)) << line;
+        if (on == 1) {
+            EXPECT_EQ(front, 1) << line;
+            EXPECT_LE(std::fabs(sx), 256.0f) << line;
+            EXPECT_LE(std::fabs(sy), 224.0f) << line;
+        } else {
+            EXPECT_EQ(on, 0) << line;
+            const bool topOrBottom = std::fabs(sy) == 224.0f && std::fabs(sx) < 240.0f;
+            const bool side = std::fabs(sx) == 256.0f && std::fabs(sy) <= 208.0f;
+            EXPECT_TRUE(topOrBottom || side) << line;
+        }
+        if (pass >= 42 && pass <= 120) ++reticles;
+    }
+    EXPECT_GE(chosenWhileAiming, 75) << errors;
+    EXPECT_GE(reticles, 75) << errors;
 }
 
 TEST_F(GameRunTest, TheStickPulledBackTurnsThePlayerOnTheSpotUntilItRests) {

@@ -3,15 +3,18 @@
 // chosen node and its lock, picks, layouts and the scan.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
+#include "core/debug/trace.h"
 #include "data/objects/object_definition.h"
 #include "data/objects/object_tracker.h"
 #include "datagen/object_writer.h"
 #include "game/player/player_manager.h"
 #include "game/player/player_object_check.h"
 #include "game/player/player_point_lists.h"
+#include "game/player/player_reticle.h"
 #include "game/player/player_targeting.h"
 #include "game/player/target_rules.h"
 #include "instance/instance.h"
@@ -510,6 +513,71 @@ TEST_F(PointLists, ClearingTheChoiceLetsTheChargeTargetGoOnlyForList0WhileChargi
         charge.flags = 0;
         lists->RemoveInstance(&a);
     }
+}
+
+// ---- The targeting's choice ----
+
+// The frame's target choice lets list 0 pick only where the current target
+// is that list's choice: not under flag 11, a forced target or without a
+// list; the lock-on's current target is list 0's whatever list is named.
+TEST_F(PointLists, TheTargetChoicePicksList0OnlyWhereTheCurrentTargetIsItsChoice) {
+    Define({List(0, {{}})});
+    PlayerTargeting* t = player->m_targeting;
+    ASSERT_NE(t, nullptr);
+    lists->lists[0].AddNode(player, &a, 1u, 0);
+    struct Case {
+        const char* what;
+        int32_t list;
+        int32_t flag;   // -1: none
+        bool picks;
+    };
+    const Case cases[] = {
+        {"list 0's own choice", 0, -1, true},
+        {"no list named", -1, -1, false},
+        {"the state asks for the aim point", 0, targeting_flag::kAimRequested, false},
+        {"a forced target", 0, targeting_flag::kForcedTarget, false},
+        {"the lock-on goes through list 0", 4, targeting_flag::kLockOnList0, true},
+    };
+    for (const Case& c : cases) {
+        lists->ClearChosen(0);
+        lists->Update(1.0f);   // a new update: the list may choose again
+        if (c.flag >= 0) t->SetFlag(c.flag);
+        if (c.flag == targeting_flag::kForcedTarget) t->forcedTarget.Set(&b);
+        t->ChooseTarget(c.list);
+        EXPECT_EQ(lists->lists[0].chosen != nullptr, c.picks) << c.what;
+        if (c.picks) EXPECT_EQ(t->GetCurrentTarget(c.list), &a) << c.what;
+        if (c.flag >= 0) t->ClearFlag(c.flag);
+        t->forcedTarget = qel::InstanceHandle{};
+    }
+    lists->RemoveInstance(&a);
+}
+
+// The reticle's trace aims at the point list 0 chose on its target, not at
+// the target's origin.
+TEST_F(PointLists, TheReticleTraceAimsAtThePointList0ChoseOnTheTarget) {
+    Define({List(0, {{}})});
+    PointObject object;
+    ObjectTargetPoint raised = TargetPointOf(1, 7);
+    raised.offset[2] = 50.0f;
+    object.Make({{raised}});
+    a.object = &object.entry;
+    a.position = qel::Vector3(0.0f, -500.0f, 0.0f);
+    lists->AddInstance(&a);
+    qel::SetTraceSwitch("reticle");
+    ::testing::internal::CaptureStderr();
+    player->m_targeting->ChooseTarget(0);
+    PLAYER_TraceReticle(player);
+    const std::string written = ::testing::internal::GetCapturedStderr();
+    qel::SetTraceSwitch(nullptr);
+    float x = 0.0f, y = 0.0f, z = 0.0f;
+    const size_t at = written.find(" target ");
+    ASSERT_NE(at, std::string::npos) << written;
+    ASSERT_EQ(std::sscanf(written.c_str() + at, " target %f %f %f", &x, &y, &z), 3) << written;
+    EXPECT_FLOAT_EQ(x, 0.0f);
+    EXPECT_FLOAT_EQ(y, -500.0f);
+    EXPECT_FLOAT_EQ(z, 50.0f) << "the chosen point's offset";
+    lists->RemoveInstance(&a);
+    a.object = nullptr;
 }
 
 // ---- Data ----
