@@ -7,6 +7,7 @@
 
 #include "core/jobs/job_chain.h"
 #include "core/jobs/job_system.h"
+#include "core/memory/prefetch.h"
 #include "core/tracker/game_tracker.h"
 #include "data/stream/level_record.h"
 #include "data/stream/stream_unit.h"
@@ -308,6 +309,10 @@ void* ParticleDraw_AllocVertices(ParticleDrawState& state, int32_t size) {
             state.full = true;
             return nullptr;
         }
+        // Another processor most likely wrote these lines last (blocks go to
+        // whichever job asks first): ask for all of them at once, rather than
+        // let each quad's stores wait for its own.
+        for (int32_t line = 0; line < kParticleVertexBlock; line += 64) qel::PrefetchForWrite(c.commandStart + at + line);
         WriteSkip(c.commandStart + at, kParticleVertexBlock);
         state.vertexAt = static_cast<int32_t>(at) + 16;
         state.vertexFree = kParticleVertexBlock - 16;
@@ -541,12 +546,17 @@ void JobHarness_fxParticleDraw::Invoke(JobRecord* record) { qel::JobHarnessEntry
 
 void JobHarness_fxParticleDraw::Execute() {
     if (m_record.m_constBufferCount < 2 || m_record.m_intCount < 2) return;
-    const auto* context = static_cast<const ParticleDrawContext*>(m_record.m_constBuffers[0].m_pointer);
+    const auto* shared = static_cast<const ParticleDrawContext*>(m_record.m_constBuffers[0].m_pointer);
     const auto* keys = static_cast<const ParticleDrawEntry*>(m_record.m_constBuffers[1].m_pointer);
     const int64_t first = m_record.m_ints[0], last = m_record.m_ints[1];
-    if (!context || !keys || last < first ||
+    if (!shared || !keys || last < first ||
         static_cast<uint64_t>(last - first + 1) * sizeof(ParticleDrawEntry) > m_record.m_constBuffers[1].m_size)
         return;
+    // The builders read the context for every quad; a copy of its own keeps
+    // those reads off cache lines the caller may share with the counters
+    // every job writes.
+    const ParticleDrawContext local = *shared;
+    const ParticleDrawContext* const context = &local;
     qel::Matrix4 screenView;
     ParticleDraw_ScaleToScreen(context->instanceView, screenView, context->viewProjectionScale);
     ParticleDrawState state;
