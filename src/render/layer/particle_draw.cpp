@@ -40,7 +40,6 @@ constexpr uint32_t kEmitterTrailBehind = 0x4000;
 constexpr float kMinHalfSize = 1.0f / 256.0f;
 
 ParticleReplayHook s_replayHook = nullptr;
-qel::Matrix4 s_currentView;
 
 // Takes `size` bytes of the stream, or fails when they would pass the end of
 // the frame memory (the count then stays where it was, so the replay never
@@ -948,12 +947,12 @@ void ParticleSystem::DrawParticles(const Instance* view) {
     drawn.store(0, std::memory_order_relaxed);
     context.particles = particles;
     context.rigLights = gParticleRigLights;
-    context.currentView = s_currentView;
+    context.currentView = FX_GetViewMatrix();
     context.instanceView = GetInstanceViewMatrix(view);
     context.cameraPosition = qel::Vector3(params.cameraTransform.m[3][0], params.cameraTransform.m[3][1],
                                           params.cameraTransform.m[3][2]);
     context.viewProjectionScale = GetInstanceViewProjectionScale(view);
-    context.horizontalScale = GetAspectCorrection();
+    context.horizontalScale = PLAYER_GetInverseFrameTime();
     context.farPlane = qel::GetCurrentViewFarPlane();
     context.underWater = IsViewUnderWater(view);
     // The stream is written into the frame's free memory and takes only the
@@ -988,7 +987,8 @@ void ParticleSystem::DrawParticles(const Instance* view) {
 }
 
 void FX_DrawView(ParticleSystem* system, const qel::Matrix4& viewMatrix, const Instance* viewInstance) {
-    s_currentView = viewMatrix;
+    // The effect view matrix, which the lit quads are placed in.
+    FX_SetViewMatrix(viewMatrix);
     if (system) system->DrawParticles(viewInstance);
     FX_DrawKinds(viewMatrix, viewInstance);
     // The weather items come with their effects.
