@@ -7,7 +7,6 @@
 
 #include "core/jobs/job_chain.h"
 #include "core/jobs/job_system.h"
-#include "core/memory/prefetch.h"
 #include "core/tracker/game_tracker.h"
 #include "data/stream/level_record.h"
 #include "data/stream/stream_unit.h"
@@ -331,10 +330,6 @@ void* ParticleDraw_AllocVertices(ParticleDrawState& state, int32_t size) {
             state.full = true;
             return nullptr;
         }
-        // Another processor most likely wrote these lines last (blocks go to
-        // whichever job asks first): ask for all of them at once, rather than
-        // let each quad's stores wait for its own.
-        for (int32_t line = 0; line < kParticleVertexBlock; line += 64) qel::PrefetchForWrite(c.commandStart + at + line);
         WriteSkip(c.commandStart + at, kParticleVertexBlock);
         state.vertexAt = static_cast<int32_t>(at) + 16;
         state.vertexFree = kParticleVertexBlock - 16;
