@@ -515,6 +515,97 @@ TEST_F(ParticleDraw, NothingIsEmittedWhileTheDrawingFlagIsClearOrForBadKeys) {
     EXPECT_EQ(drawn.load(), 0);
 }
 
+// The stream as the replay walks it: records and skips up to the count.
+struct StreamWalk {
+    uint32_t end = 0, records = 0, skips = 0;
+};
+StreamWalk WalkStream(const uint8_t* memory, uint32_t bytes) {
+    StreamWalk walk;
+    while (walk.end < bytes) {
+        ParticleCommand c;
+        std::memcpy(&c, memory + walk.end, sizeof c);
+        if (c.type != kParticleCommandSkip) {
+            walk.end += 32;
+            ++walk.records;
+        } else if (c.length >= 16) {
+            walk.end += c.length;
+            ++walk.skips;
+        } else {
+            break;
+        }
+    }
+    return walk;
+}
+
+// Each slice's usual bytes are reserved before the jobs start, in key order:
+// the stream comes out the same, byte for byte, whichever thread ran which
+// slice, the replay meets the slices in key order, and a slice of 50 keys
+// takes two vertex blocks and a command block and nothing else.
+TEST_F(ParticleDraw, SlicesFillBytesReservedInKeyOrderWhicheverThreadsRunThem) {
+    for (int32_t i = 0; i < 1000; ++i) Quad(i, 100.0f + static_cast<float>(i), static_cast<uint16_t>(i / 100));
+    EXPECT_EQ(ParticleDraw_SliceBytesAhead(50), 2u * 4096 + 2048);
+    std::vector<uint8_t> streams[2];
+    for (int32_t workers : {0, 4}) {
+        Frame(kParticleCommandBytes);
+        std::memset(memory.get(), 0, kParticleCommandBytes);
+        s_replayed.clear();
+        EXPECT_EQ(Draw(workers), 20) << workers;
+        ASSERT_EQ(bytes.load(), 20u * ParticleDraw_SliceBytesAhead(50)) << workers;
+        EXPECT_EQ(Quads(), 1000) << workers;
+        float depth = 0.0f;
+        for (const Replayed& r : s_replayed) {
+            EXPECT_GT(r.command.depth, depth) << workers;
+            depth = r.command.depth;
+        }
+        streams[workers ? 1 : 0].assign(memory.get(), memory.get() + bytes.load());
+    }
+    EXPECT_TRUE(streams[0] == streams[1]);
+}
+
+// Slices that draw less than one quad a key leave reserved bytes the jobs
+// cover with skips; slices that draw more take further blocks from the shared
+// count. Either way the replay walks the count exactly to its end.
+TEST_F(ParticleDraw, ReservedBytesASliceLeavesAreSkippedAndMoreAreTakenWhenNeeded) {
+    struct Case {
+        const char* name;
+        uint32_t flags, emitterFlags;
+        int32_t quadsPerKey;
+        bool beyondReserved;
+    } cases[] = {
+        {"one quad a key", 0, 0, 1, false},
+        {"hidden", kParticleHidden, 0, 0, false},
+        {"second layer", 0, 0x40 | (1 << 3), 2, true},   // two records a key
+    };
+    for (const Case& c : cases) {
+        keys.clear();
+        for (int32_t i = 0; i < 600; ++i) {
+            Particle& p = Quad(i, 100.0f + static_cast<float>(i % 50));
+            p.flags = c.flags;
+            p.emitterFlags = c.emitterFlags;
+        }
+        Frame(kParticleCommandBytes);
+        std::memset(memory.get(), 0xCD, kParticleCommandBytes);
+        s_replayed.clear();
+        EXPECT_EQ(Draw(4), 19) << c.name << ": slices of 32 keys";
+        const uint32_t reserved = 18 * ParticleDraw_SliceBytesAhead(32) + ParticleDraw_SliceBytesAhead(24);
+        if (c.beyondReserved) {
+            EXPECT_GT(bytes.load(), reserved) << c.name;
+        } else {
+            EXPECT_EQ(bytes.load(), reserved) << c.name;
+        }
+        const StreamWalk walk = WalkStream(memory.get(), bytes.load());
+        EXPECT_EQ(walk.end, bytes.load()) << c.name;
+        EXPECT_EQ(Quads(), 600 * c.quadsPerKey) << c.name;
+        EXPECT_EQ(drawn.load(), 600 * c.quadsPerKey) << c.name;
+        EXPECT_EQ(static_cast<uint32_t>(ParticleDraw_Replay(context)), walk.records) << c.name;
+    }
+    // Nothing is reserved while the drawing flag is clear.
+    Frame(kParticleCommandBytes);
+    context.drawing = false;
+    Draw(4);
+    EXPECT_EQ(bytes.load(), 0u);
+}
+
 TEST_F(ParticleDraw, EveryQuadIsDrawnOnceOverManyWorkers) {
     for (int32_t i = 0; i < kParticleCount; ++i) {
         Particle& p = Quad(i, 100.0f + static_cast<float>(i % 500), static_cast<uint16_t>(i / 1000));

@@ -39,7 +39,6 @@ constexpr uint32_t kEmitterTrailBehind = 0x4000;
 constexpr float kMinHalfSize = 1.0f / 256.0f;
 
 ParticleReplayHook s_replayHook = nullptr;
-qel::Matrix4 s_currentView;
 
 // Takes `size` bytes of the stream, or fails when they would pass the end of
 // the frame memory (the count then stays where it was, so the replay never
@@ -59,6 +58,29 @@ void WriteSkip(uint8_t* at, uint32_t length) {
     skip.type = kParticleCommandSkip;
     skip.length = static_cast<uint16_t>(length);
     std::memcpy(at, &skip, length < sizeof skip ? 16 : sizeof skip);
+}
+
+// A block for the job: from the bytes reserved for it ahead while they last,
+// else from the shared count.
+bool TakeBlock(ParticleDrawState& state, uint32_t size, uint32_t& at) {
+    if (state.aheadEnd - state.aheadAt >= size) {
+        at = state.aheadAt;
+        state.aheadAt += size;
+        return true;
+    }
+    return Reserve(*state.context, size, at);
+}
+
+// Covers the job's unused reserved bytes with skip records (a skip's length
+// is 16 bits: a long rest takes several).
+void SkipRestAhead(ParticleDrawState& state) {
+    if (!state.context || !state.context->commandStart) return;
+    while (state.aheadEnd - state.aheadAt >= 16) {
+        const uint32_t length = std::min<uint32_t>(state.aheadEnd - state.aheadAt, 32768);
+        WriteSkip(state.context->commandStart + state.aheadAt, length);
+        state.aheadAt += length;
+    }
+    state.aheadAt = state.aheadEnd;
 }
 
 uint32_t Alpha(uint32_t colour) { return colour >> 24; }
@@ -286,7 +308,7 @@ ParticleCommand* ParticleDraw_AllocCommand(int32_t size, ParticleDrawState& stat
     if (state.commandFree < size) {
         ParticleDraw_CloseBlock(state);
         uint32_t at = 0;
-        if (!Reserve(c, kParticleCommandBlock, at)) {
+        if (!TakeBlock(state, kParticleCommandBlock, at)) {
             state.full = true;
             return nullptr;
         }
@@ -304,7 +326,7 @@ void* ParticleDraw_AllocVertices(ParticleDrawState& state, int32_t size) {
     const ParticleDrawContext& c = *state.context;
     if (state.vertexFree < size) {
         uint32_t at = 0;
-        if (!Reserve(c, kParticleVertexBlock, at)) {
+        if (!TakeBlock(state, kParticleVertexBlock, at)) {
             state.full = true;
             return nullptr;
         }
@@ -541,18 +563,31 @@ void JobHarness_fxParticleDraw::Invoke(JobRecord* record) { qel::JobHarnessEntry
 
 void JobHarness_fxParticleDraw::Execute() {
     if (m_record.m_constBufferCount < 2 || m_record.m_intCount < 2) return;
-    const auto* context = static_cast<const ParticleDrawContext*>(m_record.m_constBuffers[0].m_pointer);
-    const auto* keys = static_cast<const ParticleDrawEntry*>(m_record.m_constBuffers[1].m_pointer);
-    const int64_t first = m_record.m_ints[0], last = m_record.m_ints[1];
-    if (!context || !keys || last < first ||
-        static_cast<uint64_t>(last - first + 1) * sizeof(ParticleDrawEntry) > m_record.m_constBuffers[1].m_size)
-        return;
-    qel::Matrix4 screenView;
-    ParticleDraw_ScaleToScreen(context->instanceView, screenView, context->viewProjectionScale);
+    const auto* shared = static_cast<const ParticleDrawContext*>(m_record.m_constBuffers[0].m_pointer);
+    if (!shared) return;
+    // The builders read the context for every quad; a copy of its own keeps
+    // those reads off cache lines the caller may share with the counters
+    // every job writes.
+    const ParticleDrawContext local = *shared;
+    const ParticleDrawContext* const context = &local;
     ParticleDrawState state;
     state.context = context;
+    if (m_record.m_intCount >= 4 && context->commandStart) {
+        const int64_t at = m_record.m_ints[2], length = m_record.m_ints[3];
+        if (at >= 0 && length > 0 && at % 16 == 0 && length % 16 == 0 && at + length <= context->commandCapacity) {
+            state.aheadAt = static_cast<uint32_t>(at);
+            state.aheadEnd = static_cast<uint32_t>(at + length);
+        }
+    }
+    const auto* keys = static_cast<const ParticleDrawEntry*>(m_record.m_constBuffers[1].m_pointer);
+    const int64_t first = m_record.m_ints[0], last = m_record.m_ints[1];
+    const bool sliceSound =
+        keys && last >= first &&
+        static_cast<uint64_t>(last - first + 1) * sizeof(ParticleDrawEntry) <= m_record.m_constBuffers[1].m_size;
+    qel::Matrix4 screenView;
+    ParticleDraw_ScaleToScreen(context->instanceView, screenView, context->viewProjectionScale);
     uint32_t layer = 0xFFFFFFFFu;
-    for (int64_t k = 0; k <= last - first && !state.full; ++k) {
+    for (int64_t k = 0; sliceSound && k <= last - first && !state.full; ++k) {
         const ParticleDrawEntry& entry = keys[k];
         if ((entry.key >> 16) != layer) {
             layer = entry.key >> 16;
@@ -567,7 +602,15 @@ void JobHarness_fxParticleDraw::Execute() {
         }
     }
     ParticleDraw_CloseBlock(state);
+    // Even a slice that drew nothing leaves its reserved bytes readable.
+    SkipRestAhead(state);
     if (context->drawn) context->drawn->fetch_add(state.drawn, std::memory_order_relaxed);
+}
+
+uint32_t ParticleDraw_SliceBytesAhead(int32_t keys) {
+    constexpr int32_t kQuadsPerBlock = (kParticleVertexBlock - 16) / (4 * static_cast<int32_t>(sizeof(ParticlePlainVertex)));
+    const int32_t blocks = (std::max(keys, 0) + kQuadsPerBlock - 1) / kQuadsPerBlock;
+    return static_cast<uint32_t>(blocks) * kParticleVertexBlock + kParticleCommandBlock;
 }
 
 int32_t ParticleDraw_RunJobs(qel::JobChain& chain, const ParticleDrawContext& context, const ParticleDrawEntry* keys,
@@ -576,16 +619,27 @@ int32_t ParticleDraw_RunJobs(qel::JobChain& chain, const ParticleDrawContext& co
     int32_t slice = count / 20;
     if (slice & 1) ++slice;
     slice = std::max(slice, 32);
+    const int32_t jobs = (count + slice - 1) / slice;
+    // Every slice's usual bytes, reserved at once and laid out in key order:
+    // the same slice writes the same part of the stream frame after frame (on
+    // the thread that took it the frame before, whose cache still holds those
+    // lines), no job waits on the shared count for them, and the replay meets
+    // the slices in the order of their keys.
+    uint32_t ahead = 0, aheadTotal = 0;
+    if (context.drawing) {
+        aheadTotal = static_cast<uint32_t>(jobs - 1) * ParticleDraw_SliceBytesAhead(slice) +
+                     ParticleDraw_SliceBytesAhead(count - (jobs - 1) * slice);
+        if (!Reserve(context, aheadTotal, ahead)) aheadTotal = 0;
+    }
     // At most 21 slices: queued as one request, so the workers are woken once,
     // each thread taking a run of neighbouring slices (lane 0 this one, which
     // helps while it waits).
     constexpr int32_t kMaxSlices = 32;
     JobRecord records[kMaxSlices];
     int32_t lanes[kMaxSlices];
-    const int32_t jobs = (count + slice - 1) / slice;
     const int32_t threads = qel::GetJobWorkerCount() + 1;
     int32_t pending = 0;
-    for (int32_t u = 0, i = 0; u < count; u += slice, ++i) {
+    for (int32_t u = 0; u < count; u += slice) {
         const int32_t last = std::min(u + slice - 1, count - 1);
         JobRecord& record = records[pending];
         record.Clear();
@@ -593,9 +647,17 @@ int32_t ParticleDraw_RunJobs(qel::JobChain& chain, const ParticleDrawContext& co
         record.AddConstBuffer(keys + u, static_cast<uint32_t>((last - u + 1) * sizeof(ParticleDrawEntry)));
         record.AddInt64(static_cast<int64_t>(u));
         record.AddInt64(static_cast<int64_t>(last));
+        if (aheadTotal > 0) {
+            const uint32_t bytes = ParticleDraw_SliceBytesAhead(last - u + 1);
+            record.AddInt64(static_cast<int64_t>(ahead));
+            record.AddInt64(static_cast<int64_t>(bytes));
+            ahead += bytes;
+        }
         record.SetFunction(JobFunction(&JobHarness_fxParticleDraw::Invoke, 0));
         record.SetFlag0();
-        lanes[pending] = static_cast<int32_t>((int64_t{i} * threads) / std::max(jobs, 1));
+        // By the slice's middle key, so that each thread gets an equal share
+        // of the keys (the last, short slice counts for what it holds).
+        lanes[pending] = static_cast<int32_t>((int64_t{u + last + 1} * threads) / (int64_t{2} * count));
         if (++pending == kMaxSlices) {
             chain.AddJobs(records, pending, lanes);
             pending = 0;
@@ -880,12 +942,12 @@ void ParticleSystem::DrawParticles(const Instance* view) {
     drawn.store(0, std::memory_order_relaxed);
     context.particles = particles;
     context.rigLights = gParticleRigLights;
-    context.currentView = s_currentView;
+    context.currentView = FX_GetViewMatrix();
     context.instanceView = GetInstanceViewMatrix(view);
     context.cameraPosition = qel::Vector3(params.cameraTransform.m[3][0], params.cameraTransform.m[3][1],
                                           params.cameraTransform.m[3][2]);
     context.viewProjectionScale = GetInstanceViewProjectionScale(view);
-    context.horizontalScale = GetAspectCorrection();
+    context.horizontalScale = PLAYER_GetInverseFrameTime();
     context.farPlane = qel::GetCurrentViewFarPlane();
     context.underWater = IsViewUnderWater(view);
     // The stream is written into the frame's free memory and takes only the
@@ -920,7 +982,8 @@ void ParticleSystem::DrawParticles(const Instance* view) {
 }
 
 void FX_DrawView(ParticleSystem* system, const qel::Matrix4& viewMatrix, const Instance* viewInstance) {
-    s_currentView = viewMatrix;
+    // The effect view matrix, which the lit quads are placed in.
+    FX_SetViewMatrix(viewMatrix);
     if (system) system->DrawParticles(viewInstance);
     FX_DrawKinds(viewMatrix, viewInstance);
     // The weather items come with their effects.

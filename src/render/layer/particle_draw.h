@@ -132,6 +132,10 @@ struct ParticleDrawState {
     int32_t commandFree = 0;
     int32_t commandAt = 0;
     bool full = false;                 // frame memory ran out: nothing more is emitted
+    // Stream bytes reserved for this job before it started: its blocks come
+    // from here, in order, before any is taken from the shared count.
+    uint32_t aheadAt = 0;
+    uint32_t aheadEnd = 0;
 };
 
 // The instance view scaled to the 512 x 448 virtual screen.
@@ -167,7 +171,9 @@ void ParticleDraw_BuildRing(const ParticleDrawContext& context, const Particle& 
 uint32_t ParticleDraw_BlendCode(const Particle& particle, int32_t layer);
 
 // One slice of the sorted keys. Constant buffer 0 the context, 1 the keys;
-// integers 0 and 1 the first and last key of the slice.
+// integers 0 and 1 the first and last key of the slice; integers 2 and 3, when
+// given, the stream offset and length of bytes reserved for the slice ahead
+// (ParticleDraw_RunJobs). The job covers what it leaves of them with skips.
 class JobHarness_fxParticleDraw final : public qel::JobHarness {
 public:
     static void Invoke(JobRecord* record);
@@ -176,8 +182,16 @@ public:
 
 // Steps 5-6 of the pass over a filled context: slices of max(32, C / 20) keys,
 // one draw job each on `chain`, waited for. Returns the jobs queued.
+// While drawing, the bytes a slice takes when each key gives one plain quad
+// (ParticleDraw_SliceBytesAhead) are reserved for all slices at once, in key
+// order, before the jobs start; a job that needs more takes blocks from the
+// shared count. When they do not fit, every block comes from the shared count.
 int32_t ParticleDraw_RunJobs(qel::JobChain& chain, const ParticleDrawContext& context,
                              const ParticleDrawEntry* keys, int32_t count);
+
+// The stream bytes reserved ahead for a slice of `keys` keys: a command
+// block and the vertex blocks of one plain quad a key.
+uint32_t ParticleDraw_SliceBytesAhead(int32_t keys);
 
 // What the replay hands the device for each drawn record (vertices inside the stream).
 using ParticleReplayHook = void (*)(const ParticleDrawContext& context, const ParticleCommand& command,

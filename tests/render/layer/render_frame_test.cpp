@@ -353,6 +353,17 @@ TEST(AspectCorrection, RoundsTheStoredRatioAsFloats) {
         dm->CurrentSettings().aspectRatio = c.setting;
         EXPECT_FLOAT_EQ(GetAspectCorrection(), c.expected) << c.setting;
     }
+    // The particle draw's horizontal scale: 10000 over the same setting, a
+    // square on screen whatever the display; 1 for a ratio that is none.
+    struct Scale {
+        int32_t setting;
+        float expected;
+    };
+    for (const Scale& c : {Scale{17778, 0.56249297f}, Scale{13333, 0.75001875f}, Scale{10000, 1.0f}, Scale{0, 1.0f},
+                           Scale{-5, 1.0f}}) {
+        dm->CurrentSettings().aspectRatio = c.setting;
+        EXPECT_FLOAT_EQ(PLAYER_GetInverseFrameTime(), c.expected) << c.setting;
+    }
     dm->CurrentSettings().aspectRatio = saved;
     while (qel::GetDeviceManager()) qel::GetDeviceManager()->Release();
     qel::SetGfxSystemFactory(nullptr);
