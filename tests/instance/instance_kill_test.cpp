@@ -320,6 +320,9 @@ TEST_F(Kill, SavingUnitUnloadSavesResidentsAndEmigrantsAndDropsTheEmigrantsIntro
     EXPECT_EQ(emigrant->streamUnitID, 3);
     EXPECT_EQ(visitor->intro, &introData);
     EXPECT_EQ(visitor->overrides, &overridesData);
+    // Its stand-in intro data ends with this test: the tear-down must not read it.
+    visitor->intro = nullptr;
+    visitor->overrides = nullptr;
 }
 
 // Tearing down an instance that left its birth unit marks its object for good;

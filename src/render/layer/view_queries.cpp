@@ -51,12 +51,7 @@ float GetInstanceViewProjectionScale(const Instance* instance) {
     return Hooks().ratio192 != nullptr ? Hooks().ratio192(PlayerOfInstance(instance)) : 0.0f;
 }
 
-float PLAYER_GetInverseFrameTime() {
-    const qel::PCDeviceManager* dm = qel::GetDeviceManager();
-    const int32_t setting = dm != nullptr ? dm->CurrentSettings().aspectRatio : 0;
-    if (setting <= 0) return 1.0f;
-    return 10000.0f / static_cast<float>(setting);
-}
+float PLAYER_GetInverseFrameTime() { return GetInverseAspectRatio(); }
 
 float GetAspectCorrection() {
     const qel::PCDeviceManager* dm = qel::GetDeviceManager();

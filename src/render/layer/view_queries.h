@@ -23,9 +23,9 @@ float GetInstanceViewProjectionScale(const Instance* instance);
 // 4/3 / the display aspect ratio of the device settings, rounded to floats
 // as the settings keep it (ratio x 10,000).
 float GetAspectCorrection();
-// 10000 / the display aspect ratio setting (ratio x 10,000), 1 without a
-// device or for a ratio of 0 or less: the particle draw multiplies screen x
-// offsets by it, so that its quads keep their shape on any display.
+// The particle draw's horizontal scale: `GetInverseAspectRatio`, which it
+// multiplies screen x offsets by, so that its quads keep their shape on any
+// display.
 float PLAYER_GetInverseFrameTime();
 // Whether the view's camera is under water: at or below the water level.
 // Fills the camera's height above the water, its tilt from world up and

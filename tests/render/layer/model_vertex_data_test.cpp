@@ -99,6 +99,8 @@ TEST_F(ModelVertexData, ASpreadWalksTheVertexDataOfTheOwnersCurrentModel) {
 
     owner.modelIndex = 5;
     EXPECT_EQ(FX_SpreadMeshOf(&owner), nullptr) << "past the object's models";
+    // Freed while its owner lives: the free gives the owner's vertex states back.
+    testing_fx::FreeActiveEffects();
 }
 
 TEST_F(ModelVertexData, TheGlobalBlendTakesTheFourthModelInModeOneAndTheFifthInModeTwo) {
@@ -195,6 +197,8 @@ TEST_F(ModelVertexData, OnceTheBlendsTargetIsGoneItsMarksNoLongerReadTheTargetsV
     // of segment 5 is not looked for in vertices that are gone.
     FX_RestartGlobalVertexBlend(&owner, false);
     EXPECT_TRUE(b.locked);
+    // Ended while its target lives: the end clears the target's spread type.
+    FX_ClearGlobalVertexBlend();
 }
 
 namespace {
