@@ -330,8 +330,6 @@ TEST_F(VehicleFamilyTest, AMountedBikeIsReadAndDrivenThroughItsRidersHooks) {
     EXPECT_EQ(v->mode, kBikeModeDriving) << "the throttle took it out of its stop";
     PLAYER_SetVehicleReader(nullptr);
     PLAYER_SetVehicleStep(nullptr);
-    // The bike tells its rider it is gone: while the rider still lives.
-    INSTANCE_Destroy(bike, false);
 }
 
 TEST_F(VehicleFamilyTest, ARiderWithNoHealthLocksTheBikesBrakesAndEndsItsStunt) {
@@ -373,8 +371,6 @@ TEST_F(VehicleFamilyTest, ARiderWithNoHealthLocksTheBikesBrakesAndEndsItsStunt) 
     PLAYER_SetVehicleReader(nullptr);
     PLAYER_SetVehicleStep(nullptr);
     PlayerManager::Destroy();
-    // The bike tells its rider it is gone: while the rider still lives.
-    INSTANCE_Destroy(bike, false);
 }
 
 TEST_F(VehicleFamilyTest, APlayerWhoTookTheBikeStepsItFromItsRideState) {
