@@ -568,7 +568,14 @@ void ScriptExec::Update(float dt) {
         return;
     }
     ScriptExec_EnterExecution(this);
-    const uint32_t arenaTop = s_arenaTop;
+    // When the update ends no frame of this execution is left in the frame
+    // arena (each finished or moved to the allocator), so the arena goes back
+    // to where it stood before the first of them took memory: a frame made
+    // before this update (the call's own, made when the execution was) took
+    // its block below the present top.
+    uint32_t arenaTop = s_arenaTop;
+    for (const ScriptFrame* f = m_frames; f; f = f->next)
+        if (f->kind == 2 && f->arena && f->savedTop < arenaTop) arenaTop = f->savedTop;
     for (Child** link = &m_children; *link;) {
         Child* c = *link;
         c->sequence->Update(dt);

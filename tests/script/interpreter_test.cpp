@@ -392,6 +392,24 @@ TEST_F(Interpreter, AnImmediateCallThatWaitsResumesAfterOtherCodeReusedTheFrameA
     EXPECT_EQ(member, 42);
 }
 
+// Every call from outside script code gives back the frame arena memory its
+// frames took: the thousandth call's frames lie where the first call's did
+// (the arena holds far fewer than a thousand frames).
+TEST_F(Interpreter, CallsFromOutsideGiveTheirFrameMemoryBack) {
+    ScriptTypeBuilder b = PlainType(548, 1);
+    // where() answers the address of its own frame; outer() answers where().
+    const uint32_t where = b.Function(IntFunction("ldf.w 0\nlda.f 0\nst.w\nret", 4, 4));
+    const uint32_t outer = b.Function(IntFunction("ldf.w 0\ncall entry:" + std::to_string(where) + "\nret", 4, 4));
+    ScriptObject* o = Make(b);
+    ASSERT_NE(o, nullptr);
+    ASSERT_NE(o->GetType()->GetImage()->functions.Get()[where].checked & qel::kCodePlainCall, 0u);
+    const int32_t first = Run(o, outer);
+    ASSERT_NE(first, 0);
+    int32_t last = first;
+    for (int i = 0; i < 1000 && last == first; ++i) last = Run(o, outer);
+    EXPECT_EQ(last, first);
+}
+
 // An object type whose objects get an ObjectThread, as native bases give them.
 class ThreadedObject : public ScriptObject {
 public:
