@@ -400,7 +400,11 @@ ScriptFrame* Evacuate(ScriptFrame* f) {
     const uint32_t frameSize = f->function->frameSize < 4 ? 4 : f->function->frameSize;
     const uint32_t total = Round16(stackBytes + frameSize);
     auto* block = static_cast<uint8_t*>(Take(total));
-    std::memcpy(block, f->stack, total);
+    // The data may lie apart from the stack (a frame made on its caller's
+    // stack words).
+    std::memcpy(block, f->stack, stackBytes);
+    std::memcpy(block + stackBytes, f->data, frameSize);
+    std::memset(block + stackBytes + frameSize, 0, total - stackBytes - frameSize);
     if (f->recordInArena) {
         ScriptFrame* const moved = NewFrame();
         *moved = *f;
@@ -568,7 +572,14 @@ void ScriptExec::Update(float dt) {
         return;
     }
     ScriptExec_EnterExecution(this);
-    const uint32_t arenaTop = s_arenaTop;
+    // When the update ends no frame of this execution is left in the frame
+    // arena (each finished or moved to the allocator), so the arena goes back
+    // to where it stood before the first of them took memory: a frame made
+    // before this update (the call's own, made when the execution was) took
+    // its block below the present top.
+    uint32_t arenaTop = s_arenaTop;
+    for (const ScriptFrame* f = m_frames; f; f = f->next)
+        if (f->kind == 2 && f->arena && f->savedTop < arenaTop) arenaTop = f->savedTop;
     for (Child** link = &m_children; *link;) {
         Child* c = *link;
         c->sequence->Update(dt);
@@ -1299,23 +1310,31 @@ op_call: {
         // room (given back with the block, nothing to free); else as
         // MakeKnownPlainWordFrame makes them.
         const uint32_t stackBytes = Round16(entry->stackDepth * 4u);
-        const uint32_t dataBytes = Round16(entry->frameSize < 4 ? 4u : entry->frameSize);
+        // A frame of only the taken words is those words where they lie on
+        // the stack: no data of its own to take, clear or fill.
+        bool inPlace = (checked & kCodeStackFrame) != 0;
+        const uint32_t dataBytes = inPlace ? 0u : Round16(entry->frameSize < 4 ? 4u : entry->frameSize);
         const uint32_t savedTop = s_arenaTop;
         ScriptFrame* callee;
         uint8_t* data;
+        uint32_t* calleeStack;
         if (auto* block = static_cast<uint8_t*>(ArenaTake(kFrameRecordBytes + stackBytes + dataBytes))) {
             callee = new (block) ScriptFrame();
             callee->recordInArena = true;
             callee->arena = true;
             callee->savedTop = savedTop;
-            callee->stack = reinterpret_cast<uint32_t*>(block + kFrameRecordBytes);
-            data = block + kFrameRecordBytes + stackBytes;
+            calleeStack = reinterpret_cast<uint32_t*>(block + kFrameRecordBytes);
+            callee->stack = calleeStack;
+            data = inPlace ? reinterpret_cast<uint8_t*>(const_cast<uint32_t*>(from))
+                           : block + kFrameRecordBytes + stackBytes;
             callee->data = data;
             for (uint32_t i = 0; i < dataBytes; i += 16) std::memset(data + i, 0, 16);
         } else {
             callee = NewFrame();
             TakeImmediateBlock(callee, entry);
             data = callee->data;
+            calleeStack = callee->stack;
+            inPlace = false;
         }
         callee->kind = 2;
         callee->self = self;
@@ -1324,7 +1343,9 @@ op_call: {
         callee->function = entry;
         callee->plainWords = true;
         callee->trusted = (checked & kCodeChecked) != 0;
-        if (checked & kCodeWordFrame) {
+        if (inPlace) {
+            // The words are the frame.
+        } else if (checked & kCodeWordFrame) {
             // The frame begins with the taken words as they lay on the stack.
             for (uint32_t i = 0; i < taken; ++i) std::memcpy(data + 4 * i, from + i, 4);
         } else {
@@ -1350,7 +1371,9 @@ op_call: {
         // Entered here: its code from the start on an empty stack.
         code = reinterpret_cast<const uint32_t*>(base + entry->code.Offset());
         ip = code;
-        tp = callee->stack - 1;
+        // From the registers that made the frame, not read back from the
+        // record just written: the callee's first operations wait on these.
+        tp = calleeStack - 1;
         fp = data;
         QEL_NEXT();
     }

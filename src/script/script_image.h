@@ -170,6 +170,11 @@ constexpr uint16_t kCodeReturns = 0x04;  // with kCodePlainCall: it has a result
 // after the result slot (or from offset 0 without one), so the frame begins
 // with the words the call takes off the operand stack, in stack order.
 constexpr uint16_t kCodeWordFrame = 0x08;
+// With kCodeWordFrame, in checked code: the frame holds no more than those
+// words, so a call from checked code leaves them where they lie and runs the
+// function on them as its frame (the caller's stack above its top is free
+// until the call returns).
+constexpr uint16_t kCodeStackFrame = 0x10;
 // With kCodePlainCall, bits 8-15: the words a call takes off the operand stack
 // (the arguments, and the result address below them).
 constexpr uint32_t kCodeTakenShift = 8;

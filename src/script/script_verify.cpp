@@ -457,6 +457,7 @@ bool Verifier::Function(uint32_t index, ScriptFunctionEntry& entry) {
         const uint32_t taken = params + (returns ? 1 : 0);
         checked |= kCodePlainCall | (returns ? kCodeReturns : 0) | (words ? kCodeWordFrame : 0) |
                    static_cast<uint16_t>(taken << kCodeTakenShift);
+        if (words && endsInside && taken > 0 && entry.frameSize <= 4 * taken) checked |= kCodeStackFrame;
     }
     entry.checked = checked;
     return true;

@@ -355,41 +355,86 @@ TEST_F(Interpreter, PairsRunTogetherInCheckedCodeKeepTheirResultsAndCounts) {
 
 // An immediate function called from latent code may wait: its frame, made in
 // the frame arena by the plain call, must outlive the update that suspended it
-// while other script code reuses that arena.
+// while other script code reuses that arena. Also for a frame of only the
+// call's words, which the call makes on the caller's stack.
 TEST_F(Interpreter, AnImmediateCallThatWaitsResumesAfterOtherCodeReusedTheFrameArena) {
-    ScriptTypeBuilder b = PlainType(547, 1);
-    b.Member(ScriptMember{ScriptSpec::Kind(qel::kKindInt), 4, {}});
-    // inc(a at 4) waits a quarter second, then returns a + 1.
-    ScriptFunctionSpec inc = IntFunction("push 0x3e800000\nwait\nldf.w 0\nldf.w 4\npushi 1\nadd.i\nst.w\nret");
-    inc.params = {ScriptMember{ScriptSpec::Kind(qel::kKindInt), 4, {}}};
-    const uint32_t incRow = b.Function(inc);
-    ScriptFunctionSpec main;
-    main.kind = qel::kFunctionLatent;
-    main.frameSize = 4;
-    main.stackDepth = 3;
-    std::string why;
-    ASSERT_TRUE(datagen::AssembleFunction("lda.s 4\npushi 41\ncall entry:" + std::to_string(incRow) + "\nret",
-                                          &main.code, &why))
-        << why;
-    const uint32_t mainRow = b.Function(main);
-    // Fills a deep frame with words: it takes the arena memory the waiting
-    // call had.
-    ScriptFunctionSpec fill = IntFunction("ldf.w 0\npush 0x7777\npush 0x7777\npush 0x7777\npush 0x7777\n"
-                                          "add.i\nadd.i\nadd.i\nst.w\nret", 8, 256);
-    const uint32_t fillRow = b.Function(fill);
+    for (const uint16_t incFrame : {uint16_t{16}, uint16_t{8}}) {
+        SCOPED_TRACE(incFrame);
+        ScriptTypeBuilder b = PlainType(incFrame == 16 ? 547 : 549, 1);
+        b.Member(ScriptMember{ScriptSpec::Kind(qel::kKindInt), 4, {}});
+        // inc(a at 4) waits a quarter second, then returns a + 1.
+        ScriptFunctionSpec inc =
+            IntFunction("push 0x3e800000\nwait\nldf.w 0\nldf.w 4\npushi 1\nadd.i\nst.w\nret", 8, incFrame);
+        inc.params = {ScriptMember{ScriptSpec::Kind(qel::kKindInt), 4, {}}};
+        const uint32_t incRow = b.Function(inc);
+        ScriptFunctionSpec main;
+        main.kind = qel::kFunctionLatent;
+        main.frameSize = 4;
+        main.stackDepth = 3;
+        std::string why;
+        ASSERT_TRUE(datagen::AssembleFunction("lda.s 4\npushi 41\ncall entry:" + std::to_string(incRow) + "\nret",
+                                              &main.code, &why))
+            << why;
+        const uint32_t mainRow = b.Function(main);
+        // Fills a deep frame with words: it takes the arena memory the waiting
+        // call had.
+        ScriptFunctionSpec fill = IntFunction("ldf.w 0\npush 0x7777\npush 0x7777\npush 0x7777\npush 0x7777\n"
+                                              "add.i\nadd.i\nadd.i\nst.w\nret", 8, 256);
+        const uint32_t fillRow = b.Function(fill);
+        ScriptObject* o = Make(b);
+        ASSERT_NE(o, nullptr);
+        const uint16_t checked = o->GetType()->GetImage()->functions.Get()[incRow].checked;
+        ASSERT_NE(checked & qel::kCodePlainCall, 0u);
+        EXPECT_EQ((checked & qel::kCodeStackFrame) != 0, incFrame == 8);
+        auto* exec = new qel::ScriptExec(o, &o->GetType()->GetImage()->functions.Get()[mainRow], 0, nullptr, {});
+        qel::GCRoot hold(exec);
+        exec->Update(0.0f);
+        EXPECT_TRUE(exec->IsRunning());
+        EXPECT_EQ(Run(o, fillRow), 4 * 0x7777);
+        exec->Update(0.5f);
+        EXPECT_FALSE(exec->IsRunning());
+        int32_t member = 0;
+        std::memcpy(&member, o->GetData() + 4, 4);
+        EXPECT_EQ(member, 42);
+    }
+}
+
+// A frame of only the words a call takes (its result address and arguments)
+// is made on the caller's stack where they lie: the function may change its
+// parameters there, and the caller's words below them are untouched.
+TEST_F(Interpreter, AFrameOfOnlyTheCallsWordsRunsWhereTheyLie) {
+    ScriptTypeBuilder b = PlainType(551, 1);
+    // twice(a at 4): a = a + a, then answers a + 1.
+    ScriptFunctionSpec twice = IntFunction(
+        "lda.f 4\nldf.w 4\nldf.w 4\nadd.i\nst.w\nldf.w 0\nldf.w 4\npushi 1\nadd.i\nst.w\nret", 8, 8);
+    twice.params = {ScriptMember{ScriptSpec::Kind(qel::kKindInt), 4, {}}};
+    const uint32_t twiceRow = b.Function(twice);
+    // 1000 stays on the stack under the call; twice(5) lands in frame word 8.
+    const uint32_t main = b.Function(IntFunction("ldf.w 0\npush 1000\nlda.f 8\npushi 5\ncall entry:" +
+                                                 std::to_string(twiceRow) + "\nldf.w 8\nadd.i\nst.w\nret"));
     ScriptObject* o = Make(b);
     ASSERT_NE(o, nullptr);
-    ASSERT_NE(o->GetType()->GetImage()->functions.Get()[incRow].checked & qel::kCodePlainCall, 0u);
-    auto* exec = new qel::ScriptExec(o, &o->GetType()->GetImage()->functions.Get()[mainRow], 0, nullptr, {});
-    qel::GCRoot hold(exec);
-    exec->Update(0.0f);
-    EXPECT_TRUE(exec->IsRunning());
-    EXPECT_EQ(Run(o, fillRow), 4 * 0x7777);
-    exec->Update(0.5f);
-    EXPECT_FALSE(exec->IsRunning());
-    int32_t member = 0;
-    std::memcpy(&member, o->GetData() + 4, 4);
-    EXPECT_EQ(member, 42);
+    ASSERT_NE(o->GetType()->GetImage()->functions.Get()[twiceRow].checked & qel::kCodeStackFrame, 0u);
+    EXPECT_EQ(Run(o, main), 1011);
+    EXPECT_EQ(Run(o, main), 1011) << "and again on the same stack";
+}
+
+// Every call from outside script code gives back the frame arena memory its
+// frames took: the thousandth call's frames lie where the first call's did
+// (the arena holds far fewer than a thousand frames).
+TEST_F(Interpreter, CallsFromOutsideGiveTheirFrameMemoryBack) {
+    ScriptTypeBuilder b = PlainType(548, 1);
+    // where() answers the address of its own frame; outer() answers where().
+    const uint32_t where = b.Function(IntFunction("ldf.w 0\nlda.f 0\nst.w\nret", 4, 4));
+    const uint32_t outer = b.Function(IntFunction("ldf.w 0\ncall entry:" + std::to_string(where) + "\nret", 4, 4));
+    ScriptObject* o = Make(b);
+    ASSERT_NE(o, nullptr);
+    ASSERT_NE(o->GetType()->GetImage()->functions.Get()[where].checked & qel::kCodePlainCall, 0u);
+    const int32_t first = Run(o, outer);
+    ASSERT_NE(first, 0);
+    int32_t last = first;
+    for (int i = 0; i < 1000 && last == first; ++i) last = Run(o, outer);
+    EXPECT_EQ(last, first);
 }
 
 // An object type whose objects get an ObjectThread, as native bases give them.
