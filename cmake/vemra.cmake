@@ -86,6 +86,19 @@ function(vemra_unity NAME)
   endif()
 endfunction()
 
+# Compile options of the test sources alone (the test binaries and their
+# precompiled header), given after the build type's: the optimised CI build
+# compiles the tests with "-O0;-g0" and links them against the engine
+# libraries at -O2, so the suite runs on optimised engine code without paying
+# to optimise the tests themselves (scripts/test).
+set(VEMRA_TEST_COMPILE_OPTIONS "" CACHE STRING "Compile options for the test sources only (e.g. -O0;-g0)")
+
+# The test folders (below tests/, a folder and everything under it) whose
+# unit-test binaries this build makes; empty makes them all. Binaries with
+# labels (e2e, gl) are always made. The optimised CI build names the folders of
+# the engine's lower floors here (scripts/test).
+set(VEMRA_UNIT_TEST_FOLDERS "" CACHE STRING "Only these test folders' unit-test binaries (e.g. core;script), empty for all")
+
 # One precompiled header of the test framework, shared by every test binary
 # whose compile flags match it (made by the first vemra_test).
 function(_vemra_test_pch_target)
@@ -96,7 +109,7 @@ function(_vemra_test_pch_target)
     target_link_libraries(vemra_test_pch PRIVATE GTest::gtest GTest::gmock)
     # SDL's compile flags define _REENTRANT for every binary that links it;
     # every test binary defines it, so that one header fits them all.
-    target_compile_options(vemra_test_pch PRIVATE -D_REENTRANT)
+    target_compile_options(vemra_test_pch PRIVATE -D_REENTRANT ${VEMRA_TEST_COMPILE_OPTIONS})
     target_precompile_headers(vemra_test_pch PRIVATE <gtest/gtest.h> <gmock/gmock.h>)
   endif()
 endfunction()
@@ -142,10 +155,24 @@ endif()
 # Labels say which CI stage runs a binary's tests (scripts/test):
 #   e2e  starts the real programs (vemra, vemra-datagen) on generated data;
 #   gl   needs a real OpenGL context (llvmpipe pixel read-back).
-# The sanitizer build runs every test but the gl ones; the plain build makes and
-# runs only the e2e and gl binaries.
+# The sanitizer build runs every test but the gl ones; the optimised build of
+# scripts/test makes and runs the e2e and gl binaries and the unit tests of the
+# folders that VEMRA_UNIT_TEST_FOLDERS names.
 function(vemra_test NAME)
   cmake_parse_arguments(A "" "" "LIBS;LABELS;THREADED" ${ARGN})
+  if(VEMRA_UNIT_TEST_FOLDERS AND NOT A_LABELS)
+    file(RELATIVE_PATH _folder ${CMAKE_SOURCE_DIR}/tests ${CMAKE_CURRENT_SOURCE_DIR})
+    set(_chosen OFF)
+    foreach(_f IN LISTS VEMRA_UNIT_TEST_FOLDERS)
+      string(FIND "${_folder}/" "${_f}/" _at)
+      if(_at EQUAL 0)
+        set(_chosen ON)
+      endif()
+    endforeach()
+    if(NOT _chosen)
+      return()
+    endif()
+  endif()
   file(GLOB _src CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   if(VEMRA_TSAN AND A_THREADED)
     list(TRANSFORM A_THREADED PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/ OUTPUT_VARIABLE _threaded)
@@ -163,7 +190,7 @@ function(vemra_test NAME)
   endif()
   target_link_libraries(${NAME} PRIVATE ${A_LIBS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
   vemra_unity(${NAME})
-  target_compile_options(${NAME} PRIVATE -D_REENTRANT)
+  target_compile_options(${NAME} PRIVATE -D_REENTRANT ${VEMRA_TEST_COMPILE_OPTIONS})
   _vemra_test_pch_target()
   # The test framework's headers, parsed once per build: the binary takes the
   # shared precompiled header unless its folder gives it compile definitions of

@@ -84,10 +84,11 @@ TEST(AttachPointFacing, UprightOwnerFacesFixedWorldDirectionTiltedFollowsItsAxis
 
 TEST(AttachPointFacing, LiveNavigationAreaTurnsTheFrameOntoItsNormal) {
     Instance owner = LiveInstance();
-    AttachPoint point(&owner);
+    // The area outlives the point, whose handle lets go of it when the point ends.
     NavArea slope;
     slope.normal = Vector3(std::sin(1.0f), 0.0f, std::cos(1.0f));   // 57 degrees
     NavAreaObject object{&slope, 0};
+    AttachPoint point(&owner);
     point.areas[2] = AreaHandle(&object);
     point.selectedArea = 2;
     qel::Matrix4 m;

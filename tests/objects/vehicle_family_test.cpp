@@ -330,6 +330,8 @@ TEST_F(VehicleFamilyTest, AMountedBikeIsReadAndDrivenThroughItsRidersHooks) {
     EXPECT_EQ(v->mode, kBikeModeDriving) << "the throttle took it out of its stop";
     PLAYER_SetVehicleReader(nullptr);
     PLAYER_SetVehicleStep(nullptr);
+    // The reset lets the rider go while it lives: the bike's end tells its rider.
+    INSTANCE_PostMessage(bike, 4, 0);
 }
 
 TEST_F(VehicleFamilyTest, ARiderWithNoHealthLocksTheBikesBrakesAndEndsItsStunt) {
@@ -371,6 +373,8 @@ TEST_F(VehicleFamilyTest, ARiderWithNoHealthLocksTheBikesBrakesAndEndsItsStunt) 
     PLAYER_SetVehicleReader(nullptr);
     PLAYER_SetVehicleStep(nullptr);
     PlayerManager::Destroy();
+    // The reset lets the rider go while it lives: the bike's end tells its rider.
+    INSTANCE_PostMessage(bike, 4, 0);
 }
 
 TEST_F(VehicleFamilyTest, APlayerWhoTookTheBikeStepsItFromItsRideState) {

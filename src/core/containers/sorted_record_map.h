@@ -110,12 +110,13 @@ public:
     }
 
     // Copies whole records; returns the end of the destination.
+    // An empty range may be two null pointers (a map that never held a
+    // record): no offset is ever added to them.
     static uint8_t* CopyRange(uint8_t* destination, const uint8_t* first, const uint8_t* last) {
-        for (const uint8_t* p = first; p + kRecordSize <= last; p += kRecordSize) {
-            std::memcpy(destination, p, kRecordSize);
-            destination += kRecordSize;
-        }
-        return destination;
+        const size_t bytes = static_cast<size_t>(last - first) / kRecordSize * kRecordSize;
+        if (bytes == 0) return destination;
+        std::memmove(destination, first, bytes);
+        return destination + bytes;
     }
 
     void Clear() {

@@ -8,8 +8,13 @@
 
 #include <atomic>
 #include <cstdarg>
+#include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+
+// Defined only by a fuzz target (libFuzzer's entry point); null elsewhere.
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) __attribute__((weak));
 
 namespace {
 
@@ -30,18 +35,18 @@ bool ClaimFatalPath() {
     qel::ParkCurrentThreadForever();
 }
 
-// Ends the process with `code`. In the fuzz build a fuzz target that reaches
-// the fatal path has found an input the parser should have turned away: the
-// process aborts instead, after the message was written, so that the fuzzer
-// (which cannot see an _exit) keeps the input.
+// Ends the process with `code`. A fuzz target that reaches the fatal path has
+// found an input the parser should have turned away: the process aborts
+// instead, after the message was written, so that the fuzzer (which cannot see
+// an _exit) keeps the input. A fuzz target is told apart by its entry point,
+// so the same library objects serve the test binaries and the fuzz targets of
+// one build.
 [[noreturn]] void ExitProcess(int code) {
-#if defined(VEMRA_FUZZ)
-    (void)code;
-    std::fflush(nullptr);
-    std::abort();
-#else
+    if (LLVMFuzzerTestOneInput != nullptr) {
+        std::fflush(nullptr);
+        std::abort();
+    }
     _exit(code);
-#endif
 }
 
 [[noreturn]] void EndProcessNow() {
