@@ -243,10 +243,14 @@ void DumpCallStack() {
 
 // A kind-2 frame's one zeroed block, operand stack first, then the frame data
 // (16-aligned): from the frame arena, else from the allocator.
-[[gnu::always_inline]] inline void TakeImmediateBlock(ScriptFrame* f, const ScriptFunctionEntry* entry) {
+[[gnu::always_inline]] inline uint32_t ImmediateBlockBytes(const ScriptFunctionEntry* entry) {
     const uint32_t frameSize = entry->frameSize < 4 ? 4 : entry->frameSize;
+    return Round16(Round16(entry->stackDepth * 4u) + frameSize);
+}
+
+[[gnu::always_inline]] inline void TakeImmediateBlock(ScriptFrame* f, const ScriptFunctionEntry* entry) {
     const uint32_t stackBytes = Round16(entry->stackDepth * 4u);
-    const uint32_t total = Round16(stackBytes + frameSize);
+    const uint32_t total = ImmediateBlockBytes(entry);
     f->savedTop = s_arenaTop;
     void* block = ArenaTake(total);
     f->arena = block != nullptr;
@@ -574,12 +578,16 @@ void ScriptExec::Update(float dt) {
     ScriptExec_EnterExecution(this);
     // When the update ends no frame of this execution is left in the frame
     // arena (each finished or moved to the allocator), so the arena goes back
-    // to where it stood before the first of them took memory: a frame made
-    // before this update (the call's own, made when the execution was) took
-    // its block below the present top.
+    // to where it stood before the first of them took memory: the call's own
+    // frame, made with the execution, took its block below the present top.
+    // Only while that block is still the arena's last one: an execution made
+    // and queued before another took arena memory must not give the other's
+    // block away.
     uint32_t arenaTop = s_arenaTop;
     for (const ScriptFrame* f = m_frames; f; f = f->next)
-        if (f->kind == 2 && f->arena && f->savedTop < arenaTop) arenaTop = f->savedTop;
+        if (f->kind == 2 && f->arena && f->function && f->savedTop < arenaTop &&
+            f->savedTop + ImmediateBlockBytes(f->function) == arenaTop)
+            arenaTop = f->savedTop;
     for (Child** link = &m_children; *link;) {
         Child* c = *link;
         c->sequence->Update(dt);

@@ -437,6 +437,37 @@ TEST_F(Interpreter, CallsFromOutsideGiveTheirFrameMemoryBack) {
     EXPECT_EQ(last, first);
 }
 
+// Two executions made before either runs: the first one's update gives back
+// only its own frame memory, never the second one's block above it, so the
+// second still finds its argument after another call has used the arena.
+TEST_F(Interpreter, AnExecutionMadeEarlierKeepsItsFrameWhenAnotherRunsFirst) {
+    ScriptTypeBuilder b = PlainType(549, 1);
+    b.Member(ScriptMember{ScriptSpec::Kind(qel::kKindInt), 4, {}});
+    // keep(x) writes x into the object's member at 4.
+    ScriptFunctionSpec keep;
+    keep.frameSize = 4;
+    keep.stackDepth = 4;
+    keep.params = {ScriptMember{ScriptSpec::Kind(qel::kKindInt), 0, {}}};
+    std::string why;
+    ASSERT_TRUE(datagen::AssembleFunction("lda.s 4\nldf.w 0\nst.w\nret", &keep.code, &why)) << why;
+    const uint32_t row = b.Function(keep);
+    // A call whose cleared frame data covers the arena just above its own start.
+    const uint32_t other = b.Function(IntFunction("ldf.w 0\npushi 5\nst.w\nret", 4, 64));
+    ScriptObject* o = Make(b);
+    ASSERT_NE(o, nullptr);
+    qel::ScriptFunctionEntry* entry = &o->GetType()->GetImage()->functions.Get()[row];
+    const uint32_t first = 11, second = 22;
+    auto* a = new qel::ScriptExec(o, entry, 1, &first, {});
+    qel::GCRoot holdA(a);
+    auto* z = new qel::ScriptExec(o, entry, 1, &second, {});
+    qel::GCRoot holdZ(z);
+    a->Update(0.0f);
+    EXPECT_EQ(o->GetData()[4], 11);
+    EXPECT_EQ(Run(o, other), 5);
+    z->Update(0.0f);
+    EXPECT_EQ(o->GetData()[4], 22) << "the second execution's frame was given away";
+}
+
 // An object type whose objects get an ObjectThread, as native bases give them.
 class ThreadedObject : public ScriptObject {
 public:
