@@ -31,13 +31,15 @@ function(vemra_library NAME)
 endfunction()
 
 # Unity builds: the .cpp files of one library or test binary are compiled a few
-# at a time as one translation unit (VEMRA_UNITY_BATCH files each), which
+# at a time as one translation unit (up to VEMRA_UNITY_BATCH files each), which
 # parses their shared headers once instead of once per file. A small batch keeps
-# the cost of one changed file low. Files whose file-local names (static
-# functions, anonymous namespaces, const variables) meet another file's names,
-# or that leak a macro or a using-directive, are compiled on their own: the
-# plan is scripts/check-unity's, so such a clash can neither fail the build nor
-# silently form an overload set, whatever the batches hold as files are added.
+# the cost of one changed file low. Two files share a batch only when neither
+# one's file-local names (static functions, anonymous namespaces, const
+# variables) meet the other's names or the names of the headers the other
+# includes, and their file-scope using-directives are the same; files that
+# leak a macro are compiled on their own. The plan is scripts/check-unity's,
+# so such a clash can neither fail the build nor silently form an overload
+# set; every build checks the batches still fit the sources.
 # A file can be kept out by hand in its folder's CMakeLists.txt:
 #   set_source_files_properties(file.cpp PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
 # (files with COMPILE_OPTIONS or COMPILE_DEFINITIONS of their own never join).
@@ -51,36 +53,47 @@ if(VEMRA_UNITY)
   endif()
 endif()
 if(VEMRA_UNITY)
-  # The plan of files kept out of the batches (scripts/check-unity), made now
-  # and checked again by every build against the sources as they are then.
-  set(_vemra_unity_plan ${CMAKE_BINARY_DIR}/unity-kept-out.txt)
-  execute_process(COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/scripts/check-unity --list ${_vemra_unity_plan}
+  # The plan of the batches (scripts/check-unity), made now and checked again
+  # by every build against the sources as they are then.
+  set(_vemra_unity_plan ${CMAKE_BINARY_DIR}/unity-batches.txt)
+  execute_process(COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/scripts/check-unity
+                          --batch ${VEMRA_UNITY_BATCH} --list ${_vemra_unity_plan}
                   RESULT_VARIABLE _rc)
   if(NOT _rc EQUAL 0)
     message(FATAL_ERROR "scripts/check-unity failed")
   endif()
   set_property(DIRECTORY ${CMAKE_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${_vemra_unity_plan})
-  file(STRINGS ${_vemra_unity_plan} VEMRA_UNITY_KEPT_OUT)
+  # Each folder's part of the plan, as "file=group" entries in a variable the
+  # folder's targets read (vemra_unity).
+  file(STRINGS ${_vemra_unity_plan} _vemra_unity_lines)
+  foreach(_line IN LISTS _vemra_unity_lines)
+    string(REGEX MATCH "^(.*)/([^/ ]+) ([^ ]+)$" _m "${_line}")
+    string(MAKE_C_IDENTIFIER "${CMAKE_MATCH_1}" _key)
+    list(APPEND _vemra_unity_${_key} "${CMAKE_MATCH_2}=${CMAKE_MATCH_3}")
+  endforeach()
   file(GLOB_RECURSE _vemra_unity_sources CONFIGURE_DEPENDS
        ${CMAKE_SOURCE_DIR}/src/*.cpp ${CMAKE_SOURCE_DIR}/tools/*.cpp ${CMAKE_SOURCE_DIR}/tests/*.cpp
        ${CMAKE_SOURCE_DIR}/bench/*.cpp ${CMAKE_SOURCE_DIR}/src/*.c)
   add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/unity-plan.checked
-                     COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/scripts/check-unity --verify ${_vemra_unity_plan}
+                     COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/scripts/check-unity
+                             --batch ${VEMRA_UNITY_BATCH} --verify ${_vemra_unity_plan}
                      COMMAND ${CMAKE_COMMAND} -E touch ${CMAKE_BINARY_DIR}/unity-plan.checked
                      DEPENDS ${_vemra_unity_sources} ${CMAKE_SOURCE_DIR}/scripts/check-unity
-                     COMMENT "Checking which files stay out of the unity batches" VERBATIM)
+                     COMMENT "Checking that the unity batches still fit the sources" VERBATIM)
   add_custom_target(vemra_unity_plan ALL DEPENDS ${CMAKE_BINARY_DIR}/unity-plan.checked)
 endif()
 function(vemra_unity NAME)
   if(VEMRA_UNITY)
-    set_target_properties(${NAME} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE BATCH
-                          UNITY_BUILD_BATCH_SIZE ${VEMRA_UNITY_BATCH})
+    # Each batch is the files the plan gives one group; a file in none (kept
+    # out, or sharing with nothing) is compiled on its own.
+    set_target_properties(${NAME} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE GROUP)
     file(RELATIVE_PATH _rel ${CMAKE_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
-    foreach(_f IN LISTS VEMRA_UNITY_KEPT_OUT)
-      get_filename_component(_d ${_f} DIRECTORY)
-      if(_d STREQUAL _rel)
-        set_source_files_properties(${CMAKE_SOURCE_DIR}/${_f} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
-      endif()
+    string(MAKE_C_IDENTIFIER "${_rel}" _key)
+    foreach(_entry IN LISTS _vemra_unity_${_key})
+      string(REPLACE "=" ";" _entry "${_entry}")
+      list(GET _entry 0 _file)
+      list(GET _entry 1 _group)
+      set_source_files_properties(${_file} PROPERTIES UNITY_GROUP ${_group})
     endforeach()
     add_dependencies(${NAME} vemra_unity_plan)
   endif()

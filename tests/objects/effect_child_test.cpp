@@ -15,6 +15,7 @@
 #include "instance/instance.h"
 #include "instance/instance_birth.h"
 #include "instance/instance_kill.h"
+#include "instance/instance_message.h"
 #include "instance/instance_pool.h"
 #include "objects/object_anim.h"
 

@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
-# The unity-batch plan on a throwaway tree: files whose file-local names meet
-# another file's names (same signature or not) or a header's, that leak a
-# macro or a using-directive, or that replace the global operator new, are kept out; files without clashes join; the
-# build-time check fails once the sources no longer fit the plan.
+# The unity-batch plan on a throwaway tree: two files whose names meet (a
+# file-local name another file also defines, same signature or not, or one
+# that a header the other includes declares), or whose file-scope
+# using-directives differ, never share a batch; files that leak a macro or
+# replace the global operator new join none; the others share batches of at
+# most the given size; the build-time check fails once a batch no longer fits
+# the sources, and only then.
 set -euo pipefail
 CHECK="$1"
 TMP="$(mktemp -d)"
@@ -13,6 +16,7 @@ root="$TMP/tree"
 mkdir -p "$root/src/core/util" "$root/src/game"
 echo 'vemra_library(core_util)' >"$root/src/core/util/CMakeLists.txt"
 printf '#pragma once\nnamespace qel {\nfloat Clamp01(float v);\n}\n' >"$root/src/core/util/util.h"
+printf '#pragma once\n#include "core/util/util.h"\n' >"$root/src/core/util/more.h"
 echo 'vemra_library(game DEPS core_util)' >"$root/src/game/CMakeLists.txt"
 # a.cpp and b.cpp: "Helper" with two signatures (a silent overload set).
 printf 'namespace {\nint Helper(int v) { return v; }\n}  // namespace\nint A() { return Helper(1); }\n' \
@@ -21,11 +25,15 @@ printf 'static long Helper(long v) { return v + 1; }\nint B() { return int(Helpe
   >"$root/src/game/b.cpp"
 # c.cpp: the same helper as a.cpp (a redefinition), inside a named namespace's anonymous one.
 printf 'namespace qel {\nnamespace {\nint Helper(int v) { return v; }\n}\n}\n' >"$root/src/game/c.cpp"
-# d.cpp: a file-local name that a project header declares.
+# d.cpp: a file-local name that a project header declares; m.cpp reaches
+# that header through another, n.cpp does not include it.
 printf 'namespace qel {\nnamespace {\nfloat Clamp01(double v) { return float(v); }\n}\n}\n' >"$root/src/game/d.cpp"
-# e.cpp: a macro left defined; f.cpp: a using-directive the others lack.
+printf '#include "core/util/more.h"\nint M() { return 2; }\n' >"$root/src/game/m.cpp"
+printf '#include <vector>\nint N() { return 3; }\n' >"$root/src/game/n.cpp"
+# e.cpp: a macro left defined; f.cpp and p.cpp: a using-directive the others lack.
 printf '#define SQUARE(x) ((x) * (x))\nint E() { return SQUARE(2); }\n' >"$root/src/game/e.cpp"
 printf 'using namespace qel;\nint F() { return 1; }\n' >"$root/src/game/f.cpp"
+printf 'using namespace qel;\nint P() { return 4; }\n' >"$root/src/game/p.cpp"
 # g.cpp and h.cpp: their own names only; a macro that is undefined again.
 printf 'namespace {\nstruct Local { int v; };\n}\n#define TWICE(x) (2 * (x))\nint G() { return TWICE(Local{1}.v); }\n#undef TWICE\n' \
   >"$root/src/game/g.cpp"
@@ -39,22 +47,40 @@ printf '#include <cstdlib>\nstruct Pooled { static void* operator new(std::size_
 printf 'static int Helper(int v) { return v; }\n' >"$root/src/game/i.cpp"
 printf 'set_source_files_properties(i.cpp PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)\n' >>"$root/src/game/CMakeLists.txt"
 
-"$CHECK" --root "$root" --list "$TMP/plan.txt" || fail "the plan could not be made"
-expected=$(printf 'src/game/b.cpp\nsrc/game/c.cpp\nsrc/game/d.cpp\nsrc/game/e.cpp\nsrc/game/f.cpp\nsrc/game/j.cpp')
-[[ "$(cat "$TMP/plan.txt")" == "$expected" ]] || fail "kept out: $(cat "$TMP/plan.txt")"
-out="$("$CHECK" --root "$root")"
-grep -qF 'src/game/b.cpp: compiled on its own: "Helper" is also defined in a.cpp' <<<"$out" || fail "$out"
-grep -qF 'src/game/d.cpp: compiled on its own: file-local "Clamp01" is also declared in src/core/util/util.h' <<<"$out" ||
-  fail "$out"
+group() { awk -v f="src/game/$1.cpp" '$1 == f { print $2 }' "$TMP/plan.txt"; }
+apart() { [[ -z "$(group "$1")" || "$(group "$1")" != "$(group "$2")" ]] || fail "$1 and $2 share a batch: $(cat "$TMP/plan.txt")"; }
+together() { [[ -n "$(group "$1")" && "$(group "$1")" == "$(group "$2")" ]] || fail "$1 and $2 do not share a batch: $(cat "$TMP/plan.txt")"; }
+
+"$CHECK" --root "$root" --batch 8 --list "$TMP/plan.txt" || fail "the plan could not be made"
+for pair in "a b" "a c" "b c" "d m" "f a" "f g" "p n"; do apart $pair; done
+for pair in "a g" "a h" "a k" "d n" "f p" "b m"; do together $pair; done
+for f in e j i; do [[ -z "$(group $f)" ]] || fail "$f joined a batch: $(cat "$TMP/plan.txt")"; done
+out="$("$CHECK" --root "$root" --batch 8)"
 grep -qF 'src/game/e.cpp: compiled on its own: leaves macro(s) SQUARE defined' <<<"$out" || fail "$out"
-grep -qF 'src/game/f.cpp: compiled on its own: "using namespace qel" at file scope' <<<"$out" || fail "$out"
 grep -qF 'src/game/j.cpp: compiled on its own: replaces a global allocation function' <<<"$out" || fail "$out"
+grep -qF '2 kept out of every batch' <<<"$out" || fail "$out"
+
+# Batches hold at most the size asked for.
+"$CHECK" --root "$root" --batch 2 --list "$TMP/plan2.txt" || fail "the plan could not be made"
+[[ "$(awk '{ print $2 }' "$TMP/plan2.txt" | sort | uniq -c | awk '$1 > 2' | wc -l)" -eq 0 ]] ||
+  fail "a batch above 2: $(cat "$TMP/plan2.txt")"
 
 # The plan still fits: the build-time check passes and leaves it as it was.
-"$CHECK" --root "$root" --verify "$TMP/plan.txt" || fail "an unchanged tree failed the check"
-# A new clash in a joined file: the check fails and writes the new plan.
+cp "$TMP/plan.txt" "$TMP/plan.before"
+"$CHECK" --root "$root" --batch 8 --verify "$TMP/plan.txt" || fail "an unchanged tree failed the check"
+cmp -s "$TMP/plan.txt" "$TMP/plan.before" || fail "the check rewrote a plan that fits"
+# A new name that meets a file of another batch only: the plan still fits.
+printf 'static int A(int v) { return v; }\n' >>"$root/src/game/m.cpp"
+"$CHECK" --root "$root" --batch 8 --verify "$TMP/plan.txt" || fail "a clash across batches failed the check"
+cmp -s "$TMP/plan.txt" "$TMP/plan.before" || fail "the check rewrote a plan that fits"
+# A new clash inside a batch: the check fails and writes a plan that fits.
 printf 'static int Helper(int v) { return v; }\n' >>"$root/src/game/h.cpp"
-if "$CHECK" --root "$root" --verify "$TMP/plan.txt" >/dev/null; then fail "a changed plan passed the check"; fi
-grep -qx 'src/game/h.cpp' "$TMP/plan.txt" || fail "the new plan lacks h.cpp: $(cat "$TMP/plan.txt")"
-"$CHECK" --root "$root" --verify "$TMP/plan.txt" || fail "the rewritten plan failed the check"
+if "$CHECK" --root "$root" --batch 8 --verify "$TMP/plan.txt" >/dev/null; then fail "a batch that no longer fits passed the check"; fi
+apart h a
+"$CHECK" --root "$root" --batch 8 --verify "$TMP/plan.txt" || fail "the rewritten plan failed the check"
+# An include edit counts as well: n.cpp shared d.cpp's batch until it
+# included the header that declares d.cpp's file-local name.
+printf '#include "core/util/util.h"\n' >>"$root/src/game/n.cpp"
+if "$CHECK" --root "$root" --batch 8 --verify "$TMP/plan.txt" >/dev/null; then fail "a new include into a clash passed the check"; fi
+apart d n
 echo "ok"

@@ -7,6 +7,7 @@
 #include "data/stream/level_record.h"
 #include "data/stream/stream_groups.h"
 #include "data/stream/stream_relocation.h"
+#include "data/stream/stream_signals.h"
 #include "data/stream/stream_unit.h"
 #include "render/scene/scene.h"
 #include "render/scene/scene_cell.h"

@@ -13,6 +13,7 @@
 #include "game/player/player_object_check.h"
 #include "game/player/player_object_data.h"
 #include "instance/instance.h"
+#include "instance/instance_message.h"
 #include "render/layer/rope_ribbon.h"
 
 namespace {

@@ -14,6 +14,7 @@
 #include "game/player/inventory.h"
 #include "game/player/item_record.h"
 #include "game/player/player_anim_events.h"
+#include "game/player/player_components.h"
 #include "game/player/player_point_lists.h"
 #include "game/player/player_targeting.h"
 #include "game/player/state_control.h"
