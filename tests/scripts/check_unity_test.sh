@@ -30,6 +30,13 @@ printf 'namespace qel {\nnamespace {\nint Helper(int v) { return v; }\n}\n}\n' >
 printf 'namespace qel {\nnamespace {\nfloat Clamp01(double v) { return float(v); }\n}\n}\n' >"$root/src/game/d.cpp"
 printf '#include "core/util/more.h"\nint M() { return 2; }\n' >"$root/src/game/m.cpp"
 printf '#include <vector>\nint N() { return 3; }\n' >"$root/src/game/n.cpp"
+# t.cpp includes util.h and keeps its own Clamp01 overload: it may share a
+# batch with u.cpp, which reaches util.h as well, but not with v.cpp, which
+# also reaches wrap.h, a second header declaring the name.
+printf '#pragma once\nnamespace qel {\nint Clamp01(int v);\n}\n' >"$root/src/core/util/wrap.h"
+printf '#include "core/util/util.h"\nnamespace qel {\nnamespace {\nfloat Clamp01(double v) { return float(v); }\n}\n}\n' >"$root/src/game/t.cpp"
+printf '#include "core/util/util.h"\nint U() { return 5; }\n' >"$root/src/game/u.cpp"
+printf '#include "core/util/more.h"\n#include "core/util/wrap.h"\nint V() { return 6; }\n' >"$root/src/game/v.cpp"
 # e.cpp: a macro left defined; f.cpp and p.cpp: a using-directive the others lack.
 printf '#define SQUARE(x) ((x) * (x))\nint E() { return SQUARE(2); }\n' >"$root/src/game/e.cpp"
 printf 'using namespace qel;\nint F() { return 1; }\n' >"$root/src/game/f.cpp"
@@ -38,6 +45,9 @@ printf 'using namespace qel;\nint P() { return 4; }\n' >"$root/src/game/p.cpp"
 printf 'namespace {\nstruct Local { int v; };\n}\n#define TWICE(x) (2 * (x))\nint G() { return TWICE(Local{1}.v); }\n#undef TWICE\n' \
   >"$root/src/game/g.cpp"
 printf 'namespace qel {\nint H(int v) { return v; }\nint H(long v) { return int(v); }\n}\n' >"$root/src/game/h.cpp"
+# q.cpp keeps a pointer to a function returning G*: its own name is the
+# pointer's, not G's, so it may share g.cpp's batch.
+printf 'struct G;\nnamespace {\nG* (*s_make)() = nullptr;\n}\nint Q() { return s_make == nullptr; }\n' >"$root/src/game/q.cpp"
 # j.cpp replaces the global operator new (it must stay its own archive
 # member); k.cpp gives a class its own, which may join.
 printf '#include <cstdlib>\nvoid* operator new(std::size_t n) { return std::malloc(n); }\n' >"$root/src/game/j.cpp"
@@ -52,8 +62,8 @@ apart() { [[ -z "$(group "$1")" || "$(group "$1")" != "$(group "$2")" ]] || fail
 together() { [[ -n "$(group "$1")" && "$(group "$1")" == "$(group "$2")" ]] || fail "$1 and $2 do not share a batch: $(cat "$TMP/plan.txt")"; }
 
 "$CHECK" --root "$root" --batch 8 --list "$TMP/plan.txt" || fail "the plan could not be made"
-for pair in "a b" "a c" "b c" "d m" "f a" "f g" "p n"; do apart $pair; done
-for pair in "a g" "a h" "a k" "d n" "f p" "b m"; do together $pair; done
+for pair in "a b" "a c" "b c" "d m" "f a" "f g" "p n" "t v" "d u"; do apart $pair; done
+for pair in "a g" "a h" "a k" "d n" "f p" "b m" "q g" "t u"; do together $pair; done
 for f in e j i; do [[ -z "$(group $f)" ]] || fail "$f joined a batch: $(cat "$TMP/plan.txt")"; done
 out="$("$CHECK" --root "$root" --batch 8)"
 grep -qF 'src/game/e.cpp: compiled on its own: leaves macro(s) SQUARE defined' <<<"$out" || fail "$out"
