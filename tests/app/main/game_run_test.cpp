@@ -126,8 +126,12 @@ protected:
         return run;
     }
 
-    // Waits for the run; its exit code (-1 shows as 255), or -1000 - signal.
-    int Wait(const GameProcess& run, int timeoutSeconds = 60) {
+    // Waits for the run; its exit code (-1 shows as 255), or -1000 - signal,
+    // or -3000 when it has not ended in time. A run of a few hundred passes
+    // takes seconds, but under the sanitizers with every processor busy (a
+    // whole test stage beside it) one took over a minute: the limit catches a
+    // run that hangs, not a slow one.
+    int Wait(const GameProcess& run, int timeoutSeconds = 180) {
         if (run.pid <= 0) return -2000;
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeoutSeconds);
         int status = 0;
