@@ -124,6 +124,17 @@ function(_vemra_test_pch_target)
     # every test binary defines it, so that one header fits them all.
     target_compile_options(vemra_test_pch PRIVATE -D_REENTRANT ${VEMRA_TEST_COMPILE_OPTIONS})
     target_precompile_headers(vemra_test_pch PRIVATE <gtest/gtest.h> <gmock/gmock.h>)
+    # The test objects read the precompiled file itself, which compiling
+    # vemra_test_pch writes; a dependency on that target orders only its
+    # generated sources, not its compile, so a test object could start before
+    # the file exists. This target waits for the file.
+    if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+      set(_pch ${CMAKE_CURRENT_BINARY_DIR}/CMakeFiles/vemra_test_pch.dir/cmake_pch.hxx.pch)
+    else()
+      set(_pch ${CMAKE_CURRENT_BINARY_DIR}/CMakeFiles/vemra_test_pch.dir/cmake_pch.hxx.gch)
+    endif()
+    add_custom_target(vemra_test_pch_built DEPENDS ${_pch})
+    add_dependencies(vemra_test_pch_built vemra_test_pch)
   endif()
 endfunction()
 function(_vemra_test_pch NAME)
@@ -144,7 +155,7 @@ function(_vemra_test_pch NAME)
   else()
     target_compile_options(${NAME} PRIVATE -Winvalid-pch "SHELL:-include ${_h}")
   endif()
-  add_dependencies(${NAME} vemra_test_pch)
+  add_dependencies(${NAME} vemra_test_pch vemra_test_pch_built)
 endfunction()
 
 # Every test binary labelled e2e or gl, so that a build can make just those.
