@@ -128,12 +128,13 @@ function(_vemra_test_pch_target)
     # vemra_test_pch writes; a dependency on that target orders only its
     # generated sources, not its compile, so a test object could start before
     # the file exists. This target waits for the file.
+    set(_h ${CMAKE_CURRENT_BINARY_DIR}/CMakeFiles/vemra_test_pch.dir/cmake_pch.hxx)
+    set_property(GLOBAL PROPERTY VEMRA_TEST_PCH_HEADER ${_h})
     if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
-      set(_pch ${CMAKE_CURRENT_BINARY_DIR}/CMakeFiles/vemra_test_pch.dir/cmake_pch.hxx.pch)
+      add_custom_target(vemra_test_pch_built DEPENDS ${_h}.pch)
     else()
-      set(_pch ${CMAKE_CURRENT_BINARY_DIR}/CMakeFiles/vemra_test_pch.dir/cmake_pch.hxx.gch)
+      add_custom_target(vemra_test_pch_built DEPENDS ${_h}.gch)
     endif()
-    add_custom_target(vemra_test_pch_built DEPENDS ${_pch})
     add_dependencies(vemra_test_pch_built vemra_test_pch)
   endif()
 endfunction()
@@ -147,15 +148,14 @@ function(_vemra_test_pch NAME)
   endif()
   # The shared header is used where it was built (target_precompile_headers'
   # REUSE_FROM would copy its 100+ MB into every test binary's folder).
-  get_target_property(_dir vemra_test_pch BINARY_DIR)
-  set(_h ${_dir}/CMakeFiles/vemra_test_pch.dir/cmake_pch.hxx)
+  get_property(_h GLOBAL PROPERTY VEMRA_TEST_PCH_HEADER)
   if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
     target_compile_options(${NAME} PRIVATE "SHELL:-Xclang -include-pch -Xclang ${_h}.pch"
                            "SHELL:-Xclang -include -Xclang ${_h}")
   else()
     target_compile_options(${NAME} PRIVATE -Winvalid-pch "SHELL:-include ${_h}")
   endif()
-  add_dependencies(${NAME} vemra_test_pch vemra_test_pch_built)
+  add_dependencies(${NAME} vemra_test_pch_built)
 endfunction()
 
 # Every test binary labelled e2e or gl, so that a build can make just those.
