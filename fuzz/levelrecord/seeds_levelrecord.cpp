@@ -1,7 +1,7 @@
 // Seeds of the unit load: units the level writer lays out, with portals,
 // signals, cells naming stream groups, point groups, boxes, placements, lights,
 // terrain groups with surfaces, paths, navigation entries, level object settings and
-// an environment field, and the demo units.
+// an environment field, the cameras' paths, and the demo units.
 #include <cstddef>
 
 #include "data/stream/level_record.h"
@@ -56,6 +56,25 @@ VEMRA_FUZZ_SEEDS(levelrecord) {
     datagen::ResFileSpec file;
     file.sections.push_back(section);
     seeds.Input("carrier-words", datagen::BuildResFile(file));
+
+    // The cameras' lists: a position path of each kind (kind 3 listing the
+    // unit's markup), with forces, and a held look path.
+    datagen::LevelSpec cameras;
+    cameras.unitId = 7;
+    cameras.markup.resize(2);
+    for (int32_t kind = kCameraPathNearestToPivot; kind <= kCameraPathMarkupListed; ++kind) {
+        datagen::CameraPositionPathSpec path;
+        path.record.kind = kind;
+        path.keys.resize(static_cast<size_t>(kind) + 1);
+        path.forces.resize(static_cast<size_t>(kind));
+        if (kind == kCameraPathMarkupListed) path.listedMarkup = {1, 0};
+        cameras.cameraPositionPaths.push_back(path);
+    }
+    datagen::CameraLookPathSpec look;
+    look.keys.resize(2);
+    look.record.holdWord = 1;
+    cameras.cameraLookPaths = {look};
+    seeds.Input("camera-lists", datagen::BuildLevelResFile(cameras));
 
     seeds.Word32("level-version", kLevelRecordVersion);
     seeds.Word32("signal-load-with-unit", kSignalFlagLoadWithUnit);

@@ -1,5 +1,6 @@
 #include "datagen/level_writer.h"
 
+#include "datagen/camera_level_writer.h"
 #include "datagen/demo_scripts.h"
 #include "datagen/environment_writer.h"
 #include "datagen/light_writer.h"
@@ -587,6 +588,7 @@ ResSectionSpec BuildLevelSection(const LevelSpec& spec) {
         }
     }
     PutMarkup(layout, base, spec);
+    PutCameraLists(layout, base, spec);
     if (spec.defaultSurface)
         layout.Ref(base + offsetof(LevelRecord, defaultSurface), layout.AddRecord(*spec.defaultSurface));
     if (spec.levelObject)
@@ -1219,6 +1221,7 @@ LevelSpec DemoStartLevel() {
     LevelPathSpec route;
     route.nodes = {{10.0f, 0.0f, 0.0f}, {30.0f, 0.0f, 0.0f}, {60.0f, 0.0f, 0.0f}};
     spec.paths = {route};
+    AddDemoCameraLists(spec);
     return spec;
 }
 

@@ -162,6 +162,22 @@ struct LevelPathSpec {
 // keeps are 0, as in the file.
 LevelSignal SignalOf(int16_t id, uint16_t flags);
 
+// ---- The cameras' lists of a unit ----
+// A position path: its record (the writer fills the key, force and list
+// words), its keys, its forces (68-byte force records) and, for kind 3, the
+// markup records it lists by their index in the level's markup.
+struct CameraPositionPathSpec {
+    CameraPositionPath record{};
+    std::vector<CameraSplineKey> keys = {};
+    std::vector<std::array<uint8_t, kCameraPathForceSize>> forces = {};
+    std::vector<int32_t> listedMarkup = {};
+};
+// A look path: its record and keys.
+struct CameraLookPathSpec {
+    CameraLookPathRecord record{};
+    std::vector<CameraSplineKey> keys = {};
+};
+
 struct LevelSpec {
     uint32_t version = kLevelRecordVersion;
     int32_t unitId = 1;
@@ -242,6 +258,9 @@ struct LevelSpec {
     // its flake frame set (texture ids; none: the default effect frame).
     std::optional<LevelWeatherStreaks> weatherStreaks;
     std::vector<uint32_t> weatherFlakeFrames;
+    // The game camera's position and look paths (camera_level_writer.h).
+    std::vector<CameraPositionPathSpec> cameraPositionPaths;
+    std::vector<CameraLookPathSpec> cameraLookPaths;
 };
 
 // The demo units' environment: fog (63, 127, 191), the clear colour of the

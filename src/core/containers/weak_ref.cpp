@@ -85,6 +85,8 @@ void WeakRef::ReleaseObject(uint16_t& index) {
 
 WeakRefTarget::~WeakRefTarget() { WeakRef::ReleaseObject(m_weakRefSlot); }
 
+void WeakRefTarget::ReleaseWeakRefs() { WeakRef::ReleaseObject(m_weakRefSlot); }
+
 void WeakRef::Acquire(WeakRefTarget* object) {
     if (object == nullptr) {
         m_slot = nullptr;

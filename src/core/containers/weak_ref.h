@@ -32,6 +32,9 @@ public:
     ~WeakRefTarget();
 
     uint16_t GetWeakRefSlotIndex() const { return m_weakRefSlot; }
+    // The object lives on but stands for something new (a pooled record
+    // handed out again): every reference taken so far resolves to null.
+    void ReleaseWeakRefs();
 
 private:
     friend class WeakRef;

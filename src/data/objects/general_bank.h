@@ -76,9 +76,12 @@ struct GeneralBankRecord {
     uint16_t gameBaseClassId;                    // 262: entry 131
     uint16_t reserved264;                        // 264: entry 132
     uint16_t uiScreenClassId;                    // 266: entry 133
-    // 268-463 belong to other readers (byte 456: the camera code's response
-    // curve table).
-    uint8_t reserved268[196];
+    // 268-463 belong to other readers.
+    uint8_t reserved268[188];
+    // 456: data id of the cameras' response curve table (a data item of
+    // camera/camera_component_records.h's CameraResponseCurveTable; 0: none).
+    int32_t cameraCurveTableId;
+    uint8_t reserved460[4];
     int32_t rewardTableDataId;                   // 464: data id of the reward table
     // 468: the mode list and the difficulty tuning table, entry of the mode
     // list i being entry i of the table.
@@ -106,6 +109,7 @@ static_assert(offsetof(GeneralBankRecord, unitClassId) == 2 * 129);
 static_assert(offsetof(GeneralBankRecord, instanceClassId) == 2 * 130);
 static_assert(offsetof(GeneralBankRecord, gameBaseClassId) == 2 * 131);
 static_assert(offsetof(GeneralBankRecord, uiScreenClassId) == 2 * 133);
+static_assert(offsetof(GeneralBankRecord, cameraCurveTableId) == 456);
 static_assert(offsetof(GeneralBankRecord, rewardTableDataId) == 464);
 static_assert(offsetof(GeneralBankRecord, modeCount) == 468);
 static_assert(offsetof(GeneralBankRecord, difficulty) == 480);

@@ -20,6 +20,8 @@ enum RecordKind : uint32_t {
     kKeyedObjects, kPathNodeRefs, kSurfaces, kNavEntries, kLevelObject, kMeshBlock, kMeshVertices, kMeshFaces,
     kMeshNodes, kUnitEnvironment, kUnitLightList, kUnitLights, kScreenOverlays, kUnitObjects, kRayGrids,
     kWaterSurfaces, kWeatherStreaks, kWeatherFlakeFrames,
+    kCameraPositionPaths, kCameraLookPaths, kCameraSplineKeys, kCameraPathForces, kCameraPathMarkupList,
+    kCameraPathMarkupEntries,
 };
 
 // `count` records of `stride` bytes inside the section, noted as one record of `kind`.
@@ -138,6 +140,37 @@ const char* CollisionMeshesWhy(const SectionSpan& span, SectionRecords& records,
         if (!mesh.owner.IsNull() && mesh.owner.Get() != &entry.owner) return "collision mesh owner out of place";
         const qel::Ref32<const uint8_t> flags = entry.owner.flagBytes;
         if (!flags.IsNull() && !span.Holds(flags.Offset(), 2, 1)) return "collision mesh owner flags outside the level";
+    }
+    return nullptr;
+}
+
+// The cameras' lists: the position paths with their keys, forces and (kind 3)
+// markup lists, and the look paths with their keys. Keys may be shared by
+// paths (they are only read).
+const char* CameraListsWhy(const SectionSpan& span, SectionRecords& records, const LevelRecord* level, uint32_t size) {
+    const LevelList<CameraPositionPath> paths = LevelRecord_CameraPositionPaths(level, size);
+    if (!Take(span, records, paths.first.Offset(), paths.count, sizeof(CameraPositionPath), 4, kCameraPositionPaths))
+        return "camera position paths outside the level";
+    for (uint32_t i = 0; i < paths.count; ++i) {
+        const CameraPositionPath& path = paths.first.Get()[i];
+        if (!Take(span, records, path.keys.Offset(), path.keyCount, sizeof(CameraSplineKey), 4, kCameraSplineKeys))
+            return "camera position path keys outside the level";
+        if (!Take(span, records, path.forces.Offset(), path.forceCount, kCameraPathForceSize, 4, kCameraPathForces))
+            return "camera position path forces outside the level";
+        if (path.kind != kCameraPathMarkupListed) continue;
+        const auto list = qel::Ref32<const CameraPathMarkupList>::FromOffset(path.offsetOrList);
+        if (list.IsNull()) continue;
+        if (!Take(span, records, list.Offset(), 1, sizeof(CameraPathMarkupList), 4, kCameraPathMarkupList) ||
+            !Take(span, records, list->entries.Offset(), list->count, 4, 4, kCameraPathMarkupEntries))
+            return "camera position path markup list outside the level";
+    }
+    const LevelList<CameraLookPathRecord> looks = LevelRecord_CameraLookPaths(level, size);
+    if (!Take(span, records, looks.first.Offset(), looks.count, sizeof(CameraLookPathRecord), 4, kCameraLookPaths))
+        return "camera look paths outside the level";
+    for (uint32_t i = 0; i < looks.count; ++i) {
+        const CameraLookPathRecord& look = looks.first.Get()[i];
+        if (!Take(span, records, look.keys.Offset(), look.keyCount, sizeof(CameraSplineKey), 4, kCameraSplineKeys))
+            return "camera look path keys outside the level";
     }
     return nullptr;
 }
@@ -385,6 +418,7 @@ bool LevelRecord_Check(const LevelRecord* level, uint32_t size, std::string* why
         if (surface.meshCells[0] > kWaterSurfaceMaxCells || surface.meshCells[1] > kWaterSurfaceMaxCells)
             return fail("water surface mesh finer than 64 x 64");
     }
+    if (const char* cameraWhy = CameraListsWhy(span, records, level, size)) return fail(cameraWhy);
     const char* sceneWhy = nullptr;
     if (!LevelSceneBlock_Check(span, records, level->sceneBlock, level->cells.count, &sceneWhy)) return fail(sceneWhy);
     // Load steps and relocations write into these records (positions, links,
@@ -398,4 +432,23 @@ LevelList<LevelWaterSurface> LevelRecord_WaterSurfaces(const LevelRecord* level,
     if (level == nullptr || size < offsetof(LevelRecord, waterSurfaces) + sizeof(LevelList<LevelWaterSurface>))
         return LevelList<LevelWaterSurface>{0, nullptr};
     return level->waterSurfaces;
+}
+
+namespace {
+// A list of the record at `offset`, when a record of `size` bytes reaches its end.
+template <class T>
+LevelList<T> ListIfPresent(const LevelRecord* level, uint32_t size, size_t offset) {
+    if (level == nullptr || size < offset + sizeof(LevelList<T>)) return LevelList<T>{0, nullptr};
+    LevelList<T> list;
+    std::memcpy(&list, reinterpret_cast<const uint8_t*>(level) + offset, sizeof(list));
+    return list;
+}
+}  // namespace
+
+LevelList<CameraPositionPath> LevelRecord_CameraPositionPaths(const LevelRecord* level, uint32_t size) {
+    return ListIfPresent<CameraPositionPath>(level, size, offsetof(LevelRecord, cameraPositionPaths));
+}
+
+LevelList<CameraLookPathRecord> LevelRecord_CameraLookPaths(const LevelRecord* level, uint32_t size) {
+    return ListIfPresent<CameraLookPathRecord>(level, size, offsetof(LevelRecord, cameraLookPaths));
 }

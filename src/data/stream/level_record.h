@@ -1179,6 +1179,66 @@ static_assert(offsetof(LevelWaterSurface, position) == 32 && offsetof(LevelWater
               offsetof(LevelWaterSurface, meshCells) == 88 && offsetof(LevelWaterSurface, instanceId) == 92 &&
               offsetof(LevelWaterSurface, values) == 96);
 
+// ---- Camera paths and placed focus points (read by the camera components) ----
+// A key of a camera spline: position and tangent (w unused). Segment s runs
+// from key s to key s + 1. 32 bytes.
+struct CameraSplineKey {
+    float position[4];
+    float tangent[4];
+};
+static_assert(sizeof(CameraSplineKey) == 32);
+
+// The markup list of a kind-3 position path: references to markup records of
+// the unit (compared with the current camera markup's record, never read).
+struct CameraPathMarkupList {
+    uint32_t count;
+    qel::Ref32<const qel::Ref32<const MarkupRecord>> entries;
+};
+static_assert(sizeof(CameraPathMarkupList) == 8);
+
+// A force of a position path: the camera's 68-byte force record (its layout is
+// the camera settings' one); the level only counts and bounds them.
+inline constexpr uint32_t kCameraPathForceSize = 68;
+
+// A position path the game camera's orbit steers toward. 112 bytes.
+inline constexpr int32_t kCameraPathNearestToPivot = 0;
+inline constexpr int32_t kCameraPathMarkupProgress = 1;
+inline constexpr int32_t kCameraPathMarkupReversed = 2;
+inline constexpr int32_t kCameraPathMarkupListed = 3;
+struct CameraPositionPath {
+    uint8_t reserved0[68];
+    uint32_t keyCount;                       // 68
+    qel::Ref32<const CameraSplineKey> keys;  // 72
+    int32_t kind;                            // 76: kCameraPath...
+    // 80: kind 0 the offset along the spline direction (a float); kind 3 a
+    // Ref32 to its CameraPathMarkupList; other kinds unused.
+    uint32_t offsetOrList;
+    float maxAngularSpeed;                   // 84: degrees per second
+    float distanceSpeed;                     // 88: units per second
+    float captureRadius;                     // 92
+    uint32_t forceCount;                     // 96
+    qel::Ref32<const uint8_t> forces;        // 100: forceCount x kCameraPathForceSize
+    uint8_t distanceOn;                      // 104
+    uint8_t captureOn;                       // 105
+    uint8_t pad106[6];
+};
+static_assert(sizeof(CameraPositionPath) == 112);
+static_assert(offsetof(CameraPositionPath, keyCount) == 68 && offsetof(CameraPositionPath, kind) == 76 &&
+              offsetof(CameraPositionPath, offsetOrList) == 80 && offsetof(CameraPositionPath, captureRadius) == 92 &&
+              offsetof(CameraPositionPath, forces) == 100 && offsetof(CameraPositionPath, distanceOn) == 104);
+
+// A look path the game camera's look point moves along. 96 bytes.
+struct CameraLookPathRecord {
+    uint8_t reserved0[68];
+    uint32_t keyCount;                       // 68
+    qel::Ref32<const CameraSplineKey> keys;  // 72
+    uint32_t holdWord;                       // 76: non-zero: the point is not moved
+    float offset;                            // 80: along the spline direction
+    uint8_t reserved84[12];
+};
+static_assert(sizeof(CameraLookPathRecord) == 96);
+static_assert(offsetof(CameraLookPathRecord, holdWord) == 76 && offsetof(CameraLookPathRecord, offset) == 80);
+
 struct LevelRecord {
     uint32_t version;                        // 0: kLevelRecordVersion
     int32_t unitId;                          // 4
@@ -1238,8 +1298,20 @@ struct LevelRecord {
     // 296: the unit's water surfaces. A record written before this list
     // ends at 296 bytes and loads with none (LevelRecord_WaterSurfaces).
     LevelList<LevelWaterSurface> waterSurfaces;
+    // ---- The cameras' lists ----
+    // 304-315: the camera view's two bias floats and the word after them,
+    // named here so the lists below keep their places.
+    float viewBias[2];                       // 304
+    uint32_t reserved312;                    // 312
+    // 316: the position paths and 324 the look paths of the game camera. A
+    // record that ends before a list loads with none
+    // (LevelRecord_CameraPositionPaths, LevelRecord_CameraLookPaths).
+    LevelList<CameraPositionPath> cameraPositionPaths;
+    LevelList<CameraLookPathRecord> cameraLookPaths;
 };
-static_assert(sizeof(LevelRecord) == 304);
+static_assert(sizeof(LevelRecord) == 332);
+static_assert(offsetof(LevelRecord, viewBias) == 304 && offsetof(LevelRecord, cameraPositionPaths) == 316 &&
+              offsetof(LevelRecord, cameraLookPaths) == 324);
 static_assert(offsetof(LevelRecord, waterSurfaces) == 296);
 static_assert(offsetof(LevelRecord, unitObjects) == 284);
 static_assert(offsetof(LevelRecord, reflectionHeight) == 292);
@@ -1272,7 +1344,8 @@ static_assert(offsetof(LevelRecord, optionalData) == 180);
 // records and surface descriptors, the default surface, the collision record, sound
 // geometry, the environment field, the navigation entries, the level object
 // settings, the scene block with its cells, names, portals, links, occluders
-// and partitions, the water surfaces) lies inside the section, and that no two of
+// and partitions, the water surfaces, the camera paths with their keys, forces
+// and markup lists) lies inside the section, and that no two of
 // these records share a byte (load steps write into them). A record of at
 // least kLevelRecordShortestSize bytes that ends before its water-surface
 // list is accepted with none; a surface mesh finer than kWaterSurfaceMaxCells
@@ -1286,3 +1359,7 @@ inline constexpr uint16_t kWaterSurfaceMaxCells = 64;
 // The water surfaces of a level record of `size` bytes: none when the
 // record ends before its list.
 LevelList<LevelWaterSurface> LevelRecord_WaterSurfaces(const LevelRecord* level, uint32_t size);
+// The cameras' lists of a level record of `size` bytes: none when the record
+// ends before the list.
+LevelList<CameraPositionPath> LevelRecord_CameraPositionPaths(const LevelRecord* level, uint32_t size);
+LevelList<CameraLookPathRecord> LevelRecord_CameraLookPaths(const LevelRecord* level, uint32_t size);

@@ -335,3 +335,17 @@ void PlayerManager::SetLocalPlayerCount(int32_t count) {
 int32_t PLAYER_GetResolvedIndex(const Player* player) {
     return ResolvePlayerIndex(player != nullptr ? PlayerManager::IndexOf(player) : -1);
 }
+
+// ---- What the camera components read of the player ----
+float PLAYER_GetAttachmentParameter(const Player* player, const MarkupItem* item) {
+    if (player == nullptr) return -1.0f;
+    if (item == nullptr) item = player->m_support;
+    if (item == nullptr || item->shape == nullptr) return -1.0f;
+    if (item->segmentCount <= 0 || player->m_support != item) return 0.0f;
+    return player->supportPosition;
+}
+
+float PLAYER_GetCameraHeight(const Player* player) {
+    const PlayerObjectData* data = player != nullptr ? PLAYER_GetObjectData(player->m_instance) : nullptr;
+    return data != nullptr ? data->body.height : 0.0f;
+}

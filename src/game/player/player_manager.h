@@ -1668,7 +1668,23 @@ public:
     // The facing the stick's held heading was turned to, twice (the current
     // and the one before).
     float stickHeadings[2] = {};
+    // ---- What the camera components read of the player ----
+    // The point group framing takes for the player when it is not zero (each
+    // component within the zero tolerance), else the position of the focus
+    // segment; with noCameraFocus set such a player is left out instead.
+    qel::Vector4 cameraFocus;
+    int32_t cameraFocusSegment = 0;
+    uint8_t noCameraFocus = 0;
 };
+
+// The player's parameter along `item` (segment index + fraction) while the
+// player is attached to it; with no item given, the item the player hangs
+// on. -1 without an item or when the item has no data (no shape record); 0
+// when it has no segments or the player is not attached to it.
+float PLAYER_GetAttachmentParameter(const Player* player, const MarkupItem* item);
+// The height the cameras add to a tracked point (the character's height of
+// its object data; 0 without one).
+float PLAYER_GetCameraHeight(const Player* player);
 
 // The respawn record a new player starts from: the stored record kept for
 // the progress mode (`modeWord` non-zero: the second) when valid, else the

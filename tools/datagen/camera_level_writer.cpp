@@ -1,0 +1,116 @@
+#include "datagen/camera_level_writer.h"
+
+#include <cstddef>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace datagen {
+
+namespace {
+
+// Where the level's markup records start (0 when it has none).
+uint32_t MarkupRecordsAt(const SectionLayout& layout, uint32_t base) {
+    const uint32_t slot = base + static_cast<uint32_t>(offsetof(LevelRecord, markupBoxes) +
+                                                       offsetof(LevelList<MarkupRecord>, first));
+    for (const ResSectionSpec::Local& f : layout.Fixups())
+        if (f.patchOffset == slot) return f.targetOffset;
+    return 0;
+}
+
+uint32_t PutKeys(SectionLayout& layout, uint32_t recordAt, uint32_t keysSlot, const std::vector<CameraSplineKey>& keys) {
+    if (!keys.empty()) layout.Ref(recordAt + keysSlot, layout.AddArray(keys));
+    return static_cast<uint32_t>(keys.size());
+}
+
+CameraSplineKey Key(float x, float y, float z, float tx, float ty, float tz) {
+    CameraSplineKey key{};
+    key.position[0] = x;
+    key.position[1] = y;
+    key.position[2] = z;
+    key.tangent[0] = tx;
+    key.tangent[1] = ty;
+    key.tangent[2] = tz;
+    return key;
+}
+
+}  // namespace
+
+void PutCameraLists(SectionLayout& layout, uint32_t base, const LevelSpec& spec) {
+    std::vector<CameraPositionPath> paths;
+    for (const CameraPositionPathSpec& p : spec.cameraPositionPaths) {
+        CameraPositionPath record = p.record;
+        record.keyCount = static_cast<uint32_t>(p.keys.size());
+        record.forceCount = static_cast<uint32_t>(p.forces.size());
+        if (record.kind == kCameraPathMarkupListed) record.offsetOrList = 0;
+        paths.push_back(record);
+    }
+    LevelList<CameraPositionPath> pathList{};
+    pathList.count = static_cast<uint32_t>(paths.size());
+    std::memcpy(layout.Data().data() + base + offsetof(LevelRecord, cameraPositionPaths), &pathList.count, 4);
+    if (!paths.empty()) {
+        const uint32_t pathsAt = layout.AddArray(paths);
+        layout.Ref(base + offsetof(LevelRecord, cameraPositionPaths) + offsetof(LevelList<CameraPositionPath>, first),
+                   pathsAt);
+        const uint32_t markupAt = MarkupRecordsAt(layout, base);
+        for (size_t i = 0; i < paths.size(); ++i) {
+            const CameraPositionPathSpec& p = spec.cameraPositionPaths[i];
+            const uint32_t at = pathsAt + static_cast<uint32_t>(i * sizeof(CameraPositionPath));
+            PutKeys(layout, at, offsetof(CameraPositionPath, keys), p.keys);
+            if (!p.forces.empty()) layout.Ref(at + offsetof(CameraPositionPath, forces), layout.AddArray(p.forces));
+            if (p.record.kind != kCameraPathMarkupListed) continue;
+            CameraPathMarkupList list{};
+            list.count = static_cast<uint32_t>(p.listedMarkup.size());
+            const uint32_t listAt = layout.AddRecord(list);
+            layout.Ref(at + offsetof(CameraPositionPath, offsetOrList), listAt);
+            if (p.listedMarkup.empty()) continue;
+            const uint32_t entriesAt = layout.Reserve(4 * p.listedMarkup.size());
+            layout.Ref(listAt + offsetof(CameraPathMarkupList, entries), entriesAt);
+            for (size_t k = 0; k < p.listedMarkup.size(); ++k) {
+                const int32_t index = p.listedMarkup[k];
+                if (index < 0 || static_cast<size_t>(index) >= spec.markup.size() || markupAt == 0) {
+                    std::fprintf(stderr, "vemra-datagen: unit %d: a camera path lists markup %d it does not have\n",
+                                 spec.unitId, index);
+                    std::abort();
+                }
+                layout.Ref(entriesAt + static_cast<uint32_t>(4 * k),
+                           markupAt + static_cast<uint32_t>(static_cast<size_t>(index) * sizeof(MarkupRecord)));
+            }
+        }
+    }
+
+    std::vector<CameraLookPathRecord> looks;
+    for (const CameraLookPathSpec& l : spec.cameraLookPaths) {
+        CameraLookPathRecord record = l.record;
+        record.keyCount = static_cast<uint32_t>(l.keys.size());
+        looks.push_back(record);
+    }
+    LevelList<CameraLookPathRecord> lookList{};
+    lookList.count = static_cast<uint32_t>(looks.size());
+    std::memcpy(layout.Data().data() + base + offsetof(LevelRecord, cameraLookPaths), &lookList.count, 4);
+    if (looks.empty()) return;
+    const uint32_t looksAt = layout.AddArray(looks);
+    layout.Ref(base + offsetof(LevelRecord, cameraLookPaths) + offsetof(LevelList<CameraLookPathRecord>, first),
+               looksAt);
+    for (size_t i = 0; i < looks.size(); ++i)
+        PutKeys(layout, looksAt + static_cast<uint32_t>(i * sizeof(CameraLookPathRecord)),
+                offsetof(CameraLookPathRecord, keys), spec.cameraLookPaths[i].keys);
+}
+
+void AddDemoCameraLists(LevelSpec& spec) {
+    // Behind the player start (which faces -y) and above it, running across.
+    CameraPositionPathSpec position;
+    position.record.kind = kCameraPathNearestToPivot;
+    position.record.maxAngularSpeed = 90.0f;
+    position.record.distanceSpeed = 300.0f;
+    position.record.captureRadius = 50.0f;
+    position.keys = {Key(-400.0f, 400.0f, 300.0f, 400.0f, 0.0f, 0.0f), Key(0.0f, 400.0f, 300.0f, 400.0f, 0.0f, 0.0f),
+                     Key(400.0f, 400.0f, 300.0f, 400.0f, 0.0f, 0.0f)};
+    spec.cameraPositionPaths.push_back(position);
+    // Across the start's view, at the wall's height.
+    CameraLookPathSpec look;
+    look.keys = {Key(-200.0f, -260.0f, 150.0f, 400.0f, 0.0f, 0.0f), Key(200.0f, -260.0f, 150.0f, 400.0f, 0.0f, 0.0f)};
+    spec.cameraLookPaths.push_back(look);
+}
+
+}  // namespace datagen
