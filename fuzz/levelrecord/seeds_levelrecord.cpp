@@ -1,7 +1,7 @@
 // Seeds of the unit load: units the level writer lays out, with portals,
 // signals, cells naming stream groups, point groups, boxes, placements, lights,
 // terrain groups with surfaces, paths, navigation entries, level object settings and
-// an environment field, the cameras' paths, and the demo units.
+// an environment field, the cameras' paths and focus points, and the demo units.
 #include <cstddef>
 
 #include "data/stream/level_record.h"
@@ -58,7 +58,7 @@ VEMRA_FUZZ_SEEDS(levelrecord) {
     seeds.Input("carrier-words", datagen::BuildResFile(file));
 
     // The cameras' lists: a position path of each kind (kind 3 listing the
-    // unit's markup), with forces, and a held look path.
+    // unit's markup), with forces, a held look path and two focus points.
     datagen::LevelSpec cameras;
     cameras.unitId = 7;
     cameras.markup.resize(2);
@@ -74,6 +74,9 @@ VEMRA_FUZZ_SEEDS(levelrecord) {
     look.keys.resize(2);
     look.record.holdWord = 1;
     cameras.cameraLookPaths = {look};
+    CameraFocusPointRecord focus{};
+    focus.flags = kFocusPointEnabled | kFocusPointFallOff;
+    cameras.cameraFocusPoints = {focus, focus};
     seeds.Input("camera-lists", datagen::BuildLevelResFile(cameras));
 
     seeds.Word32("level-version", kLevelRecordVersion);

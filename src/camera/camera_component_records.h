@@ -123,3 +123,22 @@ struct CameraResponseCurveTable {
     qel::Ref32<const ByteCurve> curves;
 };
 static_assert(sizeof(CameraResponseCurveTable) == 8);
+
+// How a dynamic focus point fades in and out: its fade mode (0 stick, 1
+// distance, 2 time, other instant), fade time and optional curve. 76 bytes.
+struct CameraFocusPointDefinition {
+    int32_t fadeMode;     // 0
+    float fadeTime;       // 4
+    uint8_t curve[64];    // 8
+    uint8_t curveOn;      // 72
+    uint8_t pad73[3];
+};
+static_assert(sizeof(CameraFocusPointDefinition) == 76);
+
+// What a camera's combat target focus reads of its settings. 84 bytes.
+struct TargetFocusParameters {
+    CameraFocusPointDefinition definition;   // 0: copied into the focus point
+    float followSpeed;                       // 76: units per second
+    float lingerTime;                        // 80: seconds a dead target stays in view
+};
+static_assert(sizeof(TargetFocusParameters) == 84 && offsetof(TargetFocusParameters, followSpeed) == 76);

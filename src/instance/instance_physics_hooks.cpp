@@ -17,6 +17,14 @@
 #include "physics/geometry.h"
 #include "physics/shape_sweep.h"
 
+bool INSTANCE_GeometryBlocksSweeps(const Geometry& geometry) {
+    const auto* user = static_cast<const GeometryOwner*>(geometry.GetOwnerData());
+    const Instance* owner = user != nullptr ? user->owner : nullptr;
+    if (owner != nullptr && owner->attachment.parentInstance != nullptr) owner = owner->attachment.parentInstance;
+    const auto* data = owner != nullptr ? static_cast<const uint8_t*>(owner->objectData) : nullptr;
+    return data != nullptr && (data[2] & 1) != 0;
+}
+
 void PHYSICS_InstallInstanceHooks() {
     InstancePhysicsHooks hooks;
     hooks.translateCloth = [](void* cloth, const qel::Vector3& delta) {
@@ -53,15 +61,7 @@ void PHYSICS_InstallInstanceHooks() {
 
     PHYSICS_SetSegmentOwnerTest(&COLLISION_SegmentOwnerTest);
 
-    // Shape sweeps stop at geometries whose owner (the instance it hangs on,
-    // when attached) has bit 0 of its object data's third byte set.
-    PHYSICS_SetShapeSweepGeometryTest([](const Geometry& geometry) {
-        const auto* user = static_cast<const GeometryOwner*>(geometry.GetOwnerData());
-        const Instance* owner = user != nullptr ? user->owner : nullptr;
-        if (owner != nullptr && owner->attachment.parentInstance != nullptr) owner = owner->attachment.parentInstance;
-        const auto* data = owner != nullptr ? static_cast<const uint8_t*>(owner->objectData) : nullptr;
-        return data != nullptr && (data[2] & 1) != 0;
-    });
+    PHYSICS_SetShapeSweepGeometryTest(&INSTANCE_GeometryBlocksSweeps);
 
     // Cloth components made at birth and ragdolls are this layer's to free.
     InstanceServiceHooks services;

@@ -6,3 +6,9 @@
 #pragma once
 
 void PHYSICS_InstallInstanceHooks();
+
+// Shape sweeps and the camera's collision stop at geometries whose owner (the
+// instance it hangs on, when attached) has bit 0 of its object data's third
+// byte set.
+class Geometry;
+bool INSTANCE_GeometryBlocksSweeps(const Geometry& geometry);

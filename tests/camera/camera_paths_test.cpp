@@ -19,6 +19,7 @@
 #include "datagen/level_writer.h"
 #include "game/player/player_manager.h"
 #include "instance/markup_item.h"
+#include "loaded_camera_unit.h"
 #include "support/test_players.h"
 
 namespace {
@@ -102,28 +103,15 @@ public:
 // A loaded unit (slot 5, id 40) holding the given camera paths.
 class CameraPaths : public ::testing::Test {
 protected:
-    static constexpr int32_t kSlot = 5;
     static constexpr int32_t kUnitId = 40;
-    void Load(const datagen::LevelSpec& spec) {
-        section = std::make_unique<LoadedSection>(datagen::BuildLevelSection(spec));
-        std::string why;
-        ASSERT_TRUE(LevelRecord_Check(section->As<LevelRecord>(), section->Size(), &why)) << why;
-        StreamUnit* slot = STREAM_GetUnitSlot(kSlot);
-        saved = *slot;
-        slot->unitId = kUnitId;
-        slot->loadState = kStreamUnitLoaded;
-        slot->level = section->As<LevelRecord>();
-        slot->levelSize = section->Size();
-        slot->cellGroup = nullptr;
-        loaded = true;
-    }
+    void Load(const datagen::LevelSpec& spec) { unit.Load(spec); }
     void SetUp() override { CAMERA_SetComponentHost(&host); }
     void TearDown() override {
         CAMERA_SetComponentHost(nullptr);
-        if (loaded) *STREAM_GetUnitSlot(kSlot) = saved;
+        unit.Unload();
         PlayerManager::Destroy();
     }
-    StreamUnit* Unit() { return STREAM_GetUnitSlot(kSlot); }
+    StreamUnit* Unit() { return unit.Unit(); }
     const CameraPositionPath* PathRecord(int32_t i) {
         return &LevelRecord_CameraPositionPaths(Unit()->level, Unit()->levelSize).first.Get()[i];
     }
@@ -151,9 +139,7 @@ protected:
         return m;
     }
 
-    std::unique_ptr<LoadedSection> section;
-    StreamUnit saved;
-    bool loaded = false;
+    LoadedCameraUnit unit{5, kUnitId};
     MarkupHost host;
 };
 
@@ -310,6 +296,10 @@ TEST(CameraLevelLists, TheDemoStartUnitCarriesOnePathOfEach) {
     EXPECT_EQ(paths.first->kind, kCameraPathNearestToPivot);
     EXPECT_EQ(paths.first->keyCount, 3u);
     EXPECT_EQ(looks.first->keyCount, 2u);
+    const auto focus = LevelRecord_CameraFocusPoints(demo.As<LevelRecord>(), demo.Size());
+    ASSERT_EQ(focus.count, 1u);
+    EXPECT_EQ(focus.first->flags, kFocusPointEnabled | kFocusPointPlayerInRadius);
+    EXPECT_FLOAT_EQ(focus.first->activationRadius, 3000.0f);
 }
 
 TEST(CameraLevelLists, TheCheckBoundsEveryListAndAnOlderRecordHasNone) {
@@ -369,6 +359,15 @@ TEST(CameraLevelLists, TheCheckBoundsEveryListAndAnOlderRecordHasNone) {
         bad.As<LevelRecord>()->cameraPositionPaths.count = 1000;
         EXPECT_FALSE(LevelRecord_Check(bad.As<LevelRecord>(), bad.Size(), &why));
         EXPECT_EQ(why, "camera position paths outside the level");
+    }
+    {
+        spec.cameraFocusPoints.resize(2);
+        LoadedSection bad(datagen::BuildLevelSection(spec));
+        ASSERT_TRUE(LevelRecord_Check(bad.As<LevelRecord>(), bad.Size(), &why)) << why;
+        EXPECT_EQ(LevelRecord_CameraFocusPoints(bad.As<LevelRecord>(), 332).count, 0u) << "an older record has none";
+        bad.As<LevelRecord>()->cameraFocusPoints.count = 1000;
+        EXPECT_FALSE(LevelRecord_Check(bad.As<LevelRecord>(), bad.Size(), &why));
+        EXPECT_EQ(why, "camera focus points outside the level");
     }
 }
 

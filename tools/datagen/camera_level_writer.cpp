@@ -79,6 +79,13 @@ void PutCameraLists(SectionLayout& layout, uint32_t base, const LevelSpec& spec)
         }
     }
 
+    LevelList<CameraFocusPointRecord> focusList{};
+    focusList.count = static_cast<uint32_t>(spec.cameraFocusPoints.size());
+    std::memcpy(layout.Data().data() + base + offsetof(LevelRecord, cameraFocusPoints), &focusList.count, 4);
+    if (!spec.cameraFocusPoints.empty())
+        layout.Ref(base + offsetof(LevelRecord, cameraFocusPoints) + offsetof(LevelList<CameraFocusPointRecord>, first),
+                   layout.AddArray(spec.cameraFocusPoints));
+
     std::vector<CameraLookPathRecord> looks;
     for (const CameraLookPathSpec& l : spec.cameraLookPaths) {
         CameraLookPathRecord record = l.record;
@@ -111,6 +118,18 @@ void AddDemoCameraLists(LevelSpec& spec) {
     CameraLookPathSpec look;
     look.keys = {Key(-200.0f, -260.0f, 150.0f, 400.0f, 0.0f, 0.0f), Key(200.0f, -260.0f, 150.0f, 400.0f, 0.0f, 0.0f)};
     spec.cameraLookPaths.push_back(look);
+    // A focus point 5000 beside the player start and 200 above it: outside
+    // its activation radius, so it does not pull a camera at the start.
+    CameraFocusPointRecord focus{};
+    focus.position[0] = 5000.0f;
+    focus.position[1] = -200.0f;
+    focus.position[2] = 400.0f;
+    focus.weight = 100.0f;
+    focus.activationRadius = 3000.0f;
+    focus.fadeInMode = focus.fadeOutMode = 2;
+    focus.fadeInTime = focus.fadeOutTime = 1.0f;
+    focus.flags = kFocusPointEnabled | kFocusPointPlayerInRadius;
+    spec.cameraFocusPoints.push_back(focus);
 }
 
 }  // namespace datagen

@@ -1,5 +1,6 @@
 // Writes the cameras' lists of a level record (the game camera's position and
-// look paths) and puts the demo start unit's paths into its spec.
+// look paths, the placed focus points) and puts the demo start unit's into
+// its spec.
 #pragma once
 #include <cstdint>
 
@@ -12,9 +13,11 @@ namespace datagen {
 // a kind-3 path lists must already be laid out (PutMarkup).
 void PutCameraLists(SectionLayout& layout, uint32_t base, const LevelSpec& spec);
 
-// The demo start unit's camera paths: a position path of three keys behind
+// The demo start unit's camera lists: a position path of three keys behind
 // the player start (nearest to the pivot, 90 degrees a second) and a look
-// path of two keys across the start's view.
+// path of two keys across the start's view; a placed focus point far beside
+// the start (enabled, with the player within 3000, weight 100, fading in and
+// out over 1 s).
 void AddDemoCameraLists(LevelSpec& spec);
 
 }  // namespace datagen

@@ -261,6 +261,8 @@ struct LevelSpec {
     // The game camera's position and look paths (camera_level_writer.h).
     std::vector<CameraPositionPathSpec> cameraPositionPaths;
     std::vector<CameraLookPathSpec> cameraLookPaths;
+    // The unit's placed focus points.
+    std::vector<CameraFocusPointRecord> cameraFocusPoints;
 };
 
 // The demo units' environment: fog (63, 127, 191), the clear colour of the

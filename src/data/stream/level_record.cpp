@@ -21,7 +21,7 @@ enum RecordKind : uint32_t {
     kMeshNodes, kUnitEnvironment, kUnitLightList, kUnitLights, kScreenOverlays, kUnitObjects, kRayGrids,
     kWaterSurfaces, kWeatherStreaks, kWeatherFlakeFrames,
     kCameraPositionPaths, kCameraLookPaths, kCameraSplineKeys, kCameraPathForces, kCameraPathMarkupList,
-    kCameraPathMarkupEntries,
+    kCameraPathMarkupEntries, kCameraFocusPoints,
 };
 
 // `count` records of `stride` bytes inside the section, noted as one record of `kind`.
@@ -145,8 +145,9 @@ const char* CollisionMeshesWhy(const SectionSpan& span, SectionRecords& records,
 }
 
 // The cameras' lists: the position paths with their keys, forces and (kind 3)
-// markup lists, and the look paths with their keys. Keys may be shared by
-// paths (they are only read).
+// markup lists, the look paths with their keys and the placed focus points.
+// Keys may be shared by paths (they are only read); the focus points are
+// written (their command flag) and so own their bytes like every record.
 const char* CameraListsWhy(const SectionSpan& span, SectionRecords& records, const LevelRecord* level, uint32_t size) {
     const LevelList<CameraPositionPath> paths = LevelRecord_CameraPositionPaths(level, size);
     if (!Take(span, records, paths.first.Offset(), paths.count, sizeof(CameraPositionPath), 4, kCameraPositionPaths))
@@ -172,6 +173,9 @@ const char* CameraListsWhy(const SectionSpan& span, SectionRecords& records, con
         if (!Take(span, records, look.keys.Offset(), look.keyCount, sizeof(CameraSplineKey), 4, kCameraSplineKeys))
             return "camera look path keys outside the level";
     }
+    const LevelList<CameraFocusPointRecord> focus = LevelRecord_CameraFocusPoints(level, size);
+    if (!Take(span, records, focus.first.Offset(), focus.count, sizeof(CameraFocusPointRecord), 4, kCameraFocusPoints))
+        return "camera focus points outside the level";
     return nullptr;
 }
 
@@ -451,4 +455,8 @@ LevelList<CameraPositionPath> LevelRecord_CameraPositionPaths(const LevelRecord*
 
 LevelList<CameraLookPathRecord> LevelRecord_CameraLookPaths(const LevelRecord* level, uint32_t size) {
     return ListIfPresent<CameraLookPathRecord>(level, size, offsetof(LevelRecord, cameraLookPaths));
+}
+
+LevelList<CameraFocusPointRecord> LevelRecord_CameraFocusPoints(const LevelRecord* level, uint32_t size) {
+    return ListIfPresent<CameraFocusPointRecord>(level, size, offsetof(LevelRecord, cameraFocusPoints));
 }

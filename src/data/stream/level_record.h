@@ -1239,6 +1239,40 @@ struct CameraLookPathRecord {
 static_assert(sizeof(CameraLookPathRecord) == 96);
 static_assert(offsetof(CameraLookPathRecord, holdWord) == 76 && offsetof(CameraLookPathRecord, offset) == 80);
 
+// A focus point placed in the unit. 256 bytes. Curves are 64-byte byte curves.
+inline constexpr uint8_t kFocusPointLineOfSight = 0x01;
+inline constexpr uint8_t kFocusPointPlayerInRadius = 0x02;
+inline constexpr uint8_t kFocusPointEnabled = 0x04;
+inline constexpr uint8_t kFocusPointViewTest = 0x08;
+inline constexpr uint8_t kFocusPointFallOff = 0x10;
+inline constexpr uint8_t kFocusPointCommanded = 0x20;   // activated by a camera command
+struct CameraFocusPointRecord {
+    float position[3];                       // 0: unit-local
+    uint8_t reserved12[8];
+    float weight;                            // 20: percent
+    float activationRadius;                  // 24
+    float viewRadius;                        // 28
+    float fallOffDistance;                   // 32
+    uint8_t fallOffCurve[64];                // 36
+    int32_t fadeInMode;                      // 100: 0 stick, 1 distance, 2 time, other instant
+    float fadeInTime;                        // 104
+    uint8_t fadeInCurve[64];                 // 108
+    uint8_t fadeInCurveOn;                   // 172
+    uint8_t pad173[3];
+    int32_t fadeOutMode;                     // 176
+    float fadeOutTime;                       // 180
+    uint8_t fadeOutCurve[64];                // 184
+    uint8_t fadeOutCurveOn;                  // 248
+    uint8_t pad249[3];
+    uint8_t flags;                           // 252: kFocusPoint...
+    uint8_t pad253[3];
+};
+static_assert(sizeof(CameraFocusPointRecord) == 256);
+static_assert(offsetof(CameraFocusPointRecord, weight) == 20 && offsetof(CameraFocusPointRecord, fallOffCurve) == 36 &&
+              offsetof(CameraFocusPointRecord, fadeInMode) == 100 && offsetof(CameraFocusPointRecord, fadeInCurveOn) == 172 &&
+              offsetof(CameraFocusPointRecord, fadeOutMode) == 176 && offsetof(CameraFocusPointRecord, fadeOutCurveOn) == 248 &&
+              offsetof(CameraFocusPointRecord, flags) == 252);
+
 struct LevelRecord {
     uint32_t version;                        // 0: kLevelRecordVersion
     int32_t unitId;                          // 4
@@ -1303,15 +1337,16 @@ struct LevelRecord {
     // named here so the lists below keep their places.
     float viewBias[2];                       // 304
     uint32_t reserved312;                    // 312
-    // 316: the position paths and 324 the look paths of the game camera. A
-    // record that ends before a list loads with none
-    // (LevelRecord_CameraPositionPaths, LevelRecord_CameraLookPaths).
+    // 316: the position paths and 324 the look paths of the game camera; 332
+    // the placed focus points. A record that ends before a list loads with
+    // none (LevelRecord_CameraPositionPaths and the two after it).
     LevelList<CameraPositionPath> cameraPositionPaths;
     LevelList<CameraLookPathRecord> cameraLookPaths;
+    LevelList<CameraFocusPointRecord> cameraFocusPoints;
 };
-static_assert(sizeof(LevelRecord) == 332);
+static_assert(sizeof(LevelRecord) == 340);
 static_assert(offsetof(LevelRecord, viewBias) == 304 && offsetof(LevelRecord, cameraPositionPaths) == 316 &&
-              offsetof(LevelRecord, cameraLookPaths) == 324);
+              offsetof(LevelRecord, cameraLookPaths) == 324 && offsetof(LevelRecord, cameraFocusPoints) == 332);
 static_assert(offsetof(LevelRecord, waterSurfaces) == 296);
 static_assert(offsetof(LevelRecord, unitObjects) == 284);
 static_assert(offsetof(LevelRecord, reflectionHeight) == 292);
@@ -1345,7 +1380,7 @@ static_assert(offsetof(LevelRecord, optionalData) == 180);
 // geometry, the environment field, the navigation entries, the level object
 // settings, the scene block with its cells, names, portals, links, occluders
 // and partitions, the water surfaces, the camera paths with their keys, forces
-// and markup lists) lies inside the section, and that no two of
+// and markup lists, the placed focus points) lies inside the section, and that no two of
 // these records share a byte (load steps write into them). A record of at
 // least kLevelRecordShortestSize bytes that ends before its water-surface
 // list is accepted with none; a surface mesh finer than kWaterSurfaceMaxCells
@@ -1363,3 +1398,4 @@ LevelList<LevelWaterSurface> LevelRecord_WaterSurfaces(const LevelRecord* level,
 // ends before the list.
 LevelList<CameraPositionPath> LevelRecord_CameraPositionPaths(const LevelRecord* level, uint32_t size);
 LevelList<CameraLookPathRecord> LevelRecord_CameraLookPaths(const LevelRecord* level, uint32_t size);
+LevelList<CameraFocusPointRecord> LevelRecord_CameraFocusPoints(const LevelRecord* level, uint32_t size);
