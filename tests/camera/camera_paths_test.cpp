@@ -16,6 +16,7 @@
 #include "data/objects/loaded_section.h"
 #include "data/stream/level_record.h"
 #include "data/stream/stream_unit.h"
+#include "datagen/camera_level_writer.h"
 #include "datagen/level_writer.h"
 #include "game/player/player_manager.h"
 #include "instance/markup_item.h"
@@ -30,21 +31,11 @@ using qel::Vector4;
 
 constexpr float kDeg = 0.0174533f;
 
-CameraSplineKey Key(float x, float y, float z, float tx = 0, float ty = 0, float tz = 0) {
-    CameraSplineKey k{};
-    k.position[0] = x;
-    k.position[1] = y;
-    k.position[2] = z;
-    k.tangent[0] = tx;
-    k.tangent[1] = ty;
-    k.tangent[2] = tz;
-    return k;
-}
-
 // A straight line along x from -400 to 400 at y = 400, z = 300, keys every
 // 400 with tangents that keep the pace even.
 std::vector<CameraSplineKey> Line() {
-    return {Key(-400, 400, 300, 400, 0, 0), Key(0, 400, 300, 400, 0, 0), Key(400, 400, 300, 400, 0, 0)};
+    return {datagen::CameraKey(-400, 400, 300, 400, 0, 0), datagen::CameraKey(0, 400, 300, 400, 0, 0),
+            datagen::CameraKey(400, 400, 300, 400, 0, 0)};
 }
 
 TEST(CameraSplines, HermiteEndsEvaluationClampsAndShortSplines) {

@@ -230,21 +230,25 @@ protected:
         CAMERA_SetComponentHost(nullptr);
         PlayerManager::Destroy();
     }
-    // The centre group framing gives with the players' focus points.
-    Vector4 Centre(const Vector4& focus, int32_t focusCount) {
-        Target target;
+    // A point of a group definition on the fixture's target, loaded.
+    void LoadGroupPoint(CameraTrackedPoint& point) {
         target.Place(0, 0, 0, 0);
-        DefinitionData data;
         data.SetModifiers({{4, 0, 0}});
-        CameraTrackedPoint point;
         point.target = &target.instance;
         EXPECT_TRUE(point.Load(nullptr, data.record, data.Span()));
+    }
+    // The centre group framing gives with the players' focus points.
+    Vector4 Centre(const Vector4& focus, int32_t focusCount) {
+        CameraTrackedPoint point;
+        LoadGroupPoint(point);
         point.groupHistory.Reset(Vector4());
         point.Update(nullptr, 1.0f / 30.0f, focus, focusCount, false);
         EXPECT_EQ(point.groupHistory.count, 1);
         return point.groupHistory.samples[0];
     }
     FakeHost host;
+    Target target;
+    DefinitionData data;
 };
 
 TEST_F(GroupFraming, OnePlayerIsTheCentreTwoAtEqualDepthTheirMidpoint) {
@@ -286,13 +290,8 @@ TEST_F(GroupFraming, TheGameCameraAddsItsSideOffsetAndATransitionKeepsTheMean) {
     // A player without a focus point and with the no-focus flag adds nothing.
     PlayerManager::GetPlayer(0)->cameraFocus = Vector4();
     PlayerManager::GetPlayer(0)->noCameraFocus = 1;
-    Target target;
-    target.Place(0, 0, 0, 0);
-    DefinitionData data;
-    data.SetModifiers({{4, 0, 0}});
     CameraTrackedPoint point;
-    point.target = &target.instance;
-    ASSERT_TRUE(point.Load(nullptr, data.record, data.Span()));
+    LoadGroupPoint(point);
     const int32_t before = point.groupHistory.count;
     point.Update(nullptr, 1.0f / 30.0f, Vector4(), 0, false);
     EXPECT_EQ(point.groupHistory.count, before);

@@ -23,7 +23,9 @@ uint32_t PutKeys(SectionLayout& layout, uint32_t recordAt, uint32_t keysSlot, co
     return static_cast<uint32_t>(keys.size());
 }
 
-CameraSplineKey Key(float x, float y, float z, float tx, float ty, float tz) {
+}  // namespace
+
+CameraSplineKey CameraKey(float x, float y, float z, float tx, float ty, float tz) {
     CameraSplineKey key{};
     key.position[0] = x;
     key.position[1] = y;
@@ -33,8 +35,6 @@ CameraSplineKey Key(float x, float y, float z, float tx, float ty, float tz) {
     key.tangent[2] = tz;
     return key;
 }
-
-}  // namespace
 
 void PutCameraLists(SectionLayout& layout, uint32_t base, const LevelSpec& spec) {
     std::vector<CameraPositionPath> paths;
@@ -111,12 +111,12 @@ void AddDemoCameraLists(LevelSpec& spec) {
     position.record.maxAngularSpeed = 90.0f;
     position.record.distanceSpeed = 300.0f;
     position.record.captureRadius = 50.0f;
-    position.keys = {Key(-400.0f, 400.0f, 300.0f, 400.0f, 0.0f, 0.0f), Key(0.0f, 400.0f, 300.0f, 400.0f, 0.0f, 0.0f),
-                     Key(400.0f, 400.0f, 300.0f, 400.0f, 0.0f, 0.0f)};
+    position.keys = {CameraKey(-400.0f, 400.0f, 300.0f, 400.0f), CameraKey(0.0f, 400.0f, 300.0f, 400.0f),
+                     CameraKey(400.0f, 400.0f, 300.0f, 400.0f)};
     spec.cameraPositionPaths.push_back(position);
     // Across the start's view, at the wall's height.
     CameraLookPathSpec look;
-    look.keys = {Key(-200.0f, -260.0f, 150.0f, 400.0f, 0.0f, 0.0f), Key(200.0f, -260.0f, 150.0f, 400.0f, 0.0f, 0.0f)};
+    look.keys = {CameraKey(-200.0f, -260.0f, 150.0f, 400.0f), CameraKey(200.0f, -260.0f, 150.0f, 400.0f)};
     spec.cameraLookPaths.push_back(look);
     // A focus point 5000 beside the player start and 200 above it: outside
     // its activation radius, so it does not pull a camera at the start.

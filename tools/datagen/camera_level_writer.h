@@ -9,6 +9,9 @@
 
 namespace datagen {
 
+// A spline key at (x, y, z) with tangent (tx, ty, tz).
+CameraSplineKey CameraKey(float x, float y, float z, float tx = 0.0f, float ty = 0.0f, float tz = 0.0f);
+
 // The spec's camera lists into the level record at `base`; the markup records
 // a kind-3 path lists must already be laid out (PutMarkup).
 void PutCameraLists(SectionLayout& layout, uint32_t base, const LevelSpec& spec);
