@@ -119,3 +119,10 @@ void SOUND_StopAllOwners() {
     for (qel::SoundOwner& o : s_owners)
         if (o.live) o.Stop(0);
 }
+
+void SOUND_CreateOwnerList() {}
+void SOUND_DestroyOwnerList() { SOUND_StopAllOwners(); }
+void SOUND_UpdateOwners(float) {}
+void SOUND_UpdatePropagation() {}
+void SOUND_UpdateVoices() {}
+void SOUND_DestroyPropagation() {}

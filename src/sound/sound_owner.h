@@ -71,6 +71,14 @@ void SOUND_NewSoundOwner(SoundHandle& out, int32_t soundId);
 int32_t SOUND_GetLiveOwnerCount();
 // Stops every playing sound (part of stopping all sounds).
 void SOUND_StopAllOwners();
+// The sound update's calls into the owners, voices and propagation. Least
+// form until voices play: the pool needs no list, update or voices.
+void SOUND_CreateOwnerList();
+void SOUND_DestroyOwnerList();
+void SOUND_UpdateOwners(float seconds);
+void SOUND_UpdatePropagation();
+void SOUND_UpdateVoices();
+void SOUND_DestroyPropagation();
 
 struct Instance;
 struct ObjectSoundEntry;

@@ -21,6 +21,7 @@
 #include "datagen/small_family_objects.h"
 #include "datagen/level_info_writer.h"
 #include "datagen/player_bank_writer.h"
+#include "datagen/sound_info_writer.h"
 #include "datagen/text_table_writer.h"
 #include "datagen/texture_writer.h"
 #include "datagen/unlockables_writer.h"
@@ -463,6 +464,9 @@ void AddDemoGlobalBanks(ArchiveWriter& archive) {
             // A player may restart from a checkpoint in the start unit.
             const std::vector<DeathResetEntry> deathResets = {{static_cast<uint16_t>(DemoStartLevel().unitId), 1, 0}};
             section = BuildOnlineDataBankSection(static_cast<uint32_t>(id), deathResets);
+        } else if (std::string(name) == "globalsoundinfo") {
+            // The sound layer's volume groups, listener settings and reverb.
+            section = BuildSoundInfoBankSection(static_cast<uint32_t>(id), DemoSoundInfo());
         } else if (std::string(name) == "levelinfosbank") {
             section = BuildLevelInfoBankSection(static_cast<uint32_t>(id), DemoLevelSet());
         } else if (std::string(name) == "playercharactersbank") {

@@ -8,6 +8,7 @@
 #include "platform/audio/adpcm.h"
 #include "platform/audio/audio_internal.h"
 #include "platform/audio/sample_bank.h"
+#include "platform/audio/sfx_reverb.h"
 #include "platform/os/clock.h"
 
 namespace qel::audio {

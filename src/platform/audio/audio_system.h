@@ -336,7 +336,7 @@ private:
     SpeakerMode m_speakerMode = SpeakerMode::Stereo;
     int32_t m_rate = 48000;
     SampleFormat m_format = SampleFormat::Pcm16;
-    int32_t m_outChannels = 2;
+    int32_t m_outChannels = 0;   // 0 until init: the speaker mode's
     int32_t m_softwareChannels = kDefaultSoftwareChannels;
     uint32_t m_bufferLength = 1024;
     int32_t m_bufferCount = 4;
