@@ -126,3 +126,4 @@ void SOUND_UpdateOwners(float) {}
 void SOUND_UpdatePropagation() {}
 void SOUND_UpdateVoices() {}
 void SOUND_DestroyPropagation() {}
+void SOUND_ReleaseDefinitionOwners(int32_t) {}

@@ -79,6 +79,9 @@ void SOUND_UpdateOwners(float seconds);
 void SOUND_UpdatePropagation();
 void SOUND_UpdateVoices();
 void SOUND_DestroyPropagation();
+// A sound definition goes away: the owners playing it are refreshed and
+// dropped when they finish.
+void SOUND_ReleaseDefinitionOwners(int32_t definitionId);
 
 struct Instance;
 struct ObjectSoundEntry;

@@ -21,6 +21,7 @@
 #include "datagen/small_family_objects.h"
 #include "datagen/level_info_writer.h"
 #include "datagen/player_bank_writer.h"
+#include "datagen/sample_bank_writer.h"
 #include "datagen/sound_info_writer.h"
 #include "datagen/text_table_writer.h"
 #include "datagen/texture_writer.h"
@@ -153,7 +154,13 @@ void AddDemoFiles(ArchiveWriter& archive) {
     archive.AddFile(std::string(kDemoLanguageFolder) + "\\" + kDemoPadshockPath,
                     BuildPadshockLibrary(DemoPadshockEffects()));
     archive.AddFile(std::string(kDemoLanguageFolder) + "\\" + kDemoModelFile, BuildDemoModelResFile());
-    archive.AddFile(std::string(kDemoLanguageFolder) + "\\" + kDemoStartUnitPath, BuildLevelResFile(DemoStartLevel()));
+    {
+        // The start unit carries the demo's two waves.
+        ResFileSpec start;
+        start.sections = {BuildLevelSection(DemoStartLevel())};
+        for (ResSectionSpec& wave : DemoWaveSections()) start.sections.push_back(std::move(wave));
+        archive.AddFile(std::string(kDemoLanguageFolder) + "\\" + kDemoStartUnitPath, BuildResFile(start));
+    }
     AddDemoSaveIcons(archive);
     archive.AddFile(std::string(kDemoLanguageFolder) + "\\" + kDemoCorridorUnitPath,
                     BuildLevelResFile(DemoCorridorLevel()));

@@ -74,6 +74,7 @@
 #include "script/script_text.h"
 #include "data/stream/script_unit_manager.h"
 #include "sound/sound_kit.h"
+#include "sound/wave_section.h"
 #include "sound/sound_system.h"
 #include "frame/game_flow.h"
 #include "ui/front_end_screens.h"
@@ -688,8 +689,9 @@ int MainLoop() {
                       STREAM_CountUnitObjectEntities());
         // Sound: the mixer's DSP clock at exit (the samples it mixed).
         const size_t soundAt = std::strlen(line);
-        std::snprintf(line + soundAt, sizeof line - soundAt, ", mixer samples %llu",
-                      static_cast<unsigned long long>(SOUND_GetDspClock()));
+        const qel::WaveSection* waves = qel::GetWaveSection();
+        std::snprintf(line + soundAt, sizeof line - soundAt, ", mixer samples %llu, waves %d",
+                      static_cast<unsigned long long>(SOUND_GetDspClock()), waves != nullptr ? waves->LoadedCount() : 0);
         g_exitSummary = line;
     }
     ShutdownGame();

@@ -3222,4 +3222,5 @@ TEST_F(GameRunTest, TheAudioDumpHoldsTheMixedSamplesOfTheRun) {
     EXPECT_EQ(bytes.substr(0, 4), "RIFF");
     EXPECT_EQ(LoadLE32At(bytes, 24), 48000u) << "the mixer rate";
     EXPECT_TRUE(std::all_of(bytes.begin() + 44, bytes.end(), [](char c) { return c == 0; })) << "silent";
+    EXPECT_NE(errors.find(", waves 2"), std::string::npos) << "the start unit's two waves are loaded";
 }
