@@ -6,6 +6,7 @@
 namespace qel::audio {
 class System;
 class ChannelGroup;
+class Dsp;
 }  // namespace qel::audio
 
 // The mixer, null until set up and after shutdown.
@@ -18,3 +19,5 @@ bool SOUND_IsReady();
 int32_t SOUND_GetMixerRate();
 // The DSP clock (0 without a mixer).
 uint64_t SOUND_GetDspClock();
+// The reverb unit at the master group's head (null without a mixer).
+qel::audio::Dsp* SOUND_GetReverbDsp();

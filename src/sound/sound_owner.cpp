@@ -5,6 +5,7 @@
 #include "data/objects/object_definition.h"
 #include "data/objects/object_tracker.h"
 #include "instance/instance.h"
+#include "sound/sound_voice.h"
 
 namespace {
 constexpr int32_t kOwnerCount = 64;
@@ -124,6 +125,6 @@ void SOUND_CreateOwnerList() {}
 void SOUND_DestroyOwnerList() { SOUND_StopAllOwners(); }
 void SOUND_UpdateOwners(float) {}
 void SOUND_UpdatePropagation() {}
-void SOUND_UpdateVoices() {}
+void SOUND_UpdateVoices() { SoundVoiceManager_Update(SOUND_GetVoiceManager()); }
 void SOUND_DestroyPropagation() {}
 void SOUND_ReleaseDefinitionOwners(int32_t) {}

@@ -71,8 +71,9 @@ void SOUND_NewSoundOwner(SoundHandle& out, int32_t soundId);
 int32_t SOUND_GetLiveOwnerCount();
 // Stops every playing sound (part of stopping all sounds).
 void SOUND_StopAllOwners();
-// The sound update's calls into the owners, voices and propagation. Least
-// form until voices play: the pool needs no list, update or voices.
+// The sound update's calls into the owners, voices and propagation. The
+// owner pool needs no list or update yet, and no propagation manager is made:
+// 3D sounds are heard at their own positions.
 void SOUND_CreateOwnerList();
 void SOUND_DestroyOwnerList();
 void SOUND_UpdateOwners(float seconds);

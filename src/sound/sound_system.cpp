@@ -109,6 +109,8 @@ uint64_t SOUND_GetDspClock() {
     return clock;
 }
 
+audio::Dsp* SOUND_GetReverbDsp() { return s_kit.reverb != nullptr ? s_kit.reverb->dsp : nullptr; }
+
 void SOUND_SetAudioDumpFile(const char* path) { s_kit.dumpFile = path != nullptr ? path : ""; }
 
 int SOUND_InitFMOD() {
