@@ -124,7 +124,5 @@ void SOUND_StopAllOwners() {
 void SOUND_CreateOwnerList() {}
 void SOUND_DestroyOwnerList() { SOUND_StopAllOwners(); }
 void SOUND_UpdateOwners(float) {}
-void SOUND_UpdatePropagation() {}
 void SOUND_UpdateVoices() { SoundVoiceManager_Update(SOUND_GetVoiceManager()); }
-void SOUND_DestroyPropagation() {}
 void SOUND_ReleaseDefinitionOwners(int32_t) {}

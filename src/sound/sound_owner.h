@@ -71,15 +71,12 @@ void SOUND_NewSoundOwner(SoundHandle& out, int32_t soundId);
 int32_t SOUND_GetLiveOwnerCount();
 // Stops every playing sound (part of stopping all sounds).
 void SOUND_StopAllOwners();
-// The sound update's calls into the owners, voices and propagation. The
-// owner pool needs no list or update yet, and no propagation manager is made:
-// 3D sounds are heard at their own positions.
+// The sound update's calls into the owners and voices. Least form of the
+// owner list: the pool needs no list or update.
 void SOUND_CreateOwnerList();
 void SOUND_DestroyOwnerList();
 void SOUND_UpdateOwners(float seconds);
-void SOUND_UpdatePropagation();
 void SOUND_UpdateVoices();
-void SOUND_DestroyPropagation();
 // A sound definition goes away: the owners playing it are refreshed and
 // dropped when they finish.
 void SOUND_ReleaseDefinitionOwners(int32_t definitionId);

@@ -21,6 +21,7 @@
 #include "sound/sound_kit.h"
 #include "sound/sound_listener.h"
 #include "sound/sound_owner.h"
+#include "sound/sound_propagation.h"
 
 namespace {
 
@@ -182,6 +183,7 @@ void SOUND_Init() {
     SOUND_InitFMOD();
     MUSIC_ClearSlots();
     SOUND_CreateOwnerList();
+    SOUND_CreatePropagation();
 }
 
 void SOUND_InstallSoundInfo(const SoundInfo* info) {

@@ -7,6 +7,7 @@
 #include "sound/sound_info.h"
 #include "sound/sound_kit.h"
 #include "sound/sound_listener.h"
+#include "sound/sound_propagation.h"
 #include "sound/sound_system.h"
 #include "sound/wave_section.h"
 
@@ -98,6 +99,7 @@ SoundVoice* SoundVoice_Create(SoundVoiceManager& m, qel::Wave* wave) {
     }
     v->wave = wave;
     ++wave->voiceCount;
+    if (SoundPropagation* p = SOUND_GetPropagation(); p != nullptr && p->enabled) p->Register(v);
     bool paused = false;
     ch.getPaused(&paused);
     if (paused) {
@@ -113,6 +115,7 @@ SoundVoice* SoundVoice_Create(SoundVoiceManager& m, qel::Wave* wave) {
 void SoundVoice_Release(SoundVoice* v) {
     if (v == nullptr) return;
     SoundVoiceManager& m = s_manager;
+    if (SoundPropagation* p = SOUND_GetPropagation()) p->Unregister(v);
     if (v->wave != nullptr) --v->wave->voiceCount;
     m.voices.erase(std::remove(m.voices.begin(), m.voices.end(), v), m.voices.end());
     --m.count;
@@ -189,9 +192,24 @@ float SoundVoice_Position(SoundVoice* v) {
         case 1: {
             if (!on3D) return 1.0f;
             SetMode3D(v->channel);
-            // Without the propagation manager a 3D sound is heard at its own position.
+            qel::Vector4 source = b.position;
+            const SoundPropagation* p = SOUND_GetPropagation();
+            if (p != nullptr && p->enabled && p->HasUnits() && (b.flags & kSoundNoPropagation) == 0) {
+                // Heard along its paths: from the listener, the virtual
+                // direction at the shortest path's length; no path, silent.
+                qel::Vector4 direction;
+                float distance = 0.0f;
+                if (!p->GetVirtualPosition(v, &direction, &distance)) {
+                    const float zero[3] = {0.0f, 0.0f, 0.0f};
+                    v->channel.set3DAttributes(zero, zero);
+                    v->lastAttenuation = 0.0f;
+                    return 0.0f;
+                }
+                source = qel::Vector4(l.position.x + direction.x * distance, l.position.y + direction.y * distance,
+                                      l.position.z + direction.z * distance, 0.0f);
+            }
             float rel[3];
-            const float factor = SOUND_Attenuate(l, b.position, b, rel);
+            const float factor = SOUND_Attenuate(l, source, b, rel);
             const float velocity[3] = {0.0f, 0.0f, 0.0f};
             v->channel.set3DAttributes(rel, velocity);
             std::copy(rel, rel + 3, v->lastPosition);

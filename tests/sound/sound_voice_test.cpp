@@ -14,6 +14,8 @@
 #include "sound/sound_system.h"
 #include "sound/sound_voice.h"
 #include "sound/wave_section.h"
+#include "region_graph_fixture.h"
+#include "sound/sound_propagation.h"
 
 namespace audio = qel::audio;
 
@@ -153,4 +155,30 @@ TEST_F(SoundVoiceTest, NoMoreThanTheVoiceLimitAreMade) {
     EXPECT_EQ(SoundVoice_Create(m, wave), nullptr);
     m.count = before;
     EXPECT_TRUE(m.channelFree) << "starts set";
+}
+
+TEST_F(SoundVoiceTest, WithPropagationAnUnconnectedSourceIsSilentUnlessItSkipsPropagation) {
+    Graph g(1);
+    SOUND_CreatePropagation();
+    SoundPropagation* p = SOUND_GetPropagation();
+    p->AddUnit(g.unit);
+    SoundVoice* v = SoundVoice_Create(SOUND_GetVoiceManager(), wave);
+    v->node = &node;
+    block.flags = kSound3DOn | 1;
+    block.position = qel::Vector4(-400.0f, 0.0f, 0.0f, 0.0f);   // region C: no path
+    block.values[0] = 1000.0f;
+    node.Recompute();
+    p->Update(SOUND_GetListener().position);
+    EXPECT_EQ(SoundVoice_Position(v), 0.0f);
+    block.flags = kSound3DOn | kSoundNoPropagation | 1;
+    node.Recompute();
+    EXPECT_GT(SoundVoice_Position(v), 0.0f) << "heard at its own position";
+    EXPECT_FLOAT_EQ(v->lastPosition[0], -400.0f);
+    block.flags = kSound3DOn | 1;
+    block.position = qel::Vector4(250.0f, 0.0f, 0.0f, 0.0f);   // region B, through the portal
+    node.Recompute();
+    p->Update(SOUND_GetListener().position);
+    EXPECT_GT(SoundVoice_Position(v), 0.0f);
+    SoundVoice_Release(v);
+    SOUND_DestroyPropagation();
 }
