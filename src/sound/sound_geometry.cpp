@@ -91,4 +91,8 @@ void SOUND_InstallStreamUnitHooks() {
     StreamUnitGameHooks& hooks = STREAM_GameUnitHooks();
     hooks.placeMarkerSounds = &SOUND_PlaceMarkerSounds;
     hooks.relocateSoundGeometry = &RelocateStreamUnitGeometry;
+    hooks.releaseSoundGeometry = [](StreamUnit* unit) {
+        if (SoundPropagation* propagation = SOUND_GetPropagation())
+            propagation->RemoveUnit(static_cast<uint16_t>(unit->unitId));
+    };
 }

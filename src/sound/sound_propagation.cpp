@@ -64,6 +64,8 @@ void SoundPropagation::AddUnit(const PropagationUnit& unit) {
 void SoundPropagation::RemoveUnit(uint16_t key) {
     m_units.erase(std::remove_if(m_units.begin(), m_units.end(), [key](const PropagationUnit& u) { return u.key == key; }),
                   m_units.end());
+    // The paths found through it go with it.
+    m_records.clear();
     listenerRegion = RegionRef{};
 }
 
