@@ -72,6 +72,8 @@ TimerMap s_sharedCooldowns(qel::HashTable_BucketCountFor(kBarkSharedCooldownRequ
 
 TimerMap& BarkSharedCooldowns() { return s_sharedCooldowns; }
 
+void SOUND_ExpireBarkCooldowns() {}
+
 bool BarkSpeaker::TryPlayBark(uint32_t barkId, const BarkEntry& entry) {
     // 1. Busy: only a more important bark interrupts one that still plays.
     if (m_voice.Get() != nullptr) {

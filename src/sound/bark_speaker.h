@@ -67,6 +67,10 @@ inline constexpr uint32_t kBarkSharedCooldownRequest = 100;
 // The cooldowns shared by all speakers; cleared when all sounds stop and at
 // sound shutdown.
 TimerMap& BarkSharedCooldowns();
+// The sound update's last step: the global bark cooldowns older than 60
+// seconds go. Least form until the bark natives keep their stamps: the shared
+// cooldowns expire through their own timers, so nothing is removed.
+void SOUND_ExpireBarkCooldowns();
 
 class BarkSpeaker {
 public:

@@ -20,3 +20,11 @@ const MusicSlotRequest* MUSIC_GetRequest(int32_t slot) {
 }
 
 const char* MUSIC_GetDefaultTrack() { return ""; }
+
+void MUSIC_ClearSlots() {
+    for (MusicSlotRequest& slot : s_slots) slot = MusicSlotRequest{};
+}
+void MUSIC_RefreshSlotVolumes() {}
+void MUSIC_Update(float) {}
+void MUSIC_StopAll() {}
+void MUSIC_FreeWorkBuffers() {}

@@ -23,3 +23,11 @@ const MusicSlotRequest* MUSIC_GetRequest(int32_t slot);
 // The track a level plays when its profile names "dummy" (empty until the
 // music data names one).
 const char* MUSIC_GetDefaultTrack();
+
+// The sound update's and stop-all's calls into the music slots. Least form
+// until the sequencer plays music: the requests above are all they hold.
+void MUSIC_ClearSlots();                  // at sound set-up: every request emptied
+void MUSIC_RefreshSlotVolumes();          // after a music or effects volume change
+void MUSIC_Update(float seconds);         // once a frame
+void MUSIC_StopAll();                     // stop-all: a streaming slot stopped, a loaded one released
+void MUSIC_FreeWorkBuffers();             // at sound destruction

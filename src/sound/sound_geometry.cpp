@@ -1,7 +1,12 @@
 #include "sound/sound_geometry.h"
 
+#include <string>
+
+#include "core/debug/debug_channel.h"
+#include "core/debug/debug_channels.h"
 #include "data/stream/level_record.h"
 #include "data/stream/stream_unit.h"
+#include "sound/sound_propagation.h"
 #include "sound/sound_triggers.h"
 
 namespace {
@@ -42,6 +47,30 @@ void SOUND_RelocateUnitGeometry(SoundGeometryRegistry& registry, const SoundUnit
     registry.totalItems = total;
 }
 
+void SOUND_EnterRegionGraph(const StreamUnit& unit, const SoundGeometryRegistry& registry) {
+    SoundPropagation* propagation = SOUND_GetPropagation();
+    const LevelRecord* level = unit.level;
+    if (propagation == nullptr || level == nullptr || level->soundItems[0].count == 0) return;
+    const uint16_t key = static_cast<uint16_t>(unit.unitId);
+    const int32_t at = registry.records.LowerBound(key);
+    if (at >= registry.records.Count() || registry.records.KeyAt(at) != key) return;
+    const auto* record = reinterpret_cast<const SoundGeometryRecord*>(registry.records.Record(at) + 16);
+    PropagationUnit graph;
+    graph.key = key;
+    graph.regions = reinterpret_cast<const LevelSoundRegion*>(level->soundItems[0].first.Get());
+    graph.regionCount = static_cast<int32_t>(level->soundItems[0].count);
+    graph.portals = reinterpret_cast<const LevelSoundPortal*>(level->soundItems[1].first.Get());
+    graph.portalCount = static_cast<int32_t>(level->soundItems[1].count);
+    for (int k = 0; k < 3; ++k) graph.origin[k] = record->offset[k];
+    std::string why;
+    if (!SOUND_CheckRegionGraph(graph, qel::ArenaOffsetOf(level), unit.levelSize, &why)) {
+        QEL_DPRINTF(g_dcSound, "Unit %d has no propagation regions: %s\n", unit.unitId, why.c_str());
+        propagation->RemoveUnit(key);
+        return;
+    }
+    propagation->AddUnit(graph);
+}
+
 namespace {
 void RelocateStreamUnitGeometry(StreamUnit* unit, const float offset[3]) {
     const LevelRecord* level = unit->level;
@@ -54,6 +83,7 @@ void RelocateStreamUnitGeometry(StreamUnit* unit, const float offset[3]) {
     }
     for (int k = 0; k < 3; ++k) geometry.baseOffset[k] = level->baseOffset[k];
     SOUND_RelocateUnitGeometry(SOUND_GetGeometryRegistry(), geometry, offset);
+    SOUND_EnterRegionGraph(*unit, SOUND_GetGeometryRegistry());
 }
 }  // namespace
 
@@ -61,4 +91,8 @@ void SOUND_InstallStreamUnitHooks() {
     StreamUnitGameHooks& hooks = STREAM_GameUnitHooks();
     hooks.placeMarkerSounds = &SOUND_PlaceMarkerSounds;
     hooks.relocateSoundGeometry = &RelocateStreamUnitGeometry;
+    hooks.releaseSoundGeometry = [](StreamUnit* unit) {
+        if (SoundPropagation* propagation = SOUND_GetPropagation())
+            propagation->RemoveUnit(static_cast<uint16_t>(unit->unitId));
+    };
 }

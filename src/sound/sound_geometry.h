@@ -55,6 +55,12 @@ SoundGeometryRegistry& SOUND_GetGeometryRegistry();
 // recounts the registry's items. A unit without items changes nothing.
 void SOUND_RelocateUnitGeometry(SoundGeometryRegistry& registry, const SoundUnitGeometry& unit, const float offset[3]);
 
+// Enters the unit's region graph (its sound geometry, at the registry
+// record's offset) into the propagation manager; a graph that does not hold
+// together is refused and logged, and the unit has no propagation regions.
+struct StreamUnit;
+void SOUND_EnterRegionGraph(const StreamUnit& unit, const SoundGeometryRegistry& registry);
+
 // Installs the sound code's entries of the streaming's unit hooks: a relocated
 // unit's markers take their live sounds along and its sound geometry moves.
 void SOUND_InstallStreamUnitHooks();

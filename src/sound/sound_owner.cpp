@@ -1,13 +1,17 @@
 #include "sound/sound_owner.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "data/objects/object_definition.h"
 #include "data/objects/object_tracker.h"
 #include "instance/instance.h"
+#include "sound/sound_groups.h"
+#include "sound/sound_plex.h"
+#include "sound/sound_voice.h"
 
 namespace {
-constexpr int32_t kOwnerCount = 64;
+constexpr int32_t kOwnerCount = SoundOwnerList::kCapacity;
 qel::SoundOwner s_owners[kOwnerCount];
 uint32_t s_nextSerial = 1;
 }  // namespace
@@ -19,10 +23,111 @@ bool SoundOwner::SetPosition(SoundOwner* owner, const Vector3& p) {
     const bool finite = std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z);
     owner->position = finite ? Vector3(p.x, p.y, p.z, 0.0f) : Vector3();
     owner->hasPosition = true;
+    owner->block.flags |= kSound3DOn;
+    owner->block.position = Vector4(owner->position.x, owner->position.y, owner->position.z, 0.0f);
     return finite;
 }
 
+void SoundOwner::SetHeld(bool held) {
+    if (held) values.flags |= kSoundFlagPaused;
+    else values.flags &= ~kSoundFlagPaused;
+}
+
+void SoundOwner::Stop(int32_t fade) {
+    stopFade = fade;
+    if (root != nullptr) root->Command(1);
+    live = false;
+}
+
 }  // namespace qel
+
+// ---- the owner list ----
+
+SoundOwnerList::SoundOwnerList() {
+    for (int i = 0; i < 32; ++i) masks[i] = 1u << i;
+}
+
+SoundOwnerList& SoundOwnerList::Get() {
+    static SoundOwnerList list;
+    return list;
+}
+
+void SoundOwnerList::StartSound(SoundHandle& out, int32_t definitionId, float delay) {
+    out = SoundHandle{};
+    if (definitionId < 0) return;
+    auto freeOwner = [] () -> qel::SoundOwner* {
+        for (qel::SoundOwner& candidate : s_owners)
+            if (!candidate.live && candidate.refCount == 0) return &candidate;
+        return nullptr;
+    };
+    qel::SoundOwner* o = freeOwner();
+    if (o == nullptr) {
+        // Stopped owners the update has not dropped yet make room first.
+        for (qel::SoundOwner* stopped : std::vector<qel::SoundOwner*>(m_live))
+            if (!stopped->live) Drop(stopped);
+        o = freeOwner();
+    }
+    if (o == nullptr) return;
+    delete o->root;
+    *o = qel::SoundOwner{};
+    o->soundId = definitionId;
+    o->SetHeld(true);
+    // Sounds that name no group take the default one.
+    o->block.group = 0;
+    o->root = qel::SoundPlex_Create(definitionId, &o->values, &o->block, o, delay);
+    if (o->root == nullptr) return;
+    if (SOUND_GroupUnderMusic(o->block.group)) o->values.flags |= kSoundFlagUnderMusic;
+    o->refCount = 1;
+    o->live = true;
+    o->serial = s_nextSerial++;
+    m_live.push_back(o);
+    out.owner = o;
+    out.serial = o->serial;
+}
+
+void SoundOwnerList::Drop(qel::SoundOwner* o) {
+    m_live.erase(std::remove(m_live.begin(), m_live.end(), o), m_live.end());
+    delete o->root;
+    o->root = nullptr;
+    o->live = false;
+    o->refCount = 0;
+}
+
+void SoundOwnerList::Update(float dt) {
+    for (qel::SoundOwner* o : std::vector<qel::SoundOwner*>(m_live)) {
+        qel::SoundPlex* next = o->root != nullptr ? o->root->Update(dt) : nullptr;
+        if (next != o->root) delete o->root;
+        o->root = next;
+        if (next == nullptr || !o->live) Drop(o);
+    }
+}
+
+void SoundOwnerList::CommandAll(int32_t command) {
+    for (qel::SoundOwner* o : m_live) {
+        o->lastCommand = command;
+        if (o->root != nullptr) o->root->Command(command);
+    }
+}
+
+void SoundOwnerList::Refresh(qel::SoundOwner* o) {
+    qel::SoundPlex* next = o->root != nullptr ? o->root->Update(-1.0f) : nullptr;
+    if (next != o->root) delete o->root;
+    o->root = next;
+    if (next == nullptr) Drop(o);
+}
+
+void SoundOwnerList::KillByResource(int32_t definitionId) {
+    for (qel::SoundOwner* o : std::vector<qel::SoundOwner*>(m_live)) {
+        if (o->soundId != definitionId) continue;
+        if (o->root != nullptr) o->root->Command(6);
+        Refresh(o);
+    }
+}
+
+void SoundOwnerList::ReleaseDefinition(int32_t definitionId) {
+    for (qel::SoundOwner* o : std::vector<qel::SoundOwner*>(m_live))
+        if (o->root != nullptr && o->root->DataRelease(definitionId)) Refresh(o);
+}
 
 qel::SoundOwner* SoundHandle::Get() const {
     if (!owner || !owner->live || owner->serial != serial) return nullptr;
@@ -30,7 +135,7 @@ qel::SoundOwner* SoundHandle::Get() const {
 }
 
 void SoundHandle::Release() {
-    if (qel::SoundOwner* o = Get()) o->live = false;
+    if (qel::SoundOwner* o = Get()) o->Stop(0);
     owner = nullptr;
     serial = 0;
 }
@@ -56,13 +161,20 @@ SoundComponent::SoundComponent(Instance* owner) : instance(owner) {
     for (uint32_t i = 0; i < soundCount; ++i) slots.Emplace().bone = static_cast<uint8_t>(table[i].defaultBone);
 }
 
+namespace {
+void Pass(qel::SoundOwner* owner, int32_t command) {
+    owner->lastCommand = command;
+    if (owner->root != nullptr) owner->root->Command(command);
+}
+}  // namespace
+
 void SoundComponent::CommandAll(int32_t command) {
     for (Slot& slot : slots) {
-        if (qel::SoundOwner* owner = slot.handle.Get()) owner->lastCommand = command;
+        if (qel::SoundOwner* owner = slot.handle.Get()) Pass(owner, command);
         else slot.handle = SoundHandle{};
     }
     for (Attached& attached : sounds)
-        if (qel::SoundOwner* owner = attached.handle.Get()) owner->lastCommand = command;
+        if (qel::SoundOwner* owner = attached.handle.Get()) Pass(owner, command);
 }
 
 SoundHandlePacked SOUND_PackHandle(const SoundHandle& handle) {
@@ -82,18 +194,8 @@ SoundHandle SOUND_UnpackHandle(const SoundHandlePacked& packed) {
 }
 
 void SOUND_PlayWithHandle(SoundHandle& out, int32_t soundId) {
-    out = SoundHandle{};
-    if (soundId < 0) return;
-    for (qel::SoundOwner& o : s_owners) {
-        if (o.live) continue;
-        o = qel::SoundOwner{};
-        o.live = true;
-        o.soundId = soundId;
-        o.serial = s_nextSerial++;
-        out.owner = &o;
-        out.serial = o.serial;
-        return;
-    }
+    SoundOwnerList::Get().StartSound(out, soundId, 0.0f);
+    if (qel::SoundOwner* o = out.Get()) o->SetHeld(false);
 }
 
 void SOUND_NewSoundOwner(SoundHandle& out, int32_t soundId) { SOUND_PlayWithHandle(out, soundId); }
@@ -116,6 +218,16 @@ int32_t SOUND_GetLiveOwnerCount() {
 }
 
 void SOUND_StopAllOwners() {
-    for (qel::SoundOwner& o : s_owners)
-        if (o.live) o.Stop(0);
+    // The kill command; the next update drops them, their handles read empty now.
+    SoundOwnerList::Get().CommandAll(6);
+    for (qel::SoundOwner& o : s_owners) o.live = false;
 }
+
+void SOUND_CreateOwnerList() { SoundOwnerList::Get(); }
+void SOUND_DestroyOwnerList() {
+    SOUND_StopAllOwners();
+    SoundOwnerList::Get().Update(-1.0f);
+}
+void SOUND_UpdateOwners(float seconds) { SoundOwnerList::Get().Update(seconds); }
+void SOUND_UpdateVoices() { SoundVoiceManager_Update(SOUND_GetVoiceManager()); }
+void SOUND_ReleaseDefinitionOwners(int32_t definitionId) { SoundOwnerList::Get().ReleaseDefinition(definitionId); }

@@ -4,6 +4,7 @@
 #include "data/objects/object_tracker.h"
 #include "render/backend/render_resource_sections.h"
 #include "script/script_section.h"
+#include "sound/sound_owner.h"
 
 namespace {
 
@@ -21,6 +22,8 @@ struct StandardHandlers {
 StandardHandlers* s_handlers = nullptr;
 
 }  // namespace
+
+void qel::SoundResourceType::EntryGoingAway(int32_t id) { SOUND_ReleaseDefinitionOwners(id); }
 
 qel::WaveSection* qel::GetWaveSection() { return s_handlers != nullptr ? &s_handlers->wave : nullptr; }
 

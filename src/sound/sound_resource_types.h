@@ -1,27 +1,17 @@
 // The sound layer's resource handlers and the start-up call that creates every
 // standard section handler.
 #pragma once
-#include "data/res/keyed_block_section.h"
+#include "data/res/resolve_section.h"
+#include "sound/wave_section.h"
 
 namespace qel {
 
-// Section type 6: waves. This least form keeps each wave's bytes by identifier;
-// sound-kit samples come with the sound layer.
-class WaveSection : public KeyedBlockSection {
+// Builds sound definitions from data-table items of sub-type 13; an entry
+// going away refreshes (and drops) the sounds playing it.
+class SoundResourceType : public ResourceTypeHandler {
 public:
-    // A level has started (its waves are in); counted until the wave budget
-    // that acts on it is built.
-    void LevelStarted() { ++m_levelStarts; }
-    int32_t LevelStarts() const { return m_levelStarts; }
-
-private:
-    int32_t m_levelStarts = 0;
+    void EntryGoingAway(int32_t id) override;
 };
-// The wave section the standard handlers made; null before they exist.
-WaveSection* GetWaveSection();
-
-// Builds sound definitions from data-table items of sub-type 13.
-class SoundResourceType : public ResourceTypeHandler {};
 
 }  // namespace qel
 

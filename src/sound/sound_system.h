@@ -6,37 +6,72 @@
 
 #include "core/math/vector.h"
 
+struct SoundInfo;
+
+// The kit set-up: the mixer with its pool, its output (the no-sound output
+// when there is no driver; a stereo retry when the speaker mode cannot be
+// opened), the reverb at the master group's head and the ADPCM tables.
+// Returns 1.
+int SOUND_InitFMOD();
+// SOUND_InitFMOD, the music slots cleared, the owner list and the
+// propagation manager made.
 void SOUND_Init();
+// Once the global data is in: the volume-group tree from the bank
+// "globalsoundinfo" (`bank` of `size` bytes, the bank's object data), the music
+// and effects volumes at 128, the listener's rear settings and blends. A bank
+// that fails SoundInfo_Check ends the game naming it as corrupt.
+void SOUND_InitSoundInfo(const void* bank, uint32_t size);
+// The same from a checked record (tests); null takes the tree down.
+void SOUND_InstallSoundInfo(const SoundInfo* info);
+const SoundInfo* SOUND_GetSoundInfo();
 // The listener's position as the frame's camera placed it (the origin until
 // one does); sound triggers measure from it.
 void SOUND_SetListenerPosition(const qel::Vector3& position);
 qel::Vector3 SOUND_GetListenerPosition();
-// Advances voices, emitters and music by `seconds`.
+// The per-frame update (13 steps), `seconds` of game time.
 void SOUND_Update(float seconds);
-// The update run while the game is held inactive: no time passes.
-void SOUND_UpdateNoStep();
+// The reduced update while the window is inactive: the nodes recomputed, the
+// voices updated and the mixer's update, no time passing.
+void SOUND_UpdateWhileInactive(int32_t unused = 0);
+// Sends the kill command to every sound, stops the music slots, the streams
+// not busy and both players' rumble, resets the group values and empties the
+// bark cooldowns.
 void SOUND_StopAllSounds();
 void SOUND_ReleaseStreams();
+// Stop-all, the owners and buffers freed, then SOUND_Shutdown.
+void SOUND_Destroy();
+// The reverb unit and the mixer released and the pool returned (only when
+// set up); also on the fatal path. With VEMRA_AUDIO_DUMP the master mix is
+// written first.
 void SOUND_Shutdown();
-// Pauses and resumes the master output; a second pause does nothing.
-void SOUND_PauseOutput();
-void SOUND_ResumeOutput();
-bool SOUND_IsOutputPaused();
+// Pause or resume the master channel group and bit 0 of group 0; each acts
+// only on a change of state.
+void SOUND_PauseAll();
+void SOUND_ResumeAll();
+bool SOUND_IsAllPaused();
+// Bit 0 of every pausable group.
+void SOUND_SetPausableGroupsPaused(bool paused);
+// Volumes 0..128 of the music, effects and voice groups; 128 when the group
+// index is below 1. The setters clamp.
 void SOUND_SetVoiceVolume(int volume);
 void SOUND_SetMusicVolume(int volume);
 void SOUND_SetSfxVolume(int volume);
-// Selects a reverb preset (outside 0-9: preset 0) with its value.
+int SOUND_GetVoiceVolume();
+int SOUND_GetMusicVolume();
+int SOUND_GetSfxVolume();
+// Stores a reverb preset (outside 0-9: logged, preset 0 and the reverb off)
+// with its value.
 void SOUND_SetReverb(int preset, float value);
-int SOUND_GetReverbPreset();
-float SOUND_GetReverbValue();
+// The stored pair; the value reads 0 while the reverb is off.
+void SOUND_GetReverb(int* preset, float* value);
 // Whether a cinematic plays; no cinematic player exists yet, so none does.
 bool Cinematic_IsPlaying(const void* cinematic);
 // Registers the apply routines of the volume options (1 effects, 2 music,
 // 3 voice): each sets the volume and keeps it in the first player's profile.
 void SOUND_RegisterGameOptions();
-int SOUND_GetVoiceVolume();
-int SOUND_GetMusicVolume();
-int SOUND_GetSfxVolume();
+// VEMRA_AUDIO_DUMP: the file the master mix is written to at shutdown (16-bit
+// stereo WAV at the mixer rate); empty: none.
+void SOUND_SetAudioDumpFile(const char* path);
 
 // Selects the language data folder: the data prefix "<folder>\", the audio
 // stream folder "<prefix>audio\streams\" and the cinematic stream folder
@@ -56,6 +91,8 @@ class MultiplexStream {
 public:
     // Advances every open multiplexed stream by `seconds`.
     static void UpdateAll(float seconds);
+    // Stops every open stream that is not busy (least form: none is open).
+    static void StopAllNotBusy();
     // Whether the stream has played to its end.
     bool IsFinished() const { return m_finished; }
 
@@ -73,16 +110,16 @@ CinematicStreamReader* GetCinematicStreamReader();
 void MultiplexStream_Close(qel::MultiplexStream* stream);
 int32_t MultiplexStream_CloseCount();
 
-// The volume groups a player's death silences: muted at a knock-down and
-// back after a survived fall. Least form until the mixer has death groups:
-// the state is kept.
+// The groups of the sound info's death and fall lists: bits 0x2 and 0x80 set
+// (mute) or cleared. The death state is kept for callers that ask.
 void SOUND_MuteForPlayerDeath(bool mute);
 bool SOUND_IsMutedForPlayerDeath();
+void SOUND_MuteForPlayerFall(bool mute);
 
-// The ramped level (0..1): every SOUND_Update moves it toward its target by
-// at most kSoundLevelRiseRate (up) or kSoundLevelFallRate (down) per second.
-// While the forcing flag is up the target is 0 whatever was set; releasing
-// the flag brings the set target back.
+// The ramped level (0..1), the master group's volume: every SOUND_Update moves
+// it toward its target by at most kSoundLevelRiseRate (up) or
+// kSoundLevelFallRate (down) per second. While the forcing flag is up the
+// target is 0 whatever was set; releasing the flag brings the set target back.
 inline constexpr float kSoundLevelRiseRate = 0.5f;
 inline constexpr float kSoundLevelFallRate = 1.0f;
 void SOUND_SetLevelTarget(float target);   // held within 0..1
@@ -91,17 +128,10 @@ void SOUND_ForceLevelTargetZero();
 void SOUND_ReleaseLevelTarget();
 bool SOUND_IsLevelTargetForcedZero();
 
-// The layer's two-word setting a player character's set-up resets to (0, 0).
-// Least form until the mixer reads it: the words are kept.
-void SOUND_SetLayerSetting(int32_t first, int32_t second);
-int32_t SOUND_GetLayerSetting(int32_t which);   // 0 or 1; else 0
-
-// The volume groups' mute bits. Least form until the mixer mutes voices by
-// group: the bits are kept. A group outside 0 .. kSoundGroupCount - 1 has
-// none. A player character's set-up clears bits 0x2 and 0x80 of every group.
-inline constexpr int32_t kSoundGroupCount = 16;
+// Mute bits on the volume groups' first blocks: set on one group (an index
+// naming no group does nothing) or cleared on every group. A player
+// character's set-up clears bits 0x2 and 0x80.
 inline constexpr uint32_t kSoundGroupMuteBitsPlayerReset = 0x82;
 void SOUND_SetGroupMuteBits(int32_t group, uint32_t bits);
 uint32_t SOUND_GetGroupMuteBits(int32_t group);
-// Clears `bits` in every group.
 void SOUND_ClearGroupMuteBits(uint32_t bits);

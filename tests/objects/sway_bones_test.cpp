@@ -132,11 +132,11 @@ TEST(SwayBones, SoundFollowsTheSwingSpeed) {
     f.sway.UpdateSound();
     ASSERT_NE(f.sway.sound.Get(), nullptr);
     EXPECT_EQ(f.sway.sound.Get()->soundId, 42);
-    EXPECT_EQ(f.sway.sound.Get()->volume, 1.0f);
+    EXPECT_EQ(f.sway.sound.Get()->values.volume, 1.0f);
     EXPECT_EQ(f.sway.sound.Get()->position.x, 7.0f);
     f.state.velocity = Vector3(0, 0.8f, 0);
     f.sway.UpdateSound();
-    EXPECT_FLOAT_EQ(f.sway.sound.Get()->volume, 0.2f);
+    EXPECT_FLOAT_EQ(f.sway.sound.Get()->values.volume, 0.2f);
     const int32_t playing = SOUND_GetLiveOwnerCount();
     f.state.velocity = Vector3();
     f.sway.UpdateSound();

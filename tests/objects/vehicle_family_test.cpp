@@ -516,7 +516,7 @@ TEST(LoopingSound, StartsOnceFeedsItsControlsAndStopsWithFadeSix) {
     qel::SoundOwner* owner = sound.handle.Get();
     ASSERT_NE(owner, nullptr);
     EXPECT_EQ(owner->soundId, 41);
-    EXPECT_FLOAT_EQ(owner->volume, 0.5f);
+    EXPECT_FLOAT_EQ(owner->values.volume, 0.5f);
     EXPECT_FLOAT_EQ(owner->controls[7], 9.0f);
     EXPECT_FLOAT_EQ(owner->position.y, 2.0f);
     sound.Update(Vector3(4, 5, 6), controls);

@@ -11,7 +11,7 @@
 #include "instance/instance_handle.h"
 #include "instance/markup_entries.h"
 #include "render/layer/particle_entry_records.h"
-#include "sound/sound_records.h"
+#include "sound/sound_params.h"
 
 namespace {
 
@@ -25,13 +25,13 @@ bool AllZero(const T& value) {
 
 TEST(StartStateRecords, EveryRecordArrayHoldsItsStartFields) {
     for (int32_t i = 0; i < kSoundRecordCount; ++i) {
-        const SoundRecord* r = SOUND_GetRecord(i);
+        const SoundValues* r = SOUND_GetRecord(i);
         ASSERT_NE(r, nullptr) << i;
-        EXPECT_EQ(r->factors[0], 1.0f);
-        EXPECT_EQ(r->factors[1], 0.0f);
-        EXPECT_EQ(r->factors[2], 1.0f);
-        EXPECT_EQ(r->factors[3], 1.0f);
-        EXPECT_EQ(r->word, 0u);
+        EXPECT_EQ(r->volume, 1.0f);
+        EXPECT_EQ(r->pitch, 0.0f);
+        EXPECT_EQ(r->factor, 1.0f);
+        EXPECT_EQ(r->send, 1.0f);
+        EXPECT_EQ(r->flags, 0u);
     }
     for (int32_t i = 0; i < kSharedSlotRecordCount; ++i) {
         const SharedSlotRecord* r = INPUT_GetSharedSlotRecord(i);

@@ -21,6 +21,8 @@
 #include "datagen/small_family_objects.h"
 #include "datagen/level_info_writer.h"
 #include "datagen/player_bank_writer.h"
+#include "datagen/sample_bank_writer.h"
+#include "datagen/sound_info_writer.h"
 #include "datagen/text_table_writer.h"
 #include "datagen/texture_writer.h"
 #include "datagen/unlockables_writer.h"
@@ -152,7 +154,13 @@ void AddDemoFiles(ArchiveWriter& archive) {
     archive.AddFile(std::string(kDemoLanguageFolder) + "\\" + kDemoPadshockPath,
                     BuildPadshockLibrary(DemoPadshockEffects()));
     archive.AddFile(std::string(kDemoLanguageFolder) + "\\" + kDemoModelFile, BuildDemoModelResFile());
-    archive.AddFile(std::string(kDemoLanguageFolder) + "\\" + kDemoStartUnitPath, BuildLevelResFile(DemoStartLevel()));
+    {
+        // The start unit carries the demo's two waves.
+        ResFileSpec start;
+        start.sections = {BuildLevelSection(DemoStartLevel())};
+        for (ResSectionSpec& wave : DemoWaveSections()) start.sections.push_back(std::move(wave));
+        archive.AddFile(std::string(kDemoLanguageFolder) + "\\" + kDemoStartUnitPath, BuildResFile(start));
+    }
     AddDemoSaveIcons(archive);
     archive.AddFile(std::string(kDemoLanguageFolder) + "\\" + kDemoCorridorUnitPath,
                     BuildLevelResFile(DemoCorridorLevel()));
@@ -463,6 +471,9 @@ void AddDemoGlobalBanks(ArchiveWriter& archive) {
             // A player may restart from a checkpoint in the start unit.
             const std::vector<DeathResetEntry> deathResets = {{static_cast<uint16_t>(DemoStartLevel().unitId), 1, 0}};
             section = BuildOnlineDataBankSection(static_cast<uint32_t>(id), deathResets);
+        } else if (std::string(name) == "globalsoundinfo") {
+            // The sound layer's volume groups, listener settings and reverb.
+            section = BuildSoundInfoBankSection(static_cast<uint32_t>(id), DemoSoundInfo());
         } else if (std::string(name) == "levelinfosbank") {
             section = BuildLevelInfoBankSection(static_cast<uint32_t>(id), DemoLevelSet());
         } else if (std::string(name) == "playercharactersbank") {

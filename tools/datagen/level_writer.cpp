@@ -587,6 +587,43 @@ ResSectionSpec BuildLevelSection(const LevelSpec& spec) {
                        layout.AddArray(m.triggers[t].sounds, 4));
         }
     }
+    // Sound propagation regions and their portals.
+    if (!spec.soundRegions.empty()) {
+        std::vector<LevelSoundRegion> regions;
+        std::vector<LevelSoundPortal> portals;
+        for (const LevelSpec::SoundRegionSpec& r : spec.soundRegions) {
+            LevelSoundRegion region = r.region;
+            region.firstPortal = static_cast<uint32_t>(portals.size());
+            region.portalCount = static_cast<uint32_t>(r.portals.size());
+            region.planeCount = static_cast<uint32_t>(r.planes.size());
+            regions.push_back(region);
+            for (size_t p = 0; p < r.portals.size(); ++p) {
+                LevelSoundPortal portal = r.portals[p];
+                portal.distanceCount = p < r.rows.size() ? static_cast<uint32_t>(r.rows[p].size()) : 0;
+                portals.push_back(portal);
+            }
+        }
+        const uint32_t regionsAt = layout.AddArray(regions, 4);
+        const uint32_t portalsAt = layout.AddArray(portals, 4);
+        const uint32_t lists = base + offsetof(LevelRecord, soundItems);
+        layout.Put(lists, static_cast<uint32_t>(regions.size()));
+        layout.Ref(lists + 4, regionsAt);
+        layout.Put(lists + 8, static_cast<uint32_t>(portals.size()));
+        layout.Ref(lists + 12, portalsAt);
+        size_t portal = 0;
+        for (size_t i = 0; i < spec.soundRegions.size(); ++i) {
+            const LevelSpec::SoundRegionSpec& r = spec.soundRegions[i];
+            if (!r.planes.empty())
+                layout.Ref(regionsAt + static_cast<uint32_t>(i * sizeof(LevelSoundRegion)) +
+                               offsetof(LevelSoundRegion, planes),
+                           layout.AddArray(r.planes, 4));
+            for (size_t p = 0; p < r.portals.size(); ++p, ++portal)
+                if (p < r.rows.size() && !r.rows[p].empty())
+                    layout.Ref(portalsAt + static_cast<uint32_t>(portal * sizeof(LevelSoundPortal)) +
+                                   offsetof(LevelSoundPortal, distances),
+                               layout.AddArray(r.rows[p], 4));
+        }
+    }
     PutMarkup(layout, base, spec);
     PutCameraLists(layout, base, spec);
     if (spec.defaultSurface)
@@ -888,9 +925,37 @@ LevelUnitEnvironment DemoUnitEnvironment() {
     return e;
 }
 
+// The demo units' sound propagation graph: two regions joined by one portal
+// (the near half of the unit and the far one, split at y = 250).
+std::vector<LevelSpec::SoundRegionSpec> DemoSoundRegions() {
+    LevelSpec::SoundRegionSpec near, far;
+    near.region.centre[1] = -250.0f;
+    near.region.radius = 1500.0f;
+    near.planes = {{0.0f, 1.0f, 0.0f, -250.0f}};   // y <= 250
+    far.region.centre[1] = 750.0f;
+    far.region.radius = 1500.0f;
+    far.planes = {{0.0f, -1.0f, 0.0f, 250.0f}};    // y >= 250
+    LevelSoundPortal across{};
+    across.plane[1] = 1.0f;
+    across.plane[3] = -250.0f;
+    across.point[1] = 250.0f;
+    across.targetRegion = 1;
+    across.portalId = 1;
+    LevelSoundPortal back = across;
+    back.plane[1] = -1.0f;
+    back.plane[3] = 250.0f;
+    back.targetRegion = 0;
+    near.portals = {across};
+    near.rows = {{0.0f}};
+    far.portals = {back};
+    far.rows = {{0.0f}};
+    return {near, far};
+}
+
 LevelSpec DemoStartLevel() {
     LevelSpec spec;
     spec.unitId = 1;
+    spec.soundRegions = DemoSoundRegions();
     spec.environmentRecord = DemoUnitEnvironment();
     // The unit's own area blend: the demo light set, at full weight from the load on.
     spec.environmentKey = static_cast<int32_t>(kDemoEnvironmentItemId);
@@ -1297,6 +1362,7 @@ void AddDemoMarkup(LevelSpec& spec) {
 LevelSpec DemoCorridorLevel() {
     LevelSpec spec;
     spec.unitId = 2;
+    spec.soundRegions = DemoSoundRegions();
     spec.environmentRecord = DemoUnitEnvironment();
     spec.signals = {SignalOf(2, kSignalFlagLoadWithUnit)};
     spec.portals = {{"obn_1_aa_beginning", 1, 1, 2, {0.0f, 0.0f, 0.0f}}};

@@ -199,6 +199,16 @@ struct LevelSpec {
     // A level-wide environment field with this many elements (0: none).
     int32_t environmentElements = 0;
     std::vector<LevelSoundMarkerSpec> soundMarkers;
+    // Sound propagation: the regions (sound geometry's 48-byte items), each
+    // with its bounding planes and its portals (the 64-byte items, in region
+    // order), each portal with its distance row.
+    struct SoundRegionSpec {
+        LevelSoundRegion region{};
+        std::vector<std::array<float, 4>> planes;
+        std::vector<LevelSoundPortal> portals;
+        std::vector<std::vector<float>> rows;   // one per portal
+    };
+    std::vector<SoundRegionSpec> soundRegions;
     // Signal faces, written in a collision record (none: no record).
     std::vector<LevelSignalFace> signalFaces;
     // The unit's own area-blend block key (0: the level has none).

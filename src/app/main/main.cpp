@@ -13,6 +13,7 @@
 #include "platform/os/clock.h"
 #include "platform/window/window_system.h"
 #include "render/layer/render_layer.h"
+#include "sound/sound_system.h"
 
 namespace {
 
@@ -50,6 +51,8 @@ int main(int argc, char** argv) {
     UserDataHarness_ReadEnvironment();
     // VEMRA_SHOT=FILE writes the last presented picture to FILE at exit.
     if (const char* shot = std::getenv("VEMRA_SHOT"); shot && *shot) qelRenderLayer::GetInstance()->SetShotFile(shot);
+    // VEMRA_AUDIO_DUMP=FILE writes the master mix to FILE at exit.
+    if (const char* dump = std::getenv("VEMRA_AUDIO_DUMP"); dump && *dump) SOUND_SetAudioDumpFile(dump);
     // VEMRA_INPUT=FILE presses controls by script; a script that cannot be
     // read or parsed ends the start-up, naming the file and line.
     if (const char* script = std::getenv("VEMRA_INPUT"); script && *script) {

@@ -405,6 +405,8 @@ void GameInitServices::LoadShaderLibrary() {
 }
 void GameInitServices::LoadGlobalBanks() {
     ::LoadGlobalBanks();
+    // The volume groups, listener and reverb of the sound info.
+    SOUND_InitSoundInfo(GetGlobalBanks().globalSoundInfo, GetGlobalBanks().globalSoundInfoSize);
     // The banks were checked as they loaded: the table lies inside its bank.
     const GlobalBank& online = GetGlobalBanks().onlineData;
     uint32_t count = 0;

@@ -73,6 +73,8 @@
 #include "script/script_section.h"
 #include "script/script_text.h"
 #include "data/stream/script_unit_manager.h"
+#include "sound/sound_kit.h"
+#include "sound/wave_section.h"
 #include "sound/sound_system.h"
 #include "frame/game_flow.h"
 #include "ui/front_end_screens.h"
@@ -685,6 +687,11 @@ int MainLoop() {
         const size_t unitObjectsAt = std::strlen(line);
         std::snprintf(line + unitObjectsAt, sizeof line - unitObjectsAt, ", unit objects %d",
                       STREAM_CountUnitObjectEntities());
+        // Sound: the mixer's DSP clock at exit (the samples it mixed).
+        const size_t soundAt = std::strlen(line);
+        const qel::WaveSection* waves = qel::GetWaveSection();
+        std::snprintf(line + soundAt, sizeof line - soundAt, ", mixer samples %llu, waves %d",
+                      static_cast<unsigned long long>(SOUND_GetDspClock()), waves != nullptr ? waves->LoadedCount() : 0);
         g_exitSummary = line;
     }
     ShutdownGame();

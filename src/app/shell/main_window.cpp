@@ -254,11 +254,11 @@ int PumpMessages() {
         if (previous) {
             if (!g_inactive) break;
             if (settings.DontSleepOnFocusLoss == 0) {
-                if (!pausedHere && !SOUND_IsOutputPaused()) {
-                    SOUND_PauseOutput();
+                if (!pausedHere && !SOUND_IsAllPaused()) {
+                    SOUND_PauseAll();
                     pausedHere = true;
                 }
-                SOUND_UpdateNoStep();
+                SOUND_UpdateWhileInactive(0);
                 dm = qel::GetDeviceManager();
                 if (dm && (dm->State() == qel::PCDeviceManager::kStateLostNotResettable ||
                            dm->State() == qel::PCDeviceManager::kStateLostNotRestorable))
@@ -269,7 +269,7 @@ int PumpMessages() {
         if (!(g_inactive && previous && settings.DontSleepOnFocusLoss == 0)) break;
     }
     // Also on the quit path: the output must not stay paused.
-    if (pausedHere) SOUND_ResumeOutput();
+    if (pausedHere) SOUND_ResumeAll();
     return result;
 }
 

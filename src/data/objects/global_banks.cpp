@@ -59,6 +59,7 @@ void LoadGlobalBanks() {
     s_banks.levelInfoEntries = {entries[8], nullptr};
     s_banks.levelInfoData = {data[8]};
     s_banks.globalSoundInfo = data[9];
+    s_banks.globalSoundInfoSize = entries[9]->dataSize;
     s_banks.globalAnimInfo = data[10];
     s_banks.fingerprint = data[11];
     // The default effect object (whose model lends the effects their default

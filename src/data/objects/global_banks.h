@@ -24,6 +24,7 @@ struct GlobalBanks {
     std::vector<ObjectTrackerEntry*> levelInfoEntries;
     std::vector<void*> levelInfoData;
     void* globalSoundInfo = nullptr;
+    uint32_t globalSoundInfoSize = 0;   // bytes of its data
     void* globalAnimInfo = nullptr;
     void* fingerprint = nullptr;
 };

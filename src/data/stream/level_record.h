@@ -1273,6 +1273,35 @@ static_assert(offsetof(CameraFocusPointRecord, weight) == 20 && offsetof(CameraF
               offsetof(CameraFocusPointRecord, fadeOutMode) == 176 && offsetof(CameraFocusPointRecord, fadeOutCurveOn) == 248 &&
               offsetof(CameraFocusPointRecord, flags) == 252);
 
+// Sound geometry (soundItems): the unit's region graph for sound propagation.
+// The 48-byte items are the regions, the 64-byte items their portals, in
+// region order. Offsets are Ref32 into the level's own section; positions are
+// the unit's own (the registry adds the unit's offset).
+struct LevelSoundRegion {
+    float centre[3];                    // 0: bounding sphere
+    float radius;                       // 12
+    qel::Ref32<float> planes;           // 16: planeCount x {nx, ny, nz, d}: inside where n.p + d <= 0
+    uint32_t planeCount;                // 20
+    uint32_t firstPortal;               // 24: index into the unit's portal items
+    uint32_t portalCount;               // 28
+    uint32_t reserved[4];               // 32
+};
+static_assert(sizeof(LevelSoundRegion) == 48);
+
+struct LevelSoundPortal {
+    float plane[4];                     // 0: {nx, ny, nz, d}
+    float point[3];                     // 16: the reference point a path passes through
+    float pad28;
+    int32_t targetRegion;               // 32: a region of this unit, or -1: the region of a
+                                        //     neighbouring unit's portal with the same id
+    int32_t portalId;                   // 36
+    qel::Ref32<float> distances;        // 40: the row of portal-to-portal distances: from this
+                                        //     portal to each portal of its target region
+    uint32_t distanceCount;             // 44: the target region's portal count
+    uint32_t reserved[4];               // 48
+};
+static_assert(sizeof(LevelSoundPortal) == 64);
+
 struct LevelRecord {
     uint32_t version;                        // 0: kLevelRecordVersion
     int32_t unitId;                          // 4

@@ -538,6 +538,7 @@ void STREAM_DumpUnit(StreamUnit* unit, bool save) {
         STREAM_GameUnitHooks().releaseLevelRecords(unit->level, unit->levelSize);
     INSTANCE_GetLevelKeyedRegistry().RemoveLevel(unit->level);
     if (STREAM_GameUnitHooks().releaseUnitRender != nullptr) STREAM_GameUnitHooks().releaseUnitRender(unit);
+    if (STREAM_GameUnitHooks().releaseSoundGeometry != nullptr) STREAM_GameUnitHooks().releaseSoundGeometry(unit);
     StreamOutUnit(unit);
     if (!unit->IsOverlay() && PeekMultibodySystem() != nullptr)
         PeekMultibodySystem()->ClearMeshGroup(STREAM_GetUnitSlotIndex(unit));

@@ -182,6 +182,9 @@ struct StreamUnitGameHooks {
     // released before the unit's cell group goes.
     void (*initUnitRender)(StreamUnit* unit) = nullptr;
     void (*releaseUnitRender)(StreamUnit* unit) = nullptr;
+    // Sound: the unit's region graph (in its level data) leaves the
+    // propagation manager before the level goes.
+    void (*releaseSoundGeometry)(StreamUnit* unit) = nullptr;
 };
 StreamUnitGameHooks& STREAM_GameUnitHooks();
 

@@ -208,7 +208,7 @@ void SetPrimitiveMode(Instance* instance) {
 }
 
 void ResetSoundForPlayer(Player* player) {
-    SOUND_SetLayerSetting(0, 0);
+    SOUND_SetReverb(0, 0.0f);
     SOUND_ClearGroupMuteBits(kSoundGroupMuteBitsPlayerReset);
     SOUND_MuteForPlayerDeath(false);
     player->deathSoundMuted = 0;

@@ -3206,3 +3206,21 @@ TEST_F(GameRunTest, TheStickPulledBackTurnsThePlayerOnTheSpotUntilItRests) {
     }
     EXPECT_NE(errors.find(", player state demo_idle/demo_upper, state changes 2"), std::string::npos) << errors;
 }
+
+// Sound: the headless mixer mixes in step with the game's clock, and the dump
+// of its master mix holds exactly the samples the exit line counts.
+TEST_F(GameRunTest, TheAudioDumpHoldsTheMixedSamplesOfTheRun) {
+    const fs::path wav = dir.Path() / "a.wav";
+    std::string errors;
+    ASSERT_EQ(RunToEnd({}, {{"VEMRA_FRAMES", "60"}, {"VEMRA_AUDIO_DUMP", wav.string()}}, &errors), 0) << errors;
+    const size_t at = errors.find("mixer samples ");
+    ASSERT_NE(at, std::string::npos) << errors;
+    const unsigned long long samples = std::strtoull(errors.c_str() + at + 14, nullptr, 10);
+    EXPECT_GT(samples, 0u);
+    const std::string bytes = ReadFile(wav);
+    ASSERT_EQ(bytes.size(), 44 + samples * 4) << "16-bit stereo frames after the header";
+    EXPECT_EQ(bytes.substr(0, 4), "RIFF");
+    EXPECT_EQ(LoadLE32At(bytes, 24), 48000u) << "the mixer rate";
+    EXPECT_TRUE(std::all_of(bytes.begin() + 44, bytes.end(), [](char c) { return c == 0; })) << "silent";
+    EXPECT_NE(errors.find(", waves 2"), std::string::npos) << "the start unit's two waves are loaded";
+}

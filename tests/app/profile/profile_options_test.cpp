@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <memory>
 
 #include "app/profile/profile_options.h"
 #include "core/options/game_options.h"
@@ -11,6 +12,7 @@
 #include "instance/instance.h"
 #include "render/backend/pc_device_manager.h"
 #include "data/save/reward_system.h"
+#include "sound/sound_info_fixture.h"
 #include "sound/sound_system.h"
 #include "support/test_players.h"
 
@@ -28,12 +30,15 @@ protected:
         ResetGameOptions();
         ProfileOptions_RegisterGameOptions();
         SOUND_RegisterGameOptions();
+        m_soundInfo = std::make_unique<ScopedSoundInfo>();
         std::memset(SAVE_GetFirstLiveProfile(), 0, kProfileRecordSize);
         PlayerManager::Destroy();
         RewardSystem_SetTable(nullptr);
         RecountRewards_ResetCache();
     }
+    std::unique_ptr<ScopedSoundInfo> m_soundInfo;
     void TearDown() override {
+        m_soundInfo.reset();
         ResetGameOptions();
         PlayerManager::Destroy();
         RewardSystem_SetTable(nullptr);
@@ -135,11 +140,16 @@ TEST_F(ProfileOptionsTest, RestoringAProfilePushesItsValuesIntoTheOptions) {
     EXPECT_EQ(GetGameOption(34), 5.0f);
     EXPECT_EQ(GetGameOption(47), 1.0f);
     EXPECT_EQ(GetGameOption(68), 1.0f);
-    EXPECT_EQ(SOUND_GetReverbPreset(), 0);
-    EXPECT_EQ(SOUND_GetReverbValue(), 0.25f);
+    int preset = -1;
+    float value = -1.0f;
+    SOUND_GetReverb(&preset, &value);
+    EXPECT_EQ(preset, 0);
+    EXPECT_EQ(value, 0.0f) << "an invalid preset turns the reverb off";
     ProfileStoreU32(saved, profile::kReverbPreset, 9);
     ApplyProfileOptions(saved);
-    EXPECT_EQ(SOUND_GetReverbPreset(), 9);
+    SOUND_GetReverb(&preset, &value);
+    EXPECT_EQ(preset, 9);
+    EXPECT_EQ(value, 0.25f);
 }
 
 TEST_F(ProfileOptionsTest, RewardCountsSkipRewardsOutsideTheBitSetAndCategoriesOutsideTheTable) {

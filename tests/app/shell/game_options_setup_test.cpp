@@ -13,6 +13,7 @@
 #include "app/shell/main_window.h"
 #include "core/options/game_options.h"
 #include "input/input_devices.h"
+#include "sound/sound_info_fixture.h"
 #include "sound/sound_system.h"
 
 namespace {
@@ -24,6 +25,7 @@ protected:
         InstallGameOptions();
         GetUserSettingsStore().Clear();
     }
+    ScopedSoundInfo soundInfo;
     void TearDown() override {
         INPUT_Shutdown();
         GetUserSettingsStore().Clear();

@@ -190,7 +190,7 @@ int g_dialogs = 0;
 TEST_F(MainWindowTest, LostDeviceHoldsTheFrameWithSoundPausedAndOffersTheDialog) {
     SetSetupDialogRunner([](qel::PCDeviceManager::Settings&, qel::WindowHandle, bool) {
         ++g_dialogs;
-        g_pausedDuringDialog = SOUND_IsOutputPaused();
+        g_pausedDuringDialog = SOUND_IsAllPaused();
         qel::QueueWindowEvent(Event(WindowEventKind::FocusGained));
         return true;
     });
@@ -201,7 +201,7 @@ TEST_F(MainWindowTest, LostDeviceHoldsTheFrameWithSoundPausedAndOffersTheDialog)
     EXPECT_EQ(PumpMessages(), 0);  // holds until focus returns
     EXPECT_EQ(g_dialogs, 1);
     EXPECT_TRUE(g_pausedDuringDialog);
-    EXPECT_FALSE(SOUND_IsOutputPaused());
+    EXPECT_FALSE(SOUND_IsAllPaused());
     EXPECT_EQ(manager->State(), qel::PCDeviceManager::kStateRunning);
     SetSetupDialogRunner(nullptr);
 }
@@ -211,6 +211,6 @@ TEST_F(MainWindowTest, CancellingTheLostDeviceDialogQuits) {
     manager->SetState(qel::PCDeviceManager::kStateLostNotResettable);
     EXPECT_EQ(PumpMessages(), 0);
     EXPECT_EQ(PumpMessages(), 1);
-    EXPECT_FALSE(SOUND_IsOutputPaused());
+    EXPECT_FALSE(SOUND_IsAllPaused());
     SetSetupDialogRunner(nullptr);
 }

@@ -457,8 +457,11 @@ TEST_F(SaveHost, ACheckpointInTheGameAppliesItsReverbAndCommitsItsContinuePoint)
     checkpoint->familyData = &family;
     SOUND_SetReverb(0, 0.0f);
     CHECKPOINT_Save(checkpoint, true);
-    EXPECT_EQ(SOUND_GetReverbPreset(), 4);
-    EXPECT_EQ(SOUND_GetReverbValue(), 0.5f);
+    int preset = -1;
+    float value = -1.0f;
+    SOUND_GetReverb(&preset, &value);
+    EXPECT_EQ(preset, 4);
+    EXPECT_EQ(value, 0.5f);
     EXPECT_EQ(family.flags, kCheckpointFamilyActive);
     const uint8_t* committed = SAVE_GetCommittedBuffer() + kSaveProgressOffset;
     EXPECT_EQ(ProfileLoadU32(committed, profile::kContinueCheckpointId), 9u);

@@ -22,6 +22,7 @@
 #include "instance/instance_birth.h"
 #include "instance/markup_item.h"
 #include "physics/physics_attachment.h"
+#include "sound/sound_info_fixture.h"
 #include "sound/sound_system.h"
 #include "test_player_object.h"
 #include "instance/instance_pool.h"
@@ -386,18 +387,23 @@ TEST_F(PlayerSetUpTest, TheProxySetUpMakesOneCollisionPrimThatStartsOff) {
 // groups' mute bits 0x2 and 0x80 (others kept), the death muting, the view's
 // viewport and the camera manager's view.
 TEST_F(PlayerSetUpTest, TheSetUpResetsTheSoundAndTheView) {
-    SOUND_SetLayerSetting(3, 4);
+    ScopedSoundInfo soundInfo;
+    const int32_t groups = static_cast<int32_t>(SOUND_GetSoundInfo()->groupCount);
+    SOUND_SetReverb(3, 4.0f);
     SOUND_SetGroupMuteBits(0, 0x83u | 0x4u);
-    SOUND_SetGroupMuteBits(kSoundGroupCount - 1, 0x80u);
+    SOUND_SetGroupMuteBits(groups - 1, 0x80u);
     SOUND_MuteForPlayerDeath(true);
     PLAYER_SetUp(Character(0), nullptr);
     Player* player = INSTANCE_GetPlayer(&bodies[0]);
     ASSERT_NE(player, nullptr);
-    EXPECT_EQ(SOUND_GetLayerSetting(0), 0);
-    EXPECT_EQ(SOUND_GetLayerSetting(1), 0);
+    int preset = -1;
+    float value = -1.0f;
+    SOUND_GetReverb(&preset, &value);
+    EXPECT_EQ(preset, 0);
+    EXPECT_EQ(value, 0.0f);
     EXPECT_EQ(SOUND_GetGroupMuteBits(0), 0x5u);
-    EXPECT_EQ(SOUND_GetGroupMuteBits(kSoundGroupCount - 1), 0u);
-    EXPECT_EQ(SOUND_GetGroupMuteBits(kSoundGroupCount), 0u) << "no group past the table";
+    EXPECT_EQ(SOUND_GetGroupMuteBits(groups - 1), 0u);
+    EXPECT_EQ(SOUND_GetGroupMuteBits(groups), 0u) << "no group past the table";
     EXPECT_FALSE(SOUND_IsMutedForPlayerDeath());
     EXPECT_EQ(player->deathSoundMuted, 0);
     SOUND_ClearGroupMuteBits(0xFFFFFFFFu);

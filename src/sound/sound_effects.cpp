@@ -1,0 +1,3 @@
+#include "sound/sound_effects.h"
+
+qel::audio::Dsp* SOUND_CreateEffectDsp(const void*) { return nullptr; }

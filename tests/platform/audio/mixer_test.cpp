@@ -1,0 +1,317 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/audio/adpcm.h"
+#include "platform/audio/audio_system.h"
+#include "platform/audio/sample_bank.h"
+#include "audio_test_support.h"
+
+using namespace qel::audio;
+using audiotest::Constant;
+using audiotest::ManualMixer;
+using audiotest::Ramp;
+
+namespace {
+constexpr float kHalf = 16384.0f / 32768.0f;
+}
+
+TEST(MixerChannels, APlayingChannelMixesItsSamplesAtItsVolumeAndPan) {
+    ManualMixer m;
+    Sound* s = m.Make(Constant(16384, 4800), 48000);
+    Channel ch;
+    ASSERT_EQ(m.system->playSound(kChannelFree, s, true, &ch), kOk);
+    ch.setVolume(0.5f);
+    ch.setPan(1.0f);   // right only
+    std::vector<float> out = m.Render(64);
+    EXPECT_EQ(out[0], 0.0f) << "a paused channel is silent";
+    ch.setPaused(false);
+    out = m.Render(64);
+    EXPECT_FLOAT_EQ(out[10 * 2], 0.0f);
+    EXPECT_FLOAT_EQ(out[10 * 2 + 1], kHalf * 0.5f);
+    ch.setPan(0.0f);   // full level on both sides at the centre
+    out = m.Render(8);
+    EXPECT_FLOAT_EQ(out[0], kHalf * 0.5f);
+    EXPECT_FLOAT_EQ(out[1], kHalf * 0.5f);
+}
+
+TEST(MixerChannels, FrequencyResamplesLinearlyAndANonLoopingSoundEnds) {
+    ManualMixer m;
+    Sound* s = m.Make(Ramp(100), 48000);
+    Channel ch;
+    ASSERT_EQ(m.system->playSound(kChannelFree, s, false, &ch), kOk);
+    ch.setFrequency(24000.0f);   // half speed: every other frame falls between two samples
+    std::vector<float> out = m.Render(10);
+    EXPECT_FLOAT_EQ(out[2 * 3], (16.0f + 8.0f) / 32768.0f) << "halfway between samples 1 and 2";
+    ch.setFrequency(96000.0f);
+    out = m.Render(200);
+    bool playing = true;
+    ch.isPlaying(&playing);
+    EXPECT_FALSE(playing) << "ended within the block";
+    EXPECT_EQ(out[2 * 150], 0.0f);
+    m.system->update();
+    EXPECT_EQ(ch.setVolume(1.0f), kErrInvalidHandle) << "reaped: the handle is dead";
+}
+
+TEST(MixerChannels, LoopPointsWrapAndALoopCountEnds) {
+    ManualMixer m;
+    Sound* s = m.Make(Ramp(8), 48000, kModeLoopNormal);
+    ASSERT_EQ(s->setLoopPoints(2, 6), kOk);
+    EXPECT_EQ(s->setLoopPoints(2, 9), kErrInvalidParam) << "past the sample count";
+    Channel ch;
+    m.system->playSound(kChannelFree, s, false, &ch);
+    std::vector<float> out = m.Render(12);
+    const float expect[12] = {0, 1, 2, 3, 4, 5, 2, 3, 4, 5, 2, 3};
+    for (int i = 0; i < 12; ++i) EXPECT_FLOAT_EQ(out[2 * i], expect[i] * 16.0f / 32768.0f) << i;
+}
+
+TEST(MixerClock, AChannelDelayedByTheDspClockBeginsOnThatSample) {
+    ManualMixer m(48000, 256);
+    Sound* s = m.Make(Constant(16384, 48000), 48000);
+    m.Render(100);
+    uint64_t clock = 0;
+    m.system->getDSPClock(&clock);
+    EXPECT_EQ(clock, 100u);
+    Channel a, b;
+    m.system->playSound(kChannelFree, s, true, &a);
+    m.system->playSound(kChannelFree, s, true, &b);
+    a.setDelay(clock + 300);   // inside the second block from here
+    b.setDelay(clock + 300);
+    a.setPaused(false);
+    b.setPaused(false);
+    std::vector<float> out = m.Render(600);
+    EXPECT_EQ(out[2 * 299], 0.0f);
+    EXPECT_FLOAT_EQ(out[2 * 300], 2.0f * kHalf) << "both start on the same sample";
+    m.system->getDSPClock(&clock);
+    EXPECT_EQ(clock, 700u);
+}
+
+TEST(MixerGroups, GroupVolumeScalesAndPauseHoldsEveryChannelBelow) {
+    ManualMixer m;
+    Sound* s = m.Make(Ramp(1000), 48000);
+    ChannelGroup *master = nullptr, *music = nullptr, *inner = nullptr;
+    m.system->getMasterChannelGroup(&master);
+    ASSERT_EQ(m.system->createChannelGroup("music", &music), kOk);
+    m.system->createChannelGroup(nullptr, &inner);
+    music->addGroup(inner);
+    EXPECT_EQ(inner->addGroup(music), kErrInvalidParam) << "no loops";
+    char name[16];
+    music->getName(name, sizeof name);
+    EXPECT_EQ(std::string(name), "music");
+    Channel ch;
+    m.system->playSound(kChannelFree, s, false, &ch);
+    ch.setChannelGroup(inner);
+    music->setVolume(0.5f);
+    master->setVolume(0.5f);
+    std::vector<float> out = m.Render(4);
+    EXPECT_FLOAT_EQ(out[2 * 2], 2 * 16 / 32768.0f * 0.25f);
+    music->setPaused(true);
+    out = m.Render(4);
+    EXPECT_EQ(out[0], 0.0f);
+    uint32_t position = 0;
+    ch.getPosition(&position);
+    EXPECT_EQ(position, 4u) << "paused by its group: it holds its place";
+    music->setPaused(false);
+    out = m.Render(1);
+    EXPECT_FLOAT_EQ(out[0], 4 * 16 / 32768.0f * 0.25f);
+}
+
+TEST(MixerDsp, AReverbSendFollowsItsConnectionMixAndIsSilentAtRoomLevelOff) {
+    ManualMixer m;
+    Sound* s = m.Make(Constant(16384, 48000), 48000);
+    Dsp* reverb = nullptr;
+    ASSERT_EQ(m.system->createDSPByType(DspType::SfxReverb, &reverb), kOk);
+    ChannelGroup* master = nullptr;
+    m.system->getMasterChannelGroup(&master);
+    Dsp* head = nullptr;
+    master->getDSPHead(&head);
+    head->addInput(reverb, nullptr);
+    reverb->setParameter(0, -10000.0f);
+    reverb->setActive(true);
+    Channel ch;
+    m.system->playSound(kChannelFree, s, false, &ch);
+    ch.setVolume(0.0f);   // only the send would be heard
+    Dsp* channelHead = nullptr;
+    ch.getDSPHead(&channelHead);
+    DspConnection* send = nullptr;
+    ASSERT_EQ(reverb->addInput(channelHead, &send), kOk);
+    EXPECT_EQ(channelHead->addInput(reverb, nullptr), kErrInvalidParam) << "no loops";
+    ch.setVolume(1.0f);
+    send->setMix(1.0f);
+    ch.setPaused(true);
+    std::vector<float> out = m.Render(4800);
+    for (float v : out) ASSERT_EQ(v, 0.0f);
+    ch.setPaused(false);
+    out = m.Render(4800);
+    EXPECT_FLOAT_EQ(out[2 * 4000], kHalf) << "room level off: the dry path alone";
+    reverb->setParameter(0, 0.0f);
+    float energy = 0.0f;
+    out = m.Render(4800);
+    for (size_t i = 0; i < out.size(); i += 2) energy += std::fabs(out[i] - kHalf);
+    EXPECT_GT(energy, 1.0f) << "the wet signal is heard";
+    send->setMix(0.0f);
+    reverb->setParameter(0, -10000.0f);
+    out = m.Render(64);
+    EXPECT_FLOAT_EQ(out[2 * 10], kHalf);
+}
+
+TEST(MixerDsp, AnOscillatorPlaysOnAChannel) {
+    ManualMixer m;
+    Dsp* osc = nullptr;
+    ASSERT_EQ(m.system->createDSPByType(DspType::Oscillator, &osc), kOk);
+    osc->setParameter(0, 1.0f);   // square
+    osc->setParameter(1, 4800.0f);
+    Channel ch;
+    ASSERT_EQ(m.system->playDSP(kChannelFree, osc, false, &ch), kOk);
+    std::vector<float> out = m.Render(10);
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(out[2 * i], 1.0f) << i;
+    for (int i = 5; i < 10; ++i) EXPECT_EQ(out[2 * i], -1.0f) << i;
+}
+
+TEST(MixerVirtual, OnlyTheMostImportantSoftwareChannelsAreMixed) {
+    ManualMixer m(48000, 256, 4);
+    Sound* s = m.Make(Constant(1000, 48000), 48000);
+    std::vector<Channel> channels(6);
+    for (int i = 0; i < 6; ++i) {
+        m.system->playSound(kChannelFree, s, false, &channels[i]);
+        channels[i].setPriority(10 * (i + 1));
+    }
+    m.system->update();
+    for (int i = 0; i < 6; ++i) {
+        bool v = false;
+        channels[i].isVirtual(&v);
+        EXPECT_EQ(v, i >= 4) << i;
+    }
+    std::vector<float> out = m.Render(16);
+    EXPECT_FLOAT_EQ(out[0], 4 * 1000 / 32768.0f) << "four heard";
+    uint32_t position = 0;
+    channels[5].getPosition(&position);
+    EXPECT_EQ(position, 16u) << "a virtual channel keeps time";
+    channels[0].stop();
+    m.system->update();
+    bool v = true;
+    channels[4].isVirtual(&v);
+    EXPECT_FALSE(v) << "a freed software channel goes to the next one";
+}
+
+TEST(MixerVirtual, WithEveryChannelBusyOnlyALessImportantOneIsTaken) {
+    ManualMixer m;
+    Sound* s = m.Make(Constant(1, 4800), 48000);
+    s->setDefaults(48000.0f, 1.0f, 0.0f, 100);
+    std::vector<Channel> channels(512);
+    for (Channel& ch : channels) ASSERT_EQ(m.system->playSound(kChannelFree, s, true, &ch), kOk);
+    Channel extra;
+    EXPECT_EQ(m.system->playSound(kChannelFree, s, true, &extra), kErrChannelAlloc);
+    channels[7].setPriority(200);
+    s->setDefaults(48000.0f, 1.0f, 0.0f, 50);
+    ASSERT_EQ(m.system->playSound(kChannelFree, s, true, &extra), kOk);
+    bool playing = true;
+    EXPECT_EQ(channels[7].isPlaying(&playing), kErrInvalidHandle);
+    EXPECT_FALSE(playing);
+}
+
+TEST(MixerSpeakers, ASpeakerMixFoldsOntoStereoAnd3DPansByDirection) {
+    ManualMixer m;
+    Sound* s = m.Make(Constant(16384, 4800), 48000);
+    Channel ch;
+    m.system->playSound(kChannelFree, s, false, &ch);
+    const float centre[kMaxSpeakers] = {0, 0, 1, 0, 0, 0, 0, 0};
+    ch.setSpeakerMix(centre);
+    std::vector<float> out = m.Render(2);
+    EXPECT_NEAR(out[0], kHalf * 0.70710678f, 1e-6);
+    EXPECT_NEAR(out[1], kHalf * 0.70710678f, 1e-6);
+    ch.setMode(kMode3D);
+    ch.set3DMinMaxDistance(1e10f, 1e10f);
+    const float right[3] = {5, 0, 0};
+    ch.set3DAttributes(right, nullptr);
+    out = m.Render(2);
+    EXPECT_EQ(out[0], 0.0f);
+    EXPECT_FLOAT_EQ(out[1], kHalf) << "no attenuation within the minimum distance";
+    ch.set3DPanLevel(0.0f);
+    out = m.Render(2);
+    EXPECT_NEAR(out[0], kHalf * 0.70710678f, 1e-6) << "pan level 0: the 2D levels";
+}
+
+TEST(MixerSounds, BadSampleBanksAreRefused) {
+    ManualMixer m;
+    std::vector<uint8_t> bank = datagen::BuildSampleBank(Constant(5, 10), 22050);
+    CreateSoundInfo info;
+    Sound* s = nullptr;
+    struct Case {
+        const char* what;
+        size_t at;
+        uint32_t value;
+    };
+    const Case cases[] = {{"count beyond the bytes", 20, 11}, {"two channels", 12, 2}, {"encoding 7", 8, 7},
+                          {"data past the end", 24, 400}};
+    for (const Case& c : cases) {
+        std::vector<uint8_t> bad = bank;
+        std::memcpy(bad.data() + c.at, &c.value, 4);
+        info.length = static_cast<uint32_t>(bad.size());
+        EXPECT_EQ(m.system->createSound(bad.data(), kModeOpenMemory, &info, &s), kErrFormat) << c.what;
+        EXPECT_EQ(s, nullptr);
+    }
+    info.length = 20;
+    EXPECT_EQ(m.system->createSound(bank.data(), kModeOpenMemory, &info, &s), kErrFormat) << "shorter than the header";
+    info.length = static_cast<uint32_t>(bank.size());
+    EXPECT_EQ(m.system->createSound(bank.data(), kModeOpenMemory, &info, &s), kOk);
+    EXPECT_EQ(s->release(), kOk);
+}
+
+TEST(MixerSounds, AdpcmUnitsDecodeToSixtyFourSamplesAndPlay) {
+    AdpcmBuildTables();
+    const AdpcmTables& t = AdpcmGetTables();
+    EXPECT_EQ(t.step[88], 8191 * 4);
+    EXPECT_EQ(t.step[0], 28);
+    EXPECT_EQ(t.nibble[0], 2048);
+    EXPECT_EQ(t.nibble[7], (2 * 7 + 1) * 2048);
+    EXPECT_EQ(t.nibble[9], -6144);
+    EXPECT_EQ(t.pair[0x9A][0], t.nibble[0xA]);
+    EXPECT_EQ(t.pair[0x9A][1], t.nibble[0x9]);
+    uint8_t unit[kAdpcmUnitBytes] = {};
+    unit[0] = 0x10;   // first sample 16
+    unit[2] = 0;
+    unit[4] = 0x7F;   // code 0 ignored, code 1 = 7: +floor(15 x 2048 x 28 / 65536) = +13
+    int16_t out[64];
+    AdpcmDecodeUnit(unit, out);
+    EXPECT_EQ(out[0], 16);
+    EXPECT_EQ(out[1], 16 + 13);
+    std::vector<int16_t> sine = datagen::SineSamples(440.0f, 0.05f, 22050);
+    ManualMixer m(22050);
+    Sound* s = m.Make(sine, 22050, 0, kSampleEncodingAdpcm);
+    ASSERT_NE(s, nullptr);
+    Channel ch;
+    m.system->playSound(kChannelFree, s, false, &ch);
+    std::vector<float> mixed = m.Render(static_cast<uint32_t>(sine.size()));
+    float worst = 0.0f;
+    for (size_t i = 0; i < sine.size(); ++i) worst = std::max(worst, std::fabs(mixed[2 * i] - sine[i] / 32768.0f));
+    EXPECT_LT(worst, 0.05f) << "the encoder's units decode close to the tone";
+}
+
+TEST(MixerMemory, EverythingComesFromThePoolAndGoesBack) {
+    std::vector<uint8_t> pool(4 << 20);
+    Memory_Initialize(pool.data(), pool.size());
+    System* system = nullptr;
+    ASSERT_EQ(System_Create(&system), kOk);
+    EXPECT_GE(reinterpret_cast<uint8_t*>(system), pool.data());
+    EXPECT_LT(reinterpret_cast<uint8_t*>(system), pool.data() + pool.size());
+    system->setOutput(OutputType::Manual);
+    ASSERT_EQ(system->init(512, 0), kOk);
+    int64_t current = 0, highest = 0;
+    Memory_GetStats(&current, &highest);
+    EXPECT_GT(current, 0);
+    system->release();
+    Memory_GetStats(&current, &highest);
+    EXPECT_EQ(current, 0);
+    // Too small a pool: the set-up fails without touching outside memory.
+    std::vector<uint8_t> tiny(64 << 10);
+    Memory_Initialize(tiny.data(), tiny.size());
+    ASSERT_EQ(System_Create(&system), kOk);
+    system->setOutput(OutputType::Manual);
+    EXPECT_EQ(system->init(512, 0), kErrMemory);
+    system->release();
+    Memory_Initialize(nullptr, 0);
+}

@@ -1,0 +1,76 @@
+// Sound owners: started held or at once, updated through their roots, killed,
+// refreshed on a definition's release, and read through weak handles.
+#include <gtest/gtest.h>
+
+#include "sound/sound_owner.h"
+#include "sound/sound_params.h"
+#include "sound/sound_plex.h"
+
+namespace {
+class SoundOwnerTest : public ::testing::Test {
+protected:
+    void SetUp() override { Clear(); }
+    void TearDown() override { Clear(); }
+    static void Clear() {
+        SOUND_StopAllOwners();
+        SoundOwnerList::Get().Update(-1.0f);
+    }
+};
+}  // namespace
+
+TEST_F(SoundOwnerTest, AStartedOwnerIsHeldUntilTheBitIsClearedAndItsTreeInheritsThePause) {
+    SoundHandle handle;
+    SoundOwnerList::Get().StartSound(handle, 12, 0.0f);
+    qel::SoundOwner* owner = handle.Get();
+    ASSERT_NE(owner, nullptr);
+    EXPECT_TRUE(owner->IsHeld());
+    // A node under the owner's values carries the held bit as its pause: its
+    // voice's channel stays paused.
+    SoundParams node;
+    node.parentValues = &owner->values;
+    node.Recompute();
+    EXPECT_TRUE(node.combined.flags & kSoundFlagPaused);
+    owner->SetHeld(false);
+    node.Recompute();
+    EXPECT_FALSE(node.combined.flags & kSoundFlagPaused);
+    SoundHandle played;
+    SOUND_PlayWithHandle(played, 13);
+    ASSERT_NE(played.Get(), nullptr);
+    EXPECT_FALSE(played.Get()->IsHeld()) << "played at once";
+    EXPECT_EQ(SOUND_GetLiveOwnerCount(), 2);
+    SoundHandle none;
+    SOUND_PlayWithHandle(none, -1);
+    EXPECT_TRUE(none.IsEmpty()) << "no definition";
+}
+
+TEST_F(SoundOwnerTest, CommandsAndReleasesEndOwnersAndTheirHandlesReadEmpty) {
+    SoundHandle a, b, c;
+    SOUND_PlayWithHandle(a, 20);
+    SOUND_PlayWithHandle(b, 21);
+    SOUND_PlayWithHandle(c, 21);
+    SoundOwnerList& list = SoundOwnerList::Get();
+    list.Update(1.0f / 30.0f);
+    EXPECT_EQ(list.LiveCount(), 3);
+    list.KillByResource(21);
+    EXPECT_EQ(list.LiveCount(), 1) << "killed and refreshed at once";
+    EXPECT_EQ(b.Get(), nullptr);
+    EXPECT_NE(a.Get(), nullptr);
+    list.ReleaseDefinition(20);
+    EXPECT_NE(a.Get(), nullptr) << "a refresh alone does not end a live root";
+    a.Get()->Stop(3);
+    EXPECT_EQ(a.Get(), nullptr) << "a stopped sound's handle is empty at once";
+    list.Update(1.0f / 30.0f);
+    EXPECT_EQ(list.LiveCount(), 0);
+    EXPECT_EQ(list.masks[5], 32u);
+}
+
+TEST_F(SoundOwnerTest, ATimedInRootWaitsOutItsDelay) {
+    SoundHandle handle;
+    SoundOwnerList::Get().StartSound(handle, 30, 0.5f);
+    qel::SoundPlex* root = handle.Get()->root;
+    ASSERT_NE(root, nullptr);
+    SoundOwnerList::Get().Update(0.25f);
+    EXPECT_EQ(root->state & 0x0F, 1);
+    SoundOwnerList::Get().Update(0.25f);
+    EXPECT_EQ(root->state & 0x0F, 3);
+}
