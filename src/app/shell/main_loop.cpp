@@ -685,6 +685,11 @@ int MainLoop() {
         const size_t unitObjectsAt = std::strlen(line);
         std::snprintf(line + unitObjectsAt, sizeof line - unitObjectsAt, ", unit objects %d",
                       STREAM_CountUnitObjectEntities());
+        // The mode of the camera player 0 looks through (0 without a camera manager).
+        const CameraManager* cameras = CAMERA_ManagerForPlayer(nullptr);
+        const size_t cameraAt = std::strlen(line);
+        std::snprintf(line + cameraAt, sizeof line - cameraAt, ", camera mode %d",
+                      cameras != nullptr ? cameras->GetCurrentCamera()->GetMode() : 0);
         g_exitSummary = line;
     }
     ShutdownGame();

@@ -1238,8 +1238,13 @@ struct LevelRecord {
     // 296: the unit's water surfaces. A record written before this list
     // ends at 296 bytes and loads with none (LevelRecord_WaterSurfaces).
     LevelList<LevelWaterSurface> waterSurfaces;
+    // 304: the view biases of the unit: how far its views' aim tilts along
+    // the camera's right (first) and down (second) axes. A record written
+    // before them ends at 304 bytes and reads none (LevelRecord_ViewBias).
+    float viewBias[2];
 };
-static_assert(sizeof(LevelRecord) == 304);
+static_assert(sizeof(LevelRecord) == 312);
+static_assert(offsetof(LevelRecord, viewBias) == 304);
 static_assert(offsetof(LevelRecord, waterSurfaces) == 296);
 static_assert(offsetof(LevelRecord, unitObjects) == 284);
 static_assert(offsetof(LevelRecord, reflectionHeight) == 292);
@@ -1286,3 +1291,6 @@ inline constexpr uint16_t kWaterSurfaceMaxCells = 64;
 // The water surfaces of a level record of `size` bytes: none when the
 // record ends before its list.
 LevelList<LevelWaterSurface> LevelRecord_WaterSurfaces(const LevelRecord* level, uint32_t size);
+// The two view biases of a level record of `size` bytes into out; zeros when
+// the record ends before them or holds a value that is not a finite number.
+void LevelRecord_ViewBias(const LevelRecord* level, uint32_t size, float out[2]);
