@@ -1,230 +1,278 @@
-// Camera managers: the global one the shell deletes at shutdown, and each
-// player's own, through which scripts ask for camera modes, settings, look
-// points and targets. The camera behaviours themselves (how a camera moves)
-// are not built yet: a manager keeps one camera record per script-visible
-// mode and what was asked of it. Main thread only.
+// The camera manager: one camera of every mode, which of them is current,
+// the six layers it switches them in, the blends through the transition
+// camera, the camera requests in force, and the per-frame update that
+// publishes the view into the player's view block. The first player owns one
+// and the second shares it; a free-standing one serves debug mode. Main
+// thread only.
 #pragma once
 #include <cstdint>
 
+#include "camera/anchored_camera.h"
+#include "camera/camera_request.h"
+#include "camera/cinematic_camera.h"
+#include "camera/debug_cameras.h"
+#include "camera/game_camera.h"
+#include "camera/icamera_manager.h"
+#include "camera/spline_cameras.h"
+#include "camera/transition_camera.h"
+#include "camera/vehicle_scope_cameras.h"
 #include "core/math/vector.h"
-#include "instance/instance_handle.h"
 
-// Camera modes the script values and natives name.
-inline constexpr int32_t kCameraModeTransition = 3;
-inline constexpr int32_t kCameraModeAnchored = 4;
-inline constexpr int32_t kCameraModeAutoSpline = 8;
-inline constexpr int32_t kCameraModeExploration = 11;   // the gameplay camera
-inline constexpr int32_t kCameraModeCombat = 12;
-inline constexpr int32_t kCameraModeOverride = 17;      // the override camera's place
+class Player;
 
-// Settings data (a loaded data item) begins with the camera mode the settings
-// are for; the rest of the item belongs to that camera.
-struct CameraSettingsData {
-    int32_t mode;
+enum CameraLayer : int32_t {
+    kCameraLayerPlayer = 0,
+    kCameraLayerCombat = 1,
+    kCameraLayerScope = 2,
+    kCameraLayerOverride = 3,
+    kCameraLayerTransition = 4,
+    kCameraLayerDebug = 5,
 };
 
-struct Camera {
-    int32_t mode = 0;
-    uint32_t handle = 0;          // what script camera values hold; never 0
-    int32_t settingsId = -1;      // the settings this camera holds; -1 none
-    const void* settingsData = nullptr;
-    uint32_t anchoredWord = 0;    // the anchored camera's last update
-    bool lookA = false, lookB = false;   // the last look request's points
-    qel::Vector3 lookPointA, lookPointB;
-    int32_t resetCount = 0;       // resets behind a player
-    qel::Vector3 resetBehind;     // the position of the player it was reset behind
-    qel::InstanceHandle target;   // the instance the camera follows
-    float angle = 0.0f;           // its tilt (radians), as its behaviour last set it
-    float fov = 0.0f;             // its field of view (radians)
-    float heading = 0.0f;         // its heading, the third rotation angle (radians)
-    // The value its settings let the player adjust (the game camera's
-    // distance), kept between base and base + range.
-    float adjustBase = 0.0f, adjustRange = 0.0f, adjustValue = 0.0f;
-};
-
-class CameraManager {
+class CameraManager : public ICameraManager {
 public:
-    static constexpr int32_t kCameraCount = 5;   // modes 3, 4, 8, 11, 12
-
     CameraManager();
-    virtual ~CameraManager();
+    ~CameraManager() override;
+    CameraManager(const CameraManager&) = delete;
+    CameraManager& operator=(const CameraManager&) = delete;
 
-    // The current camera (the exploration camera until another is made current).
-    Camera* GetCurrentCamera() { return m_current; }
-    // Whether the current camera is under water. The camera behaviours that
-    // sample the water are not built: none is.
-    bool IsCameraUnderWater() const { return false; }
-    // Makes the camera of `mode` current; false when the manager has none.
-    bool SetCurrentCamera(int32_t mode);
-    // The same with a blend from the camera current before: the blend is
-    // asked for (kept until the camera behaviours take it) only when the
-    // switch happened.
-    bool BlendToCamera(int32_t mode) {
-        Camera* before = m_current;
-        if (!SetCurrentCamera(mode)) return false;
-        if (before != m_current) {
-            m_blendFrom = before;
-            ++m_blendRequests;
-        }
-        return true;
-    }
-    const Camera* BlendSource() const { return m_blendFrom; }
-    int32_t BlendRequests() const { return m_blendRequests; }
-    // The camera bound to a mode, or null.
-    Camera* GetCamera(int32_t mode);
-    // The mode the camera in the override place reports; 0 when the place is empty.
-    int32_t GetOverrideCameraMode() const { return m_override != nullptr ? m_override->mode : 0; }
-    // Puts the camera of `mode` in the override place (a mode without a camera
-    // empties it).
-    void SetOverrideCamera(int32_t mode) { m_override = GetCamera(mode); }
-    // Ends the override camera: the place is empty again.
-    void EndOverrideCamera() { m_override = nullptr; }
-    // A scripted camera holds the override place: the view is a cinematic
-    // one, not the gameplay camera's.
-    bool IsCinematicMode() const { return m_override != nullptr; }
+    // ---- ICameraManager ----
+    bool IsCameraHeld() const override { return m_hold != 0; }
+    int32_t GetAppliedRequest() const override { return m_appliedCode; }
+    int32_t GetActiveTriggerCount() const override { return m_triggerCount; }
+    const ActiveTrigger* GetActiveTrigger(int32_t index) const override;
+    const CameraRequest* GetExplicitRequest() const override { return m_explicitRequest; }
+    bool IsRequestPinned() const override { return m_pinned != 0; }
+    MarkupItem* GetCameraMarkup() const override { return m_cameraMarkup; }
+    void ResetState() override;
+    void Reset() override;
+    void Update() override;
+    void ClearModeSettings(int32_t mode) override;
+    void ApplyCameraSettings(int32_t id) override;
+    void ClearCameraSettings(int32_t id) override;
+    void HandleRequest(int32_t code) override;
+    void SetPlayerCameraAngleTargets(const void* yawRecord, const void* pitchRecord) override;
+    // The state control's camera switch (a bool property, on or off with its
+    // value): the manager's handler of it does nothing.
+    void OnPropertyFlag(bool, int32_t) {}
+    void ActivateMode(int32_t mode) override { ActivateOrBlend(mode, false); }
+    void BlendToMode(int32_t mode) override { ActivateOrBlend(mode, true); }
+    bool ShiftCameraWithUnit(StreamUnit* unit, const qel::Vector3& delta) override;
+    bool ShiftCameraWithInstance(Instance* instance, const qel::Vector3& delta) override;
+    void SetPlayerInstance(Instance* instance) override { m_playerInstance.Set(instance); }
+    void ReturnToGameCamera() override { ActivatePlayerMode(kCameraModeGame, true); }
+    void RequestMode(int32_t mode) override;
+    void AddActiveTrigger(Instance* instance) override;
+    void RemoveActiveTrigger(Instance* instance) override;
+    void ActivateModelViewCamera(Instance* instance) override;
+    void RestorePlayerMode() override { ActivatePlayerMode(m_rememberedMode[kCameraLayerPlayer], false); }
+    void ActivateCinematicCamera(int32_t value) override;
+    void DeactivateCinematicCamera() override;
+    void ActivateObjectDebugCamera() override;
+    void SetFlag2() override { m_flags |= kFlagBit2; }
+    void ClearFlag2() override { m_flags &= ~kFlagBit2; }
+    bool TestFlag2() const override { return (m_flags & kFlagBit2) != 0; }
+    void SetUnderWaterFlag() override { m_flags |= kFlagUnderWater; }
+    void ClearUnderWaterFlag() override { m_flags &= ~kFlagUnderWater; }
+    bool IsCameraUnderWater() const override { return (m_flags & kFlagUnderWater) != 0; }
+    void SetAimEffectFlag() override { m_flags |= kFlagAimEffect; }
+    void ClearAimEffectFlag() override { m_flags &= ~kFlagAimEffect; }
+    bool IsAimEffectFlag() const override { return (m_flags & kFlagAimEffect) != 0; }
+    void RequestPlayerCameraAntic(int32_t id) override;
+    void EndPlayerCameraAntic() override;
+    void SetExplicitRequest(Instance* instance, const CameraRequest* embedded) override;
+    void ClearExplicitRequest() override;
+    bool IsCombatLayer() const override { return m_layer == kCameraLayerCombat; }
+    bool IsFreeCameraActive() const override { return m_current == &m_free; }
+    bool IsModelViewActive() const override { return m_current == &m_modelView; }
+    bool IsCinematicActive() const override { return m_current == &m_cinematic; }
+    bool IsTransitionActive() const override { return m_current == &m_transition; }
+    bool IsDebugViewActive() const override;
+    bool IsObjectDebugActive() const override { return m_current == &m_objectDebug; }
+    bool IsCheatCameraActive() const override { return m_current == &m_cheat; }
+    ICamera* GetCurrentCamera() const override { return m_current; }
+    ICamera* GetCamera(int32_t mode) const override;
+    void SetOverrideCamera(ICamera* camera) override { m_override = m_lock != 0 ? camera : nullptr; }
+    int32_t GetOverrideMode() const override { return m_override != nullptr ? m_override->GetMode() : 0; }
 
-    // Settings by their data item id: applying gives them to the camera of the
-    // mode the data names; clearing takes them from the camera that holds them.
-    // False when nothing changed (no such data, no such camera).
-    bool ApplyCameraSettings(int32_t id);
-    bool ClearCameraSettings(int32_t id);
-    // Clears the settings whose data is `data` wherever they are held.
-    bool ClearCameraSettingsByData(const void* data);
-    // The anchored camera takes settings `id` and the update word.
-    bool ActivateAnchoredSettings(int32_t id, uint32_t word);
+    // ---- The operations the manager adds ----
+    // Gives `instance` (set target and reset) once to every camera that
+    // follows something: the current one, the transition's target, and the
+    // game, combat, vehicle, anchored and cheat cameras.
+    virtual void SetTargetForAll(Instance* instance);
+    virtual void ActivateFreeCamera();
+    virtual void RelaxPlayerCameraIdleTimer();
 
-    // Look points for the current camera, passed on only while it is the
-    // gameplay camera; null leaves that point unused.
-    void RequestLook(const qel::Vector3* a, const qel::Vector3* b);
-    void SetTargetInstance(Instance* instance) { m_target.Set(instance); }
-    Instance* GetTargetInstance() const { return m_target.Get(); }
-    // Every camera follows `instance`.
-    void SetCameraTargets(Instance* instance) {
-        for (Camera& camera : m_cameras) camera.target.Set(instance);
-    }
-    void SetSecondaryTarget(Instance* instance) { m_secondaryTarget.Set(instance); }
-    Instance* GetSecondaryTarget() const { return m_secondaryTarget.Get(); }
-    // The two integer requests scripts pass on (kept for the camera behaviours).
-    void RequestA(int32_t value) { m_requestA = value; }
-    void RequestB(int32_t value) { m_requestB = value; }
-    int32_t LastRequestA() const { return m_requestA; }
-    int32_t LastRequestB() const { return m_requestB; }
-    // The player states' camera switch (on or off, with the value it came
-    // with) and camera value; kept for the camera behaviours.
-    void OnPropertyFlag(bool on, int32_t value) {
-        m_propertyFlag = on ? 1 : 0;
-        m_propertyFlagValue = value;
-    }
-    void SetPropertyValue(int32_t value) { m_propertyValue = value; }
-    int32_t PropertyFlag() const { return m_propertyFlag; }
-    int32_t PropertyFlagValue() const { return m_propertyFlagValue; }
-    int32_t PropertyValue() const { return m_propertyValue; }
-    // A command for the current camera's behaviour (kept until the next).
-    void Command(int32_t value) { m_command = value; }
-    int32_t LastCommand() const { return m_command; }
-    // A player's view was reset (at its set-up): what a camera was blending
-    // from is dropped and the reset is counted for the camera behaviours.
-    void ResetView() {
-        m_blendFrom = nullptr;
-        ++m_viewResets;
-    }
-    int32_t ViewResets() const { return m_viewResets; }
-    // Resets the exploration camera behind the player's character.
-    void ResetExplorationCamera(const Instance* player);
-    // An instance of a relocated unit moved by `offset`. Kept for the camera
-    // behaviours (which follow what they track across the move): the last
-    // instance, its offset and how many such moves were told.
-    void OnInstanceTranslated(const Instance* instance, const qel::Vector3& offset);
-    struct Translation {
-        const Instance* instance = nullptr;
-        qel::Vector3 offset;
-        int32_t count = 0;
-    };
-    const Translation& LastTranslation() const { return m_translation; }
-    // The current camera's forward axis, tilted along its right and up axes
-    // by the two view offsets of the player's stream unit, normalised (w 0).
-    // Units carry no view offsets yet: the forward axis itself.
-    static qel::Vector4 GetBiasedViewDirection(const CameraManager* manager);
+    // ---- Layer activation ----
+    void ActivatePlayerMode(int32_t mode, bool blend);
+    void ActivateCombatLayer(int32_t mode, bool blend);
+    void ActivateOverrideMode(int32_t mode, bool blend);
+    // The Scope layer: the scope camera through a transition or at once.
+    void ActivateScopeLayer(int32_t mode, bool blend);
+    // Player mode through the camera requests in force.
+    void RequestPlayerMode(int32_t mode, bool blend);
+    void StartTransition(ICamera* target);
+    void SwitchCamera(ICamera* camera);
+    // The running blend's target activated, without a blend, in the layer
+    // the blend settles in.
+    void EndTransition();
 
-    // What the player's states ask of the game camera: a mode for the
-    // gameplay camera (0, 1 or 4), a request code while the game camera is
-    // current and its end, and the object camera of an engaged object and
-    // its settings. Least form until the camera behaviours read them: the
-    // manager keeps what was asked.
-    void SetGameCameraMode(int32_t mode) { m_gameCameraMode = mode; }
-    int32_t GameCameraMode() const { return m_gameCameraMode; }
+    // ---- Requests (the request codes, triggers, markup and explicit request) ----
+    void HandleCameraRequest(const CameraRequest* request);
+    void ProcessCameraRequests();
+    void DropDeadTriggers();
+    void UpdateRequestCode(float dt);
+    void UpdateCameraMarkup();
+
+    // ---- Read-outs ----
+    CameraLayer Layer() const { return static_cast<CameraLayer>(m_layer); }
+    int32_t RememberedMode(CameraLayer layer) const { return m_rememberedMode[layer]; }
+    int32_t SettleLayer() const { return m_settleLayer; }
+    bool IsLocked() const { return m_lock != 0; }
+    bool IsTriggerLocked() const { return m_triggerLock != 0; }
+    int32_t RequestedCode() const { return m_requestedCode; }
+    float RequestTimer() const { return m_requestTimer; }
+    float TimeSinceCodeChange() const { return m_codeAge; }
+    int32_t FrameStamp() const { return m_frameStamp; }
+    void SetFrameStamp(int32_t stamp) { m_frameStamp = stamp; }
+    Instance* PlayerInstance() const { return m_playerInstance.Get(); }
+    // The owning player of the player instance (null without one).
+    Player* OwningPlayer() const;
+    // The mode of the current camera, of the transition's target while a blend runs.
+    int32_t EffectiveMode() const;
+    // The game camera is current, or the transition camera blending into it.
+    bool PlayerCameraActive() const { return CameraActive(&m_game); }
+    bool CombatCameraActive() const { return CameraActive(&m_combat); }
+    bool VehicleCameraActive() const { return CameraActive(&m_vehicle); }
+
+    GameCamera& Game() { return m_game; }
+    KestraCombatCamera& Combat() { return m_combat; }
+    TransitionCamera& Transition() { return m_transition; }
+    AnchoredCamera& Anchored() { return m_anchored; }
+    CinematicCamera& Cinematic() { return m_cinematic; }
+    ModelViewCamera& ModelView() { return m_modelView; }
+    AutoSplineCamera& AutoSpline() { return m_autoSpline; }
+    FollowSplineCamera& FollowSpline() { return m_followSpline; }
+    VehicleCamera& Vehicle() { return m_vehicle; }
+
+    // ---- What the player's states, gear and scripts ask of the game camera ----
+    // (kept by the game camera until its behaviour reads them)
+    void SetGameCameraMode(int32_t mode) { m_game.SetGameCameraMode(mode); }
+    // A request code for the game camera while it is current; End clears it.
     void RequestGameCamera(int32_t code) {
-        if (GameCameraCurrent()) m_gameCameraRequest = code;
+        if (m_current == &m_game) m_game.SetGameCameraRequest(code);
     }
     void EndGameCameraRequest() {
-        if (GameCameraCurrent()) m_gameCameraRequest = 0;
+        if (m_current == &m_game) m_game.SetGameCameraRequest(0);
     }
-    int32_t GameCameraRequest() const { return m_gameCameraRequest; }
-    // A running object camera ends first.
-    void BeginObjectCamera(Instance* object, Instance* engaged) {
-        m_objectCamera.Set(object);
-        m_objectCameraEngaged.Set(engaged);
+    void BeginObjectCamera(Instance* object, Instance* engaged) { m_game.SetObjectCamera(object, engaged); }
+    void ClearObjectCameraSettings() { m_game.SetObjectCamera(nullptr, nullptr); }
+    // Look points for the current camera while it is the game camera.
+    void RequestLook(const qel::Vector3* a, const qel::Vector3* b) {
+        if (m_current == &m_game) m_game.RequestLook(a, b);
     }
-    void ClearObjectCameraSettings() {
-        m_objectCamera.Set(nullptr);
-        m_objectCameraEngaged.Set(nullptr);
-    }
-    Instance* ObjectCamera() const { return m_objectCamera.Get(); }
-    // A player's aim effect (the slowed aim) runs: kept for the camera
-    // behaviours, which are not built yet.
-    void SetAimEffect(bool on) { m_aimEffect = on; }
-    bool AimEffect() const { return m_aimEffect; }
-    // The camera the transition camera blends into (0: none).
-    void SetTransitionInto(int32_t mode) { m_transitionInto = mode; }
-    int32_t TransitionInto() const { return m_transitionInto; }
-    // When the game camera is current, or the transition camera blending
-    // into it, the game camera's adjustable value goes to its upper end
-    // (base + range). False when nothing changed.
+    // When the player camera is active, the game camera's adjustable value
+    // goes to its upper end. False when nothing changed.
     bool GameCameraSettingToMax();
+    // Settings given by their data (native 55 with id -1): every camera whose
+    // settings id names loaded data `data` loses it.
+    void ClearCameraSettingsByData(const void* data);
+    // The anchored camera's settings and its anchor (native 56): settings `id`
+    // when its data is loaded and names mode 4, and the anchor id `anchor`.
+    bool ActivateAnchoredSettings(int32_t id, uint32_t anchor);
+
+    // The manager's step: the game tracker's frame time / 30 / its time
+    // scale, so that camera timers keep real-time speed in slow motion.
+    static float FrameStep();
+    // The movement vector of the last update (the player's displacement less
+    // what it stood on carried it by), read by shakes and cameras.
+    static const qel::Vector4& MovementVector();
+    // The forward axis of the player camera, tilted along its right and down
+    // axes by the view biases of the player instance's stream unit,
+    // normalised; (0, 0, 1, 0) without a player instance.
+    static qel::Vector4 GetBiasedViewDirection(const CameraManager* manager);
 
 private:
-    Camera m_cameras[kCameraCount];
-    Camera* m_current = nullptr;
-    Camera* m_override = nullptr;
-    qel::InstanceHandle m_target, m_secondaryTarget;
-    int32_t m_requestA = 0, m_requestB = 0;
-    int32_t m_command = 0;
-    const Camera* m_blendFrom = nullptr;
-    int32_t m_blendRequests = 0;
-    int32_t m_viewResets = 0;
-    int32_t m_propertyFlag = -1;   // -1: never switched
-    int32_t m_propertyFlagValue = 0;
-    int32_t m_propertyValue = 0;
-    Translation m_translation;
-    int32_t m_gameCameraMode = 0;
-    int32_t m_gameCameraRequest = 0;
-    qel::InstanceHandle m_objectCamera, m_objectCameraEngaged;
-    bool m_aimEffect = false;
-    int32_t m_transitionInto = 0;
-    bool GameCameraCurrent() const { return m_current != nullptr && m_current->mode == kCameraModeExploration; }
+    static constexpr uint32_t kFlagUnderWater = 0x1;
+    static constexpr uint32_t kFlagAimEffect = 0x2;
+    static constexpr uint32_t kFlagBit2 = 0x4;
+
+    void ActivateOrBlend(int32_t mode, bool blend);
+    void SwitchOrBlend(ICamera* camera, bool blend);
+    bool CameraActive(const ICamera* camera) const;
+    // The layer is Override, or a running blend settles in it.
+    bool OverrideInForce() const;
+    void UpdateMovementVector(float dt);
+    void CheckVehicle();
+    void CheckAnchoredEnd();
+    // Requests leaving force: the leave rule of a request whose source went.
+    void LeaveRequest(const CameraRequest* request);
+    // Tells the active player, combat or vehicle camera of a trigger change.
+    void TellTriggerChange(Instance* added, Instance* removed);
+    bool IsTriggerActive(const Instance* instance) const;
+    // The first valid request among the explicit request, the camera markup
+    // item's and the active triggers' (in that order), or null.
+    const CameraRequest* FirstValidRequest() const;
+    void RemoveTriggerAt(int32_t index);
+
+    ICamera* m_modes[kCameraModeCount] = {};
+    ICamera* m_current = nullptr;
+    ICamera* m_override = nullptr;
+    qel::InstanceHandle m_playerInstance;
+    int32_t m_layer = kCameraLayerPlayer;
+    int32_t m_scopeSavedLayer = kCameraLayerPlayer;
+    int32_t m_appliedCode = 1;
+    int32_t m_requestedCode = 1;
+    float m_codeAge = 0.0f;
+    int32_t m_rememberedMode[kCameraLayerDebug + 1] = {kCameraModeGame, kCameraModeCombat, kCameraModeScope,
+                                                      kCameraModeGame, 0, 0};
+    int32_t m_settleLayer = kCameraLayerPlayer;
+    MarkupItem* m_cameraMarkup = nullptr;
+    float m_requestTimer = -1.0f;
+    uint8_t m_lock = 0;
+    uint8_t m_pinned = 0;
+    uint8_t m_hold = 0;
+    uint8_t m_triggerLock = 0;
+    uint32_t m_flags = 0;
+    // -1: a manager made before the first frame still runs on frame 0.
+    int32_t m_frameStamp = -1;
+    ActiveTrigger m_triggers[kMaxActiveTriggers];
+    int32_t m_triggerCount = 0;
+    const CameraRequest* m_explicitRequest = nullptr;
+
+    TransitionCamera m_transition;
+    AnchoredCamera m_anchored;
+    FreeCamera m_free;
+    ModelViewCamera m_modelView;
+    CinematicCamera m_cinematic;
+    AutoSplineCamera m_autoSpline;
+    ObjectDebugCamera m_objectDebug;
+    CheatCamera m_cheat;
+    GameCamera m_game;
+    KestraCombatCamera m_combat;
+    VehicleCamera m_vehicle;
+    ScopeCamera m_scope;
+    FollowSplineCamera m_followSpline;
 };
 
-// The manager, or null when none exists.
+// The debug manager (debug mode, game tracker flag 0x100000), or null.
 CameraManager* GetCameraManager();
 void SetCameraManager(CameraManager* manager);
-// Deletes the manager when one exists and clears the global.
+// Deletes the debug manager when one exists and clears the global.
 void DeleteCameraManager();
 
-// The game-camera setting to its maximum on the player's camera manager: the
-// global manager while the debug camera runs (game-state flag 0x100000),
-// else the player's own, player 0's when no player is given.
-class Player;
-bool CameraManager_GameCameraSettingToMax(const Player* player);
-// The camera manager a player's camera queries go to, by the same rule.
+// The manager a player's camera queries go to: the debug manager in debug
+// mode, else the player's own, player 0's when no player is given.
 CameraManager* CAMERA_ManagerForPlayer(const Player* player);
-// Player i's camera manager (its own, or player 0's it shares): null when
-// the player manager has no player i.
+// Player i's camera manager (its own, or player 0's it shares); null when the
+// player manager has no player i.
 CameraManager* CAMERA_GetPlayerCameraManager(int32_t player);
-// The camera a script camera value's handle names, or null.
-Camera* CAMERA_FromHandle(uint32_t handle);
+// The game camera's setting to its maximum on the player's manager (rule above).
+bool CameraManager_GameCameraSettingToMax(const Player* player);
 
-// Once per frame per player (null: the global manager, in cinematic mode):
-// updates the camera manager, keeps the current camera's position and copies
-// its view to the render layer. Least form: the camera behaviours that move
-// a camera are not built, so there is nothing to advance or copy yet.
-void CAMERA_UpdatePlayerCamera(Instance* player);
+// Once a frame per manager, after the world update: advances the view
+// block's camera effects, updates the manager and writes the view block
+// (view matrix for the virtual screen, tan half FOV, culling planes, the
+// projection scale). A second call in one frame (a second player sharing the
+// manager) and a block under override change nothing. Null: player 0.
+void CAMERA_UpdatePlayerCamera(Player* player);

@@ -19,10 +19,7 @@ CameraManager* ManagerOf(int32_t argc, const uint32_t* args) {
     return CAMERA_GetPlayerCameraManager(ArgI(argc, args, 0));
 }
 
-int32_t CurrentMode(CameraManager* manager) {
-    const Camera* camera = manager != nullptr ? manager->GetCurrentCamera() : nullptr;
-    return camera != nullptr ? camera->mode : 0;
-}
+int32_t CurrentMode(CameraManager* manager) { return manager != nullptr ? manager->GetCurrentCamera()->GetMode() : 0; }
 
 void IsCameraMode(ScriptObject*, int32_t argc, const uint32_t* args, Ref32<void> result) {
     CameraManager* manager = ManagerOf(argc, args);
@@ -35,7 +32,7 @@ void GetCameraMode(ScriptObject*, int32_t argc, const uint32_t* args, Ref32<void
 
 void GetOverrideCameraMode(ScriptObject*, int32_t argc, const uint32_t* args, Ref32<void> result) {
     CameraManager* manager = ManagerOf(argc, args);
-    ResultI(result, manager != nullptr ? manager->GetOverrideCameraMode() : 0);
+    ResultI(result, manager != nullptr ? manager->GetOverrideMode() : 0);
 }
 
 // Camera values are two words; the second holds the camera's handle.
@@ -43,8 +40,8 @@ template <int32_t kMode>
 void GetModeCamera(ScriptObject*, int32_t argc, const uint32_t* args, Ref32<void> result) {
     if (result.IsNull()) return;
     CameraManager* manager = ManagerOf(argc, args);
-    const Camera* camera = manager != nullptr ? manager->GetCamera(kMode) : nullptr;
-    const uint32_t handle = camera != nullptr ? camera->handle : 0;
+    const auto* camera = manager != nullptr ? dynamic_cast<const BaseCamera*>(manager->GetCamera(kMode)) : nullptr;
+    const uint32_t handle = camera != nullptr ? camera->Handle() : 0;
     std::memcpy(static_cast<uint8_t*>(result.Get()) + 4, &handle, 4);
 }
 
@@ -89,12 +86,13 @@ void ClearCameraSettings(ScriptObject*, int32_t argc, const uint32_t* args, Ref3
     manager->ClearCameraSettings(id);
 }
 
+// A request code, and a camera mode asked for.
 void CameraRequestA(ScriptObject*, int32_t argc, const uint32_t* args, Ref32<void>) {
-    if (CameraManager* manager = ManagerOf(argc, args)) manager->RequestA(ArgI(argc, args, 1));
+    if (CameraManager* manager = ManagerOf(argc, args)) manager->HandleRequest(ArgI(argc, args, 1));
 }
 
 void CameraRequestB(ScriptObject*, int32_t argc, const uint32_t* args, Ref32<void>) {
-    if (CameraManager* manager = ManagerOf(argc, args)) manager->RequestB(ArgI(argc, args, 1));
+    if (CameraManager* manager = ManagerOf(argc, args)) manager->RequestMode(ArgI(argc, args, 1));
 }
 
 // {float a[3], float b[3], u8 useA, u8 useB}, read without assuming alignment.
@@ -116,19 +114,18 @@ Instance* InstanceArg(int32_t argc, const uint32_t* args, int32_t i) {
     return id != 0 ? INSTANCE_FindByIntroUniqueID(id) : nullptr;
 }
 
+// The manager's player instance, and the target every camera takes.
 void SetCameraTarget(ScriptObject*, int32_t argc, const uint32_t* args, Ref32<void>) {
-    if (CameraManager* manager = ManagerOf(argc, args)) manager->SetTargetInstance(InstanceArg(argc, args, 1));
+    if (CameraManager* manager = ManagerOf(argc, args)) manager->SetPlayerInstance(InstanceArg(argc, args, 1));
 }
 
 void SetCameraSecondaryTarget(ScriptObject*, int32_t argc, const uint32_t* args, Ref32<void>) {
-    if (CameraManager* manager = ManagerOf(argc, args)) manager->SetSecondaryTarget(InstanceArg(argc, args, 1));
+    if (CameraManager* manager = ManagerOf(argc, args)) manager->SetTargetForAll(InstanceArg(argc, args, 1));
 }
 
 void ResetExplorationCamera(ScriptObject*, int32_t, const uint32_t*, Ref32<void>) {
     CameraManager* manager = CAMERA_GetPlayerCameraManager(0);
-    if (manager == nullptr || CurrentMode(manager) != kCameraModeExploration) return;
-    const Player* player = PlayerManager::GetPlayer(0);
-    manager->ResetExplorationCamera(player != nullptr ? player->m_instance : nullptr);
+    if (manager != nullptr && CurrentMode(manager) == kCameraModeGame) manager->Reset();
 }
 
 }  // namespace
@@ -140,7 +137,7 @@ const std::vector<std::pair<uint32_t, uint32_t>>& GameBaseCameraNatives() {
         add(47, IsCameraMode);
         add(48, GetCameraMode);
         add(49, GetOverrideCameraMode);
-        add(50, GetModeCamera<kCameraModeExploration>);
+        add(50, GetModeCamera<kCameraModeGame>);
         add(51, GetModeCamera<kCameraModeCombat>);
         add(52, GetModeCamera<kCameraModeTransition>);
         add(53, GetModeCamera<kCameraModeAnchored>);

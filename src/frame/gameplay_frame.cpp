@@ -261,7 +261,7 @@ void GameplayFrameServices::Run(FrameStep step, int32_t arg, GameTracker& gt) {
             if (VQMarkupManager* markup = GetMarkupManager()) markup->RefreshAttachedItems(gt.frameTime);
             break;
         case FrameStep::ParticleUpdate: GetParticleSystem().UpdateFrame(arg != 0 ? PlayerInstance(0) : nullptr); break;
-        case FrameStep::UpdatePlayerCamera: CAMERA_UpdatePlayerCamera(arg != 0 ? PlayerInstance(0) : nullptr); break;
+        case FrameStep::UpdatePlayerCamera: CAMERA_UpdatePlayerCamera(arg != 0 ? PlayerManager::GetPlayer(0) : nullptr); break;
         case FrameStep::ClothWait: ClothRegistry::WaitForJobs(); break;
         case FrameStep::ClothPoseCopy:
             CLOTH_ApplyAllToBones();

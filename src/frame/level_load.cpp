@@ -425,7 +425,7 @@ StreamUnit* PrepareAndLoadLevel(const char* name, GameTracker* tracker) {
         LEVEL_HostSendNotSendingBuffers();
     }
     LevelFlow_CloseMenus();
-    if (CameraManager* camera = GetCameraManager()) camera->SetTargetInstance(nullptr);
+    if (CameraManager* camera = GetCameraManager()) camera->SetTargetForAll(nullptr);
     gt.stateFlags |= pauseMenuBit;
     TimedSlots_Clear();
     MARKUP_StartCollection();

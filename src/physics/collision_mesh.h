@@ -26,6 +26,8 @@ class Geom;
 
 // faceFlags: the face takes part in no query.
 inline constexpr uint8_t kCollisionFaceIgnored = 0x40;
+// signalIndex of a face that carries no signal.
+inline constexpr uint16_t kCollisionFaceNoSignal = 0xFFFF;
 
 // 20 bytes.
 struct CollisionFace {
@@ -33,11 +35,14 @@ struct CollisionFace {
     uint8_t faceFlags;       // 12: kCollisionFaceIgnored; the rest go to the triangle contact routines
     uint8_t categoryMask;    // 13: a query takes the face when its mask shares a bit with this
     uint16_t surfaceFlags;   // 14: game surface bits
-    uint8_t reserved16[4];
+    // 16: the signal of the unit's list this face carries (a unit boundary
+    // the cameras look across); kCollisionFaceNoSignal for a plain face.
+    uint16_t signalIndex = kCollisionFaceNoSignal;
+    uint8_t reserved18[2];
 };
 static_assert(sizeof(CollisionFace) == 20);
 static_assert(offsetof(CollisionFace, faceFlags) == 12 && offsetof(CollisionFace, categoryMask) == 13 &&
-              offsetof(CollisionFace, surfaceFlags) == 14 && offsetof(CollisionFace, reserved16) == 16);
+              offsetof(CollisionFace, surfaceFlags) == 14 && offsetof(CollisionFace, signalIndex) == 16);
 
 // 16 bytes; one array, each left child directly after its parent.
 struct CollisionMeshNode {

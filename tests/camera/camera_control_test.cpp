@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include "camera/player_camera.h"
 #include "core/tracker/game_tracker.h"
 #include "game/player/player_input.h"
 #include "game/player/player_manager.h"
+#include "game/player/player_setup.h"
 #include "support/input_controllers.h"
 #include "support/test_players.h"
 #include "instance/instance_pool.h"
@@ -15,58 +17,59 @@ class CameraControlTest : public ::testing::Test {
 protected:
     void SetUp() override {
         PlayerManager::Destroy();
-        CAMERA_ResetControlBlocks();
+        CAMERA_GetDebugBlock() = PlayerCamera{};
         gGT.stateFlags &= ~kStateFlagDebugCamera;
+        PLAYER_SetSharedView(true);
     }
     void TearDown() override {
         PlayerManager::Destroy();
-        CAMERA_ResetControlBlocks();
+        CAMERA_GetDebugBlock() = PlayerCamera{};
         gGT.stateFlags &= ~kStateFlagDebugCamera;
+        PLAYER_SetSharedView(true);
     }
-    static uint8_t Active(int32_t i) { return CAMERA_GetPlayerControlBlock(i)->active; }
+    static uint8_t Valid(int32_t i) { return PlayerManager::GetPlayer(i)->camera.valid; }
 };
 
 TEST_F(CameraControlTest, NullWithoutPlayerZeroDoesNothing) {
     DeactivatePlayerCameraControl(nullptr);
-    EXPECT_EQ(Active(0), 1);
-    EXPECT_EQ(Active(1), 1);
-    EXPECT_EQ(CAMERA_GetDebugControlBlock().active, 1);
+    EXPECT_EQ(CAMERA_GetDebugBlock().valid, 1);
 }
 
-TEST_F(CameraControlTest, ChoosesThePlayersOwnBlockOrPlayerZeros) {
+TEST_F(CameraControlTest, ChoosesThePlayersOwnBlockOrTheFirstPlayersWhileTheViewIsShared) {
     test_players::SetPlayers(2);
     Player* second = PlayerManager::GetPlayer(1);
-    // The player-0 flag is set at start: every player acts on player 0's block.
+    // The players share one view at start: every player acts on player 0's block.
     DeactivatePlayerCameraControl(second);
-    EXPECT_EQ(Active(0), 0);
-    EXPECT_EQ(Active(1), 1);
+    EXPECT_EQ(Valid(0), 0);
+    EXPECT_EQ(Valid(1), 1);
+    PlayerManager::GetPlayer(0)->camera.tanHalfFov = 0.5f;
+    PlayerManager::GetPlayer(0)->camera.overrideActive = 1;
+    PlayerManager::GetPlayer(0)->camera.planeOffsets[2] = 3.0f;
     ResetPlayerCameraControl(nullptr);
-    EXPECT_EQ(Active(0), 1);
+    EXPECT_EQ(Valid(0), 1);
+    EXPECT_EQ(PlayerManager::GetPlayer(0)->camera.tanHalfFov, 1.0f);
+    EXPECT_EQ(PlayerManager::GetPlayer(0)->camera.overrideActive, 0);
+    EXPECT_EQ(PlayerManager::GetPlayer(0)->camera.planeOffsets[2], 0.0f);
 
-    CAMERA_SetPlayer0Flag(false);
+    PLAYER_SetSharedView(false);
     DeactivatePlayerCameraControl(second);
-    EXPECT_EQ(Active(0), 1);
-    EXPECT_EQ(Active(1), 0);
+    EXPECT_EQ(Valid(0), 1);
+    EXPECT_EQ(Valid(1), 0);
     DeactivatePlayerCameraControl(nullptr);
-    EXPECT_EQ(Active(0), 0);
-    // A player the manager does not hold has no block.
-    Player stranger{nullptr, 0};
-    ResetPlayerCameraControl(&stranger);
-    EXPECT_EQ(Active(0), 0);
-    EXPECT_EQ(Active(1), 0);
+    EXPECT_EQ(Valid(0), 0);
 }
 
-TEST_F(CameraControlTest, UnderTheDebugCameraOnlyTheGlobalBlockIsCleared) {
+TEST_F(CameraControlTest, UnderTheDebugCameraOnlyTheDebugBlockIsCleared) {
     test_players::SetPlayers(2);
-    CAMERA_SetPlayer0Flag(false);
+    PLAYER_SetSharedView(false);
     gGT.stateFlags |= kStateFlagDebugCamera;
     for (Player* p : {PlayerManager::GetPlayer(0), PlayerManager::GetPlayer(1), static_cast<Player*>(nullptr)})
         DeactivatePlayerCameraControl(p);
-    EXPECT_EQ(CAMERA_GetDebugControlBlock().active, 0);
-    EXPECT_EQ(Active(0), 1);
-    EXPECT_EQ(Active(1), 1);
+    EXPECT_EQ(CAMERA_GetDebugBlock().valid, 0);
+    EXPECT_EQ(Valid(0), 1);
+    EXPECT_EQ(Valid(1), 1);
     ResetPlayerCameraControl(PlayerManager::GetPlayer(1));
-    EXPECT_EQ(CAMERA_GetDebugControlBlock().active, 1);
+    EXPECT_EQ(CAMERA_GetDebugBlock().valid, 1);
 }
 
 }  // namespace

@@ -117,7 +117,7 @@ TEST_F(GameBaseCamera, ThePlayersShareTheFirstPlayersManagerAndItsCameraValues) 
     EXPECT_EQ(result[0] & 0xFF, 1u);
     Call(47, {0, 12});
     EXPECT_EQ(result[0] & 0xFF, 0u);
-    ASSERT_TRUE(second->SetCurrentCamera(kCameraModeCombat));
+    second->ActivateMode(kCameraModeCombat);
     Call(48, {1});
     EXPECT_EQ(result[0], 12u);
 
@@ -128,15 +128,16 @@ TEST_F(GameBaseCamera, ThePlayersShareTheFirstPlayersManagerAndItsCameraValues) 
     for (const auto& v : values) {
         Call(v.row, {1});
         EXPECT_EQ(result[0], 0xAAAAAAAAu) << "only the camera word is written";
-        const Camera* camera = CAMERA_FromHandle(result[1]);
+        const BaseCamera* camera = CAMERA_FromHandle(result[1]);
         ASSERT_NE(camera, nullptr) << v.row;
-        EXPECT_EQ(camera->mode, v.mode);
+        EXPECT_EQ(camera->GetMode(), v.mode);
         EXPECT_EQ(camera, second->GetCamera(v.mode)) << "player 1's camera";
     }
 
     Call(49, {0});
     EXPECT_EQ(result[0], 0u) << "nothing in the override place";
-    first->SetOverrideCamera(kCameraModeAutoSpline);
+    first->ActivateMode(kCameraModeAutoSpline);   // sets the lock: the override place is kept
+    first->SetOverrideCamera(first->GetCamera(kCameraModeAutoSpline));
     Call(49, {0});
     EXPECT_EQ(result[0], 8u);
 }
@@ -149,7 +150,7 @@ TEST_F(GameBaseCamera, SettingsApplyOnlyFromTheirOwnLoadedData) {
     auto* id = arena.Zeroed<int32_t>(4);
     const uint32_t data40 = Word(DTP_GetLoadedData(40));
     const uint32_t data41 = Word(DTP_GetLoadedData(41));
-    Camera* combat = manager->GetCamera(kCameraModeCombat);
+    ICamera* combat = manager->GetCamera(kCameraModeCombat);
 
     // Not loaded, or the data of another item: nothing.
     *id = 42;
@@ -157,39 +158,40 @@ TEST_F(GameBaseCamera, SettingsApplyOnlyFromTheirOwnLoadedData) {
     *id = 40;
     Call(55, {0, data41, Word(id)});
     Call(55, {0, data40, 0});   // no id reference
-    EXPECT_EQ(combat->settingsId, -1);
+    EXPECT_EQ(combat->GetSettingsId(), -1);
     // Its own data: applied to the camera of the mode the data names.
     Call(55, {0, data40, Word(id)});
-    EXPECT_EQ(combat->settingsId, 40);
+    EXPECT_EQ(combat->GetSettingsId(), 40);
     // -1 clears the settings given by their data.
     *id = -1;
     Call(55, {0, data40, Word(id)});
-    EXPECT_EQ(combat->settingsId, -1);
+    EXPECT_EQ(combat->GetSettingsId(), -1);
 
     // Clearing by id only takes them from the camera that holds them.
-    ASSERT_TRUE(manager->ApplyCameraSettings(40));
+    manager->ApplyCameraSettings(40);
+    ASSERT_EQ(combat->GetSettingsId(), 40);
     *id = 41;
     Call(57, {0, Word(id)});
-    EXPECT_EQ(combat->settingsId, 40);
+    EXPECT_EQ(combat->GetSettingsId(), 40);
     *id = 40;
     Call(57, {0, Word(id)});
-    EXPECT_EQ(combat->settingsId, -1);
+    EXPECT_EQ(combat->GetSettingsId(), -1);
 
     // Anchored settings: only data naming the anchored mode; the camera takes
-    // the value's second word.
+    // the value's second word as its anchor id.
     auto* value = arena.Zeroed<uint32_t>(8);
     value[0] = 3;
     value[1] = 0x00050006u;
-    Camera* anchored = manager->GetCamera(kCameraModeAnchored);
+    AnchoredCamera& anchored = manager->Anchored();
     *id = 40;
     Call(56, {0, Word(id), Word(value)});
-    EXPECT_EQ(anchored->settingsId, -1) << "mode 12 data";
+    EXPECT_EQ(anchored.GetSettingsId(), -1) << "mode 12 data";
     *id = 41;
     Call(56, {0, Word(id), 0});
-    EXPECT_EQ(anchored->settingsId, -1) << "no value";
+    EXPECT_EQ(anchored.GetSettingsId(), -1) << "no value";
     Call(56, {0, Word(id), Word(value)});
-    EXPECT_EQ(anchored->settingsId, 41);
-    EXPECT_EQ(anchored->anchoredWord, 0x00050006u);
+    EXPECT_EQ(anchored.GetSettingsId(), 41);
+    EXPECT_EQ(anchored.AnchorId(), 0x00050006u);
 }
 
 TEST_F(GameBaseCamera, LookPointsReachOnlyTheGameplayCameraAndRequestsGoToTheManager) {
@@ -201,28 +203,35 @@ TEST_F(GameBaseCamera, LookPointsReachOnlyTheGameplayCameraAndRequestsGoToTheMan
     look[24] = 0;   // point a unused
     look[25] = 1;
     Call(60, {0, Word(look)});
-    const Camera* exploration = manager->GetCamera(kCameraModeExploration);
-    EXPECT_FALSE(exploration->lookA);
-    EXPECT_TRUE(exploration->lookB);
-    EXPECT_EQ(exploration->lookPointB.z, 6.0f);
+    const GameCamera& game = manager->Game();
+    EXPECT_FALSE(game.HasLookPoint(0));
+    EXPECT_TRUE(game.HasLookPoint(1));
+    EXPECT_EQ(game.LookPoint(1).z, 6.0f);
     Call(60, {0, 0});   // null record: nothing
-    EXPECT_TRUE(exploration->lookB);
-    ASSERT_TRUE(manager->SetCurrentCamera(kCameraModeCombat));
+    EXPECT_TRUE(game.HasLookPoint(1));
+    manager->ActivateMode(kCameraModeCombat);
     look[24] = 1;
     Call(60, {0, Word(look)});
-    EXPECT_FALSE(manager->GetCamera(kCameraModeCombat)->lookA) << "not the gameplay camera";
+    EXPECT_FALSE(game.HasLookPoint(0)) << "not while another camera is current";
 
+    // A request code, and a camera mode asked for.
     Call(58, {0, 7});
-    Call(59, {0, FloatWord(0.0f) + 9});
-    EXPECT_EQ(manager->LastRequestA(), 7);
-    EXPECT_EQ(manager->LastRequestB(), 9);
+    EXPECT_EQ(manager->RequestedCode(), 7);
+    Instance* character = PlayerManager::GetPlayer(0)->m_instance;
+    character->serial = 3;   // live, so the manager's handle to it resolves
+    manager->SetPlayerInstance(character);
+    Call(59, {0, FloatWord(0.0f) + kCameraModeGame});
+    EXPECT_EQ(manager->EffectiveMode(), kCameraModeGame) << "the game camera asked for";
+    EXPECT_TRUE(manager->IsTransitionActive()) << "with a blend";
+    character->serial = 0;
 
-    // The exploration camera resets behind player 0 only while it is current.
+    // The game camera resets (manager Reset) only while it is current.
+    manager->ActivateMode(kCameraModeCombat);
     Call(63, {});
-    EXPECT_EQ(exploration->resetCount, 0);
-    ASSERT_TRUE(manager->SetCurrentCamera(kCameraModeExploration));
+    EXPECT_EQ(manager->GetCurrentCamera()->GetMode(), kCameraModeCombat);
+    manager->ActivatePlayerMode(kCameraModeGame, false);
     Call(63, {});
-    EXPECT_EQ(exploration->resetCount, 1);
+    EXPECT_EQ(manager->GetCurrentCamera()->GetMode(), kCameraModeGame);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include "camera/camera_view.h"
 #include "frame/camera_follow.h"
 #include "instance/instance.h"
+#include "support/test_players.h"
 
 namespace {
 
@@ -23,6 +24,8 @@ TEST(CameraFollowInstance, TheUpdateMovesOnlyALiveFollowersRootBoneToTheCamera) 
     follower.serial = 5;
     qel::Matrix4 bones[2];
     bones[0].m[3][3] = 0.5f;
+    // The cameras the queries answer from are the first player's.
+    test_players::SetPlayers(1);
     SetDefaultCameraTransform(CameraAt(1.0f, 2.0f, 3.0f));
     CameraFollowInstance().Set(&follower);
     CameraFollowInstance_Update();   // no bone matrices yet: nothing to move
@@ -43,6 +46,7 @@ TEST(CameraFollowInstance, TheUpdateMovesOnlyALiveFollowersRootBoneToTheCamera) 
 
     CameraFollowInstance() = qel::InstanceHandle{};
     SetDefaultCameraTransform(qel::Matrix4{});
+    PlayerManager::Destroy();
 }
 
 }  // namespace

@@ -374,10 +374,10 @@ TEST_F(WeatherTest, WeatherScreenToWorld_CentreLiesOnTheViewAxis) {
     // correction of the stored 4:3 ratio (13333: 1.000025).
     EXPECT_NEAR(out.x, 100.0f + 256.0f / 1.000025f, 1e-3f);
     // Without a view the point stays on the axis instead of dividing by zero.
-    PlayerManager::GetPlayer(0)->camera.projection = 0.0f;
+    PlayerManager::GetPlayer(0)->camera.tanHalfFov = 0.0f;
     WEATHER_ScreenToWorld(WeatherScreenPoint{512.0f, 0.0f, 192.0f}, &viewer, out);
     EXPECT_EQ(out.x, 100.0f);
-    PlayerManager::GetPlayer(0)->camera.projection = 1.0f;
+    PlayerManager::GetPlayer(0)->camera.tanHalfFov = 1.0f;
 }
 
 TEST_F(WeatherTest, WeatherUpdateSplashes_FireWaterEventsOverWater) {

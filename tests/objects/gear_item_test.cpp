@@ -676,10 +676,10 @@ TEST_F(GearItemTest, BinocularsAskThePlayersCameraForTheViewWhileRaised) {
     Data(gear).cooldown = 0.0f;
     INSTANCE_PostMessage(gear, 412, 0);
     EXPECT_EQ(Data(gear).phase, 2);
-    EXPECT_EQ(camera.GameCameraRequest(), 6);
+    EXPECT_EQ(camera.Game().GameCameraRequest(), 6);
     EXPECT_NE(self->flags & kInstanceFlagHidden, 0u);
     INSTANCE_PostMessage(gear, 422, 0);
-    EXPECT_EQ(camera.GameCameraRequest(), 0);
+    EXPECT_EQ(camera.Game().GameCameraRequest(), 0);
     EXPECT_EQ(self->flags & kInstanceFlagHidden, 0u);
     player->m_cameraManager = before;
     test_players::Place(0, nullptr);

@@ -29,6 +29,7 @@
 #include "physics/contact.h"
 #include "physics/joint.h"
 #include "physics/multibody_system.h"
+#include "support/test_players.h"
 
 namespace {
 
@@ -475,6 +476,8 @@ TEST_F(SplineVehicleTest, AFinishedCartBehindTheCameraRemovesItselfAndItsPuller)
     SplineVehicleData* data = SPLINEVEHICLE_GetData(cart);
     EXPECT_EQ(data->state, kSplineVehicleFinished);
     EXPECT_EQ(puller->attachment.parentInstance, nullptr);
+    // The cameras the queries answer from are the first player's.
+    test_players::SetPlayers(1);
     // The camera at y = -1000 looking along +y: the cart is in front.
     qel::Matrix4 camera = qel::kMatrix4Identity;
     camera.m[2][0] = 0.0f, camera.m[2][1] = 1.0f, camera.m[2][2] = 0.0f;
@@ -492,6 +495,7 @@ TEST_F(SplineVehicleTest, AFinishedCartBehindTheCameraRemovesItselfAndItsPuller)
     EXPECT_NE(puller->flags & kInstanceFlagKilled, 0u);
     EXPECT_EQ(done, 1);
     SetDefaultCameraTransform(qel::kMatrix4Identity);
+    PlayerManager::Destroy();
 }
 
 TEST_F(SplineVehicleTest, ARiderHangsOnTheCartAndAnIgnoredPullerIsForgotten) {

@@ -5,6 +5,7 @@
 #include "datagen/demo_scripts.h"
 #include "anim/event_list_format.h"
 #include "datagen/animation_writer.h"
+#include "datagen/camera_settings_writer.h"
 #include "objects/spawner.h"
 #include "render/layer/demo_render_items.h"
 #include "datagen/material_writer.h"
@@ -491,6 +492,9 @@ void AddDemoGlobalBanks(ArchiveWriter& archive) {
         if (std::string(name) == "generalbank")
             for (ResSectionSpec& script : BuildDemoScriptSections(1)) file.sections.push_back(std::move(script));
         if (std::string(name) == "generalbank") file.sections.push_back(DemoUnlockablesSection());
+        // The cameras' settings records travel in the general bank's file.
+        if (std::string(name) == "generalbank")
+            for (ResSectionSpec& camera : DemoCameraSettingsSections()) file.sections.push_back(std::move(camera));
         archive.AddFile(std::string(kDemoLanguageFolder) + "\\" + name + ".res", BuildResFile(file));
     }
 }

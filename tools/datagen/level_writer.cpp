@@ -371,6 +371,8 @@ ResSectionSpec BuildLevelSection(const LevelSpec& spec) {
     level.killHeight = spec.killHeight;
     level.ambienceObjectId = spec.ambienceObjectId;
     level.reflectionHeight = spec.reflectionHeight;
+    level.viewBias[0] = spec.viewBias[0];
+    level.viewBias[1] = spec.viewBias[1];
     layout.Put(base, level);
     PutList(layout, base, offsetof(LevelRecord, unitObjects), spec.unitObjects);
     PutList(layout, base, offsetof(LevelRecord, waterSurfaces), spec.waterSurfaces);

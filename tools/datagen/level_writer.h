@@ -262,6 +262,7 @@ struct LevelSpec {
     // its water reflection planes.
     std::vector<LevelUnitObject> unitObjects;
     float reflectionHeight = 0.0f;
+    float viewBias[2] = {0.0f, 0.0f};   // the unit's view biases (camera right, down)
     // The unit's water surfaces (none: an empty list).
     std::vector<LevelWaterSurface> waterSurfaces;
     // With `weather`: its streak setting (none: streaks are not drawn) and

@@ -1,5 +1,7 @@
 #include "datagen/player_data_writer.h"
 
+#include "datagen/camera_settings_writer.h"
+
 #include "datagen/object_list_writer.h"
 
 #include <cstddef>
@@ -199,6 +201,16 @@ uint32_t LayoutPlayerObjectData(SectionLayout& layout, const PlayerDataSpec& spe
         std::memcpy(reinterpret_cast<uint8_t*>(&record) + kPlayerLookaheadTuningOffset, &spec.lookaheadTuning[0],
                     sizeof(PlayerLookaheadTuning));
     record.maxMoveSpeed = spec.maxMoveSpeed;
+    // The cameras' default settings ids.
+    record.combatCameraSettingsId = spec.cameraSettings.combat;
+    record.anchoredCameraSettingsId = spec.cameraSettings.anchored;
+    record.freeCameraSettingsId = spec.cameraSettings.free;
+    record.objectDebugCameraSettingsId = spec.cameraSettings.objectDebug;
+    record.cheatCameraSettingsId = spec.cameraSettings.cheat;
+    record.vehicleCameraSettingsId = spec.cameraSettings.vehicle;
+    record.scopeCameraSettingsId = spec.cameraSettings.scope;
+    record.gameCameraSettingsId = spec.cameraSettings.game;
+    record.transitionCameraSettingsId = spec.cameraSettings.transition;
     const uint32_t at = layout.AddRecord(record);
     if (!spec.turnAnims.empty()) {
         const uint32_t entriesAt = layout.AddArray(spec.turnAnims);
@@ -1038,6 +1050,8 @@ PlayerDataSpec DemoPlayerData() {
     ahead.endDistance = 30.0f;
     spec.lookaheadTuning = {ahead};
     AddDemoTurn(spec);
+    // The cameras: the demo's transition record.
+    spec.cameraSettings.transition = static_cast<int32_t>(kDemoTransitionSettingsId);
     return spec;
 }
 

@@ -283,6 +283,11 @@ struct PlayerDataSpec {
     // (as in markupKindTunings); the block's own rule reference and count
     // are written from them.
     std::vector<std::pair<int32_t, std::vector<JumpLandingRule>>> markupKindLandingRules;
+    // The cameras' default settings ids (bytes 572-620; 0 none).
+    struct CameraSettingsIds {
+        int32_t combat = 0, anchored = 0, free = 0, objectDebug = 0, cheat = 0, vehicle = 0, scope = 0, game = 0,
+                transition = 0;
+    } cameraSettings;
 };
 
 // Lays the record and everything it references out in `layout`; returns the

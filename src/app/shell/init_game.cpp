@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <memory>
 #include <vector>
 
@@ -372,7 +373,7 @@ void GameInitServices::SceneSetUp() {
     STREAM_SetSunLightViewer([](int32_t& unitId) {
         const Player* player = PlayerManager::GetPlayer(0);
         const CameraManager* camera = player != nullptr ? player->m_cameraManager : nullptr;
-        const Instance* followed = camera != nullptr ? camera->GetTargetInstance() : nullptr;
+        const Instance* followed = camera != nullptr ? camera->GetCurrentCamera()->GetTargetInstance() : nullptr;
         if (followed == nullptr) return false;
         unitId = followed->streamUnitID;
         return true;
@@ -573,7 +574,12 @@ void GameInitServices::CreateErrorDisplayManager() { ::CreateErrorDisplayManager
 void GameInitServices::CreateUiMenuStateManager() { ::CreateUiMenuStateManager(); }
 void GameInitServices::BuildMenuScreenTable() { MenuScreenTable::Build(); }
 void GameInitServices::CreateLeaderboardsInterface() { ::CreateLeaderboardsInterface(); }
-void GameInitServices::CreatePlayerManager() { PlayerManager::Create(); }
+void GameInitServices::CreatePlayerManager() {
+    PlayerManager::Create();
+    // Debug mode looks through one free-standing camera manager of its own.
+    if ((gGT.stateFlags & kStateFlagDebugCamera) != 0 && GetCameraManager() == nullptr)
+        SetCameraManager(new (std::nothrow) CameraManager);
+}
 void GameInitServices::InitUiManagers() { ::InitUiManagers(); }
 void GameInitServices::CreateDialogScreens() {
     GetDialogConfirm();

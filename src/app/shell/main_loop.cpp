@@ -692,6 +692,11 @@ int MainLoop() {
         const qel::WaveSection* waves = qel::GetWaveSection();
         std::snprintf(line + soundAt, sizeof line - soundAt, ", mixer samples %llu, waves %d",
                       static_cast<unsigned long long>(SOUND_GetDspClock()), waves != nullptr ? waves->LoadedCount() : 0);
+        // The mode of the camera player 0 looks through (0 without a camera manager).
+        const CameraManager* cameras = CAMERA_ManagerForPlayer(nullptr);
+        const size_t cameraAt = std::strlen(line);
+        std::snprintf(line + cameraAt, sizeof line - cameraAt, ", camera mode %d",
+                      cameras != nullptr ? cameras->GetCurrentCamera()->GetMode() : 0);
         g_exitSummary = line;
     }
     ShutdownGame();

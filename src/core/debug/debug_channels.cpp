@@ -62,3 +62,4 @@ qel::DebugChannel g_dcSCCondition("SC Condition", &g_dcSCTransition, 0);
 qel::DebugChannel g_dcSCEnumTree("SC EnumTree", &g_dcStateControl, 0);
 qel::DebugChannel g_dcAsyncTaskMgr("AsyncTaskMgr", &g_dcRoot, 0);
 qel::DebugChannel g_dcUILog("UILOG", &g_dcRoot, 0);
+qel::DebugChannel g_dcCamera("camera", &g_dcRoot, 0);

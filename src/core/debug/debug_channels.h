@@ -65,6 +65,7 @@ extern qel::DebugChannel g_dcSCCondition;  // "SC Condition"
 extern qel::DebugChannel g_dcSCEnumTree;  // "SC EnumTree"
 extern qel::DebugChannel g_dcAsyncTaskMgr;  // "AsyncTaskMgr"
 extern qel::DebugChannel g_dcUILog;  // "UILOG"
+extern qel::DebugChannel g_dcCamera;  // "camera"
 
 // The number of channels defined here.
-constexpr int32_t kDebugChannelCatalogueSize = 59;
+constexpr int32_t kDebugChannelCatalogueSize = 60;

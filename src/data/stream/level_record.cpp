@@ -432,6 +432,13 @@ bool LevelRecord_Check(const LevelRecord* level, uint32_t size, std::string* why
     return true;
 }
 
+void LevelRecord_ViewBias(const LevelRecord* level, uint32_t size, float out[2]) {
+    out[0] = out[1] = 0.0f;
+    if (level == nullptr || size < offsetof(LevelRecord, viewBias) + sizeof(level->viewBias)) return;
+    for (int32_t i = 0; i < 2; ++i)
+        if (std::isfinite(level->viewBias[i])) out[i] = level->viewBias[i];
+}
+
 LevelList<LevelWaterSurface> LevelRecord_WaterSurfaces(const LevelRecord* level, uint32_t size) {
     if (level == nullptr || size < offsetof(LevelRecord, waterSurfaces) + sizeof(LevelList<LevelWaterSurface>))
         return LevelList<LevelWaterSurface>{0, nullptr};

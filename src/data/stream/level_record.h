@@ -1361,11 +1361,12 @@ struct LevelRecord {
     // 296: the unit's water surfaces. A record written before this list
     // ends at 296 bytes and loads with none (LevelRecord_WaterSurfaces).
     LevelList<LevelWaterSurface> waterSurfaces;
-    // ---- The cameras' lists ----
-    // 304-315: the camera view's two bias floats and the word after them,
-    // named here so the lists below keep their places.
-    float viewBias[2];                       // 304
+    // 304: the view biases of the unit: how far its views' aim tilts along
+    // the camera's right (first) and down (second) axes. A record written
+    // before them ends at 304 bytes and reads none (LevelRecord_ViewBias).
+    float viewBias[2];
     uint32_t reserved312;                    // 312
+    // ---- The cameras' lists ----
     // 316: the position paths and 324 the look paths of the game camera; 332
     // the placed focus points. A record that ends before a list loads with
     // none (LevelRecord_CameraPositionPaths and the two after it).
@@ -1428,3 +1429,6 @@ LevelList<LevelWaterSurface> LevelRecord_WaterSurfaces(const LevelRecord* level,
 LevelList<CameraPositionPath> LevelRecord_CameraPositionPaths(const LevelRecord* level, uint32_t size);
 LevelList<CameraLookPathRecord> LevelRecord_CameraLookPaths(const LevelRecord* level, uint32_t size);
 LevelList<CameraFocusPointRecord> LevelRecord_CameraFocusPoints(const LevelRecord* level, uint32_t size);
+// The two view biases of a level record of `size` bytes into out; zeros when
+// the record ends before them or holds a value that is not a finite number.
+void LevelRecord_ViewBias(const LevelRecord* level, uint32_t size, float out[2]);

@@ -408,7 +408,7 @@ void VQGameNotifier::OnInstanceTranslated(Instance* instance, const float* offse
     if (offset == nullptr) return;
     const qel::Vector3 by(offset[0], offset[1], offset[2]);
     if ((gGT.stateFlags & kStateFlagDebugCamera) != 0) {
-        if (CameraManager* shared = GetCameraManager()) shared->OnInstanceTranslated(instance, by);
+        if (CameraManager* shared = GetCameraManager()) shared->ShiftCameraWithInstance(instance, by);
         return;
     }
     // A manager the players share is told once.
@@ -416,7 +416,7 @@ void VQGameNotifier::OnInstanceTranslated(Instance* instance, const float* offse
     for (int32_t i = 0; i < PlayerManager::kMaxPlayers; ++i) {
         CameraManager* manager = CAMERA_GetPlayerCameraManager(i);
         if (manager == nullptr || manager == told) continue;
-        manager->OnInstanceTranslated(instance, by);
+        manager->ShiftCameraWithInstance(instance, by);
         told = manager;
     }
 }

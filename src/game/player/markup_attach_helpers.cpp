@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "camera/camera_view.h"
 #include "core/math/scalar.h"
 #include "game/player/markup_attach_points.h"
 #include "game/player/markup_geometry.h"
@@ -182,7 +183,7 @@ float PlayerSC_AttachHeading(Player* player, MarkupAttachRecord* record, int32_t
             break;
         }
         case 20: {
-            const qel::Matrix4& c = player->camera.matrix;
+            const qel::Matrix4 c = CAMERA_GetPlayerCameraTransform(player);
             r = Heading(Vector3(c.m[2][0], c.m[2][1], 0.0f, 0.0f));
             break;
         }

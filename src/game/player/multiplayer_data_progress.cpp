@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "camera/camera_control.h"
+#include "camera/camera_manager.h"
 #include "data/objects/level_info_bank.h"
 #include "data/objects/object_tracker.h"
 #include "game/combat/health_component.h"
@@ -24,7 +25,6 @@ namespace {
 using mpdata::PlayerArg;
 
 constexpr int32_t kMessageNotify = 135;
-constexpr int32_t kGameCameraMode = 11;
 constexpr uint32_t kMeterActive = 1u << 1;
 constexpr uint32_t kMeterReady = 1u << 4;
 
@@ -314,8 +314,8 @@ void GetMeterFloat(ScriptObject*, int32_t argc, const uint32_t* args, Ref32<void
 }
 
 void ResetGameCamera(ScriptObject*, int32_t, const uint32_t*, Ref32<void>) {
-    Player* p = PlayerManager::GetPlayer(0);
-    if (p != nullptr && p->camera.mode == kGameCameraMode) ++p->camera.resets;
+    CameraManager* cameras = CAMERA_GetPlayerCameraManager(0);
+    if (cameras != nullptr && cameras->GetCurrentCamera() == &cameras->Game()) cameras->Game().ResetMotion();
 }
 
 // The rows under the names the native table gives them.

@@ -297,7 +297,7 @@ bool PlayerTargeting::StartAimEffect() {
     change.startValue = gGT.speedMultiplier;
     change.startTime = static_cast<float>(gGT.interpolationClockMs);
     if (player != nullptr) player->TriggerAnimEvent(kEventAimEffect, 255, 0);
-    if (player != nullptr && player->m_cameraManager != nullptr) player->m_cameraManager->SetAimEffect(true);
+    if (player != nullptr && player->m_cameraManager != nullptr) player->m_cameraManager->SetAimEffectFlag();
     primaryCharge.UpdateReticle(nullptr);
     secondaryCharge.flags |= PlayerChargeAction::kAimEffect;
     SetFlag(kSecondaryLink);

@@ -235,12 +235,7 @@ bool Player::IsInputEnabled() const {
            (m_flags & kFlagInputLocked) == 0 && gGT.gameMode != kGameModeNoInput;
 }
 
-void Player::ResetCameraBlock() {
-    const int32_t mode = camera.mode, resets = camera.resets;
-    camera = PlayerCamera{};
-    camera.mode = mode;
-    camera.resets = resets;
-}
+void Player::ResetCameraBlock() { camera = PlayerCamera{}; }
 
 PlayerManager::~PlayerManager() {
     for (Player* player : m_players) delete player;

@@ -351,7 +351,7 @@ void PlayerTargeting::EndSecondaryLink() {
     ResetFadeChannels(linkEndTime);
     if (player != nullptr) player->TriggerAnimEvent(kEventSecondaryLinkEnded, 255, 0);
     if (const int32_t index = player != nullptr ? PlayerManager::IndexOf(player) : -1; index >= 0)
-        if (CameraManager* cameras = CAMERA_GetPlayerCameraManager(index)) cameras->EndOverrideCamera();
+        if (CameraManager* cameras = CAMERA_GetPlayerCameraManager(index)) cameras->ClearAimEffectFlag();
     primaryMarker.ResetFocusUi();
     primaryMarker.flags &= ~TargetMarker::kHeldByGrab;
     secondaryMarker.flags &= ~TargetMarker::kHeldByGrab;

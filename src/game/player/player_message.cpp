@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "anim/anim_component.h"
+#include "camera/camera_manager.h"
 #include "core/math/scalar.h"
 #include "core/tracker/game_flow_state.h"
 #include "core/tracker/game_tracker.h"
@@ -146,7 +147,8 @@ bool AnyPlayerDead() {
 }
 
 void SwitchCamera(Player* player, int32_t mode) {
-    if (player->camera.mode != kCameraModeFixed) player->camera.mode = mode;
+    CameraManager* cameras = player->m_cameraManager;
+    if (cameras != nullptr && cameras->GetCurrentCamera()->GetMode() != kCameraModeFixed) cameras->RequestMode(mode);
 }
 
 // The first processor's section callback and blend callback as the set-up

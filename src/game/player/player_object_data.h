@@ -1304,7 +1304,22 @@ struct PlayerObjectData {
     int32_t steeringBone;                       // 356: the bone of the steering's kind-14 controller
     uint8_t reserved360[528 - 360];
     int32_t attachBone;                         // 528: the bone a sliding markup follow lays on the attach point
-    uint8_t reserved532[644 - 532];
+    uint8_t reserved532[572 - 532];
+    // The cameras' default settings ids (data ids; 0 or -1 none): what a
+    // camera reads while it has no settings id of its own.
+    int32_t combatCameraSettingsId;             // 572
+    uint8_t reserved576[580 - 576];
+    int32_t anchoredCameraSettingsId;           // 580
+    uint8_t reserved584[592 - 584];
+    int32_t freeCameraSettingsId;               // 592
+    uint8_t reserved596[600 - 596];
+    int32_t objectDebugCameraSettingsId;        // 600
+    int32_t cheatCameraSettingsId;              // 604
+    int32_t vehicleCameraSettingsId;            // 608
+    int32_t scopeCameraSettingsId;              // 612
+    int32_t gameCameraSettingsId;               // 616
+    int32_t transitionCameraSettingsId;         // 620
+    uint8_t reserved624[644 - 624];
     float stateRateDefault;                     // 644: the player rate a bool of property 334 takes
     uint8_t reserved648[656 - 648];
     int16_t maxMoveSpeed;                       // 656: the ground speed without property 197
@@ -1719,6 +1734,13 @@ struct PlayerObjectData {
     qel::Ref32<PlayerMoveRow> moveRows;         // 4248: the move sequences, tried in order
 };
 static_assert(offsetof(PlayerObjectData, body) == kPlayerBodyBlockOffset);
+static_assert(offsetof(PlayerObjectData, combatCameraSettingsId) == 572 &&
+              offsetof(PlayerObjectData, anchoredCameraSettingsId) == 580 &&
+              offsetof(PlayerObjectData, freeCameraSettingsId) == 592 &&
+              offsetof(PlayerObjectData, objectDebugCameraSettingsId) == 600 &&
+              offsetof(PlayerObjectData, scopeCameraSettingsId) == 612 &&
+              offsetof(PlayerObjectData, gameCameraSettingsId) == 616 &&
+              offsetof(PlayerObjectData, transitionCameraSettingsId) == 620);
 static_assert(offsetof(PlayerObjectData, idleCount) == 2284);
 static_assert(offsetof(PlayerObjectData, climbValues) == 1976);
 static_assert(offsetof(PlayerObjectData, stepAttachOffsets) == 2008 && offsetof(PlayerObjectData, attachLowerDistance) == 2072 &&

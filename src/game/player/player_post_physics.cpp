@@ -163,7 +163,7 @@ void InstanceNetworkController_RecordRotation(NetworkController* controller, con
 void Player::ProcessCollisionWithCameraEdges(const qel::Vector3& start) {
     Instance* instance = m_instance;
     const Player* first = PlayerManager::GetPlayer(0);
-    if (instance == nullptr || first == nullptr || m_cameraManager == nullptr || m_cameraManager->IsCinematicMode() ||
+    if (instance == nullptr || first == nullptr || m_cameraManager == nullptr || m_cameraManager->IsCinematicActive() ||
         gGT.currentCinematic != nullptr || (gGT.levelFlags & kLevelFlagFrameFreeze) != 0)
         return;
     const qel::Matrix4 view = CAMERA_GetInstanceCurrentViewMatrix(instance);
@@ -174,13 +174,23 @@ void Player::ProcessCollisionWithCameraEdges(const qel::Vector3& start) {
     qel::Matrix4TransformPoint(c0, view, start);
     const qel::Vector3 moved = c - c0;
     const float s = std::sin(CAMERA_GetPlayerFov(this, 1.0f / GetInverseDisplayAspect()) * 0.125f);
+    // The four edge planes of the view; a player that started the frame
+    // outside one of them is not on the screen, and holding it at an edge
+    // would pull it across the world onto the view.
+    const PlayerCamera& block = first->camera;
+    auto planeNormal = [&](int32_t i) {
+        const qel::Vector4& n = block.planeNormals[PlayerCamera::kFirstEdgePlane + i];
+        return qel::Vector3(n.x, n.y, n.z);
+    };
+    auto planeOffset = [&](int32_t i) { return block.planeOffsets[PlayerCamera::kFirstEdgePlane + i]; };
+    for (int32_t i = 0; i < 4; ++i)
+        if (qel::Vector3Dot(c0, planeNormal(i)) - planeOffset(i) > 0.0f) return;
     bool corrected = false;
     for (int32_t i = 0; i < 4; ++i) {
-        const qel::Vector4& plane = first->camera.entries[i].vector;
-        const qel::Vector3 n(plane.x, plane.y, plane.z);
+        const qel::Vector3 n = planeNormal(i);
         float m = qel::Vector3Length(c) * s;
         if (i < 2) m /= GetInverseDisplayAspect();
-        const float d = qel::Vector3Dot(c, n) + plane.w;
+        const float d = qel::Vector3Dot(c, n) - planeOffset(i);
         if (!(d + m > 0.0f)) continue;
         if (!(qel::Vector3Dot(moved, n) > 0.0f)) continue;
         c = c - n * (d + m);

@@ -461,7 +461,7 @@ void PLAYER_Process(Instance* instance) {
     AppendHistory(player->secondHistory,
                   qel::Vector4((now.x - before.x) * k, (now.y - before.y) * k, (now.z - before.z) * k, 0.0f));
     PLAYER_CheckEngagedTargetProperties(player);
-    CAMERA_UpdatePlayerCamera(instance);
+    CAMERA_UpdatePlayerCamera(player);
     PLAYER_UpdateOccludedMarker(player);
     PLAYER_UpdateGlobalBlock(gGT.frameTime, instance);
     // 36

@@ -14,26 +14,6 @@
 #include "render/layer/render_view.h"
 #include "render/layer/rope_ribbon.h"
 
-float PlayerCamera::GetRatio192(const Player* player) {
-    if (player == nullptr) player = PlayerManager::GetPlayer(0);
-    if (player == nullptr || player->camera.projection == 0.0f) return 0.0f;
-    return 192.0f / player->camera.projection;
-}
-
-// While the players share one view, every effect runs on the first
-// player's block, the one that view is drawn from.
-CameraEffectSlot* PlayerCamera::StartEffect(Player* player, const void* definition, float duration) {
-    if (player == nullptr || definition == nullptr) return nullptr;
-    if (PLAYER_IsSharedView())
-        if (Player* first = PlayerManager::GetPlayer(0)) player = first;
-    for (CameraEffectSlot& slot : player->camera.effects) {
-        if (slot.InUse()) continue;
-        slot.Start(definition, duration);
-        return &slot;
-    }
-    return nullptr;
-}
-
 void PLAYER_InstallRenderViewHooks() {
     RenderViewHooks hooks;
     hooks.playerCount = [] { return PlayerManager::GetPlayerCount(); };
@@ -42,18 +22,23 @@ void PLAYER_InstallRenderViewHooks() {
     hooks.viewOf = [](Player* player) { return &player->view; };
     hooks.instanceOf = [](const Player* player) { return player->m_instance; };
     hooks.cameraManagerOf = [](const Player* player) { return player->view.cameraManager; };
-    hooks.playerFov = &CAMERA_GetPlayerFov;
+    // A view without a camera to look through still needs a field of view.
+    hooks.playerFov = [](const Player* player, float aspect) {
+        const float fov = CAMERA_GetPlayerFov(player, aspect);
+        return fov > 0.0f ? fov : 1.0471976f;
+    };
     hooks.cameraTransform = &CAMERA_GetPlayerCameraTransform;
     hooks.instanceCameraTransform = &CAMERA_GetInstanceCameraTransform;
-    hooks.playerViewMatrix = [](const Player* player) { return &player->camera.matrix; };
+    hooks.playerViewMatrix = [](const Player* player) { return &player->camera.viewMatrix; };
     hooks.ratio192 = &PlayerCamera::GetRatio192;
     hooks.cameraUnderWater = [](CameraManager* manager) { return manager->IsCameraUnderWater(); };
     hooks.cameraKind = [](CameraManager* manager) {
-        const Camera* current = manager->GetCurrentCamera();
-        if (current == nullptr) return -1;
-        return current->mode == kCameraModeExploration ? 11 : -1;
+        const int32_t mode = manager->GetCurrentCamera()->GetMode();
+        return mode == kCameraModeModelView || mode == kCameraModeGame ? mode : -1;
     };
-    hooks.currentCameraTransform = [](CameraManager*) { return CAMERA_GetPlayerCameraTransform(nullptr); };
+    hooks.currentCameraTransform = [](CameraManager* manager) {
+        return manager->GetCurrentCamera()->GetCameraTransform();
+    };
     hooks.debugCameraManager = [] { return GetCameraManager(); };
     hooks.waterSurface = [](const Player* player) { return player->waterSurface; };
     hooks.waterVolume = [](const Player* player) { return player->waterVolume; };

@@ -355,23 +355,26 @@ void PLAYER_BindCameras(Instance* instance) {
                              : player != nullptr                           ? player->m_cameraManager
                                                                            : nullptr;
     if (manager == nullptr) return;
-    manager->SetTargetInstance(instance);
-    manager->SetCameraTargets(instance);
+    manager->SetPlayerInstance(instance);
+    manager->SetTargetForAll(instance);
 }
 
 void PLAYER_BroadcastPlayerInstance(Player* player, Instance* instance) {
-    if (player != nullptr && player->m_cameraManager != nullptr) player->m_cameraManager->SetSecondaryTarget(instance);
+    if (player != nullptr && player->m_cameraManager != nullptr) player->m_cameraManager->SetTargetForAll(instance);
 }
 
 void PLAYER_ResetView(Player* player) {
     Player* owner = player;
     if (owner == nullptr || s_sharedView) owner = PlayerManager::GetPlayer(0);
     if (owner == nullptr) return;
-    owner->camera.viewByte = 0;
-    owner->camera.flagWord = 1;
-    for (PlayerCamera::Entry& e : owner->camera.entries) e = PlayerCamera::Entry{};
+    owner->camera.overrideActive = 0;
+    owner->camera.tanHalfFov = 1.0f;
+    for (int32_t i = 0; i < PlayerCamera::kPlaneCount; ++i) {
+        owner->camera.planeNormals[i] = qel::Vector4();
+        owner->camera.planeOffsets[i] = 0.0f;
+    }
     RENDER_LayoutViewport(owner->view.desc, owner->view.viewIndex, false);
-    if (owner->m_cameraManager != nullptr) owner->m_cameraManager->ResetView();
+    if (owner->m_cameraManager != nullptr) owner->m_cameraManager->ResetState();
 }
 
 void Player::ReleaseCameraRecord() {

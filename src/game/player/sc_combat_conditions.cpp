@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "camera/camera_view.h"
 #include "core/debug/debug_channels.h"
 #include "core/math/scalar.h"
 #include "game/player/inventory.h"
@@ -109,7 +110,7 @@ bool PlayerSC_TargetBearing(Agent* agent, Vector3& out) {
 bool PlayerSC_TargetOrCameraDirection(Agent* agent, Vector3& out) {
     if (PlayerSC_TargetBearing(agent, out)) return true;
     if (agent->player != nullptr) {
-        const qel::Matrix4& m = agent->player->camera.matrix;
+        const qel::Matrix4 m = CAMERA_GetPlayerCameraTransform(agent->player);
         out = Vector3(m.m[2][0], m.m[2][1], m.m[2][2]);
     }
     return false;

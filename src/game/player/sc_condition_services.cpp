@@ -1029,20 +1029,17 @@ const qel::Vector3* RecordInstanceVector(const qel::InstanceHandle& record) {
 void SetPlayerCameraWord(Player* player, int32_t value) {
     if (player == nullptr) return;
     player->cameraWord = value;
-    if (player->camera.word != value) player->camera.word = value;
 }
 
 float CameraViewValue(const Player* player) {
     CameraManager* manager = CAMERA_ManagerForPlayer(player);
-    const Camera* camera = manager != nullptr ? manager->GetCurrentCamera() : nullptr;
-    return camera != nullptr ? camera->heading : 0.0f;
+    return manager != nullptr ? manager->GetCurrentCamera()->GetHeading() : 0.0f;
 }
 
 void CameraPositionOrTarget(const Player* player, qel::Vector3& out) {
     CameraManager* manager = player != nullptr ? player->m_cameraManager : nullptr;
-    const Camera* camera = manager != nullptr ? manager->GetCurrentCamera() : nullptr;
-    if (camera != nullptr && camera->lookA) {
-        out = camera->lookPointA;
+    if (manager != nullptr && manager->GetCurrentCamera() == &manager->Game() && manager->Game().HasLookPoint(0)) {
+        out = manager->Game().LookPoint(0);
         return;
     }
     const qel::Matrix4 m = CAMERA_GetInstanceCameraTransform(player != nullptr ? player->m_instance : nullptr);

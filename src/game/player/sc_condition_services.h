@@ -273,7 +273,7 @@ struct InstanceHandle;
 }
 const qel::Vector3* RecordInstanceVector(const qel::InstanceHandle& record);
 
-// The player's camera word; the camera block's word follows when it differs.
+// The player's camera word.
 void SetPlayerCameraWord(Player* player, int32_t value);
 // The heading of the current camera of the player's camera manager (the
 // global one while the cinematic frame runs; player 0's without a player);

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "camera/camera_manager.h"
+#include "camera/camera_view.h"
 #include "core/debug/debug_channels.h"
 #include "core/tracker/game_tracker.h"
 #include "game/combat/health_component.h"
@@ -132,16 +133,23 @@ bool GearInUse(Agent* agent) {
 }
 
 // The camera the player's camera manager runs, or null.
-const Camera* CurrentCamera(const Agent* agent) {
+const ICamera* CurrentCamera(const Agent* agent) {
     const Player* player = PlayerOf(agent);
     if (player == nullptr || player->m_cameraManager == nullptr) return nullptr;
     return player->m_cameraManager->GetCurrentCamera();
 }
 
 bool CameraAngle(Agent* agent, const SCCondition* item, int32_t mode) {
-    const Camera* camera = CurrentCamera(agent);
+    const ICamera* camera = CurrentCamera(agent);
     if (camera == nullptr) return false;
-    return SCCond_CompareFloat(agent, item, camera->angle * kDegreesPerRadian, mode);
+    // The camera's tilt: the first of its rotation angles.
+    return SCCond_CompareFloat(agent, item, camera->GetRotation().x * kDegreesPerRadian, mode);
+}
+
+// The player camera's second axis reversed (up the screen).
+qel::Vector3 CameraBack(const Player* player) {
+    const qel::Matrix4 m = CAMERA_GetPlayerCameraTransform(player);
+    return qel::Vector3(-m.m[1][0], -m.m[1][1], -m.m[1][2]);
 }
 
 }  // namespace
@@ -467,9 +475,7 @@ bool PSCCF_CameraToAimAngle(Agent* agent, ConditionScratch* scratch, const SCCon
         qel::Vector3 aim, back;
         if (player == nullptr ||
             !Normalised(player->GetAimForward(), &aim) ||
-            !Normalised(qel::Vector3(-player->camera.matrix.m[1][0], -player->camera.matrix.m[1][1],
-                                     -player->camera.matrix.m[1][2]),
-                        &back))
+            !Normalised(CameraBack(player), &back))
             return std::nanf("");
         float dot = qel::Vector3Dot(aim, back);
         dot = dot > 1.0f ? 1.0f : (dot < -1.0f ? -1.0f : dot);

@@ -151,7 +151,7 @@ void Player_ClearJumpState(Player* player) {
 void CameraManager_RestoreGameCamera(Instance* instance) {
     CameraManager* manager = CAMERA_ManagerForPlayer(instance != nullptr ? INSTANCE_GetPlayer(instance) : nullptr);
     if (manager == nullptr) return;
-    manager->BlendToCamera(kCameraModeExploration);
+    manager->ReturnToGameCamera();
 }
 
 void ReviveCounter_Consume(ReviveCounter* counter, Player* player) {

@@ -81,9 +81,8 @@ void PSCPF_CameraCommand(Agent* agent, const SCProperty* item) {
     }
     CameraManager* cameras = agent->player->m_cameraManager;
     if (cameras == nullptr) return;
-    const Camera* current = cameras->GetCurrentCamera();
-    if (current != nullptr && current->mode == kCameraModeNoCommands) return;
-    cameras->Command(static_cast<int32_t>(item->value));
+    if (cameras->GetCurrentCamera()->GetMode() == kCameraModeNoCommands) return;
+    cameras->RequestMode(static_cast<int32_t>(item->value));
 }
 
 void PSCPF_HealthOption(Agent* agent, const SCProperty* item) {

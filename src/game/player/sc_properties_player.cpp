@@ -150,7 +150,7 @@ void PSCPF_CameraWord(Agent* agent, const SCProperty* item) {
 void PSCPF_CameraRequest(Agent* agent, const SCProperty* item) {
     if (agent == nullptr || item == nullptr || agent->player == nullptr || item->type != 4) return;
     if (CameraManager* cameras = agent->player->m_cameraManager)
-        cameras->RequestA(static_cast<int32_t>(item->value));
+        cameras->HandleRequest(static_cast<int32_t>(item->value));
 }
 
 void PSCPF_PhysicsOverride(Agent* agent, const SCProperty* item) {

@@ -329,7 +329,7 @@ void PSCPF_CameraFlag(Agent* agent, const SCProperty* item) {
 void PSCPF_CameraValue(Agent* agent, const SCProperty* item) {
     if (agent == nullptr || item == nullptr || agent->player == nullptr || item->type != kTypeCameraValue) return;
     if (CameraManager* cameras = agent->player->m_cameraManager)
-        cameras->SetPropertyValue(static_cast<int32_t>(item->value));
+        cameras->ApplyCameraSettings(static_cast<int32_t>(item->value));
 }
 
 void PSCPF_PhysicsProxyPreset(Agent* agent, const SCProperty* item) {

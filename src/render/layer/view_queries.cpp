@@ -120,9 +120,20 @@ ViewScreenPoint ProjectViewPointToScreen(const qel::Vector3& local, float xScale
 ViewScreenPoint ProjectWorldPointToScreen(const Instance* viewer, const qel::Vector3& world) {
     qel::Vector3 local;
     qel::Matrix4TransformPoint(local, GetInstanceViewMatrix(viewer), world);
-    // The inverse of the screen-to-view step the weather code uses: the
-    // focal scale over depth, x widened by the aspect correction; every
+    // The player's view already carries the virtual screen's aspect: its x
+    // and y columns are scaled for it. The focal scale over depth; every
     // point in front of the view is divided.
+    const float k = GetInstanceViewProjectionScale(viewer);
+    return ProjectViewPointToScreen(local, k, k, std::numeric_limits<float>::denorm_min());
+}
+
+ViewScreenPoint ProjectWorldPointThroughCamera(const Instance* viewer, const qel::Vector3& world) {
+    const qel::Matrix4 camera =
+        Hooks().instanceCameraTransform != nullptr ? Hooks().instanceCameraTransform(viewer) : qel::kMatrix4Identity;
+    qel::Matrix4 view;
+    qel::Matrix4InvertRigid(view, camera);
+    qel::Vector3 local;
+    qel::Matrix4TransformPoint(local, view, world);
     const float k = GetInstanceViewProjectionScale(viewer);
     return ProjectViewPointToScreen(local, k * GetAspectCorrection(), k, std::numeric_limits<float>::denorm_min());
 }

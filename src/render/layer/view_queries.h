@@ -48,6 +48,10 @@ struct ViewScreenPoint {
     float depth = 0.0f;
 };
 ViewScreenPoint ProjectWorldPointToScreen(const Instance* viewer, const qel::Vector3& world);
+// The same through the viewing camera's own view matrix (not the player's
+// screen-scaled one), x widened by the aspect correction: the exact inverse
+// of the weather's screen-to-world step, which spawns drops on screen points.
+ViewScreenPoint ProjectWorldPointThroughCamera(const Instance* viewer, const qel::Vector3& world);
 // The perspective step both the view queries and the effects take: x and y
 // of a view-space point times xScale / depth and yScale / depth when the
 // depth is not below `nearDepth`, else the view-space x and y. Depths are

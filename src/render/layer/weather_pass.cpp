@@ -146,7 +146,7 @@ int32_t FX_DrawWeatherFlakes(const Instance* viewInstance) {
         // projection (the one the weather code spawns drops on screen
         // points with), on the -1..1 effect screen.
         const float s = static_cast<float>(qel::CosTable(item.velocity[0] & 0xFFF)) / 128.0f;
-        const ViewScreenPoint screen = ProjectWorldPointToScreen(
+        const ViewScreenPoint screen = ProjectWorldPointThroughCamera(
             viewInstance, qel::Vector3(static_cast<float>(item.position[0]) + s, static_cast<float>(item.position[1]) - s,
                                        static_cast<float>(item.position[2])));
         const qel::Vector3 p(screen.x / 256.0f, screen.y / 224.0f, screen.depth);

@@ -3224,3 +3224,40 @@ TEST_F(GameRunTest, TheAudioDumpHoldsTheMixedSamplesOfTheRun) {
     EXPECT_TRUE(std::all_of(bytes.begin() + 44, bytes.end(), [](char c) { return c == 0; })) << "silent";
     EXPECT_NE(errors.find(", waves 2"), std::string::npos) << "the start unit's two waves are loaded";
 }
+
+// ---- The cameras ----
+
+// The player sees through its camera manager's game camera, which holds the
+// fixed view the render pictures are set against: the camera trace shows it
+// once a gameplay frame with the player as its target, and the exit line
+// names its mode.
+TEST_F(GameRunTest, TheCameraTraceShowsTheGameCamerasFixedViewAndTheExitLineItsMode) {
+    std::string errors;
+    ASSERT_EQ(RunToEnd({}, {{"VEMRA_FRAMES", "30"}, {"VEMRA_TRACE", "camera"}}, &errors), 0) << errors;
+    EXPECT_NE(errors.find(", camera mode 11"), std::string::npos) << errors;
+    std::istringstream lines(errors);
+    std::string line;
+    int32_t traced = 0, lastFrame = -1;
+    while (std::getline(lines, line)) {
+        int frame = -1, mode = -1, layer = -1;
+        float dt, m[4][3], fov, tx, ty, tz;
+        if (std::sscanf(line.c_str(),
+                        "trace camera frame %d dt %f mode %d layer %d pos %f %f %f right %f %f %f down %f %f %f fwd %f "
+                        "%f %f fov %f target %f %f %f",
+                        &frame, &dt, &mode, &layer, &m[3][0], &m[3][1], &m[3][2], &m[0][0], &m[0][1], &m[0][2], &m[1][0],
+                        &m[1][1], &m[1][2], &m[2][0], &m[2][1], &m[2][2], &fov, &tx, &ty, &tz) != 20)
+            continue;
+        ++traced;
+        EXPECT_GT(frame, lastFrame) << "one line a frame: " << line;
+        lastFrame = frame;
+        EXPECT_EQ(mode, 11) << line;
+        EXPECT_EQ(layer, 0) << line;
+        const float identity[4][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {0, 0, 0}};
+        for (int32_t r = 0; r < 4; ++r)
+            for (int32_t c = 0; c < 3; ++c) EXPECT_EQ(m[r][c], identity[r][c]) << line;
+        EXPECT_FLOAT_EQ(fov, 1.0472f) << line;
+        EXPECT_EQ(tx, 0.0f) << "the demo player: " << line;
+        EXPECT_EQ(ty, -200.0f) << line;
+    }
+    EXPECT_GT(traced, 20) << errors;
+}

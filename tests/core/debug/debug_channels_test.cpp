@@ -79,6 +79,7 @@ const CatalogueEntry kCatalogue[] = {
     {"SC EnumTree", "StateControl", 1},
     {"AsyncTaskMgr", "", 1},
     {"UILOG", "", 1},
+    {"camera", "", 1},
 };
 static_assert(sizeof kCatalogue / sizeof kCatalogue[0] == kDebugChannelCatalogueSize);
 

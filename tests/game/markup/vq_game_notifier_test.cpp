@@ -181,27 +181,28 @@ TEST(GameNotifier, TranslatedInstancesReachThePlayersCamerasOrTheSharedOne) {
     ASSERT_NE(first, nullptr);
     ASSERT_NE(second, nullptr);
     EXPECT_EQ(first, second) << "the second player shares the first one's manager";
-    const int32_t before[2] = {first->LastTranslation().count, second->LastTranslation().count};
+    // An anchored camera looking at the moved instance moves its focus's
+    // start with it.
     Instance moved;
+    moved.serial = 5;
+    for (CameraManager* m : {first, shared}) {
+        m->ActivateMode(kCameraModeAnchored);
+        m->Anchored().SetTargetAndReset(&moved);
+    }
     const float offset[3] = {10.0f, -20.0f, 5.0f};
     GetVQGameNotifier().OnInstanceTranslated(&moved, offset);
-    for (int32_t p = 0; p < 2; ++p) {
-        const CameraManager::Translation& t = CAMERA_GetPlayerCameraManager(p)->LastTranslation();
-        EXPECT_EQ(t.count, before[p] + 1) << p << ": a shared manager is told once";
-        EXPECT_EQ(t.instance, &moved);
-        EXPECT_EQ(t.offset.y, -20.0f);
-    }
-    EXPECT_EQ(shared->LastTranslation().count, 0) << "the shared manager only while the debug camera runs";
+    EXPECT_EQ(first->Anchored().FocusStartPosition().y, -20.0f) << "a shared manager is told once";
+    EXPECT_EQ(shared->Anchored().FocusStartPosition().y, 0.0f) << "the debug manager only while the debug camera runs";
 
     gGT.stateFlags |= kStateFlagDebugCamera;
     GetVQGameNotifier().OnInstanceTranslated(&moved, offset);
     gGT.stateFlags &= ~kStateFlagDebugCamera;
-    EXPECT_EQ(shared->LastTranslation().count, 1);
-    EXPECT_EQ(shared->LastTranslation().offset.z, 5.0f);
-    EXPECT_EQ(first->LastTranslation().count, before[0] + 1);
+    EXPECT_EQ(shared->Anchored().FocusStartPosition().z, 5.0f);
+    EXPECT_EQ(first->Anchored().FocusStartPosition().y, -20.0f);
 
     GetVQGameNotifier().OnInstanceTranslated(&moved, nullptr);   // no offset: nothing told
-    EXPECT_EQ(first->LastTranslation().count, before[0] + 1);
+    EXPECT_EQ(first->Anchored().FocusStartPosition().y, -20.0f);
+    moved.serial = 0;
     DeleteCameraManager();
     PlayerManager::Destroy();
 }

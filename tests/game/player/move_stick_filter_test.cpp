@@ -11,6 +11,7 @@
 #include "core/tracker/game_tracker.h"
 #include "game/player/move_stick_filter.h"
 #include "instance/instance.h"
+#include "support/test_players.h"
 
 namespace {
 
@@ -156,6 +157,8 @@ TEST(MoveStickFilter, ChangeThresholdAndOwnerFlags) {
 }
 
 TEST(MoveStickFilter, CameraModeFollowsTheCamera) {
+    // The cameras the queries answer from are the first player's.
+    test_players::SetPlayers(1);
     MoveStickFilter filter;   // mode 1
     struct Case {
         float cx, cy;       // the camera's third row
@@ -180,6 +183,7 @@ TEST(MoveStickFilter, CameraModeFollowsTheCamera) {
     filter.SetStick(0.0f, -1.0f);
     EXPECT_NEAR(filter.stickWorldHeading, 1.0f, 1e-5f);
     EXPECT_NEAR(filter.AngleB(), 0.0f, 1e-5f);
+    PlayerManager::Destroy();
 }
 
 TEST(MoveStickFilter, TuningChoiceAndHeldHeading) {
@@ -207,6 +211,8 @@ TEST(MoveStickFilter, TuningChoiceAndHeldHeading) {
 }
 
 TEST(MoveStickFilter, ClipToTheCameraPlaneMovesOnlyTheNearPoint) {
+    // The cameras the queries answer from are the first player's.
+    test_players::SetPlayers(1);
     qel::Matrix4 camera = qel::kMatrix4Identity;
     camera.m[3][0] = 1.0f;   // the camera 1 along x: view x is world x - 1
     SetDefaultCameraTransform(camera);
@@ -226,6 +232,7 @@ TEST(MoveStickFilter, ClipToTheCameraPlaneMovesOnlyTheNearPoint) {
     EXPECT_FLOAT_EQ(out.x, 3.0f);
     EXPECT_FLOAT_EQ(out.y, 2.0f);
     SetDefaultCameraTransform(qel::kMatrix4Identity);
+    PlayerManager::Destroy();
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "camera/camera_manager.h"
 #include "data/objects/level_info_bank.h"
 #include "datagen/level_info_writer.h"
 #include "game/combat/health_component.h"
@@ -284,12 +285,14 @@ TEST_F(MoreRows, PlayerFlagsHeightRagdollAndTimers) {
     EXPECT_FALSE(health.IsInvulnerable());
     m_body->health = nullptr;
 
-    P0().camera.mode = 3;
+    // Only while the game camera is current.
+    CameraManager& cameras = *P0().m_cameraManager;
+    cameras.ActivateMode(kCameraModeCombat);
     Call(166);
-    EXPECT_EQ(P0().camera.resets, 0);
-    P0().camera.mode = 11;
+    EXPECT_EQ(cameras.Game().MotionResets(), 0);
+    cameras.ActivatePlayerMode(kCameraModeGame, false);
     Call(166);
-    EXPECT_EQ(P0().camera.resets, 1);
+    EXPECT_EQ(cameras.Game().MotionResets(), 1);
 }
 
 TEST_F(MoreRows, TheItemNameListNamesItsItems) {

@@ -460,8 +460,8 @@ TEST_F(PlayerState, CarryingGivingAndTheRope) {
 TEST_F(PlayerState, ScreenPointOnTheScreenAndOnItsBorder) {
     // The shared view looks down +z: x right, y down, a focal scale of 192.
     PLAYER_InstallRenderViewHooks();
-    m_player->camera.matrix = qel::kMatrix4Identity;
-    m_player->camera.projection = 1.0f;
+    m_player->camera.viewMatrix = qel::kMatrix4Identity;
+    m_player->camera.tanHalfFov = 1.0f;
     m_player->m_instance = INSTANCE_Alloc();
     struct Case {
         qel::Vector3 position;

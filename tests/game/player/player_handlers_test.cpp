@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "anim/anim_component.h"
+#include "camera/camera_manager.h"
 #include "core/math/vector.h"
 #include "core/memory/allocator.h"
 #include "core/tracker/game_flow_state.h"
@@ -336,7 +337,8 @@ TEST_F(PlayerHandlersTest, DeathTwiceAndItsReset) {
     test_players::SetPlayers(2);
     Player* other = PlayerManager::GetPlayer(1);
     instance->position = qel::Vector3(0.0f, 0.0f, 0.0f);
-    player->camera.mode = 11;
+    ASSERT_NE(player->m_cameraManager, nullptr);
+    player->m_cameraManager->SetPlayerInstance(instance);
     for (int32_t round = 0; round < 2; ++round) {
         other->m_instance->position = qel::Vector3(5000.0f, 0.0f, 0.0f);
         instance->motion[kInstanceMotionGravity + 2] = 0.0f;
@@ -348,14 +350,14 @@ TEST_F(PlayerHandlersTest, DeathTwiceAndItsReset) {
         EXPECT_FLOAT_EQ(other->m_instance->position.x, 0.0f) << "the partner joins player 0, round " << round;
         EXPECT_EQ(Count(262), round + 1);
     }
-    EXPECT_EQ(player->camera.mode, 10);
+    EXPECT_EQ(player->m_cameraManager->EffectiveMode(), kCameraModeCheat) << "the death camera";
     EXPECT_TRUE(SOUND_IsMutedForPlayerDeath());
     // The death ends without data; a later hit lands again.
     Message(162, 0);
     EXPECT_FALSE(SOUND_IsMutedForPlayerDeath());
     EXPECT_EQ(player->m_flags & Player::kFlagDeadWaiting, 0u);
     EXPECT_EQ(player->m_flags3 & Player::kFlags3Dead, 0u);
-    EXPECT_EQ(player->camera.mode, 11);
+    EXPECT_EQ(player->m_cameraManager->EffectiveMode(), kCameraModeGame);
 }
 
 TEST_F(PlayerHandlersTest, HealEvents) {

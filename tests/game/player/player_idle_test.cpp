@@ -12,6 +12,7 @@
 #include "game/player/sc_test_data.h"
 #include "game/player/state_control.h"
 #include "instance/instance.h"
+#include "support/test_players.h"
 
 namespace {
 
@@ -136,6 +137,8 @@ TEST_F(Idle, ANearCameraPlaysTheCloseUpIdleOnce) {
     Instance character;
     character.position = qel::Vector3(1000.0f, 0.0f, 0.0f);
     m_player.m_instance = &character;
+    // The cameras the queries answer from are the first player's.
+    test_players::SetPlayers(1);
     qel::Matrix4 camera = qel::kMatrix4Identity;
     camera.m[3][0] = 1050.0f;   // 50 away: nearer than 100
     SetDefaultCameraTransform(camera);
@@ -154,6 +157,7 @@ TEST_F(Idle, ANearCameraPlaysTheCloseUpIdleOnce) {
     EXPECT_NE(m_player.idleCurrent, closeUp) << "far again: the list takes over once the duration ran";
     SetDefaultCameraTransform(qel::kMatrix4Identity);
     m_player.m_instance = nullptr;
+    PlayerManager::Destroy();
 }
 
 TEST_F(Idle, AnIdleListRunningPastTheObjectIsDroppedAndNothingPlays) {

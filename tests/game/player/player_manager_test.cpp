@@ -293,7 +293,7 @@ TEST_F(PlayerSetUpTest, TheSetUpLeavesTheFirstTwoProcessorsWithTwelveAndTwentyOn
     EXPECT_EQ(instance->physicsProxy->config.filter, &PLAYER_ProxyGeometryFilter);
     EXPECT_TRUE(instance->physicsProxy->active);
     EXPECT_EQ(player->m_ammo.owner, player);
-    EXPECT_EQ(player->m_cameraManager->GetTargetInstance(), nullptr) << "a record with serial 0 is not live";
+    EXPECT_EQ(player->m_cameraManager->PlayerInstance(), nullptr) << "a record with serial 0 is not live";
 }
 
 TEST_F(PlayerSetUpTest, TheSharedViewDecidesWhoseViewTheSecondPlayerIsDrawnIn) {
@@ -409,11 +409,10 @@ TEST_F(PlayerSetUpTest, TheSetUpResetsTheSoundAndTheView) {
     SOUND_ClearGroupMuteBits(0xFFFFFFFFu);
 
     ASSERT_NE(player->m_cameraManager, nullptr);
-    const int32_t resets = player->m_cameraManager->ViewResets();
-    EXPECT_GE(resets, 1);
+    player->m_cameraManager->SetAimEffectFlag();
     for (float& v : player->view.desc.viewport) v = 9.0f;
     PLAYER_ResetView(player);
-    EXPECT_EQ(player->m_cameraManager->ViewResets(), resets + 1);
+    EXPECT_FALSE(player->m_cameraManager->IsAimEffectFlag()) << "the camera manager's state is reset";
     const float full[4] = {0.0f, 0.0f, 1.0f, 1.0f};
     for (int32_t i = 0; i < 4; ++i) EXPECT_FLOAT_EQ(player->view.desc.viewport[i], full[i]) << i;
 }
@@ -431,11 +430,12 @@ TEST_F(PlayerSetUpTest, TheDebugCameraTakesTheCameraBindingWhileItRuns) {
     const uint32_t savedFlags = gGT.stateFlags;
     gGT.stateFlags |= kStateFlagDebugCamera;
     PLAYER_BindCameras(&bodies[0]);
-    EXPECT_EQ(debug.GetTargetInstance(), &bodies[0]);
-    EXPECT_EQ(player->m_cameraManager->GetTargetInstance(), nullptr);
+    EXPECT_EQ(debug.PlayerInstance(), &bodies[0]);
+    EXPECT_EQ(debug.Game().GetTargetInstance(), &bodies[0]) << "every camera follows it";
+    EXPECT_EQ(player->m_cameraManager->PlayerInstance(), nullptr);
     gGT.stateFlags &= ~kStateFlagDebugCamera;
     PLAYER_BindCameras(&bodies[0]);
-    EXPECT_EQ(player->m_cameraManager->GetTargetInstance(), &bodies[0]);
+    EXPECT_EQ(player->m_cameraManager->PlayerInstance(), &bodies[0]);
     gGT.stateFlags = savedFlags;
     SetCameraManager(saved);
     bodies[0].serial = 0;

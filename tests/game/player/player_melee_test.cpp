@@ -294,24 +294,23 @@ TEST_F(Melee, AFocusSetsTheHudsFocusBitsAndItsResetGivesThemBack) {
     SetDefaultCameraTransform(qel::kMatrix4Identity);
 }
 
-TEST_F(Melee, TheEndsOfTheFocusLinkAndFadeEndTheOverrideCameraAndSetTheHudBits) {
+TEST_F(Melee, TheEndOfTheFocusLinkClearsTheCamerasAimEffectAndTheEndsSetTheHudBits) {
     CameraManager* cameras = player->m_cameraManager;
     ASSERT_NE(cameras, nullptr);
-    cameras->SetOverrideCamera(kCameraModeExploration);
-    ASSERT_NE(cameras->GetOverrideCameraMode(), 0);
+    cameras->SetAimEffectFlag();
     HUD_ResetDisplayMasks();
     HUD_SetDisplayMaskBit(0, 11);
     HUD_SetDisplayMaskBit(0, 15);
     HUD_SetDisplayMaskBit(1, 1);
     t->EndSecondaryLink();
     t->EndFocusFade();
-    EXPECT_NE(cameras->GetOverrideCameraMode(), 0) << "neither runs: nothing changes";
+    EXPECT_TRUE(cameras->IsAimEffectFlag()) << "neither runs: nothing changes";
     EXPECT_EQ(HUD_GetDisplayMask(0), (1u << 11) | (1u << 15));
 
     t->SetFlag(targeting_flag::kSecondaryLink);
     t->primaryMarker.flags |= TargetMarker::kFocus | TargetMarker::kHeldByGrab;
     t->EndSecondaryLink();
-    EXPECT_EQ(cameras->GetOverrideCameraMode(), 0);
+    EXPECT_FALSE(cameras->IsAimEffectFlag());
     EXPECT_EQ(HUD_GetDisplayMask(0), (1u << 15) | (1u << 1));
     EXPECT_EQ(HUD_GetDisplayMask(1), 0u);
     EXPECT_EQ(t->primaryMarker.flags & (TargetMarker::kFocus | TargetMarker::kHeldByGrab), 0u);

@@ -464,9 +464,10 @@ TEST_F(PlayerPostPhysics, AWarpCompletesAfterThePhysicsStepAndIsAcknowledged) {
 
 TEST_F(PlayerPostPhysics, ACameraEdgeCorrectionOfFiveHundredOrMoreIsDropped) {
     Player* first = PlayerManager::GetPlayer(0);
-    // The first view plane: x <= 10 in camera space (the default camera is
+    // The first edge plane: x <= 10 in camera space (the default camera is
     // the identity, so camera space is world space).
-    first->camera.entries[0].vector = qel::Vector4(1.0f, 0.0f, 0.0f, -10.0f);
+    first->camera.planeNormals[PlayerCamera::kFirstEdgePlane] = qel::Vector4(1.0f, 0.0f, 0.0f, 0.0f);
+    first->camera.planeOffsets[PlayerCamera::kFirstEdgePlane] = 10.0f;
     SetDefaultCameraTransform(qel::kMatrix4Identity);
     CameraManager manager;
     player->m_cameraManager = &manager;
@@ -479,17 +480,22 @@ TEST_F(PlayerPostPhysics, ACameraEdgeCorrectionOfFiveHundredOrMoreIsDropped) {
         else
             EXPECT_EQ(instance->position.x, 700.0f) << "dropped as a whole";
     }
-    // While a scripted camera holds the manager's override place the view
-    // is a cinematic one and nothing is kept inside it.
-    manager.SetOverrideCamera(kCameraModeAnchored);
-    ASSERT_TRUE(manager.IsCinematicMode());
+    // A player that started the frame outside the view is not on the screen:
+    // it is not pulled onto its edge.
+    instance->position = qel::Vector3(30.0f, 0.0f, 0.0f);
+    PlaceMatrices(instance->position);
+    player->ProcessCollisionWithCameraEdges(qel::Vector3(20.0f, 0.0f, 0.0f));
+    EXPECT_EQ(instance->position.x, 30.0f);
+    // While the cinematic camera is current nothing is kept inside the view.
+    manager.ActivateCinematicCamera(0);
+    ASSERT_TRUE(manager.IsCinematicActive());
     instance->position = qel::Vector3(12.0f, 0.0f, 0.0f);
     PlaceMatrices(instance->position);
     player->ProcessCollisionWithCameraEdges(qel::Vector3(0.0f, 0.0f, 0.0f));
     EXPECT_EQ(instance->position.x, 12.0f);
-    manager.EndOverrideCamera();
+    manager.DeactivateCinematicCamera();
     player->m_cameraManager = nullptr;
-    first->camera.entries[0].vector = qel::Vector4();
+    first->camera = PlayerCamera{};
 }
 
 }  // namespace

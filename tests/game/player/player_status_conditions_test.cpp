@@ -9,6 +9,7 @@
 #include "anim/anim_component.h"
 #include "anim/animation_data.h"
 #include "camera/camera_manager.h"
+#include "camera/camera_view.h"
 #include "core/memory/allocator.h"
 #include "data/objects/object_definition.h"
 #include "data/objects/object_tracker.h"
@@ -369,7 +370,8 @@ TEST_F(StatusConditions, CameraAndAimAngles) {
     CameraManager cameras;
     CameraManager* saved = player->m_cameraManager;
     player->m_cameraManager = &cameras;
-    cameras.GetCurrentCamera()->angle = 0.5f;   // 28.6 degrees
+    // A camera tilted by 0.5 (28.6 degrees).
+    SetDefaultCameraTransform(CAMERA_MatrixFromRotation(qel::Vector3(0.5f, 0.0f, 0.0f), qel::Vector3()));
     EXPECT_TRUE(Test(136, 28));
     EXPECT_FALSE(Test(137, 28));
     EXPECT_TRUE(Test(137, 29));
@@ -393,7 +395,7 @@ TEST_F(StatusConditions, CameraAndAimAngles) {
     EXPECT_TRUE(Test(145, 0)) << "a cone of 90 degrees takes any aim not along the reference";
     // The aim against the camera's second axis reversed: 90 degrees across
     // it, 180 along it.
-    player->camera.matrix = qel::Matrix4{};
+    SetDefaultCameraTransform(qel::kMatrix4Identity);
     player->aimFrame.m[2][0] = 1.0f;
     player->aimFrame.m[2][1] = 0.0f;
     EXPECT_TRUE(Test(146, 91));

@@ -498,11 +498,11 @@ TEST_F(Targeting, TheAimEffectStartsOnceWhileArmed) {
     CameraManager* savedCamera = player->m_cameraManager;
     player->m_cameraManager = &camera;
     EXPECT_FALSE(t->StartAimEffect()) << "not armed (bit 21 clear)";
-    EXPECT_FALSE(camera.AimEffect());
+    EXPECT_FALSE(camera.IsAimEffectFlag());
     t->SetFlag(kPairedMove);
     player->animEvents.Clear();
     ASSERT_TRUE(t->StartAimEffect());
-    EXPECT_TRUE(camera.AimEffect()) << "the player's camera manager hears of it";
+    EXPECT_TRUE(camera.IsAimEffectFlag()) << "the player's camera manager hears of it";
     player->m_cameraManager = savedCamera;
     EXPECT_TRUE(t->TestFlag(kSecondaryLink));
     EXPECT_EQ(Events(51), 1);

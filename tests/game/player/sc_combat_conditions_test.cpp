@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "anim/anim_component.h"
+#include "camera/camera_view.h"
 #include "core/memory/allocator.h"
 #include "core/memory/arena.h"
 #include "data/objects/gear_object_data.h"
@@ -310,10 +311,14 @@ TEST_F(CombatConditions, TheTargetInReachBehindTheAimAndTheAimPointCones) {
     EXPECT_FALSE(TestOn(agent, 286, 0));
     // Without a target the camera's third row decides.
     Aim(nullptr);
-    player->camera.matrix.m[2][0] = 0.0f;
-    player->camera.matrix.m[2][1] = 1.0f;
-    player->camera.matrix.m[2][2] = 0.0f;
+    qel::Matrix4 alongY;   // right +x, down -z, forward +y
+    alongY.m[1][1] = 0.0f;
+    alongY.m[1][2] = -1.0f;
+    alongY.m[2][1] = 1.0f;
+    alongY.m[2][2] = 0.0f;
+    SetDefaultCameraTransform(alongY);
     EXPECT_TRUE(TestOn(agent, 286, 0));
+    SetDefaultCameraTransform(qel::kMatrix4Identity);
     // Cones of 30 degrees about the owner's first axis (+x).
     data->aimConeAngle = 30.0f;
     struct Cone {

@@ -847,7 +847,9 @@ TEST_F(ConditionServices, MarkupHeadingsTheStartTurnAndTheSideAngle) {
     CameraManager cameras;
     CameraManager* savedManager = player->m_cameraManager;
     player->m_cameraManager = &cameras;
-    cameras.GetCurrentCamera()->heading = 0.25f;
+    // The cinematic camera turns as it is told: heading 0.25.
+    cameras.ActivateCinematicCamera(0);
+    cameras.Cinematic().SetRotation(Vector3(0.0f, 0.0f, 0.25f));
 
     MoveStickFilter filter;
     filter.owner = player->m_instance;
@@ -875,7 +877,7 @@ TEST_F(ConditionServices, MarkupHeadingsTheStartTurnAndTheSideAngle) {
     MovementControllerStartTurn(&filter);
     EXPECT_NEAR(filter.wantedHeading, qel::AngleWrapTwoPi(east + 0.25f), 1e-5f);
     EXPECT_EQ(filter.flags & kMoveStickFlagStartTurn, 0u);
-    cameras.GetCurrentCamera()->heading = 1.0f;
+    cameras.Cinematic().SetRotation(Vector3(0.0f, 0.0f, 1.0f));
     MovementControllerStartTurn(&filter);
     EXPECT_NEAR(filter.wantedHeading, qel::AngleWrapTwoPi(east + 0.25f), 1e-5f) << "once per request";
 
@@ -921,17 +923,16 @@ TEST_F(ConditionServices, MarkupHeadingsTheStartTurnAndTheSideAngle) {
 TEST_F(ConditionServices, CameraWordViewValueAndTargetPoint) {
     SetPlayerCameraWord(player, 21);
     EXPECT_EQ(player->cameraWord, 21);
-    EXPECT_EQ(player->camera.word, 21) << "the camera block follows";
-    SetPlayerCameraWord(player, 21);
-    EXPECT_EQ(player->camera.word, 21);
     SetPlayerCameraWord(nullptr, 5);
 
     CameraManager own, global;
     CameraManager* savedManager = player->m_cameraManager;
     CameraManager* savedGlobal = GetCameraManager();
     const uint32_t savedFlags = gGT.stateFlags;
-    own.GetCurrentCamera()->heading = 0.5f;
-    global.GetCurrentCamera()->heading = 1.5f;
+    own.ActivateCinematicCamera(0);
+    own.Cinematic().SetRotation(Vector3(0.0f, 0.0f, 0.5f));
+    global.ActivateCinematicCamera(0);
+    global.Cinematic().SetRotation(Vector3(0.0f, 0.0f, 1.5f));
     SetCameraManager(&global);
     struct Case {
         const char* name;
@@ -953,6 +954,7 @@ TEST_F(ConditionServices, CameraWordViewValueAndTargetPoint) {
     SetCameraManager(savedGlobal);
 
     player->m_cameraManager = &own;
+    own.DeactivateCinematicCamera();
     const qel::Matrix4 view = CAMERA_GetInstanceCameraTransform(player->m_instance);
     Vector3 out;
     CameraPositionOrTarget(player, out);

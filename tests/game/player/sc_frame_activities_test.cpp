@@ -170,13 +170,13 @@ TEST_F(FrameActivities, TheCameraModesAndTheLinkedRideReachTheirOwners) {
     CameraManager manager;
     player->m_cameraManager = &manager;
     PSCAF_CameraMode4(agent);
-    EXPECT_EQ(manager.GameCameraMode(), 4);
+    EXPECT_EQ(manager.Game().GameCameraMode(), 4);
     PSCAF_CameraMode1(upper);
-    EXPECT_EQ(manager.GameCameraMode(), 1);
+    EXPECT_EQ(manager.Game().GameCameraMode(), 1);
     PSCAF_A_Camera_Request(agent);
-    EXPECT_EQ(manager.GameCameraRequest(), 5);
+    EXPECT_EQ(manager.Game().GameCameraRequest(), 5);
     PSCAF_X_Camera_EndRequest(agent);
-    EXPECT_EQ(manager.GameCameraRequest(), 0);
+    EXPECT_EQ(manager.Game().GameCameraRequest(), 0);
     player->m_cameraManager = nullptr;
 
     SetGameOption(kGameOptionRiding, 0.0f, false);

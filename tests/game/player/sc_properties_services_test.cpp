@@ -10,6 +10,7 @@
 #include "camera/camera_manager.h"
 #include "core/memory/allocator.h"
 #include "core/memory/arena.h"
+#include "data/res/dtp_data_section.h"
 #include "game/player/inventory.h"
 #include "game/player/player_components.h"
 #include "game/player/player_manager.h"
@@ -20,6 +21,7 @@
 #include "instance/instance.h"
 #include "physics/geometry.h"
 #include "physics/physics_proxy.h"
+#include "support/dtp_items.h"
 
 namespace {
 
@@ -180,15 +182,17 @@ TEST_F(ServiceProperties, StimuliSwitchOnAloneInTheirKindAndTheSlotsByValue) {
 TEST_F(ServiceProperties, CameraMarkerEngagementRowAndBlendTakeTheirItems) {
     CameraManager cameras;
     player->m_cameraManager = &cameras;
+    // The switch's handler does nothing; a camera value names a settings
+    // record, which the camera of its mode takes.
     Apply(Item(299, 2, 1));
-    EXPECT_EQ(cameras.PropertyFlag(), 1);
-    Apply(Item(299, 17, 0));
-    EXPECT_EQ(cameras.PropertyFlag(), 1) << "bools only";
     Apply(Item(299, 2, 0));
-    EXPECT_EQ(cameras.PropertyFlag(), 0);
+    DTP_ClearStore();
+    testsupport::LoadCameraSettingsItem(42, kCameraModeCombat);
+    testsupport::LoadCameraSettingsItem(7, kCameraModeCombat);
     Apply(Item(300, 3, 42));
     Apply(Item(300, 17, 7));
-    EXPECT_EQ(cameras.PropertyValue(), 42) << "camera values only";
+    EXPECT_EQ(cameras.GetCamera(kCameraModeCombat)->GetSettingsId(), 42) << "camera values only";
+    DTP_ClearStore();
     player->m_cameraManager = nullptr;
 
     ASSERT_NE(player->m_targeting, nullptr);

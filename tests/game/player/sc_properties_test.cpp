@@ -662,16 +662,21 @@ TEST_F(SCProperties, MirrorResyncStickHeadingScriptUnitsCameraCommandsHealthAndR
     }
     EXPECT_EQ(agent->motion.lastScriptUnitEvent, -1) << "remembered per agent";
 
+    // A command asks the camera manager for a camera mode.
     CameraManager cameras;
     CameraManager* const ownCameras = player->m_cameraManager;
     player->m_cameraManager = &cameras;
+    const uint32_t savedSerial = player->m_instance->serial;
+    player->m_instance->serial = 9;   // live, so the manager's handle to it resolves
+    cameras.SetPlayerInstance(player->m_instance);
     Apply(Item(295, 6, 12), upper);
-    EXPECT_EQ(cameras.LastCommand(), 12);
-    Apply(Item(295, 17, 13));
-    EXPECT_EQ(cameras.LastCommand(), 12) << "type 6 only";
+    EXPECT_EQ(cameras.EffectiveMode(), kCameraModeCombat);
+    Apply(Item(295, 17, 14));
+    EXPECT_EQ(cameras.EffectiveMode(), kCameraModeCombat) << "type 6 only";
     player->stateFlags = 0x10;
     Apply(Item(295, 6, 14));
-    EXPECT_EQ(cameras.LastCommand(), 12) << "a player with state flag 0x10 takes no commands";
+    EXPECT_EQ(cameras.EffectiveMode(), kCameraModeCombat) << "a player with state flag 0x10 takes no commands";
+    player->m_instance->serial = savedSerial;
     player->stateFlags = 0;
     player->m_cameraManager = ownCameras;
 

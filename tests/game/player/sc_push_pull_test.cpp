@@ -227,7 +227,7 @@ TEST_F(PushPull, AttachingToACrateBuildsTheProxyOnAFixedJointAndTellsTheCrate) {
     EXPECT_EQ(triple->pointer, instance);
     EXPECT_EQ(triple->a, 1u);
     EXPECT_EQ(triple->b, 7u);
-    EXPECT_EQ(player->m_cameraManager->ObjectCamera(), &crate);
+    EXPECT_EQ(player->m_cameraManager->Game().ObjectCamera(), &crate);
     EXPECT_EQ(CountPosted(instance, kMessageAttachRefused), 0);
 }
 
@@ -352,7 +352,7 @@ TEST_F(PushPull, LettingGoDestroysTheProxyAndReleasesTheObjectUnlessItIsTornDown
         EXPECT_EQ(player->m_pushPull.attached + player->m_ballRoll.attached, 0) << c.name;
         EXPECT_EQ(player->m_pushPull.object.Get(), nullptr) << c.name;
         EXPECT_EQ(player->m_ballRoll.object.Get(), nullptr) << c.name;
-        EXPECT_EQ(player->m_cameraManager->ObjectCamera(), nullptr) << c.name;
+        EXPECT_EQ(player->m_cameraManager->Game().ObjectCamera(), nullptr) << c.name;
         EXPECT_FLOAT_EQ(Processor()->GetPlaybackRate(), 1.0f) << c.name;
         EXPECT_EQ(CountPosted(object, kMessageReleased), c.told ? 1 : 0) << c.name;
         if (c.told) {

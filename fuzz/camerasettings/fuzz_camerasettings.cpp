@@ -1,0 +1,100 @@
+// Feeds arbitrary bytes as a camera settings item (data-table sub-type 60)
+// through the resource loader, then reads it the ways the cameras do: the
+// transition camera's record with every pair it names, and the blend
+// durations a transition camera takes from it. A damaged record must count as
+// not loaded, never be read outside its item; nothing may stay loaded
+// afterwards.
+//
+// Input: the item's bytes, where an aligned word with its top bit set is a
+// pointer slot holding the offset of its target in its low bits; the harness
+// turns those into the section's fixups, as the demo builder writes them.
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "../container/memory_file_system.h"
+#include "camera/camera_settings.h"
+#include "camera/transition_camera.h"
+#include "data/fs/multi_file_system.h"
+#include "data/res/dtp_data_section.h"
+#include "data/res/resolve_object.h"
+#include "data/res/resolve_section.h"
+#include "datagen/res_writer.h"
+
+namespace {
+
+constexpr uint32_t kItemId = 300;
+
+const bool s_verbose = std::getenv("VEMRA_FUZZ_VERBOSE") != nullptr;
+void Report(const char* what, const char* why) {
+    if (s_verbose) std::fprintf(stderr, "%s: %s\n", what, why);
+}
+
+void Read() {
+    if (const CameraTransitionSettings* record = CAMERA_GetTransitionSettings(kItemId)) {
+        float sum = record->defaultDuration;
+        const CameraTransitionPair* pairs = record->pairs.Get();
+        for (uint32_t i = 0; i < record->pairCount; ++i) sum += pairs[i].duration + static_cast<float>(pairs[i].toMode);
+        if (sum == 12345.678f) std::fprintf(stderr, "-");   // keep the reads
+    }
+    TransitionCamera camera;
+    camera.SetSettingsId(static_cast<int32_t>(kItemId));
+    for (int32_t from = 0; from < 16; ++from)
+        for (int32_t to : {3, 4, 8, 11, 12}) {
+            const float d = camera.TransitionDuration(from, to);
+            if (!std::isfinite(d)) __builtin_trap();   // a blend must end
+        }
+    for (int32_t mode = -1; mode < 17; ++mode) (void)CAMERA_GetSettingsRecord(static_cast<int32_t>(kItemId), mode);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size > (1u << 16)) return 0;
+    static const bool ready = [] {
+        InitResolveSections("");
+        return true;
+    }();
+    (void)ready;
+    SetResolveCorruptHandler([](const char* f, const char* why) { Report(f, why); });
+
+    datagen::ResSectionSpec section;
+    section.type = 7;
+    section.subType = kCameraSettingsItemSubType;
+    section.id = kItemId;
+    section.data.assign(data, data + size);
+    for (uint32_t at = 0; at + 4 <= size; at += 4) {
+        uint32_t word;
+        std::memcpy(&word, data + at, 4);
+        if ((word & 0x80000000u) && (word & 0x7FFFFFFFu) <= size) {
+            section.table0.push_back({at, word & 0x7FFFFFFFu});
+            datagen::PutWord(section.data, at, 0);
+        }
+    }
+    datagen::ResFileSpec file;
+    file.sections = {section};
+
+    fuzzfs::MemoryFileSystem memory;
+    memory.m_chunk = 1 + static_cast<uint32_t>(size % 997);
+    memory.m_files["camera.res"] = datagen::BuildResFile(file);
+    memory.SetLanguageMask(0);
+    qel::SetMultiFileSystemWrapper(&memory);
+
+    ResolveObject* object = ResolveObject::Load("camera.res", nullptr, nullptr, nullptr, nullptr, 2);
+    if (!object) __builtin_trap();
+    for (int i = 0; i < 2000000 && memory.GetStatus() == 1; ++i) memory.Process();
+    if (memory.GetStatus() == 1) __builtin_trap();  // a stall
+
+    Read();
+
+    while (object->Release() > 0) {
+    }
+    memory.Process();
+    if (FirstResolveObject() != nullptr) __builtin_trap();
+    qel::SetMultiFileSystemWrapper(nullptr);
+    return 0;
+}

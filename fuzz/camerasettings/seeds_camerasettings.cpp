@@ -1,0 +1,29 @@
+// Seeds of the camera settings items: the demo's transition record, one with
+// many pairs and one without, as the item's bytes with each pointer slot
+// marked by its top bit and holding its target's offset (the harness makes
+// the fixups from them).
+#include "datagen/camera_settings_writer.h"
+#include "seeds/seed_registry.h"
+
+namespace {
+
+fuzzseeds::Bytes Item(const datagen::SectionLayout& built) {
+    datagen::SectionLayout layout = built;
+    for (const auto& f : layout.Fixups()) layout.Put(f.patchOffset, 0x80000000u | f.targetOffset);
+    return layout.Data();
+}
+
+}  // namespace
+
+VEMRA_FUZZ_SEEDS(camerasettings) {
+    seeds.Input("demo-transition", Item(datagen::LayOutTransitionSettings(datagen::DemoTransitionSettings())));
+    datagen::TransitionSettingsSpec many;
+    many.defaultDuration = 1.0f;
+    for (int32_t from = 3; from < 16; ++from) many.pairs.push_back({from, 11, 0.1f * static_cast<float>(from)});
+    seeds.Input("many-pairs", Item(datagen::LayOutTransitionSettings(many)));
+    datagen::TransitionSettingsSpec none;
+    none.defaultDuration = 0.0f;
+    seeds.Input("no-pairs", Item(datagen::LayOutTransitionSettings(none)));
+    seeds.Word32("transition-mode", 3);
+    seeds.Word32("pairs-after-record", 0x80000000u | sizeof(CameraTransitionSettings));
+}
