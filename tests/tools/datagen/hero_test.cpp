@@ -92,3 +92,25 @@ TEST(HeroAnimations, FootEventsFallOnTheContactKeys) {
 }
 
 }  // namespace
+
+namespace {
+
+// A cycle whose root motion is not finite, in its header or in its root's
+// keys, is refused by the check every animation section passes through.
+TEST(HeroAnimations, ANonFiniteRootTranslationIsRefused) {
+    AnimationSpec walk = HeroAnimations()[1];
+    ASSERT_EQ(walk.id, kHeroAnimationIdBase + kHeroAnimWalk);
+    std::string why;
+    AnimationSpec header = walk;
+    header.rootTranslation[1] = std::nanf("");
+    Bytes bytes = BuildAnimationData(header);
+    EXPECT_FALSE(AnimationData_Check(bytes.data(), bytes.size(), &why));
+    EXPECT_NE(why.find("not finite"), std::string::npos) << why;
+    AnimationSpec keys = walk;
+    keys.bones[kHeroRoot].channels[7]->values[3] = INFINITY;
+    bytes = BuildAnimationData(keys);
+    why.clear();
+    EXPECT_FALSE(AnimationData_Check(bytes.data(), bytes.size(), &why)) << "a root key past every bound";
+}
+
+}  // namespace
