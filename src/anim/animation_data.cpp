@@ -102,6 +102,11 @@ bool AnimationData_Check(const void* bytes, size_t size, std::string* why) {
     if (h.frameTime < 1) return Fail(why, "frame time " + std::to_string(h.frameTime));
     if (h.boneCount > kAnimMaxBones) return Fail(why, std::to_string(h.boneCount) + " bones (at most 250)");
     if (h.maskWords != 1) return Fail(why, "the mask header is not at 0x48");
+    // Movement code derives speeds and turns from the whole animation's root
+    // motion: a value it cannot use would carry its character off the map.
+    for (int k = 0; k < 3; ++k)
+        if (!std::isfinite(h.rootTranslation[k]) || !std::isfinite(h.rootRotation[k]))
+            return Fail(why, "the root translation or rotation is not finite");
     const uint8_t header = base[kAnimMaskHeaderOffset];
     const uint32_t present = (header & 1u) + ((header >> 1) & 1u) + ((header >> 2) & 1u);
     if (kAnimMaskHeaderOffset + 1ull + uint64_t{present} * StreamBytes(h.boneCount) > size)
@@ -121,6 +126,11 @@ bool AnimationData_Check(const void* bytes, size_t size, std::string* why) {
                 if (why != nullptr) *why += " (bone " + std::to_string(bone) + ")";
                 return false;
             }
+            // The root's translation keys are its motion: each must be a number.
+            if (bone == 0 && bit >= 8)
+                for (int32_t key = 0; key < h.keyCount; ++key)
+                    if (!std::isfinite(AnimChannel::Value(base + at, key)))
+                        return Fail(why, "the root translation is not finite at key " + std::to_string(key));
             at += n;
         }
     }

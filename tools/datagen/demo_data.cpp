@@ -1,8 +1,10 @@
 #include "datagen/demo_data.h"
 
 #include <cstring>
+#include <fstream>
 
 #include "datagen/demo_scripts.h"
+#include "anim/anim_component.h"
 #include "anim/event_list_format.h"
 #include "datagen/animation_writer.h"
 #include "datagen/camera_settings_writer.h"
@@ -27,6 +29,8 @@
 #include "datagen/text_table_writer.h"
 #include "datagen/texture_writer.h"
 #include "datagen/unlockables_writer.h"
+#include "datagen/hero_states.h"
+#include "datagen/hero_writer.h"
 #include "datagen/point_crate.h"
 
 namespace datagen {
@@ -274,22 +278,40 @@ void AddDemoLevelObjects(ArchiveWriter& archive) {
         one.sections = {section};
         archive.AddFile(std::string(kDemoLanguageFolder) + "\\" + name + ".res", BuildResFile(one));
     }
-    // The player character: the crate's shape with the player class bit.
+    // The player character: the hero (its skeleton and animations), with
+    // the player class bit.
     ObjectDefinitionSpec player = crate;
     player.flags = kObjectClassPlayer;
     player.flags2 |= kObjectFlagAnimFive;   // the player's set-up drives five processors
     player.playerData = DemoPlayerData();
+    player.modelRecords[0].segmentCount = kHeroBoneCount;
+    player.modelRecords[0].segments = HeroSkeleton();
+    // The processors take the root's translation and turn out of the pose:
+    // the animations move the hero.
+    player.modelRecords[0].flags |= kAnimModelRootExtract;
     // Its idle animation (entry 0, also its first idle variation) fades the
-    // model to 0.4 at frame 10:
-    // command 2 with argument 40.
+    // model to 0.4 at frame 10: command 2 with argument 40. The walk and run
+    // cycles lock and release the feet as they land and lift.
     AnimEventSpec fade;
     fade.eventClass = kEventClassCommand;
     fade.frame = 10;
     fade.data = {2, 0, 40, 0};
-    player.animEvents = {AnimEventListBytes({fade})};
-    // Entry 1, the second idle variation, plays the same still pose.
-    player.animCount = 2;
-    player.animIds = {kDemoPlayerIdleAnimationId, kDemoPlayerIdleAnimationId};
+    player.animEvents.assign(kHeroAnimCount, {});
+    player.animEvents[kHeroAnimIdle] = AnimEventListBytes({fade});
+    for (int16_t entry : {kHeroAnimWalk, kHeroAnimRun}) {
+        std::vector<AnimEventSpec> feet;
+        for (const HeroFootEvent& e : HeroFootEvents(entry)) {
+            AnimEventSpec foot;
+            foot.eventClass = kEventClassCommand;
+            foot.frame = e.frame;
+            foot.data = {e.command, 0, 0, 0};
+            feet.push_back(foot);
+        }
+        player.animEvents[static_cast<size_t>(entry)] = AnimEventListBytes(feet);
+    }
+    // Entry 1, the second idle variation, plays the same breath.
+    player.animIds = HeroAnimationIds();
+    player.animCount = static_cast<int16_t>(player.animIds.size());
     // The idle state's request: the idle animation on four direction tracks
     // (events on the first only), looping, weighted by blend type 27.
     ObjectDefinitionSpec::AnimRequestSpec idleBlend;
@@ -298,8 +320,8 @@ void AddDemoLevelObjects(ArchiveWriter& archive) {
     idleBlend.entries = {{0, 1, 0}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}};
     player.animRequests = {idleBlend};
     ResFileSpec playerFile;
-    playerFile.sections = {BuildAnimationSection(DemoPlayerIdleAnimation()),
-                           BuildObjectSection(kDemoPlayerObjectId, player)};
+    for (const AnimationSpec& animation : HeroAnimations()) playerFile.sections.push_back(BuildAnimationSection(animation));
+    playerFile.sections.push_back(BuildObjectSection(kDemoPlayerObjectId, player));
     archive.AddFile(std::string(kDemoLanguageFolder) + "\\demo_player.res", BuildResFile(playerFile));
     // A checkpoint that saves (kind 11) within 50 units.
     ObjectDefinitionSpec checkpoint = crate;
@@ -537,7 +559,17 @@ void AddDemoEffectObjects(ArchiveWriter& archive) {
 bool WriteDemoData(const std::filesystem::path& dir, std::string* error) {
     ArchiveWriter archive;
     AddDemoFiles(archive);
-    return archive.WriteMultiPart(dir / kDemoMainArchive, error);
+    if (!archive.WriteMultiPart(dir / kDemoMainArchive, error)) return false;
+    // The walkthrough beside the archive: a scripted input a person replays.
+    const std::filesystem::path walkthrough = dir / kHeroWalkthroughFile;
+    std::ofstream out(walkthrough, std::ios::binary | std::ios::trunc);
+    out << HeroWalkthrough();
+    out.close();
+    if (!out) {
+        if (error != nullptr) *error = "cannot write " + walkthrough.string();
+        return false;
+    }
+    return true;
 }
 
 }  // namespace datagen

@@ -10,6 +10,7 @@
 #include "datagen/point_crate.h"
 
 #include <algorithm>
+#include <utility>
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
@@ -905,7 +906,72 @@ LevelCollisionMeshSpec DemoWallMesh() {
     return m;
 }
 
+// ---- the yard: the hero's level ----
+// A quad of `mesh` whose faces point along `normal` (each triangle turned
+// round when its winding says otherwise).
+void YardQuad(LevelCollisionMeshSpec& mesh, const std::vector<std::vector<float>>& corners, const float normal[3]) {
+    const auto base = static_cast<int32_t>(mesh.vertices.size());
+    for (const auto& c : corners) mesh.vertices.push_back(c);
+    auto add = [&](int32_t a, int32_t b, int32_t c) {
+        const auto& p = mesh.vertices;
+        const float u[3] = {p[b][0] - p[a][0], p[b][1] - p[a][1], p[b][2] - p[a][2]};
+        const float v[3] = {p[c][0] - p[a][0], p[c][1] - p[a][1], p[c][2] - p[a][2]};
+        const float n[3] = {u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2], u[0] * v[1] - u[1] * v[0]};
+        if (n[0] * normal[0] + n[1] * normal[1] + n[2] * normal[2] < 0.0f) std::swap(b, c);
+        mesh.faces.push_back(DemoFace(a, b, c));
+    };
+    add(base, base + 1, base + 2);
+    add(base, base + 2, base + 3);
+}
+
+// A box standing on the floor from (x0, y0) to (x1, y1), `height` high: its
+// top and four sides, facing out.
+void YardBlock(LevelCollisionMeshSpec& mesh, float x0, float y0, float x1, float y1, float height) {
+    const float up[3] = {0, 0, 1}, south[3] = {0, -1, 0}, north[3] = {0, 1, 0}, west[3] = {-1, 0, 0},
+                east[3] = {1, 0, 0};
+    YardQuad(mesh, {{x0, y0, height}, {x1, y0, height}, {x1, y1, height}, {x0, y1, height}}, up);
+    YardQuad(mesh, {{x0, y0, 0}, {x1, y0, 0}, {x1, y0, height}, {x0, y0, height}}, south);
+    YardQuad(mesh, {{x0, y1, 0}, {x1, y1, 0}, {x1, y1, height}, {x0, y1, height}}, north);
+    YardQuad(mesh, {{x0, y0, 0}, {x0, y1, 0}, {x0, y1, height}, {x0, y0, height}}, west);
+    YardQuad(mesh, {{x1, y0, 0}, {x1, y1, 0}, {x1, y1, height}, {x1, y0, height}}, east);
+}
+
+// One leaf over all of the mesh's faces.
+LevelCollisionMeshSpec YardLeaf(LevelCollisionMeshSpec mesh) {
+    mesh.nodes = {DemoLeaf(0, static_cast<uint8_t>(mesh.faces.size()))};
+    return mesh;
+}
+
 }  // namespace
+
+std::vector<LevelCollisionMeshSpec> DemoYardMeshes() {
+    std::vector<LevelCollisionMeshSpec> meshes;
+    // The enclosing wall: four faces on the floor's edges, looking in.
+    LevelCollisionMeshSpec wall;
+    const float h = kYardWallHeight, e = kYardHalfSize;
+    const float in[4][3] = {{0, 1, 0}, {0, -1, 0}, {1, 0, 0}, {-1, 0, 0}};
+    YardQuad(wall, {{-e, -e, 0}, {e, -e, 0}, {e, -e, h}, {-e, -e, h}}, in[0]);
+    YardQuad(wall, {{-e, e, 0}, {e, e, 0}, {e, e, h}, {-e, e, h}}, in[1]);
+    YardQuad(wall, {{-e, -e, 0}, {-e, e, 0}, {-e, e, h}, {-e, -e, h}}, in[2]);
+    YardQuad(wall, {{e, -e, 0}, {e, e, 0}, {e, e, h}, {e, -e, h}}, in[3]);
+    meshes.push_back(YardLeaf(wall));
+    // The raised platform, the step and a ramp up to the step's height.
+    LevelCollisionMeshSpec platform;
+    YardBlock(platform, kYardPlatform[0], kYardPlatform[1], kYardPlatform[2], kYardPlatform[3], kYardPlatformHeight);
+    meshes.push_back(YardLeaf(platform));
+    LevelCollisionMeshSpec step;
+    YardBlock(step, kYardStep[0], kYardStep[1], kYardStep[2], kYardStep[3], kYardStepHeight);
+    meshes.push_back(YardLeaf(step));
+    LevelCollisionMeshSpec ramp;
+    const float up[3] = {-0.5f, 0, 1};
+    YardQuad(ramp,
+             {{kYardRamp[0], kYardRamp[1], 0}, {kYardRamp[2], kYardRamp[1], kYardStepHeight},
+              {kYardRamp[2], kYardRamp[3], kYardStepHeight}, {kYardRamp[0], kYardRamp[3], 0}},
+             up);
+    meshes.push_back(YardLeaf(ramp));
+    return meshes;
+}
+// ---- end of the yard ----
 
 LevelUnitEnvironment DemoUnitEnvironment() {
     LevelUnitEnvironment e{};
@@ -1282,6 +1348,8 @@ LevelSpec DemoStartLevel() {
     platform.introUniqueId = 101;
     spec.terrainGroups.push_back(platform);
     spec.collisionMeshes = {DemoFloorMesh(), DemoRampMesh(), DemoWallMesh()};
+    // The yard around the probes: its wall, platform, step and ramp.
+    for (LevelCollisionMeshSpec& mesh : DemoYardMeshes()) spec.collisionMeshes.push_back(mesh);
     // The platform names no surface: it gets the level's plain (not water)
     // default when the unit loads. One path of three nodes runs along the crates.
     spec.defaultSurface = LevelSurfaceDescriptor{0, {0.0f, 0.0f, 0.0f}};

@@ -2,6 +2,7 @@
 
 #include "datagen/camera_settings_writer.h"
 
+#include "datagen/hero_states.h"
 #include "datagen/object_list_writer.h"
 
 #include <cstddef>
@@ -211,6 +212,7 @@ uint32_t LayoutPlayerObjectData(SectionLayout& layout, const PlayerDataSpec& spe
     record.scopeCameraSettingsId = spec.cameraSettings.scope;
     record.gameCameraSettingsId = spec.cameraSettings.game;
     record.transitionCameraSettingsId = spec.cameraSettings.transition;
+    record.steeringWeight = spec.steeringWeight;
     const uint32_t at = layout.AddRecord(record);
     if (!spec.turnAnims.empty()) {
         const uint32_t entriesAt = layout.AddArray(spec.turnAnims);
@@ -525,55 +527,13 @@ uint32_t LayoutPlayerObjectData(SectionLayout& layout, const PlayerDataSpec& spe
 
 namespace {
 
-// ---- the demo's walk: a forward stick from idle, back on release ----
-
 constexpr int16_t kPropertyTypeFloat = 12;
-constexpr int16_t kConditionMoveSpeed = 57;
-constexpr int16_t kConditionMoveDir = 58;
-constexpr int16_t kMoveSpeedZone1 = 21;   // below property 153: the stick at rest
-constexpr int16_t kMoveDirForward = 26;
 
 SCProperty FloatProperty(int16_t id, float value) {
     SCProperty p{id, kPropertyTypeFloat, 0};
     std::memcpy(&p.value, &value, sizeof value);
     return p;
 }
-
-// Sectors of 90 degrees around the facing (forward-left, left-back,
-// back-right, right-forward) and the stick's rest bound.
-std::vector<SCProperty> WalkProperties() {
-    return {FloatProperty(134, 45.0f), FloatProperty(135, 135.0f), FloatProperty(136, -135.0f),
-            FloatProperty(137, -45.0f), FloatProperty(153, 0.2f)};
-}
-
-// Adds "demo_walk" to the demo body: entered from idle (state 0) while the
-// stick is out of rest and points forward, left back to idle at rest.
-void AddDemoWalk(AgentSpec& body) {
-    const int16_t walk = static_cast<int16_t>(body.states.size());
-    const int16_t toWalk = static_cast<int16_t>(body.transitions.size());
-    body.transitions.push_back(SCTransitionSpec{
-        walk, {},
-        {SCCondition{0, kConditionMoveSpeed, kMoveSpeedZone1, kSCConditionNegate, 0},
-         SCCondition{0, kConditionMoveDir, kMoveDirForward, 0, 0}}});
-    body.transitions.push_back(SCTransitionSpec{0, {}, {SCCondition{0, kConditionMoveSpeed, kMoveSpeedZone1, 0, 0}}});
-    SCStateSpec& idle = body.states[0];
-    idle.transitions.push_back(toWalk);
-    idle.properties = WalkProperties();
-    SCStateSpec state;
-    state.name = "demo_walk";
-    // It turns toward the stick on entry and then steers at property 197's
-    // speed (the foot-matching speed activity stays out, so the speed seen is
-    // the property's).
-    constexpr int16_t kActivityTurnAndSteerToInput = 100;
-    constexpr int16_t kPropertyMaxSpeed = 197;
-    state.activities = {kActivityTurnAndSteerToInput};
-    state.properties = WalkProperties();
-    state.properties.push_back(FloatProperty(kPropertyMaxSpeed, 300.0f));
-    state.transitions = {static_cast<int16_t>(toWalk + 1)};
-    body.states.push_back(state);
-}
-
-// ---- end of the demo's walk ----
 
 // ---- the demo's jump ----
 // Descriptor 0: a jump 10 forward and 42 up a time unit, 8 units long,
@@ -619,7 +579,7 @@ void AddDemoStateMessage(PlayerDataSpec& spec) {
 // "demo_pressed" held long enough takes off into "demo_jump", which goes on
 // into "demo_air"; both hold the jump's velocity frame (71) and the in-air
 // process (74), so the in-air start runs on the way from one to the other.
-// The flight ends by time: the air state lands in "demo_idle".
+// The flight ends by time: the air state lands in "hero_idle".
 void AddDemoAir(PlayerDataSpec& spec) {
     constexpr int16_t kConditionTimeInState = 3;
     constexpr int16_t kActivityVelocityFrame = 71;
@@ -644,41 +604,6 @@ void AddDemoAir(PlayerDataSpec& spec) {
 }
 // ---- end of the demo's flight ----
 
-// ---- the demo's turn on the spot ----
-// The stick out of rest in the back sector takes idle to "demo_turn": the
-// ground turn toward the stick (activity 100; property 195 false keeps its
-// per-frame steering from walking, so the movement mode stays 10, turning in
-// place) and the facing's turn in place (108, facing mode 16, at the
-// object's rate). The stick at rest goes back to idle, whose property 176
-// returns the facing to mode 0.
-void AddDemoTurn(PlayerDataSpec& spec) {
-    constexpr int16_t kMoveDirBack = 27;
-    constexpr int16_t kActivityTurnToInput = 100;
-    constexpr int16_t kActivityTurnInPlace = 108;
-    constexpr int16_t kPropertyFacingModeZero = 176;
-    constexpr int16_t kPropertyTurnOnSettle = 195;
-    constexpr int16_t kPropertyTypeBool = 2;
-    AgentSpec& body = spec.agents[0];
-    const int16_t turn = static_cast<int16_t>(body.states.size());
-    const int16_t toTurn = static_cast<int16_t>(body.transitions.size());
-    body.transitions.push_back(SCTransitionSpec{
-        turn, {},
-        {SCCondition{0, kConditionMoveSpeed, kMoveSpeedZone1, kSCConditionNegate, 0},
-         SCCondition{0, kConditionMoveDir, kMoveDirBack, 0, 0}}});
-    body.transitions.push_back(SCTransitionSpec{0, {}, {SCCondition{0, kConditionMoveSpeed, kMoveSpeedZone1, 0, 0}}});
-    SCStateSpec& idle = body.states[0];
-    idle.transitions.push_back(toTurn);
-    idle.properties.push_back(SCProperty{kPropertyFacingModeZero, kPropertyTypeBool, 1});
-    SCStateSpec state;
-    state.name = "demo_turn";
-    state.activities = {kActivityTurnToInput, kActivityTurnInPlace};
-    state.properties = WalkProperties();
-    state.properties.push_back(SCProperty{kPropertyTurnOnSettle, kPropertyTypeBool, 0});
-    state.transitions = {static_cast<int16_t>(toTurn + 1)};
-    body.states.push_back(state);
-    spec.maxMoveSpeed = kDemoTurnRate;
-}
-// ---- end of the demo's turn on the spot ----
 
 }  // namespace
 
@@ -700,7 +625,7 @@ PlayerDataSpec DemoPlayerData() {
         SCTransitionSpec{0, {}, {SCCondition{0, 21, kDemoAction, 0, 0}}},
     };
     SCStateSpec idle;
-    idle.name = "demo_idle";
+    idle.name = "hero_idle";
     // The idle animation: request 0 of the object, a type-27 blend of four
     // direction tracks, with the blend parameters the state fixes (below).
     idle.animation = kDemoIdleBlendRequest;
@@ -711,7 +636,6 @@ PlayerDataSpec DemoPlayerData() {
     pressed.name = "demo_pressed";
     pressed.transitions = {2};
     body.states = {idle, pressed};
-    AddDemoWalk(body);
     // The press holds the critical section and plays at 1.5; idle lets go.
     constexpr int16_t kPropertyCriticalSection = 11;
     constexpr int16_t kPropertyPlaybackRate = 26;
@@ -1049,9 +973,12 @@ PlayerDataSpec DemoPlayerData() {
     ahead.span[1] = 80.0f;
     ahead.endDistance = 30.0f;
     spec.lookaheadTuning = {ahead};
-    AddDemoTurn(spec);
     // The cameras: the demo's transition record.
     spec.cameraSettings.transition = static_cast<int32_t>(kDemoTransitionSettingsId);
+    // The hero's locomotion, after the probe states of the button; the foot
+    // speed's request moves it at full weight.
+    AddHeroLocomotion(spec);
+    spec.steeringWeight = 1.0f;
     return spec;
 }
 

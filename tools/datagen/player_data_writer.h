@@ -279,6 +279,8 @@ struct PlayerDataSpec {
     // The object's 16-bit ground speed (656), which the facing's turns on the
     // spot also take as their rate (4096ths of a turn a frame).
     int16_t maxMoveSpeed = 0;
+    // The weight of the foot speed's movement request (664).
+    float steeringWeight = 0.0f;
     // The landing rules of kind tuning blocks, by the block's table offset
     // (as in markupKindTunings); the block's own rule reference and count
     // are written from them.
@@ -299,11 +301,11 @@ void LayoutPointLists(SectionLayout& layout, uint32_t recordAt, const PlayerData
 // 1000 first, then those within 45 degrees of the player's facing.
 void AddDemoPointLists(PlayerDataSpec& spec);
 
-// The demo player's data: agent 0 "demo_idle" (initial) goes to
+// The demo player's data: agent 0 "hero_idle" (initial) goes to
 // "demo_pressed" when action 54 is pressed this frame (condition 11, case 3)
 // while the player is alive (condition 124, case 0) and back when it is not held (condition 21 on action 54); agent 1 follows
 // agent 0 in its one state "demo_upper". "demo_pressed" holds the critical
-// section (property 11) and plays at rate 1.5 (property 26); "demo_idle"
+// section (property 11) and plays at rate 1.5 (property 26); "hero_idle"
 // clears the critical section. Its body: a health block of
 // 100/100, no stick dead zone, a 45-degree slope limit, one move-input
 // tuning record and no hit volumes. Its movement block: the model height
@@ -322,21 +324,18 @@ void AddDemoPointLists(PlayerDataSpec& spec);
 // (activity 215). Held for kDemoTakeOffFrames, "demo_pressed" takes off:
 // "demo_jump" (the velocity frame and the in-air process, activities 71 and
 // 74) gives way after kDemoJumpFrames to "demo_air" (the same two), which
-// lands back in "demo_idle" after kDemoAirFrames.
+// lands back in "hero_idle" after kDemoAirFrames.
 inline constexpr uint32_t kDemoStateMessageId = 600;
 inline constexpr int16_t kDemoTakeOffFrames = 45;
 inline constexpr int16_t kDemoJumpFrames = 5;
 inline constexpr int16_t kDemoAirFrames = 30;
-// "demo_idle" plays request kDemoIdleBlendRequest of the player object (a
+// "hero_idle" plays request kDemoIdleBlendRequest of the player object (a
 // type-27 blend of four direction tracks: back, left, right, forward) with
 // blend parameters 58 and 59 fixed at these values.
 inline constexpr uint16_t kDemoIdleBlendRequest = 0;
 inline constexpr uint8_t kDemoIdleBlendType = 27;
 inline constexpr float kDemoIdleBlendParameters[2] = {0.3f, 0.6f};
 PlayerDataSpec DemoPlayerData();
-// The move stick pulled back (the back sector, past 135 degrees either side)
-// from "demo_idle" turns the player on the spot in "demo_turn" at
-// kDemoTurnRate, the object's rate (pi/8 a frame), until the stick rests.
-inline constexpr int16_t kDemoTurnRate = 256;
+// The hero's locomotion states follow (datagen/hero_states.h).
 
 }  // namespace datagen

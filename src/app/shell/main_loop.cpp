@@ -580,6 +580,11 @@ int MainLoop() {
     }
     if (g_mainMenu) s.RequestMenuState(0);
     uint32_t passes = 0;
+    // The horizontal distance player 0's character moves over the run, pass
+    // by pass (the exit line's "hero travelled").
+    double heroTravelled = 0.0;
+    bool heroSeen = false;
+    qel::Vector3 heroLast;
     for (;;) {
         ++gMainLoopPass;
         PlayPendingMovie();
@@ -590,6 +595,12 @@ int MainLoop() {
         Gameloop::ServiceFileSystem();
         if (g_passLimit != 0 && ++passes >= g_passLimit) SetQuitRequest(true);
         const bool keepRunning = FrameUpdate(s.FrameStep());
+        if (const Player* hero = PlayerManager::GetPlayer(0); hero != nullptr && hero->m_instance != nullptr) {
+            const qel::Vector3 at = hero->m_instance->position;
+            if (heroSeen) heroTravelled += std::hypot(at.x - heroLast.x, at.y - heroLast.y);
+            heroLast = at;
+            heroSeen = true;
+        }
         if (!keepRunning || IsQuitRequested()) break;
         // A driven clock (headless runs) moves one nominal step per pass: the
         // next pass measures exactly that, whatever the pass cost.
@@ -697,6 +708,9 @@ int MainLoop() {
         const size_t cameraAt = std::strlen(line);
         std::snprintf(line + cameraAt, sizeof line - cameraAt, ", camera mode %d",
                       cameras != nullptr ? cameras->GetCurrentCamera()->GetMode() : 0);
+        const size_t heroAt = std::strlen(line);
+        std::snprintf(line + heroAt, sizeof line - heroAt, ", hero travelled %lld",
+                      static_cast<long long>(std::llround(heroTravelled)));
         g_exitSummary = line;
     }
     ShutdownGame();

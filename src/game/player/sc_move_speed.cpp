@@ -222,9 +222,14 @@ void PSCAF_P_Move_Speed(Agent* agent) {
             move.z += WaterWaveLift(data, instance->position) * dt * lift;
         }
     }
-    // 10: the change the movement step is asked for.
-    const qel::Vector3 velocity = INSTANCE_GetVelocity(instance);
-    const qel::Vector3 delta(move.x - velocity.x, move.y - velocity.y, move.z - velocity.z);
+    // 10: the change the movement step is asked for. The request is read in
+    // the reference bone's axes (kind 2), so the world move and a world-space
+    // velocity are turned into the player's own axes first: filed as they
+    // are, the yaw was applied twice and a turned player ran off sideways.
+    const qel::Vector3 stored = INSTANCE_GetVelocity(instance);
+    const qel::Vector3 velocity = player->velocitySpaceLocal != 0 ? stored : player->RotateToLocal(stored);
+    const qel::Vector3 wanted = player->RotateToLocal(move);
+    const qel::Vector3 delta(wanted.x - velocity.x, wanted.y - velocity.y, wanted.z - velocity.z);
     Player::MoveRequest& request = player->moveRequests[kFootSpeedRequest];
     if (IsZero(delta)) {
         request = Player::MoveRequest{qel::Vector4(0.0f, 0.0f, 0.0f, 0.0f), 0, 1.0f};

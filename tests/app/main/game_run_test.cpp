@@ -2337,23 +2337,23 @@ TEST_F(GameRunTest, AScriptedPressMovesThePlayersStateControlAndAReleaseMovesItB
     ASSERT_EQ(trace.size(), 4u) << errors;
     // Both agents start in their initial states.
     EXPECT_EQ(trace[0].agent, 0);
-    EXPECT_EQ(trace[0].state, "demo_idle");
+    EXPECT_EQ(trace[0].state, "hero_idle");
     EXPECT_EQ(trace[0].from, "-");
     EXPECT_EQ(trace[1].agent, 1);
     EXPECT_EQ(trace[1].state, "demo_upper");
     // The press, then the release.
     EXPECT_EQ(trace[2].player, 0);
     EXPECT_EQ(trace[2].state, "demo_pressed");
-    EXPECT_EQ(trace[2].from, "demo_idle");
+    EXPECT_EQ(trace[2].from, "hero_idle");
     EXPECT_EQ(trace[2].transition, 1);
     EXPECT_TRUE(trace[2].pass == 40 || trace[2].pass == 41) << trace[2].pass;
     EXPECT_EQ(trace[0].cs, 0);
     EXPECT_EQ(trace[2].cs, 1) << "the pressed state holds the critical section";
     EXPECT_NE(errors.find("transition 1 cs 1 rate 1.500"), std::string::npos) << errors;
-    EXPECT_EQ(trace[3].state, "demo_idle");
+    EXPECT_EQ(trace[3].state, "hero_idle");
     EXPECT_EQ(trace[3].cs, 0);
     EXPECT_TRUE(trace[3].pass == 70 || trace[3].pass == 71) << trace[3].pass;
-    EXPECT_NE(errors.find(", player state demo_idle/demo_upper, state changes 2"), std::string::npos) << errors;
+    EXPECT_NE(errors.find(", player state hero_idle/demo_upper, state changes 2"), std::string::npos) << errors;
 }
 
 TEST_F(GameRunTest, EnteringThePressedStateSearchesOnceForAJumpTargetAndFindsTheWallsLedge) {
@@ -2389,6 +2389,8 @@ TEST_F(GameRunTest, AForwardStickWalksAndItsReleaseIdles) {
     const fs::path script = dir.Path() / "stick.txt";
     // The move stick is the controller's axes 0 and 1 (a pad's left stick
     // reaches them through its remapping; the headless device is no pad).
+    // Pushed all the way it runs at once; let go, the hero stops (the walk's
+    // stop) and stands.
     std::ofstream(script) << "20 axis1 -1\n"
                           << "60 axis1 0\n";
     std::string errors;
@@ -2396,68 +2398,73 @@ TEST_F(GameRunTest, AForwardStickWalksAndItsReleaseIdles) {
               0)
         << errors;
     const std::vector<StateTraceLine> trace = StateTrace(errors);
-    ASSERT_EQ(trace.size(), 4u) << errors;
-    EXPECT_EQ(trace[2].state, "demo_walk");
-    EXPECT_EQ(trace[2].from, "demo_idle");
+    ASSERT_EQ(trace.size(), 5u) << errors;
+    EXPECT_EQ(trace[2].state, "hero_run");
+    EXPECT_EQ(trace[2].from, "hero_idle");
     EXPECT_TRUE(trace[2].pass >= 20 && trace[2].pass <= 22) << trace[2].pass;
-    EXPECT_EQ(trace[3].state, "demo_idle");
-    EXPECT_EQ(trace[3].from, "demo_walk");
+    EXPECT_EQ(trace[3].state, "hero_walk_stop");
+    EXPECT_EQ(trace[3].from, "hero_run");
     EXPECT_TRUE(trace[3].pass >= 60 && trace[3].pass <= 62) << trace[3].pass;
+    EXPECT_EQ(trace[4].state, "hero_idle");
+    EXPECT_EQ(trace[4].pass, trace[3].pass + 13) << "the stop's 12 frames";
 
-    // A sideways stick is not forward: the player stays idle.
+    // A sideways stick is not forward: the hero turns toward it in place.
     std::ofstream(script) << "20 axis0 1\n";
     ASSERT_EQ(RunToEnd({}, {{"VEMRA_FRAMES", "40"}, {"VEMRA_INPUT", script.string()}}, &errors), 0) << errors;
-    EXPECT_NE(errors.find(", player state demo_idle/demo_upper, state changes 0"), std::string::npos) << errors;
+    EXPECT_NE(errors.find(", player state hero_turn_right/demo_upper, state changes 1"), std::string::npos) << errors;
 }
 
 TEST_F(GameRunTest, TheWalkTurnsToTheStickThenMovesAtItsMaximumSpeed) {
+    // Half the stick forward starts the walk, which gives way to the walk's
+    // cycle after its 12 frames; both move the hero forward (-y) by the
+    // movement requests (mode 8) at the cycles' speeds, the turn rate the
+    // steering reports.
     const fs::path script = dir.Path() / "walk.txt";
-    std::ofstream(script) << "20 axis1 -1\n";
+    std::ofstream(script) << "20 axis1 -0.5\n";
     std::string errors;
-    ASSERT_EQ(RunToEnd({}, {{"VEMRA_FRAMES", "40"}, {"VEMRA_TRACE", "sc,move"}, {"VEMRA_INPUT", script.string()}},
+    ASSERT_EQ(RunToEnd({}, {{"VEMRA_FRAMES", "60"}, {"VEMRA_TRACE", "sc,move,player"}, {"VEMRA_INPUT", script.string()}},
                        &errors),
               0)
         << errors;
     const std::vector<StateTraceLine> states = StateTrace(errors);
-    ASSERT_EQ(states.size(), 3u) << errors;
-    ASSERT_EQ(states[2].state, "demo_walk");
+    ASSERT_EQ(states.size(), 4u) << errors;
+    ASSERT_EQ(states[2].state, "hero_walk_start");
+    ASSERT_EQ(states[3].state, "hero_walk");
+    EXPECT_EQ(states[3].pass, states[2].pass + 13);
     const unsigned entered = states[2].pass;
-    struct MoveLine {
-        unsigned pass;
-        int player, mode;
-        float speed, heading;
-    };
-    std::vector<MoveLine> moves;
+    std::map<unsigned, int> modes;
+    std::map<unsigned, float> ys, xs;
     std::istringstream lines(errors);
-    std::string line;
-    while (std::getline(lines, line)) {
-        MoveLine m{};
-        if (std::sscanf(line.c_str(), "trace move pass %u player %d mode %d speed %f heading %f", &m.pass, &m.player,
-                        &m.mode, &m.speed, &m.heading) == 5)
-            moves.push_back(m);
-    }
-    ASSERT_FALSE(moves.empty()) << errors;
-    unsigned steering = 0;
-    for (const MoveLine& m : moves) {
-        EXPECT_EQ(m.player, 0);
-        if (m.pass < 20) EXPECT_EQ(m.mode, 0) << "pass " << m.pass;
-        // The stick points the way the player faces: the turn on entry has
-        // nothing to turn.
-        if (m.mode == 10) EXPECT_FLOAT_EQ(m.speed, 0.0f) << "pass " << m.pass;
-        if (m.mode == 1 && steering == 0) {
-            steering = m.pass;
-            EXPECT_FLOAT_EQ(m.speed, 300.0f);
+    for (std::string line; std::getline(lines, line);) {
+        unsigned pass = 0;
+        int player = -1, mode = -1;
+        float speed = 0.0f, x = 0.0f, y = 0.0f;
+        if (std::sscanf(line.c_str(), "trace move pass %u player %d mode %d speed %f", &pass, &player, &mode, &speed) ==
+            4) {
+            modes[pass] = mode;
+            if (pass > entered) EXPECT_FLOAT_EQ(speed, 256.0f) << "pass " << pass;
+        } else if (std::sscanf(line.c_str(), "trace player pass %u player %d pos %f %f", &pass, &player, &x, &y) == 4) {
+            xs[pass] = x;
+            ys[pass] = y;
         }
     }
-    EXPECT_TRUE(steering >= entered && steering <= entered + 3) << steering << " entered " << entered;
-    EXPECT_EQ(moves.back().mode, 1);
-    EXPECT_NE(errors.find(", player state demo_walk/demo_upper, state changes 1"), std::string::npos) << errors;
+    for (unsigned pass = 2; pass < entered; ++pass) EXPECT_EQ(modes[pass], 0) << "pass " << pass;
+    for (unsigned pass = entered + 1; pass <= 60; ++pass) EXPECT_EQ(modes[pass], 8) << "pass " << pass;
+    ASSERT_TRUE(ys.count(entered) && ys.count(60)) << errors;
+    // The walk's cycle covers 5 units a frame; the foot speed's request
+    // replaces the velocity with the change it asks for, so the hero makes
+    // every other frame's step: about half of it on average.
+    const float walked = ys[entered] - ys[60];
+    EXPECT_GT(walked, 2.0f * 25.0f) << errors;
+    EXPECT_LT(walked, 5.0f * 41.0f) << errors;
+    EXPECT_NEAR(xs[60], xs[entered], 1e-2f) << "straight ahead";
+    EXPECT_NE(errors.find(", player state hero_walk/demo_upper, state changes 2"), std::string::npos) << errors;
 }
 
 TEST_F(GameRunTest, WithoutScriptedInputThePlayerStaysIdleAndAHeldPressShowsOnTheExitLine) {
     std::string errors;
     ASSERT_EQ(RunToEnd({}, {{"VEMRA_FRAMES", "60"}}, &errors), 0) << errors;
-    EXPECT_NE(errors.find(", player state demo_idle/demo_upper, state changes 0"), std::string::npos) << errors;
+    EXPECT_NE(errors.find(", player state hero_idle/demo_upper, state changes 0"), std::string::npos) << errors;
 
     const fs::path script = dir.Path() / "hold.txt";
     std::ofstream(script) << "40 A_Button 1\n";
@@ -2701,7 +2708,7 @@ TEST_F(GameRunTest, AHeldPressTakesOffIntoTheAirKeepsTheLedgeAsTargetAndLandsByT
     EXPECT_GE(body[2].pass, body[1].pass + 45) << "the take-off waits for the hold";
     EXPECT_EQ(body[3].state, "demo_air");
     EXPECT_EQ(body[3].from, "demo_jump");
-    EXPECT_EQ(body[4].state, "demo_idle");
+    EXPECT_EQ(body[4].state, "hero_idle");
     EXPECT_EQ(body[4].from, "demo_air");
     EXPECT_GE(body[4].pass, body[3].pass + 30) << "the air state ends by its time-out";
     // Every frame of the flight names its target.
@@ -2722,7 +2729,7 @@ TEST_F(GameRunTest, AHeldPressTakesOffIntoTheAirKeepsTheLedgeAsTargetAndLandsByT
         EXPECT_GE(time, 0.0f) << line;
     }
     EXPECT_EQ(flight, static_cast<int32_t>(body[4].pass - body[2].pass)) << errors;
-    EXPECT_NE(errors.find(", player state demo_idle/demo_upper, state changes 4"), std::string::npos) << errors;
+    EXPECT_NE(errors.find(", player state hero_idle/demo_upper, state changes 4"), std::string::npos) << errors;
 }
 
 // The demo crates' birth instructions set weather level A: drops fall in front
@@ -3143,10 +3150,10 @@ TEST_F(GameRunTest, TheStickPulledBackTurnsThePlayerOnTheSpotUntilItRests) {
         << errors;
     const std::vector<StateTraceLine> states = StateTrace(errors);
     ASSERT_EQ(states.size(), 4u) << errors;
-    ASSERT_EQ(states[2].state, "demo_turn");
-    EXPECT_EQ(states[2].from, "demo_idle");
+    ASSERT_EQ(states[2].state, "hero_turn_back");
+    EXPECT_EQ(states[2].from, "hero_idle");
     EXPECT_TRUE(states[2].pass >= 20 && states[2].pass <= 22) << states[2].pass;
-    ASSERT_EQ(states[3].state, "demo_idle");
+    ASSERT_EQ(states[3].state, "hero_idle");
     EXPECT_TRUE(states[3].pass >= 40 && states[3].pass <= 42) << states[3].pass;
     const unsigned entered = states[2].pass, left = states[3].pass;
 
@@ -3192,10 +3199,12 @@ TEST_F(GameRunTest, TheStickPulledBackTurnsThePlayerOnTheSpotUntilItRests) {
         const float turned = std::remainder(p.yaw - yaw, 2.0f * 3.14159265f);
         yaw = p.yaw;
         if (pass < left) {
-            // Turning in place: the ground turn's speed, the facing's turn on
-            // the spot toward the stick behind, one step a pass the same way.
+            // Turning in place: the facing's turn on the spot toward the
+            // stick behind, one step a pass the same way (the hero's turn
+            // animation carries its own root turn, so the ground turn asks
+            // for no speed of its own).
             EXPECT_EQ(p.mode, 10) << "pass " << pass;
-            EXPECT_GT(p.speed, 0.0f) << "pass " << pass;
+            EXPECT_GE(p.speed, 0.0f) << "pass " << pass;
             EXPECT_EQ(p.facing, 16) << "pass " << pass;
             EXPECT_NEAR(turned, kStep, 1e-3f) << "pass " << pass;
         } else {
@@ -3204,7 +3213,104 @@ TEST_F(GameRunTest, TheStickPulledBackTurnsThePlayerOnTheSpotUntilItRests) {
             EXPECT_EQ(turned, 0.0f) << "pass " << pass;
         }
     }
-    EXPECT_NE(errors.find(", player state demo_idle/demo_upper, state changes 2"), std::string::npos) << errors;
+    EXPECT_NE(errors.find(", player state hero_idle/demo_upper, state changes 2"), std::string::npos) << errors;
+}
+
+// The walkthrough datagen writes beside the demo data drives the hero through
+// the yard: its full-body states in the script's order, the distance it
+// covers walking and running (faster running), the quarter turn to the right
+// and its height on the floor; two runs give the same lines.
+TEST_F(GameRunTest, TheWalkthroughTakesTheHeroThroughItsStatesAcrossTheYard) {
+    const fs::path script = data / "walkthrough.txt";
+    ASSERT_TRUE(fs::exists(script));
+    const std::map<std::string, std::string> env = {
+        {"VEMRA_FRAMES", "340"}, {"VEMRA_TRACE", "player,sc"}, {"VEMRA_INPUT", script.string()}};
+    std::string errors, again;
+    ASSERT_EQ(RunToEnd({}, env, &errors), 0) << errors;
+    ASSERT_EQ(RunToEnd({}, env, &again), 0) << again;
+    auto traceLines = [](const std::string& text) {
+        std::string out;
+        std::istringstream lines(text);
+        for (std::string line; std::getline(lines, line);)
+            if (line.rfind("trace ", 0) == 0) out += line + "\n";
+        return out;
+    };
+    EXPECT_EQ(traceLines(errors), traceLines(again)) << "two runs, the same lines";
+
+    std::vector<std::string> order;
+    std::map<unsigned, std::string> stateAt;   // agent 0's state from each change on
+    for (const StateTraceLine& t : StateTrace(errors))
+        if (t.agent == 0) {
+            order.push_back(t.state);
+            stateAt[t.pass] = t.state;
+        }
+    const std::vector<std::string> expected = {
+        "hero_idle", "hero_turn_left", "hero_idle",  "hero_walk_start", "hero_walk", "hero_run",
+        "hero_walk_stop", "hero_idle", "hero_turn_right", "hero_idle", "hero_run", "hero_run_jump",
+        "hero_fall", "hero_land", "hero_idle", "hero_run", "hero_walk_stop", "hero_idle"};
+    EXPECT_EQ(order, expected) << errors;
+
+    struct Place {
+        float x = 0.0f, y = 0.0f, z = 0.0f, yaw = 0.0f;
+    };
+    std::map<unsigned, Place> at;
+    std::istringstream lines(errors);
+    for (std::string line; std::getline(lines, line);) {
+        unsigned pass = 0;
+        int player = -1;
+        Place p;
+        if (std::sscanf(line.c_str(), "trace player pass %u player %d pos %f %f %f yaw %f", &pass, &player, &p.x, &p.y,
+                        &p.z, &p.yaw) == 6 &&
+            player == 0)
+            at[pass] = p;
+    }
+    ASSERT_GE(at.size(), 339u) << errors;
+    // The state each pass ran in: the last change at or before it.
+    auto stateOf = [&](unsigned pass) {
+        auto it = stateAt.upper_bound(pass);
+        return it == stateAt.begin() ? std::string() : std::prev(it)->second;
+    };
+    float walked = 0.0f, ran = 0.0f;
+    unsigned walkPasses = 0, runPasses = 0;
+    for (unsigned pass = 2; pass <= 340; ++pass) {
+        if (!at.count(pass) || !at.count(pass - 1)) continue;
+        const float step = std::hypot(at[pass].x - at[pass - 1].x, at[pass].y - at[pass - 1].y);
+        const std::string state = stateOf(pass);
+        if (state == "hero_walk") {
+            walked += step;
+            ++walkPasses;
+        } else if (state == "hero_run") {
+            ran += step;
+            ++runPasses;
+        }
+    }
+    ASSERT_GT(walkPasses, 0u);
+    ASSERT_GT(runPasses, 0u);
+    EXPECT_GE(walked + ran, 1000.0f) << "walked " << walked << " ran " << ran;
+    EXPECT_GT(ran / static_cast<float>(runPasses), walked / static_cast<float>(walkPasses)) << "faster running";
+    // The turn to the right in place: a quarter turn (within 5 degrees), on
+    // the spot.
+    unsigned turnFrom = 0, turnTo = 0;
+    for (const auto& [pass, state] : stateAt) {
+        if (state == "hero_turn_right") turnFrom = pass;
+        if (turnFrom != 0 && turnTo == 0 && pass > turnFrom) turnTo = pass;
+    }
+    ASSERT_TRUE(turnFrom != 0 && turnTo != 0) << errors;
+    const float turned = std::remainder(at[turnTo].yaw - at[turnFrom - 1].yaw, 2.0f * 3.14159265f);
+    EXPECT_NEAR(turned, -3.14159265f / 2.0f, 5.0f * 3.14159265f / 180.0f) << "to the right";
+    // Nearly on the spot: the stop's last step of velocity carries the
+    // turn's first frames a few units along.
+    EXPECT_NEAR(at[turnTo].x, at[turnFrom - 1].x, 10.0f);
+    EXPECT_NEAR(at[turnTo].y, at[turnFrom - 1].y, 10.0f);
+    // On the floor from the landing at the start to the end.
+    for (const auto& [pass, place] : at)
+        if (pass >= 20) EXPECT_NEAR(place.z, 0.0f, 5.0f) << "pass " << pass;
+    // The exit line's horizontal distance covers the walking and running.
+    const size_t travelledAt = errors.find(", hero travelled ");
+    ASSERT_NE(travelledAt, std::string::npos) << errors;
+    long long travelled = 0;
+    ASSERT_EQ(std::sscanf(errors.c_str() + travelledAt, ", hero travelled %lld", &travelled), 1);
+    EXPECT_GE(static_cast<float>(travelled), walked + ran - 1.0f);
 }
 
 // Sound: the headless mixer mixes in step with the game's clock, and the dump

@@ -1,0 +1,116 @@
+// The demo hero's skeleton and animations as datagen writes them.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "anim/animation_data.h"
+#include "datagen/hero_writer.h"
+
+namespace {
+
+using namespace datagen;
+
+const AnimationSpec& Find(const std::vector<AnimationSpec>& list, int16_t entry) {
+    for (const AnimationSpec& a : list)
+        if (a.id == kHeroAnimationIdBase + entry) return a;
+    static const AnimationSpec none;
+    ADD_FAILURE() << "no animation for entry " << entry;
+    return none;
+}
+
+// Every animation is sound stored data over the whole skeleton.
+TEST(HeroAnimations, CheckAndCoverTheSkeleton) {
+    const std::vector<ObjectModelSegment> skeleton = HeroSkeleton();
+    ASSERT_EQ(skeleton.size(), static_cast<size_t>(kHeroBoneCount));
+    for (size_t b = 1; b < skeleton.size(); ++b) EXPECT_LT(skeleton[b].parent, static_cast<int16_t>(b)) << b;
+    for (const AnimationSpec& spec : HeroAnimations()) {
+        const Bytes bytes = BuildAnimationData(spec);
+        std::string why;
+        EXPECT_TRUE(AnimationData_Check(bytes.data(), bytes.size(), &why)) << spec.id << ": " << why;
+        EXPECT_EQ(reinterpret_cast<const AnimationData*>(bytes.data())->boneCount, kHeroBoneCount) << spec.id;
+    }
+    const std::vector<int16_t> ids = HeroAnimationIds();
+    ASSERT_EQ(ids.size(), static_cast<size_t>(kHeroAnimCount));
+    EXPECT_EQ(ids[kHeroAnimIdleVariation], ids[kHeroAnimIdle]) << "the variation breathes as the idle does";
+}
+
+// The speed the movement code derives from a cycle (its root translation
+// over the whole animation, a frame being 100 time units) is the speed its
+// state expects, within 1 %; the starts and stops end and begin at the walk's.
+TEST(HeroAnimations, CyclesRootTranslationGivesTheirSpeeds) {
+    const std::vector<AnimationSpec> list = HeroAnimations();
+    const struct {
+        int16_t entry;
+        float speed;
+    } cycles[] = {{kHeroAnimWalk, kHeroWalkSpeed}, {kHeroAnimRun, kHeroRunSpeed}, {kHeroAnimRunJumpTakeOff, kHeroRunSpeed}};
+    for (const auto& c : cycles) {
+        const Bytes bytes = BuildAnimationData(Find(list, c.entry));
+        const auto* a = reinterpret_cast<const AnimationData*>(bytes.data());
+        const float span = static_cast<float>(a->frameTime) * static_cast<float>(a->keyCount);
+        const float speed = -SampleRootTranslation(a, span).y * 100.0f / span;
+        EXPECT_NEAR(speed, c.speed, 0.01f * c.speed) << "entry " << c.entry;
+        EXPECT_NEAR(-a->rootTranslation[1] * 100.0f / span, c.speed, 0.01f * c.speed) << "entry " << c.entry;
+        EXPECT_TRUE(AnimationData::IsRootAnimated(a));
+    }
+    // The start's last frame and the stop's first move at the walk's speed.
+    const AnimationSpec& start = Find(list, kHeroAnimWalkStart);
+    const std::vector<float>& s = start.bones[kHeroRoot].channels[7]->values;
+    EXPECT_NEAR(s[s.size() - 2] - s[s.size() - 1], kHeroWalkSpeed, 0.5f);
+    const AnimationSpec& stop = Find(list, kHeroAnimWalkStop);
+    const std::vector<float>& t = stop.bones[kHeroRoot].channels[7]->values;
+    EXPECT_NEAR(-t[0], kHeroWalkSpeed, 0.5f);
+    EXPECT_NEAR(t[t.size() - 2], t[t.size() - 1], 0.5f) << "standing at its end";
+    // The idle and the turns stay where they stand.
+    for (int16_t still : {kHeroAnimIdle, kHeroAnimTurnLeft, kHeroAnimTurnRight, kHeroAnimTurnBack})
+        EXPECT_EQ(Find(list, still).rootTranslation[1], 0.0f) << still;
+}
+
+// Each foot locks on the key its thigh swings furthest forward (the contact
+// key) and lets go when the other foot lands.
+TEST(HeroAnimations, FootEventsFallOnTheContactKeys) {
+    const std::vector<AnimationSpec> list = HeroAnimations();
+    for (int16_t entry : {kHeroAnimWalk, kHeroAnimRun}) {
+        const AnimationSpec& a = Find(list, entry);
+        auto contact = [&](int16_t thigh) {
+            const std::vector<float>& v = a.bones[static_cast<size_t>(thigh)].channels[0]->values;
+            size_t best = 0;
+            for (size_t k = 1; k < v.size(); ++k)
+                if (v[k] < v[best] - 1e-6f) best = k;   // forward is a negative pitch
+            return static_cast<int16_t>(best);
+        };
+        const std::vector<HeroFootEvent> events = HeroFootEvents(entry);
+        ASSERT_EQ(events.size(), 4u);
+        for (const HeroFootEvent& e : events) {
+            if (e.command == kHeroLockLeftFoot || e.command == kHeroReleaseRightFoot)
+                EXPECT_EQ(e.frame, contact(kHeroThighLeft)) << "entry " << entry;
+            if (e.command == kHeroLockRightFoot || e.command == kHeroReleaseLeftFoot)
+                EXPECT_EQ(e.frame, contact(kHeroThighRight)) << "entry " << entry;
+        }
+    }
+    EXPECT_TRUE(HeroFootEvents(kHeroAnimIdle).empty());
+}
+
+}  // namespace
+
+namespace {
+
+// A cycle whose root motion is not finite, in its header or in its root's
+// keys, is refused by the check every animation section passes through.
+TEST(HeroAnimations, ANonFiniteRootTranslationIsRefused) {
+    AnimationSpec walk = HeroAnimations()[1];
+    ASSERT_EQ(walk.id, kHeroAnimationIdBase + kHeroAnimWalk);
+    std::string why;
+    AnimationSpec header = walk;
+    header.rootTranslation[1] = std::nanf("");
+    Bytes bytes = BuildAnimationData(header);
+    EXPECT_FALSE(AnimationData_Check(bytes.data(), bytes.size(), &why));
+    EXPECT_NE(why.find("not finite"), std::string::npos) << why;
+    AnimationSpec keys = walk;
+    keys.bones[kHeroRoot].channels[7]->values[3] = INFINITY;
+    bytes = BuildAnimationData(keys);
+    why.clear();
+    EXPECT_FALSE(AnimationData_Check(bytes.data(), bytes.size(), &why)) << "a root key past every bound";
+}
+
+}  // namespace

@@ -1,0 +1,198 @@
+#include "datagen/hero_states.h"
+
+#include <cstring>
+
+#include "datagen/hero_writer.h"
+
+namespace datagen {
+
+namespace {
+
+// Condition ids of the full-body agent's table.
+constexpr int16_t kCondTimeInState = 3;
+constexpr int16_t kCondDropHeight = 6;
+constexpr int16_t kCondButton = 11;
+constexpr int16_t kCondMoveSpeed = 57;
+constexpr int16_t kCondMoveDir = 58;
+constexpr int16_t kCondOnGround = 116;
+// Their comparisons: the stick's magnitude zones (below property 153 at
+// rest, then up to 154 a walk, up to 155 a run), the stick's sectors about
+// the facing (properties 134-137) and a button pressed this frame.
+constexpr int16_t kZoneRest = 21, kZoneWalk = 22, kZoneRun = 23;
+constexpr int16_t kDirForward = 26, kDirBack = 27, kDirLeft = 28, kDirRight = 29;
+constexpr int16_t kPressedThisFrame = 3;
+// Activities: the idle variations, the ground move that sums the movement
+// requests (98), the foot speed that asks for the animation's speed (66),
+// the turn toward the stick and the facing's turn in place (100, 108), the
+// jump-target search (59), the jump's velocity frame (71), the in-air process
+// (74) and the fall's start height (79).
+constexpr int16_t kActIdleVariations = 4;
+constexpr int16_t kActGroundMove = 98;
+constexpr int16_t kActFootSpeed = 66;
+constexpr int16_t kActTurnToInput = 100;
+constexpr int16_t kActTurnInPlace = 108;
+constexpr int16_t kActJumpSearch = 59;
+constexpr int16_t kActJumpVelocity = 71;
+constexpr int16_t kActInAir = 74;
+constexpr int16_t kActFallStart = 79;
+// Property types and ids.
+constexpr int16_t kTypeBool = 2;
+constexpr int16_t kTypeFloat = 12;
+constexpr int16_t kTypeCode = 36;
+constexpr int16_t kPropIgnoreAnimSpeed = 8;
+constexpr int16_t kPropAcceleration = 142;
+constexpr int16_t kPropDeceleration = 143;
+constexpr int16_t kPropFacingModeZero = 176;
+constexpr int16_t kPropTurnOnSettle = 195;
+constexpr int16_t kPropFirstJumpRecord = 128;
+constexpr uint32_t kSearchOnEntry = 65;
+
+SCProperty Float(int16_t id, float value) {
+    SCProperty p{id, kTypeFloat, 0};
+    std::memcpy(&p.value, &value, sizeof value);
+    return p;
+}
+
+SCCondition Is(int16_t id, int16_t comparison) { return SCCondition{0, id, comparison, 0, 0}; }
+SCCondition Not(int16_t id, int16_t comparison) { return SCCondition{0, id, comparison, kSCConditionNegate, 0}; }
+
+// The stick's bounds and sectors every ground state reads.
+std::vector<SCProperty> StickProperties() {
+    return {Float(134, 45.0f),           Float(135, 135.0f),          Float(136, -135.0f),
+            Float(137, -45.0f),          Float(153, kHeroStickRest), Float(154, kHeroStickRun),
+            Float(155, 2.0f)};
+}
+
+// A moving state: its cycle drives the foot speed, which asks for the
+// animation's own speed, and the ground move takes it.
+std::vector<SCProperty> MovingProperties() {
+    std::vector<SCProperty> p = StickProperties();
+    p.push_back(SCProperty{kPropIgnoreAnimSpeed, kTypeBool, 1});
+    p.push_back(Float(kPropAcceleration, 3.0f));
+    p.push_back(Float(kPropDeceleration, 3.0f));
+    return p;
+}
+
+struct Graph {
+    AgentSpec& body;
+    int16_t State(const char* name, int16_t animation) {
+        SCStateSpec s;
+        s.name = name;
+        s.animation = static_cast<uint16_t>(animation);
+        body.states.push_back(s);
+        return static_cast<int16_t>(body.states.size() - 1);
+    }
+    SCStateSpec& At(int16_t state) { return body.states[static_cast<size_t>(state)]; }
+    // A transition from `from` to `to` under all of `conditions`, taken
+    // before the transitions `from` gets later.
+    void Link(int16_t from, int16_t to, std::vector<SCCondition> conditions) {
+        body.transitions.push_back(SCTransitionSpec{to, {}, std::move(conditions)});
+        At(from).transitions.push_back(static_cast<int16_t>(body.transitions.size() - 1));
+    }
+};
+
+}  // namespace
+
+HeroStates AddHeroLocomotion(PlayerDataSpec& spec) {
+    AgentSpec& body = spec.agents[0];
+    Graph g{body};
+    HeroStates h{};
+    h.idle = 0;
+    h.walkStart = g.State("hero_walk_start", kHeroAnimWalkStart);
+    h.walk = g.State("hero_walk", kHeroAnimWalk);
+    h.run = g.State("hero_run", kHeroAnimRun);
+    h.walkStop = g.State("hero_walk_stop", kHeroAnimWalkStop);
+    h.turnLeft = g.State("hero_turn_left", kHeroAnimTurnLeft);
+    h.turnRight = g.State("hero_turn_right", kHeroAnimTurnRight);
+    h.turnBack = g.State("hero_turn_back", kHeroAnimTurnBack);
+    h.runJump = g.State("hero_run_jump", kHeroAnimRunJumpTakeOff);
+    h.fall = g.State("hero_fall", kHeroAnimFall);
+    h.land = g.State("hero_land", kHeroAnimJumpLand);
+    h.hardLand = g.State("hero_hard_land", kHeroAnimHardLand);
+
+    // The idle reads the stick too; its facing turns nowhere.
+    SCStateSpec& idle = g.At(h.idle);
+    for (const SCProperty& p : StickProperties()) idle.properties.push_back(p);
+    idle.properties.push_back(SCProperty{kPropFacingModeZero, kTypeBool, 1});
+    for (int16_t s : {h.walkStart, h.walk, h.run, h.walkStop}) {
+        g.At(s).activities = {kActGroundMove, kActFootSpeed};
+        g.At(s).properties = MovingProperties();
+    }
+    // The turns in place: toward the stick at the object's turn rate, never
+    // walking (property 195 false keeps the steering from moving).
+    for (int16_t s : {h.turnLeft, h.turnRight, h.turnBack}) {
+        g.At(s).activities = {kActTurnToInput, kActTurnInPlace};
+        g.At(s).properties = StickProperties();
+        g.At(s).properties.push_back(SCProperty{kPropTurnOnSettle, kTypeBool, 0});
+    }
+    // The running jump searches for its target as it leaves the ground (a
+    // free jump on the descriptor's launch when there is none) and flies.
+    g.At(h.runJump).activities = {kActJumpSearch, kActJumpVelocity, kActInAir, kActFallStart};
+    g.At(h.runJump).properties = {SCProperty{kPropFirstJumpRecord, kTypeCode, kSearchOnEntry}};
+    g.At(h.fall).activities = {kActInAir, kActFallStart};
+
+    const SCCondition moving = Not(kCondMoveSpeed, kZoneRest);
+    const SCCondition atRest = Is(kCondMoveSpeed, kZoneRest);
+    const SCCondition airborne = Is(kCondOnGround, 0);
+    const SCCondition grounded = Is(kCondOnGround, 1);
+    const SCCondition jump = Is(kCondButton, kPressedThisFrame);
+    auto after = [](int16_t frames) { return Is(kCondTimeInState, frames); };
+
+    // From the idle (which does not fall: the start's drop onto the floor
+    // stays in it): the stick behind or to a side turns in place first; a
+    // stick forward starts the walk, or the run when pushed far.
+    g.Link(h.idle, h.turnBack, {moving, Is(kCondMoveDir, kDirBack)});
+    g.Link(h.idle, h.turnLeft, {moving, Is(kCondMoveDir, kDirLeft)});
+    g.Link(h.idle, h.turnRight, {moving, Is(kCondMoveDir, kDirRight)});
+    g.Link(h.idle, h.run, {Is(kCondMoveSpeed, kZoneRun), Is(kCondMoveDir, kDirForward)});
+    g.Link(h.idle, h.walkStart, {Is(kCondMoveSpeed, kZoneWalk), Is(kCondMoveDir, kDirForward)});
+    for (int16_t turn : {h.turnLeft, h.turnRight, h.turnBack}) g.Link(turn, h.idle, {atRest});
+    g.Link(h.walkStart, h.fall, {airborne});
+    g.Link(h.walkStart, h.walkStop, {atRest});
+    g.Link(h.walkStart, h.walk, {after(12)});
+    for (int16_t moving_ : {h.walk, h.run}) {
+        g.Link(moving_, h.fall, {airborne});
+        g.Link(moving_, h.walkStop, {atRest});
+    }
+    g.Link(h.walk, h.run, {Is(kCondMoveSpeed, kZoneRun)});
+    g.Link(h.run, h.runJump, {jump});
+    g.Link(h.run, h.walk, {Is(kCondMoveSpeed, kZoneWalk)});
+    g.Link(h.walkStop, h.walk, {Is(kCondMoveSpeed, kZoneWalk)});
+    g.Link(h.walkStop, h.run, {Is(kCondMoveSpeed, kZoneRun)});
+    g.Link(h.walkStop, h.idle, {after(12)});
+    // In the air: the take-off gives way to the fall once it is under way;
+    // the landing is hard past kHeroHardLandingDrop.
+    g.Link(h.runJump, h.fall, {after(6)});
+    g.Link(h.fall, h.hardLand, {grounded, Is(kCondDropHeight, static_cast<int16_t>(kHeroHardLandingDrop))});
+    g.Link(h.fall, h.land, {grounded});
+    g.Link(h.land, h.idle, {after(8)});
+    g.Link(h.hardLand, h.idle, {after(24)});
+    spec.maxMoveSpeed = kHeroTurnRate;
+    return h;
+}
+
+const char* HeroWalkthrough() {
+    return "# The demo hero's walk through the yard: VEMRA_INPUT=walkthrough.txt.\n"
+           "# Each line: PASS CONTROL VALUE (axis0 the move stick across, +1 right;\n"
+           "# axis1 along it, -1 forward; A_Button the jump).\n"
+           "# Stand while the hero lands from the start and breathes.\n"
+           "# Turn left in place, a quarter turn (four frames of pi/8).\n"
+           "30 axis0 -1\n"
+           "34 axis0 0\n"
+           "# Walk forward (half the stick), then run (all of it).\n"
+           "45 axis1 -0.5\n"
+           "100 axis1 -1\n"
+           "# Let go: the walk's stop, then the idle.\n"
+           "160 axis1 0\n"
+           "# Turn right in place, a quarter turn back toward the platform.\n"
+           "175 axis0 1\n"
+           "179 axis0 0\n"
+           "# Run at the platform and jump.\n"
+           "190 axis1 -1\n"
+           "255 A_Button 1\n"
+           "257 A_Button 0\n"
+           "# Run on after landing, then stop.\n"
+           "300 axis1 0\n";
+}
+
+}  // namespace datagen

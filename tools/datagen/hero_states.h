@@ -1,0 +1,36 @@
+// The demo hero's locomotion states on the full-body agent: the idle, walk
+// and run by the stick's magnitude, their start and stop, turns in place
+// toward a stick that points away from the facing, the running jump, the
+// fall when the ground goes away and the soft or hard landing.
+#pragma once
+#include <cstdint>
+
+#include "datagen/player_data_writer.h"
+
+namespace datagen {
+
+// The states' numbers in the agent.
+struct HeroStates {
+    int16_t idle, walkStart, walk, run, walkStop, turnLeft, turnRight, turnBack, runJump, fall, land, hardLand;
+};
+
+// The stick's magnitude below which it rests, and from which it runs.
+inline constexpr float kHeroStickRest = 0.2f;
+inline constexpr float kHeroStickRun = 0.7f;
+// A fall of at least this much ends in the hard landing.
+inline constexpr float kHeroHardLandingDrop = 200.0f;
+// The turns in place: the object's rate, 4096ths of a turn a frame (pi/8).
+inline constexpr int16_t kHeroTurnRate = 256;
+
+// Adds the states after the agent's existing ones (state 0 is the idle,
+// which gets their transitions after its own) and sets the turn rate.
+HeroStates AddHeroLocomotion(PlayerDataSpec& spec);
+
+// The walkthrough, a VEMRA_INPUT script written beside the demo data as
+// kHeroWalkthroughFile: stand, turn left in place (the start faces the
+// probes' wall), walk, run, stop, turn right in place, run, jump, stop.
+inline constexpr const char* kHeroWalkthroughFile = "walkthrough.txt";
+inline constexpr int kHeroWalkthroughPasses = 340;
+const char* HeroWalkthrough();
+
+}  // namespace datagen

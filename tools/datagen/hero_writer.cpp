@@ -1,0 +1,241 @@
+#include "datagen/hero_writer.h"
+
+#include <cmath>
+
+#include "anim/animation_data.h"
+
+namespace datagen {
+
+namespace {
+
+constexpr float kPi = 3.14159265358979323846f;
+constexpr float kTwoPi = 2.0f * kPi;
+
+// Channel slots of one bone (rotation x y z, scale x y z, translation x y z).
+constexpr int kRotX = 0;
+constexpr int kRotZ = 2;
+constexpr int kMoveY = 7;
+
+ObjectModelSegment Segment(int16_t parent, float x, float y, float z) {
+    return ObjectModelSegment{parent, 0, {x, y, z}};
+}
+
+// A posed animation: `keys` keys of one frame each over every bone, each
+// channel filled by a function of the key.
+struct Builder {
+    AnimationSpec spec;
+    explicit Builder(int16_t entry, uint16_t keys) {
+        spec.id = static_cast<int16_t>(kHeroAnimationIdBase + entry);
+        spec.keyCount = keys;
+        spec.frameTime = 100;
+        spec.bones.resize(kHeroBoneCount);
+    }
+    template <class F>
+    Builder& Channel(int16_t bone, int slot, F value) {
+        AnimChannelSpec c{kAnimChannelPerKey, {}, {}};
+        for (uint16_t k = 0; k < spec.keyCount; ++k) c.values.push_back(value(static_cast<float>(k)));
+        spec.bones[static_cast<size_t>(bone)].channels[slot] = c;
+        return *this;
+    }
+    // Root translation forward (-y) of `distance(k)` at key k, which is
+    // played at time (k + 1) frames; the header gets the whole animation's.
+    template <class F>
+    Builder& Forward(F distance) {
+        Channel(kHeroRoot, kMoveY, [&](float k) { return -distance(k); });
+        spec.rootTranslation[1] = -distance(static_cast<float>(spec.keyCount - 1));
+        return *this;
+    }
+    // A root turn about z reaching `angle` (radians, positive to the left)
+    // at the last key, eased in and out.
+    Builder& Turn(float angle) {
+        const float n = static_cast<float>(spec.keyCount);
+        Channel(kHeroRoot, kRotZ, [&](float k) {
+            const float u = (k + 1.0f) / n;
+            return angle * (0.5f - 0.5f * std::cos(kPi * u));
+        });
+        spec.rootRotation[2] = angle;
+        return *this;
+    }
+    AnimationSpec Done() { return spec; }
+};
+
+// Legs and arms swinging through a stride of phase 2pi k / keys: the left
+// thigh furthest forward (its foot landing) at key 0, the right at the half.
+void Stride(Builder& b, float thigh, float knee, float arm, float lean) {
+    const float n = static_cast<float>(b.spec.keyCount);
+    auto phase = [n](float k) { return kTwoPi * k / n; };
+    b.Channel(kHeroThighLeft, kRotX, [&](float k) { return -thigh * std::cos(phase(k)); })
+        .Channel(kHeroThighRight, kRotX, [&](float k) { return thigh * std::cos(phase(k)); })
+        // The knee bends while its leg swings through (the foot off the floor).
+        .Channel(kHeroShinLeft, kRotX, [&](float k) { return knee * std::fmax(0.0f, std::sin(phase(k))); })
+        .Channel(kHeroShinRight, kRotX, [&](float k) { return knee * std::fmax(0.0f, -std::sin(phase(k))); })
+        .Channel(kHeroUpperArmLeft, kRotX, [&](float k) { return arm * std::cos(phase(k)); })
+        .Channel(kHeroUpperArmRight, kRotX, [&](float k) { return -arm * std::cos(phase(k)); })
+        .Channel(kHeroSpineLower, kRotX, [&](float) { return -lean; });
+}
+
+// A held pose: the legs bent by `crouch` (0 straight, 1 deep) and the arms
+// raised by `arms` radians.
+void Pose(Builder& b, float crouch, float arms) {
+    b.Channel(kHeroThighLeft, kRotX, [&](float) { return -0.9f * crouch; })
+        .Channel(kHeroThighRight, kRotX, [&](float) { return -0.9f * crouch; })
+        .Channel(kHeroShinLeft, kRotX, [&](float) { return 1.6f * crouch; })
+        .Channel(kHeroShinRight, kRotX, [&](float) { return 1.6f * crouch; })
+        .Channel(kHeroUpperArmLeft, kRotX, [&](float) { return -arms; })
+        .Channel(kHeroUpperArmRight, kRotX, [&](float) { return -arms; });
+}
+
+// A pose that moves from `from` to `to` crouch over the animation.
+void Bend(Builder& b, float from, float to, float arms) {
+    const float n = static_cast<float>(b.spec.keyCount);
+    auto c = [=](float k) { return from + (to - from) * (k + 1.0f) / n; };
+    b.Channel(kHeroThighLeft, kRotX, [&](float k) { return -0.9f * c(k); })
+        .Channel(kHeroThighRight, kRotX, [&](float k) { return -0.9f * c(k); })
+        .Channel(kHeroShinLeft, kRotX, [&](float k) { return 1.6f * c(k); })
+        .Channel(kHeroShinRight, kRotX, [&](float k) { return 1.6f * c(k); })
+        .Channel(kHeroUpperArmLeft, kRotX, [&](float) { return -arms; })
+        .Channel(kHeroUpperArmRight, kRotX, [&](float) { return -arms; });
+}
+
+// A cycle at `speed` units a frame over `keys` frames.
+AnimationSpec Cycle(int16_t entry, uint16_t keys, float speed, float thigh, float knee, float arm, float lean) {
+    Builder b(entry, keys);
+    b.Forward([speed](float k) { return speed * (k + 1.0f); });
+    Stride(b, thigh, knee, arm, lean);
+    return b.Done();
+}
+
+}  // namespace
+
+std::vector<ObjectModelSegment> HeroSkeleton() {
+    std::vector<ObjectModelSegment> s(kHeroBoneCount);
+    s[kHeroRoot] = Segment(-1, 0.0f, 0.0f, 0.0f);
+    s[kHeroPelvis] = Segment(kHeroRoot, 0.0f, 0.0f, 95.0f);
+    s[kHeroSpineLower] = Segment(kHeroPelvis, 0.0f, 0.0f, 15.0f);
+    s[kHeroSpineUpper] = Segment(kHeroSpineLower, 0.0f, 0.0f, 25.0f);
+    s[kHeroNeck] = Segment(kHeroSpineUpper, 0.0f, 0.0f, 25.0f);
+    s[kHeroHead] = Segment(kHeroNeck, 0.0f, 0.0f, 8.0f);   // the head's box reaches 180
+    s[kHeroUpperArmLeft] = Segment(kHeroSpineUpper, 20.0f, 0.0f, 20.0f);
+    s[kHeroLowerArmLeft] = Segment(kHeroUpperArmLeft, 0.0f, 0.0f, -28.0f);
+    s[kHeroHandLeft] = Segment(kHeroLowerArmLeft, 0.0f, 0.0f, -25.0f);
+    s[kHeroUpperArmRight] = Segment(kHeroSpineUpper, -20.0f, 0.0f, 20.0f);
+    s[kHeroLowerArmRight] = Segment(kHeroUpperArmRight, 0.0f, 0.0f, -28.0f);
+    s[kHeroHandRight] = Segment(kHeroLowerArmRight, 0.0f, 0.0f, -25.0f);
+    s[kHeroThighLeft] = Segment(kHeroPelvis, 10.0f, 0.0f, -5.0f);
+    s[kHeroShinLeft] = Segment(kHeroThighLeft, 0.0f, 0.0f, -45.0f);
+    s[kHeroFootLeft] = Segment(kHeroShinLeft, 0.0f, 0.0f, -42.0f);
+    s[kHeroThighRight] = Segment(kHeroPelvis, -10.0f, 0.0f, -5.0f);
+    s[kHeroShinRight] = Segment(kHeroThighRight, 0.0f, 0.0f, -45.0f);
+    s[kHeroFootRight] = Segment(kHeroShinRight, 0.0f, 0.0f, -42.0f);
+    s[kHeroBackAttach] = Segment(kHeroSpineUpper, 0.0f, 15.0f, 10.0f);
+    s[kHeroHipAttach] = Segment(kHeroPelvis, 15.0f, 0.0f, 0.0f);
+    return s;
+}
+
+std::vector<AnimationSpec> HeroAnimations() {
+    std::vector<AnimationSpec> list;
+    {
+        // A slow breath: the chest rises and falls over two seconds.
+        Builder b(kHeroAnimIdle, 60);
+        b.Channel(kHeroSpineUpper, kRotX, [](float k) { return 0.04f * std::sin(kTwoPi * k / 60.0f); })
+            .Channel(kHeroUpperArmLeft, kRotX, [](float k) { return 0.03f * std::sin(kTwoPi * k / 60.0f); })
+            .Channel(kHeroUpperArmRight, kRotX, [](float k) { return 0.03f * std::sin(kTwoPi * k / 60.0f); });
+        list.push_back(b.Done());
+    }
+    list.push_back(Cycle(kHeroAnimWalk, kHeroWalkKeys, kHeroWalkSpeed, 0.45f, 0.6f, 0.35f, 0.05f));
+    list.push_back(Cycle(kHeroAnimRun, kHeroRunKeys, kHeroRunSpeed, 0.8f, 1.3f, 0.8f, 0.2f));
+    {
+        // From standing to the walk's speed over 12 frames.
+        Builder b(kHeroAnimWalkStart, 12);
+        b.Forward([](float k) { return kHeroWalkSpeed * (k + 1.0f) * (k + 1.0f) / 24.0f; });
+        Stride(b, 0.3f, 0.4f, 0.2f, 0.03f);
+        list.push_back(b.Done());
+    }
+    {
+        // From the walk's speed to standing over 12 frames.
+        Builder b(kHeroAnimWalkStop, 12);
+        b.Forward([](float k) {
+            const float t = k + 1.0f;
+            return kHeroWalkSpeed * (t - t * t / 24.0f);
+        });
+        Stride(b, 0.3f, 0.4f, 0.2f, 0.03f);
+        list.push_back(b.Done());
+    }
+    const struct {
+        int16_t entry;
+        uint16_t keys;
+        float angle;
+    } turns[] = {{kHeroAnimTurnLeft, 16, kPi * 0.5f}, {kHeroAnimTurnRight, 16, -kPi * 0.5f}, {kHeroAnimTurnBack, 24, kPi}};
+    for (const auto& t : turns) {
+        Builder b(t.entry, t.keys);
+        b.Turn(t.angle);
+        Stride(b, 0.2f, 0.3f, 0.1f, 0.0f);
+        list.push_back(b.Done());
+    }
+    {
+        Builder takeOff(kHeroAnimJumpTakeOff, 8);
+        Bend(takeOff, 0.0f, 0.5f, 0.3f);
+        list.push_back(takeOff.Done());
+        Builder rise(kHeroAnimJumpRise, 10);
+        Pose(rise, 0.2f, 1.2f);
+        list.push_back(rise.Done());
+        Builder fall(kHeroAnimJumpFall, 10);
+        Pose(fall, 0.1f, 0.8f);
+        list.push_back(fall.Done());
+        Builder land(kHeroAnimJumpLand, 8);
+        Bend(land, 0.5f, 0.0f, 0.3f);
+        list.push_back(land.Done());
+    }
+    {
+        // The running take-off keeps the run's speed.
+        Builder b(kHeroAnimRunJumpTakeOff, 6);
+        b.Forward([](float k) { return kHeroRunSpeed * (k + 1.0f); });
+        Bend(b, 0.2f, 0.4f, 0.6f);
+        list.push_back(b.Done());
+    }
+    {
+        // The fall loop: arms up, legs reaching down.
+        Builder b(kHeroAnimFall, 20);
+        b.Channel(kHeroUpperArmLeft, kRotX, [](float k) { return -2.0f + 0.2f * std::sin(kTwoPi * k / 20.0f); })
+            .Channel(kHeroUpperArmRight, kRotX, [](float k) { return -2.0f - 0.2f * std::sin(kTwoPi * k / 20.0f); })
+            .Channel(kHeroThighLeft, kRotX, [](float) { return -0.3f; })
+            .Channel(kHeroShinLeft, kRotX, [](float) { return 0.5f; });
+        list.push_back(b.Done());
+    }
+    {
+        // A hard landing: down into a deep crouch and slowly back up.
+        Builder b(kHeroAnimHardLand, 24);
+        const float n = 24.0f;
+        auto c = [n](float k) {
+            const float u = (k + 1.0f) / n;
+            return u < 0.25f ? u * 4.0f : 1.0f - (u - 0.25f) / 0.75f;
+        };
+        b.Channel(kHeroThighLeft, kRotX, [&](float k) { return -1.2f * c(k); })
+            .Channel(kHeroThighRight, kRotX, [&](float k) { return -1.2f * c(k); })
+            .Channel(kHeroShinLeft, kRotX, [&](float k) { return 2.0f * c(k); })
+            .Channel(kHeroShinRight, kRotX, [&](float k) { return 2.0f * c(k); })
+            .Channel(kHeroSpineLower, kRotX, [&](float k) { return -0.6f * c(k); });
+        list.push_back(b.Done());
+    }
+    return list;
+}
+
+std::vector<int16_t> HeroAnimationIds() {
+    std::vector<int16_t> ids;
+    for (int16_t entry = 0; entry < kHeroAnimCount; ++entry)
+        ids.push_back(static_cast<int16_t>(kHeroAnimationIdBase + (entry == kHeroAnimIdleVariation ? kHeroAnimIdle : entry)));
+    return ids;
+}
+
+std::vector<HeroFootEvent> HeroFootEvents(int16_t entry) {
+    uint16_t keys = 0;
+    if (entry == kHeroAnimWalk) keys = kHeroWalkKeys;
+    if (entry == kHeroAnimRun) keys = kHeroRunKeys;
+    if (keys == 0) return {};
+    const auto half = static_cast<int16_t>(keys / 2);
+    // The left foot lands at key 0 (its thigh furthest forward) and the right
+    // at the half; each lets go when the other lands.
+    return {{0, kHeroLockLeftFoot}, {0, kHeroReleaseRightFoot}, {half, kHeroLockRightFoot}, {half, kHeroReleaseLeftFoot}};
+}
+
+}  // namespace datagen

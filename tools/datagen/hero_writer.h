@@ -1,0 +1,96 @@
+// The demo hero: a humanoid skeleton of 20 bones about 180 units tall, its
+// procedural animations (idle, walk and run cycles with root translation,
+// starts and stops, turns in place, jumps, the fall and the landings) and the
+// foot-contact events of its cycles.
+#pragma once
+#include <cstdint>
+#include <vector>
+
+#include "data/objects/object_definition.h"
+#include "datagen/animation_writer.h"
+
+namespace datagen {
+
+// The skeleton's bones, in the order of the model's segment table (a parent
+// always comes before its children).
+enum HeroBone : int16_t {
+    kHeroRoot = 0,   // on the floor between the feet: it carries the root motion
+    kHeroPelvis,
+    kHeroSpineLower,
+    kHeroSpineUpper,
+    kHeroNeck,
+    kHeroHead,
+    kHeroUpperArmLeft,
+    kHeroLowerArmLeft,
+    kHeroHandLeft,
+    kHeroUpperArmRight,
+    kHeroLowerArmRight,
+    kHeroHandRight,
+    kHeroThighLeft,
+    kHeroShinLeft,
+    kHeroFootLeft,
+    kHeroThighRight,
+    kHeroShinRight,
+    kHeroFootRight,
+    kHeroBackAttach,   // where carried gear hangs
+    kHeroHipAttach,
+    kHeroBoneCount
+};
+
+// The hero's segments: parents and rest offsets from the parent (+z up, the
+// hero faces -y and its left is +x).
+std::vector<ObjectModelSegment> HeroSkeleton();
+inline constexpr float kHeroHeight = 180.0f;
+
+// The hero's animation list, by entry (the player object's animation list
+// in this order; the section id is kHeroAnimationIdBase + entry). Entry 1,
+// the second idle variation, plays the idle's animation again.
+enum HeroAnim : int16_t {
+    kHeroAnimIdle = 0,
+    kHeroAnimIdleVariation,
+    kHeroAnimWalk,
+    kHeroAnimRun,
+    kHeroAnimWalkStart,
+    kHeroAnimWalkStop,
+    kHeroAnimTurnLeft,
+    kHeroAnimTurnRight,
+    kHeroAnimTurnBack,
+    kHeroAnimJumpTakeOff,
+    kHeroAnimJumpRise,
+    kHeroAnimJumpFall,
+    kHeroAnimJumpLand,
+    kHeroAnimRunJumpTakeOff,
+    kHeroAnimFall,
+    kHeroAnimHardLand,
+    kHeroAnimCount
+};
+inline constexpr int16_t kHeroAnimationIdBase = 0x0C00;
+
+// Each cycle's ground speed (units a frame of 1/30 s, forward): the root
+// translation over the whole animation divided by its frames.
+inline constexpr float kHeroWalkSpeed = 5.0f;
+inline constexpr float kHeroRunSpeed = 14.0f;
+// The keys of the two locomotion cycles (one key a frame); each foot is down
+// for half the cycle: the left foot lands at key 0 and lifts at the half, the
+// right foot the other way round.
+inline constexpr uint16_t kHeroWalkKeys = 32;
+inline constexpr uint16_t kHeroRunKeys = 20;
+
+// Every animation of the hero, one per section (the variation has none).
+std::vector<AnimationSpec> HeroAnimations();
+// The section id of each entry of the list.
+std::vector<int16_t> HeroAnimationIds();
+
+// A foot-contact event of a cycle: the animation frame and the limb command
+// (48/49 lock the left/right foot, 55/56 let it go).
+struct HeroFootEvent {
+    int16_t frame;
+    uint8_t command;
+};
+std::vector<HeroFootEvent> HeroFootEvents(int16_t entry);
+inline constexpr uint8_t kHeroLockLeftFoot = 48;
+inline constexpr uint8_t kHeroLockRightFoot = 49;
+inline constexpr uint8_t kHeroReleaseLeftFoot = 55;
+inline constexpr uint8_t kHeroReleaseRightFoot = 56;
+
+}  // namespace datagen
