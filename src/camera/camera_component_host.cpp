@@ -10,7 +10,7 @@ namespace {
 CameraComponentHost s_builtIn;
 CameraComponentHost* s_host = nullptr;
 
-const Camera* CurrentCamera(const Player* player) {
+const ICamera* CurrentCamera(const Player* player) {
     CameraManager* manager = CAMERA_ManagerForPlayer(player);
     return manager != nullptr ? manager->GetCurrentCamera() : nullptr;
 }
@@ -22,14 +22,14 @@ qel::Vector4 Difference(const qel::Vector3& a, const qel::Vector3& b) {
 }  // namespace
 
 bool CameraComponentHost::IsTransitionActive(const Player* player) const {
-    const Camera* current = CurrentCamera(player);
-    return current != nullptr && current->mode == kCameraModeTransition;
+    const ICamera* current = CurrentCamera(player);
+    return current != nullptr && current->GetMode() == kCameraModeTransition;
 }
 
 bool CameraComponentHost::GetCurrentCamera(const Player* player, CameraComponentView& out) const {
     if (CAMERA_ManagerForPlayer(player) == nullptr) return false;
-    const Camera* current = CurrentCamera(player);
-    out.mode = current != nullptr ? current->mode : 0;
+    const ICamera* current = CurrentCamera(player);
+    out.mode = current != nullptr ? current->GetMode() : 0;
     out.camera = CAMERA_GetPlayerCameraTransform(player);
     qel::Matrix4InvertRigid(out.view, out.camera);
     return true;

@@ -359,7 +359,7 @@ Vector4 CameraTrackedPoint::GroupPoint(Player* player, const Vector4& v, const V
             }
             centre = Transform(view.camera, centre);
             GameCameraFraming framing;
-            if (view.mode == kCameraModeExploration && host.GetGameCameraFraming(player, framing)) {
+            if (view.mode == kCameraModeGame && host.GetGameCameraFraming(player, framing)) {
                 centre.x += framing.sideOffset.x;
                 centre.y += framing.sideOffset.y;
                 centre = Add(centre, framing.lookAhead);
@@ -369,7 +369,7 @@ Vector4 CameraTrackedPoint::GroupPoint(Player* player, const Vector4& v, const V
     }
     m_groupPoint = groupHistory.average;
     GameCameraFraming framing;
-    if (haveCamera && view.mode == kCameraModeExploration && host.GetGameCameraFraming(player, framing) &&
+    if (haveCamera && view.mode == kCameraModeGame && host.GetGameCameraFraming(player, framing) &&
         framing.lookPath != nullptr && framing.lookPath->IsRunning()) {
         framing.lookPath->Step(m_groupPoint);
         m_groupPoint = framing.lookPath->point;

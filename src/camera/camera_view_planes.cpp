@@ -3,8 +3,14 @@
 #include <cmath>
 
 #include "camera/camera_view.h"
+#include "camera/player_camera.h"
 #include "core/math/matrix.h"
 #include "game/player/player_manager.h"
+
+namespace {
+// The default camera's field of view (60 degrees), the viewer without a player.
+constexpr float kDefaultViewerFov = 1.0471976f;
+}  // namespace
 
 CameraCullingPlanes CAMERA_BuildCullingPlanes(float tanHalfFov, float aspect, float nearDistance) {
     CameraCullingPlanes planes;
@@ -36,8 +42,19 @@ bool IsSphereInPlayerView(const qel::Vector4& centre, float radius, const Player
     qel::Matrix4InvertRigid(view, camera);
     qel::Vector3 local;
     qel::Matrix4TransformPoint(local, view, qel::Vector3(centre.x, centre.y, centre.z));
-    const float fov = CAMERA_GetPlayerFov(player, kCameraDefaultAspect);
+    const qel::Vector4 at(local.x, local.y, local.z, 0.0f);
+    // A player's view block holds the planes its camera update wrote this frame
+    // (the near plane faces the eye once written); without one the viewer is
+    // the default camera and its 60 degrees.
+    if (const PlayerCamera* block = GetPlayerCameraBlock(player); block != nullptr && block->planeNormals[0].z != 0.0f) {
+        CameraCullingPlanes planes;
+        for (int32_t i = 0; i < CameraCullingPlanes::kPlanes; ++i) {
+            planes.normals[i] = block->planeNormals[i];
+            planes.offsets[i] = block->planeOffsets[i];
+        }
+        return CAMERA_SphereInsidePlanes(planes, at, radius);
+    }
     const CameraCullingPlanes planes =
-        CAMERA_BuildCullingPlanes(std::tan(fov * 0.5f), kCameraDefaultAspect, kCameraDefaultNear);
-    return CAMERA_SphereInsidePlanes(planes, qel::Vector4(local.x, local.y, local.z, 0.0f), radius);
+        CAMERA_BuildCullingPlanes(std::tan(kDefaultViewerFov * 0.5f), kCameraDefaultAspect, kCameraDefaultNear);
+    return CAMERA_SphereInsidePlanes(planes, at, radius);
 }

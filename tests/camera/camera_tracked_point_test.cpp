@@ -284,7 +284,7 @@ TEST_F(GroupFraming, AFocusWeighsAsAllPlayersAndIsCarriedToTheirDepth) {
 TEST_F(GroupFraming, TheGameCameraAddsItsSideOffsetAndATransitionKeepsTheMean) {
     test_players::SetPlayers(1);
     PlayerManager::GetPlayer(0)->cameraFocus = Vector4(0, 500, 0, 0);
-    host.mode = kCameraModeExploration;
+    host.mode = kCameraModeGame;
     EXPECT_NEAR(Centre(Vector4(), 0).x, 7.0f, 1e-3f);
     host.mode = 0;
     // A player without a focus point and with the no-focus flag adds nothing.

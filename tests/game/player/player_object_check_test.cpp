@@ -84,7 +84,7 @@ TEST(PlayerObjectCheck, BadGraphsAreRefusedWithAReason) {
              s.agents[0].states[0].transitions = {static_cast<int16_t>(s.agents[0].transitions.size())};
          },
          "transition past the table"},
-        {"target past the table", [](PlayerDataSpec& s) { s.agents[0].transitions[1].target = 9; },
+        {"target past the table", [](PlayerDataSpec& s) { s.agents[0].transitions[1].target = static_cast<int16_t>(s.agents[0].states.size()); },
          "targets a state"},
         {"condition id past the array",
          [](PlayerDataSpec& s) { s.agents[0].transitions[1].conditions[0].id = 361; }, "condition id"},
