@@ -560,6 +560,8 @@ ShellServicesImpl s_shellServices;
 
 void InstallShellServices() {
     SetShellServices(&s_shellServices);
+    // The UI reads localised texts through this.
+    SetLocalTextLookup(&GetLocalStr);
     Screenshots::InstallTaskQueueHooks();
 }
 

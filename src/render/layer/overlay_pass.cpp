@@ -134,12 +134,12 @@ void DrawNumberLabel(const NumberLabel& label) {
 constexpr uint32_t kScreenQuadFlags = 0x10600000u;
 constexpr uint32_t kWorldTriangleFlags = 0x600000u;
 
-void DrawUiScene(qel::PCRenderDevice* device, const qel::RenderViewDesc& view, void (UIWidget::*draw)(),
+void DrawUiScene(qel::PCRenderDevice* device, const qel::RenderViewDesc& view, void (qel::UIWidgetBase::*draw)(),
                  bool cursor) {
     WidgetTree& tree = GetWidgetTree();
     device->BeginScene(view, nullptr, nullptr, nullptr);
     device->SetAmbientProbe(kUiAmbientProbe);
-    for (UIWidget* widget : tree.roots)
+    for (qel::UIWidgetBase* widget : tree.roots)
         if (widget != nullptr) (widget->*draw)();
     DrawQueuedUIText();
     if (cursor) DrawMouseCursor();
@@ -422,12 +422,9 @@ void DrawUiLayers() {
     WidgetTree& tree = GetWidgetTree();
     qel::PCRenderDevice* device = qel::GetPCRenderDevice();
     if (tree.uiHidden || device == nullptr || tree.roots.empty()) return;
-    const bool wide = IsWideScreen();
-    tree.scale.virtualWidth = wide ? 1280.0f : 960.0f;
-    tree.scale.aspect = wide ? 1.7777778f : 1.3333334f;
-    tree.scale.scaledWidth = tree.scale.baseWidth * tree.scale.aspect;
+    UI_SetScreenAspect(IsWideScreen());
     const bool layer1 = tree.layerActive[1];
-    if (layer1) DrawUiScene(device, tree.views[0], &UIWidget::DrawLayer1, true);
+    if (layer1) DrawUiScene(device, tree.views[0], &qel::UIWidgetBase::DrawLayer1, true);
     if (tree.layerActive[0]) {
         qel::RenderViewDesc& second = tree.views[1];
         float colour[4];
@@ -436,14 +433,14 @@ void DrawUiLayers() {
             second.clearMode = 2;
             for (float& c : second.clearColor) c = 0.0f;
         }
-        DrawUiScene(device, second, &UIWidget::DrawLayer0, !layer1);
+        DrawUiScene(device, second, &qel::UIWidgetBase::DrawLayer0, !layer1);
         if (!layer1) {
             second.clearMode = 0;
             std::memcpy(second.clearColor, colour, sizeof colour);
         }
     }
     if (tree.layerActive[2])
-        for (UIWidget* widget : tree.roots)
+        for (qel::UIWidgetBase* widget : tree.roots)
             if (widget != nullptr) widget->DrawLayer2();
 }
 
