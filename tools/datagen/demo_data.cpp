@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "datagen/demo_scripts.h"
+#include "datagen/font_writer.h"
 #include "anim/event_list_format.h"
 #include "datagen/animation_writer.h"
 #include "objects/spawner.h"
@@ -480,6 +481,16 @@ void AddDemoGlobalBanks(ArchiveWriter& archive) {
         if (std::string(name) == "generalbank")
             for (ResSectionSpec& script : BuildDemoScriptSections(1)) file.sections.push_back(std::move(script));
         if (std::string(name) == "generalbank") file.sections.push_back(DemoUnlockablesSection());
+        // The demo font: its record under the bank's font id and its texture.
+        if (std::string(name) == "generalbank") {
+            ResSectionSpec fontTexture;
+            fontTexture.type = kTextureSectionType;
+            fontTexture.subType = kTextureSectionSubType;
+            fontTexture.id = kDemoFontTextureId;
+            fontTexture.data = BuildDemoFontTexture();
+            file.sections.push_back(std::move(fontTexture));
+            file.sections.push_back(BuildFontSection(kDemoFontId, DemoFontSpec()));
+        }
         archive.AddFile(std::string(kDemoLanguageFolder) + "\\" + name + ".res", BuildResFile(file));
     }
 }

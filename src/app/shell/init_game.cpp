@@ -90,7 +90,7 @@
 #include "render/layer/overlay_state.h"
 #include "render/layer/terrain_callbacks.h"
 #include "render/layer/unit_render.h"
-#include "ui/text_fonts.h"
+#include "ui/text/text_renderer.h"
 #include "ui/ui_managers.h"
 #include "instance/game_clock.h"
 #include "instance/instance_birth.h"
@@ -216,8 +216,7 @@ void CreateFontsFromGeneralBank(int32_t language) {
     const auto* bank = static_cast<const GeneralBankRecord*>(GetGlobalBanks().general.data);
     if (!bank) return;
     const GeneralBankFonts fonts = GeneralBank_SelectFonts(bank, language);
-    ReleaseTextFonts();
-    InitTextFonts(fonts.main, fonts.secondary);
+    InitTextSystemFromItems(fonts.main, fonts.secondary);
 }
 
 const char* GetStartLevelName() { return s_startLevel; }

@@ -18,7 +18,8 @@
 #include "render/layer/render_view.h"
 #include "render/layer/view_queries.h"
 #include "render/layer/view_steps.h"
-#include "ui/widgets/screen_text.h"
+#include "ui/text/screen_text.h"
+#include "ui/text/text_renderer.h"
 #include "ui/widgets/widget_tree.h"
 
 namespace {
@@ -141,7 +142,7 @@ void DrawUiScene(qel::PCRenderDevice* device, const qel::RenderViewDesc& view, v
     device->SetAmbientProbe(kUiAmbientProbe);
     for (qel::UIWidgetBase* widget : tree.roots)
         if (widget != nullptr) (widget->*draw)();
-    DrawQueuedUIText();
+    DrawTextBlocks();
     if (cursor) DrawMouseCursor();
     device->EndScene();
 }
@@ -188,7 +189,7 @@ void DrawText2D(float x, float y, uint32_t argb, uint32_t flags, const char* for
     TextRenderer::SetColor(static_cast<uint8_t>(argb >> 16), static_cast<uint8_t>(argb >> 8), static_cast<uint8_t>(argb));
     SetTextAlpha(static_cast<uint8_t>(argb >> 24));
     const int32_t layer = SetTextLayer(kText2DLayer);
-    ScreenText_Queue(text, kText2DLayer);
+    QueueScreenText(text, false, kText2DLayer);
     SetTextLayer(layer);
     ScreenText_SetColor(colour);
     ScreenText_SetOffset(offsetX, offsetY);
@@ -335,7 +336,7 @@ void DrawSubtitles(bool frozen) {
         text[255] = '\0';
         if (text[0] == '\0') continue;
         ScreenText_SetOffset(0.0f, line == 0 ? 0.0f : kSubtitleLineGap);
-        ScreenText_Queue(text, s_textLayer);
+        QueueScreenText(text, false, s_textLayer);
     }
     ScreenText_SetOrigin(originX, originY);
     ScreenText_SetOffset(offsetX, offsetY);
@@ -413,7 +414,7 @@ void DrawOverlayPass() {
         DrawQueuedPrimitives(queue.count, queue.records);
         queue.count = 0;
     }
-    ScreenText_DrawQueued();
+    DrawScreenText();
     if (device != nullptr) device->EndScene();
     DrawUiLayers();
 }

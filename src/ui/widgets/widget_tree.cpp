@@ -2,7 +2,6 @@
 
 namespace {
 WidgetTree s_tree;
-uint64_t s_uiTextDraws = 0;
 
 // The UI looks along +z from the origin, x right and y up.
 void BuildViews(WidgetTree& tree) {
@@ -42,6 +41,3 @@ void UI_SetScreenAspect(bool wide) {
     tree.viewport.width = wide ? 1280 : 960;
     BuildViews(tree);
 }
-
-void DrawQueuedUIText() { ++s_uiTextDraws; }
-uint64_t UIText_DrawCalls() { return s_uiTextDraws; }

@@ -43,8 +43,3 @@ WidgetTree& GetWidgetTree();
 // two views are built from the cameras. The flat view's depth range is set so
 // the device's parallel projection equals BuildFlatProjection.
 void UI_SetScreenAspect(bool wide);
-
-// Draws the UI texts the widgets queued inside the current UI scene. No font
-// draws glyphs yet: the call is counted.
-void DrawQueuedUIText();
-uint64_t UIText_DrawCalls();
