@@ -1,5 +1,6 @@
 #include "app/shell/init_game.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -90,6 +91,7 @@
 #include "render/layer/overlay_state.h"
 #include "render/layer/terrain_callbacks.h"
 #include "render/layer/unit_render.h"
+#include "ui/text/button_icons.h"
 #include "ui/text/text_renderer.h"
 #include "ui/ui_managers.h"
 #include "instance/game_clock.h"
@@ -111,6 +113,8 @@
 #include "objects/uber_object_script.h"
 #include "objects/effect_child.h"
 #include "net/network_manager.h"
+#include "core/tracker/game_flow_state.h"
+#include "game/player/player_support.h"
 #include "physics/physics_world.h"
 #include "script/script_dispatcher_manager.h"
 #include "script/core_base.h"
@@ -208,6 +212,14 @@ bool ReportArgumentFile(const char* name, qel::FileSystem* fileSystem) {
     QEL_DPRINTF(g_dcRoot, "%s: %.*s\n", name, static_cast<int>(size), text);
     delete[] text;
     return true;
+}
+
+// Whose key names replace the pad icons of text: player 1's device, except
+// offline in play, where a player's own pad decides.
+int32_t IconPadIndex(int32_t player) {
+    const NetworkManagerPC* network = GetNetworkManager();
+    if ((network != nullptr && network->IsInOnlineSession()) || GameFlow::GetCurrentStateId() != 1) return 0;
+    return std::clamp(GetPlayerPadIndex(player), 0, 1);
 }
 
 }  // namespace
@@ -438,6 +450,7 @@ void GameInitServices::LoadGlobalBanks() {
 void GameInitServices::InitTextFonts() {
     CreateFontsFromGeneralBank(GetLanguage());
     SetLanguageFontHook(&CreateFontsFromGeneralBank);
+    TEXT_SetIconPadIndexHook(&IconPadIndex);
 }
 void GameInitServices::InitGameClock() {
     ::InitGameClock();

@@ -80,6 +80,7 @@
 #include "sound/sound_system.h"
 #include "frame/game_flow.h"
 #include "ui/front_end_screens.h"
+#include "ui/widgets/widget_tree.h"
 #include "ui/named_object_list.h"
 #include "data/stream/level_record.h"
 #include "data/stream/stream_groups.h"

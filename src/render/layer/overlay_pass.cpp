@@ -422,7 +422,7 @@ void DrawOverlayPass() {
 void DrawUiLayers() {
     WidgetTree& tree = GetWidgetTree();
     qel::PCRenderDevice* device = qel::GetPCRenderDevice();
-    if (tree.uiHidden || device == nullptr || tree.roots.empty()) return;
+    if (tree.uiHidden || device == nullptr || tree.roots.IsEmpty()) return;
     UI_SetScreenAspect(IsWideScreen());
     const bool layer1 = tree.layerActive[1];
     if (layer1) DrawUiScene(device, tree.views[0], &qel::UIWidgetBase::DrawLayer1, true);

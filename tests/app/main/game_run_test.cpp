@@ -874,11 +874,13 @@ Picture ReadPicture(const fs::path& file) {
 }
 }  // namespace
 
-TEST_F(GameRunTest, UiTextIsPrintedCentredOnItsBoxNearTheBottom) {
+TEST_F(GameRunTest, UiTextIsPrintedOnItsBoxNearTheBottomAndDrawnOrangeByItsWidgetInTheMiddle) {
     // OpenGL, effects off, 30 passes, with and without the switch: below 0.7
     // of the picture only one band differs, (line height 17 + 8) / 448 of the
     // picture high and centred across it, the box darkening to three
-    // quarters and the glyphs lightening the box.
+    // quarters and the glyphs lightening the box; above it only the middle
+    // band (40 to 60 % of the height) differs, where the harness screen's
+    // debug text draws the text orange, faded in by then.
     std::string errors;
     ASSERT_EQ(RunToEnd({}, {{"VEMRA_GFX", "null"}}, &errors), 0) << errors;
     WriteShadowSettings(config / "settings.txt", false);
@@ -919,6 +921,19 @@ TEST_F(GameRunTest, UiTextIsPrintedCentredOnItsBoxNearTheBottom) {
     EXPECT_NEAR((left + right + 1) * 0.5, w * 0.5, 2.0);
     EXPECT_GT(boxPixels, glyphPixels);
     EXPECT_GT(glyphPixels, 0u);
+    unsigned middle = 0, orange = 0;
+    for (unsigned y = 0; y < static_cast<unsigned>(0.7 * h); ++y) {
+        for (unsigned x = 0; x < w; ++x) {
+            const std::array<int, 3> a = plain.At(x, y), b = text.At(x, y);
+            if (a == b) continue;
+            ASSERT_GE(y, static_cast<unsigned>(0.4 * h)) << "above the middle band at " << x << " " << y;
+            ASSERT_LT(y, static_cast<unsigned>(0.6 * h)) << "below the middle band at " << x << " " << y;
+            ++middle;
+            if (b == std::array<int, 3>{255, 128, 0}) ++orange;
+        }
+    }
+    EXPECT_GT(middle, 0u);
+    EXPECT_GT(orange, middle / 4) << "the glyphs' dots in the text colour";
 }
 
 TEST_F(GameRunTest, ALostDeviceDropsFramesResetsAndPresentsAgain) {
