@@ -130,6 +130,13 @@ function(_vemra_test_pch_target)
     # every test binary defines it, so that one header fits them all.
     target_compile_options(vemra_test_pch PRIVATE -D_REENTRANT ${VEMRA_TEST_COMPILE_OPTIONS})
     target_precompile_headers(vemra_test_pch PRIVATE <gtest/gtest.h> <gmock/gmock.h>)
+    # With position-independent code on (a shared-engine tree) the object
+    # library would compile with -fPIC and the test executables with -fPIE,
+    # and clang refuses a header whose PIE level differs. The flag goes in a
+    # property of its own, so the options the test binaries compare stay equal.
+    if(CMAKE_POSITION_INDEPENDENT_CODE)
+      set_target_properties(vemra_test_pch PROPERTIES POSITION_INDEPENDENT_CODE OFF COMPILE_FLAGS -fPIE)
+    endif()
     # The test objects read the precompiled file itself, which compiling
     # vemra_test_pch writes; a dependency on that target orders only its
     # generated sources, not its compile, so a test object could start before

@@ -8,6 +8,7 @@
 #include "input/mouse_cursor.h"
 #include "input/player_devices.h"
 #include "input/scripted_input.h"
+#include "input/ui_input.h"
 
 namespace {
 
@@ -24,7 +25,9 @@ void INPUT_UpdateMouseStateFrom(float deltaX, float deltaY, uint32_t buttons, bo
     m.present = present;
     m.deltaX = Finite(deltaX);
     m.deltaY = Finite(deltaY);
+    m.clicked |= buttons & ~m.buttons;
     m.buttons = buttons;
+    if (m.deltaX != 0.0f || m.deltaY != 0.0f) PointerShownFlag() = 1;
     m.cursorX = std::clamp(m.cursorX + m.deltaX, 0.0f, 1.0f);
     m.cursorY = std::clamp(m.cursorY + m.deltaY, 0.0f, 1.0f);
     MouseCursorState& cursor = GetMouseCursorState();

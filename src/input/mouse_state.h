@@ -14,6 +14,7 @@ struct MouseState {
     float cursorX = 0.5f, cursorY = 0.5f;   // 0..1
     float deltaX = 0.0f, deltaY = 0.0f;     // this frame's movement
     uint32_t buttons = 0;                   // bit n: mouse button n held
+    uint32_t clicked = 0;                   // bit n: went down since the UI last read it
 };
 // The left and the right button are the two aim buttons.
 constexpr uint32_t kMouseAimButtons = 0x3;

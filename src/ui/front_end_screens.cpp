@@ -5,13 +5,13 @@
 #include "data/stream/stream_unit.h"
 #include "net/network_manager.h"
 #include "render/layer/render_layer.h"
+#include "ui/named_object_list.h"
 #include "ui/ui_managers.h"
+#include "ui/widgets/widget_tree.h"
 
 namespace {
 std::unique_ptr<UiMenuStateManager> g_menuStateManager;
 }  // namespace
-
-void UpdateWidgets() {}
 
 void UiMenuStateManager::Update() {
     if (m_pending == kCloseRequest) {
@@ -38,9 +38,21 @@ void CreateUiMenuStateManager() {
         if (g_menuStateManager) g_menuStateManager->RequestClose();
     };
     NET_SetSessionMenuHooks(hooks);
+    // The widget framework's tick reaches the screens' timed events and the
+    // session through these.
+    UIScreenLayerHooks widgetHooks;
+    widgetHooks.timedScreenEvents = [](uint64_t nowMs) {
+        if (NamedObjectList* list = FindNamedObjectList()) list->RunTimedEvents(nowMs);
+    };
+    widgetHooks.networkStatus = []() -> uint8_t {
+        const NetworkManagerPC* manager = GetNetworkManager();
+        return manager != nullptr && manager->IsInOnlineSession() ? 1 : 0;
+    };
+    UI_SetScreenLayerHooks(widgetHooks);
 }
 void DestroyUiMenuStateManager() {
     NET_SetSessionMenuHooks(SessionMenuHooks{});
+    UI_SetScreenLayerHooks(UIScreenLayerHooks{});
     g_menuStateManager.reset();
 }
 

@@ -4,9 +4,6 @@
 #pragma once
 #include <cstdint>
 
-// The per-frame widget tick.
-void UpdateWidgets();
-
 class UiMenuStateManager {
 public:
     static constexpr int32_t kMaxStateId = 53;

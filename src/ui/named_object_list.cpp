@@ -1,5 +1,6 @@
 #include "ui/named_object_list.h"
 
+#include <iterator>
 #include <memory>
 #include <vector>
 
@@ -35,6 +36,28 @@ void NamedObjectList::StopAll() {
     }
     for (qel::GCRoot& root : held) root.Get<qel::ScriptObject>()->StopObject();
     m_entries.clear();
+}
+
+void NamedObjectList::RunTimedEvents(uint64_t nowMs) {
+    constexpr float kNoDelay = -1.0f;
+    for (auto it = m_entries.begin(); it != m_entries.end();) {
+        auto next = std::next(it);
+        const Entry& entry = *it;
+        const bool due = entry.value != kNoDelay &&
+                         static_cast<float>(static_cast<double>(nowMs - entry.createdMs) * 0.001) >= entry.value;
+        if (due && entry.object.Get() != nullptr) {
+            const qel::GCRoot held(entry.object.Get());
+            const Entry* nextEntry = next != m_entries.end() ? &*next : nullptr;
+            qel::ScriptObjectHandle(held.Get<qel::ScriptObject>()).CallScreenEvent();
+            if (m_entries.empty()) return;
+            if (nextEntry != nullptr) {
+                bool still = false;
+                for (const Entry& e : m_entries) still = still || &e == nextEntry;
+                if (!still) return;
+            }
+        }
+        it = next;
+    }
 }
 
 NamedObjectList& GetNamedObjectList() {

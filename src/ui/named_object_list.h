@@ -31,6 +31,12 @@ public:
     // Stops every entry's object (kept alive by a root of its own while it
     // stops, and shaded first while the collector marks), then drops them all.
     void StopAll();
+    // The timed screen events: every entry with a delay (value, seconds; -1
+    // none) that has passed since its creation has its screen event called,
+    // its object held by a root meanwhile. Entries are not re-armed here:
+    // their handlers remove or re-arm them. The walk stops when the list
+    // becomes empty or a handler took out the entry it would go on to.
+    void RunTimedEvents(uint64_t nowMs);
 
 private:
     std::list<Entry> m_entries;

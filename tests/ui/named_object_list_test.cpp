@@ -82,6 +82,23 @@ TEST_F(NamedObjects, ClearLetsGoOfEveryObjectAndAsksForAFullCollection) {
     EXPECT_EQ(gc->GetLiveCount(), live - 1);
 }
 
+TEST_F(NamedObjects, TimedEventsCallOnlyDueEntriesAndLeaveTheListToTheirHandlers) {
+    qel::ScriptObject* due = MakeRunningObject();
+    qel::ScriptObject* later = MakeRunningObject();
+    qel::ScriptObject* never = MakeRunningObject();
+    ASSERT_TRUE(due && later && never);
+    NamedObjectList& list = GetNamedObjectList();
+    list.Add("due", due, 1000, 0.5f);
+    list.Add("later", later, 1000, 5.0f);
+    list.Add("never", never, 1000, -1.0f);
+    // Not screens: the call finds no screen function and does nothing; the
+    // walk neither re-arms nor drops an entry.
+    list.RunTimedEvents(1600);
+    EXPECT_EQ(list.Count(), 3u);
+    EXPECT_EQ(due->GetState(), 1);
+    NamedObjectList().RunTimedEvents(1600);  // an empty list: nothing
+}
+
 }  // namespace
 }  // namespace scripttest
 

@@ -4,8 +4,9 @@
 
 namespace {
 
-TEST(UiProperties, SizeGettersGiveTheFlagsElseZero) {
-    const UiTextObject text{0x12};
+TEST(UiProperties, SizeGettersGiveTheTextSizeOrTheFlagsElseZero) {
+    UiTextObject text;
+    text.SetTextSize(0x12);
     const UiSpriteObject sprite{0x80000001u};
     EXPECT_EQ(UIPROP_GetTextSize(&text), 0x12u);
     EXPECT_EQ(UIPROP_GetSpriteSize(&sprite), 0x80000001u);

@@ -5,6 +5,7 @@
 
 #include "datagen/demo_scripts.h"
 #include "anim/anim_component.h"
+#include "datagen/font_writer.h"
 #include "anim/event_list_format.h"
 #include "datagen/animation_writer.h"
 #include "datagen/camera_settings_writer.h"
@@ -517,6 +518,16 @@ void AddDemoGlobalBanks(ArchiveWriter& archive) {
         // The cameras' settings records travel in the general bank's file.
         if (std::string(name) == "generalbank")
             for (ResSectionSpec& camera : DemoCameraSettingsSections()) file.sections.push_back(std::move(camera));
+        // The demo font: its record under the bank's font id and its texture.
+        if (std::string(name) == "generalbank") {
+            ResSectionSpec fontTexture;
+            fontTexture.type = kTextureSectionType;
+            fontTexture.subType = kTextureSectionSubType;
+            fontTexture.id = kDemoFontTextureId;
+            fontTexture.data = BuildDemoFontTexture();
+            file.sections.push_back(std::move(fontTexture));
+            file.sections.push_back(BuildFontSection(kDemoFontId, DemoFontSpec()));
+        }
         archive.AddFile(std::string(kDemoLanguageFolder) + "\\" + name + ".res", BuildResFile(file));
     }
 }

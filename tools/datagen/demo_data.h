@@ -29,7 +29,8 @@ const std::map<int32_t, std::string>& DemoTexts();
 
 // Fills the main archive with the demo files (later subsystems add theirs here).
 void AddDemoFiles(ArchiveWriter& archive);
-// The font data id the demo's general bank lists (no font item carries it yet).
+// The font data id the demo's general bank lists: the demo font's record
+// (datagen/font_writer.h), carried by the bank's file with its texture.
 inline constexpr uint32_t kDemoFontId = 1;
 // The data item of the demo's unlockables table, carried by the general
 // bank's file: a kind-1 group of rewards of categories 3 and 9, an empty

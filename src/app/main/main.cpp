@@ -8,6 +8,7 @@
 #include "app/shell/game_options_setup.h"
 #include "app/shell/main_loop.h"
 #include "app/shell/startup.h"
+#include "app/shell/ui_text_harness.h"
 #include "app/shell/user_data_request.h"
 #include "input/scripted_input.h"
 #include "platform/os/clock.h"
@@ -49,6 +50,7 @@ int main(int argc, char** argv) {
     InstallFrameTimerServices();
     SetMainLoopPassLimit(FrameLimitFromEnvironment());
     UserDataHarness_ReadEnvironment();
+    UiTextHarness_ReadEnvironment();
     // VEMRA_SHOT=FILE writes the last presented picture to FILE at exit.
     if (const char* shot = std::getenv("VEMRA_SHOT"); shot && *shot) qelRenderLayer::GetInstance()->SetShotFile(shot);
     // VEMRA_AUDIO_DUMP=FILE writes the master mix to FILE at exit.

@@ -1,5 +1,6 @@
 #include "app/shell/init_game.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -91,7 +92,8 @@
 #include "render/layer/overlay_state.h"
 #include "render/layer/terrain_callbacks.h"
 #include "render/layer/unit_render.h"
-#include "ui/text_fonts.h"
+#include "ui/text/button_icons.h"
+#include "ui/text/text_renderer.h"
 #include "ui/ui_managers.h"
 #include "instance/game_clock.h"
 #include "instance/instance_birth.h"
@@ -112,6 +114,8 @@
 #include "objects/uber_object_script.h"
 #include "objects/effect_child.h"
 #include "net/network_manager.h"
+#include "core/tracker/game_flow_state.h"
+#include "game/player/player_support.h"
 #include "physics/physics_world.h"
 #include "script/script_dispatcher_manager.h"
 #include "script/core_base.h"
@@ -211,14 +215,21 @@ bool ReportArgumentFile(const char* name, qel::FileSystem* fileSystem) {
     return true;
 }
 
+// Whose key names replace the pad icons of text: player 1's device, except
+// offline in play, where a player's own pad decides.
+int32_t IconPadIndex(int32_t player) {
+    const NetworkManagerPC* network = GetNetworkManager();
+    if ((network != nullptr && network->IsInOnlineSession()) || GameFlow::GetCurrentStateId() != 1) return 0;
+    return std::clamp(GetPlayerPadIndex(player), 0, 1);
+}
+
 }  // namespace
 
 void CreateFontsFromGeneralBank(int32_t language) {
     const auto* bank = static_cast<const GeneralBankRecord*>(GetGlobalBanks().general.data);
     if (!bank) return;
     const GeneralBankFonts fonts = GeneralBank_SelectFonts(bank, language);
-    ReleaseTextFonts();
-    InitTextFonts(fonts.main, fonts.secondary);
+    InitTextSystemFromItems(fonts.main, fonts.secondary);
 }
 
 const char* GetStartLevelName() { return s_startLevel; }
@@ -442,6 +453,7 @@ void GameInitServices::LoadGlobalBanks() {
 void GameInitServices::InitTextFonts() {
     CreateFontsFromGeneralBank(GetLanguage());
     SetLanguageFontHook(&CreateFontsFromGeneralBank);
+    TEXT_SetIconPadIndexHook(&IconPadIndex);
 }
 void GameInitServices::InitGameClock() {
     ::InitGameClock();

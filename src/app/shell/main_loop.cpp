@@ -15,6 +15,7 @@
 #include "app/shell/main_window.h"
 #include "app/shell/screenshot_tasks.h"
 #include "app/shell/shell_text.h"
+#include "app/shell/ui_text_harness.h"
 #include "app/shell/user_data_request.h"
 #include "app/text/local_str.h"
 #include "core/memory/stream_heaps.h"
@@ -36,6 +37,7 @@
 #include "game/player/player_setup.h"
 #include "game/player/sc_ride_actions.h"
 #include "input/input_devices.h"
+#include "input/ui_input.h"
 #include "physics/multibody_system.h"
 #include "physics/physics_world.h"
 #include "instance/game_notifier.h"
@@ -47,6 +49,8 @@
 #include "objects/object_family.h"
 #include "render/backend/pc_device_manager.h"
 #include "render/backend/pc_render_device.h"
+#include "ui/text/screen_text.h"
+#include "ui/text/text_renderer.h"
 #include "render/layer/beam.h"
 #include "render/layer/dynamic_light.h"
 #include "render/layer/fx_instructions.h"
@@ -78,6 +82,7 @@
 #include "sound/sound_system.h"
 #include "frame/game_flow.h"
 #include "ui/front_end_screens.h"
+#include "ui/widgets/widget_tree.h"
 #include "ui/named_object_list.h"
 #include "data/stream/level_record.h"
 #include "data/stream/stream_groups.h"
@@ -186,14 +191,19 @@ void FrameServices::GcVisit(int32_t count) {
 void FrameServices::UpdateUserDataRequest() { ::UpdateUserDataRequest(); }
 void FrameServices::RunStepProgram() {
     UserDataHarness_Tick();
+    UiTextHarness_Tick();
     ::RunStepProgram();
 }
 void FrameServices::FireDelayedNotice() {}
 bool FrameServices::PumpFrameMessages(float step) { return ::PumpFrameMessages(step); }
 void FrameServices::FrameUpdateFrontEndSystems(float step) { ::FrameUpdateFrontEndSystems(step); }
-float FrameServices::ScreenTextScaleX() { return 1.0f; }
-void FrameServices::SetScreenTextScale(float, float) {}
-void FrameServices::SetScreenTextColor(uint32_t) {}
+float FrameServices::ScreenTextScaleX() {
+    float x = 1.0f;
+    ScreenText_GetScale(&x, nullptr);
+    return x;
+}
+void FrameServices::SetScreenTextScale(float x, float y) { TextRenderer::SetScale(x, y); }
+void FrameServices::SetScreenTextColor(uint32_t color) { ScreenText_SetColor(color); }
 void FrameServices::SetIndicatorAlpha(uint8_t alpha) { qelRenderLayer::GetInstance()->SetIndicatorAlpha(alpha); }
 void FrameServices::InputUpdateAllControllers() { INPUT_UpdateAllControllers(); }
 void FrameServices::FrameTimerUpdate() { FrameTimer_Update(); }
@@ -255,7 +265,7 @@ void FrameServices::DestroySaveBuffers() {
     ::DestroySaveBuffers();
     SAVE_FreeRemoteProgressTable();
 }
-void FrameServices::ReleaseTextFonts() {}
+void FrameServices::ReleaseTextFonts() { ReleaseTextSystem(); }
 void FrameServices::DestroyScene() {
     STREAM_ResetStreamGroups();
     ::DestroyScene();
@@ -562,6 +572,12 @@ ShellServicesImpl s_shellServices;
 
 void InstallShellServices() {
     SetShellServices(&s_shellServices);
+    // The UI reads localised texts and typed characters through these.
+    SetLocalTextLookup(&GetLocalStr);
+    INPUT_SetTypedCharacterSource([]() -> uint16_t {
+        uint16_t code = 0;
+        return PopCharacter(code) ? code : 0;
+    });
     Screenshots::InstallTaskQueueHooks();
 }
 

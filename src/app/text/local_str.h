@@ -5,13 +5,14 @@
 #include <cstdint>
 
 #include "app/text/text_table.h"
+#include "core/shell/shell_services.h"
 
 namespace qel {
 class FileSystem;
 }
 
 // Returned for an identifier outside the loaded table, or before any load.
-inline constexpr const char* kOutOfTableRangeText = "ERROR OUT OF TABLE RANGE";
+inline constexpr const char* kOutOfTableRangeText = kShellTextOutOfRange;
 
 // The UTF-8 text of entry `id`; never null. Entries stored empty give "";
 // entries that are not valid UTF-8 give "Invalid UTF8 encoding".

@@ -96,6 +96,24 @@ public:
         return Iterator(last);
     }
 
+    // Inserts value in front of position (end(): at the back, making the
+    // sentinel when the list has none). Returns the new element.
+    template <class U>
+    Iterator InsertBefore(Iterator position, U&& value) {
+        if (m_sentinel == nullptr || position.m_node == nullptr || position.m_node == m_sentinel) {
+            PushBack(std::forward<U>(value));
+            return Iterator(m_sentinel->prev);
+        }
+        Node* node = static_cast<Node*>(container_detail::AllocBlock(sizeof(Node), kMemTagMisc));
+        ::new (static_cast<void*>(&node->value)) T(std::forward<U>(value));
+        NodeBase* next = position.m_node;
+        node->next = next;
+        node->prev = next->prev;
+        next->prev->next = node;
+        next->prev = node;
+        return Iterator(node);
+    }
+
     // Removes one element. Returns its successor; end() (null) when it was the
     // only element, since the sentinel goes with it. Erasing end() does nothing.
     Iterator Erase(Iterator position) {

@@ -87,6 +87,7 @@ void BuildRegistry() {
     g.m_categoryNames[kMemTagMisc] = "Misc";
     g.m_categoryNames[kMemTagDebug] = "Debug";
     g.m_categoryNames[kMemTagContainer] = "Container";
+    g.m_categoryNames[kMemTagUI] = "UI";
     g.m_categoryNames[kMemTagAlloc] = "Alloc";
     s_currentRegistry = &g;
     s_localRegistry = &g;

@@ -17,6 +17,9 @@ using MemTag = uint32_t;
 constexpr MemTag kMemTagMisc = 0;
 constexpr MemTag kMemTagDebug = 1;
 constexpr MemTag kMemTagContainer = 2;
+// The UI heap: widgets, their properties, timelines, animations, text
+// renderers and the UI's string copies and list nodes.
+constexpr MemTag kMemTagUI = 19;
 constexpr MemTag kMemTagAlloc = 255;
 constexpr uint32_t kMemCategoryCount = 256;
 

@@ -10,6 +10,7 @@ public:
 };
 
 NullShellServices s_nullServices;
+LocalTextLookup s_localText = nullptr;
 IShellServices* s_services = &s_nullServices;
 
 }  // namespace
@@ -17,3 +18,10 @@ IShellServices* s_services = &s_nullServices;
 void SetShellServices(IShellServices* services) { s_services = services != nullptr ? services : &s_nullServices; }
 
 IShellServices& GetShellServices() { return *s_services; }
+
+void SetLocalTextLookup(LocalTextLookup lookup) { s_localText = lookup; }
+
+const char* ShellLocalText(int id) {
+    const char* text = s_localText != nullptr ? s_localText(id) : nullptr;
+    return text != nullptr ? text : kShellTextOutOfRange;
+}

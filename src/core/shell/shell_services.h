@@ -24,3 +24,14 @@ public:
 // at start-up.
 void SetShellServices(IShellServices* services);
 IShellServices& GetShellServices();
+
+// The localised text of a text-table id, as the shell's table gives it: the
+// UI's localised-text properties read their texts through this. Without an
+// installed lookup (tests that install none) every id gives
+// kShellTextOutOfRange, the table's own answer for an id it does not hold.
+inline constexpr const char* kShellTextOutOfRange = "ERROR OUT OF TABLE RANGE";
+using LocalTextLookup = const char* (*)(int id);
+// Installs the lookup (null restores the fallback). Main thread, at start-up.
+void SetLocalTextLookup(LocalTextLookup lookup);
+// Never null.
+const char* ShellLocalText(int id);

@@ -78,6 +78,34 @@ int32_t Utf8DecodeNext(const char* cursor, const char* end, uint32_t* codePoint)
     return length;
 }
 
+int32_t DecodeUtf8Char(const char* p, uint32_t* codePoint) {
+    const int32_t length = Utf8SequenceLength(static_cast<uint8_t>(*p));
+    for (int32_t i = 1; i < length; ++i) {
+        if (p[i] == '\0') {
+            *codePoint = kUtf8Invalid;
+            return 0;
+        }
+    }
+    *codePoint = length == 0 ? kUtf8Invalid : Utf8DecodeSequence(p, length);
+    return length;
+}
+
+const char* Utf8Advance(const char* p) {
+    uint32_t codePoint = 0;
+    return p + DecodeUtf8Char(p, &codePoint);
+}
+
+uint32_t Utf8CodePointAt(const char* text, int32_t index) {
+    uint32_t codePoint = kUtf8Invalid;
+    for (int32_t i = 0;; ++i) {
+        const int32_t length = DecodeUtf8Char(text, &codePoint);
+        if (length == 0) return kUtf8Invalid;
+        if (i == index) return codePoint;
+        if (codePoint == 0) return kUtf8Invalid;
+        text += length;
+    }
+}
+
 Utf8String::Utf8String() { m_bytes.Resize(1, '\0'); }
 
 Utf8String::Utf8String(const char* text) {
@@ -205,6 +233,35 @@ int32_t Utf8String::AppendFormatV(int32_t maxBytes, const char* format, va_list 
     m_bytes[newCount - 1] = '\0';
     CountCharacters();
     return n;
+}
+
+bool Utf8String::AppendCodePoint(uint32_t c) {
+    char bytes[4];
+    int32_t n = 0;
+    if (c <= 0x7F) {
+        bytes[n++] = static_cast<char>(c);
+    } else if (c <= 0x7FF) {
+        bytes[n++] = static_cast<char>(0xC0 | (c >> 6));
+        bytes[n++] = static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c <= 0xFFFF) {
+        bytes[n++] = static_cast<char>(0xE0 | (c >> 12));
+        bytes[n++] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        bytes[n++] = static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c <= 0x10FFFF) {
+        bytes[n++] = static_cast<char>(0xF0 | (c >> 18));
+        bytes[n++] = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        bytes[n++] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        bytes[n++] = static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        return false;
+    }
+    if (m_bytes.Count() == 0) m_bytes.Resize(1, '\0');
+    const int32_t at = m_bytes.Count() - 1;
+    m_bytes.Resize(at + n + 1, '\0');
+    for (int32_t i = 0; i < n; ++i) m_bytes[at + i] = bytes[i];
+    m_bytes[at + n] = '\0';
+    ++m_charCount;
+    return true;
 }
 
 Utf8String operator+(const Utf8String& left, const Utf8String& right) {

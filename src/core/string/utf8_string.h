@@ -55,6 +55,10 @@ public:
     // maxBytes bytes are appended), 0 when maxBytes is below 1 (nothing changes).
     // When short of room the capacity grows to exactly byte count + maxBytes.
     int32_t AppendFormat(int32_t maxBytes, const char* format, ...) __attribute__((format(printf, 3, 4)));
+    // Appends the UTF-8 form of one code point (1 byte up to 0x7F, 2 up to
+    // 0x7FF, 3 up to 0xFFFF, 4 up to 0x10FFFF) before the NUL and counts one
+    // more character; a code point above 0x10FFFF changes nothing (false).
+    bool AppendCodePoint(uint32_t codePoint);
     int32_t AppendFormatV(int32_t maxBytes, const char* format, va_list args) __attribute__((format(printf, 3, 0)));
 
     friend Utf8String operator+(const Utf8String& left, const Utf8String& right);
@@ -86,6 +90,19 @@ uint32_t Utf8DecodeSequence(const char* cursor, int32_t length);
 int32_t Utf8DecodeNext(const char* cursor, const char* end, uint32_t* codePoint);
 
 constexpr uint32_t kUtf8Invalid = 0xFFFFFFFFu;
+
+// The walks over NUL-terminated text (the UI's measuring, wrapping and
+// drawing). Decodes the sequence at p: returns its length (1 to 4; the NUL
+// itself is a sequence of 1 with code point 0) and stores its code point.
+// Continuation bytes are masked, not validated, but a sequence that meets the
+// NUL before its length is as invalid as a byte that cannot begin one: length
+// 0 and kUtf8Invalid, which ends the walk without reading past the text.
+int32_t DecodeUtf8Char(const char* p, uint32_t* codePoint);
+// p moved past one sequence; p itself where the sequence is invalid.
+const char* Utf8Advance(const char* p);
+// The code point of the sequence after the first `index` ones; kUtf8Invalid
+// when the text ends or turns invalid first.
+uint32_t Utf8CodePointAt(const char* text, int32_t index);
 
 // Sets member to a new heap copy of text (new char[length + 1]); null text sets
 // it to null. The old value is not freed. Returns the new value.

@@ -18,7 +18,8 @@
 #include "render/layer/render_view.h"
 #include "render/layer/view_queries.h"
 #include "render/layer/view_steps.h"
-#include "ui/widgets/screen_text.h"
+#include "ui/text/screen_text.h"
+#include "ui/text/text_renderer.h"
 #include "ui/widgets/widget_tree.h"
 
 namespace {
@@ -134,14 +135,14 @@ void DrawNumberLabel(const NumberLabel& label) {
 constexpr uint32_t kScreenQuadFlags = 0x10600000u;
 constexpr uint32_t kWorldTriangleFlags = 0x600000u;
 
-void DrawUiScene(qel::PCRenderDevice* device, const qel::RenderViewDesc& view, void (UIWidget::*draw)(),
+void DrawUiScene(qel::PCRenderDevice* device, const qel::RenderViewDesc& view, void (qel::UIWidgetBase::*draw)(),
                  bool cursor) {
     WidgetTree& tree = GetWidgetTree();
     device->BeginScene(view, nullptr, nullptr, nullptr);
     device->SetAmbientProbe(kUiAmbientProbe);
-    for (UIWidget* widget : tree.roots)
+    for (qel::UIWidgetBase* widget : tree.roots)
         if (widget != nullptr) (widget->*draw)();
-    DrawQueuedUIText();
+    DrawTextBlocks();
     if (cursor) DrawMouseCursor();
     device->EndScene();
 }
@@ -188,7 +189,7 @@ void DrawText2D(float x, float y, uint32_t argb, uint32_t flags, const char* for
     TextRenderer::SetColor(static_cast<uint8_t>(argb >> 16), static_cast<uint8_t>(argb >> 8), static_cast<uint8_t>(argb));
     SetTextAlpha(static_cast<uint8_t>(argb >> 24));
     const int32_t layer = SetTextLayer(kText2DLayer);
-    ScreenText_Queue(text, kText2DLayer);
+    QueueScreenText(text, false, kText2DLayer);
     SetTextLayer(layer);
     ScreenText_SetColor(colour);
     ScreenText_SetOffset(offsetX, offsetY);
@@ -335,7 +336,7 @@ void DrawSubtitles(bool frozen) {
         text[255] = '\0';
         if (text[0] == '\0') continue;
         ScreenText_SetOffset(0.0f, line == 0 ? 0.0f : kSubtitleLineGap);
-        ScreenText_Queue(text, s_textLayer);
+        QueueScreenText(text, false, s_textLayer);
     }
     ScreenText_SetOrigin(originX, originY);
     ScreenText_SetOffset(offsetX, offsetY);
@@ -413,7 +414,7 @@ void DrawOverlayPass() {
         DrawQueuedPrimitives(queue.count, queue.records);
         queue.count = 0;
     }
-    ScreenText_DrawQueued();
+    DrawScreenText();
     if (device != nullptr) device->EndScene();
     DrawUiLayers();
 }
@@ -421,13 +422,10 @@ void DrawOverlayPass() {
 void DrawUiLayers() {
     WidgetTree& tree = GetWidgetTree();
     qel::PCRenderDevice* device = qel::GetPCRenderDevice();
-    if (tree.uiHidden || device == nullptr || tree.roots.empty()) return;
-    const bool wide = IsWideScreen();
-    tree.scale.virtualWidth = wide ? 1280.0f : 960.0f;
-    tree.scale.aspect = wide ? 1.7777778f : 1.3333334f;
-    tree.scale.scaledWidth = tree.scale.baseWidth * tree.scale.aspect;
+    if (tree.uiHidden || device == nullptr || tree.roots.IsEmpty()) return;
+    UI_SetScreenAspect(IsWideScreen());
     const bool layer1 = tree.layerActive[1];
-    if (layer1) DrawUiScene(device, tree.views[0], &UIWidget::DrawLayer1, true);
+    if (layer1) DrawUiScene(device, tree.views[0], &qel::UIWidgetBase::DrawLayer1, true);
     if (tree.layerActive[0]) {
         qel::RenderViewDesc& second = tree.views[1];
         float colour[4];
@@ -436,14 +434,14 @@ void DrawUiLayers() {
             second.clearMode = 2;
             for (float& c : second.clearColor) c = 0.0f;
         }
-        DrawUiScene(device, second, &UIWidget::DrawLayer0, !layer1);
+        DrawUiScene(device, second, &qel::UIWidgetBase::DrawLayer0, !layer1);
         if (!layer1) {
             second.clearMode = 0;
             std::memcpy(second.clearColor, colour, sizeof colour);
         }
     }
     if (tree.layerActive[2])
-        for (UIWidget* widget : tree.roots)
+        for (qel::UIWidgetBase* widget : tree.roots)
             if (widget != nullptr) widget->DrawLayer2();
 }
 

@@ -16,7 +16,8 @@
 #include "render/layer/water_pass.h"
 #include "render/layer/view_queries.h"
 #include "render/layer/rope_ribbon.h"
-#include "ui/widgets/screen_text.h"
+#include "ui/text/screen_text.h"
+#include "ui/text/text_renderer.h"
 
 namespace {
 RenderStepCounts s_counts;

@@ -18,6 +18,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <sstream>
 #include <string>
@@ -848,6 +849,91 @@ TEST_F(GameRunTest, ShotOnTheNullDeviceWritesNothingAndSaysSo) {
         << errors;
     EXPECT_FALSE(fs::exists(shot));
     EXPECT_NE(errors.find("[Render] VEMRA_SHOT: the null graphics device draws nothing"), std::string::npos) << errors;
+}
+
+// ---- The UI text harness: VEMRA_UI_TEXT puts its text on the screen ----
+namespace {
+struct Picture {
+    unsigned width = 0, height = 0;
+    std::string rgb;
+    std::array<int, 3> At(unsigned x, unsigned y) const {
+        const auto* p = reinterpret_cast<const unsigned char*>(rgb.data() + 3 * (size_t{y} * width + x));
+        return {p[0], p[1], p[2]};
+    }
+};
+Picture ReadPicture(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::string magic;
+    unsigned depth = 0;
+    Picture p;
+    in >> magic >> p.width >> p.height >> depth;
+    in.get();
+    p.rgb.assign(std::istreambuf_iterator<char>(in), {});
+    if (magic != "P6" || depth != 255 || p.rgb.size() != size_t{3} * p.width * p.height) p = Picture{};
+    return p;
+}
+}  // namespace
+
+TEST_F(GameRunTest, UiTextIsPrintedOnItsBoxNearTheBottomAndDrawnOrangeByItsWidgetInTheMiddle) {
+    // OpenGL, effects off, 30 passes, with and without the switch: below 0.7
+    // of the picture only one band differs, (line height 17 + 8) / 448 of the
+    // picture high and centred across it, the box darkening to three
+    // quarters and the glyphs lightening the box; above it only the middle
+    // band (40 to 60 % of the height) differs, where the harness screen's
+    // debug text draws the text orange, faded in by then.
+    std::string errors;
+    ASSERT_EQ(RunToEnd({}, {{"VEMRA_GFX", "null"}}, &errors), 0) << errors;
+    WriteShadowSettings(config / "settings.txt", false);
+    const fs::path plainShot = dir.Path() / "plain.ppm", textShot = dir.Path() / "text.ppm";
+    ASSERT_EQ(RunToEnd({}, {{"VEMRA_GFX", "gl"}, {"VEMRA_FRAMES", "30"}, {"VEMRA_SHOT", plainShot.string()}}, &errors), 0)
+        << errors;
+    ASSERT_EQ(RunToEnd({}, {{"VEMRA_GFX", "gl"}, {"VEMRA_FRAMES", "30"}, {"VEMRA_SHOT", textShot.string()},
+                            {"VEMRA_UI_TEXT", "HELLO"}},
+                       &errors),
+              0)
+        << errors;
+    const Picture plain = ReadPicture(plainShot), text = ReadPicture(textShot);
+    ASSERT_GT(plain.width, 0u);
+    ASSERT_EQ(text.width, plain.width);
+    ASSERT_EQ(text.height, plain.height);
+    const unsigned w = plain.width, h = plain.height;
+    unsigned top = h, bottom = 0, left = w, right = 0, boxPixels = 0, glyphPixels = 0;
+    for (unsigned y = static_cast<unsigned>(0.7 * h); y < h; ++y) {
+        for (unsigned x = 0; x < w; ++x) {
+            const std::array<int, 3> a = plain.At(x, y), b = text.At(x, y);
+            if (a == b) continue;
+            top = std::min(top, y);
+            bottom = std::max(bottom, y);
+            left = std::min(left, x);
+            right = std::max(right, x);
+            bool darkened = true, lighter = false;
+            for (int c = 0; c < 3; ++c) {
+                if (std::abs(b[c] - 0.75 * a[c]) > 0.05 * 255) darkened = false;
+                if (b[c] > 0.75 * a[c] + 8) lighter = true;
+            }
+            if (darkened) ++boxPixels;
+            else if (lighter) ++glyphPixels;
+            else ADD_FAILURE() << "neither box nor glyph at " << x << " " << y;
+        }
+    }
+    ASSERT_LT(top, bottom) << "the band is drawn";
+    EXPECT_NEAR(bottom + 1 - top, 25.0 / 448.0 * h, 2.0);
+    EXPECT_NEAR((left + right + 1) * 0.5, w * 0.5, 2.0);
+    EXPECT_GT(boxPixels, glyphPixels);
+    EXPECT_GT(glyphPixels, 0u);
+    unsigned middle = 0, orange = 0;
+    for (unsigned y = 0; y < static_cast<unsigned>(0.7 * h); ++y) {
+        for (unsigned x = 0; x < w; ++x) {
+            const std::array<int, 3> a = plain.At(x, y), b = text.At(x, y);
+            if (a == b) continue;
+            ASSERT_GE(y, static_cast<unsigned>(0.4 * h)) << "above the middle band at " << x << " " << y;
+            ASSERT_LT(y, static_cast<unsigned>(0.6 * h)) << "below the middle band at " << x << " " << y;
+            ++middle;
+            if (b == std::array<int, 3>{255, 128, 0}) ++orange;
+        }
+    }
+    EXPECT_GT(middle, 0u);
+    EXPECT_GT(orange, middle / 4) << "the glyphs' dots in the text colour";
 }
 
 TEST_F(GameRunTest, ALostDeviceDropsFramesResetsAndPresentsAgain) {

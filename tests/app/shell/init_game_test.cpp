@@ -8,7 +8,8 @@
 #include "data/objects/global_banks.h"
 #include "data/objects/loaded_section.h"
 #include "datagen/object_writer.h"
-#include "ui/text_fonts.h"
+#include "ui/text/test_font.h"
+#include "ui/text/text_renderer.h"
 #include "core/tracker/game_tracker.h"
 #include "core/tracker/game_flow_state.h"
 #include "ui/front_end_screens.h"
@@ -197,21 +198,32 @@ TEST(SceneSetUp, TheWorldSceneTakesTheGamesTerrainAndStreamingCallbacks) {
 TEST(ArgumentFile, MissingFileIsNoError) { EXPECT_EQ(ReadArgumentFile(), 0); }
 
 TEST(TextFontsFromGeneralBank, LanguageFiveTakesTheSecondAndThirdFonts) {
+    // Three font items told apart by their line heights.
+    DTP_ClearStore();
+    DTPDataSection dtp;
+    for (uint32_t id : {11u, 22u, 33u}) {
+        datagen::FontSpec spec = datagen::DemoFontSpec(0);
+        spec.lineHeight = static_cast<float>(id);
+        LoadFontItem(dtp, id, spec);
+    }
     datagen::GeneralBankSpec spec;
     spec.fontIds = {11, 22, 33};
     LoadedSection bank(datagen::BuildGeneralBankSection(1, spec));
     GetGlobalBanks().general.data = bank.As<GeneralBankRecord>();
     const struct {
         int32_t language;
-        int64_t main, secondary;
-    } kCases[] = {{0, 11, -1}, {5, 22, 33}, {2, 11, -1}};
+        float main, alternate;
+    } kCases[] = {{0, 11, 0}, {5, 22, 33}, {2, 11, 0}};
     for (const auto& c : kCases) {
         CreateFontsFromGeneralBank(c.language);
-        EXPECT_EQ(GetTextFonts().mainId, c.main) << c.language;
-        EXPECT_EQ(GetTextFonts().secondaryId, c.secondary) << c.language;
+        ASSERT_NE(TextRenderer::Main(), nullptr) << c.language;
+        EXPECT_EQ(TextRenderer::Main()->GetFont()->lineHeight, c.main) << c.language;
+        const TextRenderer* alternate = TextRenderer::Alternate();
+        EXPECT_EQ(alternate != nullptr ? alternate->GetFont()->lineHeight : 0.0f, c.alternate) << c.language;
     }
     GetGlobalBanks() = GlobalBanks{};
-    ReleaseTextFonts();
+    ReleaseTextSystem();
     CreateFontsFromGeneralBank(5);  // no bank: nothing
-    EXPECT_EQ(GetTextFonts().mainId, -1);
+    EXPECT_EQ(TextRenderer::Main(), nullptr);
+    DTP_ClearStore();
 }

@@ -124,4 +124,15 @@ TEST(LinkedList, ClearWithPayloadReleasesRootsAndBuffers) {
 }
 
 }  // namespace
+TEST(LinkedList, InsertBeforePlacesInFrontOfAnElementOrAtTheBack) {
+    LinkedList<int> list;
+    list.InsertBefore(list.end(), 3);  // an empty list: at the back, with its sentinel
+    auto three = list.begin();
+    list.InsertBefore(three, 1);
+    list.InsertBefore(three, 2);
+    list.InsertBefore(list.end(), 4);
+    const std::vector<int> got(list.begin(), list.end());
+    EXPECT_EQ(got, (std::vector<int>{1, 2, 3, 4}));
+}
+
 }  // namespace qel

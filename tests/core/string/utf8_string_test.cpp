@@ -263,5 +263,48 @@ TEST(StringDuplicate, CopiesOntoTheHeapAndFreeClears) {
     StringFree(member);
 }
 
+TEST(Utf8Walk, DecodeStopsAtABadLeadAndAtASequenceCutByTheTerminator) {
+    const struct {
+        const char* text;
+        int32_t length;
+        uint32_t codePoint;
+    } cases[] = {
+        {"a", 1, 'a'},
+        {"", 1, 0},
+        {"\xC3\xA9", 2, 0xE9},
+        {"\xE2\x82\xAC", 3, 0x20AC},
+        {"\xF0\x9F\x98\x80", 4, 0x1F600},
+        {"\x80", 0, kUtf8Invalid},
+        {"\xF8", 0, kUtf8Invalid},
+        {"\xE2\x82", 0, kUtf8Invalid},  // the NUL comes before the third byte
+        {"\xC3", 0, kUtf8Invalid},
+    };
+    for (const auto& c : cases) {
+        uint32_t codePoint = 0;
+        EXPECT_EQ(DecodeUtf8Char(c.text, &codePoint), c.length) << c.text;
+        EXPECT_EQ(codePoint, c.codePoint) << c.text;
+    }
+    const char* text = "a\xC3\xA9" "b";
+    EXPECT_EQ(Utf8Advance(text), text + 1);
+    EXPECT_EQ(Utf8Advance(text + 1), text + 3);
+    EXPECT_EQ(Utf8CodePointAt(text, 1), 0xE9u);
+    EXPECT_EQ(Utf8CodePointAt(text, 2), uint32_t{'b'});
+    EXPECT_EQ(Utf8CodePointAt(text, 3), 0u) << "the terminator";
+    EXPECT_EQ(Utf8CodePointAt(text, 4), kUtf8Invalid) << "past the end";
+    EXPECT_EQ(Utf8CodePointAt("\x80x", 1), kUtf8Invalid);
+}
+
+TEST(Utf8String, AppendCodePointEncodesUpToFourBytesAndCountsOneCharacter) {
+    Utf8String s("x");
+    EXPECT_TRUE(s.AppendCodePoint(0x41));
+    EXPECT_TRUE(s.AppendCodePoint(0x7FF));
+    EXPECT_TRUE(s.AppendCodePoint(0xFFFF));
+    EXPECT_TRUE(s.AppendCodePoint(0x10FFFF));
+    EXPECT_FALSE(s.AppendCodePoint(0x110000));
+    EXPECT_STREQ(s.CStr(), "xA\xDF\xBF\xEF\xBF\xBF\xF4\x8F\xBF\xBF");
+    EXPECT_EQ(s.CharacterCount(), 5);
+    EXPECT_EQ(s.ByteCount(), 12);
+}
+
 }  // namespace
 }  // namespace qel

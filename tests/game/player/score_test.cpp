@@ -15,7 +15,9 @@
 #include "game/player/player_score.h"
 #include "game/player/score_popups.h"
 #include "render/layer/render_view.h"
-#include "ui/widgets/screen_text.h"
+#include "ui/text/screen_text.h"
+#include "ui/text/test_font.h"
+#include "ui/text/text_renderer.h"
 #include "sc_test_data.h"
 #include "support/test_players.h"
 
@@ -108,8 +110,9 @@ TEST_F(Score, AnEmptyPoolStillCountsTheKillAndRetiredPopupsFreeItsNodes) {
 // fading as its time runs out, and retires it once its time is up; one out of
 // sight is not drawn but ages all the same.
 TEST_F(Score, TheHudDrawsEachPopupInSightFadingUntilItsTimeIsUp) {
+    const InstalledTestFont font;
     RENDER_GetViewState().currentViewMatrix = qel::kMatrix4Identity;
-    ScreenText_DrawQueued();
+    DrawScreenText();
     score().multiplier = 3;
     score().AddEnemyKill(50, qel::Vector3(0.0f, 0.0f, 100.0f));   // 5.75 s
     score().AddReward(20, qel::Vector3(0.0f, 0.0f, 100.0f));      // 1.75 s
@@ -125,16 +128,16 @@ TEST_F(Score, TheHudDrawsEachPopupInSightFadingUntilItsTimeIsUp) {
     EXPECT_FLOAT_EQ(texts[1].offsetX + TextRenderer::MeasureStringWidth("50 x3") * 0.5f, 256.0f);
     EXPECT_FLOAT_EQ(texts[1].offsetY + TextRenderer::GetLineHeight() * 0.5f, 224.0f);
     EXPECT_EQ(texts[1].colour, 0x80FF0000u);
-    ScreenText_DrawQueued();
+    DrawScreenText();
 
     EXPECT_EQ(ScriptHUDMenu_DrawScorePopups(1.0f), 2);
     EXPECT_EQ(ScorePopupList_ActiveCount(), 1) << "the rewards' 1.75 s are up, the unseen ones' too";
-    ScreenText_DrawQueued();
+    DrawScreenText();
     // 2 s of 5.75 gone: the kill's alpha is down to 3.75 / 5.75 of 128.
     EXPECT_EQ(ScriptHUDMenu_DrawScorePopups(3.75f), 1);
     ASSERT_EQ(ScreenText_Queued().size(), 1u);
     EXPECT_EQ(ScreenText_Queued()[0].colour, 0x53FF0000u);
-    ScreenText_DrawQueued();
+    DrawScreenText();
     EXPECT_EQ(ScorePopupList_ActiveCount(), 0) << "retired at exactly its lifetime";
     EXPECT_EQ(ScriptHUDMenu_DrawScorePopups(1.0f), 0);
     EXPECT_TRUE(ScreenText_Queued().empty());

@@ -16,7 +16,9 @@
 #include "render/backend/pc_device_manager.h"
 #include "render/layer/overlay_pass.h"
 #include "render/layer/view_steps.h"
-#include "ui/widgets/screen_text.h"
+#include "ui/text/screen_text.h"
+#include "ui/text/test_font.h"
+#include "ui/text/text_renderer.h"
 #include "ui/widgets/widget_tree.h"
 
 namespace {
@@ -28,7 +30,7 @@ protected:
         gGT.frameTime = 1.0f;
         for (int32_t i = 0; i < kFadeChannelCount; ++i) *FadeChannel_Get(i) = FadeChannel{};
         FadeChannel_SetCustomDrawer(nullptr);
-        ScreenText_DrawQueued();
+        DrawScreenText();
         SCREENTEXT_ResetForView();
         ScreenText_SetOffset(0.0f, 0.0f);
         SetTextLayer(16);
@@ -43,9 +45,11 @@ protected:
         GetMouseCursorState() = MouseCursorState{};
         GetNumberLabels() = NumberLabelLists{};
         GetPadHints() = PadHints{};
-        ScreenText_DrawQueued();
+        DrawScreenText();
         std::memset(&gGT, 0, sizeof gGT);
     }
+    // The demo font: the 2D text is measured and queued with it.
+    InstalledTestFont font;
 };
 
 uint8_t g_drawnAlpha = 0;
@@ -151,7 +155,7 @@ TEST_F(OverlayPassTest, Text2DIsPlacedOnTheVirtualScreenQueuedOnLayerOneAndTheSt
     ASSERT_EQ(ScreenText_Queued().size(), 1u);
     const ScreenTextEntry& e = ScreenText_Queued()[0];
     EXPECT_EQ(e.text, "ab 12");
-    const float width = 5 * 8.0f, height = 16.0f;  // the least font's measures
+    const float width = TextRenderer::MeasureStringWidth("ab 12"), height = TextRenderer::GetLineHeight();
     EXPECT_FLOAT_EQ(e.offsetX, 256.0f - width * 0.5f);
     EXPECT_FLOAT_EQ(e.offsetY, 112.0f - height);
     EXPECT_EQ(e.colour, 0x40FF8000u);
@@ -179,7 +183,7 @@ TEST_F(OverlayPassTest, TextAlphaReplacesOnlyTheTopByteAndTheOriginIsCarried) {
     float x = 0.0f;
     ScreenText_GetOrigin(&x, nullptr);
     EXPECT_FLOAT_EQ(x, 3.0f);
-    ScreenText_Queue("t", 16);
+    QueueScreenText("t", false);
     EXPECT_FLOAT_EQ(ScreenText_Queued().back().originY, 4.0f);
     SCREENTEXT_ResetForView();
     float oy = 1.0f;
@@ -267,9 +271,9 @@ TEST_F(OverlayPassTest, APadHintSetOnceIsDrawnOnEveryLaterFrameAtItsBoxEdge) {
         EXPECT_TRUE(hints.drawn[0] && hints.drawn[1]);
         // The top label sits above the box, centred on it.
         const float boxCentre = (0.15f + 0.2f * 0.75f * 0.5f) * 512.0f;
-        EXPECT_FLOAT_EQ(ScreenText_Queued()[0].offsetX, boxCentre - 4 * 8.0f * 0.5f);
-        EXPECT_FLOAT_EQ(ScreenText_Queued()[0].offsetY, 0.8f * 448.0f - 16.0f);
-        ScreenText_DrawQueued();
+        EXPECT_FLOAT_EQ(ScreenText_Queued()[0].offsetX, boxCentre - TextRenderer::MeasureStringWidth("Jump") * 0.5f);
+        EXPECT_FLOAT_EQ(ScreenText_Queued()[0].offsetY, 0.8f * 448.0f - TextRenderer::GetLineHeight());
+        DrawScreenText();
     }
 }
 
@@ -296,7 +300,7 @@ TEST_F(OverlayPassTest, SubtitlesStayWhileFrozenAndMoveUpWhenTheirTimeRunsOut) {
     float scale = 0.0f;
     ScreenText_GetScale(&scale, nullptr);
     EXPECT_FLOAT_EQ(scale, 1.0f) << "restored";
-    ScreenText_DrawQueued();
+    DrawScreenText();
     DrawSubtitles(false);
     EXPECT_FLOAT_EQ(g_subtitles.timer, 0.5f);
     DrawSubtitles(false);
