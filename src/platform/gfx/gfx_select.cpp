@@ -65,7 +65,13 @@ std::unique_ptr<IGfxSystem> CreateGfxSystem() {
             null->SetTracePath(trace);
         else
             null->Log().SetRecording(false);
-        if (fault && std::strncmp(fault, "lost:", 5) == 0) null->Faults().lostAtPresent = std::atoi(fault + 5);
+        if (fault && std::strncmp(fault, "lost:", 5) == 0) {
+            null->Faults().lostAtPresent = std::atoi(fault + 5);
+            // "lost:N:M": M lost answers before the device can be reset.
+            if (const char* count = std::strchr(fault + 5, ':')) null->Faults().lostTests = std::max(0, std::atoi(count + 1));
+        }
+        if (fault && std::strncmp(fault, "slowpresent:", 12) == 0)
+            null->Faults().presentDelayMs = std::max(0, std::atoi(fault + 12));
         null->Faults().failBeginScene = beginSceneFaults;
         system = std::move(null);
     }
