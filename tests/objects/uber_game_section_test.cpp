@@ -27,6 +27,7 @@
 #include "instance/instance_query.h"
 #include "objects/uber_object_script.h"
 #include "objects/object_anim.h"
+#include "objects/object_joints.h"
 #include "objects/uber_section_anchor.h"
 #include "objects/uber_section_game.h"
 #include "objects/state_object.h"
@@ -653,6 +654,7 @@ TEST_F(UberSaveTest, ABrokenStreamFailsTheLoad) {
         {"state -2", stateAt, {0xFE, 0xFF, 0xFF, 0xFF}},
         {"present flag 2", 10, {2}},
         {"a link past the joint table", 8, {1, 0, 1, 0}},
+        {"a section offset that is no number", 11, {0, 0, 0xC0, 0x7F}},
     };
     for (const auto& k : broken) {
         SCOPED_TRACE(k.name);
@@ -661,6 +663,29 @@ TEST_F(UberSaveTest, ABrokenStreamFailsTheLoad) {
         UberObjectComposite& fresh = Born(Object());
         EXPECT_FALSE(LoadInto(fresh, bad));
     }
+}
+
+// The whole stream is checked before any of it is applied: a value out of
+// range in the last section (its grab joint snapshot, after the other
+// sections' parts) refuses it all, and the object stays as it was.
+TEST_F(UberSaveTest, ARefusedStreamLeavesTheObjectAsItWas) {
+    UberObjectComposite& saved = Born(Object());
+    Game(saved, 0)->timeInState = 1.25f;
+    Game(saved, 1)->EnterState(1, false, false);
+    saved.firedOnce = 0x5;
+    std::vector<uint8_t> bytes = SaveOf(saved);
+    // The stream ends with the last section's 208-byte snapshot, then link
+    // group B's empty count; the snapshot's first float sits 16 bytes in.
+    const size_t rotation = bytes.size() - 2 - kJointSnapshotBytes + 16;
+    for (size_t i = 0; i < 4; ++i) bytes[rotation + i] = i == 3 ? 0x7F : (i == 2 ? 0xC0 : 0);
+    UberObjectComposite& loaded = Born(Object());
+    SaveSizedReader reader{bytes.data(), static_cast<uint32_t>(bytes.size())};
+    EXPECT_FALSE(loaded.Load(reader));
+    EXPECT_STREQ(reader.failure, "a grab joint snapshot out of range");
+    EXPECT_EQ(loaded.firedOnce, 0u);
+    EXPECT_NE(Game(loaded, 0)->timeInState, 1.25f);
+    EXPECT_EQ(Game(loaded, 1)->state, 0);
+    EXPECT_EQ(loaded.GetSectionInstance(2)->flags & kInstanceFlagKilled, 0u);
 }
 
 // A link whose joint index reads 0xFFFF stands for nothing: no watch entries
