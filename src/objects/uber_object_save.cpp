@@ -33,6 +33,7 @@ constexpr uint32_t kInstanceFlag2HiddenB = 0x200000;
 constexpr uint32_t kInstanceFlagPlayAnimPending = 0x4;
 constexpr uint32_t kInstanceFlagNoChildCarry = 0x80000;
 constexpr uint16_t kNoRecord = 0xFFFF;
+constexpr uint32_t kInstanceFlagsOfItsLife = kInstanceFlagPostBirth | kInstanceFlagSetupDone | kInstanceFlagMini;
 // Collision switches cover at most this many primitives.
 constexpr int32_t kSavedPrimitives = 256;
 
@@ -242,8 +243,10 @@ bool UberObjectSection::ReadSaved(SaveSizedReader& r, bool apply) {
         INSTANCE_SetPosition(instance, &at);
         INSTANCE_SetRotation(instance, &rotation);
     }
-    instance->flags = f1;
-    instance->flags2 = f2;
+    // The bits that record the section instance's own set-up stay as they
+    // are: a record that cleared them would keep its teardown from running.
+    instance->flags = (f1 & ~kInstanceFlagsOfItsLife) | (instance->flags & kInstanceFlagsOfItsLife);
+    instance->flags2 = (f2 & ~kInstanceFlag2ClassSetupRun) | (instance->flags2 & kInstanceFlag2ClassSetupRun);
     instance->flags3 = f3;
     if (tracked) {
         if (anim != kNoRecord && instance->anim != nullptr) {

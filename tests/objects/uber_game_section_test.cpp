@@ -688,6 +688,32 @@ TEST_F(UberSaveTest, ARefusedStreamLeavesTheObjectAsItWas) {
     EXPECT_EQ(loaded.GetSectionInstance(2)->flags & kInstanceFlagKilled, 0u);
 }
 
+// A fuzz finding: a saved stream restores a section's flag words, and one
+// that cleared the section's set-up bit kept its teardown from running (its
+// section record leaked when it was destroyed). The bits of the instance's
+// own life stay as they are; the others are restored.
+TEST_F(UberSaveTest, ASavedStreamKeepsTheSectionsOwnSetUpBits) {
+    UberObjectComposite& saved = Born(Object());
+    const std::vector<uint8_t> bytes = SaveOf(saved);
+    saved.GetSectionInstance(0)->flags ^= 0x10000000u;
+    const std::vector<uint8_t> marked = SaveOf(saved);
+    ASSERT_EQ(marked.size(), bytes.size());
+    size_t at = 0;
+    while (at < bytes.size() && bytes[at] == marked[at]) ++at;
+    ASSERT_LT(at, bytes.size());
+    ASSERT_GE(at, 3u);
+    at -= 3;   // the flag word's first byte: bit 28 is in its last
+    std::vector<uint8_t> cleared = bytes;
+    for (size_t i = 0; i < 4; ++i) cleared[at + i] = 0;
+    UberObjectComposite& loaded = Born(Object());
+    Instance* section = loaded.GetSectionInstance(0);
+    const uint32_t setUp = section->flags & kInstanceFlagSetupDone;
+    ASSERT_NE(setUp, 0u);
+    ASSERT_TRUE(LoadInto(loaded, cleared));
+    EXPECT_EQ(section->flags & kInstanceFlagSetupDone, setUp);
+    EXPECT_EQ(section->flags & 0x10000000u, 0u);
+}
+
 // A link whose joint index reads 0xFFFF stands for nothing: no watch entries
 // follow it and the rest of the stream reads on.
 TEST_F(UberSaveTest, ALinkOfNoJointReadsNoWatches) {
