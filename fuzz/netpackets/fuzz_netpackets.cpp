@@ -3,18 +3,22 @@
 //   0 a grapple target packet, 1 a grapple release, 2 a mid-jump velocity,
 //   3 a flight (each as received: FromBytes, then Receive);
 //   4 an environment item, 5 a camera-shake item (streamed into the data
-//   table in chunks the second byte chooses, then read as the game reads it).
+//   table in chunks the second byte chooses, then read as the game reads it);
+//   6 a sound bank's music sequence data, loaded into a player slot (the
+//   sound items of this build carry no reader of their own yet).
 // A packet of its exact size is always rebuilt, one of another size never;
 // a received packet is refused unless it names what this machine knows (the
 // grapple handlers find no player here, so they refuse every one) and its
 // values are finite. An environment record accumulated into the post
-// effects leaves every value finite and at most its limit.
+// effects leaves every value finite and at most its limit, and a sequence
+// that loads has a cursor for its first track.
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include "camera/camera_shake_native.h"
@@ -32,6 +36,7 @@
 #include "render/backend/pc_render_device.h"
 #include "render/backend/post_effect_set.h"
 #include "render/backend/post_effects.h"
+#include "sound/sequence_bank.h"
 
 namespace {
 
@@ -141,7 +146,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static World world;
     // Exactly the packet's or item's bytes on the heap, so a read past them is caught.
     const std::vector<uint8_t> bytes(data + 1, data + size);
-    switch (data[0] % 6) {
+    switch (data[0] % 7) {
         case 0:
             if (auto p = Rebuilt<GrappleTargetPacket>(bytes)) {
                 const int32_t before = GrappleTargetPacket::s_ignored;
@@ -176,10 +181,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             if (StreamItem(kItem, qel::kEnvironmentItemSubType, item, bytes[0] | 1u)) Environment(world, kItem);
             break;
         }
-        default: {
+        case 5: {
             const std::vector<uint8_t> item(bytes.begin() + 1, bytes.end());
             constexpr uint32_t kShake = 0x0705;
             if (StreamItem(kShake, 50, item, bytes[0] | 1u)) CAMERA_StartPlayerShake(0, kShake);
+            break;
+        }
+        default: {
+            // The second byte places sequence 2 in the bank's data.
+            qel::SequenceBank bank(std::vector<uint8_t>(bytes.begin() + 1, bytes.end()),
+                                   {{1, 0}, {2, static_cast<uint32_t>(bytes[0]) * 4}});
+            std::lock_guard<std::mutex> lock(bank.Lock());
+            for (uint32_t id : {1u, 2u}) {
+                qel::SequencePlayerState* state = bank.Load(id, static_cast<int32_t>(id) - 1);
+                if (state == nullptr) continue;
+                if (state->TrackCount() > 0 && state->cursors[0] == nullptr) __builtin_trap();
+                qel::SequencePlayer_Reset(state);
+            }
             break;
         }
     }

@@ -1,6 +1,7 @@
 // Seeds of the packet and item target: each packet kind as a partner sends it
 // (for the partner's instance 40 and for ids nobody knows), an empty and a
-// tinted environment record, and a camera-shake item.
+// tinted environment record, a camera-shake item and a sound bank's data of
+// two sequences.
 #include <vector>
 
 #include "datagen/environment_writer.h"
@@ -55,4 +56,13 @@ VEMRA_FUZZ_SEEDS(netpackets) {
     const auto* t = reinterpret_cast<const uint8_t*>(&tinted);
     seeds.Input("environment-tinted", Item(4, 7, fuzzseeds::Bytes(t, t + sizeof tinted)));
     seeds.Input("camera-shake", Item(5, 1, fuzzseeds::Bytes(64, 0x11)));
+    // Two sequences: "QSMa", timing, a word, two tracks; each track four bytes.
+    fuzzseeds::Bytes sequences = {6, 10};
+    for (int copy = 0; copy < 2; ++copy) {
+        const uint32_t words[] = {0x614D5351u, 96000, 0, 2, 32, 4, 36, 4};
+        for (uint32_t w : words)
+            for (int k = 0; k < 4; ++k) sequences.push_back(static_cast<uint8_t>(w >> (8 * k)));
+        for (uint8_t b : {0x90, 0x3C, 0x40, 0x00, 0xFF, 0x2F, 0x00, 0x00}) sequences.push_back(b);
+    }
+    seeds.Input("sound-sequences", sequences);
 }
