@@ -129,6 +129,15 @@ function(_vemra_test_pch_target)
     # SDL's compile flags define _REENTRANT for every binary that links it;
     # every test binary defines it, so that one header fits them all.
     target_compile_options(vemra_test_pch PRIVATE -D_REENTRANT ${VEMRA_TEST_COMPILE_OPTIONS})
+    get_target_property(_opts vemra_test_pch COMPILE_OPTIONS)
+    set_property(GLOBAL PROPERTY VEMRA_TEST_PCH_OPTIONS "${_opts}")
+    # Where code is position independent (a shared-engine tree) the test
+    # executables compile as PIE, but an object library would get PIC, and
+    # clang refuses a precompiled header built with the other one.
+    if(CMAKE_POSITION_INDEPENDENT_CODE)
+      set_target_properties(vemra_test_pch PROPERTIES POSITION_INDEPENDENT_CODE OFF)
+      target_compile_options(vemra_test_pch PRIVATE ${CMAKE_CXX_COMPILE_OPTIONS_PIE})
+    endif()
     target_precompile_headers(vemra_test_pch PRIVATE <gtest/gtest.h> <gmock/gmock.h>)
     # With position-independent code on (a shared-engine tree) the object
     # library would compile with -fPIC and the test executables with -fPIE,
@@ -154,7 +163,7 @@ endfunction()
 function(_vemra_test_pch NAME)
   get_target_property(_defs ${NAME} COMPILE_DEFINITIONS)
   get_target_property(_opts ${NAME} COMPILE_OPTIONS)
-  get_target_property(_shared_opts vemra_test_pch COMPILE_OPTIONS)
+  get_property(_shared_opts GLOBAL PROPERTY VEMRA_TEST_PCH_OPTIONS)
   if(_defs OR NOT "${_opts}" STREQUAL "${_shared_opts}")
     target_precompile_headers(${NAME} PRIVATE <gtest/gtest.h> <gmock/gmock.h>)
     return()

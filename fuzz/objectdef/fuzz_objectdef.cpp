@@ -15,12 +15,32 @@
 #include "data/objects/object_loaded.h"
 #include "data/objects/object_tracker.h"
 #include "data/res/res_format.h"
+#include "game/player/player_object_check.h"
+#include "instance/instance.h"
+#include "objects/keyed_animations.h"
 #include "objectdef_input.h"
 
 namespace {
 
 int s_failures = 0;
 void CountFailure(const char*) { ++s_failures; }
+
+// A loaded carryable's keyed animation lists, read as a birth reads them: a
+// list that is let through lies inside the object's data.
+void KeyedAnimations(const ObjectTrackerEntry* e) {
+    const auto* def = static_cast<const ObjectDefinition*>(e->objectData);
+    Instance instance;
+    instance.object = const_cast<ObjectTrackerEntry*>(e);
+    instance.objectData = def->familyData.Get();
+    OBJECT_CheckKeyedAnimations(&instance);
+    const auto* begin = static_cast<const uint8_t*>(e->objectData);
+    for (int32_t list = 0; list < 2; ++list) {
+        const KeyedAnimSpan span = OBJECT_InstanceKeyedAnimations(&instance, list);
+        if (span.count == 0) continue;
+        const auto* at = reinterpret_cast<const uint8_t*>(span.entries);
+        if (at < begin || at + size_t{span.count} * sizeof(KeyedAnimEntry) > begin + e->dataSize) __builtin_trap();
+    }
+}
 
 }  // namespace
 
@@ -35,6 +55,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!installed) {
         STREAM_InstallObjectHooks();
         SetObjectLoadFailureHandler(&CountFailure);
+        // As game initialisation does: a player object's data is checked
+        // with its definition.
+        PLAYER_InstallObjectDataCheck();
         installed = true;
     }
     ObjectTracker_Clear();
@@ -55,6 +78,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (e->state == kObjectStateLoaded) {
         std::string why;
         if (!LevelInfoBank_Check(bytes, sectionSize, &why) && why.empty()) __builtin_trap();
+        KeyedAnimations(e);
     }
     objectSection.ReleaseResource(index);
     if (ObjectTracker_GetEntry(index)->state != kObjectStateFree) __builtin_trap();

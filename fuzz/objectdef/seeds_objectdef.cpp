@@ -6,6 +6,8 @@
 #include "datagen/demo_data.h"
 #include "datagen/level_info_writer.h"
 #include "datagen/object_writer.h"
+#include "datagen/player_data_writer.h"
+#include "objects/spawner.h"
 #include "objectdef_input.h"
 #include "seeds/seed_registry.h"
 
@@ -81,6 +83,19 @@ VEMRA_FUZZ_SEEDS(objectdef) {
     seeds.Input("gear-item", objectdef_fuzz::Encode(datagen::BuildObjectSection(2, gear)));
 
     seeds.Input("level-info-bank", objectdef_fuzz::Encode(datagen::BuildLevelInfoBankSection(2, datagen::DemoLevelSet())));
+    // A player-class object with the demo player's data, which the player's
+    // check follows on this path too; a carryable with its keyed animation
+    // tables (the torch); a generator with its spawn list.
+    datagen::ObjectDefinitionSpec player;
+    player.flags = kObjectClassPlayer;
+    player.playerData = datagen::DemoPlayerData();
+    seeds.Input("player", objectdef_fuzz::Encode(datagen::BuildObjectSection(2, player)));
+    seeds.Input("carryable-torch", objectdef_fuzz::Encode(datagen::BuildObjectSection(2, datagen::DemoTorchDefinition())));
+    datagen::ObjectDefinitionSpec generator;
+    generator.flags = kObjectClassPhysical;
+    generator.family = kFamilySpawner;
+    generator.spawnIds = {9, 10, 11};
+    seeds.Input("generator", objectdef_fuzz::Encode(datagen::BuildObjectSection(2, generator)));
 
     seeds.Word32("model_version", kObjectModelVersion);
     seeds.Word("event_end", std::string("\xFF\xFF", 2));

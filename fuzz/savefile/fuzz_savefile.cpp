@@ -1,8 +1,11 @@
 // Feeds arbitrary bytes to the save file reader as a load would: the header,
 // part table and CRCs are checked (in memory and through the local worker
 // reading the same bytes from a file), then part 0 is checked and every save
-// area it claims is built into a save buffer and walked. A damaged file must
-// come back as a refusal, never a crash or an overread.
+// area it claims is built into a save buffer and walked. Part 0 is checked
+// where its table entry puts it even when a CRC does not match, so that a
+// mutation inside the part reaches the part checks rather than stopping at
+// the CRC (fuzz/savepart feeds those checks a compact part of its own). A
+// damaged file must come back as a refusal, never a crash or an overread.
 #include <unistd.h>
 
 #include <cstddef>
@@ -29,14 +32,29 @@ void CheckPart(const uint8_t* part, size_t size) {
     for (int32_t area = 0; area < 2; ++area) SAVE_BufferFromLocalSavePart(part, size, area, buffer.data(), &why);
 }
 
+// Where part 0 lies by the file's table, whatever its CRCs say; false when
+// the table does not name a part of a save's size inside the file.
+bool RawPart0(const uint8_t* data, size_t size, size_t* offset) {
+    size_t at = size >= 8 && UserDataLoadU32(data) == kRichHeaderMagic ? kRichHeaderSize : 0;
+    if (size < at + kUserDataHeaderSize + kUserDataPartEntrySize) return false;
+    at += kUserDataHeaderSize;
+    const uint32_t partSize = UserDataLoadU32(data + at), partOffset = UserDataLoadU32(data + at + 4);
+    if (partSize != kLocalSavePartSize || partOffset > size || size - partOffset < partSize) return false;
+    *offset = partOffset;
+    return true;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     UserDataHeader header;
     std::vector<UserDataPart> parts;
     const UserDataResult parsed = UserData_ParseFile(data, size, &header, &parts);
+    size_t raw = 0;
     if (parsed == UserDataResult::Ok && header.partCount == 1 && parts[0].size == kLocalSavePartSize)
         CheckPart(data + parts[0].offset, parts[0].size);
+    else if (RawPart0(data, size, &raw))
+        CheckPart(data + raw, kLocalSavePartSize);
 
     // The worker reads the same bytes from a file, step by step.
     std::FILE* f = std::fopen(TempFile().c_str(), "wb");

@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "core/containers/keyed_record_list.h"
+#include "core/fatal/fatal_error.h"
 #include "core/debug/debug_channels.h"
 #include "core/fade/fade_channel.h"
 #include "core/options/game_options.h"
@@ -474,6 +475,11 @@ int32_t CompleteLevelLoadAndInit(const char* name, GameTracker* tracker) {
         for (;;) {
             WaitStep(false);
             if (!Running()) break;
+            // A group whose file cannot be read never loads: the level cannot
+            // be played, as without its main unit.
+            char failed[512];
+            if (STREAM_FailedStreamGroupFile(failed, sizeof failed))
+                FatalError("Can't load level %s: %s is missing or damaged", name != nullptr ? name : "", failed);
             const bool busy = PumpFileSystem();
             const bool waited = !minimumWait || qel::GetTimeMilliseconds() - start >= kMinimumWaitMs;
             if (!busy && STREAM_AllStreamGroupsLoaded() && !qel::GetRenderDevice().IsLoading() && waited) break;

@@ -7,12 +7,14 @@
 #include <memory>
 
 #include "core/debug/debug_channels.h"
+#include "core/fatal/fatal_error.h"
 #include "core/shell/shell_services.h"
 #include "frame/join_in_progress.h"
 #include "frame/level_load.h"
 #include "data/objects/object_definition.h"
 #include "data/objects/object_list.h"
 #include "data/objects/stream_objects.h"
+#include "data/res/resolve_section.h"
 #include "data/save/profile_record.h"
 #include "data/save/save_buffer.h"
 #include "data/stream/level_record.h"
@@ -117,10 +119,25 @@ void PlaceAtCheckpoint(LevelIntro& intro, const LevelIntro& marker, int32_t inde
     std::memcpy(intro.rotation, marker.rotation, sizeof intro.rotation);
 }
 
+// A level without a player start whose intros name an object that could not
+// be read has lost its start with that object: it cannot be played, as
+// without its main unit.
+void EndOnUnreadableStartObject(const StreamUnit* unit) {
+    const LevelIntro* intros = unit->level->intros.first.Get();
+    for (uint32_t i = 0; intros != nullptr && i < unit->level->intros.count; ++i) {
+        const int32_t id = intros[i].objectId;
+        if (id == 0 || INSTANCE_GetLoadedObject(id) != nullptr) continue;
+        const char* name = OBJLIST_GetTextName(id);
+        if (name == nullptr) continue;
+        FatalError("Can't load level %s: %s%s.res is missing or damaged", unit->name, GetResolveDataRoot(), name);
+    }
+}
+
 Instance* IntroducePlayer(int32_t index, StreamUnit* unit) {
     LevelIntro* first = nullptr;
     LevelIntro* start = NextUnusedStart(unit->level, &first);
     if (start == nullptr && first == nullptr) {
+        if (GetShellServices().IsRunning()) EndOnUnreadableStartObject(unit);
         QEL_DPRINTF(g_dcStream, "_IntroducePlayers: no player start in %s for player %d\n", unit->name, index);
         return nullptr;
     }

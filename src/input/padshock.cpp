@@ -3,7 +3,9 @@
 #include <strings.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <memory>
+#include <string>
 
 #include "core/debug/debug_channels.h"
 #include "data/fs/multi_file_system.h"
@@ -106,7 +108,9 @@ PadshockLibrary* PadshockLoadLibrary(const char* fileName, bool makeDefault) {
     library->fileName = fileName;
     std::string why;
     if (!padshock::ParseLibrary(reinterpret_cast<const uint8_t*>(data.get()), size, &library->effects, &why)) {
-        QEL_DPRINTF(g_dcRoot, "padshock library %s: %s\n", fileName, why.c_str());
+        // Whatever the log level: without it no pad rumbles, which nobody
+        // would otherwise be told.
+        std::fprintf(stderr, "vemra: pad effect library %s refused: %s; no pad effects\n", path.c_str(), why.c_str());
         return nullptr;
     }
     QEL_DPRINTF(g_dcRoot, "padshock library %s: %d effects\n", fileName, static_cast<int>(library->effects.size()));

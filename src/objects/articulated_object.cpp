@@ -717,6 +717,43 @@ InstanceScriptData* ARTIC_WriteSave(Instance* instance) {
     return out;
 }
 
+namespace {
+
+// Why a saved articulated record cannot be this object's, or null: the whole
+// record is checked before any of it is applied.
+const char* ArticSaveRefusal(Instance* instance, const ArticulatedSaveHeader& h, const uint8_t* pieces, int32_t n,
+                             const ObjectJointMarker* records, int32_t joints) {
+    if (!std::isfinite(h.pathTime)) return "a path time out of range";
+    const ArticulatedObjectRecord* record = ARTIC_Record(instance);
+    const int32_t properties = record != nullptr ? record->propertyCount : 0;
+    if (h.properties < -1 || h.properties >= properties) return "engagement properties the object does not have";
+    for (int32_t i = 0; i < n; ++i) {
+        ArticulatedSavePiece p;
+        std::memcpy(&p, pieces + sizeof p * static_cast<size_t>(i), sizeof p);
+        if (p.flags & ~(kSavedPieceHidden | kSavedPieceGone | kSavedPieceAwake)) return "a piece flag out of range";
+        if (!(p.flags & kSavedPieceGone) && !PIECES_SavedPlacementInRange(p.position, p.rotation))
+            return "a piece placement out of range";
+    }
+    const uint8_t* saved = pieces + sizeof(ArticulatedSavePiece) * static_cast<size_t>(n);
+    constexpr int16_t kKnownJointFlags = kSavedJointAbsent | 7 * kSavedJointMotor0 | 7 * kSavedJointLimit0;
+    for (int32_t j = 0; j < joints; ++j) {
+        ArticulatedSaveJoint s;
+        std::memcpy(&s, saved + sizeof s * static_cast<size_t>(j), sizeof s);
+        if (s.flags & ~kKnownJointFlags) return "a joint flag out of range";
+        if (s.flags & kSavedJointAbsent) continue;
+        for (int32_t a = 0; a < 3; ++a)
+            if (!std::isfinite(s.velocity[a]) || !std::isfinite(s.force[a]) || !std::isfinite(s.lower[a]) ||
+                !std::isfinite(s.upper[a]))
+                return "a joint motor or limit out of range";
+        if (records[j].kind == static_cast<uint32_t>(kArticJointGear) &&
+            (!std::isfinite(s.linkValues[0]) || !std::isfinite(s.linkValues[1])))
+            return "a gear value out of range";
+    }
+    return nullptr;
+}
+
+}  // namespace
+
 bool ARTIC_ReadSave(Instance* instance, const InstanceScriptData* in) {
     ArticulatedObject* data = ARTIC_Data(instance);
     if (data == nullptr) return false;
@@ -725,12 +762,17 @@ bool ARTIC_ReadSave(Instance* instance, const InstanceScriptData* in) {
     const int32_t n = data->pieceSet.Slots();
     const size_t size = sizeof(ArticulatedSaveHeader) + sizeof(ArticulatedSavePiece) * static_cast<size_t>(n) +
                         sizeof(ArticulatedSaveJoint) * static_cast<size_t>(joints);
-    if (in == nullptr || in->data == nullptr || in->size < 0 || static_cast<size_t>(in->size) < size) {
-        QEL_DPRINTF(g_dcInstance, "Object %s: articulated save record too short\n", PHYSOBJ_ObjectName(instance));
+    if (in == nullptr || in->data == nullptr || in->size < 0 || static_cast<size_t>(in->size) != size) {
+        QEL_DPRINTF(g_dcInstance, "Object %s: its saved state is refused: a record of %d bytes for %zu\n",
+                    PHYSOBJ_ObjectName(instance), in != nullptr ? in->size : 0, size);
         return false;
     }
     ArticulatedSaveHeader h;
     std::memcpy(&h, in->data, sizeof h);
+    if (const char* why = ArticSaveRefusal(instance, h, in->data + sizeof h, n, records, joints)) {
+        QEL_DPRINTF(g_dcInstance, "Object %s: its saved state is refused: %s\n", PHYSOBJ_ObjectName(instance), why);
+        return false;
+    }
     data->flags = h.stateFlags;
     if (std::isfinite(h.pathTime)) ARTIC_PathPlayer(instance).SetTime(h.pathTime);
     const uint8_t* pieces = in->data + sizeof h;

@@ -610,18 +610,47 @@ InstanceScriptData* BREAKABLE_WriteSave(Instance* instance) {
     return out;
 }
 
+namespace {
+
+// Why a saved breakable record cannot be this object's, or null: the whole
+// record is checked before any of it is applied.
+const char* BreakableSaveRefusal(Instance* instance, const BreakableObjectRecord* record, const BreakableSaveHeader& h,
+                                 const uint8_t* pieces, int32_t n) {
+    const uint32_t rules = RulesOf(instance, record) != nullptr ? record->ruleCount : 0;
+    if (h.response < -1 || (h.response >= 0 && static_cast<uint32_t>(h.response) >= rules))
+        return "a hit response the object does not have";
+    const float zero[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+    if (!PIECES_SavedPlacementInRange(h.kept, zero)) return "an intro position out of range";
+    if (!std::isfinite(h.shakeElapsed)) return "a shake time out of range";
+    for (int32_t i = 0; i < n; ++i) {
+        BreakableSavePiece p;
+        std::memcpy(&p, pieces + sizeof p * static_cast<size_t>(i), sizeof p);
+        if (p.flags & ~(kSavedPieceHidden | kSavedPieceGone | kSavedPieceAsleep)) return "a piece flag out of range";
+        if (!(p.flags & kSavedPieceGone) && !PIECES_SavedPlacementInRange(p.position, p.rotation))
+            return "a piece placement out of range";
+    }
+    return nullptr;
+}
+
+}  // namespace
+
 bool BREAKABLE_ReadSave(Instance* instance, const InstanceScriptData* in) {
     BreakableObject* data = BREAKABLE_Data(instance);
     if (data == nullptr) return false;
     const int32_t n = data->pieceSet.Slots();
     const size_t size = sizeof(BreakableSaveHeader) + sizeof(BreakableSavePiece) * static_cast<size_t>(n);
-    if (in == nullptr || in->data == nullptr || in->size < 0 || static_cast<size_t>(in->size) < size) {
-        QEL_DPRINTF(g_dcInstance, "Object %s: breakable save record too short\n", PHYSOBJ_ObjectName(instance));
+    if (in == nullptr || in->data == nullptr || in->size < 0 || static_cast<size_t>(in->size) != size) {
+        QEL_DPRINTF(g_dcInstance, "Object %s: its saved state is refused: a record of %d bytes for %zu\n",
+                    PHYSOBJ_ObjectName(instance), in != nullptr ? in->size : 0, size);
         return false;
     }
     BreakableSaveHeader h;
     std::memcpy(&h, in->data, sizeof h);
     const BreakableObjectRecord* record = BREAKABLE_Record(instance);
+    if (const char* why = BreakableSaveRefusal(instance, record, h, in->data + sizeof h, n)) {
+        QEL_DPRINTF(g_dcInstance, "Object %s: its saved state is refused: %s\n", PHYSOBJ_ObjectName(instance), why);
+        return false;
+    }
     const Vector3 introAt(h.kept[0], h.kept[1], h.kept[2], 0.0f);
     const bool broken = (h.familyFlags & kBreakableBroken) != 0;
     if (broken && !(data->familyFlags & kBreakableBroken)) {

@@ -180,6 +180,11 @@ bool JointSnapshot_Read(const uint8_t in[kJointSnapshotBytes], JointSnapshot* sn
         }
     }
     s.flags = SaveLoadU32(in + offsetof(JointSnapshotRecord, flags));
+    // Every value is a finite number and the flags hold the three motor and
+    // three limit bits only; anything else is not a snapshot.
+    for (uint32_t at = offsetof(JointSnapshotRecord, rotation); at < offsetof(JointSnapshotRecord, flags); at += 4)
+        if (!std::isfinite(get(at))) return false;
+    if ((s.flags & ~kJointSnapshotFlagBits) != 0) return false;
     *snapshot = s;
     return true;
 }

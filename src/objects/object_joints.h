@@ -102,7 +102,10 @@ static_assert(offsetof(JointSnapshotRecord, rotation) == 16 && offsetof(JointSna
 static_assert(offsetof(JointSnapshotRecord, flags) == 144);
 inline constexpr uint32_t kJointSnapshotBytes = sizeof(JointSnapshotRecord);
 void JointSnapshot_Store(const JointSnapshot& snapshot, uint8_t out[kJointSnapshotBytes]);
-// False (the snapshot unchanged) for a present byte other than 0 or 1.
+// Motor enables (bits 0-2) and limit enables (bits 3-5) of a snapshot.
+inline constexpr uint32_t kJointSnapshotFlagBits = 0x3F;
+// False (the snapshot unchanged) for a present byte other than 0 or 1, a value
+// that is not a finite number or a flag outside kJointSnapshotFlagBits.
 bool JointSnapshot_Read(const uint8_t in[kJointSnapshotBytes], JointSnapshot* snapshot);
 // Applies a snapshot's per-axis limits, motors and their enables to a joint.
 void JointSnapshot_Apply(const JointSnapshot& snapshot, Joint* joint);

@@ -512,6 +512,15 @@ void PIECES_SavePlacement(const Instance* piece, const Vector3& origin, float po
     rotation[3] = q.w;
 }
 
+bool PIECES_SavedPlacementInRange(const float position[3], const float rotation[4]) {
+    constexpr float kReach = 1.0e7f;
+    for (int32_t k = 0; k < 3; ++k)
+        if (!(std::fabs(position[k]) <= kReach)) return false;
+    const float length = rotation[0] * rotation[0] + rotation[1] * rotation[1] + rotation[2] * rotation[2] +
+                         rotation[3] * rotation[3];
+    return std::isfinite(length) && length > 0.5f && length < 2.0f;
+}
+
 void PIECES_RestorePlacement(Instance* piece, const Vector3& origin, const float position[3], const float rotation[4],
                              bool awake) {
     if (piece == nullptr) return;

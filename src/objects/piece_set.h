@@ -116,6 +116,9 @@ void PIECES_SavePlacement(const Instance* piece, const qel::Vector3& origin, flo
 // leave it where it is.
 void PIECES_RestorePlacement(Instance* piece, const qel::Vector3& origin, const float position[3],
                              const float rotation[4], bool awake);
+// Whether a saved placement can be one: finite, within any level's reach, and
+// a rotation of about unit length.
+bool PIECES_SavedPlacementInRange(const float position[3], const float rotation[4]);
 
 // The sum of the piece bodies' masses (pieces without a body count 0), and
 // every piece body's mass and inertia scaled by `factor`.

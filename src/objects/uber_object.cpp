@@ -245,7 +245,8 @@ uintptr_t CompositeStateFunction(Instance* instance, ObjStateMessage* message) {
             if (buffer->data == nullptr || buffer->size < 0) return 0;
             SaveSizedReader reader{buffer->data, static_cast<uint32_t>(buffer->size)};
             if (!c->Load(reader))
-                QEL_DPRINTF(g_dcInstance, "UberObject %s: the saved state does not fit the object\n", NameOf(instance));
+                QEL_DPRINTF(g_dcInstance, "UberObject %s: its saved state is refused: %s\n", NameOf(instance),
+                            reader.failure != nullptr ? reader.failure : "it does not fit the object");
         }
         return 0;
     default:

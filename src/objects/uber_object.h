@@ -90,10 +90,16 @@ public:
                            uint8_t* onList, int32_t* onCount, uint8_t* skip);
     // The section's part of a save stream: where it stands relative to its
     // origin, its flag words, animation, state machine, markup and collision
-    // switches. Load reads exactly what Save wrote; a short read or a value
-    // outside its table fails at that point (what was restored stays).
+    // switches. Load reads exactly what Save wrote and checks all of it
+    // before anything is applied: a short read or a value outside its range
+    // or table refuses the part (false, the reason in the reader) and leaves
+    // the section as it was.
     virtual bool Save(SaveSizedWriter& writer);
-    virtual bool Load(SaveSizedReader& reader);
+    bool Load(SaveSizedReader& reader);
+    // Reads the section's part: with `apply` false it only checks it (the
+    // reader moves past it); with `apply` true, after a check passed, it
+    // restores it. A subclass reads its part after the base's.
+    virtual bool ReadSaved(SaveSizedReader& reader, bool apply);
 
     // The base state function: moves (33), pushes (43, 59) and the force bit
     // (55, 56), then the shared flag messages.
@@ -301,9 +307,12 @@ public:
     // The whole object in a save stream: the intro id base, the fired-once
     // bits, the links (those in the composite's frame before the sections,
     // those in a section's frame after), each section behind its present
-    // flag, and the link joints' state. Load re-bears the sections when
-    // needed, kills those saved absent and re-makes the joints without their
-    // transitions; every count and index read is checked against its table.
+    // flag, and the link joints' state. Load checks the whole stream first:
+    // a short or out-of-range part refuses it all (false, the reason in the
+    // reader) and nothing of it is applied, except that sections not born
+    // yet are born, from the saved intro id base once that is in range.
+    // Otherwise it kills the sections saved absent and re-makes the joints
+    // without their transitions.
     bool Save(SaveSizedWriter& writer);
     bool Load(SaveSizedReader& reader);
 

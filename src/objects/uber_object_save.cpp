@@ -2,13 +2,18 @@
 // and the link blocks of its joints. The stream has no tags: Load reads
 // exactly what Save wrote, in the same order, and checks every count and
 // index against what it names before using it.
+#include <algorithm>
+#include <climits>
+#include <cmath>
 #include <cstring>
 #include <vector>
 
 #include "core/debug/debug_channels.h"
+#include "data/objects/object_definition.h"
 #include "data/save/save_game.h"
 #include "instance/body_transform.h"
 #include "instance/instance_attach.h"
+#include "instance/instance_birth.h"
 #include "instance/instance_kill.h"
 #include "instance/instance_matrices.h"
 #include "instance/instance_pool.h"
@@ -28,6 +33,7 @@ constexpr uint32_t kInstanceFlag2HiddenB = 0x200000;
 constexpr uint32_t kInstanceFlagPlayAnimPending = 0x4;
 constexpr uint32_t kInstanceFlagNoChildCarry = 0x80000;
 constexpr uint16_t kNoRecord = 0xFFFF;
+constexpr uint32_t kInstanceFlagsOfItsLife = kInstanceFlagPostBirth | kInstanceFlagSetupDone | kInstanceFlagMini;
 // Collision switches cover at most this many primitives.
 constexpr int32_t kSavedPrimitives = 256;
 
@@ -43,6 +49,18 @@ bool ReadI32(SaveSizedReader& r, int32_t* v) {
     if (!r.ReadU32(&bits)) return false;
     *v = static_cast<int32_t>(bits);
     return true;
+}
+
+// A saved position lies in the world: finite, and not beyond any level.
+constexpr float kSavedPlacementRange = 1.0e7f;
+bool SavedPlacement(const qel::Vector3& v) {
+    return std::fabs(v.x) <= kSavedPlacementRange && std::fabs(v.y) <= kSavedPlacementRange &&
+           std::fabs(v.z) <= kSavedPlacementRange && std::isfinite(v.w);
+}
+// A saved orientation is a rotation: finite, of about unit length.
+bool SavedRotation(const float q[4]) {
+    const float length = q[0] * q[0] + q[1] * q[1] + q[2] * q[2] + q[3] * q[3];
+    return std::isfinite(length) && length > 0.5f && length < 2.0f;
 }
 
 Body* BodyOf(const Instance* instance) {
@@ -132,14 +150,81 @@ bool UberObjectSection::Save(SaveSizedWriter& w) {
 }
 
 bool UberObjectSection::Load(SaveSizedReader& r) {
-    if (instance == nullptr || record == nullptr) return false;
-    qel::Vector3 offset;
+    SaveSizedReader check = r;
+    if (!ReadSaved(check, false)) {
+        r.failure = check.failure;
+        return false;
+    }
+    return ReadSaved(r, true);
+}
+
+bool UberObjectSection::ReadSaved(SaveSizedReader& r, bool apply) {
+    if (instance == nullptr || record == nullptr) return r.Refuse("the section has no instance");
+    Body* body = BodyOf(instance);
+    qel::Vector3 offset, rotation;
+    float q[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+    uint8_t asleep = 0;
     if (!ReadVector(r, &offset)) return false;
-    if (Body* body = BodyOf(instance)) {
-        float q[4];
-        uint8_t asleep = 0;
+    if (!SavedPlacement(offset)) return r.Refuse("a section offset out of range");
+    if (body != nullptr) {
         if (!r.ReadF32(&q[0]) || !r.ReadF32(&q[1]) || !r.ReadF32(&q[2]) || !r.ReadF32(&q[3]) || !r.ReadU8(&asleep))
             return false;
+        if (!SavedRotation(q)) return r.Refuse("a body orientation that is no rotation");
+        if (asleep > 1) return r.Refuse("a sleep flag out of range");
+    } else {
+        if (!ReadVector(r, &rotation)) return false;
+        if (!std::isfinite(rotation.x) || !std::isfinite(rotation.y) || !std::isfinite(rotation.z) ||
+            !std::isfinite(rotation.w))
+            return r.Refuse("a rotation out of range");
+    }
+    uint32_t f1 = 0, f2 = 0, f3 = 0;
+    if (!r.ReadU32(&f1) || !r.ReadU32(&f2) || !r.ReadU32(&f3)) return false;
+    const bool tracked = !(INSTANCE_GetObjectClassFlags(instance) & kClassFlagNoTrackSave);
+    uint16_t anim = kNoRecord, frame = 0;
+    uint32_t mode = 0;
+    if (tracked) {
+        if (!r.ReadU16(&anim) || !r.ReadU16(&frame) || !r.ReadU32(&mode)) return false;
+        // An animation the object's rows do not hold plays nothing.
+        if (mode > 2) return r.Refuse("an animation play mode out of range");
+    }
+    int32_t savedState = 0, transitionIndex = 0;
+    float time = 0.0f;
+    uint32_t savedFlags = 0, wait = 0, timerBits = 0, stateFlags = 0, arming = 0, hidden = 0;
+    uint8_t model = 0, disabled = 0, bit = 0;
+    if (!ReadI32(r, &savedState) || !r.ReadF32(&time) || !r.ReadU32(&savedFlags) || !ReadI32(r, &transitionIndex) ||
+        !r.ReadU32(&wait) || !r.ReadU32(&timerBits) || !r.ReadU32(&stateFlags) || !r.ReadU32(&arming) ||
+        !r.ReadU32(&hidden) || !r.ReadU8(&model) || !r.ReadU8(&disabled) || !r.ReadU8(&bit))
+        return false;
+    float timerValue = 0.0f;
+    std::memcpy(&timerValue, &timerBits, sizeof timerValue);
+    // A state is -1 (in transition) or one of the section's; a transition
+    // index is -1 or one of its transitions.
+    if (savedState != -1 && State(savedState) == nullptr) return r.Refuse("a state the section does not have");
+    if (transitionIndex < -1 || (transitionIndex >= 0 && static_cast<uint32_t>(transitionIndex) >= record->transitionCount))
+        return r.Refuse("a transition the section does not have");
+    if (!std::isfinite(time) || !std::isfinite(timerValue)) return r.Refuse("a state time out of range");
+    const ObjectDefinition* def = INSTANCE_GetDefinition(instance);
+    if (def != nullptr && model >= def->modelCount && model != instance->modelIndex)
+        return r.Refuse("a model the object does not have");
+    if (disabled > 1 || bit > 1) return r.Refuse("a markup flag out of range");
+    InstanceModelState* list = nullptr;
+    const int32_t count = SavedPrimitiveCount(instance, &list);
+    uint32_t switches[kSavedPrimitives / 32 + 1] = {};
+    if (count >= 0) {
+        uint32_t words = 0;
+        if (!r.ReadU32(&words)) return false;
+        // Exactly the words this instance's primitives need, no bit past them.
+        if (words != static_cast<uint32_t>(count) / 32u + 1u) return r.Refuse("collision switches for other primitives");
+        for (uint32_t k = 0; k < words; ++k) {
+            if (!r.ReadU32(&switches[k])) return false;
+            const int32_t past = count - static_cast<int32_t>(k) * 32;
+            if (past < 32 && (switches[k] >> (past < 0 ? 0 : past)) != 0)
+                return r.Refuse("collision switches for other primitives");
+        }
+    }
+    if (!apply) return true;
+
+    if (body != nullptr) {
         qel::Vector3 at = origin + offset;
         at.w = 0.0f;
         body->SetPosition(at);
@@ -153,48 +238,29 @@ bool UberObjectSection::Load(SaveSizedReader& r) {
             for (int32_t b = 0; b < INSTANCE_GetBoneCount(instance); ++b)
                 instance->prevBoneMatrices[b] = instance->boneMatrices[b];
     } else {
-        qel::Vector3 rotation;
-        if (!ReadVector(r, &rotation)) return false;
         qel::Vector3 at = origin + offset;
         at.w = 0.0f;
         INSTANCE_SetPosition(instance, &at);
         INSTANCE_SetRotation(instance, &rotation);
     }
-    uint32_t f1 = 0, f2 = 0, f3 = 0;
-    if (!r.ReadU32(&f1) || !r.ReadU32(&f2) || !r.ReadU32(&f3)) return false;
-    instance->flags = f1;
-    instance->flags2 = f2;
+    // The bits that record the section instance's own set-up stay as they
+    // are: a record that cleared them would keep its teardown from running.
+    instance->flags = (f1 & ~kInstanceFlagsOfItsLife) | (instance->flags & kInstanceFlagsOfItsLife);
+    instance->flags2 = (f2 & ~kInstanceFlag2ClassSetupRun) | (instance->flags2 & kInstanceFlag2ClassSetupRun);
     instance->flags3 = f3;
-    if (!(INSTANCE_GetObjectClassFlags(instance) & kClassFlagNoTrackSave)) {
-        uint16_t anim = 0, frame = 0;
-        uint32_t mode = 0;
-        if (!r.ReadU16(&anim) || !r.ReadU16(&frame) || !r.ReadU32(&mode)) return false;
-        if (mode > 2) return false;
+    if (tracked) {
         if (anim != kNoRecord && instance->anim != nullptr) {
             INSTANCE_PlayObjectAnimRow(instance, anim, 0.0f, static_cast<float>(frame), static_cast<int32_t>(mode));
             INSTANCE_SetAnimPlayMode(instance, 0, static_cast<int32_t>(mode));
         }
         instance->flags &= ~kInstanceFlagPlayAnimPending;
     }
-    int32_t savedState = 0, transitionIndex = 0;
-    float time = 0.0f;
-    uint32_t savedFlags = 0, wait = 0, timerBits = 0, stateFlags = 0, arming = 0, hidden = 0;
-    uint8_t model = 0, disabled = 0, bit = 0;
-    if (!ReadI32(r, &savedState) || !r.ReadF32(&time) || !r.ReadU32(&savedFlags) || !ReadI32(r, &transitionIndex) ||
-        !r.ReadU32(&wait) || !r.ReadU32(&timerBits) || !r.ReadU32(&stateFlags) || !r.ReadU32(&arming) ||
-        !r.ReadU32(&hidden) || !r.ReadU8(&model) || !r.ReadU8(&disabled) || !r.ReadU8(&bit))
-        return false;
-    // A state is -1 (in transition) or one of the section's; a transition
-    // index is -1 or one of its transitions.
-    if (savedState != -1 && State(savedState) == nullptr) return false;
-    if (transitionIndex < -1 || (transitionIndex >= 0 && static_cast<uint32_t>(transitionIndex) >= record->transitionCount))
-        return false;
     state = savedState;
     timeInState = time;
     sectionFlags = savedFlags;
     transition = transitionIndex >= 0 ? &record->transitions.Get()[transitionIndex] : nullptr;
     waitFlags = wait;
-    std::memcpy(&timer, &timerBits, sizeof timer);
+    timer = timerValue;
     flags = stateFlags;
     armingFlags = arming;
     instance->hiddenParts = hidden;
@@ -212,22 +278,7 @@ bool UberObjectSection::Load(SaveSizedReader& r) {
     }
     markupDisabled = disabled;
     markupBit = bit;
-    InstanceModelState* list = nullptr;
-    const int32_t count = SavedPrimitiveCount(instance, &list);
-    if (count >= 0) {
-        uint32_t words = 0;
-        if (!r.ReadU32(&words)) return false;
-        // Exactly the words this instance's primitives need.
-        if (words != static_cast<uint32_t>(count) / 32u + 1u) return false;
-        for (uint32_t k = 0; k < words; ++k) {
-            uint32_t bits = 0;
-            if (!r.ReadU32(&bits)) return false;
-            for (int32_t b = 0; b < 32; ++b) {
-                const int32_t i = static_cast<int32_t>(k) * 32 + b;
-                if (i < count) list->primitives[i].disabled = (bits >> b) & 1u;
-            }
-        }
-    }
+    for (int32_t i = 0; i < count; ++i) list->primitives[i].disabled = (switches[i / 32] >> (i % 32)) & 1u;
     if (const UberStateRecord* s = State(state))
         RunActions(OBJDATA_Ref(instance, s->actions, s->actionCount), s->actionCount, true);
     return true;
@@ -274,9 +325,12 @@ bool RecordOf(uint16_t field, const T* first, uint32_t count, const T** out) {
     return true;
 }
 
-bool ReadLinks(UberObjectComposite& c, SaveSizedReader& r) {
+// Reads a link block. With `apply` false it only checks it and adds the link
+// joints (kind 11) it would make to `linked`; with `apply` true it makes the
+// joints and restarts their watches.
+bool ReadLinks(UberObjectComposite& c, SaveSizedReader& r, bool apply, std::vector<const UberJointRecord*>* linked) {
     const UberObjectData* d = c.Data();
-    if (d == nullptr) return false;
+    if (d == nullptr) return r.Refuse("the object has no uber data");
     uint16_t count = 0;
     if (!r.ReadU16(&count)) return false;
     for (uint16_t n = 0; n < count; ++n) {
@@ -291,11 +345,14 @@ bool ReadLinks(UberObjectComposite& c, SaveSizedReader& r) {
         if (jointField > d->jointCount || !RecordOf(settingsField, d->jointSettings.Get(), d->jointSettingsCount, &settings) ||
             !RecordOf(limitField, d->jointLimits.Get(), d->jointLimitCount, &limits) ||
             !RecordOf(motorField, d->jointMotors.Get(), d->jointMotorCount, &motors))
-            return false;
+            return r.Refuse("a joint link naming records the object does not have");
         // The table's count stands for a record Save could not find: its
         // watches are read and nothing is made.
         const UberJointRecord* record = jointField < d->jointCount ? &d->joints.Get()[jointField] : nullptr;
-        if (record != nullptr && c.CreateJoint(record, true) != nullptr) {
+        if (!apply && record != nullptr && record->kind == kUberJointKindLink && c.FindLink(record) == nullptr &&
+            std::find(linked->begin(), linked->end(), record) == linked->end())
+            linked->push_back(record);
+        if (apply && record != nullptr && c.CreateJoint(record, true) != nullptr) {
             if (settings != nullptr) c.ApplyJointSettings(record, settings);
             if (limits != nullptr) c.ApplyJointLimits(record, limits);
             if (motors != nullptr) c.ApplyJointMotors(record, motors);
@@ -304,8 +361,9 @@ bool ReadLinks(UberObjectComposite& c, SaveSizedReader& r) {
             uint8_t kind = 0;
             uint16_t section = 0, watch = 0;
             if (!r.ReadU8(&kind) || !r.ReadU16(&section) || !r.ReadU16(&watch)) return false;
-            if (kind > 2 || section >= c.sectionCount || watch >= d->jointWatchCount) return false;
-            if (record == nullptr) continue;
+            if (kind > 2 || section >= c.sectionCount || watch >= d->jointWatchCount)
+                return r.Refuse("a joint watch out of range");
+            if (!apply || record == nullptr) continue;
             if (UberObjectSection* s = c.GetSection(section))
                 s->WatchJoint(kind, record, &d->jointWatches.Get()[watch], true);
         }
@@ -347,41 +405,93 @@ bool UberObjectComposite::Save(SaveSizedWriter& w) {
     return SAVE_WriteLinkJoints(w, joints.data(), static_cast<int32_t>(joints.size()));
 }
 
+namespace {
+
+// The link joints' block: one entry per link joint (kind 11) of the links, in
+// their order, and of those the link blocks are about to make.
+void ExpectedLinkJoints(const UberObjectComposite& c, const std::vector<const UberJointRecord*>& made,
+                        std::vector<SaveLinkJoint>* out) {
+    LinkJoints(c, out);
+    const UberObjectData* d = c.Data();
+    for (const UberJointRecord* record : made) {
+        SaveLinkJoint j;
+        j.name = "link";
+        j.offset = static_cast<uint32_t>(d != nullptr ? UberTableIndex(d->joints.Get(), d->jointCount, record) : -1);
+        out->push_back(j);
+    }
+}
+
+}  // namespace
+
 bool UberObjectComposite::Load(SaveSizedReader& r) {
-    if (owner == nullptr || Data() == nullptr) return false;
+    if (owner == nullptr || Data() == nullptr) return r.Refuse("the object has no uber data");
     uint32_t base = 0;
     if (!r.ReadU32(&base)) return false;
+    // The sections' intro unique ids follow the base: it cannot be negative
+    // or run past the last id.
+    if (static_cast<int32_t>(base) < 0 || base > static_cast<uint32_t>(INT32_MAX - sectionCount))
+        return r.Refuse("an intro id base out of range");
     if (allSectionsBorn == 0) introIdBase = static_cast<int32_t>(base);
     CreateSections(owner);
-    if (!r.ReadU32(&firedOnce) || !ReadLinks(*this, r)) return false;
+
+    // Everything is checked before anything is applied.
+    SaveSizedReader check = r;
+    std::vector<const UberJointRecord*> made;
+    uint32_t fired = 0;
+    bool sound = check.ReadU32(&fired) && ReadLinks(*this, check, false, &made);
+    for (int32_t i = 0; sound && i < sectionCount; ++i) {
+        uint8_t present = 0;
+        if (!check.ReadU8(&present)) {
+            sound = false;
+        } else if (present > 1) {
+            sound = check.Refuse("a section's present flag out of range");
+        } else if (present != 0) {
+            UberObjectSection* section = GetSection(i);
+            sound = section != nullptr ? section->ReadSaved(check, false) : check.Refuse("a section saved that is gone");
+        }
+    }
+    sound = sound && ReadLinks(*this, check, false, &made);
+    std::vector<SaveLinkJoint> joints;
+    if (sound) {
+        ExpectedLinkJoints(*this, made, &joints);
+        sound = SAVE_ReadLinkJoints(check, joints.data(), static_cast<int32_t>(joints.size()));
+    }
+    if (!sound) {
+        r.failure = check.failure;
+        return false;
+    }
+
+    firedOnce = fired;
+    r.ReadU32(&fired);
+    ReadLinks(*this, r, true, nullptr);
     for (int32_t i = 0; i < sectionCount; ++i) {
         uint8_t present = 0;
-        if (!r.ReadU8(&present) || present > 1) return false;
-        Instance* s = GetSectionInstance(i);
+        r.ReadU8(&present);
         if (present != 0) {
-            UberObjectSection* section = GetSection(i);
-            if (section == nullptr || !section->Load(r)) return false;
+            GetSection(i)->ReadSaved(r, true);
             continue;
         }
+        Instance* s = GetSectionInstance(i);
         if (s == nullptr) continue;
         s->flags |= kInstanceFlagHiddenA;
         s->flags2 |= kInstanceFlag2HiddenB;
         INSTANCE_Kill(s);
     }
-    if (!ReadLinks(*this, r)) return false;
-    std::vector<SaveLinkJoint> joints;
-    LinkJoints(*this, &joints);
-    if (!SAVE_ReadLinkJoints(r, joints.data(), static_cast<int32_t>(joints.size()))) return false;
-    size_t k = 0;
+    ReadLinks(*this, r, true, nullptr);
+    SAVE_ReadLinkJoints(r, joints.data(), static_cast<int32_t>(joints.size()));
+    // Each entry names its joint record: a link that could not be made
+    // leaves its entry unused.
+    const UberObjectData* d = Data();
     for (UberJointLink& link : links) {
-        if (link.record->kind != kUberJointKindLink) continue;
-        const SaveLinkJoint& j = joints[k++];
-        if (link.joint == nullptr) continue;
-        if (j.engaged)
+        if (link.record->kind != kUberJointKindLink || link.joint == nullptr) continue;
+        const auto index = static_cast<uint32_t>(UberTableIndex(d->joints.Get(), d->jointCount, link.record));
+        const auto j = std::find_if(joints.begin(), joints.end(), [&](const SaveLinkJoint& e) { return e.offset == index; });
+        if (j == joints.end()) continue;
+        if (j->engaged)
             link.joint->EngageLink();
         else
             link.joint->DisengageLink();
-        link.joint->SetLinkPositions(j.body1Coord, j.body2Coord);
+        link.joint->SetLinkPositions(j->body1Coord, j->body2Coord);
     }
     return true;
 }

@@ -604,8 +604,8 @@ bool UberObjectSection_VQ8::Save(SaveSizedWriter& w) {
            w.WriteBytes(snapshot, kJointSnapshotBytes);
 }
 
-bool UberObjectSection_VQ8::Load(SaveSizedReader& r) {
-    if (!UberObjectSection::Load(r)) return false;
+bool UberObjectSection_VQ8::ReadSaved(SaveSizedReader& r, bool apply) {
+    if (!UberObjectSection::ReadSaved(r, apply)) return false;
     uint32_t endField = 0, moveField = 0, tagField = 0, healthField = 0;
     float fraction = 1.0f;
     uint8_t snapshot[kJointSnapshotBytes];
@@ -617,13 +617,16 @@ bool UberObjectSection_VQ8::Load(SaveSizedReader& r) {
                tagIndex = static_cast<int32_t>(tagField), healthIndex = static_cast<int32_t>(healthField);
     // Each index is -1 or a record of its table.
     const uint32_t moves = d != nullptr ? d->moveListCount : 0, tags = d != nullptr ? d->sectionTagCount : 0;
-    if (end < -1 || (end >= 0 && EndSequence(end) == nullptr)) return false;
-    if (move < -1 || (move >= 0 && static_cast<uint32_t>(move) >= moves)) return false;
-    if (tagIndex < -1 || (tagIndex >= 0 && static_cast<uint32_t>(tagIndex) >= tags)) return false;
-    if (healthIndex != -1 && HealthDataEntry(healthIndex) == nullptr) return false;
-    if (!std::isfinite(fraction)) return false;
+    if (end < -1 || (end >= 0 && EndSequence(end) == nullptr)) return r.Refuse("an end sequence the section does not have");
+    if (move < -1 || (move >= 0 && static_cast<uint32_t>(move) >= moves)) return r.Refuse("a move list the object does not have");
+    if (tagIndex < -1 || (tagIndex >= 0 && static_cast<uint32_t>(tagIndex) >= tags))
+        return r.Refuse("a section tag the object does not have");
+    if (healthIndex != -1 && HealthDataEntry(healthIndex) == nullptr) return r.Refuse("health data the object does not have");
+    // A section born with more than its maximum saves more than 1.
+    if (!(fraction >= 0.0f) || !std::isfinite(fraction)) return r.Refuse("a health fraction out of range");
     JointSnapshot restored;
-    if (!JointSnapshot_Read(snapshot, &restored)) return false;
+    if (!JointSnapshot_Read(snapshot, &restored)) return r.Refuse("a grab joint snapshot out of range");
+    if (!apply) return true;
     endSequence = end >= 0 ? EndSequence(end) : nullptr;
     moveList = move >= 0 ? &OBJDATA_Ref(instance, d->moveLists, d->moveListCount)[move] : nullptr;
     tag = tagIndex >= 0 ? &OBJDATA_Ref(instance, d->sectionTags, d->sectionTagCount)[tagIndex] : nullptr;

@@ -35,7 +35,7 @@ public:
     // The base stream, then the end sequence, move list and tag by index,
     // the health fraction and data index, and the grab joint's snapshot.
     bool Save(SaveSizedWriter& writer) override;
-    bool Load(SaveSizedReader& reader) override;
+    bool ReadSaved(SaveSizedReader& reader, bool apply) override;
 
     static void Process(Instance* instance);
     static uintptr_t HandleMessage(Instance* instance, ObjStateMessage* message);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/debug/debug_channel.h"
+#include "core/fatal/fatal_error.h"
 #include "core/memory/allocator.h"
 #include "core/shell/shell_services.h"
 #include "core/tracker/game_tracker.h"
@@ -313,6 +314,22 @@ TEST_F(PlayerIntro, AUnitWithoutAPlayerStartPlacesNoOne) {
     StreamUnit empty;
     _IntroducePlayers(&empty);
     EXPECT_EQ(GAMELOOP_GetPlayerInstance(0), nullptr);
+}
+
+// A unit without a start whose intros name an object that could not be read
+// has lost its start with it: no run without a player, the level's fatal
+// path names the file. A unit whose objects all loaded but holds no start
+// still only places no one (above).
+TEST_F(PlayerIntro, AStartObjectThatCouldNotBeReadEndsTheGameNamingItsFile) {
+    constexpr uint16_t kUnreadable = 9;
+    std::string error;
+    const char list[] = "2\n5,crate\n9,hero\n";
+    ASSERT_TRUE(qel::ParseObjectListText(list, sizeof list - 1, &OBJLIST_GetTable(), &error)) << error;
+    StreamUnit* unit = Unit({kCrateObject, kUnreadable});
+    std::snprintf(unit->name, sizeof unit->name, "%s", "start_unit");
+    EXPECT_EXIT(_IntroducePlayers(unit), ::testing::ExitedWithCode(kFatalExitCodeMainThread),
+                "Can't load level start_unit: .*hero.res is missing or damaged");
+    OBJLIST_Clear();
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "core/tracker/game_tracker.h"
 #include "data/stream/level_record.h"
@@ -343,6 +344,46 @@ TEST_F(PiecedObjects, TheBreakableSaveRecordRoundTripsAndAShortOneIsRefused) {
     EXPECT_NE(data->pieceSet.Piece(0)->rigidBody, nullptr);
 }
 
+namespace {
+
+// A little-endian word put into a copy of a save record.
+std::vector<uint8_t> With(std::vector<uint8_t> bytes, size_t at, uint32_t value) {
+    std::memcpy(bytes.data() + at, &value, sizeof value);
+    return bytes;
+}
+constexpr uint32_t kNaNBits = 0x7FC00000u;
+
+}  // namespace
+
+// A record of the right size but with a value no save of this object can
+// hold is refused whole: the wall stays intact.
+TEST_F(PiecedObjects, ABreakableSaveRecordOutOfRangeIsRefusedWhole) {
+    Instance* wall = Birth(Wall(3));
+    Hit(wall, Damage(7));
+    Advance(wall, 0);
+    Send(wall, 394, 1);
+    const auto* record = reinterpret_cast<const InstanceScriptData*>(INSTANCE_Query(wall, 23));
+    ASSERT_NE(record, nullptr);
+    const std::vector<uint8_t> bytes(record->data, record->data + record->size);
+    const struct {
+        const char* name;
+        size_t at;
+        uint32_t value;
+    } cases[] = {{"a response past the rules", 8, 7}, {"an intro position that is no number", 12, kNaNBits},
+                 {"a shake time that is no number", 48, kNaNBits}, {"an unknown piece flag", 52 + 28, 0x40},
+                 {"a piece rotation of no length", 52 + 12 + 12, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<uint8_t> bad = With(bytes, c.at, c.value);
+        if (c.at == 52 + 24) bad = With(With(With(bad, 52 + 12, 0), 52 + 16, 0), 52 + 20, 0);
+        Instance* fresh = Birth(Wall(3));
+        InstanceScriptData data{static_cast<int32_t>(bad.size()), bad.data()};
+        Send(fresh, 35, reinterpret_cast<uintptr_t>(&data));
+        EXPECT_EQ(BREAKABLE_Data(fresh)->familyFlags & kBreakableBroken, 0u);
+        EXPECT_NE(fresh->rigidBody, nullptr);
+    }
+}
+
 // ---- family 34 ----
 
 namespace {
@@ -633,6 +674,35 @@ TEST_F(PiecedObjects, TheArticulatedSaveRecordRoundTripsItsJointsAndPieces) {
     EXPECT_EQ(ARTIC_Joint(fresh, 1), nullptr) << "saved as broken";
     EXPECT_TRUE(ARTIC_Joint(fresh, 0)->IsMotorEnabled(0));
     EXPECT_NEAR(ARTIC_Joint(fresh, 0)->motor[0].velocity, 90.0f * kPi / 5400.0f, 1e-6f);
+}
+
+// Nothing of a record with a value out of range reaches the object: its
+// joints stay as born.
+TEST_F(PiecedObjects, AnArticulatedSaveRecordOutOfRangeIsRefusedWhole) {
+    Instance* chain = Birth(Chain());
+    Send(chain, 53, 1);
+    const auto* record = reinterpret_cast<const InstanceScriptData*>(INSTANCE_Query(chain, 23));
+    ASSERT_NE(record, nullptr);
+    const std::vector<uint8_t> bytes(record->data, record->data + record->size);
+    constexpr size_t kJoint0 = 64 + 2 * 32;
+    const struct {
+        const char* name;
+        size_t at;
+        uint32_t value;
+    } cases[] = {{"a path time that is no number", 4, kNaNBits},
+                 {"engagement properties past the list", 28, 5},
+                 {"an unknown piece flag", 64 + 28, 0x40},
+                 {"a piece position that is no number", 64 + 16, kNaNBits},
+                 {"a motor velocity that is no number", kJoint0, kNaNBits},
+                 {"an unknown joint flag", kJoint0 + 60, 0x100}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<uint8_t> bad = With(bytes, c.at, c.value);
+        Instance* fresh = Birth(Chain());
+        InstanceScriptData data{static_cast<int32_t>(bad.size()), bad.data()};
+        Send(fresh, 35, reinterpret_cast<uintptr_t>(&data));
+        EXPECT_NE(ARTIC_Joint(fresh, 1), nullptr) << "the joint saved broken is still there";
+    }
 }
 
 TEST_F(PiecedObjects, TotalMassScalesThePieceBodiesAtBirth) {

@@ -27,6 +27,7 @@
 #include "instance/instance_query.h"
 #include "objects/uber_object_script.h"
 #include "objects/object_anim.h"
+#include "objects/object_joints.h"
 #include "objects/uber_section_anchor.h"
 #include "objects/uber_section_game.h"
 #include "objects/state_object.h"
@@ -653,6 +654,7 @@ TEST_F(UberSaveTest, ABrokenStreamFailsTheLoad) {
         {"state -2", stateAt, {0xFE, 0xFF, 0xFF, 0xFF}},
         {"present flag 2", 10, {2}},
         {"a link past the joint table", 8, {1, 0, 1, 0}},
+        {"a section offset that is no number", 11, {0, 0, 0xC0, 0x7F}},
     };
     for (const auto& k : broken) {
         SCOPED_TRACE(k.name);
@@ -661,6 +663,55 @@ TEST_F(UberSaveTest, ABrokenStreamFailsTheLoad) {
         UberObjectComposite& fresh = Born(Object());
         EXPECT_FALSE(LoadInto(fresh, bad));
     }
+}
+
+// The whole stream is checked before any of it is applied: a value out of
+// range in the last section (its grab joint snapshot, after the other
+// sections' parts) refuses it all, and the object stays as it was.
+TEST_F(UberSaveTest, ARefusedStreamLeavesTheObjectAsItWas) {
+    UberObjectComposite& saved = Born(Object());
+    Game(saved, 0)->timeInState = 1.25f;
+    Game(saved, 1)->EnterState(1, false, false);
+    saved.firedOnce = 0x5;
+    std::vector<uint8_t> bytes = SaveOf(saved);
+    // The stream ends with the last section's 208-byte snapshot, then link
+    // group B's empty count; the snapshot's first float sits 16 bytes in.
+    const size_t rotation = bytes.size() - 2 - kJointSnapshotBytes + 16;
+    for (size_t i = 0; i < 4; ++i) bytes[rotation + i] = i == 3 ? 0x7F : (i == 2 ? 0xC0 : 0);
+    UberObjectComposite& loaded = Born(Object());
+    SaveSizedReader reader{bytes.data(), static_cast<uint32_t>(bytes.size())};
+    EXPECT_FALSE(loaded.Load(reader));
+    EXPECT_STREQ(reader.failure, "a grab joint snapshot out of range");
+    EXPECT_EQ(loaded.firedOnce, 0u);
+    EXPECT_NE(Game(loaded, 0)->timeInState, 1.25f);
+    EXPECT_EQ(Game(loaded, 1)->state, 0);
+    EXPECT_EQ(loaded.GetSectionInstance(2)->flags & kInstanceFlagKilled, 0u);
+}
+
+// A fuzz finding: a saved stream restores a section's flag words, and one
+// that cleared the section's set-up bit kept its teardown from running (its
+// section record leaked when it was destroyed). The bits of the instance's
+// own life stay as they are; the others are restored.
+TEST_F(UberSaveTest, ASavedStreamKeepsTheSectionsOwnSetUpBits) {
+    UberObjectComposite& saved = Born(Object());
+    const std::vector<uint8_t> bytes = SaveOf(saved);
+    saved.GetSectionInstance(0)->flags ^= 0x10000000u;
+    const std::vector<uint8_t> marked = SaveOf(saved);
+    ASSERT_EQ(marked.size(), bytes.size());
+    size_t at = 0;
+    while (at < bytes.size() && bytes[at] == marked[at]) ++at;
+    ASSERT_LT(at, bytes.size());
+    ASSERT_GE(at, 3u);
+    at -= 3;   // the flag word's first byte: bit 28 is in its last
+    std::vector<uint8_t> cleared = bytes;
+    for (size_t i = 0; i < 4; ++i) cleared[at + i] = 0;
+    UberObjectComposite& loaded = Born(Object());
+    Instance* section = loaded.GetSectionInstance(0);
+    const uint32_t setUp = section->flags & kInstanceFlagSetupDone;
+    ASSERT_NE(setUp, 0u);
+    ASSERT_TRUE(LoadInto(loaded, cleared));
+    EXPECT_EQ(section->flags & kInstanceFlagSetupDone, setUp);
+    EXPECT_EQ(section->flags & 0x10000000u, 0u);
 }
 
 // A link whose joint index reads 0xFFFF stands for nothing: no watch entries

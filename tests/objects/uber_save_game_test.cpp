@@ -79,7 +79,7 @@ TEST_F(UberSaveGameTest, ASavedGameBringsTheWholeObjectBack) {
 }
 
 // A composite whose object is never saved writes nothing; a state record
-// that is cut short loads nothing and says so.
+// that is cut short loads nothing of itself and says so.
 TEST_F(UberSaveGameTest, AShortStateRecordRestoresNothing) {
     UberObjectComposite& saved = Born();
     saved.GetSection(1)->EnterState(1, false, false);
@@ -90,7 +90,8 @@ TEST_F(UberSaveGameTest, AShortStateRecordRestoresNothing) {
     scripttest::CapturedLog().clear();
     InstanceScriptData data{static_cast<int32_t>(cut.size()), cut.data()};
     INSTANCE_PostMessage(loaded.owner, kInstanceMessageScriptData, reinterpret_cast<uintptr_t>(&data));
-    EXPECT_TRUE(Logged("the saved state does not fit the object"));
+    EXPECT_TRUE(Logged("its saved state is refused: the record ends early"));
+    EXPECT_EQ(loaded.GetSection(1)->state, 0) << "nothing of a refused record is applied";
 
     auto* objectData = const_cast<ObjectData*>(static_cast<const ObjectData*>(saved.owner->objectData));
     objectData->flags |= 0x80;

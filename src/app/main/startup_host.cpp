@@ -5,8 +5,10 @@
 #include <pthread.h>
 #include <sched.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 
 #include "app/fatal/crash_filter.h"
 #include "core/fatal/failure_dialog.h"
@@ -75,8 +77,28 @@ bool ShowFailureBox(const FailureDialogTexts& texts, const char* message, void* 
     return RunFailureDialogPages(texts, message, ShowFailurePage, ReleaseCursorForDialog, parent);
 }
 
+// Raised when the fatal path gave up waiting for the frame submission job.
+bool g_submissionStillRunning = false;
+
+// The submission job may still be drawing with the device and presenting into
+// the window when the main thread fails: both stay until it is done. A job
+// that does not finish in time (it waits for what the failing thread holds)
+// leaves them to the end of the process rather than keep it alive.
 void ReleaseDeviceManagerOnFatal() {
+    if (const qel::PCRenderDevice* device = qel::GetPCRenderDevice()) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+        while (device->JobPending() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        if (device->JobPending()) {
+            g_submissionStillRunning = true;
+            return;
+        }
+    }
     if (qel::PCDeviceManager* dm = qel::GetDeviceManager()) dm->Release();
+}
+
+void DestroyMainWindowOnFatal() {
+    if (!g_submissionStillRunning) ::DestroyMainWindow();
 }
 
 }  // namespace
@@ -111,7 +133,7 @@ void StartupHost::InstallFatalErrorHooks() {
     SetFatalErrorReleaseHook(FatalReleaseStep::DeviceManager, ReleaseDeviceManagerOnFatal);
     SetFatalErrorReleaseHook(FatalReleaseStep::Sound, SOUND_Shutdown);
     SetFatalErrorReleaseHook(FatalReleaseStep::Input, ShutdownInputDevices);
-    SetFatalErrorReleaseHook(FatalReleaseStep::DestroyWindow, ::DestroyMainWindow);
+    SetFatalErrorReleaseHook(FatalReleaseStep::DestroyWindow, DestroyMainWindowOnFatal);
 }
 
 bool StartupHost::OnlineInit() { return qel::OnlineInit(); }

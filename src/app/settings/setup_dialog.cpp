@@ -370,4 +370,6 @@ bool RunSetupDialog(qel::PCDeviceManager::Settings& record, qel::WindowHandle pa
     return confirmed;
 }
 
+bool SetupDialogCanAsk() { return g_runner != nullptr || !qel::IsHeadless(); }
+
 bool IsSetupDialogOpen() { return g_dialogOpen; }

@@ -110,5 +110,8 @@ bool ShowSetupDialog(qel::PCDeviceManager::Settings& record, qel::WindowHandle p
 using SetupDialogRunner = bool (*)(qel::PCDeviceManager::Settings& record, qel::WindowHandle parent, bool compact);
 void SetSetupDialogRunner(SetupDialogRunner runner);
 bool RunSetupDialog(qel::PCDeviceManager::Settings& record, qel::WindowHandle parent, bool compact);
+// Whether RunSetupDialog can ask anybody: false without a display (where the
+// dialog confirms the settings it was given) unless a runner is installed.
+bool SetupDialogCanAsk();
 // Raised while the dialog runs.
 bool IsSetupDialogOpen();

@@ -449,6 +449,11 @@ int32_t AdvanceIndicatorPulse(IndicatorPulse& p, float frameTime) {
     return p.alpha;
 }
 
+namespace {
+// Enough for every request slot of the file systems to end.
+constexpr int32_t kShutdownDrainPasses = 1024;
+}  // namespace
+
 namespace Gameloop {
 
 void UpdateWhileWaiting(bool full) {
@@ -506,6 +511,10 @@ void ShutdownGame() {
     s.DumpAllLevels();
     s.FreeUnitResources();
     s.ReleaseTrackedObjects();
+    // A game told to quit in the middle of a load leaves reads queued; the
+    // releases above cancelled them, and the file system hands each its
+    // cancellation, so the readers' own records go with them.
+    for (int32_t i = 0; i < kShutdownDrainPasses && s.FileSystemStatus() == 1; ++i) s.FileSystemProcess();
     s.ReleaseGameFlowStates();
     s.FreeMiscBlock();
     s.ReleaseStreamGroupCallback();
@@ -563,7 +572,9 @@ public:
     void UpdateWhileWaiting(bool full) override { Gameloop::UpdateWhileWaiting(full); }
     bool ServiceFileSystem() override { return Gameloop::ServiceFileSystem(); }
     bool FrameUpdate(float step) override { return ::FrameUpdate(step); }
-    bool IsRunning() override { return GAMELOOP_IsRunning(); }
+    // A quit request (the window closed, the system asked the game to end)
+    // ends a wait as the pump's quit does: the pass goes on to the loop's test.
+    bool IsRunning() override { return GAMELOOP_IsRunning() && !IsQuitRequested(); }
 };
 
 ShellServicesImpl s_shellServices;

@@ -8,6 +8,7 @@
 #include "app/settings/registry_settings.h"
 #include "app/settings/setup_dialog.h"
 #include "app/shell/shell_text.h"
+#include "core/fatal/fatal_error.h"
 #include "input/input_devices.h"
 #include "input/pad_state.h"
 #include "net/network_manager.h"
@@ -77,7 +78,21 @@ void OnMouseMove(int32_t x, int32_t y) {
     }
 }
 
+bool DeviceUnrestorable(const qel::PCDeviceManager* dm) {
+    return dm != nullptr && (dm->State() == qel::PCDeviceManager::kStateLostNotResettable ||
+                             dm->State() == qel::PCDeviceManager::kStateLostNotRestorable);
+}
+
+[[noreturn]] void EndWithLostDevice(const qel::PCDeviceManager* dm) {
+    FatalError("The graphics device could not be restored: %s",
+               dm != nullptr ? dm->FailureText().c_str() : "there is no device manager");
+}
+
 void HandleLostDevice() {
+    qel::PCDeviceManager* dm = qel::GetDeviceManager();
+    // Without a display nobody can choose other settings, and the same ones
+    // would only fail again, every 100 ms for ever.
+    if (!SetupDialogCanAsk()) EndWithLostDevice(dm);
     qel::ShowNativeWindow(g_window, false);
     qel::ShowMessageBox(ShellText(5000), ShellText(kTextDeviceLost), qel::MessageBoxKind::Warning, g_window);
     RegistrySettings& settings = GetRegistrySettings();
@@ -85,8 +100,11 @@ void HandleLostDevice() {
     if (RunSetupDialog(record, g_window, settings.ExtendedDialog == 0)) {
         settings.device = record;
         qel::ShowNativeWindow(g_window, true);
-        if (qel::PCDeviceManager* dm = qel::GetDeviceManager()) dm->ResetDevice(record);
+        if (dm) dm->ResetDevice(record);
         WriteRegistrySettings();
+        // The settings chosen were tried: a device that is still lost with
+        // them is not asked for again.
+        if (DeviceUnrestorable(dm)) EndWithLostDevice(dm);
     } else {
         qel::PostQuitEvent();
     }
@@ -247,6 +265,9 @@ int PumpMessages() {
             result = 1;
             break;
         }
+        // A quit request ends the hold of an inactive window or a lost device
+        // too: the pass goes on to the main loop's test.
+        if (IsQuitRequested()) break;
 
         suspended = IsRenderDeviceSuspended();
         const uint8_t previous = g_inactive;
@@ -260,9 +281,7 @@ int PumpMessages() {
                 }
                 SOUND_UpdateWhileInactive(0);
                 dm = qel::GetDeviceManager();
-                if (dm && (dm->State() == qel::PCDeviceManager::kStateLostNotResettable ||
-                           dm->State() == qel::PCDeviceManager::kStateLostNotRestorable))
-                    HandleLostDevice();
+                if (DeviceUnrestorable(dm)) HandleLostDevice();
                 std::this_thread::sleep_for(std::chrono::milliseconds(100));
             }
         }

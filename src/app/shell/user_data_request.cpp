@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <string>
 #include <vector>
 
 #include "app/profile/profile_options.h"
@@ -106,11 +107,16 @@ bool TakeLoadedProfiles() {
     return true;
 }
 
-bool LoadHeaderAcceptable() {
+// What keeps a container that was read whole from being a save of this game;
+// null when it is one.
+const char* LoadHeaderRefusal() {
     const SaveFileRequest& r = SAVE_GetFileRequest();
-    return Manager().Result() == UserDataResult::Ok && r.complete &&
-           r.header.gameDataVersion == kLocalSaveGameDataVersion && r.header.gameMagic == kLocalSaveGameMagic &&
-           r.header.partCount == 1 && r.parts.size() == 1 && r.parts[0].size == kLocalSavePartSize;
+    if (!r.complete) return "the container was not read whole";
+    if (r.header.gameMagic != kLocalSaveGameMagic) return "another game's container";
+    if (r.header.gameDataVersion != kLocalSaveGameDataVersion) return "another version of the game's data";
+    if (r.header.partCount != 1 || r.parts.size() != 1) return "not one part";
+    if (r.parts[0].size != kLocalSavePartSize) return "its part is not the size of a save";
+    return nullptr;
 }
 
 void FollowBranch(int32_t result) {
@@ -189,22 +195,29 @@ int32_t UpdateUserDataRequest() {
         break;
     case 9:
         if (!Poll()) return state;
-        if (LoadHeaderAcceptable()) {
+        if (Manager().Result() == UserDataResult::Ok && LoadHeaderRefusal() == nullptr) {
             q.loadBuffer.assign(kLocalSavePartSize, 0);
             Manager().BeginReadEntry(&SAVE_GetFileRequest(), 0, q.loadBuffer.data(), kLocalSavePartSize);
             SetState(10);
         } else {
-            QEL_DPRINTF(g_dcPCSave, "%s is not a save of this game (result %d)\n",
-                        Utf16ToUtf8(SAVE_GetFileRequest().fileName).c_str(), static_cast<int>(Manager().Result()));
+            // A read that failed gives its result; a container read whole but
+            // not this game's says what is wrong with it.
+            const std::string file = Utf16ToUtf8(SAVE_GetFileRequest().fileName);
+            if (Manager().Result() != UserDataResult::Ok)
+                QEL_DPRINTF(g_dcPCSave, "%s is not a save of this game (result %d)\n", file.c_str(),
+                            static_cast<int>(Manager().Result()));
+            else
+                QEL_DPRINTF(g_dcPCSave, "%s is not a save of this game: %s\n", file.c_str(), LoadHeaderRefusal());
             q.loadResult = 0;
             q.reloadCountdown = 0;
             StartListing();
             SetState(11);
         }
         break;
-    case 10:
+    case 10: {
         if (!Poll()) return state;
-        q.loadResult = Manager().Result() == UserDataResult::Ok && TakeLoadedProfiles() ? 1 : 0;
+        const bool read = Manager().Result() == UserDataResult::Ok;
+        q.loadResult = read && TakeLoadedProfiles() ? 1 : 0;
         if (q.loadResult) {
             QEL_DPRINTF(g_dcPCSave, "loaded %s\n", Utf16ToUtf8(SAVE_GetFileRequest().fileName).c_str());
             RestoreProfiles();
@@ -212,9 +225,10 @@ int32_t UpdateUserDataRequest() {
             SetState(11);
         } else {
             // A failed load takes the program's failure branch, never the one a
-            // success would.
-            QEL_DPRINTF(g_dcPCSave, "could not load %s (result %d)\n",
-                        Utf16ToUtf8(SAVE_GetFileRequest().fileName).c_str(), static_cast<int>(Manager().Result()));
+            // success would. A part that was read but refused has said why.
+            if (!read)
+                QEL_DPRINTF(g_dcPCSave, "could not load %s (result %d)\n",
+                            Utf16ToUtf8(SAVE_GetFileRequest().fileName).c_str(), static_cast<int>(Manager().Result()));
             q.loadBuffer.clear();
             if (q.program) {
                 q.waiting = false;
@@ -223,6 +237,7 @@ int32_t UpdateUserDataRequest() {
             SetState(16);
         }
         break;
+    }
     case 11:
         if (!Poll()) return state;
         CommitSaveState();

@@ -16,7 +16,8 @@ public:
     virtual bool ServiceFileSystem() = 0;
     // The frame update with the step in frames; false once the game should quit.
     virtual bool FrameUpdate(float step) = 0;
-    // False once the message pump has seen the quit request; a wait ends then.
+    // False once the message pump has seen the quit message or a quit was
+    // requested (the window closed, the game told to end); a wait ends then.
     virtual bool IsRunning() { return true; }
 };
 

@@ -1,6 +1,7 @@
 #include "data/save/save_buffer.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -464,6 +465,15 @@ bool SAVE_RestoreUnitRecord(int32_t unitId, SaveUnitLevelState& level) {
     if (record == nullptr) return false;
     const uint32_t size = SaveRecordSize(record);
     const uint32_t count = record[12];
+    // A record from outside (a loaded save, a partner's buffer) is checked
+    // whole first: terrain moved by a value that is no number is lost.
+    bool finite = std::isfinite(SaveLoadF32(record + 8));
+    for (uint32_t i = 0; i < count && 16 + 16 * (i + 1) <= size; ++i)
+        for (uint32_t k = 0; k < 3; ++k) finite = finite && std::isfinite(SaveLoadF32(record + 16 + 16 * i + 4 * k));
+    if (!finite) {
+        QEL_DPRINTF(g_dcSave, "Unit record of unit %d refused: a terrain offset or plane out of range\n", unitId);
+        return false;
+    }
     for (uint32_t i = 0; i < count && 16 + 16 * (i + 1) <= size; ++i) {
         const uint8_t* entry = record + 16 + 16 * i;
         const uint32_t group = SaveLoadU32(entry + 12);

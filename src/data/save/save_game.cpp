@@ -1,8 +1,10 @@
 #include "data/save/save_game.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "core/debug/debug_channels.h"
 #include "core/options/game_options.h"
@@ -571,7 +573,7 @@ bool SaveSizedWriter::WriteU16(uint16_t value) {
 bool SaveSizedWriter::WriteU8(uint8_t value) { return WriteBytes(&value, 1); }
 
 bool SaveSizedReader::ReadBytes(void* bytes, uint32_t n) {
-    if (cursor == nullptr || remaining < n) return false;
+    if (cursor == nullptr || remaining < n) return Refuse("the record ends early");
     if (n != 0) std::memcpy(bytes, cursor, n);
     cursor += n;
     remaining -= n;
@@ -588,7 +590,7 @@ bool SaveSizedReader::ReadU16(uint16_t* value) {
 bool SaveSizedReader::ReadU8(uint8_t* value) { return ReadBytes(value, 1); }
 
 bool SaveSizedReader::ReadU32(uint32_t* value) {
-    if (cursor == nullptr || remaining < 4) return false;
+    if (cursor == nullptr || remaining < 4) return Refuse("the record ends early");
     *value = SaveLoadU32(cursor);
     cursor += 4;
     remaining -= 4;
@@ -616,17 +618,22 @@ bool SAVE_WriteLinkJoints(SaveSizedWriter& writer, const SaveLinkJoint* joints, 
 }
 
 bool SAVE_ReadLinkJoints(SaveSizedReader& reader, SaveLinkJoint* joints, int32_t count) {
+    if (count < 0 || (count > 0 && joints == nullptr)) return reader.Refuse("no link joints to read into");
+    std::vector<SaveLinkJoint> read(joints, joints + count);
     for (int32_t i = 0; i < count; ++i) {
         uint32_t engaged = 0, offset = 0;
         float c1 = 0.0f, c2 = 0.0f;
         if (!reader.ReadU32(&engaged) || !reader.ReadU32(&offset) || !reader.ReadF32(&c1) || !reader.ReadF32(&c2))
             return false;
-        SaveLinkJoint& j = joints[i];
+        if (engaged != 0 && engaged != kSaveLinkEngaged) return reader.Refuse("a link joint's engaged word out of range");
+        if (offset != joints[i].offset) return reader.Refuse("a link joint saved for another joint");
+        if (!std::isfinite(c1) || !std::isfinite(c2)) return reader.Refuse("a link joint's coordinate out of range");
+        SaveLinkJoint& j = read[static_cast<size_t>(i)];
         QEL_DPRINTF(g_dcSave, "RESTORE: LinkCoords %s body1X: %.3f, %.3f, %.3f", j.name, c1, c2, 0.0);
-        j.engaged = (engaged & kSaveLinkEngaged) != 0;
-        j.offset = offset;
+        j.engaged = engaged == kSaveLinkEngaged;
         j.body1Coord = c1;
         j.body2Coord = c2;
     }
+    std::copy(read.begin(), read.end(), joints);
     return true;
 }

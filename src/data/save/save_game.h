@@ -180,10 +180,17 @@ struct SaveSizedWriter {
     bool WriteU8(uint8_t value);
     bool WriteBytes(const void* bytes, uint32_t n);
 };
-// Reading n bytes fails (nothing consumed) when fewer remain.
+// Reading n bytes fails (nothing consumed) when fewer remain. A reader keeps
+// why it failed first: the record ended early, or what Refuse was told.
 struct SaveSizedReader {
     const uint8_t* cursor = nullptr;
     uint32_t remaining = 0;
+    const char* failure = nullptr;
+    // Records `why` (unless a failure was recorded already); false.
+    bool Refuse(const char* why) {
+        if (failure == nullptr) failure = why;
+        return false;
+    }
     bool ReadU32(uint32_t* value);
     bool ReadF32(float* value);
     bool ReadU16(uint16_t* value);
@@ -201,5 +208,7 @@ struct SaveLinkJoint {
 constexpr uint32_t kSaveLinkEngaged = 0x8000;
 // Writes four words per joint; false when the writer ran out of room.
 bool SAVE_WriteLinkJoints(SaveSizedWriter& writer, const SaveLinkJoint* joints, int32_t count);
-// Reads them back; false (joints left as read so far) when the block is short.
+// Reads them back: false, the joints unchanged, when the block is short, an
+// engaged word is neither 0 nor kSaveLinkEngaged, an offset is not the joint's
+// own or a coordinate is not finite.
 bool SAVE_ReadLinkJoints(SaveSizedReader& reader, SaveLinkJoint* joints, int32_t count);

@@ -71,6 +71,8 @@ bool ReadEntries(const ScenarioDataRecord* data, uint32_t size, std::vector<Unit
     if (data->count == 0) return true;
     if (!inside(data->entries.Offset(), uint64_t{data->count} * sizeof(ScenarioUnitEntry)))
         return (*why = "unit entries outside the data"), false;
+    // The entries are read as words: a table off their alignment is damage.
+    if (data->entries.Offset() % alignof(ScenarioUnitEntry) != 0) return (*why = "unit entries not aligned"), false;
     const ScenarioUnitEntry* entries = data->entries.Get();
     for (uint32_t i = 0; i < data->count; ++i) {
         const uint32_t at = entries[i].name.Offset();
@@ -152,6 +154,11 @@ const std::vector<std::pair<uint32_t, uint32_t>>& ScenarioNatives() {
 }
 
 }  // namespace
+
+bool Scenario_ReadEntries(const ScenarioDataRecord* data, uint32_t size, std::vector<UnitOverlayRequest>* out,
+                          const char** why) {
+    return ReadEntries(data, size, out, why);
+}
 
 // --- objects ---------------------------------------------------------------------
 

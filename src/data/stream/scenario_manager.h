@@ -9,10 +9,12 @@
 #include <cstdint>
 #include <vector>
 
+#include "data/stream/scenario_data.h"
 #include "script/core_base.h"
 #include "script/gc_handle.h"
 
 struct UnitOverlayList;
+struct UnitOverlayRequest;
 
 namespace qel {
 
@@ -68,6 +70,11 @@ protected:
 // and makes a scenario object of each listed item that checks out; a damaged
 // item is skipped with a line on "ScriptLog".
 void ScenarioManager_DatabaseLoaded(const void* database, uint32_t size);
+// The entries of a scenario item of `size` bytes (fixed up, in the arena) as
+// the database callback reads them: the table and every name inside the
+// item, each name terminated there. False with the reason otherwise.
+bool Scenario_ReadEntries(const ScenarioDataRecord* data, uint32_t size, std::vector<UnitOverlayRequest>* out,
+                          const char** why);
 // The steps, for the natives and the level change. Each answers whether it ran.
 void Scenario_LoadUnits(ScenarioRecord* record);
 bool Scenario_Activate(ScenarioRecord* record);

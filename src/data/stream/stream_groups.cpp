@@ -44,18 +44,23 @@ void OnStreamGroupFileLoaded(void* /*base*/, void* userData, void* /*context*/, 
     if (StreamingCallback* cb = STREAM_GetStreamingCallback()) cb->StreamGroupLoaded(static_cast<LevelStreamGroup*>(userData));
 }
 
+void StreamGroupFilePath(const LevelStreamGroup* group, char* out, size_t size) {
+    char name[sizeof group->name + 1];
+    std::memcpy(name, group->name, sizeof group->name);
+    name[sizeof group->name] = '\0';
+    std::snprintf(out, size, "%sStreamGroups\\%s.res", GetResolveDataRoot(), name);
+}
+
 // Starts reading a listed group's file; its entry keeps the file. An entry
 // that holds its file already, or a group without a name, reads nothing.
 void LoadStreamGroupFile(LevelStreamGroup* group) {
     const int32_t i = FindEntry(group);
     if (i < 0 || s_groups[i].resource != nullptr || group->name[0] == '\0') return;
-    char name[sizeof group->name + 1];
-    std::memcpy(name, group->name, sizeof group->name);
-    name[sizeof group->name] = '\0';
     char path[512];
-    std::snprintf(path, sizeof path, "%sStreamGroups\\%s.res", GetResolveDataRoot(), name);
+    StreamGroupFilePath(group, path, sizeof path);
     ResolveObject* resource = ResolveObject::Load(path, &OnStreamGroupFileLoaded, group, nullptr, nullptr, 2);
     s_groups[i].resource = resource;
+    s_groups[i].failed = resource == nullptr;
     if (resource == nullptr) QEL_DPRINTF(g_dcStream, "Unable to stream streamgroup file %s\n", path);
 }
 
@@ -218,6 +223,15 @@ bool STREAM_AllStreamGroupsLoaded() {
         if (!e.loaded) return false;
     }
     return true;
+}
+
+bool STREAM_FailedStreamGroupFile(char* out, size_t size) {
+    for (const StreamGroupEntry& e : s_groups) {
+        if (!e.failed || e.group == nullptr) continue;
+        if (out != nullptr && size > 0) StreamGroupFilePath(e.group, out, size);
+        return true;
+    }
+    return false;
 }
 
 StreamZoneEntry* STREAM_GetZoneTable() { return s_zones; }

@@ -4,6 +4,7 @@
 // and groups coming and going; CSPCallback keeps the loaded list and the
 // current cell consistent with those events. Main thread only.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 struct LevelStreamGroup;
@@ -19,6 +20,8 @@ struct StreamGroupEntry {
     bool used = false;
     bool loaded = false;
     ResolveObject* resource = nullptr;
+    // Its file could not be read (missing, empty or unreadable): it never loads.
+    bool failed = false;
 };
 
 class StreamingCallback {
@@ -67,6 +70,10 @@ void STREAM_UpdateStreamGroups(StreamUnit* unit, const float position[3]);
 StreamGroupEntry* STREAM_RequestStreamGroup(LevelStreamGroup* group, int32_t key);
 void STREAM_RequestCellStreamGroups(StreamUnit* unit, const LevelCell* cell);
 bool STREAM_AllStreamGroupsLoaded();
+// The file of the first listed group whose file could not be read, written
+// into `out`; false when there is none. A level load that waits for every
+// group cannot end while such a group is listed.
+bool STREAM_FailedStreamGroupFile(char* out, size_t size);
 // 1 << i for the first zone-table entry of kind 2 naming the cell at the
 // position in the loaded unit with this id; 0 when none.
 uint32_t STREAM_GetCellZoneBit(int32_t unitId, const float position[3]);

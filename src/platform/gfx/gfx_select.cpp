@@ -57,15 +57,22 @@ std::unique_ptr<IGfxSystem> CreateGfxSystem() {
     const char* trace = std::getenv("VEMRA_GFX_TRACE");
     const bool refuse = fault && std::strcmp(fault, "create") == 0;
     const int32_t beginSceneFaults = BeginSceneFaults(fault);
+    const int32_t presentDelay =
+        fault && std::strncmp(fault, "slowpresent:", 12) == 0 ? std::max(0, std::atoi(fault + 12)) : 0;
     std::unique_ptr<IGfxSystem> system;
-    if (!backend || std::strcmp(backend, "null") != 0) system = CreateGlGfxSystem(beginSceneFaults);
+    if (!backend || std::strcmp(backend, "null") != 0) system = CreateGlGfxSystem(beginSceneFaults, presentDelay);
     if (!system) {
         auto null = std::make_unique<NullGfxSystem>();
         if (trace && *trace)
             null->SetTracePath(trace);
         else
             null->Log().SetRecording(false);
-        if (fault && std::strncmp(fault, "lost:", 5) == 0) null->Faults().lostAtPresent = std::atoi(fault + 5);
+        if (fault && std::strncmp(fault, "lost:", 5) == 0) {
+            null->Faults().lostAtPresent = std::atoi(fault + 5);
+            // "lost:N:M": M lost answers before the device can be reset.
+            if (const char* count = std::strchr(fault + 5, ':')) null->Faults().lostTests = std::max(0, std::atoi(count + 1));
+        }
+        null->Faults().presentDelayMs = presentDelay;
         null->Faults().failBeginScene = beginSceneFaults;
         system = std::move(null);
     }

@@ -6,7 +6,9 @@
 #include "platform/gfx/gl_objects.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 #include "platform/gfx/gfx_device.h"
@@ -245,6 +247,7 @@ void GlDevice::SetGammaRamp(const GammaRamp& ramp) {
 }
 
 GfxResult GlDevice::Present() {
+    if (m_presentDelayMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(m_presentDelayMs));
     DeviceScope s(m_core.get());
     if (!m_core->window || !m_presentProgram) {
         glFlush();
@@ -592,8 +595,9 @@ bool ProbeGl(Probe& out) {
 
 class GlSystem final : public IGfxSystem {
 public:
-    GlSystem(const Probe& probe, int32_t failBeginScenes)
-        : m_probe(probe), m_beginSceneFaults(std::make_shared<std::atomic<int32_t>>(failBeginScenes)) {
+    GlSystem(const Probe& probe, int32_t failBeginScenes, int32_t presentDelayMs)
+        : m_probe(probe), m_beginSceneFaults(std::make_shared<std::atomic<int32_t>>(failBeginScenes)),
+          m_presentDelayMs(presentDelayMs) {
         std::snprintf(m_id.description, sizeof m_id.description, "%s", probe.renderer.c_str());
         std::snprintf(m_id.driver, sizeof m_id.driver, "%s", probe.version.c_str());
         for (int lane = 0; lane < 16; ++lane) {
@@ -676,6 +680,7 @@ public:
         *out = nullptr;
         if (adapter != 0) return kErrInvalidCall;
         auto* device = new GlDevice(m_beginSceneFaults);
+        device->SetPresentDelay(m_presentDelayMs);
         if (!device->Init(static_cast<SDL_Window*>(window), params, m_lastError)) {
             device->Release();
             return kErrNotAvailable;
@@ -688,6 +693,7 @@ public:
 private:
     Probe m_probe;
     std::shared_ptr<std::atomic<int32_t>> m_beginSceneFaults;
+    int32_t m_presentDelayMs = 0;
     AdapterIdentifier m_id;
     GfxAdapterInfo m_display;
     std::string m_lastError;
@@ -697,10 +703,10 @@ private:
 
 }  // namespace gl
 
-std::unique_ptr<IGfxSystem> CreateGlGfxSystem(int32_t failBeginScenes) {
+std::unique_ptr<IGfxSystem> CreateGlGfxSystem(int32_t failBeginScenes, int32_t presentDelayMs) {
     gl::Probe probe;
     if (!gl::ProbeGl(probe)) return nullptr;
-    return std::make_unique<gl::GlSystem>(probe, failBeginScenes);
+    return std::make_unique<gl::GlSystem>(probe, failBeginScenes, presentDelayMs);
 }
 
 }  // namespace qel::gfx

@@ -15,7 +15,8 @@
 namespace qel::gfx {
 
 // Null when no OpenGL context can be made at all. The first `failBeginScenes`
-// BeginScene calls of its devices fail (-1: every one), a fault for tests.
-std::unique_ptr<IGfxSystem> CreateGlGfxSystem(int32_t failBeginScenes = 0);
+// BeginScene calls of its devices fail (-1: every one), and every present
+// waits `presentDelayMs` first: faults for tests.
+std::unique_ptr<IGfxSystem> CreateGlGfxSystem(int32_t failBeginScenes = 0, int32_t presentDelayMs = 0);
 
 }  // namespace qel::gfx

@@ -266,6 +266,8 @@ public:
     explicit GlDevice(std::shared_ptr<std::atomic<int32_t>> beginSceneFaults)
         : m_beginSceneFaults(std::move(beginSceneFaults)) {}
     ~GlDevice() override;
+    // Every present waits this long first (a fault for tests).
+    void SetPresentDelay(int32_t milliseconds) { m_presentDelayMs = milliseconds; }
 
     bool Init(SDL_Window* window, const PresentParameters& params, std::string& error);
     const std::shared_ptr<GlCore>& Core() const { return m_core; }
@@ -497,6 +499,7 @@ private:
     float m_clipPlanes[6][4] = {};
     GlStateBlock* m_recording = nullptr;
     std::shared_ptr<std::atomic<int32_t>> m_beginSceneFaults;
+    int32_t m_presentDelayMs = 0;
     bool m_inScene = false;
 };
 

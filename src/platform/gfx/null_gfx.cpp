@@ -3,7 +3,9 @@
 #include "platform/gfx/gfx_backend.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
+#include <thread>
 
 namespace qel::gfx {
 namespace {
@@ -161,6 +163,8 @@ public:
         return kOk;
     }
     GfxResult Present() override {
+        if (const int32_t delay = m_s.faults->presentDelayMs.load(); delay > 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(delay));
         ++m_presents;
         m_s.log->Add("Present");
         return kOk;

@@ -49,6 +49,9 @@ struct NullFaults {
     // Forces the answers directly.
     std::atomic<bool> lost{false};
     std::atomic<bool> notReset{false};
+    // Every present takes this long (milliseconds): a frame submission is
+    // still in flight while the main thread goes on.
+    std::atomic<int32_t> presentDelayMs{0};
 };
 
 class NullGfxSystem final : public IGfxSystem {

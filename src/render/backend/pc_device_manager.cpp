@@ -7,6 +7,7 @@
 
 #include "core/options/game_options.h"
 #include "core/debug/debug_channels.h"
+#include "core/fatal/fatal_error.h"
 #include "render/backend/pc_internal_resource.h"
 #include "render/backend/pc_state_manager.h"
 
@@ -410,6 +411,10 @@ bool PCDeviceManager::CreateDevice(const Settings& s) {
         const std::string why = m_system->LastError();
         QEL_DPRINTF(g_dcRender, "PCDeviceManager: CreateDevice() failed. Could not create Direct3D device.%s%s\n",
                     why.empty() ? "" : " ", why.c_str());
+        if (!why.empty()) {
+            std::lock_guard<std::mutex> lock(m_failureMutex);
+            m_lastFailure = why;
+        }
         m_state = kStateLostNotResettable;
         return false;
     }
@@ -436,6 +441,14 @@ bool PCDeviceManager::CreateDevice(const Settings& s) {
 }
 
 void PCDeviceManager::ReleaseDevice(int32_t state) {
+    // A resource the device refused: what the device said is the reason.
+    if (state == kStateLostNotResettable && m_device) {
+        const std::string why = m_device->LastError();
+        if (!why.empty()) {
+            std::lock_guard<std::mutex> lock(m_failureMutex);
+            m_lastFailure = why;
+        }
+    }
     m_state = state;
     if (!m_device || m_submissionBusy) return;
     m_colorSurfaceStack.clear();
@@ -556,6 +569,16 @@ bool PCDeviceManager::Init(WindowHandle window, const Settings& settings) {
 }
 
 bool PCDeviceManager::CheckDeviceLost() {
+    if (m_shaderRefused.load()) {
+        std::string file, why;
+        {
+            std::lock_guard<std::mutex> lock(m_failureMutex);
+            file = m_refusedShaderFile;
+            why = m_lastFailure;
+        }
+        FatalError("Corrupt shader library %s: the graphics device refuses one of its shaders (%s)", file.c_str(),
+                   why.c_str());
+    }
     if (!m_device) return false;
     const gfx::GfxResult level = m_device->TestCooperativeLevel();
     if (level == gfx::kOk) return true;
@@ -650,6 +673,31 @@ void PCDeviceManager::UpdateGammaRamp() {
 void PCDeviceManager::WaitForSubmission() {
     if (std::this_thread::get_id() != m_creatingThread) return;
     if (m_waitSubmission) m_waitSubmission();
+}
+
+void PCDeviceManager::ReportRefusedShader(const std::string& file, const std::string& why) {
+    {
+        std::lock_guard<std::mutex> lock(m_failureMutex);
+        if (m_shaderRefused.load()) return;  // the first one is reported
+        m_refusedShaderFile = file;
+        m_lastFailure = why.empty() ? "no reason given" : why;
+    }
+    m_shaderRefused.store(true);
+}
+
+std::string PCDeviceManager::FailureText() const {
+    const char* state;
+    switch (m_state.load()) {
+        case kStateRunning:
+        case kStateInactive: state = "the device works"; break;
+        case kStateNoDevice: state = "there is no device"; break;
+        case kStateLost: state = "the device is lost and cannot be reset"; break;
+        case kStateLostNotRestorable: state = "the device cannot be created, reset or validated with these settings"; break;
+        case kStateLostNotResettable: state = "the graphics system refuses the device"; break;
+        default: state = "there is no graphics system"; break;
+    }
+    std::lock_guard<std::mutex> lock(m_failureMutex);
+    return m_lastFailure.empty() ? std::string(state) : std::string(state) + ": " + m_lastFailure;
 }
 
 void PCDeviceManager::SetWindowActive(bool active) {

@@ -190,7 +190,8 @@ public:
     bool Init(WindowHandle window, const Settings& settings);
     // Called once a frame: true when the device can be used this frame. A
     // lost device moves the state to -2; a resettable one is reset (or
-    // re-created) and the frame is still skipped.
+    // re-created) and the frame is still skipped. A refused data shader
+    // (ReportRefusedShader) ends the game here.
     bool CheckDeviceLost();
     // Re-creates a failed device; true at once when the state is 0 or -2.
     bool RestoreDevice();
@@ -232,6 +233,13 @@ public:
     void SetState(int32_t state) { m_state = state; }
     // The window layer reports focus changes: an inactive window suspends the device.
     void SetWindowActive(bool active);
+    // A shader of a data file that the device refused (any thread; the
+    // submission job binds shaders): the file cannot be right, so the next
+    // device check on the main thread ends the game naming it.
+    void ReportRefusedShader(const std::string& file, const std::string& why);
+    // Why the device cannot be used: what its state says, then what the
+    // graphics system last gave as the reason, when it gave one.
+    std::string FailureText() const;
     WindowHandle FocusWindow() const { return m_focusWindow; }
     void SetFocusWindow(WindowHandle window) { m_focusWindow = window; }
     bool LoadDebugRuntime() const { return m_debugRuntime; }
@@ -319,6 +327,11 @@ private:
     int32_t m_currentAdapter = -1;
     std::thread::id m_creatingThread;
     std::function<void()> m_waitSubmission;
+    // Written by whichever thread saw the failure.
+    mutable std::mutex m_failureMutex;
+    std::string m_lastFailure;
+    std::string m_refusedShaderFile;
+    std::atomic<bool> m_shaderRefused{false};
 };
 
 // Creates the device manager on first use (null when the graphics system

@@ -3,6 +3,7 @@
 // Device shaders survive a reset and are dropped with the device.
 #pragma once
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "platform/gfx/gfx_api.h"
@@ -34,10 +35,18 @@ public:
     int32_t refCount = 1;
     // One bit per sampler that the shader reads as a cube map.
     uint32_t cubeSamplerMask = 0;
+    // The data file the shader came from (the first one, when libraries share
+    // it); empty for the built-in tables. A device that refuses a shader of a
+    // file shows the file damaged.
+    const std::string& Source() const { return m_source; }
+    void SetSource(const std::string& file) {
+        if (m_source.empty()) m_source = file;
+    }
 
 protected:
     ShaderEntryHeader m_header{};
     std::vector<uint32_t> m_tokens;
+    std::string m_source;
 };
 
 class PCVertexShader final : public PCShaderBase {

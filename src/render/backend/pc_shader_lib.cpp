@@ -165,6 +165,13 @@ uint32_t PCShaderTable::VariantFamilyId(uint32_t index) const {
     return offset == kNoShader ? 0 : Load32(m_data + offset);
 }
 
+void PCShaderTable::SetShaderSource(const std::string& file) {
+    for (PCPixelShader* s : m_pixel)
+        if (s) s->SetSource(file);
+    for (PCVertexShader* s : m_vertex)
+        if (s) s->SetSource(file);
+}
+
 PCShaderBase* PCShaderTable::GetShaderVariant(uint32_t index) const {
     if (m_isPixel) return GetPixelShaderVariant(index);
     return GetVertexShaderVariant(index);
@@ -219,6 +226,7 @@ bool PCShaderLib::ReceiveData(const uint8_t* data, uint32_t offset, uint32_t siz
         m_table = std::make_unique<PCPixelShaderTable>(table, tableSize, true, m_resourceId);
     else
         m_table = std::make_unique<PCVertexShaderTable>(table, tableSize, true, m_resourceId);
+    if (!m_source.empty()) m_table->SetShaderSource(m_source);
     return true;
 }
 

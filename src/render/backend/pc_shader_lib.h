@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 #include <new>
+#include <string>
 #include <vector>
 
 #include "render/backend/pc_internal_resource.h"
@@ -84,6 +85,8 @@ public:
     // The family id of a variant's entry as it is now (pixel libraries toggle
     // it by the variant's bit 0); 0 without a shader.
     uint32_t VariantFamilyId(uint32_t index) const;
+    // Names the data file every shader of the table came from (PCShaderBase::Source).
+    void SetShaderSource(const std::string& file);
 
 private:
     bool Check(const uint8_t* data, uint32_t size, uint32_t resourceId) const;
@@ -141,11 +144,14 @@ public:
     // Null until the data is complete.
     const PCShaderTable* Table() const { return m_table.get(); }
     uint32_t DataSize() const { return static_cast<uint32_t>(m_data.size()); }
+    // The resource file the library is read from; its shaders carry the name.
+    void SetSourceName(const char* file) { m_source = file != nullptr ? file : ""; }
 
 private:
     std::vector<uint8_t> m_data;
     std::unique_ptr<PCShaderTable> m_table;
     uint32_t m_resourceId;
+    std::string m_source;
 };
 
 }  // namespace qel

@@ -286,10 +286,16 @@ void PCStateManager::SetIndices(gfx::IGfxIndexBuffer* buffer) {
     m_device->SetIndices(buffer);
 }
 
+void PCStateManager::RefuseShader(const PCShaderBase& shader) {
+    if (!shader.Source().empty())
+        if (PCDeviceManager* dm = GetDeviceManager()) dm->ReportRefusedShader(shader.Source(), m_device->LastError());
+    FailDevice();
+}
+
 void PCStateManager::SetVertexShader(PCVertexShader* shader) {
     if (!m_device || (m_vertexShaderKnown && m_vertexShader == shader)) return;
     if (shader && !shader->DeviceShader() && !shader->CreateDeviceShader(m_device)) {
-        FailDevice();
+        RefuseShader(*shader);
         return;
     }
     m_vertexShader = shader;
@@ -300,7 +306,7 @@ void PCStateManager::SetVertexShader(PCVertexShader* shader) {
 void PCStateManager::SetPixelShader(PCPixelShader* shader) {
     if (!m_device || (m_pixelShaderKnown && m_pixelShader == shader)) return;
     if (shader && !shader->DeviceShader() && !shader->CreateDeviceShader(m_device)) {
-        FailDevice();
+        RefuseShader(*shader);
         return;
     }
     m_pixelShader = shader;

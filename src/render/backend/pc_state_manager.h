@@ -34,6 +34,7 @@ namespace qel {
 
 class PCDeviceManager;
 class PCPixelShader;
+class PCShaderBase;
 class PCBaseTexture;
 class PCTexture;
 class PCVertexShader;
@@ -127,6 +128,9 @@ public:
 
 private:
     void RecordPreset(int32_t preset);
+    // The device refused to make `shader`: a shader of a data file is reported
+    // against its file; either way the device is given up (FailDevice).
+    void RefuseShader(const PCShaderBase& shader);
 
     gfx::IGfxDevice* m_device = nullptr;
     gfx::IGfxIndexBuffer* m_indexBuffer = nullptr;

@@ -13,10 +13,11 @@ bool UsableId(uint32_t id) { return id != 0 && id != 0xFFFFFFFFu; }
 
 ShaderLibSection::Entry* Lookup(int32_t handle) { return s_ShaderLibDB.Find(static_cast<uint32_t>(handle)); }
 
-qel::PCShaderLib* NewLibrary(uint32_t id, uint32_t size) {
+qel::PCShaderLib* NewLibrary(uint32_t id, uint32_t size, const std::string& file) {
     qel::PCRenderDevice* device = qel::GetPCRenderDevice();
     qel::PCShaderLib* library = device ? device->CreateShaderLib(size, id) : new (std::nothrow) qel::PCShaderLib(size, id);
     if (!library) QEL_DPRINTF(g_dcRender, "Shader library %u: out of memory for %u bytes\n", id, size);
+    else library->SetSourceName(file.c_str());
     return library;
 }
 
@@ -40,7 +41,7 @@ int32_t ShaderLibSection::StartResource(uint32_t id, uint16_t, uint32_t size, bo
         return static_cast<int32_t>(id);
     }
     const uint32_t buckets = s_ShaderLibDB.BucketCount();
-    s_ShaderLibDB.Insert(id, Entry{NewLibrary(id, size), 1, size});
+    s_ShaderLibDB.Insert(id, Entry{NewLibrary(id, size, m_loadingFile), 1, size});
     if (s_ShaderLibDB.BucketCount() != buckets && buckets != 0)
         QEL_DPRINTF(g_dcRender, "s_ShaderLibDB grew to bucket count %d\n", static_cast<int>(s_ShaderLibDB.BucketCount()));
     if (doNotLoad) *doNotLoad = false;
@@ -51,7 +52,7 @@ void ShaderLibSection::ReplaceResource(int32_t handle, const ResSectionRecord& r
     Entry* e = Lookup(handle);
     if (!e) return;
     if (e->library) e->library->Release();
-    e->library = NewLibrary(static_cast<uint32_t>(handle), record.dataSize);
+    e->library = NewLibrary(static_cast<uint32_t>(handle), record.dataSize, m_loadingFile);
     e->size = record.dataSize;
 }
 

@@ -11,6 +11,7 @@
 // is GetResourceArg and GetResourceData is GetResourceDataPointer.
 #pragma once
 #include <cstdint>
+#include <string>
 
 #include "core/containers/hash_table.h"
 #include "data/res/resolve_section.h"
@@ -47,9 +48,14 @@ public:
     uint32_t GetResourceSize(int32_t handle) override;
     int32_t GetRefCount(int32_t handle) override;
     int32_t FindResource(uint32_t id) override;
+    // The libraries started meanwhile come from this file.
+    void SetLoadingFileName(const char* name) override { m_loadingFile = name != nullptr ? name : ""; }
 
     // Whether `library` is one the table holds now (material records name
     // libraries through data).
     static bool IsLoadedLibrary(const qel::PCShaderLib* library);
     static DB& Table();
+
+private:
+    std::string m_loadingFile;
 };

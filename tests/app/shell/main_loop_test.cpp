@@ -2,9 +2,11 @@
 
 #include "core/memory/stream_heaps.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "app/shell/main_loop.h"
+#include "core/shell/shell_services.h"
 #include "recording_frame_services.h"
 #include "frame/game_flow.h"
 #include "ui/front_end_screens.h"
@@ -178,6 +180,32 @@ TEST_F(MainLoopTest, ShutdownReleasesEverythingInItsOrder) {
         "DestroyLookupTables", "ReleaseUserManager", "DestroyDispatcherList", "ReleaseDispatcherManager", "DestroyFrameList",
         "ReleaseRenderLists", "DeactivateCameraControls", "DeleteCameraManager", "FreeLocalizationTable"};
     EXPECT_EQ(services.calls, expected);
+}
+
+// A game told to quit in the middle of a load: the reads its releases
+// cancelled are handed their cancellations before the resource files go.
+TEST_F(MainLoopTest, ShutdownLetsTheFileSystemEndTheReadsItsReleasesCancelled) {
+    services.fileStatusBefore = 1;
+    services.fileStatusAfter = 0;
+    ShutdownGame();
+    const auto released = std::find(services.calls.begin(), services.calls.end(), "ReleaseTrackedObjects");
+    ASSERT_NE(released, services.calls.end());
+    EXPECT_EQ(*(released + 1), "FileSystemProcess");
+    EXPECT_EQ(*(released + 2), "ReleaseGameFlowStates");
+}
+
+// The waits of the level flows ask the shell whether the game still runs: a
+// quit request (the window closed, the system told the game to end) ends
+// them as the pump's quit message does.
+TEST_F(MainLoopTest, AQuitRequestEndsTheWaitsOfTheLevelFlows) {
+    InstallShellServices();
+    EXPECT_TRUE(FrameUpdate(1.0f));
+    EXPECT_TRUE(GetShellServices().IsRunning());
+    SetQuitRequest(true);
+    EXPECT_FALSE(GetShellServices().IsRunning());
+    EXPECT_TRUE(GAMELOOP_IsRunning());
+    SetQuitRequest(false);
+    SetShellServices(nullptr);
 }
 
 TEST(ShutdownSteps, StreamHeapsStepReleasesTheHeaps) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "app/settings/registry_settings.h"
 #include "app/settings/setup_dialog.h"
 #include "app/shell/main_window.h"
@@ -7,6 +9,7 @@
 #include "input/input_devices.h"
 #include "platform/gfx/null_gfx.h"
 #include "render/backend/pc_device_manager.h"
+#include "core/fatal/fatal_error.h"
 #include "core/tracker/game_flow_state.h"
 
 namespace {
@@ -204,6 +207,37 @@ TEST_F(MainWindowTest, LostDeviceHoldsTheFrameWithSoundPausedAndOffersTheDialog)
     EXPECT_FALSE(SOUND_IsAllPaused());
     EXPECT_EQ(manager->State(), qel::PCDeviceManager::kStateRunning);
     SetSetupDialogRunner(nullptr);
+}
+
+// The settings the dialog gave were tried and the device is still lost: it is
+// not offered again every 100 ms, the game ends naming what failed. Without
+// a display (and no dialog to ask) it ends at once.
+TEST_F(MainWindowTest, ADeviceTheChosenSettingsCannotRestoreEndsTheGame) {
+    SetSetupDialogRunner([](qel::PCDeviceManager::Settings&, qel::WindowHandle, bool) { return true; });
+    static_cast<qel::gfx::NullGfxSystem*>(manager->System())->Faults().refuseCreate = true;
+    manager->SetState(qel::PCDeviceManager::kStateLostNotResettable);
+    EXPECT_EQ(PumpMessages(), 0);
+    EXPECT_EXIT(PumpMessages(), ::testing::ExitedWithCode(kFatalExitCodeMainThread),
+                "The graphics device could not be restored: the device cannot be created, reset or validated");
+    SetSetupDialogRunner(nullptr);
+    EXPECT_EXIT(
+        {
+            setenv("VEMRA_HEADLESS", "1", 1);
+            PumpMessages();
+            PumpMessages();
+        },
+        ::testing::ExitedWithCode(kFatalExitCodeMainThread), "The graphics device could not be restored");
+}
+
+// A quit request (the window closed, SIGTERM) ends the hold of a device that
+// stays lost; the pump does not wait for it to come back.
+TEST_F(MainWindowTest, AQuitRequestEndsTheHoldOfALostDevice) {
+    manager->SetState(qel::PCDeviceManager::kStateLost);
+    EXPECT_EQ(PumpMessages(), 0);  // notices the inactive window
+    qel::QueueWindowEvent(Event(WindowEventKind::Close));
+    EXPECT_EQ(PumpMessages(), 0);  // would hold for ever without the request
+    EXPECT_TRUE(IsQuitRequested());
+    EXPECT_FALSE(SOUND_IsOutputPaused());
 }
 
 TEST_F(MainWindowTest, CancellingTheLostDeviceDialogQuits) {

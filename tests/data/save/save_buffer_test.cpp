@@ -237,6 +237,22 @@ TEST_F(SaveBufferTest, UnitRecordsSaveTheMovedGroupsAndRestoreThem) {
     SAVE_SaveUnitRecord(3, level);
     SAVE_RestoreUnitRecord(3, target);
     EXPECT_EQ(target.heightPlane, -kSaveNoHeightPlane);
+
+    // A record from outside whose offset or plane is no number is refused
+    // whole: the terrain stays where it is.
+    for (const uint32_t at : {16u + 8u, 8u}) {
+        uint8_t* record = SAVE_SaveUnitRecord(3, level);
+        ASSERT_NE(record, nullptr);
+        SaveStoreU32(record + at, 0x7FC00000u);
+        SaveTerrainGroup kept[4];
+        kept[2].position = qel::Vector3(10, 10, 10);
+        SaveUnitLevelState refused;
+        refused.groups = kept;
+        refused.groupCount = 4;
+        EXPECT_FALSE(SAVE_RestoreUnitRecord(3, refused)) << at;
+        EXPECT_EQ(kept[2].position.z, 10.0f);
+        EXPECT_EQ(refused.terrainFlags, 0u);
+    }
 }
 
 TEST_F(SaveBufferTest, RebufferingAUnitQueuesItsFullAndMovedRecordsOnly) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -475,7 +476,9 @@ TEST_F(SaveGameTest, LinkJointBlockRoundTripsAndReportsAFullWriter) {
     SaveSizedWriter small{0, 28, block, false};
     EXPECT_FALSE(SAVE_WriteLinkJoints(small, joints, 2));
 
-    SaveLinkJoint back[2];
+    // The reader names the joints it expects (their offsets); the block
+    // gives their state.
+    SaveLinkJoint back[2] = {{"a", false, 3, 0.0f, 0.0f}, {"b", true, 9, 0.0f, 0.0f}};
     SaveSizedReader reader{block, sizeof block};
     ASSERT_TRUE(SAVE_ReadLinkJoints(reader, back, 2));
     EXPECT_TRUE(back[0].engaged);
@@ -484,6 +487,36 @@ TEST_F(SaveGameTest, LinkJointBlockRoundTripsAndReportsAFullWriter) {
     EXPECT_EQ(back[0].body2Coord, -2.0f);
     SaveSizedReader shortReader{block, 20};
     EXPECT_FALSE(SAVE_ReadLinkJoints(shortReader, back, 2));
+    EXPECT_STREQ(shortReader.failure, "the record ends early");
+}
+
+// Nothing of a block that is short or out of range reaches the joints.
+TEST_F(SaveGameTest, ALinkJointBlockOutOfRangeIsRefusedWhole) {
+    const SaveLinkJoint joints[2] = {{"a", true, 3, 1.5f, -2.0f}, {"b", false, 9, 0.25f, 4.0f}};
+    uint8_t good[32];
+    SaveSizedWriter writer{0, sizeof good, good, false};
+    ASSERT_TRUE(SAVE_WriteLinkJoints(writer, joints, 2));
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    uint32_t nanBits = 0;
+    std::memcpy(&nanBits, &nan, sizeof nanBits);
+    const struct {
+        size_t at;
+        uint32_t value;
+        const char* failure;
+    } cases[] = {{16, 0x12345678u, "a link joint's engaged word out of range"},
+                 {20, 4u, "a link joint saved for another joint"},
+                 {24, nanBits, "a link joint's coordinate out of range"}};
+    for (const auto& c : cases) {
+        uint8_t block[32];
+        std::memcpy(block, good, sizeof block);
+        SaveStoreU32(block + c.at, c.value);
+        SaveLinkJoint back[2] = {{"a", false, 3, 7.0f, 7.0f}, {"b", true, 9, 7.0f, 7.0f}};
+        SaveSizedReader reader{block, sizeof block};
+        EXPECT_FALSE(SAVE_ReadLinkJoints(reader, back, 2)) << c.failure;
+        EXPECT_STREQ(reader.failure, c.failure);
+        EXPECT_FALSE(back[0].engaged) << "the first joint stays as it was";
+        EXPECT_EQ(back[0].body1Coord, 7.0f);
+    }
 }
 
 }  // namespace

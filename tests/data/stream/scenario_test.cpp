@@ -193,6 +193,23 @@ TEST_F(Scenarios, DatabaseMakesOneStartedObjectPerItemAndSkipsDamagedOnes) {
     EXPECT_EQ(qel::ScenarioManager_Records().size(), 6u);
 }
 
+// A fuzz finding: an entry table one byte off its alignment was read as
+// words (undefined behaviour); it is refused as damage.
+TEST_F(Scenarios, AnEntryTableOffItsAlignmentIsRefused) {
+    LoadItem(datagen::BuildScenarioSection({107, kMineId, {"abc", "def"}, {}}));
+    auto* base = static_cast<uint8_t*>(DTP_GetLoadedData(107));
+    const uint32_t size = DTP_GetLoadedDataSize(107);
+    std::vector<UnitOverlayRequest> entries;
+    const char* why = "";
+    ASSERT_TRUE(qel::Scenario_ReadEntries(reinterpret_cast<const ScenarioDataRecord*>(base), size, &entries, &why));
+    EXPECT_EQ(entries.size(), 2u);
+    qel::StoreLE32(base + 8, qel::LoadLE32(base + 8) + 1);
+    entries.clear();
+    EXPECT_FALSE(qel::Scenario_ReadEntries(reinterpret_cast<const ScenarioDataRecord*>(base), size, &entries, &why));
+    EXPECT_STREQ(why, "unit entries not aligned");
+    EXPECT_TRUE(entries.empty());
+}
+
 TEST_F(Scenarios, ActivateRunsOnceAndDeactivateOnlyAfterIt) {
     LoadItem(datagen::BuildScenarioSection({101, kMineId, {"unit_a"}, {}}));
     LoadDatabase({101});

@@ -92,6 +92,25 @@ TEST_F(StreamGroups, ANewCellRequestsItsGroupsAndDumpsOnlyThoseItNoLongerNames) 
     EXPECT_TRUE(STREAM_AllStreamGroupsLoaded());
 }
 
+// A group whose file is empty or missing never loads; it is told apart from
+// one still on its way, so that a level load waiting for every group can end
+// on it, and it goes with its entry.
+TEST_F(StreamGroups, AGroupWhoseFileCannotBeReadIsReportedUntilItIsDumped) {
+    StreamUnit* unit = LoadCells();
+    m_stack.Write("StreamGroups/a.res", {});
+    char file[512] = {};
+    const float west[3] = {50, 0, 0};
+    STREAM_UpdateStreamGroups(unit, west);
+    m_stack.Drain();
+    EXPECT_EQ(Names(), "a-b+");
+    EXPECT_FALSE(STREAM_AllStreamGroupsLoaded());
+    ASSERT_TRUE(STREAM_FailedStreamGroupFile(file, sizeof file));
+    EXPECT_NE(std::string(file).find("StreamGroups\\a.res"), std::string::npos) << file;
+    const float north[3] = {350, 0, 0};
+    STREAM_UpdateStreamGroups(unit, north);
+    EXPECT_FALSE(STREAM_FailedStreamGroupFile(file, sizeof file));
+}
+
 TEST_F(StreamGroups, FrozenGroupsAndPositionsOutsideEveryCellChooseNothing) {
     StreamUnit* unit = LoadCells();
     const float nowhere[3] = {-50, 0, 0};

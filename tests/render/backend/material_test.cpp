@@ -349,6 +349,24 @@ TEST(ShaderLibSection, LibrariesAreSharedByIdAndReleasedWithTheirLastReference) 
     EXPECT_EQ(section.FindResource(0), -1);
 }
 
+TEST(ShaderLibSection, ALibrarysShadersNameTheFileItCameFromAndTheFirstFileKeepsASharedOne) {
+    ShaderLibSection section;
+    section.SetLoadingFileName("PCENGLISH\\shaderlib.res");
+    const datagen::Bytes blob = datagen::BuildShaderLibrary(0, datagen::BuildShaderTable({{9, 0x5151, datagen::MinimalShaderTokens(false)}}, {0}));
+    PCShaderLib* first = LoadLibrary(section, 43, blob);
+    section.SetLoadingFileName("PCENGLISH\\other.res");
+    PCShaderLib* second = LoadLibrary(section, 44, blob);
+    section.SetLoadingFileName(nullptr);
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    const PCShaderBase* shared = first->Table()->GetShaderVariant(0);
+    ASSERT_NE(shared, nullptr);
+    EXPECT_EQ(second->Table()->GetShaderVariant(0), shared);
+    EXPECT_EQ(shared->Source(), "PCENGLISH\\shaderlib.res");
+    section.ReleaseResource(43);
+    section.ReleaseResource(44);
+}
+
 TEST(ShaderLibSection, AReplacedLibraryKeepsItsHandle) {
     ShaderLibSection section;
     LoadLibrary(section, 41, Library(true, 1));

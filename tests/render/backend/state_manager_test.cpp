@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "core/fatal/fatal_error.h"
 #include "null_system_fixture.h"
 #include "render/backend/pc_shader.h"
 #include "render/backend/pc_state_manager.h"
@@ -260,6 +261,32 @@ TEST_F(StateManagerTest, WarmUpDrawsOncePerRecordedMask) {
     Calls();
     sm->WarmUpShader(&unknown, nullptr, nullptr);
     EXPECT_TRUE(Calls().empty());
+}
+
+// The submission job binds shaders; a data file's shader the device refuses
+// cannot be right, and the next device check on the main thread says which
+// file it was. A built-in shader is the device's own failure: the device is
+// only given up, as for any resource it refuses.
+TEST_F(StateManagerTest, ARefusedShaderOfADataFileEndsTheGameNamingTheFile) {
+    const uint8_t entry[] = {7, 0, 0, 0, 24, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                             0x00, 0x03, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0};
+    qel::PCPixelShader builtIn(entry, sizeof entry, true);
+    system_->Faults().failResourceCreation = 1;
+    sm->SetPixelShader(&builtIn);
+    EXPECT_EQ(manager->State(), PCDeviceManager::kStateLostNotResettable);
+    EXPECT_FALSE(manager->CheckDeviceLost());
+    EXPECT_NE(manager->FailureText().find("the graphics system refuses the device"), std::string::npos)
+        << manager->FailureText();
+
+    Recreate();
+    sm = manager->StateManager();
+    qel::PCPixelShader fromFile(entry, sizeof entry, true);
+    fromFile.SetSource("PCENGLISH\\shaderlib.res");
+    system_->Faults().failResourceCreation = 1;
+    sm->SetPixelShader(&fromFile);
+    EXPECT_EQ(manager->State(), PCDeviceManager::kStateLostNotResettable);
+    EXPECT_EXIT(manager->CheckDeviceLost(), ::testing::ExitedWithCode(kFatalExitCodeMainThread),
+                "Corrupt shader library PCENGLISH.shaderlib.res: the graphics device refuses one of its shaders");
 }
 
 TEST(Irradiance, ConstantsMatchTheGoldenRows) {
