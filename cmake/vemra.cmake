@@ -131,21 +131,7 @@ function(_vemra_test_pch_target)
     target_compile_options(vemra_test_pch PRIVATE -D_REENTRANT ${VEMRA_TEST_COMPILE_OPTIONS})
     get_target_property(_opts vemra_test_pch COMPILE_OPTIONS)
     set_property(GLOBAL PROPERTY VEMRA_TEST_PCH_OPTIONS "${_opts}")
-    # Where code is position independent (a shared-engine tree) the test
-    # executables compile as PIE, but an object library would get PIC, and
-    # clang refuses a precompiled header built with the other one.
-    if(CMAKE_POSITION_INDEPENDENT_CODE)
-      set_target_properties(vemra_test_pch PROPERTIES POSITION_INDEPENDENT_CODE OFF)
-      target_compile_options(vemra_test_pch PRIVATE ${CMAKE_CXX_COMPILE_OPTIONS_PIE})
-    endif()
     target_precompile_headers(vemra_test_pch PRIVATE <gtest/gtest.h> <gmock/gmock.h>)
-    # With position-independent code on (a shared-engine tree) the object
-    # library would compile with -fPIC and the test executables with -fPIE,
-    # and clang refuses a header whose PIE level differs. The flag goes in a
-    # property of its own, so the options the test binaries compare stay equal.
-    if(CMAKE_POSITION_INDEPENDENT_CODE)
-      set_target_properties(vemra_test_pch PROPERTIES POSITION_INDEPENDENT_CODE OFF COMPILE_FLAGS -fPIE)
-    endif()
     # The test objects read the precompiled file itself, which compiling
     # vemra_test_pch writes; a dependency on that target orders only its
     # generated sources, not its compile, so a test object could start before
