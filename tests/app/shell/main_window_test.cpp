@@ -237,7 +237,7 @@ TEST_F(MainWindowTest, AQuitRequestEndsTheHoldOfALostDevice) {
     qel::QueueWindowEvent(Event(WindowEventKind::Close));
     EXPECT_EQ(PumpMessages(), 0);  // would hold for ever without the request
     EXPECT_TRUE(IsQuitRequested());
-    EXPECT_FALSE(SOUND_IsOutputPaused());
+    EXPECT_FALSE(SOUND_IsAllPaused());
 }
 
 TEST_F(MainWindowTest, CancellingTheLostDeviceDialogQuits) {
