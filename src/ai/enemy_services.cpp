@@ -22,10 +22,6 @@ bool SegmentPlaneIntersect(qel::Vector3& out, const qel::Vector3& start, const q
     return true;
 }
 
-bool EnemyDataBlock::AcceptsMarkup(const MarkupItem* item) {
-    return item != nullptr && (item->flags & 0x0E000000u) != 0;
-}
-
 namespace {
 uint32_t s_gameFlags = 0;
 EnemySenseListener s_senseListener = nullptr;

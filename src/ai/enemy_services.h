@@ -5,6 +5,7 @@
 #pragma once
 #include <cstdint>
 
+#include "ai/enemy_data_block.h"
 #include "core/math/vector.h"
 #include "instance/instance.h"
 
@@ -19,10 +20,8 @@ bool ENEMY_IsPointOutOfReach(const Instance* enemy, const qel::Vector3& from, co
 bool SegmentPlaneIntersect(qel::Vector3& out, const qel::Vector3& start, const qel::Vector3& end,
                            const qel::Vector3& n, float d);
 
-// Markup the enemies use: the item's flags carry any of 0x0E000000.
-struct EnemyDataBlock {
-    static bool AcceptsMarkup(const MarkupItem* item);
-};
+// EnemyDataBlock::AcceptsMarkup (the markup the enemies use) is the block's
+// (ai/enemy_data_block.h).
 
 // The global game flag word the behaviour trees read; while kGameFlagEnemyPuppet
 // is set every enemy's behaviour evaluation takes its puppet behaviour.

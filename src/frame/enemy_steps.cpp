@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "ai/enemy_phases.h"
+#include "ai/enemy_process.h"
 #include "ai/enemy_registry.h"
 #include "ai/game_time.h"
 #include "core/tracker/game_tracker.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "ai/enemy_phases.h"
+#include "frame/enemy_phase_recorder.h"
 #include "ai/enemy_registry.h"
 #include "ai/game_time.h"
 #include "core/memory/allocator.h"
@@ -180,7 +180,6 @@ protected:
         GetCombatantList() = CombatantList{};
         GetSecondEnemyTable() = SecondEnemyTable{};
         ClearGlobalByteVars();
-        ClearEnemyPhaseLog();
         gGT = GameTracker{};
     }
     void TearDown() override { GetCombatantList() = CombatantList{}; }
@@ -246,13 +245,12 @@ TEST_F(EnemySteps, PhasesRunInOrderWithPendingAttachmentsAndTheClocks) {
     GetSecondEnemyTable().needsRenumbering = 1;
     gGT.frameTime = 2.0f;
     const GameTime before = GetCurrentGameTime();
+    INSTANCE_InitPool();
+    EnemyPhaseRecorder recorder(INSTANCE_Alloc());
 
     ENEMY_RunPhases01();
     for (int32_t phase = 2; phase < 5; ++phase) ENEMY_RunPhase(phase, gGT);   // 4 does nothing
-    const EnemyPhaseLog& log = GetEnemyPhaseLog();
-    ASSERT_EQ(log.count, 4);
-    for (int32_t k = 0; k < 4; ++k) EXPECT_EQ(log.phases[k], k);
-    EXPECT_EQ(log.routeUpdates, 1);
+    EXPECT_EQ(recorder.phases, (std::vector<int32_t>{0, 1, 2, 3}));
     EXPECT_EQ(holder.index, 1);
     EXPECT_EQ(GetSecondEnemyTable().needsRenumbering, 0);
     EXPECT_EQ(enemy.attachment.parentInstance, &parent);

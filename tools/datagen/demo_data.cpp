@@ -25,6 +25,7 @@
 #include "datagen/texture_writer.h"
 #include "datagen/unlockables_writer.h"
 #include "datagen/point_crate.h"
+#include "datagen/demo_enemy.h"
 
 namespace datagen {
 
@@ -356,6 +357,8 @@ void AddDemoLevelObjects(ArchiveWriter& archive) {
     ResFileSpec arm;
     arm.sections = {BuildObjectSection(kDemoArmObjectId, DemoArmDefinition())};
     archive.AddFile(std::string(kDemoLanguageFolder) + "\\demo_arm.res", BuildResFile(arm));
+    // The enemies.
+    AddDemoEnemyObjects(archive);
 }
 
 static ResSectionSpec DemoUnlockablesSection() {
