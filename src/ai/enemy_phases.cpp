@@ -1,5 +1,6 @@
 #include "ai/enemy_phases.h"
 
+#include "ai/enemy_data_block.h"
 #include "ai/enemy_registry.h"
 
 void EnemyRouting_Update() {}
@@ -8,6 +9,6 @@ void EnemyStateMachine_UpdateAlignment(EnemyAttach* record, Instance*) {
     if (record != nullptr) ++record->alignmentUpdates;
 }
 
-void EnemyGrounding_Update(EnemyData* enemy) {
+void EnemyGrounding_Update(EnemyDataBlock* enemy) {
     if (enemy != nullptr) ++enemy->groundingUpdates;
 }

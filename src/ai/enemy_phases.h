@@ -8,11 +8,11 @@
 
 struct Instance;
 struct EnemyAttach;
-struct EnemyData;
+class EnemyDataBlock;
 
 // The route service's per-frame update.
 void EnemyRouting_Update();
 // Aligns an enemy to its target and ground.
 void EnemyStateMachine_UpdateAlignment(EnemyAttach* record, Instance* instance);
 // Keeps an enemy on the ground.
-void EnemyGrounding_Update(EnemyData* enemy);
+void EnemyGrounding_Update(EnemyDataBlock* enemy);

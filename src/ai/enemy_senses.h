@@ -48,10 +48,13 @@ public:
 };
 
 // Keeps the believed positions of hostile targets current ("FirstThings",
-// phase 0, cost 0). Least form: its turn does nothing.
+// phase 0, cost 0; registered by its constructor). Least form: its turn does
+// nothing.
 class EnemySensesPositionUpdate : public EnemyProcess {
 public:
-    explicit EnemySensesPositionUpdate(Instance* owner) : EnemyProcess(owner) {}
+    explicit EnemySensesPositionUpdate(Instance* owner) : EnemyProcess(owner) {
+        RegisterEnemyProcess(owner, this, "FirstThings", 0);
+    }
     void Update() override {}
 };
 

@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "frame/enemy_phase_recorder.h"
+#include "support/enemy_object.h"
+#include "ai/enemy_data_block.h"
 #include "ai/enemy_registry.h"
 #include "ai/game_time.h"
 #include "core/memory/allocator.h"
@@ -145,28 +147,6 @@ TEST(CombatantList, CompactionKeepsTheOrderAndTellsEveryHolderItsIndex) {
     list = CombatantList{};
 }
 
-// An enemy-class object definition in the engine arena.
-struct EnemyObject {
-    ObjectTrackerEntry entry;
-    ObjectDefinition* def = nullptr;
-    ObjectDefinitionBlock* block = nullptr;
-    EnemyObject() {
-        qel::Allocator* heap = qel::GetDefaultAllocator();
-        def = static_cast<ObjectDefinition*>(heap->Alloc(sizeof(ObjectDefinition), qel::kMemTagMisc));
-        block = static_cast<ObjectDefinitionBlock*>(heap->Alloc(sizeof(ObjectDefinitionBlock), qel::kMemTagMisc));
-        *def = ObjectDefinition{};
-        *block = ObjectDefinitionBlock{};
-        block->flags = kObjectClassEnemy;
-        def->block = qel::Ref32<ObjectDefinitionBlock>(block);
-        entry.objectData = def;
-        entry.dataSize = sizeof(ObjectDefinition);
-    }
-    ~EnemyObject() {
-        qel::GetDefaultAllocator()->Free(block);
-        qel::GetDefaultAllocator()->Free(def);
-    }
-};
-
 uintptr_t Engaged(Instance* instance, int32_t query) {
     if (query != kEngagementQuery) return 1;
     gGT.combatCounters[0] += 1;
@@ -231,7 +211,7 @@ TEST_F(EnemySteps, PhasesRunInOrderWithPendingAttachmentsAndTheClocks) {
     Instance enemy, parent;
     enemy.object = &enemyObject.entry;
     enemy.attachment.ownerInstance = &enemy;
-    EnemyData data;
+    EnemyDataBlock data(&enemy);
     data.attach.pendingParent = &parent;
     data.attach.segment = -3;   // marker 3
     enemy.familyData = &data;

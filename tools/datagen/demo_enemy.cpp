@@ -59,6 +59,26 @@ ObjectDefinitionSpec DemoEnemyDefinition() {
     return enemy;
 }
 
+void AddDemoEnemies(LevelSpec& spec, const float start[3]) {
+    // Both face +y (a heading of pi faces (0, 1, 0)): the front one toward
+    // the player, the back one away from it.
+    const float facePositiveY = 3.14159265f;
+    const float along[2] = {-kDemoEnemyFrontDistance, kDemoEnemyBackDistance};
+    const char* names[2] = {"enemy_front", "enemy_back"};
+    for (int32_t k = 0; k < 2; ++k) {
+        LevelIntroSpec enemy;
+        enemy.objectId = kDemoEnemyObjectId;
+        enemy.uniqueId = kDemoEnemyIntros[k];
+        enemy.name = names[k];
+        enemy.nameNumber = static_cast<uint16_t>(k);
+        enemy.position[0] = start[0];
+        enemy.position[1] = start[1] + along[k];
+        enemy.position[2] = 0.0f;
+        enemy.rotation[2] = facePositiveY;
+        spec.intros.push_back(enemy);
+    }
+}
+
 void AddDemoEnemyObjects(ArchiveWriter& archive) {
     ResFileSpec file;
     file.sections = {BuildAnimationSection(DemoTurnAnimation()),

@@ -8,6 +8,7 @@
 
 #include "datagen/archive_writer.h"
 #include "datagen/enemy_data_writer.h"
+#include "datagen/level_writer.h"
 #include "datagen/object_writer.h"
 
 namespace datagen {
@@ -20,5 +21,13 @@ EnemyDataSpec DemoEnemyData();
 ObjectDefinitionSpec DemoEnemyDefinition();
 // The demo enemies' object files.
 void AddDemoEnemyObjects(ArchiveWriter& archive);
+// The demo enemies placed around the player start `start` (which faces -y,
+// the way the game camera behind the player looks): "demo_enemy00" 800 in
+// front of the player facing it, and "demo_enemy01" 3000 behind it, beyond
+// the camera that stands 1200 behind the player, facing away.
+inline constexpr int32_t kDemoEnemyIntros[2] = {3621, 3622};
+inline constexpr float kDemoEnemyFrontDistance = 800.0f;
+inline constexpr float kDemoEnemyBackDistance = 3000.0f;
+void AddDemoEnemies(LevelSpec& spec, const float start[3]);
 
 }  // namespace datagen

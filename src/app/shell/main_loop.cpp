@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "ai/enemy_birth.h"
 #include "ai/enemy_nav_list.h"
 #include "ai/sensors.h"
 #include "app/settings/registry_settings.h"
@@ -685,6 +686,9 @@ int MainLoop() {
         const size_t unitObjectsAt = std::strlen(line);
         std::snprintf(line + unitObjectsAt, sizeof line - unitObjectsAt, ", unit objects %d",
                       STREAM_CountUnitObjectEntities());
+        // The instances that carry an enemy data block at the last pass.
+        const size_t enemiesAt = std::strlen(line);
+        std::snprintf(line + enemiesAt, sizeof line - enemiesAt, ", enemies %d", ENEMY_CountBlocks());
         g_exitSummary = line;
     }
     ShutdownGame();

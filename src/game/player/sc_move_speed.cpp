@@ -117,7 +117,7 @@ void Move_RampAdjust(Instance* instance, Agent* agent) {
     if (!(dt > 0.0f)) return;
     qel::Vector3 b;
     qel::Vector3FromHeading(b, instance->rotation.z);
-    const qel::Vector3 velocity = INSTANCE_GetVelocity(instance);
+    const qel::Vector3 velocity = INSTANCE_GetStoredVelocity(instance);
     const float u = qel::Vector3Dot(velocity, b);
     if (!(v > u)) return;
     const float k = std::fmin((v - u) / dt, v / dt);
@@ -223,7 +223,7 @@ void PSCAF_P_Move_Speed(Agent* agent) {
         }
     }
     // 10: the change the movement step is asked for.
-    const qel::Vector3 velocity = INSTANCE_GetVelocity(instance);
+    const qel::Vector3 velocity = INSTANCE_GetStoredVelocity(instance);
     const qel::Vector3 delta(move.x - velocity.x, move.y - velocity.y, move.z - velocity.z);
     Player::MoveRequest& request = player->moveRequests[kFootSpeedRequest];
     if (IsZero(delta)) {
@@ -307,7 +307,7 @@ void Move_SlopeSpeed(Agent* agent) {
         target = (lo + Clamp(t, 0.0f, 1.0f) * (hi - lo)) * speedFactor;
     }
     // 6-7: the speed along the move direction steps toward the target.
-    const qel::Vector3 world = INSTANCE_GetVelocity(instance);
+    const qel::Vector3 world = INSTANCE_GetStoredVelocity(instance);
     const qel::Vector3 carried = player->GetSupportVelocity(nullptr, nullptr);
     const qel::Vector3 v(world.x - carried.x, world.y - carried.y, world.z - carried.z);
     const float along = qel::Vector3Dot(v, o);

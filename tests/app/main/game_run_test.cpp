@@ -3206,3 +3206,37 @@ TEST_F(GameRunTest, TheStickPulledBackTurnsThePlayerOnTheSpotUntilItRests) {
     }
     EXPECT_NE(errors.find(", player state demo_idle/demo_upper, state changes 2"), std::string::npos) << errors;
 }
+
+// The demo's two enemies are born with their data blocks: every gameplay
+// frame traces each with its data's maximum health (the difficulty factor is
+// 1 without a table), its first component set's key and its standing
+// processes in their lists, and the exit line counts them.
+TEST_F(GameRunTest, TheDemoEnemiesAreBornWithTheirBlocksAndStandingProcesses) {
+    std::string errors;
+    ASSERT_EQ(RunToEnd({}, {{"VEMRA_FRAMES", "30"}, {"VEMRA_TRACE", "enemy"}}, &errors), 0) << errors;
+    std::map<std::string, int> lines;
+    std::istringstream in(errors);
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind("trace enemy frame ", 0) != 0) continue;
+        int frame = 0, key = -1, health = 0, maximum = 0, procs = 0;
+        char name[64] = {};
+        unsigned long long flags = 0;
+        float x, y, z;
+        ASSERT_EQ(std::sscanf(line.c_str(), "trace enemy frame %d %63s flags %llx pos %f %f %f key %d health %d/%d procs %d",
+                              &frame, name, &flags, &x, &y, &z, &key, &health, &maximum, &procs),
+                  10)
+            << line;
+        EXPECT_EQ(key, 0) << line;
+        EXPECT_EQ(health, 100) << line;
+        EXPECT_EQ(maximum, 100) << line;
+        EXPECT_EQ(procs, 14) << line;
+        ++lines[name];
+    }
+    EXPECT_GT(lines["demo_enemy00"], 20);
+    EXPECT_EQ(lines["demo_enemy00"], lines["demo_enemy01"]);
+    int enemies = -1;
+    const size_t at = errors.find(", enemies ");
+    ASSERT_NE(at, std::string::npos) << errors;
+    ASSERT_EQ(std::sscanf(errors.c_str() + at, ", enemies %d", &enemies), 1) << errors;
+    EXPECT_EQ(enemies, 2);
+}
