@@ -204,6 +204,32 @@ void EnemyComponentSelector::SelectForDamage(Instance* instance, uint32_t damage
     advancePermit = 1;
 }
 
+void EnemyComponentSelector::SelectByScore(Instance* instance) {
+    const EnemyObjectDataRecord* data = ENEMY_GetObjectDataRecord(instance);
+    if (data == nullptr) return;
+    const qel::Ref32<EnemyComponentSet>* sets = data->sets.Get();
+    const EnemyComponentSet* best = nullptr;
+    int32_t bestScore = 0;
+    for (uint32_t i = 0; sets != nullptr && i < data->setCount; ++i) {
+        const EnemyComponentSet* set = sets[i].Get();
+        if (set == nullptr) continue;
+        const bool exclusive = (set->setFlags & kEnemySetExclusive) != 0;
+        int32_t score = 0;
+        if (set->selectFlags >= 0 && !(exclusive && set->key != static_cast<uint32_t>(currentKey))) {
+            score = exclusive ? 2 : 1;
+            if (set->setFlags & kEnemySetNeedsHealthBand)
+                score = HealthInBand(instance, set->healthBandMin, set->healthBandMax) ? score + 1 : 0;
+            if (score > 0 && (set->setFlags & kEnemySetNeedsDamage)) score = advancePermit != 0 ? score + 1 : 0;
+        }
+        // A set scoring 0 can only be the current one here.
+        if (score > bestScore || (score == bestScore && set == current)) {
+            best = set;
+            bestScore = score;
+        }
+    }
+    Apply(instance, best != nullptr ? best : data->defaultSet.Get());
+}
+
 // ---- variant groups ----
 
 int32_t EnemyVariantGroups::Acquire(int32_t objectId, int32_t count) {

@@ -51,6 +51,14 @@ public:
     // a failing one rules it out. The chosen set becomes current with the
     // advance permit set.
     void SelectForDamage(Instance* instance, uint32_t damageType, float amount);
+    // The per-frame choice by score: a set scores 0 when its selection word
+    // is negative, or when it is exclusive and not the current key; else 2
+    // when exclusive, 1 otherwise, plus 1 for a health band it is in (0 when
+    // it is out of it) and plus 1 for the advance permit it needs (0 without
+    // it). The best score wins, the current set among equals, else the
+    // earlier; a set scoring 0 stays only when current; the default set when
+    // nothing scores.
+    void SelectByScore(Instance* instance);
     // Makes a set current: the target is cleared when it asks, its part mask
     // and animation event apply and the enemy script hears of it; then its
     // key becomes current and the permit is cleared. Nothing when current.

@@ -1,8 +1,8 @@
-// What the enemy's process handler drives besides the state machine and the
-// behaviour chains (ai/state/enemy_state_machine.h, ai/behavior/enemy_behavior.h,
-// whose frame operations live in enemy_frame_drive.cpp): the synchronisation
-// of a flying enemy with its 3D mover and the debug text drawn at an enemy.
-// Main thread only.
+// What the enemy's process handler drives besides the state machine (whose
+// frame operations, declared in ai/state/enemy_state_machine.h, live in
+// enemy_frame_drive.cpp) and the behaviour chains (ai/behavior): the
+// synchronisation of a flying enemy with its 3D mover and the debug text drawn
+// at an enemy. Main thread only.
 #pragma once
 #include <cstdint>
 

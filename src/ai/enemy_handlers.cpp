@@ -290,10 +290,13 @@ void ENEMY_TraceFrame() {
         if (block == nullptr) continue;
         const char* name = instance->object != nullptr && instance->object->name != nullptr ? instance->object->name : "?";
         const qel::HealthComponent* health = instance->health;
-        qel::TracePrint("enemy", "frame %d %s%02u flags %" PRIx64 " pos %.9g %.9g %.9g key %d health %d/%d procs %d",
+        qel::TracePrint("enemy",
+                        "frame %d %s%02u flags %" PRIx64 " pos %.9g %.9g %.9g key %d health %d/%d procs %d"
+                        " onscreen %d weapon %d",
                         gGT.gameplayFrameCounter, name, instance->nameNumber, block->flags.Value(), instance->position.x,
                         instance->position.y, instance->position.z, block->selector.currentKey,
                         health != nullptr ? health->m_health : 0, health != nullptr ? health->m_maximum : 0,
-                        block->CountListedProcesses());
+                        block->CountListedProcesses(), (block->statusFlags & kEnemyStatusOnScreen) ? 1 : 0,
+                        block->weapons[0].held.Get() != nullptr ? 1 : 0);
     }
 }

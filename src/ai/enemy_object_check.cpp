@@ -23,6 +23,7 @@ uint32_t ComponentBytes(uint32_t slot) {
     case kEnemySlotPhysicsProxy: return sizeof(EnemyPhysicsProxyComponent);
     case kEnemySlotSpawn: return sizeof(EnemySpawnComponent);
     case kEnemySlotMovement: return sizeof(EnemyMovementComponent);
+    case kEnemySlotMeter: return sizeof(EnemyMeterParams);
     default: return 4;
     }
 }

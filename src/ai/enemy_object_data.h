@@ -104,6 +104,20 @@ static_assert(sizeof(EnemyPhysicsProxyComponent) == 28);
 static_assert(offsetof(EnemyPhysicsProxyComponent, followVertically) == 24);
 static_assert(offsetof(EnemyPhysicsProxyComponent, collisionMask) == 26);
 
+// +176: the combat meter's parameters (optional; without them the maximum is
+// 2000 and the threshold 1000).
+struct EnemyMeterParams {
+    int32_t maximum;             // 0
+    int32_t threshold;           // 4
+    int32_t reserved8[2];
+    int32_t senseGain;           // 16: on a type-2 sense event
+    int32_t hitGain;             // 20: on an animation-event hit
+    int32_t reserved24;
+    int32_t decay;               // 28: taken off the meter every frame
+};
+static_assert(sizeof(EnemyMeterParams) == 32);
+static_assert(offsetof(EnemyMeterParams, senseGain) == 16 && offsetof(EnemyMeterParams, decay) == 28);
+
 // +196: how a spawned enemy enters.
 struct EnemySpawnComponent {
     uint16_t reserved0;
@@ -157,6 +171,7 @@ enum EnemyComponentSlot : uint32_t {
     kEnemySlotSidestep = 164,
     kEnemySlotHitFilter = 168,
     kEnemySlotPuppetBehavior = 172,
+    kEnemySlotMeter = 176,
     kEnemySlotPhysicsProxy = 188,
     kEnemySlotSenseData192 = 192,
     kEnemySlotSpawn = 196,

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "ai/enemy_process.h"
+#include "core/math/quat.h"
 #include "core/math/vector.h"
 #include "instance/instance_handle.h"
 
@@ -122,6 +123,7 @@ private:
 // set up.
 struct EnemyMover {
     qel::Vector3 position;
+    qel::Quat orientation;   // a flying mover's, in its own axes
     bool placed = false;
 
     void PlaceAt(const qel::Vector3& at) {

@@ -10,6 +10,10 @@
 
 struct Instance;
 
+// Every turn: the component set chosen by score (EnemyComponentSelector::
+// SelectByScore), the combat hold time's two words cleared once it is reached
+// and the combat meter lowered by the decay of the first meter parameters
+// from the current set on, never below 0.
 class EnemyFirstThings : public EnemyProcess {
 public:
     // Registers in "FirstThings" (phase 0, cost 0).
@@ -17,6 +21,11 @@ public:
     void Update() override;
 };
 
+// Status bit 0x8: the enemy's reference bone (its object data's) in the view
+// space of player one's camera lies inside the four side planes of the view,
+// each widened by the margin |p| x sin(field of view x k) (times the display
+// aspect for the left and right planes); a point on a plane is inside, one
+// behind the camera outside. Set without a current camera.
 class EnemyOnScreen : public EnemyProcess {
 public:
     // Registers in "OnScreen" (phase 1, cost 1.0).
@@ -24,6 +33,10 @@ public:
     void Update() override;
 };
 
+// Fits the proxy capsule to the skeleton while status bit 0x2000000 (along the
+// root bone) or 0x1000000 (upright) asks for it, else puts the default
+// capsule back once; skipped while the enemy has a companion with object
+// data. A fitted cylinder is never shorter than 0.1.
 class EnemyProxyAdjust : public EnemyProcess {
 public:
     // Registers in "ProxyAdjust" (phase 2, cost 0).
@@ -32,7 +45,10 @@ public:
 };
 
 // A carried object the enemy creates once and lets go of later; the weapon
-// form joins "Init" when it is set up (cost 1.0).
+// form joins "Init" when it is set up (cost 1.0). Its turn births the object
+// at the holding bone, hands it to the enemy (message 380), removes its
+// physics and leaves the list; when the object is not loaded the id becomes
+// -1 and every later turn fails at once.
 class EnemyWeapon : public EnemyProcess {
 public:
     explicit EnemyWeapon(Instance* owner);
@@ -64,5 +80,7 @@ public:
 // has none) in its stream unit with its rotation; null when the object is not
 // loaded or the birth fails.
 Instance* ENEMY_SpawnHeldObject(Instance* enemy, int32_t objectId, int32_t bone, uint32_t extra);
-// The default capsule (or the first proxy settings of the enemy's sets).
+// The default capsule (radius 101.136, height 448.791, vertical offset 63.21;
+// or the first proxy settings from the enemy's current set on), standing on
+// the vertical offset and tilted about x; clears status bit 0x4000000.
 void ENEMY_ResetPhysicsProxy(Instance* enemy);

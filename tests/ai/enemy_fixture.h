@@ -5,8 +5,11 @@
 #include <cstdint>
 #include <cstring>
 #include <new>
+#include <string>
+#include <vector>
 
 #include "ai/enemy_data_block.h"
+#include "core/debug/debug_channel.h"
 #include "core/memory/allocator.h"
 #include "core/memory/arena.h"
 #include "data/objects/object_tracker.h"
@@ -75,4 +78,31 @@ public:
 
     Instance* instance = nullptr;
     EnemyDataBlock* block = nullptr;
+};
+
+// While one lives, the lines written on the "Enemy" channel are kept in
+// Lines() (emptied at construction) instead of reaching the log.
+class EnemyLineCapture {
+public:
+    EnemyLineCapture() : m_sink(qel::SetDebugSink(&Keep)), m_threshold(qel::GetDebugLogThreshold()) {
+        Lines().clear();
+        qel::SetDebugLogThreshold(10);
+    }
+    ~EnemyLineCapture() {
+        qel::SetDebugSink(m_sink);
+        qel::SetDebugLogThreshold(m_threshold);
+    }
+    EnemyLineCapture(const EnemyLineCapture&) = delete;
+    EnemyLineCapture& operator=(const EnemyLineCapture&) = delete;
+    static std::vector<std::string>& Lines() {
+        static std::vector<std::string> lines;
+        return lines;
+    }
+
+private:
+    static void Keep(const qel::DebugChannel* channel, const char* text) {
+        if (channel != nullptr && std::strcmp(channel->m_name, "Enemy") == 0) Lines().emplace_back(text);
+    }
+    qel::DebugSink m_sink;
+    int32_t m_threshold;
 };

@@ -27,6 +27,7 @@ EnemyDataSpec DemoEnemyData() {
     // The relaxed sense parameters: their layout belongs to the senses.
     standing.otherSlots[kEnemySlotSenseMode0] = std::vector<uint8_t>(32, 0);
     EnemyWeaponComponent weapon{};
+    weapon.objectIds[0] = kDemoEnemyWeaponObjectId;
     weapon.bones[0] = 1;
     weapon.throwSpeed = 10.0f;
     standing.weapon = weapon;
@@ -39,6 +40,7 @@ EnemyDataSpec DemoEnemyData() {
     data.sets = {standing, wounded};
     data.defaultSet = 0;
     data.onScreenBone = 2;
+    data.onScreenFactor = 0.0f;
     return data;
 }
 
@@ -56,6 +58,7 @@ ObjectDefinitionSpec DemoEnemyDefinition() {
     enemy.animIds = {kDemoTurnAnimationId};
     enemy.defaultAnim = 0;
     enemy.enemyData = DemoEnemyData();
+    enemy.dependencies = {kDemoEnemyWeaponObjectId};
     return enemy;
 }
 
@@ -84,6 +87,9 @@ void AddDemoEnemyObjects(ArchiveWriter& archive) {
     file.sections = {BuildAnimationSection(DemoTurnAnimation()),
                      BuildObjectSection(kDemoEnemyObjectId, DemoEnemyDefinition())};
     archive.AddFile(std::string(kDemoLanguageFolder) + "\\demo_enemy.res", BuildResFile(file));
+    ResFileSpec weapon;
+    weapon.sections = {BuildObjectSection(kDemoEnemyWeaponObjectId, DemoGearDefinition())};
+    archive.AddFile(std::string(kDemoLanguageFolder) + "\\demo_enemyweapon.res", BuildResFile(weapon));
 }
 
 }  // namespace datagen

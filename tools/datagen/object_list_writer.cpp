@@ -112,6 +112,7 @@ const std::map<int32_t, ObjectListEntry>& DemoObjects() {
         {kDemoPointCrateObjectId, {"demo_pointcrate", {}}},
         // The demo enemy (datagen/demo_enemy.h).
         {kDemoEnemyObjectId, {"demo_enemy", {}}},
+        {kDemoEnemyWeaponObjectId, {"demo_enemyweapon", {}}},
     };
     return objects;
 }

@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "ai/enemy_channel.h"
 #include "core/memory/allocator.h"
 
 namespace {
@@ -29,6 +30,14 @@ void LinkAndInit(Instance* instance, EnemyBehavior* node, int32_t& budget, int32
         child->Init(instance);
         LinkAndInit(instance, child, budget, count);
     }
+}
+
+// Whether `behavior` lies on the chain from `chain` up to (not including) the
+// root.
+bool OnChain(const EnemyBehavior* behavior, const EnemyBehavior* chain, const EnemyBehavior* root, int32_t limit) {
+    for (int32_t n = 0; chain != nullptr && chain != root && n < limit; chain = chain->parent, ++n)
+        if (chain == behavior) return true;
+    return false;
 }
 
 }  // namespace
@@ -131,12 +140,79 @@ bool EnemyBehaviorTreeContext::SendMessageToActiveChain(Instance* instance, Inst
     return false;
 }
 
-// The chain switches are the frame drive's; until it runs them the chains
-// stay as they are.
-void EnemyBehaviorTreeContext::ApplyPendingExit(Instance*) { pendingExit = 0; }
-void EnemyBehaviorTreeContext::SwitchToRequestedChain(Instance*) {
+void EnemyBehaviorTreeContext::ApplyPendingExit(Instance* instance) {
+    if (pendingExit == 0) return;
+    flags |= kBehaviorPendingExit;
+    if (activeChain != nullptr) {
+        ExitChain(instance, activeChain, nullptr);
+        if (activeChain == requestedChain && (flags & kBehaviorChainRequested)) {
+            requestedChain = nullptr;
+            flags &= ~kBehaviorChainRequested;
+        }
+        if (activeChain == markedBehavior && (flags & kBehaviorMarked)) {
+            markedBehavior = nullptr;
+            flags &= ~kBehaviorMarked;
+        }
+        activeChain = nullptr;
+    }
+    pendingExit = 0;
+}
+
+void EnemyBehaviorTreeContext::SwitchToRequestedChain(Instance* instance) {
+    EnemyBehavior* old = activeChain != nullptr ? activeChain : remainingChain;
+    EnemyBehavior* wanted = requestedChain;
+    if (!(old == wanted && (flags & kBehaviorChainRequested))) {
+        if (old != nullptr) ExitChain(instance, old, wanted);
+        activeChain = wanted;
+        if (wanted != nullptr) EnterChain(instance, wanted);
+    }
     requestedChain = nullptr;
     flags &= ~kBehaviorChainRequested;
 }
-uint32_t EnemyBehaviorTreeContext::ExitChain(Instance*, EnemyBehavior*, EnemyBehavior*) { return 0; }
-void EnemyBehaviorTreeContext::EnterChain(Instance*, EnemyBehavior* chain) { remainingChain = chain; }
+
+uint32_t EnemyBehaviorTreeContext::ExitChain(Instance* instance, EnemyBehavior* chain, EnemyBehavior* newChain) {
+    flags |= kBehaviorWalking;
+    uint32_t result = 0;
+    // A walk that never reaches the root (a broken tree) ends after as many
+    // steps as the tree has nodes.
+    const int32_t limit = nodeCount > 0 ? nodeCount : 1;
+    int32_t steps = 0;
+    EnemyBehavior* at = chain;
+    for (; at != nullptr && at != root; at = at->parent) {
+        if (++steps > limit) {
+            QEL_DPRINTF(ENEMY_Channel(), "EnemyBehaviorTreeContext::ExitChain: the chain does not reach the root\n");
+            at = nullptr;
+            break;
+        }
+        const bool leaving = newChain == nullptr || !OnChain(at, newChain, root, limit);
+        if (at->inExit) {
+            result = ((flags >> 9) << 8) | ((flags & kBehaviorStateEnded) ? 1u : 0u);
+        } else {
+            at->inExit = 1;
+            result = at->Exit(instance, chain, (flags & kBehaviorStateEnded) != 0, (flags & kBehaviorStateEndedFlag) != 0,
+                              newChain, leaving);
+            at->lastExitResult = static_cast<uint8_t>(result & 0xFF);
+            at->inExit = 0;
+        }
+        if (at->lastExitResult == 0) break;
+    }
+    remainingChain = at != root ? at : nullptr;
+    flags &= ~kBehaviorWalking;
+    return result;
+}
+
+void EnemyBehaviorTreeContext::EnterChain(Instance* instance, EnemyBehavior* chain) {
+    flags |= kBehaviorWalking;
+    const int32_t limit = nodeCount > 0 ? nodeCount : 1;
+    int32_t steps = 0;
+    for (EnemyBehavior* at = chain; at != nullptr && at != root; at = at->parent) {
+        if (++steps > limit) {
+            QEL_DPRINTF(ENEMY_Channel(), "EnemyBehaviorTreeContext::EnterChain: the chain does not reach the root\n");
+            break;
+        }
+        const bool newlyEntered = !OnChain(at, remainingChain, root, limit);
+        at->Activate(instance, chain, newlyEntered);
+    }
+    flags &= ~(kBehaviorPendingExit | kBehaviorStateEnded | kBehaviorStateEndedFlag | kBehaviorWalking);
+    remainingChain = chain;
+}

@@ -44,17 +44,26 @@ struct EnemyStateSwitchRequest {
 
 
 struct EnemyState {
-    EnemyState(const char* stateName, int32_t basePriority) : priority(basePriority), name(stateName) {}
+    // `dataType` and `dataSize`: the type name and bytes of its data in a
+    // frame (null and 0: no data); the machine checks the size against the
+    // frame before the data is built.
+    EnemyState(const char* stateName, int32_t basePriority, const char* dataType = nullptr, uint32_t dataSize = 0)
+        : priority(basePriority), name(stateName), dataName(dataType), dataBytes(dataSize) {}
     EnemyState(const EnemyState&) = delete;
     EnemyState& operator=(const EnemyState&) = delete;
 
-    // True when the frame must be rebuilt for this state; a state without
-    // data asks so only for a frame that holds someone's data.
-    virtual bool CheckData(const EnemyStateDataRecord& record) const { return record.tag != nullptr; }
-    virtual void ConstructData(EnemyStateDataRecord&) const {}
-    virtual void DestroyData(EnemyStateDataRecord&) const {}
-    virtual void ConstructSwitchData(EnemyStateSwitchBuffer&, const EnemyStateSwitchRequest&) const {}
-    virtual void DestroySwitchData(EnemyStateSwitchBuffer&) const {}
+    // True when the frame must be rebuilt for this state: a state with data
+    // keeps a frame that holds data of its type (compared as text), one
+    // without asks so only for a frame that holds someone's data.
+    virtual bool CheckData(const EnemyStateDataRecord& record) const;
+    // The data cleared and the frame's type name and size set (states with
+    // data); its release empties the frame.
+    virtual void ConstructData(EnemyStateDataRecord& record) const;
+    virtual void DestroyData(EnemyStateDataRecord& record) const;
+    // The request's bytes copied into the buffer (whose type name and size the
+    // machine has set); its release empties the buffer.
+    virtual void ConstructSwitchData(EnemyStateSwitchBuffer& buffer, const EnemyStateSwitchRequest& request) const;
+    virtual void DestroySwitchData(EnemyStateSwitchBuffer& buffer) const;
     virtual void TranslateData(EnemyStateDataRecord&, const qel::Vector3&) const {}
     virtual void TranslateSwitchData(EnemyStateSwitchBuffer&, const qel::Vector3&) const {}
     virtual void Enter(Instance*, int32_t /*layer*/, const EnemyState* /*previous*/,
@@ -75,6 +84,8 @@ struct EnemyState {
 
     int32_t priority;
     const char* name;
+    const char* dataName;
+    uint32_t dataBytes;
 
 protected:
     ~EnemyState() = default;   // type objects live for the whole run

@@ -6,6 +6,32 @@
 
 const EnemyState* EnemyStateRegistry_Find(const char*) { return nullptr; }
 
+bool EnemyState::CheckData(const EnemyStateDataRecord& record) const {
+    if (dataName == nullptr) return record.tag != nullptr;
+    return !(record.tag != nullptr && std::strcmp(record.tag, dataName) == 0);
+}
+
+void EnemyState::ConstructData(EnemyStateDataRecord& record) const {
+    if (dataName == nullptr) return;
+    std::memset(record.storage, 0, dataBytes < kEnemyStateStorageBytes ? dataBytes : kEnemyStateStorageBytes);
+    record.tag = dataName;
+    record.size = dataBytes;
+}
+
+void EnemyState::DestroyData(EnemyStateDataRecord& record) const {
+    if (dataName == nullptr) return;
+    record.tag = nullptr;
+    record.size = 0;
+}
+
+void EnemyState::ConstructSwitchData(EnemyStateSwitchBuffer& buffer, const EnemyStateSwitchRequest& request) const {
+    if (request.data != nullptr && buffer.size <= kEnemyStateStorageBytes) std::memcpy(buffer.storage, request.data, buffer.size);
+}
+
+void EnemyState::DestroySwitchData(EnemyStateSwitchBuffer& buffer) const {
+    buffer.tag = nullptr;
+    buffer.size = 0;
+}
 
 bool EnemyStateMachine::IsInState(int32_t layer, const char* name) const {
     if (layer < 0 || layer >= kLayers || name == nullptr) return false;

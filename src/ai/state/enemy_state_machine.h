@@ -42,7 +42,12 @@ public:
     void ApplyPendingSwitches(Instance* instance, EnemyBehaviorTreeContext& context);
     EnemyStateSwitchRequest GetPendingSwitchData(int32_t layer);
     void ReleasePendingSwitchData(const EnemyState* state, int32_t layer);
-    void SetLayerState(int32_t layer, const EnemyState* state, int32_t kind);
+    // False (the layer unchanged) when the state's data would not fit its
+    // frame.
+    bool SetLayerState(int32_t layer, const EnemyState* state, int32_t kind);
+    // The request's payload built in the layer's buffer for `state`; false,
+    // with a line on "Enemy", when it would not fit the buffer.
+    bool StoreSwitchData(int32_t layer, const EnemyState* state, const EnemyStateSwitchRequest& request);
     void PushLayerState(int32_t layer);
     void PopLayerState(int32_t layer);
     void ReleaseFrameData(int32_t layer);
@@ -68,6 +73,12 @@ public:
     uint32_t payloadPresent = 0;   // bit n: layer n's payload holds the pending request's
     GameTime lastUpdate{};
     float lastInterval = 0.0f;
+
+private:
+    // The switch of one layer to `target`: the current state's exit, the
+    // pending request reset, the state installed and the stamp. False when
+    // the target's data would not fit (nothing changed but the request).
+    bool SwitchLayer(Instance* instance, int32_t layer, const EnemyState* target, const EnemyStateSwitchRequest* info);
 };
 
 // The enemy is in `name` on layer 0 / on `layer`; false without enemy data.
