@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "ai/enemy_data_block.h"
+#include "ai/enemy_motion_history.h"
 #include "core/tracker/game_tracker.h"
 #include "instance/instance.h"
 #include "instance/instance_matrices.h"
@@ -19,6 +21,8 @@ constexpr uint32_t kDriveRayFlags = 0x2c19e7;
 
 qel::Vector3 INSTANCE_GetCharacterMotion(const Instance* instance) {
     if (instance == nullptr) return qel::Vector3();
+    // An enemy's motion is its block's recent motion.
+    if (ENEMY_GetData(instance) != nullptr) return ENEMY_GetMotionAverage(instance);
     const float* v = &instance->motion[kInstanceMotionVelocity];
     return qel::Vector3(v[0], v[1], v[2], 0.0f);
 }

@@ -9,9 +9,9 @@
 struct Instance;
 
 // The instance's motion as others see it (aiming at it, predicting where it
-// goes). Players and enemies keep theirs in the instance's stored velocity:
-// the player's move step integrates it and the enemy grounding clears it, so
-// characters and other instances alike answer that vector. Zero for null.
+// goes): an enemy's recent motion (its data block's motion history); players
+// and other instances keep theirs in the instance's stored velocity, which
+// the player's move step integrates. Zero for null.
 qel::Vector3 INSTANCE_GetCharacterMotion(const Instance* instance);
 
 // For each axis whose stored acceleration has carried the stored velocity

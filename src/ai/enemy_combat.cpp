@@ -1,10 +1,9 @@
 #include "ai/enemy_combat.h"
 
+#include "ai/enemy_data_block.h"
 #include "instance/instance.h"
 
 namespace {
-
-EnemyCombat s_records[EnemyCombat::kCapacity];
 
 MeleePositionRecord* PositionRecord(Instance* enemy) {
     EnemyCombat* combat = EnemyCombat::Of(enemy);
@@ -23,30 +22,8 @@ bool IsValidMeleeTarget(Instance*, Instance* target) {
 }  // namespace
 
 EnemyCombat* EnemyCombat::Of(const Instance* enemy) {
-    if (enemy == nullptr) return nullptr;
-    for (EnemyCombat& record : s_records)
-        if (record.owner.Get() == enemy) return &record;
-    return nullptr;
-}
-
-EnemyCombat* EnemyCombat::Attach(Instance* enemy) {
-    if (enemy == nullptr) return nullptr;
-    if (EnemyCombat* existing = Of(enemy)) return existing;
-    for (EnemyCombat& record : s_records) {
-        if (record.owner.Get() != nullptr) continue;
-        record = EnemyCombat{};
-        record.owner.Set(enemy);
-        return &record;
-    }
-    return nullptr;
-}
-
-void EnemyCombat::Detach(const Instance* enemy) {
-    if (EnemyCombat* record = Of(enemy)) *record = EnemyCombat{};
-}
-
-void EnemyCombat::DetachAll() {
-    for (EnemyCombat& record : s_records) record = EnemyCombat{};
+    EnemyDataBlock* block = ENEMY_GetData(enemy);
+    return block != nullptr ? &block->combat : nullptr;
 }
 
 void EnemyCombat_InstallMeleeServices() {

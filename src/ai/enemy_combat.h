@@ -1,31 +1,42 @@
-// An enemy's close-combat record: its place in a player's melee queue and
-// whether it may fight now, and the melee services the players' combat slots
-// call over these records. Least form: the records live in one table keyed
-// by the enemy; the enemy's combat behaviour attaches and detaches them.
+// An enemy's combat process (list "Combat", phase 1, cost 0; it joins the list
+// at birth, not at construction): its place in a player's melee queue and
+// whether it may fight now, its own reservation of a place around its target,
+// its combat meter and hold time, and the melee services the players' combat
+// slots call over these records. Least form of the combat bookkeeping: the
+// target-slot manager's periodic work is not built, so a turn does nothing.
 // Main thread only.
 #pragma once
 #include <cstdint>
 
+#include "ai/attach_point.h"
+#include "ai/enemy_process.h"
 #include "ai/melee_position.h"
 #include "instance/instance_handle.h"
 
 struct Instance;
 
-struct EnemyCombat {
-    static constexpr int32_t kCapacity = 128;
+class EnemyCombat : public EnemyProcess {
+public:
+    explicit EnemyCombat(Instance* owner) : EnemyProcess(owner) {}
+    void Update() override {}
+    // Joins "Combat" (phase 1).
+    void Register() { RegisterEnemyProcess(Owner(), this, "Combat", 1); }
 
-    qel::InstanceHandle owner;
+    // The live enemy's record (its data block's); null for an instance without
+    // one.
+    static EnemyCombat* Of(const Instance* enemy);
+
     MeleePositionRecord position;
     uint8_t mayFight = 1;   // 0: the enemy's combat keeps it out of close combat
-
-    // The live enemy's record; null for an instance without one.
-    static EnemyCombat* Of(const Instance* enemy);
-    // The enemy's record, made fresh when it has none; null for no instance
-    // or a full table.
-    static EnemyCombat* Attach(Instance* enemy);
-    static void Detach(const Instance* enemy);
-    // Drops every record (a new level; tests).
-    static void DetachAll();
+    // Its reservation of a place around its target, and the byte set when the
+    // player's side cancelled it.
+    TargetSlotReservation reservation;
+    uint8_t slotCancelled = 0;
+    qel::InstanceHandle lastAttacker;
+    GameTime startStamp{};     // when the combat process starts
+    GameTime holdTime{};       // while later than the clock, the two held words stay
+    int32_t heldWords[2] = {0, 0};
+    int32_t meter = 0;         // the combat meter, never below 0
 };
 
 // Installs the melee services over the records: an enemy's position record

@@ -1,6 +1,8 @@
-// The enemy code's tracked-instance list and its global state record. Least
-// form: the calls the game notifier makes, over a fixed table of 128 entries;
-// the enemy code grows it (broad phase, active mask).
+// The enemy code's tracked-instance list (the game notifier's tracked
+// instances and the enemies the position tracker registers), with its active
+// mask and broadcast, and its global state record. Least form: the calls the
+// game notifier makes, over a fixed table of 128 entries; the position
+// tracker grows it (broad phase).
 #pragma once
 #include <cstdint>
 
@@ -38,9 +40,20 @@ public:
     int32_t Count() const { return m_count; }
     const Entry& At(int32_t i) const { return m_entries[i]; }
 
+    // An entry's active bit: set when it was added for an instance of an enemy
+    // object, which broadcasts reach.
+    bool IsActive(int32_t i) const {
+        return i >= 0 && i < kCapacity && ((m_activeMask[i >> 5] >> (i & 31)) & 1u) != 0;
+    }
+    void SetActive(int32_t i, bool on);
+    // The message to every listed enemy but the sender whose active bit is set
+    // (ENEMY_HandleMessage).
+    void BroadcastMessage(Instance* sender, int32_t id, uintptr_t data);
+
 private:
     Entry m_entries[kCapacity];
     int32_t m_count = 0;
+    uint32_t m_activeMask[kCapacity / 32] = {};
 };
 
 // The enemy code's global state record: saved and restored with the game.

@@ -8,7 +8,6 @@
 #include "core/math/random.h"
 
 namespace {
-std::vector<const EnemyPatrolPath*> s_patrolPaths;   // the "PatrolPath" process list
 std::vector<PatrolPointClaim> s_claims;              // every patroller's claimed points
 }  // namespace
 
@@ -31,40 +30,15 @@ Instance* FindPatrolPointClaimant(int32_t pathKey, uint16_t groupKey, uint32_t p
 
 int32_t PatrolPointClaimCount() { return static_cast<int32_t>(s_claims.size()); }
 
-EnemyPatrolPath::EnemyPatrolPath(Instance* owner) : m_owner(owner), m_registered(true) { s_patrolPaths.push_back(this); }
-
-EnemyPatrolPath::~EnemyPatrolPath() {
-    if (m_registered) s_patrolPaths.erase(std::remove(s_patrolPaths.begin(), s_patrolPaths.end(), this), s_patrolPaths.end());
+EnemyPatrolPath::EnemyPatrolPath(Instance* owner) : EnemyProcess(owner), m_owner(owner) {
+    cost = 0.0f;
+    if (owner != nullptr) RegisterEnemyProcess(owner, this, "PatrolPath", 3);
 }
 
-// A copy is a path of its own: registered only when the original was.
-EnemyPatrolPath::EnemyPatrolPath(const EnemyPatrolPath& other) { *this = other; }
-
-EnemyPatrolPath& EnemyPatrolPath::operator=(const EnemyPatrolPath& other) {
-    if (this == &other) return *this;
-    const bool registered = m_registered;
-    std::copy(other.m_points, other.m_points + kMaxPoints, m_points);
-    m_count = other.m_count;
-    m_path = other.m_path;
-    m_current = other.m_current;
-    m_unitId = other.m_unitId;
-    m_mode = other.m_mode;
-    m_previous = other.m_previous;
-    m_direction = other.m_direction;
-    m_visited = other.m_visited;
-    m_owner = other.m_owner;
-    m_pathKey = other.m_pathKey;
-    m_groupKey = other.m_groupKey;
-    std::copy(other.m_pointKeys, other.m_pointKeys + kMaxPoints, m_pointKeys);
-    m_registered = registered;
-    if (other.m_registered && !m_registered) {
-        s_patrolPaths.push_back(this);
-        m_registered = true;
-    }
-    return *this;
+int32_t EnemyPatrolPath::RegisteredCount() {
+    const EnemyProcessList* list = FindEnemyProcessList("PatrolPath", 3);
+    return list != nullptr ? list->Count() : 0;
 }
-
-int32_t EnemyPatrolPath::RegisteredCount() { return static_cast<int32_t>(s_patrolPaths.size()); }
 
 bool EnemyPatrolPath::Claimed(int32_t index) const {
     return FindPatrolPointClaimant(m_pathKey, m_groupKey, m_pointKeys[index]) != nullptr;

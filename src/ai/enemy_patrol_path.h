@@ -7,6 +7,8 @@
 #pragma once
 #include <cstdint>
 
+#include "ai/enemy_process.h"
+#include "core/math/quat.h"
 #include "core/math/vector.h"
 #include "instance/instance_handle.h"
 
@@ -30,7 +32,8 @@ Instance* FindPatrolPointClaimant(int32_t pathKey, uint16_t groupKey, uint32_t p
 // Claims in the shared list, live or not.
 int32_t PatrolPointClaimCount();
 
-class EnemyPatrolPath {
+// An enemy process of the "PatrolPath" list (phase 3, cost 0).
+class EnemyPatrolPath : public EnemyProcess {
 public:
     static constexpr int32_t kMaxPoints = 16;
     static constexpr int32_t kNone = -1;
@@ -43,11 +46,12 @@ public:
 
     EnemyPatrolPath() = default;
     // A path for `owner`, registered in the "PatrolPath" process list until
-    // it is destroyed.
+    // it is destroyed (an ownerless path is not registered).
     explicit EnemyPatrolPath(Instance* owner);
-    ~EnemyPatrolPath();
-    EnemyPatrolPath(const EnemyPatrolPath& other);
-    EnemyPatrolPath& operator=(const EnemyPatrolPath& other);
+
+    // Its turn tells the enemy's script when patrolling starts and stops; the
+    // script events are not bound yet, so a turn does nothing.
+    void Update() override {}
 
     // Places `count` points (at most kMaxPoints are kept) in the unit's world:
     // each by the path matrix (rows 0-2 the axes, row 3 the translation), then
@@ -88,7 +92,7 @@ public:
     void SetMode(int32_t mode) { m_mode = mode; }
     int32_t Mode() const { return m_mode; }
     Instance* Owner() const { return m_owner; }
-    // Paths registered in the "PatrolPath" list.
+    // Members of the "PatrolPath" list.
     static int32_t RegisteredCount();
 
     int32_t PointCount() const { return m_count; }
@@ -108,7 +112,6 @@ private:
     int16_t m_direction = 1;
     uint32_t m_visited = 0;
     Instance* m_owner = nullptr;
-    bool m_registered = false;
     int32_t m_pathKey = kNone;
     uint16_t m_groupKey = 0;
     uint32_t m_pointKeys[kMaxPoints] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
@@ -120,6 +123,7 @@ private:
 // set up.
 struct EnemyMover {
     qel::Vector3 position;
+    qel::Quat orientation;   // a flying mover's, in its own axes
     bool placed = false;
 
     void PlaceAt(const qel::Vector3& at) {

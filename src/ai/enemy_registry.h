@@ -1,7 +1,7 @@
 // The enemy manager's registries that the frame steps keep in order: the
 // combatant list (128 instance entries with their bits and companion records)
-// and the second enemy table, and the per-enemy data the steps read. Least
-// forms: the enemy core fills them. Main thread only.
+// and the second enemy table, and the pending attachment an enemy's block
+// keeps. Least forms: the enemy core fills them. Main thread only.
 #pragma once
 #include <cstdint>
 
@@ -82,21 +82,4 @@ struct EnemyAttach {
     // The alignment update, then the pending attachment (kept world pose to a
     // bone, or to a marker in mode 1), which is then cleared.
     static void Update(EnemyAttach* record, Instance* instance);
-};
-
-// An enemy's per-family data as the frame steps see it.
-struct EnemyData {
-    EnemyAttach attach;
-    int32_t groundingUpdates = 0;
-    // Behaviour flags the intro's overrides set (see the enemy override handler).
-    uint32_t flags = 0;
-    uint32_t flags2 = 0;
-    EnemyPatrolPath patrolPath;
-    EnemyMover* mover = nullptr;   // null: the enemy does not walk
-    // The motion carrying something gives the enemy; cleared when it lets go.
-    qel::Vector3 carryVector;
-    // Its reservation of a place around its target, and the byte set when
-    // the player's side cancelled it.
-    TargetSlotReservation reservation;
-    uint8_t slotCancelled = 0;
 };

@@ -22,16 +22,9 @@ bool SegmentPlaneIntersect(qel::Vector3& out, const qel::Vector3& start, const q
     return true;
 }
 
-bool EnemyDataBlock::AcceptsMarkup(const MarkupItem* item) {
-    return item != nullptr && (item->flags & 0x0E000000u) != 0;
-}
-
 namespace {
-uint32_t s_gameFlags = 0;
 EnemySenseListener s_senseListener = nullptr;
 }  // namespace
-
-uint32_t& ENEMY_GameFlagWord() { return s_gameFlags; }
 
 void ENEMY_SetSenseEventListener(EnemySenseListener listener) { s_senseListener = listener; }
 
@@ -39,10 +32,6 @@ void ENEMY_BroadcastSenseEvent(int32_t event, Instance* source, uint32_t data) {
     if (s_senseListener) s_senseListener(event, source, data);
 }
 
-void ENEMY_Kill(Instance* enemy) {
+void ENEMY_Kill(Instance* enemy, Instance*, bool) {
     if (enemy != nullptr) INSTANCE_RemoveIfAlive(enemy);
-}
-
-uintptr_t ENEMY_HandleMessage(Instance* enemy, int32_t id, uintptr_t data) {
-    return enemy != nullptr ? INSTANCE_PostMessage(enemy, id, data) : 0;
 }

@@ -5,6 +5,8 @@
 #pragma once
 #include <cstdint>
 
+#include "ai/enemy_data_block.h"
+#include "ai/enemy_message.h"
 #include "core/math/vector.h"
 #include "instance/instance.h"
 
@@ -19,15 +21,9 @@ bool ENEMY_IsPointOutOfReach(const Instance* enemy, const qel::Vector3& from, co
 bool SegmentPlaneIntersect(qel::Vector3& out, const qel::Vector3& start, const qel::Vector3& end,
                            const qel::Vector3& n, float d);
 
-// Markup the enemies use: the item's flags carry any of 0x0E000000.
-struct EnemyDataBlock {
-    static bool AcceptsMarkup(const MarkupItem* item);
-};
+// EnemyDataBlock::AcceptsMarkup (the markup the enemies use) is the block's
+// (ai/enemy_data_block.h).
 
-// The global game flag word the behaviour trees read; while kGameFlagEnemyPuppet
-// is set every enemy's behaviour evaluation takes its puppet behaviour.
-constexpr uint32_t kGameFlagEnemyPuppet = 0x4000;
-uint32_t& ENEMY_GameFlagWord();
 
 // Sends sense event `event` with its data word to every enemy's senses, from
 // `source` (null: no source). Least form: enemies have no senses yet, so the
@@ -36,9 +32,12 @@ using EnemySenseListener = void (*)(int32_t event, Instance* source, uint32_t da
 void ENEMY_SetSenseEventListener(EnemySenseListener listener);
 void ENEMY_BroadcastSenseEvent(int32_t event, Instance* source, uint32_t data);
 
-// Kills the enemy. Least form: the enemy's death handling is not built, so the
+// Kills the enemy (`source` the killer, null none; `forced` even when it cannot
+// be hurt). Least form: the enemy's death handling is not built, so the
 // instance is removed as a kill removes it.
-void ENEMY_Kill(Instance* enemy);
-// Hands an enemy a message. Least form: the enemy's own message handling is
-// not built, so it goes to the instance's message handler.
-uintptr_t ENEMY_HandleMessage(Instance* enemy, int32_t id, uintptr_t data);
+void ENEMY_Kill(Instance* enemy, Instance* source = nullptr, bool forced = false);
+// The one way every message reaches an enemy (ai/enemy_handlers.cpp): the
+// instance filter, then the two state layers, then the block's message
+// callback. True when the filter or a state consumed it; false without a
+// block. On the callback path the result means nothing.
+bool ENEMY_HandleMessage(Instance* instance, const EnemyMessage& message);

@@ -1,7 +1,7 @@
 // What the enemy code shares between its parts and keeps for the world's life:
-// the shared state record, the two 64-bit clocks, the object data buffer and
-// the list holder. Least forms: created and freed by the gameplay services;
-// the enemy code fills them.
+// the shared state record, the object data buffer and the list holder (the
+// enemy clocks are ai/game_time.h's). Least forms: created and freed by the
+// gameplay services; the enemy code fills them.
 #pragma once
 #include <cstdint>
 
@@ -32,14 +32,6 @@ struct EnemyObjectData {
 struct EnemyListHolder {
     void* first = nullptr;
 };
-
-// Start value of both clocks: low word 0, high word 1000.
-inline constexpr uint64_t kEnemyClockStart = uint64_t{1000} << 32;
-struct EnemyClocks {
-    uint64_t a = 0;
-    uint64_t b = 0;
-};
-EnemyClocks& ENEMY_GetClocks();
 
 // Globals kept by the gameplay services (null while none exists).
 EnemySharedState*& ENEMY_SharedState();

@@ -84,3 +84,8 @@ float GameTime::SubtractScaled(const GameTime& other, float scale) const { retur
 
 GameTime& GetCurrentGameTime() { return g_enemyTime; }
 GameTime& GetSecondGameClock() { return s_second; }
+
+void ResetEnemyClocks() {
+    g_enemyTime = GameTime{0, GameTime::kClockStartWhole};
+    s_second = GameTime{0, GameTime::kClockStartWhole};
+}

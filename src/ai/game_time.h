@@ -53,3 +53,6 @@ extern GameTime g_enemyTime;
 GameTime& GetCurrentGameTime();
 GameTime& GetSecondGameClock();
 inline GameTime& EnemyGameTime() { return GetCurrentGameTime(); }
+// Both clocks back to {0, kClockStartWhole}: the enemy system's set-up at
+// level start and the game flow's reset.
+void ResetEnemyClocks();

@@ -143,6 +143,16 @@ void AnimProcessor::ReleaseAllTracks() {
     for (int32_t i = 0; i < m_trackCount; ++i) m_tracks[i].flags &= static_cast<uint16_t>(~kAnimTrackHold);
 }
 
+void AnimProcessor::SetAllTrackValue40(float time) {
+    for (int32_t i = 0; i < m_trackCount; ++i)
+        if (m_tracks[i].animation != nullptr) m_tracks[i].SetTime(time);
+}
+
+void AnimProcessor::ClearTrackBit0() {
+    for (int32_t i = 0; i < m_trackCount; ++i)
+        if (m_tracks[i].animation != nullptr) m_tracks[i].flags &= static_cast<uint16_t>(~kAnimTrackHold);
+}
+
 void AnimProcessor::ClearPendingTime() {
     for (int32_t i = 0; i < m_trackCount; ++i) m_tracks[i].pendingTime = 0.0f;
 }
@@ -413,6 +423,11 @@ AnimComponent* AnimComponent::Init(AnimComponent* component, Instance* owner, in
     component->processors = array;
     component->processorCount = count;
     return component;
+}
+
+void AnimComponent::AdvanceAll(float units) {
+    if (processors == nullptr) return;
+    for (int32_t i = 0; i < processorCount; ++i) processors[i].Advance(units / 100.0f);
 }
 
 void AnimComponent::Release(AnimComponent* component) {

@@ -280,6 +280,10 @@ public:
     }
     void HoldAllTracks();
     void ReleaseAllTracks();
+    // Every track that plays an animation: its time := `time` (SetTime).
+    void SetAllTrackValue40(float time);
+    // Every track that plays an animation lets go of its hold (bit 0).
+    void ClearTrackBit0();
     void ClearPendingTime();
     void ClearWeightsFrom(int32_t i);
     // Every weight of the track count to 0.
@@ -658,6 +662,9 @@ struct AnimComponent {
     AnimProcessor* GetProcessor(int32_t i) {
         return (processors != nullptr && i >= 0 && i < processorCount) ? &processors[i] : nullptr;
     }
+    // Every processor advances by `units` of animation time (1/3000 s, so 100
+    // units are one frame): Advance of units / 100 frames each.
+    void AdvanceAll(float units);
     // The owner's per-update routine and its data (stored for the update).
     using UpdateHook = void (*)(void* data);
     void SetUpdateHook(UpdateHook hook, void* data) {

@@ -2,7 +2,10 @@
 
 #include <cmath>
 
+#include "ai/enemy_data_block.h"
+#include "ai/enemy_handlers.h"
 #include "ai/enemy_phases.h"
+#include "ai/enemy_process.h"
 #include "ai/enemy_registry.h"
 #include "ai/game_time.h"
 #include "core/tracker/game_tracker.h"
@@ -45,7 +48,7 @@ void ENEMY_RunPhase2() {
     EnemyIterator it;
     for (it.Begin(); !it.AtEnd(); it.Next()) {
         Instance* enemy = it.Get();
-        auto* data = static_cast<EnemyData*>(INSTANCE_GetFamilyData(enemy));
+        EnemyDataBlock* data = ENEMY_GetData(enemy);
         if (data == nullptr) continue;
         EnemyAttach::Update(&data->attach, enemy);
         EnemyGrounding_Update(data);
@@ -83,6 +86,7 @@ void ENEMY_RunPhase3(GameTracker& gt) {
     ENEMY_PublishCombatVariables(gt);
     GetCurrentGameTime().Add(gt.frameTime);
     GetSecondGameClock().Add(gt.frameTime);
+    ENEMY_TraceFrame();
 }
 
 void ENEMY_RunPhase(int32_t phase, GameTracker& gt) {

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "ai/game_time.h"
 #include "core/debug/debug_channels.h"
 #include "core/fade/fade_channel.h"
 #include "core/fatal/fatal_error.h"
@@ -251,6 +252,8 @@ bool GAMEFLOW_LeaveToLoadSave(int32_t code) {
 
 int32_t GAMEFLOW_ResetForLevelExit(int32_t code) {
     SessionState_Reset(nullptr);
+    // The next level's enemies start on a fresh clock.
+    ResetEnemyClocks();
     FX_ResetAll();
     SOUND_StopAllSounds();
     ResetPausableOutput();

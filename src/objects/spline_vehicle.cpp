@@ -543,7 +543,7 @@ void SplineVehicleReleasePuller(Instance* instance) {
     const Vector3 at = Flat(puller->position) + Vector3(0.0f, 0.0f, kThrowLift) - back * kThrowBack;
     const Vector3 impulse(0.0f, 0.0f, record->throwImpulse);
     ImpulseRecord* throwRecord = ImpulseRecord_Make(kImpulseKindThrow, puller, &at, &impulse, nullptr, nullptr, instance);
-    ENEMY_HandleMessage(puller, 43, reinterpret_cast<uintptr_t>(throwRecord));
+    ENEMY_HandleMessage(puller, EnemyMessage{nullptr, 43, reinterpret_cast<uintptr_t>(throwRecord)});
     if (INSTANCE_Query(puller, 1) == kEnemyClassAnswer) ENEMY_Kill(puller);
 }
 

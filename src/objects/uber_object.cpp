@@ -1243,14 +1243,18 @@ void UberObjectComposite::Update() {
     UBEROBJECT_UpdateJoints(this);
     if (!(compositeFlags & kUberCompositeBossDisplay) || s_bossDisplayCountdown <= 0) return;
     --s_bossDisplayCountdown;
-    if (owner == nullptr || owner->health == nullptr) return;
+    ENEMY_SendBossDisplay(owner);
+}
+
+void ENEMY_SendBossDisplay(Instance* instance) {
+    if (instance == nullptr || instance->health == nullptr) return;
     qel::NtMessageChannel channel{};
     channel.mode = 0;   // send only
     qel::MessageChannelEntry* entry = qel::MessageChannels::Register("BossChan", &channel);
     if (entry == nullptr) return;
     channel.entry = qel::Ref32<qel::MessageChannelEntry>(entry);
     qel::MessageChannels::Send(entry, 0, "BossUIOn", &channel);
-    const auto percent = static_cast<int32_t>(owner->health->GetHealthFraction() * 100.0f * 100.0f);
+    const auto percent = static_cast<int32_t>(instance->health->GetHealthFraction() * 100.0f * 100.0f);
     qel::MessageChannels::Send(entry, percent, "BossHealthPercentage", &channel);
     qel::MessageChannels::Unregister(entry, &channel);
 }

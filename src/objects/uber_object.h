@@ -343,6 +343,10 @@ public:
 };
 inline constexpr uint8_t kUberCompositeMotorBodies = 0x1;
 inline constexpr uint8_t kUberCompositeBossDisplay = 0x2;
+// The boss health display: the UI message channel "BossChan" hears
+// "BossUIOn" and "BossHealthPercentage" (the health fraction as a percentage
+// with two decimals) of the instance; nothing without a health component.
+void ENEMY_SendBossDisplay(Instance* instance);
 
 // Whether predicate `index` of the object's query predicate table holds;
 // false for an index at or past the table's count.

@@ -297,3 +297,24 @@ void PhysicsProxy::DriveBody(float frameFactor) {
     minSeparation = 0.0f;
     contactCount = 0;
 }
+
+bool PhysicsProxy::Build(Instance* owner, float radius, float length, float, uint16_t, float, float, float,
+                         int32_t collisionClass, int32_t, bool, PhysicsProxyGeometryFilter filter) {
+    PhysicsProxyConfig settings;
+    settings.instance = owner;
+    settings.proxyClass = collisionClass;
+    settings.radius = radius;
+    settings.capsuleHeight = length;
+    settings.enabled = 1;
+    settings.filter = filter;
+    Configure(settings);
+    contactFilter = filter;
+    currentRadius = targetRadius = radius;
+    currentLength = targetLength = length;
+    contactCount = 0;
+    minSeparation = 0.0f;
+    collisionDisabled = 0;
+    return body != nullptr;
+}
+
+void PhysicsProxy::Move(qel::Vector3&, float, float) {}

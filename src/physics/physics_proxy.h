@@ -98,6 +98,20 @@ public:
     PhysicsProxy& operator=(const PhysicsProxy&) = delete;
 
     void Configure(const PhysicsProxyConfig& settings) { config = settings; }
+    // The character's capsule, body and joint from the given sizes and
+    // settings. Least form until characters build their proxy bodies here:
+    // the settings and the shape's sizes are stored and no body is made
+    // (false), so the proxy collects no contacts.
+    bool Build(Instance* owner, float radius, float length, float mass, uint16_t mask, float secondLimit,
+               float motorForce, float massScale, int32_t collisionClass, int32_t contactGroup, bool pushable,
+               PhysicsProxyGeometryFilter filter);
+    // The byte the collision query filter tests (0: segment tests that ask
+    // proxies pass through it).
+    void SetQueryFlag(uint8_t value) { segmentTest = value; }
+    // One step toward the target position against the world with the
+    // character's velocity (in and out) and the two clip factors. Least form:
+    // without a body there is nothing to move.
+    void Move(qel::Vector3& velocity, float clip, float extraClip);
     void Activate() { active = true; }
     // Puts a geometry on the proxy as a new collision prim (null is refused
     // with -1); returns its id.

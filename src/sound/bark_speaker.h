@@ -83,6 +83,9 @@ public:
     const BarkEntry& CurrentBark() const { return m_current; }
     const SoundHandle& Voice() const { return m_voice; }
     const TimerMap& SpeakerMap() const { return m_speakerMap; }
+    // The bark table its owner's data names (0: none).
+    void SetBarkTable(uint16_t id) { m_barkTable = id; }
+    uint16_t BarkTable() const { return m_barkTable; }
 
 private:
     BarkEntry m_current;
@@ -90,4 +93,5 @@ private:
     TimerMap m_speakerMap{10};
     Instance* m_owner;
     uint16_t m_anchor;
+    uint16_t m_barkTable = 0;
 };

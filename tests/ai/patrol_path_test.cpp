@@ -109,3 +109,17 @@ TEST_F(PatrolClaims, EveryModeClaimsTheNewPointAndAPathWithoutOwnerChoosesNothin
 }
 
 }  // namespace
+
+TEST(PatrolPathProcess, APathWithAnOwnerIsAMemberOfThePatrolPathList) {
+    const int32_t before = EnemyPatrolPath::RegisteredCount();
+    {
+        Instance owner;
+        EnemyPatrolPath path(&owner);
+        EXPECT_EQ(path.list, FindEnemyProcessList("PatrolPath", 3));
+        EXPECT_EQ(path.cost, 0.0f);
+        EnemyPatrolPath ownerless;
+        EXPECT_FALSE(ownerless.IsListed());
+        EXPECT_EQ(EnemyPatrolPath::RegisteredCount(), before + 1);
+    }
+    EXPECT_EQ(EnemyPatrolPath::RegisteredCount(), before) << "a destroyed path leaves its list";
+}

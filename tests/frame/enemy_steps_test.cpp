@@ -6,7 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "ai/enemy_phases.h"
+#include "frame/enemy_phase_recorder.h"
+#include "support/enemy_object.h"
+#include "ai/enemy_data_block.h"
 #include "ai/enemy_registry.h"
 #include "ai/game_time.h"
 #include "core/memory/allocator.h"
@@ -145,28 +147,6 @@ TEST(CombatantList, CompactionKeepsTheOrderAndTellsEveryHolderItsIndex) {
     list = CombatantList{};
 }
 
-// An enemy-class object definition in the engine arena.
-struct EnemyObject {
-    ObjectTrackerEntry entry;
-    ObjectDefinition* def = nullptr;
-    ObjectDefinitionBlock* block = nullptr;
-    EnemyObject() {
-        qel::Allocator* heap = qel::GetDefaultAllocator();
-        def = static_cast<ObjectDefinition*>(heap->Alloc(sizeof(ObjectDefinition), qel::kMemTagMisc));
-        block = static_cast<ObjectDefinitionBlock*>(heap->Alloc(sizeof(ObjectDefinitionBlock), qel::kMemTagMisc));
-        *def = ObjectDefinition{};
-        *block = ObjectDefinitionBlock{};
-        block->flags = kObjectClassEnemy;
-        def->block = qel::Ref32<ObjectDefinitionBlock>(block);
-        entry.objectData = def;
-        entry.dataSize = sizeof(ObjectDefinition);
-    }
-    ~EnemyObject() {
-        qel::GetDefaultAllocator()->Free(block);
-        qel::GetDefaultAllocator()->Free(def);
-    }
-};
-
 uintptr_t Engaged(Instance* instance, int32_t query) {
     if (query != kEngagementQuery) return 1;
     gGT.combatCounters[0] += 1;
@@ -180,7 +160,6 @@ protected:
         GetCombatantList() = CombatantList{};
         GetSecondEnemyTable() = SecondEnemyTable{};
         ClearGlobalByteVars();
-        ClearEnemyPhaseLog();
         gGT = GameTracker{};
     }
     void TearDown() override { GetCombatantList() = CombatantList{}; }
@@ -232,7 +211,7 @@ TEST_F(EnemySteps, PhasesRunInOrderWithPendingAttachmentsAndTheClocks) {
     Instance enemy, parent;
     enemy.object = &enemyObject.entry;
     enemy.attachment.ownerInstance = &enemy;
-    EnemyData data;
+    EnemyDataBlock data(&enemy);
     data.attach.pendingParent = &parent;
     data.attach.segment = -3;   // marker 3
     enemy.familyData = &data;
@@ -246,13 +225,12 @@ TEST_F(EnemySteps, PhasesRunInOrderWithPendingAttachmentsAndTheClocks) {
     GetSecondEnemyTable().needsRenumbering = 1;
     gGT.frameTime = 2.0f;
     const GameTime before = GetCurrentGameTime();
+    INSTANCE_InitPool();
+    EnemyPhaseRecorder recorder(INSTANCE_Alloc());
 
     ENEMY_RunPhases01();
     for (int32_t phase = 2; phase < 5; ++phase) ENEMY_RunPhase(phase, gGT);   // 4 does nothing
-    const EnemyPhaseLog& log = GetEnemyPhaseLog();
-    ASSERT_EQ(log.count, 4);
-    for (int32_t k = 0; k < 4; ++k) EXPECT_EQ(log.phases[k], k);
-    EXPECT_EQ(log.routeUpdates, 1);
+    EXPECT_EQ(recorder.phases, (std::vector<int32_t>{0, 1, 2, 3}));
     EXPECT_EQ(holder.index, 1);
     EXPECT_EQ(GetSecondEnemyTable().needsRenumbering, 0);
     EXPECT_EQ(enemy.attachment.parentInstance, &parent);

@@ -15,7 +15,7 @@
 #include "data/save/save_buffer.h"
 #include "data/stream/stream_unit.h"
 #include "input/input_mode.h"
-#include "ai/enemy_phases.h"
+#include "frame/enemy_phase_recorder.h"
 #include "instance/instance_pose.h"
 #include "core/containers/vector_map.h"
 #include "instance/instance.h"
@@ -362,11 +362,10 @@ TEST(GameloopProcess, TheDefaultFrameRunsTheEnemyPhasesAndTheProcessPass) {
         gGT.frameTime4096 = 4096.0f;
         gGT.levelFlags = c.levelFlags;
         gGT.featureFlagsA = c.featureFlags;
-        ClearEnemyPhaseLog();
+        EnemyPhaseRecorder recorder(a);
         g_processed = 0;
         Gameloop::Process(&gGT);
-        const EnemyPhaseLog& log = GetEnemyPhaseLog();
-        EXPECT_EQ(std::vector<int32_t>(log.phases, log.phases + log.count), c.phases) << c.levelFlags << "/" << c.featureFlags;
+        EXPECT_EQ(recorder.phases, c.phases) << c.levelFlags << "/" << c.featureFlags;
         EXPECT_EQ(g_processed, c.processed) << c.levelFlags << "/" << c.featureFlags;
     }
     gGT = saved;

@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "../script/script_fixture.h"
+#include "ai/enemy_data_block.h"
 #include "ai/enemy_registry.h"
 #include "data/save/save_buffer.h"
 #include "data/stream/intro_deps_manager.h"
@@ -391,7 +392,7 @@ TEST_F(InstanceNatives, LettingGoTellsTheHeldScriptAndKeepsItAsPreviouslyHeld) {
         static uint32_t s_mask;
         s_mask = c.classMask;
         holder->queryHandler = [](Instance*, int32_t query) -> uintptr_t { return query == kQueryClassMask ? s_mask : 0; };
-        EnemyData enemy;
+        EnemyDataBlock enemy(holder);
         enemy.carryVector = Vector3(5, 5, 5);
         holder->familyData = &enemy;
         INSTANCE_ReleaseHeld(holder);

@@ -8,18 +8,24 @@
 #include <string>
 #include <vector>
 
+#include "ai/enemy_data_block.h"
+#include "ai/enemy_list.h"
 #include "ai/enemy_services.h"
 #include "core/memory/allocator.h"
 #include "core/tracker/game_tracker.h"
 #include "core/util/global_byte_vars.h"
+#include "data/objects/object_definition.h"
+#include "data/objects/object_tracker.h"
 #include "game/player/game_world_natives.h"
 #include "game/player/player_manager.h"
 #include "game/player/time_scales.h"
+#include "instance/instance_pool.h"
 #include "render/layer/screen_colour.h"
 #include "script/core_base.h"
 #include "script/script_clock.h"
 #include "script/script_object.h"
 #include "script_fixture.h"
+#include "support/enemy_object.h"
 #include "support/test_players.h"
 
 namespace scripttest {
@@ -252,8 +258,7 @@ protected:
         ClearGlobalByteVars();
         TIME_ResetScales();
         RENDER_ResetScreenColour();
-        ENEMY_GameFlagWord() = 0;
-        ENEMY_SetSenseEventListener(nullptr);
+        gGT.stateFlags &= ~kStateFlagEnemiesPuppeted;
         PlayerManager::Destroy();
         Clocks::TearDown();
     }
@@ -322,22 +327,47 @@ TEST_F(GameBaseNatives, ColourChannelsOutsideZeroAndOneAreIgnored) {
 }
 
 uint32_t s_flagsAtBroadcast = 0;
-std::vector<uint32_t> s_senseData;
+std::vector<uintptr_t> s_enemyData;
+
+// An enemy (an instance of an enemy-class object with a data block) in the
+// game's enemy list, whose message callback notes what message 12 carries.
+struct ListedEnemy {
+    ListedEnemy() {
+        INSTANCE_InitPool();
+        instance = INSTANCE_Alloc();
+        instance->object = &object.entry;
+        INSTANCE_EnsureExtraBlock(instance);
+        data = new EnemyDataBlock(instance);
+        instance->familyData = data;
+        data->messageCallback = [](Instance*, const EnemyMessage& message) {
+            EXPECT_EQ(message.id, 12);
+            EXPECT_EQ(message.sender, nullptr);
+            s_flagsAtBroadcast = gGT.stateFlags;
+            s_enemyData.push_back(message.data);
+        };
+        EnemyList::Set(&list);
+        list.Add(instance, instance->position);
+    }
+    ~ListedEnemy() {
+        EnemyList::Set(nullptr);
+        instance->familyData = nullptr;
+        delete data;
+    }
+    EnemyObject object;
+    Instance* instance = nullptr;
+    EnemyDataBlock* data = nullptr;
+    EnemyList list;
+};
 
 TEST_F(GameBaseNatives, EnemyAISwitchChangesBeforeTheEnemiesHearOfIt) {
     ScriptObject* o = MakeOwner();
-    s_senseData.clear();
-    ENEMY_SetSenseEventListener([](int32_t event, Instance* source, uint32_t data) {
-        EXPECT_EQ(event, 12);
-        EXPECT_EQ(source, nullptr);
-        s_flagsAtBroadcast = ENEMY_GameFlagWord();
-        s_senseData.push_back(data);
-    });
+    s_enemyData.clear();
+    ListedEnemy enemy;
     Call(kGameId, 33, o, {0});
-    EXPECT_EQ(s_flagsAtBroadcast & kGameFlagEnemyPuppet, kGameFlagEnemyPuppet);
+    EXPECT_EQ(s_flagsAtBroadcast & kStateFlagEnemiesPuppeted, kStateFlagEnemiesPuppeted);
     Call(kGameId, 33, o, {1});
-    EXPECT_EQ(s_flagsAtBroadcast & kGameFlagEnemyPuppet, 0u);
-    EXPECT_EQ(s_senseData, (std::vector<uint32_t>{1, 0}));
+    EXPECT_EQ(s_flagsAtBroadcast & kStateFlagEnemiesPuppeted, 0u);
+    EXPECT_EQ(s_enemyData, (std::vector<uintptr_t>{1, 0}));
 }
 
 }  // namespace

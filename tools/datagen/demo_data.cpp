@@ -33,6 +33,7 @@
 #include "datagen/hero_states.h"
 #include "datagen/hero_writer.h"
 #include "datagen/point_crate.h"
+#include "datagen/demo_enemy.h"
 
 namespace datagen {
 
@@ -388,6 +389,8 @@ void AddDemoLevelObjects(ArchiveWriter& archive) {
     ResFileSpec arm;
     arm.sections = {BuildObjectSection(kDemoArmObjectId, DemoArmDefinition())};
     archive.AddFile(std::string(kDemoLanguageFolder) + "\\demo_arm.res", BuildResFile(arm));
+    // The enemies.
+    AddDemoEnemyObjects(archive);
 }
 
 static ResSectionSpec DemoUnlockablesSection() {

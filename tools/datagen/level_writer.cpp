@@ -8,6 +8,7 @@
 #include "datagen/mesh_writer.h"
 #include "datagen/terrain_writer.h"
 #include "datagen/point_crate.h"
+#include "datagen/demo_enemy.h"
 
 #include <algorithm>
 #include <utility>
@@ -1163,6 +1164,8 @@ LevelSpec DemoStartLevel() {
     playerStart.position[1] = -200.0f;
     playerStart.position[2] = 200.0f;   // falls onto the floor with its proxy
     spec.intros.push_back(playerStart);
+    // The enemies (datagen/demo_enemy.h), placed around the player start.
+    AddDemoEnemies(spec, playerStart.position);
     // A checkpoint where the player comes in: taken, and the game saved, as
     // soon as both stand.
     LevelIntroSpec checkpoint;

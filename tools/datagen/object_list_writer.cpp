@@ -1,5 +1,6 @@
 #include "datagen/object_list_writer.h"
 #include "datagen/point_crate.h"
+#include "datagen/demo_enemy.h"
 
 #include <cstring>
 
@@ -109,6 +110,9 @@ const std::map<int32_t, ObjectListEntry>& DemoObjects() {
         {kDemoLiftObjectId, {"demo_lift", {}}},
         // Three crates with a target point each, in the start unit.
         {kDemoPointCrateObjectId, {"demo_pointcrate", {}}},
+        // The demo enemy (datagen/demo_enemy.h).
+        {kDemoEnemyObjectId, {"demo_enemy", {}}},
+        {kDemoEnemyWeaponObjectId, {"demo_enemyweapon", {}}},
     };
     return objects;
 }

@@ -1101,6 +1101,8 @@ void LayoutObjectDefinition(SectionLayout& layout, const ObjectDefinitionSpec& s
         layout.Ref(at(offsetof(ObjectDefinition, familyData)), layout.AddRecord(record));
     } else if (spec.playerData) {
         layout.Ref(at(offsetof(ObjectDefinition, familyData)), LayoutPlayerObjectData(layout, *spec.playerData));
+    } else if (spec.enemyData) {
+        layout.Ref(at(offsetof(ObjectDefinition, familyData)), LayoutEnemyObjectData(layout, *spec.enemyData));
     } else if (spec.family) {
         ObjectFamilyHeader header{};
         header.familyId = *spec.family;

@@ -13,6 +13,7 @@
 #include "data/objects/general_bank.h"
 #include "datagen/anim_graph_writer.h"
 #include "datagen/binding_table_writer.h"
+#include "datagen/enemy_data_writer.h"
 #include "datagen/player_data_writer.h"
 #include "core/math/vector.h"
 #include "data/objects/object_definition.h"
@@ -206,6 +207,8 @@ struct ObjectDefinitionSpec {
     std::optional<CheckpointFamilyRecord> checkpoint;
     // A player object's data (its state graphs): written as the family data.
     std::optional<PlayerDataSpec> playerData;
+    // An enemy object's data (its component sets): written as the family data.
+    std::optional<EnemyDataSpec> enemyData;
     // A rigid object (family 32): its mass, body parameter record (the
     // descriptor at +12) and obstacle byte.
     struct Rigid {

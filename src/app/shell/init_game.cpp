@@ -80,6 +80,7 @@
 #include "platform/window/window_system.h"
 #include "render/backend/pc_device_manager.h"
 #include "render/backend/pc_render_device.h"
+#include "ai/enemy_handlers.h"
 #include "ai/instance_proximity_list.h"
 #include "ai/nav_obstacles.h"
 #include "ai/sensors.h"
@@ -506,6 +507,9 @@ void GameInitServices::InitGameClock() {
     PHYSOBJ_InstallClassSetup();
     // Players run their state control; their object data is checked on load.
     PLAYER_InstallClassHandlers();
+    // Enemies take the "enemy" row's handlers; their object data is checked
+    // on load.
+    ENEMY_InstallClassHandlers();
     // Their navigation obstacles go to the navigation adapter.
     NAV_InstallObstacleHooks();
     // Objects that can burn are listed for what looks for them nearby.

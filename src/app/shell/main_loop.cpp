@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "ai/enemy_birth.h"
 #include "ai/enemy_nav_list.h"
 #include "ai/sensors.h"
 #include "app/settings/registry_settings.h"
@@ -738,6 +739,9 @@ int MainLoop() {
         const size_t heroAt = std::strlen(line);
         std::snprintf(line + heroAt, sizeof line - heroAt, ", hero travelled %lld",
                       static_cast<long long>(std::llround(heroTravelled)));
+        // The instances that carry an enemy data block at the last pass.
+        const size_t enemiesAt = std::strlen(line);
+        std::snprintf(line + enemiesAt, sizeof line - enemiesAt, ", enemies %d", ENEMY_CountBlocks());
         g_exitSummary = line;
     }
     ShutdownGame();

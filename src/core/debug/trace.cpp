@@ -17,7 +17,9 @@ constexpr const char* kTraceNames[] = {"input", "physics", "clock", "family", "s
                                          "player-blend", "pointlist",
                                          "meter", "reticle",
                                          // the cameras
-                                         "camera"};
+                                         "camera",
+                                         // the enemy code's
+                                         "enemy"};
 
 struct TraceEntry {
     std::string name;

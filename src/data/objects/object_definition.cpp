@@ -600,7 +600,9 @@ const AmbienceRecord* ObjectDefinition_GetAmbience(const ObjectDefinition* def) 
 }
 
 namespace {
-ObjectClassDataCheck s_classDataCheck = nullptr;
+// One check per object class that installs one (the player's, the enemy's).
+constexpr int32_t kClassDataChecks = 4;
+ObjectClassDataCheck s_classDataChecks[kClassDataChecks] = {};
 }  // namespace
 
 bool ObjectDefinition_CheckAnimGraph(const void* item, uint32_t size, std::string* why) {
@@ -821,8 +823,21 @@ bool ObjectDefinition_Check(const ObjectDefinition* def, uint32_t size, std::str
     // another could have a reference, a count or an end word rewritten after
     // this check.
     if (!records.Disjoint()) return Fail(why, "records of the object share bytes");
-    if (s_classDataCheck != nullptr && !s_classDataCheck(def, size, why)) return false;
+    for (ObjectClassDataCheck check : s_classDataChecks)
+        if (check != nullptr && !check(def, size, why)) return false;
     return true;
 }
 
-void ObjectDefinition_SetClassDataCheck(ObjectClassDataCheck check) { s_classDataCheck = check; }
+void ObjectDefinition_SetClassDataCheck(ObjectClassDataCheck check) {
+    if (check == nullptr) {
+        for (ObjectClassDataCheck& slot : s_classDataChecks) slot = nullptr;
+        return;
+    }
+    for (ObjectClassDataCheck& slot : s_classDataChecks) {
+        if (slot == check) return;
+        if (slot == nullptr) {
+            slot = check;
+            return;
+        }
+    }
+}

@@ -1966,9 +1966,10 @@ bool ObjectDefinition_Check(const ObjectDefinition* def, uint32_t size, std::str
 // references resolved), walked as the object check walks an object's graphs:
 // every record, count and index inside the item, nesting at most 16 deep.
 bool ObjectDefinition_CheckAnimGraph(const void* item, uint32_t size, std::string* why);
-// A further check the game installs for the data of its object classes (the
-// player's state graphs); it runs last, on a definition that passed the rest.
-// Null: none.
+// Further checks the game installs for the data of its object classes (the
+// player's state graphs, the enemy's component sets); they run last, on a
+// definition that passed the rest. Each call adds one (a check installed
+// already is kept once, at most four); null removes them all.
 using ObjectClassDataCheck = bool (*)(const ObjectDefinition* def, uint32_t size, std::string* why);
 void ObjectDefinition_SetClassDataCheck(ObjectClassDataCheck check);
 

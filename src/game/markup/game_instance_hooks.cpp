@@ -3,6 +3,7 @@
 #include <memory>
 #include <new>
 
+#include "ai/enemy_data_block.h"
 #include "ai/enemy_registry.h"
 #include "ai/enemy_shared_state.h"
 #include "core/debug/debug_channels.h"
@@ -226,8 +227,8 @@ void ReleaseCarried(Instance* instance) {
     if (instance->flags & kInstanceFlagPlayer) {
         if (INSTANCE_GetPlayer(instance) != nullptr) ReleasePlayerHeld(INSTANCE_GetPlayer(instance), instance);
     } else if (static_cast<uint32_t>(INSTANCE_Query(instance, kQueryClassMask)) & kClassMaskCarries) {
-        // Instances of that class keep enemy data as their family data.
-        if (auto* enemy = static_cast<EnemyData*>(instance->familyData)) enemy->carryVector = qel::Vector3();
+        // Instances of that class keep an enemy data block as their family data.
+        if (auto* enemy = static_cast<EnemyDataBlock*>(instance->familyData)) enemy->carryVector = qel::Vector3();
     }
 }
 

@@ -5,6 +5,7 @@
 
 #include "ai/enemy_list.h"
 #include "ai/enemy_shared_state.h"
+#include "ai/game_time.h"
 #include "core/memory/allocator.h"
 #include "core/memory/fixed_block_pool.h"
 #include "core/tracker/game_tracker.h"
@@ -111,10 +112,7 @@ void GameServiceSteps::InitFrameTimer() {
     gGT.wholeFrame = 1;
 }
 
-void GameServiceSteps::InitEnemyClocks() {
-    ENEMY_GetClocks().a = kEnemyClockStart;
-    ENEMY_GetClocks().b = kEnemyClockStart;
-}
+void GameServiceSteps::InitEnemyClocks() { ResetEnemyClocks(); }
 
 void GameServiceSteps::CreateEnemySharedState() {
     if (ENEMY_SharedState() == nullptr) ENEMY_SharedState() = MakeZeroed<EnemySharedState>();

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <new>
 
+#include "ai/enemy_data_block.h"
 #include "ai/enemy_list.h"
 #include "ai/enemy_registry.h"
 #include "camera/camera_manager.h"
@@ -124,17 +125,19 @@ float LoadF32(const uint8_t* p) {
     return v;
 }
 
-// The intro's flag word (block 108) onto the enemy's own flag words, in order.
-void MapEnemyFlags(EnemyData* enemy, uint32_t intro) {
-    if (intro & 0x40000000u) enemy->flags |= 0x40u;
-    if (intro & 0x100000u) enemy->flags &= ~0x40u;
-    if (intro & 0x10000000u) enemy->flags |= 0x80u;
-    if (intro & 0x4000000u) enemy->flags |= 0x8000u;
-    if (intro & 0x2000000u) enemy->flags |= 0x800u;
-    if (intro & 0x800000u) enemy->flags |= 0x80000u;
-    if (intro & 0x400000u) enemy->flags |= 0x100000u;
-    if (intro & 0x200000u) enemy->flags |= 0x400000u;
-    if (intro & 0x1000000u) enemy->flags2 |= 0x20u;
+// The intro's flag word (block 108) onto the enemy's flag set (its two
+// words), in order.
+void MapEnemyFlags(EnemyDataBlock* enemy, uint32_t intro) {
+    uint32_t* words = enemy->flags.words;
+    if (intro & 0x40000000u) words[0] |= 0x40u;
+    if (intro & 0x100000u) words[0] &= ~0x40u;
+    if (intro & 0x10000000u) words[0] |= 0x80u;
+    if (intro & 0x4000000u) words[0] |= 0x8000u;
+    if (intro & 0x2000000u) words[0] |= 0x800u;
+    if (intro & 0x800000u) words[0] |= 0x80000u;
+    if (intro & 0x400000u) words[0] |= 0x100000u;
+    if (intro & 0x200000u) words[0] |= 0x400000u;
+    if (intro & 0x1000000u) words[1] |= 0x20u;
 }
 
 void HandleEnemy(Instance* instance, const uint8_t*) {
@@ -145,7 +148,7 @@ void HandleEnemy(Instance* instance, const uint8_t*) {
     INSTANCE_ApplyModelOverrides(instance, own);
     // Block 48 names the part-mask word (as the kind-12 overrides do).
     if (const uint8_t* mask = LevelBytesAt(own + 44, 4)) INSTANCE_ApplyPartMask(instance, LoadU32(mask));
-    auto* enemy = static_cast<EnemyData*>(instance->familyData);
+    auto* enemy = static_cast<EnemyDataBlock*>(instance->familyData);
     if (LoadU32(own + 48) != 0) enemy->patrolPath.SelectPath(0);
     MapEnemyFlags(enemy, LoadU32(own + 104));
 }
@@ -154,7 +157,7 @@ void HandleEnemyPath(Instance* instance, const uint8_t*) {
     const uint8_t* own = OwnPayload(instance);
     if (own == nullptr || !PayloadHolds(instance, own, kModelPayloadBytes, 1026)) return;
     INSTANCE_ApplyModelOverrides(instance, own);
-    auto* enemy = static_cast<EnemyData*>(instance->familyData);
+    auto* enemy = static_cast<EnemyDataBlock*>(instance->familyData);
     if (enemy == nullptr) return;
     qel::Ref32<uint8_t> ref;
     std::memcpy(&ref, own + 44, sizeof ref);

@@ -1,5 +1,6 @@
 #include "game/player/game_world_natives.h"
 
+#include "ai/enemy_list.h"
 #include "ai/enemy_services.h"
 #include "core/tracker/game_tracker.h"
 #include "game/player/player_manager.h"
@@ -58,9 +59,9 @@ void ClearScreenColourOverride(ScriptObject*, int32_t, const uint32_t*, Ref32<vo
 void SetEnemyAIEnabled(ScriptObject*, int32_t argc, const uint32_t* args, Ref32<void>) {
     const bool enable = ArgB(argc, args, 0);
     // The switch changes before the enemies hear of it.
-    if (enable) ENEMY_GameFlagWord() &= ~kGameFlagEnemyPuppet;
-    else ENEMY_GameFlagWord() |= kGameFlagEnemyPuppet;
-    ENEMY_BroadcastSenseEvent(12, nullptr, enable ? 0u : 1u);
+    if (enable) gGT.stateFlags &= ~kStateFlagEnemiesPuppeted;
+    else gGT.stateFlags |= kStateFlagEnemiesPuppeted;
+    if (EnemyList* enemies = EnemyList::Get()) enemies->BroadcastMessage(nullptr, 12, enable ? 0u : 1u);
 }
 void KillTrackedInstances(ScriptObject*, int32_t, const uint32_t*, Ref32<void>) { TrackedInstances_KillAll(); }
 

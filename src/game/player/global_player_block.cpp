@@ -4,12 +4,14 @@
 #include <cstring>
 #include <iterator>
 
+#include "ai/game_time.h"
 #include "data/stream/level_record.h"
 #include "data/stream/stream_unit.h"
 #include "game/player/player_frame_steps.h"
 #include "game/player/player_object_data.h"
 #include "game/player/player_object_check.h"
 #include "instance/instance.h"
+#include "instance/instance_message.h"
 #include "instance/instance_model_set.h"
 #include "render/backend/render_model_instance.h"
 #include "render/layer/instance_drawable.h"
@@ -246,6 +248,35 @@ void TrackedObjectTable::Remove(const Instance* instance) {
         handles[i].Set(nullptr);
         values[i][0] = values[i][1] = 0;
     }
+}
+
+bool TrackedObjectTable::Add(Instance* instance) {
+    if (instance == nullptr) return false;
+    // A reused instance's handle no longer resolves: its slot counts as empty.
+    int32_t empty = -1;
+    for (int32_t i = 0; i < 20; ++i) {
+        Instance* held = handles[i].Get();
+        if (held == instance) return true;
+        if (held == nullptr && empty < 0) empty = i;
+    }
+    const GameTime now = g_enemyTime;
+    const auto stamp = [this](int32_t i) {
+        return GameTime{static_cast<uint32_t>(values[i][1]), static_cast<uint32_t>(values[i][0])};
+    };
+    int32_t slot = empty;
+    if (slot < 0) {
+        slot = 0;
+        for (int32_t i = 1; i < 20; ++i)
+            if (stamp(i) < stamp(slot)) slot = i;
+        // Twenty drops within one enemy-clock frame: none of them is old
+        // enough to make way.
+        if (!(stamp(slot) < now)) return false;
+        INSTANCE_PostMessage(handles[slot].Get(), 4, 0);
+    }
+    handles[slot].Set(instance);
+    values[slot][0] = static_cast<int32_t>(now.whole);
+    values[slot][1] = static_cast<int32_t>(now.fraction);
+    return true;
 }
 
 GlobalPlayerBlock*& PLAYER_GlobalBlock() { return s_block; }

@@ -83,5 +83,11 @@ struct TrackedObjectTable {
     // Every entry naming the instance becomes empty (its values 0); null or
     // an untracked instance changes nothing.
     void Remove(const Instance* instance);
+    // Tracks a dropped object with the enemy clock's stamp (values {whole,
+    // fraction}): true when it is listed already or takes the first empty
+    // slot; with none empty, the slot dropped longest ago is taken and its
+    // object killed (message 4). False (nothing changed) for null or when
+    // every slot was taken at the current stamp.
+    bool Add(Instance* instance);
 };
 TrackedObjectTable*& PLAYER_TrackedObjectTable();

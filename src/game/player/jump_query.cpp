@@ -107,7 +107,7 @@ bool JUMP_ComputeLaunchVector(Player* player, const JumpDescriptor* descriptor, 
     out = Vector3(descriptor->launch[0], descriptor->launch[1], descriptor->launch[2]);
     const Instance* instance = player != nullptr ? player->m_instance : nullptr;
     if ((descriptor->options & 0x1) == 0 || mode == 3) {
-        const Vector3 v = instance != nullptr ? INSTANCE_GetVelocity(instance) : Vector3();
+        const Vector3 v = instance != nullptr ? INSTANCE_GetStoredVelocity(instance) : Vector3();
         const float scale = player != nullptr ? player->launchVelocityScale : 1.0f;
         out = Vector3(v.x * scale, -(v.y * scale), v.z * scale);
     }

@@ -315,7 +315,7 @@ bool TestByType(const JumpRule& rule, JumpCandidate& c, const JumpRuleContext& c
             if (d == nullptr || (d->flags & kJumpApexMode) == 0) return true;
             return !JUMPVAL_ArrivalVerticalSpeedBelow(c, context.baseArc, -1.0f);
         }
-        case 13: return context.instance != nullptr && x > INSTANCE_GetVelocity(context.instance).z;
+        case 13: return context.instance != nullptr && x > INSTANCE_GetStoredVelocity(context.instance).z;
         case 14: return x > c.time;
         // The landing codes 15-21 read: 15 takes the one code (3) none of
         // the others names.
@@ -339,7 +339,7 @@ bool TestByType(const JumpRule& rule, JumpCandidate& c, const JumpRuleContext& c
         case 24: return MarkupItem::IsAttachedToInstance(c.item);
         case 28:
             return context.instance != nullptr &&
-                   qel::Vector3LengthXY(INSTANCE_GetVelocity(context.instance)) > kJumpRuleMovingSpeed;
+                   qel::Vector3LengthXY(INSTANCE_GetStoredVelocity(context.instance)) > kJumpRuleMovingSpeed;
         case 34: return JUMPVAL_ClearanceAbove(c, x);
         case 36: return x > qel::Vector3Dot(p, Normalized(q));
         case 37: {
@@ -416,7 +416,7 @@ Vector3& JUMP_GetReferencePoint(Vector3& out, int32_t kind, const JumpCandidate&
         case 16:
             out = PolylinePoint(c.item, c.item != nullptr ? c.item->segmentCount - 1 : 0, position) - position;
             break;
-        case 17: out = context.instance != nullptr ? INSTANCE_GetVelocity(context.instance) : Vector3(); break;
+        case 17: out = context.instance != nullptr ? INSTANCE_GetStoredVelocity(context.instance) : Vector3(); break;
         // The search keeps no reference item of its own: the given vector,
         // and the instance's row 1 for the item's normal.
         case 18: out = given; break;

@@ -312,7 +312,7 @@ bool JUMP_SearchTargets(Player* player, MarkupAttachRecord& record, int32_t desc
     if (descriptor->launchMode == kJumpLaunchCarriesVelocity) {
         // The player's own motion goes along: its velocity by the carry-over
         // scale, y turned over, from the player's frame into the world.
-        Vector3 own = INSTANCE_GetVelocity(instance) * player->launchVelocityScale;
+        Vector3 own = INSTANCE_GetStoredVelocity(instance) * player->launchVelocityScale;
         own.y = -own.y;
         support = support + player->RotateToWorld(own);
         support.w = 0.0f;

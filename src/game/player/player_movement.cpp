@@ -4,12 +4,15 @@
 #include <cmath>
 
 #include "ai/character_motion.h"
+#include "ai/enemy_motion_history.h"
 #include "core/math/matrix.h"
 #include "core/tracker/game_tracker.h"
+#include "data/objects/object_definition.h"
 #include "game/player/player_manager.h"
 #include "instance/instance.h"
 #include "instance/instance_message.h"
 #include "instance/instance_push.h"
+#include "physics/body.h"
 
 namespace {
 
@@ -31,9 +34,33 @@ int32_t MatrixCount(const Instance* instance) {
 
 }  // namespace
 
-qel::Vector3 INSTANCE_GetVelocity(const Instance* instance) {
+qel::Vector3 INSTANCE_GetStoredVelocity(const Instance* instance) {
     const float* v = &instance->motion[kInstanceMotionVelocity];
     return qel::Vector3(v[0], v[1], v[2]);
+}
+
+qel::Vector3 INSTANCE_GetVelocity(const Instance* instance) {
+    qel::Vector3 out;
+    if (instance == nullptr) return out;
+    if ((instance->flags & kInstanceFlagPlayer) != 0)
+        if (const Player* player = INSTANCE_GetPlayer(instance)) out = player->GetWorldVelocity();
+    if (!qel::Vector3IsZero(out)) return out;
+    // A body moves the instance: its velocity is the answer.
+    if (const auto* body = static_cast<const Body*>(instance->rigidBody)) return body->GetLinearVelocity();
+    out = INSTANCE_GetStoredVelocity(instance);
+    if (!qel::Vector3IsZero(out)) return out;
+    if ((INSTANCE_GetObjectClassFlags(instance) & kObjectClassEnemy) != 0) {
+        out = ENEMY_GetMotionAverage(instance);
+        if (!qel::Vector3IsZero(out)) return out;
+    }
+    // What its bones moved since the last frame, per frame unit; a frame time
+    // of 0 moved them by nothing that could be divided.
+    const float dt = gGT.frameTime;
+    if (instance->boneMatrices == nullptr || instance->prevBoneMatrices == nullptr || !(dt > 0.0f)) return out;
+    const qel::Matrix4& now = instance->boneMatrices[0];
+    const qel::Matrix4& before = instance->prevBoneMatrices[0];
+    return qel::Vector3((now.m[3][0] - before.m[3][0]) / dt, (now.m[3][1] - before.m[3][1]) / dt,
+                        (now.m[3][2] - before.m[3][2]) / dt);
 }
 qel::Vector3 INSTANCE_GetAcceleration(const Instance* instance) {
     const float* a = &instance->motion[kInstanceMotionGravity];
@@ -52,7 +79,7 @@ void INSTANCE_SetAcceleration(Instance* instance, const qel::Vector3& a) {
 
 void INSTANCE_IntegrateMotion(Instance* instance, qel::Vector3& d, float dt) {
     if (instance == nullptr) return;
-    const qel::Vector3 v = INSTANCE_GetVelocity(instance);
+    const qel::Vector3 v = INSTANCE_GetStoredVelocity(instance);
     const qel::Vector3 a = INSTANCE_GetAcceleration(instance);
     d.x += dt * v.x + dt * (dt * a.x) * 0.5f;
     d.y += dt * v.y + dt * (dt * a.y) * 0.5f;
@@ -161,7 +188,7 @@ void PLAYER_SetVelocitySpace(Instance* instance, bool local) {
     Player* player = INSTANCE_GetPlayer(instance);
     if (player == nullptr) return;
     if ((player->velocitySpaceLocal != 0) == local) return;
-    const qel::Vector3 v = INSTANCE_GetVelocity(instance), a = INSTANCE_GetAcceleration(instance);
+    const qel::Vector3 v = INSTANCE_GetStoredVelocity(instance), a = INSTANCE_GetAcceleration(instance);
     INSTANCE_SetVelocity(instance, local ? player->RotateToLocal(v) : player->RotateToWorld(v));
     INSTANCE_SetAcceleration(instance, local ? player->RotateToLocal(a) : player->RotateToWorld(a));
     player->velocitySpaceLocal = local ? 1 : 0;
@@ -240,7 +267,7 @@ void Player::MoveCappedLocal(qel::Vector3& displacement, float dt, float topSpee
     Instance* instance = m_instance;
     displacement = qel::Vector3(0.0f, 0.0f, 0.0f);
     if (instance == nullptr) return;
-    const qel::Vector3 v = INSTANCE_GetVelocity(instance), a = INSTANCE_GetAcceleration(instance);
+    const qel::Vector3 v = INSTANCE_GetStoredVelocity(instance), a = INSTANCE_GetAcceleration(instance);
     const qel::Vector3 d(dt * v.x + dt * (dt * a.x) * 0.5f, dt * v.y + dt * (dt * a.y) * 0.5f,
                          dt * v.z + dt * (dt * a.z) * 0.5f);
     qel::Vector3 w(v.x + dt * a.x, v.y + dt * a.y, v.z + dt * a.z);
@@ -258,7 +285,7 @@ void Player::MoveCappedLocal(qel::Vector3& displacement, float dt, float topSpee
 namespace {
 // The sum replaces the horizontal part of the stored velocity.
 void SetHorizontalVelocity(Instance* instance, const qel::Vector3& sum) {
-    const qel::Vector3 v = INSTANCE_GetVelocity(instance);
+    const qel::Vector3 v = INSTANCE_GetStoredVelocity(instance);
     INSTANCE_SetVelocity(instance, qel::Vector3(sum.x, sum.y, v.z));
 }
 }  // namespace
@@ -290,7 +317,7 @@ void Player::Move(int32_t mode) {
         case 2: {
             local(false);
             INSTANCE_ClampDeceleration(instance, 0.0f, 0.0f, 0.0f);
-            const qel::Vector3 v = INSTANCE_GetVelocity(instance);
+            const qel::Vector3 v = INSTANCE_GetStoredVelocity(instance);
             if (v.x == 0.0f && v.y == 0.0f && v.z == 0.0f) {
                 for (MoveRequest& r : moveRequests) {
                     r.vector = qel::Vector4(0.0f, 0.0f, 0.0f, 0.0f);

@@ -11,6 +11,11 @@ class Player;
 struct Instance;
 
 // The instance's stored velocity v and acceleration a.
+qel::Vector3 INSTANCE_GetStoredVelocity(const Instance* instance);
+// The instance's velocity as others see it: a player's world velocity; else,
+// while nothing answered, a body's velocity (final), the stored velocity, an
+// enemy's recent motion, its bones' motion over the frame time (zero for a
+// frame time of 0). Zero for null.
 qel::Vector3 INSTANCE_GetVelocity(const Instance* instance);
 qel::Vector3 INSTANCE_GetAcceleration(const Instance* instance);
 void INSTANCE_SetVelocity(Instance* instance, const qel::Vector3& v);

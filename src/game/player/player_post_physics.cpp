@@ -228,7 +228,7 @@ void Player::FollowPhysicsProxy() {
     // The stored velocity in world axes drives the proxy body; the velocity
     // then keeps, per axis, only the part the body could follow (a body held
     // by the ground stops the fall).
-    const qel::Vector3 v = INSTANCE_GetVelocity(instance);
+    const qel::Vector3 v = INSTANCE_GetStoredVelocity(instance);
     const qel::Vector3 world = velocitySpaceLocal != 0 ? RotateToWorld(v) : v;
     Body* body = proxy->body;
     const qel::Vector3 before = body != nullptr ? body->GetPosition() : qel::Vector3();

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "ai/enemy_data_block.h"
 #include "ai/enemy_registry.h"
 #include "core/debug/trace.h"
 #include "core/math/scalar.h"
@@ -220,8 +221,8 @@ uint32_t PlayerTargeting::CurrentTargetAgeMs() {
 
 void CancelEnemyTargetSlot(Instance* instance) {
     if (instance == nullptr || (INSTANCE_GetObjectClassFlags(instance) & kObjectClassEnemy) == 0) return;
-    auto* enemy = static_cast<EnemyData*>(INSTANCE_GetFamilyData(instance));
+    EnemyDataBlock* enemy = ENEMY_GetData(instance);
     if (enemy == nullptr) return;
-    enemy->reservation.Cancel();
-    enemy->slotCancelled = 1;
+    enemy->combat.reservation.Cancel();
+    enemy->combat.slotCancelled = 1;
 }

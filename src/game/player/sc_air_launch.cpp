@@ -137,7 +137,7 @@ void PSCAF_A_Air_LandOnRidden(Agent* agent) {
     if (ridden == nullptr) return;
     const PlayerObjectData* data = agent->objectData != nullptr ? agent->objectData : PLAYER_GetObjectData(instance);
     if (data == nullptr) return;
-    const Vector3 v = TurnByHeading(INSTANCE_GetVelocity(instance), instance->rotation.z);
+    const Vector3 v = TurnByHeading(INSTANCE_GetStoredVelocity(instance), instance->rotation.z);
     const Body* body = static_cast<const Body*>(ridden->rigidBody);
     const Vector3 carried = body != nullptr ? body->GetPointVelocity(instance->position) : Vector3(0.0f, 0.0f, 0.0f);
     const float wz = v.z - carried.z;

@@ -169,7 +169,7 @@ void ReviveCounter_Consume(ReviveCounter* counter, Player* player) {
 void PSCAF_ComputeJumpRecord(Agent* agent, int32_t kind) {
     Player* player = agent->player;
     if (player == nullptr || agent->owner == nullptr) return;
-    const Vector3 v = INSTANCE_GetVelocity(agent->owner);
+    const Vector3 v = INSTANCE_GetStoredVelocity(agent->owner);
     player->m_jumpRecord.launch = Vector4(v.x, -v.y, v.z, 0.0f);
     player->m_jumpRecord.counter = 0.0f;
     player->m_jumpRecord.kind = static_cast<uint8_t>(kind);
@@ -186,7 +186,7 @@ void PLAYER_SendFallLimbo(Instance* instance, const char* caller) {
 
 Vector3 Player::GetWorldVelocity() const {
     if (m_instance == nullptr) return Vector3(0.0f, 0.0f, 0.0f);
-    const Vector3 v = INSTANCE_GetVelocity(m_instance);
+    const Vector3 v = INSTANCE_GetStoredVelocity(m_instance);
     return velocitySpaceLocal != 0 ? RotateToWorld(v) : v;
 }
 
@@ -403,7 +403,7 @@ void Player_TakeMarkupFrame(Player* player, const Player* from) {
     player->markupFrameHeading = from->markupFrameHeading;
     // The frame's local point is the partner's velocity, its world point
     // that vector turned by the taker's rotation.
-    const Vector3 v = from->m_instance != nullptr ? INSTANCE_GetVelocity(from->m_instance) : Vector3();
+    const Vector3 v = from->m_instance != nullptr ? INSTANCE_GetStoredVelocity(from->m_instance) : Vector3();
     player->attachOffset = Vector4(v.x, v.y, v.z, 0.0f);
     const Vector3 world = player->RotateToWorld(v);
     player->attachVector = Vector4(world.x, world.y, world.z, 0.0f);
@@ -466,7 +466,7 @@ void PSCAF_Revive(Agent* agent) {
                 if (other->m_support != nullptr && MarkupItem::GetMarkupType(other->m_support) == kMarkupTypeFrameHandOver)
                     Player_TakeMarkupFrame(player, other);
                 else
-                    INSTANCE_SetVelocity(instance, INSTANCE_GetVelocity(otherInstance));
+                    INSTANCE_SetVelocity(instance, INSTANCE_GetStoredVelocity(otherInstance));
             }
     } else {
         // 5. Alone: healed, at the stored intro when it still lives.

@@ -265,7 +265,7 @@ void InAir_Approach(Agent* agent, bool store) {
     Player_GetSupportNormal(n4, agent);
     Vector3 n = V3(n4);
     qel::Vector3SafeNormalize(n);
-    const Vector3 v = INSTANCE_GetVelocity(instance);
+    const Vector3 v = INSTANCE_GetStoredVelocity(instance);
     const bool zero = n.x == 0.0f && n.y == 0.0f && n.z == 0.0f;
     const float blend = zero ? 0.0f : Clamp((std::acos(Clamp(n.z, -1.0f, 1.0f)) - kApproachSlopeLow) / kApproachSlopeRange, 0.0f, 1.0f);
     if (AnimProcessor* processor = Player_BodyProcessor(player)) processor->blendParams[0] = blend;
@@ -314,7 +314,7 @@ void InAir_SteerByDescriptor(Agent* agent, const JumpDescriptor* descriptor) {
     const qel::Matrix4 world = WorldMatrix(instance);
     const Vector3 a = Row(world, 0) * -1.0f;
     const Vector3 b = Row(world, 1) * -1.0f;
-    const Vector3 V = player->RotateToWorld(INSTANCE_GetVelocity(instance));
+    const Vector3 V = player->RotateToWorld(INSTANCE_GetStoredVelocity(instance));
     const float t = agent->motion.fallTimer;
     Vector3 L(0.0f, 0.0f, 0.0f);
     if (pushed && !(F(80) >= 0.0f && t > F(80)) && !(F(84) >= 0.0f && qel::Vector3Dot(V, a) > F(84)))
@@ -361,7 +361,7 @@ void InAir_AimAtTarget(Agent* agent, const JumpDescriptor* descriptor, MarkupAtt
         const int32_t type = MarkupItem::GetMarkupType(record.item);
         if (record.timeToTarget <= F(100) && miss >= F(84) && type != 2 && type != 24) {
             MoveRequest_Set(player->moveRequests[1], 0.0f, 0.0f, 0.0f, kRequestWorld, 1.0f);
-            const Vector3 w = player->RotateToWorld(INSTANCE_GetVelocity(instance));
+            const Vector3 w = player->RotateToWorld(INSTANCE_GetStoredVelocity(instance));
             instance->rotation.z = record.flight.launchYaw;
             INSTANCE_SetVelocity(instance, player->RotateToLocal(w));
             const JumpArc arc = JUMP_MakeArc(instance->position, w, record.timeToTarget);
@@ -391,7 +391,7 @@ void InAir_FollowArc(Player* player, Agent* /*agent*/, const Vector3& /*localVel
     if (player == nullptr || player->m_instance == nullptr) return;
     Instance* instance = player->m_instance;
     MarkupAttachRecord& record = player->m_jumpTarget;
-    const Vector3 w = player->RotateToWorld(INSTANCE_GetVelocity(instance));
+    const Vector3 w = player->RotateToWorld(INSTANCE_GetStoredVelocity(instance));
     JUMP_RefreshAlongRecord(player, w, record.timeToTarget);
     const PlayerObjectData* data = PLAYER_GetObjectData(instance);
     if (record.item == nullptr || data == nullptr) return;
@@ -410,7 +410,7 @@ void PSCAF_B_InAir_Start(Agent* agent) {
     Markup_Detach(player);
     AnimProcessor* processor = Player_BodyProcessor(player);
     if (processor != nullptr) processor->SetTrackBit3();
-    const Vector3 v = INSTANCE_GetVelocity(instance);
+    const Vector3 v = INSTANCE_GetStoredVelocity(instance);
     PlayerAirState& air = player->air;
     air.fallingFlags = v.z <= 0.0f ? PlayerAirState::kFallingStill : PlayerAirState::kFallingRising;
     air.fatalFallDone = 0;
@@ -434,7 +434,7 @@ void PlayerSC_InAir::FallProcessGeneric(Agent* agent) {
     PlayerAirState& air = player->air;
     agent->motion.fallTimer += gGT.frameTime;
     player->CheckFatalFall();
-    const Vector3 v = INSTANCE_GetVelocity(instance);
+    const Vector3 v = INSTANCE_GetStoredVelocity(instance);
     if (v.z <= 0.0f)
         air.fallingFlags |= PlayerAirState::kFallingDown;
     else
@@ -469,7 +469,7 @@ void PlayerSC_InAir::FallProcessGeneric(Agent* agent) {
     const JumpDescriptor* d1 = Descriptor(player, player->m_jumpTargetId);
     if (d1 != nullptr) {
         TraceAir(player, d1->airMode);
-        const Vector3 local = INSTANCE_GetVelocity(instance);
+        const Vector3 local = INSTANCE_GetStoredVelocity(instance);
         if (d1->airMode == kAirModeFollow) {
             InAir_FollowArc(player, agent, local);
         } else if (d1->airMode == kAirModeSteer) {

@@ -175,7 +175,7 @@ void PSCAF_A_Jump_WorldVelocity(Agent* agent) {
         const Vector3 q = v * 0.25f;
         return q - n * qel::Vector3Dot(n, q);
     };
-    INSTANCE_SetVelocity(instance, intoSupport(INSTANCE_GetVelocity(instance)));
+    INSTANCE_SetVelocity(instance, intoSupport(INSTANCE_GetStoredVelocity(instance)));
     INSTANCE_SetAcceleration(instance, intoSupport(INSTANCE_GetAcceleration(instance)));
     player->air.landing[0].Reset(0.0f, 0.0f, 0.0f, 0.0f, 1.0f);
 }
@@ -186,7 +186,7 @@ void PSCAF_X_Jump_LocalVelocity(Agent* agent) {
     if (player == nullptr || instance == nullptr) return;
     PLAYER_SetVelocityFrame(instance, true, 0);
     player->air.worldVelocity = 0;
-    player->m_jumpTarget.launchVector = V4(player->RotateToLocal(INSTANCE_GetVelocity(instance)));
+    player->m_jumpTarget.launchVector = V4(player->RotateToLocal(INSTANCE_GetStoredVelocity(instance)));
     player->air.jumpStartHeight = instance->position.z;
     player->air.landing[1].Reset(0.0f, 0.0f, 0.0f, 0.0f, 1.0f);
 }
@@ -239,8 +239,8 @@ void JumpRecord_TrackTarget(Player* player, const Vector3& point, float t) {
     Vector3 attach;
     if (!(t > 0.0f) || !Markup_GetAttachPoint(item, record.position, attach)) return;
     const Vector3 targetVelocity = MARKUP_GetPointVelocity(item, attach);
-    const Vector3 v = player->velocitySpaceLocal != 0 ? player->RotateToWorld(INSTANCE_GetVelocity(instance))
-                                                      : INSTANCE_GetVelocity(instance);
+    const Vector3 v = player->velocitySpaceLocal != 0 ? player->RotateToWorld(INSTANCE_GetStoredVelocity(instance))
+                                                      : INSTANCE_GetStoredVelocity(instance);
     const Vector3 landing = targetVelocity * t + attach - V3(record.flight.startOffset);
     const Vector3 flight = Vector3(0.0f, 0.0f, 0.5f * kInAirGravity * t * t) + v * t + instance->position;
     Vector3 w = (landing - flight) * (1.0f / t) + v;

@@ -430,7 +430,7 @@ void PLAYER_LandingAchievement(Player* player) {
     auto* trigger = reinterpret_cast<Instance*>(INSTANCE_Query(instance, kQueryAchievementTrigger));
     if (trigger == nullptr || reinterpret_cast<Instance*>(INSTANCE_Query(trigger, kQueryTriggerLinked)) != instance)
         return;
-    if (qel::Vector3LengthSquared(INSTANCE_GetVelocity(instance)) <= 0.0f) return;
+    if (qel::Vector3LengthSquared(INSTANCE_GetStoredVelocity(instance)) <= 0.0f) return;
     player->landingAchievementGiven = 1;
     if (const NetworkController* local = instance->localController)
         if (NetworkManagerPC* net = GetNetworkManager())
@@ -445,7 +445,7 @@ void PSCAF_LandingExit(Agent* agent) {
     if (AnimProcessor* processor = agent->Processor()) processor->alignmentMode = 0;
     if (Player* player = agent->player) {
         player->landingByte = 0;
-        if (instance != nullptr) player->lastVelocity = INSTANCE_GetVelocity(instance);
+        if (instance != nullptr) player->lastVelocity = INSTANCE_GetStoredVelocity(instance);
         player->airborne = 0;
         PLAYER_LandingAchievement(player);
         player->m_jumpTarget.flight = JumpFlightRecord{};
@@ -490,7 +490,7 @@ void PSCAF_P_Land_InAir(Agent* agent) {
     if (player == nullptr) return;
     agent->motion.timer += gGT.frameTime;
     if (player->m_jumpTargetId == kJumpDescriptorRestartsFrames) agent->motion.alignFrames = 1;
-    const qel::Vector3 v = agent->owner != nullptr ? INSTANCE_GetVelocity(agent->owner) : qel::Vector3();
+    const qel::Vector3 v = agent->owner != nullptr ? INSTANCE_GetStoredVelocity(agent->owner) : qel::Vector3();
     InAir_UpdateAnimation(player, Player_BodyProcessor(player), v, 0);
 }
 

@@ -117,7 +117,7 @@ void Move_RampAdjust(Instance* instance, Agent* agent) {
     if (!(dt > 0.0f)) return;
     qel::Vector3 b;
     qel::Vector3FromHeading(b, instance->rotation.z);
-    const qel::Vector3 velocity = INSTANCE_GetVelocity(instance);
+    const qel::Vector3 velocity = INSTANCE_GetStoredVelocity(instance);
     const float u = qel::Vector3Dot(velocity, b);
     if (!(v > u)) return;
     const float k = std::fmin((v - u) / dt, v / dt);
@@ -226,7 +226,7 @@ void PSCAF_P_Move_Speed(Agent* agent) {
     // the reference bone's axes (kind 2), so the world move and a world-space
     // velocity are turned into the player's own axes first: filed as they
     // are, the yaw was applied twice and a turned player ran off sideways.
-    const qel::Vector3 stored = INSTANCE_GetVelocity(instance);
+    const qel::Vector3 stored = INSTANCE_GetStoredVelocity(instance);
     const qel::Vector3 velocity = player->velocitySpaceLocal != 0 ? stored : player->RotateToLocal(stored);
     const qel::Vector3 wanted = player->RotateToLocal(move);
     const qel::Vector3 delta(wanted.x - velocity.x, wanted.y - velocity.y, wanted.z - velocity.z);
@@ -312,7 +312,7 @@ void Move_SlopeSpeed(Agent* agent) {
         target = (lo + Clamp(t, 0.0f, 1.0f) * (hi - lo)) * speedFactor;
     }
     // 6-7: the speed along the move direction steps toward the target.
-    const qel::Vector3 world = INSTANCE_GetVelocity(instance);
+    const qel::Vector3 world = INSTANCE_GetStoredVelocity(instance);
     const qel::Vector3 carried = player->GetSupportVelocity(nullptr, nullptr);
     const qel::Vector3 v(world.x - carried.x, world.y - carried.y, world.z - carried.z);
     const float along = qel::Vector3Dot(v, o);

@@ -3453,3 +3453,49 @@ TEST_F(GameRunTest, TheCameraTraceShowsTheGameCamerasFixedViewAndTheExitLineItsM
     }
     EXPECT_GT(traced, 20) << errors;
 }
+
+// The demo's two enemies are born with their data blocks: every gameplay
+// frame traces each with its data's maximum health (the difficulty factor is
+// 1 without a table), its first component set's key and its standing
+// processes in their lists, and the exit line counts them.
+TEST_F(GameRunTest, TheDemoEnemiesAreBornWithTheirBlocksAndHoldAWeaponFromTheirFirstInitTurn) {
+    std::string errors;
+    ASSERT_EQ(RunToEnd({}, {{"VEMRA_FRAMES", "30"}, {"VEMRA_TRACE", "enemy"}}, &errors), 0) << errors;
+    std::map<std::string, int> lines;
+    std::map<int, int> armed;   // enemies holding their weapon, by frame
+    std::istringstream in(errors);
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind("trace enemy frame ", 0) != 0) continue;
+        int frame = 0, key = -1, health = 0, maximum = 0, procs = 0, onscreen = -1, weapon = -1;
+        char name[64] = {};
+        unsigned long long flags = 0;
+        float x, y, z;
+        ASSERT_EQ(std::sscanf(line.c_str(),
+                              "trace enemy frame %d %63s flags %llx pos %f %f %f key %d health %d/%d procs %d "
+                              "onscreen %d weapon %d",
+                              &frame, name, &flags, &x, &y, &z, &key, &health, &maximum, &procs, &onscreen, &weapon),
+                  12)
+            << line;
+        EXPECT_EQ(key, 0) << line;
+        EXPECT_EQ(health, 100) << line;
+        EXPECT_EQ(maximum, 100) << line;
+        // The weapon's process leaves "Init" once it has made the weapon.
+        EXPECT_EQ(procs, weapon == 1 ? 13 : 14) << line;
+        // The one behind the player stands behind the camera too.
+        if (std::string(name) == "demo_enemy01") EXPECT_EQ(onscreen, 0) << line;
+        armed[frame] += weapon;
+        ++lines[name];
+    }
+    // One weapon is made per frame for all enemies: the first on frame 0,
+    // the second on frame 1, and both are held from then on.
+    EXPECT_EQ(armed[0], 1);
+    for (const auto& [frame, count] : armed)
+        if (frame >= 1) EXPECT_EQ(count, 2) << "frame " << frame;
+    EXPECT_GT(lines["demo_enemy00"], 20);
+    EXPECT_EQ(lines["demo_enemy00"], lines["demo_enemy01"]);
+    int enemies = -1;
+    const size_t at = errors.find(", enemies ");
+    ASSERT_NE(at, std::string::npos) << errors;
+    ASSERT_EQ(std::sscanf(errors.c_str() + at, ", enemies %d", &enemies), 1) << errors;
+    EXPECT_EQ(enemies, 2);
+}

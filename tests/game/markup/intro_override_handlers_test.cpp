@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "ai/enemy_data_block.h"
 #include "ai/enemy_registry.h"
 #include "core/debug/debug_channel.h"
 #include "core/memory/allocator.h"
@@ -114,20 +115,20 @@ TEST_F(IntroOverrideHandlers, EnemyFlagWordMapsOntoTheEnemyDataInOrder) {
         {0x1 | 0x80000000, 0, 0},        // bits the handler does not know
     };
     for (const Case& c : cases) {
-        EnemyData enemy;
+        EnemyDataBlock enemy(&instance);
         instance.familyData = &enemy;
         instance.flags = 0;
         uint8_t* block = Block(256, 13);
         Put(block + 108, c.intro);
         Apply();
-        EXPECT_EQ(enemy.flags, c.flags) << std::hex << c.intro;
-        EXPECT_EQ(enemy.flags2, c.flags2) << std::hex << c.intro;
+        EXPECT_EQ(enemy.flags.words[0], c.flags) << std::hex << c.intro;
+        EXPECT_EQ(enemy.flags.words[1], c.flags2) << std::hex << c.intro;
         EXPECT_EQ(enemy.patrolPath.SelectedPath(), EnemyPatrolPath::kNone) << "block 52 is 0";
     }
 }
 
 TEST_F(IntroOverrideHandlers, EnemyPartMaskAndPathSelectionAndMissingData) {
-    EnemyData enemy;
+    EnemyDataBlock enemy(&instance);
     instance.familyData = &enemy;
     uint8_t* block = Block(256, 13);
     Put<uint32_t>(level + 1024, 0xFFFFFFFEu);
@@ -161,7 +162,7 @@ TEST_F(IntroOverrideHandlers, EnemyPartMaskAndPathSelectionAndMissingData) {
 }
 
 TEST_F(IntroOverrideHandlers, EnemyPathIsPlacedInTheUnitAndPlacesTheMover) {
-    EnemyData enemy;
+    EnemyDataBlock enemy(&instance);
     EnemyMover mover;
     enemy.mover = &mover;
     instance.familyData = &enemy;
@@ -331,7 +332,7 @@ TEST_F(IntroOverrideHandlers, PayloadsRunningOutOfTheirUnitSkipTheHandler) {
     for (const Case& c : cases) {
         g_lines.clear();
         CheckpointFamilyData checkpoint;
-        EnemyData enemy;
+        EnemyDataBlock enemy(&instance);
         ValueListFamilyData values;
         instance.familyData = c.kind == 5 ? static_cast<void*>(&checkpoint)
                               : c.kind == 1024 ? static_cast<void*>(&values)

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <vector>
 
+#include "ai/enemy_data_block.h"
 #include "ai/enemy_registry.h"
 #include "ai/target_slot_manager.h"
 #include "anim/anim_component.h"
@@ -463,8 +464,9 @@ TEST_F(Melee, CancellingAnEnemysReservationReleasesAGrantAndResetsAPendingOne) {
     Instance enemy;
     enemy.serial = 79;
     enemy.object = &enemyObject.entry;
-    EnemyData data;
-    enemy.familyData = &data;
+    EnemyDataBlock block(&enemy);
+    EnemyCombat& data = block.combat;   // the reservation is the enemy's combat record's
+    enemy.familyData = &block;
     InstanceExtraBlock extra{&enemy};
     enemy.extra = &extra;
     TargetSlotManager* slots = player->m_targetSlots;
@@ -562,8 +564,9 @@ TEST_F(Melee, AReservationIsInReachOnItsSlotOrByItsForcedByteOrState) {
     Instance enemy;
     enemy.serial = 79;
     enemy.object = &enemyObject.entry;
-    EnemyData data;
-    enemy.familyData = &data;
+    EnemyDataBlock block(&enemy);
+    EnemyCombat& data = block.combat;
+    enemy.familyData = &block;
     const uint32_t savedSerial = instance->serial;
     const qel::Vector3 savedPosition = instance->position;
     instance->serial = 80;

@@ -1,0 +1,70 @@
+// Arbitrary enemy object data through the load check; for data the check
+// accepts, everything the enemy code reads is read the way it reads it: each
+// set of the array and the default set, every component along each chain
+// (the health definition with its multipliers, the sense parameters the nap
+// and investigate data name), the damage ranges, hurt lists and their shapes,
+// the attached shapes and the model setup list, so a count or reference the
+// check lets past the section, or a chain that never ends, is found.
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string>
+
+#include "../objectdef/objectdef_input.h"
+#include "ai/enemy_components.h"
+#include "ai/enemy_object_check.h"
+#include "core/memory/allocator.h"
+
+namespace {
+volatile uint32_t g_sink = 0;
+void Touch(const void* record, size_t bytes) {
+    const auto* p = static_cast<const uint8_t*>(record);
+    for (size_t i = 0; i < bytes; ++i) g_sink = g_sink + p[i];
+}
+
+void ReadSet(const EnemyComponentSet* set) {
+    for (uint32_t slot = kEnemyFirstSlot; slot <= kEnemyLastSlot; slot += 4) {
+        const void* component = ENEMY_FindComponent(set, slot);
+        if (component == nullptr) continue;
+        Touch(component, 4);
+        if (slot == kEnemySlotHealth) {
+            const auto* health = static_cast<const EnemyHealthComponent*>(component);
+            Touch(health, sizeof *health);
+            if (const ObjectHealthRecord* def = health->definition.Get()) {
+                Touch(def, sizeof *def);
+                Touch(def->multipliers.Get(), def->multiplierCount * sizeof(ObjectHealthMultiplier));
+            }
+        }
+        if (slot == kEnemySlotNapBehavior || slot == kEnemySlotInvestigateBehavior)
+            if (const void* params = static_cast<const qel::Ref32<void>*>(component)->Get()) Touch(params, 4);
+    }
+    for (const EnemyComponentSet* at = set; at != nullptr; at = at->next.Get()) {
+        Touch(at, sizeof *at);
+        Touch(at->damageRanges.Get(), at->damageRangeCount * sizeof(EnemyDamageRange));
+        for (uint32_t i = 0; i < at->hurtCount; ++i)
+            if (const EnemyAttachedShapeRecord* shape = at->hurtList.Get()[i].Get()) Touch(shape, sizeof *shape);
+    }
+}
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    objectdef_fuzz::Input input;
+    if (!objectdef_fuzz::Split(data, size, input) || input.sectionSize < sizeof(EnemyObjectDataRecord)) return 0;
+    const uint32_t length = input.sectionSize;
+    auto* block = static_cast<uint8_t*>(qel::GetDefaultAllocator()->Alloc(length, qel::kMemTagMisc));
+    std::memcpy(block, input.section, length);
+    objectdef_fuzz::ApplyFixups(input, block);
+    const auto* record = reinterpret_cast<const EnemyObjectDataRecord*>(block);
+    std::string why;
+    if (ENEMY_CheckObjectData(record, block, length, &why)) {
+        for (uint32_t i = 0; i < record->setCount; ++i) ReadSet(record->sets.Get()[i].Get());
+        ReadSet(record->defaultSet.Get());
+        Touch(record->hurtShapes.Get(), record->hurtShapeCount * sizeof(EnemyAttachedShapeRecord));
+        Touch(record->hitShapes.Get(), record->hitShapeCount * sizeof(EnemyAttachedShapeRecord));
+        if (const auto* list = static_cast<const EnemyModelSetupList*>(record->modelSetupList.Get()))
+            Touch(list, sizeof *list + 4 * size_t{list->count});
+        if (const void* nav = record->navLayerSettings.Get()) Touch(nav, 4);
+    }
+    qel::GetDefaultAllocator()->Free(block);
+    return 0;
+}

@@ -1,0 +1,40 @@
+// Seeds of the enemy-data target: the demo enemy's data, and data with a set
+// reached only through a next link, a null array entry, damage ranges, a hurt
+// list over hurt and hit shapes, a health definition and the nap behaviour's
+// sense parameters.
+#include <vector>
+
+#include "../objectdef/objectdef_input.h"
+#include "datagen/demo_enemy.h"
+#include "datagen/enemy_data_writer.h"
+#include "seeds/seed_registry.h"
+
+namespace {
+fuzzseeds::Bytes Encode(const datagen::EnemyDataSpec& spec) {
+    datagen::SectionLayout layout;
+    datagen::LayoutEnemyObjectData(layout, spec);
+    return objectdef_fuzz::Encode(layout.Section(0, 0));
+}
+}  // namespace
+
+VEMRA_FUZZ_SEEDS(enemydata) {
+    seeds.Input("demo", Encode(datagen::DemoEnemyData()));
+    datagen::EnemyDataSpec full = datagen::DemoEnemyData();
+    EnemyAttachedShapeRecord shape{};
+    shape.radius = 20.0f;
+    shape.enabled = 1;
+    full.hurtShapes = {shape, shape};
+    full.hitShapes = {shape};
+    datagen::EnemyComponentSetSpec hit;
+    hit.key = 7;
+    hit.setFlags = kEnemySetNeedsDamage;
+    hit.damageRanges = {EnemyDamageRange{10.0f, 50.0f, 3}};
+    hit.hurtList = {1, 0};
+    hit.next = 1;
+    hit.otherSlots[kEnemySlotNapBehavior] = std::vector<uint8_t>(8, 0);
+    full.sets.push_back(hit);
+    full.array = {0, -1, 2};
+    seeds.Input("chains", Encode(full));
+    seeds.Word32("magic", kEnemyObjectDataMagic);
+    seeds.Word32("set-size", sizeof(EnemyComponentSet));
+}

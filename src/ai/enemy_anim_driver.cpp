@@ -1,0 +1,162 @@
+#include "ai/enemy_anim_driver.h"
+
+#include "ai/enemy_channel.h"
+#include "ai/enemy_data_block.h"
+#include "ai/state/enemy_root_alignment.h"
+#include "anim/anim_component.h"
+#include "anim/anim_track.h"
+#include "core/math/euler.h"
+#include "core/math/matrix.h"
+#include "data/objects/object_definition.h"
+#include "instance/instance.h"
+#include "instance/instance_birth.h"
+#include "instance/instance_pool.h"
+
+namespace {
+
+// One enemy-clock frame in animation time (1/3000 s).
+constexpr float kUnitsPerFrame = 100.0f;
+
+// The enemy's default playback rate. The data components name none yet, so
+// it is the normal rate.
+float DefaultRate(const Instance*) { return 1.0f; }
+
+// The playback speed of entry `id` of the instance's animation list (1.0 is
+// normal), 1.0 when the list has no such entry.
+float EntrySpeed(const Instance* instance, int32_t id) {
+    const ObjectDefinition* def = INSTANCE_GetDefinition(instance);
+    if (def == nullptr || def->anims.IsNull() || id < 0 || id >= def->animCount) return 1.0f;
+    return def->anims.Get()[id].speed;
+}
+
+}  // namespace
+
+void EnemyAnimDriver::Update(Instance* instance, float factor) {
+    AnimComponent* anim = instance != nullptr ? instance->anim : nullptr;
+    const int32_t count = anim != nullptr && anim->processors != nullptr ? anim->processorCount : 0;
+    // Three bits per processor in the flag word: the sixth and later are not
+    // driven.
+    if (count > kProcessors && warnedProcessors == 0) {
+        warnedProcessors = 1;
+        QEL_DPRINTF(ENEMY_Channel(), "EnemyAnimDriver: %d animation processors, only the first %d are driven\n", count,
+                    kProcessors);
+    }
+    const int32_t driven = count < kProcessors ? count : kProcessors;
+    for (int32_t n = 0; n < driven; ++n) {
+        ApplyProcessorRequest(instance, n);
+        const uint32_t release = kReleaseShift + static_cast<uint32_t>(n);
+        const uint32_t held = kHeldShift + static_cast<uint32_t>(n);
+        if (Test(release) && Test(held)) {
+            anim->processors[n].ClearTrackBit0();
+            Clear(held);
+        }
+    }
+    for (int32_t n = 0; n < kProcessors; ++n) {
+        Clear(static_cast<uint32_t>(n));
+        Clear(kReleaseShift + static_cast<uint32_t>(n));
+    }
+    lastDelta = g_enemyTime.SubtractScaled(lastUpdate, 1.0f);
+    lastUpdate = g_enemyTime;
+    if (anim != nullptr) anim->AdvanceAll(factor * lastDelta * kUnitsPerFrame);
+    ApplyRootAlignment(instance);
+}
+
+void EnemyAnimDriver::ApplyProcessorRequest(Instance* instance, int32_t n) {
+    AnimComponent* anim = instance != nullptr ? instance->anim : nullptr;
+    AnimProcessor* processor = anim != nullptr && n < kProcessors ? anim->GetProcessor(n) : nullptr;
+    if (processor == nullptr) return;
+    Processor& p = processors[n];
+    const uint32_t apply = static_cast<uint32_t>(n);
+    if (p.pending.animation != -1) {
+        if (p.pending.kind == p.current.kind && p.pending.animation == p.current.animation && !Test(apply)) return;
+        float rate = p.rate >= 0.0f ? p.rate : DefaultRate(instance);
+        // The sync source gives the start time, when it plays something.
+        Instance* source = p.syncSource.Get();
+        bool synced = false;
+        float start = 0.0f;
+        if (source != nullptr) {
+            AnimProcessor* from = source->anim != nullptr ? source->anim->GetProcessor(n) : nullptr;
+            if (from != nullptr && from->GetCurrentAnimData() != nullptr) {
+                start = from->GetCurrentAnimTime();
+                synced = start >= 0.0f;
+            }
+        }
+        eventBytes[n] = 0;
+        if (EnemyDataBlock* block = ENEMY_GetData(instance)) block->animEventByte = 0;
+        const AnimRequestRecord record{static_cast<uint16_t>(p.pending.kind), static_cast<uint16_t>(p.pending.animation)};
+        processor->PlayAnimRequest(&record, nullptr, false);
+        if (record.type == kAnimPlayEntry) rate *= EntrySpeed(instance, p.pending.animation);
+        processor->SetPlaybackRate(rate);
+        if (source != nullptr) {
+            if (synced) processor->SetAllTrackValue40(start);
+            p.syncSource = qel::InstanceHandle{};
+        }
+        const Alignment& a = p.alignment;
+        const float duration = a.useAnimationLength != 0 ? processor->GetCurrentAnimDuration() : a.time * kUnitsPerFrame;
+        switch (a.mode) {
+        case 0:
+            processor->alignmentMode = 0;
+            processor->alignmentTargetRotation = qel::kQuatIdentity;
+            processor->alignmentTargetTranslation = qel::Vector3();
+            processor->alignmentTargetTime = 0.0f;
+            break;
+        case 1:
+            processor->alignmentTargetRotation = a.orientation;
+            processor->alignmentTargetTranslation = qel::Vector3();
+            processor->alignmentTargetTime = duration;
+            processor->alignmentMode = 1;
+            break;
+        case 2: processor->SetTranslationTarget(a.position, duration); break;
+        case 3: processor->SetTranslationRotationTarget(a.orientation, a.position, duration); break;
+        default: break;
+        }
+        for (int32_t i = 0; i < 3; ++i)
+            if (p.parameters[i] != kKeepParameter) processor->blendParams[i] = p.parameters[i];
+        if (n >= 1) {
+            processor->layerWeight = p.weight;
+            processor->layerWeightTarget = p.weight;
+            processor->layerWeightRate = 0.0f;
+        }
+        p.current = p.pending;
+        p.pending.animation = -1;
+        flags |= kFlagStarted;
+        return;
+    }
+    // A stop: the processor holds its pose until a release lets it go.
+    if (p.current.animation == -1 || !Test(apply)) return;
+    const uint32_t release = kReleaseShift + apply;
+    const uint32_t held = kHeldShift + apply;
+    if (!Test(release) && !Test(held)) {
+        processor->HoldAllTracks();
+        Set(held);
+    }
+    if (n >= 1) {
+        processor->layerWeight = 0.0f;
+        processor->layerWeightTarget = 0.0f;
+        processor->layerWeightRate = 0.0f;
+    }
+    p.current = p.pending;
+}
+
+void EnemyAnimDriver::ApplyRootAlignment(Instance* instance) {
+    if (root.start != 0) {
+        root.active = 1;
+        root.start = 0;
+    }
+    if (root.active == 0 || instance == nullptr || !(g_enemyTime < root.end)) return;
+    const float remaining = root.end.Subtract(g_enemyTime);
+    qel::Matrix4 start;
+    qel::Matrix4FromQuatAndPosition(start, root.startOrientation, root.startPosition);
+    ENEMY_SampleRootAlignment(root, start, remaining);
+    qel::Matrix4 rotation, reference, turned;
+    qel::Matrix4BuildRotationZYX(rotation, instance->rotation);
+    qel::Matrix4FromQuat(reference, qel::QuatConjugated(root.referenceOrientation));
+    qel::Matrix4Multiply3x3(turned, rotation, reference);
+    qel::Vector3 angles;
+    qel::EulerFromMatrix4Order21(angles, turned);
+    INSTANCE_SetRotation(instance, &angles);
+    const qel::Vector3 position(instance->position.x - root.positionCorrection.x,
+                                instance->position.y - root.positionCorrection.y,
+                                instance->position.z - root.positionCorrection.z);
+    INSTANCE_SetPosition(instance, &position);
+}

@@ -1,0 +1,65 @@
+#include "ai/enemy_data_block.h"
+
+#include "data/objects/object_definition.h"
+#include "instance/instance.h"
+#include "instance/instance_pool.h"
+#include "instance/markup_item.h"
+
+EnemyDataBlock::EnemyDataBlock(Instance* instance)
+    : weapons{EnemyWeapon(instance), EnemyWeapon(instance), EnemyWeapon(instance)},
+      healthPack(instance),
+      firstThings(instance),
+      proxyAdjust(instance),
+      onScreen(instance),
+      senses(instance),
+      sensesPositionUpdate(instance),
+      grounding(instance),
+      behaviorContext(instance),
+      behaviorProcess(instance),
+      navLayer{},
+      routing(instance),
+      napRecord{instance, 0.0f},
+      combat(instance),
+      positionTracker(instance),
+      patrolPath(instance),
+      tacticTracker(instance),
+      spawnData(instance),
+      aimTarget{instance, {}, 0, {}, {}, -1},
+      motionHistory(instance),
+      targeting(instance) {
+    navLayer.owner.Set(instance);
+    scratch.owner = instance;
+    RegisterEnemyProcess(instance, &behaviorProcess, "Behavior", 1);
+    owner.Set(instance);
+}
+
+bool EnemyDataBlock::AcceptsMarkup(const MarkupItem* item) {
+    return item != nullptr && (item->flags & 0x0E000000u) != 0;
+}
+
+int32_t EnemyDataBlock::CountListedProcesses() const {
+    const EnemyProcess* const processes[] = {&weapons[0], &weapons[1], &weapons[2], &healthPack, &firstThings,
+                                             &proxyAdjust, &onScreen, &senses, &sensesPositionUpdate, &grounding,
+                                             &behaviorProcess, &routing, &combat, &positionTracker, &patrolPath,
+                                             &tacticTracker, &spawnData, &targeting};
+    int32_t n = 0;
+    for (const EnemyProcess* p : processes) n += p->IsListed() ? 1 : 0;
+    for (const EnemySense& record : senses.records) n += record.IsListed() ? 1 : 0;
+    return n;
+}
+
+EnemyDataBlock* ENEMY_GetData(const Instance* instance) {
+    if (instance == nullptr || instance->extra == nullptr) return nullptr;
+    if ((INSTANCE_GetObjectClassFlags(instance) & kObjectClassEnemy) == 0) return nullptr;
+    return static_cast<EnemyDataBlock*>(INSTANCE_GetFamilyData(instance));
+}
+
+float ENEMY_GetLastUpdateInterval(const Instance* owner) {
+    const EnemyDataBlock* block = ENEMY_GetData(owner);
+    return block != nullptr ? block->stateMachine.GetUpdateInterval() : 0.0f;
+}
+
+qel::Vector3 ENEMY_GetMotionAverage(const Instance* enemy) {
+    const EnemyDataBlock* block = ENEMY_GetData(enemy);
+    return block != nullptr ? block->motionHistory.Average() : qel::Vector3();
+}

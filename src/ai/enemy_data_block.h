@@ -1,0 +1,249 @@
+// The per-enemy record every part of the enemy code reaches through
+// ENEMY_GetData: every process and record of the enemy core, its behaviour
+// tree and its state machine, in the order they are built. One block per
+// enemy instance, from the default allocator, owned by the instance's
+// family-data slot from birth to teardown. Main thread only.
+#pragma once
+#include <cstdint>
+
+#include "ai/area_handle.h"
+#include "ai/behavior/enemy_behavior.h"
+#include "ai/enemy_anim_driver.h"
+#include "ai/enemy_callbacks.h"
+#include "ai/enemy_combat.h"
+#include "ai/enemy_components.h"
+#include "ai/enemy_grounding.h"
+#include "ai/enemy_motion_history.h"
+#include "ai/enemy_patrol_path.h"
+#include "ai/enemy_registry.h"
+#include "ai/enemy_senses.h"
+#include "ai/enemy_simple_processes.h"
+#include "ai/enemy_standing_processes.h"
+#include "ai/enemy_targeting.h"
+#include "ai/game_time.h"
+#include "ai/state/enemy_state_machine.h"
+#include "core/containers/dyn_array.h"
+#include "instance/instance_handle.h"
+#include "physics/geometry.h"
+
+struct Instance;
+struct MarkupItem;
+
+// Bits of the 64-bit enemy flag set.
+enum EnemyFlagBit : int32_t {
+    kEnemyFlagDisabled = 0,
+    kEnemyFlagScript4 = 4,
+    kEnemyFlagMessage377 = 5,
+    kEnemyFlagDropsWeapon = 6,
+    kEnemyFlagHostAnimation = 8,
+    kEnemyFlagHostAnimationNow = 9,
+    kEnemyFlagInvulnerable = 11,
+    kEnemyFlagMessage221 = 12,
+    kEnemyFlagProxyOff = 13,
+    kEnemyFlagNoProxy = 14,
+    kEnemyFlagStopAfterKillPlane = 17,
+    kEnemyFlagRestoredDead = 19,
+    kEnemyFlagCollisionPrimsOff = 21,
+    kEnemyFlagGrapplePull = 23,
+    kEnemyFlagCannotVault = 31,
+    kEnemyFlagDrownDeath = 33,
+    kEnemyFlagTimeScaleExempt = 34,
+    kEnemyFlagHiddenByDisable = 36,
+    kEnemyFlagRemote = 37,
+    kEnemyFlagRemoteSwitch = 38,
+    kEnemyFlagBoss = 39,
+};
+
+struct EnemyFlagSet {
+    uint32_t words[2] = {0, 0};
+    bool Test(int32_t bit) const { return bit >= 0 && bit < 64 && ((words[bit >> 5] >> (bit & 31)) & 1u) != 0; }
+    void Set(int32_t bit) {
+        if (bit >= 0 && bit < 64) words[bit >> 5] |= 1u << (bit & 31);
+    }
+    void Clear(int32_t bit) {
+        if (bit >= 0 && bit < 64) words[bit >> 5] &= ~(1u << (bit & 31));
+    }
+    uint64_t Value() const { return static_cast<uint64_t>(words[1]) << 32 | words[0]; }
+};
+
+// Bits of the block's status word.
+inline constexpr uint32_t kEnemyStatusOnScreen = 0x8;
+inline constexpr uint32_t kEnemyStatusNoGrounding = 0x40000;
+inline constexpr uint32_t kEnemyStatusFitUpright = 0x1000000;
+inline constexpr uint32_t kEnemyStatusFitRootBone = 0x2000000;
+inline constexpr uint32_t kEnemyStatusProxyFitted = 0x4000000;
+inline constexpr uint32_t kEnemyStatusFitFullLength = 0x8000000;
+
+// The variant an enemy holds in its group (EnemyVariantGroups).
+struct EnemyVariantRegistration {
+    int32_t objectId = 0;                        // 0 = none
+    int32_t index = -1;                          // -1 = none
+    const qel::Ref32<void>* variants = nullptr;  // the group's variant list
+    const void* entry = nullptr;                 // the chosen variant's entry
+};
+
+// The enemy's layer of the path-finding kit.
+struct EnemyNavLayer {
+    qel::InstanceHandle owner;
+    AreaHandle areas[2];
+};
+
+struct EnemyNapRecord {
+    Instance* owner = nullptr;
+    float threshold = 0.0f;
+};
+
+// Pushes gathered in a frame (at most 9 in each list).
+struct EnemyPushAccumulator {
+    static constexpr int32_t kEntries = 9;
+    struct Entry {
+        qel::Vector3 impulse;
+        qel::InstanceHandle source;
+    };
+    GameTime stamp{};
+    Entry lists[2][kEntries];
+    int32_t counts[2] = {0, 0};
+};
+
+// Words the behaviours and states keep beside their own records.
+struct EnemyScratchWords {
+    int32_t words[2] = {0, 0};
+    float values[2] = {0.0f, 0.0f};
+    Instance* owner = nullptr;
+    int32_t more[2] = {0, 0};
+    uint8_t byte = 0;
+};
+
+struct EnemyAreaBlock {
+    int32_t leading = 0;
+    AreaHandle first[32];
+    AreaHandle second[32];
+    AreaHandle extra;
+    uint8_t surfaceAligned = 0;
+};
+
+struct EnemyRecentHits {
+    static constexpr int32_t kEntries = 4;
+    struct Entry {
+        qel::Vector3 localPoint;
+        qel::InstanceHandle hitter;
+    };
+    Entry entries[kEntries];
+    int32_t count = 0;
+};
+
+struct EnemyTargetSlots {
+    static constexpr int32_t kEntries = 4;
+    struct Entry {
+        int32_t words[2] = {0, 0};
+        qel::InstanceHandle instance;
+    };
+    Entry entries[kEntries];
+    int32_t count = 0;
+};
+
+struct EnemyAimTarget {
+    Instance* owner = nullptr;
+    qel::InstanceHandle target;
+    int32_t kind = 0;
+    qel::Vector3 point;
+    qel::Vector3 direction;
+    int32_t bone = -1;
+};
+
+// The states' aim record: four 16-byte entries from the global template, and
+// its marker.
+struct EnemyAimRecord {
+    qel::Vector4 entries[4];
+    int32_t marker = -666;
+};
+
+// One shape attached to a bone: {geometry, shape record, value, index}, with
+// its group (8 hurt, 9 hit), whether it takes damage in the current set, and
+// the owner record its geometry names.
+struct EnemyAttachedShape {
+    Geometry* geometry = nullptr;
+    const EnemyAttachedShapeRecord* record = nullptr;
+    float value = 0.0f;
+    int32_t index = 0;
+    int32_t group = 0;
+    uint8_t takesDamage = 0;
+    GeometryOwner owner;
+};
+
+class EnemyDataBlock {
+public:
+    // Builds every member for the instance (the behaviour process joins
+    // "Behavior"); the owner handle is set last.
+    explicit EnemyDataBlock(Instance* instance);
+    // Releases the members in their fixed order (ai/enemy_birth.cpp).
+    ~EnemyDataBlock();
+    EnemyDataBlock(const EnemyDataBlock&) = delete;
+    EnemyDataBlock& operator=(const EnemyDataBlock&) = delete;
+
+    // Markup the enemies use: the item's flags carry any of 0x0E000000.
+    static bool AcceptsMarkup(const MarkupItem* item);
+    // The block's processes that are listed now.
+    int32_t CountListedProcesses() const;
+
+    qel::InstanceHandle owner;
+    EnemyFlagSet flags;
+    uint32_t collisionSwitchMask[3] = {0, 0, 0};
+    EnemyWeapon weapons[3];
+    EnemyHealthPack healthPack;
+    EnemyFirstThings firstThings;
+    EnemyProxyAdjust proxyAdjust;
+    EnemyOnScreen onScreen;
+    EnemyComponentSelector selector;
+    EnemySensesControl senses;
+    EnemySensesPositionUpdate sensesPositionUpdate;
+    EnemyAnimDriver animDriver;
+    EnemyGrounding grounding;
+    EnemyBehaviorTreeContext behaviorContext;
+    EnemyBehaviorProcess behaviorProcess;
+    EnemyStateMachine stateMachine;
+    EnemyMessageCallback messageCallback = nullptr;
+    EnemyQueryCallback queryCallback = nullptr;
+    EnemyNavLayer navLayer;
+    EnemyRouting routing;
+    EnemyNapRecord napRecord;
+    EnemyCombat combat;
+    EnemyPositionTracker positionTracker;
+    EnemyPatrolPath patrolPath;
+    EnemyTacticTracker tacticTracker;
+    EnemyPushAccumulator pushes;
+    EnemyVariantRegistration variant;
+    EnemyScratchWords scratch;
+    EnemyAreaBlock areaBlock;
+    EnemyRecentHits recentHits;
+    EnemyTargetSlots targetSlots;
+    float half = 0.5f;
+    EnemySpawnData spawnData;
+    EnemyAimTarget aimTarget;
+    EnemyMotionHistory motionHistory;
+    EnemyTargeting targeting;
+    EnemyAimRecord aimRecord;
+    uint32_t slowMotionStamp = 0;      // ms: when the time-scale exemption began
+    float savedFrameTime = 0.0f;       // the frame time while the process handler runs
+    qel::DynArray<EnemyAttachedShape> attachedShapes;
+    EnemyMover* mover = nullptr;       // what moves a flying enemy, null when none
+    int32_t stateWord = 0;
+    qel::InstanceHandle linkedInstance;   // a second instance that dies with the enemy
+
+    // Kept with the block besides: the status word, the animation-event byte,
+    // the mover-drives word, the pending attachment, the motion carrying gives
+    // it, and the behaviour's override record (while its flag is set, its
+    // query component replaces the chain's).
+    uint32_t statusFlags = 0;
+    uint8_t animEventByte = 0;
+    int32_t moverDrives = 0;
+    EnemyAttach attach;
+    int32_t groundingUpdates = 0;
+    qel::Vector3 carryVector;
+    const uint8_t* overrideRecord = nullptr;
+    uint8_t overrideActive = 0;
+};
+
+// The enemy's block: null for an instance without an extra-data link block,
+// one that is not of the enemy class, or before birth and after teardown.
+EnemyDataBlock* ENEMY_GetData(const Instance* instance);

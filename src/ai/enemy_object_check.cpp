@@ -1,0 +1,147 @@
+#include "ai/enemy_object_check.h"
+
+#include <unordered_map>
+#include <vector>
+
+#include "data/objects/object_definition.h"
+#include "data/res/section_span.h"
+
+namespace {
+
+bool Fail(std::string* why, const std::string& reason) {
+    if (why != nullptr) *why = reason;
+    return false;
+}
+
+// The bytes the code reads of a component, by slot: the records whose layout
+// is known here; any other component must hold at least its first word.
+uint32_t ComponentBytes(uint32_t slot) {
+    switch (slot) {
+    case kEnemySlotWeapon: return sizeof(EnemyWeaponComponent);
+    case kEnemySlotHeadBone: return sizeof(EnemyHeadBoneComponent);
+    case kEnemySlotHealth: return sizeof(EnemyHealthComponent);
+    case kEnemySlotPhysicsProxy: return sizeof(EnemyPhysicsProxyComponent);
+    case kEnemySlotSpawn: return sizeof(EnemySpawnComponent);
+    case kEnemySlotMovement: return sizeof(EnemyMovementComponent);
+    case kEnemySlotMeter: return sizeof(EnemyMeterParams);
+    default: return 4;
+    }
+}
+
+class Checker {
+public:
+    Checker(const void* begin, uint32_t size, std::string* why) : m_span(begin, size), m_why(why) {}
+
+    template <class T>
+    bool Holds(qel::Ref32<T> ref, uint64_t count, uint64_t stride) const {
+        return m_span.Holds(ref.Offset(), count, stride, 4);
+    }
+
+    bool Record(const EnemyObjectDataRecord* data) {
+        if (!m_span.Holds(qel::ArenaOffsetOf(data), 1, sizeof(EnemyObjectDataRecord), 4))
+            return Fail(m_why, "record outside the object");
+        if (!data->modelSetupList.IsNull()) {
+            if (!Holds(data->modelSetupList, 1, sizeof(EnemyModelSetupList)))
+                return Fail(m_why, "model setup list outside the object");
+            const auto* list = static_cast<const EnemyModelSetupList*>(data->modelSetupList.Get());
+            if (!m_span.Holds(data->modelSetupList.Offset() + sizeof(EnemyModelSetupList), list->count, 4, 4))
+                return Fail(m_why, "model setup entries outside the object");
+        }
+        if (!data->navLayerSettings.IsNull() && !Holds(data->navLayerSettings, 1, 4))
+            return Fail(m_why, "navigation layer settings outside the object");
+        if (!Holds(data->hurtShapes, data->hurtShapeCount, sizeof(EnemyAttachedShapeRecord)))
+            return Fail(m_why, "hurt shapes outside the object");
+        if (!Holds(data->hitShapes, data->hitShapeCount, sizeof(EnemyAttachedShapeRecord)))
+            return Fail(m_why, "hit shapes outside the object");
+        if (!Holds(data->sets, data->setCount, 4)) return Fail(m_why, "component set array outside the object");
+        for (uint32_t i = 0; i < data->setCount; ++i)
+            if (!Chain(data->sets.Get()[i])) return false;
+        return Chain(data->defaultSet);
+    }
+
+private:
+    // Walks the chain from `first`, checking each set not seen yet; a set met
+    // again on the same walk is a loop that would never end a reader's walk.
+    bool Chain(qel::Ref32<EnemyComponentSet> first) {
+        std::vector<uint32_t> walk;
+        for (qel::Ref32<EnemyComponentSet> at = first; !at.IsNull();) {
+            auto [it, fresh] = m_state.emplace(at.Offset(), kOnWalk);
+            if (!fresh) {
+                if (it->second == kOnWalk) return Fail(m_why, "component set chain loops");
+                break;   // checked already, with everything after it
+            }
+            walk.push_back(at.Offset());
+            if (!Set(at)) return false;
+            at = at->next;
+        }
+        for (uint32_t offset : walk) m_state[offset] = kDone;
+        return true;
+    }
+
+    bool Set(qel::Ref32<EnemyComponentSet> ref) {
+        if (!Holds(ref, 1, sizeof(EnemyComponentSet))) return Fail(m_why, "component set outside the object");
+        const EnemyComponentSet& set = *ref;
+        if (!Holds(set.damageRanges, set.damageRangeCount, sizeof(EnemyDamageRange)))
+            return Fail(m_why, "damage ranges outside the object");
+        if (!Holds(set.hurtList, set.hurtCount, 4)) return Fail(m_why, "hurt list outside the object");
+        for (uint32_t i = 0; i < set.hurtCount; ++i) {
+            const qel::Ref32<EnemyAttachedShapeRecord> shape = set.hurtList.Get()[i];
+            if (!shape.IsNull() && !Holds(shape, 1, sizeof(EnemyAttachedShapeRecord)))
+                return Fail(m_why, "hurt list entry outside the object");
+        }
+        for (uint32_t k = 0; k < kEnemySlotCount; ++k) {
+            const qel::Ref32<void> component = set.slots[k];
+            if (component.IsNull()) continue;
+            const uint32_t slot = kEnemyFirstSlot + 4 * k;
+            if (!Holds(component, 1, ComponentBytes(slot))) return Fail(m_why, "component outside the object");
+            if (!Nested(slot, component.Get())) return false;
+        }
+        return true;
+    }
+
+    // The records a component leads to.
+    bool Nested(uint32_t slot, const void* component) {
+        if (slot == kEnemySlotHealth) {
+            const auto* health = static_cast<const EnemyHealthComponent*>(component);
+            if (health->definition.IsNull()) return true;
+            if (!Holds(health->definition, 1, sizeof(ObjectHealthRecord)))
+                return Fail(m_why, "health definition outside the object");
+            const ObjectHealthRecord& record = *health->definition;
+            if (!Holds(record.multipliers, record.multiplierCount, sizeof(ObjectHealthMultiplier)))
+                return Fail(m_why, "health multipliers outside the object");
+        }
+        if (slot == kEnemySlotNapBehavior || slot == kEnemySlotInvestigateBehavior) {
+            // Their first word names the sense parameters of modes 3 and 4.
+            const auto* params = static_cast<const qel::Ref32<void>*>(component);
+            if (!params->IsNull() && !Holds(*params, 1, 4)) return Fail(m_why, "sense parameters outside the object");
+        }
+        return true;
+    }
+
+    static constexpr uint8_t kOnWalk = 1;
+    static constexpr uint8_t kDone = 2;
+    SectionSpan m_span;
+    std::string* m_why;
+    std::unordered_map<uint32_t, uint8_t> m_state;
+};
+
+}  // namespace
+
+bool ENEMY_CheckObjectData(const EnemyObjectDataRecord* data, const void* begin, uint32_t size, std::string* why) {
+    if (data == nullptr) return Fail(why, "no enemy data");
+    Checker checker(begin, size, why);
+    return checker.Record(data);
+}
+
+bool ENEMY_CheckDefinition(const ObjectDefinition* def, uint32_t size, std::string* why) {
+    const ObjectDefinitionBlock* block = def->block.Get();
+    if (block == nullptr || (block->flags & kObjectClassEnemy) == 0 || def->familyData.IsNull()) return true;
+    // The definition check has seen the family header's 8 bytes inside.
+    const auto* data = reinterpret_cast<const EnemyObjectDataRecord*>(def->familyData.Get());
+    if (data->magic != kEnemyObjectDataMagic) return true;
+    std::string reason;
+    if (ENEMY_CheckObjectData(data, def, size, &reason)) return true;
+    return Fail(why, "enemy data: " + reason);
+}
+
+void ENEMY_InstallObjectDataCheck() { ObjectDefinition_SetClassDataCheck(&ENEMY_CheckDefinition); }

@@ -1,0 +1,303 @@
+// The enemy object data as it lies in an enemy object's section: the record
+// the instance's object data points at (its definition's family data), its
+// chain of data-component sets, the attached-shape records and the component
+// records. This is the one definition: the demo builder writes it from here
+// and the object-definition check and every reader use it. The enemy
+// behaviour and state code add their components here as they are built.
+//
+// Layout rules: little-endian, fixed width, every pointer a Ref32 fixed up by
+// table 0 of the section. Offsets and sizes are asserted below; bytes named
+// reserved are read by nothing yet.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+#include "core/memory/ref32.h"
+#include "data/objects/object_definition.h"
+
+inline constexpr uint32_t kEnemyObjectDataMagic = 0xdaf00018u;
+
+// Damage a set claims: {minimum amount, maximum amount, damage type}.
+struct EnemyDamageRange {
+    float minimum;
+    float maximum;
+    uint32_t damageType;
+};
+static_assert(sizeof(EnemyDamageRange) == 12);
+
+// A collision shape attached to a bone: a hurt shape (takes damage while its
+// set lists it) or a hit shape.
+inline constexpr uint32_t kEnemyShapeNone = 0;
+inline constexpr uint32_t kEnemyShapeSphere = 1;
+struct EnemyShapeDescription {
+    uint32_t kind;            // kEnemyShape...
+    float parameters[3];
+};
+static_assert(sizeof(EnemyShapeDescription) == 16);
+
+struct EnemyAttachedShapeRecord {
+    uint16_t bone;                       // 0
+    uint16_t pad2;
+    float radius;                        // 4: with no description, a sphere of this radius when positive
+    EnemyShapeDescription shape;         // 8..23
+    uint8_t scaleWithInstance;           // 24
+    uint8_t pad25;
+    uint16_t shapeFlags;                 // 26
+    float offset[3];                     // 28: from the bone
+    float angles[3];                     // 40: degrees
+    uint8_t enabled;                     // 52
+    uint8_t pad53[3];
+};
+static_assert(sizeof(EnemyAttachedShapeRecord) == 56);
+static_assert(offsetof(EnemyAttachedShapeRecord, shape) == 8 && offsetof(EnemyAttachedShapeRecord, scaleWithInstance) == 24);
+static_assert(offsetof(EnemyAttachedShapeRecord, shapeFlags) == 26 && offsetof(EnemyAttachedShapeRecord, offset) == 28);
+static_assert(offsetof(EnemyAttachedShapeRecord, angles) == 40 && offsetof(EnemyAttachedShapeRecord, enabled) == 52);
+
+// ---- component records ----
+
+// +44: the weapons the enemy carries.
+struct EnemyWeaponComponent {
+    int16_t dropChance;          // 0: percent
+    uint16_t pad2;
+    uint16_t objectIds[3];       // 4, 6, 8: weapons 1-3 (0 = none for 2 and 3)
+    int16_t bones[3];            // 10, 12, 14: the bones that hold them
+    float throwSpeed;            // 16
+};
+static_assert(sizeof(EnemyWeaponComponent) == 20);
+static_assert(offsetof(EnemyWeaponComponent, objectIds) == 4 && offsetof(EnemyWeaponComponent, bones) == 10);
+static_assert(offsetof(EnemyWeaponComponent, throwSpeed) == 16);
+
+// +56: the head, aim and look bones.
+struct EnemyHeadBoneComponent {
+    int16_t headBone;            // 0: its kind-76 controller is released at teardown
+    int16_t reserved2[2];
+    int16_t aimBone;             // 6
+    int16_t lookBone;            // 8
+    uint16_t pad10;
+};
+static_assert(sizeof(EnemyHeadBoneComponent) == 12);
+static_assert(offsetof(EnemyHeadBoneComponent, aimBone) == 6 && offsetof(EnemyHeadBoneComponent, lookBone) == 8);
+
+// +72: health. The definition is an object health record (maximum at +4).
+struct EnemyHealthComponent {
+    uint32_t reserved0;
+    qel::Ref32<ObjectHealthRecord> definition;   // 4
+    uint32_t reserved8;
+    float napThreshold;                          // 12
+};
+static_assert(sizeof(EnemyHealthComponent) == 16);
+static_assert(offsetof(EnemyHealthComponent, definition) == 4 && offsetof(EnemyHealthComponent, napThreshold) == 12);
+
+// +188: the physics proxy capsule.
+struct EnemyPhysicsProxyComponent {
+    float radius;                // 0
+    float height;                // 4
+    float verticalOffset;        // 8
+    float forwardOffset;         // 12
+    float tilt;                  // 16: degrees
+    float massScale;             // 20
+    uint8_t followVertically;    // 24: the instance follows the proxy vertically too
+    uint8_t pad25;
+    uint16_t collisionMask;      // 26
+};
+static_assert(sizeof(EnemyPhysicsProxyComponent) == 28);
+static_assert(offsetof(EnemyPhysicsProxyComponent, followVertically) == 24);
+static_assert(offsetof(EnemyPhysicsProxyComponent, collisionMask) == 26);
+
+// +176: the combat meter's parameters (optional; without them the maximum is
+// 2000 and the threshold 1000).
+struct EnemyMeterParams {
+    int32_t maximum;             // 0
+    int32_t threshold;           // 4
+    int32_t reserved8[2];
+    int32_t senseGain;           // 16: on a type-2 sense event
+    int32_t hitGain;             // 20: on an animation-event hit
+    int32_t reserved24;
+    int32_t decay;               // 28: taken off the meter every frame
+};
+static_assert(sizeof(EnemyMeterParams) == 32);
+static_assert(offsetof(EnemyMeterParams, senseGain) == 16 && offsetof(EnemyMeterParams, decay) == 28);
+
+// +196: how a spawned enemy enters.
+struct EnemySpawnComponent {
+    uint16_t reserved0;
+    uint16_t animationId;        // 2: 0xFFFF = none
+    uint8_t reserved4[20];
+    uint8_t flags;               // 24: bit 0
+    uint8_t pad25[3];
+};
+static_assert(sizeof(EnemySpawnComponent) == 28);
+static_assert(offsetof(EnemySpawnComponent, animationId) == 2 && offsetof(EnemySpawnComponent, flags) == 24);
+
+// +200: movement.
+struct EnemyMovementComponent {
+    int16_t rearTiltProbe;       // 0
+    int16_t frontTiltProbe;      // 2
+    uint8_t slopeLimit;          // 4: degrees
+    uint8_t groundTilt;          // 5
+    uint8_t surfaceAligned;      // 6
+    uint8_t pad7;
+};
+static_assert(sizeof(EnemyMovementComponent) == 8);
+
+// +248: the part mask applied to the instance's hidden parts.
+struct EnemyPartMaskComponent {
+    uint32_t mask;
+};
+
+// ---- component sets ----
+
+// Slot offsets inside a component set (+44 to +256, one Ref32 each; null
+// leaves the component to the next set of the chain).
+enum EnemyComponentSlot : uint32_t {
+    kEnemySlotWeapon = 44,
+    kEnemySlotSenseCategories = 52,
+    kEnemySlotHeadBone = 56,
+    kEnemySlotSenseMode0 = 60,
+    kEnemySlotSenseMode2 = 64,
+    kEnemySlotSenseMode1 = 68,
+    kEnemySlotHealth = 72,
+    kEnemySlotIdleBehavior = 76,
+    kEnemySlotNapBehavior = 80,
+    kEnemySlotBehavior84 = 84,
+    kEnemySlotInvestigateBehavior = 88,
+    kEnemySlotFall = 92,
+    kEnemySlotReactionTable = 96,
+    kEnemySlotSenseData = 108,
+    kEnemySlotCombatMove = 112,
+    kEnemySlotForgetDelay = 152,
+    kEnemySlotThreatReaction = 156,
+    kEnemySlotReaction = 160,
+    kEnemySlotSidestep = 164,
+    kEnemySlotHitFilter = 168,
+    kEnemySlotPuppetBehavior = 172,
+    kEnemySlotMeter = 176,
+    kEnemySlotPhysicsProxy = 188,
+    kEnemySlotSenseData192 = 192,
+    kEnemySlotSpawn = 196,
+    kEnemySlotMovement = 200,
+    kEnemySlotQuery = 212,
+    kEnemySlotPlayerDeathReaction = 220,
+    kEnemySlotTactic = 224,
+    kEnemySlotVault = 240,
+    kEnemySlotMover3D = 244,
+    kEnemySlotPartMask = 248,
+    kEnemySlotTargeting = 252,
+    kEnemySlotBehavior256 = 256,
+};
+inline constexpr uint32_t kEnemyFirstSlot = 44;
+inline constexpr uint32_t kEnemyLastSlot = 256;
+inline constexpr uint32_t kEnemySlotCount = (kEnemyLastSlot - kEnemyFirstSlot) / 4 + 1;   // 54
+
+// Set flags (+32).
+inline constexpr uint32_t kEnemySetNeedsHealthBand = 0x1;
+inline constexpr uint32_t kEnemySetExclusive = 0x8;
+inline constexpr uint32_t kEnemySetClearsTarget = 0x10;
+inline constexpr uint32_t kEnemySetNeedsDamage = 0x20;
+// Selection flags (+4): a negative word is never chosen by damage.
+inline constexpr int32_t kEnemySetNotByKey = 0x40000000;
+inline constexpr uint8_t kEnemyNoAnimEvent = 255;
+
+struct EnemyComponentSet {
+    uint32_t key;                                    // 0
+    int32_t selectFlags;                             // 4
+    float healthBandMin;                             // 8
+    float healthBandMax;                             // 12
+    uint32_t reserved16;
+    qel::Ref32<EnemyDamageRange> damageRanges;       // 20: [damageRangeCount]
+    uint32_t damageRangeCount;                       // 24
+    uint8_t animEvent;                               // 28: 255 = none
+    uint8_t pad29[3];
+    uint32_t setFlags;                               // 32: kEnemySet...
+    uint32_t reserved36;
+    qel::Ref32<EnemyComponentSet> next;              // 40: the fallback set
+    qel::Ref32<void> slots[kEnemySlotCount];         // 44 .. 256
+    uint32_t reserved260[2];
+    qel::Ref32<qel::Ref32<EnemyAttachedShapeRecord>> hurtList;   // 268: [hurtCount]
+    uint32_t hurtCount;                              // 272
+
+    const void* Slot(uint32_t offset) const { return slots[(offset - kEnemyFirstSlot) / 4].Get(); }
+};
+static_assert(sizeof(EnemyComponentSet) == 276);
+static_assert(offsetof(EnemyComponentSet, damageRanges) == 20 && offsetof(EnemyComponentSet, animEvent) == 28);
+static_assert(offsetof(EnemyComponentSet, setFlags) == 32 && offsetof(EnemyComponentSet, next) == 40);
+static_assert(offsetof(EnemyComponentSet, slots) == kEnemyFirstSlot);
+static_assert(offsetof(EnemyComponentSet, slots) + 4 * (kEnemySlotCount - 1) == kEnemyLastSlot);
+static_assert(offsetof(EnemyComponentSet, hurtList) == 268 && offsetof(EnemyComponentSet, hurtCount) == 272);
+
+// ---- the record ----
+
+// The behaviour tree an enemy builds (+8).
+inline constexpr int8_t kEnemyTreeFlyingCreature = 2;
+
+struct EnemyObjectDataRecord {
+    uint32_t magic;                                        // 0: kEnemyObjectDataMagic
+    uint32_t query215;                                     // 4
+    int8_t treeKind;                                       // 8
+    uint8_t pad9[3];
+    uint16_t variantObjectId;                              // 12: 0 = none
+    uint16_t pad14;
+    qel::Ref32<void> modelSetupList;                       // 16
+    uint8_t setCount;                                      // 20: at least 1
+    uint8_t pad21[3];
+    qel::Ref32<qel::Ref32<EnemyComponentSet>> sets;        // 24: [setCount], entries may be null
+    qel::Ref32<EnemyComponentSet> defaultSet;              // 28
+    uint16_t keepAnimFlag200Clear;                         // 32
+    uint16_t pad34;
+    qel::Ref32<void> navLayerSettings;                     // 36
+    uint8_t reserved40[72];
+    int16_t combatStartDelay;                              // 112
+    int16_t groundReachAbove;                              // 114
+    int16_t groundReachBelow;                              // 116
+    uint8_t reserved118[18];
+    int16_t groundReachBelowOnObject;                      // 136
+    uint8_t reserved138[10];
+    uint32_t query21;                                      // 148
+    uint32_t reserved152;
+    float rewardFactor;                                    // 156
+    int16_t query214Bone;                                  // 160
+    uint16_t barkTableId;                                  // 162
+    uint8_t reserved164[8];
+    float query71;                                         // 172
+    // 176: the on-screen test's reference bone and its margin factor k (the
+    // margin is |p| x sin(field of view x k)).
+    int16_t onScreenBone;                                  // 176
+    uint16_t pad178;
+    float onScreenFactor;                                  // 180
+    uint8_t reserved184[48];
+    qel::Ref32<EnemyAttachedShapeRecord> hurtShapes;       // 232: [hurtShapeCount]
+    uint32_t hurtShapeCount;                               // 236
+    qel::Ref32<EnemyAttachedShapeRecord> hitShapes;        // 240: [hitShapeCount]
+    uint32_t hitShapeCount;                                // 244
+};
+static_assert(sizeof(EnemyObjectDataRecord) == 248);
+static_assert(offsetof(EnemyObjectDataRecord, treeKind) == 8 && offsetof(EnemyObjectDataRecord, variantObjectId) == 12);
+static_assert(offsetof(EnemyObjectDataRecord, modelSetupList) == 16 && offsetof(EnemyObjectDataRecord, setCount) == 20);
+static_assert(offsetof(EnemyObjectDataRecord, sets) == 24 && offsetof(EnemyObjectDataRecord, defaultSet) == 28);
+static_assert(offsetof(EnemyObjectDataRecord, keepAnimFlag200Clear) == 32);
+static_assert(offsetof(EnemyObjectDataRecord, navLayerSettings) == 36);
+static_assert(offsetof(EnemyObjectDataRecord, combatStartDelay) == 112);
+static_assert(offsetof(EnemyObjectDataRecord, groundReachBelowOnObject) == 136);
+static_assert(offsetof(EnemyObjectDataRecord, query21) == 148 && offsetof(EnemyObjectDataRecord, rewardFactor) == 156);
+static_assert(offsetof(EnemyObjectDataRecord, query214Bone) == 160 && offsetof(EnemyObjectDataRecord, barkTableId) == 162);
+static_assert(offsetof(EnemyObjectDataRecord, query71) == 172);
+static_assert(offsetof(EnemyObjectDataRecord, onScreenBone) == 176 && offsetof(EnemyObjectDataRecord, onScreenFactor) == 180);
+static_assert(offsetof(EnemyObjectDataRecord, hurtShapes) == 232 && offsetof(EnemyObjectDataRecord, hitShapeCount) == 244);
+
+// The model setup list (+16): {mode (negative = apply), count, count
+// references to setup entries}.
+struct EnemyModelSetupList {
+    int32_t mode;
+    uint32_t count;
+    // count Ref32 entries follow
+};
+static_assert(sizeof(EnemyModelSetupList) == 8);
+
+// A variant object's family data: its variants (the enemy's variant group
+// spreads enemies over them).
+struct EnemyVariantObjectRecord {
+    uint32_t reserved0;
+    int32_t variantCount;                      // 4
+    qel::Ref32<qel::Ref32<void>> variants;     // 8: [variantCount] references to the variant entries
+};
+static_assert(sizeof(EnemyVariantObjectRecord) == 12);

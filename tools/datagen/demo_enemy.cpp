@@ -1,0 +1,95 @@
+#include "datagen/demo_enemy.h"
+
+#include <string>
+
+#include "datagen/animation_writer.h"
+#include "datagen/demo_data.h"
+
+namespace datagen {
+
+EnemyDataSpec DemoEnemyData() {
+    EnemyDataSpec data;
+    EnemyComponentSetSpec standing;
+    standing.key = 0;
+    EnemyComponentSetSpec::Health health;
+    health.definition.initial = kDemoEnemyMaxHealth;
+    health.definition.maximum = kDemoEnemyMaxHealth;
+    standing.health = health;
+    EnemyPhysicsProxyComponent proxy{};
+    proxy.radius = 40.0f;
+    proxy.height = 180.0f;
+    proxy.massScale = 1.0f;
+    proxy.collisionMask = 0xFFFF;
+    standing.proxy = proxy;
+    EnemyMovementComponent movement{};
+    movement.slopeLimit = 45;
+    standing.movement = movement;
+    // The relaxed sense parameters: their layout belongs to the senses.
+    standing.otherSlots[kEnemySlotSenseMode0] = std::vector<uint8_t>(32, 0);
+    EnemyWeaponComponent weapon{};
+    weapon.objectIds[0] = kDemoEnemyWeaponObjectId;
+    weapon.bones[0] = 1;
+    weapon.throwSpeed = 10.0f;
+    standing.weapon = weapon;
+    EnemyComponentSetSpec wounded;
+    wounded.key = kDemoEnemyWoundedKey;
+    wounded.healthBandMin = 0.0f;
+    wounded.healthBandMax = 0.5f;
+    wounded.setFlags = kEnemySetNeedsHealthBand;
+    wounded.next = 0;
+    data.sets = {standing, wounded};
+    data.defaultSet = 0;
+    data.onScreenBone = 2;
+    data.onScreenFactor = 0.0f;
+    return data;
+}
+
+ObjectDefinitionSpec DemoEnemyDefinition() {
+    ObjectDefinitionSpec enemy;
+    enemy.flags = kObjectClassEnemy | kObjectClassNeverCulled;
+    // A skeleton without a drawn model: hips 100 and head 180 above the root.
+    ObjectModelSpec model;
+    model.segmentCount = 3;
+    model.segments = {ObjectModelSegment{-1, 0, {0.0f, 0.0f, 0.0f}}, ObjectModelSegment{0, 0, {0.0f, 0.0f, 100.0f}},
+                      ObjectModelSegment{1, 0, {0.0f, 0.0f, 80.0f}}};
+    enemy.modelRecords = {model};
+    enemy.modelSlots = {0};
+    enemy.animCount = 1;
+    enemy.animIds = {kDemoTurnAnimationId};
+    enemy.defaultAnim = 0;
+    enemy.enemyData = DemoEnemyData();
+    enemy.dependencies = {kDemoEnemyWeaponObjectId};
+    return enemy;
+}
+
+void AddDemoEnemies(LevelSpec& spec, const float start[3]) {
+    // Both face +y (a heading of pi faces (0, 1, 0)): the front one toward
+    // the player, the back one away from it.
+    const float facePositiveY = 3.14159265f;
+    const float along[2] = {-kDemoEnemyFrontDistance, kDemoEnemyBackDistance};
+    const char* names[2] = {"enemy_front", "enemy_back"};
+    for (int32_t k = 0; k < 2; ++k) {
+        LevelIntroSpec enemy;
+        enemy.objectId = kDemoEnemyObjectId;
+        enemy.uniqueId = kDemoEnemyIntros[k];
+        enemy.name = names[k];
+        enemy.nameNumber = static_cast<uint16_t>(k);
+        enemy.position[0] = start[0];
+        enemy.position[1] = start[1] + along[k];
+        enemy.position[2] = 0.0f;
+        enemy.rotation[2] = facePositiveY;
+        spec.intros.push_back(enemy);
+    }
+}
+
+void AddDemoEnemyObjects(ArchiveWriter& archive) {
+    ResFileSpec file;
+    file.sections = {BuildAnimationSection(DemoTurnAnimation()),
+                     BuildObjectSection(kDemoEnemyObjectId, DemoEnemyDefinition())};
+    archive.AddFile(std::string(kDemoLanguageFolder) + "\\demo_enemy.res", BuildResFile(file));
+    ResFileSpec weapon;
+    weapon.sections = {BuildObjectSection(kDemoEnemyWeaponObjectId, DemoGearDefinition())};
+    archive.AddFile(std::string(kDemoLanguageFolder) + "\\demo_enemyweapon.res", BuildResFile(weapon));
+}
+
+}  // namespace datagen

@@ -1,0 +1,36 @@
+// The demo's enemies, kept in one place so they can move with the level they
+// stand in: "demo_enemy", an object of the enemy class whose data has two
+// component sets (key 0, the default, with health, physics proxy, movement,
+// sense and weapon components; key 1, "wounded", claiming the health band
+// 0.0 to 0.5 and falling back to key 0 for the rest), and no variant group;
+// and "demo_enemyweapon", the gear item each enemy holds at bone 1 (the enemy
+// object names it as a dependency, so it loads with the enemy).
+#pragma once
+#include <cstdint>
+
+#include "datagen/archive_writer.h"
+#include "datagen/enemy_data_writer.h"
+#include "datagen/level_writer.h"
+#include "datagen/object_writer.h"
+
+namespace datagen {
+
+inline constexpr uint16_t kDemoEnemyObjectId = 3620;
+inline constexpr int32_t kDemoEnemyMaxHealth = 100;
+inline constexpr uint32_t kDemoEnemyWoundedKey = 1;
+inline constexpr uint16_t kDemoEnemyWeaponObjectId = 3623;
+
+EnemyDataSpec DemoEnemyData();
+ObjectDefinitionSpec DemoEnemyDefinition();
+// The demo enemies' object files.
+void AddDemoEnemyObjects(ArchiveWriter& archive);
+// The demo enemies placed around the player start `start` (which faces -y,
+// the way the game camera behind the player looks): "demo_enemy00" 800 in
+// front of the player facing it, and "demo_enemy01" 3000 behind it, beyond
+// the camera that stands 1200 behind the player, facing away.
+inline constexpr int32_t kDemoEnemyIntros[2] = {3621, 3622};
+inline constexpr float kDemoEnemyFrontDistance = 800.0f;
+inline constexpr float kDemoEnemyBackDistance = 3000.0f;
+void AddDemoEnemies(LevelSpec& spec, const float start[3]);
+
+}  // namespace datagen

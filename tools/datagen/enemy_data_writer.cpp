@@ -1,0 +1,107 @@
+#include "datagen/enemy_data_writer.h"
+
+#include <cstddef>
+
+namespace datagen {
+
+namespace {
+
+uint32_t SlotPatch(uint32_t setAt, uint32_t slot) { return setAt + slot; }
+
+}  // namespace
+
+uint32_t LayoutEnemyObjectData(SectionLayout& layout, const EnemyDataSpec& spec) {
+    EnemyObjectDataRecord record{};
+    record.magic = spec.magic;
+    record.query215 = spec.query215;
+    record.treeKind = spec.treeKind;
+    record.variantObjectId = spec.variantObjectId;
+    record.keepAnimFlag200Clear = spec.keepAnimFlag200Clear;
+    record.combatStartDelay = spec.combatStartDelay;
+    record.groundReachAbove = spec.groundReachAbove;
+    record.groundReachBelow = spec.groundReachBelow;
+    record.groundReachBelowOnObject = spec.groundReachBelowOnObject;
+    record.barkTableId = spec.barkTableId;
+    record.onScreenBone = spec.onScreenBone;
+    record.onScreenFactor = spec.onScreenFactor;
+    std::vector<int32_t> array = spec.array;
+    if (array.empty())
+        for (size_t i = 0; i < spec.sets.size(); ++i) array.push_back(static_cast<int32_t>(i));
+    record.setCount = spec.setCount ? *spec.setCount : static_cast<uint8_t>(array.size());
+    record.hurtShapeCount = static_cast<uint32_t>(spec.hurtShapes.size());
+    record.hitShapeCount = static_cast<uint32_t>(spec.hitShapes.size());
+    const uint32_t at = layout.AddRecord(record);
+
+    const uint32_t hurtAt = layout.AddArray(spec.hurtShapes);
+    if (!spec.hurtShapes.empty()) layout.Ref(at + offsetof(EnemyObjectDataRecord, hurtShapes), hurtAt);
+    if (!spec.hitShapes.empty())
+        layout.Ref(at + offsetof(EnemyObjectDataRecord, hitShapes), layout.AddArray(spec.hitShapes));
+
+    // The sets first (their next links and the array refer to them), then
+    // what each names.
+    std::vector<uint32_t> setAt;
+    for (const EnemyComponentSetSpec& s : spec.sets) {
+        EnemyComponentSet set{};
+        set.key = s.key;
+        set.selectFlags = s.selectFlags;
+        set.healthBandMin = s.healthBandMin;
+        set.healthBandMax = s.healthBandMax;
+        set.damageRangeCount = static_cast<uint32_t>(s.damageRanges.size());
+        set.animEvent = s.animEvent;
+        set.setFlags = s.setFlags;
+        set.hurtCount = static_cast<uint32_t>(s.hurtList.size());
+        setAt.push_back(layout.AddRecord(set));
+    }
+    auto component = [&layout](uint32_t setOffset, uint32_t slot, uint32_t target) {
+        layout.Ref(SlotPatch(setOffset, slot), target);
+    };
+    for (size_t i = 0; i < spec.sets.size(); ++i) {
+        const EnemyComponentSetSpec& s = spec.sets[i];
+        const uint32_t set = setAt[i];
+        if (s.next >= 0 && static_cast<size_t>(s.next) < setAt.size())
+            layout.Ref(set + offsetof(EnemyComponentSet, next), setAt[static_cast<size_t>(s.next)]);
+        if (!s.damageRanges.empty())
+            layout.Ref(set + offsetof(EnemyComponentSet, damageRanges), layout.AddArray(s.damageRanges));
+        if (!s.hurtList.empty()) {
+            const uint32_t list = layout.Reserve(4 * s.hurtList.size());
+            layout.Ref(set + offsetof(EnemyComponentSet, hurtList), list);
+            for (size_t k = 0; k < s.hurtList.size(); ++k) {
+                const int32_t shape = s.hurtList[k];
+                if (shape >= 0 && static_cast<size_t>(shape) < spec.hurtShapes.size())
+                    layout.Ref(list + static_cast<uint32_t>(4 * k),
+                               hurtAt + static_cast<uint32_t>(shape) * sizeof(EnemyAttachedShapeRecord));
+            }
+        }
+        if (s.weapon) component(set, kEnemySlotWeapon, layout.AddRecord(*s.weapon));
+        if (s.headBone) component(set, kEnemySlotHeadBone, layout.AddRecord(*s.headBone));
+        if (s.health) {
+            EnemyHealthComponent health{};
+            health.napThreshold = s.health->napThreshold;
+            const uint32_t healthAt = layout.AddRecord(health);
+            ObjectHealthRecord definition = s.health->definition;
+            definition.multiplierCount = 0;
+            layout.Ref(healthAt + offsetof(EnemyHealthComponent, definition), layout.AddRecord(definition));
+            component(set, kEnemySlotHealth, healthAt);
+        }
+        if (s.proxy) component(set, kEnemySlotPhysicsProxy, layout.AddRecord(*s.proxy));
+        if (s.spawn) component(set, kEnemySlotSpawn, layout.AddRecord(*s.spawn));
+        if (s.movement) component(set, kEnemySlotMovement, layout.AddRecord(*s.movement));
+        if (s.partMask) component(set, kEnemySlotPartMask, layout.AddRecord(EnemyPartMaskComponent{*s.partMask}));
+        for (const auto& [slot, bytes] : s.otherSlots) {
+            const std::vector<uint8_t> data = bytes.empty() ? std::vector<uint8_t>(4, 0) : bytes;
+            component(set, slot, layout.Add(data.data(), data.size()));
+        }
+    }
+    if (!array.empty()) {
+        const uint32_t list = layout.Reserve(4 * array.size());
+        layout.Ref(at + offsetof(EnemyObjectDataRecord, sets), list);
+        for (size_t k = 0; k < array.size(); ++k)
+            if (array[k] >= 0 && static_cast<size_t>(array[k]) < setAt.size())
+                layout.Ref(list + static_cast<uint32_t>(4 * k), setAt[static_cast<size_t>(array[k])]);
+    }
+    if (spec.defaultSet >= 0 && static_cast<size_t>(spec.defaultSet) < setAt.size())
+        layout.Ref(at + offsetof(EnemyObjectDataRecord, defaultSet), setAt[static_cast<size_t>(spec.defaultSet)]);
+    return at;
+}
+
+}  // namespace datagen

@@ -1,0 +1,72 @@
+// Writes enemy object data (ai/enemy_object_data.h): the record, its
+// component sets with their components, damage ranges and hurt lists, and the
+// attached-shape records, into one section layout.
+#pragma once
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <vector>
+
+#include "ai/enemy_object_data.h"
+#include "datagen/section_layout.h"
+
+namespace datagen {
+
+struct EnemyComponentSetSpec {
+    uint32_t key = 0;
+    int32_t selectFlags = 0;
+    float healthBandMin = 0.0f;
+    float healthBandMax = 0.0f;
+    std::vector<EnemyDamageRange> damageRanges;
+    uint8_t animEvent = kEnemyNoAnimEvent;
+    uint32_t setFlags = 0;
+    int32_t next = -1;   // index into EnemyDataSpec::sets of the fallback set, -1 none
+
+    std::optional<EnemyWeaponComponent> weapon;
+    // The health component: its definition (written as an object health
+    // record without multipliers) and nap threshold.
+    struct Health {
+        ObjectHealthRecord definition{};
+        float napThreshold = 0.0f;
+    };
+    std::optional<Health> health;
+    std::optional<EnemyHeadBoneComponent> headBone;
+    std::optional<EnemyPhysicsProxyComponent> proxy;
+    std::optional<EnemySpawnComponent> spawn;
+    std::optional<EnemyMovementComponent> movement;
+    std::optional<uint32_t> partMask;
+    // Components of other slots, by slot offset, written as given.
+    std::map<uint32_t, std::vector<uint8_t>> otherSlots;
+    // Hurt shapes taking damage while the set is current: indices into
+    // EnemyDataSpec::hurtShapes.
+    std::vector<int32_t> hurtList;
+};
+
+struct EnemyDataSpec {
+    uint32_t magic = kEnemyObjectDataMagic;
+    uint32_t query215 = 0;
+    int8_t treeKind = 0;
+    uint16_t variantObjectId = 0;
+    uint16_t keepAnimFlag200Clear = 0;
+    int16_t combatStartDelay = 0;
+    int16_t groundReachAbove = 0;
+    int16_t groundReachBelow = 0;
+    int16_t groundReachBelowOnObject = 0;
+    uint16_t barkTableId = 0;
+    int16_t onScreenBone = 0;
+    float onScreenFactor = 0.0f;
+    // Every set written, in order; the set array names them by `array`
+    // (indices into sets, -1 a null entry), all of them in order when empty.
+    std::vector<EnemyComponentSetSpec> sets;
+    std::vector<int32_t> array;
+    int32_t defaultSet = 0;   // index into sets, -1 none
+    // Written when the count is left unset: the array's length.
+    std::optional<uint8_t> setCount;
+    std::vector<EnemyAttachedShapeRecord> hurtShapes;
+    std::vector<EnemyAttachedShapeRecord> hitShapes;
+};
+
+// Lays out the record and everything it names; returns the record's offset.
+uint32_t LayoutEnemyObjectData(SectionLayout& layout, const EnemyDataSpec& spec);
+
+}  // namespace datagen
