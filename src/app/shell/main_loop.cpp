@@ -685,6 +685,10 @@ int MainLoop() {
         const size_t unitObjectsAt = std::strlen(line);
         std::snprintf(line + unitObjectsAt, sizeof line - unitObjectsAt, ", unit objects %d",
                       STREAM_CountUnitObjectEntities());
+        // The network session's state: 0 idle, 1 in a lobby, 2 connected.
+        const size_t netAt = std::strlen(line);
+        const NetworkManagerPC* network = GetNetworkManager();
+        std::snprintf(line + netAt, sizeof line - netAt, ", net state %d", network != nullptr ? network->SessionState() : 0);
         g_exitSummary = line;
     }
     ShutdownGame();

@@ -260,7 +260,8 @@ std::string FormatLobbyRecord(const LobbyRecord& record) {
 }
 
 LobbyFileState ReadLobbyFile(uint64_t lobbyId, LobbyRecord* out) {
-    const int fd = ::open(LobbyFilePath(lobbyId).c_str(), O_RDONLY | O_CLOEXEC);
+    // A lobby file is a plain file of the folder, never a link out of it.
+    const int fd = ::open(LobbyFilePath(lobbyId).c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) return errno == ENOENT ? LobbyFileState::kMissing : LobbyFileState::kBad;
     std::string text;
     char buffer[4096];
@@ -286,7 +287,9 @@ bool WriteLobbyFile(const LobbyRecord& record) {
     if (!MakeFolders(LobbyFolder())) return false;
     const std::string path = LobbyFilePath(record.id);
     const std::string temporary = path + ".tmp" + std::to_string(::getpid());
-    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    // A fresh file, never one a link left there points at.
+    ::unlink(temporary.c_str());
+    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) return false;
     const bool written = WriteAll(fd, FormatLobbyRecord(record));
     if (::close(fd) != 0 || !written || ::rename(temporary.c_str(), path.c_str()) != 0) {

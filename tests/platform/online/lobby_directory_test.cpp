@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 
 #include "platform/online/online_client.h"
@@ -126,6 +127,23 @@ TEST(LobbyFiles, ReadingTellsGoodMissingAndBadFilesApart) {
     EXPECT_EQ(stm::ReadLobbyFile(kLobby + 1, &record), LobbyFileState::kBad);
     WriteRaw(kLobby, "vemra-lobby 1\nowner nobody\n");
     EXPECT_EQ(stm::ReadLobbyFile(kLobby, &record), LobbyFileState::kBad);
+    // A link in the folder leads nowhere outside it.
+    const std::string outside = folder.Root() + "/outside.lobby";
+    std::ofstream(outside) << GoodText();
+    std::filesystem::remove(stm::LobbyFilePath(kLobby));
+    std::filesystem::create_symlink(outside, stm::LobbyFilePath(kLobby));
+    EXPECT_EQ(stm::ReadLobbyFile(kLobby, &record), LobbyFileState::kBad);
+    // The owner's write replaces the link, never the file it points at.
+    LobbyRecord owned;
+    ASSERT_TRUE(stm::ParseLobbyRecord(GoodText(), &owned, nullptr));
+    owned.SetData("gametype", "ranked");
+    ASSERT_TRUE(stm::WriteLobbyFile(owned));
+    EXPECT_EQ(stm::ReadLobbyFile(kLobby, &record), LobbyFileState::kGood);
+    LobbyRecord untouched;
+    std::ifstream in(outside);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_TRUE(stm::ParseLobbyRecord(text, &untouched, nullptr));
+    EXPECT_EQ(untouched.Data("gametype"), "standard");
 }
 
 TEST(LobbyFiles, CreatedLobbiesGetFreshIdsAndTheListingSkipsOtherFiles) {
