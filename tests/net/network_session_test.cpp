@@ -169,6 +169,29 @@ TEST_F(NetworkSession, TheHostIsConnectedWhenTheClientEntersAndTellsItTheSession
     ASSERT_TRUE(PumpUntil([&] { other.RunCallbacks(); }, [&] { return other.Matchmaking().GetLobbyOwner(lobby) == other.UserId(); }));
 }
 
+// The host leaving while this machine is in the front end makes it the host;
+// during play it only loses its partner.
+TEST_F(NetworkSession, TheHostLeavingInTheMainMenuHandsTheSessionOver) {
+    for (const int32_t flow : {GameFlow::kStateMainMenu, GameFlow::kStatePlayGame}) {
+        ASSERT_NE(other.Matchmaking().CreateLobby(stm::LobbyType::kPublic, 2), stm::kInvalidCallHandle);
+        other.RunCallbacks();
+        const std::vector<uint64_t> lobbies = stm::ListLobbyFiles();
+        ASSERT_EQ(lobbies.size(), 1u);
+        ASSERT_TRUE(stm::SteamMatchmaking()->JoinLobby(lobbies[0]));
+        ASSERT_TRUE(Pump([&] { return network->SessionState() == NetworkManagerPC::kStateConnected; }));
+        GameFlow::GetStartRequest().currentState = flow;
+        other.Matchmaking().LeaveLobby(lobbies[0]);
+        ASSERT_TRUE(Pump([&] { return network->SessionState() == NetworkManagerPC::kStateInLobby; }));
+        EXPECT_FALSE(network->HasPartner());
+        EXPECT_EQ(network->HostPlayer(), flow == GameFlow::kStateMainMenu ? network->GetLocalPlayer(0) : nullptr)
+            << flow;
+        EXPECT_EQ(network->CreationSendsAllowed(), true) << "the main menu keeps creation packets";
+        EXPECT_EQ(network->LeaveGame(), 1);
+        GameFlow::GetStartRequest() = GameFlow::StartRequest{};
+        for (const uint64_t lobby : stm::ListLobbyFiles()) stm::RemoveLobbyFile(lobby);
+    }
+}
+
 int g_forcedResets = 0;
 
 TEST_F(NetworkSession, APartnerEnteringDuringPlayRaisesTheForcedResetOnce) {

@@ -2,6 +2,10 @@
 // has its own peer port on 127.0.0.1 and all share the test's lobby folder.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstring>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -393,6 +397,73 @@ TEST(OnlineBinders, ACallResultRunsOnlyForItsHandleAndBindersOutliveTheirClient)
     // Without a current client nothing registers.
     late.Register(&heard, &Heard::OnData);
     EXPECT_FALSE(late.IsRegistered());
+}
+
+}  // namespace
+
+namespace {
+
+// The child machine: joins the lobby named in the shared folder, sends three
+// reliable messages to its owner and waits for the owner's answer. Its exit
+// code says how far it came.
+int RunChildMachine(uint64_t lobby, uint64_t owner) {
+    OnlineClient child("child-machine");
+    stm::ScopedCurrentClient current(&child);
+    Heard heard;
+    stm::CCallback<Heard, stm::LobbyEnter_t> enter(&heard, &Heard::OnEnter);
+    stm::CCallback<Heard, stm::P2PSessionRequest_t> request(&heard, &Heard::OnSessionRequest);
+    if (!child.Matchmaking().JoinLobby(lobby)) return 10;
+    if (!PumpUntil([&] { child.RunCallbacks(); }, [&] { return !heard.entered.empty(); }, 10000)) return 11;
+    if (heard.entered[0].response != stm::LobbyEnterResponse::kSuccess) return 12;
+    for (const char* text : {"one", "two", "three"})
+        if (!child.Networking().SendP2PPacket(owner, text, static_cast<uint32_t>(std::strlen(text) + 1),
+                                              stm::P2PSend::kReliable))
+            return 13;
+    uint32_t size = 0;
+    if (!PumpUntil([&] { child.RunCallbacks(); }, [&] { return child.Networking().IsP2PPacketAvailable(&size); }, 10000))
+        return 14;
+    char answer[8] = {};
+    uint64_t sender = 0;
+    child.Networking().ReadP2PPacket(answer, sizeof answer, &size, &sender);
+    return sender == owner && std::string(answer) == "bye" ? 0 : 15;
+}
+
+// Two processes that share the online folder are two machines: the lobby
+// file one writes is the other's to join, and their peers meet on loopback.
+TEST(OnlineProcesses, TwoProcessesShareTheLobbyFolderAndTalkOverLoopback) {
+    ScopedOnlineFolder folder;
+    Machine owner("owner-machine");
+    const uint64_t lobby = owner.CreateLobby();
+    ASSERT_NE(lobby, 0u);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) ::_exit(RunChildMachine(lobby, owner.client.UserId()));
+    std::vector<std::string> got;
+    const bool heard = PumpUntil(
+        [&] {
+            owner.client.RunCallbacks();
+            for (const auto& r : owner.heard.sessionRequests) owner.Peers().AcceptP2PSessionWithUser(r.remoteId);
+            uint32_t size = 0;
+            while (owner.Peers().IsP2PPacketAvailable(&size)) {
+                char buffer[16] = {};
+                uint64_t sender = 0;
+                owner.Peers().ReadP2PPacket(buffer, sizeof buffer, &size, &sender);
+                got.emplace_back(buffer);
+                if (got.size() == 3) owner.Peers().SendP2PPacket(sender, "bye", 4, stm::P2PSend::kReliable);
+            }
+        },
+        [&] { return got.size() >= 3; }, 10000);
+    // The answer has to leave before the child can end.
+    PumpUntil([&] { owner.client.RunCallbacks(); }, [] { return false; }, 200);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(heard);
+    EXPECT_EQ(got, (std::vector<std::string>{"one", "two", "three"}));
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    ASSERT_FALSE(owner.heard.chatUpdates.empty());
+    EXPECT_EQ(owner.heard.chatUpdates[0].stateChange, stm::kMemberEntered);
+    EXPECT_EQ(owner.heard.chatUpdates[0].changedId, stm::UserIdForName("child-machine"));
 }
 
 }  // namespace
