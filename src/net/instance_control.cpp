@@ -127,7 +127,7 @@ void InstanceSwitchPacket::Receive() {
 
 // ---- the manager's side -----------------------------------------------------------
 
-void NetworkManagerPC::TransferInstanceControl(NetworkController* controller, Instance* second, uint32_t flag,
+void NetworkManager::TransferInstanceControl(NetworkController* controller, Instance* second, uint32_t flag,
                                                uint16_t index) {
     if (controller == nullptr) return;
     ++m_transferCount;
@@ -146,7 +146,7 @@ void NetworkManagerPC::TransferInstanceControl(NetworkController* controller, In
     ReplaceWithRemoteController(instance, id);
 }
 
-NetworkController* NetworkManagerPC::CreateLocalControllerWithId(Instance* instance, uint16_t networkId,
+NetworkController* NetworkManager::CreateLocalControllerWithId(Instance* instance, uint16_t networkId,
                                                                  uint16_t knownId) {
     if (instance == nullptr || networkId == 0) return nullptr;
     if (Instance* holder = FindInstance(networkId); holder != nullptr && holder != instance) return nullptr;
@@ -159,7 +159,7 @@ NetworkController* NetworkManagerPC::CreateLocalControllerWithId(Instance* insta
     return m_controllers.back().get();
 }
 
-NetworkController* NetworkManagerPC::ReplaceWithRemoteController(Instance* instance, uint16_t networkId) {
+NetworkController* NetworkManager::ReplaceWithRemoteController(Instance* instance, uint16_t networkId) {
     if (instance == nullptr || networkId == 0) return nullptr;
     if (IsRemoteUnder(instance->netController, networkId) && instance->localController == nullptr)
         return instance->netController;

@@ -6,31 +6,9 @@
 #include "core/debug/debug_channels.h"
 #include "core/tracker/game_tracker.h"
 #include "net/network_manager.h"
+#include "net/wire_bytes.h"
 
 LevelLoadPacket::ReceiveHandler LevelLoadPacket::s_receiveHandler = nullptr;
-
-namespace {
-
-// Checks the common frame of a fixed-size packet; the reason goes to `error`
-// and the session log.
-bool CheckFrame(const char* kind, const uint8_t* bytes, size_t size, size_t wireSize, uint8_t wireId,
-                std::string* error) {
-    char reason[128] = {};
-    if (bytes == nullptr || size != wireSize) {
-        std::snprintf(reason, sizeof reason, "%s: %zu bytes, expected %zu", kind, bytes == nullptr ? 0 : size,
-                      wireSize);
-    } else if (bytes[0] != wireId) {
-        std::snprintf(reason, sizeof reason, "%s: identifier %u, expected %u", kind, static_cast<unsigned>(bytes[0]),
-                      static_cast<unsigned>(wireId));
-    } else {
-        return true;
-    }
-    QEL_DPRINTF(g_dcOnlineMP, "Refused packet: %s\n", reason);
-    if (error != nullptr) *error = reason;
-    return false;
-}
-
-}  // namespace
 
 LevelLoadPacket::LevelLoadPacket(const char* name, bool toStateTen, bool requireImmediateAdjacent, bool carryOver,
                                  bool grantItems) {
@@ -49,7 +27,7 @@ void LevelLoadPacket::Write(uint8_t out[kWireSize]) const {
 }
 
 std::unique_ptr<LevelLoadPacket> LevelLoadPacket::Read(const uint8_t* bytes, size_t size, std::string* error) {
-    if (!CheckFrame("LevelLoadPacket", bytes, size, kWireSize, kWireId, error)) return nullptr;
+    if (!net_wire::CheckFrame("LevelLoadPacket", bytes, size, kWireSize, kWireId, error)) return nullptr;
     auto packet = std::make_unique<LevelLoadPacket>(nullptr, false, false, false, false);
     // The name field is copied whole and then terminated at its last byte, so
     // a field without a terminator gives its first 127 characters.
@@ -70,7 +48,7 @@ void NotSendingBuffersPacket::Write(uint8_t out[kWireSize]) const {
 
 std::unique_ptr<NotSendingBuffersPacket> NotSendingBuffersPacket::Read(const uint8_t* bytes, size_t size,
                                                                        std::string* error) {
-    if (!CheckFrame("NotSendingBuffersPacket", bytes, size, kWireSize, kWireId, error)) return nullptr;
+    if (!net_wire::CheckFrame("NotSendingBuffersPacket", bytes, size, kWireSize, kWireId, error)) return nullptr;
     return std::make_unique<NotSendingBuffersPacket>();
 }
 
@@ -85,7 +63,7 @@ void PlayerDeathResetPacket::Write(uint8_t out[kWireSize]) const {
 
 std::unique_ptr<PlayerDeathResetPacket> PlayerDeathResetPacket::Read(const uint8_t* bytes, size_t size,
                                                                      std::string* error) {
-    if (!CheckFrame("PlayerDeathResetPacket", bytes, size, kWireSize, kWireId, error)) return nullptr;
+    if (!net_wire::CheckFrame("PlayerDeathResetPacket", bytes, size, kWireSize, kWireId, error)) return nullptr;
     auto packet = std::make_unique<PlayerDeathResetPacket>();
     packet->m_data.unused = bytes[1];
     return packet;

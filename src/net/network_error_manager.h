@@ -32,6 +32,9 @@ public:
     void SetSessionActive(bool active);
     bool SessionActive() const { return m_sessionActive; }
     int32_t LongDisconnectionTimer() const { return m_longDisconnectionMs; }
+    // The watch's step in every network frame step. Least form: the checks
+    // come with the session services.
+    void Update() {}
 
 private:
     int32_t m_state = kStateNone;

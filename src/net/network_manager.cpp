@@ -3,10 +3,16 @@
 #include <memory>
 
 #include "core/debug/debug_channels.h"
+#include "core/tracker/game_flow_state.h"
+#include "core/tracker/game_tracker.h"
 #include "core/util/time_util.h"
+#include "data/stream/intro_deps_manager.h"
 #include "data/stream/stream_unit.h"
 #include "instance/instance.h"
+#include "net/level_load_packets.h"
 #include "net/network_id_packets.h"
+#include "net/network_player.h"
+#include "net/session_packets.h"
 
 namespace {
 std::unique_ptr<NetworkManagerPC> g_networkManager;
@@ -49,17 +55,12 @@ UserManagerPC* GetUserManager() { return g_userManagerRef; }
 void ReleaseUserManager() { g_userManagerRef = nullptr; }
 Leaderboards_ManagerPC* GetLeaderboardsManager() { return &g_leaderboards; }
 
-void NetworkManagerPC::SetSession(bool online, bool host, int32_t remotePlayers) {
-    m_online = online;
-    m_host = online && host;
-    m_remotePlayers = online ? remotePlayers : 0;
-    // The countdown's first step is measured from here, not from the clock's start.
-    m_lastUpdateTime = SessionClock();
-}
+NetworkManager::~NetworkManager() = default;
 
-void NetworkManagerPC::Reset() {
+void NetworkManager::Reset() {
     m_readyCount = 0;
     AllowSends();
+    m_rejoin = false;
     m_levelStart = false;
     m_gameInProgress = false;
     m_loadingSaveGame = false;
@@ -71,54 +72,177 @@ void NetworkManagerPC::Reset() {
     m_secondStartFlag = false;
     m_extraDataFlag = false;
     m_postResetFlag = false;
+    m_pendingLeave = false;
     m_retry.clear();
     m_unitRecords.Clear();
+    m_sessionOperation = kOperationNone;
 }
 
-int32_t NetworkManagerPC::LeaveGame() {
-    if (!m_online) return 0;
+int32_t NetworkManager::LeaveGame() {
     m_errorManager.SetSessionActive(false);
+    m_sessionOperation = kOperationNone;
     m_lastNetworkId = 0;
     m_blockLastId = 0;
     m_idRequestOutstanding = false;
     m_pending.clear();
-    NET_SetWaitingForPlayers(false);
-    SetSession(false, false, 0);
     return 1;
 }
 
-uint64_t NetworkManagerPC::SessionClock() { return qel::GetTimeMilliseconds(); }
+int32_t NetworkManager::JoinGame() {
+    m_sessionOperation = kOperationJoining;
+    return 0;
+}
 
-void NetworkManagerPC::Update() {
-    DeliverLocalPackets();
-    if (!m_online) {
-        RunRetryList();
+int32_t NetworkManager::CreateGame() {
+    m_sessionOperation = kOperationCreating;
+    m_rejoin = false;
+    return 0;
+}
+
+int32_t NetworkManager::FindGames() {
+    m_sessionOperation = kOperationFinding;
+    return 0;
+}
+
+void NetworkManager::ResetReadyStateAndRetryList() {
+    if (IsLoggedOn()) m_readyCount = 0;
+    if (IsInOnlineSession()) m_retry.clear();
+}
+
+NetworkPlayer* NetworkManager::GetLocalPlayer(int32_t index) const {
+    return index >= 0 && index < m_localCount ? m_localPlayers[index].get() : nullptr;
+}
+
+NetworkPlayer* NetworkManager::GetRemotePlayer(int32_t index) const {
+    return index >= 0 && index < m_remoteCount ? m_remotePlayers[index].get() : nullptr;
+}
+
+void NetworkManager::SetLocalPlayer(std::unique_ptr<NetworkPlayer> player) {
+    m_localPlayers[0] = std::move(player);
+    m_localCount = m_localPlayers[0] != nullptr ? 1 : 0;
+}
+
+void NetworkManager::SetRemotePlayer(std::unique_ptr<NetworkPlayer> player) {
+    m_remotePlayers[0] = std::move(player);
+    m_remoteCount = m_remotePlayers[0] != nullptr ? 1 : 0;
+}
+
+void NetworkManager::ClearPlayers() {
+    m_hostPlayer = nullptr;
+    m_localPlayers[0].reset();
+    m_remotePlayers[0].reset();
+    m_localCount = 0;
+    m_remoteCount = 0;
+}
+
+void NetworkManager::AddRemotePlayer(std::unique_ptr<NetworkPlayer> player) {
+    if (player == nullptr || m_remoteCount > 0) return;
+    m_remotePlayers[0] = std::move(player);
+    m_remoteCount = 1;
+    NetworkPlayer* partner = m_remotePlayers[0].get();
+    if (!IsHost()) return;
+    if (!m_rejoin) {
+        SendPacket(std::make_unique<SessionInfoPacket>(false), partner);
         return;
     }
-    const uint64_t now = SessionClock();
-    const uint64_t elapsed = now >= m_lastUpdateTime ? now - m_lastUpdateTime : 0;
-    m_lastUpdateTime = now;
-    RunRetryList();
-    if (m_gameplayTimer > 0) {
-        const int64_t left = static_cast<int64_t>(m_gameplayTimer) - static_cast<int64_t>(elapsed);
-        m_gameplayTimer = left <= 1 ? 0 : static_cast<int32_t>(left);
-        if (m_gameplayTimer == 0) {
-            m_handshakeCount = 0;
-            m_handshakeFlag = false;
+    SendPacket(std::make_unique<SessionInfoPacket>(true), partner);
+    if (GameFlow::GetCurrentStateId() == GameFlow::kStatePlayGame) {
+        SendPacket(std::make_unique<LevelLoadPacket>(gGT.levelName, false, false, false, true), partner);
+        m_joiningInProgress = true;
+    }
+    m_rejoin = false;
+}
+
+void NetworkManager::RemoveRemotePlayer(int32_t index) {
+    if (GetRemotePlayer(index) == nullptr) return;
+    m_rejoin = m_gameInProgress;
+    if (m_hostPlayer == m_remotePlayers[index].get()) m_hostPlayer = nullptr;
+    m_remotePlayers[index].reset();
+    m_remoteCount = 0;
+}
+
+void NetworkManager::RemoveLocalPlayer(int32_t index) {
+    if (GetLocalPlayer(index) == nullptr) return;
+    Reset();
+    if (m_hostPlayer == m_localPlayers[index].get()) m_hostPlayer = nullptr;
+    m_localPlayers[index].reset();
+    m_localCount = 0;
+}
+
+void NetworkManager::BecomeHost() {
+    m_retry.clear();
+    m_hostPlayer = GetLocalPlayer(0);
+    if (GameFlow::GetCurrentStateId() != GameFlow::kStateMainMenu) DisallowCreationPacketSends();
+}
+
+void NetworkManager::NotifyPlayerJoined(NetworkPlayer* player) {
+    m_errorManager.Reset();
+    for (int32_t i = 0; i < SaveGameLevelInfoPacket::kRecordCount; ++i) {
+        const uint8_t* record = SaveGameLevelInfoPacket::s_record != nullptr ? SaveGameLevelInfoPacket::s_record(i) : nullptr;
+        BroadcastPacket(std::make_unique<SaveGameLevelInfoPacket>(static_cast<uint32_t>(i), record, m_publicLobby));
+    }
+    BroadcastPacket(std::make_unique<OverallScoreObjectivePacket>(OverallScoreObjectivePacket::CurrentMask()));
+    // A partner who arrives while a level loads loads it too.
+    if (player != nullptr && !player->IsLocal() && STREAM_IsLevelLoading())
+        BroadcastPacket(std::make_unique<LevelLoadPacket>(gGT.levelName, false, false, true, true));
+}
+
+void NetworkManager::FlushSendBuffers() {
+    for (int32_t i = 0; i < m_remoteCount; ++i) {
+        FlushReliable(i);
+        FlushUnreliable(m_remotePlayers[i].get());
+    }
+}
+
+uint64_t NetworkManager::SessionClock() { return qel::GetTimeMilliseconds(); }
+
+void NetworkManager::Update() {
+    ++m_frameCount;
+    DeliverLocalPackets();
+    if (IsInOnlineSession()) {
+        const uint64_t now = SessionClock();
+        const uint64_t elapsed = now >= m_lastUpdateTime ? now - m_lastUpdateTime : 0;
+        m_lastUpdateTime = now;
+        RunRetryList();
+        if (m_gameplayTimer > 0) {
+            const int64_t left = static_cast<int64_t>(m_gameplayTimer) - static_cast<int64_t>(elapsed);
+            m_gameplayTimer = left <= 1 ? 0 : static_cast<int32_t>(left);
+            if (m_gameplayTimer == 0) {
+                m_handshakeCount = 0;
+                m_handshakeFlag = false;
+            }
         }
+        FlushSendBuffers();
+        m_statistics.lastUpdate = now;
+    } else {
+        // Packets received outside a session (a machine's own checkpoint
+        // confirmations) wait on the retry list too.
+        RunRetryList();
     }
+    if (m_pendingLeave) {
+        LeaveGame();
+        m_pendingLeave = false;
+    }
+    m_errorManager.Update();
 }
 
-void NetworkManagerPC::SendToHost(std::unique_ptr<Packet> packet) {
+void NetworkManager::SendPacket(std::unique_ptr<Packet> packet, NetworkPlayer* player) {
+    if (packet == nullptr || player == nullptr) return;
+    if (player->IsLocal()) m_loopBack.push_back(std::move(packet));
+    else m_sent.push_back(std::move(packet));
+}
+
+void NetworkManager::SendToHost(std::unique_ptr<Packet> packet) {
     if (packet == nullptr) return;
-    if (m_host || !m_online) {
+    // Outside a session this machine is its own host.
+    if (IsHost() || !IsInOnlineSession()) {
         m_loopBack.push_back(std::move(packet));
-    } else if (m_remotePlayers > 0) {
-        m_sent.push_back(std::move(packet));
+    } else if (m_remoteCount > 0) {
+        SendPacket(std::move(packet), m_hostPlayer != nullptr ? m_hostPlayer : m_remotePlayers[0].get());
     }
 }
 
-void NetworkManagerPC::GameplayHandshake(uint64_t /*time*/) {
+void NetworkManager::GameplayHandshake(uint64_t /*time*/) {
     m_handshakeFlag = true;
     if (++m_handshakeCount == kLocalPlayers + 1) {
         BroadcastPacket(GamePlayHandshakePacket::WithTime(GamePlayHandshakePacket::kKindTime, SessionClock()));
@@ -128,24 +252,24 @@ void NetworkManagerPC::GameplayHandshake(uint64_t /*time*/) {
 namespace {
 int32_t BoundedTimer(int64_t ms) {
     if (ms < 0) return 0;
-    return ms > NetworkManagerPC::kMaxGameplayTimerMs ? NetworkManagerPC::kMaxGameplayTimerMs : static_cast<int32_t>(ms);
+    return ms > NetworkManager::kMaxGameplayTimerMs ? NetworkManager::kMaxGameplayTimerMs : static_cast<int32_t>(ms);
 }
 }  // namespace
 
-void NetworkManagerPC::ReceiveGameplayHandshake(const GamePlayHandshakePacket& packet) {
+void NetworkManager::ReceiveGameplayHandshake(const GamePlayHandshakePacket& packet) {
     using P = GamePlayHandshakePacket;
     switch (packet.Kind()) {
         case P::kKindRequest:
             SendToHost(std::make_unique<P>(P::kKindLoaded, packet.First(), packet.Second(), 0));
             break;
         case P::kKindLoaded:
-            if (m_host) GameplayHandshake(packet.Time());
+            if (IsHost()) GameplayHandshake(packet.Time());
             break;
         case P::kKindTime:
-            if (!m_host) SendToHost(std::make_unique<P>(P::kKindTimeAnswer, packet.First(), packet.Second(), 0));
+            if (!IsHost()) SendToHost(std::make_unique<P>(P::kKindTimeAnswer, packet.First(), packet.Second(), 0));
             break;
         case P::kKindTimeAnswer: {
-            if (!m_host) break;
+            if (!IsHost()) break;
             BroadcastPacket(std::make_unique<P>(P::kKindStart, static_cast<uint32_t>(kGameplayStartDelayMs), 0, 0));
             m_handshakeCount = 0;
             m_handshakeFlag = false;
@@ -159,7 +283,7 @@ void NetworkManagerPC::ReceiveGameplayHandshake(const GamePlayHandshakePacket& p
             break;
         }
         case P::kKindStart:
-            if (m_host) break;
+            if (IsHost()) break;
             m_gameplayTimer = BoundedTimer(static_cast<int64_t>(static_cast<int32_t>(packet.First())) - SenderLatency() / 2);
             m_lastUpdateTime = SessionClock();
             // The host's start ends this machine's wait for it.
@@ -170,42 +294,44 @@ void NetworkManagerPC::ReceiveGameplayHandshake(const GamePlayHandshakePacket& p
     }
 }
 
-void NetworkManagerPC::PrintGameplayTimerStats() const {
+void NetworkManager::PrintGameplayTimerStats() const {
     QEL_DPRINTF(g_dcOnlineMP, "Gameplay timer: %d ms, handshake count %d, flag %d, waiting %d\n", m_gameplayTimer,
                 m_handshakeCount, m_handshakeFlag ? 1 : 0, m_gameplayTimerWait ? 1 : 0);
 }
 
-int32_t NetworkManagerPC::BroadcastPacket(std::unique_ptr<Packet> packet) {
-    if (packet == nullptr || m_remotePlayers <= 0) return 0;
-    m_sent.push_back(std::move(packet));
-    return m_remotePlayers;
+int32_t NetworkManager::BroadcastPacket(std::unique_ptr<Packet> packet) {
+    if (packet == nullptr || m_remoteCount <= 0) return 0;
+    for (int32_t i = 0; i + 1 < m_remoteCount; ++i) SendPacket(packet->Clone(), m_remotePlayers[i].get());
+    SendPacket(std::move(packet), m_remotePlayers[m_remoteCount - 1].get());
+    return m_remoteCount;
 }
 
-void NetworkManagerPC::SendToAllPlayers(std::unique_ptr<Packet> packet) {
+void NetworkManager::SendToAllPlayers(std::unique_ptr<Packet> packet) {
     if (packet == nullptr) return;
-    if (m_remotePlayers > 0) m_sent.push_back(packet->Clone());
+    BroadcastPacket(packet->Clone());
+    // The local copy is received at the next update, like one from the wire.
     m_loopBack.push_back(std::move(packet));
 }
 
-void NetworkManagerPC::DeliverLocalPackets() {
+void NetworkManager::DeliverLocalPackets() {
     // Receiving may send again; those wait for the next update.
     std::vector<std::unique_ptr<Packet>> arrived;
     arrived.swap(m_loopBack);
     for (const std::unique_ptr<Packet>& packet : arrived) packet->Receive();
 }
 
-std::vector<std::unique_ptr<Packet>> NetworkManagerPC::TakeSentPackets() {
+std::vector<std::unique_ptr<Packet>> NetworkManager::TakeSentPackets() {
     std::vector<std::unique_ptr<Packet>> sent;
     sent.swap(m_sent);
     return sent;
 }
 
-void NetworkManagerPC::RegisterInstance(uint16_t networkId, Instance* instance) {
+void NetworkManager::RegisterInstance(uint16_t networkId, Instance* instance) {
     UnregisterInstance(networkId);
     if (networkId != 0 && instance != nullptr) m_instances.push_back({networkId, instance});
 }
 
-void NetworkManagerPC::UnregisterInstance(uint16_t networkId) {
+void NetworkManager::UnregisterInstance(uint16_t networkId) {
     for (size_t i = 0; i < m_instances.size(); ++i) {
         if (m_instances[i].networkId == networkId) {
             m_instances.erase(m_instances.begin() + static_cast<std::ptrdiff_t>(i));
@@ -214,7 +340,7 @@ void NetworkManagerPC::UnregisterInstance(uint16_t networkId) {
     }
 }
 
-Instance* NetworkManagerPC::FindInstance(uint16_t networkId) const {
+Instance* NetworkManager::FindInstance(uint16_t networkId) const {
     for (const Registered& r : m_instances)
         if (r.networkId == networkId) return r.instance;
     return nullptr;
@@ -232,6 +358,19 @@ void NET_CloseMenus() {
     if (g_menuHooks.closeMenus != nullptr) g_menuHooks.closeMenus();
 }
 
+bool NET_IsOnlineMenuState(int32_t state) {
+    switch (state) {
+        case 5: case 9: case 11: case 20: case 21: case 22: case 23: case 26: case 30:
+        case 33: case 35: case 37: case 39: case 41: case 51: return true;
+        default: return false;
+    }
+}
+
+void NET_NotifyOnlineMenu(OnlineMenuNotice notice, int32_t code) {
+    const int32_t state = NET_CurrentMenuState();
+    if (g_menuHooks.onlineNotice != nullptr && NET_IsOnlineMenuState(state)) g_menuHooks.onlineNotice(state, notice, code);
+}
+
 bool NET_IsSessionPauseMenuState(int32_t state) {
     switch (state) {
         case 9:
@@ -242,11 +381,11 @@ bool NET_IsSessionPauseMenuState(int32_t state) {
     }
 }
 
-void NetworkManagerPC::RetryLater(std::unique_ptr<Packet> packet) {
+void NetworkManager::RetryLater(std::unique_ptr<Packet> packet) {
     if (packet != nullptr) m_retry.push_back(std::move(packet));
 }
 
-void NetworkManagerPC::RunRetryList() {
+void NetworkManager::RunRetryList() {
     // A packet handled during the walk may receive others; those wait for the
     // next update, as a packet that fails again does.
     if (m_inRetry || m_retry.empty()) return;
@@ -257,8 +396,8 @@ void NetworkManagerPC::RunRetryList() {
     m_inRetry = false;
 }
 
-uint16_t NetworkManagerPC::TakeNetworkID() {
-    const bool joining = m_online && !m_host;
+uint16_t NetworkManager::TakeNetworkID() {
+    const bool joining = IsInOnlineSession() && !IsHost();
     // The next identifier after the last one given that nothing holds (0 is
     // never an identifier); a joining machine stays inside its block.
     for (uint32_t tries = 0; tries < 0xFFFFu; ++tries) {
@@ -269,7 +408,7 @@ uint16_t NetworkManagerPC::TakeNetworkID() {
     return 0;
 }
 
-NetworkController* NetworkManagerPC::MakeController(Instance* instance, NetworkControllerKind kind,
+NetworkController* NetworkManager::MakeController(Instance* instance, NetworkControllerKind kind,
                                                     const ControllerCreationData* creation,
                                                     const SpawnControllerCreationData* spawn) {
     if (instance == nullptr) return nullptr;
@@ -279,7 +418,7 @@ NetworkController* NetworkManagerPC::MakeController(Instance* instance, NetworkC
     if (spawn != nullptr) controller->spawn = *spawn;
     const uint16_t id = TakeNetworkID();
     if (id == 0) {
-        if (!m_online || m_host) return nullptr;
+        if (!IsInOnlineSession() || IsHost()) return nullptr;
         // A joining machine out of ids: the controller waits for the host's block.
         m_pending.push_back({std::move(controller), instance});
         RequestNetworkIDs();
@@ -291,24 +430,24 @@ NetworkController* NetworkManagerPC::MakeController(Instance* instance, NetworkC
     return m_controllers.back().get();
 }
 
-NetworkController* NetworkManagerPC::CreateLocalController(Instance* instance, const ControllerCreationData& data) {
+NetworkController* NetworkManager::CreateLocalController(Instance* instance, const ControllerCreationData& data) {
     return MakeController(instance, NetworkControllerKind::kPlain, &data, nullptr);
 }
 
-NetworkController* NetworkManagerPC::CreateLocalController(Instance* instance, const SpawnControllerCreationData& data) {
+NetworkController* NetworkManager::CreateLocalController(Instance* instance, const SpawnControllerCreationData& data) {
     return MakeController(instance, NetworkControllerKind::kPlain, nullptr, &data);
 }
 
-NetworkController* NetworkManagerPC::CreateAILocalController(Instance* instance, const ControllerCreationData& data) {
+NetworkController* NetworkManager::CreateAILocalController(Instance* instance, const ControllerCreationData& data) {
     return MakeController(instance, NetworkControllerKind::kAI, &data, nullptr);
 }
 
-NetworkController* NetworkManagerPC::CreateSpawnLocalController(Instance* instance,
+NetworkController* NetworkManager::CreateSpawnLocalController(Instance* instance,
                                                                 const SpawnControllerCreationData& data) {
     return MakeController(instance, NetworkControllerKind::kSpawn, nullptr, &data);
 }
 
-NetworkController* NetworkManagerPC::CreateRemoteController(Instance* instance, uint16_t networkId,
+NetworkController* NetworkManager::CreateRemoteController(Instance* instance, uint16_t networkId,
                                                             NetworkControllerKind kind) {
     if (instance == nullptr || networkId == 0 || FindInstance(networkId) != nullptr) return nullptr;
     auto controller = std::make_unique<NetworkController>();
@@ -321,14 +460,14 @@ NetworkController* NetworkManagerPC::CreateRemoteController(Instance* instance, 
     return instance->netController;
 }
 
-void NetworkManagerPC::RequestNetworkIDs() {
+void NetworkManager::RequestNetworkIDs() {
     if (m_idRequestOutstanding) return;
     m_idRequestOutstanding = true;
     SendToHost(std::make_unique<NetworkIDRequestPacket>(kNetworkIDBlockRequest));
 }
 
-void NetworkManagerPC::ReceiveNetworkIDRequest(uint16_t count) {
-    if (!m_online || !m_host || count == 0) return;
+void NetworkManager::ReceiveNetworkIDRequest(uint16_t count) {
+    if (!IsInOnlineSession() || !IsHost() || count == 0) return;
     const uint16_t first = NextNetworkID() == 0 ? 1 : NextNetworkID();
     // A block that would run past the last id is cut there rather than wrap
     // into ids already given.
@@ -338,15 +477,15 @@ void NetworkManagerPC::ReceiveNetworkIDRequest(uint16_t count) {
     BroadcastPacket(std::make_unique<NetworkIDAllocationPacket>(first, last));
 }
 
-void NetworkManagerPC::ReceiveNetworkIDAllocation(uint16_t first, uint16_t last) {
-    if (m_host || first == 0 || last < first) return;
+void NetworkManager::ReceiveNetworkIDAllocation(uint16_t first, uint16_t last) {
+    if (IsHost() || first == 0 || last < first) return;
     m_lastNetworkId = static_cast<uint16_t>(first - 1);
     m_blockLastId = last;
     m_idRequestOutstanding = false;
     AssignNetworkIDsToPendingControllers();
 }
 
-void NetworkManagerPC::AssignNetworkIDsToPendingControllers() {
+void NetworkManager::AssignNetworkIDsToPendingControllers() {
     while (!m_pending.empty()) {
         const uint16_t id = TakeNetworkID();
         if (id == 0) break;
@@ -368,9 +507,9 @@ void NetworkManagerPC::AssignNetworkIDsToPendingControllers() {
     if (!m_pending.empty()) RequestNetworkIDs();
 }
 
-NetworkManagerPC::ControllerAssignedHandler NetworkManagerPC::s_controllerAssigned = nullptr;
+NetworkManager::ControllerAssignedHandler NetworkManager::s_controllerAssigned = nullptr;
 
-void NetworkManagerPC::DropController(NetworkController* controller, const Instance* instance) {
+void NetworkManager::DropController(NetworkController* controller, const Instance* instance) {
     if (controller == nullptr) return;
     if (FindInstance(controller->networkId) == instance) UnregisterInstance(controller->networkId);
     for (size_t i = 0; i < m_controllers.size(); ++i) {
@@ -381,7 +520,7 @@ void NetworkManagerPC::DropController(NetworkController* controller, const Insta
     }
 }
 
-void NetworkManagerPC::RemoveInstance(Instance* instance, bool /*broadcast*/) {
+void NetworkManager::RemoveInstance(Instance* instance, bool /*broadcast*/) {
     if (instance == nullptr) return;
     // A controller still waiting for its id goes with its instance.
     for (size_t i = m_pending.size(); i-- > 0;) {

@@ -10,10 +10,16 @@
 #include "core/memory/fixed_allocator.h"
 #include "net/network_error_manager.h"
 #include "net/network_save_manager.h"
+#include "net/network_player.h"
 #include "net/packets.h"
+#include "platform/online/online_binders.h"
 #include "platform/online/online_platform.h"
+#include "platform/online/online_records.h"
 
 struct Instance;
+namespace qel {
+class SettingsStore;
+}
 
 // Per-unit records of the session, keyed by unit id: the offset {x, y, z, w} by
 // which the unit was relocated, which a joining partner receives. A new record
@@ -34,26 +40,144 @@ constexpr uint32_t kNetworkBlockSize = 44;
 constexpr uint32_t kNetworkBlockPoolInitialCount = 100;
 extern const uint32_t g_networkBlockPoolGrowth;
 
-class NetworkManagerPC {
+// The found-lobby record of GetGameInfo.
+struct NetworkGameInfo {
+    char name[32];
+    int32_t memberCount;
+    int32_t memberLimit;
+    char levelText[128];
+};
+
+// Per packet id (0-114): what went out and came in, with the time of the last
+// frame step and a scale.
+struct NetworkStatistics {
+    static constexpr int32_t kPacketIds = 115;
+    struct PerPacket {
+        uint32_t bytesSent = 0;
+        uint32_t packetsSent = 0;
+        uint32_t bytesReceived = 0;
+        uint32_t packetsReceived = 0;
+    };
+    PerPacket packets[kPacketIds];
+    uint64_t lastUpdate = 0;
+    float scale = 1.0f;
+};
+
+// The one object through which this machine takes part in a two-player
+// session: its players and roles, the send and receive paths, the network
+// ids, the retry list, the level-start handshake and the error watch. The
+// platform-neutral part; NetworkManagerPC runs the session over the online
+// service's lobbies and peer messages. The virtual operations follow the
+// order of the manager's operation table.
+class NetworkManager {
 public:
     // The id of no user.
     static constexpr uint64_t s_nullUserId = qel::kOnlineNullUserId;
+    // Session operations.
+    static constexpr int32_t kOperationNone = 0;
+    static constexpr int32_t kOperationCreating = 1;
+    static constexpr int32_t kOperationJoining = 2;
+    static constexpr int32_t kOperationFinding = 3;
+
+    NetworkManager() = default;
+    virtual ~NetworkManager();
+    NetworkManager(const NetworkManager&) = delete;
+    NetworkManager& operator=(const NetworkManager&) = delete;
+
     qel::FixedAllocator& BlockPool() { return m_blockPool; }
 
-    void Init() { m_initialised = true; }
-    bool Initialised() const { return m_initialised; }
-    // The per-frame update: local deliveries and the retry list; in a session
-    // also the gameplay-start countdown by the session clock's step.
-    void Update();
-    bool IsInOnlineSession() const { return m_online; }
-    // A lobby is open (least form: the lobby services are not built, so never).
-    bool IsInLobby() const { return false; }
-    bool IsHost() const { return m_host; }
+    // ---- the virtual operations ----
+    virtual int32_t Init() { return 0; }
+    // Back to a machine with no session state: nobody ready, sends allowed,
+    // the rejoin, level-start, game-in-progress, loading-save-game, joining
+    // and handshake, extra-data and post-reset bytes and the pending leave
+    // cleared, the retry list and the unit map emptied, no session operation.
+    virtual void Reset();
+    // Queues the packet for a remote player (the online stand-in takes it,
+    // TakeSentPackets), or delivers it to a local one at the next update.
+    virtual void SendPacket(std::unique_ptr<Packet> packet, NetworkPlayer* player);
+    // The base frame step: local deliveries and the retry list; in a session
+    // also the gameplay-start countdown by the session clock's step and the
+    // send buffers; then a pending leave and the error watch.
+    virtual void Update();
+    virtual int32_t JoinGameByIndex(int32_t index) = 0;
+    virtual int32_t JoinGame();
+    // Leaves the session; 0 (nothing done) outside one. The base part: the
+    // error watch no longer counts a session, no operation runs, network ids
+    // start again at 1.
+    virtual int32_t LeaveGame();
+    virtual int32_t CreateGame();
+    virtual int32_t FindGames();
+    virtual bool IsHost() const = 0;
+    virtual bool IsLoggedOn(int32_t player) const = 0;
+    virtual bool IsLoggedOn() const = 0;
+    virtual bool IsInLobby(int32_t player) const = 0;
+    virtual bool IsInLobby() const = 0;
+    virtual bool IsInOnlineSession(int32_t player) const = 0;
+    virtual bool IsInOnlineSession() const = 0;
+    virtual bool IsSignedIn() const = 0;
+    virtual bool IsIdle() const = 0;
+    virtual bool ShowInviteOverlay() = 0;
+    virtual void AcceptInvite(uint64_t lobby, const void* inviteInfo = nullptr) = 0;
+    virtual int32_t GetLobbyCount() const = 0;
+    virtual bool GetGameInfo(NetworkGameInfo* out, int32_t index) = 0;
+    virtual void FlushReliable(int32_t playerIndex) = 0;
+    virtual void FlushUnreliable(NetworkPlayer* player) = 0;
+    // A player of the lobby (this machine's included) is known: the error
+    // watch starts clean, and the partner hears this machine's progression
+    // records and overall objectives, and the level being loaded.
+    virtual void NotifyPlayerJoined(NetworkPlayer* player);
+
+    // ---- players and roles ----
+    // The player in that slot; null for a negative index or one not below
+    // the slot's count.
+    NetworkPlayer* GetLocalPlayer(int32_t index) const;
+    NetworkPlayer* GetRemotePlayer(int32_t index) const;
+    int32_t LocalPlayerCount() const { return m_localCount; }
+    int32_t RemotePlayerCount() const { return m_remoteCount; }
+    // The member who owns the lobby (this machine's own player once it
+    // became host); null before it is known.
+    NetworkPlayer* HostPlayer() const { return m_hostPlayer; }
     // A co-op partner is in the session.
-    bool HasPartner() const { return m_remotePlayers > 0; }
-    // The session as the online stand-in sets it up: online or not, this
-    // machine's role and the number of remote players.
-    void SetSession(bool online, bool host, int32_t remotePlayers);
+    bool HasPartner() const { return m_remoteCount > 0; }
+    // The partner joins the remote slot. The host tells it the session
+    // state: with the rejoin byte set, SessionInfoPacket (1) and, during
+    // play, the current level to load (the joining-in-progress byte is
+    // set); else SessionInfoPacket (0). A client sends nothing.
+    void AddRemotePlayer(std::unique_ptr<NetworkPlayer> player);
+    // The rejoin byte takes the game-in-progress byte; the player goes.
+    void RemoveRemotePlayer(int32_t index);
+    // Reset first, then the player goes.
+    void RemoveLocalPlayer(int32_t index);
+    // The client takes over the session the host left: the retry list is
+    // emptied, the first local player becomes the host player and, outside
+    // the main menu, creation packets stop.
+    void BecomeHost();
+    // Raises the pending-join flag: the next frame step joins the lobby.
+    void SetPendingLobbyJoin(uint64_t lobby) {
+        m_pendingJoinLobby = lobby;
+        m_pendingLobbyJoin = true;
+    }
+    bool PendingLobbyJoin() const { return m_pendingLobbyJoin; }
+    uint64_t PendingJoinLobby() const { return m_pendingJoinLobby; }
+    // The session operation (kOperation...).
+    int32_t SessionOperation() const { return m_sessionOperation; }
+    void SetSessionOperation(int32_t operation) { m_sessionOperation = operation; }
+    // For code that cannot leave inside its own call: the next frame step leaves.
+    void SetPendingLeave() { m_pendingLeave = true; }
+    bool PendingLeave() const { return m_pendingLeave; }
+    // Set when the remote player was removed while a game was in progress;
+    // the next partner is told the session state.
+    bool Rejoin() const { return m_rejoin; }
+    // Lobby options: public (else friends-only) and ranked (else standard).
+    bool PublicLobby() const { return m_publicLobby != 0; }
+    void SetPublicLobby(bool on) { m_publicLobby = on ? 1 : 0; }
+    bool Ranked() const { return m_ranked != 0; }
+    void SetRanked(bool on) { m_ranked = on ? 1 : 0; }
+    NetworkStatistics& Statistics() { return m_statistics; }
+    // Frame steps since the manager was made.
+    uint32_t FrameCount() const { return m_frameCount; }
+
     // Sends to the host player: over the wire on a joining machine, by local
     // delivery (received at the next update) on the host.
     void SendToHost(std::unique_ptr<Packet> packet);
@@ -137,13 +261,6 @@ public:
     // save buffer: the main unit takes the host's offset.
     bool LoadingFromBuffer() const { return m_loadingFromBuffer; }
     void SetLoadingFromBuffer(bool on) { m_loadingFromBuffer = on; }
-    // Remembers a lobby to join once the game runs.
-    void SetJoinLobbyAtStart(uint64_t lobby) {
-        m_pendingLobby = lobby;
-        m_joinAtStart = true;
-    }
-    bool JoinAtStart() const { return m_joinAtStart; }
-    uint64_t PendingLobby() const { return m_pendingLobby; }
     void ReleaseVoiceSound() {}
 
     // The relocation offset stored for a unit (created zero when missing).
@@ -153,22 +270,16 @@ public:
     NetworkUnitRecordMap& UnitRecords() { return m_unitRecords; }
 
     // ---- Level start: the ready handshake and the join-in-progress bytes ----
-    // Least form: the sign-in services are not built, so the user counts as
-    // logged on.
-    bool IsLoggedOn() const { return true; }
     // The players on this machine in a session (the signed-in user).
     static constexpr int32_t kLocalPlayers = 1;
     // How many players reported ready for the level being started: this
     // machine counts itself, a partner's LevelLoadSyncPacket adds one.
     int32_t ReadyCount() const { return m_readyCount; }
     void AddReadyPlayer() { ++m_readyCount; }
-    bool AreAllPlayersReady() const { return m_readyCount == kLocalPlayers + m_remotePlayers; }
+    bool AreAllPlayersReady() const { return m_readyCount == kLocalPlayers + m_remoteCount; }
     // Before each level load and at a death reset: nobody is ready (when
-    // logged on). The retry list of the least form is empty.
-    void ResetReadyStateAndRetryList() {
-        if (IsLoggedOn()) m_readyCount = 0;
-        if (m_online) m_retry.clear();
-    }
+    // logged on); in a session the retry list is emptied.
+    void ResetReadyStateAndRetryList();
     // Set once this machine has sent its own ready signal for the level.
     bool LevelStart() const { return m_levelStart; }
     void SetLevelStart(bool on) { m_levelStart = on; }
@@ -192,11 +303,6 @@ public:
     // A joining machine asks the host for the save data once per level.
     bool SaveDataRequested() const { return m_saveDataRequested; }
     void SetSaveDataRequested(bool on) { m_saveDataRequested = on; }
-    // Back to a machine with no session state: nobody ready, sends allowed,
-    // the level-start, game-in-progress, loading-save-game, joining and
-    // handshake, extra-data and post-reset bytes cleared, the retry list and
-    // the unit map emptied.
-    void Reset();
 
     // Raised when the host lets its partner know that no save buffers follow a
     // level start; the partner's wait for them ends.
@@ -206,26 +312,15 @@ public:
     bool PostResetFlag() const { return m_postResetFlag; }
     void SetPostResetFlag(bool on) { m_postResetFlag = on; }
     void ClearPostResetFlag() { m_postResetFlag = false; }
-    // Leaves the session; 0 (nothing done) outside one. Least form: the online
-    // stand-in's session takes the lobby's place, so leaving ends it: the
-    // error watch no longer counts a session, nobody waits for players, the
-    // partner is removed, network ids start again at 1 and the session state
-    // is back to none. 1 when a session was left.
-    int32_t LeaveGame();
     // The lobby of an invitation accepted during play (0: none); taken up by
     // the front end once play is left.
     uint64_t PendingInviteLobby() const { return m_pendingInviteLobby; }
     void SetPendingInviteLobby(uint64_t lobby) { m_pendingInviteLobby = lobby; }
-    // Asks to join the lobby, which takes the pending invitation. Least form:
-    // the lobby services are not built, so the request is kept for them.
-    void AcceptInvite(uint64_t lobby) {
-        m_joinRequestedLobby = lobby;
-        if (lobby == m_pendingInviteLobby) m_pendingInviteLobby = 0;
-    }
+    // The lobby the last AcceptInvite asked to join (0: none).
     uint64_t JoinRequestedLobby() const { return m_joinRequestedLobby; }
-    // Sends are queued for the online stand-in, which takes them at once;
-    // nothing waits in a send buffer here.
-    void FlushSendBuffers() {}
+    // Sends to every remote player what is ready for them (FlushReliable and
+    // FlushUnreliable).
+    void FlushSendBuffers();
 
     // Creation packets and state sends stop while the host sends its save
     // buffer to a joining partner, and start again once the partner took it.
@@ -308,11 +403,34 @@ public:
     // is 0 or another instance holds it.
     NetworkController* ReplaceWithRemoteController(Instance* instance, uint16_t networkId);
 
+protected:
+    // Deletes every player (no leave path: the session is simply gone).
+    void ClearPlayers();
+    void SetLocalPlayer(std::unique_ptr<NetworkPlayer> player);
+    // The partner takes the remote slot without being told anything.
+    void SetRemotePlayer(std::unique_ptr<NetworkPlayer> player);
+    void SetHostPlayer(NetworkPlayer* player) { m_hostPlayer = player; }
+    void SetJoinRequestedLobby(uint64_t lobby) { m_joinRequestedLobby = lobby; }
+    void ClearPendingLobbyJoin() { m_pendingLobbyJoin = false; }
+    // Empties the retry list (its packets are dropped).
+    void ClearRetryList() { m_retry.clear(); }
+    uint64_t m_lastUpdateTime = 0;
+
 private:
-    bool m_initialised = false;
-    bool m_online = false;
-    bool m_host = false;
-    int32_t m_remotePlayers = 0;
+    int32_t m_sessionOperation = kOperationNone;
+    bool m_pendingLeave = false;
+    std::unique_ptr<NetworkPlayer> m_localPlayers[kLocalPlayers];
+    std::unique_ptr<NetworkPlayer> m_remotePlayers[1];
+    uint8_t m_localCount = 0;
+    uint8_t m_remoteCount = 0;
+    NetworkPlayer* m_hostPlayer = nullptr;
+    uint8_t m_publicLobby = 1;
+    uint8_t m_ranked = 0;
+    bool m_rejoin = false;
+    bool m_pendingLobbyJoin = false;
+    uint64_t m_pendingJoinLobby = 0;
+    uint32_t m_frameCount = 0;
+    NetworkStatistics m_statistics;
     std::vector<std::unique_ptr<Packet>> m_sent;
     std::vector<std::unique_ptr<Packet>> m_loopBack;
     NetworkSaveManager m_saveManager;
@@ -337,8 +455,6 @@ private:
     void DropController(NetworkController* controller, const Instance* instance);
     std::vector<std::unique_ptr<NetworkController>> m_controllers;
     uint16_t m_lastNetworkId = 0;
-    bool m_joinAtStart = false;
-    uint64_t m_pendingLobby = 0;
     NetworkUnitRecordMap m_unitRecords;
     int32_t m_readyCount = 0;
     bool m_levelStart = false;
@@ -353,7 +469,6 @@ private:
     std::vector<std::unique_ptr<Packet>> m_retry;
     bool m_inRetry = false;
     void RunRetryList();
-    uint64_t m_lastUpdateTime = 0;
     int32_t m_gameplayTimer = 0;
     int32_t m_handshakeCount = 0;
     bool m_handshakeFlag = false;
@@ -368,6 +483,214 @@ private:
     int32_t m_transferCount = 0;
     const NetworkController* m_lastTransferred = nullptr;
 };
+
+// The session over the online service: lobbies of two members, peer-to-peer
+// messages, and the settings the session code reads. Its binders are
+// registered, when it is made, with the client current then; their records
+// arrive only inside the frame step (SteamAPI_RunCallbacks).
+class NetworkManagerPC : public NetworkManager {
+public:
+    // Session states.
+    static constexpr int32_t kStateIdle = 0;
+    static constexpr int32_t kStateInLobby = 1;
+    static constexpr int32_t kStateConnected = 2;   // a local and a remote player
+    static constexpr uint32_t kDefaultNetworkTimeoutMs = 3000;
+    static constexpr uint32_t kDefaultPingIntervalMs = 16;
+    static constexpr int32_t kMaxChatEntries = 10;
+    // The largest message the receive path reads into its own buffer.
+    static constexpr uint32_t kReceiveBufferSize = 524288;
+
+    NetworkManagerPC();
+    ~NetworkManagerPC() override;
+
+    // Reads "NetworkTimeout" and "PingInterval" from the settings store (both
+    // back to their defaults and written when either is missing) and notes
+    // the ping clock.
+    int32_t Init() override;
+    // The full frame step: the online service's records, the base step,
+    // the peers' messages, a pending join, a forced death reset and the
+    // lobby chat's expiry, then the service's records once more.
+    void Update() override;
+    int32_t JoinGameByIndex(int32_t index) override;
+    int32_t JoinGame() override;
+    int32_t LeaveGame() override;
+    int32_t CreateGame() override;
+    int32_t FindGames() override;
+    // The signed-in user owns the current lobby.
+    bool IsHost() const override;
+    bool IsLoggedOn(int32_t) const override { return IsLoggedOn(); }
+    bool IsLoggedOn() const override;
+    bool IsInLobby(int32_t) const override { return IsInLobby(); }
+    bool IsInLobby() const override { return m_sessionState == kStateInLobby; }
+    bool IsInOnlineSession(int32_t) const override { return IsInOnlineSession(); }
+    bool IsInOnlineSession() const override {
+        return IsLoggedOn() && (m_sessionState == kStateInLobby || m_sessionState == kStateConnected);
+    }
+    bool IsSignedIn() const override { return IsLoggedOn(); }
+    bool IsIdle() const override { return m_sessionState == kStateIdle; }
+    // Opens the overlay's lobby-invite dialog.
+    bool ShowInviteOverlay() override;
+    // Asks to join the lobby, which takes the pending invitation. Least form:
+    // the join through the lobby's data comes with the lobby flows; the
+    // request is kept for them.
+    void AcceptInvite(uint64_t lobby, const void* inviteInfo = nullptr) override;
+    int32_t GetLobbyCount() const override { return static_cast<int32_t>(m_foundLobbies.size()); }
+    bool GetGameInfo(NetworkGameInfo* out, int32_t index) override;
+    // Sends are queued for the online stand-in, which takes them at once;
+    // nothing waits in a send buffer here.
+    void FlushReliable(int32_t) override {}
+    void FlushUnreliable(NetworkPlayer*) override {}
+    // The current lobby is set and the session state is above idle.
+    bool IsInSession() const { return LobbyIsCurrent() && m_sessionState > kStateIdle; }
+    bool GetCreateGameFailed() const { return m_createFailed != 0; }
+    // Least form: the checked join comes with the lobby flows; never joins.
+    bool JoinLobbyChecked(uint64_t lobby);
+
+    // A member of the lobby becomes a player: the signed-in user's id goes to
+    // the local slot (the menus hear OnLobbyJoined and the host broadcasts its
+    // settings), any other through AddRemotePlayer. With both present the
+    // session is connected; the lobby's owner becomes the host player; the
+    // controller state is broadcast; a partner arriving while the host plays
+    // raises the forced death reset. A slot already taken refuses the player
+    // with a line on the session channel (null).
+    NetworkPlayer* AddPlayer(uint64_t steamId);
+    // Closes the peer session with the remote player or removes the local
+    // one; the session state is back to "in a lobby" in every case.
+    void RemovePlayer(uint64_t steamId);
+    int32_t SessionState() const { return m_sessionState; }
+    uint64_t CurrentLobby() const { return m_currentLobby; }
+    // The signed-in user's id (a stand-in id while no user is signed in).
+    uint64_t UserId() const;
+    // Raised when a partner arrives during play: the next frame step runs the
+    // player-death reset once.
+    bool ForcedDeathReset() const { return m_forcedDeathReset; }
+    uint32_t NetworkTimeoutMs() const { return m_networkTimeoutMs; }
+    uint32_t PingIntervalMs() const { return m_pingIntervalMs; }
+    uint32_t LastPingTick() const { return m_lastPingTick; }
+    bool OverlayActive() const { return m_overlayActive != 0; }
+    // Peer messages dispatched, and those dropped because their sender is
+    // not the remote player of the current lobby.
+    uint64_t MessagesDispatched() const { return m_messagesDispatched; }
+    uint64_t MessagesDropped() const { return m_messagesDropped; }
+
+    struct ChatEntry {
+        uint64_t sender = 0;
+        char text[128] = {};
+        uint32_t expiry = 0;
+    };
+    int32_t ChatCount() const { return m_chatCount; }
+    const ChatEntry& Chat(int32_t index) const { return m_chat[index]; }
+    // Appends an entry that expires 10,000 ms from now (the oldest goes when full).
+    void AddChatEntry(uint64_t sender, const char* text);
+
+    // The session as a test sets it up without a lobby: online or not, this
+    // machine's role and the number of remote players. It stands for a lobby
+    // entered by a signed-in user: the players are made (the partner under a
+    // stand-in id) and the session state follows.
+    void SetSession(bool online, bool host, int32_t remotePlayers);
+
+    // ---- the online service's records ----
+    void OnLobbyEntered(stm::LobbyEnter_t* record);
+    void OnLobbyChatUpdate(stm::LobbyChatUpdate_t* record);
+    void OnSteamServersDisconnected(stm::SteamServersDisconnected_t* record);
+    void OnP2PSessionConnectFail(stm::P2PSessionConnectFail_t*) {}
+    void OnP2PSessionRequest(stm::P2PSessionRequest_t* record);
+    void OnGameLobbyJoinRequested(stm::GameLobbyJoinRequested_t* record);
+    void OnLobbyInvite(stm::LobbyInvite_t*) {}
+    void OnGameOverlayActivated(stm::GameOverlayActivated_t* record);
+    void OnDlcInstalled(stm::DlcInstalled_t*) {}
+    void OnLobbyChatMsg(stm::LobbyChatMsg_t* record);
+    void OnLobbyCreated(stm::LobbyCreated_t* record, bool ioFailure);
+    void OnLobbyMatchListCallback(stm::LobbyMatchList_t* record, bool ioFailure);
+
+private:
+    // A lobby is current: the online service's, or the one SetSession stands for.
+    bool LobbyIsCurrent() const { return m_currentLobby != 0 || m_handSession; }
+    uint64_t LobbyOwner() const;
+    bool IsLobbyMember(uint64_t user) const;
+    NetworkPlayerPC* FindRemotePlayer(uint64_t steamId) const;
+    NetworkPlayerPC* FindLocalPlayer(uint64_t steamId) const;
+    // Reads every waiting peer message; a sender that is not the remote
+    // player of the current lobby is dropped before dispatch.
+    void ReceiveMessages();
+    // The dispatcher of a message's packets. Least form: the packet
+    // catalogue's wire forms come with the transport; the message is counted
+    // under its first packet id.
+    void ReceivePackets(NetworkPlayerPC* sender, const uint8_t* bytes, uint32_t length);
+    void ExpireChat();
+
+    int32_t m_sessionState = kStateIdle;
+    uint64_t m_currentLobby = 0;
+    bool m_handSession = false;
+    bool m_handHost = false;
+    uint8_t m_createFailed = 0;
+    uint8_t m_overlayActive = 0;
+    bool m_forcedDeathReset = false;
+    ChatEntry m_chat[kMaxChatEntries];
+    int32_t m_chatCount = 0;
+    struct FoundLobby {
+        uint64_t lobby = 0;
+        char hostName[256] = {};
+        int32_t contentPack = 0;
+        uint8_t dataReceived = 0;
+    };
+    std::vector<FoundLobby> m_foundLobbies;
+    int32_t m_joinIndex = 0;
+    uint32_t m_networkTimeoutMs = kDefaultNetworkTimeoutMs;
+    uint32_t m_pingIntervalMs = kDefaultPingIntervalMs;
+    uint32_t m_lastPingTick = 0;
+    uint64_t m_messagesDispatched = 0;
+    uint64_t m_messagesDropped = 0;
+    std::vector<uint8_t> m_receiveBuffer;
+
+    stm::CCallResult<NetworkManagerPC, stm::LobbyCreated_t> m_lobbyCreated;
+    stm::CCallResult<NetworkManagerPC, stm::LobbyMatchList_t> m_lobbyMatchList;
+    stm::CCallback<NetworkManagerPC, stm::LobbyEnter_t> m_lobbyEnter;
+    stm::CCallback<NetworkManagerPC, stm::LobbyChatUpdate_t> m_lobbyChatUpdate;
+    stm::CCallback<NetworkManagerPC, stm::SteamServersDisconnected_t> m_serversDisconnected;
+    stm::CCallback<NetworkManagerPC, stm::P2PSessionConnectFail_t> m_sessionConnectFail;
+    stm::CCallback<NetworkManagerPC, stm::P2PSessionRequest_t> m_sessionRequest;
+    stm::CCallback<NetworkManagerPC, stm::GameLobbyJoinRequested_t> m_lobbyJoinRequested;
+    stm::CCallback<NetworkManagerPC, stm::LobbyInvite_t> m_lobbyInvite;
+    stm::CCallback<NetworkManagerPC, stm::GameOverlayActivated_t> m_overlayActivated;
+    stm::CCallback<NetworkManagerPC, stm::DlcInstalled_t> m_dlcInstalled;
+    stm::CCallback<NetworkManagerPC, stm::LobbyChatMsg_t> m_lobbyChatMsg;
+    // Registered on demand: to the found-lobby handler or the checked join.
+    stm::CCallback<NetworkManagerPC, stm::LobbyDataUpdate_t> m_lobbyDataUpdate;
+};
+
+// Where the session code reads and writes its settings ("NetworkTimeout",
+// "PingInterval" under the game's key); installed by the start-up. Null:
+// the defaults, nothing written.
+void NET_SetSettingsStore(qel::SettingsStore* store);
+
+// The notices the online menus take from the session (a menu state that is
+// one of the online states receives them through its notification hook).
+enum class OnlineMenuNotice : int32_t {
+    kLobbyJoined,
+    kSessionLeft,
+    kLobbyMembersChanged,
+    kMemberLeft,
+    kLobbyCreated,
+    kLobbyListReceived,
+    kJoinFailed,
+    kLobbyDataUpdated,
+    kOnlineFlag,
+    kWaitForPlayersRemoved,
+    kPartnerCharacterChanged,
+    kPartnerLevelChanged,
+};
+// The online menu states: 5, 9, 11, 20-23, 26, 30, 33, 35, 37, 39, 41, 51.
+bool NET_IsOnlineMenuState(int32_t state);
+// Passes the notice to the current menu state when it is an online one.
+void NET_NotifyOnlineMenu(OnlineMenuNotice notice, int32_t code = 0);
+
+// The frame sits above the network layer: it installs the forced death reset
+// (the menus closed, the HUD's reset event, the player-death reset).
+struct NetworkFrameHooks {
+    void (*forcedDeathReset)() = nullptr;
+};
+void NET_SetFrameHooks(const NetworkFrameHooks& hooks);
 
 // Set while _IntroducePlayers waits for the partner; the session UI reads it.
 bool NET_IsWaitingForPlayers();
@@ -384,6 +707,8 @@ void NET_SetWaitingToUnpause(bool partner, bool on);
 struct SessionMenuHooks {
     int32_t (*currentMenuState)() = nullptr;
     void (*closeMenus)() = nullptr;
+    // The online menu state `state` takes the notice.
+    void (*onlineNotice)(int32_t state, OnlineMenuNotice notice, int32_t code) = nullptr;
 };
 void NET_SetSessionMenuHooks(const SessionMenuHooks& hooks);
 int32_t NET_CurrentMenuState();
@@ -395,9 +720,11 @@ bool NET_IsSessionPauseMenuState(int32_t state);
 // Creates the singleton once (later calls return it).
 NetworkManagerPC* CreateNetworkManager();
 NetworkManagerPC* GetNetworkManager();
-// A player list position as the session numbers players. Least form: the
-// session keeps the list's numbering (-1 stays -1).
-inline int32_t ResolvePlayerIndex(int32_t index) { return index; }
+// A player list position as the session numbers players: in a session or a
+// lobby, 0 and 1 swap when the first local player plays character slot 1 or
+// above; outside one the user manager's slot for that player, or the index
+// itself when it has none (-1 stays -1).
+int32_t ResolvePlayerIndex(int32_t index);
 // Deletes the singleton; safe to call again.
 void DestroyNetworkManager();
 
@@ -410,6 +737,9 @@ class UserManagerPC {
 public:
     static constexpr int32_t kMaxPads = 4;
     void Update() {}
+    // The player slot of a user index (-1: none). Least form: the user slots
+    // come with the sign-in services, so no user has a slot of its own.
+    int32_t PlayerSlotForUser(int32_t) const { return -1; }
     // True when the local user list maps the pad, with the user index.
     bool HasLocalPlayer(int32_t* outIndex, int32_t pad) const {
         if (pad < 0 || pad >= kMaxPads || m_userOfPad[pad] < 0) return false;

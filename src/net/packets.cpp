@@ -17,13 +17,8 @@ using net_wire::StoreBE32;
 using net_wire::LoadFloatBE;
 using net_wire::StoreFloatBE;
 
-void StoreLE32(uint8_t* p, uint32_t v) {
-    for (int32_t i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
-}
-uint32_t LoadLE32(const uint8_t* p) {
-    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
-           (static_cast<uint32_t>(p[3]) << 24);
-}
+using net_wire::LoadLE32;
+using net_wire::StoreLE32;
 
 int32_t s_achievements[64] = {};
 

@@ -1,8 +1,10 @@
 // Big-endian (network byte order) reads and writes of packet fields: the one
 // form every packet encoder shares.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <string>
 
 namespace net_wire {
 
@@ -21,6 +23,14 @@ inline uint32_t LoadBE32(const uint8_t* p) {
     return (static_cast<uint32_t>(p[0]) << 24) | (static_cast<uint32_t>(p[1]) << 16) |
            (static_cast<uint32_t>(p[2]) << 8) | p[3];
 }
+// Little-endian words, for the packets whose layout keeps them so.
+inline void StoreLE32(uint8_t* p, uint32_t v) {
+    for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
+}
+inline uint32_t LoadLE32(const uint8_t* p) {
+    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
+           (static_cast<uint32_t>(p[3]) << 24);
+}
 inline void StoreFloatBE(uint8_t* p, float f) {
     uint32_t bits;
     std::memcpy(&bits, &f, 4);
@@ -37,5 +47,8 @@ inline float LoadFloatBE(const uint8_t* p) {
 // there, their count is the packet's size and the first byte is its wire
 // identifier. A refusal says which packet and why on the online channel.
 bool WellFormed(const char* packet, const uint8_t* bytes, int32_t size, int32_t expected, uint8_t wireId);
+// The same check with the reason also given to the caller in `error`.
+bool CheckFrame(const char* kind, const uint8_t* bytes, size_t size, size_t wireSize, uint8_t wireId,
+                std::string* error);
 
 }  // namespace net_wire

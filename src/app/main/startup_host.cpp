@@ -230,12 +230,16 @@ void StartupHost::ReleaseInstanceLock() {
 }
 
 bool StartupHost::CreateNetworkManager() { return ::CreateNetworkManager() != nullptr; }
-void StartupHost::NetworkManagerInit() { GetNetworkManager()->Init(); }
+void StartupHost::NetworkManagerInit() {
+    // The session code keeps its settings beside the game's.
+    NET_SetSettingsStore(&GetUserSettingsStore());
+    GetNetworkManager()->Init();
+}
 void StartupHost::SetMainMenuFlag(bool on) { ::SetMainMenuFlag(on); }
 bool StartupHost::IsValidLobbyId(uint64_t id) { return IsValidSteamId(id); }
 
 void StartupHost::JoinLobbyAtStart(uint64_t id) {
-    if (NetworkManagerPC* net = GetNetworkManager()) net->SetJoinLobbyAtStart(id);
+    if (NetworkManagerPC* net = GetNetworkManager()) net->SetPendingLobbyJoin(id);
 }
 
 bool StartupHost::CheckGameExplorerAccess() { return true; }

@@ -7,7 +7,7 @@
 #include "platform/os/settings_store.h"
 #include "render/backend/pc_device_manager.h"
 
-constexpr const char* kSettingsKey = "SOFTWARE\\Vantorel\\Quarrystone";
+constexpr const char* kSettingsKey = qel::kGameSettingsKey;
 constexpr const char* kGraphicsKey = "SOFTWARE\\Vantorel\\Quarrystone\\Graphics";
 
 struct RegistrySettings {

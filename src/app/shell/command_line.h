@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/online/lobby_directory.h"
+
 enum class StartupMode : int32_t { Normal = 0, SetupOnly = 1, SetupThenPlay = 2 };
 
 struct CommandLineOptions {
@@ -15,7 +17,7 @@ struct CommandLineOptions {
 };
 
 // The high 32 bits every lobby identifier carries.
-constexpr uint32_t kLobbyIdHighBits = 0x01800001u;
+constexpr uint32_t kLobbyIdHighBits = stm::kLobbyIdHighBits;
 
 // Lower-cases the line in place (ASCII letters only).
 void LowerCaseInPlace(std::string& line);

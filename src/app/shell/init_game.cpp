@@ -117,6 +117,11 @@
 #include "net/network_manager.h"
 #include "core/tracker/game_flow_state.h"
 #include "game/player/player_support.h"
+#include "net/session_packets.h"
+#include "frame/death_reset.h"
+#include "data/save/progress_table.h"
+#include "data/save/save_buffer.h"
+#include "ui/ui_level_resets.h"
 #include "physics/physics_world.h"
 #include "script/script_dispatcher_manager.h"
 #include "script/core_base.h"
@@ -198,6 +203,21 @@ void ApplyUserSettings() {
 
 
 namespace {
+
+// Level record `index` of player slot 0's progression table in the live profile.
+const uint8_t* SessionLevelRecord(int32_t index) {
+    int32_t size = 0;
+    uint8_t* profile = SAVE_GetFixedRecord(&size, 0, 0);
+    if (profile == nullptr || static_cast<uint32_t>(size) < kProfileRecordSize) return nullptr;
+    return PlayerProgressTable::OfRecord(profile).LevelRecord(index);
+}
+
+// The menus close, the HUD starts again and both players restart the section.
+void ForcedDeathReset() {
+    if (UiMenuStateManager* menus = GetUiMenuStateManager()) menus->RequestClose();
+    UI_ResetHudMenu();
+    PlayerDeathReset(&gGT);
+}
 
 char s_startLevel[256] = {};
 std::unique_ptr<qel::ResolveDecompressor> s_decompressor;
@@ -484,6 +504,10 @@ void GameInitServices::InitGameClock() {
     // The receive side of the join-in-progress transfer.
     NET_InstallJoinInProgressHandlers();
     NET_InstallLevelLoadHandlers();
+    // What the session sends a partner who arrives (player slot 0's level
+    // records), and the restart of the section when one arrives during play.
+    SaveGameLevelInfoPacket::s_record = &SessionLevelRecord;
+    NET_SetFrameHooks(NetworkFrameHooks{&ForcedDeathReset});
     Pause_InstallNetworkHandlers();
     // The players' score totals asked for by a joining machine, and the
     // partner's score changes; the host's checkpoint save confirmations wait

@@ -742,6 +742,10 @@ int MainLoop() {
         // The instances that carry an enemy data block at the last pass.
         const size_t enemiesAt = std::strlen(line);
         std::snprintf(line + enemiesAt, sizeof line - enemiesAt, ", enemies %d", ENEMY_CountBlocks());
+        // The network session's state: 0 idle, 1 in a lobby, 2 connected.
+        const size_t netAt = std::strlen(line);
+        const NetworkManagerPC* network = GetNetworkManager();
+        std::snprintf(line + netAt, sizeof line - netAt, ", net state %d", network != nullptr ? network->SessionState() : 0);
         g_exitSummary = line;
     }
     ShutdownGame();

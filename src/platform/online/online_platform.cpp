@@ -2,12 +2,17 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+
+#include "platform/online/online_hub.h"
 
 namespace qel {
 namespace {
 
 bool g_initialised = false;
 std::string g_comment;
+// The signed-in system user's client: this machine on the online service.
+std::unique_ptr<stm::OnlineClient> g_client;
 
 bool OfflineRequested() {
     const char* v = std::getenv("VEMRA_ONLINE");
@@ -26,6 +31,10 @@ const char* LocaleName() {
 
 bool OnlineInit() {
     g_initialised = !OfflineRequested();
+    if (g_initialised && g_client == nullptr) {
+        g_client = std::make_unique<stm::OnlineClient>(stm::SystemUserName());
+        stm::SetCurrentClient(g_client.get());
+    }
     return g_initialised;
 }
 
@@ -46,7 +55,10 @@ std::string OnlineGameLanguage() {
     return "english";
 }
 
-void OnlineShutdown() { g_initialised = false; }
+void OnlineShutdown() {
+    g_initialised = false;
+    g_client.reset();
+}
 
 void OnlineSetMiniDumpComment(const char* comment) { g_comment = comment ? comment : ""; }
 

@@ -1,6 +1,8 @@
 // Our stand-in for the online platform's process-level calls. It reports
 // itself running unless VEMRA_ONLINE=offline, which makes both the start-up
 // and the running query fail so the "not running" path can be exercised.
+// A successful start signs the system user in (online_hub.h: the current
+// client); shutting down signs it out.
 #pragma once
 #include <cstdint>
 #include <string>

@@ -90,6 +90,8 @@ private:
 std::string UserSettingsDirectory();
 // The per-user store file inside UserSettingsDirectory().
 std::string UserSettingsPath();
+// The game's key in both stores; its subkeys hang below it.
+constexpr const char* kGameSettingsKey = "SOFTWARE\\Vantorel\\Quarrystone";
 // Name of the machine-wide store, read (never written) from the data folder.
 constexpr const char* kMachineSettingsFileName = "machine-settings.txt";
 

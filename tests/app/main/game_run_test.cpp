@@ -3499,3 +3499,27 @@ TEST_F(GameRunTest, TheDemoEnemiesAreBornWithTheirBlocksAndHoldAWeaponFromTheirF
     ASSERT_EQ(std::sscanf(errors.c_str() + at, ", enemies %d", &enemies), 1) << errors;
     EXPECT_EQ(enemies, 2);
 }
+
+// A fresh run's session code keeps its defaults in the settings store and
+// ends idle; a lobby named on the command line only raises the pending join
+// (the join itself waits for the lobby flows), so the run ends idle too.
+TEST_F(GameRunTest, TheSessionStoresItsDefaultSettingsAndEndsIdle) {
+    for (const bool connect : {false, true}) {
+        std::string errors;
+        const std::vector<std::string> args =
+            connect ? std::vector<std::string>{"+connect_lobby", "0180000100000abc"} : std::vector<std::string>{};
+        ASSERT_EQ(RunToEnd(args, {{"VEMRA_GFX", "null"}}, &errors), 0) << errors;
+        const size_t at = errors.find(", net state ");
+        ASSERT_NE(at, std::string::npos) << errors;
+        int state = -1;
+        ASSERT_EQ(std::sscanf(errors.c_str() + at, ", net state %d", &state), 1) << errors;
+        EXPECT_EQ(state, 0) << connect;
+        qel::SettingsStore store;
+        ASSERT_TRUE(store.Load((config / "settings.txt").string()));
+        uint32_t timeout = 0, interval = 0;
+        EXPECT_TRUE(store.ReadDword("SOFTWARE\\Vantorel\\Quarrystone", "NetworkTimeout", timeout));
+        EXPECT_TRUE(store.ReadDword("SOFTWARE\\Vantorel\\Quarrystone", "PingInterval", interval));
+        EXPECT_EQ(timeout, 3000u);
+        EXPECT_EQ(interval, 16u);
+    }
+}

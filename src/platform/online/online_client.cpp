@@ -1,0 +1,222 @@
+#include "platform/online/online_client.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+
+#include "platform/online/online_hub.h"
+
+namespace stm {
+namespace {
+
+// Universe 1, individual account, desktop instance.
+constexpr uint64_t kIndividualIdBits = 0x0110000100000000ull;
+
+OnlineClient::LogSink g_logSink = nullptr;
+
+std::string PersonaOf(std::string name) {
+    if (name.size() > kPersonaNameMax) name.resize(kPersonaNameMax);
+    return name;
+}
+
+}  // namespace
+
+uint64_t UserIdForName(const std::string& name) {
+    uint32_t crc = static_cast<uint32_t>(
+        crc32(0L, reinterpret_cast<const Bytef*>(name.data()), static_cast<uInt>(name.size())));
+    if (crc == 0) crc = 1;
+    return kIndividualIdBits | crc;
+}
+
+void CCallbackBase::Attach() {
+    m_client = CurrentClient();
+    if (m_client == nullptr) return;
+    m_client->Register(this);
+    m_flags |= kFlagRegistered;
+}
+
+void CCallbackBase::Detach() {
+    if (m_client != nullptr) m_client->Unregister(this);
+    m_client = nullptr;
+    m_flags &= static_cast<uint8_t>(~kFlagRegistered);
+}
+
+OnlineClient::OnlineClient(std::string userName)
+    : m_personaName(PersonaOf(userName)), m_userId(UserIdForName(userName)), m_links(m_userId, m_personaName) {}
+
+OnlineClient::~OnlineClient() {
+    // Binders that outlive their client stay unregistered.
+    for (CCallbackBase* binder : m_binders) {
+        binder->m_client = nullptr;
+        binder->m_flags &= static_cast<uint8_t>(~CCallbackBase::kFlagRegistered);
+    }
+    if (CurrentClient() == this) SetCurrentClient(nullptr);
+    // Leaving hands the owned lobbies on (or removes them) for the others.
+    const std::set<uint64_t> joined = m_matchmaking.m_joined;
+    for (const uint64_t lobby : joined) m_matchmaking.LeaveLobby(lobby);
+    PumpLinks();
+}
+
+void OnlineClient::SetLogSink(LogSink sink) { g_logSink = sink; }
+
+void OnlineClient::Log(const char* format, ...) {
+    if (g_logSink == nullptr) return;
+    char line[512];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(line, sizeof line, format, args);
+    va_end(args);
+    g_logSink(line);
+}
+
+uint64_t OnlineClient::NowMs() {
+    return static_cast<uint64_t>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+            .count());
+}
+
+void OnlineClient::RecordOverlay(OverlayActivation activation) {
+    Log("overlay %s (user %016llx, application %u)", activation.dialog.c_str(),
+        static_cast<unsigned long long>(activation.user), activation.appId);
+    m_overlay.push_back(std::move(activation));
+}
+
+void OnlineClient::Queue(int32_t id, const void* record, size_t size, CallHandle handle, bool ioFailure) {
+    Waiting waiting;
+    waiting.id = id;
+    waiting.handle = handle;
+    waiting.ioFailure = ioFailure;
+    waiting.record.resize((size + sizeof(std::max_align_t) - 1) / sizeof(std::max_align_t));
+    std::memcpy(waiting.record.data(), record, size);
+    m_waiting.push_back(std::move(waiting));
+}
+
+void OnlineClient::Register(CCallbackBase* binder) {
+    if (!IsRegistered(binder)) m_binders.push_back(binder);
+}
+
+void OnlineClient::Unregister(CCallbackBase* binder) {
+    m_binders.erase(std::remove(m_binders.begin(), m_binders.end(), binder), m_binders.end());
+}
+
+bool OnlineClient::IsRegistered(const CCallbackBase* binder) const {
+    return std::find(m_binders.begin(), m_binders.end(), binder) != m_binders.end();
+}
+
+bool OnlineClient::AcceptHello(uint64_t user, uint16_t port, const PeerLink& link) {
+    // A user a lobby of ours lists must come from the port it listed, and a
+    // user already linked from one port cannot come from another: anyone
+    // else naming that user is refused.
+    const uint16_t listed = m_matchmaking.MemberPort(user);
+    const PeerLink* other = m_links.Find(user);
+    const bool accepted =
+        (listed == 0 || listed == port) && (other == nullptr || other == &link || !other->Ready() || other->port == port);
+    if (!accepted)
+        Log("refused a peer on port %u naming user %016llx", port, static_cast<unsigned long long>(user));
+    return accepted;
+}
+
+void OnlineClient::PumpLinks() {
+    const PeerLinks::HelloCheck check = [this](uint64_t user, uint16_t port, const PeerLink& link) {
+        return AcceptHello(user, port, link);
+    };
+    const PeerLinks::Handler handler = [this](PeerLinks::EventKind kind, PeerLink& link, const uint8_t* bytes,
+                                              size_t size) {
+        switch (kind) {
+            case PeerLinks::EventKind::kReady: break;
+            case PeerLinks::EventKind::kControl:
+                if (static_cast<ControlKind>(bytes[0]) == ControlKind::kData)
+                    m_networking.OnMessage(link.user, bytes + 1, size - 1);
+                else
+                    m_matchmaking.OnControl(link, bytes, size);
+                break;
+            case PeerLinks::EventKind::kUnreliable: m_networking.OnMessage(link.user, bytes, size); break;
+            case PeerLinks::EventKind::kClosed: {
+                const uint64_t user = link.user != 0 ? link.user : link.expected;
+                m_matchmaking.OnLinkClosed(user);
+                m_networking.OnLinkClosed(user);
+                break;
+            }
+        }
+    };
+    m_links.Service(check, handler);
+}
+
+void OnlineClient::RunCallbacks() {
+    PumpLinks();
+    m_matchmaking.CheckJoinDeadlines();
+    std::vector<Waiting> due;
+    due.swap(m_waiting);
+    for (Waiting& w : due) {
+        // A binder may unregister others (or itself) while this runs.
+        const std::vector<CCallbackBase*> binders = m_binders;
+        for (CCallbackBase* binder : binders) {
+            if (!IsRegistered(binder) || binder->CallbackId() != w.id) continue;
+            if (w.handle != kInvalidCallHandle) {
+                if (binder->PendingHandle() != w.handle) continue;
+                binder->Run(w.record.data(), w.ioFailure, w.handle);
+                break;
+            }
+            if (binder->PendingHandle() == kInvalidCallHandle) binder->Run(w.record.data());
+        }
+    }
+}
+
+bool ISteamUser::BLoggedOn() const { return true; }
+uint64_t ISteamUser::GetSteamID() const { return m_client.UserId(); }
+
+VoiceResult ISteamUser::GetAvailableVoice(uint32_t* compressedBytes) const {
+    if (compressedBytes != nullptr) *compressedBytes = 0;
+    return m_recording ? VoiceResult::kNoData : VoiceResult::kNotRecording;
+}
+
+VoiceResult ISteamUser::GetVoice(void*, uint32_t, uint32_t* written) const {
+    if (written != nullptr) *written = 0;
+    return m_recording ? VoiceResult::kNoData : VoiceResult::kNotRecording;
+}
+
+VoiceResult ISteamUser::DecompressVoice(const void*, uint32_t, void*, uint32_t, uint32_t* written) const {
+    // Nothing this stand-in sends is voice data.
+    if (written != nullptr) *written = 0;
+    return VoiceResult::kNoData;
+}
+
+const std::string& ISteamFriends::GetPersonaName() const { return m_client.PersonaName(); }
+
+std::string ISteamFriends::GetFriendPersonaName(uint64_t user) const {
+    if (user == m_client.UserId()) return m_client.PersonaName();
+    if (PeerLink* link = m_client.Links().Find(user); link != nullptr && link->Ready()) return link->name;
+    return m_client.Matchmaking().MemberName(user);
+}
+
+void ISteamFriends::SetInGameVoiceSpeaking(uint64_t user, bool speaking) {
+    if (user == m_client.UserId()) m_speaking = speaking;
+}
+
+void ISteamFriends::ActivateGameOverlay(const char* dialog) {
+    m_client.RecordOverlay({dialog != nullptr ? dialog : "", 0, 0});
+}
+
+void ISteamFriends::ActivateGameOverlayToUser(const char* dialog, uint64_t user) {
+    m_client.RecordOverlay({dialog != nullptr ? dialog : "", user, 0});
+}
+
+void ISteamFriends::ActivateGameOverlayToStore(uint32_t appId) { m_client.RecordOverlay({"store", 0, appId}); }
+
+bool ISteamUserStats::GetAchievement(const char* name, bool* achieved) const {
+    if (name == nullptr || *name == '\0') return false;
+    if (achieved != nullptr) *achieved = m_achieved.count(name) != 0;
+    return true;
+}
+
+bool ISteamUserStats::SetAchievement(const char* name) {
+    if (name == nullptr || *name == '\0') return false;
+    m_achieved.insert(name);
+    return true;
+}
+
+}  // namespace stm

@@ -1,0 +1,384 @@
+// The network manager over the online stand-in: this test process is one
+// machine (the manager's client) and plays the other machine with a second
+// client, on loopback ports of their own and a lobby folder of the test's.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "../data/objects/loaded_section.h"
+#include "core/debug/debug_channel.h"
+#include "core/debug/debug_channels.h"
+#include "core/tracker/game_flow_state.h"
+#include "data/objects/object_list.h"
+#include "data/objects/player_banks.h"
+#include "datagen/player_bank_writer.h"
+#include "net/level_load_packets.h"
+#include "net/network_manager.h"
+#include "net/session_packets.h"
+#include "platform/online/online_hub.h"
+#include "platform/os/settings_store.h"
+#include "support/online_clients.h"
+
+namespace {
+
+template <class T>
+std::vector<const T*> OfKind(const std::vector<std::unique_ptr<Packet>>& packets) {
+    std::vector<const T*> found;
+    for (const auto& p : packets)
+        if (const auto* t = dynamic_cast<const T*>(p.get())) found.push_back(t);
+    return found;
+}
+
+TEST(NetworkSettings, AMissingValueBringsBothDefaultsBackAndWritesThem) {
+    const struct {
+        const char* what;
+        bool timeout, interval;
+        uint32_t expectTimeout, expectInterval;
+    } cases[] = {
+        {"only NetworkTimeout", true, false, 3000, 16},
+        {"only PingInterval", false, true, 3000, 16},
+        {"neither", false, false, 3000, 16},
+        {"both", true, true, 5000, 40},
+    };
+    for (const auto& c : cases) {
+        qel::SettingsStore store;
+        if (c.timeout) store.WriteDword(qel::kGameSettingsKey, "NetworkTimeout", 5000);
+        if (c.interval) store.WriteDword(qel::kGameSettingsKey, "PingInterval", 40);
+        NET_SetSettingsStore(&store);
+        NetworkManagerPC* network = CreateNetworkManager();
+        network->Init();
+        EXPECT_EQ(network->NetworkTimeoutMs(), c.expectTimeout) << c.what;
+        EXPECT_EQ(network->PingIntervalMs(), c.expectInterval) << c.what;
+        uint32_t timeout = 0, interval = 0;
+        ASSERT_TRUE(store.ReadDword(qel::kGameSettingsKey, "NetworkTimeout", timeout)) << c.what;
+        ASSERT_TRUE(store.ReadDword(qel::kGameSettingsKey, "PingInterval", interval)) << c.what;
+        EXPECT_EQ(timeout, c.expectTimeout) << c.what;
+        EXPECT_EQ(interval, c.expectInterval) << c.what;
+        DestroyNetworkManager();
+        NET_SetSettingsStore(nullptr);
+    }
+}
+
+class NetworkSession : public ::testing::Test {
+protected:
+    void SetUp() override {
+        current = std::make_unique<stm::ScopedCurrentClient>(&self);
+        network = CreateNetworkManager();
+        GameFlow::GetStartRequest() = GameFlow::StartRequest{};
+    }
+    void TearDown() override {
+        DestroyNetworkManager();
+        current.reset();
+        GameFlow::GetStartRequest() = GameFlow::StartRequest{};
+        NET_SetFrameHooks(NetworkFrameHooks{});
+    }
+    template <class Done>
+    bool Pump(Done done) {
+        return PumpUntil([&] { RunBoth(); }, done);
+    }
+    void RunBoth() {
+        other.RunCallbacks();
+        network->Update();
+    }
+    // This machine creates a lobby and enters it.
+    uint64_t Host() {
+        stm::SteamMatchmaking()->CreateLobby(stm::LobbyType::kPublic, 2);
+        network->Update();
+        return network->CurrentLobby();
+    }
+    // The other machine joins this machine's lobby.
+    bool OtherJoins(uint64_t lobby) {
+        return other.Matchmaking().JoinLobby(lobby) &&
+               Pump([&] { return network->SessionState() == NetworkManagerPC::kStateConnected; });
+    }
+
+    ScopedOnlineFolder folder;
+    stm::OnlineClient self{"net-self"};
+    stm::OnlineClient other{"net-other"};
+    std::unique_ptr<stm::ScopedCurrentClient> current;
+    NetworkManagerPC* network = nullptr;
+};
+
+TEST_F(NetworkSession, LeavingWithoutALobbyDoesNothing) {
+    network->ErrorManager().SetSessionActive(true);
+    network->ErrorManager().Raise(NetworkErrorManager::kKindPartnerLeft, 1, 0);
+    EXPECT_EQ(network->LeaveGame(), 0);
+    EXPECT_EQ(network->ErrorManager().State(), NetworkErrorManager::kStateRaised);
+    EXPECT_TRUE(network->ErrorManager().SessionActive());
+    EXPECT_EQ(network->LocalPlayerCount(), 0);
+    EXPECT_TRUE(network->IsIdle());
+}
+
+TEST_F(NetworkSession, AClientEnteringWithTheHostPresentIsConnectedWithTheHostAsHostPlayer) {
+    ASSERT_NE(other.Matchmaking().CreateLobby(stm::LobbyType::kPublic, 2), stm::kInvalidCallHandle);
+    other.RunCallbacks();
+    // The other machine's lobby, as the directory lists it.
+    const std::vector<uint64_t> lobbies = stm::ListLobbyFiles();
+    ASSERT_EQ(lobbies.size(), 1u);
+    ASSERT_TRUE(stm::SteamMatchmaking()->JoinLobby(lobbies[0]));
+    ASSERT_TRUE(Pump([&] { return network->SessionState() == NetworkManagerPC::kStateConnected; }));
+    EXPECT_EQ(network->CurrentLobby(), lobbies[0]);
+    EXPECT_FALSE(network->IsHost());
+    EXPECT_TRUE(network->IsInOnlineSession());
+    ASSERT_NE(network->HostPlayer(), nullptr);
+    EXPECT_EQ(network->HostPlayer(), network->GetRemotePlayer(0));
+    EXPECT_EQ(static_cast<const NetworkPlayerPC*>(network->HostPlayer())->SteamId(), other.UserId());
+    EXPECT_TRUE(network->GetLocalPlayer(0)->IsLocal());
+    char name[64];
+    network->HostPlayer()->GetName(name, sizeof name);
+    EXPECT_STREQ(name, "net-other");
+    // A client tells a newcomer nothing of the session.
+    EXPECT_TRUE(OfKind<SessionInfoPacket>(network->TakeSentPackets()).empty());
+}
+
+TEST_F(NetworkSession, TheHostIsConnectedWhenTheClientEntersAndTellsItTheSession) {
+    const uint64_t lobby = Host();
+    ASSERT_NE(lobby, 0u);
+    EXPECT_EQ(network->SessionState(), NetworkManagerPC::kStateInLobby);
+    EXPECT_TRUE(network->IsHost());
+    EXPECT_TRUE(network->IsInLobby());
+    EXPECT_EQ(network->HostPlayer(), network->GetLocalPlayer(0));
+    network->TakeSentPackets();
+    ASSERT_TRUE(OtherJoins(lobby));
+    EXPECT_EQ(static_cast<const NetworkPlayerPC*>(network->GetRemotePlayer(0))->SteamId(), other.UserId());
+    EXPECT_EQ(network->HostPlayer(), network->GetLocalPlayer(0));
+    const std::vector<std::unique_ptr<Packet>> sent = network->TakeSentPackets();
+    const auto info = OfKind<SessionInfoPacket>(sent);
+    ASSERT_EQ(info.size(), 1u);
+    EXPECT_FALSE(info[0]->Rejoin());
+    const auto records = OfKind<SaveGameLevelInfoPacket>(sent);
+    ASSERT_EQ(records.size(), 40u);
+    for (uint32_t i = 0; i < 40; ++i) {
+        EXPECT_EQ(records[i]->Index(), i);
+        EXPECT_EQ(records[i]->PublicLobby(), 1);
+    }
+    EXPECT_EQ(OfKind<OverallScoreObjectivePacket>(sent).size(), 1u);
+    EXPECT_FALSE(OfKind<SettingsPacket>(sent).empty());
+    EXPECT_FALSE(OfKind<UpdateControllerStatePacket>(sent).empty());
+    EXPECT_FALSE(network->ForcedDeathReset()) << "not during play";
+
+    // Leaving ends the session and the lobby.
+    EXPECT_EQ(network->LeaveGame(), 1);
+    EXPECT_EQ(network->SessionState(), NetworkManagerPC::kStateIdle);
+    EXPECT_EQ(network->LocalPlayerCount(), 0);
+    EXPECT_EQ(network->RemotePlayerCount(), 0);
+    EXPECT_EQ(network->CurrentLobby(), 0u);
+    EXPECT_FALSE(self.Matchmaking().IsMember(lobby));
+    ASSERT_TRUE(PumpUntil([&] { other.RunCallbacks(); }, [&] { return other.Matchmaking().GetLobbyOwner(lobby) == other.UserId(); }));
+}
+
+// The host leaving while this machine is in the front end makes it the host;
+// during play it only loses its partner.
+TEST_F(NetworkSession, TheHostLeavingInTheMainMenuHandsTheSessionOver) {
+    for (const int32_t flow : {GameFlow::kStateMainMenu, GameFlow::kStatePlayGame}) {
+        ASSERT_NE(other.Matchmaking().CreateLobby(stm::LobbyType::kPublic, 2), stm::kInvalidCallHandle);
+        other.RunCallbacks();
+        const std::vector<uint64_t> lobbies = stm::ListLobbyFiles();
+        ASSERT_EQ(lobbies.size(), 1u);
+        ASSERT_TRUE(stm::SteamMatchmaking()->JoinLobby(lobbies[0]));
+        ASSERT_TRUE(Pump([&] { return network->SessionState() == NetworkManagerPC::kStateConnected; }));
+        GameFlow::GetStartRequest().currentState = flow;
+        other.Matchmaking().LeaveLobby(lobbies[0]);
+        ASSERT_TRUE(Pump([&] { return network->SessionState() == NetworkManagerPC::kStateInLobby; }));
+        EXPECT_FALSE(network->HasPartner());
+        EXPECT_EQ(network->HostPlayer(), flow == GameFlow::kStateMainMenu ? network->GetLocalPlayer(0) : nullptr)
+            << flow;
+        EXPECT_EQ(network->CreationSendsAllowed(), true) << "the main menu keeps creation packets";
+        EXPECT_EQ(network->LeaveGame(), 1);
+        GameFlow::GetStartRequest() = GameFlow::StartRequest{};
+        for (const uint64_t lobby : stm::ListLobbyFiles()) stm::RemoveLobbyFile(lobby);
+    }
+}
+
+int g_forcedResets = 0;
+
+TEST_F(NetworkSession, APartnerEnteringDuringPlayRaisesTheForcedResetOnce) {
+    g_forcedResets = 0;
+    NetworkFrameHooks hooks;
+    hooks.forcedDeathReset = [] { ++g_forcedResets; };
+    NET_SetFrameHooks(hooks);
+    const uint64_t lobby = Host();
+    ASSERT_NE(lobby, 0u);
+    GameFlow::GetStartRequest().currentState = GameFlow::kStatePlayGame;
+    ASSERT_TRUE(OtherJoins(lobby));
+    for (int i = 0; i < 5; ++i) RunBoth();
+    EXPECT_EQ(g_forcedResets, 1);
+    EXPECT_FALSE(network->ForcedDeathReset());
+}
+
+TEST_F(NetworkSession, ANewPartnerAfterOneLeftDuringAGameIsToldToJoinTheRunningLevel) {
+    network->SetSession(true, true, 1);
+    network->SetGameInProgress(true);
+    network->RemoveRemotePlayer(0);
+    EXPECT_TRUE(network->Rejoin());
+    EXPECT_FALSE(network->HasPartner());
+    GameFlow::GetStartRequest().currentState = GameFlow::kStatePlayGame;
+    network->TakeSentPackets();
+    network->AddRemotePlayer(std::make_unique<NetworkPlayerPC>(other.UserId(), false));
+    const std::vector<std::unique_ptr<Packet>> sent = network->TakeSentPackets();
+    const auto info = OfKind<SessionInfoPacket>(sent);
+    ASSERT_EQ(info.size(), 1u);
+    EXPECT_TRUE(info[0]->Rejoin());
+    const auto load = OfKind<LevelLoadPacket>(sent);
+    ASSERT_EQ(load.size(), 1u);
+    EXPECT_TRUE(load[0]->GrantItems()) << "its final flag";
+    EXPECT_FALSE(load[0]->ToStateTen());
+    EXPECT_TRUE(network->IsJoiningInProgress());
+    EXPECT_FALSE(network->Rejoin());
+}
+
+std::vector<std::string> g_lines;
+
+TEST_F(NetworkSession, AThirdPlayerIsRefusedWithALine) {
+    network->SetSession(true, true, 1);
+    const NetworkPlayer* partner = network->GetRemotePlayer(0);
+    g_lines.clear();
+    const int32_t threshold = qel::GetDebugLogThreshold();
+    qel::SetDebugLogThreshold(1);
+    const qel::DebugSink previous = qel::SetDebugSink([](const qel::DebugChannel*, const char* text) { g_lines.emplace_back(text); });
+    EXPECT_EQ(network->AddPlayer(0x0110000100000777ull), nullptr);
+    EXPECT_EQ(network->AddPlayer(network->UserId()), nullptr);
+    qel::SetDebugSink(previous);
+    qel::SetDebugLogThreshold(threshold);
+    EXPECT_EQ(network->GetRemotePlayer(0), partner) << "the slot keeps its player";
+    EXPECT_EQ(network->RemotePlayerCount(), 1);
+    EXPECT_EQ(network->LocalPlayerCount(), 1);
+    ASSERT_EQ(g_lines.size(), 2u);
+    EXPECT_NE(g_lines[0].find("refused"), std::string::npos) << g_lines[0];
+}
+
+// Peer messages are outside input: only the remote player of the current
+// lobby reaches the dispatcher.
+TEST_F(NetworkSession, MessagesFromAnyoneButTheLobbysPartnerAreDroppedBeforeDispatch) {
+    const uint64_t lobby = Host();
+    ASSERT_NE(lobby, 0u);
+    ASSERT_TRUE(OtherJoins(lobby));
+    const uint8_t message[] = {98, 0, 0, 0, 1, 0, 0, 0, 0};
+    ASSERT_TRUE(other.Networking().SendP2PPacket(self.UserId(), message, sizeof message, stm::P2PSend::kReliable));
+    ASSERT_TRUE(Pump([&] { return network->MessagesDispatched() == 1; }));
+    EXPECT_EQ(network->Statistics().packets[98].packetsReceived, 1u);
+    EXPECT_EQ(network->Statistics().packets[98].bytesReceived, sizeof message);
+
+    // Someone outside the lobby reaches this machine's port.
+    stm::OnlineClient outsider("net-outsider");
+    stm::LobbyRecord record;
+    ASSERT_EQ(stm::ReadLobbyFile(lobby, &record), stm::LobbyFileState::kGood);
+    stm::PeerLink* link = outsider.Links().Connect(self.UserId(), record.Member(self.UserId())->port);
+    ASSERT_NE(link, nullptr);
+    const std::vector<uint8_t> data = stm::FrameWriter(stm::ControlKind::kData).Bytes(message, sizeof message).Frame();
+    outsider.Links().SendReliable(*link, data.data(), data.size());
+    PumpUntil([&] { outsider.RunCallbacks(); RunBoth(); }, [] { return false; }, 300);
+    EXPECT_EQ(network->MessagesDispatched(), 1u) << "its session was never accepted";
+    // Even with the session opened on this machine, the manager drops it.
+    stm::SteamNetworking()->AcceptP2PSessionWithUser(outsider.UserId());
+    network->Update();
+    EXPECT_EQ(network->MessagesDispatched(), 1u);
+    EXPECT_EQ(network->MessagesDropped(), 1u);
+}
+
+TEST_F(NetworkSession, ThePendingJoinOfTheCommandLineIsTakenByTheNextFrameStep) {
+    network->SetPendingLobbyJoin(0x0180000100000abcull);
+    EXPECT_TRUE(network->PendingLobbyJoin());
+    EXPECT_EQ(network->JoinRequestedLobby(), 0u) << "raising the flag joins nothing yet";
+    network->Update();
+    EXPECT_FALSE(network->PendingLobbyJoin());
+    EXPECT_EQ(network->JoinRequestedLobby(), 0x0180000100000abcull);
+}
+
+class NetworkPlayers : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::vector<PlayerCharacterEntry> characters(2, PlayerCharacterEntry{});
+        characters[0].id = 5;
+        characters[0].slot = 0;
+        characters[1].id = 7;
+        characters[1].slot = 1;
+        m_bank = std::make_unique<LoadedSection>(datagen::BuildPlayerCharacterBankSection(13, characters));
+        PlayerBank_Override(kPlayerBankCharacters, m_bank->As<void>(), m_bank->Size());
+        qel::ObjectTable& table = OBJLIST_GetTable();
+        table.highestId = 7;
+        table.entries.assign(8, qel::ObjectTableEntry{});
+        table.entries[5].name = "player_kestra";
+        table.entries[7].name = "player_second";
+    }
+    void TearDown() override {
+        PlayerBank_Override(kPlayerBankCharacters, nullptr, 0);
+        OBJLIST_Clear();
+        NET_FirstCharacterFlag() = 0;
+        DestroyNetworkManager();
+    }
+    std::unique_ptr<LoadedSection> m_bank;
+};
+
+TEST_F(NetworkPlayers, ANewPlayerTakesTheCharacterTheFirstCharacterFlagChooses) {
+    NET_FirstCharacterFlag() = 1;
+    EXPECT_EQ(NetworkPlayerPC(1, true).GetCharacterID(), 5);
+    NET_FirstCharacterFlag() = 0;
+    NetworkPlayerPC second(1, true);
+    EXPECT_EQ(second.GetCharacterID(), 7);
+    EXPECT_EQ(second.GetCharacterSlot(), 1);
+    second.SetCharacterIDFromName("player_nobody");
+    EXPECT_EQ(second.GetCharacterID(), 7) << "no match leaves the id";
+    second.SetCharacterIDFromName("PLAYER_KESTRA");
+    EXPECT_EQ(second.GetCharacterID(), 7) << "names compare byte for byte";
+    second.SetCharacterID(99);
+    EXPECT_EQ(second.GetCharacterSlot(), 0) << "an id the table does not list";
+}
+
+TEST_F(NetworkPlayers, ResolvingSwapsTheFirstTwoIndicesWhenTheLocalPlayerPlaysSlotOne) {
+    NetworkManagerPC* network = CreateNetworkManager();
+    network->SetSession(true, false, 1);
+    network->GetLocalPlayer(0)->SetCharacterID(7);
+    EXPECT_EQ(ResolvePlayerIndex(0), 1);
+    EXPECT_EQ(ResolvePlayerIndex(1), 0);
+    EXPECT_EQ(ResolvePlayerIndex(2), 2);
+    network->GetLocalPlayer(0)->SetCharacterID(5);
+    EXPECT_EQ(ResolvePlayerIndex(0), 0);
+    EXPECT_EQ(ResolvePlayerIndex(1), 1);
+    network->SetSession(false, false, 0);
+    EXPECT_EQ(ResolvePlayerIndex(1), 1) << "outside a session the index stands";
+    EXPECT_EQ(ResolvePlayerIndex(-1), -1);
+}
+
+TEST(SessionPackets, WireFormsReadBackAndWrongFramesAreRefused) {
+    uint8_t info[SessionInfoPacket::kWireSize];
+    SessionInfoPacket(true).Write(info);
+    EXPECT_EQ(info[0], 108);
+    ASSERT_NE(SessionInfoPacket::Read(info, sizeof info, nullptr), nullptr);
+    EXPECT_TRUE(SessionInfoPacket::Read(info, sizeof info, nullptr)->Rejoin());
+
+    uint8_t settings[SettingsPacket::kWireSize];
+    SettingsPacket(2, 0x80000000u).Write(settings);
+    const auto settingsBack = SettingsPacket::Read(settings, sizeof settings, nullptr);
+    ASSERT_NE(settingsBack, nullptr);
+    EXPECT_EQ(settingsBack->Difficulty(), 2);
+    EXPECT_EQ(settingsBack->Tutorial(), 0x80000000u);
+    EXPECT_EQ(settings[1], 0);
+    EXPECT_EQ(settings[4], 2) << "network byte order";
+
+    uint8_t level[SaveGameLevelInfoPacket::kWireSize];
+    uint8_t record[SaveGameLevelInfoPacket::kRecordSize];
+    for (size_t i = 0; i < sizeof record; ++i) record[i] = static_cast<uint8_t>(i);
+    SaveGameLevelInfoPacket(39, record, 1).Write(level);
+    const auto levelBack = SaveGameLevelInfoPacket::Read(level, sizeof level, nullptr);
+    ASSERT_NE(levelBack, nullptr);
+    EXPECT_EQ(levelBack->Index(), 39u);
+    EXPECT_EQ(level[1], 39) << "little-endian index";
+    EXPECT_EQ(levelBack->Record()[239], 239);
+    EXPECT_EQ(levelBack->PublicLobby(), 1);
+
+    uint8_t mask[OverallScoreObjectivePacket::kWireSize];
+    OverallScoreObjectivePacket(0xFF).Write(mask);
+    EXPECT_EQ(mask[1], 7) << "three objectives";
+
+    std::string error;
+    EXPECT_EQ(SaveGameLevelInfoPacket::Read(level, sizeof level - 1, &error), nullptr);
+    EXPECT_FALSE(error.empty());
+    info[0] = 109;
+    EXPECT_EQ(SessionInfoPacket::Read(info, sizeof info, &error), nullptr);
+    EXPECT_EQ(UpdateControllerStatePacket::Read(nullptr, 5, &error), nullptr);
+}
+
+}  // namespace
