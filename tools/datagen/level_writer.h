@@ -242,6 +242,12 @@ struct LevelSpec {
     // its flake frame set (texture ids; none: the default effect frame).
     std::optional<LevelWeatherStreaks> weatherStreaks;
     std::vector<uint32_t> weatherFlakeFrames;
+    // Navigation: the unit's images (platform/nav/nav_format.h; the first its
+    // graphs, the second its volume graphs), its link groups (links 0 as
+    // written) and the relocation vector.
+    std::vector<Bytes> navImages;
+    std::vector<LevelNavLinkGroup> navLinkGroups;
+    float navRelocation[3] = {0, 0, 0};
 };
 
 // The demo units' environment: fog (63, 127, 191), the clear colour of the
@@ -254,6 +260,10 @@ LevelUnitEnvironment DemoUnitEnvironment();
 inline constexpr int16_t kDemoCornerLedgeMarkupId = 13;
 inline constexpr int16_t kDemoJoinedLedgeMarkupId = 14;
 void AddDemoMarkup(LevelSpec& spec);
+
+// A demo unit's navigation image: one graph on layer 0 covering its floor
+// (the upward faces of its collision meshes, else its cells' boxes at 0).
+void AddDemoNavigation(LevelSpec& spec);
 
 // The level section alone (records laid out in `layout`, returned as a section).
 ResSectionSpec BuildLevelSection(const LevelSpec& spec);

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "ai/enemy_nav_list.h"
+#include "ai/nav_adapter.h"
 #include "ai/sensors.h"
 #include "app/settings/registry_settings.h"
 #include "app/shell/init_game.h"
@@ -685,6 +686,10 @@ int MainLoop() {
         const size_t unitObjectsAt = std::strlen(line);
         std::snprintf(line + unitObjectsAt, sizeof line - unitObjectsAt, ", unit objects %d",
                       STREAM_CountUnitObjectEntities());
+        // The navigation graphs and their areas the path-finding kit holds at the last pass.
+        const size_t navigationAt = std::strlen(line);
+        std::snprintf(line + navigationAt, sizeof line - navigationAt, ", navigation graphs %d, areas %d",
+                      NAVKIT_GraphCount(), NAVKIT_AreaCount());
         g_exitSummary = line;
     }
     ShutdownGame();

@@ -19,7 +19,7 @@ enum RecordKind : uint32_t {
     kMarkupChainLinks, kMarkerBlock, kMarkers, kCameraViews, kUnderWaterRays, kTerrainGroups, kTerrainCollision,
     kKeyedObjects, kPathNodeRefs, kSurfaces, kNavEntries, kLevelObject, kMeshBlock, kMeshVertices, kMeshFaces,
     kMeshNodes, kUnitEnvironment, kUnitLightList, kUnitLights, kScreenOverlays, kUnitObjects, kRayGrids,
-    kWaterSurfaces, kWeatherStreaks, kWeatherFlakeFrames,
+    kWaterSurfaces, kWeatherStreaks, kWeatherFlakeFrames, kNavImages, kNavImage, kNavLinkGroups,
 };
 
 // `count` records of `stride` bytes inside the section, noted as one record of `kind`.
@@ -385,6 +385,19 @@ bool LevelRecord_Check(const LevelRecord* level, uint32_t size, std::string* why
         if (surface.meshCells[0] > kWaterSurfaceMaxCells || surface.meshCells[1] > kWaterSurfaceMaxCells)
             return fail("water surface mesh finer than 64 x 64");
     }
+    // The kit reads and writes the images in place and the adapter writes
+    // each group's link: none may share bytes with another record.
+    const LevelList<LevelNavImage> images = LevelRecord_NavImages(level, size);
+    if (!Take(span, records, images.first.Offset(), images.count, sizeof(LevelNavImage), 4, kNavImages))
+        return fail("navigation images outside the level");
+    for (uint32_t i = 0; i < images.count; ++i) {
+        const LevelNavImage& image = images.first.Get()[i];
+        if (!image.image.IsNull() && !Take(span, records, image.image.Offset(), 1, image.size, 4, kNavImage))
+            return fail("navigation image outside the level");
+    }
+    const LevelList<LevelNavLinkGroup> groups = LevelRecord_NavLinkGroups(level, size);
+    if (!Take(span, records, groups.first.Offset(), groups.count, sizeof(LevelNavLinkGroup), 4, kNavLinkGroups))
+        return fail("navigation link groups outside the level");
     const char* sceneWhy = nullptr;
     if (!LevelSceneBlock_Check(span, records, level->sceneBlock, level->cells.count, &sceneWhy)) return fail(sceneWhy);
     // Load steps and relocations write into these records (positions, links,
@@ -398,4 +411,18 @@ LevelList<LevelWaterSurface> LevelRecord_WaterSurfaces(const LevelRecord* level,
     if (level == nullptr || size < offsetof(LevelRecord, waterSurfaces) + sizeof(LevelList<LevelWaterSurface>))
         return LevelList<LevelWaterSurface>{0, nullptr};
     return level->waterSurfaces;
+}
+
+bool LevelRecord_HasNavigation(const LevelRecord* level, uint32_t size) {
+    return level != nullptr && size >= kLevelRecordNavigationEnd;
+}
+
+LevelList<LevelNavImage> LevelRecord_NavImages(const LevelRecord* level, uint32_t size) {
+    if (!LevelRecord_HasNavigation(level, size)) return LevelList<LevelNavImage>{0, nullptr};
+    return level->navImages;
+}
+
+LevelList<LevelNavLinkGroup> LevelRecord_NavLinkGroups(const LevelRecord* level, uint32_t size) {
+    if (!LevelRecord_HasNavigation(level, size)) return LevelList<LevelNavLinkGroup>{0, nullptr};
+    return level->navLinkGroups;
 }

@@ -182,6 +182,10 @@ struct StreamUnitGameHooks {
     // released before the unit's cell group goes.
     void (*initUnitRender)(StreamUnit* unit) = nullptr;
     void (*releaseUnitRender)(StreamUnit* unit) = nullptr;
+    // The unit's navigation data: waiting for the kit from the load's end,
+    // taken back from it at the dump (before the level data goes).
+    void (*setUpNavigation)(StreamUnit* unit) = nullptr;
+    void (*dumpNavigation)(StreamUnit* unit) = nullptr;
 };
 StreamUnitGameHooks& STREAM_GameUnitHooks();
 
