@@ -144,6 +144,7 @@ struct Kit {
     Link* links = nullptr;           // kMaxLinks
     Obstacle* obstacles = nullptr;   // kMaxObstacles
     AreaIdSlot* areaIds = nullptr;   // kMaxAreaIds
+    uint32_t areaCount = 0;          // areas of every held graph
     uint32_t searchStamp = 0;
     struct HeapEntry {
         float f;

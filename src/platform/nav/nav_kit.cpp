@@ -208,13 +208,7 @@ int32_t NAVKIT_GraphCount() {
     return n;
 }
 
-int32_t NAVKIT_AreaCount() {
-    if (g_kit == nullptr) return 0;
-    int32_t n = 0;
-    for (const Kit::GraphSlot& s : g_kit->graphs)
-        if (s.graph != nullptr) n += static_cast<int32_t>(s.graph->areaCount);
-    return n;
-}
+int32_t NAVKIT_AreaCount() { return g_kit != nullptr ? static_cast<int32_t>(g_kit->areaCount) : 0; }
 
 int32_t NAVKIT_LayerGraphCount(int32_t layer) {
     return g_kit != nullptr && layer >= 0 && layer < kNavLayerCount ? g_kit->layers[layer].graphCount : 0;

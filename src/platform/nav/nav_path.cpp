@@ -21,6 +21,20 @@ float Cross2(const float a[3], const float b[3], const float c[3]) {
 
 bool Same(const float a[3], const float b[3]) { return a[0] == b[0] && a[1] == b[1] && a[2] == b[2]; }
 
+// Where a search entering across the edge a-b from `from` steps in: where the
+// line from `from` to the goal crosses the edge (in the ground plane), else
+// the edge's end nearer that line, kept a little inside the edge.
+void EdgeEntry(const float from[3], const float goal[3], const float a[3], const float b[3], float out[3]) {
+    const float ex = b[0] - a[0], ey = b[1] - a[1];
+    const float dx = goal[0] - from[0], dy = goal[1] - from[1];
+    const float denom = dx * ey - dy * ex;
+    float t = 0.5f;
+    if (std::fabs(denom) > 1e-12f) t = (dx * (from[1] - a[1]) - dy * (from[0] - a[0])) / denom;
+    if (!(t >= 0.02f)) t = 0.02f;   // also a t that is not a number
+    if (t > 0.98f) t = 0.98f;
+    for (int k = 0; k < 3; ++k) out[k] = a[k] + t * (b[k] - a[k]);
+}
+
 // The open list: a binary heap on f with each node's place kept in its SearchNode.
 class OpenHeap {
 public:
@@ -145,7 +159,8 @@ void PullStraight(const Portal* portals, int32_t n, Writer& writer, bool writeFi
             }
             writer.Put(kNavNodeArea, q, portals[i].area, 0);
         }
-        if (write) writer.Put(kNavNodeWaypoint, point, portals[at].area, 0);
+        // The stretch's end is written by the caller when a link follows.
+        if (write && (at < n - 1 || writeLast)) writer.Put(kNavNodeWaypoint, point, portals[at].area, 0);
         lastCornerAt = at;
         std::memcpy(last, point, sizeof last);
     };
@@ -200,9 +215,7 @@ int32_t NAVKIT_FindPath(NavAreaRef startRef, const float start[3], NavAreaRef go
         writer.Put(kNavNodeWaypoint, goal, goalRef, 0);
         return writer.count;
     }
-    uint32_t total = 0;
-    for (const Kit::GraphSlot& s : g_kit->graphs) total += s.graph != nullptr ? s.graph->areaCount : 0;
-    if (!EnsureHeap(total)) return -1;
+    if (!EnsureHeap(g_kit->areaCount)) return -1;
     if (++g_kit->searchStamp == 0) {
         for (Kit::GraphSlot& s : g_kit->graphs)
             if (s.graph != nullptr) std::memset(s.graph->search, 0, sizeof(SearchNode) * s.graph->areaCount);
@@ -258,10 +271,9 @@ int32_t NAVKIT_FindPath(NavAreaRef startRef, const float start[3], NavAreaRef go
             if (nb == kNavNoNeighbour) continue;
             const NavAreaRecord* next = g->Area(nb);
             if (!AreaPasses(next, params) || next->blockers != 0) continue;
-            const float* a = e[k].vertex;
-            const float* b = e[(k + 1) % edges].vertex;
-            const float mid[3] = {0.5f * (a[0] + b[0]), 0.5f * (a[1] + b[1]), 0.5f * (a[2] + b[2])};
-            relax(g, at.graph, nb, mid, here.g + Distance(here.entry, mid), at.graph, at.area, static_cast<uint8_t>(k), 0);
+            float entry[3];
+            EdgeEntry(here.entry, goal, e[k].vertex, e[(k + 1) % edges].vertex, entry);
+            relax(g, at.graph, nb, entry, here.g + Distance(here.entry, entry), at.graph, at.area, static_cast<uint8_t>(k), 0);
         }
         if (g->links == 0) continue;
         const uint32_t graphId = GraphIdOf(at.graph);

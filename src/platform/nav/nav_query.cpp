@@ -274,9 +274,7 @@ int32_t NAVKIT_ReachableAreas(NavAreaRef from, const float point[3], float radiu
                               NavAreaRef* out, int32_t capacity) {
     Graph* startGraph = nullptr;
     if (AreaOf(from, &startGraph) == nullptr || point == nullptr || out == nullptr || capacity <= 0) return 0;
-    uint32_t total = 0;
-    for (const Kit::GraphSlot& s : g_kit->graphs) total += s.graph != nullptr ? s.graph->areaCount : 0;
-    if (!EnsureHeap(total)) return 0;
+    if (!EnsureHeap(g_kit->areaCount)) return 0;
     NewStamp();
     const uint32_t stamp = g_kit->searchStamp;
     float distances[64];

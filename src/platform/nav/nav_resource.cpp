@@ -212,6 +212,7 @@ void AddNavGraph(uint8_t* at, uint32_t size, int32_t layerIndex, int32_t resourc
     graph->generation = gs.generation;
     layer.graphs[layerSlot] = static_cast<uint16_t>(slot + 1);
     ++layer.graphCount;
+    g_kit->areaCount += graph->areaCount;
     layerTouched = true;
     g_kit->obstaclesDirty = true;
 }
@@ -446,6 +447,7 @@ bool NAVKIT_RemoveResource(NavResourceHandle handle) {
         Layer& layer = g_kit->layers[graph->layer];
         layer.graphs[graph->slot] = 0;
         if (--layer.graphCount == 0) layer = Layer{};
+        g_kit->areaCount -= graph->areaCount;
         g_kit->graphs[i] = Kit::GraphSlot{};
         ReleaseGraphRecords(graph);
     }
