@@ -402,7 +402,10 @@ NavResourceHandle NAVKIT_AddResource(void* data, uint32_t size, const float posi
     }
     header->flags |= kNavResourceAdded;
     Resource& resource = g_kit->resources[slot];
-    resource = Resource{NextGeneration(), image, size};
+    // Resource handles are non-negative int32: a generation of 17 bits.
+    uint32_t generation = NextGeneration() & 0x1FFFF;
+    if (generation == 0) generation = 1;
+    resource = Resource{generation, image, size};
     const float none[3] = {0, 0, 0};
     const float* at = position != nullptr ? position : none;
     for (uint32_t offset = sizeof(NavResourceHeader); end - offset >= sizeof(NavChunkHeader);) {

@@ -227,6 +227,20 @@ TEST(NavResource, GraphsAreMovedAndTurnedOnAddingAndMoveWithTheirResource) {
     EXPECT_EQ(NAVKIT_AreaLayer(far), 0);
 }
 
+// Handles carry a generation that grows with every record the kit takes:
+// a resource's handle stays a non-negative number however far it has grown.
+TEST(NavResource, AResourceHandleIsNeverNegativeHoweverManyGenerationsWentBy) {
+    navtest::Kit kit;
+    kit.Add(datagen::NavGridGraph(0, 0, 1, 1, 100));
+    const NavAreaRef area = navtest::AreaAt(50, 50);
+    for (int32_t i = 0; i < (1 << 18) + 10; ++i) NAVKIT_ReleaseArea(NAVKIT_AcquireArea(area));
+    for (int32_t i = 0; i < 4; ++i) {
+        const NavResourceHandle r = kit.Add(datagen::BuildNavImage(datagen::NavImageSpec{}));
+        EXPECT_GE(r, 0);
+        EXPECT_TRUE(NAVKIT_RemoveResource(r));
+    }
+}
+
 TEST(NavResource, VolumeGraphsAreSwitchedByTheirVolumeNumber) {
     navtest::Kit kit;
     datagen::NavImageSpec spec;
