@@ -3,6 +3,7 @@
 #include "core/debug/trace.h"
 #include "core/tracker/game_tracker.h"
 #include "game/player/player_manager.h"
+#include "instance/instance.h"
 #include "instance/instance_handle.h"
 
 namespace {

@@ -136,6 +136,12 @@ TEST(NavResource, LayersRunFrom0To31AndHoldAtMost256Graphs) {
     EXPECT_TRUE(NAVKIT_LayerLoaded(31));
     EXPECT_EQ(NAVKIT_GraphCount(), 1);
     EXPECT_TRUE(kit.log.Has("attempt to add layer with layerIndex=32, which is outside the allowed 0-31 range\n"));
+    // Its areas carry the layer, offset and all, and the graph's slot in it.
+    const float p[3] = {50, 50, 0};
+    NavAreaRef area;
+    float q[3];
+    ASSERT_TRUE(NAVKIT_ClosestArea(31, p, NavSearchParams{}, area, q));
+    EXPECT_EQ(NAVKIT_AreaLayer(area), 31);
 
     std::vector<Bytes> many(257, OneGraph(5));
     kit.Add(ImageOf(many));
