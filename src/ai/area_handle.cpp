@@ -1,34 +1,21 @@
 #include "ai/area_handle.h"
 
-namespace {
-constexpr uint32_t kRefCountMask = 0xFFFFFF;
+AreaHandle::AreaHandle(NavAreaRef area) : m_id(NAVKIT_AcquireArea(area)) {}
 
-void AddRef(NavAreaObject* object) {
-    if (object != nullptr) object->refCount = (object->refCount & ~kRefCountMask) | ((object->refCount + 1) & kRefCountMask);
-}
-}  // namespace
-
-AreaHandle::AreaHandle(NavAreaObject* object) : m_object(object) { AddRef(object); }
-
-AreaHandle::AreaHandle(const AreaHandle& other) : m_object(other.m_object) { AddRef(m_object); }
+AreaHandle::AreaHandle(const AreaHandle& other) : m_id(other.m_id) { NAVKIT_RetainArea(m_id); }
 
 AreaHandle& AreaHandle::operator=(const AreaHandle& other) {
     if (this == &other) return *this;
-    NavAreaObject* taken = other.m_object;
-    AddRef(taken);
-    Release();
-    m_object = taken;
+    NAVKIT_RetainArea(other.m_id);
+    NAVKIT_ReleaseArea(m_id);
+    m_id = other.m_id;
     return *this;
 }
 
-AreaHandle::~AreaHandle() { Release(); }
-
-void AreaHandle::Release() {
-    if (m_object != nullptr && (m_object->refCount & kRefCountMask) != 0) --m_object->refCount;
-    m_object = nullptr;
-}
+AreaHandle::~AreaHandle() { NAVKIT_ReleaseArea(m_id); }
 
 void AreaHandle::GetNormal(qel::Vector3& out) const {
-    out = IsValid() ? m_object->area->normal : qel::Vector3(0.0f, 0.0f, 1.0f, 0.0f);
-    out.w = 0.0f;
+    float n[3] = {0.0f, 0.0f, 1.0f};
+    if (!NAVKIT_AreaNormal(Area(), n)) n[0] = n[1] = 0.0f, n[2] = 1.0f;
+    out = qel::Vector3(n[0], n[1], n[2], 0.0f);
 }

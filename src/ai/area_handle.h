@@ -1,36 +1,29 @@
-// Counted handles on areas of the navigation data. Least form: an area knows its
-// surface normal; the navigation adapter fills in the rest.
+// Counted handles on areas of the path-finding kit: a handle keeps a count
+// on its area (24 bits, kept by the kit) and answers invalid once the kit no
+// longer holds the area's graph.
 #pragma once
 #include <cstdint>
 
 #include "core/math/vector.h"
-
-struct NavArea {
-    qel::Vector3 normal{0.0f, 0.0f, 1.0f, 0.0f};   // surface normal, unit length
-};
-
-// The counted object a handle refers to; the count keeps 24 bits.
-struct NavAreaObject {
-    NavArea* area = nullptr;
-    uint32_t refCount = 0;
-};
+#include "platform/nav/nav_kit.h"
 
 class AreaHandle {
 public:
     AreaHandle() = default;   // the empty handle
-    explicit AreaHandle(NavAreaObject* object);
+    // A handle on the kit's area (empty when the kit does not hold it).
+    explicit AreaHandle(NavAreaRef area);
     AreaHandle(const AreaHandle& other);
     AreaHandle& operator=(const AreaHandle& other);
     ~AreaHandle();
 
-    // True when the handle refers to an object whose area is set.
-    bool IsValid() const { return m_object != nullptr && m_object->area != nullptr; }
+    // True while the kit holds the area.
+    bool IsValid() const { return NAVKIT_AreaIdValid(m_id); }
     // The area's surface normal (w = 0); up for an invalid handle.
     void GetNormal(qel::Vector3& out) const;
-    NavAreaObject* Object() const { return m_object; }
+    // The area as the kit's queries take it; unset for an invalid handle.
+    NavAreaRef Area() const { return NAVKIT_AreaOfId(m_id); }
+    NavAreaId Id() const { return m_id; }
 
 private:
-    void Release();
-
-    NavAreaObject* m_object = nullptr;
+    NavAreaId m_id = 0;
 };

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "ai/nav_adapter.h"
 #include "ai/nav_relocation.h"
 #include "data/stream/stream_unit.h"
 
@@ -46,4 +47,6 @@ void ENEMY_InstallStreamUnitHooks() {
     StreamUnitGameHooks& hooks = STREAM_GameUnitHooks();
     hooks.releaseLevelRecords = &ENEMY_ReleaseLevelRecords;
     hooks.relocateNavigation = &NAV_RelocateUnit;
+    hooks.setUpNavigation = &NAV_AddPendingUnit;
+    hooks.dumpNavigation = &NavRemoveUnitResources;
 }

@@ -16,5 +16,7 @@ void ENEMY_ReleaseLevelRecords(const void* level, uint32_t size);
 void ENEMY_ResetLevelRecords();
 
 // Installs the enemy code's entries of the streaming's unit hooks: a dumped
-// unit's registrations go, and a relocated unit's navigation data moves.
+// unit's registrations go, a unit set up waits to hand its navigation data
+// to the kit, a relocated unit's navigation data moves and a dumped unit's
+// is taken back.
 void ENEMY_InstallStreamUnitHooks();

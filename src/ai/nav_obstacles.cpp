@@ -9,14 +9,21 @@ std::vector<std::unique_ptr<NavBoxObstacle>> s_obstacles;
 }
 
 NavBoxObstacle* NAV_CreateBoxObstacle(const NavObstacleBox& box, const NavObstacleParams& params) {
-    s_obstacles.push_back(std::make_unique<NavBoxObstacle>(NavBoxObstacle{box, params}));
+    auto obstacle = std::make_unique<NavBoxObstacle>(NavBoxObstacle{box, params, 0});
+    const float centre[3] = {box.centre.x, box.centre.y, box.centre.z};
+    const float half[3] = {box.halfExtents.x, box.halfExtents.y, box.halfExtents.z};
+    const float quat[4] = {box.orientation.x, box.orientation.y, box.orientation.z, box.orientation.w};
+    obstacle->kitObstacle = NAVKIT_CreateBoxObstacle(centre, half, quat);
+    s_obstacles.push_back(std::move(obstacle));
     return s_obstacles.back().get();
 }
 
 void NAV_DestroyBoxObstacle(NavBoxObstacle* obstacle) {
     const auto it = std::find_if(s_obstacles.begin(), s_obstacles.end(),
                                  [obstacle](const std::unique_ptr<NavBoxObstacle>& o) { return o.get() == obstacle; });
-    if (it != s_obstacles.end()) s_obstacles.erase(it);
+    if (it == s_obstacles.end()) return;
+    NAVKIT_DestroyObstacle((*it)->kitObstacle);
+    s_obstacles.erase(it);
 }
 
 int32_t NAV_CountBoxObstacles() { return static_cast<int32_t>(s_obstacles.size()); }

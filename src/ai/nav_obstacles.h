@@ -1,15 +1,16 @@
 // Box obstacles of the navigation adapter: objects that enemies must walk
-// around hand their footprint box here. Least form until the path-finding kit
-// routes around obstacles: the adapter keeps the boxes and counts them.
-// Main thread only.
+// around hand their box here, and it becomes a kit obstacle that blocks the
+// areas it overlaps from the kit's next update. Main thread only.
 #pragma once
 #include <cstdint>
 
 #include "objects/nav_obstacle.h"
+#include "platform/nav/nav_kit.h"
 
 struct NavBoxObstacle {
     NavObstacleBox box;
     NavObstacleParams params;
+    NavObstacleHandle kitObstacle = 0;   // 0 while the kit is not running
 };
 
 // A new obstacle from the box and parameter record (null when none can be kept).

@@ -1,7 +1,6 @@
-// Nearest-area queries against the navigation data, as the enemy code and the
-// occupancy map ask them. Least form: no navigation data is loaded yet, so a
-// query finds nothing unless a finder was installed (the navigation adapter,
-// or a test's small hand-built world).
+// Nearest-area queries against the navigation data the path-finding kit
+// holds, as the enemy code and the occupancy map ask them, and the kit's
+// per-frame update.
 #pragma once
 #include <cstdint>
 
@@ -11,7 +10,8 @@
 // The counted reference to a navigation area the map's records keep.
 using NavHandle = AreaHandle;
 
-// What a nearest-point query accepts.
+// What a nearest-point query accepts: the area filter (areas with any of its
+// flags are not taken); the other words are the enemy code's.
 struct NavQueryFilter {
     uint32_t layerMask = 255;
     uint32_t areaFilter = 0;   // the enemy code's current area filter word
@@ -20,14 +20,11 @@ struct NavQueryFilter {
     float minHeight = 0.0f;
 };
 
-// The nearest area of `layer` within `radius` of the point; empty when none.
-NavHandle NavMeshNearestPointWithin(const qel::Vector3& point, float radius, int32_t layer,
-                                    const NavQueryFilter& filter);
-
-using NavNearestFinder = NavHandle (*)(const qel::Vector3& point, float radius, int32_t layer,
-                                       const NavQueryFilter& filter);
-// Installs the finder behind the query; null restores the empty answer.
-void NAV_SetNearestFinder(NavNearestFinder finder);
+// The closest area of `layer` to the point when the point lies within about
+// 189.6 units of its closest point (squared distance below
+// kNavNearestWithinSq); the empty handle otherwise. The float is not used.
+inline constexpr float kNavNearestWithinSq = 35959.53875185549f;
+NavHandle NavMeshNearestPointWithin(const qel::Vector3& point, float unused, int32_t layer, const NavQueryFilter& filter);
 
 // The enemy code's current area filter word (0 until the enemy code sets it).
 uint32_t ENEMY_GetAreaFilterWord();
@@ -41,6 +38,6 @@ constexpr int32_t kNavAdapterHandleCount = 5;
 // The handle of an index; null outside 0..4.
 qel::InstanceHandle* NAV_GetAdapterHandle(int32_t index);
 
-// The path-finding kit's per-frame update (frame time x 0.033, in seconds).
-// Least form: no navigation data is loaded, so the kit has nothing to update.
+// The path-finding kit's per-frame update (frame time x 0.033, in seconds):
+// its maintenance on the main thread.
 void NAV_UpdatePathFinding(float seconds);

@@ -1,13 +1,16 @@
 #include "ai/nav_relocation.h"
 
-namespace {
-NavUnitMover s_mover = nullptr;
-}  // namespace
+#include "ai/nav_adapter.h"
+#include "data/stream/stream_unit.h"
 
-void NAV_SetUnitMover(NavUnitMover mover) { s_mover = mover; }
-
-void NAV_RelocateUnit(ResolveObject* resources, int32_t unitId, const float offset[3]) {
-    if (s_mover == nullptr || resources == nullptr || offset == nullptr) return;
+void NAV_RelocateUnit(ResolveObject* resources, int32_t, const float offset[3]) {
+    if (resources == nullptr || offset == nullptr) return;
     if (offset[0] == 0.0f && offset[1] == 0.0f && offset[2] == 0.0f) return;
-    s_mover(resources, unitId, offset);
+    for (int32_t i = 0; i < kStreamUnitSlotCount; ++i) {
+        StreamUnit* unit = STREAM_GetUnitSlot(i);
+        if (unit == nullptr || !unit->InUse()) continue;
+        const bool own = unit->resource == resources;
+        const bool overlay = unit->parent != nullptr && unit->parent->resource == resources;
+        if (own || overlay) NAV_MoveUnitResources(unit, offset);
+    }
 }

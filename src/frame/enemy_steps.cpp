@@ -8,6 +8,7 @@
 #include "ai/enemy_process.h"
 #include "ai/enemy_registry.h"
 #include "ai/game_time.h"
+#include "ai/managed_links.h"
 #include "core/tracker/game_tracker.h"
 #include "core/util/global_byte_vars.h"
 #include "frame/damage_over_time.h"
@@ -33,6 +34,8 @@ void ENEMY_RunPhase0() {
 
 void ENEMY_RunPhase1() {
     RunProcessPhase(1);
+    // The route service's step starts with the managed links.
+    NAV_CheckManagedLinks();
     EnemyRouting_Update();
     GetDamageOverTimeList().Update();
     TRIGGER_ProcessAll();

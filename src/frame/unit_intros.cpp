@@ -1,11 +1,13 @@
 #include "frame/unit_intros.h"
 
+#include "ai/nav_adapter.h"
 #include "core/debug/debug_channels.h"
 #include "data/objects/stream_objects.h"
 #include "data/save/save_buffer.h"
 #include "data/stream/intro_deps_manager.h"
 #include "data/stream/level_record.h"
 #include "data/stream/stream_unit.h"
+#include "data/stream/unit_scene.h"
 #include "instance/instance.h"
 #include "instance/instance_birth.h"
 #include "instance/instance_message.h"
@@ -70,6 +72,11 @@ void STREAM_InstallUnitHooks() {
 void STREAM_IntroduceUnitInstances(StreamUnit* unit, int32_t unitId) {
     if (unit == nullptr || unit->level == nullptr) return;
     if (unit->IsOverlay() && unit->overlayHold != 0) return;
+    // The unit's objects are set up: its navigation data goes to the kit
+    // (once: only a unit waiting for it is taken) where the unit stands.
+    float offset[3];
+    STREAM_GetUnitOffset(unit, offset);
+    NavAddUnitResources(unit, offset);
     IntroDepsManager* deps = GetIntroDepsManager();
     if (deps == nullptr) deps = CreateIntroDepsManager();
     deps->AddUnit(unit);

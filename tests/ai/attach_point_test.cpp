@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "ai/attack_volume.h"
+#include "support/nav_kit_fixture.h"
 #include "core/math/scalar.h"
 #include "instance/instance_query.h"
 #include "instance/family_data.h"
@@ -84,19 +85,23 @@ TEST(AttachPointFacing, UprightOwnerFacesFixedWorldDirectionTiltedFollowsItsAxis
 
 TEST(AttachPointFacing, LiveNavigationAreaTurnsTheFrameOntoItsNormal) {
     Instance owner = LiveInstance();
-    // The area outlives the point, whose handle lets go of it when the point ends.
-    NavArea slope;
-    slope.normal = Vector3(std::sin(1.0f), 0.0f, std::cos(1.0f));   // 57 degrees
-    NavAreaObject object{&slope, 0};
+    // A kit holding one sloped area (its normal 1 radian off the vertical),
+    // which outlives the point; the point's handle lets go of it when it ends.
+    navtest::Kit kit;
+    const float c = 100.0f * std::cos(1.0f), s = 100.0f * std::sin(1.0f);
+    datagen::NavGraphSpec slope;
+    slope.areas = {datagen::NavAreaSpec{{{0, 0, 0}, {c, 0, -s}, {0, 100, 0}}}};
+    ASSERT_GE(kit.Add(slope), 0);
+    const Vector3 normal(std::sin(1.0f), 0.0f, std::cos(1.0f));
     AttachPoint point(&owner);
-    point.areas[2] = AreaHandle(&object);
+    point.areas[2] = AreaHandle(navtest::AreaAt(10, 10));
     point.selectedArea = 2;
     qel::Matrix4 m;
     point.ComputeWorldMatrix(m);
     Vector3 up;
     qel::Matrix4TransformVector(up, m, qel::kWorldUp);
-    ExpectNear(up, slope.normal.x, slope.normal.y, slope.normal.z);
-    EXPECT_EQ(object.refCount, 1u);   // the copy taken while computing was released
+    ExpectNear(up, normal.x, normal.y, normal.z);
+    EXPECT_EQ(NAVKIT_AreaIdCount(point.areas[2].Id()), 1u);   // the copy taken while computing was released
 }
 
 TEST(AttachPointSlots, PositionFollowsSectorClassAndOwnerRadius) {

@@ -6,12 +6,14 @@
 #include "datagen/light_writer.h"
 #include "datagen/object_list_writer.h"
 #include "datagen/mesh_writer.h"
+#include "datagen/nav_image_writer.h"
 #include "datagen/terrain_writer.h"
 #include "datagen/point_crate.h"
 #include "datagen/demo_enemy.h"
 
 #include <algorithm>
 #include <utility>
+#include <cmath>
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
@@ -40,6 +42,21 @@ uint32_t PutList(SectionLayout& layout, uint32_t base, size_t listOffset, const 
     const uint32_t at = layout.AddArray(records, 4);
     layout.Ref(base + ListFirst<T>(listOffset), at);
     return at;
+}
+
+// The navigation block: each image laid out in the level and named by its
+// entry (not held by the kit: handle -1), the link groups and the vector.
+void PutNavigation(SectionLayout& layout, uint32_t base, const LevelSpec& spec) {
+    std::vector<LevelNavImage> entries(spec.navImages.size(), LevelNavImage{{}, 0, -1, 0});
+    const uint32_t entriesAt = PutList(layout, base, offsetof(LevelRecord, navImages), entries);
+    for (size_t i = 0; i < spec.navImages.size(); ++i) {
+        const Bytes& image = spec.navImages[i];
+        const uint32_t entry = entriesAt + static_cast<uint32_t>(i * sizeof(LevelNavImage));
+        layout.Put(entry + offsetof(LevelNavImage, size), static_cast<uint32_t>(image.size()));
+        if (!image.empty()) layout.Ref(entry + offsetof(LevelNavImage, image), layout.AddArray(image, 16));
+    }
+    PutList(layout, base, offsetof(LevelRecord, navLinkGroups), spec.navLinkGroups);
+    layout.Put(base + offsetof(LevelRecord, navRelocation), spec.navRelocation);
 }
 
 std::vector<float> Flatten4(const std::vector<std::vector<float>>& points) {
@@ -378,6 +395,7 @@ ResSectionSpec BuildLevelSection(const LevelSpec& spec) {
     layout.Put(base, level);
     PutList(layout, base, offsetof(LevelRecord, unitObjects), spec.unitObjects);
     PutList(layout, base, offsetof(LevelRecord, waterSurfaces), spec.waterSurfaces);
+    PutNavigation(layout, base, spec);
     if (spec.weather) {
         LevelWeather weather = *spec.weather;
         weather.flakeFrameCount = static_cast<uint32_t>(spec.weatherFlakeFrames.size());
@@ -1021,6 +1039,36 @@ std::vector<LevelSpec::SoundRegionSpec> DemoSoundRegions() {
     return {near, far};
 }
 
+void AddDemoNavigation(LevelSpec& spec) {
+    float lo[2] = {INFINITY, INFINITY}, hi[2] = {-INFINITY, -INFINITY};
+    float floor = INFINITY;
+    for (const LevelCollisionMeshSpec& mesh : spec.collisionMeshes) {
+        for (const CollisionFace& face : mesh.faces) {
+            float p[3][3];
+            for (int v = 0; v < 3; ++v)
+                for (int k = 0; k < 3; ++k) p[v][k] = mesh.vertices[face.vertex[v]][k] + mesh.origin[k];
+            const float ux = p[1][0] - p[0][0], uy = p[1][1] - p[0][1], vx = p[2][0] - p[0][0], vy = p[2][1] - p[0][1];
+            if (ux * vy - uy * vx <= 0.0f) continue;   // not facing up
+            for (const auto& q : p) {
+                lo[0] = std::min(lo[0], q[0]), lo[1] = std::min(lo[1], q[1]);
+                hi[0] = std::max(hi[0], q[0]), hi[1] = std::max(hi[1], q[1]);
+                floor = std::min(floor, q[2]);
+            }
+        }
+    }
+    if (!std::isfinite(floor)) {
+        for (const LevelCellSpec& cell : spec.cells) {
+            lo[0] = std::min(lo[0], cell.boxMin[0]), lo[1] = std::min(lo[1], cell.boxMin[1]);
+            hi[0] = std::max(hi[0], cell.boxMax[0]), hi[1] = std::max(hi[1], cell.boxMax[1]);
+        }
+        floor = 0.0f;
+    }
+    if (!std::isfinite(lo[0])) return;
+    NavImageSpec image;
+    image.graphs = {DemoFloorNavGraph(lo, hi, floor)};
+    spec.navImages = {BuildNavImage(image)};
+}
+
 LevelSpec DemoStartLevel() {
     LevelSpec spec;
     spec.unitId = 1;
@@ -1360,6 +1408,7 @@ LevelSpec DemoStartLevel() {
     route.nodes = {{10.0f, 0.0f, 0.0f}, {30.0f, 0.0f, 0.0f}, {60.0f, 0.0f, 0.0f}};
     spec.paths = {route};
     AddDemoCameraLists(spec);
+    AddDemoNavigation(spec);
     return spec;
 }
 
@@ -1451,6 +1500,7 @@ LevelSpec DemoCorridorLevel() {
     square.name = "square";
     square.position[1] = -kDemoCorridorShift;
     spec.intros = {square};
+    AddDemoNavigation(spec);
     return spec;
 }
 

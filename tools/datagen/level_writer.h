@@ -274,6 +274,12 @@ struct LevelSpec {
     std::vector<CameraLookPathSpec> cameraLookPaths;
     // The unit's placed focus points.
     std::vector<CameraFocusPointRecord> cameraFocusPoints;
+    // Navigation: the unit's images (platform/nav/nav_format.h; the first its
+    // graphs, the second its volume graphs), its link groups (links 0 as
+    // written) and the relocation vector.
+    std::vector<Bytes> navImages;
+    std::vector<LevelNavLinkGroup> navLinkGroups;
+    float navRelocation[3] = {0, 0, 0};
 };
 
 // The demo units' environment: fog (63, 127, 191), the clear colour of the
@@ -286,6 +292,10 @@ LevelUnitEnvironment DemoUnitEnvironment();
 inline constexpr int16_t kDemoCornerLedgeMarkupId = 13;
 inline constexpr int16_t kDemoJoinedLedgeMarkupId = 14;
 void AddDemoMarkup(LevelSpec& spec);
+
+// A demo unit's navigation image: one graph on layer 0 covering its floor
+// (the upward faces of its collision meshes, else its cells' boxes at 0).
+void AddDemoNavigation(LevelSpec& spec);
 
 // The level section alone (records laid out in `layout`, returned as a section).
 ResSectionSpec BuildLevelSection(const LevelSpec& spec);

@@ -83,6 +83,7 @@
 #include "ai/enemy_handlers.h"
 #include "ai/instance_proximity_list.h"
 #include "ai/nav_obstacles.h"
+#include "ai/nav_adapter.h"
 #include "ai/sensors.h"
 #include "sound/cinematic_handler.h"
 #include "sound/sound_resource_types.h"
@@ -223,8 +224,6 @@ char s_startLevel[256] = {};
 std::unique_ptr<qel::ResolveDecompressor> s_decompressor;
 ResolveObject* s_shaderLibrary = nullptr;
 
-bool NoCollider(void*) { return false; }
-
 // Reports one argument file; false when it cannot be read.
 bool ReportArgumentFile(const char* name, qel::FileSystem* fileSystem) {
     if (!fileSystem) return false;
@@ -316,7 +315,7 @@ void GameInitServices::FrameUpdate(float step) { ::FrameUpdate(step); }
 void GameInitServices::RequestGlobalPreloadList() {
     for (int32_t id : GetGlobalPreloadList()) STREAM_RequestObjectEntry(id);
 }
-void GameInitServices::StartNavigationSystem() { ::StartNavigationSystem(&NoCollider); }
+void GameInitServices::StartNavigationSystem() { ::StartNavigationSystem(&NavRegisterGameComponents); }
 void GameInitServices::ReportNoInputDevice() {
     char caption[1024], text[1024];
     std::snprintf(caption, sizeof caption, "%s", GetLocalStr(kTextCaption));

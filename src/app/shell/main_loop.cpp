@@ -7,6 +7,7 @@
 
 #include "ai/enemy_birth.h"
 #include "ai/enemy_nav_list.h"
+#include "ai/nav_adapter.h"
 #include "ai/sensors.h"
 #include "app/settings/registry_settings.h"
 #include "app/shell/init_game.h"
@@ -746,6 +747,10 @@ int MainLoop() {
         const size_t netAt = std::strlen(line);
         const NetworkManagerPC* network = GetNetworkManager();
         std::snprintf(line + netAt, sizeof line - netAt, ", net state %d", network != nullptr ? network->SessionState() : 0);
+        // The navigation graphs and their areas the path-finding kit holds at the last pass.
+        const size_t navigationAt = std::strlen(line);
+        std::snprintf(line + navigationAt, sizeof line - navigationAt, ", navigation graphs %d, areas %d",
+                      NAVKIT_GraphCount(), NAVKIT_AreaCount());
         g_exitSummary = line;
     }
     ShutdownGame();

@@ -19,7 +19,9 @@ constexpr const char* kTraceNames[] = {"input", "physics", "clock", "family", "s
                                          // the cameras
                                          "camera",
                                          // the enemy code's
-                                         "enemy"};
+                                         "enemy",
+                                         // the path-finding kit
+                                         "navigation"};
 
 struct TraceEntry {
     std::string name;

@@ -22,6 +22,7 @@ enum RecordKind : uint32_t {
     kWaterSurfaces, kWeatherStreaks, kWeatherFlakeFrames,
     kCameraPositionPaths, kCameraLookPaths, kCameraSplineKeys, kCameraPathForces, kCameraPathMarkupList,
     kCameraPathMarkupEntries, kCameraFocusPoints,
+    kNavImages, kNavImage, kNavLinkGroups,
 };
 
 // `count` records of `stride` bytes inside the section, noted as one record of `kind`.
@@ -423,6 +424,19 @@ bool LevelRecord_Check(const LevelRecord* level, uint32_t size, std::string* why
             return fail("water surface mesh finer than 64 x 64");
     }
     if (const char* cameraWhy = CameraListsWhy(span, records, level, size)) return fail(cameraWhy);
+    // The kit reads and writes the images in place and the adapter writes
+    // each group's link: none may share bytes with another record.
+    const LevelList<LevelNavImage> images = LevelRecord_NavImages(level, size);
+    if (!Take(span, records, images.first.Offset(), images.count, sizeof(LevelNavImage), 4, kNavImages))
+        return fail("navigation images outside the level");
+    for (uint32_t i = 0; i < images.count; ++i) {
+        const LevelNavImage& image = images.first.Get()[i];
+        if (!image.image.IsNull() && !Take(span, records, image.image.Offset(), 1, image.size, 4, kNavImage))
+            return fail("navigation image outside the level");
+    }
+    const LevelList<LevelNavLinkGroup> groups = LevelRecord_NavLinkGroups(level, size);
+    if (!Take(span, records, groups.first.Offset(), groups.count, sizeof(LevelNavLinkGroup), 4, kNavLinkGroups))
+        return fail("navigation link groups outside the level");
     const char* sceneWhy = nullptr;
     if (!LevelSceneBlock_Check(span, records, level->sceneBlock, level->cells.count, &sceneWhy)) return fail(sceneWhy);
     // Load steps and relocations write into these records (positions, links,
@@ -466,4 +480,18 @@ LevelList<CameraLookPathRecord> LevelRecord_CameraLookPaths(const LevelRecord* l
 
 LevelList<CameraFocusPointRecord> LevelRecord_CameraFocusPoints(const LevelRecord* level, uint32_t size) {
     return ListIfPresent<CameraFocusPointRecord>(level, size, offsetof(LevelRecord, cameraFocusPoints));
+}
+
+bool LevelRecord_HasNavigation(const LevelRecord* level, uint32_t size) {
+    return level != nullptr && size >= kLevelRecordNavigationEnd;
+}
+
+LevelList<LevelNavImage> LevelRecord_NavImages(const LevelRecord* level, uint32_t size) {
+    if (!LevelRecord_HasNavigation(level, size)) return LevelList<LevelNavImage>{0, nullptr};
+    return level->navImages;
+}
+
+LevelList<LevelNavLinkGroup> LevelRecord_NavLinkGroups(const LevelRecord* level, uint32_t size) {
+    if (!LevelRecord_HasNavigation(level, size)) return LevelList<LevelNavLinkGroup>{0, nullptr};
+    return level->navLinkGroups;
 }

@@ -1302,6 +1302,42 @@ struct LevelSoundPortal {
 };
 static_assert(sizeof(LevelSoundPortal) == 64);
 
+// ---- Navigation data --------------------------------------------------------
+// One of a unit's navigation images (platform/nav/nav_format.h), which the
+// path-finding kit reads and writes in place while it holds it: the first
+// entry is the unit's navigation graphs, the second its second resource
+// (volume graphs).
+struct LevelNavImage {
+    qel::Ref32<uint8_t> image;   // 0: 0 = none
+    uint32_t size;               // 4: bytes of the image, inside the level
+    int32_t handle;              // 8: the kit's resource while it holds it; -1 as written
+    uint32_t reserved;           // 12
+};
+static_assert(sizeof(LevelNavImage) == 16);
+
+// A link group of the unit: a link from point 0 to point 1, or with four
+// points from the segment 0-1 to the segment 2-3, in the unit's space.
+struct LevelNavLinkPoint {
+    float position[3];
+    uint32_t enabled;            // 12: 0 = this end is off
+};
+static_assert(sizeof(LevelNavLinkPoint) == 16);
+struct LevelNavLinkGroup {
+    uint32_t pointCount;                 // 0: 2 to 4 (fewer: no link; more: the first 4)
+    LevelNavLinkPoint points[4];         // 4
+    uint8_t bidirectional;               // 68
+    uint8_t pad69[3];
+    uint8_t areaFilter[16];              // 72: non-zero byte i: areas with flag i are not used
+    float cost;                          // 88
+    uint32_t type;                       // 92: the movers that may take it; 0 every mover
+    uint32_t params[2];                  // 96: the link's two parameters
+    int32_t layer;                       // 104
+    uint32_t link;                       // 108: the kit's link while the unit's data is held; 0 as written
+};
+static_assert(sizeof(LevelNavLinkGroup) == 112);
+static_assert(offsetof(LevelNavLinkGroup, bidirectional) == 68 && offsetof(LevelNavLinkGroup, areaFilter) == 72 &&
+              offsetof(LevelNavLinkGroup, cost) == 88 && offsetof(LevelNavLinkGroup, layer) == 104);
+
 struct LevelRecord {
     uint32_t version;                        // 0: kLevelRecordVersion
     int32_t unitId;                          // 4
@@ -1373,10 +1409,21 @@ struct LevelRecord {
     LevelList<CameraPositionPath> cameraPositionPaths;
     LevelList<CameraLookPathRecord> cameraLookPaths;
     LevelList<CameraFocusPointRecord> cameraFocusPoints;
+    // 340-387: the camera tables a later change adds.
+    uint8_t reservedCameraTables[48];
+    // ---- 388: navigation. A record that ends before 416 has none.
+    // 388: the unit's navigation images; 396: its link groups.
+    LevelList<LevelNavImage> navImages;
+    LevelList<LevelNavLinkGroup> navLinkGroups;
+    // 404: the relocation vector: the offset the set-up takes off the
+    // unit's positions, which its navigation data shares.
+    float navRelocation[3];
 };
-static_assert(sizeof(LevelRecord) == 340);
+static_assert(sizeof(LevelRecord) == 416);
 static_assert(offsetof(LevelRecord, viewBias) == 304 && offsetof(LevelRecord, cameraPositionPaths) == 316 &&
               offsetof(LevelRecord, cameraLookPaths) == 324 && offsetof(LevelRecord, cameraFocusPoints) == 332);
+static_assert(offsetof(LevelRecord, navImages) == 388 && offsetof(LevelRecord, navLinkGroups) == 396 &&
+              offsetof(LevelRecord, navRelocation) == 404);
 static_assert(offsetof(LevelRecord, waterSurfaces) == 296);
 static_assert(offsetof(LevelRecord, unitObjects) == 284);
 static_assert(offsetof(LevelRecord, reflectionHeight) == 292);
@@ -1410,7 +1457,8 @@ static_assert(offsetof(LevelRecord, optionalData) == 180);
 // geometry, the environment field, the navigation entries, the level object
 // settings, the scene block with its cells, names, portals, links, occluders
 // and partitions, the water surfaces, the camera paths with their keys, forces
-// and markup lists, the placed focus points) lies inside the section, and that no two of
+// and markup lists, the placed focus points, the navigation images and link
+// groups) lies inside the section, and that no two of
 // these records share a byte (load steps write into them). A record of at
 // least kLevelRecordShortestSize bytes that ends before its water-surface
 // list is accepted with none; a surface mesh finer than kWaterSurfaceMaxCells
@@ -1432,3 +1480,9 @@ LevelList<CameraFocusPointRecord> LevelRecord_CameraFocusPoints(const LevelRecor
 // The two view biases of a level record of `size` bytes into out; zeros when
 // the record ends before them or holds a value that is not a finite number.
 void LevelRecord_ViewBias(const LevelRecord* level, uint32_t size, float out[2]);
+// The navigation block of a level record of `size` bytes: empty lists and
+// no relocation vector (false) when the record ends before it.
+inline constexpr uint32_t kLevelRecordNavigationEnd = sizeof(LevelRecord);
+LevelList<LevelNavImage> LevelRecord_NavImages(const LevelRecord* level, uint32_t size);
+LevelList<LevelNavLinkGroup> LevelRecord_NavLinkGroups(const LevelRecord* level, uint32_t size);
+bool LevelRecord_HasNavigation(const LevelRecord* level, uint32_t size);

@@ -416,6 +416,10 @@ void STREAM_UnitLoaded(StreamUnit* unit) {
     }
     const uint32_t levelFlags = level->settings.flags;
     const float* base = level->baseOffset;
+    // The unit's navigation data shares its positions: the kit takes it at
+    // the unit's offset less the offset taken off them here.
+    if (LevelRecord_HasNavigation(level, unit->levelSize))
+        for (int k = 0; k < 3; ++k) level->navRelocation[k] = base[k];
     // Only a level with intros has positions to rebase: its placements and
     // paths are read for the intros' instances.
     if (level->intros.count > 0) {
@@ -447,6 +451,7 @@ void STREAM_UnitLoaded(StreamUnit* unit) {
         height = (levelFlags & kLevelFlagNoPlaneAbove) ? kLevelNoHeightHigh : kLevelNoHeightLow;
     }
     STREAM_AddPendingRelocation(unit);
+    if (STREAM_GameUnitHooks().setUpNavigation != nullptr) STREAM_GameUnitHooks().setUpNavigation(unit);
 
     if (unit->IsOverlay()) {
         PreStreamIn(unit);
@@ -533,6 +538,8 @@ void STREAM_DumpUnit(StreamUnit* unit, bool save) {
     if (s_unitHooks.releaseObjects != nullptr) s_unitHooks.releaseObjects(unit);
     // The unit's field regions point into its level data: they go before it does.
     qel::gVectorFieldSet.RemoveRegions(unit->unitId, nullptr);
+    // The path-finding kit reads the unit's navigation images in place.
+    if (STREAM_GameUnitHooks().dumpNavigation != nullptr) STREAM_GameUnitHooks().dumpNavigation(unit);
     // So do the registrations of its optional records and the level-keyed entries.
     if (STREAM_GameUnitHooks().releaseLevelRecords != nullptr)
         STREAM_GameUnitHooks().releaseLevelRecords(unit->level, unit->levelSize);

@@ -185,6 +185,10 @@ struct StreamUnitGameHooks {
     // Sound: the unit's region graph (in its level data) leaves the
     // propagation manager before the level goes.
     void (*releaseSoundGeometry)(StreamUnit* unit) = nullptr;
+    // The unit's navigation data: waiting for the kit from the load's end,
+    // taken back from it at the dump (before the level data goes).
+    void (*setUpNavigation)(StreamUnit* unit) = nullptr;
+    void (*dumpNavigation)(StreamUnit* unit) = nullptr;
 };
 StreamUnitGameHooks& STREAM_GameUnitHooks();
 

@@ -350,6 +350,17 @@ void DrawSubtitles(bool frozen) {
     *display.timer = kSubtitleRestart;
 }
 
+uint32_t DebugDrawStateFromFlags(uint32_t flags) {
+    static constexpr uint32_t kBlend[6] = {0, 5, 4, 6, 7, 10};
+    const uint32_t low = flags & 0xF;
+    uint32_t state = low >= 1 && low <= 5 ? kBlend[low] : ((flags & 0x2000) != 0 ? 0u : 1u);
+    if ((flags & 0x4000) != 0) state += 0x40000;
+    if ((flags & 0x800) != 0) state += 0x8000;
+    if ((flags & 0x10) == 0) state += 0x40;
+    if ((flags & 0x400) != 0) state += 0x600;
+    return state;
+}
+
 bool RENDER_QueuePrimitive(const QueuedPrimitive& record) {
     PrimitiveQueue& queue = GetPrimitiveQueue();
     if (record.vertices == nullptr || record.vertexCount <= 0 || record.count <= 0) return false;
@@ -387,7 +398,7 @@ void DrawQueuedPrimitive(const QueuedPrimitive& record) {
                 const qel::PrimitiveVertex& v = record.vertices[i];
                 points[i] = qel::LinePoint{v.x, v.y, v.z, v.color};
             }
-            device->DrawLines(view, points.get(), lines, record.flags);
+            device->DrawLines(view, points.get(), lines, record.flags | kWorldTriangleFlags);
             break;
         }
         default: break;

@@ -50,6 +50,12 @@ enum QueuedPrimitiveKind : int32_t { kQueuedScreenQuads = 0, kQueuedWorldTriangl
 constexpr uint32_t kPrimQueueFlag = 0x400;
 constexpr int32_t kPrimitiveQueueSize = 8192;
 
+// The render state of a debug primitive from its debug-draw flags: the
+// blend value from the low four bits (1-5 give 5, 4, 6, 7, 10; any other
+// value 0 with flag 0x2000, else 1), plus 0x40000 with flag 0x4000, 0x8000
+// with 0x800, 0x40 without 0x10 and 0x600 with 0x400.
+uint32_t DebugDrawStateFromFlags(uint32_t flags);
+
 struct QueuedPrimitive {
     int32_t kind = kQueuedScreenQuads;
     int32_t count = 0;       // primitives of the flags' primitive kind

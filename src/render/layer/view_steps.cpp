@@ -21,7 +21,7 @@
 
 namespace {
 RenderStepCounts s_counts;
-int32_t s_navDebugLine = 0;
+float s_navDebugLine = 0.0f;
 }  // namespace
 
 RenderStepCounts& RENDER_GetStepCounts() { return s_counts; }
@@ -63,10 +63,11 @@ void RENDER_DrawScreenOverlay() {
     qel::DrawLevelOverlay();
 }
 void NAV_ResetDebugTextLine() {
-    s_navDebugLine = 0;
+    s_navDebugLine = 0.0f;
     ++s_counts.navDebug;
 }
-int32_t NAV_GetDebugTextLine() { return s_navDebugLine; }
+float NAV_GetDebugTextLine() { return s_navDebugLine; }
+void NAV_AdvanceDebugTextLine(float lineHeight) { s_navDebugLine += lineHeight; }
 void SCREENTEXT_ResetForView() {
     ++s_counts.textResets;
     ScreenText_SetColor(0x80808080u);

@@ -56,7 +56,9 @@ void RENDER_FlushWeightedQueue();
 void RENDER_DrawScreenOverlay();
 // The navigation adapter's debug text restarts at the top for each view.
 void NAV_ResetDebugTextLine();
-int32_t NAV_GetDebugTextLine();
+// Where the next line of that text goes, and a move down by one line.
+float NAV_GetDebugTextLine();
+void NAV_AdvanceDebugTextLine(float lineHeight);
 // The screen text state for the next view: colour 0x80808080, scale (1, 1),
 // origin (0, 0).
 void SCREENTEXT_ResetForView();

@@ -1230,6 +1230,37 @@ TEST_F(GameRunTest, TheStartUnitsUnitObjectHoldsItsSceneEntity) {
     EXPECT_EQ(unitObjects, 1);
 }
 
+// Both demo units hand their floor graph to the path-finding kit as their
+// objects are set up; the player, which comes in 200 above its start, finds
+// no walkable point within reach while it falls and the floor's area under it
+// once it stands there.
+TEST_F(GameRunTest, TheDemoUnitsGraphsAreWithTheKitAndThePlayerStandsOnAnArea) {
+    std::string errors;
+    ASSERT_EQ(RunToEnd({}, {{"VEMRA_GFX", "null"}, {"VEMRA_FRAMES", "60"}, {"VEMRA_TRACE", "navigation"}}, &errors), 0)
+        << errors;
+    int graphs = -1, areas = -1;
+    const size_t at = errors.find(", navigation graphs ");
+    ASSERT_NE(at, std::string::npos) << errors;
+    ASSERT_EQ(std::sscanf(errors.c_str() + at, ", navigation graphs %d, areas %d", &graphs, &areas), 2) << errors;
+    EXPECT_EQ(graphs, 2);
+    EXPECT_EQ(areas, 2000);
+    bool fellWithout = false, stoodOn = false;
+    for (size_t from = 0; (from = errors.find("trace navigation pass ", from)) != std::string::npos; ++from) {
+        unsigned pass = 0;
+        int player = -1;
+        unsigned area = 0;
+        float x = 0, y = 0, z = 1;
+        if (std::sscanf(errors.c_str() + from, "trace navigation pass %u player %d area %u point %f %f %f", &pass, &player,
+                        &area, &x, &y, &z) == 6) {
+            if (pass >= 50) stoodOn = stoodOn || (z == 0.0f && std::fabs(y + 200.0f) < 100.0f);
+        } else if (errors.compare(errors.find("area", from), 6, "area -") == 0 && pass < 5) {
+            fellWithout = true;
+        }
+    }
+    EXPECT_TRUE(stoodOn) << errors;
+    EXPECT_TRUE(fellWithout) << errors;
+}
+
 // The demo's drop box is born with a rigid body 600 units up and falls under
 // gravity -3.0 a frame squared, its box geometry with it, onto the start
 // unit's floor mesh at height 0: a fast landing may push it in by up to half

@@ -42,6 +42,7 @@
 #include "frame/game_flow.h"
 #include "ui/front_end_screens.h"
 #include "ui/ui_managers.h"
+#include "support/nav_kit_fixture.h"
 #include "../../instance/game_hooks_environment.h"
 
 namespace {
@@ -113,17 +114,20 @@ InstanceRenderItem g_item{&g_itemDef, nullptr, 1, 2};
 
 // A shared enemy record as the gameplay services make it, holding one live
 // instance handle and one area reference in a record past its count.
-NavArea g_area;
-NavAreaObject g_areaObject{&g_area, 0};
+// The area the record refers to, in a kit of one square.
+NavAreaId g_areaId = 0;
 void MakeSharedEnemyRecord() {
     auto* state = new (Block(sizeof(EnemySharedState))) EnemySharedState();
     state->slots[34].handle.Set(&g_handleTarget);
-    state->references[3].handle = AreaHandle(&g_areaObject);
+    state->references[3].handle = AreaHandle(navtest::AreaAt(50, 50));
+    g_areaId = state->references[3].handle.Id();
     state->referenceCount = 1;
     ENEMY_SharedState() = state;
 }
 
 TEST(ReleaseSteps, EachLeavesItsGlobalsNullAndASecondCallDoesNothing) {
+    navtest::Kit kit;
+    kit.Add(datagen::NavGridGraph(0, 0, 1, 1, 100));
     int singletonDeletes = 0;
     int fileDeletes = 0;
     int modalObjectDeletes = 0;
@@ -279,10 +283,10 @@ TEST(ReleaseSteps, EachLeavesItsGlobalsNullAndASecondCallDoesNothing) {
          [] {
              g_handleTarget.serial = 7;
              MakeSharedEnemyRecord();
-             ASSERT_EQ(g_areaObject.refCount, 1u);
+             ASSERT_EQ(NAVKIT_AreaIdCount(g_areaId), 1u);
          },
          [](FrameServices&) { ReleaseSharedEnemyRecord(); },
-         [] { return ENEMY_SharedState() == nullptr && g_areaObject.refCount == 0; }},
+         [] { return ENEMY_SharedState() == nullptr && NAVKIT_AreaIdCount(g_areaId) == 0; }},
         {"ReleaseInstanceModel (instance globals)",
          [&] {
              g_handleTarget.serial = 7;
@@ -299,7 +303,7 @@ TEST(ReleaseSteps, EachLeavesItsGlobalsNullAndASecondCallDoesNothing) {
          [](FrameServices& s) { s.ReleaseInstanceModel(); },
          [&] {
              const InstanceGlobals& g = GetInstanceGlobals();
-             return ENEMY_SharedState() == nullptr && g_areaObject.refCount == 0 && g.broadPhase == nullptr &&
+             return ENEMY_SharedState() == nullptr && NAVKIT_AreaIdCount(g_areaId) == 0 && g.broadPhase == nullptr &&
                     PeekMultibodySystem() == nullptr && g.blocks[0] == nullptr && g.blocks[1] == nullptr &&
                     g.object == nullptr && objectCleanups == 1 && objectDeletes == 1 && cleanedBeforeDelete &&
                     g.flags == 0;

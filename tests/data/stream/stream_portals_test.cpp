@@ -4,7 +4,6 @@
 #include <string>
 #include <vector>
 
-#include "ai/nav_relocation.h"
 #include "physics/physics_world.h"
 #include "render/layer/unit_render.h"
 #include "render/scene/cell_group_data.h"
@@ -288,9 +287,9 @@ std::vector<NavMove>& NavMoves() {
 
 TEST_F(StreamPortals, TheUnitsNavigationDataMovesWithItAndAZeroOffsetMovesNothing) {
     NavMoves().clear();
-    NAV_SetUnitMover([](ResolveObject* resources, int32_t unitId, const float offset[3]) {
+    STREAM_GameUnitHooks().relocateNavigation = [](ResolveObject* resources, int32_t unitId, const float offset[3]) {
         NavMoves().push_back({resources, unitId, {offset[0], offset[1], offset[2]}});
-    });
+    };
     WriteUnit("m", Level(7));
     StreamUnit* unit = LoadMain("m");
     ASSERT_NE(unit, nullptr);
@@ -303,7 +302,7 @@ TEST_F(StreamPortals, TheUnitsNavigationDataMovesWithItAndAZeroOffsetMovesNothin
     EXPECT_EQ(NavMoves()[0].resources, unit->resource);
     EXPECT_EQ(NavMoves()[0].unitId, 7);
     EXPECT_EQ(NavMoves()[0].offset[1], -2.0f);
-    NAV_SetUnitMover(nullptr);
+    STREAM_GameUnitHooks().relocateNavigation = nullptr;
 }
 
 TEST_F(StreamPortals, InstancesOfTheUnitMoveWithIt) {
