@@ -10,7 +10,7 @@
 #include "render/layer/overlay_state.h"
 #include "render/layer/render_view.h"
 #include "render/layer/view_steps.h"
-#include "ui/widgets/screen_text.h"
+#include "ui/text/text_renderer.h"
 
 namespace {
 
