@@ -109,6 +109,10 @@ const std::map<int32_t, ObjectListEntry>& DemoObjects() {
         {kDemoLiftObjectId, {"demo_lift", {}}},
         // Three crates with a target point each, in the start unit.
         {kDemoPointCrateObjectId, {"demo_pointcrate", {}}},
+        // The cameras: the shake key table, and the object that shakes
+        // player 0's camera once, placed in the start unit.
+        {kDemoCameraShakesObjectId, {"camerashakes", {}}},
+        {kDemoShakerObjectId, {"demo_shaker", {}}},
     };
     return objects;
 }

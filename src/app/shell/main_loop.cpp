@@ -32,6 +32,7 @@
 #include "instance/handle_record_table.h"
 #include "instance/render_items.h"
 #include "camera/camera_manager.h"
+#include "camera/player_camera.h"
 #include "game/combat/health_component.h"
 #include "game/player/player_setup.h"
 #include "game/player/sc_ride_actions.h"
@@ -690,6 +691,9 @@ int MainLoop() {
         const size_t cameraAt = std::strlen(line);
         std::snprintf(line + cameraAt, sizeof line - cameraAt, ", camera mode %d",
                       cameras != nullptr ? cameras->GetCurrentCamera()->GetMode() : 0);
+        // The camera effects (shakes) started in the players' view blocks since start.
+        const size_t shakesAt = std::strlen(line);
+        std::snprintf(line + shakesAt, sizeof line - shakesAt, ", shakes started %d", CAMERA_ShakesStarted());
         g_exitSummary = line;
     }
     ShutdownGame();

@@ -369,7 +369,10 @@ struct MarkupRecord {
     uint32_t sourceWord;        // 0: bit 2 of a source's flag byte when built from one
     uint32_t words[2];          // 4
     MarkupConnectionRecord connection;   // 12
-    uint8_t reserved[68];       // 20
+    // 20: the item's camera request (a 24-byte request the cameras read; all
+    // zero: none).
+    uint8_t cameraRequest[24];
+    uint8_t reserved[44];       // 44
     float jumpPriority;         // 88: added to a jump's cost of landing here (0: the jumper's default)
     uint32_t flags;             // 92: 0 = derive from the type
     int16_t introName;          // 96: the owning intro's unique id (low 16 bits)
@@ -385,7 +388,8 @@ struct MarkupRecord {
 static_assert(sizeof(MarkupRecord) == 144);
 static_assert(offsetof(MarkupRecord, flags) == 92 && offsetof(MarkupRecord, jumpPriority) == 88);
 static_assert(offsetof(MarkupRecord, kind) == 102);
-static_assert(offsetof(MarkupRecord, connection) == 12 && offsetof(MarkupRecord, reserved) == 20);
+static_assert(offsetof(MarkupRecord, connection) == 12 && offsetof(MarkupRecord, cameraRequest) == 20 &&
+              offsetof(MarkupRecord, reserved) == 44);
 static_assert(offsetof(MarkupRecord, centre) == 104);
 static_assert(offsetof(MarkupRecord, polyline) == 140);
 
@@ -1242,9 +1246,12 @@ struct LevelRecord {
     // the camera's right (first) and down (second) axes. A record written
     // before them ends at 304 bytes and reads none (LevelRecord_ViewBias).
     float viewBias[2];
+    // 312: the unit's cinematic value, which a cinematic takes while its
+    // camera stands over the unit (0 none; LevelRecord_CinematicValue).
+    uint32_t cinematicValue;
 };
-static_assert(sizeof(LevelRecord) == 312);
-static_assert(offsetof(LevelRecord, viewBias) == 304);
+static_assert(sizeof(LevelRecord) == 316);
+static_assert(offsetof(LevelRecord, viewBias) == 304 && offsetof(LevelRecord, cinematicValue) == 312);
 static_assert(offsetof(LevelRecord, waterSurfaces) == 296);
 static_assert(offsetof(LevelRecord, unitObjects) == 284);
 static_assert(offsetof(LevelRecord, reflectionHeight) == 292);
@@ -1294,3 +1301,6 @@ LevelList<LevelWaterSurface> LevelRecord_WaterSurfaces(const LevelRecord* level,
 // The two view biases of a level record of `size` bytes into out; zeros when
 // the record ends before them or holds a value that is not a finite number.
 void LevelRecord_ViewBias(const LevelRecord* level, uint32_t size, float out[2]);
+// The cinematic value of a level record of `size` bytes; 0 when the record
+// ends before it.
+uint32_t LevelRecord_CinematicValue(const LevelRecord* level, uint32_t size);
