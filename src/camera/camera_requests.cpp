@@ -5,6 +5,7 @@
 
 #include "camera/camera_manager.h"
 #include "core/debug/debug_channels.h"
+#include "data/res/section_span.h"
 #include "data/stream/level_record.h"
 #include "data/stream/stream_unit.h"
 #include "game/player/player_manager.h"
@@ -32,14 +33,27 @@ uint32_t UnitReference(int32_t unit, int32_t index) {
     return (static_cast<uint32_t>(unit) & 0xFFFFu) | (static_cast<uint32_t>(index) & 0xFFFFu) << 16;
 }
 
-// Everything a request found in level data names lies inside that data.
+// The level data of the unit that holds `at` (empty when none does).
+SectionSpan LevelDataOf(const void* at) {
+    const auto* p = static_cast<const uint8_t*>(at);
+    for (int32_t i = 0; i < kStreamUnitSlotCount; ++i) {
+        const StreamUnit* unit = STREAM_GetUnitSlot(i);
+        const auto* begin = reinterpret_cast<const uint8_t*>(unit->level);
+        if (begin == nullptr || unit->levelSize == 0 || p < begin || p >= begin + unit->levelSize) continue;
+        return SectionSpan(begin, unit->levelSize);
+    }
+    return SectionSpan();
+}
+
+// Everything a request found in level data names lies inside that data: its
+// references are checked as offsets before anything reads through them.
 bool InsideLevelData(const CameraRequest* request) {
     if (STREAM_LevelBytesFrom(request) < sizeof(CameraRequest)) return false;
-    if (!request->mode.IsNull() && STREAM_LevelBytesFrom(request->mode.Get()) < sizeof(int32_t)) return false;
+    const SectionSpan level = LevelDataOf(request);
+    if (!request->mode.IsNull() && !level.Holds(request->mode.Offset(), 1, sizeof(int32_t), 4)) return false;
     if (request->entryCount == 0) return true;
-    const CameraRequestEntry* entries = request->entries.Get();
-    if (entries == nullptr || reinterpret_cast<uintptr_t>(entries) % 4 != 0) return false;
-    return STREAM_LevelBytesFrom(entries) / sizeof(CameraRequestEntry) >= request->entryCount;
+    return !request->entries.IsNull() &&
+           level.Holds(request->entries.Offset(), request->entryCount, sizeof(CameraRequestEntry), 4);
 }
 
 const CameraRequest* FoundRequest(const CameraRequest* request) {
