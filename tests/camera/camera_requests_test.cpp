@@ -288,6 +288,14 @@ TEST_F(CameraRequestsTest, InstanceRequestsLieWhereTheirKindSaysAndWhollyInsideT
     request->entries = elsewhere;
     EXPECT_EQ(CAMERA_InstanceRequest(t), nullptr) << "entries outside the unit";
     qel::GetDefaultAllocator()->Free(elsewhere);
+    // A pointer slot the loader never fixed up holds no address at all.
+    request->entries = qel::Ref32<const CameraRequestEntry>::FromOffset(0xA7A7A7A7u);
+    EXPECT_EQ(CAMERA_InstanceRequest(t), nullptr);
+    request->entries = nullptr;
+    request->entryCount = 0;
+    request->mode = qel::Ref32<const int32_t>::FromOffset(0xA7A7A7A4u);
+    EXPECT_EQ(CAMERA_InstanceRequest(t), nullptr);
+    request->mode = nullptr;
     // A block at the very end of the data: the request would overrun it.
     triggers[1].overrides = m_level + kLevelBytes - 32;
     std::memcpy(m_level + kLevelBytes - 32, &kind, sizeof kind);
