@@ -1,9 +1,12 @@
 // Feeds arbitrary bytes as a camera settings item (data-table sub-type 60)
-// through the resource loader, then reads it the ways the cameras do: the
-// transition camera's record with every pair it names, and the blend
-// durations a transition camera takes from it. A damaged record must count as
-// not loaded, never be read outside its item; nothing may stay loaded
-// afterwards.
+// and as a camera shake item (sub-type 50) through the resource loader, then
+// reads them the ways the cameras do: the transition camera's record with
+// every pair it names, and the blend durations a transition camera takes from
+// it; the shake played in a slot, which must give finite offsets; the bytes
+// as the "camerashakes" key table; and the bytes as a unit's level data
+// holding an instance's camera request. A damaged record must count as not
+// loaded (or not valid), never be read outside its item; nothing may stay
+// loaded afterwards.
 //
 // Input: the item's bytes, where an aligned word with its top bit set is a
 // pointer slot holding the offset of its target in its low bits; the harness
@@ -17,8 +20,12 @@
 #include <vector>
 
 #include "../container/memory_file_system.h"
+#include "camera/camera_request.h"
 #include "camera/camera_settings.h"
+#include "camera/camera_shakes.h"
 #include "camera/transition_camera.h"
+#include "data/stream/stream_unit.h"
+#include "instance/instance.h"
 #include "data/fs/multi_file_system.h"
 #include "data/res/dtp_data_section.h"
 #include "data/res/resolve_object.h"
@@ -28,6 +35,7 @@
 namespace {
 
 constexpr uint32_t kItemId = 300;
+constexpr uint32_t kShakeItemId = 301;
 
 const bool s_verbose = std::getenv("VEMRA_FUZZ_VERBOSE") != nullptr;
 void Report(const char* what, const char* why) {
@@ -49,6 +57,56 @@ void Read() {
             if (!std::isfinite(d)) __builtin_trap();   // a blend must end
         }
     for (int32_t mode = -1; mode < 17; ++mode) (void)CAMERA_GetSettingsRecord(static_cast<int32_t>(kItemId), mode);
+}
+
+// The shake item played for a few frames, held, past its end.
+void ReadShake() {
+    const CameraShakeDefinition* shake = CAMERA_GetShakeDefinition(static_cast<int32_t>(kShakeItemId));
+    if (shake == nullptr) return;
+    CameraEffectSlot slots[kCameraEffectSlots];
+    slots[0].Start(shake, shake->duration);
+    slots[0].held = 1;
+    slots[1].Start(shake, 0.25f);
+    for (int32_t frame = 0; frame < 12; ++frame) {
+        CAMERA_AdvanceShakes(slots, 1.0f / 30.0f + 0.1f * static_cast<float>(frame));
+        for (const CameraEffectSlot& slot : slots) {
+            const float sum = slot.translationOffset.x + slot.translationOffset.y + slot.translationOffset.z +
+                              slot.rotationOffset.x + slot.rotationOffset.y + slot.rotationOffset.z +
+                              slot.fieldOfViewOffset;
+            if (!std::isfinite(sum)) __builtin_trap();   // never a pose that is not a number
+        }
+    }
+}
+
+// The settings item's bytes as the "camerashakes" object's data with its key
+// table, and as a unit's level data whose first bytes are an instance's block
+// with its camera request.
+void ReadTables() {
+    const void* item = DTP_GetLoadedData(kItemId);
+    const uint32_t size = DTP_GetLoadedDataSize(kItemId);
+    if (item == nullptr) return;
+    float sum = 0.0f;
+    const CameraShakeKeyTable* table = CAMERA_ShakeKeyTableOf(item, size);
+    for (int32_t key : {-1, 0, 1, 7, 1000})
+        if (const CameraShakeKeyEntry* entry = CAMERA_FindShakeKey(table, item, size, key))
+            sum += entry->duration + static_cast<float>(entry->shakeId);
+    StreamUnit* slot = STREAM_GetUnitSlot(0);
+    const StreamUnit saved = *slot;
+    slot->unitId = 1;
+    slot->loadState = kStreamUnitLoaded;
+    slot->level = static_cast<LevelRecord*>(const_cast<void*>(item));
+    slot->levelSize = size;
+    Instance trigger;
+    trigger.overrides = const_cast<void*>(item);
+    if (const CameraRequest* request = CAMERA_InstanceRequest(&trigger)) {
+        (void)CAMERA_IsValidRequest(request);
+        if (!request->mode.IsNull()) sum += static_cast<float>(*request->mode.Get());
+        const CameraRequestEntry* entries = request->entries.Get();
+        for (uint32_t i = 0; i < request->entryCount; ++i)
+            sum += static_cast<float>(entries[i].type) + static_cast<float>(entries[i].payload[4]);
+    }
+    *slot = saved;
+    if (sum == 12345.678f) std::fprintf(stderr, "-");   // keep the reads
 }
 
 }  // namespace
@@ -75,8 +133,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             datagen::PutWord(section.data, at, 0);
         }
     }
+    datagen::ResSectionSpec shake = section;
+    shake.subType = kCameraShakeItemSubType;
+    shake.id = kShakeItemId;
     datagen::ResFileSpec file;
-    file.sections = {section};
+    file.sections = {section, shake};
 
     fuzzfs::MemoryFileSystem memory;
     memory.m_chunk = 1 + static_cast<uint32_t>(size % 997);
@@ -90,6 +151,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (memory.GetStatus() == 1) __builtin_trap();  // a stall
 
     Read();
+    ReadShake();
+    ReadTables();
 
     while (object->Release() > 0) {
     }

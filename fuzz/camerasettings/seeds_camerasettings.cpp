@@ -1,7 +1,10 @@
 // Seeds of the camera settings items: the demo's transition record, one with
-// many pairs and one without, as the item's bytes with each pointer slot
-// marked by its top bit and holding its target's offset (the harness makes
-// the fixups from them).
+// many pairs and one without, the demo's shake and its key table object, as
+// the item's bytes with each pointer slot marked by its top bit and holding
+// its target's offset (the harness makes the fixups from them).
+#include <cstdint>
+
+#include "camera/camera_settings.h"
 #include "datagen/camera_settings_writer.h"
 #include "seeds/seed_registry.h"
 
@@ -25,5 +28,11 @@ VEMRA_FUZZ_SEEDS(camerasettings) {
     none.defaultDuration = 0.0f;
     seeds.Input("no-pairs", Item(datagen::LayOutTransitionSettings(none)));
     seeds.Word32("transition-mode", 3);
+    // A shake, and the demo's key table.
+    const CameraShakeDefinition shake = datagen::DemoShakeDefinition();
+    const auto* shakeBytes = reinterpret_cast<const uint8_t*>(&shake);
+    seeds.Input("demo-shake", fuzzseeds::Bytes(shakeBytes, shakeBytes + kCameraShakeDataSize));
+    seeds.Input("demo-key-table",
+                Item(datagen::LayOutCameraShakesObject({CameraShakeKeyEntry{0x0A10, 2.0f, 7}})));
     seeds.Word32("pairs-after-record", 0x80000000u | sizeof(CameraTransitionSettings));
 }

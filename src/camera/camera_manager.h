@@ -120,6 +120,8 @@ public:
     // ---- Requests (the request codes, triggers, markup and explicit request) ----
     void HandleCameraRequest(const CameraRequest* request);
     void ProcessCameraRequests();
+    void EnterCameraMarkup(MarkupItem* item);
+    void LeaveCameraMarkup();
     void DropDeadTriggers();
     void UpdateRequestCode(float dt);
     void UpdateCameraMarkup();
@@ -208,7 +210,7 @@ private:
     // Requests leaving force: the leave rule of a request whose source went.
     void LeaveRequest(const CameraRequest* request);
     // Tells the active player, combat or vehicle camera of a trigger change.
-    void TellTriggerChange(Instance* added, Instance* removed);
+    void TellTriggerChange(Instance* added, Instance* removed, bool adding);
     bool IsTriggerActive(const Instance* instance) const;
     // The first valid request among the explicit request, the camera markup
     // item's and the active triggers' (in that order), or null.

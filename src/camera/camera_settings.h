@@ -85,6 +85,72 @@ inline constexpr uint32_t kCameraSplineRecordSize = 112;
 inline constexpr uint32_t kCameraSplineBlendInOffset = 80;    // float seconds
 inline constexpr uint32_t kCameraSplineBlendOutOffset = 84;   // float seconds
 
+// ---- Camera shakes (data-table sub-type 50, and the "camerashakes" table) ----
+
+// A shake curve: an envelope over the effect's normalised time and a wave.
+struct CameraShakeCurve {
+    uint8_t envelope[128];     // 0: 0..255 meaning 0..1, spread evenly over 0..1
+    float amplitude;           // 128: translation in distance units, rotation and FOV in degrees (before scaling)
+    float period;              // 132: seconds; below 0.01 counts as 0.01
+    float randomness;          // 136: percent
+};
+static_assert(sizeof(CameraShakeCurve) == 140);
+static_assert(offsetof(CameraShakeCurve, amplitude) == 128 && offsetof(CameraShakeCurve, randomness) == 136);
+
+// A shake definition: the data of a shake data id, read in place. Seven
+// curves, then its default duration, falloff radius and falloff byte: 989
+// bytes of data (the struct's size rounds that up; items are only read to 989).
+inline constexpr int32_t kShakeCurveTranslateX = 0;
+inline constexpr int32_t kShakeCurveTranslateY = 1;
+inline constexpr int32_t kShakeCurveTranslateZ = 2;
+inline constexpr int32_t kShakeCurveRotateZ = 3;
+inline constexpr int32_t kShakeCurveRotateX = 4;
+inline constexpr int32_t kShakeCurveRotateY = 5;
+inline constexpr int32_t kShakeCurveFov = 6;
+inline constexpr int32_t kShakeCurveCount = 7;
+struct CameraShakeDefinition {
+    CameraShakeCurve curves[kShakeCurveCount];   // 0: by kShakeCurve*
+    float duration;                              // 980: default duration, seconds
+    float falloffRadius;                         // 984: values below 1 count as 1
+    uint8_t distanceFalloff;                     // 988
+};
+inline constexpr uint32_t kCameraShakeDurationOffset = 980;
+inline constexpr uint32_t kCameraShakeFalloffRadiusOffset = 984;
+inline constexpr uint32_t kCameraShakeFalloffFlagOffset = 988;
+inline constexpr uint32_t kCameraShakeDataSize = 989;
+static_assert(offsetof(CameraShakeDefinition, duration) == kCameraShakeDurationOffset &&
+              offsetof(CameraShakeDefinition, falloffRadius) == kCameraShakeFalloffRadiusOffset &&
+              offsetof(CameraShakeDefinition, distanceFalloff) == kCameraShakeFalloffFlagOffset);
+inline constexpr uint8_t kCameraShakeItemSubType = 50;
+
+// The shake key table: the "camerashakes" object's own table (its bank
+// record), {count, entries}.
+inline constexpr const char* kCameraShakesObjectName = "camerashakes";
+struct CameraShakeKeyEntry {
+    int32_t shakeId;           // 0: the shake data id; -1 none
+    float duration;            // 4: seconds
+    int32_t key;               // 8
+};
+static_assert(sizeof(CameraShakeKeyEntry) == 12);
+struct CameraShakeKeyTable {
+    uint32_t count;                                 // 0
+    qel::Ref32<const CameraShakeKeyEntry> entries;  // 4
+};
+static_assert(sizeof(CameraShakeKeyTable) == 8);
+
+// The shake definition of data id `id` when loaded and at least 989 bytes;
+// null otherwise.
+const CameraShakeDefinition* CAMERA_GetShakeDefinition(int32_t id);
+// The first entry of `key` in the table of `size` bytes at `table` (the
+// object's data), its entries checked to lie inside `data` of `dataSize`
+// bytes; null for an unknown key or a table that does not fit.
+const CameraShakeKeyEntry* CAMERA_FindShakeKey(const CameraShakeKeyTable* table, const void* data, uint32_t dataSize,
+                                               int32_t key);
+// The key table of the "camerashakes" object's data of `size` bytes (its
+// definition's own table), or null when the data is too short or the table
+// does not lie inside it.
+const CameraShakeKeyTable* CAMERA_ShakeKeyTableOf(const void* objectData, uint32_t size);
+
 // ---- Reading records by data id ----
 
 // The loaded item `id` when it names `mode` (its first word); null otherwise

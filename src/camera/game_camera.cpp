@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <vector>
 
+#include "camera/camera_shakes.h"
+#include "camera/camera_view.h"
 #include "instance/instance.h"
 
 namespace {
@@ -34,7 +36,16 @@ void GameCamera::HoldFixedView() {
     UpdateRotationFromMatrix();
 }
 
-void GameCamera::Update() { HoldFixedView(); }
+void GameCamera::Update() {
+    HoldFixedView();
+    if (!AnyPlayerShakeActive()) return;
+    // The shakes of the player it looks at (the first player's otherwise).
+    ApplyPlayerShakes(const_cast<Player*>(CAMERA_PlayerOfInstance(m_target.Get())), m_cameraMatrix);
+    SetCameraMatrix(m_cameraMatrix);
+    m_position = qel::Vector4(m_cameraMatrix.m[3][0], m_cameraMatrix.m[3][1], m_cameraMatrix.m[3][2], 0.0f);
+    m_eyePoint = m_position;
+    UpdateRotationFromMatrix();
+}
 
 void GameCamera::SetDefaultTransform(const qel::Matrix4& cameraToWorld) {
     s_defaultTransform = cameraToWorld;

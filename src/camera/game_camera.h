@@ -58,6 +58,14 @@ public:
         m_objectEngaged.Set(engaged);
     }
     Instance* ObjectCamera() const { return m_objectCamera.Get(); }
+    // What the requests tell the game camera; its modifiers are not built
+    // yet, so it has nothing to refresh.
+    void OnTriggerAdded(Instance*) {}
+    void OnTriggerRemoved(Instance*) {}
+    void ReapplyModifiers() {}
+    void ReapplyModifiersAndRelax() {}
+    void ClearContextModifiers() {}
+    void RefreshContextModifiers() {}
     // The tracking history dropped (a co-op warp); counted.
     void ResetMotion() { ++m_motionResets; }
     int32_t MotionResets() const { return m_motionResets; }
@@ -77,5 +85,7 @@ private:
 class KestraCombatCamera : public KestraCameraAbstract {
 public:
     void Update() override {}
+    // The requests in force changed; it reads none yet.
+    void RefreshRequests() {}
     int32_t GetMode() const override { return kCameraModeCombat; }
 };

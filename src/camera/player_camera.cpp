@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "camera/camera_manager.h"
+#include "camera/camera_shakes.h"
 #include "camera/camera_view.h"
 #include "core/debug/trace.h"
 #include "core/tracker/game_tracker.h"
@@ -17,6 +18,7 @@
 namespace {
 
 PlayerCamera s_debugBlock;
+int32_t s_effectsStarted = 0;
 qel::Vector4 s_focusPosition;
 
 constexpr float kDefaultNear = 16.0f;
@@ -95,6 +97,8 @@ void TraceCamera(const Player* player, const CameraManager& manager, float dt) {
 
 PlayerCamera& CAMERA_GetDebugBlock() { return s_debugBlock; }
 
+int32_t CAMERA_ShakesStarted() { return s_effectsStarted; }
+
 const qel::Vector4& CAMERA_GetFocusPosition() { return s_focusPosition; }
 
 float PlayerCamera::GetRatio192(const Player* player) {
@@ -109,6 +113,7 @@ CameraEffectSlot* PlayerCamera::StartEffect(Player* player, const void* definiti
     for (CameraEffectSlot& slot : block->effects) {
         if (slot.InUse()) continue;
         slot.Start(definition, duration);
+        ++s_effectsStarted;
         return &slot;
     }
     return nullptr;
@@ -120,6 +125,8 @@ void CAMERA_UpdatePlayerCamera(Player* player) {
     CameraManager* manager = view.manager;
     if (block == nullptr || manager == nullptr) return;
     if (manager->FrameStamp() == gGT.gameplayFrameCounter || block->overrideActive != 0) return;
+    if ((gGT.stateFlags & kStateFlagDebugCamera) == 0)
+        CAMERA_AdvanceShakes(block->effects, gGT.gameMode == kGameModePausedMenu ? 0.0f : CameraManager::FrameStep());
     manager->Update();
     const ICamera& camera = *manager->GetCurrentCamera();
     camera.GetFocusPosition(s_focusPosition);

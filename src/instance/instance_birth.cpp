@@ -171,6 +171,9 @@ void CreateAnimComponent(Instance* instance, int32_t modelIndex) {
         processor.SetModel(skeleton);
         processor.modelFlags = header != nullptr ? header->flags : 0;
         for (int32_t s = 0; s < AnimProcessor::kSectionCount; ++s) processor.GetSection(s)->callback = &INSTANCE_AnimCallback;
+        // The tracks report their events to the instance too (tracks added
+        // later inherit the callback of the first).
+        processor.SetCallbackForAllTracks(&INSTANCE_AnimTrackCallback, reinterpret_cast<uintptr_t>(instance));
         play(processor, 0);
     }
     anim->processors[0].weight = 1.0f;

@@ -376,6 +376,31 @@ void INSTANCE_AnimCallback(void* raw) {
     DispatchAnimEntry(*r, variant);
 }
 
+void INSTANCE_ForwardTrackEvent(Instance* instance, AnimProcessor* processor, int32_t track, int32_t kind,
+                                intptr_t code, intptr_t payload) {
+    InstanceAnimCallbackRecord record;
+    record.kind = kind;
+    record.instance = instance;
+    record.processor = processor;
+    record.sectionIndex = track;
+    record.header = static_cast<uint16_t>(code);
+    record.classData = reinterpret_cast<const uint8_t*>(payload);
+    if (kind == kAnimCallbackSectionEvent) {
+        // The code packs {key, segment, filter, class} from the high byte down.
+        record.classDataSize = EventPayloadSize(code, payload, record.header);
+        record.key = static_cast<int32_t>((code >> 24) & 0xFF);
+        record.event = {static_cast<int32_t>(code & kEventClassMask), static_cast<int32_t>((code >> 8) & kEventFilterMask),
+                        static_cast<int32_t>((code >> 16) & 0xFF), 0};
+    }
+    INSTANCE_AnimCallback(&record);
+}
+
+void INSTANCE_AnimTrackCallback(AnimProcessor* processor, int32_t, const void*, int32_t track, int32_t kind,
+                                intptr_t code, intptr_t payload, uintptr_t data) {
+    auto* instance = reinterpret_cast<Instance*>(data);
+    if (instance != nullptr) INSTANCE_ForwardTrackEvent(instance, processor, track, kind, code, payload);
+}
+
 void INSTANCE_SetGlobalAnimPlayerTarget(uint32_t reservedId, Instance* (*player0)()) {
     s_playerTargetId = reservedId;
     s_player0 = player0;

@@ -92,6 +92,14 @@ struct InstanceAnimCallbackRecord {
     const void* object = nullptr;         // kind 7: the object whose list held the entry
 };
 void INSTANCE_AnimCallback(void* record);
+// A track's report handed to INSTANCE_AnimCallback for `instance`: kind 6
+// unpacks the event code {key, segment, filter, class} and its payload.
+void INSTANCE_ForwardTrackEvent(Instance* instance, AnimProcessor* processor, int32_t track, int32_t kind,
+                                intptr_t code, intptr_t payload);
+// INSTANCE_AnimCallback in the shape of a track callback, the instance as
+// its data.
+void INSTANCE_AnimTrackCallback(AnimProcessor* processor, int32_t requestId, const void* word, int32_t track,
+                                int32_t kind, intptr_t code, intptr_t payload, uintptr_t instance);
 
 // Delayed event instructions wait in the eight delayed-event slots of the
 // family state (ObjState) the instance's user data begins with; an instance

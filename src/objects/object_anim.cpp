@@ -67,32 +67,6 @@ const ObjectModelHeader* ModelRecord(const Instance* instance, int32_t modelInde
     return def->models.Get()[modelIndex].Get();
 }
 
-// The instance's own callback, given a track event of an instance it owns.
-void ToInstanceCallback(Instance* instance, AnimProcessor* processor, int32_t section, int32_t kind, intptr_t code,
-                        intptr_t payload) {
-    InstanceAnimCallbackRecord record;
-    record.kind = kind;
-    record.instance = instance;
-    record.processor = processor;
-    record.sectionIndex = section;
-    record.header = static_cast<uint16_t>(code);
-    record.classData = reinterpret_cast<const uint8_t*>(payload);
-    if (kind == kAnimCallbackSectionEvent) {
-        // The code packs {key, segment, filter, class} from the high byte down.
-        record.classDataSize = EventPayloadSize(code, payload, record.header);
-        record.key = static_cast<int32_t>((code >> 24) & 0xFF);
-        record.event = {static_cast<int32_t>(code & kEventClassMask), static_cast<int32_t>((code >> 8) & kEventFilterMask),
-                        static_cast<int32_t>((code >> 16) & 0xFF), 0};
-    }
-    INSTANCE_AnimCallback(&record);
-}
-
-void InstanceTrackCallback(AnimProcessor* processor, int32_t, const void*, int32_t track, int32_t kind, intptr_t a,
-                           intptr_t b, uintptr_t data) {
-    auto* instance = reinterpret_cast<Instance*>(data);
-    if (instance != nullptr) ToInstanceCallback(instance, processor, track, kind, a, b);
-}
-
 }  // namespace
 
 AnimSection* OBJANIM_FirstSection(Instance* instance) {
@@ -110,7 +84,7 @@ AnimComponent* INSTANCE_CreateAnimComponent(Instance* instance, int32_t animSetI
     p.modelIndex = animSetIndex;
     p.SetModel(instance->model);  // one track over every bone
     p.weight = 1.0f;
-    p.SetCallbackForAllTracks(&InstanceTrackCallback, reinterpret_cast<uintptr_t>(instance));
+    p.SetCallbackForAllTracks(&INSTANCE_AnimTrackCallback, reinterpret_cast<uintptr_t>(instance));
     INSTANCE_BuildRestMatrices(instance);
     return component;
 }
@@ -122,7 +96,7 @@ void INSTANCE_InitAnimTracks(Instance* instance, int32_t n) {
     const auto bones = static_cast<uint8_t>(std::clamp(p->BoneCount(), 0, 255));
     while (p->TrackCount() < n && p->AddTrack(0, bones) != nullptr) {
     }
-    p->SetCallbackForAllTracks(&InstanceTrackCallback, reinterpret_cast<uintptr_t>(instance));
+    p->SetCallbackForAllTracks(&INSTANCE_AnimTrackCallback, reinterpret_cast<uintptr_t>(instance));
 }
 
 void INSTANCE_SetModel(Instance* instance, int32_t modelIndex) {
@@ -368,7 +342,7 @@ void PHYSOBJ_AnimEndCallback(AnimProcessor* processor, int32_t section, const vo
         }
         code &= ~static_cast<intptr_t>(0xFF00);
     }
-    ToInstanceCallback(instance, processor, section, kind, code, payload);
+    INSTANCE_ForwardTrackEvent(instance, processor, section, kind, code, payload);
 }
 
 void Matrix4Lerp(const qel::Matrix4& a, const qel::Matrix4& b, qel::Matrix4& out, float t) {

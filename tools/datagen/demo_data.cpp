@@ -176,6 +176,13 @@ void AddDemoFiles(ArchiveWriter& archive) {
     archive.AddFile(std::string(kDemoLanguageFolder) + "\\scenario_database.res",
                     BuildResFile(BuildScenarioDatabaseFile(0x0900, {ScenarioSpec{0x0901, kDemoScenarioScriptId, {}, {}}})));
     AddDemoLevelObjects(archive);
+    // The cameras: the shake key table and the object that shakes the view once.
+    archive.AddFile(std::string(kDemoLanguageFolder) + "\\camerashakes.res",
+                    BuildResFile(BuildDemoCameraShakesFile(kDemoCameraShakesObjectId)));
+    ResFileSpec shaker;
+    shaker.sections = {BuildAnimationSection(DemoShakerAnimation()),
+                       BuildObjectSection(kDemoShakerObjectId, DemoShakerDefinition())};
+    archive.AddFile(std::string(kDemoLanguageFolder) + "\\demo_shaker.res", BuildResFile(shaker));
 }
 
 void AddDemoLevelObjects(ArchiveWriter& archive) {

@@ -1323,6 +1323,9 @@ LevelSpec DemoStartLevel() {
     // Intro 717: the lever, which burns from birth and whose reaction state
     // changes after 30 frame ticks.
     place(kDemoLeverObjectId, 717, "lever", 80.0f, 40.0f);
+    // Intro 741: the shaker, whose animation shakes player 0's camera once,
+    // about three seconds in.
+    place(kDemoShakerObjectId, 741, "shaker", -120.0f, -80.0f);
     // Intro 2929: the bike, parked on the ground, that settles on its wheels.
     place(kDemoBikeObjectId, 2929, "bike", 200.0f, -120.0f);
     // Intros 721 and 723: a breakable wall that stays intact and a door whose

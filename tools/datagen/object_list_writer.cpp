@@ -113,6 +113,10 @@ const std::map<int32_t, ObjectListEntry>& DemoObjects() {
         // The demo enemy (datagen/demo_enemy.h).
         {kDemoEnemyObjectId, {"demo_enemy", {}}},
         {kDemoEnemyWeaponObjectId, {"demo_enemyweapon", {}}},
+        // The cameras: the shake key table, and the object that shakes
+        // player 0's camera once, placed in the start unit.
+        {kDemoCameraShakesObjectId, {"camerashakes", {}}},
+        {kDemoShakerObjectId, {"demo_shaker", {}}},
     };
     return objects;
 }

@@ -59,6 +59,7 @@
 #include "game/combat/health_component.h"
 #include "game/player/player_manager.h"
 #include "camera/camera_manager.h"
+#include "camera/camera_shakes.h"
 #include "data/stream/unit_scene.h"
 #include "objects/object_physics.h"
 #include "objects/spawner.h"
@@ -540,6 +541,7 @@ void GameInitServices::InitGameClock() {
     AMBIENCE_InstallEffectHooks();
     // Object event lists start effects through the effect instructions.
     FX_InstallInstructionHooks();
+    CAMERA_InstallShakeHooks();
     // Their child objects are the object layer's to birth.
     OBJECT_InstallEffectChildHook();
     // The effects' media stream is the sound layer's to close, and the water

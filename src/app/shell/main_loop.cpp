@@ -35,6 +35,7 @@
 #include "instance/handle_record_table.h"
 #include "instance/render_items.h"
 #include "camera/camera_manager.h"
+#include "camera/player_camera.h"
 #include "game/combat/health_component.h"
 #include "game/player/player_setup.h"
 #include "game/player/sc_ride_actions.h"
@@ -751,6 +752,9 @@ int MainLoop() {
         const size_t navigationAt = std::strlen(line);
         std::snprintf(line + navigationAt, sizeof line - navigationAt, ", navigation graphs %d, areas %d",
                       NAVKIT_GraphCount(), NAVKIT_AreaCount());
+        // The camera effects (shakes) started in the players' view blocks since start.
+        const size_t shakesAt = std::strlen(line);
+        std::snprintf(line + shakesAt, sizeof line - shakesAt, ", shakes started %d", CAMERA_ShakesStarted());
         g_exitSummary = line;
     }
     ShutdownGame();

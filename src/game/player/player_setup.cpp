@@ -12,6 +12,7 @@
 #include "anim/event_list_format.h"
 #include "core/debug/trace.h"
 #include "core/tracker/game_tracker.h"
+#include "camera/camera_control.h"
 #include "camera/camera_manager.h"
 #include "core/memory/allocator.h"
 #include "data/objects/object_tracker.h"
@@ -400,6 +401,8 @@ void PLAYER_SetUp(Instance* instance, void*) {
     const PlayerObjectData* data = PLAYER_GetObjectData(instance);
     // 4-5
     player->ResetCameraBlock();
+    // The player's camera starts afresh: its view block and its shakes.
+    ResetPlayerCameraControl(player);
     player->SetUpPhysicsProxy();
     player->contactByte = 0;
     SetUpView(player);

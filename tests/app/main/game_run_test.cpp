@@ -3554,3 +3554,44 @@ TEST_F(GameRunTest, TheSessionStoresItsDefaultSettingsAndEndsIdle) {
         EXPECT_EQ(interval, 16u);
     }
 }
+
+// The demo shaker's animation starts the "camerashakes" key 7 once, after the
+// pictures are taken: for its 2 s the fixed camera sways along its own right
+// axis, 31.605 x sin(2 pi t) with t the shake's time before the frame's step,
+// then stands where it stood.
+TEST_F(GameRunTest, TheDemoShakeSwaysTheCameraAlongItsRightAxisForTwoSeconds) {
+    std::string errors;
+    ASSERT_EQ(RunToEnd({}, {{"VEMRA_FRAMES", "135"}, {"VEMRA_TRACE", "camera"}}, &errors), 0) << errors;
+    EXPECT_NE(errors.find(", shakes started 1"), std::string::npos) << errors;
+    struct Line {
+        float dt, x, y, z;
+    };
+    std::map<int32_t, Line> frames;
+    std::istringstream lines(errors);
+    std::string line;
+    while (std::getline(lines, line)) {
+        int frame = -1, mode = -1, layer = -1;
+        Line l{};
+        if (std::sscanf(line.c_str(), "trace camera frame %d dt %f mode %d layer %d pos %f %f %f", &frame, &l.dt, &mode,
+                        &layer, &l.x, &l.y, &l.z) == 7)
+            frames[frame] = l;
+    }
+    int32_t first = -1;
+    for (const auto& [frame, l] : frames)
+        if (l.x != 0.0f && first < 0) first = frame;
+    ASSERT_GT(first, 61) << "after the pictures: " << errors;
+    // The frame before the first swaying one played t = 0.
+    float t = 0.0f;
+    int32_t swaying = 0;
+    for (auto it = frames.find(first - 1); it != frames.end(); ++it) {
+        const Line& l = it->second;
+        const float expected = t < 2.0f ? 31.605f * std::sin(2.0f * 3.14159265f * t) : 0.0f;
+        EXPECT_NEAR(l.x, expected, 0.6f) << "frame " << it->first << " t " << t;
+        EXPECT_EQ(l.y, 0.0f) << "frame " << it->first;
+        EXPECT_EQ(l.z, 0.0f) << "frame " << it->first;
+        if (t < 2.0f) ++swaying;
+        t += l.dt;
+    }
+    EXPECT_GE(swaying, 59);
+    EXPECT_GT(t, 2.2f) << "the run goes on past the shake";
+}
