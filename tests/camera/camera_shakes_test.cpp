@@ -6,6 +6,7 @@
 #include <cmath>
 #include <vector>
 
+#include "camera/camera_manager.h"
 #include "camera/camera_settings.h"
 #include "camera/camera_shakes.h"
 #include "camera/player_camera.h"
