@@ -21,7 +21,8 @@
 #include <mutex>
 #include <vector>
 
-#include "camera/camera_shake_native.h"
+#include "camera/camera_settings.h"
+#include "camera/camera_shakes.h"
 #include "data/res/dtp_data_section.h"
 #include "data/res/resolve_section.h"
 #include "game/player/grapple_gear.h"
@@ -184,7 +185,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         case 5: {
             const std::vector<uint8_t> item(bytes.begin() + 1, bytes.end());
             constexpr uint32_t kShake = 0x0705;
-            if (StreamItem(kShake, 50, item, bytes[0] | 1u)) CAMERA_StartPlayerShake(0, kShake);
+            if (!StreamItem(kShake, 50, item, bytes[0] | 1u)) break;
+            // The shake as a view block's slot plays it: never a pose that is not a number.
+            const CameraShakeDefinition* shake = CAMERA_GetShakeDefinition(static_cast<int32_t>(kShake));
+            if (shake == nullptr) break;
+            CameraEffectSlot slots[kCameraEffectSlots];
+            slots[0].Start(shake, shake->duration);
+            for (int32_t frame = 0; frame < 4; ++frame) {
+                CAMERA_AdvanceShakes(slots, 0.25f);
+                if (!std::isfinite(slots[0].translationOffset.x + slots[0].rotationOffset.z + slots[0].fieldOfViewOffset))
+                    __builtin_trap();
+            }
             break;
         }
         default: {
