@@ -120,6 +120,12 @@ function(_vemra_test_pch_target)
          CONTENT "// The shared precompiled test-framework header is built with this file.\n")
     add_library(vemra_test_pch OBJECT ${CMAKE_BINARY_DIR}/vemra_test_pch.cpp)
     target_link_libraries(vemra_test_pch PRIVATE GTest::gtest GTest::gmock)
+    if(CMAKE_POSITION_INDEPENDENT_CODE)
+      # The header is compiled as the test executables are (-fPIE), not as a
+      # library object (-fPIC): clang refuses a header whose PIE level differs.
+      # A flag outside COMPILE_OPTIONS, which _vemra_test_pch compares.
+      set_target_properties(vemra_test_pch PROPERTIES POSITION_INDEPENDENT_CODE OFF COMPILE_FLAGS -fPIE)
+    endif()
     # SDL's compile flags define _REENTRANT for every binary that links it;
     # every test binary defines it, so that one header fits them all.
     target_compile_options(vemra_test_pch PRIVATE -D_REENTRANT ${VEMRA_TEST_COMPILE_OPTIONS})
