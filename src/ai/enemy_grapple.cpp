@@ -1,7 +1,7 @@
 #include "ai/enemy_grapple.h"
 
-#include "game/player/gear_data.h"
-#include "game/player/grapple_rope.h"
+#include "game/gear/gear_data.h"
+#include "game/gear/grapple_rope.h"
 #include "instance/instance.h"
 #include "instance/instance_message.h"
 #include "objects/gear_item.h"

@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "game/player/jump_candidates.h"
-#include "game/player/markup_attach_helpers.h"
+#include "game/traversal/jump_candidates.h"
+#include "game/traversal/markup_attach_helpers.h"
 #include "game/player/state_control.h"
 #include "instance/markup_item.h"
 

@@ -10,7 +10,7 @@
 #include "core/math/euler.h"
 #include "core/math/vector.h"
 #include "core/tracker/game_tracker.h"
-#include "game/player/gear_data.h"
+#include "game/gear/gear_data.h"
 #include "game/player/player_manager.h"
 #include "instance/game_notifier.h"
 #include "instance/instance.h"

@@ -13,7 +13,7 @@
 #include "core/tracker/game_tracker.h"
 #include "data/objects/object_definition.h"
 #include "game/player/global_player_block.h"
-#include "game/player/grapple_rope.h"
+#include "game/gear/grapple_rope.h"
 #include "game/player/inventory.h"
 #include "game/player/player_components.h"
 #include "game/player/player_manager.h"

@@ -10,7 +10,7 @@
 
 #include "core/math/vector.h"
 #include "data/objects/gear_object_data.h"
-#include "game/player/gear_data.h"
+#include "game/gear/gear_data.h"
 #include "instance/family_data.h"
 
 struct GameTracker;

@@ -6,7 +6,7 @@
 #include "camera/camera_manager.h"
 #include "core/options/game_options.h"
 #include "core/tracker/game_tracker.h"
-#include "game/player/grapple_gear.h"
+#include "game/gear/grapple_gear.h"
 #include "game/player/inventory.h"
 #include "game/player/player_manager.h"
 #include "instance/instance.h"

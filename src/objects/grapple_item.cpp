@@ -1,8 +1,8 @@
 #include "objects/grapple_item.h"
 
-#include "game/player/grapple_rope.h"
+#include "game/gear/grapple_rope.h"
 #include "game/player/player_manager.h"
-#include "game/player/sc_support_routines.h"
+#include "game/statecontrol/sc_support_routines.h"
 #include "instance/instance.h"
 #include "objects/gear_item.h"
 #include "physics/body.h"

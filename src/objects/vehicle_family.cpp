@@ -22,7 +22,7 @@
 #include "game/combat/damage.h"
 #include "game/player/inventory.h"
 #include "game/player/player_manager.h"
-#include "game/player/sc_ride_actions.h"
+#include "game/statecontrol/sc_ride_actions.h"
 #include "instance/instance.h"
 #include "instance/instance_attach.h"
 #include "instance/instance_message.h"

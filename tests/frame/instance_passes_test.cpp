@@ -14,7 +14,7 @@
 #include "frame/instance_passes.h"
 #include "data/objects/object_definition.h"
 #include "data/objects/object_tracker.h"
-#include "game/player/gear_data.h"
+#include "game/gear/gear_data.h"
 #include "game/player/player_manager.h"
 #include "instance/game_notifier.h"
 #include "instance/instance_matrices.h"

@@ -12,7 +12,7 @@
 #include "../script/script_fixture.h"
 #include "core/fatal/fatal_error.h"
 #include "data/objects/object_tracker.h"
-#include "game/player/markup_conditions.h"
+#include "game/statecontrol/markup_conditions.h"
 #include "game/player/player_manager.h"
 #include "game/player/player_script_natives.h"
 #include "game/player/player_targets.h"

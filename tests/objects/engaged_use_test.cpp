@@ -11,7 +11,7 @@
 #include "datagen/object_writer.h"
 #include "game/player/inventory.h"
 #include "game/player/player_manager.h"
-#include "game/player/sc_ride_actions.h"
+#include "game/statecontrol/sc_ride_actions.h"
 #include "game/player/state_control.h"
 #include "instance/instance.h"
 #include "instance/instance_message.h"

@@ -15,7 +15,7 @@
 #include "game/combat/health_component.h"
 #include "game/player/inventory.h"
 #include "game/player/player_manager.h"
-#include "game/player/sc_ride_actions.h"
+#include "game/statecontrol/sc_ride_actions.h"
 #include "game/player/state_control.h"
 #include "support/test_players.h"
 #include "instance/instance.h"

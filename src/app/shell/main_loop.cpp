@@ -34,7 +34,7 @@
 #include "camera/camera_manager.h"
 #include "game/combat/health_component.h"
 #include "game/player/player_setup.h"
-#include "game/player/sc_ride_actions.h"
+#include "game/statecontrol/sc_ride_actions.h"
 #include "input/input_devices.h"
 #include "physics/multibody_system.h"
 #include "physics/physics_world.h"

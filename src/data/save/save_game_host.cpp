@@ -31,7 +31,7 @@
 #include "data/objects/object_definition.h"
 #include "data/objects/object_tracker.h"
 #include "core/tracker/game_flow_state.h"
-#include "game/player/progression_commit.h"
+#include "game/progress/progression_commit.h"
 #include "ui/front_end_screens.h"
 #include "data/stream/stream_state.h"
 

@@ -2,7 +2,7 @@
 // small orders they give it: what carries it, the aim stick, the recorded
 // positions, warps and turns, the limb command codes.
 #include "game/player/player_accessors.h"
-#include "game/player/sc_grapple_probes.h"
+#include "game/statecontrol/sc_grapple_probes.h"
 
 #include <cmath>
 #include "anim/anim_component.h"

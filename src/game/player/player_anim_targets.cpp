@@ -14,7 +14,7 @@
 #include "core/math/scalar.h"
 #include "core/memory/allocator.h"
 #include "core/tracker/game_tracker.h"
-#include "game/player/markup_attach_helpers.h"
+#include "game/traversal/markup_attach_helpers.h"
 #include "game/player/markup_attach_state.h"
 #include "game/player/player_manager.h"
 #include "game/player/state_control.h"

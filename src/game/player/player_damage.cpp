@@ -11,7 +11,7 @@
 #include "data/objects/object_tracker.h"
 #include "game/combat/health_component.h"
 #include "game/player/player_damage.h"
-#include "game/player/grapple_rope.h"
+#include "game/gear/grapple_rope.h"
 #include "physics/body.h"
 #include "game/player/player_manager.h"
 #include "game/player/player_object_check.h"

@@ -7,7 +7,7 @@
 #include "anim/anim_processor.h"
 #include "core/math/quat.h"
 #include "core/math/scalar.h"
-#include "game/player/markup_attach_entry.h"
+#include "game/traversal/markup_attach_entry.h"
 #include "game/player/player_anim_targets.h"
 #include "game/player/player_components.h"
 #include "game/player/player_manager.h"

@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "core/math/vector.h"
-#include "game/player/edge_probe.h"
+#include "game/traversal/edge_probe.h"
 
 class Player;
 struct Instance;

@@ -15,7 +15,7 @@
 #include "core/math/matrix.h"
 #include "core/math/quat.h"
 #include "core/tracker/game_tracker.h"
-#include "game/player/markup_geometry.h"
+#include "game/traversal/markup_geometry.h"
 #include "game/player/move_stick_filter.h"
 #include "game/player/player_frame_steps.h"
 #include "game/player/player_manager.h"

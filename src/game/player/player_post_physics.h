@@ -3,7 +3,7 @@
 #pragma once
 #include <cstdint>
 
-#include "game/player/edge_probe.h"
+#include "game/traversal/edge_probe.h"
 
 struct Instance;
 struct NetworkController;

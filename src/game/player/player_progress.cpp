@@ -12,7 +12,7 @@
 #include "game/player/player_manager.h"
 #include "game/player/player_score.h"
 #include "net/network_manager.h"
-#include "game/player/progression_commit.h"
+#include "game/progress/progression_commit.h"
 
 namespace {
 PlayerProgressData s_progress[PlayerManager::kMaxPlayers];

@@ -3,7 +3,7 @@
 #include "camera/camera_manager.h"
 #include "camera/camera_view.h"
 #include "game/combat/health_component.h"
-#include "game/player/grapple_rope_draw.h"
+#include "game/gear/grapple_rope_draw.h"
 #include "game/player/inventory.h"
 #include "game/player/player_manager.h"
 #include "game/player/player_setup.h"

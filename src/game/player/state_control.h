@@ -20,11 +20,11 @@
 #include "game/player/move_stick_filter.h"
 #include "game/player/pelvis_controller.h"
 #include "game/player/player_events.h"
-#include "game/player/sc_shared_routines.h"
-#include "game/player/markup_traversal.h"
-#include "game/player/beam_balance.h"
+#include "game/statecontrol/sc_shared_routines.h"
+#include "game/traversal/markup_traversal.h"
+#include "game/traversal/beam_balance.h"
 #include "game/player/turn_blend.h"
-#include "game/player/sc_vault_squeeze.h"
+#include "game/statecontrol/sc_vault_squeeze.h"
 
 struct Instance;
 struct NetworkController;

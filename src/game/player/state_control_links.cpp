@@ -7,7 +7,7 @@
 
 #include "anim/anim_component.h"
 #include "core/debug/debug_channels.h"
-#include "game/player/sc_support_routines.h"
+#include "game/statecontrol/sc_support_routines.h"
 #include "game/player/state_control.h"
 #include "instance/instance.h"
 

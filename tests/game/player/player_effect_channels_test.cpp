@@ -10,7 +10,7 @@
 #include "core/tracker/game_tracker.h"
 #include "game/player/player_components.h"
 #include "game/player/player_events.h"
-#include "game/player/sc_shared_routines.h"
+#include "game/statecontrol/sc_shared_routines.h"
 #include "game/player/time_scales.h"
 #include "instance/instance_pool.h"
 #include "render/layer/fx_instance.h"

@@ -10,7 +10,7 @@
 #include "core/tracker/game_flow_state.h"
 #include "data/save/save_buffer.h"
 #include "game/combat/health_component.h"
-#include "game/player/grapple_rope.h"
+#include "game/gear/grapple_rope.h"
 #include "game/player/inventory.h"
 #include "game/player/item_record.h"
 #include "game/player/player_anim_events.h"

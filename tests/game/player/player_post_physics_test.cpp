@@ -17,7 +17,7 @@
 #include "game/player/player_movement.h"
 #include "game/player/player_frame_steps.h"
 #include "game/player/player_post_physics.h"
-#include "game/player/sc_grapple_probes.h"
+#include "game/statecontrol/sc_grapple_probes.h"
 #include "objects/weapon_record.h"
 #include "game/player/item_record.h"
 #include "instance/instance_matrices.h"

@@ -17,7 +17,7 @@
 #include "core/tracker/game_tracker.h"
 #include "game/player/player_manager.h"
 #include "game/player/sc_test_data.h"
-#include "game/player/sc_combat_conditions.h"
+#include "game/statecontrol/sc_combat_conditions.h"
 #include "game/player/state_control_packet.h"
 #include "instance/instance.h"
 #include "datagen/animation_writer.h"

@@ -9,7 +9,7 @@
 #include "core/tracker/game_tracker.h"
 #include "game/player/inventory.h"
 #include "game/player/item_record.h"
-#include "game/player/markup_geometry.h"
+#include "game/traversal/markup_geometry.h"
 #include "game/player/player_accessors.h"
 #include "game/player/player_manager.h"
 #include "game/player/player_point_lists.h"
