@@ -137,6 +137,10 @@
 #include "game/player/player_input.h"
 #include "game/player/player_render_view.h"
 #include "game/player/player_setup.h"
+#include "game/gear/grapple_gear.h"
+#include "game/gear/grapple_rope_draw.h"
+#include "game/statecontrol/sc_packet_handlers.h"
+#include "game/traversal/markup_attach_entry.h"
 #include "script/script_input.h"
 #include "objects/water_volume.h"
 #include "render/layer/emitter_samples.h"
@@ -491,6 +495,11 @@ void GameInitServices::InitGameClock() {
     PHYSOBJ_InstallClassSetup();
     // Players run their state control; their object data is checked on load.
     PLAYER_InstallClassHandlers();
+    // Their states, markup attach and grapple gear answer the partner's
+    // co-op packets.
+    SC_InstallPacketHandlers();
+    PLAYER_InstallAttachPackets();
+    GrappleGear::InstallPacketHandlers();
     // Their navigation obstacles go to the navigation adapter.
     NAV_InstallObstacleHooks();
     // Objects that can burn are listed for what looks for them nearby.
@@ -552,6 +561,8 @@ bool GameInitServices::InitInput() {
     PLAYER_InstallInputHooks();
     // The render layer's views reach the players and their cameras.
     PLAYER_InstallRenderViewHooks();
+    // Its rope step draws the players' grapple ropes.
+    PLAYER_InstallRopeDrawSource();
     INPUT_SetLocalTextSource([](int32_t id) { return GetLocalStr(id); });
     // Read by each pad as discovery makes it.
     INPUT_SetForceFeedbackDisabled(GetRegistrySettings().DisableForceFeedback != 0);

@@ -472,3 +472,12 @@ void GRAPPLE_DetachRope(GrappleRope* rope) {
     rope->anchor.Set(nullptr);
     rope->target.Set(nullptr);
 }
+
+bool GrappleDevice::RopeFallLimit(float* userBodyHeight, float* maxLength) const {
+    if (rope == nullptr || rope->userBody == nullptr || !(rope->maxLength > 0.0f)) return false;
+    *userBodyHeight = rope->userBody->position.z;
+    *maxLength = rope->maxLength;
+    return true;
+}
+
+int32_t GrappleDevice::RopeAnchorKind() const { return rope != nullptr ? rope->anchorKind : -1; }

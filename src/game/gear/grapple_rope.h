@@ -11,6 +11,7 @@
 #include "data/stream/level_record.h"
 #include "game/gear/aim_pose_model.h"
 #include "game/gear/grapple_gear.h"
+#include "game/player/player_grapple.h"
 #include "instance/instance_handle.h"
 
 class Body;
@@ -239,7 +240,7 @@ inline constexpr uint32_t kGrappleRopeFlagRappelling = 0x4;
 // The grapple item's own record (the gear record's grapple assist): its
 // state word (7 once the rope let go), its rope, its flags (kGrappleDevice...)
 // and the word a pending shot or recall keeps (0: none).
-struct GrappleDevice {
+struct GrappleDevice final : IPlayerGrapple {
     uint32_t state = 0;
     GrappleRope* rope = nullptr;
     uint32_t flags = 0;
@@ -256,6 +257,9 @@ struct GrappleDevice {
     // the object data; the models and their features are the device's).
     AimPoseModelSet aimPoseSet;
     void* aimPoseBlock = nullptr;
+
+    bool RopeFallLimit(float* userBodyHeight, float* maxLength) const override;
+    int32_t RopeAnchorKind() const override;
 };
 // The device may be used (ready), it was detached from what it held, and
 // the two busy bits that keep it from answering for its rope.

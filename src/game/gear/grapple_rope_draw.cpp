@@ -120,3 +120,5 @@ bool PLAYER_GetRopeDrawInput(const Player* player, RopeDrawInput& out) {
     out.lastEndPoint = &rope->ribbonEndPoint;
     return true;
 }
+
+void PLAYER_InstallRopeDrawSource() { RENDER_SetRopeSource(&PLAYER_GetRopeDrawInput); }

@@ -9,3 +9,6 @@ class Player;
 
 // Fills `out` for the player's rope; false when the player holds none.
 bool PLAYER_GetRopeDrawInput(const Player* player, RopeDrawInput& out);
+// Hands the render layer's rope step the source above: installed once at game
+// initialisation, beside the render views' player hooks.
+void PLAYER_InstallRopeDrawSource();

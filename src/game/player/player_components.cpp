@@ -5,7 +5,6 @@
 #include "ai/sense.h"
 #include "game/player/player_manager.h"
 #include "game/player/player_object_data.h"
-#include "game/statecontrol/sc_shared_routines.h"
 #include "instance/instance.h"
 #include "instance/instance_message.h"
 

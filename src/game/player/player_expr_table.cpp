@@ -7,7 +7,7 @@
 #include "anim/anim_component.h"
 #include "core/math/random.h"
 #include "core/math/vector.h"
-#include "game/gear/grapple_rope.h"
+#include "game/player/player_grapple.h"
 #include "game/traversal/markup_attach_helpers.h"
 #include "game/player/move_stick_filter.h"
 #include "game/player/player_manager.h"
@@ -257,8 +257,7 @@ bool CanContinueAlongMarkup(const Player& p, ExprEvaluator&) { return Anim_CanCo
 bool MarkupQuery82(const Player& p, ExprEvaluator&) { return Anim_MarkupQuery82(&p); }
 // 69: the grapple in hand holds on to an anchor of kind 1.
 bool HoldsGrappleKind1(const Player& p, ExprEvaluator&) {
-    const auto* device = static_cast<const GrappleDevice*>(p.m_grapple);
-    return device != nullptr && device->rope != nullptr && device->rope->anchorKind == 1;
+    return p.m_grapple != nullptr && p.m_grapple->RopeAnchorKind() == 1;
 }
 // 66: the evaluator's result record is its processor's program result (set
 // once the program started a play); 68: its owner's record is the

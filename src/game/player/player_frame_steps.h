@@ -33,6 +33,14 @@ void PLAYER_CheckEngagedTargetProperties(Player* player);
 void PLAYER_UpdateOccludedMarker(Player* player);
 void PLAYER_UpdateGlobalBlock(float frameMultiplier, Instance* instance);
 void PLAYER_PickInteractionMarkup(Player* player);
+// How far a full stick reaches in the rope states' stick vector: a quarter
+// metre, the hang blend's full scale.
+inline constexpr float kRopeStickReach = 79.0125f;
+// The rope states' input step, run each frame the player reads its stick:
+// the stick vector in world axes is the move stick's filtered magnitude
+// times kRopeStickReach along the stick's world heading; zero at rest or
+// without a stick filter.
+void PLAYER_UpdateRopeStick(Player* player);
 // The event chain: each answers the event to go on with, null when used up.
 const PlayerEvent* PLAYER_PreHandleEvent(Player* player, const PlayerEvent* event);
 const PlayerEvent* PLAYER_HandleStateControlEvent(Player* player, const PlayerEvent* event);

@@ -53,6 +53,7 @@ class VQMarkupManager;
 struct NetworkController;
 class CameraManager;
 class Inventory;
+class IPlayerGrapple;
 class InputController;
 class PlayerPointLists;
 class PlayerStateControl;
@@ -793,7 +794,7 @@ public:
     MarkupItem* storedMarkup = nullptr;   // the one the movement keeps
     int32_t m_interaction = 0;
     int32_t hangFlag = 0;
-    void* m_grapple = nullptr;
+    IPlayerGrapple* m_grapple = nullptr;   // the gear's device while the player holds a grapple
     void* m_limbLockData = nullptr;   // the PlayerLimbData record (player_limb_locks.h)
     // The name of the player's link effect ("linked move" once an instance
     // standing for the player follows its parent); null: none.

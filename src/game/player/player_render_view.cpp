@@ -3,7 +3,6 @@
 #include "camera/camera_manager.h"
 #include "camera/camera_view.h"
 #include "game/combat/health_component.h"
-#include "game/gear/grapple_rope_draw.h"
 #include "game/player/inventory.h"
 #include "game/player/player_manager.h"
 #include "game/player/player_setup.h"
@@ -84,5 +83,4 @@ void PLAYER_InstallRenderViewHooks() {
         return player->m_inventory != nullptr ? player->m_inventory->PoolFraction() : 0.0f;
     };
     RENDER_SetViewHooks(hooks);
-    RENDER_SetRopeSource(&PLAYER_GetRopeDrawInput);
 }

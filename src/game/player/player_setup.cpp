@@ -1,5 +1,3 @@
-#include "game/gear/grapple_gear.h"
-#include "game/traversal/markup_attach_entry.h"
 #include "game/player/player_setup.h"
 
 #include "game/player/player_accessors.h"
@@ -29,7 +27,6 @@
 #include "game/player/player_point_lists.h"
 #include "game/player/player_object_check.h"
 #include "game/player/player_query.h"
-#include "game/statecontrol/sc_shared_routines.h"
 #include "game/player/state_control.h"
 #include "input/input_controller.h"
 #include "input/player_devices.h"
@@ -46,10 +43,6 @@
 #include "sound/sound_system.h"
 #include "game/player/player_movement.h"
 #include "game/player/player_post_physics.h"
-#include "game/statecontrol/sc_death_revive.h"
-#include "game/statecontrol/sc_in_air.h"
-#include "game/statecontrol/sc_push_pull.h"
-#include "net/jump_packets.h"
 #include "net/packets.h"
 
 namespace {
@@ -492,12 +485,7 @@ void PLAYER_InstallClassHandlers() {
     COLLISION_SetInteractionObjectLookup(&PLAYER_InteractionObject);
     SC_SetStateHook(&TraceStateChange);
     PLAYER_InstallAnimTargetRoutine();
-    JumpPacketMid::s_receiveHandler = &PLAYER_ApplyJumpPacketMid;
-    PLAYER_InstallAttachPackets();
-    LimboPacket::s_receiveHandler = &PLAYER_ReceiveLimbo;
-    PLAYER_InstallObjectAttachPacket();
     RevivalPacket::s_receiveHandler = &PLAYER_ReceiveRevival;
-    GrappleGear::InstallPacketHandlers();
 }
 
 void PLAYER_DescribeStateControl(char* states, size_t size, int32_t* changes) {

@@ -13,6 +13,7 @@
 #include "game/player/move_stick_filter.h"
 #include "game/player/player_manager.h"
 #include "game/player/player_object_check.h"
+#include "game/player/player_frame_steps.h"
 #include "game/player/player_post_physics.h"
 #include "game/statecontrol/sc_grapple_animation.h"
 #include "game/statecontrol/sc_grapple_common.h"
@@ -397,16 +398,3 @@ void PSCAF_Rope_Recall(Agent* agent) {
     if (record != nullptr) ITEM_PostAnimRequest(r.hold.item, false, r.instance, record->holsterAnim);
 }
 
-void PLAYER_UpdateRopeStick(Player* player) {
-    if (player == nullptr) return;
-    const MoveStickFilter* filter = player->MoveInput();
-    const float magnitude = filter != nullptr && std::isfinite(filter->magnitude) ? filter->magnitude : 0.0f;
-    if (!(magnitude > 0.0f)) {
-        player->m_ropeStick = Vector4();
-        return;
-    }
-    Vector3 direction;
-    qel::Vector3FromHeading(direction, filter->stickWorldHeading);
-    const float length = std::min(magnitude, 1.0f) * kRopeStickReach;
-    player->m_ropeStick = Vector4(direction.x * length, direction.y * length, 0.0f, 0.0f);
-}

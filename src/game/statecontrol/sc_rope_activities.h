@@ -57,15 +57,6 @@ void PSCAF_Rope_Turn(Agent* agent);
 // animation (message 388 out, the item record's holster byte).
 void PSCAF_Rope_Recall(Agent* agent);
 
-// How far a full stick reaches in the rope states' stick vector: a quarter
-// metre, the hang blend's full scale.
-inline constexpr float kRopeStickReach = 79.0125f;
-// The rope states' input step, run each frame the player reads its stick:
-// the stick vector in world axes is the move stick's filtered magnitude
-// times kRopeStickReach along the stick's world heading; zero at rest or
-// without a stick filter.
-void PLAYER_UpdateRopeStick(Player* player);
-
 // The player whose partner-anchor byte the rope's anchor stands for: none
 // unless the anchor is a player instance; the anchor's player when it is
 // another instance; the player at the rope's user end when it is `player`.

@@ -12,6 +12,7 @@
 #include "game/player/player_heading.h"
 #include "game/player/player_manager.h"
 #include "game/player/player_setup.h"
+#include "game/player/player_frame_steps.h"
 #include "game/statecontrol/sc_rope_activities.h"
 #include "game/player/state_control.h"
 #include "input/input_action_map.h"
