@@ -29,7 +29,7 @@
 #include "data/save/save_buffer.h"
 #include "data/save/save_game.h"
 #include "game/player/player_manager.h"
-#include "game/progress/score_popups.h"
+#include "game/player/score_popups.h"
 #include "data/stream/moving_terrain.h"
 #include "data/stream/stream_groups.h"
 #include "data/stream/level_record.h"

@@ -74,7 +74,7 @@
 #include "frame/join_in_progress.h"
 #include "frame/level_load_net.h"
 #include "frame/pause.h"
-#include "game/progress/score_packets.h"
+#include "game/player/score_packets.h"
 #include "platform/window/window_system.h"
 #include "render/backend/pc_device_manager.h"
 #include "render/backend/pc_render_device.h"

@@ -6,7 +6,7 @@
 
 #include "core/math/vector.h"
 #include "game/gear/grapple_rope.h"
-#include "game/traversal/markup_segment_helpers.h"
+#include "instance/markup_segment_helpers.h"
 #include "game/player/player_manager.h"
 #include "game/player/player_object_check.h"
 #include "game/player/player_object_data.h"

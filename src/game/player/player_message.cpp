@@ -28,7 +28,7 @@
 #include "game/player/player_object_check.h"
 #include "game/player/player_object_data.h"
 #include "game/player/player_progress.h"
-#include "game/progress/score_packets.h"
+#include "game/player/score_packets.h"
 #include "instance/instance.h"
 #include "instance/instance_attach.h"
 #include "instance/instance_events.h"

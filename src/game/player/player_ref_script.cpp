@@ -1,6 +1,6 @@
 #include "game/player/player_ref_script.h"
 
-#include "game/progress/score_packets.h"
+#include "game/player/score_packets.h"
 #include "instance/instance.h"
 #include "instance/instance_values.h"
 #include "script/native_args.h"

@@ -3,7 +3,7 @@
 #include "data/stream/script_unit_manager.h"
 #include "game/player/player_manager.h"
 #include "game/player/player_object_data.h"
-#include "game/progress/score_popups.h"
+#include "game/player/score_popups.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "core/tracker/game_tracker.h"
 #include "anim/limb_lock_controller.h"
 #include "game/traversal/ladder_limb_target.h"
-#include "game/traversal/markup_segment_helpers.h"
+#include "instance/markup_segment_helpers.h"
 #include "game/traversal/markup_follow.h"
 #include "game/traversal/markup_geometry.h"
 #include "game/player/player_manager.h"

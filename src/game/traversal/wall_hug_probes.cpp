@@ -5,7 +5,7 @@
 
 #include "game/traversal/markup_attach_helpers.h"
 #include "game/traversal/markup_geometry.h"
-#include "game/traversal/markup_segment_helpers.h"
+#include "instance/markup_segment_helpers.h"
 #include "game/player/player_manager.h"
 #include "game/player/player_object_check.h"
 #include "game/player/player_object_data.h"

@@ -13,7 +13,7 @@
 #include "game/player/player_manager.h"
 #include "game/player/player_object_data.h"
 #include "game/player/player_score.h"
-#include "game/progress/score_popups.h"
+#include "game/player/score_popups.h"
 #include "render/layer/render_view.h"
 #include "ui/widgets/screen_text.h"
 #include "sc_test_data.h"

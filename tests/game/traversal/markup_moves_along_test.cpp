@@ -17,7 +17,7 @@
 #include "anim/limb_lock_controller.h"
 #include "game/traversal/jump_validators.h"
 #include "game/traversal/ladder_limb_target.h"
-#include "game/traversal/markup_segment_helpers.h"
+#include "instance/markup_segment_helpers.h"
 #include "game/traversal/markup_traversal.h"
 #include "game/player/player_object_check.h"
 #include "game/statecontrol/sc_condition_services.h"

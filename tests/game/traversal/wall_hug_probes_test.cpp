@@ -13,7 +13,7 @@
 #include "data/objects/object_definition.h"
 #include "data/objects/object_tracker.h"
 #include "game/traversal/markup_attach_helpers.h"
-#include "game/traversal/markup_segment_helpers.h"
+#include "instance/markup_segment_helpers.h"
 #include "game/player/player_object_check.h"
 #include "game/statecontrol/sc_condition_services.h"
 #include "instance/markup_manager.h"

@@ -1,4 +1,4 @@
-#include "game/progress/score_popups.h"
+#include "game/player/score_popups.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "game/traversal/markup_segment_helpers.h"
+#include "instance/markup_segment_helpers.h"
 
 #include <cmath>
 

@@ -11,7 +11,7 @@
 #include "game/player/player_manager.h"
 #include "game/player/player_object_check.h"
 #include "game/player/player_object_data.h"
-#include "game/progress/score_packets.h"
+#include "game/player/score_packets.h"
 #include "instance/anchor.h"
 #include "instance/instance.h"
 #include "net/level_sync_packets.h"

@@ -1,4 +1,4 @@
-#include "game/progress/score_packets.h"
+#include "game/player/score_packets.h"
 
 #include <cmath>
 #include <memory>
