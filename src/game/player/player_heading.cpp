@@ -14,6 +14,7 @@
 #include "game/player/player_setup.h"
 #include "game/player/player_targeting.h"
 #include "game/player/state_control.h"
+#include "game/statecontrol/sc_activities.h"
 #include "instance/instance.h"
 
 float g_playerTurnAnimMaxRate = 0.5f;

@@ -1,6 +1,7 @@
 // The player's container of its two agents.
 #include "game/player/player_object_check.h"
 #include "game/player/state_control.h"
+#include "game/statecontrol/sc_activities.h"
 
 PlayerStateControl::PlayerStateControl(Instance* owner) { Build(owner, PLAYER_GetObjectData(owner)); }
 

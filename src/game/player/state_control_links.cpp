@@ -9,6 +9,8 @@
 #include "core/debug/debug_channels.h"
 #include "game/statecontrol/sc_support_routines.h"
 #include "game/player/state_control.h"
+#include "game/statecontrol/sc_generic_conditions.h"
+#include "game/statecontrol/sc_properties_generic.h"
 #include "instance/instance.h"
 
 uint16_t g_scPropertyGeneration = 0;

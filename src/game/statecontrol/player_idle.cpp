@@ -10,6 +10,7 @@
 #include "core/tracker/game_tracker.h"
 #include "game/player/player_manager.h"
 #include "game/player/state_control.h"
+#include "game/statecontrol/sc_activities.h"
 #include "instance/instance.h"
 #include "instance/instance_query.h"
 

@@ -30,6 +30,8 @@
 #include "game/statecontrol/sc_grapple_animation.h"
 #include "game/statecontrol/sc_rope_activities.h"
 #include "game/player/state_control.h"
+#include "game/statecontrol/sc_activities.h"
+#include "game/statecontrol/sc_generic_conditions.h"
 #include "input/input_action_map.h"
 #include "input/input_controller.h"
 #include "instance/instance.h"

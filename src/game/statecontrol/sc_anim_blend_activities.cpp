@@ -11,6 +11,7 @@
 #include "game/player/player_object_data.h"
 #include "game/player/sc_activity_reads.h"
 #include "game/player/state_control.h"
+#include "game/statecontrol/sc_activities.h"
 #include "instance/instance.h"
 #include "instance/instance_pool.h"
 #include "objects/carryable_object.h"

@@ -23,6 +23,7 @@
 #include "game/statecontrol/sc_grapple_probes.h"
 #include "game/statecontrol/sc_in_air.h"
 #include "game/player/state_control.h"
+#include "game/statecontrol/sc_activities.h"
 #include "instance/instance.h"
 #include "objects/gear_item.h"
 #include "physics/physics_proxy.h"

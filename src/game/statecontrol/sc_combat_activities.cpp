@@ -20,6 +20,7 @@
 #include "game/statecontrol/sc_combat_targeting.h"
 #include "game/statecontrol/sc_death_revive.h"
 #include "game/player/state_control.h"
+#include "game/statecontrol/sc_activities.h"
 #include "instance/instance.h"
 #include "instance/instance_message.h"
 #include "instance/instance_process.h"

@@ -20,6 +20,8 @@
 #include "game/statecontrol/sc_condition_services.h"
 #include "game/statecontrol/sc_engagement_conditions.h"
 #include "game/player/state_control.h"
+#include "game/statecontrol/sc_activities.h"
+#include "game/statecontrol/sc_generic_conditions.h"
 #include "instance/instance.h"
 #include "instance/markup_item.h"
 #include "objects/family_queries.h"

@@ -21,6 +21,7 @@
 #include "game/player/player_targeting.h"
 #include "game/statecontrol/sc_combat_activities.h"
 #include "game/player/state_control.h"
+#include "game/statecontrol/sc_activities.h"
 #include "input/input_action_map.h"
 #include "input/input_controller.h"
 #include "instance/instance.h"

@@ -26,6 +26,8 @@
 #include "game/player/player_targeting.h"
 #include "game/statecontrol/sc_status_conditions.h"
 #include "game/player/state_control.h"
+#include "game/statecontrol/sc_activities.h"
+#include "game/statecontrol/sc_generic_conditions.h"
 #include "input/input_action_map.h"
 #include "input/input_controller.h"
 #include "data/objects/object_loaded.h"

@@ -6,6 +6,7 @@
 #include "anim/anim_component.h"
 #include "game/statecontrol/sc_status_conditions.h"
 #include "game/player/state_control.h"
+#include "game/statecontrol/sc_generic_conditions.h"
 #include "instance/instance.h"
 
 bool SCCondFunction_BlendParameter(Agent* agent, ConditionScratch*, const SCCondition* item) {

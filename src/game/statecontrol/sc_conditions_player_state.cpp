@@ -13,6 +13,7 @@
 #include "game/statecontrol/sc_condition_services.h"
 #include "game/statecontrol/sc_status_conditions.h"
 #include "game/player/state_control.h"
+#include "game/statecontrol/sc_generic_conditions.h"
 #include "instance/instance.h"
 #include "instance/instance_message.h"
 

@@ -11,6 +11,7 @@
 #include "game/player/player_targeting.h"
 #include "game/statecontrol/sc_status_conditions.h"
 #include "game/player/state_control.h"
+#include "game/statecontrol/sc_generic_conditions.h"
 #include "instance/instance.h"
 
 namespace {

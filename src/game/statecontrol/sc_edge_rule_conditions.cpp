@@ -10,6 +10,7 @@
 #include "game/player/player_targeting.h"
 #include "game/statecontrol/sc_support_routines.h"
 #include "game/player/state_control.h"
+#include "game/statecontrol/sc_generic_conditions.h"
 #include "instance/instance.h"
 #include "instance/instance_message.h"
 #include "instance/markup_item.h"

@@ -20,6 +20,7 @@
 #include "game/statecontrol/sc_push_pull.h"
 #include "game/statecontrol/sc_push_pull_shared.h"
 #include "game/player/state_control.h"
+#include "game/statecontrol/sc_generic_conditions.h"
 #include "instance/instance.h"
 #include "instance/instance_message.h"
 #include "instance/instance_process.h"

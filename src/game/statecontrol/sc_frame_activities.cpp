@@ -34,6 +34,7 @@
 #include "objects/object_state.h"
 #include "objects/water_volume.h"
 #include "physics/multibody_system.h"
+#include "game/statecontrol/sc_activities.h"
 
 namespace {
 

@@ -9,6 +9,7 @@
 #include "core/math/matrix.h"
 #include "game/statecontrol/sc_status_conditions.h"
 #include "game/player/state_control.h"
+#include "game/statecontrol/sc_generic_conditions.h"
 #include "instance/instance.h"
 #include "instance/instance_message.h"
 #include "instance/markup_item.h"

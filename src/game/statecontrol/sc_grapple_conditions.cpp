@@ -13,6 +13,7 @@
 #include "game/statecontrol/sc_grapple_common.h"
 #include "game/statecontrol/sc_support_routines.h"
 #include "game/player/state_control.h"
+#include "game/statecontrol/sc_generic_conditions.h"
 #include "instance/instance.h"
 #include "instance/markup_item.h"
 #include "objects/grapple_item.h"

@@ -11,6 +11,7 @@
 #include "game/statecontrol/sc_grapple_conditions.h"
 #include "game/statecontrol/sc_status_conditions.h"
 #include "game/player/state_control.h"
+#include "game/statecontrol/sc_generic_conditions.h"
 #include "instance/instance.h"
 #include "physics/body.h"
 #include "physics/collision_ray.h"

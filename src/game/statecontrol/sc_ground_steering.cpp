@@ -18,6 +18,8 @@
 #include "game/player/player_object_check.h"
 #include "game/player/sc_activity_reads.h"
 #include "game/player/state_control.h"
+#include "game/statecontrol/sc_activities.h"
+#include "game/statecontrol/sc_generic_conditions.h"
 #include "instance/instance.h"
 #include "instance/markup_item.h"
 

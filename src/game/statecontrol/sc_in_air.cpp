@@ -25,6 +25,7 @@
 #include "game/player/player_setup.h"
 #include "game/statecontrol/sc_shared_routines.h"
 #include "game/player/state_control.h"
+#include "game/statecontrol/sc_activities.h"
 #include "input/input_action_map.h"
 #include "input/input_controller.h"
 #include "instance/instance.h"

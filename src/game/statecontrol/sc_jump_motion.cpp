@@ -19,6 +19,7 @@
 #include "game/statecontrol/sc_condition_services.h"
 #include "game/statecontrol/sc_in_air.h"
 #include "game/player/state_control.h"
+#include "game/statecontrol/sc_activities.h"
 #include "instance/instance.h"
 #include "instance/markup_item.h"
 

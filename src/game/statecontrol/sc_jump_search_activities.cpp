@@ -10,6 +10,7 @@
 #include "game/player/player_manager.h"
 #include "game/player/sc_activity_reads.h"
 #include "game/player/state_control.h"
+#include "game/statecontrol/sc_activities.h"
 #include "instance/instance.h"
 
 namespace {

@@ -29,6 +29,7 @@
 #include "game/statecontrol/sc_in_air.h"
 #include "game/statecontrol/sc_shared_routines.h"
 #include "game/player/state_control.h"
+#include "game/statecontrol/sc_activities.h"
 #include "instance/instance.h"
 #include "instance/markup_item.h"
 #include "instance/instance_kill.h"

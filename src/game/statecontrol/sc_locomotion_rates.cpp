@@ -8,6 +8,8 @@
 #include "game/player/player_manager.h"
 #include "game/player/sc_activity_reads.h"
 #include "game/player/state_control.h"
+#include "game/statecontrol/sc_activities.h"
+#include "game/statecontrol/sc_properties_generic.h"
 
 namespace {
 

@@ -21,6 +21,7 @@
 #include "instance/instance_message.h"
 #include "instance/markup_item.h"
 #include "instance/player_tuning.h"
+#include "game/statecontrol/sc_generic_conditions.h"
 
 using qel::Vector3;
 

@@ -9,6 +9,7 @@
 #include "game/player/player_manager.h"
 #include "game/statecontrol/sc_ride_actions.h"
 #include "game/player/state_control.h"
+#include "game/statecontrol/sc_activities.h"
 #include "instance/instance.h"
 #include "instance/instance_message.h"
 #include "instance/instance_pool.h"

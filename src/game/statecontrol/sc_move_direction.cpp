@@ -11,6 +11,7 @@
 #include "core/math/vector.h"
 #include "game/player/player_manager.h"
 #include "game/player/state_control.h"
+#include "game/statecontrol/sc_generic_conditions.h"
 #include "instance/instance.h"
 #include "instance/instance_message.h"
 

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "game/player/state_control.h"
+#include "game/statecontrol/sc_activities.h"
 #include "instance/instance.h"
 
 void Move_SetPushBack(Agent* agent) {

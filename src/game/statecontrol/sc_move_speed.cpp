@@ -18,6 +18,8 @@
 #include "game/player/player_movement.h"
 #include "game/player/sc_activity_reads.h"
 #include "game/player/state_control.h"
+#include "game/statecontrol/sc_activities.h"
+#include "game/statecontrol/sc_properties_generic.h"
 #include "instance/instance.h"
 #include "objects/water_volume.h"
 

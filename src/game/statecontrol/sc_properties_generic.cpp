@@ -4,6 +4,7 @@
 
 #include "anim/anim_component.h"
 #include "game/player/state_control.h"
+#include "game/statecontrol/sc_properties_generic.h"
 #include "instance/instance.h"
 #include "physics/physics_proxy.h"
 

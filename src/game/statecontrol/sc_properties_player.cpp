@@ -12,6 +12,8 @@
 #include "game/statecontrol/sc_condition_services.h"
 #include "game/statecontrol/sc_properties.h"
 #include "game/player/state_control.h"
+#include "game/statecontrol/sc_activities.h"
+#include "game/statecontrol/sc_generic_conditions.h"
 #include "instance/instance.h"
 
 namespace {

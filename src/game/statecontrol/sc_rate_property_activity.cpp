@@ -3,6 +3,7 @@
 
 #include "anim/anim_component.h"
 #include "game/player/state_control.h"
+#include "game/statecontrol/sc_activities.h"
 
 namespace {
 constexpr int32_t kPropertyRate = 26;

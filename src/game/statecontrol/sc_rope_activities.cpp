@@ -19,6 +19,7 @@
 #include "game/statecontrol/sc_grapple_common.h"
 #include "game/statecontrol/sc_grapple_probes.h"
 #include "game/player/state_control.h"
+#include "game/statecontrol/sc_activities.h"
 #include "instance/instance.h"
 #include "instance/instance_message.h"
 #include "net/network_manager.h"

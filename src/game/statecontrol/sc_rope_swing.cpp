@@ -17,6 +17,7 @@
 #include "game/statecontrol/sc_grapple_common.h"
 #include "game/statecontrol/sc_grapple_probes.h"
 #include "game/player/state_control.h"
+#include "game/statecontrol/sc_activities.h"
 #include "instance/instance.h"
 #include "net/network_manager.h"
 #include "net/packets.h"

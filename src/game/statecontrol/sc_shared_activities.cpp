@@ -11,6 +11,7 @@
 #include "game/player/move_stick_filter.h"
 #include "game/player/player_manager.h"
 #include "game/player/state_control.h"
+#include "game/statecontrol/sc_activities.h"
 #include "instance/instance.h"
 #include "instance/instance_message.h"
 #include "instance/instance_pool.h"

@@ -23,6 +23,7 @@
 #include "game/player/player_support.h"
 #include "game/statecontrol/sc_ride_actions.h"
 #include "game/player/state_control.h"
+#include "game/statecontrol/sc_activities.h"
 #include "instance/instance.h"
 #include "instance/instance_attach.h"
 #include "instance/instance_birth.h"

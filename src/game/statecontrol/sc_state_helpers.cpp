@@ -8,6 +8,7 @@
 #include "game/player/player_manager.h"
 #include "game/player/player_object_data.h"
 #include "game/player/state_control.h"
+#include "game/statecontrol/sc_activities.h"
 #include "instance/instance.h"
 #include "instance/markup_item.h"
 

@@ -15,6 +15,8 @@
 #include "game/statecontrol/sc_support_routines.h"
 #include "game/statecontrol/sc_condition_services.h"
 #include "game/player/state_control.h"
+#include "game/statecontrol/sc_activities.h"
+#include "game/statecontrol/sc_generic_conditions.h"
 #include "input/input_controller.h"
 #include "input/input_device.h"
 #include "input/input_mode.h"

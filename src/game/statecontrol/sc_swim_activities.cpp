@@ -19,6 +19,7 @@
 #include "game/player/sc_activity_reads.h"
 #include "game/statecontrol/sc_water_breath.h"
 #include "game/player/state_control.h"
+#include "game/statecontrol/sc_activities.h"
 #include "instance/instance.h"
 #include "instance/instance_pool.h"
 #include "objects/gear_item.h"

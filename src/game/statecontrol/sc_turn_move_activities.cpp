@@ -19,6 +19,8 @@
 #include "game/statecontrol/sc_markup_slot_activities.h"
 #include "game/statecontrol/sc_ride_actions.h"
 #include "game/player/state_control.h"
+#include "game/statecontrol/sc_activities.h"
+#include "game/statecontrol/sc_generic_conditions.h"
 #include "instance/instance.h"
 #include "instance/markup_item.h"
 #include "net/packets.h"

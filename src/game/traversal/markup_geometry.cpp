@@ -9,6 +9,7 @@
 #include "instance/instance.h"
 #include "instance/player_tuning.h"
 #include "physics/collision_ray.h"
+#include "game/statecontrol/sc_activities.h"
 
 using qel::Vector3;
 

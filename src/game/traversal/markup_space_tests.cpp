@@ -11,6 +11,7 @@
 #include "game/player/player_object_check.h"
 #include "game/statecontrol/sc_condition_services.h"
 #include "game/player/state_control.h"
+#include "game/statecontrol/sc_activities.h"
 #include "instance/instance.h"
 #include "instance/markup_item.h"
 #include "instance/player_tuning.h"

@@ -11,6 +11,7 @@
 #include "game/player/player_object_data.h"
 #include "game/statecontrol/sc_condition_services.h"
 #include "game/player/state_control.h"
+#include "game/statecontrol/sc_generic_conditions.h"
 #include "instance/instance.h"
 #include "instance/markup_item.h"
 #include "instance/player_tuning.h"

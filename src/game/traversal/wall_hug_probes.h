@@ -8,6 +8,7 @@
 
 #include "core/math/matrix.h"
 #include "core/math/vector.h"
+#include "game/statecontrol/sc_generic_conditions.h"
 
 class Agent;
 struct CollisionRayRecord;

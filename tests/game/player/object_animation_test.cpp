@@ -14,6 +14,7 @@
 #include "objects/keyed_animations.h"
 #include "objects/uber_object.h"
 #include "player_activity_fixture.h"
+#include "game/statecontrol/sc_activities.h"
 
 namespace {
 

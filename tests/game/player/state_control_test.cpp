@@ -1,6 +1,7 @@
 // The state-control runtime: choosing and taking transitions, activity slots,
 // the property pass, requests, the manager and the typed readers.
 #include "game/player/state_control.h"
+#include "game/statecontrol/sc_activities.h"
 
 #include <gtest/gtest.h>
 

@@ -19,6 +19,7 @@
 #include "physics/physics_proxy.h"
 #include "game/gear/test_grapple_queries.h"
 #include "game/player/test_player_object.h"
+#include "game/statecontrol/sc_activities.h"
 
 namespace {
 

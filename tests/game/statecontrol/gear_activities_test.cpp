@@ -26,6 +26,7 @@
 #include "instance/instance_attach.h"
 #include "physics/physics_proxy.h"
 #include "game/player/player_activity_fixture.h"
+#include "game/statecontrol/sc_activities.h"
 
 namespace {
 

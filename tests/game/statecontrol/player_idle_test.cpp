@@ -11,6 +11,7 @@
 #include "game/player/player_object_check.h"
 #include "game/player/sc_test_data.h"
 #include "game/player/state_control.h"
+#include "game/statecontrol/sc_activities.h"
 #include "instance/instance.h"
 
 namespace {

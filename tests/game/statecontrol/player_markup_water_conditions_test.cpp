@@ -14,6 +14,7 @@
 #include "physics/multibody_system.h"
 #include "support/collision_mesh_fixture.h"
 #include "support/water_volume_fixture.h"
+#include "game/statecontrol/sc_generic_conditions.h"
 
 namespace {
 

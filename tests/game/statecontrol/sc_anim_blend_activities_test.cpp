@@ -9,6 +9,7 @@
 #include "game/player/player_object_data.h"
 #include "instance/markup_item.h"
 #include "game/player/player_activity_fixture.h"
+#include "game/statecontrol/sc_activities.h"
 
 namespace {
 

@@ -25,6 +25,7 @@
 #include "physics/joint.h"
 #include "physics/multibody_system.h"
 #include "game/player/player_activity_fixture.h"
+#include "game/statecontrol/sc_generic_conditions.h"
 
 using qel::Vector3;
 

@@ -12,6 +12,8 @@
 #include "data/objects/object_tracker.h"
 #include "game/player/player_manager.h"
 #include "game/player/state_control.h"
+#include "game/statecontrol/sc_activities.h"
+#include "game/statecontrol/sc_generic_conditions.h"
 #include "instance/instance.h"
 #include "instance/markup_item.h"
 

@@ -36,6 +36,7 @@
 #include "support/collision_mesh_fixture.h"
 #include "game/gear/test_grapple_queries.h"
 #include "game/player/test_player_object.h"
+#include "game/statecontrol/sc_activities.h"
 
 using qel::Vector3;
 

@@ -14,6 +14,7 @@
 #include "instance/instance.h"
 #include "instance/markup_item.h"
 #include "game/player/player_activity_fixture.h"
+#include "game/statecontrol/sc_activities.h"
 
 namespace {
 

@@ -23,6 +23,7 @@
 #include "net/network_manager.h"
 #include "game/player/player_activity_fixture.h"
 #include "game/player/sc_test_data.h"
+#include "game/statecontrol/sc_activities.h"
 
 using qel::Vector3;
 using qel::Vector4;

@@ -16,6 +16,7 @@
 #include "game/player/player_movement.h"
 #include "net/packets.h"
 #include "game/player/player_activity_fixture.h"
+#include "game/statecontrol/sc_activities.h"
 
 namespace {
 

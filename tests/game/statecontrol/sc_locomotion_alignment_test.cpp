@@ -18,6 +18,7 @@
 #include "instance/markup_item.h"
 #include "net/packets.h"
 #include "game/player/player_activity_fixture.h"
+#include "game/statecontrol/sc_activities.h"
 
 namespace {
 

@@ -10,6 +10,7 @@
 #include "anim/animation_data.h"
 #include "datagen/animation_writer.h"
 #include "game/player/player_activity_fixture.h"
+#include "game/statecontrol/sc_activities.h"
 
 namespace {
 

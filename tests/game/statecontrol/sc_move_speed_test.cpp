@@ -11,6 +11,7 @@
 #include "instance/instance.h"
 #include "objects/water_volume.h"
 #include "game/player/player_activity_fixture.h"
+#include "game/statecontrol/sc_activities.h"
 
 namespace {
 

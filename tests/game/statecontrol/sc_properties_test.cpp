@@ -27,6 +27,7 @@
 #include "game/statecontrol/sc_condition_services.h"
 #include "game/player/sc_agent_fixture.h"
 #include "game/player/state_control.h"
+#include "game/statecontrol/sc_properties_generic.h"
 #include "game/statecontrol/sc_body_activities.h"
 #include "instance/instance.h"
 #include "instance/markup_item.h"

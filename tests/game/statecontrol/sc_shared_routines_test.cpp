@@ -25,6 +25,7 @@
 #include "game/player/item_record.h"
 #include "game/player/player_support.h"
 #include "anim/anim_component.h"
+#include "game/statecontrol/sc_activities.h"
 
 namespace {
 

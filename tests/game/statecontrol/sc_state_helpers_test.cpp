@@ -12,6 +12,7 @@
 #include "game/player/sc_agent_fixture.h"
 #include "game/statecontrol/sc_shared_routines.h"
 #include "instance/markup_item.h"
+#include "game/statecontrol/sc_activities.h"
 
 namespace {
 

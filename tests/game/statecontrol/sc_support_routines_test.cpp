@@ -24,6 +24,7 @@
 #include "physics/multibody_system.h"
 #include "game/player/player_activity_fixture.h"
 #include "game/player/test_player_object.h"
+#include "game/statecontrol/sc_generic_conditions.h"
 
 namespace {
 

@@ -17,6 +17,7 @@
 #include "game/player/turn_blend.h"
 #include "instance/markup_item.h"
 #include "sound/sound_system.h"
+#include "game/statecontrol/sc_activities.h"
 
 namespace {
 

@@ -14,6 +14,7 @@
 #include "game/statecontrol/sc_body_activities.h"
 #include "game/player/sc_agent_fixture.h"
 #include "instance/markup_item.h"
+#include "game/statecontrol/sc_activities.h"
 
 namespace {
 

@@ -28,6 +28,7 @@
 #include "game/statecontrol/sc_condition_services.h"
 #include "game/statecontrol/sc_markup_conditions.h"
 #include "game/player/state_control.h"
+#include "game/statecontrol/sc_activities.h"
 #include "instance/anim_graph_holder.h"
 #include "instance/markup_manager.h"
 #include "game/traversal/jump_validators.h"
