@@ -139,7 +139,7 @@
 #include "game/player/player_setup.h"
 #include "game/gear/grapple_gear.h"
 #include "game/gear/grapple_rope_draw.h"
-#include "game/statecontrol/sc_packet_handlers.h"
+#include "game/statecontrol/sc_install.h"
 #include "game/traversal/markup_attach_entry.h"
 #include "script/script_input.h"
 #include "objects/water_volume.h"
@@ -493,7 +493,9 @@ void GameInitServices::InitGameClock() {
     GAME_InstallInstanceHooks();
     // Physical objects take their behaviour from their family.
     PHYSOBJ_InstallClassSetup();
-    // Players run their state control; their object data is checked on load.
+    // Players run their state control, whose tables and message handling the
+    // agents' runtime takes from here on; their object data is checked on load.
+    SC_InstallRuntimeHooks();
     PLAYER_InstallClassHandlers();
     // Their states, markup attach and grapple gear answer the partner's
     // co-op packets.

@@ -508,6 +508,25 @@ private:
 using AgentStateHook = void (*)(const Agent* agent, const SCState* from, const SCTransition* t);
 void SC_SetStateHook(AgentStateHook hook);
 
+// What the state control hands the agents' runtime at start-up: the rows
+// every link array takes over the runtime's defaults (the generic conditions
+// and the default property functions), the tables of the player's agents by
+// slot, and its part in a message's way to the player
+// (PlayerStateControl::HandleMessage). Until they are set an agent has the
+// defaults alone and a message goes on to the player as it came. Set before
+// the first agent is made: the manager takes the shared rows when it is made.
+class PlayerStateControl;
+struct SCRuntimeHooks {
+    const SCConditionRow* sharedConditions = nullptr;
+    const SCPropertyRow* sharedProperties = nullptr;
+    const SCConditionRow* (*agentConditions)(int32_t slot) = nullptr;
+    const SCPropertyRow* (*agentProperties)(int32_t slot) = nullptr;
+    const SCActivityRow* (*agentActivities)(int32_t slot) = nullptr;
+    const PlayerEvent* (*handleMessage)(PlayerStateControl* control, Player* player, const PlayerEvent* message) = nullptr;
+};
+void SC_SetRuntimeHooks(const SCRuntimeHooks& hooks);
+const SCRuntimeHooks& SC_GetRuntimeHooks();
+
 
 // The player's container of its two agents.
 class PlayerStateControl {

@@ -80,16 +80,16 @@ void GrappleRelease(Player* player, bool pressed) {
 
 }  // namespace
 
-const PlayerEvent* PlayerStateControl::HandleMessage(Player* player, const PlayerEvent* message) {
+const PlayerEvent* SC_HandlePlayerMessage(PlayerStateControl* control, Player* player, const PlayerEvent* message) {
     if (message == nullptr) return nullptr;
-    Agent* body = agents[0];
+    Agent* body = control->agents[0];
     bool handled = false, blocked = false;
     const int32_t id = message->id;
     if (id >= kAnimationEndFirst && id <= kAnimationEndLast) {
         // Used up when the state control took the end; else it goes on at once.
         // The data is the end's record (the processor it came from), or none.
         const auto* record = reinterpret_cast<const PlayerAnimEventRecord*>(message->data);
-        if (!OnAnimationEnd(record != nullptr ? record->processor : 0)) return nullptr;
+        if (!control->OnAnimationEnd(record != nullptr ? record->processor : 0)) return nullptr;
         return message;
     }
     switch (id) {
@@ -98,10 +98,10 @@ const PlayerEvent* PlayerStateControl::HandleMessage(Player* player, const Playe
         if (player != nullptr && player->queuedReaction.pending == 0) PLAYER_DefaultReaction(player);
         break;
     case kSCMessageEngagementValue:
-        if (agents[1] != nullptr && message->data != 0)
-            agents[1]->motion.engagementValue = *reinterpret_cast<const int32_t*>(message->data);
-        rewritten = PlayerEvent{kSCMessageEngagementRewritten, 0};
-        message = &rewritten;
+        if (control->agents[1] != nullptr && message->data != 0)
+            control->agents[1]->motion.engagementValue = *reinterpret_cast<const int32_t*>(message->data);
+        control->rewritten = PlayerEvent{kSCMessageEngagementRewritten, 0};
+        message = &control->rewritten;
         break;
     case kSCMessageImpactRecord:
         if (player != nullptr && CopyRecord(message, &player->impactRecord, sizeof player->impactRecord, nullptr) &&
@@ -160,7 +160,7 @@ const PlayerEvent* PlayerStateControl::HandleMessage(Player* player, const Playe
         break;
     }
     bool allTook = true;
-    for (Agent* agent : agents)
+    for (Agent* agent : control->agents)
         if (agent != nullptr && !agent->HandleEvent(message->id)) allTook = false;
     if (!blocked && (allTook || handled)) return message;
     return nullptr;

@@ -5,6 +5,7 @@
 #include "anim/anim_component.h"
 #include "game/player/state_control.h"
 #include "game/statecontrol/sc_properties_generic.h"
+#include "game/statecontrol/sc_support_routines.h"
 #include "instance/instance.h"
 #include "physics/physics_proxy.h"
 
@@ -91,3 +92,21 @@ void SCPropertyFunction_ProxyCollision(Agent* agent, const SCProperty* item) {
     else
         proxy->EnableCollision();
 }
+
+namespace {
+
+const SCPropertyRow kDefaultProperties[] = {
+    {8, &SCPropFunction_TrackBit3},
+    {26, &SCPropertyFunction_PlaybackRate},
+    {27, &SCPropFunction_AnimDuration},
+    {43, &SCPropertyFunction_PlaybackRate43},
+    {58, &SCPropertyFunction_BlendParameter},
+    {59, &SCPropertyFunction_BlendParameter},
+    {60, &SCPropertyFunction_BlendParameter},
+    {308, &SCPropertyFunction_ProxyCollision},
+    {0, &SCPropFunction_Default},
+};
+
+}  // namespace
+
+const SCPropertyRow* SC_GetDefaultPropertyTable() { return kDefaultProperties; }

@@ -16,3 +16,6 @@ void SCPropertyFunction_BlendParameter(Agent* agent, const SCProperty* item);
 // The registry default of id 308: a set flag (a bool item) takes the owner's
 // proxy capsule out of collision; anything else puts it back.
 void SCPropertyFunction_ProxyCollision(Agent* agent, const SCProperty* item);
+// The rows of those defaults and of ids 8 and 27 (sc_support_routines.h),
+// which every agent's link array takes over the runtime's plain defaults.
+const SCPropertyRow* SC_GetDefaultPropertyTable();

@@ -14,6 +14,12 @@ struct PlayerEvent;
 struct PlayerImpactRecord;
 
 // ---- Messages (PlayerStateControl::HandleMessage) ----
+// The state control's part in a message's way to the player, which the
+// runtime's PlayerStateControl::HandleMessage runs (SCRuntimeHooks): the
+// reactions of the ids the state control knows, then both agents take the id
+// as an event. The message (145 rewritten to 484) when the player's handling
+// still runs; null when it is used up.
+const PlayerEvent* SC_HandlePlayerMessage(PlayerStateControl* control, Player* player, const PlayerEvent* message);
 inline constexpr int32_t kSCMessageEngagementValue = 145;
 inline constexpr int32_t kSCMessageEngagementRewritten = 484;
 inline constexpr int32_t kSCMessageImpactRecord = 148;
