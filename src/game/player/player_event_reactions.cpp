@@ -25,7 +25,7 @@
 #include "instance/instance_message.h"
 #include "instance/instance_query.h"
 #include "instance/markup_item.h"
-#include "game/traversal/markup_attach.h"
+#include "game/player/markup_attach.h"
 #include "net/network_manager.h"
 #include "net/packets.h"
 #include "physics/physics_proxy.h"

@@ -16,7 +16,7 @@
 #include "data/objects/object_tracker.h"
 #include "game/player/inventory.h"
 #include "game/player/item_record.h"
-#include "game/traversal/markup_attach.h"
+#include "game/player/markup_attach.h"
 #include "game/traversal/markup_clearance.h"
 #include "game/player/move_stick_filter.h"
 #include "game/player/player_manager.h"

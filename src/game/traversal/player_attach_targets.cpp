@@ -15,7 +15,7 @@
 #include "core/math/quat.h"
 #include "core/math/scalar.h"
 #include "core/tracker/game_tracker.h"
-#include "game/traversal/markup_attach.h"
+#include "game/player/markup_attach.h"
 #include "game/traversal/markup_attach_entry.h"
 #include "game/traversal/markup_attach_helpers.h"
 #include "game/traversal/markup_attach_points.h"

@@ -5,7 +5,7 @@
 #include "anim/anim_processor.h"
 #include "core/math/matrix.h"
 #include "core/math/quat.h"
-#include "game/traversal/markup_attach.h"
+#include "game/player/markup_attach.h"
 #include "game/traversal/markup_attach_points.h"
 #include "game/traversal/markup_geometry.h"
 #include "game/player/player_manager.h"

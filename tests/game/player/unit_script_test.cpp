@@ -26,7 +26,7 @@
 #include "script/sticky_variables.h"
 #include "../../script/script_fixture.h"
 #include "../../instance/markup_test_support.h"
-#include "game/traversal/markup_attach.h"
+#include "game/player/markup_attach.h"
 #include "instance/instance_values.h"
 #include "instance/markup_item.h"
 

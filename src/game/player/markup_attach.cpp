@@ -1,4 +1,4 @@
-#include "game/traversal/markup_attach.h"
+#include "game/player/markup_attach.h"
 
 #include <vector>
 
