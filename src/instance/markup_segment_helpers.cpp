@@ -87,3 +87,12 @@ bool MARKUP_IsNearPoint(float parameter) {
     const float whole = std::trunc(parameter);
     return std::fabs(parameter - whole) < kNearPoint || std::fabs(parameter - (whole + 1.0f)) < kNearPoint;
 }
+
+int32_t MARKUP_NextSegment(int32_t segment, float position, const MarkupItem* item) {
+    const float f = position - static_cast<float>(segment);
+    // A closed item of one segment has no other segment to go on to.
+    if (item != nullptr && (item->flags & kMarkupFlagClosed) != 0 && item->segmentCount < 2) return -1;
+    return MarkupItem::GetAdjacentSegment(item, segment, f >= 0.5f ? 1 : -1);
+}
+
+bool IsNearWholeNumber(float x) { return MARKUP_IsNearPoint(x); }

@@ -41,3 +41,9 @@ float MARKUP_PointAtDistance(qel::Vector3& out, const qel::Vector3& D, const qel
 float MARKUP_GetSegmentProbePoint(const MarkupItem* item, int32_t i, qel::Vector3& out, bool fromEnd, float distance);
 // The parameter lies within 0.05 of a polyline point.
 bool MARKUP_IsNearPoint(float parameter);
+// The segment after (fraction of `position` at least 0.5) or before segment
+// `segment`; -1 past an open end or for an item without neighbours.
+int32_t MARKUP_NextSegment(int32_t segment, float position, const MarkupItem* item);
+// x lies strictly within 0.05 of a whole number.
+// (MARKUP_IsNearPoint's test, under the name the state conditions use.)
+bool IsNearWholeNumber(float x);

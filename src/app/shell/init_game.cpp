@@ -141,6 +141,7 @@
 #include "game/gear/grapple_rope_draw.h"
 #include "game/statecontrol/sc_install.h"
 #include "game/traversal/markup_attach_entry.h"
+#include "game/traversal/traversal_hooks.h"
 #include "script/script_input.h"
 #include "objects/water_volume.h"
 #include "render/layer/emitter_samples.h"
@@ -494,8 +495,10 @@ void GameInitServices::InitGameClock() {
     // Physical objects take their behaviour from their family.
     PHYSOBJ_InstallClassSetup();
     // Players run their state control, whose tables and message handling the
-    // agents' runtime takes from here on; their object data is checked on load.
+    // agents' runtime takes from here on, and their traversal's edge probe;
+    // their object data is checked on load.
     SC_InstallRuntimeHooks();
+    TRAVERSAL_InstallHooks();
     PLAYER_InstallClassHandlers();
     // Their states, markup attach and grapple gear answer the partner's
     // co-op packets.

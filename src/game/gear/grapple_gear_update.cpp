@@ -15,7 +15,6 @@
 #include "game/player/player_manager.h"
 #include "game/player/player_point_lists.h"
 #include "game/player/player_targeting.h"
-#include "game/statecontrol/sc_grapple_probes.h"
 #include "input/input_action_map.h"
 #include "input/input_controller.h"
 #include "instance/instance.h"

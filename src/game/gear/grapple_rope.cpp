@@ -481,3 +481,28 @@ bool GrappleDevice::RopeFallLimit(float* userBodyHeight, float* maxLength) const
 }
 
 int32_t GrappleDevice::RopeAnchorKind() const { return rope != nullptr ? rope->anchorKind : -1; }
+
+qel::Vector3 GrappleUpperBodyPoint(const Instance* owner) {
+    if (owner->boneMatrices == nullptr || INSTANCE_GetBoneCount(owner) < 2) return owner->position;
+    const qel::Matrix4& m = owner->boneMatrices[1];
+    return qel::Vector3(m.m[3][0], m.m[3][1], m.m[3][2]);
+}
+
+namespace {
+
+// The queries that give the held grapple item, its rope and what its hook holds.
+constexpr int32_t kGrappleQueryHeldObject = 382;
+constexpr int32_t kGrappleQueryRope = 383;
+constexpr int32_t kGrappleQueryHooked = 389;
+
+}  // namespace
+
+GrappleHold PLAYER_GetGrappleHold(Instance* player) {
+    GrappleHold hold;
+    if (player == nullptr) return hold;
+    hold.item = reinterpret_cast<Instance*>(INSTANCE_Query(player, kGrappleQueryHeldObject));
+    if (hold.item == nullptr) return hold;
+    hold.rope = reinterpret_cast<GrappleRope*>(INSTANCE_Query(hold.item, kGrappleQueryRope));
+    hold.hooked = reinterpret_cast<Instance*>(INSTANCE_Query(hold.item, kGrappleQueryHooked));
+    return hold;
+}

@@ -298,3 +298,15 @@ const GrappleTargetRecord* GRAPPLE_GetAimTarget(const Instance* item);
 // The item's own vertical aim limit in degrees (GearObjectRecord::
 // aimVerticalLimit); 0, which leaves the player's, without a gear record.
 float GRAPPLE_GetAimVerticalLimit(const Instance* item);
+// The owner's upper-body point: the translation of its second bone matrix
+// (its position without bone matrices).
+qel::Vector3 GrappleUpperBodyPoint(const Instance* owner);
+// The grapple item a player holds (its answer to query 382), the item's rope
+// (the item's answer to query 383) and what the hook holds (query 389); any
+// may be null.
+struct GrappleHold {
+    Instance* item = nullptr;
+    GrappleRope* rope = nullptr;
+    Instance* hooked = nullptr;
+};
+GrappleHold PLAYER_GetGrappleHold(Instance* player);

@@ -4,7 +4,6 @@
 
 #include "core/math/matrix.h"
 #include "game/gear/grapple_rope.h"
-#include "game/statecontrol/sc_grapple_common.h"
 #include "instance/instance.h"
 #include "physics/body.h"
 #include "physics/physics_proxy.h"

@@ -39,3 +39,9 @@ PlayerEngagement::~PlayerEngagement() {
     for (qel::InstanceHandle& h : handles) h = qel::InstanceHandle{};
     delete m_sense;
 }
+
+namespace {
+MeterDisplay g_meterDisplay;
+}  // namespace
+
+MeterDisplay& Meter_Display() { return g_meterDisplay; }

@@ -8,7 +8,6 @@
 #include "game/player/player_components.h"
 #include "game/player/player_manager.h"
 #include "game/player/player_object_data.h"
-#include "game/statecontrol/sc_shared_routines.h"
 #include "game/player/time_scales.h"
 #include "instance/instance.h"
 #include "instance/instance_message.h"

@@ -7,8 +7,9 @@
 #include <cstdint>
 
 #include "core/math/vector.h"
-#include "game/traversal/edge_probe.h"
+#include "game/player/player_edge_records.h"
 
+class Agent;
 class Player;
 struct Instance;
 struct PlayerEvent;
@@ -48,3 +49,5 @@ void PLAYER_HandleEventAlways(Player* player, const PlayerEvent* event);
 
 // The frame's ground probe step: Player::UpdateGroundProbe.
 void PLAYER_UpdateGroundProbe(Player* player);
+// 85 Start and Process: the head aims at the player's aim point.
+void PSCAF_HeadAim(Agent* agent);

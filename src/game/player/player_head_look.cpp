@@ -14,7 +14,6 @@
 #include "game/player/player_object_data.h"
 #include "game/player/player_setup.h"
 #include "game/player/state_control.h"
-#include "game/statecontrol/sc_activities.h"
 #include "instance/instance.h"
 #include "instance/instance_message.h"
 #include "physics/collision_ray.h"

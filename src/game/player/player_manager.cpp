@@ -24,6 +24,8 @@
 #include "instance/markup_manager.h"
 #include "net/network_manager.h"
 #include "net/packets.h"
+#include "instance/player_tuning.h"
+#include "game/player/player_accessors.h"
 
 namespace {
 PlayerManager* s_manager = nullptr;
@@ -334,4 +336,26 @@ void PlayerManager::SetLocalPlayerCount(int32_t count) {
 
 int32_t PLAYER_GetResolvedIndex(const Player* player) {
     return ResolvePlayerIndex(player != nullptr ? PlayerManager::IndexOf(player) : -1);
+}
+
+float PLAYER_ArcHeight(float y, float z) {
+    if (!std::isfinite(y) || !std::isfinite(z)) return 0.0f;
+    return z * y + 0.5f * kInAirGravity * y * y;
+}
+
+bool Player::TestArcHeight(const float arc[3]) const {
+    const float x = arc[0], y = arc[1], z = arc[2];
+    if (z < 0.0f) return true;
+    if (x > 0.0f && y <= x) return z > 0.0f;
+    // Past the reach: the arc's height after y frames at vertical speed z,
+    // with z on top, against the jump's reach.
+    const PlayerObjectData* data = PLAYER_StateData(this);
+    return data != nullptr && PLAYER_ArcHeight(y, z) + z > data->jumpReach;
+}
+
+bool Player::IsMarkupReachable(qel::Vector3& out, const MarkupItem* item, const qel::Vector3& point) const {
+    if (!MarkupItem::IsVerticalWithin(item, PLAYER_GetTuningFloat(kTuningVerticalTolerance))) return false;
+    // The reach test from the point is not built yet: nothing is reachable.
+    out = point;
+    return false;
 }

@@ -15,7 +15,6 @@
 #include "core/math/matrix.h"
 #include "core/math/quat.h"
 #include "core/tracker/game_tracker.h"
-#include "game/traversal/markup_geometry.h"
 #include "game/player/move_stick_filter.h"
 #include "game/player/player_frame_steps.h"
 #include "game/player/player_manager.h"
@@ -285,6 +284,14 @@ EdgeProbeParams PLAYER_BuildEdgeProbeParams(const Player* player) {
     return params;
 }
 
+bool gPlayerProbeRunning = false;
+
+namespace {
+PlayerEdgeProbe s_edgeProbe = nullptr;
+}  // namespace
+
+void PLAYER_SetEdgeProbe(PlayerEdgeProbe probe) { s_edgeProbe = probe; }
+
 void Player::RunEdgeProbe() {
     if ((m_flags3 & (kFlags3ProbeEdges | kFlags3ProbeWalls)) == 0) {
         edgeProbeResult = 0;
@@ -294,7 +301,7 @@ void Player::RunEdgeProbe() {
     m_probeWalls = (m_flags3 & kFlags3ProbeWalls) != 0 ? 1 : 0;
     m_probeEdges = (m_flags3 & kFlags3ProbeEdges) != 0 ? 1 : 0;
     gPlayerProbeRunning = true;
-    const uint32_t result = PLAYER_ProbeEdges(m_instance, params, kEdgeProbeModePostPhysics);
+    const uint32_t result = s_edgeProbe != nullptr ? s_edgeProbe(m_instance, params, kEdgeProbeModePostPhysics) : 0;
     gPlayerProbeRunning = false;
     edgeProbeResult = static_cast<uint8_t>(result);
     if ((result & kEdgeProbeFoundEdge) != 0) moveRecordFlags |= kMoveRecordEdgeFound;

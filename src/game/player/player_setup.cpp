@@ -44,6 +44,7 @@
 #include "game/player/player_movement.h"
 #include "game/player/player_post_physics.h"
 #include "net/packets.h"
+#include "core/debug/debug_channels.h"
 
 namespace {
 
@@ -503,4 +504,41 @@ void PLAYER_DescribeStateControl(char* states, size_t size, int32_t* changes) {
     std::snprintf(states, size, "%s/%s", a0 != nullptr && a0->current != nullptr ? Agent::StateName(a0->current) : "-",
                   a1 != nullptr && a1->current != nullptr ? Agent::StateName(a1->current) : "-");
     if (changes != nullptr) *changes = total;
+}
+
+namespace {
+constexpr float kRadiansPerDegree = 3.14159265f / 180.0f;
+}  // namespace
+
+void Player::ApplyPhysicsProxyPreset(const PhysicsProxyPreset* preset, bool push) {
+    PhysicsProxy* proxy = m_instance != nullptr ? m_instance->physicsProxy : nullptr;
+    if (proxy == nullptr) return;
+    if (push && preset == nullptr) {
+        if (m_proxyPresetCount == 0) return;
+        m_proxyPresets[--m_proxyPresetCount] = nullptr;
+        if (m_proxyPresetCount == 0) {
+            proxy->SetTargetShapeSize(m_proxyBaseTargets.radius, m_proxyBaseTargets.length);
+            proxy->SetTargetOffset(m_proxyBaseTargets.offset);
+            proxy->SetTargetOrientation(m_proxyBaseTargets.orientation);
+            return;
+        }
+        preset = m_proxyPresets[m_proxyPresetCount - 1];
+    } else if (push) {
+        if (m_proxyPresetCount >= kProxyPresetDepth) {
+            QEL_DPRINTF(g_dcStateControl, "ApplyPhysicsProxyPreset: preset list full, preset not pushed\n");
+            return;
+        }
+        if (m_proxyPresetCount == 0)
+            m_proxyBaseTargets = ProxyTargets{proxy->targetOffset, proxy->targetOrientation, proxy->targetRadius,
+                                              proxy->targetLength};
+        m_proxyPresets[m_proxyPresetCount++] = preset;
+    }
+    if (preset == nullptr) return;
+    proxy->SetTargetShapeSize(preset->shapeSize[0], preset->shapeSize[1]);
+    proxy->SetTargetOffset(qel::Vector3(preset->targetOffset[0], preset->targetOffset[1], preset->targetOffset[2]));
+    qel::Quat q;
+    qel::QuatFromEuler(q, qel::Vector3(preset->angles[0] * kRadiansPerDegree, preset->angles[1] * kRadiansPerDegree,
+                                       preset->angles[2] * kRadiansPerDegree));
+    qel::QuatNormalize(q);
+    proxy->SetTargetOrientation(q);
 }

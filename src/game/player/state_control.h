@@ -16,15 +16,12 @@
 #include "core/math/matrix.h"
 #include "core/math/quat.h"
 #include "core/math/vector.h"
+#include "game/player/agent_records.h"
 #include "game/player/player_object_data.h"
 #include "game/player/move_stick_filter.h"
 #include "game/player/pelvis_controller.h"
 #include "game/player/player_events.h"
-#include "game/statecontrol/sc_shared_routines.h"
-#include "game/traversal/markup_traversal.h"
-#include "game/traversal/beam_balance.h"
 #include "game/player/turn_blend.h"
-#include "game/statecontrol/sc_vault_squeeze.h"
 
 struct Instance;
 struct NetworkController;

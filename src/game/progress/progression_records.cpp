@@ -8,20 +8,6 @@
 #include "data/stream/stream_unit.h"
 #include "game/player/player_progress.h"
 
-void PlayerProgressData::RecordLoadedUnits() {
-    int32_t size = 0;
-    uint8_t* record = SAVE_GetFixedRecord(&size, 0, 0);
-    if (record == nullptr || static_cast<uint32_t>(size) < kProfileRecordSize) return;
-    int32_t ids[kProfileResidentUnitCapacity];
-    int32_t count = 0;
-    for (int32_t i = 0; i < kStreamUnitSlotCount && count < kProfileResidentUnitCapacity; ++i) {
-        const StreamUnit* unit = STREAM_GetUnitSlot(i);
-        if (unit != nullptr && (unit->loadState == kStreamUnitLoading || unit->loadState == kStreamUnitLoaded))
-            ids[count++] = unit->unitId;
-    }
-    ProfileStoreResidentUnits(record, ids, count);
-}
-
 void PlayerCharacter_SetUnlocked(int32_t id, int32_t player, bool on) {
     const PlayerBankView bank = PlayerBank_Get(kPlayerBankCharacters);
     for (int32_t c = static_cast<int32_t>(bank.count) - 1; c >= 0; --c) {

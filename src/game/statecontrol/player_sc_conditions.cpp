@@ -44,6 +44,8 @@
 #include "game/statecontrol/sc_turn_move_activities.h"
 #include "game/statecontrol/sc_markup_move_entry.h"
 #include "game/statecontrol/sc_vault_squeeze.h"
+#include "game/player/player_accessors.h"
+#include "game/statecontrol/sc_shared_routines.h"
 
 namespace {
 

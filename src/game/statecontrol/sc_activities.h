@@ -8,7 +8,10 @@
 
 #include "core/math/matrix.h"
 #include "core/math/vector.h"
+#include "game/player/player_heading.h"
+#include "game/player/player_frame_steps.h"
 #include "game/player/state_control.h"
+struct MarkupItem;
 
 // Idle variations of a standing player (agent 0's activity 4, per frame).
 struct PlayerIdleEntry;
@@ -53,9 +56,6 @@ bool UberSection_FindAnimation(const UberObjectSection* section, const SCPropert
 // `out`.
 qel::Quat Player_AimOrientation(qel::Quat& out, const Instance* target, const Instance* playerInstance,
                                 bool preferTarget);
-// The frame of an instance's bone 0 (its own rotation and position without
-// bone matrices).
-qel::Matrix4 SC_InstanceRootFrame(const Instance* instance);
 // Whether list `slot` (0-17) holds an item made from `instance`'s object, and
 // the removal of that entry (its items leave play, the entry stays empty).
 class Inventory;
@@ -69,12 +69,8 @@ void HandlePair_Clear(ItemEntry* pair);
 bool Side_DirectionMatches(int32_t kind, int32_t directionClass);
 
 // ---- Ground steering (agent 0's activities 92-111) ----
-// The steering direction the animation graph reads, in the player's frame,
-// and the turn timer a turn in place sets to kSCTurnTimerStarted.
-extern qel::Vector3 g_scSteeringVector;
-// Publishes the steering direction (x, y, z of `vector`; w is not kept) for
-// the animation graph: every writer goes through it.
-void ANIM_SetSteeringVector(const qel::Vector4& vector);
+// The turn timer a turn in place sets to kSCTurnTimerStarted (the steering
+// direction the animation graph reads: player_heading.h).
 extern float g_scTurnTimer;
 inline constexpr float kSCTurnTimerStarted = 1.0e13f;
 // Movement modes the steering picks (the movement step gives them meaning).
@@ -253,8 +249,6 @@ void PSCAF_A_Prompt_Show(Agent* agent);
 void PSCAF_B_Prompt_Show(Agent* agent);
 void PSCAF_X_Prompt_Remove(Agent* agent);
 void PSCAF_P_Prompt_Blend(Agent* agent);
-// 85 Start and Process: the head aims at the player's aim point.
-void PSCAF_HeadAim(Agent* agent);
 void PSCAF_RecoveryStart(Agent* agent);         // 76 Start
 void PSCAF_ResetContacts(Agent* agent);         // 86 Exit
 void PSCAF_RecoveryUpdate(Agent* agent);        // 76 Process
@@ -298,7 +292,6 @@ float PLAYER_HeadingBehind(Agent* agent, AttachHeading& block);
 // not a usable number), the per-frame turn toward a heading, and a turn
 // started toward one.
 float PLAYER_GetTurnDuration(Agent* agent);
-void PLAYER_TurnTowards(Agent* agent, float heading);
 void PLAYER_StartTurn(Agent* agent, float heading, bool addBlendTime, bool addRemainingTime, bool useStickPoint);
 void PSCAF_P_Turn_InPlace(Agent* agent);         // 101 Process
 void PSCAF_A_Turn_AttachHeading(Agent* agent);   // 102 Start

@@ -19,6 +19,7 @@
 #include "instance/markup_item.h"
 #include "physics/body.h"
 #include "physics/physics_proxy.h"
+#include "game/player/player_accessors.h"
 
 using qel::Vector3;
 using qel::Vector4;

@@ -17,6 +17,7 @@
 #include "objects/carryable_object.h"
 #include "objects/object_data_ref.h"
 #include "objects/water_volume.h"
+#include "game/player/player_accessors.h"
 
 namespace {
 

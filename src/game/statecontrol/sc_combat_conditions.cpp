@@ -25,6 +25,7 @@
 #include "instance/instance.h"
 #include "instance/markup_item.h"
 #include "objects/family_queries.h"
+#include "game/player/player_accessors.h"
 
 using qel::Vector3;
 

@@ -197,6 +197,3 @@ bool PSCCF_HeldInstanceFlag(Agent* agent, ConditionScratch* scratch, const SCCon
 // (Player::DoWeaponReload); acts, always true.
 bool PSCCF_WeaponReload(Agent* agent, ConditionScratch* scratch, const SCCondition* item);
 
-// The aim-stick length of the player (kAimSpeedMouse while aiming with the
-// mouse, which `mouseAim` reports when given).
-float PLAYER_AimStickLength(Player* player, bool* mouseAim = nullptr);

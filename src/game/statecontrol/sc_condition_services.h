@@ -8,6 +8,7 @@
 
 #include "core/math/vector.h"
 #include "core/memory/ref32.h"
+#include "game/player/player_markup_tuning.h"
 
 class Agent;
 class Player;
@@ -56,112 +57,10 @@ float VehicleRecordFloat(const Player* player);
 class Inventory;
 bool ActiveGearUsable(const Inventory* inventory, int32_t slot);
 
-// The reach lengths (game units) a markup item is snapped with: +140 the
-// start of an open item, +142 its far end (also the insets that keep a
-// jump's landing and its corner blend clear of an open polyline's ends),
-// +144 and +146 the inner and outer bend reach. The jump search reads +100
-// to +138: which segments it may land on (a negative bound: none), how it
-// tests the item (2 the quad, 1 the segment ends, else the edge), the
-// quad's inset, the body's attach points, and the landing rules its
-// landings are classified by (while +128 is set).
-struct JumpLandingRule;
-inline constexpr int32_t kMarkupTuningAttachPoints = 4;
-inline constexpr int32_t kMarkupTuningQuad = 2;
-inline constexpr int32_t kMarkupTuningSegmentEnds = 1;
-// The blocks are 148 bytes: the object data lays the blocks of markup types
-// 21 to 23 out one after the other at that stride.
-struct PlayerMarkupTuning {
-    uint8_t reserved0[16];
-    // The climb lookahead's margins: how far above the item's lowest end
-    // and below its top the climber counts as at an end.
-    float bottomMargin;       // 16
-    float topMargin;          // 20
-    uint8_t reserved24[48 - 24];
-    // A jump toward markup of the entry's kind: the horizontal distance
-    // under which it arrives rising and its least air time (0 or less: the
-    // player data's defaults), and how steep the jump must be (steepness x
-    // horizontal distance below the height) to keep its vertical speed.
-    float risingArrivalDistance;   // 48
-    float minimumAirTime;          // 52
-    float steepnessFactor;         // 56
-    // A jump's rules on markup of the entry's kind: the height a landing's
-    // reference points are measured at above (or below) it, and the fastest
-    // its item may turn (degrees a time unit) for a rule that gives no
-    // limit of its own.
-    float jumpHeight;              // 60
-    float turnSpeedLimit;          // 64
-    // The heading an attach record of the entry's kind turns to: the heading
-    // type and its three snaps (degrees; 0 or less: off).
-    int32_t attachHeadingType;     // 68
-    float attachHeadingSnaps[3];   // 72
-    // The reach limits of a held item's grab (entries of codes 169-173):
-    // the reach's scale and the least reach along x, y and z.
-    float reachScale;              // 84
-    float reachMinimum[3];         // 88
-    int16_t lowestSegment;    // 100
-    int16_t highestSegment;   // 102
-    int32_t kind;             // 104
-    int16_t quadMargin;       // 108
-    int16_t attachPointCount; // 110: at most kMarkupTuningAttachPoints
-    int32_t attachPointIds[kMarkupTuningAttachPoints];   // 112
-    uint8_t landingRulesEnabled;   // 128
-    // kMarkupTuningAnyApproach: the approach rule passes every landing on
-    // markup of this kind.
-    uint8_t approachFlags;         // 129
-    uint8_t pad130[2];
-    qel::Ref32<JumpLandingRule> landingRules;   // 132
-    uint32_t landingRuleCount;     // 136
-    int16_t startReach;   // 140
-    int16_t endReach;     // 142
-    int16_t innerBendReach;   // 144
-    int16_t outerBendReach;   // 146
-};
-inline constexpr int32_t kPlayerMarkupTuningStride = 148;
-static_assert(sizeof(PlayerMarkupTuning) == kPlayerMarkupTuningStride);
-static_assert(offsetof(PlayerMarkupTuning, kind) == 104 && offsetof(PlayerMarkupTuning, landingRules) == 132);
-static_assert(offsetof(PlayerMarkupTuning, landingRulesEnabled) == 128 &&
-              offsetof(PlayerMarkupTuning, landingRuleCount) == 136 && offsetof(PlayerMarkupTuning, startReach) == 140);
-static_assert(offsetof(PlayerMarkupTuning, bottomMargin) == 16 && offsetof(PlayerMarkupTuning, topMargin) == 20);
-static_assert(offsetof(PlayerMarkupTuning, risingArrivalDistance) == 48 && offsetof(PlayerMarkupTuning, steepnessFactor) == 56);
-static_assert(offsetof(PlayerMarkupTuning, jumpHeight) == 60 && offsetof(PlayerMarkupTuning, turnSpeedLimit) == 64 &&
-              offsetof(PlayerMarkupTuning, approachFlags) == 129);
-static_assert(offsetof(PlayerMarkupTuning, attachHeadingType) == 68 && offsetof(PlayerMarkupTuning, reachScale) == 84 &&
-              offsetof(PlayerMarkupTuning, reachMinimum) == 88);
-inline constexpr uint8_t kMarkupTuningAnyApproach = 0x2;
-// The tuning `instance` uses on `item`: the block of the player's object data
-// for the item's markup type (ByType), else the block for the item's kind, or
-// the one default record (reaches 0, which the caller may change) when the
-// kind has no block or the instance is no player.
-PlayerMarkupTuning* PLAYER_GetMarkupTuning(const Instance* instance, const MarkupItem* item);
-// Types 21-23: the three consecutive blocks of the type list; 24: its own
-// block; null for other types, without a block or without object data.
-PlayerMarkupTuning* PLAYER_GetMarkupTuningByType(const Instance* instance, const MarkupItem* item);
-PlayerMarkupTuning* PLAYER_GetMarkupTuningByKind(const Instance* instance, const MarkupItem* item);
-// The object data's block slot at a kind-table offset (1556..1596, 1600,
-// 1604, 1612), or null for any other offset.
-const qel::Ref32<PlayerMarkupTuning>* PLAYER_MarkupKindTuningSlot(const PlayerObjectData* data, int32_t offset);
-// The segment after (fraction of `position` at least 0.5) or before segment
-// `segment`; -1 past an open end or for an item without neighbours.
-int32_t MARKUP_NextSegment(int32_t segment, float position, const MarkupItem* item);
-
-// Snap position *p (segment index + fraction) on `item` to an open end (kind
-// 137) or to a bend of more than 30 degrees (135 one way, 136 the other, 141
-// either) when it lies within the tuning's reach of it: *p becomes the
-// segment the snap names (-1 off an open end), *out the point; true when it
-// snapped. A segment of no length, a vertical one at a bend or a position
-// outside the item gives false.
-bool MarkupSnapToEndOrBend(const Instance* instance, const MarkupItem* item, float* p, int32_t kind,
-                           qel::Vector3* out);
 // The snap of the condition's test code on a copy of the player's position
 // along its current markup item, else of the jump target's position along
 // its item; false without either.
 bool MarkupPathCheckAttached(Agent* agent, ConditionScratch* scratch, const SCCondition* item);
-// 1 or 2 (against it) when the player's facing runs along the current
-// segment, 3 or 4 (3 to the right of it) when across; 0 without an item.
-int32_t MarkupSegmentDirectionCode(Agent* agent);
-// The rung of ladder `item` the player stands at (0 without an item, for an
-// item that is not a ladder, or with no rung spacing).
-int32_t LadderRungAtPlayer(Agent* agent, const MarkupItem* item);
 // The higher end of `item` less 101.136 lies below the player's instance.
 bool MarkupTypeProbe(const Player* player, const MarkupItem* item);
 // A ray down from the instance by the player's clearance probe length hits
@@ -174,54 +73,6 @@ bool ClearanceAbove(const Instance* instance, const Agent* agent);
 // length; false (out untouched) otherwise.
 bool ForwardLedgeProbe(Agent* agent, qel::Vector3 out[2]);
 
-// The attach point and normal of `item` at `segment` for the player: the
-// point as given and the direction the player faces the item by there
-// (MARKUP_GetFacingDirection) made level and unit (zero when it gives none).
-void MarkupItem_AttachPointAndNormal(qel::Vector3& out, const Player* player, const MarkupItem* item,
-                                     int32_t segment, const qel::Vector3& point, qel::Vector3& outNormal);
-// A vertical enough item with a wall at `point`: a ray along the player's
-// level facing, the probe radius either side of the point, hits; outFrame[0]
-// the hit point, outFrame[1] its level unit normal (against the facing when
-// the hit gives none).
-bool Player_ProbeVerticalWall(const Player* player, qel::Vector3 outFrame[2], const MarkupItem* item,
-                              const qel::Vector3& point);
-// `in` projected onto the item's line (its first segment), kept off the
-// line's ends by the markup tuning's start and end reaches (the middle when
-// the line is shorter than both; the point itself without a line).
-void MarkupProjectPoint(qel::Vector3& out, const Player* player, const qel::Vector3& in, const MarkupItem* item);
-// `in` lowered by the object data's attach lower distance.
-void MarkupLowerPoint(qel::Vector3& out, const qel::Vector3& in, const Player* player);
-// The player's root position for attaching at `point` of `item`, by the
-// item's kind flags (its upper 16 bits as a whole): the point itself, a step
-// or hang offset along the level facing, the projection on the line, the
-// lowered point, the wall stand-off, a raise, or for ledges the point held off
-// the face (the normal blended with the neighbour's when `parameter`, a
-// position along the item, is positive and lies at a corner, unless the
-// attach kind, 13 for the current one, is 2 or 4-10).
-// The attach kind that stands for the jump target's current one.
-inline constexpr int32_t kMarkupAttachKindCurrent = 13;
-qel::Vector3 MarkupAttachPoint(const Player* player, int32_t segment, const qel::Vector3& point,
-                               const MarkupItem* item, const qel::Vector3& direction, int32_t attachKind,
-                               float parameter);
-
-// The root translation animation `index` of the instance's object makes over
-// its length (x, y, z; w 0): true with it, false (out zero) for an index
-// outside the object's animations or one not loaded.
-bool Anim_GetStateRootOffset(qel::Vector3& out, const Instance* instance, int32_t index);
-
-// The alignment an attach to the jump target turns the player to: the jump
-// target's item heading (its segment at the target's position) against the
-// frame of the item's owner (its bone 0; the world's axes for an item of no
-// owner or an owner without bones), the turn kept within the limits (degrees
-// to the right, to the left; 0 or less: free) and returned as the unit
-// direction in that frame (x across, y along) scaled by the two scales.
-// Zero without a target item or tuning.
-struct MarkupAlignmentTuning {
-    float limits[2] = {};
-    float scales[2] = {1.0f, 1.0f};
-};
-MarkupAlignmentTuning PLAYER_MarkupAlignmentTuning(const Player* player);
-qel::Vector3 MarkupAttachAlignment(const Player* player, const MarkupAlignmentTuning* tuning);
 // The jump definition `kind` of the player's object data exists; `out` gets
 // its launch vector (the player's frame), turned into the world by the
 // owner's yaw with `world`. False (out untouched) without one.
@@ -299,9 +150,6 @@ struct LinkedFlagList {
 };
 void LinkedFlagSelect(LinkedFlagList* list, const Instance* object, bool on);
 
-// The player's object data: its instance's, else the one its state-control
-// agents were built from; null without either.
-const PlayerObjectData* PLAYER_StateData(const Player* player);
 // The wall-jump look-ahead. The probe segment: from the owner's upper-body
 // point (bone 1, else its position) along its heading when the jump
 // descriptor's launch vector is shorter by more than 0.1 than the player's
@@ -382,7 +230,3 @@ void RotateVectorToLocal(const Agent* agent, qel::Vector3& vector);
 void SetGlobalFloat(float value);
 float GetGlobalFloat();
 
-// The arc height at (y, z): the height an arc reaches after y frames at
-// vertical speed z under the in-air gravity, z y - |g| y^2 / 2; 0 when either
-// is not a number.
-float PLAYER_ArcHeight(float y, float z);

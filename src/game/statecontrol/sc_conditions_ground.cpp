@@ -202,21 +202,6 @@ bool PSCCF_JustLandedTest(const Player* player, Agent* agent) {
 }
 bool PSCCF_SupportProbe(Agent* agent) { return WaterSurfaceProbe(agent); }
 
-float PLAYER_ArcHeight(float y, float z) {
-    if (!std::isfinite(y) || !std::isfinite(z)) return 0.0f;
-    return z * y + 0.5f * kInAirGravity * y * y;
-}
-
-bool Player::TestArcHeight(const float arc[3]) const {
-    const float x = arc[0], y = arc[1], z = arc[2];
-    if (z < 0.0f) return true;
-    if (x > 0.0f && y <= x) return z > 0.0f;
-    // Past the reach: the arc's height after y frames at vertical speed z,
-    // with z on top, against the jump's reach.
-    const PlayerObjectData* data = PLAYER_StateData(this);
-    return data != nullptr && PLAYER_ArcHeight(y, z) + z > data->jumpReach;
-}
-
 // ---- status tests ----
 
 bool PlayerSC_Property342(Agent* agent, const SCCondition*) {

@@ -44,6 +44,7 @@
 #include "physics/physics_proxy.h"
 #include "sound/sound_system.h"
 #include "ui/ui_managers.h"
+#include "game/player/player_accessors.h"
 
 using qel::Vector3;
 using qel::Vector4;
@@ -140,12 +141,6 @@ void Player_Launch(Instance* instance, float gravity, float vx, float vy, float 
 
 void Player_RefreshVisual(Player* player) {
     if (player != nullptr) ++player->visualRefreshes;
-}
-
-void Player_ClearJumpState(Player* player) {
-    if (player == nullptr) return;
-    for (int32_t& w : player->m_jumpCounters) w = 0;
-    player->m_jumpCounter16 = 0;
 }
 
 void CameraManager_RestoreGameCamera(Instance* instance) {

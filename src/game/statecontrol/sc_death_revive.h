@@ -54,8 +54,6 @@ void Player_Launch(Instance* instance, float gravity, float vx, float vy, float 
 // The player's look brought up to date after a survived fall. Least form
 // until the render layer draws the player's damage states: counted.
 void Player_RefreshVisual(Player* player);
-// The jump counters (three words and the 16-bit one) back to 0.
-void Player_ClearJumpState(Player* player);
 // The partner's markup frame becomes the player's (support item and
 // position, attach point, segment and frame vectors); the frame's local
 // point is the partner's velocity, its world point that velocity turned by

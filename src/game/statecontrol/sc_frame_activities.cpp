@@ -35,6 +35,7 @@
 #include "objects/water_volume.h"
 #include "physics/multibody_system.h"
 #include "game/statecontrol/sc_activities.h"
+#include "game/statecontrol/sc_shared_routines.h"
 
 namespace {
 

@@ -163,30 +163,6 @@ bool SCCTest_MoveSpeed(Agent* agent, ConditionScratch* scratch, const SCConditio
     return r != SCCond_IsNegated(item);
 }
 
-bool WallHugCheckClearance(const MarkupItem* item, int32_t zone, float position, Agent* agent) {
-    switch (zone) {
-        case 52: return true;
-        case 51: return false;
-        case 53: {
-            qel::Vector3 first, second;
-            if (item == nullptr || agent == nullptr || agent->owner == nullptr ||
-                !MarkupItem::GetSegment(item, Truncate(position), first, second))
-                return false;
-            qel::Vector3 along(second.x - first.x, second.y - first.y, second.z - first.z);
-            qel::Vector3Normalize(along);
-            qel::Matrix4 m;
-            qel::Matrix4BuildRotationZYX(m, agent->owner->rotation);
-            const qel::Vector3 axis(-m.m[1][0], -m.m[1][1], -m.m[1][2]);
-            return qel::Vector3Dot(along, axis) > 0.0f;
-        }
-        default:
-            QEL_DPRINTF(g_dcStateControl, "%s",
-                        "WallHugCheckClearance() found an invalid EnumSCCondComparison_MoveZone and may not produce "
-                        "desirable behavior.");
-            return true;
-    }
-}
-
 // ---- the default table's conditions ------------------------------------------
 
 bool SCCondFunction_StateCode(Agent* agent, ConditionScratch* scratch, const SCCondition* item) {

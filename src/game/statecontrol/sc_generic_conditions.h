@@ -25,8 +25,6 @@ bool SCCondTest_DeferStatusCheck(Agent* agent, ConditionScratch* scratch, const 
 // 21-25.
 bool SCCTest_MoveSpeed(Agent* agent, ConditionScratch* scratch, const SCCondition* item, float speed);
 struct MarkupItem;
-// Whether a wall-hug move in zone 51-53 has room at `position` along `item`.
-bool WallHugCheckClearance(const MarkupItem* item, int32_t zone, float position, Agent* agent);
 // The snapshot chain the current track's root motion runs from: the
 // transition's, while the track has the root-motion flag; else null.
 void* AnimProcessor_RootMotionBlock(AnimProcessor* processor);
@@ -120,9 +118,6 @@ bool PSCCF_AttachHeightReached(Agent* agent, ConditionScratch* scratch, const SC
 // at least, 51 at most.
 bool PSCCF_PlayerCounter(Agent* agent, ConditionScratch* scratch, const SCCondition* item);
 bool PSCCF_StickDirToStickPoint(Agent* agent, ConditionScratch* scratch, const SCCondition* item);
-// 82: the aim stick's length against the speed zones; 100 while the player
-// aims with the mouse and the mouse is in use.
-inline constexpr float kAimSpeedMouse = 100.0f;
 bool PSCCF_AimSpeed(Agent* agent, ConditionScratch* scratch, const SCCondition* item);
 // 98, 99: the edge rule's kind equals the operand (98 only while the rule is
 // valid); 100, 101 its response in the player's situation (grapple attached,

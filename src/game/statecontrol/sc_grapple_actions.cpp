@@ -30,6 +30,7 @@
 #include "net/packets.h"
 #include "physics/body.h"
 #include "physics/collision_ray.h"
+#include "game/player/player_accessors.h"
 
 using qel::Vector3;
 using qel::Vector4;

@@ -26,6 +26,7 @@
 #include "net/network_manager.h"
 #include "net/packets.h"
 #include "physics/physics_proxy.h"
+#include "game/player/player_accessors.h"
 
 using qel::Vector3;
 

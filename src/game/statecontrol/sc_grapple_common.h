@@ -21,15 +21,11 @@ bool GrappleYesNo(const SCCondition* item, bool value, const char* message);
 bool GrappleNegated(const SCCondition* item, bool result);
 GrappleHold GrappleHoldOf(const Agent* agent);
 const PlayerObjectData* GrappleData(const Agent* agent);
-// The owner's upper-body point: the translation of its second bone matrix
-// (its position without bone matrices).
-qel::Vector3 GrappleUpperBodyPoint(const Instance* owner);
 // The part of a perpendicular to b, |a| sin(angle) long; a when b is zero.
 qel::Vector3 GrappleRejection(const qel::Vector3& a, const qel::Vector3& b);
 // A contact's normal as a three-vector.
 qel::Vector3 GrappleNormalOf(const GrappleContact& contact);
 qel::Vector3 GrapplePointOf(const GrappleContact& contact);
-
 
 // The vector steps of the rope and grapple activities, inline so that every
 // file of a unity batch sees the one definition. Results keep w at 0.

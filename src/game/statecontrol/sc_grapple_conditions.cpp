@@ -47,12 +47,6 @@ const PlayerObjectData* GrappleData(const Agent* agent) {
     return agent->owner != nullptr ? PLAYER_GetObjectData(agent->owner) : nullptr;
 }
 
-Vector3 GrappleUpperBodyPoint(const Instance* owner) {
-    if (owner->boneMatrices == nullptr || INSTANCE_GetBoneCount(owner) < 2) return owner->position;
-    const qel::Matrix4& m = owner->boneMatrices[1];
-    return Vector3(m.m[3][0], m.m[3][1], m.m[3][2]);
-}
-
 Vector3 GrappleRejection(const Vector3& a, const Vector3& b) {
     Vector3 out;
     return PlayerSC_VectorRejection(a, out, b);
@@ -60,7 +54,6 @@ Vector3 GrappleRejection(const Vector3& a, const Vector3& b) {
 
 Vector3 GrappleNormalOf(const GrappleContact& c) { return Vector3(c.normal.x, c.normal.y, c.normal.z); }
 Vector3 GrapplePointOf(const GrappleContact& c) { return Vector3(c.point.x, c.point.y, c.point.z); }
-
 
 namespace {
 

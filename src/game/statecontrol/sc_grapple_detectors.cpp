@@ -15,6 +15,7 @@
 #include "instance/instance.h"
 #include "physics/body.h"
 #include "physics/collision_ray.h"
+#include "game/player/player_accessors.h"
 
 using qel::Vector3;
 namespace {

@@ -17,6 +17,7 @@
 #include "instance/instance_message.h"
 #include "physics/body.h"
 #include "physics/collision_ray.h"
+#include "game/player/player_accessors.h"
 
 using qel::Vector3;
 
@@ -24,12 +25,6 @@ float g_grappleLengthOverride = -1.0f;
 
 namespace {
 
-constexpr int32_t kGrappleQueryHeldObject = 382;
-constexpr int32_t kGrappleQueryRope = 383;
-constexpr int32_t kGrappleQueryHooked = 389;
-constexpr int32_t kGrappleQueryInfo = 393;
-constexpr int32_t kOverrideGrappleInfo = 1028;
-constexpr int32_t kGrappleInfoWalk = 64;
 constexpr float kGameUnitsPerMetre = 316.05f;
 constexpr float kWallAngleLow = 1.0471976f;    // pi / 3
 constexpr float kWallAngleHigh = 2.0943952f;   // 2 pi / 3
@@ -85,16 +80,6 @@ bool GrappleBoneTranslation(const Instance* instance, int32_t index, Vector3& ou
 }
 
 }  // namespace
-
-GrappleHold PLAYER_GetGrappleHold(Instance* player) {
-    GrappleHold hold;
-    if (player == nullptr) return hold;
-    hold.item = reinterpret_cast<Instance*>(INSTANCE_Query(player, kGrappleQueryHeldObject));
-    if (hold.item == nullptr) return hold;
-    hold.rope = reinterpret_cast<GrappleRope*>(INSTANCE_Query(hold.item, kGrappleQueryRope));
-    hold.hooked = reinterpret_cast<Instance*>(INSTANCE_Query(hold.item, kGrappleQueryHooked));
-    return hold;
-}
 
 bool PLAYER_GrappleRay(const Vector3& start, const Vector3& end, CollisionHit& hit, Instance* ignore) {
     if (!CollisionRayCast(kGrappleProbeRayFlags, start, end, hit, ignore)) return false;
@@ -268,30 +253,6 @@ Vector3& PLAYER_GetSwingVelocity(Instance* player, Vector3& out) {
     out = p->GetWorldVelocity();
     if (qel::Vector3IsZero(out)) out = p->storedVelocity;
     return out;
-}
-
-const GrappleInfo* INSTANCE_GetGrappleInfo(Instance* instance) {
-    if (instance == nullptr) return nullptr;
-    // The first instance up the attachment chain with an override block
-    // decides (a chain longer than the walk is taken for a loop).
-    const Instance* at = instance;
-    for (int32_t depth = 0; at != nullptr && depth < kGrappleInfoWalk; ++depth, at = at->attachment.parentInstance) {
-        const auto* block = static_cast<const uint8_t*>(at->overrides);
-        if (block == nullptr || STREAM_LevelBytesFrom(block) < sizeof(int32_t)) continue;
-        int32_t kind = 0;
-        std::memcpy(&kind, block, sizeof kind);
-        if (kind != kOverrideGrappleInfo) return reinterpret_cast<const GrappleInfo*>(INSTANCE_Query(instance, kGrappleQueryInfo));
-        const uint8_t* payload = block + sizeof(int32_t);
-        if (STREAM_LevelBytesFrom(payload) < sizeof(GrappleInfo) ||
-            reinterpret_cast<uintptr_t>(payload) % alignof(GrappleInfo) != 0) {
-            QEL_DPRINTF(g_dcInstance, "Grapple record of intro %u: override %d runs past its unit or is misaligned, none\n",
-                        at->introUniqueID, kOverrideGrappleInfo);
-            return nullptr;
-        }
-        return reinterpret_cast<const GrappleInfo*>(payload);
-    }
-    if ((instance->flags & kInstanceFlagPlayer) == 0) return nullptr;
-    return reinterpret_cast<const GrappleInfo*>(INSTANCE_Query(instance, kGrappleQueryInfo));
 }
 
 float PLAYER_GrappleItemFloat(const Instance* item, uint32_t offset, float fallback) {

@@ -10,6 +10,8 @@
 #include <cstdint>
 
 #include "core/math/vector.h"
+#include "game/gear/grapple_rope.h"
+#include "instance/instance_grapple_info.h"
 
 class Agent;
 class Player;
@@ -18,16 +20,6 @@ struct GrappleContact;
 struct GrappleRope;
 struct Instance;
 struct SCCondition;
-
-// The grapple item a player holds (its answer to query 382), the item's rope
-// (the item's answer to query 383) and what the hook holds (query 389); any
-// may be null.
-struct GrappleHold {
-    Instance* item = nullptr;
-    GrappleRope* rope = nullptr;
-    Instance* hooked = nullptr;
-};
-GrappleHold PLAYER_GetGrappleHold(Instance* player);
 
 // The collision word of every grapple probe.
 inline constexpr uint32_t kGrappleProbeRayFlags = 0x2C19E7;
@@ -67,22 +59,6 @@ bool PLAYER_GrappleStepOnTest(Agent* agent, ConditionScratch* scratch, const SCC
 // when that is zero the player's stored velocity.
 qel::Vector3& PLAYER_GetSwingVelocity(Instance* player, qel::Vector3& out);
 
-// The grapple record an object can carry: whether its own range replaces
-// the grapple's, whether it can be pulled, the range and the pull factor.
-struct GrappleInfo {
-    uint8_t useOwnRange = 0;
-    uint8_t pullable = 0;
-    uint8_t pad[2] = {};
-    float range = 0.0f;
-    float pullMultiplier = 0.0f;
-};
-static_assert(sizeof(GrappleInfo) == 12);
-// The grapple record of an instance. Up its attachment chain the first
-// instance with an intro override block decides: a block of kind 1028 holds
-// the record (none when it runs past its unit's data), any other kind leaves
-// it to the instance's answer to query 393. Without a block on the chain only
-// a player-family instance answers query 393; others have none.
-const GrappleInfo* INSTANCE_GetGrappleInfo(Instance* instance);
 // The longest the rope may be: the held instance's own range when its record
 // says so; else the game-wide override when above 0; else the item object
 // data's maximum length (0 when the item's data is too short).

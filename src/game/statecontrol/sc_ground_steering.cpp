@@ -23,11 +23,6 @@
 #include "instance/instance.h"
 #include "instance/markup_item.h"
 
-qel::Vector3 g_scSteeringVector;
-
-void ANIM_SetSteeringVector(const qel::Vector4& vector) {
-    g_scSteeringVector = qel::Vector3(vector.x, vector.y, vector.z);
-}
 float g_scTurnTimer = 0.0f;
 
 namespace {

@@ -34,6 +34,7 @@
 #include "net/jump_packets.h"
 #include "net/network_manager.h"
 #include "net/packets.h"
+#include "game/player/player_accessors.h"
 
 using qel::Vector3;
 using qel::Vector4;
@@ -180,21 +181,8 @@ void Markup_Detach(Player* player) { Player_ReleaseMarkup(player); }
 
 // ---- launches in the air ----------------------------------------------------------------------
 
-JumpArc JUMP_MakeArc(const Vector3& start, const Vector3& velocity, float time) {
-    JumpArc arc;
-    arc.start = start;
-    arc.velocity = velocity;
-    arc.gravity = kInAirGravity;
-    arc.timeLimit = time;
-    return arc;
-}
-
 int32_t Player_GetLandingValue(const Player* player, const MarkupItem* item) {
     return player != nullptr ? player->GetLandingValue(item) : 0;
-}
-
-int32_t Player_GetLaunchValue(const Player* player) {
-    return player != nullptr ? player->GetLandingValue(player->m_jumpTarget.item) : 0;
 }
 
 void JUMP_Launch(Player* player, MarkupAttachRecord& record, const JumpArc& arc, int32_t refinements, bool force,
@@ -235,24 +223,7 @@ void JUMP_Launch(Player* player, MarkupAttachRecord& record, const JumpArc& arc,
     INSTANCE_SetAcceleration(instance, local ? player->RotateToLocal(g) : g);
 }
 
-void JUMP_RefreshAlongRecord(Player* player, const Vector3& velocity, float time) {
-    if (player == nullptr || player->m_instance == nullptr) return;
-    MarkupAttachRecord& record = player->m_jumpTarget;
-    const float limit = time > 1.0f ? time : 1.0f;
-    const JumpArc arc = JUMP_MakeArc(player->m_instance->position, velocity, limit);
-    float times[kJumpPointHitsMax];
-    Vector3 points[kJumpPointHitsMax];
-    const int32_t n = JUMP_ArcClosestToPoint(times, points, arc, V3(record.point), true);
-    record.arc = arc;
-    if (n > 0) record.timeToTarget = times[0];
-}
-
 // ---- the in-air process -----------------------------------------------------------------------
-
-AnimProcessor* Player_BodyProcessor(const Player* player) {
-    const Instance* instance = player != nullptr ? player->m_instance : nullptr;
-    return instance != nullptr && instance->anim != nullptr ? instance->anim->GetProcessor(0) : nullptr;
-}
 
 void InAir_UpdateAnimation(Player* player, AnimProcessor* processor, const Vector3& /*velocity*/, uint8_t /*byte*/) {
     JumpBlend_Update(player, processor);

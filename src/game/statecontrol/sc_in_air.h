@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "core/math/vector.h"
+#include "game/traversal/jump_arc.h"
 #include "game/player/player_manager.h"
 
 class Agent;
@@ -17,8 +18,6 @@ struct JumpCandidate;
 struct JumpDescriptor;
 struct MarkupItem;
 
-// The gravity of free flight, per frame squared.
-inline constexpr float kInAirGravity = -5.72443f;
 // An approach to a surface runs while message 458 is at most this many
 // frames old.
 inline constexpr int32_t kInAirApproachFrames = 99;
@@ -64,22 +63,10 @@ void Markup_Detach(Player* player);
 void JUMP_Launch(Player* player, MarkupAttachRecord& record, const JumpArc& arc, int32_t refinements, bool force,
                  bool apply, const JumpAnimReference& animation, AnimProcessor* processor, int32_t landingValue,
                  int32_t mode);
-// The first record's arc restarted at the instance with `velocity` (world
-// axes), and its time to target the time at which that arc passes closest to
-// the target point (`time` bounds the search; at least one frame).
-void JUMP_RefreshAlongRecord(Player* player, const qel::Vector3& velocity, float time);
-// The arc from `start` with `velocity` under the in-air gravity, `time` long.
-JumpArc JUMP_MakeArc(const qel::Vector3& start, const qel::Vector3& velocity, float time);
 // The landing value the object data gives an item (Player::GetLandingValue;
 // 0 without a player).
 int32_t Player_GetLandingValue(const Player* player, const MarkupItem* item);
-// The landing value of the item of the player's first markup attach record
-// (the jump target), which a flight keeps for its landing; 0 without a player.
-int32_t Player_GetLaunchValue(const Player* player);
 
-// ---- The in-air process (activity 74) ----
-// The player's processor 0, or null.
-AnimProcessor* Player_BodyProcessor(const Player* player);
 // The in-air animation: the in-air blends stepped toward the jump's target.
 void InAir_UpdateAnimation(Player* player, AnimProcessor* processor, const qel::Vector3& velocity, uint8_t byte);
 // Blend parameter 0 from the slope below; with `store` the first record

@@ -22,6 +22,7 @@
 #include "game/statecontrol/sc_activities.h"
 #include "instance/instance.h"
 #include "instance/markup_item.h"
+#include "game/traversal/markup_services.h"
 
 using qel::Vector3;
 using qel::Vector4;

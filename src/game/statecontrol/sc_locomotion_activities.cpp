@@ -37,6 +37,8 @@
 #include "net/network_manager.h"
 #include "net/packets.h"
 #include "instance/instance_message.h"
+#include "game/player/player_accessors.h"
+#include "game/player/player_expr_table.h"
 
 namespace {
 

@@ -1,4 +1,5 @@
 #include "game/statecontrol/sc_markup_conditions.h"
+#include "game/traversal/markup_lookahead.h"
 
 #include <cmath>
 #include <cstdio>
@@ -20,8 +21,10 @@
 #include "instance/instance.h"
 #include "instance/instance_message.h"
 #include "instance/markup_item.h"
+#include "instance/markup_segment_helpers.h"
 #include "instance/player_tuning.h"
 #include "game/statecontrol/sc_generic_conditions.h"
+#include "game/traversal/markup_services.h"
 
 using qel::Vector3;
 
@@ -166,22 +169,6 @@ bool CompareHundredths(Agent* agent, ConditionScratch* scratch, const SCConditio
 }
 
 }  // namespace
-
-bool IsNearWholeNumber(float x) {
-    const float t = std::trunc(x);
-    return std::fabs(x - t) < 0.05f || std::fabs(x - (t + 1.0f)) < 0.05f;
-}
-
-bool MarkupReachTest(Agent* agent, const MarkupItem* item, float position) {
-    if (item == nullptr || agent == nullptr || (FlagsOf(item) & kBit(30)) == 0) return false;
-    Vector3 a, b;
-    if (!CondSegmentAt(item, position, &a, &b)) return false;
-    const float t = position - std::trunc(position);
-    const Vector3 point = a + (b - a) * t;
-    qel::Matrix4 attach;
-    MARKUP_GetAttachMatrix(agent->owner, attach, item, position, point, true);
-    return MarkupCorner_Classify(agent, attach, item, position) == 1;
-}
 
 int32_t MarkupJumpProbe27(Player* player) {
     constexpr int32_t kProbeDescriptor = 27;

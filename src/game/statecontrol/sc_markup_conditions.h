@@ -22,11 +22,6 @@ bool SCCondTest_MarkupType(Agent* agent, ConditionScratch* scratch, const SCCond
 // The same with the item's flags kept per evaluation stamp.
 bool SCCondTest_MarkupTypeCached(Agent* agent, ConditionScratch* scratch, const SCCondition* item,
                                  const MarkupItem* markup, float position);
-// A bit-30 item can be reached at `position`: the attach matrix there is
-// passable for the navigation adapter.
-bool MarkupReachTest(Agent* agent, const MarkupItem* item, float position);
-// x lies strictly within 0.05 of a whole number.
-bool IsNearWholeNumber(float x);
 // Jump descriptor 27's probe: its launch into the first jump-target
 // record's launch vector, then its search on that record; the record's
 // result word when the search committed a target with an item, else 0 (and

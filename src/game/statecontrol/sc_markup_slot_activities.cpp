@@ -23,6 +23,7 @@
 #include "instance/markup_item.h"
 #include "instance/player_tuning.h"
 #include "physics/multibody_system.h"
+#include "game/player/player_accessors.h"
 
 using qel::Vector3;
 using qel::Vector4;

@@ -29,6 +29,7 @@
 #include "instance/markup_item.h"
 #include "objects/gear_item.h"
 #include "physics/physics_proxy.h"
+#include "game/player/player_accessors.h"
 
 namespace {
 

@@ -22,6 +22,7 @@
 #include "game/player/state_control.h"
 #include "instance/instance.h"
 #include "objects/water_volume.h"
+#include "game/player/player_accessors.h"
 
 namespace {
 

@@ -29,6 +29,7 @@
 #include "physics/joint.h"
 #include "physics/multibody_system.h"
 #include "physics/physics_proxy.h"
+#include "game/player/player_accessors.h"
 
 using qel::Vector3;
 using qel::Vector4;

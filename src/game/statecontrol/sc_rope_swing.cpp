@@ -22,6 +22,7 @@
 #include "net/network_manager.h"
 #include "net/packets.h"
 #include "physics/body.h"
+#include "game/player/player_accessors.h"
 
 using qel::Vector3;
 using qel::Vector4;

@@ -17,6 +17,7 @@
 #include "instance/instance_pool.h"
 #include "objects/keyed_animations.h"
 #include "objects/uber_object.h"
+#include "game/player/player_accessors.h"
 
 namespace {
 
@@ -26,16 +27,6 @@ constexpr int32_t kMessageEquipmentKeyChanged = 158;
 constexpr uint32_t kAimTargetByStick = 0x80000;
 
 }  // namespace
-
-qel::Matrix4 SC_InstanceRootFrame(const Instance* instance) {
-    if (instance->boneMatrices != nullptr) return instance->boneMatrices[0];
-    qel::Matrix4 m;
-    qel::Matrix4BuildRotationZYX(m, instance->rotation);
-    m.m[3][0] = instance->position.x;
-    m.m[3][1] = instance->position.y;
-    m.m[3][2] = instance->position.z;
-    return m;
-}
 
 namespace {
 

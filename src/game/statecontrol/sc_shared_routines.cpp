@@ -36,11 +36,6 @@
 
 namespace {
 
-constexpr int32_t kPropertyMarkupDirection = 133;
-constexpr int32_t kMarkupDirectionOn = 52;   // property 133's value when moving on along the item
-constexpr float kLookAhead = 0.1f;
-
-MeterDisplay g_meterDisplay;
 std::vector<PromptSlot*> g_prompts;
 std::vector<int32_t> g_unknownPromptObjects;
 
@@ -54,63 +49,7 @@ constexpr uint8_t kObjectSuppressedByte = 0x10;
 // shows its own buttons.
 bool PromptSharesButton(const Player*) { return false; }
 
-int32_t Floor(float f) {
-    // Positions outside the integer range name no segment.
-    if (!(f > -2147483648.0f && f < 2147483648.0f)) return -1;
-    return static_cast<int32_t>(std::floor(f));
-}
-
 }  // namespace
-
-bool g_markupContinueAllowed = false;
-
-void Player_ReleaseMarkup(Player* player) {
-    if (player == nullptr) return;
-    MarkupItem* item = player->m_support;
-    if (item == nullptr) {
-        player->previousSupport = nullptr;
-        return;
-    }
-    PLAYER_MarkupDetached(item, player->m_instance);
-    player->previousSupportPosition = player->supportPosition;
-    player->previousSupport = item;
-    player->m_support = nullptr;
-    player->pendingSupport = nullptr;
-}
-
-bool Markup_SegmentIsShort(const MarkupItem* item, int32_t segment) {
-    // GetSegment gives the last segment for an index past the end: check the
-    // index here so a position beyond the polyline never passes.
-    if (item == nullptr || segment < 0 || segment >= item->segmentCount) return false;
-    qel::Vector3 a, b;
-    if (!MarkupItem::GetSegment(item, segment, a, b)) return false;
-    const qel::Vector3 d(b.x - a.x, b.y - a.y, b.z - a.z);
-    return qel::Vector3LengthSquared(d) < kMarkupShortSegmentSquared;
-}
-
-bool Anim_IsOnHorizontalLedge(const Player* player) {
-    return player != nullptr && (player->m_flags & kPlayerFlagOnLedge) != 0 && player->m_support != nullptr &&
-           MARKUP_IsHorizontalEnough(player->m_support);
-}
-
-bool Anim_CanContinueAlongMarkup(const Player* player) {
-    if (player == nullptr || player->m_support == nullptr) return false;
-    const MarkupItem* current = player->m_support;
-    const float position = player->supportPosition;
-    if (Markup_SegmentIsShort(current, Floor(position))) return true;
-    if (!g_markupContinueAllowed) return false;
-    const Agent* body = player->m_stateControl != nullptr ? player->m_stateControl->GetAgent(0) : nullptr;
-    const SCProperty* direction = body != nullptr ? body->GetPropertyValue(kPropertyMarkupDirection) : nullptr;
-    const float ahead =
-        direction != nullptr && SCPROPERTY_GetInt(direction) == kMarkupDirectionOn ? kLookAhead : -kLookAhead;
-    const float p = position + ahead;
-    const MarkupItem* next = player->pendingSupport != nullptr ? player->pendingSupport : current;
-    const bool offTheEnd = p < 0.0f || p > static_cast<float>(current->segmentCount);
-    if (offTheEnd || next == current) return Markup_SegmentIsShort(next, Floor(player->pendingSupportPosition));
-    return Markup_SegmentIsShort(current, Floor(p));
-}
-
-MeterDisplay& Meter_Display() { return g_meterDisplay; }
 
 void Meter_Add(Player* player, float x) {
     if (player == nullptr) return;
@@ -123,8 +62,9 @@ void Meter_Add(Player* player, float x) {
     if (!(maximum > 0.0f)) maximum = 0.0f;
     const float v = meter.value + x;
     meter.value = v > maximum ? maximum : (v > 0.0f ? v : 0.0f);
-    g_meterDisplay.fraction = maximum > 0.0f ? meter.value / maximum : 0.0f;
-    g_meterDisplay.hudFlags |= kMeterHudChanged;
+    MeterDisplay& hud = Meter_Display();
+    hud.fraction = maximum > 0.0f ? meter.value / maximum : 0.0f;
+    hud.hudFlags |= kMeterHudChanged;
 }
 
 void Player_SetTurnTarget(Player* player, float x) {
@@ -210,14 +150,6 @@ void Player_BuildMarkupFrame(Player* player, MarkupAttachRecord& frame, const Ma
         frame.timeToTarget = source->timeToTarget;
         frame.arc = source->arc;
     }
-}
-
-bool Anim_MarkupQuery82(const Player* player) {
-    // A place on the current item, which is enabled: a disabled item or a
-    // position off its polyline (or not a number) is no place to go on from.
-    if (player == nullptr || player->m_support == nullptr || !MarkupItem::IsEnabled(player->m_support)) return false;
-    const float p = player->supportPosition;
-    return p >= 0.0f && p <= static_cast<float>(player->m_support->segmentCount);
 }
 
 // ---- the linked ride ----

@@ -5,43 +5,19 @@
 #include <cstdint>
 
 #include "core/math/vector.h"
+#include "game/player/agent_records.h"
+#include "game/player/player_components.h"
 #include "instance/instance_handle.h"
 
 class Player;
 struct Instance;
 struct MarkupItem;
 
-// The current markup item and the place along it become the previous ones
-// (the item's owner hears that the player left it); the current and the next
-// item become none. Without a current item only the previous one is dropped.
-void Player_ReleaseMarkup(Player* player);
-
-// The animation programs' markup questions (entries of the player's table
-// of expression natives, player_expr_table.h): 47 the player hangs from a horizontal ledge (player flag
-// 0x8000000 and the support level enough), 87 the player can go on along its
-// markup (see the .cpp). A player without the records asked for answers false.
-inline constexpr float kMarkupShortSegment = 158.02f;
-inline constexpr float kMarkupShortSegmentSquared = 24971.904f;
-inline constexpr uint32_t kPlayerFlagOnLedge = 0x8000000;
-bool Anim_IsOnHorizontalLedge(const Player* player);
-bool Anim_CanContinueAlongMarkup(const Player* player);
-// Whether segment `segment` of `item` is shorter than kMarkupShortSegment;
-// false for a segment the item does not have.
-bool Markup_SegmentIsShort(const MarkupItem* item, int32_t segment);
-// Set by the markup code while the player may go on past a long segment.
-extern bool g_markupContinueAllowed;
-
-// The meter the HUD shows: the value kept between 0 and the maximum of its
-// owner's object data (float at +1340), its fraction of that maximum (0 for
-// a maximum that is not positive) and HUD flag 1 raised.
-struct MeterDisplay {
-    float fraction = 0.0f;
-    uint32_t hudFlags = 0;
-};
+// Adds to the player's meter record: the value kept between 0 and the
+// maximum of its owner's object data (float at +1340); the HUD's meter
+// (Meter_Display) takes its fraction of that maximum (0 for a maximum that is
+// not positive) and HUD flag 1.
 inline constexpr uint32_t kMeterObjectMaximum = 1340;
-inline constexpr uint32_t kMeterHudChanged = 0x1;
-MeterDisplay& Meter_Display();
-// On the player's meter record.
 void Meter_Add(Player* player, float x);
 
 // The turn target angle, wrapped into [0, 2pi).
@@ -56,13 +32,9 @@ bool Plane_IsWithin(const qel::Vector3& point, const qel::Vector4& plane);
 // An instance is kept out of the world: flag 0x200, second flag 0x200000,
 // and either its object's first byte has bit 4 or its flags 0x8000.
 bool Instance_IsSuppressed(const Instance* instance);
-// A prompt slot (the agent's) and the request that fills it: which object,
-// where, on which owner at which bone (negative: not attached) for which
-// player.
-struct PromptSlot {
-    qel::InstanceHandle instance;
-    int32_t state = 0;
-};
+// The request that fills a prompt slot (PromptSlot, the agent's): which
+// object, where, on which owner at which bone (negative: not attached) for
+// which player.
 struct PromptRequest {
     int32_t objectId = 0;
     qel::Vector3 position;
@@ -103,11 +75,6 @@ class Body;
 void Player_BuildMarkupFrame(Player* player, MarkupAttachRecord& frame, const MarkupAttachRecord* source,
                              float heading, const qel::Vector3& offset, int32_t kind, const qel::Vector3& point,
                              const MarkupAttachRecord* handleSource);
-
-// The animation programs' markup test (native 82): the player holds a
-// current markup item, it is enabled, and its place along it lies on the
-// item's polyline.
-bool Anim_MarkupQuery82(const Player* player);
 
 // ---- The linked ride ----
 // The ride record a linked instance keeps in its object data: word +8 (1:

@@ -43,7 +43,6 @@ float AimPointHeading(const Agent* agent) {
     return qel::Vector3YawFromTo(agent->owner->position, agent->player->aimPoint);
 }
 
-
 constexpr float kPi = 3.14159265f;
 constexpr float kHalfPi = 1.57079633f;
 
@@ -179,19 +178,6 @@ bool PSCCF_StickDirToStickPoint(Agent* agent, ConditionScratch* scratch, const S
                                         qel::Vector3(player->stickPoint.x, player->stickPoint.y, player->stickPoint.z));
     const float h = GetFacingHeadingWrapped(&Stick(agent));
     return PSCCF_MoveDirTest(agent, scratch, item, qel::AngleWrapPi(h - toPoint));
-}
-
-float PLAYER_AimStickLength(Player* player, bool* mouseAim) {
-    const InputController* controller = player->GetInputController();
-    // Aiming with the mouse (not in pad mode) while the mouse moved or one of
-    // its buttons is held reads as a full-speed aim.
-    const bool mouse = player->IsInputEnabled() && controller != nullptr && INPUT_GetModeFlags().gamepadMode == 0 &&
-                       (INPUT_GetModeFlags().mouseMoved != 0 ||
-                        controller->AnyButtonFromSourcesInState(kButtonHeld, kInputSourceMouse));
-    if (mouseAim != nullptr) *mouseAim = mouse;
-    if (mouse) return kAimSpeedMouse;
-    const float x = player->GetAimAxisX(), y = player->GetAimAxisY();
-    return std::sqrt(x * x + y * y);
 }
 
 bool PSCCF_AimSpeed(Agent* agent, ConditionScratch* scratch, const SCCondition* item) {

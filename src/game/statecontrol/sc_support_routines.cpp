@@ -34,8 +34,6 @@ constexpr float kFastestDurationRate = 2.0f;
 constexpr float kLevelSlope = 0.0174533f;   // 1 degree
 constexpr uint32_t kSupportItemKeepsDirection = 0x800000;
 constexpr int32_t kProperty215 = 215;
-constexpr uint32_t kPlayerFlagHangVertical = 0x8000;
-constexpr uint32_t kPlayerFlagHangAttached = 0x8000000;
 constexpr int32_t kTargetingFlagSelecting = 3;
 constexpr int32_t kQuerySelectable = 314;
 constexpr int32_t kQueryUsesLeft = 87;
@@ -46,7 +44,6 @@ constexpr int32_t kRopeKindFacingPlane = 6;
 bool IsTrueFlag(const SCProperty* item) { return item->type == kPropertyTypeBool && (item->value & 0xFF) != 0; }
 
 bool InListRange(int32_t list) { return list >= 0 && list < kInventoryListCount; }
-
 
 Vector3 Unit(const Vector3& v) {
     Vector3 u = v;
@@ -313,17 +310,6 @@ void PlayerSC_ExprMoveDirSector(ExprEvaluator& evaluator) {
         default: break;
     }
     evaluator.PushBool(agent != nullptr && PlayerSC_MoveDirSector(agent, code));
-}
-
-void PlayerSC_ExprVerticalHold(ExprEvaluator& evaluator) {
-    const Player* player = PLAYER_OfEvaluator(evaluator);
-    bool held = false;
-    if (player != nullptr) {
-        held = (player->m_flags & kPlayerFlagHangVertical) != 0 ||
-               ((player->m_flags & kPlayerFlagHangAttached) != 0 && player->m_jumpTarget.item != nullptr &&
-                MARKUP_IsVerticalEnough(player->m_jumpTarget.item));
-    }
-    evaluator.PushBool(held);
 }
 
 // ---- inventory ----------------------------------------------------------------

@@ -120,9 +120,6 @@ bool PlayerSC_MarkupTimerRunning(const PlayerMarkupTimer* timer, float limit);
 // Pops the sector (2 left, 3 back, 4 right, anything else forward) and
 // pushes PlayerSC_MoveDirSector of agent 0 for it.
 void PlayerSC_ExprMoveDirSector(ExprEvaluator& evaluator);
-// Pushes whether the player hangs vertically: flag 0x8000, or flag
-// 0x8000000 with an attach item steep enough to count as vertical.
-void PlayerSC_ExprVerticalHold(ExprEvaluator& evaluator);
 
 // ---- inventory ----
 // Makes `list` the list in use: nothing when it already is; lists 0, 1, 16

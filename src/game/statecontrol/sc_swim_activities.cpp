@@ -188,39 +188,6 @@ void PhysicsProxy_AlignToSlope(Agent* agent) {
     instance->physicsProxy->SetTargetOrientation(q);
 }
 
-void Player::ApplyPhysicsProxyPreset(const PhysicsProxyPreset* preset, bool push) {
-    PhysicsProxy* proxy = m_instance != nullptr ? m_instance->physicsProxy : nullptr;
-    if (proxy == nullptr) return;
-    if (push && preset == nullptr) {
-        if (m_proxyPresetCount == 0) return;
-        m_proxyPresets[--m_proxyPresetCount] = nullptr;
-        if (m_proxyPresetCount == 0) {
-            proxy->SetTargetShapeSize(m_proxyBaseTargets.radius, m_proxyBaseTargets.length);
-            proxy->SetTargetOffset(m_proxyBaseTargets.offset);
-            proxy->SetTargetOrientation(m_proxyBaseTargets.orientation);
-            return;
-        }
-        preset = m_proxyPresets[m_proxyPresetCount - 1];
-    } else if (push) {
-        if (m_proxyPresetCount >= kProxyPresetDepth) {
-            QEL_DPRINTF(g_dcStateControl, "ApplyPhysicsProxyPreset: preset list full, preset not pushed\n");
-            return;
-        }
-        if (m_proxyPresetCount == 0)
-            m_proxyBaseTargets = ProxyTargets{proxy->targetOffset, proxy->targetOrientation, proxy->targetRadius,
-                                              proxy->targetLength};
-        m_proxyPresets[m_proxyPresetCount++] = preset;
-    }
-    if (preset == nullptr) return;
-    proxy->SetTargetShapeSize(preset->shapeSize[0], preset->shapeSize[1]);
-    proxy->SetTargetOffset(qel::Vector3(preset->targetOffset[0], preset->targetOffset[1], preset->targetOffset[2]));
-    qel::Quat q;
-    qel::QuatFromEuler(q, qel::Vector3(preset->angles[0] * kRadiansPerDegree, preset->angles[1] * kRadiansPerDegree,
-                                       preset->angles[2] * kRadiansPerDegree));
-    qel::QuatNormalize(q);
-    proxy->SetTargetOrientation(q);
-}
-
 // ---- Breath ----
 
 void PLAYER_ShowBreath(Agent* agent) {

@@ -4,33 +4,9 @@
 #include <cstdint>
 
 #include "core/math/vector.h"
+#include "game/player/agent_records.h"
 
 class Agent;
-
-// Where the vault choice left things. `choice`: -1 before it is made, 0 the
-// way ahead blocked at the vault heights, 1 clear without a landing target
-// (a free jump, or a target whose own way is blocked), 2 clear onto the
-// markup target the search found (`target`). `mode`: what the classify rays chose
-// (3 both clear, else 4, or 5 while the animation is mirrored; 0 before).
-// `side`: the side of the facing axis the last probe's hit lay on.
-inline constexpr int32_t kVaultNotChosen = -1;
-inline constexpr int32_t kVaultBlocked = 0;
-inline constexpr int32_t kVaultOver = 1;
-inline constexpr int32_t kVaultToTarget = 2;
-inline constexpr int32_t kVaultModeClear = 3;
-inline constexpr int32_t kVaultModeHand = 4;
-inline constexpr int32_t kVaultModeHandMirrored = 5;
-// The jump descriptor the vault's landing search runs without property 186.
-inline constexpr int32_t kVaultDefaultDescriptor = 100;
-
-struct VaultRecord {
-    int32_t choice = kVaultNotChosen;
-    int32_t mode = 0;
-    float side = 1.0f;
-    float heights[2] = {};   // the classify rays' heights above `origin`
-    qel::Vector3 origin;     // where the classify rays start
-    qel::Vector3 target;     // choice 2: the landing the search found
-};
 
 // A ray from the instance position moved by `offsets` (world axes) along the
 // instance's facing axis over `distance`. True on a hit, which `hit` then

@@ -11,6 +11,7 @@
 #include "game/statecontrol/sc_generic_conditions.h"
 #include "instance/instance.h"
 #include "objects/water_volume.h"
+#include "game/player/player_accessors.h"
 
 namespace {
 

@@ -5,43 +5,10 @@
 #pragma once
 #include <cstdint>
 
+#include "game/player/agent_records.h"
+
 class Agent;
 struct BeamBalanceTuning;
-
-struct BeamBalanceState {
-    float targetHeading = -1.0f;    // the segment's heading plus the side angle, [0, 2pi); -1 no beam yet
-    float turnedHeading = 0.0f;     // the heading after the last completed half turn
-    int32_t segmentIndex = -1;      // the segment targetHeading was computed for
-    float elapsed = 0.0f;
-    float driftTimer = 0.0f;        // at 0 the drift direction flips
-    float rateTimer = 0.0f;         // at 0 a new drift rate is drawn
-    float maxLeanTime = 0.0f;       // time with the lean parameter at its limit
-    float dangerTime = 0.0f;        // time with the stick beyond the safe angle
-    float safeTime = 0.0f;          // time back inside it
-    float pauseTimer = 0.0f;        // while positive nothing drifts
-    float sinceCorrection = 0.0f;   // time since the last counter-steer
-    float driftRate = 0.0f;         // signed lean change per time unit
-    float lean = 0.0f;
-    float headingError = 0.0f;
-    float outputLean = 0.0f;        // leanParam times the danger band's width, negated unless mirrored
-    float leanTarget = 0.0f;        // -1..1
-    float paramVelocity = 0.0f;
-    float leanParam = 0.0f;         // blend parameter 0, -1..1
-    float slopeParam = 0.0f;        // blend parameter 1, -1..1
-    float turnSpeed = 0.0f;         // of the half turn, about -1..1
-    float lastStickAngle = 0.0f;    // relative to the beam, at the last direction change
-    float lastReversalTime = 0.0f;
-    float reversalInterval = 0.0f;  // smoothed time between stick reversals
-    float lastStickHeading = 0.0f;  // while the stick was pushed
-    int32_t dangerSide = 0;         // 0 none, 1 or 2
-    uint8_t driftNegative = 0;      // set: the drift rate is negated
-    uint8_t fallFlag = 0;           // the player has lost balance
-    uint8_t mirrored = 0;           // the processor's mirror request
-    int32_t stickSide = 1;          // 1 or 2: side of the last stick direction change
-};
-// The sway slots of the balancing states (start, mirror check, reset) know
-// the same record by this name.
-using BalanceSway = BeamBalanceState;
 
 namespace BeamBalance {
 

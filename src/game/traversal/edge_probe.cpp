@@ -20,10 +20,10 @@
 #include "physics/collision_mesh.h"
 #include "physics/collision_ray.h"
 #include "physics/geometry.h"
+#include "game/player/player_accessors.h"
 
 using qel::Vector3;
 
-bool gPlayerProbeRunning = false;
 bool gEnemyProbeActive = false;
 
 namespace {

@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "core/math/vector.h"
+#include "game/player/player_edge_records.h"
 
 class Geometry;
 class Player;
@@ -17,28 +18,6 @@ struct GrappleRope;
 struct Instance;
 struct MarkupItem;
 
-// The probe's lengths as the caller derives them from the enabled rules: rise
-// above the feet where the downward probes start, drop below the feet where
-// they end, farDrop below a wall top. The pass reads only those three; the
-// slope limit and the direction are the caller's.
-struct EdgeProbeParams {
-    float drop = 0.0f, rise = 0.0f, farDrop = 0.0f;
-    float slopeCos = 1.0f;
-    qel::Vector3 direction;
-};
-// The wall the best wall-side rule of a frame saw: the wall point at the feet's
-// height, the far-drop depth behind its top, the ledge height above the feet
-// and the wall normal.
-struct EdgeWallContact {
-    qel::Vector4 wallPoint;
-    float farDropDepth = 0.0f;
-    float ledgeHeight = 0.0f;
-    qel::Vector4 wallNormal;
-};
-
-inline constexpr int32_t kEdgeProbeModePostPhysics = 6;
-inline constexpr uint32_t kEdgeProbeModePush = 0x4;
-inline constexpr uint32_t kEdgeProbeFoundEdge = 0x8;
 // Surface flags of a probe: a 0x20 face or 0x400 geometry surface; a 0x204 or
 // 0x840 surface; water.
 inline constexpr uint32_t kEdgeProbeSurface1000 = 0x1000;
@@ -49,9 +28,9 @@ inline constexpr float kEdgeFarDropNone = 100000.0f;
 // Wall-scan heights past this many are not taken.
 inline constexpr int32_t kEdgeProbeMaxWallSamples = 32;
 
-// Raised by the caller while a player's probe runs, and by the enemies' ground
-// probe while it runs: they choose the collision flag word of the casts.
-extern bool gPlayerProbeRunning;
+// Raised by the enemies' ground probe while it runs (gPlayerProbeRunning, the
+// player's, is raised by its caller): they choose the collision flag word of
+// the casts.
 extern bool gEnemyProbeActive;
 // 0x2E19E7 while a player's probe runs, else 0x42C11AB while an enemy's does,
 // else 0x442C11E3; each with 0x100000.

@@ -6,11 +6,12 @@
 #include "core/tracker/game_tracker.h"
 #include "game/traversal/jump_search_steps.h"
 #include "game/player/player_movement.h"
-#include "game/statecontrol/sc_condition_services.h"
 #include "instance/instance.h"
 #include "instance/markup_item.h"
 #include "instance/markup_manager.h"
 #include "physics/body.h"
+#include "game/traversal/markup_services.h"
+#include "game/player/player_markup_tuning.h"
 
 using qel::Vector3;
 

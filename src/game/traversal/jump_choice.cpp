@@ -5,10 +5,10 @@
 #include "game/traversal/markup_geometry.h"
 #include "game/player/player_manager.h"
 #include "game/player/player_object_data.h"
-#include "game/statecontrol/sc_condition_services.h"
 #include "instance/player_tuning.h"
 #include "instance/instance.h"
 #include "instance/markup_item.h"
+#include "game/player/player_markup_tuning.h"
 
 using qel::Vector3;
 

@@ -111,3 +111,7 @@ bool JUMP_ItemQuadCentre(qel::Vector3& out, const MarkupItem* item);
 // farther than kJumpSweepNearEnd from the arc's end. Unblocked (or a time
 // limit of 0): false and (0, 0, -1000000).
 bool JUMP_SweepArc(const JumpArc& arc, qel::Vector3& hitOut, Instance* instance, const qel::Vector3& offset);
+// The first record's arc restarted at the instance with `velocity` (world
+// axes), and its time to target the time at which that arc passes closest to
+// the target point (`time` bounds the search; at least one frame).
+void JUMP_RefreshAlongRecord(Player* player, const qel::Vector3& velocity, float time);

@@ -16,13 +16,14 @@
 #include "game/player/player_manager.h"
 #include "game/player/player_movement.h"
 #include "game/player/player_object_check.h"
-#include "game/statecontrol/sc_condition_services.h"
 #include "game/player/state_control.h"
 #include "instance/instance.h"
 #include "instance/markup_item.h"
 #include "physics/body.h"
 #include "physics/collision_ray.h"
 #include "physics/geometry.h"
+#include "game/player/player_accessors.h"
+#include "game/player/player_markup_tuning.h"
 
 using qel::Vector3;
 

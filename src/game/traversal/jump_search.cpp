@@ -15,11 +15,11 @@
 #include "game/player/player_movement.h"
 #include "game/player/player_object_check.h"
 #include "game/traversal/markup_attach_entry.h"
-#include "game/statecontrol/sc_death_revive.h"
 #include "instance/instance.h"
 #include "instance/instance_pool.h"
 #include "instance/markup_item.h"
 #include "net/packets.h"
+#include "game/player/player_accessors.h"
 
 using qel::Vector3;
 

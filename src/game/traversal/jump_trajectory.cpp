@@ -11,8 +11,8 @@
 #include "game/player/player_manager.h"
 #include "game/player/player_object_check.h"
 #include "game/player/player_object_data.h"
-#include "game/statecontrol/sc_condition_services.h"
 #include "instance/markup_item.h"
+#include "game/player/player_markup_tuning.h"
 
 using qel::Vector3;
 
@@ -47,16 +47,6 @@ const PlayerMarkupTuning* Player::FindMarkupTuningEntry(int32_t kind) const {
 }
 
 const PlayerMarkupTuning* Player::FindMarkupTuning(int32_t kind) const { return FindMarkupTuningEntry(kind); }
-
-int32_t Player::GetLandingValue(const MarkupItem* item) const {
-    const PlayerObjectData* data = PLAYER_GetObjectData(m_instance);
-    if (data == nullptr) return 0;
-    if (item != nullptr) {
-        const int32_t type = MarkupItem::GetMarkupType(item);
-        if (type == 1 || type == 22) return data->landingValues[1];
-    }
-    return data->landingValues[0];
-}
 
 bool Player::WantsRisingArrival(int32_t kind, const Vector3& d, const MarkupItem* item) const {
     const PlayerObjectData* data = PLAYER_GetObjectData(m_instance);
@@ -135,4 +125,16 @@ void Player::PlanTrajectoryToTarget(const MarkupAttachRecord& record, const Vect
     else
         SolveFlatTrajectory(arc.velocity, arc.timeLimit, current, d, kJumpGravity, rising, minT);
     TrajectoryTrace(this, target, arc);
+}
+
+void JUMP_RefreshAlongRecord(Player* player, const Vector3& velocity, float time) {
+    if (player == nullptr || player->m_instance == nullptr) return;
+    MarkupAttachRecord& record = player->m_jumpTarget;
+    const float limit = time > 1.0f ? time : 1.0f;
+    const JumpArc arc = JUMP_MakeArc(player->m_instance->position, velocity, limit);
+    float times[kJumpPointHitsMax];
+    Vector3 points[kJumpPointHitsMax];
+    const int32_t n = JUMP_ArcClosestToPoint(times, points, arc, Vector3(record.point.x, record.point.y, record.point.z), true);
+    record.arc = arc;
+    if (n > 0) record.timeToTarget = times[0];
 }

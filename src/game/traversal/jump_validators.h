@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "core/math/vector.h"
+#include "game/player/player_markup_tuning.h"
 #include "game/traversal/jump_arc.h"
 #include "game/traversal/jump_candidates.h"
 
@@ -59,15 +60,6 @@ float JUMP_EdgeClearanceHeight(const MarkupItem* item, const JumpArc& arc, const
 bool JUMP_ArcCrossVerticalPlane(float& tOut, qel::Vector3& pointOut, const qel::Vector3& planePoint,
                                 const qel::Vector3& planeNormal, const JumpArc& arc);
 
-// One landing rule of the markup tuning.
-struct JumpLandingRule {
-    int32_t status;     // 0: the code the rule gives
-    float low;          // 4
-    float high;         // 8
-    int32_t testType;   // 12
-    uint32_t word16;    // 16: read by the further checks
-};
-static_assert(sizeof(JumpLandingRule) == 20);
 // The ground probe of a classification: ahead of the landing, from above
 // the rules' band to below it.
 inline constexpr float kJumpProbeAhead = 94.815f;

@@ -12,8 +12,6 @@
 #include "game/player/player_anim_targets.h"
 #include "game/player/player_manager.h"
 #include "game/player/player_object_check.h"
-#include "game/statecontrol/sc_condition_services.h"
-#include "game/statecontrol/sc_shared_routines.h"
 #include "game/player/state_control.h"
 #include "instance/instance.h"
 #include "instance/instance_message.h"
@@ -23,6 +21,8 @@
 #include "net/jump_packets.h"
 #include "net/network_manager.h"
 #include "objects/uber_object.h"
+#include "game/player/player_accessors.h"
+#include "game/player/player_markup_tuning.h"
 
 using qel::Vector3;
 

@@ -9,12 +9,13 @@
 #include "game/traversal/markup_space_tests.h"
 #include "game/player/player_manager.h"
 #include "game/player/player_object_check.h"
-#include "game/statecontrol/sc_condition_services.h"
 #include "game/player/state_control.h"
 #include "instance/instance.h"
 #include "instance/markup_item.h"
 #include "instance/player_tuning.h"
 #include "physics/multibody_system.h"
+#include "game/player/player_accessors.h"
+#include "game/player/player_markup_tuning.h"
 
 using qel::Vector3;
 
@@ -37,13 +38,6 @@ const PlayerObjectData* DataOf(const Player* player) {
 }
 
 }  // namespace
-
-Vector3 PLAYER_Forward(const Instance* instance) {
-    Vector3 f(0.0f, -1.0f, 0.0f, 0.0f);
-    if (instance != nullptr) qel::Vector3FromHeading(f, instance->rotation.z);
-    f.w = 0.0f;
-    return f;
-}
 
 void MARKUP_SetMatrixRows(qel::Matrix4& out, const Vector3& a, const Vector3& b, const Vector3& c, const Vector3& p) {
     const Vector3* rows[4] = {&a, &b, &c, &p};

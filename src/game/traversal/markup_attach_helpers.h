@@ -17,8 +17,6 @@ struct Instance;
 struct MarkupItem;
 struct MarkupAttachRecord;
 
-// The instance's forward (heading) direction.
-qel::Vector3 PLAYER_Forward(const Instance* instance);
 // Rows (forward, side, up, origin) at `position` on the item: forward from
 // first minus second end of the segment there (the sum of the two segments'
 // directions at a joint unless `useSegment`), flattened; side = f x up. A

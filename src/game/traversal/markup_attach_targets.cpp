@@ -24,12 +24,13 @@
 #include "game/player/player_anim_targets.h"
 #include "game/player/player_manager.h"
 #include "game/player/player_object_check.h"
-#include "game/statecontrol/sc_condition_services.h"
-#include "game/statecontrol/sc_in_air.h"
+#include "game/traversal/traversal_hooks.h"
 #include "game/player/state_control.h"
 #include "instance/instance.h"
 #include "instance/markup_item.h"
 #include "physics/multibody_system.h"
+#include "game/player/player_accessors.h"
+#include "game/player/player_markup_tuning.h"
 
 using qel::Vector3;
 
@@ -540,7 +541,8 @@ void MarkUpAttach_SetHandMatchTarget(Agent* agent, const MarkupItem* first, cons
             // Another request type keeps the jump's own animation, stepped
             // with the jump record's velocity.
             if (Player* p = agent->player)
-                InAir_UpdateAnimation(p, Player_BodyProcessor(p), Vector3(p->m_jumpTarget.flight.velocity), 0);
+                if (const auto step = TRAVERSAL_GetStateHooks().inAirUpdateAnimation)
+                    step(p, Player_BodyProcessor(p), Vector3(p->m_jumpTarget.flight.velocity), 0);
             return;
         }
         // The target keeps the pose's facing and point: where the hands end.

@@ -12,13 +12,14 @@
 #include "game/traversal/markup_lookahead.h"
 #include "game/player/player_manager.h"
 #include "game/player/player_object_check.h"
-#include "game/statecontrol/sc_markup_conditions.h"
 #include "game/player/state_control.h"
 #include "instance/instance.h"
 #include "instance/instance_message.h"
 #include "instance/markup_item.h"
 #include "instance/player_tuning.h"
 #include "physics/multibody_system.h"
+#include "game/player/player_accessors.h"
+#include "instance/markup_segment_helpers.h"
 
 using qel::Vector3;
 

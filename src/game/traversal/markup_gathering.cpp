@@ -9,6 +9,7 @@
 #include "game/player/player_object_check.h"
 #include "instance/markup_item.h"
 #include "instance/markup_manager.h"
+#include "game/player/player_accessors.h"
 
 using qel::Vector3;
 

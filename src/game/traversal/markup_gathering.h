@@ -6,24 +6,10 @@
 #include <cstdint>
 
 #include "core/math/vector.h"
+#include "game/player/markup_attach_state.h"
 
 struct MarkupItem;
 
-// One gathered candidate. The two words after `param` and the two after `time`
-// belong to the state control.
-struct GatheredMarkup {
-    const MarkupItem* item = nullptr;
-    float param = 0.0f;           // segment index + fraction along the item
-    uint32_t stateWords[2] = {};
-    qel::Vector4 point;           // on the item
-    qel::Vector4 facing;          // the facing at the point
-    uint32_t kindBits = 0;        // the item's flags & kGatheredMarkupKinds
-    float time = 0.0f;            // the game tick when written (ms x 0.03)
-    uint32_t stateWords2[2] = {};
-};
-
-// The two markup kinds the player gathers (ledges and bit-30 items).
-inline constexpr uint32_t kGatheredMarkupKinds = 0x40010000u;
 // What the nearest-point search starts from: farther than any level.
 inline constexpr float kMarkupFarSquared = 9999800320.0f;
 

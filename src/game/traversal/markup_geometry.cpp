@@ -5,11 +5,12 @@
 #include "core/util/routines.h"
 #include "game/player/player_manager.h"
 #include "game/player/player_object_check.h"
-#include "game/statecontrol/sc_condition_services.h"
 #include "instance/instance.h"
 #include "instance/player_tuning.h"
 #include "physics/collision_ray.h"
-#include "game/statecontrol/sc_activities.h"
+#include "game/player/player_accessors.h"
+#include "instance/markup_segment_helpers.h"
+#include "game/player/player_markup_tuning.h"
 
 using qel::Vector3;
 
@@ -59,19 +60,6 @@ float HeightFraction(const Vector3& X, const Vector3& P0, const Vector3& P1) {
 const PlayerObjectData* DataOf(const Player* player) { return PLAYER_GetObjectData(InstanceOf(player)); }
 
 }  // namespace
-
-Vector3 PLAYER_ModelAxis(const Instance* instance, int32_t row) {
-    if (instance == nullptr || row < 0 || row > 2) return Vector3();
-    if (instance->boneMatrices != nullptr) {
-        const qel::Matrix4& m = instance->boneMatrices[0];
-        return Vector3(m.m[row][0], m.m[row][1], m.m[row][2]);
-    }
-    // Without bones: the axes of its rotation about z.
-    const float h = instance->rotation.z;
-    if (row == 0) return Vector3(std::cos(h), std::sin(h), 0.0f);
-    if (row == 1) return Vector3(-std::sin(h), std::cos(h), 0.0f);
-    return Vector3(0.0f, 0.0f, 1.0f);
-}
 
 Vector3& MARKUP_GetSideVector(Vector3& out, const MarkupItem* item) {
     const Vector3 d = SegmentDelta(item, 0);

@@ -25,10 +25,6 @@ struct MarkupQuadFrame {
     qel::Vector4 normal;
 };
 
-// Row `row` (0 side, 1 forward, 2 up) of the instance's first bone matrix, its
-// model axes; without bones the axes of its rotation about z.
-qel::Vector3 PLAYER_ModelAxis(const Instance* instance, int32_t row);
-
 // The corner test's bound near a segment's end (a double, as the tuning tables
 // were made with it).
 inline constexpr double kMarkupCornerEnd = 0.99998998641968;

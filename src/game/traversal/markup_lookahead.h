@@ -156,3 +156,9 @@ void PSCAF_X_Markup_Lookahead(Agent* agent);
 // Activity 46's per-frame slot: the installed traversal callback's step
 // (MarkupTraversal_Step), then the lookahead from where it left the player.
 void PSCAF_P_Markup_Traversal(Agent* agent);
+
+// A bit-30 item can be reached at `position`: the attach matrix there is
+// passable for the navigation adapter.
+class Agent;
+struct MarkupItem;
+bool MarkupReachTest(Agent* agent, const MarkupItem* item, float position);

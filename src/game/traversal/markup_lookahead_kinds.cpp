@@ -11,13 +11,14 @@
 #include "game/traversal/markup_traversal.h"
 #include "game/player/player_manager.h"
 #include "game/player/player_object_check.h"
-#include "game/statecontrol/sc_condition_services.h"
-#include "game/statecontrol/sc_markup_conditions.h"
 #include "game/player/state_control.h"
 #include "instance/instance.h"
 #include "instance/markup_item.h"
 #include "instance/player_tuning.h"
 #include "physics/multibody_system.h"
+#include "game/player/player_markup_tuning.h"
+#include "ai/markup_corner.h"
+#include "game/traversal/markup_attach_helpers.h"
 
 using qel::Vector3;
 
@@ -339,4 +340,19 @@ void PSCAF_X_Markup_Lookahead(Agent* agent) {
 void PSCAF_P_Markup_Traversal(Agent* agent) {
     MarkupTraversal_Step(agent);
     PSCAF_P_Markup_Lookahead(agent);
+}
+
+bool MarkupReachTest(Agent* agent, const MarkupItem* item, float position) {
+    if (item == nullptr || agent == nullptr || !MarkupItem::IsEnabled(item) || (item->flags & (1u << 30)) == 0)
+        return false;
+    // The segment position lies in, trunc(position), must be one of the item's.
+    if (!std::isfinite(position) || !(position > -1.0f) || !(position < static_cast<float>(item->segmentCount)))
+        return false;
+    Vector3 a, b;
+    if (!MarkupItem::GetSegment(item, static_cast<int32_t>(position), a, b)) return false;
+    const float t = position - std::trunc(position);
+    const Vector3 point = a + (b - a) * t;
+    qel::Matrix4 attach;
+    MARKUP_GetAttachMatrix(agent->owner, attach, item, position, point, true);
+    return MarkupCorner_Classify(agent, attach, item, position) == 1;
 }

@@ -7,11 +7,12 @@
 #include "game/traversal/markup_traversal.h"
 #include "game/player/player_manager.h"
 #include "game/player/player_object_check.h"
-#include "game/statecontrol/sc_condition_services.h"
 #include "game/player/state_control.h"
 #include "instance/instance.h"
 #include "instance/markup_item.h"
 #include "physics/multibody_system.h"
+#include "game/traversal/markup_services.h"
+#include "game/player/player_markup_tuning.h"
 
 using qel::Vector3;
 using qel::Vector4;

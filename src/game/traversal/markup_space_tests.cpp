@@ -1,4 +1,5 @@
 #include "game/traversal/markup_space_tests.h"
+#include "game/traversal/traversal_hooks.h"
 
 #include <cmath>
 #include <cstring>
@@ -9,13 +10,13 @@
 #include "game/traversal/markup_attach_helpers.h"
 #include "game/player/player_manager.h"
 #include "game/player/player_object_check.h"
-#include "game/statecontrol/sc_condition_services.h"
 #include "game/player/state_control.h"
-#include "game/statecontrol/sc_activities.h"
 #include "instance/instance.h"
 #include "instance/markup_item.h"
 #include "instance/player_tuning.h"
 #include "physics/multibody_system.h"
+#include "game/player/player_accessors.h"
+#include "game/traversal/markup_services.h"
 
 using qel::Vector3;
 
@@ -213,8 +214,9 @@ void MARKUP_AcceptGroundFrame(Agent* agent, const qel::Matrix4& frame) {
     p->attachState.frameDirection = qel::Vector4(d);
     const float yaw = qel::Vector3ToYaw(d);
     p->markupSideAngle = qel::AngleWrapTwoPi(yaw + kPi);
-    PSCAF_BeginTurn(agent, yaw + kPi, true, true, false);
-    PSCAF_SteerToward(agent, yaw);
+    const TraversalStateHooks& hooks = TRAVERSAL_GetStateHooks();
+    if (hooks.beginTurn != nullptr) hooks.beginTurn(agent, yaw + kPi, true, true, false);
+    if (hooks.steerToward != nullptr) hooks.steerToward(agent, yaw);
 }
 
 void MARKUP_CheckAttachSpace(Agent* agent, const MarkupItem* item, const Vector3& point, float parameter) {

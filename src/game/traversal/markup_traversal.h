@@ -6,6 +6,7 @@
 
 #include "core/math/matrix.h"
 #include "core/math/vector.h"
+#include "game/player/agent_records.h"
 
 class Agent;
 class Player;
@@ -63,44 +64,6 @@ void MarkupPosition_Init(MarkupPosition* record, const MarkupItem* item, float p
 // end of the walk goes to *out. Returns the number of events kept.
 int32_t Markup_Step(const MarkupItem* item, float position, float travel, uint32_t mode, MarkupPosition* out,
                     MarkupStepEvents* events, const Instance* ignore);
-
-// The room the traversal keeps in agent 0, its flags (the six low bits are the
-// step's), its direction (2 and 6 reverse a hang; 5 up, 6 down a ladder), the
-// per-frame callback with its variant, and whether it runs.
-struct MarkupTraversalState {
-    float roomAhead = 0.0f;
-    float roomBehind = 0.0f;
-    uint8_t active = 0;
-    uint32_t flags = 0;
-    int32_t direction = 0;
-    void (*callback)(Agent*) = nullptr;
-    int32_t variant = 0;   // 1 A, 2 B
-};
-inline constexpr uint32_t kMarkupTraversalStepBits = 0x3f;
-
-// What the lookahead saw last, in the agent's motion block: the six result
-// bits (1 blocked, 2 stop ahead, 4 end, 8 and 0x10 bends of either kind; 0x40
-// another item continues the path), the signed distance to what set them,
-// the distance of a second probe, and the bend angle (degrees) when valid.
-struct MarkupLookaheadState {
-    uint32_t result = 0;
-    float distance = 0.0f;
-    float sideDistance = 0.0f;
-    float bendAngle = 0.0f;
-    int32_t bendValid = 0;
-};
-inline constexpr uint32_t kMarkupLookaheadBits = 0x3f;
-
-// What the clearance check keeps in the agent's motion block: the markup
-// frame at the target (the lookahead reads it too), the free height it
-// measured above the target and whether the ground sweep found ground under
-// every sample.
-struct MarkupClearanceState {
-    qel::Matrix4 frame;
-    float height = 0.0f;
-    uint8_t sweepResult = 0;
-    uint8_t pullUpFree = 0;   // the last ledge pull-up check: 1 free above the attach point
-};
 
 // The lower z of the item's first and last points (0 without a polyline).
 float MarkupItem_LowestEnd(const MarkupItem* item);

@@ -153,27 +153,6 @@ qel::Quat Player::OrientationFromDirection(const Vector3& direction) const {
 
 // ---- Requests ----
 
-Vector3& AnimTrack_GetRootOffset(Vector3& out, const AnimTrackRequest& request) {
-    const AnimationData* a = AnimTrack_GetAnimation(request);
-    out = a != nullptr ? Vector3(a->rootTranslation[0], a->rootTranslation[1], a->rootTranslation[2], 0.0f)
-                       : Vector3(0.0f, 0.0f, 0.0f, 0.0f);
-    return out;
-}
-
-qel::Quat GetAnimRootRotation(const AnimTrackRequest& request) {
-    const AnimationData* a = AnimTrack_GetAnimation(request);
-    if (a == nullptr) return qel::kQuatIdentity;
-    qel::Quat q;
-    qel::QuatFromRotationVector(q, Vector3(a->rootRotation[0], a->rootRotation[1], a->rootRotation[2], 0.0f));
-    return q;
-}
-
-bool AnimRequestList_AddMirrored(AnimTrackRequest& request, AnimRequestList& list, bool mirrored) {
-    if (mirrored) request.flags = static_cast<int16_t>(request.flags | kTrackRequestMirror);
-    else request.flags = static_cast<int16_t>(request.flags & ~kTrackRequestMirror);
-    return AnimRequestList_Add(list, request);
-}
-
 int32_t AnimProcessor_ApplyRequestList(AnimProcessor* processor, const AnimRequestList& list) {
     const int32_t n = AtRequestCount(list);
     if (processor == nullptr || n == 0) return 0;

@@ -22,6 +22,7 @@
 #include "instance/instance_pool.h"
 #include "instance/markup_item.h"
 #include "instance/player_tuning.h"
+#include "game/player/player_accessors.h"
 
 using qel::Vector3;
 

@@ -14,10 +14,11 @@
 #include "game/player/player_manager.h"
 #include "game/player/player_object_check.h"
 #include "game/player/player_object_data.h"
-#include "game/statecontrol/sc_condition_services.h"
-#include "game/statecontrol/sc_in_air.h"
+#include "game/traversal/traversal_hooks.h"
 #include "instance/instance.h"
 #include "instance/markup_item.h"
+#include "game/player/player_markup_tuning.h"
+#include "game/traversal/jump_query.h"
 
 using qel::Vector3;
 
@@ -120,7 +121,7 @@ void JUMP_ComputeLaunchStart(Player* player, MarkupAttachRecord& record, Vector3
     if (descriptor != nullptr && processor != nullptr) {
         const Vector3 anchor(launch.x, launch.y, launch.z + descriptor->launchRise * descriptor->launchTime, 0.0f);
         // No bone-list byte: the in-air update reads none.
-        InAir_UpdateAnimation(player, processor, anchor, 0);
+        if (const auto step = TRAVERSAL_GetStateHooks().inAirUpdateAnimation) step(player, processor, anchor, 0);
     }
 
     const int32_t k = JUMP_LaunchAnimation(player, record.item, processor, animation);

@@ -11,7 +11,6 @@
 #include "game/traversal/markup_geometry.h"
 #include "game/player/player_object_check.h"
 #include "game/player/player_object_data.h"
-#include "game/statecontrol/sc_condition_services.h"
 #include "game/player/player_geometry.h"
 #include "game/player/player_manager.h"
 #include "instance/instance.h"
@@ -19,6 +18,7 @@
 #include "instance/markup_item.h"
 #include "instance/markup_manager.h"
 #include "physics/body.h"
+#include "game/player/player_markup_tuning.h"
 
 namespace {
 

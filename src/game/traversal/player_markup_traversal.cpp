@@ -18,12 +18,13 @@
 #include "game/player/player_manager.h"
 #include "game/player/player_object_check.h"
 #include "game/player/player_object_data.h"
-#include "game/statecontrol/sc_condition_services.h"
 #include "instance/instance.h"
 #include "instance/instance_pool.h"
 #include "instance/markup_item.h"
 #include "instance/player_tuning.h"
 #include "physics/body.h"
+#include "game/traversal/markup_services.h"
+#include "game/player/player_markup_tuning.h"
 
 namespace {
 
@@ -197,32 +198,6 @@ bool Player::MoveAlongMarkup(MarkupItem* item, bool allowSwitch, bool applyInset
     return true;
 }
 
-int32_t Player::GetMarkupTuningOffsetFromKind(const MarkupItem* item) const {
-    const uint32_t f = item != nullptr ? item->flags : 0;
-    if ((f & 0x10000u) != 0) return 1612;
-    if ((f & 0x20000u) != 0) return 1592;
-    if ((f & 0x40000u) != 0) return 1588;
-    if ((f & 0x80000u) != 0) return 1584;
-    if ((f & 0x100000u) != 0) return 1580;
-    if ((f & 0x400000u) != 0) return 1576;
-    if ((f & 0x800000u) != 0) return 1596;
-    if ((f & 0x1000000u) != 0) return 1604;
-    if ((f & 0x2000000u) != 0) return 1572;
-    if ((f & 0x4000000u) != 0) return 1564;
-    if ((f & 0x8000000u) != 0) {
-        qel::Vector3 reach;
-        if (item != nullptr && item->segmentCount > 0) {
-            qel::Vector3 a, b;
-            if (ReadSegment(item, 0, a, b) && IsMarkupReachable(reach, item, a)) return 1560;
-        }
-        if (MARKUP_IsVerticalEnough(item)) return 1564;
-        if (MARKUP_IsHorizontalEnough(item)) return 1572;
-        return 1564;
-    }
-    if ((f & 0x20000000u) != 0) return 1600;
-    return 1556;
-}
-
 const PlayerMarkupTuning* Player::GetMarkupTuningFromKind(const MarkupItem* item) const {
     return PLAYER_GetMarkupTuningByKind(m_instance, item);
 }
@@ -235,13 +210,6 @@ int32_t Player::GetMarkupMoveValue(const MarkupItem* item) const {
 }
 
 int32_t Player::GetJumpTargetMoveValue() const { return GetMarkupMoveValue(m_jumpTarget.item); }
-
-bool Player::IsMarkupReachable(qel::Vector3& out, const MarkupItem* item, const qel::Vector3& point) const {
-    if (!MarkupItem::IsVerticalWithin(item, PLAYER_GetTuningFloat(kTuningVerticalTolerance))) return false;
-    // The reach test from the point is not built yet: nothing is reachable.
-    out = point;
-    return false;
-}
 
 qel::Vector3& Player::GetMarkupAttachPoint(qel::Vector3& out, int32_t segment, const qel::Vector3& point,
                                            const MarkupItem* item, const qel::Vector3& reference) const {

@@ -9,13 +9,12 @@
 #include "game/player/player_manager.h"
 #include "game/player/player_object_check.h"
 #include "game/player/player_object_data.h"
-#include "game/statecontrol/sc_condition_services.h"
 #include "game/player/state_control.h"
-#include "game/statecontrol/sc_generic_conditions.h"
 #include "instance/instance.h"
 #include "instance/markup_item.h"
 #include "instance/player_tuning.h"
 #include "physics/multibody_system.h"
+#include "core/debug/debug_channels.h"
 
 namespace {
 
@@ -152,4 +151,32 @@ bool PSCCF_GrappleSide(Agent* agent, ConditionScratch*, const SCCondition* item)
         else if (code == kCodeGrappleSide2) r = player->m_grappleSide == 2;
     }
     return r != SCCond_IsNegated(item);
+}
+
+bool WallHugCheckClearance(const MarkupItem* item, int32_t zone, float position, Agent* agent) {
+    switch (zone) {
+        case 52: return true;
+        case 51: return false;
+        case 53: {
+            qel::Vector3 first, second;
+            if (item == nullptr || agent == nullptr || agent->owner == nullptr ||
+                !MarkupItem::GetSegment(item,
+                                        position > -2147483648.0f && position < 2147483648.0f
+                                            ? static_cast<int32_t>(position)
+                                            : 0,
+                                        first, second))
+                return false;
+            qel::Vector3 along(second.x - first.x, second.y - first.y, second.z - first.z);
+            qel::Vector3Normalize(along);
+            qel::Matrix4 m;
+            qel::Matrix4BuildRotationZYX(m, agent->owner->rotation);
+            const qel::Vector3 axis(-m.m[1][0], -m.m[1][1], -m.m[1][2]);
+            return qel::Vector3Dot(along, axis) > 0.0f;
+        }
+        default:
+            QEL_DPRINTF(g_dcStateControl, "%s",
+                        "WallHugCheckClearance() found an invalid EnumSCCondComparison_MoveZone and may not produce "
+                        "desirable behavior.");
+            return true;
+    }
 }

@@ -8,7 +8,6 @@
 
 #include "core/math/matrix.h"
 #include "core/math/vector.h"
-#include "game/statecontrol/sc_generic_conditions.h"
 
 class Agent;
 struct CollisionRayRecord;
@@ -68,3 +67,5 @@ bool MARKUP_IsVerticalOrHorizontalEnough(const MarkupItem* item);
 // Condition 227: codes 167 (grapple side 1) and 168 (side 2); other codes
 // false; the negate bit inverts every answer.
 bool PSCCF_GrappleSide(Agent* agent, ConditionScratch* scratch, const SCCondition* item);
+// Whether a wall-hug move in zone 51-53 has room at `position` along `item`.
+bool WallHugCheckClearance(const MarkupItem* item, int32_t zone, float position, Agent* agent);

@@ -24,6 +24,7 @@
 #include "game/player/state_control.h"
 #include "instance/markup_item.h"
 #include "player_motion_fixture.h"
+#include "game/player/player_accessors.h"
 
 namespace {
 

@@ -27,6 +27,7 @@
 #include "physics/physics_proxy.h"
 #include "game/player/player_activity_fixture.h"
 #include "game/statecontrol/sc_activities.h"
+#include "game/statecontrol/sc_shared_routines.h"
 
 namespace {
 

@@ -12,6 +12,7 @@
 #include "game/player/player_conditions_fixture.h"
 #include "game/statecontrol/sc_markup_conditions.h"
 #include "instance/instance.h"
+#include "instance/markup_segment_helpers.h"
 
 using qel::Vector3;
 

@@ -10,6 +10,7 @@
 #include "instance/markup_item.h"
 #include "game/player/player_activity_fixture.h"
 #include "game/statecontrol/sc_activities.h"
+#include "game/player/player_accessors.h"
 
 namespace {
 

@@ -36,6 +36,8 @@
 #include "physics/geometry.h"
 #include "physics/multibody_system.h"
 #include "support/collision_mesh_fixture.h"
+#include "game/player/player_accessors.h"
+#include "game/traversal/markup_services.h"
 
 namespace {
 

@@ -16,6 +16,7 @@
 #include "game/statecontrol/sc_generic_conditions.h"
 #include "instance/instance.h"
 #include "instance/markup_item.h"
+#include "game/traversal/wall_hug_probes.h"
 
 namespace {
 

@@ -37,6 +37,7 @@
 #include "game/gear/test_grapple_queries.h"
 #include "game/player/test_player_object.h"
 #include "game/statecontrol/sc_activities.h"
+#include "game/player/player_accessors.h"
 
 using qel::Vector3;
 

@@ -19,6 +19,7 @@
 #include "net/packets.h"
 #include "game/player/player_activity_fixture.h"
 #include "game/statecontrol/sc_activities.h"
+#include "game/player/player_expr_table.h"
 
 namespace {
 

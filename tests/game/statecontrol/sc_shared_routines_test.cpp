@@ -26,6 +26,8 @@
 #include "game/player/player_support.h"
 #include "anim/anim_component.h"
 #include "game/statecontrol/sc_activities.h"
+#include "game/player/player_accessors.h"
+#include "game/player/player_expr_table.h"
 
 namespace {
 

@@ -25,6 +25,7 @@
 #include "game/player/player_activity_fixture.h"
 #include "game/player/test_player_object.h"
 #include "game/statecontrol/sc_generic_conditions.h"
+#include "game/player/player_expr_table.h"
 
 namespace {
 

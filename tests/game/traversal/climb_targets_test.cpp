@@ -33,6 +33,7 @@
 #include "game/player/player_activity_fixture.h"
 #include "render/backend/model.h"
 #include "game/player/sc_test_data.h"
+#include "game/player/player_accessors.h"
 
 using qel::Vector3;
 using qel::Vector4;

@@ -38,6 +38,7 @@
 #include "physics/multibody_system.h"
 #include "game/player/player_activity_fixture.h"
 #include "game/player/sc_test_data.h"
+#include "game/player/player_accessors.h"
 
 using qel::Vector3;
 

@@ -21,6 +21,7 @@
 #include "instance/markup_item.h"
 #include "support/test_players.h"
 #include "game/player/test_player_object.h"
+#include "game/player/player_accessors.h"
 
 using qel::Vector3;
 

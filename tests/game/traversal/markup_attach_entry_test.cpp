@@ -30,6 +30,7 @@
 #include "game/player/player_activity_fixture.h"
 #include "game/player/sc_test_data.h"
 #include "game/player/test_player_object.h"
+#include "game/player/player_accessors.h"
 
 using qel::Vector3;
 using qel::Vector4;
