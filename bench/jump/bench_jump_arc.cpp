@@ -9,7 +9,7 @@
 #include <random>
 #include <vector>
 
-#include "game/traversal/jump_arc.h"
+#include "game/player/jump_arc.h"
 #include "physics/narrow_phase.h"
 #include "support/bench_ratio.h"
 

@@ -12,7 +12,7 @@
 #include "anim/anim_target.h"
 #include "core/math/quat.h"
 #include "core/math/vector.h"
-#include "game/traversal/markup_attach_points.h"
+#include "game/player/markup_attach_points.h"
 
 class Agent;
 class AnimProcessor;

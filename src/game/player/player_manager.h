@@ -18,7 +18,7 @@
 #include "game/player/player_edge_records.h"
 #include "game/player/player_events.h"
 #include "game/player/inventory.h"
-#include "game/traversal/jump_arc.h"
+#include "game/player/jump_arc.h"
 #include "game/player/player_ammo.h"
 #include "game/player/player_path_test.h"
 #include "game/player/player_point_lists.h"

@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "core/math/vector.h"
-#include "game/traversal/jump_arc.h"
+#include "game/player/jump_arc.h"
 #include "game/player/player_manager.h"
 
 class Agent;

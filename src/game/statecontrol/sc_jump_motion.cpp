@@ -10,7 +10,7 @@
 #include "core/tracker/game_tracker.h"
 #include "game/traversal/jump_candidates.h"
 #include "game/traversal/jump_query.h"
-#include "game/traversal/markup_attach_points.h"
+#include "game/player/markup_attach_points.h"
 #include "game/player/player_anim_targets.h"
 #include "game/player/player_movement.h"
 #include "game/player/player_object_check.h"

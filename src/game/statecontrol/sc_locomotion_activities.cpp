@@ -15,7 +15,7 @@
 #include "game/traversal/edge_probe.h"
 #include "game/gear/grapple_rope.h"
 #include "game/traversal/markup_attach_entry.h"
-#include "game/traversal/markup_attach_points.h"
+#include "game/player/markup_attach_points.h"
 #include "game/player/markup_attach_state.h"
 #include "game/traversal/markup_traversal_steps.h"
 #include "game/player/player_targeting.h"

@@ -6,7 +6,7 @@
 
 #include "core/containers/dyn_array.h"
 #include "core/math/vector.h"
-#include "game/traversal/jump_arc.h"
+#include "game/player/jump_arc.h"
 #include "game/traversal/jump_candidates.h"
 #include "game/player/player_object_data.h"
 

@@ -7,7 +7,7 @@
 
 #include "core/debug/trace.h"
 #include "core/tracker/game_tracker.h"
-#include "game/traversal/jump_arc.h"
+#include "game/player/jump_arc.h"
 #include "game/player/player_manager.h"
 #include "game/player/player_object_check.h"
 #include "game/player/player_object_data.h"

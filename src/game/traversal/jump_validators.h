@@ -7,7 +7,7 @@
 
 #include "core/math/vector.h"
 #include "game/player/player_markup_tuning.h"
-#include "game/traversal/jump_arc.h"
+#include "game/player/jump_arc.h"
 #include "game/traversal/jump_candidates.h"
 
 struct MarkupItem;

@@ -6,7 +6,7 @@
 #include "core/debug/debug_channels.h"
 #include "core/math/scalar.h"
 #include "game/traversal/markup_attach_helpers.h"
-#include "game/traversal/markup_attach_points.h"
+#include "game/player/markup_attach_points.h"
 #include "game/traversal/markup_geometry.h"
 #include "game/traversal/markup_space_tests.h"
 #include "game/player/player_anim_targets.h"

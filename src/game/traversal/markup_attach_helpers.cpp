@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "core/math/scalar.h"
-#include "game/traversal/markup_attach_points.h"
+#include "game/player/markup_attach_points.h"
 #include "game/traversal/markup_geometry.h"
 #include "game/traversal/markup_space_tests.h"
 #include "game/player/player_manager.h"

@@ -18,7 +18,7 @@
 #include "game/traversal/markup_attach_entry.h"
 #include "game/traversal/markup_attach_helpers.h"
 #include "game/traversal/jump_query.h"
-#include "game/traversal/markup_attach_points.h"
+#include "game/player/markup_attach_points.h"
 #include "game/traversal/markup_geometry.h"
 #include "game/traversal/markup_space_tests.h"
 #include "game/player/player_anim_targets.h"

@@ -18,7 +18,7 @@
 #include "game/player/markup_attach.h"
 #include "game/traversal/markup_attach_entry.h"
 #include "game/traversal/markup_attach_helpers.h"
-#include "game/traversal/markup_attach_points.h"
+#include "game/player/markup_attach_points.h"
 #include "game/traversal/markup_geometry.h"
 #include "game/player/player_anim_targets.h"
 #include "game/player/player_manager.h"

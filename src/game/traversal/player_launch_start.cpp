@@ -9,7 +9,7 @@
 #include "anim/animation_data.h"
 #include "core/math/matrix.h"
 #include "core/math/quat.h"
-#include "game/traversal/markup_attach_points.h"
+#include "game/player/markup_attach_points.h"
 #include "game/player/player_anim_targets.h"
 #include "game/player/player_manager.h"
 #include "game/player/player_object_check.h"

@@ -6,7 +6,7 @@
 #include "core/math/matrix.h"
 #include "core/math/quat.h"
 #include "game/player/markup_attach.h"
-#include "game/traversal/markup_attach_points.h"
+#include "game/player/markup_attach_points.h"
 #include "game/traversal/markup_geometry.h"
 #include "game/player/player_manager.h"
 #include "instance/instance.h"

@@ -20,7 +20,7 @@
 #include "datagen/object_writer.h"
 #include "core/math/matrix.h"
 #include "game/traversal/markup_attach_entry.h"
-#include "game/traversal/markup_attach_points.h"
+#include "game/player/markup_attach_points.h"
 #include "game/statecontrol/sc_condition_services.h"
 #include "game/player/player_object_data.h"
 #include "game/player/markup_attach_state.h"

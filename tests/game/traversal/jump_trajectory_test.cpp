@@ -11,7 +11,7 @@
 #include "data/objects/object_definition.h"
 #include "data/objects/object_tracker.h"
 #include "datagen/object_writer.h"
-#include "game/traversal/jump_arc.h"
+#include "game/player/jump_arc.h"
 #include "game/player/player_manager.h"
 #include "game/player/player_object_check.h"
 #include "game/statecontrol/sc_condition_services.h"

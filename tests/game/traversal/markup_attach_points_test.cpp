@@ -9,7 +9,7 @@
 #include "anim/anim_processor.h"
 #include "core/math/quat.h"
 #include "game/player/markup_attach.h"
-#include "game/traversal/markup_attach_points.h"
+#include "game/player/markup_attach_points.h"
 #include "instance/markup_item.h"
 #include "game/player/player_motion_fixture.h"
 

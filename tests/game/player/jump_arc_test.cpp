@@ -1,4 +1,4 @@
-#include "game/traversal/jump_arc.h"
+#include "game/player/jump_arc.h"
 
 #include <gtest/gtest.h>
 
