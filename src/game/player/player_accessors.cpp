@@ -31,6 +31,7 @@
 #include "render/backend/pc_device_manager.h"
 #include "game/player/markup_attach.h"
 #include "instance/instance_grapple_info.h"
+#include "instance/instance_motion.h"
 
 namespace {
 // The other side of a contact with this flag takes no part in the response.

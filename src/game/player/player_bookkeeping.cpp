@@ -27,6 +27,7 @@
 #include "physics/body.h"
 #include "physics/collision_mesh.h"
 #include "physics/collision_ray.h"
+#include "instance/instance_motion.h"
 
 namespace {
 

@@ -15,6 +15,7 @@
 #include "net/network_manager.h"
 #include "physics/body.h"
 #include "physics/physics_proxy.h"
+#include "instance/instance_motion.h"
 
 using qel::Vector3;
 

@@ -32,6 +32,7 @@
 #include "physics/body.h"
 #include "physics/joint.h"
 #include "physics/physics_proxy.h"
+#include "instance/instance_motion.h"
 
 namespace {
 

@@ -20,6 +20,7 @@
 #include "physics/body.h"
 #include "physics/physics_proxy.h"
 #include "game/player/player_accessors.h"
+#include "instance/instance_motion.h"
 
 using qel::Vector3;
 using qel::Vector4;

@@ -45,6 +45,7 @@
 #include "sound/sound_system.h"
 #include "ui/ui_managers.h"
 #include "game/player/player_accessors.h"
+#include "instance/instance_motion.h"
 
 using qel::Vector3;
 using qel::Vector4;

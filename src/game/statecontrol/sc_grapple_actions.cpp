@@ -31,6 +31,7 @@
 #include "physics/body.h"
 #include "physics/collision_ray.h"
 #include "game/player/player_accessors.h"
+#include "instance/instance_motion.h"
 
 using qel::Vector3;
 using qel::Vector4;

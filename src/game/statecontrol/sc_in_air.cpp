@@ -35,6 +35,7 @@
 #include "net/network_manager.h"
 #include "net/packets.h"
 #include "game/player/player_accessors.h"
+#include "instance/instance_motion.h"
 
 using qel::Vector3;
 using qel::Vector4;

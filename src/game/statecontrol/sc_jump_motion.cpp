@@ -23,6 +23,7 @@
 #include "instance/instance.h"
 #include "instance/markup_item.h"
 #include "game/traversal/markup_services.h"
+#include "instance/instance_motion.h"
 
 using qel::Vector3;
 using qel::Vector4;

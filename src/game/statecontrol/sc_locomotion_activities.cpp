@@ -39,6 +39,7 @@
 #include "instance/instance_message.h"
 #include "game/player/player_accessors.h"
 #include "game/player/player_expr_table.h"
+#include "instance/instance_motion.h"
 
 namespace {
 

@@ -12,6 +12,7 @@
 #include "physics/body.h"
 #include "game/traversal/markup_services.h"
 #include "game/player/player_markup_tuning.h"
+#include "instance/instance_motion.h"
 
 using qel::Vector3;
 

@@ -10,6 +10,7 @@
 #include "instance/markup_item.h"
 #include "physics/collision_ray.h"
 #include "physics/geometry.h"
+#include "instance/instance_motion.h"
 
 using qel::Vector3;
 

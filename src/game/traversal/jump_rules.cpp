@@ -24,6 +24,8 @@
 #include "physics/geometry.h"
 #include "game/player/player_accessors.h"
 #include "game/player/player_markup_tuning.h"
+#include "instance/instance_motion.h"
+#include "instance/instance_wall_probe.h"
 
 using qel::Vector3;
 

@@ -20,6 +20,7 @@
 #include "instance/markup_item.h"
 #include "net/packets.h"
 #include "game/player/player_accessors.h"
+#include "instance/instance_motion.h"
 
 using qel::Vector3;
 

@@ -27,6 +27,7 @@
 #include "game/player/player_object_data.h"
 #include "instance/instance.h"
 #include "instance/markup_item.h"
+#include "instance/instance_motion.h"
 
 using qel::Vector3;
 

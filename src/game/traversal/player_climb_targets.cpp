@@ -23,6 +23,7 @@
 #include "instance/markup_item.h"
 #include "instance/player_tuning.h"
 #include "game/player/player_accessors.h"
+#include "instance/instance_wall_probe.h"
 
 using qel::Vector3;
 

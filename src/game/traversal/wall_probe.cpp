@@ -6,7 +6,7 @@
 #include "core/util/routines.h"
 #include "core/memory/arena.h"
 #include "data/objects/object_tracker.h"
-#include "game/traversal/edge_probe.h"
+#include "instance/instance_wall_probe.h"
 #include "instance/instance.h"
 #include "instance/markup_item.h"
 #include "physics/collision_mesh.h"

@@ -18,6 +18,7 @@
 #include "objects/object_physics.h"
 #include "physics/body.h"
 #include "player_motion_fixture.h"
+#include "instance/instance_motion.h"
 
 namespace {
 

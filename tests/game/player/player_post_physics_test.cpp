@@ -30,6 +30,7 @@
 #include "physics/physics_proxy.h"
 #include "player_motion_fixture.h"
 #include "support/collision_mesh_fixture.h"
+#include "instance/instance_motion.h"
 
 namespace {
 

@@ -43,6 +43,7 @@
 #include "game/player/sc_test_data.h"
 #include "sound/sound_system.h"
 #include "ui/ui_managers.h"
+#include "instance/instance_motion.h"
 
 using qel::Vector3;
 using qel::Vector4;

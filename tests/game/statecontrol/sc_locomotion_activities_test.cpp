@@ -17,6 +17,7 @@
 #include "net/packets.h"
 #include "game/player/player_activity_fixture.h"
 #include "game/statecontrol/sc_activities.h"
+#include "instance/instance_motion.h"
 
 namespace {
 

@@ -20,6 +20,7 @@
 #include "game/player/player_activity_fixture.h"
 #include "game/statecontrol/sc_activities.h"
 #include "game/player/player_expr_table.h"
+#include "instance/instance_motion.h"
 
 namespace {
 

@@ -12,6 +12,7 @@
 #include "objects/water_volume.h"
 #include "game/player/player_activity_fixture.h"
 #include "game/statecontrol/sc_activities.h"
+#include "instance/instance_motion.h"
 
 namespace {
 

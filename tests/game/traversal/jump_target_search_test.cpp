@@ -39,6 +39,7 @@
 #include "game/player/player_activity_fixture.h"
 #include "game/player/sc_test_data.h"
 #include "game/player/player_accessors.h"
+#include "instance/instance_motion.h"
 
 using qel::Vector3;
 
