@@ -4,7 +4,7 @@
 
 #include "core/math/vector.h"
 #include "instance/instance_handle.h"
-#include "objects/reference_matrix.h"
+#include "objects/family/reference_matrix.h"
 
 // Flags of a hit volume.
 inline constexpr uint8_t kHitVolumeSkipPlayers = 1;       // targets with instance flag 0x8

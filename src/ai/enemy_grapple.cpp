@@ -4,7 +4,7 @@
 #include "game/gear/grapple_rope.h"
 #include "instance/instance.h"
 #include "instance/instance_message.h"
-#include "objects/gear_item.h"
+#include "objects/small/gear_item.h"
 #include "physics/joint.h"
 #include "physics/multibody_system.h"
 

@@ -5,7 +5,7 @@
 #pragma once
 #include <cstdint>
 
-#include "objects/nav_obstacle.h"
+#include "objects/family/nav_obstacle.h"
 
 struct NavBoxObstacle {
     NavObstacleBox box;

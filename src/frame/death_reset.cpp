@@ -31,7 +31,7 @@
 #include "instance/instance_message.h"
 #include "instance/instance_pool.h"
 #include "net/session_state.h"
-#include "objects/object_class.h"
+#include "objects/family/object_class.h"
 #include "render/layer/area_blend.h"
 #include "render/layer/environment_blend.h"
 #include "render/layer/render_layer.h"

@@ -56,7 +56,7 @@
 #include "sound/cinematic_text.h"
 #include "ai/nav_query.h"
 #include "camera/camera_manager.h"
-#include "objects/object_class.h"
+#include "objects/family/object_class.h"
 #include "physics/physics_world.h"
 #include "render/layer/overlay_state.h"
 #include "render/layer/view_queries.h"

@@ -21,7 +21,7 @@
 #include "instance/instance_kill.h"
 #include "instance/instance_message.h"
 #include "instance/instance_pool.h"
-#include "objects/timed_area_effect.h"
+#include "objects/family/timed_area_effect.h"
 #include "sound/instance_sound_links.h"
 
 namespace {

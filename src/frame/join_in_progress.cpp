@@ -28,7 +28,7 @@
 #include "net/network_manager.h"
 #include "net/packets.h"
 #include "net/controller_announce_packets.h"
-#include "objects/uber_object.h"
+#include "objects/uber/uber_object.h"
 #include "instance/instance_birth.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include "instance/instance_natives.h"
 #include "instance/intro_check.h"
 #include "net/network_manager.h"
-#include "objects/uber_object.h"
+#include "objects/uber/uber_object.h"
 #include "data/stream/script_unit_manager.h"
 
 namespace {

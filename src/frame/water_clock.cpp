@@ -4,7 +4,7 @@
 
 #include "instance/instance.h"
 #include "instance/instance_event_callbacks.h"
-#include "objects/water_volume.h"
+#include "objects/water/water_volume.h"
 
 namespace {
 float s_clock = 0.0f;

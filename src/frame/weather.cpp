@@ -15,7 +15,7 @@
 #include "frame/particle_frame.h"
 #include "data/stream/stream_unit.h"
 #include "instance/instance.h"
-#include "objects/water_volume.h"
+#include "objects/water/water_volume.h"
 #include "physics/multibody_system.h"
 #include "render/layer/dynamic_light.h"
 #include "game/player/global_player_block.h"

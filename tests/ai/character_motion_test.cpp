@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "instance/instance.h"
-#include "objects/launch_aim.h"
+#include "objects/family/launch_aim.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include "instance/instance_matrices.h"
 #include "instance/instance_message.h"
 #include "instance/instance_pool.h"
-#include "objects/timed_area_effect.h"
+#include "objects/family/timed_area_effect.h"
 
 namespace {
 

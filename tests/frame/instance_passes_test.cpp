@@ -20,7 +20,7 @@
 #include "instance/instance_matrices.h"
 #include "instance/instance_message.h"
 #include "instance/instance_pool.h"
-#include "objects/object_class.h"
+#include "objects/family/object_class.h"
 #include "physics/physics_proxy.h"
 #include "sound/cinematic.h"
 #include "support/test_players.h"

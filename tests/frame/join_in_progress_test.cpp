@@ -18,7 +18,7 @@
 #include "game/player/player_manager.h"
 #include "instance/instance.h"
 #include "instance/instance_birth.h"
-#include "objects/uber_object.h"
+#include "objects/uber/uber_object.h"
 #include "platform/os/clock.h"
 #include "support/test_players.h"
 #include "instance/instance_pool.h"

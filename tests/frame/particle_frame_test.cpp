@@ -16,7 +16,7 @@
 #include "data/stream/level_record.h"
 #include "data/stream/stream_unit.h"
 #include "instance/instance.h"
-#include "objects/object_class.h"
+#include "objects/family/object_class.h"
 #include "physics/collision_mesh.h"
 #include "physics/multibody_system.h"
 #include "render/layer/dynamic_light.h"

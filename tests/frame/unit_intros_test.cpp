@@ -10,7 +10,7 @@
 #include "instance/instance_message.h"
 #include "instance/instance_pool.h"
 #include "net/network_manager.h"
-#include "objects/uber_object.h"
+#include "objects/uber/uber_object.h"
 #include "../instance/instance_test_support.h"
 #include "../data/stream/stream_test_support.h"
 

@@ -17,7 +17,7 @@
 #include "frame/dynamic_lights.h"
 #include "frame/particle_frame.h"
 #include "instance/instance.h"
-#include "objects/water_volume.h"
+#include "objects/water/water_volume.h"
 #include "support/water_volume_fixture.h"
 #include "datagen/light_writer.h"
 #include "render/backend/formats/light_format.h"

@@ -17,7 +17,7 @@
 #include "instance/instance_kill.h"
 #include "instance/instance_message.h"
 #include "instance/instance_pool.h"
-#include "objects/uber_object.h"
+#include "objects/uber/uber_object.h"
 #include "anim/event_list_format.h"
 #include "instance/family_data.h"
 #include "instance_test_support.h"

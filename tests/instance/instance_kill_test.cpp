@@ -18,7 +18,7 @@
 #include "instance/instance_pool.h"
 #include "instance/instance_services.h"
 #include "instance_test_support.h"
-#include "objects/uber_object.h"
+#include "objects/uber/uber_object.h"
 #include "render/layer/dynamic_light.h"
 #include "sound/sound_owner.h"
 

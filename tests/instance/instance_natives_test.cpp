@@ -33,7 +33,7 @@
 #include "game/player/player_targets.h"
 #include "instance/markup_manager.h"
 #include "game/player/unit_object_natives.h"
-#include "objects/uber_object.h"
+#include "objects/uber/uber_object.h"
 #include "net/network_manager.h"
 #include "net/packets.h"
 #include "script/native_script_type.h"

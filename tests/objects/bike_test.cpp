@@ -11,7 +11,7 @@
 #include "core/math/random.h"
 #include "instance/instance.h"
 #include "instance/instance_model_set.h"
-#include "objects/vehicle.h"
+#include "objects/vehicle/vehicle.h"
 #include "physics/body.h"
 #include "physics/geometry.h"
 #include "physics/joint.h"

@@ -1,4 +1,4 @@
-#include "objects/burn_state.h"
+#include "objects/family/burn_state.h"
 
 #include <gtest/gtest.h>
 
@@ -6,10 +6,10 @@
 
 #include "instance/instance.h"
 #include "instance/instance_query.h"
-#include "objects/nav_obstacle.h"
-#include "objects/object_family.h"
-#include "objects/reaction_component.h"
-#include "objects/timed_area_effect.h"
+#include "objects/family/nav_obstacle.h"
+#include "objects/family/object_family.h"
+#include "objects/family/reaction_component.h"
+#include "objects/family/timed_area_effect.h"
 #include "render/layer/fx_instance.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "objects/carryable_object.h"
+#include "objects/small/carryable_object.h"
 
 #include <gtest/gtest.h>
 
@@ -17,7 +17,7 @@
 #include "instance/instance_message.h"
 #include "instance/instance_pool.h"
 #include "game/player/player_manager.h"
-#include "objects/reaction_component.h"
+#include "objects/family/reaction_component.h"
 #include "physics/body.h"
 #include "physics/geometry.h"
 #include "net/packets.h"

@@ -1,7 +1,7 @@
 // The checkpoint family: which players take a checkpoint, that taking one
 // saves the game once, and that the old checkpoint is told it is no longer
 // the current one.
-#include "objects/checkpoint_family.h"
+#include "objects/small/checkpoint_family.h"
 
 #include <gtest/gtest.h>
 

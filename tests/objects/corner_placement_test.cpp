@@ -1,7 +1,7 @@
 // Placing an object round the corner of an obstacle between its owner and a
 // target: the sight lines, the faces' tests, the way out and what the owner
 // and the placed object get.
-#include "objects/corner_placement.h"
+#include "objects/family/corner_placement.h"
 
 #include <gtest/gtest.h>
 

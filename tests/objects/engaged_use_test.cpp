@@ -16,8 +16,8 @@
 #include "game/statecontrol/sc_activities.h"
 #include "instance/instance.h"
 #include "instance/instance_message.h"
-#include "objects/carryable_object.h"
-#include "objects/object_state.h"
+#include "objects/small/carryable_object.h"
+#include "objects/family/object_state.h"
 #include "physical_birth_fixture.h"
 #include "support/test_players.h"
 

@@ -1,4 +1,4 @@
-#include "objects/engagement_object.h"
+#include "objects/small/engagement_object.h"
 
 #include <gtest/gtest.h>
 
@@ -18,11 +18,11 @@
 #include "instance/instance_message.h"
 #include "instance/instance_pool.h"
 #include "instance/instance_services.h"
-#include "objects/object_class.h"
-#include "objects/object_anim.h"
-#include "objects/object_family.h"
-#include "objects/object_state.h"
-#include "objects/reaction_component.h"
+#include "objects/family/object_class.h"
+#include "objects/family/object_anim.h"
+#include "objects/family/object_family.h"
+#include "objects/family/object_state.h"
+#include "objects/family/reaction_component.h"
 #include "physics/multibody_system.h"
 #include "physics/physics_world.h"
 #include "physical_birth_fixture.h"

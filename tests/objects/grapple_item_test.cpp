@@ -2,7 +2,7 @@
 // empty rope, answers the rope's queries from them, keeps the gear item's
 // own use answer while the device is not ready, and frees the rope's bodies
 // when it goes.
-#include "objects/grapple_item.h"
+#include "objects/small/grapple_item.h"
 
 #include <gtest/gtest.h>
 
@@ -26,10 +26,10 @@
 #include "instance/instance_message.h"
 #include "net/grapple_packets.h"
 #include "net/network_manager.h"
-#include "objects/gear_item.h"
-#include "objects/launched_object.h"
-#include "objects/object_family.h"
-#include "objects/object_state.h"
+#include "objects/small/gear_item.h"
+#include "objects/family/launched_object.h"
+#include "objects/family/object_family.h"
+#include "objects/family/object_state.h"
 #include "physics/body.h"
 #include "physics/joint.h"
 #include "physics/multibody_system.h"

@@ -1,6 +1,6 @@
 // The navigation obstacle footprint: the ground hull and its smallest
 // rectangle, and when a rigid object holds a static or moving obstacle.
-#include "objects/nav_obstacle.h"
+#include "objects/family/nav_obstacle.h"
 
 #include <gtest/gtest.h>
 

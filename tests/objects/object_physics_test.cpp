@@ -1,4 +1,4 @@
-#include "objects/object_physics.h"
+#include "objects/family/object_physics.h"
 
 #include <gtest/gtest.h>
 
@@ -22,13 +22,13 @@
 #include "instance/instance_message.h"
 #include "instance/instance_pool.h"
 #include "instance/instance_services.h"
-#include "objects/object_class.h"
-#include "objects/launched_object.h"
-#include "objects/object_family.h"
-#include "objects/object_joints.h"
-#include "objects/object_launch.h"
-#include "objects/radial_blast.h"
-#include "objects/rigid_object.h"
+#include "objects/family/object_class.h"
+#include "objects/family/launched_object.h"
+#include "objects/family/object_family.h"
+#include "objects/family/object_joints.h"
+#include "objects/family/object_launch.h"
+#include "objects/family/radial_blast.h"
+#include "objects/small/rigid_object.h"
 #include "physics/collision_ray.h"
 #include "physics/instance_multibody.h"
 #include "physics/joint.h"

@@ -1,6 +1,6 @@
 // The personal light: its on-time, holder state, blend and the transitions
 // between the light modes.
-#include "objects/personal_light.h"
+#include "objects/small/personal_light.h"
 
 #include <gtest/gtest.h>
 

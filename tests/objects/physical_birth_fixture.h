@@ -16,9 +16,9 @@
 #include "instance/instance_kill.h"
 #include "instance/instance_pool.h"
 #include "instance/instance_services.h"
-#include "objects/object_class.h"
-#include "objects/object_family.h"
-#include "objects/object_physics.h"
+#include "objects/family/object_class.h"
+#include "objects/family/object_family.h"
+#include "objects/family/object_physics.h"
 #include "physics/physics_world.h"
 
 // On a fixture of its own (`Base`) when a test needs more of the game, such

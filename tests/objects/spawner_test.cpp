@@ -1,4 +1,4 @@
-#include "objects/spawner.h"
+#include "objects/small/spawner.h"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +15,7 @@
 #include "instance/instance_message.h"
 #include "instance/instance_pool.h"
 #include "instance/instance_services.h"
-#include "objects/object_family.h"
+#include "objects/family/object_family.h"
 #include "../instance/instance_test_support.h"
 #include "net/network_manager.h"
 

@@ -1,4 +1,4 @@
-#include "objects/sticky_bomb.h"
+#include "objects/small/sticky_bomb.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "objects/sway_bones.h"
+#include "objects/family/sway_bones.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // A fuel-timed area effect: lighting, burning low and going out, its damage
 // pulses and the notices it gives its instance and the instances nearby.
-#include "objects/timed_area_effect.h"
+#include "objects/family/timed_area_effect.h"
 
 #include <gtest/gtest.h>
 

@@ -16,8 +16,8 @@
 #include "data/objects/uber_object_data.h"
 #include "instance/instance_script.h"
 #include "net/network_manager.h"
-#include "objects/uber_object.h"
-#include "objects/uber_object_script.h"
+#include "objects/uber/uber_object.h"
+#include "objects/uber/uber_object_script.h"
 
 namespace ubertest {
 

@@ -13,7 +13,7 @@
 #include "instance/instance_message.h"
 #include "instance/instance_query.h"
 #include "net/controller_announce_packets.h"
-#include "objects/object_physics.h"
+#include "objects/family/object_physics.h"
 #include "physics/body.h"
 #include "physics/instance_multibody.h"
 #include "physics/joint.h"

@@ -6,7 +6,7 @@
 
 #include "core/math/vector.h"
 #include "instance/instance.h"
-#include "objects/water_volume.h"
+#include "objects/water/water_volume.h"
 #include "physics/geometry.h"
 
 namespace testsupport {

@@ -5,7 +5,7 @@
 #include "datagen/demo_scripts.h"
 #include "anim/event_list_format.h"
 #include "datagen/animation_writer.h"
-#include "objects/spawner.h"
+#include "objects/small/spawner.h"
 #include "render/layer/demo_render_items.h"
 #include "datagen/material_writer.h"
 #include "datagen/mesh_writer.h"

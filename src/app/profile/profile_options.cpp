@@ -6,7 +6,7 @@
 #include "game/player/player_manager.h"
 #include "input/input_devices.h"
 #include "instance/instance.h"
-#include "objects/gear_item.h"
+#include "objects/small/gear_item.h"
 #include "data/save/reward_system.h"
 #include "sound/sound_system.h"
 #include "core/tracker/game_flow_state.h"

@@ -7,10 +7,10 @@
 #include "game/combat/health_component.h"
 #include "instance/instance_message.h"
 #include "net/packets.h"
-#include "objects/area_effect.h"
+#include "objects/family/area_effect.h"
 #include "data/objects/object_data.h"
 #include "data/objects/object_definition.h"
-#include "objects/uber_object.h"
+#include "objects/uber/uber_object.h"
 #include "physics/body_range.h"
 #include "physics/physics_model.h"
 

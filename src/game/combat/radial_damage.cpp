@@ -9,7 +9,7 @@
 #include "instance/instance.h"
 #include "instance/instance_message.h"
 #include "instance/instance_pool.h"
-#include "objects/radial_blast.h"
+#include "objects/family/radial_blast.h"
 #include "physics/geometry.h"
 #include "physics/physics_proxy.h"
 

@@ -13,7 +13,7 @@
 #include "game/player/player_manager.h"
 #include "instance/instance.h"
 #include "instance/markup_manager.h"
-#include "objects/gear_item.h"
+#include "objects/small/gear_item.h"
 #include "instance/instance_message.h"
 #include "core/math/matrix.h"
 #include "core/math/quat.h"

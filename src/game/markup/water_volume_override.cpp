@@ -13,7 +13,7 @@
 #include "instance/instance.h"
 #include "game/markup/enemy_occupancy_map.h"
 #include "instance/markup_manager.h"
-#include "objects/water_volume.h"
+#include "objects/water/water_volume.h"
 #include "physics/multibody_system.h"
 #include "render/backend/pc_render_device.h"
 #include "render/backend/pc_water_surface.h"

@@ -23,7 +23,7 @@
 #include "instance/markup_item.h"
 #include "net/network_manager.h"
 #include "net/packets.h"
-#include "objects/object_physics.h"
+#include "objects/family/object_physics.h"
 #include "physics/body.h"
 #include "physics/collision_mesh.h"
 #include "physics/collision_ray.h"

@@ -36,7 +36,7 @@
 #include "instance/instance_pool.h"
 #include "instance/markup_item.h"
 #include "net/network_manager.h"
-#include "objects/water_volume.h"
+#include "objects/water/water_volume.h"
 #include "physics/physics_proxy.h"
 
 namespace {

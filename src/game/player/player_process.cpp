@@ -31,7 +31,7 @@
 #include "instance/markup_manager.h"
 #include "net/network_manager.h"
 #include "net/packets.h"
-#include "objects/object_anim.h"
+#include "objects/family/object_anim.h"
 
 namespace {
 

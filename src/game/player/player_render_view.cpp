@@ -8,8 +8,8 @@
 #include "game/player/player_setup.h"
 #include "instance/instance.h"
 #include "instance/instance_message.h"
-#include "objects/frame_guards.h"
-#include "objects/water_volume.h"
+#include "objects/family/frame_guards.h"
+#include "objects/water/water_volume.h"
 #include "render/layer/render_view.h"
 #include "render/layer/rope_ribbon.h"
 

@@ -12,9 +12,9 @@
 #include "game/player/state_control.h"
 #include "instance/instance.h"
 #include "instance/instance_message.h"
-#include "objects/gear_item.h"
-#include "objects/launch_aim.h"
-#include "objects/object_data_ref.h"
+#include "objects/small/gear_item.h"
+#include "objects/family/launch_aim.h"
+#include "objects/family/object_data_ref.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "instance/instance_kill.h"
 #include "instance/instance_message.h"
 #include "instance/instance_pool.h"
-#include "objects/family_queries.h"
+#include "objects/family/family_queries.h"
 #include "script/gc_handle.h"
 #include "script/script_dispatcher.h"
 

@@ -14,9 +14,9 @@
 #include "game/statecontrol/sc_activities.h"
 #include "instance/instance.h"
 #include "instance/instance_pool.h"
-#include "objects/carryable_object.h"
-#include "objects/object_data_ref.h"
-#include "objects/water_volume.h"
+#include "objects/small/carryable_object.h"
+#include "objects/family/object_data_ref.h"
+#include "objects/water/water_volume.h"
 #include "game/player/player_accessors.h"
 
 namespace {

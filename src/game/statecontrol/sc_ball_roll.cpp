@@ -23,7 +23,7 @@
 #include "instance/instance_pool.h"
 #include "net/network_manager.h"
 #include "net/object_attach_packet.h"
-#include "objects/uber_object.h"
+#include "objects/uber/uber_object.h"
 #include "physics/body.h"
 #include "physics/geometry.h"
 #include "physics/joint.h"

@@ -25,7 +25,7 @@
 #include "game/player/state_control.h"
 #include "game/statecontrol/sc_activities.h"
 #include "instance/instance.h"
-#include "objects/gear_item.h"
+#include "objects/small/gear_item.h"
 #include "physics/physics_proxy.h"
 
 namespace {

@@ -24,7 +24,7 @@
 #include "game/statecontrol/sc_generic_conditions.h"
 #include "instance/instance.h"
 #include "instance/markup_item.h"
-#include "objects/family_queries.h"
+#include "objects/family/family_queries.h"
 #include "game/player/player_accessors.h"
 
 using qel::Vector3;

@@ -34,7 +34,7 @@
 #include "instance/instance_message.h"
 #include "instance/markup_item.h"
 #include "net/network_manager.h"
-#include "objects/gear_item.h"
+#include "objects/small/gear_item.h"
 #include "physics/physics_proxy.h"
 #include "ui/ui_managers.h"
 

@@ -39,7 +39,7 @@
 #include "instance/instance_pool.h"
 #include "net/network_manager.h"
 #include "net/packets.h"
-#include "objects/gear_item.h"
+#include "objects/small/gear_item.h"
 #include "anim/limb_lock_controller.h"
 #include "physics/physics_proxy.h"
 #include "sound/sound_system.h"

@@ -16,7 +16,7 @@
 #include "game/statecontrol/sc_generic_conditions.h"
 #include "instance/instance.h"
 #include "instance/markup_item.h"
-#include "objects/grapple_item.h"
+#include "objects/small/grapple_item.h"
 #include "physics/body.h"
 #include "physics/collision_ray.h"
 

@@ -21,7 +21,7 @@
 #include "game/statecontrol/sc_activities.h"
 #include "game/statecontrol/sc_properties_generic.h"
 #include "instance/instance.h"
-#include "objects/water_volume.h"
+#include "objects/water/water_volume.h"
 #include "instance/instance_motion.h"
 
 namespace {

@@ -27,7 +27,7 @@
 #include "instance/instance_birth.h"
 #include "instance/instance_message.h"
 #include "instance/markup_item.h"
-#include "objects/gear_item.h"
+#include "objects/small/gear_item.h"
 #include "physics/physics_proxy.h"
 #include "game/player/player_accessors.h"
 

@@ -21,7 +21,7 @@
 #include "game/player/sc_activity_reads.h"
 #include "game/player/state_control.h"
 #include "instance/instance.h"
-#include "objects/water_volume.h"
+#include "objects/water/water_volume.h"
 #include "game/player/player_accessors.h"
 
 namespace {

@@ -15,8 +15,8 @@
 #include "instance/instance.h"
 #include "instance/instance_message.h"
 #include "instance/instance_pool.h"
-#include "objects/keyed_animations.h"
-#include "objects/uber_object.h"
+#include "objects/family/keyed_animations.h"
+#include "objects/uber/uber_object.h"
 #include "game/player/player_accessors.h"
 
 namespace {

@@ -30,7 +30,7 @@
 #include "instance/instance_events.h"
 #include "instance/markup_item.h"
 #include "instance/player_tuning.h"
-#include "objects/object_state.h"
+#include "objects/family/object_state.h"
 #include "physics/body.h"
 #include "physics/collision_ray.h"
 

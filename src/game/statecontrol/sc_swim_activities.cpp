@@ -22,9 +22,9 @@
 #include "game/statecontrol/sc_activities.h"
 #include "instance/instance.h"
 #include "instance/instance_pool.h"
-#include "objects/gear_item.h"
-#include "objects/vehicle_data.h"
-#include "objects/water_volume.h"
+#include "objects/small/gear_item.h"
+#include "objects/vehicle/vehicle_data.h"
+#include "objects/water/water_volume.h"
 #include "physics/physics_proxy.h"
 #include "sound/sound_owner.h"
 

@@ -10,7 +10,7 @@
 #include "game/statecontrol/sc_activities.h"
 #include "game/statecontrol/sc_generic_conditions.h"
 #include "instance/instance.h"
-#include "objects/water_volume.h"
+#include "objects/water/water_volume.h"
 #include "game/player/player_accessors.h"
 
 namespace {

@@ -21,8 +21,8 @@
 #include "instance/instance.h"
 #include "instance/instance_message.h"
 #include "instance/instance_pool.h"
-#include "objects/engagement_object.h"
-#include "objects/object_data_ref.h"
+#include "objects/small/engagement_object.h"
+#include "objects/family/object_data_ref.h"
 #include "physics/body.h"
 #include "physics/geometry.h"
 

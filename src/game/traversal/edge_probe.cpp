@@ -16,7 +16,7 @@
 #include "instance/instance_matrices.h"
 #include "instance/instance_message.h"
 #include "instance/instance_pool.h"
-#include "objects/water_volume.h"
+#include "objects/water/water_volume.h"
 #include "physics/collision_mesh.h"
 #include "physics/collision_ray.h"
 #include "physics/geometry.h"

@@ -20,7 +20,7 @@
 #include "instance/player_tuning.h"
 #include "net/jump_packets.h"
 #include "net/network_manager.h"
-#include "objects/uber_object.h"
+#include "objects/uber/uber_object.h"
 #include "game/player/player_accessors.h"
 #include "game/player/player_markup_tuning.h"
 

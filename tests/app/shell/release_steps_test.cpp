@@ -31,7 +31,7 @@
 #include "script/script_input.h"
 #include "net/network_manager.h"
 #include "net/session_state.h"
-#include "objects/family_scratch.h"
+#include "objects/family/family_scratch.h"
 #include "physics/multibody_system.h"
 #include "physics/sweep_and_prune.h"
 #include "render/scene/world_scene.h"

@@ -21,11 +21,11 @@
 #include "instance/instance_message.h"
 #include "instance/instance_pool.h"
 #include "instance/instance_script.h"
-#include "objects/spawner.h"
+#include "objects/small/spawner.h"
 #include "instance/trigger_watchers.h"
 #include "game/markup/trigger_processing.h"
 #include "game/player/player_manager.h"
-#include "objects/water_volume.h"
+#include "objects/water/water_volume.h"
 #include "script/script_object.h"
 #include "support/test_players.h"
 

@@ -15,7 +15,7 @@
 #include "data/stream/stream_unit.h"
 #include "instance/instance.h"
 #include "instance/markup_manager.h"
-#include "objects/water_volume.h"
+#include "objects/water/water_volume.h"
 #include "physics/multibody_system.h"
 #include "render/backend/pc_water_surface.h"
 #include "render/layer/fx_instance.h"

@@ -15,7 +15,7 @@
 #include "game/player/state_control.h"
 #include "instance/instance_push.h"
 #include "net/packets.h"
-#include "objects/object_physics.h"
+#include "objects/family/object_physics.h"
 #include "physics/body.h"
 #include "player_motion_fixture.h"
 #include "instance/instance_motion.h"

@@ -10,7 +10,7 @@
 #include "game/player/player_conditions_fixture.h"
 #include "game/player/player_object_data.h"
 #include "instance/instance.h"
-#include "objects/water_volume.h"
+#include "objects/water/water_volume.h"
 #include "physics/multibody_system.h"
 #include "support/collision_mesh_fixture.h"
 #include "support/water_volume_fixture.h"

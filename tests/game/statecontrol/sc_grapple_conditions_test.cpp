@@ -17,7 +17,7 @@
 #include "game/statecontrol/sc_grapple_probes.h"
 #include "game/statecontrol/sc_support_routines.h"
 #include "data/stream/stream_unit.h"
-#include "objects/grapple_item.h"
+#include "objects/small/grapple_item.h"
 #include "physics/body.h"
 #include "physics/multibody_system.h"
 #include "game/player/player_activity_fixture.h"

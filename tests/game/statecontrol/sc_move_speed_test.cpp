@@ -9,7 +9,7 @@
 #include "core/math/quat.h"
 #include "game/player/player_movement.h"
 #include "instance/instance.h"
-#include "objects/water_volume.h"
+#include "objects/water/water_volume.h"
 #include "game/player/player_activity_fixture.h"
 #include "game/statecontrol/sc_activities.h"
 #include "instance/instance_motion.h"

@@ -22,7 +22,7 @@
 #include "game/statecontrol/sc_shared_routines.h"
 #include "game/statecontrol/sc_water_breath.h"
 #include "instance/instance_pool.h"
-#include "objects/vehicle_data.h"
+#include "objects/vehicle/vehicle_data.h"
 #include "physics/physics_proxy.h"
 #include "game/player/player_activity_fixture.h"
 #include "sound/sound_owner.h"

@@ -14,7 +14,7 @@
 #include "game/traversal/markup_gathering.h"
 #include "game/player/player_anim_targets.h"
 #include "game/player/player_object_check.h"
-#include "objects/water_volume.h"
+#include "objects/water/water_volume.h"
 #include "physics/body.h"
 #include "physics/multibody_system.h"
 #include "game/player/player_motion_fixture.h"
