@@ -7,7 +7,7 @@
 #include "game/player/inventory.h"
 #include "game/gear/item_anim_lists.h"
 #include "game/player/item_record.h"
-#include "instance/instance.h"
+#include "instance/record/instance.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "core/math/vector.h"
-#include "instance/instance_handle.h"
+#include "instance/record/instance_handle.h"
 #include "objects/family/reference_matrix.h"
 
 // Flags of a hit volume.

@@ -3,8 +3,8 @@
 #include <cmath>
 
 #include "core/tracker/game_tracker.h"
-#include "instance/instance.h"
-#include "instance/instance_matrices.h"
+#include "instance/record/instance.h"
+#include "instance/record/instance_matrices.h"
 #include "physics/body.h"
 #include "physics/collision_ray.h"
 #include "physics/physics_proxy.h"

@@ -1,6 +1,6 @@
 #include "ai/enemy_combat.h"
 
-#include "instance/instance.h"
+#include "instance/record/instance.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "ai/melee_position.h"
-#include "instance/instance_handle.h"
+#include "instance/record/instance_handle.h"
 
 struct Instance;
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "core/math/vector.h"
-#include "instance/instance.h"
+#include "instance/record/instance.h"
 
 struct MarkupItem;
 

@@ -1,6 +1,6 @@
 #include "ai/nav_query.h"
 
-#include "instance/instance_handle.h"
+#include "instance/record/instance_handle.h"
 
 namespace {
 NavNearestFinder s_finder = nullptr;

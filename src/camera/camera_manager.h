@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "core/math/vector.h"
-#include "instance/instance_handle.h"
+#include "instance/record/instance_handle.h"
 
 // Camera modes the script values and natives name.
 inline constexpr int32_t kCameraModeTransition = 3;

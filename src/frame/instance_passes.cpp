@@ -1,6 +1,6 @@
 #include "frame/instance_passes.h"
-#include "instance/instance_matrices.h"
-#include "instance/instance_process.h"
+#include "instance/record/instance_matrices.h"
+#include "instance/record/instance_process.h"
 
 #include <cmath>
 
@@ -12,15 +12,15 @@
 #include "core/tracker/game_tracker.h"
 #include "game/gear/gear_data.h"
 #include "game/player/player_manager.h"
-#include "instance/game_notifier.h"
-#include "instance/instance.h"
-#include "instance/instance_message.h"
-#include "instance/instance_pool.h"
+#include "instance/record/game_notifier.h"
+#include "instance/record/instance.h"
+#include "instance/messages/instance_message.h"
+#include "instance/record/instance_pool.h"
 #include "objects/family/object_anim.h"
 #include "objects/family/object_class.h"
 #include "objects/family/object_family.h"
 #include "objects/family/reaction_component.h"
-#include "instance/body_transform.h"
+#include "instance/record/body_transform.h"
 #include "physics/physics_proxy.h"
 #include "sound/cinematic.h"
 

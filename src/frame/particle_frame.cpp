@@ -19,7 +19,7 @@
 #include "frame/weather.h"
 #include "data/stream/level_record.h"
 #include "data/stream/stream_unit.h"
-#include "instance/instance.h"
+#include "instance/record/instance.h"
 #include "objects/family/object_class.h"
 #include "objects/water/water_volume.h"
 #include "physics/collision_mesh.h"

@@ -2,8 +2,8 @@
 
 #include <vector>
 
-#include "instance/instance.h"
-#include "instance/instance_event_callbacks.h"
+#include "instance/record/instance.h"
+#include "instance/messages/instance_event_callbacks.h"
 #include "objects/water/water_volume.h"
 
 namespace {

@@ -14,7 +14,7 @@
 #include "frame/ambience.h"
 #include "frame/particle_frame.h"
 #include "data/stream/stream_unit.h"
-#include "instance/instance.h"
+#include "instance/record/instance.h"
 #include "objects/water/water_volume.h"
 #include "physics/multibody_system.h"
 #include "render/layer/dynamic_light.h"

@@ -5,7 +5,7 @@
 #include "core/debug/debug_channels.h"
 #include "core/util/time_util.h"
 #include "data/stream/stream_unit.h"
-#include "instance/instance.h"
+#include "instance/record/instance.h"
 #include "net/network_id_packets.h"
 
 namespace {

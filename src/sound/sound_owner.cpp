@@ -4,7 +4,7 @@
 
 #include "data/objects/object_definition.h"
 #include "data/objects/object_tracker.h"
-#include "instance/instance.h"
+#include "instance/record/instance.h"
 
 namespace {
 constexpr int32_t kOwnerCount = 64;

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "instance/instance.h"
+#include "instance/record/instance.h"
 #include "objects/family/launch_aim.h"
 
 namespace {

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "instance/instance.h"
+#include "instance/record/instance.h"
 
 namespace {
 

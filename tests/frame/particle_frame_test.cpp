@@ -15,7 +15,7 @@
 #include "core/tracker/game_tracker.h"
 #include "data/stream/level_record.h"
 #include "data/stream/stream_unit.h"
-#include "instance/instance.h"
+#include "instance/record/instance.h"
 #include "objects/family/object_class.h"
 #include "physics/collision_mesh.h"
 #include "physics/multibody_system.h"

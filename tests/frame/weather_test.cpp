@@ -16,7 +16,7 @@
 #include "frame/ambience.h"
 #include "frame/dynamic_lights.h"
 #include "frame/particle_frame.h"
-#include "instance/instance.h"
+#include "instance/record/instance.h"
 #include "objects/water/water_volume.h"
 #include "support/water_volume_fixture.h"
 #include "datagen/light_writer.h"

@@ -12,9 +12,9 @@
 
 #include "core/debug/debug_channel.h"
 #include "data/objects/object_tracker.h"
-#include "instance/instance.h"
-#include "instance/instance_pool.h"
-#include "instance/markup_manager.h"
+#include "instance/record/instance.h"
+#include "instance/record/instance_pool.h"
+#include "instance/markup/markup_manager.h"
 
 using qel::Vector3;
 

@@ -4,7 +4,7 @@
 // unbound objects, spline range events, reference equality, the wait until an
 // instance exists, markup members outside unit and instance classes, anchor
 // copies, and the birth on demand of instance references.
-#include "instance/instance_natives.h"
+#include "instance/values/instance_natives.h"
 
 #include <gtest/gtest.h>
 
@@ -17,21 +17,21 @@
 #include "data/stream/intro_deps_manager.h"
 #include "data/stream/level_record.h"
 #include "data/stream/stream_unit.h"
-#include "instance/anchor.h"
-#include "instance/instance_birth.h"
-#include "instance/instance_kill.h"
-#include "instance/instance_attach.h"
-#include "instance/instance_message.h"
-#include "instance/instance_pool.h"
-#include "instance/instance_script.h"
-#include "instance/instance_services.h"
-#include "instance/instance_values.h"
-#include "instance/markup_item.h"
+#include "instance/messages/anchor.h"
+#include "instance/birth/instance_birth.h"
+#include "instance/birth/instance_kill.h"
+#include "instance/messages/instance_attach.h"
+#include "instance/messages/instance_message.h"
+#include "instance/record/instance_pool.h"
+#include "instance/values/instance_script.h"
+#include "instance/record/instance_services.h"
+#include "instance/values/instance_values.h"
+#include "instance/markup/markup_item.h"
 #include "instance_test_support.h"
 #include "markup_test_support.h"
 #include "game/player/player_manager.h"
 #include "game/player/player_targets.h"
-#include "instance/markup_manager.h"
+#include "instance/markup/markup_manager.h"
 #include "game/player/unit_object_natives.h"
 #include "objects/uber/uber_object.h"
 #include "net/network_manager.h"

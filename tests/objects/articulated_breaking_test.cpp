@@ -9,9 +9,9 @@
 
 #include "../script/script_fixture.h"
 #include "datagen/object_writer.h"
-#include "instance/instance.h"
-#include "instance/instance_message.h"
-#include "instance/instance_script.h"
+#include "instance/record/instance.h"
+#include "instance/messages/instance_message.h"
+#include "instance/values/instance_script.h"
 #include "objects/pieced/articulated_object.h"
 #include "objects/pieced/piece_set.h"
 #include "physical_birth_fixture.h"

@@ -4,8 +4,8 @@
 
 #include <vector>
 
-#include "instance/instance.h"
-#include "instance/instance_query.h"
+#include "instance/record/instance.h"
+#include "instance/messages/instance_query.h"
 #include "objects/family/nav_obstacle.h"
 #include "objects/family/object_family.h"
 #include "objects/family/reaction_component.h"

@@ -24,10 +24,10 @@
 #include "game/combat/health_component.h"
 #include "game/player/player_manager.h"
 #include "game/player/player_respawn.h"
-#include "instance/instance.h"
+#include "instance/record/instance.h"
 #include "net/network_manager.h"
 #include "net/network_save_manager.h"
-#include "instance/family_data.h"
+#include "instance/record/family_data.h"
 #include "support/test_players.h"
 
 namespace {

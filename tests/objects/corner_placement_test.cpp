@@ -8,8 +8,8 @@
 #include <cmath>
 
 #include "core/math/quat.h"
-#include "instance/instance.h"
-#include "instance/instance_pool.h"
+#include "instance/record/instance.h"
+#include "instance/record/instance_pool.h"
 #include "physics/collision_ray.h"
 #include "physics/geometry.h"
 #include "physics/multibody_system.h"

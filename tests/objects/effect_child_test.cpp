@@ -12,11 +12,11 @@
 #include "data/objects/object_tracker.h"
 #include "datagen/object_writer.h"
 #include "core/tracker/game_tracker.h"
-#include "instance/instance.h"
-#include "instance/instance_birth.h"
-#include "instance/instance_kill.h"
-#include "instance/instance_message.h"
-#include "instance/instance_pool.h"
+#include "instance/record/instance.h"
+#include "instance/birth/instance_birth.h"
+#include "instance/birth/instance_kill.h"
+#include "instance/messages/instance_message.h"
+#include "instance/record/instance_pool.h"
 #include "objects/family/object_anim.h"
 
 namespace {

@@ -3,7 +3,7 @@
 
 #include "core/tracker/game_tracker.h"
 #include "data/objects/object_tracker.h"
-#include "instance/instance.h"
+#include "instance/record/instance.h"
 #include "objects/family/family_queries.h"
 #include "data/objects/object_data.h"
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "core/tracker/game_tracker.h"
-#include "instance/instance.h"
+#include "instance/record/instance.h"
 #include "physics/body.h"
 #include "physics/multibody_system.h"
 #include "physics/physics_proxy.h"

@@ -16,9 +16,9 @@
 #include "data/objects/loaded_section.h"
 #include "data/objects/object_tracker.h"
 #include "datagen/object_writer.h"
-#include "instance/instance.h"
-#include "instance/instance_birth.h"
-#include "instance/instance_pool.h"
+#include "instance/record/instance.h"
+#include "instance/birth/instance_birth.h"
+#include "instance/record/instance_pool.h"
 #include "objects/family/object_family.h"
 #include "objects/family/object_state.h"
 

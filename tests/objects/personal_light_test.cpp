@@ -12,8 +12,8 @@
 #include "game/player/player_manager.h"
 #include "game/player/sc_test_data.h"
 #include "game/player/state_control.h"
-#include "instance/instance.h"
-#include "instance/instance_pool.h"
+#include "instance/record/instance.h"
+#include "instance/record/instance_pool.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 
 #include "core/tracker/game_tracker.h"
 #include "game/combat/health_component.h"
-#include "instance/instance.h"
+#include "instance/record/instance.h"
 #include "objects/family/launched_object.h"
 
 namespace {

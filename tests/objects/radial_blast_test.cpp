@@ -6,9 +6,9 @@
 #include <memory>
 #include <vector>
 
-#include "instance/game_notifier.h"
-#include "instance/instance.h"
-#include "instance/instance_pool.h"
+#include "instance/record/game_notifier.h"
+#include "instance/record/instance.h"
+#include "instance/record/instance_pool.h"
 #include "objects/family/object_physics.h"
 #include "physics/body.h"
 #include "physics/geometry.h"

@@ -13,7 +13,7 @@
 #include "data/save/reward_system.h"
 #include "data/stream/level_record.h"
 #include "game/combat/damage.h"
-#include "instance/instance.h"
+#include "instance/record/instance.h"
 #include "objects/family/burn_state.h"
 #include "objects/family/object_family.h"
 #include "objects/family/object_physics.h"

@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "game/player/player_manager.h"
-#include "instance/instance_pool.h"
+#include "instance/record/instance_pool.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 
 #include "core/containers/scratch.h"
 #include "game/combat/health_component.h"
-#include "instance/instance.h"
-#include "instance/instance_pool.h"
+#include "instance/record/instance.h"
+#include "instance/record/instance_pool.h"
 #include "physics/physics_world.h"
 
 using qel::Vector3;

@@ -12,9 +12,9 @@
 
 #include "uber_fixture.h"
 #include "core/math/matrix.h"
-#include "instance/instance_matrices.h"
-#include "instance/instance_message.h"
-#include "instance/instance_query.h"
+#include "instance/record/instance_matrices.h"
+#include "instance/messages/instance_message.h"
+#include "instance/messages/instance_query.h"
 #include "game/player/player_manager.h"
 #include "game/player/player_point_lists.h"
 #include "objects/small/engagement_object.h"

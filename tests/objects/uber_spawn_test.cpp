@@ -7,7 +7,7 @@
 
 #include "core/math/random.h"
 #include "data/objects/object_data.h"
-#include "instance/instance_message.h"
+#include "instance/messages/instance_message.h"
 #include "net/controller_announce_packets.h"
 #include "objects/family/launch_aim.h"
 #include "objects/uber/uber_section_game.h"

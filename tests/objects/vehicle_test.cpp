@@ -12,7 +12,7 @@
 #include "objects/family/shared_routines.h"
 #include "core/math/matrix.h"
 #include "game/combat/health_component.h"
-#include "instance/instance.h"
+#include "instance/record/instance.h"
 #include "physics/body.h"
 #include "physics/contact.h"
 #include "physics/geometry.h"

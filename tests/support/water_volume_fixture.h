@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "core/math/vector.h"
-#include "instance/instance.h"
+#include "instance/record/instance.h"
 #include "objects/water/water_volume.h"
 #include "physics/geometry.h"
 

@@ -5,7 +5,7 @@
 #include "core/containers/scratch.h"
 #include "core/math/geometry.h"
 #include "game/combat/health_component.h"
-#include "instance/instance_message.h"
+#include "instance/messages/instance_message.h"
 #include "net/packets.h"
 #include "objects/family/area_effect.h"
 #include "data/objects/object_data.h"

@@ -6,7 +6,7 @@
 
 #include "core/debug/debug_channels.h"
 #include "core/tracker/game_tracker.h"
-#include "instance/instance_message.h"
+#include "instance/messages/instance_message.h"
 #include "net/network_manager.h"
 #include "net/packets.h"
 #include "objects/family/network_identity.h"

@@ -9,8 +9,8 @@
 #include "ai/game_time.h"
 #include "data/objects/gear_object_data.h"
 #include "game/player/item_record.h"
-#include "instance/family_data.h"
-#include "instance/instance_handle.h"
+#include "instance/record/family_data.h"
+#include "instance/record/instance_handle.h"
 
 struct GrappleDevice;
 

@@ -12,7 +12,7 @@
 #include "game/gear/aim_pose_model.h"
 #include "game/gear/grapple_gear.h"
 #include "game/player/player_grapple.h"
-#include "instance/instance_handle.h"
+#include "instance/record/instance_handle.h"
 
 class Body;
 struct GrappleSwingPlane;

@@ -6,12 +6,12 @@
 
 #include "core/math/vector.h"
 #include "game/gear/grapple_rope.h"
-#include "instance/markup_segment_helpers.h"
+#include "instance/markup/markup_segment_helpers.h"
 #include "game/player/player_manager.h"
 #include "game/player/player_object_check.h"
 #include "game/player/player_object_data.h"
-#include "instance/instance.h"
-#include "instance/markup_manager.h"
+#include "instance/record/instance.h"
+#include "instance/markup/markup_manager.h"
 #include "physics/body.h"
 
 namespace {

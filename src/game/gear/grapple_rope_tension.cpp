@@ -4,7 +4,7 @@
 
 #include "core/math/matrix.h"
 #include "game/gear/grapple_rope.h"
-#include "instance/instance.h"
+#include "instance/record/instance.h"
 #include "physics/body.h"
 #include "physics/physics_proxy.h"
 

@@ -6,8 +6,8 @@
 #include "core/math/matrix.h"
 #include "game/player/item_record.h"
 #include "game/player/player_manager.h"
-#include "instance/instance.h"
-#include "instance/instance_message.h"
+#include "instance/record/instance.h"
+#include "instance/messages/instance_message.h"
 
 namespace {
 

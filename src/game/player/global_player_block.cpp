@@ -9,8 +9,8 @@
 #include "game/player/player_frame_steps.h"
 #include "game/player/player_object_data.h"
 #include "game/player/player_object_check.h"
-#include "instance/instance.h"
-#include "instance/instance_model_set.h"
+#include "instance/record/instance.h"
+#include "instance/model/instance_model_set.h"
 #include "render/backend/render_model_instance.h"
 #include "render/layer/instance_drawable.h"
 

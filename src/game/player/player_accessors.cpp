@@ -21,17 +21,17 @@
 #include "game/player/player_object_data.h"
 #include "input/input_controller.h"
 #include "input/mouse_state.h"
-#include "instance/instance.h"
-#include "instance/instance_message.h"
-#include "instance/instance_pool.h"
-#include "instance/markup_item.h"
+#include "instance/record/instance.h"
+#include "instance/messages/instance_message.h"
+#include "instance/record/instance_pool.h"
+#include "instance/markup/markup_item.h"
 #include "net/packets.h"
 #include "objects/water/water_volume.h"
 #include "physics/body.h"
 #include "render/backend/pc_device_manager.h"
 #include "game/player/markup_attach.h"
-#include "instance/instance_grapple_info.h"
-#include "instance/instance_motion.h"
+#include "instance/record/instance_grapple_info.h"
+#include "instance/record/instance_motion.h"
 
 namespace {
 // The other side of a contact with this flag takes no part in the response.

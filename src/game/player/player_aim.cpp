@@ -21,7 +21,7 @@
 #include "game/player/state_control.h"
 #include "input/input_controller.h"
 #include "input/mouse_state.h"
-#include "instance/instance.h"
+#include "instance/record/instance.h"
 #include "net/packets.h"
 #include "input/input_device.h"
 #include "input/input_mode.h"

@@ -17,8 +17,8 @@
 #include "game/player/markup_attach_state.h"
 #include "game/player/player_manager.h"
 #include "game/player/state_control.h"
-#include "instance/instance.h"
-#include "instance/markup_item.h"
+#include "instance/record/instance.h"
+#include "instance/markup/markup_item.h"
 #include "render/backend/model.h"
 #include "game/player/player_accessors.h"
 

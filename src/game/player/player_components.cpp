@@ -5,8 +5,8 @@
 #include "ai/sense.h"
 #include "game/player/player_manager.h"
 #include "game/player/player_object_data.h"
-#include "instance/instance.h"
-#include "instance/instance_message.h"
+#include "instance/record/instance.h"
+#include "instance/messages/instance_message.h"
 
 namespace {
 constexpr int32_t kSenseKindSight = 1;

@@ -6,7 +6,7 @@
 
 #include "core/math/quat.h"
 #include "core/math/vector.h"
-#include "instance/instance_handle.h"
+#include "instance/record/instance_handle.h"
 
 class AnimProcessor;
 class Body;

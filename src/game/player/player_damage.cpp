@@ -18,9 +18,9 @@
 #include "game/player/player_object_data.h"
 #include "game/player/player_post_physics.h"
 #include "game/player/player_setup.h"
-#include "instance/instance.h"
-#include "instance/instance_message.h"
-#include "instance/instance_pool.h"
+#include "instance/record/instance.h"
+#include "instance/messages/instance_message.h"
+#include "instance/record/instance_pool.h"
 #include "net/network_manager.h"
 #include "net/packets.h"
 

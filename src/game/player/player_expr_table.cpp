@@ -14,9 +14,9 @@
 #include "game/player/player_markup_tuning.h"
 #include "game/player/player_targeting.h"
 #include "game/player/state_control.h"
-#include "instance/instance.h"
-#include "instance/markup_item.h"
-#include "instance/player_tuning.h"
+#include "instance/record/instance.h"
+#include "instance/markup/markup_item.h"
+#include "instance/record/player_tuning.h"
 
 namespace {
 

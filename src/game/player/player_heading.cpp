@@ -14,7 +14,7 @@
 #include "game/player/player_setup.h"
 #include "game/player/player_targeting.h"
 #include "game/player/state_control.h"
-#include "instance/instance.h"
+#include "instance/record/instance.h"
 
 float g_playerTurnAnimMaxRate = 0.5f;
 

@@ -19,12 +19,12 @@
 #include "game/player/state_control.h"
 #include "game/player/player_tables.h"
 #include "input/input_controller.h"
-#include "instance/instance.h"
-#include "instance/instance_pool.h"
-#include "instance/markup_manager.h"
+#include "instance/record/instance.h"
+#include "instance/record/instance_pool.h"
+#include "instance/markup/markup_manager.h"
 #include "net/network_manager.h"
 #include "net/packets.h"
-#include "instance/player_tuning.h"
+#include "instance/record/player_tuning.h"
 #include "game/player/player_accessors.h"
 
 namespace {

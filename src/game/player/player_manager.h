@@ -13,7 +13,7 @@
 #include "core/math/vector.h"
 #include "core/math/vector_history.h"
 #include "camera/camera_effect.h"
-#include "instance/instance_handle.h"
+#include "instance/record/instance_handle.h"
 #include "render/layer/render_view.h"
 #include "game/player/player_edge_records.h"
 #include "game/player/player_list.h"

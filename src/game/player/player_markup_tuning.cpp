@@ -3,9 +3,9 @@
 #include "game/player/player_manager.h"
 #include "game/player/player_object_check.h"
 #include "game/player/player_object_data.h"
-#include "instance/instance.h"
-#include "instance/markup_item.h"
-#include "instance/player_tuning.h"
+#include "instance/record/instance.h"
+#include "instance/markup/markup_item.h"
+#include "instance/record/player_tuning.h"
 
 namespace {
 

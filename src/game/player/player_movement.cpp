@@ -7,10 +7,10 @@
 #include "core/math/matrix.h"
 #include "core/tracker/game_tracker.h"
 #include "game/player/player_manager.h"
-#include "instance/instance.h"
-#include "instance/instance_motion.h"
-#include "instance/instance_message.h"
-#include "instance/instance_push.h"
+#include "instance/record/instance.h"
+#include "instance/record/instance_motion.h"
+#include "instance/messages/instance_message.h"
+#include "instance/record/instance_push.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "core/math/vector.h"
-#include "instance/instance_motion.h"
+#include "instance/record/instance_motion.h"
 
 class Player;
 struct Instance;

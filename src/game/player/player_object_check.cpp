@@ -13,7 +13,7 @@
 #include "data/objects/object_definition.h"
 #include "game/player/state_control.h"
 #include "data/objects/object_tracker.h"
-#include "instance/instance.h"
+#include "instance/record/instance.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "core/math/vector.h"
 #include "game/player/jump_arc.h"
 #include "game/player/player_air_records.h"
-#include "instance/instance_handle.h"
+#include "instance/record/instance_handle.h"
 
 struct MarkupItem;
 

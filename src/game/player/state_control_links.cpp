@@ -8,7 +8,7 @@
 #include "anim/anim_component.h"
 #include "core/debug/debug_channels.h"
 #include "game/player/state_control.h"
-#include "instance/instance.h"
+#include "instance/record/instance.h"
 
 uint16_t g_scPropertyGeneration = 0;
 

@@ -9,8 +9,8 @@
 #include "game/player/player_manager.h"
 #include "game/player/player_targeting.h"
 #include "input/mouse_cursor.h"
-#include "instance/instance.h"
-#include "instance/instance_message.h"
+#include "instance/record/instance.h"
+#include "instance/messages/instance_message.h"
 #include "render/layer/view_queries.h"
 #include "camera/camera_view.h"
 

@@ -11,10 +11,10 @@
 #include "game/player/item_record.h"
 #include "game/progress/multiplayer_data_items.h"
 #include "input/input_controller.h"
-#include "instance/instance.h"
-#include "instance/instance_message.h"
-#include "instance/instance_pool.h"
-#include "instance/instance_values.h"
+#include "instance/record/instance.h"
+#include "instance/messages/instance_message.h"
+#include "instance/record/instance_pool.h"
+#include "instance/values/instance_values.h"
 #include "script/script_text.h"
 
 namespace qel {

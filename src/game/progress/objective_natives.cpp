@@ -9,7 +9,7 @@
 #include "data/objects/level_info_bank.h"
 #include "game/player/player_manager.h"
 #include "game/player/player_progress.h"
-#include "instance/instance.h"
+#include "instance/record/instance.h"
 #include "net/network_manager.h"
 #include "net/packets.h"
 #include "game/progress/level_natives.h"

@@ -5,9 +5,9 @@
 
 #include "game/player/item_record.h"
 #include "game/player/player_manager.h"
-#include "instance/player_tuning.h"
-#include "instance/instance.h"
-#include "instance/markup_item.h"
+#include "instance/record/player_tuning.h"
+#include "instance/record/instance.h"
+#include "instance/markup/markup_item.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 #include "game/player/player_manager.h"
 #include "game/player/state_control.h"
 #include "game/statecontrol/sc_activities.h"
-#include "instance/instance.h"
-#include "instance/instance_query.h"
+#include "instance/record/instance.h"
+#include "instance/messages/instance_query.h"
 
 namespace {
 

@@ -15,12 +15,12 @@
 #include "game/statecontrol/sc_death_revive.h"
 #include "game/statecontrol/sc_in_air.h"
 #include "game/player/state_control.h"
-#include "instance/instance.h"
-#include "instance/markup_item.h"
+#include "instance/record/instance.h"
+#include "instance/markup/markup_item.h"
 #include "physics/body.h"
 #include "physics/physics_proxy.h"
 #include "game/player/player_accessors.h"
-#include "instance/instance_motion.h"
+#include "instance/record/instance_motion.h"
 
 using qel::Vector3;
 using qel::Vector4;

@@ -24,7 +24,7 @@
 #include "game/statecontrol/sc_in_air.h"
 #include "game/player/state_control.h"
 #include "game/statecontrol/sc_activities.h"
-#include "instance/instance.h"
+#include "instance/record/instance.h"
 #include "objects/small/gear_item.h"
 #include "physics/physics_proxy.h"
 

@@ -21,9 +21,9 @@
 #include "game/statecontrol/sc_death_revive.h"
 #include "game/player/state_control.h"
 #include "game/statecontrol/sc_activities.h"
-#include "instance/instance.h"
-#include "instance/instance_message.h"
-#include "instance/instance_process.h"
+#include "instance/record/instance.h"
+#include "instance/messages/instance_message.h"
+#include "instance/record/instance_process.h"
 #include "physics/physics_proxy.h"
 
 namespace {

@@ -22,8 +22,8 @@
 #include "game/player/state_control.h"
 #include "game/statecontrol/sc_activities.h"
 #include "game/statecontrol/sc_generic_conditions.h"
-#include "instance/instance.h"
-#include "instance/markup_item.h"
+#include "instance/record/instance.h"
+#include "instance/markup/markup_item.h"
 #include "objects/family/family_queries.h"
 #include "game/player/player_accessors.h"
 

@@ -14,8 +14,8 @@
 #include "game/statecontrol/sc_status_conditions.h"
 #include "game/player/state_control.h"
 #include "game/statecontrol/sc_generic_conditions.h"
-#include "instance/instance.h"
-#include "instance/instance_message.h"
+#include "instance/record/instance.h"
+#include "instance/messages/instance_message.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "game/statecontrol/sc_status_conditions.h"
 #include "game/player/state_control.h"
 #include "game/statecontrol/sc_generic_conditions.h"
-#include "instance/instance.h"
+#include "instance/record/instance.h"
 
 namespace {
 

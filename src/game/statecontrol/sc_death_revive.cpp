@@ -31,12 +31,12 @@
 #include "game/statecontrol/sc_condition_services.h"
 #include "game/statecontrol/sc_in_air.h"
 #include "game/player/state_control.h"
-#include "instance/instance.h"
-#include "instance/instance_attach.h"
-#include "instance/instance_kill.h"
-#include "instance/instance_message.h"
-#include "instance/markup_item.h"
-#include "instance/instance_pool.h"
+#include "instance/record/instance.h"
+#include "instance/messages/instance_attach.h"
+#include "instance/birth/instance_kill.h"
+#include "instance/messages/instance_message.h"
+#include "instance/markup/markup_item.h"
+#include "instance/record/instance_pool.h"
 #include "net/network_manager.h"
 #include "net/packets.h"
 #include "objects/small/gear_item.h"
@@ -45,7 +45,7 @@
 #include "sound/sound_system.h"
 #include "ui/ui_managers.h"
 #include "game/player/player_accessors.h"
-#include "instance/instance_motion.h"
+#include "instance/record/instance_motion.h"
 
 using qel::Vector3;
 using qel::Vector4;

@@ -10,9 +10,9 @@
 #include "game/statecontrol/sc_status_conditions.h"
 #include "game/player/state_control.h"
 #include "game/statecontrol/sc_generic_conditions.h"
-#include "instance/instance.h"
-#include "instance/instance_message.h"
-#include "instance/markup_item.h"
+#include "instance/record/instance.h"
+#include "instance/messages/instance_message.h"
+#include "instance/markup/markup_item.h"
 
 namespace {
 

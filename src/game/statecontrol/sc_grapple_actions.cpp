@@ -23,15 +23,15 @@
 #include "game/statecontrol/sc_grapple_probes.h"
 #include "game/statecontrol/sc_support_routines.h"
 #include "game/player/state_control.h"
-#include "instance/instance.h"
-#include "instance/instance_message.h"
-#include "instance/instance_pool.h"
+#include "instance/record/instance.h"
+#include "instance/messages/instance_message.h"
+#include "instance/record/instance_pool.h"
 #include "net/network_manager.h"
 #include "net/packets.h"
 #include "physics/body.h"
 #include "physics/collision_ray.h"
 #include "game/player/player_accessors.h"
-#include "instance/instance_motion.h"
+#include "instance/record/instance_motion.h"
 
 using qel::Vector3;
 using qel::Vector4;

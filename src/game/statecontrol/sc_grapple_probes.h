@@ -11,7 +11,7 @@
 
 #include "core/math/vector.h"
 #include "game/gear/grapple_rope.h"
-#include "instance/instance_grapple_info.h"
+#include "instance/record/instance_grapple_info.h"
 
 class Agent;
 class Player;

@@ -28,14 +28,14 @@
 #include "game/statecontrol/sc_activities.h"
 #include "input/input_action_map.h"
 #include "input/input_controller.h"
-#include "instance/instance.h"
-#include "instance/instance_message.h"
-#include "instance/markup_item.h"
+#include "instance/record/instance.h"
+#include "instance/messages/instance_message.h"
+#include "instance/markup/markup_item.h"
 #include "net/jump_packets.h"
 #include "net/network_manager.h"
 #include "net/packets.h"
 #include "game/player/player_accessors.h"
-#include "instance/instance_motion.h"
+#include "instance/record/instance_motion.h"
 
 using qel::Vector3;
 using qel::Vector4;

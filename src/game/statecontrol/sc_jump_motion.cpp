@@ -20,10 +20,10 @@
 #include "game/statecontrol/sc_in_air.h"
 #include "game/player/state_control.h"
 #include "game/statecontrol/sc_activities.h"
-#include "instance/instance.h"
-#include "instance/markup_item.h"
+#include "instance/record/instance.h"
+#include "instance/markup/markup_item.h"
 #include "game/traversal/markup_services.h"
-#include "instance/instance_motion.h"
+#include "instance/record/instance_motion.h"
 
 using qel::Vector3;
 using qel::Vector4;

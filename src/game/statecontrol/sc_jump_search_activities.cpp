@@ -11,7 +11,7 @@
 #include "game/player/sc_activity_reads.h"
 #include "game/player/state_control.h"
 #include "game/statecontrol/sc_activities.h"
-#include "instance/instance.h"
+#include "instance/record/instance.h"
 
 namespace {
 

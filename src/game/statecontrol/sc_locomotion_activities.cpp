@@ -30,16 +30,16 @@
 #include "game/statecontrol/sc_shared_routines.h"
 #include "game/player/state_control.h"
 #include "game/statecontrol/sc_activities.h"
-#include "instance/instance.h"
-#include "instance/markup_item.h"
-#include "instance/instance_kill.h"
-#include "instance/player_tuning.h"
+#include "instance/record/instance.h"
+#include "instance/markup/markup_item.h"
+#include "instance/birth/instance_kill.h"
+#include "instance/record/player_tuning.h"
 #include "net/network_manager.h"
 #include "net/packets.h"
-#include "instance/instance_message.h"
+#include "instance/messages/instance_message.h"
 #include "game/player/player_accessors.h"
 #include "game/player/player_expr_table.h"
-#include "instance/instance_motion.h"
+#include "instance/record/instance_motion.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include "game/statecontrol/sc_condition_services.h"
 #include "game/statecontrol/sc_markup_conditions.h"
 #include "game/player/state_control.h"
-#include "instance/instance.h"
-#include "instance/markup_item.h"
+#include "instance/record/instance.h"
+#include "instance/markup/markup_item.h"
 
 namespace {
 

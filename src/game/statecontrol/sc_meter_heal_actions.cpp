@@ -10,7 +10,7 @@
 #include "game/player/sc_activity_reads.h"
 #include "game/statecontrol/sc_water_breath.h"
 #include "game/player/state_control.h"
-#include "instance/instance.h"
+#include "instance/record/instance.h"
 
 namespace {
 

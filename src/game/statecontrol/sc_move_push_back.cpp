@@ -5,7 +5,7 @@
 
 #include "game/player/state_control.h"
 #include "game/statecontrol/sc_activities.h"
-#include "instance/instance.h"
+#include "instance/record/instance.h"
 
 void Move_SetPushBack(Agent* agent) {
     const Instance* instance = agent->owner;

@@ -20,9 +20,9 @@
 #include "game/player/state_control.h"
 #include "game/statecontrol/sc_activities.h"
 #include "game/statecontrol/sc_properties_generic.h"
-#include "instance/instance.h"
+#include "instance/record/instance.h"
 #include "objects/water/water_volume.h"
-#include "instance/instance_motion.h"
+#include "instance/record/instance_motion.h"
 
 namespace {
 

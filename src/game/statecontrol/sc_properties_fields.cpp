@@ -7,7 +7,7 @@
 #include "game/statecontrol/sc_condition_services.h"
 #include "game/statecontrol/sc_properties.h"
 #include "game/player/state_control.h"
-#include "instance/instance.h"
+#include "instance/record/instance.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include "game/player/state_control.h"
 #include "game/statecontrol/sc_properties_generic.h"
 #include "game/statecontrol/sc_support_routines.h"
-#include "instance/instance.h"
+#include "instance/record/instance.h"
 #include "physics/physics_proxy.h"
 
 namespace {

@@ -12,9 +12,9 @@
 #include "game/statecontrol/sc_properties.h"
 #include "game/statecontrol/sc_status_conditions.h"
 #include "game/player/state_control.h"
-#include "instance/instance.h"
-#include "instance/markup_item.h"
-#include "instance/player_tuning.h"
+#include "instance/record/instance.h"
+#include "instance/markup/markup_item.h"
+#include "instance/record/player_tuning.h"
 
 namespace {
 

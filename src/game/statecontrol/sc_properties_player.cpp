@@ -14,7 +14,7 @@
 #include "game/player/state_control.h"
 #include "game/statecontrol/sc_activities.h"
 #include "game/statecontrol/sc_generic_conditions.h"
-#include "instance/instance.h"
+#include "instance/record/instance.h"
 
 namespace {
 

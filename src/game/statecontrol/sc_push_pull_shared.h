@@ -7,7 +7,7 @@
 #include "core/math/vector.h"
 #include "game/player/player_attachments.h"
 #include "game/player/player_object_data.h"
-#include "instance/instance_handle.h"
+#include "instance/record/instance_handle.h"
 
 class Agent;
 class Body;

@@ -20,7 +20,7 @@
 #include "game/player/player_object_data.h"
 #include "game/player/sc_activity_reads.h"
 #include "game/player/state_control.h"
-#include "instance/instance.h"
+#include "instance/record/instance.h"
 #include "objects/water/water_volume.h"
 #include "game/player/player_accessors.h"
 

@@ -18,7 +18,7 @@
 #include "game/statecontrol/sc_grapple_probes.h"
 #include "game/player/state_control.h"
 #include "game/statecontrol/sc_activities.h"
-#include "instance/instance.h"
+#include "instance/record/instance.h"
 #include "net/network_manager.h"
 #include "net/packets.h"
 #include "physics/body.h"

@@ -7,7 +7,7 @@
 #include "core/math/vector.h"
 #include "game/player/agent_records.h"
 #include "game/player/player_components.h"
-#include "instance/instance_handle.h"
+#include "instance/record/instance_handle.h"
 
 class Player;
 struct Instance;

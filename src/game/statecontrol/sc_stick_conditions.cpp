@@ -20,9 +20,9 @@
 #include "input/input_controller.h"
 #include "input/input_device.h"
 #include "input/input_mode.h"
-#include "instance/instance.h"
-#include "instance/player_tuning.h"
-#include "instance/markup_item.h"
+#include "instance/record/instance.h"
+#include "instance/record/player_tuning.h"
+#include "instance/markup/markup_item.h"
 
 namespace {
 

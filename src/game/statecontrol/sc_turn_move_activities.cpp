@@ -21,8 +21,8 @@
 #include "game/player/state_control.h"
 #include "game/statecontrol/sc_activities.h"
 #include "game/statecontrol/sc_generic_conditions.h"
-#include "instance/instance.h"
-#include "instance/markup_item.h"
+#include "instance/record/instance.h"
+#include "instance/markup/markup_item.h"
 #include "net/packets.h"
 #include "sound/sound_system.h"
 

@@ -14,8 +14,8 @@
 #include "game/player/player_object_data.h"
 #include "game/player/sc_activity_reads.h"
 #include "game/player/state_control.h"
-#include "instance/instance.h"
-#include "instance/markup_item.h"
+#include "instance/record/instance.h"
+#include "instance/markup/markup_item.h"
 
 namespace {
 

@@ -6,13 +6,13 @@
 #include "core/tracker/game_tracker.h"
 #include "game/traversal/jump_search_steps.h"
 #include "game/player/player_movement.h"
-#include "instance/instance.h"
-#include "instance/markup_item.h"
-#include "instance/markup_manager.h"
+#include "instance/record/instance.h"
+#include "instance/markup/markup_item.h"
+#include "instance/markup/markup_manager.h"
 #include "physics/body.h"
 #include "game/traversal/markup_services.h"
 #include "game/player/player_markup_tuning.h"
-#include "instance/instance_motion.h"
+#include "instance/record/instance_motion.h"
 
 using qel::Vector3;
 

@@ -5,9 +5,9 @@
 #include "game/traversal/markup_geometry.h"
 #include "game/player/player_manager.h"
 #include "game/player/player_object_data.h"
-#include "instance/player_tuning.h"
-#include "instance/instance.h"
-#include "instance/markup_item.h"
+#include "instance/record/player_tuning.h"
+#include "instance/record/instance.h"
+#include "instance/markup/markup_item.h"
 #include "game/player/player_markup_tuning.h"
 
 using qel::Vector3;

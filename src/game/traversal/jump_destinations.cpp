@@ -4,7 +4,7 @@
 #include "game/traversal/jump_search_steps.h"
 #include "game/player/player_manager.h"
 #include "game/player/state_control.h"
-#include "instance/markup_item.h"
+#include "instance/markup/markup_item.h"
 
 namespace {
 

@@ -6,11 +6,11 @@
 #include "game/traversal/markup_geometry.h"
 #include "game/player/player_movement.h"
 #include "game/player/player_object_check.h"
-#include "instance/instance.h"
-#include "instance/markup_item.h"
+#include "instance/record/instance.h"
+#include "instance/markup/markup_item.h"
 #include "physics/collision_ray.h"
 #include "physics/geometry.h"
-#include "instance/instance_motion.h"
+#include "instance/record/instance_motion.h"
 
 using qel::Vector3;
 

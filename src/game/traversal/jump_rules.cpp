@@ -17,15 +17,15 @@
 #include "game/player/player_movement.h"
 #include "game/player/player_object_check.h"
 #include "game/player/state_control.h"
-#include "instance/instance.h"
-#include "instance/markup_item.h"
+#include "instance/record/instance.h"
+#include "instance/markup/markup_item.h"
 #include "physics/body.h"
 #include "physics/collision_ray.h"
 #include "physics/geometry.h"
 #include "game/player/player_accessors.h"
 #include "game/player/player_markup_tuning.h"
-#include "instance/instance_motion.h"
-#include "instance/instance_wall_probe.h"
+#include "instance/record/instance_motion.h"
+#include "instance/markup/instance_wall_probe.h"
 
 using qel::Vector3;
 

@@ -15,12 +15,12 @@
 #include "game/player/player_movement.h"
 #include "game/player/player_object_check.h"
 #include "game/traversal/markup_attach_entry.h"
-#include "instance/instance.h"
-#include "instance/instance_pool.h"
-#include "instance/markup_item.h"
+#include "instance/record/instance.h"
+#include "instance/record/instance_pool.h"
+#include "instance/markup/markup_item.h"
 #include "net/packets.h"
 #include "game/player/player_accessors.h"
-#include "instance/instance_motion.h"
+#include "instance/record/instance_motion.h"
 
 using qel::Vector3;
 

@@ -11,7 +11,7 @@
 #include "game/player/player_manager.h"
 #include "game/player/player_object_check.h"
 #include "game/player/player_object_data.h"
-#include "instance/markup_item.h"
+#include "instance/markup/markup_item.h"
 #include "game/player/player_markup_tuning.h"
 
 using qel::Vector3;

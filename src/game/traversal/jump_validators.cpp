@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "core/math/scalar.h"
-#include "instance/markup_item.h"
+#include "instance/markup/markup_item.h"
 
 using qel::Vector3;
 

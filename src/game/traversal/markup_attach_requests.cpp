@@ -10,8 +10,8 @@
 #include "game/player/player_anim_targets.h"
 #include "game/player/player_manager.h"
 #include "game/player/state_control.h"
-#include "instance/instance.h"
-#include "instance/instance_birth.h"
+#include "instance/record/instance.h"
+#include "instance/birth/instance_birth.h"
 
 namespace {
 

@@ -13,13 +13,13 @@
 #include "game/player/player_manager.h"
 #include "game/player/player_object_check.h"
 #include "game/player/state_control.h"
-#include "instance/instance.h"
-#include "instance/instance_message.h"
-#include "instance/markup_item.h"
-#include "instance/player_tuning.h"
+#include "instance/record/instance.h"
+#include "instance/messages/instance_message.h"
+#include "instance/markup/markup_item.h"
+#include "instance/record/player_tuning.h"
 #include "physics/multibody_system.h"
 #include "game/player/player_accessors.h"
-#include "instance/markup_segment_helpers.h"
+#include "instance/markup/markup_segment_helpers.h"
 
 using qel::Vector3;
 

@@ -7,8 +7,8 @@
 #include "game/player/player_geometry.h"
 #include "game/player/player_manager.h"
 #include "game/player/player_object_check.h"
-#include "instance/markup_item.h"
-#include "instance/markup_manager.h"
+#include "instance/markup/markup_item.h"
+#include "instance/markup/markup_manager.h"
 #include "game/player/player_accessors.h"
 
 using qel::Vector3;

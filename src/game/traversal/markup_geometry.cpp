@@ -5,11 +5,11 @@
 #include "core/util/routines.h"
 #include "game/player/player_manager.h"
 #include "game/player/player_object_check.h"
-#include "instance/instance.h"
-#include "instance/player_tuning.h"
+#include "instance/record/instance.h"
+#include "instance/record/player_tuning.h"
 #include "physics/collision_ray.h"
 #include "game/player/player_accessors.h"
-#include "instance/markup_segment_helpers.h"
+#include "instance/markup/markup_segment_helpers.h"
 #include "game/player/player_markup_tuning.h"
 
 using qel::Vector3;

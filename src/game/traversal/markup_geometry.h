@@ -11,7 +11,7 @@
 #include <cstdint>
 
 #include "core/math/vector.h"
-#include "instance/markup_item.h"
+#include "instance/markup/markup_item.h"
 
 class Player;
 struct Instance;

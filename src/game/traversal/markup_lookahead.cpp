@@ -8,8 +8,8 @@
 #include "game/traversal/markup_traversal.h"
 #include "game/player/player_manager.h"
 #include "game/player/state_control.h"
-#include "instance/instance.h"
-#include "instance/markup_item.h"
+#include "instance/record/instance.h"
+#include "instance/markup/markup_item.h"
 #include "physics/multibody_system.h"
 
 using qel::Vector3;

@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "core/math/vector.h"
-#include "instance/markup_manager.h"
+#include "instance/markup/markup_manager.h"
 
 inline constexpr int32_t kMarkupSweepMaxCandidates = 10;
 

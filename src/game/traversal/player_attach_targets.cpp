@@ -6,7 +6,7 @@
 #include <cmath>
 
 #include "anim/anim_bone_pose_query.h"
-#include "instance/instance_birth.h"
+#include "instance/birth/instance_birth.h"
 
 #include "anim/anim_component.h"
 #include "anim/anim_processor.h"
@@ -25,9 +25,9 @@
 #include "game/player/player_movement.h"
 #include "game/player/player_object_check.h"
 #include "game/player/player_object_data.h"
-#include "instance/instance.h"
-#include "instance/markup_item.h"
-#include "instance/instance_motion.h"
+#include "instance/record/instance.h"
+#include "instance/markup/markup_item.h"
+#include "instance/record/instance_motion.h"
 
 using qel::Vector3;
 

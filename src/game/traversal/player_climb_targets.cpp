@@ -18,12 +18,12 @@
 #include "game/player/player_manager.h"
 #include "game/player/player_object_check.h"
 #include "game/player/state_control.h"
-#include "instance/instance.h"
-#include "instance/instance_pool.h"
-#include "instance/markup_item.h"
-#include "instance/player_tuning.h"
+#include "instance/record/instance.h"
+#include "instance/record/instance_pool.h"
+#include "instance/markup/markup_item.h"
+#include "instance/record/player_tuning.h"
 #include "game/player/player_accessors.h"
-#include "instance/instance_wall_probe.h"
+#include "instance/markup/instance_wall_probe.h"
 
 using qel::Vector3;
 

@@ -12,8 +12,8 @@
 #include "game/player/player_components.h"
 #include "game/player/player_manager.h"
 #include "game/player/state_control.h"
-#include "instance/instance.h"
-#include "instance/instance_handle.h"
+#include "instance/record/instance.h"
+#include "instance/record/instance_handle.h"
 
 using qel::Vector3;
 

@@ -15,8 +15,8 @@
 #include "game/player/player_object_check.h"
 #include "game/player/player_object_data.h"
 #include "game/traversal/traversal_hooks.h"
-#include "instance/instance.h"
-#include "instance/markup_item.h"
+#include "instance/record/instance.h"
+#include "instance/markup/markup_item.h"
 #include "game/player/player_markup_tuning.h"
 #include "game/traversal/jump_query.h"
 

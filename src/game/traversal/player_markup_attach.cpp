@@ -9,9 +9,9 @@
 #include "game/player/markup_attach_points.h"
 #include "game/traversal/markup_geometry.h"
 #include "game/player/player_manager.h"
-#include "instance/instance.h"
-#include "instance/instance_pool.h"
-#include "instance/markup_item.h"
+#include "instance/record/instance.h"
+#include "instance/record/instance_pool.h"
+#include "instance/markup/markup_item.h"
 
 namespace {
 

@@ -5,14 +5,14 @@
 
 #include "game/traversal/markup_attach_helpers.h"
 #include "game/traversal/markup_geometry.h"
-#include "instance/markup_segment_helpers.h"
+#include "instance/markup/markup_segment_helpers.h"
 #include "game/player/player_manager.h"
 #include "game/player/player_object_check.h"
 #include "game/player/player_object_data.h"
 #include "game/player/state_control.h"
-#include "instance/instance.h"
-#include "instance/markup_item.h"
-#include "instance/player_tuning.h"
+#include "instance/record/instance.h"
+#include "instance/markup/markup_item.h"
+#include "instance/record/player_tuning.h"
 #include "physics/multibody_system.h"
 #include "core/debug/debug_channels.h"
 

@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "core/math/vector.h"
-#include "instance/instance.h"
+#include "instance/record/instance.h"
 
 // Runs the area effect of a kind (1 or 9) at a world position; nothing when the
 // extent is not positive. Least form: the effect is recorded for the families

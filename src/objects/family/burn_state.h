@@ -8,7 +8,7 @@
 #include <cstdint>
 
 #include "core/math/vector.h"
-#include "instance/family_data.h"
+#include "instance/record/family_data.h"
 
 struct BurnRecord;
 struct Instance;

@@ -1,6 +1,6 @@
 #include "objects/family/corner_placement.h"
 
-#include "instance/instance.h"
+#include "instance/record/instance.h"
 #include "objects/family/launched_object.h"
 #include "physics/body.h"
 #include "physics/collision_ray.h"

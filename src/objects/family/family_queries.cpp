@@ -2,8 +2,8 @@
 
 #include "core/tracker/game_tracker.h"
 #include "data/objects/stream_objects.h"
-#include "instance/instance.h"
-#include "instance/instance_pool.h"
+#include "instance/record/instance.h"
+#include "instance/record/instance_pool.h"
 #include "data/objects/object_data.h"
 
 bool OBJECT_HasFamily(const void* objectData, uint16_t family) {

@@ -4,7 +4,7 @@
 #pragma once
 #include <cstdint>
 
-#include "instance/instance_handle.h"
+#include "instance/record/instance_handle.h"
 
 constexpr uint32_t kFamilyScratchSize = 3072;
 constexpr int32_t kFamilyHandleCount = 64;

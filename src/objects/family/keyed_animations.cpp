@@ -1,7 +1,7 @@
 #include "objects/family/keyed_animations.h"
 
 #include "core/debug/debug_channels.h"
-#include "instance/instance_pool.h"
+#include "instance/record/instance_pool.h"
 #include "objects/small/carryable_object.h"
 #include "objects/family/object_data_ref.h"
 #include "objects/uber/uber_object.h"

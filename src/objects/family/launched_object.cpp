@@ -1,6 +1,6 @@
 #include "objects/family/launched_object.h"
 
-#include "instance/instance.h"
+#include "instance/record/instance.h"
 #include "objects/family/object_state.h"
 #include "objects/family/projectile_hit.h"
 

@@ -8,8 +8,8 @@
 #include <cstdint>
 
 #include "core/math/vector.h"
-#include "instance/family_data.h"
-#include "instance/instance_handle.h"
+#include "instance/record/family_data.h"
+#include "instance/record/instance_handle.h"
 
 struct Instance;
 struct LaunchData;

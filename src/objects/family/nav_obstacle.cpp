@@ -7,7 +7,7 @@
 
 #include "core/math/matrix.h"
 #include "core/tracker/game_tracker.h"
-#include "instance/instance.h"
+#include "instance/record/instance.h"
 #include "physics/body.h"
 #include "physics/physics_proxy.h"
 

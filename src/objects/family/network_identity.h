@@ -2,7 +2,7 @@
 #pragma once
 #include <cstdint>
 
-#include "instance/instance.h"
+#include "instance/record/instance.h"
 
 struct NetworkIdentity {
     int32_t id;        // 16-bit identifier of the instance's own controller, else its parent's; 0 none

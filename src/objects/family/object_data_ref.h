@@ -9,7 +9,7 @@
 #include "core/memory/arena.h"
 #include "core/memory/ref32.h"
 #include "data/objects/object_tracker.h"
-#include "instance/instance.h"
+#include "instance/record/instance.h"
 
 // Whether [p, p + bytes) lies inside the instance's object data.
 inline bool OBJDATA_Contains(const Instance* instance, const void* p, size_t bytes) {

@@ -8,7 +8,7 @@
 #include <cstdint>
 
 #include "core/math/vector.h"
-#include "instance/instance.h"
+#include "instance/record/instance.h"
 
 struct GameTracker;
 

@@ -2,10 +2,10 @@
 
 #include <cmath>
 
-#include "instance/instance.h"
-#include "instance/instance_attach.h"
-#include "instance/instance_geometries.h"
-#include "instance/instance_message.h"
+#include "instance/record/instance.h"
+#include "instance/messages/instance_attach.h"
+#include "instance/record/instance_geometries.h"
+#include "instance/messages/instance_message.h"
 #include "objects/family/launch_aim.h"
 #include "objects/family/launched_object.h"
 #include "objects/family/object_physics.h"

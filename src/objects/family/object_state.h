@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "core/containers/scratch.h"
-#include "instance/family_data.h"
+#include "instance/record/family_data.h"
 
 struct Instance;
 

@@ -1,9 +1,9 @@
 #include "objects/family/projectile_birth.h"
 
 #include "core/math/matrix.h"
-#include "instance/instance.h"
-#include "instance/instance_attach.h"
-#include "instance/instance_birth.h"
+#include "instance/record/instance.h"
+#include "instance/messages/instance_attach.h"
+#include "instance/birth/instance_birth.h"
 
 Instance* PROJECTILE_BirthFromObject(Instance* instance, int32_t objectId, int32_t bone) {
     if (instance == nullptr || objectId <= 0) return nullptr;

@@ -5,8 +5,8 @@
 
 #include "game/combat/damage.h"
 #include "game/combat/health_component.h"
-#include "instance/instance.h"
-#include "instance/instance_message.h"
+#include "instance/record/instance.h"
+#include "instance/messages/instance_message.h"
 #include "objects/family/launched_object.h"
 
 namespace {

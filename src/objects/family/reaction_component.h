@@ -9,7 +9,7 @@
 #include <cstdint>
 
 #include "data/objects/reaction_data.h"
-#include "instance/family_data.h"
+#include "instance/record/family_data.h"
 
 struct Instance;
 

@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "core/math/matrix.h"
-#include "instance/instance.h"
+#include "instance/record/instance.h"
 
 // {kind, index}: kind 1 a model bone, 2 a marker, 0 a marker when the index is 0
 // or more, else a bone.

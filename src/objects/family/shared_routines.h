@@ -8,7 +8,7 @@
 
 #include "core/math/matrix.h"
 #include "core/math/vector.h"
-#include "instance/path_curve.h"
+#include "instance/model/path_curve.h"
 
 class Body;
 struct Instance;

@@ -7,8 +7,8 @@
 #include "core/math/matrix.h"
 #include "core/math/random.h"
 #include "core/tracker/game_tracker.h"
-#include "instance/instance.h"
-#include "instance/instance_model_set.h"
+#include "instance/record/instance.h"
+#include "instance/model/instance_model_set.h"
 #include "render/layer/fx_wind.h"
 
 using qel::Vector3;

@@ -2,8 +2,8 @@
 
 #include "core/containers/scratch.h"
 #include "game/combat/radial_damage.h"
-#include "instance/instance.h"
-#include "instance/instance_message.h"
+#include "instance/record/instance.h"
+#include "instance/messages/instance_message.h"
 #include "render/layer/fx_instance.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "core/math/vector.h"
-#include "instance/path_player.h"
+#include "instance/model/path_player.h"
 
 class Body;
 class Joint;

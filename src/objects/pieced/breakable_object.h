@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "core/math/vector.h"
-#include "instance/family_data.h"
+#include "instance/record/family_data.h"
 #include "objects/family/nav_obstacle.h"
 #include "objects/family/object_physics.h"
 #include "objects/pieced/piece_data.h"

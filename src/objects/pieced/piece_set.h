@@ -8,8 +8,8 @@
 
 #include "core/math/matrix.h"
 #include "core/math/vector.h"
-#include "instance/family_data.h"
-#include "instance/instance.h"
+#include "instance/record/family_data.h"
+#include "instance/record/instance.h"
 #include "objects/pieced/piece_data.h"
 
 struct Instance;

@@ -13,8 +13,8 @@
 #include "data/objects/keyed_anim_table.h"
 #include "data/objects/object_definition.h"
 #include "game/combat/radial_damage.h"
-#include "instance/family_data.h"
-#include "instance/instance_handle.h"
+#include "instance/record/family_data.h"
+#include "instance/record/instance_handle.h"
 #include "objects/small/engagement_object.h"
 #include "objects/family/nav_obstacle.h"
 

@@ -8,7 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "instance/family_data.h"
+#include "instance/record/family_data.h"
 
 struct GameTracker;
 struct Instance;

@@ -10,7 +10,7 @@
 #include "core/math/vector.h"
 #include "core/memory/ref32.h"
 #include "data/objects/reaction_data.h"
-#include "instance/family_data.h"
+#include "instance/record/family_data.h"
 #include "objects/family/burn_state.h"
 #include "objects/family/nav_obstacle.h"
 #include "objects/family/object_physics.h"

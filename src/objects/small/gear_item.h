@@ -11,7 +11,7 @@
 #include "core/math/vector.h"
 #include "data/objects/gear_object_data.h"
 #include "game/gear/gear_data.h"
-#include "instance/family_data.h"
+#include "instance/record/family_data.h"
 
 struct GameTracker;
 struct Instance;

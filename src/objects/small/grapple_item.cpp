@@ -3,7 +3,7 @@
 #include "game/gear/grapple_rope.h"
 #include "game/player/player_manager.h"
 #include "game/statecontrol/sc_support_routines.h"
-#include "instance/instance.h"
+#include "instance/record/instance.h"
 #include "objects/small/gear_item.h"
 #include "physics/body.h"
 

@@ -9,7 +9,7 @@
 
 #include "ai/enemy_patrol_path.h"
 #include "data/objects/object_definition.h"
-#include "instance/family_data.h"
+#include "instance/record/family_data.h"
 #include "platform/nav/nav_mover.h"
 
 struct GameTracker;

@@ -8,7 +8,7 @@
 #include <cstdint>
 
 #include "core/memory/ref32.h"
-#include "instance/family_data.h"
+#include "instance/record/family_data.h"
 #include "objects/family/nav_obstacle.h"
 #include "objects/family/object_physics.h"
 

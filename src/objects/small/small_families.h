@@ -11,8 +11,8 @@
 #include "core/containers/dyn_array.h"
 #include "core/memory/ref32.h"
 #include "data/objects/object_definition.h"
-#include "instance/family_data.h"
-#include "instance/instance_handle.h"
+#include "instance/record/family_data.h"
+#include "instance/record/instance_handle.h"
 
 struct GameTracker;
 struct Instance;

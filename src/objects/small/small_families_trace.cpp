@@ -1,10 +1,10 @@
 // The family trace's fields of the small families.
 #include <cstdio>
 
-#include "instance/instance.h"
+#include "instance/record/instance.h"
 #include "objects/small/collectable_holder.h"
-#include "instance/instance_message.h"
-#include "instance/instance_pool.h"
+#include "instance/messages/instance_message.h"
+#include "instance/record/instance_pool.h"
 #include "objects/family/object_state.h"
 #include "objects/small/small_families.h"
 #include "objects/small/spawner.h"

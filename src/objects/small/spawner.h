@@ -12,8 +12,8 @@
 #include "core/math/vector.h"
 #include "data/res/section_span.h"
 #include "data/stream/level_record.h"
-#include "instance/instance_handle.h"
-#include "instance/family_data.h"
+#include "instance/record/instance_handle.h"
+#include "instance/record/family_data.h"
 
 struct GameTracker;
 struct Instance;

@@ -6,9 +6,9 @@
 
 #include "core/containers/scratch.h"
 #include "game/combat/damage.h"
-#include "instance/instance.h"
-#include "instance/instance_natives.h"
-#include "instance/instance_query.h"
+#include "instance/record/instance.h"
+#include "instance/values/instance_natives.h"
+#include "instance/messages/instance_query.h"
 #include "objects/family/object_state.h"
 #include "objects/small/spawner.h"
 #include "objects/family/state_object.h"

@@ -9,7 +9,7 @@
 #include "core/math/vector.h"
 #include "core/memory/ref32.h"
 #include "data/objects/object_definition.h"
-#include "instance/family_data.h"
+#include "instance/record/family_data.h"
 
 class BoneSpringSet;
 struct GameTracker;

@@ -14,9 +14,9 @@
 
 #include "core/math/vector.h"
 #include "data/objects/uber_object_data.h"
-#include "instance/family_data.h"
-#include "instance/instance.h"
-#include "instance/instance_handle.h"
+#include "instance/record/family_data.h"
+#include "instance/record/instance.h"
+#include "instance/record/instance_handle.h"
 #include "objects/family/nav_obstacle.h"
 #include "script/script_sequence.h"
 

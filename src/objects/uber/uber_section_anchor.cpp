@@ -2,9 +2,9 @@
 
 #include "core/math/euler.h"
 #include "core/math/matrix.h"
-#include "instance/instance.h"
-#include "instance/instance_attach.h"
-#include "instance/instance_pool.h"
+#include "instance/record/instance.h"
+#include "instance/messages/instance_attach.h"
+#include "instance/record/instance_pool.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #pragma once
 #include <cstdint>
 
-#include "instance/anchor.h"
+#include "instance/messages/anchor.h"
 #include "objects/uber/uber_object.h"
 
 class UberObjectSection::ModelMarkerAnchor final : public qel::IAnchor {

@@ -9,7 +9,7 @@
 #include "core/debug/debug_channels.h"
 #include "data/objects/object_tracker.h"
 #include "game/player/player_manager.h"
-#include "instance/instance_process.h"
+#include "instance/record/instance_process.h"
 #include "net/controller_announce_packets.h"
 #include "net/network_manager.h"
 #include "objects/family/object_state.h"

@@ -6,8 +6,8 @@
 #include <cmath>
 
 #include "core/debug/debug_channels.h"
-#include "instance/instance_attach.h"
-#include "instance/instance_pool.h"
+#include "instance/messages/instance_attach.h"
+#include "instance/record/instance_pool.h"
 #include "net/controller_announce_packets.h"
 #include "net/network_manager.h"
 #include "net/packets.h"

@@ -11,7 +11,7 @@
 #include "data/objects/object_definition.h"
 #include "data/objects/object_tracker.h"
 #include "game/player/player_manager.h"
-#include "instance/instance.h"
+#include "instance/record/instance.h"
 #include "objects/family/object_anim.h"
 #include "objects/vehicle/vehicle.h"
 #include "objects/vehicle/vehicle_constants.h"

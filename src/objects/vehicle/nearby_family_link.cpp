@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "instance/instance.h"
-#include "instance/instance_pool.h"
+#include "instance/record/instance.h"
+#include "instance/record/instance_pool.h"
 #include "objects/vehicle/spline_vehicle.h"
 #include "physics/geometry.h"
 #include "physics/multibody_system.h"

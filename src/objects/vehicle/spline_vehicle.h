@@ -11,9 +11,9 @@
 #include "core/math/quat.h"
 #include "core/math/vector.h"
 #include "core/memory/ref32.h"
-#include "instance/family_data.h"
-#include "instance/instance_handle.h"
-#include "instance/path_player.h"
+#include "instance/record/family_data.h"
+#include "instance/record/instance_handle.h"
+#include "instance/model/path_player.h"
 #include "objects/family/looping_sound.h"
 
 class Body;

@@ -9,7 +9,7 @@
 #include <cstdint>
 
 #include "core/math/vector.h"
-#include "instance/family_data.h"
+#include "instance/record/family_data.h"
 #include "objects/family/looping_sound.h"
 #include "objects/family/nav_obstacle.h"
 #include "objects/vehicle/vehicle_data.h"

@@ -13,7 +13,7 @@
 
 #include "core/math/vector.h"
 #include "core/util/routines.h"
-#include "instance/family_data.h"
+#include "instance/record/family_data.h"
 
 class Geometry;
 struct GameTracker;

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <vector>
 
-#include "instance/instance.h"
+#include "instance/record/instance.h"
 #include "net/grapple_packets.h"
 #include "physics/body.h"
 #include "physics/joint.h"

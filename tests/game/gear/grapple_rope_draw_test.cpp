@@ -11,7 +11,7 @@
 
 #include "game/gear/grapple_rope.h"
 #include "game/gear/grapple_rope_draw.h"
-#include "instance/instance.h"
+#include "instance/record/instance.h"
 #include "game/player/player_activity_fixture.h"
 #include "render/layer/rope_ribbon.h"
 #include "test_grapple_queries.h"

@@ -8,9 +8,9 @@
 
 #include "data/objects/object_tracker.h"
 #include "game/gear/grapple_rope.h"
-#include "instance/instance.h"
-#include "instance/instance_pool.h"
-#include "instance/markup_manager.h"
+#include "instance/record/instance.h"
+#include "instance/record/instance_pool.h"
+#include "instance/markup/markup_manager.h"
 #include "physics/body.h"
 #include "physics/sweep_and_prune.h"
 #include "game/player/player_activity_fixture.h"

@@ -4,7 +4,7 @@
 
 #include "game/gear/grapple_rope.h"
 #include "game/player/item_record.h"
-#include "instance/instance.h"
+#include "instance/record/instance.h"
 
 // What the grapple queries find for a test player hanging on a rope: query
 // 382 of the player names the item, queries 383 and 389 of the item its rope

@@ -12,7 +12,7 @@
 #include "game/player/player_events.h"
 #include "game/statecontrol/sc_shared_routines.h"
 #include "game/player/time_scales.h"
-#include "instance/instance_pool.h"
+#include "instance/record/instance_pool.h"
 #include "render/layer/fx_instance.h"
 #include "player_activity_fixture.h"
 

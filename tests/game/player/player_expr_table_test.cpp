@@ -22,7 +22,7 @@
 #include "game/statecontrol/sc_condition_services.h"
 #include "game/statecontrol/sc_support_routines.h"
 #include "game/player/state_control.h"
-#include "instance/markup_item.h"
+#include "instance/markup/markup_item.h"
 #include "player_motion_fixture.h"
 #include "game/player/player_accessors.h"
 

@@ -13,12 +13,12 @@
 #include "game/player/player_movement.h"
 #include "game/player/player_object_check.h"
 #include "game/player/state_control.h"
-#include "instance/instance_push.h"
+#include "instance/record/instance_push.h"
 #include "net/packets.h"
 #include "objects/family/object_physics.h"
 #include "physics/body.h"
 #include "player_motion_fixture.h"
-#include "instance/instance_motion.h"
+#include "instance/record/instance_motion.h"
 
 namespace {
 

@@ -20,8 +20,8 @@
 #include "game/statecontrol/sc_grapple_probes.h"
 #include "objects/small/weapon_record.h"
 #include "game/player/item_record.h"
-#include "instance/instance_matrices.h"
-#include "instance/markup_item.h"
+#include "instance/record/instance_matrices.h"
+#include "instance/markup/markup_item.h"
 #include "net/packets.h"
 #include "objects/water/water_volume.h"
 #include "physics/body.h"
@@ -30,7 +30,7 @@
 #include "physics/physics_proxy.h"
 #include "player_motion_fixture.h"
 #include "support/collision_mesh_fixture.h"
-#include "instance/instance_motion.h"
+#include "instance/record/instance_motion.h"
 
 namespace {
 

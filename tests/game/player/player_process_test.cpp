@@ -17,8 +17,8 @@
 #include "game/player/state_control.h"
 #include "input/input_action_map.h"
 #include "input/input_controller.h"
-#include "instance/instance.h"
-#include "instance/markup_manager.h"
+#include "instance/record/instance.h"
+#include "instance/markup/markup_manager.h"
 #include "net/packets.h"
 #include "support/test_players.h"
 

@@ -15,7 +15,7 @@
 #include "game/player/sc_test_data.h"
 #include "game/player/state_control.h"
 #include "game/statecontrol/sc_activities.h"
-#include "instance/instance.h"
+#include "instance/record/instance.h"
 #include "support/test_players.h"
 
 namespace {

@@ -20,7 +20,7 @@
 #include "game/player/sc_test_data.h"
 #include "game/statecontrol/sc_combat_conditions.h"
 #include "game/player/state_control_packet.h"
-#include "instance/instance.h"
+#include "instance/record/instance.h"
 #include "datagen/animation_writer.h"
 #include "net/packets.h"
 

@@ -21,7 +21,7 @@
 #include "data/objects/player_banks.h"
 #include "game/player/player_manager.h"
 #include "game/player/player_progress.h"
-#include "instance/instance.h"
+#include "instance/record/instance.h"
 #include "net/network_manager.h"
 #include "net/packets.h"
 #include "game/progress/level_natives.h"

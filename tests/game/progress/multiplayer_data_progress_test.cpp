@@ -12,7 +12,7 @@
 #include "game/gear/gear_data.h"
 #include "game/player/global_player_block.h"
 #include "game/player/player_input.h"
-#include "instance/instance_values.h"
+#include "instance/values/instance_values.h"
 #include "multiplayer_data_fixture.h"
 #include "support/test_players.h"
 

@@ -15,7 +15,7 @@
 #include "game/player/sc_agent_fixture.h"
 #include "game/statecontrol/sc_body_activities.h"
 #include "game/statecontrol/sc_death_revive.h"
-#include "instance/markup_item.h"
+#include "instance/markup/markup_item.h"
 #include "physics/physics_proxy.h"
 #include "game/gear/test_grapple_queries.h"
 #include "game/player/test_player_object.h"

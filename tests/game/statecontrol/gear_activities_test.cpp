@@ -23,7 +23,7 @@
 #include "game/player/player_anim_sets.h"
 #include "game/player/player_targeting.h"
 #include "game/statecontrol/sc_combat_activities.h"
-#include "instance/instance_attach.h"
+#include "instance/messages/instance_attach.h"
 #include "physics/physics_proxy.h"
 #include "game/player/player_activity_fixture.h"
 #include "game/statecontrol/sc_activities.h"

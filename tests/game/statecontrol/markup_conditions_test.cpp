@@ -11,8 +11,8 @@
 #include "game/player/markup_attach_state.h"
 #include "game/player/player_conditions_fixture.h"
 #include "game/statecontrol/sc_markup_conditions.h"
-#include "instance/instance.h"
-#include "instance/markup_segment_helpers.h"
+#include "instance/record/instance.h"
+#include "instance/markup/markup_segment_helpers.h"
 
 using qel::Vector3;
 

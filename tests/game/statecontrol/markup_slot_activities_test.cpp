@@ -23,7 +23,7 @@
 #include "game/statecontrol/sc_markup_move_entry.h"
 #include "game/statecontrol/sc_markup_slot_activities.h"
 #include "game/statecontrol/sc_rate_slot_activities.h"
-#include "instance/markup_item.h"
+#include "instance/markup/markup_item.h"
 #include "game/statecontrol/sc_activities.h"
 
 namespace {

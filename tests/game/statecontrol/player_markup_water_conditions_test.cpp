@@ -9,7 +9,7 @@
 #include "anim/anim_component.h"
 #include "game/player/player_conditions_fixture.h"
 #include "game/player/player_object_data.h"
-#include "instance/instance.h"
+#include "instance/record/instance.h"
 #include "objects/water/water_volume.h"
 #include "physics/multibody_system.h"
 #include "support/collision_mesh_fixture.h"

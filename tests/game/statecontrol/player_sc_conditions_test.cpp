@@ -12,8 +12,8 @@
 #include "game/player/player_conditions_fixture.h"
 #include "game/player/player_object_data.h"
 #include "input/input_mode.h"
-#include "instance/instance.h"
-#include "instance/markup_item.h"
+#include "instance/record/instance.h"
+#include "instance/markup/markup_item.h"
 #include "physics/multibody_system.h"
 #include "support/collision_mesh_fixture.h"
 

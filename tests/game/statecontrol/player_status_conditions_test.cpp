@@ -21,7 +21,7 @@
 #include "game/player/player_targeting.h"
 #include "game/statecontrol/sc_condition_services.h"
 #include "game/statecontrol/sc_status_conditions.h"
-#include "instance/instance.h"
+#include "instance/record/instance.h"
 #include "physics/geometry.h"
 #include "physics/multibody_system.h"
 #include "support/collision_mesh_fixture.h"

@@ -7,7 +7,7 @@
 
 #include "anim/anim_component.h"
 #include "game/player/player_object_data.h"
-#include "instance/markup_item.h"
+#include "instance/markup/markup_item.h"
 #include "game/player/player_activity_fixture.h"
 #include "game/statecontrol/sc_activities.h"
 #include "game/player/player_accessors.h"

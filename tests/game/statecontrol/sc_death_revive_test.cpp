@@ -31,9 +31,9 @@
 #include "game/player/player_query.h"
 #include "game/player/player_targeting.h"
 #include "game/statecontrol/sc_in_air.h"
-#include "instance/instance_kill.h"
-#include "instance/instance_pool.h"
-#include "instance/markup_item.h"
+#include "instance/birth/instance_kill.h"
+#include "instance/record/instance_pool.h"
+#include "instance/markup/markup_item.h"
 #include "net/network_manager.h"
 #include "net/packets.h"
 #include "physics/body.h"
@@ -43,7 +43,7 @@
 #include "game/player/sc_test_data.h"
 #include "sound/sound_system.h"
 #include "ui/ui_managers.h"
-#include "instance/instance_motion.h"
+#include "instance/record/instance_motion.h"
 
 using qel::Vector3;
 using qel::Vector4;

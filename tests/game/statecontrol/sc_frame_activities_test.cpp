@@ -10,7 +10,7 @@
 #include "game/player/move_stick_filter.h"
 #include "game/player/player_object_data.h"
 #include "game/statecontrol/sc_ride_actions.h"
-#include "instance/markup_item.h"
+#include "instance/markup/markup_item.h"
 #include "game/player/player_activity_fixture.h"
 
 namespace {

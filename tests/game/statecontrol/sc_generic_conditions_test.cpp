@@ -14,8 +14,8 @@
 #include "game/player/state_control.h"
 #include "game/statecontrol/sc_activities.h"
 #include "game/statecontrol/sc_generic_conditions.h"
-#include "instance/instance.h"
-#include "instance/markup_item.h"
+#include "instance/record/instance.h"
+#include "instance/markup/markup_item.h"
 #include "game/traversal/wall_hug_probes.h"
 
 namespace {

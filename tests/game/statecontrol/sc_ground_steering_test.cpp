@@ -11,8 +11,8 @@
 #include "anim/bone_controllers.h"
 #include "anim/animation_data.h"
 #include "core/math/scalar.h"
-#include "instance/instance.h"
-#include "instance/markup_item.h"
+#include "instance/record/instance.h"
+#include "instance/markup/markup_item.h"
 #include "game/player/player_activity_fixture.h"
 #include "game/statecontrol/sc_activities.h"
 

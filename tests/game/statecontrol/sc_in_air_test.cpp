@@ -24,7 +24,7 @@
 #include "game/player/player_activity_fixture.h"
 #include "game/player/sc_test_data.h"
 #include "game/statecontrol/sc_activities.h"
-#include "instance/instance_motion.h"
+#include "instance/record/instance_motion.h"
 
 using qel::Vector3;
 using qel::Vector4;

@@ -10,14 +10,14 @@
 #include "anim/animation_data.h"
 #include "anim/anim_processor.h"
 #include "core/math/quat.h"
-#include "instance/instance.h"
-#include "instance/markup_item.h"
+#include "instance/record/instance.h"
+#include "instance/markup/markup_item.h"
 #include "core/tracker/game_tracker.h"
 #include "game/player/player_movement.h"
 #include "net/packets.h"
 #include "game/player/player_activity_fixture.h"
 #include "game/statecontrol/sc_activities.h"
-#include "instance/instance_motion.h"
+#include "instance/record/instance_motion.h"
 
 namespace {
 

@@ -15,12 +15,12 @@
 #include "core/math/quat.h"
 #include "game/player/player_movement.h"
 #include "game/statecontrol/sc_shared_routines.h"
-#include "instance/markup_item.h"
+#include "instance/markup/markup_item.h"
 #include "net/packets.h"
 #include "game/player/player_activity_fixture.h"
 #include "game/statecontrol/sc_activities.h"
 #include "game/player/player_expr_table.h"
-#include "instance/instance_motion.h"
+#include "instance/record/instance_motion.h"
 
 namespace {
 

@@ -8,11 +8,11 @@
 #include "anim/anim_component.h"
 #include "core/math/quat.h"
 #include "game/player/player_movement.h"
-#include "instance/instance.h"
+#include "instance/record/instance.h"
 #include "objects/water/water_volume.h"
 #include "game/player/player_activity_fixture.h"
 #include "game/statecontrol/sc_activities.h"
-#include "instance/instance_motion.h"
+#include "instance/record/instance_motion.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include "game/player/sc_agent_fixture.h"
 #include "game/statecontrol/sc_properties.h"
 #include "game/player/state_control.h"
-#include "instance/instance.h"
+#include "instance/record/instance.h"
 #include "physics/geometry.h"
 #include "physics/physics_proxy.h"
 

@@ -11,7 +11,7 @@
 #include "data/objects/object_tracker.h"
 #include "game/player/sc_agent_fixture.h"
 #include "game/statecontrol/sc_shared_routines.h"
-#include "instance/markup_item.h"
+#include "instance/markup/markup_item.h"
 #include "game/statecontrol/sc_activities.h"
 
 namespace {

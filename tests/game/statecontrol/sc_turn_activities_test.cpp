@@ -12,7 +12,7 @@
 #include "game/player/player_heading.h"
 #include "game/player/player_object_data.h"
 #include "game/statecontrol/sc_turn_move_activities.h"
-#include "instance/markup_item.h"
+#include "instance/markup/markup_item.h"
 #include "game/player/player_activity_fixture.h"
 #include "game/statecontrol/sc_activities.h"
 

@@ -21,7 +21,7 @@
 #include "game/player/player_message.h"
 #include "game/statecontrol/sc_shared_routines.h"
 #include "game/statecontrol/sc_water_breath.h"
-#include "instance/instance_pool.h"
+#include "instance/record/instance_pool.h"
 #include "objects/vehicle/vehicle_data.h"
 #include "physics/physics_proxy.h"
 #include "game/player/player_activity_fixture.h"

@@ -15,7 +15,7 @@
 #include "game/statecontrol/sc_ride_actions.h"
 #include "game/statecontrol/sc_turn_move_activities.h"
 #include "game/player/turn_blend.h"
-#include "instance/markup_item.h"
+#include "instance/markup/markup_item.h"
 #include "sound/sound_system.h"
 #include "game/statecontrol/sc_activities.h"
 

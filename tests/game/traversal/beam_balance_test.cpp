@@ -13,7 +13,7 @@
 #include "game/traversal/beam_balance.h"
 #include "game/statecontrol/sc_body_activities.h"
 #include "game/player/sc_agent_fixture.h"
-#include "instance/markup_item.h"
+#include "instance/markup/markup_item.h"
 #include "game/statecontrol/sc_activities.h"
 
 namespace {

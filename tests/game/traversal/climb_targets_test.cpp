@@ -29,7 +29,7 @@
 #include "game/player/player_components.h"
 #include "game/player/player_object_check.h"
 #include "game/statecontrol/sc_properties.h"
-#include "instance/player_tuning.h"
+#include "instance/record/player_tuning.h"
 #include "game/player/player_activity_fixture.h"
 #include "render/backend/model.h"
 #include "game/player/sc_test_data.h"

@@ -19,7 +19,7 @@
 #include "physics/multibody_system.h"
 #include "game/player/player_motion_fixture.h"
 #include "support/collision_mesh_fixture.h"
-#include "instance/instance_wall_probe.h"
+#include "instance/markup/instance_wall_probe.h"
 
 using qel::Vector3;
 using testsupport::TestMesh;

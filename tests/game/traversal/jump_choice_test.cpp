@@ -7,7 +7,7 @@
 
 #include "../../instance/markup_test_support.h"
 #include "game/statecontrol/sc_condition_services.h"
-#include "instance/markup_item.h"
+#include "instance/markup/markup_item.h"
 #include "support/test_players.h"
 
 using qel::Vector3;

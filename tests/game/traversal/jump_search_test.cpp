@@ -11,7 +11,7 @@
 #include "game/player/player_motion_fixture.h"
 #include "game/player/player_movement.h"
 #include "game/statecontrol/sc_condition_services.h"
-#include "instance/instance_motion.h"
+#include "instance/record/instance_motion.h"
 
 using qel::Vector3;
 

@@ -29,8 +29,8 @@
 #include "game/statecontrol/sc_markup_conditions.h"
 #include "game/player/state_control.h"
 #include "game/statecontrol/sc_activities.h"
-#include "instance/anim_graph_holder.h"
-#include "instance/markup_manager.h"
+#include "instance/model/anim_graph_holder.h"
+#include "instance/markup/markup_manager.h"
 #include "game/traversal/jump_validators.h"
 #include "game/traversal/markup_attach_entry.h"
 #include "game/statecontrol/sc_vault_squeeze.h"
@@ -39,7 +39,7 @@
 #include "game/player/player_activity_fixture.h"
 #include "game/player/sc_test_data.h"
 #include "game/player/player_accessors.h"
-#include "instance/instance_motion.h"
+#include "instance/record/instance_motion.h"
 
 using qel::Vector3;
 

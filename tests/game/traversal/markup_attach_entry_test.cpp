@@ -24,7 +24,7 @@
 #include "game/player/player_anim_targets.h"
 #include "game/player/player_object_check.h"
 #include "game/statecontrol/sc_condition_services.h"
-#include "instance/player_tuning.h"
+#include "instance/record/player_tuning.h"
 #include "net/jump_packets.h"
 #include "net/network_manager.h"
 #include "game/player/player_activity_fixture.h"

@@ -10,7 +10,7 @@
 #include "core/math/quat.h"
 #include "game/player/markup_attach.h"
 #include "game/player/markup_attach_points.h"
-#include "instance/markup_item.h"
+#include "instance/markup/markup_item.h"
 #include "game/player/player_motion_fixture.h"
 
 using qel::Quat;

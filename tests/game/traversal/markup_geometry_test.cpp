@@ -13,7 +13,7 @@
 #include "game/player/player_object_check.h"
 #include "game/statecontrol/sc_condition_services.h"
 #include "game/player/player_motion_fixture.h"
-#include "instance/markup_segment_helpers.h"
+#include "instance/markup/markup_segment_helpers.h"
 
 using qel::Vector3;
 

@@ -14,7 +14,7 @@
 #include "game/player/markup_attach_state.h"
 #include "game/traversal/markup_traversal_steps.h"
 #include "game/player/player_object_check.h"
-#include "instance/markup_manager.h"
+#include "instance/markup/markup_manager.h"
 #include "physics/multibody_system.h"
 #include "game/player/player_activity_fixture.h"
 #include "game/player/sc_test_data.h"
