@@ -78,6 +78,38 @@ namespace qel {
 struct DamageCallbackData;
 }
 
+// The camera values the camera code copies into the player every frame.
+struct PlayerCamera {
+    struct Entry {
+        qel::Vector4 vector;
+        int32_t word = 0;
+    };
+    uint8_t flag = 1;
+    uint8_t viewByte = 0;
+    int32_t word = 0;
+    qel::Matrix4 matrix;
+    int32_t flagWord = 1;
+    Entry entries[5];
+    // The camera the player's camera manager runs: its mode (11: the game
+    // camera) and how often it was reset.
+    int32_t mode = 0;
+    int32_t resets = 0;
+    // The view's projection value: 1 gives the 192-unit focal length of a
+    // 512-wide screen.
+    float projection = 1.0f;
+
+    // 192 / the player's projection value (the first player's for null); 0
+    // without players or with a projection of 0.
+    static float GetRatio192(const Player* player);
+
+    // The camera effects running on this player's view.
+    CameraEffectSlot effects[kCameraEffectSlots];
+    // Starts `definition` for `duration` seconds in the first free slot of
+    // the player's block; null when all are in use or without a player or
+    // definition.
+    static CameraEffectSlot* StartEffect(Player* player, const void* definition, float duration);
+};
+
 class Player {
 public:
     // m_flags

@@ -1,12 +1,10 @@
 // The records a player keeps beside the `Player` class itself: the markup
-// timers and the three markup attach records, the camera block the camera
-// code copies in, the charge counter, the pairing record of the two-player
-// actions, the impact a player took and what its death shows. Main thread
-// only.
+// timers and the three markup attach records, the charge counter, the
+// pairing record of the two-player actions, the impact a player took and what
+// its death shows. Main thread only.
 #pragma once
 #include <cstdint>
 
-#include "camera/camera_effect.h"
 #include "core/math/matrix.h"
 #include "core/math/quat.h"
 #include "core/math/vector.h"
@@ -91,38 +89,6 @@ struct MarkupAttachRecord {
     void SetTargetPoint(const qel::Vector3& a, const qel::Vector3& b, const qel::Quat& rotation);
     // The record a player starts with for its instance.
     void Init(Instance* owner);
-};
-
-// The camera values the camera code copies into the player every frame.
-struct PlayerCamera {
-    struct Entry {
-        qel::Vector4 vector;
-        int32_t word = 0;
-    };
-    uint8_t flag = 1;
-    uint8_t viewByte = 0;
-    int32_t word = 0;
-    qel::Matrix4 matrix;
-    int32_t flagWord = 1;
-    Entry entries[5];
-    // The camera the player's camera manager runs: its mode (11: the game
-    // camera) and how often it was reset.
-    int32_t mode = 0;
-    int32_t resets = 0;
-    // The view's projection value: 1 gives the 192-unit focal length of a
-    // 512-wide screen.
-    float projection = 1.0f;
-
-    // 192 / the player's projection value (the first player's for null); 0
-    // without players or with a projection of 0.
-    static float GetRatio192(const Player* player);
-
-    // The camera effects running on this player's view.
-    CameraEffectSlot effects[kCameraEffectSlots];
-    // Starts `definition` for `duration` seconds in the first free slot of
-    // the player's block; null when all are in use or without a player or
-    // definition.
-    static CameraEffectSlot* StartEffect(Player* player, const void* definition, float duration);
 };
 
 // A counter that charges by what is added to it (the player's event 216).
