@@ -25,7 +25,7 @@
 #include "camera/camera_shakes.h"
 #include "camera/transition_camera.h"
 #include "data/stream/stream_unit.h"
-#include "instance/instance.h"
+#include "instance/record/instance.h"
 #include "data/fs/multi_file_system.h"
 #include "data/res/dtp_data_section.h"
 #include "data/res/resolve_object.h"

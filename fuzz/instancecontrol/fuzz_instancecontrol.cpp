@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "instance/instance.h"
-#include "instance/instance_pool.h"
+#include "instance/record/instance.h"
+#include "instance/record/instance_pool.h"
 #include "net/instance_control_packets.h"
 #include "net/network_manager.h"
 

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "instance/instance.h"
-#include "instance/markup_item.h"
+#include "instance/record/instance.h"
+#include "instance/markup/markup_item.h"
 #include "net/jump_packets.h"
 #include "net/network_manager.h"
 

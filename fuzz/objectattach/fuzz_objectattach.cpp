@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "instance/instance.h"
+#include "instance/record/instance.h"
 #include "net/network_manager.h"
 #include "net/object_attach_packet.h"
 

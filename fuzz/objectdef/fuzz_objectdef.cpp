@@ -16,8 +16,8 @@
 #include "data/objects/object_tracker.h"
 #include "data/res/res_format.h"
 #include "game/player/player_object_check.h"
-#include "instance/instance.h"
-#include "objects/keyed_animations.h"
+#include "instance/record/instance.h"
+#include "objects/family/keyed_animations.h"
 #include "objectdef_input.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include "datagen/level_info_writer.h"
 #include "datagen/object_writer.h"
 #include "datagen/player_data_writer.h"
-#include "objects/spawner.h"
+#include "objects/small/spawner.h"
 #include "objectdef_input.h"
 #include "seeds/seed_registry.h"
 

@@ -8,9 +8,9 @@
 #include "core/math/euler.h"
 #include "core/math/matrix.h"
 #include "data/objects/object_definition.h"
-#include "instance/instance.h"
-#include "instance/instance_birth.h"
-#include "instance/instance_pool.h"
+#include "instance/record/instance.h"
+#include "instance/birth/instance_birth.h"
+#include "instance/record/instance_pool.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 #include "ai/enemy_callbacks.h"
 
-#include "instance/instance.h"
-#include "instance/instance_birth.h"
-#include "instance/instance_kill.h"
+#include "instance/record/instance.h"
+#include "instance/birth/instance_birth.h"
+#include "instance/birth/instance_kill.h"
 
 void ENEMY_MessageCallback(Instance*, const EnemyMessage&) {}
 

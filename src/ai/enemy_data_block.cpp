@@ -1,9 +1,9 @@
 #include "ai/enemy_data_block.h"
 
 #include "data/objects/object_definition.h"
-#include "instance/instance.h"
-#include "instance/instance_pool.h"
-#include "instance/markup_item.h"
+#include "instance/record/instance.h"
+#include "instance/record/instance_pool.h"
+#include "instance/markup/markup_item.h"
 
 EnemyDataBlock::EnemyDataBlock(Instance* instance)
     : weapons{EnemyWeapon(instance), EnemyWeapon(instance), EnemyWeapon(instance)},

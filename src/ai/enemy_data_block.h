@@ -23,7 +23,7 @@
 #include "ai/game_time.h"
 #include "ai/state/enemy_state_machine.h"
 #include "core/containers/dyn_array.h"
-#include "instance/instance_handle.h"
+#include "instance/record/instance_handle.h"
 #include "physics/geometry.h"
 
 struct Instance;

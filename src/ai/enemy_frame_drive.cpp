@@ -11,7 +11,7 @@
 #include "core/math/euler.h"
 #include "core/math/matrix.h"
 #include "core/math/quat.h"
-#include "instance/instance.h"
+#include "instance/record/instance.h"
 #include "render/backend/debug_text.h"
 #include "render/layer/view_queries.h"
 

@@ -1,6 +1,6 @@
 #include "ai/enemy_grounding.h"
 
-#include "instance/instance.h"
+#include "instance/record/instance.h"
 
 EnemyGrounding::EnemyGrounding(Instance* owner) : EnemyCameraDistPrioritizedProcess(owner, 9481.5f, 31605.0f, 1, 2) {
     cost = 1.0f;

@@ -4,7 +4,7 @@
 #include "ai/enemy_services.h"
 #include "core/tracker/game_tracker.h"
 #include "data/objects/object_definition.h"
-#include "instance/instance.h"
+#include "instance/record/instance.h"
 #include "physics/sweep_and_prune.h"
 
 namespace {

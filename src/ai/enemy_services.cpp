@@ -1,8 +1,8 @@
 #include "ai/enemy_services.h"
 
-#include "instance/instance_kill.h"
-#include "instance/instance_message.h"
-#include "instance/markup_item.h"
+#include "instance/birth/instance_kill.h"
+#include "instance/messages/instance_message.h"
+#include "instance/markup/markup_item.h"
 
 bool ENEMY_IsPointOutOfReach(const Instance* /*enemy*/, const qel::Vector3& from, const qel::Vector3& to,
                              float distance) {

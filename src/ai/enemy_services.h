@@ -8,7 +8,7 @@
 #include "ai/enemy_data_block.h"
 #include "ai/enemy_message.h"
 #include "core/math/vector.h"
-#include "instance/instance.h"
+#include "instance/record/instance.h"
 
 struct MarkupItem;
 

@@ -1,7 +1,7 @@
 #include "ai/enemy_standing_processes.h"
 
 #include "ai/enemy_list.h"
-#include "instance/instance.h"
+#include "instance/record/instance.h"
 
 EnemyRouting::EnemyRouting(Instance* owner) : EnemyProcess(owner) {
     cost = 1.0f;

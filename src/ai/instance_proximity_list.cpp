@@ -1,7 +1,7 @@
 #include "ai/instance_proximity_list.h"
 
 #include "ai/nav_obstacles.h"
-#include "objects/object_family.h"
+#include "objects/family/object_family.h"
 
 int32_t InstanceProximityList::Find(const Instance* instance) const {
     if (instance == nullptr) return -1;

@@ -4,7 +4,7 @@
 
 #include "camera/camera_shakes.h"
 #include "core/math/euler.h"
-#include "instance/instance.h"
+#include "instance/record/instance.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 
 #include "core/math/matrix.h"
 #include "core/math/vector.h"
-#include "instance/instance_handle.h"
+#include "instance/record/instance_handle.h"
 
 struct Instance;
 struct StreamUnit;

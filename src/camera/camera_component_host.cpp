@@ -3,7 +3,7 @@
 #include "camera/camera_manager.h"
 #include "camera/camera_view.h"
 #include "game/player/player_manager.h"
-#include "instance/instance.h"
+#include "instance/record/instance.h"
 
 namespace {
 

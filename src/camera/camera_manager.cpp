@@ -9,7 +9,7 @@
 #include "data/stream/level_record.h"
 #include "data/stream/stream_unit.h"
 #include "game/player/player_manager.h"
-#include "instance/instance.h"
+#include "instance/record/instance.h"
 
 namespace {
 

@@ -17,6 +17,7 @@
 #include "camera/transition_camera.h"
 #include "camera/vehicle_scope_cameras.h"
 #include "core/math/vector.h"
+#include "instance/record/instance_handle.h"
 
 class Player;
 

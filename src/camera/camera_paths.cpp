@@ -11,7 +11,7 @@
 #include "data/stream/stream_unit.h"
 #include "data/stream/unit_scene.h"
 #include "game/player/player_manager.h"
-#include "instance/markup_item.h"
+#include "instance/markup/markup_item.h"
 
 using qel::Matrix4;
 using qel::Vector3;

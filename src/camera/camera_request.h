@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "core/memory/ref32.h"
-#include "instance/instance_handle.h"
+#include "instance/record/instance_handle.h"
 
 // An entry of a request's list: a type and five payload words.
 struct CameraRequestEntry {

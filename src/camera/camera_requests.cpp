@@ -10,8 +10,8 @@
 #include "data/stream/stream_unit.h"
 #include "game/player/player_manager.h"
 #include "game/player/player_targeting.h"
-#include "instance/instance.h"
-#include "instance/markup_item.h"
+#include "instance/record/instance.h"
+#include "instance/markup/markup_item.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include "data/res/section_span.h"
 #include "game/player/player_manager.h"
 #include "core/tracker/game_tracker.h"
-#include "instance/instance_events.h"
+#include "instance/messages/instance_events.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "data/stream/stream_unit.h"
 #include "game/player/player_manager.h"
 #include "game/player/player_setup.h"
-#include "instance/instance.h"
+#include "instance/record/instance.h"
 
 namespace {
 

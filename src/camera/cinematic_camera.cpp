@@ -8,7 +8,7 @@
 #include "core/fatal/fatal_error.h"
 #include "data/stream/level_record.h"
 #include "data/stream/stream_unit.h"
-#include "instance/instance.h"
+#include "instance/record/instance.h"
 #include "physics/collision_ray.h"
 #include "render/layer/view_queries.h"
 #include "sound/cinematic_camera_controller.h"

@@ -8,7 +8,7 @@
 #include "camera/camera_component_records.h"
 #include "core/containers/weak_ref.h"
 #include "core/math/vector.h"
-#include "instance/instance_handle.h"
+#include "instance/record/instance_handle.h"
 
 class CameraFocusSet;
 class Player;

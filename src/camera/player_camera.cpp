@@ -10,7 +10,7 @@
 #include "core/debug/trace.h"
 #include "core/tracker/game_tracker.h"
 #include "game/player/player_manager.h"
-#include "instance/instance.h"
+#include "instance/record/instance.h"
 #include "render/backend/pc_device_manager.h"
 #include "render/backend/render_device.h"
 #include "render/scene/render_view_desc.h"

@@ -32,7 +32,7 @@
 #include "data/save/save_game.h"
 #include "game/player/player_manager.h"
 #include "input/input_devices.h"
-#include "instance/instance.h"
+#include "instance/record/instance.h"
 #include "net/session_state.h"
 #include "physics/physics_world.h"
 #include "script/garbage_collector.h"

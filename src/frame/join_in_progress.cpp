@@ -16,7 +16,7 @@
 #include "frame/unit_intros.h"
 #include "data/stream/level_record.h"
 #include "data/stream/stream_unit.h"
-#include "instance/instance_kill.h"
+#include "instance/birth/instance_kill.h"
 #include "net/session_state.h"
 #include "platform/os/clock.h"
 #include "core/tracker/game_tracker.h"
@@ -28,8 +28,8 @@
 #include "net/network_manager.h"
 #include "net/packets.h"
 #include "net/controller_announce_packets.h"
-#include "objects/uber_object.h"
-#include "instance/instance_birth.h"
+#include "objects/uber/uber_object.h"
+#include "instance/birth/instance_birth.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <memory>
 
 #include "core/debug/debug_channels.h"
-#include "instance/instance.h"
-#include "instance/instance_pool.h"
+#include "instance/record/instance.h"
+#include "instance/record/instance_pool.h"
 #include "net/instance_control_packets.h"
 #include "net/network_manager.h"
 #include "net/wire_bytes.h"

@@ -4,9 +4,9 @@
 
 #include "core/debug/debug_channels.h"
 #include "core/math/matrix.h"
-#include "instance/instance.h"
-#include "instance/markup_item.h"
-#include "instance/markup_manager.h"
+#include "instance/record/instance.h"
+#include "instance/markup/markup_item.h"
+#include "instance/markup/markup_manager.h"
 #include "net/network_manager.h"
 #include "net/wire_bytes.h"
 

@@ -8,7 +8,7 @@
 #include "core/util/time_util.h"
 #include "data/stream/intro_deps_manager.h"
 #include "data/stream/stream_unit.h"
-#include "instance/instance.h"
+#include "instance/record/instance.h"
 #include "net/level_load_packets.h"
 #include "net/network_id_packets.h"
 #include "net/network_player.h"

@@ -5,7 +5,7 @@
 
 #include "data/objects/object_definition.h"
 #include "data/objects/object_tracker.h"
-#include "instance/instance.h"
+#include "instance/record/instance.h"
 #include "sound/sound_groups.h"
 #include "sound/sound_plex.h"
 #include "sound/sound_voice.h"

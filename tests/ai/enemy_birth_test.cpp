@@ -18,9 +18,9 @@
 #include "data/stream/stream_unit.h"
 #include "datagen/demo_enemy.h"
 #include "game/combat/health_component.h"
-#include "instance/instance.h"
-#include "instance/instance_pool.h"
-#include "objects/uber_object.h"
+#include "instance/record/instance.h"
+#include "instance/record/instance_pool.h"
+#include "objects/uber/uber_object.h"
 #include "physics/physics_proxy.h"
 #include "sound/bark_speaker.h"
 

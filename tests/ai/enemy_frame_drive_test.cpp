@@ -17,7 +17,7 @@
 #include "ai/enemy_fixture.h"
 #include "ai/state/enemy_state_machine.h"
 #include "datagen/demo_enemy.h"
-#include "instance/instance.h"
+#include "instance/record/instance.h"
 
 namespace {
 

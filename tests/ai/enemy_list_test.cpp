@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "core/tracker/game_tracker.h"
-#include "instance/instance.h"
+#include "instance/record/instance.h"
 #include "physics/sweep_and_prune.h"
 
 using qel::Vector3;

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "instance/instance.h"
+#include "instance/record/instance.h"
 
 using qel::Vector3;
 

@@ -17,7 +17,7 @@
 #include "game/player/player_manager.h"
 #include "game/player/player_setup.h"
 #include "game/player/player_targeting.h"
-#include "instance/markup_item.h"
+#include "instance/markup/markup_item.h"
 #include "support/test_players.h"
 
 namespace {

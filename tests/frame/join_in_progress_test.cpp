@@ -16,12 +16,12 @@
 #include "net/controller_announce_packets.h"
 #include "data/objects/object_tracker.h"
 #include "game/player/player_manager.h"
-#include "instance/instance.h"
-#include "instance/instance_birth.h"
-#include "objects/uber_object.h"
+#include "instance/record/instance.h"
+#include "instance/birth/instance_birth.h"
+#include "objects/uber/uber_object.h"
 #include "platform/os/clock.h"
 #include "support/test_players.h"
-#include "instance/instance_pool.h"
+#include "instance/record/instance_pool.h"
 
 namespace {
 

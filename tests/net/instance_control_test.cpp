@@ -6,8 +6,8 @@
 #include <memory>
 #include <vector>
 
-#include "instance/instance.h"
-#include "instance/instance_pool.h"
+#include "instance/record/instance.h"
+#include "instance/record/instance_pool.h"
 #include "net/instance_control_packets.h"
 #include "net/network_manager.h"
 

@@ -5,7 +5,7 @@
 #include <memory>
 #include <vector>
 
-#include "instance/instance.h"
+#include "instance/record/instance.h"
 #include "net/network_id_packets.h"
 #include "net/network_manager.h"
 

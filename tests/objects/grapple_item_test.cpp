@@ -2,7 +2,7 @@
 // empty rope, answers the rope's queries from them, keeps the gear item's
 // own use answer while the device is not ready, and frees the rope's bodies
 // when it goes.
-#include "objects/grapple_item.h"
+#include "objects/small/grapple_item.h"
 
 #include <gtest/gtest.h>
 
@@ -12,24 +12,24 @@
 
 #include "ai/enemy_grapple.h"
 #include "anim/anim_component.h"
-#include "game/player/grapple_gear.h"
-#include "game/player/grapple_rope.h"
+#include "game/gear/grapple_gear.h"
+#include "game/gear/grapple_rope.h"
 #include "game/player/inventory.h"
 #include "game/player/player_object_check.h"
 #include "game/player/player_manager.h"
 #include "game/player/player_point_lists.h"
-#include "game/player/sc_grapple_animation.h"
-#include "game/player/sc_grapple_probes.h"
+#include "game/statecontrol/sc_grapple_animation.h"
+#include "game/statecontrol/sc_grapple_probes.h"
 #include "game/player/player_query.h"
-#include "instance/instance.h"
-#include "instance/instance_attach.h"
-#include "instance/instance_message.h"
+#include "instance/record/instance.h"
+#include "instance/messages/instance_attach.h"
+#include "instance/messages/instance_message.h"
 #include "net/grapple_packets.h"
 #include "net/network_manager.h"
-#include "objects/gear_item.h"
-#include "objects/launched_object.h"
-#include "objects/object_family.h"
-#include "objects/object_state.h"
+#include "objects/small/gear_item.h"
+#include "objects/family/launched_object.h"
+#include "objects/family/object_family.h"
+#include "objects/family/object_state.h"
 #include "physics/body.h"
 #include "physics/joint.h"
 #include "physics/multibody_system.h"

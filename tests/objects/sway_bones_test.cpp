@@ -1,4 +1,4 @@
-#include "objects/sway_bones.h"
+#include "objects/family/sway_bones.h"
 
 #include <gtest/gtest.h>
 
@@ -8,8 +8,8 @@
 #include "core/fields/vector_field.h"
 #include "core/memory/allocator.h"
 #include "core/tracker/game_tracker.h"
-#include "instance/instance.h"
-#include "instance/instance_model_set.h"
+#include "instance/record/instance.h"
+#include "instance/model/instance_model_set.h"
 #include "render/layer/fx_wind.h"
 #include "support/bone_fixture.h"
 

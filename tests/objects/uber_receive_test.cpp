@@ -12,7 +12,7 @@
 #include "net/controller_announce_packets.h"
 #include "net/network_manager.h"
 #include "net/packets.h"
-#include "instance/instance_message.h"
+#include "instance/messages/instance_message.h"
 #include "data/objects/object_definition.h"
 #include "physics/body.h"
 

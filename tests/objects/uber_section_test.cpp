@@ -8,12 +8,12 @@
 #include <vector>
 
 #include "uber_fixture.h"
-#include "instance/instance.h"
-#include "instance/instance_attach.h"
-#include "instance/instance_message.h"
-#include "instance/instance_query.h"
+#include "instance/record/instance.h"
+#include "instance/messages/instance_attach.h"
+#include "instance/messages/instance_message.h"
+#include "instance/messages/instance_query.h"
 #include "net/controller_announce_packets.h"
-#include "objects/object_physics.h"
+#include "objects/family/object_physics.h"
 #include "physics/body.h"
 #include "physics/instance_multibody.h"
 #include "physics/joint.h"

@@ -7,10 +7,10 @@
 
 #include "core/math/random.h"
 #include "data/objects/object_data.h"
-#include "instance/instance_message.h"
+#include "instance/messages/instance_message.h"
 #include "net/controller_announce_packets.h"
-#include "objects/launch_aim.h"
-#include "objects/uber_section_game.h"
+#include "objects/family/launch_aim.h"
+#include "objects/uber/uber_section_game.h"
 #include "physics/multibody_system.h"
 #include "support/collision_mesh_fixture.h"
 #include "uber_fixture.h"

@@ -1,7 +1,7 @@
 // The vehicle family: a bike born from its object data with its wheels, the
 // events it raises for the rider's state machine, taking and leaving it by
 // message 135, the enemy warnings, and object data it refuses.
-#include "objects/vehicle_family.h"
+#include "objects/vehicle/vehicle_family.h"
 
 #include <gtest/gtest.h>
 
@@ -15,14 +15,14 @@
 #include "game/combat/health_component.h"
 #include "game/player/inventory.h"
 #include "game/player/player_manager.h"
-#include "game/player/sc_ride_actions.h"
+#include "game/statecontrol/sc_ride_actions.h"
 #include "game/player/state_control.h"
 #include "support/test_players.h"
-#include "instance/instance.h"
-#include "instance/instance_message.h"
-#include "objects/looping_sound.h"
-#include "objects/object_state.h"
-#include "objects/vehicle.h"
+#include "instance/record/instance.h"
+#include "instance/messages/instance_message.h"
+#include "objects/family/looping_sound.h"
+#include "objects/family/object_state.h"
+#include "objects/vehicle/vehicle.h"
 #include "physics/body.h"
 #include "physical_birth_fixture.h"
 

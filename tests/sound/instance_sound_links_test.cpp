@@ -10,7 +10,7 @@
 
 #include "anim/anim_component.h"
 #include "core/debug/debug_channel.h"
-#include "instance/instance.h"
+#include "instance/record/instance.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "anim/event_list_format.h"
 #include "datagen/animation_writer.h"
 #include "datagen/camera_settings_writer.h"
-#include "objects/spawner.h"
+#include "objects/small/spawner.h"
 #include "render/layer/demo_render_items.h"
 #include "datagen/material_writer.h"
 #include "datagen/mesh_writer.h"

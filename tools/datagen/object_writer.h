@@ -23,13 +23,13 @@
 #include "data/stream/level_record.h"
 #include "datagen/section_layout.h"
 #include "physics/shape_node.h"
-#include "objects/carryable_object.h"
-#include "objects/checkpoint_family.h"
-#include "objects/engagement_object.h"
-#include "objects/piece_data.h"
-#include "objects/rigid_object.h"
-#include "objects/vehicle_data.h"
-#include "objects/spline_vehicle.h"
+#include "objects/small/carryable_object.h"
+#include "objects/small/checkpoint_family.h"
+#include "objects/small/engagement_object.h"
+#include "objects/pieced/piece_data.h"
+#include "objects/small/rigid_object.h"
+#include "objects/vehicle/vehicle_data.h"
+#include "objects/vehicle/spline_vehicle.h"
 
 namespace datagen {
 

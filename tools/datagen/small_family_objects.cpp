@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "objects/collectable_holder.h"
-#include "objects/small_families.h"
+#include "objects/small/collectable_holder.h"
+#include "objects/small/small_families.h"
 
 namespace datagen {
 namespace {

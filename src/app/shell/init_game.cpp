@@ -50,9 +50,9 @@
 #include "data/stream/unit_ref_values.h"
 #include "camera/game_base_camera_natives.h"
 #include "game/player/game_world_natives.h"
-#include "game/player/objective_natives.h"
+#include "game/progress/objective_natives.h"
 #include "game/player/unit_object_natives.h"
-#include "instance/limit_natives.h"
+#include "instance/values/limit_natives.h"
 #include "net/script_net_natives.h"
 #include "anim/anim_component.h"
 #include "ui/ui_screens.h"
@@ -61,19 +61,19 @@
 #include "camera/camera_manager.h"
 #include "camera/camera_shakes.h"
 #include "data/stream/unit_scene.h"
-#include "objects/object_physics.h"
-#include "objects/spawner.h"
-#include "objects/checkpoint_family.h"
-#include "objects/object_family.h"
-#include "instance/instance_natives.h"
-#include "instance/motion_values.h"
-#include "instance/multibody_values.h"
-#include "instance/effect_values.h"
-#include "game/player/multiplayer_data.h"
-#include "instance/game_notifier.h"
+#include "objects/family/object_physics.h"
+#include "objects/small/spawner.h"
+#include "objects/small/checkpoint_family.h"
+#include "objects/family/object_family.h"
+#include "instance/values/instance_natives.h"
+#include "instance/values/motion_values.h"
+#include "instance/values/multibody_values.h"
+#include "instance/values/effect_values.h"
+#include "game/progress/multiplayer_data.h"
+#include "instance/record/game_notifier.h"
 #include "game/markup/vq_game_notifier.h"
-#include "instance/markup_manager.h"
-#include "objects/family_scratch.h"
+#include "instance/markup/markup_manager.h"
+#include "objects/family/family_scratch.h"
 #include "frame/join_in_progress.h"
 #include "frame/level_load_net.h"
 #include "frame/pause.h"
@@ -98,24 +98,24 @@
 #include "ui/text/button_icons.h"
 #include "ui/text/text_renderer.h"
 #include "ui/ui_managers.h"
-#include "instance/game_clock.h"
-#include "instance/instance_birth.h"
-#include "instance/instance_script.h"
-#include "instance/instance_services.h"
+#include "instance/record/game_clock.h"
+#include "instance/birth/instance_birth.h"
+#include "instance/values/instance_script.h"
+#include "instance/record/instance_services.h"
 #include "frame/ambience.h"
 #include "frame/ray_ramps.h"
 #include "game/combat/health_value.h"
 #include "game/markup/game_instance_hooks.h"
 #include "game/markup/game_services.h"
-#include "instance/world_value_types.h"
+#include "instance/values/world_value_types.h"
 #include "game/markup/placed_scripts.h"
 #include "data/objects/general_bank.h"
 #include "render/layer/dynamic_light.h"
-#include "instance/instance_physics_hooks.h"
+#include "instance/record/instance_physics_hooks.h"
 #include "net/session_state.h"
-#include "objects/family_queries.h"
-#include "objects/uber_object_script.h"
-#include "objects/effect_child.h"
+#include "objects/family/family_queries.h"
+#include "objects/uber/uber_object_script.h"
+#include "objects/family/effect_child.h"
 #include "net/network_manager.h"
 #include "core/tracker/game_flow_state.h"
 #include "game/player/player_support.h"
@@ -141,7 +141,7 @@
 #include "data/stream/stream_signals.h"
 #include "render/scene/world_scene.h"
 #include "game/player/player_signals.h"
-#include "game/player/difficulty.h"
+#include "game/progress/difficulty.h"
 #include "data/stream/stream_state.h"
 #include "ai/level_records.h"
 #include "sound/sound_geometry.h"
@@ -150,8 +150,13 @@
 #include "game/player/player_input.h"
 #include "game/player/player_render_view.h"
 #include "game/player/player_setup.h"
+#include "game/gear/grapple_gear.h"
+#include "game/gear/grapple_rope_draw.h"
+#include "game/statecontrol/sc_install.h"
+#include "game/traversal/markup_attach_entry.h"
+#include "game/traversal/traversal_hooks.h"
 #include "script/script_input.h"
-#include "objects/water_volume.h"
+#include "objects/water/water_volume.h"
 #include "render/layer/emitter_samples.h"
 #include "render/layer/render_layer.h"
 
@@ -529,11 +534,20 @@ void GameInitServices::InitGameClock() {
     GAME_InstallInstanceHooks();
     // Physical objects take their behaviour from their family.
     PHYSOBJ_InstallClassSetup();
-    // Players run their state control; their object data is checked on load.
+    // Players run their state control, whose tables and message handling the
+    // agents' runtime takes from here on, and their traversal's edge probe;
+    // their object data is checked on load.
+    SC_InstallRuntimeHooks();
+    TRAVERSAL_InstallHooks();
     PLAYER_InstallClassHandlers();
     // Enemies take the "enemy" row's handlers; their object data is checked
     // on load.
     ENEMY_InstallClassHandlers();
+    // Their states, markup attach and grapple gear answer the partner's
+    // co-op packets.
+    SC_InstallPacketHandlers();
+    PLAYER_InstallAttachPackets();
+    GrappleGear::InstallPacketHandlers();
     // Their navigation obstacles go to the navigation adapter.
     NAV_InstallObstacleHooks();
     // Objects that can burn are listed for what looks for them nearby.
@@ -596,6 +610,8 @@ bool GameInitServices::InitInput() {
     PLAYER_InstallInputHooks();
     // The render layer's views reach the players and their cameras.
     PLAYER_InstallRenderViewHooks();
+    // Its rope step draws the players' grapple ropes.
+    PLAYER_InstallRopeDrawSource();
     INPUT_SetLocalTextSource([](int32_t id) { return GetLocalStr(id); });
     // Read by each pad as discovery makes it.
     INPUT_SetForceFeedbackDisabled(GetRegistrySettings().DisableForceFeedback != 0);

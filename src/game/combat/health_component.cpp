@@ -6,10 +6,10 @@
 
 #include "core/debug/debug_channels.h"
 #include "core/tracker/game_tracker.h"
-#include "instance/instance_message.h"
+#include "instance/messages/instance_message.h"
 #include "net/network_manager.h"
 #include "net/packets.h"
-#include "objects/network_identity.h"
+#include "objects/family/network_identity.h"
 #include "data/objects/object_data.h"
 #include "script/script_caller.h"
 #include "script/script_dispatcher_manager.h"

@@ -4,7 +4,7 @@
 
 #include "data/objects/player_banks.h"
 #include "game/player/player_manager.h"
-#include "instance/instance.h"
+#include "instance/record/instance.h"
 #include "net/network_manager.h"
 #include "net/packets.h"
 #include "core/tracker/game_flow_state.h"

@@ -6,8 +6,8 @@
 #include "game/player/inventory_packets.h"
 #include "game/player/item_record.h"
 #include "game/player/player_manager.h"
-#include "instance/instance.h"
-#include "instance/instance_message.h"
+#include "instance/record/instance.h"
+#include "instance/messages/instance_message.h"
 #include "net/network_manager.h"
 #include "net/packets.h"
 

@@ -21,7 +21,7 @@
 #include "game/player/player_reticle.h"
 #include "game/player/player_targeting.h"
 #include "input/mouse_state.h"
-#include "instance/instance.h"
+#include "instance/record/instance.h"
 #include "physics/multibody_system.h"
 #include "render/backend/render_device.h"
 

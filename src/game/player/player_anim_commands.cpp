@@ -9,10 +9,10 @@
 #include "game/player/player_components.h"
 #include "game/player/player_manager.h"
 #include "game/player/player_targeting.h"
-#include "instance/animated_model.h"
-#include "instance/instance.h"
-#include "instance/instance_events.h"
-#include "instance/instance_message.h"
+#include "instance/model/animated_model.h"
+#include "instance/record/instance.h"
+#include "instance/messages/instance_events.h"
+#include "instance/messages/instance_message.h"
 
 namespace {
 

@@ -10,11 +10,12 @@
 #include "game/player/player_anim_targets.h"
 #include "game/player/player_manager.h"
 #include "game/player/player_movement.h"
-#include "instance/instance.h"
+#include "instance/record/instance.h"
 #include "net/jump_packets.h"
 #include "net/network_manager.h"
 #include "physics/body.h"
 #include "physics/physics_proxy.h"
+#include "instance/record/instance_motion.h"
 
 using qel::Vector3;
 

@@ -19,11 +19,13 @@
 #include "game/player/state_control.h"
 #include "game/player/player_tables.h"
 #include "input/input_controller.h"
-#include "instance/instance.h"
-#include "instance/instance_pool.h"
-#include "instance/markup_manager.h"
+#include "instance/record/instance.h"
+#include "instance/record/instance_pool.h"
+#include "instance/markup/markup_manager.h"
 #include "net/network_manager.h"
 #include "net/packets.h"
+#include "instance/record/player_tuning.h"
+#include "game/player/player_accessors.h"
 
 namespace {
 PlayerManager* s_manager = nullptr;
@@ -343,4 +345,26 @@ float PLAYER_GetAttachmentParameter(const Player* player, const MarkupItem* item
 float PLAYER_GetCameraHeight(const Player* player) {
     const PlayerObjectData* data = player != nullptr ? PLAYER_GetObjectData(player->m_instance) : nullptr;
     return data != nullptr ? data->body.height : 0.0f;
+}
+
+float PLAYER_ArcHeight(float y, float z) {
+    if (!std::isfinite(y) || !std::isfinite(z)) return 0.0f;
+    return z * y + 0.5f * kInAirGravity * y * y;
+}
+
+bool Player::TestArcHeight(const float arc[3]) const {
+    const float x = arc[0], y = arc[1], z = arc[2];
+    if (z < 0.0f) return true;
+    if (x > 0.0f && y <= x) return z > 0.0f;
+    // Past the reach: the arc's height after y frames at vertical speed z,
+    // with z on top, against the jump's reach.
+    const PlayerObjectData* data = PLAYER_StateData(this);
+    return data != nullptr && PLAYER_ArcHeight(y, z) + z > data->jumpReach;
+}
+
+bool Player::IsMarkupReachable(qel::Vector3& out, const MarkupItem* item, const qel::Vector3& point) const {
+    if (!MarkupItem::IsVerticalWithin(item, PLAYER_GetTuningFloat(kTuningVerticalTolerance))) return false;
+    // The reach test from the point is not built yet: nothing is reachable.
+    out = point;
+    return false;
 }

@@ -1,4 +1,5 @@
 #include "game/player/player_object_check.h"
+#include "game/player/player_markup_tuning.h"
 
 #include "game/player/pelvis_controller.h"
 
@@ -10,11 +11,9 @@
 #include "core/debug/debug_channels.h"
 #include "core/memory/arena.h"
 #include "data/objects/object_definition.h"
-#include "game/player/jump_validators.h"
-#include "game/player/sc_condition_services.h"
 #include "game/player/state_control.h"
 #include "data/objects/object_tracker.h"
-#include "instance/instance.h"
+#include "instance/record/instance.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include "game/player/player_manager.h"
 #include "game/player/state_control.h"
-#include "instance/instance.h"
+#include "instance/record/instance.h"
 #include "net/instance_control_packets.h"
 #include "net/network_manager.h"
 

@@ -19,7 +19,7 @@
 #include "core/tracker/game_tracker.h"
 #include "game/player/markup_attach_state.h"
 #include "game/player/player_manager.h"
-#include "instance/instance.h"
+#include "instance/record/instance.h"
 #include "physics/body.h"
 #include "physics/physics_proxy.h"
 #include "render/backend/model.h"

@@ -12,11 +12,11 @@
 #include "game/player/player_object_check.h"
 #include "game/player/player_object_data.h"
 #include "game/player/score_packets.h"
-#include "instance/anchor.h"
-#include "instance/instance.h"
+#include "instance/messages/anchor.h"
+#include "instance/record/instance.h"
 #include "net/level_sync_packets.h"
 #include "net/network_manager.h"
-#include "sc_test_data.h"
+#include "game/player/sc_test_data.h"
 #include "support/test_players.h"
 
 namespace {

@@ -1,6 +1,7 @@
 // The state-control runtime: choosing and taking transitions, activity slots,
 // the property pass, requests, the manager and the typed readers.
 #include "game/player/state_control.h"
+#include "game/statecontrol/sc_activities.h"
 
 #include <gtest/gtest.h>
 
@@ -17,9 +18,9 @@
 #include "core/tracker/game_tracker.h"
 #include "game/player/player_manager.h"
 #include "game/player/sc_test_data.h"
-#include "game/player/sc_combat_conditions.h"
+#include "game/statecontrol/sc_combat_conditions.h"
 #include "game/player/state_control_packet.h"
-#include "instance/instance.h"
+#include "instance/record/instance.h"
 #include "datagen/animation_writer.h"
 #include "net/packets.h"
 

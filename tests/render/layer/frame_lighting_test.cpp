@@ -18,7 +18,7 @@
 #include "data/stream/stream_unit.h"
 #include "data/stream/unit_scene.h"
 #include "datagen/level_writer.h"
-#include "instance/instance.h"
+#include "instance/record/instance.h"
 #include "render/backend/formats/environment_format.h"
 #include "render/layer/frame_lighting.h"
 #include "render/layer/render_view.h"
