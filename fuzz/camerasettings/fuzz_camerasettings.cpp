@@ -1,7 +1,9 @@
 // Feeds arbitrary bytes as a camera settings item (data-table sub-type 60)
 // through the resource loader, then reads it the ways the cameras do: the
 // transition camera's record with every pair it names, and the blend
-// durations a transition camera takes from it. A damaged record must count as
+// durations a transition camera takes from it; the game camera's record with
+// every list its check lets through, and a game camera taking it as its
+// settings. A damaged record must count as
 // not loaded, never be read outside its item; nothing may stay loaded
 // afterwards.
 //
@@ -18,6 +20,7 @@
 
 #include "../container/memory_file_system.h"
 #include "camera/camera_settings.h"
+#include "camera/game_camera.h"
 #include "camera/transition_camera.h"
 #include "data/fs/multi_file_system.h"
 #include "data/res/dtp_data_section.h"
@@ -32,6 +35,42 @@ constexpr uint32_t kItemId = 300;
 const bool s_verbose = std::getenv("VEMRA_FUZZ_VERBOSE") != nullptr;
 void Report(const char* what, const char* why) {
     if (s_verbose) std::fprintf(stderr, "%s: %s\n", what, why);
+}
+
+// Every list of the game camera record that its check lets through, read
+// whole; then a camera takes the record, loading its defaults from it.
+void ReadGameCamera() {
+    const void* data = DTP_GetLoadedData(kItemId);
+    const uint32_t size = DTP_GetLoadedDataSize(kItemId);
+    GameCameraSettingsLists lists;
+    if (const GameCameraSettings* record = CAMERA_CheckGameCameraSettings(data, size, &lists)) {
+        uint32_t sum = 0;
+        for (int32_t i = -1; i < 4; ++i) {
+            if (const TrackedPointDefinitionRecord* d = CAMERA_TrackedPointDefinition(record->pivotList.Get(), i, lists.pivot))
+                sum += d->modifierCount + d->followCurve[63];
+            if (const TrackedPointDefinitionRecord* d = CAMERA_TrackedPointDefinition(record->lookList.Get(), i, lists.look))
+                sum += d->modifierCount + d->followCurve[63];
+        }
+        if (lists.attachIds)
+            for (uint32_t i = 0; i < record->attachIdCount; ++i) sum += static_cast<uint32_t>(record->attachIds.Get()[i]);
+        if (lists.modeEntries)
+            for (uint32_t i = 0; i < record->modeEntryCount; ++i) {
+                const GameCameraModeEntry& entry = record->modeEntries.Get()[i];
+                for (uint32_t k = 0; k < entry.keyCount; ++k) sum += static_cast<uint32_t>(entry.keys.Get()[k]);
+                for (uint32_t k = 0; k < entry.commandCount; ++k) sum += entry.commands.Get()[k].payload[4];
+            }
+        if (lists.contextClasses)
+            for (uint32_t i = 0; i < record->contextClassCount; ++i) {
+                const GameCameraContextClass& entry = record->contextClasses.Get()[i];
+                for (uint32_t k = 0; k < entry.keyCount; ++k) sum += static_cast<uint32_t>(entry.keys.Get()[k]);
+            }
+        if (lists.lookTuning) sum += static_cast<uint32_t>(record->lookTuning.vertical.curve);
+        if (sum == 12345u) std::fprintf(stderr, "-");   // keep the reads
+    }
+    static GameCamera* camera = new GameCamera;
+    camera->SetSettingsId(static_cast<int32_t>(kItemId));
+    if (!std::isfinite(camera->GetIdleFactor())) __builtin_trap();
+    camera->SetSettingsId(-1);
 }
 
 void Read() {
@@ -49,6 +88,7 @@ void Read() {
             if (!std::isfinite(d)) __builtin_trap();   // a blend must end
         }
     for (int32_t mode = -1; mode < 17; ++mode) (void)CAMERA_GetSettingsRecord(static_cast<int32_t>(kItemId), mode);
+    ReadGameCamera();
 }
 
 }  // namespace

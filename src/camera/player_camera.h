@@ -50,6 +50,13 @@ struct PlayerCamera {
     static CameraEffectSlot* StartEffect(Player* player, const void* definition, float duration);
 };
 
+// Whether any player's view block has a camera effect slot in use.
+bool AnyPlayerShakeActive();
+// The player's running shakes applied to a camera matrix the camera has just
+// built. Least form until the shakes' curves are evaluated: the matrix is
+// left as it is.
+void ApplyPlayerShakes(const Player* player, qel::Matrix4& camera);
+
 // The global block of debug mode (game tracker flag 0x100000).
 PlayerCamera& CAMERA_GetDebugBlock();
 // What the current camera was about at the last camera update.

@@ -68,6 +68,17 @@ enum EnumSCCondComparison : int16_t {
 };
 inline constexpr uint8_t kSCConditionNegate = 0x1;
 
+// A list of camera records in the object data (the record types are the
+// camera settings' own, camera/camera_settings.h).
+struct CameraForceSetRecord;
+struct CameraAngleRecord;
+struct CameraAnticRecord;
+template <class T>
+struct PlayerCameraList {
+    uint32_t count;
+    qel::Ref32<const T> records;
+};
+
 // One property of a state: the value's meaning comes from its type (type 42:
 // `value` is the arena offset of a TuningData; 44: the link parent's value).
 struct SCProperty {
@@ -1368,7 +1379,16 @@ struct PlayerObjectData {
     float slotValue840;                         // 840
     uint8_t reserved844[876 - 844];
     float aimPoseRate;                          // 876: the rate the aim pose's animation set plays at
-    uint8_t reserved880[1284 - 880];
+    // 880: the game camera's lists that its settings and commands index: the
+    // yaw and the pitch controller's force sets (20 bytes each), the yaw and
+    // the pitch target's angle records (12 bytes each) and the antics (104
+    // bytes each).
+    PlayerCameraList<CameraForceSetRecord> cameraYawForceSets;      // 880
+    PlayerCameraList<CameraForceSetRecord> cameraPitchForceSets;    // 888
+    PlayerCameraList<CameraAngleRecord> cameraYawAngles;            // 896
+    PlayerCameraList<CameraAngleRecord> cameraPitchAngles;          // 904
+    PlayerCameraList<CameraAnticRecord> cameraAntics;               // 912
+    uint8_t reserved920[1284 - 920];
     float dodgeAimValue;                        // 1284: added to both aim records at a dodge
     uint8_t reserved1288[kPlayerMeterTuningOffset - 1288];
     PlayerMeterTuning meterTuning;              // 1304: the slow-motion meter
@@ -1823,6 +1843,8 @@ static_assert(offsetof(PlayerObjectData, beamDeviationWeight) == 3888 && offseto
 static_assert(offsetof(PlayerObjectData, meleeHeightBands) == 788 &&
               offsetof(PlayerObjectData, pushPull) == kPlayerPushPullOffset);
 static_assert(offsetof(PlayerObjectData, aimPoseRate) == 876 && offsetof(PlayerObjectData, slotValue840) == 840);
+static_assert(offsetof(PlayerObjectData, cameraYawForceSets) == 880 &&
+              offsetof(PlayerObjectData, cameraPitchAngles) == 904 && offsetof(PlayerObjectData, cameraAntics) == 912);
 static_assert(offsetof(PlayerObjectData, markupValidator) == 1988 && offsetof(PlayerObjectData, jumpPathWidening) == 4240);
 static_assert(offsetof(PlayerObjectData, markupTuningCount) == 3596 && offsetof(PlayerObjectData, markupTunings) == 3600 &&
               offsetof(PlayerObjectData, landingValues) == 3612);
