@@ -235,6 +235,40 @@ TEST_F(GameCameraTest, ActivationFromTheTransitionCameraKeepsTheStateAndFromAnyO
     EXPECT_NEAR(camera.GetCameraTransform().m[3][1], 1200.0f, 1e-2f);
 }
 
+TEST_F(GameCameraTest, ARestartComesOnTheLineFromThePivotThroughThePreviousCamera) {
+    Follow();
+    GameCamera& camera = Camera();
+    CinematicCamera& previous = manager->Cinematic();
+    previous.SetPositionAndEye(Vector3(-600.0f, 0.0f, 150.0f));
+    camera.Restart(&previous);
+    const Vector4 at = Position(camera.GetCameraTransform());
+    EXPECT_NEAR(at.x, -1200.0f, 1e-2f) << "at the base distance toward the previous eye";
+    EXPECT_NEAR(at.z, 150.0f, 1e-2f);
+    EXPECT_NEAR(camera.GetCameraTransform().m[2][0], 1.0f, 1e-5f) << "looking back at the pivot";
+    // An eye on the pivot gives no line: behind the pivot as a reset puts it.
+    previous.SetPositionAndEye(Vector3(0.0f, 0.0f, 150.0f));
+    camera.Restart(&previous);
+    EXPECT_NEAR(camera.GetCameraTransform().m[3][1], 1200.0f, 1e-2f);
+    camera.Place(qel::kMatrix4Identity);
+    camera.Restart(nullptr);
+    EXPECT_EQ(camera.GetCameraTransform().m[3][1], 0.0f) << "no previous camera: nothing";
+}
+
+TEST_F(GameCameraTest, InsideTheFadeDistanceTheTargetFadesByTheSettingsCurve) {
+    datagen::GameCameraSettingsSpec spec = Spec();
+    spec.record.fadeDistance = 1500.0f;
+    spec.record.targetFadeCurve = datagen::LinearByteCurve();
+    ASSERT_TRUE(UseSettings(spec));
+    Follow();
+    GameCamera& camera = Camera();
+    Frame();
+    // No collision geometry: the orbit distance, 1,200 of 1,500.
+    EXPECT_FLOAT_EQ(camera.TargetFade(), EvaluateByteCurve(datagen::LinearByteCurve(), 0.8f));
+    EXPECT_LT(camera.TargetFade(), 1.0f);
+    camera.Deactivate(&manager->Transition());
+    EXPECT_FLOAT_EQ(camera.TargetFade(), 1.0f) << "shown in full once another camera takes over";
+}
+
 TEST_F(GameCameraTest, ShiftingWithTheTargetTwiceInOneFrameMovesTheCameraOnce) {
     Follow();
     GameCamera& camera = Camera();
