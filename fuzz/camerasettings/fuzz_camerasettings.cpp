@@ -2,11 +2,12 @@
 // and as a camera shake item (sub-type 50) through the resource loader, then
 // reads them the ways the cameras do: the transition camera's record with
 // every pair it names, and the blend durations a transition camera takes from
-// it; the shake played in a slot, which must give finite offsets; the bytes
-// as the "camerashakes" key table; and the bytes as a unit's level data
-// holding an instance's camera request. A damaged record must count as not
-// loaded (or not valid), never be read outside its item; nothing may stay
-// loaded afterwards.
+// it; the game camera's record with every list its check lets through, and a
+// game camera taking it as its settings; the shake played in a slot, which
+// must give finite offsets; the bytes as the "camerashakes" key table; and the
+// bytes as a unit's level data holding an instance's camera request. A
+// damaged record must count as not loaded (or not valid), never be read
+// outside its item; nothing may stay loaded afterwards.
 //
 // Input: the item's bytes, where an aligned word with its top bit set is a
 // pointer slot holding the offset of its target in its low bits; the harness
@@ -23,6 +24,7 @@
 #include "camera/camera_request.h"
 #include "camera/camera_settings.h"
 #include "camera/camera_shakes.h"
+#include "camera/game_camera.h"
 #include "camera/transition_camera.h"
 #include "data/stream/stream_unit.h"
 #include "instance/record/instance.h"
@@ -42,6 +44,42 @@ void Report(const char* what, const char* why) {
     if (s_verbose) std::fprintf(stderr, "%s: %s\n", what, why);
 }
 
+// Every list of the game camera record that its check lets through, read
+// whole; then a camera takes the record, loading its defaults from it.
+void ReadGameCamera() {
+    const void* data = DTP_GetLoadedData(kItemId);
+    const uint32_t size = DTP_GetLoadedDataSize(kItemId);
+    GameCameraSettingsLists lists;
+    if (const GameCameraSettings* record = CAMERA_CheckGameCameraSettings(data, size, &lists)) {
+        uint32_t sum = 0;
+        for (int32_t i = -1; i < 4; ++i) {
+            if (const TrackedPointDefinitionRecord* d = CAMERA_TrackedPointDefinition(record->pivotList.Get(), i, lists.pivot))
+                sum += d->modifierCount + d->followCurve[63];
+            if (const TrackedPointDefinitionRecord* d = CAMERA_TrackedPointDefinition(record->lookList.Get(), i, lists.look))
+                sum += d->modifierCount + d->followCurve[63];
+        }
+        if (lists.attachIds)
+            for (uint32_t i = 0; i < record->attachIdCount; ++i) sum += static_cast<uint32_t>(record->attachIds.Get()[i]);
+        if (lists.modeEntries)
+            for (uint32_t i = 0; i < record->modeEntryCount; ++i) {
+                const GameCameraModeEntry& entry = record->modeEntries.Get()[i];
+                for (uint32_t k = 0; k < entry.keyCount; ++k) sum += static_cast<uint32_t>(entry.keys.Get()[k]);
+                for (uint32_t k = 0; k < entry.commandCount; ++k) sum += entry.commands.Get()[k].payload[4];
+            }
+        if (lists.contextClasses)
+            for (uint32_t i = 0; i < record->contextClassCount; ++i) {
+                const GameCameraContextClass& entry = record->contextClasses.Get()[i];
+                for (uint32_t k = 0; k < entry.keyCount; ++k) sum += static_cast<uint32_t>(entry.keys.Get()[k]);
+            }
+        if (lists.lookTuning) sum += static_cast<uint32_t>(record->lookTuning.vertical.curve);
+        if (sum == 12345u) std::fprintf(stderr, "-");   // keep the reads
+    }
+    static GameCamera* camera = new GameCamera;
+    camera->SetSettingsId(static_cast<int32_t>(kItemId));
+    if (!std::isfinite(camera->GetIdleFactor())) __builtin_trap();
+    camera->SetSettingsId(-1);
+}
+
 void Read() {
     if (const CameraTransitionSettings* record = CAMERA_GetTransitionSettings(kItemId)) {
         float sum = record->defaultDuration;
@@ -57,6 +95,7 @@ void Read() {
             if (!std::isfinite(d)) __builtin_trap();   // a blend must end
         }
     for (int32_t mode = -1; mode < 17; ++mode) (void)CAMERA_GetSettingsRecord(static_cast<int32_t>(kItemId), mode);
+    ReadGameCamera();
 }
 
 // The shake item played for a few frames, held, past its end.

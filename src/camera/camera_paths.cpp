@@ -5,7 +5,7 @@
 
 #include "camera/camera_angles.h"
 #include "camera/camera_component_host.h"
-#include "camera/camera_component_records.h"
+#include "camera/camera_settings.h"
 #include "camera/camera_spline.h"
 #include "core/math/scalar.h"
 #include "data/stream/stream_unit.h"

@@ -500,6 +500,8 @@ void AddDemoGlobalBanks(ArchiveWriter& archive) {
             bank.rewardTableDataId = static_cast<int32_t>(kDemoUnlockablesId);
             bank.hudMenuScreenClassId = static_cast<int32_t>(kDemoHudScriptId);
             bank.binding = DemoBindingTable();
+            // The cameras' response curves travel with the camera settings.
+            bank.cameraCurveTableId = static_cast<int32_t>(kDemoCameraCurvesId);
             section = BuildGeneralBankSection(static_cast<uint32_t>(id), bank);
         } else if (std::string(name) == "onlinedatabank") {
             // A player may restart from a checkpoint in the start unit.

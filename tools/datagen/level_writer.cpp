@@ -2,6 +2,7 @@
 
 #include "datagen/camera_level_writer.h"
 #include "datagen/demo_scripts.h"
+#include "datagen/demo_view.h"
 #include "datagen/environment_writer.h"
 #include "datagen/light_writer.h"
 #include "datagen/object_list_writer.h"
@@ -12,6 +13,7 @@
 #include "datagen/demo_enemy.h"
 
 #include <algorithm>
+#include <array>
 #include <utility>
 #include <cmath>
 #include <cstddef>
@@ -707,9 +709,12 @@ Bytes BuildStreamGroupFile(uint32_t id) {
     return BuildResFile(file);
 }
 
-// The two demo units' cells. The start unit's "main" holds the origin (where
-// the render layer's camera stands, looking along +z), the player start, the
-// placements and the stream portal. At z = kDemoPortalZ a by-name portal opens
+// The two demo units' cells, laid out in the demo view's axes where they
+// face the view (datagen/demo_view.h: the portal, "side", the corridor and
+// the partition) and in the world's where they hold the yard ("main"'s box,
+// grid, sub-cell and occluder). The start unit's "main" holds the demo
+// view's eye, the player start, the placements and the stream portal. At
+// depth kDemoPortalZ along the view a by-name portal opens
 // into the corridor unit. The corridor is moved by (0, 500, 0) when it loads,
 // so its cell, written 500 lower, holds the demo square (depth 50) behind the
 // portal, and its portal back to "main" meets the start unit's portal
@@ -737,6 +742,40 @@ ScenePortalSpec DemoPortal(float y, float side, const char* target) {
     portal.targetName = target;
     return portal;
 }
+}  // namespace
+
+namespace {
+
+// The demo view's pieces of a unit's block written in the world (less the
+// offset the unit is moved by when it loads): its cells' portals and boxes
+// and its top-level partition. `cells` names the cells whose own boxes are
+// the view's (the others keep theirs, as the start unit's "main" does: it
+// holds the yard).
+SceneBlockSpec BlockInDemoView(SceneBlockSpec block, const std::vector<size_t>& cells,
+                               const std::array<float, 3>& unitOffset) {
+    for (SceneCellSpec& cell : block.cells)
+        for (ScenePortalSpec& portal : cell.portals) portal = DemoViewPortal(portal, unitOffset);
+    for (size_t i : cells) DemoViewBox(block.cells[i].centre, block.cells[i].halfExtents, unitOffset);
+    block.bsp = DemoViewBsp(block.bsp, unitOffset);
+    return block;
+}
+
+// A block laid out `shift` away from the view's axes (the corridor's, written
+// where its unit's offset takes it from) moved back onto them.
+SceneBlockSpec Shifted(SceneBlockSpec block, const std::array<float, 3>& shift) {
+    auto plane = [&](std::array<float, 4>& p) { p[3] += p[0] * shift[0] + p[1] * shift[1] + p[2] * shift[2]; };
+    for (SceneCellSpec& cell : block.cells) {
+        for (int k = 0; k < 3; ++k) cell.centre[static_cast<size_t>(k)] += shift[static_cast<size_t>(k)];
+        for (ScenePortalSpec& portal : cell.portals) {
+            plane(portal.plane);
+            for (std::array<float, 3>& v : portal.vertices)
+                for (int k = 0; k < 3; ++k) v[static_cast<size_t>(k)] += shift[static_cast<size_t>(k)];
+        }
+    }
+    for (SceneBspNodeSpec& node : block.bsp) plane(node.plane);
+    return block;
+}
+
 }  // namespace
 
 SceneBlockSpec DemoStartSceneBlock() {
@@ -1069,6 +1108,22 @@ void AddDemoNavigation(LevelSpec& spec) {
     spec.navImages = {BuildNavImage(image)};
 }
 
+namespace {
+
+// An intro at `at` of the demo view's axes, turned to face along the view
+// (its model's depth along the view's), less the unit's offset.
+void PlaceInDemoView(LevelIntroSpec& intro, const std::array<float, 3>& at,
+                     const std::array<float, 3>& unitOffset = {0.0f, 0.0f, 0.0f}) {
+    const std::array<float, 3> p = DemoViewPoint(at, unitOffset);
+    const std::array<float, 3> r = DemoViewRotation();
+    for (int k = 0; k < 3; ++k) {
+        intro.position[k] = p[static_cast<size_t>(k)];
+        intro.rotation[k] = r[static_cast<size_t>(k)];
+    }
+}
+
+}  // namespace
+
 LevelSpec DemoStartLevel() {
     LevelSpec spec;
     spec.unitId = 1;
@@ -1086,9 +1141,16 @@ LevelSpec DemoStartLevel() {
     LevelCellSpec alcove;
     alcove.name = "alcove";
     spec.cells = {cell, side, alcove};
-    spec.sceneBlock = DemoStartSceneBlock();
+    // Its portal into the corridor, "side" and the partition stand in front
+    // of the demo view; "main" keeps the yard.
+    spec.sceneBlock = BlockInDemoView(DemoStartSceneBlock(), {1}, {0.0f, 0.0f, 0.0f});
     spec.streamGroups = {"obn_1_aa_beginning_main"};
-    spec.lights = {DemoBeginningLight(), DemoDirectionalLight(), DemoSpotLight()};
+    // The omni light and the spot stand in front of the demo view; the
+    // directional light keeps pointing down.
+    LevelLight omni = DemoBeginningLight(), spot = DemoSpotLight();
+    DemoViewLight(omni);
+    DemoViewLight(spot);
+    spec.lights = {omni, DemoDirectionalLight(), spot};
     spec.unitLights = {DemoDirectionalUnitLight(1), DemoSpotUnitLight(2)};
     // One unit object of the demo model, far below the start view and drawn
     // in every view.
@@ -1311,8 +1373,7 @@ LevelSpec DemoStartLevel() {
     sideSquare.objectId = kDemoSquareObjectId;
     sideSquare.uniqueId = 726;
     sideSquare.name = "sidesquare";
-    sideSquare.position[0] = -80.0f;
-    sideSquare.position[2] = 70.0f;
+    PlaceInDemoView(sideSquare, {-80.0f, 0.0f, 70.0f});
     spec.intros.push_back(sideSquare);
     // Intros 709 and 711: an inert and a state-only physical object.
     place(kDemoInertObjectId, 709, "inert", 60.0f, -120.0f);
@@ -1494,14 +1555,16 @@ LevelSpec DemoCorridorLevel() {
     LevelCellSpec cell;
     cell.name = "corridor";
     spec.cells = {cell};
-    spec.sceneBlock = DemoCorridorSceneBlock();
-    // The demo square behind the portal: at the origin once the unit is
+    // Written where the unit's offset takes it from in front of the demo view.
+    const std::array<float, 3> offset = {0.0f, kDemoCorridorShift, 0.0f};
+    spec.sceneBlock = BlockInDemoView(Shifted(DemoCorridorSceneBlock(), offset), {0}, offset);
+    // The demo square behind the portal: at the view's eye once the unit is
     // moved into place, its model at depth 50 in the middle of the view.
     LevelIntroSpec square;
     square.objectId = kDemoSquareObjectId;
     square.uniqueId = 727;
     square.name = "square";
-    square.position[1] = -kDemoCorridorShift;
+    PlaceInDemoView(square, {0.0f, 0.0f, 0.0f}, offset);
     spec.intros = {square};
     AddDemoNavigation(spec);
     return spec;

@@ -1273,6 +1273,10 @@ ResSectionSpec BuildGeneralBankSection(uint32_t id, const GeneralBankSpec& spec)
     layout.Put(base + offsetof(GeneralBankRecord, hudMenuScreenClassId), spec.hudMenuScreenClassId);
     layout.Put(base + offsetof(GeneralBankRecord, defaultUnitClassId), spec.defaultUnitClassId);
     layout.Put(base + offsetof(GeneralBankRecord, startupFunctionId), spec.startupFunctionId);
+    layout.Put(base + offsetof(GeneralBankRecord, cameraCurveTableId), spec.cameraCurveTableId);
+    layout.Put(base + offsetof(GeneralBankRecord, cameraCoopSeparationLimit), spec.cameraCoopSeparationLimit);
+    layout.Put(base + offsetof(GeneralBankRecord, cameraLookAheadLength), spec.cameraLookAheadLength);
+    layout.Put(base + offsetof(GeneralBankRecord, cameraLookAheadTimeLimit), spec.cameraLookAheadTimeLimit);
     std::vector<GeneralBankModeEntry> modes(spec.modes.size(), GeneralBankModeEntry{});
     for (size_t i = 0; i < modes.size(); ++i) modes[i].mode = spec.modes[i];
     layout.Put(base + offsetof(GeneralBankRecord, modeCount), static_cast<uint32_t>(modes.size()));
@@ -1374,9 +1378,9 @@ ObjectDefinitionSpec DemoCrateDefinition() {
     // One endless emitter row: a slow fountain of fading soft spots, started
     // by the crate's birth events (op 3, row 0), drawn even while the crate
     // is out of view. It rises 40 units further along x than the crate: the
-    // crates stand beside the render layer's camera, so from there each
-    // fountain keeps to the right eighth of the picture, off the demo square
-    // and its caster whose pixels the picture checks judge.
+    // crates stand in the yard behind the demo square as the following camera
+    // sees them, so the fountains stay off the pixels the picture checks
+    // judge.
     FxEmitterRow fountain{};
     fountain.flagsA = kFxRowEnabled | 0x4;
     fountain.emitterLife = -1;

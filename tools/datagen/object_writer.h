@@ -689,6 +689,10 @@ struct GeneralBankSpec {
     int32_t hudMenuScreenClassId = 0;
     int32_t defaultUnitClassId = 0;
     uint16_t startupFunctionId = 0;
+    // The cameras' response curve table (data id) and the game camera's
+    // co-op look-ahead: separation limit, push length, time limit.
+    int32_t cameraCurveTableId = 0;
+    float cameraCoopSeparationLimit = 0.0f, cameraLookAheadLength = 0.0f, cameraLookAheadTimeLimit = 0.0f;
     // The mode list (a mode per entry) and the difficulty table (its variants
     // per entry).
     std::vector<int32_t> modes;

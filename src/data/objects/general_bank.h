@@ -76,10 +76,16 @@ struct GeneralBankRecord {
     uint16_t gameBaseClassId;                    // 262: entry 131
     uint16_t reserved264;                        // 264: entry 132
     uint16_t uiScreenClassId;                    // 266: entry 133
-    // 268-463 belong to other readers.
-    uint8_t reserved268[188];
+    // 268-443 belong to other readers.
+    uint8_t reserved268[176];
+    // 444: the game camera's look-ahead in co-op: the players' largest
+    // separation it builds within, the longest push (units) and the most
+    // time it builds for (thirtieths of a second).
+    float cameraCoopSeparationLimit;             // 444
+    float cameraLookAheadLength;                 // 448
+    float cameraLookAheadTimeLimit;              // 452
     // 456: data id of the cameras' response curve table (a data item of
-    // camera/camera_component_records.h's CameraResponseCurveTable; 0: none).
+    // camera/camera_settings.h's CameraResponseCurveTable; 0: none).
     int32_t cameraCurveTableId;
     uint8_t reserved460[4];
     int32_t rewardTableDataId;                   // 464: data id of the reward table
@@ -109,6 +115,8 @@ static_assert(offsetof(GeneralBankRecord, unitClassId) == 2 * 129);
 static_assert(offsetof(GeneralBankRecord, instanceClassId) == 2 * 130);
 static_assert(offsetof(GeneralBankRecord, gameBaseClassId) == 2 * 131);
 static_assert(offsetof(GeneralBankRecord, uiScreenClassId) == 2 * 133);
+static_assert(offsetof(GeneralBankRecord, cameraCoopSeparationLimit) == 444 &&
+              offsetof(GeneralBankRecord, cameraLookAheadTimeLimit) == 452);
 static_assert(offsetof(GeneralBankRecord, cameraCurveTableId) == 456);
 static_assert(offsetof(GeneralBankRecord, rewardTableDataId) == 464);
 static_assert(offsetof(GeneralBankRecord, modeCount) == 468);

@@ -46,6 +46,15 @@ public:
     static int32_t GetSessionPlayerCount();
     // The mean position of the players' instances; zero without any.
     static qel::Vector3 GetAveragePlayerPosition();
+    // The players' common motion of the frame: each instance's displacement
+    // (its current matrix's position row less its previous one's), in player
+    // order, the first that is not zero the reference; zero when a later one
+    // is zero or its direction's dot product with the reference's is not
+    // above `cosine`, else the sum over the player count. A vector counts as
+    // zero with each component within 2^-14 of 0.
+    static qel::Vector3 GetCommonMotion(float cosine);
+    // The longest vector between two player instances (zero with fewer).
+    static qel::Vector3 GetLargestSeparation();
     // The network controller of the first player whose instance has one,
     // when it is locally controlled; null otherwise.
     static NetworkController* FindPlayerController();

@@ -35,6 +35,17 @@
 #include "game/player/player_state_graph_data.h"
 #include "game/player/player_tuning_data.h"
 
+// A list of camera records in the object data (the record types are the
+// camera settings' own, camera/camera_settings.h).
+struct CameraForceSetRecord;
+struct CameraAngleRecord;
+struct CameraAnticRecord;
+template <class T>
+struct PlayerCameraList {
+    uint32_t count;
+    qel::Ref32<const T> records;
+};
+
 struct PlayerObjectData {
     ObjectFamilyHeader header;
     uint32_t agentCount;                        // 8
@@ -125,7 +136,16 @@ struct PlayerObjectData {
     float slotValue840;                         // 840
     uint8_t reserved844[876 - 844];
     float aimPoseRate;                          // 876: the rate the aim pose's animation set plays at
-    uint8_t reserved880[1284 - 880];
+    // 880: the game camera's lists that its settings and commands index: the
+    // yaw and the pitch controller's force sets (20 bytes each), the yaw and
+    // the pitch target's angle records (12 bytes each) and the antics (104
+    // bytes each).
+    PlayerCameraList<CameraForceSetRecord> cameraYawForceSets;      // 880
+    PlayerCameraList<CameraForceSetRecord> cameraPitchForceSets;    // 888
+    PlayerCameraList<CameraAngleRecord> cameraYawAngles;            // 896
+    PlayerCameraList<CameraAngleRecord> cameraPitchAngles;          // 904
+    PlayerCameraList<CameraAnticRecord> cameraAntics;               // 912
+    uint8_t reserved920[1284 - 920];
     float dodgeAimValue;                        // 1284: added to both aim records at a dodge
     uint8_t reserved1288[kPlayerMeterTuningOffset - 1288];
     PlayerMeterTuning meterTuning;              // 1304: the slow-motion meter
@@ -565,6 +585,8 @@ static_assert(offsetof(PlayerObjectData, rungWallDistance) == 2036);
 static_assert(offsetof(PlayerObjectData, jumpReach) == 3312 && offsetof(PlayerObjectData, retargetCount) == 3318);
 static_assert(offsetof(PlayerObjectData, boxCornerOffsets) == 3868);
 static_assert(sizeof(PlayerObjectData) == 4252);
+static_assert(offsetof(PlayerObjectData, cameraYawForceSets) == 880 &&
+              offsetof(PlayerObjectData, cameraPitchAngles) == 904 && offsetof(PlayerObjectData, cameraAntics) == 912);
 static_assert(offsetof(PlayerObjectData, swim) == kPlayerSwimBlockOffset);
 static_assert(offsetof(PlayerObjectData, proxyPreset) == 1972);
 static_assert(offsetof(PlayerObjectData, equipmentPartKeys) == 2840);

@@ -22,7 +22,7 @@
 
 using qel::Vector3;
 
-static_assert(offsetof(PlayerObjectData, reserved880) <= kPlayerLookaheadTuningOffset &&
+static_assert(offsetof(PlayerObjectData, reserved920) <= kPlayerLookaheadTuningOffset &&
               kPlayerLookaheadTuningOffset + sizeof(PlayerLookaheadTuning) <= offsetof(PlayerObjectData, dodgeAimValue));
 
 namespace {

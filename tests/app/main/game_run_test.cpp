@@ -23,6 +23,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "platform/os/settings_store.h"
@@ -468,12 +469,15 @@ TEST_F(GameRunTest, TheNullDeviceWritesItsCallLog) {
     // both and, before them, in the spot light's shadow pass (the store this
     // run wrote has shadows on), the one square drawn into the spot's 1,024
     // tile: the receiving model casts nothing. The first frame has no model yet.
-    // The crates' fountain particles are the run's only additive draws
-    // (alpha blending on, destination blend one): batches of quads, counted
-    // apart from the squares.
+    // The crates' fountain particles and, since the following camera's view
+    // holds the crates (behind the demo square), their glows are the run's
+    // only additive draws (alpha blending on, destination blend one):
+    // batches of quads on the fountains' texture, one quad on the glows',
+    // counted apart from the squares.
     std::vector<int> squares(1, 0), tileSquares(1, 0);
     bool inTile = false, blending = false, additive = false;
-    long long particleQuads = 0;
+    std::map<std::string, long long> additiveQuads, additiveDraws;
+    std::string texture0;
     std::istringstream frames(log);
     for (std::string line; std::getline(frames, line);) {
         if (line == "Present") {
@@ -482,6 +486,7 @@ TEST_F(GameRunTest, TheNullDeviceWritesItsCallLog) {
             continue;
         }
         if (line.rfind("SetViewport ", 0) == 0) inTile = line.rfind("SetViewport 0 0 1024 1024 ", 0) == 0;
+        if (line.rfind("SetTexture 0 ", 0) == 0) texture0 = line.substr(sizeof("SetTexture 0 ") - 1);
         unsigned state = 0, value = 0;
         if (std::sscanf(line.c_str(), "SetRenderState %u %u", &state, &value) == 2) {
             if (state == 27) blending = value != 0;
@@ -493,8 +498,9 @@ TEST_F(GameRunTest, TheNullDeviceWritesItsCallLog) {
                         &start, &count) != 6)
             continue;
         if (blending && additive) {
-            EXPECT_EQ(vertices, 2 * count) << "particle quads: " << line;
-            particleQuads += vertices / 4;
+            EXPECT_EQ(vertices, 2 * count) << "additive quads: " << line;
+            additiveQuads[texture0] += vertices / 4;
+            ++additiveDraws[texture0];
         } else if (vertices == 4 && count == 2) {
             ++squares.back();
             tileSquares.back() += inTile;
@@ -505,8 +511,18 @@ TEST_F(GameRunTest, TheNullDeviceWritesItsCallLog) {
     const size_t drawnAt = errors.find(", particles drawn ");
     ASSERT_NE(drawnAt, std::string::npos) << errors;
     ASSERT_EQ(std::sscanf(errors.c_str() + drawnAt, ", particles drawn %lld", &drawnQuads), 1) << errors;
-    EXPECT_GT(particleQuads, 0);
-    EXPECT_EQ(particleQuads, drawnQuads);
+    ASSERT_EQ(additiveQuads.size(), 2u) << "the fountains' texture and the glows'";
+    auto fountains = additiveQuads.begin(), glows = std::next(fountains);
+    if (glows->second > fountains->second) std::swap(fountains, glows);
+    EXPECT_GT(fountains->second, 0);
+    EXPECT_EQ(fountains->second, drawnQuads);
+    long long liveGlows = 0;
+    const size_t glowsAt = errors.find(", glows ");
+    ASSERT_NE(glowsAt, std::string::npos) << errors;
+    ASSERT_EQ(std::sscanf(errors.c_str() + glowsAt, ", glows %lld", &liveGlows), 1) << errors;
+    ASSERT_GT(liveGlows, 0);
+    EXPECT_EQ(glows->second, additiveDraws[glows->first]) << "one quad a glow";
+    EXPECT_EQ(glows->second % liveGlows, 0) << "every glow in every frame that draws them";
     // Loading frames before the player is in set up no view and draw no
     // world: the first world frame is the first that draws anything.
     size_t first = 0;
@@ -603,10 +619,11 @@ TEST_F(GameRunTest, ShotOfTheRunningGameShowsTheDemoModelTheClearColourAndTheYel
         // The demo terrain's strip: the middle half of the bottom eighth, in
         // its texture's green (unchanged by the red-blue swap).
         const std::array<int, 3> green{0, 255, 0};
-        // The demo crates' fountains rise along the view from beside the
-        // camera, 50 to 100 units to its right: their soft spots stay in the
-        // right eighth at mid-height, where they add their light to the clear
-        // colour (judged after the loop).
+        // The demo crates stand about 1,000 before the following camera, in
+        // the hero's yard behind the demo square, their fountains rising
+        // behind it: nothing of them shows, and the right eighth at
+        // mid-height, where they used to add their soft spots, is clear
+        // (judged after the loop).
         auto inFountain = [&](size_t x, size_t y) {
             return x >= 7 * size_t{width} / 8 && y >= height / 3 && y <= 2 * size_t{height} / 3;
         };
@@ -634,7 +651,8 @@ TEST_F(GameRunTest, ShotOfTheRunningGameShowsTheDemoModelTheClearColourAndTheYel
         }
         EXPECT_GT(yellow, 0);
         EXPECT_GT(strip, 0);
-        // Additive spots only ever brighten what is behind them, and some show.
+        // Nothing brightens the right eighth any more: the fountains rise
+        // behind the square.
         int lighter = 0;
         for (size_t y = height / 3; y <= 2 * size_t{height} / 3; ++y)
             for (size_t x = 7 * size_t{width} / 8; x < width; ++x) {
@@ -643,7 +661,8 @@ TEST_F(GameRunTest, ShotOfTheRunningGameShowsTheDemoModelTheClearColourAndTheYel
                     ASSERT_GE(p[c], clear[c]) << "pixel " << x << ", " << y << (effects ? " (effects on)" : " (effects off)");
                 lighter += std::array<int, 3>{p[0], p[1], p[2]} != clear;
             }
-        EXPECT_GT(lighter, 0) << "the crates' fountains show" << (effects ? " (effects on)" : " (effects off)");
+        EXPECT_EQ(lighter, 0) << "the crates' fountains stay behind the square"
+                              << (effects ? " (effects on)" : " (effects off)");
         const auto* casterCentre = reinterpret_cast<const unsigned char*>(
             image.data() + start + 3 * (static_cast<size_t>(casterY) * width + width / 2));
         EXPECT_EQ((std::array<int, 3>{casterCentre[0], casterCentre[1], casterCentre[2]}), square)
@@ -1052,7 +1071,7 @@ TEST_F(GameRunTest, TheDemoLevelLoadsWithItsNeighbourAndPlays) {
     EXPECT_NE(errors.find("threat code 255, terrain groups 1"), std::string::npos) << errors;
     // The world scene holds its two built-in cell groups and one group a loaded unit.
     EXPECT_NE(errors.find(", scene groups 4"), std::string::npos) << errors;
-    // It renders the fixed view every frame and draws the demo square seen
+    // It renders the player's view every frame and draws the demo square seen
     // through the portal of "main", never the one in "side".
     unsigned long long renders = 0, drawn = 0;
     const size_t at = errors.find(", scene renders ");
@@ -3450,39 +3469,95 @@ TEST_F(GameRunTest, TheAudioDumpHoldsTheMixedSamplesOfTheRun) {
 
 // ---- The cameras ----
 
-// The player sees through its camera manager's game camera, which holds the
-// fixed view the render pictures are set against: the camera trace shows it
-// once a gameplay frame with the player as its target, and the exit line
-// names its mode.
-TEST_F(GameRunTest, TheCameraTraceShowsTheGameCamerasFixedViewAndTheExitLineItsMode) {
-    std::string errors;
-    ASSERT_EQ(RunToEnd({}, {{"VEMRA_FRAMES", "30"}, {"VEMRA_TRACE", "camera"}}, &errors), 0) << errors;
-    EXPECT_NE(errors.find(", camera mode 11"), std::string::npos) << errors;
+// The player sees through its camera manager's game camera, which follows
+// the demo hero: the camera trace shows it once a gameplay frame with the
+// player as its target, and the exit line names its mode.
+namespace {
+struct CameraTraceLine {
+    int frame = -1, mode = -1, layer = -1;
+    float pos[3] = {}, fwd[3] = {}, fov = 0.0f, target[3] = {}, look[3] = {};
+};
+std::vector<CameraTraceLine> CameraTrace(const std::string& errors) {
+    std::vector<CameraTraceLine> out;
     std::istringstream lines(errors);
-    std::string line;
-    int32_t traced = 0, lastFrame = -1;
-    while (std::getline(lines, line)) {
-        int frame = -1, mode = -1, layer = -1;
-        float dt, m[4][3], fov, tx, ty, tz;
+    for (std::string line; std::getline(lines, line);) {
+        CameraTraceLine t;
+        float dt, right[3], down[3];
         if (std::sscanf(line.c_str(),
                         "trace camera frame %d dt %f mode %d layer %d pos %f %f %f right %f %f %f down %f %f %f fwd %f "
-                        "%f %f fov %f target %f %f %f",
-                        &frame, &dt, &mode, &layer, &m[3][0], &m[3][1], &m[3][2], &m[0][0], &m[0][1], &m[0][2], &m[1][0],
-                        &m[1][1], &m[1][2], &m[2][0], &m[2][1], &m[2][2], &fov, &tx, &ty, &tz) != 20)
-            continue;
-        ++traced;
-        EXPECT_GT(frame, lastFrame) << "one line a frame: " << line;
-        lastFrame = frame;
-        EXPECT_EQ(mode, 11) << line;
-        EXPECT_EQ(layer, 0) << line;
-        const float identity[4][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {0, 0, 0}};
-        for (int32_t r = 0; r < 4; ++r)
-            for (int32_t c = 0; c < 3; ++c) EXPECT_EQ(m[r][c], identity[r][c]) << line;
-        EXPECT_FLOAT_EQ(fov, 1.0472f) << line;
-        EXPECT_EQ(tx, 0.0f) << "the demo player: " << line;
-        EXPECT_EQ(ty, -200.0f) << line;
+                        "%f %f fov %f target %f %f %f look %f %f %f",
+                        &t.frame, &dt, &t.mode, &t.layer, &t.pos[0], &t.pos[1], &t.pos[2], &right[0], &right[1],
+                        &right[2], &down[0], &down[1], &down[2], &t.fwd[0], &t.fwd[1], &t.fwd[2], &t.fov, &t.target[0],
+                        &t.target[1], &t.target[2], &t.look[0], &t.look[1], &t.look[2]) == 23)
+            out.push_back(t);
     }
-    EXPECT_GT(traced, 20) << errors;
+    return out;
+}
+float Length3(const float a[3], const float b[3]) {
+    return std::sqrt((a[0] - b[0]) * (a[0] - b[0]) + (a[1] - b[1]) * (a[1] - b[1]) + (a[2] - b[2]) * (a[2] - b[2]));
+}
+}  // namespace
+
+TEST_F(GameRunTest, TheGameCameraStandsBehindTheHeroLookingAtItFromTheFirstFrames) {
+    std::string errors;
+    ASSERT_EQ(RunToEnd({}, {{"VEMRA_FRAMES", "60"}, {"VEMRA_TRACE", "camera"}}, &errors), 0) << errors;
+    EXPECT_NE(errors.find(", camera mode 11"), std::string::npos) << errors;
+    const std::vector<CameraTraceLine> trace = CameraTrace(errors);
+    ASSERT_GT(trace.size(), 50u) << errors;
+    int32_t lastFrame = -1;
+    for (const CameraTraceLine& t : trace) {
+        EXPECT_GT(t.frame, lastFrame) << "one line a frame";
+        lastFrame = t.frame;
+        EXPECT_EQ(t.mode, 11);
+        EXPECT_EQ(t.layer, 0);
+        EXPECT_EQ(t.target[0], 0.0f) << "the demo player";
+        EXPECT_EQ(t.target[1], -200.0f);
+        // 1,200 from its look point, the point 150 above the player's model
+        // (which the physics step moves a frame before the model follows),
+        // while the player falls and stands, looking at it, with 60 degrees.
+        EXPECT_NEAR(Length3(t.pos, t.look), 1200.0f, 1.0f) << "frame " << t.frame;
+        const float d = Length3(t.look, t.pos);
+        for (int32_t k = 0; k < 3; ++k)
+            EXPECT_NEAR(t.fwd[k], (t.look[k] - t.pos[k]) / d, 0.001f) << "frame " << t.frame << " axis " << k;
+        EXPECT_NEAR(t.fov, 1.0472f, 1e-4f);
+        // Standing (from frame 12 on), 1,200 from the player's position raised
+        // by 150, whose model stands the proxy's 2.9 above it.
+        if (t.frame < 12) continue;
+        const float raised[3] = {t.target[0], t.target[1], t.target[2] + 150.0f};
+        EXPECT_NEAR(Length3(t.pos, raised), 1200.0f, 1.0f) << "frame " << t.frame;
+        EXPECT_NEAR(Length3(t.look, raised), 0.0f, 3.0f) << "frame " << t.frame;
+    }
+    // Standing still, it keeps its place.
+    const CameraTraceLine& a = trace[trace.size() - 20];
+    const CameraTraceLine& b = trace.back();
+    EXPECT_NEAR(Length3(a.pos, b.pos), 0.0f, 0.01f);
+}
+
+TEST_F(GameRunTest, TheRightStickTurnsTheGameCameraAboutTheHeroAtItsDistance) {
+    // The controller's axis 2, its right stick across (a script names it
+    // so: the headless device is no pad), held from pass 40.
+    const fs::path script = dir.Path() / "look.txt";
+    {
+        std::ofstream out(script);
+        out << "40 axis2 1\n";
+    }
+    std::string errors;
+    ASSERT_EQ(RunToEnd({}, {{"VEMRA_FRAMES", "100"}, {"VEMRA_TRACE", "camera"}, {"VEMRA_INPUT", script.string()}},
+                       &errors),
+              0)
+        << errors;
+    const std::vector<CameraTraceLine> trace = CameraTrace(errors);
+    ASSERT_GT(trace.size(), 90u) << errors;
+    auto bearing = [](const CameraTraceLine& t) { return std::atan2(t.pos[1] - t.look[1], t.pos[0] - t.look[0]); };
+    const CameraTraceLine* before = nullptr;
+    for (const CameraTraceLine& t : trace)
+        if (t.frame <= 37) before = &t;
+    ASSERT_NE(before, nullptr);
+    const CameraTraceLine& after = trace.back();
+    EXPECT_GT(std::fabs(std::remainder(bearing(after) - bearing(*before), 2.0f * 3.14159265f)), 30.0f * 3.14159265f / 180.0f)
+        << "turned about the pivot";
+    for (const CameraTraceLine& t : trace)
+        EXPECT_NEAR(Length3(t.pos, t.look), 1200.0f, 1.0f) << "the distance stays, frame " << t.frame;
 }
 
 // The demo's two enemies are born with their data blocks: every gameplay
@@ -3556,7 +3631,7 @@ TEST_F(GameRunTest, TheSessionStoresItsDefaultSettingsAndEndsIdle) {
 }
 
 // The demo shaker's animation starts the "camerashakes" key 7 once, after the
-// pictures are taken: for its 2 s the fixed camera sways along its own right
+// pictures are taken: for its 2 s the settled game camera sways along its own right
 // axis, 31.605 x sin(2 pi t) with t the shake's time before the frame's step,
 // then stands where it stood.
 TEST_F(GameRunTest, TheDemoShakeSwaysTheCameraAlongItsRightAxisForTwoSeconds) {
@@ -3564,7 +3639,8 @@ TEST_F(GameRunTest, TheDemoShakeSwaysTheCameraAlongItsRightAxisForTwoSeconds) {
     ASSERT_EQ(RunToEnd({}, {{"VEMRA_FRAMES", "135"}, {"VEMRA_TRACE", "camera"}}, &errors), 0) << errors;
     EXPECT_NE(errors.find(", shakes started 1"), std::string::npos) << errors;
     struct Line {
-        float dt, x, y, z;
+        float dt;
+        float pos[3], right[3];
     };
     std::map<int32_t, Line> frames;
     std::istringstream lines(errors);
@@ -3572,13 +3648,22 @@ TEST_F(GameRunTest, TheDemoShakeSwaysTheCameraAlongItsRightAxisForTwoSeconds) {
     while (std::getline(lines, line)) {
         int frame = -1, mode = -1, layer = -1;
         Line l{};
-        if (std::sscanf(line.c_str(), "trace camera frame %d dt %f mode %d layer %d pos %f %f %f", &frame, &l.dt, &mode,
-                        &layer, &l.x, &l.y, &l.z) == 7)
+        if (std::sscanf(line.c_str(), "trace camera frame %d dt %f mode %d layer %d pos %f %f %f right %f %f %f", &frame,
+                        &l.dt, &mode, &layer, &l.pos[0], &l.pos[1], &l.pos[2], &l.right[0], &l.right[1],
+                        &l.right[2]) == 10)
             frames[frame] = l;
     }
+    // The game camera settles behind the standing player within the first
+    // frames; the shake then moves it off that pose along its right axis only.
+    ASSERT_TRUE(frames.count(40)) << errors;
+    const Line settled = frames[40];
+    auto offset = [&](const Line& l, int32_t k) { return l.pos[k] - settled.pos[k]; };
+    auto along = [&](const Line& l) {
+        return offset(l, 0) * settled.right[0] + offset(l, 1) * settled.right[1] + offset(l, 2) * settled.right[2];
+    };
     int32_t first = -1;
     for (const auto& [frame, l] : frames)
-        if (l.x != 0.0f && first < 0) first = frame;
+        if (frame > 40 && std::fabs(along(l)) > 0.01f && first < 0) first = frame;
     ASSERT_GT(first, 61) << "after the pictures: " << errors;
     // The frame before the first swaying one played t = 0.
     float t = 0.0f;
@@ -3586,9 +3671,11 @@ TEST_F(GameRunTest, TheDemoShakeSwaysTheCameraAlongItsRightAxisForTwoSeconds) {
     for (auto it = frames.find(first - 1); it != frames.end(); ++it) {
         const Line& l = it->second;
         const float expected = t < 2.0f ? 31.605f * std::sin(2.0f * 3.14159265f * t) : 0.0f;
-        EXPECT_NEAR(l.x, expected, 0.6f) << "frame " << it->first << " t " << t;
-        EXPECT_EQ(l.y, 0.0f) << "frame " << it->first;
-        EXPECT_EQ(l.z, 0.0f) << "frame " << it->first;
+        EXPECT_NEAR(along(l), expected, 0.6f) << "frame " << it->first << " t " << t;
+        const float off[3] = {offset(l, 0) - along(l) * settled.right[0], offset(l, 1) - along(l) * settled.right[1],
+                              offset(l, 2) - along(l) * settled.right[2]};
+        EXPECT_NEAR(std::sqrt(off[0] * off[0] + off[1] * off[1] + off[2] * off[2]), 0.0f, 0.05f)
+            << "frame " << it->first;
         if (t < 2.0f) ++swaying;
         t += l.dt;
     }
