@@ -7,7 +7,8 @@
 #include <cstdint>
 
 #include "ai/area_handle.h"
-#include "ai/behavior/enemy_behavior.h"
+#include "ai/behavior/enemy_behavior_context.h"
+#include "ai/behavior/enemy_behavior_process.h"
 #include "ai/enemy_anim_driver.h"
 #include "ai/enemy_callbacks.h"
 #include "ai/enemy_combat.h"

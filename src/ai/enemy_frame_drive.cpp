@@ -4,7 +4,7 @@
 #include <cstdarg>
 #include <cstdio>
 
-#include "ai/behavior/enemy_behavior.h"
+#include "ai/behavior/enemy_behavior_context.h"
 #include "ai/enemy_channel.h"
 #include "ai/enemy_data_block.h"
 #include "ai/state/enemy_state_machine.h"
@@ -102,9 +102,9 @@ bool EnemyStateMachine::SetLayerState(int32_t layer, const EnemyState* state, in
     if (layer < 0 || layer >= kLayers) return false;
     Layer& l = layers[layer];
     // Data that would not fit its frame is never built: the layer stays.
-    if (state != nullptr && !Fits(state->dataBytes)) {
+    if (state != nullptr && !Fits(state->dataType.size)) {
         QEL_DPRINTF(ENEMY_Channel(), "EnemyStateMachine: %s (data of %s) of %u bytes does not fit its frame, refused\n",
-                    state->dataName != nullptr ? state->dataName : "(untyped)", NameOf(state), state->dataBytes);
+                    state->dataType.name != nullptr ? state->dataType.name : "(untyped)", NameOf(state), state->dataType.size);
         return false;
     }
     const EnemyState* previous = l.current;
@@ -157,8 +157,8 @@ void EnemyStateMachine::ApplyPendingSwitches(Instance* instance, EnemyBehaviorTr
         } else {
             // A refused switch enters no chain either.
             payloadPresent &= ~1u;
-            context.requestedChain = nullptr;
-            context.flags &= ~kBehaviorChainRequested;
+            context.pendingStateOwner = nullptr;
+            context.flags &= ~kBehaviorRequestFromUpdate;
         }
     }
     // The second layer: a state that may not run beside the main layer's
@@ -189,10 +189,10 @@ void EnemyStateMachine::ApplyPendingSwitches(Instance* instance, EnemyBehaviorTr
 bool EnemyStateMachine::SwitchLayer(Instance* instance, int32_t layer, const EnemyState* target,
                                     const EnemyStateSwitchRequest* info) {
     Layer& l = layers[layer];
-    if (target != nullptr && !Fits(target->dataBytes)) {
+    if (target != nullptr && !Fits(target->dataType.size)) {
         // Refused before anything changes: the request goes, the layer stays.
         QEL_DPRINTF(ENEMY_Channel(), "EnemyStateMachine: %s (data of %s) of %u bytes does not fit its frame, refused\n",
-                    target->dataName != nullptr ? target->dataName : "(untyped)", NameOf(target), target->dataBytes);
+                    target->dataType.name != nullptr ? target->dataType.name : "(untyped)", NameOf(target), target->dataType.size);
         l.pending = nullptr;
         l.pendingPriority = -1;
         l.pendingKind = 0;
@@ -211,8 +211,7 @@ bool EnemyStateMachine::SwitchLayer(Instance* instance, int32_t layer, const Ene
 }
 
 void EnemyStateMachine::BeginUpdate(Instance* instance, EnemyBehaviorTreeContext& context) {
-    context.flags |= kBehaviorReevaluate | kBehaviorMarked;
-    context.markedBehavior = context.activeChain;
+    context.SetStateMarks();
     for (int32_t layer = 0; layer < kLayers; ++layer)
         if (const EnemyState* state = layers[layer].current) state->PreUpdate(instance, layer);
 }
@@ -220,7 +219,7 @@ void EnemyStateMachine::BeginUpdate(Instance* instance, EnemyBehaviorTreeContext
 void EnemyStateMachine::EndUpdate(Instance* instance, EnemyBehaviorTreeContext& context) {
     for (int32_t layer = 0; layer < kLayers; ++layer)
         if (const EnemyState* state = layers[layer].current) state->Update(instance, layer);
-    context.ClearMark();
+    context.ClearStateMarks();
     // Two updates within one frame measure nothing: only an interval above
     // 0.1 frames replaces the one kept.
     const float interval = g_enemyTime.Subtract(lastUpdate);

@@ -205,21 +205,21 @@ bool ENEMY_HandleMessage(Instance* instance, const EnemyMessage& message) {
     if (message.id == kEnemyMessageGrapplePull &&
         (block->flags.Test(kEnemyFlagInvulnerable) || (block->grounding.flags & EnemyGrounding::kFlagGrappled)))
         return true;
-    // The states, marked to re-evaluate from the current behaviour.
+    // The states, with a request they make attributed to the behaviour that
+    // owns the running main state.
     EnemyBehaviorTreeContext& context = block->behaviorContext;
-    const bool wasMarked = (context.flags & kBehaviorReevaluate) != 0;
-    EnemyBehavior* const marked = context.markedBehavior;
-    context.SetMark(context.currentBehavior);
+    const bool wasScoped = (context.flags & kBehaviorStateScope) != 0;
+    context.SetStateMarks();
     for (int32_t layer = 0; layer < EnemyStateMachine::kLayers; ++layer) {
         const EnemyState* state = block->stateMachine.layers[layer].current;
         if (state != nullptr && state->HandleMessage(instance, layer, message)) return true;
     }
-    // Nobody consumed it: the callback runs unmarked, and the mark comes back
-    // as it was before the message.
-    context.ClearMark();
+    // Nobody consumed it: the callback runs unmarked, and the marks come back
+    // as they were before the message.
+    context.ClearStateMarks();
     if (block->messageCallback != nullptr) block->messageCallback(instance, message);
-    if (wasMarked) context.SetMark(marked);
-    else context.ClearMark();
+    if (wasScoped) context.SetStateMarks();
+    else context.ClearStateMarks();
     return false;
 }
 

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "ai/behavior/enemy_behavior.h"
+#include "ai/behavior/enemy_behavior_context.h"
 #include "ai/enemy_data_block.h"
 #include "ai/enemy_fixture.h"
 #include "ai/state/enemy_state_machine.h"
@@ -26,7 +27,7 @@ std::vector<std::string> g_log;
 // A state that writes what is done to it into the log.
 struct LogState final : EnemyState {
     LogState(const char* name, const char* dataType, uint32_t bytes, bool secondLayer = false)
-        : EnemyState(name, 0, dataType, bytes), runsOnSecondLayer(secondLayer) {}
+        : EnemyState(name, 0, EnemyStateRecordType{dataType, bytes}), runsOnSecondLayer(secondLayer) {}
     void ConstructData(EnemyStateDataRecord& record) const override {
         g_log.push_back(std::string("construct ") + name);
         EnemyState::ConstructData(record);
@@ -175,10 +176,10 @@ TEST_F(EnemyFrameDrive, OnlyIntervalsAboveATenthOfAFrameAreKept) {
     Machine().lastInterval = 0.0f;
     g_enemyTime.Add(2u);
     Machine().BeginUpdate(enemy.instance, Context());
-    EXPECT_EQ(Context().flags & (kBehaviorReevaluate | kBehaviorMarked), kBehaviorReevaluate | kBehaviorMarked);
+    EXPECT_EQ(Context().flags & (kBehaviorStateScope | kBehaviorUpdating), kBehaviorStateScope | kBehaviorUpdating);
     Machine().EndUpdate(enemy.instance, Context());
     EXPECT_FLOAT_EQ(Machine().GetUpdateInterval(), 2.0f);
-    EXPECT_EQ(Context().flags & (kBehaviorReevaluate | kBehaviorMarked), 0u);
+    EXPECT_EQ(Context().flags & (kBehaviorStateScope | kBehaviorUpdating), 0u);
     g_enemyTime.Add(0.05f);   // a second update within the frame
     Machine().EndUpdate(enemy.instance, Context());
     EXPECT_FLOAT_EQ(Machine().GetUpdateInterval(), 2.0f);
@@ -195,12 +196,12 @@ public:
     void Activate(Instance*, EnemyBehavior*, bool newlyActive) override {
         g_log.push_back(std::string("enter ") + name + (newlyActive ? " new" : " again"));
     }
-    uint32_t Exit(Instance*, EnemyBehavior*, bool, bool, EnemyBehavior*, bool leaving) override {
+    bool Exit(Instance*, EnemyBehavior*, bool, bool, EnemyBehavior*, bool leaving) override {
         g_log.push_back(std::string("exit ") + name + (leaving ? " leaving" : " staying"));
         return exitResult;
     }
     const char* name;
-    uint32_t exitResult = 1;
+    bool exitResult = true;
 };
 
 // root - a - b, and a - c.
@@ -216,15 +217,15 @@ protected:
     }
     void TearDown() override {
         Context().root = nullptr;
-        Context().activeChain = Context().remainingChain = Context().requestedChain = nullptr;
+        Context().committedLeaf = Context().activeLeaf = Context().pendingStateOwner = nullptr;
         EnemyFrameDrive::TearDown();
     }
-    static void Link(EnemyBehavior* child, EnemyBehavior* parent) { child->parent = parent; }
+    static void Link(EnemyBehavior* child, EnemyBehavior* parent) { child->lastChildOrParent = parent; }
     void Request(EnemyBehavior* chain) {
-        Context().requestedChain = chain;
-        Context().flags |= kBehaviorChainRequested;
+        Context().pendingStateOwner = chain;
+        Context().flags |= kBehaviorRequestFromUpdate;
     }
-    EnemyBehaviorRoot root;
+    EnemyBehavior_Root root;
     LogBehavior a{"a"}, b{"b"}, c{"c"};
 };
 
@@ -232,8 +233,8 @@ TEST_F(EnemyChains, AnExitThatSaysStopKeepsItsChainEnteredForTheNextEnter) {
     Request(&b);
     Context().SwitchToRequestedChain(enemy.instance);
     EXPECT_EQ(g_log, (std::vector<std::string>{"enter b new", "enter a new"}));
-    EXPECT_EQ(Context().activeChain, &b);
-    EXPECT_EQ(Context().flags & kBehaviorChainRequested, 0u);
+    EXPECT_EQ(Context().committedLeaf, &b);
+    EXPECT_EQ(Context().flags & kBehaviorRequestFromUpdate, 0u);
 
     // To c: b leaves, a stays on the new chain and is entered again.
     g_log.clear();
@@ -243,32 +244,32 @@ TEST_F(EnemyChains, AnExitThatSaysStopKeepsItsChainEnteredForTheNextEnter) {
 
     // c refuses to go on: a stays entered, and entering b finds it there.
     g_log.clear();
-    c.exitResult = 0;
+    c.exitResult = false;
     Request(&b);
     Context().SwitchToRequestedChain(enemy.instance);
     EXPECT_EQ(g_log, (std::vector<std::string>{"exit c leaving", "enter b new", "enter a again"}));
-    c.exitResult = 1;
+    c.exitResult = true;
 
     // The active chain again with the request flag: only the request goes.
     g_log.clear();
     Request(&b);
     Context().SwitchToRequestedChain(enemy.instance);
     EXPECT_TRUE(g_log.empty());
-    EXPECT_EQ(Context().requestedChain, nullptr);
-    EXPECT_EQ(Context().flags & kBehaviorChainRequested, 0u);
+    EXPECT_EQ(Context().pendingStateOwner, nullptr);
+    EXPECT_EQ(Context().flags & kBehaviorRequestFromUpdate, 0u);
 
     // A pending exit leaves the whole chain.
-    Context().pendingExit = 1;
+    Context().stateRequestedWithoutBehavior = 1;
     Context().ApplyPendingExit(enemy.instance);
     EXPECT_EQ(g_log, (std::vector<std::string>{"exit b leaving", "exit a leaving"}));
-    EXPECT_EQ(Context().activeChain, nullptr);
-    EXPECT_EQ(Context().remainingChain, nullptr);
-    EXPECT_EQ(Context().pendingExit, 0);
+    EXPECT_EQ(Context().committedLeaf, nullptr);
+    EXPECT_EQ(Context().activeLeaf, nullptr);
+    EXPECT_EQ(Context().stateRequestedWithoutBehavior, 0);
 }
 
 TEST_F(EnemyChains, AChainThatNeverReachesTheRootStopsAfterTheTreesNodeCount) {
     // b and a point at each other: a walk up from b would never end.
-    a.parent = &b;
+    a.lastChildOrParent = &b;
     Context().ExitChain(enemy.instance, &b, nullptr);
     EXPECT_EQ(g_log.size(), 4u);
     ASSERT_FALSE(lines.empty());
@@ -278,7 +279,7 @@ TEST_F(EnemyChains, AChainThatNeverReachesTheRootStopsAfterTheTreesNodeCount) {
     Context().EnterChain(enemy.instance, &b);
     EXPECT_EQ(g_log.size(), 4u);
     EXPECT_FALSE(lines.empty());
-    a.parent = &root;
+    a.lastChildOrParent = &root;
 }
 
 TEST(EnemyMover3D, ThePoseCrossesTheQuarterTurnBothWays) {

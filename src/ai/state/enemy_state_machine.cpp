@@ -3,35 +3,7 @@
 #include <cstring>
 
 #include "ai/enemy_data_block.h"
-
-const EnemyState* EnemyStateRegistry_Find(const char*) { return nullptr; }
-
-bool EnemyState::CheckData(const EnemyStateDataRecord& record) const {
-    if (dataName == nullptr) return record.tag != nullptr;
-    return !(record.tag != nullptr && std::strcmp(record.tag, dataName) == 0);
-}
-
-void EnemyState::ConstructData(EnemyStateDataRecord& record) const {
-    if (dataName == nullptr) return;
-    std::memset(record.storage, 0, dataBytes < kEnemyStateStorageBytes ? dataBytes : kEnemyStateStorageBytes);
-    record.tag = dataName;
-    record.size = dataBytes;
-}
-
-void EnemyState::DestroyData(EnemyStateDataRecord& record) const {
-    if (dataName == nullptr) return;
-    record.tag = nullptr;
-    record.size = 0;
-}
-
-void EnemyState::ConstructSwitchData(EnemyStateSwitchBuffer& buffer, const EnemyStateSwitchRequest& request) const {
-    if (request.data != nullptr && buffer.size <= kEnemyStateStorageBytes) std::memcpy(buffer.storage, request.data, buffer.size);
-}
-
-void EnemyState::DestroySwitchData(EnemyStateSwitchBuffer& buffer) const {
-    buffer.tag = nullptr;
-    buffer.size = 0;
-}
+#include "ai/state/enemy_state_registry.h"
 
 bool EnemyStateMachine::IsInState(int32_t layer, const char* name) const {
     if (layer < 0 || layer >= kLayers || name == nullptr) return false;
@@ -49,7 +21,7 @@ bool EnemyStateMachine::Query(uint32_t* out, Instance* instance, int32_t queryId
 
 bool EnemyStateMachine::RequestStateByName(Instance* instance, EnemyBehaviorTreeContext& context, const char* name,
                                            const EnemyStateSwitchRequest* request, int32_t priority) {
-    return RequestMainState(instance, context, EnemyStateRegistry_Find(name), request, priority);
+    return RequestMainState(instance, context, EnemyStateRegistry::FindState(name), request, priority);
 }
 
 bool EnemyStateMachine::RequestMainState(Instance*, EnemyBehaviorTreeContext&, const EnemyState*,
