@@ -274,8 +274,8 @@ void ENEMY_ResetUpdateStamps(Instance* instance) {
     EnemyDataBlock* block = ENEMY_GetData(instance);
     if (block == nullptr) return;
     block->animDriver.lastUpdate = g_enemyTime;
-    block->stateMachine.lastUpdate = g_enemyTime;
-    block->stateMachine.lastInterval = 0.0f;
+    block->stateMachine.lastUpdateTime = g_enemyTime;
+    block->stateMachine.updateInterval = 0.0f;
 }
 
 void ENEMY_ReregisterProcesses(Instance* instance) {

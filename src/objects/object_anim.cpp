@@ -87,13 +87,13 @@ void ToInstanceCallback(Instance* instance, AnimProcessor* processor, int32_t se
     INSTANCE_AnimCallback(&record);
 }
 
+}  // namespace
+
 void InstanceTrackCallback(AnimProcessor* processor, int32_t, const void*, int32_t track, int32_t kind, intptr_t a,
                            intptr_t b, uintptr_t data) {
     auto* instance = reinterpret_cast<Instance*>(data);
     if (instance != nullptr) ToInstanceCallback(instance, processor, track, kind, a, b);
 }
-
-}  // namespace
 
 AnimSection* OBJANIM_FirstSection(Instance* instance) {
     if (instance->anim == nullptr || instance->anim->processorCount <= 0) return nullptr;

@@ -71,6 +71,10 @@ uint32_t INSTANCE_GetCurrentAnim(Instance* instance, int32_t section);
 int32_t INSTANCE_GetAnimFrameCount(Instance* instance, int32_t section);
 // The section's current frame, -1 without one.
 int32_t INSTANCE_GetAnimFrame(Instance* instance, int32_t section);
+// The track callback an animated instance starts with (its data word the
+// instance): every event goes to the instance's own callback.
+void InstanceTrackCallback(AnimProcessor* processor, int32_t requestId, const void* data, int32_t track, int32_t kind,
+                           intptr_t a, intptr_t b, uintptr_t instanceWord);
 // The event callback families install on section 0: ends mark the object's
 // animation ended, opcode-103 events re-attach it, the rest go on to the
 // instance's own callback.

@@ -93,16 +93,16 @@ TEST_F(EnemyHandlers, BelowTheKillHeightTheEnemyLeavesButFinishesItsFrame) {
     g_enemyTime = GameTime{0, 5000};
     ENEMY_Process(enemy);
     EXPECT_EQ(enemy->flags & kInstanceFlagKilled, kInstanceFlagKilled);
-    EXPECT_EQ(block.stateMachine.lastUpdate, g_enemyTime) << "the state update still ran";
+    EXPECT_EQ(block.stateMachine.lastUpdateTime, g_enemyTime) << "the state update still ran";
     // Killed, it does nothing further.
     g_enemyTime = GameTime{0, 5001};
     ENEMY_Process(enemy);
-    EXPECT_EQ(block.stateMachine.lastUpdate, (GameTime{0, 5000}));
+    EXPECT_EQ(block.stateMachine.lastUpdateTime, (GameTime{0, 5000}));
 }
 
 TEST_F(EnemyHandlers, MessagesPassTheFilterTheStatesThenTheCallback) {
     EnemyDataBlock& block = Block(enemy);
-    block.stateMachine.layers[0].current = &kListening;
+    block.stateMachine.current[0] = &kListening;
     // 148 to an invulnerable enemy is consumed before any state hears it.
     block.flags.Set(kEnemyFlagInvulnerable);
     EXPECT_TRUE(ENEMY_HandleMessage(enemy, EnemyMessage{nullptr, kEnemyMessageGrapplePull, 0}));

@@ -7,6 +7,10 @@
 namespace {
 
 constexpr int32_t kMaxCollectedChain = 10;
+// The trees nest four levels with the root; deeper walks are a broken tree.
+constexpr int32_t kMaxEvaluationDepth = 16;
+
+int64_t s_evaluations = 0;
 
 // Whether `node` lies on the chain from `leaf` up to (not including) the
 // root, in at most `limit` steps.
@@ -27,6 +31,78 @@ void RelocateSubtree(EnemyBehavior* node, const qel::Vector3& offset, int32_t& b
 }  // namespace
 
 EnemyBehaviorTreeContext::~EnemyBehaviorTreeContext() { DestroyBehaviorTree(*this); }
+
+int64_t ENEMY_CountEvaluations() { return s_evaluations; }
+
+// ---- the evaluation ----
+
+void EnemyBehaviorTreeContext::Evaluate(Instance* instance) {
+    if (root == nullptr) return;
+    ++s_evaluations;
+    flags |= kBehaviorWalking;
+    EvaluateBehaviorTree(root, instance, true);
+    flags &= ~kBehaviorWalking;
+}
+
+int32_t EnemyBehaviorTreeContext::CollectBehaviorCandidates(EnemyBehavior* node, Instance* instance,
+                                                            Candidate* out, bool nodeActive) {
+    EnemyBehavior* children[kBehaviorMaxChildren];
+    int32_t found = node->GetChildren(instance, children);
+    if (found > kBehaviorMaxChildren) found = kBehaviorMaxChildren;
+    const int32_t limit = nodeCount > 0 ? nodeCount : kMaxEvaluationDepth;
+    int32_t count = 0;
+    for (int32_t i = 0; i < found; ++i) {
+        EnemyBehavior* child = children[i];
+        if (child == nullptr) continue;
+        const bool onChain = nodeActive && activeLeaf != nullptr && OnChain(child, activeLeaf, root, limit);
+        int32_t p = onChain ? child->GetActivePriority(instance) : child->GetPriority(instance);
+        if (p == -2) p = onChain ? child->activePriority : child->priority;
+        if (p == -1) continue;
+        out[count++] = Candidate{child, p, onChain};
+    }
+    // Only a strictly higher later entry is swapped forward.
+    for (int32_t i = 0; i + 1 < count; ++i)
+        for (int32_t j = i + 1; j < count; ++j)
+            if (out[j].priority > out[i].priority) {
+                const Candidate swap = out[i];
+                out[i] = out[j];
+                out[j] = swap;
+            }
+    return count;
+}
+
+namespace {
+
+EnemyBehavior* EvaluateAt(EnemyBehaviorTreeContext& context, EnemyBehavior* node, Instance* instance, bool nodeActive,
+                          int32_t depth) {
+    EnemyBehaviorTreeContext::Candidate candidates[kBehaviorMaxChildren];
+    const int32_t count = context.CollectBehaviorCandidates(node, instance, candidates, nodeActive);
+    for (int32_t i = 0; i < count && depth < kMaxEvaluationDepth; ++i) {
+        EnemyBehavior* child = candidates[i].behavior;
+        const bool onChain = candidates[i].onActiveChain;
+        if (!node->AllowChild(instance, child, onChain)) continue;
+        if (!(onChain ? child->CanContinue(instance) : child->CanEnter(instance))) continue;
+        context.currentBehavior = child;
+        if (onChain) {
+            context.flags |= kBehaviorUpdating;
+            child->Update(instance);
+            context.flags &= ~kBehaviorUpdating;
+        } else {
+            child->Enter(instance);
+        }
+        context.currentBehavior = nullptr;
+        // A composite whose children all refuse lets the next candidate try.
+        if (EnemyBehavior* leaf = EvaluateAt(context, child, instance, onChain, depth + 1)) return leaf;
+    }
+    return node->firstChild == nullptr ? node : nullptr;
+}
+
+}  // namespace
+
+EnemyBehavior* EnemyBehaviorTreeContext::EvaluateBehaviorTree(EnemyBehavior* node, Instance* instance,
+                                                              bool nodeActive) {
+    return node != nullptr ? EvaluateAt(*this, node, instance, nodeActive, 0) : nullptr;
+}
 
 // ---- messages and queries ----
 
@@ -72,26 +148,14 @@ void EnemyBehaviorTreeContext::RelocateBehaviors(const qel::Vector3& offset) {
 
 // ---- the chains ----
 
-void EnemyBehaviorTreeContext::ApplyPendingExit(Instance* instance) {
-    if (stateRequestedWithoutBehavior == 0) return;
-    if (!(flags & kBehaviorExitLatched)) flags |= kBehaviorExitLatched;
-    if (committedLeaf != nullptr) {
-        EnemyBehavior* leaf = committedLeaf;
-        ExitChain(instance, leaf, nullptr);
-        if (leaf == pendingStateOwner && (flags & kBehaviorRequestFromUpdate)) {
-            pendingStateOwner = nullptr;
-            flags &= ~kBehaviorRequestFromUpdate;
-        }
-        if (leaf == currentBehavior && (flags & kBehaviorUpdating)) {
-            currentBehavior = nullptr;
-            flags &= ~kBehaviorUpdating;
-        }
-        committedLeaf = nullptr;
-    }
-    stateRequestedWithoutBehavior = 0;
+void EnemyBehaviorTreeContext::NoteStateRequest(Instance*) {
+    pendingStateOwner = currentBehavior;
+    if (flags & kBehaviorUpdating) flags |= kBehaviorRequestFromUpdate;
+    else flags &= ~kBehaviorRequestFromUpdate;
+    if (currentBehavior == nullptr) stateRequestedWithoutBehavior = 1;
 }
 
-void EnemyBehaviorTreeContext::SwitchToRequestedChain(Instance* instance) {
+void EnemyBehaviorTreeContext::CommitActiveChain(Instance* instance) {
     EnemyBehavior* from = committedLeaf != nullptr ? committedLeaf : activeLeaf;
     EnemyBehavior* to = pendingStateOwner;
     if (!(from == to && (flags & kBehaviorRequestFromUpdate))) {
@@ -101,6 +165,36 @@ void EnemyBehaviorTreeContext::SwitchToRequestedChain(Instance* instance) {
     }
     pendingStateOwner = nullptr;
     flags &= ~kBehaviorRequestFromUpdate;
+}
+
+void EnemyBehaviorTreeContext::NotifyStateEnded(Instance* instance, bool flag) {
+    if (!(flags & kBehaviorExitLatched)) {
+        flags |= kBehaviorExitLatched | kBehaviorStateEnded;
+        if (flag) flags |= kBehaviorStateEndedFlag;
+    }
+    if (committedLeaf != nullptr) ReleaseLeaf(instance, committedLeaf);
+}
+
+bool EnemyBehaviorTreeContext::ReleaseLeaf(Instance* instance, EnemyBehavior* leaf) {
+    if (leaf == nullptr) return false;
+    const bool result = ExitChain(instance, leaf, nullptr);
+    if (leaf == pendingStateOwner && (flags & kBehaviorRequestFromUpdate)) {
+        pendingStateOwner = nullptr;
+        flags &= ~kBehaviorRequestFromUpdate;
+    }
+    if (leaf == currentBehavior && (flags & kBehaviorUpdating)) {
+        currentBehavior = nullptr;
+        flags &= ~kBehaviorUpdating;
+    }
+    committedLeaf = nullptr;
+    return result;
+}
+
+void EnemyBehaviorTreeContext::CheckRequestWithoutBehavior(Instance* instance) {
+    if (stateRequestedWithoutBehavior == 0) return;
+    flags |= kBehaviorExitLatched;
+    if (committedLeaf != nullptr) ReleaseLeaf(instance, committedLeaf);
+    stateRequestedWithoutBehavior = 0;
 }
 
 bool EnemyBehaviorTreeContext::ExitChain(Instance* instance, EnemyBehavior* oldLeaf, EnemyBehavior* newLeaf) {

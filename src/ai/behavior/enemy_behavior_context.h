@@ -54,12 +54,42 @@ public:
     void BeginChildren();
     void EndChildren();
 
-    // The chain operations of the enemy frame.
-    void ApplyPendingExit(Instance* instance);
-    void SwitchToRequestedChain(Instance* instance);
-    // The exit walk from `oldLeaf` towards `newLeaf` (null: none); the result
-    // of the last node's Exit.
+    // ---- the evaluation ----
+    // Walks the tree from the root, if there is one: at every level the
+    // children ranked by priority, the first that its parent allows and that
+    // may run is entered (or, on the active chain, updated), and the walk
+    // descends into it until a leaf is reached.
+    void Evaluate(Instance* instance);
+    // The leaf reached below `node`, or null.
+    EnemyBehavior* EvaluateBehaviorTree(EnemyBehavior* node, Instance* instance, bool nodeActive);
+    struct Candidate {
+        EnemyBehavior* behavior;
+        int32_t priority;
+        bool onActiveChain;
+    };
+    // The children of `node` that are candidates now, by descending priority
+    // (an exchange sort: ties keep their order unless a higher entry's swap
+    // moves one); room for kBehaviorMaxChildren.
+    int32_t CollectBehaviorCandidates(EnemyBehavior* node, Instance* instance, Candidate* out, bool nodeActive);
+
+    // ---- the active chain ----
+    // A main-layer request was accepted: its owner is the current behaviour.
+    void NoteStateRequest(Instance* instance);
+    // A main-layer switch was applied: the old chain exits, the pending
+    // owner's chain is activated (unless it asked again from its Update).
+    void CommitActiveChain(Instance* instance);
+    // The running state ended by itself: the committed chain is left.
+    void NotifyStateEnded(Instance* instance, bool flag);
+    // The chain of `leaf` exited towards no new leaf; the last Exit result
+    // (false for a null leaf).
+    bool ReleaseLeaf(Instance* instance, EnemyBehavior* leaf);
+    // Before the frame's switches: a state requested outside any behaviour
+    // releases the committed chain.
+    void CheckRequestWithoutBehavior(Instance* instance);
+    // The exit walk from `oldLeaf` up, stopping before the root or at a node
+    // whose Exit says false (the active leaf then); the last result.
     bool ExitChain(Instance* instance, EnemyBehavior* oldLeaf, EnemyBehavior* newLeaf);
+    // Activate from `leaf` up; `leaf` becomes the active leaf.
     void EnterChain(Instance* instance, EnemyBehavior* leaf);
 
     // The state marks (flags 0x40 and 0x20 with the behaviour that owns the
@@ -90,3 +120,6 @@ public:
     uint32_t arenaSize = 0;
     int32_t nodeCount = 0;
 };
+
+// Tree evaluations since start (the exit line's count).
+int64_t ENEMY_CountEvaluations();

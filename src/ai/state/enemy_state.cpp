@@ -9,9 +9,16 @@ bool EnemyState::CheckData(const EnemyStateDataRecord& record) const {
     return !(record.tag != nullptr && NameRegistry_Compare(record.tag, dataType.name) == 0);
 }
 
+namespace {
+
+// Never past the storage, whatever size a type claims.
+uint32_t Stored(uint32_t size) { return size < kEnemyStateStorageBytes ? size : kEnemyStateStorageBytes; }
+
+}  // namespace
+
 void EnemyState::ConstructData(EnemyStateDataRecord& record) const {
     if (dataType.name == nullptr) return;
-    std::memset(record.Data(), 0, dataType.size);
+    std::memset(record.Data(), 0, Stored(dataType.size));
     record.tag = dataType.name;
     record.size = dataType.size;
 }
@@ -24,8 +31,8 @@ void EnemyState::DestroyData(EnemyStateDataRecord& record) const {
 
 void EnemyState::ConstructSwitchData(EnemyStateSwitchBuffer& buffer, const EnemyStateSwitchRequest& request) const {
     if (switchType.name == nullptr) return;
-    std::memset(buffer.Data(), 0, switchType.size);
-    const uint32_t bytes = request.size < switchType.size ? request.size : switchType.size;
+    std::memset(buffer.Data(), 0, Stored(switchType.size));
+    const uint32_t bytes = Stored(request.size < switchType.size ? request.size : switchType.size);
     if (request.data != nullptr && bytes != 0) std::memcpy(buffer.Data(), request.data, bytes);
     buffer.tag = switchType.name;
     buffer.size = switchType.size;

@@ -3490,7 +3490,8 @@ TEST_F(GameRunTest, TheCameraTraceShowsTheGameCamerasFixedViewAndTheExitLineItsM
 // 1 without a table), its first component set's key and its standing
 // processes in their lists, and the exit line counts them. Each birth builds
 // the ground enemies' tree: 46 nodes in one arena of the root and their
-// registered sizes.
+// registered sizes; the exit line counts the trees' evaluations and the
+// main-layer switches they led to.
 TEST_F(GameRunTest, TheDemoEnemiesAreBornWithTheirBlocksAndHoldAWeaponFromTheirFirstInitTurn) {
     std::string errors;
     ASSERT_EQ(RunToEnd({}, {{"VEMRA_FRAMES", "30"}, {"VEMRA_TRACE", "enemy"}}, &errors), 0) << errors;
@@ -3545,6 +3546,22 @@ TEST_F(GameRunTest, TheDemoEnemiesAreBornWithTheirBlocksAndHoldAWeaponFromTheirF
     ASSERT_NE(at, std::string::npos) << errors;
     ASSERT_EQ(std::sscanf(errors.c_str() + at, ", enemies %d", &enemies), 1) << errors;
     EXPECT_EQ(enemies, 2);
+    // Each enemy's tree is evaluated whenever its behaviour process runs (every
+    // frame this near the camera); no state is built to be switched to yet.
+    long long switches = -1, evaluations = -1;
+    int frames = 0;
+    const size_t decided = errors.find(", enemy switches ");
+    ASSERT_NE(decided, std::string::npos) << errors;
+    ASSERT_EQ(std::sscanf(errors.c_str() + decided, ", enemy switches %lld, enemy evaluations %lld", &switches,
+                          &evaluations),
+              2)
+        << errors;
+    const size_t framesAt = errors.find(", gameplay frames ");
+    ASSERT_NE(framesAt, std::string::npos) << errors;
+    ASSERT_EQ(std::sscanf(errors.c_str() + framesAt, ", gameplay frames %d", &frames), 1) << errors;
+    EXPECT_EQ(switches, 0);
+    EXPECT_GE(evaluations, frames);
+    EXPECT_LE(evaluations, 2LL * frames);
 }
 
 // A fresh run's session code keeps its defaults in the settings store and
