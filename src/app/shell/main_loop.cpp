@@ -5,10 +5,12 @@
 #include <cstring>
 #include <string>
 
+#include "ai/behavior/enemy_behavior_context.h"
 #include "ai/enemy_birth.h"
 #include "ai/enemy_nav_list.h"
 #include "ai/nav_adapter.h"
 #include "ai/sensors.h"
+#include "ai/state/enemy_state_machine.h"
 #include "app/settings/registry_settings.h"
 #include "app/shell/init_game.h"
 #include "core/fatal/failure_dialog.h"
@@ -744,6 +746,11 @@ int MainLoop() {
         // The instances that carry an enemy data block at the last pass.
         const size_t enemiesAt = std::strlen(line);
         std::snprintf(line + enemiesAt, sizeof line - enemiesAt, ", enemies %d", ENEMY_CountBlocks());
+        // The main-layer state switches applied and the behaviour-tree evaluations since start.
+        const size_t decisionsAt = std::strlen(line);
+        std::snprintf(line + decisionsAt, sizeof line - decisionsAt, ", enemy switches %lld, enemy evaluations %lld",
+                      static_cast<long long>(ENEMY_CountMainSwitches()),
+                      static_cast<long long>(ENEMY_CountEvaluations()));
         // The network session's state: 0 idle, 1 in a lobby, 2 connected.
         const size_t netAt = std::strlen(line);
         const NetworkManagerPC* network = GetNetworkManager();

@@ -3563,14 +3563,30 @@ TEST_F(GameRunTest, TheRightStickTurnsTheGameCameraAboutTheHeroAtItsDistance) {
 // The demo's two enemies are born with their data blocks: every gameplay
 // frame traces each with its data's maximum health (the difficulty factor is
 // 1 without a table), its first component set's key and its standing
-// processes in their lists, and the exit line counts them.
+// processes in their lists, and the exit line counts them. Each birth builds
+// the ground enemies' tree: 46 nodes in one arena of the root and their
+// registered sizes; the exit line counts the trees' evaluations and the
+// main-layer switches they led to.
 TEST_F(GameRunTest, TheDemoEnemiesAreBornWithTheirBlocksAndHoldAWeaponFromTheirFirstInitTurn) {
     std::string errors;
     ASSERT_EQ(RunToEnd({}, {{"VEMRA_FRAMES", "30"}, {"VEMRA_TRACE", "enemy"}}, &errors), 0) << errors;
     std::map<std::string, int> lines;
     std::map<int, int> armed;   // enemies holding their weapon, by frame
     std::istringstream in(errors);
+    std::map<std::string, int> trees;
     for (std::string line; std::getline(in, line);) {
+        if (line.rfind("trace enemy tree ", 0) == 0) {
+            char name[64] = {}, kind[16] = {};
+            int nodes = 0, bytes = 0;
+            ASSERT_EQ(std::sscanf(line.c_str(), "trace enemy tree %63s %15s nodes %d bytes %d", name, kind, &nodes, &bytes),
+                      4)
+                << line;
+            EXPECT_STREQ(kind, "ground") << line;
+            EXPECT_EQ(nodes, 46) << line;
+            EXPECT_EQ(bytes, 47 * 48) << "the root and 46 nodes of 48 bytes each: " << line;
+            ++trees[name];
+            continue;
+        }
         if (line.rfind("trace enemy frame ", 0) != 0) continue;
         int frame = 0, key = -1, health = 0, maximum = 0, procs = 0, onscreen = -1, weapon = -1;
         char name[64] = {};
@@ -3599,11 +3615,28 @@ TEST_F(GameRunTest, TheDemoEnemiesAreBornWithTheirBlocksAndHoldAWeaponFromTheirF
         if (frame >= 1) EXPECT_EQ(count, 2) << "frame " << frame;
     EXPECT_GT(lines["demo_enemy00"], 20);
     EXPECT_EQ(lines["demo_enemy00"], lines["demo_enemy01"]);
+    EXPECT_EQ(trees, (std::map<std::string, int>{{"demo_enemy00", 1}, {"demo_enemy01", 1}}));
     int enemies = -1;
     const size_t at = errors.find(", enemies ");
     ASSERT_NE(at, std::string::npos) << errors;
     ASSERT_EQ(std::sscanf(errors.c_str() + at, ", enemies %d", &enemies), 1) << errors;
     EXPECT_EQ(enemies, 2);
+    // Each enemy's tree is evaluated whenever its behaviour process runs (every
+    // frame this near the camera); no state is built to be switched to yet.
+    long long switches = -1, evaluations = -1;
+    int frames = 0;
+    const size_t decided = errors.find(", enemy switches ");
+    ASSERT_NE(decided, std::string::npos) << errors;
+    ASSERT_EQ(std::sscanf(errors.c_str() + decided, ", enemy switches %lld, enemy evaluations %lld", &switches,
+                          &evaluations),
+              2)
+        << errors;
+    const size_t framesAt = errors.find(", gameplay frames ");
+    ASSERT_NE(framesAt, std::string::npos) << errors;
+    ASSERT_EQ(std::sscanf(errors.c_str() + framesAt, ", gameplay frames %d", &frames), 1) << errors;
+    EXPECT_EQ(switches, 0);
+    EXPECT_GE(evaluations, frames);
+    EXPECT_LE(evaluations, 2LL * frames);
 }
 
 // A fresh run's session code keeps its defaults in the settings store and
