@@ -131,17 +131,19 @@ TEST(SwayBones, SoundFollowsTheSwingSpeed) {
     f.bones.instance.position = Vector3(7, 0, 0);
     f.sway.UpdateSound();
     ASSERT_NE(f.sway.sound.Get(), nullptr);
-    EXPECT_EQ(f.sway.sound.Get()->soundId, 42);
+    EXPECT_EQ(f.sway.sound.Get()->resource, 42);
     EXPECT_EQ(f.sway.sound.Get()->values.volume, 1.0f);
     EXPECT_EQ(f.sway.sound.Get()->position.x, 7.0f);
     f.state.velocity = Vector3(0, 0.8f, 0);
     f.sway.UpdateSound();
     EXPECT_FLOAT_EQ(f.sway.sound.Get()->values.volume, 0.2f);
+    SOUND_UpdateOwners(0.0f);
     const int32_t playing = SOUND_GetLiveOwnerCount();
     f.state.velocity = Vector3();
     f.sway.UpdateSound();
     EXPECT_TRUE(f.sway.sound.IsEmpty());
-    EXPECT_EQ(SOUND_GetLiveOwnerCount(), playing - 1);
+    SOUND_UpdateOwners(0.0f);
+    EXPECT_EQ(SOUND_GetLiveOwnerCount(), playing - 1) << "ended: gone after the next update";
 }
 
 TEST(SwayBones, OneCollisionSpherePerFrameAcrossInstances) {

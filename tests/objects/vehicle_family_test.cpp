@@ -515,14 +515,14 @@ TEST(LoopingSound, StartsOnceFeedsItsControlsAndStopsWithFadeSix) {
     sound.Update(Vector3(1, 2, 3), controls);
     qel::SoundOwner* owner = sound.handle.Get();
     ASSERT_NE(owner, nullptr);
-    EXPECT_EQ(owner->soundId, 41);
+    EXPECT_EQ(owner->resource, 41);
     EXPECT_FLOAT_EQ(owner->values.volume, 0.5f);
     EXPECT_FLOAT_EQ(owner->controls[7], 9.0f);
     EXPECT_FLOAT_EQ(owner->position.y, 2.0f);
     sound.Update(Vector3(4, 5, 6), controls);
     EXPECT_EQ(sound.handle.Get(), owner) << "the same voice";
     sound.Stop();
-    EXPECT_EQ(owner->stopFade, 6);
+    EXPECT_EQ(owner->lastCommand, 6);
     EXPECT_TRUE(sound.handle.IsEmpty());
     LoopingSound silent;   // sound id 0 plays nothing
     silent.Update(Vector3(), controls);

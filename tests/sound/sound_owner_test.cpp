@@ -57,9 +57,10 @@ TEST_F(SoundOwnerTest, CommandsAndReleasesEndOwnersAndTheirHandlesReadEmpty) {
     EXPECT_NE(a.Get(), nullptr);
     list.ReleaseDefinition(20);
     EXPECT_NE(a.Get(), nullptr) << "a refresh alone does not end a live root";
-    a.Get()->Stop(3);
-    EXPECT_EQ(a.Get(), nullptr) << "a stopped sound's handle is empty at once";
+    a.Get()->Stop(4);
+    EXPECT_NE(a.Get(), nullptr) << "an ending sound plays until its root finishes";
     list.Update(1.0f / 30.0f);
+    EXPECT_EQ(a.Get(), nullptr);
     EXPECT_EQ(list.LiveCount(), 0);
     EXPECT_EQ(list.masks[5], 32u);
 }
@@ -73,4 +74,28 @@ TEST_F(SoundOwnerTest, ATimedInRootWaitsOutItsDelay) {
     EXPECT_EQ(root->state & 0x0F, 1);
     SoundOwnerList::Get().Update(0.25f);
     EXPECT_EQ(root->state & 0x0F, 3);
+}
+
+TEST_F(SoundOwnerTest, TheListHoldsTheOnlyReferenceAndWeakHandlesGoEmptyWhenItLetsGo) {
+    SoundHandle handle;
+    SOUND_PlayWithHandle(handle, 40);
+    qel::SoundOwner* owner = handle.Get();
+    ASSERT_NE(owner, nullptr);
+    EXPECT_EQ(owner->GetRefCount(), 1) << "a weak handle counts nothing";
+    SoundHandle copy = handle;
+    const SoundHandlePacked packed = SOUND_PackHandle(handle);
+    EXPECT_NE(packed.owner, 0u);
+    EXPECT_EQ(SOUND_UnpackHandle(packed).Get(), owner);
+    EXPECT_EQ(owner->bus.parent, nullptr) << "its bus joins a group's once a wave plays";
+    owner->Stop(6);
+    SoundOwnerList::Get().Update(0.0f);
+    EXPECT_TRUE(handle.IsEmpty());
+    EXPECT_TRUE(copy.IsEmpty());
+    EXPECT_TRUE(SOUND_UnpackHandle(packed).IsEmpty()) << "the packed form reads empty too";
+    // A new owner may take the same weak-reference slot: the serial tells them apart.
+    SoundHandle next;
+    SOUND_PlayWithHandle(next, 41);
+    ASSERT_NE(next.Get(), nullptr);
+    EXPECT_TRUE(SOUND_UnpackHandle(packed).IsEmpty());
+    EXPECT_TRUE(SOUND_UnpackHandle(SoundHandlePacked{packed.owner, 0}).IsEmpty());
 }

@@ -145,7 +145,7 @@ TEST_F(Trigger, PlayStartsOnlySoundsThatAreNotAliveAndStopUsesItsParameter) {
     EXPECT_EQ(SOUND_GetLiveOwnerCount(), 2);
     SoundHandle first = SOUND_UnpackHandle(SoundHandlePacked{slots[0].owner, slots[0].serial});
     ASSERT_NE(first.Get(), nullptr);
-    EXPECT_EQ(first.Get()->soundId, 21);
+    EXPECT_EQ(first.Get()->resource, 21);
     EXPECT_EQ(first.Get()->position.x, 100.0f);
 
     SOUND_RunTriggerAction(marker, trigger);
@@ -153,14 +153,20 @@ TEST_F(Trigger, PlayStartsOnlySoundsThatAreNotAliveAndStopUsesItsParameter) {
     EXPECT_EQ(SOUND_UnpackHandle(SoundHandlePacked{slots[0].owner, slots[0].serial}).Get(), first.Get());
 
     SOUND_UnpackHandle(SoundHandlePacked{slots[1].owner, slots[1].serial}).Release();
+    SOUND_UpdateOwners(0.0f);
     SOUND_RunTriggerAction(marker, trigger);
     EXPECT_EQ(SOUND_GetLiveOwnerCount(), 2) << "a dead one is started again";
 
     trigger->flags = Action(1);
-    trigger->stopParameter = 0x0305;
+    trigger->stopParameter = 0x0305;   // no command: the sounds play on
     qel::SoundOwner* owner = first.Get();
     SOUND_RunTriggerAction(marker, trigger);
-    EXPECT_EQ(owner->stopFade, 0x0305);
+    EXPECT_EQ(owner->lastCommand, 0x0305);
+    SOUND_UpdateOwners(0.0f);
+    EXPECT_EQ(SOUND_GetLiveOwnerCount(), 2);
+    trigger->stopParameter = 6;        // the kill
+    SOUND_RunTriggerAction(marker, trigger);
+    SOUND_UpdateOwners(0.0f);
     EXPECT_EQ(SOUND_GetLiveOwnerCount(), 0);
     SOUND_RunTriggerAction(marker, trigger);
     EXPECT_EQ(slots[0].owner, 0u) << "a dead handle is dropped";

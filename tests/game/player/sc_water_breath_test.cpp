@@ -96,7 +96,7 @@ protected:
     std::vector<int32_t> Sounds() const {
         std::vector<int32_t> ids;
         for (const SoundComponent::Attached& a : sound.sounds)
-            if (const qel::SoundOwner* o = a.handle.Get()) ids.push_back(o->soundId);
+            if (const qel::SoundOwner* o = a.handle.Get()) ids.push_back(o->resource);
         return ids;
     }
     void Step(int32_t frames) {
