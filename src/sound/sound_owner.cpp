@@ -6,8 +6,11 @@
 #include "data/objects/object_definition.h"
 #include "data/objects/object_tracker.h"
 #include "instance/instance.h"
+#include "sound/sound_definition.h"
 #include "sound/sound_groups.h"
+#include "sound/sound_kit.h"
 #include "sound/sound_plex.h"
+#include "sound/sound_system.h"
 #include "sound/sound_voice.h"
 
 namespace {
@@ -61,10 +64,14 @@ SoundOwnerList& SoundOwnerList::Get() {
 
 void SoundOwnerList::StartSound(SoundHandle& out, int32_t definitionId, float delay) {
     out = SoundHandle{};
-    if (definitionId < 0) return;
+    // Without the mixer or the sound info nothing could play or be placed in
+    // a group: no owner at all, so callers see the empty handle they test for.
+    if (SOUND_GetAudioSystem() == nullptr || SOUND_GetSoundInfo() == nullptr) return;
+    SoundDefinition definition;
+    if (!SOUND_FindDefinition(definitionId, &definition)) return;
     auto* o = new qel::SoundOwner;
     o->AddRef();
-    o->resource = definitionId;
+    o->resource = definition.id;
     o->SetHeld(true);
     // Sounds that name no group take the default one.
     o->block.group = 0;

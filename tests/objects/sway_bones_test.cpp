@@ -11,6 +11,7 @@
 #include "instance/instance.h"
 #include "instance/instance_model_set.h"
 #include "render/layer/fx_wind.h"
+#include "sound/sound_system_fixture.h"
 #include "support/bone_fixture.h"
 
 using namespace qel;
@@ -123,6 +124,7 @@ TEST(SwayBones, OutputsGoToTheModelSetAndAZeroSpanGivesNoBend) {
 }
 
 TEST(SwayBones, SoundFollowsTheSwingSpeed) {
+    ScopedSoundSystem sounds{42};
     SwayFixture f;
     f.sway.Update();
     EXPECT_TRUE(f.sway.sound.IsEmpty()) << "still bones are silent";

@@ -25,6 +25,7 @@
 #include "objects/vehicle.h"
 #include "physics/body.h"
 #include "physical_birth_fixture.h"
+#include "sound/sound_system_fixture.h"
 
 using qel::Vector3;
 
@@ -509,6 +510,7 @@ TEST_F(VehicleFamilyTest, AnImpulseRecordPushesTheBodyAndADamageIsKeptForTheQuer
 }
 
 TEST(LoopingSound, StartsOnceFeedsItsControlsAndStopsWithFadeSix) {
+    ScopedSoundSystem sounds{41};
     LoopingSound sound;
     sound.soundId = 41;
     const float controls[LoopingSound::kControls] = {0.5f, 1.5f, 0, 0, 0, 0, 0, 9.0f};

@@ -5,11 +5,13 @@
 #include "core/tracker/game_tracker.h"
 #include "sound/sound_owner.h"
 #include "sound/sound_system.h"
+#include "sound/sound_system_fixture.h"
 
 namespace {
 
 class BarkTest : public ::testing::Test {
 protected:
+    ScopedSoundSystem sounds{100, 101, 200, 201, 300, 400};
     void SetUp() override {
         saved = gGT.gameTimeMs;
         gGT.gameTimeMs = 5000;

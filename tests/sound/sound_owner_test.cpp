@@ -5,10 +5,12 @@
 #include "sound/sound_owner.h"
 #include "sound/sound_params.h"
 #include "sound/sound_plex.h"
+#include "sound/sound_system_fixture.h"
 
 namespace {
 class SoundOwnerTest : public ::testing::Test {
 protected:
+    ScopedSoundSystem sounds{12, 13, 20, 21, 30, 40, 41};
     void SetUp() override { Clear(); }
     void TearDown() override { Clear(); }
     static void Clear() {
@@ -98,4 +100,31 @@ TEST_F(SoundOwnerTest, TheListHoldsTheOnlyReferenceAndWeakHandlesGoEmptyWhenItLe
     ASSERT_NE(next.Get(), nullptr);
     EXPECT_TRUE(SOUND_UnpackHandle(packed).IsEmpty());
     EXPECT_TRUE(SOUND_UnpackHandle(SoundHandlePacked{packed.owner, 0}).IsEmpty());
+}
+
+TEST(SoundOwnerStart, NoMixerNoSoundInfoOrNoLoadedDefinitionGivesAnEmptyHandle) {
+    SoundHandle handle;
+    SOUND_PlayWithHandle(handle, 50);
+    EXPECT_TRUE(handle.IsEmpty()) << "nothing set up";
+    {
+        ScopedSoundSystem sounds{50};
+        SOUND_PlayWithHandle(handle, 50);
+        EXPECT_FALSE(handle.IsEmpty());
+        SOUND_PlayWithHandle(handle, 51);
+        EXPECT_TRUE(handle.IsEmpty()) << "no item 51";
+        SOUND_PlayWithHandle(handle, 0x8000);
+        EXPECT_TRUE(handle.IsEmpty()) << "no such item id";
+        SOUND_InstallSoundInfo(nullptr);
+        SOUND_PlayWithHandle(handle, 50);
+        EXPECT_TRUE(handle.IsEmpty()) << "no sound info";
+    }
+    EXPECT_EQ(SOUND_GetLiveOwnerCount(), 0);
+    // A definition item too short to hold its root value is no definition.
+    ScopedSoundSystem sounds;
+    datagen::ResSectionSpec stub = datagen::BuildSilentSoundDefinition(52);
+    stub.data.resize(4);
+    stub.table0.clear();
+    sounds.Define(stub);
+    SOUND_PlayWithHandle(handle, 52);
+    EXPECT_TRUE(handle.IsEmpty());
 }

@@ -11,6 +11,7 @@
 #include "core/util/global_byte_vars.h"
 #include "data/stream/level_record.h"
 #include "sound/sound_owner.h"
+#include "sound/sound_system_fixture.h"
 #include "sound/sound_system.h"
 
 namespace {
@@ -29,6 +30,7 @@ constexpr uint32_t Action(uint32_t action) { return action << kTriggerActionShif
 // both, of radius 10, in a level of its own.
 class Trigger : public ::testing::Test {
 protected:
+    ScopedSoundSystem sounds{21, 22};
     void SetUp() override {
         SOUND_StopAllOwners();
         ClearGlobalByteVars();

@@ -27,6 +27,7 @@
 #include "player_activity_fixture.h"
 #include "sound/sound_owner.h"
 #include "support/water_volume_fixture.h"
+#include "sound/sound_system_fixture.h"
 
 namespace {
 
@@ -40,6 +41,7 @@ datagen::MoveStepSpec MoveStep(int16_t key) {
 
 class WaterBreath : public PlayerActivities {
 protected:
+    ScopedSoundSystem m_sounds{11, 12};
     void SetUp() override {
         PlayerActivities::SetUp();
         m_savedData = agent->objectData;
