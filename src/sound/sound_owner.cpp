@@ -5,6 +5,7 @@
 
 #include "data/objects/object_definition.h"
 #include "data/objects/object_tracker.h"
+#include "data/res/dtp_data_section.h"
 #include "instance/instance.h"
 #include "sound/sound_definition.h"
 #include "sound/sound_groups.h"
@@ -215,8 +216,17 @@ int32_t SOUND_GetLiveOwnerCount() { return SoundOwnerList::Get().LiveCount(); }
 
 void SOUND_StopAllOwners() { SoundOwnerList::Get().CommandAll(6); }
 
-void SOUND_CreateOwnerList() { SoundOwnerList::Get(); }
+namespace {
+// A data-table item of a sound kind goes: the sounds made from it go first.
+void KillItemSounds(uint32_t id, void*) { SoundOwnerList::Get().KillByResource(static_cast<int32_t>(id)); }
+}  // namespace
+
+void SOUND_CreateOwnerList() {
+    SoundOwnerList::Get();
+    SetDTPSoundReleaseHook(&KillItemSounds);
+}
 void SOUND_DestroyOwnerList() {
+    SetDTPSoundReleaseHook(nullptr);
     SoundOwnerList& list = SoundOwnerList::Get();
     list.CommandAll(6);
     list.Update(-1.0f);

@@ -136,7 +136,9 @@ void SOUND_NewSoundOwner(SoundHandle& out, int32_t soundId);
 int32_t SOUND_GetLiveOwnerCount();
 // Sends the kill command to every playing sound; the next update drops them.
 void SOUND_StopAllOwners();
-// The sound update's calls into the owners and voices.
+// The sound update's calls into the owners and voices. Creating the list
+// installs the data table's sound-release hook: an item of a sound kind that
+// goes kills the sounds made from it (KillByResource) first.
 void SOUND_CreateOwnerList();
 void SOUND_DestroyOwnerList();
 void SOUND_UpdateOwners(float seconds);

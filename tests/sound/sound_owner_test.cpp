@@ -128,3 +128,19 @@ TEST(SoundOwnerStart, NoMixerNoSoundInfoOrNoLoadedDefinitionGivesAnEmptyHandle) 
     SOUND_PlayWithHandle(handle, 52);
     EXPECT_TRUE(handle.IsEmpty());
 }
+
+TEST_F(SoundOwnerTest, ReleasingADataItemOfASoundKindKillsTheSoundsMadeFromIt) {
+    SOUND_CreateOwnerList();   // installs the data table's hook
+    datagen::SoundDefinitionBuilder b;
+    sounds.Define(b.Build(60, b.TimeIn(100.0f), 18));
+    SoundHandle kept, other;
+    SOUND_PlayWithHandle(kept, 60);
+    SOUND_PlayWithHandle(other, 12);
+    ASSERT_FALSE(kept.IsEmpty());
+    sounds.Release(60);
+    EXPECT_TRUE(kept.IsEmpty()) << "killed and refreshed away before the item went";
+    EXPECT_FALSE(other.IsEmpty());
+    SOUND_DestroyOwnerList();
+    EXPECT_TRUE(other.IsEmpty());
+    SetDTPSoundReleaseHook(nullptr);
+}
