@@ -185,6 +185,9 @@ struct StreamUnitGameHooks {
     // Sound: the unit's region graph (in its level data) leaves the
     // propagation manager before the level goes.
     void (*releaseSoundGeometry)(StreamUnit* unit) = nullptr;
+    // Sound: the unit's region graph enters the propagation manager once the
+    // unit is placed (a relocation later moves it).
+    void (*enterSoundGeometry)(StreamUnit* unit) = nullptr;
 };
 StreamUnitGameHooks& STREAM_GameUnitHooks();
 
