@@ -233,5 +233,5 @@ void SOUND_DestroyOwnerList() {
     list.Clear();
 }
 void SOUND_UpdateOwners(float seconds) { SoundOwnerList::Get().Update(seconds); }
-void SOUND_UpdateVoices() { SoundVoiceManager_Update(SOUND_GetVoiceManager()); }
+void SOUND_UpdateVoices(const Instance* listener) { SoundVoiceManager_Update(SOUND_GetVoiceManager(), listener); }
 void SOUND_ReleaseDefinitionOwners(int32_t definitionId) { SoundOwnerList::Get().ReleaseDefinition(definitionId); }

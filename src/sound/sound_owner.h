@@ -142,7 +142,7 @@ void SOUND_StopAllOwners();
 void SOUND_CreateOwnerList();
 void SOUND_DestroyOwnerList();
 void SOUND_UpdateOwners(float seconds);
-void SOUND_UpdateVoices();
+void SOUND_UpdateVoices(const Instance* listener);
 // A sound definition goes away: the owners playing it are refreshed and
 // dropped when they finish.
 void SOUND_ReleaseDefinitionOwners(int32_t definitionId);

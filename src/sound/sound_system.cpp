@@ -241,7 +241,7 @@ void UpdateKit() {
 }
 }  // namespace
 
-void SOUND_Update(float seconds) {
+void SOUND_Update(float seconds, const Instance* listener) {
     // 1.
     if (seconds == 0.0f) qel::MultiplexStream::UpdateAll(0.0f);
     // 2-3.
@@ -258,7 +258,7 @@ void SOUND_Update(float seconds) {
     // 8.
     SOUND_UpdatePropagation();
     // 9.
-    SOUND_UpdateVoices();
+    SOUND_UpdateVoices(listener);
     // 10.
     PadshockUpdate(seconds);
     // 11.
@@ -275,7 +275,7 @@ void SOUND_Update(float seconds) {
 
 void SOUND_UpdateWhileInactive(int32_t) {
     RecomputeNodes();
-    SOUND_UpdateVoices();
+    SOUND_UpdateVoices(nullptr);
     UpdateKit();
 }
 

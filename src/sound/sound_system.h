@@ -7,6 +7,7 @@
 #include "core/math/vector.h"
 
 struct SoundInfo;
+struct Instance;
 
 // The kit set-up: the mixer with its pool, its output (the no-sound output
 // when there is no driver; a stereo retry when the speaker mode cannot be
@@ -28,8 +29,9 @@ const SoundInfo* SOUND_GetSoundInfo();
 // one does); sound triggers measure from it.
 void SOUND_SetListenerPosition(const qel::Vector3& position);
 qel::Vector3 SOUND_GetListenerPosition();
-// The per-frame update (13 steps), `seconds` of game time.
-void SOUND_Update(float seconds);
+// The per-frame update (13 steps), `seconds` of game time; `listener` the
+// instance the frame hears from, handed to the voices (null: none).
+void SOUND_Update(float seconds, const Instance* listener = nullptr);
 // The reduced update while the window is inactive: the nodes recomputed, the
 // voices updated and the mixer's update, no time passing.
 void SOUND_UpdateWhileInactive(int32_t unused = 0);
