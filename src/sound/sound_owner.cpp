@@ -7,6 +7,8 @@
 #include "data/objects/object_tracker.h"
 #include "data/res/dtp_data_section.h"
 #include "instance/instance.h"
+#include "instance/instance_events.h"
+#include "sound/instance_sound_links.h"
 #include "sound/sound_definition.h"
 #include "sound/sound_groups.h"
 #include "sound/sound_kit.h"
@@ -76,7 +78,9 @@ void SoundOwnerList::StartSound(SoundHandle& out, int32_t definitionId, float de
     o->SetHeld(true);
     // Sounds that name no group take the default one.
     o->block.group = 0;
-    o->root = qel::SoundPlex_Create(definitionId, &o->values, &o->block, o, delay);
+    o->switchKey = static_cast<uint8_t>(SOUND_GetGlobalSwitchKey() & 0x7F);
+    o->root = delay > 0.0f ? qel::SoundPlex_CreateTimeIn(delay, definition.Root(), &o->values, &o->block, o)
+                           : qel::SoundPlex_Create(definition.Root(), &o->values, &o->block, o);
     if (o->root == nullptr) {
         o->Release();
         return;
@@ -122,9 +126,18 @@ void SoundOwnerList::KillByResource(int32_t resource) {
 }
 
 void SoundOwnerList::ReleaseDefinition(int32_t definitionId) {
+    SoundDefinition definition;
+    if (!SOUND_FindDefinition(definitionId, &definition)) return;
     for (qel::SoundOwner* o : std::vector<qel::SoundOwner*>(m_owners))
-        if (o->root != nullptr && o->root->DataRelease(definitionId)) Refresh(o);
+        if (o->root != nullptr && o->root->DataRelease(definition.Root())) Refresh(o);
 }
+
+namespace {
+uint8_t s_globalSwitchKey = 0;
+}  // namespace
+
+void SOUND_SetGlobalSwitchKey(uint8_t key) { s_globalSwitchKey = key; }
+uint8_t SOUND_GetGlobalSwitchKey() { return s_globalSwitchKey; }
 
 qel::SoundOwner* SoundOwnerList::FindBySerial(uint32_t serial) const {
     if (serial == 0) return nullptr;
@@ -163,6 +176,43 @@ SoundComponent::SoundComponent(Instance* owner) : instance(owner) {
     soundCount = block->soundCount;
     table = block->sounds.Get();
     for (uint32_t i = 0; i < soundCount; ++i) slots.Emplace().bone = static_cast<uint8_t>(table[i].defaultBone);
+}
+
+uint8_t SOUND_InstanceSwitchKey(const Instance* instance) {
+    if (instance == nullptr || instance->object == nullptr) return 0;
+    return SoundInfo_SwitchKey(SOUND_GetSoundInfo(), instance->object->objectId);
+}
+
+void SoundComponent::Command(int32_t index, int32_t command, uint16_t material, uint8_t bone) {
+    if (index < 0 || index >= slots.Count() || static_cast<uint32_t>(index) >= soundCount || table == nullptr) return;
+    Slot& slot = slots[index];
+    if (command == 0) {
+        if (qel::SoundOwner* o = slot.handle.Get()) o->Stop(4);
+        else slot.handle = SoundHandle{};
+        return;
+    }
+    if (command != 1) return;
+    if (slot.handle.Get() == nullptr) slot.handle = SoundHandle{};
+    const uint8_t key = static_cast<uint8_t>(SOUND_InstanceSwitchKey(instance) & 0x7F);
+    SOUND_SetGlobalSwitchKey(key);
+    SOUND_PlayWithHandle(slot.handle, table[index].soundId);
+    qel::SoundOwner* o = slot.handle.Get();
+    if (o == nullptr) return;
+    const uint8_t at = bone == 255 ? static_cast<uint8_t>(table[index].defaultBone) : bone;
+    if (instance != nullptr) qel::SoundOwner::SetPosition(o, InstanceSoundLinks::SelectorPoint(instance, static_cast<int8_t>(at)));
+    o->material = material;
+    o->instance = instance;
+    o->switchKey = static_cast<uint8_t>((o->switchKey & 0x80) | key);
+    slot.bone = at;
+}
+
+void SOUND_InstallInstanceHooks() {
+    InstanceEventHooks hooks = INSTANCE_GetEventHooks();
+    hooks.soundSlotCommand = [](Instance* instance, int32_t slot, int32_t action, int32_t segment, bool) {
+        if (instance->sound != nullptr)
+            instance->sound->Command(slot, action, 0, static_cast<uint8_t>(segment));
+    };
+    INSTANCE_SetEventHooks(hooks);
 }
 
 void SoundComponent::CommandAll(int32_t command) {

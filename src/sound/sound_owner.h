@@ -126,6 +126,11 @@ private:
     std::vector<qel::SoundOwner*> m_owners;   // in start order
 };
 
+// The switch key new sounds take (bits 0-6), set by whoever starts a sound
+// for an instance.
+void SOUND_SetGlobalSwitchKey(uint8_t key);
+uint8_t SOUND_GetGlobalSwitchKey();
+
 // Starts a sound at once (the held bit cleared) and hands back a weak handle
 // to its owner; the handle stays empty when the sound did not start.
 void SOUND_PlayWithHandle(SoundHandle& out, int32_t soundId);
@@ -182,6 +187,12 @@ struct SoundComponent {
     // Passes a command to every sound of the component that still plays;
     // slots whose sound has finished are emptied.
     void CommandAll(int32_t command);
+    // Command 1 starts the slot's sound at `bone` (255: the table's default
+    // bone) with `material`, the instance and its switch key on the owner
+    // (a sound still playing in the slot plays on without its handle);
+    // command 0 ends it (command 4 to its root). Other commands, and slots
+    // at or past the count, do nothing.
+    void Command(int32_t slot, int32_t command, uint16_t material, uint8_t bone);
     // While the handle's sound still plays, a node for it joins the started
     // sounds with `value` as its bone selector, following that point
     // (kSoundFollows); the node, or null. A handle whose sound is gone is
@@ -191,3 +202,9 @@ struct SoundComponent {
 
 // Whether the instance's object lists sounds its instances play.
 bool SOUND_ObjectHasSounds(const Instance* instance);
+// The instance's switch key: its object's index in the sound info's
+// switch-key table, 0 when absent.
+uint8_t SOUND_InstanceSwitchKey(const Instance* instance);
+// Installs the instance events' sound-slot command: the instance's sound
+// component starts or ends the slot at the event's segment.
+void SOUND_InstallInstanceHooks();

@@ -416,6 +416,16 @@ void MOVIE_Play(const char*, int) {}
 namespace qel {
 
 void MultiplexStream::UpdateAll(float) {}
+
+bool MultiplexStreamImpl::Open(int32_t, int32_t, const char*) { return false; }
+void MultiplexStreamImpl::SetStartMode(uint8_t) {}
+void MultiplexStreamImpl::SetInstance(Instance*) {}
+void MultiplexStreamImpl::BindSound(SoundParams*, const Sound3DBlock*, SoundBus*) {}
+void MultiplexStreamImpl::Start() {}
+void MultiplexStreamImpl::Stop() {}
+bool MultiplexStreamImpl::IsStopped() const { return true; }
+bool MultiplexStreamImpl::IsReady() const { return false; }
+bool MultiplexStreamImpl::IsBuffering() const { return false; }
 void MultiplexStream::StopAllNotBusy() {}
 
 CinematicStreamReader* GetCinematicStreamReader() { return nullptr; }

@@ -8,6 +8,9 @@
 
 struct SoundInfo;
 struct Instance;
+struct SoundParams;
+struct Sound3DBlock;
+struct SoundBus;
 
 // The kit set-up: the mixer with its pool, its output (the no-sound output
 // when there is no driver; a stereo retry when the speaker mode cannot be
@@ -91,6 +94,7 @@ namespace qel {
 
 class MultiplexStream {
 public:
+    virtual ~MultiplexStream() = default;
     // Advances every open multiplexed stream by `seconds`.
     static void UpdateAll(float seconds);
     // Stops every open stream that is not busy (least form: none is open).
@@ -99,6 +103,24 @@ public:
     bool IsFinished() const { return m_finished; }
 
     bool m_finished = false;
+};
+
+// A stream opened by type and name. Least form until stream files are read:
+// no stream opens, and one that never opened reads stopped.
+class MultiplexStreamImpl : public MultiplexStream {
+public:
+    bool Open(int32_t type, int32_t priority, const char* name);
+    // How a streamed sound may start (0, 1, or 2: before its cinematic is ready).
+    void SetStartMode(uint8_t mode);
+    // The instance that started the sound.
+    void SetInstance(Instance* instance);
+    // The sound's parameters, 3D block and bus, for the stream's voices.
+    void BindSound(SoundParams* params, const Sound3DBlock* block, SoundBus* bus);
+    void Start();
+    void Stop();
+    bool IsStopped() const;
+    bool IsReady() const;
+    bool IsBuffering() const;
 };
 
 // The cinematic stream reader; none exists until a cinematic plays.

@@ -4,6 +4,7 @@
 
 #include "sound/sound_owner.h"
 #include "sound/sound_params.h"
+#include "sound/sound_definition.h"
 #include "sound/sound_plex.h"
 #include "sound/sound_system_fixture.h"
 
@@ -57,8 +58,8 @@ TEST_F(SoundOwnerTest, CommandsAndReleasesEndOwnersAndTheirHandlesReadEmpty) {
     EXPECT_EQ(list.LiveCount(), 1) << "killed and refreshed at once";
     EXPECT_EQ(b.Get(), nullptr);
     EXPECT_NE(a.Get(), nullptr);
-    list.ReleaseDefinition(20);
-    EXPECT_NE(a.Get(), nullptr) << "a refresh alone does not end a live root";
+    list.ReleaseDefinition(12);
+    EXPECT_NE(a.Get(), nullptr) << "not made from the released definition";
     a.Get()->Stop(4);
     EXPECT_NE(a.Get(), nullptr) << "an ending sound plays until its root finishes";
     list.Update(1.0f / 30.0f);
@@ -67,15 +68,29 @@ TEST_F(SoundOwnerTest, CommandsAndReleasesEndOwnersAndTheirHandlesReadEmpty) {
     EXPECT_EQ(list.masks[5], 32u);
 }
 
-TEST_F(SoundOwnerTest, ATimedInRootWaitsOutItsDelay) {
+TEST_F(SoundOwnerTest, ATimedInRootWaitsOutItsDelayThenTheDefinitionsRootStandsInItsPlace) {
     SoundHandle handle;
     SoundOwnerList::Get().StartSound(handle, 30, 0.5f);
-    qel::SoundPlex* root = handle.Get()->root;
-    ASSERT_NE(root, nullptr);
+    const qel::SoundPlex* carrier = handle.Get()->root;
+    ASSERT_NE(carrier, nullptr);
+    EXPECT_TRUE(carrier->Value().IsNull()) << "the wait is no value of the definition";
     SoundOwnerList::Get().Update(0.25f);
-    EXPECT_EQ(root->state & 0x0F, 1);
+    EXPECT_EQ(handle.Get()->root, carrier);
     SoundOwnerList::Get().Update(0.25f);
-    EXPECT_EQ(root->state & 0x0F, 3);
+    ASSERT_NE(handle.Get(), nullptr);
+    EXPECT_NE(handle.Get()->root, carrier);
+    SoundDefinition definition;
+    ASSERT_TRUE(SOUND_FindDefinition(30, &definition));
+    EXPECT_EQ(handle.Get()->root->Value().value, definition.value);
+}
+
+TEST_F(SoundOwnerTest, ReleasingADefinitionKillsTheSoundsPlayingItAtOnce) {
+    SoundHandle waiting, playing;
+    SoundOwnerList::Get().StartSound(waiting, 30, 2.0f);   // still carrying it
+    SOUND_PlayWithHandle(playing, 30);
+    SOUND_ReleaseDefinitionOwners(30);
+    EXPECT_TRUE(waiting.IsEmpty());
+    EXPECT_TRUE(playing.IsEmpty());
 }
 
 TEST_F(SoundOwnerTest, TheListHoldsTheOnlyReferenceAndWeakHandlesGoEmptyWhenItLetsGo) {

@@ -17,6 +17,7 @@
 #include "sound/sound_kit.h"
 #include "sound/sound_owner.h"
 #include "sound/sound_system.h"
+#include "sound/wave_section.h"
 
 class ScopedSoundSystem {
 public:
@@ -35,6 +36,8 @@ public:
         SoundOwnerList::Get().Update(-1.0f);
         SoundOwnerList::Get().Clear();
         for (int32_t id : m_ids) m_table.ReleaseResource(id);
+        for (int32_t id : m_waveIds) m_waves.ReleaseResource(id);
+        if (qel::GetWaveSection() == &m_waves) qel::SetWaveSection(nullptr);
         m_info.reset();
         if (m_startedMixer) SOUND_Shutdown();
     }
@@ -61,6 +64,16 @@ public:
         m_table.HandleResourceLoaded(at, record);
         m_ids.push_back(at);
     }
+    // Loads a wave into the fixture's wave section, which nodes then find
+    // their waves in (when no other section is in place).
+    void LoadWave(const datagen::ResSectionSpec& wave) {
+        if (qel::GetWaveSection() == nullptr) qel::SetWaveSection(&m_waves);
+        bool skip = false;
+        const int32_t at = m_waves.StartResource(wave.id, 0, static_cast<uint32_t>(wave.data.size()), &skip);
+        ASSERT_FALSE(skip) << "wave " << wave.id;
+        m_waves.HandleResourceData(at, wave.data.data(), static_cast<uint32_t>(wave.data.size()), 0);
+        m_waveIds.push_back(at);
+    }
     // Releases one item now (its last reference), as a dumped unit would.
     void Release(int32_t id) {
         for (size_t i = 0; i < m_ids.size(); ++i) {
@@ -76,4 +89,6 @@ private:
     std::unique_ptr<ScopedSoundInfo> m_info;
     DTPDataSection m_table;
     std::vector<int32_t> m_ids;
+    qel::WaveSection m_waves;
+    std::vector<int32_t> m_waveIds;
 };

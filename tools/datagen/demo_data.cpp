@@ -22,6 +22,7 @@
 #include "datagen/level_info_writer.h"
 #include "datagen/player_bank_writer.h"
 #include "datagen/sample_bank_writer.h"
+#include "datagen/sound_definition_writer.h"
 #include "datagen/sound_info_writer.h"
 #include "datagen/text_table_writer.h"
 #include "datagen/texture_writer.h"
@@ -155,10 +156,11 @@ void AddDemoFiles(ArchiveWriter& archive) {
                     BuildPadshockLibrary(DemoPadshockEffects()));
     archive.AddFile(std::string(kDemoLanguageFolder) + "\\" + kDemoModelFile, BuildDemoModelResFile());
     {
-        // The start unit carries the demo's two waves.
+        // The start unit carries the demo's two waves and its sound definitions.
         ResFileSpec start;
         start.sections = {BuildLevelSection(DemoStartLevel())};
         for (ResSectionSpec& wave : DemoWaveSections()) start.sections.push_back(std::move(wave));
+        for (ResSectionSpec& sound : DemoSoundDefinitions()) start.sections.push_back(std::move(sound));
         archive.AddFile(std::string(kDemoLanguageFolder) + "\\" + kDemoStartUnitPath, BuildResFile(start));
     }
     AddDemoSaveIcons(archive);

@@ -1,4 +1,5 @@
 #include "datagen/level_writer.h"
+#include "datagen/sound_definition_writer.h"
 
 #include "datagen/demo_scripts.h"
 #include "datagen/environment_writer.h"
@@ -1254,7 +1255,17 @@ LevelSpec DemoStartLevel() {
     LevelSoundTriggerSpec unknown;
     unknown.flags = 7u << kTriggerActionShift;
     marker.triggers = {setVariable, unknown};
-    spec.soundMarkers = {marker};
+    // A second marker at the player start: played once when the unit loads,
+    // the demo tone.
+    LevelSoundMarkerSpec start;
+    start.position[1] = -200.0f;
+    start.position[2] = 200.0f;
+    start.soundIds = {static_cast<int32_t>(kDemoToneSoundId)};
+    LevelSoundTriggerSpec playTone;
+    playTone.flags = 0u << kTriggerActionShift;
+    playTone.sounds = {0};
+    start.triggers = {playTone};
+    spec.soundMarkers = {marker, start};
     // A level-wide wind, the "rainfx" ambience and its weather.
     spec.environmentElements = 1;
     spec.ambienceObjectId = 4;

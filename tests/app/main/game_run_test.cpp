@@ -3221,6 +3221,46 @@ TEST_F(GameRunTest, TheAudioDumpHoldsTheMixedSamplesOfTheRun) {
     ASSERT_EQ(bytes.size(), 44 + samples * 4) << "16-bit stereo frames after the header";
     EXPECT_EQ(bytes.substr(0, 4), "RIFF");
     EXPECT_EQ(LoadLE32At(bytes, 24), 48000u) << "the mixer rate";
-    EXPECT_TRUE(std::all_of(bytes.begin() + 44, bytes.end(), [](char c) { return c == 0; })) << "silent";
+    EXPECT_FALSE(std::all_of(bytes.begin() + 44, bytes.end(), [](char c) { return c == 0; })) << "the demo tone";
     EXPECT_NE(errors.find(", waves 2"), std::string::npos) << "the start unit's two waves are loaded";
+}
+
+// Sound definitions play as trees: the start marker's trigger plays the demo
+// tone (an assignment over a sequence of two passes of the 1 s 440 Hz wave)
+// when the unit loads, on one voice at a time.
+TEST_F(GameRunTest, TheDemoToneFromTheStartMarkerPlaysTwoPassesOf440HzOnOneVoice) {
+    const fs::path wav = dir.Path() / "tone.wav";
+    std::string errors;
+    ASSERT_EQ(RunToEnd({}, {{"VEMRA_FRAMES", "150"}, {"VEMRA_AUDIO_DUMP", wav.string()}}, &errors), 0) << errors;
+    EXPECT_NE(errors.find(", voices peak 1"), std::string::npos) << errors;
+    const std::string bytes = ReadFile(wav);
+    ASSERT_GT(bytes.size(), 44u + 48000u * 4u * 3u);
+    // Left channel, in quarter seconds: how loud, and how often it crosses zero.
+    const auto quarter = [&](int q, double* rms, double* hz) {
+        const size_t first = static_cast<size_t>(q) * 12000;
+        double sum = 0.0;
+        int crossings = 0;
+        int16_t last = 0;
+        for (size_t i = first; i < first + 12000; ++i) {
+            int16_t v = 0;
+            std::memcpy(&v, bytes.data() + 44 + 4 * i, 2);
+            sum += static_cast<double>(v) * v;
+            if (i > first && (v < 0) != (last < 0)) ++crossings;
+            last = v;
+        }
+        *rms = std::sqrt(sum / 12000.0);
+        *hz = crossings / 2.0 / 0.25;
+    };
+    int toneQuarters = 0;
+    // It starts once the unit has loaded: within the first 2.5 s, two passes
+    // of 1 s (a short gap between them where the second voice starts).
+    for (int q = 0; q < 10; ++q) {
+        double rms = 0.0, hz = 0.0;
+        quarter(q, &rms, &hz);
+        if (rms > 3000.0 && std::fabs(hz - 440.0) <= 4.0) ++toneQuarters;
+    }
+    EXPECT_GE(toneQuarters, 6) << "the tone fills at least six quarter seconds";
+    double rms = 0.0, hz = 0.0;
+    quarter(14, &rms, &hz);
+    EXPECT_EQ(rms, 0.0) << "after its two passes the tone has ended";
 }
