@@ -119,8 +119,7 @@ SoundPlexStream::SoundPlexStream(const SoundValueRef& value, const SoundValues* 
 SoundPlexStream::~SoundPlexStream() { Close(); }
 
 void SoundPlexStream::Close() {
-    if (m_stream == nullptr) return;
-    MultiplexStream_Close(m_stream);
+    if (m_stream != nullptr && MultiplexStream_Exists(m_stream)) MultiplexStream_Close(m_stream);
     m_stream = nullptr;
 }
 
@@ -128,6 +127,9 @@ SoundPlex* SoundPlexStream::Update(float dt) {
     const auto* d = reinterpret_cast<const SoundStreamData*>(m_value.value->data.Get());
     if (State() == kWaiting) {
         if (dt == -1.0f) return this;
+        // Placed since it was made (a starter sets the position after the
+        // start): the block as it is now.
+        m_params.Recompute();
         const bool on3D = (m_params.resolved.flags & kSound3DOn) != 0;
         if (d->distanceCull != 0 && on3D) {
             float rel[3];
@@ -145,6 +147,8 @@ SoundPlex* SoundPlexStream::Update(float dt) {
         SetState(kStarting);
         SetBusy(true);
     }
+    // Released under it (the streams all go at shutdown): the sound is over.
+    if (m_stream != nullptr && !MultiplexStream_Exists(m_stream)) m_stream = nullptr;
     if (m_stream == nullptr) return nullptr;
     if (!SOUND_GroupAllows(m_group)) m_stream->Stop();
     if (m_stream->IsStopped()) {
@@ -168,6 +172,7 @@ SoundPlex* SoundPlexStream::Update(float dt) {
 void SoundPlexStream::Command(int32_t command) {
     SoundPlex::Command(command);
     // Told to end or die, the stream stops; its node finishes once it has.
+    if (m_stream != nullptr && !MultiplexStream_Exists(m_stream)) m_stream = nullptr;
     if (IsEnding() && m_stream != nullptr && command != 0 && command != 2 && command != 3) m_stream->Stop();
     if (command == 6 && m_stream == nullptr) SetState(kDead);
 }

@@ -55,10 +55,6 @@ struct SoundState {
     float reverbValue = 0.0f;
     bool reverbOff = false;
     bool mutedForDeath = false;
-    std::string folder;
-    std::string prefix;
-    std::string audioStreams;
-    std::string cinematicStreams;
 };
 
 SoundState& State() {
@@ -288,8 +284,6 @@ void SOUND_StopAllSounds() {
     BarkSharedCooldowns().Clear();
 }
 
-void SOUND_ReleaseStreams() {}
-
 void SOUND_Destroy() {
     BarkSharedCooldowns().Clear();
     SOUND_DestroyPropagation();
@@ -396,50 +390,12 @@ void SOUND_RegisterGameOptions() {
     RegisterGameOptionRoutines(kRoutines);
 }
 
-// ---- data folders, movies and streams ----
-
-void SetDataFolder(const char* folder) {
-    SoundState& s = State();
-    s.folder = folder ? std::string(folder).substr(0, 200) : std::string();
-    s.prefix = s.folder + "\\";
-    s.audioStreams = s.prefix + "audio\\streams\\";
-    s.cinematicStreams = s.prefix + "cinstream\\";
-}
-
-const std::string& GetDataFolderName() { return State().folder; }
-const std::string& GetDataFolderPrefix() { return State().prefix; }
-const std::string& GetAudioStreamFolder() { return State().audioStreams; }
-const std::string& GetCinematicStreamFolder() { return State().cinematicStreams; }
+// ---- movies and the cinematic reader ----
 
 void MOVIE_Play(const char*, int) {}
 
 namespace qel {
 
-void MultiplexStream::UpdateAll(float) {}
-
-bool MultiplexStreamImpl::Open(int32_t, int32_t, const char*) { return false; }
-void MultiplexStreamImpl::SetStartMode(uint8_t) {}
-void MultiplexStreamImpl::SetInstance(Instance*) {}
-void MultiplexStreamImpl::BindSound(SoundParams*, const Sound3DBlock*, SoundBus*) {}
-void MultiplexStreamImpl::Start() {}
-void MultiplexStreamImpl::Stop() {}
-bool MultiplexStreamImpl::IsStopped() const { return true; }
-bool MultiplexStreamImpl::IsReady() const { return false; }
-bool MultiplexStreamImpl::IsBuffering() const { return false; }
-void MultiplexStream::StopAllNotBusy() {}
-
 CinematicStreamReader* GetCinematicStreamReader() { return nullptr; }
 
 }  // namespace qel
-
-namespace {
-int32_t s_multiplexCloses = 0;
-}
-
-void MultiplexStream_Close(qel::MultiplexStream* stream) {
-    if (!stream) return;
-    ++s_multiplexCloses;
-    delete stream;
-}
-
-int32_t MultiplexStream_CloseCount() { return s_multiplexCloses; }

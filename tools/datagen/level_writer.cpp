@@ -1256,15 +1256,17 @@ LevelSpec DemoStartLevel() {
     unknown.flags = 7u << kTriggerActionShift;
     marker.triggers = {setVariable, unknown};
     // A second marker at the player start: played once when the unit loads,
-    // the demo tone.
+    // the demo tone and, by a second trigger, the streamed demo speech.
     LevelSoundMarkerSpec start;
     start.position[1] = -200.0f;
     start.position[2] = 200.0f;
-    start.soundIds = {static_cast<int32_t>(kDemoToneSoundId)};
+    start.soundIds = {static_cast<int32_t>(kDemoToneSoundId), static_cast<int32_t>(kDemoSpeechSoundId)};
     LevelSoundTriggerSpec playTone;
     playTone.flags = 0u << kTriggerActionShift;
     playTone.sounds = {0};
-    start.triggers = {playTone};
+    LevelSoundTriggerSpec playSpeech = playTone;
+    playSpeech.sounds = {1};
+    start.triggers = {playTone, playSpeech};
     spec.soundMarkers = {marker, start};
     // A level-wide wind, the "rainfx" ambience and its weather.
     spec.environmentElements = 1;

@@ -226,7 +226,10 @@ std::vector<ResSectionSpec> DemoSoundDefinitions() {
     const uint32_t toneRoot = tone.Assignment(tone.Sequence({tone.Wave(1)}, 2), NeutralAssignment());
     SoundDefinitionBuilder ping;
     const uint32_t pingRoot = ping.Assignment(ping.Wave(2), NeutralAssignment());
-    return {tone.Build(kDemoToneSoundId, toneRoot), ping.Build(kDemoPingSoundId, pingRoot)};
+    SoundDefinitionBuilder speech;
+    const uint32_t speechRoot = speech.Stream("demo_speech", 0, 0, 50);
+    return {tone.Build(kDemoToneSoundId, toneRoot), speech.Build(kDemoSpeechSoundId, speechRoot),
+            ping.Build(kDemoPingSoundId, pingRoot)};
 }
 
 ResSectionSpec BuildSilentSoundDefinition(uint32_t id, float seconds) {

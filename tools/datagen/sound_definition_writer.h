@@ -88,6 +88,9 @@ ResSectionSpec BuildSilentSoundDefinition(uint32_t id, float seconds = 3600.0f);
 // (the start marker's trigger plays it at the player start), and "demo_ping",
 // an assignment over the 880 Hz wave (the demo prop's one sound).
 inline constexpr uint32_t kDemoToneSoundId = 0x0B01;
+// "demo_speech": the streamed sound "demo_speech" (a type-3 node, priority 50),
+// which the start marker's second trigger plays.
+inline constexpr uint32_t kDemoSpeechSoundId = 0x0B02;
 inline constexpr uint32_t kDemoPingSoundId = 0x0B03;
 std::vector<ResSectionSpec> DemoSoundDefinitions();
 // An assignment's data with neutral fields: volume 1, no spreads, delay,

@@ -691,10 +691,11 @@ int MainLoop() {
         // Sound: the mixer's DSP clock at exit (the samples it mixed).
         const size_t soundAt = std::strlen(line);
         const qel::WaveSection* waves = qel::GetWaveSection();
-        // The most voices that played at once.
-        std::snprintf(line + soundAt, sizeof line - soundAt, ", mixer samples %llu, waves %d, voices peak %d",
+        // The most voices that played at once; the multiplexed streams opened since start.
+        std::snprintf(line + soundAt, sizeof line - soundAt,
+                      ", mixer samples %llu, waves %d, voices peak %d, streams opened %d",
                       static_cast<unsigned long long>(SOUND_GetDspClock()), waves != nullptr ? waves->LoadedCount() : 0,
-                      SOUND_GetVoiceManager().highest);
+                      SOUND_GetVoiceManager().highest, qel::MultiplexStream_OpenedTotal());
         g_exitSummary = line;
     }
     ShutdownGame();

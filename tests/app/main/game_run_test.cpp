@@ -3264,3 +3264,32 @@ TEST_F(GameRunTest, TheDemoToneFromTheStartMarkerPlaysTwoPassesOf440HzOnOneVoice
     quarter(14, &rms, &hz);
     EXPECT_EQ(rms, 0.0) << "after its two passes the tone has ended";
 }
+
+// Multiplexed streams: the start marker's second trigger plays the streamed
+// demo speech, whose file is opened, its header and blocks read to the file's
+// end, made ready and played.
+TEST_F(GameRunTest, TheDemoSpeechStreamIsReadToItsEndAndGoesFromItsHeaderToPlaying) {
+    std::string errors;
+    ASSERT_EQ(RunToEnd({}, {{"VEMRA_FRAMES", "150"}, {"VEMRA_TRACE", "stream"}}, &errors), 0) << errors;
+    EXPECT_NE(errors.find(", streams opened 1"), std::string::npos) << errors;
+    std::vector<int> states;
+    unsigned long long lastRead = 0;
+    size_t at = 0;
+    while ((at = errors.find("trace stream ", at)) != std::string::npos) {
+        unsigned pass = 0;
+        char name[64] = {};
+        int state = 0;
+        unsigned long long read = 0;
+        if (std::sscanf(errors.c_str() + at, "trace stream %u %63s state %d read %llu", &pass, name, &state, &read) == 4 &&
+            std::string(name) == "demo_speech") {
+            if (states.empty() || states.back() != state) states.push_back(state);
+            lastRead = read;
+        }
+        ++at;
+    }
+    ASSERT_GE(states.size(), 4u) << errors;
+    EXPECT_EQ(std::vector<int>(states.begin(), states.begin() + 4), (std::vector<int>{1, 2, 3, 4}));
+    // The file: its 2048-byte header area, three audio blocks of 200 units
+    // (7,232 bytes each), one of 90 (3,280) and the skipped block (64).
+    EXPECT_EQ(lastRead, 27088u) << "read to the file's end";
+}
