@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "core/memory/stream_heaps.h"
@@ -26,7 +27,13 @@ struct World {
     World() {
         char templ[] = "/tmp/vemra-fuzz-stream-XXXXXX";
         root = mkdtemp(templ);
-        std::system(("mkdir -p '" + root + "/F/audio/streams'").c_str());
+        std::filesystem::create_directories(root + "/F/audio/streams");
+        static std::string s_root;
+        s_root = root;
+        std::atexit([] {
+            std::error_code ec;
+            std::filesystem::remove_all(s_root, ec);
+        });
         disk = new qel::MSFileSystem(root.c_str());
         multi.AddLayer(disk, false);
         qel::SetMultiFileSystem(&multi);
