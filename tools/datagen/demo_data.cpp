@@ -26,6 +26,8 @@
 #include "datagen/level_info_writer.h"
 #include "datagen/player_bank_writer.h"
 #include "datagen/sample_bank_writer.h"
+#include "datagen/sound_definition_writer.h"
+#include "datagen/stream_file_writer.h"
 #include "datagen/sound_info_writer.h"
 #include "datagen/text_table_writer.h"
 #include "datagen/texture_writer.h"
@@ -162,12 +164,19 @@ void AddDemoFiles(ArchiveWriter& archive) {
                     BuildPadshockLibrary(DemoPadshockEffects()));
     archive.AddFile(std::string(kDemoLanguageFolder) + "\\" + kDemoModelFile, BuildDemoModelResFile());
     {
-        // The start unit carries the demo's two waves.
+        // The start unit carries the demo's two waves and its sound definitions.
         ResFileSpec start;
         start.sections = {BuildLevelSection(DemoStartLevel())};
         for (ResSectionSpec& wave : DemoWaveSections()) start.sections.push_back(std::move(wave));
+        for (ResSectionSpec& sound : DemoSoundDefinitions()) start.sections.push_back(std::move(sound));
         archive.AddFile(std::string(kDemoLanguageFolder) + "\\" + kDemoStartUnitPath, BuildResFile(start));
     }
+    // The demo's multiplexed streams and the cinematic's resource file.
+    archive.AddFile(std::string(kDemoLanguageFolder) + "\\" + kDemoSpeechStreamPath,
+                    BuildMultiplexStreamFile(DemoSpeechStream()));
+    archive.AddFile(std::string(kDemoLanguageFolder) + "\\" + kDemoCinematicStreamPath,
+                    BuildMultiplexStreamFile(DemoCinematicStream()));
+    archive.AddFile(std::string(kDemoLanguageFolder) + "\\" + kDemoCinematicResourcePath, BuildResFile(ResFileSpec{}));
     AddDemoSaveIcons(archive);
     archive.AddFile(std::string(kDemoLanguageFolder) + "\\" + kDemoCorridorUnitPath,
                     BuildLevelResFile(DemoCorridorLevel()));

@@ -145,6 +145,7 @@
 #include "data/stream/stream_state.h"
 #include "ai/level_records.h"
 #include "sound/sound_geometry.h"
+#include "sound/sound_owner.h"
 #include "game/player/padshock_script.h"
 #include "game/player/player_ref_script.h"
 #include "game/player/player_input.h"
@@ -488,6 +489,7 @@ void GameInitServices::InitGameClock() {
     STREAM_InstallUnitHooks();
     ENEMY_InstallStreamUnitHooks();
     SOUND_InstallStreamUnitHooks();
+    SOUND_InstallInstanceHooks();
     // The playing cinematic poses its actors before their own pose sources.
     qel::CINE_InstallPoseHook();
     NET_InstallStreamUnitHooks();

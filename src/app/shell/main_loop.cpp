@@ -83,6 +83,7 @@
 #include "script/script_text.h"
 #include "data/stream/script_unit_manager.h"
 #include "sound/sound_kit.h"
+#include "sound/sound_voice.h"
 #include "sound/wave_section.h"
 #include "sound/sound_system.h"
 #include "frame/game_flow.h"
@@ -733,8 +734,11 @@ int MainLoop() {
         // Sound: the mixer's DSP clock at exit (the samples it mixed).
         const size_t soundAt = std::strlen(line);
         const qel::WaveSection* waves = qel::GetWaveSection();
-        std::snprintf(line + soundAt, sizeof line - soundAt, ", mixer samples %llu, waves %d",
-                      static_cast<unsigned long long>(SOUND_GetDspClock()), waves != nullptr ? waves->LoadedCount() : 0);
+        // The most voices that played at once; the multiplexed streams opened since start.
+        std::snprintf(line + soundAt, sizeof line - soundAt,
+                      ", mixer samples %llu, waves %d, voices peak %d, streams opened %d",
+                      static_cast<unsigned long long>(SOUND_GetDspClock()), waves != nullptr ? waves->LoadedCount() : 0,
+                      SOUND_GetVoiceManager().highest, qel::MultiplexStream_OpenedTotal());
         // The mode of the camera player 0 looks through (0 without a camera manager).
         const CameraManager* cameras = CAMERA_ManagerForPlayer(nullptr);
         const size_t cameraAt = std::strlen(line);

@@ -21,7 +21,9 @@ constexpr const char* kTraceNames[] = {"input", "physics", "clock", "family", "s
                                          // the enemy code's
                                          "enemy",
                                          // the path-finding kit
-                                         "navigation"};
+                                         "navigation",
+                                         // the multiplexed streams
+                                         "stream"};
 
 struct TraceEntry {
     std::string name;

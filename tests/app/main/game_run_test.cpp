@@ -3463,7 +3463,7 @@ TEST_F(GameRunTest, TheAudioDumpHoldsTheMixedSamplesOfTheRun) {
     ASSERT_EQ(bytes.size(), 44 + samples * 4) << "16-bit stereo frames after the header";
     EXPECT_EQ(bytes.substr(0, 4), "RIFF");
     EXPECT_EQ(LoadLE32At(bytes, 24), 48000u) << "the mixer rate";
-    EXPECT_TRUE(std::all_of(bytes.begin() + 44, bytes.end(), [](char c) { return c == 0; })) << "silent";
+    EXPECT_FALSE(std::all_of(bytes.begin() + 44, bytes.end(), [](char c) { return c == 0; })) << "the demo tone";
     EXPECT_NE(errors.find(", waves 2"), std::string::npos) << "the start unit's two waves are loaded";
 }
 
@@ -3714,4 +3714,73 @@ TEST_F(GameRunTest, TheDemoShakeSwaysTheCameraAlongItsRightAxisForTwoSeconds) {
     }
     EXPECT_GE(swaying, 59);
     EXPECT_GT(t, 2.2f) << "the run goes on past the shake";
+}
+
+// Sound definitions play as trees: the start marker's trigger plays the demo
+// tone (an assignment over a sequence of two passes of the 1 s 440 Hz wave)
+// when the unit loads, on one voice at a time.
+TEST_F(GameRunTest, TheDemoToneFromTheStartMarkerPlaysTwoPassesOf440HzOnOneVoice) {
+    const fs::path wav = dir.Path() / "tone.wav";
+    std::string errors;
+    ASSERT_EQ(RunToEnd({}, {{"VEMRA_FRAMES", "150"}, {"VEMRA_AUDIO_DUMP", wav.string()}}, &errors), 0) << errors;
+    EXPECT_NE(errors.find(", voices peak 1"), std::string::npos) << errors;
+    const std::string bytes = ReadFile(wav);
+    ASSERT_GT(bytes.size(), 44u + 48000u * 4u * 3u);
+    // Left channel, in quarter seconds: how loud, and how often it crosses zero.
+    const auto quarter = [&](int q, double* rms, double* hz) {
+        const size_t first = static_cast<size_t>(q) * 12000;
+        double sum = 0.0;
+        int crossings = 0;
+        int16_t last = 0;
+        for (size_t i = first; i < first + 12000; ++i) {
+            int16_t v = 0;
+            std::memcpy(&v, bytes.data() + 44 + 4 * i, 2);
+            sum += static_cast<double>(v) * v;
+            if (i > first && (v < 0) != (last < 0)) ++crossings;
+            last = v;
+        }
+        *rms = std::sqrt(sum / 12000.0);
+        *hz = crossings / 2.0 / 0.25;
+    };
+    int toneQuarters = 0;
+    // It starts once the unit has loaded: within the first 2.5 s, two passes
+    // of 1 s (a short gap between them where the second voice starts).
+    for (int q = 0; q < 10; ++q) {
+        double rms = 0.0, hz = 0.0;
+        quarter(q, &rms, &hz);
+        if (rms > 3000.0 && std::fabs(hz - 440.0) <= 4.0) ++toneQuarters;
+    }
+    EXPECT_GE(toneQuarters, 6) << "the tone fills at least six quarter seconds";
+    double rms = 0.0, hz = 0.0;
+    quarter(14, &rms, &hz);
+    EXPECT_EQ(rms, 0.0) << "after its two passes the tone has ended";
+}
+
+// Multiplexed streams: the start marker's second trigger plays the streamed
+// demo speech, whose file is opened, its header and blocks read to the file's
+// end, made ready and played.
+TEST_F(GameRunTest, TheDemoSpeechStreamIsReadToItsEndAndGoesFromItsHeaderToPlaying) {
+    std::string errors;
+    ASSERT_EQ(RunToEnd({}, {{"VEMRA_FRAMES", "150"}, {"VEMRA_TRACE", "stream"}}, &errors), 0) << errors;
+    EXPECT_NE(errors.find(", streams opened 1"), std::string::npos) << errors;
+    std::vector<int> states;
+    unsigned long long lastRead = 0;
+    size_t at = 0;
+    while ((at = errors.find("trace stream ", at)) != std::string::npos) {
+        unsigned pass = 0;
+        char name[64] = {};
+        int state = 0;
+        unsigned long long read = 0;
+        if (std::sscanf(errors.c_str() + at, "trace stream %u %63s state %d read %llu", &pass, name, &state, &read) == 4 &&
+            std::string(name) == "demo_speech") {
+            if (states.empty() || states.back() != state) states.push_back(state);
+            lastRead = read;
+        }
+        ++at;
+    }
+    ASSERT_GE(states.size(), 4u) << errors;
+    EXPECT_EQ(std::vector<int>(states.begin(), states.begin() + 4), (std::vector<int>{1, 2, 3, 4}));
+    // The file: its 2048-byte header area, three audio blocks of 200 units
+    // (7,232 bytes each), one of 90 (3,280) and the skipped block (64).
+    EXPECT_EQ(lastRead, 27088u) << "read to the file's end";
 }
