@@ -128,6 +128,8 @@ NetworkPlayerPC* NetworkManagerPC::FindLocalPlayer(uint64_t steamId) const {
 
 void NetworkManagerPC::SetSession(bool online, bool host, int32_t remotePlayers) {
     ClearPlayers();
+    // A session set by hand is a test's: what goes out is kept for it to read.
+    KeepSentLog(online);
     m_currentLobby = 0;
     m_handSession = online;
     m_handHost = online && host;
@@ -163,7 +165,7 @@ NetworkPlayer* NetworkManagerPC::AddPlayer(uint64_t steamId) {
     if (steamId == LobbyOwner()) SetHostPlayer(player);
     const uint32_t controllerState =
         UpdateControllerStatePacket::s_localState != nullptr ? UpdateControllerStatePacket::s_localState() : 0;
-    BroadcastPacket(std::make_unique<UpdateControllerStatePacket>(controllerState));
+    BroadcastPacket(UpdateControllerStatePacket(controllerState));
     // The host restarts the running section so that both players start it together.
     if (!local && IsHost() && GameFlow::GetCurrentStateId() == GameFlow::kStatePlayGame) m_forcedDeathReset = true;
     return player;
@@ -260,40 +262,6 @@ void NetworkManagerPC::Update() {
     }
     ExpireChat();
     stm::SteamAPI_RunCallbacks();
-}
-
-void NetworkManagerPC::ReceiveMessages() {
-    stm::ISteamNetworking* peers = stm::SteamNetworking();
-    if (peers == nullptr) return;
-    uint32_t size = 0;
-    while (peers->IsP2PPacketAvailable(&size)) {
-        // A message larger than the buffer gets a buffer of its own.
-        std::vector<uint8_t> own;
-        if (m_receiveBuffer.empty()) m_receiveBuffer.resize(kReceiveBufferSize);
-        std::vector<uint8_t>& buffer = size <= kReceiveBufferSize ? m_receiveBuffer : own;
-        if (&buffer == &own) own.resize(size);
-        uint32_t read = 0;
-        uint64_t sender = 0;
-        if (!peers->ReadP2PPacket(buffer.data(), static_cast<uint32_t>(buffer.size()), &read, &sender)) break;
-        NetworkPlayerPC* from = FindRemotePlayer(sender);
-        if (from == nullptr || !IsLobbyMember(sender)) {
-            ++m_messagesDropped;
-            QEL_DPRINTF(g_dcOnlineMP, "dropped a message of %u bytes from %016" PRIx64 ", no member of the session\n",
-                        read, sender);
-            continue;
-        }
-        from->Heard();
-        ReceivePackets(from, buffer.data(), read);
-    }
-}
-
-void NetworkManagerPC::ReceivePackets(NetworkPlayerPC*, const uint8_t* bytes, uint32_t length) {
-    ++m_messagesDispatched;
-    if (length == 0) return;
-    const uint8_t id = bytes[0];
-    if (id >= NetworkStatistics::kPacketIds) return;
-    Statistics().packets[id].bytesReceived += length;
-    ++Statistics().packets[id].packetsReceived;
 }
 
 void NetworkManagerPC::AddChatEntry(uint64_t sender, const char* text) {

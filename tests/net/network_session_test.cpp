@@ -66,6 +66,7 @@ protected:
     void SetUp() override {
         current = std::make_unique<stm::ScopedCurrentClient>(&self);
         network = CreateNetworkManager();
+        network->KeepSentLog(true);
         GameFlow::GetStartRequest() = GameFlow::StartRequest{};
     }
     void TearDown() override {
@@ -366,7 +367,7 @@ TEST(SessionPackets, WireFormsReadBackAndWrongFramesAreRefused) {
     ASSERT_NE(levelBack, nullptr);
     EXPECT_EQ(levelBack->Index(), 39u);
     EXPECT_EQ(level[1], 39) << "little-endian index";
-    EXPECT_EQ(levelBack->Record()[239], 239);
+    EXPECT_EQ(levelBack->LevelRecord()[239], 239);
     EXPECT_EQ(levelBack->PublicLobby(), 1);
 
     uint8_t mask[OverallScoreObjectivePacket::kWireSize];

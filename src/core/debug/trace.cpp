@@ -15,7 +15,8 @@ constexpr const char* kTraceNames[] = {"input", "physics", "clock", "family", "s
                                          "graph", "player-move", "move", "player-anim", "limb", "edge",
                                          "markup-follow", "markup-move", "jump", "jump-plan", "anim-target", "targeting",
                                          "player-blend", "pointlist",
-                                         "meter", "reticle"};
+                                         "meter", "reticle",
+                                         "net"};
 
 struct TraceEntry {
     std::string name;
