@@ -279,6 +279,43 @@ TEST_F(NetworkSession, MessagesFromAnyoneButTheLobbysPartnerAreDroppedBeforeDisp
     EXPECT_EQ(network->MessagesDropped(), 1u);
 }
 
+// A message larger than the receive buffer is read whole into its own
+// buffer; what this machine sends reaches the partner as one reliable block
+// per frame step.
+TEST_F(NetworkSession, ALargeMessageIsReadWholeAndTheRingLeavesABlockAPass) {
+    const uint64_t lobby = Host();
+    ASSERT_NE(lobby, 0u);
+    ASSERT_TRUE(OtherJoins(lobby));
+    const SaveGameLevelInfoPacket record(3, nullptr, 1);
+    constexpr int32_t kCount = 2500;   // 615,000 bytes, past the 524,288 of the buffer
+    std::vector<uint8_t> message(static_cast<size_t>(record.GetSize()) * kCount);
+    for (int32_t i = 0; i < kCount; ++i) record.Serialize(message.data() + static_cast<size_t>(record.GetSize()) * i);
+    const uint32_t before = network->Statistics().packets[50].packetsReceived;
+    ASSERT_TRUE(other.Networking().SendP2PPacket(self.UserId(), message.data(), static_cast<uint32_t>(message.size()),
+                                                 stm::P2PSend::kReliable));
+    ASSERT_TRUE(Pump([&] { return network->Statistics().packets[50].packetsReceived == before + kCount; }));
+
+    // Three blocks' worth of level starts: one block leaves at each step.
+    LevelLoadPacket level("obn_1_aa_beginning", false, true, true, false);
+    for (int i = 0; i < 21; ++i) network->BroadcastPacket(level);
+    EXPECT_EQ(network->ReliableQueued(), 2);
+    std::vector<uint32_t> sizes;
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+            network->Update();
+            other.RunCallbacks();
+            uint32_t size = 0;
+            while (other.Networking().IsP2PPacketAvailable(&size)) {
+                std::vector<uint8_t> bytes(size);
+                uint64_t sender = 0;
+                other.Networking().ReadP2PPacket(bytes.data(), size, &size, &sender);
+                if (!bytes.empty() && bytes[0] == LevelLoadPacket::kWireId) sizes.push_back(size);
+            }
+        },
+        [&] { return sizes.size() >= 3; }));
+    EXPECT_EQ(sizes, (std::vector<uint32_t>{133 * 7, 133 * 7, 133 * 7}));
+}
+
 TEST_F(NetworkSession, ThePendingJoinOfTheCommandLineIsTakenByTheNextFrameStep) {
     network->SetPendingLobbyJoin(0x0180000100000abcull);
     EXPECT_TRUE(network->PendingLobbyJoin());
