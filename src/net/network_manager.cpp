@@ -12,6 +12,7 @@
 #include "net/level_load_packets.h"
 #include "net/network_id_packets.h"
 #include "net/network_player.h"
+#include "net/session_clock_packets.h"
 #include "net/session_packets.h"
 
 namespace {
@@ -196,12 +197,36 @@ void NetworkManager::NotifyPlayerJoined(NetworkPlayer* player) {
 
 uint64_t NetworkManager::SessionClock() { return qel::GetTimeMilliseconds(); }
 
+uint64_t NetworkManager::GetHostTime() const {
+    const uint64_t now = SessionClock();
+    if (IsHost()) return now;
+    return static_cast<uint64_t>(static_cast<int64_t>(now) + m_latency + m_hostClockOffset);
+}
+
+void NetworkManager::ReceiveServerTime(uint64_t hostTime, NetworkPlayer* sender) {
+    if (IsHost()) return;
+    m_hostClockOffset = static_cast<int64_t>(hostTime - SessionClock());
+    m_latency = sender != nullptr ? sender->RoundTripTime() / 2 : 0;
+}
+
+void NetworkManager::PerSecondTick(uint64_t now) {
+    if (now <= m_nextSecond) return;
+    if (IsHost()) {
+        BroadcastPacket(ServerTimePacket(now));
+        RunArbitration(GetHostTime());
+    } else {
+        SendToHost(KeepAlivePacket());
+    }
+    m_nextSecond = m_nextSecond == 0 ? now + 1000 : m_nextSecond + 1000;
+}
+
 void NetworkManager::Update() {
     ++m_frameCount;
     if (IsInOnlineSession()) {
         const uint64_t now = SessionClock();
         const uint64_t elapsed = now >= m_lastUpdateTime ? now - m_lastUpdateTime : 0;
         m_lastUpdateTime = now;
+        if (SessionClockRuns()) PerSecondTick(now);
         RunRetryList();
         if (m_gameplayTimer > 0) {
             const int64_t left = static_cast<int64_t>(m_gameplayTimer) - static_cast<int64_t>(elapsed);
@@ -228,7 +253,7 @@ void NetworkManager::Update() {
 void NetworkManager::GameplayHandshake(uint64_t /*time*/) {
     m_handshakeFlag = true;
     if (++m_handshakeCount == kLocalPlayers + 1) {
-        BroadcastPacket(GamePlayHandshakePacket::WithTime(GamePlayHandshakePacket::kKindTime, SessionClock()));
+        BroadcastPacket(GamePlayHandshakePacket::WithTime(GamePlayHandshakePacket::kKindTime, GetHostTime()));
     }
 }
 
@@ -258,16 +283,16 @@ void NetworkManager::ReceiveGameplayHandshake(const GamePlayHandshakePacket& pac
             m_handshakeFlag = false;
             ClearGameplayTimerWait();
             // A time from the future (a confused partner) counts as no delay.
-            const uint64_t now = SessionClock();
+            const uint64_t now = GetHostTime();
             const uint64_t sent = packet.Time();
             const int64_t halfTrip = now > sent ? static_cast<int64_t>((now - sent) / 2) : 0;
-            m_gameplayTimer = BoundedTimer(kGameplayStartDelayMs + halfTrip - SenderLatency());
+            m_gameplayTimer = BoundedTimer(kGameplayStartDelayMs + halfTrip - m_latency);
             m_lastUpdateTime = now;   // the countdown runs from now
             break;
         }
         case P::kKindStart:
             if (IsHost()) break;
-            m_gameplayTimer = BoundedTimer(static_cast<int64_t>(static_cast<int32_t>(packet.First())) - SenderLatency() / 2);
+            m_gameplayTimer = BoundedTimer(static_cast<int64_t>(static_cast<int32_t>(packet.First())) - m_latency / 2);
             m_lastUpdateTime = SessionClock();
             // The host's start ends this machine's wait for it.
             ClearGameplayTimerWait();
@@ -329,6 +354,7 @@ bool NET_IsWaitingToUnpause(bool partner) { return g_waitingToUnpause[partner ? 
 void NET_SetWaitingToUnpause(bool partner, bool on) { g_waitingToUnpause[partner ? 1 : 0] = on; }
 
 void NET_SetSessionMenuHooks(const SessionMenuHooks& hooks) { g_menuHooks = hooks; }
+const SessionMenuHooks& NET_SessionMenuHooks() { return g_menuHooks; }
 int32_t NET_CurrentMenuState() { return g_menuHooks.currentMenuState != nullptr ? g_menuHooks.currentMenuState() : -1; }
 void NET_CloseMenus() {
     if (g_menuHooks.closeMenus != nullptr) g_menuHooks.closeMenus();

@@ -3,11 +3,13 @@
 #pragma once
 #include <cstdint>
 #include <cstring>
+#include <list>
 #include <memory>
 #include <vector>
 
 #include "core/containers/sorted_record_map.h"
 #include "core/memory/fixed_allocator.h"
+#include "net/arbitration.h"
 #include "net/network_error_manager.h"
 #include "net/network_save_manager.h"
 #include "net/network_player.h"
@@ -191,8 +193,30 @@ public:
     // delivery on the host; nothing without a host player.
     void SendToHost(Packet& packet);
     void SendToHost(Packet&& packet) { SendToHost(packet); }
-    // The session clock: milliseconds of the engine clock.
+    // The session clock: milliseconds of the engine clock since the game
+    // started.
     static uint64_t SessionClock();
+    // The host's clock: on the host the session clock; on a client the session
+    // clock plus the one-way latency and the host clock's offset (both 0 until
+    // the host's first ServerTimePacket). Events sent to the host carry it.
+    uint64_t GetHostTime() const;
+    // The one-way latency to the host and the host clock's offset, taken from
+    // the host's ServerTimePacket (milliseconds).
+    int64_t Latency() const { return m_latency; }
+    int64_t HostClockOffset() const { return m_hostClockOffset; }
+    // A client takes the host's clock: offset = the host's time less the
+    // session clock, latency = half the sender's round trip.
+    void ReceiveServerTime(uint64_t hostTime, NetworkPlayer* sender);
+    // The next deadline of the per-second tick (0 before the first tick).
+    uint64_t NextSecondDeadline() const { return m_nextSecond; }
+    // The host's arbitration list: claims collected until the pass that
+    // settles them (at least 100 ms after their time stamp).
+    void AddArbitrationEvent(std::unique_ptr<qel::ArbitrationEvent> event);
+    int32_t ArbitrationCount() const { return static_cast<int32_t>(m_arbitration.size()); }
+    // The arbitration pass at host time `now`: every claim older than the
+    // window is settled, with the claim it matches when there is one, the
+    // earlier of the two first.
+    void RunArbitration(uint64_t now);
 
     // Sends to every remote player in slot order; returns their count.
     int32_t BroadcastPacket(Packet& packet);
@@ -430,9 +454,6 @@ public:
     // Save buffers may be received once play starts.
     bool ReceivingSaveBuffers() const { return m_receivingSaveBuffers; }
     void SetReceivingSaveBuffers() { m_receivingSaveBuffers = true; }
-    // The partner's one-way latency. Least form: the ping is not measured, so
-    // it counts 0.
-    int32_t SenderLatency() const { return 0; }
     // Hands the instance of a local controller to the partner (nothing for
     // null): while a partner is present and the controller is the local one
     // of the instance registered under its id, InstanceTakeControlPacket
@@ -476,6 +497,9 @@ protected:
         m_batch.packets = 0;
     }
     uint64_t m_lastUpdateTime = 0;
+    // Whether the per-second tick runs (a session set up by hand runs it
+    // only when its test asks).
+    virtual bool SessionClockRuns() const { return true; }
 
 private:
     int32_t m_sessionOperation = kOperationNone;
@@ -492,6 +516,14 @@ private:
     uint64_t m_pendingJoinLobby = 0;
     uint32_t m_frameCount = 0;
     NetworkStatistics m_statistics;
+    // The per-second tick: the host's clock to the partner and the
+    // arbitration pass, or a client's keep-alive; after a stall it fires on
+    // consecutive steps until its deadline has caught up.
+    void PerSecondTick(uint64_t now);
+    int64_t m_hostClockOffset = 0;
+    int64_t m_latency = 0;
+    uint64_t m_nextSecond = 0;
+    std::list<std::unique_ptr<qel::ArbitrationEvent>> m_arbitration;
     bool m_keepSentLog = false;
     std::vector<uint8_t> m_sentLog;
     int32_t RemoteSlotOf(const NetworkPlayer* player) const;
@@ -597,9 +629,10 @@ public:
     // back to their defaults and written when either is missing) and notes
     // the ping clock.
     int32_t Init() override;
-    // The full frame step: the online service's records, the base step,
-    // the peers' messages, a pending join, a forced death reset and the
-    // lobby chat's expiry, then the service's records once more.
+    // The full frame step: the online service's records, the ping, the base
+    // step, the peers' messages, the timeout watch, a pending join, a forced
+    // death reset and the lobby chat's expiry, then the service's records
+    // once more.
     void Update() override;
     int32_t JoinGameByIndex(int32_t index) override;
     int32_t JoinGame() override;
@@ -620,9 +653,8 @@ public:
     bool IsIdle() const override { return m_sessionState == kStateIdle; }
     // Opens the overlay's lobby-invite dialog.
     bool ShowInviteOverlay() override;
-    // Asks to join the lobby, which takes the pending invitation. Least form:
-    // the join through the lobby's data comes with the lobby flows; the
-    // request is kept for them.
+    // Asks for the lobby's data; its answer makes the checked join
+    // (JoinLobbyChecked). The invite info is unused.
     void AcceptInvite(uint64_t lobby, const void* inviteInfo = nullptr) override;
     int32_t GetLobbyCount() const override { return static_cast<int32_t>(m_foundLobbies.size()); }
     bool GetGameInfo(NetworkGameInfo* out, int32_t index) override;
@@ -634,8 +666,29 @@ public:
     // The current lobby is set and the session state is above idle.
     bool IsInSession() const { return LobbyIsCurrent() && m_sessionState > kStateIdle; }
     bool GetCreateGameFailed() const { return m_createFailed != 0; }
-    // Least form: the checked join comes with the lobby flows; never joins.
+    // The join of a lobby one was invited to, or named at start: its content
+    // pack must be here (else the missing-pack notice), and no level may be
+    // loading. Outside play (or at the main menu) it leaves the session it is
+    // in, starts the join and leads the menus to the join screen; during play
+    // it asks the player once per lobby. True only when the lobby was joined,
+    // which it never is at once (the join ends in OnLobbyEntered).
     bool JoinLobbyChecked(uint64_t lobby);
+    // The answer to the invite question: yes leaves the game for the front
+    // end, whose main menu takes the pending invitation; no forgets it.
+    void OnInviteConfirmed(bool yes);
+    // Writes the lobby's data keys (the owner's writes alone take effect).
+    void WriteLobbyData(uint64_t lobby);
+    // Sends a chat message to the lobby (with its terminating zero).
+    bool SendLobbyChatMessage(const char* text);
+    // Completed lobby searches.
+    uint32_t ListGeneration() const { return m_listGeneration; }
+    // Found lobby `index`'s id; 0 outside the list.
+    uint64_t FoundLobbyId(int32_t index) const {
+        return index >= 0 && index < GetLobbyCount() ? m_foundLobbies[static_cast<size_t>(index)].lobby : 0;
+    }
+    // A session set up by hand runs its clock, ping and timeout watch only
+    // when its test turns them on.
+    void SetSessionTimers(bool on) { m_handTimers = on; }
 
     // A member of the lobby becomes a player: the signed-in user's id goes to
     // the local slot (the menus hear OnLobbyJoined and the host broadcasts its
@@ -695,6 +748,13 @@ public:
     void OnLobbyChatMsg(stm::LobbyChatMsg_t* record);
     void OnLobbyCreated(stm::LobbyCreated_t* record, bool ioFailure);
     void OnLobbyMatchListCallback(stm::LobbyMatchList_t* record, bool ioFailure);
+    // The data of a found lobby arrived (while searching).
+    void OnFoundLobbyData(stm::LobbyDataUpdate_t* record);
+    // The data of a lobby one was invited to arrived.
+    void OnInviteLobbyData(stm::LobbyDataUpdate_t* record);
+    // A member left: removed, with the menus told (the error watch's
+    // partner-left mark).
+    void OnMemberLeft(uint64_t member);
 
 private:
     // A lobby is current: the online service's, or the one SetSession stands for.
@@ -707,6 +767,12 @@ private:
     // player of the current lobby is dropped before dispatch.
     void ReceiveMessages();
     void ExpireChat();
+    // The ping of a quiet partner and the watch that drops a silent one.
+    void Ping();
+    void TimeoutWatch();
+    bool SessionClockRuns() const override { return !m_handSession || m_handTimers; }
+    bool m_handTimers = false;
+    uint32_t m_listGeneration = 0;
 
     int32_t m_sessionState = kStateIdle;
     uint64_t m_currentLobby = 0;
@@ -775,11 +841,27 @@ bool NET_IsOnlineMenuState(int32_t state);
 void NET_NotifyOnlineMenu(OnlineMenuNotice notice, int32_t code = 0);
 
 // The frame sits above the network layer: it installs the forced death reset
-// (the menus closed, the HUD's reset event, the player-death reset).
+// (the menus closed, the HUD's reset event, the player-death reset) and the
+// stop of a movie that plays.
 struct NetworkFrameHooks {
     void (*forcedDeathReset)() = nullptr;
+    void (*stopMovie)() = nullptr;
 };
+
+// What the lobby data and the lobby chat read of the game, installed by the
+// shell: the index in the current level list of the last level player slot
+// 0 has completed (-1: none), the localised name of a level of that list
+// (null: none) and the localised text of an id.
+struct SessionDataHooks {
+    int32_t (*highestLevelId)() = nullptr;
+    const char* (*levelName)(int32_t index) = nullptr;
+    const char* (*localText)(int32_t id) = nullptr;
+};
+void NET_SetSessionDataHooks(const SessionDataHooks& hooks);
+// The text id of the lobby chat's "says" word.
+constexpr int32_t kTextChatSays = 5200;
 void NET_SetFrameHooks(const NetworkFrameHooks& hooks);
+const NetworkFrameHooks& NET_FrameHooks();
 
 // Set while _IntroducePlayers waits for the partner; the session UI reads it.
 bool NET_IsWaitingForPlayers();
@@ -790,6 +872,13 @@ void NET_SetWaitingForPlayers(bool on);
 bool NET_IsWaitingToUnpause(bool partner);
 void NET_SetWaitingToUnpause(bool partner, bool on);
 
+// The notices and the question the session shows through the error display.
+enum class OnlineNotice : int32_t {
+    kContentPackMissing,
+    kInviteQuestion,
+    kDisconnected,
+};
+
 // The menus sit above the network layer: they install how a received packet
 // reads the current menu state (-1: none) and closes the menus. Until then
 // no menu state is current and nothing is closed.
@@ -798,8 +887,26 @@ struct SessionMenuHooks {
     void (*closeMenus)() = nullptr;
     // The online menu state `state` takes the notice.
     void (*onlineNotice)(int32_t state, OnlineMenuNotice notice, int32_t code) = nullptr;
+    // Requests a menu state (recorded in the back history), clears that
+    // history, runs the menu-state manager's update once, and closes the
+    // yes/no and the confirmation dialog screens.
+    void (*requestMenuState)(int32_t id) = nullptr;
+    void (*clearMenuHistory)() = nullptr;
+    void (*updateMenus)() = nullptr;
+    void (*closeDialogScreens)() = nullptr;
+    // Both player slots' set-up values start again (controller state and all).
+    void (*resetSlotStates)() = nullptr;
+    // The error display: a notice (`closed` runs when it is closed) or a
+    // yes/no question (`answer` takes true for yes), the cancel of one, and
+    // the dismissal of what is on show with the queue emptied. Until they are
+    // installed a notice or question is a line on "OnlineMP".
+    void (*showNotice)(OnlineNotice notice, void (*closed)()) = nullptr;
+    void (*showQuestion)(OnlineNotice notice, void (*answer)(bool yes)) = nullptr;
+    void (*cancelNotice)(OnlineNotice notice) = nullptr;
+    void (*dismissNotices)() = nullptr;
 };
 void NET_SetSessionMenuHooks(const SessionMenuHooks& hooks);
+const SessionMenuHooks& NET_SessionMenuHooks();
 int32_t NET_CurrentMenuState();
 void NET_CloseMenus();
 // The menu states in which a session's play stands paused (the pause menu and

@@ -15,6 +15,7 @@
 #include "net/objective_screen_packet.h"
 #include "net/packet_kinds.h"
 #include "net/packets.h"
+#include "net/session_clock_packets.h"
 #include "net/session_packets.h"
 #include "net/value_packets.h"
 

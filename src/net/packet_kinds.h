@@ -64,11 +64,8 @@ using InstanceRemovePacket = TLeastKind<105, Packet, InstanceRemoveData>;
 
 // ---- levels and the session ----------------------------------------------------------
 using LevelEndPacket = TLeastKind<29, Packet, LevelEndData>;
-using ServerTimePacket = TLeastKind<32, Packet, ServerTimeData>;
 using StreamLevelSignalPacket = TLeastKind<35, Packet, StreamLevelSignalPacketData>;
 using LevelSelectionPacket = TLeastKind<47, Packet, LevelSelectionData>;
-using KeepAlivePacket = TLeastKind<107, Packet, KeepAliveData>;
-using PingPlayerPacket = TLeastKind<114, Packet, PingPacket>;
 
 // ---- save-buffer transfer ------------------------------------------------------------
 using InstancesIntroducedPacket = TLeastKind<56, Packet, InstancesIntroducedPacketData>;
@@ -76,10 +73,7 @@ using FinishedReceivingSaveBuffersPacket = TLeastKind<58, Packet, FinishedReceiv
 
 // ---- combat, health and sensors --------------------------------------------------------
 using LandMinePacket = TLeastKind<61, Packet, LandMineData>;
-using DamageRequestPacket = TLeastKind<63, Packet, DamagePacketData>;
 using DeathPacket = TLeastKind<65, Packet, DamageResponsePacketData>;
-using SensorRequestPacket = TLeastKind<68, Packet, SensorPacketData>;
-using SensorResponsePacket = TLeastKind<69, Packet, SensorPacketData>;
 using SensorEnablePacket = TLeastKind<92, Packet, SensorEnablePacketData>;
 using AITargetChangedPacket = TLeastKind<99, Packet, AITargetChangedData>;
 

@@ -5,6 +5,7 @@
 #include "data/stream/stream_unit.h"
 #include "net/network_manager.h"
 #include "render/layer/render_layer.h"
+#include "ui/online_menu.h"
 #include "ui/ui_managers.h"
 
 namespace {
@@ -37,6 +38,18 @@ void CreateUiMenuStateManager() {
     hooks.closeMenus = [] {
         if (g_menuStateManager) g_menuStateManager->RequestClose();
     };
+    // The session's joins lead the menus to the join screen.
+    hooks.requestMenuState = [](int32_t id) {
+        if (g_menuStateManager) g_menuStateManager->RequestState(id);
+    };
+    hooks.updateMenus = [] {
+        if (g_menuStateManager) g_menuStateManager->Update();
+    };
+    hooks.closeDialogScreens = [] {
+        GetDialogYesNo()->open = false;
+        GetDialogConfirm()->open = false;
+    };
+    hooks.resetSlotStates = [] { ResetPlayerSlotStates(true, true); };
     NET_SetSessionMenuHooks(hooks);
 }
 void DestroyUiMenuStateManager() {

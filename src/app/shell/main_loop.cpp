@@ -15,6 +15,7 @@
 #include "app/shell/main_window.h"
 #include "app/shell/screenshot_tasks.h"
 #include "app/shell/shell_text.h"
+#include "app/shell/coop_harness.h"
 #include "app/shell/user_data_request.h"
 #include "app/text/local_str.h"
 #include "core/memory/stream_heaps.h"
@@ -184,6 +185,7 @@ void FrameServices::GcVisit(int32_t count) {
 void FrameServices::UpdateUserDataRequest() { ::UpdateUserDataRequest(); }
 void FrameServices::RunStepProgram() {
     UserDataHarness_Tick();
+    CoopHarness_Tick();
     ::RunStepProgram();
 }
 void FrameServices::FireDelayedNotice() {}
