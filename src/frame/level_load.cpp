@@ -303,7 +303,7 @@ void GameplayStartHandshakeAndWait(bool scripts, const char* logPrefix, bool* wa
     // From here this machine waits for the host's start, also before the host
     // answered (a joining machine's own countdown is still 0).
     network->SetGameplayTimerWait();
-    network->SendToHost(std::make_unique<GamePlayHandshakePacket>(GamePlayHandshakePacket::kKindLoaded, 0, 0, 0));
+    network->SendToHost(GamePlayHandshakePacket(GamePlayHandshakePacket::kKindLoaded, 0, 0, 0));
     network->PrintGameplayTimerStats();
     // A game told to quit stops waiting for a start that may never come.
     while (network->WaitsForGameplayStart() && Running()) {
@@ -496,7 +496,7 @@ int32_t CompleteLevelLoadAndInit(const char* name, GameTracker* tracker) {
         if (session && !network->IsHost() && !network->SaveDataRequested()) {
             QEL_DPRINTF(g_dcStream, "[Gameloop::CompleteLevelLoadAndInit] Client sending RequestSaveDataPacket\n");
             network->SetSaveDataRequested(true);
-            network->SendToHost(std::make_unique<RequestSaveDataPacket>());
+            network->SendToHost(RequestSaveDataPacket());
         }
         if (session) {
             // What the loading switch held back comes in now.
@@ -527,7 +527,7 @@ int32_t CompleteLevelLoadAndInit(const char* name, GameTracker* tracker) {
     const int32_t result = SetRenderPaused(0);
     // The host keeps its waiting-for-players screen up until its partner is in.
     if (network != nullptr && network->IsInOnlineSession() && !network->IsHost()) {
-        network->SendToHost(std::make_unique<RemoveWaitOnPlayersScreenPacket>());
+        network->SendToHost(RemoveWaitOnPlayersScreenPacket());
     }
     return result;
 }

@@ -265,7 +265,7 @@ void PauseForObjectives(bool open) {
             // The partner opens the same screen at the same moment of the level.
             NetworkManagerPC* network = GetNetworkManager();
             if (network != nullptr && network->IsInOnlineSession()) {
-                network->BroadcastPacket(std::make_unique<ObjectiveScreenPacket>(0, GetLevelPlayTimeMs()));
+                network->BroadcastPacket(ObjectiveScreenPacket(0, GetLevelPlayTimeMs()));
                 network->FlushSendBuffers();
                 network->Update();
             }

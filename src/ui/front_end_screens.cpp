@@ -6,6 +6,7 @@
 #include "net/network_manager.h"
 #include "render/layer/render_layer.h"
 #include "ui/named_object_list.h"
+#include "ui/online_menu.h"
 #include "ui/ui_managers.h"
 #include "ui/widgets/widget_tree.h"
 
@@ -37,6 +38,18 @@ void CreateUiMenuStateManager() {
     hooks.closeMenus = [] {
         if (g_menuStateManager) g_menuStateManager->RequestClose();
     };
+    // The session's joins lead the menus to the join screen.
+    hooks.requestMenuState = [](int32_t id) {
+        if (g_menuStateManager) g_menuStateManager->RequestState(id);
+    };
+    hooks.updateMenus = [] {
+        if (g_menuStateManager) g_menuStateManager->Update();
+    };
+    hooks.closeDialogScreens = [] {
+        GetDialogYesNo()->open = false;
+        GetDialogConfirm()->open = false;
+    };
+    hooks.resetSlotStates = [] { ResetPlayerSlotStates(true, true); };
     NET_SetSessionMenuHooks(hooks);
     // The widget framework's tick reaches the screens' timed events and the
     // session through these.

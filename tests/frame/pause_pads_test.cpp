@@ -213,11 +213,11 @@ TEST_F(PausePads, ThePartnersObjectiveScreenPausesThisMachineOnce) {
     NetworkManagerPC* network = CreateNetworkManager();
     network->SetSession(true, false, 1);
     Pause_SetAllowedValue(6);
-    ObjectiveScreenPacket(0, 500).Receive();
+    ObjectiveScreenPacket(0, 500).Receive(nullptr);
     EXPECT_TRUE(Paused());
     EXPECT_EQ(Pause_GetAllowedValue(), 0);
     ASSERT_EQ(network->TakeSentPackets().size(), 1u) << "the entry tells the sender, which ignores it";
-    ObjectiveScreenPacket(0, 500).Receive();
+    ObjectiveScreenPacket(0, 500).Receive(nullptr);
     EXPECT_TRUE(network->TakeSentPackets().empty());
     Gameloop::CheckPause();   // no menu open: resumes with the kept value
     EXPECT_FALSE(Paused());

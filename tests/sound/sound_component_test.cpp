@@ -7,7 +7,7 @@
 #include "core/math/matrix.h"
 #include "data/objects/object_definition.h"
 #include "data/objects/object_tracker.h"
-#include "instance/instance.h"
+#include "instance/record/instance.h"
 #include "sound/sound_owner.h"
 #include "sound/sound_system_fixture.h"
 

@@ -63,6 +63,8 @@ const std::map<int32_t, std::string>& ShellTexts() {
         {5014, "The graphics debug runtime is selected, so the game will run slowly."},
         {5015, "The graphics device was lost and could not be restored. Please choose your "
                "display settings again."},
+        // The lobby chat's word between a sender and the message.
+        {5200, "says"},
         // Names of the first three mouse buttons.
         {5050, "Left mouse button"},
         {5051, "Middle mouse button"},

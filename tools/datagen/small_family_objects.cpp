@@ -3,10 +3,10 @@
 #include <cstring>
 
 #include "datagen/sound_definition_writer.h"
-#include "objects/collectable_holder.h"
+#include "objects/small/collectable_holder.h"
 #include "objects/small/collectable_holder.h"
 #include "objects/small/small_families.h"
-#include "objects/small_families.h"
+#include "objects/small/small_families.h"
 
 namespace datagen {
 namespace {

@@ -118,7 +118,11 @@
 #include "objects/family/effect_child.h"
 #include "net/network_manager.h"
 #include "core/tracker/game_flow_state.h"
+#include "data/objects/level_info_bank.h"
+#include "game/player/player_progress.h"
 #include "game/player/player_support.h"
+#include "net/arbitration.h"
+#include "objects/uber/uber_object.h"
 #include "net/session_packets.h"
 #include "frame/death_reset.h"
 #include "data/save/progress_table.h"
@@ -515,6 +519,27 @@ void GameInitServices::InitGameClock() {
     // records), and the restart of the section when one arrives during play.
     SaveGameLevelInfoPacket::s_record = &SessionLevelRecord;
     NET_SetFrameHooks(NetworkFrameHooks{&ForcedDeathReset});
+    // What the lobby data show of this machine's game, and the chat's word.
+    SessionDataHooks sessionData;
+    sessionData.highestLevelId = [] { return PlayerProgressData::FindLastLevelWithFlag(0, 0); };
+    sessionData.levelName = [](int32_t index) -> const char* {
+        const LevelInfoRecord* level = LevelInfo_GetRecord(LevelInfo_GetOrderEntry(index));
+        return level != nullptr ? GetLocalStr(level->nameTextId) : nullptr;
+    };
+    sessionData.localText = [](int32_t id) { return GetLocalStr(id); };
+    NET_SetSessionDataHooks(sessionData);
+    // The host's arbitration reads the instance of a section and its health.
+    ArbitrationHooks arbitration;
+    arbitration.partInstance = [](uint16_t networkId, uint8_t part) -> Instance* {
+        UberObjectSection* section = UBEROBJECT_PacketSection(networkId, part);
+        return section != nullptr ? section->instance : nullptr;
+    };
+    arbitration.health = [](const Instance* instance, int32_t* health) {
+        if (instance->health == nullptr) return false;
+        *health = instance->health->m_health;
+        return true;
+    };
+    NET_SetArbitrationHooks(arbitration);
     Pause_InstallNetworkHandlers();
     // The players' score totals asked for by a joining machine, and the
     // partner's score changes; the host's checkpoint save confirmations wait

@@ -20,6 +20,7 @@
 #include "app/shell/screenshot_tasks.h"
 #include "app/shell/shell_text.h"
 #include "app/shell/ui_text_harness.h"
+#include "app/shell/coop_harness.h"
 #include "app/shell/user_data_request.h"
 #include "app/text/local_str.h"
 #include "core/memory/stream_heaps.h"
@@ -198,6 +199,7 @@ void FrameServices::UpdateUserDataRequest() { ::UpdateUserDataRequest(); }
 void FrameServices::RunStepProgram() {
     UserDataHarness_Tick();
     UiTextHarness_Tick();
+    CoopHarness_Tick();
     ::RunStepProgram();
 }
 void FrameServices::FireDelayedNotice() {}

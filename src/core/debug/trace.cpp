@@ -23,7 +23,9 @@ constexpr const char* kTraceNames[] = {"input", "physics", "clock", "family", "s
                                          // the path-finding kit
                                          "navigation",
                                          // the multiplexed streams
-                                         "stream"};
+                                         "stream",
+                                         // the co-op session
+                                         "net"};
 
 struct TraceEntry {
     std::string name;

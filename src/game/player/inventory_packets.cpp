@@ -17,7 +17,7 @@ template <class P, class... Args>
 void Broadcast(const Player* player, Args... args) {
     uint16_t id = 0;
     if (!PLAYER_GetLocalNetworkId(player, &id)) return;
-    if (NetworkManagerPC* net = GetNetworkManager()) net->BroadcastPacket(std::make_unique<P>(id, args...));
+    if (NetworkManagerPC* net = GetNetworkManager()) net->BroadcastPacket(P(id, args...));
 }
 
 }  // namespace

@@ -3640,8 +3640,8 @@ TEST_F(GameRunTest, TheDemoEnemiesAreBornWithTheirBlocksAndHoldAWeaponFromTheirF
 }
 
 // A fresh run's session code keeps its defaults in the settings store and
-// ends idle; a lobby named on the command line only raises the pending join
-// (the join itself waits for the lobby flows), so the run ends idle too.
+// ends idle; a lobby named on the command line that no host keeps is not
+// joined, so the run ends idle too.
 TEST_F(GameRunTest, TheSessionStoresItsDefaultSettingsAndEndsIdle) {
     for (const bool connect : {false, true}) {
         std::string errors;
@@ -3783,4 +3783,54 @@ TEST_F(GameRunTest, TheDemoSpeechStreamIsReadToItsEndAndGoesFromItsHeaderToPlayi
     // The file: its 2048-byte header area, three audio blocks of 200 units
     // (7,232 bytes each), one of 90 (3,280) and the skipped block (64).
     EXPECT_EQ(lastRead, 27088u) << "read to the file's end";
+}
+
+// Two machines on one computer: the host creates its lobby at its first pass,
+// the other joins it by the start-up option; both name each other as joined,
+// and a SIGTERM ends each as a closed window does, connected.
+TEST_F(GameRunTest, TwoMachinesMeetInTheHostsLobbyAndEndConnected) {
+    const fs::path shared = dir.Path() / "online";
+    const auto machine = [&](const char* user, const char* name) {
+        fs::create_directories(dir.Path() / name / "runtime");
+        return std::map<std::string, std::string>{{"USER", user},
+                                                  {"XDG_DATA_HOME", shared.string()},
+                                                  {"VEMRA_CONFIG_DIR", (dir.Path() / name / "config").string()},
+                                                  {"XDG_RUNTIME_DIR", (dir.Path() / name / "runtime").string()},
+                                                  {"VEMRA_GFX", "null"},
+                                                  {"VEMRA_LOG", "1"},
+                                                  {"VEMRA_FRAMES", "100000000"}};
+    };
+    const auto waitFor = [](const fs::path& log, const std::string& text, std::string* found = nullptr) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+        while (std::chrono::steady_clock::now() < deadline) {
+            const std::string content = ReadFile(log);
+            const size_t at = content.find(text);
+            if (at != std::string::npos) {
+                if (found != nullptr) *found = content.substr(at);
+                return true;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return false;
+    };
+    std::map<std::string, std::string> hostEnv = machine("hostuser", "host");
+    hostEnv["VEMRA_COOP"] = "host";
+    const GameProcess host = Start({"-main_menu"}, hostEnv);
+    std::string created;
+    ASSERT_TRUE(waitFor(host.errorLog, "[OnlineMP] lobby ", &created)) << ReadFile(host.errorLog);
+    char lobby[17] = {};
+    ASSERT_EQ(std::sscanf(created.c_str(), "[OnlineMP] lobby %16s created", lobby), 1) << created;
+    const GameProcess joiner = Start({"-main_menu", "+connect_lobby", lobby}, machine("joinuser", "joiner"));
+    const bool met = waitFor(host.errorLog, "[OnlineMP] player joinuser joined") &&
+                     waitFor(joiner.errorLog, "[OnlineMP] player hostuser joined");
+    ::kill(host.pid, SIGTERM);
+    ::kill(joiner.pid, SIGTERM);
+    EXPECT_EQ(Wait(host), 0);
+    EXPECT_EQ(Wait(joiner), 0);
+    const std::string hostLog = ReadFile(host.errorLog);
+    const std::string joinerLog = ReadFile(joiner.errorLog);
+    ASSERT_TRUE(met) << hostLog << joinerLog;
+    EXPECT_NE(joinerLog.find(std::string("[OnlineMP] entered lobby ") + lobby), std::string::npos) << joinerLog;
+    EXPECT_NE(hostLog.find(", net state 2"), std::string::npos) << hostLog;
+    EXPECT_NE(joinerLog.find(", net state 2"), std::string::npos) << joinerLog;
 }

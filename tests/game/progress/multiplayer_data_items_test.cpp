@@ -165,8 +165,8 @@ TEST_F(ItemRows, EquippingARelicIsSentWithALocalController) {
     ASSERT_EQ(sent.size(), 2u);
     const auto* first = dynamic_cast<InvRelicChangePacket*>(sent[0].get());
     ASSERT_NE(first, nullptr);
-    const uint8_t bytes[11] = {0x12, 0x34, 0, 0, 0, 0, 0, 0, 0, 1, 1};
-    EXPECT_EQ(std::memcmp(first->Bytes(), bytes, 11), 0);
+    const uint8_t bytes[12] = {87, 0x12, 0x34, 0, 0, 0, 0, 0, 0, 0, 1, 1};
+    EXPECT_EQ(std::memcmp(first->Bytes(), bytes, 12), 0);
     const auto* second = dynamic_cast<InvRelicChangePacket*>(sent[1].get());
     ASSERT_NE(second, nullptr);
     EXPECT_EQ(second->Second(), -1);
