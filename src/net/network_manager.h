@@ -245,6 +245,13 @@ public:
     // The checkpoint saves awaiting the host's confirmation.
     NetworkSaveManager& SaveManager() { return m_saveManager; }
 
+    // The game flow's: a session lost while a level loaded, its reason (0:
+    // none), reported when play starts; and the remote player leaving while
+    // the session stays.
+    int32_t DeferredSessionLoss() const { return m_deferredSessionLoss; }
+    void SetDeferredSessionLoss(int32_t reason) { m_deferredSessionLoss = reason; }
+    void RemoveRemotePlayer() { m_remotePlayers = 0; }
+
     // ---- Gameplay start: the handshake and the countdown ----
     // The start delay the host hands out, and the bound of a countdown (the
     // timer travels as a 16-bit count).
@@ -367,6 +374,7 @@ private:
     bool m_postResetFlag = false;
     int32_t m_transferCount = 0;
     const NetworkController* m_lastTransferred = nullptr;
+    int32_t m_deferredSessionLoss = 0;
 };
 
 // Set while _IntroducePlayers waits for the partner; the session UI reads it.

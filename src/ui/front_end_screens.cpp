@@ -2,42 +2,29 @@
 
 #include <memory>
 
+#include "core/tracker/game_tracker.h"
 #include "data/stream/stream_unit.h"
 #include "net/network_manager.h"
 #include "render/layer/render_layer.h"
+#include "sound/sound_system.h"
 #include "ui/named_object_list.h"
 #include "ui/ui_managers.h"
 #include "ui/widgets/widget_tree.h"
 
 namespace {
-std::unique_ptr<UiMenuStateManager> g_menuStateManager;
+void (*g_saveStep)() = nullptr;
+
+// No unit of a level is in memory (the front end, the start of a load).
+bool NoLevelUnitLoaded() {
+    for (int32_t i = 0; i < kStreamUnitSlotCount; ++i) {
+        const StreamUnit* unit = STREAM_GetUnitSlot(i);
+        if (unit != nullptr && unit->loadState == kStreamUnitLoaded) return false;
+    }
+    return true;
+}
 }  // namespace
 
-void UiMenuStateManager::Update() {
-    if (m_pending == kCloseRequest) {
-        m_current = -1;
-        m_pending = -1;
-    } else if (m_pending >= 0) {
-        m_current = m_pending;
-        m_pending = -1;
-    }
-}
-
-void UiMenuStateManager::RequestState(int32_t id) {
-    if (id < 0 || id > kMaxStateId || id == m_current || id == m_pending) return;
-    m_pending = id;
-}
-
-UiMenuStateManager* GetUiMenuStateManager() { return g_menuStateManager.get(); }
-void CreateUiMenuStateManager() {
-    if (!g_menuStateManager) g_menuStateManager = std::make_unique<UiMenuStateManager>();
-    // The session packets that close a pause menu reach the menus through these.
-    SessionMenuHooks hooks;
-    hooks.currentMenuState = [] { return g_menuStateManager ? g_menuStateManager->CurrentState() : -1; };
-    hooks.closeMenus = [] {
-        if (g_menuStateManager) g_menuStateManager->RequestClose();
-    };
-    NET_SetSessionMenuHooks(hooks);
+void UI_InstallScreenLayerHooks() {
     // The widget framework's tick reaches the screens' timed events and the
     // session through these.
     UIScreenLayerHooks widgetHooks;
@@ -50,10 +37,11 @@ void CreateUiMenuStateManager() {
     };
     UI_SetScreenLayerHooks(widgetHooks);
 }
-void DestroyUiMenuStateManager() {
-    NET_SetSessionMenuHooks(SessionMenuHooks{});
-    UI_SetScreenLayerHooks(UIScreenLayerHooks{});
-    g_menuStateManager.reset();
+void UI_ReleaseScreenLayerHooks() { UI_SetScreenLayerHooks(UIScreenLayerHooks{}); }
+
+void ErrorDisplayManager::Update(float seconds, bool frontEnd) {
+    lastFrontEnd = frontEnd;
+    if (holdOff > 0.0f) holdOff = seconds >= holdOff ? 0.0f : holdOff - seconds;
 }
 
 namespace PopupQueue {
@@ -89,19 +77,47 @@ DialogScreen* GetDialogYesNo() {
     return g_dialogYesNo.get();
 }
 
+void UI_CloseModalDialogs() {
+    for (DialogScreen* dialog : {g_dialogConfirm.get(), g_dialogYesNo.get()})
+        if (dialog != nullptr) dialog->open = false;
+}
+void UI_ResetDialogScreens() { UI_CloseModalDialogs(); }
+void UI_DestroyHudMenuScreenObject() {}
+
 void LeaveLeaderboardsMenuState() {}
 void DestroyHudMenuScreen() { ReleaseHudMenuScreen(); }
 void ReleaseUiManagers() {
     ReleaseUiManagerSingletons();
     DestroyUiMenuStateManager();
+    UI_ReleaseScreenLayerHooks();
     g_dialogConfirm.reset();
     g_dialogYesNo.reset();
 }
 
-void FrameUpdateFrontEndSystems(float) {}
+void SetFrontEndSaveStep(void (*step)()) { g_saveStep = step; }
+
+void FrameUpdateFrontEndSystems(float step) {
+    const float seconds = step * (1.0f / 30.0f);
+    // In a level the frame update advances the streams and the sound.
+    if (NoLevelUnitLoaded()) {
+        qel::MultiplexStream::UpdateAll(seconds);
+        SOUND_Update(seconds);
+    }
+    UpdateWidgets();
+    if (UiMenuStateManager* menus = GetUiMenuStateManager()) menus->Update();
+    if (UserManagerPC* users = GetUserManager()) users->Update();
+    if (ErrorDisplayManager* errors = GetErrorDisplayManager()) errors->Update(seconds, true);
+    if (g_saveStep != nullptr) g_saveStep();
+}
+
 void RenderFrontEndFrame() {
-    // No world is drawn here; units dumped before this frame can go.
-    STREAM_FreeUnitResources();
+    ++gGT.renderedFrameCounter;
+    // The layer's front-end frame ends by freeing the units dumped before it.
+    if (qelRenderLayer* layer = qelRenderLayer::GetInstance()) {
+        layer->RenderFrontEndFrame();
+    } else {
+        STREAM_FreeUnitResources();
+    }
 }
 void RefreshPlayerDevices() {}
 void RefreshMenus() {}

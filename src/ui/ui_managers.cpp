@@ -60,6 +60,10 @@ void ReleaseUiManagerSingletons() {
 }
 
 void ReleaseHudMenuScreen() { g_hudScreen.reset(); }
+HudMenuScreen* EnsureHudMenuScreen() {
+    MakeAndInit(g_hudScreen);
+    return g_hudScreen.get();
+}
 
 void SetUiManagerInitFailureForTest(const char* name) { g_failName = name; }
 

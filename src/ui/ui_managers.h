@@ -57,6 +57,11 @@ public:
     }
     int32_t LevelEvents() const { return m_levelEvents; }
     int32_t LastLevelEvent() const { return m_lastLevelEvent; }
+    // The HUD's two pending-message words, its message-shown byte and the
+    // HUD menu's pending byte; kept for the HUD's script menu.
+    int32_t pendingMessages[2] = {0, 0};
+    uint8_t messageShown = 0;
+    uint8_t pending = 0;
 
 private:
     int32_t m_refreshRequests = 0;
@@ -133,6 +138,8 @@ void ReleaseUiManagerSingletons();
 
 // The shutdown's early HUD release (before the levels are dumped).
 void ReleaseHudMenuScreen();
+// The HUD menu screen, made (and initialised) when missing.
+HudMenuScreen* EnsureHudMenuScreen();
 
 // Test hook: the next InitUiManagers makes the singleton of this name refuse
 // its initialisation (null: none).

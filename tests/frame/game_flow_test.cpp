@@ -342,7 +342,8 @@ TEST_F(GameFlowTest, LeavingToTheFrontEndOpensTheReturnMenuOnceElseTheMainMenu) 
         GameFlow::SetReturnMenu(c.returnMenu);
         GameFlow::SetLeavePlayCode(GameFlow::kLeaveToFrontEnd);
         GameFlowDispatch(&gGT);
-        EXPECT_EQ(GetUiMenuStateManager()->PendingState(), c.opened) << c.returnMenu;
+        // No menu was current: the request is applied at once.
+        EXPECT_EQ(GetUiMenuStateManager()->CurrentState(), c.opened) << c.returnMenu;
         EXPECT_EQ(GameFlow::GetReturnMenu(), c.returnMenuAfter) << c.returnMenu;
         GetUiMenuStateManager()->Update();
         GetUiMenuStateManager()->RequestClose();

@@ -184,7 +184,8 @@ TEST_F(PausePads, TheObjectivePauseOpensItsScreenAndTellsThePartner) {
         const int32_t closes = GetLoadScreen()->Closes();
         Gameloop::PauseForObjectives(c.open);
         EXPECT_TRUE(Paused());
-        EXPECT_EQ(GetUiMenuStateManager()->PendingState(), c.menu);
+        // No menu was current: the request is applied at once.
+        EXPECT_EQ(GetUiMenuStateManager()->CurrentState(), c.menu);
         EXPECT_EQ(GetScriptInfoScreen()->IsOpen(), c.info);
         EXPECT_EQ(GetLoadScreen()->Closes() - closes, c.blocked ? 0 : 1);
         const auto sent = network->TakeSentPackets();

@@ -555,9 +555,12 @@ void AddDemoEffectObjects(ArchiveWriter& archive) {
         texture.data = spot ? BuildSpotTexture(16) : BuildSolidTexture(4, 4, 0xFFFFFFFFu);
         textures.push_back(std::move(texture));
     }
+    // "watervolume" is a global object the start-up screen requests again; it
+    // carries nothing of its own yet.
     const std::pair<const char*, ResSectionSpec> objects[] = {
         {"particle", BuildObjectSection(2, particle)},
         {"rainfx", BuildObjectSection(4, rain)},
+        {"watervolume", BuildObjectSection(6, ObjectDefinitionSpec{})},
     };
     for (const auto& [name, section] : objects) {
         ResFileSpec file;

@@ -17,7 +17,9 @@ constexpr const char* kTraceNames[] = {"input", "physics", "clock", "family", "s
                                          "player-blend", "pointlist",
                                          "meter", "reticle",
                                          // the cameras
-                                         "camera"};
+                                         "camera",
+                                         // the game flow and the menus
+                                         "flow"};
 
 struct TraceEntry {
     std::string name;
