@@ -81,6 +81,7 @@ VEMRA_FUZZ_SEEDS(objectdef) {
     seeds.Input("gear-item", objectdef_fuzz::Encode(datagen::BuildObjectSection(2, gear)));
 
     seeds.Input("level-info-bank", objectdef_fuzz::Encode(datagen::BuildLevelInfoBankSection(2, datagen::DemoLevelSet())));
+    seeds.Input("menu-list-bank", objectdef_fuzz::Encode(datagen::BuildMenuListBankSection(2, {{0, 9040}, {2, 9042}, {25, 9043}})));
 
     seeds.Word32("model_version", kObjectModelVersion);
     seeds.Word("event_end", std::string("\xFF\xFF", 2));

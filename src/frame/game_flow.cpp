@@ -274,9 +274,7 @@ void InstallHooks() {
     hooks.notifyLoadScreen = [] {
         if (LoadScreen* screen = GetLoadScreen()) screen->Notify();
     };
-    hooks.raiseLoadScreenEvent = [] {
-        if (LoadScreen* screen = GetLoadScreen()) screen->RaiseScreenEvent();
-    };
+    hooks.raiseLoadScreenEvent = &UI_RaiseLoadScreenEvent;
     hooks.closeMenus = [] {
         if (UiMenuStateManager* menus = GetUiMenuStateManager()) menus->RequestClose();
     };

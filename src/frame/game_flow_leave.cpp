@@ -59,7 +59,7 @@ bool InSession() {
 // The load screen goes with what it holds up: the device's loading byte and
 // the UI's pause block.
 void LoadScreenClose() {
-    if (LoadScreen* screen = GetLoadScreen()) screen->Close();
+    if (LoadScreen* screen = GetLoadScreen()) screen->Destroy();
     qel::GetRenderDevice().SetLoading(false);
     SetPauseBlocked(false);
 }
@@ -83,7 +83,10 @@ void GAMEFLOW_FlushFrames() {
 
 bool GAMEFLOW_LeaveToLoadSave(int32_t code) {
     if (code < 0 || code > GameFlow::kLeaveLoadSave) return false;
-    if (PauseScreen* pause = GetPauseScreen()) pause->Close();
+    if (PauseScreen* pause = GetPauseScreen()) {
+        pause->Close();
+        pause->Destroy();
+    }
     GameFlow::SetLeavePlayCode(GameFlow::kLeaveLoadSave);
     GameFlow::Mode() = 0;
     return true;
@@ -286,7 +289,10 @@ void GAMEFLOW_LeaveGameplay() {
         hud->pending = 0;
     }
     UI_DestroyHudMenuScreenObject();
-    if (PauseScreen* pause = GetPauseScreen()) pause->Close();
+    if (PauseScreen* pause = GetPauseScreen()) {
+        pause->Close();
+        pause->Destroy();
+    }
     if (NamedObjectList* named = FindNamedObjectList()) named->Clear();
     gGT.levelFlags &= ~kLevelFlagDeathReset;
     GameFlow::SetLeavePlayCode(GameFlow::kLeaveToFrontEnd);

@@ -50,9 +50,20 @@ void Update(float) {}
 
 namespace {
 std::unique_ptr<ErrorDisplayManager> g_errorDisplay;
-bool g_menuScreenTableBuilt = false;
-std::unique_ptr<DialogScreen> g_dialogConfirm;
-std::unique_ptr<DialogScreen> g_dialogYesNo;
+
+// The screen event the load screen's binding stores for the co-op wait.
+constexpr uint32_t kLoadScreenWaitEvent = 135;
+
+DialogScreen* Dialog(UIGlobalHandle which, bool (UIScreenHandle::*load)()) {
+    UIScreenHandle* handle = UI_CreateScreenHandle(which);
+    if (handle != nullptr && handle->Object() == nullptr) (handle->*load)();
+    return handle;
+}
+
+void CloseEvent(UIScreenHandle* handle) {
+    if (qel::NsUIScreen* screen = handle != nullptr ? handle->Screen() : nullptr)
+        screen->RaiseEvent(qel::kScreenEventClose);
+}
 }  // namespace
 
 ErrorDisplayManager* CreateErrorDisplayManager(int32_t saveHandle) {
@@ -62,27 +73,47 @@ ErrorDisplayManager* CreateErrorDisplayManager(int32_t saveHandle) {
 ErrorDisplayManager* GetErrorDisplayManager() { return g_errorDisplay.get(); }
 void DestroyErrorDisplayManager() { g_errorDisplay.reset(); }
 
-namespace MenuScreenTable {
-void Build() { g_menuScreenTableBuilt = true; }
-bool IsBuilt() { return g_menuScreenTableBuilt; }
-void Destroy() { g_menuScreenTableBuilt = false; }
-}  // namespace MenuScreenTable
-
-DialogScreen* GetDialogConfirm() {
-    if (!g_dialogConfirm) g_dialogConfirm = std::make_unique<DialogScreen>(DialogScreen{kDialogConfirm, false});
-    return g_dialogConfirm.get();
-}
-DialogScreen* GetDialogYesNo() {
-    if (!g_dialogYesNo) g_dialogYesNo = std::make_unique<DialogScreen>(DialogScreen{kDialogYesNo, false});
-    return g_dialogYesNo.get();
-}
+DialogScreen* GetDialogConfirm() { return Dialog(UIGlobalHandle::kDialogConfirm, &UIScreenHandle::LoadDialogConfirm); }
+DialogScreen* GetDialogYesNo() { return Dialog(UIGlobalHandle::kDialogYesNo, &UIScreenHandle::LoadDialogYesNo); }
 
 void UI_CloseModalDialogs() {
-    for (DialogScreen* dialog : {g_dialogConfirm.get(), g_dialogYesNo.get()})
-        if (dialog != nullptr) dialog->open = false;
+    UIModalDialog& modal = UI_GetModalDialog();
+    UIScreenHandle* yesNo = UI_GetScreenHandle(UIGlobalHandle::kDialogYesNo);
+    if (yesNo != nullptr && yesNo->Object() != nullptr) {
+        if (modal.pendingCode == 2) {
+            modal.state = UIModalDialog::kCancelled;
+            modal.pendingCode = 0;
+        }
+        CloseEvent(yesNo);
+    }
+    UIScreenHandle* confirm = UI_GetScreenHandle(UIGlobalHandle::kDialogConfirm);
+    if (confirm != nullptr && confirm->Object() != nullptr) {
+        CloseEvent(confirm);
+        if (modal.state == UIModalDialog::kOpen) modal.state = UIModalDialog::kConfirmed;
+    }
+    UIScreenHandle* noInput = UI_GetScreenHandle(UIGlobalHandle::kDialogNoInput);
+    if (noInput != nullptr && noInput->Object() != nullptr) CloseEvent(noInput);
 }
-void UI_ResetDialogScreens() { UI_CloseModalDialogs(); }
-void UI_DestroyHudMenuScreenObject() {}
+
+void UI_ResetDialogScreens() {
+    for (UIGlobalHandle which : {UIGlobalHandle::kDialogYesNo, UIGlobalHandle::kDialogConfirm}) {
+        UIScreenHandle* handle = UI_GetScreenHandle(which);
+        if (handle == nullptr) continue;
+        handle->Close();
+        handle->Release();
+    }
+    GetDialogYesNo();
+    GetDialogConfirm();
+}
+
+void UI_DestroyHudMenuScreenObject() {
+    if (qel::ScriptHUDMenu* hud = qel::GetScriptHUDMenu()) hud->Destroy();
+}
+
+void UI_RaiseLoadScreenEvent() {
+    if (qel::ScriptLoadScreen* load = qel::GetScriptLoadScreen())
+        if (qel::NsUIScreen* screen = load->Screen()) screen->RaiseEvent(kLoadScreenWaitEvent);
+}
 
 void LeaveLeaderboardsMenuState() {}
 void DestroyHudMenuScreen() { ReleaseHudMenuScreen(); }
@@ -90,8 +121,7 @@ void ReleaseUiManagers() {
     ReleaseUiManagerSingletons();
     DestroyUiMenuStateManager();
     UI_ReleaseScreenLayerHooks();
-    g_dialogConfirm.reset();
-    g_dialogYesNo.reset();
+    UI_DestroyScreenHandles();
 }
 
 void SetFrontEndSaveStep(void (*step)()) { g_saveStep = step; }

@@ -6,6 +6,8 @@
 #include <cstdint>
 
 #include "ui/flow/menu_state_manager.h"
+#include "ui/screens/screen_handles.h"
+#include "ui/screens/std_screens.h"
 
 
 namespace PopupQueue {
@@ -44,32 +46,28 @@ ErrorDisplayManager* CreateErrorDisplayManager(int32_t saveHandle);
 ErrorDisplayManager* GetErrorDisplayManager();
 void DestroyErrorDisplayManager();
 
-// The table of menu screens by id. Least form: built and destroyed with the
-// global data; the screens register in it as they are built.
-namespace MenuScreenTable {
-void Build();
-bool IsBuilt();
-void Destroy();
-}
+// The menu screen table (MenuScreenTable) is the standard screens'
+// (ui/screens/std_screens.h).
 
-// The two dialog screens every menu may raise; made on first use, released
-// last with the UI managers.
-struct DialogScreen {
-    int32_t kind = 0;   // kDialogConfirm or kDialogYesNo
-    bool open = false;
-};
-constexpr int32_t kDialogConfirm = 1;
-constexpr int32_t kDialogYesNo = 2;
+// The dialog screens every menu may raise: the global screen handles of the
+// confirmation and yes/no dialogs, made (with their script objects, when the
+// general bank names their classes) on first use; released last with the UI
+// managers.
+using DialogScreen = UIScreenHandle;
 DialogScreen* GetDialogConfirm();
 DialogScreen* GetDialogYesNo();
-// The attract state's close of the three modal dialogs (yes/no, confirmation,
-// no input), each only while its screen is up.
+// The attract state's close of the three modal dialogs, each only while its
+// screen has a script object: the yes/no dialog with its answer cancelled (a
+// pending code 2 cancels the modal dialog), the confirmation dialog
+// confirming an open modal dialog, the no-input dialog.
 void UI_CloseModalDialogs();
 // The level exit's reset of the yes/no and confirmation dialogs: closed,
 // released and made again for the next level.
 void UI_ResetDialogScreens();
 // Leaving gameplay: the HUD menu's script object goes.
 void UI_DestroyHudMenuScreenObject();
+// The load screen's per-frame script event while a co-op wait keeps it up.
+void UI_RaiseLoadScreenEvent();
 
 void LeaveLeaderboardsMenuState();
 void DestroyHudMenuScreen();

@@ -489,8 +489,18 @@ void AddDemoGlobalBanks(ArchiveWriter& archive) {
             // front-end object is not made.
             bank.rewardTableDataId = static_cast<int32_t>(kDemoUnlockablesId);
             bank.hudMenuScreenClassId = static_cast<int32_t>(kDemoHudScriptId);
+            // The demo's load, pause and dialog screens (kDemoScreens).
+            bank.screenClassIds[0] = static_cast<int32_t>(DemoScreenId("load"));
+            bank.screenClassIds[1] = static_cast<int32_t>(DemoScreenId("pause"));
+            bank.screenClassIds[10] = static_cast<int32_t>(DemoScreenId("dialogconfirm"));
+            bank.screenClassIds[11] = static_cast<int32_t>(DemoScreenId("dialogyesno"));
             bank.binding = DemoBindingTable();
             section = BuildGeneralBankSection(static_cast<uint32_t>(id), bank);
+        } else if (std::string(name) == "menulistbank") {
+            // The menus' screens by menu id.
+            std::vector<MenuListEntry> entries;
+            for (const auto& [menu, screen] : DemoMenuList()) entries.push_back(MenuListEntry{menu, screen});
+            section = BuildMenuListBankSection(static_cast<uint32_t>(id), entries);
         } else if (std::string(name) == "onlinedatabank") {
             // A player may restart from a checkpoint in the start unit.
             const std::vector<DeathResetEntry> deathResets = {{static_cast<uint16_t>(DemoStartLevel().unitId), 1, 0}};

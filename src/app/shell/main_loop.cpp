@@ -732,11 +732,12 @@ int MainLoop() {
         const size_t cameraAt = std::strlen(line);
         std::snprintf(line + cameraAt, sizeof line - cameraAt, ", camera mode %d",
                       cameras != nullptr ? cameras->GetCurrentCamera()->GetMode() : 0);
-        // The menu state current at exit (-1 none).
+        // The menu state current at exit (-1 none) and the screen on top of
+        // the focus stack ("NULL" none).
         const UiMenuStateManager* menus = GetUiMenuStateManager();
         const size_t menuAt = std::strlen(line);
-        std::snprintf(line + menuAt, sizeof line - menuAt, ", menu state %d",
-                      menus != nullptr ? menus->CurrentState() : -1);
+        std::snprintf(line + menuAt, sizeof line - menuAt, ", menu state %d, top screen %s",
+                      menus != nullptr ? menus->CurrentState() : -1, qel::UI_GetTopScreenName());
         const size_t heroAt = std::strlen(line);
         std::snprintf(line + heroAt, sizeof line - heroAt, ", hero travelled %lld",
                       static_cast<long long>(std::llround(heroTravelled)));

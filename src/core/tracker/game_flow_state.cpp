@@ -4,7 +4,11 @@
 
 namespace {
 bool g_quitRequested = false;
+bool g_pauseBlocked = false;
 }  // namespace
+
+bool IsPauseBlocked() { return g_pauseBlocked; }
+void SetPauseBlocked(bool on) { g_pauseBlocked = on; }
 
 void SetQuitRequest(bool on) { g_quitRequested = on; }
 bool IsQuitRequested() { return g_quitRequested; }

@@ -10,6 +10,11 @@
 #include "core/options/game_options.h"
 #include "core/tracker/game_tracker.h"
 
+// The interface's pause-blocked flag: a pause still happens, but opens no
+// screen. Set by a UI native, cleared when the load screen goes.
+bool IsPauseBlocked();
+void SetPauseBlocked(bool on);
+
 // The quit request: raised by the window's close and the quit state, read by
 // the main loop after each frame update.
 void SetQuitRequest(bool on);

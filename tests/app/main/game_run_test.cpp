@@ -3447,6 +3447,22 @@ TEST_F(GameRunTest, TheFlowTraceShowsHowEachStartReachesItsState) {
     EXPECT_EQ(play.find("trace flow menu"), std::string::npos) << play;
 }
 
+// The demo's load screen is a script screen: its class prints when the level
+// load opens it and again when play starts and closes it, taking its root off
+// the focus stack, so no screen is on top at exit.
+TEST_F(GameRunTest, TheLoadScreenOpensForTheLoadAndClosesWhenPlayStarts) {
+    std::string errors;
+    ASSERT_EQ(RunToEnd({}, {{"VEMRA_FRAMES", "30"}, {"VEMRA_LOG", "1"}}, &errors), 0) << errors;
+    const size_t opened = errors.find("demo: screen load opened\n");
+    const size_t closed = errors.find("demo: screen load closed\n");
+    ASSERT_NE(opened, std::string::npos) << errors;
+    ASSERT_NE(closed, std::string::npos) << errors;
+    EXPECT_LT(opened, closed);
+    EXPECT_EQ(errors.find("demo: screen load opened", opened + 1), std::string::npos) << "once";
+    EXPECT_NE(errors.find(", top screen NULL,"), std::string::npos) << errors;
+    EXPECT_EQ(errors.find("is not a menu"), std::string::npos) << "the demo's menu list holds menus only";
+}
+
 // ---- The cameras ----
 
 // The player sees through its camera manager's game camera, which holds the
