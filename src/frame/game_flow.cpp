@@ -17,6 +17,8 @@
 #include "data/save/progression_record.h"
 #include "data/stream/stream_unit.h"
 #include "frame/gameplay_frame.h"
+#include "game/player/inventory.h"
+#include "game/player/player_manager.h"
 #include "frame/level_load.h"
 #include "frame/pause.h"
 #include "input/input_devices.h"
@@ -122,6 +124,10 @@ public:
         // A machine alone in its session has nobody to start with: it would
         // wait for a start that never comes.
         if (session && network->HasPartner()) network->SetGameplayTimerWait();
+        // The partner sees what each local player holds.
+        for (int32_t i = 0; i < PlayerManager::kMaxPlayers; ++i)
+            if (const Player* player = PlayerManager::GetPlayer(i); player != nullptr && player->m_inventory != nullptr)
+                player->m_inventory->SendEquipData();
         Gameloop::GameStep(&Tracker());
         m_byte = 0;
         if (session && !network->IsJoiningInProgress() && !NET_IsWaitingForPlayers() && network->IsHost())
