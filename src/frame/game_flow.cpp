@@ -14,6 +14,7 @@
 #include "data/fs/multi_file_system.h"
 #include "data/objects/global_banks.h"
 #include "data/objects/object_tracker.h"
+#include "data/objects/stream_objects.h"
 #include "data/save/progression_record.h"
 #include "data/stream/stream_unit.h"
 #include "frame/gameplay_frame.h"
@@ -257,18 +258,6 @@ class StateLevelCompletion final : public StateBase {};
 
 void RequestStateHook(int32_t id) { RequestState(id); }
 
-// What the pause check asks of the menus: the current menu state, and
-// whether it pauses play without a menu of its own.
-bool MenuStateWantsPause() {
-    const UiMenuStateManager* menus = GetUiMenuStateManager();
-    const UiMenuStateBase* state = menus != nullptr ? menus->GetState(menus->CurrentState()) : nullptr;
-    return state != nullptr && state->pauseLock != 0;
-}
-bool MenuStateCurrent() {
-    const UiMenuStateManager* menus = GetUiMenuStateManager();
-    return menus != nullptr && menus->CurrentState() != kUiMenuNone;
-}
-
 void InstallHooks() {
     LevelFlowHooks hooks;
     hooks.requestState = &RequestStateHook;
@@ -285,9 +274,10 @@ void InstallHooks() {
         if (UiMenuStateManager* menus = GetUiMenuStateManager()) menus->RequestClose();
     };
     SetLevelFlowHooks(hooks);
+    // The pause check pauses through the flow. Whether a menu state holds the
+    // pause (or pauses play itself) is the menu states' to answer, with the
+    // rules that also resume play.
     PauseMenuHooks pause;
-    pause.menuStateWantsPause = &MenuStateWantsPause;
-    pause.menuStateCurrent = &MenuStateCurrent;
     pause.pauseGameFlow = &GAMEFLOW_PauseGame;
     SetPauseMenuHooks(pause);
 }

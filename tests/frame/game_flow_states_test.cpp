@@ -334,21 +334,16 @@ TEST_F(Pausing, DoesNothingAtAllWhileTheInterfaceForbidsIt) {
     network->SetSession(false, false, 0);
 }
 
-// The pause check reaches the game flow through its hook: a start press pauses
-// with the pause menu, and the pause holds while a menu state is current.
-TEST_F(Pausing, TheStartPressPausesThroughTheFlowAndHoldsWhileTheMenuIsUp) {
+// The pause check reaches the game flow through its hook: a start press
+// pauses with the pause menu.
+TEST_F(Pausing, TheStartPressPausesThroughTheFlow) {
     std::snprintf(gGT.levelName, sizeof gGT.levelName, "%s", "level");
     Pause_SetCooldown(0);
     Pause_RequestStart();
     Gameloop::CheckPause();
     EXPECT_EQ(gGT.gameMode, kGameModePausedMenu);
     EXPECT_EQ(GetUiMenuStateManager()->CurrentState(), 25);
-    Gameloop::CheckPause();
-    EXPECT_EQ(gGT.gameMode, kGameModePausedMenu) << "the pause menu holds the pause";
-    GetUiMenuStateManager()->RequestClose();
-    GetUiMenuStateManager()->Update();
-    Gameloop::CheckPause();
-    EXPECT_EQ(gGT.gameMode, kGameModeRunning);
+    EXPECT_EQ(thread->pauses, 1);
 }
 
 // ---- completing the game ----

@@ -107,7 +107,7 @@ protected:
         ScriptWorld::SetUp();
         LoadTypes(141);
         m_bank = static_cast<GeneralBankRecord*>(qel::GetDefaultAllocator()->Alloc(sizeof(GeneralBankRecord), qel::kMemTagMisc));
-        std::memset(m_bank, 0, sizeof(GeneralBankRecord));
+        std::memset(static_cast<void*>(m_bank), 0, sizeof(GeneralBankRecord));
         GetGlobalBanks().general.data = m_bank;
     }
     void TearDown() override {
