@@ -1,4 +1,6 @@
 #include "frame/level_load.h"
+
+#include "core/tracker/game_flow_state.h"
 #include "frame/modal_state.h"
 #include "data/stream/scenario_manager.h"
 
@@ -77,7 +79,6 @@ const LevelTableEntry* s_levelTable = nullptr;
 int32_t s_levelTableCount = 0;
 int32_t s_loadState = 1;
 LevelFlowHooks s_hooks;
-bool s_toStateTen = false;
 
 constexpr uint32_t kSleepMs = 5;
 constexpr uint64_t kMinimumWaitMs = 15000;
@@ -359,12 +360,12 @@ bool STREAM_IsUnitInRestoreList(int32_t unitId) {
 
 namespace Gameloop {
 
-bool StartLevelToStateTen() { return s_toStateTen; }
+bool StartLevelToStateTen() { return GameFlow::WaitForInput(); }
 
 void StartLevel(const char* name, bool toStateTen, bool requireImmediateAdjacent, bool carryOver, bool grantItems) {
     // The partner starts the same level, without waiting for save buffers.
     LEVEL_HostBroadcastLevelLoad(name, toStateTen, requireImmediateAdjacent, carryOver, true, true);
-    s_toStateTen = toStateTen;
+    GameFlow::SetWaitForInput(toStateTen);
     if (SAVE_GetWorkingBuffer() != nullptr) {
         if (carryOver) {
             StartNewGameKeepingSettings();

@@ -417,6 +417,11 @@ public:
     // The checkpoint saves awaiting the host's confirmation.
     NetworkSaveManager& SaveManager() { return m_saveManager; }
 
+    // The game flow's: a session lost while a level loaded, its reason (0:
+    // none), reported when play starts.
+    int32_t DeferredSessionLoss() const { return m_deferredSessionLoss; }
+    void SetDeferredSessionLoss(int32_t reason) { m_deferredSessionLoss = reason; }
+
     // ---- Gameplay start: the handshake and the countdown ----
     // The start delay the host hands out, and the bound of a countdown (the
     // timer travels as a 16-bit count).
@@ -601,6 +606,7 @@ private:
     bool m_postResetFlag = false;
     int32_t m_transferCount = 0;
     const NetworkController* m_lastTransferred = nullptr;
+    int32_t m_deferredSessionLoss = 0;
 };
 
 // The session over the online service: lobbies of two members, peer-to-peer

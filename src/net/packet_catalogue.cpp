@@ -13,6 +13,7 @@
 #include "net/network_save_manager.h"
 #include "net/object_attach_packet.h"
 #include "net/objective_screen_packet.h"
+#include "net/pause_screen_packet.h"
 #include "net/packet_kinds.h"
 #include "net/packets.h"
 #include "net/session_clock_packets.h"

@@ -104,7 +104,6 @@ public:
 // ---- screens, pauses and player set-up -------------------------------------------------
 using ObjectivePopupPacket = TLeastKind<39, Packet, ObjectivePopupData>;
 using TutorialPopupPacket = TLeastKind<40, Packet, TutorialPopupData>;
-using PauseScreenPacket = TLeastKind<41, Packet, PauseScreenData>;
 using ModeStartPausePacket = TLeastKind<42, Packet, ModeStartPauseData>;
 using WaitingUnpausePacket = TLeastKind<43, Packet, WaitingUnpauseData>;
 using ChangeScreenPacket = TLeastKind<44, Packet, ChangeScreenData>;

@@ -510,10 +510,20 @@ void AddDemoGlobalBanks(ArchiveWriter& archive) {
             // front-end object is not made.
             bank.rewardTableDataId = static_cast<int32_t>(kDemoUnlockablesId);
             bank.hudMenuScreenClassId = static_cast<int32_t>(kDemoHudScriptId);
+            // The demo's load, pause and dialog screens (kDemoScreens).
+            bank.screenClassIds[0] = static_cast<int32_t>(DemoScreenId("load"));
+            bank.screenClassIds[1] = static_cast<int32_t>(DemoScreenId("pause"));
+            bank.screenClassIds[10] = static_cast<int32_t>(DemoScreenId("dialogconfirm"));
+            bank.screenClassIds[11] = static_cast<int32_t>(DemoScreenId("dialogyesno"));
             bank.binding = DemoBindingTable();
             // The cameras' response curves travel with the camera settings.
             bank.cameraCurveTableId = static_cast<int32_t>(kDemoCameraCurvesId);
             section = BuildGeneralBankSection(static_cast<uint32_t>(id), bank);
+        } else if (std::string(name) == "menulistbank") {
+            // The menus' screens by menu id.
+            std::vector<MenuListEntry> entries;
+            for (const auto& [menu, screen] : DemoMenuList()) entries.push_back(MenuListEntry{menu, screen});
+            section = BuildMenuListBankSection(static_cast<uint32_t>(id), entries);
         } else if (std::string(name) == "onlinedatabank") {
             // A player may restart from a checkpoint in the start unit.
             const std::vector<DeathResetEntry> deathResets = {{static_cast<uint16_t>(DemoStartLevel().unitId), 1, 0}};
@@ -578,9 +588,12 @@ void AddDemoEffectObjects(ArchiveWriter& archive) {
         texture.data = spot ? BuildSpotTexture(16) : BuildSolidTexture(4, 4, 0xFFFFFFFFu);
         textures.push_back(std::move(texture));
     }
+    // "watervolume" is a global object the start-up screen requests again; it
+    // carries nothing of its own yet.
     const std::pair<const char*, ResSectionSpec> objects[] = {
         {"particle", BuildObjectSection(2, particle)},
         {"rainfx", BuildObjectSection(4, rain)},
+        {"watervolume", BuildObjectSection(6, ObjectDefinitionSpec{})},
     };
     for (const auto& [name, section] : objects) {
         ResFileSpec file;

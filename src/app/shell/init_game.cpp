@@ -286,6 +286,8 @@ void RequestStartState(bool mainMenu) {
     }
     request.frontEndMode = 2;
     GameFlow::SetStartAtFrontEnd(true);
+    // The start-up screen requests the global objects again once.
+    GameFlow::SetGlobalObjectReloadMarker(2);
     GameFlow::RequestState(request.startScreen == 1 ? GameFlow::kStateStaticScreen : GameFlow::kStateMovie);
 }
 
@@ -655,7 +657,10 @@ void GameInitServices::AssignGamepadsFromSettings() {
 void GameInitServices::ResetUserDataStorage() { ::ResetUserDataStorage(); }
 // The save system is one set of global routines: its handle is 0.
 void GameInitServices::CreateErrorDisplayManager() { ::CreateErrorDisplayManager(0); }
-void GameInitServices::CreateUiMenuStateManager() { ::CreateUiMenuStateManager(); }
+void GameInitServices::CreateUiMenuStateManager() {
+    ::CreateUiMenuStateManager();
+    UI_InstallScreenLayerHooks();
+}
 void GameInitServices::BuildMenuScreenTable() { MenuScreenTable::Build(); }
 void GameInitServices::CreateLeaderboardsInterface() { ::CreateLeaderboardsInterface(); }
 void GameInitServices::CreatePlayerManager() {
@@ -725,6 +730,7 @@ bool InitGame(GameInitServices& s) {
     s.ApplyUserSettings();
     const bool mainMenu = s.MainMenuFlag();
     if (std::strlen(s_startLevel) < 2 && !mainMenu) SetStartLevelName(kDefaultStartLevel);
+    GameFlow::SetDefaultLevelName(s_startLevel);
     // Death resets and restores that name no checkpoint unit fall back to it.
     STREAM_SetStartLevelName(s_startLevel[0] != '\0' ? s_startLevel : kDefaultStartLevel);
     // The tracker's name is shorter than the start level's buffer: cut to fit.

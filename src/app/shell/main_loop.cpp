@@ -396,10 +396,17 @@ void UpdateLeaderboards() {
     s.LeaderboardsSend();
 }
 
-void UpdateDeferredWork() {
+// The save code's frame and the notice countdown. The frame update runs it
+// with the headless harnesses' ticks (they count main-loop passes); the front
+// end's systems step, which waiting frames run, without them.
+void UpdateSaveAndNotice(bool harnessTicks) {
     FrameServices& s = S();
     for (int i = 0; i < 5; ++i) s.UpdateUserDataRequest();
-    s.RunStepProgram();
+    if (harnessTicks) {
+        s.RunStepProgram();
+    } else {
+        ::RunStepProgram();
+    }
     if (g_delayedNotice > 0.0f) {
         g_delayedNotice -= static_cast<float>(s.FrameTime() * kFrameSeconds);
         if (g_delayedNotice <= 0.0f) {
@@ -427,7 +434,7 @@ bool FrameUpdate(float step) {
     s.UpdateSensorNotifications();
     if (ScriptsRunning()) s.ScriptManagerUpdate(static_cast<float>(s.FrameTime() * kFrameSeconds));
     GarbageCollectionStep();
-    UpdateDeferredWork();
+    UpdateSaveAndNotice(true);
     s.AsyncTaskManagerUpdate();
     g_keepRunning = s.PumpFrameMessages(seconds);
     return g_keepRunning;
@@ -591,6 +598,7 @@ ShellServicesImpl s_shellServices;
 
 void InstallShellServices() {
     SetShellServices(&s_shellServices);
+    SetFrontEndSaveStep([] { UpdateSaveAndNotice(false); });
     // The UI reads localised texts and typed characters through these.
     SetLocalTextLookup(&GetLocalStr);
     INPUT_SetTypedCharacterSource([]() -> uint16_t {
@@ -746,6 +754,12 @@ int MainLoop() {
         const size_t cameraAt = std::strlen(line);
         std::snprintf(line + cameraAt, sizeof line - cameraAt, ", camera mode %d",
                       cameras != nullptr ? cameras->GetCurrentCamera()->GetMode() : 0);
+        // The menu state current at exit (-1 none) and the screen on top of
+        // the focus stack ("NULL" none).
+        const UiMenuStateManager* menus = GetUiMenuStateManager();
+        const size_t menuAt = std::strlen(line);
+        std::snprintf(line + menuAt, sizeof line - menuAt, ", menu state %d, top screen %s",
+                      menus != nullptr ? menus->CurrentState() : -1, qel::UI_GetTopScreenName());
         const size_t heroAt = std::strlen(line);
         std::snprintf(line + heroAt, sizeof line - heroAt, ", hero travelled %lld",
                       static_cast<long long>(std::llround(heroTravelled)));

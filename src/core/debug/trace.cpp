@@ -25,7 +25,9 @@ constexpr const char* kTraceNames[] = {"input", "physics", "clock", "family", "s
                                          // the multiplexed streams
                                          "stream",
                                          // the co-op session
-                                         "net"};
+                                         "net",
+                                         // the game flow and the menus
+                                         "flow"};
 
 struct TraceEntry {
     std::string name;

@@ -524,11 +524,13 @@ TEST_F(GameRunTest, TheNullDeviceWritesItsCallLog) {
     EXPECT_EQ(glows->second, additiveDraws[glows->first]) << "one quad a glow";
     EXPECT_EQ(glows->second % liveGlows, 0) << "every glow in every frame that draws them";
     // Loading frames before the player is in set up no view and draw no
-    // world: the first world frame is the first that draws anything.
+    // world: the first world frame is the first that draws anything. It is
+    // drawn while the level still loads; the play frames also draw the play
+    // state's one-space screen-text line (one square more).
     size_t first = 0;
     while (first < squares.size() && squares[first] == 0) ++first;
     ASSERT_GE(squares.size(), first + 3);
-    EXPECT_EQ(squares[squares.size() - 2] - squares[first], 5) << "the last whole frame against the first";
+    EXPECT_EQ(squares[squares.size() - 2] - squares[first], 5 + 1) << "the last whole frame against the first";
     EXPECT_EQ(tileSquares[tileSquares.size() - 2], 1) << "the last whole frame's shadow pass";
     EXPECT_EQ(tileSquares[first], 0);
 }
@@ -1291,11 +1293,17 @@ TEST_F(GameRunTest, TheDemoDropBoxFallsOntoTheFloorMeshAndSleepsThere) {
     std::string errors;
     ASSERT_EQ(RunToEnd({}, {{"VEMRA_FRAMES", "120"}, {"VEMRA_LOG", "2"}, {"VEMRA_TRACE", "physics"}}, &errors), 0)
         << errors;
+    // Made at start-up, and made again by the level load, which first destroys
+    // what was there; destroyed at shutdown, after the last step.
     const size_t created = errors.find("MultibodySystem::Create, result ");
     ASSERT_NE(created, std::string::npos) << errors;
-    EXPECT_EQ(errors.find("MultibodySystem::Create", created + 1), std::string::npos) << "made once";
-    const size_t destroyed = errors.find("MultibodySystem::Destroy(");
-    ASSERT_NE(destroyed, std::string::npos) << errors;
+    const size_t again = errors.find("MultibodySystem::Create", created + 1);
+    ASSERT_NE(again, std::string::npos) << errors;
+    EXPECT_EQ(errors.find("MultibodySystem::Create", again + 1), std::string::npos) << "made twice";
+    const size_t beforeLoad = errors.find("MultibodySystem::Destroy(");
+    ASSERT_NE(beforeLoad, std::string::npos) << errors;
+    EXPECT_LT(beforeLoad, again);
+    const size_t destroyed = errors.rfind("MultibodySystem::Destroy(");
     EXPECT_GT(destroyed, errors.rfind("trace physics step")) << "destroyed at shutdown, after the last step";
     EXPECT_NE(errors.find("gameplay frames 119,"), std::string::npos) << errors;
     // The drop box, the demo wall's intact body, the demo door's slab, the
@@ -3465,6 +3473,44 @@ TEST_F(GameRunTest, TheAudioDumpHoldsTheMixedSamplesOfTheRun) {
     EXPECT_EQ(LoadLE32At(bytes, 24), 48000u) << "the mixer rate";
     EXPECT_FALSE(std::all_of(bytes.begin() + 44, bytes.end(), [](char c) { return c == 0; })) << "the demo tone";
     EXPECT_NE(errors.find(", waves 2"), std::string::npos) << "the start unit's two waves are loaded";
+}
+
+// ---- The game flow and the menus ----
+
+// The flow trace shows each state switch and menu switch: the front-end start
+// goes through the start-up screen (which requests the global objects again)
+// to the main menu with the first menu open; a plain start loads the level
+// and plays. The exit line names the current menu.
+TEST_F(GameRunTest, TheFlowTraceShowsHowEachStartReachesItsState) {
+    std::string menu;
+    ASSERT_EQ(RunToEnd({"-main_menu"}, {{"VEMRA_FRAMES", "60"}, {"VEMRA_TRACE", "flow"}, {"VEMRA_LOG", "3"}}, &menu),
+              0)
+        << menu;
+    for (const char* line : {"trace flow menu 0 -1 0\n", "trace flow 1 0 8\n", "trace flow 2 8 7\n",
+                             "[Stream] Loaded object: watervolume\n", ", flow state 7,", ", menu state 0,"})
+        EXPECT_NE(menu.find(line), std::string::npos) << line << "\n" << menu;
+    EXPECT_EQ(menu.find("trace flow 2 0 2"), std::string::npos) << menu;
+    std::string play;
+    ASSERT_EQ(RunToEnd({}, {{"VEMRA_FRAMES", "60"}, {"VEMRA_TRACE", "flow"}}, &play), 0) << play;
+    for (const char* line : {"trace flow 1 0 2\n", "trace flow 1 2 1\n", ", flow state 1,", ", menu state -1,"})
+        EXPECT_NE(play.find(line), std::string::npos) << line << "\n" << play;
+    EXPECT_EQ(play.find("trace flow menu"), std::string::npos) << play;
+}
+
+// The demo's load screen is a script screen: its class prints when the level
+// load opens it and again when play starts and closes it, taking its root off
+// the focus stack, so no screen is on top at exit.
+TEST_F(GameRunTest, TheLoadScreenOpensForTheLoadAndClosesWhenPlayStarts) {
+    std::string errors;
+    ASSERT_EQ(RunToEnd({}, {{"VEMRA_FRAMES", "30"}, {"VEMRA_LOG", "1"}}, &errors), 0) << errors;
+    const size_t opened = errors.find("demo: screen load opened\n");
+    const size_t closed = errors.find("demo: screen load closed\n");
+    ASSERT_NE(opened, std::string::npos) << errors;
+    ASSERT_NE(closed, std::string::npos) << errors;
+    EXPECT_LT(opened, closed);
+    EXPECT_EQ(errors.find("demo: screen load opened", opened + 1), std::string::npos) << "once";
+    EXPECT_NE(errors.find(", top screen NULL,"), std::string::npos) << errors;
+    EXPECT_EQ(errors.find("is not a menu"), std::string::npos) << "the demo's menu list holds menus only";
 }
 
 // ---- The cameras ----

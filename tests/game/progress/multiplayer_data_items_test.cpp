@@ -252,6 +252,39 @@ TEST_F(ItemRows, PuttingAWeaponHeldInAnotherSlotMovesIt) {
     P0().m_instance = nullptr;
 }
 
+// After a level load the partner hears what the local player holds: both
+// artifact slots, the relic and the current weapon slot (and each weapon
+// slot whose item is a weapon of the bank); nothing without a local
+// controller.
+TEST_F(ItemRows, TheEquipmentGoesToThePartnerWithALocalController) {
+    Instance* body = INSTANCE_Alloc();
+    NetworkController local{};
+    local.networkId = 9;
+    Inventory& inventory = *P0().m_inventory;
+    Instance* const owner = inventory.owner;
+    inventory.owner = body;
+    GetNetworkManager()->SetSession(true, true, 1);
+    inventory.SendEquipData();
+    EXPECT_TRUE(GetNetworkManager()->TakeSentPackets().empty()) << "no local controller";
+    body->localController = &local;
+    inventory.SendEquipData();
+    const auto sent = GetNetworkManager()->TakeSentPackets();
+    int32_t artifacts = 0, relics = 0, current = 0;
+    for (const auto& packet : sent) {
+        if (const auto* a = dynamic_cast<const InvArtifactChangePacket*>(packet.get())) {
+            EXPECT_EQ(a->NetworkId(), 9);
+            ++artifacts;
+        }
+        relics += dynamic_cast<const InvRelicChangePacket*>(packet.get()) != nullptr;
+        current += dynamic_cast<const SetCurWeaponFromSlotPacket*>(packet.get()) != nullptr;
+    }
+    EXPECT_EQ(artifacts, 2);
+    EXPECT_EQ(relics, 1);
+    EXPECT_EQ(current, 1);
+    body->localController = nullptr;
+    inventory.owner = owner;
+}
+
 TEST_F(ItemRows, APausedPutDoesNothingUnlessForced) {
     FillWeaponSlots({0, 0, 0, kSword});
     GameFlow::Mode() = GameFlow::kModePaused;
