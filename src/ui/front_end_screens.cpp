@@ -8,6 +8,8 @@
 #include "render/layer/render_layer.h"
 #include "sound/sound_system.h"
 #include "ui/named_object_list.h"
+#include "ui/online_menu.h"
+#include "ui/screens/screen_handles.h"
 #include "ui/ui_managers.h"
 #include "ui/widgets/widget_tree.h"
 
@@ -36,6 +38,15 @@ void UI_InstallScreenLayerHooks() {
         return manager != nullptr && manager->IsInOnlineSession() ? 1 : 0;
     };
     UI_SetScreenLayerHooks(widgetHooks);
+    // A session that ends closes the yes/no and confirm dialogs and clears both
+    // players' slot states.
+    SessionMenuHooks menuHooks = NET_SessionMenuHooks();
+    menuHooks.closeDialogScreens = [] {
+        for (UIGlobalHandle which : {UIGlobalHandle::kDialogYesNo, UIGlobalHandle::kDialogConfirm})
+            if (UIScreenHandle* handle = UI_GetScreenHandle(which)) handle->Close();
+    };
+    menuHooks.resetSlotStates = [] { ResetPlayerSlotStates(true, true); };
+    NET_SetSessionMenuHooks(menuHooks);
 }
 void UI_ReleaseScreenLayerHooks() { UI_SetScreenLayerHooks(UIScreenLayerHooks{}); }
 

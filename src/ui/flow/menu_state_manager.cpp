@@ -3,8 +3,6 @@
 #include "core/debug/trace.h"
 #include "core/tracker/game_tracker.h"
 #include "net/network_manager.h"
-#include "ui/online_menu.h"
-#include "ui/screens/screen_handles.h"
 
 namespace {
 
@@ -125,11 +123,11 @@ void CreateUiMenuStateManager() {
     hooks.updateMenus = [] {
         if (g_manager) g_manager->Update();
     };
-    hooks.closeDialogScreens = [] {
-        for (UIGlobalHandle which : {UIGlobalHandle::kDialogYesNo, UIGlobalHandle::kDialogConfirm})
-            if (UIScreenHandle* handle = UI_GetScreenHandle(which)) handle->Close();
-    };
-    hooks.resetSlotStates = [] { ResetPlayerSlotStates(true, true); };
+    // The dialog screens and the slot states sit above the menu states: the UI
+    // layer adds their hooks (UI_InstallScreenLayerHooks).
+    const SessionMenuHooks& installed = NET_SessionMenuHooks();
+    hooks.closeDialogScreens = installed.closeDialogScreens;
+    hooks.resetSlotStates = installed.resetSlotStates;
     NET_SetSessionMenuHooks(hooks);
 }
 
