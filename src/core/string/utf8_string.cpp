@@ -78,7 +78,7 @@ int32_t Utf8DecodeNext(const char* cursor, const char* end, uint32_t* codePoint)
     return length;
 }
 
-int32_t DecodeUtf8Char(const char* p, uint32_t* codePoint) {
+int32_t DecodeUtf8Sequence(const char* p, uint32_t* codePoint) {
     const int32_t length = Utf8SequenceLength(static_cast<uint8_t>(*p));
     for (int32_t i = 1; i < length; ++i) {
         if (p[i] == '\0') {

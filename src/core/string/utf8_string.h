@@ -97,7 +97,17 @@ constexpr uint32_t kUtf8Invalid = 0xFFFFFFFFu;
 // Continuation bytes are masked, not validated, but a sequence that meets the
 // NUL before its length is as invalid as a byte that cannot begin one: length
 // 0 and kUtf8Invalid, which ends the walk without reading past the text.
-int32_t DecodeUtf8Char(const char* p, uint32_t* codePoint);
+int32_t DecodeUtf8Sequence(const char* p, uint32_t* codePoint);
+// Inline for the byte below 0x80 that most UI text is made of: the walks call
+// this once a character, several times over each string a frame.
+inline int32_t DecodeUtf8Char(const char* p, uint32_t* codePoint) {
+    const auto lead = static_cast<uint8_t>(*p);
+    if (lead < 0x80) {
+        *codePoint = lead;
+        return 1;
+    }
+    return DecodeUtf8Sequence(p, codePoint);
+}
 // p moved past one sequence; p itself where the sequence is invalid.
 const char* Utf8Advance(const char* p);
 // The code point of the sequence after the first `index` ones; kUtf8Invalid

@@ -179,7 +179,10 @@ void DrawBlock(Batch& batch, const TextBlock& block) {
         if (n == 0 || c == 0) break;
         const size_t here = at;
         at += static_cast<size_t>(n);
-        if (block.alignment != 0 && (!measured || here > measuredEnd)) {
+        // The branches that call out (a line to measure, a batch to hand over)
+        // are taken once a line or a block: marked so, the pen and the
+        // shifts stay in registers over the glyphs between them.
+        if (block.alignment != 0 && (!measured || here > measuredEnd)) [[unlikely]] {
             size_t end = here;
             while (end < length && block.text[end] != '\n') ++end;
             const float lineWidth = Text_LineWidth(block, metrics, here, end);
@@ -199,7 +202,8 @@ void DrawBlock(Batch& batch, const TextBlock& block) {
         const FontGlyphRecord& glyph = *Text_Glyph(font, c == '\\' ? '/' : c, &fromFallback);
         const Font& glyphFont = fromFallback && alternate != nullptr ? *alternate : font;
         const FontPage& page = PageOf(glyphFont, glyph);
-        if ((batch.count > 0 && batch.count == batch.capacity) || page.texture != batch.texture || firstOfBlock) {
+        if ((batch.count > 0 && batch.count == batch.capacity) || page.texture != batch.texture || firstOfBlock)
+            [[unlikely]] {
             batch.Submit();
             batch.texture = page.texture;
         }

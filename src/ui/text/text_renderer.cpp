@@ -187,14 +187,6 @@ void Text_ResetQueues() {
     s_state.nodes = s_state.lastNode = nullptr;
 }
 
-const FontGlyphRecord* Text_Glyph(const Font& font, uint32_t code, bool* fallback) {
-    if (fallback != nullptr) *fallback = false;
-    if (code < 128) return font.Ascii(code);
-    return font.Lookup(code, fallback);
-}
-
-bool Text_IsIcon(uint32_t code) { return code >= kFontFirstIconCode && code <= kFontLastIconCode; }
-
 float Text_SafeDivide(float a, float b) {
     if (b == 0.0f || !std::isfinite(b)) return 0.0f;
     return a / b;
@@ -241,26 +233,25 @@ BlockMetrics Text_Metrics(const TextBlock& block) {
     return m;
 }
 
-GlyphCell Text_GlyphRect(const FontGlyphRecord& glyph, const TextBlock& block, const BlockMetrics& m, float penX,
-                         int32_t line) {
-    GlyphCell g;
-    const float x0 = block.rect.min.x + penX + block.offset[0];
-    const float top = block.rect.max.y - static_cast<float>(line) * m.lineHeight + block.offset[1];
-    g.cell.min = qel::Vector4(x0, top - m.lineHeight, m.z, 0.0f);
-    g.cell.max = qel::Vector4(x0 + glyph.width * m.font->horizontalScale * m.sx, top, m.z, 0.0f);
-    g.advance = Text_GlyphAdvance(glyph, m);
-    return g;
-}
-
 float Text_LineWidth(const TextBlock& block, const BlockMetrics& m, size_t from, size_t to) {
+    // Each line is measured when it is queued and again when it is drawn
+    // aligned: the ASCII bytes take a path with no call in it, so the sum
+    // stays in a register.
     float width = 0.0f;
+    const Font& font = *m.font;
     for (size_t i = from; i < to;) {
+        const auto lead = static_cast<uint8_t>(block.text[i]);
+        if (lead < 0x80) [[likely]] {
+            if (lead == 0) break;
+            ++i;
+            if (!Text_TakesNoRoom(lead)) width += Text_GlyphAdvance(*font.Ascii(lead), m);
+            continue;
+        }
         uint32_t c = 0;
         const int32_t n = qel::DecodeUtf8Char(block.text + i, &c);
         if (n == 0 || c == 0) break;
         i += static_cast<size_t>(n);
-        if (Text_TakesNoRoom(c)) continue;
-        width += Text_GlyphAdvance(*Text_Glyph(*m.font, c, nullptr), m);
+        width += Text_GlyphAdvance(*Text_Glyph(font, c, nullptr), m);
     }
     return width;
 }

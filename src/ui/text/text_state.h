@@ -6,7 +6,8 @@
 #include <bit>
 #include <cstdint>
 
-class Font;
+#include "ui/text/font.h"
+
 class TextRenderer;
 struct TextBlock;
 
@@ -52,10 +53,14 @@ void Text_ResetQueues();
 // The glyph of a code for a renderer's font: the ASCII cache below 128,
 // else the font's lookup; `fallback` (may be null) tells a glyph of the
 // fallback record.
-const struct FontGlyphRecord* Text_Glyph(const Font& font, uint32_t code, bool* fallback);
+inline const FontGlyphRecord* Text_Glyph(const Font& font, uint32_t code, bool* fallback) {
+    if (fallback != nullptr) *fallback = false;
+    if (code < 128) return font.Ascii(code);
+    return font.Lookup(code, fallback);
+}
 // True for codes that take no room when measuring.
 inline bool Text_TakesNoRoom(uint32_t code) { return code == 1 || code == 2 || code == 27; }
 // An icon glyph: drawn from the icon page.
-bool Text_IsIcon(uint32_t glyphCode);
+inline bool Text_IsIcon(uint32_t glyphCode) { return glyphCode >= kFontFirstIconCode && glyphCode <= kFontLastIconCode; }
 // a / b, and 0 for a zero (or non-finite) denominator.
 float Text_SafeDivide(float a, float b);
