@@ -2653,11 +2653,13 @@ TEST_F(GameRunTest, ThePlayerTraceFollowsTheDemoPlayerAndTheExitLineCountsItsPla
     EXPECT_GT(traced, 20) << errors;
 }
 
-// The move axis at full right turns the wanted heading a quarter turn from
-// the reference; one press and one release give one event each.
+// The pad's left stick at full right (the headless run has no pad: the
+// script's stick reaches the move axis as a pad's would) turns the wanted
+// heading a quarter turn from the reference; one press and one release give
+// one event each.
 TEST_F(GameRunTest, ThePlayersStickAndButtonEventsOfTheFrame) {
     const fs::path script = dir.Path() / "stick.txt";
-    std::ofstream(script) << "1 axis0 1\n100 A_Button 1\n104 A_Button 0\n";
+    std::ofstream(script) << "1 Left_Stick_X 1\n100 A_Button 1\n104 A_Button 0\n";
     std::string errors;
     ASSERT_EQ(RunToEnd({}, {{"VEMRA_FRAMES", "120"}, {"VEMRA_TRACE", "player,player-event"},
                             {"VEMRA_INPUT", script.string()}},
