@@ -281,6 +281,30 @@ TEST_F(UberGameSectionTest, TheDamageMessageGoesThroughTheHealthComponent) {
     INSTANCE_PostMessage(c.GetSectionInstance(1), 285, reinterpret_cast<uintptr_t>(&damage));
 }
 
+// Action 32 heals by a fraction of the maximum from the object data; a
+// fraction far past the health's range heals to the maximum instead of
+// converting out of range.
+TEST_F(UberGameSectionTest, AHealFarPastTheRangeFillsTheHealth) {
+    Uber uber;
+    Uber::Section hurt = UberOneState();
+    hurt.health = ObjectHealthRecord{100, 100, 0, {}};
+    Uber::State healing;
+    healing.actions = {UberActionRecord{32, {Bits(1e30f), 0, 0}}};
+    hurt.states.push_back(healing);
+    uber.sections = {hurt, UberOneState()};
+    UberObjectComposite& c = Born(uber);
+    DamageMessageData damage{};
+    damage.amount = 30.0f;
+    INSTANCE_PostMessage(c.GetSectionInstance(0), 285, reinterpret_cast<uintptr_t>(&damage));
+    ASSERT_EQ(c.GetSectionInstance(0)->health->m_health, 70);
+    c.GetSection(0)->EnterState(1, false, false);
+    EXPECT_EQ(c.GetSectionInstance(0)->health->m_health, 100);
+    // A damage amount past the range takes the whole health.
+    damage.amount = 1e30f;
+    INSTANCE_PostMessage(c.GetSectionInstance(0), 285, reinterpret_cast<uintptr_t>(&damage));
+    EXPECT_EQ(c.GetSectionInstance(0)->health->m_health, 0);
+}
+
 // Action 14 gives a section with health the entry of the object's health
 // data table it names (health and maximum from it, its callbacks kept); an
 // index outside the table, or a section without health, changes nothing.

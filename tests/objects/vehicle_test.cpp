@@ -384,6 +384,11 @@ TEST_F(VehicleContactTest, ACreatureHitTakesTheSpeedAboveTheThresholdAsVehicleDa
     bike.roundedSpeed = 10.0f;
     VehicleHandleRiderContact({&bike, &record, 0, false}, &hit);
     EXPECT_EQ(creature.health->m_health, 76);
+    // A factor from the object data far past the damage's range gives the
+    // greatest damage, not an undefined conversion.
+    record.hitFactor = 1e30f;
+    VehicleHandleRiderContact({&bike, &record, 4, false}, &hit);
+    EXPECT_EQ(creature.health->m_health, 0);
 }
 
 }  // namespace

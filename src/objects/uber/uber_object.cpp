@@ -1138,14 +1138,32 @@ void UberObjectComposite::CreateSections(Instance* owner_) {
     for (int32_t i = 0; i < sectionCount; ++i) bear(i);
 }
 
+namespace {
+
+// Command rows enter states whose actions may run command rows again; two
+// states whose rows enter each other would recurse until the stack ran out.
+// A chain deeper than this is data at fault and ends where it stands. Rows
+// run on the main thread only.
+constexpr int32_t kUberCommandRowMaxDepth = 16;
+int32_t s_commandRowDepth = 0;
+
+}  // namespace
+
 void UberObjectComposite::RunCommandRow(int32_t row) {
     const UberObjectData* data = Data();
     if (data == nullptr || row < 0 || static_cast<uint32_t>(row) >= data->commandRowCount) return;
     const UberCommandRow* rows = OBJDATA_Ref(owner, data->commandRows, data->commandRowCount);
     if (rows == nullptr) return;
+    if (s_commandRowDepth >= kUberCommandRowMaxDepth) {
+        QEL_DPRINTF(g_dcInstance, "UberObject %s: command row %d runs %d rows deep; the chain stops here\n",
+                    NameOf(owner), row, s_commandRowDepth);
+        return;
+    }
     const UberCommand* commands = OBJDATA_Ref(owner, rows[row].commands, rows[row].count);
+    ++s_commandRowDepth;
     for (uint32_t i = 0; commands != nullptr && i < rows[row].count; ++i)
         if (UberObjectSection* section = GetSection(commands[i].section)) section->HandleCommand(commands[i]);
+    --s_commandRowDepth;
 }
 
 void UberObjectComposite::BindScriptObject(uint32_t scriptId, void* scriptData) {

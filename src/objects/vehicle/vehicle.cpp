@@ -7,6 +7,7 @@
 #include "core/math/euler.h"
 #include "core/math/matrix.h"
 #include "core/math/random.h"
+#include "core/math/scalar.h"
 #include "game/combat/damage.h"
 #include "game/combat/health_component.h"
 #include "game/player/inventory.h"
@@ -745,7 +746,7 @@ void VehicleHandleRiderContact(const VehicleReactionContext& context, const Vehi
         knock = Scaled(knock, amount / static_cast<float>(record->knockDivisor));
     }
     qel::DamageInfo damage;
-    damage.amount = static_cast<int32_t>(result);
+    damage.amount = qel::TruncateToInt32Saturated(result);
     damage.damageType = kDamageTypeVehicle;
     damage.hit = contact->point;
     damage.force = knock;
