@@ -212,7 +212,7 @@ void UberObjectSection_VQ8::Process(Instance* instance) {
 bool UberObjectSection_VQ8::TestCondition(const UberTransitionRecord* t) {
     if (t == nullptr || t->conditionKind != 18) return UberObjectSection::TestCondition(t);
     const qel::HealthComponent* health = instance != nullptr ? instance->health : nullptr;
-    return health != nullptr && static_cast<float>(health->m_health) <= FloatOf(t->conditionValue);
+    return health != nullptr && health->m_health <= qel::TruncateToInt32Saturated(FloatOf(t->conditionValue));
 }
 
 void UberObjectSection_VQ8::Push(Instance* source, const qel::Vector3& at) {
