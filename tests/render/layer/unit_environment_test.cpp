@@ -152,7 +152,8 @@ TEST_F(UnitEnvironmentTest, UnitFogTakesTheFarClipForAMissingEndAndKeepsTheStart
         EXPECT_EQ(fog.end, c.wantEnd);
         EXPECT_EQ(fog.farClip, c.farClip);
     }
-    // The unit's script fog replaces the record's colour and distances.
+    // The unit's script fog replaces the record's colour and distances, its
+    // far distance the far clip as well.
     Home().fogOn = 1;
     Home().fogColour[0] = 9;
     Home().fogNear = 10.0f;
@@ -161,6 +162,7 @@ TEST_F(UnitEnvironmentTest, UnitFogTakesTheFarClipForAMissingEndAndKeepsTheStart
     EXPECT_EQ(fog.colour[0], 9.0f);
     EXPECT_EQ(fog.start, 10.0f);
     EXPECT_EQ(fog.end, 20.0f);
+    EXPECT_EQ(fog.farClip, 20.0f);
 }
 
 TEST_F(UnitEnvironmentTest, ACallbackThatDropsTheFogFlagLeavesThePreviousFog) {
@@ -176,11 +178,11 @@ TEST_F(UnitEnvironmentTest, ACallbackThatDropsTheFogFlagLeavesThePreviousFog) {
 
 TEST_F(UnitEnvironmentTest, AreaBlendSlotsShareTheWeightTheirPositionalSlotsLeave) {
     AreaBlendSlot* slots = AreaBlend_GetSlots();
-    // A global slot alone takes its whole weight.
+    // A global slot alone shares what no positional slot left: nothing.
     slots[0].key = 11;
     slots[0].weight = 1.0f;
     BlendAt(0, 500, 0);
-    EXPECT_EQ(slots[0].effectiveWeight, 1.0f);
+    EXPECT_EQ(slots[0].effectiveWeight, 0.0f);
     // A positional slot of radius 200 at distance 100 starting at 0.2:
     // weight 0.2 + 100 x 0.8 / 200 = 0.6; the global slot gets the 0.4 left.
     slots[1].key = 12;
