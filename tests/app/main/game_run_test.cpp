@@ -2918,8 +2918,14 @@ TEST_F(GameRunTest, TheDemoLiftPingPongsAlongItsPathJoint) {
         lift.push_back(s);
     }
     ASSERT_GT(lift.size(), 150u) << errors;
+    EXPECT_EQ(lift.front().end, 1) << "set up at its start";
+    // The end state is that of the step's start, the turn is taken as soon
+    // as the lift stands at the end: the two are at most a frame apart.
+    const auto turn = std::find_if(lift.begin(), lift.end(), [](const Sample& s) { return s.direction == 1; });
     const auto top = std::find_if(lift.begin(), lift.end(), [](const Sample& s) { return s.end == 2; });
     ASSERT_NE(top, lift.end()) << errors;
+    ASSERT_NE(turn, lift.end()) << errors;
+    EXPECT_LE(std::abs(top->frame - turn->frame), 1);
     EXPECT_EQ(top->direction, 1);
     const auto bottom = std::find_if(top, lift.end(), [](const Sample& s) { return s.end == 1; });
     ASSERT_NE(bottom, lift.end()) << errors;
@@ -2927,11 +2933,11 @@ TEST_F(GameRunTest, TheDemoLiftPingPongsAlongItsPathJoint) {
     // About two seconds a leg.
     EXPECT_NEAR(top->frame - lift.front().frame, 60, 4);
     EXPECT_NEAR(bottom->frame - top->frame, 60, 4);
-    for (auto s = lift.begin(); s != top; ++s) EXPECT_EQ(s->direction, 0) << s->frame;
+    for (auto s = lift.begin(); s != turn; ++s) EXPECT_EQ(s->direction, 0) << s->frame;
     const auto moving = [](auto from, auto to, int32_t sign) {
         return std::any_of(from, to, [sign](const Sample& s) { return s.value * sign > 0; });
     };
-    EXPECT_TRUE(moving(lift.begin(), top, 1)) << "rising";
+    EXPECT_TRUE(moving(lift.begin(), turn, 1)) << "rising";
     EXPECT_TRUE(moving(top, bottom, -1)) << "sinking";
 }
 
