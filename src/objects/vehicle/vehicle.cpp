@@ -703,7 +703,9 @@ void VehicleHandleContacts(const VehicleReactionContext& context, ContactPoint* 
     if (impact > record->bumpSpeed && context.riderLinked && vehicle->rider != nullptr) {
         vehicle->impactSpeed = impact - record->bumpSpeed;
         const Instance* rider = vehicle->rider;
-        const Vector3 toContact = kept->position - rider->position;
+        // The angle looks at the first contact point; the strongest one only
+        // decided whether there was a bump.
+        const Vector3 toContact = contacts[0].position - rider->position;
         const float yaw = std::atan2(toContact.x, -toContact.y);
         const float a = WrapPi(yaw - rider->rotation.z);
         vehicle->impactAngle = std::floor(a * 100.0f + 0.5f) / 100.0f;
