@@ -245,9 +245,11 @@ void BlendAreaLights(const Instance* instance) {
     if (instance == nullptr) return;
     AreaBlendSlot* slots = AreaBlend_GetSlots();
     const float pos[3] = {instance->position.x, instance->position.y, instance->position.z};
-    // Global slots share what the last positional slot leaves; with no
-    // positional slot nothing is left for them.
-    float remaining = 0.0f;
+    // Global slots share what the last positional slot leaves. With no
+    // positional slot that is the whole weight: the streaming code makes
+    // global slots only, so starting from nothing would leave every area
+    // light set unlit.
+    float remaining = 1.0f;
     float globalSum = 0.0f;
     bool expired = false;
     for (int32_t i = 0; i < kAreaBlendSlotCount; ++i) {

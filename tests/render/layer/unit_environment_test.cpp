@@ -178,11 +178,11 @@ TEST_F(UnitEnvironmentTest, ACallbackThatDropsTheFogFlagLeavesThePreviousFog) {
 
 TEST_F(UnitEnvironmentTest, AreaBlendSlotsShareTheWeightTheirPositionalSlotsLeave) {
     AreaBlendSlot* slots = AreaBlend_GetSlots();
-    // A global slot alone shares what no positional slot left: nothing.
+    // A global slot alone takes its whole weight.
     slots[0].key = 11;
     slots[0].weight = 1.0f;
     BlendAt(0, 500, 0);
-    EXPECT_EQ(slots[0].effectiveWeight, 0.0f);
+    EXPECT_EQ(slots[0].effectiveWeight, 1.0f);
     // A positional slot of radius 200 at distance 100 starting at 0.2:
     // weight 0.2 + 100 x 0.8 / 200 = 0.6; the global slot gets the 0.4 left.
     slots[1].key = 12;
