@@ -2896,6 +2896,16 @@ TEST_F(GameRunTest, TheDemoDropsAreDrawnAsWeatherFlakes) {
 // frames), turns at the top (end state 2, direction 1) and comes back down to
 // turn again at the bottom (end state 1, direction 0); its driven value, the
 // platform's speed along the path, moves while it travels.
+// The start unit's stream portal links its cell into the corridor's: each
+// unit's portal quad finds the neighbour's portal cell around its middle.
+TEST_F(GameRunTest, TheStartUnitsPortalLinksIntoTheCorridor) {
+    std::string errors;
+    ASSERT_EQ(RunToEnd({}, {{"VEMRA_LOG", "1"}, {"VEMRA_FRAMES", "10"}}, &errors), 0) << errors;
+    EXPECT_NE(errors.find("STREAM_LinkPortalCell(Obn_1_aa_beginning, 0, obn_1_aa_corridor)"), std::string::npos)
+        << errors;
+    EXPECT_EQ(errors.find("no cell found for streamsignal"), std::string::npos) << errors;
+}
+
 TEST_F(GameRunTest, TheDemoLiftPingPongsAlongItsPathJoint) {
     std::string errors;
     ASSERT_EQ(RunToEnd({}, {{"VEMRA_FRAMES", "200"}, {"VEMRA_TRACE", "family=demo_lift"}}, &errors), 0) << errors;
