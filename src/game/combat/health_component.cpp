@@ -204,7 +204,9 @@ bool HealthComponent::ApplyDamage(DamageInfo& damage, const DamageResponsePacket
     damage.result = m_health;
     if (m_health <= 0) {
         if ((damage.kind & kDamageNoDeathNotice) == 0) NotifyDeath(damage.damageType);
-        damage.amount -= damage.amount + m_health;
+        // The hit took only the health there was: the overkill (-health)
+        // comes off the amount the scripts and the callbacks are told.
+        damage.amount = HealthAfter(damage.amount, -m_health);
         m_health = 0;
     }
     data.amount = damage.amount;
