@@ -71,8 +71,13 @@ struct LimbExclusionSet {
 };
 static_assert(sizeof(LimbExclusionSet) == 8);
 
+// The most solver passes an object's IK data may ask for a frame: the solve
+// runs them for every active limb on the game thread, so a count beyond it
+// (10 million passes took seconds of one update) marks the data corrupt.
+inline constexpr int32_t kLimbIKMaxIterations = 256;
+
 struct LimbIKData {
-    int32_t maxIterations;                  // 0
+    int32_t maxIterations;                  // 0: 0 to kLimbIKMaxIterations
     float tolerance;                        // 4: world units
     qel::Ref32<float> turnSpeed;            // 8: degrees per frame unit; 0 = no speed limit
     qel::Ref32<LimbIKDefinition> limbs;     // 12: [limbCount]

@@ -173,7 +173,11 @@ void INSTANCE_RunProcessPass(GameTracker& gt) {
             if (gt.gameMode == kGameModePausedMenu && !(INSTANCE_GetObjectClassFlags(i) & kObjectClassRunsInMenu)) continue;
             const bool allowed = !(i->flags2 & (kInstanceFlag2NoProcess | kInstanceFlag2SwitchedOff)) ||
                                  (i->flags2 & kInstanceFlag2ProcessAnyway);
-            if (allowed) INSTANCE_RunFamilySteps(i);
+            if (allowed) {
+                gt.frameTime = frameTime;
+                gt.frameTime4096 = frameTime4096;
+                INSTANCE_RunFamilySteps(i);
+            }
             if (i->processHandler != nullptr && allowed) {
                 gt.frameTime = frameTime;
                 gt.frameTime4096 = frameTime4096;

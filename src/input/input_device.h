@@ -72,8 +72,4 @@ public:
     // kInputCapability* bits of what the device has now; none by default.
     virtual uint32_t GetCapabilities() { return 0; }
     virtual ~InputDevice() = default;
-
-    // How strongly aiming reads the device (the player sets 30.0 while it
-    // operates an engaged object, else 1.0).
-    float aimScale = 1.0f;
 };

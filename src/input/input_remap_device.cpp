@@ -7,6 +7,7 @@
 #include <iterator>
 
 #include "core/debug/debug_channels.h"
+#include "input/scripted_input.h"
 #include "platform/os/clock.h"
 
 namespace {
@@ -31,8 +32,9 @@ constexpr DefaultBinding kKeyboardMouseDefaults[] = {
 };
 
 constexpr int kNone = -1;
-// Pad buttons arrive at 64 + n in the player device.
+// Pad buttons arrive at 64 + n in the player device, its axes at 8 + n.
 constexpr uint32_t kPadButtonSource = 64;
+constexpr uint32_t kPadAxisSource = 8;
 struct PadLayout {
     const char* name;
     int16_t buttons[16];
@@ -433,7 +435,14 @@ void InputRemapDevice::ApplyDefaultMapping(bool padOnly) {
     const char* name = GetName();
     if (name == nullptr) name = kNoPadDeviceName;
     QEL_DPRINTF(g_dcRoot, "Remapping for device: %s\n", name);
-    if (strcasecmp(name, kNoPadDeviceName) == 0) return;
+    if (strcasecmp(name, kNoPadDeviceName) == 0) {
+        // The scripted device plays a standard pad: its sticks, named as the
+        // pad names them (player device axes 8-11), reach the controller's
+        // axes as a pad's do, so a script steers the player as a pad would.
+        if (!INPUT_HasScriptedInput()) return;
+        for (uint32_t a = 0; a < 4; ++a) MapAxis(a, static_cast<int32_t>(kPadAxisSource + a));
+        return;
+    }
     MapAxis(0, 8);
     MapAxis(1, 9);
     for (const PadLayout& layout : kPadLayouts) {

@@ -289,7 +289,13 @@ Joint* CreateJointOfType(int32_t type, Body* body1, Body* body2, const Vector3 f
             break;
         default: FatalError("physics: invalid joint type %d", static_cast<int>(type));
     }
-    MultibodySystemImpl* world = body2 != nullptr && body2->world != nullptr ? body2->world : &GetMultibodySystem();
+    // The world may stand in for the first body only: the solver moves the
+    // second body of every joint, so a joint without one is refused.
+    if (body2 == nullptr) {
+        QEL_DPRINTF(g_dcMultibodySystem, "physics: a joint of type %d has no second body; not made\n", static_cast<int>(type));
+        return nullptr;
+    }
+    MultibodySystemImpl* world = body2->world != nullptr ? body2->world : &GetMultibodySystem();
     Joint* j = world->CreateJoint();
     if (j == nullptr) return nullptr;
     const Vector3& x = frame[0];

@@ -165,6 +165,7 @@ void MultibodySystemImpl::PrepareSolverRows(int32_t rowCount, int32_t bodyCount,
     float* rhs = m_rowArrays[kRowRhs];
     const float* softness = m_rowArrays[kRowSoftness];
     float* invDiagonal = m_rowArrays[kRowInvDiagonal];
+    float* multiplier = m_rowArrays[kRowMultiplier];
     for (int32_t r = 0; r < rowCount; ++r) {
         const ConstraintRow& j = m_jacobian[r];
         ConstraintRow& w = m_weighted[r];
@@ -189,8 +190,11 @@ void MultibodySystemImpl::PrepareSolverRows(int32_t rowCount, int32_t bodyCount,
         // by the sweeps (inverse diagonal 0) so no infinity reaches the bodies.
         const float denominator = diagonal + softness[r];
         invDiagonal[r] = denominator > 0.0f && std::isfinite(denominator) ? m_solverValueD / denominator : 0.0f;
+        // A skipped row is never clamped, so its warm start would push the
+        // bodies unbounded every step: it starts from nothing instead.
+        if (invDiagonal[r] == 0.0f) multiplier[r] = 0.0f;
     }
-    SolverAccumulateForces(bodyCount, m_weighted, accel, rowCount, m_bodyPair, m_rowArrays[kRowMultiplier]);
+    SolverAccumulateForces(bodyCount, m_weighted, accel, rowCount, m_bodyPair, multiplier);
 }
 
 void MultibodySystemImpl::IterateSolverRows(int32_t rowCount, int32_t, int32_t iterations) {

@@ -41,10 +41,20 @@ bool ConvexContact(Vector3& normal, Vector3& position, float& depth, const qel::
     if (!qel::MprPenetration(&n, &pa, &pb, &d, a, b, nullptr, 1, tolerance, iterations)) return false;
     normal = Flat(n);
     position = Flat((pa + pb) * 0.5f);
-    // Started from the found normal, the second query settles the depth along it.
-    Vector3 n2;
+    depth = d;
+    // The first query runs along the line between the centres: against a
+    // large triangle its witnesses (and its normal) lean toward the
+    // triangle's centre, tens of units from where the shape meets it. Started
+    // from the found normal, the second query settles depth, normal and
+    // witnesses along that normal, under the shape.
+    Vector3 n2, qa, qb;
     float d2 = 0.0f;
-    depth = qel::MprPenetration(&n2, nullptr, nullptr, &d2, a, b, &normal, 1, tolerance, iterations) ? d2 : d;
+    const Vector3 start = normal;
+    if (qel::MprPenetration(&n2, &qa, &qb, &d2, a, b, &start, 1, tolerance, iterations)) {
+        normal = Flat(n2);
+        position = Flat((qa + qb) * 0.5f);
+        depth = d2;
+    }
     return true;
 }
 

@@ -20,10 +20,12 @@
 #include "instance/record/instance_matrices.h"
 #include "instance/messages/instance_message.h"
 #include "instance/record/instance_pool.h"
+#include "instance/birth/spline_player.h"
 #include "objects/family/object_class.h"
 #include "physics/physics_proxy.h"
 #include "sound/cinematic.h"
 #include "support/test_players.h"
+#include "../instance/path_fixture.h"
 
 namespace {
 
@@ -299,6 +301,28 @@ TEST_F(InstancePasses, ProcessPassRestoresFrameTimeAndSkipsBlockedProcesses) {
     INSTANCE_RunProcessPass(gGT);
     EXPECT_EQ(g_seenFrameTimes.size(), 3u);
     EXPECT_EQ(notifier.processed, 4);
+}
+
+// A process that changes the frame time for itself leaves the next
+// instance's family steps (its spline) the frame's own time too.
+TEST_F(InstancePasses, EachInstancesFamilyStepsRunInTheFramesOwnTime) {
+    path_test::CurveSpec path;
+    path.keys = {path_test::PathKeySpec{{0, 0, 0}, 0.0f}, path_test::PathKeySpec{{100, 0, 0}, 10.0f}};
+    path_test::PathData first(path_test::Positions(path)), second(path_test::Positions(path));
+    Instance* a = Active(1);
+    Instance* b = Active(2);
+    SplineAnimPlayer splineA(a), splineB(b);
+    splineA.data = first.data;
+    splineB.data = second.data;
+    for (auto [instance, spline] : {std::pair{a, &splineA}, std::pair{b, &splineB}}) {
+        instance->processHandler = &SlowsTime;
+        instance->flags |= kInstanceFlagMoving;
+        instance->spline = spline;
+    }
+    INSTANCE_RunProcessPass(gGT);
+    EXPECT_FLOAT_EQ(SplineData::Time(first.data), 1.0f);
+    EXPECT_FLOAT_EQ(SplineData::Time(second.data), 1.0f) << "the other one's slowed time does not carry over";
+    a->spline = b->spline = nullptr;
 }
 
 TEST_F(InstancePasses, ProcessPassInThePausedMenuRunsOnlyMenuClassObjects) {

@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "core/tracker/game_tracker.h"
+#include "input/input_controller.h"
+#include "input/input_remap_device.h"
 #include "input/player_devices.h"
 
 namespace {
@@ -111,6 +113,37 @@ TEST_F(ScriptedInput, HeldValuesFollowThePadReleasesOfPlayerOneAndHoldUntilChang
     ASSERT_EQ(second.size(), 1u) << "player 2 without a pad: the script alone";
     EXPECT_EQ(second[0].index, 67);
     EXPECT_EQ(second[0].value, 1.0f);
+}
+
+// Without a pad the script plays one: its sticks, named as the pad names
+// them, reach the controller's four stick axes as a pad's do (the left stick
+// on 0 and 1, the right on 2 and 3), and the keyboard's stick still drives 0
+// and 1. With no script, a player without a pad has no stick axes.
+TEST_F(ScriptedInput, ThePadsSticksOfAScriptReachTheControllersAxesWithoutAPad) {
+    std::vector<ScriptedInputLine> lines;
+    std::string error;
+    ASSERT_TRUE(INPUT_ParseScriptedInput("0 Left_Stick_X 1\n0 Left_Stick_Y -0.5\n0 Right_Stick_X 0.25\n"
+                                         "0 Right_Stick_Y -1\n",
+                                         "s", &lines, &error))
+        << error;
+    gMainLoopPass = 0;
+    {
+        PCCombinationInputDevice p1;
+        InputRemapDevice remap(&p1);
+        remap.ApplyDefaultMapping(false);
+        InputController controller(&remap);
+        controller.Update();
+        for (uint32_t a = 0; a < 4; ++a) EXPECT_EQ(controller.GetAxisValue(a), 0.0f) << "no script, axis " << a;
+    }
+    INPUT_SetScriptedInput(lines);
+    PCCombinationInputDevice p1;
+    InputRemapDevice remap(&p1);
+    remap.ApplyDefaultMapping(false);
+    EXPECT_EQ(remap.virtualStickCount, 1) << "the keyboard's stick stays";
+    InputController controller(&remap);
+    controller.Update();
+    const float expected[4] = {1.0f, -0.5f, 0.25f, -1.0f};
+    for (uint32_t a = 0; a < 4; ++a) EXPECT_FLOAT_EQ(controller.GetAxisValue(a), expected[a]) << "axis " << a;
 }
 
 }  // namespace

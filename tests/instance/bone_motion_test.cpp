@@ -844,6 +844,9 @@ TEST(BoneMotionData, LimbTablesMustLieInTheObject) {
     } cases[] = {
         {"limbs past the object", &ik->limbCount, 100000, "limb IK tables outside the object"},
         {"a negative limb count", &ik->limbCount, -1, "negative limb IK count"},
+        {"ten million solver passes", &ik->maxIterations, 10000000, "limb IK iteration count out of range"},
+        {"one pass past the most", &ik->maxIterations, kLimbIKMaxIterations + 1, "limb IK iteration count out of range"},
+        {"a negative pass count", &ik->maxIterations, -1, "limb IK iteration count out of range"},
         {"a chain past the object", &const_cast<LimbIKDefinition*>(ik->limbs.Get())->entryCount, 100000,
          "limb chain outside the object"},
         {"limits past the object", &const_cast<JointLimitTable*>(ik->limitTables.Get())->count, 100000,

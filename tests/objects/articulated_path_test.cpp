@@ -193,8 +193,10 @@ TEST_F(ArticulatedPath, AClampedPathJointTurnsAtTheEndAndAtTheStartUnlessAPlayMo
         EXPECT_EQ(ARTIC_Joint(lift, 0)->GetType(), kJointCallback);
         EXPECT_EQ(Int(INSTANCE_Query(lift, 300)), 1) << "at the start";
         if (mode != 0) ARTIC_SetPathPlayMode(lift, mode);
-        Step s{};
-        for (int32_t i = 0; i < 30; ++i) s = StepOnce(lift);
+        // The end state and the turn go by where the step found the path.
+        Step s = StepOnce(lift);
+        EXPECT_EQ(s.end, 1) << "the first step starts at the start";
+        for (int32_t i = 1; i < 30; ++i) s = StepOnce(lift);
         EXPECT_EQ(s.end, 0);
         EXPECT_EQ(s.direction, 0);
         EXPECT_NEAR(s.target.position.z, 100.0f, 1e-3f);
@@ -203,9 +205,11 @@ TEST_F(ArticulatedPath, AClampedPathJointTurnsAtTheEndAndAtTheStartUnlessAPlayMo
         EXPECT_EQ(s.target.driveMaxForce, FLT_MAX) << "force -1: unlimited";
         EXPECT_EQ(s.target.driveMinForce, -FLT_MAX);
         for (int32_t i = 0; i < 30; ++i) s = StepOnce(lift);
+        EXPECT_EQ(s.end, 0) << "the step that reaches the end started short of it";
+        s = StepOnce(lift);
         EXPECT_EQ(s.end, 2) << mode;
         EXPECT_EQ(s.direction, mode == 0 ? 1 : 0) << mode;
-        for (int32_t i = 0; i < 60; ++i) s = StepOnce(lift);
+        for (int32_t i = 0; i < 61; ++i) s = StepOnce(lift);
         if (mode == 0) {
             EXPECT_EQ(s.end, 1) << "back at the start";
             EXPECT_EQ(s.direction, 0) << "and turned again";

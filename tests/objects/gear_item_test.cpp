@@ -22,6 +22,7 @@
 #include "instance/messages/instance_message.h"
 #include "objects/family/launch_aim.h"
 #include "objects/family/object_data_ref.h"
+#include "objects/family/object_state.h"
 #include "objects/small/personal_light.h"
 #include "physics/body.h"
 #include "ui/hud_display_masks.h"
@@ -758,7 +759,10 @@ TEST_F(GearItemTest, AFiledGearItemIsPickedUpByItsOwnerAtItsAmount) {
     inventory->owner = self;
     Instance* gear = Gear();
     Data(gear).itemRecord.amount = 2;
+    ASSERT_NE(OBJSTATE_Get(gear), nullptr);
+    EXPECT_EQ(OBJSTATE_Get(gear)->spare, 0u);
     ASSERT_TRUE(inventory->GiveItem(gear, false, -1));
+    EXPECT_EQ(OBJSTATE_Get(gear)->spare, 8u) << "filed: its object state's mode word is 8";
     EXPECT_EQ(Data(gear).holder.Get(), self);
     EXPECT_EQ(Data(gear).loose, 0);
     EXPECT_EQ(Data(gear).owned, 1);

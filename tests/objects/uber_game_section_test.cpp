@@ -281,6 +281,52 @@ TEST_F(UberGameSectionTest, TheDamageMessageGoesThroughTheHealthComponent) {
     INSTANCE_PostMessage(c.GetSectionInstance(1), 285, reinterpret_cast<uintptr_t>(&damage));
 }
 
+// Polled, kind 18 holds when the health is at most the value truncated, as
+// on a hit: a value of -0.5 truncates to 0, which a spent health reaches.
+TEST_F(UberGameSectionTest, PolledKindEighteenComparesWithTheTruncatedValue) {
+    Uber uber;
+    Uber::Section s = UberOneState();
+    s.health = ObjectHealthRecord{100, 100, 0, {}};
+    uber.sections = {s, UberOneState()};
+    UberObjectComposite& c = Born(uber);
+    qel::HealthComponent* health = c.GetSectionInstance(0)->health;
+    ASSERT_NE(health, nullptr);
+    const struct {
+        int32_t health;
+        float value;
+        bool holds;
+    } cases[] = {{0, -0.5f, true}, {0, -1.0f, false}, {50, 50.9f, true}, {51, 50.9f, false}, {0, 1e30f, true}};
+    for (const auto& k : cases) {
+        health->m_health = k.health;
+        const UberTransitionRecord t = UberEventTransition(18, 1, Bits(k.value));
+        EXPECT_EQ(c.GetSection(0)->TestCondition(&t), k.holds) << k.health << " against " << k.value;
+    }
+}
+
+// Action 32 heals by a fraction of the maximum from the object data; a
+// fraction far past the health's range heals to the maximum instead of
+// converting out of range.
+TEST_F(UberGameSectionTest, AHealFarPastTheRangeFillsTheHealth) {
+    Uber uber;
+    Uber::Section hurt = UberOneState();
+    hurt.health = ObjectHealthRecord{100, 100, 0, {}};
+    Uber::State healing;
+    healing.actions = {UberActionRecord{32, {Bits(1e30f), 0, 0}}};
+    hurt.states.push_back(healing);
+    uber.sections = {hurt, UberOneState()};
+    UberObjectComposite& c = Born(uber);
+    DamageMessageData damage{};
+    damage.amount = 30.0f;
+    INSTANCE_PostMessage(c.GetSectionInstance(0), 285, reinterpret_cast<uintptr_t>(&damage));
+    ASSERT_EQ(c.GetSectionInstance(0)->health->m_health, 70);
+    c.GetSection(0)->EnterState(1, false, false);
+    EXPECT_EQ(c.GetSectionInstance(0)->health->m_health, 100);
+    // A damage amount past the range takes the whole health.
+    damage.amount = 1e30f;
+    INSTANCE_PostMessage(c.GetSectionInstance(0), 285, reinterpret_cast<uintptr_t>(&damage));
+    EXPECT_EQ(c.GetSectionInstance(0)->health->m_health, 0);
+}
+
 // Action 14 gives a section with health the entry of the object's health
 // data table it names (health and maximum from it, its callbacks kept); an
 // index outside the table, or a section without health, changes nothing.

@@ -315,6 +315,30 @@ TEST_F(UberObjectTest, CommandRowsRunOnlyInRangeRowsAndSections) {
     EXPECT_EQ(s->state, 0);
 }
 
+// Two states whose entry actions run the command row entering the other would
+// recurse for ever: the chain stops at its bound with a message, and the
+// section is left in one of the two states.
+TEST_F(UberObjectTest, CommandRowsEnteringEachOtherStopAtTheirBound) {
+    Uber uber;
+    Uber::Section section;
+    section.record.initialState = 0;
+    Uber::State a, b;
+    a.actions = {UberActionRecord{13, {1, 0, 0}}};
+    b.actions = {UberActionRecord{13, {0, 0, 0}}};
+    section.states = {a, b};
+    uber.sections = {section, UberToggling(100.0f)};
+    uber.commandRows = {{UberCommand{0, 1, 0}}, {UberCommand{0, 1, 1}}, {UberCommand{1, 1, 1}}};
+    Instance* owner = Place(uber);
+    UberObjectComposite& c = CompositeOf(owner);
+    c.RunCommandRow(1);
+    EXPECT_TRUE(Logged("the chain stops here"));
+    const int32_t state = c.GetSection(0)->state;
+    EXPECT_TRUE(state == 0 || state == 1) << state;
+    // The bound is of the chain, not of the game: a later row runs.
+    c.RunCommandRow(2);
+    EXPECT_EQ(c.GetSection(1)->state, 1);
+}
+
 // The intro's extra data at birth: its generic part switches the model (when
 // the byte names one of the object's models) and replaces the two settings,
 // whatever its kind; only a kind-17 record runs its rows and stays the

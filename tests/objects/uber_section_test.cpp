@@ -268,6 +268,13 @@ TEST_F(UberSectionTest, ExternalForcesFireTheirKindsAboveTheirValues) {
         return t;
     };
     const qel::Vector3 none, small(0.0f, 0.0f, 2.0f), large(0.0f, 6.0f, 8.0f);
+    const auto forces = [](const qel::Vector3& impulse, const qel::Vector3& force, const qel::Vector3& torque) {
+        UberForceRecord r;
+        r.impulse = impulse;
+        r.force = force;
+        r.torque = torque;
+        return r;
+    };
     struct Case {
         const char* what;
         uint32_t kind;
@@ -280,20 +287,21 @@ TEST_F(UberSectionTest, ExternalForcesFireTheirKindsAboveTheirValues) {
     };
     for (const Case& k : cases) {
         Uber uber;
-        uber.sections = {UberOneState()};
+        uber.sections = {BodySection()};
         uber.sections[0].transitions = {transition(k.kind, 5.0f)};
         uber.sections[0].states[0].transitions = {0};
-        UberObjectComposite& c = CompositeOf(Place(uber));
+        UberObjectComposite& c = CompositeOf(Place(uber, kTestUberScript, "test_uber", JointModel()));
         UberObjectSection* s = c.GetSection(0);
         s->Update();
-        s->OnExternalForces(k.impulse, k.force, k.torque);
+        const UberForceRecord r = forces(k.impulse, k.force, k.torque);
+        s->ApplyExternalForces(&r, false);
         EXPECT_EQ(s->state == -1, k.follows) << k.what;
     }
     Uber uber;
-    uber.sections = {UberOneState()};
+    uber.sections = {BodySection()};
     uber.sections[0].transitions = {transition(7, 5.0f)};
     uber.sections[0].states[0].transitions = {0};
-    UberObjectComposite& c = CompositeOf(Place(uber));
+    UberObjectComposite& c = CompositeOf(Place(uber, kTestUberScript, "test_uber", JointModel()));
     UberObjectSection* s = c.GetSection(0);
     s->Update();
     const qel::Vector3 shortOnes[] = {qel::Vector3(0.5f, 0, 0), qel::Vector3(4, 0, 0)};
@@ -303,12 +311,36 @@ TEST_F(UberSectionTest, ExternalForcesFireTheirKindsAboveTheirValues) {
     NetworkManagerPC* network = Session(false);
     (void)network;
     s->instance->netController = &remote;
-    s->OnExternalForces(large, large, large);
+    const UberForceRecord all = forces(large, large, large);
+    s->ApplyExternalForces(&all, false);
     EXPECT_EQ(s->state, 0) << "replicated";
     s->instance->netController = nullptr;
     const qel::Vector3 list[] = {qel::Vector3(0.5f, 0, 0), large};
     s->OnImpulseList(list, 2);
     EXPECT_EQ(s->state, -1);
+}
+
+// A kind-7 transition whose chance fails does not end an impulse's search:
+// the next kind 7 the impulse exceeds is followed.
+TEST_F(UberSectionTest, AnImpulseGoesOnPastAFailedChance) {
+    const auto transition = [](int32_t target, float value, uint8_t flags, int32_t chance) {
+        UberTransitionRecord t = UberEventTransition(7, target);
+        std::memcpy(&t.conditionValue, &value, sizeof value);
+        t.flags = flags;
+        t.chance = chance;
+        return t;
+    };
+    Uber uber;
+    uber.sections = {UberOneState()};
+    uber.sections[0].states.resize(3);
+    uber.sections[0].transitions = {transition(1, 1.0f, kUberTransitionChance, 0), transition(2, 1.0f, 0, 0)};
+    uber.sections[0].states[0].transitions = {0, 1};
+    UberObjectComposite& c = CompositeOf(Place(uber));
+    UberObjectSection* s = c.GetSection(0);
+    s->Update();
+    const qel::Vector3 list[] = {qel::Vector3(0, 2, 0)};
+    s->OnImpulseList(list, 1);
+    EXPECT_EQ(s->transition, &c.Data()->sections.Get()[0].transitions.Get()[1]) << "the chance of 0 never passes";
 }
 
 // The impulses of a list are taken in order: the first one that exceeds a

@@ -331,6 +331,22 @@ TEST_F(VehicleContactTest, AnImpactAtTheCrashSpeedIsABumpAndAboveItACrash) {
     }
 }
 
+// The rider's impact angle points at the first contact point, whichever
+// contact carried the impulse that made the bump.
+TEST_F(VehicleContactTest, TheImpactAngleLooksAtTheFirstContact) {
+    Bike bike(nullptr, world, &tuning, body, qel::kWorldUp, qel::kWorldForward);
+    record.crashSpeed = 1e9f;
+    Instance rider{};
+    bike.rider = &rider;
+    ContactPoint contacts[2] = {contact, contact};
+    contacts[0].relativeVelocity = Vector3(-20, 0, 0, 0);   // the weaker of the two, straight ahead on x
+    contacts[1].normal = Vector3(0, 1, 0, 0);
+    contacts[1].position = Vector3(0, 10, 12, 0);
+    VehicleHandleContacts({&bike, &record, 4, true}, contacts, 2);
+    ASSERT_GT(bike.impactSpeed, 0.0f);
+    EXPECT_FLOAT_EQ(bike.impactAngle, 1.57f) << "toward the first contact, not the strongest";
+}
+
 TEST_F(VehicleContactTest, GroundContactsLoseFrictionAndAMasslessBodyTakesNoImpact) {
     Bike bike(nullptr, world, &tuning, body, qel::kWorldUp, qel::kWorldForward);
     record.crashSpeed = 0.0f;
@@ -384,6 +400,11 @@ TEST_F(VehicleContactTest, ACreatureHitTakesTheSpeedAboveTheThresholdAsVehicleDa
     bike.roundedSpeed = 10.0f;
     VehicleHandleRiderContact({&bike, &record, 0, false}, &hit);
     EXPECT_EQ(creature.health->m_health, 76);
+    // A factor from the object data far past the damage's range gives the
+    // greatest damage, not an undefined conversion.
+    record.hitFactor = 1e30f;
+    VehicleHandleRiderContact({&bike, &record, 4, false}, &hit);
+    EXPECT_EQ(creature.health->m_health, 0);
 }
 
 }  // namespace

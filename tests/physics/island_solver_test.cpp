@@ -274,6 +274,20 @@ TEST(IslandSolver, ARowThatCanMoveNothingIsSkipped) {
     for (int32_t k = 0; k < c.rowCount; ++k) EXPECT_TRUE(std::isfinite(c.impulses[k])) << k;
 }
 
+// A row whose softness leaves no positive diagonal is skipped; the impulse it
+// carried from the last step goes too, instead of pushing the body unclamped.
+TEST(IslandSolver, ASkippedRowDropsItsWarmStart) {
+    World world;
+    world->SetGravity(qel::Vector4(0, 0, 0, 0));
+    Body* b = MakeBody(*world.w, Vector3(0, 0, 1));
+    Contact c = MakeContact(nullptr, b, {Vector3(0, 0, 0, 0.0f)}, Vector3(0, 0, 1), 0.0f);
+    c.contactValue = -1000.0f;
+    c.impulses[0] = 3.0f;
+    Solve(*world.w, {b}, {&c});
+    EXPECT_EQ(c.impulses[0], 0.0f);
+    EXPECT_NEAR(b->linearVelocity.z, 0.0f, kTol) << "no push from the dropped warm start";
+}
+
 TEST(IslandSolver, SpeedLimits) {
     World world;
     world->SetGravity(qel::Vector4(0, 0, 0, 0));

@@ -307,6 +307,22 @@ TEST(JointCreation, CreateJointOfTypeMapsTheFrame) {
     EXPECT_EQ(CreateJointOfType(1, nullptr, b, frame), nullptr);
 }
 
+// Articulated data whose second piece is missing names a joint without a
+// second body: the solver moves every joint's second body, so such a joint
+// is refused and the world steps on with the body free.
+TEST(JointCreation, AJointWithoutASecondBodyIsRefusedAndTheWorldSteps) {
+    JointWorld world;
+    Body* b = world.MakeBody(Vector3(0, 0, 0));
+    const Vector3 frame[4] = {Vector3(1, 0, 0), Vector3(0, 1, 0), Vector3(0, 0, 1), Vector3(0, 0, 0)};
+    for (int32_t type : {1, 5, 11}) {
+        EXPECT_EQ(CreateJointOfType(type, b, nullptr, frame), nullptr) << type;
+        EXPECT_EQ(CreateJointOfType(type, nullptr, nullptr, frame), nullptr) << type;
+    }
+    EXPECT_EQ(b->GetFirstJoint(), nullptr);
+    world->Step(1.0f / 30.0f, 0);
+    EXPECT_TRUE(std::isfinite(b->position.z));
+}
+
 TEST(JointCreationDeathTest, TypesWithoutAFrameAreFatal) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     const Vector3 frame[4] = {};

@@ -16,6 +16,7 @@
 #include "physics/multibody_system.h"
 #include "physics/physics_warning.h"
 #include "physics/shape_sweep.h"
+#include "physics/geom_portal.h"
 #include "physics/terrain_contacts.h"
 #include "support/collision_mesh_fixture.h"
 
@@ -371,6 +372,44 @@ TEST_F(TerrainWorld, ADroppedBoxRestsOnTheFloorMeshAndSleeps) {
     EXPECT_TRUE(b->IsAsleep()) << "stays asleep";
 }
 
+// A convex shape against one large floor triangle: the contact lies under the
+// shape, at half its depth, with the floor's normal, wherever on the
+// triangle the shape stands.
+TEST(ConvexShapeContact, TheContactLiesUnderTheShapeOnALargeTriangle) {
+    const qel::GeomTriangle floor(Vector3(-500, -500, 0), Vector3(500, -500, 0), Vector3(0, 500, 0));
+    for (float x : {0.0f, 100.0f, -200.0f}) {
+        const qel::GeomSphere sphere(Vector3(x, 0, 25), 30.0f);
+        Vector3 normal, position;
+        float depth = 0.0f;
+        ASSERT_TRUE(ConvexContact(normal, position, depth, floor, sphere, 0.001f, 20)) << x;
+        EXPECT_NEAR(position.x, x, 1.0f) << x;
+        EXPECT_NEAR(position.y, 0.0f, 1.0f) << x;
+        EXPECT_NEAR(position.z, -2.5f, 0.1f) << x;
+        EXPECT_NEAR(normal.z, 1.0f, 1e-3f) << x;
+        EXPECT_NEAR(depth, -5.0f, 0.1f) << x;
+    }
+}
+
+TEST_F(TerrainWorld, ADroppedConvexShapeRestsOnTheFloorMesh) {
+    Floor(1, 500.0f);
+    constexpr float kRadius = 30.0f;
+    qel::GeomSphere shape(Vector3(), kRadius);
+    Body* b = world->CreateBody();
+    MassProperties m;
+    m.InitSphere(2.0f, kRadius);
+    b->SetMassProperties(m);
+    Geometry* g = world->CreateGeometry();
+    g->InitShape(&shape, Vector3(), qel::kQuatIdentity);
+    b->AddGeometry(g);
+    b->SetPosition(Vector3(-200, 100, 200));
+    for (int32_t frame = 0; frame < 300 && !b->IsAsleep(); ++frame) {
+        world->Step(1.0f, 0);
+        ASSERT_GT(b->position.z, kRadius * 0.5f) << "frame " << frame << ": through the floor";
+    }
+    for (int32_t i = 0; i < 30; ++i) world->Step(1.0f, 0);
+    EXPECT_NEAR(b->position.z, kRadius, 2.0f);
+}
+
 }  // namespace
 
 namespace {
@@ -549,3 +588,4 @@ TEST(FilterRayMeshWords, OwnerFlagsAgainstRayFlags) {
 }
 
 }  // namespace
+

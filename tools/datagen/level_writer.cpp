@@ -1133,6 +1133,22 @@ void PlaceInDemoView(LevelIntroSpec& intro, const std::array<float, 3>& at,
 
 }  // namespace
 
+namespace {
+
+// A stream portal's quad is the scene block's portal into the same unit, as
+// the block writes it: the neighbour's portal cell is found around its middle.
+void PortalCornersFromBlock(LevelPortalSpec& portal, const SceneBlockSpec& block) {
+    for (const SceneCellSpec& cell : block.cells)
+        for (const ScenePortalSpec& p : cell.portals) {
+            if (p.vertices.size() != 4 || p.targetName.rfind(portal.unitName + ":", 0) != 0) continue;
+            for (size_t c = 0; c < 4; ++c)
+                for (size_t k = 0; k < 3; ++k) portal.corners[c][k] = p.vertices[c][k];
+            return;
+        }
+}
+
+}  // namespace
+
 LevelSpec DemoStartLevel() {
     LevelSpec spec;
     spec.unitId = 1;
@@ -1153,6 +1169,7 @@ LevelSpec DemoStartLevel() {
     // Its portal into the corridor, "side" and the partition stand in front
     // of the demo view; "main" keeps the yard.
     spec.sceneBlock = BlockInDemoView(DemoStartSceneBlock(), {1}, {0.0f, 0.0f, 0.0f});
+    PortalCornersFromBlock(spec.portals[0], *spec.sceneBlock);
     spec.streamGroups = {"obn_1_aa_beginning_main"};
     // The omni light and the spot stand in front of the demo view; the
     // directional light keeps pointing down.
@@ -1579,6 +1596,7 @@ LevelSpec DemoCorridorLevel() {
     // Written where the unit's offset takes it from in front of the demo view.
     const std::array<float, 3> offset = {0.0f, kDemoCorridorShift, 0.0f};
     spec.sceneBlock = BlockInDemoView(Shifted(DemoCorridorSceneBlock(), offset), {0}, offset);
+    PortalCornersFromBlock(spec.portals[0], *spec.sceneBlock);
     // The demo square behind the portal: at the view's eye once the unit is
     // moved into place, its model at depth 50 in the middle of the view.
     LevelIntroSpec square;

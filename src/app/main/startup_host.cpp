@@ -85,16 +85,7 @@ bool g_submissionStillRunning = false;
 // that does not finish in time (it waits for what the failing thread holds)
 // leaves them to the end of the process rather than keep it alive.
 void ReleaseDeviceManagerOnFatal() {
-    if (const qel::PCRenderDevice* device = qel::GetPCRenderDevice()) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-        while (device->JobPending() && std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        if (device->JobPending()) {
-            g_submissionStillRunning = true;
-            return;
-        }
-    }
-    if (qel::PCDeviceManager* dm = qel::GetDeviceManager()) dm->Release();
+    if (!qel::ReleaseDeviceManagerAfterSubmission(std::chrono::seconds(2))) g_submissionStillRunning = true;
 }
 
 void DestroyMainWindowOnFatal() {

@@ -1,6 +1,7 @@
 // Scalar helpers, angle wrapping and the polynomial arctangent. Angles are radians.
 #pragma once
 #include <cmath>
+#include <cstdint>
 
 namespace qel {
 
@@ -41,5 +42,14 @@ struct CosineInterpolation {
     const float* target = nullptr;
 };
 float InterpolateCosine(const CosineInterpolation& record, float t);
+
+// A float truncated toward zero into int32 range: values past it take the
+// nearest end, NaN gives 0 (a plain cast of either is undefined).
+inline int32_t TruncateToInt32Saturated(float f) {
+    if (!(f == f)) return 0;
+    if (f >= 2147483648.0f) return INT32_MAX;
+    if (f <= -2147483648.0f) return INT32_MIN;
+    return static_cast<int32_t>(f);
+}
 
 }  // namespace qel

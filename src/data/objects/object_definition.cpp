@@ -624,6 +624,8 @@ const char* LimbDataOutside(const SectionSpan& span, SectionRecords& records, co
         if (!Take(span, records, at, 1, sizeof(LimbIKData), 4, kIkData)) return "limb IK data outside the object";
         const LimbIKData& ik = *d.ikData.Get();
         if (ik.limbCount < 0 || ik.limitTableCount < 0 || ik.exclusionSetCount < 0) return "negative limb IK count";
+        if (ik.maxIterations < 0 || ik.maxIterations > kLimbIKMaxIterations)
+            return "limb IK iteration count out of range";
         if (!Take(span, records, ik.turnSpeed.Offset(), ik.turnSpeed.IsNull() ? 0 : 1, 4, 4, kIkTurnSpeed) ||
             !Take(span, records, ik.limbs.Offset(), static_cast<uint32_t>(ik.limbCount), sizeof(LimbIKDefinition), 4,
                   kIkLimbs) ||

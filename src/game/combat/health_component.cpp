@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <memory>
 
 #include "core/debug/debug_channels.h"
@@ -20,6 +21,13 @@ namespace qel {
 namespace {
 
 constexpr uint32_t kInstancePlayer = 0x8;
+
+// Health less a hit, taken wide and kept in int32 range: hits from object
+// data or messages may be anywhere in it.
+int32_t HealthAfter(int32_t health, int32_t amount) {
+    const int64_t left = static_cast<int64_t>(health) - amount;
+    return static_cast<int32_t>(std::clamp<int64_t>(left, INT32_MIN, INT32_MAX));
+}
 constexpr uint32_t kReplicatedWithoutDamage = 0x40000000;   // second flag word
 constexpr uint8_t kObjectDataGatedSource = 0x1;
 constexpr int32_t kMessageDeath = 4;
@@ -158,7 +166,7 @@ bool HealthComponent::ApplyDamage(DamageInfo& damage, const DamageResponsePacket
         if (damage.source != nullptr) source = INSTANCE_GetNetworkIdentity(damage.source);
         const NetworkIdentity owner = INSTANCE_GetNetworkIdentity(m_owner);
         if (packet == nullptr) {
-            const int32_t result = std::max(m_health - damage.amount, 0);
+            const int32_t result = std::max(HealthAfter(m_health, damage.amount), 0);
             damage.result = result;
             if (net->IsHost()) {
                 if (owner.id == 0) return true;
@@ -192,11 +200,13 @@ bool HealthComponent::ApplyDamage(DamageInfo& damage, const DamageResponsePacket
         }
     }
 
-    m_health = (packet != nullptr && online) ? packet->ResultHitPoints() : m_health - damage.amount;
+    m_health = (packet != nullptr && online) ? packet->ResultHitPoints() : HealthAfter(m_health, damage.amount);
     damage.result = m_health;
     if (m_health <= 0) {
         if ((damage.kind & kDamageNoDeathNotice) == 0) NotifyDeath(damage.damageType);
-        damage.amount -= damage.amount + m_health;
+        // The hit took only the health there was: the overkill (-health)
+        // comes off the amount the scripts and the callbacks are told.
+        damage.amount = HealthAfter(damage.amount, -m_health);
         m_health = 0;
     }
     data.amount = damage.amount;
@@ -240,8 +250,9 @@ void HealthComponent::Update() { StepDamageRecords(true); }
 void HealthComponent::UpdateDamageOverTime() { StepDamageRecords(false); }
 
 void HealthComponent::Heal(int32_t amount) {
-    m_health += amount;
-    if (m_health > m_maximum) m_health = m_maximum;
+    // Summed wide: a heal from object data may be as large as int32 holds.
+    const int64_t healed = static_cast<int64_t>(m_health) + amount;
+    m_health = healed > m_maximum ? m_maximum : static_cast<int32_t>(std::max<int64_t>(healed, INT32_MIN));
 }
 
 void HealthComponent::SetHealthPercentage(float fraction) {

@@ -14,6 +14,7 @@
 #include "instance/birth/instance_kill.h"
 #include "instance/messages/instance_message.h"
 #include "instance/record/instance_process.h"
+#include "objects/family/object_state.h"
 
 namespace {
 
@@ -60,6 +61,13 @@ bool ValidList(int32_t list) { return list >= 0 && list < kInventoryListCount; }
 void PostOwnerAmount(Instance* item, Instance* owner, int32_t amount) {
     qel::ScratchMessageData* record = qel::ScratchRing_AllocMessageData(0.0f, 0.0f, 0, owner, amount);
     INSTANCE_PostMessage(item, kMessageOwnerAmount, reinterpret_cast<uintptr_t>(record));
+}
+
+// A filed item's object state goes to mode 8 (its record's fourth word, the
+// one no family gives a meaning of its own); an item without one is left.
+constexpr uint32_t kItemFiledMode = 8;
+void SetFiledMode(Instance* item) {
+    if (ObjState* state = OBJSTATE_Get(item)) state->spare = kItemFiledMode;
 }
 
 qel::InstanceHandle Handle(Instance* instance) {
@@ -248,6 +256,7 @@ bool Inventory::GiveItem(Instance* item, bool releaseOld, int32_t slot) {
     if (weapon == nullptr) {
         lists[list].entries.Append(ItemEntry{Handle(item), {}});
         PostOwnerAmount(item, owner, record->amount);
+        SetFiledMode(item);
         if (list == selectedList)
             SelectItem(list, lists[list].current, false);
         else
@@ -256,6 +265,7 @@ bool Inventory::GiveItem(Instance* item, bool releaseOld, int32_t slot) {
     }
 
     PostOwnerAmount(item, owner, -static_cast<int32_t>(record->amount));
+    SetFiledMode(item);
     Instance* companion = nullptr;
     if ((weapon->flags & ItemUseData::kFlagCompanion) != 0 && owner != nullptr && item->object != nullptr) {
         companion = INSTANCE_BirthChildObject(owner, item->object, 0, true, 0, 0);
@@ -264,6 +274,7 @@ bool Inventory::GiveItem(Instance* item, bool releaseOld, int32_t slot) {
             companion->flags |= kInventoryHidden;
             if (record->companionAmount != 0)
                 PostOwnerAmount(companion, owner, -static_cast<int32_t>(record->companionAmount));
+            SetFiledMode(companion);
             INSTANCE_PostMessage(companion, kMessageFiled, 0);
         }
     }

@@ -32,7 +32,7 @@ bool PLAYER_GetLocalNetworkId(const Player* player, uint16_t* networkId) {
 
 void InvArtifactChangePacket_SendEquip(Player* player, int32_t slot, int32_t id) {
     if (player == nullptr) return;
-    player->m_inventory->EquipArtifact(slot, id);
+    player->m_inventory->EquipArtifact(id, slot);
     Broadcast<InvArtifactChangePacket>(player, id, slot);
 }
 

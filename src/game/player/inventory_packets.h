@@ -10,7 +10,8 @@ class Player;
 // The network identifier of the player's local controller; false without one.
 bool PLAYER_GetLocalNetworkId(const Player* player, uint16_t* networkId);
 
-// Inventory::EquipArtifact(slot, id), then {id, slot, id >= 0}.
+// Equips artifact `id` in `slot` (Inventory::EquipArtifact), then {id, slot,
+// id >= 0}.
 void InvArtifactChangePacket_SendEquip(Player* player, int32_t slot, int32_t id);
 // Inventory::EquipRelic(id), then {0, id, id >= 0}.
 void InvRelicChangePacket_SendEquip(Player* player, int32_t id);

@@ -1111,6 +1111,9 @@ public:
     qel::Vector4 m_localSwingVelocity;
     float m_launchHeading = 0.0f;
     qel::Vector4 m_launchVelocity;
+    // The lead time of the jump the last search committed (its descriptor's
+    // landing value).
+    float m_launchTime = 0.0f;
     int32_t m_launchMode = 0;
     float m_launchYaw = 0.0f;
     float m_launchAngle = 0.0f;   // the animation graph's launch-angle parameter (radians, -pi..pi)

@@ -23,6 +23,7 @@
 #include "input/input_action_map.h"
 #include "input/input_controller.h"
 #include "input/input_device.h"
+#include "input/input_remap_device.h"
 #include "instance/record/instance.h"
 #include "instance/messages/instance_message.h"
 #include "instance/record/instance_pool.h"
@@ -39,7 +40,7 @@ constexpr uint32_t kInstanceFlagNoInput = 0x10;   // the instance takes no input
 constexpr int32_t kMessageAttachTimeout = 187;
 constexpr int32_t kMessageOutsidePush = 453;
 constexpr int32_t kEvent456 = 456;
-constexpr float kEngagedAimScale = 30.0f;
+constexpr float kEngagedKeyboardStickMode = 30.0f;
 constexpr int32_t kMoveModeNone = 1;
 constexpr float kPi = static_cast<float>(qel::kPi);
 constexpr float kDeadYawRate = kPi / 180.0f;
@@ -357,8 +358,10 @@ void PLAYER_Process(Instance* instance) {
     const float scale = gGT.timeMultiplier;
     if (scale > 0.0f && std::isfinite(scale)) gGT.frameTime = savedFrameTime / scale;
     // 3-6
-    if (gInputControllers[0] != nullptr && gInputControllers[0]->device != nullptr)
-        gInputControllers[0]->device->aimScale = player->engagedObject != nullptr ? kEngagedAimScale : 1.0f;
+    // The keyboard's stick ramps linearly while an engaged object is worked.
+    if (gInputControllers[0] != nullptr)
+        if (auto* remap = dynamic_cast<InputRemapDevice*>(gInputControllers[0]->device))
+            remap->keyboardStickMode = player->engagedObject != nullptr ? kEngagedKeyboardStickMode : 1.0f;
     player->UpdateMarkupQueryBoxes();
     MoveStickFilter* filter = player->MoveInput();
     if (filter != nullptr && filter->mode == kMoveStickModeFramed && instance->boneMatrices != nullptr) {

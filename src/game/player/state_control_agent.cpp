@@ -430,7 +430,9 @@ void Agent::StartStateAnimation(const SCState* s, int32_t flags) {
     AnimProcessor* processor = Processor();
     int32_t slotIndex = 0;
     const SCProperty* selector = GetPropertyValue(14);
-    if (selector != nullptr && selector->type == 50) slotIndex = SCPROPERTY_GetInt(selector) != 0 ? 1 : 0;
+    // A type-50 record holds the slot in its 16-bit value; the integer reader
+    // answers 0 for that type, so the value is taken as it stands.
+    if (selector != nullptr && selector->type == 50) slotIndex = (selector->value & 0xFFFF) == 1 ? 1 : 0;
     PendingAnimation& slot = pendingAnimations[slotIndex];
     AnimProcessor* played = nullptr;
     if (slot.pending && slot.animation.id != 0xFFFF) {

@@ -79,7 +79,7 @@ void PlayerSC_BallRoll::AttachEntry(Agent* agent) {
         return;
     }
     // Only an attach that holds is announced to the partner.
-    PushPull_AnnounceAttach(player, ball, objectBody, false, "PlayerSC_BallRoll::AttachEntry");
+    PushPull_AnnounceAttach(player, ball, objectBody, "PlayerSC_BallRoll::AttachEntry");
     a.object.Set(ball);
     a.objectBody = objectBody;
     a.localContactPoint = engagement != nullptr ? engagement->gripVector : qel::Vector4();

@@ -11,7 +11,6 @@
 #include "core/math/matrix.h"
 #include "core/math/quat.h"
 #include "data/objects/object_tracker.h"
-#include "data/stream/intro_deps_manager.h"
 #include "game/player/player_components.h"
 #include "game/player/player_manager.h"
 #include "game/player/player_object_check.h"
@@ -134,32 +133,12 @@ NetworkController* NetControllerOf(const Instance* instance) {
     return instance->localController != nullptr ? instance->localController : instance->netController;
 }
 
-// Gives the object (or its parent) a local controller when nobody networks it
-// yet, made from its intro so the partner can find it.
-void TakeNetworkOwnership(Instance* object) {
-    if (object->localController != nullptr || object->netController != nullptr) return;
-    Instance* parent = object->parent;
-    if (parent != nullptr && NetControllerOf(parent) != nullptr) return;
-    Instance* target = parent != nullptr ? parent : object;
-    if (target->localController != nullptr) return;
-    NetworkManagerPC* net = GetNetworkManager();
-    if (net == nullptr || target->introUniqueID == 0) return;
-    if (STREAM_FindIntroInLoadedUnits(static_cast<int32_t>(target->introUniqueID), nullptr) == nullptr) return;
-    ControllerCreationData data;
-    data.introUniqueId = target->introUniqueID & 0xFFFF;
-    data.objectId = target->object != nullptr ? (target->object->objectId & 0xFFFF) : 0;
-    data.packet = std::make_shared<InstanceCreationCheckpointPacket>(0xFFFF, 0xFFFF, target->introUniqueID);
-    INSTANCE_SetLocalController(target, net->CreateLocalController(target, data));
-}
-
 }  // namespace
 
-bool PushPull_AnnounceAttach(Player* player, Instance* object, Body* objectBody, bool markFirst, const char* caller) {
+bool PushPull_AnnounceAttach(Player* player, Instance* object, Body* objectBody, const char* caller) {
     if (!IsOnlineGameActive()) return true;
     if (PLAYER_ActiveController(player->m_instance, NetworkController::kStateRemoteControlled) != nullptr) return false;
-    if (markFirst && objectBody != nullptr) objectBody->SetFlagBit9();
-    TakeNetworkOwnership(object);
-    if (!markFirst && objectBody != nullptr) objectBody->SetFlagBit9();
+    if (objectBody != nullptr) objectBody->SetFlagBit9();
     uint16_t id = 0;
     uint8_t section = ObjectAttachPacket::kNoSection;
     if (const NetworkController* own = NetControllerOf(object)) {
@@ -411,7 +390,7 @@ void PlayerSC_PushPull::AttachEntry(Agent* agent) {
         return;
     }
     // Only an attach that holds is announced to the partner.
-    PushPull_AnnounceAttach(player, object, objectBody, true, "PlayerSC_PushPull::AttachEntry");
+    PushPull_AnnounceAttach(player, object, objectBody, "PlayerSC_PushPull::AttachEntry");
     a.object.Set(object);
     a.objectBody = objectBody;
     a.localContactPoint = engagement != nullptr ? engagement->gripVector : qel::Vector4();

@@ -47,10 +47,11 @@ bool PushPull_Refuse(Player* player, Instance* object);
 void PushPull_Attached(Instance* playerInstance, Instance* object, int32_t kind, int32_t value);
 void PushPull_Released(Instance* object, int32_t kind);
 // The online steps of an attach: false for a replica (its side is built by
-// the attach packet's receiver); else the object body marked held (before or
-// after the ownership step), the object networked from its intro when nobody
-// networks it, and the attach packet sent when the object has an id.
-bool PushPull_AnnounceAttach(Player* player, Instance* object, Body* objectBody, bool markFirst, const char* caller);
+// the attach packet's receiver); else the object body marked held and the
+// attach packet sent with the network id of the object's controller, else of
+// its parent's (with the object's section of the parent's composite). An
+// object that neither it nor its parent networks is attached without one.
+bool PushPull_AnnounceAttach(Player* player, Instance* object, Body* objectBody, const char* caller);
 // A sphere proxy of class 7 carrying `userData`, and its body; null when the
 // world has none free.
 Geometry* PushPull_CreateProxyGeometry(MultibodySystemImpl* world, float radius, AttachmentUserData* userData);

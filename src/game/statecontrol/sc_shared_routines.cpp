@@ -10,7 +10,6 @@
 #include "anim/anim_component.h"
 #include "anim/expr_evaluator.h"
 #include "core/debug/debug_channels.h"
-#include "core/math/quat.h"
 #include "core/math/scalar.h"
 #include "core/tracker/game_tracker.h"
 #include "data/objects/object_tracker.h"
@@ -119,38 +118,6 @@ PromptSlot* PLAYER_Prompt(int32_t i) {
     return i >= 0 && i < PLAYER_PromptCount() ? g_prompts[static_cast<size_t>(i)] : nullptr;
 }
 void PLAYER_ClearPrompts() { g_prompts.clear(); }
-
-// ---- the markup frame ----
-
-void Player_BuildMarkupFrame(Player* player, MarkupAttachRecord& frame, const MarkupAttachRecord* source,
-                             float heading, const qel::Vector3& offset, int32_t kind, const qel::Vector3& point,
-                             const MarkupAttachRecord* handleSource) {
-    frame = MarkupAttachRecord{};
-    frame.result = 0;
-    frame.counter = 0;
-    if (player != nullptr) player->desiredHeading = heading;
-    frame.heading = heading;
-    qel::Quat q;
-    qel::QuatFromAxisAngle(q, qel::Vector3(0.0f, 0.0f, 1.0f), heading);
-    frame.rotation = q;
-    const qel::Vector3 o(offset.x, -offset.y, offset.z);
-    qel::Vector3 back, turned;
-    qel::QuatRotateVector(qel::QuatConjugated(q), back, point);
-    qel::QuatRotateVector(q, turned, o);
-    frame.localPoint = qel::Vector4(o.x + back.x, o.y + back.y, o.z + back.z, 0.0f);
-    frame.point = qel::Vector4(point.x + turned.x, point.y + turned.y, point.z + turned.z, 0.0f);
-    if (handleSource != nullptr) {
-        frame.owner = handleSource->owner;
-        frame.index = handleSource->index;
-    }
-    frame.targetPoint = point;
-    frame.kind = kind;
-    if (source != nullptr) {
-        frame.launchVector = source->launchVector;
-        frame.timeToTarget = source->timeToTarget;
-        frame.arc = source->arc;
-    }
-}
 
 // ---- the linked ride ----
 

@@ -56,25 +56,11 @@ int32_t PLAYER_PromptCount();
 PromptSlot* PLAYER_Prompt(int32_t i);
 void PLAYER_ClearPrompts();
 
-// ---- The markup frame, the linked ride and the share-2 helpers ----
+// ---- The linked ride and the share-2 helpers ----
 class Agent;
 class Inventory;
 struct ItemUseData;
-struct MarkupAttachRecord;
 class Body;
-
-// Fills `frame` for a jump at `heading` toward `point`: the frame is cleared
-// (its result and counter words with it), the player's desired heading and
-// the frame's heading become `heading`, its rotation the turn about +z by
-// it; with o = (offset.x, -offset.y, offset.z) the local attach point is o +
-// the point turned back by the rotation and the world attach point the
-// point + o turned by it; the attach owner and its index come from
-// `handleSource` (none and -1 without), the target point is `point`, the
-// kind `kind`; the source's launch vector, its time to target and its arc
-// are copied (nothing without a source).
-void Player_BuildMarkupFrame(Player* player, MarkupAttachRecord& frame, const MarkupAttachRecord* source,
-                             float heading, const qel::Vector3& offset, int32_t kind, const qel::Vector3& point,
-                             const MarkupAttachRecord* handleSource);
 
 // ---- The linked ride ----
 // The ride record a linked instance keeps in its object data: word +8 (1:

@@ -6,6 +6,7 @@
 #include "core/tracker/game_tracker.h"
 #include "game/traversal/jump_search_steps.h"
 #include "game/player/player_movement.h"
+#include "game/player/player_object_check.h"
 #include "instance/record/instance.h"
 #include "instance/markup/markup_item.h"
 #include "instance/markup/markup_manager.h"
@@ -250,6 +251,9 @@ void JUMP_GatherCandidates(Instance* instance, const JumpQuery& query, qel::DynA
     const bool apexMode = (descriptor->flags & kJumpApexMode) != 0;
     const bool clampNegative = (descriptor->flags & kJumpClampNegativeTimes) != 0;
     const float lead = descriptor->leadTime > 0.0f ? descriptor->leadTime : 0.0f;
+    // The jump's search distance: its descriptor's, else the object data's.
+    const PlayerObjectData* data = PLAYER_GetObjectData(instance);
+    const float reach = descriptor->reach > 0.0f ? descriptor->reach : (data != nullptr ? data->jumpReach : 0.0f);
     const float frameTime = FrameTime();
     float times[kSolverHits];
     Vector3 points[kSolverHits];
@@ -285,6 +289,8 @@ void JUMP_GatherCandidates(Instance* instance, const JumpQuery& query, qel::DynA
             auto append = [&](JumpCandidate& c, float t) {
                 c.arc = arc;
                 c.arc.timeLimit = t;
+                c.distanceDefault = reach;
+                c.timeDefault = limit;
                 c.attachPointId = tuning->attachPointIds[i];
                 c.approachKind = tuning->kind == kMarkupTuningQuad          ? kJumpApproachQuad
                                  : tuning->kind == kMarkupTuningSegmentEnds ? kJumpApproachEnd

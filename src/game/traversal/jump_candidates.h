@@ -27,6 +27,9 @@ inline constexpr uint32_t kJumpMarkupFlagLedge = 0x40000000;    // the along val
 inline constexpr uint32_t kJumpMarkupBoxEdgeKinds = 0x20020000; // boxes with an edge (with type 24)
 inline constexpr int32_t kJumpMarkupTypeVolume = 21;
 
+// The approach test's yaw limit of a candidate without one of its own.
+inline constexpr float kJumpAnyApproachDegrees = 180.0f;
+
 // One landing candidate, kept by value.
 inline constexpr int32_t kJumpApproachEdge = 1;
 inline constexpr int32_t kJumpApproachEnd = 2;
@@ -52,6 +55,13 @@ struct JumpCandidate {
     // How the solver met the item: 1 along an edge, 2 at a segment's end, 3
     // on a planar quad (the tuning's solver kind).
     int32_t approachKind = 0;
+    // What a rule without a value of its own (flag bit 0 clear) compares
+    // with: the distance and angle tests (0, 1, 35, 36) the jump's reach,
+    // the time test (14) the jump's time limit, the approach test (23) the
+    // widest yaw (degrees), so such a rule bounds nothing the search does not.
+    float distanceDefault = 0.0f;
+    float timeDefault = 0.0f;
+    float approachDefault = kJumpAnyApproachDegrees;
 
     void InitFromHit(MarkupItem* item, int32_t segment, const qel::Vector3& point, float time, float leadTime,
                      const qel::Vector3& attachOffset);

@@ -141,11 +141,12 @@ bool JUMP_ComputeLaunchVector(Player* player, const JumpDescriptor* descriptor, 
 }
 
 Vector3& JUMP_GetSupportVelocity(Vector3& out, Player* player, Player::SupportRef* support, float launchYaw,
-                                 const Vector3& launch, bool shaped) {
+                                 const Vector3& launch, bool shaped, Player::SupportRef* carrier) {
     out = Vector3();
     if (player == nullptr) return out;
     Player::SupportRef found;
     Vector3 v = player->GetSupportVelocity(&found, support);
+    if (carrier != nullptr) *carrier = found;
     const Instance* on = found.handle.Get();
     if (on != nullptr && (on->flags & kInstanceFlagPlayer) != 0) return out;
     if (!(qel::Vector3Length(v) > kJumpStillSupportSpeed)) return out;

@@ -86,9 +86,11 @@ const JumpHelperOffset* JUMP_FindHelperOffset(const Player* player, int32_t desc
 bool JUMP_ComputeLaunchVector(Player* player, const JumpDescriptor* descriptor, int32_t descriptorId, int32_t mode,
                               qel::Vector3& out);
 // The velocity of what carries the player: zero on another player or below
-// the still speed; `shaped` keeps only the object data's share of it.
+// the still speed; `shaped` keeps only the object data's share of it. With
+// `carrier` the carrying instance (whatever its speed) is handed back.
 qel::Vector3& JUMP_GetSupportVelocity(qel::Vector3& out, Player* player, Player::SupportRef* support,
-                                      float launchYaw, const qel::Vector3& launch, bool shaped);
+                                      float launchYaw, const qel::Vector3& launch, bool shaped,
+                                      Player::SupportRef* carrier = nullptr);
 // Fills the query: the start by the descriptor's start mode (a mode whose
 // item is missing keeps `position`), moved by its offsets and the lead, the
 // copies, and the exclusions.

@@ -59,6 +59,10 @@ constexpr float kPathLedgeAcrossMoving = 0.5235988f;
 constexpr float kPathLedgeMovingSpeed = 3.1605f;
 // The state's own allowance of a step up onto a ledge (float property).
 constexpr int32_t kPropertyStepAllowance = 117;
+// The reference kind of the candidate's box (its shape record's centre).
+constexpr int32_t kPointCandidateBox = 1;
+// An item whose source record makes it of this type passes the path test.
+constexpr int32_t kPathVolumeType = 21;
 
 Vector3 InstancePosition(const JumpRuleContext& context) {
     return context.instance != nullptr ? context.instance->position : Vector3();
@@ -209,12 +213,12 @@ bool ApproachYawWithin(const JumpCandidate& c, const JumpRuleContext& context, f
     return deviation <= degrees * kDegreesToRadians;
 }
 
-bool ApproachTest(const JumpRule& rule, const JumpCandidate& c, const JumpRuleContext& context) {
+bool ApproachTest(float degrees, const JumpCandidate& c, const JumpRuleContext& context) {
     const PlayerMarkupTuning* tuning = PLAYER_GetMarkupTuning(context.instance, c.item);
     if (tuning != nullptr && (tuning->approachFlags & kMarkupTuningAnyApproach) != 0) return true;
     if (JumpPath_StepAllowed(context.instance, c.point) && MarkupCorner_TestAttach(AgentZero(context.instance), c, c.point))
         return true;
-    return ApproachYawWithin(c, context, rule.x);
+    return ApproachYawWithin(c, context, degrees);
 }
 
 // The box face reach: the point lies at least a unit inside both extents
@@ -248,17 +252,57 @@ bool BoxFaceReach(const JumpRule& rule, const JumpCandidate& c, const JumpRuleCo
     return qel::Vector3Dot(n, Normalized(dir)) >= (useX ? rule.x : 0.0f);
 }
 
+// The box's vertical range (world heights of its lowest and highest
+// corner); false for an item whose shape is no box.
+bool BoxHeights(const MarkupItem* item, float& low, float& high) {
+    const MarkupRecord* shape = MarkupItem::GetShapeRecord(item);
+    if (shape == nullptr || !shape->polyline.IsNull()) return false;
+    const qel::Matrix4 world = MarkupItem::IsAttachedToInstance(item) ? MarkupItem::GetWorldMatrix(item)
+                                                                      : qel::kMatrix4Identity;
+    low = kFarthest;
+    high = -kFarthest;
+    for (int32_t corner = 0; corner < 8; ++corner) {
+        const float* o[3] = {(corner & 1) ? shape->maxOffset : shape->minOffset,
+                             (corner & 2) ? shape->maxOffset : shape->minOffset,
+                             (corner & 4) ? shape->maxOffset : shape->minOffset};
+        const Vector3 local(shape->centre[0] + o[0][0], shape->centre[1] + o[1][1], shape->centre[2] + o[2][2], 1.0f);
+        Vector3 placed;
+        qel::Matrix4TransformPoint(placed, world, local);
+        low = std::fmin(low, placed.z);
+        high = std::fmax(high, placed.z);
+    }
+    return true;
+}
+
+// The rule's own value with flag bit 0, else the candidate's default.
+float RuleValue(const JumpRule& rule, float fallback) { return (rule.flags & kJumpRuleUseX) != 0 ? rule.x : fallback; }
+
 bool TestByType(const JumpRule& rule, JumpCandidate& c, const JumpRuleContext& context, const Vector3& point) {
     Vector3 p, q;
     JUMP_GetReferencePoint(p, rule.pointA, c, context, point);
     JUMP_GetReferencePoint(q, rule.pointB, c, context, point);
-    const float x = rule.x;
+    float x = rule.x;
+    switch (rule.type) {
+        case 0:
+        case 1:
+        case 35:
+        case 36: x = RuleValue(rule, c.distanceDefault); break;
+        case 14: x = RuleValue(rule, c.timeDefault); break;
+        case 23: x = RuleValue(rule, c.approachDefault); break;
+        default: break;
+    }
     const bool readsStatus = (rule.type >= 15 && rule.type <= 21) || rule.type == 34;
     const int32_t status = readsStatus ? LandingStatus(c, context) : 0;
     switch (rule.type) {
         case 0: return x > qel::Vector3Distance(p, q);
         case 1: return x > qel::Vector3LengthXY(p - q);
-        case 3: return std::fabs(p.z - q.z) < x;
+        case 3: {
+            // Against the candidate's box: inside its height range, widened by x.
+            float low = 0.0f, high = 0.0f;
+            if (rule.pointB == kPointCandidateBox && BoxHeights(c.item, low, high))
+                return p.z >= low - x && p.z <= high + x;
+            return std::fabs(p.z - q.z) < x;
+        }
         case 4: return p.z - q.z <= x;
         case 5: return p.z - q.z >= -x;
         case 6: return DirectionsWithin(Vector3(p.x, p.y, 0.0f, 0.0f), Vector3(q.x, q.y, 0.0f, 0.0f), x);
@@ -332,7 +376,7 @@ bool TestByType(const JumpRule& rule, JumpCandidate& c, const JumpRuleContext& c
         // The approach: any on markup whose tuning allows it, a ledge the
         // player can step onto past its corner, or a way in near enough the
         // markup's own.
-        case 23: return ApproachTest(rule, c, context);
+        case 23: return ApproachTest(x, c, context);
         case 29:
         case 30:
         case 31: return JumpRule_CornerTest(context.instance, rule.type, c, context);
@@ -611,6 +655,11 @@ bool JumpPath_StepAllowed(const Instance* instance, const Vector3& point) {
 
 bool JumpPath_IsFree(const Instance* instance, const JumpCandidate& c, const Vector3& a, const Vector3& b,
                      const Vector3& segStart, const Vector3& segEnd, const Vector3& point) {
+    // A volume the item's source record makes of it is always open.
+    const MarkupItem* source = c.item;
+    if (source != nullptr && source->source != nullptr && (source->flags & kMarkupFlagFromSource) != 0 &&
+        MarkupItem::GetMarkupType(source) == kPathVolumeType)
+        return true;
     Vector3 d(b.x, b.y, 0.0f, 0.0f);
     if (std::fabs(d.x) <= kPathNoDirection && std::fabs(d.y) <= kPathNoDirection) d = Vector3(a.x, a.y, 0.0f, 0.0f);
     if (qel::Vector3IsZero(d)) return true;

@@ -87,38 +87,22 @@ void TraceSearch(const Player* player, const MarkupAttachRecord& record, bool fo
                     score);
 }
 
-// No landing: the jump goes where its arc takes it, stopped by the first
-// thing in the way.
-void FillFreeJump(MarkupAttachRecord& record, const JumpArc& arc, Instance* instance, float launchYaw,
-                  const Vector3& launch) {
-    Vector3 hit;
-    const Vector3 landing = JUMP_SweepArc(arc, hit, instance, Vector3()) ? hit : arc.PositionAt(arc.timeLimit);
-    record.item = nullptr;
-    record.index = -1;
-    record.position = 0.0f;
-    record.point = qel::Vector4(landing.x, landing.y, landing.z, 0.0f);
-    Vector3 facing;
-    qel::Vector3FromHeading(facing, launchYaw);
-    record.direction = qel::Vector4(facing.x, facing.y, facing.z, 0.0f);
-    record.heading = launchYaw;
-    record.launchVector = qel::Vector4(launch.x, launch.y, launch.z, 0.0f);
-    record.arc = arc;
-    record.timeToTarget = arc.timeLimit;
-    record.tags = 0;
-    record.kind = 0;
-}
-
-// The support's velocity at the launch; with kJumpUseRecordSupport and
-// nothing carrying the player, that of the record's own owner.
-void JUMP_RecordSupportVelocity(Vector3& out, Player* player, const MarkupAttachRecord& record,
-                                const JumpDescriptor* descriptor, float launchYaw, const Vector3& launch,
-                                bool shaped) {
-    JUMP_GetSupportVelocity(out, player, nullptr, launchYaw, launch, shaped);
-    if ((descriptor->flags & kJumpUseRecordSupport) == 0 || !qel::Vector3IsZero(out)) return;
-    if (record.owner.Get() == nullptr) return;
-    Player::SupportRef linked;
-    linked.handle = record.owner;
-    JUMP_GetSupportVelocity(out, player, &linked, launchYaw, launch, shaped);
+// The support's velocity at the launch, and the instance the jump is linked
+// to: what carries the player; with kJumpUseRecordSupport and nothing
+// carrying it, the record's own owner (its velocity too when the carrier
+// gives none).
+void JUMP_RecordSupportVelocity(Vector3& out, qel::InstanceHandle& linked, Player* player,
+                                const MarkupAttachRecord& record, const JumpDescriptor* descriptor, float launchYaw,
+                                const Vector3& launch, bool shaped) {
+    Player::SupportRef carrier;
+    JUMP_GetSupportVelocity(out, player, nullptr, launchYaw, launch, shaped, &carrier);
+    linked = carrier.handle;
+    if ((descriptor->flags & kJumpUseRecordSupport) == 0 || record.owner.Get() == nullptr) return;
+    if (linked.Get() == nullptr) linked = record.owner;
+    if (!qel::Vector3IsZero(out)) return;
+    Player::SupportRef own;
+    own.handle = record.owner;
+    JUMP_GetSupportVelocity(out, player, &own, launchYaw, launch, shaped);
 }
 
 }  // namespace
@@ -232,8 +216,40 @@ bool JUMP_IsBlocked(const JumpScore& record, const JumpRuleContext& search) {
     return JUMP_SweepArc(arc, hit, search.instance, Vector3());
 }
 
+void Player_BuildMarkupFrame(Player* player, MarkupAttachRecord& frame, const MarkupAttachRecord* source,
+                             float heading, const Vector3& offset, int32_t kind, const Vector3& point,
+                             const MarkupAttachRecord* handleSource) {
+    Instance* const belongsTo = frame.instance;
+    frame = MarkupAttachRecord{};
+    frame.instance = belongsTo;
+    frame.result = 0;
+    frame.counter = 0;
+    if (player != nullptr) player->desiredHeading = heading;
+    frame.heading = heading;
+    qel::Quat q;
+    qel::QuatFromAxisAngle(q, Vector3(0.0f, 0.0f, 1.0f), heading);
+    frame.rotation = q;
+    const Vector3 o(offset.x, -offset.y, offset.z);
+    Vector3 back, turned;
+    qel::QuatRotateVector(qel::QuatConjugated(q), back, point);
+    qel::QuatRotateVector(q, turned, o);
+    frame.localPoint = qel::Vector4(o.x + back.x, o.y + back.y, o.z + back.z, 0.0f);
+    frame.point = qel::Vector4(point.x + turned.x, point.y + turned.y, point.z + turned.z, 0.0f);
+    if (handleSource != nullptr) {
+        frame.owner = handleSource->owner;
+        frame.index = handleSource->index;
+    }
+    frame.targetPoint = point;
+    frame.kind = kind;
+    if (source != nullptr) {
+        frame.launchVector = source->launchVector;
+        frame.timeToTarget = source->timeToTarget;
+        frame.arc = source->arc;
+    }
+}
+
 void JumpRecord_FillFromCandidate(MarkupAttachRecord& record, const JumpScore& best, const JumpRuleContext& search,
-                                  const Vector3& launch) {
+                                  const Vector3& launch, const qel::InstanceHandle* linked) {
     record.item = best.item;
     record.index = best.segment;
     record.position = best.along;
@@ -265,6 +281,14 @@ void JumpRecord_FillFromCandidate(MarkupAttachRecord& record, const JumpScore& b
     record.ownerId = owner != nullptr ? owner->introUniqueID : 0u;
     for (int32_t i = 0; i < 3; ++i) record.allowedHeights[i] = descriptor != nullptr ? descriptor->launchYaw180[i] : 0u;
     record.ticks[0] = gGT.playTimeMicroseconds / 1000u;
+    if (linked != nullptr)
+        record.owner = *linked;
+    else
+        record.owner.Set(nullptr);
+    if (search.player != nullptr) {
+        search.player->m_launchVelocity = qel::Vector4(launch.x, launch.y, launch.z, 0.0f);
+        search.player->m_launchTime = descriptor != nullptr ? descriptor->leadTime : 0.0f;
+    }
 }
 
 const JumpContact& JUMP_SearchContact(int32_t which) { return which == 0 ? s_currentContact : s_targetContact; }
@@ -309,7 +333,8 @@ bool JUMP_SearchTargets(Player* player, MarkupAttachRecord& record, int32_t desc
     Vector3 launch;
     JUMP_ComputeLaunchVector(player, descriptor, descriptorId, descriptor->launchMode, launch);
     Vector3 support;
-    JUMP_RecordSupportVelocity(support, player, record, descriptor, launchYaw, launch, false);
+    qel::InstanceHandle linked;
+    JUMP_RecordSupportVelocity(support, linked, player, record, descriptor, launchYaw, launch, false);
     if (descriptor->launchMode == kJumpLaunchCarriesVelocity) {
         // The player's own motion goes along: its velocity by the carry-over
         // scale, y turned over, from the player's frame into the world.
@@ -369,22 +394,32 @@ bool JUMP_SearchTargets(Player* player, MarkupAttachRecord& record, int32_t desc
     if (found) JUMP_CheckFinalRules(best, search);
     found = found && best.status != kJumpStatusRefused;
     float score = 0.0f;
+    bool committed = true;
     if (found) {
-        JumpRecord_FillFromCandidate(record, best, search, launch);
+        JumpRecord_FillFromCandidate(record, best, search, launch, linked.Get() != nullptr ? &linked : nullptr);
         score = JumpCandidate_Score(best, search);
     } else if ((descriptor->flags & kJumpFreeWhenNothingFound) != 0 || player->m_support == nullptr) {
-        JUMP_RecordSupportVelocity(support, player, saved, descriptor, launchYaw, launch, true);
-        JumpArc arc = search.baseArc;
+        // No landing: the jump goes where its arc takes it, stopped by the
+        // first thing in the way; it answers whether something is.
+        JUMP_RecordSupportVelocity(support, linked, player, saved, descriptor, launchYaw, launch, true);
+        MarkupAttachRecord free;
+        free.arc = search.baseArc;
         Vector3 turned;
         qel::Vector3RotateAboutZ(turned, s_query.launch, launchYaw);
-        arc.velocity = support + turned;
-        arc.velocity.w = 0.0f;
-        FillFreeJump(record, arc, instance, launchYaw, launch);
-        found = true;
+        free.arc.velocity = support + turned;
+        free.arc.velocity.w = 0.0f;
+        free.launchVector = qel::Vector4(launch.x, launch.y, launch.z, 0.0f);
+        free.timeToTarget = free.arc.timeLimit;
+        Vector3 hit;
+        found = JUMP_SweepArc(free.arc, hit, instance, Vector3());
+        const Vector3 landing = found ? hit : free.arc.PositionAt(free.arc.timeLimit);
+        const bool keepsLinked = (descriptor->flags & kJumpUseRecordSupport) != 0;
+        Player_BuildMarkupFrame(player, record, &free, launchYaw, Vector3(), 0, landing, keepsLinked ? &saved : nullptr);
     } else {
         record = saved;
+        committed = false;
     }
-    if (found) {
+    if (committed) {
         if (&record == &player->m_jumpTarget) player->m_jumpTargetId = descriptorId;
         if (&record == &player->m_jumpTarget2) player->m_jumpTarget2Id = descriptorId;
     }

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "core/containers/dyn_array.h"
+#include "instance/record/instance_handle.h"
 #include "game/traversal/jump_candidates.h"
 #include "game/traversal/jump_choice.h"
 #include "game/traversal/jump_rules.h"
@@ -49,15 +50,34 @@ float JUMP_ScoreTerm(const JumpScoreTerm& term, const JumpScore& record, const J
 bool JUMP_CheckFinalRules(JumpScore& best, const JumpRuleContext& search);
 // Commits the chosen record: the target item, its segment and position
 // along it, the landing point at arrival, the landing facing, the item's
-// normal, the launch, the arc and its time, the tags.
+// normal, the launch, the arc and its time, the tags, and the instance the
+// jump is linked to (`linked`; none when null). The searching player's
+// launch velocity becomes the launch and its launch time the descriptor's
+// lead.
 void JumpRecord_FillFromCandidate(MarkupAttachRecord& record, const JumpScore& best, const JumpRuleContext& search,
-                                  const qel::Vector3& launch);
+                                  const qel::Vector3& launch, const qel::InstanceHandle* linked);
+
+// Fills `frame` for a jump at `heading` toward `point`: the frame is cleared
+// (its result and counter words with it; the player it belongs to stays),
+// the player's desired heading and the frame's heading become `heading`,
+// its rotation the turn about +z by it; with o = (offset.x, -offset.y,
+// offset.z) the local attach point is o + the point turned back by the
+// rotation and the world attach point the point + o turned by it; the
+// attach owner and its index come from `handleSource` (none and -1
+// without), the target point is `point`, the kind `kind`; the source's
+// launch vector, its time to target and its arc are copied (nothing
+// without a source).
+void Player_BuildMarkupFrame(Player* player, MarkupAttachRecord& frame, const MarkupAttachRecord* source,
+                             float heading, const qel::Vector3& offset, int32_t kind, const qel::Vector3& point,
+                             const MarkupAttachRecord* handleSource);
 
 // Runs the search of descriptor `descriptorId` for `record` (the player's
 // first or second jump-target record, whose descriptor id becomes
-// `descriptorId`). True when a landing was committed or a free jump set up;
-// false, the record as it was, without the descriptor or when nothing was
-// found while attached.
+// `descriptorId`). True when a landing was committed, or when a free jump
+// was set up whose arc meets the world; a free jump whose arc meets nothing
+// is set up all the same (to the arc's end) but answers false. False, the
+// record as it was, without the descriptor or when nothing was found while
+// attached.
 bool JUMP_SearchTargets(Player* player, MarkupAttachRecord& record, int32_t descriptorId);
 
 // The last search's contacts: 0 where the player was on markup, 1 where

@@ -311,13 +311,15 @@ void ARTIC_PathJointStep(JointTarget* target, Joint* joint, float dt) {
     }
     target->orientation = player.HasRotation() ? player.Rotation() : qel::kQuatIdentity;
 
+    // The turn and the end state go by where the path stood before this
+    // step's advance: a lift standing at its start reports the start.
     if (data->pathPlayMode == 0) {
-        if (data->pathDirection == 0 && player.AtEnd())
+        if (data->pathDirection == 0 && atEnd)
             data->pathDirection = 1;
-        else if (data->pathDirection == 1 && player.AtStart())
+        else if (data->pathDirection == 1 && atStart)
             data->pathDirection = 0;
     }
-    data->pathEnd = EndStateOf(player);
+    data->pathEnd = atStart ? 1 : atEnd ? 2 : 0;
 }
 
 void ARTIC_PathLateProcess(Instance* instance) {

@@ -859,9 +859,6 @@ void UberObjectSection::OnJointBroken(const UberJointRecord* joint) {
 
 namespace {
 
-// The lengths an external-force event measures, for the transition match.
-float s_forceLengths[3];
-
 float ValueOf(const UberTransitionRecord& t) {
     float value;
     std::memcpy(&value, &t.conditionValue, sizeof value);
@@ -870,34 +867,27 @@ float ValueOf(const UberTransitionRecord& t) {
 
 }  // namespace
 
-void UberObjectSection::OnExternalForces(const qel::Vector3& impulse, const qel::Vector3& force,
-                                         const qel::Vector3& torque) {
-    // A section the partner drives takes its forces there.
-    if (!local && (HasRemoteController(instance) || HasRemoteController(instance != nullptr ? instance->parent : nullptr)))
-        return;
-    s_forceLengths[0] = qel::Vector3Length(impulse);
-    s_forceLengths[1] = qel::Vector3Length(force);
-    s_forceLengths[2] = qel::Vector3Length(torque);
-    FireFirst([](const UberTransitionRecord& t, int32_t) {
-        return t.conditionKind >= 6 && t.conditionKind <= 8 && s_forceLengths[t.conditionKind - 6] > ValueOf(t);
-    }, 0);
-}
-
 void UberObjectSection::OnImpulseList(const qel::Vector3* impulses, int32_t count) {
     if (impulses == nullptr || count <= 0 || !IsAuthority()) return;
     if (!local && (HasRemoteController(instance) || HasRemoteController(instance != nullptr ? instance->parent : nullptr)))
         return;
+    if (transition != nullptr || (sectionFlags & (kUberSectionFrozen | kUberSectionInitialPending))) return;
+    const UberStateRecord* s = State(state);
+    if (s == nullptr) return;
     // In list order, each impulse of at least 1 looks for the first kind 7
-    // whose value it exceeds (compared squared); the first it follows ends
-    // the search.
+    // whose value it exceeds (compared squared) and whose chance passes (a
+    // failed chance goes on to the next); the first it follows ends the
+    // search.
     for (int32_t i = 0; i < count; ++i) {
         const float squared = qel::Vector3LengthSquared(impulses[i]);
         if (!(squared >= 1.0f)) continue;
-        s_forceLengths[1] = squared;
-        if (FireFirst([](const UberTransitionRecord& t, int32_t) {
-                return t.conditionKind == 7 && ValueOf(t) * ValueOf(t) < s_forceLengths[1];
-            }, 0))
+        for (uint32_t k = 0; k < s->transitionCount; ++k) {
+            const UberTransitionRecord* t = s->transitions.Get()[k].Get();
+            if (t->conditionKind != 7 || !(ValueOf(*t) * ValueOf(*t) < squared)) continue;
+            if ((t->flags & kUberTransitionChance) && !(DrawChance() < t->chance)) continue;
+            FollowTransition(t, false);
             return;
+        }
     }
 }
 
@@ -1138,14 +1128,32 @@ void UberObjectComposite::CreateSections(Instance* owner_) {
     for (int32_t i = 0; i < sectionCount; ++i) bear(i);
 }
 
+namespace {
+
+// Command rows enter states whose actions may run command rows again; two
+// states whose rows enter each other would recurse until the stack ran out.
+// A chain deeper than this is data at fault and ends where it stands. Rows
+// run on the main thread only.
+constexpr int32_t kUberCommandRowMaxDepth = 16;
+int32_t s_commandRowDepth = 0;
+
+}  // namespace
+
 void UberObjectComposite::RunCommandRow(int32_t row) {
     const UberObjectData* data = Data();
     if (data == nullptr || row < 0 || static_cast<uint32_t>(row) >= data->commandRowCount) return;
     const UberCommandRow* rows = OBJDATA_Ref(owner, data->commandRows, data->commandRowCount);
     if (rows == nullptr) return;
+    if (s_commandRowDepth >= kUberCommandRowMaxDepth) {
+        QEL_DPRINTF(g_dcInstance, "UberObject %s: command row %d runs %d rows deep; the chain stops here\n",
+                    NameOf(owner), row, s_commandRowDepth);
+        return;
+    }
     const UberCommand* commands = OBJDATA_Ref(owner, rows[row].commands, rows[row].count);
+    ++s_commandRowDepth;
     for (uint32_t i = 0; commands != nullptr && i < rows[row].count; ++i)
         if (UberObjectSection* section = GetSection(commands[i].section)) section->HandleCommand(commands[i]);
+    --s_commandRowDepth;
 }
 
 void UberObjectComposite::BindScriptObject(uint32_t scriptId, void* scriptData) {

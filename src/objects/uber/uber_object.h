@@ -127,11 +127,10 @@ public:
     // the count falls, then kind 5, and kind 10 when none is left).
     void OnJointCreated(const UberJointRecord* joint, bool fromLoad);
     void OnJointBroken(const UberJointRecord* joint);
-    // Forces from outside (kinds 6 impulse, 7 force, 8 torque: each when its
-    // length exceeds the value), or an impulse list (kind 7: any impulse of
-    // at least 1 longer than the value, tested by the authority only).
-    // Never on a section replicated from the partner.
-    void OnExternalForces(const qel::Vector3& impulse, const qel::Vector3& force, const qel::Vector3& torque);
+    // An impulse list (kind 7: any impulse of at least 1 longer than the
+    // value, tested by the authority only); never on a section replicated
+    // from the partner. Forces from outside take their transitions (kinds 6
+    // impulse, 7 force, 8 torque) in ApplyExternalForces.
     void OnImpulseList(const qel::Vector3* impulses, int32_t count);
     // Starts or stops a joint watch of `kind` (0 position, 1 rate, 2 motor
     // value) on `joint` with the bounds of `watch`; nothing unless both are

@@ -15,6 +15,7 @@
 #include "instance/messages/instance_attach.h"
 #include "instance/record/instance_matrices.h"
 #include "core/math/matrix.h"
+#include "core/math/scalar.h"
 #include "data/objects/object_definition.h"
 #include "instance/messages/instance_query.h"
 #include "core/containers/scratch.h"
@@ -211,7 +212,7 @@ void UberObjectSection_VQ8::Process(Instance* instance) {
 bool UberObjectSection_VQ8::TestCondition(const UberTransitionRecord* t) {
     if (t == nullptr || t->conditionKind != 18) return UberObjectSection::TestCondition(t);
     const qel::HealthComponent* health = instance != nullptr ? instance->health : nullptr;
-    return health != nullptr && static_cast<float>(health->m_health) <= FloatOf(t->conditionValue);
+    return health != nullptr && health->m_health <= qel::TruncateToInt32Saturated(FloatOf(t->conditionValue));
 }
 
 void UberObjectSection_VQ8::Push(Instance* source, const qel::Vector3& at) {
@@ -245,7 +246,7 @@ void UberObjectSection_VQ8::FireDamageTransitions(int32_t amount, int32_t damage
         if ((t->flags & kUberTransitionChance) && !(DrawChance() < t->chance)) continue;
         if (byHealth) {
             const qel::HealthComponent* h = instance->health;
-            const auto limit = static_cast<int32_t>(FloatOf(t->conditionValue));
+            const int32_t limit = qel::TruncateToInt32Saturated(FloatOf(t->conditionValue));
             if (h != nullptr && h->m_health <= limit) FollowTransition(t, false);
             return;
         }
@@ -321,7 +322,7 @@ uintptr_t UberObjectSection_VQ8::HandleMessage(Instance* instance, ObjStateMessa
             if (instance->health != nullptr && message->data != 0) {
                 const auto* payload = reinterpret_cast<const DamageMessageData*>(message->data);
                 qel::DamageInfo damage;
-                damage.amount = static_cast<int32_t>(payload->amount);
+                damage.amount = qel::TruncateToInt32Saturated(payload->amount);
                 damage.damageType = payload->value;
                 damage.source = payload->source;
                 instance->health->TakeDamage(damage, nullptr);
@@ -525,7 +526,7 @@ void UberObjectSection_VQ8::RunAction(const UberActionRecord* action, bool loadi
         return;
     case 32:
         if (qel::HealthComponent* h = instance->health)
-            h->Heal(static_cast<int32_t>(static_cast<float>(h->m_maximum) * FloatOf(p1)));
+            h->Heal(qel::TruncateToInt32Saturated(static_cast<float>(h->m_maximum) * FloatOf(p1)));
         return;
     case 34:
         if (const UberLauncherRecord* launcher = LauncherRecord(p1)) FireLauncher(instance, launcher, nullptr);

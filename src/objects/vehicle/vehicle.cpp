@@ -7,6 +7,7 @@
 #include "core/math/euler.h"
 #include "core/math/matrix.h"
 #include "core/math/random.h"
+#include "core/math/scalar.h"
 #include "game/combat/damage.h"
 #include "game/combat/health_component.h"
 #include "game/player/inventory.h"
@@ -702,7 +703,9 @@ void VehicleHandleContacts(const VehicleReactionContext& context, ContactPoint* 
     if (impact > record->bumpSpeed && context.riderLinked && vehicle->rider != nullptr) {
         vehicle->impactSpeed = impact - record->bumpSpeed;
         const Instance* rider = vehicle->rider;
-        const Vector3 toContact = kept->position - rider->position;
+        // The angle looks at the first contact point; the strongest one only
+        // decided whether there was a bump.
+        const Vector3 toContact = contacts[0].position - rider->position;
         const float yaw = std::atan2(toContact.x, -toContact.y);
         const float a = WrapPi(yaw - rider->rotation.z);
         vehicle->impactAngle = std::floor(a * 100.0f + 0.5f) / 100.0f;
@@ -745,7 +748,7 @@ void VehicleHandleRiderContact(const VehicleReactionContext& context, const Vehi
         knock = Scaled(knock, amount / static_cast<float>(record->knockDivisor));
     }
     qel::DamageInfo damage;
-    damage.amount = static_cast<int32_t>(result);
+    damage.amount = qel::TruncateToInt32Saturated(result);
     damage.damageType = kDamageTypeVehicle;
     damage.hit = contact->point;
     damage.force = knock;

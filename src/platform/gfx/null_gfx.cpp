@@ -165,6 +165,7 @@ public:
     GfxResult Present() override {
         if (const int32_t delay = m_s.faults->presentDelayMs.load(); delay > 0)
             std::this_thread::sleep_for(std::chrono::milliseconds(delay));
+        if (auto hook = m_s.faults->presentHook.load()) hook(m_s.faults->presentHookUser.load());
         ++m_presents;
         m_s.log->Add("Present");
         return kOk;

@@ -52,6 +52,10 @@ struct NullFaults {
     // Every present takes this long (milliseconds): a frame submission is
     // still in flight while the main thread goes on.
     std::atomic<int32_t> presentDelayMs{0};
+    // Called by every present before it presents, on the presenting thread:
+    // a test holds a frame submission in flight there for as long as it needs.
+    std::atomic<void (*)(void* user)> presentHook{nullptr};
+    std::atomic<void*> presentHookUser{nullptr};
 };
 
 class NullGfxSystem final : public IGfxSystem {

@@ -392,7 +392,26 @@ void PCRenderDevice::Submit() {
     }
     ReleaseJobFrameTargets();
     m_submitThread.store(std::thread::id{}, std::memory_order_relaxed);
-    m_jobPending.store(false, std::memory_order_release);
+    {
+        std::lock_guard<std::mutex> lock(m_jobDoneMutex);
+        m_jobPending.store(false, std::memory_order_release);
+    }
+    m_jobDone.notify_all();
+}
+
+bool PCRenderDevice::WaitForJob(std::chrono::steady_clock::time_point deadline) const {
+    std::unique_lock<std::mutex> lock(m_jobDoneMutex);
+    m_jobWaiters.fetch_add(1, std::memory_order_acq_rel);
+    const bool done = m_jobDone.wait_until(lock, deadline, [this] { return !JobPending(); });
+    m_jobWaiters.fetch_sub(1, std::memory_order_acq_rel);
+    return done;
+}
+
+bool ReleaseDeviceManagerAfterSubmission(std::chrono::milliseconds bound) {
+    if (const PCRenderDevice* device = GetPCRenderDevice())
+        if (!device->WaitForJob(std::chrono::steady_clock::now() + bound)) return false;
+    if (PCDeviceManager* dm = GetDeviceManager()) dm->Release();
+    return true;
 }
 
 // Everything the job draws inside the device's scene bracket: the time

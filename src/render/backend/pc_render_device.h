@@ -7,6 +7,8 @@
 // the job and which the game thread leaves alone until the next wait.
 #pragma once
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -328,6 +330,11 @@ public:
     int32_t SceneStackDepth() const { return m_sceneDepth; }
     int32_t SceneCount() const { return m_sceneCount; }
     bool JobPending() const { return m_jobPending.load(std::memory_order_acquire); }
+    // Waits until no frame submission is in flight or the deadline passes;
+    // true when none is in flight. Called off the submission's own thread.
+    bool WaitForJob(std::chrono::steady_clock::time_point deadline) const;
+    // How many threads wait in WaitForJob now.
+    int32_t JobWaiters() const { return m_jobWaiters.load(std::memory_order_acquire); }
     uint32_t FrameTimeMs() const { return m_totalTime; }
     float FrameTime() const { return m_frameTime; }
     // The time constant of a total time: (seconds in a 1000-second cycle, frame time, 0, 0).
@@ -367,6 +374,10 @@ private:
     bool m_submitting = false;
     bool m_frameDropped = false;
     std::atomic<bool> m_jobPending{false};
+    // The end of a submission, for the threads that wait for it.
+    mutable std::mutex m_jobDoneMutex;
+    mutable std::condition_variable m_jobDone;
+    mutable std::atomic<int32_t> m_jobWaiters{0};
     float m_frameTime = 0.0f;
     uint32_t m_totalTime = 0;
 
@@ -484,6 +495,12 @@ PCRenderDevice& GetRenderDevice();
 PCRenderDevice* CreateRenderDevice(WindowHandle window, uint32_t width, uint32_t height, bool fullScreenEffectsAllowed);
 // The global device as the backend's own type, or null when not started.
 PCRenderDevice* GetPCRenderDevice();
+// The fatal path's release of the device manager: the frame submission in
+// flight may still draw with the device and present into the window, so the
+// reference is given back only once it is done. False, with nothing
+// released, when it is still running after `bound` (it waits for what the
+// failing thread holds): the device then stays to the end of the process.
+bool ReleaseDeviceManagerAfterSubmission(std::chrono::milliseconds bound);
 
 // The default irradiance coefficients every device starts with.
 extern const float kDefaultIrradiance[9][4];

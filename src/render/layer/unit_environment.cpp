@@ -144,12 +144,14 @@ UnitFog UnitFogValues(const StreamUnit& unit) {
     UnitFog f;
     f.nearClip = e.nearClip;
     if (unit.fogOn != 0) {
-        // The unit's script fog gives colour, start and end; it sets no clip
-        // distances, so those stay the record's.
+        // The unit's script fog gives colour, start and end, and its far
+        // distance is the unit's far clip too: the view ends where the fog
+        // closes. A far distance not above 0 clips nothing, so the record's
+        // clip stays then.
         for (int k = 0; k < 3; ++k) f.colour[k] = unit.fogColour[k];
         f.start = unit.fogNear;
-        f.farClip = e.farClip;
-        f.end = unit.fogFar != 0.0f ? unit.fogFar : e.farClip;
+        f.farClip = unit.fogFar > 0.0f ? unit.fogFar : e.farClip;
+        f.end = unit.fogFar != 0.0f ? unit.fogFar : f.farClip;
     } else {
         for (int k = 0; k < 3; ++k) f.colour[k] = e.fogColour[k];
         f.start = e.fogStart;
@@ -243,8 +245,10 @@ void BlendAreaLights(const Instance* instance) {
     if (instance == nullptr) return;
     AreaBlendSlot* slots = AreaBlend_GetSlots();
     const float pos[3] = {instance->position.x, instance->position.y, instance->position.z};
-    // Global slots share what the positional ones leave; with no positional
-    // slot that is the whole weight.
+    // Global slots share what the last positional slot leaves. With no
+    // positional slot that is the whole weight: the streaming code makes
+    // global slots only, so starting from nothing would leave every area
+    // light set unlit.
     float remaining = 1.0f;
     float globalSum = 0.0f;
     bool expired = false;

@@ -359,7 +359,8 @@ void SceneCell::Draw(RenderDevice* device, const ViewVolume* volume, ISceneTerra
     if (lightOnly) {
         for (SceneMultiCellItem* item : m_spanningObjects) {
             item->ResetForPass(pass);
-            if (item->queued || item->terrain.lights.IsEmpty()) continue;
+            // Lit by a light gathered for it this pass, or by its terrain's own.
+            if (item->queued || (item->frameLights.count == 0 && item->terrain.lights.IsEmpty())) continue;
             item->queued = 1;
             scene.m_frameDynamicDrawables.Append(scene.m_frameAllocator, item, kWalkListTag);
         }
@@ -367,15 +368,17 @@ void SceneCell::Draw(RenderDevice* device, const ViewVolume* volume, ISceneTerra
     if (m_terrainEntries.IsEmpty()) return;
     if (!lightOnly && m_occludersApplied && m_frameTree != nullptr) ApplyOccluders(m_frameTree);
 
-    const bool drawModel = m_modelInstance != nullptr && m_linkedCells.IsEmpty() && m_visibleCells.IsEmpty();
-    // The shadow lights the cell's own model is drawn with; lights reach
-    // cells through the light pass, which fills passLights.
+    const bool drawModel = m_modelInstance != nullptr && m_linkedCells.IsEmpty() && m_dynamicPortals.IsEmpty() &&
+                           m_visibleCells.IsEmpty();
+    // The shadow lights the cell's own model is drawn with: the pass lights
+    // (filled by the light pass) that cast shadows in this pass and are not
+    // held to a cell of their own.
     PCRenderLight* modelShadows[Scene::kMaxEntityLights];
     int32_t modelShadowCount = 0;
     if (drawModel && scene.m_lightMask != 0) {
         for (int32_t i = 0; i < m_passLights.count && modelShadowCount < Scene::kMaxEntityLights; ++i) {
             SceneLight* light = m_passLights[i];
-            if (light->m_visible && light->m_renderLight != nullptr && light->m_renderLight->CastsShadows())
+            if (light->m_passCastsShadows != 0 && light->m_fixedCell == nullptr && light->m_renderLight != nullptr)
                 modelShadows[modelShadowCount++] = light->m_renderLight;
         }
     }

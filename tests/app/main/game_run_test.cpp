@@ -2661,11 +2661,13 @@ TEST_F(GameRunTest, ThePlayerTraceFollowsTheDemoPlayerAndTheExitLineCountsItsPla
     EXPECT_GT(traced, 20) << errors;
 }
 
-// The move axis at full right turns the wanted heading a quarter turn from
-// the reference; one press and one release give one event each.
+// The pad's left stick at full right (the headless run has no pad: the
+// script's stick reaches the move axis as a pad's would) turns the wanted
+// heading a quarter turn from the reference; one press and one release give
+// one event each.
 TEST_F(GameRunTest, ThePlayersStickAndButtonEventsOfTheFrame) {
     const fs::path script = dir.Path() / "stick.txt";
-    std::ofstream(script) << "1 axis0 1\n100 A_Button 1\n104 A_Button 0\n";
+    std::ofstream(script) << "1 Left_Stick_X 1\n100 A_Button 1\n104 A_Button 0\n";
     std::string errors;
     ASSERT_EQ(RunToEnd({}, {{"VEMRA_FRAMES", "120"}, {"VEMRA_TRACE", "player,player-event"},
                             {"VEMRA_INPUT", script.string()}},
@@ -2894,6 +2896,16 @@ TEST_F(GameRunTest, TheDemoDropsAreDrawnAsWeatherFlakes) {
 // frames), turns at the top (end state 2, direction 1) and comes back down to
 // turn again at the bottom (end state 1, direction 0); its driven value, the
 // platform's speed along the path, moves while it travels.
+// The start unit's stream portal links its cell into the corridor's: each
+// unit's portal quad finds the neighbour's portal cell around its middle.
+TEST_F(GameRunTest, TheStartUnitsPortalLinksIntoTheCorridor) {
+    std::string errors;
+    ASSERT_EQ(RunToEnd({}, {{"VEMRA_LOG", "1"}, {"VEMRA_FRAMES", "10"}}, &errors), 0) << errors;
+    EXPECT_NE(errors.find("STREAM_LinkPortalCell(Obn_1_aa_beginning, 0, obn_1_aa_corridor)"), std::string::npos)
+        << errors;
+    EXPECT_EQ(errors.find("no cell found for streamsignal"), std::string::npos) << errors;
+}
+
 TEST_F(GameRunTest, TheDemoLiftPingPongsAlongItsPathJoint) {
     std::string errors;
     ASSERT_EQ(RunToEnd({}, {{"VEMRA_FRAMES", "200"}, {"VEMRA_TRACE", "family=demo_lift"}}, &errors), 0) << errors;
@@ -2916,8 +2928,14 @@ TEST_F(GameRunTest, TheDemoLiftPingPongsAlongItsPathJoint) {
         lift.push_back(s);
     }
     ASSERT_GT(lift.size(), 150u) << errors;
+    EXPECT_EQ(lift.front().end, 1) << "set up at its start";
+    // The end state is that of the step's start, the turn is taken as soon
+    // as the lift stands at the end: the two are at most a frame apart.
+    const auto turn = std::find_if(lift.begin(), lift.end(), [](const Sample& s) { return s.direction == 1; });
     const auto top = std::find_if(lift.begin(), lift.end(), [](const Sample& s) { return s.end == 2; });
     ASSERT_NE(top, lift.end()) << errors;
+    ASSERT_NE(turn, lift.end()) << errors;
+    EXPECT_LE(std::abs(top->frame - turn->frame), 1);
     EXPECT_EQ(top->direction, 1);
     const auto bottom = std::find_if(top, lift.end(), [](const Sample& s) { return s.end == 1; });
     ASSERT_NE(bottom, lift.end()) << errors;
@@ -2925,11 +2943,11 @@ TEST_F(GameRunTest, TheDemoLiftPingPongsAlongItsPathJoint) {
     // About two seconds a leg.
     EXPECT_NEAR(top->frame - lift.front().frame, 60, 4);
     EXPECT_NEAR(bottom->frame - top->frame, 60, 4);
-    for (auto s = lift.begin(); s != top; ++s) EXPECT_EQ(s->direction, 0) << s->frame;
+    for (auto s = lift.begin(); s != turn; ++s) EXPECT_EQ(s->direction, 0) << s->frame;
     const auto moving = [](auto from, auto to, int32_t sign) {
         return std::any_of(from, to, [sign](const Sample& s) { return s.value * sign > 0; });
     };
-    EXPECT_TRUE(moving(lift.begin(), top, 1)) << "rising";
+    EXPECT_TRUE(moving(lift.begin(), turn, 1)) << "rising";
     EXPECT_TRUE(moving(top, bottom, -1)) << "sinking";
 }
 

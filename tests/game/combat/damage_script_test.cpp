@@ -128,9 +128,9 @@ TEST_F(DamageScripts, DamageKillingBlowTellsDeathThenDispatchersThenAttackerThen
     EXPECT_EQ(g_heard[1].what, "died");
     EXPECT_EQ(g_heard[1].self, dispatcher);
     EXPECT_EQ(g_heard[1].args, (std::vector<uint32_t>{Word(victimScript)}));
-    const std::vector<uint32_t> args{Word(attackerScript), Word(victimScript), FloatWord(5.0f), 6u};
+    const std::vector<uint32_t> args{Word(attackerScript), Word(victimScript), FloatWord(10.0f), 6u};
     EXPECT_EQ(g_heard[2].self, attackerScript);
-    EXPECT_EQ(g_heard[2].args, args) << "the amount less the overkill";
+    EXPECT_EQ(g_heard[2].args, args) << "the amount less the overkill: the 10 health it took";
     EXPECT_EQ(g_heard[3].self, victimScript);
     EXPECT_EQ(g_heard[3].args, args);
 }

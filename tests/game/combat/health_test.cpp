@@ -151,7 +151,9 @@ TEST_F(DamageTest, TheAnimationPassPaysDamageOverTimeForTheElapsedShare) {
     EXPECT_EQ(v.health.Damages()[0].timeApplied, start + 2500);
 }
 
-TEST_F(DamageTest, DamageKillingBlowReportsTheOverkillAndNotifiesDeathOnce) {
+// A killing blow counts only the health it took: 15 against 10 is a hit of
+// 10 for the scripts and the callbacks, the result keeps the overkill.
+TEST_F(DamageTest, DamageKillingBlowCountsTheHealthItTookAndNotifiesDeathOnce) {
     struct Case {
         uint32_t kind;
         int32_t deaths;
@@ -164,9 +166,9 @@ TEST_F(DamageTest, DamageKillingBlowReportsTheOverkillAndNotifiesDeathOnce) {
         d.kind = c.kind;
         v.health.TakeDamage(d, nullptr);
         EXPECT_EQ(v.health.m_health, 0);
-        EXPECT_EQ(d.amount, 5);
+        EXPECT_EQ(d.amount, 10);
         EXPECT_EQ(d.result, -5);
-        EXPECT_EQ(g_postAmounts, (std::vector<int32_t>{5}));
+        EXPECT_EQ(g_postAmounts, (std::vector<int32_t>{10}));
         DamageInfo more = Hit(3);
         v.health.TakeDamage(more, nullptr);   // dead: nothing more happens
         EXPECT_EQ(DeathCount(), c.deaths) << c.kind;

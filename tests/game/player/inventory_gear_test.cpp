@@ -4,6 +4,7 @@
 // levels with their regeneration.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 #include <initializer_list>
 #include <map>
@@ -36,6 +37,7 @@
 #include "instance/record/instance.h"
 #include "instance/birth/instance_birth.h"
 #include "instance/record/instance_pool.h"
+#include "core/memory/allocator.h"
 #include "sc_test_data.h"
 #include "support/test_players.h"
 #include "test_player_object.h"
@@ -122,6 +124,71 @@ protected:
     qel::HealthData healthData{100, 100, nullptr, 0};
     qel::HealthComponent health;
 };
+
+// A loose item without an item record: its family and its always-accept
+// byte (object data byte 66) in an object of its own, its answers to the
+// collectable query and the health and pickup amounts in the test's table.
+uintptr_t g_looseAnswers[3] = {};   // queries 86, 87, 88
+class LooseItem {
+public:
+    LooseItem(uint16_t family, uint8_t alwaysAccept) {
+        m_block = static_cast<uint8_t*>(qel::GetDefaultAllocator()->Alloc(kSize, qel::kMemTagMisc));
+        std::memset(m_block, 0, kSize);
+        auto* definition = reinterpret_cast<ObjectDefinition*>(m_block);
+        auto* header = reinterpret_cast<ObjectFamilyHeader*>(m_block + kHeader);
+        header->familyId = family;
+        header->tag = kObjectFamilyTag;
+        definition->familyData = header;
+        m_block[kHeader + item_object::kAlwaysAccept] = alwaysAccept;
+        m_entry.objectData = m_block;
+        m_entry.dataSize = kSize;
+        item = INSTANCE_Alloc();
+        item->object = &m_entry;
+        item->objectData = m_block + kHeader;
+        item->queryHandler = [](Instance*, int32_t query) -> uintptr_t {
+            return query >= 86 && query <= 88 ? g_looseAnswers[query - 86] : 0;
+        };
+    }
+    ~LooseItem() { qel::GetDefaultAllocator()->Free(m_block); }
+    LooseItem(const LooseItem&) = delete;
+    LooseItem& operator=(const LooseItem&) = delete;
+    Instance* item = nullptr;
+
+private:
+    static constexpr uint32_t kSize = 256, kHeader = 64;
+    uint8_t* m_block = nullptr;
+    ObjectTrackerEntry m_entry{};
+};
+
+// Family 50 is taken when its always-accept byte is set, even when it says
+// it cannot be collected, and refused otherwise; a health pickup (family 38)
+// while the owner's health with the gains still pending stays below its
+// maximum, each adding its amounts to what is pending.
+TEST_F(Gear, TheInventoryTakesCarryablesThatAlwaysAcceptAndHealthWhileTheOwnerLacksIt) {
+    g_looseAnswers[0] = 0;   // not collectable
+    LooseItem always(50, 1);
+    EXPECT_TRUE(inventory->GiveItem(always.item, false, -1));
+    EXPECT_EQ(inventory->lists[15].entries.Count(), 1) << "no record: list 15";
+    g_looseAnswers[0] = 1;
+    LooseItem plain(50, 0);
+    EXPECT_FALSE(inventory->GiveItem(plain.item, false, -1));
+
+    g_looseAnswers[1] = 5;   // health
+    g_looseAnswers[2] = 3;   // pickup
+    LooseItem pickup(38, 0);
+    EXPECT_FALSE(inventory->GiveItem(pickup.item, false, -1)) << "at its maximum";
+    health.m_health = 90;
+    for (int32_t pending : {5, 10}) {
+        EXPECT_TRUE(inventory->GiveItem(pickup.item, false, -1)) << pending;
+        EXPECT_EQ(player->pendingHealthGain, pending);
+        EXPECT_EQ(player->pendingPickupTotal, static_cast<uint32_t>(pending / 5 * 3));
+    }
+    EXPECT_FALSE(inventory->GiveItem(pickup.item, false, -1)) << "90 + 10 pending is the maximum";
+    g_looseAnswers[0] = 0;
+    health.m_health = 10;
+    EXPECT_FALSE(inventory->GiveItem(pickup.item, false, -1)) << "not collectable";
+    g_looseAnswers[0] = g_looseAnswers[1] = g_looseAnswers[2] = 0;
+}
 
 TEST(InventoryConstruction, ListOneHasFourEmptySlotsAndNothingIsOwned) {
     Inventory inventory(nullptr);
@@ -703,6 +770,21 @@ TEST_F(GiveById, WeaponsWithoutASlotTakeTheNextSlotsInOrder) {
     EXPECT_TRUE(inventory->AddItemByObjectId(kBow, false, false, 0));
     EXPECT_EQ(inventory->GetItemInstance(1, 0)->object->objectId, kBow);
     EXPECT_NE(replaced->flags & kInstanceFlagKilled, 0u);
+}
+
+// A slot's old weapon goes when a new one replaces it; with release-old the
+// old weapon's object load is cancelled too, without it the object stays.
+TEST_F(GiveById, ReleasingTheOldObjectCancelsTheReplacedWeaponsLoad) {
+    // The object list's entry of an id names its tracker entry while the
+    // object's load stands.
+    auto tracked = [](int32_t id) { return OBJLIST_GetTable().entries[static_cast<size_t>(id)].trackerIndex >= 0; };
+    ASSERT_TRUE(inventory->AddItemByObjectId(kSpear, false, false, 0));
+    ASSERT_TRUE(inventory->AddItemByObjectId(kAxe, false, false, 0));
+    EXPECT_TRUE(tracked(kSpear)) << "replaced without release: its object stays loaded";
+    ASSERT_TRUE(inventory->AddItemByObjectId(kBow, false, true, 0));
+    EXPECT_EQ(inventory->GetItemInstance(1, 0)->object->objectId, kBow);
+    EXPECT_FALSE(tracked(kAxe)) << "released: the axe's load is cancelled";
+    EXPECT_TRUE(tracked(kBow));
 }
 
 // A weapon whose weapon data asks for it gets a companion: a second, hidden

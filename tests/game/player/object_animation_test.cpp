@@ -166,6 +166,32 @@ TEST_F(ObjectAnimation, ThePendingAnimationFromTheInteractedObjectsTable) {
     EXPECT_EQ(agent->GetPendingAnimationSlot(1), &agent->pendingAnimations[1]);
 }
 
+// The state's animation comes from the override slot property 14 names when
+// its record is of type 50: that slot's pending animation is the one taken.
+TEST_F(ObjectAnimation, TheStateAnimationTakesTheSlotAType50SelectorNames) {
+    struct Case {
+        const char* what;
+        int16_t type;
+        uint32_t value;
+        int32_t taken;
+    } cases[] = {
+        {"type 50 value 1", 50, 1, 1},
+        {"type 50 value 0", 50, 0, 0},
+        {"another type", 7, 1, 0},
+    };
+    for (const Case& c : cases) {
+        for (PendingAnimation& slot : agent->pendingAnimations) {
+            slot = PendingAnimation{};
+            slot.pending = true;
+            slot.animation.id = 40;
+        }
+        Value(14, c.type, c.value);
+        agent->StartStateAnimation(nullptr, 0);
+        EXPECT_EQ(agent->pendingAnimations[c.taken].pending, false) << c.what;
+        EXPECT_EQ(agent->pendingAnimations[1 - c.taken].pending, true) << c.what;
+    }
+}
+
 TEST(KeyedAnimations, ATableIsReadOnlyWholeInsideItsObjectsData) {
     Carried carried;
     EXPECT_EQ(OBJECT_InstanceKeyedAnimations(&carried.instance, 0).count, 3u);

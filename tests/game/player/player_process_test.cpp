@@ -17,6 +17,7 @@
 #include "game/player/state_control.h"
 #include "input/input_action_map.h"
 #include "input/input_controller.h"
+#include "input/input_remap_device.h"
 #include "instance/record/instance.h"
 #include "instance/markup/markup_manager.h"
 #include "net/packets.h"
@@ -381,6 +382,24 @@ TEST_F(PlayerFrame, AnOutOfPlayPlayerDispatchesButRecordsNoVelocity) {
     EXPECT_TRUE(player->m_messageEvents.Empty());
     EXPECT_EQ(player->velocityHistory.count, 0);
     EXPECT_FLOAT_EQ(gGT.frameTime, 2.0f) << "the early return leaves the player's time for the loop to reset";
+}
+
+// While the player works an engaged object the first controller's keyboard
+// stick ramps linearly (its mode above 2), and turns by angle again after.
+TEST_F(PlayerFrame, AnEngagedObjectPutsTheKeyboardStickIntoItsRampMode) {
+    InputRemapDevice remap(nullptr);
+    InputController padController(&remap);
+    padController.SetBindingTable(nullptr, 0);
+    gInputControllers[0] = &padController;
+    Instance engaged{};
+    player->engagedObject = &engaged;
+    PLAYER_Process(instance);
+    EXPECT_FLOAT_EQ(remap.keyboardStickMode, 30.0f);
+    EXPECT_GT(remap.keyboardStickMode, kKeyboardStickRampMode);
+    player->engagedObject = nullptr;
+    PLAYER_Process(instance);
+    EXPECT_FLOAT_EQ(remap.keyboardStickMode, 1.0f);
+    gInputControllers[0] = controller;
 }
 
 TEST_F(PlayerFrame, TheStickAndInputFlagsOfTheFrame) {

@@ -257,6 +257,12 @@ TEST_F(MultiPlayerData, ArtifactsAreCheckedAgainstTheBank) {
     EXPECT_EQ(CallI(76, {0, 1}), 1);
     EXPECT_EQ(CallI(76, {0, 0}), -1);
     EXPECT_EQ(CallI(76, {0, 2}, 9), 0);
+    // Row 75 takes (player, slot, id): artifact 1 goes into slot 0, and a
+    // negative id empties the slot again.
+    Call(75, {0, 0, 1});
+    EXPECT_EQ(CallI(76, {0, 0}), 1);
+    Call(75, {0, 0, 0xFFFFFFFFu});
+    EXPECT_EQ(CallI(76, {0, 0}), -1);
     // The bank texts need player 0.
     test_players::SetPlayers(0);
     EXPECT_EQ(CallText(77, {1}), "");

@@ -734,7 +734,9 @@ TEST_F(PushPullOnline, AnAttachTheWorldHasNoRoomForIsNeverAnnounced) {
     }
 }
 
-TEST_F(PushPullOnline, AnObjectNobodyNetworksIsGivenALocalControllerFromItsIntro) {
+// An object that neither it nor a parent networks is attached without a
+// packet, and is given no controller of its own, loaded intro or not.
+TEST_F(PushPullOnline, AnObjectNobodyNetworksIsAttachedWithoutAControllerOrAPacket) {
     auto* intro = static_cast<LevelIntro*>(qel::GetDefaultAllocator()->Alloc(sizeof(LevelIntro), qel::kMemTagMisc));
     *intro = LevelIntro{};
     intro->uniqueId = 610;
@@ -747,36 +749,24 @@ TEST_F(PushPullOnline, AnObjectNobodyNetworksIsGivenALocalControllerFromItsIntro
     *slot = StreamUnit{};
     slot->loadState = kStreamUnitLoaded;
     slot->level = level;
-    struct Case {
-        const char* name;
-        uint32_t introId;
-        bool networked;
-    } cases[] = {{"intro loaded", 610, true}, {"no such intro", 611, false}};
-    for (const Case& c : cases) {
-        MakeWorld(MultibodyDesc{10, 10, 5, 10, 5, 1, 1});
-        crate.introUniqueID = c.introId;
-        Engage(&crate);
-        PlayerSC_PushPull::AttachEntry(agent);
-        EXPECT_EQ(player->m_pushPull.attached, 1) << c.name << ": attached either way";
-        const ObjectAttachPacket* packet = SentAttach();
-        if (!c.networked) {
-            EXPECT_EQ(crate.localController, nullptr) << c.name;
-            EXPECT_EQ(packet, nullptr) << c.name << ": no id, no packet";
-        } else {
-            ASSERT_NE(crate.localController, nullptr) << c.name;
-            EXPECT_EQ(crate.localController->creation.introUniqueId, 610u);
-            const auto* checkpoint =
-                dynamic_cast<const InstanceCreationCheckpointPacket*>(crate.localController->creation.packet.get());
-            ASSERT_NE(checkpoint, nullptr) << "made with a checkpoint creation packet";
-            EXPECT_EQ(checkpoint->IntroUniqueId(), 610u);
-            EXPECT_EQ(checkpoint->NetworkId(), 0xFFFF);
-            ASSERT_NE(packet, nullptr) << c.name;
-            EXPECT_EQ(packet->ObjectId(), crate.localController->networkId);
-            EXPECT_NE(packet->ObjectId(), 0);
+    Instance parent;
+    parent.serial = 52;
+    for (Instance* withParent : {static_cast<Instance*>(nullptr), &parent}) {
+        for (uint32_t introId : {610u, 611u}) {
+            MakeWorld(MultibodyDesc{10, 10, 5, 10, 5, 1, 1});
+            crate.introUniqueID = introId;
+            crate.parent = withParent;
+            Engage(&crate);
+            PlayerSC_PushPull::AttachEntry(agent);
+            EXPECT_EQ(player->m_pushPull.attached, 1) << introId;
+            EXPECT_EQ(SentAttach(), nullptr) << introId;
+            EXPECT_EQ(crate.localController, nullptr) << introId;
+            EXPECT_EQ(parent.localController, nullptr) << introId;
+            EXPECT_NE(crateBody->flags & kBodyFlag9, 0u) << "held in the session all the same";
+            PlayerSC_PushPull::DetachEntry(agent);
         }
-        PlayerSC_PushPull::DetachEntry(agent);
-        crate.localController = nullptr;
     }
+    crate.parent = nullptr;
     *slot = saved;
     qel::GetDefaultAllocator()->Free(level);
     qel::GetDefaultAllocator()->Free(intro);

@@ -26,6 +26,7 @@
 #include "game/player/player_support.h"
 #include "anim/anim_component.h"
 #include "game/statecontrol/sc_activities.h"
+#include "game/traversal/jump_search.h"
 #include "game/player/player_accessors.h"
 #include "game/player/player_expr_table.h"
 

@@ -8,6 +8,7 @@
 #include "core/memory/allocator.h"
 
 #include "game/traversal/jump_query.h"
+#include "instance/markup/markup_item.h"
 
 using qel::Vector3;
 
@@ -101,10 +102,64 @@ TEST_F(JumpRules, TypesCompareTheReferencePointsAndUnknownTypesFail) {
         {"a negative type", Rule(-1, 0, 0, 1e9f), false},
         {"a negative type negated", Rule(-1, 0, 0, 0.0f, kJumpRuleActive | kJumpRuleNegate), true},
         {"an inactive rule", Rule(8, 0, 0, 0.0f, 0), true},
-        {"a passing rule negated", Rule(14, 0, 0, 2.5f, kJumpRuleActive | kJumpRuleNegate), false},
+        {"a passing rule negated", Rule(14, 0, 0, 2.5f, kJumpRuleActive | kJumpRuleUseX | kJumpRuleNegate), false},
     };
     for (const Case& c : cases)
         EXPECT_EQ(JumpRule_Test(c.rule, candidate, context, Vector3(30, 40, 0)), c.passes) << c.what;
+}
+
+// Without flag bit 0 a rule ignores its x and compares with the candidate's
+// default for its test: the distance and angle tests its distance, the time
+// test its time, the approach test its yaw; with the bit, x as given.
+TEST_F(JumpRules, ARuleWithoutItsValueFlagTakesTheCandidatesDefaultForItsTest) {
+    candidate.distanceDefault = 51.5f;   // the instance-to-point distance is 51.42
+    candidate.timeDefault = 1.5f;        // under the candidate's time 2
+    const uint8_t bare = kJumpRuleActive;
+    struct Case {
+        const char* what;
+        JumpRule rule;
+        bool passes;
+    } cases[] = {
+        {"distance: the default reaches", Rule(0, 0, 4, 0.0f, bare), true},
+        {"distance: x given", Rule(0, 0, 4, 0.0f), false},
+        {"horizontal distance: the default reaches (50)", Rule(1, 0, 4, 0.0f, bare), true},
+        {"horizontal angle: the default bounds it", Rule(35, 4, 5, 0.0f, bare), true},
+        {"dot: the default bounds it", Rule(36, 4, 5, 0.0f, bare), true},
+        {"time: the default is shorter", Rule(14, 0, 0, 9.0f, bare), false},
+        {"time: x given", Rule(14, 0, 0, 9.0f), true},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(JumpRule_Test(c.rule, candidate, context, Vector3(30, 40, 0)), c.passes) << c.what;
+    candidate.distanceDefault = 50.0f;
+    EXPECT_FALSE(JumpRule_Test(Rule(0, 0, 4, 100.0f, bare), candidate, context, Vector3()));
+    candidate.timeDefault = 2.5f;
+    EXPECT_TRUE(JumpRule_Test(Rule(14, 0, 0, 0.0f, bare), candidate, context, Vector3()));
+}
+
+// Rule 3 against the candidate's box (point kind b = 1) asks whether P lies
+// within the box's height range widened by x; against any other point, or an
+// item whose shape is no box, it compares the two heights.
+TEST_F(JumpRules, TheHeightRuleAgainstTheCandidatesBoxTakesTheBoxsRangeWidenedByX) {
+    MarkupRecord box{};
+    box.centre[2] = 100.0f;
+    box.minOffset[2] = -50.0f;   // from 50
+    box.maxOffset[2] = 30.0f;    // to 130
+    MarkupItem item;
+    item.shape = &box;
+    candidate.item = &item;
+    struct Case {
+        float z, x;
+        bool passes;
+    } cases[] = {{60.0f, 0.0f, true}, {125.0f, 0.0f, true}, {140.0f, 5.0f, false}, {134.0f, 5.0f, true},
+                 {45.0f, 5.0f, true},  {44.0f, 5.0f, false}, {40.0f, 0.0f, false}};
+    for (const Case& k : cases) {
+        // Kind 5 is the test point: P.
+        EXPECT_EQ(JumpRule_Test(Rule(3, 5, 1, k.x), candidate, context, Vector3(0, 0, k.z)), k.passes)
+            << k.z << " widened by " << k.x;
+    }
+    // Kind b other than the box: |P.z - Q.z| < x, Q the candidate's point (z 12).
+    EXPECT_TRUE(JumpRule_Test(Rule(3, 5, 4, 5.0f), candidate, context, Vector3(0, 0, 15)));
+    EXPECT_FALSE(JumpRule_Test(Rule(3, 5, 4, 5.0f), candidate, context, Vector3(0, 0, 60)));
 }
 
 TEST_F(JumpRules, StatusTestsReadTheLandingOnlyWhenTheJumpClassifiesIt) {

@@ -174,10 +174,45 @@ TEST_F(JumpTargetSearch, ASearchCommitsTheLandingItFindsAndNamesItsDescriptor) {
     EXPECT_EQ(player->m_jumpTarget2Id, kJump);
 }
 
+// The defaults a gathered candidate gives rules without a value of their
+// own: the descriptor's reach (else the object data's) and the jump's time
+// limit; a rule of the distance test without its value then passes a
+// landing within that reach.
+TEST_F(JumpTargetSearch, GatheredCandidatesCarryTheJumpsReachAndTimeLimitAsTheirRuleDefaults) {
+    AddBar(500.0f);
+    auto* data = const_cast<PlayerObjectData*>(PLAYER_GetObjectData(instance));
+    data->jumpReach = 700.0f;
+    struct Case {
+        float descriptorReach, reach;
+        bool lands;
+    } cases[] = {{0.0f, 700.0f, true}, {400.0f, 400.0f, false}};
+    for (const Case& k : cases) {
+        Descriptor()->reach = k.descriptorReach;
+        Validate(0, 0);   // the instance's distance to the landing (about 504) under the default
+        auto* rule = const_cast<JumpRule*>(Descriptor()->validators.Get()->rules.Get());
+        rule->pointA = 0;
+        rule->pointB = 4;
+        rule->x = 1e9f;   // ignored without flag bit 0
+        player->m_jumpTarget.Init(instance);
+        JUMP_SearchTargets(player, player->m_jumpTarget, kJump);
+        EXPECT_EQ(player->m_jumpTarget.item != nullptr, k.lands) << k.reach;
+    }
+    Descriptor()->validators = decltype(Descriptor()->validators)();
+    Descriptor()->reach = 0.0f;
+    ASSERT_TRUE(JUMP_SearchTargets(player, player->m_jumpTarget, kJump));
+    ASSERT_GT(JUMP_SearchCandidates().Count(), 0);
+    EXPECT_FLOAT_EQ(JUMP_SearchCandidates()[0].distanceDefault, 700.0f);
+    EXPECT_FLOAT_EQ(JUMP_SearchCandidates()[0].timeDefault, 20.0f);
+    EXPECT_FLOAT_EQ(JUMP_SearchCandidates()[0].approachDefault, kJumpAnyApproachDegrees);
+    data->jumpReach = 0.0f;
+}
+
 TEST_F(JumpTargetSearch, TheProbeOfDescriptor27GivesTheResultWordOfWhatItCommits) {
     player->m_jumpTarget.result = 6;
     EXPECT_EQ(MarkupJumpProbe27(player), 0) << "nothing to land on";
     EXPECT_EQ(player->m_jumpTarget.item, nullptr);
+    EXPECT_EQ(player->m_jumpTarget.result, 0) << "the free jump's frame starts its result afresh";
+    player->m_jumpTarget.result = 6;
     MarkupItem* bar = AddBar(500.0f);
     EXPECT_EQ(MarkupJumpProbe27(player), 6);
     EXPECT_EQ(player->m_jumpTarget.item, bar);
@@ -192,6 +227,7 @@ TEST_F(JumpTargetSearch, ConditionOneFiftyFiveAsksWhetherTheProbesResultIsPositi
     EXPECT_TRUE(Test(155, 0)) << "nothing to land on: the probe gives 0";
     EXPECT_FALSE(Test(155, 1));
     MarkupItem* bar = AddBar(500.0f);
+    player->m_jumpTarget.result = 6;   // the free jump's frame started it afresh
     EXPECT_TRUE(Test(155, 1)) << "a landing with result word 6";
     EXPECT_EQ(player->m_jumpTarget.item, bar);
     EXPECT_FALSE(Test(155, 0));
@@ -271,7 +307,7 @@ TEST_F(JumpTargetSearch, WithNothingToLandOnAFreePlayerJumpsFreelyAndAnAttachedO
         const char* name;
         bool attached;
         uint32_t flags;
-        bool found;
+        bool setUp;   // a free jump is set up in the record
     };
     const Case cases[] = {
         {"free", false, 0, true},
@@ -284,25 +320,70 @@ TEST_F(JumpTargetSearch, WithNothingToLandOnAFreePlayerJumpsFreelyAndAnAttachedO
         Descriptor()->flags = c.flags;
         player->m_jumpTarget.Init(instance);
         player->m_jumpTarget.point = qel::Vector4(1, 2, 3, 4);
-        EXPECT_EQ(JUMP_SearchTargets(player, player->m_jumpTarget, kJump), c.found);
+        player->m_jumpTarget.result = 5;
+        player->desiredHeading = 1.0f;
+        // Nothing in the world meets the arc: set up, but no landing found.
+        EXPECT_FALSE(JUMP_SearchTargets(player, player->m_jumpTarget, kJump));
         const MarkupAttachRecord& r = player->m_jumpTarget;
         EXPECT_EQ(r.item, nullptr);
-        if (c.found) {
-            // Nothing in the way: the arc's end after 20 time units.
+        if (c.setUp) {
+            // The arc's end after 20 time units, framed by the player's
+            // heading: the frame starts afresh and the player turns to it.
             EXPECT_NEAR(r.point.x, 2000.0f, 1e-2f);
             EXPECT_NEAR(r.point.z, 600.0f + 0.5f * kJumpGravity * 400.0f, 1e-2f);
+            EXPECT_NEAR(r.targetPoint.x, 2000.0f, 1e-2f);
             EXPECT_FLOAT_EQ(r.timeToTarget, 20.0f);
+            EXPECT_FLOAT_EQ(r.launchVector.x, 100.0f);
+            EXPECT_EQ(r.result, 0);
+            EXPECT_EQ(r.instance, instance) << "the record stays the player's";
+            EXPECT_FLOAT_EQ(player->desiredHeading, instance->rotation.z);
         } else {
             EXPECT_FLOAT_EQ(r.point.x, 1.0f);
+            EXPECT_EQ(r.result, 5);
         }
     }
 }
 
+// A free jump whose arc meets the world answers true, landing where it meets
+// it; with its descriptor's record-support flag it keeps the record's
+// linked instance.
+TEST_F(JumpTargetSearch, AFreeJumpWhoseArcMeetsTheGroundLandsThereAndKeepsTheLinkedInstanceWhenAsked) {
+    MultibodySystemImpl* world = MultibodySystem::Create(nullptr);
+    MultibodySystemImpl* savedWorld = gMultibodySystem;
+    gMultibodySystem = world;
+    // A floor 200 below the start, 400 thick.
+    Geometry* floor = world->CreateGeometry();
+    ASSERT_NE(floor, nullptr);
+    floor->InitBox(Vector3(10000.0f, 10000.0f, 400.0f), Vector3(0.0f, 0.0f, -400.0f), qel::Quat());
+    Instance carrier;
+    carrier.serial = 9;
+    struct Case {
+        uint32_t flags;
+        bool keepsLinked;
+    } cases[] = {{0, false}, {kJumpUseRecordSupport, true}};
+    for (const Case& k : cases) {
+        Descriptor()->flags = k.flags;
+        player->m_jumpTarget.Init(instance);
+        player->m_jumpTarget.owner.Set(&carrier);
+        player->m_jumpTarget.index = 3;
+        ASSERT_TRUE(JUMP_SearchTargets(player, player->m_jumpTarget, kJump)) << k.flags;
+        const MarkupAttachRecord& r = player->m_jumpTarget;
+        EXPECT_EQ(r.item, nullptr);
+        EXPECT_NEAR(r.point.z, -200.0f, 1.0f) << "on the floor's top";
+        EXPECT_LT(r.point.x, 2000.0f) << "short of the arc's end";
+        EXPECT_EQ(r.owner.Get(), k.keepsLinked ? &carrier : nullptr) << k.flags;
+        EXPECT_EQ(r.index, k.keepsLinked ? 3 : -1) << k.flags;
+    }
+    world->DestroyGeometry(floor);
+    gMultibodySystem = savedWorld;
+    MultibodySystem::Destroy(world);
+}
+
 TEST_F(JumpTargetSearch, OnlyCandidatesTheValidatorsPassAreScoredAndTheirTagsReachTheRecord) {
     MarkupItem* bar = AddBar(500.0f);
-    // Type 8 always fails; negated it passes.
+    // Type 8 always fails (a free jump into nothing); negated it passes.
     Validate(8, 0);
-    ASSERT_TRUE(JUMP_SearchTargets(player, player->m_jumpTarget, kJump));
+    EXPECT_FALSE(JUMP_SearchTargets(player, player->m_jumpTarget, kJump));
     EXPECT_EQ(player->m_jumpTarget.item, nullptr);
     EXPECT_EQ(JUMP_SearchCandidates().Count(), 0);
     EXPECT_EQ(JUMP_SearchScores().Count(), 0);
@@ -604,7 +685,17 @@ TEST_F(JumpTargetSearch, TheWayIntoAnItemIsOpenByItsKindAndTheJumpsDirection) {
         // Without a horizontal B, A gives the direction.
         EXPECT_EQ(JumpPath_IsFree(instance, c, direction, Vector3(0, 0, 5), a, b, c.point), k.open);
     }
+    // An item its source record makes a volume (type 21) is open whatever
+    // its kind.
+    MarkupSource source{};
+    source.type = 21;
+    bar->flags = 0x40000 | kMarkupFlagFromSource;
+    bar->source = &source;
     c.item = bar;
+    EXPECT_TRUE(JumpPath_IsFree(instance, c, none, plusX, a, b, c.point)) << "a one-sided edge from behind";
+    source.type = kBarType;
+    EXPECT_FALSE(JumpPath_IsFree(instance, c, none, plusX, a, b, c.point));
+    bar->source = nullptr;
 
     // Rule 22 needs both the launch and the way to the landing open: a jump
     // from beyond the edge's open side meets it from there.
@@ -811,8 +902,9 @@ TEST_F(JumpCosts, TheFinalRulesRefuseTheChosenLandingOrTagIt) {
         set->types = types;
         Descriptor()->finalRules = set;
         player->m_jumpTarget.Init(instance);
-        // Unattached, a refused landing gives way to a free jump.
-        ASSERT_TRUE(JUMP_SearchTargets(player, player->m_jumpTarget, kJump));
+        // Unattached, a refused landing gives way to a free jump (into
+        // nothing here: it answers false).
+        EXPECT_EQ(JUMP_SearchTargets(player, player->m_jumpTarget, kJump), c.lands);
         EXPECT_EQ(player->m_jumpTarget.item, c.lands ? bar : nullptr);
         if (c.lands) {
             EXPECT_EQ(player->m_jumpTarget.tags, 1u << 6);
@@ -848,7 +940,7 @@ TEST_F(JumpCosts, APrefilterKeepsOnlyWhatItsDestinationsTakeAndTheTaggingListMar
         d->typeFilter = c.prefilter;
         d->destinations = c.tagging;
         player->m_jumpTarget.Init(instance);
-        ASSERT_TRUE(JUMP_SearchTargets(player, player->m_jumpTarget, kJump));
+        EXPECT_EQ(JUMP_SearchTargets(player, player->m_jumpTarget, kJump), c.lands);
         EXPECT_EQ(player->m_jumpTarget.item, c.lands ? bar : nullptr);
         if (c.lands) {
             EXPECT_EQ(player->m_jumpTarget.tags, c.tags);
@@ -996,7 +1088,7 @@ TEST_F(JumpTargetSearch, AVelocityCarryingLaunchAddsThePlayersMotionAndARemoteDr
     remote.stateBits = NetworkController::kStateRemoteControlled;
     instance->netController = &remote;
     player->m_jumpTarget.Init(instance);
-    ASSERT_TRUE(JUMP_SearchTargets(player, player->m_jumpTarget, kJump));
+    EXPECT_FALSE(JUMP_SearchTargets(player, player->m_jumpTarget, kJump)) << "a free jump into nothing";
     EXPECT_EQ(player->m_jumpTarget.item, nullptr);
     instance->netController = nullptr;
     ASSERT_TRUE(JUMP_SearchTargets(player, player->m_jumpTarget, kJump));
@@ -1100,7 +1192,7 @@ TEST_F(JumpTargetSearch, ALedgeIsAStepUpPastItsCornerOrMetNearlySquare) {
     JumpRuleContext search = Search(query);
     JumpRule approach{};
     approach.type = 23;
-    approach.flags = kJumpRuleActive;
+    approach.flags = kJumpRuleActive | kJumpRuleUseX;   // no yaw allowance of its own: x = 0
     // 66 degrees off square: the dot with the ledge's side axis is 0.4.
     const Vector3 slanted(-0.4f, 0.9165151f, 0.0f);
     struct Case {
@@ -1245,6 +1337,12 @@ TEST_F(JumpTargetSearch, TheCommittedRecordKeepsTheDescriptorsHeightsAndTheClock
     EXPECT_EQ(r.moving, 0);
     EXPECT_EQ(r.ownerId, 0u) << "a level's bar has no owner";
     EXPECT_EQ(r.ticks[0], 7000u);
+    // The player keeps the launch (its frame) and the descriptor's lead as
+    // its launch velocity and time; nothing carries it: no linked instance.
+    EXPECT_FLOAT_EQ(player->m_launchVelocity.x, 100.0f);
+    EXPECT_FLOAT_EQ(player->m_launchVelocity.z, 30.0f);
+    EXPECT_FLOAT_EQ(player->m_launchTime, 0.25f);
+    EXPECT_EQ(r.owner.Get(), nullptr);
     EXPECT_EQ(player->m_jumpCounters[1], 0);
     EXPECT_EQ(player->m_jumpCounter16, 0);
 
@@ -1274,12 +1372,12 @@ TEST_F(JumpTargetSearch, ALandingOnABoxFaceKeepsItsPlaceAcrossTheFace) {
     best.point = Vector3(25, -150, 100);
     MarkupAttachRecord r;
     top->flags = 0x4000u;
-    JumpRecord_FillFromCandidate(r, best, search, Vector3());
+    JumpRecord_FillFromCandidate(r, best, search, Vector3(), nullptr);
     EXPECT_NEAR(std::fmin(r.landingValues[0], r.landingValues[1]), 0.25f, 1e-4f);
     EXPECT_NEAR(std::fmax(r.landingValues[0], r.landingValues[1]), 0.5f, 1e-4f);
     EXPECT_EQ(r.moving, 0);
     top->flags = 0;
-    JumpRecord_FillFromCandidate(r, best, search, Vector3());
+    JumpRecord_FillFromCandidate(r, best, search, Vector3(), nullptr);
     EXPECT_FLOAT_EQ(r.landingValues[0], 0.5f) << "no box: the landing height";
     EXPECT_FLOAT_EQ(r.landingValues[1], 0.0f);
 }
@@ -1453,9 +1551,15 @@ TEST_F(JumpTargetSearch, TheApproachRulePassesOnATuningThatAllowsAnyOrAWayInNear
         SCOPED_TRACE(k.what);
         tuning->approachFlags = k.tuningFlags;
         search.baseArc.start = c.point + k.from;
-        EXPECT_EQ(JumpRule_Test(KindRule(23, 0, 0, k.degrees), c, search, Vector3()), k.passes);
+        EXPECT_EQ(JumpRule_Test(KindRule(23, 0, 0, k.degrees, kJumpRuleActive | kJumpRuleUseX), c, search, Vector3()),
+                  k.passes);
     }
     tuning->approachFlags = 0;
+    // Without its value the rule takes the candidate's: any approach.
+    search.baseArc.start = c.point + facing * -300.0f;
+    EXPECT_TRUE(JumpRule_Test(KindRule(23, 0, 0, 0.0f), c, search, Vector3())) << "from behind";
+    c.approachDefault = 10.0f;
+    EXPECT_FALSE(JumpRule_Test(KindRule(23, 0, 0, 170.0f), c, search, Vector3()));
 }
 
 TEST_F(JumpTargetSearch, TheCornerRulesTellInnerFromOuterBendsOfTypeOneMarkupByTheirReaches) {
@@ -1711,11 +1815,20 @@ TEST_F(JumpTargetSearch, ACommittedLandingOnAMovingOwnerIsMarkedMovingAndKeepsTh
         body->SetLinearVelocity(Vector3(k.speed, 0, 0));
         MarkupAttachRecord r;
         r.moving = 9;
-        JumpRecord_FillFromCandidate(r, best, search, Vector3());
+        r.owner.Set(&carrier);
+        JumpRecord_FillFromCandidate(r, best, search, Vector3(), nullptr);
         EXPECT_EQ(r.moving, k.moving) << k.speed;
         EXPECT_EQ(r.ownerId, 77u) << k.speed;
         EXPECT_EQ(r.item, ridden);
+        EXPECT_EQ(r.owner.Get(), nullptr) << "no linked instance handed";
     }
+    // The linked instance handed with the landing is the record's.
+    qel::InstanceHandle linked;
+    linked.Set(&carrier);
+    MarkupAttachRecord r;
+    JumpRecord_FillFromCandidate(r, best, search, Vector3(1, 2, 3), &linked);
+    EXPECT_EQ(r.owner.Get(), &carrier);
+    EXPECT_FLOAT_EQ(player->m_launchVelocity.y, 2.0f);
     manager->RemoveInstanceMarkup(&carrier);
     MARKUP_FreeList(&carrier);
     carrier.rigidBody = nullptr;

@@ -152,7 +152,8 @@ TEST_F(UnitEnvironmentTest, UnitFogTakesTheFarClipForAMissingEndAndKeepsTheStart
         EXPECT_EQ(fog.end, c.wantEnd);
         EXPECT_EQ(fog.farClip, c.farClip);
     }
-    // The unit's script fog replaces the record's colour and distances.
+    // The unit's script fog replaces the record's colour and distances, its
+    // far distance the far clip as well.
     Home().fogOn = 1;
     Home().fogColour[0] = 9;
     Home().fogNear = 10.0f;
@@ -161,6 +162,7 @@ TEST_F(UnitEnvironmentTest, UnitFogTakesTheFarClipForAMissingEndAndKeepsTheStart
     EXPECT_EQ(fog.colour[0], 9.0f);
     EXPECT_EQ(fog.start, 10.0f);
     EXPECT_EQ(fog.end, 20.0f);
+    EXPECT_EQ(fog.farClip, 20.0f);
 }
 
 TEST_F(UnitEnvironmentTest, ACallbackThatDropsTheFogFlagLeavesThePreviousFog) {

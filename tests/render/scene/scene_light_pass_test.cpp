@@ -149,7 +149,10 @@ TEST_F(LightPass, ALightThatReachesNoPartOfTheViewDropsWhatItsWalkQueued) {
     EXPECT_TRUE(light->m_visible);
     EXPECT_FALSE(light->m_needed);
     EXPECT_EQ(item.litByLast, 1) << "the walk reached the item";
-    EXPECT_EQ(item.queued, 0) << "and its queue entry was dropped";
+    // The pass dropped the entry its walk queued; the item keeps the light it
+    // gathered, so the light-only draw of "side" queues it once more.
+    EXPECT_EQ(item.frameLights.count, 1);
+    EXPECT_EQ(item.queued, 1);
     EXPECT_TRUE(Lights(near).empty()) << "its walk never reached \"main\"";
     side->m_spanningObjects.Clear();
 }

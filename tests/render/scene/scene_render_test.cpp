@@ -154,7 +154,14 @@ TEST_F(SceneRender, FromMainTheCorridorIsSeenThroughThePortalAndTheSideNever) {
     EXPECT_EQ(inCorridor->draws, 3);
     EXPECT_EQ(inMain->draws, 4);
 
-    // After a render its frame lists are empty and the reflection plane is off.
+    // After a render its frame lists are empty and a reflection plane set
+    // for it is off again.
+    qel::RenderViewDesc mirror = FixedView();
+    mirror.clipPlane[2] = 1.0f;
+    mirror.clipPlane[3] = 1000.0f;
+    world->SetReflectionPlane(mirror, nullptr, nullptr, nullptr);
+    ASSERT_TRUE(world->m_reflectionPlaneActive);
+    world->Render(FixedView(), nullptr, 0);
     EXPECT_EQ(world->m_frameEntities.count, 0);
     EXPECT_EQ(world->m_frameLights.count, 0);
     EXPECT_EQ(world->m_frameDynamicDrawables.count, 0);
@@ -354,6 +361,32 @@ TEST_F(PortalRuns, AnItemsTreeCopyThatCannotBeMadeIsNotListed) {
     world->m_frameHeap.Reset();
     world->m_frameDynamicDrawables.Forget();
     c0->m_spanningObjects.Clear();
+}
+
+// A cell drawn for its lights only queues an overlapping item that a light
+// reached in this pass, even when its terrain lists no light of its own;
+// an item no light reached stays off the queue.
+TEST_F(PortalRuns, ALightOnlyDrawQueuesAnItemLitThisPass) {
+    Build({1});
+    SceneCell* c0 = group->GetCell(0);
+    qel::SceneMultiCellItem unlit, lit;
+    c0->m_spanningObjects.Append(&unlit);
+    c0->m_spanningObjects.Append(&lit);
+    world->m_frameHeap.Reset();
+    world->m_frameDynamicDrawables.Forget();
+    ++world->m_renderPass;
+    lit.ResetForPass(world->m_renderPass);
+    SceneLight* light = world->CreateSceneLight(nullptr);
+    ASSERT_TRUE(lit.frameLights.Append(world->m_frameAllocator, light));
+    c0->Draw(nullptr, nullptr, nullptr, true);
+    EXPECT_EQ(unlit.queued, 0);
+    EXPECT_EQ(lit.queued, 1);
+    ASSERT_EQ(world->m_frameDynamicDrawables.count, 1);
+    EXPECT_EQ(world->m_frameDynamicDrawables[0], &lit);
+    world->m_frameDynamicDrawables.Forget();
+    world->m_frameHeap.Reset();
+    c0->m_spanningObjects.Clear();
+    light->Release();
 }
 
 TEST_F(SceneRender, SplitMasksFollowTheRectanglesStrictly) {

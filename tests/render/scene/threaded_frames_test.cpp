@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <new>
 #include <thread>
 
@@ -107,6 +110,66 @@ TEST_F(SubmissionThreads, AHundredFramesAreDrawnOnAWorkerWhileTheNextIsBuilt) {
     int lines = 0;
     for (const std::string& l : Log()) lines += l.rfind("DrawPrimitive 2 ", 0) == 0 && l.compare(l.size() - 2, 2, " 1") == 0;
     EXPECT_EQ(lines, 200);
+}
+
+// Holds the job inside its present until the test opens it.
+struct PresentGate {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool entered = false;
+    bool open = false;
+    static void Hold(void* user) {
+        auto* gate = static_cast<PresentGate*>(user);
+        std::unique_lock<std::mutex> lock(gate->mutex);
+        gate->entered = true;
+        gate->changed.notify_all();
+        gate->changed.wait(lock, [gate] { return gate->open; });
+    }
+};
+
+// A fatal error while the job presents the last frame: the device manager's
+// reference is given back only once the job is done, and not at all when the
+// job outlasts the bound. The job is held in its present, so the test sees
+// the release waiting (or, were it not to wait, done) without any timing.
+TEST_F(SubmissionThreads, TheFatalReleaseOfTheDeviceManagerWaitsForTheSubmissionInFlight) {
+    PresentGate gate;
+    system_->Faults().presentHookUser = &gate;
+    system_->Faults().presentHook = &PresentGate::Hold;
+    qel::RenderViewDesc view;
+    view.fieldOfView = 1.0f;
+    ASSERT_TRUE(device->BeginFrame(1.0f / 60.0f));
+    device->BeginScene(view, nullptr, nullptr, nullptr);
+    device->EndScene();
+    device->EndFrame();
+    {
+        std::unique_lock<std::mutex> lock(gate.mutex);
+        gate.changed.wait(lock, [&] { return gate.entered; });
+    }
+    ASSERT_TRUE(device->JobPending());
+    const int32_t references = manager->RefCount();
+    EXPECT_FALSE(qel::ReleaseDeviceManagerAfterSubmission(std::chrono::milliseconds(0))) << "past its bound";
+    EXPECT_EQ(manager->RefCount(), references) << "nothing released past the bound";
+
+    std::atomic<bool> returned{false};
+    bool result = false;
+    std::thread fatal([&] {
+        result = qel::ReleaseDeviceManagerAfterSubmission(std::chrono::minutes(5));
+        returned = true;
+    });
+    // The release waits for the job, or has already let go: whichever shows first.
+    while (device->JobWaiters() == 0 && !returned) std::this_thread::yield();
+    EXPECT_FALSE(returned) << "the manager was let go while the job was presenting";
+    EXPECT_EQ(manager->RefCount(), references);
+    {
+        std::lock_guard<std::mutex> lock(gate.mutex);
+        gate.open = true;
+    }
+    gate.changed.notify_all();
+    fatal.join();
+    EXPECT_TRUE(result);
+    EXPECT_EQ(manager->RefCount(), references - 1) << "given back once the job was done";
+    system_->Faults().presentHook = nullptr;
+    manager->AddRef();   // the fixture gives back its own references
 }
 
 }  // namespace
