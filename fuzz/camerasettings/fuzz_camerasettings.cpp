@@ -2,8 +2,9 @@
 // and as a camera shake item (sub-type 50) through the resource loader, then
 // reads them the ways the cameras do: the transition camera's record with
 // every pair it names, and the blend durations a transition camera takes from
-// it; the game camera's record with every list its check lets through, and a
-// game camera taking it as its settings; the shake played in a slot, which
+// it; the game camera's record with every list its check lets through, a
+// game camera taking it as its settings and a player's game camera rebuilding
+// from its mode entries' commands; the shake played in a slot, which
 // must give finite offsets; the bytes as the "camerashakes" key table; and the
 // bytes as a unit's level data holding an instance's camera request. A
 // damaged record must count as not loaded (or not valid), never be read
@@ -24,10 +25,13 @@
 #include "camera/camera_request.h"
 #include "camera/camera_settings.h"
 #include "camera/camera_shakes.h"
+#include "camera/camera_manager.h"
 #include "camera/game_camera.h"
 #include "camera/transition_camera.h"
 #include "data/stream/stream_unit.h"
+#include "game/player/player_manager.h"
 #include "instance/record/instance.h"
+#include "instance/record/instance_pool.h"
 #include "data/fs/multi_file_system.h"
 #include "data/res/dtp_data_section.h"
 #include "data/res/resolve_object.h"
@@ -44,8 +48,46 @@ void Report(const char* what, const char* why) {
     if (s_verbose) std::fprintf(stderr, "%s: %s\n", what, why);
 }
 
+// A player on a character of its own (no model, no object data, no unit):
+// its manager's game camera rebuilds as in the game.
+GameCamera* PlayerGameCamera() {
+    static GameCamera* camera = [] () -> GameCamera* {
+        static Instance character;
+        character.flags |= kInstanceFlagPlayer;
+        Player* player = PlayerManager::Create()->AddPlayer(&character, 0);
+        if (player == nullptr || player->m_cameraManager == nullptr) return nullptr;
+        INSTANCE_EnsureExtraBlock(&character)->player = player;
+        player->m_cameraManager->SetPlayerInstance(&character);
+        GameCamera* game = &player->m_cameraManager->Game();
+        game->SetTarget(&character);
+        return game;
+    }();
+    return camera;
+}
+
+// The player's game camera takes the record and rebuilds in each situation
+// its mode entries name (a few at most), reading their commands by the mode
+// table.
+void RebuildInEverySituation() {
+    GameCamera* camera = PlayerGameCamera();
+    if (camera == nullptr) return;
+    camera->SetSettingsId(static_cast<int32_t>(kItemId));
+    if (const GameCameraSettings* record = camera->Settings()) {
+        int32_t tried = 0;
+        for (uint32_t i = 0; i < record->modeEntryCount && tried < 8; ++i) {
+            const GameCameraModeEntry& entry = record->modeEntries.Get()[i];
+            if (entry.keyCount == 0) continue;
+            camera->SetSituation(entry.keys.Get()[0]);
+            ++tried;
+        }
+    }
+    camera->SetSituation(-1);
+    camera->SetSettingsId(-1);
+}
+
 // Every list of the game camera record that its check lets through, read
-// whole; then a camera takes the record, loading its defaults from it.
+// whole; then a camera takes the record, loading its defaults from it, and a
+// player's camera rebuilds from its mode entries.
 void ReadGameCamera() {
     const void* data = DTP_GetLoadedData(kItemId);
     const uint32_t size = DTP_GetLoadedDataSize(kItemId);
@@ -60,17 +102,17 @@ void ReadGameCamera() {
         }
         if (lists.attachIds)
             for (uint32_t i = 0; i < record->attachIdCount; ++i) sum += static_cast<uint32_t>(record->attachIds.Get()[i]);
-        if (lists.modeEntries)
-            for (uint32_t i = 0; i < record->modeEntryCount; ++i) {
-                const GameCameraModeEntry& entry = record->modeEntries.Get()[i];
-                for (uint32_t k = 0; k < entry.keyCount; ++k) sum += static_cast<uint32_t>(entry.keys.Get()[k]);
-                for (uint32_t k = 0; k < entry.commandCount; ++k) sum += entry.commands.Get()[k].payload[4];
-            }
-        if (lists.contextClasses)
-            for (uint32_t i = 0; i < record->contextClassCount; ++i) {
-                const GameCameraContextClass& entry = record->contextClasses.Get()[i];
-                for (uint32_t k = 0; k < entry.keyCount; ++k) sum += static_cast<uint32_t>(entry.keys.Get()[k]);
-            }
+        // The check lets a record through only with its mode entries and
+        // context classes inside.
+        for (uint32_t i = 0; i < record->modeEntryCount; ++i) {
+            const GameCameraModeEntry& entry = record->modeEntries.Get()[i];
+            for (uint32_t k = 0; k < entry.keyCount; ++k) sum += static_cast<uint32_t>(entry.keys.Get()[k]);
+            for (uint32_t k = 0; k < entry.commandCount; ++k) sum += entry.commands.Get()[k].payload[4];
+        }
+        for (uint32_t i = 0; i < record->contextClassCount; ++i) {
+            const GameCameraContextClass& entry = record->contextClasses.Get()[i];
+            for (uint32_t k = 0; k < entry.keyCount; ++k) sum += static_cast<uint32_t>(entry.keys.Get()[k]);
+        }
         if (lists.lookTuning) sum += static_cast<uint32_t>(record->lookTuning.vertical.curve);
         if (sum == 12345u) std::fprintf(stderr, "-");   // keep the reads
     }
@@ -78,6 +120,7 @@ void ReadGameCamera() {
     camera->SetSettingsId(static_cast<int32_t>(kItemId));
     if (!std::isfinite(camera->GetIdleFactor())) __builtin_trap();
     camera->SetSettingsId(-1);
+    RebuildInEverySituation();
 }
 
 void Read() {

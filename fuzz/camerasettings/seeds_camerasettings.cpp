@@ -1,10 +1,12 @@
 // Seeds of the camera settings items: the demo's transition record, one with
-// many pairs and one without; the demo's game camera record, one without its
-// look tuning and one naming every list a record has; the response curves;
+// many pairs and one without; the demo's game camera record (with its mode
+// entry), one without its look tuning and one naming every list a record
+// has, its mode entry holding a command of every type; the response curves;
 // the demo's shake and its key table object; as the item's bytes with each
 // pointer slot marked by its top bit and holding its target's offset (the
 // harness makes the fixups from them).
 #include <cstdint>
+#include <vector>
 
 #include "camera/camera_settings.h"
 #include "datagen/camera_settings_writer.h"
@@ -37,9 +39,14 @@ VEMRA_FUZZ_SEEDS(camerasettings) {
     full.lookDefinitions.push_back(full.lookDefinitions[0]);
     full.record.lookIndex = 1;
     full.attachIds = {3, 7};
-    CameraRequestEntry command{};
-    command.type = 3;
-    full.modeEntries = {{{1, 6}, {command, command}}, {{19}, {}}};
+    // A mode entry with a command of every type (zero payloads), one without any.
+    std::vector<CameraRequestEntry> commands;
+    for (int32_t type = 1; type <= 34; ++type) {
+        CameraRequestEntry command{};
+        command.type = type;
+        commands.push_back(command);
+    }
+    full.modeEntries = {{{1, 6}, commands}, {{19}, {}}};
     full.contextClasses = {{2, {1, 19}}};
     seeds.Input("game-every-list", Item(datagen::LayOutGameCameraSettings(full)));
     seeds.Input("response-curves", Item(datagen::LayOutCameraResponseCurves({datagen::LinearByteCurve()})));

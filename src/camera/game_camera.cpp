@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "camera/camera_manager.h"
+#include "camera/camera_object_lists.h"
 #include "camera/camera_shakes.h"
 #include "camera/camera_view.h"
 #include "core/tracker/game_tracker.h"
@@ -38,21 +39,6 @@ Vector4 Scale4(const Vector4& a, float s) { return Vector4(a.x * s, a.y * s, a.z
 float Length4(const Vector4& a) { return std::sqrt(a.x * a.x + a.y * a.y + a.z * a.z); }
 Vector4 Row4(const Matrix4& m, int32_t r) { return Vector4(m.m[r][0], m.m[r][1], m.m[r][2], 0.0f); }
 Vector4 Of(const Vector3& v) { return Vector4(v.x, v.y, v.z, 0.0f); }
-
-// A record of one of the object data's camera lists, or null.
-template <class T>
-const T* ListRecord(const PlayerCameraList<T>& list, int32_t index) {
-    if (index < 0 || static_cast<uint32_t>(index) >= list.count || list.records.IsNull()) return nullptr;
-    return &list.records.Get()[index];
-}
-
-// What a force set's forces may be read over: the object data check has
-// found the first eight inside their object.
-CameraDataSpan ForceSpan(const CameraForceSetRecord& record) {
-    if (record.forces.IsNull()) return CameraDataSpan();
-    const uint32_t used = std::min<uint32_t>(record.forceCount, kMaxForces);
-    return CameraDataSpan(record.forces.Get(), used * static_cast<uint32_t>(sizeof(CameraForceRecord)));
-}
 
 // FNV-1a over an item's bytes: a record replaced in place by another is
 // checked again.
@@ -209,9 +195,9 @@ void GameCamera::LoadTrackedPoints(const GameCameraSettings* settings, const Gam
 void GameCamera::LoadYawController(const GameCameraSettings* settings) {
     const PlayerObjectData* data = PLAYER_GetObjectData(m_target.Get());
     const CameraForceSetRecord* set =
-        data != nullptr ? ListRecord(data->cameraYawForceSets, settings->yawForceSetIndex) : nullptr;
+        data != nullptr ? CAMERA_ObjectListRecord(data->cameraYawForceSets, settings->yawForceSetIndex) : nullptr;
     if (set != nullptr)
-        m_yawController.Load(set, ForceSpan(*set));
+        m_yawController.Load(set, CAMERA_ObjectForceSpan(*set));
     else
         m_yawController.Reset();
 }
@@ -416,7 +402,10 @@ bool GameCamera::ShiftWithInstance(Instance* instance, const Vector3& delta) {
         m->m[3][2] += d.z;
     }
     m_shiftStamp = gGT.gameplayFrameCounter;
-    if (TargetPlayer() != nullptr) ApplyModifiers(target);
+    if (TargetPlayer() != nullptr) {
+        m_unitModifier = LookUpUnitModifier();
+        ApplyModifiers(target);
+    }
     return true;
 }
 
@@ -459,44 +448,10 @@ void GameCamera::ApplyDefaultAngleTargets() {
     const GameCameraSettings* settings = Settings();
     const PlayerObjectData* data = PLAYER_GetObjectData(m_target.Get());
     if (settings == nullptr || data == nullptr) return;
-    if (const CameraAngleRecord* yaw = ListRecord(data->cameraYawAngles, settings->yawAngleIndex))
+    if (const CameraAngleRecord* yaw = CAMERA_ObjectListRecord(data->cameraYawAngles, settings->yawAngleIndex))
         m_yawTarget.Start(yaw);
-    if (const CameraAngleRecord* pitch = ListRecord(data->cameraPitchAngles, settings->pitchAngleIndex))
+    if (const CameraAngleRecord* pitch = CAMERA_ObjectListRecord(data->cameraPitchAngles, settings->pitchAngleIndex))
         m_pitchTarget.Start(pitch);
-}
-
-void GameCamera::RequestAntic(int32_t id) {
-    m_requestedAntic = id;
-    m_anticDelay = 0.1f;
-}
-
-void GameCamera::EndAntic() {
-    // No antic is ever started here, so none has to be finished.
-    m_runningAntic = nullptr;
-    m_requestedAntic = -1;
-}
-
-void GameCamera::SetSituation(int32_t code) {
-    if (code == m_situation) return;
-    if ((code == 19) != (m_situation == 19)) m_surfaceTime = 0.0f;
-    m_situation = code;
-    ApplyModifiers(m_target.Get());
-}
-
-void GameCamera::RefreshContextModifiers() {
-    // The markup's requests are not looked up yet: none is found, so the
-    // stored ones only change when they were set.
-    const CameraRequest* found[2] = {nullptr, nullptr};
-    if (found[0] == m_contextModifiers[0] && found[1] == m_contextModifiers[1]) return;
-    m_contextModifiers[0] = found[0];
-    m_contextModifiers[1] = found[1];
-    ApplyModifiers(m_target.Get());
-}
-
-void GameCamera::ClearContextModifiers() {
-    if (m_contextModifiers[0] == nullptr && m_contextModifiers[1] == nullptr) return;
-    m_contextModifiers[0] = m_contextModifiers[1] = nullptr;
-    ApplyModifiers(m_target.Get());
 }
 
 void GameCamera::ReapplyModifiersAndRelax() {
@@ -533,30 +488,6 @@ float GameCamera::GetIdleFactor() const {
     if (!(settings->idleFadeTime > 0.0f)) return past >= 0.0f ? 1.0f : 0.0f;
     const float f = past / settings->idleFadeTime;
     return f >= 0.0f ? std::min(f, 1.0f) : 0.0f;
-}
-
-void GameCamera::ApplyModifiers(Instance*) {
-    if (TargetPlayer() == nullptr) return;
-    const GameCameraSettings* settings = Settings();
-    ResetVolatile(settings);
-    if (settings == nullptr) return;
-    GameCameraSettingsLists lists;
-    Settings(&lists);
-    // No command names a path: both stop.
-    if (m_path.IsRunning()) m_path.Stop();
-    if (m_lookPath.IsRunning()) m_lookPath.Stop();
-    LoadTrackedPoints(settings, lists);
-    m_distanceRateSet = 0;
-    m_baseDistance = settings->distance;
-    m_maxSpread = m_spreadStart = 0.0f;
-    m_spreadFactor = 0.5f;
-    m_sideOffsetOn = 0;
-    LoadYawController(settings);
-    m_pitchController.Reset();
-    m_yawLimit.Reset();
-    SetPitchLimitFromHorizon(settings);
-    m_yawTarget.Stop();
-    m_pitchTarget.Stop();
 }
 
 // ---- What the components and the player's code read ----

@@ -264,15 +264,6 @@ void GameCamera::ComponentStep(const GameCameraSettings* settings, const GameCam
     if (settings->collisionOn != 0) CollisionRefresh(settings, dt);
 }
 
-void GameCamera::AttachBlendStep(float dt) {
-    // The focus points the context requests name are not looked up yet, so
-    // only the blend's own time runs.
-    if (m_attachBlendElapsed < m_attachBlendTime)
-        m_attachBlendElapsed += dt;
-    else
-        m_attachBlend = 0;
-}
-
 void GameCamera::CollisionRefresh(const GameCameraSettings* settings, float dt) {
     Player* player = TargetPlayer();
     // The set-up ends with the component's timer step.
@@ -354,20 +345,6 @@ bool GameCamera::PivotFrameFromMarkup(Matrix4& frame) const {
     if (!Normalise(x) || !Normalise(y) || !Normalise(z)) return false;
     frame = FromRows(x, y, z, m_pivotPoint.Output());
     return true;
-}
-
-// ---- Antics ----
-
-void GameCamera::AnticStep(float dt) {
-    if (m_requestedAntic == -1 || m_runningAntic != nullptr) return;
-    if (!(m_anticDelay < dt)) {
-        m_anticDelay -= dt;
-        return;
-    }
-    // No antic is held (the settings' mode entries that add them are not
-    // read yet): the request is dropped.
-    m_requestedAntic = -1;
-    m_anticDelay = 0.0f;
 }
 
 // ---- The orbit ----

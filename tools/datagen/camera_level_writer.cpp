@@ -86,6 +86,13 @@ void PutCameraLists(SectionLayout& layout, uint32_t base, const LevelSpec& spec)
         layout.Ref(base + offsetof(LevelRecord, cameraFocusPoints) + offsetof(LevelList<CameraFocusPointRecord>, first),
                    layout.AddArray(spec.cameraFocusPoints));
 
+    const uint32_t requestAt = base + static_cast<uint32_t>(offsetof(LevelRecord, cameraRequest));
+    layout.Put(requestAt + offsetof(CameraRequest, kind), spec.cameraRequest.kind);
+    layout.Put(requestAt + offsetof(CameraRequest, late), spec.cameraRequest.late);
+    layout.Put(requestAt + offsetof(CameraRequest, entryCount), static_cast<uint32_t>(spec.cameraRequest.entries.size()));
+    if (!spec.cameraRequest.entries.empty())
+        layout.Ref(requestAt + offsetof(CameraRequest, entries), layout.AddArray(spec.cameraRequest.entries));
+
     std::vector<CameraLookPathRecord> looks;
     for (const CameraLookPathSpec& l : spec.cameraLookPaths) {
         CameraLookPathRecord record = l.record;
@@ -130,6 +137,12 @@ void AddDemoCameraLists(LevelSpec& spec) {
     focus.fadeInTime = focus.fadeOutTime = 1.0f;
     focus.flags = kFocusPointEnabled | kFocusPointPlayerInRadius;
     spec.cameraFocusPoints.push_back(focus);
+    // The unit's request: the combat target focus's weight (command 11).
+    CameraRequestEntry weight{};
+    weight.type = 11;
+    const float half = 0.5f;
+    std::memcpy(&weight.payload[0], &half, sizeof half);
+    spec.cameraRequest.entries = {weight};
 }
 
 }  // namespace datagen

@@ -147,6 +147,13 @@ GameCameraSettingsSpec DemoGameCameraSettings() {
     }
     r.lookTuning.maxAbove = 60.0f;
     r.lookTuning.maxBelow = 60.0f;
+    // In situation 1 (on foot, nothing in particular) the camera keeps its
+    // own distance: command 3 {distance, no spread, start 0, factor 0.5}.
+    CameraRequestEntry distance{};
+    distance.type = 3;
+    const float words[4] = {kDemoCameraModeDistance, 0.0f, 0.0f, 0.5f};
+    std::memcpy(distance.payload, words, sizeof words);
+    spec.modeEntries = {{{1}, {distance}}};
     return spec;
 }
 

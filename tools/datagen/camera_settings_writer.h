@@ -55,16 +55,17 @@ ByteCurve LinearByteCurve();
 // The demo's camera settings: the transition record the demo player names
 // (default 0.4 s; game camera to combat camera 0.5 s); its default game
 // camera record (pivot and look point 150 above the player's root, 1,200
-// away, 60 degrees, no collision, 60 degrees above and below the horizon,
-// turning by itself after 2 s and in full 1 s later, following at 3,000 a
-// second, the stick turning it at 90 degrees a second within 720 degrees a
-// second squared, through curve 0); and the response curves (curve 0
-// linear).
+// away by the record and 900 by its mode entry for situation 1, 60 degrees,
+// no collision, 60 degrees above and below the horizon, turning by itself
+// after 2 s and in full 1 s later, following at 3,000 a second, the stick
+// turning it at 90 degrees a second within 720 degrees a second squared,
+// through curve 0); and the response curves (curve 0 linear).
 inline constexpr uint32_t kDemoTransitionSettingsId = 0x0A00;
 inline constexpr uint32_t kDemoGameCameraSettingsId = 0x0A01;
 inline constexpr uint32_t kDemoCameraCurvesId = 0x0A02;
 inline constexpr float kDemoCameraPivotHeight = 150.0f;
 inline constexpr float kDemoCameraDistance = 1200.0f;
+inline constexpr float kDemoCameraModeDistance = 900.0f;
 TransitionSettingsSpec DemoTransitionSettings();
 GameCameraSettingsSpec DemoGameCameraSettings();
 std::vector<ResSectionSpec> DemoCameraSettingsSections();

@@ -177,6 +177,14 @@ const char* CameraListsWhy(const SectionSpan& span, SectionRecords& records, con
     const LevelList<CameraFocusPointRecord> focus = LevelRecord_CameraFocusPoints(level, size);
     if (!Take(span, records, focus.first.Offset(), focus.count, sizeof(CameraFocusPointRecord), 4, kCameraFocusPoints))
         return "camera focus points outside the level";
+    // The unit's request is only read: its words may be shared with others'.
+    if (const CameraRequest* request = LevelRecord_CameraRequest(level, size)) {
+        if (!request->mode.IsNull() && !span.Holds(request->mode.Offset(), 1, sizeof(int32_t), 4))
+            return "the unit's camera request mode outside the level";
+        if (request->entryCount != 0 &&
+            !span.Holds(request->entries.Offset(), request->entryCount, sizeof(CameraRequestEntry), 4))
+            return "the unit's camera request entries outside the level";
+    }
     return nullptr;
 }
 
@@ -485,6 +493,11 @@ LevelList<CameraLookPathRecord> LevelRecord_CameraLookPaths(const LevelRecord* l
 
 LevelList<CameraFocusPointRecord> LevelRecord_CameraFocusPoints(const LevelRecord* level, uint32_t size) {
     return ListIfPresent<CameraFocusPointRecord>(level, size, offsetof(LevelRecord, cameraFocusPoints));
+}
+
+const CameraRequest* LevelRecord_CameraRequest(const LevelRecord* level, uint32_t size) {
+    if (level == nullptr || size < offsetof(LevelRecord, cameraRequest) + sizeof(CameraRequest)) return nullptr;
+    return &level->cameraRequest;
 }
 
 bool LevelRecord_HasNavigation(const LevelRecord* level, uint32_t size) {
