@@ -192,7 +192,7 @@ const TrackedPointDefinitionRecord* GameCamera::CommandDefinition(const CameraRe
     if (list.IsNull() || !span.Holds(list.Offset(), 1, sizeof(TrackedPointDefinitionList), 4)) return nullptr;
     const bool inside =
         span.Holds(list->definitions.Offset(), list->count, sizeof(TrackedPointDefinitionRecord), 4);
-    return CAMERA_TrackedPointDefinition(list.Get(), Int(command.payload[1]), inside);
+    return CAMERA_TrackedPointDefinition(list, Int(command.payload[1]), inside);
 }
 
 void GameCamera::ApplyCommand(const CameraRequestEntry& command, const CameraDataSpan& span, CommandTable table,
@@ -372,11 +372,11 @@ void GameCamera::ApplyDefaults(const GameCameraSettings* settings, const GameCam
     const CameraDataSpan span = SettingsSpan(settings);
     if (kept[kKeptPivot] == 0)
         if (const TrackedPointDefinitionRecord* pivot =
-                CAMERA_TrackedPointDefinition(settings->pivotList.Get(), settings->pivotIndex, lists.pivot))
+                CAMERA_TrackedPointDefinition(settings->pivotList, settings->pivotIndex, lists.pivot))
             m_pivotPoint.Load(player, pivot, span);
     if (kept[kKeptLook] == 0)
         if (const TrackedPointDefinitionRecord* look =
-                CAMERA_TrackedPointDefinition(settings->lookList.Get(), settings->lookIndex, lists.look))
+                CAMERA_TrackedPointDefinition(settings->lookList, settings->lookIndex, lists.look))
             m_lookPoint.Load(player, look, span);
     if (kept[kKeptDistance] == 0) {
         m_distanceRateSet = 0;
