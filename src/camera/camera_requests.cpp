@@ -246,7 +246,7 @@ void CameraManager::UpdateRequestCode(float dt) {
     if (playerActive)
         m_game.SetSituation(m_requestedCode);
     else if (combatActive)
-        m_combat.SetSituation(m_requestedCode);
+        m_combat.SetRequestCode(m_requestedCode);
     m_codeAge = 0.0f;
     m_appliedCode = m_requestedCode;
 }

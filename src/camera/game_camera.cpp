@@ -9,6 +9,7 @@
 
 #include "camera/camera_manager.h"
 #include "camera/camera_object_lists.h"
+#include "camera/camera_orbit.h"
 #include "camera/camera_shakes.h"
 #include "camera/camera_view.h"
 #include "core/tracker/game_tracker.h"
@@ -47,16 +48,6 @@ uint64_t ItemHash(const void* data, uint32_t size) {
     const auto* p = static_cast<const uint8_t*>(data);
     for (uint32_t i = 0; i < size; ++i) h = (h ^ p[i]) * 1099511628211ull;
     return h;
-}
-
-// The target's model fade, on its drawable and those of the instances that
-// hang on it.
-void WriteFade(Instance* target, float fade) {
-    if (target == nullptr) return;
-    if (qel::InstanceDrawable* drawable = qel::InstanceDrawable::FromDrawable(target->drawable))
-        drawable->SetFade(fade);
-    for (Instance* c = target->attachment.firstChild; c != nullptr; c = c->attachment.nextSibling)
-        if (qel::InstanceDrawable* drawable = qel::InstanceDrawable::FromDrawable(c->drawable)) drawable->SetFade(fade);
 }
 
 }  // namespace
@@ -421,7 +412,7 @@ void GameCamera::Activate(ICamera* previous) {
 }
 
 void GameCamera::Deactivate(ICamera*) {
-    if (m_targetFade != 1.0f) WriteFade(m_target.Get(), 1.0f);
+    if (m_targetFade != 1.0f) camera_orbit::WriteModelFade(m_target.Get(), 1.0f);
     m_targetFade = 1.0f;
 }
 
@@ -438,7 +429,7 @@ void GameCamera::SetTargetAndReset(Instance* instance) {
 
 void GameCamera::WriteTargetFade(float fade) {
     if (fade == m_targetFade) return;
-    WriteFade(m_target.Get(), fade);
+    camera_orbit::WriteModelFade(m_target.Get(), fade);
     m_targetFade = fade;
 }
 

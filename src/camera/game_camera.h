@@ -421,20 +421,6 @@ private:
     int32_t m_motionResets = 0;
 };
 
-// The combat camera: a least form that keeps its target and the situation.
-class KestraCombatCamera : public HeldCamera<BaseGameplayCamera> {
-public:
-    void Update() override {}
-    // The requests in force changed; it reads none yet.
-    void RefreshRequests() {}
-    int32_t GetMode() const override { return kCameraModeCombat; }
-    void SetSituation(int32_t code) { m_situation = code; }
-    int32_t Situation() const { return m_situation; }
-
-private:
-    int32_t m_situation = 1;
-};
-
 // Places every live game camera at `cameraToWorld`, and the game cameras made
 // after start there (identity until set).
 void GameCamera_PlaceAll(const qel::Matrix4& cameraToWorld);

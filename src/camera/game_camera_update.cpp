@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "camera/camera_manager.h"
+#include "camera/camera_orbit.h"
 #include "camera/player_camera.h"
 #include "core/math/scalar.h"
 #include "core/options/game_options.h"
@@ -106,25 +107,6 @@ const Matrix4* SegmentMatrix(const Instance* instance, int32_t segment) {
         segment >= INSTANCE_GetBoneCount(instance))
         return nullptr;
     return &instance->boneMatrices[segment];
-}
-
-// The nearest distance from `point` to the instance's collision geometry;
-// false when it has none.
-bool GeometryDistance(const Instance* instance, const Vector4& point, float& out) {
-    bool found = false;
-    auto consider = [&](const Geometry* g) {
-        if (g == nullptr) return;
-        Vector3 at, normal;
-        g->ClosestPoint(at, normal, V3(point));
-        const float d = Length(Sub(V4(at), point));
-        if (!found || d < out) out = d;
-        found = true;
-    };
-    if (instance->physicsProxy != nullptr) consider(instance->physicsProxy->geometry);
-    if (const InstanceGeometryTable* table = instance->geometryTable)
-        for (int32_t i = 0; i < table->count && i < InstanceGeometryTable::kCapacity; ++i)
-            consider(table->geometries[i]);
-    return found;
 }
 
 }  // namespace
@@ -582,7 +564,7 @@ void GameCamera::TargetFade(const GameCameraSettings* settings) {
     if (target == nullptr) return;
     float distance = m_orbitDistance;
     float geometry = 0.0f;
-    if (GeometryDistance(target, m_position, geometry)) distance = geometry;
+    if (camera_orbit::GeometryDistance(target, m_position, geometry)) distance = geometry;
     float fade = 1.0f;
     if (settings->fadeDistance > distance)
         fade = EvaluateByteCurve(settings->targetFadeCurve, std::clamp(distance / settings->fadeDistance, 0.0f, 1.0f));

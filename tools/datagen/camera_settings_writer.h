@@ -45,6 +45,66 @@ struct GameCameraSettingsSpec {
 SectionLayout LayOutGameCameraSettings(const GameCameraSettingsSpec& spec);
 ResSectionSpec BuildGameCameraSettingsSection(const GameCameraSettingsSpec& spec);
 
+// A combat camera record (mode 12): its fields as given (the writer sets
+// the mode, the references and the set count) and what they name. Override
+// entries name their record (a setup, limit, curve or tuning by their type)
+// by an index into the extra lists; a negative index writes 0.
+struct CombatSetupSpec {
+    CombatSetupSettings record{};
+    std::vector<TrackedPointDefinitionRecord> pivotDefinitions;   // none: no list
+    std::vector<TrackedPointDefinitionRecord> lookDefinitions;
+};
+struct CombatCameraSettingsSpec {
+    uint32_t itemId = 0;
+    CombatCameraSettings record{};
+    CombatSetupSpec middle, low, high;
+    bool withBlendCurve = true;
+    CombatBlendCurve blendCurve{};
+    bool withLookTuning = true;
+    LookTuning lookTuning{};
+    struct Override {
+        int32_t type = 0;
+        int32_t index = -1;   // into the extra list of its type
+        uint32_t value = 0;   // the word itself for the other types
+    };
+    struct OverrideSet {
+        std::vector<int32_t> keys;
+        std::vector<Override> entries;
+    };
+    std::vector<OverrideSet> overrideSets;
+    std::vector<CombatSetupSpec> extraSetups;
+    std::vector<CameraAngleLimitRecord> extraLimits;
+    std::vector<CombatBlendCurve> extraCurves;
+    std::vector<LookTuning> extraTunings;
+};
+SectionLayout LayOutCombatCameraSettings(const CombatCameraSettingsSpec& spec);
+ResSectionSpec BuildCombatCameraSettingsSection(const CombatCameraSettingsSpec& spec);
+
+// A scope camera record (mode 14) and its eye point definitions.
+struct ScopeCameraSettingsSpec {
+    uint32_t itemId = 0;
+    ScopeCameraSettings record{};
+    std::vector<TrackedPointDefinitionRecord> eyeDefinitions;   // none: no list
+};
+SectionLayout LayOutScopeCameraSettings(const ScopeCameraSettingsSpec& spec);
+ResSectionSpec BuildScopeCameraSettingsSection(const ScopeCameraSettingsSpec& spec);
+
+// A vehicle camera record (mode 13), its setups' definitions and the two
+// ride-mode command lists; commands of types 5 and 6 name their own list of
+// definitions.
+struct VehicleCameraSettingsSpec {
+    uint32_t itemId = 0;
+    VehicleCameraSettings record{};
+    std::vector<TrackedPointDefinitionRecord> slowPivot, slowLook, fastPivot, fastLook;
+    struct Command {
+        VehicleCameraCommand command{};
+        std::vector<TrackedPointDefinitionRecord> definitions;   // types 5 and 6
+    };
+    std::vector<Command> rideCommands[2];
+};
+SectionLayout LayOutVehicleCameraSettings(const VehicleCameraSettingsSpec& spec);
+ResSectionSpec BuildVehicleCameraSettingsSection(const VehicleCameraSettingsSpec& spec);
+
 // The cameras' response curve table (the general bank names its id at byte
 // 456): the count, then the 64-byte curves.
 SectionLayout LayOutCameraResponseCurves(const std::vector<ByteCurve>& curves);
@@ -66,6 +126,17 @@ inline constexpr uint32_t kDemoCameraCurvesId = 0x0A02;
 inline constexpr float kDemoCameraPivotHeight = 150.0f;
 inline constexpr float kDemoCameraDistance = 1200.0f;
 inline constexpr float kDemoCameraModeDistance = 900.0f;
+// The demo player's combat, scope and vehicle records: the same pivot and
+// look points 150 above the root, the combat setups at 900 (low 700, high
+// 1,100) and 60 degrees; the scope from the point 150 up, 20 to 60 degrees
+// at 40 a second; the vehicle's slow setup 900 away, its fast one 1,200 at a
+// speed of 600.
+inline constexpr uint32_t kDemoCombatCameraSettingsId = 0x0A03;
+inline constexpr uint32_t kDemoScopeCameraSettingsId = 0x0A04;
+inline constexpr uint32_t kDemoVehicleCameraSettingsId = 0x0A05;
+CombatCameraSettingsSpec DemoCombatCameraSettings();
+ScopeCameraSettingsSpec DemoScopeCameraSettings();
+VehicleCameraSettingsSpec DemoVehicleCameraSettings();
 TransitionSettingsSpec DemoTransitionSettings();
 GameCameraSettingsSpec DemoGameCameraSettings();
 std::vector<ResSectionSpec> DemoCameraSettingsSections();
