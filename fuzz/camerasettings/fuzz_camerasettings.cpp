@@ -27,6 +27,9 @@
 #include "camera/camera_shakes.h"
 #include "camera/camera_manager.h"
 #include "camera/game_camera.h"
+#include "camera/combat_camera.h"
+#include "camera/vehicle_scope_cameras.h"
+#include "core/tracker/game_tracker.h"
 #include "camera/transition_camera.h"
 #include "data/stream/stream_unit.h"
 #include "game/player/player_manager.h"
@@ -50,16 +53,19 @@ void Report(const char* what, const char* why) {
 
 // A player on a character of its own (no model, no object data, no unit):
 // its manager's game camera rebuilds as in the game.
+Instance s_character;
+CameraManager* s_manager = nullptr;
+
 GameCamera* PlayerGameCamera() {
     static GameCamera* camera = [] () -> GameCamera* {
-        static Instance character;
-        character.flags |= kInstanceFlagPlayer;
-        Player* player = PlayerManager::Create()->AddPlayer(&character, 0);
+        s_character.flags |= kInstanceFlagPlayer;
+        Player* player = PlayerManager::Create()->AddPlayer(&s_character, 0);
         if (player == nullptr || player->m_cameraManager == nullptr) return nullptr;
-        INSTANCE_EnsureExtraBlock(&character)->player = player;
-        player->m_cameraManager->SetPlayerInstance(&character);
-        GameCamera* game = &player->m_cameraManager->Game();
-        game->SetTarget(&character);
+        INSTANCE_EnsureExtraBlock(&s_character)->player = player;
+        s_manager = player->m_cameraManager;
+        s_manager->SetPlayerInstance(&s_character);
+        GameCamera* game = &s_manager->Game();
+        game->SetTarget(&s_character);
         return game;
     }();
     return camera;
@@ -123,6 +129,62 @@ void ReadGameCamera() {
     RebuildInEverySituation();
 }
 
+// The combat, scope and vehicle records: what their checks let through is
+// read whole, then the player's cameras of those modes take the item as
+// their settings, reset, run a few frames and take each override code.
+void ReadPlayerCameras() {
+    const void* data = DTP_GetLoadedData(kItemId);
+    const uint32_t size = DTP_GetLoadedDataSize(kItemId);
+    uint32_t sum = 0;
+    if (const CombatCameraSettings* record = CAMERA_CheckCombatCameraSettings(data, size)) {
+        const CombatOverrideSet* sets = CAMERA_CombatOverrideSets(record);
+        for (uint32_t i = 0; i < record->overrideSetCount; ++i) {
+            for (uint32_t k = 0; k < sets[i].keyCount; ++k) sum += static_cast<uint32_t>(sets[i].keys.Get()[k]);
+            for (uint32_t k = 0; k < sets[i].entryCount; ++k) sum += sets[i].entries.Get()[k].payload[0];
+        }
+    }
+    if (const VehicleCameraSettings* record = CAMERA_CheckVehicleCameraSettings(data, size))
+        for (const VehicleCameraCommandList& list : record->rideCommands)
+            for (uint32_t i = 0; i < list.count; ++i) sum += list.commands.Get()[i].second;
+    if (sum == 12345u) std::fprintf(stderr, "-");   // keep the reads
+    if (PlayerGameCamera() == nullptr || s_manager == nullptr) return;
+    Instance* character = &s_character;
+    CameraManager* manager = s_manager;
+    gGT.frameTime = 1.0f;
+    gGT.timeMultiplier = 1.0f;
+    KestraCombatCamera& combat = manager->Combat();
+    combat.SetSettingsId(static_cast<int32_t>(kItemId));
+    combat.SetTargetAndReset(character);
+    combat.Reset();
+    for (int32_t frame = 0; frame < 3; ++frame) combat.Update();
+    if (const CombatCameraSettings* record = combat.Settings()) {
+        const CombatOverrideSet* sets = CAMERA_CombatOverrideSets(record);
+        for (uint32_t i = 0; i < record->overrideSetCount && i < 8; ++i)
+            if (sets[i].keyCount != 0) {
+                combat.SetRequestCode(sets[i].keys.Get()[0]);
+                combat.Update();
+            }
+    }
+    if (!std::isfinite(combat.GetFov())) __builtin_trap();
+    combat.SetRequestCode(-1);
+    combat.SetSettingsId(-1);
+    auto* scope = static_cast<ScopeCamera*>(manager->GetCamera(kCameraModeScope));
+    scope->SetSettingsId(static_cast<int32_t>(kItemId));
+    scope->SetTarget(character);
+    scope->Reset();
+    for (int32_t frame = 0; frame < 3; ++frame) scope->Update();
+    scope->SetSettingsId(-1);
+    VehicleCamera& vehicle = manager->Vehicle();
+    vehicle.SetSettingsId(static_cast<int32_t>(kItemId));
+    vehicle.SetTarget(character);
+    vehicle.SetTargetAndReset(character);
+    vehicle.Reset();
+    for (int32_t frame = 0; frame < 3; ++frame) vehicle.Update();
+    vehicle.RefreshRequests();
+    vehicle.SetTargetAndReset(nullptr);
+    vehicle.SetSettingsId(-1);
+}
+
 void Read() {
     if (const CameraTransitionSettings* record = CAMERA_GetTransitionSettings(kItemId)) {
         float sum = record->defaultDuration;
@@ -139,6 +201,7 @@ void Read() {
         }
     for (int32_t mode = -1; mode < 17; ++mode) (void)CAMERA_GetSettingsRecord(static_cast<int32_t>(kItemId), mode);
     ReadGameCamera();
+    ReadPlayerCameras();
 }
 
 // The shake item played for a few frames, held, past its end.

@@ -26,8 +26,6 @@ namespace {
 
 constexpr float kVehicleRadians = 0.01745329f;
 constexpr float kVehicleManualInput = 1e-06f;
-constexpr uint32_t kVehicleStateRideOne = 10;
-constexpr uint32_t kVehicleStateRideTwo = 11;
 constexpr int32_t kVehicleEntryPlacedFocus = 25;
 
 float WordFloat(uint32_t word) {
@@ -323,10 +321,11 @@ void VehicleCamera::Update() {
     m_secondViewMatrix = m_viewMatrix;
     m_speedBlend = SpeedBlendOf(s, dt);
 
-    // The ride mode by the ridden vehicle's state.
+    // The ride mode by the ridden vehicle's state word (its mode: 10 and 11
+    // are its donut and stunt modes).
     const Vehicle* ridden = PLAYER_GetRiddenVehicle(player);
-    const uint32_t state = ridden != nullptr ? ridden->GetState() : 0;
-    const uint32_t mode = state == kVehicleStateRideOne ? 1 : state == kVehicleStateRideTwo ? 2 : 0;
+    const int32_t state = ridden != nullptr ? ridden->mode : 0;
+    const uint32_t mode = state == kVehicleModeDonut ? 1 : state == kVehicleModeStunt ? 2 : 0;
     if (mode != m_rideMode) {
         m_rideMode = mode;
         EnterRideMode(s);
