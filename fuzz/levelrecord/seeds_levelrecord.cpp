@@ -1,7 +1,7 @@
 // Seeds of the unit load: units the level writer lays out, with portals,
 // signals, cells naming stream groups, point groups, boxes, placements, lights,
 // terrain groups with surfaces, paths, navigation entries, level object settings and
-// an environment field, the cameras' paths, focus points and the unit's camera
+// an environment field, the cameras' paths, focus points, anchors and the unit's camera
 // request, and the demo units.
 #include <cstddef>
 
@@ -83,6 +83,11 @@ VEMRA_FUZZ_SEEDS(levelrecord) {
     command.type = 11;
     cameras.cameraRequest.late = 1;
     cameras.cameraRequest.entries = {command, command};
+    // Two camera anchors.
+    CameraAnchorRecord anchor{};
+    CAMERA_SetAnchorTransform(anchor, qel::kMatrix4Identity);
+    anchor.flags = kAnchorLookAtFocus | kAnchorDistanceLimit;
+    cameras.cameraAnchors = {anchor, anchor};
     seeds.Input("camera-lists", datagen::BuildLevelResFile(cameras));
 
     seeds.Word32("level-version", kLevelRecordVersion);

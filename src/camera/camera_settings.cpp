@@ -1,5 +1,8 @@
 #include "camera/camera_settings.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "core/debug/debug_channels.h"
 #include "data/res/dtp_data_section.h"
 #include "data/res/section_span.h"
@@ -223,4 +226,20 @@ const VehicleCameraSettings* CAMERA_CheckVehicleCameraSettings(const void* data,
 const TrackedPointDefinitionRecord* CAMERA_ListDefinition(qel::Ref32<const TrackedPointDefinitionList> list,
                                                           int32_t index) {
     return CAMERA_TrackedPointDefinition(list, index, true);
+}
+
+float CAMERA_AnchoredRate(const AnchoredRateRecord& rate, float a) {
+    constexpr float kToRadians = 0.01745329f;
+    const float deadZone = rate.deadZone * kToRadians;
+    const float m = std::fabs(a);
+    if (!(m >= deadZone)) return 0.0f;
+    const float ramp = rate.ramp * kToRadians;
+    const float x = ramp > 0.0f ? std::clamp((m - deadZone) / ramp, 0.0f, 1.0f) : 1.0f;
+    return EvaluateByteCurve(rate.curve, x) * rate.maximum * kToRadians;
+}
+
+const AnchoredCameraSettings* CAMERA_CheckAnchoredCameraSettings(const void* data, uint32_t size) {
+    if (data == nullptr || size < sizeof(AnchoredCameraSettings)) return nullptr;
+    const auto* record = static_cast<const AnchoredCameraSettings*>(data);
+    return record->header.mode == 4 ? record : nullptr;   // the anchored camera's mode
 }

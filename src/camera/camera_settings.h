@@ -481,36 +481,41 @@ const VehicleCameraSettings* CAMERA_CheckVehicleCameraSettings(const void* data,
 const TrackedPointDefinitionRecord* CAMERA_ListDefinition(qel::Ref32<const TrackedPointDefinitionList> list,
                                                           int32_t index);
 
-// ---- Camera anchors (level data of a stream unit; the anchored camera) ----
+// ---- The anchored camera (mode 4) ----
+// The anchor record (CameraAnchorRecord, kAnchor*) is level data:
+// data/stream/level_record.h.
 
-inline constexpr uint8_t kAnchorLookAtFocus = 0x01;
-inline constexpr uint8_t kAnchorTrackFocus = 0x02;
-inline constexpr uint8_t kAnchorFreeLookLimits = 0x04;
-inline constexpr uint8_t kAnchorFreeLook = 0x08;
-inline constexpr uint8_t kAnchorBlendIn = 0x10;
-inline constexpr uint8_t kAnchorMovementLimit = 0x20;
-inline constexpr uint8_t kAnchorDistanceLimit = 0x40;
-inline constexpr uint8_t kAnchorAngleLimit = 0x80;
-// Bit of the second flag byte.
-inline constexpr uint8_t kAnchorTimeLimit = 0x01;
-
-struct CameraAnchorRecord {
-    qel::Matrix4 transform;    // 0: row 2 the default view direction, row 3 the position (before the unit offset)
-    float freeLookYawLimit;    // 64: degrees, with kAnchorFreeLookLimits
-    float freeLookPitchLimit;  // 68
-    float movementLimit;       // 72: how far the focus may move from its start
-    float distanceLimit;       // 76: between the focus and the camera
-    float angleLimit;          // 80: degrees between the look and the start direction
-    float timeLimit;           // 84: seconds
-    float transitionTime;      // 88: seconds of a blend into or out of the anchored camera
-    uint8_t flags;             // 92: kAnchor*
-    uint8_t flags2;            // 93: kAnchorTimeLimit
-    uint8_t reserved94[2];
+// How fast the anchored camera turns after its focus on one axis: nothing
+// inside the dead zone, then the curve over the ramp times the maximum.
+// 76 bytes.
+struct AnchoredRateRecord {
+    ByteCurve curve;     // 0
+    float deadZone;      // 64: degrees
+    float ramp;          // 68: degrees
+    float maximum;       // 72: degrees per second
 };
-static_assert(sizeof(CameraAnchorRecord) == 96);
-static_assert(offsetof(CameraAnchorRecord, freeLookYawLimit) == 64 && offsetof(CameraAnchorRecord, timeLimit) == 84 &&
-              offsetof(CameraAnchorRecord, transitionTime) == 88 && offsetof(CameraAnchorRecord, flags) == 92 &&
-              offsetof(CameraAnchorRecord, flags2) == 93);
+static_assert(sizeof(AnchoredRateRecord) == 76);
+// The rate (radians per second) for an angle `a` (radians) off the focus.
+// A ramp of 0 (or less) gives the curve's end past the dead zone.
+float CAMERA_AnchoredRate(const AnchoredRateRecord& rate, float a);
+
+struct AnchoredCameraSettings {
+    CameraSettingsHeader header;   // 0: mode 4
+    AnchoredRateRecord yawRate;    // S+0
+    AnchoredRateRecord pitchRate;  // S+76
+    int32_t lookCurve;             // S+152: the free look's response curve
+    float yawReturnRate;           // S+156: degrees per second
+    float pitchReturnRate;         // S+160
+    float yawRange;                // S+164: degrees of free look
+    float pitchRange;              // S+168
+    float fov;                     // S+172: degrees
+};
+static_assert(sizeof(AnchoredCameraSettings) == 16 + 176);
+static_assert(offsetof(AnchoredCameraSettings, pitchRate) == 16 + 76 &&
+              offsetof(AnchoredCameraSettings, lookCurve) == 16 + 152 &&
+              offsetof(AnchoredCameraSettings, yawRange) == 16 + 164 && offsetof(AnchoredCameraSettings, fov) == 16 + 172);
+// The anchored record on `size` bytes at `data`: mode 4 and the whole record.
+const AnchoredCameraSettings* CAMERA_CheckAnchoredCameraSettings(const void* data, uint32_t size);
 
 // ---- Camera splines (level data of a stream unit; the auto-spline camera) ----
 

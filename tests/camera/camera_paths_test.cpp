@@ -300,6 +300,11 @@ TEST(CameraLevelLists, TheDemoStartUnitCarriesOnePathOfEachAndItsCameraRequest) 
     float weight = 0.0f;
     std::memcpy(&weight, &request->entries->payload[0], sizeof weight);
     EXPECT_FLOAT_EQ(weight, 0.5f);
+    // One anchor, looking at the player, blended into, with a distance limit.
+    const auto anchors = LevelRecord_CameraAnchors(demo.As<LevelRecord>(), demo.Size());
+    ASSERT_EQ(anchors.count, 1u);
+    EXPECT_EQ(anchors.first->flags, kAnchorLookAtFocus | kAnchorBlendIn | kAnchorDistanceLimit);
+    EXPECT_FLOAT_EQ(anchors.first->distanceLimit, 3000.0f);
 }
 
 TEST(CameraLevelLists, TheCheckBoundsEveryListAndAnOlderRecordHasNone) {
@@ -387,6 +392,16 @@ TEST(CameraLevelLists, TheCheckBoundsEveryListAndAnOlderRecordHasNone) {
         bad.As<LevelRecord>()->cameraFocusPoints.count = 1000;
         EXPECT_FALSE(LevelRecord_Check(bad.As<LevelRecord>(), bad.Size(), &why));
         EXPECT_EQ(why, "camera focus points outside the level");
+    }
+    {
+        spec.cameraAnchors.resize(2);
+        LoadedSection bad(datagen::BuildLevelSection(spec));
+        ASSERT_TRUE(LevelRecord_Check(bad.As<LevelRecord>(), bad.Size(), &why)) << why;
+        EXPECT_EQ(LevelRecord_CameraAnchors(bad.As<LevelRecord>(), bad.Size()).count, 2u);
+        EXPECT_EQ(LevelRecord_CameraAnchors(bad.As<LevelRecord>(), 364).count, 0u) << "an older record has none";
+        bad.As<LevelRecord>()->cameraAnchors.count = 1000;
+        EXPECT_FALSE(LevelRecord_Check(bad.As<LevelRecord>(), bad.Size(), &why));
+        EXPECT_EQ(why, "camera anchors outside the level");
     }
 }
 

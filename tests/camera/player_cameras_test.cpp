@@ -14,6 +14,10 @@
 #include "datagen/camera_settings_writer.h"
 #include "game/player/player_targeting.h"
 #include "game_camera_fixture.h"
+#include "loaded_camera_unit.h"
+#include "camera/anchored_camera.h"
+#include "camera/camera_view.h"
+#include "camera/player_camera.h"
 #include "input/frame_wheel.h"
 #include "input/input_action_map.h"
 #include "input/input_controller.h"
@@ -393,6 +397,151 @@ TEST_F(PlayerCamerasTest, VehicleCamera_ARecordWhoseCommandsLeaveItIsRefusedForT
               nullptr);
     VehicleCam().SetSettingsId(static_cast<int32_t>(kVehicleId + 1));
     EXPECT_EQ(VehicleCam().Settings(), DTP_GetLoadedData(kVehicleId));
+}
+
+// ---- The anchored camera ----
+
+constexpr uint32_t kAnchoredId = 0x0C04;
+constexpr int32_t kAnchorUnit = 5;
+
+class AnchoredCameraTest : public PlayerCamerasTest {
+protected:
+    void SetUp() override {
+        PlayerCamerasTest::SetUp();
+        ASSERT_TRUE(LoadLayout(kAnchoredId, datagen::LayOutAnchoredCameraSettings(datagen::DemoAnchoredCameraSettings())));
+        hero.data->anchoredCameraSettingsId = static_cast<int32_t>(kAnchoredId);
+        Anchored().SetTarget(&hero.instance);
+    }
+    AnchoredCamera& Anchored() { return manager->Anchored(); }
+    // An anchor 1,000 along -y from the origin at the hero's height, looking
+    // along +y (at the hero), with `flags`.
+    static CameraAnchorRecord Anchor(uint8_t flags) {
+        CameraAnchorRecord a{};
+        qel::Matrix4 m;
+        qel::Matrix4FromAxesAndPosition(m, Vector3(1, 0, 0), Vector3(0, 0, -1), Vector3(0, 1, 0),
+                                        Vector3(0, -1000, 150));
+        CAMERA_SetAnchorTransform(a, m);
+        a.flags = flags;
+        return a;
+    }
+    void Place(const std::vector<CameraAnchorRecord>& anchors) {
+        datagen::LevelSpec spec;
+        spec.cameraAnchors = anchors;
+        unit.Load(spec);
+    }
+    static uint32_t Id(int32_t index) { return static_cast<uint32_t>(kAnchorUnit) | static_cast<uint32_t>(index) << 16; }
+    void Frames(int32_t n) {
+        for (int32_t i = 0; i < n; ++i) Anchored().Update();
+    }
+    static float Degrees(const Vector4& a, const Vector4& b) {
+        const float c = (a.x * b.x + a.y * b.y + a.z * b.z) /
+                        (std::sqrt(a.x * a.x + a.y * a.y + a.z * a.z) * std::sqrt(b.x * b.x + b.y * b.y + b.z * b.z));
+        return std::acos(std::clamp(c, -1.0f, 1.0f)) / kRad;
+    }
+    LoadedCameraUnit unit{0, kAnchorUnit};
+};
+
+TEST_F(AnchoredCameraTest, StandsAtItsAnchorAndTheSameIdTwiceDoesNotResetIt) {
+    Place({Anchor(0), Anchor(kAnchorLookAtFocus)});
+    Anchored().SetAnchorId(Id(0));
+    Frames(3);
+    EXPECT_LT(Distance(Anchored().GetEyePoint(), Vector4(0, -1000, 150, 0)), 1e-3f);
+    EXPECT_NEAR(Anchored().LookDirection().y, 1.0f, 1e-5f) << "the anchor's view";
+    EXPECT_NEAR(Anchored().GetFov(), 60.0f * kRad, 1e-5f);
+    EXPECT_NEAR(Anchored().Elapsed(), 3 * kDt, 1e-5f);
+    Anchored().SetAnchorId(Id(0));
+    Frames(1);
+    EXPECT_NEAR(Anchored().Elapsed(), 4 * kDt, 1e-5f) << "no reset";
+    // The second anchor looks at its focus, the player, from where it stands.
+    hero.Stand(300.0f, 0.0f, 150.0f);
+    Anchored().SetAnchorId(Id(1));
+    Frames(1);
+    EXPECT_NEAR(Anchored().Elapsed(), kDt, 1e-5f);
+    EXPECT_EQ(Anchored().Focus(), &hero.instance);
+    const Vector4 toward(300.0f, 1000.0f, 0.0f, 0.0f);
+    EXPECT_LT(Degrees(Anchored().LookDirection(), toward), 0.01f);
+    // A gone anchor keeps the pose, and the leave test stays false.
+    unit.Unload();
+    Frames(2);
+    EXPECT_EQ(Anchored().CurrentAnchor(), nullptr);
+    EXPECT_LT(Degrees(Anchored().LookDirection(), toward), 0.01f);
+    EXPECT_FALSE(AnchoredCameraShouldLeave(Anchored(), Anchored().CurrentAnchor()));
+}
+
+TEST_F(AnchoredCameraTest, TrackingTurnsAtTheRateRecordsAndAFocusOnTheCameraStopsIt) {
+    Place({Anchor(kAnchorTrackFocus)});
+    hero.Stand(0.0f, 0.0f, 0.0f);
+    Anchored().SetTargetAndReset(&hero.instance);
+    Anchored().SetAnchorId(Id(0));
+    Frames(1);
+    const Vector4 rest = Anchored().RestDirection();
+    // The hero steps 45 degrees aside: the camera turns toward it at the
+    // rate of that angle, at most 90 degrees a second.
+    hero.Stand(1000.0f, 0.0f, 150.0f);
+    Frames(1);
+    const float turned = Degrees(Anchored().RestDirection(), rest);
+    EXPECT_GT(turned, 0.5f);
+    EXPECT_LE(turned, 90.0f * kDt + 1e-3f);
+    // On the camera itself: no direction to turn to.
+    const Vector4 before = Anchored().RestDirection();
+    hero.Stand(0.2f, -1000.0f, 150.0f);
+    Frames(1);
+    EXPECT_LT(Degrees(Anchored().RestDirection(), before), 1e-3f);
+}
+
+TEST_F(AnchoredCameraTest, FreeLookStaysWithinTheSettingsRangesAndTheAnchorsOwnLimitsAndSpringsBack) {
+    Controller();
+    CameraAnchorRecord limited = Anchor(kAnchorFreeLook | kAnchorFreeLookLimits);
+    limited.freeLookYawLimit = 10.0f;
+    limited.freeLookPitchLimit = 5.0f;
+    Place({Anchor(kAnchorFreeLook), limited});
+    Anchored().SetAnchorId(Id(0));
+    Frames(1);
+    m_controller->axes[2].value = 1.0f;   // the right stick full right
+    Frames(90);
+    EXPECT_NEAR(Degrees(Anchored().LookDirection(), Anchored().RestDirection()), 30.0f, 0.3f) << "the range";
+    Anchored().SetAnchorId(Id(1));
+    Frames(90);
+    EXPECT_NEAR(Degrees(Anchored().LookDirection(), Anchored().RestDirection()), 10.0f, 0.1f) << "the anchor's";
+    // Let go: back at 60 degrees a second, stopping on the rest direction.
+    m_controller->axes[2].value = 0.0f;
+    Frames(60);
+    EXPECT_LT(Degrees(Anchored().LookDirection(), Anchored().RestDirection()), 1e-2f);
+    // A return request springs back even with the stick held.
+    m_controller->axes[2].value = 1.0f;
+    Frames(30);
+    Anchored().RequestReturn();
+    EXPECT_TRUE(Anchored().IsReturning());
+    Frames(30);
+    EXPECT_LT(Degrees(Anchored().LookDirection(), Anchored().RestDirection()), 1e-2f);
+    Anchored().CancelReturn();
+    EXPECT_FALSE(Anchored().IsReturning());
+}
+
+TEST_F(AnchoredCameraTest, TheFieldOfViewWithEffectsStaysWithinItsBoundsAndARampOfZeroGivesTheFullRate) {
+    Place({Anchor(0)});
+    Anchored().SetAnchorId(Id(0));
+    Frames(1);
+    PlayerCamera* block = GetPlayerCameraBlock(PlayerManager::GetPlayer(0));
+    ASSERT_NE(block, nullptr);
+    static const int kDefinition = 0;
+    block->effects[0].Start(&kDefinition, 10.0f);
+    block->effects[0].fieldOfViewOffset = 5.0f;
+    EXPECT_FLOAT_EQ(Anchored().GetFov(), 3.041593f);
+    block->effects[0].fieldOfViewOffset = -5.0f;
+    EXPECT_FLOAT_EQ(Anchored().GetFov(), 0.1f);
+    block->effects[0] = CameraEffectSlot{};
+    EXPECT_NEAR(Anchored().GetFov(), 60.0f * kRad, 1e-5f);
+
+    AnchoredRateRecord rate{};
+    rate.curve = datagen::LinearByteCurve();
+    rate.deadZone = 2.0f;
+    rate.ramp = 0.0f;
+    rate.maximum = 90.0f;
+    EXPECT_EQ(CAMERA_AnchoredRate(rate, 1.0f * kRad), 0.0f) << "inside the dead zone";
+    EXPECT_NEAR(CAMERA_AnchoredRate(rate, 2.0f * kRad), 90.0f * kRad, 1e-5f) << "at it: the curve's end";
+    rate.ramp = 28.0f;
+    EXPECT_NEAR(CAMERA_AnchoredRate(rate, 16.0f * kRad), 45.0f * kRad, 0.5f * kRad) << "half the ramp";
 }
 
 }  // namespace

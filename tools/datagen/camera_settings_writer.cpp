@@ -325,6 +325,37 @@ ResSectionSpec BuildVehicleCameraSettingsSection(const VehicleCameraSettingsSpec
     return section;
 }
 
+SectionLayout LayOutAnchoredCameraSettings(const AnchoredCameraSettingsSpec& spec) {
+    SectionLayout layout;
+    AnchoredCameraSettings record = spec.record;
+    record.header.mode = 4;
+    layout.AddRecord(record);
+    return layout;
+}
+
+ResSectionSpec BuildAnchoredCameraSettingsSection(const AnchoredCameraSettingsSpec& spec) {
+    ResSectionSpec section = LayOutAnchoredCameraSettings(spec).Section(7, spec.itemId);
+    section.subType = kCameraSettingsItemSubType;
+    return section;
+}
+
+AnchoredCameraSettingsSpec DemoAnchoredCameraSettings() {
+    AnchoredCameraSettingsSpec spec;
+    spec.itemId = kDemoAnchoredCameraSettingsId;
+    AnchoredCameraSettings& r = spec.record;
+    for (AnchoredRateRecord* rate : {&r.yawRate, &r.pitchRate}) {
+        rate->curve = LinearByteCurve();
+        rate->deadZone = 2.0f;
+        rate->ramp = 28.0f;
+        rate->maximum = 90.0f;
+    }
+    r.lookCurve = 0;
+    r.yawReturnRate = r.pitchReturnRate = 60.0f;
+    r.yawRange = r.pitchRange = 30.0f;
+    r.fov = 60.0f;
+    return spec;
+}
+
 CombatCameraSettingsSpec DemoCombatCameraSettings() {
     CombatCameraSettingsSpec spec;
     spec.itemId = kDemoCombatCameraSettingsId;
@@ -401,6 +432,7 @@ std::vector<ResSectionSpec> DemoCameraSettingsSections() {
             BuildCombatCameraSettingsSection(DemoCombatCameraSettings()),
             BuildScopeCameraSettingsSection(DemoScopeCameraSettings()),
             BuildVehicleCameraSettingsSection(DemoVehicleCameraSettings()),
+            BuildAnchoredCameraSettingsSection(DemoAnchoredCameraSettings()),
             BuildCameraResponseCurvesSection(kDemoCameraCurvesId, {LinearByteCurve()})};
 }
 

@@ -105,6 +105,14 @@ struct VehicleCameraSettingsSpec {
 SectionLayout LayOutVehicleCameraSettings(const VehicleCameraSettingsSpec& spec);
 ResSectionSpec BuildVehicleCameraSettingsSection(const VehicleCameraSettingsSpec& spec);
 
+// An anchored camera record (mode 4): its fields as given.
+struct AnchoredCameraSettingsSpec {
+    uint32_t itemId = 0;
+    AnchoredCameraSettings record{};
+};
+SectionLayout LayOutAnchoredCameraSettings(const AnchoredCameraSettingsSpec& spec);
+ResSectionSpec BuildAnchoredCameraSettingsSection(const AnchoredCameraSettingsSpec& spec);
+
 // The cameras' response curve table (the general bank names its id at byte
 // 456): the count, then the 64-byte curves.
 SectionLayout LayOutCameraResponseCurves(const std::vector<ByteCurve>& curves);
@@ -134,6 +142,11 @@ inline constexpr float kDemoCameraModeDistance = 900.0f;
 inline constexpr uint32_t kDemoCombatCameraSettingsId = 0x0A03;
 inline constexpr uint32_t kDemoScopeCameraSettingsId = 0x0A04;
 inline constexpr uint32_t kDemoVehicleCameraSettingsId = 0x0A05;
+// The demo player's anchored record: 60 degrees, turning after its focus
+// from 2 degrees off at up to 90 a second (full past 30), free look over 30
+// degrees either way through curve 0, back at 60 a second.
+inline constexpr uint32_t kDemoAnchoredCameraSettingsId = 0x0A06;
+AnchoredCameraSettingsSpec DemoAnchoredCameraSettings();
 CombatCameraSettingsSpec DemoCombatCameraSettings();
 ScopeCameraSettingsSpec DemoScopeCameraSettings();
 VehicleCameraSettingsSpec DemoVehicleCameraSettings();

@@ -283,6 +283,8 @@ struct LevelSpec {
         uint32_t late = 0;
         std::vector<CameraRequestEntry> entries;
     } cameraRequest;
+    // The unit's camera anchors.
+    std::vector<CameraAnchorRecord> cameraAnchors;
     // Navigation: the unit's images (platform/nav/nav_format.h; the first its
     // graphs, the second its volume graphs), its link groups (links 0 as
     // written) and the relocation vector.

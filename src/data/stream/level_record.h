@@ -16,6 +16,7 @@
 #include <string>
 
 #include "core/fields/vector_field.h"
+#include "core/math/matrix.h"
 #include "core/memory/ref32.h"
 #include "physics/collision_mesh.h"
 #include "render/scene/cell_group_data.h"
@@ -1221,6 +1222,53 @@ static_assert(offsetof(CameraRequest, mode) == 4 && offsetof(CameraRequest, anch
               offsetof(CameraRequest, entries) == 16 && offsetof(CameraRequest, late) == 20);
 
 
+// A camera anchor: where an anchored camera stands and how it behaves,
+// read in place by the anchored camera and the camera manager's leave test.
+// 96 bytes.
+
+inline constexpr uint8_t kAnchorLookAtFocus = 0x01;
+inline constexpr uint8_t kAnchorTrackFocus = 0x02;
+inline constexpr uint8_t kAnchorFreeLookLimits = 0x04;
+inline constexpr uint8_t kAnchorFreeLook = 0x08;
+inline constexpr uint8_t kAnchorBlendIn = 0x10;
+inline constexpr uint8_t kAnchorMovementLimit = 0x20;
+inline constexpr uint8_t kAnchorDistanceLimit = 0x40;
+inline constexpr uint8_t kAnchorAngleLimit = 0x80;
+// Bit of the second flag byte.
+inline constexpr uint8_t kAnchorTimeLimit = 0x01;
+
+struct CameraAnchorRecord {
+    // 0: rows right, down, forward (the default view direction) and the
+    // position (before the unit offset); 4-aligned in the level data, so
+    // read through CAMERA_AnchorTransform.
+    float transform[4][4];
+    float freeLookYawLimit;    // 64: degrees, with kAnchorFreeLookLimits
+    float freeLookPitchLimit;  // 68
+    float movementLimit;       // 72: how far the focus may move from its start
+    float distanceLimit;       // 76: between the focus and the camera
+    float angleLimit;          // 80: degrees between the look and the start direction
+    float timeLimit;           // 84: seconds
+    float transitionTime;      // 88: seconds of a blend into or out of the anchored camera
+    uint8_t flags;             // 92: kAnchor*
+    uint8_t flags2;            // 93: kAnchorTimeLimit
+    uint8_t reserved94[2];
+};
+static_assert(sizeof(CameraAnchorRecord) == 96);
+// The anchor's transform as a matrix.
+inline qel::Matrix4 CAMERA_AnchorTransform(const CameraAnchorRecord& anchor) {
+    qel::Matrix4 m;
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c) m.m[r][c] = anchor.transform[r][c];
+    return m;
+}
+inline void CAMERA_SetAnchorTransform(CameraAnchorRecord& anchor, const qel::Matrix4& m) {
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c) anchor.transform[r][c] = m.m[r][c];
+}
+static_assert(offsetof(CameraAnchorRecord, freeLookYawLimit) == 64 && offsetof(CameraAnchorRecord, timeLimit) == 84 &&
+              offsetof(CameraAnchorRecord, transitionTime) == 88 && offsetof(CameraAnchorRecord, flags) == 92 &&
+              offsetof(CameraAnchorRecord, flags2) == 93);
+
 // A key of a camera spline: position and tangent (w unused). Segment s runs
 // from key s to key s + 1. 32 bytes.
 struct CameraSplineKey {
@@ -1461,8 +1509,10 @@ struct LevelRecord {
     // while its target is in the unit (none when it lists no entries). A
     // record that ends before it has none (LevelRecord_CameraRequest).
     CameraRequest cameraRequest;
-    // 364-387: the camera tables a later change adds.
-    uint8_t reservedCameraTables[24];
+    // 364: the unit's camera anchors.
+    LevelList<CameraAnchorRecord> cameraAnchors;
+    // 372-387: the camera spline and path tables a later change adds.
+    uint8_t reservedCameraTables[16];
     // ---- 388: navigation. A record that ends before 416 has none.
     // 388: the unit's navigation images; 396: its link groups.
     LevelList<LevelNavImage> navImages;
@@ -1475,7 +1525,7 @@ static_assert(sizeof(LevelRecord) == 416);
 static_assert(offsetof(LevelRecord, viewBias) == 304 && offsetof(LevelRecord, cinematicValue) == 312 &&
               offsetof(LevelRecord, cameraPositionPaths) == 316 &&
               offsetof(LevelRecord, cameraLookPaths) == 324 && offsetof(LevelRecord, cameraFocusPoints) == 332 &&
-              offsetof(LevelRecord, cameraRequest) == 340);
+              offsetof(LevelRecord, cameraRequest) == 340 && offsetof(LevelRecord, cameraAnchors) == 364);
 static_assert(offsetof(LevelRecord, navImages) == 388 && offsetof(LevelRecord, navLinkGroups) == 396 &&
               offsetof(LevelRecord, navRelocation) == 404);
 static_assert(offsetof(LevelRecord, waterSurfaces) == 296);
@@ -1512,7 +1562,8 @@ static_assert(offsetof(LevelRecord, optionalData) == 180);
 // settings, the scene block with its cells, names, portals, links, occluders
 // and partitions, the water surfaces, the camera paths with their keys, forces
 // and markup lists, the placed focus points, the unit's camera request with
-// its mode word and entries, the navigation images and link groups) lies
+// its mode word and entries, the camera anchors, the navigation images and
+// link groups) lies
 // inside the section, and that no two of
 // these records share a byte (load steps write into them). A record of at
 // least kLevelRecordShortestSize bytes that ends before its water-surface
@@ -1535,6 +1586,7 @@ LevelList<CameraFocusPointRecord> LevelRecord_CameraFocusPoints(const LevelRecor
 // The unit's camera request of a level record of `size` bytes, or null when
 // the record ends before it.
 const CameraRequest* LevelRecord_CameraRequest(const LevelRecord* level, uint32_t size);
+LevelList<CameraAnchorRecord> LevelRecord_CameraAnchors(const LevelRecord* level, uint32_t size);
 // The two view biases of a level record of `size` bytes into out; zeros when
 // the record ends before them or holds a value that is not a finite number.
 void LevelRecord_ViewBias(const LevelRecord* level, uint32_t size, float out[2]);
