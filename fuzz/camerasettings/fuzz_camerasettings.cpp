@@ -183,6 +183,17 @@ void ReadPlayerCameras() {
     vehicle.RefreshRequests();
     vehicle.SetTargetAndReset(nullptr);
     vehicle.SetSettingsId(-1);
+    // The anchored camera without an anchor keeps its pose on any record.
+    if (const AnchoredCameraSettings* record = CAMERA_CheckAnchoredCameraSettings(data, size)) {
+        const float rate = CAMERA_AnchoredRate(record->yawRate, 0.5f) + CAMERA_AnchoredRate(record->pitchRate, -3.0f);
+        if (std::isnan(rate)) __builtin_trap();   // a rate is always a number
+    }
+    AnchoredCamera& anchored = manager->Anchored();
+    anchored.SetSettingsId(static_cast<int32_t>(kItemId));
+    anchored.SetTarget(character);
+    anchored.Reset();
+    anchored.Update();
+    anchored.SetSettingsId(-1);
 }
 
 void Read() {

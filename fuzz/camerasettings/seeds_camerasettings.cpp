@@ -2,7 +2,7 @@
 // many pairs and one without; the demo's game camera record (with its mode
 // entry), one without its look tuning and one naming every list a record
 // has, its mode entry holding a command of every type; the combat, scope
-// and vehicle records with their override sets and ride lists; the response curves;
+// and vehicle records with their override sets and ride lists, the anchored record; the response curves;
 // the demo's shake and its key table object; as the item's bytes with each
 // pointer slot marked by its top bit and holding its target's offset (the
 // harness makes the fixups from them).
@@ -83,5 +83,6 @@ VEMRA_FUZZ_SEEDS(camerasettings) {
         }
     seeds.Input("vehicle-ride-lists", Item(datagen::LayOutVehicleCameraSettings(ride)));
     seeds.Word32("combat-mode", 12);
+    seeds.Input("demo-anchored", Item(datagen::LayOutAnchoredCameraSettings(datagen::DemoAnchoredCameraSettings())));
     seeds.Word32("pairs-after-record", 0x80000000u | sizeof(CameraTransitionSettings));
 }

@@ -235,7 +235,9 @@ float CAMERA_AnchoredRate(const AnchoredRateRecord& rate, float a) {
     if (!(m >= deadZone)) return 0.0f;
     const float ramp = rate.ramp * kToRadians;
     const float x = ramp > 0.0f ? std::clamp((m - deadZone) / ramp, 0.0f, 1.0f) : 1.0f;
-    return EvaluateByteCurve(rate.curve, x) * rate.maximum * kToRadians;
+    // A maximum that is not a number (or not finite) turns nothing.
+    const float r = EvaluateByteCurve(rate.curve, x) * rate.maximum * kToRadians;
+    return std::isfinite(r) ? r : 0.0f;
 }
 
 const AnchoredCameraSettings* CAMERA_CheckAnchoredCameraSettings(const void* data, uint32_t size) {

@@ -496,7 +496,8 @@ struct AnchoredRateRecord {
 };
 static_assert(sizeof(AnchoredRateRecord) == 76);
 // The rate (radians per second) for an angle `a` (radians) off the focus.
-// A ramp of 0 (or less) gives the curve's end past the dead zone.
+// A ramp of 0 (or less) gives the curve's end past the dead zone; a rate
+// that is not a finite number gives 0.
 float CAMERA_AnchoredRate(const AnchoredRateRecord& rate, float a);
 
 struct AnchoredCameraSettings {

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 #include "camera/camera_manager.h"
 #include "camera/combat_camera.h"
@@ -542,6 +543,8 @@ TEST_F(AnchoredCameraTest, TheFieldOfViewWithEffectsStaysWithinItsBoundsAndARamp
     EXPECT_NEAR(CAMERA_AnchoredRate(rate, 2.0f * kRad), 90.0f * kRad, 1e-5f) << "at it: the curve's end";
     rate.ramp = 28.0f;
     EXPECT_NEAR(CAMERA_AnchoredRate(rate, 16.0f * kRad), 45.0f * kRad, 0.5f * kRad) << "half the ramp";
+    rate.maximum = std::numeric_limits<float>::infinity();
+    EXPECT_EQ(CAMERA_AnchoredRate(rate, 40.0f * kRad), 0.0f) << "a maximum that is no number turns nothing";
 }
 
 }  // namespace
