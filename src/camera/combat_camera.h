@@ -41,7 +41,8 @@ public:
     void Activate(ICamera* previous) override;
     void Deactivate(ICamera* next) override;
     // Gives the instance to the six tracked points, the six controllers and
-    // the target focus; no reset.
+    // the target focus, and makes it the target (the manager hands both in
+    // one call); no reset.
     void SetTargetAndReset(Instance* instance) override;
     void SetTarget(Instance* instance) override { m_target.Set(instance); }
     void SetSettingsId(int32_t id) override { m_settingsId = id; }

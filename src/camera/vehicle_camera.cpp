@@ -93,6 +93,9 @@ CameraDataSpan VehicleCamera::SettingsSpan(const VehicleCameraSettings* settings
 void VehicleCamera::GetFocusPosition(Vector4& out) const { out = CAMERA_PositionOf(m_vehicle.Get()); }
 
 void VehicleCamera::SetTargetAndReset(Instance* vehicle) {
+    // The manager hands every following camera the player's instance too:
+    // that one is the rider whose settings and ridden vehicle count.
+    if (vehicle != nullptr && (vehicle->flags & kInstanceFlagPlayer) != 0) m_target.Set(vehicle);
     m_vehicle.Set(vehicle);
     for (Components* c : {&m_slow, &m_fast, &m_override}) {
         c->pivot.target = c->look.target = vehicle;

@@ -127,7 +127,9 @@ protected:
     bool UseVehicle(const datagen::VehicleCameraSettingsSpec& spec, uint32_t id = kVehicleId) {
         if (!LoadLayout(id, datagen::LayOutVehicleCameraSettings(spec))) return false;
         hero.data->vehicleCameraSettingsId = static_cast<int32_t>(id);
-        VehicleCam().SetTarget(&hero.instance);
+        // The player's set-up hands its instance to every following camera:
+        // the vehicle camera takes it as its rider, then gets the vehicle.
+        manager->SetTargetForAll(&hero.instance);
         VehicleCam().SetTargetAndReset(&bike.instance);
         VehicleCam().Reset();
         return true;
