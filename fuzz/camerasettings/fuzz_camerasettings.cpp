@@ -2,8 +2,9 @@
 // and as a camera shake item (sub-type 50) through the resource loader, then
 // reads them the ways the cameras do: the transition camera's record with
 // every pair it names, and the blend durations a transition camera takes from
-// it; the game camera's record with every list its check lets through, and a
-// game camera taking it as its settings; the shake played in a slot, which
+// it; the game camera's record with every list its check lets through, a
+// game camera taking it as its settings and a player's game camera rebuilding
+// from its mode entries' commands; the shake played in a slot, which
 // must give finite offsets; the bytes as the "camerashakes" key table; and the
 // bytes as a unit's level data holding an instance's camera request. A
 // damaged record must count as not loaded (or not valid), never be read
@@ -24,10 +25,16 @@
 #include "camera/camera_request.h"
 #include "camera/camera_settings.h"
 #include "camera/camera_shakes.h"
+#include "camera/camera_manager.h"
 #include "camera/game_camera.h"
+#include "camera/combat_camera.h"
+#include "camera/vehicle_scope_cameras.h"
+#include "core/tracker/game_tracker.h"
 #include "camera/transition_camera.h"
 #include "data/stream/stream_unit.h"
+#include "game/player/player_manager.h"
 #include "instance/record/instance.h"
+#include "instance/record/instance_pool.h"
 #include "data/fs/multi_file_system.h"
 #include "data/res/dtp_data_section.h"
 #include "data/res/resolve_object.h"
@@ -44,8 +51,49 @@ void Report(const char* what, const char* why) {
     if (s_verbose) std::fprintf(stderr, "%s: %s\n", what, why);
 }
 
+// A player on a character of its own (no model, no object data, no unit):
+// its manager's game camera rebuilds as in the game.
+Instance s_character;
+CameraManager* s_manager = nullptr;
+
+GameCamera* PlayerGameCamera() {
+    static GameCamera* camera = [] () -> GameCamera* {
+        s_character.flags |= kInstanceFlagPlayer;
+        Player* player = PlayerManager::Create()->AddPlayer(&s_character, 0);
+        if (player == nullptr || player->m_cameraManager == nullptr) return nullptr;
+        INSTANCE_EnsureExtraBlock(&s_character)->player = player;
+        s_manager = player->m_cameraManager;
+        s_manager->SetPlayerInstance(&s_character);
+        GameCamera* game = &s_manager->Game();
+        game->SetTarget(&s_character);
+        return game;
+    }();
+    return camera;
+}
+
+// The player's game camera takes the record and rebuilds in each situation
+// its mode entries name (a few at most), reading their commands by the mode
+// table.
+void RebuildInEverySituation() {
+    GameCamera* camera = PlayerGameCamera();
+    if (camera == nullptr) return;
+    camera->SetSettingsId(static_cast<int32_t>(kItemId));
+    if (const GameCameraSettings* record = camera->Settings()) {
+        int32_t tried = 0;
+        for (uint32_t i = 0; i < record->modeEntryCount && tried < 8; ++i) {
+            const GameCameraModeEntry& entry = record->modeEntries.Get()[i];
+            if (entry.keyCount == 0) continue;
+            camera->SetSituation(entry.keys.Get()[0]);
+            ++tried;
+        }
+    }
+    camera->SetSituation(-1);
+    camera->SetSettingsId(-1);
+}
+
 // Every list of the game camera record that its check lets through, read
-// whole; then a camera takes the record, loading its defaults from it.
+// whole; then a camera takes the record, loading its defaults from it, and a
+// player's camera rebuilds from its mode entries.
 void ReadGameCamera() {
     const void* data = DTP_GetLoadedData(kItemId);
     const uint32_t size = DTP_GetLoadedDataSize(kItemId);
@@ -60,17 +108,17 @@ void ReadGameCamera() {
         }
         if (lists.attachIds)
             for (uint32_t i = 0; i < record->attachIdCount; ++i) sum += static_cast<uint32_t>(record->attachIds.Get()[i]);
-        if (lists.modeEntries)
-            for (uint32_t i = 0; i < record->modeEntryCount; ++i) {
-                const GameCameraModeEntry& entry = record->modeEntries.Get()[i];
-                for (uint32_t k = 0; k < entry.keyCount; ++k) sum += static_cast<uint32_t>(entry.keys.Get()[k]);
-                for (uint32_t k = 0; k < entry.commandCount; ++k) sum += entry.commands.Get()[k].payload[4];
-            }
-        if (lists.contextClasses)
-            for (uint32_t i = 0; i < record->contextClassCount; ++i) {
-                const GameCameraContextClass& entry = record->contextClasses.Get()[i];
-                for (uint32_t k = 0; k < entry.keyCount; ++k) sum += static_cast<uint32_t>(entry.keys.Get()[k]);
-            }
+        // The check lets a record through only with its mode entries and
+        // context classes inside.
+        for (uint32_t i = 0; i < record->modeEntryCount; ++i) {
+            const GameCameraModeEntry& entry = record->modeEntries.Get()[i];
+            for (uint32_t k = 0; k < entry.keyCount; ++k) sum += static_cast<uint32_t>(entry.keys.Get()[k]);
+            for (uint32_t k = 0; k < entry.commandCount; ++k) sum += entry.commands.Get()[k].payload[4];
+        }
+        for (uint32_t i = 0; i < record->contextClassCount; ++i) {
+            const GameCameraContextClass& entry = record->contextClasses.Get()[i];
+            for (uint32_t k = 0; k < entry.keyCount; ++k) sum += static_cast<uint32_t>(entry.keys.Get()[k]);
+        }
         if (lists.lookTuning) sum += static_cast<uint32_t>(record->lookTuning.vertical.curve);
         if (sum == 12345u) std::fprintf(stderr, "-");   // keep the reads
     }
@@ -78,6 +126,74 @@ void ReadGameCamera() {
     camera->SetSettingsId(static_cast<int32_t>(kItemId));
     if (!std::isfinite(camera->GetIdleFactor())) __builtin_trap();
     camera->SetSettingsId(-1);
+    RebuildInEverySituation();
+}
+
+// The combat, scope and vehicle records: what their checks let through is
+// read whole, then the player's cameras of those modes take the item as
+// their settings, reset, run a few frames and take each override code.
+void ReadPlayerCameras() {
+    const void* data = DTP_GetLoadedData(kItemId);
+    const uint32_t size = DTP_GetLoadedDataSize(kItemId);
+    uint32_t sum = 0;
+    if (const CombatCameraSettings* record = CAMERA_CheckCombatCameraSettings(data, size)) {
+        const CombatOverrideSet* sets = CAMERA_CombatOverrideSets(record);
+        for (uint32_t i = 0; i < record->overrideSetCount; ++i) {
+            for (uint32_t k = 0; k < sets[i].keyCount; ++k) sum += static_cast<uint32_t>(sets[i].keys.Get()[k]);
+            for (uint32_t k = 0; k < sets[i].entryCount; ++k) sum += sets[i].entries.Get()[k].payload[0];
+        }
+    }
+    if (const VehicleCameraSettings* record = CAMERA_CheckVehicleCameraSettings(data, size))
+        for (const VehicleCameraCommandList& list : record->rideCommands)
+            for (uint32_t i = 0; i < list.count; ++i) sum += list.commands.Get()[i].second;
+    if (sum == 12345u) std::fprintf(stderr, "-");   // keep the reads
+    if (PlayerGameCamera() == nullptr || s_manager == nullptr) return;
+    Instance* character = &s_character;
+    CameraManager* manager = s_manager;
+    gGT.frameTime = 1.0f;
+    gGT.timeMultiplier = 1.0f;
+    KestraCombatCamera& combat = manager->Combat();
+    combat.SetSettingsId(static_cast<int32_t>(kItemId));
+    combat.SetTargetAndReset(character);
+    combat.Reset();
+    for (int32_t frame = 0; frame < 3; ++frame) combat.Update();
+    if (const CombatCameraSettings* record = combat.Settings()) {
+        const CombatOverrideSet* sets = CAMERA_CombatOverrideSets(record);
+        for (uint32_t i = 0; i < record->overrideSetCount && i < 8; ++i)
+            if (sets[i].keyCount != 0) {
+                combat.SetRequestCode(sets[i].keys.Get()[0]);
+                combat.Update();
+            }
+    }
+    if (!std::isfinite(combat.GetFov())) __builtin_trap();
+    combat.SetRequestCode(-1);
+    combat.SetSettingsId(-1);
+    auto* scope = static_cast<ScopeCamera*>(manager->GetCamera(kCameraModeScope));
+    scope->SetSettingsId(static_cast<int32_t>(kItemId));
+    scope->SetTarget(character);
+    scope->Reset();
+    for (int32_t frame = 0; frame < 3; ++frame) scope->Update();
+    scope->SetSettingsId(-1);
+    VehicleCamera& vehicle = manager->Vehicle();
+    vehicle.SetSettingsId(static_cast<int32_t>(kItemId));
+    vehicle.SetTarget(character);
+    vehicle.SetTargetAndReset(character);
+    vehicle.Reset();
+    for (int32_t frame = 0; frame < 3; ++frame) vehicle.Update();
+    vehicle.RefreshRequests();
+    vehicle.SetTargetAndReset(nullptr);
+    vehicle.SetSettingsId(-1);
+    // The anchored camera without an anchor keeps its pose on any record.
+    if (const AnchoredCameraSettings* record = CAMERA_CheckAnchoredCameraSettings(data, size)) {
+        const float rate = CAMERA_AnchoredRate(record->yawRate, 0.5f) + CAMERA_AnchoredRate(record->pitchRate, -3.0f);
+        if (std::isnan(rate)) __builtin_trap();   // a rate is always a number
+    }
+    AnchoredCamera& anchored = manager->Anchored();
+    anchored.SetSettingsId(static_cast<int32_t>(kItemId));
+    anchored.SetTarget(character);
+    anchored.Reset();
+    anchored.Update();
+    anchored.SetSettingsId(-1);
 }
 
 void Read() {
@@ -96,6 +212,7 @@ void Read() {
         }
     for (int32_t mode = -1; mode < 17; ++mode) (void)CAMERA_GetSettingsRecord(static_cast<int32_t>(kItemId), mode);
     ReadGameCamera();
+    ReadPlayerCameras();
 }
 
 // The shake item played for a few frames, held, past its end.

@@ -1,10 +1,13 @@
 // Seeds of the camera settings items: the demo's transition record, one with
-// many pairs and one without; the demo's game camera record, one without its
-// look tuning and one naming every list a record has; the response curves;
+// many pairs and one without; the demo's game camera record (with its mode
+// entry), one without its look tuning and one naming every list a record
+// has, its mode entry holding a command of every type; the combat, scope
+// and vehicle records with their override sets and ride lists, the anchored record; the response curves;
 // the demo's shake and its key table object; as the item's bytes with each
 // pointer slot marked by its top bit and holding its target's offset (the
 // harness makes the fixups from them).
 #include <cstdint>
+#include <vector>
 
 #include "camera/camera_settings.h"
 #include "datagen/camera_settings_writer.h"
@@ -37,9 +40,14 @@ VEMRA_FUZZ_SEEDS(camerasettings) {
     full.lookDefinitions.push_back(full.lookDefinitions[0]);
     full.record.lookIndex = 1;
     full.attachIds = {3, 7};
-    CameraRequestEntry command{};
-    command.type = 3;
-    full.modeEntries = {{{1, 6}, {command, command}}, {{19}, {}}};
+    // A mode entry with a command of every type (zero payloads), one without any.
+    std::vector<CameraRequestEntry> commands;
+    for (int32_t type = 1; type <= 34; ++type) {
+        CameraRequestEntry command{};
+        command.type = type;
+        commands.push_back(command);
+    }
+    full.modeEntries = {{{1, 6}, commands}, {{19}, {}}};
     full.contextClasses = {{2, {1, 19}}};
     seeds.Input("game-every-list", Item(datagen::LayOutGameCameraSettings(full)));
     seeds.Input("response-curves", Item(datagen::LayOutCameraResponseCurves({datagen::LinearByteCurve()})));
@@ -51,5 +59,30 @@ VEMRA_FUZZ_SEEDS(camerasettings) {
     seeds.Input("demo-key-table",
                 Item(datagen::LayOutCameraShakesObject({CameraShakeKeyEntry{0x0A10, 2.0f, 7}})));
     seeds.Word32("game-mode", 11);
+    // The player's combat, scope and vehicle records, a combat record with
+    // an override set of every type and a vehicle record with both ride lists.
+    seeds.Input("demo-combat", Item(datagen::LayOutCombatCameraSettings(datagen::DemoCombatCameraSettings())));
+    datagen::CombatCameraSettingsSpec overrides = datagen::DemoCombatCameraSettings();
+    overrides.extraSetups = {overrides.middle};
+    overrides.extraLimits = {CameraAngleLimitRecord{}};
+    overrides.extraCurves = {overrides.blendCurve};
+    overrides.extraTunings = {overrides.lookTuning};
+    datagen::CombatCameraSettingsSpec::OverrideSet every{{'0', '3', 1}, {}};
+    for (int32_t type = 1; type <= 9; ++type) every.entries.push_back({type, 0, 0});
+    overrides.overrideSets = {every, {{'4'}, {{6, -1, 0}}}};
+    seeds.Input("combat-overrides", Item(datagen::LayOutCombatCameraSettings(overrides)));
+    seeds.Input("demo-scope", Item(datagen::LayOutScopeCameraSettings(datagen::DemoScopeCameraSettings())));
+    seeds.Input("demo-vehicle", Item(datagen::LayOutVehicleCameraSettings(datagen::DemoVehicleCameraSettings())));
+    datagen::VehicleCameraSettingsSpec ride = datagen::DemoVehicleCameraSettings();
+    for (int32_t m = 0; m < 2; ++m)
+        for (int32_t type = 1; type <= 7; ++type) {
+            datagen::VehicleCameraSettingsSpec::Command command;
+            command.command.type = type;
+            if (type == 5 || type == 6) command.definitions = ride.slowPivot;
+            ride.rideCommands[m].push_back(command);
+        }
+    seeds.Input("vehicle-ride-lists", Item(datagen::LayOutVehicleCameraSettings(ride)));
+    seeds.Word32("combat-mode", 12);
+    seeds.Input("demo-anchored", Item(datagen::LayOutAnchoredCameraSettings(datagen::DemoAnchoredCameraSettings())));
     seeds.Word32("pairs-after-record", 0x80000000u | sizeof(CameraTransitionSettings));
 }

@@ -1,7 +1,8 @@
 // Seeds of the unit load: units the level writer lays out, with portals,
 // signals, cells naming stream groups, point groups, boxes, placements, lights,
 // terrain groups with surfaces, paths, navigation entries, level object settings and
-// an environment field, the cameras' paths and focus points, and the demo units.
+// an environment field, the cameras' paths, focus points, anchors and the unit's camera
+// request, and the demo units.
 #include <cstddef>
 
 #include "data/stream/level_record.h"
@@ -77,6 +78,16 @@ VEMRA_FUZZ_SEEDS(levelrecord) {
     CameraFocusPointRecord focus{};
     focus.flags = kFocusPointEnabled | kFocusPointFallOff;
     cameras.cameraFocusPoints = {focus, focus};
+    // The unit's camera request with two commands.
+    CameraRequestEntry command{};
+    command.type = 11;
+    cameras.cameraRequest.late = 1;
+    cameras.cameraRequest.entries = {command, command};
+    // Two camera anchors.
+    CameraAnchorRecord anchor{};
+    CAMERA_SetAnchorTransform(anchor, qel::kMatrix4Identity);
+    anchor.flags = kAnchorLookAtFocus | kAnchorDistanceLimit;
+    cameras.cameraAnchors = {anchor, anchor};
     seeds.Input("camera-lists", datagen::BuildLevelResFile(cameras));
 
     seeds.Word32("level-version", kLevelRecordVersion);

@@ -10,6 +10,7 @@
 #include "camera/anchored_camera.h"
 #include "camera/camera_request.h"
 #include "camera/cinematic_camera.h"
+#include "camera/combat_camera.h"
 #include "camera/debug_cameras.h"
 #include "camera/game_camera.h"
 #include "camera/icamera_manager.h"

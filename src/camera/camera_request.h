@@ -6,14 +6,12 @@
 #include <cstdint>
 
 #include "core/memory/ref32.h"
+#include "data/res/section_span.h"
+#include "data/stream/level_record.h"
 #include "instance/record/instance_handle.h"
 
-// An entry of a request's list: a type and five payload words.
-struct CameraRequestEntry {
-    int32_t type;              // 0
-    uint32_t payload[5];       // 4
-};
-static_assert(sizeof(CameraRequestEntry) == 24);
+// The request records (CameraRequest, CameraRequestEntry) are level data
+// layouts: data/stream/level_record.h.
 
 // Entry types the manager acts on; the others are commands the cameras read.
 inline constexpr int32_t kCameraEntryTriggerLock = 19;
@@ -23,21 +21,6 @@ inline constexpr int32_t kCameraEntryFollowSpline = 24;
 
 // Kind 1: a direct mode request; any other kind: a list of entries.
 inline constexpr int32_t kCameraRequestDirect = 1;
-
-struct CameraRequest {
-    int32_t kind;                                  // 0
-    qel::Ref32<const int32_t> mode;                // 4: kind 1: the camera mode asked for
-    uint16_t anchorIndex;                          // 8: kind 1, mode 4: the anchor in the player's unit
-    uint8_t restore;                               // 10: kind 1: clear: leaving it keeps the camera
-    uint8_t reserved11;
-    uint32_t entryCount;                           // 12
-    qel::Ref32<const CameraRequestEntry> entries;  // 16
-    uint32_t late;                                 // 20: read by the game camera, not the manager
-};
-static_assert(sizeof(CameraRequest) == 24);
-static_assert(offsetof(CameraRequest, mode) == 4 && offsetof(CameraRequest, anchorIndex) == 8 &&
-              offsetof(CameraRequest, restore) == 10 && offsetof(CameraRequest, entryCount) == 12 &&
-              offsetof(CameraRequest, entries) == 16 && offsetof(CameraRequest, late) == 20);
 
 // A trigger in force: its request copied whole and the trigger instance.
 struct ActiveTrigger {
@@ -64,6 +47,19 @@ bool CAMERA_IsValidDataRequest(const CameraRequest* request);
 const CameraRequest* CAMERA_InstanceRequest(const Instance* instance);
 // A markup item's request: its shape record's when valid, else its owner's.
 const CameraRequest* CAMERA_MarkupRequest(const MarkupItem* item);
+
+// The request's 24 bytes lie in a loaded unit's level data (a request held
+// by address is read only while its unit is there).
+bool CAMERA_RequestLoaded(const CameraRequest* request);
+// The entries of a request, when they lie inside a loaded unit's level data
+// (none otherwise), and that level data: what the references of its commands
+// must lie inside.
+struct CameraRequestCommands {
+    const CameraRequestEntry* entries = nullptr;
+    uint32_t count = 0;
+    SectionSpan span;
+};
+CameraRequestCommands CAMERA_RequestCommands(const CameraRequest& request);
 // The request code a markup item stands for, by the player's jump target and
 // the item's markup type.
 int32_t MarkupRequestCode(const Player* player, const MarkupItem* item, int32_t code);

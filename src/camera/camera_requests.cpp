@@ -154,6 +154,21 @@ const CameraRequest* CAMERA_MarkupRequest(const MarkupItem* item) {
     return CAMERA_InstanceRequest(item->owner);
 }
 
+bool CAMERA_RequestLoaded(const CameraRequest* request) {
+    return request != nullptr && STREAM_LevelBytesFrom(request) >= sizeof(CameraRequest);
+}
+
+CameraRequestCommands CAMERA_RequestCommands(const CameraRequest& request) {
+    CameraRequestCommands commands;
+    if (request.entryCount == 0 || request.entries.IsNull()) return commands;
+    const SectionSpan level = LevelDataOf(request.entries.Get());
+    if (!level.Holds(request.entries.Offset(), request.entryCount, sizeof(CameraRequestEntry), 4)) return commands;
+    commands.entries = request.entries.Get();
+    commands.count = request.entryCount;
+    commands.span = level;
+    return commands;
+}
+
 int32_t MarkupRequestCode(const Player* player, const MarkupItem* item, int32_t code) {
     const MarkupAttachRecord* target = JumpTarget(player);
     const int32_t state = target != nullptr ? target->state : 0;
@@ -231,7 +246,7 @@ void CameraManager::UpdateRequestCode(float dt) {
     if (playerActive)
         m_game.SetSituation(m_requestedCode);
     else if (combatActive)
-        m_combat.SetSituation(m_requestedCode);
+        m_combat.SetRequestCode(m_requestedCode);
     m_codeAge = 0.0f;
     m_appliedCode = m_requestedCode;
 }

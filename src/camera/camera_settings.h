@@ -292,13 +292,13 @@ struct GameCameraSettingsLists {
     bool pivot = false;          // the pivot list and its definitions
     bool look = false;
     bool attachIds = false;
-    bool modeEntries = false;    // the entries and every entry's keys and commands
-    bool contextClasses = false; // the classes and every class's keys
     bool lookTuning = false;     // the record reaches past its 344 bytes
 };
 
 // The game camera record on `size` bytes at `data`: null unless it names
-// mode 11 and holds the 344 bytes; `lists` says which of its lists lie inside.
+// mode 11, holds the 344 bytes and its mode entries (with every entry's keys
+// and commands) and context classes (with their keys) lie inside; `lists`
+// says which of its other lists lie inside.
 const GameCameraSettings* CAMERA_CheckGameCameraSettings(const void* data, uint32_t size,
                                                          GameCameraSettingsLists* lists);
 // The definition `index` of a checked list, or null (the list refused or
@@ -306,36 +306,217 @@ const GameCameraSettings* CAMERA_CheckGameCameraSettings(const void* data, uint3
 const TrackedPointDefinitionRecord* CAMERA_TrackedPointDefinition(const qel::Ref32<const TrackedPointDefinitionList>& list,
                                                                   int32_t index, bool listInside);
 
-// ---- Camera anchors (level data of a stream unit; the anchored camera) ----
+// ---- The combat camera (mode 12) ----
+// Offsets in the comments count from byte 16 of the item, as the cameras
+// name them (S+n).
 
-inline constexpr uint8_t kAnchorLookAtFocus = 0x01;
-inline constexpr uint8_t kAnchorTrackFocus = 0x02;
-inline constexpr uint8_t kAnchorFreeLookLimits = 0x04;
-inline constexpr uint8_t kAnchorFreeLook = 0x08;
-inline constexpr uint8_t kAnchorBlendIn = 0x10;
-inline constexpr uint8_t kAnchorMovementLimit = 0x20;
-inline constexpr uint8_t kAnchorDistanceLimit = 0x40;
-inline constexpr uint8_t kAnchorAngleLimit = 0x80;
-// Bit of the second flag byte.
-inline constexpr uint8_t kAnchorTimeLimit = 0x01;
-
-struct CameraAnchorRecord {
-    qel::Matrix4 transform;    // 0: row 2 the default view direction, row 3 the position (before the unit offset)
-    float freeLookYawLimit;    // 64: degrees, with kAnchorFreeLookLimits
-    float freeLookPitchLimit;  // 68
-    float movementLimit;       // 72: how far the focus may move from its start
-    float distanceLimit;       // 76: between the focus and the camera
-    float angleLimit;          // 80: degrees between the look and the start direction
-    float timeLimit;           // 84: seconds
-    float transitionTime;      // 88: seconds of a blend into or out of the anchored camera
-    uint8_t flags;             // 92: kAnchor*
-    uint8_t flags2;            // 93: kAnchorTimeLimit
-    uint8_t reserved94[2];
+// One of the combat camera's three framing setups. 80 bytes.
+struct CombatSetupSettings {
+    qel::Ref32<const TrackedPointDefinitionList> pivotList;   // 0: null or an index outside: the default definition
+    int32_t pivotIndex;                                       // 4
+    qel::Ref32<const TrackedPointDefinitionList> lookList;    // 8
+    int32_t lookIndex;                                        // 12
+    float distance;                                           // 16
+    float fov;                                                // 20: degrees
+    int32_t yawControllerIndex;                               // 24: the player object's first controller list; outside: none
+    int32_t pitchControllerIndex;                             // 28: its second list
+    float focusWeight;                                        // 32
+    CameraAngleLimitRecord yawLimit;                          // 36
+    CameraAngleLimitRecord pitchLimit;                        // 56
+    uint8_t yawLimitOn;                                       // 76
+    uint8_t pitchLimitOn;                                     // 77
+    uint8_t pad78[2];
 };
-static_assert(sizeof(CameraAnchorRecord) == 96);
-static_assert(offsetof(CameraAnchorRecord, freeLookYawLimit) == 64 && offsetof(CameraAnchorRecord, timeLimit) == 84 &&
-              offsetof(CameraAnchorRecord, transitionTime) == 88 && offsetof(CameraAnchorRecord, flags) == 92 &&
-              offsetof(CameraAnchorRecord, flags2) == 93);
+static_assert(sizeof(CombatSetupSettings) == 80);
+static_assert(offsetof(CombatSetupSettings, distance) == 16 && offsetof(CombatSetupSettings, focusWeight) == 32 &&
+              offsetof(CombatSetupSettings, yawLimit) == 36 && offsetof(CombatSetupSettings, pitchLimit) == 56 &&
+              offsetof(CombatSetupSettings, yawLimitOn) == 76);
+
+// How the height of the combat target picks the framing: a dead band below
+// and above (height differences that count as level) and a curve for each
+// side. 136 bytes.
+struct CombatBlendCurve {
+    float deadBandBelow;   // 0
+    float deadBandAbove;   // 4
+    ByteCurve below;       // 8
+    ByteCurve above;       // 72
+};
+static_assert(sizeof(CombatBlendCurve) == 136);
+
+// The settings a request code changes: the first set whose keys hold the
+// code and that lists entries applies them (the request entry's layout; only
+// the type and the first payload word are read). 16 bytes.
+struct CombatOverrideSet {
+    uint32_t keyCount;                               // 0
+    qel::Ref32<const int32_t> keys;                  // 4: request codes
+    uint32_t entryCount;                             // 8
+    qel::Ref32<const CameraRequestEntry> entries;    // 12
+};
+static_assert(sizeof(CombatOverrideSet) == 16);
+// Override entry types.
+inline constexpr int32_t kCombatOverrideMiddle = 1;      // value: a CombatSetupSettings, also the maximum distance
+inline constexpr int32_t kCombatOverrideLow = 2;
+inline constexpr int32_t kCombatOverrideHigh = 3;
+inline constexpr int32_t kCombatOverridePitchLimit = 4;  // value: a CameraAngleLimitRecord
+inline constexpr int32_t kCombatOverrideYawLimit = 5;
+inline constexpr int32_t kCombatOverridePinMiddle = 6;   // the blend cap 0
+inline constexpr int32_t kCombatOverrideBlendCurve = 7;  // value: a CombatBlendCurve
+inline constexpr int32_t kCombatOverrideLookTuning = 8;  // value: a LookTuning
+// The request entry that sets the combat camera's maximum distance (a float).
+inline constexpr int32_t kCameraEntryCombatDistance = 28;
+
+struct CombatCameraSettings {
+    CameraSettingsHeader header;                          // 0: mode 12
+    float collisionRadius;                                // S+0
+    float distanceSpeed;                                  // S+4: units per second
+    qel::Ref32<const CombatSetupSettings> middle;         // S+8
+    qel::Ref32<const CombatSetupSettings> low;            // S+12
+    qel::Ref32<const CombatSetupSettings> high;           // S+16
+    qel::Ref32<const CombatBlendCurve> blendCurve;        // S+20
+    qel::Ref32<const LookTuning> lookTuning;              // S+24: null: no turning; its angles limit the pitch
+    TargetFocusParameters targetFocus;                    // S+28
+    ByteCurve fadeCurve;                                  // S+112: the player's fade over the fade distance
+    float fadeDistance;                                   // S+176
+    uint32_t overrideSetCount;                            // S+180
+    // S+184: overrideSetCount CombatOverrideSet records follow.
+};
+static_assert(sizeof(CombatCameraSettings) == 16 + 184);
+static_assert(offsetof(CombatCameraSettings, distanceSpeed) == 16 + 4 &&
+              offsetof(CombatCameraSettings, blendCurve) == 16 + 20 &&
+              offsetof(CombatCameraSettings, targetFocus) == 16 + 28 &&
+              offsetof(CombatCameraSettings, fadeCurve) == 16 + 112 &&
+              offsetof(CombatCameraSettings, fadeDistance) == 16 + 176 &&
+              offsetof(CombatCameraSettings, overrideSetCount) == 16 + 180);
+// The override sets behind a record.
+inline const CombatOverrideSet* CAMERA_CombatOverrideSets(const CombatCameraSettings* settings) {
+    return reinterpret_cast<const CombatOverrideSet*>(settings + 1);
+}
+// The combat record on `size` bytes at `data`, checked whole: null unless it
+// names mode 12 and every setup (with its definition lists), curve, tuning,
+// override set (its keys and entries) and record an override entry names
+// lies inside the item; `why` says what failed.
+const CombatCameraSettings* CAMERA_CheckCombatCameraSettings(const void* data, uint32_t size,
+                                                             const char** why = nullptr);
+
+// ---- The scope camera (mode 14) ----
+
+struct ScopeCameraSettings {
+    CameraSettingsHeader header;                          // 0: mode 14
+    LookTuning lookTuning;                                // S+0: its angles limit the pitch
+    qel::Ref32<const TrackedPointDefinitionList> eyeList; // S+64
+    int32_t eyeIndex;                                     // S+68: outside the list (or no list): the default definition
+    float narrowestFov;                                   // S+72: degrees
+    float widestFov;                                      // S+76: degrees; where it starts
+    float zoomRate;                                       // S+80: degrees per second
+    ByteCurve turnCurve;                                  // S+84: the turn scale over the zoom, widest at 0
+};
+static_assert(sizeof(ScopeCameraSettings) == 16 + 148);
+static_assert(offsetof(ScopeCameraSettings, eyeList) == 16 + 64 && offsetof(ScopeCameraSettings, narrowestFov) == 16 + 72 &&
+              offsetof(ScopeCameraSettings, zoomRate) == 16 + 80 && offsetof(ScopeCameraSettings, turnCurve) == 16 + 84);
+// The scope record, checked: mode 14, the whole record and its eye list inside.
+const ScopeCameraSettings* CAMERA_CheckScopeCameraSettings(const void* data, uint32_t size, const char** why = nullptr);
+
+// ---- The vehicle camera (mode 13) ----
+
+// The slow or the fast setup of the vehicle camera. 52 bytes.
+struct VehicleSetupSettings {
+    float speed;                                              // 0: slow: where the blend starts; fast: where it ends
+    qel::Ref32<const TrackedPointDefinitionList> pivotList;   // 4
+    int32_t pivotIndex;                                       // 8
+    qel::Ref32<const TrackedPointDefinitionList> lookList;    // 12
+    int32_t lookIndex;                                        // 16
+    float fov;                                                // 20: degrees
+    float distance;                                           // 24
+    float distanceSpeed;                                      // 28: units per second
+    float lookOffset[3];                                      // 32: into the turn: right, back, up
+    int32_t yawControllerIndex;                               // 44: the player object's first controller list
+    int32_t pitchControllerIndex;                             // 48: its second list
+};
+static_assert(sizeof(VehicleSetupSettings) == 52);
+static_assert(offsetof(VehicleSetupSettings, fov) == 20 && offsetof(VehicleSetupSettings, lookOffset) == 32 &&
+              offsetof(VehicleSetupSettings, pitchControllerIndex) == 48);
+
+// A command of the vehicle camera's ride-mode lists. 12 bytes.
+struct VehicleCameraCommand {
+    int32_t type;      // 0: 1-6 (others skipped)
+    uint32_t value;    // 4: an index, a float (type 3) or a definition list (types 5 and 6)
+    uint32_t second;   // 8: the definition's index (types 5 and 6)
+};
+static_assert(sizeof(VehicleCameraCommand) == 12);
+struct VehicleCameraCommandList {
+    uint32_t count;
+    qel::Ref32<const VehicleCameraCommand> commands;
+};
+static_assert(sizeof(VehicleCameraCommandList) == 8);
+inline constexpr int32_t kVehicleCommandYawController = 1;
+inline constexpr int32_t kVehicleCommandPitchController = 2;
+inline constexpr int32_t kVehicleCommandDistance = 3;
+inline constexpr int32_t kVehicleCommandHoldSteering = 4;
+inline constexpr int32_t kVehicleCommandPivot = 5;
+inline constexpr int32_t kVehicleCommandLook = 6;
+
+struct VehicleCameraSettings {
+    CameraSettingsHeader header;                  // 0: mode 13
+    LookTuning lookTuning;                        // S+0: its angles give the inclination range
+    VehicleSetupSettings slow;                    // S+64
+    VehicleSetupSettings fast;                    // S+116
+    ByteCurve speedCurve;                         // S+168: the blend over the speed
+    ByteCurve steeringCurve;                      // S+232: the look offset over the steering
+    float collisionRadius;                        // S+296
+    VehicleCameraCommandList rideCommands[2];     // S+300: in ride modes 1 and 2
+};
+static_assert(sizeof(VehicleCameraSettings) == 16 + 316);
+static_assert(offsetof(VehicleCameraSettings, slow) == 16 + 64 && offsetof(VehicleCameraSettings, fast) == 16 + 116 &&
+              offsetof(VehicleCameraSettings, speedCurve) == 16 + 168 &&
+              offsetof(VehicleCameraSettings, steeringCurve) == 16 + 232 &&
+              offsetof(VehicleCameraSettings, collisionRadius) == 16 + 296 &&
+              offsetof(VehicleCameraSettings, rideCommands) == 16 + 300);
+// The vehicle record, checked: mode 13, the whole record, both setups'
+// lists, both command lists and the definition lists their commands name.
+const VehicleCameraSettings* CAMERA_CheckVehicleCameraSettings(const void* data, uint32_t size,
+                                                               const char** why = nullptr);
+
+// The definition `index` of a list of a checked record (null list or index
+// outside: null, which the tracked points take as their default).
+const TrackedPointDefinitionRecord* CAMERA_ListDefinition(qel::Ref32<const TrackedPointDefinitionList> list,
+                                                          int32_t index);
+
+// ---- The anchored camera (mode 4) ----
+// The anchor record (CameraAnchorRecord, kAnchor*) is level data:
+// data/stream/level_record.h.
+
+// How fast the anchored camera turns after its focus on one axis: nothing
+// inside the dead zone, then the curve over the ramp times the maximum.
+// 76 bytes.
+struct AnchoredRateRecord {
+    ByteCurve curve;     // 0
+    float deadZone;      // 64: degrees
+    float ramp;          // 68: degrees
+    float maximum;       // 72: degrees per second
+};
+static_assert(sizeof(AnchoredRateRecord) == 76);
+// The rate (radians per second) for an angle `a` (radians) off the focus.
+// A ramp of 0 (or less) gives the curve's end past the dead zone; a rate
+// that is not a finite number gives 0.
+float CAMERA_AnchoredRate(const AnchoredRateRecord& rate, float a);
+
+struct AnchoredCameraSettings {
+    CameraSettingsHeader header;   // 0: mode 4
+    AnchoredRateRecord yawRate;    // S+0
+    AnchoredRateRecord pitchRate;  // S+76
+    int32_t lookCurve;             // S+152: the free look's response curve
+    float yawReturnRate;           // S+156: degrees per second
+    float pitchReturnRate;         // S+160
+    float yawRange;                // S+164: degrees of free look
+    float pitchRange;              // S+168
+    float fov;                     // S+172: degrees
+};
+static_assert(sizeof(AnchoredCameraSettings) == 16 + 176);
+static_assert(offsetof(AnchoredCameraSettings, pitchRate) == 16 + 76 &&
+              offsetof(AnchoredCameraSettings, lookCurve) == 16 + 152 &&
+              offsetof(AnchoredCameraSettings, yawRange) == 16 + 164 && offsetof(AnchoredCameraSettings, fov) == 16 + 172);
+// The anchored record on `size` bytes at `data`: mode 4 and the whole record.
+const AnchoredCameraSettings* CAMERA_CheckAnchoredCameraSettings(const void* data, uint32_t size);
 
 // ---- Camera splines (level data of a stream unit; the auto-spline camera) ----
 

@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "camera/camera_manager.h"
+#include "camera/camera_object_lists.h"
+#include "camera/camera_orbit.h"
 #include "camera/camera_shakes.h"
 #include "camera/camera_view.h"
 #include "core/tracker/game_tracker.h"
@@ -39,21 +41,6 @@ float Length4(const Vector4& a) { return std::sqrt(a.x * a.x + a.y * a.y + a.z *
 Vector4 Row4(const Matrix4& m, int32_t r) { return Vector4(m.m[r][0], m.m[r][1], m.m[r][2], 0.0f); }
 Vector4 Of(const Vector3& v) { return Vector4(v.x, v.y, v.z, 0.0f); }
 
-// A record of one of the object data's camera lists, or null.
-template <class T>
-const T* ListRecord(const PlayerCameraList<T>& list, int32_t index) {
-    if (index < 0 || static_cast<uint32_t>(index) >= list.count || list.records.IsNull()) return nullptr;
-    return &list.records.Get()[index];
-}
-
-// What a force set's forces may be read over: the object data check has
-// found the first eight inside their object.
-CameraDataSpan ForceSpan(const CameraForceSetRecord& record) {
-    if (record.forces.IsNull()) return CameraDataSpan();
-    const uint32_t used = std::min<uint32_t>(record.forceCount, kMaxForces);
-    return CameraDataSpan(record.forces.Get(), used * static_cast<uint32_t>(sizeof(CameraForceRecord)));
-}
-
 // FNV-1a over an item's bytes: a record replaced in place by another is
 // checked again.
 uint64_t ItemHash(const void* data, uint32_t size) {
@@ -61,16 +48,6 @@ uint64_t ItemHash(const void* data, uint32_t size) {
     const auto* p = static_cast<const uint8_t*>(data);
     for (uint32_t i = 0; i < size; ++i) h = (h ^ p[i]) * 1099511628211ull;
     return h;
-}
-
-// The target's model fade, on its drawable and those of the instances that
-// hang on it.
-void WriteFade(Instance* target, float fade) {
-    if (target == nullptr) return;
-    if (qel::InstanceDrawable* drawable = qel::InstanceDrawable::FromDrawable(target->drawable))
-        drawable->SetFade(fade);
-    for (Instance* c = target->attachment.firstChild; c != nullptr; c = c->attachment.nextSibling)
-        if (qel::InstanceDrawable* drawable = qel::InstanceDrawable::FromDrawable(c->drawable)) drawable->SetFade(fade);
 }
 
 }  // namespace
@@ -209,9 +186,9 @@ void GameCamera::LoadTrackedPoints(const GameCameraSettings* settings, const Gam
 void GameCamera::LoadYawController(const GameCameraSettings* settings) {
     const PlayerObjectData* data = PLAYER_GetObjectData(m_target.Get());
     const CameraForceSetRecord* set =
-        data != nullptr ? ListRecord(data->cameraYawForceSets, settings->yawForceSetIndex) : nullptr;
+        data != nullptr ? CAMERA_ObjectListRecord(data->cameraYawForceSets, settings->yawForceSetIndex) : nullptr;
     if (set != nullptr)
-        m_yawController.Load(set, ForceSpan(*set));
+        m_yawController.Load(set, CAMERA_ObjectForceSpan(*set));
     else
         m_yawController.Reset();
 }
@@ -416,7 +393,10 @@ bool GameCamera::ShiftWithInstance(Instance* instance, const Vector3& delta) {
         m->m[3][2] += d.z;
     }
     m_shiftStamp = gGT.gameplayFrameCounter;
-    if (TargetPlayer() != nullptr) ApplyModifiers(target);
+    if (TargetPlayer() != nullptr) {
+        m_unitModifier = LookUpUnitModifier();
+        ApplyModifiers(target);
+    }
     return true;
 }
 
@@ -432,7 +412,7 @@ void GameCamera::Activate(ICamera* previous) {
 }
 
 void GameCamera::Deactivate(ICamera*) {
-    if (m_targetFade != 1.0f) WriteFade(m_target.Get(), 1.0f);
+    if (m_targetFade != 1.0f) camera_orbit::WriteModelFade(m_target.Get(), 1.0f);
     m_targetFade = 1.0f;
 }
 
@@ -449,7 +429,7 @@ void GameCamera::SetTargetAndReset(Instance* instance) {
 
 void GameCamera::WriteTargetFade(float fade) {
     if (fade == m_targetFade) return;
-    WriteFade(m_target.Get(), fade);
+    camera_orbit::WriteModelFade(m_target.Get(), fade);
     m_targetFade = fade;
 }
 
@@ -459,44 +439,10 @@ void GameCamera::ApplyDefaultAngleTargets() {
     const GameCameraSettings* settings = Settings();
     const PlayerObjectData* data = PLAYER_GetObjectData(m_target.Get());
     if (settings == nullptr || data == nullptr) return;
-    if (const CameraAngleRecord* yaw = ListRecord(data->cameraYawAngles, settings->yawAngleIndex))
+    if (const CameraAngleRecord* yaw = CAMERA_ObjectListRecord(data->cameraYawAngles, settings->yawAngleIndex))
         m_yawTarget.Start(yaw);
-    if (const CameraAngleRecord* pitch = ListRecord(data->cameraPitchAngles, settings->pitchAngleIndex))
+    if (const CameraAngleRecord* pitch = CAMERA_ObjectListRecord(data->cameraPitchAngles, settings->pitchAngleIndex))
         m_pitchTarget.Start(pitch);
-}
-
-void GameCamera::RequestAntic(int32_t id) {
-    m_requestedAntic = id;
-    m_anticDelay = 0.1f;
-}
-
-void GameCamera::EndAntic() {
-    // No antic is ever started here, so none has to be finished.
-    m_runningAntic = nullptr;
-    m_requestedAntic = -1;
-}
-
-void GameCamera::SetSituation(int32_t code) {
-    if (code == m_situation) return;
-    if ((code == 19) != (m_situation == 19)) m_surfaceTime = 0.0f;
-    m_situation = code;
-    ApplyModifiers(m_target.Get());
-}
-
-void GameCamera::RefreshContextModifiers() {
-    // The markup's requests are not looked up yet: none is found, so the
-    // stored ones only change when they were set.
-    const CameraRequest* found[2] = {nullptr, nullptr};
-    if (found[0] == m_contextModifiers[0] && found[1] == m_contextModifiers[1]) return;
-    m_contextModifiers[0] = found[0];
-    m_contextModifiers[1] = found[1];
-    ApplyModifiers(m_target.Get());
-}
-
-void GameCamera::ClearContextModifiers() {
-    if (m_contextModifiers[0] == nullptr && m_contextModifiers[1] == nullptr) return;
-    m_contextModifiers[0] = m_contextModifiers[1] = nullptr;
-    ApplyModifiers(m_target.Get());
 }
 
 void GameCamera::ReapplyModifiersAndRelax() {
@@ -533,30 +479,6 @@ float GameCamera::GetIdleFactor() const {
     if (!(settings->idleFadeTime > 0.0f)) return past >= 0.0f ? 1.0f : 0.0f;
     const float f = past / settings->idleFadeTime;
     return f >= 0.0f ? std::min(f, 1.0f) : 0.0f;
-}
-
-void GameCamera::ApplyModifiers(Instance*) {
-    if (TargetPlayer() == nullptr) return;
-    const GameCameraSettings* settings = Settings();
-    ResetVolatile(settings);
-    if (settings == nullptr) return;
-    GameCameraSettingsLists lists;
-    Settings(&lists);
-    // No command names a path: both stop.
-    if (m_path.IsRunning()) m_path.Stop();
-    if (m_lookPath.IsRunning()) m_lookPath.Stop();
-    LoadTrackedPoints(settings, lists);
-    m_distanceRateSet = 0;
-    m_baseDistance = settings->distance;
-    m_maxSpread = m_spreadStart = 0.0f;
-    m_spreadFactor = 0.5f;
-    m_sideOffsetOn = 0;
-    LoadYawController(settings);
-    m_pitchController.Reset();
-    m_yawLimit.Reset();
-    SetPitchLimitFromHorizon(settings);
-    m_yawTarget.Stop();
-    m_pitchTarget.Stop();
 }
 
 // ---- What the components and the player's code read ----

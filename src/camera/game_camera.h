@@ -17,6 +17,7 @@
 #include "camera/camera_focus_set.h"
 #include "camera/camera_look_input.h"
 #include "camera/camera_paths.h"
+#include "camera/camera_request.h"
 #include "camera/camera_settings.h"
 #include "camera/camera_tracked_point.h"
 #include "camera/combat_target_focus.h"
@@ -24,7 +25,9 @@
 #include "instance/record/instance_handle.h"
 
 class Player;
-struct CameraRequest;
+
+// The antics a camera holds at once.
+inline constexpr int32_t kMaxAntics = 4;
 
 // The thirteen operations the game camera adds to the base camera's.
 class KestraCameraAbstract : public BaseGameplayCamera {
@@ -90,10 +93,14 @@ public:
     float GetIdleFactor() const override;
 
     // The rebuild of the camera's parameters from its settings and the
-    // command lists around the player. Here the volatile parameters return to
-    // their start values and the settings' defaults load; the mode entries,
-    // the unit's, the triggers', the markup's and the explicit request's
-    // commands are not read yet.
+    // command lists around the player, in a fixed order: the volatile
+    // parameters return to their start values; then the settings' mode entry
+    // for the situation, the unit's request, the first-pass triggers, the
+    // camera markup's two context requests, the late triggers and the
+    // explicit request apply their commands; the paths they name start or
+    // stop; whatever no command kept returns to the settings' defaults.
+    // `instance` is what caused it (a trigger, or the target); each trigger's
+    // commands run with the trigger's own instance.
     void ApplyModifiers(Instance* instance);
 
     // The settings record in force: the loaded record of the settings id,
@@ -129,6 +136,33 @@ public:
     int32_t CollisionFrames() const { return m_collisionFrames; }
     int32_t RequestedAntic() const { return m_requestedAntic; }
     float AnticDelay() const { return m_anticDelay; }
+    int32_t AnticCount() const { return m_anticCount; }
+    const CameraAnticRecord& Antic(int32_t i) const { return m_antics[i]; }
+    // The antic being performed, or null.
+    const CameraAnticRecord* RunningAntic() const { return m_runningAntic; }
+    bool RestoresAnticAngles() const { return m_restoreAnticAngles != 0; }
+    // The requests the last rebuild took: the unit's, and the camera
+    // markup's two (context 1 first).
+    const CameraRequest* UnitModifier() const { return m_unitModifier; }
+    const CameraRequest* ContextModifier(int32_t i) const { return m_contextModifiers[i]; }
+    bool AttachBlendActive() const { return m_attachBlend != 0; }
+    float AttachBlendTime() const { return m_attachBlendTime; }
+    float FocusWeight() const { return m_focusWeight; }
+    float DistanceRate() const { return m_distanceRate; }
+    bool DistanceRateSet() const { return m_distanceRateSet != 0; }
+    float InputScale() const { return m_inputScale; }
+    float IdleDelayOverride() const { return m_idleDelayOverride; }
+    int32_t CollisionOverride() const { return m_collisionOverride; }
+    bool AutoDistance() const { return m_autoDistance != 0; }
+    bool PivotRebuild() const { return m_pivotRebuild != 0; }
+    bool FollowHeading() const { return m_followHeading != 0; }
+    bool HeadingFollowLimited() const { return m_headingFollowLimited != 0; }
+    float HeadingFollowSpeed() const { return m_headingFollowSpeed; }
+    bool SideOffsetOn() const { return m_sideOffsetOn != 0; }
+    float MaxSpread() const { return m_maxSpread; }
+    float SpreadStart() const { return m_spreadStart; }
+    float SpreadFactor() const { return m_spreadFactor; }
+    CameraPathFollower& Path() { return m_path; }
     // The fade last written onto the target's model.
     float TargetFade() const { return m_targetFade; }
     CameraTrackedPoint& PivotTrackedPoint() { return m_pivotPoint; }
@@ -196,6 +230,20 @@ public:
     int32_t MotionResets() const { return m_motionResets; }
 
 private:
+    // What a rebuild's commands set: the paths they name and which of the
+    // parameters they keep from the settings' defaults.
+    enum Kept : int32_t {
+        kKeptPivot, kKeptLook, kKeptDistance, kKeptSide, kKeptYawController, kKeptPitchController,
+        kKeptYawLimit, kKeptPitchLimit, kKeptYawTarget, kKeptPitchTarget, kKeptSnap, kKeptCount
+    };
+    struct AppliedModifiers {
+        const CameraPositionPath* path = nullptr;
+        const CameraLookPathRecord* lookPath = nullptr;
+        uint8_t kept[kKeptCount] = {};
+    };
+    // Which table a command list is read by.
+    enum class CommandTable { kMode, kModifier };
+
     // The target's player, or null when it belongs to none.
     Player* TargetPlayer() const;
     // The pivot point's segment exists on the target: the tracked points have
@@ -224,6 +272,38 @@ private:
     qel::Vector4 OnOrbitFrame(float distance) const;
     // The fade onto the target's model and what hangs on it, when it changed.
     void WriteTargetFade(float fade);
+
+    // ---- The rebuild (game_camera_modifiers.cpp) ----
+    // The first mode entry that lists the situation and holds commands.
+    const GameCameraModeEntry* ModeEntryFor(const GameCameraSettings* settings) const;
+    // The unit's request of the target's stream unit, when it lists entries.
+    const CameraRequest* LookUpUnitModifier() const;
+    // The camera markup's two requests (context 1 into out[0]).
+    void LookUpContextModifiers(const GameCameraSettings* settings, const CameraRequest* out[2]) const;
+    // The markup class `number` counts in the current situation.
+    bool ContextClassListed(const GameCameraSettings* settings, int32_t number) const;
+    // A request held by address, while it is still in its unit; its
+    // commands by the modifier table.
+    void ApplyRequest(const CameraRequest* request, Instance* instance);
+    void ApplyCommands(const CameraRequestCommands& commands, CommandTable table, Instance* instance);
+    void ApplyCommand(const CameraRequestEntry& command, const CameraDataSpan& span, CommandTable table,
+                      Instance* instance);
+    // Types 12 and 13: a tracked-point definition a command names in its list.
+    const TrackedPointDefinitionRecord* CommandDefinition(const CameraRequestEntry& command,
+                                                          const CameraDataSpan& span) const;
+    void ApplyPaths();
+    void ApplyDefaults(const GameCameraSettings* settings, const GameCameraSettingsLists& lists);
+    // The attach blend of the current camera markup, when it is one of the
+    // player's attachment records' items and the manager pins the request.
+    void MaybeStartAttachBlend();
+    void StartAttachBlend(const GameCameraSettings* settings, const GameCameraSettingsLists& lists);
+
+    // ---- Antics (game_camera_antics.cpp) ----
+    void AddAntic(const CameraAnticRecord& antic);
+    void StartAntic(const CameraAnticRecord& antic);
+    void FinishAntic(const CameraAnticRecord& antic);
+    // The angle record `index` of the target's yaw (C) or pitch (D) list, or null.
+    const CameraAngleRecord* TargetAngleRecord(bool yaw, int32_t index) const;
 
     // ---- The per-frame steps (game_camera_update.cpp) ----
     void UpdateLookAhead();
@@ -275,6 +355,7 @@ private:
     float m_freeTime = 0.0f;
     float m_surfaceTime = 0.0f;
     uint8_t m_restoreAnticAngles = 0;
+    CameraAnticRecord m_antics[kMaxAntics] = {};
     int32_t m_anticCount = 0;
     const CameraAnticRecord* m_runningAntic = nullptr;
     CameraTrackedPoint m_pivotPoint, m_lookPoint;
@@ -306,6 +387,7 @@ private:
     int32_t m_shiftStamp = -1;
     const CameraRequest* m_unitModifier = nullptr;
     const CameraRequest* m_contextModifiers[2] = {nullptr, nullptr};
+    AppliedModifiers m_applied;
     CameraCollision m_collision;
     CameraLookInput m_lookInput;
     CameraFocusSet m_focusSet;
@@ -337,20 +419,6 @@ private:
     int32_t m_gameRequest = 0;
     qel::InstanceHandle m_objectCamera, m_objectEngaged;
     int32_t m_motionResets = 0;
-};
-
-// The combat camera: a least form that keeps its target and the situation.
-class KestraCombatCamera : public HeldCamera<BaseGameplayCamera> {
-public:
-    void Update() override {}
-    // The requests in force changed; it reads none yet.
-    void RefreshRequests() {}
-    int32_t GetMode() const override { return kCameraModeCombat; }
-    void SetSituation(int32_t code) { m_situation = code; }
-    int32_t Situation() const { return m_situation; }
-
-private:
-    int32_t m_situation = 1;
 };
 
 // Places every live game camera at `cameraToWorld`, and the game cameras made

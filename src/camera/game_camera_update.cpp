@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "camera/camera_manager.h"
+#include "camera/camera_orbit.h"
 #include "camera/player_camera.h"
 #include "core/math/scalar.h"
 #include "core/options/game_options.h"
@@ -106,25 +107,6 @@ const Matrix4* SegmentMatrix(const Instance* instance, int32_t segment) {
         segment >= INSTANCE_GetBoneCount(instance))
         return nullptr;
     return &instance->boneMatrices[segment];
-}
-
-// The nearest distance from `point` to the instance's collision geometry;
-// false when it has none.
-bool GeometryDistance(const Instance* instance, const Vector4& point, float& out) {
-    bool found = false;
-    auto consider = [&](const Geometry* g) {
-        if (g == nullptr) return;
-        Vector3 at, normal;
-        g->ClosestPoint(at, normal, V3(point));
-        const float d = Length(Sub(V4(at), point));
-        if (!found || d < out) out = d;
-        found = true;
-    };
-    if (instance->physicsProxy != nullptr) consider(instance->physicsProxy->geometry);
-    if (const InstanceGeometryTable* table = instance->geometryTable)
-        for (int32_t i = 0; i < table->count && i < InstanceGeometryTable::kCapacity; ++i)
-            consider(table->geometries[i]);
-    return found;
 }
 
 }  // namespace
@@ -264,15 +246,6 @@ void GameCamera::ComponentStep(const GameCameraSettings* settings, const GameCam
     if (settings->collisionOn != 0) CollisionRefresh(settings, dt);
 }
 
-void GameCamera::AttachBlendStep(float dt) {
-    // The focus points the context requests name are not looked up yet, so
-    // only the blend's own time runs.
-    if (m_attachBlendElapsed < m_attachBlendTime)
-        m_attachBlendElapsed += dt;
-    else
-        m_attachBlend = 0;
-}
-
 void GameCamera::CollisionRefresh(const GameCameraSettings* settings, float dt) {
     Player* player = TargetPlayer();
     // The set-up ends with the component's timer step.
@@ -354,20 +327,6 @@ bool GameCamera::PivotFrameFromMarkup(Matrix4& frame) const {
     if (!Normalise(x) || !Normalise(y) || !Normalise(z)) return false;
     frame = FromRows(x, y, z, m_pivotPoint.Output());
     return true;
-}
-
-// ---- Antics ----
-
-void GameCamera::AnticStep(float dt) {
-    if (m_requestedAntic == -1 || m_runningAntic != nullptr) return;
-    if (!(m_anticDelay < dt)) {
-        m_anticDelay -= dt;
-        return;
-    }
-    // No antic is held (the settings' mode entries that add them are not
-    // read yet): the request is dropped.
-    m_requestedAntic = -1;
-    m_anticDelay = 0.0f;
 }
 
 // ---- The orbit ----
@@ -605,7 +564,7 @@ void GameCamera::TargetFade(const GameCameraSettings* settings) {
     if (target == nullptr) return;
     float distance = m_orbitDistance;
     float geometry = 0.0f;
-    if (GeometryDistance(target, m_position, geometry)) distance = geometry;
+    if (camera_orbit::GeometryDistance(target, m_position, geometry)) distance = geometry;
     float fade = 1.0f;
     if (settings->fadeDistance > distance)
         fade = EvaluateByteCurve(settings->targetFadeCurve, std::clamp(distance / settings->fadeDistance, 0.0f, 1.0f));

@@ -56,6 +56,9 @@ void INPUT_UpdateMouseState() {
     INPUT_UpdateMouseStateFrom(dx, dy, buttons, present);
 }
 
+void INPUT_SetFrameWheelMovement(float notches) { s_mouse.wheel = Finite(notches); }
+float INPUT_GetFrameWheelMovement() { return s_mouse.wheel; }
+
 void INPUT_ResetMouseState() {
     s_mouse = MouseState{};
     MouseCursorState& cursor = GetMouseCursorState();

@@ -9,12 +9,15 @@
 #pragma once
 #include <cstdint>
 
+#include "input/frame_wheel.h"
+
 struct MouseState {
     bool present = false;
     float cursorX = 0.5f, cursorY = 0.5f;   // 0..1
     float deltaX = 0.0f, deltaY = 0.0f;     // this frame's movement
     uint32_t buttons = 0;                   // bit n: mouse button n held
     uint32_t clicked = 0;                   // bit n: went down since the UI last read it
+    float wheel = 0.0f;                     // this frame's wheel movement in notches, positive away
 };
 // The left and the right button are the two aim buttons.
 constexpr uint32_t kMouseAimButtons = 0x3;

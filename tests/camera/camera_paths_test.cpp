@@ -13,6 +13,7 @@
 #include "camera/camera_paths.h"
 #include "camera/camera_spline.h"
 #include "core/math/scalar.h"
+#include "core/memory/arena.h"
 #include "data/objects/loaded_section.h"
 #include "data/stream/level_record.h"
 #include "data/stream/stream_unit.h"
@@ -276,7 +277,7 @@ TEST_F(CameraPaths, TheLookPathFollowsTheGroupPointUnlessItsRecordHoldsIt) {
     Unit()->loadState = kStreamUnitLoaded;
 }
 
-TEST(CameraLevelLists, TheDemoStartUnitCarriesOnePathOfEach) {
+TEST(CameraLevelLists, TheDemoStartUnitCarriesOnePathOfEachAndItsCameraRequest) {
     LoadedSection demo(datagen::BuildLevelSection(datagen::DemoStartLevel()));
     std::string why;
     ASSERT_TRUE(LevelRecord_Check(demo.As<LevelRecord>(), demo.Size(), &why)) << why;
@@ -291,6 +292,19 @@ TEST(CameraLevelLists, TheDemoStartUnitCarriesOnePathOfEach) {
     ASSERT_EQ(focus.count, 1u);
     EXPECT_EQ(focus.first->flags, kFocusPointEnabled | kFocusPointPlayerInRadius);
     EXPECT_FLOAT_EQ(focus.first->activationRadius, 3000.0f);
+    // The unit's request: one command, the target-focus weight 0.5.
+    const CameraRequest* request = LevelRecord_CameraRequest(demo.As<LevelRecord>(), demo.Size());
+    ASSERT_NE(request, nullptr);
+    ASSERT_EQ(request->entryCount, 1u);
+    EXPECT_EQ(request->entries->type, 11);
+    float weight = 0.0f;
+    std::memcpy(&weight, &request->entries->payload[0], sizeof weight);
+    EXPECT_FLOAT_EQ(weight, 0.5f);
+    // One anchor, looking at the player, blended into, with a distance limit.
+    const auto anchors = LevelRecord_CameraAnchors(demo.As<LevelRecord>(), demo.Size());
+    ASSERT_EQ(anchors.count, 1u);
+    EXPECT_EQ(anchors.first->flags, kAnchorLookAtFocus | kAnchorBlendIn | kAnchorDistanceLimit);
+    EXPECT_FLOAT_EQ(anchors.first->distanceLimit, 3000.0f);
 }
 
 TEST(CameraLevelLists, TheCheckBoundsEveryListAndAnOlderRecordHasNone) {
@@ -352,6 +366,25 @@ TEST(CameraLevelLists, TheCheckBoundsEveryListAndAnOlderRecordHasNone) {
         EXPECT_EQ(why, "camera position paths outside the level");
     }
     {
+        // The unit's request: its entries and mode word inside the level;
+        // a record ending before it has none.
+        datagen::LevelSpec withRequest = spec;
+        withRequest.cameraRequest.entries.resize(2);
+        LoadedSection loaded(datagen::BuildLevelSection(withRequest));
+        auto* level = loaded.As<LevelRecord>();
+        ASSERT_TRUE(LevelRecord_Check(level, loaded.Size(), &why)) << why;
+        ASSERT_NE(LevelRecord_CameraRequest(level, loaded.Size()), nullptr);
+        EXPECT_EQ(LevelRecord_CameraRequest(level, loaded.Size())->entryCount, 2u);
+        EXPECT_EQ(LevelRecord_CameraRequest(level, offsetof(LevelRecord, cameraRequest) + 23), nullptr);
+        level->cameraRequest.entryCount = 0x10000000u;
+        EXPECT_FALSE(LevelRecord_Check(level, loaded.Size(), &why));
+        EXPECT_EQ(why, "the unit's camera request entries outside the level");
+        level->cameraRequest.entryCount = 2;
+        level->cameraRequest.mode = qel::Ref32<const int32_t>::FromOffset(qel::ArenaOffsetOf(level) + loaded.Size());
+        EXPECT_FALSE(LevelRecord_Check(level, loaded.Size(), &why));
+        EXPECT_EQ(why, "the unit's camera request mode outside the level");
+    }
+    {
         spec.cameraFocusPoints.resize(2);
         LoadedSection bad(datagen::BuildLevelSection(spec));
         ASSERT_TRUE(LevelRecord_Check(bad.As<LevelRecord>(), bad.Size(), &why)) << why;
@@ -359,6 +392,16 @@ TEST(CameraLevelLists, TheCheckBoundsEveryListAndAnOlderRecordHasNone) {
         bad.As<LevelRecord>()->cameraFocusPoints.count = 1000;
         EXPECT_FALSE(LevelRecord_Check(bad.As<LevelRecord>(), bad.Size(), &why));
         EXPECT_EQ(why, "camera focus points outside the level");
+    }
+    {
+        spec.cameraAnchors.resize(2);
+        LoadedSection bad(datagen::BuildLevelSection(spec));
+        ASSERT_TRUE(LevelRecord_Check(bad.As<LevelRecord>(), bad.Size(), &why)) << why;
+        EXPECT_EQ(LevelRecord_CameraAnchors(bad.As<LevelRecord>(), bad.Size()).count, 2u);
+        EXPECT_EQ(LevelRecord_CameraAnchors(bad.As<LevelRecord>(), 364).count, 0u) << "an older record has none";
+        bad.As<LevelRecord>()->cameraAnchors.count = 1000;
+        EXPECT_FALSE(LevelRecord_Check(bad.As<LevelRecord>(), bad.Size(), &why));
+        EXPECT_EQ(why, "camera anchors outside the level");
     }
 }
 

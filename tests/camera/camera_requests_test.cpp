@@ -224,7 +224,7 @@ TEST_F(CameraRequestsTest, TheCombatCameraTurnsCodeNineteenByTargetingBitTen) {
     manager.HandleRequest(19);
     manager.UpdateRequestCode(0.0f);
     EXPECT_EQ(manager.GetAppliedRequest(), '6');
-    EXPECT_EQ(manager.Combat().Situation(), '6');
+    EXPECT_EQ(manager.Combat().RequestCode(), '6');
     player->m_targeting->SetFlag(10);
     manager.UpdateRequestCode(0.0f);
     EXPECT_EQ(manager.GetAppliedRequest(), 19);

@@ -11,14 +11,11 @@
 
 #include "camera/camera_manager.h"
 #include "camera/game_camera.h"
-#include "core/memory/allocator.h"
 #include "core/memory/arena.h"
 #include "core/options/game_options.h"
 #include "core/tracker/game_tracker.h"
 #include "data/objects/general_bank.h"
 #include "data/objects/global_banks.h"
-#include "data/objects/object_definition.h"
-#include "data/objects/object_tracker.h"
 #include "data/res/dtp_data_section.h"
 #include "datagen/camera_settings_writer.h"
 #include "game/player/player_manager.h"
@@ -27,175 +24,13 @@
 #include "physics/collision_mesh.h"
 #include "physics/multibody_system.h"
 #include "support/collision_mesh_fixture.h"
-#include "support/dtp_items.h"
-#include "support/test_players.h"
+#include "game_camera_fixture.h"
 
 namespace {
 
-using qel::Matrix4;
-using qel::Vector3;
-using qel::Vector4;
+using namespace game_camera_fixture;
 
-constexpr uint32_t kSettingsId = 0x0B01;
-constexpr float kDt = 1.0f / 30.0f;
-
-uintptr_t Healthy(Instance*, int32_t query) { return query == 30 ? 100 : 0; }
-
-float Distance(const Vector4& a, const Vector4& b) {
-    return std::sqrt((a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y) + (a.z - b.z) * (a.z - b.z));
-}
-Vector4 Position(const Matrix4& m) { return Vector4(m.m[3][0], m.m[3][1], m.m[3][2], 0.0f); }
-
-// A settings item laid out by the demo writer and loaded as the loader
-// loads it, its pointer slots fixed up.
-bool LoadSettings(uint32_t id, const datagen::GameCameraSettingsSpec& spec) {
-    datagen::SectionLayout layout = datagen::LayOutGameCameraSettings(spec);
-    const datagen::Bytes& bytes = layout.Data();
-    if (!testsupport::LoadDtpItem(id, kCameraSettingsItemSubType, bytes.data(), static_cast<uint32_t>(bytes.size())))
-        return false;
-    auto* loaded = static_cast<uint8_t*>(DTP_GetLoadedData(id));
-    for (const auto& f : layout.Fixups()) {
-        const uint32_t offset = qel::ArenaOffsetOf(loaded + f.targetOffset);
-        std::memcpy(loaded + f.patchOffset, &offset, sizeof offset);
-    }
-    return true;
-}
-
-// A player character: an instance of the player class with one bone (its
-// root) and health, whose object data names the camera's default settings
-// and holds one yaw force set.
-class Hero {
-public:
-    Hero() {
-        const size_t bytes = sizeof(ObjectDefinition) + sizeof(ObjectDefinitionBlock) + sizeof(PlayerObjectData) +
-                             sizeof(CameraForceSetRecord) + sizeof(CameraAngleRecord);
-        m_block = static_cast<uint8_t*>(qel::GetDefaultAllocator()->Alloc(bytes, qel::kMemTagMisc));
-        std::memset(m_block, 0, bytes);
-        auto* def = reinterpret_cast<ObjectDefinition*>(m_block);
-        auto* block = reinterpret_cast<ObjectDefinitionBlock*>(m_block + sizeof(ObjectDefinition));
-        data = reinterpret_cast<PlayerObjectData*>(m_block + sizeof(ObjectDefinition) + sizeof(ObjectDefinitionBlock));
-        forceSet = reinterpret_cast<CameraForceSetRecord*>(reinterpret_cast<uint8_t*>(data) + sizeof(PlayerObjectData));
-        yawAngle = reinterpret_cast<CameraAngleRecord*>(reinterpret_cast<uint8_t*>(forceSet) + sizeof(CameraForceSetRecord));
-        block->flags = kObjectClassPlayer;
-        def->block = qel::Ref32<ObjectDefinitionBlock>(block);
-        def->familyData = qel::Ref32<ObjectFamilyHeader>(&data->header);
-        data->header.tag = kObjectFamilyTag;
-        data->header.familyId = kPlayerObjectFamilyId;
-        data->cameraYawForceSets.count = 1;
-        data->cameraYawForceSets.records = qel::Ref32<const CameraForceSetRecord>(forceSet);
-        data->cameraYawAngles.count = 1;
-        data->cameraYawAngles.records = qel::Ref32<const CameraAngleRecord>(yawAngle);
-        entry.objectData = def;
-        instance.object = &entry;
-        instance.serial = 77;
-        instance.flags |= kInstanceFlagPlayer;
-        instance.queryHandler = Healthy;
-        instance.boneCountOverride = 1;
-        Stand(0.0f, 0.0f, 0.0f);
-    }
-    ~Hero() { qel::GetDefaultAllocator()->Free(m_block); }
-    Hero(const Hero&) = delete;
-    Hero& operator=(const Hero&) = delete;
-    // Root and instance at the point; the previous matrix stays where it was.
-    void Stand(float x, float y, float z) {
-        previous = bone;
-        qel::Matrix4SetIdentity(bone);
-        qel::Matrix4SetTranslation(bone, Vector3(x, y, z));
-        instance.prevPosition = instance.position;
-        instance.position = Vector3(x, y, z);
-        instance.boneMatrices = &bone;
-        instance.prevBoneMatrices = &previous;
-    }
-    // The same, as a move of this frame from where it stood.
-    void MoveTo(float x, float y, float z) { Stand(x, y, z); }
-
-    Instance instance;
-    ObjectTrackerEntry entry;
-    PlayerObjectData* data = nullptr;
-    CameraForceSetRecord* forceSet = nullptr;
-    CameraAngleRecord* yawAngle = nullptr;
-    Matrix4 bone, previous;
-
-private:
-    uint8_t* m_block = nullptr;
-};
-
-class GameCameraTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        DTP_ClearStore();
-        m_saved = gGT;
-        gGT.frameTime = 1.0f;
-        gGT.timeMultiplier = 1.0f;
-        gGT.gameplayFrameCounter = 100;
-        m_bank = GetGlobalBanks().general;
-        test_players::SetPlayers(1);
-        player = test_players::Place(0, &hero.instance);
-        manager = player->m_cameraManager;
-        ASSERT_NE(manager, nullptr);
-        manager->SetPlayerInstance(&hero.instance);
-        ASSERT_TRUE(LoadSettings(kSettingsId, Spec()));
-        hero.data->gameCameraSettingsId = static_cast<int32_t>(kSettingsId);
-    }
-    void TearDown() override {
-        SetGameOption(14, 0.0f, false);
-        GetMultibodySystem().Reset();
-        GetGlobalBanks().general = m_bank;
-        if (m_generalBank != nullptr) qel::GetDefaultAllocator()->Free(m_generalBank);
-        test_players::SetPlayers(0);
-        PlayerManager::Destroy();
-        gGT = m_saved;
-        DTP_ClearStore();
-    }
-    // The demo's record: pivot and look point 150 above the root, 1,200 away.
-    static datagen::GameCameraSettingsSpec Spec() {
-        datagen::GameCameraSettingsSpec spec = datagen::DemoGameCameraSettings();
-        spec.itemId = kSettingsId;
-        return spec;
-    }
-    // A second record, which the hero's object data names as its default.
-    bool UseSettings(const datagen::GameCameraSettingsSpec& spec) {
-        if (!LoadSettings(kSettingsId + 1, spec)) return false;
-        hero.data->gameCameraSettingsId = static_cast<int32_t>(kSettingsId + 1);
-        return true;
-    }
-    GameCamera& Camera() { return manager->Game(); }
-    // The camera follows the hero from behind it.
-    void Follow() { Camera().SetTargetAndReset(&hero.instance); }
-    void Frame() {
-        ++gGT.gameplayFrameCounter;
-        Camera().Update();
-    }
-    Vector4 Pivot() const { return Vector4(hero.bone.m[3][0], hero.bone.m[3][1], hero.bone.m[3][2] + 150.0f, 0.0f); }
-    // The general bank with the co-op look-ahead values.
-    void Bank(float separation, float length, float time) {
-        m_generalBank = static_cast<GeneralBankRecord*>(
-            qel::GetDefaultAllocator()->Alloc(sizeof(GeneralBankRecord), qel::kMemTagMisc));
-        std::memset(m_generalBank, 0, sizeof(GeneralBankRecord));
-        m_generalBank->cameraCoopSeparationLimit = separation;
-        m_generalBank->cameraLookAheadLength = length;
-        m_generalBank->cameraLookAheadTimeLimit = time;
-        m_bankEntry.dataSize = sizeof(GeneralBankRecord);
-        GetGlobalBanks().general.data = m_generalBank;
-        GetGlobalBanks().general.entry = &m_bankEntry;
-    }
-    // A second player on its own character, `x` away along x.
-    Player* SecondPlayer(float x) {
-        test_players::SetPlayers(2);
-        Player* second = test_players::Place(1, &partner.instance);
-        partner.instance.serial = 78;
-        partner.Stand(x, 0.0f, 0.0f);
-        return second;
-    }
-
-    Hero hero, partner;
-    Player* player = nullptr;
-    CameraManager* manager = nullptr;
-    GameTracker m_saved;
-    GlobalBank m_bank;
-    GeneralBankRecord* m_generalBank = nullptr;
-    ObjectTrackerEntry m_bankEntry;
-};
+class GameCameraTest : public GameCameraFixture {};
 
 // ---- Lifecycle ----
 
@@ -596,13 +431,11 @@ TEST_F(GameCameraTest, ListsOutsideTheSettingsItemSelectNothing) {
         {"pivot list", offsetof(GameCameraSettings, pivotList), &GameCameraSettingsLists::pivot},
         {"look list", offsetof(GameCameraSettings, lookList), &GameCameraSettingsLists::look},
         {"attachment ids", offsetof(GameCameraSettings, attachIds), &GameCameraSettingsLists::attachIds},
-        {"mode entries", offsetof(GameCameraSettings, modeEntries), &GameCameraSettingsLists::modeEntries},
-        {"context classes", offsetof(GameCameraSettings, contextClasses), &GameCameraSettingsLists::contextClasses},
     };
     datagen::GameCameraSettingsSpec spec = Spec();
     spec.attachIds = {4};
     CameraRequestEntry command{};
-    command.type = 3;
+    command.type = 11;
     spec.modeEntries = {{{1}, {command}}};
     spec.contextClasses = {{2, {1}}};
     for (const Case& c : cases) {
@@ -620,24 +453,13 @@ TEST_F(GameCameraTest, ListsOutsideTheSettingsItemSelectNothing) {
         ASSERT_NE(camera.Settings(&lists), nullptr) << c.what;
         EXPECT_FALSE(lists.*c.list) << c.what;
         for (bool GameCameraSettingsLists::*other :
-             {&GameCameraSettingsLists::pivot, &GameCameraSettingsLists::look, &GameCameraSettingsLists::attachIds,
-              &GameCameraSettingsLists::modeEntries, &GameCameraSettingsLists::contextClasses})
+             {&GameCameraSettingsLists::pivot, &GameCameraSettingsLists::look, &GameCameraSettingsLists::attachIds})
             if (other != c.list) EXPECT_TRUE(lists.*other) << c.what;
     }
-    // An inner list leaving the item refuses its whole list: a mode entry's keys.
-    DTP_ClearStore();
-    ASSERT_TRUE(LoadSettings(kSettingsId, spec));
-    auto* bytes = static_cast<uint8_t*>(DTP_GetLoadedData(kSettingsId));
-    const auto* record = reinterpret_cast<GameCameraSettings*>(bytes);
-    auto* entry = const_cast<GameCameraModeEntry*>(record->modeEntries.Get());
-    entry->keyCount = 1000000;
-    GameCameraSettingsLists lists;
-    ASSERT_NE(CAMERA_CheckGameCameraSettings(bytes, DTP_GetLoadedDataSize(kSettingsId), &lists), nullptr);
-    EXPECT_FALSE(lists.modeEntries);
     // A pivot list outside: the pivot point keeps the root, the camera still runs.
     DTP_ClearStore();
     ASSERT_TRUE(LoadSettings(kSettingsId, spec));
-    bytes = static_cast<uint8_t*>(DTP_GetLoadedData(kSettingsId));
+    auto* bytes = static_cast<uint8_t*>(DTP_GetLoadedData(kSettingsId));
     const uint32_t past = qel::ArenaOffsetOf(bytes) + DTP_GetLoadedDataSize(kSettingsId) + 64;
     std::memcpy(bytes + offsetof(GameCameraSettings, pivotList), &past, sizeof past);
     Follow();
@@ -645,6 +467,9 @@ TEST_F(GameCameraTest, ListsOutsideTheSettingsItemSelectNothing) {
     EXPECT_NEAR(Camera().PivotFrame().m[3][2], 0.0f, 1e-3f) << "no definition: the root itself";
     EXPECT_NEAR(Distance(Position(Camera().GetCameraTransform()), Vector4()), 1200.0f, 1e-2f);
     // A record shorter than its 344 bytes, or of another mode, is none.
+    DTP_ClearStore();
+    ASSERT_TRUE(LoadSettings(kSettingsId, Spec()));
+    bytes = static_cast<uint8_t*>(DTP_GetLoadedData(kSettingsId));
     GameCameraSettingsLists none;
     EXPECT_EQ(CAMERA_CheckGameCameraSettings(bytes, kGameCameraSettingsBaseSize - 1, &none), nullptr);
     EXPECT_EQ(CAMERA_CheckGameCameraSettings(bytes, kGameCameraSettingsBaseSize, &none) != nullptr, true);

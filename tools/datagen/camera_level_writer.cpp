@@ -86,6 +86,19 @@ void PutCameraLists(SectionLayout& layout, uint32_t base, const LevelSpec& spec)
         layout.Ref(base + offsetof(LevelRecord, cameraFocusPoints) + offsetof(LevelList<CameraFocusPointRecord>, first),
                    layout.AddArray(spec.cameraFocusPoints));
 
+    const uint32_t requestAt = base + static_cast<uint32_t>(offsetof(LevelRecord, cameraRequest));
+    layout.Put(requestAt + offsetof(CameraRequest, kind), spec.cameraRequest.kind);
+    layout.Put(requestAt + offsetof(CameraRequest, late), spec.cameraRequest.late);
+    layout.Put(requestAt + offsetof(CameraRequest, entryCount), static_cast<uint32_t>(spec.cameraRequest.entries.size()));
+    if (!spec.cameraRequest.entries.empty())
+        layout.Ref(requestAt + offsetof(CameraRequest, entries), layout.AddArray(spec.cameraRequest.entries));
+
+    layout.Put(base + offsetof(LevelRecord, cameraAnchors) + offsetof(LevelList<CameraAnchorRecord>, count),
+               static_cast<uint32_t>(spec.cameraAnchors.size()));
+    if (!spec.cameraAnchors.empty())
+        layout.Ref(base + offsetof(LevelRecord, cameraAnchors) + offsetof(LevelList<CameraAnchorRecord>, first),
+                   layout.AddArray(spec.cameraAnchors));
+
     std::vector<CameraLookPathRecord> looks;
     for (const CameraLookPathSpec& l : spec.cameraLookPaths) {
         CameraLookPathRecord record = l.record;
@@ -130,6 +143,30 @@ void AddDemoCameraLists(LevelSpec& spec) {
     focus.fadeInTime = focus.fadeOutTime = 1.0f;
     focus.flags = kFocusPointEnabled | kFocusPointPlayerInRadius;
     spec.cameraFocusPoints.push_back(focus);
+    // The unit's request: the combat target focus's weight (command 11).
+    CameraRequestEntry weight{};
+    weight.type = 11;
+    const float half = 0.5f;
+    std::memcpy(&weight.payload[0], &half, sizeof half);
+    spec.cameraRequest.entries = {weight};
+    // An anchor 800 before the player start and 400 above it, looking at the
+    // player when it starts, blended into, left when the player is 3000 away.
+    CameraAnchorRecord anchor{};
+    const qel::Vector3 at(0.0f, -1000.0f, 400.0f);
+    qel::Vector3 forward(0.0f, 800.0f, -400.0f);
+    qel::Vector3Normalize(forward);
+    qel::Vector3 right;
+    qel::Vector3Cross(right, forward, qel::Vector3(0.0f, 0.0f, 1.0f));
+    qel::Vector3Normalize(right);
+    qel::Vector3 down;
+    qel::Vector3Cross(down, forward, right);
+    qel::Matrix4 transform;
+    qel::Matrix4FromAxesAndPosition(transform, right, down, forward, at);
+    CAMERA_SetAnchorTransform(anchor, transform);
+    anchor.distanceLimit = 3000.0f;
+    anchor.transitionTime = 0.5f;
+    anchor.flags = kAnchorLookAtFocus | kAnchorBlendIn | kAnchorDistanceLimit;
+    spec.cameraAnchors.push_back(anchor);
 }
 
 }  // namespace datagen

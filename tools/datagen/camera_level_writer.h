@@ -1,5 +1,5 @@
 // Writes the cameras' lists of a level record (the game camera's position and
-// look paths, the placed focus points) and puts the demo start unit's into
+// look paths, the placed focus points, the unit's camera request) and puts the demo start unit's into
 // its spec.
 #pragma once
 #include <cstdint>
@@ -20,7 +20,9 @@ void PutCameraLists(SectionLayout& layout, uint32_t base, const LevelSpec& spec)
 // the player start (nearest to the pivot, 90 degrees a second) and a look
 // path of two keys across the start's view; a placed focus point far beside
 // the start (enabled, with the player within 3000, weight 100, fading in and
-// out over 1 s).
+// out over 1 s); the unit's camera request, whose one command sets the game
+// camera's target-focus weight to 0.5; a camera anchor before the start
+// looking at the player (flags 1, 0x10, 0x40; distance limit 3000).
 void AddDemoCameraLists(LevelSpec& spec);
 
 }  // namespace datagen

@@ -147,6 +147,274 @@ GameCameraSettingsSpec DemoGameCameraSettings() {
     }
     r.lookTuning.maxAbove = 60.0f;
     r.lookTuning.maxBelow = 60.0f;
+    // In situation 1 (on foot, nothing in particular) the camera keeps its
+    // own distance: command 3 {distance, no spread, start 0, factor 0.5}.
+    CameraRequestEntry distance{};
+    distance.type = 3;
+    const float words[4] = {kDemoCameraModeDistance, 0.0f, 0.0f, 0.5f};
+    std::memcpy(distance.payload, words, sizeof words);
+    spec.modeEntries = {{{1}, {distance}}};
+    return spec;
+}
+
+namespace {
+
+// A setup record at `at` with its definition lists.
+void PutCombatSetup(SectionLayout& layout, uint32_t at, const CombatSetupSpec& setup) {
+    CombatSetupSettings record = setup.record;
+    record.pivotList = nullptr;
+    record.lookList = nullptr;
+    layout.Put(at, record);
+    DefinitionList(layout, at + offsetof(CombatSetupSettings, pivotList), setup.pivotDefinitions);
+    DefinitionList(layout, at + offsetof(CombatSetupSettings, lookList), setup.lookDefinitions);
+}
+
+uint32_t AddCombatSetup(SectionLayout& layout, const CombatSetupSpec& setup) {
+    const uint32_t at = layout.Reserve(sizeof(CombatSetupSettings));
+    PutCombatSetup(layout, at, setup);
+    return at;
+}
+
+LookTuning DemoLookTuning() {
+    LookTuning tuning{};
+    for (AxisTuning* axis : {&tuning.horizontal, &tuning.vertical}) {
+        axis->curve = 0;
+        axis->base = 90.0f;
+        axis->accel = 720.0f;
+        axis->decel = 720.0f;
+        axis->fullTilt = 90.0f;
+    }
+    tuning.maxAbove = 60.0f;
+    tuning.maxBelow = 60.0f;
+    return tuning;
+}
+
+TrackedPointDefinitionRecord DemoPoint() {
+    TrackedPointDefinitionRecord point{};
+    point.offset[2] = kDemoCameraPivotHeight;
+    return point;
+}
+
+}  // namespace
+
+SectionLayout LayOutCombatCameraSettings(const CombatCameraSettingsSpec& spec) {
+    SectionLayout layout;
+    const uint32_t sets = static_cast<uint32_t>(spec.overrideSets.size());
+    const uint32_t base = layout.Reserve(sizeof(CombatCameraSettings) + sets * sizeof(CombatOverrideSet));
+    CombatCameraSettings record = spec.record;
+    record.header.mode = 12;
+    record.middle = nullptr;
+    record.low = nullptr;
+    record.high = nullptr;
+    record.blendCurve = nullptr;
+    record.lookTuning = nullptr;
+    record.overrideSetCount = sets;
+    layout.Put(base, record);
+    layout.Ref(base + offsetof(CombatCameraSettings, middle), AddCombatSetup(layout, spec.middle));
+    layout.Ref(base + offsetof(CombatCameraSettings, low), AddCombatSetup(layout, spec.low));
+    layout.Ref(base + offsetof(CombatCameraSettings, high), AddCombatSetup(layout, spec.high));
+    if (spec.withBlendCurve)
+        layout.Ref(base + offsetof(CombatCameraSettings, blendCurve), layout.AddRecord(spec.blendCurve));
+    if (spec.withLookTuning)
+        layout.Ref(base + offsetof(CombatCameraSettings, lookTuning), layout.AddRecord(spec.lookTuning));
+    std::vector<uint32_t> setups, limits, curves, tunings;
+    for (const CombatSetupSpec& setup : spec.extraSetups) setups.push_back(AddCombatSetup(layout, setup));
+    for (const CameraAngleLimitRecord& limit : spec.extraLimits) limits.push_back(layout.AddRecord(limit));
+    for (const CombatBlendCurve& curve : spec.extraCurves) curves.push_back(layout.AddRecord(curve));
+    for (const LookTuning& tuning : spec.extraTunings) tunings.push_back(layout.AddRecord(tuning));
+    for (uint32_t i = 0; i < sets; ++i) {
+        const CombatCameraSettingsSpec::OverrideSet& set = spec.overrideSets[i];
+        const uint32_t at = base + static_cast<uint32_t>(sizeof(CombatCameraSettings)) + i * sizeof(CombatOverrideSet);
+        layout.Put(at + offsetof(CombatOverrideSet, keyCount), static_cast<uint32_t>(set.keys.size()));
+        if (!set.keys.empty()) layout.Ref(at + offsetof(CombatOverrideSet, keys), layout.AddArray(set.keys));
+        layout.Put(at + offsetof(CombatOverrideSet, entryCount), static_cast<uint32_t>(set.entries.size()));
+        if (set.entries.empty()) continue;
+        const uint32_t entries = layout.Reserve(set.entries.size() * sizeof(CameraRequestEntry));
+        layout.Ref(at + offsetof(CombatOverrideSet, entries), entries);
+        for (size_t k = 0; k < set.entries.size(); ++k) {
+            const CombatCameraSettingsSpec::Override& o = set.entries[k];
+            const uint32_t entry = entries + static_cast<uint32_t>(k * sizeof(CameraRequestEntry));
+            layout.Put(entry, o.type);
+            layout.Put(entry + 4, o.value);
+            const std::vector<uint32_t>* targets = nullptr;
+            switch (o.type) {
+                case kCombatOverrideMiddle:
+                case kCombatOverrideLow:
+                case kCombatOverrideHigh: targets = &setups; break;
+                case kCombatOverridePitchLimit:
+                case kCombatOverrideYawLimit: targets = &limits; break;
+                case kCombatOverrideBlendCurve: targets = &curves; break;
+                case kCombatOverrideLookTuning: targets = &tunings; break;
+                default: break;
+            }
+            if (targets == nullptr) continue;
+            layout.Put(entry + 4, 0u);
+            if (o.index >= 0 && static_cast<size_t>(o.index) < targets->size())
+                layout.Ref(entry + 4, (*targets)[static_cast<size_t>(o.index)]);
+        }
+    }
+    return layout;
+}
+
+ResSectionSpec BuildCombatCameraSettingsSection(const CombatCameraSettingsSpec& spec) {
+    ResSectionSpec section = LayOutCombatCameraSettings(spec).Section(7, spec.itemId);
+    section.subType = kCameraSettingsItemSubType;
+    return section;
+}
+
+SectionLayout LayOutScopeCameraSettings(const ScopeCameraSettingsSpec& spec) {
+    SectionLayout layout;
+    const uint32_t base = layout.Reserve(sizeof(ScopeCameraSettings));
+    ScopeCameraSettings record = spec.record;
+    record.header.mode = 14;
+    record.eyeList = nullptr;
+    layout.Put(base, record);
+    DefinitionList(layout, base + offsetof(ScopeCameraSettings, eyeList), spec.eyeDefinitions);
+    return layout;
+}
+
+ResSectionSpec BuildScopeCameraSettingsSection(const ScopeCameraSettingsSpec& spec) {
+    ResSectionSpec section = LayOutScopeCameraSettings(spec).Section(7, spec.itemId);
+    section.subType = kCameraSettingsItemSubType;
+    return section;
+}
+
+SectionLayout LayOutVehicleCameraSettings(const VehicleCameraSettingsSpec& spec) {
+    SectionLayout layout;
+    const uint32_t base = layout.Reserve(sizeof(VehicleCameraSettings));
+    VehicleCameraSettings record = spec.record;
+    record.header.mode = 13;
+    for (VehicleSetupSettings* setup : {&record.slow, &record.fast}) {
+        setup->pivotList = nullptr;
+        setup->lookList = nullptr;
+    }
+    for (int32_t m = 0; m < 2; ++m) {
+        record.rideCommands[m].count = static_cast<uint32_t>(spec.rideCommands[m].size());
+        record.rideCommands[m].commands = nullptr;
+    }
+    layout.Put(base, record);
+    const uint32_t slow = base + offsetof(VehicleCameraSettings, slow);
+    const uint32_t fast = base + offsetof(VehicleCameraSettings, fast);
+    DefinitionList(layout, slow + offsetof(VehicleSetupSettings, pivotList), spec.slowPivot);
+    DefinitionList(layout, slow + offsetof(VehicleSetupSettings, lookList), spec.slowLook);
+    DefinitionList(layout, fast + offsetof(VehicleSetupSettings, pivotList), spec.fastPivot);
+    DefinitionList(layout, fast + offsetof(VehicleSetupSettings, lookList), spec.fastLook);
+    for (int32_t m = 0; m < 2; ++m) {
+        const std::vector<VehicleCameraSettingsSpec::Command>& list = spec.rideCommands[m];
+        if (list.empty()) continue;
+        const uint32_t at = layout.Reserve(list.size() * sizeof(VehicleCameraCommand));
+        layout.Ref(base + offsetof(VehicleCameraSettings, rideCommands) + m * sizeof(VehicleCameraCommandList) +
+                       offsetof(VehicleCameraCommandList, commands),
+                   at);
+        for (size_t i = 0; i < list.size(); ++i) {
+            const uint32_t entry = at + static_cast<uint32_t>(i * sizeof(VehicleCameraCommand));
+            layout.Put(entry, list[i].command);
+            const int32_t type = list[i].command.type;
+            if (type == kVehicleCommandPivot || type == kVehicleCommandLook) {
+                layout.Put(entry + offsetof(VehicleCameraCommand, value), 0u);
+                DefinitionList(layout, entry + offsetof(VehicleCameraCommand, value), list[i].definitions);
+            }
+        }
+    }
+    return layout;
+}
+
+ResSectionSpec BuildVehicleCameraSettingsSection(const VehicleCameraSettingsSpec& spec) {
+    ResSectionSpec section = LayOutVehicleCameraSettings(spec).Section(7, spec.itemId);
+    section.subType = kCameraSettingsItemSubType;
+    return section;
+}
+
+SectionLayout LayOutAnchoredCameraSettings(const AnchoredCameraSettingsSpec& spec) {
+    SectionLayout layout;
+    AnchoredCameraSettings record = spec.record;
+    record.header.mode = 4;
+    layout.AddRecord(record);
+    return layout;
+}
+
+ResSectionSpec BuildAnchoredCameraSettingsSection(const AnchoredCameraSettingsSpec& spec) {
+    ResSectionSpec section = LayOutAnchoredCameraSettings(spec).Section(7, spec.itemId);
+    section.subType = kCameraSettingsItemSubType;
+    return section;
+}
+
+AnchoredCameraSettingsSpec DemoAnchoredCameraSettings() {
+    AnchoredCameraSettingsSpec spec;
+    spec.itemId = kDemoAnchoredCameraSettingsId;
+    AnchoredCameraSettings& r = spec.record;
+    for (AnchoredRateRecord* rate : {&r.yawRate, &r.pitchRate}) {
+        rate->curve = LinearByteCurve();
+        rate->deadZone = 2.0f;
+        rate->ramp = 28.0f;
+        rate->maximum = 90.0f;
+    }
+    r.lookCurve = 0;
+    r.yawReturnRate = r.pitchReturnRate = 60.0f;
+    r.yawRange = r.pitchRange = 30.0f;
+    r.fov = 60.0f;
+    return spec;
+}
+
+CombatCameraSettingsSpec DemoCombatCameraSettings() {
+    CombatCameraSettingsSpec spec;
+    spec.itemId = kDemoCombatCameraSettingsId;
+    CombatCameraSettings& r = spec.record;
+    r.collisionRadius = 20.0f;
+    r.distanceSpeed = 600.0f;
+    r.fadeDistance = 0.0f;
+    const float distances[3] = {700.0f, 900.0f, 1100.0f};
+    CombatSetupSpec* setups[3] = {&spec.low, &spec.middle, &spec.high};
+    for (int32_t i = 0; i < 3; ++i) {
+        CombatSetupSpec& s = *setups[i];
+        s.pivotDefinitions = {DemoPoint()};
+        s.lookDefinitions = {DemoPoint()};
+        s.record.distance = distances[i];
+        s.record.fov = 60.0f;
+        s.record.yawControllerIndex = -1;
+        s.record.pitchControllerIndex = -1;
+        s.record.focusWeight = 0.5f;
+    }
+    spec.blendCurve.deadBandBelow = spec.blendCurve.deadBandAbove = 50.0f;
+    spec.blendCurve.below = spec.blendCurve.above = LinearByteCurve();
+    spec.lookTuning = DemoLookTuning();
+    return spec;
+}
+
+ScopeCameraSettingsSpec DemoScopeCameraSettings() {
+    ScopeCameraSettingsSpec spec;
+    spec.itemId = kDemoScopeCameraSettingsId;
+    spec.eyeDefinitions = {DemoPoint()};
+    ScopeCameraSettings& r = spec.record;
+    r.lookTuning = DemoLookTuning();
+    r.eyeIndex = 0;
+    r.narrowestFov = 20.0f;
+    r.widestFov = 60.0f;
+    r.zoomRate = 40.0f;
+    r.turnCurve = LinearByteCurve();
+    return spec;
+}
+
+VehicleCameraSettingsSpec DemoVehicleCameraSettings() {
+    VehicleCameraSettingsSpec spec;
+    spec.itemId = kDemoVehicleCameraSettingsId;
+    spec.slowPivot = spec.slowLook = spec.fastPivot = spec.fastLook = {DemoPoint()};
+    VehicleCameraSettings& r = spec.record;
+    r.lookTuning = DemoLookTuning();
+    for (VehicleSetupSettings* setup : {&r.slow, &r.fast}) {
+        setup->pivotIndex = setup->lookIndex = 0;
+        setup->fov = 60.0f;
+        setup->distanceSpeed = 600.0f;
+        setup->yawControllerIndex = setup->pitchControllerIndex = -1;
+    }
+    r.slow.speed = 0.0f;
+    r.slow.distance = 900.0f;
+    r.fast.speed = 600.0f;
+    r.fast.distance = 1200.0f;
+    r.fast.lookOffset[0] = 100.0f;
+    r.speedCurve = LinearByteCurve();
+    r.steeringCurve = LinearByteCurve();
+    r.collisionRadius = 20.0f;
     return spec;
 }
 
@@ -161,6 +429,10 @@ TransitionSettingsSpec DemoTransitionSettings() {
 std::vector<ResSectionSpec> DemoCameraSettingsSections() {
     return {BuildTransitionSettingsSection(DemoTransitionSettings()),
             BuildGameCameraSettingsSection(DemoGameCameraSettings()),
+            BuildCombatCameraSettingsSection(DemoCombatCameraSettings()),
+            BuildScopeCameraSettingsSection(DemoScopeCameraSettings()),
+            BuildVehicleCameraSettingsSection(DemoVehicleCameraSettings()),
+            BuildAnchoredCameraSettingsSection(DemoAnchoredCameraSettings()),
             BuildCameraResponseCurvesSection(kDemoCameraCurvesId, {LinearByteCurve()})};
 }
 

@@ -45,6 +45,74 @@ struct GameCameraSettingsSpec {
 SectionLayout LayOutGameCameraSettings(const GameCameraSettingsSpec& spec);
 ResSectionSpec BuildGameCameraSettingsSection(const GameCameraSettingsSpec& spec);
 
+// A combat camera record (mode 12): its fields as given (the writer sets
+// the mode, the references and the set count) and what they name. Override
+// entries name their record (a setup, limit, curve or tuning by their type)
+// by an index into the extra lists; a negative index writes 0.
+struct CombatSetupSpec {
+    CombatSetupSettings record{};
+    std::vector<TrackedPointDefinitionRecord> pivotDefinitions;   // none: no list
+    std::vector<TrackedPointDefinitionRecord> lookDefinitions;
+};
+struct CombatCameraSettingsSpec {
+    uint32_t itemId = 0;
+    CombatCameraSettings record{};
+    CombatSetupSpec middle, low, high;
+    bool withBlendCurve = true;
+    CombatBlendCurve blendCurve{};
+    bool withLookTuning = true;
+    LookTuning lookTuning{};
+    struct Override {
+        int32_t type = 0;
+        int32_t index = -1;   // into the extra list of its type
+        uint32_t value = 0;   // the word itself for the other types
+    };
+    struct OverrideSet {
+        std::vector<int32_t> keys;
+        std::vector<Override> entries;
+    };
+    std::vector<OverrideSet> overrideSets;
+    std::vector<CombatSetupSpec> extraSetups;
+    std::vector<CameraAngleLimitRecord> extraLimits;
+    std::vector<CombatBlendCurve> extraCurves;
+    std::vector<LookTuning> extraTunings;
+};
+SectionLayout LayOutCombatCameraSettings(const CombatCameraSettingsSpec& spec);
+ResSectionSpec BuildCombatCameraSettingsSection(const CombatCameraSettingsSpec& spec);
+
+// A scope camera record (mode 14) and its eye point definitions.
+struct ScopeCameraSettingsSpec {
+    uint32_t itemId = 0;
+    ScopeCameraSettings record{};
+    std::vector<TrackedPointDefinitionRecord> eyeDefinitions;   // none: no list
+};
+SectionLayout LayOutScopeCameraSettings(const ScopeCameraSettingsSpec& spec);
+ResSectionSpec BuildScopeCameraSettingsSection(const ScopeCameraSettingsSpec& spec);
+
+// A vehicle camera record (mode 13), its setups' definitions and the two
+// ride-mode command lists; commands of types 5 and 6 name their own list of
+// definitions.
+struct VehicleCameraSettingsSpec {
+    uint32_t itemId = 0;
+    VehicleCameraSettings record{};
+    std::vector<TrackedPointDefinitionRecord> slowPivot, slowLook, fastPivot, fastLook;
+    struct Command {
+        VehicleCameraCommand command{};
+        std::vector<TrackedPointDefinitionRecord> definitions;   // types 5 and 6
+    };
+    std::vector<Command> rideCommands[2];
+};
+SectionLayout LayOutVehicleCameraSettings(const VehicleCameraSettingsSpec& spec);
+ResSectionSpec BuildVehicleCameraSettingsSection(const VehicleCameraSettingsSpec& spec);
+
+// An anchored camera record (mode 4): its fields as given.
+struct AnchoredCameraSettingsSpec {
+    uint32_t itemId = 0;
+    AnchoredCameraSettings record{};
+};
+SectionLayout LayOutAnchoredCameraSettings(const AnchoredCameraSettingsSpec& spec);
+ResSectionSpec BuildAnchoredCameraSettingsSection(const AnchoredCameraSettingsSpec& spec);
+
 // The cameras' response curve table (the general bank names its id at byte
 // 456): the count, then the 64-byte curves.
 SectionLayout LayOutCameraResponseCurves(const std::vector<ByteCurve>& curves);
@@ -55,16 +123,33 @@ ByteCurve LinearByteCurve();
 // The demo's camera settings: the transition record the demo player names
 // (default 0.4 s; game camera to combat camera 0.5 s); its default game
 // camera record (pivot and look point 150 above the player's root, 1,200
-// away, 60 degrees, no collision, 60 degrees above and below the horizon,
-// turning by itself after 2 s and in full 1 s later, following at 3,000 a
-// second, the stick turning it at 90 degrees a second within 720 degrees a
-// second squared, through curve 0); and the response curves (curve 0
-// linear).
+// away by the record and 900 by its mode entry for situation 1, 60 degrees,
+// no collision, 60 degrees above and below the horizon, turning by itself
+// after 2 s and in full 1 s later, following at 3,000 a second, the stick
+// turning it at 90 degrees a second within 720 degrees a second squared,
+// through curve 0); and the response curves (curve 0 linear).
 inline constexpr uint32_t kDemoTransitionSettingsId = 0x0A00;
 inline constexpr uint32_t kDemoGameCameraSettingsId = 0x0A01;
 inline constexpr uint32_t kDemoCameraCurvesId = 0x0A02;
 inline constexpr float kDemoCameraPivotHeight = 150.0f;
 inline constexpr float kDemoCameraDistance = 1200.0f;
+inline constexpr float kDemoCameraModeDistance = 900.0f;
+// The demo player's combat, scope and vehicle records: the same pivot and
+// look points 150 above the root, the combat setups at 900 (low 700, high
+// 1,100) and 60 degrees; the scope from the point 150 up, 20 to 60 degrees
+// at 40 a second; the vehicle's slow setup 900 away, its fast one 1,200 at a
+// speed of 600.
+inline constexpr uint32_t kDemoCombatCameraSettingsId = 0x0A03;
+inline constexpr uint32_t kDemoScopeCameraSettingsId = 0x0A04;
+inline constexpr uint32_t kDemoVehicleCameraSettingsId = 0x0A05;
+// The demo player's anchored record: 60 degrees, turning after its focus
+// from 2 degrees off at up to 90 a second (full past 30), free look over 30
+// degrees either way through curve 0, back at 60 a second.
+inline constexpr uint32_t kDemoAnchoredCameraSettingsId = 0x0A06;
+AnchoredCameraSettingsSpec DemoAnchoredCameraSettings();
+CombatCameraSettingsSpec DemoCombatCameraSettings();
+ScopeCameraSettingsSpec DemoScopeCameraSettings();
+VehicleCameraSettingsSpec DemoVehicleCameraSettings();
 TransitionSettingsSpec DemoTransitionSettings();
 GameCameraSettingsSpec DemoGameCameraSettings();
 std::vector<ResSectionSpec> DemoCameraSettingsSections();

@@ -276,6 +276,15 @@ struct LevelSpec {
     std::vector<CameraLookPathSpec> cameraLookPaths;
     // The unit's placed focus points.
     std::vector<CameraFocusPointRecord> cameraFocusPoints;
+    // The unit's camera request: its kind, late word and entries (none: the
+    // unit steers no camera).
+    struct UnitCameraRequest {
+        int32_t kind = 0;
+        uint32_t late = 0;
+        std::vector<CameraRequestEntry> entries;
+    } cameraRequest;
+    // The unit's camera anchors.
+    std::vector<CameraAnchorRecord> cameraAnchors;
     // Navigation: the unit's images (platform/nav/nav_format.h; the first its
     // graphs, the second its volume graphs), its link groups (links 0 as
     // written) and the relocation vector.

@@ -976,6 +976,10 @@ PlayerDataSpec DemoPlayerData() {
     // The cameras: the demo's transition record.
     spec.cameraSettings.transition = static_cast<int32_t>(kDemoTransitionSettingsId);
     spec.cameraSettings.game = static_cast<int32_t>(kDemoGameCameraSettingsId);
+    spec.cameraSettings.combat = static_cast<int32_t>(kDemoCombatCameraSettingsId);
+    spec.cameraSettings.scope = static_cast<int32_t>(kDemoScopeCameraSettingsId);
+    spec.cameraSettings.vehicle = static_cast<int32_t>(kDemoVehicleCameraSettingsId);
+    spec.cameraSettings.anchored = static_cast<int32_t>(kDemoAnchoredCameraSettingsId);
     // The hero's locomotion, after the probe states of the button; the foot
     // speed's request moves it at full weight.
     AddHeroLocomotion(spec);

@@ -10,6 +10,7 @@
 #include "app/shell/shell_text.h"
 #include "core/fatal/fatal_error.h"
 #include "input/input_devices.h"
+#include "input/frame_wheel.h"
 #include "input/pad_state.h"
 #include "net/network_manager.h"
 #include "platform/os/clock.h"
@@ -313,7 +314,10 @@ bool PumpFrameMessages(float) {
     if (PollPadConnections()) RefreshPlayerDevices();
     g_mouse.wheelTotal = 0.0f;
     g_mouse.wheelAccumulator = std::fmod(g_mouse.wheelAccumulator, 1.0f);
-    if (PumpMessages() == 1) {
+    const int32_t pumped = PumpMessages();
+    // The cameras read the frame's wheel through the input layer.
+    INPUT_SetFrameWheelMovement(g_mouse.wheelTotal);
+    if (pumped == 1) {
         g_quitSeen = true;
         return false;
     }

@@ -21,7 +21,7 @@ enum RecordKind : uint32_t {
     kMeshNodes, kUnitEnvironment, kUnitLightList, kUnitLights, kScreenOverlays, kUnitObjects, kRayGrids,
     kWaterSurfaces, kWeatherStreaks, kWeatherFlakeFrames,
     kCameraPositionPaths, kCameraLookPaths, kCameraSplineKeys, kCameraPathForces, kCameraPathMarkupList,
-    kCameraPathMarkupEntries, kCameraFocusPoints,
+    kCameraPathMarkupEntries, kCameraFocusPoints, kCameraAnchors,
     kNavImages, kNavImage, kNavLinkGroups,
 };
 
@@ -177,6 +177,17 @@ const char* CameraListsWhy(const SectionSpan& span, SectionRecords& records, con
     const LevelList<CameraFocusPointRecord> focus = LevelRecord_CameraFocusPoints(level, size);
     if (!Take(span, records, focus.first.Offset(), focus.count, sizeof(CameraFocusPointRecord), 4, kCameraFocusPoints))
         return "camera focus points outside the level";
+    const LevelList<CameraAnchorRecord> anchors = LevelRecord_CameraAnchors(level, size);
+    if (!Take(span, records, anchors.first.Offset(), anchors.count, sizeof(CameraAnchorRecord), 4, kCameraAnchors))
+        return "camera anchors outside the level";
+    // The unit's request is only read: its words may be shared with others'.
+    if (const CameraRequest* request = LevelRecord_CameraRequest(level, size)) {
+        if (!request->mode.IsNull() && !span.Holds(request->mode.Offset(), 1, sizeof(int32_t), 4))
+            return "the unit's camera request mode outside the level";
+        if (request->entryCount != 0 &&
+            !span.Holds(request->entries.Offset(), request->entryCount, sizeof(CameraRequestEntry), 4))
+            return "the unit's camera request entries outside the level";
+    }
     return nullptr;
 }
 
@@ -485,6 +496,15 @@ LevelList<CameraLookPathRecord> LevelRecord_CameraLookPaths(const LevelRecord* l
 
 LevelList<CameraFocusPointRecord> LevelRecord_CameraFocusPoints(const LevelRecord* level, uint32_t size) {
     return ListIfPresent<CameraFocusPointRecord>(level, size, offsetof(LevelRecord, cameraFocusPoints));
+}
+
+LevelList<CameraAnchorRecord> LevelRecord_CameraAnchors(const LevelRecord* level, uint32_t size) {
+    return ListIfPresent<CameraAnchorRecord>(level, size, offsetof(LevelRecord, cameraAnchors));
+}
+
+const CameraRequest* LevelRecord_CameraRequest(const LevelRecord* level, uint32_t size) {
+    if (level == nullptr || size < offsetof(LevelRecord, cameraRequest) + sizeof(CameraRequest)) return nullptr;
+    return &level->cameraRequest;
 }
 
 bool LevelRecord_HasNavigation(const LevelRecord* level, uint32_t size) {

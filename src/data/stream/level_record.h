@@ -16,6 +16,7 @@
 #include <string>
 
 #include "core/fields/vector_field.h"
+#include "core/math/matrix.h"
 #include "core/memory/ref32.h"
 #include "physics/collision_mesh.h"
 #include "render/scene/cell_group_data.h"
@@ -372,7 +373,15 @@ struct MarkupRecord {
     // 20: the item's camera request (a 24-byte request the cameras read; all
     // zero: none).
     uint8_t cameraRequest[24];
-    uint8_t reserved[44];       // 44
+    // 44: the item's camera data: the class of camera markup it is (the game
+    // camera's settings say in which situations each class counts), and with
+    // kMarkupCameraInstance the intro unique id of an instance whose camera
+    // request comes with it.
+    int8_t cameraClass;         // 44
+    uint8_t cameraFlags;        // 45: kMarkupCamera...
+    uint8_t pad46[2];
+    uint32_t cameraInstance;    // 48
+    uint8_t reserved[36];       // 52
     float jumpPriority;         // 88: added to a jump's cost of landing here (0: the jumper's default)
     uint32_t flags;             // 92: 0 = derive from the type
     int16_t introName;          // 96: the owning intro's unique id (low 16 bits)
@@ -389,7 +398,9 @@ static_assert(sizeof(MarkupRecord) == 144);
 static_assert(offsetof(MarkupRecord, flags) == 92 && offsetof(MarkupRecord, jumpPriority) == 88);
 static_assert(offsetof(MarkupRecord, kind) == 102);
 static_assert(offsetof(MarkupRecord, connection) == 12 && offsetof(MarkupRecord, cameraRequest) == 20 &&
-              offsetof(MarkupRecord, reserved) == 44);
+              offsetof(MarkupRecord, cameraClass) == 44 && offsetof(MarkupRecord, cameraFlags) == 45 &&
+              offsetof(MarkupRecord, cameraInstance) == 48 && offsetof(MarkupRecord, reserved) == 52);
+inline constexpr uint8_t kMarkupCameraInstance = 0x1;   // cameraInstance names an instance
 static_assert(offsetof(MarkupRecord, centre) == 104);
 static_assert(offsetof(MarkupRecord, polyline) == 140);
 
@@ -1183,7 +1194,81 @@ static_assert(offsetof(LevelWaterSurface, position) == 32 && offsetof(LevelWater
               offsetof(LevelWaterSurface, meshCells) == 88 && offsetof(LevelWaterSurface, instanceId) == 92 &&
               offsetof(LevelWaterSurface, values) == 96);
 
-// ---- Camera paths and placed focus points (read by the camera components) ----
+// ---- Camera requests, paths and placed focus points (read by the cameras) ----
+// A camera request: the 24-byte record triggers, markup items, stream units,
+// instance data and scripts carry to steer the camera, read in place. Kind 1
+// asks for a camera mode; any other kind lists entries (a type and five
+// payload words each), which the camera manager and the cameras read as
+// commands.
+struct CameraRequestEntry {
+    int32_t type;              // 0
+    uint32_t payload[5];       // 4
+};
+static_assert(sizeof(CameraRequestEntry) == 24);
+
+struct CameraRequest {
+    int32_t kind;                                  // 0
+    qel::Ref32<const int32_t> mode;                // 4: kind 1: the camera mode asked for
+    uint16_t anchorIndex;                          // 8: kind 1, mode 4: the anchor in the player's unit
+    uint8_t restore;                               // 10: kind 1: clear: leaving it keeps the camera
+    uint8_t reserved11;
+    uint32_t entryCount;                           // 12
+    qel::Ref32<const CameraRequestEntry> entries;  // 16
+    uint32_t late;                                 // 20: read by the game camera, not the manager
+};
+static_assert(sizeof(CameraRequest) == 24);
+static_assert(offsetof(CameraRequest, mode) == 4 && offsetof(CameraRequest, anchorIndex) == 8 &&
+              offsetof(CameraRequest, restore) == 10 && offsetof(CameraRequest, entryCount) == 12 &&
+              offsetof(CameraRequest, entries) == 16 && offsetof(CameraRequest, late) == 20);
+
+
+// A camera anchor: where an anchored camera stands and how it behaves,
+// read in place by the anchored camera and the camera manager's leave test.
+// 96 bytes.
+
+inline constexpr uint8_t kAnchorLookAtFocus = 0x01;
+inline constexpr uint8_t kAnchorTrackFocus = 0x02;
+inline constexpr uint8_t kAnchorFreeLookLimits = 0x04;
+inline constexpr uint8_t kAnchorFreeLook = 0x08;
+inline constexpr uint8_t kAnchorBlendIn = 0x10;
+inline constexpr uint8_t kAnchorMovementLimit = 0x20;
+inline constexpr uint8_t kAnchorDistanceLimit = 0x40;
+inline constexpr uint8_t kAnchorAngleLimit = 0x80;
+// Bit of the second flag byte.
+inline constexpr uint8_t kAnchorTimeLimit = 0x01;
+
+struct CameraAnchorRecord {
+    // 0: rows right, down, forward (the default view direction) and the
+    // position (before the unit offset); 4-aligned in the level data, so
+    // read through CAMERA_AnchorTransform.
+    float transform[4][4];
+    float freeLookYawLimit;    // 64: degrees, with kAnchorFreeLookLimits
+    float freeLookPitchLimit;  // 68
+    float movementLimit;       // 72: how far the focus may move from its start
+    float distanceLimit;       // 76: between the focus and the camera
+    float angleLimit;          // 80: degrees between the look and the start direction
+    float timeLimit;           // 84: seconds
+    float transitionTime;      // 88: seconds of a blend into or out of the anchored camera
+    uint8_t flags;             // 92: kAnchor*
+    uint8_t flags2;            // 93: kAnchorTimeLimit
+    uint8_t reserved94[2];
+};
+static_assert(sizeof(CameraAnchorRecord) == 96);
+// The anchor's transform as a matrix.
+inline qel::Matrix4 CAMERA_AnchorTransform(const CameraAnchorRecord& anchor) {
+    qel::Matrix4 m;
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c) m.m[r][c] = anchor.transform[r][c];
+    return m;
+}
+inline void CAMERA_SetAnchorTransform(CameraAnchorRecord& anchor, const qel::Matrix4& m) {
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c) anchor.transform[r][c] = m.m[r][c];
+}
+static_assert(offsetof(CameraAnchorRecord, freeLookYawLimit) == 64 && offsetof(CameraAnchorRecord, timeLimit) == 84 &&
+              offsetof(CameraAnchorRecord, transitionTime) == 88 && offsetof(CameraAnchorRecord, flags) == 92 &&
+              offsetof(CameraAnchorRecord, flags2) == 93);
+
 // A key of a camera spline: position and tangent (w unused). Segment s runs
 // from key s to key s + 1. 32 bytes.
 struct CameraSplineKey {
@@ -1420,8 +1505,14 @@ struct LevelRecord {
     LevelList<CameraPositionPath> cameraPositionPaths;
     LevelList<CameraLookPathRecord> cameraLookPaths;
     LevelList<CameraFocusPointRecord> cameraFocusPoints;
-    // 340-387: the camera tables a later change adds.
-    uint8_t reservedCameraTables[48];
+    // 340: the unit's camera request, whose entries the game camera applies
+    // while its target is in the unit (none when it lists no entries). A
+    // record that ends before it has none (LevelRecord_CameraRequest).
+    CameraRequest cameraRequest;
+    // 364: the unit's camera anchors.
+    LevelList<CameraAnchorRecord> cameraAnchors;
+    // 372-387: the camera spline and path tables a later change adds.
+    uint8_t reservedCameraTables[16];
     // ---- 388: navigation. A record that ends before 416 has none.
     // 388: the unit's navigation images; 396: its link groups.
     LevelList<LevelNavImage> navImages;
@@ -1433,7 +1524,8 @@ struct LevelRecord {
 static_assert(sizeof(LevelRecord) == 416);
 static_assert(offsetof(LevelRecord, viewBias) == 304 && offsetof(LevelRecord, cinematicValue) == 312 &&
               offsetof(LevelRecord, cameraPositionPaths) == 316 &&
-              offsetof(LevelRecord, cameraLookPaths) == 324 && offsetof(LevelRecord, cameraFocusPoints) == 332);
+              offsetof(LevelRecord, cameraLookPaths) == 324 && offsetof(LevelRecord, cameraFocusPoints) == 332 &&
+              offsetof(LevelRecord, cameraRequest) == 340 && offsetof(LevelRecord, cameraAnchors) == 364);
 static_assert(offsetof(LevelRecord, navImages) == 388 && offsetof(LevelRecord, navLinkGroups) == 396 &&
               offsetof(LevelRecord, navRelocation) == 404);
 static_assert(offsetof(LevelRecord, waterSurfaces) == 296);
@@ -1469,8 +1561,10 @@ static_assert(offsetof(LevelRecord, optionalData) == 180);
 // geometry, the environment field, the navigation entries, the level object
 // settings, the scene block with its cells, names, portals, links, occluders
 // and partitions, the water surfaces, the camera paths with their keys, forces
-// and markup lists, the placed focus points, the navigation images and link
-// groups) lies inside the section, and that no two of
+// and markup lists, the placed focus points, the unit's camera request with
+// its mode word and entries, the camera anchors, the navigation images and
+// link groups) lies
+// inside the section, and that no two of
 // these records share a byte (load steps write into them). A record of at
 // least kLevelRecordShortestSize bytes that ends before its water-surface
 // list is accepted with none; a surface mesh finer than kWaterSurfaceMaxCells
@@ -1489,6 +1583,10 @@ LevelList<LevelWaterSurface> LevelRecord_WaterSurfaces(const LevelRecord* level,
 LevelList<CameraPositionPath> LevelRecord_CameraPositionPaths(const LevelRecord* level, uint32_t size);
 LevelList<CameraLookPathRecord> LevelRecord_CameraLookPaths(const LevelRecord* level, uint32_t size);
 LevelList<CameraFocusPointRecord> LevelRecord_CameraFocusPoints(const LevelRecord* level, uint32_t size);
+// The unit's camera request of a level record of `size` bytes, or null when
+// the record ends before it.
+const CameraRequest* LevelRecord_CameraRequest(const LevelRecord* level, uint32_t size);
+LevelList<CameraAnchorRecord> LevelRecord_CameraAnchors(const LevelRecord* level, uint32_t size);
 // The two view biases of a level record of `size` bytes into out; zeros when
 // the record ends before them or holds a value that is not a finite number.
 void LevelRecord_ViewBias(const LevelRecord* level, uint32_t size, float out[2]);

@@ -97,7 +97,14 @@ bool LinkId(int32_t id) { return id >= 0 && id < kLinkCount; }
 
 // The game camera's lists and every force set's forces.
 bool CheckCameraLists(Span& span, const PlayerObjectData* data, std::string* why) {
-    for (const PlayerCameraList<CameraForceSetRecord>* sets : {&data->cameraYawForceSets, &data->cameraPitchForceSets}) {
+    std::vector<const PlayerCameraList<CameraForceSetRecord>*> lists{&data->cameraYawForceSets,
+                                                                      &data->cameraPitchForceSets};
+    for (const auto& ref : {data->cameraYawControllers, data->cameraPitchControllers}) {
+        if (ref.IsNull()) continue;
+        if (!span.Take(ref, 1)) return Fail(why, "camera controller lists outside the object");
+        lists.push_back(ref.Get());
+    }
+    for (const PlayerCameraList<CameraForceSetRecord>* sets : lists) {
         if (!span.Take(sets->records, sets->count)) return Fail(why, "camera force sets outside the object");
         for (uint32_t i = 0; i < sets->count; ++i) {
             const CameraForceSetRecord& set = sets->records.Get()[i];

@@ -87,7 +87,11 @@ struct PlayerObjectData {
     int32_t scopeCameraSettingsId;              // 612
     int32_t gameCameraSettingsId;               // 616
     int32_t transitionCameraSettingsId;         // 620
-    uint8_t reserved624[644 - 624];
+    // The combat and vehicle cameras' angle-controller definitions: a yaw
+    // and a pitch list (force sets), which their setups index (null: none).
+    qel::Ref32<const PlayerCameraList<CameraForceSetRecord>> cameraYawControllers;    // 624
+    qel::Ref32<const PlayerCameraList<CameraForceSetRecord>> cameraPitchControllers;  // 628
+    uint8_t reserved632[644 - 632];
     float stateRateDefault;                     // 644: the player rate a bool of property 334 takes
     uint8_t reserved648[656 - 648];
     int16_t maxMoveSpeed;                       // 656: the ground speed without property 197
@@ -517,7 +521,9 @@ static_assert(offsetof(PlayerObjectData, combatCameraSettingsId) == 572 &&
               offsetof(PlayerObjectData, objectDebugCameraSettingsId) == 600 &&
               offsetof(PlayerObjectData, scopeCameraSettingsId) == 612 &&
               offsetof(PlayerObjectData, gameCameraSettingsId) == 616 &&
-              offsetof(PlayerObjectData, transitionCameraSettingsId) == 620);
+              offsetof(PlayerObjectData, transitionCameraSettingsId) == 620 &&
+              offsetof(PlayerObjectData, cameraYawControllers) == 624 &&
+              offsetof(PlayerObjectData, cameraPitchControllers) == 628);
 static_assert(offsetof(PlayerObjectData, idleCount) == 2284);
 static_assert(offsetof(PlayerObjectData, climbValues) == 1976);
 static_assert(offsetof(PlayerObjectData, stepAttachOffsets) == 2008 && offsetof(PlayerObjectData, attachLowerDistance) == 2072 &&

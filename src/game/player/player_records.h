@@ -45,6 +45,9 @@ struct MarkupAttachRecord {
     float heightOffset = 0.0f;   // kinds 8-10: how far the jump starts below the instance
     float position = 0.0f;   // along the item (segment + fraction)
     int32_t state = 0;       // 3: the hang it held was reset
+    // The frames a camera that frames the record's item takes to reframe
+    // after the attach (0: at once).
+    float cameraBlendFrames = 0.0f;
     // The facing the target is taken with (its -y axis points at the item),
     // and where a launch toward it starts from the root's end (world axes,
     // written by JUMP_ComputeLaunchStart).

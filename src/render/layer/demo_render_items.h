@@ -21,12 +21,13 @@ inline constexpr uint32_t kModel = 0x0711;
 inline constexpr uint32_t kCasterModel = 0x0725;
 
 // Where the demo's pictures are taken from: the demo game camera once it has
-// settled 1,200 behind and above the hero standing at its start, looking at
-// the point 150 above the hero's root. The demo's pieces (the square and its
+// settled 900 behind and above the hero standing at its start (the distance
+// its settings' mode entry gives it on foot), looking at the point 150 above
+// the hero's root. The demo's pieces (the square and its
 // cells, the lights, the terrain, the caster) are laid out in this camera's
 // own axes (x right, y down, z forward, the eye at the origin) and placed in
 // the world through its matrix.
-inline constexpr float kViewPosition[3] = {0.0f, 983.5636f, 347.9319f};
+inline constexpr float kViewPosition[3] = {0.0f, 678.3178f, 346.3613f};
 inline constexpr float kViewTarget[3] = {0.0f, -200.0f, 150.0f};
 // That camera's matrix: rows right, down, forward (toward the target, world
 // up giving the roll) and position.

@@ -621,13 +621,17 @@ TEST_F(GameRunTest, ShotOfTheRunningGameShowsTheDemoModelTheClearColourAndTheYel
         // The demo terrain's strip: the middle half of the bottom eighth, in
         // its texture's green (unchanged by the red-blue swap).
         const std::array<int, 3> green{0, 255, 0};
-        // The demo crates stand about 1,000 before the following camera, in
-        // the hero's yard behind the demo square, their fountains rising
-        // behind it: nothing of them shows, and the right eighth at
-        // mid-height, where they used to add their soft spots, is clear
+        // The demo crates stand about 700 before the following camera (900
+        // from the hero), in the hero's yard behind the demo square: their
+        // fountains rise over its top edge left of the middle, within half
+        // the square's height above it (not judged), and the right eighth
+        // at mid-height, where they used to add their soft spots, is clear
         // (judged after the loop).
         auto inFountain = [&](size_t x, size_t y) {
-            return x >= 7 * size_t{width} / 8 && y >= height / 3 && y <= 2 * size_t{height} / 3;
+            const double px = x + 0.5, py = y + 0.5;
+            const bool aboveSquare = px > cx - squareHalf && px < cx && py > cy - 1.5 * squareHalf &&
+                                     py < cy - squareHalf + 2.0;
+            return aboveSquare || (x >= 7 * size_t{width} / 8 && y >= height / 3 && y <= 2 * size_t{height} / 3);
         };
         int yellow = 0, strip = 0;
         for (size_t i = 0; i < size_t{width} * height; i += 997) {
@@ -3576,19 +3580,21 @@ TEST_F(GameRunTest, TheGameCameraStandsBehindTheHeroLookingAtItFromTheFirstFrame
         EXPECT_EQ(t.layer, 0);
         EXPECT_EQ(t.target[0], 0.0f) << "the demo player";
         EXPECT_EQ(t.target[1], -200.0f);
-        // 1,200 from its look point, the point 150 above the player's model
+        // 900 from its look point, the point 150 above the player's model
         // (which the physics step moves a frame before the model follows),
-        // while the player falls and stands, looking at it, with 60 degrees.
-        EXPECT_NEAR(Length3(t.pos, t.look), 1200.0f, 1.0f) << "frame " << t.frame;
+        // while the player falls and stands, looking at it, with 60 degrees:
+        // the settings' mode entry for situation 1 wins over the record's
+        // 1,200.
+        EXPECT_NEAR(Length3(t.pos, t.look), 900.0f, 1.0f) << "frame " << t.frame;
         const float d = Length3(t.look, t.pos);
         for (int32_t k = 0; k < 3; ++k)
             EXPECT_NEAR(t.fwd[k], (t.look[k] - t.pos[k]) / d, 0.001f) << "frame " << t.frame << " axis " << k;
         EXPECT_NEAR(t.fov, 1.0472f, 1e-4f);
-        // Standing (from frame 12 on), 1,200 from the player's position raised
+        // Standing (from frame 12 on), 900 from the player's position raised
         // by 150, whose model stands the proxy's 2.9 above it.
         if (t.frame < 12) continue;
         const float raised[3] = {t.target[0], t.target[1], t.target[2] + 150.0f};
-        EXPECT_NEAR(Length3(t.pos, raised), 1200.0f, 1.0f) << "frame " << t.frame;
+        EXPECT_NEAR(Length3(t.pos, raised), 900.0f, 1.0f) << "frame " << t.frame;
         EXPECT_NEAR(Length3(t.look, raised), 0.0f, 3.0f) << "frame " << t.frame;
     }
     // Standing still, it keeps its place.
@@ -3621,7 +3627,7 @@ TEST_F(GameRunTest, TheRightStickTurnsTheGameCameraAboutTheHeroAtItsDistance) {
     EXPECT_GT(std::fabs(std::remainder(bearing(after) - bearing(*before), 2.0f * 3.14159265f)), 30.0f * 3.14159265f / 180.0f)
         << "turned about the pivot";
     for (const CameraTraceLine& t : trace)
-        EXPECT_NEAR(Length3(t.pos, t.look), 1200.0f, 1.0f) << "the distance stays, frame " << t.frame;
+        EXPECT_NEAR(Length3(t.pos, t.look), 900.0f, 1.0f) << "the distance stays, frame " << t.frame;
 }
 
 // The demo's two enemies are born with their data blocks: every gameplay
