@@ -291,6 +291,7 @@ void ENEMY_CreatePhysicsProxy(Instance* instance) {
         auto* proxy = new (std::nothrow) PhysicsProxy;
         if (proxy != nullptr) {
             instance->physicsProxy = proxy;
+            proxy->SetPosition(instance->position);
             const float length = component->height - 2.0f * component->radius;
             if (!proxy->Build(instance, component->radius, length, component->massScale * 3.0f * 0.0625f,
                               component->collisionMask, 16.0f, 3.40282e38f, component->massScale * 3.0f,
@@ -302,6 +303,8 @@ void ENEMY_CreatePhysicsProxy(Instance* instance) {
         }
     }
     ENEMY_ResetPhysicsProxy(instance);
+    // The body starts where the reset capsule stands over the enemy.
+    if (PhysicsProxy* proxy = instance->physicsProxy) proxy->SyncBody();
 }
 
 void ENEMY_SetProxyCollisionClass(Instance* instance) {

@@ -1,8 +1,15 @@
 #include "ai/enemy_callbacks.h"
 
+#include "game/player/player_manager.h"
+#include "game/player/player_movement.h"
 #include "instance/instance.h"
 #include "instance/instance_birth.h"
 #include "instance/instance_kill.h"
+#include "physics/geometry.h"
+
+namespace {
+constexpr int32_t kPlayerStateBlocksEnemies = 8;
+}  // namespace
 
 void ENEMY_MessageCallback(Instance*, const EnemyMessage&) {}
 
@@ -17,7 +24,16 @@ uint32_t ENEMY_GroundTiltBoneCallback(BoneController*, AnimLocalPose&, qel::Matr
     return 0;
 }
 
-bool ENEMY_ProxyContactFilter(const Geometry*, const Geometry*) { return true; }
+bool ENEMY_ProxyContactFilter(const Geometry* proxy, const Geometry* other) {
+    if (proxy == nullptr || other == nullptr) return true;
+    const auto* owner = static_cast<const GeometryOwner*>(other->GetOwnerData());
+    const Instance* instance = owner != nullptr ? owner->owner : nullptr;
+    if (instance == nullptr || !(instance->flags & kInstanceFlagPlayer)) return true;
+    // A player blocks an enemy only while it stands still in state 8.
+    const Player* player = INSTANCE_GetPlayer(instance);
+    if (player == nullptr || player->stateCode != kPlayerStateBlocksEnemies) return false;
+    return qel::Vector3IsZero(INSTANCE_GetStoredVelocity(instance));
+}
 
 void ENEMY_RemoveFromWorld(Instance* enemy) {
     if (enemy != nullptr) INSTANCE_RemoveIfAlive(enemy);

@@ -68,6 +68,7 @@ struct EnemyFlagSet {
 
 // Bits of the block's status word.
 inline constexpr uint32_t kEnemyStatusOnScreen = 0x8;
+inline constexpr uint32_t kEnemyStatusFalling = 0x20000;      // a remote copy follows its owner's fall
 inline constexpr uint32_t kEnemyStatusNoGrounding = 0x40000;
 inline constexpr uint32_t kEnemyStatusFitUpright = 0x1000000;
 inline constexpr uint32_t kEnemyStatusFitRootBone = 0x2000000;
@@ -86,6 +87,7 @@ struct EnemyVariantRegistration {
 struct EnemyNavLayer {
     qel::InstanceHandle owner;
     AreaHandle areas[2];
+    int32_t layer = 0;   // the kit layer its queries and routes use
 };
 
 struct EnemyNapRecord {

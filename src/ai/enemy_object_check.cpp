@@ -24,6 +24,8 @@ uint32_t ComponentBytes(uint32_t slot) {
     case kEnemySlotSpawn: return sizeof(EnemySpawnComponent);
     case kEnemySlotMovement: return sizeof(EnemyMovementComponent);
     case kEnemySlotMeter: return sizeof(EnemyMeterParams);
+    case kEnemySlotFall: return sizeof(EnemyFallComponent);
+    case kEnemySlotHighPoint: return sizeof(EnemyHighPointComponent);
     default: return 4;
     }
 }

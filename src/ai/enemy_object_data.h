@@ -140,6 +140,26 @@ struct EnemyMovementComponent {
 };
 static_assert(sizeof(EnemyMovementComponent) == 8);
 
+// +92: fall data. The fall, land and get-up states read its head; the ground
+// test's support check reads the front and back support offsets, in units
+// along the enemy's facing.
+struct EnemyFallComponent {
+    uint8_t stateData[140];      // 0: the fall states'
+    int16_t frontSupport;        // 140
+    int16_t backSupport;         // 142
+};
+static_assert(sizeof(EnemyFallComponent) == 144);
+static_assert(offsetof(EnemyFallComponent, frontSupport) == 140 && offsetof(EnemyFallComponent, backSupport) == 142);
+
+// +216: the grounding's high-point check: the occupancy points of that kind
+// above the enemy (-1: no check) near its bone (-1: its position).
+struct EnemyHighPointComponent {
+    int32_t pointKind;           // 0
+    int16_t bone;                // 4
+    uint16_t pad6;
+};
+static_assert(sizeof(EnemyHighPointComponent) == 8);
+
 // +248: the part mask applied to the instance's hidden parts.
 struct EnemyPartMaskComponent {
     uint32_t mask;
@@ -177,6 +197,7 @@ enum EnemyComponentSlot : uint32_t {
     kEnemySlotSpawn = 196,
     kEnemySlotMovement = 200,
     kEnemySlotQuery = 212,
+    kEnemySlotHighPoint = 216,
     kEnemySlotPlayerDeathReaction = 220,
     kEnemySlotTactic = 224,
     kEnemySlotVault = 240,
@@ -264,7 +285,10 @@ struct EnemyObjectDataRecord {
     int16_t onScreenBone;                                  // 176
     uint16_t pad178;
     float onScreenFactor;                                  // 180
-    uint8_t reserved184[48];
+    // 184: how far from the closest walkable area an enemy that lost its
+    // ground may stand before it falls (0 or less: it falls at once).
+    float fallSafetyRadius;                                // 184
+    uint8_t reserved188[44];
     qel::Ref32<EnemyAttachedShapeRecord> hurtShapes;       // 232: [hurtShapeCount]
     uint32_t hurtShapeCount;                               // 236
     qel::Ref32<EnemyAttachedShapeRecord> hitShapes;        // 240: [hitShapeCount]
@@ -282,6 +306,7 @@ static_assert(offsetof(EnemyObjectDataRecord, query21) == 148 && offsetof(EnemyO
 static_assert(offsetof(EnemyObjectDataRecord, query214Bone) == 160 && offsetof(EnemyObjectDataRecord, barkTableId) == 162);
 static_assert(offsetof(EnemyObjectDataRecord, query71) == 172);
 static_assert(offsetof(EnemyObjectDataRecord, onScreenBone) == 176 && offsetof(EnemyObjectDataRecord, onScreenFactor) == 180);
+static_assert(offsetof(EnemyObjectDataRecord, fallSafetyRadius) == 184);
 static_assert(offsetof(EnemyObjectDataRecord, hurtShapes) == 232 && offsetof(EnemyObjectDataRecord, hitShapeCount) == 244);
 
 // The model setup list (+16): {mode (negative = apply), count, count

@@ -43,6 +43,7 @@ public:
     int32_t mode = 0;
     uint8_t forceAlertMode = 0;
     uint8_t ignoreLineOfSight = 0;
+    uint32_t flags = 0;             // 0x100: no grounding while attached
     const void* params = nullptr;   // the current mode's sense parameters, or null
     uint32_t timers[2] = {0, 0};    // loaded from the global default by SetSenseMode at birth
 };

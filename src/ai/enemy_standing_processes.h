@@ -6,7 +6,9 @@
 #pragma once
 #include <cstdint>
 
+#include "ai/area_handle.h"
 #include "ai/enemy_process.h"
+#include "core/math/vector.h"
 
 struct Instance;
 
@@ -14,9 +16,19 @@ struct Instance;
 // enemy routes along its own up axis.
 class EnemyRouting : public EnemyProcess {
 public:
+    static constexpr int32_t kRecentPoints = 32;
     explicit EnemyRouting(Instance* owner);
     void Update() override {}
+    // The navigation points the enemy passed, newest first (0 = newest).
+    int32_t RecentPointCount() const { return recentCount < kRecentPoints ? recentCount : kRecentPoints; }
+    qel::Vector3 RecentPoint(int32_t age) const {
+        return recentPoints[(recentCount - 1 - age + kRecentPoints * 2) % kRecentPoints];
+    }
+    void AddRecentPoint(const qel::Vector3& point) { recentPoints[recentCount++ % kRecentPoints] = point; }
     uint8_t surfaceAligned = 0;
+    AreaHandle area;                          // the area it stands on, empty when none
+    qel::Vector3 recentPoints[kRecentPoints];
+    int32_t recentCount = 0;
 };
 
 // Registered in "PositionTracker" by its constructor (cost 1.0).

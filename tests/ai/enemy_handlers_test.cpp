@@ -21,7 +21,9 @@
 #include "physics/body.h"
 #include "physics/contact.h"
 #include "physics/geometry.h"
+#include "physics/multibody_system.h"
 #include "physics/physics_proxy.h"
+#include "support/collision_mesh_fixture.h"
 
 namespace {
 
@@ -44,6 +46,7 @@ const ListeningState kListening;
 class EnemyHandlers : public ::testing::Test {
 protected:
     void SetUp() override {
+        GetMultibodySystem();   // the world the proxies' bodies join
         g_heard.clear();
         g_stateOffers = 0;
         g_stateConsumes = false;
@@ -149,27 +152,29 @@ TEST_F(EnemyHandlers, ABroadcastSkipsTheSenderAndInactiveEntries) {
     EnemyList::Set(nullptr);
 }
 
+// The demo enemy's capsule (radius 100) 5 into a wall steps 1 further in: the
+// move pushes it out to its skin, the enemy follows, and the wall contact is
+// told.
 TEST_F(EnemyHandlers, APostMoveContactWithTheWorldSends287) {
     EnemyDataBlock& block = Block(enemy);
     PhysicsProxy* proxy = enemy->physicsProxy;
     ASSERT_NE(proxy, nullptr);
-    Body body;
-    body.Init(nullptr);
-    body.SetPosition(qel::Vector3(enemy->position.x + 5.0f, enemy->position.y, enemy->position.z));
-    Geometry capsule;
-    proxy->body = &body;
-    proxy->geometry = &capsule;
-    proxy->contactCount = 1;
-    proxy->contacts[0] = ProxyContact{};
-    proxy->contacts[0].normal = qel::Vector3(1.0f, 0.0f, 0.0f);
+    ASSERT_NE(proxy->body, nullptr);
     const float x = enemy->position.x;
+    testsupport::TestMesh wall;
+    const float at = x + 95.0f;
+    wall.AddTriangle({at, -5000, -5000}, {at, -5000, 5000}, {at, 5000, 5000});
+    wall.AddTriangle({at, -5000, -5000}, {at, 5000, 5000}, {at, 5000, -5000});
+    wall.BuildTree(4);
+    const CollisionMesh* placed = &wall.Finish();
+    MultibodySystemImpl& world = GetMultibodySystem();
+    world.SetMeshGroup(0, &placed, 1);
+    enemy->position.x += 1.0f;
     ENEMY_PostMove(enemy);
-    EXPECT_FLOAT_EQ(enemy->position.x, x + 5.0f) << "it follows its proxy";
+    world.ClearMeshGroup(0);
+    EXPECT_NEAR(enemy->position.x, x - 3.0f, 0.05f) << "it follows its proxy";
     EXPECT_EQ(g_heard, (std::vector<int32_t>{kEnemyMessageWorldContact}));
     EXPECT_EQ(block.motionHistory.lastPosition.x, enemy->position.x);
-    proxy->body = nullptr;
-    proxy->geometry = nullptr;
-    proxy->contactCount = 0;
 }
 
 TEST_F(EnemyHandlers, ABodyFastAndHeavyEnoughCrushesAnEnemyStandingOnAnother) {

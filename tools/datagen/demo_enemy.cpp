@@ -16,8 +16,9 @@ EnemyDataSpec DemoEnemyData() {
     health.definition.maximum = kDemoEnemyMaxHealth;
     standing.health = health;
     EnemyPhysicsProxyComponent proxy{};
-    proxy.radius = 40.0f;
-    proxy.height = 180.0f;
+    proxy.radius = 100.0f;
+    proxy.height = 448.0f;
+    proxy.verticalOffset = 64.0f;
     proxy.massScale = 1.0f;
     proxy.collisionMask = 0xFFFF;
     standing.proxy = proxy;
@@ -39,6 +40,10 @@ EnemyDataSpec DemoEnemyData() {
     wounded.next = 0;
     data.sets = {standing, wounded};
     data.defaultSet = 0;
+    // The ground probes reach 100 above and 200 below the enemy.
+    data.groundReachAbove = 100;
+    data.groundReachBelow = 200;
+    data.groundReachBelowOnObject = 200;
     data.onScreenBone = 2;
     data.onScreenFactor = 0.0f;
     return data;
@@ -76,7 +81,9 @@ void AddDemoEnemies(LevelSpec& spec, const float start[3]) {
         enemy.nameNumber = static_cast<uint16_t>(k);
         enemy.position[0] = start[0];
         enemy.position[1] = start[1] + along[k];
-        enemy.position[2] = 0.0f;
+        // The front one is born above the floor and the ground test puts it
+        // down.
+        enemy.position[2] = k == 0 ? kDemoEnemyFrontLift : 0.0f;
         enemy.rotation[2] = facePositiveY;
         spec.intros.push_back(enemy);
     }

@@ -31,6 +31,7 @@ void AddDemoEnemyObjects(ArchiveWriter& archive);
 inline constexpr int32_t kDemoEnemyIntros[2] = {3621, 3622};
 inline constexpr float kDemoEnemyFrontDistance = 800.0f;
 inline constexpr float kDemoEnemyBackDistance = 3000.0f;
+inline constexpr float kDemoEnemyFrontLift = 60.0f;
 void AddDemoEnemies(LevelSpec& spec, const float start[3]);
 
 }  // namespace datagen

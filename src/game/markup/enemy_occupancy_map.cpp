@@ -259,6 +259,29 @@ void EnemyOccupancyMap::CollectOccupants(const qel::Vector3& min, const qel::Vec
     record.occupantCount = stored;
 }
 
+bool EnemyOccupancyMap::FindPointOfKind(uint32_t kindBits, const qel::Vector3& spot, float radius, int32_t layer,
+                                        qel::Vector3& out) const {
+    if (m_broadPhase == nullptr || !(radius >= 0.0f)) return false;
+    constexpr float kAnyHeight = 1.0e6f;
+    constexpr int32_t kLookedAt = 1000;
+    static uintptr_t found[kLookedAt];
+    const qel::Vector3 lo(spot.x - radius, spot.y - radius, spot.z - kAnyHeight);
+    const qel::Vector3 hi(spot.x + radius, spot.y + radius, spot.z + kAnyHeight);
+    const int32_t n = m_broadPhase->QueryBox(lo, hi, found, kLookedAt);
+    for (int32_t i = 0; i < n; ++i) {
+        const int32_t r = static_cast<int32_t>(found[i]);
+        if (r < 0 || r >= m_count || m_records[r].box == nullptr) continue;
+        if (((m_keys[r].lo & 0xFu) & kindBits) == 0) continue;
+        if (layer >= 0 && layer < kOccupancyNavLayers && !m_records[r].navAreas[layer].IsValid()) continue;
+        const qel::Vector3 centre = BoxCentre(m_records[r].box);
+        const float dx = centre.x - spot.x, dy = centre.y - spot.y;
+        if (dx * dx + dy * dy > radius * radius) continue;
+        out = centre;
+        return true;
+    }
+    return false;
+}
+
 bool EnemyOccupancyMap::AddOccupant(uint32_t id, const qel::Vector3& centre, float radius) {
     if (m_occupantCount >= kOccupantCapacity) return false;
     uint32_t* end = m_occupantIds + m_occupantCount;

@@ -114,6 +114,13 @@ public:
     // Sets every box's user value to its record's index when inserts left them stale.
     void RenumberIfPending();
 
+    // The first record whose key kind shares a bit with `kindBits`, with an
+    // area on navigation layer `layer`, whose box centre lies within `radius`
+    // of the spot across (any height): its centre into out. At most 1000
+    // records are looked at through the broad phase.
+    bool FindPointOfKind(uint32_t kindBits, const qel::Vector3& spot, float radius, int32_t layer,
+                         qel::Vector3& out) const;
+
     // Occupant table: refused when full or the id is present; the id joins
     // the records whose boxes the sphere touches.
     bool AddOccupant(uint32_t id, const qel::Vector3& centre, float radius);

@@ -24,7 +24,6 @@
 using qel::Vector3;
 
 bool gPlayerProbeRunning = false;
-bool gEnemyProbeActive = false;
 
 namespace {
 
@@ -127,7 +126,7 @@ void ApplyPush(Instance* instance, const Vector3& push) {
 }  // namespace
 
 uint32_t PLAYER_ProbeCollisionFlags() {
-    const uint32_t word = gPlayerProbeRunning ? kRayFlagsPlayer : gEnemyProbeActive ? kRayFlagsEnemy : kRayFlagsOther;
+    const uint32_t word = gPlayerProbeRunning ? kRayFlagsPlayer : g_enemyGroundProbe ? kRayFlagsEnemy : kRayFlagsOther;
     return word | kRayFlagsProbe;
 }
 

@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "core/math/vector.h"
+#include "instance/instance_ground.h"
 
 class Geometry;
 class Player;
@@ -50,9 +51,9 @@ inline constexpr float kEdgeFarDropNone = 100000.0f;
 inline constexpr int32_t kEdgeProbeMaxWallSamples = 32;
 
 // Raised by the caller while a player's probe runs, and by the enemies' ground
-// probe while it runs: they choose the collision flag word of the casts.
+// test while its probes run (g_enemyGroundProbe, instance/instance_ground.h):
+// they choose the collision flag word of the casts.
 extern bool gPlayerProbeRunning;
-extern bool gEnemyProbeActive;
 // 0x2E19E7 while a player's probe runs, else 0x42C11AB while an enemy's does,
 // else 0x442C11E3; each with 0x100000.
 uint32_t PLAYER_ProbeCollisionFlags();

@@ -20,6 +20,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -1283,8 +1284,8 @@ TEST_F(GameRunTest, TheDemoDropBoxFallsOntoTheFloorMeshAndSleepsThere) {
     // demo bike's body, the demo uber object's hinged section (its sleeping
     // section has faded out and is gone with its body by the end), the
     // free torch, the ledge crate, the box floating in the demo water and the
-    // demo lift's platform.
-    EXPECT_NE(errors.find(", bodies 9, world steps 119"), std::string::npos) << errors;
+    // demo lift's platform, and each demo enemy's proxy capsule.
+    EXPECT_NE(errors.find(", bodies 11, world steps 119"), std::string::npos) << errors;
     EXPECT_EQ(errors.find("translating too fast"), std::string::npos) << errors;
 
     std::istringstream lines(errors);
@@ -3488,25 +3489,37 @@ TEST_F(GameRunTest, TheCameraTraceShowsTheGameCamerasFixedViewAndTheExitLineItsM
 // The demo's two enemies are born with their data blocks: every gameplay
 // frame traces each with its data's maximum health (the difficulty factor is
 // 1 without a table), its first component set's key and its standing
-// processes in their lists, and the exit line counts them.
+// processes in their lists, and the exit line counts them. The one in front,
+// born 60 above the floor, stands on it from its birth on at one height, and
+// both proxies are capsules of radius 100 and cylinder length 248.
 TEST_F(GameRunTest, TheDemoEnemiesAreBornWithTheirBlocksAndHoldAWeaponFromTheirFirstInitTurn) {
     std::string errors;
     ASSERT_EQ(RunToEnd({}, {{"VEMRA_FRAMES", "30"}, {"VEMRA_TRACE", "enemy"}}, &errors), 0) << errors;
     std::map<std::string, int> lines;
     std::map<int, int> armed;   // enemies holding their weapon, by frame
+    std::set<float> frontHeights;
     std::istringstream in(errors);
     for (std::string line; std::getline(in, line);) {
         if (line.rfind("trace enemy frame ", 0) != 0) continue;
         int frame = 0, key = -1, health = 0, maximum = 0, procs = 0, onscreen = -1, weapon = -1;
         char name[64] = {};
         unsigned long long flags = 0;
-        float x, y, z;
+        unsigned ground = 0;
+        float x, y, z, radius = 0.0f, length = 0.0f;
         ASSERT_EQ(std::sscanf(line.c_str(),
                               "trace enemy frame %d %63s flags %llx pos %f %f %f key %d health %d/%d procs %d "
-                              "onscreen %d weapon %d",
-                              &frame, name, &flags, &x, &y, &z, &key, &health, &maximum, &procs, &onscreen, &weapon),
-                  12)
+                              "onscreen %d weapon %d ground %x proxy %f %f",
+                              &frame, name, &flags, &x, &y, &z, &key, &health, &maximum, &procs, &onscreen, &weapon,
+                              &ground, &radius, &length),
+                  15)
             << line;
+        EXPECT_EQ(radius, 100.0f) << line;
+        EXPECT_EQ(length, 248.0f) << line;
+        if (std::string(name) == "demo_enemy00") {
+            EXPECT_EQ(ground & 0xAu, 0xAu) << "on the ground, its landing recorded: " << line;
+            EXPECT_LT(std::fabs(z), 0.01f) << line;
+            frontHeights.insert(z);
+        }
         EXPECT_EQ(key, 0) << line;
         EXPECT_EQ(health, 100) << line;
         EXPECT_EQ(maximum, 100) << line;
@@ -3524,6 +3537,7 @@ TEST_F(GameRunTest, TheDemoEnemiesAreBornWithTheirBlocksAndHoldAWeaponFromTheirF
         if (frame >= 1) EXPECT_EQ(count, 2) << "frame " << frame;
     EXPECT_GT(lines["demo_enemy00"], 20);
     EXPECT_EQ(lines["demo_enemy00"], lines["demo_enemy01"]);
+    EXPECT_EQ(frontHeights.size(), 1u) << "the same height every frame";
     int enemies = -1;
     const size_t at = errors.find(", enemies ");
     ASSERT_NE(at, std::string::npos) << errors;
