@@ -9,6 +9,7 @@
 #include "ai/enemy_channel.h"
 #include "ai/enemy_components.h"
 #include "ai/enemy_data_block.h"
+#include "ai/enemy_routing.h"
 #include "anim/anim_component.h"
 #include "core/debug/debug_channel.h"
 #include "core/math/matrix.h"
@@ -414,6 +415,7 @@ void ENEMY_Teardown(Instance* instance) {
         block->variant = EnemyVariantRegistration{};
     }
     // 6, 7, 8, 9 (the driver holds nothing to give back)
+    GetRouteService().Remove(instance);
     ENEMY_UnregisterSpatial(instance);
     block->positionTracker.registered = 0;
     block->behaviorContext.ReleaseTree();

@@ -28,6 +28,8 @@ EnemyDataBlock::EnemyDataBlock(Instance* instance)
       motionHistory(instance),
       targeting(instance) {
     navLayer.owner.Set(instance);
+    routeRequest.owner.Set(instance);
+    routeRequest.areas = navLayer.areas;
     scratch.owner = instance;
     RegisterEnemyProcess(instance, &behaviorProcess, "Behavior", 1);
     owner.Set(instance);

@@ -16,6 +16,7 @@
 #include "ai/enemy_motion_history.h"
 #include "ai/enemy_patrol_path.h"
 #include "ai/enemy_registry.h"
+#include "ai/enemy_routing.h"
 #include "ai/enemy_senses.h"
 #include "ai/enemy_simple_processes.h"
 #include "ai/enemy_standing_processes.h"
@@ -207,6 +208,7 @@ public:
     EnemyMessageCallback messageCallback = nullptr;
     EnemyQueryCallback queryCallback = nullptr;
     EnemyNavLayer navLayer;
+    EnemyRouteRequest routeRequest;
     EnemyRouting routing;
     EnemyNapRecord napRecord;
     EnemyCombat combat;

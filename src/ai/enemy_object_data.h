@@ -137,8 +137,17 @@ struct EnemyMovementComponent {
     uint8_t groundTilt;          // 5
     uint8_t surfaceAligned;      // 6
     uint8_t pad7;
+    // 8: the movers its routes are planned for (kEnemyMove...).
+    uint32_t flags;
+    // 12: areas whose flag i has a non-zero byte i are not taken by routes
+    // that ask for the filter.
+    uint8_t areaFilter[16];
 };
-static_assert(sizeof(EnemyMovementComponent) == 8);
+static_assert(sizeof(EnemyMovementComponent) == 28);
+static_assert(offsetof(EnemyMovementComponent, flags) == 8 && offsetof(EnemyMovementComponent, areaFilter) == 12);
+inline constexpr uint32_t kEnemyMoveJumps = 0x2;        // routes may take mover 0x2000
+inline constexpr uint32_t kEnemyMoveClimbs = 0x400;     // mover 0x40
+inline constexpr uint32_t kEnemyMoveDrops = 0x800;      // mover 0x20
 
 // +92: fall data. The fall, land and get-up states read its head; the ground
 // test's support check reads the front and back support offsets, in units

@@ -8,7 +8,7 @@
 #include "ai/enemy_process.h"
 #include "ai/enemy_registry.h"
 #include "ai/game_time.h"
-#include "ai/managed_links.h"
+#include "ai/enemy_routing.h"
 #include "core/tracker/game_tracker.h"
 #include "core/util/global_byte_vars.h"
 #include "frame/damage_over_time.h"
@@ -35,8 +35,7 @@ void ENEMY_RunPhase0() {
 void ENEMY_RunPhase1() {
     RunProcessPhase(1);
     // The route service's step starts with the managed links.
-    NAV_CheckManagedLinks();
-    EnemyRouting_Update();
+    GetRouteService().Run();
     GetDamageOverTimeList().Update();
     TRIGGER_ProcessAll();
 }

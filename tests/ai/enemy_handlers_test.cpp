@@ -11,7 +11,7 @@
 #include "ai/enemy_birth.h"
 #include "ai/enemy_data_block.h"
 #include "ai/enemy_fixture.h"
-#include "ai/enemy_list.h"
+#include "ai/instance_proximity_list.h"
 #include "ai/enemy_services.h"
 #include "core/tracker/game_tracker.h"
 #include "datagen/demo_enemy.h"
@@ -134,22 +134,23 @@ TEST_F(EnemyHandlers, MessagesPassTheFilterTheStatesThenTheCallback) {
     enemy->flags &= ~kInstanceFlagKilled;
 }
 
-TEST_F(EnemyHandlers, ABroadcastSkipsTheSenderAndInactiveEntries) {
+TEST_F(EnemyHandlers, ABroadcastSkipsTheSenderAndWhatIsNoEnemy) {
     Instance* second = Born();
-    Instance* plain = INSTANCE_Alloc();   // no enemy: listed, not active
-    EnemyList list;
-    EnemyList::Set(&list);
+    Instance* plain = INSTANCE_Alloc();   // no enemy: listed, not an enemy
+    InstanceProximityList list;
+    InstanceProximityList::Set(&list);
     list.Add(enemy, enemy->position);
     list.Add(plain, plain->position);
     list.Add(second, second->position);
-    EXPECT_TRUE(list.IsActive(0));
-    EXPECT_FALSE(list.IsActive(1));
+    EXPECT_TRUE(list.IsEnemy(0));
+    EXPECT_FALSE(list.IsEnemy(1));
     list.BroadcastMessage(enemy, 12, 1);
     EXPECT_EQ(g_heard, (std::vector<int32_t>{12})) << "only the second enemy";
-    list.Remove(enemy);   // the last entry takes its place, with its bit
-    EXPECT_TRUE(list.IsActive(0));
-    EXPECT_EQ(list.At(0).handle.Get(), second);
-    EnemyList::Set(nullptr);
+    list.Remove(second);
+    g_heard.clear();
+    list.BroadcastMessage(nullptr, 12, 1);
+    EXPECT_EQ(g_heard, (std::vector<int32_t>{12})) << "a removed one hears nothing";
+    InstanceProximityList::Set(nullptr);
 }
 
 // The demo enemy's capsule (radius 100) 5 into a wall steps 1 further in: the

@@ -89,6 +89,18 @@ void AddDemoEnemies(LevelSpec& spec, const float start[3]) {
     }
 }
 
+LevelPlannerObstacle DemoPlannerObstacle(const float start[3]) {
+    LevelPlannerObstacle obstacle{};
+    for (int32_t k = 0; k < 4; ++k) obstacle.transform[k][k] = 1.0f;
+    const float front[3] = {start[0], start[1] - kDemoEnemyFrontDistance, kDemoEnemyFrontLift};
+    for (int32_t k = 0; k < 3; ++k) {
+        obstacle.transform[3][k] = (front[k] + start[k]) * 0.5f;
+        obstacle.halfExtents[k] = kDemoPlannerObstacleHalfExtent;
+    }
+    obstacle.flags = kLevelPlannerObstacleActive;
+    return obstacle;
+}
+
 void AddDemoEnemyObjects(ArchiveWriter& archive) {
     ResFileSpec file;
     file.sections = {BuildAnimationSection(DemoTurnAnimation()),

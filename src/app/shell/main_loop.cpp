@@ -7,7 +7,9 @@
 
 #include "ai/enemy_birth.h"
 #include "ai/enemy_nav_list.h"
+#include "ai/enemy_routing.h"
 #include "ai/nav_adapter.h"
+#include "ai/planner_obstacles.h"
 #include "ai/sensors.h"
 #include "app/settings/registry_settings.h"
 #include "app/shell/init_game.h"
@@ -751,6 +753,11 @@ int MainLoop() {
         const size_t navigationAt = std::strlen(line);
         std::snprintf(line + navigationAt, sizeof line - navigationAt, ", navigation graphs %d, areas %d",
                       NAVKIT_GraphCount(), NAVKIT_AreaCount());
+        // The routes the route service computed since start, and the kit
+        // obstacles the planner obstacles hold at the last pass.
+        const size_t routesAt = std::strlen(line);
+        std::snprintf(line + routesAt, sizeof line - routesAt, ", routes computed %lld, planner obstacles %d",
+                      static_cast<long long>(GetRouteService().RoutesComputed()), PLANNER_KitObstacleCount());
         g_exitSummary = line;
     }
     ShutdownGame();
