@@ -10,9 +10,9 @@
 
 #include "anim/anim_component.h"
 #include "core/math/matrix.h"
-#include "instance/instance.h"
-#include "instance/instance_matrices.h"
-#include "instance/instance_pool.h"
+#include "instance/record/instance.h"
+#include "instance/record/instance_matrices.h"
+#include "instance/record/instance_pool.h"
 #include "render/backend/model.h"
 #include "support/bench_ratio.h"
 

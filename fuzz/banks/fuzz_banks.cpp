@@ -19,7 +19,7 @@
 #include "data/objects/level_info_bank.h"
 #include "data/objects/online_data_bank.h"
 #include "data/objects/player_banks.h"
-#include "game/player/difficulty.h"
+#include "game/progress/difficulty.h"
 
 namespace {
 

@@ -1,9 +1,13 @@
 // Feeds arbitrary bytes as a camera settings item (data-table sub-type 60)
-// through the resource loader, then reads it the ways the cameras do: the
-// transition camera's record with every pair it names, and the blend
-// durations a transition camera takes from it. A damaged record must count as
-// not loaded, never be read outside its item; nothing may stay loaded
-// afterwards.
+// and as a camera shake item (sub-type 50) through the resource loader, then
+// reads them the ways the cameras do: the transition camera's record with
+// every pair it names, and the blend durations a transition camera takes from
+// it; the game camera's record with every list its check lets through, and a
+// game camera taking it as its settings; the shake played in a slot, which
+// must give finite offsets; the bytes as the "camerashakes" key table; and the
+// bytes as a unit's level data holding an instance's camera request. A
+// damaged record must count as not loaded (or not valid), never be read
+// outside its item; nothing may stay loaded afterwards.
 //
 // Input: the item's bytes, where an aligned word with its top bit set is a
 // pointer slot holding the offset of its target in its low bits; the harness
@@ -17,8 +21,13 @@
 #include <vector>
 
 #include "../container/memory_file_system.h"
+#include "camera/camera_request.h"
 #include "camera/camera_settings.h"
+#include "camera/camera_shakes.h"
+#include "camera/game_camera.h"
 #include "camera/transition_camera.h"
+#include "data/stream/stream_unit.h"
+#include "instance/record/instance.h"
 #include "data/fs/multi_file_system.h"
 #include "data/res/dtp_data_section.h"
 #include "data/res/resolve_object.h"
@@ -28,10 +37,47 @@
 namespace {
 
 constexpr uint32_t kItemId = 300;
+constexpr uint32_t kShakeItemId = 301;
 
 const bool s_verbose = std::getenv("VEMRA_FUZZ_VERBOSE") != nullptr;
 void Report(const char* what, const char* why) {
     if (s_verbose) std::fprintf(stderr, "%s: %s\n", what, why);
+}
+
+// Every list of the game camera record that its check lets through, read
+// whole; then a camera takes the record, loading its defaults from it.
+void ReadGameCamera() {
+    const void* data = DTP_GetLoadedData(kItemId);
+    const uint32_t size = DTP_GetLoadedDataSize(kItemId);
+    GameCameraSettingsLists lists;
+    if (const GameCameraSettings* record = CAMERA_CheckGameCameraSettings(data, size, &lists)) {
+        uint32_t sum = 0;
+        for (int32_t i = -1; i < 4; ++i) {
+            if (const TrackedPointDefinitionRecord* d = CAMERA_TrackedPointDefinition(record->pivotList, i, lists.pivot))
+                sum += d->modifierCount + d->followCurve[63];
+            if (const TrackedPointDefinitionRecord* d = CAMERA_TrackedPointDefinition(record->lookList, i, lists.look))
+                sum += d->modifierCount + d->followCurve[63];
+        }
+        if (lists.attachIds)
+            for (uint32_t i = 0; i < record->attachIdCount; ++i) sum += static_cast<uint32_t>(record->attachIds.Get()[i]);
+        if (lists.modeEntries)
+            for (uint32_t i = 0; i < record->modeEntryCount; ++i) {
+                const GameCameraModeEntry& entry = record->modeEntries.Get()[i];
+                for (uint32_t k = 0; k < entry.keyCount; ++k) sum += static_cast<uint32_t>(entry.keys.Get()[k]);
+                for (uint32_t k = 0; k < entry.commandCount; ++k) sum += entry.commands.Get()[k].payload[4];
+            }
+        if (lists.contextClasses)
+            for (uint32_t i = 0; i < record->contextClassCount; ++i) {
+                const GameCameraContextClass& entry = record->contextClasses.Get()[i];
+                for (uint32_t k = 0; k < entry.keyCount; ++k) sum += static_cast<uint32_t>(entry.keys.Get()[k]);
+            }
+        if (lists.lookTuning) sum += static_cast<uint32_t>(record->lookTuning.vertical.curve);
+        if (sum == 12345u) std::fprintf(stderr, "-");   // keep the reads
+    }
+    static GameCamera* camera = new GameCamera;
+    camera->SetSettingsId(static_cast<int32_t>(kItemId));
+    if (!std::isfinite(camera->GetIdleFactor())) __builtin_trap();
+    camera->SetSettingsId(-1);
 }
 
 void Read() {
@@ -49,6 +95,60 @@ void Read() {
             if (!std::isfinite(d)) __builtin_trap();   // a blend must end
         }
     for (int32_t mode = -1; mode < 17; ++mode) (void)CAMERA_GetSettingsRecord(static_cast<int32_t>(kItemId), mode);
+    ReadGameCamera();
+}
+
+// The shake item played for a few frames, held, past its end.
+void ReadShake() {
+    const CameraShakeDefinition* shake = CAMERA_GetShakeDefinition(static_cast<int32_t>(kShakeItemId));
+    if (shake == nullptr) return;
+    CameraEffectSlot slots[kCameraEffectSlots];
+    slots[0].Start(shake, shake->duration);
+    slots[0].held = 1;
+    slots[1].Start(shake, 0.25f);
+    for (int32_t frame = 0; frame < 12; ++frame) {
+        CAMERA_AdvanceShakes(slots, 1.0f / 30.0f + 0.1f * static_cast<float>(frame));
+        for (const CameraEffectSlot& slot : slots) {
+            const float sum = slot.translationOffset.x + slot.translationOffset.y + slot.translationOffset.z +
+                              slot.rotationOffset.x + slot.rotationOffset.y + slot.rotationOffset.z +
+                              slot.fieldOfViewOffset;
+            if (!std::isfinite(sum)) __builtin_trap();   // never a pose that is not a number
+        }
+    }
+}
+
+// The settings item's bytes as the "camerashakes" object's data with its key
+// table, and as a unit's level data whose first bytes are an instance's block
+// with its camera request.
+void ReadTables() {
+    const void* item = DTP_GetLoadedData(kItemId);
+    const uint32_t size = DTP_GetLoadedDataSize(kItemId);
+    if (item == nullptr) return;
+    float sum = 0.0f;
+    const CameraShakeKeyTable* table = CAMERA_ShakeKeyTableOf(item, size);
+    for (int32_t key : {-1, 0, 1, 7, 1000})
+        if (const CameraShakeKeyEntry* entry = CAMERA_FindShakeKey(table, item, size, key))
+            sum += entry->duration + static_cast<float>(entry->shakeId);
+    StreamUnit* slot = STREAM_GetUnitSlot(0);
+    const StreamUnit saved = *slot;
+    slot->unitId = 1;
+    slot->loadState = kStreamUnitLoaded;
+    slot->level = static_cast<LevelRecord*>(const_cast<void*>(item));
+    slot->levelSize = size;
+    Instance trigger;
+    trigger.overrides = const_cast<void*>(item);
+    if (const CameraRequest* request = CAMERA_InstanceRequest(&trigger)) {
+        (void)CAMERA_IsValidRequest(request);
+        if (!request->mode.IsNull()) sum += static_cast<float>(*request->mode.Get());
+        // The entries are followed only when there are some, as the cameras
+        // do: the check holds nothing of a reference the count leaves unused.
+        for (uint32_t i = 0; i < request->entryCount; ++i) {
+            const CameraRequestEntry& entry = request->entries.Get()[i];
+            sum += static_cast<float>(entry.type) + static_cast<float>(entry.payload[4]);
+        }
+    }
+    *slot = saved;
+    if (sum == 12345.678f) std::fprintf(stderr, "-");   // keep the reads
 }
 
 }  // namespace
@@ -75,8 +175,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             datagen::PutWord(section.data, at, 0);
         }
     }
+    datagen::ResSectionSpec shake = section;
+    shake.subType = kCameraShakeItemSubType;
+    shake.id = kShakeItemId;
     datagen::ResFileSpec file;
-    file.sections = {section};
+    file.sections = {section, shake};
 
     fuzzfs::MemoryFileSystem memory;
     memory.m_chunk = 1 + static_cast<uint32_t>(size % 997);
@@ -90,6 +193,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (memory.GetStatus() == 1) __builtin_trap();  // a stall
 
     Read();
+    ReadShake();
+    ReadTables();
 
     while (object->Release() > 0) {
     }

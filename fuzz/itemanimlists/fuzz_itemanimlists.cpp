@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "game/player/inventory.h"
-#include "game/player/item_anim_lists.h"
+#include "game/gear/item_anim_lists.h"
 #include "game/player/item_record.h"
-#include "instance/instance.h"
+#include "instance/record/instance.h"
 
 namespace {
 

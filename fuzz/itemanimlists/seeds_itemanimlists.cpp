@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "game/player/item_anim_lists.h"
+#include "game/gear/item_anim_lists.h"
 #include "seeds/seed_registry.h"
 
 namespace {

@@ -21,7 +21,7 @@
 #include "data/stream/stream_unit.h"
 #include "data/stream/unit_dump_queue.h"
 #include "game/markup/enemy_occupancy_map.h"
-#include "instance/markup_manager.h"
+#include "instance/markup/markup_manager.h"
 #include "render/scene/scene_cell.h"
 #include "render/scene/scene_cell_group.h"
 #include "render/scene/scene.h"

@@ -21,12 +21,13 @@
 #include <mutex>
 #include <vector>
 
-#include "camera/camera_shake_native.h"
+#include "camera/camera_settings.h"
+#include "camera/camera_shakes.h"
 #include "data/res/dtp_data_section.h"
 #include "data/res/resolve_section.h"
-#include "game/player/grapple_gear.h"
-#include "instance/instance.h"
-#include "instance/instance_pool.h"
+#include "game/gear/grapple_gear.h"
+#include "instance/record/instance.h"
+#include "instance/record/instance_pool.h"
 #include "net/grapple_packets.h"
 #include "net/jump_packets.h"
 #include "net/network_manager.h"
@@ -150,29 +151,31 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         case 0:
             if (auto p = Rebuilt<GrappleTargetPacket>(bytes)) {
                 const int32_t before = GrappleTargetPacket::s_ignored;
-                p->Receive();
+                p->Receive(nullptr);
                 if (GrappleTargetPacket::s_ignored != before + 1) __builtin_trap();   // no player here
             }
             break;
         case 1:
             if (auto p = Rebuilt<GrappleReleasePacket>(bytes)) {
                 const int32_t before = GrappleReleasePacket::s_ignored;
-                p->Receive();
+                p->Receive(nullptr);
                 if (GrappleReleasePacket::s_ignored != before + 1) __builtin_trap();
             }
             break;
         case 2:
-            if (bytes.size() == static_cast<size_t>(JumpPacketMid::kSize) && Rebuilt<JumpPacketMid>(bytes) == nullptr)
+            if (bytes.size() == static_cast<size_t>(JumpPacketMid::kSize) && bytes[0] == JumpPacketMid::kWireId &&
+                Rebuilt<JumpPacketMid>(bytes) == nullptr)
                 __builtin_trap();
-            if (auto p = Rebuilt<JumpPacketMid>(bytes)) p->Receive();
+            if (auto p = Rebuilt<JumpPacketMid>(bytes)) p->Receive(nullptr);
             break;
         case 3:
-            if (bytes.size() == static_cast<size_t>(JumpPacketFlight::kSize) && Rebuilt<JumpPacketFlight>(bytes) == nullptr)
+            if (bytes.size() == static_cast<size_t>(JumpPacketFlight::kSize) && bytes[0] == JumpPacketFlight::kWireId &&
+                Rebuilt<JumpPacketFlight>(bytes) == nullptr)
                 __builtin_trap();
             if (auto p = Rebuilt<JumpPacketFlight>(bytes)) {
                 NetworkController* c = p->AcceptedController();
                 if (c != nullptr && (c != world.partnersController || !std::isfinite(p->Time()))) __builtin_trap();
-                p->Receive();
+                p->Receive(nullptr);
             }
             break;
         case 4: {
@@ -184,7 +187,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         case 5: {
             const std::vector<uint8_t> item(bytes.begin() + 1, bytes.end());
             constexpr uint32_t kShake = 0x0705;
-            if (StreamItem(kShake, 50, item, bytes[0] | 1u)) CAMERA_StartPlayerShake(0, kShake);
+            if (!StreamItem(kShake, 50, item, bytes[0] | 1u)) break;
+            // The shake as a view block's slot plays it: never a pose that is not a number.
+            const CameraShakeDefinition* shake = CAMERA_GetShakeDefinition(static_cast<int32_t>(kShake));
+            if (shake == nullptr) break;
+            CameraEffectSlot slots[kCameraEffectSlots];
+            slots[0].Start(shake, shake->duration);
+            for (int32_t frame = 0; frame < 4; ++frame) {
+                CAMERA_AdvanceShakes(slots, 0.25f);
+                if (!std::isfinite(slots[0].translationOffset.x + slots[0].rotationOffset.z + slots[0].fieldOfViewOffset))
+                    __builtin_trap();
+            }
             break;
         }
         default: {

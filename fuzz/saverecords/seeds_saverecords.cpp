@@ -7,9 +7,9 @@
 
 #include "data/save/save_buffer.h"
 #include "data/save/save_game.h"
-#include "instance/instance_message.h"
-#include "objects/object_joints.h"
-#include "objects/uber_object.h"
+#include "instance/messages/instance_message.h"
+#include "objects/family/object_joints.h"
+#include "objects/uber/uber_object.h"
 #include "saverecords_world.h"
 #include "seeds/seed_registry.h"
 

@@ -7,8 +7,8 @@
 #include "core/math/quat.h"
 #include "core/math/scalar.h"
 #include "core/util/stubs.h"
-#include "instance/instance_query.h"
-#include "instance/family_data.h"
+#include "instance/messages/instance_query.h"
+#include "instance/record/family_data.h"
 #include "data/objects/object_data.h"
 #include "data/objects/object_definition.h"
 

@@ -9,7 +9,7 @@
 #include "ai/area_handle.h"
 #include "core/math/matrix.h"
 #include "core/math/vector.h"
-#include "instance/instance_handle.h"
+#include "instance/record/instance_handle.h"
 
 // Sector range of a reservation: sectors lo..hi in thirty-seconds of a turn,
 // wrapping through 31 and 0 when lo > hi; distance class 0..3.

@@ -3,8 +3,8 @@
 #include <cstdint>
 
 #include "core/math/vector.h"
-#include "instance/instance_handle.h"
-#include "objects/reference_matrix.h"
+#include "instance/record/instance_handle.h"
+#include "objects/family/reference_matrix.h"
 
 // Flags of a hit volume.
 inline constexpr uint8_t kHitVolumeSkipPlayers = 1;       // targets with instance flag 0x8

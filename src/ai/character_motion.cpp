@@ -2,7 +2,7 @@
 
 #include "ai/enemy_data_block.h"
 #include "ai/enemy_motion_history.h"
-#include "instance/instance.h"
+#include "instance/record/instance.h"
 
 qel::Vector3 INSTANCE_GetCharacterMotion(const Instance* instance) {
     if (instance == nullptr) return qel::Vector3();

@@ -2,9 +2,9 @@
 
 #include "game/player/player_manager.h"
 #include "game/player/player_movement.h"
-#include "instance/instance.h"
-#include "instance/instance_birth.h"
-#include "instance/instance_kill.h"
+#include "instance/record/instance.h"
+#include "instance/birth/instance_birth.h"
+#include "instance/birth/instance_kill.h"
 #include "physics/geometry.h"
 
 namespace {

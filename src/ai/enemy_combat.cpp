@@ -1,7 +1,7 @@
 #include "ai/enemy_combat.h"
 
 #include "ai/enemy_data_block.h"
-#include "instance/instance.h"
+#include "instance/record/instance.h"
 
 namespace {
 

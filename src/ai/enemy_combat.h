@@ -11,7 +11,7 @@
 #include "ai/attach_point.h"
 #include "ai/enemy_process.h"
 #include "ai/melee_position.h"
-#include "instance/instance_handle.h"
+#include "instance/record/instance_handle.h"
 
 struct Instance;
 

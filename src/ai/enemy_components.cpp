@@ -7,8 +7,8 @@
 #include "data/objects/object_tracker.h"
 #include "data/stream/stream_unit.h"
 #include "game/combat/health_component.h"
-#include "instance/instance.h"
-#include "instance/instance_birth.h"
+#include "instance/record/instance.h"
+#include "instance/birth/instance_birth.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
 #include "ai/enemy_grapple.h"
 
-#include "game/player/gear_data.h"
-#include "game/player/grapple_rope.h"
-#include "instance/instance.h"
-#include "instance/instance_message.h"
-#include "objects/gear_item.h"
+#include "game/gear/gear_data.h"
+#include "game/gear/grapple_rope.h"
+#include "instance/record/instance.h"
+#include "instance/messages/instance_message.h"
+#include "objects/small/gear_item.h"
 #include "physics/joint.h"
 #include "physics/multibody_system.h"
 

@@ -1,6 +1,7 @@
 #include "ai/enemy_grounding.h"
 
 #include <cmath>
+#include "instance/record/instance.h"
 
 #include "ai/enemy_components.h"
 #include "ai/enemy_data_block.h"
@@ -15,12 +16,12 @@
 #include "game/combat/health_component.h"
 #include "game/markup/enemy_occupancy_map.h"
 #include "game/player/player_movement.h"
-#include "instance/instance.h"
-#include "instance/instance_attach.h"
-#include "instance/instance_ground.h"
-#include "instance/instance_matrices.h"
-#include "instance/instance_pool.h"
-#include "instance/markup_item.h"
+#include "instance/record/instance.h"
+#include "instance/messages/instance_attach.h"
+#include "instance/record/instance_ground.h"
+#include "instance/record/instance_matrices.h"
+#include "instance/record/instance_pool.h"
+#include "instance/markup/markup_item.h"
 #include "physics/collision_ray.h"
 
 namespace {
@@ -502,7 +503,7 @@ void EnemyGrounding::CheckFall() {
     // 1: a remote copy only follows its owner's fall.
     if (IsRemoteCopy(enemy)) {
         if (block->statusFlags & kEnemyStatusFalling) {
-            block->stateMachine.lastUpdate = g_enemyTime;
+            block->stateMachine.lastUpdateTime = g_enemyTime;
             block->statusFlags |= kEnemyStatusFalling;
             block->stateMachine.RequestStateByName(enemy, block->behaviorContext, "FallDead", nullptr, 0);
         }
@@ -510,7 +511,7 @@ void EnemyGrounding::CheckFall() {
     }
     // 2: still on the navigation mesh within the safety radius.
     const float r = SafetyRadius(enemy);
-    if (r > 0.0f && block->stateMachine.layers[0].current == nullptr) {
+    if (r > 0.0f && block->stateMachine.current[0] == nullptr) {
         qel::Vector3 closest;
         if ((flags & kFlagWasOnGround) && ENEMY_FindClosestWalkableArea(enemy, closest) &&
             DistanceSq(closest, enemy->position) <= r * r) {

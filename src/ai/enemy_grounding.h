@@ -14,7 +14,7 @@
 #include "ai/enemy_process.h"
 #include "core/math/matrix.h"
 #include "core/math/vector.h"
-#include "instance/instance_handle.h"
+#include "instance/record/instance_handle.h"
 
 struct CollisionProbe;
 struct Instance;

@@ -26,6 +26,9 @@ uint32_t ComponentBytes(uint32_t slot) {
     case kEnemySlotMeter: return sizeof(EnemyMeterParams);
     case kEnemySlotFall: return sizeof(EnemyFallComponent);
     case kEnemySlotHighPoint: return sizeof(EnemyHighPointComponent);
+    case kEnemySlotSpawnChildren:
+    case kEnemySlotHitVolumes:
+    case kEnemySlotLaunch: return sizeof(EnemyKeyedTable);
     default: return 4;
     }
 }

@@ -10,7 +10,7 @@
 #include "ai/enemy_process.h"
 #include "core/math/quat.h"
 #include "core/math/vector.h"
-#include "instance/instance_handle.h"
+#include "instance/record/instance_handle.h"
 
 struct Instance;
 

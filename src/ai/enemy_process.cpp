@@ -5,7 +5,7 @@
 
 #include "camera/camera_view.h"
 #include "core/math/matrix.h"
-#include "instance/instance.h"
+#include "instance/record/instance.h"
 
 namespace {
 

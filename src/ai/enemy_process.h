@@ -15,7 +15,7 @@
 #include <cstdint>
 
 #include "ai/game_time.h"
-#include "instance/instance_handle.h"
+#include "instance/record/instance_handle.h"
 
 struct Instance;
 class EnemyProcessList;

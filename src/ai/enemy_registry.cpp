@@ -1,7 +1,7 @@
 #include "ai/enemy_registry.h"
 
 #include "ai/enemy_phases.h"
-#include "instance/instance_attach.h"
+#include "instance/messages/instance_attach.h"
 #include "data/objects/object_definition.h"
 
 namespace {

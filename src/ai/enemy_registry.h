@@ -7,7 +7,7 @@
 
 #include "ai/attach_point.h"
 #include "ai/enemy_patrol_path.h"
-#include "instance/instance.h"
+#include "instance/record/instance.h"
 
 // An object that remembers where its owner sits in a registry.
 struct EnemyIndexHolder {

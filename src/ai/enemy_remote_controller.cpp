@@ -4,8 +4,8 @@
 
 #include "ai/enemy_data_block.h"
 #include "core/tracker/game_tracker.h"
-#include "instance/instance.h"
-#include "instance/instance_pool.h"
+#include "instance/record/instance.h"
+#include "instance/record/instance_pool.h"
 #include "physics/physics_proxy.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include "core/math/matrix.h"
 #include "core/tracker/game_tracker.h"
 #include "data/objects/object_tracker.h"
-#include "instance/instance.h"
+#include "instance/record/instance.h"
 #include "platform/nav/nav_kit.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include "ai/enemy_process.h"
 #include "ai/game_time.h"
 #include "core/math/vector.h"
-#include "instance/instance_handle.h"
+#include "instance/record/instance_handle.h"
 
 struct Instance;
 

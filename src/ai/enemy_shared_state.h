@@ -7,7 +7,7 @@
 
 #include "ai/area_handle.h"
 #include "core/containers/array_helpers.h"
-#include "instance/instance_handle.h"
+#include "instance/record/instance_handle.h"
 
 // Made from the default allocator by the gameplay services' start-up.
 struct EnemySharedState {

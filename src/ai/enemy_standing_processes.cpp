@@ -3,7 +3,7 @@
 #include "ai/enemy_data_block.h"
 #include "ai/instance_proximity_list.h"
 #include "game/markup/enemy_occupancy_map.h"
-#include "instance/instance.h"
+#include "instance/record/instance.h"
 
 EnemyPositionTracker::EnemyPositionTracker(Instance* owner) : EnemyProcess(owner) {
     cost = 1.0f;

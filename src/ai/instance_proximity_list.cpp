@@ -5,8 +5,8 @@
 #include "ai/nav_obstacles.h"
 #include "core/tracker/game_tracker.h"
 #include "data/objects/object_definition.h"
-#include "instance/instance.h"
-#include "objects/object_family.h"
+#include "instance/record/instance.h"
+#include "objects/family/object_family.h"
 #include "physics/sweep_and_prune.h"
 
 namespace {

@@ -8,7 +8,7 @@
 
 #include "ai/game_time.h"
 #include "core/math/vector.h"
-#include "instance/instance_handle.h"
+#include "instance/record/instance_handle.h"
 #include "platform/nav/nav_kit.h"
 
 inline constexpr int32_t kManagedLinkKindBlocked = 1;

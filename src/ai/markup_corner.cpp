@@ -2,10 +2,10 @@
 
 #include <cmath>
 
-#include "game/player/jump_candidates.h"
-#include "game/player/markup_attach_helpers.h"
+#include "game/traversal/jump_candidates.h"
+#include "game/traversal/markup_attach_helpers.h"
 #include "game/player/state_control.h"
-#include "instance/markup_item.h"
+#include "instance/markup/markup_item.h"
 
 int32_t MarkupCorner_Classify(Agent*, const qel::Matrix4&, const MarkupItem* item, float parameter) {
     if (item == nullptr || !std::isfinite(parameter) || parameter < 0.0f) return 0;

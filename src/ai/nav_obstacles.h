@@ -4,7 +4,7 @@
 #pragma once
 #include <cstdint>
 
-#include "objects/nav_obstacle.h"
+#include "objects/family/nav_obstacle.h"
 #include "platform/nav/nav_kit.h"
 
 struct NavBoxObstacle {

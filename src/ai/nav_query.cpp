@@ -3,8 +3,8 @@
 #include "core/debug/trace.h"
 #include "core/tracker/game_tracker.h"
 #include "game/player/player_manager.h"
-#include "instance/instance.h"
-#include "instance/instance_handle.h"
+#include "instance/record/instance.h"
+#include "instance/record/instance_handle.h"
 
 namespace {
 uint32_t s_areaFilter = 0;

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "game/player/player_manager.h"
-#include "instance/instance.h"
+#include "instance/record/instance.h"
 
 bool ENEMY_FindPointBlocker(Instance** outBlocker, const qel::Vector3& point, Instance*, float radius, float height) {
     if (outBlocker != nullptr) *outBlocker = nullptr;

@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "core/containers/dyn_array.h"
-#include "instance/instance_handle.h"
+#include "instance/record/instance_handle.h"
 
 struct Instance;
 

@@ -2,7 +2,7 @@
 
 #include "ai/attach_point.h"
 #include "data/objects/object_definition.h"
-#include "instance/instance.h"
+#include "instance/record/instance.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 #include "camera/camera.h"
 #include "camera/camera_settings.h"
-#include "instance/instance_handle.h"
+#include "instance/record/instance_handle.h"
 
 class AnchoredCamera : public BaseGameplayCamera {
 public:

@@ -2,8 +2,9 @@
 
 #include <cmath>
 
+#include "camera/camera_shakes.h"
 #include "core/math/euler.h"
-#include "instance/instance.h"
+#include "instance/record/instance.h"
 
 namespace {
 
@@ -125,9 +126,9 @@ void BaseCamera::SetPosition(const qel::Vector3& p) {
     qel::Matrix4InvertRigid(m_viewMatrix, m_cameraMatrix);
 }
 
-void BaseDrivenCamera::SetPositionAndEye(const qel::Vector3& p) {
+void BaseCamera::SetPositionAndEye(const qel::Vector3& p) {
     SetPosition(p);
-    m_eyePoint = qel::Vector4(p.x, p.y, p.z, m_eyePoint.w);
+    SetEyePoint(qel::Vector4(p.x, p.y, p.z, 0.0f));
 }
 
 void BaseCamera::BuildCameraMatrix(const qel::Vector3& angles) {
@@ -142,9 +143,10 @@ void BaseCamera::SetRotation(const qel::Vector3& angles) {
     qel::Matrix4InvertRigid(m_viewMatrix, m_cameraMatrix);
 }
 
-void BaseDrivenCamera::SetRotationWithShakes(const qel::Vector3& angles) {
+void BaseCamera::SetRotationWithShakes(const qel::Vector3& angles) {
     BuildCameraMatrix(angles);
+    if (AnyPlayerShakeActive()) ApplyPlayerShakes(nullptr, m_cameraMatrix);
     qel::Matrix4InvertRigid(m_viewMatrix, m_cameraMatrix);
-    m_eyePoint = qel::Vector4(m_cameraMatrix.m[3][0], m_cameraMatrix.m[3][1], m_cameraMatrix.m[3][2], 0.0f);
+    SetEyePoint(qel::Vector4(m_cameraMatrix.m[3][0], m_cameraMatrix.m[3][1], m_cameraMatrix.m[3][2], 0.0f));
     UpdateRotationFromMatrix();
 }

@@ -8,7 +8,7 @@
 
 #include "core/math/matrix.h"
 #include "core/math/vector.h"
-#include "instance/instance_handle.h"
+#include "instance/record/instance_handle.h"
 
 struct Instance;
 struct StreamUnit;
@@ -103,6 +103,15 @@ public:
     void SetPosition(const qel::Vector3& p);
     void BuildCameraMatrix(const qel::Vector3& angles);
     void SetRotation(const qel::Vector3& angles);
+    // position := p and the eye point with it.
+    void SetPositionAndEye(const qel::Vector3& p);
+    // BuildCameraMatrix; the first player's shakes applied while any player
+    // has one; view matrix; eye point := the matrix's position; rotation from
+    // the matrix.
+    void SetRotationWithShakes(const qel::Vector3& angles);
+    // The point the frame's view is placed at (a camera with an eye point of
+    // its own keeps it; the others answer with their position).
+    virtual void SetEyePoint(const qel::Vector4&) {}
 
     // The handle a script camera value holds (never 0 while the camera lives).
     uint32_t Handle() const { return m_handle; }
@@ -140,23 +149,17 @@ BaseCamera* CAMERA_FromHandle(uint32_t handle);
 class BaseGameplayCamera : public BaseCamera {
 public:
     qel::Vector4 GetEyePoint() const override { return m_eyePoint; }
+    void SetEyePoint(const qel::Vector4& eye) override { m_eyePoint = eye; }
 
 protected:
     qel::Vector4 m_eyePoint;
 };
 
-// Cameras moved by a blend or by data (transition, cinematic, auto-spline):
-// the setters the cinematic playback drives them with.
+// Cameras moved by a blend or by data (transition, cinematic, auto-spline).
 class BaseDrivenCamera : public BaseCamera {
 public:
     qel::Vector4 GetEyePoint() const override { return m_eyePoint; }
-
-    // position := p; eye point := p; the matrix's position row := p (w kept).
-    void SetPositionAndEye(const qel::Vector3& p);
-    // BuildCameraMatrix; the first player's shakes applied while any player
-    // has one; view matrix; eye point := the matrix's position; rotation from
-    // the matrix.
-    void SetRotationWithShakes(const qel::Vector3& angles);
+    void SetEyePoint(const qel::Vector4& eye) override { m_eyePoint = eye; }
 
 protected:
     qel::Vector4 m_eyePoint;

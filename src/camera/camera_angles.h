@@ -1,12 +1,12 @@
 // The orbit-angle components of the player cameras: a controller that turns
 // an angle by itself under weighted forces, a limit that keeps it inside a
 // soft range, and a one-shot turn to a given angle. Angles are radians; the
-// records in data are degrees (camera_component_records.h). Every settings
+// records in data are degrees (camera_settings.h). Every settings
 // change cross-fades over 0.25 s. Main thread only.
 #pragma once
 #include <cstdint>
 
-#include "camera/camera_component_records.h"
+#include "camera/camera_settings.h"
 #include "camera/camera_curves.h"
 #include "core/math/vector.h"
 

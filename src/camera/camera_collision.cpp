@@ -8,9 +8,9 @@
 #include "data/stream/level_record.h"
 #include "data/stream/stream_unit.h"
 #include "game/player/player_manager.h"
-#include "instance/instance.h"
-#include "instance/instance_physics_hooks.h"
-#include "objects/water_volume.h"
+#include "instance/record/instance.h"
+#include "instance/record/instance_physics_hooks.h"
+#include "objects/water/water_volume.h"
 #include "physics/box_triangle.h"
 #include "physics/collision_mesh.h"
 #include "physics/contact.h"
@@ -66,15 +66,6 @@ void PlaneRecords(ContactSink& sink, const Vector3& n, float offset, float radiu
     }
 }
 
-// The target's surface height (none: false) and, for mode 2, the height
-// lowered by three times the surface's wave height when its water waves.
-bool SurfaceHeight(const Player* player, float& height, float& lowered) {
-    if (player == nullptr || player->waterSurface == kCameraNoSurfaceHeight) return false;
-    height = lowered = player->waterSurface;
-    const WaterVolumeData* water = player->waterVolume != nullptr ? WATER_GetVolumeData(player->waterVolume) : nullptr;
-    if (water != nullptr && (water->flags & kWaterFlagWaves) != 0) lowered = height - 3.0f * water->waveHeight;
-    return true;
-}
 
 // The end point lies over the triangle (every edge-side value positive).
 bool OverTriangle(const Vector3 v[3], const Vector3& n, const Vector3& x) {
@@ -215,6 +206,14 @@ void CameraCollision::AddUnitMeshes(const StreamUnit* unit) {
     }
 }
 
+bool CAMERA_TargetSurfaceHeight(const Player* player, float& height, float& lowered) {
+    if (player == nullptr || player->waterSurface == kCameraNoSurfaceHeight) return false;
+    height = lowered = player->waterSurface;
+    const WaterVolumeData* water = player->waterVolume != nullptr ? WATER_GetVolumeData(player->waterVolume) : nullptr;
+    if (water != nullptr && (water->flags & kWaterFlagWaves) != 0) lowered = height - 3.0f * water->waveHeight;
+    return true;
+}
+
 void CameraCollision::Setup(float probeRadius, float minimum, const Vector4& axis, Instance* target, float dt) {
     radius = probeRadius;
     spare = 0.0f;
@@ -253,7 +252,8 @@ int32_t CameraCollision::GatherContacts(Player* player, const Vector4& from, con
 
     // 1. The surface plane.
     float height = 0.0f, lowered = 0.0f;
-    if ((surfaceMode == kSurfaceAbove || surfaceMode == kSurfaceBelow) && SurfaceHeight(player, height, lowered)) {
+    if ((surfaceMode == kSurfaceAbove || surfaceMode == kSurfaceBelow) &&
+        CAMERA_TargetSurfaceHeight(player, height, lowered)) {
         if (surfaceMode == kSurfaceAbove)
             PlaneRecords(sink, Vector3(0, 0, 1), std::fmin(height + 50.0f, p.z - r - 1.0f), r, p, c);
         else

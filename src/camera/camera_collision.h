@@ -35,6 +35,11 @@ inline constexpr float kCameraNoSurfaceHeight = -16384000.0f;
 // The segment casts of the occlusion probe and the focus points' line of sight.
 inline constexpr uint32_t kCameraRayFlags = 808212865u;
 
+// The target player's surface height (none: false) and that height lowered
+// by three times the surface's wave height when its water waves (what the
+// camera keeps below in mode 2).
+bool CAMERA_TargetSurfaceHeight(const Player* player, float& height, float& lowered);
+
 class CameraCollision {
 public:
     // Surface modes: none, the camera stays above, or below, the target's surface height.

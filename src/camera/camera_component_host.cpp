@@ -3,17 +3,12 @@
 #include "camera/camera_manager.h"
 #include "camera/camera_view.h"
 #include "game/player/player_manager.h"
-#include "instance/instance.h"
+#include "instance/record/instance.h"
 
 namespace {
 
 CameraComponentHost s_builtIn;
 CameraComponentHost* s_host = nullptr;
-
-const ICamera* CurrentCamera(const Player* player) {
-    CameraManager* manager = CAMERA_ManagerForPlayer(player);
-    return manager != nullptr ? manager->GetCurrentCamera() : nullptr;
-}
 
 qel::Vector4 Difference(const qel::Vector3& a, const qel::Vector3& b) {
     return qel::Vector4(a.x - b.x, a.y - b.y, a.z - b.z, 0.0f);
@@ -22,31 +17,51 @@ qel::Vector4 Difference(const qel::Vector3& a, const qel::Vector3& b) {
 }  // namespace
 
 bool CameraComponentHost::IsTransitionActive(const Player* player) const {
-    const ICamera* current = CurrentCamera(player);
-    return current != nullptr && current->GetMode() == kCameraModeTransition;
+    const CameraManager* manager = CAMERA_ManagerForPlayer(player);
+    return manager != nullptr && manager->IsTransitionActive();
 }
 
 bool CameraComponentHost::GetCurrentCamera(const Player* player, CameraComponentView& out) const {
-    if (CAMERA_ManagerForPlayer(player) == nullptr) return false;
-    const ICamera* current = CurrentCamera(player);
-    out.mode = current != nullptr ? current->GetMode() : 0;
-    out.camera = CAMERA_GetPlayerCameraTransform(player);
-    qel::Matrix4InvertRigid(out.view, out.camera);
+    const CameraManager* manager = CAMERA_ManagerForPlayer(player);
+    const ICamera* current = manager != nullptr ? manager->GetCurrentCamera() : nullptr;
+    if (current == nullptr) return false;
+    out.mode = current->GetMode();
+    out.view = current->GetViewMatrix();
+    out.camera = current->GetCameraTransform();
     return true;
 }
 
-bool CameraComponentHost::GetGameCameraFraming(const Player*, GameCameraFraming&) const { return false; }
+bool CameraComponentHost::GetGameCameraFraming(const Player* player, GameCameraFraming& out) const {
+    CameraManager* manager = CAMERA_ManagerForPlayer(player);
+    if (manager == nullptr || manager->GetCurrentCamera() != &manager->Game()) return false;
+    GameCamera& game = manager->Game();
+    out.sideOffset = game.SideOffset();
+    out.lookAhead = game.LookAheadMean();
+    out.lookPath = game.LookPath();
+    return true;
+}
 
-bool CameraComponentHost::IsCameraHeld(const Player*) const { return false; }
+bool CameraComponentHost::IsCameraHeld(const Player* player) const {
+    const CameraManager* manager = CAMERA_ManagerForPlayer(player);
+    return manager != nullptr && manager->IsCameraHeld();
+}
 
 qel::Vector4 CameraComponentHost::GetMovementVector(const Player* player) const {
-    if (player == nullptr || player->m_instance == nullptr || IsCameraHeld(player)) return qel::Vector4();
+    // The manager's vector of its last update; without a manager what the
+    // player's instance moved this frame.
+    if (CAMERA_ManagerForPlayer(player) != nullptr) return CameraManager::MovementVector();
+    if (player == nullptr || player->m_instance == nullptr) return qel::Vector4();
     return Difference(player->m_instance->position, player->m_instance->prevPosition);
 }
 
-MarkupItem* CameraComponentHost::GetCameraMarkup(const Player*) const { return nullptr; }
+MarkupItem* CameraComponentHost::GetCameraMarkup(const Player* player) const {
+    const CameraManager* manager = CAMERA_ManagerForPlayer(player);
+    return manager != nullptr ? manager->GetCameraMarkup() : nullptr;
+}
 
-StreamUnit* CameraComponentHost::GetUnitBetweenCameraAndTarget(const Instance*) const { return nullptr; }
+StreamUnit* CameraComponentHost::GetUnitBetweenCameraAndTarget(const Instance* target) const {
+    return CAMERA_GetUnitBetweenCameraAndTarget(target);
+}
 
 CameraComponentHost& CAMERA_GetComponentHost() { return s_host != nullptr ? *s_host : s_builtIn; }
 

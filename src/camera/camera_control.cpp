@@ -1,5 +1,6 @@
 #include "camera/camera_control.h"
 
+#include "camera/camera_shakes.h"
 #include "camera/camera_view.h"
 #include "camera/player_camera.h"
 #include "core/tracker/game_tracker.h"
@@ -16,6 +17,7 @@ void ResetPlayerCameraControl(Player* player) {
         block->planeNormals[i] = qel::Vector4();
         block->planeOffsets[i] = 0.0f;
     }
+    if (player != nullptr && (gGT.stateFlags & kStateFlagDebugCamera) == 0) CAMERA_InitShakeSystem(player);
 }
 
 void DeactivatePlayerCameraControl(Player* player) {

@@ -1,18 +1,11 @@
 // A player camera's effect slots: a shake (or other camera effect) data item
-// running over a duration. The shake data's layout that the starters read is
-// here; the slot's curves are evaluated by the camera's own step.
+// running over a duration; its layout is in camera/camera_settings.h.
 #pragma once
 #include <cstdint>
 
+#include "camera/camera_settings.h"
 #include "core/math/matrix.h"
 #include "core/math/vector.h"
-
-// Shake data (data-table sub-type 50): its default duration in seconds, its
-// falloff radius and its distance-falloff byte follow five 140-byte curves.
-inline constexpr uint32_t kCameraShakeDurationOffset = 980;
-inline constexpr uint32_t kCameraShakeFalloffRadiusOffset = 984;
-inline constexpr uint32_t kCameraShakeFalloffFlagOffset = 988;
-inline constexpr uint32_t kCameraShakeDataSize = 989;
 
 inline constexpr int32_t kCameraEffectSlots = 8;
 

@@ -12,7 +12,7 @@
 #include "data/stream/unit_scene.h"
 #include "game/player/move_stick_filter.h"
 #include "game/player/player_manager.h"
-#include "instance/instance.h"
+#include "instance/record/instance.h"
 #include "physics/collision_ray.h"
 
 using qel::Vector4;

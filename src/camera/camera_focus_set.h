@@ -11,7 +11,7 @@
 #pragma once
 #include <cstdint>
 
-#include "camera/camera_component_records.h"
+#include "camera/camera_settings.h"
 #include "core/containers/weak_ref.h"
 #include "core/math/vector.h"
 

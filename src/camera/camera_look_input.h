@@ -7,7 +7,7 @@
 #pragma once
 #include <cstdint>
 
-#include "camera/camera_component_records.h"
+#include "camera/camera_settings.h"
 
 class Player;
 

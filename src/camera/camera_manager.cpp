@@ -9,7 +9,7 @@
 #include "data/stream/level_record.h"
 #include "data/stream/stream_unit.h"
 #include "game/player/player_manager.h"
-#include "instance/instance.h"
+#include "instance/record/instance.h"
 
 namespace {
 
@@ -362,12 +362,25 @@ bool CameraManager::GameCameraSettingToMax() {
     return true;
 }
 
-// ---- The player camera's operations of later behaviours ----
+// ---- The player camera's operations ----
 
-void CameraManager::SetPlayerCameraAngleTargets(const void*, const void*) {}
-void CameraManager::RequestPlayerCameraAntic(int32_t) {}
-void CameraManager::EndPlayerCameraAntic() {}
-void CameraManager::RelaxPlayerCameraIdleTimer() {}
+void CameraManager::SetPlayerCameraAngleTargets(const void* yawRecord, const void* pitchRecord) {
+    if (PlayerCameraActive())
+        m_game.SetAngleTargets(static_cast<const CameraAngleRecord*>(yawRecord),
+                               static_cast<const CameraAngleRecord*>(pitchRecord));
+}
+
+void CameraManager::RequestPlayerCameraAntic(int32_t id) {
+    if (PlayerCameraActive()) m_game.RequestAntic(id);
+}
+
+void CameraManager::EndPlayerCameraAntic() {
+    if (PlayerCameraActive()) m_game.EndAntic();
+}
+
+void CameraManager::RelaxPlayerCameraIdleTimer() {
+    if (PlayerCameraActive()) m_game.RelaxIdleTimer();
+}
 
 // ---- The frame ----
 

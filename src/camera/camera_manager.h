@@ -17,6 +17,7 @@
 #include "camera/transition_camera.h"
 #include "camera/vehicle_scope_cameras.h"
 #include "core/math/vector.h"
+#include "instance/record/instance_handle.h"
 
 class Player;
 
@@ -120,6 +121,8 @@ public:
     // ---- Requests (the request codes, triggers, markup and explicit request) ----
     void HandleCameraRequest(const CameraRequest* request);
     void ProcessCameraRequests();
+    void EnterCameraMarkup(MarkupItem* item);
+    void LeaveCameraMarkup();
     void DropDeadTriggers();
     void UpdateRequestCode(float dt);
     void UpdateCameraMarkup();
@@ -208,7 +211,7 @@ private:
     // Requests leaving force: the leave rule of a request whose source went.
     void LeaveRequest(const CameraRequest* request);
     // Tells the active player, combat or vehicle camera of a trigger change.
-    void TellTriggerChange(Instance* added, Instance* removed);
+    void TellTriggerChange(Instance* added, Instance* removed, bool adding);
     bool IsTriggerActive(const Instance* instance) const;
     // The first valid request among the explicit request, the camera markup
     // item's and the active triggers' (in that order), or null.

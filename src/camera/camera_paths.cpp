@@ -5,13 +5,13 @@
 
 #include "camera/camera_angles.h"
 #include "camera/camera_component_host.h"
-#include "camera/camera_component_records.h"
+#include "camera/camera_settings.h"
 #include "camera/camera_spline.h"
 #include "core/math/scalar.h"
 #include "data/stream/stream_unit.h"
 #include "data/stream/unit_scene.h"
 #include "game/player/player_manager.h"
-#include "instance/markup_item.h"
+#include "instance/markup/markup_item.h"
 
 using qel::Matrix4;
 using qel::Vector3;

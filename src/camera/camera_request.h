@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "core/memory/ref32.h"
-#include "instance/instance_handle.h"
+#include "instance/record/instance_handle.h"
 
 // An entry of a request's list: a type and five payload words.
 struct CameraRequestEntry {
@@ -46,3 +46,24 @@ struct ActiveTrigger {
 };
 
 inline constexpr int32_t kMaxActiveTriggers = 4;
+
+class Player;
+struct Instance;
+struct MarkupItem;
+
+// The request is valid for the manager: kind 1 with its mode set, or any
+// entry of type 20, 21 or 24.
+bool CAMERA_IsValidRequest(const CameraRequest* request);
+// The rule for requests found in object and instance data: kind 1 needs its
+// mode, kind 2 its mode or a non-zero word at byte 8, any other kind entries.
+bool CAMERA_IsValidDataRequest(const CameraRequest* request);
+// The request an instance's data carries (its per-instance block by kind: at
+// byte 24 for kinds 1, 3, 5, 6, 7, 12, 14, 16, 17 and 1027, at byte 68 for
+// 1028), valid by the data rule with everything it names inside its unit's
+// level data; null otherwise.
+const CameraRequest* CAMERA_InstanceRequest(const Instance* instance);
+// A markup item's request: its shape record's when valid, else its owner's.
+const CameraRequest* CAMERA_MarkupRequest(const MarkupItem* item);
+// The request code a markup item stands for, by the player's jump target and
+// the item's markup type.
+int32_t MarkupRequestCode(const Player* player, const MarkupItem* item, int32_t code);

@@ -51,3 +51,66 @@ const CameraTransitionSettings* CAMERA_GetTransitionSettings(int32_t id) {
     }
     return static_cast<const CameraTransitionSettings*>(data);
 }
+
+namespace {
+
+constexpr int32_t kGameMode = 11;
+
+// The list the reference names, when its header and its definitions lie inside.
+bool DefinitionListInside(const SectionSpan& span, qel::Ref32<const TrackedPointDefinitionList> ref) {
+    if (ref.IsNull()) return true;
+    if (!span.Holds(ref.Offset(), 1, sizeof(TrackedPointDefinitionList), 4)) return false;
+    const TrackedPointDefinitionList* list = ref.Get();
+    return span.Holds(list->definitions.Offset(), list->count, sizeof(TrackedPointDefinitionRecord), 4);
+}
+
+bool ModeEntriesInside(const SectionSpan& span, const GameCameraSettings& record) {
+    if (!span.Holds(record.modeEntries.Offset(), record.modeEntryCount, sizeof(GameCameraModeEntry), 4)) return false;
+    for (uint32_t i = 0; i < record.modeEntryCount; ++i) {
+        const GameCameraModeEntry& entry = record.modeEntries.Get()[i];
+        if (!span.Holds(entry.keys.Offset(), entry.keyCount, sizeof(int32_t), 4) ||
+            !span.Holds(entry.commands.Offset(), entry.commandCount, sizeof(CameraRequestEntry), 4))
+            return false;
+    }
+    return true;
+}
+
+bool ContextClassesInside(const SectionSpan& span, const GameCameraSettings& record) {
+    if (!span.Holds(record.contextClasses.Offset(), record.contextClassCount, sizeof(GameCameraContextClass), 4))
+        return false;
+    for (uint32_t i = 0; i < record.contextClassCount; ++i) {
+        const GameCameraContextClass& entry = record.contextClasses.Get()[i];
+        if (!span.Holds(entry.keys.Offset(), entry.keyCount, sizeof(int32_t), 4)) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+const GameCameraSettings* CAMERA_CheckGameCameraSettings(const void* data, uint32_t size,
+                                                         GameCameraSettingsLists* lists) {
+    if (lists != nullptr) *lists = GameCameraSettingsLists{};
+    if (data == nullptr || size < kGameCameraSettingsBaseSize) return nullptr;
+    const auto* record = static_cast<const GameCameraSettings*>(data);
+    if (record->header.mode != kGameMode) return nullptr;
+    if (lists != nullptr) {
+        const SectionSpan span(data, size);
+        lists->pivot = DefinitionListInside(span, record->pivotList);
+        lists->look = DefinitionListInside(span, record->lookList);
+        lists->attachIds = span.Holds(record->attachIds.Offset(), record->attachIdCount, sizeof(int32_t), 4);
+        lists->modeEntries = ModeEntriesInside(span, *record);
+        lists->contextClasses = ContextClassesInside(span, *record);
+        lists->lookTuning = size >= sizeof(GameCameraSettings);
+    }
+    return record;
+}
+
+const TrackedPointDefinitionRecord* CAMERA_TrackedPointDefinition(const qel::Ref32<const TrackedPointDefinitionList>& ref,
+                                                                  int32_t index, bool listInside) {
+    // The reference is followed only once the check found its list inside
+    // the item: a damaged one may point anywhere.
+    if (!listInside || ref.IsNull() || index < 0) return nullptr;
+    const TrackedPointDefinitionList* list = ref.Get();
+    if (static_cast<uint32_t>(index) >= list->count) return nullptr;
+    return &list->definitions.Get()[index];
+}

@@ -10,7 +10,7 @@
 #include "camera/camera_view.h"
 #include "core/math/matrix.h"
 #include "game/player/player_manager.h"
-#include "instance/instance.h"
+#include "instance/record/instance.h"
 
 using qel::Matrix4;
 using qel::Vector3;

@@ -6,7 +6,7 @@
 #pragma once
 #include <cstdint>
 
-#include "camera/camera_component_records.h"
+#include "camera/camera_settings.h"
 #include "camera/camera_curves.h"
 #include "core/math/vector.h"
 #include "core/math/vector_history.h"

@@ -8,7 +8,7 @@
 #include "data/stream/stream_unit.h"
 #include "game/player/player_manager.h"
 #include "game/player/player_setup.h"
-#include "instance/instance.h"
+#include "instance/record/instance.h"
 
 namespace {
 
@@ -109,7 +109,7 @@ void SetPlayerViewMode(Player* player, int32_t kind) {
 void SetProjectionScale(float value) { s_projectionScale = value; }
 float GetProjectionScale() { return s_projectionScale; }
 
-StreamUnit* CAMERA_GetUnitBetweenCameraAndTarget(Instance* instance) {
+StreamUnit* CAMERA_GetUnitBetweenCameraAndTarget(const Instance* instance) {
     const Player* player = CAMERA_PlayerOfInstance(instance);
     const Instance* target = CAMERA_GetPlayerTargetInstance(player);
     if (target == nullptr) return nullptr;
@@ -144,7 +144,7 @@ StreamUnit* CAMERA_GetUnitBetweenCameraAndTarget(Instance* instance) {
     return nullptr;
 }
 
-void SetDefaultCameraTransform(const qel::Matrix4& cameraToWorld) { GameCamera::SetDefaultTransform(cameraToWorld); }
+void SetDefaultCameraTransform(const qel::Matrix4& cameraToWorld) { GameCamera_PlaceAll(cameraToWorld); }
 
 ViewerData GetViewerPosition(const Instance* instance) {
     ViewerData data;

@@ -57,10 +57,11 @@ float GetProjectionScale();
 
 // The stream unit the view of the instance's player looks into across a
 // unit boundary between the camera and its target, or null.
-StreamUnit* CAMERA_GetUnitBetweenCameraAndTarget(Instance* instance);
+StreamUnit* CAMERA_GetUnitBetweenCameraAndTarget(const Instance* instance);
 
-// The game camera's fixed view until it follows its target: start-up,
-// cinematic stand-ins and tests place it here.
+// Stands every game camera at `cameraToWorld` (and the ones made after; the
+// identity until set). A game camera that follows a player's character moves
+// away from it at its next update: tests and tools place the camera with it.
 void SetDefaultCameraTransform(const qel::Matrix4& cameraToWorld);
 
 // The viewer data that matters for an instance: the override when one is set,

@@ -15,7 +15,7 @@ constexpr float kDefaultViewerFov = 1.0471976f;
 CameraCullingPlanes CAMERA_BuildCullingPlanes(float tanHalfFov, float aspect, float nearDistance) {
     CameraCullingPlanes planes;
     const float t = tanHalfFov;
-    const float f = t * (aspect > 0.0f ? aspect : kCameraDefaultAspect);   // the horizontal half tangent
+    const float f = t / (aspect > 0.0f ? aspect : kCameraDefaultAspect);
     const float b = 1.0f / std::sqrt(f * f + 1.0f);
     const float a = 1.0f / std::sqrt(t * t + 1.0f);
     planes.normals[0] = qel::Vector4(0.0f, 0.0f, -1.0f, 0.0f);

@@ -14,8 +14,10 @@ struct CameraCullingPlanes {
     float offsets[kPlanes] = {};
 };
 
-// The view's planes from tan(half the vertical field of view), the view's
-// aspect (width over height) and the near distance.
+// The view's planes from tan(half the field of view) t, the view's aspect a
+// and the near distance: the near plane, then the side planes with f = t / a
+// and the vertical ones with t, each through the eye. The view block's
+// planes are built by this one rule.
 CameraCullingPlanes CAMERA_BuildCullingPlanes(float tanHalfFov, float aspect, float nearDistance);
 // The sphere (view space) lies inside every plane.
 bool CAMERA_SphereInsidePlanes(const CameraCullingPlanes& planes, const qel::Vector4& centre, float radius);

@@ -4,13 +4,13 @@
 
 #include "camera/camera_focus_set.h"
 #include "data/objects/object_data.h"
-#include "game/player/grapple_rope.h"
+#include "game/gear/grapple_rope.h"
 #include "game/player/inventory.h"
 #include "game/player/player_manager.h"
 #include "game/player/player_reticle.h"
 #include "game/player/player_targeting.h"
-#include "instance/instance.h"
-#include "instance/instance_message.h"
+#include "instance/record/instance.h"
+#include "instance/messages/instance_message.h"
 #include "physics/body.h"
 
 using qel::Vector4;

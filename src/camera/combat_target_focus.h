@@ -5,10 +5,10 @@
 #pragma once
 #include <cstdint>
 
-#include "camera/camera_component_records.h"
+#include "camera/camera_settings.h"
 #include "core/containers/weak_ref.h"
 #include "core/math/vector.h"
-#include "instance/instance_handle.h"
+#include "instance/record/instance_handle.h"
 
 class CameraFocusSet;
 class Player;

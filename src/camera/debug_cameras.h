@@ -27,6 +27,8 @@ class ObjectDebugCamera : public FreeCamera {};
 
 class ModelViewCamera : public HeldCamera<BaseDebugCamera> {
 public:
+    // Placed at its viewing distance each frame (CAMERA_PlaceModelViewCamera).
+    void Update() override;
     int32_t GetMode() const override { return kCameraModeModelView; }
     float ViewingDistance() const { return m_distance; }
     void SetViewingDistance(float distance) { m_distance = distance; }

@@ -5,7 +5,7 @@
 #include "camera/camera_manager.h"
 #include "data/res/dtp_data_section.h"
 #include "game/player/player_manager.h"
-#include "instance/instance_pool.h"
+#include "instance/record/instance_pool.h"
 #include "script/native_args.h"
 #include "script/native_classes.h"
 #include "script/native_script_type.h"

@@ -5,11 +5,13 @@
 #include <cstdio>
 
 #include "camera/camera_manager.h"
+#include "camera/camera_shakes.h"
 #include "camera/camera_view.h"
+#include "camera/camera_view_planes.h"
 #include "core/debug/trace.h"
 #include "core/tracker/game_tracker.h"
 #include "game/player/player_manager.h"
-#include "instance/instance.h"
+#include "instance/record/instance.h"
 #include "render/backend/pc_device_manager.h"
 #include "render/backend/render_device.h"
 #include "render/scene/render_view_desc.h"
@@ -17,6 +19,7 @@
 namespace {
 
 PlayerCamera s_debugBlock;
+int32_t s_effectsStarted = 0;
 qel::Vector4 s_focusPosition;
 
 constexpr float kDefaultNear = 16.0f;
@@ -53,47 +56,42 @@ void WriteViewMatrix(PlayerCamera& block, const ICamera& camera) {
 }
 
 void WritePlanes(PlayerCamera& block) {
-    const float t = block.tanHalfFov;
     const qel::RenderViewDesc* view = CurrentView();
     const float a = view != nullptr && view->aspect > 0.0f ? view->aspect : DisplayAspect();
     const float n = view != nullptr ? view->nearPlane : kDefaultNear;
-    const float f = t / a;
-    const float b = 1.0f / std::sqrt(f * f + 1.0f);
-    const float c = 1.0f / std::sqrt(t * t + 1.0f);
-    const qel::Vector4 normals[PlayerCamera::kPlaneCount] = {
-        {0.0f, 0.0f, -1.0f, 0.0f}, {b, 0.0f, -f * b, 0.0f}, {-b, 0.0f, -f * b, 0.0f},
-        {0.0f, c, -t * c, 0.0f},   {0.0f, -c, -t * c, 0.0f},
-    };
-    // A point of each plane at the near distance: the near plane's centre,
-    // and a side plane's edge point (which passes through the eye).
-    const qel::Vector3 points[PlayerCamera::kPlaneCount] = {
-        {0.0f, 0.0f, n}, {f * n, 0.0f, n}, {-f * n, 0.0f, n}, {0.0f, t * n, n}, {0.0f, -t * n, n},
-    };
+    const CameraCullingPlanes planes = CAMERA_BuildCullingPlanes(block.tanHalfFov, a, n);
     for (int32_t i = 0; i < PlayerCamera::kPlaneCount; ++i) {
-        block.planeNormals[i] = normals[i];
-        block.planeOffsets[i] =
-            qel::Vector3Dot(qel::Vector3(normals[i].x, normals[i].y, normals[i].z), points[i]);
+        block.planeNormals[i] = planes.normals[i];
+        block.planeOffsets[i] = planes.offsets[i];
     }
 }
 
-void TraceCamera(const Player* player, const CameraManager& manager, float dt) {
+void TraceCamera(const Player* player, CameraManager& manager, float dt) {
     if (!qel::TraceEnabled("camera")) return;
     const qel::Matrix4 m = CAMERA_GetPlayerCameraTransform(player);
     const Instance* target = CAMERA_GetPlayerTargetInstance(player);
     char at[64] = "-";
     if (target != nullptr)
         std::snprintf(at, sizeof at, "%.4f %.4f %.4f", target->position.x, target->position.y, target->position.z);
+    // The game camera's look point while it is current.
+    char look[64] = "-";
+    if (manager.GetCurrentCamera() == &manager.Game()) {
+        const qel::Vector4 p = manager.Game().LookTrackedPoint().Output();
+        std::snprintf(look, sizeof look, "%.4f %.4f %.4f", p.x, p.y, p.z);
+    }
     qel::TracePrint("camera",
                     "frame %d dt %.4f mode %d layer %d pos %.4f %.4f %.4f right %.4f %.4f %.4f down %.4f %.4f %.4f "
-                    "fwd %.4f %.4f %.4f fov %.4f target %s",
+                    "fwd %.4f %.4f %.4f fov %.4f target %s look %s",
                     gGT.gameplayFrameCounter, dt, manager.GetCurrentCamera()->GetMode(), manager.Layer(), m.m[3][0],
                     m.m[3][1], m.m[3][2], m.m[0][0], m.m[0][1], m.m[0][2], m.m[1][0], m.m[1][1], m.m[1][2], m.m[2][0],
-                    m.m[2][1], m.m[2][2], CAMERA_GetPlayerFov(player), at);
+                    m.m[2][1], m.m[2][2], CAMERA_GetPlayerFov(player), at, look);
 }
 
 }  // namespace
 
 PlayerCamera& CAMERA_GetDebugBlock() { return s_debugBlock; }
+
+int32_t CAMERA_ShakesStarted() { return s_effectsStarted; }
 
 const qel::Vector4& CAMERA_GetFocusPosition() { return s_focusPosition; }
 
@@ -109,6 +107,7 @@ CameraEffectSlot* PlayerCamera::StartEffect(Player* player, const void* definiti
     for (CameraEffectSlot& slot : block->effects) {
         if (slot.InUse()) continue;
         slot.Start(definition, duration);
+        ++s_effectsStarted;
         return &slot;
     }
     return nullptr;
@@ -120,6 +119,8 @@ void CAMERA_UpdatePlayerCamera(Player* player) {
     CameraManager* manager = view.manager;
     if (block == nullptr || manager == nullptr) return;
     if (manager->FrameStamp() == gGT.gameplayFrameCounter || block->overrideActive != 0) return;
+    if ((gGT.stateFlags & kStateFlagDebugCamera) == 0)
+        CAMERA_AdvanceShakes(block->effects, gGT.gameMode == kGameModePausedMenu ? 0.0f : CameraManager::FrameStep());
     manager->Update();
     const ICamera& camera = *manager->GetCurrentCamera();
     camera.GetFocusPosition(s_focusPosition);

@@ -50,7 +50,10 @@ struct PlayerCamera {
     static CameraEffectSlot* StartEffect(Player* player, const void* definition, float duration);
 };
 
+
 // The global block of debug mode (game tracker flag 0x100000).
 PlayerCamera& CAMERA_GetDebugBlock();
+// Camera effects started in any block since start (the exit line's count).
+int32_t CAMERA_ShakesStarted();
 // What the current camera was about at the last camera update.
 const qel::Vector4& CAMERA_GetFocusPosition();

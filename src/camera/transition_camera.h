@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "camera/camera.h"
-#include "instance/instance_handle.h"
+#include "instance/record/instance_handle.h"
 
 class AnchoredCamera;
 class AutoSplineCamera;

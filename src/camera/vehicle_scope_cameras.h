@@ -8,6 +8,8 @@
 class VehicleCamera : public HeldCamera<BaseGameplayCamera> {
 public:
     int32_t GetMode() const override { return kCameraModeVehicle; }
+    // The requests in force changed; it reads none yet.
+    void RefreshRequests() {}
 };
 
 // The scope looks from the player's eye: no subject, no target it follows.

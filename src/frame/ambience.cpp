@@ -12,9 +12,9 @@
 #include "data/stream/level_record.h"
 #include "data/stream/stream_unit.h"
 #include "frame/weather.h"
-#include "instance/effect_value_types.h"
-#include "instance/instance.h"
-#include "instance/instance_events.h"
+#include "instance/values/effect_value_types.h"
+#include "instance/record/instance.h"
+#include "instance/messages/instance_events.h"
 #include "render/layer/dynamic_light.h"
 
 int32_t gAmbienceModeA = 0;

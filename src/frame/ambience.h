@@ -9,7 +9,7 @@
 
 #include "core/math/vector.h"
 #include "data/objects/object_definition.h"
-#include "instance/instance_handle.h"
+#include "instance/record/instance_handle.h"
 
 struct Instance;
 struct InstanceDynamicLight;

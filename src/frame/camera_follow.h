@@ -3,7 +3,7 @@
 // the instance's root bone to the camera every frame.
 #pragma once
 
-#include "instance/instance_handle.h"
+#include "instance/record/instance_handle.h"
 
 // The one handle of the camera-following instance (empty at start).
 qel::InstanceHandle& CameraFollowInstance();

@@ -4,7 +4,7 @@
 
 #include "core/memory/allocator.h"
 #include "game/combat/damage.h"
-#include "instance/instance_message.h"
+#include "instance/messages/instance_message.h"
 
 bool DamageOverTime::Update(const GameTime& now) {
     Instance* victim = target.Get();

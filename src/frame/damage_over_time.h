@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "ai/game_time.h"
-#include "instance/instance_handle.h"
+#include "instance/record/instance_handle.h"
 
 constexpr int32_t kDamageOverTimeWhileState = 1;     // lasts while query 9 has a bit of 0x780
 constexpr int32_t kDamageOverTimeStateQuery = 9;

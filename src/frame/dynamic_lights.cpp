@@ -7,7 +7,7 @@
 #include "frame/particle_frame.h"
 #include "data/stream/level_record.h"
 #include "data/stream/stream_unit.h"
-#include "instance/instance.h"
+#include "instance/record/instance.h"
 #include "render/layer/dynamic_light.h"
 
 SpotLightCallback gSpotLightCallback = nullptr;

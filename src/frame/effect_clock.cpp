@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "core/math/random.h"
-#include "instance/render_items.h"
+#include "instance/record/render_items.h"
 #include "render/layer/basic_render_mesh.h"
 
 namespace {

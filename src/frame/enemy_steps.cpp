@@ -12,8 +12,8 @@
 #include "core/tracker/game_tracker.h"
 #include "core/util/global_byte_vars.h"
 #include "frame/damage_over_time.h"
-#include "instance/instance_message.h"
-#include "instance/instance_pool.h"
+#include "instance/messages/instance_message.h"
+#include "instance/record/instance_pool.h"
 #include "game/markup/trigger_processing.h"
 
 void ENEMY_CompactRegistries() {

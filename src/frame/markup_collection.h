@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "core/math/vector.h"
-#include "instance/instance_handle.h"
+#include "instance/record/instance_handle.h"
 
 struct Instance;
 struct MarkupItem;

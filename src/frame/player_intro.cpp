@@ -23,8 +23,8 @@
 #include "game/player/player_manager.h"
 #include "game/player/player_respawn.h"
 #include "game/player/player_slots.h"
-#include "instance/instance.h"
-#include "instance/instance_birth.h"
+#include "instance/record/instance.h"
+#include "instance/birth/instance_birth.h"
 #include "net/network_manager.h"
 #include "net/script_net_natives.h"
 #include "platform/os/clock.h"
@@ -217,7 +217,7 @@ bool SynchronisePlayers(NetworkManagerPC* network) {
     network->AddReadyPlayer();
     const bool transferSignals =
         host ? network->GetLoadingSaveGame() || network->IsJoiningInProgress() : network->IsJoiningInProgress();
-    if (!transferSignals) network->BroadcastPacket(std::make_unique<LevelLoadSyncPacket>(1));
+    if (!transferSignals) network->BroadcastPacket(LevelLoadSyncPacket(1));
     // Both machines draw the scripts' random numbers from the same seed.
     if (host) qel::SendScriptRandomSeed();
     network->Update();

@@ -2,9 +2,9 @@
 
 #include <vector>
 
-#include "instance/instance.h"
-#include "instance/instance_event_callbacks.h"
-#include "objects/water_volume.h"
+#include "instance/record/instance.h"
+#include "instance/messages/instance_event_callbacks.h"
+#include "objects/water/water_volume.h"
 
 namespace {
 float s_clock = 0.0f;

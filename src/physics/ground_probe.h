@@ -1,4 +1,4 @@
-// The probe record of the shared ground collision (instance/instance_ground.h):
+// The probe record of the shared ground collision (instance/record/instance_ground.h):
 // how far above and below the instance the ray reaches and the steepest
 // ground it stands on; the collision writes the displacement to the surface,
 // the object hit and the surface normal into it. Records come from the

@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "core/util/game_timer.h"
-#include "instance/instance_handle.h"
+#include "instance/record/instance_handle.h"
 #include "sound/sound_owner.h"
 
 // A bark definition as its owners give it.

@@ -3,7 +3,7 @@
 #include "anim/anim_component.h"
 #include "core/debug/debug_channel.h"
 #include "core/debug/debug_channels.h"
-#include "instance/instance.h"
+#include "instance/record/instance.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include "ai/attack_volume.h"
 #include "support/nav_kit_fixture.h"
 #include "core/math/scalar.h"
-#include "instance/instance_query.h"
-#include "instance/family_data.h"
+#include "instance/messages/instance_query.h"
+#include "instance/record/family_data.h"
 #include "data/objects/object_data.h"
 
 using qel::Vector3;

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "instance/instance.h"
-#include "objects/launch_aim.h"
+#include "instance/record/instance.h"
+#include "objects/family/launch_aim.h"
 
 namespace {
 

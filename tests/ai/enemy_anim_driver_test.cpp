@@ -17,7 +17,7 @@
 #include "anim/built_animation.h"
 #include "datagen/animation_writer.h"
 #include "datagen/demo_enemy.h"
-#include "instance/instance.h"
+#include "instance/record/instance.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "ai/enemy_fixture.h"
-#include "instance/instance.h"
+#include "instance/record/instance.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "core/math/random.h"
 #include "game/combat/health_component.h"
 #include "game/combat/instance_health.h"
-#include "instance/instance.h"
+#include "instance/record/instance.h"
 
 namespace {
 

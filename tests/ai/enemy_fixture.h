@@ -15,7 +15,7 @@
 #include "data/objects/object_tracker.h"
 #include "datagen/enemy_data_writer.h"
 #include "datagen/object_writer.h"
-#include "instance/instance_pool.h"
+#include "instance/record/instance_pool.h"
 
 class EnemyTestObject {
 public:

@@ -12,8 +12,8 @@
 #include "ai/game_time.h"
 #include "camera/camera_view.h"
 #include "core/math/matrix.h"
-#include "instance/instance_kill.h"
-#include "instance/instance_pool.h"
+#include "instance/birth/instance_kill.h"
+#include "instance/record/instance_pool.h"
 
 namespace {
 

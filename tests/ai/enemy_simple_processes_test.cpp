@@ -22,9 +22,9 @@
 #include "game/combat/instance_health.h"
 #include "game/player/global_player_block.h"
 #include "game/player/player_manager.h"
-#include "instance/instance.h"
-#include "instance/instance_birth.h"
-#include "instance/instance_pool.h"
+#include "instance/record/instance.h"
+#include "instance/birth/instance_birth.h"
+#include "instance/record/instance_pool.h"
 #include "physics/physics_proxy.h"
 #include "render/backend/model.h"
 

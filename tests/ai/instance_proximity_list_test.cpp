@@ -13,7 +13,7 @@
 #include "ai/enemy_fixture.h"
 #include "core/tracker/game_tracker.h"
 #include "game/markup/enemy_occupancy_map.h"
-#include "instance/instance.h"
+#include "instance/record/instance.h"
 #include "physics/sweep_and_prune.h"
 
 using qel::Vector3;

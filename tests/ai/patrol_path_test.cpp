@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "core/math/random.h"
-#include "instance/instance.h"
+#include "instance/record/instance.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "anim/bone_controllers.h"
-#include "instance/instance.h"
-#include "instance/instance_pose.h"
+#include "instance/record/instance.h"
+#include "instance/model/instance_pose.h"
 #include "physics/body.h"
 #include "physics/multibody_system.h"
 #include "physics/ragdoll_physics.h"

@@ -11,7 +11,7 @@
 #include "camera/camera_angles.h"
 #include "camera/camera_curves.h"
 #include "core/memory/allocator.h"
-#include "instance/instance.h"
+#include "instance/record/instance.h"
 
 namespace {
 

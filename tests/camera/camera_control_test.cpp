@@ -9,7 +9,7 @@
 #include "game/player/player_setup.h"
 #include "support/input_controllers.h"
 #include "support/test_players.h"
-#include "instance/instance_pool.h"
+#include "instance/record/instance_pool.h"
 
 namespace {
 

@@ -238,7 +238,10 @@ TEST(SphereInView, ThePlayersViewHoldsWhatLiesInFrontWithinItsPlanes) {
         {"behind", Vector4(0, 0, -1000, 0), 10.0f, false},
         {"before the near plane", Vector4(0, 0, 5, 0), 2.0f, false},
         {"far to the side", Vector4(3000, 0, 1000, 0), 10.0f, false},
-        {"to the side but large enough", Vector4(1000, 0, 1000, 0), 400.0f, true},
+        // The side planes lean by f = tan(30 degrees) / (4/3): the sphere's
+        // centre lies 520 outside them.
+        {"to the side but large enough", Vector4(1000, 0, 1000, 0), 530.0f, true},
+        {"to the side and short of them", Vector4(1000, 0, 1000, 0), 510.0f, false},
     };
     for (const Case& c : cases) EXPECT_EQ(IsSphereInPlayerView(c.centre, c.radius, nullptr), c.in) << c.what;
 }

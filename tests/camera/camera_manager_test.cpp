@@ -6,7 +6,7 @@
 #include "camera/camera_settings.h"
 #include "core/tracker/game_tracker.h"
 #include "data/res/dtp_data_section.h"
-#include "instance/instance.h"
+#include "instance/record/instance.h"
 #include "support/dtp_items.h"
 
 namespace {

@@ -19,7 +19,7 @@
 #include "datagen/camera_level_writer.h"
 #include "datagen/level_writer.h"
 #include "game/player/player_manager.h"
-#include "instance/markup_item.h"
+#include "instance/markup/markup_item.h"
 #include "loaded_camera_unit.h"
 #include "support/test_players.h"
 

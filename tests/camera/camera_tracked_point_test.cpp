@@ -12,7 +12,7 @@
 #include "core/math/matrix.h"
 #include "core/memory/allocator.h"
 #include "game/player/player_manager.h"
-#include "instance/instance.h"
+#include "instance/record/instance.h"
 #include "support/test_players.h"
 
 namespace {

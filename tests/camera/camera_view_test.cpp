@@ -7,6 +7,7 @@
 
 #include "camera/camera_manager.h"
 #include "camera/camera_view.h"
+#include "camera/camera_view_planes.h"
 #include "camera/player_camera.h"
 #include "core/tracker/game_tracker.h"
 #include "game/player/player_manager.h"
@@ -62,13 +63,13 @@ TEST_F(CameraViewTest, WithoutAPlayerTheQueriesGiveTheIdentityNoFieldOfViewAndNo
     CAMERA_UpdatePlayerCamera(nullptr);   // nothing to update
 }
 
-TEST_F(CameraViewTest, TheFixedGameCameraAnswersThroughThePlayersManager) {
+TEST_F(CameraViewTest, ThePlacedGameCameraAnswersThroughThePlayersManager) {
     test_players::SetPlayers(1);
     Player* player = PlayerManager::GetPlayer(0);
     SetDefaultCameraTransform(At(5.0f, 6.0f, 7.0f));
     EXPECT_EQ(CAMERA_GetPlayerCameraTransform(player).m[3][1], 6.0f);
     EXPECT_EQ(CAMERA_GetPlayerCurrentViewMatrix(nullptr).m[3][2], -7.0f) << "none given: the first player's";
-    EXPECT_FLOAT_EQ(CAMERA_GetPlayerFov(player), 1.0471976f);
+    EXPECT_FLOAT_EQ(CAMERA_GetPlayerFov(player), 1.5707964f) << "no settings: the base camera's 90 degrees";
     EXPECT_NEAR(GetViewerRotation(player->m_instance).x, 1.5707964f, 1e-3f);
     // The game camera follows nothing yet: the target is the player's own instance.
     EXPECT_EQ(CAMERA_GetPlayerTargetInstance(player), player->m_instance);
@@ -123,17 +124,27 @@ TEST_F(CameraViewTest, TheUpdateWritesTheViewForTheVirtualScreenOncePerManagerAn
     CAMERA_UpdatePlayerCamera(first);
     EXPECT_EQ(manager.FrameStamp(), 5);
     const PlayerCamera& block = first->camera;
-    // tan(30 degrees), the x column scaled by (4/3) / the display's aspect
-    // (4:3 without a device: 1) and the y column by 448 / 384; the
+    // tan(45 degrees) (a game camera without settings keeps the base
+    // camera's field of view), the x column scaled by (4/3) / the display's
+    // aspect (4:3 without a device: 1) and the y column by 448 / 384; the
     // translation at the eye point.
-    EXPECT_NEAR(block.tanHalfFov, 0.57735f, 1e-5f);
+    EXPECT_NEAR(block.tanHalfFov, 1.0f, 1e-5f);
     EXPECT_NEAR(block.viewMatrix.m[1][1], 448.0f / 384.0f, 1e-5f);
     EXPECT_NEAR(block.viewMatrix.m[0][0], 1.3333334f / 1.3333f, 1e-4f);
     EXPECT_NEAR(block.viewMatrix.m[3][1], -20.0f * 448.0f / 384.0f, 1e-3f);
     EXPECT_NEAR(block.viewMatrix.m[3][2], -30.0f, 1e-4f);
-    EXPECT_NEAR(PlayerCamera::GetRatio192(first), 192.0f / 0.57735f, 1e-2f);
-    EXPECT_NEAR(GetProjectionScale(), 192.0f / 0.57735f, 1e-2f);
-    // The planes: near at 16 facing the eye, four sides through the eye.
+    EXPECT_NEAR(PlayerCamera::GetRatio192(first), 192.0f, 1e-2f);
+    EXPECT_NEAR(GetProjectionScale(), 192.0f, 1e-2f);
+    // The planes: near at 16 facing the eye, four sides through the eye, the
+    // side ones at f = t / a (the display's aspect without a device, 1.3333)
+    // as the planes' own builder gives them.
+    const CameraCullingPlanes rule = CAMERA_BuildCullingPlanes(1.0f, 1.3333f, 16.0f);
+    for (int32_t i = 0; i < PlayerCamera::kPlaneCount; ++i) {
+        EXPECT_FLOAT_EQ(block.planeNormals[i].x, rule.normals[i].x) << i;
+        EXPECT_FLOAT_EQ(block.planeNormals[i].z, rule.normals[i].z) << i;
+    }
+    EXPECT_NEAR(block.planeNormals[PlayerCamera::kFirstEdgePlane].z / block.planeNormals[PlayerCamera::kFirstEdgePlane].x,
+                -1.0f / 1.3333f, 1e-5f);
     EXPECT_EQ(block.planeNormals[PlayerCamera::kNearPlane].z, -1.0f);
     EXPECT_FLOAT_EQ(block.planeOffsets[PlayerCamera::kNearPlane], -16.0f);
     for (int32_t i = PlayerCamera::kFirstEdgePlane; i < PlayerCamera::kPlaneCount; ++i) {

@@ -8,11 +8,11 @@
 #include "camera/camera_focus_set.h"
 #include "camera/combat_target_focus.h"
 #include "data/objects/object_data.h"
-#include "game/player/grapple_rope.h"
+#include "game/gear/grapple_rope.h"
 #include "game/player/inventory.h"
 #include "game/player/player_manager.h"
 #include "game/player/player_targeting.h"
-#include "instance/instance.h"
+#include "instance/record/instance.h"
 #include "support/test_players.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include "camera/camera_manager.h"
 #include "core/tracker/game_tracker.h"
 #include "data/res/dtp_data_section.h"
-#include "instance/instance.h"
+#include "instance/record/instance.h"
 #include "support/dtp_items.h"
 
 namespace {
@@ -92,6 +92,7 @@ TEST_F(TransitionCameraTest, ARetargetStartsFromThePresentPoseAndKeepsTheModeItC
 TEST_F(TransitionCameraTest, TheFieldOfViewAndPositionMoveLinearlyTowardsTheMovingTarget) {
     // Into the cinematic camera, which stands where it is told and zooms as told.
     CinematicCamera& target = manager.Cinematic();
+    target.SetCinematicMode(0);   // the one mode it plays
     target.SetPositionAndEye(qel::Vector3(300.0f, 0.0f, 0.0f));
     target.SetFov(1.0f);
     const float start = manager.Game().GetFov();

@@ -2,7 +2,7 @@
 
 #include "camera/camera_view.h"
 #include "frame/camera_follow.h"
-#include "instance/instance.h"
+#include "instance/record/instance.h"
 #include "support/test_players.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include "frame/particle_frame.h"
 #include "data/stream/level_record.h"
 #include "data/stream/stream_unit.h"
-#include "instance/instance.h"
+#include "instance/record/instance.h"
 #include "render/layer/dynamic_light.h"
 #include "render/scene/scene.h"
 #include "render/scene/scene_cell_group.h"

@@ -7,10 +7,10 @@
 #include <cmath>
 
 #include "frame/water_clock.h"
-#include "instance/instance.h"
-#include "instance/instance_pool.h"
-#include "instance/render_items.h"
-#include "objects/water_volume.h"
+#include "instance/record/instance.h"
+#include "instance/record/instance_pool.h"
+#include "instance/record/render_items.h"
+#include "objects/water/water_volume.h"
 #include "support/water_volume_fixture.h"
 #include "render/layer/basic_render_mesh.h"
 

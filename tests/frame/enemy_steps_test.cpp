@@ -19,7 +19,7 @@
 #include "data/objects/object_definition.h"
 #include "data/objects/object_tracker.h"
 #include "game/combat/damage.h"
-#include "instance/instance_pool.h"
+#include "instance/record/instance_pool.h"
 
 namespace {
 

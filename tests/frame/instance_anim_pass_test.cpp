@@ -13,10 +13,10 @@
 #include "data/stream/level_record.h"
 #include "data/stream/stream_unit.h"
 #include "game/player/player_manager.h"
-#include "instance/instance_matrices.h"
-#include "instance/instance_message.h"
-#include "instance/instance_pool.h"
-#include "objects/timed_area_effect.h"
+#include "instance/record/instance_matrices.h"
+#include "instance/messages/instance_message.h"
+#include "instance/record/instance_pool.h"
+#include "objects/family/timed_area_effect.h"
 
 namespace {
 

@@ -30,9 +30,9 @@
 #include "input/input_mode.h"
 #include "net/level_sync_packets.h"
 #include "net/network_manager.h"
-#include "instance/instance.h"
-#include "instance/instance_pool.h"
-#include "instance/instance_kill.h"
+#include "instance/record/instance.h"
+#include "instance/record/instance_pool.h"
+#include "instance/birth/instance_kill.h"
 #include "datagen/res_writer.h"
 #include "datagen/object_writer.h"
 #include "datagen/object_list_writer.h"
@@ -512,19 +512,19 @@ public:
         NetworkManagerPC* network = GetNetworkManager();
         if (network == nullptr) return;
         // The partner is ready for the level whenever this machine waits for it.
-        if (NET_IsWaitingForPlayers() && !network->AreAllPlayersReady()) LevelLoadSyncPacket(1).Receive();
+        if (NET_IsWaitingForPlayers() && !network->AreAllPlayersReady()) LevelLoadSyncPacket(1).Receive(nullptr);
         if (frames == startAtFrame) {
-            GamePlayHandshakePacket(GamePlayHandshakePacket::kKindStart, 3000, 0, 0).Receive();
+            GamePlayHandshakePacket(GamePlayHandshakePacket::kKindStart, 3000, 0, 0).Receive(nullptr);
             startArrivedAt = qel::GetTimeMilliseconds();
         }
-        if (frames == partnerAtFrame) GamePlayHandshakePacket(GamePlayHandshakePacket::kKindLoaded, 0, 0, 0).Receive();
+        if (frames == partnerAtFrame) GamePlayHandshakePacket(GamePlayHandshakePacket::kKindLoaded, 0, 0, 0).Receive(nullptr);
         for (const std::unique_ptr<Packet>& packet : network->TakeSentPackets()) {
             Note(packet.get());
             const auto* h = dynamic_cast<const GamePlayHandshakePacket*>(packet.get());
             if (h == nullptr) continue;
             sentKinds.push_back(h->Kind());
             if (h->Kind() == GamePlayHandshakePacket::kKindTime) {
-                GamePlayHandshakePacket(GamePlayHandshakePacket::kKindTimeAnswer, h->First(), h->Second(), 0).Receive();
+                GamePlayHandshakePacket(GamePlayHandshakePacket::kKindTimeAnswer, h->First(), h->Second(), 0).Receive(nullptr);
                 startArrivedAt = qel::GetTimeMilliseconds();
             }
         }
@@ -573,7 +573,7 @@ protected:
         NetworkManagerPC* network = CreateNetworkManager();
         network->SetSession(true, host, 1);
         // The partner is ready for the level already.
-        LevelLoadSyncPacket(1).Receive();
+        LevelLoadSyncPacket(1).Receive(nullptr);
         return network;
     }
     HandshakeShell shell;

@@ -7,9 +7,9 @@
 #include <memory>
 
 #include "frame/water_clock.h"
-#include "instance/instance.h"
-#include "instance/instance_event_callbacks.h"
-#include "instance/markup_manager.h"
+#include "instance/record/instance.h"
+#include "instance/messages/instance_event_callbacks.h"
+#include "instance/markup/markup_manager.h"
 #include "../instance/markup_test_support.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include "core/tracker/game_tracker.h"
 #include "frame/particle_frame.h"
 #include "frame/weather.h"
-#include "instance/instance.h"
+#include "instance/record/instance.h"
 #include "render/layer/fx_instance.h"
 #include "render/layer/particle_system.h"
 #include "support/worker_scope.h"

@@ -5,12 +5,12 @@
 
 #include "frame/unit_intros.h"
 #include "data/stream/intro_deps_manager.h"
-#include "instance/instance.h"
-#include "instance/instance_birth.h"
-#include "instance/instance_message.h"
-#include "instance/instance_pool.h"
+#include "instance/record/instance.h"
+#include "instance/birth/instance_birth.h"
+#include "instance/messages/instance_message.h"
+#include "instance/record/instance_pool.h"
 #include "net/network_manager.h"
-#include "objects/uber_object.h"
+#include "objects/uber/uber_object.h"
 #include "../instance/instance_test_support.h"
 #include "../data/stream/stream_test_support.h"
 

@@ -1,9 +1,9 @@
-#include "instance/anchor.h"
+#include "instance/messages/anchor.h"
 
 #include <gtest/gtest.h>
 
-#include "instance/instance.h"
-#include "instance/instance_pool.h"
+#include "instance/record/instance.h"
+#include "instance/record/instance_pool.h"
 
 using qel::Vector3;
 

@@ -2,7 +2,7 @@
 // one ragdoll description of two capsule bones over a chain of segments 10
 // units apart along z, with the data node feeding a ragdoll or driven ragdoll
 // node built by the node factory.
-#include "instance/anim_ragdoll_nodes.h"
+#include "instance/model/anim_ragdoll_nodes.h"
 
 #include <gtest/gtest.h>
 
@@ -17,11 +17,11 @@
 #include "core/tracker/game_tracker.h"
 #include "data/objects/object_definition.h"
 #include "data/objects/object_tracker.h"
-#include "instance/instance_collision_prims.h"
-#include "instance/instance_kill.h"
-#include "instance/instance_matrices.h"
-#include "instance/instance_physics_hooks.h"
-#include "instance/ragdoll_create.h"
+#include "instance/record/instance_collision_prims.h"
+#include "instance/birth/instance_kill.h"
+#include "instance/record/instance_matrices.h"
+#include "instance/record/instance_physics_hooks.h"
+#include "instance/model/ragdoll_create.h"
 #include "physics/body.h"
 #include "physics/joint.h"
 #include "physics/multibody_system.h"

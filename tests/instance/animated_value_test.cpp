@@ -2,7 +2,7 @@
 // descriptor taken only from a loaded script image, frames and rates on the
 // processor, one thread per play that tells the owner of the end, waits, and
 // the packet an instance of the networked glyph objects sends.
-#include "instance/animated_value.h"
+#include "instance/values/animated_value.h"
 
 #include <gtest/gtest.h>
 
@@ -12,13 +12,13 @@
 
 #include "../script/script_fixture.h"
 #include "data/save/save_buffer.h"
-#include "instance/instance_birth.h"
-#include "instance/instance_kill.h"
-#include "instance/instance_message.h"
-#include "instance/instance_pool.h"
-#include "instance/instance_script.h"
-#include "instance/motion_values.h"
-#include "instance/value_owner.h"
+#include "instance/birth/instance_birth.h"
+#include "instance/birth/instance_kill.h"
+#include "instance/messages/instance_message.h"
+#include "instance/record/instance_pool.h"
+#include "instance/values/instance_script.h"
+#include "instance/values/motion_values.h"
+#include "instance/values/value_owner.h"
 #include "instance_test_support.h"
 #include "net/network_manager.h"
 #include "net/value_packets.h"

@@ -1,7 +1,7 @@
 // Secondary bone motion and the animation graph at birth: the chain record and
 // spring set from the rest pose, the graph holder's nodes, their lifetime on
 // the instance, and the definition check of their data.
-#include "instance/bone_motion.h"
+#include "instance/model/bone_motion.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,7 @@
 
 #include "anim/anim_component.h"
 #include "anim/anim_pose.h"
-#include "instance/instance_attach.h"
+#include "instance/messages/instance_attach.h"
 #include "anim/limb_ik.h"
 #include "core/memory/allocator.h"
 #include "core/tracker/game_tracker.h"
@@ -20,12 +20,12 @@
 #include "data/objects/object_definition.h"
 #include "data/objects/object_tracker.h"
 #include "datagen/object_writer.h"
-#include "instance/anim_graph_holder.h"
-#include "instance/instance.h"
-#include "instance/instance_birth.h"
-#include "instance/instance_kill.h"
-#include "instance/instance_matrices.h"
-#include "instance/instance_pool.h"
+#include "instance/model/anim_graph_holder.h"
+#include "instance/record/instance.h"
+#include "instance/birth/instance_birth.h"
+#include "instance/birth/instance_kill.h"
+#include "instance/record/instance_matrices.h"
+#include "instance/record/instance_pool.h"
 #include "instance_test_support.h"
 #include "render/backend/model.h"
 

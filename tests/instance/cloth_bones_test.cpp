@@ -19,7 +19,7 @@
 #include "data/objects/object_definition.h"
 #include "data/objects/object_tracker.h"
 #include "datagen/object_writer.h"
-#include "instance/cloth.h"
+#include "instance/model/cloth.h"
 #include "support/bone_fixture.h"
 
 using qel::Matrix4;

@@ -14,10 +14,10 @@
 #include "data/objects/object_definition.h"
 #include "data/objects/object_tracker.h"
 #include "datagen/object_writer.h"
-#include "instance/cloth.h"
-#include "instance/cloth_setup.h"
-#include "instance/instance.h"
-#include "instance/instance_pool.h"
+#include "instance/model/cloth.h"
+#include "instance/model/cloth_setup.h"
+#include "instance/record/instance.h"
+#include "instance/record/instance_pool.h"
 #include "physics/cloth_job.h"
 
 using qel::Vector3;

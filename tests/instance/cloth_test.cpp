@@ -1,4 +1,4 @@
-#include "instance/cloth.h"
+#include "instance/model/cloth.h"
 
 #include <gtest/gtest.h>
 
@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "core/tracker/game_tracker.h"
-#include "instance/instance_pose.h"
-#include "instance/point_mass.h"
+#include "instance/model/instance_pose.h"
+#include "instance/model/point_mass.h"
 #include "physics/cloth_job.h"
 #include "support/bone_fixture.h"
 #include "support/worker_scope.h"

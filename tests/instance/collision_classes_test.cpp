@@ -1,7 +1,7 @@
 // The game's collision classes: the pair table the world gets, the mesh and
 // pair filters, the contact responses with their messages, the body-pair list
 // of effect samples and its keys.
-#include "instance/collision_classes.h"
+#include "instance/record/collision_classes.h"
 
 #include <gtest/gtest.h>
 
@@ -17,12 +17,12 @@
 #include "data/stream/level_record.h"
 #include "data/stream/stream_unit.h"
 #include "data/objects/object_tracker.h"
-#include "instance/game_notifier.h"
-#include "instance/instance.h"
-#include "instance/instance_pool.h"
-#include "instance/family_data.h"
-#include "instance/joint_feedback.h"
-#include "instance/sway_volume.h"
+#include "instance/record/game_notifier.h"
+#include "instance/record/instance.h"
+#include "instance/record/instance_pool.h"
+#include "instance/record/family_data.h"
+#include "instance/model/joint_feedback.h"
+#include "instance/model/sway_volume.h"
 #include "physics/collision_mesh.h"
 #include "physics/collision_ray.h"
 #include "physics/contact.h"

@@ -3,7 +3,7 @@
 // gentle end by kind, waits on a copy, values constructed over stale storage
 // and descriptors outside the script images; the global effect's fades,
 // ambience levels, flash interval, environment override and overlay switch.
-#include "instance/effect_value_types.h"
+#include "instance/values/effect_value_types.h"
 
 #include <gtest/gtest.h>
 
@@ -16,10 +16,10 @@
 #include "core/util/global_byte_vars.h"
 #include "frame/ambience.h"
 #include "frame/weather.h"
-#include "instance/effect_values.h"
-#include "instance/instance.h"
-#include "instance/instance_pool.h"
-#include "instance/instance_script.h"
+#include "instance/values/effect_values.h"
+#include "instance/record/instance.h"
+#include "instance/record/instance_pool.h"
+#include "instance/values/instance_script.h"
 #include "instance_test_support.h"
 #include "render/layer/unit_environment.h"
 #include "render/layer/fx_instance.h"

@@ -1,7 +1,7 @@
 // The grapple family's rope record: its node chain from the object data and
 // its markup item (a disabled type-14 polyline across a 2-unit box at the
 // instance), taken back at tear-down, and refused node counts.
-#include "game/player/grapple_rope.h"
+#include "game/gear/grapple_rope.h"
 
 #include <gtest/gtest.h>
 
@@ -12,9 +12,9 @@
 
 #include "core/debug/debug_channel.h"
 #include "data/objects/object_tracker.h"
-#include "instance/instance.h"
-#include "instance/instance_pool.h"
-#include "instance/markup_manager.h"
+#include "instance/record/instance.h"
+#include "instance/record/instance_pool.h"
+#include "instance/markup/markup_manager.h"
 
 using qel::Vector3;
 

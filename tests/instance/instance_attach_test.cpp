@@ -1,5 +1,5 @@
 // Attachments, links, markers, hidden parts and mirror segments.
-#include "instance/instance_attach.h"
+#include "instance/messages/instance_attach.h"
 
 #include <gtest/gtest.h>
 
@@ -9,19 +9,19 @@
 #include <utility>
 #include <vector>
 
-#include "instance/instance_birth.h"
-#include "instance/instance_kill.h"
-#include "instance/instance_message.h"
-#include "instance/instance_physics_hooks.h"
-#include "instance/instance_pool.h"
-#include "instance/instance_relocate.h"
-#include "instance/instance_services.h"
+#include "instance/birth/instance_birth.h"
+#include "instance/birth/instance_kill.h"
+#include "instance/messages/instance_message.h"
+#include "instance/record/instance_physics_hooks.h"
+#include "instance/record/instance_pool.h"
+#include "instance/birth/instance_relocate.h"
+#include "instance/record/instance_services.h"
 #include "datagen/demo_data.h"
 #include "datagen/object_list_writer.h"
 #include "datagen/object_writer.h"
 #include "instance_test_support.h"
 #include "data/objects/object_loaded.h"
-#include "instance/family_data.h"
+#include "instance/record/family_data.h"
 #include "physics/collision_ray.h"
 #include "physics/geometry.h"
 #include "physics/multibody_system.h"

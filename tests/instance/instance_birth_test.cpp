@@ -1,6 +1,6 @@
 // Birth from objects: spawned and child births, the notices and first message,
 // the class table and default handlers, birth watchers and intro overrides.
-#include "instance/instance_birth.h"
+#include "instance/birth/instance_birth.h"
 
 #include <gtest/gtest.h>
 
@@ -20,14 +20,15 @@
 #include "data/objects/object_tracker.h"
 #include "data/stream/level_record.h"
 #include "data/stream/stream_unit.h"
-#include "instance/game_notifier.h"
-#include "instance/instance_events.h"
-#include "instance/instance_kill.h"
-#include "instance/instance_pool.h"
-#include "instance/instance_services.h"
+#include "instance/record/game_notifier.h"
+#include "instance/messages/instance_events.h"
+#include "instance/birth/instance_kill.h"
+#include "instance/record/instance_pool.h"
+#include "instance/record/instance_services.h"
 #include "instance_test_support.h"
 #include "render/layer/instance_drawable.h"
 #include "sound/sound_owner.h"
+#include "sound/sound_system_fixture.h"
 
 using qel::Vector3;
 
@@ -386,6 +387,7 @@ TEST_F(Birth, AnObjectsSoundTableGivesASlotPerSoundWhichTheTearDownLetsGo) {
     EXPECT_EQ(i->sound->slots[0].bone, 4);
     EXPECT_EQ(i->sound->slots[1].bone, 7);
     EXPECT_TRUE(i->sound->slots[0].handle.IsEmpty());
+    ScopedSoundSystem sounds{302};
     SoundHandle playing;
     SOUND_PlayWithHandle(playing, 302);
     ASSERT_NE(playing.Get(), nullptr);

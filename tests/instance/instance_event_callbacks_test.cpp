@@ -1,12 +1,12 @@
 // The instance event callback table: eight distinct callbacks, a callback
 // registered again keeping its entry, and only the event's callbacks running.
-#include "instance/instance_event_callbacks.h"
+#include "instance/messages/instance_event_callbacks.h"
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
-#include "instance/instance.h"
+#include "instance/record/instance.h"
 
 namespace {
 

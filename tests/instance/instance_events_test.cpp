@@ -1,4 +1,4 @@
-#include "instance/instance_events.h"
+#include "instance/messages/instance_events.h"
 
 #include <gtest/gtest.h>
 
@@ -13,13 +13,13 @@
 #include "core/util/stubs.h"
 #include "data/save/save_buffer.h"
 #include "data/stream/level_record.h"
-#include "instance/instance_birth.h"
-#include "instance/instance_kill.h"
-#include "instance/instance_message.h"
-#include "instance/instance_pool.h"
-#include "objects/uber_object.h"
+#include "instance/birth/instance_birth.h"
+#include "instance/birth/instance_kill.h"
+#include "instance/messages/instance_message.h"
+#include "instance/record/instance_pool.h"
+#include "objects/uber/uber_object.h"
 #include "anim/event_list_format.h"
-#include "instance/family_data.h"
+#include "instance/record/family_data.h"
 #include "instance_test_support.h"
 
 namespace {

@@ -1,6 +1,6 @@
 // A placed instance's collision primitives become static class-3 geometries at
 // birth, bad entries are skipped, and the geometries go with the instance.
-#include "instance/instance_geometries.h"
+#include "instance/record/instance_geometries.h"
 
 #include <gtest/gtest.h>
 
@@ -11,11 +11,11 @@
 #include "data/objects/object_definition.h"
 #include "data/objects/object_tracker.h"
 #include "datagen/object_writer.h"
-#include "instance/instance.h"
-#include "instance/instance_birth.h"
-#include "instance/instance_kill.h"
-#include "instance/instance_pool.h"
-#include "instance/instance_services.h"
+#include "instance/record/instance.h"
+#include "instance/birth/instance_birth.h"
+#include "instance/birth/instance_kill.h"
+#include "instance/record/instance_pool.h"
+#include "instance/record/instance_services.h"
 #include "physics/collision_ray.h"
 #include "physics/multibody_system.h"
 #include "physics/physics_world.h"

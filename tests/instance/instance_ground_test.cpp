@@ -1,7 +1,7 @@
 // The shared ground collision: near ground found and snapped onto with its
 // message, ground out of reach, no ground, steep and sliding surfaces and
 // the normal's check.
-#include "instance/instance_ground.h"
+#include "instance/record/instance_ground.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "core/containers/scratch.h"
-#include "instance/instance.h"
+#include "instance/record/instance.h"
 #include "physics/multibody_system.h"
 #include "support/collision_mesh_fixture.h"
 

@@ -1,5 +1,5 @@
 // Kill, the destroy pass, the tear-down order and the unit unload.
-#include "instance/instance_kill.h"
+#include "instance/birth/instance_kill.h"
 
 #include <gtest/gtest.h>
 
@@ -10,17 +10,18 @@
 
 #include "data/save/save_buffer.h"
 #include "core/memory/allocator.h"
-#include "instance/tracked_instances.h"
-#include "instance/game_notifier.h"
-#include "instance/instance_attach.h"
-#include "instance/instance_birth.h"
-#include "instance/instance_message.h"
-#include "instance/instance_pool.h"
-#include "instance/instance_services.h"
+#include "instance/record/tracked_instances.h"
+#include "instance/record/game_notifier.h"
+#include "instance/messages/instance_attach.h"
+#include "instance/birth/instance_birth.h"
+#include "instance/messages/instance_message.h"
+#include "instance/record/instance_pool.h"
+#include "instance/record/instance_services.h"
 #include "instance_test_support.h"
-#include "objects/uber_object.h"
+#include "objects/uber/uber_object.h"
 #include "render/layer/dynamic_light.h"
 #include "sound/sound_owner.h"
+#include "sound/sound_system_fixture.h"
 
 using instance_test::Log;
 using instance_test::TestObject;
@@ -356,6 +357,7 @@ TEST_F(Kill, TrackedInstancesAreDetachedRemovedAndForgotten) {
 TEST_F(Kill, RemovalStopsTheSoundsAndTheTearDownLetsThemGo) {
     Instance* i = Spawn(40);
     ASSERT_NE(i, nullptr);
+    ScopedSoundSystem sounds{5};
     SoundHandle playing;
     SOUND_PlayWithHandle(playing, 5);
     ASSERT_NE(playing.Get(), nullptr);

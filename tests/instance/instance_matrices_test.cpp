@@ -1,15 +1,15 @@
 // The transform pipeline: the root from placement and scale, the change test
 // that spares still instances, teleports, children after their parents, the
 // static chain and re-basing on a parent.
-#include "instance/instance_matrices.h"
+#include "instance/record/instance_matrices.h"
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
 #include "core/tracker/game_tracker.h"
-#include "instance/instance.h"
-#include "instance/instance_pool.h"
+#include "instance/record/instance.h"
+#include "instance/record/instance_pool.h"
 #include "instance_test_support.h"
 #include "render/backend/model.h"
 

@@ -1,6 +1,6 @@
 // Messages and queries: resume before delivery, broadcasts by class mask, the
 // default query answers and the default message handler.
-#include "instance/instance_message.h"
+#include "instance/messages/instance_message.h"
 
 #include <gtest/gtest.h>
 
@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "anim/anim_component.h"
-#include "instance/instance_birth.h"
-#include "instance/instance_pool.h"
-#include "instance/instance_services.h"
+#include "instance/birth/instance_birth.h"
+#include "instance/record/instance_pool.h"
+#include "instance/record/instance_services.h"
 #include "instance_test_support.h"
 
 using instance_test::Log;

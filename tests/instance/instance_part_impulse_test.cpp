@@ -1,9 +1,9 @@
-#include "instance/instance_part_impulse.h"
+#include "instance/model/instance_part_impulse.h"
 
 #include <gtest/gtest.h>
 
-#include "instance/anchor.h"
-#include "instance/instance.h"
+#include "instance/messages/anchor.h"
+#include "instance/record/instance.h"
 #include "physics/body.h"
 #include "physics/multibody_system.h"
 #include "instance_test_support.h"

@@ -1,7 +1,7 @@
 // The instance pool: allocation and reuse, lookup by intro unique id, category
 // chains, the mini pool, the moves that carry what follows an instance, the
 // bone-buffer flip and the component map.
-#include "instance/instance_pool.h"
+#include "instance/record/instance_pool.h"
 
 #include <gtest/gtest.h>
 
@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "core/memory/allocator.h"
-#include "instance/instance_message.h"
-#include "instance/instance_physics_hooks.h"
-#include "instance/instance_relocate.h"
+#include "instance/messages/instance_message.h"
+#include "instance/record/instance_physics_hooks.h"
+#include "instance/birth/instance_relocate.h"
 #include "instance_test_support.h"
 #include "physics/physics_proxy.h"
 

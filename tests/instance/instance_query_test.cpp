@@ -1,4 +1,4 @@
-#include "instance/instance_query.h"
+#include "instance/messages/instance_query.h"
 
 #include <gtest/gtest.h>
 

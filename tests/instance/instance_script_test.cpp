@@ -2,16 +2,16 @@
 // else the default instance type; types that do not derive from the instance
 // class fall through; the object is bound, started, told of its removal and
 // tear-down, and unbound.
-#include "instance/instance_script.h"
+#include "instance/values/instance_script.h"
 
 #include <gtest/gtest.h>
 
 #include "../script/script_fixture.h"
 #include "data/stream/level_record.h"
-#include "instance/instance_birth.h"
-#include "instance/instance_kill.h"
-#include "instance/instance_message.h"
-#include "instance/instance_pool.h"
+#include "instance/birth/instance_birth.h"
+#include "instance/birth/instance_kill.h"
+#include "instance/messages/instance_message.h"
+#include "instance/record/instance_pool.h"
 #include "instance_test_support.h"
 #include "script/native_script_type.h"
 #include "script/script_dispatcher.h"

@@ -11,7 +11,7 @@
 #include "core/memory/allocator.h"
 #include "data/objects/object_definition.h"
 #include "data/objects/object_tracker.h"
-#include "instance/anchor.h"
+#include "instance/messages/anchor.h"
 
 namespace instance_test {
 

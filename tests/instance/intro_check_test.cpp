@@ -1,13 +1,13 @@
 // Checks of unit intros before introduction: every reference inside the
 // unit's data and a known object id, else the intro is skipped.
-#include "instance/intro_check.h"
+#include "instance/birth/intro_check.h"
 
 #include <gtest/gtest.h>
 
 #include "data/stream/level_record.h"
 #include "datagen/level_writer.h"
-#include "instance/instance_birth.h"
-#include "instance/instance_pool.h"
+#include "instance/birth/instance_birth.h"
+#include "instance/record/instance_pool.h"
 #include "instance_test_support.h"
 
 using instance_test::ArenaZeroed;

@@ -1,16 +1,16 @@
 // Joint feedback: records of moving joints, their merge and carry-over, the
 // events on the owning instance and the looping effects in the keyed table.
-#include "instance/joint_feedback.h"
+#include "instance/model/joint_feedback.h"
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
 #include "core/tracker/game_tracker.h"
-#include "instance/instance.h"
-#include "instance/collision_classes.h"
-#include "instance/instance_physics_hooks.h"
-#include "instance/instance_pool.h"
+#include "instance/record/instance.h"
+#include "instance/record/collision_classes.h"
+#include "instance/record/instance_physics_hooks.h"
+#include "instance/record/instance_pool.h"
 #include "physics/pair_keys.h"
 #include "physics/physics_world.h"
 #include "render/layer/loop_effect.h"

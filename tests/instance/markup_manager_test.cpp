@@ -1,4 +1,4 @@
-#include "instance/markup_manager.h"
+#include "instance/markup/markup_manager.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 
 #include "core/debug/debug_channel.h"
 #include "data/res/section_span.h"
-#include "instance/markup_path_tests.h"
+#include "instance/markup/markup_path_tests.h"
 #include "markup_test_support.h"
 #include "physics/sweep_and_prune.h"
 

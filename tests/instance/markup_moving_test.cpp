@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "core/math/matrix.h"
-#include "instance/markup_manager.h"
-#include "instance/player_tuning.h"
+#include "instance/markup/markup_manager.h"
+#include "instance/record/player_tuning.h"
 #include "markup_test_support.h"
 #include "physics/body.h"
 #include "physics/sweep_and_prune.h"

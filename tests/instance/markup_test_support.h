@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "core/memory/allocator.h"
-#include "instance/markup_item.h"
-#include "instance/markup_manager.h"
+#include "instance/markup/markup_item.h"
+#include "instance/markup/markup_manager.h"
 
 class MarkupRecords {
 public:

@@ -13,12 +13,12 @@
 #include "data/objects/object_definition.h"
 #include "data/objects/object_tracker.h"
 #include "datagen/object_writer.h"
-#include "instance/instance.h"
-#include "instance/instance_birth.h"
-#include "instance/instance_kill.h"
-#include "instance/instance_message.h"
-#include "instance/instance_pool.h"
-#include "instance/markup_manager.h"
+#include "instance/record/instance.h"
+#include "instance/birth/instance_birth.h"
+#include "instance/birth/instance_kill.h"
+#include "instance/messages/instance_message.h"
+#include "instance/record/instance_pool.h"
+#include "instance/markup/markup_manager.h"
 
 using qel::Vector3;
 

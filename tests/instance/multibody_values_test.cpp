@@ -2,7 +2,7 @@
 // natives read and push on the object's bodies and joints, the requests they
 // queue, their diagnostics and neutral results, and the script positions
 // they return.
-#include "instance/multibody_values.h"
+#include "instance/values/multibody_values.h"
 
 #include <gtest/gtest.h>
 
@@ -14,14 +14,14 @@
 #include "../script/script_fixture.h"
 #include "data/objects/object_definition.h"
 #include "data/objects/object_tracker.h"
-#include "instance/anchor.h"
-#include "instance/instance.h"
-#include "instance/instance_attach.h"
-#include "instance/instance_pool.h"
-#include "instance/instance_query.h"
+#include "instance/messages/anchor.h"
+#include "instance/record/instance.h"
+#include "instance/messages/instance_attach.h"
+#include "instance/record/instance_pool.h"
+#include "instance/messages/instance_query.h"
 #include "instance_test_support.h"
-#include "instance/instance_values.h"
-#include "instance/value_owner.h"
+#include "instance/values/instance_values.h"
+#include "instance/values/value_owner.h"
 #include "physics/body.h"
 #include "physics/geometry.h"
 #include "physics/instance_multibody.h"

@@ -1,12 +1,12 @@
 // Giving a player's node chain back to the small-record pool.
-#include "instance/node_chain.h"
+#include "instance/record/node_chain.h"
 
 #include <gtest/gtest.h>
 
 #include <new>
 
 #include "core/memory/fixed_allocator.h"
-#include "instance/joint_feedback.h"
+#include "instance/model/joint_feedback.h"
 
 namespace {
 

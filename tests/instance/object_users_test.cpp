@@ -14,10 +14,10 @@
 #include "datagen/object_list_writer.h"
 #include "datagen/object_writer.h"
 #include "datagen/res_writer.h"
-#include "instance/instance_birth.h"
-#include "instance/instance_kill.h"
-#include "instance/instance_message.h"
-#include "instance/instance_pool.h"
+#include "instance/birth/instance_birth.h"
+#include "instance/birth/instance_kill.h"
+#include "instance/messages/instance_message.h"
+#include "instance/record/instance_pool.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "instance/path_player.h"
+#include "instance/model/path_player.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <limits>
 
 #include "instance/path_fixture.h"
-#include "instance/spline_player.h"
+#include "instance/birth/spline_player.h"
 
 namespace {
 

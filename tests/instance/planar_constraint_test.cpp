@@ -1,6 +1,6 @@
 // The heavy planar body that holds a pushed object: its frame, mass, joint,
 // the second creation's message and the normals that cannot frame a plane.
-#include "instance/planar_constraint.h"
+#include "instance/model/planar_constraint.h"
 
 #include <gtest/gtest.h>
 
@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "core/math/matrix.h"
-#include "instance/instance_message.h"
-#include "instance/instance_pool.h"
+#include "instance/messages/instance_message.h"
+#include "instance/record/instance_pool.h"
 #include "physics/body.h"
 #include "physics/geometry.h"
 #include "physics/joint.h"

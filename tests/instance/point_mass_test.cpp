@@ -1,4 +1,4 @@
-#include "instance/point_mass.h"
+#include "instance/model/point_mass.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 #include "core/math/random.h"
 #include "core/memory/allocator.h"
 #include "core/tracker/game_tracker.h"
-#include "instance/instance_pose.h"
+#include "instance/model/instance_pose.h"
 #include "physics/multibody_system.h"
 #include "support/bone_fixture.h"
 

@@ -1,7 +1,7 @@
 // The dense-matrix library and the pose models fitted at an object's first
 // birth: term layout, least squares that survive rank-deficient designs, the
 // sampling over the object's animation, and descriptor data that cannot be used.
-#include "instance/pose_model.h"
+#include "instance/model/pose_model.h"
 
 #include <gtest/gtest.h>
 
@@ -16,10 +16,10 @@
 #include "data/objects/object_definition.h"
 #include "data/objects/object_tracker.h"
 #include "datagen/object_writer.h"
-#include "instance/dense_matrix.h"
-#include "instance/instance.h"
-#include "instance/instance_birth.h"
-#include "instance/instance_pool.h"
+#include "instance/model/dense_matrix.h"
+#include "instance/record/instance.h"
+#include "instance/birth/instance_birth.h"
+#include "instance/record/instance_pool.h"
 
 using qel::Vector3;
 

@@ -1,6 +1,6 @@
 // Ragdolls built from an instance's ragdoll description on a small world: a
 // chain of segments 10 units apart along z, one capsule bone per segment.
-#include "instance/ragdoll_create.h"
+#include "instance/model/ragdoll_create.h"
 
 #include <gtest/gtest.h>
 
@@ -9,10 +9,10 @@
 
 #include "core/memory/allocator.h"
 #include "core/tracker/game_tracker.h"
-#include "instance/collision_classes.h"
-#include "instance/instance_kill.h"
-#include "instance/instance_physics_hooks.h"
-#include "instance/instance_services.h"
+#include "instance/record/collision_classes.h"
+#include "instance/birth/instance_kill.h"
+#include "instance/record/instance_physics_hooks.h"
+#include "instance/record/instance_services.h"
 #include "physics/body.h"
 #include "physics/joint.h"
 #include "physics/multibody_system.h"

@@ -1,4 +1,4 @@
-#include "instance/instance.h"
+#include "instance/record/instance.h"
 
 #include <gtest/gtest.h>
 
@@ -6,8 +6,8 @@
 
 #include "core/fields/vector_field.h"
 #include "core/memory/allocator.h"
-#include "instance/instance_model_set.h"
-#include "instance/markup_item.h"
+#include "instance/model/instance_model_set.h"
+#include "instance/markup/markup_item.h"
 #include "markup_test_support.h"
 #include "render/backend/model.h"
 

@@ -4,8 +4,8 @@
 
 #include <cstdint>
 
-#include "instance/instance.h"
-#include "instance/instance_physics_hooks.h"
+#include "instance/record/instance.h"
+#include "instance/record/instance_physics_hooks.h"
 #include "physics/body.h"
 #include "physics/geom.h"
 #include "physics/geometry.h"

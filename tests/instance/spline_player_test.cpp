@@ -1,4 +1,4 @@
-#include "instance/spline_player.h"
+#include "instance/birth/spline_player.h"
 
 #include <gtest/gtest.h>
 
@@ -9,10 +9,10 @@
 
 #include "core/tracker/game_tracker.h"
 #include "data/save/save_buffer.h"
-#include "instance/instance.h"
-#include "instance/instance_birth.h"
-#include "instance/instance_kill.h"
-#include "instance/instance_pool.h"
+#include "instance/record/instance.h"
+#include "instance/birth/instance_birth.h"
+#include "instance/birth/instance_kill.h"
+#include "instance/record/instance_pool.h"
 #include "instance_test_support.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // The "spline" script value: defaults while unbound, the owner check of its
 // start, the clip rule, the directed run, frame markers, its waits, and which
 // of several values names the player in the player's events.
-#include "instance/spline_value.h"
+#include "instance/values/spline_value.h"
 
 #include <gtest/gtest.h>
 
@@ -13,14 +13,14 @@
 #include "core/tracker/game_tracker.h"
 #include "data/save/save_buffer.h"
 #include "data/stream/level_record.h"
-#include "instance/instance_birth.h"
-#include "instance/instance_kill.h"
-#include "instance/instance_message.h"
-#include "instance/instance_pool.h"
-#include "instance/instance_script.h"
-#include "instance/motion_values.h"
-#include "instance/spline_player.h"
-#include "instance/value_owner.h"
+#include "instance/birth/instance_birth.h"
+#include "instance/birth/instance_kill.h"
+#include "instance/messages/instance_message.h"
+#include "instance/record/instance_pool.h"
+#include "instance/values/instance_script.h"
+#include "instance/values/motion_values.h"
+#include "instance/birth/spline_player.h"
+#include "instance/values/value_owner.h"
 #include "instance_test_support.h"
 #include "script/native_args.h"
 #include "script/script_image.h"

@@ -1,5 +1,5 @@
 // Terrain heights from a small hand-built height field.
-#include "instance/terrain_height.h"
+#include "instance/model/terrain_height.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The level-switching script values: terrain groups found at each use and
 // their shared instance with its thread, cells and lights found at start and
 // never read once their unit is gone, and the under-water ray ramps.
-#include "instance/world_value_types.h"
+#include "instance/values/world_value_types.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +14,7 @@
 #include "frame/ray_ramps.h"
 #include "data/stream/level_record.h"
 #include "data/stream/stream_unit.h"
-#include "instance/effect_values.h"
+#include "instance/values/effect_values.h"
 #include "game/markup/vq_game_notifier.h"
 #include "instance_test_support.h"
 #include "render/scene/scene_cell.h"

@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "core/math/random.h"
-#include "instance/instance.h"
-#include "instance/instance_model_set.h"
-#include "objects/vehicle.h"
+#include "instance/record/instance.h"
+#include "instance/model/instance_model_set.h"
+#include "objects/vehicle/vehicle.h"
 #include "physics/body.h"
 #include "physics/geometry.h"
 #include "physics/joint.h"

@@ -1,15 +1,15 @@
-#include "objects/burn_state.h"
+#include "objects/family/burn_state.h"
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
-#include "instance/instance.h"
-#include "instance/instance_query.h"
-#include "objects/nav_obstacle.h"
-#include "objects/object_family.h"
-#include "objects/reaction_component.h"
-#include "objects/timed_area_effect.h"
+#include "instance/record/instance.h"
+#include "instance/messages/instance_query.h"
+#include "objects/family/nav_obstacle.h"
+#include "objects/family/object_family.h"
+#include "objects/family/reaction_component.h"
+#include "objects/family/timed_area_effect.h"
 #include "render/layer/fx_instance.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "objects/carryable_object.h"
+#include "objects/small/carryable_object.h"
 
 #include <gtest/gtest.h>
 
@@ -10,14 +10,14 @@
 #include "core/math/matrix.h"
 #include "core/tracker/game_tracker.h"
 #include "datagen/object_writer.h"
-#include "instance/instance.h"
-#include "instance/instance_attach.h"
-#include "instance/instance_birth.h"
-#include "instance/instance_kill.h"
-#include "instance/instance_message.h"
-#include "instance/instance_pool.h"
+#include "instance/record/instance.h"
+#include "instance/messages/instance_attach.h"
+#include "instance/birth/instance_birth.h"
+#include "instance/birth/instance_kill.h"
+#include "instance/messages/instance_message.h"
+#include "instance/record/instance_pool.h"
 #include "game/player/player_manager.h"
-#include "objects/reaction_component.h"
+#include "objects/family/reaction_component.h"
 #include "physics/body.h"
 #include "physics/geometry.h"
 #include "net/packets.h"

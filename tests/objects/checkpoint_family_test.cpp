@@ -1,7 +1,7 @@
 // The checkpoint family: which players take a checkpoint, that taking one
 // saves the game once, and that the old checkpoint is told it is no longer
 // the current one.
-#include "objects/checkpoint_family.h"
+#include "objects/small/checkpoint_family.h"
 
 #include <gtest/gtest.h>
 
@@ -24,10 +24,10 @@
 #include "game/combat/health_component.h"
 #include "game/player/player_manager.h"
 #include "game/player/player_respawn.h"
-#include "instance/instance.h"
+#include "instance/record/instance.h"
 #include "net/network_manager.h"
 #include "net/network_save_manager.h"
-#include "instance/family_data.h"
+#include "instance/record/family_data.h"
 #include "support/test_players.h"
 
 namespace {
@@ -328,8 +328,7 @@ TEST_F(CheckpointFamilyTest, OnTheSessionHostTakingACheckpointConfirmsTheSave) {
         if (save != nullptr && save->CheckpointIntroId() == 40u) ++sent;
     }
     EXPECT_EQ(sent, 1);
-    EXPECT_EQ(network->SaveManager().State(), NetworkSaveManager::kStateRecording);
-    network->Update();   // the host's own copy
+    // The host's own copy came back at once and closed the save.
     EXPECT_EQ(network->SaveManager().State(), NetworkSaveManager::kStateIdle);
     DestroyNetworkManager();
 }

@@ -1,15 +1,15 @@
 // Placing an object round the corner of an obstacle between its owner and a
 // target: the sight lines, the faces' tests, the way out and what the owner
 // and the placed object get.
-#include "objects/corner_placement.h"
+#include "objects/family/corner_placement.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 
 #include "core/math/quat.h"
-#include "instance/instance.h"
-#include "instance/instance_pool.h"
+#include "instance/record/instance.h"
+#include "instance/record/instance_pool.h"
 #include "physics/collision_ray.h"
 #include "physics/geometry.h"
 #include "physics/multibody_system.h"

@@ -1,7 +1,7 @@
 // Effect instructions' child objects: the object of the owner's child-list
 // slot is born at the owner and removed when its animation ends; a slot past
 // the list, or an owner whose object is not loaded, births nothing.
-#include "objects/effect_child.h"
+#include "objects/family/effect_child.h"
 
 #include <gtest/gtest.h>
 
@@ -12,12 +12,12 @@
 #include "data/objects/object_tracker.h"
 #include "datagen/object_writer.h"
 #include "core/tracker/game_tracker.h"
-#include "instance/instance.h"
-#include "instance/instance_birth.h"
-#include "instance/instance_kill.h"
-#include "instance/instance_message.h"
-#include "instance/instance_pool.h"
-#include "objects/object_anim.h"
+#include "instance/record/instance.h"
+#include "instance/birth/instance_birth.h"
+#include "instance/birth/instance_kill.h"
+#include "instance/messages/instance_message.h"
+#include "instance/record/instance_pool.h"
+#include "objects/family/object_anim.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 
 #include "core/tracker/game_tracker.h"
 #include "data/objects/object_tracker.h"
-#include "instance/instance.h"
-#include "objects/family_queries.h"
+#include "instance/record/instance.h"
+#include "objects/family/family_queries.h"
 #include "data/objects/object_data.h"
 
 namespace {

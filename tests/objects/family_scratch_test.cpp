@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "objects/family_scratch.h"
+#include "objects/family/family_scratch.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "objects/gear_item.h"
+#include "objects/small/gear_item.h"
 
 #include <gtest/gtest.h>
 
@@ -18,11 +18,11 @@
 #include "game/player/item_record.h"
 #include "game/player/player_components.h"
 #include "game/player/player_manager.h"
-#include "instance/instance.h"
-#include "instance/instance_message.h"
-#include "objects/launch_aim.h"
-#include "objects/object_data_ref.h"
-#include "objects/personal_light.h"
+#include "instance/record/instance.h"
+#include "instance/messages/instance_message.h"
+#include "objects/family/launch_aim.h"
+#include "objects/family/object_data_ref.h"
+#include "objects/small/personal_light.h"
 #include "physics/body.h"
 #include "ui/hud_display_masks.h"
 #include "ui/hud_flags.h"

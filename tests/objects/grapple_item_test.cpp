@@ -2,7 +2,7 @@
 // empty rope, answers the rope's queries from them, keeps the gear item's
 // own use answer while the device is not ready, and frees the rope's bodies
 // when it goes.
-#include "objects/grapple_item.h"
+#include "objects/small/grapple_item.h"
 
 #include <gtest/gtest.h>
 
@@ -12,24 +12,24 @@
 
 #include "ai/enemy_grapple.h"
 #include "anim/anim_component.h"
-#include "game/player/grapple_gear.h"
-#include "game/player/grapple_rope.h"
+#include "game/gear/grapple_gear.h"
+#include "game/gear/grapple_rope.h"
 #include "game/player/inventory.h"
 #include "game/player/player_object_check.h"
 #include "game/player/player_manager.h"
 #include "game/player/player_point_lists.h"
-#include "game/player/sc_grapple_animation.h"
-#include "game/player/sc_grapple_probes.h"
+#include "game/statecontrol/sc_grapple_animation.h"
+#include "game/statecontrol/sc_grapple_probes.h"
 #include "game/player/player_query.h"
-#include "instance/instance.h"
-#include "instance/instance_attach.h"
-#include "instance/instance_message.h"
+#include "instance/record/instance.h"
+#include "instance/messages/instance_attach.h"
+#include "instance/messages/instance_message.h"
 #include "net/grapple_packets.h"
 #include "net/network_manager.h"
-#include "objects/gear_item.h"
-#include "objects/launched_object.h"
-#include "objects/object_family.h"
-#include "objects/object_state.h"
+#include "objects/small/gear_item.h"
+#include "objects/family/launched_object.h"
+#include "objects/family/object_family.h"
+#include "objects/family/object_state.h"
 #include "physics/body.h"
 #include "physics/joint.h"
 #include "physics/multibody_system.h"
@@ -891,13 +891,13 @@ TEST_F(GrappleGearTest, ReceivedPacketsAreCheckedBeforeTheyAct) {
     } releases[] = {{0x0300, 6, true}, {0x0300, 2, true}, {0x0300, 9, false}, {0x0301, 6, false}, {0x0999, 6, false}};
     for (const ReleaseCase& c : releases) {
         const int32_t ignored = GrappleReleasePacket::s_ignored;
-        GrappleReleasePacket(c.id, c.value).Receive();
+        GrappleReleasePacket(c.id, c.value).Receive(nullptr);
         EXPECT_EQ(GrappleReleasePacket::s_ignored - ignored, c.posted ? 0 : 1) << c.id << " " << c.value;
     }
 
     // The target packet names a player this machine controls itself: refused.
     const int32_t ignored = GrappleTargetPacket::s_ignored;
-    GrappleTargetPacket(0x0300, 0x0301, -1, 2).Receive();
+    GrappleTargetPacket(0x0300, 0x0301, -1, 2).Receive(nullptr);
     EXPECT_EQ(device->target.instance.Get(), nullptr) << "only the partner names what its player tracks";
     // The partner's player: taken.
     self->localController = nullptr;
@@ -905,11 +905,11 @@ TEST_F(GrappleGearTest, ReceivedPacketsAreCheckedBeforeTheyAct) {
     remote.networkId = 0x0300;
     remote.stateBits = NetworkController::kStateRemoteControlled;
     self->netController = &remote;
-    GrappleTargetPacket(0x0300, 0x0999, -1, 2).Receive();
+    GrappleTargetPacket(0x0300, 0x0999, -1, 2).Receive(nullptr);
     EXPECT_EQ(device->target.instance.Get(), nullptr) << "an unknown target";
-    GrappleTargetPacket(0x0300, 0x0301, 300, 2).Receive();
+    GrappleTargetPacket(0x0300, 0x0301, 300, 2).Receive(nullptr);
     EXPECT_EQ(device->target.instance.Get(), nullptr) << "a section out of range";
-    GrappleTargetPacket(0x0300, 0x0301, -1, 2).Receive();
+    GrappleTargetPacket(0x0300, 0x0301, -1, 2).Receive(nullptr);
     EXPECT_EQ(device->target.instance.Get(), crate);
     EXPECT_EQ(device->target.markerKey, 2);
     EXPECT_EQ(GrappleTargetPacket::s_ignored - ignored, 3);

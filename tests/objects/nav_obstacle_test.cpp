@@ -1,6 +1,6 @@
 // The navigation obstacle footprint: the ground hull and its smallest
 // rectangle, and when a rigid object holds a static or moving obstacle.
-#include "objects/nav_obstacle.h"
+#include "objects/family/nav_obstacle.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "core/tracker/game_tracker.h"
-#include "instance/instance.h"
+#include "instance/record/instance.h"
 #include "physics/body.h"
 #include "physics/multibody_system.h"
 #include "physics/physics_proxy.h"

@@ -1,7 +1,7 @@
 // The object animation helpers: the component, plays and modes on section 0,
 // frame ranges, the graph's sub-steps, the model binding, the end callback,
 // and the matrix helpers of the segment rest poses.
-#include "objects/object_anim.h"
+#include "objects/family/object_anim.h"
 
 #include <gtest/gtest.h>
 
@@ -16,11 +16,11 @@
 #include "data/objects/loaded_section.h"
 #include "data/objects/object_tracker.h"
 #include "datagen/object_writer.h"
-#include "instance/instance.h"
-#include "instance/instance_birth.h"
-#include "instance/instance_pool.h"
-#include "objects/object_family.h"
-#include "objects/object_state.h"
+#include "instance/record/instance.h"
+#include "instance/birth/instance_birth.h"
+#include "instance/record/instance_pool.h"
+#include "objects/family/object_family.h"
+#include "objects/family/object_state.h"
 
 namespace {
 

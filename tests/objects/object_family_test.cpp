@@ -1,6 +1,6 @@
 // The family table and the setup every physical object runs at birth and
 // tear-down; the family state with its state changes and delayed events.
-#include "objects/object_family.h"
+#include "objects/family/object_family.h"
 
 #include <gtest/gtest.h>
 
@@ -14,13 +14,13 @@
 #include "data/objects/object_data.h"
 #include "data/objects/object_definition.h"
 #include "data/objects/object_tracker.h"
-#include "instance/instance.h"
-#include "instance/instance_pool.h"
+#include "instance/record/instance.h"
+#include "instance/record/instance_pool.h"
 #include "core/tracker/game_tracker.h"
-#include "objects/object_state.h"
-#include "instance/instance_events.h"
-#include "objects/object_anim.h"
-#include "objects/state_object.h"
+#include "objects/family/object_state.h"
+#include "instance/messages/instance_events.h"
+#include "objects/family/object_anim.h"
+#include "objects/family/state_object.h"
 
 namespace {
 

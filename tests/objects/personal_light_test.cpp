@@ -1,6 +1,6 @@
 // The personal light: its on-time, holder state, blend and the transitions
 // between the light modes.
-#include "objects/personal_light.h"
+#include "objects/small/personal_light.h"
 
 #include <gtest/gtest.h>
 
@@ -12,8 +12,8 @@
 #include "game/player/player_manager.h"
 #include "game/player/sc_test_data.h"
 #include "game/player/state_control.h"
-#include "instance/instance.h"
-#include "instance/instance_pool.h"
+#include "instance/record/instance.h"
+#include "instance/record/instance_pool.h"
 
 namespace {
 

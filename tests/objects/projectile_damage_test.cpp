@@ -1,6 +1,6 @@
 // A projectile's damage: the weapon's falloff over its range (and the range
 // that has none), the alternate type, and what reaches the target's health.
-#include "objects/projectile_damage.h"
+#include "objects/family/projectile_damage.h"
 
 #include <gtest/gtest.h>
 
@@ -9,8 +9,8 @@
 
 #include "core/tracker/game_tracker.h"
 #include "game/combat/health_component.h"
-#include "instance/instance.h"
-#include "objects/launched_object.h"
+#include "instance/record/instance.h"
+#include "objects/family/launched_object.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // the way it is turned and what it stuck in) and what a projectile stuck in
 // an instance does: the catcher it ignores, blocked sides, deflection, the
 // aimed-hit achievement and the on-hit behaviours.
-#include "objects/projectile_hit.h"
+#include "objects/family/projectile_hit.h"
 
 #include <gtest/gtest.h>
 
@@ -12,13 +12,13 @@
 #include "core/math/quat.h"
 #include "core/tracker/game_tracker.h"
 #include "game/combat/health_component.h"
-#include "instance/instance.h"
-#include "instance/instance_pool.h"
+#include "instance/record/instance.h"
+#include "instance/record/instance_pool.h"
 #include "net/network_manager.h"
 #include "net/packets.h"
-#include "objects/launched_object.h"
-#include "objects/object_launch.h"
-#include "objects/projectile_damage.h"
+#include "objects/family/launched_object.h"
+#include "objects/family/object_launch.h"
+#include "objects/family/projectile_damage.h"
 #include "physics/body.h"
 #include "physics/geometry.h"
 #include "physics/multibody_system.h"
@@ -390,7 +390,7 @@ TEST_F(StuckProjectile, AShooterOnThePartnersMachineHasThePartnerGiveIt) {
     EXPECT_EQ(packet->NetworkId(), 0x1234);
     EXPECT_EQ(packet->Achievement(), kAchievementAimedHit);
     // On the partner's machine it is given.
-    packet->Receive();
+    packet->Receive(nullptr);
     EXPECT_EQ(ACHIEVEMENT_TimesGiven(kAchievementAimedHit), 1);
 
     // A locally controlled shooter in the same session gives it here.

@@ -1,4 +1,4 @@
-#include "objects/radial_blast.h"
+#include "objects/family/radial_blast.h"
 
 #include <gtest/gtest.h>
 
@@ -6,10 +6,10 @@
 #include <memory>
 #include <vector>
 
-#include "instance/game_notifier.h"
-#include "instance/instance.h"
-#include "instance/instance_pool.h"
-#include "objects/object_physics.h"
+#include "instance/record/game_notifier.h"
+#include "instance/record/instance.h"
+#include "instance/record/instance_pool.h"
+#include "objects/family/object_physics.h"
 #include "physics/body.h"
 #include "physics/geometry.h"
 #include "physics/multibody_system.h"

@@ -1,4 +1,4 @@
-#include "objects/reaction_component.h"
+#include "objects/family/reaction_component.h"
 
 #include <gtest/gtest.h>
 
@@ -13,12 +13,12 @@
 #include "data/save/reward_system.h"
 #include "data/stream/level_record.h"
 #include "game/combat/damage.h"
-#include "instance/instance.h"
-#include "objects/burn_state.h"
-#include "objects/object_family.h"
-#include "objects/object_physics.h"
-#include "objects/object_state.h"
-#include "objects/shared_routines.h"
+#include "instance/record/instance.h"
+#include "objects/family/burn_state.h"
+#include "objects/family/object_family.h"
+#include "objects/family/object_physics.h"
+#include "objects/family/object_state.h"
+#include "objects/family/shared_routines.h"
 #include "physics/body.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "objects/shared_routines.h"
+#include "objects/family/shared_routines.h"
 
 #include <gtest/gtest.h>
 

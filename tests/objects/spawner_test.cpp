@@ -1,4 +1,4 @@
-#include "objects/spawner.h"
+#include "objects/small/spawner.h"
 
 #include <gtest/gtest.h>
 
@@ -10,12 +10,12 @@
 #include "core/tracker/game_tracker.h"
 #include "data/save/save_buffer.h"
 #include "game/combat/damage.h"
-#include "instance/instance_birth.h"
-#include "instance/instance_kill.h"
-#include "instance/instance_message.h"
-#include "instance/instance_pool.h"
-#include "instance/instance_services.h"
-#include "objects/object_family.h"
+#include "instance/birth/instance_birth.h"
+#include "instance/birth/instance_kill.h"
+#include "instance/messages/instance_message.h"
+#include "instance/record/instance_pool.h"
+#include "instance/record/instance_services.h"
+#include "objects/family/object_family.h"
 #include "../instance/instance_test_support.h"
 #include "net/network_manager.h"
 

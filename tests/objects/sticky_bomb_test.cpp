@@ -1,11 +1,11 @@
-#include "objects/sticky_bomb.h"
+#include "objects/small/sticky_bomb.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 
 #include "game/player/player_manager.h"
-#include "instance/instance_pool.h"
+#include "instance/record/instance_pool.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // A fuel-timed area effect: lighting, burning low and going out, its damage
 // pulses and the notices it gives its instance and the instances nearby.
-#include "objects/timed_area_effect.h"
+#include "objects/family/timed_area_effect.h"
 
 #include <gtest/gtest.h>
 
@@ -8,8 +8,8 @@
 
 #include "core/containers/scratch.h"
 #include "game/combat/health_component.h"
-#include "instance/instance.h"
-#include "instance/instance_pool.h"
+#include "instance/record/instance.h"
+#include "instance/record/instance_pool.h"
 #include "physics/physics_world.h"
 
 using qel::Vector3;

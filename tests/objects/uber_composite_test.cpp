@@ -5,10 +5,10 @@
 
 #include "../script/script_fixture.h"
 #include "native_class_builder.h"
-#include "instance/instance.h"
-#include "instance/instance_pool.h"
-#include "objects/uber_object.h"
-#include "objects/uber_object_script.h"
+#include "instance/record/instance.h"
+#include "instance/record/instance_pool.h"
+#include "objects/uber/uber_object.h"
+#include "objects/uber/uber_object_script.h"
 #include "script/native_script_type.h"
 #include "script/script_sequence.h"
 

@@ -14,10 +14,10 @@
 #include "physical_birth_fixture.h"
 #include "data/objects/object_definition.h"
 #include "data/objects/uber_object_data.h"
-#include "instance/instance_script.h"
+#include "instance/values/instance_script.h"
 #include "net/network_manager.h"
-#include "objects/uber_object.h"
-#include "objects/uber_object_script.h"
+#include "objects/uber/uber_object.h"
+#include "objects/uber/uber_object_script.h"
 
 namespace ubertest {
 

@@ -19,22 +19,22 @@
 #include "game/combat/instance_health.h"
 #include "game/player/player_manager.h"
 #include "support/test_players.h"
-#include "instance/instance.h"
-#include "instance/instance_message.h"
+#include "instance/record/instance.h"
+#include "instance/messages/instance_message.h"
 #include "net/controller_announce_packets.h"
 #include "net/network_manager.h"
 #include "data/objects/object_definition.h"
-#include "instance/instance_query.h"
-#include "objects/uber_object_script.h"
-#include "objects/object_anim.h"
-#include "objects/object_joints.h"
-#include "objects/uber_section_anchor.h"
-#include "objects/uber_section_game.h"
-#include "objects/state_object.h"
-#include "instance/anchor.h"
-#include "instance/instance_attach.h"
-#include "instance/instance_pool.h"
-#include "instance/instance_values.h"
+#include "instance/messages/anchor.h"
+#include "instance/messages/instance_attach.h"
+#include "instance/messages/instance_query.h"
+#include "instance/record/instance_pool.h"
+#include "instance/values/instance_values.h"
+#include "objects/family/object_anim.h"
+#include "objects/family/object_joints.h"
+#include "objects/family/state_object.h"
+#include "objects/uber/uber_object_script.h"
+#include "objects/uber/uber_section_anchor.h"
+#include "objects/uber/uber_section_game.h"
 #include "physics/body.h"
 
 namespace {
@@ -435,11 +435,12 @@ TEST_F(UberGameSectionTest, AClientTakesAProjectilesPushOnlyFromTheHost) {
     EXPECT_EQ(body->GetLinearVelocity().y, 0.0f) << "waits for the host";
     const float vectors[4][3] = {{0, 0, 0}, {0, 50, 0}, {0, 0, 0}, {0, 0, 0}};
     for (const auto& [id, section] : {std::pair<uint16_t, uint8_t>{99, 0}, {remote.networkId, 3}}) {
-        UBEROBJECT_ReceiveExternalForces(ApplyExternalForcesPacket(id, section, vectors, 6));
+        UBEROBJECT_ReceiveExternalForces(ApplyExternalForcesPacket(id, section, vectors, 6, nullptr));
         EXPECT_EQ(body->GetLinearVelocity().y, 0.0f) << "dropped " << id << "/" << int{section};
     }
-    const ApplyExternalForcesPacket packet(remote.networkId, 0, vectors, 6);
-    const ApplyExternalForcesPacket wire(packet.Bytes());
+    const ApplyExternalForcesPacket packet(remote.networkId, 0, vectors, 6, nullptr);
+    ApplyExternalForcesPacket wire;
+    wire.Deserialize(packet.Bytes());
     EXPECT_EQ(wire.Value(1, 1), 50.0f);
     EXPECT_EQ(wire.Kind(), 6);
     UBEROBJECT_ReceiveExternalForces(wire);

@@ -9,8 +9,8 @@
 #include "data/objects/object_data.h"
 #include "data/save/save_buffer.h"
 #include "data/save/save_game.h"
-#include "instance/instance_kill.h"
-#include "instance/instance_message.h"
+#include "instance/birth/instance_kill.h"
+#include "instance/messages/instance_message.h"
 
 namespace {
 

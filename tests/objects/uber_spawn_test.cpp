@@ -7,10 +7,10 @@
 
 #include "core/math/random.h"
 #include "data/objects/object_data.h"
-#include "instance/instance_message.h"
+#include "instance/messages/instance_message.h"
 #include "net/controller_announce_packets.h"
-#include "objects/launch_aim.h"
-#include "objects/uber_section_game.h"
+#include "objects/family/launch_aim.h"
+#include "objects/uber/uber_section_game.h"
 #include "physics/multibody_system.h"
 #include "support/collision_mesh_fixture.h"
 #include "uber_fixture.h"
@@ -140,7 +140,7 @@ TEST_F(UberSpawnTest, AClientSpawnsAReplicatedObjectOnlyFromTheHostsPacket) {
     EXPECT_EQ(s->state, 0);
     EXPECT_EQ(Count("replicated"), 0);
     InstanceUberSpawnPacket packet(77, remote.networkId, 0, 0, 0, 4321);
-    packet.Receive();
+    packet.Receive(nullptr);
     Instance* spawned = Find("replicated");
     ASSERT_NE(spawned, nullptr);
     EXPECT_EQ(spawned->introUniqueID, 4321u);
@@ -148,8 +148,8 @@ TEST_F(UberSpawnTest, AClientSpawnsAReplicatedObjectOnlyFromTheHostsPacket) {
     EXPECT_EQ(spawned->netController->networkId, 77);
     EXPECT_EQ(network->FindInstance(77), spawned);
     // A packet naming no spawn action of that state is dropped.
-    InstanceUberSpawnPacket(78, remote.networkId, 0, 0, 1, 4322).Receive();
-    InstanceUberSpawnPacket(79, remote.networkId, 0, 5, 0, 4323).Receive();
+    InstanceUberSpawnPacket(78, remote.networkId, 0, 0, 1, 4322).Receive(nullptr);
+    InstanceUberSpawnPacket(79, remote.networkId, 0, 5, 0, 4323).Receive(nullptr);
     EXPECT_EQ(Count("replicated"), 1);
 }
 

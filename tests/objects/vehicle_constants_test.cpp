@@ -1,5 +1,5 @@
 // The vehicles' derived constants keep the float values their tuning used.
-#include "objects/vehicle_constants.h"
+#include "objects/vehicle/vehicle_constants.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The vehicle family: a bike born from its object data with its wheels, the
 // events it raises for the rider's state machine, taking and leaving it by
 // message 135, the enemy warnings, and object data it refuses.
-#include "objects/vehicle_family.h"
+#include "objects/vehicle/vehicle_family.h"
 
 #include <gtest/gtest.h>
 
@@ -15,16 +15,17 @@
 #include "game/combat/health_component.h"
 #include "game/player/inventory.h"
 #include "game/player/player_manager.h"
-#include "game/player/sc_ride_actions.h"
+#include "game/statecontrol/sc_ride_actions.h"
 #include "game/player/state_control.h"
 #include "support/test_players.h"
-#include "instance/instance.h"
-#include "instance/instance_message.h"
-#include "objects/looping_sound.h"
-#include "objects/object_state.h"
-#include "objects/vehicle.h"
+#include "instance/record/instance.h"
+#include "instance/messages/instance_message.h"
+#include "objects/family/looping_sound.h"
+#include "objects/family/object_state.h"
+#include "objects/vehicle/vehicle.h"
 #include "physics/body.h"
 #include "physical_birth_fixture.h"
+#include "sound/sound_system_fixture.h"
 
 using qel::Vector3;
 
@@ -509,20 +510,21 @@ TEST_F(VehicleFamilyTest, AnImpulseRecordPushesTheBodyAndADamageIsKeptForTheQuer
 }
 
 TEST(LoopingSound, StartsOnceFeedsItsControlsAndStopsWithFadeSix) {
+    ScopedSoundSystem sounds{41};
     LoopingSound sound;
     sound.soundId = 41;
     const float controls[LoopingSound::kControls] = {0.5f, 1.5f, 0, 0, 0, 0, 0, 9.0f};
     sound.Update(Vector3(1, 2, 3), controls);
     qel::SoundOwner* owner = sound.handle.Get();
     ASSERT_NE(owner, nullptr);
-    EXPECT_EQ(owner->soundId, 41);
+    EXPECT_EQ(owner->resource, 41);
     EXPECT_FLOAT_EQ(owner->values.volume, 0.5f);
     EXPECT_FLOAT_EQ(owner->controls[7], 9.0f);
     EXPECT_FLOAT_EQ(owner->position.y, 2.0f);
     sound.Update(Vector3(4, 5, 6), controls);
     EXPECT_EQ(sound.handle.Get(), owner) << "the same voice";
     sound.Stop();
-    EXPECT_EQ(owner->stopFade, 6);
+    EXPECT_EQ(owner->lastCommand, 6);
     EXPECT_TRUE(sound.handle.IsEmpty());
     LoopingSound silent;   // sound id 0 plays nothing
     silent.Update(Vector3(), controls);

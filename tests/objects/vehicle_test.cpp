@@ -1,7 +1,7 @@
 // The vehicle's simulation: wheels that carry the body through spring and
 // damper joints, slopes too steep to carry it, the wheelie's reported wheel,
 // the crash and bump reactions and the impact sectors.
-#include "objects/vehicle.h"
+#include "objects/vehicle/vehicle.h"
 
 #include <gtest/gtest.h>
 
@@ -9,10 +9,10 @@
 #include <cstring>
 #include <memory>
 
-#include "objects/shared_routines.h"
+#include "objects/family/shared_routines.h"
 #include "core/math/matrix.h"
 #include "game/combat/health_component.h"
-#include "instance/instance.h"
+#include "instance/record/instance.h"
 #include "physics/body.h"
 #include "physics/contact.h"
 #include "physics/geometry.h"

@@ -1,4 +1,4 @@
-#include "objects/water_volume.h"
+#include "objects/water/water_volume.h"
 
 #include <gtest/gtest.h>
 
@@ -11,11 +11,11 @@
 #include "core/tracker/game_tracker.h"
 #include "datagen/object_writer.h"
 #include "game/combat/health_component.h"
-#include "instance/instance.h"
-#include "instance/instance_kill.h"
-#include "objects/reaction_component.h"
-#include "objects/vehicle.h"
-#include "objects/vehicle_family.h"
+#include "instance/record/instance.h"
+#include "instance/birth/instance_kill.h"
+#include "objects/family/reaction_component.h"
+#include "objects/vehicle/vehicle.h"
+#include "objects/vehicle/vehicle_family.h"
 #include "physical_birth_fixture.h"
 #include "physics/body.h"
 #include "physics/geometry.h"

@@ -4,7 +4,7 @@
 #include "core/tracker/game_tracker.h"
 #include "core/tracker/level_play_time.h"
 #include "core/math/quat.h"
-#include "instance/anchor.h"
+#include "instance/messages/anchor.h"
 #include "physics/physics_proxy.h"
 
 #include <gtest/gtest.h>

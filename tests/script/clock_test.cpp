@@ -19,7 +19,7 @@
 #include "game/player/game_world_natives.h"
 #include "game/player/player_manager.h"
 #include "game/player/time_scales.h"
-#include "instance/instance_pool.h"
+#include "instance/record/instance_pool.h"
 #include "render/layer/screen_colour.h"
 #include "script/core_base.h"
 #include "script/script_clock.h"

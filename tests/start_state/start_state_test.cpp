@@ -8,8 +8,8 @@
 #include "anim/anim_processor.h"
 #include "core/jobs/job_ring.h"
 #include "input/shared_slots.h"
-#include "instance/instance_handle.h"
-#include "instance/markup_entries.h"
+#include "instance/record/instance_handle.h"
+#include "instance/markup/markup_entries.h"
 #include "render/layer/particle_entry_records.h"
 #include "sound/sound_params.h"
 

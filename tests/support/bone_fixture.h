@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "core/math/matrix.h"
-#include "instance/instance.h"
+#include "instance/record/instance.h"
 #include "render/backend/model.h"
 
 namespace testsupport {

@@ -5,8 +5,8 @@
 #include <cstdint>
 
 #include "game/player/player_manager.h"
-#include "instance/instance.h"
-#include "instance/instance_pool.h"
+#include "instance/record/instance.h"
+#include "instance/record/instance_pool.h"
 
 namespace test_players {
 

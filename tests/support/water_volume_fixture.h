@@ -5,8 +5,8 @@
 #include <cmath>
 
 #include "core/math/vector.h"
-#include "instance/instance.h"
-#include "objects/water_volume.h"
+#include "instance/record/instance.h"
+#include "objects/water/water_volume.h"
 #include "physics/geometry.h"
 
 namespace testsupport {

@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "camera/camera_settings.h"
+#include "datagen/animation_writer.h"
+#include "datagen/object_writer.h"
 #include "datagen/res_writer.h"
 #include "datagen/section_layout.h"
 
@@ -19,10 +21,78 @@ struct TransitionSettingsSpec {
 SectionLayout LayOutTransitionSettings(const TransitionSettingsSpec& spec);
 ResSectionSpec BuildTransitionSettingsSection(const TransitionSettingsSpec& spec);
 
+// A game camera record (mode 11): its fields as given (the writer sets the
+// mode and the list words) and the lists it names. Without the look tuning
+// the record ends at its 344 bytes.
+struct GameCameraSettingsSpec {
+    uint32_t itemId = 0;
+    GameCameraSettings record{};
+    bool withLookTuning = true;
+    std::vector<TrackedPointDefinitionRecord> pivotDefinitions;   // none: no pivot list
+    std::vector<TrackedPointDefinitionRecord> lookDefinitions;
+    std::vector<int32_t> attachIds;
+    struct ModeEntry {
+        std::vector<int32_t> keys;
+        std::vector<CameraRequestEntry> commands;
+    };
+    std::vector<ModeEntry> modeEntries;
+    struct ContextClass {
+        int8_t classNumber = 0;
+        std::vector<int32_t> keys;
+    };
+    std::vector<ContextClass> contextClasses;
+};
+SectionLayout LayOutGameCameraSettings(const GameCameraSettingsSpec& spec);
+ResSectionSpec BuildGameCameraSettingsSection(const GameCameraSettingsSpec& spec);
+
+// The cameras' response curve table (the general bank names its id at byte
+// 456): the count, then the 64-byte curves.
+SectionLayout LayOutCameraResponseCurves(const std::vector<ByteCurve>& curves);
+ResSectionSpec BuildCameraResponseCurvesSection(uint32_t itemId, const std::vector<ByteCurve>& curves);
+// A curve rising linearly from 0 to 255 over its 64 bytes.
+ByteCurve LinearByteCurve();
+
 // The demo's camera settings: the transition record the demo player names
-// (default 0.4 s; game camera to combat camera 0.5 s).
+// (default 0.4 s; game camera to combat camera 0.5 s); its default game
+// camera record (pivot and look point 150 above the player's root, 1,200
+// away, 60 degrees, no collision, 60 degrees above and below the horizon,
+// turning by itself after 2 s and in full 1 s later, following at 3,000 a
+// second, the stick turning it at 90 degrees a second within 720 degrees a
+// second squared, through curve 0); and the response curves (curve 0
+// linear).
 inline constexpr uint32_t kDemoTransitionSettingsId = 0x0A00;
+inline constexpr uint32_t kDemoGameCameraSettingsId = 0x0A01;
+inline constexpr uint32_t kDemoCameraCurvesId = 0x0A02;
+inline constexpr float kDemoCameraPivotHeight = 150.0f;
+inline constexpr float kDemoCameraDistance = 1200.0f;
 TransitionSettingsSpec DemoTransitionSettings();
+GameCameraSettingsSpec DemoGameCameraSettings();
 std::vector<ResSectionSpec> DemoCameraSettingsSections();
+
+// A camera shake item (data-table sub-type 50): the definition's 989 bytes.
+ResSectionSpec BuildCameraShakeSection(uint32_t itemId, const CameraShakeDefinition& definition);
+// The "camerashakes" object: an object definition whose own table is the
+// shake key table.
+SectionLayout LayOutCameraShakesObject(const std::vector<CameraShakeKeyEntry>& entries);
+ResSectionSpec BuildCameraShakesObjectSection(uint32_t objectId, const std::vector<CameraShakeKeyEntry>& entries);
+
+// The demo's shake: 2 s of a sideways sway, the x translation's envelope full
+// (255), amplitude 10, period 1 s, no randomness, every other curve zero;
+// key 7 of the demo's "camerashakes" table.
+inline constexpr uint32_t kDemoShakeItemId = 0x0A10;
+inline constexpr int32_t kDemoShakeKey = 7;
+inline constexpr float kDemoShakeSeconds = 2.0f;
+CameraShakeDefinition DemoShakeDefinition();
+// The demo's "camerashakes" file: the shake item, then the object.
+ResFileSpec BuildDemoCameraShakesFile(uint32_t objectId);
+
+// "demo_shaker": a two-bone skeleton without a drawn model that plays its
+// still animation once from birth; at frame 62 (about three seconds in, after
+// the pictures are taken) its event list runs game command 11 with the demo
+// shake's key, which shakes player 0's camera.
+inline constexpr int16_t kDemoShakerAnimationId = 0x0B30;
+inline constexpr int16_t kDemoShakerEventFrame = 62;
+AnimationSpec DemoShakerAnimation();
+ObjectDefinitionSpec DemoShakerDefinition();
 
 }  // namespace datagen

@@ -1,7 +1,9 @@
 #include "datagen/level_writer.h"
+#include "datagen/sound_definition_writer.h"
 
 #include "datagen/camera_level_writer.h"
 #include "datagen/demo_scripts.h"
+#include "datagen/demo_view.h"
 #include "datagen/environment_writer.h"
 #include "datagen/light_writer.h"
 #include "datagen/object_list_writer.h"
@@ -12,6 +14,7 @@
 #include "datagen/demo_enemy.h"
 
 #include <algorithm>
+#include <array>
 #include <utility>
 #include <cmath>
 #include <cstddef>
@@ -623,6 +626,7 @@ ResSectionSpec BuildLevelSection(const LevelSpec& spec) {
             for (size_t p = 0; p < r.portals.size(); ++p) {
                 LevelSoundPortal portal = r.portals[p];
                 portal.distanceCount = p < r.rows.size() ? static_cast<uint32_t>(r.rows[p].size()) : 0;
+                portal.polygonCount = p < r.polygons.size() ? static_cast<uint32_t>(r.polygons[p].size()) : 0;
                 portals.push_back(portal);
             }
         }
@@ -640,11 +644,13 @@ ResSectionSpec BuildLevelSection(const LevelSpec& spec) {
                 layout.Ref(regionsAt + static_cast<uint32_t>(i * sizeof(LevelSoundRegion)) +
                                offsetof(LevelSoundRegion, planes),
                            layout.AddArray(r.planes, 4));
-            for (size_t p = 0; p < r.portals.size(); ++p, ++portal)
+            for (size_t p = 0; p < r.portals.size(); ++p, ++portal) {
+                const uint32_t at = portalsAt + static_cast<uint32_t>(portal * sizeof(LevelSoundPortal));
                 if (p < r.rows.size() && !r.rows[p].empty())
-                    layout.Ref(portalsAt + static_cast<uint32_t>(portal * sizeof(LevelSoundPortal)) +
-                                   offsetof(LevelSoundPortal, distances),
-                               layout.AddArray(r.rows[p], 4));
+                    layout.Ref(at + offsetof(LevelSoundPortal, distances), layout.AddArray(r.rows[p], 4));
+                if (p < r.polygons.size() && !r.polygons[p].empty())
+                    layout.Ref(at + offsetof(LevelSoundPortal, polygon), layout.AddArray(r.polygons[p], 4));
+            }
         }
     }
     PutMarkup(layout, base, spec);
@@ -708,9 +714,12 @@ Bytes BuildStreamGroupFile(uint32_t id) {
     return BuildResFile(file);
 }
 
-// The two demo units' cells. The start unit's "main" holds the origin (where
-// the render layer's camera stands, looking along +z), the player start, the
-// placements and the stream portal. At z = kDemoPortalZ a by-name portal opens
+// The two demo units' cells, laid out in the demo view's axes where they
+// face the view (datagen/demo_view.h: the portal, "side", the corridor and
+// the partition) and in the world's where they hold the yard ("main"'s box,
+// grid, sub-cell and occluder). The start unit's "main" holds the demo
+// view's eye, the player start, the placements and the stream portal. At
+// depth kDemoPortalZ along the view a by-name portal opens
 // into the corridor unit. The corridor is moved by (0, 500, 0) when it loads,
 // so its cell, written 500 lower, holds the demo square (depth 50) behind the
 // portal, and its portal back to "main" meets the start unit's portal
@@ -738,6 +747,40 @@ ScenePortalSpec DemoPortal(float y, float side, const char* target) {
     portal.targetName = target;
     return portal;
 }
+}  // namespace
+
+namespace {
+
+// The demo view's pieces of a unit's block written in the world (less the
+// offset the unit is moved by when it loads): its cells' portals and boxes
+// and its top-level partition. `cells` names the cells whose own boxes are
+// the view's (the others keep theirs, as the start unit's "main" does: it
+// holds the yard).
+SceneBlockSpec BlockInDemoView(SceneBlockSpec block, const std::vector<size_t>& cells,
+                               const std::array<float, 3>& unitOffset) {
+    for (SceneCellSpec& cell : block.cells)
+        for (ScenePortalSpec& portal : cell.portals) portal = DemoViewPortal(portal, unitOffset);
+    for (size_t i : cells) DemoViewBox(block.cells[i].centre, block.cells[i].halfExtents, unitOffset);
+    block.bsp = DemoViewBsp(block.bsp, unitOffset);
+    return block;
+}
+
+// A block laid out `shift` away from the view's axes (the corridor's, written
+// where its unit's offset takes it from) moved back onto them.
+SceneBlockSpec Shifted(SceneBlockSpec block, const std::array<float, 3>& shift) {
+    auto plane = [&](std::array<float, 4>& p) { p[3] += p[0] * shift[0] + p[1] * shift[1] + p[2] * shift[2]; };
+    for (SceneCellSpec& cell : block.cells) {
+        for (int k = 0; k < 3; ++k) cell.centre[static_cast<size_t>(k)] += shift[static_cast<size_t>(k)];
+        for (ScenePortalSpec& portal : cell.portals) {
+            plane(portal.plane);
+            for (std::array<float, 3>& v : portal.vertices)
+                for (int k = 0; k < 3; ++k) v[static_cast<size_t>(k)] += shift[static_cast<size_t>(k)];
+        }
+    }
+    for (SceneBspNodeSpec& node : block.bsp) plane(node.plane);
+    return block;
+}
+
 }  // namespace
 
 SceneBlockSpec DemoStartSceneBlock() {
@@ -1035,8 +1078,13 @@ std::vector<LevelSpec::SoundRegionSpec> DemoSoundRegions() {
     back.targetRegion = 0;
     near.portals = {across};
     near.rows = {{0.0f}};
+    // The opening between the halves: 2,000 wide and 1,000 high around the point.
+    const std::vector<std::array<float, 3>> opening = {
+        {{-1000.0f, 250.0f, -500.0f}}, {{1000.0f, 250.0f, -500.0f}}, {{1000.0f, 250.0f, 500.0f}}, {{-1000.0f, 250.0f, 500.0f}}};
+    near.polygons = {opening};
     far.portals = {back};
     far.rows = {{0.0f}};
+    far.polygons = {opening};
     return {near, far};
 }
 
@@ -1070,6 +1118,22 @@ void AddDemoNavigation(LevelSpec& spec) {
     spec.navImages = {BuildNavImage(image)};
 }
 
+namespace {
+
+// An intro at `at` of the demo view's axes, turned to face along the view
+// (its model's depth along the view's), less the unit's offset.
+void PlaceInDemoView(LevelIntroSpec& intro, const std::array<float, 3>& at,
+                     const std::array<float, 3>& unitOffset = {0.0f, 0.0f, 0.0f}) {
+    const std::array<float, 3> p = DemoViewPoint(at, unitOffset);
+    const std::array<float, 3> r = DemoViewRotation();
+    for (int k = 0; k < 3; ++k) {
+        intro.position[k] = p[static_cast<size_t>(k)];
+        intro.rotation[k] = r[static_cast<size_t>(k)];
+    }
+}
+
+}  // namespace
+
 LevelSpec DemoStartLevel() {
     LevelSpec spec;
     spec.unitId = 1;
@@ -1087,9 +1151,16 @@ LevelSpec DemoStartLevel() {
     LevelCellSpec alcove;
     alcove.name = "alcove";
     spec.cells = {cell, side, alcove};
-    spec.sceneBlock = DemoStartSceneBlock();
+    // Its portal into the corridor, "side" and the partition stand in front
+    // of the demo view; "main" keeps the yard.
+    spec.sceneBlock = BlockInDemoView(DemoStartSceneBlock(), {1}, {0.0f, 0.0f, 0.0f});
     spec.streamGroups = {"obn_1_aa_beginning_main"};
-    spec.lights = {DemoBeginningLight(), DemoDirectionalLight(), DemoSpotLight()};
+    // The omni light and the spot stand in front of the demo view; the
+    // directional light keeps pointing down.
+    LevelLight omni = DemoBeginningLight(), spot = DemoSpotLight();
+    DemoViewLight(omni);
+    DemoViewLight(spot);
+    spec.lights = {omni, DemoDirectionalLight(), spot};
     spec.unitLights = {DemoDirectionalUnitLight(1), DemoSpotUnitLight(2)};
     // One unit object of the demo model, far below the start view and drawn
     // in every view.
@@ -1313,8 +1384,7 @@ LevelSpec DemoStartLevel() {
     sideSquare.objectId = kDemoSquareObjectId;
     sideSquare.uniqueId = 726;
     sideSquare.name = "sidesquare";
-    sideSquare.position[0] = -80.0f;
-    sideSquare.position[2] = 70.0f;
+    PlaceInDemoView(sideSquare, {-80.0f, 0.0f, 70.0f});
     spec.intros.push_back(sideSquare);
     // Intros 709 and 711: an inert and a state-only physical object.
     place(kDemoInertObjectId, 709, "inert", 60.0f, -120.0f);
@@ -1325,6 +1395,9 @@ LevelSpec DemoStartLevel() {
     // Intro 717: the lever, which burns from birth and whose reaction state
     // changes after 30 frame ticks.
     place(kDemoLeverObjectId, 717, "lever", 80.0f, 40.0f);
+    // Intro 741: the shaker, whose animation shakes player 0's camera once,
+    // about three seconds in.
+    place(kDemoShakerObjectId, 741, "shaker", -120.0f, -80.0f);
     // Intro 2929: the bike, parked on the ground, that settles on its wheels.
     place(kDemoBikeObjectId, 2929, "bike", 200.0f, -120.0f);
     // Intros 721 and 723: a breakable wall that stays intact and a door whose
@@ -1369,7 +1442,19 @@ LevelSpec DemoStartLevel() {
     LevelSoundTriggerSpec unknown;
     unknown.flags = 7u << kTriggerActionShift;
     marker.triggers = {setVariable, unknown};
-    spec.soundMarkers = {marker};
+    // A second marker at the player start: played once when the unit loads,
+    // the demo tone and, by a second trigger, the streamed demo speech.
+    LevelSoundMarkerSpec start;
+    start.position[1] = -200.0f;
+    start.position[2] = 200.0f;
+    start.soundIds = {static_cast<int32_t>(kDemoToneSoundId), static_cast<int32_t>(kDemoSpeechSoundId)};
+    LevelSoundTriggerSpec playTone;
+    playTone.flags = 0u << kTriggerActionShift;
+    playTone.sounds = {0};
+    LevelSoundTriggerSpec playSpeech = playTone;
+    playSpeech.sounds = {1};
+    start.triggers = {playTone, playSpeech};
+    spec.soundMarkers = {marker, start};
     // A level-wide wind, the "rainfx" ambience and its weather.
     spec.environmentElements = 1;
     spec.ambienceObjectId = 4;
@@ -1493,14 +1578,16 @@ LevelSpec DemoCorridorLevel() {
     LevelCellSpec cell;
     cell.name = "corridor";
     spec.cells = {cell};
-    spec.sceneBlock = DemoCorridorSceneBlock();
-    // The demo square behind the portal: at the origin once the unit is
+    // Written where the unit's offset takes it from in front of the demo view.
+    const std::array<float, 3> offset = {0.0f, kDemoCorridorShift, 0.0f};
+    spec.sceneBlock = BlockInDemoView(Shifted(DemoCorridorSceneBlock(), offset), {0}, offset);
+    // The demo square behind the portal: at the view's eye once the unit is
     // moved into place, its model at depth 50 in the middle of the view.
     LevelIntroSpec square;
     square.objectId = kDemoSquareObjectId;
     square.uniqueId = 727;
     square.name = "square";
-    square.position[1] = -kDemoCorridorShift;
+    PlaceInDemoView(square, {0.0f, 0.0f, 0.0f}, offset);
     spec.intros = {square};
     AddDemoNavigation(spec);
     return spec;

@@ -86,8 +86,9 @@ ResSectionSpec BuildMeshSection(const MeshSpec& spec, uint32_t id) {
 MeshSpec DemoModelSpec(uint32_t textureId, uint32_t materialId) {
     MeshSpec spec;
     spec.kind = 0;
-    // The render layer's camera stands at the origin looking along +z; the
-    // square stands kDemoModelDepth before it, 2 x kDemoModelHalfSize wide,
+    // In the demo view's axes (the eye at the origin looking along +z; its
+    // instances face along the view) the square stands kDemoModelDepth before
+    // the eye, 2 x kDemoModelHalfSize wide,
     // so it covers the middle of the view and leaves the corners clear.
     const float half = kDemoModelHalfSize, z = kDemoModelDepth;
     spec.sphereCentre[2] = z;

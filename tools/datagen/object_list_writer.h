@@ -100,6 +100,10 @@ inline constexpr uint16_t kDemoSpearObjectId = 92;
 inline constexpr uint16_t kDemoFadeObjectId = 5901;
 inline constexpr uint16_t kDemoPropObjectId = 3701;
 inline constexpr uint16_t kDemoHolderObjectId = 1501;
+// The cameras: the shake key table's object and the object whose animation
+// event shakes player 0's camera once, placed in the start unit.
+inline constexpr uint16_t kDemoCameraShakesObjectId = 741;
+inline constexpr uint16_t kDemoShakerObjectId = 740;
 // Adds both demo lists for `folder` to the archive.
 void AddDemoObjectLists(ArchiveWriter& archive, const std::string& folder);
 

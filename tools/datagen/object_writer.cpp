@@ -8,8 +8,8 @@
 #include "anim/event_list_format.h"
 #include "datagen/animation_writer.h"
 #include "anim/expr_evaluator.h"
-#include "instance/instance.h"
-#include "instance/instance_matrices.h"
+#include "instance/record/instance.h"
+#include "instance/record/instance_matrices.h"
 #include "render/layer/demo_render_items.h"
 #include "render/layer/dynamic_light.h"
 #include "render/layer/fx_emitter.h"
@@ -1255,6 +1255,14 @@ ResSectionSpec BuildOnlineDataBankSection(uint32_t id, const std::vector<DeathRe
     return layout.Section(11, id);
 }
 
+ResSectionSpec BuildMenuListBankSection(uint32_t id, const std::vector<MenuListEntry>& entries) {
+    SectionLayout layout;
+    const uint32_t base = LayoutBankRecord(layout, sizeof(MenuListBankRecord), ObjectDefinitionSpec{});
+    layout.Put(base + offsetof(MenuListBankRecord, entryCount), static_cast<uint32_t>(entries.size()));
+    RefArray(layout, base + offsetof(MenuListBankRecord, entries), entries);
+    return layout.Section(11, id);
+}
+
 ResSectionSpec BuildGeneralBankSection(uint32_t id, const GeneralBankSpec& spec) {
     SectionLayout layout;
     const uint32_t base = LayoutBankRecord(layout, sizeof(GeneralBankRecord), spec.definition);
@@ -1271,8 +1279,14 @@ ResSectionSpec BuildGeneralBankSection(uint32_t id, const GeneralBankSpec& spec)
     layout.Put(base + offsetof(GeneralBankRecord, rewardTableDataId), spec.rewardTableDataId);
     layout.Put(base + offsetof(GeneralBankRecord, frontEndScreenClassId), spec.frontEndScreenClassId);
     layout.Put(base + offsetof(GeneralBankRecord, hudMenuScreenClassId), spec.hudMenuScreenClassId);
+    for (uint32_t k = 0; k < 12; ++k)
+        layout.Put(base + offsetof(GeneralBankRecord, loadScreenClassId) + 4 * k, spec.screenClassIds[k]);
     layout.Put(base + offsetof(GeneralBankRecord, defaultUnitClassId), spec.defaultUnitClassId);
     layout.Put(base + offsetof(GeneralBankRecord, startupFunctionId), spec.startupFunctionId);
+    layout.Put(base + offsetof(GeneralBankRecord, cameraCurveTableId), spec.cameraCurveTableId);
+    layout.Put(base + offsetof(GeneralBankRecord, cameraCoopSeparationLimit), spec.cameraCoopSeparationLimit);
+    layout.Put(base + offsetof(GeneralBankRecord, cameraLookAheadLength), spec.cameraLookAheadLength);
+    layout.Put(base + offsetof(GeneralBankRecord, cameraLookAheadTimeLimit), spec.cameraLookAheadTimeLimit);
     std::vector<GeneralBankModeEntry> modes(spec.modes.size(), GeneralBankModeEntry{});
     for (size_t i = 0; i < modes.size(); ++i) modes[i].mode = spec.modes[i];
     layout.Put(base + offsetof(GeneralBankRecord, modeCount), static_cast<uint32_t>(modes.size()));
@@ -1374,9 +1388,9 @@ ObjectDefinitionSpec DemoCrateDefinition() {
     // One endless emitter row: a slow fountain of fading soft spots, started
     // by the crate's birth events (op 3, row 0), drawn even while the crate
     // is out of view. It rises 40 units further along x than the crate: the
-    // crates stand beside the render layer's camera, so from there each
-    // fountain keeps to the right eighth of the picture, off the demo square
-    // and its caster whose pixels the picture checks judge.
+    // crates stand in the yard behind the demo square as the following camera
+    // sees them, so the fountains stay off the pixels the picture checks
+    // judge.
     FxEmitterRow fountain{};
     fountain.flagsA = kFxRowEnabled | 0x4;
     fountain.emitterLife = -1;

@@ -18,18 +18,19 @@
 #include "core/math/vector.h"
 #include "data/objects/object_definition.h"
 #include "data/objects/gear_object_data.h"
+#include "data/objects/menu_list_bank.h"
 #include "data/objects/online_data_bank.h"
 #include "data/objects/uber_object_data.h"
 #include "data/stream/level_record.h"
 #include "datagen/section_layout.h"
 #include "physics/shape_node.h"
-#include "objects/carryable_object.h"
-#include "objects/checkpoint_family.h"
-#include "objects/engagement_object.h"
-#include "objects/piece_data.h"
-#include "objects/rigid_object.h"
-#include "objects/vehicle_data.h"
-#include "objects/spline_vehicle.h"
+#include "objects/small/carryable_object.h"
+#include "objects/small/checkpoint_family.h"
+#include "objects/small/engagement_object.h"
+#include "objects/pieced/piece_data.h"
+#include "objects/small/rigid_object.h"
+#include "objects/vehicle/vehicle_data.h"
+#include "objects/vehicle/spline_vehicle.h"
 
 namespace datagen {
 
@@ -687,8 +688,17 @@ struct GeneralBankSpec {
     int32_t rewardTableDataId = 0;
     int32_t frontEndScreenClassId = 0;
     int32_t hudMenuScreenClassId = 0;
+    // The special screens' and dialogs' classes (bytes 268-315), in the
+    // record's order: load, pause, information, objectives, end of level,
+    // options, profile, experience, save and load menus, confirmation and
+    // yes/no dialogs.
+    int32_t screenClassIds[12] = {};
     int32_t defaultUnitClassId = 0;
     uint16_t startupFunctionId = 0;
+    // The cameras' response curve table (data id) and the game camera's
+    // co-op look-ahead: separation limit, push length, time limit.
+    int32_t cameraCurveTableId = 0;
+    float cameraCoopSeparationLimit = 0.0f, cameraLookAheadLength = 0.0f, cameraLookAheadTimeLimit = 0.0f;
     // The mode list (a mode per entry) and the difficulty table (its variants
     // per entry).
     std::vector<int32_t> modes;
@@ -706,5 +716,9 @@ struct UberOnlineSpec {
 ResSectionSpec BuildOnlineDataBankSection(uint32_t id, const std::vector<DeathResetEntry>& deathResets,
                                           const std::vector<UberOnlineSpec>& uberObjects = {},
                                           uint16_t contentPackObjectId = 0);
+
+// The menu list bank: the object definition words and its {menu id, script
+// type id} list.
+ResSectionSpec BuildMenuListBankSection(uint32_t id, const std::vector<MenuListEntry>& entries);
 
 }  // namespace datagen

@@ -975,6 +975,7 @@ PlayerDataSpec DemoPlayerData() {
     spec.lookaheadTuning = {ahead};
     // The cameras: the demo's transition record.
     spec.cameraSettings.transition = static_cast<int32_t>(kDemoTransitionSettingsId);
+    spec.cameraSettings.game = static_cast<int32_t>(kDemoGameCameraSettingsId);
     // The hero's locomotion, after the probe states of the button; the foot
     // speed's request moves it at full weight.
     AddHeroLocomotion(spec);

@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "datagen/section_layout.h"
-#include "game/player/markup_lookahead.h"
-#include "game/player/jump_validators.h"
+#include "game/traversal/markup_lookahead.h"
+#include "game/traversal/jump_validators.h"
 #include "game/player/player_object_data.h"
-#include "game/player/sc_condition_services.h"
+#include "game/statecontrol/sc_condition_services.h"
 
 namespace datagen {
 

@@ -1,8 +1,10 @@
 #include "datagen/terrain_writer.h"
 
+#include <array>
 #include <cmath>
 #include <cstring>
 
+#include "datagen/demo_view.h"
 #include "datagen/material_writer.h"
 #include "datagen/render_blob_writer.h"
 #include "datagen/texture_writer.h"
@@ -145,6 +147,36 @@ MaterialSpec DemoTerrainMaterialSpec() {
     return material;
 }
 
+namespace {
+
+// The strip laid out in the demo view's axes, written in the world: each
+// vertex's position, the bounds and the node's box around them.
+TerrainSpec InDemoView(TerrainSpec spec) {
+    float lo[3] = {}, hi[3] = {};
+    for (TerrainBufferSpec& buffer : spec.buffers)
+        for (uint32_t v = 0; v < buffer.vertexCount; ++v) {
+            float p[3];
+            std::memcpy(p, buffer.vertices.data() + v * 20, sizeof p);
+            const std::array<float, 3> w = DemoViewPoint({p[0], p[1], p[2]});
+            std::memcpy(buffer.vertices.data() + v * 20, w.data(), sizeof p);
+            for (int k = 0; k < 3; ++k) {
+                lo[k] = v == 0 ? w[k] : std::fmin(lo[k], w[k]);
+                hi[k] = v == 0 ? w[k] : std::fmax(hi[k], w[k]);
+            }
+        }
+    for (int k = 0; k < 3; ++k) {
+        spec.boundsMin[k] = lo[k];
+        spec.boundsMax[k] = hi[k];
+        for (TerrainNodeSpec& node : spec.nodes) {
+            node.centre[k] = (lo[k] + hi[k]) * 0.5f;
+            node.extents[k] = (hi[k] - lo[k]) * 0.5f;
+        }
+    }
+    return spec;
+}
+
+}  // namespace
+
 std::vector<ResSectionSpec> DemoTerrainSections() {
     ResSectionSpec texture;
     texture.type = kTextureSectionType;
@@ -160,13 +192,13 @@ std::vector<ResSectionSpec> DemoTerrainSections() {
     const float halfHeight = std::tan(1.0471976f * 0.5f) * kDemoTerrainDepth;
     const float halfWidth = halfHeight * (4.0f / 3.0f);
     return {texture, vertex, BuildMaterialSection(DemoTerrainMaterialSpec()),
-            BuildTerrainSection(DemoTerrainSpec(kDemoTerrainTextureId, kDemoTerrainMaterialId, -0.5f * halfWidth,
-                                                0.5f * halfWidth, -1.1f * halfHeight, -0.75f * halfHeight,
-                                                kDemoTerrainDepth),
+            BuildTerrainSection(InDemoView(DemoTerrainSpec(kDemoTerrainTextureId, kDemoTerrainMaterialId,
+                                                           -0.5f * halfWidth, 0.5f * halfWidth, -1.1f * halfHeight,
+                                                           -0.75f * halfHeight, kDemoTerrainDepth)),
                                 kDemoTerrainId),
-            BuildTerrainSection(DemoTerrainSpec(kDemoTerrainTextureId, kDemoTerrainMaterialId, -1.1f * halfWidth,
-                                                -0.55f * halfWidth, -1.1f * halfHeight, -0.75f * halfHeight,
-                                                kDemoTerrainDepth),
+            BuildTerrainSection(InDemoView(DemoTerrainSpec(kDemoTerrainTextureId, kDemoTerrainMaterialId,
+                                                           -1.1f * halfWidth, -0.55f * halfWidth, -1.1f * halfHeight,
+                                                           -0.75f * halfHeight, kDemoTerrainDepth)),
                                 kDemoWaterTerrainId)};
 }
 

@@ -77,8 +77,8 @@ TerrainSpec DemoTerrainSpec(uint32_t textureId, uint32_t materialId, float left,
 // the variants terrain asks for, a second demo material showing its group
 // texture unlit (through that library and the demo pixel library), and the
 // demo terrain, which the start unit's cell "main" places. Its strip lies
-// where the fixed view (60 degrees, 4:3, at the origin looking along +z)
-// shows the middle half of the bottom eighth, at depth 20.
+// where the demo view (60 degrees, 4:3; datagen/demo_view.h) shows the
+// middle half of the bottom eighth, at depth 20.
 inline constexpr uint32_t kDemoTerrainId = demo_render::kTerrain;
 inline constexpr uint32_t kDemoTerrainTextureId = demo_render::kTerrainTexture;
 inline constexpr uint32_t kDemoTerrainMaterialId = demo_render::kTerrainMaterial;

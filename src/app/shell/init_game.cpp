@@ -50,29 +50,30 @@
 #include "data/stream/unit_ref_values.h"
 #include "camera/game_base_camera_natives.h"
 #include "game/player/game_world_natives.h"
-#include "game/player/objective_natives.h"
+#include "game/progress/objective_natives.h"
 #include "game/player/unit_object_natives.h"
-#include "instance/limit_natives.h"
+#include "instance/values/limit_natives.h"
 #include "net/script_net_natives.h"
 #include "anim/anim_component.h"
 #include "ui/ui_screens.h"
 #include "game/combat/health_component.h"
 #include "game/player/player_manager.h"
 #include "camera/camera_manager.h"
+#include "camera/camera_shakes.h"
 #include "data/stream/unit_scene.h"
-#include "objects/object_physics.h"
-#include "objects/spawner.h"
-#include "objects/checkpoint_family.h"
-#include "objects/object_family.h"
-#include "instance/instance_natives.h"
-#include "instance/motion_values.h"
-#include "instance/multibody_values.h"
-#include "instance/effect_values.h"
-#include "game/player/multiplayer_data.h"
-#include "instance/game_notifier.h"
+#include "objects/family/object_physics.h"
+#include "objects/small/spawner.h"
+#include "objects/small/checkpoint_family.h"
+#include "objects/family/object_family.h"
+#include "instance/values/instance_natives.h"
+#include "instance/values/motion_values.h"
+#include "instance/values/multibody_values.h"
+#include "instance/values/effect_values.h"
+#include "game/progress/multiplayer_data.h"
+#include "instance/record/game_notifier.h"
 #include "game/markup/vq_game_notifier.h"
-#include "instance/markup_manager.h"
-#include "objects/family_scratch.h"
+#include "instance/markup/markup_manager.h"
+#include "objects/family/family_scratch.h"
 #include "frame/join_in_progress.h"
 #include "frame/level_load_net.h"
 #include "frame/pause.h"
@@ -98,27 +99,31 @@
 #include "ui/text/button_icons.h"
 #include "ui/text/text_renderer.h"
 #include "ui/ui_managers.h"
-#include "instance/game_clock.h"
-#include "instance/instance_birth.h"
-#include "instance/instance_script.h"
-#include "instance/instance_services.h"
+#include "instance/record/game_clock.h"
+#include "instance/birth/instance_birth.h"
+#include "instance/values/instance_script.h"
+#include "instance/record/instance_services.h"
 #include "frame/ambience.h"
 #include "frame/ray_ramps.h"
 #include "game/combat/health_value.h"
 #include "game/markup/game_instance_hooks.h"
 #include "game/markup/game_services.h"
-#include "instance/world_value_types.h"
+#include "instance/values/world_value_types.h"
 #include "game/markup/placed_scripts.h"
 #include "data/objects/general_bank.h"
 #include "render/layer/dynamic_light.h"
-#include "instance/instance_physics_hooks.h"
+#include "instance/record/instance_physics_hooks.h"
 #include "net/session_state.h"
-#include "objects/family_queries.h"
-#include "objects/uber_object_script.h"
-#include "objects/effect_child.h"
+#include "objects/family/family_queries.h"
+#include "objects/uber/uber_object_script.h"
+#include "objects/family/effect_child.h"
 #include "net/network_manager.h"
 #include "core/tracker/game_flow_state.h"
+#include "data/objects/level_info_bank.h"
+#include "game/player/player_progress.h"
 #include "game/player/player_support.h"
+#include "net/arbitration.h"
+#include "objects/uber/uber_object.h"
 #include "net/session_packets.h"
 #include "frame/death_reset.h"
 #include "data/save/progress_table.h"
@@ -141,17 +146,23 @@
 #include "data/stream/stream_signals.h"
 #include "render/scene/world_scene.h"
 #include "game/player/player_signals.h"
-#include "game/player/difficulty.h"
+#include "game/progress/difficulty.h"
 #include "data/stream/stream_state.h"
 #include "ai/level_records.h"
 #include "sound/sound_geometry.h"
+#include "sound/sound_owner.h"
 #include "game/player/padshock_script.h"
 #include "game/player/player_ref_script.h"
 #include "game/player/player_input.h"
 #include "game/player/player_render_view.h"
 #include "game/player/player_setup.h"
+#include "game/gear/grapple_gear.h"
+#include "game/gear/grapple_rope_draw.h"
+#include "game/statecontrol/sc_install.h"
+#include "game/traversal/markup_attach_entry.h"
+#include "game/traversal/traversal_hooks.h"
 #include "script/script_input.h"
-#include "objects/water_volume.h"
+#include "objects/water/water_volume.h"
 #include "render/layer/emitter_samples.h"
 #include "render/layer/render_layer.h"
 
@@ -276,6 +287,8 @@ void RequestStartState(bool mainMenu) {
     }
     request.frontEndMode = 2;
     GameFlow::SetStartAtFrontEnd(true);
+    // The start-up screen requests the global objects again once.
+    GameFlow::SetGlobalObjectReloadMarker(2);
     GameFlow::RequestState(request.startScreen == 1 ? GameFlow::kStateStaticScreen : GameFlow::kStateMovie);
 }
 
@@ -484,6 +497,7 @@ void GameInitServices::InitGameClock() {
     STREAM_InstallUnitHooks();
     ENEMY_InstallStreamUnitHooks();
     SOUND_InstallStreamUnitHooks();
+    SOUND_InstallInstanceHooks();
     // The playing cinematic poses its actors before their own pose sources.
     qel::CINE_InstallPoseHook();
     NET_InstallStreamUnitHooks();
@@ -509,6 +523,27 @@ void GameInitServices::InitGameClock() {
     // records), and the restart of the section when one arrives during play.
     SaveGameLevelInfoPacket::s_record = &SessionLevelRecord;
     NET_SetFrameHooks(NetworkFrameHooks{&ForcedDeathReset});
+    // What the lobby data show of this machine's game, and the chat's word.
+    SessionDataHooks sessionData;
+    sessionData.highestLevelId = [] { return PlayerProgressData::FindLastLevelWithFlag(0, 0); };
+    sessionData.levelName = [](int32_t index) -> const char* {
+        const LevelInfoRecord* level = LevelInfo_GetRecord(LevelInfo_GetOrderEntry(index));
+        return level != nullptr ? GetLocalStr(level->nameTextId) : nullptr;
+    };
+    sessionData.localText = [](int32_t id) { return GetLocalStr(id); };
+    NET_SetSessionDataHooks(sessionData);
+    // The host's arbitration reads the instance of a section and its health.
+    ArbitrationHooks arbitration;
+    arbitration.partInstance = [](uint16_t networkId, uint8_t part) -> Instance* {
+        UberObjectSection* section = UBEROBJECT_PacketSection(networkId, part);
+        return section != nullptr ? section->instance : nullptr;
+    };
+    arbitration.health = [](const Instance* instance, int32_t* health) {
+        if (instance->health == nullptr) return false;
+        *health = instance->health->m_health;
+        return true;
+    };
+    NET_SetArbitrationHooks(arbitration);
     Pause_InstallNetworkHandlers();
     // The players' score totals asked for by a joining machine, and the
     // partner's score changes; the host's checkpoint save confirmations wait
@@ -530,11 +565,20 @@ void GameInitServices::InitGameClock() {
     GAME_InstallInstanceHooks();
     // Physical objects take their behaviour from their family.
     PHYSOBJ_InstallClassSetup();
-    // Players run their state control; their object data is checked on load.
+    // Players run their state control, whose tables and message handling the
+    // agents' runtime takes from here on, and their traversal's edge probe;
+    // their object data is checked on load.
+    SC_InstallRuntimeHooks();
+    TRAVERSAL_InstallHooks();
     PLAYER_InstallClassHandlers();
     // Enemies take the "enemy" row's handlers; their object data is checked
     // on load.
     ENEMY_InstallClassHandlers();
+    // Their states, markup attach and grapple gear answer the partner's
+    // co-op packets.
+    SC_InstallPacketHandlers();
+    PLAYER_InstallAttachPackets();
+    GrappleGear::InstallPacketHandlers();
     // Their navigation obstacles go to the navigation adapter.
     NAV_InstallObstacleHooks();
     // Objects that can burn are listed for what looks for them nearby.
@@ -542,6 +586,7 @@ void GameInitServices::InitGameClock() {
     AMBIENCE_InstallEffectHooks();
     // Object event lists start effects through the effect instructions.
     FX_InstallInstructionHooks();
+    CAMERA_InstallShakeHooks();
     // Their child objects are the object layer's to birth.
     OBJECT_InstallEffectChildHook();
     // The effects' media stream is the sound layer's to close, and the water
@@ -596,6 +641,8 @@ bool GameInitServices::InitInput() {
     PLAYER_InstallInputHooks();
     // The render layer's views reach the players and their cameras.
     PLAYER_InstallRenderViewHooks();
+    // Its rope step draws the players' grapple ropes.
+    PLAYER_InstallRopeDrawSource();
     INPUT_SetLocalTextSource([](int32_t id) { return GetLocalStr(id); });
     // Read by each pad as discovery makes it.
     INPUT_SetForceFeedbackDisabled(GetRegistrySettings().DisableForceFeedback != 0);
@@ -612,7 +659,10 @@ void GameInitServices::AssignGamepadsFromSettings() {
 void GameInitServices::ResetUserDataStorage() { ::ResetUserDataStorage(); }
 // The save system is one set of global routines: its handle is 0.
 void GameInitServices::CreateErrorDisplayManager() { ::CreateErrorDisplayManager(0); }
-void GameInitServices::CreateUiMenuStateManager() { ::CreateUiMenuStateManager(); }
+void GameInitServices::CreateUiMenuStateManager() {
+    ::CreateUiMenuStateManager();
+    UI_InstallScreenLayerHooks();
+}
 void GameInitServices::BuildMenuScreenTable() { MenuScreenTable::Build(); }
 void GameInitServices::CreateLeaderboardsInterface() { ::CreateLeaderboardsInterface(); }
 void GameInitServices::CreatePlayerManager() {
@@ -682,6 +732,7 @@ bool InitGame(GameInitServices& s) {
     s.ApplyUserSettings();
     const bool mainMenu = s.MainMenuFlag();
     if (std::strlen(s_startLevel) < 2 && !mainMenu) SetStartLevelName(kDefaultStartLevel);
+    GameFlow::SetDefaultLevelName(s_startLevel);
     // Death resets and restores that name no checkpoint unit fall back to it.
     STREAM_SetStartLevelName(s_startLevel[0] != '\0' ? s_startLevel : kDefaultStartLevel);
     // The tracker's name is shorter than the start level's buffer: cut to fit.

@@ -18,9 +18,9 @@
 #include "data/objects/shared_resources.h"
 #include "data/objects/stream_objects.h"
 #include "data/res/resolve_section.h"
-#include "instance/game_notifier.h"
-#include "instance/instance.h"
-#include "instance/point_mass.h"
+#include "instance/record/game_notifier.h"
+#include "instance/record/instance.h"
+#include "instance/model/point_mass.h"
 #include "render/backend/model.h"
 
 namespace {

@@ -15,9 +15,9 @@
 #include "data/stream/stream_unit.h"
 #include "game/player/player_manager.h"
 #include "game/player/player_respawn.h"
-#include "instance/instance.h"
-#include "instance/instance_message.h"
-#include "instance/family_data.h"
+#include "instance/record/instance.h"
+#include "instance/messages/instance_message.h"
+#include "instance/record/family_data.h"
 #include "data/objects/object_data.h"
 
 namespace {

@@ -456,6 +456,11 @@ void LevelRecord_ViewBias(const LevelRecord* level, uint32_t size, float out[2])
         if (std::isfinite(level->viewBias[i])) out[i] = level->viewBias[i];
 }
 
+uint32_t LevelRecord_CinematicValue(const LevelRecord* level, uint32_t size) {
+    if (level == nullptr || size < offsetof(LevelRecord, cinematicValue) + sizeof(level->cinematicValue)) return 0;
+    return level->cinematicValue;
+}
+
 LevelList<LevelWaterSurface> LevelRecord_WaterSurfaces(const LevelRecord* level, uint32_t size) {
     if (level == nullptr || size < offsetof(LevelRecord, waterSurfaces) + sizeof(LevelList<LevelWaterSurface>))
         return LevelList<LevelWaterSurface>{0, nullptr};

@@ -369,7 +369,10 @@ struct MarkupRecord {
     uint32_t sourceWord;        // 0: bit 2 of a source's flag byte when built from one
     uint32_t words[2];          // 4
     MarkupConnectionRecord connection;   // 12
-    uint8_t reserved[68];       // 20
+    // 20: the item's camera request (a 24-byte request the cameras read; all
+    // zero: none).
+    uint8_t cameraRequest[24];
+    uint8_t reserved[44];       // 44
     float jumpPriority;         // 88: added to a jump's cost of landing here (0: the jumper's default)
     uint32_t flags;             // 92: 0 = derive from the type
     int16_t introName;          // 96: the owning intro's unique id (low 16 bits)
@@ -385,7 +388,8 @@ struct MarkupRecord {
 static_assert(sizeof(MarkupRecord) == 144);
 static_assert(offsetof(MarkupRecord, flags) == 92 && offsetof(MarkupRecord, jumpPriority) == 88);
 static_assert(offsetof(MarkupRecord, kind) == 102);
-static_assert(offsetof(MarkupRecord, connection) == 12 && offsetof(MarkupRecord, reserved) == 20);
+static_assert(offsetof(MarkupRecord, connection) == 12 && offsetof(MarkupRecord, cameraRequest) == 20 &&
+              offsetof(MarkupRecord, reserved) == 44);
 static_assert(offsetof(MarkupRecord, centre) == 104);
 static_assert(offsetof(MarkupRecord, polyline) == 140);
 
@@ -1308,9 +1312,14 @@ struct LevelSoundPortal {
     qel::Ref32<float> distances;        // 40: the row of portal-to-portal distances: from this
                                         //     portal to each portal of its target region
     uint32_t distanceCount;             // 44: the target region's portal count
-    uint32_t reserved[4];               // 48
+    qel::Ref32<float> polygon;          // 48: polygonCount x {x, y, z}: the opening, a convex
+                                        //     polygon on the plane, vertices in order (none: a
+                                        //     path always bends at the reference point)
+    uint32_t polygonCount;              // 52
+    uint32_t reserved[2];               // 56
 };
 static_assert(sizeof(LevelSoundPortal) == 64);
+static_assert(offsetof(LevelSoundPortal, polygon) == 48 && offsetof(LevelSoundPortal, polygonCount) == 52);
 
 // ---- Navigation data --------------------------------------------------------
 // One of a unit's navigation images (platform/nav/nav_format.h), which the
@@ -1411,7 +1420,9 @@ struct LevelRecord {
     // the camera's right (first) and down (second) axes. A record written
     // before them ends at 304 bytes and reads none (LevelRecord_ViewBias).
     float viewBias[2];
-    uint32_t reserved312;                    // 312
+    // 312: the unit's cinematic value, which a cinematic takes while its
+    // camera stands over the unit (0 none; LevelRecord_CinematicValue).
+    uint32_t cinematicValue;
     // ---- The cameras' lists ----
     // 316: the position paths and 324 the look paths of the game camera; 332
     // the placed focus points. A record that ends before a list loads with
@@ -1434,7 +1445,8 @@ struct LevelRecord {
 };
 static_assert(sizeof(LevelRecord) == 424);
 static_assert(offsetof(LevelRecord, plannerVolumes) == 416);
-static_assert(offsetof(LevelRecord, viewBias) == 304 && offsetof(LevelRecord, cameraPositionPaths) == 316 &&
+static_assert(offsetof(LevelRecord, viewBias) == 304 && offsetof(LevelRecord, cinematicValue) == 312 &&
+              offsetof(LevelRecord, cameraPositionPaths) == 316 &&
               offsetof(LevelRecord, cameraLookPaths) == 324 && offsetof(LevelRecord, cameraFocusPoints) == 332);
 static_assert(offsetof(LevelRecord, navImages) == 388 && offsetof(LevelRecord, navLinkGroups) == 396 &&
               offsetof(LevelRecord, navRelocation) == 404);
@@ -1503,3 +1515,6 @@ bool LevelRecord_HasNavigation(const LevelRecord* level, uint32_t size);
 // The planner volumes of a level record of `size` bytes: none when the record
 // ends before the list.
 LevelList<LevelPlannerVolume> LevelRecord_PlannerVolumes(const LevelRecord* level, uint32_t size);
+// The cinematic value of a level record of `size` bytes; 0 when the record
+// ends before it.
+uint32_t LevelRecord_CinematicValue(const LevelRecord* level, uint32_t size);

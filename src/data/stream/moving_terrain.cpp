@@ -3,9 +3,9 @@
 #include "core/math/vector.h"
 #include "data/stream/level_record.h"
 #include "data/stream/stream_unit.h"
-#include "instance/instance.h"
-#include "instance/instance_message.h"
-#include "instance/instance_pool.h"
+#include "instance/record/instance.h"
+#include "instance/messages/instance_message.h"
+#include "instance/record/instance_pool.h"
 
 void STREAM_UpdateMovingTerrain(int32_t slot) {
     StreamUnit* unit = STREAM_GetUnitSlot(slot);

@@ -29,10 +29,10 @@
 #include "data/stream/unit_scene.h"
 #include "data/res/section_span.h"
 #include "input/input_devices.h"
-#include "instance/game_notifier.h"
-#include "instance/markup_manager.h"
-#include "instance/instance_kill.h"
-#include "instance/level_keyed_registry.h"
+#include "instance/record/game_notifier.h"
+#include "instance/markup/markup_manager.h"
+#include "instance/birth/instance_kill.h"
+#include "instance/record/level_keyed_registry.h"
 #include "physics/physics_world.h"
 #include "data/objects/object_tracker.h"
 #include "render/layer/fx_instance.h"
@@ -472,6 +472,7 @@ void STREAM_UnitLoaded(StreamUnit* unit) {
     if (!s_setupOff && s_unitHooks.queueSavedInstances != nullptr) s_unitHooks.queueSavedInstances(unit);
     if (s_unitHooks.applySavedUnit != nullptr) s_unitHooks.applySavedUnit(unit);
     AddUnitMarkup(unit);
+    if (STREAM_GameUnitHooks().enterSoundGeometry != nullptr) STREAM_GameUnitHooks().enterSoundGeometry(unit);
     if (!unit->IsOverlay()) SetUnitMeshGroup(unit);
 
     unit->flags |= kStreamUnitSetUp;

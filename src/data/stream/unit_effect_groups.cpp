@@ -7,9 +7,9 @@
 #include "data/stream/stream_unit.h"
 #include "core/math/matrix.h"
 #include "core/math/vector.h"
-#include "instance/instance.h"
-#include "instance/instance_birth.h"
-#include "instance/instance_pool.h"
+#include "instance/record/instance.h"
+#include "instance/birth/instance_birth.h"
+#include "instance/record/instance_pool.h"
 #include "render/layer/fx_instance.h"
 #include "render/scene/scene_cell_group.h"
 

@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "ai/attack_volume.h"
-#include "instance/instance_handle.h"
+#include "instance/record/instance_handle.h"
 
 struct Attack {
     qel::InstanceHandle attacker;

@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "core/math/vector.h"
-#include "instance/instance.h"
+#include "instance/record/instance.h"
 
 namespace qel {
 

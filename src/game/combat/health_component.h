@@ -7,8 +7,8 @@
 
 #include "core/containers/dyn_array.h"
 #include "game/combat/damage.h"
-#include "instance/instance.h"
-#include "instance/instance_handle.h"
+#include "instance/record/instance.h"
+#include "instance/record/instance_handle.h"
 
 class DamageResponsePacket;
 

@@ -8,11 +8,11 @@
 #include "core/containers/scratch.h"
 #include "game/combat/health_component.h"
 #include "game/player/player_manager.h"
-#include "instance/instance.h"
-#include "instance/instance_kill.h"
-#include "instance/instance_message.h"
-#include "instance/instance_pool.h"
-#include "instance/value_owner.h"
+#include "instance/record/instance.h"
+#include "instance/birth/instance_kill.h"
+#include "instance/messages/instance_message.h"
+#include "instance/record/instance_pool.h"
+#include "instance/values/value_owner.h"
 #include "net/network_manager.h"
 #include "net/value_packets.h"
 #include "script/native_args.h"
@@ -199,7 +199,7 @@ void HEALTH_HealInstance(Instance* instance, int32_t amount) {
     if (health == nullptr) return;
     if (online)
         if (const NetworkController* controller = INSTANCE_GetNetController(instance))
-            net->BroadcastPacket(std::make_unique<HealPacket>(controller->networkId, amount));
+            net->BroadcastPacket(HealPacket(controller->networkId, amount));
     health->Heal(amount);
     if ((instance->flags & kInstanceFlagPlayer) != 0 && INSTANCE_GetPlayer(instance) != nullptr)
         INSTANCE_GetPlayer(instance)->TriggerAnimEvent(kPlayerHealedAnimEvent, 255, 0);

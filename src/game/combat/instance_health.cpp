@@ -4,9 +4,9 @@
 
 #include "data/objects/object_definition.h"
 #include "game/combat/health_component.h"
-#include "instance/instance.h"
-#include "instance/instance_birth.h"
-#include "instance/instance_pool.h"
+#include "instance/record/instance.h"
+#include "instance/birth/instance_birth.h"
+#include "instance/record/instance_pool.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "data/save/save_buffer.h"
 #include "data/stream/level_record.h"
 #include "data/stream/stream_unit.h"
-#include "instance/instance.h"
+#include "instance/record/instance.h"
 #include "physics/collision_ray.h"
 #include "physics/sweep_and_prune.h"
 #include "render/scene/scene_cell_group.h"

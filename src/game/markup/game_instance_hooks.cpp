@@ -15,24 +15,24 @@
 #include "game/combat/instance_health.h"
 #include "game/player/player_manager.h"
 #include "game/player/player_targets.h"
-#include "instance/anchor.h"
-#include "instance/instance.h"
-#include "instance/instance_birth.h"
-#include "instance/instance_game_hooks.h"
-#include "instance/instance_kill.h"
-#include "instance/instance_message.h"
-#include "instance/instance_natives.h"
-#include "instance/instance_pool.h"
-#include "instance/instance_process.h"
-#include "instance/instance_services.h"
-#include "instance/markup_item.h"
+#include "instance/messages/anchor.h"
+#include "instance/record/instance.h"
+#include "instance/birth/instance_birth.h"
+#include "instance/record/instance_game_hooks.h"
+#include "instance/birth/instance_kill.h"
+#include "instance/messages/instance_message.h"
+#include "instance/values/instance_natives.h"
+#include "instance/record/instance_pool.h"
+#include "instance/record/instance_process.h"
+#include "instance/record/instance_services.h"
+#include "instance/markup/markup_item.h"
 #include "net/network_manager.h"
 #include "net/packets.h"
 #include "net/value_packets.h"
-#include "objects/checkpoint_family.h"
-#include "objects/object_family.h"
-#include "objects/spawner.h"
-#include "objects/uber_object.h"
+#include "objects/small/checkpoint_family.h"
+#include "objects/family/object_family.h"
+#include "objects/small/spawner.h"
+#include "objects/uber/uber_object.h"
 #include "script/script_image.h"
 #include "script/script_object.h"
 #include "script/script_values.h"
@@ -167,7 +167,7 @@ void AnnounceBirthOnDemand(Instance* instance, bool networked) {
         return;
     }
     if (!network->IsInOnlineSession()) return;
-    network->BroadcastPacket(std::make_unique<InstanceCreationNoControllerPacket>(
+    network->BroadcastPacket(InstanceCreationNoControllerPacket(
         0, instance->introUniqueID, intro != nullptr ? intro->objectId : 0));
 }
 
@@ -193,7 +193,7 @@ bool BeforeWarp(Instance* instance, const qel::IAnchor* anchor) {
             anchor->GetPosition(payload.to);
             anchor->GetRotation(payload.rotation);
         }
-        if (NetworkManagerPC* network = GetNetworkManager()) network->BroadcastPacket(std::make_unique<WarpPacket>(payload));
+        if (NetworkManagerPC* network = GetNetworkManager()) network->BroadcastPacket(WarpPacket(payload));
     }
     return true;
 }
@@ -202,7 +202,7 @@ void BroadcastAnimation(Instance* instance, uint32_t requestWord, uint8_t packed
     const NetworkController* controller = INSTANCE_GetNetController(instance);
     NetworkManagerPC* net = GetNetworkManager();
     if (controller == nullptr || net == nullptr) return;
-    net->BroadcastPacket(std::make_unique<AnimationPacket>(controller->networkId, requestWord, packed, objectId));
+    net->BroadcastPacket(AnimationPacket(controller->networkId, requestWord, packed, objectId));
 }
 
 // --- players and enemies -----------------------------------------------------------

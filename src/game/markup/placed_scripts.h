@@ -6,7 +6,7 @@
 #pragma once
 #include <cstdint>
 
-#include "instance/instance_pool.h"
+#include "instance/record/instance_pool.h"
 #include "script/core_base.h"
 #include "script/script_dispatcher.h"
 

@@ -8,7 +8,7 @@
 
 #include "core/math/matrix.h"
 #include "game/player/player_manager.h"
-#include "instance/instance_natives.h"
+#include "instance/values/instance_natives.h"
 #include "game/markup/placed_scripts.h"
 #include "script/core_base.h"
 #include "script/gc_handle.h"

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "instance/game_notifier.h"
+#include "instance/record/game_notifier.h"
 #include "render/layer/under_water_ray.h"
 
 namespace qel {

@@ -5,8 +5,8 @@
 #include <cstdio>
 
 #include "game/player/player_manager.h"
-#include "instance/instance.h"
-#include "instance/instance_query.h"
+#include "instance/record/instance.h"
+#include "instance/messages/instance_query.h"
 
 namespace {
 

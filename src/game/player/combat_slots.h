@@ -10,7 +10,7 @@
 #include "core/containers/dyn_array.h"
 #include "core/math/vector.h"
 #include "game/player/player_object_data.h"
-#include "instance/instance_handle.h"
+#include "instance/record/instance_handle.h"
 
 struct Instance;
 

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <vector>
 
-#include "instance/instance.h"
-#include "instance/instance_attach.h"
-#include "instance/instance_birth.h"
-#include "instance/instance_kill.h"
+#include "instance/record/instance.h"
+#include "instance/messages/instance_attach.h"
+#include "instance/birth/instance_birth.h"
+#include "instance/birth/instance_kill.h"
 
 namespace {
 

@@ -10,9 +10,9 @@
 #include "game/player/player_frame_steps.h"
 #include "game/player/player_object_data.h"
 #include "game/player/player_object_check.h"
-#include "instance/instance.h"
-#include "instance/instance_message.h"
-#include "instance/instance_model_set.h"
+#include "instance/messages/instance_message.h"
+#include "instance/model/instance_model_set.h"
+#include "instance/record/instance.h"
 #include "render/backend/render_model_instance.h"
 #include "render/layer/instance_drawable.h"
 

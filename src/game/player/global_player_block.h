@@ -7,7 +7,7 @@
 #pragma once
 #include <cstdint>
 
-#include "instance/instance_handle.h"
+#include "instance/record/instance_handle.h"
 
 struct Instance;
 struct PlayerRegionShadingTuning;

@@ -9,11 +9,11 @@
 #include "game/player/player_object_check.h"
 #include "game/player/player_progress.h"
 #include "data/objects/stream_objects.h"
-#include "instance/instance.h"
-#include "instance/instance_birth.h"
-#include "instance/instance_kill.h"
-#include "instance/instance_message.h"
-#include "instance/instance_process.h"
+#include "instance/record/instance.h"
+#include "instance/birth/instance_birth.h"
+#include "instance/birth/instance_kill.h"
+#include "instance/messages/instance_message.h"
+#include "instance/record/instance_process.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include "game/player/item_record.h"
 #include "game/player/player_manager.h"
 #include "game/player/player_targeting.h"
-#include "instance/instance.h"
-#include "instance/instance_message.h"
+#include "instance/record/instance.h"
+#include "instance/messages/instance_message.h"
 
 namespace {
 

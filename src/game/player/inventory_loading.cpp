@@ -11,10 +11,10 @@
 #include "game/player/inventory.h"
 #include "game/player/item_record.h"
 #include "game/player/player_manager.h"
-#include "instance/instance.h"
-#include "instance/instance_birth.h"
-#include "instance/instance_message.h"
-#include "instance/instance_process.h"
+#include "instance/record/instance.h"
+#include "instance/birth/instance_birth.h"
+#include "instance/messages/instance_message.h"
+#include "instance/record/instance_process.h"
 
 namespace {
 

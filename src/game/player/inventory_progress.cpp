@@ -8,7 +8,7 @@
 #include "data/objects/stream_objects.h"
 #include "game/player/player_manager.h"
 #include "game/player/player_progress.h"
-#include "instance/instance.h"
+#include "instance/record/instance.h"
 
 namespace {
 constexpr int32_t kOwnedBitsCopied = 50;

@@ -6,8 +6,8 @@
 #include "game/player/inventory_packets.h"
 #include "game/player/item_record.h"
 #include "game/player/player_manager.h"
-#include "instance/instance.h"
-#include "instance/instance_message.h"
+#include "instance/record/instance.h"
+#include "instance/messages/instance_message.h"
 #include "net/network_manager.h"
 #include "net/packets.h"
 
@@ -50,7 +50,7 @@ void Inventory::SetCurrentWeaponFromSlot(Player* player, int32_t entry) {
     uint16_t networkId = 0;
     if (!PLAYER_GetLocalNetworkId(player, &networkId)) return;
     if (NetworkManagerPC* net = GetNetworkManager())
-        net->BroadcastPacket(std::make_unique<SetCurWeaponFromSlotPacket>(networkId, entry));
+        net->BroadcastPacket(SetCurWeaponFromSlotPacket(networkId, entry));
 }
 
 bool Inventory::SelectedItemIsType3(int32_t list) const {

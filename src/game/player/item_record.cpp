@@ -3,9 +3,9 @@
 #include <cstring>
 
 #include "data/objects/object_tracker.h"
-#include "instance/instance.h"
+#include "instance/record/instance.h"
 #include "core/containers/scratch.h"
-#include "instance/instance_message.h"
+#include "instance/messages/instance_message.h"
 
 const uint8_t* ItemObjectBytes(const Instance* item, uint32_t offset, uint32_t size) {
     if (item == nullptr || item->objectData == nullptr || item->object == nullptr || item->object->objectData == nullptr)

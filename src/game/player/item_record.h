@@ -7,7 +7,7 @@
 
 #include "core/containers/scratch.h"
 #include "game/player/player_support.h"
-#include "instance/instance_handle.h"
+#include "instance/record/instance_handle.h"
 
 class Player;
 

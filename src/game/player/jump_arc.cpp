@@ -385,3 +385,12 @@ float JUMP_SegmentFraction(const Vector3& p, const Vector3& a, const Vector3& b)
     if (f < 0.995f) return f > 0.0f ? f : 0.0f;
     return f == f ? 0.995f : 0.0f;
 }
+
+JumpArc JUMP_MakeArc(const Vector3& start, const Vector3& velocity, float time) {
+    JumpArc arc;
+    arc.start = start;
+    arc.velocity = velocity;
+    arc.gravity = kInAirGravity;
+    arc.timeLimit = time;
+    return arc;
+}

@@ -63,3 +63,7 @@ int32_t JUMP_ArcHitQuad(float* times, qel::Vector3* points, const JumpQuadFrame&
 // Where P projects along A-B: 0 before A (and for a segment of no length),
 // at most 0.995 (never the next segment's 1).
 float JUMP_SegmentFraction(const qel::Vector3& p, const qel::Vector3& a, const qel::Vector3& b);
+// The arc from `start` with `velocity` under the in-air gravity, `time` long.
+JumpArc JUMP_MakeArc(const qel::Vector3& start, const qel::Vector3& velocity, float time);
+// The gravity of free flight, per frame squared.
+inline constexpr float kInAirGravity = -5.72443f;

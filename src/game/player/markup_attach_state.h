@@ -145,3 +145,20 @@ inline const PlayerAttachTuning* PLAYER_GetAttachTuning(const PlayerObjectData* 
                                                                          kPlayerAttachTuningOffset)
                            : nullptr;
 }
+
+// ---- What the markup gathering keeps (markup_gathering.h) ----
+// One gathered candidate. The two words after `param` and the two after `time`
+// belong to the state control.
+struct GatheredMarkup {
+    const MarkupItem* item = nullptr;
+    float param = 0.0f;           // segment index + fraction along the item
+    uint32_t stateWords[2] = {};
+    qel::Vector4 point;           // on the item
+    qel::Vector4 facing;          // the facing at the point
+    uint32_t kindBits = 0;        // the item's flags & kGatheredMarkupKinds
+    float time = 0.0f;            // the game tick when written (ms x 0.03)
+    uint32_t stateWords2[2] = {};
+};
+
+// The two markup kinds the player gathers (ledges and bit-30 items).
+inline constexpr uint32_t kGatheredMarkupKinds = 0x40010000u;

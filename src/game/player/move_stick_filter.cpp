@@ -8,7 +8,7 @@
 #include "core/tracker/game_tracker.h"
 #include "game/player/player_manager.h"
 #include "game/player/player_object_data.h"
-#include "instance/instance.h"
+#include "instance/record/instance.h"
 
 namespace {
 

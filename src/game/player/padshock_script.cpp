@@ -6,7 +6,7 @@
 #include "core/memory/allocator.h"
 #include "game/player/player_manager.h"
 #include "input/padshock.h"
-#include "instance/instance.h"
+#include "instance/record/instance.h"
 #include "render/layer/padshock_play.h"
 #include "script/core_base.h"
 #include "script/native_args.h"

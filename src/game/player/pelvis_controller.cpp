@@ -12,7 +12,8 @@
 #include "game/player/player_object_data.h"
 #include "game/player/sc_activity_reads.h"
 #include "game/player/state_control.h"
-#include "instance/instance.h"
+#include "instance/record/instance.h"
+#include "game/player/player_accessors.h"
 
 namespace {
 

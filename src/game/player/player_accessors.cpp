@@ -2,7 +2,6 @@
 // small orders they give it: what carries it, the aim stick, the recorded
 // positions, warps and turns, the limb command codes.
 #include "game/player/player_accessors.h"
-#include "game/player/sc_grapple_probes.h"
 
 #include <cmath>
 #include "anim/anim_component.h"
@@ -14,21 +13,25 @@
 #include "game/player/item_record.h"
 #include "game/player/player_manager.h"
 #include "game/player/player_targeting.h"
-#include "objects/weapon_record.h"
+#include "game/player/state_control.h"
+#include "objects/small/weapon_record.h"
 #include "game/player/player_movement.h"
 #include "game/player/player_post_physics.h"
 #include "game/player/player_object_check.h"
 #include "game/player/player_object_data.h"
 #include "input/input_controller.h"
 #include "input/mouse_state.h"
-#include "instance/instance.h"
-#include "instance/instance_message.h"
-#include "instance/instance_pool.h"
-#include "instance/markup_item.h"
+#include "instance/record/instance.h"
+#include "instance/messages/instance_message.h"
+#include "instance/record/instance_pool.h"
+#include "instance/markup/markup_item.h"
 #include "net/packets.h"
-#include "objects/water_volume.h"
+#include "objects/water/water_volume.h"
 #include "physics/body.h"
 #include "render/backend/pc_device_manager.h"
+#include "game/player/markup_attach.h"
+#include "instance/record/instance_grapple_info.h"
+#include "instance/record/instance_motion.h"
 
 namespace {
 // The other side of a contact with this flag takes no part in the response.
@@ -346,4 +349,80 @@ float ResolveTuningFloatOverride(const Instance* instance, const Instance* other
 void Player::BlendToBaseAnimation(float frames) {
     if (m_instance == nullptr || m_instance->anim == nullptr || !(frames > 0.0f)) return;
     if (AnimProcessor* processor = m_instance->anim->GetProcessor(0)) processor->PlayBaseAnimation(0.0f, 1.0f / frames);
+}
+
+const PlayerObjectData* PLAYER_StateData(const Player* player) {
+    if (player == nullptr) return nullptr;
+    if (const PlayerObjectData* data = PLAYER_GetObjectData(player->m_instance)) return data;
+    const Agent* agent = player->m_stateControl != nullptr ? player->m_stateControl->GetAgent(0) : nullptr;
+    return agent != nullptr ? agent->objectData : nullptr;
+}
+
+qel::Matrix4 SC_InstanceRootFrame(const Instance* instance) {
+    if (instance->boneMatrices != nullptr) return instance->boneMatrices[0];
+    qel::Matrix4 m;
+    qel::Matrix4BuildRotationZYX(m, instance->rotation);
+    m.m[3][0] = instance->position.x;
+    m.m[3][1] = instance->position.y;
+    m.m[3][2] = instance->position.z;
+    return m;
+}
+
+void Player_ClearJumpState(Player* player) {
+    if (player == nullptr) return;
+    for (int32_t& w : player->m_jumpCounters) w = 0;
+    player->m_jumpCounter16 = 0;
+}
+
+int32_t Player_GetLaunchValue(const Player* player) {
+    return player != nullptr ? player->GetLandingValue(player->m_jumpTarget.item) : 0;
+}
+
+AnimProcessor* Player_BodyProcessor(const Player* player) {
+    const Instance* instance = player != nullptr ? player->m_instance : nullptr;
+    return instance != nullptr && instance->anim != nullptr ? instance->anim->GetProcessor(0) : nullptr;
+}
+
+qel::Vector3 PLAYER_Forward(const Instance* instance) {
+    qel::Vector3 f(0.0f, -1.0f, 0.0f, 0.0f);
+    if (instance != nullptr) qel::Vector3FromHeading(f, instance->rotation.z);
+    f.w = 0.0f;
+    return f;
+}
+
+qel::Vector3 PLAYER_ModelAxis(const Instance* instance, int32_t row) {
+    if (instance == nullptr || row < 0 || row > 2) return qel::Vector3();
+    if (instance->boneMatrices != nullptr) {
+        const qel::Matrix4& m = instance->boneMatrices[0];
+        return qel::Vector3(m.m[row][0], m.m[row][1], m.m[row][2]);
+    }
+    // Without bones: the axes of its rotation about z.
+    const float h = instance->rotation.z;
+    if (row == 0) return qel::Vector3(std::cos(h), std::sin(h), 0.0f);
+    if (row == 1) return qel::Vector3(-std::sin(h), std::cos(h), 0.0f);
+    return qel::Vector3(0.0f, 0.0f, 1.0f);
+}
+
+void Player_ReleaseMarkup(Player* player) {
+    if (player == nullptr) return;
+    MarkupItem* item = player->m_support;
+    if (item == nullptr) {
+        player->previousSupport = nullptr;
+        return;
+    }
+    PLAYER_MarkupDetached(item, player->m_instance);
+    player->previousSupportPosition = player->supportPosition;
+    player->previousSupport = item;
+    player->m_support = nullptr;
+    player->pendingSupport = nullptr;
+}
+
+int32_t Player::GetLandingValue(const MarkupItem* item) const {
+    const PlayerObjectData* data = PLAYER_GetObjectData(m_instance);
+    if (data == nullptr) return 0;
+    if (item != nullptr) {
+        const int32_t type = MarkupItem::GetMarkupType(item);
+        if (type == 1 || type == 22) return data->landingValues[1];
+    }
+    return data->landingValues[0];
 }

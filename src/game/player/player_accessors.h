@@ -2,7 +2,12 @@
 #pragma once
 #include <cstdint>
 
+#include "core/math/matrix.h"
+#include "core/math/vector.h"
+
+class AnimProcessor;
 class Player;
+struct PlayerObjectData;
 
 // 1 / (r / 10000) for the display aspect r the device keeps in 1/10000;
 // 1.0 when no aspect is kept (none, 0 or negative).
@@ -31,3 +36,30 @@ void PLAYER_Collide(Instance* instance);
 // The player manager's list position of the owner instance's player, -1
 // when it has none.
 int32_t PLAYER_IndexOfOwnerPlayer(const Instance* owner);
+// The player's object data: its instance's, else the one its state-control
+// agents were built from; null without either.
+const PlayerObjectData* PLAYER_StateData(const Player* player);
+// The frame of an instance's bone 0 (its own rotation and position without
+// bone matrices).
+qel::Matrix4 SC_InstanceRootFrame(const Instance* instance);
+// The jump counters (three words and the 16-bit one) back to 0.
+void Player_ClearJumpState(Player* player);
+// The landing value of the item of the player's first markup attach record
+// (the jump target), which a flight keeps for its landing; 0 without a player.
+int32_t Player_GetLaunchValue(const Player* player);
+// ---- The in-air process (activity 74) ----
+// The player's processor 0, or null.
+AnimProcessor* Player_BodyProcessor(const Player* player);
+// The instance's forward (heading) direction.
+qel::Vector3 PLAYER_Forward(const Instance* instance);
+// Row `row` (0 side, 1 forward, 2 up) of the instance's first bone matrix, its
+// model axes; without bones the axes of its rotation about z.
+qel::Vector3 PLAYER_ModelAxis(const Instance* instance, int32_t row);
+// The current markup item and the place along it become the previous ones
+// (the item's owner hears that the player left it); the current and the next
+// item become none. Without a current item only the previous one is dropped.
+void Player_ReleaseMarkup(Player* player);
+// The arc height at (y, z): the height an arc reaches after y frames at
+// vertical speed z under the in-air gravity, z y - |g| y^2 / 2; 0 when either
+// is not a number.
+float PLAYER_ArcHeight(float y, float z);

@@ -21,8 +21,10 @@
 #include "game/player/state_control.h"
 #include "input/input_controller.h"
 #include "input/mouse_state.h"
-#include "instance/instance.h"
+#include "instance/record/instance.h"
 #include "net/packets.h"
+#include "input/input_device.h"
+#include "input/input_mode.h"
 
 float g_playerLookBlendTime = 1.0f;
 
@@ -437,4 +439,17 @@ void Player::GetAimForward(Vector3& out) {
     qel::Matrix4 m;
     ComputeAimMatrix(m);
     out = Row(m, 2);
+}
+
+float PLAYER_AimStickLength(Player* player, bool* mouseAim) {
+    const InputController* controller = player->GetInputController();
+    // Aiming with the mouse (not in pad mode) while the mouse moved or one of
+    // its buttons is held reads as a full-speed aim.
+    const bool mouse = player->IsInputEnabled() && controller != nullptr && INPUT_GetModeFlags().gamepadMode == 0 &&
+                       (INPUT_GetModeFlags().mouseMoved != 0 ||
+                        controller->AnyButtonFromSourcesInState(kButtonHeld, kInputSourceMouse));
+    if (mouseAim != nullptr) *mouseAim = mouse;
+    if (mouse) return kAimSpeedMouse;
+    const float x = player->GetAimAxisX(), y = player->GetAimAxisY();
+    return std::sqrt(x * x + y * y);
 }

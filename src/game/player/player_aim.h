@@ -54,3 +54,9 @@ bool PLAYER_SetBoneController(Instance* instance, int32_t bone, uint8_t kind, co
 // The player data the aim, the head look and the heading modes read: the
 // locomotion agent's, else the instance's object's; null without either.
 const PlayerObjectData* PLAYER_TuningData(const Player* player);
+// The aim-stick length of the player (kAimSpeedMouse while aiming with the
+// mouse, which `mouseAim` reports when given).
+float PLAYER_AimStickLength(Player* player, bool* mouseAim = nullptr);
+// 82: the aim stick's length against the speed zones; 100 while the player
+// aims with the mouse and the mouse is in use.
+inline constexpr float kAimSpeedMouse = 100.0f;

@@ -9,7 +9,7 @@
 
 #include "anim/anim_target.h"
 #include "core/math/vector.h"
-#include "instance/instance_handle.h"
+#include "instance/record/instance_handle.h"
 
 class AnimProcessor;
 

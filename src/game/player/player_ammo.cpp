@@ -10,7 +10,7 @@
 #include "game/player/player_manager.h"
 #include "game/player/player_object_check.h"
 #include "game/player/player_progress.h"
-#include "instance/instance.h"
+#include "instance/record/instance.h"
 #include "ui/ui_managers.h"
 
 namespace {

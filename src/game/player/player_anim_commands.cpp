@@ -1,7 +1,7 @@
 #include "game/player/player_anim_commands.h"
 
 #include "anim/anim_component.h"
-#include "camera/camera_shake_native.h"
+#include "camera/camera_shakes.h"
 #include "core/debug/trace.h"
 #include "core/tracker/game_tracker.h"
 #include "data/objects/object_tracker.h"
@@ -9,10 +9,10 @@
 #include "game/player/player_components.h"
 #include "game/player/player_manager.h"
 #include "game/player/player_targeting.h"
-#include "instance/animated_model.h"
-#include "instance/instance.h"
-#include "instance/instance_events.h"
-#include "instance/instance_message.h"
+#include "instance/model/animated_model.h"
+#include "instance/record/instance.h"
+#include "instance/messages/instance_events.h"
+#include "instance/messages/instance_message.h"
 
 namespace {
 
@@ -160,7 +160,7 @@ uintptr_t PLAYER_AnimCommand(AnimProcessor* processor, const PlayerAnimInstructi
         case 5:
             if (player->m_targeting != nullptr) player->m_targeting->StartSecondaryLink();
             break;
-        case 11: CAMERA_StartPlayerShake(PlayerManager::IndexOf(player), static_cast<uint32_t>(arg)); break;
+        case 11: CAMERA_StartPlayerShake(player, arg); break;
         case 12: case 21: case 101: case 106: break;
         // The routines these run belong to the player's accessors, the enemy
         // side, the state control and the targeting, which do not give them

@@ -9,8 +9,8 @@
 #include "game/player/player_manager.h"
 #include "game/player/player_targeting.h"
 #include "game/player/state_control.h"
-#include "instance/instance.h"
-#include "instance/instance_events.h"
+#include "instance/record/instance.h"
+#include "instance/messages/instance_events.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include "anim/anim_component.h"
 #include "game/player/player_object_data.h"
-#include "instance/instance.h"
+#include "instance/record/instance.h"
 
 namespace {
 constexpr uint16_t kNoSet = 0xFFFF;

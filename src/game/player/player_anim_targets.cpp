@@ -14,13 +14,13 @@
 #include "core/math/scalar.h"
 #include "core/memory/allocator.h"
 #include "core/tracker/game_tracker.h"
-#include "game/player/markup_attach_helpers.h"
 #include "game/player/markup_attach_state.h"
 #include "game/player/player_manager.h"
 #include "game/player/state_control.h"
-#include "instance/instance.h"
-#include "instance/markup_item.h"
+#include "instance/record/instance.h"
+#include "instance/markup/markup_item.h"
 #include "render/backend/model.h"
+#include "game/player/player_accessors.h"
 
 using qel::Vector3;
 
@@ -372,4 +372,25 @@ bool AttachTurnBlend(const Player* player, const AnimProcessor* processor, const
     Vector3 right;
     qel::Vector3Cross(right, facing, kAtUp);
     return dir.x * right.x + dir.y * right.y > 0.0f;
+}
+
+bool AnimRequestList_AddMirrored(AnimTrackRequest& request, AnimRequestList& list, bool mirrored) {
+    if (mirrored) request.flags = static_cast<int16_t>(request.flags | kTrackRequestMirror);
+    else request.flags = static_cast<int16_t>(request.flags & ~kTrackRequestMirror);
+    return AnimRequestList_Add(list, request);
+}
+
+Vector3& AnimTrack_GetRootOffset(Vector3& out, const AnimTrackRequest& request) {
+    const AnimationData* a = AnimTrack_GetAnimation(request);
+    out = a != nullptr ? Vector3(a->rootTranslation[0], a->rootTranslation[1], a->rootTranslation[2], 0.0f)
+                       : Vector3(0.0f, 0.0f, 0.0f, 0.0f);
+    return out;
+}
+
+qel::Quat GetAnimRootRotation(const AnimTrackRequest& request) {
+    const AnimationData* a = AnimTrack_GetAnimation(request);
+    if (a == nullptr) return qel::kQuatIdentity;
+    qel::Quat q;
+    qel::QuatFromRotationVector(q, Vector3(a->rootRotation[0], a->rootRotation[1], a->rootRotation[2], 0.0f));
+    return q;
 }

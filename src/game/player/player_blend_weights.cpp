@@ -10,7 +10,7 @@
 #include "game/player/player_components.h"
 #include "game/player/player_manager.h"
 #include "game/player/weapon_aim_controller.h"
-#include "instance/instance.h"
+#include "instance/record/instance.h"
 
 namespace {
 

@@ -17,16 +17,17 @@
 #include "game/player/player_object_check.h"
 #include "game/player/player_object_data.h"
 #include "game/player/state_control.h"
-#include "instance/instance.h"
-#include "instance/instance_message.h"
-#include "instance/instance_pool.h"
-#include "instance/markup_item.h"
+#include "instance/record/instance.h"
+#include "instance/messages/instance_message.h"
+#include "instance/record/instance_pool.h"
+#include "instance/markup/markup_item.h"
 #include "net/network_manager.h"
 #include "net/packets.h"
-#include "objects/object_physics.h"
+#include "objects/family/object_physics.h"
 #include "physics/body.h"
 #include "physics/collision_mesh.h"
 #include "physics/collision_ray.h"
+#include "instance/record/instance_motion.h"
 
 namespace {
 
@@ -296,7 +297,7 @@ void Inventory::UpdateAmmoDrain(float frameTime, Instance* owner) {
     const NetworkController* local = PLAYER_ActiveController(owner, NetworkController::kStateLocallyControlled);
     if (local != nullptr) {
         if (NetworkManagerPC* network = GetNetworkManager())
-            network->BroadcastPacket(std::make_unique<AmmoUpdatePacket>(local->networkId, pool));
+            network->BroadcastPacket(AmmoUpdatePacket(local->networkId, pool));
     }
     drainTimer += drainPeriod;
     RecountPoolUnits();

@@ -5,9 +5,8 @@
 #include "ai/sense.h"
 #include "game/player/player_manager.h"
 #include "game/player/player_object_data.h"
-#include "game/player/sc_shared_routines.h"
-#include "instance/instance.h"
-#include "instance/instance_message.h"
+#include "instance/record/instance.h"
+#include "instance/messages/instance_message.h"
 
 namespace {
 constexpr int32_t kSenseKindSight = 1;
@@ -43,3 +42,9 @@ PlayerEngagement::~PlayerEngagement() {
     for (qel::InstanceHandle& h : handles) h = qel::InstanceHandle{};
     delete m_sense;
 }
+
+namespace {
+MeterDisplay g_meterDisplay;
+}  // namespace
+
+MeterDisplay& Meter_Display() { return g_meterDisplay; }

@@ -6,7 +6,7 @@
 
 #include "core/math/quat.h"
 #include "core/math/vector.h"
-#include "instance/instance_handle.h"
+#include "instance/record/instance_handle.h"
 
 class AnimProcessor;
 class Body;
@@ -187,3 +187,12 @@ public:
 private:
     Sense* m_sense = nullptr;
 };
+
+// The meter the HUD shows: the fraction of its maximum the player's meter
+// record holds and the HUD flags (kMeterHudChanged when it moved).
+struct MeterDisplay {
+    float fraction = 0.0f;
+    uint32_t hudFlags = 0;
+};
+inline constexpr uint32_t kMeterHudChanged = 0x1;
+MeterDisplay& Meter_Display();

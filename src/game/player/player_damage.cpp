@@ -11,16 +11,16 @@
 #include "data/objects/object_tracker.h"
 #include "game/combat/health_component.h"
 #include "game/player/player_damage.h"
-#include "game/player/grapple_rope.h"
+#include "game/player/player_grapple.h"
 #include "physics/body.h"
 #include "game/player/player_manager.h"
 #include "game/player/player_object_check.h"
 #include "game/player/player_object_data.h"
 #include "game/player/player_post_physics.h"
 #include "game/player/player_setup.h"
-#include "instance/instance.h"
-#include "instance/instance_message.h"
-#include "instance/instance_pool.h"
+#include "instance/record/instance.h"
+#include "instance/messages/instance_message.h"
+#include "instance/record/instance_pool.h"
 #include "net/network_manager.h"
 #include "net/packets.h"
 
@@ -268,7 +268,7 @@ bool Player::ApplyFallingDamage(float height, float offset, float factor) {
             Kill(kDamageTypeFalling);
             if (const NetworkController* local = m_instance->localController) {
                 if (NetworkManagerPC* net = GetNetworkManager())
-                    net->BroadcastPacket(std::make_unique<LimboPacket>(local->networkId, kDamageTypeFalling));
+                    net->BroadcastPacket(LimboPacket(local->networkId, kDamageTypeFalling));
                 const char* name = m_instance->object != nullptr && m_instance->object->name != nullptr
                                        ? m_instance->object->name
                                        : "?";
@@ -298,9 +298,9 @@ bool Player::IsFallFatal(int32_t mode) {
         // On the rope: only a rope with a length limit and its user body can
         // let the player fall; the fall is fatal once the start height is
         // farther above the body than the rope may pay out.
-        const GrappleRope* rope = static_cast<const GrappleDevice*>(m_grapple)->rope;
-        if (rope == nullptr || rope->userBody == nullptr || !(rope->maxLength > 0.0f)) return false;
-        fatal = r - rope->userBody->position.z > rope->maxLength;
+        float bodyHeight = 0.0f, maxLength = 0.0f;
+        if (!m_grapple->RopeFallLimit(&bodyHeight, &maxLength)) return false;
+        fatal = r - bodyHeight > maxLength;
     } else if (mode != 0 || (m_instance->flags & kInstanceFlagFallWatch) != 0) {
         fatal = FatalAt(this, o + r - z, o);
     } else {
@@ -332,7 +332,7 @@ bool PLAYER_DamageFilter(Instance* owner, qel::DamageCallbackData* data) {
         NetworkManagerPC* net = GetNetworkManager();
         if (net != nullptr && net->IsInOnlineSession())
             if (const NetworkController* controller = INSTANCE_GetNetController(owner))
-                net->BroadcastPacket(std::make_unique<PlayerFXPacket>(controller->networkId, effect, event));
+                net->BroadcastPacket(PlayerFXPacket(controller->networkId, effect, event));
         player->TriggerAnimEvent(event, effect, 0);
         return true;
     }

@@ -8,10 +8,9 @@
 #include "game/player/player_components.h"
 #include "game/player/player_manager.h"
 #include "game/player/player_object_data.h"
-#include "game/player/sc_shared_routines.h"
 #include "game/player/time_scales.h"
-#include "instance/instance.h"
-#include "instance/instance_message.h"
+#include "instance/record/instance.h"
+#include "instance/messages/instance_message.h"
 #include "render/layer/fx_instance.h"
 
 namespace {

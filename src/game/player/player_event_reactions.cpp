@@ -18,13 +18,13 @@
 #include "game/player/player_object_check.h"
 #include "game/player/player_object_data.h"
 #include "game/player/state_control.h"
-#include "instance/instance.h"
-#include "instance/instance_birth.h"
-#include "instance/instance_kill.h"
-#include "instance/ragdoll_create.h"
-#include "instance/instance_message.h"
-#include "instance/instance_query.h"
-#include "instance/markup_item.h"
+#include "instance/record/instance.h"
+#include "instance/birth/instance_birth.h"
+#include "instance/birth/instance_kill.h"
+#include "instance/model/ragdoll_create.h"
+#include "instance/messages/instance_message.h"
+#include "instance/messages/instance_query.h"
+#include "instance/markup/markup_item.h"
 #include "game/player/markup_attach.h"
 #include "net/network_manager.h"
 #include "net/packets.h"
@@ -339,7 +339,7 @@ const PlayerEvent* Player::HandleStateControlEvent(const PlayerEvent* event) {
         inventory->SelectItem(kWeaponList, slot, true);
         uint16_t id = 0;
         if (PLAYER_GetLocalNetworkId(this, &id))
-            if (NetworkManagerPC* net = GetNetworkManager()) net->BroadcastPacket(std::make_unique<EventPacket>(id, event->id));
+            if (NetworkManagerPC* net = GetNetworkManager()) net->BroadcastPacket(EventPacket(id, event->id));
         return nullptr;
     }
     case kEventReleaseList3:

@@ -7,17 +7,16 @@
 #include "anim/anim_component.h"
 #include "core/math/random.h"
 #include "core/math/vector.h"
-#include "game/player/grapple_rope.h"
-#include "game/player/markup_attach_helpers.h"
 #include "game/player/move_stick_filter.h"
+#include "game/player/player_accessors.h"
+#include "game/player/player_grapple.h"
 #include "game/player/player_manager.h"
+#include "game/player/player_markup_tuning.h"
 #include "game/player/player_targeting.h"
-#include "game/player/sc_condition_services.h"
-#include "game/player/sc_shared_routines.h"
-#include "game/player/sc_support_routines.h"
 #include "game/player/state_control.h"
-#include "instance/instance.h"
-#include "instance/markup_item.h"
+#include "instance/record/instance.h"
+#include "instance/markup/markup_item.h"
+#include "instance/record/player_tuning.h"
 
 namespace {
 
@@ -257,8 +256,7 @@ bool CanContinueAlongMarkup(const Player& p, ExprEvaluator&) { return Anim_CanCo
 bool MarkupQuery82(const Player& p, ExprEvaluator&) { return Anim_MarkupQuery82(&p); }
 // 69: the grapple in hand holds on to an anchor of kind 1.
 bool HoldsGrappleKind1(const Player& p, ExprEvaluator&) {
-    const auto* device = static_cast<const GrappleDevice*>(p.m_grapple);
-    return device != nullptr && device->rope != nullptr && device->rope->anchorKind == 1;
+    return p.m_grapple != nullptr && p.m_grapple->RopeAnchorKind() == 1;
 }
 // 66: the evaluator's result record is its processor's program result (set
 // once the program started a play); 68: its owner's record is the
@@ -282,9 +280,6 @@ void PlayerQuery_SetGlobalFlag(ExprEvaluator&) { s_globalFlag = 1; }
 void PlayerQuery_ResultByte(ExprEvaluator& e) { PlayerQuery<&ResultByte>(e); }
 void PlayerQuery_OwnerByte(ExprEvaluator& e) { PlayerQuery<&OwnerByte>(e); }
 void PlayerQuery_MarkupFlag8000(ExprEvaluator& e) { PlayerQuery<&MarkupFlag8000>(e); }
-// The move-direction sector of the stick's held heading by the argument (2
-// left, 3 back, 4 right, else forward): the state control's own native.
-constexpr ExprNative PlayerQuery_CombatDirection = &PlayerSC_ExprMoveDirSector;
 void PlayerQuery_ActionStateActive(ExprEvaluator& e) { PlayerQuery<&ActionStateActive>(e); }
 void PlayerQuery_FacingAhead(ExprEvaluator& e) { PlayerQuery<&FacingAhead>(e); }
 void PlayerQuery_PartnerAction534(ExprEvaluator& e) { PlayerQuery<&PartnerEvent<534>>(e); }
@@ -349,7 +344,6 @@ ExprNativeTable BuildPlayerExprTable() {
     x[65] = &ContextSecond;
     x[69] = &PlayerQuery<&HoldsGrappleKind1>;
     x[70] = &PlayerQuery_MarkupFlag8000;
-    x[71] = PlayerQuery_CombatDirection;
     x[72] = &StickCode;
     x[74] = &PlayerQuery<&CompareProperty>;
     x[kPlayerExprChance] = &Chance;
@@ -390,9 +384,20 @@ Player* PLAYER_OfEvaluator(const ExprEvaluator& e) {
     return instance != nullptr ? INSTANCE_GetPlayer(instance) : nullptr;
 }
 
-const ExprNativeTable& PLAYER_ExprTable() {
-    static const ExprNativeTable table = BuildPlayerExprTable();
+namespace {
+
+ExprNativeTable& Table() {
+    static ExprNativeTable table = BuildPlayerExprTable();
     return table;
+}
+
+}  // namespace
+
+const ExprNativeTable& PLAYER_ExprTable() { return Table(); }
+
+void PLAYER_SetExprNative(int32_t index, ExprNative native) {
+    if (index < 0 || index >= kExprNativeTable1Size) return;
+    Table().entries[index] = native;
 }
 
 void PLAYER_BindExprTable(Instance* instance) {
@@ -402,3 +407,74 @@ void PLAYER_BindExprTable(Instance* instance) {
 }
 
 uint8_t& PLAYER_ExprGlobalFlag() { return s_globalFlag; }
+
+// ---- the markup questions ----
+
+namespace {
+
+constexpr int32_t kPropertyMarkupDirection = 133;
+constexpr int32_t kMarkupDirectionOn = 52;   // property 133's value when moving on along the item
+constexpr float kLookAhead = 0.1f;
+constexpr uint32_t kPlayerFlagHangVertical = 0x8000;
+constexpr uint32_t kPlayerFlagHangAttached = 0x8000000;
+
+int32_t Floor(float f) {
+    // Positions outside the integer range name no segment.
+    if (!(f > -2147483648.0f && f < 2147483648.0f)) return -1;
+    return static_cast<int32_t>(std::floor(f));
+}
+
+}  // namespace
+
+bool g_markupContinueAllowed = false;
+
+bool Markup_SegmentIsShort(const MarkupItem* item, int32_t segment) {
+    // GetSegment gives the last segment for an index past the end: check the
+    // index here so a position beyond the polyline never passes.
+    if (item == nullptr || segment < 0 || segment >= item->segmentCount) return false;
+    qel::Vector3 a, b;
+    if (!MarkupItem::GetSegment(item, segment, a, b)) return false;
+    const qel::Vector3 d(b.x - a.x, b.y - a.y, b.z - a.z);
+    return qel::Vector3LengthSquared(d) < kMarkupShortSegmentSquared;
+}
+
+bool Anim_IsOnHorizontalLedge(const Player* player) {
+    return player != nullptr && (player->m_flags & kPlayerFlagOnLedge) != 0 && player->m_support != nullptr &&
+           MARKUP_IsHorizontalEnough(player->m_support);
+}
+
+bool Anim_CanContinueAlongMarkup(const Player* player) {
+    if (player == nullptr || player->m_support == nullptr) return false;
+    const MarkupItem* current = player->m_support;
+    const float position = player->supportPosition;
+    if (Markup_SegmentIsShort(current, Floor(position))) return true;
+    if (!g_markupContinueAllowed) return false;
+    const Agent* body = player->m_stateControl != nullptr ? player->m_stateControl->GetAgent(0) : nullptr;
+    const SCProperty* direction = body != nullptr ? body->GetPropertyValue(kPropertyMarkupDirection) : nullptr;
+    const float ahead =
+        direction != nullptr && SCPROPERTY_GetInt(direction) == kMarkupDirectionOn ? kLookAhead : -kLookAhead;
+    const float p = position + ahead;
+    const MarkupItem* next = player->pendingSupport != nullptr ? player->pendingSupport : current;
+    const bool offTheEnd = p < 0.0f || p > static_cast<float>(current->segmentCount);
+    if (offTheEnd || next == current) return Markup_SegmentIsShort(next, Floor(player->pendingSupportPosition));
+    return Markup_SegmentIsShort(current, Floor(p));
+}
+
+bool Anim_MarkupQuery82(const Player* player) {
+    // A place on the current item, which is enabled: a disabled item or a
+    // position off its polyline (or not a number) is no place to go on from.
+    if (player == nullptr || player->m_support == nullptr || !MarkupItem::IsEnabled(player->m_support)) return false;
+    const float p = player->supportPosition;
+    return p >= 0.0f && p <= static_cast<float>(player->m_support->segmentCount);
+}
+
+void PlayerSC_ExprVerticalHold(ExprEvaluator& evaluator) {
+    const Player* player = PLAYER_OfEvaluator(evaluator);
+    bool held = false;
+    if (player != nullptr) {
+        held = (player->m_flags & kPlayerFlagHangVertical) != 0 ||
+               ((player->m_flags & kPlayerFlagHangAttached) != 0 && player->m_jumpTarget.item != nullptr &&
+                MARKUP_IsVerticalEnough(player->m_jumpTarget.item));
+    }
+    evaluator.PushBool(held);
+}

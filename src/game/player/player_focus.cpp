@@ -6,7 +6,7 @@
 #include "camera/camera_view.h"
 #include "core/math/random.h"
 #include "game/player/player_targeting.h"
-#include "instance/instance.h"
+#include "instance/record/instance.h"
 #include "ui/hud_display_masks.h"
 
 uint32_t g_playerFocusWord = 0;

@@ -1,13 +1,16 @@
 #include "game/player/player_frame_steps.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "game/player/move_stick_filter.h"
 #include "game/player/player_components.h"
 #include "game/player/player_movement.h"
 #include "game/player/player_setup.h"
 #include "game/player/inventory.h"
 #include "core/tracker/game_tracker.h"
-#include "instance/instance.h"
-#include "instance/instance_attach.h"
+#include "instance/record/instance.h"
+#include "instance/messages/instance_attach.h"
 #include "physics/multibody_system.h"
 #include "game/player/player_object_check.h"
 #include "game/player/player_object_data.h"
@@ -89,4 +92,18 @@ void Player::UpdateGroundProbe() {
     } else {
         groundProbeResult &= ~kGroundProbeHit;
     }
+}
+
+void PLAYER_UpdateRopeStick(Player* player) {
+    if (player == nullptr) return;
+    const MoveStickFilter* filter = player->MoveInput();
+    const float magnitude = filter != nullptr && std::isfinite(filter->magnitude) ? filter->magnitude : 0.0f;
+    if (!(magnitude > 0.0f)) {
+        player->m_ropeStick = qel::Vector4();
+        return;
+    }
+    qel::Vector3 direction;
+    qel::Vector3FromHeading(direction, filter->stickWorldHeading);
+    const float length = std::min(magnitude, 1.0f) * kRopeStickReach;
+    player->m_ropeStick = qel::Vector4(direction.x * length, direction.y * length, 0.0f, 0.0f);
 }

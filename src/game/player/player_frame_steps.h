@@ -7,8 +7,9 @@
 #include <cstdint>
 
 #include "core/math/vector.h"
-#include "game/player/edge_probe.h"
+#include "game/player/player_edge_records.h"
 
+class Agent;
 class Player;
 struct Instance;
 struct PlayerEvent;
@@ -33,6 +34,14 @@ void PLAYER_CheckEngagedTargetProperties(Player* player);
 void PLAYER_UpdateOccludedMarker(Player* player);
 void PLAYER_UpdateGlobalBlock(float frameMultiplier, Instance* instance);
 void PLAYER_PickInteractionMarkup(Player* player);
+// How far a full stick reaches in the rope states' stick vector: a quarter
+// metre, the hang blend's full scale.
+inline constexpr float kRopeStickReach = 79.0125f;
+// The rope states' input step, run each frame the player reads its stick:
+// the stick vector in world axes is the move stick's filtered magnitude
+// times kRopeStickReach along the stick's world heading; zero at rest or
+// without a stick filter.
+void PLAYER_UpdateRopeStick(Player* player);
 // The event chain: each answers the event to go on with, null when used up.
 const PlayerEvent* PLAYER_PreHandleEvent(Player* player, const PlayerEvent* event);
 const PlayerEvent* PLAYER_HandleStateControlEvent(Player* player, const PlayerEvent* event);
@@ -40,3 +49,5 @@ void PLAYER_HandleEventAlways(Player* player, const PlayerEvent* event);
 
 // The frame's ground probe step: Player::UpdateGroundProbe.
 void PLAYER_UpdateGroundProbe(Player* player);
+// 85 Start and Process: the head aims at the player's aim point.
+void PSCAF_HeadAim(Agent* agent);

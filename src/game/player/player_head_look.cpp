@@ -14,8 +14,8 @@
 #include "game/player/player_object_data.h"
 #include "game/player/player_setup.h"
 #include "game/player/state_control.h"
-#include "instance/instance.h"
-#include "instance/instance_message.h"
+#include "instance/record/instance.h"
+#include "instance/messages/instance_message.h"
 #include "physics/collision_ray.h"
 
 namespace {

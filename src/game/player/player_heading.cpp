@@ -14,7 +14,7 @@
 #include "game/player/player_setup.h"
 #include "game/player/player_targeting.h"
 #include "game/player/state_control.h"
-#include "instance/instance.h"
+#include "instance/record/instance.h"
 
 float g_playerTurnAnimMaxRate = 0.5f;
 
@@ -342,4 +342,67 @@ void PLAYER_SumPushesWorld(Player* player, Instance* instance, qel::Vector3& out
 
 void PLAYER_SumPushesLocal(Player* player, Instance* instance, qel::Vector3& out, PlayerPush* pushes, int32_t count) {
     SumPushes(player, instance, out, pushes, count, kPlayerPushSegmentImpulse, true);
+}
+
+// The state names the heading; the facing mode turns toward it each update:
+// mode 9 takes it as its target at the pace the turn started with, mode 14
+// paces its stick turn the same way, and modes 16 and 17 face it while the
+// stick rests. Mode 13 and the rest follow the stick or the
+// movement and only keep the target.
+qel::Vector3 g_scSteeringVector;
+
+void ANIM_SetSteeringVector(const qel::Vector4& vector) {
+    g_scSteeringVector = qel::Vector3(vector.x, vector.y, vector.z);
+}
+
+namespace {
+
+// How far ahead the resting stick's point is put for the on-the-spot turns.
+constexpr float kTurnPointReach = 100.0f;
+
+// The pace the state's turn started with (1/4096 turn per frame); 0 (none,
+// or not a usable number) leaves the mode's rate as it is.
+float TurnPace(const Player* player) {
+    const float pace = player->m_turnDuration;
+    return std::isfinite(pace) && pace > 0.0f ? pace : 0.0f;
+}
+
+}  // namespace
+
+void PLAYER_TurnTowards(Agent* agent, float heading) {
+    Player* player = agent->player;
+    if (player == nullptr || !std::isfinite(heading)) return;
+    const float target = qel::AngleWrapPi(heading);
+    player->m_turnTargetHeading = target;
+    // The animation graph steers toward the heading, seen from the body.
+    if (Instance* instance = player->m_instance) {
+        qel::Vector3 want;
+        qel::Vector3FromHeading(want, target);
+        qel::Quat q;
+        qel::QuatFromEuler(q, instance->rotation);
+        const qel::Vector3 local = qel::QuatRotated(qel::QuatConjugated(q), want);
+        ANIM_SetSteeringVector(qel::Vector4(local.x, local.y, local.z, 0.0f));
+    }
+    PlayerHeading& h = player->heading;
+    switch (player->facingMode) {
+    case kFacingTurnToMove: {
+        h.turnTarget = target;
+        const float rate = TurnPace(player);
+        if (rate > 0.0f) h.turnRate = rate;
+        break;
+    }
+    case kFacingPivot:
+        if (h.turnRate == 0.0f) h.turnRate = TurnPace(player);
+        break;
+    case kFacingInPlaceToward:
+    case kFacingInPlaceAway:
+        if (player->m_instance != nullptr) {
+            qel::Vector3 ahead;
+            qel::Vector3FromHeading(ahead, target);
+            const qel::Vector3& at = player->m_instance->position;
+            h.turnPoint = qel::Vector4(at.x + ahead.x * kTurnPointReach, at.y + ahead.y * kTurnPointReach, at.z, 0.0f);
+        }
+        break;
+    default: break;
+    }
 }

@@ -11,6 +11,7 @@
 
 #include "core/math/vector.h"
 
+class Agent;
 class Player;
 struct Instance;
 struct PlayerObjectData;
@@ -81,3 +82,17 @@ const PlayerTurnAnimEntry* PLAYER_FindTurnAnimEntry(const PlayerObjectData* data
 // shoves count down.
 void PLAYER_SumPushesWorld(Player* player, Instance* instance, qel::Vector3& out, PlayerPush* pushes, int32_t count);
 void PLAYER_SumPushesLocal(Player* player, Instance* instance, qel::Vector3& out, PlayerPush* pushes, int32_t count);
+void PLAYER_TurnTowards(Agent* agent, float heading);
+
+// The steering direction the animation graph reads, in the player's frame.
+extern qel::Vector3 g_scSteeringVector;
+// Publishes the steering direction (x, y, z of `vector`; w is not kept) for
+// the animation graph: every writer goes through it.
+void ANIM_SetSteeringVector(const qel::Vector4& vector);
+
+// The facing modes (Player::facingMode) the turns switch between.
+inline constexpr int32_t kFacingTurnToMove = 9;
+inline constexpr int32_t kFacingInPlace = 13;
+inline constexpr int32_t kFacingPivot = 14;
+inline constexpr int32_t kFacingInPlaceToward = 16;
+inline constexpr int32_t kFacingInPlaceAway = 17;

@@ -4,9 +4,9 @@
 
 #include "game/combat/damage.h"
 #include "game/combat/health_component.h"
-#include "instance/collision_classes.h"
-#include "instance/instance.h"
-#include "instance/instance_message.h"
+#include "instance/record/collision_classes.h"
+#include "instance/record/instance.h"
+#include "instance/messages/instance_message.h"
 #include "physics/contact.h"
 #include "physics/geometry.h"
 #include "physics/multibody_system.h"

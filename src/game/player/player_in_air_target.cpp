@@ -10,11 +10,12 @@
 #include "game/player/player_anim_targets.h"
 #include "game/player/player_manager.h"
 #include "game/player/player_movement.h"
-#include "instance/instance.h"
+#include "instance/record/instance.h"
 #include "net/jump_packets.h"
 #include "net/network_manager.h"
 #include "physics/body.h"
 #include "physics/physics_proxy.h"
+#include "instance/record/instance_motion.h"
 
 using qel::Vector3;
 
@@ -213,7 +214,7 @@ void InAirAnimTarget::Apply(AnimProcessor* processor) {
         InAirTravelOffset(offset, player != nullptr ? player->m_jumpTarget.kind : 0, t, trajectory.gravity, 0.0f, 0.0f);
         const Vector3 point = instance->position + offset;
         if (NetworkManagerPC* net = GetNetworkManager())
-            net->BroadcastPacket(std::make_unique<JumpPacketFlight>(local->networkId, point, t, chosen.startFrame));
+            net->BroadcastPacket(JumpPacketFlight(local->networkId, point, t, chosen.startFrame));
         flightSent = true;
     }
 }

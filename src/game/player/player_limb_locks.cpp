@@ -15,9 +15,9 @@
 #include "game/player/player_manager.h"
 #include "game/player/player_object_check.h"
 #include "game/player/player_object_data.h"
-#include "instance/animated_model.h"
-#include "instance/instance.h"
-#include "instance/markup_item.h"
+#include "instance/model/animated_model.h"
+#include "instance/record/instance.h"
+#include "instance/markup/markup_item.h"
 #include "physics/multibody_system.h"
 
 const PlayerBoneControllerPair kPlayerBoneControllers[kPlayerBoneControllerPairs] = {

@@ -19,11 +19,13 @@
 #include "game/player/state_control.h"
 #include "game/player/player_tables.h"
 #include "input/input_controller.h"
-#include "instance/instance.h"
-#include "instance/instance_pool.h"
-#include "instance/markup_manager.h"
+#include "instance/record/instance.h"
+#include "instance/record/instance_pool.h"
+#include "instance/markup/markup_manager.h"
 #include "net/network_manager.h"
 #include "net/packets.h"
+#include "instance/record/player_tuning.h"
+#include "game/player/player_accessors.h"
 
 namespace {
 PlayerManager* s_manager = nullptr;
@@ -290,6 +292,71 @@ int32_t PlayerManager::IndexOf(const Player* player) {
     return s_manager != nullptr ? s_manager->m_players.IndexOf(const_cast<Player*>(player)) : -1;
 }
 
+namespace {
+
+// Where the instance's current (or previous) model matrix stands; its
+// position without matrices.
+qel::Vector3 MatrixPosition(const Instance* instance, bool previous) {
+    const qel::Matrix4* m = previous ? instance->prevBoneMatrices : instance->boneMatrices;
+    if (m == nullptr) return previous ? instance->prevPosition : instance->position;
+    return qel::Vector3(m->m[3][0], m->m[3][1], m->m[3][2]);
+}
+
+bool IsZeroMotion(const qel::Vector3& v) {
+    constexpr float e = 0.00006103515625f;
+    return v.x > -e && v.x < e && v.y > -e && v.y < e && v.z > -e && v.z < e;
+}
+
+}  // namespace
+
+qel::Vector3 PlayerManager::GetCommonMotion(float cosine) {
+    qel::Vector3 sum(0.0f, 0.0f, 0.0f), reference(0.0f, 0.0f, 0.0f);
+    bool haveReference = false;
+    const int32_t count = GetPlayerCount();
+    for (int32_t i = 0; i < count; ++i) {
+        const Player* p = GetPlayer(i);
+        if (p == nullptr || p->m_instance == nullptr) continue;
+        const qel::Vector3 now = MatrixPosition(p->m_instance, false), before = MatrixPosition(p->m_instance, true);
+        const qel::Vector3 d(now.x - before.x, now.y - before.y, now.z - before.z);
+        if (!haveReference) {
+            if (IsZeroMotion(d)) continue;
+            reference = d;
+            qel::Vector3Normalize(reference);
+            haveReference = true;
+        } else {
+            if (IsZeroMotion(d)) return qel::Vector3(0.0f, 0.0f, 0.0f);
+            qel::Vector3 n = d;
+            qel::Vector3Normalize(n);
+            if (!(qel::Vector3Dot(n, reference) > cosine)) return qel::Vector3(0.0f, 0.0f, 0.0f);
+        }
+        sum = qel::Vector3(sum.x + d.x, sum.y + d.y, sum.z + d.z);
+    }
+    if (!haveReference || count <= 0) return qel::Vector3(0.0f, 0.0f, 0.0f);
+    const float inv = 1.0f / static_cast<float>(count);
+    return qel::Vector3(sum.x * inv, sum.y * inv, sum.z * inv);
+}
+
+qel::Vector3 PlayerManager::GetLargestSeparation() {
+    qel::Vector3 best(0.0f, 0.0f, 0.0f);
+    float bestLength = -1.0f;
+    const int32_t count = GetPlayerCount();
+    for (int32_t i = 0; i < count; ++i)
+        for (int32_t j = i + 1; j < count; ++j) {
+            const Player* a = GetPlayer(i);
+            const Player* b = GetPlayer(j);
+            if (a == nullptr || b == nullptr || a->m_instance == nullptr || b->m_instance == nullptr) continue;
+            const qel::Vector3 d(b->m_instance->position.x - a->m_instance->position.x,
+                                 b->m_instance->position.y - a->m_instance->position.y,
+                                 b->m_instance->position.z - a->m_instance->position.z);
+            const float length = qel::Vector3LengthSquared(d);
+            if (length > bestLength) {
+                bestLength = length;
+                best = d;
+            }
+        }
+    return best;
+}
+
 qel::Vector3 PlayerManager::GetAveragePlayerPosition() {
     qel::Vector3 sum(0.0f, 0.0f, 0.0f);
     int32_t n = 0;
@@ -343,4 +410,26 @@ float PLAYER_GetAttachmentParameter(const Player* player, const MarkupItem* item
 float PLAYER_GetCameraHeight(const Player* player) {
     const PlayerObjectData* data = player != nullptr ? PLAYER_GetObjectData(player->m_instance) : nullptr;
     return data != nullptr ? data->body.height : 0.0f;
+}
+
+float PLAYER_ArcHeight(float y, float z) {
+    if (!std::isfinite(y) || !std::isfinite(z)) return 0.0f;
+    return z * y + 0.5f * kInAirGravity * y * y;
+}
+
+bool Player::TestArcHeight(const float arc[3]) const {
+    const float x = arc[0], y = arc[1], z = arc[2];
+    if (z < 0.0f) return true;
+    if (x > 0.0f && y <= x) return z > 0.0f;
+    // Past the reach: the arc's height after y frames at vertical speed z,
+    // with z on top, against the jump's reach.
+    const PlayerObjectData* data = PLAYER_StateData(this);
+    return data != nullptr && PLAYER_ArcHeight(y, z) + z > data->jumpReach;
+}
+
+bool Player::IsMarkupReachable(qel::Vector3& out, const MarkupItem* item, const qel::Vector3& point) const {
+    if (!MarkupItem::IsVerticalWithin(item, PLAYER_GetTuningFloat(kTuningVerticalTolerance))) return false;
+    // The reach test from the point is not built yet: nothing is reachable.
+    out = point;
+    return false;
 }

@@ -13,10 +13,11 @@
 #include "core/math/vector.h"
 #include "core/math/vector_history.h"
 #include "camera/player_camera.h"
-#include "instance/instance_handle.h"
+#include "instance/record/instance_handle.h"
 #include "render/layer/render_view.h"
-#include "game/player/edge_probe.h"
-#include "game/player/markup_gathering.h"
+#include "game/player/player_edge_records.h"
+#include "game/player/player_list.h"
+#include "game/player/player_records.h"
 #include "game/player/player_events.h"
 #include "game/player/inventory.h"
 #include "game/player/jump_arc.h"
@@ -53,6 +54,7 @@ class VQMarkupManager;
 struct NetworkController;
 class CameraManager;
 class Inventory;
+class IPlayerGrapple;
 class InputController;
 class PlayerPointLists;
 class PlayerStateControl;
@@ -75,123 +77,6 @@ struct SCProperty;
 namespace qel {
 struct DamageCallbackData;
 }
-
-// A markup item the player met and the frame stamp (game milliseconds x
-// 0.03) it was met at.
-struct PlayerMarkupTimer {
-    MarkupItem* item = nullptr;
-    float stamp = 0.0f;
-};
-
-// How a player is attached to a markup item. A player carries three: the
-// jump target, the second jump target and the copy taken at attach time.
-struct MarkupAttachRecord {
-    static constexpr float kGroundNotProbed = -3000000.0f;
-    static constexpr float kNothingBelow = -1000000.0f;
-    static constexpr float kUnset = -1.0e30f;   // a vector not yet taken
-    Instance* instance = nullptr;
-    qel::Vector4 point, direction, normal;   // unset until a target is taken
-    qel::InstanceHandle owner, secondOwner;
-    int32_t index = -1, secondIndex = -1;
-    float scale = 1.0f;
-    uint8_t valid = 1;
-    MarkupItem* item = nullptr;
-    uint32_t flags = 0;
-    int32_t kind = 0;   // the attach kind
-    // The velocity a release from the record's item starts with (event 458).
-    qel::Vector4 releaseVelocity;
-    float groundHeight = kGroundNotProbed;
-    float timer = 0.0f;   // the attach countdown (frame units); the first record's posts 187 when it runs out
-    float heading = 0.0f;   // the heading the attach turns to (radians)
-    qel::Vector4 launchVector;   // the launch a jump onto the target stored (the player's frame, y backward)
-    float heightOffset = 0.0f;   // kinds 8-10: how far the jump starts below the instance
-    float position = 0.0f;   // along the item (segment + fraction)
-    int32_t state = 0;       // 3: the hang it held was reset
-    // The facing the target is taken with (its -y axis points at the item),
-    // and where a launch toward it starts from the root's end (world axes,
-    // written by JUMP_ComputeLaunchStart).
-    qel::Quat rotation = qel::kQuatIdentity;
-    qel::Vector4 displacement;
-    // What the attach step left: its result word, the float after it and a
-    // counter; attaching clears them in the record it takes over from.
-    int32_t result = 0;
-    float resultValue = 0.0f;
-    int16_t counter = 0;
-    // What the jump-target search stored with its target: the arc that
-    // reaches it, the time along that arc, and the tags its rules set.
-    JumpArc arc;
-    float timeToTarget = 0.0f;
-    uint16_t tags = 0;
-    qel::Vector4 localPoint;   // the target point in its owner's frame
-    qel::Vector3 targetPoint;  // where a built markup frame aims (Player_BuildMarkupFrame)
-    JumpFlightRecord flight;   // what the flight toward the target keeps
-    // The attach choice kept with the target: the second value sent with the
-    // position, the item's attach kind bit and the attach mode (2: chosen here).
-    float secondPosition = 0.0f;
-    uint32_t kindMask = 0;
-    float mode = 0.0f;
-    // The game ticks (ms) the jump toward the target was launched and last
-    // measured at.
-    uint64_t ticks[2] = {};
-    // What the jump-target search committed with its target besides: the
-    // landing's coordinates across a box's face (for any other item the
-    // descriptor's landing height, then 0), whether the target moves, its
-    // owner's intro id (0 without one) and the descriptor's allowed heights.
-    float landingValues[2] = {};
-    uint8_t moving = 0;
-    uint32_t ownerId = 0;
-    uint32_t allowedHeights[3] = {};
-    // How far a held item's grab may reach from the player (x, y, z), and
-    // the scoring record and state code the state last gave the record.
-    float reachLimits[3] = {};
-    uint32_t scoringRecord = 0;
-    int32_t scoringStateCode = 0;
-    // The target point a + b, in world space and in the frame of an owner
-    // turned by `rotation`.
-    void SetTargetPoint(const qel::Vector3& a, const qel::Vector3& b, const qel::Quat& rotation);
-    // The record a player starts with for its instance.
-    void Init(Instance* owner);
-};
-
-// A counter that charges by what is added to it (the player's event 216).
-struct ChargeCounter {
-    float value = 0.0f;
-    void Add(float amount) { value += amount; }
-};
-
-// The pairing record of the two-player paired actions.
-struct SinglePlayerData {
-    virtual ~SinglePlayerData() = default;
-    int32_t m_state = 0;   // 1 and 2 count as paired
-    bool IsPaired() const { return m_state == 1 || m_state == 2; }
-    int32_t words[2] = {};
-    float objectValues[3] = {};   // from three integers of the object data
-    float values[3] = {};
-    float value = 0.0f;
-    uint8_t byte = 0;
-    uint8_t m_leader = 1;   // this player's attach records are copied to the other's
-    Instance* instance = nullptr;
-};
-
-// The impact a player took (message 148): where it happened first, then
-// what the impact code keeps beside it.
-struct PlayerImpactRecord {
-    float position[4] = {};
-    float values[8] = {};
-};
-static_assert(sizeof(PlayerImpactRecord) == 48);
-
-// What the player's death shows: the instance and the object data's block.
-struct PlayerDeathEffect {
-    Instance* instance = nullptr;
-    const void* block = nullptr;
-    int32_t value = 3;
-    uint8_t byte = 1;
-    int32_t words[3] = {-1, -1, -1};
-    // The death effect in force and the one a hit reaction asked for next.
-    int32_t currentId = -1;
-    int32_t pendingId = -1;
-};
 
 class Player {
 public:
@@ -761,7 +646,7 @@ public:
     MarkupItem* storedMarkup = nullptr;   // the one the movement keeps
     int32_t m_interaction = 0;
     int32_t hangFlag = 0;
-    void* m_grapple = nullptr;
+    IPlayerGrapple* m_grapple = nullptr;   // the gear's device while the player holds a grapple
     void* m_limbLockData = nullptr;   // the PlayerLimbData record (player_limb_locks.h)
     // The name of the player's link effect ("linked move" once an instance
     // standing for the player follows its parent); null: none.
@@ -1653,64 +1538,3 @@ float PLAYER_GetAttachmentParameter(const Player* player, const MarkupItem* item
 // The height the cameras add to a tracked point (the character's height of
 // its object data; 0 without one).
 float PLAYER_GetCameraHeight(const Player* player);
-
-// The respawn record a new player starts from: the stored record kept for
-// the progress mode (`modeWord` non-zero: the second) when valid, else the
-// other one when valid, else the level's name and 0. A record is valid when
-// it names a unit.
-PlayerRespawnRecord PLAYER_ChooseRespawnRecord(const PlayerRespawnRecord* stored, uint32_t modeWord,
-                                               const char* levelName);
-
-class PlayerManager {
-public:
-    static constexpr int32_t kMaxPlayers = 2;
-    virtual ~PlayerManager();
-    // Creates the manager (once) with no players; returns it (null when it
-    // cannot be allocated).
-    static PlayerManager* Create();
-    static void Destroy();
-    // Null before Create.
-    static PlayerManager* Get();
-
-    // A new player for `instance`, kept in its extra block (made when
-    // missing) and appended to the list; null when it cannot be allocated.
-    Player* AddPlayer(Instance* instance, int32_t arg);
-    // Destroys the first player of `instance` and closes the gap; nothing
-    // when it has none.
-    void RemovePlayer(Instance* instance);
-    // The player at an index of the list; null at or past its count or
-    // without a manager.
-    static Player* GetPlayer(int32_t index);
-    // The players the manager holds.
-    static int32_t GetPlayerCount();
-    // 2 during a co-op session, else the local player count (0 without a
-    // manager).
-    static int32_t GetSessionPlayerCount();
-    // The mean position of the players' instances; zero without any.
-    static qel::Vector3 GetAveragePlayerPosition();
-    // The network controller of the first player whose instance has one,
-    // when it is locally controlled; null otherwise.
-    static NetworkController* FindPlayerController();
-    // The list position of a player; -1 when absent.
-    static int32_t IndexOf(const Player* player);
-    // The number of local players the game is set up for (game flow).
-    void SetLocalPlayerCount(int32_t count);
-    uint8_t LocalPlayerCount() const { return m_localPlayerCount; }
-    // Raised when a level starts; the level completion refills the players'
-    // pools once and drops it. Kept without a manager too.
-    static void SetNewLevel(bool on);
-    static bool IsNewLevel();
-    // Set by a player's knock-down: a death is under way.
-    void SetDeathFlag(bool on) { m_deathFlag = on; }
-    bool DeathFlag() const { return m_deathFlag; }
-
-private:
-    bool m_deathFlag = false;
-    qel::DynArray<Player*> m_players{qel::kMemTagContainer};
-    uint8_t m_localPlayerCount = 0;
-    uint8_t m_flagBytes[2] = {};
-};
-
-// The player's list position (-1 when absent or null) passed through the
-// session's index resolution.
-int32_t PLAYER_GetResolvedIndex(const Player* player);

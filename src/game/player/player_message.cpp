@@ -30,14 +30,14 @@
 #include "game/player/player_object_data.h"
 #include "game/player/player_progress.h"
 #include "game/player/score_packets.h"
-#include "instance/instance.h"
-#include "instance/instance_attach.h"
-#include "instance/instance_events.h"
-#include "instance/instance_message.h"
-#include "instance/instance_pool.h"
-#include "instance/markup_item.h"
+#include "instance/record/instance.h"
+#include "instance/messages/instance_attach.h"
+#include "instance/messages/instance_events.h"
+#include "instance/messages/instance_message.h"
+#include "instance/record/instance_pool.h"
+#include "instance/markup/markup_item.h"
 #include "net/network_manager.h"
-#include "objects/water_volume.h"
+#include "objects/water/water_volume.h"
 #include "physics/physics_proxy.h"
 
 namespace {
@@ -484,7 +484,7 @@ void PLAYER_CheckLinkedItemAmmunition(Player* player) {
     inventory->SelectItem(kWeaponList, 0, false);
     const NetworkController* controller = INSTANCE_GetNetController(player->m_instance);
     if (NetworkManagerPC* network = GetNetworkManager(); network != nullptr && controller != nullptr)
-        network->BroadcastPacket(std::make_unique<SetCurWeaponFromSlotPacket>(controller->networkId, 0));
+        network->BroadcastPacket(SetCurWeaponFromSlotPacket(controller->networkId, 0));
 }
 
 void PLAYER_UpdateWater(Instance* instance, int32_t mode) {

@@ -5,7 +5,7 @@
 #include "game/player/player_manager.h"
 #include "game/player/player_object_data.h"
 #include "game/player/player_score.h"
-#include "instance/instance.h"
+#include "instance/record/instance.h"
 
 namespace {
 constexpr int32_t kAnimMultiplierAward = 149;

@@ -1,4 +1,5 @@
 #include "game/player/player_object_check.h"
+#include "game/player/player_markup_tuning.h"
 
 #include "game/player/pelvis_controller.h"
 
@@ -7,14 +8,13 @@
 #include <cstring>
 #include <vector>
 
+#include "camera/camera_settings.h"
 #include "core/debug/debug_channels.h"
 #include "core/memory/arena.h"
 #include "data/objects/object_definition.h"
-#include "game/player/jump_validators.h"
-#include "game/player/sc_condition_services.h"
 #include "game/player/state_control.h"
 #include "data/objects/object_tracker.h"
-#include "instance/instance.h"
+#include "instance/record/instance.h"
 
 namespace {
 
@@ -94,6 +94,26 @@ bool Fail(std::string* why, const std::string& text) {
 }
 
 bool LinkId(int32_t id) { return id >= 0 && id < kLinkCount; }
+
+// The game camera's lists and every force set's forces.
+bool CheckCameraLists(Span& span, const PlayerObjectData* data, std::string* why) {
+    for (const PlayerCameraList<CameraForceSetRecord>* sets : {&data->cameraYawForceSets, &data->cameraPitchForceSets}) {
+        if (!span.Take(sets->records, sets->count)) return Fail(why, "camera force sets outside the object");
+        for (uint32_t i = 0; i < sets->count; ++i) {
+            const CameraForceSetRecord& set = sets->records.Get()[i];
+            // Only the first eight forces are read.
+            const uint32_t used = set.forceCount < 8 ? set.forceCount : 8;
+            if (!span.Take(set.forces, used)) return Fail(why, "camera forces outside the object");
+        }
+    }
+    if (!span.Take(data->cameraYawAngles.records, data->cameraYawAngles.count) ||
+        !span.Take(data->cameraPitchAngles.records, data->cameraPitchAngles.count))
+        return Fail(why, "camera angle records outside the object");
+    if (!span.Take(data->cameraAntics.records, data->cameraAntics.count))
+        return Fail(why, "camera antics outside the object");
+    return true;
+}
+
 
 bool CheckTransition(Span& span, const SCTransition& t, const AgentDescriptor& d, std::string* why,
                      const std::string& where) {
@@ -618,6 +638,7 @@ bool CheckData(Span& span, const PlayerObjectData* data, std::string* why) {
     if (!data->slotActivityTuning.IsNull() && !span.Take(data->slotActivityTuning, 1))
         return Fail(why, "slot activity tuning outside the object");
     if (!CheckJumpRuleSet(span, data->markupValidator, "markup validator", why)) return false;
+    if (!CheckCameraLists(span, data, why)) return false;
     if (!span.MarkersApart()) return Fail(why, "a state record shares bytes with another record");
     if (!span.ClearOfForbidden()) return Fail(why, "player data shares bytes with the definition's own records");
     return true;

@@ -1,6 +1,6 @@
 #include "game/player/player_path_test.h"
 
-#include "instance/instance.h"
+#include "instance/record/instance.h"
 #include "physics/multibody_system.h"
 
 bool PlayerPathTest(Instance* instance, const PlayerPathTestSetup* setup, float value, qel::Vector3* out) {

@@ -15,9 +15,9 @@
 #include "game/player/player_object_data.h"
 #include "game/player/player_targeting.h"
 #include "game/player/target_rules.h"
-#include "instance/instance.h"
-#include "instance/instance_message.h"
-#include "instance/instance_pool.h"
+#include "instance/record/instance.h"
+#include "instance/messages/instance_message.h"
+#include "instance/record/instance_pool.h"
 #include "physics/multibody_system.h"
 #include "ui/hud_flags.h"
 

@@ -20,7 +20,7 @@
 #include "core/containers/dyn_array.h"
 #include "core/math/vector.h"
 #include "game/player/point_list_data.h"
-#include "instance/instance_handle.h"
+#include "instance/record/instance_handle.h"
 
 class Player;
 

@@ -14,7 +14,6 @@
 #include "core/math/matrix.h"
 #include "core/math/quat.h"
 #include "core/tracker/game_tracker.h"
-#include "game/player/markup_geometry.h"
 #include "game/player/move_stick_filter.h"
 #include "game/player/player_frame_steps.h"
 #include "game/player/player_manager.h"
@@ -22,17 +21,18 @@
 #include "game/player/player_object_check.h"
 #include "game/player/player_object_data.h"
 #include "game/player/player_accessors.h"
-#include "instance/instance.h"
-#include "instance/instance_matrices.h"
-#include "instance/instance_message.h"
-#include "instance/instance_pool.h"
-#include "instance/markup_item.h"
+#include "instance/record/instance.h"
+#include "instance/record/instance_matrices.h"
+#include "instance/messages/instance_message.h"
+#include "instance/record/instance_pool.h"
+#include "instance/markup/markup_item.h"
 #include "net/network_manager.h"
 #include "net/packets.h"
 #include "physics/body.h"
 #include "physics/collision_ray.h"
 #include "physics/joint.h"
 #include "physics/physics_proxy.h"
+#include "instance/record/instance_motion.h"
 
 namespace {
 
@@ -325,6 +325,14 @@ EdgeProbeParams PLAYER_BuildEdgeProbeParams(const Player* player) {
     return params;
 }
 
+bool gPlayerProbeRunning = false;
+
+namespace {
+PlayerEdgeProbe s_edgeProbe = nullptr;
+}  // namespace
+
+void PLAYER_SetEdgeProbe(PlayerEdgeProbe probe) { s_edgeProbe = probe; }
+
 void Player::RunEdgeProbe() {
     if ((m_flags3 & (kFlags3ProbeEdges | kFlags3ProbeWalls)) == 0) {
         edgeProbeResult = 0;
@@ -334,7 +342,7 @@ void Player::RunEdgeProbe() {
     m_probeWalls = (m_flags3 & kFlags3ProbeWalls) != 0 ? 1 : 0;
     m_probeEdges = (m_flags3 & kFlags3ProbeEdges) != 0 ? 1 : 0;
     gPlayerProbeRunning = true;
-    const uint32_t result = PLAYER_ProbeEdges(m_instance, params, kEdgeProbeModePostPhysics);
+    const uint32_t result = s_edgeProbe != nullptr ? s_edgeProbe(m_instance, params, kEdgeProbeModePostPhysics) : 0;
     gPlayerProbeRunning = false;
     edgeProbeResult = static_cast<uint8_t>(result);
     if ((result & kEdgeProbeFoundEdge) != 0) moveRecordFlags |= kMoveRecordEdgeFound;
@@ -424,7 +432,7 @@ void Player::FinishWarpAndAck() {
     const NetworkController* named = local != nullptr ? local : remote;
     if (named == nullptr) return;
     if (NetworkManagerPC* network = GetNetworkManager())
-        network->BroadcastPacket(std::make_unique<WarpAckPacket>(named->networkId));
+        network->BroadcastPacket(WarpAckPacket(named->networkId));
 }
 
 void PLAYER_PostPhysics(Instance* instance) {

@@ -3,7 +3,7 @@
 #pragma once
 #include <cstdint>
 
-#include "game/player/edge_probe.h"
+#include "game/player/player_edge_records.h"
 
 struct Instance;
 struct NetworkController;

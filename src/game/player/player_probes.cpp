@@ -4,8 +4,8 @@
 
 #include "core/math/matrix.h"
 #include "game/player/player_manager.h"
-#include "instance/animated_model.h"
-#include "instance/instance.h"
+#include "instance/model/animated_model.h"
+#include "instance/record/instance.h"
 #include "physics/multibody_system.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include "game/player/player_manager.h"
 #include "game/player/player_score.h"
 #include "net/network_manager.h"
-#include "game/player/progression_commit.h"
+#include "data/stream/stream_unit.h"
 
 namespace {
 PlayerProgressData s_progress[PlayerManager::kMaxPlayers];
@@ -365,7 +365,7 @@ void CommitProgress(int32_t player, const LevelObjectList* objects) {
         for (uint32_t i = 0; data && objects && i < objects->count; ++i)
             data->collectedObjects.push_back(objects->entries.Get()[i].object);
     }
-    PROGRESSION_CommitResults(true);
+    SAVE_GetGameHost().CommitResults(1);
     if (SAVE_SaveAllProfiles()) SAVE_GetGameHost().CommitLevelProgress(0, 2, 1, -1);
 }
 
@@ -418,4 +418,18 @@ bool PlayerProgression::AddPart(int32_t level, int32_t objective, int32_t part) 
         WriteToSavegame();
     }
     return true;
+}
+
+void PlayerProgressData::RecordLoadedUnits() {
+    int32_t size = 0;
+    uint8_t* record = SAVE_GetFixedRecord(&size, 0, 0);
+    if (record == nullptr || static_cast<uint32_t>(size) < kProfileRecordSize) return;
+    int32_t ids[kProfileResidentUnitCapacity];
+    int32_t count = 0;
+    for (int32_t i = 0; i < kStreamUnitSlotCount && count < kProfileResidentUnitCapacity; ++i) {
+        const StreamUnit* unit = STREAM_GetUnitSlot(i);
+        if (unit != nullptr && (unit->loadState == kStreamUnitLoading || unit->loadState == kStreamUnitLoaded))
+            ids[count++] = unit->unitId;
+    }
+    ProfileStoreResidentUnits(record, ids, count);
 }

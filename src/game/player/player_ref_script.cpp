@@ -1,8 +1,8 @@
 #include "game/player/player_ref_script.h"
 
 #include "game/player/score_packets.h"
-#include "instance/instance.h"
-#include "instance/instance_values.h"
+#include "instance/record/instance.h"
+#include "instance/values/instance_values.h"
 #include "script/native_args.h"
 
 namespace qel {

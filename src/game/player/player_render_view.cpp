@@ -3,14 +3,13 @@
 #include "camera/camera_manager.h"
 #include "camera/camera_view.h"
 #include "game/combat/health_component.h"
-#include "game/player/grapple_rope_draw.h"
 #include "game/player/inventory.h"
 #include "game/player/player_manager.h"
 #include "game/player/player_setup.h"
-#include "instance/instance.h"
-#include "instance/instance_message.h"
-#include "objects/frame_guards.h"
-#include "objects/water_volume.h"
+#include "instance/record/instance.h"
+#include "instance/messages/instance_message.h"
+#include "objects/family/frame_guards.h"
+#include "objects/water/water_volume.h"
 #include "render/layer/render_view.h"
 #include "render/layer/rope_ribbon.h"
 
@@ -69,5 +68,4 @@ void PLAYER_InstallRenderViewHooks() {
         return player->m_inventory != nullptr ? player->m_inventory->PoolFraction() : 0.0f;
     };
     RENDER_SetViewHooks(hooks);
-    RENDER_SetRopeSource(&PLAYER_GetRopeDrawInput);
 }

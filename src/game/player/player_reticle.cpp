@@ -15,10 +15,10 @@
 #include "game/player/player_object_data.h"
 #include "game/player/player_point_lists.h"
 #include "game/player/player_targeting.h"
-#include "instance/instance.h"
-#include "instance/instance_message.h"
-#include "instance/instance_pool.h"
-#include "instance/instance_query.h"
+#include "instance/record/instance.h"
+#include "instance/messages/instance_message.h"
+#include "instance/record/instance_pool.h"
+#include "instance/messages/instance_query.h"
 #include "render/layer/view_queries.h"
 
 namespace {

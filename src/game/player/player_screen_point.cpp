@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "game/player/player_manager.h"
-#include "instance/instance.h"
+#include "instance/record/instance.h"
 #include "render/layer/view_queries.h"
 
 namespace {

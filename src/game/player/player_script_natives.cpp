@@ -1,9 +1,9 @@
 #include "game/player/player_script_natives.h"
 
 #include "game/player/player_manager.h"
-#include "instance/instance.h"
-#include "instance/instance_message.h"
-#include "instance/instance_natives.h"
+#include "instance/record/instance.h"
+#include "instance/messages/instance_message.h"
+#include "instance/values/instance_natives.h"
 #include "physics/multibody_system.h"
 
 namespace qel {

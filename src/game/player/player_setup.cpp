@@ -1,5 +1,3 @@
-#include "game/player/grapple_gear.h"
-#include "game/player/markup_attach_entry.h"
 #include "game/player/player_setup.h"
 
 #include "game/player/player_accessors.h"
@@ -12,6 +10,7 @@
 #include "anim/event_list_format.h"
 #include "core/debug/trace.h"
 #include "core/tracker/game_tracker.h"
+#include "camera/camera_control.h"
 #include "camera/camera_manager.h"
 #include "core/memory/allocator.h"
 #include "data/objects/object_tracker.h"
@@ -29,28 +28,24 @@
 #include "game/player/player_point_lists.h"
 #include "game/player/player_object_check.h"
 #include "game/player/player_query.h"
-#include "game/player/sc_shared_routines.h"
 #include "game/player/state_control.h"
 #include "input/input_controller.h"
 #include "input/player_devices.h"
-#include "instance/collision_classes.h"
-#include "instance/instance.h"
-#include "instance/instance_birth.h"
-#include "instance/instance_kill.h"
+#include "instance/record/collision_classes.h"
+#include "instance/record/instance.h"
+#include "instance/birth/instance_birth.h"
+#include "instance/birth/instance_kill.h"
 #include "physics/multibody_system.h"
 #include "physics/body.h"
 #include "physics/physics_attachment.h"
 #include "physics/physics_proxy.h"
-#include "instance/instance_attach.h"
+#include "instance/messages/instance_attach.h"
 #include "render/layer/render_view.h"
 #include "sound/sound_system.h"
 #include "game/player/player_movement.h"
 #include "game/player/player_post_physics.h"
-#include "game/player/sc_death_revive.h"
-#include "game/player/sc_in_air.h"
-#include "game/player/sc_push_pull.h"
-#include "net/jump_packets.h"
 #include "net/packets.h"
+#include "core/debug/debug_channels.h"
 
 namespace {
 
@@ -400,6 +395,8 @@ void PLAYER_SetUp(Instance* instance, void*) {
     const PlayerObjectData* data = PLAYER_GetObjectData(instance);
     // 4-5
     player->ResetCameraBlock();
+    // The player's camera starts afresh: its view block and its shakes.
+    ResetPlayerCameraControl(player);
     player->SetUpPhysicsProxy();
     player->contactByte = 0;
     SetUpView(player);
@@ -495,12 +492,7 @@ void PLAYER_InstallClassHandlers() {
     COLLISION_SetInteractionObjectLookup(&PLAYER_InteractionObject);
     SC_SetStateHook(&TraceStateChange);
     PLAYER_InstallAnimTargetRoutine();
-    JumpPacketMid::s_receiveHandler = &PLAYER_ApplyJumpPacketMid;
-    PLAYER_InstallAttachPackets();
-    LimboPacket::s_receiveHandler = &PLAYER_ReceiveLimbo;
-    PLAYER_InstallObjectAttachPacket();
     RevivalPacket::s_receiveHandler = &PLAYER_ReceiveRevival;
-    GrappleGear::InstallPacketHandlers();
 }
 
 void PLAYER_DescribeStateControl(char* states, size_t size, int32_t* changes) {
@@ -518,4 +510,41 @@ void PLAYER_DescribeStateControl(char* states, size_t size, int32_t* changes) {
     std::snprintf(states, size, "%s/%s", a0 != nullptr && a0->current != nullptr ? Agent::StateName(a0->current) : "-",
                   a1 != nullptr && a1->current != nullptr ? Agent::StateName(a1->current) : "-");
     if (changes != nullptr) *changes = total;
+}
+
+namespace {
+constexpr float kRadiansPerDegree = 3.14159265f / 180.0f;
+}  // namespace
+
+void Player::ApplyPhysicsProxyPreset(const PhysicsProxyPreset* preset, bool push) {
+    PhysicsProxy* proxy = m_instance != nullptr ? m_instance->physicsProxy : nullptr;
+    if (proxy == nullptr) return;
+    if (push && preset == nullptr) {
+        if (m_proxyPresetCount == 0) return;
+        m_proxyPresets[--m_proxyPresetCount] = nullptr;
+        if (m_proxyPresetCount == 0) {
+            proxy->SetTargetShapeSize(m_proxyBaseTargets.radius, m_proxyBaseTargets.length);
+            proxy->SetTargetOffset(m_proxyBaseTargets.offset);
+            proxy->SetTargetOrientation(m_proxyBaseTargets.orientation);
+            return;
+        }
+        preset = m_proxyPresets[m_proxyPresetCount - 1];
+    } else if (push) {
+        if (m_proxyPresetCount >= kProxyPresetDepth) {
+            QEL_DPRINTF(g_dcStateControl, "ApplyPhysicsProxyPreset: preset list full, preset not pushed\n");
+            return;
+        }
+        if (m_proxyPresetCount == 0)
+            m_proxyBaseTargets = ProxyTargets{proxy->targetOffset, proxy->targetOrientation, proxy->targetRadius,
+                                              proxy->targetLength};
+        m_proxyPresets[m_proxyPresetCount++] = preset;
+    }
+    if (preset == nullptr) return;
+    proxy->SetTargetShapeSize(preset->shapeSize[0], preset->shapeSize[1]);
+    proxy->SetTargetOffset(qel::Vector3(preset->targetOffset[0], preset->targetOffset[1], preset->targetOffset[2]));
+    qel::Quat q;
+    qel::QuatFromEuler(q, qel::Vector3(preset->angles[0] * kRadiansPerDegree, preset->angles[1] * kRadiansPerDegree,
+                                       preset->angles[2] * kRadiansPerDegree));
+    qel::QuatNormalize(q);
+    proxy->SetTargetOrientation(q);
 }

@@ -17,9 +17,10 @@ void PlayerStateControl::Build(Instance* owner, const PlayerObjectData* data) {
         agent->objectData = data;
         agents[i] = agent;
         agent->CopyDefaultLinks();
-        agent->RegisterConditions(PLAYER_GetConditionTable(i));
-        agent->RegisterProperties(PLAYER_GetPropertyTable(i));
-        agent->RegisterActivities(PLAYER_GetActivityTable(i));
+        const SCRuntimeHooks& hooks = SC_GetRuntimeHooks();
+        if (hooks.agentConditions != nullptr) agent->RegisterConditions(hooks.agentConditions(i));
+        if (hooks.agentProperties != nullptr) agent->RegisterProperties(hooks.agentProperties(i));
+        if (hooks.agentActivities != nullptr) agent->RegisterActivities(hooks.agentActivities(i));
         agent->motion.previousCriticalSection = 0;
         agent->motion.fallingByte = 0;
     }
@@ -68,4 +69,9 @@ bool PlayerStateControl::OnAnimationEnd(int32_t processor) {
     agent->CheckTransitions();
     if (agent->IsActive() && agent->timeInState > 0.0f && agent->HandleEvent(kSCEventAnimationEnd)) return false;
     return true;
+}
+
+const PlayerEvent* PlayerStateControl::HandleMessage(Player* player, const PlayerEvent* message) {
+    const SCRuntimeHooks& hooks = SC_GetRuntimeHooks();
+    return hooks.handleMessage != nullptr ? hooks.handleMessage(this, player, message) : message;
 }

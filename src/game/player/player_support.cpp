@@ -1,7 +1,7 @@
 #include "game/player/player_support.h"
 
-#include "instance/instance.h"
-#include "instance/instance_message.h"
+#include "instance/record/instance.h"
+#include "instance/messages/instance_message.h"
 #include "game/player/player_manager.h"
 #include "net/network_manager.h"
 

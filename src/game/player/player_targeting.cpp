@@ -25,10 +25,10 @@
 #include "input/input_device.h"
 #include "input/input_mode.h"
 #include "input/mouse_state.h"
-#include "instance/instance.h"
-#include "instance/instance_attach.h"
-#include "instance/instance_message.h"
-#include "instance/instance_pool.h"
+#include "instance/record/instance.h"
+#include "instance/messages/instance_attach.h"
+#include "instance/messages/instance_message.h"
+#include "instance/record/instance_pool.h"
 #include "net/network_manager.h"
 #include "net/packets.h"
 #include "physics/geometry.h"
@@ -508,7 +508,7 @@ void PlayerTargeting::TryRevivePartner() {
         INSTANCE_PostMessage(other->m_instance, kMessageRevive, 0);
         const NetworkController* controller = INSTANCE_GetNetController(other->m_instance);
         if (NetworkManagerPC* net = controller != nullptr ? GetNetworkManager() : nullptr)
-            net->BroadcastPacket(std::make_unique<RevivalPacket>(controller->networkId));
+            net->BroadcastPacket(RevivalPacket(controller->networkId));
     }
 }
 

@@ -17,7 +17,7 @@
 #include "core/math/vector_history.h"
 #include "game/player/player_hit_volumes.h"
 #include "game/player/player_melee.h"
-#include "instance/instance_handle.h"
+#include "instance/record/instance_handle.h"
 
 class Geometry;
 class Player;

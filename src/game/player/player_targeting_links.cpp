@@ -6,11 +6,11 @@
 
 #include "game/player/player_manager.h"
 #include "game/player/state_control.h"
-#include "instance/instance.h"
-#include "instance/instance_attach.h"
-#include "instance/instance_message.h"
-#include "instance/instance_query.h"
-#include "instance/instance_target_points.h"
+#include "instance/record/instance.h"
+#include "instance/messages/instance_attach.h"
+#include "instance/messages/instance_message.h"
+#include "instance/messages/instance_query.h"
+#include "instance/record/instance_target_points.h"
 
 void PlayerTargeting::ClearHitList() {
     for (Instance*& hit : hitList) hit = nullptr;

@@ -10,11 +10,11 @@
 #include "game/player/player_manager.h"
 #include "game/player/player_targeting.h"
 #include "game/player/state_control.h"
-#include "instance/instance.h"
-#include "instance/instance_message.h"
-#include "objects/gear_item.h"
-#include "objects/launch_aim.h"
-#include "objects/object_data_ref.h"
+#include "instance/record/instance.h"
+#include "instance/messages/instance_message.h"
+#include "objects/small/gear_item.h"
+#include "objects/family/launch_aim.h"
+#include "objects/family/object_data_ref.h"
 
 namespace {
 

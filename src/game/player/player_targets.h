@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "instance/instance_handle.h"
+#include "instance/record/instance_handle.h"
 
 // The list and mask a unit script registers its targets under.
 inline constexpr int32_t kTargetListUnit = 1;

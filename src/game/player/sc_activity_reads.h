@@ -6,7 +6,7 @@
 
 #include "anim/anim_component.h"
 #include "game/player/state_control.h"
-#include "instance/instance.h"
+#include "instance/record/instance.h"
 
 // Float / bool property `id` of the current state, `fallback` when absent.
 inline float SCActivity_Float(const Agent* agent, int32_t id, float fallback) {

@@ -12,8 +12,8 @@
 #include "game/player/player_manager.h"
 #include "game/player/state_control.h"
 #include "game/player/state_control_packet.h"
-#include "instance/instance.h"
-#include "instance/instance_message.h"
+#include "instance/record/instance.h"
+#include "instance/messages/instance_message.h"
 #include "net/packets.h"
 
 namespace {

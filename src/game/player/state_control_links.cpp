@@ -7,9 +7,8 @@
 
 #include "anim/anim_component.h"
 #include "core/debug/debug_channels.h"
-#include "game/player/sc_support_routines.h"
 #include "game/player/state_control.h"
-#include "instance/instance.h"
+#include "instance/record/instance.h"
 
 uint16_t g_scPropertyGeneration = 0;
 
@@ -33,15 +32,7 @@ bool Listed(const int32_t (&ids)[N], int32_t id) {
     return false;
 }
 
-SCPropertyFunction DefaultProperty(int32_t id) {
-    if (id == 26) return &SCPropertyFunction_PlaybackRate;
-    if (id == 43) return &SCPropertyFunction_PlaybackRate43;
-    if (id >= 58 && id <= 60) return &SCPropertyFunction_BlendParameter;
-    if (id == 308) return &SCPropertyFunction_ProxyCollision;
-    if (id == 8) return &SCPropFunction_TrackBit3;
-    if (id == 27) return &SCPropFunction_AnimDuration;
-    return &SCPropFunction_Default;
-}
+SCRuntimeHooks s_hooks;
 
 // The default tables, built once: rows in id order, then the id-0 row that
 // ends (and is registered with) each table.
@@ -53,7 +44,7 @@ struct DefaultTables {
         for (int32_t id = 1; id < kLinkCount; ++id) {
             if (!Listed(kNoDefaultCondition, id)) conditions.push_back({id, 0, &SCCondFunction_Default});
             if (!Listed(kNoDefaultProperty, id))
-                properties.push_back({id, DefaultProperty(id)});
+                properties.push_back({id, &SCPropFunction_Default});
             if (id <= kLastDefaultActivity && !Listed(kNoDefaultActivity, id)) {
                 SCActivityFunction d = &SCActFunction_Default;
                 activities.push_back({id, d, d, d, d, d, d});
@@ -135,14 +126,19 @@ StateControlManager* StateControlManager::Get() {
     s_manager->agentCounter = 0;
     const DefaultTables& d = Defaults();
     s_manager->RegisterConditions(d.conditions.data());
-    s_manager->RegisterConditions(SC_GetGenericConditionTable());
+    s_manager->RegisterConditions(s_hooks.sharedConditions);
     s_manager->RegisterProperties(d.properties.data());
+    s_manager->RegisterProperties(s_hooks.sharedProperties);
     s_manager->RegisterActivities(d.activities.data());
     g_scPropertyGeneration = 0;
     return s_manager.get();
 }
 
 bool StateControlManager::Exists() { return s_manager != nullptr; }
+
+void SC_SetRuntimeHooks(const SCRuntimeHooks& hooks) { s_hooks = hooks; }
+
+const SCRuntimeHooks& SC_GetRuntimeHooks() { return s_hooks; }
 
 void StateControlManager::ReleaseUse() {
     if (!s_manager) return;

@@ -2,7 +2,7 @@
 
 #include "data/objects/object_tracker.h"
 #include "game/player/global_player_block.h"
-#include "instance/instance.h"
+#include "instance/record/instance.h"
 #include "render/layer/beam.h"
 
 Instance* PLAYER_FindTrackedObject(int32_t objectId) {

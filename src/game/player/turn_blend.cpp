@@ -6,7 +6,7 @@
 #include "anim/anim_component.h"
 #include "core/math/euler.h"
 #include "core/math/matrix.h"
-#include "instance/instance.h"
+#include "instance/record/instance.h"
 
 namespace {
 

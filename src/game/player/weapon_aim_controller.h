@@ -8,7 +8,7 @@
 #include <cstdint>
 
 #include "core/math/vector.h"
-#include "instance/instance_handle.h"
+#include "instance/record/instance_handle.h"
 
 class AnimProcessor;
 class Player;

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "instance/instance.h"
-#include "instance/instance_message.h"
+#include "instance/record/instance.h"
+#include "instance/messages/instance_message.h"
 #include "render/backend/pc_primitive.h"
 #include "render/backend/pc_render_device.h"
 #include "render/layer/beam.h"

@@ -1,7 +1,10 @@
 // Ids of the demo data the render layer draws until levels bring their own:
 // the demo data builder writes its files with these ids and names.
 #pragma once
+#include <cmath>
 #include <cstdint>
+
+#include "core/math/matrix.h"
 
 namespace demo_render {
 
@@ -16,6 +19,41 @@ inline constexpr const char* kModelFile = "demo_model.res";
 inline constexpr uint32_t kModelTexture = 0x0710;
 inline constexpr uint32_t kModel = 0x0711;
 inline constexpr uint32_t kCasterModel = 0x0725;
+
+// Where the demo's pictures are taken from: the demo game camera once it has
+// settled 1,200 behind and above the hero standing at its start, looking at
+// the point 150 above the hero's root. The demo's pieces (the square and its
+// cells, the lights, the terrain, the caster) are laid out in this camera's
+// own axes (x right, y down, z forward, the eye at the origin) and placed in
+// the world through its matrix.
+inline constexpr float kViewPosition[3] = {0.0f, 983.5636f, 347.9319f};
+inline constexpr float kViewTarget[3] = {0.0f, -200.0f, 150.0f};
+// That camera's matrix: rows right, down, forward (toward the target, world
+// up giving the roll) and position.
+inline qel::Matrix4 DemoViewFrame() {
+    float f[3] = {kViewTarget[0] - kViewPosition[0], kViewTarget[1] - kViewPosition[1],
+                  kViewTarget[2] - kViewPosition[2]};
+    const float fl = std::sqrt(f[0] * f[0] + f[1] * f[1] + f[2] * f[2]);
+    for (float& v : f) v /= fl;
+    // side = up x forward, up = forward x side, down = -up, right = down x forward.
+    float side[3] = {-f[1], f[0], 0.0f};
+    const float sl = std::sqrt(side[0] * side[0] + side[1] * side[1]);
+    side[0] /= sl;
+    side[1] /= sl;
+    const float up[3] = {f[1] * side[2] - f[2] * side[1], f[2] * side[0] - f[0] * side[2],
+                         f[0] * side[1] - f[1] * side[0]};
+    const float down[3] = {-up[0], -up[1], -up[2]};
+    const float right[3] = {down[1] * f[2] - down[2] * f[1], down[2] * f[0] - down[0] * f[2],
+                            down[0] * f[1] - down[1] * f[0]};
+    qel::Matrix4 m = qel::kMatrix4Identity;
+    for (int k = 0; k < 3; ++k) {
+        m.m[0][k] = right[k];
+        m.m[1][k] = down[k];
+        m.m[2][k] = f[k];
+        m.m[3][k] = kViewPosition[k];
+    }
+    return m;
+}
 
 // Where the demo's shadow falls: the demo square's centre stands at this
 // depth along the view; the start unit's spot stands this high above the

@@ -2,6 +2,7 @@
 
 #include "render/layer/demo_render_items.h"
 
+#include "core/math/matrix.h"
 #include "render/backend/pc_render_device.h"
 #include "render/backend/pc_render_model.h"
 #include "render/backend/pc_render_model_instance.h"
@@ -15,7 +16,8 @@ namespace {
 
 // The caster is a quarter-size copy halfway between the spot and the
 // square's centre, facing the camera (the model's vertices stand at the
-// square's depth, so the scale moves them to a quarter of it).
+// square's depth, so the scale moves them to a quarter of it), in the demo
+// view's axes.
 constexpr float kCasterScale = 0.25f;
 
 // The caster's drawable: the model's bounding sphere, lit by the scene's
@@ -75,8 +77,11 @@ void DemoSceneEntities::PlaceCaster(qel::Scene* scene, qel::PCRenderDevice* devi
         place.m[0][0] = place.m[1][1] = place.m[2][2] = kCasterScale;
         place.m[3][1] = 0.5f * demo_render::kSquareHeight;
         place.m[3][2] = 0.5f * demo_render::kSquareDepth - kCasterScale * demo_render::kSquareDepth;
+        // Laid out in the demo view's axes, placed through its matrix.
+        qel::Matrix4 world;
+        qel::Matrix4Multiply(world, demo_render::DemoViewFrame(), place);
         m_caster->SetName("demo caster");
-        m_caster->SetMatrix(place);
+        m_caster->SetMatrix(world);
         m_caster->SetDrawable(
             new DemoModelDrawable(instance, casterModel, qel::kDrawFlagLit | qel::kDrawFlagCastsShadows));
     }

@@ -5,7 +5,7 @@
 
 #include "data/res/resolve_section.h"
 #include "data/stream/stream_unit.h"
-#include "instance/instance.h"
+#include "instance/record/instance.h"
 #include "render/backend/formats/light_format.h"
 #include "render/backend/pc_light.h"
 #include "render/scene/scene.h"

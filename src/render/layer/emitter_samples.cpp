@@ -4,8 +4,8 @@
 #include <cmath>
 
 #include "core/math/random.h"
-#include "instance/instance.h"
-#include "instance/instance_message.h"
+#include "instance/record/instance.h"
+#include "instance/messages/instance_message.h"
 #include "physics/collision_ray.h"
 #include "render/layer/model_spread.h"
 #include "render/layer/render_view.h"

@@ -2,7 +2,7 @@
 
 #include "data/stream/level_record.h"
 #include "data/stream/stream_unit.h"
-#include "instance/instance.h"
+#include "instance/record/instance.h"
 
 namespace {
 EnvironmentBlendRecord s_record;

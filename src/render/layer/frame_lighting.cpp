@@ -11,7 +11,7 @@
 #include "data/stream/level_record.h"
 #include "data/stream/stream_unit.h"
 #include "data/stream/unit_scene.h"
-#include "instance/instance.h"
+#include "instance/record/instance.h"
 #include "render/backend/formats/environment_format.h"
 #include "render/backend/pc_light.h"
 #include "render/backend/pc_render_device.h"

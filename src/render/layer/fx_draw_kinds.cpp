@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "data/res/resolve_section.h"
-#include "instance/instance.h"
+#include "instance/record/instance.h"
 #include "render/backend/blend_state.h"
 #include "render/backend/pc_primitive.h"
 #include "render/backend/pc_render_device.h"

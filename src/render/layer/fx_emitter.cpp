@@ -10,7 +10,7 @@
 #include "core/tracker/game_tracker.h"
 #include "data/objects/object_tracker.h"
 #include "data/stream/stream_unit.h"
-#include "instance/instance.h"
+#include "instance/record/instance.h"
 #include "physics/body.h"
 #include "render/layer/emitter_samples.h"
 #include "render/layer/fx_definitions.h"

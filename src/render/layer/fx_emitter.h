@@ -8,7 +8,7 @@
 #include <cstdint>
 
 #include "core/math/vector.h"
-#include "instance/instance_handle.h"
+#include "instance/record/instance_handle.h"
 #include "data/objects/object_definition.h"
 #include "render/layer/fx_instance.h"
 

@@ -8,7 +8,7 @@
 
 #include "core/fields/vector_field.h"
 #include "data/objects/object_tracker.h"
-#include "instance/instance.h"
+#include "instance/record/instance.h"
 #include "render/layer/beam.h"
 #include "render/layer/dynamic_light.h"
 #include "render/layer/fx_emitter.h"

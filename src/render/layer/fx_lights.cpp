@@ -9,7 +9,7 @@
 #include "core/math/vector.h"
 #include "core/memory/arena.h"
 #include "data/objects/object_definition.h"
-#include "instance/instance.h"
+#include "instance/record/instance.h"
 #include "physics/multibody_system.h"
 #include "render/backend/pc_light.h"
 #include "render/layer/dynamic_light.h"

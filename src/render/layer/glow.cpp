@@ -7,8 +7,8 @@
 
 #include "core/math/random.h"
 #include "data/objects/object_definition.h"
-#include "instance/instance.h"
-#include "instance/instance_events.h"
+#include "instance/record/instance.h"
+#include "instance/messages/instance_events.h"
 #include "render/layer/fx_definitions.h"
 #include "render/layer/fx_draw_kinds.h"
 #include "render/layer/fx_emitter.h"

@@ -2,9 +2,9 @@
 
 #include "data/objects/object_tracker.h"
 #include "data/stream/stream_unit.h"
-#include "instance/instance.h"
-#include "instance/instance_message.h"
-#include "instance/instance_services.h"
+#include "instance/record/instance.h"
+#include "instance/messages/instance_message.h"
+#include "instance/record/instance_services.h"
 #include "render/layer/instance_drawable.h"
 #include "render/scene/scene.h"
 #include "render/scene/scene_entity.h"

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "instance/instance.h"
+#include "instance/record/instance.h"
 #include "render/layer/fx_definitions.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include "core/math/matrix.h"
 #include "data/objects/object_definition.h"
 #include "data/stream/stream_unit.h"
-#include "instance/instance.h"
+#include "instance/record/instance.h"
 #include "render/layer/fx_draw_kinds.h"
 #include "render/layer/particle_system.h"
 #include "render/layer/static_model_drawables.h"

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "data/stream/level_record.h"
-#include "instance/instance.h"
+#include "instance/record/instance.h"
 #include "render/backend/pc_render_target.h"
 #include "render/scene/world_scene.h"
 

@@ -8,7 +8,7 @@
 #include <cstdint>
 
 #include "core/math/matrix.h"
-#include "instance/instance_handle.h"
+#include "instance/record/instance_handle.h"
 #include "render/layer/instance_drawable.h"
 
 struct Instance;

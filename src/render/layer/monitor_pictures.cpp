@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "instance/instance.h"
-#include "instance/instance_attach.h"
-#include "instance/instance_pool.h"
+#include "instance/record/instance.h"
+#include "instance/messages/instance_attach.h"
+#include "instance/record/instance_pool.h"
 #include "render/backend/pc_render_device.h"
 #include "render/backend/pc_render_model_instance.h"
 #include "render/backend/pc_render_target.h"

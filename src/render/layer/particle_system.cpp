@@ -9,7 +9,7 @@
 #include "core/jobs/job_chain.h"
 #include "core/memory/prefetch.h"
 #include "data/objects/object_tracker.h"
-#include "instance/instance.h"
+#include "instance/record/instance.h"
 #include "render/layer/fx_instance.h"
 #include "render/layer/model_particles.h"
 

@@ -9,7 +9,7 @@
 
 #include "core/fields/vector_field.h"
 #include "core/math/random.h"
-#include "instance/instance.h"
+#include "instance/record/instance.h"
 #include "render/layer/particle_system.h"
 
 ParticleFrameSet gWaterRingFrames;

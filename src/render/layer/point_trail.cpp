@@ -4,7 +4,7 @@
 
 #include "core/math/matrix.h"
 #include "core/math/random.h"
-#include "instance/instance.h"
+#include "instance/record/instance.h"
 #include "render/layer/beam.h"
 #include "render/layer/fx_draw_kinds.h"
 #include "render/layer/fx_textures.h"

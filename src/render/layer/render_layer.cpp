@@ -15,7 +15,7 @@
 #include "data/res/dtp_data_section.h"
 #include "data/res/resolve_object.h"
 #include "data/res/resolve_section.h"
-#include "instance/effect_value_types.h"
+#include "instance/values/effect_value_types.h"
 #include "data/fs/multi_file_system.h"
 #include "render/backend/pc_matrix_state.h"
 #include "render/backend/pc_render_model_instance.h"

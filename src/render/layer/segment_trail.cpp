@@ -8,7 +8,7 @@
 
 #include "core/math/matrix.h"
 #include "data/objects/object_definition.h"
-#include "instance/instance.h"
+#include "instance/record/instance.h"
 #include "render/layer/fx_definitions.h"
 #include "render/layer/fx_textures.h"
 #include "render/layer/particle_system.h"

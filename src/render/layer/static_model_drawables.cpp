@@ -5,7 +5,7 @@
 
 #include "data/objects/object_definition.h"
 #include "data/stream/level_record.h"
-#include "instance/instance.h"
+#include "instance/record/instance.h"
 #include "render/backend/pc_captured_model.h"
 #include "render/backend/pc_matrix_state.h"
 #include "render/backend/pc_render_device.h"

@@ -6,7 +6,7 @@
 #include "core/tracker/game_tracker.h"
 #include "data/stream/level_record.h"
 #include "data/stream/stream_unit.h"
-#include "instance/instance.h"
+#include "instance/record/instance.h"
 #include "render/backend/pc_render_device.h"
 #include "render/backend/post_effect_set.h"
 #include "render/layer/area_blend.h"

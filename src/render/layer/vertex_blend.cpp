@@ -5,7 +5,7 @@
 #include <new>
 
 #include "core/math/random.h"
-#include "instance/instance.h"
+#include "instance/record/instance.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include "core/math/projection.h"
 #include "core/math/scalar.h"
 #include "core/tracker/game_tracker.h"
-#include "instance/instance.h"
+#include "instance/record/instance.h"
 #include "render/backend/pc_device_manager.h"
 #include "render/backend/render_device.h"
 #include "render/scene/render_view_desc.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "instance/instance.h"
+#include "instance/record/instance.h"
 #include "render/backend/pc_render_model_instance.h"
 #include "render/backend/pc_render_device.h"
 #include "render/layer/instance_drawable.h"

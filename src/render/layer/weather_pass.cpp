@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "core/math/sine_table.h"
-#include "instance/instance.h"
+#include "instance/record/instance.h"
 #include "render/backend/blend_state.h"
 #include "render/backend/pc_primitive.h"
 #include "render/backend/weather_vertex_buffer.h"

@@ -24,6 +24,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "platform/os/settings_store.h"
@@ -469,12 +470,15 @@ TEST_F(GameRunTest, TheNullDeviceWritesItsCallLog) {
     // both and, before them, in the spot light's shadow pass (the store this
     // run wrote has shadows on), the one square drawn into the spot's 1,024
     // tile: the receiving model casts nothing. The first frame has no model yet.
-    // The crates' fountain particles are the run's only additive draws
-    // (alpha blending on, destination blend one): batches of quads, counted
-    // apart from the squares.
+    // The crates' fountain particles and, since the following camera's view
+    // holds the crates (behind the demo square), their glows are the run's
+    // only additive draws (alpha blending on, destination blend one):
+    // batches of quads on the fountains' texture, one quad on the glows',
+    // counted apart from the squares.
     std::vector<int> squares(1, 0), tileSquares(1, 0);
     bool inTile = false, blending = false, additive = false;
-    long long particleQuads = 0;
+    std::map<std::string, long long> additiveQuads, additiveDraws;
+    std::string texture0;
     std::istringstream frames(log);
     for (std::string line; std::getline(frames, line);) {
         if (line == "Present") {
@@ -483,6 +487,7 @@ TEST_F(GameRunTest, TheNullDeviceWritesItsCallLog) {
             continue;
         }
         if (line.rfind("SetViewport ", 0) == 0) inTile = line.rfind("SetViewport 0 0 1024 1024 ", 0) == 0;
+        if (line.rfind("SetTexture 0 ", 0) == 0) texture0 = line.substr(sizeof("SetTexture 0 ") - 1);
         unsigned state = 0, value = 0;
         if (std::sscanf(line.c_str(), "SetRenderState %u %u", &state, &value) == 2) {
             if (state == 27) blending = value != 0;
@@ -494,8 +499,9 @@ TEST_F(GameRunTest, TheNullDeviceWritesItsCallLog) {
                         &start, &count) != 6)
             continue;
         if (blending && additive) {
-            EXPECT_EQ(vertices, 2 * count) << "particle quads: " << line;
-            particleQuads += vertices / 4;
+            EXPECT_EQ(vertices, 2 * count) << "additive quads: " << line;
+            additiveQuads[texture0] += vertices / 4;
+            ++additiveDraws[texture0];
         } else if (vertices == 4 && count == 2) {
             ++squares.back();
             tileSquares.back() += inTile;
@@ -506,14 +512,26 @@ TEST_F(GameRunTest, TheNullDeviceWritesItsCallLog) {
     const size_t drawnAt = errors.find(", particles drawn ");
     ASSERT_NE(drawnAt, std::string::npos) << errors;
     ASSERT_EQ(std::sscanf(errors.c_str() + drawnAt, ", particles drawn %lld", &drawnQuads), 1) << errors;
-    EXPECT_GT(particleQuads, 0);
-    EXPECT_EQ(particleQuads, drawnQuads);
+    ASSERT_EQ(additiveQuads.size(), 2u) << "the fountains' texture and the glows'";
+    auto fountains = additiveQuads.begin(), glows = std::next(fountains);
+    if (glows->second > fountains->second) std::swap(fountains, glows);
+    EXPECT_GT(fountains->second, 0);
+    EXPECT_EQ(fountains->second, drawnQuads);
+    long long liveGlows = 0;
+    const size_t glowsAt = errors.find(", glows ");
+    ASSERT_NE(glowsAt, std::string::npos) << errors;
+    ASSERT_EQ(std::sscanf(errors.c_str() + glowsAt, ", glows %lld", &liveGlows), 1) << errors;
+    ASSERT_GT(liveGlows, 0);
+    EXPECT_EQ(glows->second, additiveDraws[glows->first]) << "one quad a glow";
+    EXPECT_EQ(glows->second % liveGlows, 0) << "every glow in every frame that draws them";
     // Loading frames before the player is in set up no view and draw no
-    // world: the first world frame is the first that draws anything.
+    // world: the first world frame is the first that draws anything. It is
+    // drawn while the level still loads; the play frames also draw the play
+    // state's one-space screen-text line (one square more).
     size_t first = 0;
     while (first < squares.size() && squares[first] == 0) ++first;
     ASSERT_GE(squares.size(), first + 3);
-    EXPECT_EQ(squares[squares.size() - 2] - squares[first], 5) << "the last whole frame against the first";
+    EXPECT_EQ(squares[squares.size() - 2] - squares[first], 5 + 1) << "the last whole frame against the first";
     EXPECT_EQ(tileSquares[tileSquares.size() - 2], 1) << "the last whole frame's shadow pass";
     EXPECT_EQ(tileSquares[first], 0);
 }
@@ -604,10 +622,11 @@ TEST_F(GameRunTest, ShotOfTheRunningGameShowsTheDemoModelTheClearColourAndTheYel
         // The demo terrain's strip: the middle half of the bottom eighth, in
         // its texture's green (unchanged by the red-blue swap).
         const std::array<int, 3> green{0, 255, 0};
-        // The demo crates' fountains rise along the view from beside the
-        // camera, 50 to 100 units to its right: their soft spots stay in the
-        // right eighth at mid-height, where they add their light to the clear
-        // colour (judged after the loop).
+        // The demo crates stand about 1,000 before the following camera, in
+        // the hero's yard behind the demo square, their fountains rising
+        // behind it: nothing of them shows, and the right eighth at
+        // mid-height, where they used to add their soft spots, is clear
+        // (judged after the loop).
         auto inFountain = [&](size_t x, size_t y) {
             return x >= 7 * size_t{width} / 8 && y >= height / 3 && y <= 2 * size_t{height} / 3;
         };
@@ -635,7 +654,8 @@ TEST_F(GameRunTest, ShotOfTheRunningGameShowsTheDemoModelTheClearColourAndTheYel
         }
         EXPECT_GT(yellow, 0);
         EXPECT_GT(strip, 0);
-        // Additive spots only ever brighten what is behind them, and some show.
+        // Nothing brightens the right eighth any more: the fountains rise
+        // behind the square.
         int lighter = 0;
         for (size_t y = height / 3; y <= 2 * size_t{height} / 3; ++y)
             for (size_t x = 7 * size_t{width} / 8; x < width; ++x) {
@@ -644,7 +664,8 @@ TEST_F(GameRunTest, ShotOfTheRunningGameShowsTheDemoModelTheClearColourAndTheYel
                     ASSERT_GE(p[c], clear[c]) << "pixel " << x << ", " << y << (effects ? " (effects on)" : " (effects off)");
                 lighter += std::array<int, 3>{p[0], p[1], p[2]} != clear;
             }
-        EXPECT_GT(lighter, 0) << "the crates' fountains show" << (effects ? " (effects on)" : " (effects off)");
+        EXPECT_EQ(lighter, 0) << "the crates' fountains stay behind the square"
+                              << (effects ? " (effects on)" : " (effects off)");
         const auto* casterCentre = reinterpret_cast<const unsigned char*>(
             image.data() + start + 3 * (static_cast<size_t>(casterY) * width + width / 2));
         EXPECT_EQ((std::array<int, 3>{casterCentre[0], casterCentre[1], casterCentre[2]}), square)
@@ -1053,7 +1074,7 @@ TEST_F(GameRunTest, TheDemoLevelLoadsWithItsNeighbourAndPlays) {
     EXPECT_NE(errors.find("threat code 255, terrain groups 1"), std::string::npos) << errors;
     // The world scene holds its two built-in cell groups and one group a loaded unit.
     EXPECT_NE(errors.find(", scene groups 4"), std::string::npos) << errors;
-    // It renders the fixed view every frame and draws the demo square seen
+    // It renders the player's view every frame and draws the demo square seen
     // through the portal of "main", never the one in "side".
     unsigned long long renders = 0, drawn = 0;
     const size_t at = errors.find(", scene renders ");
@@ -1273,11 +1294,17 @@ TEST_F(GameRunTest, TheDemoDropBoxFallsOntoTheFloorMeshAndSleepsThere) {
     std::string errors;
     ASSERT_EQ(RunToEnd({}, {{"VEMRA_FRAMES", "120"}, {"VEMRA_LOG", "2"}, {"VEMRA_TRACE", "physics"}}, &errors), 0)
         << errors;
+    // Made at start-up, and made again by the level load, which first destroys
+    // what was there; destroyed at shutdown, after the last step.
     const size_t created = errors.find("MultibodySystem::Create, result ");
     ASSERT_NE(created, std::string::npos) << errors;
-    EXPECT_EQ(errors.find("MultibodySystem::Create", created + 1), std::string::npos) << "made once";
-    const size_t destroyed = errors.find("MultibodySystem::Destroy(");
-    ASSERT_NE(destroyed, std::string::npos) << errors;
+    const size_t again = errors.find("MultibodySystem::Create", created + 1);
+    ASSERT_NE(again, std::string::npos) << errors;
+    EXPECT_EQ(errors.find("MultibodySystem::Create", again + 1), std::string::npos) << "made twice";
+    const size_t beforeLoad = errors.find("MultibodySystem::Destroy(");
+    ASSERT_NE(beforeLoad, std::string::npos) << errors;
+    EXPECT_LT(beforeLoad, again);
+    const size_t destroyed = errors.rfind("MultibodySystem::Destroy(");
     EXPECT_GT(destroyed, errors.rfind("trace physics step")) << "destroyed at shutdown, after the last step";
     EXPECT_NE(errors.find("gameplay frames 119,"), std::string::npos) << errors;
     // The drop box, the demo wall's intact body, the demo door's slab, the
@@ -3445,45 +3472,139 @@ TEST_F(GameRunTest, TheAudioDumpHoldsTheMixedSamplesOfTheRun) {
     ASSERT_EQ(bytes.size(), 44 + samples * 4) << "16-bit stereo frames after the header";
     EXPECT_EQ(bytes.substr(0, 4), "RIFF");
     EXPECT_EQ(LoadLE32At(bytes, 24), 48000u) << "the mixer rate";
-    EXPECT_TRUE(std::all_of(bytes.begin() + 44, bytes.end(), [](char c) { return c == 0; })) << "silent";
+    EXPECT_FALSE(std::all_of(bytes.begin() + 44, bytes.end(), [](char c) { return c == 0; })) << "the demo tone";
     EXPECT_NE(errors.find(", waves 2"), std::string::npos) << "the start unit's two waves are loaded";
+}
+
+// ---- The game flow and the menus ----
+
+// The flow trace shows each state switch and menu switch: the front-end start
+// goes through the start-up screen (which requests the global objects again)
+// to the main menu with the first menu open; a plain start loads the level
+// and plays. The exit line names the current menu.
+TEST_F(GameRunTest, TheFlowTraceShowsHowEachStartReachesItsState) {
+    std::string menu;
+    ASSERT_EQ(RunToEnd({"-main_menu"}, {{"VEMRA_FRAMES", "60"}, {"VEMRA_TRACE", "flow"}, {"VEMRA_LOG", "3"}}, &menu),
+              0)
+        << menu;
+    for (const char* line : {"trace flow menu 0 -1 0\n", "trace flow 1 0 8\n", "trace flow 2 8 7\n",
+                             "[Stream] Loaded object: watervolume\n", ", flow state 7,", ", menu state 0,"})
+        EXPECT_NE(menu.find(line), std::string::npos) << line << "\n" << menu;
+    EXPECT_EQ(menu.find("trace flow 2 0 2"), std::string::npos) << menu;
+    std::string play;
+    ASSERT_EQ(RunToEnd({}, {{"VEMRA_FRAMES", "60"}, {"VEMRA_TRACE", "flow"}}, &play), 0) << play;
+    for (const char* line : {"trace flow 1 0 2\n", "trace flow 1 2 1\n", ", flow state 1,", ", menu state -1,"})
+        EXPECT_NE(play.find(line), std::string::npos) << line << "\n" << play;
+    EXPECT_EQ(play.find("trace flow menu"), std::string::npos) << play;
+}
+
+// The demo's load screen is a script screen: its class prints when the level
+// load opens it and again when play starts and closes it, taking its root off
+// the focus stack, so no screen is on top at exit.
+TEST_F(GameRunTest, TheLoadScreenOpensForTheLoadAndClosesWhenPlayStarts) {
+    std::string errors;
+    ASSERT_EQ(RunToEnd({}, {{"VEMRA_FRAMES", "30"}, {"VEMRA_LOG", "1"}}, &errors), 0) << errors;
+    const size_t opened = errors.find("demo: screen load opened\n");
+    const size_t closed = errors.find("demo: screen load closed\n");
+    ASSERT_NE(opened, std::string::npos) << errors;
+    ASSERT_NE(closed, std::string::npos) << errors;
+    EXPECT_LT(opened, closed);
+    EXPECT_EQ(errors.find("demo: screen load opened", opened + 1), std::string::npos) << "once";
+    EXPECT_NE(errors.find(", top screen NULL,"), std::string::npos) << errors;
+    EXPECT_EQ(errors.find("is not a menu"), std::string::npos) << "the demo's menu list holds menus only";
 }
 
 // ---- The cameras ----
 
-// The player sees through its camera manager's game camera, which holds the
-// fixed view the render pictures are set against: the camera trace shows it
-// once a gameplay frame with the player as its target, and the exit line
-// names its mode.
-TEST_F(GameRunTest, TheCameraTraceShowsTheGameCamerasFixedViewAndTheExitLineItsMode) {
-    std::string errors;
-    ASSERT_EQ(RunToEnd({}, {{"VEMRA_FRAMES", "30"}, {"VEMRA_TRACE", "camera"}}, &errors), 0) << errors;
-    EXPECT_NE(errors.find(", camera mode 11"), std::string::npos) << errors;
+// The player sees through its camera manager's game camera, which follows
+// the demo hero: the camera trace shows it once a gameplay frame with the
+// player as its target, and the exit line names its mode.
+namespace {
+struct CameraTraceLine {
+    int frame = -1, mode = -1, layer = -1;
+    float pos[3] = {}, fwd[3] = {}, fov = 0.0f, target[3] = {}, look[3] = {};
+};
+std::vector<CameraTraceLine> CameraTrace(const std::string& errors) {
+    std::vector<CameraTraceLine> out;
     std::istringstream lines(errors);
-    std::string line;
-    int32_t traced = 0, lastFrame = -1;
-    while (std::getline(lines, line)) {
-        int frame = -1, mode = -1, layer = -1;
-        float dt, m[4][3], fov, tx, ty, tz;
+    for (std::string line; std::getline(lines, line);) {
+        CameraTraceLine t;
+        float dt, right[3], down[3];
         if (std::sscanf(line.c_str(),
                         "trace camera frame %d dt %f mode %d layer %d pos %f %f %f right %f %f %f down %f %f %f fwd %f "
-                        "%f %f fov %f target %f %f %f",
-                        &frame, &dt, &mode, &layer, &m[3][0], &m[3][1], &m[3][2], &m[0][0], &m[0][1], &m[0][2], &m[1][0],
-                        &m[1][1], &m[1][2], &m[2][0], &m[2][1], &m[2][2], &fov, &tx, &ty, &tz) != 20)
-            continue;
-        ++traced;
-        EXPECT_GT(frame, lastFrame) << "one line a frame: " << line;
-        lastFrame = frame;
-        EXPECT_EQ(mode, 11) << line;
-        EXPECT_EQ(layer, 0) << line;
-        const float identity[4][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {0, 0, 0}};
-        for (int32_t r = 0; r < 4; ++r)
-            for (int32_t c = 0; c < 3; ++c) EXPECT_EQ(m[r][c], identity[r][c]) << line;
-        EXPECT_FLOAT_EQ(fov, 1.0472f) << line;
-        EXPECT_EQ(tx, 0.0f) << "the demo player: " << line;
-        EXPECT_EQ(ty, -200.0f) << line;
+                        "%f %f fov %f target %f %f %f look %f %f %f",
+                        &t.frame, &dt, &t.mode, &t.layer, &t.pos[0], &t.pos[1], &t.pos[2], &right[0], &right[1],
+                        &right[2], &down[0], &down[1], &down[2], &t.fwd[0], &t.fwd[1], &t.fwd[2], &t.fov, &t.target[0],
+                        &t.target[1], &t.target[2], &t.look[0], &t.look[1], &t.look[2]) == 23)
+            out.push_back(t);
     }
-    EXPECT_GT(traced, 20) << errors;
+    return out;
+}
+float Length3(const float a[3], const float b[3]) {
+    return std::sqrt((a[0] - b[0]) * (a[0] - b[0]) + (a[1] - b[1]) * (a[1] - b[1]) + (a[2] - b[2]) * (a[2] - b[2]));
+}
+}  // namespace
+
+TEST_F(GameRunTest, TheGameCameraStandsBehindTheHeroLookingAtItFromTheFirstFrames) {
+    std::string errors;
+    ASSERT_EQ(RunToEnd({}, {{"VEMRA_FRAMES", "60"}, {"VEMRA_TRACE", "camera"}}, &errors), 0) << errors;
+    EXPECT_NE(errors.find(", camera mode 11"), std::string::npos) << errors;
+    const std::vector<CameraTraceLine> trace = CameraTrace(errors);
+    ASSERT_GT(trace.size(), 50u) << errors;
+    int32_t lastFrame = -1;
+    for (const CameraTraceLine& t : trace) {
+        EXPECT_GT(t.frame, lastFrame) << "one line a frame";
+        lastFrame = t.frame;
+        EXPECT_EQ(t.mode, 11);
+        EXPECT_EQ(t.layer, 0);
+        EXPECT_EQ(t.target[0], 0.0f) << "the demo player";
+        EXPECT_EQ(t.target[1], -200.0f);
+        // 1,200 from its look point, the point 150 above the player's model
+        // (which the physics step moves a frame before the model follows),
+        // while the player falls and stands, looking at it, with 60 degrees.
+        EXPECT_NEAR(Length3(t.pos, t.look), 1200.0f, 1.0f) << "frame " << t.frame;
+        const float d = Length3(t.look, t.pos);
+        for (int32_t k = 0; k < 3; ++k)
+            EXPECT_NEAR(t.fwd[k], (t.look[k] - t.pos[k]) / d, 0.001f) << "frame " << t.frame << " axis " << k;
+        EXPECT_NEAR(t.fov, 1.0472f, 1e-4f);
+        // Standing (from frame 12 on), 1,200 from the player's position raised
+        // by 150, whose model stands the proxy's 2.9 above it.
+        if (t.frame < 12) continue;
+        const float raised[3] = {t.target[0], t.target[1], t.target[2] + 150.0f};
+        EXPECT_NEAR(Length3(t.pos, raised), 1200.0f, 1.0f) << "frame " << t.frame;
+        EXPECT_NEAR(Length3(t.look, raised), 0.0f, 3.0f) << "frame " << t.frame;
+    }
+    // Standing still, it keeps its place.
+    const CameraTraceLine& a = trace[trace.size() - 20];
+    const CameraTraceLine& b = trace.back();
+    EXPECT_NEAR(Length3(a.pos, b.pos), 0.0f, 0.01f);
+}
+
+TEST_F(GameRunTest, TheRightStickTurnsTheGameCameraAboutTheHeroAtItsDistance) {
+    // The controller's axis 2, its right stick across (a script names it
+    // so: the headless device is no pad), held from pass 40.
+    const fs::path script = dir.Path() / "look.txt";
+    {
+        std::ofstream out(script);
+        out << "40 axis2 1\n";
+    }
+    std::string errors;
+    ASSERT_EQ(RunToEnd({}, {{"VEMRA_FRAMES", "100"}, {"VEMRA_TRACE", "camera"}, {"VEMRA_INPUT", script.string()}},
+                       &errors),
+              0)
+        << errors;
+    const std::vector<CameraTraceLine> trace = CameraTrace(errors);
+    ASSERT_GT(trace.size(), 90u) << errors;
+    auto bearing = [](const CameraTraceLine& t) { return std::atan2(t.pos[1] - t.look[1], t.pos[0] - t.look[0]); };
+    const CameraTraceLine* before = nullptr;
+    for (const CameraTraceLine& t : trace)
+        if (t.frame <= 37) before = &t;
+    ASSERT_NE(before, nullptr);
+    const CameraTraceLine& after = trace.back();
+    EXPECT_GT(std::fabs(std::remainder(bearing(after) - bearing(*before), 2.0f * 3.14159265f)), 30.0f * 3.14159265f / 180.0f)
+        << "turned about the pivot";
+    for (const CameraTraceLine& t : trace)
+        EXPECT_NEAR(Length3(t.pos, t.look), 1200.0f, 1.0f) << "the distance stays, frame " << t.frame;
 }
 
 // The demo's two enemies are born with their data blocks: every gameplay
@@ -3491,7 +3612,10 @@ TEST_F(GameRunTest, TheCameraTraceShowsTheGameCamerasFixedViewAndTheExitLineItsM
 // 1 without a table), its first component set's key and its standing
 // processes in their lists, and the exit line counts them. The one in front,
 // born 60 above the floor, stands on it from its birth on at one height, and
-// both proxies are capsules of radius 100 and cylinder length 248.
+// both proxies are capsules of radius 100 and cylinder length 248. Each birth
+// builds the ground enemies' tree: 46 nodes in one arena of the root and their
+// registered sizes; the exit line counts the trees' evaluations and the
+// main-layer switches they led to.
 TEST_F(GameRunTest, TheDemoEnemiesAreBornWithTheirBlocksAndHoldAWeaponFromTheirFirstInitTurn) {
     std::string errors;
     ASSERT_EQ(RunToEnd({}, {{"VEMRA_FRAMES", "30"}, {"VEMRA_TRACE", "enemy"}}, &errors), 0) << errors;
@@ -3499,7 +3623,20 @@ TEST_F(GameRunTest, TheDemoEnemiesAreBornWithTheirBlocksAndHoldAWeaponFromTheirF
     std::map<int, int> armed;   // enemies holding their weapon, by frame
     std::set<float> frontHeights;
     std::istringstream in(errors);
+    std::map<std::string, int> trees;
     for (std::string line; std::getline(in, line);) {
+        if (line.rfind("trace enemy tree ", 0) == 0) {
+            char name[64] = {}, kind[16] = {};
+            int nodes = 0, bytes = 0;
+            ASSERT_EQ(std::sscanf(line.c_str(), "trace enemy tree %63s %15s nodes %d bytes %d", name, kind, &nodes, &bytes),
+                      4)
+                << line;
+            EXPECT_STREQ(kind, "ground") << line;
+            EXPECT_EQ(nodes, 46) << line;
+            EXPECT_EQ(bytes, 47 * 48) << "the root and 46 nodes of 48 bytes each: " << line;
+            ++trees[name];
+            continue;
+        }
         if (line.rfind("trace enemy frame ", 0) != 0) continue;
         int frame = 0, key = -1, health = 0, maximum = 0, procs = 0, onscreen = -1, weapon = -1;
         char name[64] = {};
@@ -3538,16 +3675,33 @@ TEST_F(GameRunTest, TheDemoEnemiesAreBornWithTheirBlocksAndHoldAWeaponFromTheirF
     EXPECT_GT(lines["demo_enemy00"], 20);
     EXPECT_EQ(lines["demo_enemy00"], lines["demo_enemy01"]);
     EXPECT_EQ(frontHeights.size(), 1u) << "the same height every frame";
+    EXPECT_EQ(trees, (std::map<std::string, int>{{"demo_enemy00", 1}, {"demo_enemy01", 1}}));
     int enemies = -1;
     const size_t at = errors.find(", enemies ");
     ASSERT_NE(at, std::string::npos) << errors;
     ASSERT_EQ(std::sscanf(errors.c_str() + at, ", enemies %d", &enemies), 1) << errors;
     EXPECT_EQ(enemies, 2);
+    // Each enemy's tree is evaluated whenever its behaviour process runs (every
+    // frame this near the camera); no state is built to be switched to yet.
+    long long switches = -1, evaluations = -1;
+    int frames = 0;
+    const size_t decided = errors.find(", enemy switches ");
+    ASSERT_NE(decided, std::string::npos) << errors;
+    ASSERT_EQ(std::sscanf(errors.c_str() + decided, ", enemy switches %lld, enemy evaluations %lld", &switches,
+                          &evaluations),
+              2)
+        << errors;
+    const size_t framesAt = errors.find(", gameplay frames ");
+    ASSERT_NE(framesAt, std::string::npos) << errors;
+    ASSERT_EQ(std::sscanf(errors.c_str() + framesAt, ", gameplay frames %d", &frames), 1) << errors;
+    EXPECT_EQ(switches, 0);
+    EXPECT_GE(evaluations, frames);
+    EXPECT_LE(evaluations, 2LL * frames);
 }
 
 // A fresh run's session code keeps its defaults in the settings store and
-// ends idle; a lobby named on the command line only raises the pending join
-// (the join itself waits for the lobby flows), so the run ends idle too.
+// ends idle; a lobby named on the command line that no host keeps is not
+// joined, so the run ends idle too.
 TEST_F(GameRunTest, TheSessionStoresItsDefaultSettingsAndEndsIdle) {
     for (const bool connect : {false, true}) {
         std::string errors;
@@ -3567,4 +3721,176 @@ TEST_F(GameRunTest, TheSessionStoresItsDefaultSettingsAndEndsIdle) {
         EXPECT_EQ(timeout, 3000u);
         EXPECT_EQ(interval, 16u);
     }
+}
+
+// The demo shaker's animation starts the "camerashakes" key 7 once, after the
+// pictures are taken: for its 2 s the settled game camera sways along its own right
+// axis, 31.605 x sin(2 pi t) with t the shake's time before the frame's step,
+// then stands where it stood.
+TEST_F(GameRunTest, TheDemoShakeSwaysTheCameraAlongItsRightAxisForTwoSeconds) {
+    std::string errors;
+    ASSERT_EQ(RunToEnd({}, {{"VEMRA_FRAMES", "135"}, {"VEMRA_TRACE", "camera"}}, &errors), 0) << errors;
+    EXPECT_NE(errors.find(", shakes started 1"), std::string::npos) << errors;
+    struct Line {
+        float dt;
+        float pos[3], right[3];
+    };
+    std::map<int32_t, Line> frames;
+    std::istringstream lines(errors);
+    std::string line;
+    while (std::getline(lines, line)) {
+        int frame = -1, mode = -1, layer = -1;
+        Line l{};
+        if (std::sscanf(line.c_str(), "trace camera frame %d dt %f mode %d layer %d pos %f %f %f right %f %f %f", &frame,
+                        &l.dt, &mode, &layer, &l.pos[0], &l.pos[1], &l.pos[2], &l.right[0], &l.right[1],
+                        &l.right[2]) == 10)
+            frames[frame] = l;
+    }
+    // The game camera settles behind the standing player within the first
+    // frames; the shake then moves it off that pose along its right axis only.
+    ASSERT_TRUE(frames.count(40)) << errors;
+    const Line settled = frames[40];
+    auto offset = [&](const Line& l, int32_t k) { return l.pos[k] - settled.pos[k]; };
+    auto along = [&](const Line& l) {
+        return offset(l, 0) * settled.right[0] + offset(l, 1) * settled.right[1] + offset(l, 2) * settled.right[2];
+    };
+    int32_t first = -1;
+    for (const auto& [frame, l] : frames)
+        if (frame > 40 && std::fabs(along(l)) > 0.01f && first < 0) first = frame;
+    ASSERT_GT(first, 61) << "after the pictures: " << errors;
+    // The frame before the first swaying one played t = 0.
+    float t = 0.0f;
+    int32_t swaying = 0;
+    for (auto it = frames.find(first - 1); it != frames.end(); ++it) {
+        const Line& l = it->second;
+        const float expected = t < 2.0f ? 31.605f * std::sin(2.0f * 3.14159265f * t) : 0.0f;
+        EXPECT_NEAR(along(l), expected, 0.6f) << "frame " << it->first << " t " << t;
+        const float off[3] = {offset(l, 0) - along(l) * settled.right[0], offset(l, 1) - along(l) * settled.right[1],
+                              offset(l, 2) - along(l) * settled.right[2]};
+        EXPECT_NEAR(std::sqrt(off[0] * off[0] + off[1] * off[1] + off[2] * off[2]), 0.0f, 0.05f)
+            << "frame " << it->first;
+        if (t < 2.0f) ++swaying;
+        t += l.dt;
+    }
+    EXPECT_GE(swaying, 59);
+    EXPECT_GT(t, 2.2f) << "the run goes on past the shake";
+}
+
+// Sound definitions play as trees: the start marker's trigger plays the demo
+// tone (an assignment over a sequence of two passes of the 1 s 440 Hz wave)
+// when the unit loads, on one voice at a time.
+TEST_F(GameRunTest, TheDemoToneFromTheStartMarkerPlaysTwoPassesOf440HzOnOneVoice) {
+    const fs::path wav = dir.Path() / "tone.wav";
+    std::string errors;
+    ASSERT_EQ(RunToEnd({}, {{"VEMRA_FRAMES", "150"}, {"VEMRA_AUDIO_DUMP", wav.string()}}, &errors), 0) << errors;
+    EXPECT_NE(errors.find(", voices peak 1"), std::string::npos) << errors;
+    const std::string bytes = ReadFile(wav);
+    ASSERT_GT(bytes.size(), 44u + 48000u * 4u * 3u);
+    // Left channel, in quarter seconds: how loud, and how often it crosses zero.
+    const auto quarter = [&](int q, double* rms, double* hz) {
+        const size_t first = static_cast<size_t>(q) * 12000;
+        double sum = 0.0;
+        int crossings = 0;
+        int16_t last = 0;
+        for (size_t i = first; i < first + 12000; ++i) {
+            int16_t v = 0;
+            std::memcpy(&v, bytes.data() + 44 + 4 * i, 2);
+            sum += static_cast<double>(v) * v;
+            if (i > first && (v < 0) != (last < 0)) ++crossings;
+            last = v;
+        }
+        *rms = std::sqrt(sum / 12000.0);
+        *hz = crossings / 2.0 / 0.25;
+    };
+    int toneQuarters = 0;
+    // It starts once the unit has loaded: within the first 2.5 s, two passes
+    // of 1 s (a short gap between them where the second voice starts).
+    for (int q = 0; q < 10; ++q) {
+        double rms = 0.0, hz = 0.0;
+        quarter(q, &rms, &hz);
+        if (rms > 3000.0 && std::fabs(hz - 440.0) <= 4.0) ++toneQuarters;
+    }
+    EXPECT_GE(toneQuarters, 6) << "the tone fills at least six quarter seconds";
+    double rms = 0.0, hz = 0.0;
+    quarter(14, &rms, &hz);
+    EXPECT_EQ(rms, 0.0) << "after its two passes the tone has ended";
+}
+
+// Multiplexed streams: the start marker's second trigger plays the streamed
+// demo speech, whose file is opened, its header and blocks read to the file's
+// end, made ready and played.
+TEST_F(GameRunTest, TheDemoSpeechStreamIsReadToItsEndAndGoesFromItsHeaderToPlaying) {
+    std::string errors;
+    ASSERT_EQ(RunToEnd({}, {{"VEMRA_FRAMES", "150"}, {"VEMRA_TRACE", "stream"}}, &errors), 0) << errors;
+    EXPECT_NE(errors.find(", streams opened 1"), std::string::npos) << errors;
+    std::vector<int> states;
+    unsigned long long lastRead = 0;
+    size_t at = 0;
+    while ((at = errors.find("trace stream ", at)) != std::string::npos) {
+        unsigned pass = 0;
+        char name[64] = {};
+        int state = 0;
+        unsigned long long read = 0;
+        if (std::sscanf(errors.c_str() + at, "trace stream %u %63s state %d read %llu", &pass, name, &state, &read) == 4 &&
+            std::string(name) == "demo_speech") {
+            if (states.empty() || states.back() != state) states.push_back(state);
+            lastRead = read;
+        }
+        ++at;
+    }
+    ASSERT_GE(states.size(), 4u) << errors;
+    EXPECT_EQ(std::vector<int>(states.begin(), states.begin() + 4), (std::vector<int>{1, 2, 3, 4}));
+    // The file: its 2048-byte header area, three audio blocks of 200 units
+    // (7,232 bytes each), one of 90 (3,280) and the skipped block (64).
+    EXPECT_EQ(lastRead, 27088u) << "read to the file's end";
+}
+
+// Two machines on one computer: the host creates its lobby at its first pass,
+// the other joins it by the start-up option; both name each other as joined,
+// and a SIGTERM ends each as a closed window does, connected.
+TEST_F(GameRunTest, TwoMachinesMeetInTheHostsLobbyAndEndConnected) {
+    const fs::path shared = dir.Path() / "online";
+    const auto machine = [&](const char* user, const char* name) {
+        fs::create_directories(dir.Path() / name / "runtime");
+        return std::map<std::string, std::string>{{"USER", user},
+                                                  {"XDG_DATA_HOME", shared.string()},
+                                                  {"VEMRA_CONFIG_DIR", (dir.Path() / name / "config").string()},
+                                                  {"XDG_RUNTIME_DIR", (dir.Path() / name / "runtime").string()},
+                                                  {"VEMRA_GFX", "null"},
+                                                  {"VEMRA_LOG", "1"},
+                                                  {"VEMRA_FRAMES", "100000000"}};
+    };
+    const auto waitFor = [](const fs::path& log, const std::string& text, std::string* found = nullptr) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+        while (std::chrono::steady_clock::now() < deadline) {
+            const std::string content = ReadFile(log);
+            const size_t at = content.find(text);
+            if (at != std::string::npos) {
+                if (found != nullptr) *found = content.substr(at);
+                return true;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return false;
+    };
+    std::map<std::string, std::string> hostEnv = machine("hostuser", "host");
+    hostEnv["VEMRA_COOP"] = "host";
+    const GameProcess host = Start({"-main_menu"}, hostEnv);
+    std::string created;
+    ASSERT_TRUE(waitFor(host.errorLog, "[OnlineMP] lobby ", &created)) << ReadFile(host.errorLog);
+    char lobby[17] = {};
+    ASSERT_EQ(std::sscanf(created.c_str(), "[OnlineMP] lobby %16s created", lobby), 1) << created;
+    const GameProcess joiner = Start({"-main_menu", "+connect_lobby", lobby}, machine("joinuser", "joiner"));
+    const bool met = waitFor(host.errorLog, "[OnlineMP] player joinuser joined") &&
+                     waitFor(joiner.errorLog, "[OnlineMP] player hostuser joined");
+    ::kill(host.pid, SIGTERM);
+    ::kill(joiner.pid, SIGTERM);
+    EXPECT_EQ(Wait(host), 0);
+    EXPECT_EQ(Wait(joiner), 0);
+    const std::string hostLog = ReadFile(host.errorLog);
+    const std::string joinerLog = ReadFile(joiner.errorLog);
+    ASSERT_TRUE(met) << hostLog << joinerLog;
+    EXPECT_NE(joinerLog.find(std::string("[OnlineMP] entered lobby ") + lobby), std::string::npos) << joinerLog;
+    EXPECT_NE(hostLog.find(", net state 2"), std::string::npos) << hostLog;
+    EXPECT_NE(joinerLog.find(", net state 2"), std::string::npos) << joinerLog;
 }

@@ -9,7 +9,7 @@
 #include "data/save/save_buffer.h"
 #include "game/player/player_manager.h"
 #include "input/input_devices.h"
-#include "instance/instance.h"
+#include "instance/record/instance.h"
 #include "render/backend/pc_device_manager.h"
 #include "data/save/reward_system.h"
 #include "sound/sound_info_fixture.h"

@@ -14,7 +14,7 @@
 #include "data/objects/object_definition.h"
 #include "data/objects/object_loaded.h"
 #include "data/objects/object_tracker.h"
-#include "instance/instance.h"
+#include "instance/record/instance.h"
 #include "data/stream/level_record.h"
 #include "datagen/demo_data.h"
 #include "datagen/level_writer.h"

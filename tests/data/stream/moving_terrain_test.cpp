@@ -8,7 +8,7 @@
 #include "data/stream/level_record.h"
 #include "data/stream/moving_terrain.h"
 #include "data/stream/stream_unit.h"
-#include "instance/instance_pool.h"
+#include "instance/record/instance_pool.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <iterator>
 
-#include "instance/instance_handle.h"
+#include "instance/record/instance_handle.h"
 #include "data/stream/unit_ref.h"
 #include "data/stream/stream_unit.h"
 

@@ -11,8 +11,8 @@
 #include "data/stream/intro_deps_manager.h"
 #include "support/input_controllers.h"
 #include "input/input_freeze.h"
-#include "instance/instance.h"
-#include "instance/level_keyed_registry.h"
+#include "instance/record/instance.h"
+#include "instance/record/level_keyed_registry.h"
 #include "render/layer/fx_instance.h"
 #include "stream_test_support.h"
 

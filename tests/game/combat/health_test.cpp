@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "core/tracker/game_tracker.h"
-#include "instance/instance_message.h"
+#include "instance/messages/instance_message.h"
 #include "net/network_manager.h"
 #include "net/packets.h"
 

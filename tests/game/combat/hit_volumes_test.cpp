@@ -5,11 +5,11 @@
 #include <vector>
 
 #include "game/combat/health_component.h"
-#include "instance/instance_message.h"
+#include "instance/messages/instance_message.h"
 #include "net/packets.h"
-#include "objects/area_effect.h"
+#include "objects/family/area_effect.h"
 #include "data/objects/object_data.h"
-#include "objects/uber_object.h"
+#include "objects/uber/uber_object.h"
 #include "physics/physics_model.h"
 #include "physics/physics_proxy.h"
 

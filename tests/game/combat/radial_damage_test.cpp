@@ -7,8 +7,8 @@
 
 #include "core/tracker/game_tracker.h"
 #include "game/combat/health_component.h"
-#include "instance/instance.h"
-#include "instance/instance_pool.h"
+#include "instance/record/instance.h"
+#include "instance/record/instance_pool.h"
 
 using qel::Vector3;
 

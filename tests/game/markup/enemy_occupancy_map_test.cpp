@@ -17,7 +17,7 @@
 #include "data/save/save_buffer.h"
 #include "data/stream/level_record.h"
 #include "data/stream/stream_unit.h"
-#include "instance/instance.h"
+#include "instance/record/instance.h"
 #include "physics/multibody_system.h"
 #include "physics/sweep_and_prune.h"
 #include "support/collision_mesh_fixture.h"

@@ -12,10 +12,10 @@
 #include "core/memory/fixed_block_pool.h"
 #include "core/tracker/player_pads.h"
 #include "game/player/global_player_block.h"
-#include "instance/checkpoint_debug_draw.h"
+#include "instance/record/checkpoint_debug_draw.h"
 #include "game/markup/enemy_occupancy_map.h"
-#include "instance/markup_manager.h"
-#include "instance/trigger_watchers.h"
+#include "instance/markup/markup_manager.h"
+#include "instance/messages/trigger_watchers.h"
 #include "render/backend/pc_light.h"
 
 namespace {

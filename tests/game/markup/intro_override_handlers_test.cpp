@@ -16,11 +16,11 @@
 #include "data/stream/level_patrol_path.h"
 #include "data/stream/level_record.h"
 #include "data/stream/stream_unit.h"
-#include "instance/instance.h"
-#include "instance/instance_attach.h"
-#include "instance/instance_birth.h"
+#include "instance/record/instance.h"
+#include "instance/messages/instance_attach.h"
+#include "instance/birth/instance_birth.h"
 #include "game/markup/vq_game_notifier.h"
-#include "instance/family_data.h"
+#include "instance/record/family_data.h"
 #include "render/layer/monitor_drawable.h"
 
 namespace {

@@ -16,7 +16,7 @@
 #include "data/save/save_buffer.h"
 #include "data/stream/level_record.h"
 #include "data/stream/stream_unit.h"
-#include "instance/instance.h"
+#include "instance/record/instance.h"
 #include "render/layer/under_water_ray.h"
 #include "support/test_players.h"
 

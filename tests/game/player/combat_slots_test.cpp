@@ -12,8 +12,8 @@
 #include "ai/melee_position.h"
 #include "game/player/combat_slots.h"
 #include "game/player/player_object_check.h"
-#include "instance/instance.h"
-#include "instance/instance_query.h"
+#include "instance/record/instance.h"
+#include "instance/messages/instance_query.h"
 #include "../../support/test_players.h"
 #include "sc_test_data.h"
 

@@ -10,8 +10,8 @@
 #include "data/stream/level_record.h"
 #include "data/stream/stream_unit.h"
 #include "game/player/global_player_block.h"
-#include "instance/instance.h"
-#include "instance/instance_model_set.h"
+#include "instance/record/instance.h"
+#include "instance/model/instance_model_set.h"
 #include "render/backend/render_model_instance.h"
 #include "test_player_object.h"
 

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "game/player/player_manager.h"
-#include "instance/instance.h"
-#include "instance/instance_pool.h"
+#include "instance/record/instance.h"
+#include "instance/record/instance_pool.h"
 
 namespace {
 

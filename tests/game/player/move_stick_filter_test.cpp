@@ -10,7 +10,7 @@
 #include "core/math/scalar.h"
 #include "core/tracker/game_tracker.h"
 #include "game/player/move_stick_filter.h"
-#include "instance/instance.h"
+#include "instance/record/instance.h"
 #include "support/test_players.h"
 
 namespace {

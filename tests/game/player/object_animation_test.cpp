@@ -10,10 +10,11 @@
 #include "core/memory/ref32.h"
 #include "data/objects/object_data.h"
 #include "data/objects/object_tracker.h"
-#include "objects/carryable_object.h"
-#include "objects/keyed_animations.h"
-#include "objects/uber_object.h"
+#include "objects/small/carryable_object.h"
+#include "objects/family/keyed_animations.h"
+#include "objects/uber/uber_object.h"
 #include "player_activity_fixture.h"
+#include "game/statecontrol/sc_activities.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include "game/player/padshock_script.h"
 #include "game/player/player_manager.h"
 #include "input/padshock.h"
-#include "instance/instance.h"
+#include "instance/record/instance.h"
 #include "support/test_players.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #pragma once
 #include <gtest/gtest.h>
 
-#include "instance/instance.h"
+#include "instance/record/instance.h"
 #include "player_conditions_fixture.h"
 
 namespace {

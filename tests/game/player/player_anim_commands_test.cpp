@@ -10,7 +10,7 @@
 #include "data/objects/object_tracker.h"
 #include "game/player/inventory.h"
 #include "game/player/player_tables.h"
-#include "instance/animated_model.h"
+#include "instance/model/animated_model.h"
 #include "player_motion_fixture.h"
 #include "render/backend/model.h"
 

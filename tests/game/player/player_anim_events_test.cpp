@@ -13,7 +13,7 @@
 #include "game/player/inventory.h"
 #include "game/player/player_anim_commands.h"
 #include "game/player/state_control.h"
-#include "instance/instance_events.h"
+#include "instance/messages/instance_events.h"
 #include "player_motion_fixture.h"
 
 namespace {

@@ -10,9 +10,9 @@
 #include "core/tracker/game_tracker.h"
 #include "game/player/player_components.h"
 #include "game/player/player_events.h"
-#include "game/player/sc_shared_routines.h"
+#include "game/statecontrol/sc_shared_routines.h"
 #include "game/player/time_scales.h"
-#include "instance/instance_pool.h"
+#include "instance/record/instance_pool.h"
 #include "render/layer/fx_instance.h"
 #include "player_activity_fixture.h"
 

@@ -15,15 +15,16 @@
 #include "anim/anim_component.h"
 #include "anim/expr_evaluator.h"
 #include "core/math/random.h"
-#include "game/player/grapple_rope.h"
-#include "game/player/markup_attach_helpers.h"
+#include "game/gear/grapple_rope.h"
+#include "game/traversal/markup_attach_helpers.h"
 #include "game/player/move_stick_filter.h"
 #include "game/player/player_targeting.h"
-#include "game/player/sc_condition_services.h"
-#include "game/player/sc_support_routines.h"
+#include "game/statecontrol/sc_condition_services.h"
+#include "game/statecontrol/sc_support_routines.h"
 #include "game/player/state_control.h"
-#include "instance/markup_item.h"
+#include "instance/markup/markup_item.h"
 #include "player_motion_fixture.h"
+#include "game/player/player_accessors.h"
 
 namespace {
 

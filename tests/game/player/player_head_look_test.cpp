@@ -10,6 +10,7 @@
 #include "game/player/player_object_data.h"
 #include "game/player/sc_test_data.h"
 #include "player_activity_fixture.h"
+#include "game/statecontrol/sc_activities.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 
 #include "game/combat/health_component.h"
 #include "game/player/player_hit_volumes.h"
-#include "instance/collision_classes.h"
-#include "instance/instance.h"
+#include "instance/record/collision_classes.h"
+#include "instance/record/instance.h"
 #include "physics/contact.h"
 #include "physics/geometry.h"
 #include "physics/multibody_system.h"

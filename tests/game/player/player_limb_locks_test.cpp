@@ -14,7 +14,7 @@
 #include "anim/limb_ik.h"
 #include "../../anim/arena_blob.h"
 #include "game/player/player_object_check.h"
-#include "instance/markup_item.h"
+#include "instance/markup/markup_item.h"
 #include "player_motion_fixture.h"
 
 namespace {

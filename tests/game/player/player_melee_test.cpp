@@ -26,7 +26,7 @@
 #include "game/player/player_query.h"
 #include "game/player/player_reticle.h"
 #include "game/player/player_targeting.h"
-#include "instance/instance_query.h"
+#include "instance/messages/instance_query.h"
 #include "physics/body.h"
 #include "physics/multibody_system.h"
 #include "player_activity_fixture.h"

@@ -12,7 +12,7 @@
 #include "data/objects/object_tracker.h"
 #include "datagen/object_writer.h"
 #include "game/player/player_manager.h"
-#include "instance/instance.h"
+#include "instance/record/instance.h"
 #include "sc_test_data.h"
 #include "support/test_players.h"
 #include "test_player_object.h"

@@ -13,11 +13,12 @@
 #include "game/player/player_movement.h"
 #include "game/player/player_object_check.h"
 #include "game/player/state_control.h"
-#include "instance/instance_push.h"
+#include "instance/record/instance_push.h"
 #include "net/packets.h"
-#include "objects/object_physics.h"
+#include "objects/family/object_physics.h"
 #include "physics/body.h"
 #include "player_motion_fixture.h"
+#include "instance/record/instance_motion.h"
 
 namespace {
 
@@ -78,7 +79,7 @@ TEST_F(PlayerMove, ModeSixCapsTheHorizontalSpeedAndTheRequestsSumByKind) {
     SetMotion(instance, qel::Vector3(3, 4, 6), qel::Vector3(0, 0, 0));
     player->moveRequests[0] = Player::MoveRequest{qel::Vector4(3, -4, 0, 0), 1, 1.0f};
     player->Move(6);
-    const qel::Vector3 v = INSTANCE_GetVelocity(instance);
+    const qel::Vector3 v = INSTANCE_GetStoredVelocity(instance);
     EXPECT_NEAR(std::sqrt(v.x * v.x + v.y * v.y), 2.0f, 1e-5f);
     EXPECT_NEAR(v.z, 6.0f * 0.4f, 1e-5f) << "the vertical part keeps the scaled value";
     EXPECT_NEAR(instance->position.x, 3.0f, 1e-5f) << "the step itself is not capped";
@@ -119,7 +120,7 @@ TEST_F(PlayerMove, ModeTwoStopsAtZeroOnceAndKeepsRequestsWhileStillMoving) {
     SetMotion(instance, qel::Vector3(0, 0, 1.0f), qel::Vector3(0, 0, -2.0f));
     s_messages.clear();
     player->Move(2);
-    EXPECT_EQ(INSTANCE_GetVelocity(instance).z, 0.0f);
+    EXPECT_EQ(INSTANCE_GetStoredVelocity(instance).z, 0.0f);
     EXPECT_EQ(Count(171), 1);
 }
 

@@ -14,7 +14,7 @@
 #include "core/memory/arena.h"
 #include "data/objects/object_definition.h"
 #include "datagen/object_writer.h"
-#include "game/player/jump_query.h"
+#include "game/traversal/jump_query.h"
 #include "game/player/sc_test_data.h"
 
 namespace {

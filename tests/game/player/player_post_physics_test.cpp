@@ -3,7 +3,7 @@
 // height spring, warps and the camera edges.
 #include <gtest/gtest.h>
 
-#include "objects/water_volume.h"
+#include "objects/water/water_volume.h"
 
 #include <cmath>
 
@@ -17,19 +17,20 @@
 #include "game/player/player_movement.h"
 #include "game/player/player_frame_steps.h"
 #include "game/player/player_post_physics.h"
-#include "game/player/sc_grapple_probes.h"
-#include "objects/weapon_record.h"
+#include "game/statecontrol/sc_grapple_probes.h"
+#include "objects/small/weapon_record.h"
 #include "game/player/item_record.h"
-#include "instance/instance_matrices.h"
-#include "instance/markup_item.h"
+#include "instance/record/instance_matrices.h"
+#include "instance/markup/markup_item.h"
 #include "net/packets.h"
-#include "objects/water_volume.h"
+#include "objects/water/water_volume.h"
 #include "physics/body.h"
 #include "physics/joint.h"
 #include "physics/multibody_system.h"
 #include "physics/physics_proxy.h"
 #include "player_motion_fixture.h"
 #include "support/collision_mesh_fixture.h"
+#include "instance/record/instance_motion.h"
 
 namespace {
 

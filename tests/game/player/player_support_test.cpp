@@ -10,8 +10,8 @@
 #include "game/player/player_manager.h"
 #include "game/player/player_progress.h"
 #include "game/player/player_support.h"
-#include "instance/instance.h"
-#include "instance/instance_pool.h"
+#include "instance/record/instance.h"
+#include "instance/record/instance_pool.h"
 #include "net/network_manager.h"
 
 namespace {

@@ -14,7 +14,8 @@
 #include "game/player/player_manager.h"
 #include "game/player/sc_test_data.h"
 #include "game/player/state_control.h"
-#include "instance/instance.h"
+#include "game/statecontrol/sc_activities.h"
+#include "instance/record/instance.h"
 #include "support/test_players.h"
 
 namespace {

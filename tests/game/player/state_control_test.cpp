@@ -1,6 +1,7 @@
 // The state-control runtime: choosing and taking transitions, activity slots,
 // the property pass, requests, the manager and the typed readers.
 #include "game/player/state_control.h"
+#include "game/statecontrol/sc_activities.h"
 
 #include <gtest/gtest.h>
 
@@ -17,9 +18,9 @@
 #include "core/tracker/game_tracker.h"
 #include "game/player/player_manager.h"
 #include "game/player/sc_test_data.h"
-#include "game/player/sc_combat_conditions.h"
+#include "game/statecontrol/sc_combat_conditions.h"
 #include "game/player/state_control_packet.h"
-#include "instance/instance.h"
+#include "instance/record/instance.h"
 #include "datagen/animation_writer.h"
 #include "net/packets.h"
 
@@ -337,7 +338,7 @@ TEST_F(StateControl, AReceivedTransitionPacketTakesOnlyNumbersInsideTheRun) {
     } cases[] = {{7, 0, 0, false}, {7, 0, 3, false}, {7, 0, -1, false}, {8, 0, 1, false},
                  {7, 1, 1, false} /* no agent in slot 1 */, {7, 0, 1, true}, {7, 0, 2, true}};
     for (const Case& c : cases) {
-        TransitionPacket(c.id, c.link, c.number).Receive();
+        TransitionPacket(c.id, c.link, c.number).Receive(nullptr);
         EXPECT_EQ(TransitionPacket::LastReceiveTook(), c.takes) << c.id << " " << int{c.link} << " " << c.number;
     }
     EXPECT_EQ(Agent::StateName(agent->current), std::string("S")) << "record 2 leads back to S";

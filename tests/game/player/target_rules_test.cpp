@@ -9,14 +9,14 @@
 #include "core/tracker/game_tracker.h"
 #include "game/player/inventory.h"
 #include "game/player/item_record.h"
-#include "game/player/markup_geometry.h"
+#include "game/traversal/markup_geometry.h"
 #include "game/player/player_accessors.h"
 #include "game/player/player_manager.h"
 #include "game/player/player_point_lists.h"
 #include "game/player/player_targeting.h"
 #include "game/player/target_rules.h"
-#include "instance/instance.h"
-#include "instance/instance_pool.h"
+#include "instance/record/instance.h"
+#include "instance/record/instance_pool.h"
 #include "render/layer/render_view.h"
 #include "render/layer/view_queries.h"
 #include "../../support/test_players.h"
@@ -340,6 +340,22 @@ TEST_F(TargetRules, Kinds11And12MeasureAgainstTheCurrentWeaponsRange) {
     t->SetFlag(4, false);
     inventory->inUseList = savedInUse;
     inventory->lists[2].entries.Clear();
+}
+
+// A character of a single bone aims from where it stands: its bone buffers
+// hold no second bone, in either buffer.
+TEST_F(TargetRules, ASingleBoneCharacterAimsFromItsPosition) {
+    qel::Matrix4 block[4];
+    for (qel::Matrix4& m : block) qel::Matrix4SetIdentity(m);
+    Instance lone;
+    lone.position = qel::Vector3(5.0f, 6.0f, 7.0f);
+    lone.boneCountOverride = 1;
+    lone.boneMatrices = &block[3];   // the second buffer's one bone: nothing after it
+    PlayerTargeting targeting(nullptr, &lone);
+    const qel::Vector3 origin = targeting.GetAimOrigin();
+    EXPECT_EQ(origin.x, 5.0f);
+    EXPECT_EQ(origin.z, 7.0f);
+    lone.boneMatrices = nullptr;
 }
 
 TEST_F(TargetRules, Kind7MeasuresTheAngleOffTheCamerasForwardAxis) {

@@ -4,7 +4,7 @@
 #include "data/objects/object_tracker.h"
 #include "game/player/global_player_block.h"
 #include "game/player/tracked_object_lookup.h"
-#include "instance/instance.h"
+#include "instance/record/instance.h"
 
 namespace {
 

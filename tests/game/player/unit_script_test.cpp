@@ -27,8 +27,8 @@
 #include "../../script/script_fixture.h"
 #include "../../instance/markup_test_support.h"
 #include "game/player/markup_attach.h"
-#include "instance/instance_values.h"
-#include "instance/markup_item.h"
+#include "instance/values/instance_values.h"
+#include "instance/markup/markup_item.h"
 
 namespace scripttest {
 namespace {

@@ -9,8 +9,8 @@
 #include "game/player/player_blend_weights.h"
 #include "game/player/player_manager.h"
 #include "game/player/weapon_aim_controller.h"
-#include "instance/instance.h"
-#include "instance/instance_pool.h"
+#include "instance/record/instance.h"
+#include "instance/record/instance_pool.h"
 #include "../../support/test_players.h"
 #include "test_player_object.h"
 

@@ -12,7 +12,7 @@
 #include "core/math/random.h"
 #include "data/objects/object_tracker.h"
 #include "datagen/object_writer.h"
-#include "instance/instance.h"
+#include "instance/record/instance.h"
 #include "render/layer/arena_object_fixture.h"
 #include "render/layer/beam.h"
 #include "render/layer/fx_draw_kinds.h"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "core/math/matrix.h"
-#include "instance/instance.h"
+#include "instance/record/instance.h"
 #include "render/layer/chain_draw.h"
 #include "render/layer/fx_draw_kinds.h"
 #include "render/layer/fx_emitter.h"

@@ -7,7 +7,7 @@
 #include <cmath>
 
 #include "core/math/matrix.h"
-#include "instance/instance.h"
+#include "instance/record/instance.h"
 #include "render/layer/fx_emitter.h"
 #include "render/layer/particle_system.h"
 #include "render/scene/scene_block_fixture.h"

@@ -11,6 +11,7 @@
 #include <memory>
 #include <vector>
 
+#include "core/math/matrix.h"
 #include "core/tracker/game_tracker.h"
 #include "data/objects/loaded_section.h"
 #include "data/res/dtp_data_section.h"
@@ -18,8 +19,9 @@
 #include "data/stream/stream_unit.h"
 #include "data/stream/unit_scene.h"
 #include "datagen/level_writer.h"
-#include "instance/instance.h"
+#include "instance/record/instance.h"
 #include "render/backend/formats/environment_format.h"
+#include "render/layer/demo_render_items.h"
 #include "render/layer/frame_lighting.h"
 #include "render/layer/render_view.h"
 #include "render/layer/screen_colour.h"
@@ -273,13 +275,18 @@ TEST_F(FrameLightingTest, TheStartUnitsSpotIsAUnitLightThatLightsAndShadowsEvery
     // the demo square and the caster ask for.
     EXPECT_EQ(spot->GetMaskA() & 0xFFFFu, 0xFFFFu);
     EXPECT_EQ(spot->GetMaskB() & 0xFFFFu, 0xFFFFu);
-    // Above the camera by the square's height, aimed down at the square.
-    const qel::Matrix4& m = *spot->GetMatrix();
-    EXPECT_FLOAT_EQ(m.m[3][1], 20.0f);
+    // In the demo view's axes (the demo's pieces stand in front of the
+    // settled game camera): above the camera by the square's height, aimed
+    // down at the square.
+    const qel::Matrix4 view = demo_render::DemoViewFrame();
+    qel::Matrix4 toView, m;
+    qel::Matrix4InvertRigid(toView, view);
+    qel::Matrix4Multiply(m, toView, *spot->GetMatrix());
+    EXPECT_NEAR(m.m[3][1], 20.0f, 1e-3f);
     EXPECT_GT(m.m[2][2], 0.0f);
     EXPECT_LT(m.m[2][1], 0.0f);
     // Range 1,000 and width 200: E = 100, outer 1,100. Without its item the
-    // light is a point at (0, 20, 0).
+    // light is a point at (0, 20, 0) of the view's axes.
     struct Case {
         const char* what;
         float z;
@@ -290,7 +297,7 @@ TEST_F(FrameLightingTest, TheStartUnitsSpotIsAUnitLightThatLightsAndShadowsEvery
                  {"back at the camera", 0.0f, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        s_camera = qel::Vector3(0.0f, 20.0f, c.z);
+        qel::Matrix4TransformPoint(s_camera, view, qel::Vector3(0.0f, 20.0f, c.z));
         Frame();
         EXPECT_EQ(spot->IsEnabled(), c.on);
     }

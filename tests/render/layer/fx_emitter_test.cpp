@@ -13,7 +13,7 @@
 #include "core/memory/allocator.h"
 #include "core/memory/arena.h"
 #include "core/tracker/game_tracker.h"
-#include "instance/instance.h"
+#include "instance/record/instance.h"
 #include "physics/body.h"
 #include "physics/geometry.h"
 #include "physics/multibody_system.h"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "data/objects/object_tracker.h"
-#include "instance/instance.h"
+#include "instance/record/instance.h"
 #include "render/layer/fx_instructions.h"
 #include "render/layer/dynamic_light.h"
 #include "render/layer/fx_emitter.h"
@@ -16,7 +16,7 @@
 #include "render/layer/particle_system.h"
 #include "render/layer/render_layer.h"
 #include "render/backend/weather_vertex_buffer.h"
-#include "instance/effect_value_types.h"
+#include "instance/values/effect_value_types.h"
 
 namespace {
 

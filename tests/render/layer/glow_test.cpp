@@ -12,7 +12,7 @@
 #include "core/memory/arena.h"
 #include "data/objects/object_tracker.h"
 #include "datagen/object_writer.h"
-#include "instance/instance.h"
+#include "instance/record/instance.h"
 #include "render/backend/blend_state.h"
 #include "render/layer/arena_object_fixture.h"
 #include "render/layer/fx_draw_kinds.h"

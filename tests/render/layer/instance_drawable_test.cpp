@@ -27,7 +27,7 @@
 #include "data/objects/object_definition.h"
 #include "data/objects/object_tracker.h"
 #include "datagen/object_writer.h"
-#include "instance/instance.h"
+#include "instance/record/instance.h"
 #include "render/backend/pc_matrix_state.h"
 #include "render/layer/instance_drawable.h"
 #include "render/layer/model_device_fixture.h"

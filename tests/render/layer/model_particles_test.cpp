@@ -16,7 +16,7 @@
 #include "core/math/random.h"
 #include "core/memory/allocator.h"
 #include "data/objects/object_definition.h"
-#include "instance/instance.h"
+#include "instance/record/instance.h"
 #include "render/layer/fx_emitter.h"
 #include "render/layer/model_device_fixture.h"
 #include "render/layer/particle_system.h"

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "data/objects/object_definition.h"
-#include "instance/instance.h"
+#include "instance/record/instance.h"
 #include "render/layer/arena_object_fixture.h"
 #include "render/layer/fx_instance.h"
 #include "render/layer/fx_quad_record.h"

@@ -11,8 +11,8 @@
 
 #include "core/math/matrix.h"
 #include "data/objects/object_definition.h"
-#include "instance/instance.h"
-#include "instance/instance_attach.h"
+#include "instance/record/instance.h"
+#include "instance/messages/instance_attach.h"
 #include "render/layer/arena_object_fixture.h"
 #include "render/layer/fx_quad_record.h"
 #include "render/layer/model_spread.h"

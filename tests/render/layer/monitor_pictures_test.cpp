@@ -11,8 +11,8 @@
 
 #include "core/tracker/game_tracker.h"
 #include "data/stream/level_record.h"
-#include "instance/instance.h"
-#include "instance/instance_kill.h"
+#include "instance/record/instance.h"
+#include "instance/birth/instance_kill.h"
 #include "render/backend/null_system_fixture.h"
 #include "render/backend/pc_device_manager.h"
 #include "render/backend/pc_render_device.h"

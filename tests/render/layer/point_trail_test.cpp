@@ -6,7 +6,7 @@
 #include "core/fatal/fatal_error.h"
 #include "core/math/matrix.h"
 #include "core/tracker/game_tracker.h"
-#include "instance/instance.h"
+#include "instance/record/instance.h"
 #include "render/layer/fx_draw_kinds.h"
 #include "render/layer/fx_instance.h"
 #include "render/layer/fx_instructions.h"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "core/tracker/game_tracker.h"
-#include "instance/instance.h"
+#include "instance/record/instance.h"
 #include "platform/gfx/null_gfx.h"
 #include "render/backend/pc_device_manager.h"
 #include "render/layer/instance_drawable.h"

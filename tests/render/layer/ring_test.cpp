@@ -11,7 +11,7 @@
 #include "data/res/dtp_data_section.h"
 #include "data/res/resolve_section.h"
 #include "datagen/object_writer.h"
-#include "instance/instance.h"
+#include "instance/record/instance.h"
 #include "physics/multibody_system.h"
 #include "render/backend/formats/environment_format.h"
 #include "render/layer/arena_object_fixture.h"

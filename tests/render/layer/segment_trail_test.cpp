@@ -11,7 +11,7 @@
 #include "core/math/matrix.h"
 #include "data/objects/object_definition.h"
 #include "datagen/object_writer.h"
-#include "instance/instance.h"
+#include "instance/record/instance.h"
 #include "render/layer/arena_object_fixture.h"
 #include "render/layer/fx_instance.h"
 #include "render/layer/fx_textures.h"

@@ -12,7 +12,7 @@
 #include "data/stream/level_record.h"
 #include "data/stream/stream_unit.h"
 #include "datagen/level_writer.h"
-#include "instance/instance.h"
+#include "instance/record/instance.h"
 #include "render/backend/formats/environment_format.h"
 #include "render/layer/area_blend.h"
 #include "render/layer/render_view.h"

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "data/objects/object_definition.h"
-#include "instance/instance.h"
+#include "instance/record/instance.h"
 #include "render/layer/fx_instance.h"
 #include "render/layer/render_layer.h"
 #include "render/layer/vertex_blend.h"

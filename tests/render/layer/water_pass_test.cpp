@@ -6,7 +6,7 @@
 #include <cmath>
 #include <string>
 
-#include "instance/instance.h"
+#include "instance/record/instance.h"
 #include "data/objects/loaded_section.h"
 #include "data/stream/level_record.h"
 #include "data/stream/stream_unit.h"

@@ -16,7 +16,7 @@
 #include "data/stream/level_record.h"
 #include "data/stream/stream_unit.h"
 #include "datagen/level_writer.h"
-#include "instance/instance.h"
+#include "instance/record/instance.h"
 #include "render/backend/null_system_fixture.h"
 #include "render/backend/pc_device_manager.h"
 #include "render/backend/pc_render_device.h"

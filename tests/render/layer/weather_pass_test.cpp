@@ -9,7 +9,7 @@
 #include "data/objects/loaded_section.h"
 #include "data/stream/level_record.h"
 #include "datagen/level_writer.h"
-#include "instance/instance.h"
+#include "instance/record/instance.h"
 #include "render/backend/weather_vertex_buffer.h"
 #include "render/layer/fx_draw_kinds.h"
 #include "render/layer/fx_quad_record.h"

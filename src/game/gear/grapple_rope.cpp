@@ -1,0 +1,508 @@
+#include "game/gear/grapple_rope.h"
+
+#include <algorithm>
+#include <cmath>
+#include <new>
+
+#include "core/debug/debug_channels.h"
+#include "core/memory/allocator.h"
+#include "data/stream/stream_unit.h"
+#include "game/gear/gear_data.h"
+#include "game/player/grapple_contact.h"
+#include "game/player/item_record.h"
+#include "game/player/player_manager.h"
+#include "instance/record/instance.h"
+#include "instance/markup/markup_manager.h"
+#include "objects/small/gear_item.h"
+#include "instance/messages/instance_message.h"
+#include "core/math/matrix.h"
+#include "core/math/quat.h"
+#include "physics/body.h"
+#include "physics/geometry.h"
+#include "physics/joint.h"
+#include "physics/multibody_system.h"
+
+namespace {
+
+constexpr int16_t kRopeMarkupType = 14;
+
+void FreeNodes(GrappleRope* rope) {
+    delete[] rope->nodes;
+    rope->nodes = nullptr;
+    rope->nodeCount = 0;
+    rope->wrapNodes = nullptr;
+    rope->freeNodes = nullptr;
+}
+
+void MakeNodes(GrappleRope* rope, const Instance* instance) {
+    const int32_t count = ItemObjectWord(instance, kGrappleDataNodeCount, -1);
+    if (count < 0 || count > kGrappleMaxNodes) {
+        QEL_DPRINTF(g_dcInstance, "Grapple rope of intro %u: node count %d outside 0..%d, no nodes\n",
+                    instance->introUniqueID, count, kGrappleMaxNodes);
+        return;
+    }
+    if (count == 0) return;
+    rope->nodes = new (std::nothrow) GrappleRopeNode[static_cast<size_t>(count)];
+    if (rope->nodes == nullptr) return;
+    rope->nodeCount = count;
+    for (int32_t i = 0; i < count; ++i) {
+        rope->nodes[i].prev = i > 0 ? &rope->nodes[i - 1] : nullptr;
+        rope->nodes[i].next = i + 1 < count ? &rope->nodes[i + 1] : nullptr;
+        rope->nodes[i].owner = rope;
+    }
+    // Every node starts in the pool; wrapping takes them from there.
+    rope->freeNodes = rope->nodes;
+}
+
+// The rope's item: a query box taken at the instance, then made into a
+// two-point type-14 polyline across that box and given its own bounds.
+void MakeMarkup(GrappleRope* rope, Instance* instance) {
+    VQMarkupManager* manager = GetMarkupManager();
+    if (manager == nullptr) return;
+    const qel::Vector3 p = instance->position;
+    const qel::Vector3 one(1.0f, 1.0f, 1.0f);
+    MarkupItem* item = manager->CreateQueryBox(p, one);
+    if (item == nullptr) return;
+    MarkupRecord& r = rope->record;
+    r = MarkupRecord{};
+    r.flags = kGrappleRopeMarkupFlags;
+    r.introName = static_cast<int16_t>(instance->introUniqueID & 0xFFFF);
+    r.type = kRopeMarkupType;
+    const float centre[3] = {p.x, p.y, p.z};
+    for (int k = 0; k < 3; ++k) {
+        r.centre[k] = centre[k];
+        r.minOffset[k] = -1.0f;
+        r.maxOffset[k] = 1.0f;
+    }
+    rope->polyline = MarkupPolyline{};
+    rope->polyline.count = 2;
+    for (int k = 0; k < 3; ++k) {
+        rope->points[0][k] = centre[k] - 1.0f;
+        rope->points[1][k] = centre[k] + 1.0f;
+    }
+    r.polyline = &rope->polyline;
+    item->shape = &r;
+    item->flags = kGrappleRopeMarkupFlags;
+    item->segmentCount = 1;
+    item->owner = nullptr;
+    item->parent = instance->attachment.parentInstance;
+    item->streamUnit = STREAM_GetStreamUnitWithID(instance->streamUnitID);
+    manager->ClearItemOverlaps(item);
+    manager->UpdateItemBounds(item);
+    rope->markup = item;
+    item->holder = &rope->markup;
+}
+
+}  // namespace
+
+bool GrappleRope::GetEndPoint(const Instance* player, qel::Vector3& out) const {
+    if (anchorBody != nullptr) {
+        out = anchorBody->GetPosition();
+        return true;
+    }
+    if (const Instance* a = anchor.Get()) {
+        out = a->position;
+        return true;
+    }
+    const Instance* owner = user != nullptr ? user : player;
+    if (owner == nullptr) return false;
+    out = owner->position;
+    return true;
+}
+
+qel::Vector3 GrappleRope::UserPoint(const Instance* player) const {
+    if (userBody != nullptr) return userBody->GetPosition();
+    return player != nullptr ? player->position : qel::Vector3();
+}
+
+float GrappleRope::PlaneTest(const Instance* player, const qel::Vector3& normal) const {
+    qel::Vector3 end;
+    if (!GetEndPoint(player, end)) return 0.0f;
+    return qel::Vector3Dot(qel::Vector3DiffXYZ(UserPoint(player), end), normal);
+}
+
+namespace {
+
+constexpr float kUserBodyRadius = 15.8025f;
+constexpr float kWallRappelRadius = 15.8025f;
+constexpr int32_t kMessageGrappleRefused = 269;
+constexpr uintptr_t kRefusedWallRappel = 15;
+
+MultibodySystemImpl* RopeWorld(const GrappleRope& rope) {
+    if (rope.anchorBody != nullptr && rope.anchorBody->world != nullptr) return rope.anchorBody->world;
+    if (rope.userBody != nullptr && rope.userBody->world != nullptr) return rope.userBody->world;
+    return PeekMultibodySystem();
+}
+
+qel::Vector3 Direction(const qel::Vector3& from, const qel::Vector3& to) {
+    qel::Vector3 d = qel::Vector3DiffXYZ(to, from);
+    if (!qel::Vector3CanNormalize(d)) return qel::Vector3();
+    qel::Vector3Normalize(d);
+    return d;
+}
+
+}  // namespace
+
+void GrappleRope::SpawnUserBody(Instance* player, const UserBodyParams& params) {
+    if (userBody != nullptr || player == nullptr) return;
+    MultibodySystemImpl* world = RopeWorld(*this);
+    if (world == nullptr) return;
+    Body* body = world->CreateBody();
+    if (body == nullptr) return;
+    MassProperties mass;
+    mass.InitSphere(params.mass > 0.0f ? params.mass : 1.0f, kUserBodyRadius);
+    body->SetMassProperties(mass);
+    body->SetLinearDamping(params.linearDamping);
+    body->SetAngularDamping(params.angularDamping);
+    body->SetPosition(player->position);
+    body->SetName("grapple user");
+    userBody = body;
+    if (user == nullptr) user = player;
+}
+
+bool GrappleRope::PullTarget(float force, Body* ridden) {
+    if (userBody == nullptr || anchorBody == nullptr) return false;
+    const qel::Vector3 user = userBody->GetPosition();
+    const qel::Vector3 toUser = Direction(anchorBody->GetPosition(), user);
+    if (qel::Vector3IsZero(toUser)) return false;
+    bool pulled = anchorBody->AddForce(qel::Vector3ScaledXYZ(toUser, force));
+    if (ridden != nullptr && ridden != userBody && ridden != anchorBody)
+        pulled = ridden->AddForce(qel::Vector3ScaledXYZ(toUser, -force)) || pulled;
+    return pulled;
+}
+
+bool GrappleRope::BeginWallRappel(const qel::Vector3& position, const qel::Vector3& normal, Instance* item) {
+    if (wallRappelGeometry != nullptr) {
+        if (item != nullptr) INSTANCE_PostMessage(item, kMessageGrappleRefused, kRefusedWallRappel);
+        return false;
+    }
+    MultibodySystemImpl* world = RopeWorld(*this);
+    if (world == nullptr) return false;
+    Geometry* geometry = world->CreateGeometry();
+    if (geometry == nullptr) return false;
+    Body* body = world->CreateBody();
+    if (body == nullptr) {
+        world->DestroyGeometry(geometry);
+        return false;
+    }
+    geometry->InitSphere(kWallRappelRadius, qel::Vector3());
+    body->AddGeometry(geometry);
+    wallRappelGeometry = geometry;
+    wallRappelBody = body;
+    qel::Vector3 along;
+    qel::Vector3Negate(along, normal);
+    along.w = 0.0f;
+    PlaceWallRappelBody(position, along);
+    return true;
+}
+
+void GrappleRope::PlaceWallRappelBody(const qel::Vector3& position, const qel::Vector3& direction) {
+    if (wallRappelBody == nullptr) return;
+    const qel::Vector3 up(0.0f, 0.0f, 1.0f);
+    qel::Vector3 z = direction;
+    z.w = 0.0f;
+    // x = up x direction: the basis a rotation needs (direction x up
+    // would mirror it).
+    qel::Vector3 x;
+    qel::Vector3Cross(x, up, z);
+    qel::Matrix4 m;
+    qel::Matrix4SetIdentity(m);
+    const float* rows[3] = {&x.x, &up.x, &z.x};
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c) m.m[r][c] = rows[r][c];
+    qel::Quat q;
+    qel::QuatFromMatrix4(q, m);
+    wallRappelBody->SetOrientation(q);
+    wallRappelBody->SetPosition(position);
+    wallRappelBody->SetLinearVelocity(qel::Vector3());
+    wallRappelBody->SetAngularVelocity(qel::Vector3());
+}
+
+void GrappleRope::ReleaseWallRappelBody() {
+    MultibodySystemImpl* world = wallRappelBody != nullptr && wallRappelBody->world != nullptr ? wallRappelBody->world
+                                                                                                : RopeWorld(*this);
+    if (world != nullptr) {
+        if (wallRappelJoint != nullptr) {
+            wallRappelJoint->SetDestroyCallback(nullptr);
+            world->DestroyJoint(wallRappelJoint);
+        }
+        if (wallRappelGeometry != nullptr) {
+            if (wallRappelBody != nullptr) wallRappelBody->RemoveGeometry(wallRappelGeometry);
+            world->DestroyGeometry(wallRappelGeometry);
+        }
+        if (wallRappelBody != nullptr) world->DestroyBody(wallRappelBody);
+    }
+    wallRappelGeometry = nullptr;
+    wallRappelBody = nullptr;
+    wallRappelJoint = nullptr;
+}
+
+namespace {
+
+// The physics pieces a rope can still hold when its device goes: joints
+// first (their destroy callbacks cleared, the rope is going), then the
+// spheres and the bodies. Pieces of a world that is gone are not touched.
+void FreeJoint(MultibodySystemImpl* world, Joint*& joint) {
+    if (joint != nullptr && world != nullptr) {
+        joint->SetDestroyCallback(nullptr);
+        world->DestroyJoint(joint);
+    }
+    joint = nullptr;
+}
+
+void FreeBody(MultibodySystemImpl* world, Body*& body, Geometry*& geometry) {
+    if (world != nullptr) {
+        if (geometry != nullptr && world->OwnsGeometry(geometry)) {
+            if (body != nullptr) body->RemoveGeometry(geometry);
+            world->DestroyGeometry(geometry);
+        }
+        if (body != nullptr && world->IsLiveBody(body)) world->DestroyBody(body);
+    }
+    body = nullptr;
+    geometry = nullptr;
+}
+
+void FreeRopePhysics(GrappleRope& rope) {
+    MultibodySystemImpl* world = RopeWorld(rope);
+    FreeJoint(world, rope.supportJoint);
+    FreeJoint(world, rope.ropeJoint);
+    FreeJoint(world, rope.anchorJoint);
+    rope.ReleaseWallRappelBody();
+    for (GrappleRopeNode* node = rope.wrapNodes; node != nullptr; node = node->next) {
+        FreeJoint(world, node->joint);
+        FreeBody(world, node->body, node->geometry);
+    }
+    rope.wrapNodes = nullptr;
+    FreeBody(world, rope.userBody, rope.userGeometry);
+    FreeBody(world, rope.anchorBody, rope.anchorGeometry);
+}
+
+}  // namespace
+
+namespace {
+
+// The item's aim-pose set made into models the aim reads, in one block the
+// device keeps: the models, then every model's features. Data the load
+// check passed; a set without models, or memory running out, gives none.
+void MakeAimPoseModels(GrappleDevice& device, const Instance* item) {
+    const GearObjectRecord* record = GEAR_Record(item);
+    const GearAimPoseSet* set = record != nullptr ? record->aimPoseModels.Get() : nullptr;
+    if (set == nullptr || set->count <= 0) return;
+    const GearAimPoseModel* stored = set->models.Get();
+    size_t features = 0;
+    for (int16_t i = 0; i < set->count; ++i) features += static_cast<size_t>(std::max(stored[i].featureCount, 0));
+    const size_t bytes = sizeof(AimPoseModel) * static_cast<size_t>(set->count) + sizeof(AimPoseFeature) * features;
+    void* block = qel::GetDefaultAllocator()->Alloc(bytes, qel::kMemTagMisc);
+    if (block == nullptr) return;
+    auto* models = static_cast<AimPoseModel*>(block);
+    auto* feature = reinterpret_cast<AimPoseFeature*>(models + set->count);
+    for (int16_t i = 0; i < set->count; ++i) {
+        const GearAimPoseModel& from = stored[i];
+        AimPoseModel* model = new (&models[i]) AimPoseModel;
+        model->coefficients = from.coefficients.Get();
+        model->rows = from.rows;
+        model->featureCount = std::max(from.featureCount, 0);
+        model->quadraticCount = from.quadraticCount;
+        model->list.defaultKey = from.defaultKey;
+        model->list.animationKey = from.animationKey;
+        model->list.termMode = from.termMode;
+        model->list.lengthCap = from.lengthCap;
+        model->list.features = feature;
+        for (int32_t f = 0; f < model->featureCount; ++f, ++feature) {
+            new (feature) AimPoseFeature;
+            feature->kind = from.features.Get()[f].kind;
+            feature->scale = from.features.Get()[f].scale;
+        }
+    }
+    device.aimPoseBlock = block;
+    device.aimPoseSet.count = set->count;
+    device.aimPoseSet.models = models;
+}
+
+}  // namespace
+
+GrappleDevice* GRAPPLE_CreateDevice(Instance* item, Instance* user) {
+    qel::Allocator* allocator = qel::GetDefaultAllocator();
+    void* ropeBlock = allocator->Alloc(sizeof(GrappleRope), qel::kMemTagMisc);
+    void* deviceBlock = allocator->Alloc(sizeof(GrappleDevice), qel::kMemTagMisc);
+    if (ropeBlock == nullptr || deviceBlock == nullptr) {
+        if (ropeBlock != nullptr) allocator->Free(ropeBlock);
+        if (deviceBlock != nullptr) allocator->Free(deviceBlock);
+        return nullptr;
+    }
+    auto* rope = new (ropeBlock) GrappleRope;
+    rope->item.Set(item);
+    rope->user = user;
+    auto* device = new (deviceBlock) GrappleDevice;
+    device->rope = rope;
+    MakeAimPoseModels(*device, item);
+    return device;
+}
+
+void GRAPPLE_FreeDevice(GrappleDevice* device) {
+    if (device == nullptr) return;
+    // No player keeps it as its grapple record past this.
+    for (int32_t i = 0; i < PlayerManager::GetPlayerCount(); ++i) PlayerGrappleRelease(PlayerManager::GetPlayer(i), device);
+    qel::Allocator* allocator = qel::GetDefaultAllocator();
+    if (device->hook.joint != nullptr) {
+        // The joint's user data is this record: it must not outlive it.
+        MultibodySystemImpl* world = PeekMultibodySystem();
+        if (world != nullptr) FreeJoint(world, device->hook.joint);
+        device->hook.joint = nullptr;
+    }
+    if (GrappleRope* rope = device->rope) {
+        FreeRopePhysics(*rope);
+        FreeNodes(rope);
+        rope->~GrappleRope();
+        allocator->Free(rope);
+    }
+    if (device->aimPoseBlock != nullptr) allocator->Free(device->aimPoseBlock);
+    device->~GrappleDevice();
+    allocator->Free(device);
+}
+
+namespace {
+
+constexpr uintptr_t kRefusedRopeHasUser = 15;
+
+}  // namespace
+
+bool GrappleRope::AttachUser(Instance* player, const qel::Vector3& offset) {
+    if (player == nullptr) return false;
+    if (user != nullptr && user != player) {
+        INSTANCE_PostMessage(player, kMessageGrappleRefused, kRefusedRopeHasUser);
+        return false;
+    }
+    user = player;
+    userOffset = offset;
+    return true;
+}
+
+void GrappleRope::DetachUser() { user = nullptr; }
+
+void GrappleRope::StopClimb() { climbRate = 0.0f; }
+
+void GrappleRope::SetUserEnd(const Instance* player, int32_t bone, float distance) {
+    if (player == nullptr) return;
+    const qel::Vector3& at = player->position;
+    handPoint = qel::Vector4(at.x, at.y, at.z, 1.0f);
+    if (player->boneMatrices != nullptr && bone >= 0 && bone < INSTANCE_GetBoneCount(player)) {
+        const qel::Matrix4& m = player->boneMatrices[bone];
+        handPoint = qel::Vector4(m.m[3][0], m.m[3][1], m.m[3][2], 1.0f);
+    }
+    userEndDistance = distance;
+}
+
+float GrappleRope::GetSwingAngle(const GrappleSwingPlane& plane) const {
+    if (userBody == nullptr || anchorBody == nullptr) return 0.0f;
+    qel::Vector3 n(plane.normal.x, plane.normal.y, plane.normal.z);
+    if (qel::Vector3CanNormalize(n)) qel::Vector3Normalize(n);
+    n.w = 0.0f;
+    const qel::Vector3 down(0.0f, 0.0f, -1.0f);
+    qel::Vector3 d = qel::Vector3DiffXYZ(userBody->GetPosition(), anchorBody->GetPosition());
+    d = qel::Vector3DiffXYZ(d, qel::Vector3ScaledXYZ(n, qel::Vector3Dot(d, n)));
+    if (!qel::Vector3CanNormalize(d)) return 0.0f;
+    qel::Vector3 side;
+    qel::Vector3Cross(side, n, down);
+    return std::atan2(qel::Vector3Dot(d, side), qel::Vector3Dot(d, down));
+}
+
+const AimPoseModelSet* GRAPPLE_GetAimPoseModels(const Instance* item) {
+    const GearData* data = GEAR_Get(item);
+    const GrappleDevice* device = data != nullptr ? data->grappleAssist : nullptr;
+    return device != nullptr && device->aimPoseSet.count > 0 ? &device->aimPoseSet : nullptr;
+}
+
+const GrappleTargetRecord* GRAPPLE_GetAimTarget(const Instance* item) {
+    const GearData* data = GEAR_Get(item);
+    const GrappleDevice* device = data != nullptr ? data->grappleAssist : nullptr;
+    return device != nullptr ? &device->target : nullptr;
+}
+
+float GRAPPLE_GetAimVerticalLimit(const Instance* item) {
+    const GearObjectRecord* record = GEAR_Record(item);
+    return record != nullptr ? record->aimVerticalLimit : 0.0f;
+}
+
+GrappleRope* GRAPPLE_GetRope(const Instance* instance) {
+    return instance != nullptr ? static_cast<GrappleRope*>(instance->familyData) : nullptr;
+}
+
+void GRAPPLE_RopeBirthAndTeardown(Instance* instance) {
+    if (instance == nullptr) return;
+    if ((instance->flags & kInstanceFlagTearingDown) != 0) {
+        GrappleRope* rope = GRAPPLE_GetRope(instance);
+        if (rope == nullptr) return;
+        FreeNodes(rope);
+        if (MarkupItem* item = rope->markup) {
+            item->holder = nullptr;
+            rope->markup = nullptr;
+            if (VQMarkupManager* manager = GetMarkupManager()) manager->ReleaseItem(item);
+        }
+        rope->~GrappleRope();
+        qel::GetDefaultAllocator()->Free(rope);
+        instance->familyData = nullptr;
+        return;
+    }
+    if (instance->familyData != nullptr) return;   // set up once
+    // In the engine arena: the record's polyline reference is an arena offset.
+    void* block = qel::GetDefaultAllocator()->Alloc(sizeof(GrappleRope), qel::kMemTagMisc);
+    if (block == nullptr) return;
+    auto* rope = new (block) GrappleRope;
+    instance->familyData = rope;
+    MakeNodes(rope, instance);
+    MakeMarkup(rope, instance);
+}
+
+void GRAPPLE_DetachRope(GrappleRope* rope) {
+    if (rope == nullptr) return;
+    MultibodySystemImpl* world = RopeWorld(*rope);
+    FreeJoint(world, rope->anchorJoint);
+    while (GrappleRopeNode* node = rope->wrapNodes) {
+        FreeJoint(world, node->joint);
+        FreeBody(world, node->body, node->geometry);
+        rope->wrapNodes = node->next;
+        if (rope->wrapNodes != nullptr) rope->wrapNodes->prev = nullptr;
+        node->flags = 0;
+        node->prev = nullptr;
+        node->next = rope->freeNodes;
+        if (rope->freeNodes != nullptr) rope->freeNodes->prev = node;
+        rope->freeNodes = node;
+    }
+    rope->anchor.Set(nullptr);
+    rope->target.Set(nullptr);
+}
+
+bool GrappleDevice::RopeFallLimit(float* userBodyHeight, float* maxLength) const {
+    if (rope == nullptr || rope->userBody == nullptr || !(rope->maxLength > 0.0f)) return false;
+    *userBodyHeight = rope->userBody->position.z;
+    *maxLength = rope->maxLength;
+    return true;
+}
+
+int32_t GrappleDevice::RopeAnchorKind() const { return rope != nullptr ? rope->anchorKind : -1; }
+
+qel::Vector3 GrappleUpperBodyPoint(const Instance* owner) {
+    if (owner->boneMatrices == nullptr || INSTANCE_GetBoneCount(owner) < 2) return owner->position;
+    const qel::Matrix4& m = owner->boneMatrices[1];
+    return qel::Vector3(m.m[3][0], m.m[3][1], m.m[3][2]);
+}
+
+namespace {
+
+// The queries that give the held grapple item, its rope and what its hook holds.
+constexpr int32_t kGrappleQueryHeldObject = 382;
+constexpr int32_t kGrappleQueryRope = 383;
+constexpr int32_t kGrappleQueryHooked = 389;
+
+}  // namespace
+
+GrappleHold PLAYER_GetGrappleHold(Instance* player) {
+    GrappleHold hold;
+    if (player == nullptr) return hold;
+    hold.item = reinterpret_cast<Instance*>(INSTANCE_Query(player, kGrappleQueryHeldObject));
+    if (hold.item == nullptr) return hold;
+    hold.rope = reinterpret_cast<GrappleRope*>(INSTANCE_Query(hold.item, kGrappleQueryRope));
+    hold.hooked = reinterpret_cast<Instance*>(INSTANCE_Query(hold.item, kGrappleQueryHooked));
+    return hold;
+}

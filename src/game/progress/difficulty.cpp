@@ -1,0 +1,92 @@
+#include "game/progress/difficulty.h"
+
+#include <strings.h>
+
+#include "core/tracker/game_tracker.h"
+#include "data/objects/level_info_bank.h"
+#include "data/stream/stream_unit.h"
+#include "game/player/player_manager.h"
+#include "net/network_manager.h"
+
+std::vector<DifficultyEntry>& GameTuning_GetDifficultyTable() {
+    static std::vector<DifficultyEntry> table;
+    return table;
+}
+
+std::vector<int32_t>& GameData_GetModeList() {
+    static std::vector<int32_t> modes;
+    return modes;
+}
+
+void GAME_LoadDifficultyTables(const GeneralBankRecord* bank) {
+    std::vector<DifficultyEntry>& table = GameTuning_GetDifficultyTable();
+    std::vector<int32_t>& modes = GameData_GetModeList();
+    table.clear();
+    modes.clear();
+    if (bank == nullptr) return;
+    for (uint32_t i = 0; i < bank->modeCount; ++i) modes.push_back(bank->modes.Get()[i].mode);
+    table.resize(bank->difficultyCount);
+    for (uint32_t i = 0; i < bank->difficultyCount; ++i) {
+        const GeneralBankDifficultyEntry& entry = bank->difficulty.Get()[i];
+        const DifficultyVariant* variants = entry.variants.Get();
+        if (variants != nullptr) table[i].variants.assign(variants, variants + entry.variantCount);
+    }
+}
+
+DifficultySettings& GAME_GetDifficultySettings() {
+    static DifficultySettings settings;
+    return settings;
+}
+
+namespace {
+
+bool OnACombatLevel() {
+    const StreamUnit* unit = STREAM_GetStreamUnitWithID(gGT.currentUnitId);
+    return unit != nullptr && strncasecmp(unit->name, "combat", 6) == 0;
+}
+
+int32_t CurrentMode() {
+    const int32_t pack = ContentPack_GetCurrent();
+    if (pack >= 1 && pack <= 3 && OnACombatLevel()) return 2;
+    const DifficultySettings& settings = GAME_GetDifficultySettings();
+    if (IsOnlineGameActive() && !IsNetworkHost() && settings.modeOverride != -1) return settings.modeOverride;
+    return settings.progressMode;
+}
+
+int32_t PlayerCount() {
+    int32_t held = 0;
+    while (held < PlayerManager::kMaxPlayers && PlayerManager::GetPlayer(held) != nullptr) ++held;
+    return held != 0 ? held : PlayerManager::GetSessionPlayerCount();
+}
+
+// The first variant made for this many players; variant 0 when none is.
+const DifficultyVariant* FindPlayerCountVariant(const DifficultyEntry& entry) {
+    if (entry.variants.empty()) return nullptr;
+    const int32_t players = PlayerCount();
+    for (const DifficultyVariant& v : entry.variants)
+        if (v.playerCount == players) return &v;
+    return &entry.variants[0];
+}
+
+}  // namespace
+
+int32_t GetGameDifficulty() { return CurrentMode(); }
+
+int32_t GameData_FindModeEntry() {
+    const int32_t mode = CurrentMode();
+    const std::vector<int32_t>& modes = GameData_GetModeList();
+    for (size_t i = 0; i < modes.size(); ++i)
+        if (modes[i] == mode) return static_cast<int32_t>(i);
+    return 0;
+}
+
+const DifficultyVariant* GAME_GetCurrentDifficultyVariant() {
+    const DifficultyEntry* entry = GAME_GetDifficultySettings().overrideEntry;
+    if (entry == nullptr) {
+        const std::vector<DifficultyEntry>& table = GameTuning_GetDifficultyTable();
+        const int32_t index = GameData_FindModeEntry();
+        if (index < 0 || static_cast<size_t>(index) >= table.size()) return nullptr;
+        entry = &table[static_cast<size_t>(index)];
+    }
+    return FindPlayerCountVariant(*entry);
+}

@@ -1,0 +1,25 @@
+#include "instance/record/family_data.h"
+
+#include "core/util/stubs.h"
+#include "instance/record/instance.h"
+
+uint8_t INSTANCE_ChainPayloadFlag(const Instance* instance) {
+    if (instance == nullptr || instance->familyData == nullptr) return 0;
+    const auto* family = static_cast<const FamilyData*>(instance->familyData);
+    const auto* payload = static_cast<const AttackRangePayload*>(qel::NodeChain_FirstPayload(&family->chain));
+    return payload != nullptr ? payload->flags : 0;
+}
+
+Instance* PieceSet::Piece(int32_t i) const {
+    if (i < 0 || i >= kPieceSetMaxPieces) return nullptr;
+    Instance* piece = pieces[i];
+    return piece != nullptr && piece->serial != 0 && piece->serial == serials[i] ? piece : nullptr;
+}
+
+void PieceSet::SetPiece(int32_t i, Instance* piece) {
+    if (i < 0 || i >= kPieceSetMaxPieces) return;
+    pieces[i] = piece;
+    serials[i] = piece != nullptr ? piece->serial : 0;
+}
+
+int32_t PieceSet::Slots() const { return count < 0 ? 0 : count > kPieceSetMaxPieces ? kPieceSetMaxPieces : count; }

@@ -1,0 +1,271 @@
+// Pushes on uber sections: the base section state function and how a push
+// reaches the section's body and its transitions.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "core/debug/debug_channels.h"
+#include "data/objects/object_tracker.h"
+#include "game/player/player_manager.h"
+#include "instance/record/instance_process.h"
+#include "net/controller_announce_packets.h"
+#include "net/network_manager.h"
+#include "objects/family/object_state.h"
+#include "objects/uber/uber_object.h"
+#include "physics/body.h"
+
+namespace {
+
+constexpr int32_t kFamilyProjectile = 7;
+constexpr uint32_t kInstanceFlag2ForceBit = 0x2000000;
+
+float ValueOf(const UberTransitionRecord& t) {
+    float value;
+    std::memcpy(&value, &t.conditionValue, sizeof value);
+    return value;
+}
+
+bool HasRemote(const Instance* instance) { return instance != nullptr && instance->netController != nullptr; }
+
+}  // namespace
+
+void UBEROBJECT_ReceiveExternalForces(const ApplyExternalForcesPacket& packet) {
+    // An unknown controller or section index drops the packet.
+    NetworkManagerPC* network = GetNetworkManager();
+    Instance* instance = network != nullptr ? network->FindInstance(packet.NetworkId()) : nullptr;
+    UberObjectSection* section = nullptr;
+    if (packet.Section() == 0xFF) {
+        section = GetUberObjectSection(instance);
+    } else if (const UberObjectComposite* composite = GetUberObjectComposite(instance)) {
+        section = composite->GetSection(packet.Section());
+    }
+    if (section == nullptr) return;
+    UberForceRecord r;
+    qel::Vector3* vectors[4] = {&r.point, &r.impulse, &r.force, &r.torque};
+    for (int32_t v = 0; v < 4; ++v) *vectors[v] = qel::Vector3(packet.Value(v, 0), packet.Value(v, 1), packet.Value(v, 2));
+    // The point travels relative to the section's instance.
+    if (section->instance != nullptr) r.point = r.point + section->instance->position;
+    r.kind = packet.Kind();
+    section->ApplyExternalForces(&r, true);
+}
+
+uintptr_t UberObjectSection::HandleBaseMessage(Instance* instance, ObjStateMessage* message) {
+    UberObjectSection* section = GetUberObjectSection(instance);
+    switch (message->id) {
+    case kObjStateMessageEnter:
+    case kObjStateMessageLeave:
+        return 0;
+    case 33:
+        if (section != nullptr && message->data != 0) {
+            const auto* move = reinterpret_cast<const qel::Vector3*>(message->data);
+            section->origin = section->origin + *move;
+            section->origin.w += move->w;
+        }
+        return 0;
+    case 43:
+        if (section != nullptr) section->ApplyExternalForces(reinterpret_cast<const UberForceRecord*>(message->data), false);
+        return 0;
+    case 55:
+        instance->flags2 |= kInstanceFlag2ForceBit;
+        return 0;
+    case 56:
+        instance->flags2 &= ~kInstanceFlag2ForceBit;
+        return 0;
+    case 59:
+        if (section != nullptr && message->data != 0) {
+            const auto* list = reinterpret_cast<const UberImpulseList*>(message->data);
+            if (list->entries != nullptr && list->count > 0) {
+                std::vector<qel::Vector3> impulses;
+                impulses.reserve(static_cast<size_t>(list->count));
+                for (int32_t i = 0; i < list->count; ++i) impulses.push_back(list->entries[i].impulse);
+                section->OnImpulseList(impulses.data(), list->count);
+            }
+        }
+        return 0;
+    default:
+        return OBJSTATE_HandleSharedMessages(instance, message);
+    }
+}
+
+void UberObjectSection::ApplyExternalForces(const UberForceRecord* r, bool fromNetwork) {
+    if (r == nullptr || instance == nullptr || instance->rigidBody == nullptr) return;
+    auto* body = static_cast<Body*>(instance->rigidBody);
+    const NetworkManagerPC* network = GetNetworkManager();
+    const bool inSession = network != nullptr && network->IsInOnlineSession();
+    const bool host = network == nullptr || network->IsHost();
+    const bool projectile = r->source != nullptr && INSTANCE_GetFamilyId(r->source) == kFamilyProjectile;
+    // A client takes a projectile's push only from the host.
+    if (!(inSession && projectile && !host && !fromNetwork)) {
+        const qel::Vector3 point = qel::Vector3IsZero(r->point) ? body->GetPosition() : r->point;
+        body->Wake();
+        if (!qel::Vector3IsZero(r->impulse)) body->ApplyImpulseAtPoint(r->impulse, point);
+        if (!qel::Vector3IsZero(r->force)) body->AddForceAtPoint(r->force, point);
+        if (!qel::Vector3IsZero(r->torque)) body->AddTorque(r->torque);
+    }
+    if (inSession && projectile && host && !fromNetwork) {
+        // The partner learns of a projectile's push through the section's
+        // controller (its own, else its composite's).
+        const Instance* parent = instance->parent;
+        const bool controlled = instance->localController != nullptr || instance->netController != nullptr ||
+                                (GetUberObjectComposite(parent) != nullptr &&
+                                 (parent->localController != nullptr || parent->netController != nullptr));
+        const NetworkController* own = instance->localController != nullptr ? instance->localController
+                                                                             : instance->netController;
+        const NetworkController* theirs =
+            GetUberObjectComposite(parent) != nullptr
+                ? (parent->localController != nullptr ? parent->localController : parent->netController)
+                : nullptr;
+        if (!controlled) {
+            QEL_DPRINTF(g_dcInstance, "ApplyExternalForces: No controller\n");
+        } else if (NetworkManagerPC* sender = GetNetworkManager()) {
+            uint8_t index = 0xFF;
+            const NetworkController* controller = own;
+            if (controller == nullptr) {
+                controller = theirs;
+                index = static_cast<uint8_t>(GetUberObjectComposite(parent)->FindSectionIndex(instance));
+            } else {
+                // A section with a controller of its own names the controller
+                // (network id) and its instance (intro unique id) first.
+                QEL_DPRINTF(g_dcInstance, "ApplyExternalForces: failed controller 0x%X owner 0x%X\n",
+                            static_cast<unsigned>(controller->networkId), static_cast<unsigned>(instance->introUniqueID));
+            }
+            const float vectors[4][3] = {{r->point.x, r->point.y, r->point.z},
+                                         {r->impulse.x, r->impulse.y, r->impulse.z},
+                                         {r->force.x, r->force.y, r->force.z},
+                                         {r->torque.x, r->torque.y, r->torque.z}};
+            const float origin[3] = {instance->position.x, instance->position.y, instance->position.z};
+            sender->BroadcastPacket(ApplyExternalForcesPacket(controller->networkId, index, vectors, r->kind, origin));
+        }
+    }
+    // The partner decides the transitions of a section it drives.
+    if (!local && (HasRemote(instance) || HasRemote(instance->parent))) return;
+    if (transition != nullptr || (sectionFlags & (kUberSectionFrozen | kUberSectionInitialPending))) return;
+    const float lengths[3] = {qel::Vector3LengthSquared(r->impulse), qel::Vector3LengthSquared(r->force),
+                              qel::Vector3LengthSquared(r->torque)};
+    const UberStateRecord* s = State(state);
+    for (uint32_t i = 0; s != nullptr && i < s->transitionCount; ++i) {
+        const UberTransitionRecord* t = s->transitions.Get()[i].Get();
+        if (t->conditionKind < 6 || t->conditionKind > 8) continue;
+        const float value = ValueOf(*t);
+        if (!(lengths[t->conditionKind - 6] > value * value)) continue;
+        // A failed chance goes on to the next.
+        if ((t->flags & kUberTransitionChance) && !(DrawChance() < t->chance)) continue;
+        FollowTransition(t, false);
+        return;
+    }
+}
+
+// --- the body's state to the partner ------------------------------------------------------
+
+namespace {
+
+constexpr uint32_t kInstanceFlag3NotReplicated = 0x40000000;
+constexpr float kNearDistance = 2528.4f;
+constexpr float kFarDistance = 12642.0f;
+constexpr float kAnchorSlack = 2.0f;
+
+int16_t Clamp16(float v) {
+    if (!(v == v)) return 0;
+    if (v > 32767.0f) return 32767;
+    if (v < -32767.0f) return -32767;
+    return static_cast<int16_t>(v);
+}
+
+uint32_t s_intervalSeed = 0x1234567u;
+// A uniform integer in [-250, 250].
+int32_t IntervalJitter() {
+    s_intervalSeed = s_intervalSeed * 1103515245u + 12345u;
+    return static_cast<int32_t>((s_intervalSeed >> 16) % 501u) - 250;
+}
+
+}  // namespace
+
+void SendBodyState(Instance* owner, NetworkController* controller, uint8_t key, uint32_t now) {
+    if (owner == nullptr || controller == nullptr) return;
+    Instance* instance = owner;
+    if (const UberObjectComposite* composite = GetUberObjectComposite(owner))
+        if (Instance* section = composite->GetSectionInstance(key)) instance = section;
+    if ((instance->flags3 & kInstanceFlag3NotReplicated) || instance->rigidBody == nullptr) return;
+    auto* body = static_cast<Body*>(instance->rigidBody);
+    auto& table = controller->bodyPackets;
+    auto at = std::lower_bound(table.begin(), table.end(), key,
+                               [](const BodyPacketRecord& r, uint8_t k) { return r.key < k; });
+    if (at == table.end() || at->key != key) {
+        BodyPacketRecord fresh;
+        fresh.key = key;
+        const char* name = instance->object != nullptr ? instance->object->name : nullptr;
+        if (name != nullptr && std::strstr(name, "obn_arrow_trap_sundisk") != nullptr) fresh.sendInterval = 0;
+        at = table.insert(at, fresh);
+    }
+    BodyPacketRecord& record = *at;
+    // A sum that wraps around is not due yet.
+    const uint32_t due = record.lastSend + record.sendInterval;
+    if (due < record.lastSend || !(due < now)) return;
+    const qel::Vector3 position = body->GetPosition();
+    qel::Quat q = body->GetOrientation();
+    if (q.w < 0.0f) {
+        q = qel::Quat(-q.x, -q.y, -q.z, -q.w);
+        body->SetOrientation(q);
+    }
+    if (record.sendInterval != 0) {
+        if (body->flags & kBodyFlag9) {
+            record.sendInterval = 60;
+        } else {
+            const qel::Vector3 players = PlayerManager::GetAveragePlayerPosition();
+            const float d = qel::Vector3Length(position - players);
+            if (d < kNearDistance)
+                record.sendInterval = 200;
+            else if (d > kFarDistance)
+                record.sendInterval = static_cast<uint16_t>(2500 + IntervalJitter());
+            else
+                record.sendInterval = static_cast<uint16_t>(200.0f + 2300.0f * (d - kNearDistance) / 10113.6f);
+        }
+    }
+    if (!controller->baseSet) {
+        // The base is where the first send finds the body.
+        controller->basePosition = position;
+        controller->baseSet = true;
+    }
+    const qel::Vector3 d = position - controller->basePosition;
+    if (std::fabs(d.x) > kAnchorSlack || std::fabs(d.y) > kAnchorSlack || std::fabs(d.z) > kAnchorSlack)
+        controller->anchorMode = 0;
+    NetworkManagerPC* network = GetNetworkManager();
+    if (controller->anchorMode == 1) {
+        // The change test compares both sides unscaled.
+        const BodyStateBlock& last = record.state;
+        const float moved = qel::Vector3LengthSquared(
+            d - qel::Vector3(last.position[0], last.position[1], last.position[2]));
+        const qel::Vector3 lastTurn(last.orientation[0] / 32767.0f, last.orientation[1] / 32767.0f,
+                                    last.orientation[2] / 32767.0f);
+        const float turned = qel::Vector3LengthSquared(qel::Vector3(q.x, q.y, q.z) - lastTurn);
+        const bool changed = !record.sentOnce || moved > 1.0f || turned > 0.01f;
+        const bool idle = body->IsAsleep() || !changed;
+        if (idle && record.idle == 0) record.idleSince = now;
+        record.idle = idle ? 1 : 0;
+        if (idle && now - record.idleSince > record.idleGrace) {
+            record.lastSend = now;
+            return;
+        }
+        BodyStateBlock block;
+        block.networkId = controller->networkId;
+        block.hostTime = now;
+        block.key = key;
+        const qel::Vector3 v = body->GetLinearVelocity(), w = body->GetAngularVelocity();
+        const float dv[3] = {d.x, d.y, d.z}, qv[3] = {q.x, q.y, q.z}, vv[3] = {v.x, v.y, v.z}, wv[3] = {w.x, w.y, w.z};
+        for (int32_t a = 0; a < 3; ++a) {
+            block.position[a] = Clamp16(dv[a]);
+            block.orientation[a] = Clamp16(qv[a] * 32767.0f);
+            block.linear[a] = Clamp16(vv[a] * 100.0f);
+            block.angular[a] = Clamp16(wv[a] * 1000.0f);
+        }
+        record.state = block;
+        record.sentOnce = true;
+        if (network != nullptr) network->BroadcastPacket(BodyPacket(block));
+    } else if (network != nullptr) {
+        const float base[3] = {position.x, position.y, position.z};
+        network->BroadcastPacket(BaseAnchorPosPacket(controller->networkId, base));
+    }
+    record.lastSend = now;
+}

@@ -1,0 +1,146 @@
+// The cinematic camera: the playback's camera step (which track drives, the
+// explicit angles, the field of view for the display), the calls that reach
+// only the cameras they are meant for, and the one mode it plays.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+
+#include "camera/camera_manager.h"
+#include "camera/camera_view.h"
+#include "camera/cinematic_camera.h"
+#include "core/fatal/fatal_error.h"
+#include "core/tracker/game_tracker.h"
+#include "game/player/player_manager.h"
+#include "game/player/player_setup.h"
+#include "sound/cinematic_camera_controller.h"
+#include "support/test_players.h"
+
+namespace {
+
+constexpr float kPi = 3.14159265f;
+
+qel::Matrix4 At(float x, float y, float z) {
+    qel::Matrix4 m;
+    m.m[3][0] = x;
+    m.m[3][1] = y;
+    m.m[3][2] = z;
+    return m;
+}
+
+class CinematicCameraTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_saved = gGT;
+        gGT.stateFlags &= ~kStateFlagDebugCamera;
+        PLAYER_SetSharedView(true);
+        test_players::SetPlayers(1);
+        player = PlayerManager::GetPlayer(0);
+        manager = player->m_cameraManager;
+        ASSERT_NE(manager, nullptr);
+        controller.trackCount = 2;
+        controller.trackIndices[0] = 0;
+        controller.trackIndices[1] = 1;
+        controller.frame[0].transform = At(1.0f, 2.0f, 3.0f);
+        controller.frame[1].transform = At(10.0f, 20.0f, 30.0f);
+        controller.frame[0].fov = controller.frame[1].fov = kPi / 2.0f;
+    }
+    void TearDown() override {
+        CINEMATIC_SetCameraController(nullptr);
+        PlayerManager::Destroy();
+        gGT = m_saved;
+    }
+    const CinematicCamera& Cinematic() { return manager->Cinematic(); }
+
+    Player* player = nullptr;
+    CameraManager* manager = nullptr;
+    CinematicCameraController controller;
+    GameTracker m_saved;
+};
+
+TEST_F(CinematicCameraTest, TheTrackFlaggedActiveDrivesAndTheFieldOfViewFollowsTheAspect) {
+    manager->ActivateCinematicCamera(0);
+    ASSERT_TRUE(manager->IsCinematicActive());
+    CAMERA_RunCinematicCameraStep(controller, player, 1.0f);
+    EXPECT_EQ(controller.activeTrack, 0) << "none flagged: the first";
+    EXPECT_NEAR(Cinematic().GetEyePoint().x, 1.0f, 1e-5f);
+    controller.frame[1].flags = 4.0f;
+    CAMERA_RunCinematicCameraStep(controller, player, 1.0f);
+    EXPECT_EQ(controller.activeTrack, 1);
+    EXPECT_NEAR(Cinematic().GetEyePoint().y, 20.0f, 1e-4f);
+    EXPECT_NEAR(Cinematic().GetCameraTransform().m[3][2], 30.0f, 1e-4f);
+    EXPECT_FLOAT_EQ(Cinematic().GetFov(), kPi / 2.0f) << "pi/2 at an aspect of 1";
+    EXPECT_FLOAT_EQ(controller.lastFov, kPi / 2.0f);
+    CAMERA_RunCinematicCameraStep(controller, player, 2.0f);
+    EXPECT_NEAR(Cinematic().GetFov(), 2.0f * std::atan(0.5f), 1e-5f);
+    // The track's up axis becomes the camera's forward axis.
+    EXPECT_NEAR(Cinematic().GetCameraTransform().m[2][1], 1.0f, 1e-5f);
+    // Between frames the values blend.
+    controller.exactFrame = false;
+    controller.blend = 0.5f;
+    controller.next[1].fov = kPi / 4.0f;
+    CAMERA_RunCinematicCameraStep(controller, player, 1.0f);
+    EXPECT_NEAR(controller.lastFov, 3.0f * kPi / 8.0f, 1e-5f);
+    // Without tracks nothing happens.
+    controller.trackCount = 0;
+    controller.activeTrack = -1;
+    CAMERA_RunCinematicCameraStep(controller, player, 1.0f);
+    EXPECT_EQ(controller.activeTrack, -1);
+}
+
+TEST_F(CinematicCameraTest, ExplicitAnglesTurnTheCameraUnlessATrackScaleIsNegative) {
+    manager->ActivateCinematicCamera(0);
+    CAMERA_RunCinematicCameraStep(controller, player, 1.0f);
+    const qel::Vector4 fromMatrix = Cinematic().GetRotation();
+    controller.explicitAngles = true;
+    controller.frame[0].angles = qel::Vector3(kPi / 2.0f + 0.3f, 0.2f, 0.1f);
+    CAMERA_RunCinematicCameraStep(controller, player, 1.0f);
+    const qel::Vector4 turned = Cinematic().GetRotation();
+    EXPECT_NEAR(turned.x, 0.3f, 1e-4f);
+    EXPECT_NEAR(turned.y, 0.2f, 1e-4f);
+    EXPECT_NEAR(turned.z, 0.1f, 1e-4f);
+    for (int32_t which = 0; which < 2; ++which) {
+        controller.frame[0].scale = qel::Vector3(1.0f, 1.0f, 1.0f);
+        controller.next[0].scale = qel::Vector3(1.0f, 1.0f, 1.0f);
+        controller.exactFrame = which == 0;
+        (which == 0 ? controller.frame[0] : controller.next[0]).scale.y = -1.0f;
+        CAMERA_RunCinematicCameraStep(controller, player, 1.0f);
+        const qel::Vector4 r = Cinematic().GetRotation();
+        EXPECT_NEAR(r.x, fromMatrix.x, 1e-4f) << which;
+        EXPECT_NEAR(r.z, fromMatrix.z, 1e-4f) << which;
+    }
+}
+
+TEST_F(CinematicCameraTest, ThePlaybackCallsReachOnlyTheCamerasTheyAreFor) {
+    const qel::Matrix4 before = manager->Game().GetCameraTransform();
+    const float fov = manager->Game().GetFov();
+    CAMERA_SetCinematicPosition(qel::Vector3(5.0f, 5.0f, 5.0f), player);
+    CAMERA_SetCinematicRotation(qel::Vector3(0.5f, 0.0f, 0.0f), nullptr);
+    CAMERA_SetCinematicFov(0.2f, player);
+    EXPECT_EQ(manager->Game().GetCameraTransform().m[3][0], before.m[3][0]);
+    EXPECT_EQ(manager->Game().GetFov(), fov);
+    EXPECT_EQ(CAMERA_GetModelViewDistance(player), 0.0f);
+    manager->ActivateCinematicCamera(0);
+    CAMERA_SetCinematicPosition(qel::Vector3(5.0f, 6.0f, 7.0f), nullptr);
+    CAMERA_SetCinematicFov(0.2f, nullptr);
+    EXPECT_EQ(Cinematic().GetEyePoint().y, 6.0f);
+    EXPECT_EQ(Cinematic().GetFov(), 0.2f);
+    // The frame's update runs the installed controller's step.
+    CINEMATIC_SetCameraController(&controller);
+    manager->Update();
+    EXPECT_EQ(controller.activeTrack, 0);
+    EXPECT_NEAR(Cinematic().GetEyePoint().x, 1.0f, 1e-5f);
+}
+
+using CinematicCameraDeathTest = CinematicCameraTest;
+
+TEST_F(CinematicCameraDeathTest, AnyModeButZeroTakesTheFatalPath) {
+    setenv("VEMRA_HEADLESS", "1", 1);
+    SetPlayerViewMode(player, 12);
+    ASSERT_TRUE(manager->IsCinematicActive());
+    EXPECT_EQ(Cinematic().CinematicMode(), 1);
+    EXPECT_EXIT(manager->Cinematic().Update(), ::testing::ExitedWithCode(kFatalExitCodeMainThread),
+                "CinematicCamera: invalid mode 1");
+}
+
+}  // namespace
