@@ -1,5 +1,7 @@
 #include "ai/enemy_callbacks.h"
 
+#include "ai/enemy_senses.h"
+
 #include "game/player/player_manager.h"
 #include "game/player/player_movement.h"
 #include "instance/record/instance.h"
@@ -11,7 +13,11 @@ namespace {
 constexpr int32_t kPlayerStateBlocksEnemies = 8;
 }  // namespace
 
-void ENEMY_MessageCallback(Instance*, const EnemyMessage&) {}
+void ENEMY_MessageCallback(Instance* instance, const EnemyMessage& message) {
+    // A sense event carries its record; other users of the id send none.
+    if (message.id == kEnemyMessageSenseEvent && message.data != 0)
+        ENEMY_HandleSenseEvent(instance, *reinterpret_cast<const InstanceEventData*>(message.data));
+}
 
 uintptr_t ENEMY_QueryCallback(Instance* instance, int32_t query) { return INSTANCE_DefaultQuery(instance, query); }
 

@@ -7,6 +7,14 @@
 
 namespace datagen {
 
+namespace {
+template <class T>
+std::vector<uint8_t> RecordBytes(const T& record) {
+    const auto* p = reinterpret_cast<const uint8_t*>(&record);
+    return std::vector<uint8_t>(p, p + sizeof(T));
+}
+}  // namespace
+
 EnemyDataSpec DemoEnemyData() {
     EnemyDataSpec data;
     EnemyComponentSetSpec standing;
@@ -25,8 +33,27 @@ EnemyDataSpec DemoEnemyData() {
     EnemyMovementComponent movement{};
     movement.slopeLimit = 45;
     standing.movement = movement;
-    // The relaxed sense parameters: their layout belongs to the senses.
-    standing.otherSlots[kEnemySlotSenseMode0] = std::vector<uint8_t>(32, 0);
+    // The relaxed senses: zone A 3000 deep, 60 degrees to each side and 45
+    // up and down, no zone B, the notice cone zone A's, a close radius of 200,
+    // the eye 150 up, clear shots of 2000, no admission limits and hearing of
+    // 2000 for every event type.
+    SenseParams senses{};
+    senses.zoneA = SenseZone{3000, 60, 45};
+    senses.zoneB = SenseZone{0, 0, 0};
+    senses.notice = SenseZone{-1, -1, -1};
+    senses.closeRadius = 200;
+    senses.eyeHeight = 150.0f;
+    senses.clearShotLength = 2000.0f;
+    senses.clearShots = 1;
+    senses.sameObjectLimit = -1;
+    senses.enemyLimit = -1;
+    for (int16_t& range : senses.hearing) range = 2000;
+    standing.otherSlots[kEnemySlotSenseMode0] = RecordBytes(senses);
+    // Players (category 2) are hostile.
+    SenseCategoryLists categories{};
+    categories.countA = 1;
+    categories.listA[0] = SenseCategoryEntry{2, 1.0f, 100, 0};
+    standing.otherSlots[kEnemySlotSenseCategories] = RecordBytes(categories);
     EnemyWeaponComponent weapon{};
     weapon.objectIds[0] = kDemoEnemyWeaponObjectId;
     weapon.bones[0] = 1;

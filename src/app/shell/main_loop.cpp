@@ -9,6 +9,7 @@
 #include "ai/enemy_birth.h"
 #include "ai/enemy_nav_list.h"
 #include "ai/enemy_routing.h"
+#include "ai/enemy_senses.h"
 #include "ai/nav_adapter.h"
 #include "ai/planner_obstacles.h"
 #include "ai/sensors.h"
@@ -786,6 +787,10 @@ int MainLoop() {
         const size_t routesAt = std::strlen(line);
         std::snprintf(line + routesAt, sizeof line - routesAt, ", routes computed %lld, planner obstacles %d",
                       static_cast<long long>(GetRouteService().RoutesComputed()), PLANNER_KitObstacleCount());
+        // The sense events the enemies' senses broadcast since start.
+        const size_t senseAt = std::strlen(line);
+        std::snprintf(line + senseAt, sizeof line - senseAt, ", sense events %lld",
+                      static_cast<long long>(ENEMY_CountSenseEvents()));
         // The camera effects (shakes) started in the players' view blocks since start.
         const size_t shakesAt = std::strlen(line);
         std::snprintf(line + shakesAt, sizeof line - shakesAt, ", shakes started %d", CAMERA_ShakesStarted());

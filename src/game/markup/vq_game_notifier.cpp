@@ -450,8 +450,13 @@ void VQGameNotifier::OnInstanceRemoved(Instance* instance) {
 }
 
 void VQGameNotifier::OnInstanceProcessed(Instance* instance) {
-    if (InstanceProximityList* list = InstanceProximityList::Get(); list != nullptr && Tracked(instance))
-        list->Update(list->Find(instance), instance->position, -1.0f);
+    InstanceProximityList* list = InstanceProximityList::Get();
+    if (list == nullptr || !Tracked(instance)) return;
+    // A player becomes one after its initialisation: it joins at its first
+    // processing.
+    const int32_t slot = list->Find(instance);
+    if (slot < 0) list->Add(instance, instance->position);
+    else list->Update(slot, instance->position, -1.0f);
 }
 
 bool VQGameNotifier::DamageInstance(Instance* target, Instance* source, int32_t, int32_t, float amount,

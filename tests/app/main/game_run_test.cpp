@@ -3618,13 +3618,22 @@ TEST_F(GameRunTest, TheRightStickTurnsTheGameCameraAboutTheHeroAtItsDistance) {
 // main-layer switches they led to.
 TEST_F(GameRunTest, TheDemoEnemiesAreBornWithTheirBlocksAndHoldAWeaponFromTheirFirstInitTurn) {
     std::string errors;
-    ASSERT_EQ(RunToEnd({}, {{"VEMRA_FRAMES", "30"}, {"VEMRA_TRACE", "enemy"}}, &errors), 0) << errors;
+    ASSERT_EQ(RunToEnd({}, {{"VEMRA_FRAMES", "30"}, {"VEMRA_TRACE", "enemy,sense"}}, &errors), 0) << errors;
     std::map<std::string, int> lines;
     std::map<int, int> armed;   // enemies holding their weapon, by frame
     std::set<float> frontHeights;
     std::istringstream in(errors);
     std::map<std::string, int> trees;
+    // Each record that follows a target is a process of its own.
+    std::map<std::pair<int, std::string>, int> expectedProcs, busyRecords;
     for (std::string line; std::getline(in, line);) {
+        if (line.rfind("trace sense frame ", 0) == 0) {
+            int frame = 0;
+            char name[64] = {};
+            ASSERT_EQ(std::sscanf(line.c_str(), "trace sense frame %d %63s", &frame, name), 2) << line;
+            ++busyRecords[{frame, name}];
+            continue;
+        }
         if (line.rfind("trace enemy tree ", 0) == 0) {
             char name[64] = {}, kind[16] = {};
             int nodes = 0, bytes = 0;
@@ -3661,12 +3670,14 @@ TEST_F(GameRunTest, TheDemoEnemiesAreBornWithTheirBlocksAndHoldAWeaponFromTheirF
         EXPECT_EQ(health, 100) << line;
         EXPECT_EQ(maximum, 100) << line;
         // The weapon's process leaves "Init" once it has made the weapon.
-        EXPECT_EQ(procs, weapon == 1 ? 13 : 14) << line;
+        expectedProcs[{frame, name}] = procs - (weapon == 1 ? 13 : 14);
         // The one behind the player stands behind the camera too.
         if (std::string(name) == "demo_enemy01") EXPECT_EQ(onscreen, 0) << line;
         armed[frame] += weapon;
         ++lines[name];
     }
+    for (const auto& [key, extra] : expectedProcs)
+        EXPECT_EQ(extra, busyRecords[key]) << "frame " << key.first << " " << key.second;
     // One weapon is made per frame for all enemies: the first on frame 0,
     // the second on frame 1, and both are held from then on.
     EXPECT_EQ(armed[0], 1);
@@ -3893,4 +3904,47 @@ TEST_F(GameRunTest, TwoMachinesMeetInTheHostsLobbyAndEndConnected) {
     EXPECT_NE(joinerLog.find(std::string("[OnlineMP] entered lobby ") + lobby), std::string::npos) << joinerLog;
     EXPECT_NE(hostLog.find(", net state 2"), std::string::npos) << hostLog;
     EXPECT_NE(joinerLog.find(", net state 2"), std::string::npos) << joinerLog;
+}
+
+// The front enemy, facing the player start 800 away, detects the player in
+// its zone within 30 frames of its birth and tells the enemies around; the
+// one behind, facing away 3000 off, never does. The demo unit's script
+// switches its planner obstacle off on its first wait and on again later:
+// one kit obstacle at pass 90, none at pass 30.
+TEST_F(GameRunTest, TheFrontEnemySeesThePlayerAndThePlannerObstacleComesBack) {
+    std::string errors;
+    ASSERT_EQ(RunToEnd({}, {{"VEMRA_FRAMES", "30"}, {"VEMRA_TRACE", "sense"}}, &errors), 0) << errors;
+    int firstDetection = -1;
+    std::istringstream in(errors);
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind("trace sense frame ", 0) != 0) continue;
+        int frame = 0;
+        char enemy[64] = {}, target[64] = {};
+        unsigned flags = 0;
+        float x, y, z;
+        ASSERT_EQ(std::sscanf(line.c_str(), "trace sense frame %d %63s target %63s flags %x known %f %f %f", &frame,
+                              enemy, target, &flags, &x, &y, &z),
+                  7)
+            << line;
+        if (std::string(target) != "demo_player00") continue;
+        EXPECT_STRNE(enemy, "demo_enemy01") << "the one behind never follows the player: " << line;
+        if (firstDetection < 0 && (flags & 0x41u) == 0x41u) firstDetection = frame;
+    }
+    EXPECT_GE(firstDetection, 0) << errors;
+    EXPECT_LT(firstDetection, 30);
+    int events = -1, obstacles = -1;
+    const size_t at = errors.find("sense events ");
+    ASSERT_NE(at, std::string::npos) << errors;
+    ASSERT_EQ(std::sscanf(errors.c_str() + at, "sense events %d", &events), 1);
+    EXPECT_GE(events, 1);
+    const size_t planner = errors.find("planner obstacles ");
+    ASSERT_NE(planner, std::string::npos);
+    ASSERT_EQ(std::sscanf(errors.c_str() + planner, "planner obstacles %d", &obstacles), 1);
+    EXPECT_EQ(obstacles, 0) << "switched off on the script's first wait";
+    std::string later;
+    ASSERT_EQ(RunToEnd({}, {{"VEMRA_FRAMES", "90"}}, &later), 0) << later;
+    const size_t back = later.find("planner obstacles ");
+    ASSERT_NE(back, std::string::npos);
+    ASSERT_EQ(std::sscanf(later.c_str() + back, "planner obstacles %d", &obstacles), 1);
+    EXPECT_EQ(obstacles, 1) << "one kit obstacle however often it was switched on";
 }
