@@ -16,7 +16,10 @@
 #include "ai/enemy_fixture.h"
 #include "ai/enemy_object_data.h"
 #include "ai/instance_proximity_list.h"
+#include "core/math/quat.h"
 #include "instance/record/instance.h"
+#include "physics/geometry.h"
+#include "physics/multibody_system.h"
 #include "physics/sweep_and_prune.h"
 
 using qel::Vector3;
@@ -316,4 +319,76 @@ TEST_F(Senses, EventsNeedTheHearingRangeAndAnAlarmFromAPlayerOverridesTheTarget)
     ASSERT_NE(record, nullptr);
     EXPECT_EQ(enemy.block->targeting.targets[3].sense, record);
     EXPECT_EQ(record->alerted, 1);
+}
+
+namespace {
+
+// A world holding one wall across the line from the enemy to a target ahead.
+class SensesBehindAWall : public Senses {
+protected:
+    void SetUp() override {
+        Senses::SetUp();
+        saved = gMultibodySystem;
+        gMultibodySystem = world;
+    }
+    void TearDown() override {
+        gMultibodySystem = saved;
+        MultibodySystem::Destroy(world);
+        Senses::TearDown();
+    }
+    void Wall() {
+        Geometry* g = world->CreateGeometry();
+        qel::Quat q;
+        qel::QuatFromAxisAngle(q, Vector3(0.0f, 0.0f, 1.0f, 0.0f), 0.0f);
+        g->InitBox(Vector3(1000.0f, 20.0f, 1000.0f), Vector3(0.0f, 400.0f, 0.0f), q);
+    }
+    MultibodySystemImpl* world = MultibodySystem::Create(nullptr);
+    MultibodySystemImpl* saved = nullptr;
+};
+
+}  // namespace
+
+TEST_F(SensesBehindAWall, ALostLineOfSightStaysVisibleUntilTheSightMemoryEnds) {
+    EnemyTestObject object(Data(DemoParams(), nullptr));
+    EnemyTestInstance enemy(object);
+    Face(enemy.instance);
+    EnemySense* record = enemy.block->senses.AddSense(Target(Vector3(0.0f, 800.0f, -250.0f)));
+    record->Update();
+    ASSERT_TRUE(record->flags & kSenseZoneVisible) << "seen in the open";
+    Wall();
+    g_enemyTime.Add(10u);
+    record->Update();
+    EXPECT_TRUE(record->flags & kSenseZoneVisible) << "within 15 units of the last sight";
+    EXPECT_EQ(record->sampleVisible[record->sampleIndex], 0) << "the ray was blocked";
+    g_enemyTime.Add(6u);
+    record->Update();
+    EXPECT_FALSE(record->flags & kSenseZoneVisible) << "the memory ran out";
+    EXPECT_TRUE(record->flags & kSenseDetected) << "detection stays";
+}
+
+TEST_F(SensesBehindAWall, AFriendlyTargetIsNeverRayTested) {
+    SenseCategoryLists lists{};
+    lists.countB = 0;
+    // List B follows the fixed part: a category list of one friendly entry.
+    std::vector<uint8_t> bytes = RecordBytes(lists);
+    const SenseCategoryEntry friendly{2, 1.0f, 50, 0};
+    const auto* e = reinterpret_cast<const uint8_t*>(&friendly);
+    bytes.insert(bytes.end(), e, e + sizeof(friendly));
+    bytes[100] = 1;   // countB
+    datagen::EnemyDataSpec data = Data(DemoParams(), nullptr);
+    data.sets[0].otherSlots[kEnemySlotSenseCategories] = bytes;
+    EnemyTestObject object(data);
+    EnemyTestInstance enemy(object);
+    Face(enemy.instance);
+    Wall();
+    EnemySense* record = enemy.block->senses.AddSense(Target(Vector3(0.0f, 800.0f, -250.0f)));
+    ASSERT_TRUE(record->flags & kSenseFriendly);
+    EXPECT_EQ(record->categoryValue, 0.5f);
+    record->Update();
+    EXPECT_TRUE(record->flags & kSenseZoneVisible);
+    EXPECT_EQ(record->sampleVisible[record->sampleIndex], 1) << "seen through the wall";
+    // A target of no category behind the same wall is not.
+    EnemySense* other = enemy.block->senses.AddSense(Target(Vector3(10.0f, 800.0f, -250.0f), Answers{1, 7, {}, false}));
+    other->Update();
+    EXPECT_FALSE(other->flags & kSenseZoneVisible);
 }
