@@ -93,6 +93,7 @@ protected:
     void TearDown() override {
         InstanceProximityList::Set(nullptr);
         SweepAndPrune::Destroy(list.broadPhase);
+        ResetEnemyClocks();
     }
     static datagen::EnemyDataSpec Data(const SenseParams& params, const SenseCategoryLists* lists) {
         datagen::EnemyDataSpec data;
