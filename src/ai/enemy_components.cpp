@@ -115,6 +115,14 @@ const void* GetVaultComponent(const Instance* instance) {
     return ENEMY_FindComponent(CurrentSet(instance), kEnemySlotVault);
 }
 
+const EnemyIdleAnimRecord* GetIdleAnimComponent(const Instance* instance) {
+    return ENEMY_FindComponentAs<EnemyIdleAnimRecord>(CurrentSet(instance), kEnemySlotIdleAnims);
+}
+
+const EnemyPostureRecord* GetPostureComponent(const Instance* instance) {
+    return ENEMY_FindComponentAs<EnemyPostureRecord>(CurrentSet(instance), kEnemySlotPosture);
+}
+
 const void* GetQueryComponent(const Instance* instance) {
     const EnemyDataBlock* block = ENEMY_GetData(instance);
     if (block != nullptr && block->overrideActive && block->overrideRecord != nullptr) {

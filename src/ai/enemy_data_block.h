@@ -117,6 +117,15 @@ struct EnemyMoveByStatus {
     } result;
 };
 
+// The locomotion request the states leave for the enemy's steering: while
+// the speed mode is non-zero and a movement definition is named, steering
+// takes its settings from that definition. The lock keeps the mode as it is.
+struct EnemyLocomotionRequest {
+    int32_t speedMode = 0;          // 0, 1 or 2
+    uint8_t locked = 0;
+    const void* moveDef = nullptr;  // the movement definition (object data), or null
+};
+
 struct EnemyNapRecord {
     Instance* owner = nullptr;
     float threshold = 0.0f;
@@ -275,6 +284,10 @@ public:
     qel::Vector3 carryVector;
     const uint8_t* overrideRecord = nullptr;
     uint8_t overrideActive = 0;
+    // The posture (1 crouched, set and cleared by the posture states) and the
+    // locomotion request.
+    uint8_t crouched = 0;
+    EnemyLocomotionRequest locomotion;
 };
 
 // An enemy a remote peer drives: it has a network controller and the remote

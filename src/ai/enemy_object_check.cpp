@@ -24,6 +24,8 @@ uint32_t ComponentBytes(uint32_t slot) {
     case kEnemySlotSpawn: return sizeof(EnemySpawnComponent);
     case kEnemySlotMovement: return sizeof(EnemyMovementComponent);
     case kEnemySlotMeter: return sizeof(EnemyMeterParams);
+    case kEnemySlotIdleAnims: return sizeof(EnemyIdleAnimRecord);
+    case kEnemySlotPosture: return sizeof(EnemyPostureRecord);
     case kEnemySlotSpawnChildren:
     case kEnemySlotHitVolumes:
     case kEnemySlotLaunch: return sizeof(EnemyKeyedTable);
@@ -104,6 +106,13 @@ private:
 
     // The records a component leads to.
     bool Nested(uint32_t slot, const void* component) {
+        if (slot == kEnemySlotIdleAnims) {
+            // The weighted entries follow the record.
+            const auto* idle = static_cast<const EnemyIdleAnimRecord*>(component);
+            if (!m_span.Holds(qel::ArenaOffsetOf(idle) + sizeof(EnemyIdleAnimRecord), idle->list.count,
+                              sizeof(EnemyWeightedAnimEntry), 4))
+                return Fail(m_why, "idle animation entries outside the object");
+        }
         if (slot == kEnemySlotHealth) {
             const auto* health = static_cast<const EnemyHealthComponent*>(component);
             if (health->definition.IsNull()) return true;

@@ -181,6 +181,81 @@ struct EnemyLaunchEntry {
 };
 static_assert(sizeof(EnemyLaunchEntry) == 16);
 
+// ---- animation references of the state records ----
+
+// An animation the enemy's controller plays: kind 1 names a request of the
+// object's request table (its animation table); other kinds are the
+// controller's. An id of kAnimRefNone is no animation.
+inline constexpr uint16_t kAnimRefNone = 0xFFFF;
+struct AnimRef {
+    uint16_t kind;
+    uint16_t id;
+    bool IsSet() const { return id != kAnimRefNone; }
+};
+static_assert(sizeof(AnimRef) == 4);
+
+// Turn animations on the spot; a positive turn angle turns left. A set is
+// usable when both animations of at least one pair are set.
+struct TurnAnimSet {
+    AnimRef left45;    // 0
+    AnimRef right45;   // 4
+    AnimRef left90;    // 8
+    AnimRef right90;   // 12
+    AnimRef left180;   // 16
+    AnimRef right180;  // 20
+    static bool IsUsable(const TurnAnimSet* set) {
+        return set != nullptr && ((set->left45.IsSet() && set->right45.IsSet()) ||
+                                  (set->left90.IsSet() && set->right90.IsSet()) ||
+                                  (set->left180.IsSet() && set->right180.IsSet()));
+    }
+};
+static_assert(sizeof(TurnAnimSet) == 24);
+
+// One entry of a weighted animation list.
+struct EnemyWeightedAnimEntry {
+    AnimRef anim;              // 0
+    uint32_t weight;           // 4
+    int16_t duration;          // 8: whole units, counted only while durationValid > 0
+    int16_t durationValid;     // 10
+    uint8_t interruptible;     // 12
+    uint8_t pad13[3];
+};
+static_assert(sizeof(EnemyWeightedAnimEntry) == 16);
+static_assert(offsetof(EnemyWeightedAnimEntry, weight) == 4 && offsetof(EnemyWeightedAnimEntry, duration) == 8);
+static_assert(offsetof(EnemyWeightedAnimEntry, durationValid) == 10 && offsetof(EnemyWeightedAnimEntry, interruptible) == 12);
+
+// A count and, right after it, that many entries.
+struct EnemyWeightedAnimList {
+    uint32_t count;
+    const EnemyWeightedAnimEntry* Entries() const { return reinterpret_cast<const EnemyWeightedAnimEntry*>(this + 1); }
+};
+static_assert(sizeof(EnemyWeightedAnimList) == 4);
+
+// +100: the idle animations: whether the enemy keeps facing its target, the
+// animated turns it faces with, the least angle worth an animated turn and
+// the turn rate, then the weighted list of idle animations (its entries
+// follow the record).
+struct EnemyIdleAnimRecord {
+    uint32_t faceTarget;              // 0: non-zero = keep facing the target
+    TurnAnimSet animatedSet;          // 4
+    uint32_t reserved28;
+    uint32_t minAnimatedDegrees;      // 32
+    uint32_t turnRate;                // 36: degrees per clock unit
+    EnemyWeightedAnimList list;       // 40: count; entries from 44
+};
+static_assert(sizeof(EnemyIdleAnimRecord) == 44);
+static_assert(offsetof(EnemyIdleAnimRecord, animatedSet) == 4 && offsetof(EnemyIdleAnimRecord, minAnimatedDegrees) == 32);
+static_assert(offsetof(EnemyIdleAnimRecord, turnRate) == 36 && offsetof(EnemyIdleAnimRecord, list) == 40);
+
+// +104: the posture changes.
+struct EnemyPostureRecord {
+    AnimRef standToCrouch;   // 0
+    uint32_t reserved4;
+    AnimRef crouchToStand;   // 8
+};
+static_assert(sizeof(EnemyPostureRecord) == 12);
+static_assert(offsetof(EnemyPostureRecord, crouchToStand) == 8);
+
 // ---- component sets ----
 
 // Slot offsets inside a component set (+44 to +256, one Ref32 each; null
@@ -199,6 +274,8 @@ enum EnemyComponentSlot : uint32_t {
     kEnemySlotInvestigateBehavior = 88,
     kEnemySlotFall = 92,
     kEnemySlotReactionTable = 96,
+    kEnemySlotIdleAnims = 100,       // EnemyIdleAnimRecord
+    kEnemySlotPosture = 104,         // EnemyPostureRecord
     kEnemySlotSenseData = 108,
     kEnemySlotCombatMove = 112,
     kEnemySlotForgetDelay = 152,

@@ -6,11 +6,17 @@
 #include <cstdint>
 
 #include "ai/enemy_process.h"
+#include "core/math/vector.h"
 
 struct Instance;
 
+// Least form: a target is an instance, valid while it lives, and its
+// position is the instance's.
 struct EnemyTarget {
     qel::InstanceHandle instance;
+    bool IsValid() const { return instance.Get() != nullptr; }
+    // False (out unchanged) for a target that is not valid.
+    bool GetPosition(qel::Vector3& out) const;
 };
 
 class EnemyTargeting : public EnemyProcess {

@@ -5,21 +5,60 @@
 // types whose states are not built yet hold no fields; their states' code
 // gives them their fields here.
 #pragma once
+#include <cstdint>
 
+#include "ai/enemy_anim_driver.h"
+#include "ai/enemy_object_data.h"
+#include "ai/game_time.h"
+#include "core/math/vector.h"
+
+class EnemyState;
+
+// Idle: when the running idle animation was chosen and when the next one is
+// due, whether it runs untimed (until it ends) and may be interrupted, and
+// the idle record in use.
 struct EnemyIdleData {
     static constexpr char kTypeName[] = "EnemyIdleData";
+    GameTime animStartTime;
+    GameTime nextAnimTime;
+    uint8_t untimed;
+    uint8_t interruptible;
+    const EnemyIdleAnimRecord* animList;
 };
 struct EnemyIdleSwitchData {
     static constexpr char kTypeName[] = "EnemyIdleSwitchData";
+    const EnemyIdleAnimRecord* animList;
 };
 struct EnemyNapData {
     static constexpr char kTypeName[] = "EnemyNapData";
 };
-struct EnemyAnimationData {
-    static constexpr char kTypeName[] = "EnemyAnimationData";
-};
+// A scripted animation: the plain turns and least animated angle of its
+// facing turn, the point to face and the turn rate (0: no facing), the
+// animation, its duration (negative: until it ends) and its alignment
+// (mode 0: none).
 struct EnemyAnimationSwitchData {
     static constexpr char kTypeName[] = "EnemyAnimationSwitchData";
+    const TurnAnimSet* turnSet = nullptr;
+    float minAnimatedDegrees = 0.0f;
+    qel::Vector3 point;
+    float turnRate = 0.0f;
+    const AnimRef* anim = nullptr;
+    int32_t duration = 0;
+    EnemyAnimDriver::Alignment alignment;
+};
+struct EnemyAnimationData {
+    static constexpr char kTypeName[] = "EnemyAnimationData";
+    // Phases: facing by animated turn, facing by rotation, start the
+    // animation, playing.
+    static constexpr int32_t kFaceAnimated = 0;
+    static constexpr int32_t kFaceRotate = 1;
+    static constexpr int32_t kStart = 2;
+    static constexpr int32_t kPlaying = 3;
+    GameTime startTime;
+    GameTime endTime;
+    EnemyAnimationSwitchData request;
+    uint8_t untimed;
+    int32_t phase;
 };
 struct EnemyHostAnimationData {
     static constexpr char kTypeName[] = "EnemyHostAnimationData";
@@ -99,9 +138,29 @@ struct EnemyAttackData {
 struct EnemyAttackSwitchData {
     static constexpr char kTypeName[] = "EnemyAttackSwitchData";
 };
+// The payload of every turn state. A requester zeroes it before filling it.
 struct EnemyAnimTurnSwitchData {
     static constexpr char kTypeName[] = "EnemyAnimTurnSwitchData";
+    const EnemyState* followUp = nullptr;     // handed on by the requester
+    int32_t pushed = 0;                       // 1: requested in push mode
+    int32_t haltValue = 0;                    // non-zero: "MoveHalt" with it at the end
+    const TurnAnimSet* animatedSet = nullptr; // whole-body animated turns, or null
+    const TurnAnimSet* turnSet = nullptr;     // the plain turns, or null
+    qel::Vector3 direction;                   // the direction to face
+    uint32_t flags = 0;
+    void Init(const TurnAnimSet* animated, const TurnAnimSet* plain, const qel::Vector3& towards, int32_t halt,
+              uint32_t flagBits, int32_t push, const EnemyState* next) {
+        *this = EnemyAnimTurnSwitchData{};
+        animatedSet = animated;
+        turnSet = plain;
+        direction = towards;
+        haltValue = halt;
+        flags = flagBits;
+        pushed = push;
+        followUp = next;
+    }
 };
+static_assert(sizeof(EnemyAnimTurnSwitchData) == 64);
 struct EnemyReloadSwitchData {
     static constexpr char kTypeName[] = "EnemyReloadSwitchData";
 };
@@ -147,14 +206,20 @@ struct EnemyMoveCornerMoveSwitchData {
 struct EnemyCornerData {
     static constexpr char kTypeName[] = "EnemyCornerData";
 };
+// The state to request when the turn ends (or null) and the payload's push
+// flag.
 struct EnemyAnimatedTurnData {
     static constexpr char kTypeName[] = "EnemyAnimatedTurnData";
+    const EnemyState* followUp;
+    uint8_t pushed;
 };
 struct EnemyPostureChangeData {
     static constexpr char kTypeName[] = "EnemyPostureChangeData";
+    const EnemyPostureRecord* posture;
 };
 struct EnemyCrouchSwitchData {
     static constexpr char kTypeName[] = "EnemyCrouchSwitchData";
+    const EnemyPostureRecord* posture;
 };
 struct EnemyWaitForMeleeData {
     static constexpr char kTypeName[] = "EnemyWaitForMeleeData";
@@ -167,6 +232,7 @@ struct EnemyDrownDeathData {
 };
 struct EnemyAnimTurnData {
     static constexpr char kTypeName[] = "EnemyAnimTurnData";
+    int32_t haltValue;
 };
 struct EnemyJumpOverJumpData {
     static constexpr char kTypeName[] = "EnemyJumpOverJumpData";
@@ -182,6 +248,7 @@ struct EnemyMoveSwitchData {
 };
 struct EnemyMoveHaltSwitchData {
     static constexpr char kTypeName[] = "EnemyMoveHaltSwitchData";
+    int32_t haltValue;
 };
 struct EnemyPanicData {
     static constexpr char kTypeName[] = "EnemyPanicData";
