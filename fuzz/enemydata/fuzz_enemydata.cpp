@@ -42,6 +42,8 @@ void ReadSet(const EnemyComponentSet* set) {
             Touch(idle->list.Entries(), idle->list.count * sizeof(EnemyWeightedAnimEntry));
         }
         if (slot == kEnemySlotPosture) Touch(component, sizeof(EnemyPostureRecord));
+        if (slot == kEnemySlotNapBehavior) Touch(component, sizeof(EnemyNapComponent));
+        if (slot == kEnemySlotPuppetBehavior) Touch(component, sizeof(EnemyPuppetComponent));
         if (slot == kEnemySlotNapBehavior || slot == kEnemySlotInvestigateBehavior)
             if (const void* params = static_cast<const qel::Ref32<void>*>(component)->Get()) Touch(params, 4);
     }

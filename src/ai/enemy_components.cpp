@@ -123,6 +123,14 @@ const EnemyPostureRecord* GetPostureComponent(const Instance* instance) {
     return ENEMY_FindComponentAs<EnemyPostureRecord>(CurrentSet(instance), kEnemySlotPosture);
 }
 
+const EnemyNapComponent* GetNapComponent(const Instance* instance) {
+    return ENEMY_FindComponentAs<EnemyNapComponent>(CurrentSet(instance), kEnemySlotNapBehavior);
+}
+
+const EnemyPuppetComponent* GetPuppetComponent(const Instance* instance) {
+    return ENEMY_FindComponentAs<EnemyPuppetComponent>(CurrentSet(instance), kEnemySlotPuppetBehavior);
+}
+
 const void* GetQueryComponent(const Instance* instance) {
     const EnemyDataBlock* block = ENEMY_GetData(instance);
     if (block != nullptr && block->overrideActive && block->overrideRecord != nullptr) {

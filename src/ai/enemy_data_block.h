@@ -24,6 +24,7 @@
 #include "ai/game_time.h"
 #include "ai/state/enemy_state_machine.h"
 #include "core/containers/dyn_array.h"
+#include "core/math/quat.h"
 #include "instance/record/instance_handle.h"
 #include "physics/geometry.h"
 
@@ -124,6 +125,30 @@ struct EnemyLocomotionRequest {
     int32_t speedMode = 0;          // 0, 1 or 2
     uint8_t locked = 0;
     const void* moveDef = nullptr;  // the movement definition (object data), or null
+};
+
+// The last hit the enemy took: its attacker, when, and its damage type.
+struct EnemyLastHit {
+    qel::InstanceHandle attacker;
+    GameTime time{};
+    int32_t damageType = 0;
+    uint8_t hitSince = 0;
+};
+
+// A despawn the enemy is asked for: the spawner that owns it, a companion
+// that goes with it, where and facing which way it leaves, and the request
+// flag (1 = despawn wanted).
+struct EnemyDespawnRequest {
+    qel::InstanceHandle requester;
+    qel::InstanceHandle companion;
+    qel::Vector3 destination;
+    qel::Quat orientation;
+    int32_t flag = 0;
+    void Clear() {
+        flag = 0;
+        destination = qel::Vector3();
+        orientation = qel::kQuatIdentity;
+    }
 };
 
 struct EnemyNapRecord {
@@ -288,6 +313,10 @@ public:
     // locomotion request.
     uint8_t crouched = 0;
     EnemyLocomotionRequest locomotion;
+    // The last hit, the time a stun lasts until and the despawn request.
+    EnemyLastHit lastHit;
+    GameTime stunUntil{};
+    EnemyDespawnRequest despawn;
 };
 
 // An enemy a remote peer drives: it has a network controller and the remote

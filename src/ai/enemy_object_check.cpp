@@ -25,6 +25,8 @@ uint32_t ComponentBytes(uint32_t slot) {
     case kEnemySlotMovement: return sizeof(EnemyMovementComponent);
     case kEnemySlotMeter: return sizeof(EnemyMeterParams);
     case kEnemySlotIdleAnims: return sizeof(EnemyIdleAnimRecord);
+    case kEnemySlotNapBehavior: return sizeof(EnemyNapComponent);
+    case kEnemySlotPuppetBehavior: return sizeof(EnemyPuppetComponent);
     case kEnemySlotPosture: return sizeof(EnemyPostureRecord);
     case kEnemySlotSpawnChildren:
     case kEnemySlotHitVolumes:

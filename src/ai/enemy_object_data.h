@@ -53,135 +53,7 @@ static_assert(offsetof(EnemyAttachedShapeRecord, shape) == 8 && offsetof(EnemyAt
 static_assert(offsetof(EnemyAttachedShapeRecord, shapeFlags) == 26 && offsetof(EnemyAttachedShapeRecord, offset) == 28);
 static_assert(offsetof(EnemyAttachedShapeRecord, angles) == 40 && offsetof(EnemyAttachedShapeRecord, enabled) == 52);
 
-// ---- component records ----
-
-// +44: the weapons the enemy carries.
-struct EnemyWeaponComponent {
-    int16_t dropChance;          // 0: percent
-    uint16_t pad2;
-    uint16_t objectIds[3];       // 4, 6, 8: weapons 1-3 (0 = none for 2 and 3)
-    int16_t bones[3];            // 10, 12, 14: the bones that hold them
-    float throwSpeed;            // 16
-};
-static_assert(sizeof(EnemyWeaponComponent) == 20);
-static_assert(offsetof(EnemyWeaponComponent, objectIds) == 4 && offsetof(EnemyWeaponComponent, bones) == 10);
-static_assert(offsetof(EnemyWeaponComponent, throwSpeed) == 16);
-
-// +56: the head, aim and look bones.
-struct EnemyHeadBoneComponent {
-    int16_t headBone;            // 0: its kind-76 controller is released at teardown
-    int16_t reserved2[2];
-    int16_t aimBone;             // 6
-    int16_t lookBone;            // 8
-    uint16_t pad10;
-};
-static_assert(sizeof(EnemyHeadBoneComponent) == 12);
-static_assert(offsetof(EnemyHeadBoneComponent, aimBone) == 6 && offsetof(EnemyHeadBoneComponent, lookBone) == 8);
-
-// +72: health. The definition is an object health record (maximum at +4).
-struct EnemyHealthComponent {
-    uint32_t reserved0;
-    qel::Ref32<ObjectHealthRecord> definition;   // 4
-    uint32_t reserved8;
-    float napThreshold;                          // 12
-};
-static_assert(sizeof(EnemyHealthComponent) == 16);
-static_assert(offsetof(EnemyHealthComponent, definition) == 4 && offsetof(EnemyHealthComponent, napThreshold) == 12);
-
-// +188: the physics proxy capsule.
-struct EnemyPhysicsProxyComponent {
-    float radius;                // 0
-    float height;                // 4
-    float verticalOffset;        // 8
-    float forwardOffset;         // 12
-    float tilt;                  // 16: degrees
-    float massScale;             // 20
-    uint8_t followVertically;    // 24: the instance follows the proxy vertically too
-    uint8_t pad25;
-    uint16_t collisionMask;      // 26
-};
-static_assert(sizeof(EnemyPhysicsProxyComponent) == 28);
-static_assert(offsetof(EnemyPhysicsProxyComponent, followVertically) == 24);
-static_assert(offsetof(EnemyPhysicsProxyComponent, collisionMask) == 26);
-
-// +176: the combat meter's parameters (optional; without them the maximum is
-// 2000 and the threshold 1000).
-struct EnemyMeterParams {
-    int32_t maximum;             // 0
-    int32_t threshold;           // 4
-    int32_t reserved8[2];
-    int32_t senseGain;           // 16: on a type-2 sense event
-    int32_t hitGain;             // 20: on an animation-event hit
-    int32_t reserved24;
-    int32_t decay;               // 28: taken off the meter every frame
-};
-static_assert(sizeof(EnemyMeterParams) == 32);
-static_assert(offsetof(EnemyMeterParams, senseGain) == 16 && offsetof(EnemyMeterParams, decay) == 28);
-
-// +196: how a spawned enemy enters.
-struct EnemySpawnComponent {
-    uint16_t reserved0;
-    uint16_t animationId;        // 2: 0xFFFF = none
-    uint8_t reserved4[20];
-    uint8_t flags;               // 24: bit 0
-    uint8_t pad25[3];
-};
-static_assert(sizeof(EnemySpawnComponent) == 28);
-static_assert(offsetof(EnemySpawnComponent, animationId) == 2 && offsetof(EnemySpawnComponent, flags) == 24);
-
-// +200: movement.
-struct EnemyMovementComponent {
-    int16_t rearTiltProbe;       // 0
-    int16_t frontTiltProbe;      // 2
-    uint8_t slopeLimit;          // 4: degrees
-    uint8_t groundTilt;          // 5
-    uint8_t surfaceAligned;      // 6
-    uint8_t pad7;
-};
-static_assert(sizeof(EnemyMovementComponent) == 8);
-
-// +248: the part mask applied to the instance's hidden parts.
-struct EnemyPartMaskComponent {
-    uint32_t mask;
-};
-
-// +180, +204, +232: the keyed tables the animation instructions read (spawn
-// the children listed under a key, run the hit volumes listed under it,
-// throw the projectile listed under it). The entries must lie inside the
-// object; a table whose entries run past it is skipped where it is read.
-struct EnemyKeyedTable {
-    uint32_t count;                // 0
-    qel::Ref32<void> entries;      // 4: [count] entries of the slot's kind
-};
-static_assert(sizeof(EnemyKeyedTable) == 8);
-
-// A child spawned at a bone (the enemy's position when the bone is missing).
-struct EnemySpawnChildEntry {
-    int32_t key;                   // 0
-    uint16_t objectId;             // 4
-    int16_t bone;                  // 6
-};
-static_assert(sizeof(EnemySpawnChildEntry) == 8);
-
-// The volumes of one attack, run with the enemy as attacker and source.
-struct EnemyHitVolumeEntry {
-    int32_t key;                   // 0
-    ObjectAttackRecord attack;     // 4: {count, volumes}
-};
-static_assert(sizeof(EnemyHitVolumeEntry) == 12);
-
-// A projectile born at a bone or marker reference (n >= 0 bone n, below 0
-// marker -n) and thrown at the enemy's current target.
-struct EnemyLaunchEntry {
-    int32_t key;                   // 0
-    uint16_t objectId;             // 4
-    int16_t origin;                // 6
-    float speed;                   // 8
-    float pitch;                   // 12: degrees, for a throw without a target point
-};
-static_assert(sizeof(EnemyLaunchEntry) == 16);
-
-// ---- animation references of the state records ----
+// ---- animation references ----
 
 // An animation the enemy's controller plays: kind 1 names a request of the
 // object's request table (its animation table); other kinds are the
@@ -255,6 +127,162 @@ struct EnemyPostureRecord {
 };
 static_assert(sizeof(EnemyPostureRecord) == 12);
 static_assert(offsetof(EnemyPostureRecord, crouchToStand) == 8);
+
+// ---- component records ----
+
+// +44: the weapons the enemy carries.
+struct EnemyWeaponComponent {
+    int16_t dropChance;          // 0: percent
+    uint16_t pad2;
+    uint16_t objectIds[3];       // 4, 6, 8: weapons 1-3 (0 = none for 2 and 3)
+    int16_t bones[3];            // 10, 12, 14: the bones that hold them
+    float throwSpeed;            // 16
+};
+static_assert(sizeof(EnemyWeaponComponent) == 20);
+static_assert(offsetof(EnemyWeaponComponent, objectIds) == 4 && offsetof(EnemyWeaponComponent, bones) == 10);
+static_assert(offsetof(EnemyWeaponComponent, throwSpeed) == 16);
+
+// +56: the head, aim and look bones.
+struct EnemyHeadBoneComponent {
+    int16_t headBone;            // 0: its kind-76 controller is released at teardown
+    int16_t reserved2[2];
+    int16_t aimBone;             // 6
+    int16_t lookBone;            // 8
+    uint16_t pad10;
+};
+static_assert(sizeof(EnemyHeadBoneComponent) == 12);
+static_assert(offsetof(EnemyHeadBoneComponent, aimBone) == 6 && offsetof(EnemyHeadBoneComponent, lookBone) == 8);
+
+// +72: health. The definition is an object health record (maximum at +4).
+struct EnemyHealthComponent {
+    uint32_t reserved0;
+    qel::Ref32<ObjectHealthRecord> definition;   // 4
+    uint32_t reserved8;
+    float napThreshold;                          // 12
+};
+static_assert(sizeof(EnemyHealthComponent) == 16);
+static_assert(offsetof(EnemyHealthComponent, definition) == 4 && offsetof(EnemyHealthComponent, napThreshold) == 12);
+
+// +188: the physics proxy capsule.
+struct EnemyPhysicsProxyComponent {
+    float radius;                // 0
+    float height;                // 4
+    float verticalOffset;        // 8
+    float forwardOffset;         // 12
+    float tilt;                  // 16: degrees
+    float massScale;             // 20
+    uint8_t followVertically;    // 24: the instance follows the proxy vertically too
+    uint8_t pad25;
+    uint16_t collisionMask;      // 26
+};
+static_assert(sizeof(EnemyPhysicsProxyComponent) == 28);
+static_assert(offsetof(EnemyPhysicsProxyComponent, followVertically) == 24);
+static_assert(offsetof(EnemyPhysicsProxyComponent, collisionMask) == 26);
+
+// +176: the combat meter's parameters (optional; without them the maximum is
+// 2000 and the threshold 1000).
+struct EnemyMeterParams {
+    int32_t maximum;             // 0
+    int32_t threshold;           // 4
+    int32_t reserved8[2];
+    int32_t senseGain;           // 16: on a type-2 sense event
+    int32_t hitGain;             // 20: on an animation-event hit
+    int32_t reserved24;
+    int32_t decay;               // 28: taken off the meter every frame
+};
+static_assert(sizeof(EnemyMeterParams) == 32);
+static_assert(offsetof(EnemyMeterParams, senseGain) == 16 && offsetof(EnemyMeterParams, decay) == 28);
+
+// +196: how a spawned enemy enters and how a despawning one leaves: the
+// spawn and despawn animations, the word the spawner is handed as the enemy
+// despawns, how near (horizontally, vertically, in facing) the enemy must
+// stand to its despawn point, and the flags (bit 0: the spawn keeps the
+// drown death; bit 1: the spawn's end is announced with message 7).
+inline constexpr uint8_t kEnemySpawnAnnounceEnd = 0x2;
+struct EnemySpawnComponent {
+    AnimRef spawnAnim;               // 0: the id at 2 is 0xFFFF for none
+    AnimRef despawnAnim;             // 4
+    uint32_t despawnValue;           // 8
+    float despawnMaxHorizontal;      // 12
+    float despawnMaxVertical;        // 16
+    float despawnMaxFacingDegrees;   // 20
+    uint8_t flags;                   // 24
+    uint8_t pad25[3];
+};
+static_assert(sizeof(EnemySpawnComponent) == 28);
+static_assert(offsetof(EnemySpawnComponent, spawnAnim) == 0 && offsetof(EnemySpawnComponent, flags) == 24);
+static_assert(offsetof(EnemySpawnComponent, despawnAnim) == 4 && offsetof(EnemySpawnComponent, despawnValue) == 8);
+static_assert(offsetof(EnemySpawnComponent, despawnMaxFacingDegrees) == 20);
+
+// +80: the nap tuning: its presence lets the enemy nap; the sense
+// parameters of the napping senses (mode 3) and the wake-up animation (an id
+// of 0xFFFF: none).
+struct EnemyNapComponent {
+    qel::Ref32<void> senseParams;   // 0
+    AnimRef wakeAnim;               // 4
+};
+static_assert(sizeof(EnemyNapComponent) == 8);
+static_assert(offsetof(EnemyNapComponent, wakeAnim) == 4);
+
+// +172: the puppet tuning: the movement definitions a scripted walk and run
+// use.
+struct EnemyPuppetComponent {
+    qel::Ref32<void> runMoveDef;    // 0
+    qel::Ref32<void> walkMoveDef;   // 4
+};
+static_assert(sizeof(EnemyPuppetComponent) == 8);
+
+// +200: movement.
+struct EnemyMovementComponent {
+    int16_t rearTiltProbe;       // 0
+    int16_t frontTiltProbe;      // 2
+    uint8_t slopeLimit;          // 4: degrees
+    uint8_t groundTilt;          // 5
+    uint8_t surfaceAligned;      // 6
+    uint8_t pad7;
+};
+static_assert(sizeof(EnemyMovementComponent) == 8);
+
+// +248: the part mask applied to the instance's hidden parts.
+struct EnemyPartMaskComponent {
+    uint32_t mask;
+};
+
+// +180, +204, +232: the keyed tables the animation instructions read (spawn
+// the children listed under a key, run the hit volumes listed under it,
+// throw the projectile listed under it). The entries must lie inside the
+// object; a table whose entries run past it is skipped where it is read.
+struct EnemyKeyedTable {
+    uint32_t count;                // 0
+    qel::Ref32<void> entries;      // 4: [count] entries of the slot's kind
+};
+static_assert(sizeof(EnemyKeyedTable) == 8);
+
+// A child spawned at a bone (the enemy's position when the bone is missing).
+struct EnemySpawnChildEntry {
+    int32_t key;                   // 0
+    uint16_t objectId;             // 4
+    int16_t bone;                  // 6
+};
+static_assert(sizeof(EnemySpawnChildEntry) == 8);
+
+// The volumes of one attack, run with the enemy as attacker and source.
+struct EnemyHitVolumeEntry {
+    int32_t key;                   // 0
+    ObjectAttackRecord attack;     // 4: {count, volumes}
+};
+static_assert(sizeof(EnemyHitVolumeEntry) == 12);
+
+// A projectile born at a bone or marker reference (n >= 0 bone n, below 0
+// marker -n) and thrown at the enemy's current target.
+struct EnemyLaunchEntry {
+    int32_t key;                   // 0
+    uint16_t objectId;             // 4
+    int16_t origin;                // 6
+    float speed;                   // 8
+    float pitch;                   // 12: degrees, for a throw without a target point
+};
+static_assert(sizeof(EnemyLaunchEntry) == 16);
 
 // ---- component sets ----
 

@@ -1,5 +1,6 @@
 #include "ai/enemy_services.h"
 
+#include "game/combat/health_component.h"
 #include "instance/birth/instance_kill.h"
 #include "instance/birth/instance_birth.h"
 #include "instance/birth/instance_kill.h"
@@ -40,6 +41,12 @@ void ENEMY_BroadcastSenseEvent(int32_t event, Instance* source, uint32_t data) {
 
 void ENEMY_Kill(Instance* enemy, Instance*, bool) {
     if (enemy != nullptr) INSTANCE_RemoveIfAlive(enemy);
+}
+
+bool ENEMY_ProcessDeath(Instance* enemy, const qel::Vector3&, int32_t, Instance* source) {
+    if (enemy == nullptr || enemy->health == nullptr || enemy->health->m_health > 0) return false;
+    ENEMY_Kill(enemy, source, false);
+    return true;
 }
 
 Instance* ENEMY_SpawnChild(Instance* enemy, int32_t objectId, const qel::Vector3& position) {

@@ -36,6 +36,10 @@ void ENEMY_BroadcastSenseEvent(int32_t event, Instance* source, uint32_t data);
 // be hurt). Least form: the enemy's death handling is not built, so the
 // instance is removed as a kill removes it.
 void ENEMY_Kill(Instance* enemy, Instance* source = nullptr, bool forced = false);
+// The death handling after a hit from `direction` of `damageType` by
+// `source`: true when it started the enemy's death. Least form: an enemy
+// whose health component is spent is killed; nothing else starts a death.
+bool ENEMY_ProcessDeath(Instance* enemy, const qel::Vector3& direction, int32_t damageType, Instance* source);
 // The one way every message reaches an enemy (ai/enemy_handlers.cpp): the
 // instance filter, then the two state layers, then the block's message
 // callback. True when the filter or a state consumed it; false without a

@@ -96,8 +96,11 @@ struct EnemyHitSwitchData {
 struct EnemyStunnedData {
     static constexpr char kTypeName[] = "EnemyStunnedData";
 };
+// Copied whole from the requester; the state reads none of it.
 struct EnemyStunnedSwitchData {
     static constexpr char kTypeName[] = "EnemyStunnedSwitchData";
+    int32_t word;
+    float value;
 };
 struct EnemyStunnedFinishingMoveData {
     static constexpr char kTypeName[] = "EnemyStunnedFinishingMoveData";
@@ -243,8 +246,13 @@ struct EnemyJumpOverJumpSwitchData {
 struct EnemyMoveData {
     static constexpr char kTypeName[] = "EnemyMoveData";
 };
+// A move request. Least form: the goal, the start and the movement
+// definition; the movement states' own code gives it the rest.
 struct EnemyMoveSwitchData {
     static constexpr char kTypeName[] = "EnemyMoveSwitchData";
+    qel::Vector3 goalPoint;
+    qel::Vector3 startPoint;
+    const void* moveDef = nullptr;
 };
 struct EnemyMoveHaltSwitchData {
     static constexpr char kTypeName[] = "EnemyMoveHaltSwitchData";
