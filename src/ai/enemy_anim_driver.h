@@ -101,6 +101,11 @@ public:
     }
 
     uint32_t flags = 0;
+    // The host animation's bits, kept apart from the slot bits of `flags`:
+    // one runs, and it was started with a payload.
+    static constexpr uint32_t kHostAnimationRunning = 0x1;
+    static constexpr uint32_t kHostAnimationWithPayload = 0x10000;
+    uint32_t hostFlags = 0;
     uint8_t eventBytes[kProcessors] = {};
     GameTime lastUpdate{};
     float lastDelta = 0.0f;

@@ -48,7 +48,8 @@ enum EnemyFlagBit : int32_t {
     kEnemyFlagCollisionPrimsOff = 21,
     kEnemyFlagGrapplePull = 23,
     kEnemyFlagCannotVault = 31,
-    kEnemyFlagDrownDeath = 33,
+    kEnemyFlagSpawning = 32,          // set while the Spawn behaviour's chain runs
+    kEnemyFlagDrownDeath = 33,        // also set and cleared by messages 206 and 205
     kEnemyFlagTimeScaleExempt = 34,
     kEnemyFlagHiddenByDisable = 36,
     kEnemyFlagRemote = 37,

@@ -2,6 +2,7 @@
 
 #include "game/combat/health_component.h"
 #include "instance/birth/instance_kill.h"
+#include "physics/physics_proxy.h"
 #include "instance/birth/instance_birth.h"
 #include "instance/birth/instance_kill.h"
 #include "instance/messages/instance_message.h"
@@ -42,6 +43,26 @@ void ENEMY_BroadcastSenseEvent(int32_t event, Instance* source, uint32_t data) {
 void ENEMY_Kill(Instance* enemy, Instance*, bool) {
     if (enemy != nullptr) INSTANCE_RemoveIfAlive(enemy);
 }
+
+void ENEMY_SuspendPhysicsProxy(Instance* enemy) {
+    EnemyDataBlock* block = ENEMY_GetData(enemy);
+    if (block == nullptr || block->flags.Test(kEnemyFlagProxyOff)) return;
+    if (enemy->physicsProxy != nullptr) enemy->physicsProxy->DisableGeometry();
+    block->flags.Set(kEnemyFlagProxyOff);
+}
+
+void ENEMY_RestorePhysicsProxy(Instance* enemy) {
+    EnemyDataBlock* block = ENEMY_GetData(enemy);
+    if (block == nullptr || !block->flags.Test(kEnemyFlagProxyOff)) return;
+    if (PhysicsProxy* proxy = enemy->physicsProxy) {
+        proxy->SetPosition(enemy->position);
+        proxy->EnableCollision();
+        proxy->SyncBody();
+    }
+    block->flags.Clear(kEnemyFlagProxyOff);
+}
+
+void ENEMY_CallPuppetEvent(Instance*) {}
 
 bool ENEMY_ProcessDeath(Instance* enemy, const qel::Vector3&, int32_t, Instance* source) {
     if (enemy == nullptr || enemy->health == nullptr || enemy->health->m_health > 0) return false;

@@ -40,6 +40,13 @@ void ENEMY_Kill(Instance* enemy, Instance* source = nullptr, bool forced = false
 // `source`: true when it started the enemy's death. Least form: an enemy
 // whose health component is spent is killed; nothing else starts a death.
 bool ENEMY_ProcessDeath(Instance* enemy, const qel::Vector3& direction, int32_t damageType, Instance* source);
+// The physics proxy is put aside (out of the world, flag 13 set) unless it
+// already is / put back at the instance's position once (flag 13 cleared).
+void ENEMY_SuspendPhysicsProxy(Instance* enemy);
+void ENEMY_RestorePhysicsProxy(Instance* enemy);
+// The enemy script's puppet event (an animation of a puppet ended). The
+// enemy script types are not bound yet: nothing is called.
+void ENEMY_CallPuppetEvent(Instance* enemy);
 // The one way every message reaches an enemy (ai/enemy_handlers.cpp): the
 // instance filter, then the two state layers, then the block's message
 // callback. True when the filter or a state consumed it; false without a

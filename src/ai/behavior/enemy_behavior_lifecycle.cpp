@@ -27,10 +27,11 @@
 namespace {
 
 // Bits of the block's flag words these behaviours touch.
-constexpr int32_t kFlagPuppetRequest = 0;        // first word, value 1
-constexpr int32_t kFlagHoldFire = 11;            // first word, value 0x800
-constexpr int32_t kFlagSpawning = 32;            // second word, value 1
-constexpr int32_t kFlagSecond2 = 33;             // second word, value 2
+// Bit 0 holds the enemy for outside control: the puppet request.
+constexpr int32_t kFlagPuppetRequest = kEnemyFlagDisabled;
+constexpr int32_t kFlagHoldFire = kEnemyFlagInvulnerable;
+constexpr int32_t kFlagSpawning = kEnemyFlagSpawning;
+constexpr int32_t kFlagSecond2 = kEnemyFlagDrownDeath;
 constexpr uint32_t kInstanceFlagDespawned = 0x200;
 constexpr float kSpawnDeadlineUnits = 4.0f * 30.0f;   // four seconds of 1/30-second units
 constexpr int32_t kDespawnAnimationUnits = 666666;

@@ -13,6 +13,7 @@
 #include "core/math/vector.h"
 
 class EnemyState;
+struct Instance;
 
 // Idle: when the running idle animation was chosen and when the next one is
 // due, whether it runs untimed (until it ends) and may be interrupted, and
@@ -60,11 +61,28 @@ struct EnemyAnimationData {
     uint8_t untimed;
     int32_t phase;
 };
+// A host's animation: while it plays, whether it ends by time, when, and
+// whether its end is reported to the behaviours.
 struct EnemyHostAnimationData {
     static constexpr char kTypeName[] = "EnemyHostAnimationData";
+    GameTime startTime;
+    GameTime endTime;
+    uint8_t playing;
+    uint8_t reportEnd;
+    uint8_t timed;
 };
+// The host (null: the enemy itself) and the entry of its object animation
+// list, with the start frame, speed factor and blend mode of the start, the
+// end report, and the duration in clock units (-1: until it ends).
 struct EnemyHostAnimationSwitchData {
     static constexpr char kTypeName[] = "EnemyHostAnimationSwitchData";
+    Instance* host = nullptr;
+    int32_t entry = 0;
+    float frame = 0.0f;
+    float speedFactor = 1.0f;
+    int32_t mode = 0;
+    uint8_t reportEnd = 0;
+    int32_t duration = -1;
 };
 struct EnemyFallData {
     static constexpr char kTypeName[] = "EnemyFallData";
