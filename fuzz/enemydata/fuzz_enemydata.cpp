@@ -72,7 +72,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         Touch(record->hitShapes.Get(), record->hitShapeCount * sizeof(EnemyAttachedShapeRecord));
         if (const auto* list = static_cast<const EnemyModelSetupList*>(record->modelSetupList.Get()))
             Touch(list, sizeof *list + 4 * size_t{list->count});
-        if (const void* nav = record->navLayerSettings.Get()) Touch(nav, 4);
+        if (const void* nav = record->navLayerSettings.Get()) Touch(nav, sizeof(EnemyNavSettings));
     }
     qel::GetDefaultAllocator()->Free(block);
     return 0;

@@ -54,7 +54,7 @@ public:
             if (!m_span.Holds(data->modelSetupList.Offset() + sizeof(EnemyModelSetupList), list->count, 4, 4))
                 return Fail(m_why, "model setup entries outside the object");
         }
-        if (!data->navLayerSettings.IsNull() && !Holds(data->navLayerSettings, 1, 4))
+        if (!data->navLayerSettings.IsNull() && !Holds(data->navLayerSettings, 1, sizeof(EnemyNavSettings)))
             return Fail(m_why, "navigation layer settings outside the object");
         if (!Holds(data->hurtShapes, data->hurtShapeCount, sizeof(EnemyAttachedShapeRecord)))
             return Fail(m_why, "hurt shapes outside the object");

@@ -428,6 +428,14 @@ static_assert(offsetof(EnemyObjectDataRecord, query71) == 172);
 static_assert(offsetof(EnemyObjectDataRecord, onScreenBone) == 176 && offsetof(EnemyObjectDataRecord, onScreenFactor) == 180);
 static_assert(offsetof(EnemyObjectDataRecord, hurtShapes) == 232 && offsetof(EnemyObjectDataRecord, hitShapeCount) == 244);
 
+// The navigation settings (+36): how near a path must end to its goal
+// across and along the up axis (the enemy's reach when it need not move).
+struct EnemyNavSettings {
+    float horizontalTolerance;   // 0
+    float verticalTolerance;     // 4
+};
+static_assert(sizeof(EnemyNavSettings) == 8);
+
 // The model setup list (+16): {mode (negative = apply), count, count
 // references to setup entries}.
 struct EnemyModelSetupList {

@@ -1,5 +1,9 @@
 #include "ai/enemy_services.h"
 
+#include <cmath>
+
+#include "ai/enemy_components.h"
+#include "core/math/quat.h"
 #include "game/combat/health_component.h"
 #include "instance/birth/instance_kill.h"
 #include "physics/physics_proxy.h"
@@ -8,13 +12,25 @@
 #include "instance/messages/instance_message.h"
 #include "instance/record/instance_pool.h"
 #include "instance/markup/markup_item.h"
-#include "instance/markup/markup_item.h"
 #include "instance/messages/instance_message.h"
 #include "objects/small/spawner.h"
 
-bool ENEMY_IsPointOutOfReach(const Instance* /*enemy*/, const qel::Vector3& from, const qel::Vector3& to,
+bool ENEMY_IsPointOutOfReach(const Instance* enemy, const qel::Vector3& from, const qel::Vector3& to,
                              float distance) {
-    return !(qel::Vector3LengthXY(to - from) < distance);
+    const qel::Vector3 d(from.x - to.x, from.y - to.y, from.z - to.z, 0.0f);
+    // d in the enemy's own frame: across it, and along its up axis.
+    qel::Quat orientation = qel::kQuatIdentity;
+    if (enemy != nullptr) qel::QuatFromEuler(orientation, enemy->rotation);
+    const qel::Vector3 local = qel::QuatRotated(qel::QuatConjugated(orientation), d);
+    const float h = std::sqrt(local.x * local.x + local.y * local.y);
+    // Straight above or below: moving would not bring it nearer.
+    if (!(h > 0.0f) || !std::isfinite(h)) return false;
+    const float v = std::fabs(local.z);
+    const EnemyObjectDataRecord* data = ENEMY_GetObjectDataRecord(enemy);
+    const auto* nav = data != nullptr ? static_cast<const EnemyNavSettings*>(data->navLayerSettings.Get()) : nullptr;
+    // Data without navigation settings sets no height limit.
+    const bool withinHeight = nav == nullptr || v < nav->verticalTolerance;
+    return !(withinHeight && h < distance);
 }
 
 bool SegmentPlaneIntersect(qel::Vector3& out, const qel::Vector3& start, const qel::Vector3& end,

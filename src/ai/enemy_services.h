@@ -12,8 +12,11 @@
 
 struct MarkupItem;
 
-// Whether the enemy must move to reach `to` from `from`: false only when the
-// point is horizontally closer than `distance`.
+// Whether the enemy must move to reach `to` from `from`: false when the
+// offset has no part across the enemy's own up axis (straight above or
+// below), or when it lies within `distance` across that axis and within the
+// object data's vertical navigation tolerance along it (no limit without
+// navigation settings).
 bool ENEMY_IsPointOutOfReach(const Instance* enemy, const qel::Vector3& from, const qel::Vector3& to, float distance);
 
 // Segment start..end against the plane {x : n . x = d}: false when parallel or

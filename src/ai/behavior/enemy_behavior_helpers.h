@@ -28,6 +28,23 @@ bool RequestPlainState(Instance* instance, const char* stateName);
 // `moveDef` as given, the rest of the request the movement states' defaults.
 bool RequestMove(Instance* instance, const qel::Vector3& goalPoint, const void* moveDef);
 
+// |a - b| below d, in three dimensions / on x and y.
+bool IsWithinDistance3D(const qel::Vector3& a, const qel::Vector3& b, float d);
+bool IsWithinDistance2D(const qel::Vector3& a, const qel::Vector3& b, float d);
+
+// The enemy's guard zones (EnemyCombat::guardZones). Circle `index`: false
+// past the circle count.
+bool GetGuardZone(const Instance* instance, int32_t index, qel::Vector3& centre, int32_t& radius,
+                  int32_t& outerRadius);
+// True without zones; inside a circle (within 320 along the world up axis and
+// horizontally within its radius, the outer one with `useOuter`); or on the
+// inner side of a half-plane.
+bool IsInGuardZone(const Instance* instance, const qel::Vector3& point, bool useOuter);
+// The point pulled onto circle `index` (scaled by `scale`) when it lies
+// farther from the centre than the circle's radius; otherwise the point.
+qel::Vector3 ClampToGuardZone(const Instance* instance, const qel::Vector3& point, bool useOuter, float scale,
+                              int32_t index);
+
 // The behaviour lies on the chain from the context's active leaf up to (not
 // including) the root.
 bool IsOnActiveChain(const EnemyBehaviorTreeContext& context, const EnemyBehavior* behavior);
