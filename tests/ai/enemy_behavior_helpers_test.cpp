@@ -7,6 +7,7 @@
 
 #include "ai/enemy_body_fixture.h"
 #include "ai/enemy_services.h"
+#include "ai/target_slot_manager.h"
 
 namespace {
 
@@ -83,6 +84,58 @@ TEST(GameTimeReading, SecondsAndTheFuture) {
     EXPECT_FLOAT_EQ(stamp.ToSeconds(), 7.5f);
     EXPECT_TRUE(EnemyGameTime().Plus(1u).IsAfterNow());
     EXPECT_FALSE(EnemyGameTime().IsAfterNow());
+}
+
+}  // namespace
+
+namespace {
+
+TargetSlotManager* g_manager = nullptr;
+TargetSlotManager* ManagerOf(const Instance* instance) {
+    return g_manager != nullptr && instance == g_manager->Owner() ? g_manager : nullptr;
+}
+
+class ReservationTest : public BodyTest {};
+
+TEST_F(ReservationTest, CancellingAGrantWhoseTargetIsGoneResetsIt) {
+    EnemyTestInstance target(object, false);
+    TargetSlotManager manager(target.instance);
+    g_manager = &manager;
+    TargetSlotManager_SetLookup(&ManagerOf);
+    TargetSlotReservation request;
+    request.holder.Set(enemy.instance);
+    request.target.Set(target.instance);
+    TargetSlotReservation reservation;
+    reservation.Grant(request, SlotSectorRange{30, 2, 1}, 3);
+    EXPECT_EQ(reservation.state, 2);
+    EXPECT_EQ(reservation.kind, 3);
+    EXPECT_EQ(reservation.countWord, 0);
+    EXPECT_EQ(SectorGap(reservation.range), 27) << "a range wrapping past 31";
+    EXPECT_EQ(SectorGap(SlotSectorRange{4, 6, 0}), 3);
+    // Through the target's manager while it has one.
+    reservation.Cancel();
+    EXPECT_EQ(manager.Releases(), 1);
+    EXPECT_EQ(reservation.state, 0);
+    EXPECT_EQ(reservation.countWord, 3);
+    // Without a manager for the target: reset all the same, not left granted.
+    reservation.Grant(request, SlotSectorRange{1, 2, 0}, 1);
+    g_manager = nullptr;
+    reservation.Cancel();
+    EXPECT_EQ(reservation.state, 0);
+    EXPECT_EQ(reservation.kind, 0);
+    EXPECT_EQ(reservation.target.Get(), nullptr);
+    EXPECT_EQ(reservation.range.hi, 0);
+    // A grant of no kind stays; a pending one is reset without a holder.
+    reservation.Grant(request, SlotSectorRange{1, 2, 0}, 0);
+    reservation.Cancel();
+    EXPECT_EQ(reservation.state, 2);
+    TargetSlotReservation pending;
+    pending.state = 1;
+    pending.target.Set(target.instance);
+    pending.Cancel();
+    EXPECT_EQ(pending.state, 0);
+    EXPECT_EQ(pending.countWord, 3);
+    TargetSlotManager_SetLookup(nullptr);
 }
 
 }  // namespace
