@@ -2,6 +2,7 @@
 // half-planes, the clamp onto a circle), the reach test in the enemy's own
 // frame, the distance tests and the game-time readings.
 #include "ai/behavior/enemy_behavior_helpers.h"
+#include "ai/behavior/enemy_cover_spot.h"
 
 #include <gtest/gtest.h>
 
@@ -136,6 +137,34 @@ TEST_F(ReservationTest, CancellingAGrantWhoseTargetIsGoneResetsIt) {
     EXPECT_EQ(pending.state, 0);
     EXPECT_EQ(pending.countWord, 3);
     TargetSlotManager_SetLookup(nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(CoverSpotTimes, ReversedBoundsDrawTheMinimum) {
+    for (int32_t i = 0; i < 20; ++i) {
+        const int32_t r = CoverSpot_Draw(2, 5);
+        EXPECT_GE(r, 2);
+        EXPECT_LE(r, 5);
+    }
+    EXPECT_EQ(CoverSpot_Draw(7, 3), 7) << "reversed bounds";
+    EXPECT_EQ(CoverSpot_Draw(4, 4), 4);
+    CoverSpot spot;
+    RestartSecondStamp(spot, 3, 1);
+    GameTime expected = EnemyGameTime();
+    expected.Add(3u);
+    EXPECT_EQ(spot.secondStamp.whole, expected.whole) << "3 whole units";
+    EXPECT_FALSE(IsSettled(spot));
+    spot.mode = 5;
+    EXPECT_TRUE(IsSettled(spot));
+    spot.holdUntil = EnemyGameTime();
+    EXPECT_FALSE(IsHoldOver(spot));
+    GameTime before = EnemyGameTime();
+    before.Add(-1.0f);
+    spot.holdUntil = before;
+    EXPECT_TRUE(IsHoldOver(spot));
 }
 
 }  // namespace

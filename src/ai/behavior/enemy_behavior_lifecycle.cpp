@@ -33,7 +33,8 @@ constexpr int32_t kFlagHoldFire = kEnemyFlagInvulnerable;
 constexpr int32_t kFlagSpawning = kEnemyFlagSpawning;
 constexpr int32_t kFlagSecond2 = kEnemyFlagDrownDeath;
 constexpr uint32_t kInstanceFlagDespawned = 0x200;
-constexpr float kSpawnDeadlineUnits = 4.0f * 30.0f;   // four seconds of 1/30-second units
+// Four whole units of the clock: the announce deadline after the start.
+constexpr uint32_t kSpawnDeadlineUnits = 4;
 constexpr int32_t kDespawnAnimationUnits = 666666;
 
 bool Named(const EnemyState* state, const char* name) {
