@@ -10,6 +10,7 @@
 
 #include "ai/attach_point.h"
 #include "ai/enemy_process.h"
+#include "ai/enemy_reaction_timers.h"
 #include "ai/melee_position.h"
 #include "core/math/vector.h"
 #include "instance/record/instance_handle.h"
@@ -60,6 +61,17 @@ public:
     int32_t heldWords[2] = {0, 0};
     int32_t meter = 0;         // the combat meter, never below 0
     EnemyGuardZones guardZones;
+    // The reaction timers.
+    RecentThreats recentThreats;
+    GuardState guard;
+    DamageByKind damageByKind;
+    DamageHistory damageHistory;
+    AmbushWindow ambush;
+    // The combat start stamp: base + duration.
+    void SetStartStamp(const GameTime& base, float duration) {
+        startStamp = base;
+        startStamp.Add(duration);
+    }
 };
 
 // Installs the melee services over the records: an enemy's position record

@@ -326,8 +326,7 @@ void ReadEnemyObjectData(EnemyComponentSelector& selector, Instance* instance) {
     selector.SelectByKey(instance, static_cast<int32_t>(startKey), true);
     // 5.
     if (block != nullptr) {
-        block->combat.startStamp = GameTime{0, GameTime::kClockStartWhole};
-        block->combat.startStamp.Add(static_cast<float>(data->combatStartDelay));
+        block->combat.SetStartStamp(GameTime{0, GameTime::kClockStartWhole}, static_cast<float>(data->combatStartDelay));
     }
 }
 

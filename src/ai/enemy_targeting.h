@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "ai/enemy_process.h"
+#include "ai/game_time.h"
 #include "core/math/vector.h"
 
 struct Instance;
@@ -14,6 +15,7 @@ struct Instance;
 // position is the instance's.
 struct EnemyTarget {
     qel::InstanceHandle instance;
+    GameTime lastDamaged{};   // when this target last damaged the enemy
     bool IsValid() const { return instance.Get() != nullptr; }
     // False (out unchanged) for a target that is not valid.
     bool GetPosition(qel::Vector3& out) const;
