@@ -11,6 +11,7 @@
 #include "ai/enemy_object_data.h"
 #include "ai/game_time.h"
 #include "core/math/vector.h"
+#include "instance/record/instance_handle.h"
 
 class EnemyState;
 struct Instance;
@@ -144,9 +145,22 @@ struct EnemyGrappledTuggedSwitchData {
 struct EnemyDeathData {
     static constexpr char kTypeName[] = "EnemyDeathData";
 };
+// A death request: the direction the kill came from reversed, an extra
+// word, the death kind, the impulse flag, whether the kind is a special death
+// (7 and 25), a second flag, whether the death may play out (0 when the kill
+// was not forced) and the killer.
 struct EnemyDeathSwitchData {
     static constexpr char kTypeName[] = "EnemyDeathSwitchData";
+    qel::Vector3 direction;
+    int32_t extra = 0;
+    int32_t deathKind = 0;
+    uint8_t impulse = 0;
+    uint8_t special = 0;
+    uint8_t secondFlag = 0;
+    uint8_t allowed = 1;
+    qel::InstanceHandle killer;
 };
+static_assert(sizeof(EnemyDeathSwitchData) == 48);
 struct EnemyFadeData {
     static constexpr char kTypeName[] = "EnemyFadeData";
 };
